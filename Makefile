@@ -1,0 +1,52 @@
+# Kestrel's two everyday commands, and the others the project uses. Each installs
+# what is missing first.
+#
+#   make demo    build the game and run it headless on the demo disc
+#   make test    build the tests with AddressSanitizer and UBSan and run them
+#   make bench   build the benchmarks optimised and run them
+#   make tsan    run the threaded tests under ThreadSanitizer
+#   make fuzz    build the fuzz targets with Clang and run each for FUZZ_SECONDS
+
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+DEMO_ARGS ?=
+CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+
+.PHONY: deps demo test bench tsan fuzz clean
+
+deps:
+	@bash scripts/deps.sh
+
+demo: deps
+	cmake -S . -B build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKESTREL_TESTS=OFF -DKESTREL_BENCH=OFF
+	cmake --build build/release -j $(JOBS) --target kestrel
+	build/release/app/kestrel $(DEMO_ARGS)
+
+test: deps
+	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS="-O1 -g" -DKESTREL_SANITIZE=address,undefined
+	cmake --build build/test -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir build/test --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_CXX_FLAGS="-O2" -DKESTREL_TESTS=OFF
+	cmake --build build/bench -j $(JOBS)
+	@for program in build/bench/benchmarks/*; do echo "== $$program"; $$program || exit 1; done
+
+tsan: deps
+	cmake -S . -B build/tsan $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS="-O1 -g" -DKESTREL_SANITIZE=thread -DKESTREL_BENCH=OFF
+	cmake --build build/tsan -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build/tsan -L threaded --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS="-O1 -g" -DKESTREL_FUZZ=ON -DKESTREL_TESTS=OFF -DKESTREL_BENCH=OFF
+	cmake --build build/fuzz -j $(JOBS)
+	@bash scripts/run-fuzz.sh build/fuzz $(FUZZ_SECONDS)
+
+clean:
+	rm -rf build

@@ -1,0 +1,24 @@
+// The host's entry: parse the options, bring up the host layer, then run the game.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "game/flow/GameMain.h"
+#include "platform/startup/PlatformStartup.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+    std::fputs(kestrel::host::HostOptionsUsage(), stdout);
+    return 0;
+  }
+  kestrel::host::HostOptions options;
+  std::string error;
+  if (!kestrel::host::ParseHostOptions(arguments, &options, &error)) {
+    std::fprintf(stderr, "kestrel: %s\n%s", error.c_str(), kestrel::host::HostOptionsUsage());
+    return 2;
+  }
+  kestrel::StartPlatform(options, {.watchButtonSignals = true});
+  return GameMain(argc, argv);
+}

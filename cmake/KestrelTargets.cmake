@@ -1,0 +1,50 @@
+# One static library per folder.
+#
+#   kestrel_library(NAME [WHOLE] [DEPS lib...] [SOURCES_DIR dir])
+#
+# Sources are every .cpp of the folder (not of its subfolders). A WHOLE library holds
+# self-registering static objects: it is built as NAME_impl and wrapped by an
+# INTERFACE target NAME that links it whole, so every executable keeps all of it.
+function(kestrel_library name)
+  cmake_parse_arguments(ARG "WHOLE" "SOURCES_DIR" "DEPS" ${ARGN})
+  if(NOT ARG_SOURCES_DIR)
+    set(ARG_SOURCES_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${ARG_SOURCES_DIR}/*.cpp)
+  if(ARG_WHOLE)
+    set(impl ${name}_impl)
+  else()
+    set(impl ${name})
+  endif()
+  add_library(${impl} STATIC ${sources})
+  target_include_directories(${impl} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${impl} PUBLIC ${ARG_DEPS})
+  if(ARG_WHOLE)
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${impl}>" ${ARG_DEPS})
+  endif()
+endfunction()
+
+# A GoogleTest program for one folder's tests, registered with CTest.
+#   kestrel_test(NAME [THREADED] DEPS lib...)
+# THREADED marks programs whose tests run several threads; `make tsan` runs those.
+function(kestrel_test name)
+  cmake_parse_arguments(ARG "THREADED" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE kestrel_test_main ${ARG_DEPS})
+  add_test(NAME ${name} COMMAND ${name})
+  set(labels unit)
+  if(ARG_THREADED)
+    list(APPEND labels threaded)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600)
+endfunction()
+
+# A Google Benchmark program; `make bench` runs every one of them.
+function(kestrel_benchmark name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE kestrel_bench_main ${ARG_DEPS})
+  set_property(GLOBAL APPEND PROPERTY KESTREL_BENCHMARKS ${name})
+endfunction()

@@ -1,0 +1,68 @@
+#include "core/MathRandom.h"
+
+#include <atomic>
+
+namespace {
+
+// The generator's state; every read-modify-write is one compare-exchange, so two
+// threads drawing at once each get a distinct step of the same sequence.
+std::atomic<uint32_t> g_randomState{1};
+std::atomic<bool> g_randomSeeded{false};
+
+constexpr float kTwoToMinus31 = 1.0f / 2147483648.0f;
+
+float RawFraction() {
+  // raw < 2^31 - 2^15, so the fraction stays below 1 in float.
+  return static_cast<float>(MathFunRandomUI32Raw()) * kTwoToMinus31;
+}
+
+}  // namespace
+
+namespace kestrel::core {
+
+int32_t RandomStep() {
+  uint32_t state = g_randomState.load(std::memory_order_relaxed);
+  uint32_t next;
+  do {
+    next = state * 1103515245u + 12345u;  // wraps modulo 2^32
+  } while (!g_randomState.compare_exchange_weak(state, next, std::memory_order_relaxed));
+  return static_cast<int32_t>((next >> 16) & 0x7FFFu);
+}
+
+bool IsRandomSeeded() { return g_randomSeeded.load(std::memory_order_relaxed); }
+
+}  // namespace kestrel::core
+
+void MathFunSRandom(uint32_t seed) {
+  g_randomState.store(seed, std::memory_order_relaxed);
+  g_randomSeeded.store(true, std::memory_order_relaxed);
+}
+
+uint32_t MathFunRandomUI32Raw() {
+  const auto low = static_cast<uint32_t>(kestrel::core::RandomStep());
+  const auto high = static_cast<uint32_t>(kestrel::core::RandomStep());
+  return (low | (high << 16)) & 0x7FFFFFFFu;
+}
+
+int64_t MathFunRandomI64(int64_t min, int64_t max) {
+  // Unsigned arithmetic wraps where the signed form would overflow; for the spans
+  // callers use (below 2^32) the product is positive and the shift is the floor.
+  const uint64_t span = static_cast<uint64_t>(max) - static_cast<uint64_t>(min) + 1u;
+  const auto product = static_cast<int64_t>(span * MathFunRandomUI32Raw());
+  return static_cast<int64_t>(static_cast<uint64_t>(min) + static_cast<uint64_t>(product >> 31));
+}
+
+float MathFunRandomReal(float min, float max) { return min + (max - min) * RawFraction(); }
+
+float MathFunRandomRealSigned(float min, float max) {
+  if (min == max) return min;
+  const float magnitude = min + (max - min) * RawFraction();
+  const bool positive = (MathFunRandomUI32Raw() & 2u) != 0;
+  return positive ? magnitude : -magnitude;
+}
+
+int32_t MathFunGetRandomPercent() {
+  return static_cast<int32_t>((static_cast<uint64_t>(MathFunRandomUI32Raw()) * 100u) >> 31);
+}
+
+bool MathFunTestPercent(int64_t a, int64_t b) { return a < b; }

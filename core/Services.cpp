@@ -1,0 +1,5 @@
+#include "core/Services.h"
+
+namespace kestrel::core {
+constinit Services g_services;
+}

@@ -1,0 +1,96 @@
+#include "platform/host/HostOptions.h"
+
+#include <charconv>
+
+namespace kestrel::host {
+namespace {
+
+HostOptions g_options;
+
+bool ParseInteger(const std::string& text, int64_t low, int64_t high, int64_t* value) {
+  const char* end = text.data() + text.size();
+  auto [rest, status] = std::from_chars(text.data(), end, *value);
+  return status == std::errc() && rest == end && *value >= low && *value <= high;
+}
+
+bool ParseValue(const std::string& name, const std::string& value, HostOptions* o) {
+  int64_t number = 0;
+  if (name == "--disc") o->disc = value;
+  else if (name == "--disc2") o->disc2 = value;
+  else if (name == "--hd") o->hd = value;
+  else if (name == "--save") o->save = value;
+  else if (name == "--input") o->input = value;
+  else if (name == "--wav") o->wav = value;
+  else if (name == "--resume") o->resume = value;
+  else if (name == "--dump-frames") o->dumpFrames = value;
+  else if (name == "--frames") {
+    if (!ParseInteger(value, 0, INT64_MAX, &number)) return false;
+    o->frames = number;
+  } else if (name == "--language") {
+    if (!ParseInteger(value, 0, 255, &number)) return false;
+    o->language = static_cast<int>(number);
+  } else if (name == "--aspect") {
+    if (value == "4:3") o->aspect = AspectRatio::Standard4x3;
+    else if (value == "16:9") o->aspect = AspectRatio::Wide16x9;
+    else return false;
+  } else if (name == "--sound") {
+    if (value == "mono") o->sound = SoundMode::Mono;
+    else if (value == "stereo") o->sound = SoundMode::Stereo;
+    else if (value == "surround") o->sound = SoundMode::Surround;
+    else return false;
+  } else if (name == "--tv") {
+    if (value == "ntsc") o->tv = TvFormat::Ntsc;
+    else if (value == "pal") o->tv = TvFormat::Pal;
+    else if (value == "eurgb60") o->tv = TvFormat::Eurgb60;
+    else return false;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool TakesValue(const std::string& name) {
+  return name != "--window" && name != "--progressive" && name != "--help";
+}
+
+}  // namespace
+
+const char* HostOptionsUsage() {
+  return "usage: kestrel [--disc DIR] [--disc2 DIR] [--hd DIR] [--save DIR] [--window]\n"
+         "               [--frames N] [--dump-frames DIR] [--input FILE] [--wav FILE]\n"
+         "               [--resume FILE] [--language N] [--aspect 4:3|16:9] [--progressive]\n"
+         "               [--sound mono|stereo|surround] [--tv ntsc|pal|eurgb60]\n";
+}
+
+bool ParseHostOptions(const std::vector<std::string>& arguments, HostOptions* options,
+                      std::string* error) {
+  HostOptions parsed;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& name = arguments[i];
+    if (name == "--window") {
+      parsed.window = true;
+    } else if (name == "--progressive") {
+      parsed.progressive = true;
+    } else if (name.rfind("--", 0) == 0 && TakesValue(name)) {
+      if (i + 1 == arguments.size()) {
+        *error = "option " + name + " needs a value";
+        return false;
+      }
+      const std::string& value = arguments[++i];
+      if (!ParseValue(name, value, &parsed)) {
+        *error = "unknown option or bad value: " + name + " " + value;
+        return false;
+      }
+    } else {
+      *error = "unknown option: " + name;
+      return false;
+    }
+  }
+  *options = parsed;
+  return true;
+}
+
+const HostOptions& GetHostOptions() { return g_options; }
+void SetHostOptions(const HostOptions& options) { g_options = options; }
+
+}  // namespace kestrel::host

@@ -1,0 +1,7 @@
+#pragma once
+// The free memory of the two banks that the program may lay its heaps over.
+
+void* OSGetMEM1ArenaLo();
+void* OSGetMEM1ArenaHi();
+void* OSGetMEM2ArenaLo();
+void* OSGetMEM2ArenaHi();

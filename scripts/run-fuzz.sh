@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of a build for the given number of seconds each, from its
+# seed folder; a crash stops the run with the target's report.
+set -euo pipefail
+build=$1
+seconds=$2
+shopt -s nullglob
+targets=("$build"/fuzzers/*)
+if (( ${#targets[@]} == 0 )); then
+  echo "fuzz: no fuzz targets in $build/fuzzers"
+  exit 0
+fi
+for target in "${targets[@]}"; do
+  name=$(basename "$target")
+  corpus="$build/corpus/$name"
+  mkdir -p "$corpus"
+  seeds="fuzz/seeds/${name%_fuzz}"
+  echo "== $name for ${seconds}s"
+  "$target" -max_total_time="$seconds" -print_final_stats=1 "$corpus" ${seeds:+$( [ -d "$seeds" ] && echo "$seeds")}
+done

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "platform/host/HostOptions.h"
+
+using namespace kestrel::host;
+
+TEST(HostOptions, DefaultsAreTheConsoles) {
+  HostOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseHostOptions({}, &options, &error));
+  EXPECT_FALSE(options.window);
+  EXPECT_EQ(options.frames, -1);
+  EXPECT_EQ(options.tv, TvFormat::Ntsc);
+  EXPECT_EQ(options.aspect, AspectRatio::Standard4x3);
+  EXPECT_EQ(options.sound, SoundMode::Stereo);
+}
+
+TEST(HostOptions, EveryOptionIsRead) {
+  HostOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseHostOptions({"--disc", "d", "--frames", "300", "--window", "--tv", "pal",
+                                "--aspect", "16:9", "--sound", "surround", "--progressive",
+                                "--language", "3", "--save", "s", "--dump-frames", "f"},
+                               &options, &error))
+      << error;
+  EXPECT_EQ(options.disc, "d");
+  EXPECT_EQ(options.frames, 300);
+  EXPECT_TRUE(options.window);
+  EXPECT_TRUE(options.progressive);
+  EXPECT_EQ(options.tv, TvFormat::Pal);
+  EXPECT_EQ(options.aspect, AspectRatio::Wide16x9);
+  EXPECT_EQ(options.sound, SoundMode::Surround);
+  EXPECT_EQ(options.language, 3);
+  EXPECT_EQ(options.save, "s");
+  EXPECT_EQ(options.dumpFrames, "f");
+}
+
+TEST(HostOptions, BadInputIsRefusedWithAMessage) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--frames"}, {"--frames", "-1"}, {"--frames", "12x"}, {"--tv", "secam"},
+      {"--aspect", "21:9"}, {"--bogus"}, {"stray"}, {"--language", "300"},
+  };
+  for (const auto& arguments : cases) {
+    HostOptions options;
+    std::string error;
+    EXPECT_FALSE(ParseHostOptions(arguments, &options, &error)) << arguments[0];
+    EXPECT_FALSE(error.empty());
+  }
+}
