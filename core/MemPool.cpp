@@ -82,7 +82,7 @@ CORE_ALLOCATOR_INTERNAL void* MemPool::Alloc() {
   void* p = ToHost(block);
   UnpoisonMemory(p, blockSize_);
   freeHead_ = *static_cast<uint32_t*>(p);
-  used_.fetch_add(1, std::memory_order_relaxed);
+  used_.store(used_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   Unlock();
   return p;
 }
@@ -92,7 +92,7 @@ CORE_ALLOCATOR_INTERNAL void MemPool::Free(void* block) {
   Lock();
   *static_cast<uint32_t*>(block) = freeHead_;
   freeHead_ = ToConsole(block);
-  used_.fetch_sub(1, std::memory_order_relaxed);
+  used_.store(used_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
   PoisonMemory(block, blockSize_);
   Unlock();
 }

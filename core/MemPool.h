@@ -38,7 +38,7 @@ class MemPool {
   uint32_t freeHead_ = 0;
   uint32_t blockSize_ = 0;
   uint32_t blockCount_ = 0;
-  std::atomic<uint32_t> used_{0};
+  std::atomic<uint32_t> used_{0};  // changed under the lock, read without it
   uint32_t check_ = 0;  // block size + start + count + end, written by Create
   std::atomic<bool> locked_{false};
 };

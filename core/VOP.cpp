@@ -67,7 +67,7 @@ MemPool* PoolHolding(const void* block) {
 }  // namespace
 
 void* VOP_alloc(const char* label, int32_t size, uint32_t flags) {
-  if (g_bMemInitialized.exchange(1) == 0) mallocinit();
+  VOP_startmemory();
   return AllocFront(label, size, 32, 1, flags, "MEM_alloc");
 }
 
@@ -134,5 +134,9 @@ void VOP_intfill(void* destination, int32_t byteCount, uint32_t value) {
 }
 
 void VOP_startmemory() {
-  if (g_bMemInitialized.exchange(1) == 0) mallocinit();
+  // The flag is set before mallocinit runs, so its own allocations do not re-enter.
+  if (g_bMemInitialized.load(std::memory_order_acquire) == 0 &&
+      g_bMemInitialized.exchange(1) == 0) {
+    mallocinit();
+  }
 }
