@@ -338,32 +338,34 @@ int32_t MEM_tailsize(const char*, uint32_t flags) {
   return record ? static_cast<int32_t>(record->tailSize) : 0;
 }
 
-CORE_ALLOCATOR_INTERNAL int32_t MEM_largestunused(int id) {
+// Calls visit(span) for every free block of the class, under its lock; false when
+// the class does not exist. Id 0 means the class of the default flags.
+template <typename Visit>
+CORE_ALLOCATOR_INTERNAL bool ForEachFreeSpan(int id, Visit visit) {
   if (id == 0) id = static_cast<int>(mb_default & MEMFLAG_CLASS_MASK);
-  if (id < 0 || id >= kMemClassCount || memclass[id] == nullptr) return 0;
+  if (id < 0 || id >= kMemClassCount || memclass[id] == nullptr) return false;
   MemClassRecord* record = memclass[id];
   LockClass(record);
   const uint32_t sentinel = Address(&record->sentinel);
-  uint32_t largest = 0;
   for (uint32_t a = record->sentinel.nextFree; a != sentinel; a = FreeBlock(a)->nextFree) {
     const uint32_t span = FreeBlock(a)->header.size;  // read here: helpers are checked
-    if (span > largest) largest = span;
+    visit(span);
   }
   UnlockClass(record);
+  return true;
+}
+
+int32_t MEM_largestunused(int id) {
+  uint32_t largest = 0;
+  ForEachFreeSpan(id, [&](uint32_t span) {
+    if (span > largest) largest = span;
+  });
   return static_cast<int32_t>(largest);
 }
 
-CORE_ALLOCATOR_INTERNAL int32_t MEM_totalunused(int id) {
-  if (id == 0) id = static_cast<int>(mb_default & MEMFLAG_CLASS_MASK);
-  if (id < 0 || id >= kMemClassCount || memclass[id] == nullptr) return 0;
-  MemClassRecord* record = memclass[id];
-  LockClass(record);
-  const uint32_t sentinel = Address(&record->sentinel);
+int32_t MEM_totalunused(int id) {
   int64_t total = 0;
-  for (uint32_t a = record->sentinel.nextFree; a != sentinel; a = FreeBlock(a)->nextFree) {
-    total += FreeBlock(a)->header.size - 16;
-  }
-  UnlockClass(record);
+  ForEachFreeSpan(id, [&](uint32_t span) { total += span - 16; });
   return static_cast<int32_t>(total);
 }
 

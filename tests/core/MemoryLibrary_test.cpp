@@ -202,3 +202,19 @@ TEST(VirtualMemory, FlushAllRestoresTheFreeTotalOfANewHeap) {
   vm.FlushAll();
   EXPECT_EQ(MEM_totalunused(vm.GetMemClass()), fresh);
 }
+
+TEST(MemoryLibraryDeathTest, RestoreRemovesEveryClassButTheLast) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // In a child process: restoring takes the standing heaps away.
+  EXPECT_EXIT(
+      {
+        VOP_startmemory();
+        memclass[kMemClassCount - 2] = memclass[0];  // one class under two ids
+        memclass[kMemClassCount - 1] = memclass[2];  // id 63 is left alone
+        MEM_restore();
+        bool cleared = memclass[kMemClassCount - 1] != nullptr;
+        for (int id = 0; id < kMemClassCount - 1; ++id) cleared = cleared && !memclass[id];
+        std::_Exit(cleared ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}

@@ -67,6 +67,19 @@ TEST(VOP, FullPoolPassesRequestsToTheNextPool) {
   EXPECT_EQ(pool.UsedCount(), 0u);
 }
 
+TEST(VOP, FullLargestPoolPassesSmallRequestsToTheHeapsLowEnd) {
+  MemPool& pool = g_smallPool[kSmallPoolCount - 1];
+  std::vector<void*> taken;
+  while (pool.UsedCount() < pool.BlockCount()) taken.push_back(VOP_alloc("t", 256, 0));
+  void* overflow = VOP_alloc("t", 256, 0);
+  ASSERT_NE(overflow, nullptr);
+  EXPECT_EQ(PoolOf(overflow), -1);
+  EXPECT_FALSE(HeaderOf(overflow).flags & MEMFLAG_HIGH_END);
+  EXPECT_LT(reinterpret_cast<uintptr_t>(overflow), memclass[0]->lowGuard + (1u << 20));
+  VOP_free(overflow);
+  for (void* p : taken) VOP_free(p);
+}
+
 TEST(VOP, ReallocKeepsPoolBlockAtItsSizeAndMovesOtherwise) {
   auto* p = static_cast<uint8_t*>(VOP_alloc("t", 20, 0));
   ASSERT_EQ(PoolOf(p), 1);
