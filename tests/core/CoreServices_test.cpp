@@ -97,10 +97,9 @@ TEST(Timer, RunsAtOneHundredHertzAndKeepsItsFirstRate) {
   EXPECT_EQ(TIMER_elapsedticks(), 0u);
 }
 
-TEST(ExitChain, HandlersRunInReverseOrderAndLeaveTheChainEmpty) {
-  VESK_restore();  // starts from an empty chain; runs whatever earlier tests left
+bool ExitChainRunsInReverseOrderAndEmpties() {
+  VESK_restore();  // starts from an empty chain
   static std::string order;
-  order.clear();
   VeskExitFunction first = [] { order += "1"; };
   VeskExitFunction second = [] { order += "2"; };
   VeskExitFunction third = [] { order += "3"; };
@@ -109,13 +108,19 @@ TEST(ExitChain, HandlersRunInReverseOrderAndLeaveTheChainEmpty) {
   VESK_addexit(second);  // already there
   VESK_addexit(third);
   VESK_restore();
-  EXPECT_EQ(order, "321");
+  const bool reversed = order == "321";
   VESK_restore();
-  EXPECT_EQ(order, "321");
   VESK_addexit(first);
   VESK_removeexit(first);
   VESK_restore();
-  EXPECT_EQ(order, "321");
+  return reversed && order == "321";
+}
+
+TEST(ExitChainDeathTest, HandlersRunInReverseOrderAndLeaveTheChainEmpty) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // In a child process: the chain is the whole program's.
+  EXPECT_EXIT(std::_Exit(ExitChainRunsInReverseOrderAndEmpties() ? 0 : 1),
+              testing::ExitedWithCode(0), "");
 }
 
 TEST(ExitChainDeathTest, AbortPrintsTheErrorAndEndsWithFailure) {

@@ -191,6 +191,7 @@ TEST(MemoryLibrary, PurgeFreesEveryBlockOfAClass) {
 }
 
 TEST(VirtualMemory, FlushAllRestoresTheFreeTotalOfANewHeap) {
+  VOP_startmemory();
   VirtualMemory& vm = VirtualMemory::GetSingleton();
   const int32_t fresh = vm.FreeBytesWhenMade();
   for (int i = 0; i < 20; ++i) {
@@ -210,8 +211,9 @@ TEST(MemoryLibraryDeathTest, RestoreRemovesEveryClassButTheLast) {
       {
         VOP_startmemory();
         memclass[kMemClassCount - 2] = memclass[0];  // one class under two ids
-        memclass[kMemClassCount - 1] = memclass[2];  // id 63 is left alone
-        MEM_restore();
+        void* block = VOP_alloc("t", 4096, 0);
+        MEMCLASS_create(kMemClassCount - 1, "last", block, 4096, 32, 32, 0, 0, 0, 1);
+        MEM_restore();  // id 63 is left alone
         bool cleared = memclass[kMemClassCount - 1] != nullptr;
         for (int id = 0; id < kMemClassCount - 1; ++id) cleared = cleared && !memclass[id];
         std::_Exit(cleared ? 0 : 1);
