@@ -10,11 +10,12 @@ if (( ${#targets[@]} == 0 )); then
   echo "fuzz: no fuzz targets in $build/fuzzers"
   exit 0
 fi
+"$build/make_fuzz_seeds" "$build/seeds"
 for target in "${targets[@]}"; do
   name=$(basename "$target")
   corpus="$build/corpus/$name"
-  mkdir -p "$corpus"
-  seeds="fuzz/seeds/${name%_fuzz}"
+  seeds="$build/seeds/${name%_fuzz}"
+  mkdir -p "$corpus" "$seeds"
   echo "== $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -print_final_stats=1 "$corpus" ${seeds:+$( [ -d "$seeds" ] && echo "$seeds")}
+  "$target" -max_total_time="$seconds" -print_final_stats=1 "$corpus" "$seeds"
 done
