@@ -4,12 +4,33 @@
 // entry left empty is skipped: the caller then gets what it gets when that part of
 // the program is absent (nothing installed, nothing done).
 
+#include "core/XmlRootHandler.h"
+
 namespace kestrel::core {
 
 struct Services {
   // The screen's memory start-up: routes the graphics library's allocation, release
   // and abort hooks to the game's allocator.
   void (*screenMemInit)() = nullptr;
+
+  // Game audio's per-frame housekeeping, SoundSync (time step in ticks): advances
+  // sound-bank loads, music and the master-volume fade. Blocking waits (the packed
+  // archive reader's) call it with 0 on every pass. Empty: no sound to synchronise.
+  void (*soundSync)(float timeStep) = nullptr;
+
+  // Readers of XML root elements that live in later folders, reached through the
+  // root element table (core/XmlDataHandler.h). An empty entry means the program has
+  // no reader for that root element: the element is skipped as unknown.
+  // GAME_VERSION, "data/version.xml": the game data version (settings object).
+  Xml::RootHandler xmlGameVersionHandler;
+  // HUD: the HUD art and layout files (HUD).
+  Xml::RootHandler xmlHudHandler;
+  // VEHICLE: the vehicles' physical tuning records (vehicles).
+  Xml::RootHandler xmlVehicleHandler;
+  // MAPCYCLE: the multiplayer map rotation files (multiplayer modes).
+  Xml::RootHandler xmlMapCycleHandler;
+  // MULTIPLAYERUI: the multiplayer menus' cycle and objective lists (front end).
+  Xml::RootHandler xmlMultiPlayerUIHandler;
 };
 
 extern constinit Services g_services;

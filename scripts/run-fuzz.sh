@@ -15,7 +15,9 @@ for target in "${targets[@]}"; do
   name=$(basename "$target")
   corpus="$build/corpus/$name"
   seeds="$build/seeds/${name%_fuzz}"
-  mkdir -p "$corpus" "$seeds"
+  artifacts="$build/artifacts/$name/"
+  mkdir -p "$corpus" "$seeds" "$artifacts"
   echo "== $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -print_final_stats=1 "$corpus" "$seeds"
+  "$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifacts" \
+    "$corpus" "$seeds"
 done

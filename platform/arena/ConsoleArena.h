@@ -14,11 +14,15 @@ inline constexpr uintptr_t kConsoleRangeLow = 0x10000000;
 inline constexpr uintptr_t kConsoleRangeHigh = 0x58000000;
 
 // The first memory bank (24 MiB) and the second (64 MiB), as on the console. A
-// gap between them keeps an overrun of one from landing in the other.
-inline constexpr uintptr_t kMem1Base = 0x10000000;
+// gap between them keeps an overrun of one from landing in the other. They sit in
+// the top of the range: the kernel starts the C library's break heap of a program
+// linked without PIE anywhere in the gigabyte above its image, which reaches
+// 0x40800000 at most.
+inline constexpr uintptr_t kMem1Base = 0x4C000000;
 inline constexpr size_t kMem1Size = 24u << 20;
-inline constexpr uintptr_t kMem2Base = 0x14000000;
+inline constexpr uintptr_t kMem2Base = 0x50000000;
 inline constexpr size_t kMem2Size = 64u << 20;
+static_assert(kMem2Base + kMem2Size <= kConsoleRangeHigh);
 
 // Maps both banks at their fixed addresses, zero-filled, and makes them known to
 // the leak checker. Stops the program with a message naming the range when the

@@ -185,7 +185,7 @@ TEST(MemoryLibrary, ClassTableHandsOutIdsFromTwoAndRefusesWhenFull) {
 
 TEST(MemoryLibrary, PurgeFreesEveryBlockOfAClass) {
   PrivateHeap heap(8192);
-  for (int i = 0; i < 10; ++i) MEM_allocalign("t", 50 + i * 30, 64, 0, heap.flags());
+  for (int i = 0; i < 10; ++i) MEM_allocalign("t", 50 + i * 30, 0, 0, heap.flags());
   MEMCLASS_purge(heap.id());
   EXPECT_EQ(MEM_largestunused(heap.id()), heap.firstSpan());
 }

@@ -57,17 +57,20 @@ TEST(VOP, BlocksComeBackZeroFilled) {
 }
 
 TEST(VOP, FullPoolPassesRequestsToTheNextPool) {
+  VOP_startmemory();
   MemPool& pool = g_smallPool[0];
+  const uint32_t usedBefore = pool.UsedCount();  // long-lived blocks of other code
   std::vector<void*> taken;
   while (pool.UsedCount() < pool.BlockCount()) taken.push_back(VOP_alloc("t", 12, 0));
   void* overflow = VOP_alloc("t", 12, 0);
   EXPECT_EQ(PoolOf(overflow), 1);
   VOP_free(overflow);
   for (void* p : taken) VOP_free(p);
-  EXPECT_EQ(pool.UsedCount(), 0u);
+  EXPECT_EQ(pool.UsedCount(), usedBefore);
 }
 
 TEST(VOP, FullLargestPoolPassesSmallRequestsToTheHeapsLowEnd) {
+  VOP_startmemory();
   MemPool& pool = g_smallPool[kSmallPoolCount - 1];
   std::vector<void*> taken;
   while (pool.UsedCount() < pool.BlockCount()) taken.push_back(VOP_alloc("t", 256, 0));
@@ -157,6 +160,7 @@ TEST(VOP, FillRoutines) {
 }
 
 TEST(VOP, PoolsStayConsistentWhenThreadsAllocateTogether) {
+  VOP_startmemory();
   std::vector<uint32_t> usedBefore;
   for (const MemPool& pool : g_smallPool) usedBefore.push_back(pool.UsedCount());
   auto churn = [](int seed) {

@@ -15,10 +15,11 @@ int g_imageObject = 0;
 
 TEST(ConsoleArena, BanksAreMappedAtTheirFixedAddresses) {
   ASSERT_TRUE(ConsoleArenaIsMapped());
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(OSGetMEM1ArenaLo()), 0x10000000u);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(OSGetMEM1ArenaHi()), 0x10000000u + (24u << 20));
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(OSGetMEM2ArenaLo()), 0x14000000u);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(OSGetMEM2ArenaHi()), 0x14000000u + (64u << 20));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(OSGetMEM1ArenaLo()), kMem1Base);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(OSGetMEM1ArenaHi()), kMem1Base + (24u << 20));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(OSGetMEM2ArenaLo()), kMem2Base);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(OSGetMEM2ArenaHi()), kMem2Base + (64u << 20));
+  EXPECT_GE(kMem1Base, kConsoleRangeLow);
   EXPECT_LT(reinterpret_cast<uintptr_t>(OSGetMEM2ArenaHi()), kConsoleRangeHigh);
   // Mapped memory is usable at both ends of each bank.
   auto* mem2End = static_cast<volatile uint8_t*>(OSGetMEM2ArenaHi()) - 1;
@@ -33,8 +34,8 @@ TEST(ConsoleArena, ProgramImageLiesBelowTheArena) {
 
 TEST(ConsoleAddress, ArenaAndImageAddressesRoundTrip) {
   void* arena = static_cast<char*>(OSGetMEM1ArenaLo()) + 100;
-  EXPECT_EQ(ToConsole(arena), 0x10000064u);
-  EXPECT_EQ(ToHost(0x10000064u), arena);
+  EXPECT_EQ(ToConsole(arena), kMem1Base + 100);
+  EXPECT_EQ(ToHost(static_cast<uint32_t>(kMem1Base + 100)), arena);
   EXPECT_EQ(ToHost<int>(ToConsole(&g_imageObject)), &g_imageObject);
   EXPECT_EQ(ToConsole(nullptr), 0u);
   EXPECT_EQ(ToHost(0), nullptr);
@@ -49,7 +50,7 @@ TEST_F(ConsoleAddressDeathTest, HostHeapAndStackAddressesAreRefused) {
   EXPECT_DEATH(ToConsole(heap.get()), "outside the console arena");
   EXPECT_DEATH(ToConsole(&stack), "outside the console arena");
   // Past the end of the first bank, in the gap before the second.
-  EXPECT_DEATH(ToHost(0x10000000u + (24u << 20)), "outside the console arena");
+  EXPECT_DEATH(ToHost(static_cast<uint32_t>(kMem1Base + kMem1Size)), "outside the console arena");
 }
 
 TEST(ConsolePtr, StoresItsAddressBigEndian) {

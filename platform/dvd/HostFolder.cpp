@@ -1,0 +1,123 @@
+#include "platform/dvd/HostFolder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+namespace kestrel::dvd {
+namespace {
+
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringCase(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i] != '\0'; ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return i == a.size() && b[i] == '\0';
+}
+
+std::string RealPath(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (realpath(path.c_str(), buffer) == nullptr) return {};
+  return buffer;
+}
+
+bool Inside(const std::string& canonicalFolder, const std::string& canonicalPath) {
+  if (canonicalPath == canonicalFolder) return true;
+  if (canonicalPath.size() <= canonicalFolder.size()) return false;
+  if (canonicalPath.compare(0, canonicalFolder.size(), canonicalFolder) != 0) return false;
+  return canonicalFolder == "/" || canonicalPath[canonicalFolder.size()] == '/';
+}
+
+// Splits on both separators; empty and "." components vanish. False for "..",
+// for a component holding ':', and for a path with no component.
+bool SplitPath(const char* path, std::vector<std::string>* components) {
+  std::string current;
+  auto flush = [&]() {
+    if (current.empty() || current == ".") {
+      current.clear();
+      return true;
+    }
+    if (current == ".." || current.find(':') != std::string::npos) return false;
+    components->push_back(current);
+    current.clear();
+    return true;
+  };
+  for (const char* p = path; *p != '\0'; ++p) {
+    if (*p == '/' || *p == '\\') {
+      if (!flush()) return false;
+    } else {
+      current.push_back(*p);
+    }
+  }
+  return flush() && !components->empty();
+}
+
+// The entry of `directory` named `name`: exactly, else without regard to case (the
+// first such name in byte order). Empty when there is none.
+std::string FindEntry(const std::string& directory, const std::string& name) {
+  struct stat info;
+  const std::string exact = directory + "/" + name;
+  if (lstat(exact.c_str(), &info) == 0) return name;
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return {};
+  std::string best;
+  while (const dirent* entry = readdir(dir)) {
+    if (!EqualIgnoringCase(name, entry->d_name)) continue;
+    if (best.empty() || best > entry->d_name) best = entry->d_name;
+  }
+  closedir(dir);
+  return best;
+}
+
+}  // namespace
+
+std::string CanonicalFolder(const std::string& folder) {
+  if (folder.empty()) return {};
+  std::string canonical = RealPath(folder);
+  struct stat info;
+  if (canonical.empty() || stat(canonical.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return {};
+  }
+  return canonical;
+}
+
+bool ResolveInFolder(const std::string& canonicalFolder, const char* path, std::string* resolved) {
+  if (canonicalFolder.empty() || path == nullptr) return false;
+  std::vector<std::string> components;
+  if (!SplitPath(path, &components)) return false;
+  std::string current = canonicalFolder;
+  for (const std::string& component : components) {
+    const std::string found = FindEntry(current, component);
+    if (found.empty()) return false;
+    current += "/" + found;
+  }
+  std::string canonical = RealPath(current);
+  if (canonical.empty() || !Inside(canonicalFolder, canonical)) return false;
+  *resolved = std::move(canonical);
+  return true;
+}
+
+int OpenResolvedReadOnly(const std::string& canonicalFolder, const std::string& resolved) {
+  // The target may have been replaced since it was looked up: check it again.
+  const std::string canonical = RealPath(resolved);
+  if (canonical.empty() || canonical != resolved || !Inside(canonicalFolder, canonical)) {
+    return -1;
+  }
+  const int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace kestrel::dvd

@@ -1,0 +1,27 @@
+#pragma once
+// Looking up a game path inside a host folder, the way the disc (and the development
+// host device) is looked up: without regard to ASCII case, with both '\' and '/' as
+// separators, and never outside the folder.
+//
+// Refused: an empty path, a ".." component, a component holding ':' (a drive or a
+// device prefix), and any path whose final target, symbolic links resolved, lies
+// outside the folder. A leading separator means the folder's root (as "/data/x" means
+// the disc's root), so a host absolute path is never used as such. Where several
+// names differ only by case, an exact match wins, then the first in byte order.
+
+#include <string>
+
+namespace kestrel::dvd {
+
+// The folder itself with symbolic links resolved, or empty when it does not exist.
+std::string CanonicalFolder(const std::string& folder);
+
+// Resolves `path` inside `canonicalFolder` (from CanonicalFolder). On success stores
+// the target's canonical host path and returns true.
+bool ResolveInFolder(const std::string& canonicalFolder, const char* path, std::string* resolved);
+
+// Opens a resolved path read-only (never creating it), checking again that it is a
+// regular file inside the folder. Returns a file descriptor, or -1.
+int OpenResolvedReadOnly(const std::string& canonicalFolder, const std::string& resolved);
+
+}  // namespace kestrel::dvd

@@ -1,0 +1,292 @@
+#include "platform/gx/PixelEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrel::gx {
+namespace {
+
+bool IsCompareFunction(CompareFunction f) { return static_cast<uint32_t>(f) <= 7; }
+
+bool Compare(CompareFunction function, uint32_t value, uint32_t reference) {
+  switch (function) {
+    case CompareFunction::NEVER: return false;
+    case CompareFunction::LESS: return value < reference;
+    case CompareFunction::EQUAL: return value == reference;
+    case CompareFunction::LEQUAL: return value <= reference;
+    case CompareFunction::GREATER: return value > reference;
+    case CompareFunction::NEQUAL: return value != reference;
+    case CompareFunction::GEQUAL: return value >= reference;
+    case CompareFunction::ALWAYS: return true;
+  }
+  return false;
+}
+
+uint8_t Component(const Color8& color, int index) {
+  switch (index) {
+    case 0: return color.r;
+    case 1: return color.g;
+    case 2: return color.b;
+    default: return color.a;
+  }
+}
+
+void SetComponent(Color8& color, int index, uint8_t value) {
+  switch (index) {
+    case 0: color.r = value; break;
+    case 1: color.g = value; break;
+    case 2: color.b = value; break;
+    default: color.a = value; break;
+  }
+}
+
+// A factor on the 0 to 255 scale for component `index`. `other` is the colour that
+// factors 2 and 3 read: the destination for the source factor and the other way round.
+uint32_t FactorValue(BlendFactor factor, const Color8& source, const Color8& destination, const Color8& other,
+                     int index) {
+  switch (factor) {
+    case BlendFactor::ZERO: return 0;
+    case BlendFactor::ONE: return 255;
+    case BlendFactor::SRCCLR: return Component(other, index);
+    case BlendFactor::INVSRCCLR: return 255u - Component(other, index);
+    case BlendFactor::SRCALPHA: return source.a;
+    case BlendFactor::INVSRCALPHA: return 255u - source.a;
+    case BlendFactor::DSTALPHA: return destination.a;
+    case BlendFactor::INVDSTALPHA: return 255u - destination.a;
+  }
+  return 0;
+}
+
+uint8_t LogicValue(LogicOp op, uint8_t s, uint8_t d) {
+  uint32_t v = 0;
+  switch (op) {
+    case LogicOp::CLEAR: v = 0; break;
+    case LogicOp::AND: v = s & d; break;
+    case LogicOp::REVAND: v = s & ~d; break;
+    case LogicOp::COPY: v = s; break;
+    case LogicOp::INVAND: v = ~s & d; break;
+    case LogicOp::NOOP: v = d; break;
+    case LogicOp::XOR: v = s ^ d; break;
+    case LogicOp::OR: v = s | d; break;
+    case LogicOp::NOR: v = ~(s | d); break;
+    case LogicOp::EQUIV: v = ~(s ^ d); break;
+    case LogicOp::INV: v = ~d; break;
+    case LogicOp::REVOR: v = s | ~d; break;
+    case LogicOp::INVCOPY: v = ~s; break;
+    case LogicOp::INVOR: v = ~s | d; break;
+    case LogicOp::NAND: v = ~(s & d); break;
+    case LogicOp::SET: v = 0xFF; break;
+  }
+  return static_cast<uint8_t>(v);
+}
+
+bool IsOrthographic(FogType type) { return (static_cast<uint32_t>(type) & 8) != 0; }
+
+}  // namespace
+
+bool IsFogType(uint32_t value) {
+  const uint32_t perspective = value & 7;
+  return value == 0 || (value < 16 && perspective != 0 && perspective != 1 && perspective != 3);
+}
+
+double Exp2Negative(double x) {
+  if (!(x > 0.0)) return 1.0;
+  if (x > 64.0) x = 64.0;
+  const int whole = static_cast<int>(x);
+  const double fraction = x - whole;  // [0, 1)
+  // e^(-fraction ln 2) by its series: |y| < 0.7, so 24 terms leave no error a double
+  // can hold.
+  constexpr double kLn2 = 0.69314718055994530942;
+  const double y = -fraction * kLn2;
+  double term = 1.0;
+  double sum = 1.0;
+  for (int n = 1; n <= 24; ++n) {
+    term = term * y / n;
+    sum += term;
+  }
+  return std::ldexp(sum, -whole);
+}
+
+FogRangeTable MakeFogRangeTable(uint32_t width, float projectionXScale) {
+  FogRangeTable table;
+  const double focal = width / 2.0 * projectionXScale;  // pixels per unit of x / z
+  if (width == 0 || !(projectionXScale > 0.0f) || !std::isfinite(projectionXScale)) return table;
+  for (uint32_t k = 0; k < kFogRangeEntries; ++k) {
+    const double ratio = kFogRangeSpacing * (k + 1) / focal;
+    const double factor = std::floor(std::sqrt(1.0 + ratio * ratio) * 256.0 + 0.5);
+    table.factor[k] = static_cast<uint16_t>(std::min(factor, 65535.0));
+  }
+  return table;
+}
+
+PixelEngine::PixelEngine(EmbeddedFrameBuffer& target) : m_target(target) {}
+
+bool PixelEngine::SetAlphaCompare(CompareFunction comp0, uint8_t ref0, AlphaOp op, CompareFunction comp1,
+                                  uint8_t ref1) {
+  if (!IsCompareFunction(comp0) || !IsCompareFunction(comp1) || static_cast<uint32_t>(op) > 3) return false;
+  m_alphaComp0 = comp0;
+  m_alphaRef0 = ref0;
+  m_alphaOp = op;
+  m_alphaComp1 = comp1;
+  m_alphaRef1 = ref1;
+  return true;
+}
+
+bool PixelEngine::SetDepthMode(bool compare, CompareFunction function, bool update) {
+  if (!IsCompareFunction(function)) return false;
+  m_depthCompare = compare;
+  m_depthFunction = function;
+  m_depthUpdate = update;
+  return true;
+}
+
+bool PixelEngine::SetBlendMode(BlendMode mode, BlendFactor source, BlendFactor destination, LogicOp logic) {
+  if (static_cast<uint32_t>(mode) > 3 || static_cast<uint32_t>(source) > 7 ||
+      static_cast<uint32_t>(destination) > 7 || static_cast<uint32_t>(logic) > 15)
+    return false;
+  m_blendMode = mode;
+  m_sourceFactor = source;
+  m_destinationFactor = destination;
+  m_logicOp = logic;
+  return true;
+}
+
+bool PixelEngine::SetFog(FogType type, float startZ, float endZ, float nearZ, float farZ, Color8 color) {
+  if (!IsFogType(static_cast<uint32_t>(type))) return false;
+  m_fogType = type;
+  m_fogStart = startZ;
+  m_fogEnd = endZ;
+  m_fogNear = nearZ;
+  m_fogFar = farZ;
+  m_fogColor = color;
+  return true;
+}
+
+void PixelEngine::SetFogRangeAdjust(bool enable, uint32_t centre, const FogRangeTable& table) {
+  m_fogRangeAdjust = enable;
+  m_fogRangeCentre = centre;
+  m_fogRangeTable = table;
+}
+
+bool PixelEngine::AlphaTestPasses(uint8_t alpha) const {
+  const bool first = Compare(m_alphaComp0, alpha, m_alphaRef0);
+  const bool second = Compare(m_alphaComp1, alpha, m_alphaRef1);
+  switch (m_alphaOp) {
+    case AlphaOp::AND: return first && second;
+    case AlphaOp::OR: return first || second;
+    case AlphaOp::XOR: return first != second;
+    case AlphaOp::XNOR: return first == second;
+  }
+  return false;
+}
+
+bool PixelEngine::DepthTest(uint32_t x, uint32_t y, uint32_t depth) {
+  if (!m_depthCompare) return true;
+  const uint32_t incoming = QuantizeDepth(m_target.Format(), depth);
+  if (!Compare(m_depthFunction, incoming, m_target.ReadDepth(x, y))) return false;
+  if (m_depthUpdate) m_target.WriteDepth(x, y, depth);
+  return true;
+}
+
+bool PixelEngine::EarlyDepthTest(uint32_t x, uint32_t y, uint32_t depth) {
+  if (!m_depthBeforeTexturing) return true;
+  if (!EmbeddedFrameBuffer::Contains(x, y)) return false;
+  return DepthTest(x, y, depth);
+}
+
+double PixelEngine::FogDistance(uint32_t x, uint32_t depth) const {
+  const double z = std::min(depth, kMaxDepth) / static_cast<double>(kMaxDepth);
+  const double nearZ = m_fogNear;
+  const double farZ = m_fogFar;
+  double distance;
+  if (IsOrthographic(m_fogType)) {
+    distance = nearZ + z * (farZ - nearZ);
+  } else {
+    // Depth z = far (d - near) / (d (far - near)) for a view distance d, so
+    // d = near far / (far - z (far - near)). A denominator at or below 0 lies past
+    // every fog end.
+    const double denominator = farZ - z * (farZ - nearZ);
+    distance = denominator > 0.0 ? nearZ * farZ / denominator : HUGE_VAL;
+  }
+  if (m_fogRangeAdjust) {
+    const uint32_t offset = x > m_fogRangeCentre ? x - m_fogRangeCentre : m_fogRangeCentre - x;
+    const uint32_t band = offset / kFogRangeSpacing;
+    uint32_t factor;  // 1/8192 units: 1/256 from the table, 1/32 from the position in the band
+    if (band >= kFogRangeEntries) {
+      factor = m_fogRangeTable.factor[kFogRangeEntries - 1] * kFogRangeSpacing;
+    } else {
+      const uint32_t lower = band == 0 ? 256u : m_fogRangeTable.factor[band - 1];
+      const uint32_t upper = m_fogRangeTable.factor[band];
+      const uint32_t along = offset % kFogRangeSpacing;
+      factor = lower * (kFogRangeSpacing - along) + upper * along;
+    }
+    distance *= factor / (256.0 * kFogRangeSpacing);
+  }
+  return distance;
+}
+
+uint8_t PixelEngine::FogWeight(uint32_t x, uint32_t depth) const {
+  if (m_fogType == FogType::NONE) return 0;
+  // t is the distance's place between fog start (0) and fog end (1); start == end
+  // makes a step at the start distance.
+  double t = (FogDistance(x, depth) - m_fogStart) / (static_cast<double>(m_fogEnd) - m_fogStart);
+  if (std::isnan(t)) t = 0.0;
+  t = std::clamp(t, 0.0, 1.0);
+  double fog = 0.0;
+  switch (static_cast<uint32_t>(m_fogType) & 7) {
+    case 2: fog = t; break;                                          // linear
+    case 4: fog = 1.0 - Exp2Negative(8.0 * t); break;                // exponential
+    case 5: fog = 1.0 - Exp2Negative(8.0 * t * t); break;            // exponential squared
+    case 6: fog = Exp2Negative(8.0 * (1.0 - t)); break;              // backward exponential
+    case 7: fog = Exp2Negative(8.0 * (1.0 - t) * (1.0 - t)); break;  // backward exponential squared
+    default: break;
+  }
+  return static_cast<uint8_t>(std::floor(fog * 255.0 + 0.5));
+}
+
+Color8 PixelEngine::ApplyFog(uint32_t x, uint32_t depth, Color8 color) const {
+  const uint32_t w = FogWeight(x, depth);
+  if (w == 0) return color;
+  const auto mix = [w](uint32_t c, uint32_t f) {
+    return static_cast<uint8_t>((2 * ((255 - w) * c + w * f) + 255) / 510);
+  };
+  return {mix(color.r, m_fogColor.r), mix(color.g, m_fogColor.g), mix(color.b, m_fogColor.b), color.a};
+}
+
+Color8 PixelEngine::Blend(Color8 source, Color8 destination) const {
+  Color8 out;
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t s = Component(source, i);
+    const uint32_t d = Component(destination, i);
+    uint32_t v = s;
+    switch (m_blendMode) {
+      case BlendMode::NONE: break;
+      case BlendMode::BLEND: {
+        const uint32_t sf = FactorValue(m_sourceFactor, source, destination, destination, i);
+        const uint32_t df = FactorValue(m_destinationFactor, source, destination, source, i);
+        // (s sf + d df) / 255, rounded to nearest (halves up), saturated.
+        v = std::min<uint32_t>(255, (2 * (s * sf + d * df) + 255) / 510);
+        break;
+      }
+      case BlendMode::LOGIC:
+        v = LogicValue(m_logicOp, static_cast<uint8_t>(s), static_cast<uint8_t>(d));
+        break;
+      case BlendMode::SUBTRACT: v = d > s ? d - s : 0; break;
+    }
+    SetComponent(out, i, static_cast<uint8_t>(v));
+  }
+  return out;
+}
+
+PixelFate PixelEngine::DrawPixel(uint32_t x, uint32_t y, uint32_t depth, Color8 color) {
+  if (!EmbeddedFrameBuffer::Contains(x, y)) return PixelFate::Outside;
+  if (!AlphaTestPasses(color.a)) return PixelFate::AlphaTestFailed;
+  if (!m_depthBeforeTexturing && !DepthTest(x, y, depth)) return PixelFate::DepthTestFailed;
+  if (!m_colorUpdate && !m_alphaUpdate) return PixelFate::Written;
+  const Color8 fogged = ApplyFog(x, depth, color);
+  const Color8 blended = Blend(fogged, m_target.ReadColor(x, y));
+  m_target.WriteColor(x, y, blended, m_colorUpdate, m_alphaUpdate);
+  return PixelFate::Written;
+}
+
+}  // namespace kestrel::gx

@@ -1,0 +1,181 @@
+#pragma once
+// The pixel engine: takes TEV's colour for a pixel the rasteriser has covered and
+// decides whether and how it lands in the embedded frame buffer: alpha compare, depth
+// test and update (before texturing or after), fog, blending or a logic operation,
+// and the colour and alpha update masks. Dithering is never applied.
+//
+// The rasteriser asks DepthBeforeTexturing() once per primitive. When it is true it
+// calls EarlyDepthTest for each pixel before texturing (and drops the pixel, without
+// running TEV, when that fails), then DrawPixel with TEV's colour; otherwise it only
+// calls DrawPixel, which then tests depth itself after the alpha compare.
+//
+// Enumerators are numbered as the GPU numbers them; their names are the GX names less
+// the prefix. GX.md in this folder records the precision and every behaviour decided
+// here.
+//
+// Threads: the engine and its frame buffer belong to the GPU's thread; nothing in them
+// is locked.
+
+#include <cstdint>
+
+#include "platform/gx/Color8.h"
+#include "platform/gx/EmbeddedFrameBuffer.h"
+
+namespace kestrel::gx {
+
+// Comparisons of the alpha compare and the depth test: `value FUNCTION reference`
+// (for depth, the incoming depth against the stored one).
+enum class CompareFunction : uint8_t {
+  NEVER = 0, LESS = 1, EQUAL = 2, LEQUAL = 3, GREATER = 4, NEQUAL = 5, GEQUAL = 6, ALWAYS = 7,
+};
+
+// How the alpha compare joins its two comparisons.
+enum class AlphaOp : uint8_t { AND = 0, OR = 1, XOR = 2, XNOR = 3 };
+
+enum class BlendMode : uint8_t { NONE = 0, BLEND = 1, LOGIC = 2, SUBTRACT = 3 };
+
+// Blend factors. Factor 2 and 3 read the other colour: as a source factor they are
+// the destination colour (DSTCLR, INVDSTCLR), as a destination factor the source
+// colour (SRCCLR, INVSRCCLR).
+enum class BlendFactor : uint8_t {
+  ZERO = 0, ONE = 1, SRCCLR = 2, INVSRCCLR = 3,
+  SRCALPHA = 4, INVSRCALPHA = 5, DSTALPHA = 6, INVDSTALPHA = 7,
+  DSTCLR = 2, INVDSTCLR = 3,
+};
+
+// Logic operations on each 8-bit component, s the source and d the destination.
+enum class LogicOp : uint8_t {
+  CLEAR = 0,     // 0
+  AND = 1,       // s & d
+  REVAND = 2,    // s & ~d
+  COPY = 3,      // s
+  INVAND = 4,    // ~s & d
+  NOOP = 5,      // d
+  XOR = 6,       // s ^ d
+  OR = 7,        // s | d
+  NOR = 8,       // ~(s | d)
+  EQUIV = 9,     // ~(s ^ d)
+  INV = 10,      // ~d
+  REVOR = 11,    // s | ~d
+  INVCOPY = 12,  // ~s
+  INVOR = 13,    // ~s | d
+  NAND = 14,     // ~(s & d)
+  SET = 15,      // 255
+};
+
+// Fog types. The game uses NONE and the three forward perspective types; the
+// backward and orthographic ones are built as well. Orthographic types are the
+// perspective ones plus 8.
+enum class FogType : uint8_t {
+  NONE = 0,
+  PERSP_LIN = 2, PERSP_EXP = 4, PERSP_EXP2 = 5, PERSP_REVEXP = 6, PERSP_REVEXP2 = 7,
+  ORTHO_LIN = 10, ORTHO_EXP = 12, ORTHO_EXP2 = 13, ORTHO_REVEXP = 14, ORTHO_REVEXP2 = 15,
+};
+
+bool IsFogType(uint32_t value);
+
+// Range adjustment: the fog distance of a pixel is its depth-derived distance times a
+// factor that grows with the pixel's horizontal distance from a centre column, so
+// that fog does not thin towards the sides of the view. Entry k is the factor, in
+// 1/256 units, at kFogRangeSpacing x (k + 1) pixels from the centre; the factor is 1
+// at the centre, linear between entries and the last entry's past it.
+inline constexpr uint32_t kFogRangeEntries = 10;
+inline constexpr uint32_t kFogRangeSpacing = 32;  // frame-buffer pixels
+
+struct FogRangeTable {
+  uint16_t factor[kFogRangeEntries] = {256, 256, 256, 256, 256, 256, 256, 256, 256, 256};
+};
+
+// The table for a viewport `width` pixels wide whose projection scales view-space x
+// by `projectionXScale` (element (0, 0) of the GPU projection): factor
+// sqrt(1 + (dx / (width / 2 x projectionXScale))^2), rounded to 1/256 and saturated
+// to 0xFFFF. A width of 0 or a scale that is not a positive finite number gives a
+// table of 1s.
+FogRangeTable MakeFogRangeTable(uint32_t width, float projectionXScale);
+
+// 2^-x for 0 <= x <= 64, built from +, -, * and / only so that every host gives the
+// same bits (fog weights must not depend on the maths library).
+double Exp2Negative(double x);
+
+// What became of a pixel.
+enum class PixelFate : uint8_t { Written, AlphaTestFailed, DepthTestFailed, Outside };
+
+class PixelEngine {
+ public:
+  // The engine draws into `target`, which must outlive it. Power-on state: alpha
+  // compare always passing; depth compare on, LEQUAL, update on, after texturing;
+  // blending off (NONE, ONE, ZERO, COPY); colour and alpha updates on; dither off;
+  // fog off; range adjustment off.
+  explicit PixelEngine(EmbeddedFrameBuffer& target);
+
+  // Each setter refuses (false, state unchanged) a value that is not one of the
+  // enumerators above.
+  bool SetAlphaCompare(CompareFunction comp0, uint8_t ref0, AlphaOp op, CompareFunction comp1, uint8_t ref1);
+  // With `compare` off every pixel passes and depth is never written.
+  bool SetDepthMode(bool compare, CompareFunction function, bool update);
+  void SetDepthBeforeTexturing(bool before) { m_depthBeforeTexturing = before; }
+  bool DepthBeforeTexturing() const { return m_depthBeforeTexturing; }
+  bool SetBlendMode(BlendMode mode, BlendFactor source, BlendFactor destination, LogicOp logic);
+  void SetColorUpdate(bool enable) { m_colorUpdate = enable; }
+  void SetAlphaUpdate(bool enable) { m_alphaUpdate = enable; }
+  // Kept for the GX state; Kestrel never dithers.
+  void SetDither(bool enable) { m_dither = enable; }
+  bool Dither() const { return m_dither; }
+  // Distances are view-space distances along the view direction (positive). The
+  // depth range the rasteriser gives, 0 to kMaxDepth, covers nearZ to farZ:
+  // hyperbolically for perspective types, linearly for orthographic ones.
+  bool SetFog(FogType type, float startZ, float endZ, float nearZ, float farZ, Color8 color);
+  void SetFogRangeAdjust(bool enable, uint32_t centre, const FogRangeTable& table);
+
+  // Before texturing, when DepthBeforeTexturing(): the depth test, and the depth
+  // update of a pixel that passes. True when the pixel goes on to TEV. Does nothing
+  // and gives true when depth is tested after texturing.
+  bool EarlyDepthTest(uint32_t x, uint32_t y, uint32_t depth);
+  // After TEV: alpha compare, the depth test and update (unless done early), fog,
+  // blending and the masked write of the colour. `depth` is 24 bits.
+  PixelFate DrawPixel(uint32_t x, uint32_t y, uint32_t depth, Color8 color);
+
+  // The steps of DrawPixel, for tests and later units.
+  bool AlphaTestPasses(uint8_t alpha) const;
+  // The fog's share of the pixel's colour, 0 (none) to 255 (all fog).
+  uint8_t FogWeight(uint32_t x, uint32_t depth) const;
+  Color8 ApplyFog(uint32_t x, uint32_t depth, Color8 color) const;
+  Color8 Blend(Color8 source, Color8 destination) const;
+
+ private:
+  bool DepthTest(uint32_t x, uint32_t y, uint32_t depth);
+  double FogDistance(uint32_t x, uint32_t depth) const;
+
+  EmbeddedFrameBuffer& m_target;
+
+  CompareFunction m_alphaComp0 = CompareFunction::ALWAYS;
+  uint8_t m_alphaRef0 = 0;
+  AlphaOp m_alphaOp = AlphaOp::AND;
+  CompareFunction m_alphaComp1 = CompareFunction::ALWAYS;
+  uint8_t m_alphaRef1 = 0;
+
+  bool m_depthCompare = true;
+  CompareFunction m_depthFunction = CompareFunction::LEQUAL;
+  bool m_depthUpdate = true;
+  bool m_depthBeforeTexturing = false;
+
+  BlendMode m_blendMode = BlendMode::NONE;
+  BlendFactor m_sourceFactor = BlendFactor::ONE;
+  BlendFactor m_destinationFactor = BlendFactor::ZERO;
+  LogicOp m_logicOp = LogicOp::COPY;
+  bool m_colorUpdate = true;
+  bool m_alphaUpdate = true;
+  bool m_dither = false;
+
+  FogType m_fogType = FogType::NONE;
+  float m_fogStart = 0.0f;
+  float m_fogEnd = 0.0f;
+  float m_fogNear = 0.0f;
+  float m_fogFar = 0.0f;
+  Color8 m_fogColor;
+  bool m_fogRangeAdjust = false;
+  uint32_t m_fogRangeCentre = 0;
+  FogRangeTable m_fogRangeTable;
+};
+
+}  // namespace kestrel::gx

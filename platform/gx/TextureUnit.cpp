@@ -1,0 +1,282 @@
+#include "platform/gx/TextureUnit.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "platform/arena/ByteSwap.h"
+#include "platform/arena/ConsoleAddress.h"
+#include "platform/arena/ConsoleArena.h"
+#include "platform/os/OSReport.h"
+
+namespace kestrel::gx {
+namespace {
+
+constexpr int32_t kLodLimit = 1 << 20;         // 4096 levels: far past any chain
+constexpr int32_t kCoordinateLimit = 1 << 30;  // 2^22 texels either side of 0
+
+int32_t SaturatingFloor(double value, int32_t limit) {
+  if (std::isnan(value)) return 0;
+  const double floored = std::floor(value);
+  if (floored >= limit) return limit;
+  if (floored <= -limit) return -limit;
+  return static_cast<int32_t>(floored);
+}
+
+// Refusals are reported once per texture and reason; a texture loaded every frame
+// would otherwise fill the log. Guarded by g_reportLock.
+constexpr size_t kRememberedRefusals = 64;
+std::mutex g_reportLock;
+uint64_t g_reportedRefusals[kRememberedRefusals];
+size_t g_reportedCount = 0;
+bool g_reportedOverflow = false;
+
+// `subject` names the part refused ("" for the texture itself, "palette: " for its
+// palette).
+void ReportRefusal(const TextureObject& object, uint32_t reasonCode, const char* reason,
+                   const char* subject = "") {
+  const uint64_t key = (uint64_t{reasonCode} << 32) | object.imageAddress;
+  std::lock_guard<std::mutex> lock(g_reportLock);
+  for (size_t i = 0; i < g_reportedCount; ++i)
+    if (g_reportedRefusals[i] == key) return;
+  if (g_reportedCount == kRememberedRefusals) {
+    if (!g_reportedOverflow)
+      OSReport("GX: further refused textures are not reported\n");
+    g_reportedOverflow = true;
+    return;
+  }
+  g_reportedRefusals[g_reportedCount++] = key;
+  OSReport("GX: texture at 0x%08X (format %u, %ux%u) refused: %s%s\n", object.imageAddress,
+           static_cast<unsigned>(object.format), static_cast<unsigned>(object.width),
+           static_cast<unsigned>(object.height), subject, reason);
+}
+
+enum RefusalReason : uint32_t {
+  kBadFormat = 1,
+  kBadSize,
+  kBadMode,
+  kBadPalette,
+  kImageMemory,
+  kPaletteMemory,
+};
+
+// Whether [address, address + bytes) can be read: it must lie wholly inside the bank
+// of the arena, or the program image, that its first byte lies in. On failure `why`
+// says what is wrong.
+bool IsReadableRegion(uint32_t address, uint32_t bytes, const char*& why) {
+  const auto* p = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address));
+  if (address == 0) {
+    why = "null address";
+    return false;
+  }
+  if (InConsoleArena(p)) {
+    if (InConsoleArena(p, bytes)) return true;
+    why = "runs past the end of its memory bank";
+    return false;
+  }
+  if (InProgramImage(p)) {
+    if (bytes <= static_cast<size_t>(_end - reinterpret_cast<const char*>(p))) return true;
+    why = "runs past the end of the program image";
+    return false;
+  }
+  why = "outside the console arena and the program image";
+  return false;
+}
+
+bool IsWrapMode(WrapMode mode) { return static_cast<uint8_t>(mode) <= 2; }
+bool IsFilter(TextureFilter filter) { return static_cast<uint8_t>(filter) <= 5; }
+bool IsMipFilter(TextureFilter filter) { return static_cast<uint8_t>(filter) >= 2; }
+// Linear inside a level: Linear, LinearMipNear, LinearMipLinear.
+bool IsLinearInLevel(TextureFilter filter) {
+  return filter == TextureFilter::Linear || filter == TextureFilter::LinearMipNear ||
+         filter == TextureFilter::LinearMipLinear;
+}
+bool IsLinearBetweenLevels(TextureFilter filter) {
+  return filter == TextureFilter::NearMipLinear || filter == TextureFilter::LinearMipLinear;
+}
+
+int32_t Clamp(int32_t v, int32_t low, int32_t high) { return v < low ? low : (v > high ? high : v); }
+
+uint8_t Mix(uint32_t a, uint32_t b, uint32_t weightOfB) {
+  return static_cast<uint8_t>((a * (kFractionOne - weightOfB) + b * weightOfB + kFractionOne / 2) >>
+                              kFractionBits);
+}
+
+}  // namespace
+
+int32_t LodToFixed(float lod) {
+  return SaturatingFloor(static_cast<double>(lod) * kFractionOne + 0.5, kLodLimit);
+}
+
+int32_t CoordinateToFixed(float coordinate, uint32_t side) {
+  // Exact: a float times a side of at most 2^10 times 2^8 fits a double's mantissa.
+  return SaturatingFloor(static_cast<double>(coordinate) * side * kFractionOne, kCoordinateLimit);
+}
+
+int32_t WrapTexelIndex(WrapMode mode, int32_t index, int32_t side) {
+  switch (mode) {
+    case WrapMode::Clamp:
+      return Clamp(index, 0, side - 1);
+    case WrapMode::Repeat: {
+      const int32_t m = index % side;
+      return m < 0 ? m + side : m;
+    }
+    case WrapMode::Mirror: {
+      int32_t m = index % (2 * side);
+      if (m < 0) m += 2 * side;
+      return m < side ? m : 2 * side - 1 - m;
+    }
+  }
+  return 0;
+}
+
+void TextureMap::Clear() {
+  m_texels.clear();
+  m_palette.clear();
+  m_levelCount = 0;
+}
+
+bool TextureMap::Load(const TextureObject& object) {
+  Clear();
+  if (!IsTextureFormat(static_cast<uint32_t>(object.format))) {
+    ReportRefusal(object, kBadFormat, "unknown format");
+    return false;
+  }
+  if (object.width == 0 || object.height == 0 || object.width > kMaxTextureSide ||
+      object.height > kMaxTextureSide) {
+    ReportRefusal(object, kBadSize, "size outside 1 to 1024");
+    return false;
+  }
+  if (!IsWrapMode(object.wrapS) || !IsWrapMode(object.wrapT) || !IsFilter(object.minFilter) ||
+      !IsFilter(object.magFilter) || IsMipFilter(object.magFilter)) {
+    ReportRefusal(object, kBadMode, "unknown wrap mode or filter");
+    return false;
+  }
+
+  // LOD range, clamped to the chain; maxLod wins when the two cross.
+  const uint32_t chainLevels = FullChainLevels(object.width, object.height);
+  const int32_t lastChainLod = static_cast<int32_t>(chainLevels - 1) * kFractionOne;
+  int32_t maxLod = Clamp(LodToFixed(object.maxLod), 0, lastChainLod);
+  int32_t minLod = Clamp(LodToFixed(object.minLod), 0, maxLod);
+  uint32_t levelCount = 1;
+  if (object.mipmap && IsMipFilter(object.minFilter))
+    levelCount = static_cast<uint32_t>((maxLod + kFractionOne - 1) >> kFractionBits) + 1;
+  else
+    maxLod = minLod = 0;
+
+  const char* why = nullptr;
+  const uint32_t imageBytes = TextureChainBytes(object.format, object.width, object.height, levelCount);
+  if (!IsReadableRegion(object.imageAddress, imageBytes, why)) {
+    ReportRefusal(object, kImageMemory, why);
+    return false;
+  }
+  if (IsPaletteFormat(object.format)) {
+    if (!IsTlutFormat(static_cast<uint32_t>(object.paletteFormat)) || object.paletteEntries == 0 ||
+        object.paletteEntries > kMaxPaletteEntries) {
+      ReportRefusal(object, kBadPalette, "unknown palette format or entry count");
+      return false;
+    }
+    if (!IsReadableRegion(object.paletteAddress, object.paletteEntries * 2u, why)) {
+      ReportRefusal(object, kPaletteMemory, why, "palette: ");
+      return false;
+    }
+    const auto* entries = ToHost<const uint8_t>(object.paletteAddress);
+    m_palette.resize(object.paletteEntries);
+    for (uint32_t i = 0; i < object.paletteEntries; ++i)
+      m_palette[i] = DecodePaletteEntry(object.paletteFormat, LoadBE16(entries + 2 * i));
+  }
+
+  size_t texelCount = 0;
+  for (uint32_t level = 0; level < levelCount; ++level) {
+    Level& l = m_levels[level];
+    l.width = LevelSide(object.width, level);
+    l.height = LevelSide(object.height, level);
+    l.firstTexel = texelCount;
+    texelCount += size_t{l.width} * l.height;
+  }
+  m_texels.resize(texelCount);
+  const auto* image = ToHost<const uint8_t>(object.imageAddress);
+  const DecodedPalette palette{m_palette.data(), static_cast<uint32_t>(m_palette.size())};
+  for (uint32_t level = 0; level < levelCount; ++level) {
+    const Level& l = m_levels[level];
+    const uint32_t offset = TextureLevelOffset(object.format, object.width, object.height, level);
+    DecodeTextureLevel(object.format, image + offset, l.width, l.height, palette,
+                       m_texels.data() + l.firstTexel);
+  }
+
+  m_levelCount = levelCount;
+  m_wrapS = object.wrapS;
+  m_wrapT = object.wrapT;
+  m_minFilter = object.minFilter;
+  m_magFilter = object.magFilter;
+  m_minLod = minLod;
+  m_maxLod = maxLod;
+  m_lodBias = LodToFixed(object.lodBias);
+  return true;
+}
+
+Texel TextureMap::Fetch(uint32_t level, uint32_t x, uint32_t y) const {
+  const Level& l = m_levels[level];
+  return m_texels[l.firstTexel + size_t{y} * l.width + x];
+}
+
+Texel TextureMap::SampleLevel(uint32_t level, float s, float t, bool linear) const {
+  const Level& l = m_levels[level];
+  const auto width = static_cast<int32_t>(l.width);
+  const auto height = static_cast<int32_t>(l.height);
+  int32_t u = CoordinateToFixed(s, l.width);
+  int32_t v = CoordinateToFixed(t, l.height);
+  if (!linear) {
+    return Fetch(level, WrapTexelIndex(m_wrapS, u >> kFractionBits, width),
+                 WrapTexelIndex(m_wrapT, v >> kFractionBits, height));
+  }
+  // Texel centres lie at half-texel positions: step back half a texel, then weigh
+  // the four texels around the point by the fraction left over.
+  u -= kFractionOne / 2;
+  v -= kFractionOne / 2;
+  const int32_t x0 = u >> kFractionBits;
+  const int32_t y0 = v >> kFractionBits;
+  const uint32_t fx = static_cast<uint32_t>(u) & (kFractionOne - 1);
+  const uint32_t fy = static_cast<uint32_t>(v) & (kFractionOne - 1);
+  const int32_t xs[2] = {WrapTexelIndex(m_wrapS, x0, width), WrapTexelIndex(m_wrapS, x0 + 1, width)};
+  const int32_t ys[2] = {WrapTexelIndex(m_wrapT, y0, height), WrapTexelIndex(m_wrapT, y0 + 1, height)};
+  const uint32_t weights[4] = {(kFractionOne - fx) * (kFractionOne - fy), fx * (kFractionOne - fy),
+                               (kFractionOne - fx) * fy, fx * fy};
+  uint32_t sum[4] = {0, 0, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    const Texel texel = Fetch(level, xs[i & 1], ys[i >> 1]);
+    sum[0] += texel.r * weights[i];
+    sum[1] += texel.g * weights[i];
+    sum[2] += texel.b * weights[i];
+    sum[3] += texel.a * weights[i];
+  }
+  // The weights add up to 2^16.
+  constexpr uint32_t kHalf = 1u << (2 * kFractionBits - 1);
+  constexpr int kShift = 2 * kFractionBits;
+  return Texel{static_cast<uint8_t>((sum[0] + kHalf) >> kShift),
+               static_cast<uint8_t>((sum[1] + kHalf) >> kShift),
+               static_cast<uint8_t>((sum[2] + kHalf) >> kShift),
+               static_cast<uint8_t>((sum[3] + kHalf) >> kShift)};
+}
+
+Texel TextureMap::Sample(float s, float t, float lod) const {
+  if (m_levelCount == 0) return kRefusedTexel;
+  const int32_t biased = Clamp(LodToFixed(lod) + m_lodBias, -kLodLimit, kLodLimit);
+  // The sign of the biased level of detail picks the filter inside a level; the
+  // clamped one picks the level (always 0 without a mip filter, see Load).
+  const bool magnifying = biased <= 0;
+  const bool linear = IsLinearInLevel(magnifying ? m_magFilter : m_minFilter);
+  const int32_t clamped = Clamp(biased, m_minLod, m_maxLod);
+  if (!IsLinearBetweenLevels(m_minFilter)) {
+    const auto level = static_cast<uint32_t>((clamped + kFractionOne / 2) >> kFractionBits);
+    return SampleLevel(level < m_levelCount ? level : m_levelCount - 1, s, t, linear);
+  }
+  const auto level = static_cast<uint32_t>(clamped >> kFractionBits);
+  const auto fraction = static_cast<uint32_t>(clamped) & (kFractionOne - 1);
+  const Texel near = SampleLevel(level, s, t, linear);
+  if (fraction == 0 || level + 1 >= m_levelCount) return near;
+  const Texel far = SampleLevel(level + 1, s, t, linear);
+  return Texel{Mix(near.r, far.r, fraction), Mix(near.g, far.g, fraction),
+               Mix(near.b, far.b, fraction), Mix(near.a, far.a, fraction)};
+}
+
+}  // namespace kestrel::gx

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dvd/DVD.h"
+#include "platform/os/OSMessage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A disc folder made for one test, removed afterwards; the disc points at it.
+class TestDisc {
+ public:
+  TestDisc() {
+    char pattern[] = "/tmp/kestrel-dvd-XXXXXX";
+    root_ = mkdtemp(pattern);
+    fs::create_directories(root_ / "disc");
+    DVDSetDiscFolderForTest((root_ / "disc").c_str());
+  }
+  ~TestDisc() {
+    DVDSetDiscFolderForTest(nullptr);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  fs::path Disc() const { return root_ / "disc"; }
+  fs::path Root() const { return root_; }
+  void Write(const fs::path& relative, const std::string& bytes) const {
+    const fs::path path = root_ / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+ private:
+  fs::path root_;
+};
+
+std::string Counting(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i);
+  return bytes;
+}
+
+// Completed reads are posted here by their callbacks (on the drive's thread).
+struct Completion {
+  DVDFileInfo* info;
+  int32_t result;
+};
+OSMessageQueue g_completions;
+OSMessage g_completionSlots[16];
+Completion g_completionLog[16];
+int g_completionCount = 0;
+
+void RecordCompletion(int32_t result, DVDFileInfo* info) {
+  g_completionLog[g_completionCount] = {info, result};
+  OSSendMessage(&g_completions, reinterpret_cast<OSMessage>(g_completionCount++),
+                OS_MESSAGE_BLOCK);
+}
+
+Completion WaitCompletion() {
+  OSMessage message;
+  OSReceiveMessage(&g_completions, &message, OS_MESSAGE_BLOCK);
+  return g_completionLog[reinterpret_cast<intptr_t>(message)];
+}
+
+class DVDTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    OSInitMessageQueue(&g_completions, g_completionSlots, 16);
+    g_completionCount = 0;
+  }
+  TestDisc disc_;
+};
+
+struct alignas(32) ReadBuffer {
+  uint8_t bytes[256];
+};
+
+}  // namespace
+
+TEST_F(DVDTest, LookupIgnoresCaseAndAcceptsBothSeparators) {
+  disc_.Write("disc/Data/Game.xml", "x");
+  const int32_t entry = DVDConvertPathToEntrynum("Data/Game.xml");
+  ASSERT_GE(entry, 0);
+  for (const char* path : {"data/game.xml", "DATA\\GAME.XML", "/data/game.xml",
+                           "data//./Game.xml", "\\Data\\game.XML"}) {
+    EXPECT_EQ(DVDConvertPathToEntrynum(path), entry) << path;
+  }
+  EXPECT_EQ(DVDConvertPathToEntrynum("data/game.xm"), -1);
+  EXPECT_EQ(DVDConvertPathToEntrynum("data/game.xml/x"), -1);
+}
+
+TEST_F(DVDTest, PathsNeverLeaveTheDiscFolder) {
+  disc_.Write("outside.txt", "secret");
+  disc_.Write("disc/inside.txt", "data");
+  fs::create_symlink(disc_.Root() / "outside.txt", disc_.Disc() / "escape.txt");
+  fs::create_symlink(disc_.Disc() / "inside.txt", disc_.Disc() / "alias.txt");
+  fs::create_directory_symlink(disc_.Root(), disc_.Disc() / "up");
+  const std::string hostAbsolute = (disc_.Root() / "outside.txt").string();
+  for (const char* path : {"../outside.txt", "inside.txt/../../outside.txt", "escape.txt",
+                           "up/outside.txt", "C:\\outside.txt", "", hostAbsolute.c_str()}) {
+    EXPECT_EQ(DVDConvertPathToEntrynum(path), -1) << path;
+  }
+  EXPECT_EQ(DVDConvertPathToEntrynum("alias.txt"), DVDConvertPathToEntrynum("inside.txt"));
+  EXPECT_EQ(DVDConvertPathToEntrynum(nullptr), -1);
+}
+
+TEST_F(DVDTest, FoldersHaveEntriesButDoNotOpen) {
+  disc_.Write("disc/data/a.bin", "a");
+  const int32_t folder = DVDConvertPathToEntrynum("DATA");
+  ASSERT_GE(folder, 0);
+  DVDFileInfo info{};
+  EXPECT_FALSE(DVDFastOpen(folder, &info));
+  EXPECT_FALSE(DVDFastOpen(12345, &info));
+  EXPECT_TRUE(DVDClose(&info));  // closing what never opened is harmless
+}
+
+TEST_F(DVDTest, ReadsAreServedInPriorityThenPostingOrder) {
+  disc_.Write("disc/f.bin", Counting(64));
+  const int32_t priorities[] = {2, 0, 2, 1, 0};
+  DVDFileInfo infos[5]{};
+  ReadBuffer buffers[5];
+  for (DVDFileInfo& info : infos) ASSERT_TRUE(DVDOpen("f.bin", &info));
+  DVDHoldReaderForTest(true);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(DVDReadAsyncPrio(&infos[i], buffers[i].bytes, 32, 0, RecordCompletion,
+                                 priorities[i]));
+  }
+  EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_BUSY);
+  DVDHoldReaderForTest(false);
+  std::vector<int> order;
+  for (int i = 0; i < 5; ++i) order.push_back(static_cast<int>(WaitCompletion().info - infos));
+  EXPECT_EQ(order, (std::vector<int>{1, 4, 3, 0, 2}));
+  EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
+  for (DVDFileInfo& info : infos) EXPECT_TRUE(DVDClose(&info));
+}
+
+TEST_F(DVDTest, ReadsUpToThePaddedEndGiveZerosAfterTheFile) {
+  disc_.Write("disc/f.bin", Counting(40));
+  DVDFileInfo info{};
+  ASSERT_TRUE(DVDOpen("F.BIN", &info));
+  EXPECT_EQ(info.length, 40u);
+  ReadBuffer buffer;
+  std::memset(buffer.bytes, 0xEE, sizeof buffer.bytes);
+  ASSERT_TRUE(DVDReadAsyncPrio(&info, buffer.bytes, 64, 0, RecordCompletion, 2));
+  EXPECT_EQ(WaitCompletion().result, 64);
+  EXPECT_EQ(std::memcmp(buffer.bytes, Counting(40).data(), 40), 0);
+  for (int i = 40; i < 64; ++i) EXPECT_EQ(buffer.bytes[i], 0) << i;
+  DVDClose(&info);
+}
+
+TEST_F(DVDTest, ReadsBreakingTheUnitRulesAreRefused) {
+  disc_.Write("disc/f.bin", Counting(100));
+  DVDFileInfo info{};
+  ASSERT_TRUE(DVDOpen("f.bin", &info));
+  ReadBuffer buffer;
+  struct Case {
+    uint8_t* address;
+    int32_t length;
+    int32_t offset;
+    int32_t priority;
+  };
+  const Case cases[] = {
+      {buffer.bytes, 33, 0, 2},    // not whole units
+      {buffer.bytes, 32, 2, 2},    // offset not a multiple of 4
+      {buffer.bytes + 4, 32, 0, 2},  // destination not aligned
+      {buffer.bytes, 160, 0, 2},   // past the padded end (128)
+      {buffer.bytes, 32, 128, 2},  // starts at the padded end
+      {buffer.bytes, 32, -4, 2},
+      {buffer.bytes, 32, 0, 4},    // priority out of range
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(DVDReadAsyncPrio(&info, c.address, c.length, c.offset, RecordCompletion,
+                                  c.priority))
+        << c.length << " at " << c.offset;
+  }
+  DVDFileInfo closed{};
+  EXPECT_FALSE(DVDReadAsyncPrio(&closed, buffer.bytes, 32, 0, RecordCompletion, 2));
+  DVDClose(&info);
+}
+
+TEST_F(DVDTest, InjectedFailureAndShortFileAreReportedAsFailures) {
+  disc_.Write("disc/f.bin", Counting(96));
+  DVDFileInfo info{};
+  ASSERT_TRUE(DVDOpen("f.bin", &info));
+  ReadBuffer buffer;
+  DVDFailNextReadsForTest(1);
+  ASSERT_TRUE(DVDReadAsyncPrio(&info, buffer.bytes, 32, 0, RecordCompletion, 2));
+  EXPECT_EQ(WaitCompletion().result, DVD_RESULT_FATAL_ERROR);
+  EXPECT_EQ(DVDGetFileInfoStatus(&info), DVD_STATE_FATAL_ERROR);
+  ASSERT_TRUE(DVDReadAsyncPrio(&info, buffer.bytes, 32, 0, RecordCompletion, 2));
+  EXPECT_EQ(WaitCompletion().result, 32);  // only the next read failed
+
+  // The file shrinks after the open: the bytes it promised are missing.
+  fs::resize_file(disc_.Disc() / "f.bin", 40);
+  ASSERT_TRUE(DVDReadAsyncPrio(&info, buffer.bytes, 64, 32, RecordCompletion, 2));
+  EXPECT_EQ(WaitCompletion().result, DVD_RESULT_FATAL_ERROR);
+  DVDClose(&info);
+}
+
+TEST_F(DVDTest, DriveStatusReportsForcedStatesAndAMissingDisc) {
+  EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
+  DVDForceDriveStatusForTest(DVD_STATE_COVER_OPEN);
+  EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_COVER_OPEN);
+  DVDClearDriveStatusForTest();
+  EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
+  DVDSetDiscFolderForTest((disc_.Root() / "absent").c_str());
+  EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_NO_DISK);
+  EXPECT_FALSE(DVDIsDiscPresent());
+}

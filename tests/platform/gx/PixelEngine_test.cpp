@@ -1,0 +1,351 @@
+// Pixel engine: alpha compare, depth modes (early and late), blending and logic
+// operations, update masks and fog. Expected values are worked out by hand: blends are
+// (s sf + d df) / 255 rounded to nearest, fog weights round(255 f).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "ColorPrinting.h"
+#include "platform/gx/PixelEngine.h"
+
+using namespace kestrel::gx;
+
+namespace {
+
+using CF = CompareFunction;
+
+struct Engine {
+  std::unique_ptr<EmbeddedFrameBuffer> efb = std::make_unique<EmbeddedFrameBuffer>();
+  PixelEngine pe{*efb};
+};
+
+// Depth 65793 k is exactly k / 255 of the depth range (0xFFFFFF = 255 x 65793).
+constexpr uint32_t DepthAt(uint32_t k) { return 65793u * k; }
+
+}  // namespace
+
+TEST(PixelEngine, AlphaCompareFunctionsAgainstTheReference) {
+  Engine e;
+  struct Case {
+    CF function;
+    bool below, equal, above;  // alpha 99, 100, 101 against reference 100
+  };
+  const Case cases[] = {
+      {CF::NEVER, false, false, false}, {CF::LESS, true, false, false},  {CF::EQUAL, false, true, false},
+      {CF::LEQUAL, true, true, false},  {CF::GREATER, false, false, true}, {CF::NEQUAL, true, false, true},
+      {CF::GEQUAL, false, true, true},  {CF::ALWAYS, true, true, true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(e.pe.SetAlphaCompare(c.function, 100, AlphaOp::AND, CF::ALWAYS, 0));
+    EXPECT_EQ(e.pe.AlphaTestPasses(99), c.below) << "function " << int(c.function);
+    EXPECT_EQ(e.pe.AlphaTestPasses(100), c.equal) << "function " << int(c.function);
+    EXPECT_EQ(e.pe.AlphaTestPasses(101), c.above) << "function " << int(c.function);
+  }
+}
+
+TEST(PixelEngine, AlphaCompareJoinsTwoComparisons) {
+  Engine e;
+  struct Case {
+    CF comp0;
+    uint8_t ref0;
+    AlphaOp op;
+    CF comp1;
+    uint8_t ref1;
+    uint8_t alpha;
+    bool passes;
+  };
+  const Case cases[] = {
+      // What the game sends: GREATER with reference 0 or 254 OR NEVER, and ALWAYS OR ALWAYS.
+      {CF::GREATER, 0, AlphaOp::OR, CF::NEVER, 0, 0, false},
+      {CF::GREATER, 0, AlphaOp::OR, CF::NEVER, 0, 1, true},
+      {CF::GREATER, 254, AlphaOp::OR, CF::NEVER, 0, 254, false},
+      {CF::GREATER, 254, AlphaOp::OR, CF::NEVER, 0, 255, true},
+      {CF::ALWAYS, 0, AlphaOp::OR, CF::ALWAYS, 0, 0, true},
+      // Each operation over both-true (128), first-false (32) and second-false (224),
+      // with comp0 = alpha >= 64 and comp1 = alpha <= 192.
+      {CF::GEQUAL, 64, AlphaOp::AND, CF::LEQUAL, 192, 128, true},
+      {CF::GEQUAL, 64, AlphaOp::AND, CF::LEQUAL, 192, 32, false},
+      {CF::GEQUAL, 64, AlphaOp::OR, CF::LEQUAL, 192, 32, true},
+      {CF::GEQUAL, 64, AlphaOp::OR, CF::LEQUAL, 192, 224, true},
+      {CF::GEQUAL, 64, AlphaOp::XOR, CF::LEQUAL, 192, 128, false},
+      {CF::GEQUAL, 64, AlphaOp::XOR, CF::LEQUAL, 192, 224, true},
+      {CF::GEQUAL, 64, AlphaOp::XNOR, CF::LEQUAL, 192, 128, true},
+      {CF::GEQUAL, 64, AlphaOp::XNOR, CF::LEQUAL, 192, 32, false},
+      // Both false.
+      {CF::LESS, 10, AlphaOp::OR, CF::GREATER, 200, 100, false},
+      {CF::LESS, 10, AlphaOp::XNOR, CF::GREATER, 200, 100, true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(e.pe.SetAlphaCompare(c.comp0, c.ref0, c.op, c.comp1, c.ref1));
+    EXPECT_EQ(e.pe.AlphaTestPasses(c.alpha), c.passes)
+        << int(c.comp0) << "/" << int(c.ref0) << " op " << int(c.op) << " " << int(c.comp1) << "/"
+        << int(c.ref1) << " alpha " << int(c.alpha);
+  }
+}
+
+TEST(PixelEngine, DepthFunctionsCompareIncomingWithStoredAndUpdateOnPass) {
+  struct Case {
+    CF function;
+    bool below, equal, above;  // incoming 0x7FFFFF, 0x800000, 0x800001 against 0x800000
+  };
+  const Case cases[] = {
+      {CF::NEVER, false, false, false}, {CF::LESS, true, false, false},  {CF::EQUAL, false, true, false},
+      {CF::LEQUAL, true, true, false},  {CF::GREATER, false, false, true}, {CF::NEQUAL, true, false, true},
+      {CF::GEQUAL, false, true, true},  {CF::ALWAYS, true, true, true},
+  };
+  const uint32_t stored = 0x800000;
+  const uint32_t incoming[3] = {0x7FFFFF, 0x800000, 0x800001};
+  for (const Case& c : cases) {
+    const bool expected[3] = {c.below, c.equal, c.above};
+    for (int i = 0; i < 3; ++i) {
+      for (bool update : {false, true}) {
+        Engine e;
+        e.efb->WriteDepth(4, 5, stored);
+        ASSERT_TRUE(e.pe.SetDepthMode(true, c.function, update));
+        const PixelFate fate = e.pe.DrawPixel(4, 5, incoming[i], {1, 2, 3, 4});
+        EXPECT_EQ(fate, expected[i] ? PixelFate::Written : PixelFate::DepthTestFailed)
+            << "function " << int(c.function) << " incoming " << incoming[i];
+        const uint32_t after = expected[i] && update ? incoming[i] : stored;
+        EXPECT_EQ(e.efb->ReadDepth(4, 5), after) << "function " << int(c.function) << " update " << update;
+      }
+    }
+  }
+}
+
+TEST(PixelEngine, DepthCompareOffPassesWithoutWritingDepth) {
+  Engine e;
+  e.efb->WriteDepth(0, 0, 100);
+  ASSERT_TRUE(e.pe.SetDepthMode(false, CF::NEVER, true));
+  EXPECT_EQ(e.pe.DrawPixel(0, 0, 5000, {9, 9, 9, 9}), PixelFate::Written);
+  EXPECT_EQ(e.efb->ReadDepth(0, 0), 100u);
+  EXPECT_EQ(e.efb->ReadColor(0, 0), (Color8{9, 9, 9, 255}));
+}
+
+TEST(PixelEngine, DepthIsComparedAtTheBufferPrecision) {
+  Engine e;
+  ASSERT_TRUE(e.efb->SetPixelFormat(PixelFormat::RGB565_Z16));
+  e.efb->WriteDepth(1, 1, 0x800000);  // stored as 0x8000, read 0x800080
+  ASSERT_TRUE(e.pe.SetDepthMode(true, CF::EQUAL, true));
+  EXPECT_EQ(e.pe.DrawPixel(1, 1, 0x8000FF, {}), PixelFate::Written);  // same 16 bits
+  EXPECT_EQ(e.pe.DrawPixel(1, 1, 0x800100, {}), PixelFate::DepthTestFailed);
+  ASSERT_TRUE(e.pe.SetDepthMode(true, CF::LESS, true));
+  EXPECT_EQ(e.pe.DrawPixel(1, 1, 0x7FFFFF, {}), PixelFate::Written);
+  EXPECT_EQ(e.efb->ReadDepth(1, 1), 0x7FFF7Fu);
+}
+
+TEST(PixelEngine, EarlyDepthRunsBeforeTexturingAndIsNotRepeated) {
+  Engine e;
+  ASSERT_TRUE(e.pe.SetDepthMode(true, CF::LESS, true));
+  ASSERT_TRUE(e.pe.SetAlphaCompare(CF::GREATER, 0, AlphaOp::OR, CF::NEVER, 0));
+  e.efb->WriteDepth(2, 2, 1000);
+  e.efb->WriteDepth(3, 2, 1000);
+
+  // After texturing (the default): the early call does nothing, and a pixel that
+  // fails the alpha compare leaves depth alone.
+  EXPECT_FALSE(e.pe.DepthBeforeTexturing());
+  EXPECT_TRUE(e.pe.EarlyDepthTest(2, 2, 5000));
+  EXPECT_EQ(e.efb->ReadDepth(2, 2), 1000u);
+  EXPECT_EQ(e.pe.DrawPixel(2, 2, 500, {1, 1, 1, 0}), PixelFate::AlphaTestFailed);
+  EXPECT_EQ(e.efb->ReadDepth(2, 2), 1000u);
+
+  // Before texturing: the early test decides and writes depth even for a pixel the
+  // alpha compare later drops; DrawPixel does not test again (LESS against the depth
+  // just written would fail).
+  e.pe.SetDepthBeforeTexturing(true);
+  EXPECT_FALSE(e.pe.EarlyDepthTest(2, 2, 5000));
+  EXPECT_TRUE(e.pe.EarlyDepthTest(2, 2, 500));
+  EXPECT_EQ(e.efb->ReadDepth(2, 2), 500u);
+  EXPECT_EQ(e.pe.DrawPixel(2, 2, 500, {1, 1, 1, 0}), PixelFate::AlphaTestFailed);
+  EXPECT_TRUE(e.pe.EarlyDepthTest(3, 2, 700));
+  EXPECT_EQ(e.pe.DrawPixel(3, 2, 700, {7, 7, 7, 7}), PixelFate::Written);
+  EXPECT_EQ(e.efb->ReadColor(3, 2), (Color8{7, 7, 7, 255}));
+  EXPECT_FALSE(e.pe.EarlyDepthTest(EmbeddedFrameBuffer::kWidth, 0, 0));
+}
+
+TEST(PixelEngine, BlendModesAndFactors) {
+  Engine e;
+  using F = BlendFactor;
+  struct Case {
+    const char* what;
+    BlendMode mode;
+    F source, destination;
+    Color8 src, dst, expected;
+  };
+  const Case cases[] = {
+      {"none", BlendMode::NONE, F::SRCALPHA, F::INVSRCALPHA, {10, 20, 30, 40}, {99, 99, 99, 99}, {10, 20, 30, 40}},
+      // 200 x 128 / 255 = 100.4; (100 x 128 + 100 x 127) / 255 = 100; 200 x 127 / 255 = 99.6;
+      // (128 x 128 + 255 x 127) / 255 = 191.25.
+      {"alpha blend", BlendMode::BLEND, F::SRCALPHA, F::INVSRCALPHA, {200, 100, 0, 128}, {0, 100, 200, 255},
+       {100, 100, 100, 191}},
+      // Additive: (25600 + 25500) / 255 = 200.4; 63800 / 255 = 250.2; 50; alpha saturates.
+      {"add", BlendMode::BLEND, F::SRCALPHA, F::ONE, {200, 100, 0, 128}, {100, 200, 50, 255}, {200, 250, 50, 255}},
+      {"attenuate", BlendMode::BLEND, F::SRCALPHA, F::ZERO, {200, 100, 0, 128}, {100, 200, 50, 255},
+       {100, 50, 0, 64}},
+      // Modulate: source x destination colour; 200 x 128 / 255 = 100.4.
+      {"modulate", BlendMode::BLEND, F::DSTCLR, F::ZERO, {200, 100, 50, 255}, {128, 255, 0, 255},
+       {100, 100, 0, 255}},
+      {"one one saturates", BlendMode::BLEND, F::ONE, F::ONE, {200, 200, 200, 200}, {100, 50, 0, 255},
+       {255, 250, 200, 255}},
+      // Destination alpha 64: 255 x 64 / 255; 255 x 191 / 255; (64 x 191) / 255 = 47.9.
+      {"destination alpha", BlendMode::BLEND, F::DSTALPHA, F::INVDSTALPHA, {255, 0, 0, 0}, {0, 0, 255, 64},
+       {64, 0, 191, 48}},
+      // Factor 3 as destination factor is one less the source colour: 100 x 127 / 255 = 49.8.
+      {"inverse source colour", BlendMode::BLEND, F::ZERO, F::INVSRCCLR, {255, 128, 0, 0}, {100, 100, 100, 100},
+       {0, 50, 100, 100}},
+      // Factor 2 as destination factor is the source colour: 128 + 100 x 128 / 255 = 178.2.
+      {"source colour", BlendMode::BLEND, F::ONE, F::SRCCLR, {128, 0, 255, 255}, {100, 100, 100, 100},
+       {178, 0, 255, 255}},
+      // Factor 3 as source factor is one less the destination colour: 200 x 200 / 255 = 156.9.
+      {"inverse destination colour", BlendMode::BLEND, F::INVDSTCLR, F::ZERO, {200, 200, 200, 200},
+       {55, 0, 255, 255}, {157, 200, 0, 0}},
+      {"subtract", BlendMode::SUBTRACT, F::ZERO, F::ZERO, {10, 200, 0, 5}, {100, 100, 100, 100}, {90, 0, 100, 95}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(e.pe.SetBlendMode(c.mode, c.source, c.destination, LogicOp::COPY));
+    const Color8 out = e.pe.Blend(c.src, c.dst);
+    EXPECT_EQ(out, c.expected) << c.what;
+  }
+}
+
+TEST(PixelEngine, LogicOperationsOnEachComponent) {
+  Engine e;
+  const uint8_t s = 0xCA, d = 0xAC;
+  const uint8_t expected[16] = {0x00, 0x88, 0x42, 0xCA, 0x24, 0xAC, 0x66, 0xEE,
+                                0x11, 0x99, 0x53, 0xDB, 0x35, 0xBD, 0x77, 0xFF};
+  for (uint32_t op = 0; op < 16; ++op) {
+    ASSERT_TRUE(e.pe.SetBlendMode(BlendMode::LOGIC, BlendFactor::ONE, BlendFactor::ZERO, static_cast<LogicOp>(op)));
+    const uint8_t v = expected[op];
+    EXPECT_EQ(e.pe.Blend({s, s, s, s}, {d, d, d, d}), (Color8{v, v, v, v})) << "logic op " << op;
+  }
+}
+
+TEST(PixelEngine, BlendReadsTheStoredDestinationAndUpdateMasksLimitTheWrite) {
+  struct Case {
+    bool color, alpha;
+    Color8 expected;
+  };
+  // Destination (100, 100, 100, 255) is stored in RGBA6 as (101, 101, 101, 255).
+  // Source (200, 0, 0, 128) blended by its alpha: (200 x 128 + 101 x 127) / 255 = 150.7
+  // -> 151 -> 150 in 6 bits; 101 x 127 / 255 = 50.3 -> 48; alpha
+  // (128 x 128 + 255 x 127) / 255 = 191.25 -> 191 -> 190.
+  const Case cases[] = {
+      {true, true, {150, 48, 48, 190}},
+      {true, false, {150, 48, 48, 255}},
+      {false, true, {101, 101, 101, 190}},
+      {false, false, {101, 101, 101, 255}},
+  };
+  for (const Case& c : cases) {
+    Engine e;
+    ASSERT_TRUE(e.efb->SetPixelFormat(PixelFormat::RGBA6_Z24));
+    e.efb->WriteColor(8, 9, {100, 100, 100, 255});
+    ASSERT_TRUE(e.pe.SetBlendMode(BlendMode::BLEND, BlendFactor::SRCALPHA, BlendFactor::INVSRCALPHA, LogicOp::COPY));
+    e.pe.SetColorUpdate(c.color);
+    e.pe.SetAlphaUpdate(c.alpha);
+    EXPECT_EQ(e.pe.DrawPixel(8, 9, 0, {200, 0, 0, 128}), PixelFate::Written);
+    EXPECT_EQ(e.efb->ReadColor(8, 9), c.expected) << "colour " << c.color << " alpha " << c.alpha;
+    EXPECT_EQ(e.efb->ReadDepth(8, 9), 0u);  // depth is written whatever the masks
+  }
+}
+
+TEST(PixelEngine, FogWeightAtDepthsForEachType) {
+  Engine e;
+  // Perspective, near 1 and far 2: depth fraction z is the distance 2 / (2 - z); fog
+  // from 1 to 2 makes t = distance - 1. z 0.2 gives t 1/9, z 0.8 gives t 2/3.
+  struct Case {
+    FogType type;
+    uint8_t atNear, at02, at08, atFar;
+  };
+  const Case cases[] = {
+      {FogType::PERSP_LIN, 0, 28, 170, 255},      // 255 t
+      {FogType::PERSP_EXP, 0, 117, 249, 254},     // 255 (1 - 2^-8t): 117.29, 248.68, 254.004
+      {FogType::PERSP_EXP2, 0, 17, 233, 254},     // 255 (1 - 2^-8t^2): 16.87, 233.31
+      {FogType::PERSP_REVEXP, 1, 2, 40, 255},     // 255 2^-8(1-t): 0.996, 1.84, 40.16
+      {FogType::PERSP_REVEXP2, 1, 3, 138, 255},   // 255 2^-8(1-t)^2: 3.19, 137.71
+      {FogType::NONE, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(e.pe.SetFog(c.type, 1.0f, 2.0f, 1.0f, 2.0f, {}));
+    EXPECT_EQ(e.pe.FogWeight(0, 0), c.atNear) << "type " << int(c.type);
+    EXPECT_EQ(e.pe.FogWeight(0, DepthAt(51)), c.at02) << "type " << int(c.type);
+    EXPECT_EQ(e.pe.FogWeight(0, DepthAt(204)), c.at08) << "type " << int(c.type);
+    EXPECT_EQ(e.pe.FogWeight(0, kMaxDepth), c.atFar) << "type " << int(c.type);
+  }
+  // Orthographic: the distance is linear in depth. Near 0, far 255, fog 55 to 155.
+  ASSERT_TRUE(e.pe.SetFog(FogType::ORTHO_LIN, 55.0f, 155.0f, 0.0f, 255.0f, {}));
+  EXPECT_EQ(e.pe.FogWeight(0, DepthAt(40)), 0);
+  EXPECT_EQ(e.pe.FogWeight(0, DepthAt(80)), 64);  // t = 0.25 -> 63.75
+  EXPECT_EQ(e.pe.FogWeight(0, DepthAt(200)), 255);
+  // Start = end is a step at that distance.
+  ASSERT_TRUE(e.pe.SetFog(FogType::ORTHO_LIN, 100.0f, 100.0f, 0.0f, 255.0f, {}));
+  EXPECT_EQ(e.pe.FogWeight(0, DepthAt(99)), 0);
+  EXPECT_EQ(e.pe.FogWeight(0, DepthAt(101)), 255);
+  EXPECT_FALSE(e.pe.SetFog(static_cast<FogType>(3), 0, 1, 0, 1, {}));
+  EXPECT_FALSE(e.pe.SetFog(static_cast<FogType>(8), 0, 1, 0, 1, {}));
+}
+
+TEST(PixelEngine, FogMixesColourButNotAlpha) {
+  Engine e;
+  ASSERT_TRUE(e.pe.SetFog(FogType::PERSP_LIN, 1.0f, 2.0f, 1.0f, 2.0f, {255, 255, 255, 0}));
+  // Weight 170: (85 x 0 + 170 x 255) / 255 = 170; (85 x 100 + 43350) / 255 = 203.3;
+  // (85 x 200 + 43350) / 255 = 236.7.
+  EXPECT_EQ(e.pe.ApplyFog(0, DepthAt(204), {0, 100, 200, 77}), (Color8{170, 203, 237, 77}));
+  EXPECT_EQ(e.pe.DrawPixel(5, 5, DepthAt(204), {0, 100, 200, 77}), PixelFate::Written);
+  EXPECT_EQ(e.efb->ReadColor(5, 5), (Color8{170, 203, 237, 255}));
+}
+
+TEST(PixelEngine, FogRangeTableGrowsWithDistanceFromTheCentre) {
+  // 640 wide, projection x scale 1: entry k is sqrt(1 + (0.1 (k + 1))^2) x 256.
+  const FogRangeTable table = MakeFogRangeTable(640, 1.0f);
+  const uint16_t expected[kFogRangeEntries] = {257, 261, 267, 276, 286, 299, 312, 328, 344, 362};
+  for (uint32_t k = 0; k < kFogRangeEntries; ++k) EXPECT_EQ(table.factor[k], expected[k]) << "entry " << k;
+  for (const FogRangeTable& flat :
+       {MakeFogRangeTable(0, 1.0f), MakeFogRangeTable(640, 0.0f), MakeFogRangeTable(640, NAN),
+        MakeFogRangeTable(640, INFINITY)})
+    for (uint16_t factor : flat.factor) EXPECT_EQ(factor, 256);
+}
+
+TEST(PixelEngine, FogRangeAdjustmentLengthensDistancesAwayFromTheCentre) {
+  Engine e;
+  ASSERT_TRUE(e.pe.SetFog(FogType::ORTHO_LIN, 0.0f, 255.0f, 0.0f, 255.0f, {}));
+  e.pe.SetFogRangeAdjust(true, 320, MakeFogRangeTable(640, 1.0f));
+  struct Case {
+    uint32_t x;
+    uint8_t weight;  // distance 100 at the centre
+  };
+  const Case cases[] = {
+      {320, 100},  // factor 1
+      {336, 100},  // 16 from the centre: (256 + 257) / 2 / 256 -> 100.2
+      {272, 101},  // 48: between entries 0 and 1, (257 + 261) / 2 / 256 -> 101.2
+      {640, 141},  // 320 and past: the last entry, 362 / 256 -> 141.4
+      {0, 141},
+  };
+  for (const Case& c : cases) EXPECT_EQ(e.pe.FogWeight(c.x, DepthAt(100)), c.weight) << "x " << c.x;
+  e.pe.SetFogRangeAdjust(false, 320, MakeFogRangeTable(640, 1.0f));
+  EXPECT_EQ(e.pe.FogWeight(0, DepthAt(100)), 100);
+}
+
+TEST(PixelEngine, Exp2NegativeIsExactWhereItCanBe) {
+  EXPECT_EQ(Exp2Negative(0.0), 1.0);
+  EXPECT_EQ(Exp2Negative(1.0), 0.5);
+  EXPECT_EQ(Exp2Negative(8.0), 1.0 / 256.0);
+  EXPECT_NEAR(Exp2Negative(0.5), 0.70710678118654752, 1e-15);
+  EXPECT_NEAR(Exp2Negative(7.25), 0.006569503244169645, 1e-17);
+  EXPECT_EQ(Exp2Negative(-3.0), 1.0);
+}
+
+TEST(PixelEngine, PixelsOutsideTheBufferAndRefusedSettings) {
+  Engine e;
+  EXPECT_EQ(e.pe.DrawPixel(EmbeddedFrameBuffer::kWidth, 0, 0, {}), PixelFate::Outside);
+  EXPECT_EQ(e.pe.DrawPixel(0, EmbeddedFrameBuffer::kHeight, 0, {}), PixelFate::Outside);
+  EXPECT_FALSE(e.pe.SetAlphaCompare(static_cast<CF>(8), 0, AlphaOp::AND, CF::ALWAYS, 0));
+  EXPECT_FALSE(e.pe.SetAlphaCompare(CF::ALWAYS, 0, static_cast<AlphaOp>(4), CF::ALWAYS, 0));
+  EXPECT_FALSE(e.pe.SetDepthMode(true, static_cast<CF>(9), true));
+  // The sentinel after the last blend mode is refused, and the state kept.
+  ASSERT_TRUE(e.pe.SetBlendMode(BlendMode::SUBTRACT, BlendFactor::ONE, BlendFactor::ONE, LogicOp::COPY));
+  EXPECT_FALSE(e.pe.SetBlendMode(static_cast<BlendMode>(4), BlendFactor::ONE, BlendFactor::ZERO, LogicOp::COPY));
+  EXPECT_FALSE(e.pe.SetBlendMode(BlendMode::BLEND, static_cast<BlendFactor>(8), BlendFactor::ZERO, LogicOp::COPY));
+  EXPECT_FALSE(e.pe.SetBlendMode(BlendMode::LOGIC, BlendFactor::ONE, BlendFactor::ZERO, static_cast<LogicOp>(16)));
+  EXPECT_EQ(e.pe.Blend({10, 10, 10, 10}, {30, 30, 30, 30}), (Color8{20, 20, 20, 20}));
+}

@@ -1,0 +1,347 @@
+// TEV: the stage arithmetic (bias, scale, clamp, rounding), every input, konst and
+// swap selection, register chaining and the stages it refuses. Expected values are
+// worked out by hand from the formula scale x (d +- ((255 - c) a + c b) / 255 + bias),
+// rounded to nearest with halves up.
+
+#include <gtest/gtest.h>
+
+#include "ColorPrinting.h"
+#include "platform/gx/Tev.h"
+
+using namespace kestrel::gx;
+
+namespace {
+
+// A stage that passes input d through unchanged (colour and alpha), with no texture.
+TevStage PassStage(TevColorArg color, TevAlphaArg alpha) {
+  TevStage stage;
+  stage.texMap = kTevNoTexture;
+  stage.texCoord = kTevNoTexture;
+  stage.colorA = stage.colorB = stage.colorC = TevColorArg::ZERO;
+  stage.colorD = color;
+  stage.alphaA = stage.alphaB = stage.alphaC = TevAlphaArg::ZERO;
+  stage.alphaD = alpha;
+  return stage;
+}
+
+Color8 EvaluateOne(Tev& tev, const TevStage& stage, const TevInputs& inputs) {
+  EXPECT_TRUE(tev.SetStage(0, stage));
+  EXPECT_TRUE(tev.SetStageCount(1));
+  return tev.Evaluate(inputs);
+}
+
+}  // namespace
+
+TEST(Tev, CombineRoundsScalesBiasesAndClamps) {
+  struct Case {
+    int32_t a, b, c, d;
+    TevOp op;
+    TevBias bias;
+    TevScale scale;
+    bool clamp;
+    int32_t expected;
+  };
+  using O = TevOp;
+  using B = TevBias;
+  using S = TevScale;
+  const Case cases[] = {
+      // Interpolation: exact in 255ths, rounded once.
+      {0, 255, 128, 0, O::ADD, B::ZERO, S::SCALE_1, true, 128},
+      {0, 128, 128, 0, O::ADD, B::ZERO, S::SCALE_1, true, 64},    // 16384 / 255 = 64.25
+      {0, 200, 100, 0, O::ADD, B::ZERO, S::SCALE_1, true, 78},    // 20000 / 255 = 78.43
+      {100, 200, 255, 0, O::ADD, B::ZERO, S::SCALE_1, true, 200},  // c = 255 takes b whole
+      {100, 200, 0, 0, O::ADD, B::ZERO, S::SCALE_1, true, 100},    // c = 0 takes a whole
+      {60, 200, 51, 0, O::ADD, B::ZERO, S::SCALE_1, true, 88},     // (204 x 60 + 51 x 200) / 255 = 88
+      // Add and subtract, clamped to 0..255 or kept in the register range.
+      {0, 100, 255, 200, O::ADD, B::ZERO, S::SCALE_1, true, 255},
+      {0, 100, 255, 200, O::ADD, B::ZERO, S::SCALE_1, false, 300},
+      {0, 100, 255, 50, O::SUB, B::ZERO, S::SCALE_1, true, 0},
+      {0, 100, 255, 50, O::SUB, B::ZERO, S::SCALE_1, false, -50},
+      {0, 255, 255, -100, O::ADD, B::ZERO, S::SCALE_1, true, 155},
+      // Bias is +-128 before the scale.
+      {0, 0, 0, 10, O::ADD, B::ADDHALF, S::SCALE_1, true, 138},
+      {0, 0, 0, 10, O::ADD, B::SUBHALF, S::SCALE_1, true, 0},
+      {0, 0, 0, 10, O::ADD, B::SUBHALF, S::SCALE_1, false, -118},
+      {0, 0, 0, 100, O::ADD, B::ADDHALF, S::SCALE_2, false, 456},
+      // Scales.
+      {0, 0, 0, 100, O::ADD, B::ZERO, S::SCALE_2, true, 200},
+      {0, 0, 0, 60, O::ADD, B::ZERO, S::SCALE_4, true, 240},
+      {0, 0, 0, 100, O::ADD, B::ZERO, S::SCALE_4, true, 255},
+      {0, 0, 0, 100, O::ADD, B::ZERO, S::SCALE_4, false, 400},
+      {0, 0, 0, 200, O::ADD, B::ZERO, S::DIVIDE_2, true, 100},
+      {0, 64, 255, 0, O::ADD, B::ZERO, S::SCALE_2, true, 128},
+      // Halves round up, also below zero.
+      {0, 0, 0, 201, O::ADD, B::ZERO, S::DIVIDE_2, true, 101},
+      {0, 0, 0, 1, O::ADD, B::ZERO, S::DIVIDE_2, true, 1},
+      {0, 1, 255, 0, O::SUB, B::ZERO, S::DIVIDE_2, false, 0},
+      {0, 3, 255, 0, O::SUB, B::ZERO, S::DIVIDE_2, false, -1},
+      // Unclamped results saturate at the 11-bit register range.
+      {0, 255, 255, 1023, O::ADD, B::ZERO, S::SCALE_1, false, 1023},
+      {0, 255, 255, -1024, O::SUB, B::ZERO, S::SCALE_1, false, -1024},
+      {0, 0, 0, 1000, O::ADD, B::ZERO, S::SCALE_4, false, 1023},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TevCombine(c.a, c.b, c.c, c.d, c.op, c.bias, c.scale, c.clamp), c.expected)
+        << "a " << c.a << " b " << c.b << " c " << c.c << " d " << c.d << " op " << int(c.op) << " bias "
+        << int(c.bias) << " scale " << int(c.scale) << " clamp " << c.clamp;
+}
+
+TEST(Tev, EveryColorAndAlphaInputReadsItsSource) {
+  Tev tev;
+  tev.SetRegister(TevRegister::PREV, {10, 20, 30, 40});
+  tev.SetRegister(TevRegister::REG0, {50, 60, 70, 80});
+  tev.SetRegister(TevRegister::REG1, {90, 100, 110, 120});
+  tev.SetRegister(TevRegister::REG2, {130, 140, 150, 160});
+  tev.SetKonstColor(0, {1, 2, 3, 4});
+  TevInputs inputs;
+  inputs.channels[0] = {55, 66, 77, 88};
+  inputs.textures[0] = {11, 22, 33, 44};
+
+  struct ColorCase {
+    TevColorArg arg;
+    uint8_t r, g, b;
+  };
+  const ColorCase colorCases[] = {
+      {TevColorArg::CPREV, 10, 20, 30},  {TevColorArg::APREV, 40, 40, 40},  {TevColorArg::C0, 50, 60, 70},
+      {TevColorArg::A0, 80, 80, 80},     {TevColorArg::C1, 90, 100, 110},   {TevColorArg::A1, 120, 120, 120},
+      {TevColorArg::C2, 130, 140, 150},  {TevColorArg::A2, 160, 160, 160},  {TevColorArg::TEXC, 11, 22, 33},
+      {TevColorArg::TEXA, 44, 44, 44},   {TevColorArg::RASC, 55, 66, 77},   {TevColorArg::RASA, 88, 88, 88},
+      {TevColorArg::ONE, 255, 255, 255}, {TevColorArg::HALF, 128, 128, 128}, {TevColorArg::KONST, 1, 2, 3},
+      {TevColorArg::ZERO, 0, 0, 0},
+  };
+  for (const ColorCase& c : colorCases) {
+    for (int slot = 0; slot < 2; ++slot) {
+      // As input d (passed through) and as input b with c = ONE (through the 8-bit path).
+      TevStage stage = PassStage(c.arg, TevAlphaArg::ZERO);
+      stage.texMap = 0;
+      if (slot == 1) {
+        stage.colorD = TevColorArg::ZERO;
+        stage.colorB = c.arg;
+        stage.colorC = TevColorArg::ONE;
+      }
+      const Color8 out = EvaluateOne(tev, stage, inputs);
+      EXPECT_EQ(out, (Color8{c.r, c.g, c.b, 0})) << "colour input " << int(c.arg) << " slot " << slot;
+    }
+  }
+
+  struct AlphaCase {
+    TevAlphaArg arg;
+    uint8_t a;
+  };
+  const AlphaCase alphaCases[] = {
+      {TevAlphaArg::APREV, 40}, {TevAlphaArg::A0, 80},   {TevAlphaArg::A1, 120},    {TevAlphaArg::A2, 160},
+      {TevAlphaArg::TEXA, 44},  {TevAlphaArg::RASA, 88}, {TevAlphaArg::KONST, 255}, {TevAlphaArg::ZERO, 0},
+  };
+  for (const AlphaCase& c : alphaCases) {
+    TevStage stage = PassStage(TevColorArg::ZERO, c.arg);
+    stage.texMap = 0;
+    EXPECT_EQ(EvaluateOne(tev, stage, inputs).a, c.a) << "alpha input " << int(c.arg);
+  }
+}
+
+TEST(Tev, DefaultStageModulatesTextureByRasterisedColour) {
+  Tev tev;
+  TevInputs inputs;
+  inputs.textures[0] = {200, 100, 50, 255};
+  inputs.channels[0] = {128, 255, 0, 128};
+  // 200 x 128 / 255 = 100.39; 100 x 255 / 255; 0; 255 x 128 / 255.
+  EXPECT_EQ(tev.Evaluate(inputs), (Color8{100, 100, 0, 128}));
+}
+
+TEST(Tev, KonstSelectionsPickFractionsColoursAndComponents) {
+  Tev tev;
+  const Color8 konst[4] = {{10, 20, 30, 40}, {50, 60, 70, 80}, {90, 100, 110, 120}, {130, 140, 150, 160}};
+  for (uint32_t k = 0; k < 4; ++k) ASSERT_TRUE(tev.SetKonstColor(k, konst[k]));
+  EXPECT_FALSE(tev.SetKonstColor(4, {}));
+  TevInputs inputs;
+
+  struct ColorCase {
+    TevKColorSel sel;
+    uint8_t r, g, b;
+  };
+  using K = TevKColorSel;
+  const ColorCase colorCases[] = {
+      {K::KCSEL_1, 255, 255, 255},   {K::KCSEL_7_8, 224, 224, 224}, {K::KCSEL_3_4, 192, 192, 192},
+      {K::KCSEL_5_8, 160, 160, 160}, {K::KCSEL_1_2, 128, 128, 128}, {K::KCSEL_3_8, 96, 96, 96},
+      {K::KCSEL_1_4, 64, 64, 64},    {K::KCSEL_1_8, 32, 32, 32},    {K::KCSEL_K0, 10, 20, 30},
+      {K::KCSEL_K1, 50, 60, 70},     {K::KCSEL_K2, 90, 100, 110},   {K::KCSEL_K3, 130, 140, 150},
+      {K::KCSEL_K1_R, 50, 50, 50},   {K::KCSEL_K2_G, 100, 100, 100}, {K::KCSEL_K3_B, 150, 150, 150},
+      {K::KCSEL_K0_A, 40, 40, 40},   {K::KCSEL_K3_A, 160, 160, 160},
+  };
+  for (const ColorCase& c : colorCases) {
+    TevStage stage = PassStage(TevColorArg::KONST, TevAlphaArg::ZERO);
+    stage.kColorSel = c.sel;
+    EXPECT_EQ(EvaluateOne(tev, stage, inputs), (Color8{c.r, c.g, c.b, 0})) << "kcsel " << int(c.sel);
+  }
+
+  struct AlphaCase {
+    TevKAlphaSel sel;
+    uint8_t a;
+  };
+  using A = TevKAlphaSel;
+  const AlphaCase alphaCases[] = {
+      {A::KASEL_1, 255},    {A::KASEL_7_8, 224},  {A::KASEL_1_2, 128},  {A::KASEL_1_8, 32},
+      {A::KASEL_K0_R, 10},  {A::KASEL_K1_G, 60},  {A::KASEL_K2_B, 110}, {A::KASEL_K0_A, 40},
+      {A::KASEL_K1_A, 80},  {A::KASEL_K2_A, 120}, {A::KASEL_K3_A, 160},
+  };
+  for (const AlphaCase& c : alphaCases) {
+    TevStage stage = PassStage(TevColorArg::ZERO, TevAlphaArg::KONST);
+    stage.kAlphaSel = c.sel;
+    EXPECT_EQ(EvaluateOne(tev, stage, inputs).a, c.a) << "kasel " << int(c.sel);
+  }
+}
+
+TEST(Tev, SwapTablesReorderTexelAndRasterisedColourSeparately) {
+  Tev tev;
+  using C = ColorComponent;
+  // The split-palette tables the game loads into 1 and 2.
+  ASSERT_TRUE(tev.SetSwapTable(1, {C::RED, C::GREEN, C::GREEN, C::ALPHA}));
+  ASSERT_TRUE(tev.SetSwapTable(2, {C::GREEN, C::ALPHA, C::RED, C::GREEN}));
+  EXPECT_FALSE(tev.SetSwapTable(4, {}));
+  EXPECT_EQ(tev.SwapTable(3), (TevSwapTable{C::BLUE, C::BLUE, C::BLUE, C::ALPHA}));  // power-on BBBA
+
+  TevInputs inputs;
+  inputs.textures[0] = {11, 22, 33, 44};
+  inputs.channels[0] = {55, 66, 77, 88};
+  struct Case {
+    uint8_t table;
+    Color8 swapped;  // of {11, 22, 33, 44}
+  };
+  const Case cases[] = {
+      {0, {11, 22, 33, 44}}, {1, {11, 22, 22, 44}}, {2, {22, 44, 11, 22}}, {3, {33, 33, 33, 44}},
+  };
+  for (const Case& c : cases) {
+    // The texel through texture swap `table` while the raster swap stays 0, and the
+    // other way round.
+    TevStage stage = PassStage(TevColorArg::TEXC, TevAlphaArg::TEXA);
+    stage.texMap = 0;
+    stage.texSwap = c.table;
+    EXPECT_EQ(EvaluateOne(tev, stage, inputs), c.swapped) << "texture swap " << int(c.table);
+
+    inputs.channels[1] = {11, 22, 33, 44};
+    stage = PassStage(TevColorArg::RASC, TevAlphaArg::RASA);
+    stage.channel = TevChannel::COLOR1A1;
+    stage.rasSwap = c.table;
+    EXPECT_EQ(EvaluateOne(tev, stage, inputs), c.swapped) << "raster swap " << int(c.table);
+  }
+}
+
+TEST(Tev, ChannelAndTextureChoicesOfAStage) {
+  Tev tev;
+  TevInputs inputs;
+  inputs.channels[0] = {1, 2, 3, 4};
+  inputs.channels[1] = {5, 6, 7, 8};
+  inputs.textures[0] = {9, 10, 11, 12};
+  struct Case {
+    TevChannel channel;
+    uint8_t texMap;
+    Color8 rasterised, texel;
+  };
+  const Case cases[] = {
+      {TevChannel::COLOR0A0, 0, {1, 2, 3, 4}, {9, 10, 11, 12}},
+      {TevChannel::COLOR1A1, 3, {5, 6, 7, 8}, {9, 10, 11, 12}},
+      // No channel reads zero; no texture map reads opaque white.
+      {TevChannel::COLOR_NULL, kTevNoTexture, {0, 0, 0, 0}, {255, 255, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    TevStage stage = PassStage(TevColorArg::RASC, TevAlphaArg::RASA);
+    stage.channel = c.channel;
+    stage.texMap = c.texMap;
+    EXPECT_EQ(EvaluateOne(tev, stage, inputs), c.rasterised) << "channel " << int(c.channel);
+    stage.colorD = TevColorArg::TEXC;
+    stage.alphaD = TevAlphaArg::TEXA;
+    EXPECT_EQ(EvaluateOne(tev, stage, inputs), c.texel) << "map " << int(c.texMap);
+  }
+}
+
+TEST(Tev, StagesChainThroughOutputRegistersAndTheLastStageGivesThePixel) {
+  Tev tev;
+  tev.SetRegister(TevRegister::REG0, {300, -20, 100, 0});
+  TevInputs inputs;
+  inputs.textures[2] = {40, 80, 120, 200};  // stage 2's texel
+  inputs.channels[0] = {255, 128, 0, 255};
+
+  // Stage 0: REG0 halved, unclamped, into REG1 (colour) and REG2 (alpha 0 + 255/2).
+  TevStage s0 = PassStage(TevColorArg::C0, TevAlphaArg::ZERO);
+  s0.colorScale = TevScale::DIVIDE_2;
+  s0.colorClamp = false;
+  s0.colorOut = TevRegister::REG1;
+  s0.alphaBias = TevBias::ADDHALF;
+  s0.alphaOut = TevRegister::REG2;
+  // Stage 1: C1 + 128 (its -10 survives unclamped), alpha from REG2; into PREV.
+  TevStage s1 = PassStage(TevColorArg::C1, TevAlphaArg::A2);
+  s1.colorBias = TevBias::ADDHALF;
+  // Stage 2: lerp from texel to rasterised colour by PREV, written to REG0: the
+  // pixel is the last stage's result whatever register it writes.
+  TevStage s2;
+  s2.texMap = 5;
+  s2.colorA = TevColorArg::TEXC;
+  s2.colorB = TevColorArg::RASC;
+  s2.colorC = TevColorArg::CPREV;
+  s2.colorD = TevColorArg::ZERO;
+  s2.alphaA = TevAlphaArg::ZERO;
+  s2.alphaB = TevAlphaArg::TEXA;
+  s2.alphaC = TevAlphaArg::APREV;
+  s2.alphaD = TevAlphaArg::ZERO;
+  s2.colorOut = s2.alphaOut = TevRegister::REG0;
+  ASSERT_TRUE(tev.SetStage(0, s0));
+  ASSERT_TRUE(tev.SetStage(1, s1));
+  ASSERT_TRUE(tev.SetStage(2, s2));
+  ASSERT_TRUE(tev.SetStageCount(2));
+  // After stage 1: PREV = (150 + 128 -> 255, -10 + 128, 50 + 128, 128).
+  EXPECT_EQ(tev.Evaluate(inputs), (Color8{255, 118, 178, 128}));
+  ASSERT_TRUE(tev.SetStageCount(3));
+  // Stage 2, c = PREV: r 255 -> rasterised 255; g (137 x 80 + 118 x 128) / 255 = 102.2;
+  // b (77 x 120 + 178 x 0) / 255 = 36.2; a 200 x 128 / 255 = 100.4.
+  EXPECT_EQ(tev.Evaluate(inputs), (Color8{255, 102, 36, 100}));
+  // Registers are per pixel: the start values are untouched.
+  EXPECT_EQ(tev.Register(TevRegister::REG0), (TevColor{300, -20, 100, 0}));
+  EXPECT_EQ(tev.Register(TevRegister::REG1), (TevColor{0, 0, 0, 0}));
+}
+
+TEST(Tev, RegisterLoadsSaturateToElevenBits) {
+  Tev tev;
+  tev.SetRegister(TevRegister::REG2, {2000, -2000, 1023, -1024});
+  EXPECT_EQ(tev.Register(TevRegister::REG2), (TevColor{1023, -1024, 1023, -1024}));
+}
+
+TEST(Tev, StagesAndCountsOutsideTheBuiltSetAreRefused) {
+  Tev tev;
+  const TevStage good;
+  EXPECT_TRUE(IsValidTevStage(good));
+  struct Case {
+    const char* what;
+    void (*spoil)(TevStage&);
+  };
+  const Case cases[] = {
+      {"comparison operation", [](TevStage& s) { s.colorOp = static_cast<TevOp>(8); }},
+      {"alpha comparison", [](TevStage& s) { s.alphaOp = static_cast<TevOp>(14); }},
+      {"bias 3", [](TevStage& s) { s.colorBias = static_cast<TevBias>(3); }},
+      {"scale 4", [](TevStage& s) { s.alphaScale = static_cast<TevScale>(4); }},
+      {"colour input 16", [](TevStage& s) { s.colorC = static_cast<TevColorArg>(16); }},
+      {"alpha input 8", [](TevStage& s) { s.alphaB = static_cast<TevAlphaArg>(8); }},
+      {"register 4", [](TevStage& s) { s.colorOut = static_cast<TevRegister>(4); }},
+      {"kcsel gap", [](TevStage& s) { s.kColorSel = static_cast<TevKColorSel>(8); }},
+      {"kcsel 32", [](TevStage& s) { s.kColorSel = static_cast<TevKColorSel>(32); }},
+      {"kasel K0", [](TevStage& s) { s.kAlphaSel = static_cast<TevKAlphaSel>(12); }},
+      {"swap 4", [](TevStage& s) { s.texSwap = 4; }},
+      {"map 8", [](TevStage& s) { s.texMap = 8; }},
+      {"coordinate 8", [](TevStage& s) { s.texCoord = 8; }},
+      {"channel COLOR0", [](TevStage& s) { s.channel = static_cast<TevChannel>(0); }},
+  };
+  TevStage kept = good;
+  kept.colorA = TevColorArg::HALF;
+  ASSERT_TRUE(tev.SetStage(2, kept));
+  for (const Case& c : cases) {
+    TevStage stage = good;
+    c.spoil(stage);
+    EXPECT_FALSE(IsValidTevStage(stage)) << c.what;
+    EXPECT_FALSE(tev.SetStage(2, stage)) << c.what;
+    EXPECT_EQ(tev.Stage(2).colorA, TevColorArg::HALF) << c.what;
+  }
+  EXPECT_FALSE(tev.SetStage(16, good));
+  EXPECT_FALSE(tev.SetStageCount(0));
+  EXPECT_FALSE(tev.SetStageCount(17));
+  EXPECT_EQ(tev.StageCount(), 1u);
+  EXPECT_TRUE(tev.SetStageCount(16));
+}
