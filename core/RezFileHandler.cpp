@@ -174,16 +174,16 @@ bool ReadAndWait(RezFileHandler& file, void* destination, uint32_t length, uint3
 void ResourceNext(RezFileHandler& file);
 
 // The completion path of a request: release its input buffer, free it, start the
-// next one, then (once the lock is released) call its callback.
+// next one; its callback is called once the lock is released. (Queued before the
+// next request starts, so that callbacks keep the order in which loads finished even
+// when the next read finishes at once.)
 void FinishRequest(RezFileHandler& file, RezRequest& request, bool ok) {
   if (request.input != nullptr) VOP_free(request.input);
-  const RezLoadCallback callback = request.callback;
-  void* buffer = request.buffer;
-  const uint32_t length = request.unpackedSize;
+  QueueFinished(file, request.callback, ok ? request.buffer : nullptr,
+                ok ? request.unpackedSize : 0, ok);
   request = RezRequest{};
   if (file.active == &request) file.active = nullptr;
   ResourceNext(file);
-  QueueFinished(file, callback, ok ? buffer : nullptr, ok ? length : 0, ok);
 }
 
 void ResourceNocompress(uint8_t* data, uint32_t, void* context) {

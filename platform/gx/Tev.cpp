@@ -5,37 +5,34 @@
 namespace kestrel::gx {
 namespace {
 
-// A texel for stages without a texture map: opaque white, so that a stage that
-// modulates by the texture passes the other input through.
-constexpr Color8 kNoTexel{255, 255, 255, 255};
-constexpr Color8 kNoChannel{0, 0, 0, 0};
-
 // The fixed fractions of the konst selections 1, 7/8, 3/4, ..., 1/8 on the 0 to 255
 // scale: 1 is 255, k/8 is 32k.
 constexpr uint8_t kKonstFractions[8] = {255, 224, 192, 160, 128, 96, 64, 32};
 
 constexpr int32_t kHalf = 128;  // HALF input and the half biases
 
-// Three colour components of an input, in register range.
-struct Rgb {
-  int32_t c[3];
+// While a pixel is evaluated, every value an input can name lies in one slot of four
+// components (red, green, blue, alpha): an input is a slot and, for the A* colour
+// inputs, the slot's alpha in all three colour components.
+enum Slot : uint8_t {
+  kPrev, kReg0, kReg1, kReg2,  // registers
+  kTexel, kRaster, kKonst,     // this stage's sources
+  kOne, kHalfSlot, kZero,      // constants
+  kSlotCount
 };
 
-uint8_t ComponentOf(const Color8& color, uint32_t index) {
-  switch (index) {
-    case 0: return color.r;
-    case 1: return color.g;
-    case 2: return color.b;
-    default: return color.a;
-  }
-}
+struct ColorSource {
+  uint8_t slot;
+  bool alpha;  // the slot's alpha in all three components
+};
 
-Color8 Swap(const Color8& color, const TevSwapTable& table) {
-  return {ComponentOf(color, static_cast<uint32_t>(table.red)),
-          ComponentOf(color, static_cast<uint32_t>(table.green)),
-          ComponentOf(color, static_cast<uint32_t>(table.blue)),
-          ComponentOf(color, static_cast<uint32_t>(table.alpha))};
-}
+// The slot each TevColorArg and each TevAlphaArg reads, indexed by its number.
+constexpr ColorSource kColorSources[16] = {
+    {kPrev, false}, {kPrev, true},      {kReg0, false},  {kReg0, true},  {kReg1, false},   {kReg1, true},
+    {kReg2, false}, {kReg2, true},      {kTexel, false}, {kTexel, true}, {kRaster, false}, {kRaster, true},
+    {kOne, false},  {kHalfSlot, false}, {kKonst, false}, {kZero, false},
+};
+constexpr uint8_t kAlphaSources[8] = {kPrev, kReg0, kReg1, kReg2, kTexel, kRaster, kKonst, kZero};
 
 int32_t Saturate(int32_t value, int32_t low, int32_t high) { return std::clamp(value, low, high); }
 
@@ -43,69 +40,61 @@ int32_t Saturate(int32_t value, int32_t low, int32_t high) { return std::clamp(v
 // unclamped stage or a signed register load makes one) is saturated on the way in.
 int32_t Narrow(int32_t value) { return Saturate(value, 0, 255); }
 
-Color8 KonstColor(TevKColorSel selection, const Color8* konst) {
-  const uint32_t value = static_cast<uint32_t>(selection);
-  if (value < 8) {
-    const uint8_t f = kKonstFractions[value];
-    return {f, f, f, f};
+// TevCombine for inputs already in range.
+inline int32_t Combine(int32_t a, int32_t b, int32_t c, int32_t d, TevOp op, TevBias bias, TevScale scale,
+                       bool clamp) {
+  // Everything is counted in 255ths of an 8-bit step so that the interpolation is
+  // exact; the result is rounded once, to nearest with halves going up.
+  const int32_t interpolated = (255 - c) * a + c * b;
+  int32_t biasValue = 0;
+  if (bias == TevBias::ADDHALF) biasValue = kHalf;
+  if (bias == TevBias::SUBHALF) biasValue = -kHalf;
+  const int32_t numerator = 255 * d + (op == TevOp::SUB ? -interpolated : interpolated) + 255 * biasValue;
+  // floor(scale x numerator / 255 + 1/2) is floor(x / 510) for the x below in every
+  // scale. The offset keeps the dividend positive (|x| < 2^22 for register-range
+  // inputs) so that the division is by a constant on an unsigned value.
+  int32_t x = 0;
+  switch (scale) {
+    case TevScale::SCALE_1: x = 2 * numerator + 255; break;
+    case TevScale::SCALE_2: x = 4 * numerator + 255; break;
+    case TevScale::SCALE_4: x = 8 * numerator + 255; break;
+    case TevScale::DIVIDE_2: x = numerator + 255; break;
   }
-  if (value < 16) return konst[value - 12];
-  const uint8_t component = ComponentOf(konst[value & 3], (value - 16) >> 2);
-  return {component, component, component, component};
+  constexpr int32_t kOffsetSteps = 16384;
+  const int32_t rounded =
+      static_cast<int32_t>(static_cast<uint32_t>(x + 510 * kOffsetSteps) / 510u) - kOffsetSteps;
+  return clamp ? Saturate(rounded, 0, 255) : Saturate(rounded, kTevRegisterMin, kTevRegisterMax);
 }
 
-uint8_t KonstAlpha(TevKAlphaSel selection, const Color8* konst) {
-  const uint32_t value = static_cast<uint32_t>(selection);
-  if (value < 8) return kKonstFractions[value];
-  return ComponentOf(konst[value & 3], (value - 16) >> 2);
+void LoadSwapped(int32_t* slot, const Color8& color, const TevSwapTable& table) {
+  const uint8_t components[4] = {color.r, color.g, color.b, color.a};
+  slot[0] = components[static_cast<uint8_t>(table.red)];
+  slot[1] = components[static_cast<uint8_t>(table.green)];
+  slot[2] = components[static_cast<uint8_t>(table.blue)];
+  slot[3] = components[static_cast<uint8_t>(table.alpha)];
 }
 
-// What one stage sees besides the registers.
-struct StageSources {
-  Color8 texel;
-  Color8 raster;
-  Color8 konstColor;
-  uint8_t konstAlpha;
-};
-
-Rgb Replicate(int32_t value) { return {{value, value, value}}; }
-Rgb RgbOf(const TevColor& color) { return {{color.r, color.g, color.b}}; }
-Rgb RgbOf(const Color8& color) { return {{color.r, color.g, color.b}}; }
-
-Rgb ColorInput(TevColorArg arg, const TevColor* registers, const StageSources& sources) {
-  switch (arg) {
-    case TevColorArg::CPREV: return RgbOf(registers[0]);
-    case TevColorArg::APREV: return Replicate(registers[0].a);
-    case TevColorArg::C0: return RgbOf(registers[1]);
-    case TevColorArg::A0: return Replicate(registers[1].a);
-    case TevColorArg::C1: return RgbOf(registers[2]);
-    case TevColorArg::A1: return Replicate(registers[2].a);
-    case TevColorArg::C2: return RgbOf(registers[3]);
-    case TevColorArg::A2: return Replicate(registers[3].a);
-    case TevColorArg::TEXC: return RgbOf(sources.texel);
-    case TevColorArg::TEXA: return Replicate(sources.texel.a);
-    case TevColorArg::RASC: return RgbOf(sources.raster);
-    case TevColorArg::RASA: return Replicate(sources.raster.a);
-    case TevColorArg::ONE: return Replicate(255);
-    case TevColorArg::HALF: return Replicate(kHalf);
-    case TevColorArg::KONST: return RgbOf(sources.konstColor);
-    case TevColorArg::ZERO: break;
-  }
-  return Replicate(0);
+uint8_t KonstComponent(const Color8* konst, uint32_t selection) {
+  // Selections 16 to 31: component (selection - 16) / 4 of konst colour selection % 4.
+  const Color8& color = konst[selection & 3];
+  const uint8_t components[4] = {color.r, color.g, color.b, color.a};
+  return components[(selection - 16) >> 2];
 }
 
-int32_t AlphaInput(TevAlphaArg arg, const TevColor* registers, const StageSources& sources) {
-  switch (arg) {
-    case TevAlphaArg::APREV: return registers[0].a;
-    case TevAlphaArg::A0: return registers[1].a;
-    case TevAlphaArg::A1: return registers[2].a;
-    case TevAlphaArg::A2: return registers[3].a;
-    case TevAlphaArg::TEXA: return sources.texel.a;
-    case TevAlphaArg::RASA: return sources.raster.a;
-    case TevAlphaArg::KONST: return sources.konstAlpha;
-    case TevAlphaArg::ZERO: break;
+void LoadKonst(int32_t* slot, TevKColorSel colorSelection, TevKAlphaSel alphaSelection, const Color8* konst) {
+  const uint32_t c = static_cast<uint32_t>(colorSelection);
+  if (c < 8) {
+    slot[0] = slot[1] = slot[2] = kKonstFractions[c];
+  } else if (c < 16) {
+    const Color8& color = konst[c - 12];
+    slot[0] = color.r;
+    slot[1] = color.g;
+    slot[2] = color.b;
+  } else {
+    slot[0] = slot[1] = slot[2] = KonstComponent(konst, c);
   }
-  return 0;
+  const uint32_t a = static_cast<uint32_t>(alphaSelection);
+  slot[3] = a < 8 ? kKonstFractions[a] : KonstComponent(konst, a);
 }
 
 bool IsValidKColorSel(TevKColorSel selection) {
@@ -127,33 +116,8 @@ bool IsValidOperation(TevOp op, TevBias bias, TevScale scale, TevRegister out) {
 
 int32_t TevCombine(int32_t a, int32_t b, int32_t c, int32_t d, TevOp op, TevBias bias, TevScale scale,
                    bool clamp) {
-  // Everything is counted in 255ths of an 8-bit step so that the interpolation is
-  // exact; the result is rounded once, to nearest with halves going up. Inputs
-  // outside their ranges are saturated first, which also bounds the arithmetic.
-  a = Narrow(a);
-  b = Narrow(b);
-  c = Narrow(c);
-  d = Saturate(d, kTevRegisterMin, kTevRegisterMax);
-  const int32_t interpolated = (255 - c) * a + c * b;
-  int32_t biasValue = 0;
-  if (bias == TevBias::ADDHALF) biasValue = kHalf;
-  if (bias == TevBias::SUBHALF) biasValue = -kHalf;
-  const int32_t numerator = 255 * d + (op == TevOp::SUB ? -interpolated : interpolated) + 255 * biasValue;
-  // Rounded to nearest, halves up: floor(scale x numerator / 255 + 1/2), which is
-  // floor(x / 510) for the x below in every scale. The offset keeps the dividend
-  // positive (|x| < 2^22 for any register-range d) so that the division is by a
-  // constant on an unsigned value.
-  int32_t x = 0;
-  switch (scale) {
-    case TevScale::SCALE_1: x = 2 * numerator + 255; break;
-    case TevScale::SCALE_2: x = 4 * numerator + 255; break;
-    case TevScale::SCALE_4: x = 8 * numerator + 255; break;
-    case TevScale::DIVIDE_2: x = numerator + 255; break;
-  }
-  constexpr int32_t kOffsetSteps = 16384;
-  const int32_t rounded =
-      static_cast<int32_t>(static_cast<uint32_t>(x + 510 * kOffsetSteps) / 510u) - kOffsetSteps;
-  return clamp ? Saturate(rounded, 0, 255) : Saturate(rounded, kTevRegisterMin, kTevRegisterMax);
+  return Combine(Narrow(a), Narrow(b), Narrow(c), Saturate(d, kTevRegisterMin, kTevRegisterMax), op, bias,
+                 scale, clamp);
 }
 
 bool IsValidTevStage(const TevStage& stage) {
@@ -216,48 +180,57 @@ bool Tev::SetSwapTable(uint32_t index, TevSwapTable table) {
 }
 
 Color8 Tev::Evaluate(const TevInputs& inputs) const {
-  TevColor registers[4] = {m_registers[0], m_registers[1], m_registers[2], m_registers[3]};
-  TevColor result = registers[0];
+  int32_t slots[kSlotCount][4] = {};
+  for (int r = 0; r < 4; ++r) {
+    slots[r][0] = m_registers[r].r;
+    slots[r][1] = m_registers[r].g;
+    slots[r][2] = m_registers[r].b;
+    slots[r][3] = m_registers[r].a;
+  }
+  for (int j = 0; j < 4; ++j) {
+    slots[kOne][j] = 255;
+    slots[kHalfSlot][j] = kHalf;
+  }
+  int32_t result[4] = {slots[kPrev][0], slots[kPrev][1], slots[kPrev][2], slots[kPrev][3]};
+
   for (uint32_t i = 0; i < m_stageCount; ++i) {
     const TevStage& stage = m_stages[i];
-    StageSources sources;
-    sources.texel =
-        stage.texMap == kTevNoTexture ? kNoTexel : Swap(inputs.textures[i], m_swapTables[stage.texSwap]);
-    if (stage.channel == TevChannel::COLOR_NULL)
-      sources.raster = kNoChannel;
+    // A stage without a texture map reads opaque white, so that modulating by it
+    // passes the other input through; no channel reads zero.
+    if (stage.texMap == kTevNoTexture)
+      std::fill_n(slots[kTexel], 4, 255);
     else
-      sources.raster =
-          Swap(inputs.channels[stage.channel == TevChannel::COLOR1A1 ? 1 : 0], m_swapTables[stage.rasSwap]);
-    sources.konstColor = KonstColor(stage.kColorSel, m_konst);
-    sources.konstAlpha = KonstAlpha(stage.kAlphaSel, m_konst);
+      LoadSwapped(slots[kTexel], inputs.textures[i], m_swapTables[stage.texSwap]);
+    if (stage.channel == TevChannel::COLOR_NULL)
+      std::fill_n(slots[kRaster], 4, 0);
+    else
+      LoadSwapped(slots[kRaster], inputs.channels[stage.channel == TevChannel::COLOR1A1 ? 1 : 0],
+                  m_swapTables[stage.rasSwap]);
+    LoadKonst(slots[kKonst], stage.kColorSel, stage.kAlphaSel, m_konst);
 
     // Every input is read before either output is written.
-    const Rgb a = ColorInput(stage.colorA, registers, sources);
-    const Rgb b = ColorInput(stage.colorB, registers, sources);
-    const Rgb c = ColorInput(stage.colorC, registers, sources);
-    const Rgb d = ColorInput(stage.colorD, registers, sources);
-    int16_t color[3];
+    const ColorSource a = kColorSources[static_cast<uint8_t>(stage.colorA)];
+    const ColorSource b = kColorSources[static_cast<uint8_t>(stage.colorB)];
+    const ColorSource c = kColorSources[static_cast<uint8_t>(stage.colorC)];
+    const ColorSource d = kColorSources[static_cast<uint8_t>(stage.colorD)];
+    int32_t out[4];
     for (int j = 0; j < 3; ++j)
-      color[j] = static_cast<int16_t>(TevCombine(Narrow(a.c[j]), Narrow(b.c[j]), Narrow(c.c[j]), d.c[j],
-                                                 stage.colorOp, stage.colorBias, stage.colorScale,
-                                                 stage.colorClamp));
-    const int32_t alphaA = AlphaInput(stage.alphaA, registers, sources);
-    const int32_t alphaB = AlphaInput(stage.alphaB, registers, sources);
-    const int32_t alphaC = AlphaInput(stage.alphaC, registers, sources);
-    const int32_t alphaD = AlphaInput(stage.alphaD, registers, sources);
-    const int16_t alpha =
-        static_cast<int16_t>(TevCombine(Narrow(alphaA), Narrow(alphaB), Narrow(alphaC), alphaD, stage.alphaOp,
-                                        stage.alphaBias, stage.alphaScale, stage.alphaClamp));
+      out[j] = Combine(Narrow(slots[a.slot][a.alpha ? 3 : j]), Narrow(slots[b.slot][b.alpha ? 3 : j]),
+                       Narrow(slots[c.slot][c.alpha ? 3 : j]), slots[d.slot][d.alpha ? 3 : j], stage.colorOp,
+                       stage.colorBias, stage.colorScale, stage.colorClamp);
+    out[3] = Combine(Narrow(slots[kAlphaSources[static_cast<uint8_t>(stage.alphaA)]][3]),
+                     Narrow(slots[kAlphaSources[static_cast<uint8_t>(stage.alphaB)]][3]),
+                     Narrow(slots[kAlphaSources[static_cast<uint8_t>(stage.alphaC)]][3]),
+                     slots[kAlphaSources[static_cast<uint8_t>(stage.alphaD)]][3], stage.alphaOp,
+                     stage.alphaBias, stage.alphaScale, stage.alphaClamp);
 
-    TevColor& colorOut = registers[static_cast<uint8_t>(stage.colorOut)];
-    colorOut.r = color[0];
-    colorOut.g = color[1];
-    colorOut.b = color[2];
-    registers[static_cast<uint8_t>(stage.alphaOut)].a = alpha;
-    result = {color[0], color[1], color[2], alpha};
+    int32_t* colorOut = slots[static_cast<uint8_t>(stage.colorOut)];
+    std::copy_n(out, 3, colorOut);
+    slots[static_cast<uint8_t>(stage.alphaOut)][3] = out[3];
+    std::copy_n(out, 4, result);
   }
-  const auto out = [](int32_t v) { return static_cast<uint8_t>(Saturate(v, 0, 255)); };
-  return {out(result.r), out(result.g), out(result.b), out(result.a)};
+  const auto pixel = [](int32_t v) { return static_cast<uint8_t>(Saturate(v, 0, 255)); };
+  return {pixel(result[0]), pixel(result[1]), pixel(result[2]), pixel(result[3])};
 }
 
 }  // namespace kestrel::gx

@@ -190,8 +190,9 @@ class Tev {
 };
 
 // The arithmetic of one component of one stage: a, b and c are 8-bit inputs (0 to
-// 255), d a register-range value; values outside those ranges are saturated first. Returns the rounded, scaled and
-// clamped result (0 to 255 when `clamp`, else the register range).
+// 255), d a register-range value; values outside those ranges are saturated first.
+// Returns the rounded, scaled and clamped result (0 to 255 when `clamp`, else the
+// register range).
 int32_t TevCombine(int32_t a, int32_t b, int32_t c, int32_t d, TevOp op, TevBias bias,
                    TevScale scale, bool clamp);
 

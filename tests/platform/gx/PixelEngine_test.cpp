@@ -249,6 +249,17 @@ TEST(PixelEngine, BlendReadsTheStoredDestinationAndUpdateMasksLimitTheWrite) {
   }
 }
 
+TEST(PixelEngine, FormatsWithoutAlphaBlendWithDestinationAlpha255) {
+  for (PixelFormat format : {PixelFormat::RGB8_Z24, PixelFormat::RGB565_Z16}) {
+    Engine e;
+    ASSERT_TRUE(e.efb->SetPixelFormat(format));
+    e.efb->Clear({0, 0, 0, 0}, kMaxDepth);
+    ASSERT_TRUE(e.pe.SetBlendMode(BlendMode::BLEND, BlendFactor::DSTALPHA, BlendFactor::ZERO, LogicOp::COPY));
+    EXPECT_EQ(e.pe.DrawPixel(7, 7, 0, {255, 255, 255, 0}), PixelFate::Written);
+    EXPECT_EQ(e.efb->ReadColor(7, 7), (Color8{255, 255, 255, 255})) << "format " << int(format);
+  }
+}
+
 TEST(PixelEngine, FogWeightAtDepthsForEachType) {
   Engine e;
   // Perspective, near 1 and far 2: depth fraction z is the distance 2 / (2 - z); fog

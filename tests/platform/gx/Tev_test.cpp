@@ -299,6 +299,25 @@ TEST(Tev, StagesChainThroughOutputRegistersAndTheLastStageGivesThePixel) {
   EXPECT_EQ(tev.Register(TevRegister::REG1), (TevColor{0, 0, 0, 0}));
 }
 
+TEST(Tev, RegisterValuesOutsideEightBitsSaturateAsInputsABC) {
+  Tev tev;
+  tev.SetRegister(TevRegister::REG0, {300, -20, 100, 400});
+  TevInputs inputs;
+  // b = C0 with c = ONE: 300 reads as 255 and -20 as 0 (not their low 8 bits).
+  TevStage stage = PassStage(TevColorArg::ZERO, TevAlphaArg::ZERO);
+  stage.colorB = TevColorArg::C0;
+  stage.colorC = TevColorArg::ONE;
+  stage.alphaB = TevAlphaArg::A0;
+  stage.alphaC = TevAlphaArg::KONST;  // KASEL_1
+  EXPECT_EQ(EvaluateOne(tev, stage, inputs), (Color8{255, 0, 100, 255}));
+  // As c: 300 takes b whole, -20 takes a whole.
+  stage = PassStage(TevColorArg::ZERO, TevAlphaArg::ZERO);
+  stage.colorA = TevColorArg::HALF;
+  stage.colorB = TevColorArg::ONE;
+  stage.colorC = TevColorArg::C0;
+  EXPECT_EQ(EvaluateOne(tev, stage, inputs), (Color8{255, 128, 178, 0}));  // (155 x 128 + 100 x 255) / 255
+}
+
 TEST(Tev, RegisterLoadsSaturateToElevenBits) {
   Tev tev;
   tev.SetRegister(TevRegister::REG2, {2000, -2000, 1023, -1024});
