@@ -16,8 +16,14 @@
 // Images come from disc, so the cursor checks what it uses: every offset and size
 // against the image, every pointer field against the region already restored, every
 // class hash against the registered classes, every object's class against the field's
-// type. The first fault prints one message naming the image and leaves the cursor
-// failed; later operators do nothing, and the image's owner discards it.
+// type, every object back reference against the objects this restore made. No word is
+// written twice, nor over a byte a check relied on (a text's terminating zero, a
+// pointer verified through a back reference), so overlapping blocks and cycles are
+// refused or harmless. Objects nest at most kMaxNesting deep. The first fault prints
+// one message naming the image and leaves the cursor failed; later operators do
+// nothing, and the image's owner discards the half-restored image. The cursor keeps
+// two bits per image byte of host memory for these checks while it lives; the image
+// itself costs nothing beyond its block.
 //
 // Restorable classes are flat structs of byte-aligned console fields (be_u32,
 // ConsolePtr, ...). The base part is the first member, named `base`; the root of
@@ -40,8 +46,10 @@
 //
 // A hierarchy with operations of its own declares a table type whose first member,
 // `base`, is its parent's table, holding entries `R (*)(Root*, A...)`, and names it
-// `using Table = ...` in its root class; see DispatchTable. (Inside a class that has a
-// member named Serialize, spell the namespace ::Serialize.)
+// `using Table = ...` in its root class; see DispatchTable. A hierarchy whose objects
+// need tearing down adds a Destroy entry there; releasing an image releases only its
+// block. (Inside a class that has a member named Serialize, spell the namespace
+// ::Serialize.)
 
 #include <cstddef>
 #include <cstdint>
@@ -257,8 +265,8 @@ T* As(Serializable* object) {
   return reinterpret_cast<T*>(object);
 }
 
-// Makes an object built at run time (in console memory) an object of class T, as
-// restoring does: writes T's table address into its first word.
+// Makes an object built at run time an object of class T, as restoring does: writes
+// T's table address into its first word.
 template <typename T>
 void Construct(T& object) {
   AsSerializable(object).dispatch = &TableFor<T>();
@@ -345,8 +353,9 @@ ObjectArray<T> Objects(ConsolePtr<ConsolePtr<T>>& field, uint32_t count) {
 
 class In {
  public:
-  // Objects nest (a new object reached from one being restored) at most this deep;
-  // each level costs a few stack frames on the loading thread.
+  // Objects nest (a new object reached from one being restored) at most this deep.
+  // Each level costs a few stack frames on the loading thread (about 450 bytes in a
+  // sanitized build), which may be the background worker.
   static constexpr int kMaxNesting = 512;
 
   enum class Target { Null, Old, New, Refused };
@@ -370,7 +379,8 @@ class In {
   }
 
   // Converts one pointer field whose target must have `bytes` bytes inside the image.
-  // New: the target is new and the caller restores it now.
+  // New: the target is new and must be restored now. The operators build on it;
+  // formats restore raw blocks with RestoreBlock, which also moves the restored end.
   Target serialize_ptr(void* field, uint64_t bytes);
   // Restores an object pointer field typed for `kind`; the object, or null.
   Serializable* RestoreObject(void* field, const SerializableKind* kind);

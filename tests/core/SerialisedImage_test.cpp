@@ -440,6 +440,19 @@ TEST(SerialisedImage, ClassesWhoseNamesHashAlikeAreBothRefused) {
   static Serialize::RegisterSerializable odd{Serialize::TableFor<TestOdd>(), registry};
   static Serialize::RegisterSerializable oddAgain{Serialize::TableFor<TestOdd>(), registry};
 
+  // The program's registry restores by hash as well.
+  TestOdd built{};
+  ASSERT_EQ(Serialize::IRegisterSerializable::DoRestore(Serialize::ClassHash("TestOdd"),
+                                                         &built.base),
+            &TestOdd::kTable);
+  EXPECT_STREQ(built.base.ClassName(), "TestOdd");
+  Square square{};
+  Serialize::Construct(square);
+  EXPECT_EQ(Serialize::DispatchTable(square.base), &Square::kTable);
+  EXPECT_EQ(Serialize::IRegisterSerializable::DoRestore(Serialize::ClassHash("Shape5496"),
+                                                         &built.base),
+            nullptr);
+
   const auto lookup = registry.Find(Serialize::ClassHash("Shape6181"));
   EXPECT_EQ(lookup.restorer, nullptr);
   ASSERT_NE(lookup.sharing[0], nullptr);

@@ -1,0 +1,99 @@
+#pragma once
+// Clipping: the first step after the transform unit. A primitive arrives as vertices
+// in clip space (after the projection, before the divide by w); the clipper cuts it
+// against the view volume and maps what is left to window coordinates through the
+// viewport, for triangle set-up.
+//
+// The view volume is -w <= z <= 0 (the near plane at z = -w, the far plane at z = 0,
+// as the game's perspective and orthographic projections place them) and a guard band
+// of -kGuardBand w <= x, y <= kGuardBand w; pixels outside the viewport but inside the
+// guard band are removed by the scissor, not by clipping. GX.md in this folder records
+// the decisions.
+//
+// Threads: plain functions on values; the rasteriser calls them on the GPU's thread.
+
+#include <cstdint>
+
+#include "platform/gx/Color8.h"
+
+namespace kestrel::gx {
+
+// Rasterised colour channels (COLOR0A0, COLOR1A1) and texture coordinates.
+inline constexpr uint32_t kRasterColors = 2;
+inline constexpr uint32_t kRasterTexCoords = 8;
+// Interpolated values per vertex: red, green, blue, alpha of each colour channel
+// (0 to 255), then s, t, q of each texture coordinate.
+inline constexpr uint32_t kColorAttributes = 4 * kRasterColors;
+inline constexpr uint32_t kVertexAttributes = kColorAttributes + 3 * kRasterTexCoords;
+
+// The guard band, in multiples of w: x and y are clipped at +-kGuardBand w.
+inline constexpr float kGuardBand = 8.0f;
+
+// A vertex as the transform unit hands it over.
+struct ClipVertex {
+  float position[4] = {0.0f, 0.0f, 0.0f, 1.0f};  // clip space x, y, z, w
+  Color8 colors[kRasterColors];                   // lit or vertex colours
+  // s, t and q; the coordinate the texture unit sees is (s / q, t / q). A two-row
+  // texture matrix gives q = 1.
+  float texCoords[kRasterTexCoords][3] = {};
+};
+
+// The same vertex with every value as a float, the form in which clipping
+// interpolates it.
+struct ClipSpaceVertex {
+  float position[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  float attributes[kVertexAttributes] = {};
+};
+
+ClipSpaceVertex ToClipSpaceVertex(const ClipVertex& vertex);
+// Whether x, y, z and w are all finite numbers; primitives with any other vertex are
+// not drawn.
+bool HasFinitePosition(const ClipSpaceVertex& vertex);
+// Whether the vertex lies inside the view volume's depth range (-w <= z <= 0), the
+// only clipping points get: a point's square is otherwise cut by the scissor.
+bool InsideDepthRange(const ClipSpaceVertex& vertex);
+
+// The viewport, as GXSetViewport gives it: origin and size in frame-buffer pixels (x
+// right, y down) and the depth range (0 to 1 covers the frame buffer's depth range).
+struct Viewport {
+  float left = 0.0f;
+  float top = 0.0f;
+  float width = 640.0f;
+  float height = 528.0f;
+  float nearZ = 0.0f;
+  float farZ = 1.0f;
+};
+
+// A vertex in window coordinates, for set-up.
+struct WindowVertex {
+  double x = 0.0;      // pixels from the frame buffer's left edge (pixel centres at n + 0.5)
+  double y = 0.0;      // pixels from the top edge
+  double depth = 0.0;  // 0 to kMaxDepth for depths inside the range; not yet clamped
+  double invW = 1.0;   // 1 / w, for perspective-correct interpolation
+  float attributes[kVertexAttributes] = {};  // as in ClipSpaceVertex, not divided by w
+};
+
+// Divides by w and applies the viewport: x' = left + width (1 + x/w) / 2,
+// y' = top + height (1 - y/w) / 2, depth = kMaxDepth (far + (far - near) z/w). The
+// caller makes sure that w > 0.
+WindowVertex ToWindow(const ClipSpaceVertex& vertex, const Viewport& viewport);
+
+// A clipped triangle: a convex polygon of up to three vertices plus one per plane.
+inline constexpr uint32_t kClipPlanes = 6;
+inline constexpr uint32_t kMaxClippedVertices = 3 + kClipPlanes;
+
+struct ClippedPolygon {
+  ClipSpaceVertex vertices[kMaxClippedVertices];
+  uint32_t count = 0;
+};
+
+// Clips a triangle against the view volume. The polygon keeps the triangle's vertex
+// order; fewer than three vertices means nothing is left. A vertex on an edge that
+// two triangles share is computed the same way for both (always from the edge's
+// inside end towards its outside end), so clipped neighbours still meet exactly.
+void ClipTriangle(const ClipSpaceVertex& a, const ClipSpaceVertex& b, const ClipSpaceVertex& c,
+                  ClippedPolygon& out);
+// Clips a segment; false when nothing is left. The ends keep their order.
+bool ClipLine(const ClipSpaceVertex& a, const ClipSpaceVertex& b, ClipSpaceVertex& outA, ClipSpaceVertex& outB);
+
+}  // namespace kestrel::gx

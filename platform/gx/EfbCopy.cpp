@@ -1,0 +1,369 @@
+#include "platform/gx/EfbCopy.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "platform/arena/ConsoleAddress.h"
+#include "platform/arena/ConsoleArena.h"
+#include "platform/os/OSReport.h"
+
+namespace kestrel::gx {
+namespace {
+
+// Refused destinations are reported once per copy kind, address and reason; a copy
+// made every frame would otherwise fill the log. Guarded by g_reportLock.
+constexpr size_t kRememberedRefusals = 64;
+std::mutex g_reportLock;
+uint64_t g_reportedRefusals[kRememberedRefusals];
+size_t g_reportedCount = 0;
+bool g_reportedOverflow = false;
+
+enum RefusalReason : uint32_t { kNullAddress = 1, kOutsideArena, kPastBank, kNothingToCopy };
+
+void ReportRefusal(const char* kind, uint32_t address, uint32_t bytes, RefusalReason reason) {
+  static const char* const kReasons[] = {"", "null address", "not in console memory",
+                                         "runs past the end of its memory bank",
+                                         "empty source or destination"};
+  const uint64_t key = (uint64_t{reason} << 40) | (uint64_t{kind[0] == 'd'} << 32) | address;
+  std::lock_guard<std::mutex> lock(g_reportLock);
+  for (size_t i = 0; i < g_reportedCount; ++i)
+    if (g_reportedRefusals[i] == key) return;
+  if (g_reportedCount == kRememberedRefusals) {
+    if (!g_reportedOverflow) OSReport("GX: further refused copies are not reported\n");
+    g_reportedOverflow = true;
+    return;
+  }
+  g_reportedRefusals[g_reportedCount++] = key;
+  OSReport("GX: %s copy to 0x%08X (%u bytes) refused: %s\n", kind, address, bytes, kReasons[reason]);
+}
+
+// A copy may only write into the arena: the program image holds code and constants,
+// and anything else is not console memory. The destination must lie wholly inside the
+// bank its first byte lies in.
+bool CheckDestination(const char* kind, uint32_t address, uint32_t bytes) {
+  if (bytes == 0) {
+    ReportRefusal(kind, address, bytes, kNothingToCopy);
+    return false;
+  }
+  if (address == 0) {
+    ReportRefusal(kind, address, bytes, kNullAddress);
+    return false;
+  }
+  const auto* p = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address));
+  if (!InConsoleArena(p)) {
+    ReportRefusal(kind, address, bytes, kOutsideArena);
+    return false;
+  }
+  if (!InConsoleArena(p, bytes)) {
+    ReportRefusal(kind, address, bytes, kPastBank);
+    return false;
+  }
+  return true;
+}
+
+uint8_t Saturate8(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+
+// Gamma tables: out = round(255 (in / 255)^(1 / gamma)), built once.
+struct GammaTables {
+  uint8_t table[3][256];
+  GammaTables() {
+    const double gammas[3] = {1.0, 1.7, 2.2};
+    for (int g = 0; g < 3; ++g)
+      for (int i = 0; i < 256; ++i)
+        table[g][i] = static_cast<uint8_t>(std::lround(255.0 * std::pow(i / 255.0, 1.0 / gammas[g])));
+  }
+};
+const GammaTables& Gamma() {
+  static const GammaTables tables;
+  return tables;
+}
+
+Color8 ApplyGamma(CopyGamma gamma, Color8 c) {
+  if (gamma == CopyGamma::Gamma1_0) return c;
+  const uint8_t* t = Gamma().table[static_cast<int>(gamma)];
+  return {t[c.r], t[c.g], t[c.b], c.a};
+}
+
+// Writes one texel's stored value into a tiled level `width` texels wide.
+void StoreTexel(TextureFormat layout, uint8_t* base, uint32_t width, uint32_t x, uint32_t y, uint32_t value) {
+  const TileShape tile = TileShapeOf(layout);
+  const uint32_t tilesAcross = (width + tile.width - 1) / tile.width;
+  uint8_t* t = base + size_t{(y / tile.height) * tilesAcross + x / tile.width} * tile.bytes;
+  const uint32_t i = (y % tile.height) * tile.width + x % tile.width;
+  switch (layout) {
+    case TextureFormat::I4: {
+      uint8_t& byte = t[i / 2];
+      byte = (i % 2 == 0) ? static_cast<uint8_t>((byte & 0x0F) | (value << 4))
+                          : static_cast<uint8_t>((byte & 0xF0) | (value & 0x0F));
+      break;
+    }
+    case TextureFormat::I8:
+    case TextureFormat::IA4: t[i] = static_cast<uint8_t>(value); break;
+    case TextureFormat::RGBA8:
+      t[i * 2] = static_cast<uint8_t>(value >> 24);
+      t[i * 2 + 1] = static_cast<uint8_t>(value >> 16);
+      t[32 + i * 2] = static_cast<uint8_t>(value >> 8);
+      t[32 + i * 2 + 1] = static_cast<uint8_t>(value);
+      break;
+    default:  // 16-bit layouts, big-endian
+      t[i * 2] = static_cast<uint8_t>(value >> 8);
+      t[i * 2 + 1] = static_cast<uint8_t>(value);
+      break;
+  }
+}
+
+// The stored value of one texel of a colour copy format.
+uint32_t EncodeColor(CopyFormat format, Color8 c) {
+  const uint32_t r = c.r, g = c.g, b = c.b, a = c.a;
+  switch (format) {
+    case CopyFormat::I4: return CopyIntensity(c) >> 4;
+    case CopyFormat::I8: return CopyIntensity(c);
+    case CopyFormat::IA4: return (a >> 4) << 4 | CopyIntensity(c) >> 4;
+    case CopyFormat::IA8: return a << 8 | CopyIntensity(c);
+    case CopyFormat::RGB565: return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
+    case CopyFormat::RGB5A3:
+      if (a >> 5 == 7) return 0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3;
+      return (a >> 5) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
+    case CopyFormat::RGBA8: return a << 24 | r << 16 | g << 8 | b;
+    case CopyFormat::R4: return r >> 4;
+    case CopyFormat::RA4: return (a >> 4) << 4 | r >> 4;
+    case CopyFormat::RA8: return a << 8 | r;
+    case CopyFormat::A8: return a;
+    case CopyFormat::R8: return r;
+    case CopyFormat::G8: return g;
+    case CopyFormat::B8: return b;
+    case CopyFormat::RG8: return r << 8 | g;
+    case CopyFormat::GB8: return g << 8 | b;
+    case CopyFormat::Z24X8: break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool IsCopyFormat(uint32_t value) {
+  switch (value) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 6:
+    case 0x16: case 0x20: case 0x22: case 0x23: case 0x27: case 0x28:
+    case 0x29: case 0x2A: case 0x2B: case 0x2C:
+      return true;
+    default:
+      return false;
+  }
+}
+
+TextureFormat CopyFormatLayout(CopyFormat format) {
+  switch (format) {
+    case CopyFormat::I4: case CopyFormat::R4: return TextureFormat::I4;
+    case CopyFormat::I8: case CopyFormat::A8: case CopyFormat::R8:
+    case CopyFormat::G8: case CopyFormat::B8: return TextureFormat::I8;
+    case CopyFormat::IA4: case CopyFormat::RA4: return TextureFormat::IA4;
+    case CopyFormat::IA8: case CopyFormat::RA8: case CopyFormat::RG8:
+    case CopyFormat::GB8: return TextureFormat::IA8;
+    case CopyFormat::RGB565: return TextureFormat::RGB565;
+    case CopyFormat::RGB5A3: return TextureFormat::RGB5A3;
+    case CopyFormat::RGBA8: case CopyFormat::Z24X8: return TextureFormat::RGBA8;
+  }
+  return TextureFormat::RGBA8;
+}
+
+YCbCr RgbToYCbCr(Color8 c) {
+  const int32_t r = c.r, g = c.g, b = c.b;
+  // Arithmetic shifts of the biased sums round to nearest, halves up.
+  return {Saturate8(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16),
+          Saturate8(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128),
+          Saturate8(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128)};
+}
+
+uint8_t CopyIntensity(Color8 c) {
+  return static_cast<uint8_t>((77u * c.r + 150u * c.g + 29u * c.b + 128u) >> 8);
+}
+
+uint32_t YScaleStep(float scale) {
+  if (!(scale >= 1.0f)) return 256;  // NaN and shrinking scales copy line for line
+  const double step = std::round(256.0 / scale);
+  return static_cast<uint32_t>(std::clamp(step, 1.0, 256.0));
+}
+
+uint32_t ScaledLineCount(uint32_t sourceHeight, uint32_t step) {
+  if (step == 0) step = 1;
+  return (sourceHeight * 256 + step - 1) / step;
+}
+
+float GetYScaleFactor(uint16_t efbHeight, uint16_t xfbHeight) {
+  if (efbHeight == 0 || xfbHeight <= efbHeight) return 1.0f;
+  // The nearest step, then its neighbours, until one gives exactly xfbHeight lines.
+  const int32_t nearest = static_cast<int32_t>(std::lround(256.0 * efbHeight / xfbHeight));
+  for (int32_t delta : {0, -1, 1, -2, 2}) {
+    const int32_t step = std::clamp(nearest + delta, 1, 256);
+    if (ScaledLineCount(efbHeight, static_cast<uint32_t>(step)) == xfbHeight)
+      return 256.0f / static_cast<float>(step);
+  }
+  return 256.0f / static_cast<float>(std::clamp(nearest, 1, 256));
+}
+
+void EfbCopy::SetCopyClear(Color8 color, uint32_t depth) {
+  m_clearColor = color;
+  m_clearDepth = std::min(depth, kMaxDepth);
+}
+
+void EfbCopy::SetCopyFilter(bool antiAliased, const uint8_t samplePattern[12][2], bool verticalFilter,
+                            const uint8_t taps[kCopyFilterTaps]) {
+  m_antiAliased = antiAliased;
+  if (samplePattern)
+    for (int i = 0; i < 12; ++i) {
+      m_samplePattern[i][0] = samplePattern[i][0];
+      m_samplePattern[i][1] = samplePattern[i][1];
+    }
+  const uint8_t* chosen = (verticalFilter && taps) ? taps : kPassThroughCopyFilter;
+  std::copy(chosen, chosen + kCopyFilterTaps, m_taps);
+}
+
+void EfbCopy::SetDisplayCopySource(uint16_t left, uint16_t top, uint16_t width, uint16_t height) {
+  m_displaySource = {left, top, width, height};
+}
+
+void EfbCopy::SetDisplayCopyDestination(uint16_t width, uint16_t height) {
+  m_displayWidth = static_cast<uint16_t>(std::min<uint32_t>((width + 1u) & ~1u, 0xFFFE));
+  m_displayHeight = height;
+}
+
+uint32_t EfbCopy::SetDisplayCopyYScale(float scale) {
+  m_yScaleStep = YScaleStep(scale);
+  return ScaledLineCount(m_displaySource.height, m_yScaleStep);
+}
+
+bool EfbCopy::SetDisplayCopyGamma(uint32_t code) {
+  if (code > static_cast<uint32_t>(CopyGamma::Gamma2_2)) return false;
+  m_gamma = static_cast<CopyGamma>(code);
+  return true;
+}
+
+void EfbCopy::SetTextureCopySource(uint16_t left, uint16_t top, uint16_t width, uint16_t height) {
+  m_textureSource = {left, top, width, height};
+}
+
+bool EfbCopy::SetTextureCopyDestination(uint16_t width, uint16_t height, uint32_t format, bool boxFilter) {
+  if (!IsCopyFormat(format) || width == 0 || height == 0 || width > kMaxTextureSide ||
+      height > kMaxTextureSide)
+    return false;
+  m_textureWidth = width;
+  m_textureHeight = height;
+  m_textureFormat = static_cast<CopyFormat>(format);
+  m_boxFilter = boxFilter;
+  return true;
+}
+
+uint32_t EfbCopy::DisplayCopyLines() const {
+  return std::min<uint32_t>(ScaledLineCount(m_displaySource.height, m_yScaleStep), m_displayHeight);
+}
+
+uint32_t EfbCopy::DisplayCopyBytes() const { return uint32_t{m_displayWidth} * 2 * DisplayCopyLines(); }
+
+uint32_t EfbCopy::TextureCopyBytes() const {
+  if (m_textureWidth == 0) return 0;
+  return TextureLevelBytes(CopyFormatLayout(m_textureFormat), m_textureWidth, m_textureHeight);
+}
+
+Color8 EfbCopy::FilteredColor(const Rect& source, uint32_t x, uint32_t row) const {
+  // Rows above and below are taken from inside the source rectangle: its edge rows
+  // repeat.
+  const uint32_t top = source.top;
+  const uint32_t bottom = top + source.height - 1;
+  const Color8 above = m_buffer.ReadColor(x, row > top ? row - 1 : top);
+  const Color8 centre = m_buffer.ReadColor(x, row);
+  const Color8 below = m_buffer.ReadColor(x, row < bottom ? row + 1 : bottom);
+  const uint32_t wa = m_taps[0] + m_taps[1];
+  const uint32_t wc = m_taps[2] + m_taps[3] + m_taps[4];
+  const uint32_t wb = m_taps[5] + m_taps[6];
+  auto mix = [&](uint8_t a, uint8_t c, uint8_t b) {
+    return static_cast<uint8_t>(std::min<uint32_t>(255, (wa * a + wc * c + wb * b + 32) >> 6));
+  };
+  return {mix(above.r, centre.r, below.r), mix(above.g, centre.g, below.g), mix(above.b, centre.b, below.b),
+          mix(above.a, centre.a, below.a)};
+}
+
+void EfbCopy::ClearSource(const Rect& source) {
+  m_buffer.ClearRect(source.left, source.top, source.width, source.height, m_clearColor, m_clearDepth);
+}
+
+bool EfbCopy::CopyDisplay(uint32_t address, bool clear) {
+  const Rect source = m_displaySource;
+  const uint32_t lines = DisplayCopyLines();
+  const uint32_t columns = std::min<uint32_t>((source.width + 1u) & ~1u, m_displayWidth);
+  const uint32_t bytes = DisplayCopyBytes();
+  const bool ok = source.width != 0 && source.height != 0 && CheckDestination("display", address, bytes);
+  if (ok) {
+    uint8_t* out = ToHost<uint8_t>(address);
+    const uint32_t stride = uint32_t{m_displayWidth} * 2;
+    const uint32_t lastColumn = source.left + source.width - 1u;
+    for (uint32_t line = 0; line < lines; ++line) {
+      const uint32_t row = source.top + (line * m_yScaleStep >> 8);
+      uint8_t* dst = out + size_t{line} * stride;
+      for (uint32_t x = 0; x < columns; x += 2) {
+        // An odd source width repeats its last column into the final pair.
+        const uint32_t x0 = source.left + x;
+        const uint32_t x1 = std::min(x0 + 1, lastColumn);
+        const YCbCr p0 = RgbToYCbCr(ApplyGamma(m_gamma, FilteredColor(source, x0, row)));
+        const YCbCr p1 = RgbToYCbCr(ApplyGamma(m_gamma, FilteredColor(source, x1, row)));
+        dst[x * 2 + 0] = p0.y;
+        dst[x * 2 + 1] = static_cast<uint8_t>((p0.cb + p1.cb + 1) >> 1);
+        dst[x * 2 + 2] = p1.y;
+        dst[x * 2 + 3] = static_cast<uint8_t>((p0.cr + p1.cr + 1) >> 1);
+      }
+    }
+  } else if (source.width == 0 || source.height == 0) {
+    ReportRefusal("display", address, bytes, kNothingToCopy);
+  }
+  if (clear) ClearSource(source);
+  return ok;
+}
+
+bool EfbCopy::CopyTexture(uint32_t address, bool clear) {
+  const Rect source = m_textureSource;
+  const uint32_t bytes = TextureCopyBytes();
+  const uint32_t scale = m_boxFilter ? 2 : 1;
+  const uint32_t columns = std::min<uint32_t>(source.width / scale, m_textureWidth);
+  const uint32_t rows = std::min<uint32_t>(source.height / scale, m_textureHeight);
+  bool ok = false;
+  if (columns == 0 || rows == 0) {
+    ReportRefusal("texture", address, bytes, kNothingToCopy);
+  } else if (CheckDestination("texture", address, bytes)) {
+    ok = true;
+    uint8_t* out = ToHost<uint8_t>(address);
+    const TextureFormat layout = CopyFormatLayout(m_textureFormat);
+    const bool depth = m_textureFormat == CopyFormat::Z24X8;
+    for (uint32_t y = 0; y < rows; ++y)
+      for (uint32_t x = 0; x < columns; ++x) {
+        // The box filter averages the 2x2 source pixels of each texel, rounded.
+        uint32_t sum[4] = {0, 0, 0, 0};
+        uint32_t depthSum = 0;
+        for (uint32_t dy = 0; dy < scale; ++dy)
+          for (uint32_t dx = 0; dx < scale; ++dx) {
+            const uint32_t sx = source.left + x * scale + dx;
+            const uint32_t sy = source.top + y * scale + dy;
+            if (depth) {
+              depthSum += m_buffer.ReadDepth(sx, sy);
+            } else {
+              const Color8 c = FilteredColor(source, sx, sy);
+              sum[0] += c.r, sum[1] += c.g, sum[2] += c.b, sum[3] += c.a;
+            }
+          }
+        const uint32_t n = scale * scale;
+        uint32_t value;
+        if (depth) {
+          value = 0xFF000000u | (depthSum + n / 2) / n;
+        } else {
+          const Color8 c{static_cast<uint8_t>((sum[0] + n / 2) / n), static_cast<uint8_t>((sum[1] + n / 2) / n),
+                         static_cast<uint8_t>((sum[2] + n / 2) / n), static_cast<uint8_t>((sum[3] + n / 2) / n)};
+          value = EncodeColor(m_textureFormat, c);
+        }
+        StoreTexel(layout, out, m_textureWidth, x, y, value);
+      }
+  }
+  if (clear) ClearSource(source);
+  return ok;
+}
+
+}  // namespace kestrel::gx

@@ -1,0 +1,146 @@
+#pragma once
+// Copies out of the embedded frame buffer: the display copy into the external frame
+// buffer (the picture the video interface shows, Y Cb Y Cr 4:2:2 in console memory)
+// and the texture copy into a texture's tiled image, each optionally clearing the
+// copied rectangle afterwards. Both run the copy filter (seven vertical taps); the
+// display copy adds gamma and vertical scaling, the texture copy a 2x2 box filter.
+//
+// GX.md in this folder ("Copies") gives the conversions and every behaviour decided
+// here.
+//
+// Threads: an EfbCopy belongs to the GPU's thread, like the buffer it reads; nothing
+// in it is locked. Refusal reports may come from any thread.
+
+#include <cstdint>
+
+#include "platform/gx/Color8.h"
+#include "platform/gx/EmbeddedFrameBuffer.h"
+#include "platform/gx/TextureFormats.h"
+
+namespace kestrel::gx {
+
+// Texture copy formats, numbered as the GPU numbers them. The first seven are the
+// texture formats of the same number; the rest exist only as copy targets and are
+// read back as the texture format CopyFormatLayout names.
+enum class CopyFormat : uint8_t {
+  I4 = 0,
+  I8 = 1,
+  IA4 = 2,
+  IA8 = 3,
+  RGB565 = 4,
+  RGB5A3 = 5,
+  RGBA8 = 6,
+  Z24X8 = 0x16,  // depth: 0xFF, then the 24 bits high byte first, in the RGBA8 layout
+  R4 = 0x20,
+  RA4 = 0x22,
+  RA8 = 0x23,
+  A8 = 0x27,
+  R8 = 0x28,
+  G8 = 0x29,
+  B8 = 0x2A,
+  RG8 = 0x2B,
+  GB8 = 0x2C,
+};
+
+bool IsCopyFormat(uint32_t value);
+// The texture format whose tiles a copy format fills (and which reads it back).
+TextureFormat CopyFormatLayout(CopyFormat format);
+
+// Display-copy gamma codes.
+enum class CopyGamma : uint8_t { Gamma1_0 = 0, Gamma1_7 = 1, Gamma2_2 = 2 };
+
+// The copy filter's seven taps in 1/64: without multisampling, taps 0-1 weigh the
+// row above, 2-4 the row itself and 5-6 the row below (GX.md).
+inline constexpr int kCopyFilterTaps = 7;
+// The taps "vertical filtering off" stands for: the row itself, whole.
+inline constexpr uint8_t kPassThroughCopyFilter[kCopyFilterTaps] = {0, 0, 21, 22, 21, 0, 0};
+
+struct YCbCr {
+  uint8_t y = 0;
+  uint8_t cb = 0;
+  uint8_t cr = 0;
+  friend bool operator==(const YCbCr&, const YCbCr&) = default;
+};
+
+// Studio-range conversion of one pixel (GX.md gives the matrix); black is (16, 128, 128).
+YCbCr RgbToYCbCr(Color8 color);
+// The intensity a copy to I4, I8, IA4 or IA8 stores: full-range luma.
+uint8_t CopyIntensity(Color8 color);
+
+// The vertical scale that turns efbHeight source lines into exactly xfbHeight
+// destination lines (1.0 when they are equal; xfbHeight below efbHeight gives 1.0).
+float GetYScaleFactor(uint16_t efbHeight, uint16_t xfbHeight);
+// The source step per destination line, in 1/256 lines, for a scale (1 to 256).
+uint32_t YScaleStep(float scale);
+// Destination lines a source of `sourceHeight` lines gives at `step`.
+uint32_t ScaledLineCount(uint32_t sourceHeight, uint32_t step);
+
+class EfbCopy {
+ public:
+  struct Rect {
+    uint16_t left = 0;
+    uint16_t top = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+  };
+
+  explicit EfbCopy(EmbeddedFrameBuffer& buffer) : m_buffer(buffer) {}
+
+  // What a clearing copy writes into the copied rectangle.
+  void SetCopyClear(Color8 color, uint32_t depth);
+  // The sample pattern is kept for the GX state; Kestrel draws single-sampled.
+  // `verticalFilter` false uses kPassThroughCopyFilter whatever `taps` says.
+  void SetCopyFilter(bool antiAliased, const uint8_t samplePattern[12][2], bool verticalFilter,
+                     const uint8_t taps[kCopyFilterTaps]);
+
+  void SetDisplayCopySource(uint16_t left, uint16_t top, uint16_t width, uint16_t height);
+  // The external frame buffer's line length in pixels (its stride is twice that in
+  // bytes) and the most lines it holds.
+  void SetDisplayCopyDestination(uint16_t width, uint16_t height);
+  // Returns the number of lines the display copy now writes.
+  uint32_t SetDisplayCopyYScale(float scale);
+  // False, with nothing changed, for a code that is not a CopyGamma.
+  bool SetDisplayCopyGamma(uint32_t code);
+
+  void SetTextureCopySource(uint16_t left, uint16_t top, uint16_t width, uint16_t height);
+  // The destination texture's size and format; `boxFilter` halves the copy. False,
+  // with nothing changed, for an unknown format or a side outside 1 to 1024.
+  bool SetTextureCopyDestination(uint16_t width, uint16_t height, uint32_t format, bool boxFilter);
+
+  // Bytes a copy writes from its destination address.
+  uint32_t DisplayCopyBytes() const;
+  uint32_t TextureCopyBytes() const;
+  uint32_t DisplayCopyLines() const;
+
+  // Copies into console memory at `address`, then clears the source rectangle when
+  // `clear`. A destination that does not lie wholly in one arena bank is refused
+  // (reported once per address and reason; nothing written, false); the clear
+  // still happens.
+  bool CopyDisplay(uint32_t address, bool clear);
+  bool CopyTexture(uint32_t address, bool clear);
+
+ private:
+  Color8 FilteredColor(const Rect& source, uint32_t x, uint32_t sourceRow) const;
+  void ClearSource(const Rect& source);
+
+  EmbeddedFrameBuffer& m_buffer;
+  Color8 m_clearColor{0, 0, 0, 0};
+  uint32_t m_clearDepth = kMaxDepth;
+  uint8_t m_taps[kCopyFilterTaps] = {0, 0, 21, 22, 21, 0, 0};
+  bool m_antiAliased = false;
+  uint8_t m_samplePattern[12][2] = {};
+
+  Rect m_displaySource;
+  uint16_t m_displayWidth = 0;
+  uint16_t m_displayHeight = 0;
+  uint32_t m_yScaleStep = 256;
+  CopyGamma m_gamma = CopyGamma::Gamma1_0;
+
+  Rect m_textureSource;
+  uint16_t m_textureWidth = 0;
+  uint16_t m_textureHeight = 0;
+  CopyFormat m_textureFormat = CopyFormat::RGBA8;
+  bool m_boxFilter = false;
+};
+
+}  // namespace kestrel::gx

@@ -1,0 +1,132 @@
+#include "platform/gx/RegisterState.h"
+
+#include <cstring>
+
+namespace kestrel::gx {
+
+bool IsXFRangeValid(uint32_t address, uint32_t count) {
+  struct Range { uint32_t first, end; };
+  static constexpr Range kRanges[] = {
+      {kXFMatrixMemory, kXFMatrixMemory + 0x100}, {kXFNormalMemory, kXFNormalMemory + 0x60},
+      {kXFPostMatrixMemory, kXFPostMatrixMemory + 0x100},
+      {kXFLightMemory, kXFLightMemory + 0x80}, {kXFRegisters, kXFSize}};
+  if (count == 0) return false;
+  for (const Range& r : kRanges) {
+    if (address >= r.first && address < r.end) return count <= r.end - address;
+  }
+  return false;
+}
+
+namespace {
+
+uint32_t FloatBits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+void LoadIdentityRows(uint32_t* words, uint32_t rows, uint32_t stride) {
+  for (uint32_t r = 0; r < rows; ++r) {
+    for (uint32_t c = 0; c < stride; ++c) words[r * stride + c] = FloatBits(r == c ? 1.0f : 0.0f);
+  }
+}
+
+}  // namespace
+
+void RegisterState::Reset() {
+  std::memset(this, 0, sizeof *this);
+  // Every 3-row slot of matrix memory and normal memory starts as the identity, so
+  // that slot 60 (GX_IDENTITY) and the post-transform identity (125) hold it.
+  for (uint32_t row = 0; row + 3 <= 64; row += 3) LoadIdentityRows(&xf[row * 4], 3, 4);
+  LoadIdentityRows(&xf[60 * 4], 3, 4);
+  for (uint32_t m = 0; m + 3 <= 32; m += 3) LoadIdentityRows(&xf[kXFNormalMemory + m * 3], 3, 3);
+  for (uint32_t row = 0; row + 3 <= 64; row += 3) {
+    LoadIdentityRows(&xf[kXFPostMatrixMemory + row * 4], 3, 4);
+  }
+  xf[kXFPostMatrixMemory + 61 * 4 + 0] = FloatBits(1.0f);  // rows 61-63: id 125
+  xf[kXFPostMatrixMemory + 62 * 4 + 1] = FloatBits(1.0f);
+  xf[kXFPostMatrixMemory + 63 * 4 + 2] = FloatBits(1.0f);
+  xf[kXFNumChans] = 0;
+  xf[kXFAmbColor0] = xf[kXFAmbColor0 + 1] = 0x000000FF;
+  xf[kXFMatColor0] = xf[kXFMatColor0 + 1] = 0xFFFFFFFF;
+  xf[kXFNumTexGens] = 0;
+  for (uint32_t i = 0; i < 8; ++i) xf[kXFTexGen0 + i] = (1u << 2) | (60u << 9) | (125u << 17);
+  cp[kCPMatIndexA] = 0;  // PNMTX0; texture matrices follow identity below
+  cp[kCPMatIndexA] |= (60u << 6) | (60u << 12) | (60u << 18) | (60u << 24);
+  cp[kCPMatIndexB] = 60u | (60u << 6) | (60u << 12) | (60u << 18);
+  bp[kBPCullMode] = 2;
+  bp[kBPNumTevStages] = 1;
+  bp[kBPScissorSize] = 640u | (528u << 16);
+  for (uint32_t s = 0; s < 16; ++s) {
+    const uint32_t base = kBPTevStage0 + 8 * s;
+    // Texture colour times rasterised colour (a ZERO, b TEXC, c RASC, d ZERO) and
+    // the same for alpha: the graphics library's default stage.
+    bp[base + kTevColorEnv] = 15u | (10u << 4) | (8u << 8) | (15u << 12) | (1u << 19);
+    bp[base + kTevAlphaEnv] = 7u | (5u << 3) | (4u << 6) | (7u << 9) | (1u << 19);
+    bp[base + kTevOrder] = 0xFFu | (0xFFu << 8) | (0xFFu << 24);
+    bp[base + kTevKonstSel] = 0 | (0 << 8);
+  }
+  bp[kBPTevStage0 + kTevOrder] = 0u | (0u << 8) | (1u << 16) | (4u << 24);
+  bp[kBPSwapTable0 + 0] = 0 | (1 << 2) | (2 << 4) | (3 << 6);
+  bp[kBPSwapTable0 + 1] = 0 | (0 << 2) | (0 << 4) | (3 << 6);
+  bp[kBPSwapTable0 + 2] = 1 | (1 << 2) | (1 << 4) | (3 << 6);
+  bp[kBPSwapTable0 + 3] = 2 | (2 << 2) | (2 << 4) | (3 << 6);
+  bp[kBPZMode] = 1u | (3u << 1) | (1u << 4);
+  bp[kBPBlendMode] = 0 | (1u << 2) | (0u << 5) | (3u << 8);
+  bp[kBPAlphaCompare] = 7u | (0 << 11) | (7u << 13);
+  bp[kBPColorUpdate] = 1;
+  bp[kBPAlphaUpdate] = 1;
+  for (uint32_t k = 0; k < 10; ++k) bp[kBPFogRangeTable0 + k] = 0x100;
+  for (uint32_t m = 0; m < 8; ++m) bp[kBPTexMap0 + 8 * m + kTexMapTlut] = 0xFF;
+  for (uint32_t k = 0; k < 4; ++k) {  // no matrix until one is loaded
+    bp[kBPIndMatrix0 + 8 * k + 6] = 0;
+  }
+  bp[kBPCopyClearDepth] = 0xFFFFFF;
+  bp[kBPCopyClearColor] = 0x000000FF;
+}
+
+AttributeMode RegisterState::Mode(uint32_t attribute) const {
+  if (attribute >= kAttrCount) return kAttrNone;
+  const uint32_t word = attribute < 16 ? cp[kCPVcdLo] : cp[kCPVcdHi];
+  return static_cast<AttributeMode>((word >> (2 * (attribute % 16))) & 3);
+}
+
+uint32_t RegisterState::DirectAttributeSize(uint32_t format, uint32_t attribute) const {
+  if (attribute < kAttrPosition) return 1;  // matrix indices are one byte
+  if (format > 7 || attribute >= kAttrCount) return 0;
+  const uint32_t vat = cp[CPVatRegister(format, attribute)];
+  const uint32_t count = vat & 0xF;
+  const uint32_t type = (vat >> 4) & 0xF;
+  if (attribute == kAttrColor0 || attribute == kAttrColor1) {
+    static constexpr uint32_t kColorSize[] = {2, 3, 4, 2, 3, 4};  // 565 888 888x 4444 6666 8888
+    return type < 6 ? kColorSize[type] : 0;
+  }
+  static constexpr uint32_t kComponentSize[] = {1, 1, 2, 2, 4};  // U8 S8 U16 S16 F32
+  if (type > 4) return 0;
+  uint32_t components = 0;
+  if (attribute == kAttrPosition) components = count == 0 ? 2 : 3;
+  else if (attribute == kAttrNormal) components = count == 0 ? 3 : 9;
+  else components = count == 0 ? 1 : 2;
+  return components * kComponentSize[type];
+}
+
+uint32_t RegisterState::VertexSize(uint32_t format) const {
+  uint32_t size = 0;
+  for (uint32_t a = 0; a < kAttrCount; ++a) {
+    switch (Mode(a)) {
+      case kAttrNone: break;
+      case kAttrDirect: size += DirectAttributeSize(format, a); break;
+      case kAttrIndex8: size += 1; break;
+      case kAttrIndex16: size += 2; break;
+    }
+  }
+  return size;
+}
+
+float RegisterState::XFFloat(uint32_t address) const {
+  float f = 0.0f;
+  if (address < kXFSize) std::memcpy(&f, &xf[address], 4);
+  return f;
+}
+
+}  // namespace kestrel::gx

@@ -1,0 +1,170 @@
+#pragma once
+// The transform unit: matrix memory (position, texture, normal and post-transform
+// matrices, in the GPU's column-vector form, three or two rows of four), the
+// projection, the two lighting channels with up to eight lights, and texture
+// coordinate generation. It takes host vertices from the vertex loader and gives
+// clip-space vertices with lit colours and texture coordinates to the clipper and
+// rasteriser. GX.md in this folder records every behaviour decided here.
+//
+// Floating point is plain float arithmetic in a fixed order (the build forbids
+// contraction and fast maths), so results are the same on every host.
+//
+// Threads: the unit belongs to the command processor's thread; its calls are not
+// locked.
+
+#include <cstdint>
+
+#include "platform/gx/Color8.h"
+#include "platform/gx/VertexLoader.h"
+
+namespace kestrel::gx {
+
+// Transform-unit memory, in 32-bit words, as the FIFO's transform-unit loads address
+// it. A matrix identifier is the number of its first row: position and texture
+// matrices share the matrix memory (rows of four words), normal matrices have rows
+// of three, post-transform matrices are numbered from 64.
+inline constexpr uint32_t kMatrixMemoryAddress = 0x000;
+inline constexpr uint32_t kMatrixMemoryWords = 256;  // 64 rows of 4
+inline constexpr uint32_t kNormalMemoryAddress = 0x400;
+inline constexpr uint32_t kNormalMemoryWords = 96;  // 32 rows of 3
+inline constexpr uint32_t kPostMatrixMemoryAddress = 0x500;
+inline constexpr uint32_t kPostMatrixMemoryWords = 256;  // 64 rows of 4
+inline constexpr uint32_t kLightMemoryAddress = 0x600;
+inline constexpr uint32_t kLightWords = 16;
+inline constexpr uint32_t kMaxLights = 8;
+
+inline constexpr uint32_t kIdentityMatrix = 60;        // rows 60-62 hold the identity
+inline constexpr uint32_t kFirstPostMatrix = 64;       // post matrix id = 64 + row
+inline constexpr uint32_t kPostIdentityMatrix = 125;   // post rows 61-63 hold the identity
+
+enum class ProjectionType : uint8_t { Perspective = 0, Orthographic = 1 };
+
+// The six projection parameters from a 4x4 projection matrix in column-vector form
+// (m[row][column]): perspective m00, m02, m11, m12, m22, m23; orthographic m00, m03,
+// m11, m13, m22, m23.
+void ProjectionParametersFromMatrix(const float m[4][4], ProjectionType type, float parameters[6]);
+
+// Lighting channels, numbered as the GPU numbers them.
+enum class LightingChannel : uint8_t { Color0 = 0, Color1 = 1, Alpha0 = 2, Alpha1 = 3 };
+enum class ColorSource : uint8_t { Register = 0, Vertex = 1 };
+enum class DiffuseFunction : uint8_t { None = 0, Sign = 1, Clamp = 2 };
+enum class AttenuationFunction : uint8_t { Specular = 0, Spot = 1, None = 2 };
+
+struct ChannelControl {
+  bool lighting = false;
+  ColorSource ambientSource = ColorSource::Register;
+  ColorSource materialSource = ColorSource::Register;
+  uint8_t lightMask = 0;  // bit n: light n
+  DiffuseFunction diffuse = DiffuseFunction::None;
+  AttenuationFunction attenuation = AttenuationFunction::None;
+};
+
+// A light as the light memory holds it (16 words: 3 unused, the colour as R, G, B, A
+// bytes from the top, then a0 a1 a2, k0 k1 k2, position, direction as floats).
+// Position and direction are in view space. `direction` is where a spot light
+// points, or the half-angle vector of a specular light; both are used as stored.
+struct Light {
+  Color8 color;
+  float angleAttenuation[3] = {1.0f, 0.0f, 0.0f};     // a0 + a1 cos + a2 cos^2
+  float distanceAttenuation[3] = {1.0f, 0.0f, 0.0f};  // k0 + k1 d + k2 d^2
+  float position[3] = {0.0f, 0.0f, 0.0f};
+  float direction[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// Texture coordinate generation, numbered as the GPU numbers it. Emboss (bump) types
+// are not built.
+enum class TexGenType : uint8_t { Matrix3x4 = 0, Matrix2x4 = 1, ColorST = 10 };
+enum class TexGenSource : uint8_t {
+  Position = 0,
+  Normal = 1,
+  Binormal = 2,
+  Tangent = 3,
+  Tex0 = 4,  // to Tex7 = 11
+  Color0 = 19,
+  Color1 = 20,
+};
+
+struct TexGen {
+  TexGenType type = TexGenType::Matrix2x4;
+  TexGenSource source = TexGenSource::Tex0;
+  uint8_t matrix = kIdentityMatrix;  // matrix memory row, 0 to 63
+  bool normalize = false;
+  uint8_t postMatrix = kPostIdentityMatrix;  // 64 to 127
+};
+
+// What the clipper and rasteriser take: a clip-space position, the two lit colour
+// channels and the generated texture coordinates (s, t, q; the rasteriser divides s
+// and t by q per pixel, q is 1 for 2x4 generation).
+struct TransformedVertex {
+  float clip[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  Color8 colors[2];  // COLOR0A0, COLOR1A1
+  float texCoords[kMaxTexCoords][3] = {};
+};
+
+class TransformUnit {
+ public:
+  // Power-on: matrix memory zero but rows 60-62 (the identity), post-transform memory
+  // zero but rows 61-63 (the identity), normal and light memory zero; current
+  // position matrix 0; orthographic identity projection (1, 0, 1, 0, 1, 0); channel
+  // controls unlit with register sources; ambient and material registers
+  // (0, 0, 0, 0); one colour channel; one texture generator; generators 2x4 from
+  // their own texture coordinates with the identity matrices.
+  TransformUnit();
+
+  // Writes `count` words at a transform-unit address. The words must lie wholly
+  // inside the matrix, normal, post-transform or light memory; any other load is
+  // refused whole (false, nothing written).
+  bool LoadWords(uint32_t address, const uint32_t* words, uint32_t count);
+  uint32_t Word(uint32_t address) const;  // 0 outside those memories
+
+  // The console library's immediate loads, row by row. `id` is the first row; the
+  // rows must lie inside their memory (false otherwise, nothing written).
+  bool LoadPositionMatrix(uint32_t id, const float m[3][4]);
+  bool LoadNormalMatrix(uint32_t id, const float m[3][3]);
+  bool LoadTextureMatrix(uint32_t id, const float* rowsOfFour, uint32_t rows);  // 2 or 3 rows
+  bool LoadPostMatrix(uint32_t id, const float m[3][4]);                          // id from 64
+  bool LoadLight(uint32_t index, const Light& light);                              // 0 to 7
+  Light LightAt(uint32_t index) const;
+
+  // The position matrix used by vertices without their own index (matrix memory row,
+  // 0 to 63). Its normal matrix is the normal memory row of the same number, modulo 32.
+  bool SetCurrentMatrix(uint32_t row);
+  void SetProjection(ProjectionType type, const float parameters[6]);
+
+  bool SetChannelCount(uint32_t count);  // 0 to 2
+  bool SetChannelControl(LightingChannel channel, const ChannelControl& control);
+  void SetAmbientColor(uint32_t channel, Color8 color);  // channel 0 or 1 (COLORnAn)
+  void SetMaterialColor(uint32_t channel, Color8 color);
+
+  bool SetTexGenCount(uint32_t count);  // 0 to 8
+  // Refuses (false, kept) an unknown type or source, a colour source with a matrix
+  // type or another source with ColorST, a row or post id out of range.
+  bool SetTexGen(uint32_t index, const TexGen& texGen);
+
+  void TransformVertex(const HostVertex& in, TransformedVertex& out) const;
+
+ private:
+  float MatrixWord(uint32_t row, uint32_t column) const;
+  float NormalWord(uint32_t row, uint32_t column) const;
+  float PostWord(uint32_t row, uint32_t column) const;
+  Color8 LightChannel(uint32_t channel, const HostVertex& in, const float view[3],
+                      const float normal[3]) const;
+  void GenerateTexCoord(uint32_t index, const HostVertex& in, const Color8 colors[2],
+                        float out[3]) const;
+
+  uint32_t m_matrixMemory[kMatrixMemoryWords] = {};
+  uint32_t m_normalMemory[kNormalMemoryWords] = {};
+  uint32_t m_postMatrixMemory[kPostMatrixMemoryWords] = {};
+  uint32_t m_lightMemory[kMaxLights * kLightWords] = {};
+  uint32_t m_currentMatrix = 0;
+  ProjectionType m_projectionType = ProjectionType::Orthographic;
+  float m_projection[6] = {1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
+  uint32_t m_channelCount = 1;
+  ChannelControl m_controls[4];
+  Color8 m_ambient[2];
+  Color8 m_material[2];
+  uint32_t m_texGenCount = 1;
+  TexGen m_texGens[kMaxTexCoords];
+};
+
+}  // namespace kestrel::gx

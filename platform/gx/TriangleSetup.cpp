@@ -1,0 +1,145 @@
+#include "platform/gx/TriangleSetup.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrel::gx {
+
+namespace {
+
+// The plane through (x_i, y_i, v_i), the points in pixels. `det` is twice the signed
+// area of the triangle, not 0.
+AttributePlane PlaneThrough(const double x[3], const double y[3], double v0, double v1, double v2, double det) {
+  const double dx1 = x[1] - x[0];
+  const double dy1 = y[1] - y[0];
+  const double dx2 = x[2] - x[0];
+  const double dy2 = y[2] - y[0];
+  const double dv1 = v1 - v0;
+  const double dv2 = v2 - v0;
+  AttributePlane plane;
+  plane.a = (dv1 * dy2 - dv2 * dy1) / det;
+  plane.b = (dv2 * dx1 - dv1 * dx2) / det;
+  plane.c = v0 - plane.a * x[0] - plane.b * y[0];
+  return plane;
+}
+
+Edge MakeEdge(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  Edge edge;
+  edge.x0 = x0;
+  edge.y0 = y0;
+  edge.dx = static_cast<int64_t>(x1) - x0;
+  edge.dy = static_cast<int64_t>(y1) - y0;
+  // With the vertices clockwise on the screen, a top edge runs right along a row and a
+  // left edge runs up; pixel centres exactly on those belong to this triangle.
+  const bool topLeft = edge.dy < 0 || (edge.dy == 0 && edge.dx > 0);
+  edge.bias = topLeft ? 0 : -1;
+  return edge;
+}
+
+}  // namespace
+
+int32_t SnapToSubpixel(double v) {
+  if (std::isnan(v)) return 0;
+  const double scaled = std::floor(v * kSubpixelOne + 0.5);
+  if (scaled >= kMaxSnappedCoordinate) return kMaxSnappedCoordinate;
+  if (scaled <= -kMaxSnappedCoordinate) return -kMaxSnappedCoordinate;
+  return static_cast<int32_t>(scaled);
+}
+
+double SignedArea2(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c) {
+  return (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+}
+
+bool SetUpTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, uint32_t attributeCount,
+                   TriangleSetup& out) {
+  const WindowVertex* v[3] = {&a, &b, &c};
+  int32_t sx[3];
+  int32_t sy[3];
+  for (int i = 0; i < 3; ++i) {
+    sx[i] = SnapToSubpixel(v[i]->x);
+    sy[i] = SnapToSubpixel(v[i]->y);
+  }
+  const int64_t area2 = (static_cast<int64_t>(sx[1]) - sx[0]) * (static_cast<int64_t>(sy[2]) - sy[0]) -
+                        (static_cast<int64_t>(sx[2]) - sx[0]) * (static_cast<int64_t>(sy[1]) - sy[0]);
+  if (area2 == 0) return false;
+  if (area2 < 0) {  // walk every triangle clockwise; culling has already looked at the winding
+    std::swap(v[1], v[2]);
+    std::swap(sx[1], sx[2]);
+    std::swap(sy[1], sy[2]);
+  }
+
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    out.edges[i] = MakeEdge(sx[i], sy[i], sx[j], sy[j]);
+  }
+  // Arithmetic shifts round towards minus infinity, so the box holds every pixel
+  // whose centre can be inside.
+  out.minX = std::min({sx[0], sx[1], sx[2]}) >> kSubpixelBits;
+  out.maxX = std::max({sx[0], sx[1], sx[2]}) >> kSubpixelBits;
+  out.minY = std::min({sy[0], sy[1], sy[2]}) >> kSubpixelBits;
+  out.maxY = std::max({sy[0], sy[1], sy[2]}) >> kSubpixelBits;
+
+  // Planes use the snapped positions, so values follow what is actually covered.
+  double x[3];
+  double y[3];
+  for (int i = 0; i < 3; ++i) {
+    x[i] = static_cast<double>(sx[i]) / kSubpixelOne;
+    y[i] = static_cast<double>(sy[i]) / kSubpixelOne;
+  }
+  const double det = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+  out.depth = PlaneThrough(x, y, v[0]->depth, v[1]->depth, v[2]->depth, det);
+  out.invW = PlaneThrough(x, y, v[0]->invW, v[1]->invW, v[2]->invW, det);
+  out.attributeCount = std::min(attributeCount, kVertexAttributes);
+  for (uint32_t k = 0; k < out.attributeCount; ++k) {
+    out.attributes[k] = PlaneThrough(x, y, v[0]->attributes[k] * v[0]->invW, v[1]->attributes[k] * v[1]->invW,
+                                     v[2]->attributes[k] * v[2]->invW, det);
+  }
+  return true;
+}
+
+bool DepthPlaneThrough(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, AttributePlane& out) {
+  const double x[3] = {a.x, b.x, c.x};
+  const double y[3] = {a.y, b.y, c.y};
+  const double det = SignedArea2(a, b, c);
+  if (!(det != 0.0) || !std::isfinite(det)) return false;
+  out = PlaneThrough(x, y, a.depth, b.depth, c.depth, det);
+  return std::isfinite(out.a) && std::isfinite(out.b) && std::isfinite(out.c);
+}
+
+bool LineQuad(const WindowVertex& a, const WindowVertex& b, double width, WindowVertex corners[4]) {
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  if (!(width > 0.0) || (dx == 0.0 && dy == 0.0)) return false;
+  const double half = 0.5 * width;
+  const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+  const double offsetX = xMajor ? 0.0 : half;
+  const double offsetY = xMajor ? half : 0.0;
+  corners[0] = a;
+  corners[1] = b;
+  corners[2] = b;
+  corners[3] = a;
+  corners[0].x -= offsetX;
+  corners[0].y -= offsetY;
+  corners[1].x -= offsetX;
+  corners[1].y -= offsetY;
+  corners[2].x += offsetX;
+  corners[2].y += offsetY;
+  corners[3].x += offsetX;
+  corners[3].y += offsetY;
+  return true;
+}
+
+bool PointQuad(const WindowVertex& p, double size, WindowVertex corners[4]) {
+  if (!(size > 0.0)) return false;
+  const double half = 0.5 * size;
+  const double dx[4] = {-half, half, half, -half};
+  const double dy[4] = {-half, -half, half, half};
+  for (int i = 0; i < 4; ++i) {
+    corners[i] = p;
+    corners[i].x += dx[i];
+    corners[i].y += dy[i];
+  }
+  return true;
+}
+
+}  // namespace kestrel::gx

@@ -1,0 +1,329 @@
+#include "platform/gx/VertexLoader.h"
+
+#include <bit>
+#include <cmath>
+#include <mutex>
+
+#include "platform/arena/ByteSwap.h"
+#include "platform/arena/ConsoleArena.h"
+#include "platform/os/OSReport.h"
+
+namespace kestrel::gx {
+namespace {
+
+constexpr uint32_t kPosition = static_cast<uint32_t>(VertexAttribute::Position);
+constexpr uint32_t kNormal = static_cast<uint32_t>(VertexAttribute::Normal);
+constexpr uint32_t kColor0 = static_cast<uint32_t>(VertexAttribute::Color0);
+constexpr uint32_t kColor1 = static_cast<uint32_t>(VertexAttribute::Color1);
+constexpr uint32_t kTex0 = static_cast<uint32_t>(VertexAttribute::Tex0);
+constexpr uint32_t kMatrixRows = 64;  // matrix memory rows a matrix index can name
+
+// Problems are reported once per subject (an array's address, a vertex format) and
+// reason; a draw repeated every frame would otherwise fill the log. Guarded by
+// g_reportLock.
+constexpr size_t kRememberedReports = 64;
+std::mutex g_reportLock;
+uint64_t g_reported[kRememberedReports];
+size_t g_reportedCount = 0;
+bool g_reportedOverflow = false;
+
+// Whether the problem (reason, subject) is new; remembers it.
+bool FirstReport(uint32_t reason, uint32_t subject) {
+  const uint64_t key = (uint64_t{reason} << 32) | subject;
+  std::lock_guard<std::mutex> lock(g_reportLock);
+  for (size_t i = 0; i < g_reportedCount; ++i)
+    if (g_reported[i] == key) return false;
+  if (g_reportedCount == kRememberedReports) {
+    if (!g_reportedOverflow) OSReport("GX: further vertex loader problems are not reported\n");
+    g_reportedOverflow = true;
+    return false;
+  }
+  g_reported[g_reportedCount++] = key;
+  return true;
+}
+
+enum ReportReason : uint32_t {
+  kShortData = 1,
+  kBadFormatNumber,
+  kElementOutside = 0x100,  // + attribute number
+};
+
+// Whether [address, address + bytes) lies wholly inside the arena bank, or the
+// program image, that its first byte lies in. On failure `why` says what is wrong.
+bool IsReadableElement(uint64_t address, uint32_t bytes, const char*& why) {
+  if (address == 0) {
+    why = "null address";
+    return false;
+  }
+  if (address > UINT32_MAX) {
+    why = "past the end of the 32-bit address space";
+    return false;
+  }
+  const auto* p = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address));
+  if (InConsoleArena(p)) {
+    if (InConsoleArena(p, bytes)) return true;
+    why = "runs past the end of its memory bank";
+    return false;
+  }
+  if (InProgramImage(p)) {
+    if (bytes <= static_cast<size_t>(_end - reinterpret_cast<const char*>(p))) return true;
+    why = "runs past the end of the program image";
+    return false;
+  }
+  why = "outside the console arena and the program image";
+  return false;
+}
+
+uint32_t ComponentBytes(uint8_t type) {
+  switch (static_cast<ComponentType>(type)) {
+    case ComponentType::U8:
+    case ComponentType::S8:
+      return 1;
+    case ComponentType::U16:
+    case ComponentType::S16:
+      return 2;
+    case ComponentType::F32:
+      return 4;
+  }
+  return 0;
+}
+
+uint32_t ColorBytes(uint8_t type) {
+  switch (static_cast<ColorType>(type)) {
+    case ColorType::RGB565:
+    case ColorType::RGBA4:
+      return 2;
+    case ColorType::RGB8:
+    case ColorType::RGBA6:
+      return 3;
+    case ColorType::RGBX8:
+    case ColorType::RGBA8:
+      return 4;
+  }
+  return 0;
+}
+
+// Components of an attribute's element (positions, normals, texture coordinates).
+uint32_t ComponentCount(uint32_t attribute, uint8_t count) {
+  if (attribute == kPosition) return count == kPositionXY ? 2 : count == kPositionXYZ ? 3 : 0;
+  if (attribute == kNormal) return count == kNormalXYZ ? 3 : count == kNormalNBT ? 9 : 0;
+  return count == kTexCoordS ? 1 : count == kTexCoordST ? 2 : 0;
+}
+
+float ReadComponent(const uint8_t* p, uint8_t type, uint8_t fractionBits) {
+  int32_t value = 0;
+  switch (static_cast<ComponentType>(type)) {
+    case ComponentType::U8:
+      value = p[0];
+      break;
+    case ComponentType::S8:
+      value = static_cast<int8_t>(p[0]);
+      break;
+    case ComponentType::U16:
+      value = LoadBE16(p);
+      break;
+    case ComponentType::S16:
+      value = static_cast<int16_t>(LoadBE16(p));
+      break;
+    case ComponentType::F32:
+      return std::bit_cast<float>(LoadBE32(p));
+  }
+  // Exact: every 16-bit integer is a float, and the scale is a power of two.
+  return std::ldexp(static_cast<float>(value), -static_cast<int>(fractionBits));
+}
+
+uint8_t Widen4(uint32_t v) { return static_cast<uint8_t>(v * 0x11); }
+uint8_t Widen5(uint32_t v) { return static_cast<uint8_t>(v << 3 | v >> 2); }
+uint8_t Widen6(uint32_t v) { return static_cast<uint8_t>(v << 2 | v >> 4); }
+
+Color8 ReadColor(const uint8_t* p, uint8_t type) {
+  switch (static_cast<ColorType>(type)) {
+    case ColorType::RGB565: {
+      const uint32_t v = LoadBE16(p);
+      return {Widen5(v >> 11), Widen6((v >> 5) & 63), Widen5(v & 31), 255};
+    }
+    case ColorType::RGB8:
+    case ColorType::RGBX8:
+      return {p[0], p[1], p[2], 255};
+    case ColorType::RGBA4: {
+      const uint32_t v = LoadBE16(p);
+      return {Widen4(v >> 12), Widen4((v >> 8) & 15), Widen4((v >> 4) & 15), Widen4(v & 15)};
+    }
+    case ColorType::RGBA6: {
+      const uint32_t v = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+      return {Widen6(v >> 18), Widen6((v >> 12) & 63), Widen6((v >> 6) & 63), Widen6(v & 63)};
+    }
+    case ColorType::RGBA8:
+      return {p[0], p[1], p[2], p[3]};
+  }
+  return {255, 255, 255, 255};
+}
+
+bool IsMatrixIndex(uint32_t attribute) { return attribute < kPosition; }
+bool IsColor(uint32_t attribute) { return attribute == kColor0 || attribute == kColor1; }
+
+}  // namespace
+
+uint32_t AttributeElementBytes(VertexAttribute attribute, const AttributeFormat& format) {
+  const uint32_t a = static_cast<uint32_t>(attribute);
+  if (a >= kVertexAttributeCount) return 0;
+  if (IsMatrixIndex(a)) return 1;
+  if (format.fractionBits > 31) return 0;
+  if (IsColor(a)) return format.count <= kColorRGBA ? ColorBytes(format.type) : 0;
+  return ComponentCount(a, format.count) * ComponentBytes(format.type);
+}
+
+VertexLoader::VertexLoader() {
+  for (auto& format : m_formats) {
+    for (uint32_t a = 0; a < kVertexAttributeCount; ++a) {
+      if (IsMatrixIndex(a)) continue;
+      AttributeFormat& f = format[a];
+      if (a == kPosition) f = {kPositionXYZ, static_cast<uint8_t>(ComponentType::F32), 0};
+      else if (a == kNormal) f = {kNormalXYZ, static_cast<uint8_t>(ComponentType::F32), 0};
+      else if (IsColor(a)) f = {kColorRGBA, static_cast<uint8_t>(ColorType::RGBA8), 0};
+      else f = {kTexCoordST, static_cast<uint8_t>(ComponentType::F32), 0};
+    }
+  }
+}
+
+bool VertexLoader::SetDescriptor(VertexAttribute attribute, AttributeInput input) {
+  const uint32_t a = static_cast<uint32_t>(attribute);
+  if (a >= kVertexAttributeCount || static_cast<uint8_t>(input) > 3) return false;
+  if (IsMatrixIndex(a) && input != AttributeInput::None && input != AttributeInput::Direct)
+    return false;
+  m_descriptor[a] = input;
+  return true;
+}
+
+void VertexLoader::ClearDescriptor() {
+  for (auto& input : m_descriptor) input = AttributeInput::None;
+}
+
+bool VertexLoader::SetAttributeFormat(uint32_t format, VertexAttribute attribute,
+                                      const AttributeFormat& value) {
+  const uint32_t a = static_cast<uint32_t>(attribute);
+  if (format >= kVertexFormatCount || a >= kVertexAttributeCount || IsMatrixIndex(a)) return false;
+  if (AttributeElementBytes(attribute, value) == 0) return false;
+  m_formats[format][a] = value;
+  return true;
+}
+
+const AttributeFormat& VertexLoader::Format(uint32_t format, VertexAttribute attribute) const {
+  return m_formats[format % kVertexFormatCount][static_cast<uint32_t>(attribute) % kVertexAttributeCount];
+}
+
+bool VertexLoader::SetArray(VertexAttribute attribute, uint32_t address, uint32_t stride) {
+  const uint32_t a = static_cast<uint32_t>(attribute);
+  if (a < kFirstArrayAttribute || a >= kVertexAttributeCount) return false;
+  m_arrays[a - kFirstArrayAttribute] = {address, stride};
+  return true;
+}
+
+uint32_t VertexLoader::VertexBytes(uint32_t format) const {
+  if (format >= kVertexFormatCount) return 0;
+  uint32_t bytes = 0;
+  for (uint32_t a = 0; a < kVertexAttributeCount; ++a) {
+    switch (m_descriptor[a]) {
+      case AttributeInput::None:
+        break;
+      case AttributeInput::Direct:
+        bytes += AttributeElementBytes(static_cast<VertexAttribute>(a), m_formats[format][a]);
+        break;
+      case AttributeInput::Index8:
+        bytes += 1;
+        break;
+      case AttributeInput::Index16:
+        bytes += 2;
+        break;
+    }
+  }
+  return bytes;
+}
+
+void VertexLoader::DecodeAttribute(uint32_t a, const AttributeFormat& format, const uint8_t* element,
+                                   HostVertex& vertex) const {
+  if (IsColor(a)) {
+    Color8 color = ReadColor(element, format.type);
+    if (format.count == kColorRGB) color.a = 255;
+    vertex.colors[a - kColor0] = color;
+    return;
+  }
+  const uint32_t components = ComponentCount(a, format.count);
+  const uint32_t step = ComponentBytes(format.type);
+  float values[9] = {};
+  for (uint32_t i = 0; i < components; ++i)
+    values[i] = ReadComponent(element + i * step, format.type, format.fractionBits);
+  if (a == kPosition) {
+    for (int i = 0; i < 3; ++i) vertex.position[i] = values[i];  // XY leaves z at 0
+  } else if (a == kNormal) {
+    for (int i = 0; i < 3; ++i) {
+      vertex.normal[i] = values[i];
+      vertex.binormal[i] = values[3 + i];
+      vertex.tangent[i] = values[6 + i];
+    }
+  } else {
+    vertex.texCoords[a - kTex0][0] = values[0];
+    vertex.texCoords[a - kTex0][1] = values[1];  // S leaves t at 0
+  }
+}
+
+size_t VertexLoader::LoadVertices(uint32_t format, const uint8_t* data, size_t size, uint32_t count,
+                                  HostVertex* out) const {
+  if (format >= kVertexFormatCount) {
+    if (FirstReport(kBadFormatNumber, format))
+      OSReport("GX: draw names vertex format %u; there are 8\n", format);
+    return 0;
+  }
+  const size_t vertexBytes = VertexBytes(format);
+  const uint64_t needed = uint64_t{vertexBytes} * count;
+  if (needed > size) {
+    if (FirstReport(kShortData, format))
+      OSReport("GX: draw of %u vertices in format %u needs %llu bytes, has %zu\n", count, format,
+               static_cast<unsigned long long>(needed), size);
+    return 0;
+  }
+  const uint8_t* p = data;
+  for (uint32_t v = 0; v < count; ++v) {
+    HostVertex& vertex = out[v];
+    vertex = HostVertex{};
+    for (uint32_t a = 0; a < kVertexAttributeCount; ++a) {
+      const AttributeInput input = m_descriptor[a];
+      if (input == AttributeInput::None) continue;
+      const AttributeFormat& f = m_formats[format][a];
+      if (IsMatrixIndex(a)) {
+        // The index byte names a matrix memory row; only its low 6 bits count.
+        const uint8_t row = static_cast<uint8_t>(*p++ % kMatrixRows);
+        vertex.matrixIndexMask |= 1u << a;
+        if (a == 0) vertex.positionMatrixIndex = row;
+        else vertex.texMatrixIndex[a - 1] = row;
+        continue;
+      }
+      const uint32_t elementBytes = AttributeElementBytes(static_cast<VertexAttribute>(a), f);
+      if (input == AttributeInput::Direct) {
+        DecodeAttribute(a, f, p, vertex);
+        p += elementBytes;
+        continue;
+      }
+      uint32_t index = 0;
+      if (input == AttributeInput::Index8) {
+        index = *p++;
+      } else {
+        index = LoadBE16(p);
+        p += 2;
+      }
+      const Array& array = m_arrays[a - kFirstArrayAttribute];
+      const uint64_t address = array.address + uint64_t{index} * array.stride;
+      const char* why = nullptr;
+      if (!IsReadableElement(address, elementBytes, why)) {
+        if (FirstReport(kElementOutside + a, array.address))
+          OSReport("GX: vertex attribute %u, index %u into the array at 0x%08X (stride %u): %s\n", a,
+                   index, array.address, array.stride, why);
+        continue;
+      }
+      DecodeAttribute(a, f, reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address)), vertex);
+    }
+  }
+  return static_cast<size_t>(needed);
+}
+
+}  // namespace kestrel::gx

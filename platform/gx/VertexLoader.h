@@ -1,0 +1,138 @@
+#pragma once
+// The vertex loader: turns the vertex data of a draw command (read from the FIFO or a
+// display list, big-endian) into host vertices of floats, following the vertex
+// descriptor (which attributes a vertex has and whether each is sent directly or as
+// an index into an array) and one of eight vertex attribute formats (component
+// count, component type, fraction bits). Indexed attributes are read from arrays in
+// console memory (address and stride). The transform unit takes the host vertices
+// from here. GX.md in this folder records every behaviour decided here.
+//
+// Threads: the loader belongs to the command processor's thread; its calls are not
+// locked. Refusal reports may come from any thread.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/gx/Color8.h"
+
+namespace kestrel::gx {
+
+// Vertex attributes, numbered as the GPU numbers them.
+enum class VertexAttribute : uint8_t {
+  PositionMatrixIndex = 0,
+  Tex0MatrixIndex = 1,  // to Tex7MatrixIndex = 8
+  Position = 9,
+  Normal = 10,
+  Color0 = 11,
+  Color1 = 12,
+  Tex0 = 13,  // to Tex7 = 20
+};
+inline constexpr uint32_t kVertexAttributeCount = 21;
+inline constexpr uint32_t kMaxTexCoords = 8;
+inline constexpr uint32_t kVertexFormatCount = 8;
+// Attributes from Position on can come from arrays; array n serves attribute 9 + n.
+inline constexpr uint32_t kFirstArrayAttribute = 9;
+inline constexpr uint32_t kArrayCount = kVertexAttributeCount - kFirstArrayAttribute;
+
+inline constexpr VertexAttribute TexMatrixIndexAttribute(uint32_t n) {
+  return static_cast<VertexAttribute>(1 + n);
+}
+inline constexpr VertexAttribute TexCoordAttribute(uint32_t n) {
+  return static_cast<VertexAttribute>(13 + n);
+}
+
+// How an attribute reaches the loader, numbered as the GPU numbers it.
+enum class AttributeInput : uint8_t { None = 0, Direct = 1, Index8 = 2, Index16 = 3 };
+
+// Component types of positions, normals and texture coordinates.
+enum class ComponentType : uint8_t { U8 = 0, S8 = 1, U16 = 2, S16 = 3, F32 = 4 };
+// Colour types (the component type field of a colour attribute).
+enum class ColorType : uint8_t { RGB565 = 0, RGB8 = 1, RGBX8 = 2, RGBA4 = 3, RGBA6 = 4, RGBA8 = 5 };
+
+// Component counts, per attribute kind, as the GPU numbers them.
+inline constexpr uint8_t kPositionXY = 0, kPositionXYZ = 1;
+inline constexpr uint8_t kNormalXYZ = 0, kNormalNBT = 1;  // NBT: normal, binormal, tangent
+inline constexpr uint8_t kColorRGB = 0, kColorRGBA = 1;
+inline constexpr uint8_t kTexCoordS = 0, kTexCoordST = 1;
+
+// One attribute of a vertex format. `type` is a ComponentType, or a ColorType for the
+// colours. `fractionBits` (0 to 31) scales integer components by 2^-fractionBits.
+struct AttributeFormat {
+  uint8_t count = 0;
+  uint8_t type = 0;
+  uint8_t fractionBits = 0;
+};
+
+// A vertex as the transform unit takes it. Attributes the descriptor leaves out, or
+// that could not be read, hold the defaults below; `matrixIndexMask` says which
+// matrix indices the vertex carried (bit 0 position, bit 1 + n texture n), the others
+// come from the transform unit's current matrices.
+struct HostVertex {
+  uint32_t matrixIndexMask = 0;
+  uint8_t positionMatrixIndex = 0;  // matrix memory row, 0 to 63
+  uint8_t texMatrixIndex[kMaxTexCoords] = {};
+  float position[3] = {0.0f, 0.0f, 0.0f};
+  float normal[3] = {0.0f, 0.0f, 0.0f};
+  float binormal[3] = {0.0f, 0.0f, 0.0f};
+  float tangent[3] = {0.0f, 0.0f, 0.0f};
+  Color8 colors[2] = {{255, 255, 255, 255}, {255, 255, 255, 255}};
+  float texCoords[kMaxTexCoords][2] = {};
+};
+
+// Bytes of one attribute element (direct data or one array element) in a format;
+// 0 for a combination the loader refuses.
+uint32_t AttributeElementBytes(VertexAttribute attribute, const AttributeFormat& format);
+
+class VertexLoader {
+ public:
+  // Power-on: no attribute in the descriptor; every format position XYZ F32, normal
+  // XYZ F32, colours RGBA8, texture coordinates ST F32, fraction bits 0; arrays at
+  // address 0 with stride 0.
+  VertexLoader();
+
+  // Descriptor. Matrix indices take None or Direct only; another input, or an
+  // attribute number out of range, is refused (false, the descriptor kept).
+  bool SetDescriptor(VertexAttribute attribute, AttributeInput input);
+  void ClearDescriptor();
+  AttributeInput Descriptor(VertexAttribute attribute) const {
+    return m_descriptor[static_cast<uint32_t>(attribute)];
+  }
+
+  // Vertex attribute format of one attribute of format `format` (0 to 7). Matrix
+  // indices have no format. An unknown count or type, fraction bits above 31, or a
+  // format number out of range is refused (false, the format kept).
+  bool SetAttributeFormat(uint32_t format, VertexAttribute attribute, const AttributeFormat& value);
+  const AttributeFormat& Format(uint32_t format, VertexAttribute attribute) const;
+
+  // Array of an indexed attribute (Position to Tex7): element i lies at
+  // address + i x stride. Nothing is read until a vertex indexes it.
+  bool SetArray(VertexAttribute attribute, uint32_t address, uint32_t stride);
+
+  // Bytes of one vertex of `format` in the draw command's data under the current
+  // descriptor; 0 when the format number is out of range.
+  uint32_t VertexBytes(uint32_t format) const;
+
+  // Decodes `count` vertices of `format` from `data` (`size` bytes, big-endian) into
+  // `out`. Returns the bytes consumed (count x VertexBytes), or 0 with nothing
+  // decoded when the data is shorter than that or the format is out of range (both
+  // reported). An index whose element does not lie wholly inside one arena bank or
+  // the program image is reported once per array and reason, and the attribute keeps
+  // its default for that vertex.
+  size_t LoadVertices(uint32_t format, const uint8_t* data, size_t size, uint32_t count,
+                      HostVertex* out) const;
+
+ private:
+  struct Array {
+    uint32_t address = 0;
+    uint32_t stride = 0;
+  };
+
+  void DecodeAttribute(uint32_t attribute, const AttributeFormat& format, const uint8_t* element,
+                       HostVertex& vertex) const;
+
+  AttributeInput m_descriptor[kVertexAttributeCount] = {};
+  AttributeFormat m_formats[kVertexFormatCount][kVertexAttributeCount];
+  Array m_arrays[kArrayCount];
+};
+
+}  // namespace kestrel::gx
