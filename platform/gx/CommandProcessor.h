@@ -38,7 +38,7 @@ class CommandSink {
 };
 
 // Installs the sink (null: primitives are dropped). Only while the command
-// processor is idle.
+// processor is idle (after GXDrawDone with nothing written since).
 void SetCommandSink(CommandSink* sink);
 
 // Starts the thread on first use; later calls wait until everything published has

@@ -193,14 +193,14 @@ uint32_t ScaledLineCount(uint32_t sourceHeight, uint32_t step) {
 
 float GetYScaleFactor(uint16_t efbHeight, uint16_t xfbHeight) {
   if (efbHeight == 0 || xfbHeight <= efbHeight) return 1.0f;
-  // The nearest step, then its neighbours, until one gives exactly xfbHeight lines.
+  // The largest step (least stretch) whose lines still fill the external frame buffer.
+  // A 1/256 step cannot always give xfbHeight exactly (448 to 528 gives 529); the
+  // destination height then drops the surplus line.
   const int32_t nearest = static_cast<int32_t>(std::lround(256.0 * efbHeight / xfbHeight));
-  for (int32_t delta : {0, -1, 1, -2, 2}) {
-    const int32_t step = std::clamp(nearest + delta, 1, 256);
-    if (ScaledLineCount(efbHeight, static_cast<uint32_t>(step)) == xfbHeight)
+  for (int32_t step = std::min(nearest + 2, 256); step > 1; --step)
+    if (ScaledLineCount(efbHeight, static_cast<uint32_t>(step)) >= xfbHeight)
       return 256.0f / static_cast<float>(step);
-  }
-  return 256.0f / static_cast<float>(std::clamp(nearest, 1, 256));
+  return 256.0f;
 }
 
 void EfbCopy::SetCopyClear(Color8 color, uint32_t depth) {

@@ -5,6 +5,7 @@
 
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/GX.h"
+#include "platform/arena/ConsoleAddress.h"
 #include "platform/gx/Packets.h"
 #include "platform/os/OSInterrupt.h"
 #include "platform/os/OSReport.h"

@@ -111,7 +111,7 @@ enum BPRegister : uint16_t {
   kBPIndScale0 = 0x0024,         // +stage: s scale 0-3, t scale 4-7
   kBPIndMatrix0 = 0x0030,        // +8 m + k: k 0-5 elements row by row (float bits),
                                  //           k 6 the scale exponent (signed)
-  kBPTevStage0 = 0x0100,         // +8 s + TevStageRegister
+  kBPTevStage0 = 0x0100,         // +8 s + kTev* below
   kBPTevRegister0 = 0x0200,      // +2 r: red (s16, low half) alpha (high half);
                                  // +2 r + 1: green (low), blue (high); r 0 = PREV
   kBPKonstColor0 = 0x0210,       // +k: RGBA8, R in the top byte
@@ -133,14 +133,14 @@ enum BPRegister : uint16_t {
   kBPFogFar = 0x0315,
   kBPFogRange = 0x0316,          // enable 0, centre column 1-16
   kBPFogRangeTable0 = 0x0320,    // +k (0-9): entry in 1/256
-  kBPTexMap0 = 0x0400,           // +8 m + TexMapRegister
+  kBPTexMap0 = 0x0400,           // +8 m + kTexMap* below
   kBPTlut0 = 0x0500,             // +2 t: console address; +2 t + 1: format 0-1,
                                  //       entry count 8-23
   kBPCopyClearColor = 0x0600,    // RGBA8
   kBPCopyClearDepth = 0x0601,    // 24 bits
   kBPDispCopySource = 0x0602,    // x, y
   kBPDispCopySize = 0x0603,      // width, height
-  kBPDispCopyStride = 0x0604,    // destination width in pixels
+  kBPDispCopyStride = 0x0604,    // destination width in pixels (low), most lines (high)
   kBPDispCopyYScale = 0x0605,    // float bits
   kBPDispCopyGamma = 0x0606,
   kBPCopyFilter = 0x0607,        // anti-alias 0; vertical filter taps in 0x0608/9
@@ -157,28 +157,30 @@ enum BPRegister : uint16_t {
 };
 
 // Registers of one TEV stage, added to kBPTevStage0 + 8 s.
-enum TevStageRegister : uint16_t {
-  kTevColorEnv = 0,  // d 0-3, c 4-7, b 8-11, a 12-15, bias 16-17, op 18, clamp 19,
-                     // scale 20-21, destination 22-23
-  kTevAlphaEnv = 1,  // d 0-2, c 3-5, b 6-8, a 9-11, bias 16-17, op 18, clamp 19,
-                     // scale 20-21, destination 22-23, raster swap 24-25, texture
-                     // swap 26-27
-  kTevOrder = 2,     // coordinate 0-7 (0xFF none), map 8-15 (0xFF none),
-                     // texture enabled 16, channel 24-31
-  kTevKonstSel = 3,  // colour selection 0-7, alpha selection 8-15
-  kTevIndirect = 4,  // stage 0-1, format 2-3, bias 4-6, matrix 7-10, wrap s 11-13,
-                     // wrap t 14-16, add previous 17, unmodified LOD 18, alpha 19-20
-};
+// Colour combiner: d 0-3, c 4-7, b 8-11, a 12-15, bias 16-17, op 18, clamp 19,
+// scale 20-21, destination 22-23.
+inline constexpr uint16_t kTevColorEnv = 0;
+// Alpha combiner: d 0-2, c 3-5, b 6-8, a 9-11, bias 16-17, op 18, clamp 19,
+// scale 20-21, destination 22-23, raster swap 24-25, texture swap 26-27.
+inline constexpr uint16_t kTevAlphaEnv = 1;
+// Order: coordinate 0-7 (0xFF none), map 8-15 (0xFF none), texture enabled 16,
+// channel 24-31.
+inline constexpr uint16_t kTevOrder = 2;
+// Konst selections: colour 0-7, alpha 8-15.
+inline constexpr uint16_t kTevKonstSel = 3;
+// Indirect: stage 0-1, format 2-3, bias 4-6, matrix 7-10, wrap s 11-13, wrap t 14-16,
+// add previous 17, unmodified LOD 18, alpha 19-20.
+inline constexpr uint16_t kTevIndirect = 4;
 
 // Registers of one texture map, added to kBPTexMap0 + 8 m.
-enum TexMapRegister : uint16_t {
-  kTexMapImage = 0,   // console address of level 0
-  kTexMapSize = 1,    // width 0-10, height 11-21, format 22-25
-  kTexMapMode = 2,    // wrap s 0-1, wrap t 2-3, magnification 4, minification 5-7,
-                      // mip chain 8, anisotropy 9-10, bias clamp 11, edge LOD 12
-  kTexMapLod = 3,     // minimum LOD (s16, low), maximum LOD (s16, high); 1/256 levels
-  kTexMapLodBias = 4, // s32, 1/256 levels
-  kTexMapTlut = 5,    // TLUT slot (0xFF none)
-};
+inline constexpr uint16_t kTexMapImage = 0;    // console address of level 0
+inline constexpr uint16_t kTexMapSize = 1;     // width 0-10, height 11-21, format 22-25
+// Wrap s 0-1, wrap t 2-3, magnification 4, minification 5-7, mip chain 8,
+// anisotropy 9-10, bias clamp 11, edge LOD 12.
+inline constexpr uint16_t kTexMapMode = 2;
+inline constexpr uint16_t kTexMapLod = 3;      // minimum (s16, low), maximum (s16, high) LOD
+                                               // in 1/256 levels
+inline constexpr uint16_t kTexMapLodBias = 4;  // s32, 1/256 levels
+inline constexpr uint16_t kTexMapTlut = 5;     // palette slot (0xFF none)
 
 }  // namespace kestrel::gx

@@ -39,10 +39,10 @@ struct MemoryArea {
   uint32_t words;
 };
 constexpr MemoryArea kAreas[] = {
-    {kMatrixMemoryAddress, kMatrixMemoryWords},
-    {kNormalMemoryAddress, kNormalMemoryWords},
-    {kPostMatrixMemoryAddress, kPostMatrixMemoryWords},
-    {kLightMemoryAddress, kMaxLights * kLightWords},
+    {kXFMatrixMemory, kMatrixMemoryWords},
+    {kXFNormalMemory, kNormalMemoryWords},
+    {kXFPostMatrixMemory, kPostMatrixMemoryWords},
+    {kXFLightMemory, kMaxLights * kLightWords},
 };
 
 }  // namespace
@@ -57,10 +57,55 @@ void ProjectionParametersFromMatrix(const float m[4][4], ProjectionType type, fl
   parameters[5] = m[2][3];
 }
 
+ChannelControl ChannelControlFromRegister(uint32_t value) {
+  ChannelControl control;
+  control.lighting = (value & 1u) != 0;
+  control.ambientSource = static_cast<ColorSource>((value >> 1) & 1u);
+  control.materialSource = static_cast<ColorSource>((value >> 2) & 1u);
+  control.lightMask = static_cast<uint8_t>(value >> 3);
+  control.diffuse = static_cast<DiffuseFunction>((value >> 11) & 3u);
+  switch ((value >> 13) & 3u) {
+    case 1:
+      control.attenuation = AttenuationFunction::Specular;
+      break;
+    case 2:
+      control.attenuation = AttenuationFunction::Spot;
+      break;
+    case 0:
+      control.attenuation = AttenuationFunction::None;
+      break;
+    default:
+      control.attenuation = static_cast<AttenuationFunction>(3);  // refused by SetChannelControl
+      break;
+  }
+  return control;
+}
+
+TexGen TexGenFromRegister(uint32_t value) {
+  TexGen gen;
+  gen.type = static_cast<TexGenType>(value & 0xFu);
+  gen.source = static_cast<TexGenSource>((value >> 4) & 0x1Fu);
+  gen.matrix = static_cast<uint8_t>((value >> 9) & 0x7Fu);
+  gen.normalize = ((value >> 16) & 1u) != 0;
+  gen.postMatrix = static_cast<uint8_t>((value >> 17) & 0x7Fu);
+  return gen;
+}
+
 TransformUnit::TransformUnit() {
+  for (uint32_t slot = 0; slot + 3 <= kMatrixRows; slot += 3) {
+    for (uint32_t i = 0; i < 3; ++i) {
+      m_matrixMemory[(slot + i) * 4 + i] = FloatWord(1.0f);
+      m_postMatrixMemory[(slot + i) * 4 + i] = FloatWord(1.0f);
+    }
+  }
+  for (uint32_t slot = 0; slot + 3 <= kNormalRows; slot += 3)
+    for (uint32_t i = 0; i < 3; ++i) m_normalMemory[(slot + i) * 3 + i] = FloatWord(1.0f);
   for (uint32_t i = 0; i < 3; ++i) {
-    m_matrixMemory[(kIdentityMatrix + i) * 4 + i] = FloatWord(1.0f);
-    m_postMatrixMemory[(kPostIdentityMatrix - kFirstPostMatrix + i) * 4 + i] = FloatWord(1.0f);
+    for (uint32_t c = 0; c < 4; ++c) {
+      m_matrixMemory[(kIdentityMatrix + i) * 4 + c] = FloatWord(i == c ? 1.0f : 0.0f);
+      m_postMatrixMemory[(kPostIdentityMatrix - kFirstPostMatrix + i) * 4 + c] =
+          FloatWord(i == c ? 1.0f : 0.0f);
+    }
   }
   for (uint32_t n = 0; n < kMaxTexCoords; ++n)
     m_texGens[n].source = static_cast<TexGenSource>(static_cast<uint8_t>(TexGenSource::Tex0) + n);
@@ -97,47 +142,48 @@ bool TransformUnit::LoadNormalMatrix(uint32_t id, const float m[3][3]) {
   if (id > kNormalRows - 3) return false;
   uint32_t words[9];
   for (uint32_t i = 0; i < 9; ++i) words[i] = FloatWord(m[i / 3][i % 3]);
-  return LoadWords(kNormalMemoryAddress + id * 3, words, 9);
+  return LoadWords(kXFNormalMemory + id * 3, words, 9);
 }
 
 bool TransformUnit::LoadTextureMatrix(uint32_t id, const float* rowsOfFour, uint32_t rows) {
   if ((rows != 2 && rows != 3) || id > kMatrixRows - rows) return false;
   uint32_t words[12];
   for (uint32_t i = 0; i < rows * 4; ++i) words[i] = FloatWord(rowsOfFour[i]);
-  return LoadWords(kMatrixMemoryAddress + id * 4, words, rows * 4);
+  return LoadWords(kXFMatrixMemory + id * 4, words, rows * 4);
 }
 
 bool TransformUnit::LoadPostMatrix(uint32_t id, const float m[3][4]) {
   if (id < kFirstPostMatrix || id - kFirstPostMatrix > kPostRows - 3) return false;
   uint32_t words[12];
   for (uint32_t i = 0; i < 12; ++i) words[i] = FloatWord(m[i / 4][i % 4]);
-  return LoadWords(kPostMatrixMemoryAddress + (id - kFirstPostMatrix) * 4, words, 12);
+  return LoadWords(kXFPostMatrixMemory + (id - kFirstPostMatrix) * 4, words, 12);
 }
 
 bool TransformUnit::LoadLight(uint32_t index, const Light& light) {
   if (index >= kMaxLights) return false;
   uint32_t words[kLightWords] = {};
-  words[3] = uint32_t{light.color.r} << 24 | uint32_t{light.color.g} << 16 |
+  words[kLightColor] = uint32_t{light.color.r} << 24 | uint32_t{light.color.g} << 16 |
              uint32_t{light.color.b} << 8 | light.color.a;
   for (int i = 0; i < 3; ++i) {
-    words[4 + i] = FloatWord(light.angleAttenuation[i]);
-    words[7 + i] = FloatWord(light.distanceAttenuation[i]);
-    words[10 + i] = FloatWord(light.position[i]);
-    words[13 + i] = FloatWord(light.direction[i]);
+    words[kLightA0 + i] = FloatWord(light.angleAttenuation[i]);
+    words[kLightK0 + i] = FloatWord(light.distanceAttenuation[i]);
+    words[kLightPosition + i] = FloatWord(light.position[i]);
+    words[kLightDirection + i] = FloatWord(light.direction[i]);
   }
-  return LoadWords(kLightMemoryAddress + index * kLightWords, words, kLightWords);
+  return LoadWords(kXFLightMemory + index * kLightWords, words, kLightWords);
 }
 
 Light TransformUnit::LightAt(uint32_t index) const {
   Light light;
   const uint32_t* w = &m_lightMemory[(index % kMaxLights) * kLightWords];
-  light.color = {static_cast<uint8_t>(w[3] >> 24), static_cast<uint8_t>(w[3] >> 16),
-                 static_cast<uint8_t>(w[3] >> 8), static_cast<uint8_t>(w[3])};
+  const uint32_t color = w[kLightColor];
+  light.color = {static_cast<uint8_t>(color >> 24), static_cast<uint8_t>(color >> 16),
+                 static_cast<uint8_t>(color >> 8), static_cast<uint8_t>(color)};
   for (int i = 0; i < 3; ++i) {
-    light.angleAttenuation[i] = WordFloat(w[4 + i]);
-    light.distanceAttenuation[i] = WordFloat(w[7 + i]);
-    light.position[i] = WordFloat(w[10 + i]);
-    light.direction[i] = WordFloat(w[13 + i]);
+    light.angleAttenuation[i] = WordFloat(w[kLightA0 + i]);
+    light.distanceAttenuation[i] = WordFloat(w[kLightK0 + i]);
+    light.position[i] = WordFloat(w[kLightPosition + i]);
+    light.direction[i] = WordFloat(w[kLightDirection + i]);
   }
   return light;
 }
@@ -146,6 +192,32 @@ bool TransformUnit::SetCurrentMatrix(uint32_t row) {
   if (row >= kMatrixRows) return false;
   m_currentMatrix = row;
   return true;
+}
+
+void TransformUnit::LoadFromRegisters(const RegisterState& state) {
+  LoadWords(kXFMatrixMemory, &state.xf[kXFMatrixMemory], kMatrixMemoryWords);
+  LoadWords(kXFNormalMemory, &state.xf[kXFNormalMemory], kNormalMemoryWords);
+  LoadWords(kXFPostMatrixMemory, &state.xf[kXFPostMatrixMemory], kPostMatrixMemoryWords);
+  LoadWords(kXFLightMemory, &state.xf[kXFLightMemory], kMaxLights * kLightWords);
+  SetCurrentMatrix(state.cp[kCPMatIndexA] & 0x3Fu);
+  float parameters[6];
+  for (uint32_t i = 0; i < 6; ++i) parameters[i] = WordFloat(state.xf[kXFProjection + i]);
+  SetProjection(state.xf[kXFProjection + 6] == 0 ? ProjectionType::Perspective : ProjectionType::Orthographic,
+                parameters);
+  SetChannelCount(state.xf[kXFNumChans]);
+  for (uint32_t c = 0; c < 2; ++c) {
+    SetChannelControl(static_cast<LightingChannel>(c), ChannelControlFromRegister(state.xf[kXFColor0Ctrl + c]));
+    SetChannelControl(static_cast<LightingChannel>(2 + c),
+                      ChannelControlFromRegister(state.xf[kXFAlpha0Ctrl + c]));
+    const uint32_t ambient = state.xf[kXFAmbColor0 + c];
+    const uint32_t material = state.xf[kXFMatColor0 + c];
+    SetAmbientColor(c, {static_cast<uint8_t>(ambient >> 24), static_cast<uint8_t>(ambient >> 16),
+                        static_cast<uint8_t>(ambient >> 8), static_cast<uint8_t>(ambient)});
+    SetMaterialColor(c, {static_cast<uint8_t>(material >> 24), static_cast<uint8_t>(material >> 16),
+                         static_cast<uint8_t>(material >> 8), static_cast<uint8_t>(material)});
+  }
+  SetTexGenCount(state.xf[kXFNumTexGens]);
+  for (uint32_t n = 0; n < kMaxTexCoords; ++n) SetTexGen(n, TexGenFromRegister(state.xf[kXFTexGen0 + n]));
 }
 
 void TransformUnit::SetProjection(ProjectionType type, const float parameters[6]) {
@@ -352,7 +424,7 @@ void TransformUnit::GenerateTexCoord(uint32_t index, const HostVertex& in, const
   if (gen.type == TexGenType::Matrix2x4) out[2] = 1.0f;
 }
 
-void TransformUnit::TransformVertex(const HostVertex& in, TransformedVertex& out) const {
+void TransformUnit::TransformVertex(const HostVertex& in, ClipVertex& out) const {
   const uint32_t row = (in.matrixIndexMask & 1u) ? in.positionMatrixIndex : m_currentMatrix;
   const float* p = in.position;
   float view[3];
@@ -368,15 +440,15 @@ void TransformUnit::TransformVertex(const HostVertex& in, TransformedVertex& out
 
   const float* q = m_projection;
   if (m_projectionType == ProjectionType::Perspective) {
-    out.clip[0] = q[0] * view[0] + q[1] * view[2];
-    out.clip[1] = q[2] * view[1] + q[3] * view[2];
-    out.clip[2] = q[4] * view[2] + q[5];
-    out.clip[3] = -view[2];
+    out.position[0] = q[0] * view[0] + q[1] * view[2];
+    out.position[1] = q[2] * view[1] + q[3] * view[2];
+    out.position[2] = q[4] * view[2] + q[5];
+    out.position[3] = -view[2];
   } else {
-    out.clip[0] = q[0] * view[0] + q[1];
-    out.clip[1] = q[2] * view[1] + q[3];
-    out.clip[2] = q[4] * view[2] + q[5];
-    out.clip[3] = 1.0f;
+    out.position[0] = q[0] * view[0] + q[1];
+    out.position[1] = q[2] * view[1] + q[3];
+    out.position[2] = q[4] * view[2] + q[5];
+    out.position[3] = 1.0f;
   }
 
   for (uint32_t c = 0; c < 2; ++c)

@@ -14,23 +14,21 @@
 
 #include <cstdint>
 
+#include "platform/gx/Clipper.h"
 #include "platform/gx/Color8.h"
+#include "platform/gx/Packets.h"
 #include "platform/gx/VertexLoader.h"
 
 namespace kestrel::gx {
 
-// Transform-unit memory, in 32-bit words, as the FIFO's transform-unit loads address
-// it. A matrix identifier is the number of its first row: position and texture
-// matrices share the matrix memory (rows of four words), normal matrices have rows
-// of three, post-transform matrices are numbered from 64.
-inline constexpr uint32_t kMatrixMemoryAddress = 0x000;
-inline constexpr uint32_t kMatrixMemoryWords = 256;  // 64 rows of 4
-inline constexpr uint32_t kNormalMemoryAddress = 0x400;
-inline constexpr uint32_t kNormalMemoryWords = 96;  // 32 rows of 3
-inline constexpr uint32_t kPostMatrixMemoryAddress = 0x500;
+// Transform-unit memory, in 32-bit words, laid out and addressed as the FIFO's
+// transform-unit loads address it (Packets.h: matrix, normal, post-transform and
+// light memory). A matrix identifier is the number of its first row: position and
+// texture matrices share the matrix memory (rows of four words), normal matrices
+// have rows of three, post-transform matrices are numbered from 64.
+inline constexpr uint32_t kMatrixMemoryWords = 256;      // 64 rows of 4
+inline constexpr uint32_t kNormalMemoryWords = 96;       // 32 rows of 3
 inline constexpr uint32_t kPostMatrixMemoryWords = 256;  // 64 rows of 4
-inline constexpr uint32_t kLightMemoryAddress = 0x600;
-inline constexpr uint32_t kLightWords = 16;
 inline constexpr uint32_t kMaxLights = 8;
 
 inline constexpr uint32_t kIdentityMatrix = 60;        // rows 60-62 hold the identity
@@ -59,8 +57,8 @@ struct ChannelControl {
   AttenuationFunction attenuation = AttenuationFunction::None;
 };
 
-// A light as the light memory holds it (16 words: 3 unused, the colour as R, G, B, A
-// bytes from the top, then a0 a1 a2, k0 k1 k2, position, direction as floats).
+// A light as the light memory holds it (Packets.h's LightWord: the colour as R, G,
+// B, A bytes from the top, then a0 a1 a2, k0 k1 k2, position, direction as floats).
 // Position and direction are in view space. `direction` is where a spot light
 // points, or the half-angle vector of a specular light; both are used as stored.
 struct Light {
@@ -92,23 +90,20 @@ struct TexGen {
   uint8_t postMatrix = kPostIdentityMatrix;  // 64 to 127
 };
 
-// What the clipper and rasteriser take: a clip-space position, the two lit colour
-// channels and the generated texture coordinates (s, t, q; the rasteriser divides s
-// and t by q per pixel, q is 1 for 2x4 generation).
-struct TransformedVertex {
-  float clip[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  Color8 colors[2];  // COLOR0A0, COLOR1A1
-  float texCoords[kMaxTexCoords][3] = {};
-};
+// Decoders of the register state's transform-unit registers (Packets.h's XF layout;
+// its attenuation field counts 0 none, 1 specular, 2 spot).
+ChannelControl ChannelControlFromRegister(uint32_t value);
+TexGen TexGenFromRegister(uint32_t value);
 
 class TransformUnit {
  public:
-  // Power-on: matrix memory zero but rows 60-62 (the identity), post-transform memory
-  // zero but rows 61-63 (the identity), normal and light memory zero; current
+  // Power-on, as the register state's: every three-row slot of the matrix, normal
+  // and post-transform memories the identity, and rows 60-62 of matrix memory and
+  // 61-63 of post-transform memory (ids 60 and 125) too; lights zero; current
   // position matrix 0; orthographic identity projection (1, 0, 1, 0, 1, 0); channel
-  // controls unlit with register sources; ambient and material registers
-  // (0, 0, 0, 0); one colour channel; one texture generator; generators 2x4 from
-  // their own texture coordinates with the identity matrices.
+  // controls unlit with register sources; ambient (0, 0, 0, 255), material white;
+  // no colour channel and no texture generator; generators 2x4 from their own
+  // texture coordinates with the identity matrices.
   TransformUnit();
 
   // Writes `count` words at a transform-unit address. The words must lie wholly
@@ -141,7 +136,17 @@ class TransformUnit {
   // type or another source with ColorST, a row or post id out of range.
   bool SetTexGen(uint32_t index, const TexGen& texGen);
 
-  void TransformVertex(const HostVertex& in, TransformedVertex& out) const;
+  // The clipper's vertex: clip-space position, the lit channels (channels at or past
+  // the channel count are (0, 0, 0, 0)) and s, t, q of each generated coordinate
+  // (q is 1 for 2x4 generation; coordinates at or past the generator count are
+  // (0, 0, 1)).
+  void TransformVertex(const HostVertex& in, ClipVertex& out) const;
+
+  // Takes matrix, normal, post-transform and light memory, the current position
+  // matrix (the command processor's MATINDEX_A, bits 0-5), the projection, the
+  // channel and texture generation registers from the register state. A register
+  // value the unit refuses leaves that setting as it was.
+  void LoadFromRegisters(const RegisterState& state);
 
  private:
   float MatrixWord(uint32_t row, uint32_t column) const;
@@ -159,11 +164,11 @@ class TransformUnit {
   uint32_t m_currentMatrix = 0;
   ProjectionType m_projectionType = ProjectionType::Orthographic;
   float m_projection[6] = {1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
-  uint32_t m_channelCount = 1;
+  uint32_t m_channelCount = 0;
   ChannelControl m_controls[4];
-  Color8 m_ambient[2];
-  Color8 m_material[2];
-  uint32_t m_texGenCount = 1;
+  Color8 m_ambient[2] = {{0, 0, 0, 255}, {0, 0, 0, 255}};
+  Color8 m_material[2] = {{255, 255, 255, 255}, {255, 255, 255, 255}};
+  uint32_t m_texGenCount = 0;
   TexGen m_texGens[kMaxTexCoords];
 };
 

@@ -11,11 +11,11 @@
 namespace kestrel::gx {
 namespace {
 
-constexpr uint32_t kPosition = static_cast<uint32_t>(VertexAttribute::Position);
-constexpr uint32_t kNormal = static_cast<uint32_t>(VertexAttribute::Normal);
-constexpr uint32_t kColor0 = static_cast<uint32_t>(VertexAttribute::Color0);
-constexpr uint32_t kColor1 = static_cast<uint32_t>(VertexAttribute::Color1);
-constexpr uint32_t kTex0 = static_cast<uint32_t>(VertexAttribute::Tex0);
+constexpr uint32_t kPosition = kAttrPosition;
+constexpr uint32_t kNormal = kAttrNormal;
+constexpr uint32_t kColor0 = kAttrColor0;
+constexpr uint32_t kColor1 = kAttrColor1;
+constexpr uint32_t kTex0 = kAttrTex0;
 constexpr uint32_t kMatrixRows = 64;  // matrix memory rows a matrix index can name
 
 // Problems are reported once per subject (an array's address, a vertex format) and
@@ -51,10 +51,6 @@ enum ReportReason : uint32_t {
 // Whether [address, address + bytes) lies wholly inside the arena bank, or the
 // program image, that its first byte lies in. On failure `why` says what is wrong.
 bool IsReadableElement(uint64_t address, uint32_t bytes, const char*& why) {
-  if (address == 0) {
-    why = "null address";
-    return false;
-  }
   if (address > UINT32_MAX) {
     why = "past the end of the 32-bit address space";
     return false;
@@ -164,9 +160,8 @@ bool IsColor(uint32_t attribute) { return attribute == kColor0 || attribute == k
 
 }  // namespace
 
-uint32_t AttributeElementBytes(VertexAttribute attribute, const AttributeFormat& format) {
-  const uint32_t a = static_cast<uint32_t>(attribute);
-  if (a >= kVertexAttributeCount) return 0;
+uint32_t AttributeElementBytes(uint32_t a, const AttributeFormat& format) {
+  if (a >= kAttrCount) return 0;
   if (IsMatrixIndex(a)) return 1;
   if (format.fractionBits > 31) return 0;
   if (IsColor(a)) return format.count <= kColorRGBA ? ColorBytes(format.type) : 0;
@@ -175,7 +170,7 @@ uint32_t AttributeElementBytes(VertexAttribute attribute, const AttributeFormat&
 
 VertexLoader::VertexLoader() {
   for (auto& format : m_formats) {
-    for (uint32_t a = 0; a < kVertexAttributeCount; ++a) {
+    for (uint32_t a = 0; a < kAttrCount; ++a) {
       if (IsMatrixIndex(a)) continue;
       AttributeFormat& f = format[a];
       if (a == kPosition) f = {kPositionXYZ, static_cast<uint8_t>(ComponentType::F32), 0};
@@ -186,53 +181,63 @@ VertexLoader::VertexLoader() {
   }
 }
 
-bool VertexLoader::SetDescriptor(VertexAttribute attribute, AttributeInput input) {
-  const uint32_t a = static_cast<uint32_t>(attribute);
-  if (a >= kVertexAttributeCount || static_cast<uint8_t>(input) > 3) return false;
-  if (IsMatrixIndex(a) && input != AttributeInput::None && input != AttributeInput::Direct)
-    return false;
-  m_descriptor[a] = input;
+bool VertexLoader::SetDescriptor(uint32_t a, AttributeMode mode) {
+  if (a >= kAttrCount || mode > kAttrIndex16) return false;
+  if (IsMatrixIndex(a) && mode != kAttrNone && mode != kAttrDirect) return false;
+  m_descriptor[a] = mode;
   return true;
 }
 
 void VertexLoader::ClearDescriptor() {
-  for (auto& input : m_descriptor) input = AttributeInput::None;
+  for (auto& mode : m_descriptor) mode = kAttrNone;
 }
 
-bool VertexLoader::SetAttributeFormat(uint32_t format, VertexAttribute attribute,
-                                      const AttributeFormat& value) {
-  const uint32_t a = static_cast<uint32_t>(attribute);
-  if (format >= kVertexFormatCount || a >= kVertexAttributeCount || IsMatrixIndex(a)) return false;
-  if (AttributeElementBytes(attribute, value) == 0) return false;
+bool VertexLoader::SetAttributeFormat(uint32_t format, uint32_t a, const AttributeFormat& value) {
+  if (format >= kVertexFormatCount || a >= kAttrCount || IsMatrixIndex(a)) return false;
+  if (AttributeElementBytes(a, value) == 0) return false;
   m_formats[format][a] = value;
   return true;
 }
 
-const AttributeFormat& VertexLoader::Format(uint32_t format, VertexAttribute attribute) const {
-  return m_formats[format % kVertexFormatCount][static_cast<uint32_t>(attribute) % kVertexAttributeCount];
+const AttributeFormat& VertexLoader::Format(uint32_t format, uint32_t attribute) const {
+  return m_formats[format % kVertexFormatCount][attribute % kAttrCount];
 }
 
-bool VertexLoader::SetArray(VertexAttribute attribute, uint32_t address, uint32_t stride) {
-  const uint32_t a = static_cast<uint32_t>(attribute);
-  if (a < kFirstArrayAttribute || a >= kVertexAttributeCount) return false;
-  m_arrays[a - kFirstArrayAttribute] = {address, stride};
+bool VertexLoader::SetArray(uint32_t a, uint32_t address, uint32_t stride) {
+  if (a < kAttrPosition || a >= kAttrCount) return false;
+  m_arrays[a - kAttrPosition] = {address, stride};
   return true;
+}
+
+void VertexLoader::LoadFromRegisters(const RegisterState& state) {
+  for (uint32_t a = 0; a < kAttrCount; ++a)
+    if (!SetDescriptor(a, state.Mode(a))) m_descriptor[a] = kAttrNone;
+  for (uint32_t format = 0; format < kVertexFormatCount; ++format) {
+    for (uint32_t a = kAttrPosition; a < kAttrCount; ++a) {
+      const uint32_t vat = state.cp[CPVatRegister(format, a)];
+      const AttributeFormat value{static_cast<uint8_t>(vat & 0xF), static_cast<uint8_t>((vat >> 4) & 0xF),
+                                  static_cast<uint8_t>((vat >> 8) & 0x1F)};
+      SetAttributeFormat(format, a, value);
+    }
+  }
+  for (uint32_t n = 0; n < kArrayCount; ++n)
+    m_arrays[n] = {state.cp[kCPArrayBase + n], state.cp[kCPArrayStride + n]};
 }
 
 uint32_t VertexLoader::VertexBytes(uint32_t format) const {
   if (format >= kVertexFormatCount) return 0;
   uint32_t bytes = 0;
-  for (uint32_t a = 0; a < kVertexAttributeCount; ++a) {
+  for (uint32_t a = 0; a < kAttrCount; ++a) {
     switch (m_descriptor[a]) {
-      case AttributeInput::None:
+      case kAttrNone:
         break;
-      case AttributeInput::Direct:
-        bytes += AttributeElementBytes(static_cast<VertexAttribute>(a), m_formats[format][a]);
+      case kAttrDirect:
+        bytes += AttributeElementBytes(a, m_formats[format][a]);
         break;
-      case AttributeInput::Index8:
+      case kAttrIndex8:
         bytes += 1;
         break;
-      case AttributeInput::Index16:
+      case kAttrIndex16:
         bytes += 2;
         break;
     }
@@ -286,9 +291,9 @@ size_t VertexLoader::LoadVertices(uint32_t format, const uint8_t* data, size_t s
   for (uint32_t v = 0; v < count; ++v) {
     HostVertex& vertex = out[v];
     vertex = HostVertex{};
-    for (uint32_t a = 0; a < kVertexAttributeCount; ++a) {
-      const AttributeInput input = m_descriptor[a];
-      if (input == AttributeInput::None) continue;
+    for (uint32_t a = 0; a < kAttrCount; ++a) {
+      const AttributeMode mode = m_descriptor[a];
+      if (mode == kAttrNone) continue;
       const AttributeFormat& f = m_formats[format][a];
       if (IsMatrixIndex(a)) {
         // The index byte names a matrix memory row; only its low 6 bits count.
@@ -298,23 +303,23 @@ size_t VertexLoader::LoadVertices(uint32_t format, const uint8_t* data, size_t s
         else vertex.texMatrixIndex[a - 1] = row;
         continue;
       }
-      const uint32_t elementBytes = AttributeElementBytes(static_cast<VertexAttribute>(a), f);
-      if (input == AttributeInput::Direct) {
+      const uint32_t elementBytes = AttributeElementBytes(a, f);
+      if (mode == kAttrDirect) {
         DecodeAttribute(a, f, p, vertex);
         p += elementBytes;
         continue;
       }
       uint32_t index = 0;
-      if (input == AttributeInput::Index8) {
+      if (mode == kAttrIndex8) {
         index = *p++;
       } else {
         index = LoadBE16(p);
         p += 2;
       }
-      const Array& array = m_arrays[a - kFirstArrayAttribute];
+      const Array& array = m_arrays[a - kAttrPosition];
       const uint64_t address = array.address + uint64_t{index} * array.stride;
-      const char* why = nullptr;
-      if (!IsReadableElement(address, elementBytes, why)) {
+      const char* why = "null address";
+      if (array.address == 0 || !IsReadableElement(address, elementBytes, why)) {
         if (FirstReport(kElementOutside + a, array.address))
           OSReport("GX: vertex attribute %u, index %u into the array at 0x%08X (stride %u): %s\n", a,
                    index, array.address, array.stride, why);

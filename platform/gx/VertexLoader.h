@@ -14,35 +14,18 @@
 #include <cstdint>
 
 #include "platform/gx/Color8.h"
+#include "platform/gx/RegisterState.h"
 
 namespace kestrel::gx {
 
-// Vertex attributes, numbered as the GPU numbers them.
-enum class VertexAttribute : uint8_t {
-  PositionMatrixIndex = 0,
-  Tex0MatrixIndex = 1,  // to Tex7MatrixIndex = 8
-  Position = 9,
-  Normal = 10,
-  Color0 = 11,
-  Color1 = 12,
-  Tex0 = 13,  // to Tex7 = 20
-};
-inline constexpr uint32_t kVertexAttributeCount = 21;
+// Attributes are numbered as the GPU numbers them (RegisterState.h's
+// VertexAttribute, in the order their data follows one another in a vertex), and
+// reach the loader as RegisterState.h's AttributeMode says.
 inline constexpr uint32_t kMaxTexCoords = 8;
 inline constexpr uint32_t kVertexFormatCount = 8;
-// Attributes from Position on can come from arrays; array n serves attribute 9 + n.
-inline constexpr uint32_t kFirstArrayAttribute = 9;
-inline constexpr uint32_t kArrayCount = kVertexAttributeCount - kFirstArrayAttribute;
-
-inline constexpr VertexAttribute TexMatrixIndexAttribute(uint32_t n) {
-  return static_cast<VertexAttribute>(1 + n);
-}
-inline constexpr VertexAttribute TexCoordAttribute(uint32_t n) {
-  return static_cast<VertexAttribute>(13 + n);
-}
-
-// How an attribute reaches the loader, numbered as the GPU numbers it.
-enum class AttributeInput : uint8_t { None = 0, Direct = 1, Index8 = 2, Index16 = 3 };
+// Attributes from kAttrPosition on can come from arrays; array n serves attribute
+// kAttrPosition + n.
+inline constexpr uint32_t kArrayCount = kAttrCount - kAttrPosition;
 
 // Component types of positions, normals and texture coordinates.
 enum class ComponentType : uint8_t { U8 = 0, S8 = 1, U16 = 2, S16 = 3, F32 = 4 };
@@ -81,7 +64,7 @@ struct HostVertex {
 
 // Bytes of one attribute element (direct data or one array element) in a format;
 // 0 for a combination the loader refuses.
-uint32_t AttributeElementBytes(VertexAttribute attribute, const AttributeFormat& format);
+uint32_t AttributeElementBytes(uint32_t attribute, const AttributeFormat& format);
 
 class VertexLoader {
  public:
@@ -90,23 +73,29 @@ class VertexLoader {
   // address 0 with stride 0.
   VertexLoader();
 
-  // Descriptor. Matrix indices take None or Direct only; another input, or an
+  // Descriptor. Matrix indices take kAttrNone or kAttrDirect only; another mode, or an
   // attribute number out of range, is refused (false, the descriptor kept).
-  bool SetDescriptor(VertexAttribute attribute, AttributeInput input);
+  bool SetDescriptor(uint32_t attribute, AttributeMode mode);
   void ClearDescriptor();
-  AttributeInput Descriptor(VertexAttribute attribute) const {
-    return m_descriptor[static_cast<uint32_t>(attribute)];
+  AttributeMode Descriptor(uint32_t attribute) const {
+    return attribute < kAttrCount ? m_descriptor[attribute] : kAttrNone;
   }
 
   // Vertex attribute format of one attribute of format `format` (0 to 7). Matrix
   // indices have no format. An unknown count or type, fraction bits above 31, or a
   // format number out of range is refused (false, the format kept).
-  bool SetAttributeFormat(uint32_t format, VertexAttribute attribute, const AttributeFormat& value);
-  const AttributeFormat& Format(uint32_t format, VertexAttribute attribute) const;
+  bool SetAttributeFormat(uint32_t format, uint32_t attribute, const AttributeFormat& value);
+  const AttributeFormat& Format(uint32_t format, uint32_t attribute) const;
 
-  // Array of an indexed attribute (Position to Tex7): element i lies at
+  // Array of an indexed attribute (kAttrPosition to kAttrTex0 + 7): element i lies at
   // address + i x stride. Nothing is read until a vertex indexes it.
-  bool SetArray(VertexAttribute attribute, uint32_t address, uint32_t stride);
+  bool SetArray(uint32_t attribute, uint32_t address, uint32_t stride);
+
+  // Takes the descriptor, the eight formats and the arrays from the command
+  // processor's registers (Packets.h's CP layout). A setting the loader refuses
+  // leaves the attribute as it was (for the descriptor: None), so VertexBytes then
+  // differs from the register state's VertexSize and the caller refuses the draw.
+  void LoadFromRegisters(const RegisterState& state);
 
   // Bytes of one vertex of `format` in the draw command's data under the current
   // descriptor; 0 when the format number is out of range.
@@ -130,8 +119,8 @@ class VertexLoader {
   void DecodeAttribute(uint32_t attribute, const AttributeFormat& format, const uint8_t* element,
                        HostVertex& vertex) const;
 
-  AttributeInput m_descriptor[kVertexAttributeCount] = {};
-  AttributeFormat m_formats[kVertexFormatCount][kVertexAttributeCount];
+  AttributeMode m_descriptor[kAttrCount] = {};
+  AttributeFormat m_formats[kVertexFormatCount][kAttrCount];
   Array m_arrays[kArrayCount];
 };
 

@@ -1,0 +1,159 @@
+// GX calls for vertices, matrices, the viewport and culling.
+
+#include <cstring>
+
+#include "platform/arena/ConsoleAddress.h"
+#include "platform/gx/GX.h"
+#include "platform/gx/GXPackets.h"
+#include "platform/os/OSReport.h"
+
+using namespace kestrel::gx;
+
+namespace {
+
+// CPU-side copies of registers that GX calls update a field at a time. Render thread.
+struct CpuShadow {
+  uint32_t vcd[2] = {0, 0};
+  uint32_t matIndexA = (60u << 6) | (60u << 12) | (60u << 18) | (60u << 24);
+  float projection[7] = {0, 1, 0, 1, 0, -1, 0};  // type, p0-p5
+};
+CpuShadow g_shadow;
+
+}  // namespace
+
+void ResetCpuShadowState() {
+  g_shadow = CpuShadow{};
+  ResetTevShadowState();
+}
+
+void GXClearVtxDesc() {
+  g_shadow.vcd[0] = g_shadow.vcd[1] = 0;
+  WriteCP(kCPVcdLo, 0);
+  WriteCP(kCPVcdHi, 0);
+}
+
+void GXSetVtxDesc(GXAttr attribute, GXAttrType type) {
+  if (attribute >= GX_VA_MAX_ATTR) return;
+  const uint32_t word = attribute / 16;
+  const uint32_t shift = 2 * (attribute % 16);
+  g_shadow.vcd[word] = (g_shadow.vcd[word] & ~(3u << shift)) | ((type & 3u) << shift);
+  WriteCP(word == 0 ? kCPVcdLo : kCPVcdHi, g_shadow.vcd[word]);
+}
+
+void GXSetVtxAttrFmt(GXVtxFmt format, GXAttr attribute, GXCompCnt count, GXCompType type,
+                     uint8_t fraction) {
+  if (format > GX_VTXFMT7 || attribute < GX_VA_POS || attribute >= GX_VA_MAX_ATTR) return;
+  WriteCP(CPVatRegister(format, attribute),
+          (count & 0xFu) | (type & 0xFu) << 4 | (fraction & 0x1Fu) << 8);
+}
+
+void GXSetArray(GXAttr attribute, const void* base, uint8_t stride) {
+  if (attribute < GX_VA_POS || attribute >= GX_VA_MAX_ATTR) return;
+  if (base != nullptr && !kestrel::IsConsoleAddressable(base)) {
+    OSReport("GX: array at %p refused: not console memory\n", base);
+    return;
+  }
+  const uint8_t n = static_cast<uint8_t>(attribute - GX_VA_POS);
+  WriteCP(static_cast<uint8_t>(kCPArrayBase + n), kestrel::ToConsole(base));
+  WriteCP(static_cast<uint8_t>(kCPArrayStride + n), stride);
+}
+
+void GXInvalidateVtxCache() { GXWriteU8(kOpInvalidateVertexCache); }
+
+void GXBegin(GXPrimitive primitive, GXVtxFmt format, uint16_t count) {
+  GXWriteU8(static_cast<uint8_t>(primitive | (format & 7)));
+  GXWriteU16(count);
+}
+
+void GXCallDisplayList(const void* list, uint32_t size) {
+  if (!kestrel::IsConsoleAddressable(list)) {
+    OSReport("GX: display list at %p refused: not console memory\n", list);
+    return;
+  }
+  GXWriteU8(kOpCallDisplayList);
+  GXWriteU32(kestrel::ToConsole(list));
+  GXWriteU32(size);
+}
+
+namespace {
+
+void LoadRows(uint16_t address, const Mtx matrix, uint32_t rows, uint32_t columns) {
+  uint32_t words[12];
+  for (uint32_t r = 0; r < rows; ++r) {
+    for (uint32_t c = 0; c < columns; ++c) words[r * columns + c] = FloatBits(matrix[r][c]);
+  }
+  WriteXF(address, words, rows * columns);
+}
+
+}  // namespace
+
+void GXLoadPosMtxImm(const Mtx matrix, uint32_t id) {
+  if (id > 57) return;
+  LoadRows(static_cast<uint16_t>(kXFMatrixMemory + 4 * id), matrix, 3, 4);
+}
+
+void GXLoadNrmMtxImm(const Mtx matrix, uint32_t id) {
+  if (id > 29) return;
+  LoadRows(static_cast<uint16_t>(kXFNormalMemory + 3 * id), matrix, 3, 3);
+}
+
+void GXLoadTexMtxImm(const Mtx matrix, uint32_t id, GXTexMtxType type) {
+  const uint32_t rows = type == GX_MTX2x4 ? 2 : 3;
+  if (id >= GX_PTTEXMTX0) {
+    if (id > 122) return;
+    LoadRows(static_cast<uint16_t>(kXFPostMatrixMemory + 4 * (id - GX_PTTEXMTX0)), matrix, 3, 4);
+    return;
+  }
+  if (id + rows > 64) return;
+  LoadRows(static_cast<uint16_t>(kXFMatrixMemory + 4 * id), matrix, rows, 4);
+}
+
+void GXSetCurrentMtx(uint32_t id) {
+  g_shadow.matIndexA = (g_shadow.matIndexA & ~0x3Fu) | (id & 0x3Fu);
+  WriteCP(kCPMatIndexA, g_shadow.matIndexA);
+}
+
+void GXSetProjection(const Mtx44 m, GXProjectionType type) {
+  float* p = g_shadow.projection;
+  p[0] = static_cast<float>(type);
+  p[1] = m[0][0];
+  p[3] = m[1][1];
+  p[5] = m[2][2];
+  p[6] = m[2][3];
+  if (type == GX_PERSPECTIVE) {
+    p[2] = m[0][2];
+    p[4] = m[1][2];
+  } else {
+    p[2] = m[0][3];
+    p[4] = m[1][3];
+  }
+  uint32_t words[7];
+  for (int i = 0; i < 6; ++i) words[i] = FloatBits(p[i + 1]);
+  words[6] = type;
+  WriteXF(kXFProjection, words, 7);
+}
+
+void GXGetProjectionv(float* values) { std::memcpy(values, g_shadow.projection, sizeof(float) * 7); }
+
+void GXSetViewportJitter(float left, float top, float width, float height, float nearZ,
+                         float farZ, uint32_t field) {
+  // Odd fields of an interlaced frame sit half a line lower.
+  if (field == 0) top -= 0.5f;
+  const float depth = 16777215.0f;
+  const uint32_t words[6] = {FloatBits(width / 2), FloatBits(-height / 2),
+                             FloatBits((farZ - nearZ) * depth), FloatBits(left + width / 2),
+                             FloatBits(top + height / 2), FloatBits(farZ * depth)};
+  WriteXF(kXFViewport, words, 6);
+}
+
+void GXSetViewport(float left, float top, float width, float height, float nearZ, float farZ) {
+  GXSetViewportJitter(left, top, width, height, nearZ, farZ, 1);
+}
+
+void GXSetScissor(uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
+  WriteBP(kBPScissorOrigin, (left & 0xFFFF) | (top & 0xFFFF) << 16);
+  WriteBP(kBPScissorSize, (width & 0xFFFF) | (height & 0xFFFF) << 16);
+}
+
+void GXSetCullMode(GXCullMode mode) { WriteBP(kBPCullMode, mode & 3); }
+void GXSetCoPlanar(GXBool enable) { WriteBP(kBPCoPlanar, enable ? 1 : 0); }

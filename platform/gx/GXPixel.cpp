@@ -1,0 +1,139 @@
+// GX calls for the pixel engine (depth, blending, alpha compare, fog) and the copies
+// out of the embedded frame buffer.
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/arena/ConsoleAddress.h"
+#include "platform/gx/GX.h"
+#include "platform/gx/GXPackets.h"
+#include "platform/gx/PixelEngine.h"
+#include "platform/os/OSReport.h"
+
+using namespace kestrel::gx;
+
+void GXSetZMode(GXBool enable, GXCompare function, GXBool update) {
+  WriteBP(kBPZMode, (enable ? 1u : 0u) | (function & 7u) << 1 | (update ? 1u : 0u) << 4);
+}
+
+void GXSetZCompLoc(GXBool beforeTexturing) { WriteBP(kBPZCompLoc, beforeTexturing ? 1 : 0); }
+
+void GXSetBlendMode(GXBlendMode mode, GXBlendFactor source, GXBlendFactor destination,
+                    GXLogicOp logic) {
+  WriteBP(kBPBlendMode,
+          (mode & 3u) | (source & 7u) << 2 | (destination & 7u) << 5 | (logic & 0xFu) << 8);
+}
+
+void GXSetAlphaCompare(GXCompare comp0, uint8_t ref0, GXAlphaOp op, GXCompare comp1,
+                       uint8_t ref1) {
+  WriteBP(kBPAlphaCompare, (comp0 & 7u) | static_cast<uint32_t>(ref0) << 3 | (op & 3u) << 11 |
+                               (comp1 & 7u) << 13 | static_cast<uint32_t>(ref1) << 16);
+}
+
+void GXSetColorUpdate(GXBool enable) { WriteBP(kBPColorUpdate, enable ? 1 : 0); }
+void GXSetAlphaUpdate(GXBool enable) { WriteBP(kBPAlphaUpdate, enable ? 1 : 0); }
+void GXSetDither(GXBool enable) { WriteBP(kBPDither, enable ? 1 : 0); }
+
+void GXSetPixelFmt(GXPixelFmt pixelFormat, GXZFmt16 depthFormat) {
+  WriteBP(kBPPixelFormat, (pixelFormat & 7u) | (depthFormat & 7u) << 3);
+}
+
+void GXSetFog(GXFogType type, float start, float end, float nearZ, float farZ, GXColor color) {
+  WriteBP(kBPFogType, type);
+  WriteBP(kBPFogColor, PackColor(color));
+  WriteBP(kBPFogStart, FloatBits(start));
+  WriteBP(kBPFogEnd, FloatBits(end));
+  WriteBP(kBPFogNear, FloatBits(nearZ));
+  WriteBP(kBPFogFar, FloatBits(farZ));
+}
+
+// The table the pixel engine's range adjustment reads, from the viewport width and
+// the projection's horizontal scale (p0 of a perspective projection).
+void GXInitFogAdjTable(GXFogAdjTable* table, uint16_t width, const Mtx44 projection) {
+  const FogRangeTable t = MakeFogRangeTable(width, projection[0][0]);
+  for (uint32_t k = 0; k < kFogRangeEntries; ++k) table->r[k] = t.factor[k];
+}
+
+void GXSetFogRangeAdj(GXBool enable, uint16_t center, const GXFogAdjTable* table) {
+  if (enable && table != nullptr) {
+    for (uint16_t k = 0; k < 10; ++k) WriteBP(static_cast<uint16_t>(kBPFogRangeTable0 + k), table->r[k]);
+  }
+  WriteBP(kBPFogRange, (enable ? 1u : 0u) | static_cast<uint32_t>(center) << 1);
+}
+
+void GXSetCopyClear(GXColor color, uint32_t depth) {
+  WriteBP(kBPCopyClearColor, PackColor(color));
+  WriteBP(kBPCopyClearDepth, depth & 0xFFFFFF);
+}
+
+void GXSetDispCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height) {
+  WriteBP(kBPDispCopySource, left | static_cast<uint32_t>(top) << 16);
+  WriteBP(kBPDispCopySize, width | static_cast<uint32_t>(height) << 16);
+}
+
+void GXSetDispCopyDst(uint16_t width, uint16_t height) {
+  WriteBP(kBPDispCopyStride, width | static_cast<uint32_t>(height) << 16);
+}
+
+void GXSetDispCopyYScale(float scale) { WriteBP(kBPDispCopyYScale, FloatBits(scale)); }
+void GXSetDispCopyGamma(uint32_t gamma) { WriteBP(kBPDispCopyGamma, gamma); }
+
+void GXSetCopyFilter(GXBool antiAlias, const uint8_t samplePattern[12][2], GXBool verticalFilter,
+                     const uint8_t taps[7]) {
+  (void)samplePattern;  // nothing is multisampled
+  WriteBP(kBPCopyFilter, antiAlias ? 1 : 0);
+  // Without vertical filtering the copy takes each line as it is: taps 0,0,0,64,0,0,0.
+  uint8_t t[7] = {0, 0, 0, 64, 0, 0, 0};
+  if (verticalFilter && taps != nullptr) std::memcpy(t, taps, 7);
+  WriteBP(kBPCopyFilterTaps0, t[0] | t[1] << 8 | t[2] << 16 | static_cast<uint32_t>(t[3]) << 24);
+  WriteBP(kBPCopyFilterTaps1, t[4] | t[5] << 8 | t[6] << 16);
+}
+
+namespace {
+
+uint32_t CopyDestination(void* destination) {
+  if (destination == nullptr || !kestrel::IsConsoleAddressable(destination)) {
+    OSReport("GX: copy to %p refused: not console memory\n", destination);
+    return 0;
+  }
+  return kestrel::ToConsole(destination);
+}
+
+}  // namespace
+
+void GXCopyDisp(void* destination, GXBool clear) {
+  const uint32_t address = CopyDestination(destination);
+  if (address == 0) return;
+  WriteBP(kBPCopyDisplayClear, clear ? 1 : 0);
+  WriteBP(kBPCopyDisplay, address);
+}
+
+void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height) {
+  WriteBP(kBPTexCopySource, left | static_cast<uint32_t>(top) << 16);
+  WriteBP(kBPTexCopySize, width | static_cast<uint32_t>(height) << 16);
+}
+
+void GXSetTexCopyDst(uint16_t width, uint16_t height, uint32_t format, GXBool boxFilter) {
+  WriteBP(kBPTexCopyDest, (width & 0xFFFu) | (height & 0xFFFu) << 12 | (format & 0xFu) << 24 |
+                              (boxFilter ? 1u : 0u) << 28);
+}
+
+void GXCopyTex(void* destination, GXBool clear) {
+  const uint32_t address = CopyDestination(destination);
+  if (address == 0) return;
+  WriteBP(kBPCopyTextureClear, clear ? 1 : 0);
+  WriteBP(kBPCopyTexture, address);
+}
+
+// Pixel metrics are counted by the drawing stages behind the command sink; until
+// they count, the counters read 0. GXPixModeSync only makes sure everything before
+// it has been drawn.
+void GXPixModeSync() { GXDrawDone(); }
+void GXClearPixMetric() { WriteBP(kBPPixMetricClear, 1); }
+
+void GXReadPixMetric(uint32_t* topIn, uint32_t* topOut, uint32_t* bottomIn, uint32_t* bottomOut,
+                     uint32_t* clearIn, uint32_t* copyClocks) {
+  for (uint32_t* p : {topIn, topOut, bottomIn, bottomOut, clearIn, copyClocks}) {
+    if (p != nullptr) *p = 0;
+  }
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The drawing stages behind the command processor, wired in the GPU's order: each
+// primitive goes vertex loader -> transform unit -> primitive assembly -> clipper and
+// rasteriser; each fragment goes texture unit -> TEV -> pixel engine -> embedded
+// frame buffer. Before each primitive the stages take their settings from the
+// register state; BP loads that act (copies) act here.
+//
+// Threads: installed with SetCommandSink, it runs on the command processor's thread;
+// the frame buffer may be read by others only while the command processor is idle.
+
+#include <cstdint>
+
+#include "platform/gx/CommandProcessor.h"
+#include "platform/gx/EfbCopy.h"
+#include "platform/gx/EmbeddedFrameBuffer.h"
+#include "platform/gx/PixelEngine.h"
+#include "platform/gx/PrimitiveAssembler.h"
+#include "platform/gx/Rasteriser.h"
+#include "platform/gx/Tev.h"
+#include "platform/gx/TextureUnit.h"
+#include "platform/gx/TransformUnit.h"
+#include "platform/gx/VertexLoader.h"
+
+namespace kestrel::gx {
+
+class GpuPipeline final : public CommandSink, private FragmentSink {
+ public:
+  // `buffer` must outlive the pipeline.
+  explicit GpuPipeline(EmbeddedFrameBuffer& buffer);
+
+  void Primitive(const PrimitiveBatch& batch, const RegisterState& state) override;
+  void RegisterLoaded(uint16_t bpRegister, uint32_t value, const RegisterState& state) override;
+
+  EmbeddedFrameBuffer& FrameBuffer() { return m_buffer; }
+  uint64_t PrimitivesRefused() const { return m_refused; }
+
+ private:
+  void DrawFragment(const Fragment& fragment) override;
+  void LoadRasteriser(const RegisterState& state);
+  void LoadTev(const RegisterState& state);
+  void LoadPixelEngine(const RegisterState& state);
+  void LoadTextures(const RegisterState& state);
+  void LoadCopies(const RegisterState& state);
+
+  EmbeddedFrameBuffer& m_buffer;
+  PixelEngine m_pixelEngine;
+  EfbCopy m_copy;
+  Tev m_tev;
+  TextureMap m_maps[kTevTextureMaps];
+  uint16_t m_mapWidth[kTevTextureMaps] = {};
+  uint16_t m_mapHeight[kTevTextureMaps] = {};
+  VertexLoader m_loader;
+  TransformUnit m_transform;
+  Rasteriser m_rasteriser;
+  PrimitiveAssembler m_assembler;
+  uint64_t m_refused = 0;
+};
+
+}  // namespace kestrel::gx

@@ -1,0 +1,235 @@
+#include "platform/gx/Rasteriser.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gx/EmbeddedFrameBuffer.h"
+
+namespace kestrel::gx {
+
+namespace {
+
+uint8_t RoundColor(double v) {
+  if (!(v > 0.0)) return 0;  // NaN too
+  if (v >= 254.5) return 255;
+  return static_cast<uint8_t>(std::floor(v + 0.5));
+}
+
+uint32_t RoundDepth(double v) {
+  if (!(v > 0.0)) return 0;
+  if (v >= kMaxDepth - 0.5) return kMaxDepth;
+  return static_cast<uint32_t>(std::floor(v + 0.5));
+}
+
+}  // namespace
+
+double Log2Exact(double x) {
+  int exponent = 0;
+  double mantissa = std::frexp(x, &exponent);  // exact: x = mantissa 2^exponent, mantissa in [0.5, 1)
+  if (mantissa < 0.70710678118654752) {
+    mantissa *= 2.0;
+    exponent -= 1;
+  }
+  // ln m = 2 atanh(z), z = (m - 1) / (m + 1), |z| <= 0.172: ten odd terms are exact
+  // to well below a 1/256 level.
+  const double z = (mantissa - 1.0) / (mantissa + 1.0);
+  const double z2 = z * z;
+  double term = z;
+  double sum = 0.0;
+  for (int k = 1; k <= 19; k += 2) {
+    sum += term / k;
+    term *= z2;
+  }
+  return exponent + 2.0 * sum / 0.69314718055994531;
+}
+
+float TextureLod(const FragmentTexCoord& c, uint32_t width, uint32_t height) {
+  const double w = width;
+  const double h = height;
+  const double sx = c.dsdx * w;
+  const double tx = c.dtdx * h;
+  const double sy = c.dsdy * w;
+  const double ty = c.dtdy * h;
+  const double stepSquared = std::max(sx * sx + tx * tx, sy * sy + ty * ty);
+  if (!(stepSquared > 0.0)) return -kLodLimit;
+  if (!std::isfinite(stepSquared)) return kLodLimit;
+  const double lod = 0.5 * Log2Exact(stepSquared);
+  return static_cast<float>(std::clamp(lod, -static_cast<double>(kLodLimit), static_cast<double>(kLodLimit)));
+}
+
+bool Rasteriser::SetCullMode(CullMode mode) {
+  if (static_cast<uint8_t>(mode) > static_cast<uint8_t>(CullMode::ALL)) return false;
+  m_cullMode = mode;
+  return true;
+}
+
+void Rasteriser::SetInterpolatedCounts(uint32_t colors, uint32_t texCoords) {
+  m_colorCount = std::min(colors, kRasterColors);
+  m_texCoordCount = std::min(texCoords, kRasterTexCoords);
+  m_fragment = Fragment{};
+}
+
+uint32_t Rasteriser::AttributeCount() const {
+  // Attributes are laid out colours first, so coordinates need every colour slot.
+  if (m_texCoordCount > 0) return kColorAttributes + 3 * m_texCoordCount;
+  return 4 * m_colorCount;
+}
+
+void Rasteriser::RecordReferenceTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+  // Only positions are kept (the plane is worked out when co-planar mode goes on), and
+  // only while the divide by w means something at every corner.
+  const ClipVertex* corners[3] = {&a, &b, &c};
+  for (const ClipVertex* corner : corners) {
+    if (!(corner->position[3] > 0.0f)) return;
+  }
+  for (int i = 0; i < 3; ++i) {
+    for (int k = 0; k < 4; ++k) m_referenceTriangle[i].position[k] = corners[i]->position[k];
+  }
+  m_referenceViewport = m_viewport;
+  m_hasReferenceTriangle = true;
+}
+
+void Rasteriser::SetCoPlanar(bool enable) {
+  if (enable && !m_coPlanar) {
+    // The plane of the whole triangle, wherever it lies; none when it has no area.
+    m_hasReferencePlane =
+        m_hasReferenceTriangle && DepthPlaneThrough(ToWindow(m_referenceTriangle[0], m_referenceViewport),
+                                                    ToWindow(m_referenceTriangle[1], m_referenceViewport),
+                                                    ToWindow(m_referenceTriangle[2], m_referenceViewport),
+                                                    m_referencePlane);
+  }
+  m_coPlanar = enable;
+}
+
+void Rasteriser::DrawTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+  const ClipSpaceVertex ca = ToClipSpaceVertex(a);
+  const ClipSpaceVertex cb = ToClipSpaceVertex(b);
+  const ClipSpaceVertex cc = ToClipSpaceVertex(c);
+  if (!HasFinitePosition(ca) || !HasFinitePosition(cb) || !HasFinitePosition(cc)) return;
+  if (!m_coPlanar) RecordReferenceTriangle(a, b, c);
+  if (m_cullMode == CullMode::ALL) return;
+
+  ClippedPolygon polygon;
+  ClipTriangle(ca, cb, cc, polygon);
+  if (polygon.count < 3) return;
+  WindowVertex window[kMaxClippedVertices];
+  for (uint32_t i = 0; i < polygon.count; ++i) {
+    // Only a projection that puts the eye inside the view volume leaves w <= 0 here.
+    if (!(polygon.vertices[i].position[3] > 0.0f)) return;
+    window[i] = ToWindow(polygon.vertices[i], m_viewport);
+  }
+
+  // Facing from the whole clipped polygon, so that every piece of it agrees.
+  double area2 = 0.0;
+  for (uint32_t i = 1; i + 1 < polygon.count; ++i) area2 += SignedArea2(window[0], window[i], window[i + 1]);
+  if (!(area2 != 0.0)) return;
+  const bool front = area2 > 0.0;  // clockwise on the screen
+  if ((m_cullMode == CullMode::FRONT && front) || (m_cullMode == CullMode::BACK && !front)) return;
+
+  for (uint32_t i = 1; i + 1 < polygon.count; ++i) RasteriseTriangle(window[0], window[i], window[i + 1]);
+}
+
+void Rasteriser::DrawLine(const ClipVertex& a, const ClipVertex& b) {
+  const ClipSpaceVertex ca = ToClipSpaceVertex(a);
+  const ClipSpaceVertex cb = ToClipSpaceVertex(b);
+  if (!HasFinitePosition(ca) || !HasFinitePosition(cb)) return;
+  ClipSpaceVertex clippedA;
+  ClipSpaceVertex clippedB;
+  if (!ClipLine(ca, cb, clippedA, clippedB)) return;
+  if (!(clippedA.position[3] > 0.0f && clippedB.position[3] > 0.0f)) return;
+  WindowVertex corners[4];
+  if (LineQuad(ToWindow(clippedA, m_viewport), ToWindow(clippedB, m_viewport), m_lineWidth, corners)) {
+    RasteriseQuad(corners);
+  }
+}
+
+void Rasteriser::DrawPoint(const ClipVertex& p) {
+  const ClipSpaceVertex cp = ToClipSpaceVertex(p);
+  if (!HasFinitePosition(cp) || !InsideDepthRange(cp)) return;
+  WindowVertex corners[4];
+  if (PointQuad(ToWindow(cp, m_viewport), m_pointSize, corners)) RasteriseQuad(corners);
+}
+
+void Rasteriser::RasteriseQuad(const WindowVertex corners[4]) {
+  // Two triangles sharing the 0-2 diagonal; the fill rule draws it once.
+  RasteriseTriangle(corners[0], corners[1], corners[2]);
+  RasteriseTriangle(corners[0], corners[2], corners[3]);
+}
+
+void Rasteriser::RasteriseTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c) {
+  TriangleSetup setup;
+  if (SetUpTriangle(a, b, c, AttributeCount(), setup)) Scan(setup);
+}
+
+void Rasteriser::Scan(const TriangleSetup& setup) {
+  const int64_t scissorRight = std::min<int64_t>(int64_t{m_scissor.left} + m_scissor.width, kScissorLimit);
+  const int64_t scissorBottom = std::min<int64_t>(int64_t{m_scissor.top} + m_scissor.height, kScissorLimit);
+  const int64_t x0 = std::max<int64_t>(setup.minX, m_scissor.left);
+  const int64_t x1 = std::min<int64_t>(setup.maxX, scissorRight - 1);
+  const int64_t y0 = std::max<int64_t>(setup.minY, m_scissor.top);
+  const int64_t y1 = std::min<int64_t>(setup.maxY, scissorBottom - 1);
+  if (x0 > x1 || y0 > y1) return;
+
+  constexpr int64_t kHalf = kSubpixelOne / 2;
+  for (int64_t y = y0; y <= y1; ++y) {
+    const int64_t centreY = y * kSubpixelOne + kHalf;
+    const int64_t centreX = x0 * kSubpixelOne + kHalf;
+    int64_t e[3];
+    int64_t step[3];
+    for (int k = 0; k < 3; ++k) {
+      e[k] = setup.edges[k].At(centreX, centreY);
+      step[k] = -setup.edges[k].dy * kSubpixelOne;  // one pixel to the right
+    }
+    for (int64_t x = x0; x <= x1; ++x) {
+      if (e[0] >= 0 && e[1] >= 0 && e[2] >= 0) {
+        EmitFragment(setup, static_cast<int32_t>(x), static_cast<int32_t>(y));
+      }
+      for (int k = 0; k < 3; ++k) e[k] += step[k];
+    }
+  }
+}
+
+void Rasteriser::EmitFragment(const TriangleSetup& setup, int32_t x, int32_t y) {
+  const double px = x + 0.5;
+  const double py = y + 0.5;
+  Fragment& f = m_fragment;
+  f.x = static_cast<uint32_t>(x);
+  f.y = static_cast<uint32_t>(y);
+  const AttributePlane& depthPlane = m_coPlanar && m_hasReferencePlane ? m_referencePlane : setup.depth;
+  f.depth = RoundDepth(depthPlane.At(px, py));
+
+  // Colours are (c / w) / (1 / w); w itself is always positive after clipping.
+  const double invW = setup.invW.At(px, py);
+  const double w = invW > 0.0 ? 1.0 / invW : 0.0;
+  for (uint32_t c = 0; c < m_colorCount; ++c) {
+    uint8_t value[4];
+    for (uint32_t k = 0; k < 4; ++k) value[k] = RoundColor(setup.attributes[4 * c + k].At(px, py) * w);
+    f.colors[c] = {value[0], value[1], value[2], value[3]};
+  }
+
+  for (uint32_t t = 0; t < m_texCoordCount; ++t) {
+    const AttributePlane& ns = setup.attributes[kColorAttributes + 3 * t + 0];
+    const AttributePlane& nt = setup.attributes[kColorAttributes + 3 * t + 1];
+    const AttributePlane& nq = setup.attributes[kColorAttributes + 3 * t + 2];
+    // s / q = (s / w) / (q / w): both are planes, so w drops out of the divide. The
+    // derivatives of a quotient of planes N / D are (N' - (N / D) D') / D.
+    const double q = nq.At(px, py);
+    FragmentTexCoord& out = f.texCoords[t];
+    if (!(q != 0.0) || !std::isfinite(q)) {
+      out = FragmentTexCoord{};
+      continue;
+    }
+    const double invQ = 1.0 / q;
+    const double s = ns.At(px, py) * invQ;
+    const double tt = nt.At(px, py) * invQ;
+    out.s = static_cast<float>(s);
+    out.t = static_cast<float>(tt);
+    out.dsdx = static_cast<float>((ns.a - s * nq.a) * invQ);
+    out.dsdy = static_cast<float>((ns.b - s * nq.b) * invQ);
+    out.dtdx = static_cast<float>((nt.a - tt * nq.a) * invQ);
+    out.dtdy = static_cast<float>((nt.b - tt * nq.b) * invQ);
+  }
+  m_sink.DrawFragment(f);
+}
+
+}  // namespace kestrel::gx

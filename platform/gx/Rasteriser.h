@@ -1,0 +1,133 @@
+#pragma once
+// The rasteriser: takes assembled triangles, segments and points in clip space, has
+// them clipped (Clipper) and set up (TriangleSetup), and walks the covered pixels
+// inside the scissor, handing each one as a Fragment to a FragmentSink: pixel
+// position, 24-bit depth, the interpolated colour channels and texture coordinates,
+// and the coordinates' screen-space derivatives from which TextureLod gives the level
+// of detail the texture unit needs. The pipeline object behind the sink runs the
+// texture unit, TEV and the pixel engine.
+//
+// Coverage: a pixel is covered when its centre is inside the snapped triangle, or on
+// a top or left edge, so triangles that share an edge draw each pixel on it once.
+// Colours and texture coordinates are interpolated perspective-correctly, depth
+// linearly in screen space. GX.md in this folder records every decision.
+//
+// Threads: belongs to the GPU's thread; nothing is locked.
+
+#include <cstdint>
+
+#include "platform/gx/Clipper.h"
+#include "platform/gx/Color8.h"
+#include "platform/gx/PrimitiveAssembler.h"
+#include "platform/gx/TriangleSetup.h"
+
+namespace kestrel::gx {
+
+// Which triangles are not drawn, as the GPU numbers the modes. A front face runs
+// clockwise on the screen. Lines and points are never culled.
+enum class CullMode : uint8_t { NONE = 0, FRONT = 1, BACK = 2, ALL = 3 };
+
+// The scissor rectangle, in frame-buffer pixels: pixels left <= x < left + width and
+// top <= y < top + height may be drawn (and none at or past kScissorLimit).
+struct Scissor {
+  uint32_t left = 0;
+  uint32_t top = 0;
+  uint32_t width = 640;
+  uint32_t height = 528;
+};
+inline constexpr uint32_t kScissorLimit = 1024;
+
+// A texture coordinate at a pixel: (s, t) after the divide by q (0 to 1 covers the
+// texture once) and its change per pixel to the right (x) and down (y).
+struct FragmentTexCoord {
+  float s = 0.0f;
+  float t = 0.0f;
+  float dsdx = 0.0f;
+  float dtdx = 0.0f;
+  float dsdy = 0.0f;
+  float dtdy = 0.0f;
+};
+
+struct Fragment {
+  uint32_t x = 0;
+  uint32_t y = 0;
+  uint32_t depth = 0;  // 0 to kMaxDepth
+  // Only the interpolated channels and coordinates are filled
+  // (Rasteriser::SetInterpolatedCounts); the others are 0.
+  Color8 colors[kRasterColors];
+  FragmentTexCoord texCoords[kRasterTexCoords];
+};
+
+// Receives the rasteriser's fragments, in no promised order.
+class FragmentSink {
+ public:
+  virtual void DrawFragment(const Fragment& fragment) = 0;
+
+ protected:
+  ~FragmentSink() = default;
+};
+
+// The level of detail for a texture of width x height texels at level 0:
+// log2 of the longer of the two texel-space steps of one pixel (right and down),
+// within +-kLodLimit; no change at all gives -kLodLimit.
+inline constexpr float kLodLimit = 32.0f;
+float TextureLod(const FragmentTexCoord& coordinate, uint32_t width, uint32_t height);
+// log2 from +, -, x, / and the exact binary exponent, so that levels of detail do not
+// depend on the host's maths library. x must be positive and finite.
+double Log2Exact(double x);
+
+class Rasteriser final : public PrimitiveSink {
+ public:
+  // `sink` must outlive the rasteriser. Power-on: viewport 0, 0, 640 x 528, depth 0 to
+  // 1; scissor the same rectangle; no culling; lines and points 1 pixel; co-planar
+  // off; one colour channel and no texture coordinates interpolated.
+  explicit Rasteriser(FragmentSink& sink) : m_sink(sink) {}
+
+  void SetViewport(const Viewport& viewport) { m_viewport = viewport; }
+  const Viewport& GetViewport() const { return m_viewport; }
+  void SetScissor(const Scissor& scissor) { m_scissor = scissor; }
+  // False, mode kept, for a value that is not a CullMode.
+  bool SetCullMode(CullMode mode);
+  // Widths in pixels (the GX calls give sixths of a pixel). 0 or less draws nothing.
+  void SetLineWidth(float pixels) { m_lineWidth = pixels; }
+  void SetPointSize(float pixels) { m_pointSize = pixels; }
+  // Co-planar mode: while it is on, every fragment takes its depth from the reference
+  // plane, the depth plane of the last triangle with every w above 0 given while it
+  // was off (culled and clipped triangles included), taken when the mode goes on.
+  void SetCoPlanar(bool enable);
+  // How many colour channels (0 to 2) and texture coordinates (0 to 8) are
+  // interpolated; larger values are cut to those.
+  void SetInterpolatedCounts(uint32_t colors, uint32_t texCoords);
+
+  void DrawTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) override;
+  void DrawLine(const ClipVertex& a, const ClipVertex& b) override;
+  void DrawPoint(const ClipVertex& p) override;
+
+ private:
+  void RecordReferenceTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
+  void RasteriseTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c);
+  void RasteriseQuad(const WindowVertex corners[4]);
+  void Scan(const TriangleSetup& setup);
+  void EmitFragment(const TriangleSetup& setup, int32_t x, int32_t y);
+  uint32_t AttributeCount() const;
+
+  FragmentSink& m_sink;
+  Viewport m_viewport;
+  Scissor m_scissor;
+  CullMode m_cullMode = CullMode::NONE;
+  float m_lineWidth = 1.0f;
+  float m_pointSize = 1.0f;
+  bool m_coPlanar = false;
+  // The last triangle given while co-planar mode was off (clip-space positions) and
+  // the viewport it was drawn with; its depth plane becomes the reference plane.
+  bool m_hasReferenceTriangle = false;
+  ClipSpaceVertex m_referenceTriangle[3];
+  Viewport m_referenceViewport;
+  bool m_hasReferencePlane = false;
+  AttributePlane m_referencePlane;
+  uint32_t m_colorCount = 1;
+  uint32_t m_texCoordCount = 0;
+  Fragment m_fragment;  // reused; slots past the counts stay 0
+};
+
+}  // namespace kestrel::gx

@@ -1,0 +1,319 @@
+#include "platform/vi/FramePresenter.h"
+
+#include <SDL.h>
+#include <png.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "platform/os/OSReport.h"
+#include "platform/os/OSReset.h"
+
+namespace kestrel::vi {
+namespace {
+
+constexpr size_t kMaxQueuedFrames = 8;
+
+// Everything here is guarded by `lock`, except what the presenter thread alone uses
+// (the window) and the atomics.
+struct Presenter {
+  std::mutex lock;
+  std::condition_variable changed;  // queue grew, shrank, went idle, or stop asked
+  std::deque<PresentedFrame> queue;
+  bool busy = false;  // the thread holds a frame taken from the queue
+  bool stop = false;
+  std::string dumpFolder;
+  bool folderReady = false;  // created (or found) since it was set
+  uint32_t dumpedFrames = 0;  // numbers the files of the current folder
+  bool wantWindow = false;
+  std::thread thread;
+  std::atomic<bool> active{false};
+  bool exitHandlerInstalled = false;
+};
+
+Presenter& State() {
+  static Presenter presenter;
+  return presenter;
+}
+
+uint8_t Clamp8(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+
+// The window, owned by the presenter thread.
+struct Window {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool powerPressed = false;
+
+  bool Open() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      OSReport("VI: window output is not available (%s)\n", SDL_GetError());
+      return false;
+    }
+    // Without a display SDL falls back to drivers that show nothing.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+      OSReport("VI: window output is not available (no display)\n");
+      SDL_Quit();
+      return false;
+    }
+    window = SDL_CreateWindow("Kestrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
+                              SDL_WINDOW_RESIZABLE);
+    if (window) renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer) {
+      OSReport("VI: window output is not available (%s)\n", SDL_GetError());
+      Close();
+      return false;
+    }
+    SDL_RenderClear(renderer);
+    SDL_RenderPresent(renderer);
+    return true;
+  }
+
+  void Show(const uint8_t* rgb, uint32_t w, uint32_t h) {
+    if (!renderer) return;
+    if (!texture || w != width || h != height) {
+      if (texture) SDL_DestroyTexture(texture);
+      texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                  static_cast<int>(w), static_cast<int>(h));
+      width = w;
+      height = h;
+      if (!texture) return;
+      SDL_RenderSetLogicalSize(renderer, static_cast<int>(w), static_cast<int>(h));
+    }
+    SDL_UpdateTexture(texture, nullptr, rgb, static_cast<int>(w * 3));
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+  }
+
+  // Closing the window is the console's power button. It is pressed from a thread of
+  // its own: the power callback takes the interrupt lock, which a retrace may hold
+  // while it waits for this thread to take a frame.
+  void PumpEvents() {
+    if (!window) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+      if (event.type == SDL_QUIT && !powerPressed) {
+        powerPressed = true;
+        std::thread(OSPressPowerButton).detach();
+      }
+  }
+
+  void Close() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    SDL_Quit();
+  }
+};
+
+// Writes one frame into the dump folder; reports and stops dumping when it cannot.
+void DumpFrame(Presenter& p, const std::vector<uint8_t>& rgb, uint32_t width, uint32_t height) {
+  std::string folder;
+  uint32_t number;
+  {
+    std::lock_guard<std::mutex> guard(p.lock);
+    if (p.dumpFolder.empty()) return;
+    if (!p.folderReady) {
+      std::error_code error;
+      std::filesystem::create_directories(p.dumpFolder, error);
+      if (error) {
+        OSReport("VI: cannot create the frame folder %s (%s); frames are not dumped\n", p.dumpFolder.c_str(),
+                 error.message().c_str());
+        p.dumpFolder.clear();
+        return;
+      }
+      p.folderReady = true;
+    }
+    folder = p.dumpFolder;
+    number = p.dumpedFrames++;
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%06u.png", number);
+  std::string error;
+  const std::string path = (std::filesystem::path(folder) / name).string();
+  if (!WriteRgbPng(path, rgb.data(), width, height, &error)) {
+    OSReport("VI: %s; frames are not dumped any more\n", error.c_str());
+    std::lock_guard<std::mutex> guard(p.lock);
+    if (p.dumpFolder == folder) p.dumpFolder.clear();
+  }
+}
+
+void PresenterThread() {
+  Presenter& p = State();
+  Window window;
+  bool windowOpen = false;
+  {
+    std::unique_lock<std::mutex> guard(p.lock);
+    const bool want = p.wantWindow;
+    guard.unlock();
+    if (want) windowOpen = window.Open();
+  }
+  std::vector<uint8_t> rgb;
+  for (;;) {
+    PresentedFrame frame;
+    {
+      std::unique_lock<std::mutex> guard(p.lock);
+      p.busy = false;
+      p.changed.notify_all();
+      // With a window, events are pumped at least every 10 ms.
+      while (p.queue.empty() && !p.stop) {
+        if (windowOpen) {
+          p.changed.wait_for(guard, std::chrono::milliseconds(10));
+          if (p.queue.empty() && !p.stop) {
+            guard.unlock();
+            window.PumpEvents();
+            guard.lock();
+          }
+        } else {
+          p.changed.wait(guard);
+        }
+      }
+      if (p.queue.empty()) break;  // stop asked, nothing left
+      frame = std::move(p.queue.front());
+      p.queue.pop_front();
+      p.busy = true;
+      p.changed.notify_all();
+    }
+    rgb.assign(size_t{frame.width} * frame.height * 3, 0);
+    if (!frame.black) XfbToRgb(frame.xfb.data(), frame.width, frame.height, rgb.data());
+    DumpFrame(p, rgb, frame.width, frame.height);
+    if (windowOpen) {
+      window.Show(rgb.data(), frame.width, frame.height);
+      window.PumpEvents();
+    }
+  }
+  if (windowOpen) window.Close();
+}
+
+void StopAtExit() { PresenterStop(); }
+
+}  // namespace
+
+void XfbToRgb(const uint8_t* xfb, uint32_t width, uint32_t height, uint8_t* rgb) {
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* line = xfb + size_t{y} * width * 2;
+    uint8_t* out = rgb + size_t{y} * width * 3;
+    for (uint32_t x = 0; x < width; x += 2) {
+      const int32_t cb = line[x * 2 + 1] - 128;
+      const int32_t cr = line[x * 2 + 3] - 128;
+      for (uint32_t k = 0; k < 2 && x + k < width; ++k) {
+        const int32_t c = 298 * (line[x * 2 + k * 2] - 16);
+        uint8_t* px = out + (x + k) * 3;
+        px[0] = Clamp8((c + 409 * cr + 128) >> 8);
+        px[1] = Clamp8((c - 100 * cb - 208 * cr + 128) >> 8);
+        px[2] = Clamp8((c + 516 * cb + 128) >> 8);
+      }
+    }
+  }
+}
+
+namespace {
+
+// libpng reports its errors by long-jumping back into this function, so it holds only
+// trivially destructible objects. 0 on success, else which step failed.
+int WritePngRows(FILE* file, const uint8_t* rgb, uint32_t width, uint32_t height) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return 1;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return 2;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 1);  // frames are many and large: favour speed
+  png_write_info(png, info);
+  for (uint32_t y = 0; y < height; ++y) png_write_row(png, rgb + size_t{y} * width * 3);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return 0;
+}
+
+}  // namespace
+
+bool WriteRgbPng(const std::string& path, const uint8_t* rgb, uint32_t width, uint32_t height,
+                 std::string* error) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    *error = "cannot open " + path + " for writing";
+    return false;
+  }
+  const int failure = WritePngRows(file, rgb, width, height);
+  const bool closed = std::fclose(file) == 0;
+  if (failure == 1) *error = "cannot start the PNG writer for " + path;
+  else if (failure != 0) *error = "cannot write " + path;
+  else if (!closed) *error = "cannot finish " + path;
+  return failure == 0 && closed;
+}
+
+void PresenterStart(const std::string& dumpFolder, bool window) {
+  Presenter& p = State();
+  std::lock_guard<std::mutex> guard(p.lock);
+  if (p.dumpFolder != dumpFolder) {
+    p.dumpFolder = dumpFolder;
+    p.folderReady = false;
+    p.dumpedFrames = 0;
+  }
+  if (!p.thread.joinable() && (window || !dumpFolder.empty())) {
+    p.wantWindow = window;
+    p.stop = false;
+    p.thread = std::thread(PresenterThread);
+    if (!p.exitHandlerInstalled) {
+      p.exitHandlerInstalled = true;
+      std::atexit(StopAtExit);
+    }
+  }
+  p.active = p.thread.joinable() && (p.wantWindow || !p.dumpFolder.empty());
+}
+
+bool PresenterActive() { return State().active.load(); }
+
+void PresenterSubmit(PresentedFrame frame) {
+  Presenter& p = State();
+  std::unique_lock<std::mutex> guard(p.lock);
+  if (!p.thread.joinable() || p.stop) return;
+  p.changed.wait(guard, [&] { return p.queue.size() < kMaxQueuedFrames || p.stop; });
+  if (p.stop) return;
+  p.queue.push_back(std::move(frame));
+  p.changed.notify_all();
+}
+
+void PresenterWaitIdle() {
+  Presenter& p = State();
+  std::unique_lock<std::mutex> guard(p.lock);
+  p.changed.wait(guard, [&] { return !p.thread.joinable() || (p.queue.empty() && !p.busy); });
+}
+
+void PresenterStop() {
+  Presenter& p = State();
+  std::thread thread;
+  {
+    std::lock_guard<std::mutex> guard(p.lock);
+    p.stop = true;
+    p.active = false;
+    thread = std::move(p.thread);
+    p.changed.notify_all();
+  }
+  if (thread.joinable()) thread.join();
+}
+
+}  // namespace kestrel::vi

@@ -1,0 +1,251 @@
+// Copies out of the embedded frame buffer: the display copy's Y Cb Y Cr against values
+// worked out by hand, its filter and scaling, clearing after a copy, texture copies
+// read back through the texture unit, the box filter and refused destinations.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "ColorPrinting.h"
+#include "TextureTestSupport.h"
+#include "platform/arena/ConsoleArena.h"
+#include "platform/gx/EfbCopy.h"
+#include "platform/gx/TextureUnit.h"
+#include "platform/os/OSArena.h"
+
+using namespace kestrel::gx;
+
+namespace {
+
+constexpr Color8 kBlack{0, 0, 0, 255};
+constexpr Color8 kWhite{255, 255, 255, 255};
+constexpr Color8 kRed{255, 0, 0, 255};
+constexpr Color8 kGreen{0, 255, 0, 255};
+constexpr Color8 kBlue{0, 0, 255, 255};
+constexpr Color8 kGrey{128, 128, 128, 255};
+
+// Scratch console memory for copy destinations, well past what the texture tests use.
+uint8_t* Scratch(uint32_t offset = 0) {
+  return static_cast<uint8_t*>(OSGetMEM2ArenaLo()) + (40u << 20) + offset;
+}
+uint32_t Address(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+void Paint(EmbeddedFrameBuffer& efb, uint32_t left, uint32_t top, uint32_t width,
+           const std::vector<Color8>& pixels) {
+  for (size_t i = 0; i < pixels.size(); ++i)
+    efb.WriteColor(left + static_cast<uint32_t>(i % width), top + static_cast<uint32_t>(i / width), pixels[i]);
+}
+
+TextureObject CopiedTexture(uint32_t address, TextureFormat format, uint16_t width, uint16_t height) {
+  TextureObject object;
+  object.imageAddress = address;
+  object.width = width;
+  object.height = height;
+  object.format = format;
+  object.wrapS = object.wrapT = WrapMode::Clamp;
+  object.minFilter = object.magFilter = TextureFilter::Near;
+  return object;
+}
+
+}  // namespace
+
+TEST(EfbCopy, DisplayCopyWritesStudioRangeYCbYCr) {
+  // Per pixel (Y, Cb, Cr): black (16,128,128), white (235,128,128), red (82,90,240),
+  // blue (41,240,110), green (144,54,34), grey 128 (126,128,128). A pair shares the
+  // rounded mean of its two Cb and of its two Cr.
+  auto efb = std::make_unique<EmbeddedFrameBuffer>();
+  Paint(*efb, 2, 3, 4, {kBlack, kWhite, kRed, kBlue, kGreen, kGrey, kBlack, kWhite});
+  EfbCopy copy(*efb);
+  copy.SetDisplayCopySource(2, 3, 4, 2);
+  copy.SetDisplayCopyDestination(4, 2);
+  EXPECT_EQ(copy.SetDisplayCopyYScale(1.0f), 2u);
+  uint8_t* xfb = Scratch();
+  std::memset(xfb, 0xEE, 32);
+  ASSERT_TRUE(copy.CopyDisplay(Address(xfb), false));
+  const uint8_t expected[16] = {0x10, 0x80, 0xEB, 0x80, 0x52, 0xA5, 0x29, 0xAF,
+                                0x90, 0x5B, 0x7E, 0x51, 0x10, 0x80, 0xEB, 0x80};
+  EXPECT_EQ(std::vector<uint8_t>(xfb, xfb + 16), std::vector<uint8_t>(expected, expected + 16));
+  EXPECT_EQ(xfb[16], 0xEE);  // nothing past the 2 lines of 4 pixels
+}
+
+TEST(EfbCopy, DisplayCopyFilterAndGammaChangeTheLines) {
+  // One white line between black ones through the interlaced modes' filter (a quarter
+  // of each neighbour): the line keeps (32 x 255 + 32) >> 6 = 128 -> Y 126; its
+  // neighbours get 64 -> Y 71. Gamma 2.2 lifts 64 to round(255 (64/255)^(1/2.2)) = 136
+  // -> Y 133, and 128 to 186 -> Y 176.
+  auto efb = std::make_unique<EmbeddedFrameBuffer>();
+  Paint(*efb, 0, 0, 2, {kBlack, kBlack, kWhite, kWhite, kBlack, kBlack});
+  EfbCopy copy(*efb);
+  const uint8_t deflicker[7] = {8, 8, 10, 12, 10, 8, 8};
+  copy.SetCopyFilter(false, nullptr, true, deflicker);
+  copy.SetDisplayCopySource(0, 0, 2, 3);
+  copy.SetDisplayCopyDestination(2, 3);
+  copy.SetDisplayCopyYScale(1.0f);
+  struct Case {
+    uint32_t gamma;
+    uint8_t lumaOfLines[3];
+  } cases[] = {{0, {71, 126, 71}}, {2, {133, 176, 133}}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(copy.SetDisplayCopyGamma(c.gamma));
+    uint8_t* xfb = Scratch();
+    ASSERT_TRUE(copy.CopyDisplay(Address(xfb), false));
+    for (int line = 0; line < 3; ++line)
+      EXPECT_EQ(xfb[line * 4], c.lumaOfLines[line]) << "gamma " << c.gamma << " line " << line;
+  }
+  EXPECT_FALSE(copy.SetDisplayCopyGamma(3));
+}
+
+TEST(EfbCopy, VerticalScaleFillsTheExternalFrameBufferLines) {
+  // Lines a scale gives: exactly the XFB's where a 1/256 step allows it, else one more
+  // (448 -> 528 needs a step of 217.2: 217 gives 529), which the destination height
+  // then cuts.
+  struct Case {
+    uint16_t efbHeight, xfbHeight;
+    uint32_t lines;
+  } cases[] = {{448, 480, 480}, {480, 480, 480}, {264, 528, 528}, {448, 528, 529}, {500, 480, 500}};
+  for (const Case& c : cases) {
+    const float scale = GetYScaleFactor(c.efbHeight, c.xfbHeight);
+    EXPECT_EQ(ScaledLineCount(c.efbHeight, YScaleStep(scale)), c.lines) << c.efbHeight << " -> " << c.xfbHeight;
+  }
+  {
+    auto efb = std::make_unique<EmbeddedFrameBuffer>();
+    EfbCopy copy(*efb);
+    copy.SetDisplayCopySource(0, 0, 640, 448);
+    copy.SetDisplayCopyDestination(640, 528);
+    EXPECT_EQ(copy.SetDisplayCopyYScale(GetYScaleFactor(448, 528)), 529u);
+    EXPECT_EQ(copy.DisplayCopyLines(), 528u);
+    EXPECT_EQ(copy.DisplayCopyBytes(), 640u * 2 * 528);
+  }
+  // Doubling repeats each source line.
+  auto efb = std::make_unique<EmbeddedFrameBuffer>();
+  Paint(*efb, 0, 0, 2, {kWhite, kWhite, kBlack, kBlack});
+  EfbCopy copy(*efb);
+  copy.SetDisplayCopySource(0, 0, 2, 2);
+  copy.SetDisplayCopyDestination(2, 4);
+  EXPECT_EQ(copy.SetDisplayCopyYScale(GetYScaleFactor(2, 4)), 4u);
+  uint8_t* xfb = Scratch();
+  ASSERT_TRUE(copy.CopyDisplay(Address(xfb), false));
+  EXPECT_EQ((std::vector<uint8_t>{xfb[0], xfb[4], xfb[8], xfb[12]}), (std::vector<uint8_t>{235, 235, 16, 16}));
+}
+
+TEST(EfbCopy, ClearAfterCopySetsTheSourceRectangleOnly) {
+  for (bool texture : {false, true}) {
+    auto efb = std::make_unique<EmbeddedFrameBuffer>();
+    efb->Clear(kRed, 0x1000);
+    EfbCopy copy(*efb);
+    copy.SetCopyClear({10, 20, 30, 40}, 0xABCDEF);
+    copy.SetDisplayCopySource(4, 4, 4, 2);
+    copy.SetDisplayCopyDestination(4, 2);
+    copy.SetTextureCopySource(4, 4, 4, 2);
+    ASSERT_TRUE(copy.SetTextureCopyDestination(4, 2, uint32_t(CopyFormat::RGBA8), false));
+    const bool copied = texture ? copy.CopyTexture(Address(Scratch()), true) : copy.CopyDisplay(Address(Scratch()), true);
+    ASSERT_TRUE(copied);
+    for (uint32_t y = 3; y <= 6; ++y)
+      for (uint32_t x = 3; x <= 8; ++x) {
+        const bool inside = x >= 4 && x < 8 && y >= 4 && y < 6;
+        EXPECT_EQ(efb->ReadColor(x, y), inside ? (Color8{10, 20, 30, 255}) : kRed) << x << "," << y;
+        EXPECT_EQ(efb->ReadDepth(x, y), inside ? 0xABCDEFu : 0x1000u) << x << "," << y;
+      }
+  }
+}
+
+TEST(EfbCopy, RefusedDestinationWritesNothingButStillClears) {
+  auto efb = std::make_unique<EmbeddedFrameBuffer>();
+  efb->Clear(kWhite, 0);
+  EfbCopy copy(*efb);
+  copy.SetCopyClear(kBlack, kMaxDepth);
+  copy.SetTextureCopySource(0, 0, 8, 4);
+  ASSERT_TRUE(copy.SetTextureCopyDestination(8, 4, uint32_t(CopyFormat::RGBA8), false));
+  // The last 64 bytes of the second bank: the 128-byte copy would run past its end.
+  auto* bankEnd = static_cast<uint8_t*>(OSGetMEM2ArenaHi());
+  uint8_t* tail = bankEnd - 64;
+  std::memset(tail, 0x5A, 64);
+  EXPECT_FALSE(copy.CopyTexture(Address(tail), true));
+  EXPECT_EQ(tail[0], 0x5A);
+  EXPECT_FALSE(copy.CopyTexture(0, true));
+  EXPECT_EQ(efb->ReadColor(0, 0), kBlack);
+  EXPECT_FALSE(copy.SetTextureCopyDestination(8, 4, 7, false));  // not a copy format
+}
+
+TEST(EfbCopy, TextureCopyReadsBackThroughTheTextureUnit) {
+  // A 6x5 rectangle (not whole tiles in either format) of an RGBA6 buffer.
+  auto efb = std::make_unique<EmbeddedFrameBuffer>();
+  ASSERT_TRUE(efb->SetPixelFormat(PixelFormat::RGBA6_Z24));
+  test::TestRandom random(7);
+  for (uint32_t y = 0; y < 8; ++y)
+    for (uint32_t x = 0; x < 10; ++x) {
+      const uint32_t v = random.Next();
+      efb->WriteColor(x, y, {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 3)});
+    }
+  EfbCopy copy(*efb);
+  copy.SetTextureCopySource(3, 2, 6, 5);
+  ASSERT_TRUE(copy.SetTextureCopyDestination(6, 5, uint32_t(CopyFormat::RGBA8), false));
+  uint8_t* image = Scratch(4096);
+  ASSERT_TRUE(copy.CopyTexture(Address(image), false));
+  TextureMap map;
+  ASSERT_TRUE(map.Load(CopiedTexture(Address(image), TextureFormat::RGBA8, 6, 5)));
+  for (uint32_t y = 0; y < 5; ++y)
+    for (uint32_t x = 0; x < 6; ++x) {
+      const Color8 c = efb->ReadColor(3 + x, 2 + y);
+      EXPECT_EQ(map.Fetch(0, x, y), (Texel{c.r, c.g, c.b, c.a})) << x << "," << y;
+    }
+}
+
+TEST(EfbCopy, IntensityAndDepthCopiesReadBackAsWorkedOut) {
+  // Intensity is (77 R + 150 G + 29 B + 128) >> 8: red 77, green 149, blue 29, white
+  // 255, black 0. I4 keeps the top four bits (77 -> 4 -> 0x44). Depth 0x123456 copies to
+  // Z24X8 as (0x12, 0x34, 0x56, 0xFF) in the RGBA8 layout.
+  auto efb = std::make_unique<EmbeddedFrameBuffer>();
+  Paint(*efb, 0, 0, 5, {kRed, kGreen, kBlue, kWhite, kBlack});
+  efb->WriteDepth(0, 0, 0x123456);
+  struct Case {
+    CopyFormat format;
+    TextureFormat readAs;
+    std::vector<Texel> expected;
+  } cases[] = {
+      {CopyFormat::I8, TextureFormat::I8,
+       {{77, 77, 77, 77}, {149, 149, 149, 149}, {29, 29, 29, 29}, {255, 255, 255, 255}, {0, 0, 0, 0}}},
+      {CopyFormat::I4, TextureFormat::I4,
+       {{0x44, 0x44, 0x44, 0x44}, {0x99, 0x99, 0x99, 0x99}, {0x11, 0x11, 0x11, 0x11}, {255, 255, 255, 255}, {0, 0, 0, 0}}},
+      {CopyFormat::R8, TextureFormat::I8,
+       {{255, 255, 255, 255}, {0, 0, 0, 0}, {0, 0, 0, 0}, {255, 255, 255, 255}, {0, 0, 0, 0}}},
+      {CopyFormat::Z24X8, TextureFormat::RGBA8, {{0x12, 0x34, 0x56, 0xFF}}},
+  };
+  EfbCopy copy(*efb);
+  for (const Case& c : cases) {
+    const auto width = static_cast<uint16_t>(c.expected.size());
+    copy.SetTextureCopySource(0, 0, width, 1);
+    ASSERT_TRUE(copy.SetTextureCopyDestination(width, 1, uint32_t(c.format), false));
+    EXPECT_EQ(CopyFormatLayout(c.format), c.readAs);
+    uint8_t* image = Scratch(8192);
+    ASSERT_TRUE(copy.CopyTexture(Address(image), false));
+    TextureMap map;
+    ASSERT_TRUE(map.Load(CopiedTexture(Address(image), c.readAs, width, 1)));
+    for (uint32_t x = 0; x < width; ++x)
+      EXPECT_EQ(map.Fetch(0, x, 0), c.expected[x]) << "format " << int(c.format) << " x " << x;
+  }
+}
+
+TEST(EfbCopy, BoxFilterAveragesEachTwoByTwoBlock) {
+  // A 4x4 source to a 2x2 RGBA8 texture, so the averages show whole: red of block (0,0) is 0, 1, 2, 4 -> (7 + 2) / 4 = 2; block (1,0) 10, 10, 11, 11 ->
+  // 10.5 rounds up to 11; block (0,1) 255 x 3 and 0 -> 191.25 -> 191.
+  auto efb = std::make_unique<EmbeddedFrameBuffer>();
+  auto px = [](uint8_t r) { return Color8{r, 7, 200, 255}; };
+  Paint(*efb, 0, 0, 4,
+        {px(0), px(1), px(10), px(10),       //
+         px(2), px(4), px(11), px(11),       //
+         px(255), px(255), px(40), px(40),   //
+         px(255), px(0), px(40), px(40)});
+  EfbCopy copy(*efb);
+  copy.SetTextureCopySource(0, 0, 4, 4);
+  ASSERT_TRUE(copy.SetTextureCopyDestination(2, 2, uint32_t(CopyFormat::RGBA8), true));
+  uint8_t* image = Scratch(12288);
+  ASSERT_TRUE(copy.CopyTexture(Address(image), false));
+  TextureMap map;
+  ASSERT_TRUE(map.Load(CopiedTexture(Address(image), TextureFormat::RGBA8, 2, 2)));
+  const uint8_t reds[4] = {2, 11, 191, 40};
+  for (uint32_t i = 0; i < 4; ++i)
+    EXPECT_EQ(map.Fetch(0, i % 2, i / 2), (Texel{reds[i], 7, 200, 255})) << i;
+}

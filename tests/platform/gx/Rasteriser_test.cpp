@@ -1,0 +1,516 @@
+// Clipping, set-up and rasterisation: which pixels a primitive covers (fill rule,
+// culling, clipping, scissor, lines and points) and what a fragment carries (depth,
+// Gouraud colours, perspective-correct texture coordinates and their derivatives).
+// Expected values are worked out by hand from pixel centres at (x + 0.5, y + 0.5).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ColorPrinting.h"
+#include "platform/gx/EmbeddedFrameBuffer.h"
+#include "platform/gx/PrimitiveAssembler.h"
+#include "platform/gx/Rasteriser.h"
+
+using namespace kestrel::gx;
+
+namespace {
+
+// Collects fragments by pixel and counts how often each pixel was drawn.
+class Frame final : public FragmentSink {
+ public:
+  void DrawFragment(const Fragment& f) override {
+    ++hits[{f.x, f.y}];
+    last[{f.x, f.y}] = f;
+  }
+  int MaxHits() const {
+    int most = 0;
+    for (const auto& [pixel, count] : hits) most = std::max(most, count);
+    return most;
+  }
+  bool Covered(uint32_t x, uint32_t y) const { return hits.count({x, y}) != 0; }
+  const Fragment& At(uint32_t x, uint32_t y) const { return last.at({x, y}); }
+  // The covered pixels as "x,y " in row order.
+  std::string Pixels() const {
+    std::map<std::pair<uint32_t, uint32_t>, int> byRow;
+    for (const auto& [pixel, count] : hits) byRow[{pixel.second, pixel.first}] = count;
+    std::string s;
+    for (const auto& [pixel, count] : byRow) s += std::to_string(pixel.second) + "," + std::to_string(pixel.first) + " ";
+    return s;
+  }
+  // Rows of the top-left w x h pixels: '.' not drawn, '#' drawn once, a digit drawn
+  // that many times.
+  std::string Art(uint32_t w, uint32_t h) const {
+    std::string s;
+    for (uint32_t y = 0; y < h; ++y) {
+      for (uint32_t x = 0; x < w; ++x) {
+        const auto it = hits.find({x, y});
+        s += it == hits.end() ? '.' : it->second == 1 ? '#' : static_cast<char>('0' + std::min(it->second, 9));
+      }
+      s += '\n';
+    }
+    return s;
+  }
+  std::map<std::pair<uint32_t, uint32_t>, int> hits;
+  std::map<std::pair<uint32_t, uint32_t>, Fragment> last;
+};
+
+// A 64 x 64 viewport at the origin, depth 0 to 1, scissor the same.
+struct Bench {
+  Bench() {
+    raster.SetViewport(Viewport{0.0f, 0.0f, 64.0f, 64.0f, 0.0f, 1.0f});
+    raster.SetScissor(Scissor{0, 0, 64, 64});
+  }
+  Frame frame;
+  Rasteriser raster{frame};
+  PrimitiveAssembler assembler{raster};
+};
+
+// A vertex that lands at window pixel position (x, y) with depth fraction d (0 near,
+// 1 far) and clip-space w.
+ClipVertex At(double x, double y, double d = 0.5, float w = 1.0f) {
+  ClipVertex v;
+  v.position[0] = static_cast<float>((x / 32.0 - 1.0) * w);
+  v.position[1] = static_cast<float>((1.0 - y / 32.0) * w);
+  v.position[2] = static_cast<float>((d - 1.0) * w);
+  v.position[3] = w;
+  v.colors[0] = {0, 0, 0, 255};
+  return v;
+}
+
+ClipVertex WithColor(ClipVertex v, Color8 c) {
+  v.colors[0] = c;
+  return v;
+}
+
+ClipVertex WithTexCoord(ClipVertex v, float s, float t, float q = 1.0f) {
+  v.texCoords[0][0] = s;
+  v.texCoords[0][1] = t;
+  v.texCoords[0][2] = q;
+  return v;
+}
+
+constexpr double kDepth = static_cast<double>(kMaxDepth);
+
+}  // namespace
+
+TEST(Rasteriser, TopAndLeftEdgesBelongToTheTriangleRightAndBottomOnesDoNot) {
+  // Both halves of the square (0.5, 0.5)-(4.5, 4.5), whose edges all run through
+  // pixel centres, in both windings.
+  struct Case {
+    double x[3], y[3];
+    const char* art;
+  };
+  const Case cases[] = {
+      {{0.5, 4.5, 0.5}, {0.5, 0.5, 4.5}, "####.\n###..\n##...\n#....\n.....\n"},
+      {{0.5, 0.5, 4.5}, {0.5, 4.5, 0.5}, "####.\n###..\n##...\n#....\n.....\n"},
+      {{4.5, 4.5, 0.5}, {0.5, 4.5, 4.5}, ".....\n...#.\n..##.\n.###.\n.....\n"},
+      {{4.5, 0.5, 4.5}, {0.5, 4.5, 4.5}, ".....\n...#.\n..##.\n.###.\n.....\n"},
+  };
+  for (const Case& c : cases) {
+    Bench b;
+    b.raster.DrawTriangle(At(c.x[0], c.y[0]), At(c.x[1], c.y[1]), At(c.x[2], c.y[2]));
+    EXPECT_EQ(b.frame.Art(5, 5), c.art);
+  }
+}
+
+TEST(Rasteriser, TrianglesOfAJitteredMeshCoverEveryPixelExactlyOnce) {
+  // A 4 x 4 grid of cells over (0, 0)-(32, 32); inner vertices moved by up to 1.5
+  // pixels in half pixels (so that many shared edges run through pixel centres),
+  // cells split along alternating diagonals, alternating windings. Shared edges
+  // must be drawn once and leave no gaps.
+  Bench b;
+  double vx[5][5];
+  double vy[5][5];
+  uint32_t seed = 12345;
+  for (int j = 0; j <= 4; ++j) {
+    for (int i = 0; i <= 4; ++i) {
+      vx[j][i] = 8.0 * i;
+      vy[j][i] = 8.0 * j;
+      if (i > 0 && i < 4 && j > 0 && j < 4) {
+        seed = seed * 1103515245u + 12345u;
+        vx[j][i] += static_cast<int>((seed >> 16) % 7 - 3) / 2.0;
+        seed = seed * 1103515245u + 12345u;
+        vy[j][i] += static_cast<int>((seed >> 16) % 7 - 3) / 2.0;
+      }
+    }
+  }
+  auto V = [&](int i, int j) { return At(vx[j][i], vy[j][i]); };
+  for (int j = 0; j < 4; ++j) {
+    for (int i = 0; i < 4; ++i) {
+      const bool flip = (i + j) % 2 == 1;
+      ClipVertex a = V(i, j), c = V(i + 1, j + 1), p = V(i + 1, j), q = V(i, j + 1);
+      if (flip) {
+        a = V(i + 1, j), c = V(i, j + 1), p = V(i + 1, j + 1), q = V(i, j);
+      }
+      if (i % 2 == 0) {
+        b.raster.DrawTriangle(a, p, c);
+        b.raster.DrawTriangle(a, c, q);
+      } else {
+        b.raster.DrawTriangle(a, c, p);
+        b.raster.DrawTriangle(q, c, a);
+      }
+    }
+  }
+  EXPECT_EQ(b.frame.MaxHits(), 1);
+  EXPECT_EQ(b.frame.hits.size(), 32u * 32u);
+  for (uint32_t y = 0; y < 32; ++y) {
+    for (uint32_t x = 0; x < 32; ++x) ASSERT_TRUE(b.frame.Covered(x, y)) << x << "," << y;
+  }
+}
+
+TEST(Rasteriser, GouraudColoursAreInterpolatedAtPixelCentres) {
+  // Red at (0, 0), green at (16, 0), blue at (0, 16) with alpha 128, w = 1: at a
+  // centre (px, py) green is 255 px / 16, blue 255 py / 16, red the rest, alpha
+  // 255 - 127 py / 16, rounded to nearest.
+  Bench b;
+  b.raster.DrawTriangle(WithColor(At(0, 0), {255, 0, 0, 255}), WithColor(At(16, 0), {0, 255, 0, 255}),
+                        WithColor(At(0, 16), {0, 0, 255, 128}));
+  struct Case {
+    uint32_t x, y;
+    Color8 expected;
+  };
+  const Case cases[] = {
+      {0, 0, {239, 8, 8, 251}},       // 255 x 15/16 = 239.06, 255/32 = 7.97, alpha 255 - 127/32
+      {3, 5, {112, 56, 88, 211}},     // 255 x 7/16 = 111.56, 255 x 3.5/16 = 55.78, 255 x 5.5/16 = 87.66
+      {7, 7, {16, 120, 120, 195}},    // 255/16 = 15.94, 255 x 7.5/16 = 119.53, 255 - 127 x 7.5/16
+      {14, 0, {16, 231, 8, 251}},     // 255 x 14.5/16 = 231.09
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(b.frame.Covered(c.x, c.y));
+    EXPECT_EQ(b.frame.At(c.x, c.y).colors[0], c.expected) << c.x << "," << c.y;
+  }
+}
+
+TEST(Rasteriser, TextureCoordinatesAndColoursArePerspectiveCorrect) {
+  // The right corner is four times as far (w = 4). With b1 = px / 16 and b2 = py / 16,
+  // 1/w = 1 - 3 b1 / 4, so s = (b1 / 4) / (1 - 3 b1 / 4) and t = b2 / (1 - 3 b1 / 4);
+  // ds/dx = (1/64) / (1 - 3 b1 / 4)^2.
+  Bench b;
+  b.raster.SetInterpolatedCounts(1, 1);
+  b.raster.DrawTriangle(WithTexCoord(WithColor(At(0, 0, 0.5, 1.0f), {0, 0, 0, 255}), 0, 0),
+                        WithTexCoord(WithColor(At(16, 0, 0.5, 4.0f), {255, 0, 0, 255}), 1, 0),
+                        WithTexCoord(WithColor(At(0, 16, 0.5, 1.0f), {0, 0, 0, 255}), 0, 1));
+  struct Case {
+    uint32_t x, y;
+    double s, t, dsdx;
+    uint8_t red;
+  };
+  const Case cases[] = {
+      {0, 0, 1.0 / 125, 4.0 / 125, (1.0 / 64) / ((125.0 / 128) * (125.0 / 128)), 2},   // 255/125 = 2.04
+      {7, 0, 15.0 / 83, 4.0 / 83, (1.0 / 64) / ((83.0 / 128) * (83.0 / 128)), 46},     // 46.08
+      {7, 3, 15.0 / 83, 28.0 / 83, (1.0 / 64) / ((83.0 / 128) * (83.0 / 128)), 46},
+      {12, 1, 25.0 / 53, 12.0 / 53, (1.0 / 64) / ((53.0 / 128) * (53.0 / 128)), 120},  // 120.28
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(b.frame.Covered(c.x, c.y));
+    const Fragment& f = b.frame.At(c.x, c.y);
+    EXPECT_NEAR(f.texCoords[0].s, c.s, 1e-6) << c.x << "," << c.y;
+    EXPECT_NEAR(f.texCoords[0].t, c.t, 1e-6) << c.x << "," << c.y;
+    EXPECT_NEAR(f.texCoords[0].dsdx, c.dsdx, 1e-6) << c.x << "," << c.y;
+    EXPECT_EQ(f.colors[0].r, c.red) << c.x << "," << c.y;
+  }
+}
+
+TEST(Rasteriser, TextureCoordinatesAreDividedByQAtEveryPixel) {
+  // w = 1, s = 0, 2, 0 and q = 1, 2, 1: s / q = 2 b1 / (1 + b1).
+  Bench b;
+  b.raster.SetInterpolatedCounts(0, 1);
+  b.raster.DrawTriangle(WithTexCoord(At(0, 0), 0, 0, 1), WithTexCoord(At(16, 0), 2, 0, 2),
+                        WithTexCoord(At(0, 16), 0, 0, 1));
+  EXPECT_NEAR(b.frame.At(7, 0).texCoords[0].s, 30.0 / 47, 1e-6);     // b1 = 15/32
+  EXPECT_NEAR(b.frame.At(3, 9).texCoords[0].s, 14.0 / 39, 1e-6);     // b1 = 7/32
+  EXPECT_EQ(b.frame.At(3, 9).colors[0], Color8{});                   // no channel interpolated
+}
+
+TEST(Rasteriser, LevelOfDetailIsLog2OfTexelsPerPixel) {
+  struct Case {
+    FragmentTexCoord coordinate;
+    uint32_t width, height;
+    float lod;
+  };
+  const Case cases[] = {
+      {{0, 0, 1.0f / 16, 0, 0, 1.0f / 16}, 64, 64, 2.0f},        // 4 texels a pixel
+      {{0, 0, 1.0f / 128, 0, 0, 1.0f / 128}, 64, 64, -1.0f},     // half a texel
+      {{0, 0, 1.0f / 64, 0, 0, 1.0f / 16}, 64, 64, 2.0f},        // the longer step wins
+      {{0, 0, 3.0f / 256, 4.0f / 256, 0, 0}, 256, 256, 2.3219281f},  // step 5: log2 5
+      {{0, 0, 0, 0, 0, 0}, 64, 64, -kLodLimit},                  // a point's constant coordinate
+  };
+  for (const Case& c : cases) EXPECT_NEAR(TextureLod(c.coordinate, c.width, c.height), c.lod, 1e-6);
+  for (int k = -20; k <= 20; ++k) EXPECT_EQ(Log2Exact(std::ldexp(1.0, k)), k);
+  EXPECT_NEAR(Log2Exact(3.0), 1.584962500721156, 1e-12);
+  EXPECT_NEAR(Log2Exact(1e-7), -23.253496664211536, 1e-12);
+
+  // Through the rasteriser: s = px / 16 on a 64-texel texture is 4 texels a pixel.
+  Bench b;
+  b.raster.SetInterpolatedCounts(0, 1);
+  b.raster.DrawTriangle(WithTexCoord(At(0, 0), 0, 0), WithTexCoord(At(16, 0), 1, 0), WithTexCoord(At(0, 16), 0, 1));
+  EXPECT_NEAR(TextureLod(b.frame.At(5, 5).texCoords[0], 64, 64), 2.0f, 1e-6);
+}
+
+TEST(Rasteriser, NearPlaneClipsAwayWhatLiesInFrontOfIt) {
+  // w = 1; the corner at (0, 0) has depth fraction -1 (z = -2w, in front of the near
+  // plane), the others 1 (the far plane). z crosses -w on the line px + py = 8, whose
+  // clipped edge is a left edge: pixels with x + y from 7 to 14 are drawn.
+  Bench b;
+  b.raster.DrawTriangle(At(0, 0, -1.0), At(16, 0, 1.0), At(0, 16, 1.0));
+  for (uint32_t y = 0; y < 20; ++y) {
+    for (uint32_t x = 0; x < 20; ++x) {
+      EXPECT_EQ(b.frame.Covered(x, y), x + y >= 7 && x + y <= 14) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(b.frame.MaxHits(), 1);
+  EXPECT_EQ(b.frame.At(7, 0).depth, 0u);                                          // on the near plane
+  EXPECT_EQ(b.frame.At(5, 5).depth, static_cast<uint32_t>(0.375 * kDepth + 0.5));  // z = -0.625
+}
+
+TEST(Rasteriser, PrimitivesWhollyOutsideTheDepthRangeOrBehindTheEyeDrawNothing) {
+  struct Case {
+    const char* what;
+    ClipVertex a, b, c;
+  };
+  const Case cases[] = {
+      {"in front of the near plane", At(0, 0, -0.5), At(16, 0, -0.1), At(0, 16, -2.0)},
+      {"past the far plane", At(0, 0, 1.5), At(16, 0, 1.01), At(0, 16, 3.0)},
+      {"behind the eye", At(0, 0, 0.5, -1.0f), At(16, 0, 0.5, -2.0f), At(0, 16, 0.5, -1.0f)},
+      {"w of zero", At(0, 0, 0.5, 0.0f), At(16, 0, 0.5, 0.0f), At(0, 16, 0.5, 0.0f)},
+      {"not a number", At(8, 8), At(NAN, 0), At(8, 16)},
+      {"infinite", At(8, 8), At(16, INFINITY), At(8, 16)},
+  };
+  for (const Case& c : cases) {
+    Bench b;
+    b.raster.DrawTriangle(c.a, c.b, c.c);
+    b.raster.DrawLine(c.a, c.b);
+    b.raster.DrawLine(c.b, c.c);
+    b.raster.DrawPoint(c.b);
+    EXPECT_TRUE(b.frame.hits.empty()) << c.what;
+  }
+}
+
+TEST(Rasteriser, ViewportsWithoutSenseDrawOnlyInsideTheScissor) {
+  // Window coordinates are saturated before they become integers, so absurd viewport
+  // values give odd pictures but never undefined arithmetic.
+  const Viewport viewports[] = {
+      {0.0f, 0.0f, 1e30f, 1e30f, 0.0f, 1.0f},
+      {-1e30f, 1e30f, 64.0f, 64.0f, 0.0f, 1.0f},
+      {NAN, 0.0f, 64.0f, NAN, NAN, 1.0f},
+      {0.0f, 0.0f, 64.0f, 64.0f, 1e30f, -1e30f},
+  };
+  for (const Viewport& viewport : viewports) {
+    Bench b;
+    b.raster.SetViewport(viewport);
+    b.raster.SetInterpolatedCounts(2, 8);
+    b.raster.DrawTriangle(At(0, 0), At(64, 0), At(0, 64));
+    b.raster.DrawLine(At(0, 0), At(64, 64));
+    b.raster.DrawPoint(At(8, 8));
+    for (const auto& [pixel, fragment] : b.frame.last) {
+      EXPECT_LT(pixel.first, 64u);
+      EXPECT_LT(pixel.second, 64u);
+      EXPECT_LE(fragment.depth, kMaxDepth);
+    }
+  }
+}
+
+TEST(Rasteriser, TriangleThroughTheEyePlaneDrawsOnlyItsVisiblePart) {
+  // One corner behind the eye (w = -1): what is drawn lies inside the viewport, once,
+  // at depths inside the range.
+  Bench b;
+  b.raster.DrawTriangle(At(8, 8, 0.5, 2.0f), At(40, 8, 0.5, 2.0f), At(24, 40, 0.5, -1.0f));
+  EXPECT_FALSE(b.frame.hits.empty());
+  EXPECT_EQ(b.frame.MaxHits(), 1);
+  for (const auto& [pixel, fragment] : b.frame.last) {
+    EXPECT_LT(pixel.first, 64u);
+    EXPECT_LT(pixel.second, 64u);
+    EXPECT_LE(fragment.depth, kMaxDepth);
+  }
+}
+
+TEST(Rasteriser, GuardBandClippingKeepsHugeTrianglesWhole) {
+  // A quad whose corners are 100 viewports away covers every pixel of the viewport
+  // once.
+  Bench b;
+  const ClipVertex corners[4] = {At(-6400, -6400), At(6400, -6400), At(6400, 6400), At(-6400, 6400)};
+  b.assembler.Draw(PrimitiveType::QUADS, corners, 4);
+  EXPECT_EQ(b.frame.hits.size(), 64u * 64u);
+  EXPECT_EQ(b.frame.MaxHits(), 1);
+}
+
+TEST(Rasteriser, CullModesDropFrontOrBackFacingTriangles) {
+  // Clockwise on the screen is front facing.
+  struct Case {
+    CullMode mode;
+    bool clockwiseDrawn, counterClockwiseDrawn;
+  };
+  const Case cases[] = {
+      {CullMode::NONE, true, true},
+      {CullMode::FRONT, false, true},
+      {CullMode::BACK, true, false},
+      {CullMode::ALL, false, false},
+  };
+  for (const Case& c : cases) {
+    Bench b;
+    ASSERT_TRUE(b.raster.SetCullMode(c.mode));
+    b.raster.DrawTriangle(At(0, 0), At(8, 0), At(0, 8));    // clockwise, pixels near (0, 0)
+    b.raster.DrawTriangle(At(20, 0), At(20, 8), At(28, 0));  // counter-clockwise
+    EXPECT_EQ(b.frame.Covered(1, 1), c.clockwiseDrawn) << int(c.mode);
+    EXPECT_EQ(b.frame.Covered(21, 1), c.counterClockwiseDrawn) << int(c.mode);
+    // Lines and points are never culled.
+    b.raster.DrawLine(At(40.5, 2.5), At(44.5, 2.5));
+    b.raster.DrawPoint(At(50.5, 2.5));
+    EXPECT_TRUE(b.frame.Covered(41, 2)) << int(c.mode);
+    EXPECT_TRUE(b.frame.Covered(50, 2)) << int(c.mode);
+  }
+  Bench b;
+  EXPECT_FALSE(b.raster.SetCullMode(static_cast<CullMode>(4)));
+}
+
+TEST(Rasteriser, StripsAndFansKeepTheirFirstTrianglesWinding) {
+  // A strip of four triangles and a fan of four over 16 x 8 rectangles, both counter-
+  // clockwise (back facing): culling back faces drops all, culling front faces none,
+  // and the pieces tile their rectangles exactly.
+  const ClipVertex strip[6] = {At(0, 0), At(0, 8), At(8, 0), At(8, 8), At(16, 0), At(16, 8)};
+  const ClipVertex fan[6] = {At(8, 20), At(0, 20), At(0, 28), At(8, 28), At(16, 28), At(16, 20)};
+  struct Case {
+    CullMode mode;
+    size_t pixels;
+  };
+  const Case cases[] = {{CullMode::BACK, 0}, {CullMode::FRONT, 2 * 16 * 8}, {CullMode::NONE, 2 * 16 * 8}};
+  for (const Case& c : cases) {
+    Bench b;
+    b.raster.SetCullMode(c.mode);
+    b.assembler.Draw(PrimitiveType::TRIANGLESTRIP, strip, 6);
+    b.assembler.Draw(PrimitiveType::TRIANGLEFAN, fan, 6);
+    EXPECT_EQ(b.frame.hits.size(), c.pixels) << int(c.mode);
+    EXPECT_LE(b.frame.MaxHits(), 1) << int(c.mode);
+  }
+}
+
+TEST(Rasteriser, LinesCoverTheirWidthAcrossTheMajorAxisWithTheFillRule) {
+  struct Case {
+    const char* what;
+    double x0, y0, x1, y1;
+    float width;
+    const char* pixels;
+  };
+  const Case cases[] = {
+      {"horizontal", 2.5, 4.5, 9.5, 4.5, 1.0f, "2,4 3,4 4,4 5,4 6,4 7,4 8,4 "},
+      {"vertical", 3.5, 1.5, 3.5, 5.5, 1.0f, "3,1 3,2 3,3 3,4 "},
+      {"right to left", 6.5, 1.5, 2.5, 1.5, 1.0f, "2,1 3,1 4,1 5,1 "},
+      {"two pixels wide", 2.5, 4.5, 6.5, 4.5, 2.0f, "2,3 3,3 4,3 5,3 2,4 3,4 4,4 5,4 "},
+      // y goes 3/8 of a pixel per column; at column 6 the line is at 4.0 and the
+      // centres 3.5 and 4.5 lie on its edges: the lower edge is a left edge.
+      {"slanted", 2.5, 2.5, 10.5, 5.5, 1.0f, "2,2 3,2 4,3 5,3 6,4 7,4 8,4 9,5 "},
+      {"zero width", 2.5, 4.5, 9.5, 4.5, 0.0f, ""},
+      {"zero length", 2.5, 4.5, 2.5, 4.5, 1.0f, ""},
+  };
+  for (const Case& c : cases) {
+    Bench b;
+    b.raster.SetLineWidth(c.width);
+    b.raster.DrawLine(At(c.x0, c.y0), At(c.x1, c.y1));
+    EXPECT_EQ(b.frame.Pixels(), c.pixels) << c.what;
+    EXPECT_LE(b.frame.MaxHits(), 1) << c.what;
+  }
+}
+
+TEST(Rasteriser, LineStripsDrawSharedEndsOnceAndInterpolateAlongTheLine) {
+  Bench b;
+  const ClipVertex strip[3] = {WithColor(At(2.5, 2.5), {0, 0, 0, 255}), WithColor(At(6.5, 2.5), {200, 0, 0, 255}),
+                               WithColor(At(6.5, 6.5), {200, 100, 0, 255})};
+  b.assembler.Draw(PrimitiveType::LINESTRIP, strip, 3);
+  EXPECT_EQ(b.frame.Pixels(), "2,2 3,2 4,2 5,2 6,2 6,3 6,4 6,5 ");
+  EXPECT_EQ(b.frame.MaxHits(), 1);
+  EXPECT_EQ(b.frame.At(4, 2).colors[0], (Color8{100, 0, 0, 255}));  // half way
+  EXPECT_EQ(b.frame.At(6, 4).colors[0], (Color8{200, 50, 0, 255}));
+}
+
+TEST(Rasteriser, PointsAreSquaresOfTheirSizeAroundTheVertex) {
+  struct Case {
+    double x, y;
+    float size;
+    const char* pixels;
+  };
+  const Case cases[] = {
+      {5.5, 5.5, 1.0f, "5,5 "},
+      {5.0, 5.0, 1.0f, "4,4 "},  // a centre on the square's left and top edges
+      {5.0, 5.0, 2.0f, "4,4 5,4 4,5 5,5 "},
+      {5.5, 5.5, 3.0f, "4,4 5,4 6,4 4,5 5,5 6,5 4,6 5,6 6,6 "},
+      {5.5, 5.5, 0.0f, ""},
+  };
+  for (const Case& c : cases) {
+    Bench b;
+    b.raster.SetPointSize(c.size);
+    b.raster.DrawPoint(WithColor(At(c.x, c.y, 0.25), {1, 2, 3, 4}));
+    EXPECT_EQ(b.frame.Pixels(), c.pixels) << c.x << "," << c.y << " size " << c.size;
+    for (const auto& [pixel, fragment] : b.frame.last) {
+      EXPECT_EQ(fragment.colors[0], (Color8{1, 2, 3, 4}));
+      EXPECT_EQ(fragment.depth, static_cast<uint32_t>(0.25 * kDepth + 0.5));
+    }
+  }
+}
+
+TEST(Rasteriser, ScissorLimitsThePixelsDrawn) {
+  struct Case {
+    Scissor scissor;
+    uint32_t left, top, right, bottom;  // drawn rectangle, right and bottom exclusive
+  };
+  const Case cases[] = {
+      {{3, 4, 5, 6}, 3, 4, 8, 10},
+      {{60, 62, 100, 100}, 60, 62, 64, 64},  // the quad ends at the viewport
+      {{0, 0, 0, 10}, 0, 0, 0, 0},
+      {{0xFFFFFFF0u, 0, 0x20, 64}, 0, 0, 0, 0},  // left + width wraps around
+      {{70, 0, 10, 10}, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Bench b;
+    b.raster.SetScissor(c.scissor);
+    const ClipVertex quad[4] = {At(0, 0), At(64, 0), At(64, 64), At(0, 64)};
+    b.assembler.Draw(PrimitiveType::QUADS, quad, 4);
+    const size_t expected = size_t{c.right - c.left} * (c.bottom - c.top);
+    EXPECT_EQ(b.frame.hits.size(), expected) << c.scissor.left << "," << c.scissor.top;
+    for (const auto& [pixel, count] : b.frame.hits) {
+      EXPECT_TRUE(pixel.first >= c.left && pixel.first < c.right && pixel.second >= c.top && pixel.second < c.bottom);
+    }
+  }
+}
+
+TEST(Rasteriser, CoPlanarModeTakesDepthFromTheLastTriangleDrawnBeforeIt) {
+  // The reference triangle is culled (as the game sends it) and slopes from depth 0 at
+  // x = 0 to the far plane at x = 64; the co-planar triangle itself sits at 0.75.
+  Bench b;
+  b.raster.SetCullMode(CullMode::ALL);
+  b.raster.DrawTriangle(At(0, 0, 0.0), At(64, 0, 1.0), At(0, 64, 0.0));
+  EXPECT_TRUE(b.frame.hits.empty());
+  b.raster.SetCullMode(CullMode::NONE);
+  b.raster.SetCoPlanar(true);
+  b.raster.DrawTriangle(At(0, 0, 0.75), At(32, 0, 0.75), At(0, 32, 0.75));
+  EXPECT_EQ(b.frame.At(10, 3).depth, static_cast<uint32_t>(10.5 / 64 * kDepth + 0.5));
+  EXPECT_EQ(b.frame.At(20, 1).depth, static_cast<uint32_t>(20.5 / 64 * kDepth + 0.5));
+  // Triangles drawn in co-planar mode do not move the reference plane.
+  b.raster.DrawTriangle(At(40, 40, 0.75), At(50, 40, 0.75), At(40, 50, 0.75));
+  b.raster.SetCoPlanar(false);
+  b.raster.DrawTriangle(At(0, 0, 0.75), At(32, 0, 0.75), At(0, 32, 0.75));
+  EXPECT_EQ(b.frame.At(10, 3).depth, static_cast<uint32_t>(0.75 * kDepth + 0.5));
+}
+
+TEST(Rasteriser, CoPlanarModeWithoutAReferencePlaneKeepsEachFragmentsOwnDepth) {
+  struct Case {
+    const char* what;
+    bool drawReference;
+    ClipVertex a, b, c;
+  };
+  const Case cases[] = {
+      {"no triangle before", false, At(0, 0), At(1, 0), At(0, 1)},
+      {"reference without area", true, At(0, 0, 0.1), At(8, 8, 0.2), At(16, 16, 0.3)},
+  };
+  for (const Case& c : cases) {
+    Bench b;
+    if (c.drawReference) b.raster.DrawTriangle(c.a, c.b, c.c);
+    b.raster.SetCoPlanar(true);
+    b.raster.DrawTriangle(At(0, 0, 0.75), At(32, 0, 0.75), At(0, 32, 0.75));
+    EXPECT_EQ(b.frame.At(10, 3).depth, static_cast<uint32_t>(0.75 * kDepth + 0.5)) << c.what;
+  }
+}
