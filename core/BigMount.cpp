@@ -198,13 +198,8 @@ bool ismountedarchive(const HANDLE_def* handle) {
 }
 
 uint32_t FILESYS_addbig(const char* path, uint32_t memoryFlags, int32_t priority, void* user) {
-  FILEOPERATION_def* op = reserveop();
-  if (op == nullptr) {
-    OSReport("FILESYS_addbig - no free operation record.\n");
-    return 0;
-  }
-  op->priority = priority;
-  op->user = user;
+  FILEOPERATION_def* op = reserveopfor("FILESYS_addbig", nullptr, priority, user);
+  if (op == nullptr) return 0;
   const uint32_t id = setopkind(op, FILESYS_OP_ADDBIG);
   const size_t length = path != nullptr ? strnlen(path, kFileNameLength) : 0;
   if (length == 0 || length >= static_cast<size_t>(kFileNameLength)) {
@@ -246,14 +241,8 @@ uint32_t FILESYS_addbig(const char* path, uint32_t memoryFlags, int32_t priority
 }
 
 uint32_t FILESYS_delbig(HANDLE_def* handle, int32_t priority, void* user) {
-  FILEOPERATION_def* op = reserveop();
-  if (op == nullptr) {
-    OSReport("FILESYS_delbig - no free operation record.\n");
-    return 0;
-  }
-  op->priority = priority;
-  op->user = user;
-  op->handle = handle;
+  FILEOPERATION_def* op = reserveopfor("FILESYS_delbig", handle, priority, user);
+  if (op == nullptr) return 0;
   const uint32_t id = setopkind(op, FILESYS_OP_DELBIG);
   FileLock();
   BIGMOUNT_def* mount = nullptr;

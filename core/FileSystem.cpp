@@ -70,15 +70,18 @@ bool IsPending(const FILEOPERATION_def* op) {
 
 void ZeroOperation(FILEOPERATION_def* op) { *op = FILEOPERATION_def{}; }
 
-// Runs an operation's callback for an operation that has finished, marking it as
-// completing meanwhile.
-void CallFinishedCallback(FILEOPERATION_def* op, FILEOPCALLBACK callback, uint32_t id,
-                          int32_t status, void* user) {
-  FileLock();
+// Marks the operation's callback as running on this thread (FILESYS_waitop waits
+// for it). Under FileMutex.
+void MarkCompleting(FILEOPERATION_def* op) {
   op->completing = 1;
   op->completingThread = OSGetCurrentThread();
   ++gFileDevice.callbackDepth;
-  FileUnlock();
+}
+
+// Runs a callback marked by MarkCompleting, outside the lock, then clears the mark
+// (unless the record was collected and reserved again meanwhile).
+void RunMarkedCallback(FILEOPERATION_def* op, FILEOPCALLBACK callback, uint32_t id,
+                       int32_t status, void* user) {
   callback(id, status, user);
   FileLock();
   --gFileDevice.callbackDepth;
@@ -87,6 +90,24 @@ void CallFinishedCallback(FILEOPERATION_def* op, FILEOPCALLBACK callback, uint32
     op->completingThread = nullptr;
   }
   FileUnlock();
+}
+
+// Runs an operation's callback for an operation that has finished, marking it as
+// completing meanwhile.
+void CallFinishedCallback(FILEOPERATION_def* op, FILEOPCALLBACK callback, uint32_t id,
+                          int32_t status, void* user) {
+  FileLock();
+  MarkCompleting(op);
+  FileUnlock();
+  RunMarkedCallback(op, callback, id, status, user);
+}
+
+// handlevalid, taking FileMutex for the look.
+bool HandleIsOpen(const HANDLE_def* handle) {
+  FileLock();
+  const bool valid = handlevalid(handle);
+  FileUnlock();
+  return valid;
 }
 
 // Executes the operation that was just made current, on the calling thread.
@@ -123,9 +144,7 @@ void ExecuteOperation(FILEOPERATION_def* op) {
     }
     case FILESYS_OP_CLOSE: {
       HANDLE_def* handle = op->handle;
-      FileLock();
-      const bool valid = handlevalid(handle);
-      FileUnlock();
+      const bool valid = HandleIsOpen(handle);
       bool ok = false;
       if (valid) {
         ok = closefile(handle);
@@ -141,9 +160,7 @@ void ExecuteOperation(FILEOPERATION_def* op) {
     }
     case FILESYS_OP_READ: {
       HANDLE_def* handle = op->handle;
-      FileLock();
-      const bool valid = handlevalid(handle);
-      FileUnlock();
+      const bool valid = HandleIsOpen(handle);
       if (!valid || op->error != 0) {
         if (!valid) OSReport("FILESYS_read - not an open file handle.\n");
         iFILE_CommandCompleteCallback(0);
@@ -205,6 +222,17 @@ FILEOPERATION_def* ReserveOpenLike(const char* path, const char* caller) {
   return op;
 }
 
+// Posts an open or an existence check of the path: 0 when a table is full.
+uint32_t PostOpenLike(const char* caller, int32_t kind, const char* path, int32_t mode,
+                      int32_t priority, void* user) {
+  FILEOPERATION_def* op = ReserveOpenLike(path, caller);
+  if (op == nullptr) return 0;
+  op->argument = mode;
+  op->priority = priority;
+  op->user = user;
+  return postop(op, kind);
+}
+
 }  // namespace
 
 FileDevice gFileDevice{};
@@ -234,11 +262,30 @@ FILEOPERATION_def* reserveop() {
   return found;
 }
 
+FILEOPERATION_def* reserveopfor(const char* caller, HANDLE_def* handle, int32_t priority,
+                                void* user) {
+  FILEOPERATION_def* op = reserveop();
+  if (op == nullptr) {
+    OSReport("%s - no free operation record.\n", caller);
+    return nullptr;
+  }
+  op->handle = handle;
+  op->priority = priority;
+  op->user = user;
+  return op;
+}
+
 uint32_t setopkind(FILEOPERATION_def* op, int32_t kind) {
   FileLock();
   op->id = (op->id & 0xFFFF00FFu) | (static_cast<uint32_t>(kind) << 8);
   const uint32_t id = op->id;
   FileUnlock();
+  return id;
+}
+
+uint32_t postop(FILEOPERATION_def* op, int32_t kind) {
+  const uint32_t id = setopkind(op, kind);
+  iFILE_ExecCommand(op);
   return id;
 }
 
@@ -309,25 +356,12 @@ void iFILE_CommandCompleteCallback(int32_t ok) {
   const FILEOPCALLBACK callback = op->callback;
   const uint32_t id = op->id;
   void* const user = op->user;
-  if (callback != nullptr) {
-    // Marked before the status shows, so that no waiter sees it finished early.
-    op->completing = 1;
-    op->completingThread = OSGetCurrentThread();
-  }
+  // Marked before the status shows, so that no waiter sees it finished early.
+  if (callback != nullptr) MarkCompleting(op);
   op->status = status;
   gFileDevice.current = nullptr;
-  if (callback != nullptr) ++gFileDevice.callbackDepth;
   FileUnlock();
-  if (callback != nullptr) {
-    callback(id, status, user);
-    FileLock();
-    --gFileDevice.callbackDepth;
-    if (op->id == id) {
-      op->completing = 0;
-      op->completingThread = nullptr;
-    }
-    FileUnlock();
-  }
+  if (callback != nullptr) RunMarkedCallback(op, callback, id, status, user);
   FileLock();
   const bool dispatch = gFileDevice.callbackDepth == 0;
   FileUnlock();
@@ -398,53 +432,24 @@ int32_t FILESYS_getopts(FILESYSOPTS* block) {
 bool FILESYS_isinitialised() { return gFileDevice.operationCount != 0; }
 
 uint32_t FILESYS_open(const char* path, int32_t mode, int32_t priority, void* user) {
-  FILEOPERATION_def* op = ReserveOpenLike(path, "FILESYS_open");
-  if (op == nullptr) return 0;
-  op->argument = mode;
-  op->priority = priority;
-  op->user = user;
-  const uint32_t id = setopkind(op, FILESYS_OP_OPEN);
-  iFILE_ExecCommand(op);
-  return id;
+  return PostOpenLike("FILESYS_open", FILESYS_OP_OPEN, path, mode, priority, user);
 }
 
 uint32_t FILESYS_exists(const char* path, int32_t priority, void* user) {
-  FILEOPERATION_def* op = ReserveOpenLike(path, "FILESYS_exists");
-  if (op == nullptr) return 0;
-  op->argument = FILESYS_MODE_READ;
-  op->priority = priority;
-  op->user = user;
-  const uint32_t id = setopkind(op, FILESYS_OP_EXISTS);
-  iFILE_ExecCommand(op);
-  return id;
+  return PostOpenLike("FILESYS_exists", FILESYS_OP_EXISTS, path, FILESYS_MODE_READ, priority, user);
 }
 
 uint32_t FILESYS_close(HANDLE_def* handle, int32_t priority, void* user) {
-  FILEOPERATION_def* op = reserveop();
-  if (op == nullptr) {
-    OSReport("FILESYS_close - no free operation record.\n");
-    return 0;
-  }
-  op->handle = handle;
-  op->priority = priority;
-  op->user = user;
-  const uint32_t id = setopkind(op, FILESYS_OP_CLOSE);
-  iFILE_ExecCommand(op);
-  return id;
+  FILEOPERATION_def* op = reserveopfor("FILESYS_close", handle, priority, user);
+  return op != nullptr ? postop(op, FILESYS_OP_CLOSE) : 0;
 }
 
 uint32_t FILESYS_read(HANDLE_def* handle, int32_t offset, void* buffer, int32_t length,
                       int32_t priority, void* user) {
-  FILEOPERATION_def* op = reserveop();
-  if (op == nullptr) {
-    OSReport("FILESYS_read - no free operation record.\n");
-    return 0;
-  }
-  op->handle = handle;
+  FILEOPERATION_def* op = reserveopfor("FILESYS_read", handle, priority, user);
+  if (op == nullptr) return 0;
   op->argument = offset;
   op->buffer = buffer;
-  op->priority = priority;
-  op->user = user;
   FileLock();
   const int32_t size = handlevalid(handle) ? handle->size : 0;
   FileUnlock();
@@ -457,23 +462,12 @@ uint32_t FILESYS_read(HANDLE_def* handle, int32_t offset, void* buffer, int32_t 
   const int64_t end = int64_t{offset} + length;
   if (end > size) length = offset >= size ? 0 : size - offset;
   op->length = length < 0 ? 0 : length;
-  const uint32_t id = setopkind(op, FILESYS_OP_READ);
-  iFILE_ExecCommand(op);
-  return id;
+  return postop(op, FILESYS_OP_READ);
 }
 
 uint32_t FILESYS_size(HANDLE_def* handle, int32_t priority, void* user) {
-  FILEOPERATION_def* op = reserveop();
-  if (op == nullptr) {
-    OSReport("FILESYS_size - no free operation record.\n");
-    return 0;
-  }
-  op->handle = handle;
-  op->priority = priority;
-  op->user = user;
-  const uint32_t id = setopkind(op, FILESYS_OP_SIZE);
-  iFILE_ExecCommand(op);
-  return id;
+  FILEOPERATION_def* op = reserveopfor("FILESYS_size", handle, priority, user);
+  return op != nullptr ? postop(op, FILESYS_OP_SIZE) : 0;
 }
 
 int32_t FILESYS_opstatus(uint32_t id) {

@@ -90,8 +90,14 @@ inline int32_t OperationKind(uint32_t id) { return static_cast<int32_t>((id >> 8
 void FileLock();
 void FileUnlock();
 FILEOPERATION_def* reserveop();
+// reserveop, then the fields every posting sets. Null, with a message naming the
+// caller, when the table is full.
+FILEOPERATION_def* reserveopfor(const char* caller, HANDLE_def* handle, int32_t priority,
+                                void* user);
 // Sets the kind into the reserved record's id and returns the id.
 uint32_t setopkind(FILEOPERATION_def* op, int32_t kind);
+// setopkind, then queues the operation (it may run at once); returns its id.
+uint32_t postop(FILEOPERATION_def* op, int32_t kind);
 HANDLE_def* reservehandle();
 // The record of a valid id, or null. Under FileMutex.
 FILEOPERATION_def* findop(uint32_t id);

@@ -1,5 +1,6 @@
 #include "platform/gx/GpuPipeline.h"
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -55,6 +56,12 @@ TevStage StageFromRegisters(const uint32_t* r) {
   s.kColorSel = static_cast<TevKColorSel>(Field(konst, 0, 8));
   s.kAlphaSel = static_cast<TevKAlphaSel>(Field(konst, 8, 8));
   return s;
+}
+
+uint64_t NowNs() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
 }
 
 }  // namespace
@@ -178,6 +185,7 @@ void GpuPipeline::LoadTextures(const RegisterState& state) {
 }
 
 void GpuPipeline::Primitive(const PrimitiveBatch& batch, const RegisterState& state) {
+  const uint64_t start = NowNs();
   m_loader.LoadFromRegisters(state);
   if (m_loader.VertexBytes(batch.format) != batch.vertexSize) {
     ++m_refused;  // the loader refused part of the vertex description (it reported it)
@@ -188,6 +196,8 @@ void GpuPipeline::Primitive(const PrimitiveBatch& batch, const RegisterState& st
   LoadTev(state);
   LoadPixelEngine(state);
   LoadTextures(state);
+  const uint64_t loaded = NowNs();
+  m_times.settingsNs += loaded - start;
 
   PrimitiveType type;
   if (!PrimitiveFromCommand(batch.primitive, type)) return;
@@ -199,7 +209,11 @@ void GpuPipeline::Primitive(const PrimitiveBatch& batch, const RegisterState& st
   }
   std::vector<ClipVertex> clip(batch.vertexCount);
   for (uint32_t i = 0; i < batch.vertexCount; ++i) m_transform.TransformVertex(host[i], clip[i]);
+  const uint64_t transformed = NowNs();
   m_assembler.Draw(type, clip.data(), batch.vertexCount);
+  m_times.verticesNs += transformed - loaded;
+  m_times.drawNs += NowNs() - transformed;
+  ++m_times.primitives;
 }
 
 void GpuPipeline::DrawFragment(const Fragment& f) {

@@ -34,6 +34,20 @@ class GpuPipeline final : public CommandSink, private FragmentSink {
   EmbeddedFrameBuffer& FrameBuffer() { return m_buffer; }
   uint64_t PrimitivesRefused() const { return m_refused; }
 
+  // Where drawing time goes, in nanoseconds summed over primitives since the last
+  // reset: taking settings from the register state (textures decoded included),
+  // loading and transforming vertices, and assembly through the pixel engine
+  // (rasterising, texturing, TEV and pixel engine together). Two clock reads per
+  // stage per primitive; read them only while the command processor is idle.
+  struct StageTimes {
+    uint64_t settingsNs = 0;
+    uint64_t verticesNs = 0;
+    uint64_t drawNs = 0;
+    uint64_t primitives = 0;
+  };
+  const StageTimes& Times() const { return m_times; }
+  void ResetTimes() { m_times = {}; }
+
  private:
   void DrawFragment(const Fragment& fragment) override;
   void LoadRasteriser(const RegisterState& state);
@@ -54,6 +68,7 @@ class GpuPipeline final : public CommandSink, private FragmentSink {
   Rasteriser m_rasteriser;
   PrimitiveAssembler m_assembler;
   uint64_t m_refused = 0;
+  StageTimes m_times;
 };
 
 }  // namespace kestrel::gx

@@ -43,14 +43,20 @@ void RegisterState::Reset() {
   for (uint32_t row = 0; row + 3 <= 64; row += 3) {
     LoadIdentityRows(&xf[kXFPostMatrixMemory + row * 4], 3, 4);
   }
-  xf[kXFPostMatrixMemory + 61 * 4 + 0] = FloatBits(1.0f);  // rows 61-63: id 125
-  xf[kXFPostMatrixMemory + 62 * 4 + 1] = FloatBits(1.0f);
-  xf[kXFPostMatrixMemory + 63 * 4 + 2] = FloatBits(1.0f);
+  // Rows 61-63 (id 125) whole: they overlap the slot at 60, so setting only their
+  // diagonal left 60's ones beside it (row 61 read (1, 1, 0, 0) and every generated
+  // coordinate came out as s + t, t + q).
+  LoadIdentityRows(&xf[kXFPostMatrixMemory + 61 * 4], 3, 4);
   xf[kXFNumChans] = 0;
   xf[kXFAmbColor0] = xf[kXFAmbColor0 + 1] = 0x000000FF;
   xf[kXFMatColor0] = xf[kXFMatColor0 + 1] = 0xFFFFFFFF;
   xf[kXFNumTexGens] = 0;
-  for (uint32_t i = 0; i < 8; ++i) xf[kXFTexGen0 + i] = (1u << 2) | (60u << 9) | (125u << 17);
+  // Generator i: type 2x4 (1, bits 0-3) from texture coordinate i (source 4 + i, bits
+  // 4-8), identity matrix 60 and post matrix 125, as the transform unit powers on. (The
+  // type once sat in bits 2-3, which read as 4, an emboss type the unit refuses.)
+  for (uint32_t i = 0; i < 8; ++i) {
+    xf[kXFTexGen0 + i] = 1u | ((4u + i) << 4) | (60u << 9) | (125u << 17);
+  }
   cp[kCPMatIndexA] = 0;  // PNMTX0; texture matrices follow identity below
   cp[kCPMatIndexA] |= (60u << 6) | (60u << 12) | (60u << 18) | (60u << 24);
   cp[kCPMatIndexB] = 60u | (60u << 6) | (60u << 12) | (60u << 18);
@@ -81,6 +87,11 @@ void RegisterState::Reset() {
   for (uint32_t k = 0; k < 4; ++k) {  // no matrix until one is loaded
     bp[kBPIndMatrix0 + 8 * k + 6] = 0;
   }
+  // Copy filter taps 0, 0, 0, 64, 0, 0, 0: each line as it is, what GXSetCopyFilter
+  // writes without vertical filtering. (All-zero taps made every copy black until
+  // the game set a filter.)
+  bp[kBPCopyFilterTaps0] = 64u << 24;
+  bp[kBPCopyFilterTaps1] = 0;
   bp[kBPCopyClearDepth] = 0xFFFFFF;
   bp[kBPCopyClearColor] = 0x000000FF;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // For tests that read files through the file system: bring it up once (as the game's
-// start-up does, with the game's allocator), and make a disc folder under a temporary
-// directory that the disc points at while the object lives.
+// start-up does, with the game's allocator), make a disc folder under a temporary
+// directory that the disc points at while the object lives, and the file contents
+// those tests put on it.
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "core/FileSystem.h"
 #include "core/VOP.h"
 #include "platform/dvd/DVD.h"
+#include "tools/writers/BigWriter.h"
 
 namespace kestrel::test {
 
@@ -68,5 +71,23 @@ class TestDisc {
  private:
   std::filesystem::path root_;
 };
+
+// Bytes that do not repeat every 256, so that a read from the wrong offset shows.
+inline std::vector<uint8_t> Pattern(size_t size) {
+  std::vector<uint8_t> bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  return bytes;
+}
+
+inline std::vector<uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
+
+// An archive of the members in the default layout (a failure to build fails the test).
+inline std::vector<uint8_t> Archive(const std::vector<kestrel::tools::BigMember>& members) {
+  std::vector<uint8_t> archive;
+  std::string error;
+  EXPECT_TRUE(kestrel::tools::WriteBigArchive(members, kestrel::tools::BigLayout{}, archive, error))
+      << error;
+  return archive;
+}
 
 }  // namespace kestrel::test

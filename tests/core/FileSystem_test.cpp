@@ -20,24 +20,11 @@
 
 namespace {
 
+using kestrel::test::Archive;
+using kestrel::test::Pattern;
 using kestrel::test::TestDisc;
-using kestrel::tools::BigLayout;
+using kestrel::test::Text;
 using kestrel::tools::BigMember;
-
-std::vector<uint8_t> Pattern(size_t size) {
-  std::vector<uint8_t> bytes(size);
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
-  return bytes;
-}
-
-std::vector<uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
-
-std::vector<uint8_t> Archive(const std::vector<BigMember>& members) {
-  std::vector<uint8_t> archive;
-  std::string error;
-  EXPECT_TRUE(kestrel::tools::WriteBigArchive(members, BigLayout{}, archive, error)) << error;
-  return archive;
-}
 
 HANDLE_def* Open(const char* path, int32_t mode = FILESYS_MODE_READ) {
   HANDLE_def* handle = nullptr;

@@ -14,12 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "tools/writers/BigWriter.h"
 #include "tools/writers/PackCommand.h"
+#include "tools/writers/PackFiles.h"
 
 namespace kestrel::tools {
 
@@ -30,13 +29,6 @@ std::string Trim(const std::string& text) {
   if (first == std::string::npos) return "";
   const size_t last = text.find_last_not_of(" \t\r");
   return text.substr(first, last - first + 1);
-}
-
-bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& data) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
 }
 
 bool ParseNumber(const std::string& text, unsigned long long& value) {
@@ -81,11 +73,9 @@ bool ParseDirective(const std::string& word, const std::string& rest, BigLayout&
 }
 
 int RunBig(const char* input, const char* output) {
-  std::ifstream list(input);
-  if (!list) {
-    std::fprintf(stderr, "kestrel-pack big: cannot open %s\n", input);
-    return 1;
-  }
+  std::string text;
+  if (!ReadTextFile("big", input, text)) return 1;
+  std::istringstream list(text);
   const std::filesystem::path folder = std::filesystem::path(input).parent_path();
   BigLayout layout;
   std::vector<BigMember> members;
@@ -115,7 +105,7 @@ int RunBig(const char* input, const char* output) {
     }
     for (char& c : path)
       if (c == '\\') c = '/';
-    if (member.name.empty() || path.empty() || !ReadWholeFile(folder / path, member.data)) {
+    if (member.name.empty() || path.empty() || !ReadFileBytes(folder / path, member.data)) {
       std::fprintf(stderr, "kestrel-pack big: %s:%d: cannot read member file %s\n", input,
                    lineNumber, (folder / path).string().c_str());
       return 1;
@@ -129,14 +119,7 @@ int RunBig(const char* input, const char* output) {
     std::fprintf(stderr, "kestrel-pack big: %s: %s\n", input, error.c_str());
     return 1;
   }
-  std::ofstream out(output, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(archive.data()),
-            static_cast<std::streamsize>(archive.size()));
-  if (!out.flush()) {
-    std::fprintf(stderr, "kestrel-pack big: cannot write %s\n", output);
-    return 1;
-  }
-  return 0;
+  return WriteBinaryFile("big", output, archive) ? 0 : 1;
 }
 
 }  // namespace

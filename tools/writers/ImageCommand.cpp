@@ -18,39 +18,27 @@
 //   table NAME ...              a block table: count, then offset and size of each block
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tools/writers/ImageBuilder.h"
 #include "tools/writers/PackCommand.h"
+#include "tools/writers/PackFiles.h"
 
 namespace kestrel::tools {
 
 namespace {
 
 int RunImage(const char* input, const char* output) {
-  std::ifstream source(input, std::ios::binary);
-  if (!source) {
-    std::fprintf(stderr, "kestrel-pack image: cannot open %s\n", input);
-    return 1;
-  }
-  const std::string text((std::istreambuf_iterator<char>(source)),
-                         std::istreambuf_iterator<char>());
+  std::string text;
+  if (!ReadTextFile("image", input, text)) return 1;
   std::vector<uint8_t> image;
   std::string error;
   if (!BuildImageFromText(text, image, error)) {
     std::fprintf(stderr, "kestrel-pack image: %s: %s\n", input, error.c_str());
     return 1;
   }
-  std::ofstream file(output, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  if (!file.flush()) {
-    std::fprintf(stderr, "kestrel-pack image: cannot write %s\n", output);
-    return 1;
-  }
-  return 0;
+  return WriteBinaryFile("image", output, image) ? 0 : 1;
 }
 
 }  // namespace

@@ -3,24 +3,19 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/PackCommand.h"
+#include "tools/writers/PackFiles.h"
 
 namespace kestrel::tools {
 
 namespace {
 
 int RunLevelStream(const char* input, const char* output) {
-  std::ifstream in(input, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "kestrel-pack levelstream: cannot open %s\n", input);
-    return 1;
-  }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text;
+  if (!ReadTextFile("levelstream", input, text)) return 1;
   LevelStreamDescription description;
   std::string error;
   const std::string folder = std::filesystem::path(input).parent_path().string();
@@ -29,14 +24,7 @@ int RunLevelStream(const char* input, const char* output) {
     return 1;
   }
   const std::vector<uint8_t> stream = BuildLevelStream(description);
-  std::ofstream out(output, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(stream.data()),
-            static_cast<std::streamsize>(stream.size()));
-  if (!out.flush()) {
-    std::fprintf(stderr, "kestrel-pack levelstream: cannot write %s\n", output);
-    return 1;
-  }
-  return 0;
+  return WriteBinaryFile("levelstream", output, stream) ? 0 : 1;
 }
 
 }  // namespace

@@ -3,11 +3,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "core/Checksum.h"
+#include "tools/writers/PackFiles.h"
 
 namespace kestrel::tools {
 
@@ -225,10 +224,9 @@ class Parser {
       const std::string path = folder_.empty() || (!rest.empty() && rest[0] == '/')
                                    ? rest
                                    : folder_ + "/" + rest;
-      std::ifstream in(path, std::ios::binary);
-      if (!in) return Fail("cannot read " + path);
-      data->insert(data->end(), std::istreambuf_iterator<char>(in),
-                   std::istreambuf_iterator<char>());
+      std::vector<uint8_t> bytes;
+      if (!ReadFileBytes(path, bytes)) return Fail("cannot read " + path);
+      data->insert(data->end(), bytes.begin(), bytes.end());
     } else {
       return Fail("unknown value type '" + kind + "'");
     }

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 
 #include "core/CRC32.h"
 #include "platform/arena/ByteSwap.h"
+#include "tools/writers/PackFiles.h"
 
 namespace kestrel::tools {
 namespace {
@@ -241,13 +241,6 @@ bool ParseNumber(const std::string& word, unsigned long long limit, unsigned lon
   return *end == '\0' && *value <= limit && word[0] != '-';
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>* data) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  data->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return true;
-}
-
 // One member line: NAME STORAGE SOURCE...
 bool ParseMember(std::istringstream& words, const std::string& name, const std::string& folder,
                  PackedArchiveMember* member, std::string* what) {
@@ -282,7 +275,7 @@ bool ParseMember(std::istringstream& words, const std::string& name, const std::
     std::string path;
     words >> path;
     const std::string full = path.empty() || path[0] == '/' ? path : folder + "/" + path;
-    if (path.empty() || !ReadFile(full, &member->data)) {
+    if (path.empty() || !ReadFileBytes(full, member->data)) {
       *what = "cannot read \"" + full + "\"";
       return false;
     }

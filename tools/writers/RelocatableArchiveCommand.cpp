@@ -12,23 +12,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "tools/writers/PackCommand.h"
+#include "tools/writers/PackFiles.h"
 #include "tools/writers/RelocatableArchiveWriter.h"
 
 namespace kestrel::tools {
 
 namespace {
-
-bool ReadBlockFile(const std::filesystem::path& path, std::vector<uint8_t>& data) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
-}
 
 bool ParseInteger(const std::string& text, long long& value) {
   char* end = nullptr;
@@ -37,11 +29,9 @@ bool ParseInteger(const std::string& text, long long& value) {
 }
 
 int RunRelocatableArchive(const char* input, const char* output) {
-  std::ifstream list(input);
-  if (!list) {
-    std::fprintf(stderr, "kestrel-pack rtc: cannot open %s\n", input);
-    return 1;
-  }
+  std::string text;
+  if (!ReadTextFile("rtc", input, text)) return 1;
+  std::istringstream list(text);
   const std::filesystem::path folder = std::filesystem::path(input).parent_path();
   uint32_t alignment = 32;
   std::vector<RelocatableBlock> blocks;
@@ -76,7 +66,7 @@ int RunRelocatableArchive(const char* input, const char* output) {
       if (c == '\\') c = '/';
     RelocatableBlock block;
     block.id = id;
-    if (!ReadBlockFile(folder / path, block.data)) {
+    if (!ReadFileBytes(folder / path, block.data)) {
       std::fprintf(stderr, "kestrel-pack rtc: %s:%d: cannot read %s\n", input, lineNumber,
                    (folder / path).string().c_str());
       return 1;
@@ -90,14 +80,7 @@ int RunRelocatableArchive(const char* input, const char* output) {
     std::fprintf(stderr, "kestrel-pack rtc: %s: %s\n", input, error.c_str());
     return 1;
   }
-  std::ofstream out(output, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(archive.data()),
-            static_cast<std::streamsize>(archive.size()));
-  if (!out.flush()) {
-    std::fprintf(stderr, "kestrel-pack rtc: cannot write %s\n", output);
-    return 1;
-  }
-  return 0;
+  return WriteBinaryFile("rtc", output, archive) ? 0 : 1;
 }
 
 }  // namespace

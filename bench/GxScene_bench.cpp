@@ -1,0 +1,331 @@
+// A whole frame of Kestrel's GPU: 20,000 lit, textured triangles (100 strips of 200
+// over a 640 x 448 screen, perspective projection, one point light, a 64 x 64 RGBA8
+// texture repeated, two TEV stages, depth test on) written through the GX calls,
+// decoded by the command processor and drawn by GpuPipeline, then copied to an
+// external frame buffer with clear. Everything runs pinned to one core (the GX
+// writer and the command processor share it).
+//
+// GxScene_Frame gives frames per second and GpuPipeline's own split of the frame:
+// settings (register state to every stage, the texture decoded per primitive),
+// vertices (load and transform) and draw (rasterise, texture, TEV, pixel engine).
+// GxScene_Rasterise and GxScene_VertexLoadTransform drive those stages alone on the
+// same data, so rasterising can be told apart from texture + TEV + pixel engine.
+// Bytes processed count 4 bytes per pixel of the 640 x 448 frame.
+
+#include <benchmark/benchmark.h>
+#include <sched.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/arena/ByteSwap.h"
+#include "platform/gx/CommandProcessor.h"
+#include "platform/gx/GX.h"
+#include "platform/gx/GpuPipeline.h"
+#include "platform/os/OSArena.h"
+
+using namespace kestrel::gx;
+
+namespace {
+
+constexpr uint32_t kWidth = 640, kHeight = 448;
+constexpr uint32_t kColumns = 100, kRows = 100;  // cells; two triangles each
+constexpr uint32_t kFifoBytes = 256 * 1024;
+constexpr uint32_t kVertexBytes = 36;  // position, normal (f32 x 3 each), RGBA8, s t (f32)
+
+// Scratch console memory at the top of the second bank: FIFO, texture, XFB.
+uint8_t* ArenaScratch(uint32_t offset) {
+  const auto top = reinterpret_cast<uintptr_t>(OSGetMEM2ArenaHi());
+  return reinterpret_cast<uint8_t*>(((top - (8u << 20)) & ~uintptr_t{31}) + offset);
+}
+uint8_t* Fifo() { return ArenaScratch(0); }
+uint8_t* TextureImage() { return ArenaScratch(1u << 20); }
+uint8_t* ExternalFrameBuffer() { return ArenaScratch(2u << 20); }
+
+struct SceneVertex {
+  float position[3];
+  float normal[3];
+  uint32_t rgba;
+  float st[2];
+};
+
+// The plane z = -2 filling a 60-degree vertical field of view; strip r holds the
+// top and bottom corners of cell row r, column by column.
+std::vector<std::vector<SceneVertex>> SceneStrips() {
+  const float halfHeight = 2.0f * std::tan(30.0f * 3.14159265f / 180.0f);
+  const float halfWidth = halfHeight * kWidth / kHeight;
+  std::vector<std::vector<SceneVertex>> strips(kRows);
+  for (uint32_t r = 0; r < kRows; ++r) {
+    for (uint32_t c = 0; c <= kColumns; ++c) {
+      for (uint32_t k = 0; k < 2; ++k) {
+        const float u = static_cast<float>(c) / kColumns, v = static_cast<float>(r + k) / kRows;
+        SceneVertex vertex{};
+        vertex.position[0] = (2 * u - 1) * halfWidth;
+        vertex.position[1] = (1 - 2 * v) * halfHeight;
+        vertex.position[2] = -2.0f - 0.5f * u;  // leaning away to the right
+        vertex.normal[2] = 1.0f;
+        vertex.rgba = (static_cast<uint32_t>(255 * u) << 24) | (static_cast<uint32_t>(255 * v) << 16) |
+                      0x80FFu;
+        vertex.st[0] = 8 * u;
+        vertex.st[1] = 8 * v;
+        strips[r].push_back(vertex);
+      }
+    }
+  }
+  return strips;
+}
+
+void PlaceTexture() {
+  // 64 x 64 RGBA8 in 4x4 tiles (A R pairs, then G B pairs): a checker of two colours
+  // with a gradient, so that filtering has work to do.
+  uint8_t* out = TextureImage();
+  for (uint32_t ty = 0; ty < 64; ty += 4) {
+    for (uint32_t tx = 0; tx < 64; tx += 4) {
+      for (uint32_t i = 0; i < 16; ++i) {
+        const uint32_t x = tx + i % 4, y = ty + i / 4;
+        const bool dark = ((x / 8) + (y / 8)) % 2 != 0;
+        out[2 * i] = 255;
+        out[2 * i + 1] = static_cast<uint8_t>(dark ? 40 + 2 * x : 200);
+        out[32 + 2 * i] = static_cast<uint8_t>(dark ? 60 : 180 + y);
+        out[32 + 2 * i + 1] = static_cast<uint8_t>(dark ? 2 * y : 90);
+      }
+      out += 64;
+    }
+  }
+}
+
+void SetUpSceneState() {
+  GXSetViewport(0, 0, kWidth, kHeight, 0, 1);
+  GXSetScissor(0, 0, kWidth, kHeight);
+  const float n = 0.1f, f = 100.0f;
+  const float cot = 1.0f / std::tan(30.0f * 3.14159265f / 180.0f);
+  const Mtx44 projection = {{cot * kHeight / kWidth, 0, 0, 0},
+                            {0, cot, 0, 0},
+                            {0, 0, -n / (f - n), -(f * n) / (f - n)},
+                            {0, 0, -1, 0}};
+  GXSetProjection(projection, GX_PERSPECTIVE);
+  const Mtx identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  GXLoadPosMtxImm(identity, GX_PNMTX0);
+  GXLoadNrmMtxImm(identity, GX_PNMTX0);
+  GXSetCurrentMtx(GX_PNMTX0);
+
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+
+  // One point light in front of the plane; ambient from the register, material
+  // from the vertex.
+  GXLightObj light;
+  GXInitLightColor(&light, GXColor{255, 240, 220, 255});
+  GXInitLightPos(&light, 0.5f, 0.3f, -0.5f);
+  GXInitLightDir(&light, 0, 0, -1);
+  GXInitLightSpot(&light, 0, GX_SP_OFF);
+  GXInitLightDistAttn(&light, 0, 0, GX_DA_OFF);
+  GXLoadLightObjImm(&light, GX_LIGHT0);
+  GXSetNumChans(1);
+  GXSetChanCtrl(GX_COLOR0A0, true, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT0, GX_DF_CLAMP, GX_AF_NONE);
+  GXSetChanAmbColor(GX_COLOR0A0, GXColor{40, 40, 48, 255});
+
+  GXSetNumTexGens(1);
+  GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+  PlaceTexture();
+  static GXTexObj texture;
+  GXInitTexObj(&texture, TextureImage(), 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, false);
+  GXLoadTexObj(&texture, GX_TEXMAP0);
+
+  // Stage 0: texel x lit colour. Stage 1: three quarters of that plus a quarter of a
+  // konst tint.
+  GXSetNumTevStages(2);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
+  GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+  GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
+  GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
+  const auto stage1 = static_cast<GXTevStageID>(GX_TEVSTAGE0 + 1);
+  GXSetTevOrder(stage1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+  GXSetTevKColor(GX_KCOLOR0, GXColor{255, 128, 64, 255});
+  GXSetTevKColorSel(stage1, GX_TEV_KCSEL_K0);
+  GXSetTevColorIn(stage1, GX_CC_CPREV, GX_CC_KONST, GX_CC_C1, GX_CC_ZERO);
+  GXSetTevColor(GX_TEVREG1, GXColor{64, 64, 64, 255});
+  GXSetTevAlphaIn(stage1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+  GXSetTevColorOp(stage1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
+  GXSetTevAlphaOp(stage1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
+
+  GXSetCullMode(GX_CULL_NONE);
+  GXSetZMode(true, GX_LEQUAL, true);
+  GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_COPY);
+  GXSetCopyClear(GXColor{0, 0, 0, 255}, 0xFFFFFF);
+  GXSetDispCopySrc(0, 0, kWidth, kHeight);
+  GXSetDispCopyDst(kWidth, kHeight);
+}
+
+void WriteFrame(const std::vector<std::vector<SceneVertex>>& strips) {
+  for (const std::vector<SceneVertex>& strip : strips) {
+    GXBegin(GX_TRIANGLESTRIP, GX_VTXFMT0, static_cast<uint16_t>(strip.size()));
+    for (const SceneVertex& v : strip) {
+      GXWriteF32(v.position[0]);
+      GXWriteF32(v.position[1]);
+      GXWriteF32(v.position[2]);
+      GXWriteF32(v.normal[0]);
+      GXWriteF32(v.normal[1]);
+      GXWriteF32(v.normal[2]);
+      GXWriteU32(v.rgba);
+      GXWriteF32(v.st[0]);
+      GXWriteF32(v.st[1]);
+    }
+  }
+  GXCopyDisp(ExternalFrameBuffer(), true);
+}
+
+// The writer and the command processor (started by the first GXInit, from this
+// thread, so it inherits the mask) share one core.
+void PinToOneCore() {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  sched_setaffinity(0, sizeof one, &one);
+}
+
+// The scene's state as the command processor decoded it.
+std::unique_ptr<RegisterState> DecodedSceneState() {
+  PinToOneCore();
+  GXInit(Fifo(), kFifoBytes);
+  SetUpSceneState();
+  GXDrawDone();
+  return std::make_unique<RegisterState>(Registers());
+}
+
+// Vertex bytes as the FIFO carries them (big-endian), per strip.
+std::vector<std::vector<uint8_t>> StripBytes(const std::vector<std::vector<SceneVertex>>& strips) {
+  std::vector<std::vector<uint8_t>> out;
+  for (const std::vector<SceneVertex>& strip : strips) {
+    std::vector<uint8_t> bytes(strip.size() * kVertexBytes);
+    uint8_t* p = bytes.data();
+    for (const SceneVertex& v : strip) {
+      const float floats[] = {v.position[0], v.position[1], v.position[2], v.normal[0],
+                              v.normal[1],   v.normal[2]};
+      for (float f : floats) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        kestrel::StoreBE32(p, u);
+        p += 4;
+      }
+      kestrel::StoreBE32(p, v.rgba);
+      p += 4;
+      for (float f : v.st) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        kestrel::StoreBE32(p, u);
+        p += 4;
+      }
+    }
+    out.push_back(std::move(bytes));
+  }
+  return out;
+}
+
+void GxScene_Frame(benchmark::State& state) {
+  const auto strips = SceneStrips();
+  PinToOneCore();
+  GXInit(Fifo(), kFifoBytes);
+  auto buffer = std::make_unique<EmbeddedFrameBuffer>();
+  auto pipeline = std::make_unique<GpuPipeline>(*buffer);
+  SetCommandSink(pipeline.get());
+  SetUpSceneState();
+  WriteFrame(strips);  // warm
+  GXDrawDone();
+  pipeline->ResetTimes();
+  for (auto _ : state) {
+    WriteFrame(strips);
+    GXDrawDone();
+  }
+  const GpuPipeline::StageTimes times = pipeline->Times();
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                             benchmark::Counter::kIsRate);
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["settings_ms"] = static_cast<double>(times.settingsNs) / 1e6 / frames;
+  state.counters["vertices_ms"] = static_cast<double>(times.verticesNs) / 1e6 / frames;
+  state.counters["draw_ms"] = static_cast<double>(times.drawNs) / 1e6 / frames;
+  state.counters["refused"] = static_cast<double>(pipeline->PrimitivesRefused());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 4);
+  SetCommandSink(nullptr);
+}
+BENCHMARK(GxScene_Frame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void GxScene_VertexLoadTransform(benchmark::State& state) {
+  const auto regs = DecodedSceneState();
+  const auto bytes = StripBytes(SceneStrips());
+  auto loader = std::make_unique<VertexLoader>();
+  auto transform = std::make_unique<TransformUnit>();
+  loader->LoadFromRegisters(*regs);
+  transform->LoadFromRegisters(*regs);
+  std::vector<HostVertex> host(2 * (kColumns + 1));
+  std::vector<ClipVertex> clip(host.size());
+  double checksum = 0;
+  for (auto _ : state) {
+    for (const std::vector<uint8_t>& strip : bytes) {
+      const uint32_t count = static_cast<uint32_t>(strip.size() / kVertexBytes);
+      loader->LoadVertices(0, strip.data(), strip.size(), count, host.data());
+      for (uint32_t i = 0; i < count; ++i) transform->TransformVertex(host[i], clip[i]);
+      checksum += clip[0].position[0] + clip[0].colors[0].r;
+    }
+  }
+  benchmark::DoNotOptimize(checksum);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows * host.size());
+}
+BENCHMARK(GxScene_VertexLoadTransform)->Unit(benchmark::kMillisecond);
+
+class CountingSink final : public FragmentSink {
+ public:
+  void DrawFragment(const Fragment& f) override {
+    ++fragments;
+    checksum += f.depth + f.colors[0].r;
+  }
+  uint64_t fragments = 0;
+  uint64_t checksum = 0;
+};
+
+void GxScene_Rasterise(benchmark::State& state) {
+  const auto regs = DecodedSceneState();
+  const auto bytes = StripBytes(SceneStrips());
+  VertexLoader loader;
+  auto transform = std::make_unique<TransformUnit>();
+  loader.LoadFromRegisters(*regs);
+  transform->LoadFromRegisters(*regs);
+  std::vector<std::vector<ClipVertex>> strips;
+  for (const std::vector<uint8_t>& strip : bytes) {
+    const uint32_t count = static_cast<uint32_t>(strip.size() / kVertexBytes);
+    std::vector<HostVertex> host(count);
+    std::vector<ClipVertex> clip(count);
+    loader.LoadVertices(0, strip.data(), strip.size(), count, host.data());
+    for (uint32_t i = 0; i < count; ++i) transform->TransformVertex(host[i], clip[i]);
+    strips.push_back(std::move(clip));
+  }
+  CountingSink sink;
+  Rasteriser raster(sink);
+  raster.SetViewport(Viewport{0, 0, kWidth, kHeight, 0, 1});
+  raster.SetScissor(Scissor{0, 0, kWidth, kHeight});
+  raster.SetInterpolatedCounts(1, 1);
+  PrimitiveAssembler assembler(raster);
+  for (auto _ : state) {
+    for (const std::vector<ClipVertex>& strip : strips) {
+      assembler.Draw(PrimitiveType::TRIANGLESTRIP, strip.data(), static_cast<uint32_t>(strip.size()));
+    }
+  }
+  benchmark::DoNotOptimize(sink.checksum);
+  state.counters["fragments/frame"] =
+      static_cast<double>(sink.fragments) / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(sink.fragments * 4));
+}
+BENCHMARK(GxScene_Rasterise)->Unit(benchmark::kMillisecond);
+
+}  // namespace
