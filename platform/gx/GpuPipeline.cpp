@@ -1,6 +1,7 @@
 #include "platform/gx/GpuPipeline.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -151,6 +152,11 @@ void GpuPipeline::LoadTextures(const RegisterState& state) {
   for (uint32_t s = 0; s < m_tev.StageCount(); ++s) {
     const uint8_t map = m_tev.Stage(s).texMap;
     if (map < kTevTextureMaps) used[map] = true;
+    const TevIndirectStage& ind = m_indirect.tev[s];
+    const uint8_t indirectMap = m_indirect.stages[ind.indirectStage].texMap;
+    if (ind.enabled && map < kTevTextureMaps && indirectMap < kTevTextureMaps) {
+      used[indirectMap] = true;
+    }
   }
   for (uint32_t m = 0; m < kTevTextureMaps; ++m) {
     if (!used[m]) continue;
@@ -194,6 +200,7 @@ void GpuPipeline::Primitive(const PrimitiveBatch& batch, const RegisterState& st
   m_transform.LoadFromRegisters(state);
   LoadRasteriser(state);
   LoadTev(state);
+  m_indirect.Load(state);
   LoadPixelEngine(state);
   LoadTextures(state);
   const uint64_t loaded = NowNs();
@@ -226,11 +233,40 @@ void GpuPipeline::DrawFragment(const Fragment& f) {
   for (uint32_t s = 0; s < m_tev.StageCount(); ++s) {
     const TevStage& stage = m_tev.Stage(s);
     if (stage.texMap >= kTevTextureMaps) continue;
-    const FragmentTexCoord& tc = f.texCoords[stage.texCoord % kRasterTexCoords];
+    const FragmentTexCoord tc = IndirectCoordinate(f, s);
     const float lod = TextureLod(tc, m_mapWidth[stage.texMap], m_mapHeight[stage.texMap]);
     inputs.textures[s] = TexelToColor8(m_maps[stage.texMap].Sample(tc.s, tc.t, lod));
   }
   m_pixelEngine.DrawPixel(f.x, f.y, f.depth, m_tev.Evaluate(inputs));
+}
+
+FragmentTexCoord GpuPipeline::IndirectCoordinate(const Fragment& f, uint32_t s) const {
+  const TevStage& stage = m_tev.Stage(s);
+  FragmentTexCoord tc = f.texCoords[stage.texCoord % kRasterTexCoords];
+  const TevIndirectStage& ind = m_indirect.tev[s];
+  if (!ind.enabled) return tc;
+  const IndirectStage& is = m_indirect.stages[ind.indirectStage];
+  if (is.texMap >= kTevTextureMaps) return tc;
+  // The indirect coordinate, derivatives included, divided by 2^scale per axis.
+  FragmentTexCoord ic = f.texCoords[is.texCoord % kRasterTexCoords];
+  const float ss = std::ldexp(1.0f, -(is.scaleS > 8 ? 8 : is.scaleS));
+  const float st = std::ldexp(1.0f, -(is.scaleT > 8 ? 8 : is.scaleT));
+  ic.s *= ss, ic.dsdx *= ss, ic.dsdy *= ss;
+  ic.t *= st, ic.dtdx *= st, ic.dtdy *= st;
+  const float lod = TextureLod(ic, m_mapWidth[is.texMap], m_mapHeight[is.texMap]);
+  int32_t offsets[3];
+  IndirectOffsets(m_maps[is.texMap].Sample(ic.s, ic.t, lod), ind.format, ind.bias, offsets);
+  int32_t ds = 0, dt = 0;
+  IndirectCoordinateOffset(m_indirect.matrices[ind.matrix], offsets, ds, dt);
+  // Offsets are in 1/128 texels of the stage's texture at level 0; the sum is made
+  // in double and rounded to float once. The derivatives stay those of the
+  // unmoved coordinate (GX.md).
+  const double unit = 1 << kIndirectOffsetFractionBits;
+  const uint32_t w = m_mapWidth[stage.texMap] == 0 ? 1 : m_mapWidth[stage.texMap];
+  const uint32_t h = m_mapHeight[stage.texMap] == 0 ? 1 : m_mapHeight[stage.texMap];
+  tc.s = static_cast<float>(static_cast<double>(tc.s) + ds / (unit * w));
+  tc.t = static_cast<float>(static_cast<double>(tc.t) + dt / (unit * h));
+  return tc;
 }
 
 void GpuPipeline::LoadCopies(const RegisterState& state) {

@@ -13,6 +13,7 @@
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/EfbCopy.h"
 #include "platform/gx/EmbeddedFrameBuffer.h"
+#include "platform/gx/Indirect.h"
 #include "platform/gx/PixelEngine.h"
 #include "platform/gx/PrimitiveAssembler.h"
 #include "platform/gx/Rasteriser.h"
@@ -55,11 +56,14 @@ class GpuPipeline final : public CommandSink, private FragmentSink {
   void LoadPixelEngine(const RegisterState& state);
   void LoadTextures(const RegisterState& state);
   void LoadCopies(const RegisterState& state);
+  // The stage's coordinate moved by its indirect texel (Indirect.h), or as it is.
+  FragmentTexCoord IndirectCoordinate(const Fragment& fragment, uint32_t stage) const;
 
   EmbeddedFrameBuffer& m_buffer;
   PixelEngine m_pixelEngine;
   EfbCopy m_copy;
   Tev m_tev;
+  IndirectState m_indirect;
   TextureMap m_maps[kTevTextureMaps];
   uint16_t m_mapWidth[kTevTextureMaps] = {};
   uint16_t m_mapHeight[kTevTextureMaps] = {};
