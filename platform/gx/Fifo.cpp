@@ -27,6 +27,12 @@ bool g_redirected = false;
 GatherTarget g_displayList;  // display list being built
 bool g_buildingList = false;
 
+// Ring bytes the CPU thread already knows to be free. The command processor only
+// moves the read pointer forward, and does so after it has copied the bytes out, so
+// room seen under the interrupt lock stays free until this thread fills it: writes
+// take the lock only when this runs out, not once per GXWrite call. CPU thread only.
+uint64_t g_knownSpace = 0;
+
 void WriteTarget(GatherTarget& target, const uint8_t* bytes, uint32_t count) {
   const uint32_t room = target.capacity - target.used;
   const uint32_t n = std::min(room, count);
@@ -46,8 +52,8 @@ void WriteRing(const uint8_t* bytes, uint32_t count) {
   while (count > 0) {
     // Take what room there is; with none, publish what we have and wait for the
     // command processor to make some.
-    uint64_t space = 0;
-    {
+    if (g_knownSpace == 0) {
+      uint64_t space = 0;
       const bool enabled = OSDisableInterrupts();
       space = r.size - (r.written - r.read);
       if (space == 0) {
@@ -58,13 +64,15 @@ void WriteRing(const uint8_t* bytes, uint32_t count) {
         space = r.size - (r.written - r.read);
       }
       OSRestoreInterrupts(enabled);
+      g_knownSpace = space;
     }
-    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(space, count));
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(g_knownSpace, count));
     const uint32_t offset = static_cast<uint32_t>(r.written % r.size);
     const uint32_t first = std::min(n, r.size - offset);
     std::memcpy(r.base + offset, bytes, first);
     std::memcpy(r.base, bytes + first, n - first);
     r.written += n;
+    g_knownSpace -= n;
     bytes += n;
     count -= n;
   }
@@ -79,6 +87,7 @@ void FifoReset(uint8_t* base, uint32_t size) {
   g_ring.base = base;
   g_ring.size = size;
   g_ring.written = g_ring.published = g_ring.read = 0;
+  g_knownSpace = 0;
   OSInitThreadQueue(&g_ring.spaceQueue);
   OSRestoreInterrupts(enabled);
 }

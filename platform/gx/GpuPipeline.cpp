@@ -203,6 +203,14 @@ void GpuPipeline::Primitive(const PrimitiveBatch& batch, const RegisterState& st
   m_indirect.Load(state);
   LoadPixelEngine(state);
   LoadTextures(state);
+  m_sampledCount = 0;
+  for (uint32_t s = 0; s < m_tev.StageCount(); ++s) {
+    const TevStage& stage = m_tev.Stage(s);
+    if (stage.texMap >= kTevTextureMaps) continue;
+    m_sampled[m_sampledCount++] = SampledStage{static_cast<uint8_t>(s), stage.texMap,
+                                               static_cast<uint8_t>(stage.texCoord % kRasterTexCoords),
+                                               m_indirect.tev[s].enabled};
+  }
   const uint64_t loaded = NowNs();
   m_times.settingsNs += loaded - start;
 
@@ -218,26 +226,43 @@ void GpuPipeline::Primitive(const PrimitiveBatch& batch, const RegisterState& st
   for (uint32_t i = 0; i < batch.vertexCount; ++i) m_transform.TransformVertex(host[i], clip[i]);
   const uint64_t transformed = NowNs();
   m_assembler.Draw(type, clip.data(), batch.vertexCount);
+  FlushFragments();
   m_times.verticesNs += transformed - loaded;
   m_times.drawNs += NowNs() - transformed;
   ++m_times.primitives;
 }
 
 void GpuPipeline::DrawFragment(const Fragment& f) {
-  if (m_pixelEngine.DepthBeforeTexturing() && !m_pixelEngine.EarlyDepthTest(f.x, f.y, f.depth)) {
-    return;
-  }
-  TevInputs inputs;
+  // With the depth test before texturing, each test must see the pixels before it
+  // written: such fragments go through one at a time.
+  const bool early = m_pixelEngine.DepthBeforeTexturing();
+  if (early && !m_pixelEngine.EarlyDepthTest(f.x, f.y, f.depth)) return;
+  // Texels of stages without a map are never read (Tev), so a slot's old ones may stay.
+  TevInputs& inputs = m_pendingInputs[m_pendingCount];
   inputs.channels[0] = f.colors[0];
   inputs.channels[1] = f.colors[1];
-  for (uint32_t s = 0; s < m_tev.StageCount(); ++s) {
-    const TevStage& stage = m_tev.Stage(s);
-    if (stage.texMap >= kTevTextureMaps) continue;
-    const FragmentTexCoord tc = IndirectCoordinate(f, s);
-    const float lod = TextureLod(tc, m_mapWidth[stage.texMap], m_mapHeight[stage.texMap]);
-    inputs.textures[s] = TexelToColor8(m_maps[stage.texMap].Sample(tc.s, tc.t, lod));
+  for (uint32_t i = 0; i < m_sampledCount; ++i) {
+    const SampledStage& sampled = m_sampled[i];
+    const TextureMap& map = m_maps[sampled.map];
+    const FragmentTexCoord& tc =
+        sampled.indirect ? IndirectCoordinate(f, sampled.stage) : f.texCoords[sampled.texCoord];
+    // A map whose texel does not depend on the level of detail is spared working it out.
+    const float lod = map.NeedsLod() ? TextureLod(tc, m_mapWidth[sampled.map], m_mapHeight[sampled.map]) : 0.0f;
+    inputs.textures[sampled.stage] = TexelToColor8(map.Sample(tc.s, tc.t, lod));
   }
-  m_pixelEngine.DrawPixel(f.x, f.y, f.depth, m_tev.Evaluate(inputs));
+  m_pending[m_pendingCount++] = PendingFragment{f.x, f.y, f.depth};
+  if (early || m_pendingCount == kFragmentBatch) FlushFragments();
+}
+
+void GpuPipeline::FlushFragments() {
+  if (m_pendingCount == 0) return;
+  Color8 colors[kFragmentBatch];
+  m_tev.EvaluateBatch(m_pendingInputs, m_pendingCount, colors);
+  for (uint32_t i = 0; i < m_pendingCount; ++i) {
+    const PendingFragment& p = m_pending[i];
+    m_pixelEngine.DrawPixel(p.x, p.y, p.depth, colors[i]);
+  }
+  m_pendingCount = 0;
 }
 
 FragmentTexCoord GpuPipeline::IndirectCoordinate(const Fragment& f, uint32_t s) const {
@@ -253,7 +278,8 @@ FragmentTexCoord GpuPipeline::IndirectCoordinate(const Fragment& f, uint32_t s) 
   const float st = std::ldexp(1.0f, -(is.scaleT > 8 ? 8 : is.scaleT));
   ic.s *= ss, ic.dsdx *= ss, ic.dsdy *= ss;
   ic.t *= st, ic.dtdx *= st, ic.dtdy *= st;
-  const float lod = TextureLod(ic, m_mapWidth[is.texMap], m_mapHeight[is.texMap]);
+  const float lod =
+      m_maps[is.texMap].NeedsLod() ? TextureLod(ic, m_mapWidth[is.texMap], m_mapHeight[is.texMap]) : 0.0f;
   int32_t offsets[3];
   IndirectOffsets(m_maps[is.texMap].Sample(ic.s, ic.t, lod), ind.format, ind.bias, offsets);
   int32_t ds = 0, dt = 0;

@@ -73,6 +73,29 @@ class GpuPipeline final : public CommandSink, private FragmentSink {
   PrimitiveAssembler m_assembler;
   uint64_t m_refused = 0;
   StageTimes m_times;
+  // The stages that sample a texture, in order, taken from the TEV settings before
+  // each primitive so that fragments do not look them up.
+  struct SampledStage {
+    uint8_t stage;
+    uint8_t map;
+    uint8_t texCoord;  // already within kRasterTexCoords
+    bool indirect;
+  };
+  SampledStage m_sampled[kMaxTevStages];
+  uint32_t m_sampledCount = 0;
+  // Fragments textured but not yet through TEV and the pixel engine, in the order the
+  // rasteriser gave them; TEV works on them together (Tev::EvaluateBatch). Emptied
+  // before Primitive returns, so nothing else sees a frame buffer that lags.
+  static constexpr uint32_t kFragmentBatch = 16;
+  struct PendingFragment {
+    uint32_t x;
+    uint32_t y;
+    uint32_t depth;
+  };
+  void FlushFragments();
+  PendingFragment m_pending[kFragmentBatch];
+  TevInputs m_pendingInputs[kFragmentBatch];
+  uint32_t m_pendingCount = 0;
 };
 
 }  // namespace kestrel::gx

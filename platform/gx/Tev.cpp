@@ -40,38 +40,54 @@ int32_t Saturate(int32_t value, int32_t low, int32_t high) { return std::clamp(v
 // unclamped stage or a signed register load makes one) is saturated on the way in.
 int32_t Narrow(int32_t value) { return Saturate(value, 0, 255); }
 
-// TevCombine for inputs already in range.
-inline int32_t Combine(int32_t a, int32_t b, int32_t c, int32_t d, TevOp op, TevBias bias, TevScale scale,
-                       bool clamp) {
-  // Everything is counted in 255ths of an 8-bit step so that the interpolation is
-  // exact; the result is rounded once, to nearest with halves going up.
-  const int32_t interpolated = (255 - c) * a + c * b;
+// A stage's operation, bias, scale and clamp as the constants of the arithmetic.
+struct Arithmetic {
+  int32_t sign;      // +1 for ADD, -1 for SUB
+  int32_t biasTerm;  // 255 x bias
+  int32_t mult;      // 2 x scale (1 for DIVIDE_2)
+  int32_t low;       // result range
+  int32_t high;
+};
+
+Arithmetic Resolve(TevOp op, TevBias bias, TevScale scale, bool clamp) {
+  Arithmetic r{};
+  r.sign = op == TevOp::SUB ? -1 : 1;
   int32_t biasValue = 0;
   if (bias == TevBias::ADDHALF) biasValue = kHalf;
   if (bias == TevBias::SUBHALF) biasValue = -kHalf;
-  const int32_t numerator = 255 * d + (op == TevOp::SUB ? -interpolated : interpolated) + 255 * biasValue;
-  // floor(scale x numerator / 255 + 1/2) is floor(x / 510) for the x below in every
-  // scale. The offset keeps the dividend positive (|x| < 2^22 for register-range
-  // inputs) so that the division is by a constant on an unsigned value.
-  int32_t x = 0;
+  r.biasTerm = 255 * biasValue;
   switch (scale) {
-    case TevScale::SCALE_1: x = 2 * numerator + 255; break;
-    case TevScale::SCALE_2: x = 4 * numerator + 255; break;
-    case TevScale::SCALE_4: x = 8 * numerator + 255; break;
-    case TevScale::DIVIDE_2: x = numerator + 255; break;
+    case TevScale::SCALE_1: r.mult = 2; break;
+    case TevScale::SCALE_2: r.mult = 4; break;
+    case TevScale::SCALE_4: r.mult = 8; break;
+    case TevScale::DIVIDE_2: r.mult = 1; break;
   }
+  r.low = clamp ? 0 : kTevRegisterMin;
+  r.high = clamp ? 255 : kTevRegisterMax;
+  return r;
+}
+
+// TevCombine for inputs already in range, with the stage's constants resolved.
+inline int32_t CombineResolved(int32_t a, int32_t b, int32_t c, int32_t d, int32_t sign, int32_t biasTerm,
+                               int32_t mult, int32_t low, int32_t high) {
+  // Everything is counted in 255ths of an 8-bit step so that the interpolation is
+  // exact; the result is rounded once, to nearest with halves going up.
+  const int32_t interpolated = (255 - c) * a + c * b;
+  const int32_t numerator = 255 * d + sign * interpolated + biasTerm;
+  // floor(scale x numerator / 255 + 1/2) is floor(x / 510), x = 2 scale numerator +
+  // 255. The offset keeps the dividend positive (|x| < 2^22 for register-range
+  // inputs) so that the division is by a constant on an unsigned value.
+  const int32_t x = mult * numerator + 255;
   constexpr int32_t kOffsetSteps = 16384;
   const int32_t rounded =
       static_cast<int32_t>(static_cast<uint32_t>(x + 510 * kOffsetSteps) / 510u) - kOffsetSteps;
-  return clamp ? Saturate(rounded, 0, 255) : Saturate(rounded, kTevRegisterMin, kTevRegisterMax);
+  return Saturate(rounded, low, high);
 }
 
-void LoadSwapped(int32_t* slot, const Color8& color, const TevSwapTable& table) {
-  const uint8_t components[4] = {color.r, color.g, color.b, color.a};
-  slot[0] = components[static_cast<uint8_t>(table.red)];
-  slot[1] = components[static_cast<uint8_t>(table.green)];
-  slot[2] = components[static_cast<uint8_t>(table.blue)];
-  slot[3] = components[static_cast<uint8_t>(table.alpha)];
+inline int32_t Combine(int32_t a, int32_t b, int32_t c, int32_t d, TevOp op, TevBias bias, TevScale scale,
+                       bool clamp) {
+  const Arithmetic r = Resolve(op, bias, scale, clamp);
+  return CombineResolved(a, b, c, d, r.sign, r.biasTerm, r.mult, r.low, r.high);
 }
 
 uint8_t KonstComponent(const Color8* konst, uint32_t selection) {
@@ -148,12 +164,14 @@ Tev::Tev() {
 bool Tev::SetStageCount(uint32_t count) {
   if (count < 1 || count > kMaxTevStages) return false;
   m_stageCount = count;
+  m_dirty = true;
   return true;
 }
 
 bool Tev::SetStage(uint32_t index, const TevStage& stage) {
   if (index >= kMaxTevStages || !IsValidTevStage(stage)) return false;
   m_stages[index] = stage;
+  m_dirty = true;
   return true;
 }
 
@@ -163,11 +181,13 @@ void Tev::SetRegister(TevRegister reg, TevColor color) {
   };
   m_registers[static_cast<uint8_t>(reg) & 3] = {limit(color.r), limit(color.g), limit(color.b),
                                                 limit(color.a)};
+  m_dirty = true;
 }
 
 bool Tev::SetKonstColor(uint32_t index, Color8 color) {
   if (index >= kTevKonstColors) return false;
   m_konst[index] = color;
+  m_dirty = true;
   return true;
 }
 
@@ -176,61 +196,183 @@ bool Tev::SetSwapTable(uint32_t index, TevSwapTable table) {
   const auto valid = [](ColorComponent c) { return static_cast<uint32_t>(c) <= 3; };
   if (!valid(table.red) || !valid(table.green) || !valid(table.blue) || !valid(table.alpha)) return false;
   m_swapTables[index] = table;
+  m_dirty = true;
   return true;
 }
 
-Color8 Tev::Evaluate(const TevInputs& inputs) const {
-  int32_t slots[kSlotCount][4] = {};
+void Tev::Compile() const {
+  static_assert(sizeof m_initialValues == sizeof(int32_t) * 4 * kSlotCount);
+  int32_t* v = m_initialValues;
+  std::fill_n(v, 4 * kSlotCount, 0);
   for (int r = 0; r < 4; ++r) {
-    slots[r][0] = m_registers[r].r;
-    slots[r][1] = m_registers[r].g;
-    slots[r][2] = m_registers[r].b;
-    slots[r][3] = m_registers[r].a;
+    v[4 * r + 0] = m_registers[r].r;
+    v[4 * r + 1] = m_registers[r].g;
+    v[4 * r + 2] = m_registers[r].b;
+    v[4 * r + 3] = m_registers[r].a;
   }
-  for (int j = 0; j < 4; ++j) {
-    slots[kOne][j] = 255;
-    slots[kHalfSlot][j] = kHalf;
-  }
-  int32_t result[4] = {slots[kPrev][0], slots[kPrev][1], slots[kPrev][2], slots[kPrev][3]};
+  std::fill_n(v + 4 * kOne, 4, 255);
+  std::fill_n(v + 4 * kHalfSlot, 4, kHalf);
 
   for (uint32_t i = 0; i < m_stageCount; ++i) {
     const TevStage& stage = m_stages[i];
-    // A stage without a texture map reads opaque white, so that modulating by it
-    // passes the other input through; no channel reads zero.
-    if (stage.texMap == kTevNoTexture)
-      std::fill_n(slots[kTexel], 4, 255);
-    else
-      LoadSwapped(slots[kTexel], inputs.textures[i], m_swapTables[stage.texSwap]);
-    if (stage.channel == TevChannel::COLOR_NULL)
-      std::fill_n(slots[kRaster], 4, 0);
-    else
-      LoadSwapped(slots[kRaster], inputs.channels[stage.channel == TevChannel::COLOR1A1 ? 1 : 0],
-                  m_swapTables[stage.rasSwap]);
-    LoadKonst(slots[kKonst], stage.kColorSel, stage.kAlphaSel, m_konst);
+    CompiledStage& cs = m_compiled[i];
+    bool reads[kSlotCount] = {};
+    const TevColorArg colorArgs[4] = {stage.colorA, stage.colorB, stage.colorC, stage.colorD};
+    const TevAlphaArg alphaArgs[4] = {stage.alphaA, stage.alphaB, stage.alphaC, stage.alphaD};
+    for (int k = 0; k < 4; ++k) {
+      const ColorSource source = kColorSources[static_cast<uint8_t>(colorArgs[k])];
+      reads[source.slot] = true;
+      for (int j = 0; j < 3; ++j) cs.in[k][j] = static_cast<uint8_t>(4 * source.slot + (source.alpha ? 3 : j));
+      const uint8_t slot = kAlphaSources[static_cast<uint8_t>(alphaArgs[k])];
+      reads[slot] = true;
+      cs.in[k][3] = static_cast<uint8_t>(4 * slot + 3);
+    }
+    cs.colorOut = static_cast<uint8_t>(4 * static_cast<uint8_t>(stage.colorOut));
+    cs.alphaOut = static_cast<uint8_t>(4 * static_cast<uint8_t>(stage.alphaOut) + 3);
+    cs.readsTexel = reads[kTexel];
+    cs.readsRaster = reads[kRaster];
+    cs.readsKonst = reads[kKonst];
+    cs.hasTexture = stage.texMap != kTevNoTexture;
+    cs.rasterNull = stage.channel == TevChannel::COLOR_NULL;
+    cs.channel = stage.channel == TevChannel::COLOR1A1 ? 1 : 0;
+    const TevSwapTable& texSwap = m_swapTables[stage.texSwap];
+    const TevSwapTable& rasSwap = m_swapTables[stage.rasSwap];
+    const ColorComponent texOrder[4] = {texSwap.red, texSwap.green, texSwap.blue, texSwap.alpha};
+    const ColorComponent rasOrder[4] = {rasSwap.red, rasSwap.green, rasSwap.blue, rasSwap.alpha};
+    for (int k = 0; k < 4; ++k) {
+      cs.texSwap[k] = static_cast<uint8_t>(texOrder[k]);
+      cs.rasSwap[k] = static_cast<uint8_t>(rasOrder[k]);
+    }
+    LoadKonst(cs.konst, stage.kColorSel, stage.kAlphaSel, m_konst);
+    const Arithmetic color = Resolve(stage.colorOp, stage.colorBias, stage.colorScale, stage.colorClamp);
+    const Arithmetic alpha = Resolve(stage.alphaOp, stage.alphaBias, stage.alphaScale, stage.alphaClamp);
+    for (int j = 0; j < 4; ++j) {
+      const Arithmetic& lane = j < 3 ? color : alpha;
+      cs.sign[j] = lane.sign;
+      cs.bias[j] = lane.biasTerm;
+      cs.mult[j] = lane.mult;
+      cs.low[j] = lane.low;
+      cs.high[j] = lane.high;
+    }
+  }
+  m_dirty = false;
+}
+
+Color8 Tev::Evaluate(const TevInputs& inputs) const {
+  if (m_dirty) Compile();
+  // Every value an input can name, slot by slot (four components each); a stage
+  // loads only the sources it reads, before reading any of them.
+  int32_t v[4 * kSlotCount];
+  std::copy_n(m_initialValues, 4 * kSlotCount, v);
+  int32_t result[4] = {v[0], v[1], v[2], v[3]};
+
+  for (uint32_t i = 0; i < m_stageCount; ++i) {
+    const CompiledStage& cs = m_compiled[i];
+    if (cs.readsTexel) {
+      // A stage without a texture map reads opaque white, so that modulating by it
+      // passes the other input through.
+      if (!cs.hasTexture) {
+        std::fill_n(v + 4 * kTexel, 4, 255);
+      } else {
+        const Color8& t = inputs.textures[i];
+        const uint8_t components[4] = {t.r, t.g, t.b, t.a};
+        for (int k = 0; k < 4; ++k) v[4 * kTexel + k] = components[cs.texSwap[k]];
+      }
+    }
+    if (cs.readsRaster) {
+      // No channel reads zero.
+      if (cs.rasterNull) {
+        std::fill_n(v + 4 * kRaster, 4, 0);
+      } else {
+        const Color8& r = inputs.channels[cs.channel];
+        const uint8_t components[4] = {r.r, r.g, r.b, r.a};
+        for (int k = 0; k < 4; ++k) v[4 * kRaster + k] = components[cs.rasSwap[k]];
+      }
+    }
+    if (cs.readsKonst) std::copy_n(cs.konst, 4, v + 4 * kKonst);
 
     // Every input is read before either output is written.
-    const ColorSource a = kColorSources[static_cast<uint8_t>(stage.colorA)];
-    const ColorSource b = kColorSources[static_cast<uint8_t>(stage.colorB)];
-    const ColorSource c = kColorSources[static_cast<uint8_t>(stage.colorC)];
-    const ColorSource d = kColorSources[static_cast<uint8_t>(stage.colorD)];
+    int32_t in[4][4];
+    for (int j = 0; j < 4; ++j) {
+      in[0][j] = Narrow(v[cs.in[0][j]]);
+      in[1][j] = Narrow(v[cs.in[1][j]]);
+      in[2][j] = Narrow(v[cs.in[2][j]]);
+      in[3][j] = v[cs.in[3][j]];
+    }
     int32_t out[4];
-    for (int j = 0; j < 3; ++j)
-      out[j] = Combine(Narrow(slots[a.slot][a.alpha ? 3 : j]), Narrow(slots[b.slot][b.alpha ? 3 : j]),
-                       Narrow(slots[c.slot][c.alpha ? 3 : j]), slots[d.slot][d.alpha ? 3 : j], stage.colorOp,
-                       stage.colorBias, stage.colorScale, stage.colorClamp);
-    out[3] = Combine(Narrow(slots[kAlphaSources[static_cast<uint8_t>(stage.alphaA)]][3]),
-                     Narrow(slots[kAlphaSources[static_cast<uint8_t>(stage.alphaB)]][3]),
-                     Narrow(slots[kAlphaSources[static_cast<uint8_t>(stage.alphaC)]][3]),
-                     slots[kAlphaSources[static_cast<uint8_t>(stage.alphaD)]][3], stage.alphaOp,
-                     stage.alphaBias, stage.alphaScale, stage.alphaClamp);
-
-    int32_t* colorOut = slots[static_cast<uint8_t>(stage.colorOut)];
-    std::copy_n(out, 3, colorOut);
-    slots[static_cast<uint8_t>(stage.alphaOut)][3] = out[3];
+    for (int j = 0; j < 4; ++j)
+      out[j] = CombineResolved(in[0][j], in[1][j], in[2][j], in[3][j], cs.sign[j], cs.bias[j], cs.mult[j],
+                               cs.low[j], cs.high[j]);
+    std::copy_n(out, 3, v + cs.colorOut);
+    v[cs.alphaOut] = out[3];
     std::copy_n(out, 4, result);
   }
-  const auto pixel = [](int32_t v) { return static_cast<uint8_t>(Saturate(v, 0, 255)); };
+  const auto pixel = [](int32_t value) { return static_cast<uint8_t>(Saturate(value, 0, 255)); };
   return {pixel(result[0]), pixel(result[1]), pixel(result[2]), pixel(result[3])};
+}
+
+void Tev::EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors) const {
+  if (m_dirty) Compile();
+  // Evaluate's arithmetic with the pixels as the inner dimension: every stage's
+  // selections are the same for all of them, so each step runs across the lanes.
+  constexpr uint32_t kLanes = 8;
+  for (uint32_t first = 0; first < count; first += kLanes) {
+    const uint32_t n = std::min(kLanes, count - first);
+    const TevInputs* in = inputs + first;
+    int32_t v[4 * kSlotCount][kLanes];
+    for (uint32_t i = 0; i < 4 * kSlotCount; ++i) std::fill_n(v[i], kLanes, m_initialValues[i]);
+    int32_t out[4][kLanes];
+    for (uint32_t k = 0; k < 4; ++k) std::copy_n(v[k], kLanes, out[k]);
+
+    for (uint32_t i = 0; i < m_stageCount; ++i) {
+      const CompiledStage& cs = m_compiled[i];
+      if (cs.readsTexel) {
+        for (uint32_t k = 0; k < 4; ++k) {
+          if (!cs.hasTexture) {
+            std::fill_n(v[4 * kTexel + k], kLanes, 255);
+            continue;
+          }
+          for (uint32_t l = 0; l < n; ++l) {
+            const Color8& t = in[l].textures[i];
+            const uint8_t components[4] = {t.r, t.g, t.b, t.a};
+            v[4 * kTexel + k][l] = components[cs.texSwap[k]];
+          }
+        }
+      }
+      if (cs.readsRaster) {
+        for (uint32_t k = 0; k < 4; ++k) {
+          if (cs.rasterNull) {
+            std::fill_n(v[4 * kRaster + k], kLanes, 0);
+            continue;
+          }
+          for (uint32_t l = 0; l < n; ++l) {
+            const Color8& r = in[l].channels[cs.channel];
+            const uint8_t components[4] = {r.r, r.g, r.b, r.a};
+            v[4 * kRaster + k][l] = components[cs.rasSwap[k]];
+          }
+        }
+      }
+      if (cs.readsKonst) {
+        for (uint32_t k = 0; k < 4; ++k) std::fill_n(v[4 * kKonst + k], kLanes, cs.konst[k]);
+      }
+      // Every input is read before either output is written.
+      for (uint32_t j = 0; j < 4; ++j) {
+        const int32_t* a = v[cs.in[0][j]];
+        const int32_t* b = v[cs.in[1][j]];
+        const int32_t* c = v[cs.in[2][j]];
+        const int32_t* d = v[cs.in[3][j]];
+        for (uint32_t l = 0; l < kLanes; ++l)
+          out[j][l] = CombineResolved(Narrow(a[l]), Narrow(b[l]), Narrow(c[l]), d[l], cs.sign[j], cs.bias[j],
+                                      cs.mult[j], cs.low[j], cs.high[j]);
+      }
+      for (uint32_t j = 0; j < 3; ++j) std::copy_n(out[j], kLanes, v[cs.colorOut + j]);
+      std::copy_n(out[3], kLanes, v[cs.alphaOut]);
+    }
+    for (uint32_t l = 0; l < n; ++l) {
+      const auto pixel = [&](uint32_t k) { return static_cast<uint8_t>(Saturate(out[k][l], 0, 255)); };
+      colors[first + l] = {pixel(0), pixel(1), pixel(2), pixel(3)};
+    }
+  }
 }
 
 }  // namespace kestrel::gx

@@ -180,10 +180,46 @@ class Tev {
   // The colour of one pixel: the active stages in order, then the last stage's
   // result saturated to 0 to 255.
   Color8 Evaluate(const TevInputs& inputs) const;
+  // The colours of `count` pixels, exactly as Evaluate gives them one by one; several
+  // pixels are worked side by side, which is faster.
+  void EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors) const;
 
  private:
+  // A stage's settings resolved for Evaluate: where each input lies in the per-pixel
+  // value table (slot x 4 + component), the konst values, the swaps and the
+  // arithmetic constants, and which sources the stage reads at all. Remade from the
+  // settings before the first pixel after any change (see m_dirty).
+  struct CompiledStage {
+    // Inputs a, b, c and d for the lanes red, green, blue and alpha: the index of the
+    // value each reads (slot x 4 + component).
+    uint8_t in[4][4];
+    uint8_t colorOut;  // value index of the output register's red
+    uint8_t alphaOut;  // value index of the output register's alpha
+    bool readsTexel;
+    bool readsRaster;
+    bool readsKonst;
+    bool hasTexture;
+    bool rasterNull;
+    uint8_t channel;     // 0 or 1
+    uint8_t texSwap[4];  // component of the texel read for r, g, b, a
+    uint8_t rasSwap[4];
+    int32_t konst[4];
+    // Per lane: out = Saturate((mult x (255 d + sign x interpolated + bias) + 255) / 510).
+    int32_t sign[4];
+    int32_t bias[4];
+    int32_t mult[4];
+    int32_t low[4];
+    int32_t high[4];
+  };
+  void Compile() const;
+
   TevStage m_stages[kMaxTevStages];
   uint32_t m_stageCount = 1;
+  // Evaluate's view of the settings; a Tev belongs to one thread, so remaking it
+  // inside a const call is safe.
+  mutable CompiledStage m_compiled[kMaxTevStages];
+  mutable int32_t m_initialValues[40];  // registers and constants at a pixel's start
+  mutable bool m_dirty = true;
   TevColor m_registers[4];
   Color8 m_konst[kTevKonstColors];
   TevSwapTable m_swapTables[kTevSwapTables];

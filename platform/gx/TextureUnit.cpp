@@ -133,6 +133,8 @@ void TextureMap::Clear() {
   m_texels.clear();
   m_palette.clear();
   m_levelCount = 0;
+  m_needsLod = false;
+  m_linearAlways = false;
 }
 
 bool TextureMap::Load(const TextureObject& object) {
@@ -211,6 +213,10 @@ bool TextureMap::Load(const TextureObject& object) {
   m_minLod = minLod;
   m_maxLod = maxLod;
   m_lodBias = LodToFixed(object.lodBias);
+  // With one level the clamped level of detail is 0 whatever the filter, so the
+  // level of detail only picks between the two filters inside the level.
+  m_linearAlways = IsLinearInLevel(m_magFilter);
+  m_needsLod = m_levelCount > 1 || IsLinearInLevel(m_minFilter) != m_linearAlways;
   return true;
 }
 
@@ -219,15 +225,34 @@ Texel TextureMap::Fetch(uint32_t level, uint32_t x, uint32_t y) const {
   return m_texels[l.firstTexel + size_t{y} * l.width + x];
 }
 
+namespace {
+
+// WrapTexelIndex without a division for the power-of-two sides textures nearly always
+// have: in two's complement, index mod 2^n is index & (2^n - 1) for negative indices
+// too, which is what Repeat and Mirror take.
+inline int32_t WrapFast(WrapMode mode, int32_t index, int32_t side) {
+  if ((side & (side - 1)) == 0) {
+    if (mode == WrapMode::Repeat) return index & (side - 1);
+    if (mode == WrapMode::Mirror) {
+      const int32_t m = index & (2 * side - 1);
+      return m < side ? m : 2 * side - 1 - m;
+    }
+  }
+  return WrapTexelIndex(mode, index, side);
+}
+
+}  // namespace
+
 Texel TextureMap::SampleLevel(uint32_t level, float s, float t, bool linear) const {
   const Level& l = m_levels[level];
   const auto width = static_cast<int32_t>(l.width);
   const auto height = static_cast<int32_t>(l.height);
   int32_t u = CoordinateToFixed(s, l.width);
   int32_t v = CoordinateToFixed(t, l.height);
+  const Texel* texels = m_texels.data() + l.firstTexel;
   if (!linear) {
-    return Fetch(level, WrapTexelIndex(m_wrapS, u >> kFractionBits, width),
-                 WrapTexelIndex(m_wrapT, v >> kFractionBits, height));
+    return texels[size_t(WrapFast(m_wrapT, v >> kFractionBits, height)) * l.width +
+                  size_t(WrapFast(m_wrapS, u >> kFractionBits, width))];
   }
   // Texel centres lie at half-texel positions: step back half a texel, then weigh
   // the four texels around the point by the fraction left over.
@@ -237,13 +262,14 @@ Texel TextureMap::SampleLevel(uint32_t level, float s, float t, bool linear) con
   const int32_t y0 = v >> kFractionBits;
   const uint32_t fx = static_cast<uint32_t>(u) & (kFractionOne - 1);
   const uint32_t fy = static_cast<uint32_t>(v) & (kFractionOne - 1);
-  const int32_t xs[2] = {WrapTexelIndex(m_wrapS, x0, width), WrapTexelIndex(m_wrapS, x0 + 1, width)};
-  const int32_t ys[2] = {WrapTexelIndex(m_wrapT, y0, height), WrapTexelIndex(m_wrapT, y0 + 1, height)};
+  const int32_t xs[2] = {WrapFast(m_wrapS, x0, width), WrapFast(m_wrapS, x0 + 1, width)};
+  const size_t rows[2] = {size_t(WrapFast(m_wrapT, y0, height)) * l.width,
+                          size_t(WrapFast(m_wrapT, y0 + 1, height)) * l.width};
   const uint32_t weights[4] = {(kFractionOne - fx) * (kFractionOne - fy), fx * (kFractionOne - fy),
                                (kFractionOne - fx) * fy, fx * fy};
   uint32_t sum[4] = {0, 0, 0, 0};
   for (int i = 0; i < 4; ++i) {
-    const Texel texel = Fetch(level, xs[i & 1], ys[i >> 1]);
+    const Texel texel = texels[rows[i >> 1] + size_t(xs[i & 1])];
     sum[0] += texel.r * weights[i];
     sum[1] += texel.g * weights[i];
     sum[2] += texel.b * weights[i];
@@ -260,6 +286,7 @@ Texel TextureMap::SampleLevel(uint32_t level, float s, float t, bool linear) con
 
 Texel TextureMap::Sample(float s, float t, float lod) const {
   if (m_levelCount == 0) return kRefusedTexel;
+  if (!m_needsLod) return SampleLevel(0, s, t, m_linearAlways);
   const int32_t biased = Clamp(LodToFixed(lod) + m_lodBias, -kLodLimit, kLodLimit);
   // The sign of the biased level of detail picks the filter inside a level; the
   // clamped one picks the level (always 0 without a mip filter, see Load).

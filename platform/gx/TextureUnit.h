@@ -90,6 +90,10 @@ class TextureMap {
   // once) for a level of detail `lod` (log2 of texels per pixel at level 0, before
   // the bias).
   Texel Sample(float s, float t, float lod) const;
+  // Whether Sample's result depends on `lod` at all: not for a map of one level whose
+  // two filters are alike inside a level, nor for a refused map. Callers may then
+  // pass any level of detail (and skip working it out).
+  bool NeedsLod() const { return m_needsLod; }
 
  private:
   struct Level {
@@ -111,6 +115,8 @@ class TextureMap {
   int32_t m_minLod = 0;  // 1/256 levels, already within [0, last loaded level]
   int32_t m_maxLod = 0;
   int32_t m_lodBias = 0;
+  bool m_needsLod = false;
+  bool m_linearAlways = false;  // the filter inside the level when !m_needsLod
 };
 
 }  // namespace kestrel::gx

@@ -1,0 +1,5 @@
+#include "game/Services.h"
+
+namespace kestrel::game {
+constinit Services g_services;
+}
