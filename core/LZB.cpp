@@ -110,7 +110,7 @@ LzbStatus Decode(uint8_t* destination, size_t capacity, const uint8_t* block, si
     in += command.bytes;
     if (command.literals > static_cast<size_t>(end - in)) return LzbStatus::InputPastBlock;
     if (command.literals > limit - out) return LzbStatus::OutputPastSize;
-    std::memcpy(destination + out, in, command.literals);
+    if (command.literals != 0) std::memcpy(destination + out, in, command.literals);
     in += command.literals;
     out += command.literals;
     if (command.end) break;

@@ -18,6 +18,17 @@ struct Services {
   // archive reader's) call it with 0 on every pass. Empty: no sound to synchronise.
   void (*soundSync)(float timeStep) = nullptr;
 
+  // The current level, for the string archives (LoadPlinthStringTables, main thread).
+  // Its type: 3 is a multiplayer level. Empty: 0, the single-player text set.
+  int (*currentLevelType)() = nullptr;
+  // Its data folder ("data\3\3_2"). Empty, or a null result: there is no level, so
+  // no level string archive is loaded.
+  const char* (*currentLevelDataPath)() = nullptr;
+  // One pass of keeping the console alive while string archives are read, called before
+  // each member: input update, HOME menu (activate, update, draw) and WaitScreen.
+  // Empty: nothing is pumped (no input, menu or screen in the program).
+  void (*stringLoadPump)() = nullptr;
+
   // Readers of XML root elements that live in later folders, reached through the
   // root element table (core/XmlDataHandler.h). An empty entry means the program has
   // no reader for that root element: the element is skipped as unknown.

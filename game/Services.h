@@ -24,6 +24,12 @@ struct Services {
   // machine of its sender script object; null when the sender has none. Empty: no
   // receiver is left out.
   IEventReceiver* (*scriptMessageSenderReceiver)(const BSMessageEvent& message) = nullptr;
+  // Sound: pause (true) or resume (false) every playing sound, as before a console
+  // restart or shutdown. Empty: nothing is paused.
+  void (*soundPauseAll)(bool pause) = nullptr;
+  // Campaign and level table: the campaign and mission indices (0 to 4) of the grid
+  // cell holding the current level, -1 and -1 when it is in none. Empty: -1 and -1.
+  void (*currentCampaignMission)(int* campaign, int* mission) = nullptr;
 };
 
 extern constinit Services g_services;

@@ -2,6 +2,7 @@
 // each header form, and hand-laid blocks with one command of each kind.
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,10 +35,11 @@ void MakeLzbDecodeSeeds(const std::string& folder) {
   const std::vector<uint8_t> textBytes(text.begin(), text.end());
   const uint8_t forms[] = {0x10, 0x11, 0x90, 0x91};
   for (uint8_t form : forms) {
-    const std::string suffix = "_" + std::to_string(form);
-    Write(folder, "text" + suffix, kestrel::tools::LzbEncode(textBytes.data(), textBytes.size(),
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, "_%02x", form);
+    Write(folder, std::string("text") + suffix, kestrel::tools::LzbEncode(textBytes.data(), textBytes.size(),
                                                              form, 77));
-    Write(folder, "records" + suffix,
+    Write(folder, std::string("records") + suffix,
           kestrel::tools::LzbEncode(records.data(), records.size(), form));
   }
   Write(folder, "runs", kestrel::tools::LzbEncode(runs.data(), runs.size()));

@@ -284,7 +284,9 @@ PixelFate PixelEngine::DrawPixel(uint32_t x, uint32_t y, uint32_t depth, Color8 
   if (!m_depthBeforeTexturing && !DepthTest(x, y, depth)) return PixelFate::DepthTestFailed;
   if (!m_colorUpdate && !m_alphaUpdate) return PixelFate::Written;
   const Color8 fogged = ApplyFog(x, depth, color);
-  const Color8 blended = Blend(fogged, m_target.ReadColor(x, y));
+  // Without blending the pixel is the source as it stands: the frame buffer is not read.
+  const Color8 blended =
+      m_blendMode == BlendMode::NONE ? fogged : Blend(fogged, m_target.ReadColor(x, y));
   m_target.WriteColor(x, y, blended, m_colorUpdate, m_alphaUpdate);
   return PixelFate::Written;
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/gx/EmbeddedFrameBuffer.h"
 
@@ -12,13 +15,25 @@ namespace {
 uint8_t RoundColor(double v) {
   if (!(v > 0.0)) return 0;  // NaN too
   if (v >= 254.5) return 255;
-  return static_cast<uint8_t>(std::floor(v + 0.5));
+  // v + 0.5 is positive here, so truncation is floor (and cheaper than std::floor).
+  return static_cast<uint8_t>(static_cast<int32_t>(v + 0.5));
+}
+
+// 1 / a and 1 / b, each correctly rounded (a zero or a NaN gives what the lone
+// division gives; callers do not use such results).
+inline void Reciprocals(double a, double b, double out[2]) {
+#if defined(__SSE2__)
+  _mm_storeu_pd(out, _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(b, a)));
+#else
+  out[0] = 1.0 / a;
+  out[1] = 1.0 / b;
+#endif
 }
 
 uint32_t RoundDepth(double v) {
   if (!(v > 0.0)) return 0;
   if (v >= kMaxDepth - 0.5) return kMaxDepth;
-  return static_cast<uint32_t>(std::floor(v + 0.5));
+  return static_cast<uint32_t>(static_cast<int32_t>(v + 0.5));  // positive: truncation is floor
 }
 
 }  // namespace
@@ -200,7 +215,12 @@ void Rasteriser::EmitFragment(const TriangleSetup& setup, int32_t x, int32_t y) 
 
   // Colours are (c / w) / (1 / w); w itself is always positive after clipping.
   const double invW = setup.invW.At(px, py);
-  const double w = invW > 0.0 ? 1.0 / invW : 0.0;
+  // The first coordinate's q is divided into 1 together with 1 / w: the two quotients
+  // are each rounded as a lone division would round them.
+  const double q0 = m_texCoordCount > 0 ? setup.attributes[kColorAttributes + 2].At(px, py) : 1.0;
+  double reciprocals[2];
+  Reciprocals(invW, q0, reciprocals);
+  const double w = invW > 0.0 ? reciprocals[0] : 0.0;
   for (uint32_t c = 0; c < m_colorCount; ++c) {
     uint8_t value[4];
     for (uint32_t k = 0; k < 4; ++k) value[k] = RoundColor(setup.attributes[4 * c + k].At(px, py) * w);
@@ -213,13 +233,13 @@ void Rasteriser::EmitFragment(const TriangleSetup& setup, int32_t x, int32_t y) 
     const AttributePlane& nq = setup.attributes[kColorAttributes + 3 * t + 2];
     // s / q = (s / w) / (q / w): both are planes, so w drops out of the divide. The
     // derivatives of a quotient of planes N / D are (N' - (N / D) D') / D.
-    const double q = nq.At(px, py);
+    const double q = t == 0 ? q0 : nq.At(px, py);
     FragmentTexCoord& out = f.texCoords[t];
     if (!(q != 0.0) || !std::isfinite(q)) {
       out = FragmentTexCoord{};
       continue;
     }
-    const double invQ = 1.0 / q;
+    const double invQ = t == 0 ? reciprocals[1] : 1.0 / q;
     const double s = ns.At(px, py) * invQ;
     const double tt = nt.At(px, py) * invQ;
     out.s = static_cast<float>(s);

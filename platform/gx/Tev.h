@@ -7,13 +7,15 @@
 //   out = scale x (d +- ((1 - c) a + c b) + bias), clamped when told to,
 // and writes its output register. The rasteriser fills a TevInputs per pixel (the
 // two colour channels, one texel per stage that has a texture map) and calls
-// Evaluate. GX.md in this folder gives the exact integer precision.
+// Evaluate (EvaluateBatch for several pixels). GX.md in this folder gives the exact
+// integer precision.
 //
 // Enumerators are numbered as the GPU numbers them; their names are the GX names less
 // the prefix (GX_CC_, GX_CA_, GX_TEV_, GX_TB_, GX_CS_, GX_TEV_KCSEL_, GX_TEV_KASEL_).
 //
 // Threads: a Tev belongs to whoever draws with it (the command processor's thread);
-// nothing in it is locked.
+// nothing in it is locked. Evaluate remakes a cached form of the settings after a
+// change, so even the const calls are for the owning thread only.
 
 #include <cstdint>
 

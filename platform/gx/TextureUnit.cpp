@@ -16,10 +16,14 @@ constexpr int32_t kCoordinateLimit = 1 << 30;  // 2^22 texels either side of 0
 
 int32_t SaturatingFloor(double value, int32_t limit) {
   if (std::isnan(value)) return 0;
-  const double floored = std::floor(value);
-  if (floored >= limit) return limit;
-  if (floored <= -limit) return -limit;
-  return static_cast<int32_t>(floored);
+  // floor(value) >= limit exactly when value >= limit, and floor(value) <= -limit
+  // exactly when value < 1 - limit (limit is a whole number).
+  if (value >= limit) return limit;
+  if (value < 1.0 - limit) return -limit;
+  // |value| < limit <= 2^30: truncation towards zero is exact and defined; negative
+  // values with a fraction step down one to the floor.
+  const auto truncated = static_cast<int32_t>(value);
+  return static_cast<double>(truncated) > value ? truncated - 1 : truncated;
 }
 
 // Refusals are reported once per texture and reason; a texture loaded every frame

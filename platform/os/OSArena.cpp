@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/arena/ConsoleArena.h"
+#include "platform/os/OSRestart.h"
 
 using namespace kestrel;
 
@@ -15,5 +16,7 @@ void* At(uintptr_t address) {
 
 void* OSGetMEM1ArenaLo() { return At(kMem1Base); }
 void* OSGetMEM1ArenaHi() { return At(kMem1Base + kMem1Size); }
-void* OSGetMEM2ArenaLo() { return At(kMem2Base); }
+// The low end of the second bank holds the persistent block (OSRestart.h); the heaps
+// start after it.
+void* OSGetMEM2ArenaLo() { return At(kMem2Base + kOSPersistentRegionSize); }
 void* OSGetMEM2ArenaHi() { return At(kMem2Base + kMem2Size); }

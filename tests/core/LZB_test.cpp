@@ -306,6 +306,15 @@ TEST(LZB, NullBlocksGiveNothing) {
   EXPECT_EQ(length, 0u);
   EXPECT_EQ(unpack(nullptr, 100, out, sizeof out), 0);
   EXPECT_EQ(unpacksize(nullptr, 100), 0u);
+
+  // A missing destination holds nothing: only an empty block decodes into it.
+  const uint8_t empty[] = {0x10, 0xFB, 0x00, 0x00, 0x00, 0xFC};
+  const uint8_t three[] = {0x10, 0xFB, 0x00, 0x00, 0x03, 0xFF, 'a', 'b', 'c'};
+  EXPECT_EQ(REF_decode(nullptr, 100, empty, sizeof empty, &consumed, &status), 0);
+  EXPECT_EQ(consumed, sizeof empty);
+  EXPECT_EQ(status, LzbStatus::Ok);
+  EXPECT_EQ(REF_decode(nullptr, 100, three, sizeof three, &consumed, &status), -1);
+  EXPECT_EQ(status, LzbStatus::SizeTooLarge);
 }
 
 // Corrupt blocks: refused with the status that names the fault, nothing written past

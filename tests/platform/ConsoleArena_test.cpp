@@ -6,6 +6,7 @@
 #include "platform/arena/ConsoleAddress.h"
 #include "platform/arena/ConsoleArena.h"
 #include "platform/os/OSArena.h"
+#include "platform/os/OSRestart.h"
 
 using namespace kestrel;
 
@@ -17,7 +18,10 @@ TEST(ConsoleArena, BanksAreMappedAtTheirFixedAddresses) {
   ASSERT_TRUE(ConsoleArenaIsMapped());
   EXPECT_EQ(reinterpret_cast<uintptr_t>(OSGetMEM1ArenaLo()), kMem1Base);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(OSGetMEM1ArenaHi()), kMem1Base + (24u << 20));
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(OSGetMEM2ArenaLo()), kMem2Base);
+  // The second bank starts with the persistent block; its heaps come after it.
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(OSGetPersistentBlock()), kMem2Base);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(OSGetMEM2ArenaLo()), kMem2Base + kOSPersistentRegionSize);
+  EXPECT_GE(kOSPersistentRegionSize, kOSPersistentBlockSize);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(OSGetMEM2ArenaHi()), kMem2Base + (64u << 20));
   EXPECT_GE(kMem1Base, kConsoleRangeLow);
   EXPECT_LT(reinterpret_cast<uintptr_t>(OSGetMEM2ArenaHi()), kConsoleRangeHigh);
