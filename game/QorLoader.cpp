@@ -20,10 +20,7 @@ QorLoaderRvl* QorLoaderRvl::m_pLoaderRvl = nullptr;
 namespace {
 
 // The block lies at a fixed place in console memory, known once the arena is mapped.
-SPersistentBlock& Persistent() {
-  if (g_pPersistent == nullptr) g_pPersistent = static_cast<SPersistentBlock*>(OSGetPersistentBlock());
-  return *g_pPersistent;
-}
+SPersistentBlock& Persistent() { return *static_cast<SPersistentBlock*>(OSGetPersistentBlock()); }
 
 // A cold start: no saved level, and the difficulty not chosen yet.
 void ClearCoreSettings(SPersistentBlock& block) {
@@ -42,6 +39,7 @@ void* QorLoaderRvl::GameDataRvl() { return Persistent().coreSettings; }
 QorLoaderRvl* QorLoaderRvl::InstanceRvl() {
   SPersistentBlock& block = Persistent();
   if (m_pLoaderRvl == nullptr) {
+    g_pPersistent = &block;
     // Without the boot stub's mark the block did not come through a restart: its
     // contents are whatever memory held, so nothing in it is trusted.
     if (block.initialised != SPersistentBlock::kInitialisedMark) {
@@ -83,7 +81,9 @@ void QorLoaderRvl::ValidateGameData() {
 void QorLoaderRvl::InvalidateGameData() { Persistent().gameDataValid = 0; }
 
 void QorLoaderRvl::PowerCallback() {
-  QorLoaderRvl* loader = InstanceRvl();
+  // The callback is installed by Initialize, after creation; reading the pointer
+  // here touches nothing the main thread writes.
+  QorLoaderRvl* loader = m_pLoaderRvl != nullptr ? m_pLoaderRvl : InstanceRvl();
   if (loader != nullptr) loader->m_powerOffRequested = true;
 }
 

@@ -95,7 +95,7 @@ class QorLoaderRvl : public QorLoader {
 
   uint32_t m_tvFormat = 0;         // VIGetTvFormat, with EURGB60 stored as PAL
   bool m_gameDataValid = false;    // set after every level by main
-  uint8_t m_zero = 0;
+  [[maybe_unused]] uint8_t m_zero = 0;
   bool m_resetAllowed = true;
   bool m_resetRequested = false;   // set when the reset button is released
   std::atomic<bool> m_powerOffRequested{false};  // set at interrupt level

@@ -129,7 +129,7 @@ TEST_F(StringTableTest, FormatLocalizedStringBoundsTextAndOutput) {
   ASSERT_TRUE(StringTable::AddCopy(2, "%1%1%1", StringTable::kGameGlobalTable));
   std::string argument;
   while (argument.size() < 500) argument += "\xC3\xA9";  // 2-byte characters
-  argument = "x" + argument;                             // so 1,023 falls inside one
+  argument = "xy" + argument;                            // so 1,023 falls inside one
   const char* result = StringTable::FormatLocalizedString(2, argument.c_str());
   ASSERT_NE(result, nullptr);
   EXPECT_EQ(std::strlen(result), 1022u);
