@@ -61,6 +61,20 @@ bool InConsoleArena(const void* p, size_t size) {
   return g_consoleArenaMapped && (inside(kMem1Base, kMem1Size) || inside(kMem2Base, kMem2Size));
 }
 
+const char* ConsoleRegionProblem(uint64_t address, uint64_t bytes) {
+  if (address == 0) return "null address";
+  if (address > UINT32_MAX) return "past the end of the 32-bit address space";
+  const auto* p = reinterpret_cast<const char*>(static_cast<uintptr_t>(address));
+  if (InConsoleArena(p)) {
+    return InConsoleArena(p, bytes) ? nullptr : "runs past the end of its memory bank";
+  }
+  if (InProgramImage(p)) {
+    return bytes <= static_cast<uint64_t>(_end - p) ? nullptr
+                                                    : "runs past the end of the program image";
+  }
+  return "outside the console arena and the program image";
+}
+
 void CheckProgramImage() {
   if (reinterpret_cast<uintptr_t>(_end) > kConsoleRangeLow) {
     StopStartUp("the program image lies above 0x10000000; it must be linked without PIE");

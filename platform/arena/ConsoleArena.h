@@ -48,6 +48,12 @@ inline bool InProgramImage(const void* p) {
   return c >= __executable_start && c < _end;
 }
 
+// Why [address, address + bytes) cannot be read as one region of console memory (it
+// must lie wholly inside the arena bank, or the program image, that its first byte
+// lies in); null when it can. For readers that refuse bad addresses from data
+// instead of stopping.
+const char* ConsoleRegionProblem(uint64_t address, uint64_t bytes);
+
 // Stops the program when its image is not loaded below the arena (it must be
 // linked without PIE).
 void CheckProgramImage();

@@ -280,12 +280,7 @@ RegisterState& Registers() { return g_registers; }
 void SetCommandSink(CommandSink* sink) { g_sink = sink; }
 
 bool GpuMayRead(uint32_t address, uint32_t size) {
-  if (address == 0 || size == 0) return false;
-  if (static_cast<uint64_t>(address) + size > 0x100000000ull) return false;
-  const void* p = reinterpret_cast<const void*>(static_cast<uintptr_t>(address));
-  if (InConsoleArena(p, size)) return true;
-  const auto* c = static_cast<const char*>(p);
-  return c >= __executable_start && c + size <= _end;
+  return size != 0 && ConsoleRegionProblem(address, size) == nullptr;
 }
 
 void CommandProcessorWake() {

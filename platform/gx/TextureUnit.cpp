@@ -63,27 +63,10 @@ enum RefusalReason : uint32_t {
   kPaletteMemory,
 };
 
-// Whether [address, address + bytes) can be read: it must lie wholly inside the bank
-// of the arena, or the program image, that its first byte lies in. On failure `why`
-// says what is wrong.
+// Whether [address, address + bytes) can be read; on failure `why` says what is wrong.
 bool IsReadableRegion(uint32_t address, uint32_t bytes, const char*& why) {
-  const auto* p = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address));
-  if (address == 0) {
-    why = "null address";
-    return false;
-  }
-  if (InConsoleArena(p)) {
-    if (InConsoleArena(p, bytes)) return true;
-    why = "runs past the end of its memory bank";
-    return false;
-  }
-  if (InProgramImage(p)) {
-    if (bytes <= static_cast<size_t>(_end - reinterpret_cast<const char*>(p))) return true;
-    why = "runs past the end of the program image";
-    return false;
-  }
-  why = "outside the console arena and the program image";
-  return false;
+  why = ConsoleRegionProblem(address, bytes);
+  return why == nullptr;
 }
 
 bool IsWrapMode(WrapMode mode) { return static_cast<uint8_t>(mode) <= 2; }

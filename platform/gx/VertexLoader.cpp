@@ -48,26 +48,10 @@ enum ReportReason : uint32_t {
   kElementOutside = 0x100,  // + attribute number
 };
 
-// Whether [address, address + bytes) lies wholly inside the arena bank, or the
-// program image, that its first byte lies in. On failure `why` says what is wrong.
+// Whether [address, address + bytes) can be read; on failure `why` says what is wrong.
 bool IsReadableElement(uint64_t address, uint32_t bytes, const char*& why) {
-  if (address > UINT32_MAX) {
-    why = "past the end of the 32-bit address space";
-    return false;
-  }
-  const auto* p = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address));
-  if (InConsoleArena(p)) {
-    if (InConsoleArena(p, bytes)) return true;
-    why = "runs past the end of its memory bank";
-    return false;
-  }
-  if (InProgramImage(p)) {
-    if (bytes <= static_cast<size_t>(_end - reinterpret_cast<const char*>(p))) return true;
-    why = "runs past the end of the program image";
-    return false;
-  }
-  why = "outside the console arena and the program image";
-  return false;
+  why = ConsoleRegionProblem(address, bytes);
+  return why == nullptr;
 }
 
 uint32_t ComponentBytes(uint8_t type) {
