@@ -28,6 +28,10 @@ struct Services {
   // each member: input update, HOME menu (activate, update, draw) and WaitScreen.
   // Empty: nothing is pumped (no input, menu or screen in the program).
   void (*stringLoadPump)() = nullptr;
+  // The language word of the core settings block, for the string files (main
+  // thread): 0 and 1 English, 2 French, 3 German, 4 Italian, 5 Spanish, 6 Czech, 7
+  // Dutch, 8 Hungarian, 9 Polish, 10 Japanese; -1 counts as 0. Empty: 0.
+  int (*currentLanguage)() = nullptr;
 
   // Readers of XML root elements that live in later folders, reached through the
   // root element table (core/XmlDataHandler.h). An empty entry means the program has

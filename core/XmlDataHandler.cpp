@@ -2,22 +2,22 @@
 
 #include "core/Print.h"
 #include "core/Services.h"
+#include "core/XmlGameDataHandlers.h"
 
 using kestrel::core::g_services;
 
 // Root elements named here only by CRC accept any name with that upper-cased CRC.
-// The readers of the game and level table, the string tables and the two streaming
-// indexes are core readers that are not part of the program yet: their rows have no
-// reader, so those documents' elements are skipped as unknown.
+// The readers of the game and level table are not part of the program yet: their rows
+// have no reader, so those documents' elements are skipped as unknown.
 constinit const Xml::CallbackRow g_XmlGameCallbacks[] = {
     {1841172131u, nullptr},                              // LEVEL
     {0x15BEDC38u, nullptr},                              // GAME
     {0x469A87AAu, &g_services.xmlGameVersionHandler},    // GAME_VERSION
     {0x37B529F2u, &g_services.xmlHudHandler},            // HUD
-    {0xF0C204F2u, nullptr},                              // string table root
+    {0xF0C204F2u, &Xml::g_stringTableRootHandler},       // string table root
     {0x24C51A9Cu, &g_services.xmlVehicleHandler},        // VEHICLE
-    {0x020483E7u, nullptr},                              // COMPSTREAMDATA
-    {0xA549E362u, nullptr},                              // animation stream root
+    {0x020483E7u, &Xml::g_compStreamDataRootHandler},    // COMPSTREAMDATA
+    {0xA549E362u, &Xml::g_animStreamDataRootHandler},    // animation stream root
     {0xB8B89A51u, &g_services.xmlMapCycleHandler},       // MAPCYCLE
     {0x63251841u, &g_services.xmlMultiPlayerUIHandler},  // MULTIPLAYERUI
     {0, nullptr},

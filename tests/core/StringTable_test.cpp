@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/AssetTable.h"
+#include "core/CRC32.h"
 #include "core/Registry.h"
 #include "core/Services.h"
 #include "core/VOP.h"
@@ -169,31 +170,22 @@ TEST(Utf8, CountsAndConvertsByLeadBytes) {
 
 // ---- String archives ----------------------------------------------------------------
 
-// The element reader of the string files is not part of the program yet; a stand-in
-// reader on the HUD root stores <TEXT ID="n" TABLE="level|global" VALUE="..."/> the
-// way it would, so the archive loading can be seen end to end.
-bool StandInStart(const Xml::Parser&, uint32_t, const char* elementName, const char** attributes) {
-  if (std::strcmp(elementName, "TEXT") != 0) return false;
-  uint32_t id = 0;
-  uint32_t table = StringTable::kPlinthGlobalTable;
-  const char* value = nullptr;
-  for (const char** a = attributes; a[0] != nullptr; a += 2) {
-    if (std::strcmp(a[0], "ID") == 0) id = static_cast<uint32_t>(std::strtoul(a[1], nullptr, 10));
-    if (std::strcmp(a[0], "TABLE") == 0 && std::strcmp(a[1], "level") == 0)
-      table = StringTable::kPlinthLevelTable;
-    if (std::strcmp(a[0], "VALUE") == 0) value = a[1];
-  }
-  if (value != nullptr) StringTable::AddCopy(id, value, table);
-  return true;
-}
+// A string file with one English text per id: LOCALSTRING elements go to the level
+// table, GLOBALSTRING ones to the shared table. The root is named by CRC only; this
+// name has its id.
+constexpr const char* kStringFileRoot = "STRINGFILE_CAACCCCACAACCAACAACCCCCACAAACCAAAAAA";
+
+// The id of the text named "sN".
+uint32_t Id(int n) { return ZQ::CRC32::CalcString(("s" + std::to_string(n)).c_str()); }
 
 std::vector<uint8_t> TextsXml(const std::string& table,
                               const std::vector<std::pair<int, std::string>>& texts) {
-  std::string xml = "<HUD>";
+  const std::string element = table == "level" ? "LOCALSTRING" : "GLOBALSTRING";
+  std::string xml = std::string("<") + kStringFileRoot + ">";
   for (const auto& [id, text] : texts)
-    xml += "<TEXT ID=\"" + std::to_string(id) + "\" TABLE=\"" + table + "\" VALUE=\"" + text +
-           "\"/>";
-  return kestrel::test::Text(xml + "</HUD>");
+    xml += "<" + element + " NAME=\"s" + std::to_string(id) + "\"><ENGLISH VALUE=\"" + text +
+           "\"/></" + element + ">";
+  return kestrel::test::Text(xml + "</" + kStringFileRoot + ">");
 }
 
 int g_levelType = 0;
@@ -204,7 +196,6 @@ class StringArchiveTest : public StringTableTest {
   void SetUp() override {
     StringTableTest::SetUp();
     saved_ = g_services;
-    g_services.xmlHudHandler = {StandInStart, nullptr};
     g_services.currentLevelType = [] { return g_levelType; };
     g_services.currentLevelDataPath = [] { return "data\\3\\3_2"; };
     g_services.stringLoadPump = [] { ++g_pumps; };
@@ -234,36 +225,38 @@ TEST_F(StringArchiveTest, LoadsSharedSetOnceAndLevelTableEveryTime) {
 
   StringTable::LoadPlinthStringTables(0);
   EXPECT_EQ(StringTable::g_ePlinthGlobalTableStatus, StringTable::kGlobalSinglePlayer);
-  EXPECT_STREQ(StringTable::Find(1), "single");
-  EXPECT_STREQ(StringTable::Find(2, StringTable::kPlinthLevelTable), "level two");
-  EXPECT_STREQ(StringTable::Find(3), "level three");
+  EXPECT_STREQ(StringTable::Find(Id(1)), "single");
+  EXPECT_STREQ(StringTable::Find(Id(2), StringTable::kPlinthLevelTable), "level two");
+  EXPECT_STREQ(StringTable::Find(Id(3)), "level three");
   EXPECT_EQ(g_pumps, 3);  // once before each member
 
   // The shared set is loaded already: only the level table is read again.
   WriteShared("strings.viv", "changed");
-  StringTable::AddCopy(9, "stale level text", StringTable::kPlinthLevelTable);
+  StringTable::AddCopy(Id(9), "stale level text", StringTable::kPlinthLevelTable);
   StringTable::LoadPlinthStringTables(0);
-  EXPECT_STREQ(StringTable::Find(1), "single");
-  EXPECT_EQ(StringTable::Find(9), nullptr);
-  EXPECT_STREQ(StringTable::Find(2), "level two");
+  EXPECT_STREQ(StringTable::Find(Id(1)), "single");
+  EXPECT_EQ(StringTable::Find(Id(9)), nullptr);
+  EXPECT_STREQ(StringTable::Find(Id(2)), "level two");
   StringTable::LoadPlinthStringTables(1);  // forced
-  EXPECT_STREQ(StringTable::Find(1), "changed");
+  EXPECT_STREQ(StringTable::Find(Id(1)), "changed");
 
   g_levelType = 3;  // a multiplayer level takes the other set
   StringTable::LoadPlinthStringTables(0);
   EXPECT_EQ(StringTable::g_ePlinthGlobalTableStatus, StringTable::kGlobalMultiplayer);
-  EXPECT_STREQ(StringTable::Find(1), "multi");
+  EXPECT_STREQ(StringTable::Find(Id(1)), "multi");
 
   StringTable::Shutdown();
   EXPECT_EQ(StringTable::g_ePlinthGlobalTableStatus, StringTable::kGlobalNone);
-  EXPECT_EQ(StringTable::Find(1), nullptr);
+  EXPECT_EQ(StringTable::Find(Id(1)), nullptr);
 }
 
 TEST_F(StringArchiveTest, HostileArchivesAreRefusedOrSkippedSafely) {
   const std::vector<uint8_t> sound = kestrel::test::Archive(
       {{"good.xml", TextsXml("global", {{1, "good"}})},
        {std::string(40, 'n') + ".xml", TextsXml("global", {{2, "long name"}})},
-       {"bad.xml", kestrel::test::Text("<HUD><TEXT ID=\"3\" VALUE=\"x\"")},  // cut short
+       {"bad.xml",  // cut short
+        kestrel::test::Text(std::string("<") + kStringFileRoot +
+                            "><GLOBALSTRING NAME=\"s3\"><ENGLISH VALUE=\"x\"")},
        {"fmt.xml", TextsXml("global", {{4, "%s%n%d %1"}})}});
   std::vector<uint8_t> truncated(sound.begin(), sound.begin() + 20);
   std::vector<uint8_t> badCount = sound;
@@ -291,13 +284,13 @@ TEST_F(StringArchiveTest, HostileArchivesAreRefusedOrSkippedSafely) {
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
     if (c.loads) {
-      EXPECT_STREQ(StringTable::Find(1), "good");
-      EXPECT_EQ(StringTable::Find(2), nullptr);  // its member was skipped
-      EXPECT_EQ(StringTable::Find(3), nullptr);  // malformed member: reported, nothing kept
-      ASSERT_NE(StringTable::Find(4), nullptr);
-      EXPECT_STREQ(StringTable::FormatLocalizedString(4, "X"), "%s%n%d X");
+      EXPECT_STREQ(StringTable::Find(Id(1)), "good");
+      EXPECT_EQ(StringTable::Find(Id(2)), nullptr);  // its member was skipped
+      EXPECT_EQ(StringTable::Find(Id(3)), nullptr);  // malformed member: reported, nothing kept
+      ASSERT_NE(StringTable::Find(Id(4)), nullptr);
+      EXPECT_STREQ(StringTable::FormatLocalizedString(Id(4), "X"), "%s%n%d X");
     } else {
-      EXPECT_EQ(StringTable::Find(1), nullptr);
+      EXPECT_EQ(StringTable::Find(Id(1)), nullptr);
     }
   }
 
