@@ -29,8 +29,8 @@ inline void StartFileSystemForTests() {
   if (!FILESYS_isinitialised()) {
     FILESYS_setmemcallbacks(VOP_alloc, VOP_free);
     FILESYS_init(0, 1500, 0);
-    ASYNCFILE_init(8, 0);
   }
+  ASYNCFILE_init(8, 0);  // also when another test started the file system without it
 }
 
 class TestDisc {
