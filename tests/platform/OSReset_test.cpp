@@ -15,6 +15,8 @@ TEST(OSReset, APressIsSeenByTheNextReadOnly) {
 TEST(OSReset, PowerCallsTheCallbackAtInterruptLevel) {
   static std::atomic<int> calls{0};
   static std::atomic<bool> atInterruptLevel{false};
+  calls = 0;
+  atInterruptLevel = false;
   const OSPowerCallback previous = OSSetPowerCallback([] {
     ++calls;
     atInterruptLevel = !OSDisableInterrupts();  // already held
