@@ -21,7 +21,6 @@ constexpr size_t kMinimumHostStack = 256u << 10;
 // Every thread this layer created, owned by the scheduler lock. Ended threads
 // stay until joined.
 std::vector<HostThread*> g_threads;
-HostThread* g_mainThread = nullptr;
 
 // The host half of a record, or null when the record names no live thread of this
 // layer (never created, or ended and forgotten). Under the scheduler lock.
@@ -208,7 +207,6 @@ void OSRegisterMainThread() {
   HostThread* self = CurrentThread();
   if (self->counted) return;
   self->counted = true;
-  g_mainThread = self;
   kestrel::host::ClockThreadRunning();
 }
 
