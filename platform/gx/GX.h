@@ -227,6 +227,8 @@ GXBreakPtCallback GXSetBreakPtCallback(GXBreakPtCallback callback);
 // ---- Vertex set-up and drawing --------------------------------------------------------
 void GXClearVtxDesc();
 void GXSetVtxDesc(GXAttr attribute, GXAttrType type);
+// The descriptor type last set for an attribute (GX_NONE for attributes the GPU lacks).
+GXAttrType GXGetVtxDesc(GXAttr attribute);
 void GXSetVtxAttrFmt(GXVtxFmt format, GXAttr attribute, GXCompCnt count, GXCompType type,
                      uint8_t fraction);
 void GXSetArray(GXAttr attribute, const void* base, uint8_t stride);
@@ -247,6 +249,7 @@ void GXSetViewportJitter(float left, float top, float width, float height, float
                          float farZ, uint32_t field);
 void GXSetScissor(uint32_t left, uint32_t top, uint32_t width, uint32_t height);
 void GXSetCullMode(GXCullMode mode);
+GXCullMode GXGetCullMode();
 void GXSetCoPlanar(GXBool enable);
 
 void GXSetNumChans(uint8_t count);

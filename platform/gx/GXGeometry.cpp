@@ -14,6 +14,7 @@ namespace {
 // CPU-side copies of registers that GX calls update a field at a time. Render thread.
 struct CpuShadow {
   uint32_t vcd[2] = {0, 0};
+  GXCullMode cullMode = GX_CULL_BACK;  // the power-on register
   uint32_t matIndexA = (60u << 6) | (60u << 12) | (60u << 18) | (60u << 24);
   float projection[7] = {0, 1, 0, 1, 0, -1, 0};  // type, p0-p5
 };
@@ -38,6 +39,11 @@ void GXSetVtxDesc(GXAttr attribute, GXAttrType type) {
   const uint32_t shift = 2 * (attribute % 16);
   g_shadow.vcd[word] = (g_shadow.vcd[word] & ~(3u << shift)) | ((type & 3u) << shift);
   WriteCP(word == 0 ? kCPVcdLo : kCPVcdHi, g_shadow.vcd[word]);
+}
+
+GXAttrType GXGetVtxDesc(GXAttr attribute) {
+  if (attribute >= GX_VA_MAX_ATTR) return GX_NONE;
+  return static_cast<GXAttrType>((g_shadow.vcd[attribute / 16] >> (2 * (attribute % 16))) & 3u);
 }
 
 void GXSetVtxAttrFmt(GXVtxFmt format, GXAttr attribute, GXCompCnt count, GXCompType type,
@@ -155,5 +161,10 @@ void GXSetScissor(uint32_t left, uint32_t top, uint32_t width, uint32_t height) 
   WriteBP(kBPScissorSize, (width & 0xFFFF) | (height & 0xFFFF) << 16);
 }
 
-void GXSetCullMode(GXCullMode mode) { WriteBP(kBPCullMode, mode & 3); }
+void GXSetCullMode(GXCullMode mode) {
+  g_shadow.cullMode = static_cast<GXCullMode>(mode & 3);
+  WriteBP(kBPCullMode, mode & 3);
+}
+
+GXCullMode GXGetCullMode() { return g_shadow.cullMode; }
 void GXSetCoPlanar(GXBool enable) { WriteBP(kBPCoPlanar, enable ? 1 : 0); }
