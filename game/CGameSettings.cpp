@@ -6,6 +6,8 @@
 #include "core/Print.h"
 #include "game/BitBuffer.h"
 
+constinit CGameSettings g_GameSettings;
+
 namespace {
 
 void SaveFloat(float value) { BitBuffer::Save(std::bit_cast<uint32_t>(value), 32); }

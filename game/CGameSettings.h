@@ -1,22 +1,31 @@
 #pragma once
-// The settings object. So far it holds the checkpoint serializer: one operation per
-// value type that writes the value into the checkpoint bit stream while a checkpoint
-// is being stored (mode 1), reads it back while one is being restored (mode 2), and
-// does nothing otherwise (mode 0). Each checkpointed object describes its state once,
-// in one function, for both directions; the order and widths of its calls are the
-// stream's format. Main thread only.
+// The settings object, g_GameSettings: access to the core settings block (the
+// persistent game data), the boot-time settings (game.cfg, product variant and
+// language, version), the player profile with its medals, bonuses and cheats, the
+// multiplayer score, and the checkpoint serializer. Main thread only.
+//
+// The serializer has one operation per value type that writes the value into the
+// checkpoint bit stream while a checkpoint is being stored (mode 1), reads it back
+// while one is being restored (mode 2), and does nothing otherwise (mode 0). Each
+// checkpointed object describes its state once, in one function, for both
+// directions; the order and widths of its calls are the stream's format.
 //
 // Integers of widths 2 to 31 come back sign-extended, so an unsigned value is
 // written one bit wider than its largest value needs.
 //
-// The brackets work on the checkpoint region of the core settings block, attached
-// with AttachCheckpointRegion, and on the slot backup held here.
+// The brackets work on the checkpoint region of the core settings block (attached
+// with AttachCoreSettings, or alone with AttachCheckpointRegion) and on the slot
+// backup held here.
 
 #include <cstdint>
 
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
+#include "game/CVersionInfo.h"
 #include "game/SCheckpointRegion.h"
+#include "game/SCoreGameSettings.h"
+
+class CConfigFile;
 
 class CGameSettings {
  public:
@@ -26,9 +35,121 @@ class CGameSettings {
     SERIALIZE_IN = 2,   // restoring one
   };
 
+  // Console languages of the game (ELanguages) and product variants (SKU).
+  enum ELanguages : int32_t {
+    LANGUAGE_NOT_CHOSEN = -1,
+    LANGUAGE_US = 0, LANGUAGE_UK, LANGUAGE_FRE, LANGUAGE_GER, LANGUAGE_ITA, LANGUAGE_SPA,
+    LANGUAGE_CZE, LANGUAGE_DUT, LANGUAGE_HUN, LANGUAGE_POL, LANGUAGE_JP,
+    LANGUAGE_COUNT
+  };
+  enum ESku : int32_t {
+    SKU_US = 0, SKU_MULTI, SKU_FRE, SKU_GER, SKU_SPA, SKU_KR, SKU_TW, SKU_JP, SKU_ITA,
+    SKU_ASIAENG
+  };
+  // Level types (the level table's first field).
+  static constexpr int32_t kLevelTypeMultiplayer = 3;
+  static constexpr int32_t kLevelTypeShell = 4;
+  using CVersionInfo = ::CVersionInfo;
+
   CGameSettings() = default;
   CGameSettings(const CGameSettings&) = delete;
   CGameSettings& operator=(const CGameSettings&) = delete;
+
+  // --- Core block and boot (CGameSettingsInit.cpp) ---
+  // The core settings block (and its checkpoint region); null detaches both.
+  void AttachCoreSettings(SCoreGameSettings* core);
+  SCoreGameSettings* GetCoreSettings() const { return m_core; }
+  // The boot sequence: fresh block on a cold boot, version, game.cfg, product
+  // variant and language, controller options. Attaches the console loader's core
+  // block when none is attached.
+  void Init();
+  // Reads section "game", key "sku" (compared without case); anything else gives
+  // SKU_US and prints "Invalid SKU in game.cfg!".
+  void SetSkuType(const CConfigFile& config);
+  void SetSkuType(ESku sku) { m_sku = sku; }
+  ESku GetSkuType() const { return m_sku; }
+  void SetLanguage(int32_t language);
+  int32_t GetLanguage() const;
+  static const char* LanguageFolder(int32_t language);  // "" outside 0 .. 10
+  // The language folder + "/" when files of this variant are localised, else "".
+  const char* GetLocalizedFolder(char* buffer, int size, int mode) const;
+  // The path with the language folder inserted before the file name, in buffer;
+  // the path itself when nothing is localised or the result would not fit.
+  const char* GetLocalizedFileName(const char* path, char* buffer, int size, int mode) const;
+  int32_t GetDifficulty() const;
+  void SetProfileDifficulty(int32_t difficulty);
+  int32_t GetProfileDifficulty() const;
+  // Modes: 0 stereo, 1 surround, 2 mono as the sound system counts them.
+  int32_t GetSoundModeValue() const;
+  void SetSoundModeValue(int32_t mode);
+  bool CurrentLevelIsShell() const;
+  int32_t GetMapVariation() const;
+  void PerformLevelReset();
+  void ResetStats();
+  GameplayStatManager* GetLevelStats(int player);  // null outside 0 .. 3
+  GameplayStatManager* GetLevelStatsSP() { return GetLevelStats(0); }
+  // Through the player's mini-profile; players outside 0 .. 3 or without a
+  // mini-profile (index above 7) give "" / 0 / null and change nothing.
+  void SetMPPlayerName(int player, const char* name);
+  const char* GetMPPlayerName(int player) const;
+  void SetMPControllerConfig(int player, uint8_t scheme);
+  uint8_t GetMPControllerConfig(int player) const;
+  void SetMPControllerOptions(int player, const SControllerOptions& options);
+  const SControllerOptions* GetMPControllerOptions(int player) const;
+  const SControllerOptions* PeekControllerOptions(int player) const;
+  void InitControllerFromOptions();
+  // The key map: {event id, button} 16-bit pairs ended by 0xFFFF. The first pair of
+  // the event gets the button; an event not in the map is left out.
+  static void BindKeyToEvent(uint16_t* keymap, uint16_t eventId, uint16_t button);
+  static void ButtonArrayToKeymap(const kestrel::be_u16* buttons, uint16_t* keymap);
+  void CopyFileNameIntoSettings(const char* name);
+  void InvalidateSlotBackup() { m_slotBackupValid = false; }
+  bool IsSlotBackupValid() const { return m_slotBackupValid; }
+  void StoreSaveData(bool withCheckpoint);
+  void RestoreSaveData();
+  void SaveData();
+  void LoadData() {}
+  void RestoreSerializedData() {}
+  int32_t GetCurrentSavePointID() const;
+  const CVersionInfo& GetVersionInfo() const { return m_versionInfo; }
+
+  // --- Profile, medals, bonuses, cheats (CGameSettingsMedals.cpp) ---
+  SPlayerProfile& GetProfile() { return m_core->profile; }
+  bool HasCheat(int cheat) const;
+  bool IsCheatActive(int cheat) const;
+  void InitCheatsFromOptions();
+  void SetCheatsUnlocked();
+  int GetIndexIntoFinishedLevelData(int campaign, int mission) const;
+  SFinishedLevelData& GetFinishedLevelDataFromProfile(int campaign, int mission);
+  SFinishedLevelData& GetCurrentFinishedLevelData();
+  bool AwardMedal(uint8_t bits, int campaign, int mission);
+  bool AwardMedal(uint8_t bits);
+  void CountHeadshot();
+  void CountPlayerDeath();
+  void ResetHeadshotCount();
+  void ResetPlayerDeathCount();
+  void AwardCampaignMedals();
+  void CacheLevelMedals();
+  void RestoreCachedLevelMedals();
+  float GetHealthRegenBonus() const;
+  float GetTotalHealthBonus() const;
+  float GetSprintBonus() const;
+  int GetNumStartBonusItemsForCurrentLevel(int = 0) const { return 0; }
+  void CompileCompletedObjectivesInfo();
+
+  // --- Multiplayer score (CGameSettingsMultiplayer.cpp) ---
+  static constexpr int32_t kObjectiveIndividualPoints = 1;
+  static constexpr int32_t kObjectiveTeamPoints = 2;
+  void SetMPLevelObjectiveType(int32_t type) { m_mpLevelObjectiveType = type; }
+  int32_t GetMPLevelObjectiveType() const { return m_mpLevelObjectiveType; }
+  void SetMPPointLimit(int32_t limit) { m_mpPointLimit = limit; }  // -1: none
+  int32_t GetMPPointLimit() const { return m_mpPointLimit; }
+  // Nodes are the players' scene nodes, resolved by the mpNodePlayer service.
+  void AddMPPlayerKilled(const void* attacker, const void* victim, int32_t damageType);
+  void AddMPPlayerPoints(const void* node, int32_t points);
+  void UpdateMPPlayerPoints(int player, int32_t limit);
+  void UpdateRankings();
+  void NotifyStatAndRally(int player, int category, int subCategory, int amount);
 
   // The checkpoint region of the core settings block (null detaches it).
   void AttachCheckpointRegion(SCheckpointRegion* region) { m_checkpointRegion = region; }
@@ -72,8 +193,33 @@ class CGameSettings {
   const SCheckpointRegion& GetSlotBackup() const { return m_slotBackup; }
 
  private:
+  void ApplyMultiplayerQuickStart(const CConfigFile& config);
+  void ChooseLanguage();
+  const SMiniProfile* MiniProfile(int player) const;
+  SFinishedLevelData* FindOrClaimEntry(int campaign, int mission);
+  bool CampaignEntriesAll(int campaign, uint8_t medalBits, bool completed) const;
+  void AwardCampaignBits(uint8_t bits, int campaign, bool& awarded);
+  void AfterAward(uint8_t bits, int campaign);
+  bool TeamGame() const;
+  int32_t PointsOf(int player, int team) const;
+
+  struct CachedMedals {
+    uint8_t campaignMedals = 0, missionMedals = 0, medalCount = 0;
+    uint8_t sprint = 0, healthRegen = 0, totalHealth = 0;
+    bool valid = false;
+  };
+
+  SCoreGameSettings* m_core = nullptr;
+  ESku m_sku = SKU_US;
   SCheckpointRegion* m_checkpointRegion = nullptr;
   int32_t m_serializeMode = SERIALIZE_IDLE;
   SCheckpointRegion m_slotBackup;
   bool m_checkpointStreamOverflowed = false;
+  int32_t m_mpLevelObjectiveType = 0;
+  int32_t m_mpPointLimit = -1;
+  bool m_slotBackupValid = false;
+  CachedMedals m_cachedMedals;
+  CVersionInfo m_versionInfo;
 };
+
+extern CGameSettings g_GameSettings;

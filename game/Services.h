@@ -9,8 +9,32 @@
 class BSObject;
 class BSMessageEvent;
 class IEventReceiver;
+class CGameSettings;
+struct SCheckpointPlayerDetails;
 
 namespace kestrel::game {
+
+// The level the game flow is on (level table).
+struct CurrentLevelInfo {
+  int32_t type = 0;            // 3 multiplayer map, 4 front-end shell
+  int32_t numbers[2] = {0, 0}; // its two numbers, as in "%d_%d" section names
+  uint32_t id = 0;
+  int32_t headshotTarget = 0;  // head shots that earn the mission's head-shot medal
+};
+
+// The player tuning values the medals and bonuses use.
+struct PlayerTuning {
+  int32_t medalsForCampaignMedal = 0;
+  float healthRegenBonus = 0.0f;
+  float totalHealthBonus = 0.0f;  // percent per medal
+  float sprintFactor = 1.0f;
+};
+
+// One objective of the player, for the end-of-level screen.
+struct ObjectiveInfo {
+  uint8_t type = 0, status = 0, subObjectivesDone = 0, subObjectivesTotal = 0;
+  const char* text = "";
+};
 
 struct Services {
   // World scripting: the number of broadcast groups a script object listens to, the
@@ -30,6 +54,75 @@ struct Services {
   // Campaign and level table: the campaign and mission indices (0 to 4) of the grid
   // cell holding the current level, -1 and -1 when it is in none. Empty: -1 and -1.
   void (*currentCampaignMission)(int* campaign, int* mission) = nullptr;
+
+  // Settings, profile and score.
+  // Game flow: fills the current level; false when there is none. Empty: none.
+  bool (*currentLevel)(CurrentLevelInfo* info) = nullptr;
+  // Game flow: the level-is-shell byte. Empty: false / nothing.
+  bool (*levelIsShell)() = nullptr;
+  void (*setLevelIsShell)(bool shell) = nullptr;
+  // Front end: the UI manager's game state. Empty: nothing.
+  void (*uiSetGameState)(int32_t state) = nullptr;
+  // HUD: a notification showing string-table text textId for seconds; false when no
+  // HUD is active. Empty: no HUD.
+  bool (*hudNotification)(uint32_t textId, int32_t type, float seconds,
+                          uint32_t notificationId) = nullptr;
+  // HUD: a text message. Empty: nothing shown.
+  void (*hudTextMessage)(const char* text, int32_t type) = nullptr;
+  // HUD: the ranking widget of a local player. Empty: nothing shown.
+  void (*hudSetRanking)(int player, int rank) = nullptr;
+  // Player: the tuning values; false when absent. Empty: bonuses neutral, no
+  // campaign medal for a medal count.
+  bool (*playerTuning)(PlayerTuning* tuning) = nullptr;
+  // Player: after a medal, restart the first local player's health regeneration
+  // delay and/or sprint regeneration. Empty: nothing.
+  void (*localPlayerMedalEffects)(bool healthRegenDelay, bool sprintRegenRate) = nullptr;
+  // Player: the first local player's state flags; false when the scene has no local
+  // player. Empty: no local player.
+  bool (*localPlayerStateFlags)(uint32_t* flags) = nullptr;
+  // Player: the team and local player index of a player's scene node; false when
+  // the node is no player. Empty: no player (nothing is counted).
+  bool (*mpNodePlayer)(const void* node, int* team, int* player) = nullptr;
+  // Multiplayer mode object: whether the match has ended (empty: no), the leading
+  // team or player (empty: -1, none) and setting it (empty: nothing).
+  bool (*mpMatchEnded)() = nullptr;
+  int32_t (*mpGetLeader)() = nullptr;
+  void (*mpSetLeader)(int32_t leader) = nullptr;
+  // Narrator: a team message to a team or a player message to a player. Empty:
+  // silence.
+  void (*mpAnnounce)(bool teamMessage, int teamOrPlayer, int32_t message) = nullptr;
+  // Rally mode: the manager's state word (empty: 0) and queueing a rally event for a
+  // player (empty: nothing).
+  int32_t (*rallyState)() = nullptr;
+  void (*rallyQueue)(int player, int32_t category) = nullptr;
+  // Input: the key map of a local player ({event, button} pairs ended by 0xFFFF),
+  // null for none (empty: none); blocking a port's rumble (empty: nothing).
+  uint16_t* (*inputKeymap)(int player) = nullptr;
+  void (*inputBlockVibrations)(int port, bool block) = nullptr;
+  // Objectives: objective index (from 1); false past the last. Empty: none.
+  bool (*playerObjective)(int index, ObjectiveInfo* info) = nullptr;
+  // Save data: the player objectives, the core block's 4-bit value, the fog and the
+  // trigger states, written in that order through the serializer. Empty: nothing
+  // written.
+  void (*serializeSaveData)(CGameSettings& settings) = nullptr;
+  // Console loader: store the game data in save memory. Empty: nothing stored.
+  void (*saveGameData)() = nullptr;
+
+  // Checkpoints.
+  // Animation banks: the bank state word, and putting it back. Empty: 0 / nothing.
+  uint32_t (*animBankState)() = nullptr;
+  void (*animBankRestore)(uint32_t state) = nullptr;
+  // Music: the parameters for a checkpoint, and putting them back. Empty: 0, 0.0 /
+  // nothing.
+  void (*musicParameters)(int32_t* value, float* parameter) = nullptr;
+  void (*musicRestoreParameters)(int32_t value, float parameter) = nullptr;
+  // Player: fills the local player's details; false when there is no local player.
+  // Empty: none. Restoring puts them back. Empty: nothing.
+  bool (*checkpointStorePlayer)(SCheckpointPlayerDetails* details) = nullptr;
+  void (*checkpointRestorePlayer)(const SCheckpointPlayerDetails& details) = nullptr;
+  // Game flow: the restoring-checkpoint flag is cleared at the end of a restore.
+  // Empty: nothing.
+  void (*clearRestoringCheckpoint)() = nullptr;
 };
 
 extern constinit Services g_services;
