@@ -235,6 +235,22 @@ void RenderContext::EndFrame() {
 
 void RenderContext::DrawMotionBlur() {}
 
+uint8_t RenderContext::MotionBlurAlpha(float factor) {
+  if (!(factor > 0.0f)) return 0;
+  const float alpha = 224.0f * factor;
+  return alpha >= 255.0f ? 255 : static_cast<uint8_t>(alpha);
+}
+
+void RenderContextExtension::EnableMotionBlur(float factor, bool halfSize) {
+  mpScreenOwner->Private().mMotionBlurHalfSize = halfSize;
+  mpScreenOwner->Private().mMotionBlurFactor = factor;
+}
+
+void RenderContextExtension::DisableMotionBlur() {
+  mpScreenOwner->Private().mMotionBlurFactor = 0.0f;
+  mpScreenOwner->Private().mMotionBlurTextureValid = false;
+}
+
 // ---- Volatile buffers and data stuffing -----------------------------------------------
 
 void RenderContextExtension::WaitForDrawsToComplete() {

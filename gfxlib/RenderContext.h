@@ -115,6 +115,9 @@ class RenderContextExtension : public RenderContextExtensionBase {
   static uint32_t StopDataStuffing();
   static void SendDebugToken();
   static bool GetDebugTokenEnable() { return gIsDebugTokenEnabled; }
+  // Stores the blur factor and whether the blur texture is half the frame's size.
+  void EnableMotionBlur(float factor, bool halfSize);
+  void DisableMotionBlur();
 
   static uint32_t gVolatileBufferSize;      // 65,536
   static GCBuffer* gVolatileBuffers[2];     // null
@@ -297,6 +300,9 @@ class RenderContext final : public RenderContextBase {
   // Motion blur (FrameCycle.cpp): the factor is kept; the blur texture arrives with
   // the texture objects.
   void DrawMotionBlur();
+  // Alpha of the blur quad: 224 x factor (224, not 255, so the frame never vanishes
+  // under the last one), at most 255; 0 (nothing drawn) for factors of 0 or less.
+  static uint8_t MotionBlurAlpha(float factor);
 
   RenderContextExtension& Extension() { return mExtension; }
   ZQGLInternal::RenderContextPrivate& Private() { return mPrivate; }

@@ -148,3 +148,12 @@ TEST_F(FrameCycleTest, DebugTokensCycleWithoutReachingTheFrameOrVisibilityTokens
   EXPECT_EQ(RenderContextPrivate::gLastToken, 0x8001);
   RenderContextPrivate::gCurrentToken = 0x8000;
 }
+
+TEST(MotionBlur, QuadAlphaIs224TimesTheFactorAndNeverWrapsPast255) {
+  struct Case {
+    float factor;
+    uint8_t alpha;
+  };
+  const Case cases[] = {{1.0f, 224}, {0.5f, 112}, {0.0f, 0}, {-1.0f, 0}, {1.2f, 255}, {40.0f, 255}};
+  for (const Case& c : cases) EXPECT_EQ(ZQGL::RenderContext::MotionBlurAlpha(c.factor), c.alpha) << c.factor;
+}
