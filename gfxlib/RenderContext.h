@@ -1,0 +1,326 @@
+#pragma once
+// Render contexts: surfaces the graphics library draws into. The screen context draws
+// into the GPU's embedded frame buffer (EFB) and copies each finished frame into the
+// single external frame buffer (XFB) that the video interface shows. Each context
+// delegates to an extension (settings) and a private part (internal state), both held
+// inside it. SetupFrameBuffers sets up the frame buffers, the command FIFO, the
+// volatile buffers and the frame callbacks once; the per-frame protocol lives in
+// FrameCycle.cpp.
+//
+// Threads: settings and set-up on the main thread. The retrace, draw-sync and
+// breakpoint callbacks (interrupt level, under the interrupt lock) read the render
+// mode, the black-frame countdown and the sync flag.
+
+#include <cstdint>
+
+#include "gfxlib/Colour.h"
+#include "gfxlib/ZQGLMemory.h"
+#include "platform/gx/GX.h"
+#include "platform/os/OSMessage.h"
+#include "platform/vi/RenderMode.h"
+
+namespace ZQGL {
+
+class Device;
+class GCBuffer;
+class RenderContext;
+class RenderContextBase;
+class TAR;
+class ViewPort;
+
+enum DerivedContextType : int32_t { kScreenRenderContext = 0, kTextureRenderContext = 1 };
+using FogTableMode = GXFogType;
+enum DepthBufferType : int32_t { kDepthBufferZ = 0, kDepthBufferW = 1 };
+
+class RenderContextExtensionBase {
+ public:
+  explicit RenderContextExtensionBase(RenderContextBase* owner) : mpOwner(owner) {}
+  virtual ~RenderContextExtensionBase() = default;
+
+  static void SetColourWritesEnable(bool enable);
+  static void GetColourWritesEnable(bool& enable);
+
+  // Each stores the value, then re-applies the fog of the owner's current viewport.
+  void SetFogEnable(bool enable);
+  void SetFogTableMode(FogTableMode mode);
+  void SetFogStart(float start);
+  void SetFogEnd(float end);
+  void SetFogColour(Colour colour);
+  void SetFogRangeAdjustEnable(bool enable);
+  bool GetFogEnable() const { return mFogEnable; }
+  float GetFogStart() const { return mFogStart; }
+  float GetFogEnd() const { return mFogEnd; }
+  Colour GetFogColour() const { return mFogColour; }
+  FogTableMode GetFogTableMode() const { return mFogTableMode; }
+  bool GetFogRangeAdjustEnable() const { return mFogRangeAdjust; }
+
+  static bool GetFilterModeOverride(int& mode);
+  static bool GetMipMapModeOverride(int& mode);
+  static bool GetMipmapLODBiasOverride(float& bias);
+  static bool GetAlphaWritesOverride(int& writes);
+  static void GetMaxAnisotropyOverride(int& aniso);
+
+  // Pixel-count visibility tests (FrameCycle.cpp): the GPU's pixel counters between
+  // start and stop, read back when the test's token has been executed.
+  static void StartVisibilityTest();
+  static bool StopVisibilityTest(int id);
+  static bool GetVisibilityTestResult(int id, uint16_t& passed, uint16_t& submitted);
+
+  static bool gEnableDestinationAlpha;   // false
+  static int gOverrideFilterMode;        // -1: none
+  static int gOverrideMipMapMode;        // -1: none
+  static float gOverrideMipmapLODBias;   // 0.0: none
+  static int gOverrideMaxAniso;          // 2
+  static int gOverrideAlphaWrites;       // -1: none
+  static bool gColourWritesEnable;       // true
+  static bool gVisibilityTestStarted;    // false
+
+ protected:
+  void ReapplyFog();
+
+  bool mFogEnable = false;
+  float mFogStart = 0.0f;
+  float mFogEnd = 0.0f;
+  FogTableMode mFogTableMode = GX_FOG_NONE;
+  Colour mFogColour;
+  bool mFogRangeAdjust = true;
+  RenderContextBase* mpOwner;
+};
+
+class RenderContextExtension : public RenderContextExtensionBase {
+ public:
+  explicit RenderContextExtension(RenderContext* owner);
+
+  void SetRenderMode(const GXRenderModeObj& mode, uint16_t overscanY);
+  void SetVISize(int width, int height);
+  void SetVideoOrigin(int x, int y);
+  void GetXFBInformation(void*& xfb, GXRenderModeObj*& mode) const;
+  static void SetScreenClearOptimization(bool enable) { gDoScreenClear = enable; }
+  static bool GetScreenClearOptimization() { return gDoScreenClear; }
+  void SetFifoSize(uint32_t size);
+  static void SetVolatileBufferSize(uint32_t size);
+  void SetEFBCopy(int srcLeft, int srcTop, int srcWidth, int srcHeight, int dstWidth, int dstHeight,
+                  uint32_t format, uint8_t mipmap);
+  void SetDisplayCopyGamma(uint32_t gamma) { mGamma = gamma; }
+
+  // Frame cycle (FrameCycle.cpp).
+  static void WaitForDrawsToComplete();
+  static GCBuffer* GetCurrentVolatileBuffer();
+  // Reserves `bytes` of the current volatile buffer, 32-byte aligned, waiting for the
+  // GPU and starting again at the beginning when less than the reserve is left.
+  // Null when the request cannot fit even then.
+  static uint8_t* ReserveVolatile(uint32_t bytes);
+  static void StartDataStuffing(void* destination, uint32_t bytes);
+  static void StuffData(const void* source, uint32_t bytes);
+  static uint32_t StopDataStuffing();
+  static void SendDebugToken();
+  static bool GetDebugTokenEnable() { return gIsDebugTokenEnabled; }
+  // Stores the blur factor and whether the blur texture is half the frame's size.
+  void EnableMotionBlur(float factor, bool halfSize);
+  void DisableMotionBlur();
+
+  static uint32_t gVolatileBufferSize;      // 65,536
+  static GCBuffer* gVolatileBuffers[2];     // null
+  static int gCurrentVolatileBuffer;        // 0
+  static bool gDoScreenClear;               // true
+  static bool gDataStuffing;                // false
+  static bool gIsDebugTokenEnabled;         // false
+  // Bytes kept free at the end of a volatile buffer: a reservation that would reach
+  // into them waits for the GPU and starts again at the beginning.
+  static constexpr uint32_t kVolatileReserve = 20480;
+
+ private:
+  friend class RenderContext;
+  RenderContext* mpScreenOwner;
+  uint32_t mGamma = 0;  // display-copy gamma code, 0: gamma 1.0
+};
+
+}  // namespace ZQGL
+
+namespace ZQGLInternal {
+
+class RenderContextPrivateBase {
+ public:
+  explicit RenderContextPrivateBase(ZQGL::RenderContextBase* owner) : mpOwner(owner) {}
+  virtual ~RenderContextPrivateBase() = default;
+  void SetCurrentViewPort(ZQGL::ViewPort* viewPort) { mpCurrentViewPort = viewPort; }
+
+  ZQGL::RenderContextBase* mpNextContext = nullptr;  // the device's context list
+  ZQGL::RenderContextBase* mpOwner;
+  ZQGL::ViewPort* mpCurrentViewPort = nullptr;
+  ZQGL::ViewPort* mpViewPortList = nullptr;
+};
+
+// One entry of the GPU breakpoint queue.
+struct GPBreakPoint {
+  void* address = nullptr;  // FIFO address; null: free
+  uint32_t argument = 0;
+  void (*callback)(uint32_t) = nullptr;
+};
+
+class RenderContextPrivate : public RenderContextPrivateBase {
+ public:
+  explicit RenderContextPrivate(ZQGL::RenderContext* owner);
+
+  // Re-applies the context's cull winding, depth-write and dither settings.
+  void SetRenderContextStates();
+
+  // Interrupt-level callbacks (FrameCycle.cpp).
+  static void VSyncCallback(uint32_t retraceCount);
+  static void ReceiveToken(uint16_t token);
+  static void ProcessGPBreakPoint();
+  static void BreakPtCallback(uint32_t argument);
+  static void VisibilityTestCallback(uint32_t argument);
+  // Queues a breakpoint at the FIFO's current write position.
+  static void PushBreakPoint(void (*callback)(uint32_t), uint32_t argument);
+  static void AdvanceBreakPoint();
+  static void ProcessEndFrame();
+  static void InstallCallbacks();
+
+  GXRenderModeObj* mpRenderMode = nullptr;
+  ZQGL::RenderContext* mpOwnerContext;
+  float mWidth = 640.0f;
+  float mHeight = 448.0f;
+  int mBackBufferDepth = 24;
+  int mZBufferDepth = 24;
+  int mVIWidth = -1;
+  int mVIHeight = -1;
+  int mVideoOriginX = -1;
+  int mVideoOriginY = -1;
+  uint32_t mXFBSize = 0;
+  GXRenderModeObj mRenderModeCopy;
+  void* mpFifoBase = nullptr;
+  void* mpXFB = nullptr;
+  int mBlackFrameCountdown = 0;  // under the interrupt lock
+  GXFifoObj* mpFifo = nullptr;
+  uint32_t mFifoSize = 0x40000;
+  ZQGL::TAR* mpMotionBlurTexture = nullptr;
+  float mMotionBlurFactor = 0.0f;
+  bool mMotionBlurTextureValid = false;
+  bool mMotionBlurHalfSize = true;
+  bool mSyncToRetrace = true;
+  bool mCullClockwise = false;
+  bool mZWrites = true;
+  bool mDither = true;
+
+  // Class-wide.
+  static GXRenderModeObj* gRenderMode;
+  static uint16_t gOverScanYAdjust;
+  static bool gFrameBuffersInitialized;
+  static int gVSyncCallbackRefCount;
+
+  // Frame-end state, shared with the interrupt-level callbacks under the interrupt
+  // lock (FrameCycle.cpp).
+  static constexpr int kBreakPoints = 128;
+  static GPBreakPoint gGPBreaklist[kBreakPoints];
+  static int gGPBreakPointHead;
+  static int gGPBreakPointTail;
+  static OSMessageQueue gMessageQueue;
+  static OSMessage gMessages[1];
+  static bool gUseVSyncCallback;
+  static bool gDrawsDone;
+  static bool gEndFrameProcessed;
+  static bool gWaitingForEndFrameToken;
+  static int gFlipRate;
+  static int64_t gFrameCycles;
+  static int64_t gLastCycleCount;
+  static int gBeginEndNestLevel;
+  static uint16_t gLastToken;
+  static constexpr int kVisibilityTests = 4096;
+  static uint16_t gPixPassedZTest[kVisibilityTests];
+  static uint16_t gPixSubmitted[kVisibilityTests];
+  static bool gVisibilityValid[kVisibilityTests];
+  static uint16_t gCurrentToken;
+  static uint16_t gBreakToken;
+  static int gBreakTokenCount;
+};
+
+// The render state's global flags and their re-application, supplied by the render
+// state when it starts (its module owns the GPU's depth and colour-write state).
+// Until then the context programs the GPU itself.
+struct RenderStateLink {
+  void (*setContextFlags)(bool cullClockwise, bool zWrites, bool colourWrites) = nullptr;
+  void (*invalidate)() = nullptr;  // the next state applied is sent whole
+};
+extern RenderStateLink gRenderStateLink;
+void ApplyRenderContextFlags(bool cullClockwise, bool zWrites, bool colourWrites);
+void InvalidateRenderState();
+
+}  // namespace ZQGLInternal
+
+namespace ZQGL {
+
+class RenderContextBase {
+ public:
+  RenderContextBase(RenderContextExtensionBase& extension, DerivedContextType type,
+                    ZQGLInternal::RenderContextPrivateBase& privatePart)
+      : mExtensionBase(extension), mType(type), mPrivateBase(privatePart) {}
+  virtual void BeginFrame() = 0;
+  virtual void EndFrame() = 0;
+  virtual void GetSize(float& width, float& height) const = 0;
+  // Deletes every viewport of the context.
+  virtual ~RenderContextBase();
+
+  ViewPort* NewViewPort();
+  void DeleteViewPort(ViewPort* viewPort);
+  ViewPort* GetCurrentViewPort() const { return mPrivateBase.mpCurrentViewPort; }
+
+  DerivedContextType GetType() const { return mType; }
+  RenderContextExtensionBase& GetExtensionBase() { return mExtensionBase; }
+  ZQGLInternal::RenderContextPrivateBase& GetPrivateBase() { return mPrivateBase; }
+
+ private:
+  RenderContextExtensionBase& mExtensionBase;
+  DerivedContextType mType;
+  ZQGLInternal::RenderContextPrivateBase& mPrivateBase;
+};
+
+class RenderContext final : public RenderContextBase {
+ public:
+  explicit RenderContext(Device* device);
+  ~RenderContext() override;
+
+  static void* operator new(size_t size) noexcept { return ZQGLInternal::ZQGLMalloc(size, nullptr); }
+  static void operator delete(void* block, size_t size) noexcept { ZQGLInternal::ZQGLFree(block, size); }
+
+  void BeginFrame() override;
+  void EndFrame() override;
+  void GetSize(float& width, float& height) const override;
+
+  void SetSize(float width, float height);
+  int GetBackBufferDepth() const { return mPrivate.mBackBufferDepth; }
+  int GetZBufferDepth() const { return mPrivate.mZBufferDepth; }
+  void SetZBufferDepth(int) {}
+  bool SetDepthBufferType(DepthBufferType) { return false; }
+  void SetSyncToVBL(bool sync);
+  bool SetZWritesEnable(bool enable);
+  bool GetZWritesEnable(bool& enable) const;
+  void SetupFrameBuffers();
+
+  // Motion blur (FrameCycle.cpp): the factor is kept; the blur texture arrives with
+  // the texture objects.
+  void DrawMotionBlur();
+  // Alpha of the blur quad: 224 x factor (224, not 255, so the frame never vanishes
+  // under the last one), at most 255; 0 (nothing drawn) for factors of 0 or less.
+  static uint8_t MotionBlurAlpha(float factor);
+
+  RenderContextExtension& Extension() { return mExtension; }
+  ZQGLInternal::RenderContextPrivate& Private() { return mPrivate; }
+  const ZQGLInternal::RenderContextPrivate& Private() const { return mPrivate; }
+  Device* GetDevice() const { return mpDevice; }
+
+  static int gCurrentFrameNumber;  // +1 each EndFrame, +5 each WaitForDrawsToComplete
+
+ private:
+  void ChooseRenderMode();
+  void CheckSizes(int width, int height);
+  void SetUpExternalFrameBuffer();
+  void SetUpGpuOnce();
+  void SetUpCopiesAndPixelFormat();
+
+  RenderContextExtension mExtension;
+  ZQGLInternal::RenderContextPrivate mPrivate;
+  Device* mpDevice;
+};
+
+}  // namespace ZQGL

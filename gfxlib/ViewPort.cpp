@@ -1,0 +1,324 @@
+#include "gfxlib/ViewPort.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "gfxlib/RenderContext.h"
+#include "gfxlib/Transform.h"
+
+namespace {
+
+constexpr MATRIX4 kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+constexpr float kPi = 3.14159265358979323846f;
+enum Side { kLeft = 0, kRight = 1, kTop = 2, kBottom = 3 };
+
+void SetIdentity(Mtx44 m) {
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) m[r][c] = r == c ? 1.0f : 0.0f;
+}
+
+// The GPU's perspective projection (column vectors): the view looks down -z, depth
+// runs from -1 at the near plane to 0 at the far plane before the viewport.
+void BuildPerspective(Mtx44 m, float fovDegrees, float aspect, float nearPlane, float farPlane) {
+  const float cot = 1.0f / std::tan(fovDegrees * 0.5f * kPi / 180.0f);
+  const float depth = farPlane - nearPlane;
+  std::memset(m, 0, sizeof(Mtx44));
+  m[0][0] = cot / aspect;
+  m[1][1] = cot;
+  m[2][2] = depth == 0.0f ? 0.0f : -nearPlane / depth;
+  m[2][3] = depth == 0.0f ? 0.0f : -(farPlane * nearPlane) / depth;
+  m[3][2] = -1.0f;
+}
+
+// The GPU's orthographic projection of the box (top, bottom, left, right, near, far).
+void BuildOrtho(Mtx44 m, float top, float bottom, float left, float right, float nearPlane, float farPlane) {
+  std::memset(m, 0, sizeof(Mtx44));
+  const float w = right - left, h = top - bottom, d = farPlane - nearPlane;
+  m[0][0] = w == 0.0f ? 0.0f : 2.0f / w;
+  m[0][3] = w == 0.0f ? 0.0f : -(right + left) / w;
+  m[1][1] = h == 0.0f ? 0.0f : 2.0f / h;
+  m[1][3] = h == 0.0f ? 0.0f : -(top + bottom) / h;
+  m[2][2] = d == 0.0f ? 0.0f : -1.0f / d;
+  m[2][3] = d == 0.0f ? 0.0f : -farPlane / d;
+  m[3][3] = 1.0f;
+}
+
+}  // namespace
+
+namespace ZQGLInternal {
+
+MATRIX4 gGlobalProjectionMatrix = kIdentity;
+MATRIX4 gGlobalViewMatrix = kIdentity;
+MATRIX4 gGlobalViewProjectionMatrix = kIdentity;
+MATRIX4 gGlobalModelMatrix = kIdentity;
+MATRIX4 gGlobalModelViewMatrix = kIdentity;
+MATRIX4 gGlobalModelViewProjectionMatrix = kIdentity;
+ZQGL::Colour ViewPortPrivate::gScreenColour = {0x12, 0x34, 0x56, 0x78};
+
+ViewPortPrivate::ViewPortPrivate(ZQGL::RenderContextBase* context, ZQGL::ViewPort* owner)
+    : mpRenderContext(context), mProjection(kIdentity), mView(kIdentity), mViewProjection(kIdentity),
+      mpOwner(owner) {
+  SetIdentity(mGpuProjection);
+}
+
+void ViewPortPrivate::EnactFogSettings() {
+  const ZQGL::RenderContextExtensionBase& fog = mpRenderContext->GetExtensionBase();
+  const ZQGL::Colour c = fog.GetFogColour();
+  const GXColor colour{c.red, c.green, c.blue, c.alpha};
+  if (!fog.GetFogEnable()) {
+    GXSetFog(GX_FOG_NONE, 0, 0, 0, 0, colour);
+    return;
+  }
+  GXSetFog(fog.GetFogTableMode(), fog.GetFogStart(), fog.GetFogEnd(), mProjectionParameters[2],
+           mProjectionParameters[3], colour);
+  if (!fog.GetFogRangeAdjustEnable()) {
+    GXSetFogRangeAdj(false, 0, nullptr);
+    return;
+  }
+  GXFogAdjTable table;
+  GXInitFogAdjTable(&table, static_cast<uint16_t>(static_cast<int>(mShape[2])), mGpuProjection);
+  const int centre = std::max(0, static_cast<int>(mShape[0] + mShape[2] / 2));
+  GXSetFogRangeAdj(true, static_cast<uint16_t>(centre), &table);
+}
+
+}  // namespace ZQGLInternal
+
+namespace ZQGL {
+
+ViewPort* ViewPortExtension::gpFirstViewPort = nullptr;
+MATRIX4* ViewPort::gpProjectionMatrix = &ZQGLInternal::gGlobalProjectionMatrix;
+MATRIX4* ViewPort::gpViewProjectionMatrix = &ZQGLInternal::gGlobalViewProjectionMatrix;
+MATRIX4* ViewPort::gpModelViewProjectionMatrix = &ZQGLInternal::gGlobalModelViewProjectionMatrix;
+
+ViewPort::ViewPort(RenderContextBase* context) : mExtension(this), mPrivate(context, this) {}
+
+ViewPort::~ViewPort() {
+  if (ViewPortExtension::gpFirstViewPort == this) ViewPortExtension::gpFirstViewPort = nullptr;
+  auto& contextPrivate = mPrivate.mpRenderContext->GetPrivateBase();
+  if (contextPrivate.mpCurrentViewPort == this) contextPrivate.mpCurrentViewPort = nullptr;
+}
+
+void ViewPort::SetShape(float x, float y, float width, float height, float zNear, float zFar) {
+  auto& p = mPrivate;
+  const float shape[6] = {x, y, width, height, zNear, zFar};
+  std::copy(shape, shape + 6, p.mShape);
+  p.mScissorOffset[0] = p.mScissorOffset[1] = 0;
+  p.mScissorSize[0] = static_cast<uint32_t>(width);
+  p.mScissorSize[1] = static_cast<uint32_t>(height);
+  float cw = 0, ch = 0;
+  p.mpRenderContext->GetSize(cw, ch);
+  const float left = std::min(std::max(0.0f, x), cw), top = std::min(std::max(0.0f, y), ch);
+  const float right = std::min(std::max(0.0f, x + width), cw), bottom = std::min(std::max(0.0f, y + height), ch);
+  p.mFullScreen = left == 0 && top == 0 && right == cw && bottom == ch;
+  const float clippedW = right - left, clippedH = bottom - top;
+  if ((clippedW == width && clippedH == height) || clippedW * clippedH == 0) {
+    std::fill(p.mGuardFraction, p.mGuardFraction + 4, 1.0f);
+  } else {
+    const float cx = x + width / 2, cy = y + height / 2;
+    p.mGuardFraction[kLeft] = (cx - left) / (width / 2);
+    p.mGuardFraction[kRight] = (right - cx) / (width / 2);
+    p.mGuardFraction[kTop] = (cy - top) / (height / 2);
+    p.mGuardFraction[kBottom] = (bottom - cy) / (height / 2);
+  }
+  if (p.mProjectionType == kPerspective) {
+    const float* q = p.mProjectionParameters;
+    SetPerspective(q[0], q[1], q[2], q[3]);
+  }
+}
+
+void ViewPort::GetShape(float& x, float& y, float& width, float& height, float& zNear, float& zFar) const {
+  const float* s = mPrivate.mShape;
+  x = s[0], y = s[1], width = s[2], height = s[3], zNear = s[4], zFar = s[5];
+}
+
+void ViewPort::SetPerspective(float fieldOfView, float aspect, float nearPlane, float farPlane) {
+  auto& p = mPrivate;
+  const float parameters[4] = {fieldOfView, aspect, nearPlane, farPlane};
+  std::copy(parameters, parameters + 4, p.mProjectionParameters);
+  Mtx44& g = p.mGpuProjection;
+  BuildPerspective(g, fieldOfView, 1.0f, nearPlane, farPlane);
+  g[1][1] *= aspect;
+  float(&l)[4][4] = p.mProjection.m;
+  l[0][0] = g[0][0], l[1][1] = g[1][1], l[2][0] = g[0][2], l[2][1] = g[1][2], l[2][2] = g[2][2];
+  l[2][3] = -1, l[3][0] = 0, l[3][1] = 0, l[3][2] = g[2][3], l[3][3] = 0;
+  GXSetProjection(g, GX_PERSPECTIVE);
+  p.mProjectionType = kPerspective;
+  const float t = std::tan(fieldOfView / 2 * kPi / 180.0f);
+  const float angles[4] = {std::atan(-t * p.mGuardFraction[kLeft]), std::atan(t * p.mGuardFraction[kRight]),
+                           std::atan(t * p.mGuardFraction[kTop] / aspect),
+                           std::atan(-t * p.mGuardFraction[kBottom] / aspect)};
+  for (int i = 0; i < 4; ++i) {
+    p.mSideTan[i] = std::tan(angles[i]);
+    p.mSideCos[i] = std::cos(angles[i]);
+  }
+}
+
+void ViewPort::SetOrthographicScreenSpace(float nearPlane, float farPlane) {
+  auto& p = mPrivate;
+  const float parameters[4] = {0.0f, 0.75f, nearPlane, farPlane};
+  std::copy(parameters, parameters + 4, p.mProjectionParameters);
+  Mtx44& g = p.mGpuProjection;
+  BuildOrtho(g, 0, p.mShape[3], 0, p.mShape[2], nearPlane, farPlane);
+  float(&l)[4][4] = p.mProjection.m;
+  l[0][0] = g[0][0], l[1][1] = g[1][1], l[2][0] = l[2][1] = l[2][3] = 0, l[2][2] = g[2][2];
+  l[3][0] = g[0][3], l[3][1] = g[1][3], l[3][2] = g[2][3], l[3][3] = 1;
+  p.mProjectionType = kOrthographic;
+  GXSetProjection(g, GX_ORTHOGRAPHIC);
+}
+
+void ViewPort::SetViewMatrix(const MATRIX4& matrix) {
+  mPrivate.mView = matrix;
+  if (!mPrivate.mBegun) return;
+  EndView();
+  BeginView();
+}
+
+void ViewPort::Suspend() {
+  mPrivate.mpRenderContext->GetPrivateBase().SetCurrentViewPort(nullptr);
+  mPrivate.mBegun = false;
+}
+
+void ViewPort::BeginView() {
+  auto& p = mPrivate;
+  if (ViewPortExtension::gpFirstViewPort == nullptr) ViewPortExtension::gpFirstViewPort = this;
+  ViewPort* current = p.mpRenderContext->GetCurrentViewPort();
+  if (current != nullptr && current != this && current->mPrivate.mBegun) {
+    mpPredecessor = current;
+    current->Suspend();
+  }
+  p.mBegun = true;
+  p.mpRenderContext->GetPrivateBase().SetCurrentViewPort(this);
+  MultMatrix(p.mView, p.mProjection, p.mViewProjection);
+  ZQGLInternal::gGlobalViewMatrix = p.mView;
+  ZQGLInternal::gGlobalViewProjectionMatrix = p.mView;
+  SetGpuViewportAndScissor();
+  GXSetProjection(p.mGpuProjection, p.mProjectionType == kPerspective ? GX_PERSPECTIVE : GX_ORTHOGRAPHIC);
+  p.EnactFogSettings();
+}
+
+// Render-to-texture contexts place their viewports at a physical x offset; the
+// screen context draws at 0.
+void ViewPort::SetGpuViewportAndScissor() {
+  auto& p = mPrivate;
+  const float* s = p.mShape;
+  const float xOffset = 0.0f;
+  GXRenderModeObj* mode = nullptr;
+  if (p.mpRenderContext->GetType() == kScreenRenderContext) {
+    void* xfb = nullptr;
+    static_cast<RenderContext*>(p.mpRenderContext)->Extension().GetXFBInformation(xfb, mode);
+  }
+  if (mode != nullptr && mode->field_rendering) {
+    GXSetViewportJitter(s[0] + xOffset, s[1], s[2], s[3], s[4], s[5], 0);
+  } else {
+    GXSetViewport(s[0] + xOffset, s[1], s[2], s[3], s[4], s[5]);
+  }
+  float cw = 0, ch = 0;
+  p.mpRenderContext->GetSize(cw, ch);
+  const int left = std::max(0, static_cast<int>(s[0] + p.mScissorOffset[0]));
+  const int top = std::max(0, static_cast<int>(s[1] + p.mScissorOffset[1]));
+  const int right = std::min({static_cast<int>(cw), static_cast<int>(s[0] + s[2]),
+                              left + static_cast<int>(p.mScissorSize[0])});
+  const int bottom = std::min({static_cast<int>(ch), static_cast<int>(s[1] + s[3]),
+                               top + static_cast<int>(p.mScissorSize[1])});
+  GXSetScissor(static_cast<uint32_t>(left + static_cast<int>(xOffset)), static_cast<uint32_t>(top),
+               static_cast<uint32_t>(std::max(0, right - left)), static_cast<uint32_t>(std::max(0, bottom - top)));
+}
+
+void ViewPort::EndView() {
+  Suspend();
+  ViewPort* predecessor = mpPredecessor;
+  mpPredecessor = nullptr;
+  if (predecessor != nullptr) predecessor->BeginView();
+}
+
+bool ViewPort::IsSphereInView(const COORD3& centre, float r) const {
+  const auto& q = mPrivate;
+  COORD3 p;
+  MATRIX4_vect3mult3(&centre, &ZQGLInternal::gGlobalViewMatrix, &p);
+  const float nearPlane = q.mProjectionParameters[2], farPlane = q.mProjectionParameters[3];
+  if (p.z + nearPlane > r || -(p.z + farPlane) > r) return false;
+  if (q.mProjectionType == kOrthographic) return true;
+  const float d = p.x + p.z * q.mSideTan[kRight];
+  if (d > 0) {
+    if (d * q.mSideCos[kRight] > r) return false;
+  } else {
+    const float d2 = p.x + p.z * q.mSideTan[kLeft];
+    if (d2 < 0 && -d2 * q.mSideCos[kLeft] > r) return false;
+  }
+  const float e = p.y + p.z * q.mSideTan[kTop];
+  if (e > 0) {
+    if (e * q.mSideCos[kTop] > r) return false;
+  } else {
+    const float e2 = p.y + p.z * q.mSideTan[kBottom];
+    if (e2 < 0 && -e2 * q.mSideCos[kBottom] > r) return false;
+  }
+  return true;
+}
+
+}  // namespace ZQGL
+
+namespace ZQGL {
+
+void ViewPort::ClearViewPort(uint32_t flags) {
+  auto& p = mPrivate;
+  const bool both = (flags & (kClearColour | kClearDepth)) == (kClearColour | kClearDepth);
+  // The frame-end display copy clears the whole frame buffer to the copy colour: a
+  // first full-screen clear of that colour costs nothing.
+  if (p.mFullScreen && ViewPortExtension::gpFirstViewPort == this && both &&
+      RenderContextExtension::GetScreenClearOptimization()) {
+    if (p.mBackgroundColour == ZQGLInternal::ViewPortPrivate::gScreenColour) return;
+    ZQGLInternal::ViewPortPrivate::gScreenColour = p.mBackgroundColour;
+    const Colour& c = p.mBackgroundColour;
+    GXSetCopyClear(GXColor{c.red, c.green, c.blue, c.alpha}, 0xFFFFFF);
+  }
+  DrawClearQuad(flags);
+}
+
+// A quad of the background colour over the viewport, at the far plane, with the
+// vertex colour passed straight through.
+void ViewPort::DrawClearQuad(uint32_t flags) {
+  auto& p = mPrivate;
+  const float x = p.mShape[0], y = p.mShape[1], w = p.mShape[2], h = p.mShape[3];
+  GXSetNumChans(1);
+  GXSetNumTexGens(0);
+  GXSetNumTevStages(1);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+  GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+  GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+  GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
+  GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT5, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT5, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+  GXSetCullMode(GX_CULL_NONE);
+  Mtx44 ortho;
+  BuildOrtho(ortho, y, y + h, x, x + w, 0.0f, -1.0f);
+  GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+  GXSetCurrentMtx(60);  // the identity rows of matrix memory
+  GXSetChanCtrl(GX_COLOR0A0, false, GX_SRC_VTX, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+  GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+  GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+  GXSetZCompLoc(false);
+  GXSetColorUpdate((flags & kClearColour) != 0);
+  const bool depth = (flags & kClearDepth) != 0;
+  GXSetZMode(depth, GX_ALWAYS, depth);
+  const Colour& c = p.mBackgroundColour;
+  const uint32_t rgba = uint32_t{c.red} << 24 | uint32_t{c.green} << 16 | uint32_t{c.blue} << 8 | c.alpha;
+  const float corners[4][2] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+  GXBegin(GX_QUADS, GX_VTXFMT5, 4);
+  for (const auto& corner : corners) {
+    GXWriteF32(corner[0]);
+    GXWriteF32(corner[1]);
+    GXWriteF32(1.0f);
+    GXWriteU32(rgba);
+  }
+  GXEnd();
+  GXSetColorUpdate(true);
+  GXSetProjection(p.mGpuProjection, p.mProjectionType == kPerspective ? GX_PERSPECTIVE : GX_ORTHOGRAPHIC);
+  ZQGLInternal::InvalidateRenderState();
+}
+
+}  // namespace ZQGL

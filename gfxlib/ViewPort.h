@@ -1,0 +1,134 @@
+#pragma once
+// Viewports: rectangles of a render context with a projection, a view matrix, a
+// background colour and the context's fog. Beginning one programs the GPU's viewport,
+// scissor, projection and fog and publishes the global view matrices that model and
+// immediate drawing read. Viewports nest: beginning one while another is begun ends
+// the other, and ending the inner one begins the outer one again.
+//
+// Conventions: library matrices use row vectors (p' = p x M); the GPU projection is
+// kept in the GPU's column-vector form.
+//
+// Threads: main thread.
+
+#include <cstdint>
+
+#include "core/Matrix4.h"
+#include "gfxlib/Colour.h"
+#include "gfxlib/ZQGLMemory.h"
+#include "platform/gx/GX.h"
+
+namespace ZQGL {
+
+class RenderContextBase;
+class ViewPort;
+
+enum ProjectionType : int32_t { kPerspective = 0, kOrthographic = 1 };
+enum ClearFlags : uint32_t { kClearColour = 1, kClearDepth = 2 };
+
+class ViewPortExtension {
+ public:
+  explicit ViewPortExtension(ViewPort* owner) : mpOwner(owner) {}
+
+  static ViewPort* gpFirstViewPort;  // first viewport begun since the frame began
+
+ private:
+  [[maybe_unused]] ViewPort* mpOwner;
+};
+
+}  // namespace ZQGL
+
+namespace ZQGLInternal {
+
+class ViewPortPrivate {
+ public:
+  ViewPortPrivate(ZQGL::RenderContextBase* context, ZQGL::ViewPort* owner);
+  // Re-applies the context's fog for this viewport.
+  void EnactFogSettings();
+
+  ZQGL::RenderContextBase* mpRenderContext;
+  ZQGL::ProjectionType mProjectionType = ZQGL::kOrthographic;
+  ZQGL::Colour mBackgroundColour;
+  MATRIX4 mProjection;
+  MATRIX4 mView;
+  MATRIX4 mViewProjection;
+  float mShape[6] = {-1, -1, -1, -1, -1, -1};  // x, y, width, height, near and far depth
+  float mProjectionParameters[4] = {-1, -1, -1, -1};  // fov (degrees), aspect, near, far
+  // tan and cos of the left, right, top and bottom half-angles.
+  float mSideTan[4] = {};
+  float mSideCos[4] = {};
+  float mGuardFraction[4] = {1, 1, 1, 1};  // left, right, top, bottom
+  uint32_t mScissorOffset[2] = {};
+  uint32_t mScissorSize[2] = {};
+  Mtx44 mGpuProjection;
+  bool mBegun = false;
+  bool mFullScreen = false;
+  ZQGL::ViewPort* mpNextViewPort = nullptr;
+  ZQGL::ViewPort* mpOwner;
+
+  static ZQGL::Colour gScreenColour;  // 0x12345678: what the display copy clears to
+};
+
+extern MATRIX4 gGlobalProjectionMatrix;  // stays the identity: the GPU projects
+extern MATRIX4 gGlobalViewMatrix;
+extern MATRIX4 gGlobalViewProjectionMatrix;  // the view of the last begun viewport
+extern MATRIX4 gGlobalModelMatrix;
+extern MATRIX4 gGlobalModelViewMatrix;
+extern MATRIX4 gGlobalModelViewProjectionMatrix;
+
+}  // namespace ZQGLInternal
+
+namespace ZQGL {
+
+class ViewPort {
+ public:
+  explicit ViewPort(RenderContextBase* context);
+  ~ViewPort();
+  ViewPort(const ViewPort&) = delete;
+  ViewPort& operator=(const ViewPort&) = delete;
+
+  static void* operator new(size_t size) noexcept { return ZQGLInternal::ZQGLMalloc(size, nullptr); }
+  static void operator delete(void* block, size_t size) noexcept { ZQGLInternal::ZQGLFree(block, size); }
+
+  void SetShape(float x, float y, float width, float height, float zNear, float zFar);
+  void GetShape(float& x, float& y, float& width, float& height, float& zNear, float& zFar) const;
+  void SetPerspective(float fieldOfView, float aspect, float nearPlane, float farPlane);
+  void SetOrthographicScreenSpace(float nearPlane, float farPlane);
+  ProjectionType GetProjectionType() const { return mPrivate.mProjectionType; }
+  void SetViewMatrix(const MATRIX4& matrix);
+  const MATRIX4& GetViewMatrix() const { return mPrivate.mView; }
+
+  void BeginView();
+  void EndView();
+  bool IsBegun() const { return mPrivate.mBegun; }
+  void ClearViewPort(uint32_t flags);
+  bool IsSphereInView(const COORD3& centre, float radius) const;
+
+  void SetBackgroundColour(Colour colour) { mPrivate.mBackgroundColour = colour; }
+  Colour GetBackgroundColour() const { return mPrivate.mBackgroundColour; }
+  void SetEnableModelSphereCull(int enable) { mModelSphereCull = enable; }
+  int GetEnableModelSphereCull() const { return mModelSphereCull; }
+  void SetGuardBandScale(float) {}
+
+  ViewPortExtension& Extension() { return mExtension; }
+  ZQGLInternal::ViewPortPrivate& Private() { return mPrivate; }
+  const ZQGLInternal::ViewPortPrivate& Private() const { return mPrivate; }
+
+  static MATRIX4* gpProjectionMatrix;
+  static MATRIX4* gpViewProjectionMatrix;
+  static MATRIX4* gpModelViewProjectionMatrix;
+
+ private:
+  // Ends this viewport without beginning its predecessor.
+  void Suspend();
+  void SetGpuViewportAndScissor();
+  void DrawClearQuad(uint32_t flags);
+
+  ViewPortExtension mExtension;
+  // The viewport that was begun when this one was begun (null: none), begun again
+  // when this one ends.
+  ViewPort* mpPredecessor = nullptr;
+  int mModelSphereCull = 0;
+  ZQGLInternal::ViewPortPrivate mPrivate;
+};
+
+}  // namespace ZQGL

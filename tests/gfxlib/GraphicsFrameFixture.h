@@ -1,0 +1,76 @@
+#pragma once
+// A graphics device with one screen context whose frames go through the command
+// processor into a GPU pipeline and its embedded frame buffer, for the tests of the
+// device, the frame cycle and the viewports. Helpers wait for the GPU and read the
+// external frame buffer back as RGB.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/VOP.h"
+#include "gfxlib/Device.h"
+#include "gfxlib/RenderContext.h"
+#include "platform/gx/CommandProcessor.h"
+#include "platform/gx/GpuPipeline.h"
+#include "platform/os/OSInterrupt.h"
+#include "platform/vi/FramePresenter.h"
+#include "platform/vi/VI.h"
+
+namespace gfxtest {
+
+class GraphicsFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VOP_startmemory();
+    VIInit();
+    kestrel::gx::CommandProcessorWaitIdle();
+    kestrel::gx::SetCommandSink(pipeline.get());
+    device = new ZQGL::Device;
+    ASSERT_NE(device, nullptr);
+    device->Init();
+    context = device->NewRenderContext();
+    ASSERT_NE(context, nullptr);
+  }
+  void TearDown() override {
+    WaitForFrameEnds();
+    delete device;
+    kestrel::gx::CommandProcessorWaitIdle();
+    kestrel::gx::SetCommandSink(nullptr);
+    ZQGL::RenderContextExtension::SetVolatileBufferSize(65536);
+  }
+
+  // Waits (retrace by retrace) until the last frame end has been processed and the
+  // GPU has drawn everything queued.
+  static void WaitForFrameEnds() {
+    while (!Flag(ZQGLInternal::RenderContextPrivate::gEndFrameProcessed)) VIWaitForRetrace();
+    while (!kestrel::gx::CommandProcessorWaitIdle()) VIWaitForRetrace();
+  }
+  static bool Flag(const bool& flag) {
+    const bool enabled = OSDisableInterrupts();
+    const bool value = flag;
+    OSRestoreInterrupts(enabled);
+    return value;
+  }
+
+  // The external frame buffer as RGB, three bytes a pixel.
+  std::vector<uint8_t> XfbRgb() {
+    void* xfb = nullptr;
+    GXRenderModeObj* mode = nullptr;
+    context->Extension().GetXFBInformation(xfb, mode);
+    const uint32_t width = VIFrameBufferWidth(*mode);
+    std::vector<uint8_t> rgb(size_t{width} * mode->xfbHeight * 3);
+    kestrel::vi::XfbToRgb(static_cast<const uint8_t*>(xfb), width, mode->xfbHeight, rgb.data());
+    return rgb;
+  }
+
+  std::unique_ptr<kestrel::gx::EmbeddedFrameBuffer> buffer = std::make_unique<kestrel::gx::EmbeddedFrameBuffer>();
+  std::unique_ptr<kestrel::gx::GpuPipeline> pipeline = std::make_unique<kestrel::gx::GpuPipeline>(*buffer);
+  ZQGL::Device* device = nullptr;
+  ZQGL::RenderContext* context = nullptr;
+};
+
+}  // namespace gfxtest

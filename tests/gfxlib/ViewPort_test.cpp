@@ -1,0 +1,154 @@
+// Viewports: nesting, the side planes of a cut viewport, sphere tests, and whole
+// frames drawn through the library (clears, a viewport inside another, the copy to
+// the external frame buffer) compared with checked-in pictures.
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "GraphicsFrameFixture.h"
+#include "gfxlib/ViewPort.h"
+#include "platform/vi/FramePresenter.h"
+
+using gfxtest::GraphicsFrame;
+using ZQGL::ViewPort;
+
+namespace {
+
+// Reads an 8-bit RGB PNG; false when it cannot.
+bool ReadRgbPng(const std::string& path, std::vector<uint8_t>* rgb, uint32_t* width, uint32_t* height) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  *width = image.width;
+  *height = image.height;
+  rgb->assign(PNG_IMAGE_SIZE(image), 0);
+  const bool ok = png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return ok;
+}
+
+class ViewPortTest : public GraphicsFrame {
+ protected:
+  void SetUp() override {
+    GraphicsFrame::SetUp();
+    context->SetupFrameBuffers();
+    context->SetSyncToVBL(true);
+  }
+  ViewPort* NewViewPort(float x, float y, float w, float h) {
+    ViewPort* v = context->NewViewPort();
+    v->SetShape(x, y, w, h, 0, 1);
+    v->SetOrthographicScreenSpace(0, 1);
+    return v;
+  }
+  // Compares the external frame buffer with tests/gfxlib/images/<name>.png; with
+  // KESTREL_WRITE_IMAGES set, writes the picture there instead.
+  void ExpectPicture(const std::string& name) {
+    const std::vector<uint8_t> rgb = XfbRgb();
+    const std::string path = std::string(KESTREL_SOURCE_DIR "/tests/gfxlib/images/") + name + ".png";
+    std::string error;
+    if (std::getenv("KESTREL_WRITE_IMAGES") != nullptr) {
+      ASSERT_TRUE(kestrel::vi::WriteRgbPng(path, rgb.data(), 640, 448, &error)) << error;
+    }
+    std::vector<uint8_t> expected;
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(ReadRgbPng(path, &expected, &width, &height)) << path;
+    EXPECT_EQ(width, 640u);
+    EXPECT_EQ(height, 448u);
+    EXPECT_TRUE(expected == rgb) << name;
+  }
+};
+
+}  // namespace
+
+TEST_F(ViewPortTest, EndingAnInnerViewportBeginsTheOuterAgain) {
+  ViewPort* a = NewViewPort(0, 0, 640, 448);
+  ViewPort* b = NewViewPort(100, 100, 200, 100);
+  a->BeginView();
+  EXPECT_EQ(context->GetCurrentViewPort(), a);
+  b->BeginView();
+  EXPECT_EQ(context->GetCurrentViewPort(), b);
+  EXPECT_FALSE(a->IsBegun());
+  b->EndView();
+  EXPECT_TRUE(a->IsBegun());
+  EXPECT_EQ(context->GetCurrentViewPort(), a);
+  a->EndView();
+  EXPECT_EQ(context->GetCurrentViewPort(), nullptr);
+  EXPECT_EQ(ZQGL::ViewPortExtension::gpFirstViewPort, a);
+  context->DeleteViewPort(b);
+  context->DeleteViewPort(a);
+  EXPECT_EQ(ZQGL::ViewPortExtension::gpFirstViewPort, nullptr);
+}
+
+TEST_F(ViewPortTest, ViewportCutByTheContextEdgeCullsSpheresInItsHiddenPart) {
+  ViewPort* v = context->NewViewPort();
+  v->SetPerspective(90, 1, 1, 1000);
+  v->SetShape(320, 0, 640, 448, 0, 1);  // the right half lies past the context
+  const auto& p = v->Private();
+  EXPECT_FLOAT_EQ(p.mGuardFraction[0], 1.0f);
+  EXPECT_FLOAT_EQ(p.mGuardFraction[1], 0.0f);
+  v->BeginView();
+  struct Case {
+    COORD3 centre;
+    float radius;
+    bool inside;
+  };
+  const Case cases[] = {
+      {{-20, 0, -50}, 1, true},    // left of centre: shown
+      {{20, 0, -50}, 1, false},    // right of centre: cut off
+      {{0, 0, -1.5f}, 1, true},    // straddles the near plane (z -1)
+      {{0, 0, 10}, 1, false},      // behind the camera
+      {{0, 0, -2000}, 1, false},   // past the far plane
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(v->IsSphereInView(c.centre, c.radius), c.inside) << c.centre.x << "," << c.centre.z;
+  }
+  v->EndView();
+}
+
+TEST_F(ViewPortTest, ClearsAndAnInnerViewportReachTheExternalFrameBuffer) {
+  ViewPort* screen = NewViewPort(0, 0, 640, 448);
+  ViewPort* inner = NewViewPort(160, 112, 320, 224);
+  screen->SetBackgroundColour(ZQGL::Colour{200, 40, 40, 255});
+  inner->SetBackgroundColour(ZQGL::Colour{40, 40, 200, 255});
+  for (int frame = 0; frame < 2; ++frame) {
+    context->BeginFrame();
+    screen->BeginView();
+    screen->ClearViewPort(ZQGL::kClearColour | ZQGL::kClearDepth);
+    inner->BeginView();
+    inner->ClearViewPort(ZQGL::kClearColour | ZQGL::kClearDepth);
+    inner->EndView();
+    screen->EndView();
+    context->EndFrame();
+  }
+  WaitForFrameEnds();
+  ExpectPicture("clear_with_inner_viewport");
+}
+
+TEST_F(ViewPortTest, UnchangedFullScreenClearIsLeftToTheDisplayCopy) {
+  ViewPort* screen = NewViewPort(0, 0, 640, 448);
+  screen->SetBackgroundColour(ZQGL::Colour{30, 160, 60, 255});
+  context->BeginFrame();
+  screen->BeginView();
+  screen->ClearViewPort(ZQGL::kClearColour | ZQGL::kClearDepth);  // draws, sets the copy colour
+  screen->EndView();
+  context->EndFrame();
+  WaitForFrameEnds();
+  ExpectPicture("full_screen_clear");
+  // The next frame clears nothing itself: the last copy cleared the frame buffer to
+  // the colour already.
+  context->BeginFrame();
+  screen->BeginView();
+  const uint64_t before = pipeline->Times().primitives;
+  screen->ClearViewPort(ZQGL::kClearColour | ZQGL::kClearDepth);
+  screen->EndView();
+  context->EndFrame();
+  WaitForFrameEnds();
+  EXPECT_EQ(pipeline->Times().primitives, before);
+  ExpectPicture("full_screen_clear");
+}
