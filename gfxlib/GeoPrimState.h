@@ -92,10 +92,6 @@ class GeoPrimStateExtension {
   static uint32_t gVertexFormat;         // current vertex format word
   static int32_t gVertexDataType;        // its descriptor type (-1: only recorded)
 
-  // The render context's alpha-write override, -1 for none. The render context
-  // installs its query; without one there is no override.
-  using AlphaWritesOverrideQuery = int32_t (*)();
-  static AlphaWritesOverrideQuery gAlphaWritesOverride;
 
  protected:
   constexpr GeoPrimStateExtension() = default;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gfxlib/GeoPrimState.h"
+#include "gfxlib/RenderContext.h"
 
 namespace ZQGL {
 
@@ -15,7 +16,6 @@ bool GeoPrimStateExtension::gCullClockwise = false;
 bool GeoPrimStateExtension::gCoPlanarZModeEnabled = false;
 uint32_t GeoPrimStateExtension::gVertexFormat = 0;
 int32_t GeoPrimStateExtension::gVertexDataType = 0;
-GeoPrimStateExtension::AlphaWritesOverrideQuery GeoPrimStateExtension::gAlphaWritesOverride = nullptr;
 
 namespace {
 
@@ -81,8 +81,10 @@ void SendAlphaTest(const GeoPrimState& state, const GeoPrimState& last) {
 }
 
 void SendAlphaWrites(const GeoPrimState& state, const GeoPrimState& last) {
-  const auto query = GeoPrimStateExtension::gAlphaWritesOverride;
-  if (query && query() != -1) return;
+  // While the render context overrides alpha writes, states leave them alone.
+  int overrideWrites = -1;
+  RenderContextExtensionBase::GetAlphaWritesOverride(overrideWrites);
+  if (overrideWrites != -1) return;
   if (state.mAlphaWrites != last.mAlphaWrites) GXSetAlphaUpdate(state.mAlphaWrites != 0);
 }
 

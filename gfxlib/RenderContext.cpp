@@ -7,6 +7,7 @@
 #include "gfxlib/AbortHandler.h"
 #include "gfxlib/Device.h"
 #include "gfxlib/GCBuffer.h"
+#include "gfxlib/GeoPrimState.h"
 #include "gfxlib/PrintMessage.h"
 #include "gfxlib/ViewPort.h"
 #include "platform/os/OSCache.h"
@@ -16,22 +17,14 @@
 
 namespace ZQGLInternal {
 
-RenderStateLink gRenderStateLink;
-
 void ApplyRenderContextFlags(bool cullClockwise, bool zWrites, bool colourWrites) {
-  if (gRenderStateLink.setContextFlags != nullptr) {
-    gRenderStateLink.setContextFlags(cullClockwise, zWrites, colourWrites);
-    return;
-  }
-  // Without the render state: culling off, depth test on, the global write flags.
-  GXSetCullMode(GX_CULL_NONE);
-  GXSetZMode(true, GX_LEQUAL, zWrites);
-  GXSetColorUpdate(colourWrites);
+  ZQGL::GeoPrimStateExtension::gCullClockwise = cullClockwise;
+  ZQGL::GeoPrimStateExtension::gZWritesEnable = zWrites;
+  ZQGL::GeoPrimStateExtension::gColourWritesEnable = colourWrites;
+  ZQGL::GeoPrimStateExtension::SetRenderContextStates();
 }
 
-void InvalidateRenderState() {
-  if (gRenderStateLink.invalidate != nullptr) gRenderStateLink.invalidate();
-}
+void InvalidateRenderState() { ZQGL::GeoPrimStateExtension::gStateInitialized = false; }
 
 GXRenderModeObj* RenderContextPrivate::gRenderMode = nullptr;
 uint16_t RenderContextPrivate::gOverScanYAdjust = 0;

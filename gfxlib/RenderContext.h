@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "gfxlib/Colour.h"
+#include "gfxlib/GeoPrimState.h"
 #include "gfxlib/ZQGLMemory.h"
 #include "platform/gx/GX.h"
 #include "platform/os/OSMessage.h"
@@ -30,7 +31,6 @@ class ViewPort;
 
 enum DerivedContextType : int32_t { kScreenRenderContext = 0, kTextureRenderContext = 1 };
 using FogTableMode = GXFogType;
-enum DepthBufferType : int32_t { kDepthBufferZ = 0, kDepthBufferW = 1 };
 
 class RenderContextExtensionBase {
  public:
@@ -235,14 +235,8 @@ class RenderContextPrivate : public RenderContextPrivateBase {
   static int gBreakTokenCount;
 };
 
-// The render state's global flags and their re-application, supplied by the render
-// state when it starts (its module owns the GPU's depth and colour-write state).
-// Until then the context programs the GPU itself.
-struct RenderStateLink {
-  void (*setContextFlags)(bool cullClockwise, bool zWrites, bool colourWrites) = nullptr;
-  void (*invalidate)() = nullptr;  // the next state applied is sent whole
-};
-extern RenderStateLink gRenderStateLink;
+// The render state owns the GPU's depth and colour-write state: a context hands it
+// its flags, and asks it to send the next state whole after a view changed the GPU.
 void ApplyRenderContextFlags(bool cullClockwise, bool zWrites, bool colourWrites);
 void InvalidateRenderState();
 

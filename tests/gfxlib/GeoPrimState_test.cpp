@@ -2,6 +2,7 @@
 // read back from the register state once the command processor has decoded it.
 
 #include "gfxlib/GeoPrimState.h"
+#include "gfxlib/RenderContext.h"
 
 #include <gtest/gtest.h>
 
@@ -390,7 +391,7 @@ class GeoPrimStateGpuTest : public testing::Test {
     GeoPrimStateExtension::gCoPlanarZModeEnabled = false;
     GeoPrimStateExtension::gVertexFormat = 0;
     GeoPrimStateExtension::gVertexDataType = 0;
-    GeoPrimStateExtension::gAlphaWritesOverride = nullptr;
+    ZQGL::RenderContextExtensionBase::gOverrideAlphaWrites = -1;
   }
 };
 
@@ -509,24 +510,21 @@ TEST_F(GeoPrimStateGpuTest, FirstUseAfterAResetSendsEverything) {
   EXPECT_TRUE(GeoPrimStateExtension::gStateInitialized);
 }
 
-int32_t NoOverride() { return -1; }
-int32_t AlphaWritesForcedOn() { return 1; }
-
 TEST_F(GeoPrimStateGpuTest, AlphaWritesAreSentOnlyWithoutARenderContextOverride) {
   GeoPrimState writesOff;
   writesOff.mAlphaWrites = 0;
   const struct {
-    GeoPrimStateExtension::AlphaWritesOverrideQuery query;
+    int overrideWrites;  // the render context's, -1 for none
     uint32_t sent;
-  } cases[] = {{nullptr, 0}, {NoOverride, 0}, {AlphaWritesForcedOn, 1}};
+  } cases[] = {{-1, 0}, {1, 1}, {0, 1}};
   for (const auto& c : cases) {
     GeoPrimStateExtension::gStateInitialized = false;
     GeoPrimState().Use();
     GXSetAlphaUpdate(true);
-    GeoPrimStateExtension::gAlphaWritesOverride = c.query;
+    ZQGL::RenderContextExtensionBase::gOverrideAlphaWrites = c.overrideWrites;
     writesOff.Use();
     EXPECT_EQ(ReadSent().alphaUpdate, c.sent);
-    GeoPrimStateExtension::gAlphaWritesOverride = nullptr;
+    ZQGL::RenderContextExtensionBase::gOverrideAlphaWrites = -1;
   }
 }
 
