@@ -1,6 +1,7 @@
 #include "render/CScreenZQGL.h"
 
 #include "core/VOP.h"
+#include "game/QorLoader.h"
 #include "gfxlib/AbortHandler.h"
 #include "gfxlib/Device.h"
 
@@ -16,4 +17,15 @@ void CScreenZQGL::MemInit() {
   ZQGL::Device::SetNewOverride(ZQGL_new);
   ZQGL::Device::SetDeleteOverride(ZQGL_delete);
   ZQGL::SetAbortHandler(ZQGL_abort);
+}
+
+void CScreenZQGL::SetCurrent() {
+  SetVideoTiming(QorLoaderRvl::InstanceRvl()->TvFormat());
+  SetTitleSafeMapping();
+  CScreen::SetCurrent();
+}
+
+int CScreenZQGL::Wait() {
+  WaitForRetraces();
+  return CountRetracesSinceLastWait();
 }
