@@ -40,6 +40,7 @@ class CScreen {
   uint32_t GetDepthBufferMax() const;
   int32_t Width() const { return m_width; }
   int32_t Height() const { return m_height; }
+  EFrameFormat GetFrameFormat() const { return m_frameFormat; }
 
   // Restarts the frame timer after a long pause (a load), so that the next frame
   // counts one retrace.

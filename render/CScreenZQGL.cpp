@@ -29,3 +29,9 @@ int CScreenZQGL::Wait() {
   WaitForRetraces();
   return CountRetracesSinceLastWait();
 }
+
+CDrawContext* CScreenZQGL::NewDrawContext(const CCamera&, const CViewport&) { return nullptr; }
+
+CDrawContext* CScreenZQGL::NewTextureContext(const CCamera&, const CViewport&) { return nullptr; }
+
+void CScreenZQGL::DeleteDrawContext(CDrawContext*) {}

@@ -10,6 +10,10 @@
 
 #include "render/CScreen.h"
 
+class CCamera;
+class CDrawContext;
+class CViewport;
+
 class CScreenZQGL : public CScreen {
  public:
   CScreenZQGL(EScreenWidth width, EFrameFormat frameFormat, EDepthFormat depthFormat)
@@ -27,6 +31,16 @@ class CScreenZQGL : public CScreen {
   // previous Wait, at least 1; the frame loop multiplies it by m_sTickValue to get
   // the frame time in ticks.
   int Wait() override;
+
+  // The 2D draw context for full-screen drawing; null while there is no graphics
+  // device.
+  CDrawContext* GetOrthographicDrawContext() const { return nullptr; }
+  // A draw context for a camera and viewport, or null when no graphics viewport (or
+  // no memory) is left; without a graphics device there is none.
+  CDrawContext* NewDrawContext(const CCamera& camera, const CViewport& viewport);
+  CDrawContext* NewTextureContext(const CCamera& camera, const CViewport& viewport);
+  // Destroys a draw context; null is accepted.
+  void DeleteDrawContext(CDrawContext* drawContext);
 };
 
 // The hooks MemInit installs.
