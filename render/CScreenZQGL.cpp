@@ -1,6 +1,7 @@
 #include "render/CScreenZQGL.h"
 
 #include "core/VOP.h"
+#include "game/QorLoader.h"
 #include "gfxlib/AbortHandler.h"
 #include "gfxlib/Device.h"
 
@@ -17,3 +18,20 @@ void CScreenZQGL::MemInit() {
   ZQGL::Device::SetDeleteOverride(ZQGL_delete);
   ZQGL::SetAbortHandler(ZQGL_abort);
 }
+
+void CScreenZQGL::SetCurrent() {
+  SetVideoTiming(QorLoaderRvl::InstanceRvl()->TvFormat());
+  SetTitleSafeMapping();
+  CScreen::SetCurrent();
+}
+
+int CScreenZQGL::Wait() {
+  WaitForRetraces();
+  return CountRetracesSinceLastWait();
+}
+
+CDrawContext* CScreenZQGL::NewDrawContext(const CCamera&, const CViewport&) { return nullptr; }
+
+CDrawContext* CScreenZQGL::NewTextureContext(const CCamera&, const CViewport&) { return nullptr; }
+
+void CScreenZQGL::DeleteDrawContext(CDrawContext*) {}

@@ -1,11 +1,46 @@
 #pragma once
-// The screen: the one object that owns the console's video output.
+// The console screen over the graphics library: chooses the video timing from the
+// console's TV format, paces frames on the vertical retrace and routes the graphics
+// library's allocation hooks to the game's allocator. Exactly one exists (the
+// start-up's g_screen). Main thread only.
+//
+// Not yet here: the graphics device, its render contexts and the draw contexts it
+// makes, the video mode programming and the fog defaults; until they arrive the
+// screen has no orthographic draw context (null) and makes none.
 
-class CScreenZQGL {
+#include "render/CScreen.h"
+
+class CCamera;
+class CDrawContext;
+class CViewport;
+
+class CScreenZQGL : public CScreen {
  public:
+  CScreenZQGL(EScreenWidth width, EFrameFormat frameFormat, EDepthFormat depthFormat)
+      : CScreen(width, frameFormat, depthFormat) {}
+
   // Called by the memory start-up before any graphics object exists: routes the
   // graphics library's allocation, release and abort hooks to the game's allocator.
   static void MemInit();
+
+  // Takes the video timing from the console loader's TV format, sets the 2D layer's
+  // title-safe mapping and makes this screen current.
+  void SetCurrent() override;
+  // Paces the frame: once any Flip has happened, blocks until m_VblanksToWait
+  // retraces have passed since the previous Wait. Returns the retraces since the
+  // previous Wait, at least 1; the frame loop multiplies it by m_sTickValue to get
+  // the frame time in ticks.
+  int Wait() override;
+
+  // The 2D draw context for full-screen drawing; null while there is no graphics
+  // device.
+  CDrawContext* GetOrthographicDrawContext() const { return nullptr; }
+  // A draw context for a camera and viewport, or null when no graphics viewport (or
+  // no memory) is left; without a graphics device there is none.
+  CDrawContext* NewDrawContext(const CCamera& camera, const CViewport& viewport);
+  CDrawContext* NewTextureContext(const CCamera& camera, const CViewport& viewport);
+  // Destroys a draw context; null is accepted.
+  void DeleteDrawContext(CDrawContext* drawContext);
 };
 
 // The hooks MemInit installs.

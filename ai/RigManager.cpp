@@ -1,0 +1,7 @@
+#include "ai/RigManager.h"
+
+namespace AI::RuntimeRig {
+
+void RigManager::Startup() {}
+
+}  // namespace AI::RuntimeRig

@@ -1,0 +1,7 @@
+#include "anim/Animation.h"
+
+namespace ORVO::Character {
+
+void Animation::Shutdown() {}
+
+}  // namespace ORVO::Character

@@ -1,0 +1,26 @@
+#pragma once
+// The animation bank manager: streams one animation bank at a time from
+// "animbank.rez" during a level. Bank streaming is not in the program yet: no
+// manager is made (s_pBankManager stays null), no acquire request is ever pending
+// and waiting for a bank returns at once.
+
+#include "render/SceneNode.h"
+
+namespace AnimStream {
+
+// A scene node: the scene updates it each frame.
+class BankManager : public SceneNode {
+ public:
+  static void InitClass();
+  static void Reset();
+  static void ShutdownClass();
+  // Non-zero while bank loads are queued.
+  static int GetNumPendingAcquireRequests() { return 0; }
+  // Blocks until the current bank is resident again.
+  static void WaitForBankToReload();
+
+  // The one manager during a level, or null.
+  static BankManager* s_pBankManager;
+};
+
+}  // namespace AnimStream

@@ -1,0 +1,4 @@
+#include "anim/LUA.h"
+
+void LUAInit() {}
+void LUAShutdown() {}

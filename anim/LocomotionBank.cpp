@@ -1,0 +1,3 @@
+#include "anim/LocomotionBank.h"
+
+void LocomotionBank::Shutdown() {}

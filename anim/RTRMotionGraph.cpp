@@ -1,0 +1,5 @@
+#include "anim/RTRMotionGraph.h"
+
+void RTRMotionGraph::InitClass() {}
+void RTRMotionGraph::Init() {}
+void RTRMotionGraph::Shutdown() {}

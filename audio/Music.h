@@ -1,0 +1,9 @@
+#pragma once
+// The game's music as a checkpoint stores and restores it. Music is not played yet:
+// there is no current event (-1) and its volume is 0; restoring has nothing to
+// resend.
+
+// The current music event (-1: none) and the music volume's target (0 to 1).
+void MUSIC_GetParametersForCheckpoint(int& event, float& volume);
+// Resends the saved event and fades to the saved volume.
+void MUSIC_RestoreParametersFromCheckpoint(int event, float volume);

@@ -1,0 +1,5 @@
+#include "effects/BackBufferCopy.h"
+
+void BackBufferCopy::InitClass() {}
+void* BackBufferCopy::BorrowMemory(int) { return nullptr; }
+void BackBufferCopy::InvalidateCache() {}

@@ -1,0 +1,3 @@
+#include "effects/CEnvmap.h"
+
+void CEnvmap::InitClass() {}

@@ -1,0 +1,9 @@
+#pragma once
+// Environment maps. Class lifecycle steps run by start-up, the level load, restart and
+// shutdown. The class keeps no class-wide state yet, so each step has nothing to create,
+// clear or free.
+
+class CEnvmap {
+ public:
+  static void InitClass();
+};

@@ -1,0 +1,21 @@
+#pragma once
+// The full-screen fader. Fades are not drawn yet, and a fade that draws nothing
+// takes no time: IsFading is false, and fades, delays and updates change nothing.
+
+#include "render/CColor.h"
+
+class CFader {
+ public:
+  static constexpr CColor BLACK{0, 0, 0, 255};
+
+  static void InitClass();
+  // Fade from (in) or to (out) a colour over `time` ticks.
+  static void FadeIn(const CColor& color, float time, bool flag, int index, int mode);
+  static void FadeOut(const CColor& color, float time, bool flag, int index, int mode);
+  static void SetFadeDelay(float time, int index);
+  static void Update(float dt);
+  static bool IsFading();
+  // Covers the whole screen with a colour.
+  static void DrawFullScreen(const CColor& color);
+  static void Reset();
+};

@@ -1,0 +1,6 @@
+#include "effects/CFont.h"
+
+void CFont::InitClass(CScreen*) {}
+void CFont::Startup() {}
+void CFont::Reset() {}
+void CFont::Shutdown() {}

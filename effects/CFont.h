@@ -1,0 +1,14 @@
+#pragma once
+// Fonts drawn in the scene. Class lifecycle steps run by start-up, the level load,
+// restart and shutdown. The class keeps no class-wide state yet, so each step has
+// nothing to create, clear or free.
+
+class CScreen;
+
+class CFont {
+ public:
+  static void InitClass(CScreen* screen);
+  static void Startup();
+  static void Reset();
+  static void Shutdown();
+};

@@ -1,0 +1,12 @@
+#pragma once
+// Glare around bright lights. Class lifecycle steps run by start-up, the level load,
+// restart and shutdown. The class keeps no class-wide state yet, so each step has
+// nothing to create, clear or free.
+
+class CGlare {
+ public:
+  static void InitClass();
+  static void Init();
+  static void Reset();
+  static void Shutdown();
+};

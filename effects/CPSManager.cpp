@@ -1,0 +1,7 @@
+#include "effects/CPSManager.h"
+
+void CPSManager::InitClass(CScreen*) {}
+void CPSManager::Startup() {}
+void CPSManager::Reset() {}
+void CPSManager::Shutdown() {}
+void CPSManager::Update(float) {}

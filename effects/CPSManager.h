@@ -1,0 +1,15 @@
+#pragma once
+// Particle systems. No particle record type is registered yet, so the level stream
+// skips particle records as unknown; with no particles the frame step and the
+// lifecycle steps have nothing to do.
+
+class CScreen;
+
+class CPSManager {
+ public:
+  static void InitClass(CScreen* screen);
+  static void Startup();
+  static void Reset();
+  static void Shutdown();
+  static void Update(float dt);
+};

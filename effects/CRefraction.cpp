@@ -1,0 +1,4 @@
+#include "effects/CRefraction.h"
+
+void CRefraction::InitClass() {}
+void CRefraction::Update(float) {}

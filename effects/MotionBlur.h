@@ -1,0 +1,10 @@
+#pragma once
+// The motion-blur effect. It is not drawn yet: its frame step, pause and reset have
+// nothing to do.
+
+class MotionBlur {
+ public:
+  static void Update(float dt);
+  static void Pause();
+  static void StopFrameBlur();
+};

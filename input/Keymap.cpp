@@ -1,0 +1,13 @@
+#include "input/Keymap.h"
+
+SKeymapEntry g_keymap[] = {{kKeymapEnd, 0}};
+
+bool BindKeyToEvent(SKeymapEntry* keymap, uint16_t eventId, uint16_t buttonMask) {
+  for (SKeymapEntry* entry = keymap; entry->eventId != kKeymapEnd; ++entry) {
+    if (entry->eventId == eventId) {
+      entry->buttonMask = buttonMask;
+      return true;
+    }
+  }
+  return false;
+}

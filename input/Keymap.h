@@ -1,0 +1,19 @@
+#pragma once
+// Key maps: lists of {event id, button mask} pairs ended by the event id 0xFFFF.
+// The single-player map g_keymap holds no pairs yet (only its end), since the
+// controllers' events are not in the program.
+
+#include <cstdint>
+
+struct SKeymapEntry {
+  uint16_t eventId;
+  uint16_t buttonMask;
+};
+
+inline constexpr uint16_t kKeymapEnd = 0xFFFF;
+
+extern SKeymapEntry g_keymap[];
+
+// Sets the button mask of the first pair with that event id; false when the map has
+// no such pair.
+bool BindKeyToEvent(SKeymapEntry* keymap, uint16_t eventId, uint16_t buttonMask);

@@ -1,0 +1,3 @@
+#include "objects/CAnimObject.h"
+
+void CAnimObject::InitClass(CScreen*) {}

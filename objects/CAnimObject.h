@@ -1,0 +1,11 @@
+#pragma once
+// Animated objects. Class lifecycle steps run by start-up, the level load, restart and
+// shutdown. The class keeps no class-wide state yet, so each step has nothing to create,
+// clear or free.
+
+class CScreen;
+
+class CAnimObject {
+ public:
+  static void InitClass(CScreen* screen);
+};

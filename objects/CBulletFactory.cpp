@@ -1,0 +1,5 @@
+#include "objects/CBulletFactory.h"
+
+void CBulletFactory::Init() {}
+void CBulletFactory::Reset() {}
+void CBulletFactory::Shutdown() {}

@@ -1,0 +1,6 @@
+#include "objects/CCharacterObject.h"
+
+void CCharacterObject::InitClass() {}
+void CCharacterObject::Startup() {}
+void CCharacterObject::ResetCharObj() {}
+void CCharacterObject::Shutdown() {}

@@ -1,0 +1,4 @@
+#include "objects/CProjectileBullet.h"
+
+void CProjectileBullet::InitClass(CScreen*) {}
+void CProjectileBullet::DeInitTracerTexture() {}

@@ -1,0 +1,3 @@
+#include "objects/CThrownBullet.h"
+
+void CThrownBullet::InitClass() {}

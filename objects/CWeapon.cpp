@@ -1,0 +1,4 @@
+#include "objects/CWeapon.h"
+
+void CWeapon::InitClass() {}
+void CWeapon::Shutdown() {}

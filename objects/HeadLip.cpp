@@ -1,0 +1,4 @@
+#include "objects/HeadLip.h"
+
+void HeadLip::InitClass() {}
+void HeadLip::PropagateJawValues() {}

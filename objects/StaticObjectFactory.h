@@ -1,0 +1,12 @@
+#pragma once
+// The factory of static objects. Class lifecycle steps run by start-up, the level load,
+// restart and shutdown. The class keeps no class-wide state yet, so each step has
+// nothing to create, clear or free.
+
+class StaticObjectFactory {
+ public:
+  static void InitClass();
+  static void Init();
+  static void Reset();
+  static void Shutdown();
+};

@@ -1,0 +1,17 @@
+#pragma once
+// The controller of a local player: binds the player to an input port.
+
+#include "core/ClassAllocation.h"
+
+class CPlayerController {
+  CORE_CLASS_ALLOCATION(0x400)
+
+ public:
+  explicit CPlayerController(int port) : m_controllerId(port) {}
+
+  void SetControllerID(int id) { m_controllerId = id; }
+  int GetControllerID() const { return m_controllerId; }
+
+ private:
+  int m_controllerId = 0;
+};

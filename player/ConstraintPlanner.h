@@ -1,0 +1,16 @@
+#pragma once
+// Air drops (supplies dropped to the player). None is ever started yet: stopping
+// finds none running.
+
+namespace AirDrop {
+
+class ConstraintPlanner {
+ public:
+  static void InitClass();
+  // Never null.
+  static ConstraintPlanner* Instance();
+  // Stops every running air drop.
+  void Stop();
+};
+
+}  // namespace AirDrop

@@ -1,0 +1,55 @@
+#pragma once
+// A local player's avatar. The level load makes one per local player (PlayerSP in
+// single player, PlayerMP in multiplayer), numbers it and adds it to the scene.
+//
+// The player's body, movement, weapons and view come with the player subsystem:
+// until then an avatar holds its index and controller only; it has no weapon (null)
+// and its set-up, reset and game-start steps have nothing to do.
+
+#include <cstdint>
+
+#include "core/ClassAllocation.h"
+#include "render/SceneNode.h"
+
+class CPlayerController;
+class PlayerWeapon;
+
+class Player : public SceneNode {
+  CORE_CLASS_ALLOCATION(0x400)
+
+ public:
+  Player() = default;
+
+  void SetPlayerIndex(int index) { m_playerIndex = index; }
+  int GetPlayerIndex() const { return m_playerIndex; }
+  void SetController(CPlayerController* controller) { m_controller = controller; }
+  CPlayerController* GetController() const { return m_controller; }
+
+  void Init_Create(int flags);
+  void Init_GameStart();
+  // A restart: mode 1, at a spawn or save point.
+  void Reset(int mode, uint32_t savePoint);
+  // The current weapon, or null.
+  PlayerWeapon* GetCurrentPlayerWeapon() const { return nullptr; }
+
+  // In-context scenes of the player (cut-ins during play).
+  static void PICSCleanup();
+  static void PICSShutdown();
+
+ private:
+  int m_playerIndex = 0;
+  CPlayerController* m_controller = nullptr;
+};
+
+class PlayerSP : public Player {
+  CORE_CLASS_ALLOCATION(0x400)
+};
+
+class PlayerMP : public Player {
+  CORE_CLASS_ALLOCATION(0x400)
+
+ public:
+  // Fades this avatar when it intersects the viewer's camera; with no body there is
+  // nothing to fade.
+  void ComputePenetrationFading(Player* viewer);
+};

@@ -1,0 +1,4 @@
+#include "player/PlayerArms.h"
+
+void PlayerArms::InitClass() {}
+void PlayerArms::ShutdownHandler() {}

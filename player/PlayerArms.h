@@ -1,0 +1,10 @@
+#pragma once
+// The player's first-person arms. Class lifecycle steps run by start-up, the level load,
+// restart and shutdown. The class keeps no class-wide state yet, so each step has
+// nothing to create, clear or free.
+
+class PlayerArms {
+ public:
+  static void InitClass();
+  static void ShutdownHandler();
+};

@@ -1,0 +1,4 @@
+#include "player/PlayerLegs.h"
+
+void PlayerLegs::InitClass() {}
+void PlayerLegs::ShutdownHandler() {}

@@ -1,0 +1,6 @@
+#include "player/PlayerSquad.h"
+
+void PlayerSquad::InitClass() {}
+void PlayerSquad::Startup() {}
+void PlayerSquad::Reset() {}
+void PlayerSquad::Shutdown() {}

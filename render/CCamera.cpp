@@ -1,0 +1,3 @@
+#include "render/CCamera.h"
+
+void CCamera::InitClass() {}

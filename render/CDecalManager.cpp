@@ -1,0 +1,3 @@
+#include "render/CDecalManager.h"
+
+void CDecalManager::InitClass() {}

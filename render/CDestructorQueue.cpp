@@ -1,0 +1,5 @@
+#include "render/CDestructorQueue.h"
+
+void CDestructorQueue::InitClass() {}
+void CDestructorQueue::Execute() {}
+void CDestructorQueue::Reset() {}

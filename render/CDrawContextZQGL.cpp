@@ -1,0 +1,3 @@
+#include "render/CDrawContextZQGL.h"
+
+void CDrawContextZQGL::InitClass() {}

@@ -1,0 +1,3 @@
+#include "render/CLight.h"
+
+void CLight::InitClass() {}

@@ -1,0 +1,3 @@
+#include "render/CProjector.h"
+
+void CProjector::InitClass() {}

@@ -1,0 +1,3 @@
+#include "render/CRigidRenderNode.h"
+
+void CRigidRenderNode::InitClass() {}

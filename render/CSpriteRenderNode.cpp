@@ -1,0 +1,3 @@
+#include "render/CSpriteRenderNode.h"
+
+void CSpriteRenderNode::InitClass() {}

@@ -1,0 +1,3 @@
+#include "render/CStripManager.h"
+
+void CStripManager::InitClass() {}

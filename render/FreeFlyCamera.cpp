@@ -1,0 +1,4 @@
+#include "render/FreeFlyCamera.h"
+
+void FreeFlyCameraUpdate() {}
+bool IsFreeFlyCameraOn() { return false; }

@@ -1,0 +1,3 @@
+#include "render/GlobalColorModifier.h"
+
+void GlobalColorModifier::InitClass() {}

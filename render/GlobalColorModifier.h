@@ -1,0 +1,9 @@
+#pragma once
+// The colour modifier applied to everything drawn. Class lifecycle steps run by start-
+// up, the level load, restart and shutdown. The class keeps no class-wide state yet, so
+// each step has nothing to create, clear or free.
+
+class GlobalColorModifier {
+ public:
+  static void InitClass();
+};

@@ -1,0 +1,11 @@
+#pragma once
+// The factory of pooled render nodes. Class lifecycle steps run by start-up, the level
+// load, restart and shutdown. The class keeps no class-wide state yet, so each step has
+// nothing to create, clear or free.
+
+class RenderNodeFactory {
+ public:
+  static void Init();
+  static void Reset();
+  static void Shutdown();
+};

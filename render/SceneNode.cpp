@@ -1,0 +1,4 @@
+#include "render/SceneNode.h"
+
+void SceneNode::BeginUpdate(float) {}
+void SceneNode::PostUpdate(float) {}

@@ -1,0 +1,36 @@
+#pragma once
+// The script system's life cycle around a level: brought up in the level load (and
+// again at each restart), stepped once per simulated frame, taken down at level end.
+// Main thread, except the level load's start-up on the "Background" worker.
+//
+// Script objects, the trigger table and proximity triggers are not in the program
+// yet: the script timers are the part that runs (armed, advanced and cleared here),
+// and events and messages find no script object to reach.
+
+#include <cstdint>
+
+class BSObject;
+class TriggerObject;
+
+// 1: the trigger table is being built; 2: the level runs.
+enum EScriptSystemState : int32_t {
+  SCRIPT_SYSTEM_STATE_NONE = 0,
+  SCRIPT_SYSTEM_STATE_TRIGGERS = 1,
+  SCRIPT_SYSTEM_STATE_RUNNING = 2,
+};
+
+// Brings the system up (restart: true at an in-level restart): empties the timer list.
+void BSUtilInitScriptingSystem(bool restart);
+void BSUtilSetScriptingSystemState(EScriptSystemState state);
+EScriptSystemState BSUtilGetScriptingSystemState();
+// Disarms every timer; no events are sent.
+void BSUtilShutdownScriptingSystem();
+// One simulated frame (dt in ticks, after slow motion): advances the script timers by
+// dt capped at 6 ticks.
+void BSUtilUpdate(float dt);
+
+// Delivers a script event to one script object (null: nobody).
+void BSObjectTriggerEvent(BSObject* object, int event, void* data, BSObject* sender);
+// Sends a script message to the script objects of a broadcast group.
+void BSSendMessageToGroup(uint32_t group, uint32_t message, BSObject* sender,
+                          TriggerObject* trigger, BSObject* other, void* data);

@@ -1,0 +1,5 @@
+#include "script/CScriptedGag.h"
+
+void CScriptedGag::InitGagActions() {}
+void CScriptedGag::UnregisterAllGagActions() {}
+void CScriptedGag::ShutdownGagActions() {}

@@ -1,0 +1,11 @@
+#pragma once
+// Scripted gags (short staged scenes). Class lifecycle steps run by start-up, the level
+// load, restart and shutdown. The class keeps no class-wide state yet, so each step has
+// nothing to create, clear or free.
+
+class CScriptedGag {
+ public:
+  static void InitGagActions();
+  static void UnregisterAllGagActions();
+  static void ShutdownGagActions();
+};

@@ -1,0 +1,3 @@
+#include "script/EndLevelTrigger.h"
+
+void EndLevelTrigger::ClearEndOfLevelFlag() {}

@@ -1,0 +1,3 @@
+#include "script/PropertyCreationCallbackObject.h"
+
+void PropertyCreationCallbackObject::InitClass() {}

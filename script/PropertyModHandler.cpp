@@ -1,0 +1,7 @@
+#include "script/PropertyModHandler.h"
+
+namespace ResourceManager {
+
+void PropertyModHandler::Shutdown() {}
+
+}  // namespace ResourceManager

@@ -1,0 +1,3 @@
+#include "script/ProximityManagement.h"
+
+void ResetProximityManagement() {}

@@ -1,0 +1,92 @@
+// The class registration list runs the classes' start-up in the order that decides
+// which resource handler wins a type, and leaves the allocation label as it was.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/VOP.h"
+#include "game/flow/InitObjectClasses.h"
+
+namespace {
+
+const char* const kExpectedOrder[] = {
+    "PropertyCreationCallbackObject::InitClass",
+    "Vantor::ResourceManager::Initialize",
+    "LODManager::InitClass",
+    "ORVO::Anim::Pose::TaskFactory::InitClass",
+    "RTRMotionGraph::InitClass",
+    "ORVO::Anim::Control::RagdollControlInfo::InitClass",
+    "GetGlobalCamera",
+    "CSpriteRenderNode::InitClass",
+    "CRigidRenderNode::InitClass",
+    "CCharacterObject::InitClass",
+    "System::AssetTable::InitClass",
+    "Loading::ResourceManager::DefaultType::InitClass",
+    "MotionData::InitClass",
+    "StreamManager::InitClass",
+    "StaticObjectFactory::InitClass",
+    "MeshActor::Manager::InitClass",
+    "SmartObject::Manager::InitClass",
+    "IAnimObjectFactory::InitClass",
+    "PlayerWeaponObject::InitClass",
+    "PlayerArms::InitClass",
+    "PlayerLegs::InitClass",
+    "CProjector::InitClass",
+    "CWeapon::InitClass",
+    "CDecalManager::InitClass",
+    "CStripManager::InitClass",
+    "GlobalColorModifier::InitClass",
+    "CDrawContextZQGL::InitClass",
+    "CCamera::InitClass",
+    "CCompartment::InitClass",
+    "Level::InitClass",
+    "CStaticMesh::InitClass",
+    "CSprite::InitClass",
+    "CAnimObject::InitClass",
+    "CSkyBox::InitClass",
+    "CProjectileBullet::InitClass",
+    "CThrownBullet::InitClass",
+    "CPSManager::InitClass",
+    "CLight::InitClass",
+    "CFog::InitClass",
+    "CBillboardManager::InitClass",
+    "SmartObject::Registry::InitClass",
+    "CFont::InitClass",
+    "CFontManager::InitClass",
+    "CRefraction::InitClass",
+    "CPostFilterManager::InitClass",
+    "BackBufferCopy::InitClass",
+    "CEnvmap::InitClass",
+    "CFader::InitClass",
+    "Physics::Character::CollisionDefinition::InitClass",
+    "Physics::StaticObject::CollisionDefinition::InitClass",
+    "CDestructorQueue::InitClass",
+    "CHeadsUpDisplay::InitClass",
+    "CGlare::InitClass",
+    "VehicleFactory::InitClass",
+    "AI::GlobalAI::InitClass",
+    "GameplayStatManager::InitClass",
+    "WeatherManager::InitClass",
+    "PlayerSquad::InitClass",
+    "CheckpointMgr::InitClass",
+    "CinematicTools::LookAtController::InitClass",
+    "AirDrop::ConstraintPlanner::InitClass",
+    "AI::ObjectAvoidance::ObjectAvoidanceMovementStrategy::InitClass",
+    "CSavedSoundData::InitClass",
+};
+
+TEST(InitObjectClasses, ClassesRegisterInTheFixedOrder) {
+  std::vector<std::string> order;
+  for (const ObjectClassEntry& entry : ObjectClassRegistrationOrder()) order.emplace_back(entry.name);
+  EXPECT_EQ(order, std::vector<std::string>(std::begin(kExpectedOrder), std::end(kExpectedOrder)));
+}
+
+TEST(InitObjectClasses, RunsUnderItsOwnLabelAndRestoresTheCallersLabel) {
+  VOP_setallocid("caller");
+  InitObjectClasses(nullptr);
+  EXPECT_STREQ(VOP_getallocid(), "caller");
+}
+
+}  // namespace

@@ -1,0 +1,8 @@
+#include "world/CollisionDefinition.h"
+
+namespace Physics::Character {
+
+void CollisionDefinition::InitClass() {}
+void CollisionDefinition::ShutdownClass() {}
+
+}  // namespace Physics::Character

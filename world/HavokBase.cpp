@@ -1,0 +1,7 @@
+#include "world/HavokBase.h"
+
+void FixHavokAlloc() {}
+void InitHavokBase() {}
+void ShutdownHavokBase() {}
+bool CreateHavokWorld(const HavokWorldSettings&) { return false; }
+void ReleaseHavokWorld() {}
