@@ -4,6 +4,8 @@
 // entry left empty is skipped: the caller then gets what it gets when that part of
 // the program is absent (nothing installed, nothing done).
 
+#include <cstdint>
+
 #include "core/XmlRootHandler.h"
 
 struct GXRenderModeObj;
@@ -66,6 +68,14 @@ struct Services {
   void (*stopAllRumble)() = nullptr;
   // Whether the loading screen is up.
   bool (*loadingScreenUp)() = nullptr;
+
+  // Level resources (ResourceTypeHandlers.h), main thread.
+  // Registers the textures of a shared-texture file held in an asset
+  // (SharedTextures::RegisterTextures). Empty: they are not registered.
+  void (*sharedTexturesRegister)(void* data, uint32_t size) = nullptr;
+  // Loads an animation-graph state from embedded data and releases the temporary
+  // reference the load returns (ORVO::Character::State::Load). Empty: nothing loaded.
+  void (*animationGraphLoad)(const void* data, uint32_t size, const char* fileName) = nullptr;
 
   // Readers of XML root elements that live in later folders, reached through the
   // root element table (core/XmlDataHandler.h). An empty entry means the program has
