@@ -4,7 +4,11 @@
 // entry left empty is skipped: the caller then gets what it gets when that part of
 // the program is absent (nothing installed, nothing done).
 
+#include <cstdint>
+
 #include "core/XmlRootHandler.h"
+
+struct GXRenderModeObj;
 
 namespace kestrel::core {
 
@@ -32,6 +36,46 @@ struct Services {
   // thread): 0 and 1 English, 2 French, 3 German, 4 Italian, 5 Spanish, 6 Czech, 7
   // Dutch, 8 Hungarian, 9 Polish, 10 Japanese; -1 counts as 0. Empty: 0.
   int (*currentLanguage)() = nullptr;
+
+  // Disc-error screens (DiscServices.h), main thread. Every entry may be empty.
+  // Polls the reset and power buttons; called on every pass of a disc wait.
+  void (*pollResetAndPower)() = nullptr;
+  // The HOME menu: its mode (-1 none), and setting it back.
+  int (*homeMenuMode)() = nullptr;
+  void (*setHomeMenuMode)(int mode) = nullptr;
+  // When the HOME menu is open in mode 0: one frame of it alone (sound paused by the
+  // caller; input and menu update, the menu drawn over a cleared screen); true. False
+  // when it is not open.
+  bool (*homeMenuServiceOpen)() = nullptr;
+  // Controllers checked without prompting, input updated, the menu opened when a
+  // HOME input is down, the menu updated.
+  void (*homeMenuUpdate)() = nullptr;
+  // Draws the HOME menu over the frame being drawn.
+  void (*homeMenuDraw)() = nullptr;
+  // Shows the frame drawn into the embedded frame buffer and waits for the screen
+  // (WaitScreen). Empty: the disc services copy it to a frame buffer of their own and
+  // show it at the next retrace.
+  void (*waitScreen)() = nullptr;
+  // The screen's render mode. Empty or null: the TV format's standard mode.
+  const GXRenderModeObj* (*screenRenderMode)() = nullptr;
+  // Pause states of effects (bit 0), streams (bit 1) and music (bit 2), and setting
+  // them (7 pauses all sound).
+  int (*soundPauseStates)() = nullptr;
+  void (*setSoundPauseStates)(int states) = nullptr;
+  // Pauses a playing movie (true: one was playing and is paused now) or resumes it.
+  bool (*moviePause)(bool pause) = nullptr;
+  // Stops the rumble of every controller.
+  void (*stopAllRumble)() = nullptr;
+  // Whether the loading screen is up.
+  bool (*loadingScreenUp)() = nullptr;
+
+  // Level resources (ResourceTypeHandlers.h), main thread.
+  // Registers the textures of a shared-texture file held in an asset
+  // (SharedTextures::RegisterTextures). Empty: they are not registered.
+  void (*sharedTexturesRegister)(void* data, uint32_t size) = nullptr;
+  // Loads an animation-graph state from embedded data and releases the temporary
+  // reference the load returns (ORVO::Character::State::Load). Empty: nothing loaded.
+  void (*animationGraphLoad)(const void* data, uint32_t size, const char* fileName) = nullptr;
 
   // Readers of XML root elements that live in later folders, reached through the
   // root element table (core/XmlDataHandler.h). An empty entry means the program has

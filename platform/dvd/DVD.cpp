@@ -38,6 +38,9 @@ bool g_statusForced = false;
 int32_t g_forcedStatus = DVD_STATE_END;
 bool g_readerHeld = false;
 DVDReadObserver g_observer = nullptr;
+std::string g_discFolders[2];  // disc numbers 0 and 1
+DVDDiskID g_currentDisk{{'K', 'S', 'T', 'L'}, {'K', 'S'}, 0, 0};
+DVDCommandBlock* g_change = nullptr;  // the disc change pending
 
 // The reader thread and its doorbell: one message means "look at the queue".
 std::mutex g_startLock;
@@ -163,7 +166,9 @@ void DVDInit() {
   std::call_once(g_initialised, [] {
     const std::string& chosen = kestrel::host::GetHostOptions().disc;
     std::lock_guard lock(g_lock);
-    UseFolder(chosen.empty() ? DefaultDiscFolder() : chosen);
+    g_discFolders[0] = chosen.empty() ? DefaultDiscFolder() : chosen;
+    g_discFolders[1] = kestrel::host::GetHostOptions().disc2;
+    UseFolder(g_discFolders[0]);
   });
 }
 
@@ -292,10 +297,81 @@ bool DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* address, int32_t length, int3
   return true;
 }
 
-int32_t DVDGetDriveStatus() {
+// Completes the pending disc change when the wanted disc's folder is there; returns
+// the block whose callback is due, or null. Under g_lock.
+DVDCommandBlock* TryCompleteChange() {
+  if (g_change == nullptr) return nullptr;
+  const std::string& folder = g_discFolders[g_change->wanted.diskNumber & 1];
+  std::error_code error;
+  if (folder.empty() || !std::filesystem::is_directory(folder, error)) return nullptr;
+  UseFolder(folder);
+  g_currentDisk = g_change->wanted;
+  DVDCommandBlock* done = g_change;
+  done->state = DVD_STATE_END;
+  g_change = nullptr;
+  return done;
+}
+
+const DVDDiskID* DVDGetCurrentDiskID() {
   DVDInit();
   std::lock_guard lock(g_lock);
-  if (g_statusForced) return g_forcedStatus;
+  return &g_currentDisk;
+}
+
+void DVDGenerateDiskID(DVDDiskID* id, const char* gameName, const char* company,
+                       uint8_t diskNumber, uint8_t gameVersion) {
+  *id = {};
+  std::memcpy(id->gameName, gameName, strnlen(gameName, 4));
+  std::memcpy(id->company, company, strnlen(company, 2));
+  id->diskNumber = diskNumber;
+  id->gameVersion = gameVersion;
+}
+
+bool DVDChangeDiskAsync(DVDCommandBlock* block, const DVDDiskID* id, DVDCBCallback callback) {
+  if (block == nullptr || id == nullptr) return false;
+  DVDInit();
+  std::lock_guard lock(g_lock);
+  if (g_change != nullptr) return false;
+  block->state = DVD_STATE_BUSY;
+  block->wanted = *id;
+  block->callback = callback;
+  g_change = block;
+  return true;
+}
+
+bool DVDCancelAsync(DVDCommandBlock* block, DVDCBCallback) {
+  std::lock_guard lock(g_lock);
+  if (block == g_change) g_change = nullptr;
+  if (block != nullptr) block->state = DVD_STATE_END;
+  return true;
+}
+
+bool DVDCancelAsync(DVDFileInfo* fileInfo, DVDCallback) {
+  if (fileInfo == nullptr) return true;
+  std::lock_guard lock(g_lock);
+  if (fileInfo == g_inFlight) return false;
+  for (DVDFileInfo** link = &g_queue; *link != nullptr; link = &(*link)->next) {
+    if (*link == fileInfo) {
+      *link = fileInfo->next;
+      fileInfo->next = nullptr;
+      break;
+    }
+  }
+  if (fileInfo->state == DVD_STATE_BUSY) fileInfo->state = DVD_STATE_END;
+  return true;
+}
+
+int32_t DVDGetDriveStatus() {
+  DVDInit();
+  DVDCommandBlock* changed;
+  {
+    std::lock_guard lock(g_lock);
+    if (g_statusForced) return g_forcedStatus;
+    changed = TryCompleteChange();
+    if (changed == nullptr && g_change != nullptr) return DVD_STATE_WRONG_DISK;
+  }
+  if (changed != nullptr && changed->callback) changed->callback(0, changed);
+  std::lock_guard lock(g_lock);
   if (g_canonicalFolder.empty()) return DVD_STATE_NO_DISK;
   return (g_queue != nullptr || g_inFlight != nullptr) ? DVD_STATE_BUSY : DVD_STATE_END;
 }
@@ -308,7 +384,16 @@ int32_t DVDGetFileInfoStatus(const DVDFileInfo* fileInfo) {
 void DVDSetDiscFolderForTest(const char* folder) {
   DVDInit();
   std::lock_guard lock(g_lock);
-  UseFolder(folder != nullptr ? folder : "");
+  g_discFolders[0] = folder != nullptr ? folder : "";
+  g_currentDisk.diskNumber = 0;
+  g_change = nullptr;
+  UseFolder(g_discFolders[0]);
+}
+
+void DVDSetSecondDiscFolderForTest(const char* folder) {
+  DVDInit();
+  std::lock_guard lock(g_lock);
+  g_discFolders[1] = folder != nullptr ? folder : "";
 }
 
 void DVDFailNextReadsForTest(int32_t count) {

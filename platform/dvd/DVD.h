@@ -87,14 +87,51 @@ int32_t DVDGetDriveStatus();
 // The state of a file info's read (see DVDFileInfo::state).
 int32_t DVDGetFileInfoStatus(const DVDFileInfo* fileInfo);
 
+// ---- Disc identity and disc changes ---------------------------------------------
+// The disc in the drive: the --disc folder is disc number 0 and --disc2 disc number 1
+// of a two-disc set.
+struct DVDDiskID {
+  char gameName[4];
+  char company[2];
+  uint8_t diskNumber;
+  uint8_t gameVersion;
+};
+
+// A command that is not a file read (a disc change). Zero-filled is idle.
+struct DVDCommandBlock;
+using DVDCBCallback = void (*)(int32_t result, DVDCommandBlock* block);
+struct DVDCommandBlock {
+  int32_t state;  // DVD_STATE_END when idle or done, DVD_STATE_BUSY while pending
+  DVDDiskID wanted;
+  DVDCBCallback callback;
+};
+
+// The id of the disc in the drive.
+const DVDDiskID* DVDGetCurrentDiskID();
+void DVDGenerateDiskID(DVDDiskID* id, const char* gameName, const char* company,
+                       uint8_t diskNumber, uint8_t gameVersion);
+// Asks for another disc. False (refused) while another change is pending. The change
+// completes at the first DVDGetDriveStatus that finds the wanted disc's folder: the
+// disc folder switches to it, entry numbers start again, the callback runs with 0.
+// Until then the drive reports DVD_STATE_WRONG_DISK.
+bool DVDChangeDiskAsync(DVDCommandBlock* block, const DVDDiskID* id, DVDCBCallback callback);
+// Cancels a pending change (true; the callback is not run). True for an idle block.
+bool DVDCancelAsync(DVDCommandBlock* block, DVDCBCallback callback);
+// Cancels a queued read: it leaves the queue undone and the file info is idle again
+// (DVD_STATE_END; its callback is not run). False while the read is being served (ask
+// again); true for an idle file info.
+bool DVDCancelAsync(DVDFileInfo* fileInfo, DVDCallback callback);
+
 // Host additions: the disc folder, and whether a disc is in the drive (the folder
 // exists).
 const char* DVDGetDiscFolder();
 bool DVDIsDiscPresent();
 
 // Test hooks.
-// Points the disc at another folder; entry numbers start again.
+// Points the disc at another folder, as disc number 0; entry numbers start again.
 void DVDSetDiscFolderForTest(const char* folder);
+// The folder of disc number 1 (empty or null: there is none).
+void DVDSetSecondDiscFolderForTest(const char* folder);
 // The next `count` reads fail (DVD_RESULT_FATAL_ERROR, no data).
 void DVDFailNextReadsForTest(int32_t count);
 // DVDGetDriveStatus reports `status` until DVDClearDriveStatusForTest. Reads are still
