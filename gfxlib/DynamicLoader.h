@@ -60,6 +60,8 @@ class DynamicLoader {
   bool GetNextSymbol(const char* type, int& index, Symbol& symbol) const;
   bool GetNextAddr(const char* type, int& index, void*& address) const;
   void* GetElfData() const { return mpData; }
+  // The file's handle for dlsym; null when refused or released.
+  const ElfRecord* GetHandle() const { return mpElfRecord; }
   int GetSymbolCount() const;
 
   // Whether [object, object + bytes) lies inside one program-data section of this
