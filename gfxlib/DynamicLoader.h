@@ -1,0 +1,121 @@
+#pragma once
+// Model files linked at load time. A model file is a relocatable object (ELF layout,
+// little-endian headers) that the content tools write; the loader takes it from
+// memory, turns its headers, symbols and relocations into the console's byte order in
+// place, indexes its symbols, resolves undefined names (other loaded files, the
+// caller's address callback, the global symbol pool, or objects built at load time
+// from "RUNTIME_ALLOC::" names) and patches every relocated word with a big-endian
+// console address. Then it constructs the file's typed objects (textures, models)
+// whose type has a constructor registered in gConsPool.
+//
+// The file is never copied: the caller owns the buffers (console memory) and keeps
+// them alive while anything uses the file. A file that fails the loader's checks
+// (offsets, sizes, indices outside the file) is refused with a message naming it and
+// left untouched; the loader then behaves as a released one.
+//
+// Main thread only.
+
+#include <cstdint>
+
+#include "gfxlib/ElfRecord.h"
+#include "gfxlib/SymbolPool.h"
+
+namespace ZQGL {
+
+class DynamicLoader {
+ public:
+  struct Symbol {
+    const char* name = nullptr;
+    const char* type = nullptr;  // the empty string for a symbol without a type
+    void* address = nullptr;
+    bool own = false;  // not resolved from outside the file
+  };
+
+  // Type name of shape images held inside a model file.
+  static constexpr const char* ShapeType = "SHAPE";
+
+  // A file whole in one buffer: Initialize, then Resolve. fileName only names the file
+  // in messages.
+  DynamicLoader(void* data, uint32_t size, AddressCallback callback = nullptr,
+                const char* fileName = "model file");
+  // A file whose first `size` bytes lie in `data` and the rest (`secondSize` bytes) in
+  // `secondData`. Resolve is left to the caller when noResolve is true.
+  DynamicLoader(void* data, uint32_t size, void* secondData, uint32_t secondSize, bool noResolve,
+                AddressCallback callback = nullptr, const char* fileName = "model file");
+  ~DynamicLoader();
+  DynamicLoader(const DynamicLoader&) = delete;
+  DynamicLoader& operator=(const DynamicLoader&) = delete;
+
+  // Resolves, relocates and constructs once; nothing when released, refused or done.
+  void Resolve();
+  // Leaves the list of loaded files and frees the index; data and objects stay.
+  void Release();
+
+  // False when the file was refused or released.
+  bool IsLoaded() const { return mpElfRecord != nullptr; }
+  bool IsResolved() const { return mResolved != 0; }
+
+  bool GetAddr(const char* type, const char* name, void*& address) const;
+  Symbol GetSymbol(int index) const;
+  bool GetNextSymbol(const char* type, int& index, Symbol& symbol) const;
+  bool GetNextAddr(const char* type, int& index, void*& address) const;
+  void* GetElfData() const { return mpData; }
+  // The file's handle for dlsym; null when refused or released.
+  const ElfRecord* GetHandle() const { return mpElfRecord; }
+  int GetSymbolCount() const;
+
+  // Whether [object, object + bytes) lies inside one program-data section of this
+  // file: typed-object constructors check their record before building it in place.
+  bool ContainsObject(const void* object, uint32_t bytes) const;
+
+  // Address of a symbol defined in a loaded file, or null.
+  static void* dlsym(const ElfRecord* handle, const char* name);
+
+  static bool RegisterVar(const char* name, const void* address);
+  static void UnRegisterVar(const char* name);
+  static void* GetRegisteredVar(const char* name, bool& found);
+
+  // Publish or withdraw every image of a checked shape file as "shape_" + its name.
+  static void RegisterShapes(void* shapeFile);
+  static void UnRegisterShapes(void* shapeFile);
+
+  static SymbolPool gSymbolPool;
+  static ConstructorPool gConsPool;
+  static RuntimeAllocConstructorPool gRuntimeAllocConsPool;
+
+ private:
+  struct TypedObject {
+    TypedDestructor destructor;
+    void* object;
+  };
+  struct RuntimeObject {
+    RuntimeAllocDestructor destructor;
+    void* object;
+    int size;
+    RuntimeObject* next;
+  };
+  struct ResolveReport;
+
+  void Initialize(AddressCallback callback);
+  void RunConstructors();
+  void RunDestructors();
+  void ApplyRelocation(const ElfSectionView& target, ElfRelocation& entry, ResolveReport& report);
+  uint32_t SymbolValueForRelocation(ElfSymbol& symbol, ResolveReport& report);
+  bool ResolveByName(ElfSymbol& symbol);
+  void MarkResolved(ElfSymbol& symbol, uint32_t address, uint8_t mark);
+  void* BuildRuntimeObject(const char* name, const char* type, bool& built);
+
+  ElfRecord* mpElfRecord = nullptr;
+  int mTypedObjectCount = 0;
+  TypedObject* mpTypedObjects = nullptr;
+  RuntimeObject* mpRuntimeObjects = nullptr;
+  uint8_t* mpData = nullptr;
+  uint32_t mSize = 0;
+  uint8_t* mpSecondData = nullptr;
+  uint32_t mSecondSize = 0;
+  AddressCallback mCallback = nullptr;
+  uint8_t mResolved = 0;
+  const char* mpFileName = "model file";
+};
+
+}  // namespace ZQGL
