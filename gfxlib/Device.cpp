@@ -1,6 +1,10 @@
 #include "gfxlib/Device.h"
 
+#include "gfxlib/DynamicLoader.h"
+#include "gfxlib/GeoPrimStateText.h"
 #include "gfxlib/RenderContext.h"
+#include "gfxlib/SymbolInit.h"
+#include "gfxlib/TAR.h"
 #include "platform/os/OSInterrupt.h"
 
 namespace ZQGLInternal {
@@ -40,28 +44,25 @@ bool Device::Init() {
   return true;
 }
 
-// The model loader links model files by name. At start the device publishes, in this
-// order:
-//   - the six global matrices, through the loader's symbol set-up:
-//     "ZQGL::ViewPort::gpProjectionMatrix", "ZQGL::ViewPort::gpViewMatrix",
-//     "ZQGL::ViewPort::gpModelMatrix", "ZQGL::ViewPort::gpModelViewMatrix",
-//     "ZQGL::ViewPort::gpViewProjectionMatrix",
-//     "ZQGL::ViewPort::gpModelViewProjectionMatrix" (ViewPort.h's globals);
-//   - in the constructor pool (DynamicLoader::gConsPool): "ZQGL::TAR" (in-place
-//     texture object, no destructor) and "Model" (model constructor and destructor);
-//   - in the run-time pool (DynamicLoader::gRuntimeAllocConsPool):
-//     "ZQGL::GeoPrimState" (RegisterRenderStateTypes) and "ZQGL::TAR" (run-time
-//     texture arrays, RegisterTextureObjectTypes);
-//   - every render method of the global render-method list, with
-//     DynamicLoader::RegisterVar(name, method).
-// The loader, the texture objects, the render state and the render methods link
-// themselves in here as they join the program.
-void Device::RegisterLoaderTypes() {}
+// Model files link to the program by name: the device publishes the global
+// matrices and registers the typed objects model files may hold (texture objects
+// built in place, render states and texture arrays built from their names). Model
+// objects and render methods join here with model drawing.
+void Device::RegisterLoaderTypes() {
+  SymbolInit();
+  RegisterTextureObjectTypes();
+  RegisterRenderStateTypes(DynamicLoader::gRuntimeAllocConsPool);
+}
 
-// The reverse of RegisterLoaderTypes: the four types leave their pools, the six
-// matrix names are unregistered, the symbol pool and both constructor pools free
-// their memory, and every render method's name is unregistered.
-void Device::UnregisterLoaderTypes() {}
+void Device::UnregisterLoaderTypes() {
+  DynamicLoader::gConsPool.RemoveType("ZQGL::TAR");
+  DynamicLoader::gRuntimeAllocConsPool.RemoveType("ZQGL::TAR");
+  DynamicLoader::gRuntimeAllocConsPool.RemoveType(kGeoPrimStateTypeName);
+  SymbolShutdown();
+  DynamicLoader::gSymbolPool.FreeMemory();
+  DynamicLoader::gConsPool.FreeMemory();
+  DynamicLoader::gRuntimeAllocConsPool.FreeMemory();
+}
 
 RenderContext* Device::NewRenderContext() {
   auto* context = new RenderContext(this);
