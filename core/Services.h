@@ -4,9 +4,33 @@
 // entry left empty is skipped: the caller then gets what it gets when that part of
 // the program is absent (nothing installed, nothing done).
 
+#include <cstdint>
+
 #include "core/XmlRootHandler.h"
 
+class Level;
+namespace Xml {
+enum class LevelField : uint32_t;
+struct LevelFieldValue;
+}  // namespace Xml
+
 namespace kestrel::core {
+
+// The level table (game/flow's LevelInfo), as the readers of "data/game.xml" fill it
+// (main thread). Empty entries: there is no table, and the document changes nothing.
+struct LevelTableServices {
+  // Whether the table has been set up already.
+  bool (*isSetUp)() = nullptr;
+  // Sets the table up for count levels; false when there is no memory for it.
+  bool (*setUp)(uint32_t count) = nullptr;
+  // Selects the level with that name CRC (0: the first level) as the current one.
+  void (*selectLevel)(uint32_t levelCrc) = nullptr;
+  // The level of that name, added when the table has none; null when it is full.
+  Level* (*addLevel)(const char* name) = nullptr;
+  // Sets one field of a level from a child element of its LEVEL element.
+  void (*setField)(Level* level, Xml::LevelField field, const Xml::LevelFieldValue& value) =
+      nullptr;
+};
 
 struct Services {
   // The screen's memory start-up: routes the graphics library's allocation, release
@@ -32,6 +56,9 @@ struct Services {
   // thread): 0 and 1 English, 2 French, 3 German, 4 Italian, 5 Spanish, 6 Czech, 7
   // Dutch, 8 Hungarian, 9 Polish, 10 Japanese; -1 counts as 0. Empty: 0.
   int (*currentLanguage)() = nullptr;
+
+  // The level table that "data/game.xml" fills.
+  LevelTableServices levelTable;
 
   // Readers of XML root elements that live in later folders, reached through the
   // root element table (core/XmlDataHandler.h). An empty entry means the program has
