@@ -9,8 +9,29 @@
 #include "core/XmlRootHandler.h"
 
 struct GXRenderModeObj;
+class Level;
+namespace Xml {
+enum class LevelField : uint32_t;
+struct LevelFieldValue;
+}  // namespace Xml
 
 namespace kestrel::core {
+
+// The level table (game/flow's LevelInfo), as the readers of "data/game.xml" fill it
+// (main thread). Empty entries: there is no table, and the document changes nothing.
+struct LevelTableServices {
+  // Whether the table has been set up already.
+  bool (*isSetUp)() = nullptr;
+  // Sets the table up for count levels; false when there is no memory for it.
+  bool (*setUp)(uint32_t count) = nullptr;
+  // Selects the level with that name CRC (0: the first level) as the current one.
+  void (*selectLevel)(uint32_t levelCrc) = nullptr;
+  // The level of that name, added when the table has none; null when it is full.
+  Level* (*addLevel)(const char* name) = nullptr;
+  // Sets one field of a level from a child element of its LEVEL element.
+  void (*setField)(Level* level, Xml::LevelField field, const Xml::LevelFieldValue& value) =
+      nullptr;
+};
 
 struct Services {
   // The screen's memory start-up: routes the graphics library's allocation, release
@@ -76,6 +97,9 @@ struct Services {
   // Loads an animation-graph state from embedded data and releases the temporary
   // reference the load returns (ORVO::Character::State::Load). Empty: nothing loaded.
   void (*animationGraphLoad)(const void* data, uint32_t size, const char* fileName) = nullptr;
+
+  // The level table that "data/game.xml" fills.
+  LevelTableServices levelTable;
 
   // Readers of XML root elements that live in later folders, reached through the
   // root element table (core/XmlDataHandler.h). An empty entry means the program has

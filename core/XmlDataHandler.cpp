@@ -7,11 +7,9 @@
 using kestrel::core::g_services;
 
 // Root elements named here only by CRC accept any name with that upper-cased CRC.
-// The readers of the game and level table are not part of the program yet: their rows
-// have no reader, so those documents' elements are skipped as unknown.
 constinit const Xml::CallbackRow g_XmlGameCallbacks[] = {
-    {1841172131u, nullptr},                              // LEVEL
-    {0x15BEDC38u, nullptr},                              // GAME
+    {1841172131u, &Xml::g_levelRootHandler},             // LEVEL
+    {0x15BEDC38u, &Xml::g_gameRootHandler},              // GAME
     {0x469A87AAu, &g_services.xmlGameVersionHandler},    // GAME_VERSION
     {0x37B529F2u, &g_services.xmlHudHandler},            // HUD
     {0xF0C204F2u, &Xml::g_stringTableRootHandler},       // string table root

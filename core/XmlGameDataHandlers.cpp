@@ -1,5 +1,6 @@
 #include "core/XmlGameDataHandlers.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -83,6 +84,210 @@ bool g_cellsFullReported = false;
 bool g_banksFullReported = false;
 
 }  // namespace
+
+// ---- Game and level table
+// --------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kAttrNumLevels = 0x1653271C;   // NUMLEVELS
+constexpr uint32_t kAttrStartLevel = 0xF3E9CCF5;  // STARTLEVEL
+constexpr uint32_t kAttrX = 0xB7B2364B;           // X
+constexpr uint32_t kAttrY = 0xC0B506DD;           // Y
+
+// How a child element of LEVEL reads its VALUE.
+enum class LevelValueKind {
+  LevelType,    // a case-insensitive CRC naming the kind
+  MapSize,      // a case-insensitive CRC naming the size class
+  Flag,         // a boolean; true ORs the bit in
+  Text,         // text: its case-sensitive CRC, the text added to the table if absent
+  TextAlways,   // as Text, the text offered to the table in every case
+  LevelCrc,     // a case-insensitive CRC
+  Integer,
+  IndexFromOne, // an integer counted from 1, stored counted from 0
+  FloatPair,    // attributes X and Y
+};
+
+struct LevelElement {
+  uint32_t crc;
+  LevelField field;
+  LevelValueKind kind;
+  uint32_t bit = 0;  // Flag only
+};
+
+constexpr LevelElement kLevelElements[] = {
+    {0xA64EBFAF, LevelField::Type, LevelValueKind::LevelType},       // LEVELTYPE
+    {0xA4B6CB07, LevelField::MapSize, LevelValueKind::MapSize},      // MAPSIZE
+    {0xB39444B1, LevelField::ObjectiveFlag, LevelValueKind::Flag, 0x0001},  // OBJECTIVE0
+    {0xC4937427, LevelField::ObjectiveFlag, LevelValueKind::Flag, 0x0002},  // OBJECTIVE1
+    {0x5D9A259D, LevelField::ObjectiveFlag, LevelValueKind::Flag, 0x0004},  // OBJECTIVE2
+    {0x2A9D150B, LevelField::ObjectiveFlag, LevelValueKind::Flag, 0x0008},  // OBJECTIVE3
+    {0xB4F980A8, LevelField::ObjectiveFlag, LevelValueKind::Flag, 0x0010},  // OBJECTIVE4
+    {0xC3FEB03E, LevelField::ObjectiveFlag, LevelValueKind::Flag, 0x0020},  // OBJECTIVE5
+    {0x5AF7E184, LevelField::ObjectiveFlag, LevelValueKind::Flag, 0x0040},  // OBJECTIVE6
+    {0x2DF0D112, LevelField::ObjectiveFlag, LevelValueKind::Flag, 0x0080},  // OBJECTIVE7
+    {0xBD4FCC83, LevelField::ObjectiveFlag, LevelValueKind::Flag, 0x0100},  // OBJECTIVE8
+    {0xCA48FC15, LevelField::ObjectiveFlag, LevelValueKind::Flag, 0x0200},  // OBJECTIVE9
+    {0x5115F93E, LevelField::ObjectiveFlag, LevelValueKind::Flag, 0x0400},  // OBJECTIVE10
+    {0x2612C9A8, LevelField::ObjectiveFlag, LevelValueKind::Flag, 0x0800},  // OBJECTIVE11
+    {0xBF1B9812, LevelField::ObjectiveFlag, LevelValueKind::Flag, 0x1000},  // OBJECTIVE12
+    {0x56783D27, LevelField::ObjectiveFlag, LevelValueKind::Flag, 0x4000},  // OBJECTIVE14
+    {0xC480EF0C, LevelField::DataPath, LevelValueKind::Text},               // DATAPATH
+    {0xBD9D143D, LevelField::NextLevel, LevelValueKind::LevelCrc},          // NEXTLEVEL
+    {0x174CD628, LevelField::PreviousLevel, LevelValueKind::LevelCrc},      // PREVIOUSLEVEL
+    {0x4A1E5E4E, LevelField::DisplayName, LevelValueKind::TextAlways},      // DISPLAYNAME
+    {0xDA0D6174, LevelField::MPAsyncFile, LevelValueKind::Text},            // MPASYNCFILE
+    {0x4555F55B, LevelField::MPAudioPath, LevelValueKind::Text},            // MPAUDIOPATH
+    {0x19D47BD8, LevelField::FloatPair0, LevelValueKind::FloatPair},
+    {0xE3DB46BB, LevelField::FloatPair1, LevelValueKind::FloatPair},
+    {0xFF43F36C, LevelField::FloatPair2, LevelValueKind::FloatPair},
+    {0x054CCE0F, LevelField::FloatPair3, LevelValueKind::FloatPair},
+    {0xBA30CAAD, LevelField::CampaignName, LevelValueKind::Text},           // CAMPAIGNNAME
+    {0x052E626D, LevelField::MissionName, LevelValueKind::Text},            // MISSIONNAME
+    {0xFAFD2E1D, LevelField::CampaignIndex, LevelValueKind::IndexFromOne},  // CAMPAIGNINDEX
+    {0x6126F205, LevelField::MissionIndex, LevelValueKind::IndexFromOne},   // MISSIONINDEX
+    {0x584C9B57, LevelField::SquadCount, LevelValueKind::Integer},
+    {0x75BEBE48, LevelField::ObjectiveCount, LevelValueKind::Integer},      // NUMOBJECTIVES
+    {0xC2FBE64E, LevelField::PrimaryObjective, LevelValueKind::Text},       // PRIMARYOBJECTIVE
+    {0xE244427D, LevelField::FurtherText0, LevelValueKind::Text},
+    {0x4E0F528A, LevelField::FurtherText1, LevelValueKind::Text},
+    {0x2075E650, LevelField::IntroMovie, LevelValueKind::Text},             // INTROMOVIE
+    {0xE9B47B6A, LevelField::OuttroMovie, LevelValueKind::Text},            // OUTTROMOVIE
+};
+
+const LevelElement *FindLevelElement(uint32_t crc) {
+  for (const LevelElement &element : kLevelElements)
+    if (element.crc == crc) return &element;
+  return nullptr;
+}
+
+uint32_t LevelTypeFromCrc(uint32_t crc) {
+  switch (crc) {
+    case 0x1697A118: return 2;  // SINGLEPLAYER
+    case 0xC81C89CD: return 3;  // MULTIPLAYER
+    case 0xB2C6704D: return 4;  // SHELL
+    case 0xD75D02B1: return 1;
+    case 0x7CA7828D: return 5;
+    default: return 0;
+  }
+}
+
+uint32_t MapSizeFromCrc(uint32_t crc) {
+  switch (crc) {
+    case 0x821128A3: return 1;  // SMALL
+    case 0x368B8231: return 2;  // MEDIUM
+    case 0xAE3FEB0E: return 3;  // LARGE
+    default: return 0;
+  }
+}
+
+// The text's case-sensitive CRC, the text kept in the game text table under it.
+uint32_t TextId(const char *text, bool always) {
+  const uint32_t id = ZQ::CRC32::CalcString(text);
+  if (always || System::StringTable::Find(id) == nullptr)
+    System::StringTable::AddCopy(id, text, System::StringTable::kGameGlobalTable);
+  return id;
+}
+
+// Reads the element's value; false when the attribute it needs is missing (or a
+// flag is false), so nothing is set.
+bool ReadLevelValue(const LevelElement &element, const char **attributes, LevelFieldValue &value) {
+  switch (element.kind) {
+    case LevelValueKind::LevelType:
+    case LevelValueKind::MapSize:
+    case LevelValueKind::LevelCrc: {
+      uint32_t crc = 0;
+      if (!Parser::AttQueryCrc32CaseIns(attributes, "VALUE", crc)) return false;
+      value.word = element.kind == LevelValueKind::LevelType ? LevelTypeFromCrc(crc)
+                   : element.kind == LevelValueKind::MapSize ? MapSizeFromCrc(crc)
+                                                             : crc;
+      return true;
+    }
+    case LevelValueKind::Flag: {
+      bool set = false;
+      if (!Parser::AttQueryBool(attributes, kAttrValue, set) || !set) return false;
+      value.word = element.bit;
+      return true;
+    }
+    case LevelValueKind::Text:
+    case LevelValueKind::TextAlways: {
+      const char *text = nullptr;
+      if (!Parser::AttQueryString(attributes, "VALUE", text) || text == nullptr) return false;
+      value.word = TextId(text, element.kind == LevelValueKind::TextAlways);
+      return true;
+    }
+    case LevelValueKind::Integer:
+    case LevelValueKind::IndexFromOne: {
+      int32_t number = 0;
+      if (!Parser::AttQueryInt32(attributes, kAttrValue, number)) return false;
+      // Counted from 1 in the file; INT32_MIN stays put rather than wrapping.
+      if (element.kind == LevelValueKind::IndexFromOne && number != INT32_MIN) --number;
+      value.word = static_cast<uint32_t>(number);
+      return true;
+    }
+    case LevelValueKind::FloatPair:
+      value.hasX = Parser::AttQueryFloat32(attributes, kAttrX, value.x);
+      value.hasY = Parser::AttQueryFloat32(attributes, kAttrY, value.y);
+      return value.hasX || value.hasY;
+  }
+  return false;
+}
+
+}  // namespace
+
+uint32_t GameHandler::s_startLevel = 0;
+::Level *LevelHandler::mLevel = nullptr;
+
+bool GameHandler::Start(const Parser &, uint32_t elementCrc, const char *,
+                        const char **attributes) {
+  if (elementCrc != kRootCrc) return false;
+  const auto &table = g_services.levelTable;
+  if (table.isSetUp == nullptr || table.setUp == nullptr || table.isSetUp()) return false;
+  int32_t count = 0;
+  uint32_t startLevel = 0;
+  Parser::AttQueryInt32(attributes, kAttrNumLevels, count);
+  Parser::AttQueryCrc32CaseIns(attributes, kAttrStartLevel, startLevel);
+  if (count < 0) count = 0;
+  if (table.setUp(static_cast<uint32_t>(count))) s_startLevel = startLevel;
+  return false;
+}
+
+bool GameHandler::End(const Parser &, uint32_t elementCrc, const char *) {
+  if (elementCrc != kRootCrc) return false;
+  if (g_services.levelTable.selectLevel != nullptr) g_services.levelTable.selectLevel(s_startLevel);
+  return true;
+}
+
+bool LevelHandler::Start(const Parser &parser, uint32_t elementCrc, const char *,
+                         const char **attributes) {
+  const auto &table = g_services.levelTable;
+  if (elementCrc == kRootCrc) {
+    // A LEVEL without a name leaves no level current: its children change nothing.
+    mLevel = nullptr;
+    const char *name = nullptr;
+    if (table.addLevel == nullptr || !Parser::AttQueryString(attributes, "NAME", name) ||
+        name == nullptr)
+      return false;
+    mLevel = table.addLevel(name);
+    if (mLevel == nullptr)
+      PRINT_string(PRINT_CHANNEL_ALERT,
+                   "Xml::LevelHandler: %s: no room for level \"%s\" in the level table "
+                   "(line %u)\n",
+                   parser.GetDocumentName(), name, parser.GetCurrentLineNumber());
+    return false;
+  }
+  const LevelElement *element = FindLevelElement(elementCrc);
+  LevelFieldValue value;
+  if (mLevel != nullptr && element != nullptr && table.setField != nullptr &&
+      ReadLevelValue(*element, attributes, value))
+    table.setField(mLevel, element->field, value);
+  return true;
+}
+
+bool LevelHandler::End(const Parser &, uint32_t elementCrc, const char *) {
+  if (elementCrc == kRootCrc) mLevel = nullptr;
+  return true;
+}
 
 // ---- String tables
 // ----------------------------------------------------------------
@@ -304,6 +509,8 @@ bool AnimStreamDataHandler::End(const Parser &, uint32_t elementCrc, const char 
   return true;
 }
 
+constinit const RootHandler g_gameRootHandler{GameHandler::Start, GameHandler::End};
+constinit const RootHandler g_levelRootHandler{LevelHandler::Start, LevelHandler::End};
 constinit const RootHandler g_stringTableRootHandler{StringTableHandler::Start,
                                                      StringTableHandler::End};
 constinit const RootHandler g_compStreamDataRootHandler{CompStreamDataHandler::Start,

@@ -8,6 +8,9 @@
 //   CompStreamData record its owner set.
 // - AnimStreamDataHandler: the animation bank name index, into the
 //   AnimStream::BankFileNames record its owner set.
+// - GameHandler and LevelHandler: "data/game.xml", the level table. The table
+//   lives in game/flow; these readers reach it through the levelTable entries of
+//   core/Services.h.
 // Element and attribute names are matched by the CRC-32 of the upper-cased
 // name.
 //
@@ -19,7 +22,78 @@
 #include "core/StreamIndexData.h"
 #include "core/XmlRootHandler.h"
 
+class Level;
+
 namespace Xml {
+
+// The fields of a level that the children of a LEVEL element set.
+enum class LevelField : uint32_t {
+  Type,              // LEVELTYPE: 0 to 5 (word)
+  MapSize,           // MAPSIZE: 0 to 3 (word)
+  ObjectiveFlag,     // OBJECTIVEn with a true VALUE: the bit to OR in (word)
+  DataPath,          // the rest: string-table ids (word) ...
+  DisplayName,
+  MPAsyncFile,
+  MPAudioPath,
+  CampaignName,
+  MissionName,
+  PrimaryObjective,
+  FurtherText0,      // element 0xE244427D
+  FurtherText1,      // element 0x4E0F528A
+  IntroMovie,
+  OuttroMovie,
+  NextLevel,         // ... level CRCs (word) ...
+  PreviousLevel,
+  CampaignIndex,     // ... integers (word, as int32) ...
+  MissionIndex,
+  SquadCount,        // element 0x584C9B57
+  ObjectiveCount,
+  FloatPair0,        // ... and the four float pairs (x, y)
+  FloatPair1,
+  FloatPair2,
+  FloatPair3,
+};
+
+struct LevelFieldValue {
+  uint32_t word = 0;
+  // Float pairs: a coordinate whose attribute is missing keeps its old value.
+  bool hasX = false;
+  bool hasY = false;
+  float x = 0.0f;
+  float y = 0.0f;
+};
+
+// "data/game.xml", the GAME root: sets the level table up once, keeps the start level
+// and selects it at the GAME element's end.
+class GameHandler {
+ public:
+  static constexpr uint32_t kRootCrc = 0x15BEDC38;  // GAME
+
+  static bool Start(const Parser &parser, uint32_t elementCrc, const char *elementName,
+                    const char **attributes);
+  static bool End(const Parser &parser, uint32_t elementCrc, const char *elementName);
+
+  // GameCrc::startLevel: the STARTLEVEL of the first GAME element that set the table
+  // up (0: the first level).
+  static uint32_t GetStartLevel() { return s_startLevel; }
+
+ private:
+  static uint32_t s_startLevel;
+};
+
+// The LEVEL elements inside GAME: each adds a level (or finds the one of that name)
+// and makes it current; its children set the current level's fields.
+class LevelHandler {
+ public:
+  static constexpr uint32_t kRootCrc = 1841172131u;  // LEVEL
+
+  static bool Start(const Parser &parser, uint32_t elementCrc, const char *elementName,
+                    const char **attributes);
+  static bool End(const Parser &parser, uint32_t elementCrc, const char *elementName);
+
+ private:
+  static ::Level *mLevel;
+};
 
 class StringTableHandler {
  public:
@@ -87,7 +161,9 @@ class AnimStreamDataHandler {
   static AnimStream::BankFileNames *s_target;
 };
 
-// The root element table's entries for the three readers.
+// The root element table's entries for the readers.
+extern constinit const RootHandler g_gameRootHandler;
+extern constinit const RootHandler g_levelRootHandler;
 extern constinit const RootHandler g_stringTableRootHandler;
 extern constinit const RootHandler g_compStreamDataRootHandler;
 extern constinit const RootHandler g_animStreamDataRootHandler;

@@ -7,6 +7,7 @@
 #include "core/Timer.h"
 #include "core/VOP.h"
 #include "core/Vesk.h"
+#include "game/flow/Game.h"
 #include "game/flow/RunSummary.h"
 #include "platform/dvd/DVD.h"
 #include "platform/os/OSReport.h"
@@ -15,7 +16,10 @@
 namespace {
 
 // The calls core/ makes into the folders above it.
-void FillCoreServices() { kestrel::core::g_services.screenMemInit = CScreenZQGL::MemInit; }
+void FillCoreServices() {
+  kestrel::core::g_services.screenMemInit = CScreenZQGL::MemInit;
+  FillLevelTableServices();
+}
 
 // The platform core: processor, the 100 Hz timer, the main thread, the task table.
 void InitCORE() {

@@ -153,14 +153,16 @@ TEST_F(XmlReaders, ElementsRouteToTheirRootReaderAndUnknownOnesAreSkipped) {
 
 TEST_F(XmlReaders, RootElementsWithoutAReaderAreSkippedWhole) {
   g_handled = {"SPRITE", "LEVEL"};
-  // MAPCYCLE's hook is empty and GAME has no reader in the program: both are skipped,
-  // but a HUD inside them still reaches the HUD reader.
+  // The MAPCYCLE and MULTIPLAYERUI hooks are empty: both are skipped, but a HUD inside
+  // them still reaches the HUD reader.
   ASSERT_EQ(g_services.xmlMapCycleHandler.start, nullptr);
-  ASSERT_TRUE(Read("<MapCycle><Level/><GAME><Level/><HUD><Sprite/></HUD></GAME></MapCycle>"));
+  ASSERT_EQ(g_services.xmlMultiPlayerUIHandler.start, nullptr);
+  ASSERT_TRUE(Read("<MapCycle><Sprite/><MultiPlayerUI><Sprite/><HUD><Sprite/></HUD>"
+                   "</MultiPlayerUI></MapCycle>"));
   const std::vector<std::string> expected = {"H+HUD", "H+Sprite", "H-Sprite", "H-HUD"};
   EXPECT_EQ(g_log, expected);
   EXPECT_EQ(Xml::DataHandler::FindCallback(0xB8B89A51u), nullptr);
-  EXPECT_EQ(Xml::DataHandler::FindCallback(0x15BEDC38u), nullptr);
+  EXPECT_EQ(Xml::DataHandler::FindCallback(0x63251841u), nullptr);
   ASSERT_NE(Xml::DataHandler::FindCallback(0x37B529F2u), nullptr);
   EXPECT_EQ(Xml::DataHandler::FindCallback(0x37B529F2u)->handler, &g_services.xmlHudHandler);
 }

@@ -1,0 +1,50 @@
+#include "game/flow/Game.h"
+
+#include "core/Services.h"
+#include "core/XmlGameDataHandlers.h"
+#include "game/Services.h"
+
+Game Game::s_Game;
+
+bool Game::Init(const char*) {
+  const bool started = background.Init(1, kWorkerStackBytes) == 1 &&
+                       memoryCard.Init(1, kWorkerStackBytes) == 1;
+  background.SetName("Background");
+  memoryCard.SetName("MemoryCard");
+  return started;
+}
+
+void Game::Shutdown() {
+  campaign = Campaign();
+  background.DeInit();
+  memoryCard.DeInit();
+  levelInfo.Release();
+}
+
+namespace {
+
+LevelInfo& Levels() { return Game::s_Game.levelInfo; }
+
+}  // namespace
+
+void FillLevelTableServices() {
+  auto& table = kestrel::core::g_services.levelTable;
+  table.isSetUp = [] { return Levels().IsInitialised(); };
+  table.setUp = [](uint32_t count) { return Levels().Init(count); };
+  table.selectLevel = [](uint32_t levelCrc) { Levels().SelectLevel(levelCrc); };
+  table.addLevel = [](const char* name) { return Levels().AddLevel(name, Level::kTypeNone); };
+  table.setField = [](Level* level, Xml::LevelField field, const Xml::LevelFieldValue& value) {
+    level->SetXmlField(field, value);
+  };
+  kestrel::core::g_services.currentLevelType = [] {
+    const Level* level = Levels().GetCurrentLevel();
+    return level != nullptr ? static_cast<int>(level->type) : 0;
+  };
+  kestrel::core::g_services.currentLevelDataPath = []() -> const char* {
+    const Level* level = Levels().GetCurrentLevel();
+    return level != nullptr ? level->GetDataPath() : nullptr;
+  };
+  kestrel::game::g_services.currentCampaignMission = [](int* campaign, int* mission) {
+    Game::s_Game.campaign.GetCurrentCampaignMission(*campaign, *mission);
+  };
+}

@@ -1,0 +1,496 @@
+#include "game/flow/LevelData.h"
+
+#include <bit>
+#include <cstring>
+#include <iterator>
+#include <new>
+#include <utility>
+
+#include "core/AssetTable.h"
+#include "core/Print.h"
+#include "core/StringTable.h"
+#include "core/VOP.h"
+#include "game/flow/Level.h"
+#include "platform/arena/ConsoleAddress.h"
+
+namespace {
+
+namespace RM = Vantor::ResourceManager;
+
+// The level data record, in record order.
+constexpr LevelDataField kLevelDataFields[] = {
+    // ----
+    {LevelDataKind::Asset, 0x6468A0A7, 0},
+    {LevelDataKind::Asset, 0xA2DF4EBB, 0},
+    {LevelDataKind::Asset, 0xC4A1DFEC, 0},
+    {LevelDataKind::Vector, 0x150AA863, 0},
+    {LevelDataKind::Vector, 0x76C6001D, 0},
+    {LevelDataKind::Float, 0x5C5B075D, 0},
+    {LevelDataKind::Asset, 0x61A6DC07, 0},
+    {LevelDataKind::Asset, 0x2AF91E22, 0},
+    {LevelDataKind::IntList, 0x49821E11, 0},
+    {LevelDataKind::Asset, 0x2DC786C8, 0},
+    {LevelDataKind::Asset, 0x4484B2E7, 0},
+    // ----
+    {LevelDataKind::Float, 0xA4FABCF0, 0},
+    {LevelDataKind::Float, 0xD3FD8C66, 0},
+    {LevelDataKind::Float, 0x4AF4DDDC, 0},
+    {LevelDataKind::Float, 0xEC5767E1, 0},
+    {LevelDataKind::Float, 0xD65B9428, 0},
+    {LevelDataKind::Int, 0x2BF2A520, 0},
+    {LevelDataKind::Int, 0x752F9A49, 0},
+    {LevelDataKind::Int, 0x18F27EA2, 0},
+    {LevelDataKind::Int, 0x68988A2D, 0},
+    {LevelDataKind::Float, 0x7A459A7B, 0},
+    {LevelDataKind::Float, 0x12A0CBB7, 0},
+    {LevelDataKind::Float, 0xA421B6CD, 0},
+    {LevelDataKind::Float, 0xD0E22450, 0},
+    {LevelDataKind::Int, 0x97192EED, 0},
+    {LevelDataKind::Int, 0xFAC4CA06, 0},
+    {LevelDataKind::Int, 0x8AAE3E89, 0},
+    // ----
+    {LevelDataKind::Asset, 0xE68F15E9, 0},
+    {LevelDataKind::Text, 0x8EEEF1F3, 0},
+    {LevelDataKind::Asset, 0x00956B83, 0},
+    {LevelDataKind::Int, 0x36497C1C, 0},
+    {LevelDataKind::Int, 0x5B9498F7, 0},
+    {LevelDataKind::Int, 0x2BFE6C78, 0},
+    {LevelDataKind::Float, 0x30D7921C, 0},
+    {LevelDataKind::Float, 0x5699312A, 0},
+    {LevelDataKind::Float, 0x219E01BC, 0},
+    {LevelDataKind::Float, 0xB8975006, 0},
+    {LevelDataKind::Int, 0xB64CD834, 0},
+    {LevelDataKind::Int, 0xDB913CDF, 0},
+    {LevelDataKind::Int, 0xABFBC850, 0},
+    {LevelDataKind::Float, 0x488B3DA3, 0},
+    {LevelDataKind::Float, 0x54DF8F73, 0},
+    {LevelDataKind::Float, 0x23D8BFE5, 0},
+    {LevelDataKind::Float, 0xBAD1EE5F, 0},
+    {LevelDataKind::Int, 0xB40A666D, 0},
+    {LevelDataKind::Int, 0xD9D78286, 0},
+    {LevelDataKind::Int, 0xA9BD7609, 0},
+    {LevelDataKind::Float, 0xD1695BA2, 0},
+    {LevelDataKind::Float, 0x551DE544, 0},
+    {LevelDataKind::Float, 0x221AD5D2, 0},
+    {LevelDataKind::Float, 0xBB138468, 0},
+    {LevelDataKind::Int, 0xB5C80C5A, 0},
+    {LevelDataKind::Int, 0xD815E8B1, 0},
+    {LevelDataKind::Int, 0xA87F1C3E, 0},
+    {LevelDataKind::Float, 0x10E78462, 0},
+    {LevelDataKind::Text, 0x39EF6A7E, 0},
+    {LevelDataKind::Text, 0xE6E64B99, 0},
+    // ----
+    {LevelDataKind::Int, 0x9598F4C0, 0},
+    {LevelDataKind::Int, 0xA6C3F6E2, 0},
+    {LevelDataKind::Int, 0x467AC5A9, 0},
+    {LevelDataKind::Int, 0x17D30CC9, 0},
+    {LevelDataKind::Float, 0x7C334984, 0},
+    {LevelDataKind::Int, 0xBA4D4984, 0},
+    {LevelDataKind::Int, 0xF4D7725E, 0},
+    {LevelDataKind::Int, 0x2C6B51C2, 0},
+    {LevelDataKind::Int, 0x53DEF1AB, 0},
+    {LevelDataKind::Int, 0x86865C4C, 0},
+    {LevelDataKind::Float, 0xEB8895ED, 0},
+    {LevelDataKind::Unused, 0, 0},
+    {LevelDataKind::Int, 0x8CDD8F40, 0},
+    {LevelDataKind::Int, 0x20B65C98, 0},
+    {LevelDataKind::Int, 0x57585D78, 0},
+    {LevelDataKind::Int, 0xC6EBFCAA, 0},
+    {LevelDataKind::Int, 0xD099E036, 0},
+    {LevelDataKind::Int, 0x670A1270, 0},
+    {LevelDataKind::Int, 0xF6B9B3A2, 0},
+    {LevelDataKind::Int, 0xD8550838, 0},
+    {LevelDataKind::Int, 0x3206E516, 0},
+    {LevelDataKind::Int, 0xA3B544C4, 0},
+    {LevelDataKind::Int, 0xBF509434, 0},
+    {LevelDataKind::Crc, 0x29BFDA50, 0},
+    {LevelDataKind::Crc, 0xB0B68BEA, 0},
+    {LevelDataKind::Crc, 0xC7B1BB7C, 0},
+    {LevelDataKind::Crc, 0x59D52EDF, 0},
+    {LevelDataKind::Int, 0xF7F117F8, 0},
+    {LevelDataKind::Int, 0x6EF84642, 0},
+    {LevelDataKind::Int, 0x19FF76D4, 0},
+    {LevelDataKind::Int, 0x879BE377, 0},
+    {LevelDataKind::Crc, 0xA20A771F, 0},
+    {LevelDataKind::Crc, 0x3B0326A5, 0},
+    // ----
+    {LevelDataKind::Asset, 0xE556C164, 0},
+    {LevelDataKind::Asset, 0x3DDF3E43, 0},
+    {LevelDataKind::Asset, 0x69E9F52A, 0},
+    {LevelDataKind::Asset, 0x41A155DC, 0},
+    {LevelDataKind::Asset, 0xD06C1E70, 0},
+    {LevelDataKind::Asset, 0xFBA8BEE7, 0},
+    {LevelDataKind::Asset, 0x8CAF8E71, 0},
+    {LevelDataKind::Asset, 0x31293F56, 0},
+    {LevelDataKind::Asset, 0x462E0FC0, 0},
+    {LevelDataKind::Asset, 0xD4DE0F99, 0},
+    {LevelDataKind::Asset, 0x9E9DB564, 0},
+    {LevelDataKind::Asset, 0x5E04A366, 0},
+    {LevelDataKind::Asset, 0x590F2F46, 0x3C76B2AB},
+    {LevelDataKind::Unused, 0, 0},
+    {LevelDataKind::Asset, 0xF2E57339, 0},
+    {LevelDataKind::Asset, 0x36F240F0, 0},
+    {LevelDataKind::Asset, 0x40C6A0C2, 0},
+    {LevelDataKind::Int, 0xF3C6BBB0, 0},
+    {LevelDataKind::AssetCount, 0x24812150, 0},
+    {LevelDataKind::AssetCount, 0x376E9DAA, 0},
+    {LevelDataKind::AssetCount, 0xC734EF5B, 0},
+    {LevelDataKind::AssetCount, 0xB21ACA4F, 0},
+    {LevelDataKind::AssetCount, 0x84045AC1, 0},
+    {LevelDataKind::AssetCount, 0x5E7E38C5, 0},
+    {LevelDataKind::AssetCount, 0x5A162E87, 0},
+    // ----
+    {LevelDataKind::Int, 0x12C8AABD, 0},
+    {LevelDataKind::Int, 0x74656267, 0},
+    {LevelDataKind::Int, 0xBD8620FE, 0},
+    {LevelDataKind::Int, 0x165BFEAC, 0},
+    {LevelDataKind::Int, 0x7AF51EB6, 0},
+    {LevelDataKind::Int, 0xB854C8B0, 0},
+    {LevelDataKind::Int, 0xE524294D, 0},
+    {LevelDataKind::Int, 0x8E6DC897, 0},
+    {LevelDataKind::Unused, 0, 0},
+    {LevelDataKind::Unused, 0, 0},
+    {LevelDataKind::Unused, 0, 0},
+    {LevelDataKind::Unused, 0, 0},
+    {LevelDataKind::Byte, 0xB6160FD7, 0},
+    {LevelDataKind::Byte, 0xDBCBEB3C, 0},
+    {LevelDataKind::Byte, 0xABA11FB3, 0},
+    {LevelDataKind::Byte, 0x32A84E09, 0},
+    {LevelDataKind::Int, 0x57DEFB48, 0},
+    {LevelDataKind::Int, 0xBB74BF19, 0},
+    {LevelDataKind::Int, 0xB88A15B2, 0},
+    {LevelDataKind::Int, 0xD557F159, 0},
+    {LevelDataKind::Int, 0xA53D05D6, 0},
+    {LevelDataKind::Int, 0xF7E3FE89, 0},
+    {LevelDataKind::Int, 0x91838646, 0},
+    {LevelDataKind::Int, 0xE7CD828C, 0},
+    {LevelDataKind::Int, 0xB2CB1DFC, 0},
+    {LevelDataKind::Float, 0xA151A747, 0},
+    {LevelDataKind::Int, 0xE7F260F4, 0},
+    {LevelDataKind::Int, 0x1AE45650, 0},
+    {LevelDataKind::Int, 0x8976C191, 0},
+    {LevelDataKind::Int, 0x80416257, 0},
+    {LevelDataKind::Int, 0xED9C86BC, 0},
+    {LevelDataKind::Int, 0x9DF67233, 0},
+    {LevelDataKind::Float, 0x0EB17C35, 0},
+    {LevelDataKind::Float, 0xBFF6E5CB, 0},
+    {LevelDataKind::Int, 0x66FC93D7, 0},
+    {LevelDataKind::Float, 0x73F59AF7, 0},
+    {LevelDataKind::Float, 0xA36C4ADB, 0},
+    {LevelDataKind::Float, 0x1192154E, 0},
+    {LevelDataKind::Float, 0xD10156AE, 0},
+    {LevelDataKind::Float, 0x51D6CF3A, 0},
+    {LevelDataKind::Unused, 0, 0},
+    {LevelDataKind::Unused, 0, 0},
+    {LevelDataKind::Unused, 0, 0},
+    {LevelDataKind::Unused, 0, 0},
+    {LevelDataKind::Unused, 0, 0},
+    {LevelDataKind::Unused, 0, 0},
+    {LevelDataKind::Unused, 0, 0},
+    {LevelDataKind::Unused, 0, 0},
+    {LevelDataKind::Unused, 0, 0},
+    // ----
+    {LevelDataKind::Int, 0xDFE36F26, 0xFBF929F4},
+    {LevelDataKind::Int, 0x9624CD1F, 0xB23E8BCD},
+    {LevelDataKind::Int, 0xC2547F42, 0xE64E3990},
+    {LevelDataKind::Int, 0x34713ACC, 0x9A944E3F},
+    {LevelDataKind::Int, 0x59ACDE27, 0xF749AAD4},
+    {LevelDataKind::Int, 0x29C62AA8, 0x87235E5B},
+    {LevelDataKind::Int, 0x8898DF98, 0xAC82994A},
+    {LevelDataKind::Int, 0xC15F7DA1, 0xE5453B73},
+    {LevelDataKind::Int, 0x952FCFFC, 0xB135892E},
+    {LevelDataKind::Int, 0x50430B4F, 0},
+    {LevelDataKind::Int, 0x3D9EEFA4, 0},
+    {LevelDataKind::Int, 0x4DF41B2B, 0},
+    {LevelDataKind::Int, 0xF18BAC10, 0},
+    {LevelDataKind::Int, 0x9C5648FB, 0},
+    {LevelDataKind::Int, 0xEC3CBC74, 0},
+    {LevelDataKind::Int, 0x0738BBF1, 0},
+    {LevelDataKind::Int, 0x6AE55F1A, 0},
+    {LevelDataKind::Int, 0x1A8FAB95, 0},
+    {LevelDataKind::Unused, 0, 0},
+    {LevelDataKind::Byte, 0x9911B675, 0},
+    {LevelDataKind::Int, 0x2C411B4E, 0},
+    {LevelDataKind::Int, 0xBDDD5497, 0},
+    {LevelDataKind::Crc, 0x77ABB969, 0},
+    // ----
+    // the "Axis" and "Allied" drop-item tables lie here in the record (DropItemTable)
+    // ----
+    {LevelDataKind::Float, 0x0324B079, 0},
+    {LevelDataKind::Float, 0x94B311C2, 0},
+    {LevelDataKind::Float, 0x861475B8, 0},
+    {LevelDataKind::Float, 0x72E4F717, 0},
+    {LevelDataKind::Int, 0x9EE787E8, 0},
+    {LevelDataKind::Int, 0xF33A6303, 0},
+    {LevelDataKind::Int, 0x8350978C, 0},
+    {LevelDataKind::Int, 0x22FE436D, 0},
+    {LevelDataKind::Float, 0x34979028, 0},
+    {LevelDataKind::Int, 0x4637E39D, 0},
+};
+
+constexpr LevelDataField kCommonDataFields[] = {
+    {LevelDataKind::Asset, 0x6F9DF6F2, 0},
+    {LevelDataKind::Asset, 0x2BF5E4EB, 0},
+    {LevelDataKind::Asset, 0x8EE4B27B, 0},
+    {LevelDataKind::Asset, 0x31C6F497, 0},
+    {LevelDataKind::Asset, 0x610198FF, 0},
+    {LevelDataKind::Int, 0x26924DAC, 0},
+    {LevelDataKind::Float, 0xD395A060, 0},
+};
+
+constexpr int Width(LevelDataKind kind) {
+  switch (kind) {
+    case LevelDataKind::AssetCount: return 2;
+    case LevelDataKind::Vector: return 3;
+    case LevelDataKind::IntList: return FieldRecord::kIntListCapacity + 1;
+    default: return 1;
+  }
+}
+
+template <size_t N>
+constexpr int WordCount(const LevelDataField (&table)[N]) {
+  int words = 0;
+  for (const LevelDataField& field : table) words += Width(field.kind);
+  return words;
+}
+
+static_assert(WordCount(kLevelDataFields) == LevelDataRecord::kWordCount);
+static_assert(WordCount(kCommonDataFields) == CommonDataRecord::kWordCount);
+
+constinit LevelDataRecord* g_levelData = nullptr;
+constinit CommonDataRecord* g_commonData = nullptr;
+constinit LevelHandlerPrivate* g_levelHandler = nullptr;
+constinit DropItemTableHandlerPrivate* g_dropTableHandler = nullptr;
+
+// A copy of the text in the arena; its console address, or 0 when memory is short.
+uint32_t CopyText(const char* text) {
+  const size_t length = std::strlen(text);
+  if (length >= INT32_MAX) return 0;
+  void* copy = VOP_alloc("level:764", static_cast<int32_t>(length + 1), 0);
+  if (copy == nullptr) return 0;
+  std::memcpy(copy, text, length + 1);
+  return kestrel::ToConsole(copy);
+}
+
+void FreeText(uint32_t& word) {
+  if (word != 0) VOP_free(kestrel::ToHost<void>(word));
+  word = 0;
+}
+
+// The asset whose id is the field's first CRC value: its block and size.
+bool FindAsset(const RM::Field& field, uint32_t& address, uint32_t& size) {
+  System::AssetTable::AssetInfo info;
+  info.key = field.GetCRC(0);
+  if (info.key == 0 || !System::AssetTable::Find(&info)) return false;
+  address = kestrel::ToConsole(info.data);
+  size = info.size;
+  return true;
+}
+
+}  // namespace
+
+// ---- FieldRecord
+
+const uint32_t* FieldRecord::Find(uint32_t id, LevelDataKind& kind) const {
+  if (id == 0) return nullptr;
+  const uint32_t* word = words_;
+  for (size_t i = 0; i < tableSize_; ++i) {
+    const LevelDataField& field = table_[i];
+    if (field.id == id || field.altId == id) {
+      kind = field.kind;
+      return word;
+    }
+    word += Width(field.kind);
+  }
+  return nullptr;
+}
+
+uint32_t* FieldRecord::FindWord(uint32_t id, LevelDataKind& kind) {
+  return const_cast<uint32_t*>(std::as_const(*this).Find(id, kind));
+}
+
+int32_t FieldRecord::GetInt(uint32_t id, int element) const {
+  LevelDataKind kind = LevelDataKind::Unused;
+  const uint32_t* word = Find(id, kind);
+  if (word == nullptr || element < 0 || element >= Width(kind) ||
+      (kind == LevelDataKind::IntList && element >= kIntListCapacity))
+    return 0;
+  return static_cast<int32_t>(word[element]);
+}
+
+float FieldRecord::GetFloat(uint32_t id, int element) const {
+  return std::bit_cast<float>(GetInt(id, element));
+}
+
+void* FieldRecord::GetAsset(uint32_t id) const {
+  LevelDataKind kind = LevelDataKind::Unused;
+  const uint32_t* word = Find(id, kind);
+  if (word == nullptr || (kind != LevelDataKind::Asset && kind != LevelDataKind::AssetCount))
+    return nullptr;
+  return kestrel::ToHost<void>(word[0]);
+}
+
+uint32_t FieldRecord::GetAssetSize(uint32_t id) const {
+  LevelDataKind kind = LevelDataKind::Unused;
+  const uint32_t* word = Find(id, kind);
+  return word != nullptr && kind == LevelDataKind::AssetCount ? word[1] : 0;
+}
+
+const char* FieldRecord::GetText(uint32_t id) const {
+  LevelDataKind kind = LevelDataKind::Unused;
+  const uint32_t* word = Find(id, kind);
+  if (word == nullptr || kind != LevelDataKind::Text) return nullptr;
+  return kestrel::ToHost<const char>(word[0]);
+}
+
+int FieldRecord::GetIntListCount(uint32_t id) const {
+  LevelDataKind kind = LevelDataKind::Unused;
+  const uint32_t* word = Find(id, kind);
+  return word != nullptr && kind == LevelDataKind::IntList
+             ? static_cast<int>(word[kIntListCapacity])
+             : 0;
+}
+
+bool FieldRecord::Store(const RM::Field& field, int& intListIndex) {
+  LevelDataKind kind = LevelDataKind::Unused;
+  uint32_t* word = FindWord(field.GetID(), kind);
+  if (word == nullptr) return false;
+  switch (kind) {
+    case LevelDataKind::Unused: return false;
+    case LevelDataKind::Asset:
+    case LevelDataKind::AssetCount: {
+      uint32_t address = 0;
+      uint32_t size = 0;
+      FindAsset(field, address, size);  // none when absent: its readers test for it
+      word[0] = address;
+      if (kind == LevelDataKind::AssetCount) word[1] = size;
+      return true;
+    }
+    case LevelDataKind::Int:
+    case LevelDataKind::Float:
+    case LevelDataKind::Crc: word[0] = field.GetCRC(0); return true;
+    case LevelDataKind::Byte: word[0] = field.GetCRC(0) & 0xFF; return true;
+    case LevelDataKind::Text:
+      FreeText(word[0]);
+      word[0] = CopyText(field.GetString());
+      return true;
+    case LevelDataKind::Vector:
+      for (int i = 0; i < 3; ++i) word[i] = field.GetCRC(i);
+      return true;
+    case LevelDataKind::IntList:
+      // At most four entries; more in one resource are reported and dropped.
+      if (intListIndex >= kIntListCapacity) {
+        PRINT_string(PRINT_CHANNEL_ALERT,
+                     "LevelHandlerPrivate: field 0x%08x: more than %d list entries; dropped\n",
+                     field.GetID(), kIntListCapacity);
+        return true;
+      }
+      word[intListIndex++] = field.GetCRC(0);
+      word[kIntListCapacity] = static_cast<uint32_t>(intListIndex);
+      return true;
+  }
+  return false;
+}
+
+void FieldRecord::Clear() {
+  uint32_t* word = words_;
+  for (size_t i = 0; i < tableSize_; ++i) {
+    if (table_[i].kind == LevelDataKind::Text) FreeText(*word);
+    word += Width(table_[i].kind);
+  }
+  std::memset(words_, 0, sizeof(uint32_t) * static_cast<size_t>(word - words_));
+}
+
+// ---- The two records
+
+LevelDataRecord::LevelDataRecord()
+    : FieldRecord(kLevelDataFields, std::size(kLevelDataFields), words) {}
+
+void LevelDataRecord::Clear() {
+  FieldRecord::Clear();
+  axisDropTable.SetDefaults();
+  alliedDropTable.SetDefaults();
+}
+
+CommonDataRecord::CommonDataRecord()
+    : FieldRecord(kCommonDataFields, std::size(kCommonDataFields), words) {
+  Clear();
+}
+
+void CommonDataRecord::Clear() {
+  FieldRecord::Clear();
+  words[5] = kDefaultInt;
+  words[6] = std::bit_cast<uint32_t>(kDefaultFloat);
+}
+
+// ---- The stream handler
+
+void LevelHandlerPrivate::ProcessField(const RM::Id& type, int, const RM::Field& field) {
+  const uint32_t id = field.GetID();
+  for (uint32_t ignored : LevelDataRecord::kIgnoredFields)
+    if (id == ignored) return;
+  FieldRecord* record = nullptr;
+  if (type.GetValue() == kCommonDataType)
+    record = Level::GetCommonData();
+  else
+    record = Level::GetLevelData();
+  if (record != nullptr && record->Store(field, m_intListIndex)) return;
+  const char* name = System::StringTable::Find(id);
+  PRINT_string(PRINT_CHANNEL_ALERT,
+               "LevelHandlerPrivate::ProcessField() - Unexpected field 0x%08x (%s)\n", id,
+               name != nullptr ? name : "");
+}
+
+// ---- Level's class life cycle
+
+LevelDataRecord* Level::GetLevelData() { return g_levelData; }
+
+CommonDataRecord* Level::GetCommonData() {
+  // One record for the whole run, made on first use in arena memory.
+  if (g_commonData == nullptr) {
+    void* block = VOP_alloc("level:common", sizeof(CommonDataRecord), 0x400);
+    if (block != nullptr) g_commonData = new (block) CommonDataRecord();
+  }
+  return g_commonData;
+}
+
+bool Level::InitClass() {
+  if (g_levelData == nullptr) {
+    void* block = VOP_alloc("level:764", sizeof(LevelDataRecord), 0x400);
+    if (block == nullptr) return false;
+    g_levelData = new (block) LevelDataRecord();
+  }
+  const char* previousLabel = VOP_getallocid();
+  if (g_levelHandler == nullptr) {
+    VOP_setallocid("level:771");
+    g_levelHandler = new LevelHandlerPrivate;
+    if (g_levelHandler != nullptr) {
+      RM::Register(g_levelHandler, RM::Id("CommonDataType"));
+      RM::Register(g_levelHandler, RM::Id("LevelSpecificDataType"));
+    }
+  }
+  if (g_dropTableHandler == nullptr) {
+    VOP_setallocid("level:775");
+    g_dropTableHandler = new DropItemTableHandlerPrivate;
+    if (g_dropTableHandler != nullptr)
+      RM::Register(g_dropTableHandler, RM::Id("DropItemTableType"));
+  }
+  VOP_setallocid(previousLabel);
+  return g_levelHandler != nullptr && g_dropTableHandler != nullptr;
+}
+
+bool Level::Reset() {
+  if (g_levelHandler != nullptr) RM::Unregister(g_levelHandler);
+  if (g_dropTableHandler != nullptr) RM::Unregister(g_dropTableHandler);
+  delete g_levelHandler;
+  delete g_dropTableHandler;
+  g_levelHandler = nullptr;
+  g_dropTableHandler = nullptr;
+  if (g_levelData != nullptr) {
+    g_levelData->Clear();
+    g_levelData->~LevelDataRecord();
+    VOP_free(g_levelData);
+    g_levelData = nullptr;
+  }
+  return InitClass();
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The level data record (one per level, from the level stream's "LevelSpecificDataType"
+// resources) and the common data record shared by all levels ("CommonDataType"). Both
+// are runs of 32-bit words, laid out by a table of field ids in record order; readers
+// look fields up by the stream field id that fills them. Asset fields hold the console
+// address of an asset-table block (valid until the asset table's shutdown at level
+// end); text fields the console address of a copy of the text the record owns.
+// Main thread only.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/ResourceManager.h"
+#include "game/flow/DropTable.h"
+
+// How a stream field is read into the record, and how many words it takes.
+enum class LevelDataKind : uint8_t {
+  Unused,      // a word no field sets (1)
+  Asset,       // the asset whose id is the field's first CRC value (1)
+  AssetCount,  // the same and the asset's size in bytes (2)
+  Int,         // (1)
+  Float,       // (1)
+  Byte,        // an integer kept in 8 bits (1)
+  Crc,         // (1)
+  Text,        // a copy of the field's text (1)
+  Vector,      // three floats (3)
+  IntList,     // up to four integers, one per field, then their count (5)
+};
+
+struct LevelDataField {
+  LevelDataKind kind;
+  uint32_t id;     // 0 for unused words
+  uint32_t altId;  // a second id that sets the same field, or 0
+};
+
+// Words of a record laid out by a field table.
+class FieldRecord {
+ public:
+  static constexpr int kIntListCapacity = 4;
+
+  // Accessors by either id of a field; 0, 0.0 or null for an id the record does not
+  // have. A float field's element 0 to 2 (vectors) or an int list's entry.
+  int32_t GetInt(uint32_t id, int element = 0) const;
+  float GetFloat(uint32_t id, int element = 0) const;
+  uint32_t GetCrc(uint32_t id) const { return static_cast<uint32_t>(GetInt(id)); }
+  void* GetAsset(uint32_t id) const;
+  // An asset+count field's size word.
+  uint32_t GetAssetSize(uint32_t id) const;
+  const char* GetText(uint32_t id) const;
+  // The number of integers an int-list field holds.
+  int GetIntListCount(uint32_t id) const;
+
+  // Reads the stream field into the record; false when the record has no field of
+  // that id. intListIndex: the running index of the resource's int-list entries.
+  bool Store(const Vantor::ResourceManager::Field& field, int& intListIndex);
+  // Frees the text copies and clears every word.
+  void Clear();
+
+ protected:
+  FieldRecord(const LevelDataField* table, size_t tableSize, uint32_t* words)
+      : table_(table), tableSize_(tableSize), words_(words) {}
+  // The words are the derived record's own: a copy would point at the original's.
+  FieldRecord(const FieldRecord&) = delete;
+  FieldRecord& operator=(const FieldRecord&) = delete;
+
+ private:
+  // The first word of the field with that id (or alternative id), and its kind.
+  const uint32_t* Find(uint32_t id, LevelDataKind& kind) const;
+  uint32_t* FindWord(uint32_t id, LevelDataKind& kind);
+
+  const LevelDataField* table_;
+  size_t tableSize_;
+  uint32_t* words_;
+};
+
+struct LevelDataRecord : FieldRecord {
+  static constexpr int kWordCount = 212;
+
+  // Field ids that the level set-up reads by name.
+  static constexpr uint32_t kFarClipDistance = 0xD65B9428;
+  static constexpr uint32_t kFogColourFields[4] = {0x2BF2A520, 0x752F9A49, 0x18F27EA2, 0x68988A2D};
+  static constexpr uint32_t kFogStart = 0x7A459A7B;
+  static constexpr uint32_t kFogEnd = 0x12A0CBB7;
+  static constexpr uint32_t kFogPercentages[2] = {0xA421B6CD, 0xD0E22450};
+  static constexpr uint32_t kClearColour[3] = {0x97192EED, 0xFAC4CA06, 0x8AAE3E89};
+  static constexpr uint32_t kBloomClamp[4] = {0x9EE787E8, 0xF33A6303, 0x8350978C, 0x22FE436D};
+  static constexpr uint32_t kBloomScaleModifier = 0x34979028;
+  // The level's animation bank image (asset and size).
+  static constexpr uint32_t kAnimationBank = 0x5A162E87;
+  // Fields the stream may carry that the record does not keep.
+  static constexpr uint32_t kIgnoredFields[2] = {0x82D02842, 0x7FC3D294};
+
+  LevelDataRecord();
+  void Clear();
+
+  uint32_t words[kWordCount] = {};
+  DropItemTable axisDropTable;
+  DropItemTable alliedDropTable;
+};
+
+struct CommonDataRecord : FieldRecord {
+  static constexpr int kWordCount = 7;
+  static constexpr uint32_t kDefaultInt = 25;  // field 0x26924DAC
+  static constexpr float kDefaultFloat = 1.0f; // field 0xD395A060
+
+  CommonDataRecord();
+  // Frees the text copies and returns every field to its initial value.
+  void Clear();
+
+  uint32_t words[kWordCount] = {};
+};
+
+// Reads "CommonDataType" resources into the common data record and
+// "LevelSpecificDataType" ones into the level data record.
+class LevelHandlerPrivate : public Vantor::ResourceManager::Handler {
+  CORE_CLASS_ALLOCATION(0x400)
+
+ public:
+  static constexpr uint32_t kCommonDataType = 0xE54FAAF3;  // "CommonDataType"
+
+  bool BeginResource(const Vantor::ResourceManager::Id&, int) override { return true; }
+  void ProcessField(const Vantor::ResourceManager::Id& type, int resource,
+                    const Vantor::ResourceManager::Field& field) override;
+  void EndResource(const Vantor::ResourceManager::Id&, int) override { m_intListIndex = 0; }
+
+ private:
+  int m_intListIndex = 0;
+};
