@@ -7,6 +7,7 @@
 #include "anim/RTRMotionGraph.h"
 #include "anim/RagdollControlInfo.h"
 #include "anim/TaskFactory.h"
+#include "audio/CSavedSoundData.h"
 #include "core/AssetTable.h"
 #include "core/ResourceManager.h"
 #include "core/StreamManager.h"
@@ -51,6 +52,11 @@
 #include "render/GlobalColorModifier.h"
 #include "render/MotionData.h"
 #include "script/PropertyCreationCallbackObject.h"
+#include "ui/CFontManager.h"
+#include "ui/CHeadsUpDisplay.h"
+#include "vehicles/SmartObjectManager.h"
+#include "vehicles/SmartObjectRegistry.h"
+#include "vehicles/VehicleFactory.h"
 #include "world/CCompartment.h"
 #include "world/CSkyBox.h"
 #include "world/CollisionDefinition.h"
@@ -81,7 +87,7 @@ constexpr std::array<ObjectClassEntry, 63> kObjectClasses = {{
     {"StreamManager::InitClass", [](CScreen*) { StreamManager::InitClass(); }},
     {"StaticObjectFactory::InitClass", [](CScreen*) { StaticObjectFactory::InitClass(); }},
     {"MeshActor::Manager::InitClass", [](CScreen*) { MeshActor::Manager::InitClass(); }},
-    {"SmartObject::Manager::InitClass", nullptr},
+    {"SmartObject::Manager::InitClass", [](CScreen*) { SmartObject::Manager::InitClass(); }},
     {"IAnimObjectFactory::InitClass", [](CScreen*) { IAnimObjectFactory::InitClass(); }},
     {"PlayerWeaponObject::InitClass", [](CScreen*) { PlayerWeaponObject::InitClass(); }},
     {"PlayerArms::InitClass", [](CScreen*) { PlayerArms::InitClass(); }},
@@ -105,9 +111,9 @@ constexpr std::array<ObjectClassEntry, 63> kObjectClasses = {{
     {"CLight::InitClass", [](CScreen*) { CLight::InitClass(); }},
     {"CFog::InitClass", [](CScreen*) { CFog::InitClass(); }},
     {"CBillboardManager::InitClass", [](CScreen*) { CBillboardManager::InitClass(); }},
-    {"SmartObject::Registry::InitClass", nullptr},
+    {"SmartObject::Registry::InitClass", [](CScreen*) { SmartObject::Registry::InitClass(); }},
     {"CFont::InitClass", [](CScreen* screen) { CFont::InitClass(screen); }},
-    {"CFontManager::InitClass", nullptr},
+    {"CFontManager::InitClass", [](CScreen*) { CFontManager::InitClass(); }},
     {"CRefraction::InitClass", [](CScreen*) { CRefraction::InitClass(); }},
     {"CPostFilterManager::InitClass", [](CScreen*) { CPostFilterManager::InitClass(); }},
     {"BackBufferCopy::InitClass", [](CScreen*) { BackBufferCopy::InitClass(); }},
@@ -118,9 +124,9 @@ constexpr std::array<ObjectClassEntry, 63> kObjectClasses = {{
     {"Physics::StaticObject::CollisionDefinition::InitClass",
      [](CScreen*) { Physics::StaticObject::CollisionDefinition::InitClass(); }},
     {"CDestructorQueue::InitClass", [](CScreen*) { CDestructorQueue::InitClass(); }},
-    {"CHeadsUpDisplay::InitClass", nullptr},
+    {"CHeadsUpDisplay::InitClass", [](CScreen*) { CHeadsUpDisplay::InitClass(); }},
     {"CGlare::InitClass", [](CScreen*) { CGlare::InitClass(); }},
-    {"VehicleFactory::InitClass", nullptr},
+    {"VehicleFactory::InitClass", [](CScreen*) { VehicleFactory::InitClass(); }},
     {"AI::GlobalAI::InitClass", [](CScreen*) { AI::GlobalAI::InitClass(); }},
     {"GameplayStatManager::InitClass", [](CScreen*) { GameplayStatManager::InitClass(); }},
     {"WeatherManager::InitClass", [](CScreen*) { WeatherManager::InitClass(); }},
@@ -132,7 +138,7 @@ constexpr std::array<ObjectClassEntry, 63> kObjectClasses = {{
      [](CScreen*) { AirDrop::ConstraintPlanner::InitClass(); }},
     {"AI::ObjectAvoidance::ObjectAvoidanceMovementStrategy::InitClass",
      [](CScreen*) { AI::ObjectAvoidance::ObjectAvoidanceMovementStrategy::InitClass(); }},
-    {"CSavedSoundData::InitClass", nullptr},
+    {"CSavedSoundData::InitClass", [](CScreen*) { CSavedSoundData::InitClass(); }},
 }};
 
 }  // namespace

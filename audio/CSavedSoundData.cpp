@@ -1,0 +1,3 @@
+#include "audio/CSavedSoundData.h"
+
+void CSavedSoundData::InitClass() {}

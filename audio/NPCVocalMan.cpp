@@ -1,0 +1,3 @@
+#include "audio/NPCVocalMan.h"
+
+void NPCVocalMan::Update(float) {}

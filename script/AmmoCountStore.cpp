@@ -1,0 +1,3 @@
+#include "script/AmmoCountStore.h"
+
+void AmmoCountStore::Reset() {}

@@ -1,0 +1,3 @@
+#include "script/BombSiteFactory.h"
+
+void BombSiteFactory::Shutdown() {}

@@ -1,0 +1,22 @@
+#pragma once
+// Multiplayer helpers the game loop calls: class start-up, the avatar set-up of the
+// player fix-up phase and the winner when the match clock runs out. Main thread.
+//
+// Multiplayer modes are not in the program yet: there are no team scores or avatars
+// to compare, so a round the clock ends has no winner (a draw).
+
+#include <cstdint>
+
+class Player;
+
+// 0: no team (a draw, or a player won); 1 and 2 the two sides.
+enum ETeam : int32_t { ETEAM_NONE = 0, ETEAM_1 = 1, ETEAM_2 = 2 };
+
+class MPUtilities {
+ public:
+  static void InitClass();
+  // Sets up local player `index`'s avatar.
+  static void InitializeAvatar(Player* player, int index);
+  // The winning team and player; ETEAM_NONE and null both for a draw.
+  static void GetRoundWinner(ETeam* team, Player** player);
+};

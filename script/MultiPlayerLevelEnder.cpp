@@ -1,0 +1,7 @@
+#include "script/MultiPlayerLevelEnder.h"
+
+void MultiPlayerLevelEnder::InitClass() {}
+
+void MultiPlayerLevelEnder::AddToSceneGraph(ETeam, Player*, float, bool, bool) {}
+
+bool MultiPlayerLevelEnder::IsUsingStaticCam() { return false; }

@@ -1,0 +1,20 @@
+#pragma once
+// The end-of-round sequence of a multiplayer level (winner announced, players on a
+// static end camera). Main thread.
+//
+// Multiplayer modes are not in the program yet: a round end starts no sequence, so
+// the static end camera is never in use.
+
+#include "script/MPUtilities.h"
+
+class MultiPlayerLevelEnder {
+ public:
+  // At each level start-up.
+  static void InitClass();
+  // Starts the round end: winner (team, player), delay in ticks, freeze the players,
+  // mark the round completed.
+  static void AddToSceneGraph(ETeam team, Player* player, float delay, bool freezePlayers,
+                              bool roundCompleted);
+  // True while the sequence shows its static end camera.
+  static bool IsUsingStaticCam();
+};

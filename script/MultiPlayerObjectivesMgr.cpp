@@ -1,0 +1,5 @@
+#include "script/MultiPlayerObjectivesMgr.h"
+
+void MultiPlayerObjectivesMgr::InitClass() {}
+void MultiPlayerObjectivesMgr::ShutdownClass() {}
+void MultiPlayerObjectivesMgr::DisplayMPObjectiveText() {}

@@ -1,0 +1,4 @@
+#include "script/MultiPlayerSpawnManager.h"
+
+void MultiPlayerSpawnManager::InitClass() {}
+void MultiPlayerSpawnManager::ShutdownClass() {}

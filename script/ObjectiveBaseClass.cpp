@@ -1,0 +1,3 @@
+#include "script/ObjectiveBaseClass.h"
+
+ObjectiveBaseClass* ObjectiveBaseClass::GetCurrentMode() { return nullptr; }

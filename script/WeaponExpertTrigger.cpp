@@ -1,0 +1,4 @@
+#include "script/WeaponExpertTrigger.h"
+
+void WeaponExpertTrigger::RemoveAllWeapons() {}
+void WeaponExpertTrigger::OnRestartLevel() {}

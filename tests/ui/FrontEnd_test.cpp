@@ -1,0 +1,131 @@
+// The front end while its screens are absent: the game is paused only when something
+// pauses it, the HOME menu is open only after Activate and closes on its next update,
+// movies are refused, and the end-of-level autosave reports completion on the UI's
+// next update, after the save loop has started.
+
+#include <gtest/gtest.h>
+
+#include "core/Services.h"
+#include "ui/CHomeMenu.h"
+#include "ui/CMoviePlayer.h"
+#include "ui/CPauseMenu.h"
+#include "ui/CStaticScreen.h"
+#include "ui/CUIManager.h"
+#include "ui/HudNotificationText.h"
+#include "ui/UiServices.h"
+
+namespace {
+
+TEST(PauseMenu, ReasonsAreZeroUntilSomethingPauses) {
+  CPauseMenu menu;
+  menu.Init();
+  menu.EnablePauseGame();
+  menu.Update(1.0f);
+  EXPECT_EQ(g_PauseScreen.GetPauseReasons(), 0);
+  EXPECT_EQ(menu.GetPauseReasons(), 0);
+  menu.PauseGame(CPauseMenu::PT_TUTORIAL, 0);
+  EXPECT_EQ(menu.GetPauseReasons(), CPauseMenu::PT_TUTORIAL);
+  menu.UnpauseGame(CPauseMenu::PT_TUTORIAL, 0);
+  EXPECT_EQ(menu.GetPauseReasons(), 0);
+}
+
+TEST(HomeMenu, OpensOnlyOnActivateAndClosesOnItsNextUpdate) {
+  CHomeMenu* menu = CHomeMenu::GetInstance();
+  menu->Init();
+  menu->Update(1.0f);
+  EXPECT_FALSE(menu->IsActive());
+  menu->Activate();
+  EXPECT_TRUE(menu->IsActive());
+  menu->Update(1.0f);
+  EXPECT_FALSE(menu->IsActive());
+}
+
+TEST(HomeMenu, ModeSetWhileOpenTakesEffectWhenItCloses) {
+  CHomeMenu* menu = CHomeMenu::GetInstance();
+  menu->SetMode(CHomeMenu::MODE_MENU);
+  menu->Activate();
+  menu->SetMode(CHomeMenu::MODE_ICON);
+  EXPECT_EQ(menu->GetMode(), CHomeMenu::MODE_ICON);
+  menu->Update(1.0f);
+  EXPECT_EQ(menu->GetMode(), CHomeMenu::MODE_ICON);
+  menu->SetMode(CHomeMenu::MODE_MENU);
+  EXPECT_EQ(menu->GetMode(), CHomeMenu::MODE_MENU);
+}
+
+TEST(HomeMenu, DiscScreenServiceRunsOnlyWhileOpenInMenuMode) {
+  FillUiServices();
+  kestrel::core::Services& core = kestrel::core::g_services;
+  CHomeMenu* menu = CHomeMenu::GetInstance();
+  menu->SetMode(CHomeMenu::MODE_MENU);
+  EXPECT_FALSE(core.homeMenuServiceOpen());
+  menu->Activate();
+  EXPECT_TRUE(core.homeMenuServiceOpen());
+  EXPECT_FALSE(core.homeMenuServiceOpen());
+  EXPECT_FALSE(core.moviePause(true));
+  core = kestrel::core::Services{};
+}
+
+TEST(MoviePlayer, RefusesEveryFile) {
+  CMoviePlayer player(true);
+  EXPECT_FALSE(player.SetMovieFilename("data/shared/movies/intro.vp6"));
+}
+
+TEST(Hud, NotificationIsRefusedWithoutAnActiveHud) {
+  EXPECT_FALSE(hud::HudNotificationText::AddNotification(0x1234u, 6, 3.0f, 0));
+}
+
+TEST(StaticScreen, KeepsItsLoadingStateModeAndText) {
+  CStaticScreen screen;
+  screen.Init(nullptr);
+  screen.SetMode(2);
+  screen.StartLoading();
+  EXPECT_TRUE(screen.IsLoading());
+  EXPECT_EQ(screen.GetLoadingTextId(), CStaticScreen::kDefaultLoadingText);
+  EXPECT_EQ(screen.GetMode(), 2);
+  screen.StopLoading();
+  EXPECT_FALSE(screen.IsLoading());
+}
+
+TEST(StaticScreen, FadeInHoldsAndFadeOutStopsAtItsEnd) {
+  CStaticScreen screen;
+  screen.Init(nullptr);
+  CSprite* picture = reinterpret_cast<CSprite*>(&screen);  // never dereferenced
+  screen.FadeTextureIn(picture, 30.0f);
+  for (int frame = 0; frame < 40; ++frame) screen.UpdateTextureFade(1.0f);
+  EXPECT_FLOAT_EQ(screen.GetFadeElapsed(), 30.0f);
+  screen.FadeTextureOut(picture, 20.0f);
+  for (int frame = 0; frame < 40; ++frame) screen.UpdateTextureFade(1.0f);
+  EXPECT_FLOAT_EQ(screen.GetFadeElapsed(), 20.0f);
+}
+
+// The save loop as the game flow runs it: state, then the active flag, then frames.
+bool g_autoSaving = false;
+void AutoSaveComplete() { g_autoSaving = false; }
+
+TEST(UIManager, AutoSaveStateEndsTheSaveLoopOnTheNextUpdate) {
+  CUIManager::SetAutoSaveCompleteCallback(AutoSaveComplete);
+  CUIManager::SetGameStateInGame(CUIManager::GS_AUTOSAVE_PROFILE);
+  g_autoSaving = true;
+  int frames = 0;
+  while (g_autoSaving && frames < 10) {
+    CUIManager::Update(1.0f);
+    ++frames;
+  }
+  EXPECT_FALSE(g_autoSaving);
+  EXPECT_EQ(frames, 1);
+  CUIManager::Shutdown();
+  EXPECT_EQ(CUIManager::GetGameState(), CUIManager::GS_NONE);
+  CUIManager::SetAutoSaveCompleteCallback(nullptr);
+}
+
+TEST(UIManager, ShutdownDropsAPendingAutoSaveReport) {
+  g_autoSaving = true;
+  CUIManager::SetAutoSaveCompleteCallback(AutoSaveComplete);
+  CUIManager::SetGameStateInGame(CUIManager::GS_AUTOSAVE_PROFILE);
+  CUIManager::Shutdown();
+  CUIManager::Update(1.0f);
+  EXPECT_TRUE(g_autoSaving);
+  CUIManager::SetAutoSaveCompleteCallback(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+#pragma once
+// The HUD's and menus' fonts. Class lifecycle steps of start-up, the level load and
+// shutdown. No font file is loaded yet, so each step has nothing to load or free.
+
+class CFontManager {
+ public:
+  static void InitClass();
+  // Never null.
+  static CFontManager* GetInstance();
+  void Init();
+  void Shutdown();
+};

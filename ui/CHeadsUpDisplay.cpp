@@ -1,0 +1,12 @@
+#include "ui/CHeadsUpDisplay.h"
+
+CHeadsUpDisplay* CHeadsUpDisplay::sm_pActiveHUD = nullptr;
+
+void CHeadsUpDisplay::InitClass() {}
+void CHeadsUpDisplay::ShutdownClass() {}
+void CHeadsUpDisplay::Initialize(int) {}
+void CHeadsUpDisplay::Update(float) {}
+void CHeadsUpDisplay::UpdatePauseHud(float) {}
+void CHeadsUpDisplay::Draw(float) {}
+void CHeadsUpDisplay::DrawPause(float) {}
+void CHeadsUpDisplay::InitMPGlobalHUD() {}

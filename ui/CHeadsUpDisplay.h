@@ -1,0 +1,33 @@
+#pragma once
+// The heads-up display, one per player view. Main thread.
+//
+// The HUD's art, layout and widgets are not in the program yet: a display keeps
+// whether it may draw, and draws nothing. No display is the active one.
+
+class CHeadsUpDisplay {
+ public:
+  static void InitClass();
+  static void ShutdownClass();
+  // The active display; null when there is none.
+  static CHeadsUpDisplay* sm_pActiveHUD;
+
+  CHeadsUpDisplay() = default;
+  ~CHeadsUpDisplay() = default;
+  CHeadsUpDisplay(const CHeadsUpDisplay&) = delete;
+  CHeadsUpDisplay& operator=(const CHeadsUpDisplay&) = delete;
+
+  // (Re)builds the display for view `viewIndex`.
+  void Initialize(int viewIndex);
+  // dt in ticks.
+  void Update(float dt);
+  void UpdatePauseHud(float dt);
+  void Draw(float dt);
+  void DrawPause(float dt);
+  void SetDrawEnabled(bool enabled) { m_drawEnabled = enabled; }
+  bool IsDrawEnabled() const { return m_drawEnabled; }
+  // The display shared by the views of a split screen.
+  void InitMPGlobalHUD();
+
+ private:
+  bool m_drawEnabled = true;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// The pause logic of a level: the set of active pause reasons that the rest of the
+// game reads (non-zero while the game is paused). One instance, g_PauseScreen. Main
+// thread.
+//
+// The pause button, controller checks and the pause menu's screens are not in the
+// program yet: nothing pauses the game by itself, so the reasons stay 0 unless
+// PauseGame is called, and UnpauseGame clears them again.
+
+#include <cstdint>
+
+class CPauseMenu {
+ public:
+  // Pause reasons (bits).
+  enum PauseType : uint16_t {
+    PT_PAUSE_BUTTON = 0x001,
+    PT_CONTROLLER_LOST = 0x002,
+    PT_TUTORIAL = 0x040,
+    PT_HOME_MENU = 0x200,
+    PT_NUNCHUK_MISSING = 0x400,
+  };
+
+  // Controller checks and the pause button are armed (set when a level has loaded).
+  static bool sm_bPauseCtrlDisconnect;
+
+  constexpr CPauseMenu() = default;
+
+  void Init();
+  void Shutdown();
+  void EnablePauseGame() { m_pauseEnabled = true; }
+  void DisablePauseGame() { m_pauseEnabled = false; }
+  bool IsPauseEnabled() const { return m_pauseEnabled; }
+  // dt in frames.
+  void Update(float dt);
+  void Draw();
+  void PauseGame(uint16_t type, int port);
+  void UnpauseGame(uint16_t type, int port);
+
+  // The active reasons; 0 while the game runs.
+  uint16_t GetPauseReasons() const { return m_activeReasons; }
+  // Set while an unpause runs (the game loop covers a split screen meanwhile).
+  bool IsUnpausing() const { return m_unpausing; }
+  // Set when the players asked to replay a multiplayer level; the game loop clears it.
+  bool IsReplayRequested() const { return m_replayRequested; }
+  void ClearReplayRequest() { m_replayRequested = false; }
+
+ private:
+  bool m_initialised = false;
+  bool m_pauseEnabled = false;
+  bool m_unpausing = false;
+  bool m_replayRequested = false;
+  uint16_t m_activeReasons = 0;
+};
+
+extern constinit CPauseMenu g_PauseScreen;

@@ -1,0 +1,35 @@
+#include "ui/CUIManager.h"
+
+namespace {
+int32_t s_gameState = CUIManager::GS_NONE;
+bool s_autoSaveReportDue = false;
+void (*s_autoSaveComplete)() = nullptr;
+}  // namespace
+
+void CUIManager::Initialize() {}
+
+void CUIManager::LoadScreen(const char*) {}
+
+void CUIManager::Update(float) {
+  if (!s_autoSaveReportDue) return;
+  s_autoSaveReportDue = false;
+  if (s_autoSaveComplete != nullptr) s_autoSaveComplete();
+}
+
+void CUIManager::Draw(CDrawContextZQGL*, float) {}
+
+void CUIManager::SetGameState(int32_t state) { s_gameState = state; }
+
+void CUIManager::SetGameStateInGame(int32_t state) {
+  s_gameState = state;
+  if (state == GS_AUTOSAVE_PROFILE) s_autoSaveReportDue = true;
+}
+
+int32_t CUIManager::GetGameState() { return s_gameState; }
+
+void CUIManager::Shutdown() {
+  s_gameState = GS_NONE;
+  s_autoSaveReportDue = false;
+}
+
+void CUIManager::SetAutoSaveCompleteCallback(void (*callback)()) { s_autoSaveComplete = callback; }

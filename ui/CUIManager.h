@@ -1,0 +1,49 @@
+#pragma once
+// The front end's manager: its game state, the screen it shows, and its per-frame
+// update and draw. Main thread.
+//
+// The front end's screens are not in the program yet: the manager keeps its game state
+// and shows nothing. The end-of-level autosave state (GS_AUTOSAVE_PROFILE) has nothing
+// to save, so the manager reports the autosave complete on its next Update through the
+// callback the game flow registers. It reports it there rather than inside
+// SetGameStateInGame because the save loop marks the autosave active only after
+// setting the state; a report from the next Update always comes after that, so the
+// save loop ends after one frame.
+
+#include <cstdint>
+
+class CDrawContextZQGL;
+
+class CUIManager {
+ public:
+  enum GameState : int32_t {
+    GS_NONE = 0,
+    GS_WAIT_UI_MEMORY = 1,
+    GS_BOOT = 2,
+    GS_CAMPAIGN_MENU = 3,
+    GS_CAMPAIGN_COMMUNIQUE = 5,
+    GS_PAUSE = 7,
+    GS_MEMORY_CARD = 12,
+    GS_MP_STATS = 13,
+    GS_MP_CREATE_GAME = 14,
+    GS_PAUSE_OPTIONS = 15,
+    GS_AUTOSAVE_PROFILE = 16,
+    GS_TUTORIAL = 17,
+  };
+
+  static void Initialize();
+  static void LoadScreen(const char* name);
+  // dt in ticks.
+  static void Update(float dt);
+  static void Draw(CDrawContextZQGL* context, float dt);
+  static void SetGameState(int32_t state);
+  // The game state entered from inside a level.
+  static void SetGameStateInGame(int32_t state);
+  static int32_t GetGameState();
+  // Back to GS_NONE; a pending autosave report is dropped.
+  static void Shutdown();
+
+  // Called when the end-of-level autosave is done (the game flow's
+  // Saveloop_AutoSaveComplete). Null: nobody is told.
+  static void SetAutoSaveCompleteCallback(void (*callback)());
+};

@@ -1,0 +1,11 @@
+#pragma once
+// The overhead map of a level, started in the level's prologue and shut down in its
+// epilogue. No map art is loaded yet, so there is nothing to start or free.
+
+class OverheadMap {
+ public:
+  // Never null.
+  static OverheadMap* GetSingleton();
+  void Startup();
+  void Shutdown();
+};

@@ -1,0 +1,4 @@
+#include "ui/PauseTransitionObject.h"
+
+void PauseTransitionObject::Draw() {}
+void PauseTransitionObject::Shutdown() {}

@@ -1,0 +1,4 @@
+#include "ui/SpecificHeap.h"
+
+void SetupSpecificHeap(void*, int32_t) {}
+void ReleaseSpecificHeap() {}

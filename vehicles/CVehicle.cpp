@@ -1,0 +1,3 @@
+#include "vehicles/CVehicle.h"
+
+void CVehicle::Reset() {}

@@ -1,0 +1,8 @@
+#pragma once
+// A vehicle. The class-wide reset of the level load and restart; no vehicle exists
+// yet, so there is nothing to reset.
+
+class CVehicle {
+ public:
+  static void Reset();
+};

@@ -1,0 +1,8 @@
+#include "vehicles/SmartObjectRegistry.h"
+
+namespace SmartObject {
+
+void Registry::InitClass() {}
+void Registry::Reset() {}
+
+}  // namespace SmartObject
