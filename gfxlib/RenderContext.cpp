@@ -9,6 +9,7 @@
 #include "gfxlib/GCBuffer.h"
 #include "gfxlib/GeoPrimState.h"
 #include "gfxlib/PrintMessage.h"
+#include "gfxlib/TAR.h"
 #include "gfxlib/ViewPort.h"
 #include "platform/os/OSCache.h"
 #include "platform/os/OSInterrupt.h"
@@ -173,6 +174,18 @@ void RenderContextExtension::SetEFBCopy(int srcLeft, int srcTop, int srcWidth, i
   GXSetTexCopyDst(static_cast<uint16_t>(dstWidth), static_cast<uint16_t>(dstHeight), format, mipmap != 0);
 }
 
+void RenderContextExtension::GetEFBAsTAR(TAR* target, bool clear, bool sync, bool verticalBlur) {
+  const GXRenderModeObj* mode = mpScreenOwner->Private().mpRenderMode;
+  const void* shape = target != nullptr ? target->GetShape() : nullptr;
+  if (mode == nullptr || shape == nullptr) return;
+  // Seven taps in 1/64 that weigh the rows above and below almost as much as the row.
+  static constexpr uint8_t kBlurFilter[7] = {9, 9, 9, 10, 9, 9, 9};
+  GXSetCopyFilter(mode->aa != 0, mode->sample_pattern, verticalBlur, verticalBlur ? kBlurFilter : mode->vfilter);
+  GXCopyTex(TARImagePixels(shape), clear);
+  GXSetCopyFilter(mode->aa != 0, mode->sample_pattern, true, mode->vfilter);
+  if (sync) GXPixModeSync();
+}
+
 // ---- Frame buffers ------------------------------------------------------------------
 
 void RenderContext::ChooseRenderMode() {
@@ -325,6 +338,7 @@ RenderContext::~RenderContext() {
     --RenderContextPrivate::gVSyncCallbackRefCount;
     VISetPostRetraceCallback(nullptr);
   }
+  mPrivate.FreeMotionBlurTexture();
 }
 
 // ---- Viewports --------------------------------------------------------------------

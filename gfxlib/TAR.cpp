@@ -19,11 +19,6 @@ uint32_t ImageWidth(const void* shape) { return LoadBE16(static_cast<const uint8
 uint32_t ImageHeight(const void* shape) { return LoadBE16(static_cast<const uint8_t*>(shape) + 6); }
 uint32_t ImageFlags(const void* shape) { return LoadBE32(static_cast<const uint8_t*>(shape) + 12); }
 
-void* ImagePixels(const void* shape) {
-  auto* block = static_cast<uint8_t*>(const_cast<void*>(shape));
-  return block + ((ImageFlags(shape) & SHAPE_FLAG_PIXELSELSEWHERE) ? LoadBE32(block + 16) : 16);
-}
-
 bool IsPowerOfTwo(uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
 
 GXTexWrapMode Wrap(int mode) { return static_cast<GXTexWrapMode>(mode); }
@@ -31,6 +26,11 @@ GXTexWrapMode Wrap(int mode) { return static_cast<GXTexWrapMode>(mode); }
 void* PaletteEntries(const void* palette) { return static_cast<uint8_t*>(const_cast<void*>(palette)) + 16; }
 
 }  // namespace
+
+void* TARImagePixels(const void* shape) {
+  auto* block = static_cast<uint8_t*>(const_cast<void*>(shape));
+  return block + ((ImageFlags(shape) & SHAPE_FLAG_PIXELSELSEWHERE) ? LoadBE32(block + 16) : 16);
+}
 
 const void* PlaceholderShape() { return SHAPE_fileshape(const_cast<uint8_t*>(failed_shape), 0); }
 
@@ -78,10 +78,10 @@ bool TARExtension::InitFromShape(const void* shape) {
   // The mip chain is enabled later, through the LOD settings.
   if (mPaletteFlag) {
     SetClut(SHAPE_clut(const_cast<void*>(shape)));
-    GXInitTexObjCI(&mTexObj, ImagePixels(shape), static_cast<uint16_t>(width), static_cast<uint16_t>(height),
+    GXInitTexObjCI(&mTexObj, TARImagePixels(shape), static_cast<uint16_t>(width), static_cast<uint16_t>(height),
                    static_cast<GXCITexFmt>(static_cast<int>(mGXFormat)), Wrap(mClampU), Wrap(mClampV), false, 0);
   } else {
-    GXInitTexObj(&mTexObj, ImagePixels(shape), static_cast<uint16_t>(width), static_cast<uint16_t>(height),
+    GXInitTexObj(&mTexObj, TARImagePixels(shape), static_cast<uint16_t>(width), static_cast<uint16_t>(height),
                  static_cast<GXTexFmt>(static_cast<int>(mGXFormat)), Wrap(mClampU), Wrap(mClampV), false);
   }
   return true;

@@ -127,6 +127,10 @@ static_assert(offsetof(TARExtension, mPaletteFlag) == 80);
 // The placeholder image: the first shape of the built-in shape file.
 const void* PlaceholderShape();
 
+// Where an image's pixels lie: at the offset in its header when the pixels lie
+// elsewhere, else right behind the 16-byte header.
+void* TARImagePixels(const void* shape);
+
 // Image type (top byte of the image block) to GPU format, and palette type to TLUT
 // format.
 int TARFormatForImageType(uint8_t imageType);

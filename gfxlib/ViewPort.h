@@ -68,6 +68,10 @@ class ViewPortPrivate {
   static ZQGL::Colour gScreenColour;  // 0x12345678: what the display copy clears to
 };
 
+// The GPU's orthographic projection (column vectors) of the box (top, bottom, left,
+// right, near, far).
+void BuildOrtho(Mtx44 m, float top, float bottom, float left, float right, float nearPlane, float farPlane);
+
 extern MATRIX4 gGlobalProjectionMatrix;  // stays the identity: the GPU projects
 extern MATRIX4 gGlobalViewMatrix;
 extern MATRIX4 gGlobalViewProjectionMatrix;  // the view of the last begun viewport

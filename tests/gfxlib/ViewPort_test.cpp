@@ -3,35 +3,14 @@
 // the external frame buffer) compared with checked-in pictures.
 
 #include <gtest/gtest.h>
-#include <png.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <string>
 
 #include "GraphicsFrameFixture.h"
 #include "gfxlib/ViewPort.h"
-#include "platform/vi/FramePresenter.h"
 
 using gfxtest::GraphicsFrame;
 using ZQGL::ViewPort;
 
 namespace {
-
-// Reads an 8-bit RGB PNG; false when it cannot.
-bool ReadRgbPng(const std::string& path, std::vector<uint8_t>* rgb, uint32_t* width, uint32_t* height) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  *width = image.width;
-  *height = image.height;
-  rgb->assign(PNG_IMAGE_SIZE(image), 0);
-  const bool ok = png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return ok;
-}
 
 class ViewPortTest : public GraphicsFrame {
  protected:
@@ -45,22 +24,6 @@ class ViewPortTest : public GraphicsFrame {
     v->SetShape(x, y, w, h, 0, 1);
     v->SetOrthographicScreenSpace(0, 1);
     return v;
-  }
-  // Compares the external frame buffer with tests/gfxlib/images/<name>.png; with
-  // KESTREL_WRITE_IMAGES set, writes the picture there instead.
-  void ExpectPicture(const std::string& name) {
-    const std::vector<uint8_t> rgb = XfbRgb();
-    const std::string path = std::string(KESTREL_SOURCE_DIR "/tests/gfxlib/images/") + name + ".png";
-    std::string error;
-    if (std::getenv("KESTREL_WRITE_IMAGES") != nullptr) {
-      ASSERT_TRUE(kestrel::vi::WriteRgbPng(path, rgb.data(), 640, 448, &error)) << error;
-    }
-    std::vector<uint8_t> expected;
-    uint32_t width = 0, height = 0;
-    ASSERT_TRUE(ReadRgbPng(path, &expected, &width, &height)) << path;
-    EXPECT_EQ(width, 640u);
-    EXPECT_EQ(height, 448u);
-    EXPECT_TRUE(expected == rgb) << name;
   }
 };
 
