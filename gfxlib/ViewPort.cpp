@@ -232,6 +232,23 @@ void ViewPort::EndView() {
   if (predecessor != nullptr) predecessor->BeginView();
 }
 
+void ViewPortExtension::TransformProject(int count, const COORD3* in, COORD3* out) {
+  ViewPort& viewPort = *mpOwner;
+  const bool wasBegun = viewPort.IsBegun();
+  if (!wasBegun) viewPort.BeginView();
+  float projection[7], viewport[6];
+  GXGetProjectionv(projection);
+  GXGetViewportv(viewport);
+  // The view matrix is applied here; the GPU's own model matrix stays the identity.
+  static constexpr Mtx kIdentity3x4 = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  for (int i = 0; i < count; ++i) {
+    COORD3 eye;
+    MATRIX4_vect3mult3(&in[i], &viewPort.GetViewMatrix(), &eye);
+    GXProject(eye.x, eye.y, eye.z, kIdentity3x4, projection, viewport, &out[i].x, &out[i].y, &out[i].z);
+  }
+  if (!wasBegun) viewPort.EndView();
+}
+
 bool ViewPort::IsSphereInView(const COORD3& centre, float r) const {
   const auto& q = mPrivate;
   COORD3 p;

@@ -115,3 +115,41 @@ TEST_F(ViewPortTest, UnchangedFullScreenClearIsLeftToTheDisplayCopy) {
   EXPECT_EQ(pipeline->Times().primitives, before);
   ExpectPicture("full_screen_clear");
 }
+
+// Hand-computed: 90 degrees wide with aspect 1 scales x and y by 1, so a point as far
+// to the side as in front lands on the edge; depth 0 at the near plane (1), 1 at the
+// far plane (101), 0.909 at 10 (clip z (0.1 - 1.01) / 10 = -0.091).
+TEST_F(ViewPortTest, TransformProjectGivesPixelsAndDepthOfAPerspectiveView) {
+  ViewPort* v = context->NewViewPort();
+  v->SetShape(0, 0, 640, 448, 0, 1);
+  v->SetPerspective(90, 1, 1, 101);
+  MATRIX4 view = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -10, 1}}};  // camera 10 back
+  v->SetViewMatrix(view);
+  const COORD3 in[] = {{0, 0, 0}, {10, 0, 0}, {0, 5, 0}, {0, 0, 9}, {0, 0, -91}};
+  const COORD3 expected[] = {{320, 224, 0.909f}, {640, 224, 0.909f}, {320, 112, 0.909f}, {320, 224, 0}, {320, 224, 1}};
+  COORD3 out[5];
+  v->Extension().TransformProject(5, in, out);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NEAR(out[i].x, expected[i].x, 1e-3f) << i;
+    EXPECT_NEAR(out[i].y, expected[i].y, 1e-3f) << i;
+    EXPECT_NEAR(out[i].z, expected[i].z, 1e-4f) << i;
+  }
+  EXPECT_FALSE(v->IsBegun());  // begun for the call only
+}
+
+// An orthographic viewport at (100, 50), 200 x 100: its own pixels plus its origin.
+TEST_F(ViewPortTest, TransformProjectOfAScreenSpaceViewportAddsItsOrigin) {
+  ViewPort* v = NewViewPort(100, 50, 200, 100);
+  v->BeginView();
+  const COORD3 in[] = {{0, 0, 0}, {50, 25, -0.5f}, {200, 100, -1}};
+  const COORD3 expected[] = {{100, 50, 0}, {150, 75, 0.5f}, {300, 150, 1}};
+  COORD3 out[3];
+  v->Extension().TransformProject(3, in, out);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(out[i].x, expected[i].x, 1e-3f) << i;
+    EXPECT_NEAR(out[i].y, expected[i].y, 1e-3f) << i;
+    EXPECT_NEAR(out[i].z, expected[i].z, 1e-4f) << i;
+  }
+  EXPECT_TRUE(v->IsBegun());
+  v->EndView();
+}
