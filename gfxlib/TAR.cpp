@@ -1,11 +1,10 @@
 #include "gfxlib/TAR.h"
 
+#include "gfxlib/RenderContext.h"
 #include "gfxlib/Shape.h"
 #include "gfxlib/ZQGLMemory.h"
 
 namespace ZQGL {
-
-TextureLODOverrides gTextureLODOverrides;
 
 namespace {
 
@@ -95,16 +94,23 @@ bool TARExtension::SetClut(const void* palette) {
 }
 
 void TARExtension::SetTextureLODStates() {
-  const TextureLODOverrides& o = gTextureLODOverrides;
+  int overrideMipmap = -1, overrideFilter = -1, overrideAniso = 2;
+  float overrideBias = 0.0f;
+  RenderContextExtensionBase::GetMipMapModeOverride(overrideMipmap);
+  RenderContextExtensionBase::GetFilterModeOverride(overrideFilter);
+  RenderContextExtensionBase::GetMipmapLODBiasOverride(overrideBias);
+  RenderContextExtensionBase::GetMaxAnisotropyOverride(overrideAniso);
   float maxLOD = static_cast<float>(static_cast<int>(mMipLevels) - 1);
   GXTexFilter minFilter = mMipLevels == 1 ? GX_LINEAR : GX_LIN_MIP_NEAR;
-  const int mipmap = o.mipMapMode != -1 ? o.mipMapMode : static_cast<int>(mMIPMAPMode);
+  const int mipmap = overrideMipmap != -1 ? overrideMipmap : static_cast<int>(mMIPMAPMode);
   if (mipmap == MMM_OFF) maxLOD = 0.0f;
   if (mipmap == MMM_LINEAR) minFilter = (mPaletteFlag || maxLOD == 0.0f) ? GX_LINEAR : GX_LIN_MIP_LIN;
-  int filter = (o.filterMode >= FM_POINT && o.filterMode <= FM_ANISOTROPIC) ? o.filterMode : static_cast<int>(mFilterMode);
+  const bool filterOverridden = overrideFilter >= FM_POINT && overrideFilter <= FM_ANISOTROPIC;
+  int filter = filterOverridden ? overrideFilter : static_cast<int>(mFilterMode);
   if (mPaletteFlag && filter == FM_ANISOTROPIC) filter = FM_BILINEAR;
-  const float bias = o.lodBias != 0.0f ? o.lodBias : static_cast<float>(mLODBias);
-  const GXAnisotropy aniso = (o.maxAniso >= 0 && o.maxAniso <= 2) ? static_cast<GXAnisotropy>(o.maxAniso) : GX_ANISO_4;
+  const float bias = overrideBias != 0.0f ? overrideBias : static_cast<float>(mLODBias);
+  const GXAnisotropy aniso =
+      (overrideAniso >= 0 && overrideAniso <= 2) ? static_cast<GXAnisotropy>(overrideAniso) : GX_ANISO_4;
   const bool clamp = mLODBiasClamp != 0;
   switch (filter) {
     case FM_POINT:

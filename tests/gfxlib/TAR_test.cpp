@@ -13,6 +13,7 @@
 #include "core/VOP.h"
 #include "gfxlib/DynamicLoader.h"
 #include "gfxlib/PrintMessage.h"
+#include "gfxlib/RenderContext.h"
 #include "gfxlib/Shape.h"
 #include "gfxlib/ZQGLMemory.h"
 #include "tools/writers/ModelWriter.h"
@@ -145,6 +146,46 @@ TEST_F(TARTest, SettersRefuseOrAdjustAndSaySo) {
   EXPECT_TRUE(colour.SetFilterMode(ZQGL::FM_POINT));
   colour.Extension().SetTextureLODStates();
   EXPECT_EQ(static_cast<int16_t>(LoadBE16(colour.Extension().mTexObj.bytes + 20)), -4 * 256);
+}
+
+// The render contexts' texture overrides win over the texture's own settings when set:
+// filter 1-3, mipmap mode other than -1, bias other than 0.0; anisotropy codes 0-2.
+TEST_F(TARTest, RenderContextOverridesWinOverTheTexturesSettings) {
+  using Base = ZQGL::RenderContextExtensionBase;
+  struct Case {
+    int filter, mipmap;
+    float bias;
+    int aniso;
+    uint8_t minFilter, magFilter;
+    int16_t maxLod, lodBias;
+    uint8_t anisotropy;
+  } cases[] = {
+      {-1, -1, 0.0f, 2, GX_LIN_MIP_LIN, GX_LINEAR, 3 * 256, 256, GX_ANISO_1},  // the texture's own
+      {ZQGL::FM_POINT, -1, 0.0f, 2, GX_NEAR, GX_NEAR, 0, 256, GX_ANISO_1},
+      {-1, ZQGL::MMM_OFF, 0.0f, 2, GX_LIN_MIP_NEAR, GX_LINEAR, 0, 256, GX_ANISO_1},
+      {-1, -1, -2.0f, 2, GX_LIN_MIP_LIN, GX_LINEAR, 3 * 256, -512, GX_ANISO_1},
+      {ZQGL::FM_ANISOTROPIC, -1, 0.0f, 1, GX_LIN_MIP_LIN, GX_LINEAR, 3 * 256, 256, GX_ANISO_2},
+      {ZQGL::FM_ANISOTROPIC, -1, 0.0f, 7, GX_LIN_MIP_LIN, GX_LINEAR, 3 * 256, 256, GX_ANISO_4},
+  };
+  uint8_t* file = ShapeFile({Image(0x16, 64, 64, 3)});
+  for (const Case& c : cases) {
+    TAR tar(SHAPE_fileshape(file, 0));
+    tar.SetMIPMAPLODBias(1.0f);
+    Base::gOverrideFilterMode = c.filter;
+    Base::gOverrideMipMapMode = c.mipmap;
+    Base::gOverrideMipmapLODBias = c.bias;
+    Base::gOverrideMaxAniso = c.aniso;
+    tar.Extension().SetTextureLODStates();
+    Base::gOverrideFilterMode = Base::gOverrideMipMapMode = -1;
+    Base::gOverrideMipmapLODBias = 0.0f;
+    Base::gOverrideMaxAniso = 2;
+    const uint8_t* o = tar.Extension().mTexObj.bytes;
+    EXPECT_EQ(o[12], c.minFilter) << c.filter << " " << c.mipmap;
+    EXPECT_EQ(o[13], c.magFilter) << c.filter << " " << c.mipmap;
+    EXPECT_EQ(static_cast<int16_t>(LoadBE16(o + 18)), c.maxLod) << c.filter << " " << c.mipmap;
+    EXPECT_EQ(static_cast<int16_t>(LoadBE16(o + 20)), c.lodBias) << c.bias;
+    EXPECT_EQ(o[22], c.anisotropy) << c.aniso;
+  }
 }
 
 TEST_F(TARTest, NullImageUsesThePlaceholder) {
