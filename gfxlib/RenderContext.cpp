@@ -10,6 +10,7 @@
 #include "gfxlib/GeoPrimState.h"
 #include "gfxlib/PrintMessage.h"
 #include "gfxlib/TAR.h"
+#include "gfxlib/TevStage.h"
 #include "gfxlib/ViewPort.h"
 #include "platform/os/OSCache.h"
 #include "platform/os/OSInterrupt.h"
@@ -67,6 +68,14 @@ void* FixedRegion(void*& region, uint32_t size, const char* label) {
     Fatal("");
   }
   return region;
+}
+
+// The GPU starts from its power-on state: what the render state, the vertex set-up and
+// the TEV table last sent no longer holds, so each sends itself whole next time.
+void ForgetSentGpuState() {
+  GeoPrimStateExtension::gStateInitialized = false;
+  GeoPrimStateExtension::gVertexFormat = ~0u;  // no format has every bit
+  TevStage::gTevStageDirtyFlag = 1;
 }
 
 uint32_t RoundUp16(uint32_t n) { return (n + 15u) & ~15u; }
@@ -248,6 +257,7 @@ void RenderContext::SetUpGpuOnce() {
   DCInvalidateRange(mPrivate.mpFifoBase, mPrivate.mFifoSize);
   mPrivate.mpFifo = GXInit(mPrivate.mpFifoBase, mPrivate.mFifoSize);
   if (mPrivate.mpFifo == nullptr) Fatal("");
+  ForgetSentGpuState();
   GXSetDispCopyGamma(mExtension.mGamma);
   PrintMessage(0, "Using a double buffered volatile buffer of size %i each\n",
                static_cast<int>(RenderContextExtension::gVolatileBufferSize));

@@ -16,6 +16,9 @@
 #include "gfxlib/RenderContext.h"
 #include "gfxlib/Shape.h"
 #include "gfxlib/ZQGLMemory.h"
+#include "platform/gx/CommandProcessor.h"
+#include "platform/gx/Packets.h"
+#include "platform/gx/RegisterState.h"
 #include "tools/writers/ModelWriter.h"
 #include "tools/writers/ShapeWriter.h"
 
@@ -274,3 +277,44 @@ TEST_F(TARTest, RuntimeTextTexturesCountAndValues) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t Bp(uint32_t reg) { return kestrel::gx::Registers().bp[reg]; }
+uint32_t MapRegister(uint32_t map, uint16_t field) { return Bp(kestrel::gx::kBPTexMap0 + 8 * map + field); }
+
+}  // namespace
+
+// A 32-bit palette is two palettes of 16-bit entries: Use binds the texture to map m
+// with palette slot t (the first half) and to map m + 1 with slot t + 1 (the second,
+// from the first 32-byte boundary after the first half's entries).
+TEST_F(TARTest, ThirtyTwoBitPaletteBindsTwoMapsWithTheTwoHalves) {
+  static void* fifo = VOP_allocalign("TARTest FIFO", 64 * 1024, 32, 0x400);  // kept by the GPU
+  ASSERT_NE(fifo, nullptr);
+  ASSERT_NE(GXInit(fifo, 64 * 1024), nullptr);
+  const std::pair<uint8_t, int> cases[] = {{0x18, 16}, {0x19, 256}};
+  for (const auto& [imageType, entries] : cases) {
+    ShapeEntry s = Image(imageType);
+    s.paletteType = 0x33;
+    s.paletteEntries = entries;
+    s.palette.assign(static_cast<size_t>(entries) * 4, 0);
+    uint8_t* file = ShapeFile({s});
+    TAR tar(SHAPE_fileshape(file, 0));
+    tar.Extension().Use(GX_TEXMAP2, 4);
+    GXDrawDone();
+    const uint32_t first = kestrel::ToConsole(SHAPE_clut(SHAPE_fileshape(file, 0))) + 16;
+    const uint32_t second = first + (static_cast<uint32_t>(entries) * 2 + 31) / 32 * 32;
+    const uint32_t pixels = kestrel::ToConsole(ZQGL::TARImagePixels(SHAPE_fileshape(file, 0)));
+    for (uint32_t map : {2u, 3u}) {
+      EXPECT_EQ(MapRegister(map, kestrel::gx::kTexMapImage), pixels) << map;
+      EXPECT_EQ((MapRegister(map, kestrel::gx::kTexMapSize) >> 22) & 0xF, static_cast<uint32_t>(imageType - 0x10)) << map;
+    }
+    EXPECT_EQ(MapRegister(2, kestrel::gx::kTexMapTlut), 4u);
+    EXPECT_EQ(MapRegister(3, kestrel::gx::kTexMapTlut), 5u);
+    EXPECT_EQ(Bp(kestrel::gx::kBPTlut0 + 2 * 4), first);
+    EXPECT_EQ(Bp(kestrel::gx::kBPTlut0 + 2 * 5), second);
+    for (uint32_t slot : {4u, 5u}) {
+      EXPECT_EQ(Bp(kestrel::gx::kBPTlut0 + 2 * slot + 1), static_cast<uint32_t>(GX_TL_IA8) | entries << 8) << slot;
+    }
+  }
+}
