@@ -12,6 +12,10 @@ using Table = Message[7];
 
 // States 0 and 1 have no text; 3 and 4 share theirs. Bytes above 0x7F are the font's
 // code page.
+constexpr char kEnglishFatal[] =
+    "An error has occurred.\nPress the Eject Button, remove the\nGame Disc, and turn the power "
+    "OFF.\nPlease read the Wii Operations Manual\nfor more information.";
+
 constinit const Table DiscErrorMsg_English = {
     {"", "", "", ""},
     {"", "", "", ""},
@@ -19,8 +23,7 @@ constinit const Table DiscErrorMsg_English = {
     {"Please insert the", "Brasshelm Valdren\x99", "Game Disc.", ""},
     {"Please insert the", "Brasshelm Valdren\x99", "Game Disc.", ""},
     {"The Game Disc could not be read.", "Please read the Wii Operations ", "Manual for more information.", ""},
-    {"An error has occurred.\nPress the Eject Button, remove the\nGame Disc, and turn the power "
-     "OFF.\nPlease read the Wii Operations Manual\nfor more information.", "", "", ""},
+    {kEnglishFatal, "", "", ""},
 };
 
 constinit const Table DiscErrorMsg_French = {
@@ -86,7 +89,7 @@ constinit const Table DiscErrorMsg_Dutch = {
     {"Plaats", "spel-disc van", "Brasshelm Orlesk\x99", ""},
     {"De spel-disc kon niet worden gelezen.", "Lees de Nintendo GameCube\x99-",
      "handleiding voor meer informatie.", ""},
-    {DiscErrorMsg_English[6][0], "", "", ""},
+    {kEnglishFatal, "", "", ""},
 };
 
 constinit const Table* const kTables[] = {&DiscErrorMsg_English, &DiscErrorMsg_French,

@@ -113,7 +113,7 @@ class DynamicLoader {
   uint32_t mSize = 0;
   uint8_t* mpSecondData = nullptr;
   uint32_t mSecondSize = 0;
-  AddressCallback mCallback = nullptr;
+  [[maybe_unused]] AddressCallback mCallback = nullptr;  // the record holds the one in use
   uint8_t mResolved = 0;
   const char* mpFileName = "model file";
 };

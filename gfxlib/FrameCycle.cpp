@@ -210,9 +210,7 @@ void RenderContext::BeginFrame() {
 }
 
 void RenderContext::EndFrame() {
-  // The motion-blur texture is drawn and refreshed here once the texture objects
-  // exist; without one the blur is never valid.
-  mPrivate.mMotionBlurTextureValid = false;
+  mPrivate.RefreshMotionBlur();
   GXSetZMode(true, GX_LEQUAL, true);
   GXSetColorUpdate(true);
   bool enabled = OSDisableInterrupts();
@@ -231,24 +229,6 @@ void RenderContext::EndFrame() {
   if (GCBuffer* buffer = RenderContextExtension::GetCurrentVolatileBuffer()) buffer->Rewind();
   --RenderContextPrivate::gBeginEndNestLevel;
   ++gCurrentFrameNumber;
-}
-
-void RenderContext::DrawMotionBlur() {}
-
-uint8_t RenderContext::MotionBlurAlpha(float factor) {
-  if (!(factor > 0.0f)) return 0;
-  const float alpha = 224.0f * factor;
-  return alpha >= 255.0f ? 255 : static_cast<uint8_t>(alpha);
-}
-
-void RenderContextExtension::EnableMotionBlur(float factor, bool halfSize) {
-  mpScreenOwner->Private().mMotionBlurHalfSize = halfSize;
-  mpScreenOwner->Private().mMotionBlurFactor = factor;
-}
-
-void RenderContextExtension::DisableMotionBlur() {
-  mpScreenOwner->Private().mMotionBlurFactor = 0.0f;
-  mpScreenOwner->Private().mMotionBlurTextureValid = false;
 }
 
 // ---- Volatile buffers and data stuffing -----------------------------------------------

@@ -9,6 +9,8 @@
 #include "gfxlib/GCBuffer.h"
 #include "gfxlib/GeoPrimState.h"
 #include "gfxlib/PrintMessage.h"
+#include "gfxlib/TAR.h"
+#include "gfxlib/TevStage.h"
 #include "gfxlib/ViewPort.h"
 #include "platform/os/OSCache.h"
 #include "platform/os/OSInterrupt.h"
@@ -66,6 +68,14 @@ void* FixedRegion(void*& region, uint32_t size, const char* label) {
     Fatal("");
   }
   return region;
+}
+
+// The GPU starts from its power-on state: what the render state, the vertex set-up and
+// the TEV table last sent no longer holds, so each sends itself whole next time.
+void ForgetSentGpuState() {
+  GeoPrimStateExtension::gStateInitialized = false;
+  GeoPrimStateExtension::gVertexFormat = ~0u;  // no format has every bit
+  TevStage::gTevStageDirtyFlag = 1;
 }
 
 uint32_t RoundUp16(uint32_t n) { return (n + 15u) & ~15u; }
@@ -173,6 +183,18 @@ void RenderContextExtension::SetEFBCopy(int srcLeft, int srcTop, int srcWidth, i
   GXSetTexCopyDst(static_cast<uint16_t>(dstWidth), static_cast<uint16_t>(dstHeight), format, mipmap != 0);
 }
 
+void RenderContextExtension::GetEFBAsTAR(TAR* target, bool clear, bool sync, bool verticalBlur) {
+  const GXRenderModeObj* mode = mpScreenOwner->Private().mpRenderMode;
+  const void* shape = target != nullptr ? target->GetShape() : nullptr;
+  if (mode == nullptr || shape == nullptr) return;
+  // Seven taps in 1/64 that weigh the rows above and below almost as much as the row.
+  static constexpr uint8_t kBlurFilter[7] = {9, 9, 9, 10, 9, 9, 9};
+  GXSetCopyFilter(mode->aa != 0, mode->sample_pattern, verticalBlur, verticalBlur ? kBlurFilter : mode->vfilter);
+  GXCopyTex(TARImagePixels(shape), clear);
+  GXSetCopyFilter(mode->aa != 0, mode->sample_pattern, true, mode->vfilter);
+  if (sync) GXPixModeSync();
+}
+
 // ---- Frame buffers ------------------------------------------------------------------
 
 void RenderContext::ChooseRenderMode() {
@@ -235,6 +257,7 @@ void RenderContext::SetUpGpuOnce() {
   DCInvalidateRange(mPrivate.mpFifoBase, mPrivate.mFifoSize);
   mPrivate.mpFifo = GXInit(mPrivate.mpFifoBase, mPrivate.mFifoSize);
   if (mPrivate.mpFifo == nullptr) Fatal("");
+  ForgetSentGpuState();
   GXSetDispCopyGamma(mExtension.mGamma);
   PrintMessage(0, "Using a double buffered volatile buffer of size %i each\n",
                static_cast<int>(RenderContextExtension::gVolatileBufferSize));
@@ -325,6 +348,7 @@ RenderContext::~RenderContext() {
     --RenderContextPrivate::gVSyncCallbackRefCount;
     VISetPostRetraceCallback(nullptr);
   }
+  mPrivate.FreeMotionBlurTexture();
 }
 
 // ---- Viewports --------------------------------------------------------------------

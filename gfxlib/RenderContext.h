@@ -102,6 +102,10 @@ class RenderContextExtension : public RenderContextExtensionBase {
   void SetEFBCopy(int srcLeft, int srcTop, int srcWidth, int srcHeight, int dstWidth, int dstHeight,
                   uint32_t format, uint8_t mipmap);
   void SetDisplayCopyGamma(uint32_t gamma) { mGamma = gamma; }
+  // Copies the frame-buffer region set by SetEFBCopy into the target's image, with
+  // the blur filter when asked; `sync` waits until the copy is done. Nothing happens
+  // before the frame buffers are set up or without a target image.
+  void GetEFBAsTAR(TAR* target, bool clear, bool sync, bool verticalBlur);
 
   // Frame cycle (FrameCycle.cpp).
   static void WaitForDrawsToComplete();
@@ -115,7 +119,9 @@ class RenderContextExtension : public RenderContextExtensionBase {
   static uint32_t StopDataStuffing();
   static void SendDebugToken();
   static bool GetDebugTokenEnable() { return gIsDebugTokenEnabled; }
-  // Stores the blur factor and whether the blur texture is half the frame's size.
+  // Motion blur (MotionBlur.cpp): each frame end lays the previous frame over the new
+  // one at 224 x factor / 255 opacity. Makes the blur texture (a 16-bit image of the
+  // frame's size, or half of it, in the second memory bank) when there is none.
   void EnableMotionBlur(float factor, bool halfSize);
   void DisableMotionBlur();
 
@@ -176,6 +182,14 @@ class RenderContextPrivate : public RenderContextPrivateBase {
   static void AdvanceBreakPoint();
   static void ProcessEndFrame();
   static void InstallCallbacks();
+
+  // Motion blur (MotionBlur.cpp): frame-end step, the copy of the frame buffer into
+  // the blur texture, the full-screen quad that lays the texture over the frame, and
+  // the release of texture and image.
+  void RefreshMotionBlur();
+  void CopyFrameToMotionBlurTexture(bool blurred);
+  void DrawMotionBlurPoly();
+  void FreeMotionBlurTexture();
 
   GXRenderModeObj* mpRenderMode = nullptr;
   ZQGL::RenderContext* mpOwnerContext;
@@ -291,8 +305,8 @@ class RenderContext final : public RenderContextBase {
   bool GetZWritesEnable(bool& enable) const;
   void SetupFrameBuffers();
 
-  // Motion blur (FrameCycle.cpp): the factor is kept; the blur texture arrives with
-  // the texture objects.
+  // Mid-frame motion blur (MotionBlur.cpp): copies the frame so far into the blur
+  // texture through the blur filter and lays it back over the frame.
   void DrawMotionBlur();
   // Alpha of the blur quad: 224 x factor (224, not 255, so the frame never vanishes
   // under the last one), at most 255; 0 (nothing drawn) for factors of 0 or less.

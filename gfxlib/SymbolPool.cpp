@@ -1,5 +1,7 @@
 #include "gfxlib/SymbolPool.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 #include "gfxlib/ZQGLMemory.h"
@@ -62,7 +64,27 @@ const char* SymbolPool::EntryName(const Entry* entry) { return NameOf(entry); }
 
 uint32_t SymbolPool::EntryValue(const Entry* entry) { return entry->value; }
 
+namespace {
+
+// Set once the process has begun to exit (after main, before the static pools are
+// destroyed): from then on the memory library's locks belong to threads that are gone,
+// and the arena goes with the process anyway.
+std::atomic<bool> g_processExiting{false};
+
+void WatchForProcessExit() {
+  // Registered after every static pool was built, so it runs before their destructors.
+  static const bool registered = (std::atexit([] { g_processExiting = true; }), true);
+  (void)registered;
+}
+
+}  // namespace
+
+SymbolPool::~SymbolPool() {
+  if (!g_processExiting) FreeMemory();
+}
+
 bool SymbolPool::AddSymbol(const char* name, uint32_t value) {
+  WatchForProcessExit();
   if (name == nullptr) return false;
   const size_t length = std::strlen(name);
   auto* entry = static_cast<Entry*>(ZQGLInternal::ZQGLMalloc(length + 5, "ZQGL::SymbolEntry"));

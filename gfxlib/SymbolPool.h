@@ -33,7 +33,9 @@ class SymbolPool {
   // static initialisation, and the table takes the raised default when created.
   constexpr SymbolPool()
       : mCount(0), mCapacity(std::is_constant_evaluated() ? 1u : CurrentDefault()), mpSymbolTable(nullptr) {}
-  ~SymbolPool() { FreeMemory(); }
+  // Frees the entries and the table, except while the process exits (static pools
+  // keep theirs then).
+  ~SymbolPool();
   SymbolPool(const SymbolPool&) = delete;
   SymbolPool& operator=(const SymbolPool&) = delete;
 

@@ -1,11 +1,10 @@
 #include "gfxlib/TAR.h"
 
+#include "gfxlib/RenderContext.h"
 #include "gfxlib/Shape.h"
 #include "gfxlib/ZQGLMemory.h"
 
 namespace ZQGL {
-
-TextureLODOverrides gTextureLODOverrides;
 
 namespace {
 
@@ -19,11 +18,6 @@ uint32_t ImageWidth(const void* shape) { return LoadBE16(static_cast<const uint8
 uint32_t ImageHeight(const void* shape) { return LoadBE16(static_cast<const uint8_t*>(shape) + 6); }
 uint32_t ImageFlags(const void* shape) { return LoadBE32(static_cast<const uint8_t*>(shape) + 12); }
 
-void* ImagePixels(const void* shape) {
-  auto* block = static_cast<uint8_t*>(const_cast<void*>(shape));
-  return block + ((ImageFlags(shape) & SHAPE_FLAG_PIXELSELSEWHERE) ? LoadBE32(block + 16) : 16);
-}
-
 bool IsPowerOfTwo(uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }
 
 GXTexWrapMode Wrap(int mode) { return static_cast<GXTexWrapMode>(mode); }
@@ -31,6 +25,11 @@ GXTexWrapMode Wrap(int mode) { return static_cast<GXTexWrapMode>(mode); }
 void* PaletteEntries(const void* palette) { return static_cast<uint8_t*>(const_cast<void*>(palette)) + 16; }
 
 }  // namespace
+
+void* TARImagePixels(const void* shape) {
+  auto* block = static_cast<uint8_t*>(const_cast<void*>(shape));
+  return block + ((ImageFlags(shape) & SHAPE_FLAG_PIXELSELSEWHERE) ? LoadBE32(block + 16) : 16);
+}
 
 const void* PlaceholderShape() { return SHAPE_fileshape(const_cast<uint8_t*>(failed_shape), 0); }
 
@@ -78,10 +77,10 @@ bool TARExtension::InitFromShape(const void* shape) {
   // The mip chain is enabled later, through the LOD settings.
   if (mPaletteFlag) {
     SetClut(SHAPE_clut(const_cast<void*>(shape)));
-    GXInitTexObjCI(&mTexObj, ImagePixels(shape), static_cast<uint16_t>(width), static_cast<uint16_t>(height),
+    GXInitTexObjCI(&mTexObj, TARImagePixels(shape), static_cast<uint16_t>(width), static_cast<uint16_t>(height),
                    static_cast<GXCITexFmt>(static_cast<int>(mGXFormat)), Wrap(mClampU), Wrap(mClampV), false, 0);
   } else {
-    GXInitTexObj(&mTexObj, ImagePixels(shape), static_cast<uint16_t>(width), static_cast<uint16_t>(height),
+    GXInitTexObj(&mTexObj, TARImagePixels(shape), static_cast<uint16_t>(width), static_cast<uint16_t>(height),
                  static_cast<GXTexFmt>(static_cast<int>(mGXFormat)), Wrap(mClampU), Wrap(mClampV), false);
   }
   return true;
@@ -95,16 +94,23 @@ bool TARExtension::SetClut(const void* palette) {
 }
 
 void TARExtension::SetTextureLODStates() {
-  const TextureLODOverrides& o = gTextureLODOverrides;
+  int overrideMipmap = -1, overrideFilter = -1, overrideAniso = 2;
+  float overrideBias = 0.0f;
+  RenderContextExtensionBase::GetMipMapModeOverride(overrideMipmap);
+  RenderContextExtensionBase::GetFilterModeOverride(overrideFilter);
+  RenderContextExtensionBase::GetMipmapLODBiasOverride(overrideBias);
+  RenderContextExtensionBase::GetMaxAnisotropyOverride(overrideAniso);
   float maxLOD = static_cast<float>(static_cast<int>(mMipLevels) - 1);
   GXTexFilter minFilter = mMipLevels == 1 ? GX_LINEAR : GX_LIN_MIP_NEAR;
-  const int mipmap = o.mipMapMode != -1 ? o.mipMapMode : static_cast<int>(mMIPMAPMode);
+  const int mipmap = overrideMipmap != -1 ? overrideMipmap : static_cast<int>(mMIPMAPMode);
   if (mipmap == MMM_OFF) maxLOD = 0.0f;
   if (mipmap == MMM_LINEAR) minFilter = (mPaletteFlag || maxLOD == 0.0f) ? GX_LINEAR : GX_LIN_MIP_LIN;
-  int filter = (o.filterMode >= FM_POINT && o.filterMode <= FM_ANISOTROPIC) ? o.filterMode : static_cast<int>(mFilterMode);
+  const bool filterOverridden = overrideFilter >= FM_POINT && overrideFilter <= FM_ANISOTROPIC;
+  int filter = filterOverridden ? overrideFilter : static_cast<int>(mFilterMode);
   if (mPaletteFlag && filter == FM_ANISOTROPIC) filter = FM_BILINEAR;
-  const float bias = o.lodBias != 0.0f ? o.lodBias : static_cast<float>(mLODBias);
-  const GXAnisotropy aniso = (o.maxAniso >= 0 && o.maxAniso <= 2) ? static_cast<GXAnisotropy>(o.maxAniso) : GX_ANISO_4;
+  const float bias = overrideBias != 0.0f ? overrideBias : static_cast<float>(mLODBias);
+  const GXAnisotropy aniso =
+      (overrideAniso >= 0 && overrideAniso <= 2) ? static_cast<GXAnisotropy>(overrideAniso) : GX_ANISO_4;
   const bool clamp = mLODBiasClamp != 0;
   switch (filter) {
     case FM_POINT:

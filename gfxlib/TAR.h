@@ -24,16 +24,6 @@ enum GCClampMode : int { GCCM_CLAMP = 0, GCCM_WRAP = 1, GCCM_MIRROR = 2 };
 enum FilterMode : int { FM_UNAVAILABLE = -1, FM_POINT = 1, FM_BILINEAR = 2, FM_ANISOTROPIC = 3 };
 enum MIPMAPMode : int { MMM_OFF = 0, MMM_NEAREST = 1, MMM_LINEAR = 2 };
 
-// What the render context imposes on every texture it binds. The defaults impose
-// nothing: filter -1, mipmap mode -1, LOD bias 0.0, maximum anisotropy code 2 (4x).
-struct TextureLODOverrides {
-  int filterMode = -1;
-  int mipMapMode = -1;
-  float lodBias = 0.0f;
-  int maxAniso = 2;
-};
-extern TextureLODOverrides gTextureLODOverrides;
-
 class TARExtension {
  public:
   static constexpr float kMinLODBias = -4.0f;
@@ -45,6 +35,8 @@ class TARExtension {
   bool InitFromShape(const void* shape);
   // Palette textures only: the GPU palette object over a palette image.
   bool SetClut(const void* palette);
+  // Filters, level range, bias and anisotropy from the texture's settings, except
+  // where the render contexts' texture overrides impose their own.
   void SetTextureLODStates();
   void Use(GXTexMapID map, unsigned tlut);
   void SetClampModeU(GCClampMode mode);
@@ -126,6 +118,10 @@ static_assert(offsetof(TARExtension, mPaletteFlag) == 80);
 
 // The placeholder image: the first shape of the built-in shape file.
 const void* PlaceholderShape();
+
+// Where an image's pixels lie: at the offset in its header when the pixels lie
+// elsewhere, else right behind the 16-byte header.
+void* TARImagePixels(const void* shape);
 
 // Image type (top byte of the image block) to GPU format, and palette type to TLUT
 // format.

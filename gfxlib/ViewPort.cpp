@@ -31,6 +31,10 @@ void BuildPerspective(Mtx44 m, float fovDegrees, float aspect, float nearPlane, 
   m[3][2] = -1.0f;
 }
 
+}  // namespace
+
+namespace ZQGLInternal {
+
 // The GPU's orthographic projection of the box (top, bottom, left, right, near, far).
 void BuildOrtho(Mtx44 m, float top, float bottom, float left, float right, float nearPlane, float farPlane) {
   std::memset(m, 0, sizeof(Mtx44));
@@ -43,10 +47,6 @@ void BuildOrtho(Mtx44 m, float top, float bottom, float left, float right, float
   m[2][3] = d == 0.0f ? 0.0f : -farPlane / d;
   m[3][3] = 1.0f;
 }
-
-}  // namespace
-
-namespace ZQGLInternal {
 
 MATRIX4 gGlobalProjectionMatrix = kIdentity;
 MATRIX4 gGlobalViewMatrix = kIdentity;
@@ -159,7 +159,7 @@ void ViewPort::SetOrthographicScreenSpace(float nearPlane, float farPlane) {
   const float parameters[4] = {0.0f, 0.75f, nearPlane, farPlane};
   std::copy(parameters, parameters + 4, p.mProjectionParameters);
   Mtx44& g = p.mGpuProjection;
-  BuildOrtho(g, 0, p.mShape[3], 0, p.mShape[2], nearPlane, farPlane);
+  ZQGLInternal::BuildOrtho(g, 0, p.mShape[3], 0, p.mShape[2], nearPlane, farPlane);
   float(&l)[4][4] = p.mProjection.m;
   l[0][0] = g[0][0], l[1][1] = g[1][1], l[2][0] = l[2][1] = l[2][3] = 0, l[2][2] = g[2][2];
   l[3][0] = g[0][3], l[3][1] = g[1][3], l[3][2] = g[2][3], l[3][3] = 1;
@@ -232,6 +232,23 @@ void ViewPort::EndView() {
   if (predecessor != nullptr) predecessor->BeginView();
 }
 
+void ViewPortExtension::TransformProject(int count, const COORD3* in, COORD3* out) {
+  ViewPort& viewPort = *mpOwner;
+  const bool wasBegun = viewPort.IsBegun();
+  if (!wasBegun) viewPort.BeginView();
+  float projection[7], viewport[6];
+  GXGetProjectionv(projection);
+  GXGetViewportv(viewport);
+  // The view matrix is applied here; the GPU's own model matrix stays the identity.
+  static constexpr Mtx kIdentity3x4 = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  for (int i = 0; i < count; ++i) {
+    COORD3 eye;
+    MATRIX4_vect3mult3(&in[i], &viewPort.GetViewMatrix(), &eye);
+    GXProject(eye.x, eye.y, eye.z, kIdentity3x4, projection, viewport, &out[i].x, &out[i].y, &out[i].z);
+  }
+  if (!wasBegun) viewPort.EndView();
+}
+
 bool ViewPort::IsSphereInView(const COORD3& centre, float r) const {
   const auto& q = mPrivate;
   COORD3 p;
@@ -295,7 +312,7 @@ void ViewPort::DrawClearQuad(uint32_t flags) {
   GXSetVtxAttrFmt(GX_VTXFMT5, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
   GXSetCullMode(GX_CULL_NONE);
   Mtx44 ortho;
-  BuildOrtho(ortho, y, y + h, x, x + w, 0.0f, -1.0f);
+  ZQGLInternal::BuildOrtho(ortho, y, y + h, x, x + w, 0.0f, -1.0f);
   GXSetProjection(ortho, GX_ORTHOGRAPHIC);
   GXSetCurrentMtx(60);  // the identity rows of matrix memory
   GXSetChanCtrl(GX_COLOR0A0, false, GX_SRC_VTX, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);

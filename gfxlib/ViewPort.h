@@ -29,10 +29,15 @@ class ViewPortExtension {
  public:
   explicit ViewPortExtension(ViewPort* owner) : mpOwner(owner) {}
 
+  // Screen coordinates of `count` points (world space): x and y in frame-buffer
+  // pixels, z the depth from 0 at the near plane to 1 at the far plane. Begins the
+  // viewport for the call when it is not begun.
+  void TransformProject(int count, const COORD3* in, COORD3* out);
+
   static ViewPort* gpFirstViewPort;  // first viewport begun since the frame began
 
  private:
-  [[maybe_unused]] ViewPort* mpOwner;
+  ViewPort* mpOwner;
 };
 
 }  // namespace ZQGL
@@ -67,6 +72,10 @@ class ViewPortPrivate {
 
   static ZQGL::Colour gScreenColour;  // 0x12345678: what the display copy clears to
 };
+
+// The GPU's orthographic projection (column vectors) of the box (top, bottom, left,
+// right, near, far).
+void BuildOrtho(Mtx44 m, float top, float bottom, float left, float right, float nearPlane, float farPlane);
 
 extern MATRIX4 gGlobalProjectionMatrix;  // stays the identity: the GPU projects
 extern MATRIX4 gGlobalViewMatrix;

@@ -245,6 +245,14 @@ void GXSetProjection(const Mtx44 matrix, GXProjectionType type);
 // Seven floats: type, then p0-p5 of the projection last set.
 void GXGetProjectionv(float* values);
 void GXSetViewport(float left, float top, float width, float height, float nearZ, float farZ);
+// Six floats: left, top, width, height, near and far of the viewport last set (as
+// given, without the half-line move of a jittered field).
+void GXGetViewportv(float* values);
+// Screen position of a point: the model matrix (column vectors), then the projection
+// and viewport in the forms GXGetProjectionv and GXGetViewportv give. x and y are in
+// pixels, z runs from near to far of the viewport's depth range (0 to 1).
+void GXProject(float x, float y, float z, const Mtx model, const float* projection, const float* viewport,
+               float* screenX, float* screenY, float* screenZ);
 void GXSetViewportJitter(float left, float top, float width, float height, float nearZ,
                          float farZ, uint32_t field);
 void GXSetScissor(uint32_t left, uint32_t top, uint32_t width, uint32_t height);

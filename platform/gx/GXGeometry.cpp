@@ -17,6 +17,7 @@ struct CpuShadow {
   GXCullMode cullMode = GX_CULL_BACK;  // the power-on register
   uint32_t matIndexA = (60u << 6) | (60u << 12) | (60u << 18) | (60u << 24);
   float projection[7] = {0, 1, 0, 1, 0, -1, 0};  // type, p0-p5
+  float viewport[6] = {0, 0, 640, 480, 0, 1};     // left, top, width, height, near, far
 };
 CpuShadow g_shadow;
 
@@ -143,6 +144,8 @@ void GXGetProjectionv(float* values) { std::memcpy(values, g_shadow.projection, 
 
 void GXSetViewportJitter(float left, float top, float width, float height, float nearZ,
                          float farZ, uint32_t field) {
+  const float given[6] = {left, top, width, height, nearZ, farZ};
+  std::memcpy(g_shadow.viewport, given, sizeof given);
   // Odd fields of an interlaced frame sit half a line lower.
   if (field == 0) top -= 0.5f;
   const float depth = 16777215.0f;
@@ -154,6 +157,30 @@ void GXSetViewportJitter(float left, float top, float width, float height, float
 
 void GXSetViewport(float left, float top, float width, float height, float nearZ, float farZ) {
   GXSetViewportJitter(left, top, width, height, nearZ, farZ, 1);
+}
+
+void GXGetViewportv(float* values) { std::memcpy(values, g_shadow.viewport, sizeof g_shadow.viewport); }
+
+void GXProject(float x, float y, float z, const Mtx model, const float* p, const float* v, float* screenX,
+               float* screenY, float* screenZ) {
+  const float ex = model[0][0] * x + model[0][1] * y + model[0][2] * z + model[0][3];
+  const float ey = model[1][0] * x + model[1][1] * y + model[1][2] * z + model[1][3];
+  const float ez = model[2][0] * x + model[2][1] * y + model[2][2] * z + model[2][3];
+  float cx, cy, cz, inverseW;
+  if (p[0] == static_cast<float>(GX_PERSPECTIVE)) {
+    cx = ex * p[1] + ez * p[2];
+    cy = ey * p[3] + ez * p[4];
+    cz = ez * p[5] + p[6];
+    inverseW = 1.0f / -ez;
+  } else {
+    cx = ex * p[1] + p[2];
+    cy = ey * p[3] + p[4];
+    cz = ez * p[5] + p[6];
+    inverseW = 1.0f;
+  }
+  *screenX = cx * inverseW * v[2] / 2 + v[0] + v[2] / 2;
+  *screenY = -cy * inverseW * v[3] / 2 + v[1] + v[3] / 2;
+  *screenZ = cz * inverseW * (v[5] - v[4]) + v[5];
 }
 
 void GXSetScissor(uint32_t left, uint32_t top, uint32_t width, uint32_t height) {

@@ -2,11 +2,14 @@
 // A graphics device with one screen context whose frames go through the command
 // processor into a GPU pipeline and its embedded frame buffer, for the tests of the
 // device, the frame cycle and the viewports. Helpers wait for the GPU and read the
-// external frame buffer back as RGB.
+// external frame buffer back as RGB and compare it with a checked-in picture.
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +68,38 @@ class GraphicsFrame : public ::testing::Test {
     std::vector<uint8_t> rgb(size_t{width} * mode->xfbHeight * 3);
     kestrel::vi::XfbToRgb(static_cast<const uint8_t*>(xfb), width, mode->xfbHeight, rgb.data());
     return rgb;
+  }
+
+  // Compares the external frame buffer with tests/gfxlib/images/<name>.png; with
+  // KESTREL_WRITE_IMAGES set, writes the picture there instead.
+  void ExpectPicture(const std::string& name) {
+    const std::vector<uint8_t> rgb = XfbRgb();
+    const std::string path = std::string(KESTREL_SOURCE_DIR "/tests/gfxlib/images/") + name + ".png";
+    std::string error;
+    if (std::getenv("KESTREL_WRITE_IMAGES") != nullptr) {
+      ASSERT_TRUE(kestrel::vi::WriteRgbPng(path, rgb.data(), 640, 448, &error)) << error;
+    }
+    std::vector<uint8_t> expected;
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(ReadRgbPng(path, &expected, &width, &height)) << path;
+    EXPECT_EQ(width, 640u);
+    EXPECT_EQ(height, 448u);
+    EXPECT_TRUE(expected == rgb) << name;
+  }
+
+  // Reads an 8-bit RGB PNG; false when it cannot.
+  static bool ReadRgbPng(const std::string& path, std::vector<uint8_t>* rgb, uint32_t* width, uint32_t* height) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    *width = image.width;
+    *height = image.height;
+    rgb->assign(PNG_IMAGE_SIZE(image), 0);
+    const bool ok = png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
   }
 
   std::unique_ptr<kestrel::gx::EmbeddedFrameBuffer> buffer = std::make_unique<kestrel::gx::EmbeddedFrameBuffer>();

@@ -13,8 +13,12 @@
 #include "core/VOP.h"
 #include "gfxlib/DynamicLoader.h"
 #include "gfxlib/PrintMessage.h"
+#include "gfxlib/RenderContext.h"
 #include "gfxlib/Shape.h"
 #include "gfxlib/ZQGLMemory.h"
+#include "platform/gx/CommandProcessor.h"
+#include "platform/gx/Packets.h"
+#include "platform/gx/RegisterState.h"
 #include "tools/writers/ModelWriter.h"
 #include "tools/writers/ShapeWriter.h"
 
@@ -147,6 +151,46 @@ TEST_F(TARTest, SettersRefuseOrAdjustAndSaySo) {
   EXPECT_EQ(static_cast<int16_t>(LoadBE16(colour.Extension().mTexObj.bytes + 20)), -4 * 256);
 }
 
+// The render contexts' texture overrides win over the texture's own settings when set:
+// filter 1-3, mipmap mode other than -1, bias other than 0.0; anisotropy codes 0-2.
+TEST_F(TARTest, RenderContextOverridesWinOverTheTexturesSettings) {
+  using Base = ZQGL::RenderContextExtensionBase;
+  struct Case {
+    int filter, mipmap;
+    float bias;
+    int aniso;
+    uint8_t minFilter, magFilter;
+    int16_t maxLod, lodBias;
+    uint8_t anisotropy;
+  } cases[] = {
+      {-1, -1, 0.0f, 2, GX_LIN_MIP_LIN, GX_LINEAR, 3 * 256, 256, GX_ANISO_1},  // the texture's own
+      {ZQGL::FM_POINT, -1, 0.0f, 2, GX_NEAR, GX_NEAR, 0, 256, GX_ANISO_1},
+      {-1, ZQGL::MMM_OFF, 0.0f, 2, GX_LIN_MIP_NEAR, GX_LINEAR, 0, 256, GX_ANISO_1},
+      {-1, -1, -2.0f, 2, GX_LIN_MIP_LIN, GX_LINEAR, 3 * 256, -512, GX_ANISO_1},
+      {ZQGL::FM_ANISOTROPIC, -1, 0.0f, 1, GX_LIN_MIP_LIN, GX_LINEAR, 3 * 256, 256, GX_ANISO_2},
+      {ZQGL::FM_ANISOTROPIC, -1, 0.0f, 7, GX_LIN_MIP_LIN, GX_LINEAR, 3 * 256, 256, GX_ANISO_4},
+  };
+  uint8_t* file = ShapeFile({Image(0x16, 64, 64, 3)});
+  for (const Case& c : cases) {
+    TAR tar(SHAPE_fileshape(file, 0));
+    tar.SetMIPMAPLODBias(1.0f);
+    Base::gOverrideFilterMode = c.filter;
+    Base::gOverrideMipMapMode = c.mipmap;
+    Base::gOverrideMipmapLODBias = c.bias;
+    Base::gOverrideMaxAniso = c.aniso;
+    tar.Extension().SetTextureLODStates();
+    Base::gOverrideFilterMode = Base::gOverrideMipMapMode = -1;
+    Base::gOverrideMipmapLODBias = 0.0f;
+    Base::gOverrideMaxAniso = 2;
+    const uint8_t* o = tar.Extension().mTexObj.bytes;
+    EXPECT_EQ(o[12], c.minFilter) << c.filter << " " << c.mipmap;
+    EXPECT_EQ(o[13], c.magFilter) << c.filter << " " << c.mipmap;
+    EXPECT_EQ(static_cast<int16_t>(LoadBE16(o + 18)), c.maxLod) << c.filter << " " << c.mipmap;
+    EXPECT_EQ(static_cast<int16_t>(LoadBE16(o + 20)), c.lodBias) << c.bias;
+    EXPECT_EQ(o[22], c.anisotropy) << c.aniso;
+  }
+}
+
 TEST_F(TARTest, NullImageUsesThePlaceholder) {
   TAR tar(nullptr);
   EXPECT_EQ(tar.GetShape(), ZQGL::PlaceholderShape());
@@ -233,3 +277,44 @@ TEST_F(TARTest, RuntimeTextTexturesCountAndValues) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t Bp(uint32_t reg) { return kestrel::gx::Registers().bp[reg]; }
+uint32_t MapRegister(uint32_t map, uint16_t field) { return Bp(kestrel::gx::kBPTexMap0 + 8 * map + field); }
+
+}  // namespace
+
+// A 32-bit palette is two palettes of 16-bit entries: Use binds the texture to map m
+// with palette slot t (the first half) and to map m + 1 with slot t + 1 (the second,
+// from the first 32-byte boundary after the first half's entries).
+TEST_F(TARTest, ThirtyTwoBitPaletteBindsTwoMapsWithTheTwoHalves) {
+  static void* fifo = VOP_allocalign("TARTest FIFO", 64 * 1024, 32, 0x400);  // kept by the GPU
+  ASSERT_NE(fifo, nullptr);
+  ASSERT_NE(GXInit(fifo, 64 * 1024), nullptr);
+  const std::pair<uint8_t, int> cases[] = {{0x18, 16}, {0x19, 256}};
+  for (const auto& [imageType, entries] : cases) {
+    ShapeEntry s = Image(imageType);
+    s.paletteType = 0x33;
+    s.paletteEntries = entries;
+    s.palette.assign(static_cast<size_t>(entries) * 4, 0);
+    uint8_t* file = ShapeFile({s});
+    TAR tar(SHAPE_fileshape(file, 0));
+    tar.Extension().Use(GX_TEXMAP2, 4);
+    GXDrawDone();
+    const uint32_t first = kestrel::ToConsole(SHAPE_clut(SHAPE_fileshape(file, 0))) + 16;
+    const uint32_t second = first + (static_cast<uint32_t>(entries) * 2 + 31) / 32 * 32;
+    const uint32_t pixels = kestrel::ToConsole(ZQGL::TARImagePixels(SHAPE_fileshape(file, 0)));
+    for (uint32_t map : {2u, 3u}) {
+      EXPECT_EQ(MapRegister(map, kestrel::gx::kTexMapImage), pixels) << map;
+      EXPECT_EQ((MapRegister(map, kestrel::gx::kTexMapSize) >> 22) & 0xF, static_cast<uint32_t>(imageType - 0x10)) << map;
+    }
+    EXPECT_EQ(MapRegister(2, kestrel::gx::kTexMapTlut), 4u);
+    EXPECT_EQ(MapRegister(3, kestrel::gx::kTexMapTlut), 5u);
+    EXPECT_EQ(Bp(kestrel::gx::kBPTlut0 + 2 * 4), first);
+    EXPECT_EQ(Bp(kestrel::gx::kBPTlut0 + 2 * 5), second);
+    for (uint32_t slot : {4u, 5u}) {
+      EXPECT_EQ(Bp(kestrel::gx::kBPTlut0 + 2 * slot + 1), static_cast<uint32_t>(GX_TL_IA8) | entries << 8) << slot;
+    }
+  }
+}

@@ -3,35 +3,14 @@
 // the external frame buffer) compared with checked-in pictures.
 
 #include <gtest/gtest.h>
-#include <png.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <string>
 
 #include "GraphicsFrameFixture.h"
 #include "gfxlib/ViewPort.h"
-#include "platform/vi/FramePresenter.h"
 
 using gfxtest::GraphicsFrame;
 using ZQGL::ViewPort;
 
 namespace {
-
-// Reads an 8-bit RGB PNG; false when it cannot.
-bool ReadRgbPng(const std::string& path, std::vector<uint8_t>* rgb, uint32_t* width, uint32_t* height) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  *width = image.width;
-  *height = image.height;
-  rgb->assign(PNG_IMAGE_SIZE(image), 0);
-  const bool ok = png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return ok;
-}
 
 class ViewPortTest : public GraphicsFrame {
  protected:
@@ -45,22 +24,6 @@ class ViewPortTest : public GraphicsFrame {
     v->SetShape(x, y, w, h, 0, 1);
     v->SetOrthographicScreenSpace(0, 1);
     return v;
-  }
-  // Compares the external frame buffer with tests/gfxlib/images/<name>.png; with
-  // KESTREL_WRITE_IMAGES set, writes the picture there instead.
-  void ExpectPicture(const std::string& name) {
-    const std::vector<uint8_t> rgb = XfbRgb();
-    const std::string path = std::string(KESTREL_SOURCE_DIR "/tests/gfxlib/images/") + name + ".png";
-    std::string error;
-    if (std::getenv("KESTREL_WRITE_IMAGES") != nullptr) {
-      ASSERT_TRUE(kestrel::vi::WriteRgbPng(path, rgb.data(), 640, 448, &error)) << error;
-    }
-    std::vector<uint8_t> expected;
-    uint32_t width = 0, height = 0;
-    ASSERT_TRUE(ReadRgbPng(path, &expected, &width, &height)) << path;
-    EXPECT_EQ(width, 640u);
-    EXPECT_EQ(height, 448u);
-    EXPECT_TRUE(expected == rgb) << name;
   }
 };
 
@@ -151,4 +114,42 @@ TEST_F(ViewPortTest, UnchangedFullScreenClearIsLeftToTheDisplayCopy) {
   WaitForFrameEnds();
   EXPECT_EQ(pipeline->Times().primitives, before);
   ExpectPicture("full_screen_clear");
+}
+
+// Hand-computed: 90 degrees wide with aspect 1 scales x and y by 1, so a point as far
+// to the side as in front lands on the edge; depth 0 at the near plane (1), 1 at the
+// far plane (101), 0.909 at 10 (clip z (0.1 - 1.01) / 10 = -0.091).
+TEST_F(ViewPortTest, TransformProjectGivesPixelsAndDepthOfAPerspectiveView) {
+  ViewPort* v = context->NewViewPort();
+  v->SetShape(0, 0, 640, 448, 0, 1);
+  v->SetPerspective(90, 1, 1, 101);
+  MATRIX4 view = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -10, 1}}};  // camera 10 back
+  v->SetViewMatrix(view);
+  const COORD3 in[] = {{0, 0, 0}, {10, 0, 0}, {0, 5, 0}, {0, 0, 9}, {0, 0, -91}};
+  const COORD3 expected[] = {{320, 224, 0.909f}, {640, 224, 0.909f}, {320, 112, 0.909f}, {320, 224, 0}, {320, 224, 1}};
+  COORD3 out[5];
+  v->Extension().TransformProject(5, in, out);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NEAR(out[i].x, expected[i].x, 1e-3f) << i;
+    EXPECT_NEAR(out[i].y, expected[i].y, 1e-3f) << i;
+    EXPECT_NEAR(out[i].z, expected[i].z, 1e-4f) << i;
+  }
+  EXPECT_FALSE(v->IsBegun());  // begun for the call only
+}
+
+// An orthographic viewport at (100, 50), 200 x 100: its own pixels plus its origin.
+TEST_F(ViewPortTest, TransformProjectOfAScreenSpaceViewportAddsItsOrigin) {
+  ViewPort* v = NewViewPort(100, 50, 200, 100);
+  v->BeginView();
+  const COORD3 in[] = {{0, 0, 0}, {50, 25, -0.5f}, {200, 100, -1}};
+  const COORD3 expected[] = {{100, 50, 0}, {150, 75, 0.5f}, {300, 150, 1}};
+  COORD3 out[3];
+  v->Extension().TransformProject(3, in, out);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(out[i].x, expected[i].x, 1e-3f) << i;
+    EXPECT_NEAR(out[i].y, expected[i].y, 1e-3f) << i;
+    EXPECT_NEAR(out[i].z, expected[i].z, 1e-4f) << i;
+  }
+  EXPECT_TRUE(v->IsBegun());
+  v->EndView();
 }

@@ -1,0 +1,170 @@
+// Full-screen motion blur of the screen context. Each frame end lays the copy of the
+// previous frame over the new one, then copies the result into the blur texture for
+// the next frame; a draw pass may also blur the frame so far in the middle of a frame.
+// The blur texture is a 16-bit image of the frame (or of half its size, through the
+// copy's box filter) in the second memory bank, in the GPU's tiled layout.
+//
+// Threads: main (drawing) thread. The black-frame countdown it reads is written at
+// interrupt level and read under the interrupt lock.
+
+#include "core/BigEndian.h"
+#include "core/MEM2.h"
+#include "core/MemoryLibrary.h"
+#include "gfxlib/GeoPrimState.h"
+#include "gfxlib/RenderContext.h"
+#include "gfxlib/Shape.h"
+#include "gfxlib/TAR.h"
+#include "gfxlib/TevStage.h"
+#include "gfxlib/ViewPort.h"
+#include "platform/os/OSInterrupt.h"
+
+namespace {
+
+// The copy filter that blurs vertically: seven taps in 1/64 weighing the rows above
+// and below almost as much as the row itself.
+constexpr uint8_t kBlurFilter[7] = {9, 9, 9, 10, 9, 9, 9};
+
+// Vertex format bits of the blur quad: position, colour 0, texture coordinate 0.
+constexpr uint32_t kBlurVertexFormat = (1u << 9) | (1u << 12) | (1u << 14);
+
+// A 16-bit image of the given size, tiled as the texture copy writes it; null when the
+// heap has no room.
+void* NewBlurImage(int width, int height) {
+  void* shape = SHAPE_create(width, height, 16, 0, 0, static_cast<uint32_t>(MEM2_getclassid()), 0, 0);
+  if (shape == nullptr) return nullptr;
+  auto* flags = static_cast<uint8_t*>(shape) + 12;
+  kestrel::StoreBE32(flags, kestrel::LoadBE32(flags) | SHAPE_FLAG_TILED);
+  return shape;
+}
+
+}  // namespace
+
+namespace ZQGLInternal {
+
+using ZQGL::RenderContextExtension;
+using ZQGL::TAR;
+
+void RenderContextPrivate::RefreshMotionBlur() {
+  if (mpMotionBlurTexture == nullptr || !(mMotionBlurFactor > 0.0f)) {
+    mMotionBlurTextureValid = false;
+    return;
+  }
+  if (mMotionBlurTextureValid) DrawMotionBlurPoly();
+  CopyFrameToMotionBlurTexture(false);
+  // Until the first frame has been shown the frame buffer holds nothing worth keeping.
+  const bool enabled = OSDisableInterrupts();
+  mMotionBlurTextureValid = mBlackFrameCountdown == 0;
+  OSRestoreInterrupts(enabled);
+}
+
+void RenderContextPrivate::CopyFrameToMotionBlurTexture(bool blurred) {
+  const void* shape = mpMotionBlurTexture->GetShape();
+  if (mpRenderMode == nullptr || shape == nullptr) return;
+  const GXRenderModeObj& mode = *mpRenderMode;
+  const auto width = static_cast<uint16_t>(kestrel::LoadBE16(static_cast<const uint8_t*>(shape) + 4));
+  const auto height = static_cast<uint16_t>(kestrel::LoadBE16(static_cast<const uint8_t*>(shape) + 6));
+  GXSetTexCopySrc(0, 0, static_cast<uint16_t>(static_cast<int>(mWidth)), static_cast<uint16_t>(static_cast<int>(mHeight)));
+  GXSetTexCopyDst(width, height, GX_TF_RGB565, mMotionBlurHalfSize);
+  GXSetCopyFilter(mode.aa != 0, mode.sample_pattern, blurred, blurred ? kBlurFilter : mode.vfilter);
+  GXCopyTex(ZQGL::TARImagePixels(shape), false);
+  GXSetCopyFilter(mode.aa != 0, mode.sample_pattern, true, mode.vfilter);
+}
+
+void RenderContextPrivate::DrawMotionBlurPoly() {
+  const uint8_t alpha = ZQGL::RenderContext::MotionBlurAlpha(mMotionBlurFactor);
+  if (alpha == 0 || mpMotionBlurTexture == nullptr) return;
+  bool overBrightColour = false, overBrightAlpha = false;
+  ZQGL::TevStage::GetPS2StyleOverBright(overBrightColour, overBrightAlpha);
+  ZQGL::TevStage::SetPS2StyleOverBright(false, false);
+  mpMotionBlurTexture->Use();
+  ZQGL::TevStage().Use(0);  // texture x vertex colour
+  GXSetNumChans(1);
+  ZQGL::TARExtension::SetNumTexGens(1);
+  ZQGL::TARExtension::SetTexCoordGen(0, GX_TG_MTX2x4, GX_TG_TEX0, 60, false, 125);
+  ZQGL::TevStage::SetNumActiveStages(1);
+  ZQGL::TevStage::SetHardware();
+  using ZQGL::GeoPrimStateExtension;
+  GeoPrimStateExtension::SetCurrentVertex(kBlurVertexFormat, GX_DIRECT);
+  GeoPrimStateExtension::SetAttributeFormat(GX_VTXFMT5, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GeoPrimStateExtension::SetAttributeFormat(GX_VTXFMT5, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+  GeoPrimStateExtension::SetAttributeFormat(GX_VTXFMT5, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+  GXSetCullMode(GX_CULL_NONE);
+  Mtx44 ortho;
+  BuildOrtho(ortho, 0.0f, mHeight, 0.0f, mWidth, 0.0f, -1.0f);
+  GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+  GXSetCurrentMtx(60);  // the identity rows of matrix memory
+  GXSetChanCtrl(GX_COLOR0A0, false, GX_SRC_VTX, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+  GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+  GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+  GXSetZCompLoc(false);
+  GXSetZMode(false, GX_ALWAYS, false);
+  const uint32_t colour = 0xFFFFFF00u | alpha;
+  const float w = mWidth, h = mHeight;
+  const float corners[4][4] = {{0, 0, 0, 0}, {w, 0, 1, 0}, {w, h, 1, 1}, {0, h, 0, 1}};  // x, y, s, t
+  GXBegin(GX_QUADS, GX_VTXFMT5, 4);
+  for (const auto& c : corners) {
+    GXWriteF32(c[0]);
+    GXWriteF32(c[1]);
+    GXWriteF32(0.0f);
+    GXWriteU32(colour);
+    GXWriteF32(c[2]);
+    GXWriteF32(c[3]);
+  }
+  GXEnd();
+  ZQGL::TevStage::SetPS2StyleOverBright(overBrightColour, overBrightAlpha);
+  InvalidateRenderState();
+}
+
+void RenderContextPrivate::FreeMotionBlurTexture() {
+  if (mpMotionBlurTexture == nullptr) return;
+  MEM_free(const_cast<void*>(mpMotionBlurTexture->GetShape()));
+  delete mpMotionBlurTexture;
+  mpMotionBlurTexture = nullptr;
+  mMotionBlurTextureValid = false;
+}
+
+}  // namespace ZQGLInternal
+
+namespace ZQGL {
+
+uint8_t RenderContext::MotionBlurAlpha(float factor) {
+  if (!(factor > 0.0f)) return 0;
+  const float alpha = 224.0f * factor;
+  return alpha >= 255.0f ? 255 : static_cast<uint8_t>(alpha);
+}
+
+void RenderContext::DrawMotionBlur() {
+  if (mPrivate.mpMotionBlurTexture == nullptr || !(mPrivate.mMotionBlurFactor > 0.0f)) return;
+  mPrivate.CopyFrameToMotionBlurTexture(true);
+  GXPixModeSync();
+  mPrivate.DrawMotionBlurPoly();
+}
+
+void RenderContextExtension::EnableMotionBlur(float factor, bool halfSize) {
+  ZQGLInternal::RenderContextPrivate& p = mpScreenOwner->Private();
+  const int width = halfSize ? static_cast<int>(0.5f * p.mWidth) : static_cast<int>(p.mWidth);
+  const int height = halfSize ? static_cast<int>(0.5f * p.mHeight) : static_cast<int>(p.mHeight);
+  if (p.mpMotionBlurTexture == nullptr) {
+    void* shape = NewBlurImage(width, height);
+    if (shape != nullptr) {
+      p.mpMotionBlurTexture = new TAR(shape);
+      if (p.mpMotionBlurTexture == nullptr) MEM_free(shape);
+    }
+    p.mMotionBlurTextureValid = false;
+  } else if (halfSize != p.mMotionBlurHalfSize) {
+    void* shape = NewBlurImage(width, height);
+    if (shape != nullptr) {
+      MEM_free(const_cast<void*>(p.mpMotionBlurTexture->GetShape()));
+      p.mpMotionBlurTexture->SwapShape(shape);
+      p.mMotionBlurTextureValid = false;
+    } else {
+      p.FreeMotionBlurTexture();  // no image of the new size: no blur rather than a wrong one
+    }
+  }
+  p.mMotionBlurHalfSize = halfSize;
+  p.mMotionBlurFactor = factor;
+}
+
+void RenderContextExtension::DisableMotionBlur() { mpScreenOwner->Private().FreeMotionBlurTexture(); }
+
+}  // namespace ZQGL

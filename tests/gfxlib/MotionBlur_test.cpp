@@ -1,0 +1,142 @@
+// Copies of the frame buffer into textures: the blur texture of the screen context
+// (made, resized, laid over the next frame and refreshed at each frame end) and the
+// copy of a frame-buffer region into any texture object's image.
+
+#include <gtest/gtest.h>
+
+#include "GraphicsFrameFixture.h"
+#include "core/BigEndian.h"
+#include "core/MemoryLibrary.h"
+#include "gfxlib/Shape.h"
+#include "gfxlib/TAR.h"
+#include "gfxlib/ViewPort.h"
+#include "platform/arena/ConsoleAddress.h"
+
+using gfxtest::GraphicsFrame;
+using kestrel::LoadBE16;
+using kestrel::LoadBE32;
+using ZQGL::Colour;
+using ZQGL::ViewPort;
+
+namespace {
+
+class MotionBlurTest : public GraphicsFrame {
+ protected:
+  void SetUp() override {
+    GraphicsFrame::SetUp();
+    context->SetupFrameBuffers();
+    context->SetSyncToVBL(true);
+    screen = NewViewPort(0, 0, 640, 448);
+    screen->SetBackgroundColour(Colour{0, 0, 0, 255});
+    square = NewViewPort(0, 0, 128, 128);
+    square->SetBackgroundColour(Colour{255, 255, 255, 255});
+  }
+  ViewPort* NewViewPort(float x, float y, float w, float h) {
+    ViewPort* v = context->NewViewPort();
+    v->SetShape(x, y, w, h, 0, 1);
+    v->SetOrthographicScreenSpace(0, 1);
+    return v;
+  }
+  // A black frame with a white 128-pixel square whose left edge is at x, shown before
+  // the call returns.
+  void FrameWithSquareAt(float x) {
+    square->SetShape(x, 100, 128, 128, 0, 1);
+    square->SetOrthographicScreenSpace(0, 1);
+    context->BeginFrame();
+    screen->BeginView();
+    screen->ClearViewPort(ZQGL::kClearColour | ZQGL::kClearDepth);
+    square->BeginView();
+    square->ClearViewPort(ZQGL::kClearColour | ZQGL::kClearDepth);
+    square->EndView();
+    screen->EndView();
+    context->EndFrame();
+    WaitForFrameEnds();
+  }
+  const ZQGL::TAR* BlurTexture() { return context->Private().mpMotionBlurTexture; }
+
+  ViewPort* screen = nullptr;
+  ViewPort* square = nullptr;
+};
+
+uint32_t ShapeWidth(const void* shape) { return LoadBE16(static_cast<const uint8_t*>(shape) + 4); }
+uint32_t ShapeHeight(const void* shape) { return LoadBE16(static_cast<const uint8_t*>(shape) + 6); }
+
+}  // namespace
+
+TEST_F(MotionBlurTest, BlurTextureIsA16BitTiledImageOfHalfOrWholeFrameSize) {
+  context->Extension().EnableMotionBlur(0.5f, true);
+  ASSERT_NE(BlurTexture(), nullptr);
+  const void* half = BlurTexture()->GetShape();
+  EXPECT_EQ(ShapeWidth(half), 320u);
+  EXPECT_EQ(ShapeHeight(half), 224u);
+  EXPECT_EQ(LoadBE32(static_cast<const uint8_t*>(half) + 12) & SHAPE_FLAG_TILED, SHAPE_FLAG_TILED);
+  EXPECT_EQ(BlurTexture()->Extension().mTexObj.bytes[8], GX_TF_RGB565);
+
+  const ZQGL::TAR* texture = BlurTexture();
+  context->Extension().EnableMotionBlur(0.5f, false);  // same texture, new image
+  EXPECT_EQ(BlurTexture(), texture);
+  EXPECT_EQ(ShapeWidth(BlurTexture()->GetShape()), 640u);
+  EXPECT_EQ(ShapeHeight(BlurTexture()->GetShape()), 448u);
+
+  context->Extension().DisableMotionBlur();
+  EXPECT_EQ(BlurTexture(), nullptr);
+}
+
+TEST_F(MotionBlurTest, FactorZeroDrawsNothingAndLeavesTheTextureInvalid) {
+  context->Extension().EnableMotionBlur(0.0f, true);
+  FrameWithSquareAt(100);
+  FrameWithSquareAt(100);
+  EXPECT_FALSE(context->Private().mMotionBlurTextureValid);
+  FrameWithSquareAt(300);
+  const std::vector<uint8_t> rgb = XfbRgb();
+  // Where the square was a frame ago the frame is as black as without blur.
+  const size_t ghost = (size_t{150} * 640 + 150) * 3;
+  EXPECT_LT(rgb[ghost], 20);
+}
+
+// The texture becomes valid only after the first frame has been shown; from then on
+// each frame end lays the previous frame over the new one at alpha 224 x 0.5 = 112.
+TEST_F(MotionBlurTest, PreviousFrameShowsThroughAtTheFactorsOpacity) {
+  context->Extension().EnableMotionBlur(0.5f, true);
+  FrameWithSquareAt(100);
+  EXPECT_FALSE(context->Private().mMotionBlurTextureValid);  // the screen was still black
+  FrameWithSquareAt(100);
+  EXPECT_TRUE(context->Private().mMotionBlurTextureValid);
+  FrameWithSquareAt(300);
+  ExpectPicture("motion_blur_half_factor");
+}
+
+TEST_F(MotionBlurTest, FrameBufferRegionLandsInATexturesExternalPixels) {
+  // A 64 x 32 RGB565 image whose pixels lie 32 bytes into its block, as the header's
+  // offset word says.
+  constexpr uint32_t kPixelOffset = 32, kBytes = 64 * 32 * 2;
+  auto* block = static_cast<uint8_t*>(MEM_allocalign("efb copy", kPixelOffset + kBytes, 32, 0, 0));
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 0, kPixelOffset + kBytes);
+  block[0] = SHAPE_TYPE_RGB5A3;  // the 16-bit type the texture objects read as RGB565
+  kestrel::StoreBE16(block + 4, 64);
+  kestrel::StoreBE16(block + 6, 32);
+  kestrel::StoreBE32(block + 12, SHAPE_FLAG_PIXELSELSEWHERE | SHAPE_FLAG_TILED);
+  kestrel::StoreBE32(block + 16, kPixelOffset);
+  ZQGL::TAR* texture = new ZQGL::TAR(block);
+  ASSERT_NE(texture, nullptr);
+  const uint8_t* object = texture->Extension().mTexObj.bytes;
+  EXPECT_EQ(LoadBE32(object + 0), kestrel::ToConsole(block + kPixelOffset));
+  EXPECT_EQ(LoadBE16(object + 4), 64u);
+  EXPECT_EQ(LoadBE16(object + 6), 32u);
+  EXPECT_EQ(object[8], GX_TF_RGB565);
+
+  screen->SetBackgroundColour(Colour{255, 0, 255, 255});  // 565: 0xF81F
+  context->BeginFrame();
+  screen->BeginView();
+  screen->ClearViewPort(ZQGL::kClearColour | ZQGL::kClearDepth);
+  context->Extension().SetEFBCopy(16, 16, 64, 32, 64, 32, GX_TF_RGB565, 0);
+  context->Extension().GetEFBAsTAR(texture, false, true, false);
+  for (uint32_t i = 0; i < kBytes; i += 2) ASSERT_EQ(LoadBE16(block + kPixelOffset + i), 0xF81Fu) << i;
+  for (uint32_t i = 20; i < kPixelOffset; ++i) EXPECT_EQ(block[i], 0) << i;  // header untouched
+  screen->EndView();
+  context->EndFrame();
+  WaitForFrameEnds();
+  delete texture;
+  MEM_free(block);
+}
