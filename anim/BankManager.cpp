@@ -1,5 +1,7 @@
 #include "anim/BankManager.h"
 
+#include "platform/os/OSReport.h"
+
 namespace AnimStream {
 
 BankManager* BankManager::s_pBankManager = nullptr;
@@ -8,5 +10,17 @@ void BankManager::InitClass() {}
 void BankManager::Reset() {}
 void BankManager::ShutdownClass() {}
 void BankManager::WaitForBankToReload() {}
+
+}  // namespace AnimStream
+
+namespace AnimStream {
+
+bool BankManager::InstallResidentBank(void* image, uint32_t size) {
+  if (image == nullptr || size == 0) return false;
+  OSReport("AnimStream: the level's animation bank (%u bytes) was not installed: animation banks are not in "
+           "the program yet\n",
+           size);
+  return false;
+}
 
 }  // namespace AnimStream

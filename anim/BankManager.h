@@ -4,6 +4,8 @@
 // manager is made (s_pBankManager stays null), no acquire request is ever pending
 // and waiting for a bank returns at once.
 
+#include <cstdint>
+
 #include "render/SceneNode.h"
 
 namespace AnimStream {
@@ -20,6 +22,11 @@ class BankManager : public SceneNode {
   static void WaitForBankToReload();
 
   // The one manager during a level, or null.
+  // Installs the level's resident bank, a serialised image held in the level data.
+  // Bank classes are not in the program yet: a level that carries a bank is told it
+  // was not installed (false, with a message); a level without one needs nothing.
+  static bool InstallResidentBank(void* image, uint32_t size);
+
   static BankManager* s_pBankManager;
 };
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "game/flow/GameMain.h"
+#include "platform/gx/CommandProcessor.h"
+#include "platform/gx/GpuPipeline.h"
 #include "platform/startup/PlatformStartup.h"
 
 int main(int argc, char** argv) {
@@ -20,5 +22,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   kestrel::StartPlatform(options, {.watchButtonSignals = true});
+  // The console's GPU: the command processor draws through this pipeline into the
+  // embedded frame buffer for the whole run.
+  static kestrel::gx::EmbeddedFrameBuffer frameBuffer;
+  static kestrel::gx::GpuPipeline pipeline(frameBuffer);
+  kestrel::gx::SetCommandSink(&pipeline);
   return GameMain(argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "core/MathFun.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -17,8 +18,21 @@ int32_t AngleToUnits(float radians) {
 float SinF(float radians) { return static_cast<float>(std::sin(static_cast<double>(radians))); }
 float CosF(float radians) { return static_cast<float>(std::cos(static_cast<double>(radians))); }
 float TanF(float radians) { return static_cast<float>(std::tan(static_cast<double>(radians))); }
-float AsinF(float value) { return static_cast<float>(std::asin(static_cast<double>(value))); }
-float AcosF(float value) { return static_cast<float>(std::acos(static_cast<double>(value))); }
+namespace {
+std::atomic<bool> g_arcGuards{false};
+
+// Rounding can carry a cosine just past 1, where the routines give NaN: once the
+// game has installed its guards, the argument is clamped into [-1, 1].
+double Guarded(float value) {
+  if (!g_arcGuards.load(std::memory_order_relaxed) || std::isnan(value)) return value;
+  return std::fmax(-1.0, std::fmin(1.0, static_cast<double>(value)));
+}
+}  // namespace
+
+void MathInstallArcGuards() { g_arcGuards.store(true); }
+
+float AsinF(float value) { return static_cast<float>(std::asin(Guarded(value))); }
+float AcosF(float value) { return static_cast<float>(std::acos(Guarded(value))); }
 float AtanF(float value) { return static_cast<float>(std::atan(static_cast<double>(value))); }
 float Atan2F(float y, float x) {
   return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));

@@ -26,6 +26,9 @@ int32_t AngleToUnits(float radians);
 float SinF(float radians);
 float CosF(float radians);
 float TanF(float radians);
+// The game's arc sine and arc cosine; start-up guards them (MathInstallArcGuards)
+// before anything else runs.
+void MathInstallArcGuards();
 float AsinF(float value);
 float AcosF(float value);
 float AtanF(float value);

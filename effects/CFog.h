@@ -13,6 +13,11 @@ class CFog {
   void SetStart(float distance) { m_start = distance; }
   void SetEnd(float distance) { m_end = distance; }
   void SetMode(int mode) { m_mode = mode; }
+  // The level's two fog percentages, as fractions.
+  void SetPercentages(float first, float second) {
+    m_percentages[0] = first;
+    m_percentages[1] = second;
+  }
   void Enable() { m_enabled = true; }
   void Disable() { m_enabled = false; }
   // Steps the fog's transitions (dt in ticks); the fog has none yet.
@@ -22,6 +27,7 @@ class CFog {
   float GetStart() const { return m_start; }
   float GetEnd() const { return m_end; }
   int GetMode() const { return m_mode; }
+  float GetPercentage(int index) const { return m_percentages[index & 1]; }
   bool IsEnabled() const { return m_enabled; }
 
  private:
@@ -29,6 +35,7 @@ class CFog {
   float m_start = 0.0f;
   float m_end = 0.0f;
   int m_mode = 0;
+  float m_percentages[2] = {};
   bool m_enabled = false;
 };
 

@@ -9,4 +9,10 @@ class CGlare {
   static void Init();
   static void Reset();
   static void Shutdown();
+  // The frame id glare queries are tagged with; the draw pass advances it each frame.
+  static void AdvanceFrameId() { ++s_frameId; }
+  static unsigned GetFrameId() { return s_frameId; }
+
+ private:
+  static inline unsigned s_frameId = 0;
 };

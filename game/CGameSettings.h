@@ -143,6 +143,17 @@ class CGameSettings {
   void SetMPLevelObjectiveType(int32_t type) { m_mpLevelObjectiveType = type; }
   int32_t GetMPLevelObjectiveType() const { return m_mpLevelObjectiveType; }
   void SetMPPointLimit(int32_t limit) { m_mpPointLimit = limit; }  // -1: none
+  // Set when a round ran out of time with no winner.
+  void SetMPRoundDrawn(bool drawn) { m_mpRoundDrawn = drawn; }
+  bool IsMPRoundDrawn() const { return m_mpRoundDrawn; }
+  // The level the outer loop goes to after this one, and the one before it.
+  // Set when a finished campaign level is to be saved.
+  void SetSavePending(bool pending) { m_savePending = pending; }
+  bool IsSavePending() const { return m_savePending; }
+  void SetNextLevelCrc(uint32_t crc) { m_nextLevelCrc = crc; }
+  uint32_t GetNextLevelCrc() const { return m_nextLevelCrc; }
+  void SetPreviousLevelCrc(uint32_t crc) { m_previousLevelCrc = crc; }
+  uint32_t GetPreviousLevelCrc() const { return m_previousLevelCrc; }
   int32_t GetMPPointLimit() const { return m_mpPointLimit; }
   // Nodes are the players' scene nodes, resolved by the mpNodePlayer service.
   void AddMPPlayerKilled(const void* attacker, const void* victim, int32_t damageType);
@@ -211,6 +222,10 @@ class CGameSettings {
 
   SCoreGameSettings* m_core = nullptr;
   ESku m_sku = SKU_US;
+  bool m_mpRoundDrawn = false;
+  bool m_savePending = false;
+  uint32_t m_nextLevelCrc = 0;
+  uint32_t m_previousLevelCrc = 0;
   SCheckpointRegion* m_checkpointRegion = nullptr;
   int32_t m_serializeMode = SERIALIZE_IDLE;
   SCheckpointRegion m_slotBackup;

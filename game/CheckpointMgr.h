@@ -79,7 +79,14 @@ class CheckpointMgr {
   ERestoreResult RestoreCheckpoint();
   bool HasCheckpoint() const { return m_hasCheckpoint; }
   bool IsCheckpointValid() const { return m_checkpointValid; }
+  // Set by whoever asks for a restart from the checkpoint; the level restart then
+  // acquires the checkpoint's compartments and fades in on the checkpoint's timing.
+  // Cleared when a level starts and at the end of a restore.
   bool RestoringCheckpoint() const { return m_restoring; }
+  void SetRestoringCheckpoint(bool restoring) { m_restoring = restoring; }
+  // The local player's details of the stored checkpoint (its compartments and
+  // position); null when none was stored.
+  const SCheckpointPlayerDetails* GetStoredPlayer() const { return m_havePlayer ? &m_player : nullptr; }
 
  private:
   CheckpointMgr();

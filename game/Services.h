@@ -28,6 +28,10 @@ struct PlayerTuning {
   float healthRegenBonus = 0.0f;
   float totalHealthBonus = 0.0f;  // percent per medal
   float sprintFactor = 1.0f;
+  // Fade-in after a checkpoint restart: delay and duration in seconds (0: the
+  // plain restart's fade).
+  float checkpointFadeDelay = 0.0f;
+  float checkpointFadeTime = 0.0f;
 };
 
 // One objective of the player, for the end-of-level screen.

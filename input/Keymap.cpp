@@ -11,3 +11,5 @@ bool BindKeyToEvent(SKeymapEntry* keymap, uint16_t eventId, uint16_t buttonMask)
   }
   return false;
 }
+
+SKeymapEntry* GetConfiguredKeymap(int) { return g_keymap; }

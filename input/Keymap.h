@@ -14,6 +14,10 @@ inline constexpr uint16_t kKeymapEnd = 0xFFFF;
 
 extern SKeymapEntry g_keymap[];
 
+// The key map configured for a local player (0 to 3). One map serves every player
+// until per-player maps are configured.
+SKeymapEntry* GetConfiguredKeymap(int player);
+
 // Sets the button mask of the first pair with that event id; false when the map has
 // no such pair.
 bool BindKeyToEvent(SKeymapEntry* keymap, uint16_t eventId, uint16_t buttonMask);

@@ -7,4 +7,8 @@
 class CDecalManager {
  public:
   static void InitClass();
+  static void Init() {}
+  static void LevelStart() {}
+  static void Reset() {}
+  static void Shutdown() {}
 };

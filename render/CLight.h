@@ -7,4 +7,7 @@
 class CLight {
  public:
   static void InitClass();
+  static void Startup() {}
+  static void Reset() {}
+  static void Shutdown() {}
 };

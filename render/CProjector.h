@@ -7,4 +7,6 @@
 class CProjector {
  public:
   static void InitClass();
+  static void FixupData() {}
+  static void Shutdown() {}
 };

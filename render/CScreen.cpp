@@ -29,9 +29,6 @@ bool s_swap = false;                  // set by the first Flip
 
 }  // namespace
 
-CScreen::CScreen(EScreenWidth width, EFrameFormat frameFormat, EDepthFormat depthFormat)
-    : m_width(width), m_frameFormat(frameFormat), m_depthFormat(depthFormat) {}
-
 CScreen::~CScreen() {
   if (m_spScreen == this) {
     m_spScreen = s_previousScreen;

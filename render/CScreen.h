@@ -15,7 +15,8 @@ enum EDepthFormat : int32_t {};
 
 class CScreen {
  public:
-  CScreen(EScreenWidth width, EFrameFormat frameFormat, EDepthFormat depthFormat);
+  constexpr CScreen(EScreenWidth width, EFrameFormat frameFormat, EDepthFormat depthFormat)
+      : m_width(width), m_frameFormat(frameFormat), m_depthFormat(depthFormat) {}
   virtual ~CScreen();
 
   // Start-up calls it before SetCurrent; there is nothing to do.

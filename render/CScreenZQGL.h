@@ -10,13 +10,18 @@
 
 #include "render/CScreen.h"
 
+namespace ZQGL {
+class Device;
+class RenderContext;
+}  // namespace ZQGL
+struct GXRenderModeObj;
 class CCamera;
 class CDrawContext;
 class CViewport;
 
 class CScreenZQGL : public CScreen {
  public:
-  CScreenZQGL(EScreenWidth width, EFrameFormat frameFormat, EDepthFormat depthFormat)
+  constexpr CScreenZQGL(EScreenWidth width, EFrameFormat frameFormat, EDepthFormat depthFormat)
       : CScreen(width, frameFormat, depthFormat) {}
 
   // Called by the memory start-up before any graphics object exists: routes the
@@ -24,8 +29,13 @@ class CScreenZQGL : public CScreen {
   static void MemInit();
 
   // Takes the video timing from the console loader's TV format, sets the 2D layer's
-  // title-safe mapping and makes this screen current.
+  // title-safe mapping, starts the graphics device and the screen render context
+  // (video mode, FIFO, frame buffers) and makes this screen current.
   void SetCurrent() override;
+  // The render mode SetCurrent chose; null before.
+  const GXRenderModeObj* GetGXRenderModeObj() const { return m_renderMode; }
+  ZQGL::Device* GetDevice() const { return m_device; }
+  ZQGL::RenderContext* GetRenderContext() const { return m_renderContext; }
   // Paces the frame: once any Flip has happened, blocks until m_VblanksToWait
   // retraces have passed since the previous Wait. Returns the retraces since the
   // previous Wait, at least 1; the frame loop multiplies it by m_sTickValue to get
@@ -41,6 +51,14 @@ class CScreenZQGL : public CScreen {
   CDrawContext* NewTextureContext(const CCamera& camera, const CViewport& viewport);
   // Destroys a draw context; null is accepted.
   void DeleteDrawContext(CDrawContext* drawContext);
+
+ private:
+  void StartGraphics();
+  void SetVideoMode();
+
+  ZQGL::Device* m_device = nullptr;
+  ZQGL::RenderContext* m_renderContext = nullptr;
+  const GXRenderModeObj* m_renderMode = nullptr;
 };
 
 // The hooks MemInit installs.

@@ -7,4 +7,6 @@
 class CStripManager {
  public:
   static void InitClass();
+  static void LevelStart() {}
+  static void Shutdown() {}
 };

@@ -1,7 +1,10 @@
 #pragma once
 // The scene-graph node: the base of everything the scene holds (avatars, cameras,
-// lights, projectors, managers that update with the scene). Only its frame steps
-// exist yet; transforms, parents and observers come with the scene graph.
+// lights, projectors, managers that update with the scene). Its frame steps and its
+// local-to-world matrix exist; parents and observers come with the scene graph.
+
+#include "core/CMatrix.h"
+#include "core/CVector3.h"
 
 class SceneNode {
  public:
@@ -13,4 +16,12 @@ class SceneNode {
   // Begin- and end-of-frame updates (dt in ticks); the base does nothing.
   virtual void BeginUpdate(float dt);
   virtual void PostUpdate(float dt);
+
+  // Rows right, front, up, position (identity until set).
+  const CMatrix& GetTMLocalToWorld() const { return m_localToWorld; }
+  void SetTMLocalToWorld(const CMatrix& matrix) { m_localToWorld = matrix; }
+  CVector3 GetPosition() const { return m_localToWorld.GetPos(); }
+
+ private:
+  CMatrix m_localToWorld{true};
 };

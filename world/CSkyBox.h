@@ -12,4 +12,12 @@ class CSkyBox {
   // The level's sky box, or null.
   static CSkyBox* GetInstance();
   static void DestroyInstance();
+
+  // A restart clears the sky box's four state words.
+  void ClearStateWords() {
+    for (unsigned& word : m_stateWords) word = 0;
+  }
+
+ private:
+  unsigned m_stateWords[4] = {};
 };

@@ -25,8 +25,10 @@ void GameFlow::RecordCompletion() {
     g_gameFlowLinks.recordLevelCompletion(campaign + 1, mission + 1);
 }
 
+// The byte takes the value given: the loop starts every level and every restart with
+// SetLevelFinished(false), and a finished level leaves the frame loop on true.
 void GameFlow::SetLevelFinished(bool success) {
-  levelFinished = 1;
+  levelFinished = success ? 1 : 0;
   if (success && IsSinglePlayer() && LevelCompletedBit()) RecordCompletion();
 }
 

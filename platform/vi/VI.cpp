@@ -203,3 +203,4 @@ void VISetFrameDumpFolder(const char* folder) {
 void VIWaitForPresentedFrames() { kestrel::vi::PresenterWaitIdle(); }
 
 void VIShutdown() { kestrel::vi::PresenterStop(); }
+uint32_t VIGetDTVStatus() { return 1; }

@@ -23,6 +23,8 @@ void VIWaitForRetrace();
 // Installs the callback run after each retrace; returns the previous one.
 VIRetraceCallback VISetPostRetraceCallback(VIRetraceCallback callback);
 VITvFormat VIGetTvFormat();
+// 1 when the display takes progressive scan: the host's output always does.
+uint32_t VIGetDTVStatus();
 // The render mode (its XFB size: VIFrameBufferWidth x xfbHeight) takes effect at the
 // first retrace after the next VIFlush. The mode is copied. Before any, the TV
 // format's interlaced mode is in use.

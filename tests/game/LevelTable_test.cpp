@@ -208,7 +208,7 @@ TEST_F(LevelTable, FinishingRecordsCompletionOnlyForASinglePlayerWin) {
     g_spy.completedBit = c.completedBit;
     GameFlow flow;
     flow.SetLevelFinished(c.success);
-    EXPECT_EQ(flow.levelFinished, 1);
+    EXPECT_EQ(flow.levelFinished, c.success ? 1 : 0);
     EXPECT_EQ(g_spy.completions.size(), c.completions);
   }
 }

@@ -1,0 +1,24 @@
+#pragma once
+// One frame of a level: the update (simulation only while the game is not paused),
+// the draw (always), and the wait for the screen that ends it. Main thread.
+
+class CStaticScreen;
+
+extern bool g_bGameLoopDrawNeedsWait;
+// While set, WaitScreen also draws the loading text and services the HOME menu.
+extern bool g_DrawLoadingBeforeWaitScreenRVL;
+// Multiplayer end of match.
+extern bool g_bMPEndLevel;
+extern float g_MPShowScoreTimer;
+extern bool g_bBeginMPEndGameFadeOut;
+// Idle timer that starts the front end's demo.
+extern float g_countTickPlayDemoMovie;
+extern float g_autoPlayDemoMovie;
+
+void Gameloop_Update(CStaticScreen* screen);
+void Gameloop_Draw(float dt);
+// Ends a frame: flips, waits for the screen and measures the frame time.
+void WaitScreen();
+// The next frame delta is 1.0: loading time never reaches the simulation.
+void ClearTimer();
+void PlayDemoMovie_Reset();

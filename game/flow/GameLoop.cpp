@@ -1,0 +1,266 @@
+#include "game/flow/GameLoop.h"
+
+#include "anim/LUA.h"
+#include "audio/Sound.h"
+#include "core/DiscServices.h"
+#include "core/MemoryLibrary.h"
+#include "core/VirtualMemory.h"
+#include "core/Vesk.h"
+#include "effects/CFader.h"
+#include "effects/MotionBlur.h"
+#include "game/CGameSettings.h"
+#include "game/CheckpointMgr.h"
+#include "game/QorLoader.h"
+#include "game/SCoreGameSettings.h"
+#include "game/Services.h"
+#include "game/flow/FrameLoop.h"
+#include "game/flow/Game.h"
+#include "game/flow/HomeMenuService.h"
+#include "game/flow/LevelLifecycle.h"
+#include "game/flow/LevelLoad.h"
+#include "game/flow/MultiplayerClock.h"
+#include "game/flow/RunSummary.h"
+#include "game/flow/SaveLoop.h"
+#include "game/flow/SlowMotion.h"
+#include "game/flow/StartUp.h"
+#include "game/flow/Views.h"
+#include "input/CInputManager.h"
+#include "platform/os/OSReport.h"
+#include "save/CMemoryCard.h"
+#include "script/EndLevelTrigger.h"
+#include "script/MapCycle.h"
+#include "script/PropertyModHandler.h"
+#include "ui/CHomeMenu.h"
+#include "ui/CPauseMenu.h"
+#include "ui/CStaticScreen.h"
+
+namespace {
+
+constexpr float kTicksPerSecond = 59.94f;
+constexpr float kPlainFadeTicks = 30.0f;
+constexpr int32_t kLeakTolerance = 1024;
+
+bool IsMultiplayer() {
+  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
+  return core != nullptr && (core->mpGameFlags & SCoreGameSettings::kMultiplayer) != 0;
+}
+
+bool LevelCompleted() {
+  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
+  return core != nullptr && (core->checkpoint.savePoint & SCoreGameSettings::kLevelCompleted) != 0;
+}
+
+bool RestoringCheckpoint() {
+  const CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton();
+  return checkpoints != nullptr && checkpoints->RestoringCheckpoint();
+}
+
+GameFlow& Flow() { return Game::s_Game.gameFlow; }
+
+// Steps 2 to 6: the level loaded and ready to play.
+void LoadCurrentLevel() {
+  g_StaticScreen.SetMode(0);
+  g_StaticScreen.StartLoading();
+  g_GameSettings.PerformLevelReset();
+  Flow().changeRequested = 0;
+  Flow().SetLevelFinished(false);
+  if (CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton()) checkpoints->SetRestoringCheckpoint(false);
+  EndLevelTrigger::ClearEndOfLevelFlag();
+  const Level* level = Game::s_Game.levelInfo.GetCurrentLevel();
+  if (level != nullptr && !DiscServices::LevelExistsOnCurrentDisc(level->GetDataPath())) {
+    DiscServices::SwapDiscs(DiscServices::kSwapNoCancel);
+  }
+  Gameloop_LoadLevel(&g_StaticScreen);
+  g_StaticScreen.StopLoading();
+  if (Gameloop_LevelLoadFailed()) {
+    // A level that cannot be read cannot be played; carrying on would run a
+    // half-built level.
+    VESK_abortmessage("cannot play the level: %s", Gameloop_LevelLoadError());
+  }
+  RecordLevelLoaded();
+  QorLoaderRvl* loader = QorLoaderRvl::InstanceRvl();
+  if (loader != nullptr && loader->IsGameDataValid() && g_hMemoryCard != nullptr) {
+    g_hMemoryCard->OnStartup_RebootVersion();
+  }
+  if (g_GameSettings.GetCurrentSavePointID() != 0) g_GameSettings.RestoreSerializedData();
+  Gameloop_Level_Prologue();
+}
+
+// Step 7: the fade from black at the start of play; after a checkpoint restart on
+// the player tuning's timing.
+void FadeIn() {
+  CFader::Reset();
+  float fadeTicks = kPlainFadeTicks;
+  kestrel::game::PlayerTuning tuning;
+  if (RestoringCheckpoint() && kestrel::game::g_services.playerTuning != nullptr &&
+      kestrel::game::g_services.playerTuning(&tuning) && tuning.checkpointFadeTime > 0.0f) {
+    CFader::SetFadeDelay(kTicksPerSecond * tuning.checkpointFadeDelay, 0);
+    fadeTicks = kTicksPerSecond * tuning.checkpointFadeTime;
+  }
+  CFader::FadeIn(CColor{0, 0, 0, 255}, fadeTicks, false, 0, 0);
+}
+
+void StopRumble() {
+  for (int port = 0; port < CInputManager::kNumPorts; ++port) {
+    g_inputMgr.SetBlockVibrations(false, port);
+    g_inputMgr.SetFeedback(port, 0, 0, 0.0f, 0.0f);
+    g_inputMgr.SetFeedback(port, 1, 0, 0.0f, 0.0f);
+  }
+}
+
+// Steps 7 to 12: play until the level finishes, a change is asked for, or a
+// checkpoint restart.
+void PlayLevel(bool reenteredFromRestart) {
+  FadeIn();
+  if (IsMultiplayer()) {
+    SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
+    StartMultiplayerClock(core->mpMaxTime);
+    core->ResetStats();
+  }
+  if (!reenteredFromRestart) g_GameSettings.StoreSaveData(false);
+  g_inputMgr.Reset();
+  StopRumble();
+  g_inputMgr.Update(1.0f);
+  PlayDemoMovie_Reset();
+  Flow().inPlay = 1;
+  ClearTimer();
+  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
+  if (core != nullptr) SoundSetVolumes(core->profile.volumes[0], core->profile.volumes[1]);
+  while (!Flow().levelFinished && !Flow().changeRequested && !Flow().restartFromCheckpoint) {
+    Gameloop_Update(&g_StaticScreen);
+  }
+  g_viewport = g_mpViewports[0];
+  Flow().inPlay = 0;
+  StopRumble();
+  g_inputMgr.Update(1.0f);
+  SlowQOR_Stop();
+  MotionBlur::StopFrameBlur();
+}
+
+void RestartInPlace() {
+  CFader::FadeOut(CColor{0, 0, 0, 255}, 0.0f, false, 0, 0);
+  ClearScreen();
+  Gameloop_Restart();
+  Flow().SetLevelFinished(false);
+}
+
+// Step 14: restart from the start or from the checkpoint. A checkpoint that cannot
+// be restored restarts the level from its start.
+void RestartLevel() {
+  RestartInPlace();
+  g_GameSettings.ResetStats();
+  const bool fromCheckpoint = Flow().restartFromCheckpoint != 0;
+  Flow().restartFromCheckpoint = 0;
+  if (fromCheckpoint) g_GameSettings.PerformLevelReset();
+  Flow().ResetGameFlow();
+  if (!fromCheckpoint) return;
+  CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton();
+  if (checkpoints == nullptr) return;
+  if (checkpoints->RestoreCheckpoint() == CheckpointMgr::RESTORE_RESTART_LEVEL) {
+    checkpoints->SetRestoringCheckpoint(false);
+    RestartInPlace();
+    g_GameSettings.ResetStats();
+    Flow().ResetGameFlow();
+  }
+}
+
+bool LevelIsOver() {
+  const QorLoaderRvl* loader = QorLoaderRvl::InstanceRvl();
+  return LevelCompleted() || Flow().changeRequested || (loader != nullptr && loader->IsReturnFromAttract());
+}
+
+// Step 16: the campaign's end-of-level rewards and autosave.
+void FinishCampaignLevel() {
+  g_GameSettings.SetCheatsUnlocked();
+  g_GameSettings.AwardCampaignMedals();
+  g_GameSettings.SetSavePending(true);
+  Saveloop_Startup();
+  CHomeMenu* home = CHomeMenu::GetInstance();
+  const CHomeMenu::Mode mode = home->GetMode();
+  home->SetMode(CHomeMenu::MODE_ICON);
+  while (Saveloop_Status()) Saveloop_Update();
+  Saveloop_Shutdown();
+  home->SetMode(mode);
+  while (home->IsActive()) {
+    ServiceHomeMenuAndDraw();
+    WaitScreen();
+  }
+}
+
+// Step 17.
+void ChooseNextLevel() {
+  const bool shell = Flow().shell != 0;
+  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
+  if (shell || !IsMultiplayer()) {
+    Game::s_Game.levelInfo.SelectLevel(g_GameSettings.GetNextLevelCrc());
+    g_GameSettings.SaveData();
+  } else if (core != nullptr && (core->mpSessionFlags & SCoreGameSettings::kMapCycleInUse)) {
+    GameSettings::MapCycle* cycle = Xml::MapCycleHandler::GetInstance()->m_pMapCycle;
+    g_GameSettings.SetNextLevelCrc(cycle != nullptr ? cycle->CallNextLevel() : 0);
+    g_GameSettings.SaveData();
+  }
+}
+
+void ClearMatchScores() {
+  SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
+  if (core == nullptr) return;
+  for (auto& points : core->mpTeamRoundPoints) points = 0;
+  for (auto& points : core->mpTeamMatchPoints) points = 0;
+  for (auto& stats : core->mpRoundStats) stats = SMPPlayerStats{};
+}
+
+// Step 20. The console formatted these reports and sent them nowhere; they are
+// computed the same way and kept out of the output.
+void CheckForLeaks() {
+  const int32_t total = MEM_totalunused(0);
+  const int32_t largest = MEM_largestunused(0);
+  const bool leaking = StartupTotalUnused() - total > kLeakTolerance;
+  const bool fragmenting = !leaking && StartupLargestUnused() - largest > kLeakTolerance;
+  (void)fragmenting;
+  VirtualMemory::GetSingleton().FlushAll();
+  ResourceManager::PropertyModHandler::Shutdown();
+}
+
+}  // namespace
+
+void RunOuterLevelLoop() {
+  for (;;) {
+    GameLoop_InitLevel();
+    LUAInit();
+    Gameloop_Startup();
+    Gameloop_PreloadLevel();
+    LoadCurrentLevel();
+    bool reentered = false;
+    for (;;) {
+      PlayLevel(reentered);
+      if (!LevelIsOver()) {
+        RestartLevel();
+        reentered = true;
+        continue;
+      }
+      Gameloop_Level_Epilogue();
+      if (IsMultiplayer() && g_PauseScreen.IsReplayRequested()) {
+        g_PauseScreen.ClearReplayRequest();
+        RestartInPlace();
+        g_bMPEndLevel = false;
+        reentered = true;
+        continue;
+      }
+      break;
+    }
+    const Level* level = Game::s_Game.levelInfo.GetCurrentLevel();
+    if (!Flow().shell && LevelCompleted() && level != nullptr && level->type != Level::kTypeMultiplayer &&
+        !IsMultiplayer()) {
+      FinishCampaignLevel();
+    }
+    ChooseNextLevel();
+    TouchGameDefinition();
+    Gameloop_Shutdown();
+    if (QorLoaderRvl* loader = QorLoaderRvl::InstanceRvl()) loader->ValidateGameData();
+    if (!IsMultiplayer()) g_GameSettings.Init();
+    ClearMatchScores();
+    Flow().changeRequested = 0;
+    LUAShutdown();
+    CheckForLeaks();
+  }
+}

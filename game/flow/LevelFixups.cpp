@@ -1,0 +1,196 @@
+// The eleven fix-up phases of the level load, run one by one on the "Background"
+// worker once the level's resource stream is read. Each brings up a group of level
+// managers over the data the stream delivered.
+
+#include "ai/GlobalAI.h"
+#include "ai/RigManager.h"
+#include "anim/BankManager.h"
+#include "anim/RTRMotionGraph.h"
+#include "audio/AsyncSoundBankMan.h"
+#include "core/AllocInfo.h"
+#include "core/Registry.h"
+#include "core/ResourceTypeHandlers.h"
+#include "effects/CBillboardManager.h"
+#include "effects/CFont.h"
+#include "effects/CGlare.h"
+#include "effects/CPSManager.h"
+#include "effects/CPostFilterManager.h"
+#include "effects/CSprite.h"
+#include "effects/WeatherManager.h"
+#include "game/GameplayStatManager.h"
+#include "game/flow/Level.h"
+#include "game/flow/LevelData.h"
+#include "game/flow/LevelLoad.h"
+#include "game/flow/LevelPlayers.h"
+#include "game/flow/LevelSettings.h"
+#include "game/flow/LoadProgress.h"
+#include "game/flow/StartUp.h"
+#include "gfxlib/ZQGLLoader.h"
+#include "objects/CBulletFactory.h"
+#include "objects/CCharacterObject.h"
+#include "objects/CWeaponFactory.h"
+#include "objects/IAnimObjectFactory.h"
+#include "objects/LODManager.h"
+#include "objects/MeshActorManager.h"
+#include "objects/StaticObjectFactory.h"
+#include "player/PlayerSquad.h"
+#include "player/PlayerWeaponObject.h"
+#include "render/CAnimLightManager.h"
+#include "render/CDecalManager.h"
+#include "render/CLight.h"
+#include "render/CProjector.h"
+#include "render/CScene.h"
+#include "render/CShadowManager.h"
+#include "render/CSimNodeFactory.h"
+#include "render/CStaticMesh.h"
+#include "render/CStripManager.h"
+#include "render/MotionData.h"
+#include "render/RenderNodeFactory.h"
+#include "script/AmmoCountStore.h"
+#include "script/BSUtil.h"
+#include "script/CScriptedGag.h"
+#include "script/PlayerObjectives.h"
+#include "script/TriggerObject.h"
+#include "ui/CPauseMenu.h"
+#include "vehicles/CVehicle.h"
+#include "vehicles/SmartObjectManager.h"
+#include "vehicles/VehicleFactory.h"
+#include "world/CSkyBox.h"
+#include "world/CWorldObject.h"
+#include "world/HavokBase.h"
+
+namespace {
+
+constexpr float kOpenEnded = -1.0f;
+constexpr int kScriptEventStart = 1;
+
+// A phase's label opens a progress section and names its allocations.
+class PhaseLabel {
+ public:
+  explicit PhaseLabel(const char* label) : m_label(label) { Gameloop_UpdateProgress(label, kOpenEnded); }
+
+ private:
+  AllocInfo m_label;
+};
+
+void Gameloop_LoadLevel_Fixup_Phase02() {
+  PhaseLabel label("Shell");
+  System::Registry::Manager::GetSingleton()->Startup();
+  CDecalManager::Init();
+  CSprite::Startup();
+  CFont::Startup();
+  Loading::ResourceManager::DefaultType::Startup();
+  RTRMotionGraph::Init();
+  MotionData::Startup();
+  PlayerWeaponObject::Startup();
+  g_PauseScreen.Init();
+}
+
+void Gameloop_LoadLevel_Fixup_Phase03() {
+  PhaseLabel label("Objects");
+  CreateHavokWorld(HavokWorldSettings{});
+  LODManager::Init();
+  RenderNodeFactory::Init();
+  IAnimObjectFactory::GetSingleton()->Init();
+  StaticObjectFactory::Init();
+  MeshActor::Manager::PostInit();
+  ORVO::ZQGLLoader::ReleaseDynamicLoaders();
+  CSimNodeFactory::RegisterAssets();
+  SmartObject::Manager::Init();
+  VehicleFactory::Startup();
+  CVehicle::Reset();
+  AmmoCountStore::Reset();
+  CStripManager::LevelStart();
+  CAnimLightManager::Init();
+  CBillboardManager::Init();
+  GameplayStatManager::Startup();
+}
+
+void Gameloop_LoadLevel_Fixup_Phase04() {
+  PhaseLabel label("Effects");
+  CPSManager::Startup();
+  WeatherManager::Startup();
+  CCharacterObject::Startup();
+  CProjector::FixupData();
+  CGlare::Init();
+  CLight::Startup();
+  CDecalManager::LevelStart();
+  CPostFilterManager::Init();
+  CPostFilterManager::AddPostFilter(CBloomFilter::GetSingleton(), 0.0f);
+  CPostFilterManager::AddPostFilter(CSniperScopeFilter::GetSingleton(), 0.0f);
+  CPostFilterManager::AddPostFilter(CBlurFilter::GetSingleton(), 0.0f);
+  CPostFilterManager::AddPostFilter(CGrain::GetSingleton(), 0.0f);
+  CPostFilterManager::AddPostFilter(CEndOfLevelFilter::GetSingleton(), 0.0f);
+  CPostFilterManager::AddPostFilter(CBlackAndWhiteFilter::GetSingleton(), 0.0f);
+  CShadowManager::GetSingleton();
+}
+
+void Gameloop_LoadLevel_Fixup_Phase05() { PhaseLabel label("Weapons"); }
+
+void Gameloop_LoadLevel_Fixup_Phase08() {
+  PhaseLabel label("Skybox");
+  CScene::g_scene.SetSkyBox(CSkyBox::CreateInstance(&g_screen));
+}
+
+void Gameloop_LoadLevel_Fixup_Phase09() {
+  PhaseLabel label("Unload Relocation");
+  CStaticMesh::UnloadRelocationFile();
+}
+
+// The level's animation bank travels in the level data record as a serialised image.
+void Gameloop_LoadLevel_Fixup_Animation() {
+  const LevelDataRecord* data = Level::GetLevelData();
+  if (data == nullptr) return;
+  AnimStream::BankManager::InstallResidentBank(data->GetAsset(LevelDataRecord::kAnimationBank),
+                                   data->GetAssetSize(LevelDataRecord::kAnimationBank));
+}
+
+void StartEveryScriptedTrigger() {
+  for (TriggerObject* const* trigger = GetTriggersBegin(); trigger != GetTriggersEnd(); ++trigger) {
+    const char* script = (*trigger)->GetScript();
+    if (script != nullptr && script[0] != '\0') {
+      BSObject* object = (*trigger)->GetBSObject();
+      BSObjectTriggerEvent(object, kScriptEventStart, nullptr, object);
+    }
+  }
+}
+
+void Gameloop_LoadLevel_Fixup_Phase06() {
+  PhaseLabel label("AI");
+  PlayerObjectives::Instance()->Reset();
+  CScriptedGag::InitGagActions();
+  AI::GlobalAI::Startup();
+  CWeaponFactory::Init();
+  BSUtilInitScriptingSystem(false);
+  AI::RuntimeRig::RigManager::Startup();
+  CBulletFactory::Init();
+  BSUtilSetScriptingSystemState(SCRIPT_SYSTEM_STATE_RUNNING);
+  StartEveryScriptedTrigger();
+  SmartObject::Manager::UpdateInstances();
+}
+
+void Gameloop_LoadLevel_Fixup_Phase07() {
+  PhaseLabel label("Player");
+  PlayerSquad::Startup();
+  CreateLevelPlayers();
+}
+
+void Gameloop_LoadLevel_Fixup_Phase10() {
+  PhaseLabel label("World");
+  LoadLevelSettings();
+  AcquireLevelCompartments();
+  CScene::g_scene.SetWorld(g_pWorld);
+}
+
+void Gameloop_LoadLevel_Fixup_Phase11() { StartEveryAvatar(); }
+
+}  // namespace
+
+const SFixupCallback g_FixupCallbacks[kFixupCount] = {
+    {1, Gameloop_LoadLevel_Fixup_Phase02},  {1, Gameloop_LoadLevel_Fixup_Phase03},
+    {1, Gameloop_LoadLevel_Fixup_Phase04},  {1, Gameloop_LoadLevel_Fixup_Phase05},
+    {1, Gameloop_LoadLevel_Fixup_Phase08},  {1, Gameloop_LoadLevel_Fixup_Phase09},
+    {1, Gameloop_LoadLevel_Fixup_Animation}, {1, Gameloop_LoadLevel_Fixup_Phase06},
+    {1, Gameloop_LoadLevel_Fixup_Phase07},  {1, Gameloop_LoadLevel_Fixup_Phase10},
+    {1, Gameloop_LoadLevel_Fixup_Phase11},
+};

@@ -1,0 +1,427 @@
+#include "game/flow/LevelLifecycle.h"
+
+#include "ai/GlobalAI.h"
+#include "ai/GpsManager.h"
+#include "ai/ObjectAvoidanceMovementStrategy.h"
+#include "anim/Animation.h"
+#include "anim/BankManager.h"
+#include "anim/LocomotionBank.h"
+#include "anim/RTRMotionGraph.h"
+#include "anim/RagdollControlInfo.h"
+#include "anim/ReflexBoneMaskManager.h"
+#include "anim/Skeleton.h"
+#include "anim/TaskFactory.h"
+#include "audio/AsyncSoundBankMan.h"
+#include "audio/TLT.h"
+#include "audio/Sound.h"
+#include "core/AllocInfo.h"
+#include "core/AssetTable.h"
+#include "core/CoreThread.h"
+#include "core/Registry.h"
+#include "core/ResourceTypeHandlers.h"
+#include "core/StreamManager.h"
+#include "core/StringTable.h"
+#include "core/UpdateVESK.h"
+#include "effects/CBillboardManager.h"
+#include "effects/CFont.h"
+#include "effects/CGlare.h"
+#include "effects/CPSManager.h"
+#include "effects/CPostFilterManager.h"
+#include "effects/CSprite.h"
+#include "effects/ImpactParticleList.h"
+#include "effects/WeatherManager.h"
+#include "game/CGameSettings.h"
+#include "game/CheckpointMgr.h"
+#include "game/GameplayStatManager.h"
+#include "game/SCoreGameSettings.h"
+#include "game/flow/FrameLoop.h"
+#include "game/flow/FrameTiming.h"
+#include "game/flow/Game.h"
+#include "game/flow/Level.h"
+#include "game/flow/LevelLoad.h"
+#include "game/flow/LevelPlayers.h"
+#include "game/flow/LevelSettings.h"
+#include "game/flow/LoadProgress.h"
+#include "game/flow/StartUp.h"
+#include "game/flow/Views.h"
+#include "gfxlib/ZQGLLoader.h"
+#include "input/CInputManager.h"
+#include "input/Calibration.h"
+#include "objects/CAnimObject.h"
+#include "objects/CBulletFactory.h"
+#include "objects/CCharacterObject.h"
+#include "objects/CWeaponFactory.h"
+#include "objects/HeadLip.h"
+#include "objects/IAnimObjectFactory.h"
+#include "objects/LODManager.h"
+#include "objects/MeshActorManager.h"
+#include "objects/StaticObjectFactory.h"
+#include "player/ConstraintPlanner.h"
+#include "player/LookAtController.h"
+#include "player/Player.h"
+#include "player/PlayerArms.h"
+#include "player/PlayerLegs.h"
+#include "player/PlayerSquad.h"
+#include "player/PlayerWeaponObject.h"
+#include "render/CAnimLightManager.h"
+#include "render/CDecalManager.h"
+#include "render/CDestructorQueue.h"
+#include "render/CLight.h"
+#include "render/CProjector.h"
+#include "render/CScene.h"
+#include "render/CSimNodeFactory.h"
+#include "render/CStaticMesh.h"
+#include "render/CStripManager.h"
+#include "render/MotionData.h"
+#include "render/RenderNodeFactory.h"
+#include "render/SharedTextures.h"
+#include "save/CLoadSaveMgr.h"
+#include "script/AmmoCountStore.h"
+#include "script/BSUtil.h"
+#include "script/BombSiteFactory.h"
+#include "script/CScriptedGag.h"
+#include "script/MPUtilities.h"
+#include "script/MultiPlayerLevelEnder.h"
+#include "script/MultiPlayerObjectivesMgr.h"
+#include "script/MultiPlayerSpawnManager.h"
+#include "script/PlayerObjectives.h"
+#include "script/PropertyModHandler.h"
+#include "script/ProximityManagement.h"
+#include "script/TriggerObject.h"
+#include "script/WeaponExpertTrigger.h"
+#include "ui/CFontManager.h"
+#include "ui/CHeadsUpDisplay.h"
+#include "ui/CHomeMenu.h"
+#include "ui/CPauseMenu.h"
+#include "ui/CStaticScreen.h"
+#include "ui/CUIManager.h"
+#include "ui/OverheadMap.h"
+#include "ui/PauseTransitionObject.h"
+#include "ui/SubtitleHandler.h"
+#include "vehicles/CVehicle.h"
+#include "vehicles/SmartObjectManager.h"
+#include "vehicles/SmartObjectRegistry.h"
+#include "vehicles/VehicleFactory.h"
+#include "world/CCompartment.h"
+#include "world/CSkyBox.h"
+#include "world/CollisionDefinition.h"
+#include "world/CWorldObject.h"
+#include "world/HavokBase.h"
+#include "world/StaticCollisionDefinition.h"
+
+namespace {
+
+constexpr uint32_t kLoadingTextShuttingDown = 0x98DD0128;
+constexpr uint32_t kLevelStartGroup = 0x25E5F251;
+constexpr int kScriptEventStart = 1;
+constexpr int kReleaseAllCompartments = 3;
+
+bool IsMultiplayer() {
+  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
+  return core != nullptr && (core->mpGameFlags & SCoreGameSettings::kMultiplayer) != 0;
+}
+
+bool OnShellLevel() { return Game::s_Game.gameFlow.shell != 0; }
+
+void SetHomeMode(CHomeMenu::Mode mode) { CHomeMenu::GetInstance()->SetMode(mode); }
+
+// One loading-text frame with the HOME menu kept alive.
+void LoadingTextFrame() {
+  g_StaticScreen.DrawLoadingText();
+  g_inputMgr.Update(1.0f);
+  WaitScreen();
+}
+
+void StartScriptedTriggers() {
+  for (TriggerObject* const* trigger = GetTriggersBegin(); trigger != GetTriggersEnd(); ++trigger) {
+    const char* script = (*trigger)->GetScript();
+    if (script != nullptr && script[0] != '\0') {
+      BSObject* object = (*trigger)->GetBSObject();
+      BSObjectTriggerEvent(object, kScriptEventStart, nullptr, object);
+    }
+  }
+}
+
+// Restart step 1: the level's managers back to their state at the level's start.
+void ResetLevelManagers() {
+  CDestructorQueue::Reset();
+  SubtitleHandler::ShutdownSubtitles();
+  const int32_t loopState = g_LoopState;
+  g_PauseScreen.UnpauseGame(1, 0);
+  g_LoopState = loopState;
+  Player::PICSCleanup();
+  CinematicTools::LookAtController::Restart();
+  AI::ObjectAvoidance::ObjectAvoidanceMovementStrategy::ResetClass();
+  System::Registry::Manager::GetSingleton()->Reset();
+  CLight::Reset();
+  CAnimLightManager::Reset();
+  CBillboardManager::Reset();
+  SmartObject::Registry::Reset();
+  CScene::g_scene.Reset();
+  CVehicle::Reset();
+  AmmoCountStore::Reset();
+  PlayerWeaponObject::Restart();
+  PlayerObjectives::Instance()->Reset();
+  CGlare::Reset();
+  AirDrop::ConstraintPlanner::Instance()->Stop();
+}
+
+// Restart step 4: factories and managers, with the destructor queue emptied after
+// those that own objects.
+void ResetFactories() {
+  IAnimObjectFactory::GetSingleton()->Reset();
+  CDestructorQueue::Reset();
+  MeshActor::Manager::Reset();
+  CDestructorQueue::Reset();
+  StaticObjectFactory::Reset();
+  CDestructorQueue::Reset();
+  CSimNodeFactory::Reset();
+  CDestructorQueue::Reset();
+  SmartObject::Manager::Reset();
+  CDestructorQueue::Reset();
+  CCharacterObject::ResetCharObj();
+  WeatherManager::Reset();
+  CPSManager::Reset();
+  CDestructorQueue::Reset();
+  CBulletFactory::Reset();
+  CWeaponFactory::Reset();
+  CDecalManager::Reset();
+  RenderNodeFactory::Reset();
+  CPostFilterManager::Reset();
+  CDestructorQueue::Reset();
+  CSprite::Reset();
+  CFont::Reset();
+  MotionData::Reset();
+  Loading::ResourceManager::DefaultType::Reset();
+  System::AssetTable::Reset();
+  PlayerSquad::Reset();
+  LODManager::Reset();
+  ORVO::Anim::Pose::ReflexBoneMaskManager::Reset();
+  CinematicTools::LookAtController::InitClass();
+}
+
+void ResetPlayers() {
+  for (int index = 0; index < CScene::g_scene.GetNumAvatars(); ++index) {
+    auto* player = dynamic_cast<Player*>(CScene::g_scene.GetAvatar(index));
+    if (player == nullptr) continue;
+    player->Reset(1, static_cast<uint32_t>(g_GameSettings.GetCurrentSavePointID()));
+    player->SetPlayerIndex(index);
+  }
+  if (IsMultiplayer()) {
+    g_bBeginMPEndGameFadeOut = true;
+    g_MPShowScoreTimer = 1.0f;
+  }
+}
+
+// Restart steps 9 to 11: scripts, compartments, sound, then the level's saved state.
+void RestartWorld() {
+  BSUtilSetScriptingSystemState(SCRIPT_SYSTEM_STATE_RUNNING);
+  StartScriptedTriggers();
+  SmartObject::Manager::UpdateInstances();
+  LoadLevelSettings();
+  CScene::g_scene.SetWorld(g_pWorld);
+  SoundQuickRestart();
+  SubtitleHandler::StartupSubtitles();
+  WaitForAudioAsyncBankToLoad();
+  WaitForCompartmentsToLoad();
+  const CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton();
+  const bool restoring = checkpoints != nullptr && checkpoints->RestoringCheckpoint();
+  if (!IsMultiplayer() && !restoring) {
+    LoadAsyncSoundBank(1);
+    WaitForAudioAsyncBankToLoad();
+  }
+  SoundSetMasterVolume(127);
+  g_GameSettings.RestoreSerializedData();
+  g_logicalFrameNum = 0;
+  g_GameTicks = 0.0f;
+  BSSendMessageToGroup(kLevelStartGroup, 0, nullptr, nullptr, nullptr, nullptr);
+  resetSimulatedInput();
+}
+
+// Shutdown step 4, in order; the destructor queue empties between the steps that own
+// objects.
+void ShutdownLevelClasses() {
+  GameplayStatManager::Shutdown();
+  PlayerSquad::Shutdown();
+  ORVO::Anim::Control::RagdollControlInfo::Shutdown();
+  CWeaponFactory::Shutdown();
+  ImpactParticleList::Instance()->PurgeSizeList();
+  System::Registry::Manager::GetSingleton()->Shutdown();
+  CSimNodeFactory::Shutdown();
+  CDestructorQueue::Reset();
+  CLight::Shutdown();
+  CAnimLightManager::Shutdown();
+  CHeadsUpDisplay::ShutdownClass();
+  CCharacterObject::Shutdown();
+  WeatherManager::Shutdown();
+  AirDrop::ConstraintPlanner::Instance()->Stop();
+  CinematicTools::LookAtController::Restart();
+  Player::PICSShutdown();
+  CScene::g_scene.Shutdown();
+  CSkyBox::DestroyInstance();
+  delete g_pWorld;
+  g_pWorld = nullptr;
+  AnimStream::BankManager::ShutdownClass();
+  StreamManager::Shutdown();
+  g_GameSettings.SetMPLevelObjectiveType(0);
+  LocomotionBank::Shutdown();
+  IAnimObjectFactory::GetSingleton()->Shutdown();
+  CDestructorQueue::Reset();
+  LODManager::Shutdown();
+  VehicleFactory::Shutdown();
+  CBulletFactory::Shutdown();
+  PlayerArms::ShutdownHandler();
+  PlayerLegs::ShutdownHandler();
+  CWeaponFactory::Shutdown();
+  SmartObject::Registry::Reset();
+  SmartObject::Manager::Shutdown();
+  StaticObjectFactory::Shutdown();
+  CDestructorQueue::Reset();
+  RenderNodeFactory::Shutdown();
+  CDecalManager::Shutdown();
+  CStripManager::Shutdown();
+  CGlare::Shutdown();
+  CProjector::Shutdown();
+  CPSManager::Shutdown();
+  PlayerWeaponObject::Shutdown();
+  CBillboardManager::Shutdown();
+  CDestructorQueue::Reset();
+  Level::Reset();
+  CScriptedGag::ShutdownGagActions();
+  CPostFilterManager::Shutdown();
+  CStaticMesh::UnRegisterAllTextures();
+  SharedTextures::GetSingleton()->UnregisterTextures();
+  ORVO::Character::Animation::Shutdown();
+  ORVO::Character::Skeleton::Shutdown();
+  ORVO::Anim::Pose::TaskFactory::Shutdown();
+  RTRMotionGraph::Shutdown();
+  ORVO::ZQGLLoader::Shutdown();
+  CLoadSaveMgr::GetSingleton()->Shutdown();
+  BSUtilShutdownScriptingSystem();
+  AI::GlobalAI::Shutdown();
+  ResetProximityManagement();
+  g_PauseScreen.Shutdown();
+  Sound_CloseLevelStreamsAndObjects();
+  Physics::Character::CollisionDefinition::ShutdownClass();
+  Physics::StaticObject::CollisionDefinition::Shutdown();
+  ReleaseHavokWorld();
+  MotionData::Shutdown();
+  Loading::ResourceManager::DefaultType::GetSingleton()->Shutdown();
+  CFont::Shutdown();
+  CSprite::Shutdown();
+  PauseTransitionObject::Shutdown();
+  SubtitleHandler::ShutdownSubtitles();
+  TLT_Shutdown();
+  System::StringTable::Shutdown();
+  System::AssetTable::Shutdown();
+  if (IsMultiplayer() && !OnShellLevel()) {
+    MultiPlayerSpawnManager::ShutdownClass();
+    MultiPlayerObjectivesMgr::ShutdownClass();
+  }
+}
+
+}  // namespace
+
+void WaitForAudioAsyncBankToLoad() {
+  while (AsyncSoundBankMan::IsBusy()) {
+    UpdateVESK();
+    SoundSync(0.0f);
+    THREAD_yieldticks(0);
+  }
+}
+
+void Gameloop_Startup() {
+  InitHavokBase();
+  System::AssetTable::Startup();
+  ORVO::Character::Skeleton::Startup();
+  HeadLip::InitClass();
+  if (IsMultiplayer()) {
+    MPUtilities::InitClass();
+    MultiPlayerObjectivesMgr::InitClass();
+    MultiPlayerSpawnManager::InitClass();
+    MultiPlayerLevelEnder::InitClass();
+  }
+  CScreen::m_VblanksToWait = 2;  // a level runs at one frame per two retraces
+  GpsManager::Instance();
+}
+
+void Gameloop_Level_Prologue() {
+  OverheadMap::GetSingleton()->Startup();
+  g_GameSettings.CacheLevelMedals();
+  g_GameSettings.ResetPlayerDeathCount();
+  g_GameSettings.ResetHeadshotCount();
+  g_PauseScreen.EnablePauseGame();
+}
+
+void Gameloop_Restart() {
+  AllocInfo label("Gameloop_Restart");
+  ResetLevelManagers();
+  if (CSkyBox* sky = CSkyBox::GetInstance()) sky->ClearStateWords();
+  g_GameSettings.RestoreSaveData();
+  WeaponExpertTrigger::OnRestartLevel();
+  CCompartment::GlobalReset();
+  g_screen.Wait();
+  g_screen.Wait();
+  if (g_pWorld != nullptr) g_pWorld->ReleaseCompartmentsSync(kReleaseAllCompartments);
+  CCompartment::ReleaseSharedRenderNode();
+  if (!IsMultiplayer()) {
+    AnimStream::BankManager::WaitForBankToReload();
+    AnimStream::BankManager::Reset();
+  }
+  ResetFactories();
+  g_LoopState = LOOP_STATE_RESTARTING;
+  AI::GlobalAI::Reset();
+  CScriptedGag::UnregisterAllGagActions();
+  BSUtilInitScriptingSystem(true);
+  ResetProximityManagement();
+  ResetPlayers();
+  StartEveryAvatar();
+  AcquireLevelCompartments();
+  RestartWorld();
+}
+
+void Gameloop_Level_Epilogue() {
+  OverheadMap::GetSingleton()->Shutdown();
+  SoundQuickRestart();
+  g_PauseScreen.DisablePauseGame();
+  SetHomeMode(CHomeMenu::MODE_ICON);
+  g_StaticScreen.SetLoadingTextId(kLoadingTextShuttingDown);
+  LoadingTextFrame();
+  const GameFlow& flow = Game::s_Game.gameFlow;
+  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
+  const bool completed = core != nullptr && (core->checkpoint.savePoint & SCoreGameSettings::kLevelCompleted);
+  if (completed && !flow.changeRequested && !IsMultiplayer()) PlayLevelOuttroMovie();
+  SetHomeMode(CHomeMenu::MODE_MENU);
+}
+
+void Gameloop_Shutdown() {
+  SoundFadeMasterVolume(0, 2000);
+  AsyncSoundBankMan::ClearAllPendingBanks();
+  g_StaticScreen.SetLoadingTextId(kLoadingTextShuttingDown);
+  SetHomeMode(CHomeMenu::MODE_ICON);
+  while (AsyncSoundBankMan::IsBusy() || !SoundFadeMasterVolumeFinished()) {
+    UpdateVESK();
+    SoundSync(g_frameDel.load());
+    if (g_pWorld != nullptr) g_pWorld->BeginUpdate(g_frameDel.load());
+    LoadingTextFrame();
+  }
+  Gameloop_ResetProgress();
+  AllocInfo label("Gameloop_Shutdown");
+  CUIManager::Shutdown();
+  g_LoopState = LOOP_STATE_SHUTTING_DOWN;
+  LoadingTextFrame();
+  LoadingTextFrame();
+  g_DrawLoadingBeforeWaitScreenRVL = true;
+  ShutdownLevelClasses();
+  BombSiteFactory::Shutdown();
+  g_screen.DeleteDrawContext(g_pDrawContext);
+  g_pDrawContext = nullptr;
+  CFontManager::GetInstance()->Shutdown();
+  CCompartment::Shutdown();
+  ORVO::Anim::Pose::ReflexBoneMaskManager::Shutdown();
+  SoundClose();
+  ShutdownHavokBase();
+  CHomeMenu::GetInstance()->Reset();
+  WaitScreen();
+  g_DrawLoadingBeforeWaitScreenRVL = false;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The level's local players: their avatars, controllers and cameras, made by the
+// level load and re-made by a restart, and the compartments loaded around them.
+// Main thread, and the "Background" worker during the fix-ups.
+
+// Single player: the avatar on port 0 with its controller and camera. Multiplayer:
+// one avatar per local player.
+void CreateLevelPlayers();
+// Queues the compartments the level starts with: those of the checkpoint being
+// restored, else those around the first avatar (single player) or the origin.
+void AcquireLevelCompartments();
+// Every avatar runs its start-of-game step.
+void StartEveryAvatar();

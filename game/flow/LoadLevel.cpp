@@ -1,0 +1,200 @@
+// Gameloop_LoadLevel and its steps: the level's set-up around the load state machine
+// (LevelLoad.cpp), the intro movie, and the world object made before each load.
+
+#include <cstdio>
+
+#include "anim/BankManager.h"
+#include "audio/Sound.h"
+#include "core/AllocInfo.h"
+#include "core/StringTable.h"
+#include "game/CGameSettings.h"
+#include "game/SCoreGameSettings.h"
+#include "game/flow/FrameTiming.h"
+#include "game/flow/Game.h"
+#include "game/flow/HomeMenuService.h"
+#include "game/flow/Level.h"
+#include "game/flow/LevelLoad.h"
+#include "game/flow/StartUp.h"
+#include "game/flow/Views.h"
+#include "input/CDeviceManager.h"
+#include "input/CInputManager.h"
+#include "input/Keymap.h"
+#include "save/CLoadSaveMgr.h"
+#include "script/BSUtil.h"
+#include "script/WeaponExpertTrigger.h"
+#include "ui/CFontManager.h"
+#include "ui/CHomeMenu.h"
+#include "ui/CMoviePlayer.h"
+#include "ui/CPauseMenu.h"
+#include "ui/CStaticScreen.h"
+#include "ui/CUIManager.h"
+#include "ui/SpecificHeap.h"
+#include "ui/SubtitleHandler.h"
+#include "world/CWorldObject.h"
+
+namespace {
+
+constexpr uint32_t kLevelStartGroup = 0x25E5F251;
+constexpr int32_t kMovieMemoryBytes = 3'000'000;
+constexpr int kMovieSkipEvents[] = {0x3E, 0x45};
+
+bool IsSinglePlayer() {
+  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
+  return core == nullptr || !(core->mpGameFlags & SCoreGameSettings::kMultiplayer);
+}
+
+bool OnShellLevel() {
+  const Level* level = Game::s_Game.levelInfo.GetCurrentLevel();
+  return level != nullptr && level->type == Level::kTypeShell;
+}
+
+void SetHomeMode(CHomeMenu::Mode mode) { CHomeMenu::GetInstance()->SetMode(mode); }
+
+// A movie of the level's movie settings, played in memory borrowed from the world.
+// Returns false when there is no such movie or no memory for it.
+bool PlayLevelMovie(const char* name) {
+  if (name == nullptr || name[0] == '\0' || g_pWorld == nullptr) return false;
+  char path[256];
+  std::snprintf(path, sizeof(path), "data/shared/movies/%s", name);
+  CMoviePlayer player(true);
+  if (!player.SetMovieFilename(path)) return false;
+  BorrowMemToken token = g_pWorld->BorrowMemory(1, kMovieMemoryBytes);
+  if (token.GetBorrowedMem() == nullptr) return false;
+  token.FinalizeMemoryAcquire();
+  const CHomeMenu::Mode previous = CHomeMenu::GetInstance()->GetMode();
+  SetHomeMode(player.StreamsFromMemory() ? CHomeMenu::MODE_MENU : CHomeMenu::MODE_ICON);
+  player.PlayMovie(token.GetBorrowedMem(), kMovieMemoryBytes, MovieCallBack);
+  SetHomeMode(previous);
+  g_pWorld->ReturnBorrowedMemory();
+  return true;
+}
+
+void DrawLastLoadingFrame(CStaticScreen* screen) {
+  screen->DrawScreensRVL();
+  screen->DrawLoadingText();
+  screen->DrawLoadingProgress(1.0f);
+  screen->CleanupDrawScreensRVL();
+}
+
+// Whether a device bound to the locked port (any port when none is locked) asks to
+// skip the movie.
+bool SkipRequested() {
+  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
+  const int lockedPort = core != nullptr ? core->lockedPort : SCoreGameSettings::kNoLockedPort;
+  if (CDeviceManager::GetNumDevices() == 0) g_inputMgr.CheckControllers(false);
+  for (int device = 0; device < CDeviceManager::GetNumDevices(); ++device) {
+    const int port = CDeviceManager::GetPortNum(device);
+    if (port < 0) continue;
+    if (lockedPort != SCoreGameSettings::kNoLockedPort && port != lockedPort) continue;
+    for (int event : kMovieSkipEvents) {
+      if (g_inputMgr.GetValue(port, event, 0, 0) != 0) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void DrawFirstLoadingPicture(CStaticScreen* screen, void* heap, int heapSize) {
+  if (screen == nullptr) return;
+  SetupSpecificHeap(heap, heapSize);
+  screen->DrawScreensRVL();
+  screen->DrawLoadingText();
+  ReleaseSpecificHeap();
+}
+
+void Gameloop_PreloadLevel() {
+  AnimStream::BankManager::InitClass();
+  AllocInfo label("mainloop:1469");
+  g_pWorld = new CWorldObject;
+}
+
+void Gameloop_SetupControllers() {
+  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
+  if (core == nullptr) return;
+  const bool sharedScreen = (core->mpSessionFlags & SCoreGameSettings::kPortsLocked) != 0;
+  if (!IsSinglePlayer() || sharedScreen) {
+    for (int player = 0; player < core->mpPlayerCount && player < SCoreGameSettings::kLocalPlayers;
+         ++player) {
+      g_inputMgr.SetController(player, core->mpPlayers[player].controllerId);
+      g_inputMgr.SetKeymap(player, GetConfiguredKeymap(player));
+    }
+    return;
+  }
+  if (core->lockedPort != SCoreGameSettings::kNoLockedPort) {
+    g_inputMgr.SetSPLockedPort(core->lockedPort);
+    g_inputMgr.SetKeymap(0, g_keymap);
+  }
+}
+
+void Gameloop_LoadLevel(CStaticScreen* screen) {
+  AllocInfo label("Gameloop_LoadLevel");
+  SetHomeMode(CHomeMenu::MODE_ICON);
+
+  System::StringTable::LoadPlinthStringTables(0);
+  SoundInitMem();
+  SoundInit(g_GameSettings.GetSoundModeValue());
+
+  Gameloop_SetupViewports();
+  if (g_pDrawContext == nullptr) g_pDrawContext = g_screen.NewDrawContext(*GetGlobalCamera(), g_viewport);
+
+  CFontManager::GetInstance()->Init();
+  SubtitleHandler::StartupSubtitles();
+  CLoadSaveMgr::GetSingleton()->SetLanguageForMultiLangLOCFiles();
+  Gameloop_SetupControllers();
+
+  Gameloop_ResetLoadState();
+  WeaponExpertTrigger::RemoveAllWeapons();
+
+  screen->InitDrawScreensRVL();
+  screen->DrawScreensRVL();
+  Gameloop_LoadLevelPlayIntroMovie(screen);
+  DrawLastLoadingFrame(screen);
+
+  BSSendMessageToGroup(kLevelStartGroup, 0, nullptr, nullptr, nullptr, nullptr);
+  g_logicalFrameNum = 0;
+  g_GameTicks = 0.0f;
+
+  if (OnShellLevel()) {
+    CUIManager::Initialize();
+    CUIManager::LoadScreen("main");
+    CRevDevice::sm_bDPDsEnabled = false;
+  } else {
+    CRevDevice::sm_bDPDsEnabled = true;
+    CPauseMenu::sm_bPauseCtrlDisconnect = true;
+  }
+  SetHomeMode(CHomeMenu::MODE_MENU);
+}
+
+void Gameloop_LoadLevelPlayIntroMovie(CStaticScreen* screen) {
+  Game::s_Game.background.Add(LoadLevelPlayMovie_BackgroundThread, nullptr, -3, nullptr, nullptr);
+  if (g_GameSettings.GetCurrentSavePointID() != 0) {
+    Gameloop_WaitLoadLevelDone(screen, true, nullptr, 0);  // resuming: no intro movie
+    return;
+  }
+  Gameloop_WaitLoadLevelDone(screen, false, nullptr, 0);
+  if (Gameloop_LevelLoadFailed()) return;
+  const Level* level = Game::s_Game.levelInfo.GetCurrentLevel();
+  const char* intro = level != nullptr ? level->GetMovieSettings().GetIntroMovieName() : nullptr;
+  if (PlayLevelMovie(intro)) {
+    WaitForCompartmentsToLoad();
+    g_inputMgr.Reset();
+  } else {
+    WaitForCompartmentsToLoad();
+  }
+}
+
+bool PlayLevelOuttroMovie() {
+  const Level* level = Game::s_Game.levelInfo.GetCurrentLevel();
+  if (level == nullptr) return false;
+  return PlayLevelMovie(level->GetMovieSettings().GetOuttroMovieName());
+}
+
+bool MovieCallBack(CMoviePlayer* player) {
+  g_inputMgr.Update(1.0f);
+  ServiceHomeMenuAndDraw();
+  if (player == nullptr || !player->StreamsFromMemory()) return true;
+  CHomeMenu* menu = CHomeMenu::GetInstance();
+  if (menu->IsActive() && menu->GetMode() != CHomeMenu::MODE_ICON) return true;
+  return !SkipRequested();
+}

@@ -1,0 +1,138 @@
+// The wrist-strap and Nunchuk reminders shown on a cold start, and the black frames
+// that clear the screen between phases of the game.
+
+#include <cstdio>
+
+#include "effects/CSprite.h"
+#include "game/CGameSettings.h"
+#include "game/QorLoader.h"
+#include "game/flow/FrameLoop.h"
+#include "game/flow/HomeMenuService.h"
+#include "game/flow/StartUp.h"
+#include "input/CDeviceManager.h"
+#include "input/CInputManager.h"
+#include "platform/sc/SC.h"
+#include "platform/vi/VI.h"
+#include "ui/CHomeMenu.h"
+#include "ui/CStaticScreen.h"
+
+namespace {
+
+constexpr uint32_t kFadeRetraces = 30;
+constexpr uint32_t kHoldRetraces = 60;
+constexpr uint32_t kFadeOutRetraces = 35;
+constexpr uint32_t kStrapWaitRetraces = 840;
+constexpr uint32_t kNunchukWaitRetraces = 240;
+constexpr float kFadeTicks = 30.0f;
+
+// Language codes by console language 0 to 9.
+constexpr const char* kStrapLanguageCodes[10] = {"jp", "us", "ger", "fre", "spa",
+                                                 "ita", "dut", "us", "us", "us"};
+
+int32_t GameLanguageForConsoleLanguage(uint8_t language) {
+  switch (language) {
+    case SC_LANG_GERMAN: return 3;
+    case SC_LANG_FRENCH: return 2;
+    case SC_LANG_SPANISH: return 5;
+    case SC_LANG_ITALIAN: return 4;
+    default: return 0;
+  }
+}
+
+// One frame of a reminder screen: reset and power, input, the HOME menu, the fade.
+void ReminderFrame() {
+  QorLoaderRvl* loader = QorLoaderRvl::InstanceRvl();
+  if (loader != nullptr && loader->IsResetConsoleRequested()) loader->ResetConsole();
+  g_inputMgr.CheckControllers(false);
+  g_inputMgr.Update(1.0f);
+  ServiceHomeMenuInput();
+  g_StaticScreen.UpdateTextureFade(1.0f);
+  CHomeMenu::GetInstance()->Draw();
+  WaitScreen();
+}
+
+// Runs frames until `retraces` have passed since the phase began, or the test says
+// the phase may end.
+void RunPhase(uint32_t retraces, bool (*endsEarly)()) {
+  const uint32_t start = VIGetRetraceCount();
+  while (VIGetRetraceCount() - start < retraces) {
+    ReminderFrame();
+    if (endsEarly != nullptr && endsEarly()) return;
+  }
+}
+
+bool AnyInput() { return g_inputMgr.GetInputAnyDevice(); }
+bool AnyInputWithEveryNunchuk() { return HasNunchukOnAllDevices() && g_inputMgr.GetInputAnyDevice(); }
+
+void ShowReminder(const char* base, uint32_t waitRetraces, bool (*endsWait)()) {
+  TouchGameDefinition();
+  CSprite* sprite = new CSprite(GetLocalizedStrapFilename(base), 0);
+  g_StaticScreen.SetUpdateTextureFadeWS(SCGetAspectRatio() == SC_ASPECT_RATIO_16x9);
+  g_StaticScreen.FadeTextureIn(sprite, kFadeTicks);
+  RunPhase(kFadeRetraces, nullptr);
+  RunPhase(kHoldRetraces, nullptr);
+  RunPhase(waitRetraces, endsWait);
+  g_screen.SetClear(true);
+  g_StaticScreen.FadeTextureOut(sprite, kFadeTicks);
+  RunPhase(kFadeOutRetraces, nullptr);
+  g_StaticScreen.SetUpdateTextureFadeWS(false);
+  TouchGameDefinition();
+  delete sprite;
+}
+
+// An untextured black rectangle at half alpha over the whole screen.
+void DrawBlackOverScreen() {
+  struct ScreenVertex {
+    float x, y, z;
+    CColor colour;
+  };
+  const float width = static_cast<float>(CScreen::m_sWidth);
+  const float height = static_cast<float>(CScreen::m_sHeight);
+  const CColor black{0, 0, 0, 128};
+  const ScreenVertex corners[4] = {
+      {0.0f, 0.0f, 0.0f, black}, {width, 0.0f, 0.0f, black},
+      {width, height, 0.0f, black}, {0.0f, height, 0.0f, black}};
+  constexpr int kQuads = 0;
+  CSprite::DrawPolyNoTex(corners, 4, kQuads);
+}
+
+}  // namespace
+
+const char* GetLocalizedStrapFilename(const char* base) {
+  static char name[256];
+  const uint8_t language = SCGetLanguage();
+  const char* code = kStrapLanguageCodes[language < 10 ? language : 1];
+  const bool wide = SCGetAspectRatio() == SC_ASPECT_RATIO_16x9;
+  std::snprintf(name, sizeof(name), "%s_%s%s.gsh", base, code, wide ? "_ws" : "");
+  if (g_GameSettings.GetSkuType() == CGameSettings::SKU_MULTI) {
+    g_GameSettings.SetLanguage(GameLanguageForConsoleLanguage(language));
+  }
+  return name;
+}
+
+bool HasNunchukOnAllDevices() {
+  for (int device = 0; device < CDeviceManager::GetNumDevices(); ++device) {
+    if (CRevDevice::IsMissingNunchuk(device)) return false;
+  }
+  return true;
+}
+
+void ClearScreen() {
+  const bool opened = g_beginEndNestLevel == 0;
+  if (opened) ++g_beginEndNestLevel;
+  const bool clear = g_screen.GetClear();
+  g_screen.SetClear(true);
+  for (int frame = 0; frame < 3; ++frame) {
+    DrawBlackOverScreen();
+    WaitScreen();
+  }
+  if (opened) --g_beginEndNestLevel;
+  g_screen.SetClear(clear);
+}
+
+void WiiDisplayStrapReminderScreen() { ShowReminder("DATA/STRAP/strap", kStrapWaitRetraces, AnyInput); }
+
+void WiiDisplayNunchukReminderScreen() {
+  g_screen.SetClear(false);
+  ShowReminder("DATA/STRAP/nunchuck", kNunchukWaitRetraces, AnyInputWithEveryNunchuk);
+}

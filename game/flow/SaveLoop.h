@@ -1,0 +1,12 @@
+#pragma once
+// The end-of-level save: frames of the pause menu and the UI while the autosave runs.
+// Main thread.
+
+void Saveloop_Startup();
+// One frame.
+void Saveloop_Update();
+// True while the autosave runs.
+bool Saveloop_Status();
+// Called by the save code when the end-of-level autosave is done.
+void Saveloop_AutoSaveComplete();
+void Saveloop_Shutdown();

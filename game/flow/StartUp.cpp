@@ -1,0 +1,207 @@
+#include "game/flow/StartUp.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/AllocInfo.h"
+#include "core/CoreThread.h"
+#include "core/CpuInfo.h"
+#include "core/DiscServices.h"
+#include "core/FileFunctions.h"
+#include "core/FileSystem.h"
+#include "core/MathFun.h"
+#include "core/MathRandom.h"
+#include "core/MemoryLibrary.h"
+#include "core/Registry.h"
+#include "core/SyncTask.h"
+#include "core/Timer.h"
+#include "core/VOP.h"
+#include "core/Vesk.h"
+#include "core/XmlReader.h"
+#include "game/CGameSettings.h"
+#include "game/QorLoader.h"
+#include "game/SCoreGameSettings.h"
+#include "game/flow/Game.h"
+#include "game/flow/GameLoop.h"
+#include "game/flow/InitObjectClasses.h"
+#include "game/flow/Level.h"
+#include "gfxlib/SymbolPool.h"
+#include "input/CDeviceManager.h"
+#include "input/CInputManager.h"
+#include "input/Keymap.h"
+#include "platform/dvd/DVD.h"
+#include "platform/os/OSTime.h"
+#include "save/CMemoryCard.h"
+#include "script/MapCycle.h"
+#include "ui/CHeadsUpDisplay.h"
+#include "ui/CHomeMenu.h"
+#include "ui/CMoviePlayer.h"
+#include "ui/CStaticScreen.h"
+#include "ui/CUIManager.h"
+#include "world/HavokBase.h"
+
+constinit CScreenZQGL g_screen(SCREEN_WIDTH_640, EFrameFormat(2), EDepthFormat(1));
+CScreen* g_pScreen = &g_screen;
+float DEFAULT_HALF_HFOV_WIDE = 0.0f;
+
+namespace {
+
+constexpr uint32_t kShellLevelType = Level::kTypeShell;
+constexpr int32_t kUiStateFrontEnd = 14;
+constexpr const char kGameDefinition[] = "data/game.xml";
+
+int32_t s_startupTotalUnused = 0;
+int32_t s_startupLargestUnused = 0;
+
+// The multiplayer map rotation of the core settings block, read by the MAPCYCLE
+// documents and asked for the next map after each multiplayer level.
+GameSettings::MapCycle s_mapCycle;
+
+QorLoaderRvl* Loader() { return QorLoaderRvl::InstanceRvl(); }
+
+bool GameDataValid() {
+  QorLoaderRvl* loader = Loader();
+  return loader != nullptr && loader->IsGameDataValid();
+}
+
+SCoreGameSettings* CoreBlock() { return static_cast<SCoreGameSettings*>(QorLoader::GameData()); }
+
+void ComputeDefaultHalfFieldOfView() {
+  constexpr double kVerticalHalfAngle = 0.6108652;  // 35 degrees
+  constexpr double kRadiansToDegrees = 57.29577951308232;
+  DEFAULT_HALF_HFOV_WIDE =
+      static_cast<float>(std::atan((4.0 / 3.0) * std::tan(kVerticalHalfAngle)) * kRadiansToDegrees);
+}
+
+// The platform core, the disc check, the file system and the movie player.
+void InitVESK() {
+  AllocInfo label("InitVESK");
+  CPU_detect();
+  TIMER_init(100);
+  THREAD_init();
+  SYNCTASK_init();
+  SYNCTASK_add(DiscServices::CheckDiscDriveSyncTask, -1, 0);
+  ZQGL::SetSymbolPoolDefaultSize(512);
+  FILESYS_setmemcallbacks(VOP_alloc, VOP_free);
+  FILESYS_init(0, 1500, 0);
+  ASYNCFILE_init(8, 0);
+  CMoviePlayer::InitClass();
+}
+
+void InitScreen() {
+  FixHavokAlloc();
+  CScreen::Init();
+  g_screen.SetCurrent();
+  g_screen.SetClearColor(CColor{0, 0, 0, 255});
+  g_screen.SetClear(false);
+}
+
+// The level table and campaign from the game definition; a restart resumes the
+// level it was on.
+void InitLevelTable() {
+  const SCoreGameSettings* core = CoreBlock();
+  const uint32_t savedLevelId = core != nullptr ? static_cast<uint32_t>(core->levelId) : 0;
+  Game::s_Game.Init("Brasshelm");
+  // The game's workers stop in the exit chain, while the platform still runs.
+  VESK_addexit([] { Game::s_Game.Shutdown(); });
+  Xml::FileReader(kGameDefinition);
+  Game::s_Game.campaign.Init(Game::s_Game.levelInfo);
+  if (GameDataValid()) Game::s_Game.levelInfo.SelectLevel(savedLevelId);
+}
+
+void RecordStartupFreeSpace() {
+  s_startupTotalUnused = MEM_totalunused(0);
+  s_startupLargestUnused = MEM_largestunused(0);
+}
+
+// Sixteen words of per-team and per-player results and two further totals.
+void ClearMatchScores(SCoreGameSettings& core) {
+  for (auto& points : core.mpTeamRoundPoints) points = 0;
+  for (auto& points : core.mpTeamMatchPoints) points = 0;
+  for (auto& stats : core.mpRoundStats) stats = SMPPlayerStats{};
+}
+
+// The rotation's entries come with the map-cycle files, which are not read yet: a
+// rotation in use is finished at once and returns the game to the front end.
+void SelectMultiplayerLevel(SCoreGameSettings& core) {
+  const bool mapCycleOn = (core.mpSessionFlags & SCoreGameSettings::kMapCycleInUse) != 0;
+  if (!GameDataValid() && mapCycleOn) s_mapCycle.LoadCycleWithCurrentSettings();
+  if (s_mapCycle.IsFinished()) ClearMatchScores(core);
+  if (!mapCycleOn) return;
+  LevelInfo& levels = Game::s_Game.levelInfo;
+  if (s_mapCycle.IsFinished()) {
+    core.mpGameFlags &= static_cast<uint8_t>(~SCoreGameSettings::kMultiplayer);
+    levels.AddLevel("1_99", static_cast<Level::LevelType>(kShellLevelType));
+    levels.SelectLevel(Level::kShellLevelCrc);
+    CUIManager::SetGameState(kUiStateFrontEnd);
+  }
+}
+
+}  // namespace
+
+int32_t StartupTotalUnused() { return s_startupTotalUnused; }
+int32_t StartupLargestUnused() { return s_startupLargestUnused; }
+
+void InitCORE() {
+  AllocInfo label("InitCORE");
+  Loader()->Initialize();
+  InitVESK();
+  InitScreen();
+  MathLLAngleInit();
+  MathFunSRandom(static_cast<uint32_t>(OSGetTick()));
+  System::Registry::Manager::InitClass();
+  InitLevelTable();
+  g_GameSettings.Init();
+  g_inputMgr.Init();
+  g_inputMgr.SetKeymap(0, g_keymap);
+  InitObjectClasses(&g_screen);
+  g_StaticScreen.Init(g_pScreen);
+  g_StaticScreen.SetUpdateTextureFadeWS(false);
+}
+
+void GameLoop_InitLevel() {
+  Xml::MapCycleHandler::GetInstance()->m_pMapCycle = &s_mapCycle;
+  SCoreGameSettings* core = CoreBlock();
+  if (core != nullptr && (core->mpGameFlags & SCoreGameSettings::kMultiplayer)) {
+    SelectMultiplayerLevel(*core);
+  }
+  const Level* level = Game::s_Game.levelInfo.GetCurrentLevel();
+  if (level == nullptr) return;
+  GameFlow& flow = Game::s_Game.gameFlow;
+  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  if (level->type == static_cast<int32_t>(kShellLevelType)) {
+    flow.shell = 1;
+    if (hud != nullptr) hud->SetDrawEnabled(false);
+    return;
+  }
+  flow.shell = 0;
+  if (hud != nullptr) hud->SetDrawEnabled(true);
+  if (core != nullptr && !(core->mpGameFlags & SCoreGameSettings::kMultiplayer)) core->mpPlayerCount = 1;
+}
+
+void TouchGameDefinition() {
+  DVDFileInfo file;
+  if (!DVDOpen(kGameDefinition, &file)) return;
+  alignas(32) static uint8_t head[128];
+  DiscServices::DVDSafeRead(&file, head, sizeof(head), 0);
+  DVDClose(&file);
+}
+
+void GameStartAndRun() {
+  ComputeDefaultHalfFieldOfView();
+  kestrel::core::MathInstallArcGuards();
+  QorLoaderRvl* loader = Loader();
+  if (g_pPersistent != nullptr) g_pPersistent->initialised = 0;
+  InitCORE();
+  CHomeMenu::GetInstance()->Init();
+  if (!loader->IsGameDataValid()) {
+    CHomeMenu::GetInstance()->SetMode(CHomeMenu::MODE_ICON);
+    WiiDisplayStrapReminderScreen();
+    WiiDisplayNunchukReminderScreen();
+  }
+  LoadStaticRevIconData();
+  g_inputMgr.InitializeControllers();
+  RecordStartupFreeSpace();
+  if (loader->IsGameDataValid()) g_GameSettings.InitCheatsFromOptions();
+  RunOuterLevelLoop();
+}

@@ -1,0 +1,8 @@
+#include "gfxlib/ZQGLLoader.h"
+
+namespace ORVO {
+
+void ZQGLLoader::ReleaseDynamicLoaders() {}
+void ZQGLLoader::Shutdown() {}
+
+}  // namespace ORVO

@@ -1,0 +1,36 @@
+#pragma once
+// A view's rectangle on the screen, in screen units, with the index the game gives
+// it (split-screen layouts number theirs 0 to 11).
+
+#include <cstdint>
+
+class CViewport {
+ public:
+  CViewport() = default;
+  CViewport(float left, float top, float right, float bottom, int index);
+
+  void SetRect(float left, float top, float right, float bottom);
+
+  float Left() const { return m_left; }
+  float Top() const { return m_top; }
+  float Right() const { return m_right; }
+  float Bottom() const { return m_bottom; }
+  float Width() const { return m_width; }
+  float Height() const { return m_height; }
+  int Index() const { return m_index; }
+  // Set when the rectangle changed since a draw context last applied it.
+  bool HasChanged() const { return m_changed; }
+  void MarkApplied() { m_changed = false; }
+
+ private:
+  float m_left = 0.0f;
+  float m_top = 0.0f;
+  float m_right = 0.0f;
+  float m_bottom = 0.0f;
+  float m_offsetX = 0.0f;  // projection offsets, zero unless a caller sets them
+  float m_offsetY = 0.0f;
+  float m_width = 0.0f;
+  float m_height = 0.0f;
+  int m_index = 0;
+  bool m_changed = true;
+};
