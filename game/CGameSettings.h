@@ -136,6 +136,15 @@ class CGameSettings {
   float GetSprintBonus() const;
   int GetNumStartBonusItemsForCurrentLevel(int = 0) const { return 0; }
   void CompileCompletedObjectivesInfo();
+  // A single-player level won: its finished-level record (claimed when the mission
+  // has none yet) is marked completed, the campaign and mission numbers plus one go
+  // into the core block, and the completed objectives are compiled.
+  void RecordLevelCompletion(int campaign, int mission);
+  bool IsMultiplayer() const;
+  bool IsLevelCompleted() const;
+  void SetLevelCompleted(bool completed);
+  // The core block's current level id.
+  void SetCurrentLevelId(uint32_t levelCrc);
 
   // --- Multiplayer score (CGameSettingsMultiplayer.cpp) ---
   static constexpr int32_t kObjectiveIndividualPoints = 1;

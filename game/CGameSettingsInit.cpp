@@ -158,6 +158,7 @@ const char* CGameSettings::GetLocalizedFileName(const char* path, char* buffer, 
 }
 
 int32_t CGameSettings::GetDifficulty() const {
+  if (m_core == nullptr) return 1;
   const int32_t difficulty = m_core->difficulty;
   return difficulty == -1 ? 1 : difficulty;
 }

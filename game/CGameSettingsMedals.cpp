@@ -274,6 +274,35 @@ float CGameSettings::GetSprintBonus() const {
   return 1.0f + (Tuning().sprintFactor - 1.0f) * static_cast<float>(count);
 }
 
+void CGameSettings::RecordLevelCompletion(int campaign, int mission) {
+  if (m_core == nullptr) return;
+  if (SFinishedLevelData* entry = FindOrClaimEntry(campaign, mission)) entry->completed = 1;
+  m_core->currentLevel.campaign = campaign + 1;
+  m_core->currentLevel.mission = mission + 1;
+  CompileCompletedObjectivesInfo();
+}
+
+bool CGameSettings::IsMultiplayer() const {
+  return m_core != nullptr && (m_core->mpGameFlags & SCoreGameSettings::kMultiplayer) != 0;
+}
+
+bool CGameSettings::IsLevelCompleted() const {
+  return m_core != nullptr && (m_core->checkpoint.savePoint & SCoreGameSettings::kLevelCompleted) != 0;
+}
+
+void CGameSettings::SetLevelCompleted(bool completed) {
+  if (m_core == nullptr) return;
+  if (completed) {
+    m_core->checkpoint.savePoint |= SCoreGameSettings::kLevelCompleted;
+  } else {
+    m_core->checkpoint.savePoint &= static_cast<uint8_t>(~SCoreGameSettings::kLevelCompleted);
+  }
+}
+
+void CGameSettings::SetCurrentLevelId(uint32_t levelCrc) {
+  if (m_core != nullptr) m_core->levelId = levelCrc;
+}
+
 void CGameSettings::CompileCompletedObjectivesInfo() {
   std::memset(static_cast<void*>(m_core->completedObjectives), 0, sizeof m_core->completedObjectives);
   if (g_services.playerObjective == nullptr) return;

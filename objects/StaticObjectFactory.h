@@ -3,10 +3,15 @@
 // restart and shutdown. The class keeps no class-wide state yet, so each step has
 // nothing to create, clear or free.
 
+#include <cstdint>
+
 class StaticObjectFactory {
  public:
   static void InitClass();
   static void Init();
   static void Reset();
   static void Shutdown();
+  // The pickup type number of an object definition; -1 while no object definitions
+  // are loaded (none are yet).
+  static int32_t GetPickupTypeFromDef(uint32_t definitionCrc);
 };

@@ -1,9 +1,11 @@
 #include "game/flow/DropTable.h"
 
 #include "core/MathRandom.h"
+#include "game/CGameSettings.h"
 #include "game/flow/GameFlow.h"
 #include "game/flow/Level.h"
 #include "game/flow/LevelData.h"
+#include "objects/StaticObjectFactory.h"
 
 namespace {
 
@@ -29,8 +31,7 @@ DropItemTable* TableByName(uint32_t tableName) {
 }
 
 int32_t PickupType(DropItemTable::Item& item) {
-  if (item.pickupType == -1 && g_gameFlowLinks.pickupTypeFromDef != nullptr)
-    item.pickupType = g_gameFlowLinks.pickupTypeFromDef(item.objectCrc);
+  if (item.pickupType == -1) item.pickupType = StaticObjectFactory::GetPickupTypeFromDef(item.objectCrc);
   return item.pickupType;
 }
 
@@ -78,8 +79,7 @@ int32_t Level::GetWeightedDropObject(uint32_t tableName) {
   for (int32_t category = 0; category < DropItemTable::kCategories; ++category) {
     running += table->categoryWeights[category];
     if (running > r) {
-      const int32_t difficulty =
-          g_gameFlowLinks.difficulty != nullptr ? g_gameFlowLinks.difficulty() : 1;
+      const int32_t difficulty = g_GameSettings.GetDifficulty();
       return category == 1 && difficulty == kHardestDifficulty ? 0 : category;
     }
   }

@@ -1,18 +1,14 @@
 #include "game/flow/GameFlow.h"
 
+#include "game/CGameSettings.h"
+#include "game/CheckpointMgr.h"
 #include "game/flow/Game.h"
-
-constinit GameFlowLinks g_gameFlowLinks;
+#include "ui/CHomeMenu.h"
 
 namespace {
 
-bool IsSinglePlayer() {
-  return g_gameFlowLinks.isSinglePlayer == nullptr || g_gameFlowLinks.isSinglePlayer();
-}
-
-bool LevelCompletedBit() {
-  return g_gameFlowLinks.levelCompleted != nullptr && g_gameFlowLinks.levelCompleted();
-}
+bool IsSinglePlayer() { return !g_GameSettings.IsMultiplayer(); }
+bool LevelCompletedBit() { return g_GameSettings.IsLevelCompleted(); }
 
 }  // namespace
 
@@ -21,8 +17,7 @@ void GameFlow::RecordCompletion() {
   int campaign = -1;
   int mission = -1;
   Game::s_Game.campaign.GetCurrentCampaignMission(campaign, mission);
-  if (g_gameFlowLinks.recordLevelCompletion != nullptr)
-    g_gameFlowLinks.recordLevelCompletion(campaign + 1, mission + 1);
+  g_GameSettings.RecordLevelCompletion(campaign, mission);
 }
 
 // The byte takes the value given: the loop starts every level and every restart with
@@ -33,22 +28,21 @@ void GameFlow::SetLevelFinished(bool success) {
 }
 
 void GameFlow::SetLevelFinishedFromRestart(bool success) {
-  if (g_gameFlowLinks.clearCheckpointRestart != nullptr) g_gameFlowLinks.clearCheckpointRestart();
+  if (CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton()) checkpoints->SetRestoringCheckpoint(false);
   SetLevelFinished(success);
 }
 
 void GameFlow::StartDelayedEndLevel(bool success, float seconds) {
   delayedEndSuccess = success ? 1 : 0;
   endTimer = seconds;
-  if (g_gameFlowLinks.setHomeMenuMode != nullptr) g_gameFlowLinks.setHomeMenuMode(1);
+  CHomeMenu::GetInstance()->SetMode(CHomeMenu::MODE_ICON);
 }
 
 void GameFlow::UpdateEndTimer(float dt) {
   if (endTimer == 0.0f) return;  // idle
   endTimer -= dt * kSecondsPerTick;
   if (endTimer > 0.0f) return;
-  if (g_gameFlowLinks.setLevelCompleted != nullptr)
-    g_gameFlowLinks.setLevelCompleted(delayedEndSuccess != 0);
+  g_GameSettings.SetLevelCompleted(delayedEndSuccess != 0);
   levelFinished = 1;
   if (delayedEndSuccess != 0 && IsSinglePlayer() && LevelCompletedBit()) RecordCompletion();
   endTimer = 0.0f;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "game/CGameSettings.h"
+
 #include "core/CRC32.h"
 #include "core/Print.h"
 #include "core/VOP.h"
@@ -82,9 +84,8 @@ Level* LevelInfo::SelectLevel(uint32_t levelCrc) {
   m_previous = m_current;
   m_current = level;
   SelectNextLevel(level->nextLevel);
-  if (g_gameFlowLinks.setCurrentLevelId != nullptr) g_gameFlowLinks.setCurrentLevelId(level->nameCrc);
-  if (m_previous != nullptr && g_gameFlowLinks.setPreviousLevelCrc != nullptr)
-    g_gameFlowLinks.setPreviousLevelCrc(m_previous->nameCrc);
+  g_GameSettings.SetCurrentLevelId(level->nameCrc);
+  if (m_previous != nullptr) g_GameSettings.SetPreviousLevelCrc(m_previous->nameCrc);
   return level;
 }
 
@@ -93,5 +94,5 @@ void LevelInfo::SelectNextLevel(uint32_t levelCrc) {
   Level* level = GetLevelByName(levelCrc);
   if (level == nullptr) return;
   m_next = level;
-  if (g_gameFlowLinks.setNextLevelCrc != nullptr) g_gameFlowLinks.setNextLevelCrc(level->nameCrc);
+  g_GameSettings.SetNextLevelCrc(level->nameCrc);
 }

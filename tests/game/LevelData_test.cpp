@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/CGameSettings.h"
+#include "game/SCoreGameSettings.h"
+
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -71,7 +74,7 @@ class LevelData : public testing::Test {
     ASSERT_TRUE(Level::Reset());  // a fresh record and handlers
     Level::GetCommonData()->Clear();
   }
-  void TearDown() override { g_gameFlowLinks = GameFlowLinks(); }
+  void TearDown() override { g_GameSettings.AttachCoreSettings(nullptr); }
 
   static void Load(const LevelStreamDescription& description) {
     const std::vector<uint8_t> bytes = kestrel::tools::BuildLevelStream(description);
@@ -196,10 +199,11 @@ TEST_F(LevelData, CategoryOneGivesNothingOnTheHardestDifficulty) {
   level.resources.push_back(DropTable(DropItemTable::kAxisId, {}, {0, 5, 0, 0}));
   Load(level);
   struct Case { int32_t difficulty, expected; };
+  static SCoreGameSettings core;
+  core.TotalReset();
+  g_GameSettings.AttachCoreSettings(&core);
   for (Case c : {Case{1, 1}, Case{2, 1}, Case{3, 0}}) {
-    static int32_t s_difficulty;
-    s_difficulty = c.difficulty;
-    g_gameFlowLinks.difficulty = [] { return s_difficulty; };
+    core.difficulty = c.difficulty;
     EXPECT_EQ(Level::GetWeightedDropObject(DropItemTable::kAxisId), c.expected) << c.difficulty;
   }
   EXPECT_EQ(Level::GetWeightedDropObject(0x1234), 0);
@@ -209,10 +213,14 @@ TEST_F(LevelData, RandomAmmoWeighsTheTwoTypesByTheirItems) {
   LevelStreamDescription level;
   level.resources.push_back(DropTable(DropItemTable::kAlliedId, {0, 5}, {}));
   Load(level);
-  // Item i's definition 0xA00i has pickup type i.
-  g_gameFlowLinks.pickupTypeFromDef = [](uint32_t crc) { return static_cast<int32_t>(crc - 0xA000); };
+  // With no object definitions loaded no item has a pickup type: neither type weighs
+  // anything and the first is returned.
+  EXPECT_EQ(Level::GetRandomAmmo(DropItemTable::kAlliedId, 0, 1), 0);
+  EXPECT_EQ(Level::GetLevelData()->alliedDropTable.items[1].pickupType, -1);
+  // Item i of pickup type i (as the object definitions give it, cached in the table).
+  DropItemTable& table = Level::GetLevelData()->alliedDropTable;
+  for (int i = 0; i < DropItemTable::kItems; ++i) table.items[i].pickupType = i;
   for (int i = 0; i < 20; ++i) EXPECT_EQ(Level::GetRandomAmmo(DropItemTable::kAlliedId, 0, 1), 1);
-  EXPECT_EQ(Level::GetLevelData()->alliedDropTable.items[1].pickupType, 1);  // cached
 }
 
 }  // namespace

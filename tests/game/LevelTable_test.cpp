@@ -11,43 +11,45 @@
 #include "core/CRC32.h"
 #include "core/Registry.h"
 #include "core/StringTable.h"
+#include "game/CGameSettings.h"
+#include "game/SCoreGameSettings.h"
 #include "game/flow/Game.h"
 
 namespace {
 
 using System::StringTable;
 
-struct SettingsSpy {
-  uint32_t current = 0;
-  uint32_t previous = 0;
-  uint32_t next = 0;
-  bool singlePlayer = true;
-  bool completedBit = false;
-  std::vector<std::pair<int, int>> completions;
-};
-SettingsSpy g_spy;
+// A private core settings block, attached to the settings object for each test.
+SCoreGameSettings g_core;
+
+void SetMultiplayer(bool multiplayer) {
+  g_core.mpGameFlags = multiplayer ? SCoreGameSettings::kMultiplayer : 0;
+}
+
+// The completed finished-level records, as (campaign, mission) counted from 0.
+std::vector<std::pair<int, int>> CompletedRecords() {
+  std::vector<std::pair<int, int>> records;
+  for (const SFinishedLevelData& entry : g_core.profile.finishedLevels) {
+    if (entry.completed) records.emplace_back(entry.campaign, entry.mission);
+  }
+  return records;
+}
 
 class LevelTable : public testing::Test {
  protected:
   void SetUp() override {
     System::Registry::Manager::InitClass();
     StringTable::RemoveAll(StringTable::kGameGlobalTable);
-    g_spy = SettingsSpy();
-    g_gameFlowLinks.setCurrentLevelId = [](uint32_t crc) { g_spy.current = crc; };
-    g_gameFlowLinks.setPreviousLevelCrc = [](uint32_t crc) { g_spy.previous = crc; };
-    g_gameFlowLinks.setNextLevelCrc = [](uint32_t crc) { g_spy.next = crc; };
-    g_gameFlowLinks.isSinglePlayer = [] { return g_spy.singlePlayer; };
-    g_gameFlowLinks.levelCompleted = [] { return g_spy.completedBit; };
-    g_gameFlowLinks.setLevelCompleted = [](bool bit) { g_spy.completedBit = bit; };
-    g_gameFlowLinks.recordLevelCompletion = [](int32_t c, int32_t m) {
-      g_spy.completions.emplace_back(c, m);
-    };
+    g_core.TotalReset();
+    g_GameSettings.AttachCoreSettings(&g_core);
+    g_GameSettings.SetNextLevelCrc(0);
+    g_GameSettings.SetPreviousLevelCrc(0);
   }
   void TearDown() override {
     table.Release();
     Game::s_Game.levelInfo.Release();
     Game::s_Game.campaign = Campaign();
-    g_gameFlowLinks = GameFlowLinks();
+    g_GameSettings.AttachCoreSettings(nullptr);
     StringTable::RemoveAll(StringTable::kGameGlobalTable);
   }
 
@@ -114,14 +116,14 @@ TEST_F(LevelTable, SelectingMovesCurrentToPreviousAndTakesNextFromTheLevel) {
   EXPECT_EQ(table.SelectLevel(0), first);  // 0: the first level
   EXPECT_EQ(table.GetPreviousLevel(), nullptr);
   EXPECT_EQ(table.GetNextLevel(), second);
-  EXPECT_EQ(g_spy.current, first->nameCrc);
-  EXPECT_EQ(g_spy.previous, 0u);
+  EXPECT_EQ(g_core.levelId, first->nameCrc);
+  EXPECT_EQ(g_GameSettings.GetPreviousLevelCrc(), 0u);
 
   EXPECT_EQ(table.SelectLevel(second->nameCrc), second);
   EXPECT_EQ(table.GetPreviousLevel(), first);
   EXPECT_EQ(table.GetNextLevel(), table.GetLevelByIndex(2));
-  EXPECT_EQ(g_spy.previous, first->nameCrc);
-  EXPECT_EQ(g_spy.next, ZQ::CRC32::CalcIString("1_3"));
+  EXPECT_EQ(g_GameSettings.GetPreviousLevelCrc(), first->nameCrc);
+  EXPECT_EQ(g_GameSettings.GetNextLevelCrc(), ZQ::CRC32::CalcIString("1_3"));
 
   EXPECT_EQ(table.SelectLevel(0x12345678), nullptr);
   EXPECT_EQ(table.GetCurrentLevel(), second);
@@ -187,8 +189,10 @@ TEST_F(LevelTable, DelayedEndFinishesTheLevelAndRecordsTheCurrentCell) {
   EXPECT_EQ(flow.levelFinished, 0);
   flow.UpdateEndTimer(30.0f);
   EXPECT_EQ(flow.levelFinished, 1);
-  EXPECT_TRUE(g_spy.completedBit);
-  EXPECT_EQ(g_spy.completions, (std::vector<std::pair<int, int>>{{2, 3}}));
+  EXPECT_TRUE(g_GameSettings.IsLevelCompleted());
+  EXPECT_EQ(CompletedRecords(), (std::vector<std::pair<int, int>>{{1, 2}}));
+  EXPECT_EQ(g_core.currentLevel.campaign, 2);
+  EXPECT_EQ(g_core.currentLevel.mission, 3);
   EXPECT_EQ(flow.endTimer, 0.0f);
 
   flow.levelFinished = 0;
@@ -203,13 +207,15 @@ TEST_F(LevelTable, FinishingRecordsCompletionOnlyForASinglePlayerWin) {
   };
   for (Case c : {Case{true, true, true, 1}, Case{false, true, true, 0}, Case{true, false, true, 0},
                  Case{true, true, false, 0}}) {
-    g_spy.completions.clear();
-    g_spy.singlePlayer = c.singlePlayer;
-    g_spy.completedBit = c.completedBit;
+    g_core.TotalReset();
+    SetMultiplayer(!c.singlePlayer);
+    g_GameSettings.SetLevelCompleted(c.completedBit);
     GameFlow flow;
     flow.SetLevelFinished(c.success);
     EXPECT_EQ(flow.levelFinished, c.success ? 1 : 0);
-    EXPECT_EQ(g_spy.completions.size(), c.completions);
+    // A recorded completion writes the current cell's numbers into the core block.
+    const bool recorded = g_core.currentLevel.campaign != -1;
+    EXPECT_EQ(recorded ? 1u : 0u, c.completions);
   }
 }
 
