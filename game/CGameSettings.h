@@ -141,6 +141,8 @@ class CGameSettings {
   // into the core block, and the completed objectives are compiled.
   void RecordLevelCompletion(int campaign, int mission);
   bool IsMultiplayer() const;
+  // Local players: the multiplayer count (at most 4) in a multiplayer game, else 1.
+  int GetLocalPlayerCount() const;
   bool IsLevelCompleted() const;
   void SetLevelCompleted(bool completed);
   // The core block's current level id.

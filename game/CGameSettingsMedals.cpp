@@ -286,6 +286,12 @@ bool CGameSettings::IsMultiplayer() const {
   return m_core != nullptr && (m_core->mpGameFlags & SCoreGameSettings::kMultiplayer) != 0;
 }
 
+int CGameSettings::GetLocalPlayerCount() const {
+  if (!IsMultiplayer()) return 1;
+  return m_core->mpPlayerCount < SCoreGameSettings::kLocalPlayers ? m_core->mpPlayerCount
+                                                                   : SCoreGameSettings::kLocalPlayers;
+}
+
 bool CGameSettings::IsLevelCompleted() const {
   return m_core != nullptr && (m_core->checkpoint.savePoint & SCoreGameSettings::kLevelCompleted) != 0;
 }

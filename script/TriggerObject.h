@@ -17,3 +17,7 @@ class TriggerObject {
 // The trigger table as a range of trigger pointers.
 TriggerObject* const* GetTriggersBegin();
 TriggerObject* const* GetTriggersEnd();
+
+// Sends the script event to every trigger of the table whose script name is not empty
+// (the level start and a restart send event 1).
+void TriggerEveryScriptedTrigger(int event);

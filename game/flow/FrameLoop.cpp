@@ -69,27 +69,6 @@ constexpr float kEndOfMatchFadeTicks = 60.0f;
 
 using HostClock = std::chrono::steady_clock;
 
-bool IsMultiplayer() {
-  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
-  return core != nullptr && (core->mpGameFlags & SCoreGameSettings::kMultiplayer) != 0;
-}
-
-int LocalPlayerCount() {
-  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
-  return core != nullptr && IsMultiplayer() ? core->mpPlayerCount : 1;
-}
-
-bool LevelCompleted() {
-  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
-  return core != nullptr && (core->checkpoint.savePoint & SCoreGameSettings::kLevelCompleted) != 0;
-}
-
-void SetLevelCompleted() {
-  if (SCoreGameSettings* core = g_GameSettings.GetCoreSettings()) {
-    core->checkpoint.savePoint |= SCoreGameSettings::kLevelCompleted;
-  }
-}
-
 uint16_t PauseReasons() { return g_PauseScreen.GetPauseReasons(); }
 
 // The graphics library's draws finish before the frame's drawing starts (only once
@@ -138,7 +117,7 @@ void RunSimulation(float dt) {
   UpdateMultiplayerClock(dt);
   GameFlow& flow = Game::s_Game.gameFlow;
   if (flow.endTimer > 0.0f && PauseReasons() == 0) flow.UpdateEndTimer(dt);
-  if (IsMultiplayer() && MultiPlayerLevelEnder::IsUsingStaticCam()) return;
+  if (g_GameSettings.IsMultiplayer() && MultiPlayerLevelEnder::IsUsingStaticCam()) return;
   MotionBlur::Update(dt);
   CRefraction::Update(dt);
   HeadLip::PropagateJawValues();
@@ -158,13 +137,13 @@ void UpdateInterface(float dt) {
   SubtitleHandler::UpdateSubtitles(g_frameDel.load());
   Vantor::SoundMan::Instance()->Update(dt);
   NPCVocalMan::Update(dt);
-  if (g_logicalFrameNum >= kFirstPauseMenuFrame && !(LevelCompleted() && !IsMultiplayer())) {
+  if (g_logicalFrameNum >= kFirstPauseMenuFrame && !(g_GameSettings.IsLevelCompleted() && !g_GameSettings.IsMultiplayer())) {
     const int32_t loopState = g_LoopState;
     g_PauseScreen.Update(dt);
     g_LoopState = loopState;
   }
   if (PauseReasons() != kPauseReasonTutorial) CUIManager::Update(dt);
-  if (IsMultiplayer()) MultiPlayerObjectivesMgr::DisplayMPObjectiveText();
+  if (g_GameSettings.IsMultiplayer()) MultiPlayerObjectivesMgr::DisplayMPObjectiveText();
 }
 
 void DrawSceneView(float dt) {
@@ -175,16 +154,16 @@ void DrawSceneView(float dt) {
 
 void DrawOverlays(float dt) {
   const uint16_t reasons = PauseReasons();
-  if (reasons != 0 && reasons != kPauseReasonHome && LocalPlayerCount() > 1) {
+  if (reasons != 0 && reasons != kPauseReasonHome && g_GameSettings.GetLocalPlayerCount() > 1) {
     CFader::DrawFullScreen(CColor{0, 0, 0, 255});
   } else {
-    const bool running = (reasons == 0 || reasons == kPauseReasonHome) && !LevelCompleted();
+    const bool running = (reasons == 0 || reasons == kPauseReasonHome) && !g_GameSettings.IsLevelCompleted();
     CFader::Update(running ? dt : 0.0f);
   }
-  if (!IsMultiplayer() && !Game::s_Game.gameFlow.shell && CHeadsUpDisplay::sm_pActiveHUD != nullptr) {
+  if (!g_GameSettings.IsMultiplayer() && !Game::s_Game.gameFlow.shell && CHeadsUpDisplay::sm_pActiveHUD != nullptr) {
     CHeadsUpDisplay::sm_pActiveHUD->DrawPause(dt);
   }
-  if (LocalPlayerCount() > 1) PauseTransitionObject::Draw();
+  if (g_GameSettings.GetLocalPlayerCount() > 1) PauseTransitionObject::Draw();
   CUIManager::Draw(nullptr, dt);
   for (int port = 0; port < CInputManager::kNumPorts; ++port) {
     const uint8_t* deadzones = configuringDeadzones(port);
@@ -204,7 +183,7 @@ void UpdateEndOfMatch(float dt) {
     g_bBeginMPEndGameFadeOut = false;
   }
   if (!CFader::IsFading() && !g_bBeginMPEndGameFadeOut) {
-    SetLevelCompleted();
+    g_GameSettings.SetLevelCompleted(true);
     Game::s_Game.gameFlow.SetLevelFinished(true);
   }
 }
@@ -246,7 +225,7 @@ void Gameloop_Update(CStaticScreen*) {
   g_inputMgr.Update(dt);
   BindFirstAvatarController();
   UpdateDemoIdleTimer(dt);
-  if (PauseReasons() == 0 && !LevelCompleted()) {
+  if (PauseReasons() == 0 && !g_GameSettings.IsLevelCompleted()) {
     RunSimulation(dt);
   } else {
     UpdatePaused(dt);
@@ -255,7 +234,7 @@ void Gameloop_Update(CStaticScreen*) {
   Gameloop_Draw(dt);
   UpdateVESK();
   SoundSync(dt);
-  if (IsMultiplayer()) g_viewport = g_mpViewports[0];
+  if (g_GameSettings.IsMultiplayer()) g_viewport = g_mpViewports[0];
   const GameFlow& flow = Game::s_Game.gameFlow;
   if (!flow.levelFinished && !flow.changeRequested) WaitScreen();
   CLoadSaveMgr::GetSingleton()->Update();
@@ -275,10 +254,10 @@ void Gameloop_Draw(float dt) {
     FreeFlyCameraUpdate();
   }
   g_fog.Disable();
-  if (IsMultiplayer() && LocalPlayerCount() > 1 && !MultiPlayerLevelEnder::IsUsingStaticCam()) {
+  if (g_GameSettings.IsMultiplayer() && g_GameSettings.GetLocalPlayerCount() > 1 && !MultiPlayerLevelEnder::IsUsingStaticCam()) {
     GameLoop_DrawViewportGap();
   }
-  if (!IsMultiplayer() && CHeadsUpDisplay::sm_pActiveHUD != nullptr) {
+  if (!g_GameSettings.IsMultiplayer() && CHeadsUpDisplay::sm_pActiveHUD != nullptr) {
     if (PauseReasons() != 0) CHeadsUpDisplay::sm_pActiveHUD->Update(dt);
     CHeadsUpDisplay::sm_pActiveHUD->Draw(dt);
   }

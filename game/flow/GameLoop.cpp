@@ -40,16 +40,6 @@ constexpr float kTicksPerSecond = 59.94f;
 constexpr float kPlainFadeTicks = 30.0f;
 constexpr int32_t kLeakTolerance = 1024;
 
-bool IsMultiplayer() {
-  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
-  return core != nullptr && (core->mpGameFlags & SCoreGameSettings::kMultiplayer) != 0;
-}
-
-bool LevelCompleted() {
-  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
-  return core != nullptr && (core->checkpoint.savePoint & SCoreGameSettings::kLevelCompleted) != 0;
-}
-
 bool RestoringCheckpoint() {
   const CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton();
   return checkpoints != nullptr && checkpoints->RestoringCheckpoint();
@@ -112,7 +102,7 @@ void StopRumble() {
 // checkpoint restart.
 void PlayLevel(bool reenteredFromRestart) {
   FadeIn();
-  if (IsMultiplayer()) {
+  if (g_GameSettings.IsMultiplayer()) {
     SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
     StartMultiplayerClock(core->mpMaxTime);
     core->ResetStats();
@@ -166,7 +156,7 @@ void RestartLevel() {
 
 bool LevelIsOver() {
   const QorLoaderRvl* loader = QorLoaderRvl::InstanceRvl();
-  return LevelCompleted() || Flow().changeRequested || (loader != nullptr && loader->IsReturnFromAttract());
+  return g_GameSettings.IsLevelCompleted() || Flow().changeRequested || (loader != nullptr && loader->IsReturnFromAttract());
 }
 
 // Step 16: the campaign's end-of-level rewards and autosave.
@@ -191,7 +181,7 @@ void FinishCampaignLevel() {
 void ChooseNextLevel() {
   const bool shell = Flow().shell != 0;
   const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
-  if (shell || !IsMultiplayer()) {
+  if (shell || !g_GameSettings.IsMultiplayer()) {
     Game::s_Game.levelInfo.SelectLevel(g_GameSettings.GetNextLevelCrc());
     g_GameSettings.SaveData();
   } else if (core != nullptr && (core->mpSessionFlags & SCoreGameSettings::kMapCycleInUse)) {
@@ -239,7 +229,7 @@ void RunOuterLevelLoop() {
         continue;
       }
       Gameloop_Level_Epilogue();
-      if (IsMultiplayer() && g_PauseScreen.IsReplayRequested()) {
+      if (g_GameSettings.IsMultiplayer() && g_PauseScreen.IsReplayRequested()) {
         g_PauseScreen.ClearReplayRequest();
         RestartInPlace();
         g_bMPEndLevel = false;
@@ -249,15 +239,15 @@ void RunOuterLevelLoop() {
       break;
     }
     const Level* level = Game::s_Game.levelInfo.GetCurrentLevel();
-    if (!Flow().shell && LevelCompleted() && level != nullptr && level->type != Level::kTypeMultiplayer &&
-        !IsMultiplayer()) {
+    if (!Flow().shell && g_GameSettings.IsLevelCompleted() && level != nullptr && level->type != Level::kTypeMultiplayer &&
+        !g_GameSettings.IsMultiplayer()) {
       FinishCampaignLevel();
     }
     ChooseNextLevel();
     TouchGameDefinition();
     Gameloop_Shutdown();
     if (QorLoaderRvl* loader = QorLoaderRvl::InstanceRvl()) loader->ValidateGameData();
-    if (!IsMultiplayer()) g_GameSettings.Init();
+    if (!g_GameSettings.IsMultiplayer()) g_GameSettings.Init();
     ClearMatchScores();
     Flow().changeRequested = 0;
     LUAShutdown();

@@ -145,16 +145,6 @@ void Gameloop_LoadLevel_Fixup_Animation() {
                                    data->GetAssetSize(LevelDataRecord::kAnimationBank));
 }
 
-void StartEveryScriptedTrigger() {
-  for (TriggerObject* const* trigger = GetTriggersBegin(); trigger != GetTriggersEnd(); ++trigger) {
-    const char* script = (*trigger)->GetScript();
-    if (script != nullptr && script[0] != '\0') {
-      BSObject* object = (*trigger)->GetBSObject();
-      BSObjectTriggerEvent(object, kScriptEventStart, nullptr, object);
-    }
-  }
-}
-
 void Gameloop_LoadLevel_Fixup_Phase06() {
   PhaseLabel label("AI");
   PlayerObjectives::Instance()->Reset();
@@ -165,7 +155,7 @@ void Gameloop_LoadLevel_Fixup_Phase06() {
   AI::RuntimeRig::RigManager::Startup();
   CBulletFactory::Init();
   BSUtilSetScriptingSystemState(SCRIPT_SYSTEM_STATE_RUNNING);
-  StartEveryScriptedTrigger();
+  TriggerEveryScriptedTrigger(kScriptEventStart);
   SmartObject::Manager::UpdateInstances();
 }
 

@@ -116,11 +116,6 @@ constexpr uint32_t kLevelStartGroup = 0x25E5F251;
 constexpr int kScriptEventStart = 1;
 constexpr int kReleaseAllCompartments = 3;
 
-bool IsMultiplayer() {
-  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
-  return core != nullptr && (core->mpGameFlags & SCoreGameSettings::kMultiplayer) != 0;
-}
-
 bool OnShellLevel() { return Game::s_Game.gameFlow.shell != 0; }
 
 void SetHomeMode(CHomeMenu::Mode mode) { CHomeMenu::GetInstance()->SetMode(mode); }
@@ -130,16 +125,6 @@ void LoadingTextFrame() {
   g_StaticScreen.DrawLoadingText();
   g_inputMgr.Update(1.0f);
   WaitScreen();
-}
-
-void StartScriptedTriggers() {
-  for (TriggerObject* const* trigger = GetTriggersBegin(); trigger != GetTriggersEnd(); ++trigger) {
-    const char* script = (*trigger)->GetScript();
-    if (script != nullptr && script[0] != '\0') {
-      BSObject* object = (*trigger)->GetBSObject();
-      BSObjectTriggerEvent(object, kScriptEventStart, nullptr, object);
-    }
-  }
 }
 
 // Restart step 1: the level's managers back to their state at the level's start.
@@ -207,7 +192,7 @@ void ResetPlayers() {
     player->Reset(1, static_cast<uint32_t>(g_GameSettings.GetCurrentSavePointID()));
     player->SetPlayerIndex(index);
   }
-  if (IsMultiplayer()) {
+  if (g_GameSettings.IsMultiplayer()) {
     g_bBeginMPEndGameFadeOut = true;
     g_MPShowScoreTimer = 1.0f;
   }
@@ -216,7 +201,7 @@ void ResetPlayers() {
 // Restart steps 9 to 11: scripts, compartments, sound, then the level's saved state.
 void RestartWorld() {
   BSUtilSetScriptingSystemState(SCRIPT_SYSTEM_STATE_RUNNING);
-  StartScriptedTriggers();
+  TriggerEveryScriptedTrigger(kScriptEventStart);
   SmartObject::Manager::UpdateInstances();
   LoadLevelSettings();
   CScene::g_scene.SetWorld(g_pWorld);
@@ -226,7 +211,7 @@ void RestartWorld() {
   WaitForCompartmentsToLoad();
   const CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton();
   const bool restoring = checkpoints != nullptr && checkpoints->RestoringCheckpoint();
-  if (!IsMultiplayer() && !restoring) {
+  if (!g_GameSettings.IsMultiplayer() && !restoring) {
     LoadAsyncSoundBank(1);
     WaitForAudioAsyncBankToLoad();
   }
@@ -314,7 +299,7 @@ void ShutdownLevelClasses() {
   TLT_Shutdown();
   System::StringTable::Shutdown();
   System::AssetTable::Shutdown();
-  if (IsMultiplayer() && !OnShellLevel()) {
+  if (g_GameSettings.IsMultiplayer() && !OnShellLevel()) {
     MultiPlayerSpawnManager::ShutdownClass();
     MultiPlayerObjectivesMgr::ShutdownClass();
   }
@@ -335,7 +320,7 @@ void Gameloop_Startup() {
   System::AssetTable::Startup();
   ORVO::Character::Skeleton::Startup();
   HeadLip::InitClass();
-  if (IsMultiplayer()) {
+  if (g_GameSettings.IsMultiplayer()) {
     MPUtilities::InitClass();
     MultiPlayerObjectivesMgr::InitClass();
     MultiPlayerSpawnManager::InitClass();
@@ -364,7 +349,7 @@ void Gameloop_Restart() {
   g_screen.Wait();
   if (g_pWorld != nullptr) g_pWorld->ReleaseCompartmentsSync(kReleaseAllCompartments);
   CCompartment::ReleaseSharedRenderNode();
-  if (!IsMultiplayer()) {
+  if (!g_GameSettings.IsMultiplayer()) {
     AnimStream::BankManager::WaitForBankToReload();
     AnimStream::BankManager::Reset();
   }
@@ -390,7 +375,7 @@ void Gameloop_Level_Epilogue() {
   const GameFlow& flow = Game::s_Game.gameFlow;
   const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
   const bool completed = core != nullptr && (core->checkpoint.savePoint & SCoreGameSettings::kLevelCompleted);
-  if (completed && !flow.changeRequested && !IsMultiplayer()) PlayLevelOuttroMovie();
+  if (completed && !flow.changeRequested && !g_GameSettings.IsMultiplayer()) PlayLevelOuttroMovie();
   SetHomeMode(CHomeMenu::MODE_MENU);
 }
 

@@ -19,20 +19,8 @@ constexpr uint32_t kMultiplayerPlayersReadyGroup = 0x43E125FF;
 constexpr int kCompartmentsAroundPlayer = 7;
 constexpr int kCompartmentsAroundCheckpoint = 6;
 
-bool IsMultiplayer() {
-  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
-  return core != nullptr && (core->mpGameFlags & SCoreGameSettings::kMultiplayer) != 0;
-}
-
-int LocalPlayerCount() {
-  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
-  if (core == nullptr || !IsMultiplayer()) return 1;
-  return core->mpPlayerCount < SCoreGameSettings::kLocalPlayers ? core->mpPlayerCount
-                                                                 : SCoreGameSettings::kLocalPlayers;
-}
-
 void CreateMultiplayerAvatars() {
-  for (int index = 0; index < LocalPlayerCount(); ++index) {
+  for (int index = 0; index < g_GameSettings.GetLocalPlayerCount(); ++index) {
     PlayerMP* player = new PlayerMP;
     if (player == nullptr) continue;
     player->SetPlayerIndex(index);
@@ -70,7 +58,7 @@ void AcquireCheckpointCompartments(CWorldObject& world, const SCheckpointPlayerD
 }  // namespace
 
 void CreateLevelPlayers() {
-  if (IsMultiplayer()) {
+  if (g_GameSettings.IsMultiplayer()) {
     CreateMultiplayerAvatars();
   } else {
     CreateSinglePlayerAvatar();
@@ -80,7 +68,7 @@ void CreateLevelPlayers() {
 
 void AcquireLevelCompartments() {
   if (g_pWorld == nullptr) return;
-  if (IsMultiplayer()) {
+  if (g_GameSettings.IsMultiplayer()) {
     g_pWorld->AcquireCompartmentsAsync(1, CVector3(0.0f, 0.0f, 0.0f));
     return;
   }

@@ -38,11 +38,6 @@ constexpr uint32_t kLevelStartGroup = 0x25E5F251;
 constexpr int32_t kMovieMemoryBytes = 3'000'000;
 constexpr int kMovieSkipEvents[] = {0x3E, 0x45};
 
-bool IsSinglePlayer() {
-  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
-  return core == nullptr || !(core->mpGameFlags & SCoreGameSettings::kMultiplayer);
-}
-
 bool OnShellLevel() {
   const Level* level = Game::s_Game.levelInfo.GetCurrentLevel();
   return level != nullptr && level->type == Level::kTypeShell;
@@ -113,7 +108,7 @@ void Gameloop_SetupControllers() {
   const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
   if (core == nullptr) return;
   const bool sharedScreen = (core->mpSessionFlags & SCoreGameSettings::kPortsLocked) != 0;
-  if (!IsSinglePlayer() || sharedScreen) {
+  if (g_GameSettings.IsMultiplayer() || sharedScreen) {
     for (int player = 0; player < core->mpPlayerCount && player < SCoreGameSettings::kLocalPlayers;
          ++player) {
       g_inputMgr.SetController(player, core->mpPlayers[player].controllerId);
