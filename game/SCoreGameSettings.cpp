@@ -30,3 +30,9 @@ void SCoreGameSettings::TotalReset() {
   currentLevel.campaign = currentLevel.mission = currentLevel.value = -1;
   std::memset(static_cast<void*>(completedObjectives), 0, sizeof completedObjectives);
 }
+
+void SCoreGameSettings::ClearMatchScores() {
+  for (auto& points : mpTeamRoundPoints) points = 0;
+  for (auto& points : mpTeamMatchPoints) points = 0;
+  for (auto& stats : mpRoundStats) stats = SMPPlayerStats{};
+}

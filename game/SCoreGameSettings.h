@@ -112,6 +112,9 @@ struct SCoreGameSettings {
   void TotalReset();
   // Clears both team points and the first set of per-player counters.
   void ResetStats();
+  // Clears the match score: the per-team and per-player results of the round and the
+  // team totals of the match.
+  void ClearMatchScores();
 };
 static_assert(offsetof(SCoreGameSettings, profile) == 4);
 static_assert(offsetof(SCoreGameSettings, difficulty) == 2556);

@@ -191,14 +191,6 @@ void ChooseNextLevel() {
   }
 }
 
-void ClearMatchScores() {
-  SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
-  if (core == nullptr) return;
-  for (auto& points : core->mpTeamRoundPoints) points = 0;
-  for (auto& points : core->mpTeamMatchPoints) points = 0;
-  for (auto& stats : core->mpRoundStats) stats = SMPPlayerStats{};
-}
-
 // Step 20. The console formatted these reports and sent them nowhere; they are
 // computed the same way and kept out of the output.
 void CheckForLeaks() {
@@ -248,7 +240,7 @@ void RunOuterLevelLoop() {
     Gameloop_Shutdown();
     if (QorLoaderRvl* loader = QorLoaderRvl::InstanceRvl()) loader->ValidateGameData();
     if (!g_GameSettings.IsMultiplayer()) g_GameSettings.Init();
-    ClearMatchScores();
+    if (SCoreGameSettings* core = g_GameSettings.GetCoreSettings()) core->ClearMatchScores();
     Flow().changeRequested = 0;
     LUAShutdown();
     CheckForLeaks();

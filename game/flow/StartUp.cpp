@@ -114,19 +114,12 @@ void RecordStartupFreeSpace() {
   s_startupLargestUnused = MEM_largestunused(0);
 }
 
-// Sixteen words of per-team and per-player results and two further totals.
-void ClearMatchScores(SCoreGameSettings& core) {
-  for (auto& points : core.mpTeamRoundPoints) points = 0;
-  for (auto& points : core.mpTeamMatchPoints) points = 0;
-  for (auto& stats : core.mpRoundStats) stats = SMPPlayerStats{};
-}
-
 // The rotation's entries come with the map-cycle files, which are not read yet: a
 // rotation in use is finished at once and returns the game to the front end.
 void SelectMultiplayerLevel(SCoreGameSettings& core) {
   const bool mapCycleOn = (core.mpSessionFlags & SCoreGameSettings::kMapCycleInUse) != 0;
   if (!GameDataValid() && mapCycleOn) s_mapCycle.LoadCycleWithCurrentSettings();
-  if (s_mapCycle.IsFinished()) ClearMatchScores(core);
+  if (s_mapCycle.IsFinished()) core.ClearMatchScores();
   if (!mapCycleOn) return;
   LevelInfo& levels = Game::s_Game.levelInfo;
   if (s_mapCycle.IsFinished()) {
