@@ -8,9 +8,12 @@
 // Matrix i of a primitive is loaded into position-matrix slot i (matrix identifier
 // 3 i, transform-unit words 12 i to 12 i + 11); the GPU holds ten such slots.
 //
-// Conventions: palette, model-view and normal matrices are the library's row-major
-// 4x4 floats with row vectors (translation in the last row); the GPU receives the
-// column-vector 3x4 form. Weight records are model data, big-endian.
+// Conventions: all matrices are row-major 4x4 floats (MATRIX4). The model-view
+// matrix is the library's row-vector form (translation in the last row); the palette
+// matrices, and so the normal matrices taken from them, are in the GPU's column-vector
+// form (translation in the last column), and the GPU receives the transposed
+// model-view matrix times the blended bone matrix. Weight records are model data,
+// big-endian.
 //
 // Threads: the thread making GX calls (the one drawing the frame).
 
