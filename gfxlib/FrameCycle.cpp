@@ -14,6 +14,7 @@
 #include "gfxlib/Device.h"
 #include "gfxlib/GCBuffer.h"
 #include "gfxlib/PrintMessage.h"
+#include "gfxlib/Profiler.h"
 #include "gfxlib/RenderContext.h"
 #include "gfxlib/ViewPort.h"
 #include "platform/os/OSInterrupt.h"
@@ -210,6 +211,7 @@ void RenderContext::BeginFrame() {
 }
 
 void RenderContext::EndFrame() {
+  ZQGL::Profiler::ProcessProfile();
   mPrivate.RefreshMotionBlur();
   GXSetZMode(true, GX_LEQUAL, true);
   GXSetColorUpdate(true);
