@@ -1,28 +1,127 @@
 #pragma once
-// Cameras. Class lifecycle steps run by start-up, the level load, restart and shutdown.
-// The class keeps no class-wide state yet, so each step has nothing to create, clear or
-// free. A camera object holds its clip planes and option bytes; its view and
-// projection come with the camera itself.
+// The scene-graph node a view is seen through. Its local-to-world matrix is the
+// camera-to-world transform (rows right, front, up, position; in camera space x is
+// right, y is the view direction, z is up). From it and the projection the camera
+// derives, lazily, the world-to-camera, camera-to-clip and world-to-clip matrices.
+// It embeds its view's heads-up display and camera shaker. Main thread only.
+//
+// Angles are radians; dt arguments are game ticks (1/59.94 s).
 
 #include <cstdint>
 
 #include "core/ClassAllocation.h"
+#include "core/CMatrix.h"
+#include "core/CVector3.h"
+#include "render/CCameraShaker.h"
+#include "render/CFrustum.h"
+#include "render/SceneNode.h"
+#include "ui/CHeadsUpDisplay.h"
 
-class CCamera {
+class CCamera : public SceneNode {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
+  // The current camera's matrices for render methods, published by name.
+  static CMatrix g_WorldToCamera;
+  static CMatrix g_CameraToWorld;
+
+  // Start-up: publishes "Camera::CameraToWorld", "Camera::WorldToCamera" and
+  // "Camera::CameraPosition".
   static void InitClass();
 
-  void SetNearPlane(float distance) { m_near = distance; }
-  void SetFarPlane(float distance) { m_far = distance; }
+  CCamera() = default;
+
+  // Sets up the view's HUD, makes this the shaker's camera and keeps the split-screen
+  // layout index (0 full screen, 1-2 top/bottom halves, 3-4 left/right halves, 5-11
+  // quarters).
+  void Initialize(int layout);
+  virtual void Reset();
+
+  // Transform changes; each invalidates world-to-camera and world-to-clip.
+  // The hidden SceneNode setter does not invalidate: callers holding a camera use
+  // these.
+  void SetTMLocalToWorld(const CMatrix& matrix);
+  void PreTransform(const CMatrix& matrix);  // matrix x camera-to-world (camera frame)
+  void Transform(const CMatrix& matrix);     // camera-to-world x matrix (world frame)
+  void Move(const CVector3& offset);         // world-space offset
+  void Rotate(const CVector3& axis, float angle);  // axis in the camera's frame
+  void Pitch(float angle);
+  void Roll(float angle);
+  void Yaw(float angle);
+  void SetPosition(const CVector3& position);
+  void SetBasis(const CVector3& right, const CVector3& front, const CVector3& up);
+  void Orthonormalize();
+
+  // Projections: half angles, or half extents in world units.
+  void SetPerspective(float halfX, float halfY);
+  void SetOrthographic(float halfWidth, float halfHeight);
+  // Perspective for a horizontal half angle on this screen's aspect and layout.
+  void CalculateAndSetPerspective(float halfAngle);
+  float GetHFOV() const { return m_hfov; }
+  float GetVFOV() const { return m_vfov; }
+  bool IsPerspective() const { return m_perspective != 0; }
+  // Tangents of the half angles (perspective) or half extents (orthographic).
+  float GetXExtent() const { return m_xExtent; }
+  float GetYExtent() const { return m_yExtent; }
+  bool IsProjectionChanged() const { return m_projectionChanged != 0; }
+  void ClearProjectionChanged() { m_projectionChanged = 0; }
+
+  void SetNearPlane(float distance);
+  void SetFarPlane(float distance);
   float GetNearPlane() const { return m_near; }
   float GetFarPlane() const { return m_far; }
+  // Three option bytes the level settings give every scene camera.
   void SetOptions(uint8_t first, uint8_t second, uint8_t third);
   const uint8_t* GetOptions() const { return m_options; }
 
+  void BeginUpdate(float dt) override;
+  void PostUpdate(float dt) override;
+  void UpdateRendermethodGlobals();
+  virtual bool IsVisible() const { return false; }
+  virtual void Draw() {}
+  virtual bool IsDrawEnabled() const { return false; }
+
+  // The cached matrices as last brought up to date.
+  const CMatrix& GetWorldToCamera() const { return m_worldToCamera; }
+  const CMatrix& GetCameraToClip() const { return m_cameraToClip; }
+  const CMatrix& GetWorldToClip() const { return m_worldToClip; }
+  void UpdateWorldToCamera();
+  void UpdateCameraToClip();
+  void UpdateWorldToClip();
+
+  CFrustum& GetWorldFrustum() { return m_worldFrustum; }
+  CFrustum& GetCameraFrustum() { return m_cameraFrustum; }
+  CHeadsUpDisplay& GetHUD() { return m_hud; }
+  int GetLayout() const { return m_layout; }
+  CCameraShaker& GetShaker() { return m_shaker; }
+
+  static void GetCameraShakeParams(int type, CCameraShaker::CameraShakeInitalizer& init);
+  void StartCameraShake(int type, const CVector3* direction, float intensity);
+  void StartCameraShake(CCameraShaker::CameraShakeInitalizer init, const CVector3* direction);
+
  private:
-  float m_near = 0.4f;
-  float m_far = 200.0f;
+  void InvalidateView();
+  void InvalidateProjection();
+  void UpdateDerivedAndPublish();
+
+  float m_near = 0.001f;
+  float m_far = 1000.0f;
+  float m_xExtent = 0.5f;
+  float m_yExtent = 0.5f;
+  float m_hfov = 0.0f;
+  float m_vfov = 0.0f;
+  CMatrix m_worldToCamera{true};
+  CMatrix m_cameraToClip{true};
+  CMatrix m_worldToClip{true};
+  uint8_t m_perspective = 0;
+  uint8_t m_worldToCameraValid = 1;
+  uint8_t m_cameraToClipValid = 0;
+  uint8_t m_worldToClipValid = 0;
+  uint8_t m_projectionChanged = 1;
+  CFrustum m_worldFrustum;
+  CFrustum m_cameraFrustum;
+  CHeadsUpDisplay m_hud;
+  int m_layout = 0;
+  CCameraShaker m_shaker;
   uint8_t m_options[3] = {};
 };

@@ -18,6 +18,14 @@ class CViewport {
   float Width() const { return m_width; }
   float Height() const { return m_height; }
   int Index() const { return m_index; }
+  // Projection offsets as shares of the view's half extents (x right, y up); they
+  // skew the projection and the frustum's top and bottom planes.
+  void SetOffsets(float x, float y) {
+    m_offsetX = x;
+    m_offsetY = y;
+  }
+  float OffsetX() const { return m_offsetX; }
+  float OffsetY() const { return m_offsetY; }
   // Set when the rectangle changed since a draw context last applied it.
   bool HasChanged() const { return m_changed; }
   void MarkApplied() { m_changed = false; }

@@ -1,4 +1,9 @@
 #include "render/FreeFlyCamera.h"
 
+namespace {
+bool gFreeFlyOn = false;
+}  // namespace
+
 void FreeFlyCameraUpdate() {}
-bool IsFreeFlyCameraOn() { return false; }
+bool IsFreeFlyCameraOn() { return gFreeFlyOn; }
+void SetFreeFlyCameraOnForTests(bool on) { gFreeFlyOn = on; }

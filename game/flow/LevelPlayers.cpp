@@ -43,6 +43,11 @@ void CreateSinglePlayerAvatar() {
   player->SetPlayerIndex(0);
   player->Init_Create(0);
   player->SetController(controller);
+  // The single player's view: full screen, a 35 degree horizontal half angle.
+  camera->Initialize(0);
+  camera->SetNearPlane(0.4f);
+  camera->SetFarPlane(200.0f);
+  camera->CalculateAndSetPerspective(0.6108652f);
   CScene::g_scene.AddAvatar(player);
   CScene::g_scene.AddCamera(camera);
 }
