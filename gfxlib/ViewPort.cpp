@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gfxlib/RenderContext.h"
+#include "gfxlib/SymbolInit.h"
 #include "gfxlib/Transform.h"
 
 namespace {
@@ -192,6 +193,7 @@ void ViewPort::BeginView() {
   MultMatrix(p.mView, p.mProjection, p.mViewProjection);
   ZQGLInternal::gGlobalViewMatrix = p.mView;
   ZQGLInternal::gGlobalViewProjectionMatrix = p.mView;
+  ZQGLInternal::PublishGlobalMatrices();
   SetGpuViewportAndScissor();
   GXSetProjection(p.mGpuProjection, p.mProjectionType == kPerspective ? GX_PERSPECTIVE : GX_ORTHOGRAPHIC);
   p.EnactFogSettings();

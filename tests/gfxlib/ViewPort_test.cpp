@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "GraphicsFrameFixture.h"
+#include "gfxlib/DynamicLoader.h"
+#include "gfxlib/SymbolInit.h"
 #include "gfxlib/ViewPort.h"
 
 using gfxtest::GraphicsFrame;
@@ -153,3 +155,26 @@ TEST_F(ViewPortTest, TransformProjectOfAScreenSpaceViewportAddsItsOrigin) {
   EXPECT_TRUE(v->IsBegun());
   v->EndView();
 }
+
+namespace {
+
+// Render methods read the global matrices through their published names as
+// big-endian data; the library refreshes them when it changes a global matrix.
+TEST(PublishedMatrices, GlobalMatricesArePublishedBigEndian) {
+  const MATRIX4 saved = ZQGLInternal::gGlobalViewMatrix;
+  ZQGLInternal::gGlobalViewMatrix.m[3][0] = 2.5f;
+  ZQGL::SymbolInit();
+  bool found = false;
+  const auto* published = static_cast<const uint8_t*>(
+      ZQGL::DynamicLoader::GetRegisteredVar("ZQGL::ViewPort::gpViewMatrix", found));
+  ASSERT_TRUE(found);
+  ASSERT_NE(published, nullptr);
+  const uint8_t* element = published + (3 * 4 + 0) * 4;
+  const uint32_t bits = uint32_t{element[0]} << 24 | uint32_t{element[1]} << 16 | uint32_t{element[2]} << 8 | element[3];
+  EXPECT_EQ(bits, 0x40200000u);  // 2.5f
+  ZQGL::SymbolShutdown();
+  ZQGLInternal::gGlobalViewMatrix = saved;
+  ZQGLInternal::PublishGlobalMatrices();
+}
+
+}  // namespace
