@@ -134,26 +134,6 @@ void RestartInPlace() {
   Flow().SetLevelFinished(false);
 }
 
-// Step 14: restart from the start or from the checkpoint. A checkpoint that cannot
-// be restored restarts the level from its start.
-void RestartLevel() {
-  RestartInPlace();
-  g_GameSettings.ResetStats();
-  const bool fromCheckpoint = Flow().restartFromCheckpoint != 0;
-  Flow().restartFromCheckpoint = 0;
-  if (fromCheckpoint) g_GameSettings.PerformLevelReset();
-  Flow().ResetGameFlow();
-  if (!fromCheckpoint) return;
-  CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton();
-  if (checkpoints == nullptr) return;
-  if (checkpoints->RestoreCheckpoint() == CheckpointMgr::RESTORE_RESTART_LEVEL) {
-    checkpoints->SetRestoringCheckpoint(false);
-    RestartInPlace();
-    g_GameSettings.ResetStats();
-    Flow().ResetGameFlow();
-  }
-}
-
 bool LevelIsOver() {
   const QorLoaderRvl* loader = QorLoaderRvl::InstanceRvl();
   return g_GameSettings.IsLevelCompleted() || Flow().changeRequested || (loader != nullptr && loader->IsReturnFromAttract());
@@ -205,6 +185,26 @@ void CheckForLeaks() {
 
 }  // namespace
 
+// Step 14: restart from the start or from the checkpoint. A checkpoint that cannot
+// be restored restarts the level from its start.
+void Gameloop_RestartLevel() {
+  RestartInPlace();
+  g_GameSettings.ResetStats();
+  const bool fromCheckpoint = Flow().restartFromCheckpoint != 0;
+  Flow().restartFromCheckpoint = 0;
+  if (fromCheckpoint) g_GameSettings.PerformLevelReset();
+  Flow().ResetGameFlow();
+  if (!fromCheckpoint) return;
+  CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton();
+  if (checkpoints == nullptr) return;
+  if (checkpoints->RestoreCheckpoint() == CheckpointMgr::RESTORE_RESTART_LEVEL) {
+    checkpoints->SetRestoringCheckpoint(false);
+    RestartInPlace();
+    g_GameSettings.ResetStats();
+    Flow().ResetGameFlow();
+  }
+}
+
 void RunOuterLevelLoop() {
   for (;;) {
     GameLoop_InitLevel();
@@ -216,7 +216,7 @@ void RunOuterLevelLoop() {
     for (;;) {
       PlayLevel(reentered);
       if (!LevelIsOver()) {
-        RestartLevel();
+        Gameloop_RestartLevel();
         reentered = true;
         continue;
       }

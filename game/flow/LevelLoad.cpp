@@ -44,6 +44,9 @@ LevelStream s_levelStream;
 // after the load).
 char s_loadError[512] = {};
 
+// The fix-up phases of the load; read by both sides, written only between loads.
+std::atomic<const SFixupCallback*> s_fixups{g_FixupCallbacks};
+
 void FailLoad(const char* what) {
   std::snprintf(s_loadError, sizeof(s_loadError), "%s", what);
   OSReport("Level load failed: %s\n", s_loadError);
@@ -130,9 +133,10 @@ void StepLevelStream() {
 bool RunFixupIfOurs(bool onBackground) {
   const int index = g_GameLoop.fixupIndex.load();
   if (index >= kFixupCount) return false;
-  if ((g_FixupCallbacks[index].runOnBackground != 0) != onBackground) return false;
+  const SFixupCallback& fixup = s_fixups.load()[index];
+  if ((fixup.runOnBackground != 0) != onBackground) return false;
   Gameloop_UpdateProgress(nullptr, kOpenEnded);
-  g_FixupCallbacks[index].function();
+  fixup.function();
   g_GameLoop.fixupIndex.store(index + 1);
   return true;
 }
@@ -222,6 +226,10 @@ void Gameloop_ResetLoadState() {
   g_GameLoop.fixupIndex.store(0);
   g_GameLoop.loadState.store(LOAD_STATE_START);
   s_loadError[0] = '\0';
+}
+
+void Gameloop_SetFixupTable(const SFixupCallback* table) {
+  s_fixups.store(table != nullptr ? table : g_FixupCallbacks);
 }
 
 bool Gameloop_LevelLoadFailed() { return s_loadError[0] != '\0'; }

@@ -36,6 +36,9 @@ struct SFixupCallback {
 };
 constexpr int kFixupCount = 11;
 extern const SFixupCallback g_FixupCallbacks[kFixupCount];
+// The table the next load runs (null: g_FixupCallbacks). Set it only while no load
+// runs; tests give their own phases.
+void Gameloop_SetFixupTable(const SFixupCallback* table);
 
 class CMoviePlayer;
 

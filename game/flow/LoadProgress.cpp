@@ -79,6 +79,11 @@ float Gameloop_GetSectionComplete() {
   return Model().sectionComplete;
 }
 
+const char* Gameloop_GetProgressMessage() {
+  std::lock_guard<std::mutex> hold(Model().lock);
+  return Model().lastMessage;
+}
+
 void Gameloop_ResetProgress() {
   ProgressModel& model = Model();
   std::lock_guard<std::mutex> hold(model.lock);

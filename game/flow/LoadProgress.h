@@ -20,6 +20,9 @@ float Gameloop_GetProgress();
 int32_t Gameloop_GetProgressSection();
 float Gameloop_GetSectionComplete();
 
+// The message that opened the current section; null before the first.
+const char* Gameloop_GetProgressMessage();
+
 // Back to no section, progress 0 (before a load, and when a level shuts down).
 void Gameloop_ResetProgress();
 

@@ -40,9 +40,21 @@
 #include "ui/CUIManager.h"
 #include "world/HavokBase.h"
 
+namespace {
+
+// Degrees; set before the start-up objects are made, so that anything built from
+// them already sees it.
+float DefaultHalfFieldOfView() {
+  constexpr double kVerticalHalfAngle = 0.6108652;  // 35 degrees
+  constexpr double kRadiansToDegrees = 57.29577951308232;
+  return static_cast<float>(std::atan((4.0 / 3.0) * std::tan(kVerticalHalfAngle)) * kRadiansToDegrees);
+}
+
+}  // namespace
+
+float DEFAULT_HALF_HFOV_WIDE = DefaultHalfFieldOfView();
 constinit CScreenZQGL g_screen(SCREEN_WIDTH_640, EFrameFormat(2), EDepthFormat(1));
 CScreen* g_pScreen = &g_screen;
-float DEFAULT_HALF_HFOV_WIDE = 0.0f;
 
 namespace {
 
@@ -65,13 +77,6 @@ bool GameDataValid() {
 }
 
 SCoreGameSettings* CoreBlock() { return static_cast<SCoreGameSettings*>(QorLoader::GameData()); }
-
-void ComputeDefaultHalfFieldOfView() {
-  constexpr double kVerticalHalfAngle = 0.6108652;  // 35 degrees
-  constexpr double kRadiansToDegrees = 57.29577951308232;
-  DEFAULT_HALF_HFOV_WIDE =
-      static_cast<float>(std::atan((4.0 / 3.0) * std::tan(kVerticalHalfAngle)) * kRadiansToDegrees);
-}
 
 // The platform core, the disc check, the file system and the movie player.
 void InitVESK() {
@@ -181,7 +186,6 @@ void TouchGameDefinition() {
 }
 
 void GameStartAndRun() {
-  ComputeDefaultHalfFieldOfView();
   kestrel::core::MathInstallArcGuards();
   QorLoaderRvl* loader = Loader();
   if (g_pPersistent != nullptr) g_pPersistent->initialised = 0;

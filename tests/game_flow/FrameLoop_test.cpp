@@ -1,0 +1,102 @@
+// One frame of a level: the simulation runs only while the game is neither paused nor
+// its level completed, the frame is drawn either way, the frame that finishes the
+// level or asks for a change does not wait for the screen, and the next frame's delta
+// is the retraces waited in ticks.
+
+#include "game/flow/FrameLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "game/CGameSettings.h"
+#include "game/QorLoader.h"
+#include "game/SCoreGameSettings.h"
+#include "game/flow/FrameTiming.h"
+#include "game/flow/Game.h"
+#include "platform/os/OSRestart.h"
+#include "platform/vi/VI.h"
+#include "render/CScreen.h"
+#include "ui/CPauseMenu.h"
+#include "ui/CStaticScreen.h"
+
+namespace {
+
+constexpr uint16_t kPauseReasonMenu = 0x01;
+
+class FrameLoop : public testing::Test {
+ protected:
+  void SetUp() override {
+    VIInit();  // the screen waits on the video retraces
+    QorLoaderRvl::DestroyInstanceForTests();
+    std::memset(OSGetPersistentBlock(), 0, kOSPersistentBlockSize);
+    g_GameSettings.AttachCoreSettings(static_cast<SCoreGameSettings*>(QorLoader::GameData()));
+    ClearTimer();
+    g_GameTicks = 0.0f;
+    g_logicalFrameNum = 0;
+  }
+  void TearDown() override {
+    g_PauseScreen.UnpauseGame(0xFFFF, 0);
+    Game::s_Game.gameFlow.SetLevelFinished(false);
+    Game::s_Game.gameFlow.changeRequested = 0;
+    g_GameSettings.AttachCoreSettings(nullptr);
+    QorLoaderRvl::DestroyInstanceForTests();
+  }
+  static void SetLevelCompleted() {
+    g_GameSettings.GetCoreSettings()->checkpoint.savePoint |= SCoreGameSettings::kLevelCompleted;
+  }
+  // One frame; whether its simulation ran (game time moved by the frame's delta).
+  static bool Frame() {
+    const float ticksBefore = g_GameTicks;
+    const float delta = g_frameDel.load();
+    Gameloop_Update(&g_StaticScreen);
+    return g_GameTicks == ticksBefore + delta;
+  }
+};
+
+TEST_F(FrameLoop, SimulationRunsOnlyUnpausedAndBeforeTheLevelIsCompleted) {
+  EXPECT_TRUE(Frame());
+  g_PauseScreen.PauseGame(kPauseReasonMenu, 0);
+  EXPECT_FALSE(Frame());
+  g_PauseScreen.UnpauseGame(kPauseReasonMenu, 0);
+  EXPECT_TRUE(Frame());
+  SetLevelCompleted();
+  EXPECT_FALSE(Frame());
+  EXPECT_EQ(g_logicalFrameNum, 4);  // every frame counts, simulated or not
+}
+
+TEST_F(FrameLoop, EveryFrameIsDrawnAndWaitsForTheScreen) {
+  g_PauseScreen.PauseGame(kPauseReasonMenu, 0);
+  for (int frame = 0; frame < 3; ++frame) {
+    Gameloop_Update(&g_StaticScreen);
+    EXPECT_EQ(Gameloop_QueryState(), LOOP_STATE_WAITED);
+    EXPECT_FALSE(g_bGameLoopDrawNeedsWait);
+    const float retraces = g_frameDel.load() / CScreen::m_sTickValue;
+    EXPECT_GE(retraces, 1.0f);
+    EXPECT_FLOAT_EQ(retraces, std::round(retraces));
+  }
+}
+
+TEST_F(FrameLoop, TheFrameThatEndsTheLevelDoesNotWait) {
+  const struct {
+    const char* what;
+    void (*end)();
+  } cases[] = {
+      {"level finished", [] { Game::s_Game.gameFlow.SetLevelFinished(true); }},
+      {"change requested", [] { Game::s_Game.gameFlow.changeRequested = 1; }},
+  };
+  for (const auto& c : cases) {
+    Gameloop_Update(&g_StaticScreen);
+    c.end();
+    Gameloop_Update(&g_StaticScreen);
+    EXPECT_EQ(Gameloop_QueryState(), LOOP_STATE_UPDATING) << c.what;
+    EXPECT_TRUE(g_bGameLoopDrawNeedsWait) << c.what << ": drawn, not waited for";
+    Game::s_Game.gameFlow.SetLevelFinished(false);
+    Game::s_Game.gameFlow.changeRequested = 0;
+    Gameloop_Update(&g_StaticScreen);  // the next draw waits first
+    EXPECT_EQ(Gameloop_QueryState(), LOOP_STATE_WAITED) << c.what;
+  }
+}
+
+}  // namespace
