@@ -51,8 +51,8 @@ void MathFunRotateAboutY(float* x, float* z, float angle);
 // Sine and cosine of an angle given in 2^24 units per turn.
 void MathSinCos(int32_t units, float* sine, float* cosine);
 
-// The library functions in single precision; no clamping of the arc functions'
-// arguments (outside [-1, 1] they give NaN).
+// The library functions in single precision. The arc functions give NaN outside
+// [-1, 1] until start-up installs the guards, which clamp the argument.
 float MathTanf(float radians);
 float MathArcCosf(float value);
 float MathArcSinf(float value);

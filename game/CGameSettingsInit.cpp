@@ -47,7 +47,9 @@ const char* CGameSettings::LanguageFolder(int32_t language) {
   return language >= 0 && language < LANGUAGE_COUNT ? kLanguageDir[language] : "";
 }
 
-void CGameSettings::SetLanguage(int32_t language) { m_core->language = language; }
+void CGameSettings::SetLanguage(int32_t language) {
+  if (m_core != nullptr) m_core->language = language;
+}
 
 int32_t CGameSettings::GetLanguage() const { return m_core != nullptr ? static_cast<int32_t>(m_core->language) : -1; }
 
