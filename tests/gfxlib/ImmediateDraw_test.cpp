@@ -224,7 +224,7 @@ TEST_F(ImmediateDrawTest, ShadedTriangleAndMovedQuadReachTheFrame) {
   ExpectPicture("immediate_gouraud");
 }
 
-TEST_F(ImmediateDrawTest, TexturedQuadsModulateTheTextureByTheVertexColour) {
+TEST_F(ImmediateDrawTest, TexturedQuadsModulateTheTextureByTheVertexColourAndNoTextureGivesTheColour) {
   void* shape = QuadrantTexture();
   ASSERT_NE(shape, nullptr);
   ZQGL::TAR* texture = new ZQGL::TAR(shape);
@@ -232,6 +232,7 @@ TEST_F(ImmediateDrawTest, TexturedQuadsModulateTheTextureByTheVertexColour) {
   texture->SetFilterMode(ZQGL::FM_POINT);
   DrawTexturedShared batch;
   batch.SetTexture(texture);
+  DrawTexturedShared untextured;  // no texture set
   Frames([&] {
     batch.SetPrimitiveType(GX_QUADS);
     const float left[2] = {80, 340};
@@ -243,6 +244,12 @@ TEST_F(ImmediateDrawTest, TexturedQuadsModulateTheTextureByTheVertexColour) {
       batch.AddVertex(left[i], 320, 0, 0, 1, colour[i]);
     }
     batch.End();
+    untextured.SetPrimitiveType(GX_QUADS);  // an orange bar below: vertex colour only
+    untextured.AddVertex(80, 350, 0, 0, 0, 0xFF8000FFu);
+    untextured.AddVertex(560, 350, 0, 1, 0, 0xFF8000FFu);
+    untextured.AddVertex(560, 380, 0, 1, 1, 0xFF8000FFu);
+    untextured.AddVertex(80, 380, 0, 0, 1, 0xFF8000FFu);
+    untextured.End();
   });
   ExpectPicture("immediate_textured");
   delete texture;
