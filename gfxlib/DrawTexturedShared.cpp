@@ -1,0 +1,78 @@
+#include "gfxlib/DrawTexturedShared.h"
+
+#include "gfxlib/ImmediateDraw.h"
+#include "gfxlib/TAR.h"
+#include "gfxlib/TevStage.h"
+#include "platform/gx/GX.h"
+#include "platform/os/OSCache.h"
+
+namespace ZQGL {
+
+DrawTexturedShared::Vertex DrawTexturedShared::m_vbuffer[kMaxVertices];
+
+DrawTexturedShared::DrawTexturedShared()
+    : m_modelMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}} {}
+
+namespace {
+
+// Position, colour 0 and texture coordinate 0 sent directly, in vertex format 1.
+void DescribeVertices() {
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+}
+
+// Texture coordinate 0 passed through unchanged as generated coordinate 0.
+void PassTextureCoordinates() {
+  TARExtension::SetTexCoordGen(0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, false, GX_PTIDENTITY);
+  TARExtension::SetNumTexGens(1);
+}
+
+// Without a texture the stage takes the rasterised colour and alpha alone, rather
+// than sampling whatever texture map 0 last held.
+void UseUntexturedStage() {
+  TevStage stage;
+  stage.SetColourIn(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+  stage.SetAlphaIn(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+  stage.SetTextureMapAndUVs(GX_TEXMAP_NULL, GX_TEXCOORD_NULL);
+  stage.Use(0);
+  TevStage::SetNumActiveStages(1);
+}
+
+}  // namespace
+
+void DrawTexturedShared::End() {
+  const auto count = static_cast<uint16_t>(m_pWrite - m_vbuffer);
+  if (count == 0) return;
+  ZQGLInternal::ForgetModelRenderState();
+  DescribeVertices();
+  ZQGLInternal::LoadImmediateModelMatrix(m_modelMatrix);
+  ZQGLInternal::ResetImmediateLighting();
+  PassTextureCoordinates();
+  // The default first stage is texture x rasterised colour on map 0, coordinate 0.
+  if (m_pTexture != nullptr) {
+    m_pTexture->Use();
+  } else {
+    UseUntexturedStage();
+  }
+  TevStage::SetHardware();
+  m_state.Use();
+  DCFlushRange(m_vbuffer, sizeof m_vbuffer);
+  GXBegin(static_cast<GXPrimitive>(m_primitiveType), GX_VTXFMT1, count);
+  for (const Vertex* v = m_vbuffer; v != m_pWrite; ++v) {
+    GXWriteF32(v->x);
+    GXWriteF32(v->y);
+    GXWriteF32(v->z);
+    GXWriteU32(v->colour);
+    GXWriteF32(v->u);
+    GXWriteF32(v->v);
+  }
+  GXEnd();
+  m_pWrite = m_vbuffer;
+}
+
+}  // namespace ZQGL
