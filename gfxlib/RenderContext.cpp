@@ -277,6 +277,9 @@ void RenderContext::SetUpGpuOnce() {
   }
   RenderContextExtension::GetCurrentVolatileBuffer()->Rewind();
   GXSetCopyClear(GXColor{0, 0, 0, 0}, 0xFFFFFF);
+  // The display copy's clear colour changed behind the viewports' back: forget the
+  // one they last set, so the next screen clear is sent again.
+  ZQGLInternal::ViewPortPrivate::gScreenColour = {0x12, 0x34, 0x56, 0x78};
   RenderContextPrivate::InstallCallbacks();
 }
 

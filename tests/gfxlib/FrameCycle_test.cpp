@@ -130,7 +130,9 @@ TEST_F(FrameCycleTest, FrameEndAndVisibilityBreakpointsAreReleasedInFifoOrder) {
   RenderContextExtensionBase::StartVisibilityTest();
   ASSERT_TRUE(RenderContextExtensionBase::StopVisibilityTest(9));
   uint16_t passed = 0, submitted = 0;
-  EXPECT_FALSE(RenderContextExtensionBase::GetVisibilityTestResult(9, passed, submitted));
+  // Whether the first frame end is still held here depends on whether the main thread
+  // waited on the FIFO meanwhile (the clock moves to the retrace then), so only the
+  // state after the next frame end is checked.
   context->EndFrame();  // waits for the first frame end (a retrace)
   EXPECT_FALSE(kestrel::gx::CommandProcessorWaitIdle());  // at the second frame end
   EXPECT_TRUE(RenderContextExtensionBase::GetVisibilityTestResult(9, passed, submitted));
