@@ -207,3 +207,65 @@ TEST_F(TextureRenderContextTest, FrameWithoutACopyableTargetCopiesNothing) {
   for (uint32_t i = 0; i < 1024 * 4 * 4; ++i) ASSERT_EQ(pixels[i], 0x5A) << i;
   context->EndFrame();
 }
+
+namespace {
+
+// Lays the texture, unfiltered and opaque, over the screen rectangle at (x, y), twice
+// its size.
+void DrawTextureQuad(const ZQGL::TAR& texture, float x, float y, float side) {
+  GXTexObj object = texture.Extension().mTexObj;
+  GXInitTexObjLOD(&object, GX_NEAR, GX_NEAR, 0.0f, 0.0f, 0.0f, false, false, GX_ANISO_1);
+  GXLoadTexObj(&object, GX_TEXMAP0);
+  GXSetNumChans(0);
+  GXSetNumTexGens(1);
+  GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+  GXSetNumTevStages(1);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+  GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+  GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
+  GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
+  GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT5, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT5, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+  GXSetCullMode(GX_CULL_NONE);
+  Mtx44 ortho;
+  ZQGLInternal::BuildOrtho(ortho, 0, 448, 0, 640, 0, -1);
+  GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+  GXSetCurrentMtx(GX_IDENTITY);
+  GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+  GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+  GXSetZMode(false, GX_ALWAYS, false);
+  const float corners[4][4] = {{x, y, 0, 0}, {x + side, y, 1, 0}, {x + side, y + side, 1, 1}, {x, y + side, 0, 1}};
+  GXBegin(GX_QUADS, GX_VTXFMT5, 4);
+  for (const auto& c : corners) {
+    GXWriteF32(c[0]);
+    GXWriteF32(c[1]);
+    GXWriteF32(0.0f);
+    GXWriteF32(c[2]);
+    GXWriteF32(c[3]);
+  }
+  GXEnd();
+  ZQGLInternal::InvalidateRenderState();
+}
+
+}  // namespace
+
+// The texture is drawn first in the frame, over the top left of the screen image; the
+// screen's clear then covers that region and the texture is shown twice its size.
+TEST_F(TextureRenderContextTest, FrameDrawsATextureAndThenShowsIt) {
+  SetUpScreen(640);
+  SetUpTexture(128);
+  ViewPort* screen = NewViewPort(context, 0, 0, 640, 448, Colour{60, 60, 60, 255});
+  context->BeginFrame();
+  DrawTextureFrame();
+  screen->BeginView();
+  screen->ClearViewPort(ZQGL::kClearColour | ZQGL::kClearDepth);
+  DrawTextureQuad(*texture, 192, 96, 256);
+  screen->EndView();
+  context->EndFrame();
+  WaitForFrameEnds();
+  ExpectPicture("rtt_texture_on_screen");
+}
