@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "GraphicsFrameFixture.h"
@@ -150,7 +152,10 @@ TEST_P(TextureRegionTest, FrameLandsInTheTargetsImageAndItsRegionIsCleared) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenWidths, TextureRegionTest,
-                         ::testing::Values(RegionCase{512, 512}, RegionCase{640, 0}));
+                         ::testing::Values(RegionCase{512, 512}, RegionCase{640, 0}),
+                         [](const ::testing::TestParamInfo<RegionCase>& info) {
+                           return "Screen" + std::to_string(static_cast<int>(info.param.screenWidth)) + "Wide";
+                         });
 
 TEST_F(TextureRenderContextTest, TextureFrameHandsTheGpuBackToTheScreenContext) {
   SetUpScreen(512);
