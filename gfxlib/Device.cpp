@@ -5,6 +5,7 @@
 #include "gfxlib/RenderContext.h"
 #include "gfxlib/SymbolInit.h"
 #include "gfxlib/TAR.h"
+#include "gfxlib/TextureRenderContext.h"
 #include "platform/os/OSInterrupt.h"
 
 namespace ZQGLInternal {
@@ -17,6 +18,11 @@ ZQGL::RenderContextBase* DevicePrivate::gpCurrentContext = nullptr;
 void DevicePrivate::SetCurrentRenderContext(ZQGL::RenderContext* context) {
   gpCurrentRenderContext = context;
   gpCurrentContext = context;
+}
+
+void DevicePrivate::SetCurrentTextureRenderContext(ZQGL::TextureRenderContext* context) {
+  gpCurrentTextureRenderContext = context;
+  gpCurrentContext = context != nullptr ? static_cast<ZQGL::RenderContextBase*>(context) : gpCurrentRenderContext;
 }
 
 }  // namespace ZQGLInternal
@@ -73,6 +79,14 @@ RenderContext* Device::NewRenderContext() {
   return context;
 }
 
+TextureRenderContext* Device::NewTextureRenderContext() {
+  auto* context = new TextureRenderContext(this);
+  if (context == nullptr) return nullptr;
+  context->GetPrivateBase().mpNextContext = mpContextList;
+  mpContextList = context;
+  return context;
+}
+
 bool Device::UnlinkAndDestroy(RenderContextBase* context) {
   if (context == nullptr) return false;
   RenderContextBase** link = &mpContextList;
@@ -83,6 +97,7 @@ bool Device::UnlinkAndDestroy(RenderContextBase* context) {
   // the context goes, to the first remaining screen context.
   const bool enabled = OSDisableInterrupts();
   if (DevicePrivate::gpCurrentContext == context) DevicePrivate::gpCurrentContext = nullptr;
+  if (DevicePrivate::gpCurrentTextureRenderContext == context) DevicePrivate::gpCurrentTextureRenderContext = nullptr;
   if (DevicePrivate::gpCurrentRenderContext == context) {
     DevicePrivate::gpCurrentRenderContext = nullptr;
     for (RenderContextBase* c = mpContextList; c != nullptr; c = c->GetPrivateBase().mpNextContext) {
@@ -98,6 +113,8 @@ bool Device::UnlinkAndDestroy(RenderContextBase* context) {
 }
 
 void Device::DeleteRenderContext(RenderContext* context) { UnlinkAndDestroy(context); }
+
+void Device::DeleteTextureRenderContext(TextureRenderContext* context) { UnlinkAndDestroy(context); }
 
 void Device::RemoveRenderContext(RenderContextBase* context) { UnlinkAndDestroy(context); }
 

@@ -32,6 +32,9 @@ class DevicePrivate {
 
   // Called by every screen context's BeginFrame.
   static void SetCurrentRenderContext(ZQGL::RenderContext* context);
+  // Opens (the context) or closes (null) a render-to-texture frame; the context drawn
+  // into falls back to the current screen context when it closes.
+  static void SetCurrentTextureRenderContext(ZQGL::TextureRenderContext* context);
 };
 
 }  // namespace ZQGLInternal
@@ -63,6 +66,11 @@ class Device {
   // none; DeleteRenderContext also moves the current screen context to the first
   // remaining screen context. A context that is not in the list is left alone.
   void DeleteRenderContext(RenderContext* context);
+  // A new render-to-texture context at the front of the list; nothing becomes
+  // current. Null when the allocation hook gives no memory.
+  TextureRenderContext* NewTextureRenderContext();
+  // Unlink the context and destroy it; if its frame was open, none is.
+  void DeleteTextureRenderContext(TextureRenderContext* context);
   void RemoveRenderContext(RenderContextBase* context);
 
   RenderContext* GetCurrentRenderContext() const;

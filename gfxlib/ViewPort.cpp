@@ -6,6 +6,7 @@
 
 #include "gfxlib/RenderContext.h"
 #include "gfxlib/SymbolInit.h"
+#include "gfxlib/TextureRenderContext.h"
 #include "gfxlib/Transform.h"
 
 namespace {
@@ -204,7 +205,9 @@ void ViewPort::BeginView() {
 void ViewPort::SetGpuViewportAndScissor() {
   auto& p = mPrivate;
   const float* s = p.mShape;
-  const float xOffset = 0.0f;
+  const float xOffset = p.mpRenderContext->GetType() == kTextureRenderContext
+                            ? static_cast<TextureRenderContext*>(p.mpRenderContext)->Private().GetPhysicalXOffset()
+                            : 0.0f;
   GXRenderModeObj* mode = nullptr;
   if (p.mpRenderContext->GetType() == kScreenRenderContext) {
     void* xfb = nullptr;
