@@ -1,3 +1,106 @@
 #include "render/CDrawContextZQGL.h"
 
+#include <cmath>
+
+#include "effects/BackBufferCopy.h"
+#include "gfxlib/RenderContext.h"
+#include "gfxlib/ViewPort.h"
+#include "platform/gx/GX.h"
+#include "render/CCamera.h"
+#include "render/CScreenZQGL.h"
+#include "render/CViewport.h"
+
+namespace {
+constexpr float kDegreesPerRadian = 57.2957763671875f;
+}
+
+CDrawContextZQGL::CDrawContextZQGL(const CCamera& camera, const CViewport& viewport, const CScreen& screen,
+                                   ZQGL::ViewPort* viewPort, float)
+    : CDrawContext(camera, viewport, screen), m_viewPort(viewPort) {}
+
 void CDrawContextZQGL::InitClass() {}
+
+ZQGL::RenderContext* CDrawContextZQGL::ScreenRenderContext() const {
+  const auto* screen = dynamic_cast<const CScreenZQGL*>(GetScreen());
+  return screen != nullptr ? screen->GetRenderContext() : nullptr;
+}
+
+// The camera looks along +y with z up; the library's view looks along -z, so the Z
+// axis flips.
+void CDrawContextZQGL::ApplyViewMatrix() {
+  const CMatrix& worldToView = GetCamera()->GetWorldToCamera();
+  MATRIX4 view;
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column) view.m[row][column] = worldToView.m[row][column];
+    view.m[row][2] = -view.m[row][2];
+  }
+  m_viewPort->SetViewMatrix(view);
+}
+
+void CDrawContextZQGL::ApplyViewportShape() {
+  CViewport& viewport = *GetViewport();
+  if (!viewport.HasChanged() && GetAppliedViewport() == &viewport) return;
+  SetAppliedViewport(&viewport);
+  m_viewPort->SetShape(viewport.Left(), viewport.Top(), viewport.Width(), viewport.Height(), 0.0f, 1.0f);
+  viewport.MarkApplied();
+}
+
+// The viewport's projection offsets skew the perspective (column 2 of the GPU's
+// column-vector projection, rows 0 and 1; row 2 of the library's row-vector copy).
+void CDrawContextZQGL::ApplyProjection() {
+  CCamera& camera = *GetCamera();
+  if (!camera.IsProjectionChanged()) return;
+  if (camera.IsPerspective()) {
+    const float fieldOfView = std::fabs(camera.GetHFOV() * kDegreesPerRadian);
+    const float aspect = camera.GetYExtent() == 0.0f ? 1.0f : camera.GetXExtent() / camera.GetYExtent();
+    m_viewPort->SetPerspective(fieldOfView, aspect, camera.GetNearPlane(), camera.GetFarPlane());
+    auto& p = m_viewPort->Private();
+    const CViewport& viewport = *GetViewport();
+    p.mGpuProjection[0][2] = -viewport.OffsetX();
+    p.mGpuProjection[1][2] = viewport.OffsetY();
+    p.mProjection.m[2][0] = -viewport.OffsetX();
+    p.mProjection.m[2][1] = viewport.OffsetY();
+    GXSetProjection(p.mGpuProjection, GX_PERSPECTIVE);
+  } else {
+    m_viewPort->SetOrthographicScreenSpace(camera.GetNearPlane(), camera.GetFarPlane());
+  }
+  camera.ClearProjectionChanged();
+}
+
+void CDrawContextZQGL::BeginDraw(bool clear) {
+  ApplyViewMatrix();
+  ApplyViewportShape();
+  ApplyProjection();
+  m_viewPort->BeginView();
+  if (!clear) return;
+  if (ZQGL::RenderContext* context = ScreenRenderContext()) context->SetZWritesEnable(true);
+  const bool colour = GetScreen()->GetClear();
+  m_viewPort->ClearViewPort(colour ? ZQGL::kClearColour | ZQGL::kClearDepth : ZQGL::kClearDepth);
+}
+
+void CDrawContextZQGL::EndDraw() {
+  m_viewPort->EndView();
+  BackBufferCopy::InvalidateCache();
+}
+
+void CDrawContextZQGL::ClearZBuffer() { m_viewPort->ClearViewPort(ZQGL::kClearDepth); }
+
+void CDrawContextZQGL::ClearAlphaBuffer(int alpha) {
+  ZQGL::RenderContext* context = ScreenRenderContext();
+  bool colourWrites = true;
+  bool depthWrites = true;
+  ZQGL::RenderContextExtensionBase::GetColourWritesEnable(colourWrites);
+  if (context != nullptr) context->GetZWritesEnable(depthWrites);
+  ZQGL::RenderContextExtensionBase::SetColourWritesEnable(false);
+  if (context != nullptr) context->SetZWritesEnable(false);
+  const ZQGL::Colour background = m_viewPort->GetBackgroundColour();
+  m_viewPort->SetBackgroundColour(ZQGL::Colour{0, 0, 0, static_cast<uint8_t>(alpha & 0xFF)});
+  m_viewPort->ClearViewPort(ZQGL::kClearColour);
+  m_viewPort->SetBackgroundColour(background);
+  ZQGL::RenderContextExtensionBase::SetColourWritesEnable(colourWrites);
+  if (context != nullptr) context->SetZWritesEnable(depthWrites);
+}
+
+bool CDrawContextZQGL::IsSphereInView(const CVector3& centre, float radius) {
+  return m_viewPort->IsSphereInView(COORD3{centre.x, centre.y, centre.z}, radius);
+}

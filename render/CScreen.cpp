@@ -63,6 +63,20 @@ uint32_t CScreen::GetDepthBufferMax() const {
   }
 }
 
+const CMatrix& CScreen::GetTMViewToScreen() const {
+  if (m_viewToScreenBuilt) return m_viewToScreen;
+  const float depth = static_cast<float>(GetDepthBufferMax()) / 32.0f;
+  m_viewToScreen = CMatrix(true);
+  m_viewToScreen.m[0][0] = static_cast<float>(m_width / 2);
+  m_viewToScreen.m[1][1] = -static_cast<float>(m_height / 2);
+  m_viewToScreen.m[2][2] = -depth;
+  m_viewToScreen.m[3][0] = 2048.0f;
+  m_viewToScreen.m[3][1] = 2048.0f;
+  m_viewToScreen.m[3][2] = depth;
+  m_viewToScreenBuilt = true;
+  return m_viewToScreen;
+}
+
 void CScreen::ResetTimer() {
   const uint32_t count = VIGetRetraceCount();
   s_waitFrameNum = count;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/CMatrix.h"
 #include "render/CColor.h"
 
 enum EScreenWidth : int32_t { SCREEN_WIDTH_640 = 640 };
@@ -32,6 +33,10 @@ class CScreen {
   virtual bool GetClear() const { return m_clear; }
   virtual void SetClearColor(const CColor& color) { m_clearColor = color; }
   virtual const CColor& GetClearColor() const { return m_clearColor; }
+  // View (pixel) to screen (GPU window) space, row vectors: diagonal (w/2, -h/2,
+  // -D/32, 1) and position row (2048, 2048, D/32, 1), with w/2 and h/2 in integer
+  // division and D the depth maximum. Built on first use, never rebuilt.
+  virtual const CMatrix& GetTMViewToScreen() const;
   // Nothing to clear or capture on this screen.
   virtual void Clear() {}
   virtual int CaptureCB() { return 0; }
@@ -90,6 +95,8 @@ class CScreen {
   EFrameFormat m_frameFormat;
   EDepthFormat m_depthFormat;
   bool m_clear = true;
+  mutable CMatrix m_viewToScreen{true};
+  mutable bool m_viewToScreenBuilt = false;
 };
 
 // Render frames begun and not yet ended.

@@ -2,16 +2,20 @@
 
 #include <cstdlib>
 
+#include "core/AllocInfo.h"
 #include "core/VOP.h"
 #include "game/QorLoader.h"
 #include "gfxlib/AbortHandler.h"
 #include "gfxlib/Device.h"
 #include "gfxlib/RenderContext.h"
+#include "gfxlib/ViewPort.h"
 #include "gfxlib/ZQGLInterface.h"
 #include "platform/os/OSReport.h"
 #include "platform/sc/SC.h"
 #include "platform/vi/RenderMode.h"
 #include "platform/vi/VI.h"
+#include "render/CDrawContextZQGL.h"
+#include "render/CViewport.h"
 
 namespace {
 constexpr uint32_t kFifoBytes = 0x70000;
@@ -102,8 +106,31 @@ int CScreenZQGL::Wait() {
   return CountRetracesSinceLastWait();
 }
 
-CDrawContext* CScreenZQGL::NewDrawContext(const CCamera&, const CViewport&) { return nullptr; }
+// A draw context over a new library viewport of the screen render context, shaped
+// to the viewport; null when no library viewport or no memory is left (the library
+// viewport is then given back).
+CDrawContext* CScreenZQGL::NewDrawContext(const CCamera& camera, const CViewport& viewport) {
+  if (m_renderContext == nullptr) return nullptr;
+  ZQGL::ViewPort* viewPort = m_renderContext->NewViewPort();
+  if (viewPort == nullptr) return nullptr;
+  viewPort->SetBackgroundColour(ZQGL::Colour{0x00, 0x00, 0x00, 0xFF});
+  viewPort->SetGuardBandScale(2.0f);
+  viewPort->SetEnableModelSphereCull(0);
+  viewPort->SetShape(viewport.Left(), viewport.Top(), viewport.Width(), viewport.Height(), 0.0f, 1.0f);
+  AllocInfo label("CScreenZQGL::NewDrawContext");
+  auto* context = new CDrawContextZQGL(camera, viewport, *this, viewPort, static_cast<float>(GetDepthBufferMax()));
+  if (context == nullptr) m_renderContext->DeleteViewPort(viewPort);
+  return context;
+}
 
 CDrawContext* CScreenZQGL::NewTextureContext(const CCamera&, const CViewport&) { return nullptr; }
 
-void CScreenZQGL::DeleteDrawContext(CDrawContext*) {}
+void CScreenZQGL::DeleteDrawContext(CDrawContext* drawContext) {
+  if (drawContext == nullptr) return;
+  auto* context = dynamic_cast<CDrawContextZQGL*>(drawContext);
+  if (context != nullptr && context->GetViewPort() != nullptr && m_renderContext != nullptr) {
+    m_renderContext->DeleteViewPort(context->GetViewPort());
+    context->ClearViewPort();
+  }
+  delete drawContext;
+}

@@ -4,9 +4,9 @@
 // library's allocation hooks to the game's allocator. Exactly one exists (the
 // start-up's g_screen). Main thread only.
 //
-// Not yet here: the graphics device, its render contexts and the draw contexts it
-// makes, the video mode programming and the fog defaults; until they arrive the
-// screen has no orthographic draw context (null) and makes none.
+// Not yet here: the orthographic camera and its 2D draw context, the texture render
+// context and the fog defaults; until they arrive GetOrthographicDrawContext and
+// NewTextureContext give null.
 
 #include "render/CScreen.h"
 
@@ -46,10 +46,12 @@ class CScreenZQGL : public CScreen {
   // device.
   CDrawContext* GetOrthographicDrawContext() const { return nullptr; }
   // A draw context for a camera and viewport, or null when no graphics viewport (or
-  // no memory) is left; without a graphics device there is none.
+  // no memory) is left; without a graphics device there is none. The caller keeps
+  // the camera and viewport alive as long as the context.
   CDrawContext* NewDrawContext(const CCamera& camera, const CViewport& viewport);
   CDrawContext* NewTextureContext(const CCamera& camera, const CViewport& viewport);
-  // Destroys a draw context; null is accepted.
+  // Gives back the draw context's graphics viewport and destroys the context; null
+  // is accepted.
   void DeleteDrawContext(CDrawContext* drawContext);
 
  private:

@@ -1,14 +1,20 @@
 #pragma once
 // A view's rectangle on the screen, in screen units, with the index the game gives
-// it (split-screen layouts number theirs 0 to 11).
+// it (split-screen layouts number theirs 0 to 11), and the clip-to-view matrix that
+// maps clip space onto the rectangle (row vectors). Main thread only.
 
 #include <cstdint>
 
+#include "core/CMatrix.h"
+
 class CViewport {
  public:
+  // Empty rectangle, index 0; the matrix is built on first use.
   CViewport() = default;
   CViewport(float left, float top, float right, float bottom, int index);
 
+  // Width and height follow; the matrix is rebuilt on next use and draw contexts
+  // apply the rectangle again.
   void SetRect(float left, float top, float right, float bottom);
 
   float Left() const { return m_left; }
@@ -30,7 +36,15 @@ class CViewport {
   bool HasChanged() const { return m_changed; }
   void MarkApplied() { m_changed = false; }
 
+  // Rows (width, 0, 0, 0), (0, height, 0, 0), (0, 0, 1, 0),
+  // (left + right - 1, -(top + bottom - 1), 0, 1); rebuilt first when stale.
+  const CMatrix& GetTMClipToView() const;
+  bool IsClipToViewValid() const { return m_clipToViewValid; }
+
  private:
+  void BuildClipToView() const;
+
+  mutable CMatrix m_clipToView{true};
   float m_left = 0.0f;
   float m_top = 0.0f;
   float m_right = 0.0f;
@@ -40,5 +54,6 @@ class CViewport {
   float m_width = 0.0f;
   float m_height = 0.0f;
   int m_index = 0;
+  mutable bool m_clipToViewValid = false;
   bool m_changed = true;
 };

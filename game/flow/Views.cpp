@@ -10,7 +10,6 @@
 
 CViewport g_viewport;
 CViewport g_mpViewports[SSplitScreenLayouts::kCount];
-CDrawContext* g_pDrawContext = nullptr;
 CCamera* g_pCamera = nullptr;
 
 namespace {
