@@ -22,17 +22,6 @@ void DescribeVertices() {
   GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
 }
 
-// One stage, no texture: the rasterised colour and alpha as they are.
-void UseVertexColourStage() {
-  TevStage stage;
-  stage.SetColourIn(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
-  stage.SetAlphaIn(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
-  stage.SetTextureMapAndUVs(GX_TEXMAP_NULL, GX_TEXCOORD_NULL);
-  stage.Use(0);
-  TevStage::SetNumActiveStages(1);
-  TevStage::SetHardware();
-}
-
 }  // namespace
 
 void DrawGouraudShared::End() {
@@ -43,7 +32,8 @@ void DrawGouraudShared::End() {
   ZQGLInternal::LoadImmediateModelMatrix(m_modelMatrix);
   ZQGLInternal::ResetImmediateLighting();
   m_state.Use();
-  UseVertexColourStage();
+  ZQGLInternal::UseVertexColourStage();
+  TevStage::SetHardware();
   GXBegin(static_cast<GXPrimitive>(m_primitiveType), GX_VTXFMT1, count);
   for (const Vertex* v = m_vbuffer; v != m_pWrite; ++v) {
     GXWriteF32(v->x);

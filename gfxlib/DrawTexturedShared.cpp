@@ -32,17 +32,6 @@ void PassTextureCoordinates() {
   TARExtension::SetNumTexGens(1);
 }
 
-// Without a texture the stage takes the rasterised colour and alpha alone, rather
-// than sampling whatever texture map 0 last held.
-void UseUntexturedStage() {
-  TevStage stage;
-  stage.SetColourIn(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
-  stage.SetAlphaIn(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
-  stage.SetTextureMapAndUVs(GX_TEXMAP_NULL, GX_TEXCOORD_NULL);
-  stage.Use(0);
-  TevStage::SetNumActiveStages(1);
-}
-
 }  // namespace
 
 void DrawTexturedShared::End() {
@@ -57,7 +46,9 @@ void DrawTexturedShared::End() {
   if (m_pTexture != nullptr) {
     m_pTexture->Use();
   } else {
-    UseUntexturedStage();
+    // Without a texture the stage takes the rasterised colour alone, rather than
+    // sampling whatever texture map 0 last held.
+    ZQGLInternal::UseVertexColourStage();
   }
   TevStage::SetHardware();
   m_state.Use();

@@ -47,3 +47,16 @@ void ResetImmediateLighting() {
 }
 
 }  // namespace ZQGLInternal
+
+namespace ZQGLInternal {
+
+void UseVertexColourStage() {
+  ZQGL::TevStage stage;
+  stage.SetColourIn(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
+  stage.SetAlphaIn(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+  stage.SetTextureMapAndUVs(GX_TEXMAP_NULL, GX_TEXCOORD_NULL);
+  stage.Use(0);
+  ZQGL::TevStage::SetNumActiveStages(1);
+}
+
+}  // namespace ZQGLInternal

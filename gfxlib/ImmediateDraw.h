@@ -23,4 +23,8 @@ void LoadImmediateModelMatrix(const MATRIX4& model);
 // material from the vertex colour, overbright off.
 void ResetImmediateLighting();
 
+// One TEV stage, no texture: the rasterised colour and alpha as they are (the caller
+// sends the TEV table with TevStage::SetHardware).
+void UseVertexColourStage();
+
 }  // namespace ZQGLInternal
