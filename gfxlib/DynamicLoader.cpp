@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/BigEndian.h"
 #include "gfxlib/PrintMessage.h"
 #include "gfxlib/Shape.h"
 #include "gfxlib/ZQGLMemory.h"
@@ -352,6 +353,22 @@ bool DynamicLoader::ContainsObject(const void* object, uint32_t bytes) const {
     const ElfSectionView& view = record->sections[i];
     if (view.type != SHT_PROGBITS || view.data == nullptr) continue;
     if (p >= view.data && static_cast<uint64_t>(p - view.data) + bytes <= view.size) return true;
+  }
+  return false;
+}
+
+bool DynamicLoader::ContainsShape(const void* shape) const {
+  constexpr int kLongestChain = 16;
+  auto at = reinterpret_cast<uintptr_t>(shape);
+  for (int block = 0; block < kLongestChain; ++block) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(at);
+    if (!ContainsObject(bytes, 16)) return false;
+    if (block == 0 && (kestrel::LoadBE32(bytes + 12) & SHAPE_FLAG_PIXELSELSEWHERE)) return false;
+    const uint32_t size = SHAPE_size(bytes);
+    if (size == 0 || !ContainsObject(bytes, size)) return false;
+    const int32_t next = static_cast<int32_t>(kestrel::LoadBE32(bytes) << 8) >> 8;
+    if (next == 0) return true;
+    at += static_cast<uintptr_t>(static_cast<intptr_t>(next));
   }
   return false;
 }

@@ -67,6 +67,10 @@ class DynamicLoader {
   // Whether [object, object + bytes) lies inside one program-data section of this
   // file: typed-object constructors check their record before building it in place.
   bool ContainsObject(const void* object, uint32_t bytes) const;
+  // Whether a shape image held in this file is whole inside it: a shape is outside
+  // input, so its block chain must lie in the file's data, with the pixels in the
+  // image block.
+  bool ContainsShape(const void* shape) const;
 
   // Address of a symbol defined in a loaded file, or null.
   static void* dlsym(const ElfRecord* handle, const char* name);

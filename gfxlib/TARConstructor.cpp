@@ -24,23 +24,6 @@ using ZQGL::DynamicLoader;
 using ZQGL::TAR;
 using kestrel::LoadBE32;
 
-// A shape held inside a model file is outside input: its block chain must lie in
-// the file's data, with the pixels in the image block.
-bool FileShapeIsSound(const DynamicLoader& loader, const void* shape) {
-  auto at = reinterpret_cast<uintptr_t>(shape);
-  for (int block = 0; block < 16; ++block) {
-    const auto* b = reinterpret_cast<const uint8_t*>(at);
-    if (!loader.ContainsObject(b, 16)) return false;
-    if (block == 0 && (LoadBE32(b + 12) & SHAPE_FLAG_PIXELSELSEWHERE)) return false;
-    const uint32_t bytes = SHAPE_size(b);
-    if (bytes == 0 || !loader.ContainsObject(b, bytes)) return false;
-    const int32_t next = static_cast<int32_t>(LoadBE32(b) << 8) >> 8;
-    if (next == 0) return true;
-    at += static_cast<uintptr_t>(static_cast<intptr_t>(next));
-  }
-  return false;
-}
-
 // "shape_" + the first four characters of `name`: the global symbol pool first, then
 // the file's own "SHAPE" symbols. Null when neither has a usable image.
 const void* FindShape(const char* name, const DynamicLoader* loader) {
@@ -51,7 +34,7 @@ const void* FindShape(const char* name, const DynamicLoader* loader) {
   if (found && shape != nullptr) return shape;
   if (loader == nullptr || !loader->GetAddr(DynamicLoader::ShapeType, symbol, shape) || shape == nullptr)
     return nullptr;
-  if (loader->ContainsObject(shape, 1) && !FileShapeIsSound(*loader, shape)) {
+  if (loader->ContainsObject(shape, 1) && !loader->ContainsShape(shape)) {
     ZQGL::PrintMessage(0, "ZQGL::TAR: image %s of the model file is damaged; not used\n", symbol);
     return nullptr;
   }

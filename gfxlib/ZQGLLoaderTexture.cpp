@@ -48,23 +48,6 @@ TextureSettings ReadSettings(const uint8_t (&record)[TAR::kRecordBytes]) {
   return s;
 }
 
-// An image of the model file is outside input: its block chain must lie in the file,
-// with its pixels in the image block.
-bool FileShapeIsSound(const DynamicLoader& loader, const void* shape) {
-  auto at = reinterpret_cast<uintptr_t>(shape);
-  for (int block = 0; block < 16; ++block) {
-    const auto* b = reinterpret_cast<const uint8_t*>(at);
-    if (!loader.ContainsObject(b, 16)) return false;
-    if (block == 0 && (kestrel::LoadBE32(b + 12) & SHAPE_FLAG_PIXELSELSEWHERE)) return false;
-    const uint32_t bytes = SHAPE_size(b);
-    if (bytes == 0 || !loader.ContainsObject(b, bytes)) return false;
-    const int32_t next = static_cast<int32_t>(kestrel::LoadBE32(b) << 8) >> 8;
-    if (next == 0) return true;
-    at += static_cast<uintptr_t>(static_cast<intptr_t>(next));
-  }
-  return false;
-}
-
 // The companion shape file, the global pool, the file's own "SHAPE" symbol, in that
 // order; null when none has it.
 const void* FindImage(const char* symbol, const DynamicLoader* loader) {
@@ -77,7 +60,7 @@ const void* FindImage(const char* symbol, const DynamicLoader* loader) {
   if (found && pooled != 0) return kestrel::ToHost<uint8_t>(pooled);
   void* own = nullptr;
   if (loader == nullptr || !loader->GetAddr(DynamicLoader::ShapeType, symbol, own) || own == nullptr) return nullptr;
-  if (loader->ContainsObject(own, 1) && !FileShapeIsSound(*loader, own)) {
+  if (loader->ContainsObject(own, 1) && !loader->ContainsShape(own)) {
     ZQGL::PrintMessage(0, "ZQGLLoader: image %s of the model file is damaged; not used\n", symbol);
     return nullptr;
   }
