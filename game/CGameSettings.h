@@ -212,6 +212,13 @@ class CGameSettings {
   bool CheckpointStreamOverflowed() const { return m_checkpointStreamOverflowed; }
 
   int32_t GetSerializeMode() const { return m_serializeMode; }
+
+  // The display as the screen found it at start-up: progressive scan (the console
+  // asks for it and the display offers it) and a 16:9 aspect.
+  void SetProgressive(bool progressive) { m_progressive = progressive; }
+  bool GetProgressive() const { return m_progressive; }
+  void SetWideScreen(bool wide) { m_wideScreen = wide; }
+  bool GetWideScreen() const { return m_wideScreen; }
   const SCheckpointRegion& GetSlotBackup() const { return m_slotBackup; }
 
  private:
@@ -246,6 +253,8 @@ class CGameSettings {
   bool m_slotBackupValid = false;
   CachedMedals m_cachedMedals;
   CVersionInfo m_versionInfo;
+  bool m_progressive = false;
+  bool m_wideScreen = false;
 };
 
 extern CGameSettings g_GameSettings;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/vi/VI.h"
+#include "render/CDrawContext.h"
 
 CScreen* CScreen::m_spScreen = nullptr;
 int32_t CScreen::m_sWidth = 0;
@@ -117,19 +118,20 @@ void CScreen::SetTitleSafeMapping() const {
 
 void CScreen::ForgetFlipForTests() { s_swap = false; }
 
+void CScreen::DeleteDrawContext(CDrawContext* drawContext) { delete drawContext; }
+
 // Once a frame has been flipped: waits, reading the retrace count, until
 // m_VblanksToWait retraces have passed since the last Wait (at once when the frame
-// took longer), then ends the open render frame and begins the next.
-void CScreen::WaitForRetraces() {
-  if (!s_swap) return;
+// took longer).
+bool CScreen::WaitForRetraces() {
+  if (!s_swap) return false;
   const uint32_t needed = m_VblanksToWait > 0 ? static_cast<uint32_t>(m_VblanksToWait) : 0;
   m_sFrameNum = VIGetRetraceCount();
   while (m_sFrameNum - s_waitFrameNum < needed) {
     VIWaitForRetrace();
     m_sFrameNum = VIGetRetraceCount();
   }
-  --g_beginEndNestLevel;
-  ++g_beginEndNestLevel;
+  return true;
 }
 
 int CScreen::CountRetracesSinceLastWait() {

@@ -9,6 +9,10 @@
 #include "core/CMatrix.h"
 #include "render/CColor.h"
 
+class CCamera;
+class CDrawContext;
+class CViewport;
+
 enum EScreenWidth : int32_t { SCREEN_WIDTH_640 = 640 };
 // Stored only; the values are those the start-up passes.
 enum EFrameFormat : int32_t {};
@@ -33,6 +37,13 @@ class CScreen {
   virtual bool GetClear() const { return m_clear; }
   virtual void SetClearColor(const CColor& color) { m_clearColor = color; }
   virtual const CColor& GetClearColor() const { return m_clearColor; }
+  // A screen without video output has no graphics objects to give back, no 2D draw
+  // context and makes no draw contexts; DeleteDrawContext only destroys the context.
+  virtual void Shutdown() {}
+  virtual CDrawContext* GetOrthographicDrawContext() const { return nullptr; }
+  virtual CDrawContext* NewDrawContext(const CCamera&, const CViewport&) { return nullptr; }
+  virtual CDrawContext* NewTextureContext(const CCamera&, const CViewport&) { return nullptr; }
+  virtual void DeleteDrawContext(CDrawContext* drawContext);
   // View (pixel) to screen (GPU window) space, row vectors: diagonal (w/2, -h/2,
   // -D/32, 1) and position row (2048, 2048, D/32, 1), with w/2 and h/2 in integer
   // division and D the depth maximum. Built on first use, never rebuilt.
@@ -86,7 +97,8 @@ class CScreen {
 
  protected:
   int CountRetracesSinceLastWait();
-  void WaitForRetraces();
+  // True when a frame has been flipped and the retraces were waited for.
+  bool WaitForRetraces();
 
  private:
   CColor m_clearColor{0, 0, 0, 255};

@@ -1,0 +1,130 @@
+// The console screen made current on a 60 Hz console: the 2D draw context over an
+// orthographic camera the size of the screen, the fog defaults, one render frame
+// left open for the frame loop, and Wait ending that frame and beginning the next.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/VOP.h"
+#include "effects/CFog.h"
+#include "gfxlib/RenderContext.h"
+#include "platform/gx/CommandProcessor.h"
+#include "platform/gx/EmbeddedFrameBuffer.h"
+#include "platform/gx/GpuPipeline.h"
+#include "platform/os/OSInterrupt.h"
+#include "platform/vi/VI.h"
+#include "render/CDrawContext.h"
+#include "render/CScreenZQGL.h"
+
+namespace {
+
+using ZQGLInternal::RenderContextPrivate;
+
+class ScreenSetCurrentTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    VOP_startmemory();
+    VIInit();
+    kestrel::gx::CommandProcessorWaitIdle();
+    kestrel::gx::SetCommandSink(pipeline_.get());
+    CScreen::ForgetFlipForTests();
+    g_beginEndNestLevel = 0;
+    screen_->SetCurrent();
+  }
+  void TearDown() override {
+    WaitForFrameEnds();
+    screen_->Shutdown();
+    screen_.reset();
+    kestrel::gx::SetCommandSink(nullptr);
+    ZQGL::RenderContextExtension::SetVolatileBufferSize(65536);
+    RenderContextPrivate::gBeginEndNestLevel = 0;
+    g_beginEndNestLevel = 0;
+    CScreen::ForgetFlipForTests();
+    CScreen::m_VblanksToWait = 1;
+  }
+  // Retrace by retrace until the last frame end has been shown and the GPU is idle.
+  static void WaitForFrameEnds() {
+    while (!Flag(RenderContextPrivate::gEndFrameProcessed)) VIWaitForRetrace();
+    while (!kestrel::gx::CommandProcessorWaitIdle()) VIWaitForRetrace();
+  }
+  static bool Flag(const bool& flag) {
+    const bool enabled = OSDisableInterrupts();
+    const bool value = flag;
+    OSRestoreInterrupts(enabled);
+    return value;
+  }
+
+  std::unique_ptr<kestrel::gx::EmbeddedFrameBuffer> buffer_ = std::make_unique<kestrel::gx::EmbeddedFrameBuffer>();
+  std::unique_ptr<kestrel::gx::GpuPipeline> pipeline_ = std::make_unique<kestrel::gx::GpuPipeline>(*buffer_);
+  std::unique_ptr<CScreenZQGL> screen_ =
+      std::make_unique<CScreenZQGL>(SCREEN_WIDTH_640, EFrameFormat{2}, EDepthFormat{1});
+};
+
+TEST_F(ScreenSetCurrentTest, MakesAFullScreenOrthographicDrawContext) {
+  ASSERT_NE(screen_->GetOrthographicDrawContext(), nullptr);
+  const CCamera& camera = screen_->GetOrthographicCamera();
+  EXPECT_FALSE(camera.IsPerspective());
+  EXPECT_FLOAT_EQ(camera.GetXExtent(), 320.0f);
+  EXPECT_FLOAT_EQ(camera.GetYExtent(), 224.0f);
+  EXPECT_FLOAT_EQ(camera.GetNearPlane(), 0.0001f);
+  EXPECT_FLOAT_EQ(camera.GetFarPlane(), 10000.0f);
+  const CViewport& viewport = screen_->GetOrthographicViewport();
+  EXPECT_FLOAT_EQ(viewport.Left(), 0.0f);
+  EXPECT_FLOAT_EQ(viewport.Top(), 0.0f);
+  EXPECT_FLOAT_EQ(viewport.Width(), 640.0f);
+  EXPECT_FLOAT_EQ(viewport.Height(), 448.0f);
+  EXPECT_EQ(CScreen::m_spScreen, screen_.get());
+  EXPECT_EQ(CScreen::m_sWidth, 640);
+  EXPECT_EQ(CScreen::m_sHeight, 448);
+}
+
+TEST_F(ScreenSetCurrentTest, SetsTheFogDefaults) {
+  EXPECT_EQ(g_fog.GetColor().r, 128);
+  EXPECT_EQ(g_fog.GetColor().g, 128);
+  EXPECT_EQ(g_fog.GetColor().b, 128);
+  EXPECT_EQ(g_fog.GetColor().a, 128);
+  EXPECT_FLOAT_EQ(g_fog.GetStart(), 80.0f);
+  EXPECT_FLOAT_EQ(g_fog.GetEnd(), 100.0f);
+  EXPECT_EQ(g_fog.GetMode(), 1);
+}
+
+TEST_F(ScreenSetCurrentTest, LeavesOneRenderFrameOpenAndClearing) {
+  EXPECT_EQ(g_beginEndNestLevel, 1);
+  EXPECT_EQ(RenderContextPrivate::gBeginEndNestLevel, 1);
+  EXPECT_TRUE(screen_->GetClear());
+  EXPECT_TRUE(ZQGL::RenderContextExtension::GetScreenClearOptimization());
+  screen_->SetClear(false);
+  EXPECT_FALSE(ZQGL::RenderContextExtension::GetScreenClearOptimization());
+  screen_->SetClear(true);
+}
+
+TEST_F(ScreenSetCurrentTest, WaitAfterFlipEndsTheOpenFrameAndBeginsTheNext) {
+  CScreen::m_VblanksToWait = 1;
+  CScreen::ResetTimer();
+  const int frames = ZQGL::RenderContext::gCurrentFrameNumber;
+  screen_->Flip();
+  EXPECT_GE(screen_->Wait(), 1);
+  EXPECT_EQ(ZQGL::RenderContext::gCurrentFrameNumber, frames + 1);
+  EXPECT_EQ(g_beginEndNestLevel, 1);
+  EXPECT_EQ(RenderContextPrivate::gBeginEndNestLevel, 1);
+}
+
+TEST_F(ScreenSetCurrentTest, WaitBeforeAnyFlipLeavesTheOpenFrameAlone) {
+  const int frames = ZQGL::RenderContext::gCurrentFrameNumber;
+  EXPECT_EQ(screen_->Wait(), 1);
+  EXPECT_EQ(ZQGL::RenderContext::gCurrentFrameNumber, frames);
+  EXPECT_EQ(g_beginEndNestLevel, 1);
+}
+
+TEST_F(ScreenSetCurrentTest, ShutdownGivesEverythingBackAndADeletedNullContextIsFine) {
+  screen_->DeleteDrawContext(nullptr);
+  WaitForFrameEnds();
+  screen_->Shutdown();
+  EXPECT_EQ(screen_->GetOrthographicDrawContext(), nullptr);
+  EXPECT_EQ(screen_->GetRenderContext(), nullptr);
+  EXPECT_EQ(screen_->GetDevice(), nullptr);
+  screen_->Shutdown();
+}
+
+}  // namespace
