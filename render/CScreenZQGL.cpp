@@ -49,9 +49,6 @@ CDrawContext* NewContextOn(ZQGL::RenderContextBase* context, const CCamera& came
 
 }  // namespace
 
-CScreenZQGL::CScreenZQGL(EScreenWidth width, EFrameFormat frameFormat, EDepthFormat depthFormat)
-    : CScreen(width, frameFormat, depthFormat) {}
-
 // The one screen is a static object: at process exit the platform's threads and the
 // allocator's locks are gone before it is destroyed, so the graphics objects are
 // left to the process end. Shutdown gives them back while the program runs.
@@ -139,10 +136,12 @@ void CScreenZQGL::SetUpOrthographicView() {
   float height = 0.0f;
   m_renderContext->GetSize(width, height);
   m_orthoViewport.SetRect(0.0f, 0.0f, width, height);
-  m_orthoCamera.SetNearPlane(0.0001f);
-  m_orthoCamera.SetFarPlane(10000.0f);
-  m_orthoCamera.SetOrthographic(width / 2.0f, height / 2.0f);
-  m_orthoDrawContext = NewDrawContext(m_orthoCamera, m_orthoViewport);
+  if (m_orthoCamera == nullptr) m_orthoCamera = new CCamera;
+  if (m_orthoCamera == nullptr) return;
+  m_orthoCamera->SetNearPlane(0.0001f);
+  m_orthoCamera->SetFarPlane(10000.0f);
+  m_orthoCamera->SetOrthographic(width / 2.0f, height / 2.0f);
+  m_orthoDrawContext = NewDrawContext(*m_orthoCamera, m_orthoViewport);
 }
 
 void CScreenZQGL::BeginRenderFrame() {

@@ -21,7 +21,8 @@ class CDrawContext;
 class CScreenZQGL : public CScreen {
  public:
   // Creates nothing on the graphics side; SetCurrent does.
-  CScreenZQGL(EScreenWidth width, EFrameFormat frameFormat, EDepthFormat depthFormat);
+  constexpr CScreenZQGL(EScreenWidth width, EFrameFormat frameFormat, EDepthFormat depthFormat)
+      : CScreen(width, frameFormat, depthFormat) {}
   ~CScreenZQGL() override;
 
   // Called by the memory start-up before any graphics object exists: routes the
@@ -51,7 +52,8 @@ class CScreenZQGL : public CScreen {
   const GXRenderModeObj* GetGXRenderModeObj() const { return m_renderMode; }
   ZQGL::Device* GetDevice() const { return m_device; }
   ZQGL::RenderContext* GetRenderContext() const { return m_renderContext; }
-  const CCamera& GetOrthographicCamera() const { return m_orthoCamera; }
+  // The 2D camera SetCurrent makes (null before).
+  const CCamera* GetOrthographicCamera() const { return m_orthoCamera; }
   const CViewport& GetOrthographicViewport() const { return m_orthoViewport; }
 
   // The 2D draw context for full-screen drawing; null before SetCurrent.
@@ -78,7 +80,7 @@ class CScreenZQGL : public CScreen {
   ZQGL::Device* m_device = nullptr;
   ZQGL::RenderContext* m_renderContext = nullptr;
   ZQGL::TextureRenderContext* m_textureContext = nullptr;
-  CCamera m_orthoCamera;
+  CCamera* m_orthoCamera = nullptr;  // made by SetCurrent, kept for the whole run
   CViewport m_orthoViewport;
   CDrawContext* m_orthoDrawContext = nullptr;
   const GXRenderModeObj* m_renderMode = nullptr;

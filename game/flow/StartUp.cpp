@@ -53,7 +53,7 @@ float DefaultHalfFieldOfView() {
 }  // namespace
 
 float DEFAULT_HALF_HFOV_WIDE = DefaultHalfFieldOfView();
-CScreenZQGL g_screen(SCREEN_WIDTH_640, EFrameFormat(2), EDepthFormat(1));
+constinit CScreenZQGL g_screen(SCREEN_WIDTH_640, EFrameFormat(2), EDepthFormat(1));
 CScreen* g_pScreen = &g_screen;
 
 namespace {

@@ -63,7 +63,8 @@ class ScreenSetCurrentTest : public testing::Test {
 
 TEST_F(ScreenSetCurrentTest, MakesAFullScreenOrthographicDrawContext) {
   ASSERT_NE(screen_->GetOrthographicDrawContext(), nullptr);
-  const CCamera& camera = screen_->GetOrthographicCamera();
+  ASSERT_NE(screen_->GetOrthographicCamera(), nullptr);
+  const CCamera& camera = *screen_->GetOrthographicCamera();
   EXPECT_FALSE(camera.IsPerspective());
   EXPECT_FLOAT_EQ(camera.GetXExtent(), 320.0f);
   EXPECT_FLOAT_EQ(camera.GetYExtent(), 224.0f);
