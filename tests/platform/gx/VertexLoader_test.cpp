@@ -244,7 +244,6 @@ TEST(VertexLoader, ShortDataDecodesNothingAndIsReported) {
 // default, decodes the rest of the vertex, and is reported once per array.
 TEST(VertexLoader, ArrayElementsOutsideConsoleMemoryAreRefusedAndReportedOnce) {
   const uint32_t bankEnd = static_cast<uint32_t>(kestrel::kMem2Base + kestrel::kMem2Size);
-  uint32_t onStack = 0;
   struct Case {
     const char* name;
     uint32_t address;
@@ -255,8 +254,9 @@ TEST(VertexLoader, ArrayElementsOutsideConsoleMemoryAreRefusedAndReportedOnce) {
   const Case cases[] = {
       {"null array", 0, 4, 1, "null address"},
       {"last element runs past the bank", bankEnd - 6, 4, 1, "runs past the end of its memory bank"},
-      {"host stack", static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&onStack)), 4, 0,
-       "outside the console arena and the program image"},
+      // A fixed address above the arena: a host stack address cut to 32 bits can land
+      // anywhere, inside the arena too.
+      {"outside console memory", 0xF0000000u, 4, 0, "outside the console arena and the program image"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
