@@ -1,8 +1,6 @@
 #include "game/flow/FrameTiming.h"
 
-namespace {
-constexpr float kTicksPerSecond = 59.94f;
-}
+#include "render/CScreen.h"
 
 std::atomic<float> g_frameDel{1.0f};
 float g_numTicks = 1.0f;
@@ -12,4 +10,4 @@ int32_t g_LoopState = LOOP_STATE_NONE;
 
 int32_t Gameloop_QueryState() { return g_LoopState; }
 int32_t GetFrameCount() { return g_logicalFrameNum; }
-float GetGameTime() { return g_GameTicks * (1.0f / kTicksPerSecond); }
+float GetGameTime() { return g_GameTicks * CScreen::m_sTickPerSecondInv; }
