@@ -300,7 +300,10 @@ bool DynamicLoader::GetAddr(const char* type, const char* name, void*& address) 
     if (std::strcmp(ElfSymbolName(*record, symbol), name) != 0 ||
         std::strcmp(ElfSymbolType(*record, symbol), type) != 0)
       continue;
-    if (symbol.other == kMarkAbsolute || ElfSectionIndexValid(*record, symbol.sectionIndex)) {
+    // A defined symbol's value comes from the file: only an address inside its
+    // section is handed out.
+    if (ElfSectionIndexValid(*record, symbol.sectionIndex) &&
+        symbol.value < record->sections[symbol.sectionIndex].size) {
       address = HostAddress(ElfSymbolAddress(*record, symbol));
       return true;
     }
@@ -358,17 +361,16 @@ bool DynamicLoader::ContainsObject(const void* object, uint32_t bytes) const {
 }
 
 bool DynamicLoader::ContainsShape(const void* shape) const {
-  constexpr int kLongestChain = 16;
-  auto at = reinterpret_cast<uintptr_t>(shape);
-  for (int block = 0; block < kLongestChain; ++block) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(at);
-    if (!ContainsObject(bytes, 16)) return false;
-    if (block == 0 && (kestrel::LoadBE32(bytes + 12) & SHAPE_FLAG_PIXELSELSEWHERE)) return false;
-    const uint32_t size = SHAPE_size(bytes);
-    if (size == 0 || !ContainsObject(bytes, size)) return false;
-    const int32_t next = static_cast<int32_t>(kestrel::LoadBE32(bytes) << 8) >> 8;
-    if (next == 0) return true;
-    at += static_cast<uintptr_t>(static_cast<intptr_t>(next));
+  const ElfRecord* record = mpElfRecord;
+  if (record == nullptr || shape == nullptr) return false;
+  const auto* p = static_cast<const uint8_t*>(shape);
+  for (uint32_t i = 0; i < record->sectionCount; ++i) {
+    const ElfSectionView& view = record->sections[i];
+    if (view.type != SHT_PROGBITS || view.data == nullptr) continue;
+    if (p < view.data || static_cast<uint64_t>(p - view.data) >= view.size) continue;
+    // Texture objects read the pixels in the image block itself.
+    if (view.size - (p - view.data) < 16 || (kestrel::LoadBE32(p + 12) & SHAPE_FLAG_PIXELSELSEWHERE)) return false;
+    return SHAPE_checkshape(view.data, view.size, static_cast<uint32_t>(p - view.data), mpFileName);
   }
   return false;
 }

@@ -499,6 +499,12 @@ bool CheckShape(const FileCheck& c, uint32_t at) {
 
 }  // namespace
 
+bool SHAPE_checkshape(const void* base, uint32_t bytes, uint32_t offset, const char* name) {
+  if (base == nullptr || offset >= bytes) return false;
+  const FileCheck check{static_cast<const uint8_t*>(base), bytes, name};
+  return CheckShape(check, offset);
+}
+
 bool SHAPE_checkfile(const void* file, uint32_t bytes, const char* fileName) {
   const FileCheck c{static_cast<const uint8_t*>(file), bytes, fileName};
   if (!file || bytes < 16) return c.Fail("file shorter than its 16-byte header", 0);

@@ -110,6 +110,9 @@ void* SHAPE_fileshape(void* file, int index);
 // Validates a shape file of `bytes` bytes. On a fault prints what is wrong, naming
 // `fileName`, on the alert channel and returns false.
 bool SHAPE_checkfile(const void* file, uint32_t bytes, const char* fileName);
+// Checks one shape, block by block, that starts `offset` bytes into [base, base +
+// bytes) and must lie wholly inside it; faults are reported naming `name`.
+bool SHAPE_checkshape(const void* base, uint32_t bytes, uint32_t offset, const char* name);
 
 // Address of pixel (x, y) of level `mip` (for CMPR, of the 8-byte 4x4 block holding
 // it; for 4-bit pixels, of the byte holding it). Null for a compressed image.
