@@ -187,7 +187,6 @@ void TEMP_DisplayMessage(const char* line1, const char* line2, const char* line3
   if (g_services.stopAllRumble) g_services.stopAllRumble();
   if (!g_episode.moviePaused && g_services.moviePause) g_episode.moviePaused = g_services.moviePause(true);
   SaveAndPauseSound();
-  if (font) ReleaseRomFont();
 }
 
 void DiscErrorCleared() {
@@ -205,6 +204,7 @@ void DiscErrorCleared() {
   if (g_episode.moviePaused && g_services.moviePause) g_services.moviePause(false);
   const int homeMode = g_episode.savedHomeMode;
   g_episode = Episode{};
+  ReleaseRomFont();  // read once for the episode's messages
   if (homeMode >= 0 && g_services.setHomeMenuMode) g_services.setHomeMenuMode(homeMode);
   if (g_services.homeMenuServiceOpen) {
     while (g_services.homeMenuServiceOpen()) WaitScreen();
@@ -276,6 +276,11 @@ bool SwapDiscs(GcSwapDiscsMode mode) {
 bool LevelExistsOnCurrentDisc(const char* levelDataPath) {
   if (levelDataPath == nullptr) return true;
   char path[96] = {};
+  if (std::strlen(levelDataPath) > 80) {
+    // A data path from game.xml too long to check names no file of this disc.
+    OSReport("DiscServices: level data path too long to check: %.80s...\n", levelDataPath);
+    return false;
+  }
   std::strncat(path, levelDataPath, 80);
   std::strcat(path, "/asyncstr.rez");
   for (char& c : path) {

@@ -15,6 +15,7 @@ constexpr int32_t kLetterSpacing = -16;  // sixteenths of a pixel
 constexpr GXVtxFmt kFontFormat = GX_VTXFMT7;
 
 OSFontHeader* g_fontBuffer = nullptr;
+bool g_fontLoaded = false;  // the font file was read and checked into g_fontBuffer
 const void* g_boundSheet = nullptr;
 int32_t g_lineHeight = 0;  // sixteenths of a pixel
 
@@ -48,6 +49,7 @@ void DrawFontChar(int32_t x, int32_t y, int32_t width, int32_t height, int32_t s
 }  // namespace
 
 bool InitRomFont() {
+  if (g_fontBuffer != nullptr && g_fontLoaded) return true;  // already read for this episode
   if (g_fontBuffer == nullptr) {
     g_fontBuffer = static_cast<OSFontHeader*>(
         VOP_allocalign("drivecheck:711", static_cast<int32_t>(OS_FONT_BUFFER_SIZE), 32, 0));
@@ -59,12 +61,14 @@ bool InitRomFont() {
     return false;
   }
   g_lineHeight = 16 * OSGetFontMetrics()->cellHeight;
+  g_fontLoaded = true;
   return true;
 }
 
 void ReleaseRomFont() {
   VOP_free(g_fontBuffer);
   g_fontBuffer = nullptr;
+  g_fontLoaded = false;
   g_boundSheet = nullptr;
 }
 

@@ -11,6 +11,7 @@ namespace DiscServices {
 
 // Loads the font (OSInitFont) into a buffer allocated for it ("drivecheck:711"). False
 // when the buffer or the font cannot be had; nothing is drawn then.
+// Reads the built-in font once; later calls reuse it until ReleaseRomFont.
 bool InitRomFont();
 void ReleaseRomFont();
 // Sets the GPU up for font drawing on a width x height screen: pixel coordinates, the

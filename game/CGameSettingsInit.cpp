@@ -70,16 +70,14 @@ void CGameSettings::Init() {
   if (haveLevel) m_core->levelId = level.id;
   if (g_services.setLevelIsShell != nullptr) g_services.setLevelIsShell(false);
   {
-    CConfigFile config("data\\game.cfg");
+    // One read of the file serves the multiplayer quick start and the product variant.
+    CConfigFile config("data/game.cfg");
     char section[32];
     std::snprintf(section, sizeof section, "%d_%d", level.numbers[0], level.numbers[1]);
     if (!gameDataValid && haveLevel && level.type == kLevelTypeMultiplayer &&
         config.SetSection(section)) {
       ApplyMultiplayerQuickStart(config);
     }
-  }
-  {
-    CConfigFile config("data/game.cfg");
     SetSkuType(config);
   }
   ChooseLanguage();

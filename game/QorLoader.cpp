@@ -83,8 +83,8 @@ void QorLoaderRvl::InvalidateGameData() { Persistent().gameDataValid = 0; }
 void QorLoaderRvl::PowerCallback() {
   // The callback is installed by Initialize, after creation; reading the pointer
   // here touches nothing the main thread writes.
-  QorLoaderRvl* loader = m_pLoaderRvl != nullptr ? m_pLoaderRvl : InstanceRvl();
-  if (loader != nullptr) loader->m_powerOffRequested = true;
+  // It never makes the loader (that allocates, which the interrupt level must not).
+  if (m_pLoaderRvl != nullptr) m_pLoaderRvl->m_powerOffRequested = true;
 }
 
 bool QorLoaderRvl::IsResetConsoleRequested() {

@@ -32,7 +32,6 @@ void SCoreGameSettings::TotalReset() {
 }
 
 void SCoreGameSettings::ClearMatchScores() {
-  for (auto& points : mpTeamRoundPoints) points = 0;
+  ResetStats();
   for (auto& points : mpTeamMatchPoints) points = 0;
-  for (auto& stats : mpRoundStats) stats = SMPPlayerStats{};
 }
