@@ -339,6 +339,10 @@ bool StringTableHandler::Start(const Parser &, uint32_t elementCrc, const char *
                                                       : System::StringTable::kPlinthGlobalTable;
   if (std::strstr(text, "\\n") != nullptr) {
     char buffer[kNewLineBufferBytes];
+    if (std::strlen(text) >= sizeof buffer) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "Xml::StringTableHandler: string 0x%08x longer than %u characters is cut\n",
+                   m_StringID, static_cast<unsigned>(sizeof buffer - 1));
+    }
     CopyWithNewLines(buffer, text, sizeof buffer);
     System::StringTable::AddCopy(m_StringID, buffer, table);
   } else {
