@@ -1,0 +1,89 @@
+#include "gfxlib/RenderMethod.h"
+
+#include <cstring>
+
+#include "gfxlib/GeoPrimState.h"
+
+namespace ZQGLInternal {
+
+ZQGL::RenderMethod* gpRenderMethodList = nullptr;
+int32_t CurrentVariation = 0;
+
+ZQGL::RenderMethod* FindRenderMethod(const char* name) {
+  if (name == nullptr) return nullptr;
+  for (ZQGL::RenderMethod* method = gpRenderMethodList; method != nullptr; method = method->next) {
+    if (std::strcmp(method->name, name) == 0) return method;
+  }
+  return nullptr;
+}
+
+}  // namespace ZQGLInternal
+
+namespace ZQGL {
+
+void (*RenderMethod::gCleanUpFunction)() = nullptr;
+const uint8_t* RenderMethod::gVertexArrays[kVertexAttributeCount] = {};
+uint32_t RenderMethod::gVertexStrides[kVertexAttributeCount] = {};
+const void* GeoPrim::gLastIdentifier = nullptr;
+int32_t GeoPrim::gLastCompBlockIdx = -1;
+
+RenderMethod::RenderMethod(RenderFunction renderFunction, const char* const* names, const int32_t* sizes,
+                           const char* methodName)
+    : render(renderFunction), fieldNames(names), fieldSizes(sizes), name(methodName),
+      next(ZQGLInternal::gpRenderMethodList) {
+  ZQGLInternal::gpRenderMethodList = this;
+}
+
+int RenderMethod::FieldCount() const {
+  int count = 0;
+  while (fieldNames != nullptr && fieldNames[count] != nullptr) ++count;
+  return count;
+}
+
+int RenderMethod::FindField(const char* fieldName) const {
+  if (fieldName == nullptr) return -1;
+  for (int index = 0; fieldNames != nullptr && fieldNames[index] != nullptr; ++index) {
+    if (std::strcmp(fieldNames[index], fieldName) == 0) return index;
+  }
+  return -1;
+}
+
+void RenderMethod::SetArray(GXAttr attribute, const void* base, uint32_t stride) {
+  if (attribute >= kVertexAttributeCount) return;
+  gVertexArrays[attribute] = static_cast<const uint8_t*>(base);
+  gVertexStrides[attribute] = stride;
+  GXSetArray(attribute, base, static_cast<uint8_t>(stride));
+}
+
+namespace {
+
+// The attributes whose arrays move between batches, with their bit in the current
+// vertex format word.
+struct ArrayAttribute {
+  GXAttr attribute;
+  uint32_t formatBit;
+};
+constexpr ArrayAttribute kArrayAttributes[] = {
+    {GX_VA_POS, 1u << 9},   {GX_VA_NRM, 1u << 10},  {GX_VA_CLR0, 1u << 12}, {GX_VA_CLR1, 1u << 13},
+    {GX_VA_TEX0, 1u << 14}, {GX_VA_TEX1, 1u << 15}, {GX_VA_TEX2, 1u << 16}, {GX_VA_TEX3, 1u << 17},
+    {GX_VA_TEX4, 1u << 18}, {GX_VA_TEX5, 1u << 19}, {GX_VA_TEX6, 1u << 20}, {GX_VA_TEX7, 1u << 21},
+};
+
+}  // namespace
+
+void RenderMethod::IncrementArrays(uint32_t count) {
+  uint32_t format = 0;
+  int32_t type = 0;
+  GeoPrimStateExtension::GetCurrentVertex(format, type);
+  for (const ArrayAttribute& entry : kArrayAttributes) {
+    if ((format & entry.formatBit) == 0) continue;
+    const uint8_t* base = gVertexArrays[entry.attribute];
+    if (base == nullptr) continue;
+    SetArray(entry.attribute, base + static_cast<uint64_t>(count) * gVertexStrides[entry.attribute],
+             gVertexStrides[entry.attribute]);
+  }
+}
+
+int GeoPrim::Optimize(int) { return 1; }
+
+}  // namespace ZQGL

@@ -1,0 +1,127 @@
+#pragma once
+// What every render method shares: the render entry's steps around its computation
+// blocks (draw program, GPU defaults after a change, the vertex-descriptor cache,
+// first-use set-up, dispatch, rewind), the skeleton helpers of a block (saving and
+// restoring the primitive's state, colour channels, fog switch) and the draw path
+// (the primitive's own display list, the shared sequential-index list or an
+// immediate index stream).
+//
+// A method's source file declares its fields, its statics (GeoPrim_<Name>), one
+// MemberDescription and its blocks; its render entry is RunRenderEntry with those.
+//
+// Field data are big-endian console memory; the helpers below read them that way.
+//
+// Threads: the render thread, inside a model draw.
+
+#include <cstdint>
+
+#include "core/BigEndian.h"
+#include "gfxlib/DrawProgram.h"
+#include "gfxlib/GeoPrimState.h"
+#include "gfxlib/RenderMethod.h"
+#include "platform/gx/GX.h"
+
+namespace ZQGLInternal {
+
+// Kept per method between draws; zero until its first draw.
+struct StaticData {
+  int32_t attributeCount = 0;
+  ZQGL::GeoPrimState* state = nullptr;  // the State field of the primitive drawn last
+  uint32_t attributeMask = 0;
+  uint8_t index8Cache[kIndex8Flags] = {};
+  uint8_t vertexRecorded = 0;
+  uint8_t vertexColours = 0;
+};
+
+// One indexed vertex attribute of a method, in the order its descriptor is set.
+struct MemberAttribute {
+  GXAttr attribute;
+  GXCompCnt components;
+  GXCompType type;
+  uint8_t fractionBits;
+};
+
+using ComputationBlock = void (*)(PCodeData& run, StaticData& statics);
+
+struct BlockEntry {
+  int32_t computationIndex;
+  ComputationBlock block;
+};
+
+// The per-method statics the run record points at.
+struct MemberStatics {
+  const uint8_t* identifier;  // address of the method's gIdentifier
+  uint8_t** volatileData;
+  const uint8_t** lastVolatileSource;
+  int32_t numVolatiles;
+  uint8_t** noUploadsConstantSize;
+  uint8_t** noUploadsVariableSize;
+  const uint8_t* defaultPCode;
+};
+
+struct MemberDescription {
+  const char* name;
+  const MemberAttribute* attributes;
+  int attributeCount;
+  uint32_t attributeMask;
+  int computationIndexField;  // -1: none, the index is 0
+  int channelCount;
+  bool vertexColours;
+  bool skinned;  // matrix indices sent direct before the indexed attributes
+  const BlockEntry* blocks;  // dispatch; an index not listed draws nothing
+  int blockCount;
+  MemberStatics statics;
+};
+
+// The array base of each indexed attribute for this draw, in the member's order.
+using ArrayBases = const uint8_t* [8];
+using ArrayStrides = uint32_t[8];
+using ArraySetup = void (*)(const PCodeData& run, ArrayBases& bases, ArrayStrides& strides);
+
+// The whole render entry: builds the run record over the member's statics, runs
+// the program, the GPU defaults and vertex set-up, points the arrays (through
+// `arrays`), dispatches on the computation index and rewinds the variations.
+void RunRenderEntry(ZQGL::GeoPrim* primitive, const MemberDescription& member, StaticData& statics,
+                    ArraySetup arrays);
+
+// ---- Field access (big-endian console data) ---------------------------------------
+
+inline uint8_t* FieldData(const PCodeData& run, int field) { return run.fields[field].data.get(); }
+inline uint32_t FieldCount(const PCodeData& run, int field) { return run.fields[field].count; }
+// Word `word` (32-bit, big-endian) of a field's data.
+uint32_t FieldWord(const PCodeData& run, int field, int word);
+// Float `index` (big-endian) of a field's data.
+float FieldFloat(const PCodeData& run, int field, int index);
+// A 4x4 matrix field (row-vector form, translation in the fourth row) as native floats.
+void FieldMatrix(const PCodeData& run, int field, float out[4][4]);
+
+// ---- Skeleton of a computation block ------------------------------------------------
+
+struct SavedPrimitiveState {
+  int32_t alphaBlendMode;
+  uint32_t blendMode, sourceFactor, destinationFactor, logicOperation;
+  int32_t transparencyMethod;
+  bool alphaTestEnable;
+  int32_t alphaTestMethod;
+  int32_t alphaCompareValue;
+};
+SavedPrimitiveState SavePrimitiveState(const ZQGL::GeoPrimState& state);
+void RestorePrimitiveState(ZQGL::GeoPrimState& state, const SavedPrimitiveState& saved);
+
+// The frame's colour channels: vertex colours unlit on both channels when the method
+// has them, else register colours on one channel; then the overbright flags.
+void SetFrameColourChannels(const StaticData& statics, bool overbrightColour);
+// Switches the current render context's hardware fog off when it is on.
+void SwitchFogOff();
+// Fog on when `flag` (truncated toward zero) is not 0, off when it is, each only
+// when it differs from the current setting.
+void SetFogByRenderFlag(float flag);
+
+// Loads `matrix` (row-vector form) transposed as position matrix 0 and makes it current.
+void LoadPositionMatrix(const float matrix[4][4]);
+
+// Draw path: the own display list (a program with one), else the shared list and
+// an immediate index stream, else an immediate stream with 16-bit indices.
+void DrawPrimitive(PCodeData& run, StaticData& statics);
+
+}  // namespace ZQGLInternal
