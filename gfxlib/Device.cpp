@@ -3,6 +3,7 @@
 #include "gfxlib/DynamicLoader.h"
 #include "gfxlib/GeoPrimStateText.h"
 #include "gfxlib/RenderContext.h"
+#include "gfxlib/RenderMethod.h"
 #include "gfxlib/SymbolInit.h"
 #include "gfxlib/TAR.h"
 #include "gfxlib/TextureRenderContext.h"
@@ -56,6 +57,8 @@ bool Device::Init() {
 // objects and render methods join here with model drawing.
 void Device::RegisterLoaderTypes() {
   SymbolInit();
+  for (RenderMethod* method = ZQGLInternal::gpRenderMethodList; method != nullptr; method = method->next)
+    DynamicLoader::RegisterVar(method->name, method);
   RegisterTextureObjectTypes();
   RegisterRenderStateTypes(DynamicLoader::gRuntimeAllocConsPool);
 }
@@ -64,6 +67,8 @@ void Device::UnregisterLoaderTypes() {
   DynamicLoader::gConsPool.RemoveType("ZQGL::TAR");
   DynamicLoader::gRuntimeAllocConsPool.RemoveType("ZQGL::TAR");
   DynamicLoader::gRuntimeAllocConsPool.RemoveType(kGeoPrimStateTypeName);
+  for (RenderMethod* method = ZQGLInternal::gpRenderMethodList; method != nullptr; method = method->next)
+    DynamicLoader::UnRegisterVar(method->name);
   SymbolShutdown();
   DynamicLoader::gSymbolPool.FreeMemory();
   DynamicLoader::gConsPool.FreeMemory();
