@@ -79,6 +79,13 @@ uint8_t FadeKonstAlpha(float alpha);
 // The body of every block of both members.
 void Texture1Block(PCodeData& run, StaticData& statics, int block, bool animatedUV);
 
+// Array bases of both members: positions, vertex colours, texture coordinates and
+// the colour region (the vertex colours again when the program reserved none).
+void SetTexture1Arrays(const PCodeData& run, ArrayBases& bases, ArrayStrides& strides);
+
+// The attributes both members index, in descriptor order.
+extern const MemberAttribute kTexture1Attributes[4];
+
 }  // namespace ZQGLInternal
 
 struct GeoPrim_Qor3_Msh_Texture1 {
