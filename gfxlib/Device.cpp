@@ -2,6 +2,7 @@
 
 #include "gfxlib/DynamicLoader.h"
 #include "gfxlib/GeoPrimStateText.h"
+#include "gfxlib/Model.h"
 #include "gfxlib/RenderContext.h"
 #include "gfxlib/SymbolInit.h"
 #include "gfxlib/TAR.h"
@@ -57,11 +58,13 @@ bool Device::Init() {
 void Device::RegisterLoaderTypes() {
   SymbolInit();
   RegisterTextureObjectTypes();
+  DynamicLoader::gConsPool.AddType("Model", ZQGLInternal::ModelConstructor, ZQGLInternal::ModelDestructor);
   RegisterRenderStateTypes(DynamicLoader::gRuntimeAllocConsPool);
 }
 
 void Device::UnregisterLoaderTypes() {
   DynamicLoader::gConsPool.RemoveType("ZQGL::TAR");
+  DynamicLoader::gConsPool.RemoveType("Model");
   DynamicLoader::gRuntimeAllocConsPool.RemoveType("ZQGL::TAR");
   DynamicLoader::gRuntimeAllocConsPool.RemoveType(kGeoPrimStateTypeName);
   SymbolShutdown();
