@@ -2,6 +2,7 @@
 
 #include "gfxlib/DynamicLoader.h"
 #include "gfxlib/GeoPrimStateText.h"
+#include "gfxlib/Model.h"
 #include "gfxlib/RenderContext.h"
 #include "gfxlib/RenderMethod.h"
 #include "gfxlib/SymbolInit.h"
@@ -60,11 +61,13 @@ void Device::RegisterLoaderTypes() {
   for (RenderMethod* method = ZQGLInternal::gpRenderMethodList; method != nullptr; method = method->next)
     DynamicLoader::RegisterVar(method->name, method);
   RegisterTextureObjectTypes();
+  DynamicLoader::gConsPool.AddType("Model", ZQGLInternal::ModelConstructor, ZQGLInternal::ModelDestructor);
   RegisterRenderStateTypes(DynamicLoader::gRuntimeAllocConsPool);
 }
 
 void Device::UnregisterLoaderTypes() {
   DynamicLoader::gConsPool.RemoveType("ZQGL::TAR");
+  DynamicLoader::gConsPool.RemoveType("Model");
   DynamicLoader::gRuntimeAllocConsPool.RemoveType("ZQGL::TAR");
   DynamicLoader::gRuntimeAllocConsPool.RemoveType(kGeoPrimStateTypeName);
   for (RenderMethod* method = ZQGLInternal::gpRenderMethodList; method != nullptr; method = method->next)
