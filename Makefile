@@ -6,13 +6,14 @@
 #   make bench   build the benchmarks optimised and run them
 #   make tsan    run the threaded tests under ThreadSanitizer
 #   make fuzz    build the fuzz targets with Clang and run each for FUZZ_SECONDS
+#   make gfxview draw the graphics viewer's frames into build/gfxview-frames
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 DEMO_ARGS ?=
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: deps demo test bench tsan fuzz clean
+.PHONY: deps demo test bench tsan fuzz gfxview clean
 
 deps:
 	@bash scripts/deps.sh
@@ -48,6 +49,13 @@ fuzz: deps
 	  -DKESTREL_FUZZ=ON -DKESTREL_TESTS=OFF -DKESTREL_BENCH=OFF
 	cmake --build build/fuzz -j $(JOBS)
 	@bash scripts/run-fuzz.sh build/fuzz $(FUZZ_SECONDS)
+
+gfxview: deps
+	cmake -S . -B build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKESTREL_TESTS=OFF -DKESTREL_BENCH=OFF
+	cmake --build build/release -j $(JOBS) --target gfxview
+	mkdir -p build/gfxview-frames
+	build/release/tools/gfxview/gfxview --out build/gfxview-frames $(GFXVIEW_ARGS)
 
 clean:
 	rm -rf build

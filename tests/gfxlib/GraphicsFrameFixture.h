@@ -5,7 +5,6 @@
 // external frame buffer back as RGB and compare it with a checked-in picture.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +21,7 @@
 #include "platform/os/OSInterrupt.h"
 #include "platform/vi/FramePresenter.h"
 #include "platform/vi/VI.h"
+#include "tests/support/RgbPng.h"
 
 namespace gfxtest {
 
@@ -81,25 +81,10 @@ class GraphicsFrame : public ::testing::Test {
     }
     std::vector<uint8_t> expected;
     uint32_t width = 0, height = 0;
-    ASSERT_TRUE(ReadRgbPng(path, &expected, &width, &height)) << path;
+    ASSERT_TRUE(testsupport::ReadRgbPng(path, &expected, &width, &height)) << path;
     EXPECT_EQ(width, 640u);
     EXPECT_EQ(height, 448u);
     EXPECT_TRUE(expected == rgb) << name;
-  }
-
-  // Reads an 8-bit RGB PNG; false when it cannot.
-  static bool ReadRgbPng(const std::string& path, std::vector<uint8_t>* rgb, uint32_t* width, uint32_t* height) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    *width = image.width;
-    *height = image.height;
-    rgb->assign(PNG_IMAGE_SIZE(image), 0);
-    const bool ok = png_image_finish_read(&image, nullptr, rgb->data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
   }
 
   std::unique_ptr<kestrel::gx::EmbeddedFrameBuffer> buffer = std::make_unique<kestrel::gx::EmbeddedFrameBuffer>();

@@ -1,12 +1,15 @@
 #include "tools/gfxview/ViewerOptions.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace gfxview {
 
 const char* ViewerUsage() {
-  return "usage: gfxview --out DIR [--model FILE --name MODEL] [--text TEXT] [--frames N]\n"
-         "  Draws a model file, a Gouraud-shaded shape and a line of text through the\n"
+  return "usage: gfxview --out DIR [--model FILE --name MODEL [--shapes FILE]] [--text TEXT] [--frames N]\n"
+         "  Draws a model file (by default the sample crate beside the program), a\n"
+         "  Gouraud-shaded shape and a line of text through the\n"
          "  graphics library and writes each shown frame to DIR as a PNG.\n";
 }
 
@@ -20,6 +23,8 @@ bool ParseViewerOptions(const std::vector<std::string>& arguments, ViewerOptions
     const std::string& value = arguments[++index];
     if (name == "--model") {
       options->model = value;
+    } else if (name == "--shapes") {
+      options->shapes = value;
     } else if (name == "--name") {
       options->modelName = value;
     } else if (name == "--text") {
@@ -43,7 +48,14 @@ bool ParseViewerOptions(const std::vector<std::string>& arguments, ViewerOptions
     *error = "--out is required";
     return false;
   }
-  if (!options->model.empty() && options->modelName.empty()) {
+  if (options->model.empty()) {
+    std::error_code failure;
+    const auto folder = std::filesystem::read_symlink("/proc/self/exe", failure).parent_path();
+    options->model = (folder / "crate.mdl").string();
+    options->shapes = (folder / "crate.gsh").string();
+    options->modelName = "crate";
+  }
+  if (options->modelName.empty()) {
     *error = "--model wants --name (the model's symbol in the file)";
     return false;
   }

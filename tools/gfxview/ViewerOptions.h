@@ -7,14 +7,16 @@
 namespace gfxview {
 
 struct ViewerOptions {
-  std::string model;         // model file to draw; empty: none
+  std::string model;         // model file to draw; empty: the sample beside the program
   std::string modelName;     // the model symbol inside it
+  std::string shapes;        // shape file holding the model's texture images; may be empty
   std::string text = "Kestrel gfxview";
   int frames = 8;            // frames to draw
   std::string outputFolder;  // PNG frames are written here
 };
 
-// False with a message in *error when the arguments cannot be read.
+// False with a message in *error when the arguments cannot be read. Without
+// --model the sample crate built beside the program is drawn.
 bool ParseViewerOptions(const std::vector<std::string>& arguments, ViewerOptions* options, std::string* error);
 
 const char* ViewerUsage();

@@ -5,6 +5,8 @@
 
 #include "gfxlib/DrawGouraudShared.h"
 #include "gfxlib/Font.h"
+#include "gfxlib/Model.h"
+#include "gfxlib/Transform.h"
 #include "gfxlib/ZQGLFont.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "render/CCamera.h"
@@ -43,17 +45,42 @@ void DrawShape(CDrawContext*, uint32_t* arguments) {
   batch.End();
 }
 
-void FileCommand(CDrawContext& context, int bin, CDrawContext::ExecuteFunction execute, uint32_t argument) {
+// The model turning about its vertical axis and tipped towards the camera.
+void DrawModel(CDrawContext*, uint32_t* arguments) {
+  auto* model = kestrel::ToHost<ZQGL::Model>(arguments[0]);
+  const float yaw = static_cast<float>(arguments[1]) * 0.12f + 0.6f;
+  const float pitch = -0.5f;
+  ZQGL::Transform turn;
+  turn.BuildIdentity();
+  MATRIX4 yawMatrix = turn.GetMatrix();
+  yawMatrix.m[0][0] = std::cos(yaw);
+  yawMatrix.m[0][2] = -std::sin(yaw);
+  yawMatrix.m[2][0] = std::sin(yaw);
+  yawMatrix.m[2][2] = std::cos(yaw);
+  MATRIX4 pitchMatrix = turn.GetMatrix();
+  pitchMatrix.m[1][1] = std::cos(pitch);
+  pitchMatrix.m[1][2] = std::sin(pitch);
+  pitchMatrix.m[2][1] = -std::sin(pitch);
+  pitchMatrix.m[2][2] = std::cos(pitch);
+  turn.BuildMatrix(yawMatrix);
+  turn.AppendMatrix(pitchMatrix);
+  turn.AppendTranslate(-0.5f, 0.2f, 0.0f);
+  model->Draw(turn.GetMatrix(), 0);
+}
+
+void FileCommand(CDrawContext& context, int bin, CDrawContext::ExecuteFunction execute, uint32_t first,
+                 uint32_t second) {
   CDrawContext::DrawCommandElement* command = context.AllocateEmptyDrawCommand();
   if (command == nullptr) return;
   command->execute = execute;
-  command->args[0] = argument;
+  command->args[0] = first;
+  command->args[1] = second;
   context.AddPreAllocatedCommand(static_cast<ERenderBins>(bin), command);
 }
 
 }  // namespace
 
-ViewerScene::ViewerScene(CScreenZQGL& screen, void* model, std::string text)
+ViewerScene::ViewerScene(CScreenZQGL& screen, ZQGL::Model* model, std::string text)
     : m_screen(screen), m_model(model), m_text(std::move(text)) {
   m_camera = new CCamera;
   if (m_camera == nullptr) return;
@@ -62,7 +89,7 @@ ViewerScene::ViewerScene(CScreenZQGL& screen, void* model, std::string text)
   m_camera->CalculateAndSetPerspective(0.6108652f);
   // World x to the right, y up the screen, z into it; the camera stands back on -z.
   m_camera->SetBasis(CVector3{1.0f, 0.0f, 0.0f}, CVector3{0.0f, 1.0f, 0.0f}, CVector3{0.0f, 0.0f, 1.0f});
-  m_camera->SetPosition(CVector3{0.0f, 0.0f, -5.0f});
+  m_camera->SetPosition(CVector3{0.0f, 0.0f, -6.0f});
   m_drawContext = screen.NewDrawContext(*m_camera, g_fullScreen);
   FONT_installdriver(&ZQGL::ZQGLFont::kDriver);
   FONT_installdriverextensions(&ZQGL::ZQGLFont::kExtensions);
@@ -80,7 +107,8 @@ void ViewerScene::Draw(int frame) {
   m_camera->PostUpdate(0.0f);  // the view and projection from the camera's placement
   context.BeginDraw(true);
   context.InitCommands(CDrawContext::COMMANDS_ALL_BINS);
-  FileCommand(context, kShapeBin, DrawShape, static_cast<uint32_t>(frame));
+  FileCommand(context, kShapeBin, DrawShape, static_cast<uint32_t>(frame), 0);
+  if (m_model != nullptr) FileCommand(context, kModelBin, DrawModel, kestrel::ToConsole(m_model), static_cast<uint32_t>(frame));
   context.ExecCommands(CDrawContext::COMMANDS_ALL_BINS);
   context.EndDraw();
   DrawText();

@@ -9,13 +9,17 @@ class CCamera;
 class CDrawContext;
 class CScreenZQGL;
 
+namespace ZQGL {
+class Model;
+}
+
 namespace gfxview {
 
 class ViewerScene {
  public:
   // The screen must be current. `model` is a model object inside a loaded model
   // file, or null.
-  ViewerScene(CScreenZQGL& screen, void* model, std::string text);
+  ViewerScene(CScreenZQGL& screen, ZQGL::Model* model, std::string text);
   ~ViewerScene();
   ViewerScene(const ViewerScene&) = delete;
   ViewerScene& operator=(const ViewerScene&) = delete;
@@ -30,7 +34,7 @@ class ViewerScene {
   CScreenZQGL& m_screen;
   CCamera* m_camera = nullptr;
   CDrawContext* m_drawContext = nullptr;
-  void* m_model = nullptr;
+  ZQGL::Model* m_model = nullptr;
   std::string m_text;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/gx/GpuPipeline.h"
 #include "platform/startup/PlatformStartup.h"
 #include "render/CScreenZQGL.h"
+#include "tools/gfxview/ViewerModel.h"
 #include "tools/gfxview/ViewerOptions.h"
 #include "tools/gfxview/ViewerScene.h"
 
@@ -21,8 +22,14 @@ int Run(const gfxview::ViewerOptions& options) {
   g_viewerScreen.SetCurrent();
   int status = 0;
   {
-    gfxview::ViewerScene scene(g_viewerScreen, nullptr, options.text);
-    if (!scene.Ready()) {
+    gfxview::ViewerModel model;
+    std::string error;
+    if (!options.model.empty() && !model.Load(options.model, options.shapes, options.modelName, &error)) {
+      std::fprintf(stderr, "gfxview: %s\n", error.c_str());
+      status = 1;
+    }
+    gfxview::ViewerScene scene(g_viewerScreen, model.Get(), options.text);
+    if (status == 0 && !scene.Ready()) {
       std::fprintf(stderr, "gfxview: no draw context\n");
       status = 1;
     }
