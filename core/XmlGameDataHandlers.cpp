@@ -303,8 +303,9 @@ uint32_t StringTableHandler::LanguageElementCrc(int32_t language) {
 
 void StringTableHandler::CopyWithNewLines(char *destination, const char *source, size_t size) {
   if (size == 0) return;
-  std::strncpy(destination, source, size);
-  destination[size - 1] = '\0';
+  const size_t length = strnlen(source, size - 1);
+  std::memcpy(destination, source, length);
+  destination[length] = '\0';
   // One pass gives what replacing the first pair again and again gives: a
   // newline never starts or ends a new pair.
   char *out = destination;

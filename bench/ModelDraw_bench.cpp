@@ -1,0 +1,172 @@
+// Primitives per frame through model drawing and the render bins: the sample crate
+// (a textured mesh of 36 vertices lit per vertex on the CPU) listed eight times in its
+// primitive table, drawn 100 times a frame from 100 commands filed into a draw
+// context's render bins under a perspective camera: 800 primitives and 9,600
+// triangles a frame (the eight primitives of a crate lie on one another, so the
+// software GPU fills each crate eight times), each frame shown through the screen.
+//
+// ModelDraw_Library runs the frames with no GPU behind the command processor: the
+// time is the library's own (render bins, model drawing, draw programs, the render
+// method's set-up and irradiance lighting, the FIFO) plus the screen's frame cycle.
+// ModelDraw_WithRasteriser runs the same frames with the software GPU drawing them
+// and waits for it each frame; the difference is the rasteriser's share.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/VOP.h"
+#include "gfxlib/Model.h"
+#include "gfxlib/Transform.h"
+#include "platform/arena/ConsoleAddress.h"
+#include "platform/gx/CommandProcessor.h"
+#include "platform/gx/EmbeddedFrameBuffer.h"
+#include "platform/gx/GpuPipeline.h"
+#include "platform/vi/VI.h"
+#include "render/CCamera.h"
+#include "render/CDrawContext.h"
+#include "render/CScreenZQGL.h"
+#include "render/CViewport.h"
+#include "tools/gfxview/ViewerModel.h"
+#include "tools/writers/ModelWriter.h"
+#include "tools/writers/ShapeWriter.h"
+
+namespace {
+
+constexpr int kInstances = 100;
+constexpr int kPrimitivesPerModel = 8;
+constexpr int kTrianglesPerPrimitive = 12;
+const std::string kSampleFolder = KESTREL_SOURCE_DIR "/tools/gfxview/sample/";
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The sample crate with its one primitive listed kPrimitivesPerModel times.
+std::filesystem::path WriteBenchFiles() {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kestrel_modeldraw_bench";
+  std::filesystem::create_directories(folder);
+  std::string source = ReadText(kSampleFolder + "crate.model");
+  std::string list = "primtable";
+  for (int i = 0; i < kPrimitivesPerModel; ++i) list += " side";
+  source.replace(source.find("primtable side"), std::string("primtable side").size(), list);
+  kestrel::tools::ModelSource model;
+  std::string error;
+  if (!kestrel::tools::ParseModelSource(source, model, error)) std::fprintf(stderr, "bench model: %s\n", error.c_str());
+  WriteFile(folder / "crate.mdl", kestrel::tools::WriteModelFile(model));
+  std::vector<kestrel::tools::ShapeEntry> shapes;
+  kestrel::tools::ParseShapeSource(ReadText(kSampleFolder + "crate.gsh.txt"), shapes, error);
+  WriteFile(folder / "crate.gsh", kestrel::tools::WriteShapeFile(shapes));
+  return folder;
+}
+
+void DrawInstance(CDrawContext*, uint32_t* arguments) {
+  auto* model = kestrel::ToHost<ZQGL::Model>(arguments[0]);
+  const int index = static_cast<int>(arguments[1]);
+  ZQGL::Transform place;
+  place.BuildIdentity();
+  place.AppendScale(0.25f, 0.25f, 0.25f, 1.0f);
+  place.AppendTranslate(-2.7f + 0.6f * static_cast<float>(index % 10), -1.8f + 0.4f * static_cast<float>(index / 10),
+                        2.0f);
+  model->Draw(place.GetMatrix(), 0);
+}
+
+// One screen, camera, draw context and loaded model for the benchmarks.
+struct Scene {
+  Scene() {
+    VOP_startmemory();
+    VIInit();
+    CScreen::m_VblanksToWait = 1;
+    screen.SetCurrent();
+    camera.SetNearPlane(0.1f);
+    camera.SetFarPlane(100.0f);
+    camera.CalculateAndSetPerspective(0.6108652f);
+    camera.SetBasis(CVector3{1.0f, 0.0f, 0.0f}, CVector3{0.0f, 1.0f, 0.0f}, CVector3{0.0f, 0.0f, 1.0f});
+    camera.SetPosition(CVector3{0.0f, 0.0f, -5.0f});
+    context = screen.NewDrawContext(camera, viewport);
+    const std::filesystem::path folder = WriteBenchFiles();
+    std::string error;
+    if (!model.Load((folder / "crate.mdl").string(), (folder / "crate.gsh").string(), "crate", &error)) {
+      std::fprintf(stderr, "bench model: %s\n", error.c_str());
+    }
+  }
+
+  void Frame() {
+    camera.PostUpdate(0.0f);
+    context->BeginDraw(true);
+    context->InitCommands(CDrawContext::COMMANDS_ALL_BINS);
+    for (int index = 0; index < kInstances; ++index) {
+      CDrawContext::DrawCommandElement* command = context->AllocateEmptyDrawCommand();
+      command->execute = DrawInstance;
+      command->sortKey1 = static_cast<float>(index);
+      command->args[0] = kestrel::ToConsole(model.Get());
+      command->args[1] = static_cast<uint32_t>(index);
+      context->AddPreAllocatedCommand(static_cast<ERenderBins>(8), command);
+    }
+    context->ExecCommands(CDrawContext::COMMANDS_ALL_BINS);
+    context->EndDraw();
+    screen.Flip();
+    screen.Wait();
+  }
+
+  CScreenZQGL screen{SCREEN_WIDTH_640, EFrameFormat{2}, EDepthFormat{1}};
+  CCamera camera;
+  CViewport viewport{0.0f, 0.0f, 640.0f, 448.0f, 0};
+  CDrawContext* context = nullptr;
+  gfxview::ViewerModel model;
+};
+
+Scene& TheScene() {
+  static Scene* scene = new Scene;  // lives for the program: the screen is never shut down here
+  return *scene;
+}
+
+void Report(benchmark::State& state) {
+  const double primitives = static_cast<double>(kInstances) * kPrimitivesPerModel;
+  state.counters["primitives_per_frame"] = primitives;
+  state.counters["primitives_per_s"] =
+      benchmark::Counter(primitives * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["triangles_per_frame"] = primitives * kTrianglesPerPrimitive;
+}
+
+void ModelDraw_Library(benchmark::State& state) {
+  Scene& scene = TheScene();
+  kestrel::gx::CommandProcessorWaitIdle();
+  kestrel::gx::SetCommandSink(nullptr);
+  for (auto _ : state) scene.Frame();
+  kestrel::gx::CommandProcessorWaitIdle();
+  Report(state);
+}
+BENCHMARK(ModelDraw_Library)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ModelDraw_WithRasteriser(benchmark::State& state) {
+  Scene& scene = TheScene();
+  static auto* frameBuffer = new kestrel::gx::EmbeddedFrameBuffer;
+  static auto* pipeline = new kestrel::gx::GpuPipeline(*frameBuffer);
+  kestrel::gx::CommandProcessorWaitIdle();
+  kestrel::gx::SetCommandSink(pipeline);
+  for (auto _ : state) {
+    scene.Frame();
+    kestrel::gx::CommandProcessorWaitIdle();
+  }
+  kestrel::gx::SetCommandSink(nullptr);
+  Report(state);
+}
+BENCHMARK(ModelDraw_WithRasteriser)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
