@@ -16,11 +16,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "core/VOP.h"
 #include "gfxlib/Model.h"
@@ -34,47 +31,14 @@
 #include "render/CDrawContext.h"
 #include "render/CScreenZQGL.h"
 #include "render/CViewport.h"
+#include "tools/gfxview/SampleFiles.h"
 #include "tools/gfxview/ViewerModel.h"
-#include "tools/writers/ModelWriter.h"
-#include "tools/writers/ShapeWriter.h"
 
 namespace {
 
 constexpr int kInstances = 100;
 constexpr int kPrimitivesPerModel = 8;
 constexpr int kTrianglesPerPrimitive = 12;
-const std::string kSampleFolder = KESTREL_SOURCE_DIR "/tools/gfxview/sample/";
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The sample crate with its one primitive listed kPrimitivesPerModel times.
-std::filesystem::path WriteBenchFiles() {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kestrel_modeldraw_bench";
-  std::filesystem::create_directories(folder);
-  std::string source = ReadText(kSampleFolder + "crate.model");
-  std::string list = "primtable";
-  for (int i = 0; i < kPrimitivesPerModel; ++i) list += " side";
-  source.replace(source.find("primtable side"), std::string("primtable side").size(), list);
-  kestrel::tools::ModelSource model;
-  std::string error;
-  if (!kestrel::tools::ParseModelSource(source, model, error)) std::fprintf(stderr, "bench model: %s\n", error.c_str());
-  WriteFile(folder / "crate.mdl", kestrel::tools::WriteModelFile(model));
-  std::vector<kestrel::tools::ShapeEntry> shapes;
-  kestrel::tools::ParseShapeSource(ReadText(kSampleFolder + "crate.gsh.txt"), shapes, error);
-  WriteFile(folder / "crate.gsh", kestrel::tools::WriteShapeFile(shapes));
-  return folder;
-}
-
 void DrawInstance(CDrawContext*, uint32_t* arguments) {
   auto* model = kestrel::ToHost<ZQGL::Model>(arguments[0]);
   const int index = static_cast<int>(arguments[1]);
@@ -99,9 +63,11 @@ struct Scene {
     camera.SetBasis(CVector3{1.0f, 0.0f, 0.0f}, CVector3{0.0f, 1.0f, 0.0f}, CVector3{0.0f, 0.0f, 1.0f});
     camera.SetPosition(CVector3{0.0f, 0.0f, -5.0f});
     context = screen.NewDrawContext(camera, viewport);
-    const std::filesystem::path folder = WriteBenchFiles();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kestrel_modeldraw_bench";
     std::string error;
-    if (!model.Load((folder / "crate.mdl").string(), (folder / "crate.gsh").string(), "crate", &error)) {
+    if (!gfxview::WriteSampleFiles(KESTREL_SOURCE_DIR "/tools/gfxview/sample", folder.string(), kPrimitivesPerModel,
+                                   &error) ||
+        !model.Load((folder / "crate.mdl").string(), (folder / "crate.gsh").string(), "crate", &error)) {
       std::fprintf(stderr, "bench model: %s\n", error.c_str());
     }
   }

@@ -73,18 +73,7 @@ class GraphicsFrame : public ::testing::Test {
   // Compares the external frame buffer with tests/gfxlib/images/<name>.png; with
   // KESTREL_WRITE_IMAGES set, writes the picture there instead.
   void ExpectPicture(const std::string& name) {
-    const std::vector<uint8_t> rgb = XfbRgb();
-    const std::string path = std::string(KESTREL_SOURCE_DIR "/tests/gfxlib/images/") + name + ".png";
-    std::string error;
-    if (std::getenv("KESTREL_WRITE_IMAGES") != nullptr) {
-      ASSERT_TRUE(kestrel::vi::WriteRgbPng(path, rgb.data(), 640, 448, &error)) << error;
-    }
-    std::vector<uint8_t> expected;
-    uint32_t width = 0, height = 0;
-    ASSERT_TRUE(testsupport::ReadRgbPng(path, &expected, &width, &height)) << path;
-    EXPECT_EQ(width, 640u);
-    EXPECT_EQ(height, 448u);
-    EXPECT_TRUE(expected == rgb) << name;
+    testsupport::ExpectPicture(XfbRgb(), std::string(KESTREL_SOURCE_DIR "/tests/gfxlib/images/") + name + ".png");
   }
 
   std::unique_ptr<kestrel::gx::EmbeddedFrameBuffer> buffer = std::make_unique<kestrel::gx::EmbeddedFrameBuffer>();

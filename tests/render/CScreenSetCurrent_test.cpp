@@ -4,18 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "core/VOP.h"
 #include "effects/CFog.h"
 #include "gfxlib/RenderContext.h"
-#include "platform/gx/CommandProcessor.h"
-#include "platform/gx/EmbeddedFrameBuffer.h"
-#include "platform/gx/GpuPipeline.h"
-#include "platform/os/OSInterrupt.h"
-#include "platform/vi/VI.h"
 #include "render/CDrawContext.h"
 #include "render/CScreenZQGL.h"
+#include "tests/support/CurrentScreen.h"
 
 namespace {
 
@@ -23,42 +16,12 @@ using ZQGLInternal::RenderContextPrivate;
 
 class ScreenSetCurrentTest : public testing::Test {
  protected:
-  void SetUp() override {
-    VOP_startmemory();
-    VIInit();
-    kestrel::gx::CommandProcessorWaitIdle();
-    kestrel::gx::SetCommandSink(pipeline_.get());
-    CScreen::ForgetFlipForTests();
-    g_beginEndNestLevel = 0;
-    screen_->SetCurrent();
-  }
-  void TearDown() override {
-    WaitForFrameEnds();
-    screen_->Shutdown();
-    screen_.reset();
-    kestrel::gx::SetCommandSink(nullptr);
-    ZQGL::RenderContextExtension::SetVolatileBufferSize(65536);
-    RenderContextPrivate::gBeginEndNestLevel = 0;
-    g_beginEndNestLevel = 0;
-    CScreen::ForgetFlipForTests();
-    CScreen::m_VblanksToWait = 1;
-  }
-  // Retrace by retrace until the last frame end has been shown and the GPU is idle.
-  static void WaitForFrameEnds() {
-    while (!Flag(RenderContextPrivate::gEndFrameProcessed)) VIWaitForRetrace();
-    while (!kestrel::gx::CommandProcessorWaitIdle()) VIWaitForRetrace();
-  }
-  static bool Flag(const bool& flag) {
-    const bool enabled = OSDisableInterrupts();
-    const bool value = flag;
-    OSRestoreInterrupts(enabled);
-    return value;
-  }
+  void SetUp() override { current_.Start(); }
+  void TearDown() override { current_.Stop(); }
+  static void WaitForFrameEnds() { testsupport::CurrentScreen::WaitForFrameEnds(); }
 
-  std::unique_ptr<kestrel::gx::EmbeddedFrameBuffer> buffer_ = std::make_unique<kestrel::gx::EmbeddedFrameBuffer>();
-  std::unique_ptr<kestrel::gx::GpuPipeline> pipeline_ = std::make_unique<kestrel::gx::GpuPipeline>(*buffer_);
-  std::unique_ptr<CScreenZQGL> screen_ =
-      std::make_unique<CScreenZQGL>(SCREEN_WIDTH_640, EFrameFormat{2}, EDepthFormat{1});
+  testsupport::CurrentScreen current_;
+  CScreenZQGL* screen_ = &current_.Screen();
 };
 
 TEST_F(ScreenSetCurrentTest, MakesAFullScreenOrthographicDrawContext) {
@@ -75,7 +38,7 @@ TEST_F(ScreenSetCurrentTest, MakesAFullScreenOrthographicDrawContext) {
   EXPECT_FLOAT_EQ(viewport.Top(), 0.0f);
   EXPECT_FLOAT_EQ(viewport.Width(), 640.0f);
   EXPECT_FLOAT_EQ(viewport.Height(), 448.0f);
-  EXPECT_EQ(CScreen::m_spScreen, screen_.get());
+  EXPECT_EQ(CScreen::m_spScreen, screen_);
   EXPECT_EQ(CScreen::m_sWidth, 640);
   EXPECT_EQ(CScreen::m_sHeight, 448);
 }
