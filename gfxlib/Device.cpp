@@ -2,7 +2,9 @@
 
 #include "gfxlib/DynamicLoader.h"
 #include "gfxlib/GeoPrimStateText.h"
+#include "gfxlib/Model.h"
 #include "gfxlib/RenderContext.h"
+#include "gfxlib/RenderMethod.h"
 #include "gfxlib/SymbolInit.h"
 #include "gfxlib/TAR.h"
 #include "gfxlib/TextureRenderContext.h"
@@ -56,14 +58,20 @@ bool Device::Init() {
 // objects and render methods join here with model drawing.
 void Device::RegisterLoaderTypes() {
   SymbolInit();
+  for (RenderMethod* method = ZQGLInternal::gpRenderMethodList; method != nullptr; method = method->next)
+    DynamicLoader::RegisterVar(method->name, method);
   RegisterTextureObjectTypes();
+  DynamicLoader::gConsPool.AddType("Model", ZQGLInternal::ModelConstructor, ZQGLInternal::ModelDestructor);
   RegisterRenderStateTypes(DynamicLoader::gRuntimeAllocConsPool);
 }
 
 void Device::UnregisterLoaderTypes() {
   DynamicLoader::gConsPool.RemoveType("ZQGL::TAR");
+  DynamicLoader::gConsPool.RemoveType("Model");
   DynamicLoader::gRuntimeAllocConsPool.RemoveType("ZQGL::TAR");
   DynamicLoader::gRuntimeAllocConsPool.RemoveType(kGeoPrimStateTypeName);
+  for (RenderMethod* method = ZQGLInternal::gpRenderMethodList; method != nullptr; method = method->next)
+    DynamicLoader::UnRegisterVar(method->name);
   SymbolShutdown();
   DynamicLoader::gSymbolPool.FreeMemory();
   DynamicLoader::gConsPool.FreeMemory();

@@ -360,6 +360,23 @@ bool DynamicLoader::ContainsObject(const void* object, uint32_t bytes) const {
   return false;
 }
 
+bool DynamicLoader::ContainsAddress(uint32_t address, uint64_t bytes) const {
+  const uint32_t left = BytesLeftAt(address);
+  return left != 0 && bytes <= left;
+}
+
+uint32_t DynamicLoader::BytesLeftAt(uint32_t address) const {
+  const ElfRecord* record = mpElfRecord;
+  if (record == nullptr || address == 0) return 0;
+  for (uint32_t i = 0; i < record->sectionCount; ++i) {
+    const ElfSectionView& view = record->sections[i];
+    if (view.type != SHT_PROGBITS || view.data == nullptr) continue;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(view.data);
+    if (address >= start && address - start < view.size) return static_cast<uint32_t>(view.size - (address - start));
+  }
+  return 0;
+}
+
 bool DynamicLoader::ContainsShape(const void* shape) const {
   const ElfRecord* record = mpElfRecord;
   if (record == nullptr || shape == nullptr) return false;

@@ -63,10 +63,18 @@ class DynamicLoader {
   // The file's handle for dlsym; null when refused or released.
   const ElfRecord* GetHandle() const { return mpElfRecord; }
   int GetSymbolCount() const;
+  // The name messages give the file.
+  const char* GetFileName() const { return mpFileName; }
 
   // Whether [object, object + bytes) lies inside one program-data section of this
   // file: typed-object constructors check their record before building it in place.
   bool ContainsObject(const void* object, uint32_t bytes) const;
+  // The same for a console address read from the file's data, before it is turned
+  // into a pointer; ranges of up to 2^64 bytes can be asked without overflow.
+  bool ContainsAddress(uint32_t address, uint64_t bytes) const;
+  // Bytes from a console address to the end of the program-data section holding it;
+  // 0 when no section of this file holds it.
+  uint32_t BytesLeftAt(uint32_t address) const;
   // Whether a shape image held in this file is whole inside it: a shape is outside
   // input, so its block chain must lie in the file's data, with the pixels in the
   // image block.

@@ -3,9 +3,11 @@
 #include <array>
 
 #include "core/AllocInfo.h"
+#include "gfxlib/DrawGouraudShared.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "render/CCamera.h"
+#include "render/CDrawContext.h"
 #include "render/CScreen.h"
 
 CViewport g_viewport;
@@ -36,9 +38,39 @@ void Gameloop_SetupViewports() {
   }
 }
 
-// The bars are filled with immediate drawing, which the program does not have yet:
-// between split-screen views the screen keeps its clear colour.
-void GameLoop_DrawViewportGap() {}
+namespace {
+
+// Two black triangles over a bar, in the 2D pass's screen units.
+void AddBar(ZQGL::DrawGouraudShared& batch, const SScreenRect& bar) {
+  constexpr float kDepth = 1.0f;  // in front of the orthographic camera
+  constexpr uint32_t kBlack = 0x000000FF;
+  const float left = static_cast<float>(bar.left), right = static_cast<float>(bar.right);
+  const float top = static_cast<float>(bar.top), bottom = static_cast<float>(bar.bottom);
+  batch.AddVertex(left, top, kDepth, kBlack);
+  batch.AddVertex(right, top, kDepth, kBlack);
+  batch.AddVertex(right, bottom, kDepth, kBlack);
+  batch.AddVertex(left, top, kDepth, kBlack);
+  batch.AddVertex(right, bottom, kDepth, kBlack);
+  batch.AddVertex(left, bottom, kDepth, kBlack);
+}
+
+}  // namespace
+
+// Two players share the screen stacked (views 1 and 2), so only the horizontal bar
+// separates them; three and four players use the quadrants and both bars.
+void GameLoop_DrawViewportGap() {
+  CDrawContext* context = CScreen::m_spScreen != nullptr ? CScreen::m_spScreen->GetOrthographicDrawContext() : nullptr;
+  if (context == nullptr) return;
+  context->BeginDraw(false);
+  ZQGL::DrawGouraudShared batch;
+  batch.SetPrimitiveType(GX_TRIANGLES);
+  batch.GetState().SetCullEnable(false);
+  batch.GetState().SetDepthTestMethod(ZQGL::DTM_ALWAYS);
+  AddBar(batch, s_layouts.horizontalGap);
+  if (g_GameSettings.GetLocalPlayerCount() > 2) AddBar(batch, s_layouts.verticalGap);
+  batch.End();
+  context->EndDraw();
+}
 
 CCamera* GetGlobalCamera() {
   if (g_pCamera == nullptr) {

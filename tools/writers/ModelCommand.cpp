@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/arena/ByteSwap.h"
+#include "tools/writers/ModelDirectives.h"
 #include "tools/writers/ModelWriter.h"
 #include "tools/writers/PackCommand.h"
 #include "tools/writers/PackFiles.h"
@@ -17,12 +18,7 @@ namespace kestrel::tools {
 
 namespace {
 
-bool Number(const std::string& word, long long& value) {
-  if (word.empty()) return false;
-  char* end = nullptr;
-  value = std::strtoll(word.c_str(), &end, 0);
-  return *end == 0;
-}
+bool Number(const std::string& word, long long& value) { return ParseNumber(word, value); }
 
 bool RelocationKind(const std::string& word, uint8_t& kind) {
   static const std::pair<const char*, uint8_t> kNames[] = {
@@ -36,15 +32,7 @@ bool RelocationKind(const std::string& word, uint8_t& kind) {
   return true;
 }
 
-void PutBE(std::vector<uint8_t>& data, uint32_t v, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) data.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-int SymbolIndex(ModelSource& model, const std::string& name) {
-  for (size_t i = 0; i < model.symbols.size(); ++i)
-    if (model.symbols[i].name == name) return static_cast<int>(i);
-  return -1;
-}
+void PutBE(std::vector<uint8_t>& data, uint32_t v, int bytes) { PutBigEndian(data, v, bytes); }
 
 std::string RestOfLine(std::istringstream& in) {
   std::string rest;
@@ -54,7 +42,8 @@ std::string RestOfLine(std::istringstream& in) {
 }
 
 // One directive that adds to the current section. False when the line is malformed.
-bool SectionDirective(const std::string& word, std::istringstream& in, ModelSource& model, std::string& why) {
+bool SectionDirective(const std::string& word, std::istringstream& in, ModelParse& parse, std::string& why) {
+  ModelSource& model = parse.model;
   const int current = static_cast<int>(model.sections.size()) - 1;
   std::vector<uint8_t>& data = model.sections.back().data;
   std::string a, b;
@@ -95,12 +84,9 @@ bool SectionDirective(const std::string& word, std::istringstream& in, ModelSour
   } else if (word == "reloc") {
     uint8_t kind;
     if (!(in >> a >> b) || !RelocationKind(a, kind)) return why = "expected: reloc KIND SYMBOL [ADDEND]", false;
-    const int symbol = SymbolIndex(model, b);
-    if (symbol < 0) return why = "reloc: symbol " + b + " is not declared", false;
     v = 0;
     if (in >> a && !Number(a, v)) return why = "reloc: addend must be a number", false;
-    model.relocations.push_back({current, static_cast<uint32_t>(data.size()), symbol, kind, static_cast<uint32_t>(v)});
-    data.insert(data.end(), 4, 0);
+    parse.Relocate(b, static_cast<uint32_t>(v), kind);
   } else if (word == "texture") {
     std::string name, image, option;
     if (!(in >> name >> image)) return why = "expected: texture NAME IMAGE [wrap|clamp] [wrap|clamp] [clut=NAME]", false;
@@ -116,7 +102,9 @@ bool SectionDirective(const std::string& word, std::istringstream& in, ModelSour
     const std::vector<uint8_t> record = TextureRecord(image, wrap[0], wrap[1], palette);
     data.insert(data.end(), record.begin(), record.end());
   } else {
-    return why = "unknown directive", false;
+    bool ok = true;
+    if (!DrawingDirective(word, in, parse, why, ok)) return why = "unknown directive", false;
+    return ok;
   }
   return true;
 }
@@ -137,9 +125,11 @@ int RunModel(const char* input, const char* output) {
 bool ParseModelSource(const std::string& text, ModelSource& model, std::string& error) {
   model = {};
   error.clear();
+  ModelParse parse(model);
   std::istringstream lines(text);
   std::string line, why;
   for (int number = 1; std::getline(lines, line); ++number) {
+    parse.line = number;
     if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
     std::istringstream in(line);
     std::string word, a, b;
@@ -160,14 +150,14 @@ bool ParseModelSource(const std::string& text, ModelSource& model, std::string& 
     } else if (model.sections.empty()) {
       ok = false, why = "directive before the first section";
     } else {
-      ok = SectionDirective(word, in, model, why);
+      ok = SectionDirective(word, in, parse, why);
     }
     if (!ok) {
       error = "line " + std::to_string(number) + ": " + why;
       return false;
     }
   }
-  return true;
+  return parse.ResolvePending(error);
 }
 
 KESTREL_PACK_COMMAND(g_modelCommand, "model", "model text source -> model file (relocatable object)", RunModel);

@@ -75,9 +75,51 @@ std::vector<uint8_t> TextureRecord(const std::string& image, bool wrapU, bool wr
 //   reloc KIND SYMBOL [ADDEND] appends a relocated word; KIND a number or R_MIPS_NONE,
 //                              R_MIPS_16, R_MIPS_32, R_MIPS_REL32, R_MIPS_26,
 //                              R_MIPS_HI16, R_MIPS_LO16; SYMBOL must be declared
+//                              somewhere in the source (before or after)
 //   texture NAME IMAGE [wrap|clamp] [wrap|clamp] [clut=NAME]
 //                              a texture record, defined as NAME of type "ZQGL::TAR"
+// What drawing reads. REF below is a symbol, SYMBOL+N, or "-" (a null word); every
+// REF is a 32-bit relocated word. Tables and records start at a multiple of 4.
+//   string LABEL TEXT          TEXT and a zero byte, defined as LABEL
+//   pointers REF...            relocated words
+//   primitive LABEL METHOD PROGRAM COUNT:REF...
+//                              a primitive defined as LABEL: the render method's
+//                              record (an undefined symbol named METHOD unless the
+//                              source declares it), the draw program (REF; "-" for
+//                              the method's default) and one (count, data) entry per
+//                              field of the method, in its field order
+//   pcode ENTRY [; ENTRY]...   draw-program bytes, one or more entries a line:
+//                                end | nop | variation FIELD STRIDE | bind K |
+//                                upload FIELD:SIZE... | reserve COUNT:SIZE... |
+//                                reservevar FIELD:SIZE... | index8 K |
+//                                displaylist ADDRESS|SYMBOL SIZE
+//                              the lists get their end marker written; a program
+//                              is its entries up to "end" (use bytes for anything
+//                              else, e.g. a damaged program)
+//   primtable REF... [| REF...]...
+//                              primitive table: an unused word, then a count and the
+//                              primitives of each list; lists separated by "|" are
+//                              the parts' lists, in part order
+//   parttable MASK...          part table: an unused word, then per part a 16-bit 0
+//                              and its 16-bit selection mask
+//   texentry NAME TEXTURE[*]...
+//                              a texture-table entry: name (REF to a string), count,
+//                              the textures (REFs; "*" marks one with an object per
+//                              variation, 96 bytes apart) and their bit field;
+//                              "texentry -" ends the table
+//   values REF:VALUE...        value list: a count, then (target, 32-bit value) pairs
+//   variable NAME FLAGS        a 16-byte variable: name REF at 0, 16-bit flags at 6
+//   model NAME KEY=VALUE...    a 224-byte model record defined as NAME of type
+//                              "Model": identity matrix and draw enable 1 unless set.
+//                              Pointer keys (REF): variables children own product
+//                              next textures parts prims values. Number keys:
+//                              varcount partcount variation enable frame. Also
+//                              sphere=X,Y,Z,RADIUS and matrix=16 floats row by row
 // Replaces `model`. False with `error` set ("line N: ...") on a line it cannot read.
 bool ParseModelSource(const std::string& text, ModelSource& model, std::string& error);
+
+// Draw-program bytes from entries written as the pcode directive takes them,
+// separated by ';' (display-list addresses as numbers). False with `error` set.
+bool DrawProgramBytes(const std::string& entries, std::vector<uint8_t>& out, std::string& error);
 
 }  // namespace kestrel::tools

@@ -1,0 +1,235 @@
+// Building and destroying the models of a linked model file. Model files are outside
+// data: before a model can be drawn, everything drawing and its users will read
+// through it is checked to lie inside the file (tables, primitives, programs, names,
+// child records), every primitive must name a render method of this program, every
+// draw program must be well formed, and the child lists must not loop. Value-list
+// targets must lie inside the file too, since drawing writes to them.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gfxlib/DrawProgram.h"
+#include "gfxlib/DynamicLoader.h"
+#include "gfxlib/Model.h"
+#include "gfxlib/PrintMessage.h"
+#include "gfxlib/RenderContext.h"
+#include "gfxlib/TAR.h"
+
+namespace ZQGLInternal {
+
+namespace {
+
+using kestrel::LoadBE16;
+using kestrel::LoadBE32;
+using ZQGL::DynamicLoader;
+using ZQGL::Model;
+
+// How many upload slots a method may claim is known only to the method itself, which
+// checks it again where the program runs; here only the program's shape is checked.
+constexpr int kAnyNumberOfVolatiles = 255;
+// Models reached from one model, children of children included.
+constexpr uint32_t kMaxModelsReached = 4096;
+
+class ModelCheck {
+ public:
+  explicit ModelCheck(const DynamicLoader& file) : mFile(file) {}
+
+  bool Record(uint32_t address);
+  std::string fault;
+
+ private:
+  bool Fail(std::string text) {
+    fault = std::move(text);
+    return false;
+  }
+  bool Inside(uint32_t address, uint64_t bytes) const { return mFile.ContainsAddress(address, bytes); }
+  bool Name(uint32_t address) const;
+  bool Variables(const ZQGL::Model& model);
+  bool Primitives(const ZQGL::Model& model);
+  bool Primitive(uint32_t address);
+  bool Textures(const ZQGL::Model& model);
+  bool TextureObject(uint32_t address, bool perVariation, uint32_t variation) const;
+  bool Values(const ZQGL::Model& model);
+  bool Children(uint32_t head);
+
+  const DynamicLoader& mFile;
+  std::vector<uint32_t> mPath;  // the model being checked and its parents
+  uint32_t mReached = 0;
+};
+
+// A zero-terminated name wholly inside the file.
+bool ModelCheck::Name(uint32_t address) const {
+  const uint32_t left = mFile.BytesLeftAt(address);
+  return left != 0 && std::memchr(kestrel::ToHost<const char>(address), 0, left) != nullptr;
+}
+
+bool ModelCheck::Record(uint32_t address) {
+  if (++mReached > kMaxModelsReached) return Fail("more than 4096 models reached through child lists");
+  if (!Inside(address, ZQGL::Model::kRecordBytes)) return Fail("model record does not lie inside the file");
+  const ZQGL::Model& model = *kestrel::ToHost<const ZQGL::Model>(address);
+  if (!Variables(model) || !Primitives(model) || !Textures(model) || !Values(model)) return false;
+  mPath.push_back(address);
+  const bool childrenOk = Children(model.childrenWithParentMatrix.address()) &&
+                          Children(model.childrenWithOwnMatrix.address()) &&
+                          Children(model.childrenWithProductMatrix.address());
+  mPath.pop_back();
+  return childrenOk;
+}
+
+bool ModelCheck::Variables(const ZQGL::Model& model) {
+  const uint32_t count = model.variables.count, array = model.variables.array.address();
+  if (count == 0) return true;
+  if (!Inside(array, uint64_t{count} * sizeof(ZQGL::Model::Variable)))
+    return Fail("variable table does not lie inside the file");
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t name = LoadBE32(kestrel::ToHost<const uint8_t>(array) + 16 * i);
+    if (name != 0 && !Name(name)) return Fail("variable name does not lie inside the file");
+  }
+  return true;
+}
+
+// First word unused; then one list (count, pointers) without parts, or one per part.
+bool ModelCheck::Primitives(const ZQGL::Model& model) {
+  uint32_t list = model.primitiveTable.address();
+  if (list == 0) return true;
+  const uint32_t parts = model.partCount;
+  if (parts != 0 && !Inside(model.partTable.address(), 4 + uint64_t{parts} * 4))
+    return Fail("part table does not lie inside the file");
+  if (!Inside(list, 4)) return Fail("primitive table does not lie inside the file");
+  list += 4;
+  for (uint32_t l = 0; l < (parts == 0 ? 1 : parts); ++l) {
+    if (!Inside(list, 4)) return Fail("primitive table does not lie inside the file");
+    const uint32_t count = LoadBE32(kestrel::ToHost<const uint8_t>(list));
+    if (!Inside(list, 4 + uint64_t{count} * 4)) return Fail("primitive table does not lie inside the file");
+    for (uint32_t i = 0; i < count; ++i)
+      if (!Primitive(LoadBE32(kestrel::ToHost<const uint8_t>(list) + 4 + 4 * i))) return false;
+    list += 4 + 4 * count;
+  }
+  return true;
+}
+
+bool ModelCheck::Primitive(uint32_t address) {
+  if (!Inside(address, ZQGL::GeoPrim::SizeFor(0))) return Fail("primitive does not lie inside the file");
+  const auto* primitive = kestrel::ToHost<const ZQGL::GeoPrim>(address);
+  const ZQGL::RenderMethod* method = gpRenderMethodList;
+  while (method != nullptr && kestrel::ToConsole(method) != primitive->renderMethod.address()) method = method->next;
+  if (method == nullptr) return Fail("a primitive's render method is not registered");
+  const int fieldCount = method->FieldCount();
+  if (!Inside(address, ZQGL::GeoPrim::SizeFor(fieldCount)))
+    return Fail(std::string("field table of a ") + method->name + " primitive runs past the file");
+  const uint32_t program = primitive->program.address();
+  if (program == 0) return true;
+  const uint32_t left = mFile.BytesLeftAt(program);
+  if (left == 0) return Fail("draw program does not lie inside the file");
+  const char* why = nullptr;
+  if (!CheckDrawProgram(kestrel::ToHost<const uint8_t>(program), left, fieldCount, kAnyNumberOfVolatiles, &why))
+    return Fail(std::string("draw program of a ") + method->name + " primitive: " + why);
+  return true;
+}
+
+// A texture object inside the file must be whole there, with the object of the
+// model's variation when it has one per variation. Objects from outside the file
+// (texture arrays built at load time) need only be console memory.
+bool ModelCheck::TextureObject(uint32_t address, bool perVariation, uint32_t variation) const {
+  if (address == 0) return true;
+  if (!Inside(address, 1))
+    return kestrel::IsConsoleAddressable(reinterpret_cast<const void*>(static_cast<uintptr_t>(address)));
+  const uint64_t span = perVariation ? uint64_t{variation} * ZQGL::Model::kVariationStride : 0;
+  return Inside(address, span + ZQGL::TAR::kRecordBytes);
+}
+
+// Entries of name, count, pointers and bit field, padded to 4 bytes; a null name ends.
+bool ModelCheck::Textures(const ZQGL::Model& model) {
+  uint32_t entry = model.textureTable.address();
+  if (entry == 0) return true;
+  for (;;) {
+    if (!Inside(entry, 4)) return Fail("texture table has no end inside the file");
+    const auto* bytes = kestrel::ToHost<const uint8_t>(entry);
+    const uint32_t name = LoadBE32(bytes);
+    if (name == 0) return true;
+    if (!Name(name)) return Fail("texture name does not lie inside the file");
+    if (!Inside(entry, 8)) return Fail("texture entry does not lie inside the file");
+    const uint64_t count = LoadBE32(bytes + 4);
+    if (!Inside(entry, 8 + 4 * count + 2)) return Fail("texture entry does not lie inside the file");
+    const BitField* bits = BitField::FromBytes(bytes + 8 + 4 * count, mFile.BytesLeftAt(entry) - (8 + 4 * count));
+    if (bits == nullptr) return Fail("texture entry's bit field does not lie inside the file");
+    for (uint32_t i = 0; i < count; ++i) {
+      if (!TextureObject(LoadBE32(bytes + 8 + 4 * i), bits->GetBit(static_cast<int>(i)) != 0, model.variation))
+        return Fail("texture object does not lie inside the file");
+    }
+    entry += (8 + 4 * static_cast<uint32_t>(count) + bits->GetMemoryImageSize() + 3u) & ~3u;
+  }
+}
+
+// Drawing stores each value at its target: only words of the file may be targets.
+bool ModelCheck::Values(const ZQGL::Model& model) {
+  const uint32_t list = model.valueList.address();
+  if (list == 0) return true;
+  if (!Inside(list, 4)) return Fail("value list does not lie inside the file");
+  const uint32_t count = LoadBE32(kestrel::ToHost<const uint8_t>(list));
+  if (!Inside(list, 4 + uint64_t{count} * 8)) return Fail("value list does not lie inside the file");
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!Inside(LoadBE32(kestrel::ToHost<const uint8_t>(list) + 4 + 8 * i), 4))
+      return Fail("value target lies outside the file");
+  }
+  return true;
+}
+
+// A child list, followed through the sibling links; each child is checked whole.
+bool ModelCheck::Children(uint32_t head) {
+  std::vector<uint32_t> seen;
+  for (uint32_t child = head; child != 0;) {
+    for (uint32_t earlier : mPath)
+      if (earlier == child) return Fail("child models form a loop");
+    for (uint32_t earlier : seen)
+      if (earlier == child) return Fail("child list loops");
+    seen.push_back(child);
+    if (!Record(child)) return false;
+    child = kestrel::ToHost<const ZQGL::Model>(child)->nextSibling.address();
+  }
+  return true;
+}
+
+// A refused model draws nothing and offers no tables, even if its users enable it.
+void Empty(Model& model) {
+  model.drawEnable = 0;
+  model.primitiveTable = nullptr;
+  model.valueList = nullptr;
+  model.textureTable = nullptr;
+  model.variables.array = nullptr;
+  model.variables.count = 0;
+  model.childrenWithParentMatrix = nullptr;
+  model.childrenWithOwnMatrix = nullptr;
+  model.childrenWithProductMatrix = nullptr;
+}
+
+}  // namespace
+
+bool CheckModel(const ZQGL::DynamicLoader& loader, uint32_t model, std::string& fault) {
+  ModelCheck check(loader);
+  const bool ok = check.Record(model);
+  fault = check.fault;
+  return ok;
+}
+
+void ModelConstructor(void* object, ZQGL::DynamicLoader* loader, const char* name) {
+  const char* fileName = loader != nullptr ? loader->GetFileName() : "model file";
+  if (loader == nullptr || !loader->ContainsObject(object, Model::kRecordBytes)) {
+    ZQGL::PrintMessage(0, "Model %s in %s: model record does not lie inside the file; not drawn\n", name, fileName);
+    return;
+  }
+  auto& model = *static_cast<Model*>(object);
+  model.lastDrawFrame = static_cast<uint32_t>(ZQGL::RenderContext::gCurrentFrameNumber - 5);
+  std::string fault;
+  if (!CheckModel(*loader, kestrel::ToConsole(object), fault)) {
+    ZQGL::PrintMessage(0, "Model %s in %s: %s; not drawn\n", name, fileName, fault.c_str());
+    Empty(model);
+    return;
+  }
+  model.Optimize();
+}
+
+void ModelDestructor(void* object) { static_cast<const Model*>(object)->CheckIfSafeToDelete(); }
+
+}  // namespace ZQGLInternal

@@ -1,0 +1,116 @@
+// The black bars between split-screen views: two local players (stacked) get the
+// horizontal bar only, three and more both bars; the views themselves keep the
+// clear colour.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/VOP.h"
+#include "game/CGameSettings.h"
+#include "game/QorLoader.h"
+#include "game/SCoreGameSettings.h"
+#include "effects/CFog.h"
+#include "game/flow/Views.h"
+#include "gfxlib/DrawGouraudShared.h"
+#include "gfxlib/RenderContext.h"
+#include "platform/gx/CommandProcessor.h"
+#include "platform/gx/EmbeddedFrameBuffer.h"
+#include "platform/gx/GpuPipeline.h"
+#include "platform/os/OSRestart.h"
+#include "platform/vi/FramePresenter.h"
+#include "platform/vi/VI.h"
+#include "render/CDrawContext.h"
+#include "render/CScreenZQGL.h"
+
+namespace {
+
+class ViewportGap : public testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    VOP_startmemory();
+    VIInit();
+    kestrel::gx::CommandProcessorWaitIdle();
+    kestrel::gx::SetCommandSink(pipeline_.get());
+    QorLoaderRvl::DestroyInstanceForTests();
+    std::memset(OSGetPersistentBlock(), 0, kOSPersistentBlockSize);
+    CScreen::ForgetFlipForTests();
+    screen_->SetCurrent();
+    // After the screen, which reads the console settings into the game's.
+    SCoreGameSettings* core = static_cast<SCoreGameSettings*>(QorLoader::GameData());
+    g_GameSettings.AttachCoreSettings(core);
+    core->mpGameFlags |= SCoreGameSettings::kMultiplayer;
+    core->mpPlayerCount = static_cast<uint8_t>(GetParam());
+    g_fog.Disable();  // as the frame loop does before the 2D pass
+    Gameloop_SetupViewports();
+  }
+  void TearDown() override {
+    screen_->Shutdown();
+    screen_.reset();
+    kestrel::gx::SetCommandSink(nullptr);
+    ZQGL::RenderContextExtension::SetVolatileBufferSize(65536);
+    ZQGLInternal::RenderContextPrivate::gBeginEndNestLevel = 0;
+    g_beginEndNestLevel = 0;
+    CScreen::ForgetFlipForTests();
+    g_GameSettings.AttachCoreSettings(nullptr);
+    QorLoaderRvl::DestroyInstanceForTests();
+  }
+
+  // Shows the open frame and reads the picture back as RGB.
+  std::vector<uint8_t> ShownFrame() {
+    screen_->Flip();
+    screen_->Wait();
+    while (!ZQGLInternal::RenderContextPrivate::gEndFrameProcessed) VIWaitForRetrace();
+    while (!kestrel::gx::CommandProcessorWaitIdle()) VIWaitForRetrace();
+    void* xfb = nullptr;
+    GXRenderModeObj* mode = nullptr;
+    screen_->GetRenderContext()->Extension().GetXFBInformation(xfb, mode);
+    std::vector<uint8_t> rgb(640 * 448 * 3);
+    kestrel::vi::XfbToRgb(static_cast<const uint8_t*>(xfb), 640, 448, rgb.data());
+    return rgb;
+  }
+  // The views' stand-in: a white quad over the whole screen in the 2D pass.
+  void PaintScreenWhite() {
+    CDrawContext* context = screen_->GetOrthographicDrawContext();
+    context->BeginDraw(false);
+    ZQGL::DrawGouraudShared batch;
+    batch.SetPrimitiveType(GX_QUADS);
+    batch.GetState().SetCullEnable(false);
+    for (const auto& [x, y] : {std::pair{0.0f, 0.0f}, {640.0f, 0.0f}, {640.0f, 448.0f}, {0.0f, 448.0f}}) {
+      batch.AddVertex(x, y, 1.0f, 0xFFFFFFFF);
+    }
+    batch.End();
+    context->EndDraw();
+  }
+  // The display copy's vertical filter softens the two-line bar, so "dark" is well
+  // below white rather than black.
+  static bool Dark(const std::vector<uint8_t>& rgb, int x, int y) {
+    const uint8_t* pixel = &rgb[(static_cast<size_t>(y) * 640 + x) * 3];
+    return pixel[0] < 128 && pixel[1] < 128 && pixel[2] < 128;
+  }
+
+  std::unique_ptr<kestrel::gx::EmbeddedFrameBuffer> buffer_ = std::make_unique<kestrel::gx::EmbeddedFrameBuffer>();
+  std::unique_ptr<kestrel::gx::GpuPipeline> pipeline_ = std::make_unique<kestrel::gx::GpuPipeline>(*buffer_);
+  std::unique_ptr<CScreenZQGL> screen_ =
+      std::make_unique<CScreenZQGL>(SCREEN_WIDTH_640, EFrameFormat{2}, EDepthFormat{1});
+};
+
+TEST_P(ViewportGap, FillsTheBarsBetweenTheViewsInUse) {
+  PaintScreenWhite();
+  GameLoop_DrawViewportGap();
+  const std::vector<uint8_t> rgb = ShownFrame();
+  const bool bothBars = GetParam() > 2;
+  EXPECT_TRUE(Dark(rgb, 100, 223));
+  EXPECT_TRUE(Dark(rgb, 500, 224));
+  EXPECT_EQ(Dark(rgb, 319, 100), bothBars);
+  EXPECT_EQ(Dark(rgb, 320, 400), bothBars);
+  EXPECT_FALSE(Dark(rgb, 100, 100));
+  EXPECT_FALSE(Dark(rgb, 500, 400));
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalPlayers, ViewportGap, testing::Values(2, 3, 4));
+
+}  // namespace
