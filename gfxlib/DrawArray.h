@@ -68,7 +68,7 @@ class DrawArray {
 
   // The display-list cache is lent only while this is on (the default). A user that
   // draws a primitive type the array refused (fans, line strips) turns it off: the
-  // shared list would cut such a primitive into pieces.
+  // shared list would cut such a primitive apart.
   void SetDisplayListLending(bool lend) { mLendDisplayList = lend; }
 
   uint32_t GetElementCount() const { return mElementCount; }
