@@ -3,6 +3,10 @@
 // 4x4 floats used with row vectors on the left (p' = p x M), so A x B applies A
 // first and the translation is the last row.
 
+struct COORD2 {
+  float x, y;
+};
+
 struct COORD3 {
   float x, y, z;
 };
@@ -11,6 +15,7 @@ struct MATRIX4 {
   float m[4][4];  // m[row][column]
 };
 
+static_assert(sizeof(COORD2) == 8);
 static_assert(sizeof(COORD3) == 12);
 static_assert(sizeof(MATRIX4) == 64);
 
