@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "core/VOP.h"
 #include "gfxlib/Device.h"
 #include "gfxlib/RenderContext.h"
+#include "gfxlib/ViewPort.h"
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/GpuPipeline.h"
 #include "platform/os/OSInterrupt.h"
@@ -80,6 +82,52 @@ class GraphicsFrame : public ::testing::Test {
   std::unique_ptr<kestrel::gx::GpuPipeline> pipeline = std::make_unique<kestrel::gx::GpuPipeline>(*buffer);
   ZQGL::Device* device = nullptr;
   ZQGL::RenderContext* context = nullptr;
+};
+
+// A screen-sized viewport in screen space (one unit a pixel) over the context's frame
+// buffers, with every GPU command passing through `recorder` (a command sink built
+// over the pipeline that keeps what the test looks at, then draws).
+template <typename Recorder>
+class ScreenViewFrame : public GraphicsFrame {
+ protected:
+  void SetUp() override {
+    GraphicsFrame::SetUp();
+    context->SetupFrameBuffers();
+    context->SetSyncToVBL(true);
+    kestrel::gx::CommandProcessorWaitIdle();
+    kestrel::gx::SetCommandSink(&recorder);
+    screen = context->NewViewPort();
+    screen->SetShape(0, 0, 640, 448, 0, 1);
+    screen->SetOrthographicScreenSpace(0, 1);
+    screen->SetBackgroundColour(ZQGL::Colour{30, 30, 40, 255});
+    // The colour the display copy last cleared to outlives the device of an earlier
+    // test, whose new frame buffers were cleared to black: forget it so the first
+    // clear is drawn.
+    ZQGLInternal::ViewPortPrivate::gScreenColour = ZQGL::Colour{0x12, 0x34, 0x56, 0x78};
+  }
+  void TearDown() override {
+    WaitForFrameEnds();
+    kestrel::gx::SetCommandSink(pipeline.get());
+    context->DeleteViewPort(screen);
+    GraphicsFrame::TearDown();
+  }
+
+  // `count` frames (the first shows only after the second's copy), each clearing the
+  // screen and running `draw` inside the viewport.
+  void Frames(const std::function<void()>& draw, int count = 2) {
+    for (int frame = 0; frame < count; ++frame) {
+      context->BeginFrame();
+      screen->BeginView();
+      screen->ClearViewPort(ZQGL::kClearColour | ZQGL::kClearDepth);
+      draw();
+      screen->EndView();
+      context->EndFrame();
+    }
+    WaitForFrameEnds();
+  }
+
+  Recorder recorder{*pipeline};
+  ZQGL::ViewPort* screen = nullptr;
 };
 
 }  // namespace gfxtest

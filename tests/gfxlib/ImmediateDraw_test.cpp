@@ -63,47 +63,7 @@ class PrimitiveRecorder final : public kestrel::gx::CommandSink {
 
 constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0x00FF00FFu, kBlue = 0x0000FFFFu, kWhite = 0xFFFFFFFFu;
 
-class ImmediateDrawTest : public gfxtest::GraphicsFrame {
- protected:
-  void SetUp() override {
-    GraphicsFrame::SetUp();
-    context->SetupFrameBuffers();
-    context->SetSyncToVBL(true);
-    kestrel::gx::CommandProcessorWaitIdle();
-    kestrel::gx::SetCommandSink(&recorder);
-    screen = context->NewViewPort();
-    screen->SetShape(0, 0, 640, 448, 0, 1);
-    screen->SetOrthographicScreenSpace(0, 1);
-    screen->SetBackgroundColour(ZQGL::Colour{30, 30, 40, 255});
-    // The colour the display copy last cleared to outlives the device of an earlier
-    // test, whose new frame buffers were cleared to black: forget it so the first
-    // clear is drawn.
-    ZQGLInternal::ViewPortPrivate::gScreenColour = ZQGL::Colour{0x12, 0x34, 0x56, 0x78};
-  }
-  void TearDown() override {
-    WaitForFrameEnds();
-    kestrel::gx::SetCommandSink(pipeline.get());
-    context->DeleteViewPort(screen);
-    GraphicsFrame::TearDown();
-  }
-
-  // Two frames (the first shows only after the second's copy), each clearing the
-  // screen and running `draw` inside the viewport.
-  void Frames(const std::function<void()>& draw, int count = 2) {
-    for (int frame = 0; frame < count; ++frame) {
-      context->BeginFrame();
-      screen->BeginView();
-      screen->ClearViewPort(ZQGL::kClearColour | ZQGL::kClearDepth);
-      draw();
-      screen->EndView();
-      context->EndFrame();
-    }
-    WaitForFrameEnds();
-  }
-
-  PrimitiveRecorder recorder{*pipeline};
-  ZQGL::ViewPort* screen = nullptr;
-};
+class ImmediateDrawTest : public gfxtest::ScreenViewFrame<PrimitiveRecorder> {};
 
 // A 4 x 4 texture of four 2 x 2 squares (red, green / blue, white), tiled for the GPU.
 void* QuadrantTexture() {

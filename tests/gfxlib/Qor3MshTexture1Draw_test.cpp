@@ -75,29 +75,18 @@ struct MeshOptions {
   float irradianceX[3] = {0, 0, 0};          // x row
 };
 
-class Qor3MshTexture1DrawTest : public gfxtest::GraphicsFrame {
+class Qor3MshTexture1DrawTest : public gfxtest::ScreenViewFrame<DrawRecorder> {
  protected:
   void SetUp() override {
-    GraphicsFrame::SetUp();
-    context->SetupFrameBuffers();
-    context->SetSyncToVBL(true);
-    kestrel::gx::CommandProcessorWaitIdle();
-    kestrel::gx::SetCommandSink(&recorder);
-    screen = context->NewViewPort();
-    screen->SetShape(0, 0, 640, 448, 0, 1);
-    screen->SetOrthographicScreenSpace(0, 1);
-    screen->SetBackgroundColour(ZQGL::Colour{30, 30, 40, 255});
-    ZQGLInternal::ViewPortPrivate::gScreenColour = ZQGL::Colour{0x12, 0x34, 0x56, 0x78};
+    ScreenViewFrame::SetUp();
     texture = QuadrantTexture();
     ASSERT_NE(texture, nullptr);
   }
   void TearDown() override {
     WaitForFrameEnds();
-    kestrel::gx::SetCommandSink(pipeline.get());
-    context->DeleteViewPort(screen);
     for (void* block : blocks) VOP_free(block);
     SHAPE_memfree(texture);
-    GraphicsFrame::TearDown();
+    ScreenViewFrame::TearDown();
   }
 
   // One frame running `draw` in the screen viewport, as a model draw would: change
@@ -203,8 +192,6 @@ class Qor3MshTexture1DrawTest : public gfxtest::GraphicsFrame {
     return tiled;
   }
 
-  DrawRecorder recorder{*pipeline};
-  ZQGL::ViewPort* screen = nullptr;
   void* texture = nullptr;
   std::vector<void*> blocks;
 };

@@ -67,42 +67,7 @@ class IndexedRecorder final : public kestrel::gx::CommandSink {
   std::vector<Sent> m_sent;
 };
 
-class SingleDrawTest : public gfxtest::GraphicsFrame {
- protected:
-  void SetUp() override {
-    GraphicsFrame::SetUp();
-    context->SetupFrameBuffers();
-    context->SetSyncToVBL(true);
-    kestrel::gx::CommandProcessorWaitIdle();
-    kestrel::gx::SetCommandSink(&recorder);
-    screen = context->NewViewPort();
-    screen->SetShape(0, 0, 640, 448, 0, 1);
-    screen->SetOrthographicScreenSpace(0, 1);
-    screen->SetBackgroundColour(ZQGL::Colour{30, 30, 40, 255});
-    // Forget the colour an earlier test's display copy cleared to (see ImmediateDraw).
-    ZQGLInternal::ViewPortPrivate::gScreenColour = ZQGL::Colour{0x12, 0x34, 0x56, 0x78};
-  }
-  void TearDown() override {
-    WaitForFrameEnds();
-    kestrel::gx::SetCommandSink(pipeline.get());
-    context->DeleteViewPort(screen);
-    GraphicsFrame::TearDown();
-  }
-  void Frames(const std::function<void()>& draw, int count = 2) {
-    for (int frame = 0; frame < count; ++frame) {
-      context->BeginFrame();
-      screen->BeginView();
-      screen->ClearViewPort(ZQGL::kClearColour | ZQGL::kClearDepth);
-      draw();
-      screen->EndView();
-      context->EndFrame();
-    }
-    WaitForFrameEnds();
-  }
-
-  IndexedRecorder recorder{*pipeline};
-  ZQGL::ViewPort* screen = nullptr;
-};
+class SingleDrawTest : public gfxtest::ScreenViewFrame<IndexedRecorder> {};
 
 // A primitive of one of the single-draw methods over `count` vertices of console
 // buffers, drawn through a draw array.
