@@ -1,7 +1,7 @@
 #pragma once
-// Fonts drawn in the scene. Class lifecycle steps run by start-up, the level load,
-// restart and shutdown. The class keeps no class-wide state yet, so each step has
-// nothing to create, clear or free.
+// Fonts drawn in the scene. InitClass installs the graphics library's console font
+// driver (glyphs as textured quads through the GPU) and creates the built-in standard
+// font; the platform's exit chain destroys it. The level steps keep nothing yet.
 
 class CScreen;
 
