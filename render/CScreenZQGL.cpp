@@ -182,10 +182,10 @@ void CScreenZQGL::SetCurrent() {
   if (m_device == nullptr) {
     StartGraphics();
     SetUpOrthographicView();
-    g_fog.SetColor(CColor{128, 128, 128, 128});
-    g_fog.SetStart(80.0f);
-    g_fog.SetEnd(100.0f);
-    g_fog.SetMode(1);
+    g_fog[0].SetColor(CColor{128, 128, 128, 128});
+    g_fog[0].SetStart(80.0f);
+    g_fog[0].SetEnd(100.0f);
+    g_fog[0].SetMode(CFog::FOG_MODE_LINEAR);
     PrimeFrameBuffers();
   }
   CScreen::SetCurrent();

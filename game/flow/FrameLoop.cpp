@@ -147,7 +147,7 @@ void UpdateInterface(float dt) {
 }
 
 void DrawSceneView(float dt) {
-  CFog& fog = g_fog;
+  CFog& fog = g_fog[0];
   fog.UpdateSettings(dt);
   if (g_pDrawContext != nullptr && !CHomeMenu::GetInstance()->IsActive()) CScene::g_scene.Draw(*g_pDrawContext, fog);
 }
@@ -246,14 +246,14 @@ void Gameloop_Draw(float dt) {
   if (g_bGameLoopDrawNeedsWait) WaitScreen();
   g_bGameLoopDrawNeedsWait = true;
   WaitForGraphicsDraws();
-  g_fog.Enable();
+  CFog::Enable();
   CGlare::AdvanceFrameId();
   if (!Game::s_Game.gameFlow.shell) {
     g_viewport = g_mpViewports[0];
     DrawSceneView(dt);
     FreeFlyCameraUpdate();
   }
-  g_fog.Disable();
+  CFog::Disable();
   if (g_GameSettings.IsMultiplayer() && g_GameSettings.GetLocalPlayerCount() > 1 && !MultiPlayerLevelEnder::IsUsingStaticCam()) {
     GameLoop_DrawViewportGap();
   }

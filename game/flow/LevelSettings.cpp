@@ -45,12 +45,14 @@ void ApplyCameraSettings(const LevelDataRecord& data) {
 void ApplyFogSettings(const LevelDataRecord& data) {
   const uint32_t fogColour[3] = {LevelDataRecord::kFogColourFields[0], LevelDataRecord::kFogColourFields[1],
                                  LevelDataRecord::kFogColourFields[2]};
-  g_fog.Disable();
-  g_fog.SetColor(ColourOf(data, fogColour));
-  g_fog.SetStart(data.GetFloat(LevelDataRecord::kFogStart));
-  g_fog.SetEnd(data.GetFloat(LevelDataRecord::kFogEnd));
-  g_fog.SetPercentages(data.GetFloat(LevelDataRecord::kFogPercentages[0]) * kPercent,
-                       data.GetFloat(LevelDataRecord::kFogPercentages[1]) * kPercent);
+  CFog::Disable();
+  for (CFog& fog : g_fog) {
+    fog.SetColor(ColourOf(data, fogColour));
+    fog.SetStart(data.GetFloat(LevelDataRecord::kFogStart));
+    fog.SetEnd(data.GetFloat(LevelDataRecord::kFogEnd));
+    fog.SetRamp(data.GetFloat(LevelDataRecord::kFogPercentages[0]) * kPercent,
+                data.GetFloat(LevelDataRecord::kFogPercentages[1]) * kPercent);
+  }
 }
 
 void ApplyBloomSettings(const LevelDataRecord& data) {

@@ -31,7 +31,7 @@ class ViewportGap : public testing::TestWithParam<int> {
     g_GameSettings.AttachCoreSettings(core);
     core->mpGameFlags |= SCoreGameSettings::kMultiplayer;
     core->mpPlayerCount = static_cast<uint8_t>(GetParam());
-    g_fog.Disable();  // as the frame loop does before the 2D pass
+    CFog::Disable();  // as the frame loop does before the 2D pass
     Gameloop_SetupViewports();
   }
   void TearDown() override {

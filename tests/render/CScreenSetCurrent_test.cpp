@@ -44,13 +44,13 @@ TEST_F(ScreenSetCurrentTest, MakesAFullScreenOrthographicDrawContext) {
 }
 
 TEST_F(ScreenSetCurrentTest, SetsTheFogDefaults) {
-  EXPECT_EQ(g_fog.GetColor().r, 128);
-  EXPECT_EQ(g_fog.GetColor().g, 128);
-  EXPECT_EQ(g_fog.GetColor().b, 128);
-  EXPECT_EQ(g_fog.GetColor().a, 128);
-  EXPECT_FLOAT_EQ(g_fog.GetStart(), 80.0f);
-  EXPECT_FLOAT_EQ(g_fog.GetEnd(), 100.0f);
-  EXPECT_EQ(g_fog.GetMode(), 1);
+  EXPECT_EQ(g_fog[0].GetColor().r, 128);
+  EXPECT_EQ(g_fog[0].GetColor().g, 128);
+  EXPECT_EQ(g_fog[0].GetColor().b, 128);
+  EXPECT_EQ(g_fog[0].GetColor().a, 128);
+  EXPECT_FLOAT_EQ(g_fog[0].GetStart(), 80.0f);
+  EXPECT_FLOAT_EQ(g_fog[0].GetEnd(), 100.0f);
+  EXPECT_EQ(g_fog[0].GetMode(), CFog::FOG_MODE_LINEAR);
 }
 
 TEST_F(ScreenSetCurrentTest, LeavesOneRenderFrameOpenAndClearing) {
