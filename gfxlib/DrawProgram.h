@@ -13,6 +13,7 @@
 // Threads: the render thread.
 
 #include <cstdint>
+#include <vector>
 
 #include "gfxlib/RenderMethod.h"
 
@@ -73,12 +74,19 @@ void ProcessPCode(PCodeData& run, ZQGL::GeoPrim* primitive, int computationIndex
 // are kind 2, field data -= stride x CurrentVariation.
 void RewindVariations(PCodeData& run);
 
+// A display-list entry of a program: console address and byte size.
+struct DisplayListEntry {
+  uint32_t address;
+  uint32_t size;
+};
+
 // Walks a program of at most `length` bytes without running it; true when every
 // entry is well formed for a method of `fieldCount` fields with `numVolatiles`
 // upload slots, the program ends inside the bytes and never loops. `what` receives
-// the reason otherwise (a static text).
+// the reason otherwise (a static text). `displayLists`, when given, receives the
+// program's display-list entries (the caller checks where they point).
 bool CheckDrawProgram(const uint8_t* program, uint32_t length, int fieldCount, int numVolatiles,
-                      const char** what);
+                      const char** what, std::vector<DisplayListEntry>* displayLists = nullptr);
 
 // The display-list buffer ZQGL::DrawArray lends for the length of its draw (null and
 // 0 otherwise): default-program draws build a shared sequential-index list there.

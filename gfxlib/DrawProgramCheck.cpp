@@ -4,6 +4,7 @@
 // the method has, or run past the program's bytes makes the whole program unusable.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/BigEndian.h"
 #include "gfxlib/DrawProgram.h"
@@ -21,6 +22,7 @@ struct ProgramWalk {
   int numVolatiles;
   uint32_t at = 0;
   const char* why = nullptr;
+  std::vector<DisplayListEntry>* displayLists = nullptr;
 
   bool Has(uint32_t bytes) const { return uint64_t{at} + bytes <= length; }
   bool Fail(const char* reason) {
@@ -76,6 +78,10 @@ struct ProgramWalk {
       case kPCodeIndex8:
         if (operand >= kIndex8Flags) return Fail("8-bit index flag outside 0..23");
         break;
+      case kPCodeDisplayList:
+        if (displayLists != nullptr)
+          displayLists->push_back({kestrel::LoadBE32(program + at + 1), kestrel::LoadBE32(program + at + 5)});
+        break;
       case kPCodeUpload:
         ++at;
         return FieldPairs(numVolatiles, "more uploads than the method has slots");
@@ -96,7 +102,7 @@ struct ProgramWalk {
 }  // namespace
 
 bool CheckDrawProgram(const uint8_t* program, uint32_t length, int fieldCount, int numVolatiles,
-                      const char** what) {
+                      const char** what, std::vector<DisplayListEntry>* displayLists) {
   const char* ignored = nullptr;
   const char*& why = what != nullptr ? *what : ignored;
   if (program == nullptr) {
@@ -104,6 +110,7 @@ bool CheckDrawProgram(const uint8_t* program, uint32_t length, int fieldCount, i
     return false;
   }
   ProgramWalk walk{program, length, fieldCount, numVolatiles};
+  walk.displayLists = displayLists;
   bool ended = false, variationRunOver = false, seenVariation = false;
   // Every entry moves forward by at least one byte, so the walk ends.
   while (!ended) {

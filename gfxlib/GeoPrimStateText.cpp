@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfxlib/AddressRegistry.h"
 #include "gfxlib/GeoPrimState.h"
 #include "gfxlib/PrintMessage.h"
 #include "gfxlib/SymbolPool.h"
@@ -150,6 +151,16 @@ void HandleDefaultStateProp(GeoPrimState* state, const Property& property) {
   else if (Equal(name, "SetChromaColour")) state->SetChromaColour(HexWord(value));
 }
 
+namespace {
+
+// States built for model files: their primitives' State fields must name one.
+AddressRegistry& BuiltStates() {
+  static auto* states = new AddressRegistry;
+  return *states;
+}
+
+}  // namespace
+
 void* RuntimeAllocGeoPrimStateConstructor(const char* text, ZQGL::DynamicLoader*, int&, bool& destroy,
                                           const char* symbolName) {
   if (!text) return nullptr;
@@ -172,10 +183,16 @@ void* RuntimeAllocGeoPrimStateConstructor(const char* text, ZQGL::DynamicLoader*
     else HandleDefaultStateProp(state, property);
   }
   Free(parsed);
+  BuiltStates().Remember(state);
   return state;
 }
 
-void RuntimeAllocGeoPrimStateDestructor(void* object, int) { delete static_cast<GeoPrimState*>(object); }
+void RuntimeAllocGeoPrimStateDestructor(void* object, int) {
+  BuiltStates().Forget(object, sizeof(GeoPrimState));
+  delete static_cast<GeoPrimState*>(object);
+}
+
+bool IsStateBuiltFromText(const void* object) { return BuiltStates().Contains(object); }
 
 }  // namespace ZQGLInternal
 

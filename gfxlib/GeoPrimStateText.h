@@ -52,6 +52,9 @@ void* RuntimeAllocGeoPrimStateConstructor(const char* text, ZQGL::DynamicLoader*
                                           bool& destroy, const char* symbolName);
 // Frees a state built above, whatever size it is given; nothing for null.
 void RuntimeAllocGeoPrimStateDestructor(void* object, int size);
+// Whether a state was built from text and not yet destroyed: model checks accept a
+// primitive's State field only then.
+bool IsStateBuiltFromText(const void* object);
 
 }  // namespace ZQGLInternal
 

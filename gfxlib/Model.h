@@ -131,4 +131,8 @@ void ModelDestructor(void* object);
 // loader's file and is well formed; `fault` names the first fault otherwise.
 bool CheckModel(const ZQGL::DynamicLoader& loader, uint32_t model, std::string& fault);
 
+// Whether the model passed CheckModel (itself or as a model another one reaches);
+// Draw draws nothing else, so a record its file could not hold is never read.
+bool IsCheckedModel(const ZQGL::Model* model);
+
 }  // namespace ZQGLInternal

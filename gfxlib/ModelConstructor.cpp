@@ -9,12 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "gfxlib/AddressRegistry.h"
 #include "gfxlib/DrawProgram.h"
 #include "gfxlib/DynamicLoader.h"
+#include "gfxlib/GeoPrimState.h"
+#include "gfxlib/GeoPrimStateText.h"
 #include "gfxlib/Model.h"
 #include "gfxlib/PrintMessage.h"
 #include "gfxlib/RenderContext.h"
 #include "gfxlib/TAR.h"
+#include "gfxlib/TextureObjects.h"
 
 namespace ZQGLInternal {
 
@@ -31,12 +35,29 @@ constexpr int kAnyNumberOfVolatiles = 255;
 // Models reached from one model, children of children included.
 constexpr uint32_t kMaxModelsReached = 4096;
 
+// Whether [address, address + bytes) is console memory (data outside the file are the
+// program's published variables and objects built at load time).
+bool ConsoleMemory(uint32_t address, uint64_t bytes) {
+  const uint64_t last = uint64_t{address} + (bytes == 0 ? 0 : bytes - 1);
+  if (last > 0xFFFFFFFFu) return false;
+  return kestrel::IsConsoleAddressable(reinterpret_cast<const void*>(uintptr_t{address})) &&
+         kestrel::IsConsoleAddressable(reinterpret_cast<const void*>(static_cast<uintptr_t>(last)));
+}
+
+// Bytes a render method reads from one element of a field: its registered size,
+// except for the irradiance block, which is registered at 16 bytes and read whole.
+uint64_t FieldBytesRead(const char* name, int32_t size) {
+  if (std::strcmp(name, "IrradBlock") == 0) return 160;
+  return size > 0 ? static_cast<uint64_t>(size) : 0;
+}
+
 class ModelCheck {
  public:
   explicit ModelCheck(const DynamicLoader& file) : mFile(file) {}
 
   bool Record(uint32_t address);
   std::string fault;
+  std::vector<uint32_t> reached;  // every model record checked
 
  private:
   bool Fail(std::string text) {
@@ -48,6 +69,8 @@ class ModelCheck {
   bool Variables(const ZQGL::Model& model);
   bool Primitives(const ZQGL::Model& model);
   bool Primitive(uint32_t address);
+  bool Fields(const ZQGL::GeoPrim& primitive, const ZQGL::RenderMethod& method);
+  bool TextureAt(uint32_t address) const;
   bool Textures(const ZQGL::Model& model);
   bool TextureObject(uint32_t address, bool perVariation, uint32_t variation) const;
   bool Values(const ZQGL::Model& model);
@@ -67,6 +90,7 @@ bool ModelCheck::Name(uint32_t address) const {
 bool ModelCheck::Record(uint32_t address) {
   if (++mReached > kMaxModelsReached) return Fail("more than 4096 models reached through child lists");
   if (!Inside(address, ZQGL::Model::kRecordBytes)) return Fail("model record does not lie inside the file");
+  reached.push_back(address);
   const ZQGL::Model& model = *kestrel::ToHost<const ZQGL::Model>(address);
   if (!Variables(model) || !Primitives(model) || !Textures(model) || !Values(model)) return false;
   mPath.push_back(address);
@@ -118,14 +142,61 @@ bool ModelCheck::Primitive(uint32_t address) {
   const int fieldCount = method->FieldCount();
   if (!Inside(address, ZQGL::GeoPrim::SizeFor(fieldCount)))
     return Fail(std::string("field table of a ") + method->name + " primitive runs past the file");
+  if (!Fields(*primitive, *method)) return false;
   const uint32_t program = primitive->program.address();
   if (program == 0) return true;
   const uint32_t left = mFile.BytesLeftAt(program);
   if (left == 0) return Fail("draw program does not lie inside the file");
   const char* why = nullptr;
-  if (!CheckDrawProgram(kestrel::ToHost<const uint8_t>(program), left, fieldCount, kAnyNumberOfVolatiles, &why))
+  std::vector<DisplayListEntry> lists;
+  if (!CheckDrawProgram(kestrel::ToHost<const uint8_t>(program), left, fieldCount, kAnyNumberOfVolatiles, &why,
+                        &lists))
     return Fail(std::string("draw program of a ") + method->name + " primitive: " + why);
+  // The GPU reads a primitive's own display list: it must be the file's.
+  for (const DisplayListEntry& list : lists) {
+    if (!Inside(list.address, list.size))
+      return Fail(std::string("display list of a ") + method->name + " primitive does not lie inside the file");
+  }
   return true;
+}
+
+// Field data inside the file must hold every element the method reads; data outside
+// it are the program's published variables. A texture field must name a texture
+// object that was built (in this file, a run-time array or the program), a state
+// field a render state built from its text.
+bool ModelCheck::Fields(const ZQGL::GeoPrim& primitive, const ZQGL::RenderMethod& method) {
+  const int fieldCount = method.FieldCount();
+  for (int i = 0; i < fieldCount; ++i) {
+    const uint32_t data = primitive.fields[i].data.address();
+    if (data == 0) continue;
+    const uint32_t count = primitive.fields[i].count;
+    const uint64_t bytes = FieldBytesRead(method.fieldNames[i], method.fieldSizes[i]) * (count == 0 ? 1 : count);
+    if (Inside(data, 1) && !Inside(data, bytes))
+      return Fail(std::string("field ") + method.fieldNames[i] + " of a " + method.name + " primitive runs past the file");
+    if (!Inside(data, 1) && !ConsoleMemory(data, bytes))
+      return Fail(std::string("field ") + method.fieldNames[i] + " of a " + method.name +
+                  " primitive lies outside console memory");
+    if (method.fieldSizes[i] == static_cast<int32_t>(sizeof(ZQGL::GeoPrimState)) &&
+        !IsStateBuiltFromText(kestrel::ToHost<const void>(data)))
+      return Fail(std::string("field ") + method.fieldNames[i] + " of a " + method.name +
+                  " primitive is not a render state");
+    if (method.fieldSizes[i] == static_cast<int32_t>(ZQGL::TAR::kRecordBytes) && !TextureAt(data))
+      return Fail(std::string("field ") + method.fieldNames[i] + " of a " + method.name +
+                  " primitive is not a texture object");
+  }
+  return true;
+}
+
+// A texture object already built, or one of this file's texture records, which the
+// loader builds after the models.
+bool ModelCheck::TextureAt(uint32_t address) const {
+  if (IsTextureObject(kestrel::ToHost<const void>(address))) return true;
+  DynamicLoader::Symbol symbol;
+  for (int index = 0; mFile.GetNextSymbol("ZQGL::TAR", index, symbol);) {
+    if (symbol.address != nullptr && kestrel::ToConsole(symbol.address) == address)
+      return mFile.ContainsAddress(address, ZQGL::TAR::kRecordBytes);
+  }
+  return false;
 }
 
 // A texture object inside the file must be whole there, with the object of the
@@ -206,16 +277,28 @@ void Empty(Model& model) {
 
 }  // namespace
 
+// Models that passed their checks, with every model they reach: only these draw.
+AddressRegistry& CheckedModels() {
+  static auto* models = new AddressRegistry;
+  return *models;
+}
+
 bool CheckModel(const ZQGL::DynamicLoader& loader, uint32_t model, std::string& fault) {
   ModelCheck check(loader);
   const bool ok = check.Record(model);
   fault = check.fault;
+  if (ok) {
+    for (uint32_t address : check.reached) CheckedModels().Remember(kestrel::ToHost<const void>(address));
+  }
   return ok;
 }
+
+bool IsCheckedModel(const ZQGL::Model* model) { return CheckedModels().Contains(model); }
 
 void ModelConstructor(void* object, ZQGL::DynamicLoader* loader, const char* name) {
   const char* fileName = loader != nullptr ? loader->GetFileName() : "model file";
   if (loader == nullptr || !loader->ContainsObject(object, Model::kRecordBytes)) {
+    CheckedModels().Forget(object, Model::kRecordBytes);
     ZQGL::PrintMessage(0, "Model %s in %s: model record does not lie inside the file; not drawn\n", name, fileName);
     return;
   }
@@ -230,6 +313,9 @@ void ModelConstructor(void* object, ZQGL::DynamicLoader* loader, const char* nam
   model.Optimize();
 }
 
-void ModelDestructor(void* object) { static_cast<const Model*>(object)->CheckIfSafeToDelete(); }
+void ModelDestructor(void* object) {
+  static_cast<const Model*>(object)->CheckIfSafeToDelete();
+  CheckedModels().Forget(object, Model::kRecordBytes);
+}
 
 }  // namespace ZQGLInternal

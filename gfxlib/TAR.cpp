@@ -1,5 +1,7 @@
 #include "gfxlib/TAR.h"
 
+#include "gfxlib/TextureObjects.h"
+
 #include "gfxlib/RenderContext.h"
 #include "gfxlib/Shape.h"
 #include "gfxlib/ZQGLMemory.h"
@@ -204,10 +206,15 @@ void* TAR::operator new(std::size_t size) noexcept {
 }
 
 void TAR::operator delete(void* block) noexcept {
-  if (block) ZQGLInternal::ZQGLFree(block, kRecordBytes);
+  if (block == nullptr) return;
+  ZQGLInternal::ForgetTextureObjects(block, kRecordBytes);
+  ZQGLInternal::ZQGLFree(block, kRecordBytes);
 }
 
+TAR::TAR() { ZQGLInternal::RememberTextureObject(this); }  // NOLINT: mReserved left as found
+
 TAR::TAR(const void* shape) {
+  ZQGLInternal::RememberTextureObject(this);
   if (shape == nullptr) shape = PlaceholderShape();
   const bool square = IsPowerOfTwo(ImageWidth(shape)) && IsPowerOfTwo(ImageHeight(shape));
   mExtension.mClampU = square ? CM_WRAP : CM_CLAMP;

@@ -85,8 +85,10 @@ class TAR {
   static void* operator new(std::size_t, void* place) noexcept { return place; }
   static void operator delete(void* block) noexcept;
 
+  // Every constructor records the object's address (TextureObjects.h); operator
+  // delete and the loader's destructors forget it.
   // Defaults, no image.
-  TAR() {}  // NOLINT: the reserved word is left as found
+  TAR();  // the reserved word is left as found
   // Defaults over an image (null: the placeholder); clamp on an axis whose size is
   // not a power of two, wrap otherwise.
   explicit TAR(const void* shape);

@@ -14,6 +14,7 @@
 #include "gfxlib/PrintMessage.h"
 #include "gfxlib/Shape.h"
 #include "gfxlib/TAR.h"
+#include "gfxlib/TextureObjects.h"
 #include "gfxlib/ZQGLMemory.h"
 
 namespace ZQGLInternal {
@@ -83,7 +84,7 @@ void TARConstructor(void* object, ZQGL::DynamicLoader* loader, const char* name)
   if (hasPalette) ApplyPalette(*tar, paletteName, loader);
 }
 
-void TARDestructor(void*) {}
+void TARDestructor(void* object) { ForgetTextureObjects(object, TAR::kRecordBytes); }
 
 // ---- run-time texture arrays ----
 
@@ -198,13 +199,17 @@ void* RuntimeAllocTARConstructor(const char* text, ZQGL::DynamicLoader* loader, 
   }
   size = count > 0 ? count : 1;
   auto* array = reinterpret_cast<uint8_t*>(first);
-  for (int i = 1; first != nullptr && i < count; ++i)
+  for (int i = 1; first != nullptr && i < count; ++i) {
     std::memcpy(array + i * TAR::kArrayStride, array, TAR::kRecordBytes);
+    RememberTextureObject(array + i * TAR::kArrayStride);
+  }
   return first;
 }
 
 void RuntimeAllocTARDestructor(void* array, int size) {
-  if (array != nullptr && size > 0) ZQGLFree(array, static_cast<unsigned long>(size) * TAR::kArrayStride);
+  if (array == nullptr || size <= 0) return;
+  ForgetTextureObjects(array, static_cast<uint64_t>(size) * TAR::kArrayStride);
+  ZQGLFree(array, static_cast<unsigned long>(size) * TAR::kArrayStride);
 }
 
 }  // namespace ZQGLInternal

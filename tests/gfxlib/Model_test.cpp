@@ -47,6 +47,11 @@ const char* const kRecorderFieldNames[] = {"Parameters", nullptr};
 const int32_t kRecorderFieldSizes[] = {16};
 ZQGL::RenderMethod rm_ModelTestRecorder(RenderRecorder, kRecorderFieldNames, kRecorderFieldSizes,
                                         "ModelTestRecorder");
+// A method whose one field is a texture object.
+const char* const kTexturedFieldNames[] = {"Texture", nullptr};
+const int32_t kTexturedFieldSizes[] = {88};
+ZQGL::RenderMethod rm_ModelTestTextured(RenderRecorder, kTexturedFieldNames, kTexturedFieldSizes,
+                                        "ModelTestTextured");
 
 uint8_t gOutsideTheFile[16];
 
@@ -71,6 +76,7 @@ class ModelTest : public GraphicsFrame {
     context->SetupFrameBuffers();
     context->SetSyncToVBL(true);
     DynamicLoader::RegisterVar("ModelTestRecorder", &rm_ModelTestRecorder);
+    DynamicLoader::RegisterVar("ModelTestTextured", &rm_ModelTestTextured);
     DynamicLoader::RegisterVar("outside", gOutsideTheFile);
     gDrawn.clear();
   }
@@ -331,6 +337,12 @@ TEST_F(ModelTest, DamagedModelsAreRefusedWithTheFileAndFaultAndDrawNothing) {
       {"field table past the file",
        "model root prims=t\nsymbol - t\nprimtable p\nprimitive p ModelTestRecorder -\n",
        "runs past the file"},
+      {"field data past the file",
+       "model root prims=t\nsymbol - t\nprimtable p\nprimitive p ModelTestRecorder - 2:d\nsymbol - d\nword 1 2 3 4\n",
+       "field Parameters of a ModelTestRecorder primitive runs past the file"},
+      {"texture field on bytes that are no texture object",
+       "model root prims=t\nsymbol - t\nprimtable p\nprimitive p ModelTestTextured - 1:junk\nsymbol - junk\nfill 88 0\n",
+       "field Texture of a ModelTestTextured primitive is not a texture object"},
       {"child list that loops", "model root children=a\nmodel a next=b\nmodel b next=a\n", "child list loops"},
       {"child that holds its parent", "model root children=a\nmodel a own=root\n", "form a loop"},
       {"value target outside the file", "extern - outside\nmodel root values=v\nsymbol - v\nvalues outside:5\n",

@@ -1,0 +1,53 @@
+// Seeds of ModelDraw_fuzz: gfxview's sample crate (a textured mesh with its own draw
+// data) and a model of two single-draw primitives with a program of their own.
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fuzz/seeds/SeedMaker.h"
+#include "tools/writers/ModelWriter.h"
+
+namespace {
+
+void Write(const std::string& folder, const char* name, const std::string& source) {
+  kestrel::tools::ModelSource model;
+  std::string error;
+  if (!kestrel::tools::ParseModelSource(source, model, error)) return;
+  const std::vector<uint8_t> file = kestrel::tools::WriteModelFile(model);
+  kestrel::fuzz::WriteSeed(folder, name, file.data(), file.size());
+}
+
+void MakeModelDrawSeeds(const std::string& folder) {
+  std::ifstream crate(KESTREL_SOURCE_DIR "/tools/gfxview/sample/crate.model");
+  std::stringstream text;
+  text << crate.rdbuf();
+  Write(folder, "crate", text.str());
+  Write(folder, "single_draws",
+        "extern - SingleDrawGouraud\n"
+        "extern - ZQGL::ViewPort::gpModelViewProjectionMatrix\n"
+        "extern ZQGL::GeoPrimState RUNTIME_ALLOC::SetPrimitiveType=ZQGL::PT_TRIANGLESTRIP\n"
+        "section .data\n"
+        "model strip prims=table\n"
+        "align 4\n"
+        "symbol - table\n"
+        "primtable first second\n"
+        "primitive first SingleDrawGouraud - 1:count 1:ZQGL::ViewPort::gpModelViewProjectionMatrix 4:xyz 4:rgba "
+        "1:RUNTIME_ALLOC::SetPrimitiveType=ZQGL::PT_TRIANGLESTRIP\n"
+        "primitive second SingleDrawGouraud program 1:count 1:ZQGL::ViewPort::gpModelViewProjectionMatrix 4:xyz "
+        "4:rgba 1:RUNTIME_ALLOC::SetPrimitiveType=ZQGL::PT_TRIANGLESTRIP\n"
+        "symbol - program\n"
+        "pcode variation 2 12 ; upload 2:12 3:4 ; index8 10 ; end\n"
+        "align 4\n"
+        "symbol - count\n"
+        "word 4 4 0 0\n"
+        "symbol - xyz\n"
+        "float 0 0 0  1 0 0  0 1 0  1 1 0\n"
+        "symbol - rgba\n"
+        "bytes FF0000FF 00FF00FF 0000FFFF FFFFFFFF\n");
+}
+
+}  // namespace
+
+KESTREL_FUZZ_SEEDS(g_modelDrawSeeds, "ModelDraw", MakeModelDrawSeeds);
