@@ -17,12 +17,14 @@
 #include "core/VOP.h"
 #include "gfxlib/Device.h"
 #include "gfxlib/RenderContext.h"
+#include "gfxlib/Shape.h"
 #include "gfxlib/ViewPort.h"
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/GpuPipeline.h"
 #include "platform/os/OSInterrupt.h"
 #include "platform/vi/FramePresenter.h"
 #include "platform/vi/VI.h"
+#include "tests/support/FrameEnds.h"
 #include "tests/support/RgbPng.h"
 
 namespace gfxtest {
@@ -48,18 +50,8 @@ class GraphicsFrame : public ::testing::Test {
     ZQGL::RenderContextExtension::SetVolatileBufferSize(65536);
   }
 
-  // Waits (retrace by retrace) until the last frame end has been processed and the
-  // GPU has drawn everything queued.
-  static void WaitForFrameEnds() {
-    while (!Flag(ZQGLInternal::RenderContextPrivate::gEndFrameProcessed)) VIWaitForRetrace();
-    while (!kestrel::gx::CommandProcessorWaitIdle()) VIWaitForRetrace();
-  }
-  static bool Flag(const bool& flag) {
-    const bool enabled = OSDisableInterrupts();
-    const bool value = flag;
-    OSRestoreInterrupts(enabled);
-    return value;
-  }
+  static void WaitForFrameEnds() { testsupport::WaitForFrameEnds(); }
+  static bool Flag(const bool& flag) { return testsupport::ReadFlag(flag); }
 
   // The external frame buffer as RGB, three bytes a pixel.
   std::vector<uint8_t> XfbRgb() {
@@ -83,6 +75,20 @@ class GraphicsFrame : public ::testing::Test {
   ZQGL::Device* device = nullptr;
   ZQGL::RenderContext* context = nullptr;
 };
+
+// A 4 x 4 texture of four 2 x 2 squares (red, green / blue, white), tiled for the
+// GPU; the caller frees it with SHAPE_memfree.
+inline void* QuadrantTexture() {
+  void* linear = SHAPE_create(4, 4, 32, 0, 0, 0x400, 0, 0);
+  if (linear == nullptr) return nullptr;
+  const uint8_t colours[4][4] = {{255, 255, 0, 0}, {255, 0, 255, 0}, {255, 0, 0, 255}, {255, 255, 255, 255}};
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) std::memcpy(SHAPE_getpixeladr(linear, x, y, 0), colours[(y / 2) * 2 + x / 2], 4);
+  }
+  void* tiled = SHAPE_swizzle(linear);
+  SHAPE_memfree(linear);
+  return tiled;
+}
 
 // A screen-sized viewport in screen space (one unit a pixel) over the context's frame
 // buffers, with every GPU command passing through `recorder` (a command sink built

@@ -65,19 +65,6 @@ constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0x00FF00FFu, kBlue = 0x0000FFFFu
 
 class ImmediateDrawTest : public gfxtest::ScreenViewFrame<PrimitiveRecorder> {};
 
-// A 4 x 4 texture of four 2 x 2 squares (red, green / blue, white), tiled for the GPU.
-void* QuadrantTexture() {
-  void* linear = SHAPE_create(4, 4, 32, 0, 0, 0x400, 0, 0);
-  if (linear == nullptr) return nullptr;
-  const uint8_t colours[4][4] = {{255, 255, 0, 0}, {255, 0, 255, 0}, {255, 0, 0, 255}, {255, 255, 255, 255}};
-  for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 4; ++x) std::memcpy(SHAPE_getpixeladr(linear, x, y, 0), colours[(y / 2) * 2 + x / 2], 4);
-  }
-  void* tiled = SHAPE_swizzle(linear);
-  SHAPE_memfree(linear);
-  return tiled;
-}
-
 }  // namespace
 
 TEST_F(ImmediateDrawTest, VerticesPastTheTwoHundredthAreDroppedAndEndDrawsOnePrimitive) {
@@ -185,7 +172,7 @@ TEST_F(ImmediateDrawTest, ShadedTriangleAndMovedQuadReachTheFrame) {
 }
 
 TEST_F(ImmediateDrawTest, TexturedQuadsModulateTheTextureByTheVertexColourAndNoTextureGivesTheColour) {
-  void* shape = QuadrantTexture();
+  void* shape = gfxtest::QuadrantTexture();
   ASSERT_NE(shape, nullptr);
   ZQGL::TAR* texture = new ZQGL::TAR(shape);
   ASSERT_NE(texture, nullptr);

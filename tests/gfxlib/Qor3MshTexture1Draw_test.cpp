@@ -79,7 +79,7 @@ class Qor3MshTexture1DrawTest : public gfxtest::ScreenViewFrame<DrawRecorder> {
  protected:
   void SetUp() override {
     ScreenViewFrame::SetUp();
-    texture = QuadrantTexture();
+    texture = gfxtest::QuadrantTexture();
     ASSERT_NE(texture, nullptr);
   }
   void TearDown() override {
@@ -178,18 +178,6 @@ class Qor3MshTexture1DrawTest : public gfxtest::ScreenViewFrame<DrawRecorder> {
   }
   static ZQGL::GeoPrimState& State(ZQGL::GeoPrim* primitive) {
     return *reinterpret_cast<ZQGL::GeoPrimState*>(primitive->fields[kTexture1State].data.get());
-  }
-
-  // A 4 x 4 texture of four 2 x 2 squares (red, green / blue, white), tiled.
-  static void* QuadrantTexture() {
-    void* linear = SHAPE_create(4, 4, 32, 0, 0, 0x400, 0, 0);
-    if (linear == nullptr) return nullptr;
-    const uint8_t colours[4][4] = {{255, 255, 0, 0}, {255, 0, 255, 0}, {255, 0, 0, 255}, {255, 255, 255, 255}};
-    for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 4; ++x) std::memcpy(SHAPE_getpixeladr(linear, x, y, 0), colours[(y / 2) * 2 + x / 2], 4);
-    void* tiled = SHAPE_swizzle(linear);
-    SHAPE_memfree(linear);
-    return tiled;
   }
 
   void* texture = nullptr;

@@ -150,19 +150,6 @@ TEST_F(SingleDrawTest, DrawsGoThroughTheLentListInChunksAndTheRestAsAnImmediateS
 
 constexpr ZQGL::Colour kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
 
-// A 4 x 4 texture of four 2 x 2 squares (red, green / blue, white), tiled for the GPU.
-void* QuadrantTexture() {
-  void* linear = SHAPE_create(4, 4, 32, 0, 0, 0x400, 0, 0);
-  if (linear == nullptr) return nullptr;
-  const uint8_t colours[4][4] = {{255, 255, 0, 0}, {255, 0, 255, 0}, {255, 0, 0, 255}, {255, 255, 255, 255}};
-  for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 4; ++x) std::memcpy(SHAPE_getpixeladr(linear, x, y, 0), colours[(y / 2) * 2 + x / 2], 4);
-  }
-  void* tiled = SHAPE_swizzle(linear);
-  SHAPE_memfree(linear);
-  return tiled;
-}
-
 TEST_F(SingleDrawTest, AShadedStripLongerThanOneFillReachesTheFrameWithoutAGap) {
   ZQGL::DrawGouraud strip;
   ASSERT_TRUE(strip.Init());
@@ -188,7 +175,7 @@ TEST_F(SingleDrawTest, AShadedStripLongerThanOneFillReachesTheFrameWithoutAGap) 
 }
 
 TEST_F(SingleDrawTest, TexturedQuadsModulateTheTextureByTheVertexColourAndNoTextureGivesTheColour) {
-  void* shape = QuadrantTexture();
+  void* shape = gfxtest::QuadrantTexture();
   ASSERT_NE(shape, nullptr);
   ZQGL::TAR* texture = new ZQGL::TAR(shape);
   ASSERT_NE(texture, nullptr);

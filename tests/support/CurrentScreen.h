@@ -16,10 +16,10 @@
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/EmbeddedFrameBuffer.h"
 #include "platform/gx/GpuPipeline.h"
-#include "platform/os/OSInterrupt.h"
 #include "platform/vi/FramePresenter.h"
 #include "platform/vi/VI.h"
 #include "render/CScreenZQGL.h"
+#include "tests/support/FrameEnds.h"
 #include "tests/support/RgbPng.h"
 
 namespace testsupport {
@@ -49,17 +49,7 @@ class CurrentScreen {
 
   CScreenZQGL& Screen() { return *screen_; }
 
-  // Retrace by retrace until the last frame end has been shown and the GPU is idle.
-  static void WaitForFrameEnds() {
-    while (!Flag(ZQGLInternal::RenderContextPrivate::gEndFrameProcessed)) VIWaitForRetrace();
-    while (!kestrel::gx::CommandProcessorWaitIdle()) VIWaitForRetrace();
-  }
-  static bool Flag(const bool& flag) {
-    const bool enabled = OSDisableInterrupts();
-    const bool value = flag;
-    OSRestoreInterrupts(enabled);
-    return value;
-  }
+  static void WaitForFrameEnds() { testsupport::WaitForFrameEnds(); }
 
   // Shows the open frame and reads the picture back as RGB, 640 x 448.
   std::vector<uint8_t> ShownFrame() {
