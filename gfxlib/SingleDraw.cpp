@@ -16,10 +16,9 @@ namespace ZQGLInternal {
 
 // Console memory behind each drawer's primitive: the State field points at `state`,
 // a copy of the drawer's render state refreshed before every draw, so the drawer
-// itself may live anywhere.
+// itself may live anywhere. The Parameters field is the array's chunk record.
 struct SingleDrawRecord {
   ZQGL::GeoPrimState state;
-  kestrel::be_u32 parameters[4];
   // The primitive follows, sized for its method's fields.
   ZQGL::GeoPrim* Primitive() { return reinterpret_cast<ZQGL::GeoPrim*>(this + 1); }
 };
@@ -29,19 +28,14 @@ namespace {
 constexpr uint32_t kCoordinateBytes = 12, kColourBytes = 4, kUVBytes = 8;
 constexpr const char* kProjectionName = "ZQGL::ViewPort::gpModelViewProjectionMatrix";
 
-// A buffer with its byte size in the word in front of the data.
-uint8_t* AllocateSized(uint32_t bytes, const char* label) {
-  auto* block = static_cast<uint8_t*>(ZQGLMalloc(bytes + 4, label));
-  if (block == nullptr) return nullptr;
-  std::memcpy(block, &bytes, 4);
-  return block + 4;
-}
+constexpr uint32_t kCoordinateBufferBytes = SingleDraw::kMaxVertices * kCoordinateBytes;
+constexpr uint32_t kColourBufferBytes = SingleDraw::kMaxVertices * kColourBytes;
+constexpr uint32_t kUVBufferBytes = SingleDraw::kMaxVertices * kUVBytes;
 
-void FreeSized(uint8_t* data) {
-  if (data == nullptr) return;
-  uint32_t bytes = 0;
-  std::memcpy(&bytes, data - 4, 4);
-  ZQGLFree(data - 4, bytes + 4);
+uint8_t* AllocateBuffer(uint32_t bytes, const char* label) { return static_cast<uint8_t*>(ZQGLMalloc(bytes, label)); }
+
+void FreeBuffer(uint8_t* data, uint32_t bytes) {
+  if (data != nullptr) ZQGLFree(data, bytes);
 }
 
 }  // namespace
@@ -57,18 +51,18 @@ SingleDraw::~SingleDraw() {
 }
 
 bool SingleDraw::AllocateBuffers() {
-  mpCoordinates = AllocateSized(kMaxVertices * kCoordinateBytes, mLabels.coordinates);
-  mpColours = AllocateSized(kMaxVertices * kColourBytes, mLabels.colours);
-  if (mLabels.uv != nullptr) mpUVs = AllocateSized(kMaxVertices * kUVBytes, mLabels.uv);
+  mpCoordinates = AllocateBuffer(kCoordinateBufferBytes, mLabels.coordinates);
+  mpColours = AllocateBuffer(kColourBufferBytes, mLabels.colours);
+  if (mLabels.uv != nullptr) mpUVs = AllocateBuffer(kUVBufferBytes, mLabels.uv);
   if (mpCoordinates != nullptr && mpColours != nullptr && (mLabels.uv == nullptr || mpUVs != nullptr)) return true;
   FreeBuffers();
   return false;
 }
 
 void SingleDraw::FreeBuffers() {
-  FreeSized(mpCoordinates);
-  FreeSized(mpColours);
-  FreeSized(mpUVs);
+  FreeBuffer(mpCoordinates, kCoordinateBufferBytes);
+  FreeBuffer(mpColours, kColourBufferBytes);
+  FreeBuffer(mpUVs, kUVBufferBytes);
   mpCoordinates = mpColours = mpUVs = nullptr;
 }
 
@@ -105,7 +99,6 @@ bool SingleDraw::Init() {
     return false;
   }
   mArray.SetParamName("Parameters");
-  mArray.SetVar("Parameters", mpRecord->parameters, 0, 1);
   mArray.SetVar("MVMatrix", projection, 0, 1);
   mArray.SetVar("Coordinates", mpCoordinates, kCoordinateBytes, -1);
   mArray.SetVar("Colours", mpColours, kColourBytes, -1);
