@@ -1,5 +1,6 @@
 #include "effects/CFog.h"
 
+#include "gfxlib/Colour.h"
 #include "gfxlib/Device.h"
 #include "gfxlib/RenderContext.h"
 #include "render/CScreen.h"
@@ -29,13 +30,9 @@ ZQGL::FogTableMode TableModeOf(CFog::EFogMode mode) {
   }
 }
 
-// Truncation toward zero into 0-255; NaN and values below 0 give 0, values past 255
-// give 255 (a restored checkpoint or a level's percentages may hold anything).
-uint8_t TruncateToByte(float value) {
-  if (!(value > 0.0f)) return 0;
-  if (value >= 255.0f) return 255;
-  return static_cast<uint8_t>(value);
-}
+// Colours and ramp ends saturate into 0-255: a restored checkpoint or a level's
+// percentages may hold anything.
+using ZQGL::TruncateToByte;
 
 float Lerp(float from, float to, float t) { return from + t * (to - from); }
 

@@ -14,4 +14,12 @@ struct Colour {
 };
 static_assert(sizeof(Colour) == 4);
 
+// A colour channel from a float on the 0-255 scale: truncated toward zero, values
+// past 255 give 255, NaN and values below 0 give 0.
+inline uint8_t TruncateToByte(float value) {
+  if (!(value > 0.0f)) return 0;
+  if (value >= 255.0f) return 255;
+  return static_cast<uint8_t>(value);
+}
+
 }  // namespace ZQGL

@@ -10,6 +10,7 @@
 #include "core/BigEndian.h"
 #include "core/MEM2.h"
 #include "core/MemoryLibrary.h"
+#include "gfxlib/Colour.h"
 #include "gfxlib/GeoPrimState.h"
 #include "gfxlib/RenderContext.h"
 #include "gfxlib/Shape.h"
@@ -127,11 +128,7 @@ void RenderContextPrivate::FreeMotionBlurTexture() {
 
 namespace ZQGL {
 
-uint8_t RenderContext::MotionBlurAlpha(float factor) {
-  if (!(factor > 0.0f)) return 0;
-  const float alpha = 224.0f * factor;
-  return alpha >= 255.0f ? 255 : static_cast<uint8_t>(alpha);
-}
+uint8_t RenderContext::MotionBlurAlpha(float factor) { return TruncateToByte(224.0f * factor); }
 
 void RenderContext::DrawMotionBlur() {
   if (mPrivate.mpMotionBlurTexture == nullptr || !(mPrivate.mMotionBlurFactor > 0.0f)) return;

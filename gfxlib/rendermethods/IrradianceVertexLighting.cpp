@@ -1,19 +1,12 @@
 #include "gfxlib/rendermethods/IrradianceVertexLighting.h"
 
 #include "core/BigEndian.h"
+#include "gfxlib/Colour.h"
 #include "gfxlib/RenderContext.h"
 
 namespace ZQGLInternal {
 
 namespace {
-
-// 255 x value as a byte, saturated; the fraction is dropped. NaN gives 0.
-uint8_t SaturatedByte(float value) {
-  const float scaled = value * 255.0f;
-  if (!(scaled > 0.0f)) return 0;
-  if (scaled >= 255.0f) return 255;
-  return static_cast<uint8_t>(scaled);
-}
 
 // Colours go through the pipe in small batches from the stack.
 constexpr uint32_t kBatchVertices = 64;
@@ -41,7 +34,7 @@ void IrradianceVertexColour(const IrradianceCoefficients& irradiance, const floa
   for (int c = 0; c < 3; ++c) {
     float e = 0.0f;
     for (int k = 0; k < IrradianceCoefficients::kRowCount; ++k) e += irradiance.rows[k][c] * terms[k];
-    rgba[c] = SaturatedByte(e);
+    rgba[c] = ZQGL::TruncateToByte(255.0f * e);
   }
   rgba[3] = 255;
 }

@@ -2,6 +2,7 @@
 // appends, in order, with their konst colours and the state changes that go with
 // them.
 
+#include "gfxlib/Colour.h"
 #include "gfxlib/rendermethods/FogTextureStage.h"
 #include "gfxlib/rendermethods/Qor3_Msh_Texture1.h"
 
@@ -80,10 +81,7 @@ TevStage AlphaMultiplyStage(bool overbrightColour) {
 
 uint8_t FadeKonstAlpha(float alpha) {
   // A fade alpha outside 0..1 saturates rather than keeping the low byte.
-  const float scaled = 255.0f * alpha;
-  if (!(scaled > 0.0f)) return 0;
-  if (scaled >= 255.0f) return 255;
-  return static_cast<uint8_t>(scaled);
+  return ZQGL::TruncateToByte(255.0f * alpha);
 }
 
 Texture1StagePlan PlanTexture1Stages(const Texture1StageInputs& inputs) {
