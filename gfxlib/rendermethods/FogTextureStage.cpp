@@ -1,13 +1,12 @@
 #include "gfxlib/rendermethods/FogTextureStage.h"
 
 #include "gfxlib/TAR.h"
+#include "gfxlib/rendermethods/RenderMethodFrame.h"
 
 namespace ZQGLInternal {
 
 bool FogStageWanted(float renderFlag, float fogEnable) {
-  // Truncation toward zero: any value in (-1, 1), and NaN, means no fog.
-  const bool flagSet = renderFlag >= 1.0f || renderFlag <= -1.0f;
-  return flagSet && fogEnable > 0.0f;
+  return RenderFlagSet(renderFlag) && fogEnable > 0.0f;
 }
 
 void FogTextureMatrixRows(const float modelView[4][4], const float offset[3], const float fog[4],

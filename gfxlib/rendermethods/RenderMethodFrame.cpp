@@ -1,7 +1,5 @@
 #include "gfxlib/rendermethods/RenderMethodFrame.h"
 
-#include <cmath>
-
 #include "gfxlib/Device.h"
 #include "gfxlib/RenderContext.h"
 #include "gfxlib/TAR.h"
@@ -202,9 +200,7 @@ void SwitchFogOff() {
 void SetFogByRenderFlag(float flag) {
   ZQGL::RenderContextExtension* extension = CurrentContextExtension();
   if (extension == nullptr) return;
-  // Truncated toward zero, the flag is 0 exactly when its magnitude is below 1 (NaN
-  // counts as 0).
-  const bool on = std::fabs(flag) >= 1.0f;
+  const bool on = RenderFlagSet(flag);
   if (on != extension->GetFogEnable()) extension->SetFogEnable(on);
 }
 

@@ -111,10 +111,13 @@ void RestorePrimitiveState(ZQGL::GeoPrimState& state, const SavedPrimitiveState&
 // The frame's colour channels: vertex colours unlit on both channels when the method
 // has them, else register colours on one channel; then the overbright flags.
 void SetFrameColourChannels(const StaticData& statics, bool overbrightColour);
+// Whether a float render flag is set: truncated toward zero it is not 0, that is its
+// magnitude is at least 1 (NaN counts as 0).
+inline bool RenderFlagSet(float flag) { return flag >= 1.0f || flag <= -1.0f; }
 // Switches the current render context's hardware fog off when it is on.
 void SwitchFogOff();
-// Fog on when `flag` (truncated toward zero) is not 0, off when it is, each only
-// when it differs from the current setting.
+// Fog on when `flag` is set, off when it is not, each only when it differs from the
+// current setting.
 void SetFogByRenderFlag(float flag);
 
 // Loads `matrix` (row-vector form) transposed as position matrix 0 and makes it current.
