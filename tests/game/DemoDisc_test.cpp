@@ -10,6 +10,7 @@
 
 #include "core/CConfigFile.h"
 #include "core/CRC32.h"
+#include "core/CoreThread.h"
 #include "core/ORVOFileSystem.h"
 #include "core/Registry.h"
 #include "core/ResourceManager.h"
@@ -95,8 +96,12 @@ TEST_F(DemoDisc, LevelStreamFillsTheLevelRecords) {
   HANDLE_def* file = ORVOFileSystem::File_Open(path, 1, 100);
   ASSERT_NE(file, nullptr) << path;
   RM::StreamInstance& stream = RM::ProcessStream(file, 0);
-  for (int steps = 0; !RM::IsComplete(stream) && !RM::IsFailed(stream) && steps < 100000; ++steps)
+  // The disc reads on its own thread: each step that waits for it yields a tick, so
+  // a loaded machine does not run the steps out before the reads arrive.
+  for (int steps = 0; !RM::IsComplete(stream) && !RM::IsFailed(stream) && steps < 100000; ++steps) {
     RM::ReadStream(stream);
+    THREAD_yieldticks(1);
+  }
   EXPECT_TRUE(RM::IsComplete(stream)) << RM::GetError(stream);
   RM::Terminate(stream);
   ORVOFileSystem::File_Close(file, 100);
