@@ -11,6 +11,7 @@
 #include "tools/writers/FontWriter.h"
 #include "tools/writers/PackCommand.h"
 #include "tools/writers/PackFiles.h"
+#include "tools/writers/SourceText.h"
 
 namespace kestrel::tools {
 
@@ -21,9 +22,7 @@ bool Numbers(std::istringstream& in, long long* out, int count, long long low, l
   for (int i = 0; i < count; ++i) {
     std::string word;
     if (!(in >> word)) return false;
-    char* end = nullptr;
-    out[i] = std::strtoll(word.c_str(), &end, 0);
-    if (*end != 0 || out[i] < low || out[i] > high) return false;
+    if (!ParseNumber(word, out[i]) || out[i] < low || out[i] > high) return false;
   }
   std::string extra;
   return !(in >> extra);
@@ -74,19 +73,14 @@ int RunFont(const char* input, const char* output) {
 bool ParseFontSource(const std::string& text, FontSource& source, std::string& sheetPath, std::string& error) {
   source = FontSource{};
   sheetPath.clear();
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
+  SourceLines lines(text);
+  std::istringstream in;
+  std::string word;
   auto fail = [&](const char* what) {
-    error = "line " + std::to_string(number) + ": " + what;
+    error = lines.Error(what);
     return false;
   };
-  while (std::getline(lines, line)) {
-    ++number;
-    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-    std::istringstream in(line);
-    std::string word;
-    if (!(in >> word)) continue;
+  while (lines.Next(word, in)) {
     long long v[3];
     if (word == "records") {
       if (!Numbers(in, v, 1, 12, 16) || (v[0] != 12 && v[0] != 16)) return fail("expected: records 12|16");

@@ -18,8 +18,6 @@ namespace kestrel::tools {
 
 namespace {
 
-bool Number(const std::string& word, long long& value) { return ParseNumber(word, value); }
-
 bool RelocationKind(const std::string& word, uint8_t& kind) {
   static const std::pair<const char*, uint8_t> kNames[] = {
       {"R_MIPS_NONE", 0}, {"R_MIPS_16", 1}, {"R_MIPS_32", 2}, {"R_MIPS_REL32", 3},
@@ -27,7 +25,7 @@ bool RelocationKind(const std::string& word, uint8_t& kind) {
   for (const auto& [name, value] : kNames)
     if (word == name) return kind = value, true;
   long long v;
-  if (!Number(word, v) || v < 0 || v > 255) return false;
+  if (!ParseNumber(word, v) || v < 0 || v > 255) return false;
   kind = static_cast<uint8_t>(v);
   return true;
 }
@@ -49,16 +47,10 @@ bool SectionDirective(const std::string& word, std::istringstream& in, ModelPars
   std::string a, b;
   long long v, w;
   if (word == "bytes") {
-    while (in >> a) {
-      if (a.size() % 2 != 0) return why = "bytes: hex pairs expected", false;
-      for (size_t i = 0; i < a.size(); i += 2) {
-        if (!Number("0x" + a.substr(i, 2), v)) return why = "bytes: hex pairs expected", false;
-        data.push_back(static_cast<uint8_t>(v));
-      }
-    }
+    if (!ParseHexBytes(in, data)) return why = "bytes: hex pairs expected", false;
   } else if (word == "word" || word == "half") {
     while (in >> a) {
-      if (!Number(a, v)) return why = word + ": numbers expected", false;
+      if (!ParseNumber(a, v)) return why = word + ": numbers expected", false;
       PutBE(data, static_cast<uint32_t>(v), word == "word" ? 4 : 2);
     }
   } else if (word == "float") {
@@ -67,17 +59,17 @@ bool SectionDirective(const std::string& word, std::istringstream& in, ModelPars
     const std::string text = RestOfLine(in);
     data.insert(data.end(), text.begin(), text.end());
   } else if (word == "fill") {
-    if (!(in >> a >> b) || !Number(a, v) || !Number(b, w) || v < 0 || v > (1 << 26) || w < 0 || w > 255)
+    if (!(in >> a >> b) || !ParseNumber(a, v) || !ParseNumber(b, w) || v < 0 || v > (1 << 26) || w < 0 || w > 255)
       return why = "expected: fill COUNT BYTE", false;
     data.insert(data.end(), static_cast<size_t>(v), static_cast<uint8_t>(w));
   } else if (word == "align") {
-    if (!(in >> a) || !Number(a, v) || v < 1 || v > 4096) return why = "expected: align N", false;
+    if (!(in >> a) || !ParseNumber(a, v) || v < 1 || v > 4096) return why = "expected: align N", false;
     while (data.size() % static_cast<size_t>(v) != 0) data.push_back(0);
   } else if (word == "symbol") {
     if (!(in >> a >> b)) return why = "expected: symbol TYPE NAME [SIZE]", false;
     ModelSymbol s{b, a == "-" ? "" : a, current, static_cast<uint32_t>(data.size()), 0, 1};
     if (in >> a) {
-      if (!Number(a, v) || v < 0) return why = "symbol size must be a number", false;
+      if (!ParseNumber(a, v) || v < 0) return why = "symbol size must be a number", false;
       s.size = static_cast<uint32_t>(v);
     }
     model.symbols.push_back(s);
@@ -85,7 +77,7 @@ bool SectionDirective(const std::string& word, std::istringstream& in, ModelPars
     uint8_t kind;
     if (!(in >> a >> b) || !RelocationKind(a, kind)) return why = "expected: reloc KIND SYMBOL [ADDEND]", false;
     v = 0;
-    if (in >> a && !Number(a, v)) return why = "reloc: addend must be a number", false;
+    if (in >> a && !ParseNumber(a, v)) return why = "reloc: addend must be a number", false;
     parse.Relocate(b, static_cast<uint32_t>(v), kind);
   } else if (word == "texture") {
     std::string name, image, option;
@@ -126,20 +118,18 @@ bool ParseModelSource(const std::string& text, ModelSource& model, std::string& 
   model = {};
   error.clear();
   ModelParse parse(model);
-  std::istringstream lines(text);
-  std::string line, why;
-  for (int number = 1; std::getline(lines, line); ++number) {
-    parse.line = number;
-    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-    std::istringstream in(line);
-    std::string word, a, b;
+  SourceLines lines(text);
+  std::istringstream in;
+  std::string word, why;
+  while (lines.Next(word, in)) {
+    parse.line = lines.Number();
+    std::string a, b;
     long long v;
-    if (!(in >> word)) continue;
     bool ok = true;
     if (word == "section") {
       ModelSection s;
       ok = static_cast<bool>(in >> s.name);
-      if (ok && in >> a) ok = Number(a, v) && v >= 0 && v <= 0xFFFFFFFFll, s.type = static_cast<uint32_t>(v);
+      if (ok && in >> a) ok = ParseNumber(a, v) && v >= 0 && v <= 0xFFFFFFFFll, s.type = static_cast<uint32_t>(v);
       if (ok) model.sections.push_back(s);
       else why = "expected: section NAME [TYPE]";
     } else if (word == "extern") {
@@ -153,7 +143,7 @@ bool ParseModelSource(const std::string& text, ModelSource& model, std::string& 
       ok = SectionDirective(word, in, parse, why);
     }
     if (!ok) {
-      error = "line " + std::to_string(number) + ": " + why;
+      error = lines.Error(why);
       return false;
     }
   }

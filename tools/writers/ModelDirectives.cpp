@@ -9,13 +9,6 @@
 
 namespace kestrel::tools {
 
-bool ParseNumber(const std::string& word, long long& value) {
-  if (word.empty()) return false;
-  char* end = nullptr;
-  value = std::strtoll(word.c_str(), &end, 0);
-  return *end == 0;
-}
-
 void PutBigEndian(std::vector<uint8_t>& data, uint32_t v, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) data.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/writers/ModelWriter.h"
+#include "tools/writers/SourceText.h"
 
 namespace kestrel::tools {
 
@@ -36,8 +37,6 @@ struct ModelParse {
   bool ResolvePending(std::string& error);
 };
 
-// Parses a number in decimal or 0x hex.
-bool ParseNumber(const std::string& word, long long& value);
 // Appends `v` big-endian in `bytes` bytes.
 void PutBigEndian(std::vector<uint8_t>& data, uint32_t v, int bytes);
 

@@ -10,32 +10,11 @@
 #include "tools/writers/PackCommand.h"
 #include "tools/writers/PackFiles.h"
 #include "tools/writers/ShapeWriter.h"
+#include "tools/writers/SourceText.h"
 
 namespace kestrel::tools {
 
 namespace {
-
-bool Number(const std::string& word, long long& value) {
-  if (word.empty()) return false;
-  char* end = nullptr;
-  value = std::strtoll(word.c_str(), &end, 0);
-  return *end == 0;
-}
-
-bool HexBytes(std::istringstream& in, std::vector<uint8_t>& out) {
-  std::string word;
-  while (in >> word) {
-    if (word.size() % 2 != 0) return false;
-    for (size_t i = 0; i < word.size(); i += 2) {
-      char* end = nullptr;
-      const std::string pair = word.substr(i, 2);
-      const long v = std::strtol(pair.c_str(), &end, 16);
-      if (*end != 0) return false;
-      out.push_back(static_cast<uint8_t>(v));
-    }
-  }
-  return true;
-}
 
 int RunShape(const char* input, const char* output) {
   std::string text, error;
@@ -53,24 +32,19 @@ int RunShape(const char* input, const char* output) {
 bool ParseShapeSource(const std::string& text, std::vector<ShapeEntry>& shapes, std::string& error) {
   shapes.clear();
   error.clear();
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
+  SourceLines lines(text);
+  std::istringstream in;
+  std::string word;
   auto fail = [&](const char* what) {
-    error = "line " + std::to_string(number) + ": " + what;
+    error = lines.Error(what);
     return false;
   };
-  while (std::getline(lines, line)) {
-    ++number;
-    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-    std::istringstream in(line);
-    std::string word;
-    if (!(in >> word)) continue;
+  while (lines.Next(word, in)) {
     if (word == "shape") {
       ShapeEntry s;
       std::string type, w, h, option;
       long long t, wv, hv;
-      if (!(in >> s.name >> type >> w >> h) || !Number(type, t) || !Number(w, wv) || !Number(h, hv) ||
+      if (!(in >> s.name >> type >> w >> h) || !ParseNumber(type, t) || !ParseNumber(w, wv) || !ParseNumber(h, hv) ||
           t < 0 || t > 255 || wv < 1 || wv > 32767 || hv < 1 || hv > 32767)
         return fail("expected: shape NAME TYPE WIDTH HEIGHT [mips=N] [tiled]");
       s.type = static_cast<uint8_t>(t);
@@ -79,7 +53,7 @@ bool ParseShapeSource(const std::string& text, std::vector<ShapeEntry>& shapes, 
       while (in >> option) {
         long long m;
         if (option == "tiled") s.tiled = true;
-        else if (option.rfind("mips=", 0) == 0 && Number(option.substr(5), m) && m >= 0 && m <= 15)
+        else if (option.rfind("mips=", 0) == 0 && ParseNumber(option.substr(5), m) && m >= 0 && m <= 15)
           s.mips = static_cast<int>(m);
         else return fail("unknown shape option");
       }
@@ -89,19 +63,19 @@ bool ParseShapeSource(const std::string& text, std::vector<ShapeEntry>& shapes, 
     if (shapes.empty()) return fail("directive before the first shape");
     ShapeEntry& s = shapes.back();
     if (word == "pixels") {
-      if (!HexBytes(in, s.pixels)) return fail("pixels: bytes must be hex pairs");
+      if (!ParseHexBytes(in, s.pixels)) return fail("pixels: bytes must be hex pairs");
     } else if (word == "fill") {
       std::string count, byte;
       long long c, b;
-      if (!(in >> count >> byte) || !Number(count, c) || !Number(byte, b) || c < 0 ||
+      if (!(in >> count >> byte) || !ParseNumber(count, c) || !ParseNumber(byte, b) || c < 0 ||
           c > (1 << 26) || b < 0 || b > 255)
         return fail("expected: fill COUNT BYTE");
       s.pixels.insert(s.pixels.end(), static_cast<size_t>(c), static_cast<uint8_t>(b));
     } else if (word == "palette") {
       std::string type, entries;
       long long t, e;
-      if (!(in >> type >> entries) || !Number(type, t) || !Number(entries, e) || t < 1 || t > 255 ||
-          e < 0 || e > 65535 || !HexBytes(in, s.palette))
+      if (!(in >> type >> entries) || !ParseNumber(type, t) || !ParseNumber(entries, e) || t < 1 || t > 255 ||
+          e < 0 || e > 65535 || !ParseHexBytes(in, s.palette))
         return fail("expected: palette TYPE ENTRIES HEX...");
       s.paletteType = static_cast<uint8_t>(t);
       s.paletteEntries = static_cast<int>(e);
@@ -111,10 +85,10 @@ bool ParseShapeSource(const std::string& text, std::vector<ShapeEntry>& shapes, 
     } else if (word == "hotspot") {
       std::string x, y;
       long long xv, yv;
-      if (!(in >> x >> y) || !Number(x, xv) || !Number(y, yv)) return fail("expected: hotspot X Y");
+      if (!(in >> x >> y) || !ParseNumber(x, xv) || !ParseNumber(y, yv)) return fail("expected: hotspot X Y");
       s.hotSpots.emplace_back(static_cast<int32_t>(xv), static_cast<int32_t>(yv));
     } else if (word == "extra") {
-      if (!HexBytes(in, s.extra)) return fail("extra: bytes must be hex pairs");
+      if (!ParseHexBytes(in, s.extra)) return fail("extra: bytes must be hex pairs");
     } else {
       return fail("unknown directive");
     }

@@ -1,0 +1,41 @@
+#include "tools/writers/SourceText.h"
+
+#include <cstdlib>
+
+namespace kestrel::tools {
+
+bool ParseNumber(const std::string& word, long long& value) {
+  if (word.empty()) return false;
+  char* end = nullptr;
+  value = std::strtoll(word.c_str(), &end, 0);
+  return *end == 0;
+}
+
+bool ParseHexBytes(std::istringstream& in, std::vector<uint8_t>& out) {
+  std::string word;
+  while (in >> word) {
+    if (word.size() % 2 != 0) return false;
+    for (size_t i = 0; i < word.size(); i += 2) {
+      char* end = nullptr;
+      const std::string pair = word.substr(i, 2);
+      const long v = std::strtol(pair.c_str(), &end, 16);
+      if (*end != 0 || pair[0] == '-' || pair[0] == '+') return false;
+      out.push_back(static_cast<uint8_t>(v));
+    }
+  }
+  return true;
+}
+
+bool SourceLines::Next(std::string& word, std::istringstream& in) {
+  std::string line;
+  while (std::getline(mLines, line)) {
+    ++mNumber;
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    in.clear();
+    in.str(line);
+    if (in >> word) return true;
+  }
+  return false;
+}
+
+}  // namespace kestrel::tools

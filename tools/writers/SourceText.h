@@ -1,0 +1,32 @@
+#pragma once
+// Reading the writers' readable sources: one directive a line, '#' starts a comment,
+// numbers in decimal or 0x hex, bytes as hex pairs; errors name the line.
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kestrel::tools {
+
+// A whole word as a number (decimal, 0x hex or 0 octal).
+bool ParseNumber(const std::string& word, long long& value);
+// The rest of a line as hex pairs ("00FF1a ..."); false on an odd or non-hex word.
+bool ParseHexBytes(std::istringstream& in, std::vector<uint8_t>& out);
+
+// The lines of a source that hold a directive, comments cut off.
+class SourceLines {
+ public:
+  explicit SourceLines(const std::string& text) : mLines(text) {}
+  // The next line with a first word: `word` gets it, `in` the rest. False at the end.
+  bool Next(std::string& word, std::istringstream& in);
+  int Number() const { return mNumber; }
+  // "line N: what", for the line last returned.
+  std::string Error(const std::string& what) const { return "line " + std::to_string(mNumber) + ": " + what; }
+
+ private:
+  std::istringstream mLines;
+  int mNumber = 0;
+};
+
+}  // namespace kestrel::tools
