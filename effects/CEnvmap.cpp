@@ -21,7 +21,10 @@ void FillSplay(void* shape) {
 }  // namespace
 
 void CEnvmap::InitClass() {
-  if (s_pSplayTextureTAR != nullptr) return;
+  if (s_pSplayTextureTAR != nullptr) {
+    ZQGL::DynamicLoader::RegisterVar("CEnvmap::pSplayTexture", s_pSplayTextureTAR);
+    return;
+  }
   if (s_pSplayTextureShape == nullptr) {
     s_pSplayTextureShape = CreateTiledImage32(kSplaySize, kSplaySize);
     if (s_pSplayTextureShape == nullptr) return;

@@ -406,7 +406,12 @@ void* DynamicLoader::dlsym(const ElfRecord* handle, const char* name) {
 // ---- published names ----
 
 bool DynamicLoader::RegisterVar(const char* name, const void* address) {
-  return gSymbolPool.AddSymbol(name, kestrel::ToConsole(address));
+  const uint32_t value = kestrel::ToConsole(address);
+  bool found = false;
+  const uint32_t current = name != nullptr ? gSymbolPool.Search(name, &found) : 0;
+  if (found && current == value) return true;
+  if (found) gSymbolPool.RemoveSymbol(name);
+  return gSymbolPool.AddSymbol(name, value);
 }
 
 void DynamicLoader::UnRegisterVar(const char* name) { gSymbolPool.RemoveSymbol(name); }

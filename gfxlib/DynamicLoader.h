@@ -83,6 +83,8 @@ class DynamicLoader {
   // Address of a symbol defined in a loaded file, or null.
   static void* dlsym(const ElfRecord* handle, const char* name);
 
+  // Publishes a variable under a name for model files to link to. A name published
+  // again names the new address (the pool would otherwise keep both entries).
   static bool RegisterVar(const char* name, const void* address);
   static void UnRegisterVar(const char* name);
   static void* GetRegisteredVar(const char* name, bool& found);

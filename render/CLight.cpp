@@ -46,12 +46,14 @@ void CLight::InitClass() {
   Publish(ZQGL::Irradiance{});
   for (kestrel::be_f32& value : g_QORLightBlock.values) value = 0.0f;
   SetCharacterAlpha(0.0f);
-  // The symbol pool keeps every entry it is given, so the names go in once.
-  if (g_bLightReady) return;
   ZQGL::DynamicLoader::RegisterVar("g_pQORLightBlock", &g_QORLightBlock);
   ZQGL::DynamicLoader::RegisterVar("g_pQORIrradLightBlock", &g_QORIrradLightBlock);
   ZQGL::DynamicLoader::RegisterVar("g_pQORCharacterAlpha", &g_QORCharacterAlpha);
-  AnimObjIrradDataPatchMgr::s_pDataPatchMgr = new AnimObjIrradDataPatchMgr;
+  if (AnimObjIrradDataPatchMgr::s_pDataPatchMgr == nullptr) {
+    AnimObjIrradDataPatchMgr::s_pDataPatchMgr = new AnimObjIrradDataPatchMgr;
+  } else if (AnimObjIrradDataPatchMgr::s_pNrmMatrices != nullptr) {
+    ZQGL::DynamicLoader::RegisterVar("pNrmMatrices", AnimObjIrradDataPatchMgr::s_pNrmMatrices);
+  }
   g_bLightReady = true;
 }
 

@@ -191,6 +191,18 @@ TEST_F(DynamicLoaderTest, UnresolvedNamesArePrintedOnceAndAtMost32) {
   EXPECT_EQ(LoadBE32(SectionData(loader, "start")), 7u);  // patched with the symbol's value, 0
 }
 
+TEST_F(DynamicLoaderTest, ANamePublishedAgainNamesTheNewAddressAndLeavesNoOldEntry) {
+  ASSERT_TRUE(DynamicLoader::RegisterVar("republished", gPublished));
+  ASSERT_TRUE(DynamicLoader::RegisterVar("republished", gPublished + 4));
+  ASSERT_TRUE(DynamicLoader::RegisterVar("republished", gPublished + 4));
+  bool found = false;
+  EXPECT_EQ(DynamicLoader::GetRegisteredVar("republished", found), gPublished + 4);
+  EXPECT_TRUE(found);
+  DynamicLoader::UnRegisterVar("republished");
+  DynamicLoader::GetRegisteredVar("republished", found);
+  EXPECT_FALSE(found);
+}
+
 TEST_F(DynamicLoaderTest, TypedNamesAreFoundByNameAndType) {
   ModelSource m = WordsModel(2);
   m.symbols.push_back({"box", "Model", 0, 4, 4, 1});

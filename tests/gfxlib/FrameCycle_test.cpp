@@ -107,6 +107,9 @@ TEST_F(FrameCycleTest, ReservationsAreAlignedAndPastTheReserveWaitAndStartAgain)
 }
 
 TEST_F(FrameCycleTest, VisibilityResultBecomesValidOnceTheGpuPassedItsToken) {
+  // Forget what an earlier run of this test left behind.
+  RenderContextPrivate::gVisibilityValid[3] = false;
+  RenderContextExtensionBase::gVisibilityTestStarted = false;
   uint16_t passed = 7, submitted = 7;
   EXPECT_FALSE(RenderContextExtensionBase::StopVisibilityTest(3));  // never started
   EXPECT_FALSE(RenderContextExtensionBase::GetVisibilityTestResult(3, passed, submitted));

@@ -43,6 +43,7 @@ int gAbortCalls = 0;
 int CountingHandler() { return ++gAbortCalls; }
 
 TEST(AbortHandler, CallsTheInstalledHandlerAndGivesZeroWithoutOne) {
+  gAbortCalls = 0;
   ZQGL::SetAbortHandler(nullptr);
   EXPECT_EQ(ZQGL::CallAbortHandler(), 0);
   ZQGL::SetAbortHandler(CountingHandler);

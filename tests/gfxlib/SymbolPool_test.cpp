@@ -248,6 +248,7 @@ constinit ZQGL::RuntimeAllocConstructorPool gStaticRuntimePool;
 constinit ZQGL::SymbolPool gStaticSymbolPool;
 
 TEST_F(SymbolPoolTest, ConstructorPoolFindsFunctionsByTypeName) {
+  gConstructed = 0;
   ZQGL::ConstructorPool& pool = gStaticConsPool;
   ASSERT_TRUE(pool.AddType("ZQGL::TAR", ConstructThing, DestroyThing));
   ASSERT_TRUE(pool.AddType("ZQGL::Model", ConstructOther, DestroyOther));
