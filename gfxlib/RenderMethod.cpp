@@ -30,14 +30,9 @@ int32_t GeoPrim::gLastCompBlockIdx = -1;
 RenderMethod::RenderMethod(RenderFunction renderFunction, const char* const* names, const int32_t* sizes,
                            const char* methodName)
     : render(renderFunction), fieldNames(names), fieldSizes(sizes), name(methodName),
-      next(ZQGLInternal::gpRenderMethodList) {
+      next(ZQGLInternal::gpRenderMethodList), fieldCount(0) {
+  while (fieldNames != nullptr && fieldNames[fieldCount] != nullptr) ++fieldCount;
   ZQGLInternal::gpRenderMethodList = this;
-}
-
-int RenderMethod::FieldCount() const {
-  int count = 0;
-  while (fieldNames != nullptr && fieldNames[count] != nullptr) ++count;
-  return count;
 }
 
 int RenderMethod::FindField(const char* fieldName) const {

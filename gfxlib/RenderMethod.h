@@ -29,8 +29,9 @@ class RenderMethod {
   RenderMethod(RenderFunction render, const char* const* fieldNames, const int32_t* fieldSizes,
                const char* name);
 
-  // Number of fields (entries of the name list before its null).
-  int FieldCount() const;
+  // Number of fields (entries of the name list before its null), counted once when
+  // the method is constructed.
+  int FieldCount() const { return fieldCount; }
   // Index of the field with that name, or -1.
   int FindField(const char* name) const;
 
@@ -45,6 +46,7 @@ class RenderMethod {
   const int32_t* fieldSizes;      // one per name, no terminator
   const char* name;
   RenderMethod* next;
+  int fieldCount;
 
   // Called before the next method's state is set up, then cleared; null for none.
   static void (*gCleanUpFunction)();
