@@ -55,7 +55,7 @@ uint32_t TextureEntryBytes(const uint8_t* entry) {
 }  // namespace
 
 void Model::Draw(const MATRIX4& m, int partSelector) {
-  if (!ZQGLInternal::IsCheckedModel(this) || drawEnable == 0) return;
+  if (drawEnable == 0 || !ZQGLInternal::IsCheckedModel(this)) return;
   const ViewPort* viewPort = CurrentViewPort();
   if (viewPort != nullptr && viewPort->GetEnableModelSphereCull() != 0) {
     COORD3 centre{sphereCentre[0], sphereCentre[1], sphereCentre[2]};
