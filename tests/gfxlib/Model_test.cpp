@@ -18,6 +18,7 @@
 #include "gfxlib/TAR.h"
 #include "gfxlib/ViewPort.h"
 #include "gfxlib/ZQGLMemory.h"
+#include "tests/gfxlib/ConsoleBytes.h"
 #include "tools/writers/ModelWriter.h"
 #include "tools/writers/ShapeWriter.h"
 
@@ -82,7 +83,7 @@ class ModelTest : public GraphicsFrame {
   }
   void TearDown() override {
     loaders.clear();
-    for (uint8_t* b : buffers) ZQGLInternal::ZQGLFree(b, 0);
+    bytes.Clear();
     GraphicsFrame::TearDown();
   }
 
@@ -91,9 +92,7 @@ class ModelTest : public GraphicsFrame {
     std::string error;
     EXPECT_TRUE(kestrel::tools::ParseModelSource(source, model, error)) << error;
     const std::vector<uint8_t> file = kestrel::tools::WriteModelFile(model);
-    auto* b = static_cast<uint8_t*>(ZQGLInternal::ZQGLMalloc(file.size(), "test model"));
-    std::memcpy(b, file.data(), file.size());
-    buffers.push_back(b);
+    uint8_t* b = bytes.Place(file);
     loaders.push_back(std::make_unique<DynamicLoader>(b, static_cast<uint32_t>(file.size()), nullptr, "test.mdl"));
     return *loaders.back();
   }
@@ -108,7 +107,7 @@ class ModelTest : public GraphicsFrame {
     return address;
   }
 
-  std::vector<uint8_t*> buffers;
+  gfxtest::ConsoleBytes bytes;
   std::vector<std::unique_ptr<DynamicLoader>> loaders;
 };
 
@@ -254,9 +253,7 @@ TEST_F(ModelTest, SetTextureChangesOnlyTheCurrentVariationsObjectOfAPerVariation
   shapes[0].name = "oldi";
   shapes[1].name = "newi";
   const std::vector<uint8_t> shapeBytes = kestrel::tools::WriteShapeFile(shapes);
-  auto* shapeFile = static_cast<uint8_t*>(ZQGLInternal::ZQGLMalloc(shapeBytes.size(), "test shapes"));
-  std::memcpy(shapeFile, shapeBytes.data(), shapeBytes.size());
-  buffers.push_back(shapeFile);
+  uint8_t* shapeFile = bytes.Place(shapeBytes);
   const void* newImage = SHAPE_fileshape(shapeFile, 1);
 
   DynamicLoader& file = Load(R"(

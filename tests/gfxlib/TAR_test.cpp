@@ -19,6 +19,7 @@
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/Packets.h"
 #include "platform/gx/RegisterState.h"
+#include "tests/gfxlib/ConsoleBytes.h"
 #include "tools/writers/ModelWriter.h"
 #include "tools/writers/ShapeWriter.h"
 
@@ -38,18 +39,13 @@ class TARTest : public ::testing::Test {
   }
   void TearDown() override {
     loaders.clear();
-    for (uint8_t* b : buffers) ZQGLInternal::ZQGLFree(b, 0);
+    bytes.Clear();
     DynamicLoader::gSymbolPool.FreeMemory();
     DynamicLoader::gConsPool.FreeMemory();
     DynamicLoader::gRuntimeAllocConsPool.FreeMemory();
   }
 
-  uint8_t* Place(const std::vector<uint8_t>& bytes) {
-    auto* b = static_cast<uint8_t*>(ZQGLInternal::ZQGLMalloc(bytes.size(), "test data"));
-    std::memcpy(b, bytes.data(), bytes.size());
-    buffers.push_back(b);
-    return b;
-  }
+  uint8_t* Place(const std::vector<uint8_t>& data) { return bytes.Place(data); }
 
   // A shape file of the given shapes in console memory; its shapes by index.
   uint8_t* ShapeFile(const std::vector<ShapeEntry>& shapes) { return Place(kestrel::tools::WriteShapeFile(shapes)); }
@@ -64,7 +60,7 @@ class TARTest : public ::testing::Test {
     return *loaders.back();
   }
 
-  std::vector<uint8_t*> buffers;
+  gfxtest::ConsoleBytes bytes;
   std::vector<std::unique_ptr<DynamicLoader>> loaders;
 };
 

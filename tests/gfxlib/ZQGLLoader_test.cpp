@@ -18,6 +18,7 @@
 #include "gfxlib/ZQGLLoaderInitMap.h"
 #include "gfxlib/ZQGLMemory.h"
 #include "platform/arena/ConsoleAddress.h"
+#include "tests/gfxlib/ConsoleBytes.h"
 #include "tools/writers/ModelWriter.h"
 #include "tools/writers/ShapeWriter.h"
 
@@ -40,18 +41,13 @@ class ZQGLLoaderTest : public ::testing::Test {
     ZQGLLoader::ReleaseDynamicLoaders();
     ZQGLLoader::Shutdown();
     direct.clear();
-    for (uint8_t* b : buffers) ZQGLInternal::ZQGLFree(b, 0);
+    bytes.Clear();
     DynamicLoader::gSymbolPool.FreeMemory();
     DynamicLoader::gConsPool.FreeMemory();
     DynamicLoader::gRuntimeAllocConsPool.FreeMemory();
   }
 
-  uint8_t* Place(const std::vector<uint8_t>& bytes) {
-    auto* b = static_cast<uint8_t*>(ZQGLInternal::ZQGLMalloc(bytes.size(), "test data"));
-    std::memcpy(b, bytes.data(), bytes.size());
-    buffers.push_back(b);
-    return b;
-  }
+  uint8_t* Place(const std::vector<uint8_t>& data) { return bytes.Place(data); }
 
   std::vector<uint8_t> Model(const std::string& source) {
     kestrel::tools::ModelSource model;
@@ -96,7 +92,7 @@ class ZQGLLoaderTest : public ::testing::Test {
     return static_cast<TAR*>(address);
   }
 
-  std::vector<uint8_t*> buffers;
+  gfxtest::ConsoleBytes bytes;
   std::vector<ZQGLLoader*> held;
   std::vector<std::unique_ptr<DynamicLoader>> direct;
 };
