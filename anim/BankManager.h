@@ -1,8 +1,7 @@
 #pragma once
-// The animation bank manager: streams one animation bank at a time from
-// "animbank.rez" during a level. Bank streaming is not in the program yet: no
-// manager is made (s_pBankManager stays null), no acquire request is ever pending
-// and waiting for a bank returns at once.
+// The animation bank manager, for the banks of "animbank.rez" during a level. The
+// program streams no bank: no manager is made (s_pBankManager stays null), no acquire
+// request is ever pending and waiting for a bank returns at once.
 
 #include <cstdint>
 
@@ -23,8 +22,8 @@ class BankManager : public SceneNode {
 
   // The one manager during a level, or null.
   // Installs the level's resident bank, a serialised image held in the level data.
-  // Bank classes are not in the program yet: a level that carries a bank is told it
-  // was not installed (false, with a message); a level without one needs nothing.
+  // No bank class is registered: a level that carries a bank is told it was not
+  // installed (false, with a message); a level without one needs nothing.
   static bool InstallResidentBank(void* image, uint32_t size);
 
   static BankManager* s_pBankManager;

@@ -1,5 +1,5 @@
 #pragma once
-// The game's music as a checkpoint stores and restores it. Music is not played yet:
+// The game's music as a checkpoint stores and restores it. No music is played:
 // there is no current event (-1) and its volume is 0; restoring has nothing to
 // resend.
 

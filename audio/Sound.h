@@ -2,14 +2,14 @@
 // Game audio's front end: the sound system's lifecycle around a level, its volumes
 // and the master-volume fade. Main thread.
 //
-// The program has no sound engine yet, so sound is disabled for good: every entry
+// The program has no sound engine, so sound is always disabled: every entry
 // returns at once, as the front end does while sound is disabled. Start-up reports
 // that (-11), a master fade is finished at once, and SoundSync has nothing to advance.
 
 // What SoundInit and SoundClose return while sound is disabled.
 constexpr int kSoundDisabled = -11;
 
-// True: no sound is produced (always, until the sound engine joins the program).
+// True: no sound is produced (always: the program has no sound engine).
 bool IsSoundDisabled();
 
 // Allocates the sound engine's memory blocks (none while disabled).

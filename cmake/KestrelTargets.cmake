@@ -12,7 +12,7 @@ function(kestrel_library name)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_SOURCES_DIR}/*.cpp)
   if(NOT sources)
-    # A folder whose code has not arrived yet: headers and dependencies only.
+    # A folder without sources: headers and dependencies only.
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})

@@ -1,7 +1,7 @@
 #pragma once
 // Named asset blocks by 32-bit key, kept in two registry sections (children of the
 // global section): the main section, which Add and Allocate fill, and a second section
-// that Find and Remove consult after the main one and that nothing fills yet. Blocks
+// that Find and Remove consult after the main one and that nothing fills. Blocks
 // made by Allocate come from the "VM heap". Main thread only.
 
 #include <cstdint>

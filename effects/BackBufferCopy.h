@@ -1,5 +1,5 @@
 #pragma once
-// The copies of the back buffer kept for effects. No copy is made yet: there is no
+// The copies of the back buffer kept for effects. No copy is made: there is no
 // memory to lend (BorrowMemory gives null) and no cache to invalidate.
 
 class BackBufferCopy {

@@ -1,5 +1,5 @@
 #pragma once
-// The full-screen fader. Fades are not drawn yet, and a fade that draws nothing
+// The full-screen fader. Fades are not drawn, and a fade that draws nothing
 // takes no time: IsFading is false, and fades, delays and updates change nothing.
 
 #include "render/CColor.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Fonts drawn in the scene. InitClass installs the graphics library's console font
 // driver (glyphs as textured quads through the GPU) and creates the built-in standard
-// font; the platform's exit chain destroys it. The level steps keep nothing yet.
+// font; the platform's exit chain destroys it. The level steps keep nothing.
 
 class CScreen;
 

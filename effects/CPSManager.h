@@ -1,5 +1,5 @@
 #pragma once
-// Particle systems. No particle record type is registered yet, so the level stream
+// Particle systems. No particle record type is registered, so the level stream
 // skips particle records as unknown; with no particles the frame step and the
 // lifecycle steps have nothing to do.
 

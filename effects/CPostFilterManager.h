@@ -1,6 +1,6 @@
 #pragma once
 // Full-screen filters run after the 3D pass, and the manager that runs them in the
-// order they were added. Filters do not draw yet: each filter exists as its
+// order they were added. Filters draw nothing: each filter exists as its
 // singleton, and adding one keeps nothing.
 
 class CPostFilter {

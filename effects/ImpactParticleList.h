@@ -1,5 +1,5 @@
 #pragma once
-// The particle effects of impacts by surface. The list is empty yet: purging finds
+// The particle effects of impacts by surface. The list is empty: purging finds
 // nothing.
 
 class ImpactParticleList {

@@ -1,5 +1,5 @@
 #pragma once
-// The motion-blur effect. It is not drawn yet: its frame step, pause and reset have
+// The motion-blur effect. It draws nothing: its frame step, pause and reset have
 // nothing to do.
 
 class MotionBlur {

@@ -1,7 +1,7 @@
 #pragma once
-// The input devices (remotes) and the ports they are bound to. No device is connected
-// in the program yet: there are no devices and no ports, a device has no port (-1)
-// and a port no event table (null).
+// The input devices (remotes) and the ports they are bound to. No device is connected:
+// there are no devices and no ports, a device has no port (-1) and a port no event
+// table (null).
 
 struct SKeymapEntry;
 

@@ -2,7 +2,7 @@
 // The input manager (g_inputMgr): the controllers on the four ports, their events and
 // their rumble. Main thread.
 //
-// Controllers are not in the program yet: no port has a controller, so every event
+// No controller is read: no port has a controller, so every event
 // reads 0, no device shows input, no port is ready, and binding, rumble and updates
 // have nothing to act on.
 

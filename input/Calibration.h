@@ -1,6 +1,6 @@
 #pragma once
 // The dead-zone and aiming calibration screens, and the simulated gesture input.
-// Neither screen can be opened yet: the configuring bytes stay 0, drawing draws
+// Neither screen can be opened: the configuring bytes stay 0, drawing draws
 // nothing and there is no simulated input to clear.
 
 #include <cstdint>

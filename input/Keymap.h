@@ -1,7 +1,7 @@
 #pragma once
 // Key maps: lists of {event id, button mask} pairs ended by the event id 0xFFFF.
-// The single-player map g_keymap holds no pairs yet (only its end), since the
-// controllers' events are not in the program.
+// The single-player map g_keymap holds no pairs (only its end), since no
+// controller events are read.
 
 #include <cstdint>
 

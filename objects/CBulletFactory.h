@@ -1,6 +1,6 @@
 #pragma once
 // The factory of bullets. Class lifecycle steps run by start-up, the level load, restart
-// and shutdown. The class keeps no class-wide state yet, so each step has nothing to
+// and shutdown. The class keeps no class-wide state, so each step has nothing to
 // create, clear or free.
 
 class CBulletFactory {

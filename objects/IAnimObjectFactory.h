@@ -1,7 +1,7 @@
 #pragma once
 // The factory of animated objects (soldiers, avatar bodies, player weapon models),
 // built from the object definitions of the level. No definition record type is
-// registered yet, so the factory has no definitions: AllocateObject makes nothing
+// registered, so the factory has no definitions: AllocateObject makes nothing
 // (null), and the level start, restart and shutdown steps have no pools to touch.
 
 #include <cstdint>

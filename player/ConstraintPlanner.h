@@ -1,5 +1,5 @@
 #pragma once
-// Air drops (supplies dropped to the player). None is ever started yet: stopping
+// Air drops (supplies dropped to the player). None is ever started: stopping
 // finds none running.
 
 namespace AirDrop {

@@ -1,6 +1,6 @@
 #pragma once
 // The player's first-person arms. Class lifecycle steps run by start-up, the level load,
-// restart and shutdown. The class keeps no class-wide state yet, so each step has
+// restart and shutdown. The class keeps no class-wide state, so each step has
 // nothing to create, clear or free.
 
 class PlayerArms {

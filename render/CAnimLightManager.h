@@ -1,6 +1,6 @@
 #pragma once
 // Animated lights (flicker, pulse, fade). Lifecycle steps run by the level load,
-// restart and shutdown. No animated-light record type is registered yet, so a level
+// restart and shutdown. No animated-light record type is registered, so a level
 // has none and each step has nothing to create, clear or free.
 
 class CAnimLightManager {

@@ -1,6 +1,6 @@
 #pragma once
 // Decals left by impacts. Class lifecycle steps run by start-up, the level load, restart
-// and shutdown. The class keeps no class-wide state yet, so each step has nothing to
+// and shutdown. The class keeps no class-wide state, so each step has nothing to
 // create, clear or free. No decal record type is registered, so the level stream skips
 // decal records as unknown.
 

@@ -1,6 +1,6 @@
 #pragma once
 // The queue of scene nodes marked for destruction, destroyed between frames. Nothing
-// can be marked yet, so the queue is always empty: Execute and Reset find nothing to
+// can be marked, so the queue is always empty: Execute and Reset find nothing to
 // destroy.
 
 class CDestructorQueue {

@@ -1,5 +1,5 @@
 #pragma once
-// The factory of simulation nodes. It has no assets yet: registering the level's
+// The factory of simulation nodes. It has no assets: registering the level's
 // finds none, and reset and shutdown have nothing to free.
 
 class CSimNodeFactory {

@@ -1,5 +1,5 @@
 #pragma once
-// Static meshes of the level. No static-mesh record type is registered yet, so the
+// Static meshes of the level. No static-mesh record type is registered, so the
 // level stream skips their records as unknown; with no meshes loaded there is no
 // relocation data to free and no texture registration to drop.
 

@@ -1,6 +1,6 @@
 #pragma once
 // The save system's manager: keeps the player profile in the player's save data.
-// Saving is not in the program yet (no save device is used): its main-thread step,
+// No save device is used: its main-thread step,
 // language choice and shutdown have nothing to do, and nothing is saved or loaded.
 
 class CLoadSaveMgr {

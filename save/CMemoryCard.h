@@ -1,6 +1,6 @@
 #pragma once
 // The platform-neutral half of saving (g_hMemoryCard), and the save banner and icons.
-// No save device is used yet: the start-up after a console restart reads nothing
+// No save device is used: the start-up after a console restart reads nothing
 // (false) and there is no icon data to load.
 
 class CMemoryCard {

@@ -3,8 +3,8 @@
 // again at each restart), stepped once per simulated frame, taken down at level end.
 // Main thread, except the level load's start-up on the "Background" worker.
 //
-// Script objects, the trigger table and proximity triggers are not in the program
-// yet: the script timers are the part that runs (armed, advanced and cleared here),
+// There are no script objects, trigger table or proximity triggers: the script
+// timers are the part that runs (armed, advanced and cleared here),
 // and events and messages find no script object to reach.
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // Multiplayer helpers the game loop calls: class start-up, the avatar set-up of the
 // player fix-up phase and the winner when the match clock runs out. Main thread.
 //
-// Multiplayer modes are not in the program yet: there are no team scores or avatars
+// The program has no multiplayer modes: there are no team scores or avatars
 // to compare, so a round the clock ends has no winner (a draw).
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // The multiplayer map rotation: the levels of a match and the choice of the next one
 // after each round. Main thread.
 //
-// The rotation files are not read yet (the MAPCYCLE reader is not installed), so
+// The rotation files are not read (no MAPCYCLE reader is installed), so
 // loading fills nothing, and an advance finds no next level: it finishes the rotation
 // and returns 0, which sends the game back to the front end.
 

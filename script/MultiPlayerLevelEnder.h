@@ -2,7 +2,7 @@
 // The end-of-round sequence of a multiplayer level (winner announced, players on a
 // static end camera). Main thread.
 //
-// Multiplayer modes are not in the program yet: a round end starts no sequence, so
+// The program has no multiplayer modes: a round end starts no sequence, so
 // the static end camera is never in use.
 
 #include "script/MPUtilities.h"

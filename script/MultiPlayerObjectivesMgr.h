@@ -1,6 +1,6 @@
 #pragma once
-// The multiplayer mode's objectives. Main thread. Multiplayer modes are not in the
-// program yet: there is no mode and no objective text to show.
+// The multiplayer mode's objectives. Main thread. The program has no
+// multiplayer modes: there is no mode and no objective text to show.
 
 class MultiPlayerObjectivesMgr {
  public:

@@ -1,6 +1,6 @@
 #pragma once
-// Multiplayer spawning. Class lifecycle steps of a multiplayer level; multiplayer
-// modes are not in the program yet, so there is nothing to create or free.
+// Multiplayer spawning. Class lifecycle steps of a multiplayer level; the program has
+// no multiplayer modes, so there is nothing to create or free.
 
 class MultiPlayerSpawnManager {
  public:

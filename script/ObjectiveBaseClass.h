@@ -2,7 +2,7 @@
 // The multiplayer mode object: the leading team and the leading player that scoring
 // reads and sets. Main thread.
 //
-// Multiplayer modes are not in the program yet, so no mode object exists:
+// The program has no multiplayer modes, so no mode object exists:
 // GetCurrentMode is null and scoring finds no leader (-1).
 
 #include <cstdint>

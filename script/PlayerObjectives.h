@@ -2,7 +2,7 @@
 // The single player's objective list (the pause menu's objectives and the
 // end-of-level screen's completed-objectives block), numbered from 1. Main thread.
 //
-// Scripted objectives are not in the program yet: the list is empty. Its state in the
+// The program has no scripted objectives: the list is empty. Its state in the
 // save data is then empty too: Serialize writes and reads nothing.
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// Proximity triggers (triggers that fire when something comes near). None is placed
-// yet: resetting their state finds nothing.
+// Proximity triggers (triggers that fire when something comes near). None is placed:
+// resetting their state finds nothing.
 
 void ResetProximityManagement();

@@ -1,6 +1,6 @@
 #pragma once
 // Placing avatars at their spawn points on a restart. The level's spawn points come
-// with its property data, which the program does not read yet: no avatar has a spawn
+// with its property data, which the program does not read: no avatar has a spawn
 // point (id 0) and placing finds none to use.
 
 #include <cstdint>

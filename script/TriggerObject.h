@@ -1,6 +1,6 @@
 #pragma once
 // The placed trigger records of the level (its trigger table). The table is built
-// from the level's property data, which the program does not read yet: the table is
+// from the level's property data, which the program does not read: the table is
 // empty (GetTriggersBegin == GetTriggersEnd).
 
 class BSObject;

@@ -1,7 +1,7 @@
 #pragma once
 // The heads-up display, one per player view. Main thread.
 //
-// The HUD's art, layout and widgets are not in the program yet: a display keeps
+// The HUD has no art, layout or widgets: a display keeps
 // whether it may draw, and draws nothing. No display is the active one.
 
 class CHeadsUpDisplay {

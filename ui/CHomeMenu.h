@@ -3,7 +3,7 @@
 // down, update and draw it while it is open, and switch it between menu mode (0) and
 // icon mode (1) around what it must not interrupt.
 //
-// The platform's HOME menu is not in the program yet: the menu shows nothing, and an
+// The platform has no HOME menu: the menu shows nothing, and an
 // open menu closes on its next update as if the player had returned to the game, so
 // no loop that waits for it to close can hang. It is never open unless Activate is
 // called.

@@ -1,7 +1,7 @@
 #pragma once
 // Full-screen movies. Main thread.
 //
-// Movie playback is not in the program yet: no movie file is accepted, so the game
+// No movie is played: no movie file is accepted, so the game
 // flow skips every movie.
 
 #include <cstdint>
@@ -16,7 +16,7 @@ class CMoviePlayer {
   // streamMemory: the movie streams from the memory it is given.
   explicit CMoviePlayer(bool streamMemory) : m_streamMemory(streamMemory) {}
 
-  // False when the file cannot be opened (always, until movies are supported).
+  // False when the file cannot be opened (always: no movie is played).
   bool SetMovieFilename(const char* name);
   // Plays the accepted movie in `memory`, calling `callback` every frame; returns when
   // it ends. With no movie accepted it returns at once.

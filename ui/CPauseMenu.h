@@ -3,9 +3,9 @@
 // game reads (non-zero while the game is paused). One instance, g_PauseScreen. Main
 // thread.
 //
-// The pause button, controller checks and the pause menu's screens are not in the
-// program yet: nothing pauses the game by itself, so the reasons stay 0 unless
-// PauseGame is called, and UnpauseGame clears them again.
+// The program has no pause button, controller checks or pause menu screens: nothing
+// pauses the game by itself, so the reasons stay 0 unless PauseGame is called, and
+// UnpauseGame clears them again.
 
 #include <cstdint>
 

@@ -7,8 +7,8 @@ void CStaticScreen::Init(CScreen* screen) {
   m_hasFade = true;
 }
 
-// The shell level's success and failure pictures need the front end's game state;
-// until it exists every load shows the default text.
+// The shell level's success and failure pictures need the front end's game state,
+// which the front end does not keep: every load shows the default text.
 void CStaticScreen::StartLoading() {
   m_loadingTextId = kDefaultLoadingText;
   m_loadingStarted = true;

@@ -2,7 +2,7 @@
 // The loading screen: drawn every frame while a level loads, and the fades of the
 // reminder pictures at a cold start. One instance, g_StaticScreen. Main thread.
 //
-// Its pictures, bar and text are not drawn yet: the screen keeps its state (mode
+// Its pictures, bar and text are not drawn: the screen keeps its state (mode
 // value, loading text, whether loading runs, the picture fade) truthfully and every
 // draw leaves the frame as it was.
 

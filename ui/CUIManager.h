@@ -2,7 +2,7 @@
 // The front end's manager: its game state, the screen it shows, and its per-frame
 // update and draw. Main thread.
 //
-// The front end's screens are not in the program yet: the manager keeps its game state
+// The front end has no screens: the manager keeps its game state
 // and shows nothing. The end-of-level autosave state (GS_AUTOSAVE_PROFILE) has nothing
 // to save, so the manager reports the autosave complete on its next Update through the
 // callback the game flow registers. It reports it there rather than inside

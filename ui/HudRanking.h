@@ -1,6 +1,6 @@
 #pragma once
 // A local player's rank widget (1 to 4, from the string table). The HUD draws nothing
-// yet (ui/CHeadsUpDisplay.h), so the rank is not shown.
+// (ui/CHeadsUpDisplay.h), so the rank is not shown.
 
 namespace hud {
 

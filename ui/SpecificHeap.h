@@ -1,6 +1,6 @@
 #pragma once
 // A heap for the movie player in memory borrowed for the purpose, and taking it back.
-// Nothing allocates from it yet (no movie plays, the loading screen draws nothing), so
+// Nothing allocates from it (no movie plays, the loading screen draws nothing), so
 // no heap is made and the memory stays the lender's.
 
 #include <cstdint>

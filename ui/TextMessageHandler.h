@@ -1,5 +1,5 @@
 #pragma once
-// The HUD's timed message lines. The HUD draws nothing yet (ui/CHeadsUpDisplay.h), so
+// The HUD's timed message lines. The HUD draws nothing (ui/CHeadsUpDisplay.h), so
 // a message is not shown.
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
-// A vehicle. The class-wide reset of the level load and restart; no vehicle exists
-// yet, so there is nothing to reset.
+// A vehicle. The class-wide reset of the level load and restart; no vehicle exists,
+// so there is nothing to reset.
 
 class CVehicle {
  public:

@@ -3,8 +3,8 @@
 // props). Class lifecycle steps of start-up, the level load, restart and shutdown,
 // main thread or the level load's "Background" worker.
 //
-// Smart objects are not in the program yet: no instance is ever created, so each step
-// has nothing to create, bring to its initial state, clear or free.
+// No smart object is ever created, so each step has nothing to create, bring to its
+// initial state, clear or free.
 
 namespace SmartObject {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The registry of smart-object kinds. Class lifecycle steps of start-up, restart and
-// shutdown; no kind is registered yet, so there is nothing to clear.
+// shutdown; no kind is registered, so there is nothing to clear.
 
 namespace SmartObject {
 

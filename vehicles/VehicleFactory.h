@@ -1,6 +1,6 @@
 #pragma once
 // Vehicles of a level. Class lifecycle steps of start-up, the level load, restart and
-// shutdown. Vehicles are not in the program yet: no vehicle is ever created, so each
+// shutdown. No vehicle is ever created, so each
 // step has nothing to create, clear or free.
 
 class VehicleFactory {

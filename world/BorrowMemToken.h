@@ -7,7 +7,7 @@ class BorrowMemToken {
   explicit BorrowMemToken(void* const* borrowedBlock) : m_borrowedBlock(borrowedBlock) {}
 
   // Waits until the lent memory is free of compartments; true once the loan is
-  // usable. No compartment is ever held yet, so it is at once.
+  // usable. No compartment is ever held, so it is at once.
   bool FinalizeMemoryAcquire() {
     m_done = true;
     return m_done;

@@ -1,7 +1,7 @@
 #pragma once
 // Compartments: the pieces of the level's world streamed in and out around the player.
 // Class lifecycle steps run by start-up, the level load, restart and shutdown. The class
-// keeps no class-wide state yet, so each step has nothing to create, clear or free. No
+// keeps no class-wide state, so each step has nothing to create, clear or free. No
 // compartment record type is registered, so the level stream skips compartment records
 // as unknown.
 

@@ -1,7 +1,7 @@
 #pragma once
 // The physics engine around a level: brought up at level start, its world created in
-// the level load and released at level shutdown. The physics layer is not in the
-// program yet: there is no physics world, and these steps have nothing to do.
+// the level load and released at level shutdown. There is no physics world, and these
+// steps have nothing to do.
 
 #include "core/CVector3.h"
 

@@ -65,7 +65,7 @@
 
 namespace {
 
-// Entries whose class has not joined the program yet are null (see the header).
+// Entries whose class the program does not have are null (see the header).
 constexpr std::array<ObjectClassEntry, 63> kObjectClasses = {{
     {"PropertyCreationCallbackObject::InitClass",
      [](CScreen*) { PropertyCreationCallbackObject::InitClass(); }},

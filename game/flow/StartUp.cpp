@@ -119,7 +119,7 @@ void RecordStartupFreeSpace() {
   s_startupLargestUnused = MEM_largestunused(0);
 }
 
-// The rotation's entries come with the map-cycle files, which are not read yet: a
+// The rotation's entries come with the map-cycle files, which are not read: a
 // rotation in use is finished at once and returns the game to the front end.
 void SelectMultiplayerLevel(SCoreGameSettings& core) {
   const bool mapCycleOn = (core.mpSessionFlags & SCoreGameSettings::kMapCycleInUse) != 0;

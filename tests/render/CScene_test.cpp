@@ -1,5 +1,5 @@
 // The scene's avatar and camera tables, and the render services that report none
-// while their data is not in the program.
+// while the level provides none of their data.
 
 #include <gtest/gtest.h>
 

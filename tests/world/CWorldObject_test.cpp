@@ -1,4 +1,4 @@
-// The world while compartment streaming is not in the program: nothing pending, no
+// The world without compartment streaming: nothing pending, no
 // compartment in a slot, no sky box and no physics world; the memory loan is real.
 
 #include <gtest/gtest.h>
