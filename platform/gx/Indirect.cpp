@@ -84,7 +84,7 @@ void IndirectState::Load(const RegisterState& state) {
     s.indirectStage = static_cast<uint8_t>(Field(w, 0, 2));
     s.format = static_cast<uint8_t>(Field(w, 2, 2));
     s.bias = static_cast<uint8_t>(Field(w, 4, 3));
-    const uint32_t matrix = Field(w, 7, 4);  // 0 off, 1-3 matrices 0-2, others not built
+    const uint32_t matrix = Field(w, 7, 4);  // 0 off, 1-3 matrices 0-2, others off
     s.matrix = static_cast<uint8_t>(matrix >= 1 && matrix <= 3 ? matrix - 1 : 0);
     s.enabled = matrix >= 1 && matrix <= 3 && s.indirectStage < stageCount;
   }

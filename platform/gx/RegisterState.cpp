@@ -43,17 +43,15 @@ void RegisterState::Reset() {
   for (uint32_t row = 0; row + 3 <= 64; row += 3) {
     LoadIdentityRows(&xf[kXFPostMatrixMemory + row * 4], 3, 4);
   }
-  // Rows 61-63 (id 125) whole: they overlap the slot at 60, so setting only their
-  // diagonal left 60's ones beside it (row 61 read (1, 1, 0, 0) and every generated
-  // coordinate came out as s + t, t + q).
+  // Rows 61-63 (id 125) whole: they overlap the slot at 60, whose rows 61 and 62 hold
+  // other ones than id 125's.
   LoadIdentityRows(&xf[kXFPostMatrixMemory + 61 * 4], 3, 4);
   xf[kXFNumChans] = 0;
   xf[kXFAmbColor0] = xf[kXFAmbColor0 + 1] = 0x000000FF;
   xf[kXFMatColor0] = xf[kXFMatColor0 + 1] = 0xFFFFFFFF;
   xf[kXFNumTexGens] = 0;
   // Generator i: type 2x4 (1, bits 0-3) from texture coordinate i (source 4 + i, bits
-  // 4-8), identity matrix 60 and post matrix 125, as the transform unit powers on. (The
-  // type once sat in bits 2-3, which read as 4, an emboss type the unit refuses.)
+  // 4-8), identity matrix 60 and post matrix 125, as the transform unit powers on.
   for (uint32_t i = 0; i < 8; ++i) {
     xf[kXFTexGen0 + i] = 1u | ((4u + i) << 4) | (60u << 9) | (125u << 17);
   }

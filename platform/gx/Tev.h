@@ -36,8 +36,8 @@ enum class TevAlphaArg : uint8_t {
   APREV = 0, A0 = 1, A1 = 2, A2 = 3, TEXA = 4, RASA = 5, KONST = 6, ZERO = 7,
 };
 
-// The game uses only ADD and SUB; the comparison operations are not built (a stage
-// that names one is refused, see Tev::SetStage).
+// The game uses only ADD and SUB; a stage that names a comparison operation is refused
+// (see Tev::SetStage).
 enum class TevOp : uint8_t { ADD = 0, SUB = 1 };
 enum class TevBias : uint8_t { ZERO = 0, ADDHALF = 1, SUBHALF = 2 };
 enum class TevScale : uint8_t { SCALE_1 = 0, SCALE_2 = 1, SCALE_4 = 2, DIVIDE_2 = 3 };

@@ -70,7 +70,7 @@ struct Light {
 };
 
 // Texture coordinate generation, numbered as the GPU numbers it. Emboss (bump) types
-// are not built.
+// are refused.
 enum class TexGenType : uint8_t { Matrix3x4 = 0, Matrix2x4 = 1, ColorST = 10 };
 enum class TexGenSource : uint8_t {
   Position = 0,
