@@ -7,6 +7,7 @@
 
 #include "core/BIG.h"
 #include "core/FileFunctions.h"
+#include "core/GameTicks.h"
 #include "core/ORVOFileSystem.h"
 #include "core/Print.h"
 #include "core/Registry.h"
@@ -300,8 +301,6 @@ const char* FormatString(const char* format, ...) {
 }
 
 const char* FormatTicks(float ticks) {
-  // The screen's seconds per tick: one video retrace at 59.94 Hz.
-  constexpr float kSecondsPerTick = 1.0f / 59.94f;
   float seconds = ticks * kSecondsPerTick;
   // Negative, NaN and absurd times would not convert to int: show 0.0, or cap.
   if (!(seconds > 0.0f)) seconds = 0.0f;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/GameTicks.h"
 #include "platform/vi/VI.h"
 #include "render/CDrawContext.h"
 
@@ -14,8 +15,8 @@ float CScreen::m_2dXScale = 1.0f;
 float CScreen::m_2dYScale = 1.0f;
 float CScreen::m_2dXDisp = 0.0f;
 float CScreen::m_2dYDisp = 0.0f;
-float CScreen::m_sTickPerSecond = 59.94f;
-float CScreen::m_sTickPerSecondInv = 1.0f / 59.94f;
+float CScreen::m_sTickPerSecond = kTicksPerSecond;
+float CScreen::m_sTickPerSecondInv = kSecondsPerTick;
 float CScreen::m_sTickValue = 1.0f;
 int32_t CScreen::m_VblanksToWait = 1;
 uint32_t CScreen::m_sFrameNum = 0;

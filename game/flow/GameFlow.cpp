@@ -1,5 +1,6 @@
 #include "game/flow/GameFlow.h"
 
+#include "core/GameTicks.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/flow/Game.h"

@@ -7,9 +7,6 @@
 
 class GameFlow {
  public:
-  // Ticks of 1/59.94 s to seconds.
-  static constexpr float kSecondsPerTick = 0.0166834f;
-
   void SetLevelFinished(bool success);
   void SetLevelFinishedFromRestart(bool success);
   void StartDelayedEndLevel(bool success, float seconds);

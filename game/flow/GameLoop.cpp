@@ -3,6 +3,7 @@
 #include "anim/LUA.h"
 #include "audio/Sound.h"
 #include "core/DiscServices.h"
+#include "core/GameTicks.h"
 #include "core/MemoryLibrary.h"
 #include "core/VirtualMemory.h"
 #include "core/Vesk.h"
@@ -36,7 +37,6 @@
 
 namespace {
 
-constexpr float kTicksPerSecond = 59.94f;
 constexpr float kPlainFadeTicks = 30.0f;
 constexpr int32_t kLeakTolerance = 1024;
 

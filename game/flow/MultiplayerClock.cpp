@@ -1,5 +1,6 @@
 #include "game/flow/MultiplayerClock.h"
 
+#include "core/GameTicks.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "script/MPUtilities.h"
@@ -10,9 +11,8 @@ float g_mpTimeLimit = 0.0f;
 
 namespace {
 
-constexpr float kSecondsPerTick = 0.0166834f;  // 1 / 59.94
-constexpr float kTicksPerMinute = 60.0f * 59.94f;
-constexpr float kLevelEnderDelayTicks = 299.7f;
+constexpr float kTicksPerMinute = 60.0f * kTicksPerSecond;
+constexpr float kLevelEnderDelayTicks = 5.0f * kTicksPerSecond;
 constexpr uint8_t kWinnerShift = 2;
 constexpr uint8_t kWinnerMask = 0x0C;
 

@@ -7,12 +7,12 @@
 
 #include <map>
 
+#include "core/GameTicks.h"
 #include "game/CGameSettings.h"
 #include "script/MultiPlayerNarrator.h"
 
 namespace {
 
-constexpr float kTicksPerSecond = 59.94f;
 constexpr float kFrameTicks = 2.0f;  // a level frame waits two retraces
 
 class MultiplayerClock : public testing::Test {
