@@ -13,6 +13,9 @@ class GameFlow {
   // dt in ticks.
   void UpdateEndTimer(float dt);
   void ResetGameFlow() { endTimer = 0.0f; }
+  // The current level is the front-end shell (the level start-up sets the byte from
+  // the level's type).
+  bool OnShellLevel() const { return shell != 0; }
 
   uint8_t inPlay = 0;
   uint8_t shell = 0;

@@ -112,11 +112,8 @@
 namespace {
 
 constexpr uint32_t kLoadingTextShuttingDown = 0x98DD0128;
-constexpr uint32_t kLevelStartGroup = 0x25E5F251;
 constexpr int kScriptEventStart = 1;
 constexpr int kReleaseAllCompartments = 3;
-
-bool OnShellLevel() { return Game::s_Game.gameFlow.shell != 0; }
 
 void SetHomeMode(CHomeMenu::Mode mode) { CHomeMenu::GetInstance()->SetMode(mode); }
 
@@ -219,7 +216,7 @@ void RestartWorld() {
   g_GameSettings.RestoreSerializedData();
   g_logicalFrameNum = 0;
   g_GameTicks = 0.0f;
-  BSSendMessageToGroup(kLevelStartGroup, 0, nullptr, nullptr, nullptr, nullptr);
+  BSSendMessageToGroup(0, kLevelStartMessage, nullptr, nullptr, nullptr, nullptr);
   resetSimulatedInput();
 }
 
@@ -299,7 +296,7 @@ void ShutdownLevelClasses() {
   TLT_Shutdown();
   System::StringTable::Shutdown();
   System::AssetTable::Shutdown();
-  if (g_GameSettings.IsMultiplayer() && !OnShellLevel()) {
+  if (g_GameSettings.IsMultiplayer() && !Game::s_Game.gameFlow.OnShellLevel()) {
     MultiPlayerSpawnManager::ShutdownClass();
     MultiPlayerObjectivesMgr::ShutdownClass();
   }

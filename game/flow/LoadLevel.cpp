@@ -34,14 +34,8 @@
 
 namespace {
 
-constexpr uint32_t kLevelStartGroup = 0x25E5F251;
 constexpr int32_t kMovieMemoryBytes = 3'000'000;
 constexpr int kMovieSkipEvents[] = {0x3E, 0x45};
-
-bool OnShellLevel() {
-  const Level* level = Game::s_Game.levelInfo.GetCurrentLevel();
-  return level != nullptr && level->type == Level::kTypeShell;
-}
 
 void SetHomeMode(CHomeMenu::Mode mode) { CHomeMenu::GetInstance()->SetMode(mode); }
 
@@ -146,11 +140,11 @@ void Gameloop_LoadLevel(CStaticScreen* screen) {
   Gameloop_LoadLevelPlayIntroMovie(screen);
   DrawLastLoadingFrame(screen);
 
-  BSSendMessageToGroup(kLevelStartGroup, 0, nullptr, nullptr, nullptr, nullptr);
+  BSSendMessageToGroup(0, kLevelStartMessage, nullptr, nullptr, nullptr, nullptr);
   g_logicalFrameNum = 0;
   g_GameTicks = 0.0f;
 
-  if (OnShellLevel()) {
+  if (Game::s_Game.gameFlow.OnShellLevel()) {
     CUIManager::Initialize();
     CUIManager::LoadScreen("main");
     CRevDevice::sm_bDPDsEnabled = false;

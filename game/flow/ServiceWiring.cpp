@@ -47,7 +47,7 @@ bool CurrentLevel(kestrel::game::CurrentLevelInfo* info) {
   return true;
 }
 
-bool LevelIsShell() { return Game::s_Game.gameFlow.shell != 0; }
+bool LevelIsShell() { return Game::s_Game.gameFlow.OnShellLevel(); }
 void SetLevelIsShell(bool shell) { Game::s_Game.gameFlow.shell = shell ? 1 : 0; }
 
 void FillCoreHooks() {
