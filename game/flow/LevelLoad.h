@@ -4,6 +4,9 @@
 // compartments); the "Background" worker runs the eleven fix-up phases that bring
 // up every level manager. The two share g_GameLoop: the main thread writes the load
 // state, the worker reads it and advances the fix-up index.
+//
+// LevelLoad.cpp holds the state machine and the worker's job, LevelLoadSetUp.cpp
+// Gameloop_LoadLevel with its set-up and movies, LevelLoadFixups.cpp the fix-up phases.
 
 #include <atomic>
 #include <cstdint>
