@@ -184,8 +184,8 @@ void GXProject(float x, float y, float z, const Mtx model, const float* p, const
 }
 
 void GXSetScissor(uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
-  WriteBP(kBPScissorOrigin, (left & 0xFFFF) | (top & 0xFFFF) << 16);
-  WriteBP(kBPScissorSize, (width & 0xFFFF) | (height & 0xFFFF) << 16);
+  WriteBP(kBPScissorOrigin, halves::kLow.Place(left) | halves::kHigh.Place(top));
+  WriteBP(kBPScissorSize, halves::kLow.Place(width) | halves::kHigh.Place(height));
 }
 
 void GXSetCullMode(GXCullMode mode) {

@@ -16,9 +16,10 @@ void GXSetChanCtrl(GXChannelID channel, GXBool enable, GXColorSrc ambientSource,
                    GXAttnFn attenuation) {
   // Attenuation register values: 0 none, 1 specular, 2 spot.
   const uint32_t attn = attenuation == GX_AF_SPEC ? 1u : attenuation == GX_AF_SPOT ? 2u : 0u;
-  const uint32_t value = (enable ? 1u : 0u) | (ambientSource & 1u) << 1 |
-                         (materialSource & 1u) << 2 | (lightMask & 0xFFu) << 3 |
-                         (diffuse & 3u) << 11 | attn << 13;
+  using namespace chan_ctrl;
+  const uint32_t value = kEnable.Place(enable ? 1 : 0) | kAmbientSource.Place(ambientSource) |
+                         kMaterialSource.Place(materialSource) | kLightMask.Place(lightMask) |
+                         kDiffuse.Place(diffuse) | kAttenuation.Place(attn);
   // COLOR0A0 and COLOR1A1 set both the colour and the alpha control.
   switch (channel) {
     case GX_COLOR0: WriteXF(kXFColor0Ctrl, value); break;

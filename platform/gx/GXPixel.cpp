@@ -13,21 +13,23 @@
 using namespace kestrel::gx;
 
 void GXSetZMode(GXBool enable, GXCompare function, GXBool update) {
-  WriteBP(kBPZMode, (enable ? 1u : 0u) | (function & 7u) << 1 | (update ? 1u : 0u) << 4);
+  WriteBP(kBPZMode, z_mode::kEnable.Place(enable ? 1 : 0) | z_mode::kFunction.Place(function) |
+                        z_mode::kUpdate.Place(update ? 1 : 0));
 }
 
 void GXSetZCompLoc(GXBool beforeTexturing) { WriteBP(kBPZCompLoc, beforeTexturing ? 1 : 0); }
 
 void GXSetBlendMode(GXBlendMode mode, GXBlendFactor source, GXBlendFactor destination,
                     GXLogicOp logic) {
-  WriteBP(kBPBlendMode,
-          (mode & 3u) | (source & 7u) << 2 | (destination & 7u) << 5 | (logic & 0xFu) << 8);
+  WriteBP(kBPBlendMode, blend_mode::kMode.Place(mode) | blend_mode::kSource.Place(source) |
+                            blend_mode::kDestination.Place(destination) | blend_mode::kLogic.Place(logic));
 }
 
 void GXSetAlphaCompare(GXCompare comp0, uint8_t ref0, GXAlphaOp op, GXCompare comp1,
                        uint8_t ref1) {
-  WriteBP(kBPAlphaCompare, (comp0 & 7u) | static_cast<uint32_t>(ref0) << 3 | (op & 3u) << 11 |
-                               (comp1 & 7u) << 13 | static_cast<uint32_t>(ref1) << 16);
+  using namespace alpha_compare;
+  WriteBP(kBPAlphaCompare,
+          kComp0.Place(comp0) | kRef0.Place(ref0) | kOp.Place(op) | kComp1.Place(comp1) | kRef1.Place(ref1));
 }
 
 void GXSetColorUpdate(GXBool enable) { WriteBP(kBPColorUpdate, enable ? 1 : 0); }
@@ -35,7 +37,7 @@ void GXSetAlphaUpdate(GXBool enable) { WriteBP(kBPAlphaUpdate, enable ? 1 : 0); 
 void GXSetDither(GXBool enable) { WriteBP(kBPDither, enable ? 1 : 0); }
 
 void GXSetPixelFmt(GXPixelFmt pixelFormat, GXZFmt16 depthFormat) {
-  WriteBP(kBPPixelFormat, (pixelFormat & 7u) | (depthFormat & 7u) << 3);
+  WriteBP(kBPPixelFormat, pixel_format::kPixel.Place(pixelFormat) | pixel_format::kDepth.Place(depthFormat));
 }
 
 void GXSetFog(GXFogType type, float start, float end, float nearZ, float farZ, GXColor color) {
@@ -58,7 +60,7 @@ void GXSetFogRangeAdj(GXBool enable, uint16_t center, const GXFogAdjTable* table
   if (enable && table != nullptr) {
     for (uint16_t k = 0; k < 10; ++k) WriteBP(static_cast<uint16_t>(kBPFogRangeTable0 + k), table->r[k]);
   }
-  WriteBP(kBPFogRange, (enable ? 1u : 0u) | static_cast<uint32_t>(center) << 1);
+  WriteBP(kBPFogRange, fog_range::kEnable.Place(enable ? 1 : 0) | fog_range::kCenter.Place(center));
 }
 
 void GXSetCopyClear(GXColor color, uint32_t depth) {
@@ -67,12 +69,12 @@ void GXSetCopyClear(GXColor color, uint32_t depth) {
 }
 
 void GXSetDispCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height) {
-  WriteBP(kBPDispCopySource, left | static_cast<uint32_t>(top) << 16);
-  WriteBP(kBPDispCopySize, width | static_cast<uint32_t>(height) << 16);
+  WriteBP(kBPDispCopySource, halves::kLow.Place(left) | halves::kHigh.Place(top));
+  WriteBP(kBPDispCopySize, halves::kLow.Place(width) | halves::kHigh.Place(height));
 }
 
 void GXSetDispCopyDst(uint16_t width, uint16_t height) {
-  WriteBP(kBPDispCopyStride, width | static_cast<uint32_t>(height) << 16);
+  WriteBP(kBPDispCopyStride, halves::kLow.Place(width) | halves::kHigh.Place(height));
 }
 
 void GXSetDispCopyYScale(float scale) { WriteBP(kBPDispCopyYScale, FloatBits(scale)); }
@@ -109,13 +111,14 @@ void GXCopyDisp(void* destination, GXBool clear) {
 }
 
 void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height) {
-  WriteBP(kBPTexCopySource, left | static_cast<uint32_t>(top) << 16);
-  WriteBP(kBPTexCopySize, width | static_cast<uint32_t>(height) << 16);
+  WriteBP(kBPTexCopySource, halves::kLow.Place(left) | halves::kHigh.Place(top));
+  WriteBP(kBPTexCopySize, halves::kLow.Place(width) | halves::kHigh.Place(height));
 }
 
 void GXSetTexCopyDst(uint16_t width, uint16_t height, uint32_t format, GXBool boxFilter) {
-  WriteBP(kBPTexCopyDest, (width & 0xFFFu) | (height & 0xFFFu) << 12 | (format & 0xFu) << 24 |
-                              (boxFilter ? 1u : 0u) << 28);
+  WriteBP(kBPTexCopyDest, tex_copy_dest::kWidth.Place(width) | tex_copy_dest::kHeight.Place(height) |
+                              tex_copy_dest::kFormat.Place(format) |
+                              tex_copy_dest::kBoxFilter.Place(boxFilter ? 1 : 0));
 }
 
 void GXCopyTex(void* destination, GXBool clear) {

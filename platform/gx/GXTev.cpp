@@ -10,31 +10,20 @@ using namespace kestrel::gx;
 namespace {
 
 struct StageShadow {
-  uint32_t colorEnv;
-  uint32_t alphaEnv;
-  uint32_t konstSel;
+  uint32_t colorEnv = kDefaultTevColorEnv;
+  uint32_t alphaEnv = kDefaultTevAlphaEnv;
+  uint32_t konstSel = kDefaultTevKonstSel;
 };
 
-// Matches RegisterState::Reset. Render thread.
+// The stages' combiner and konst registers as last written, starting from the
+// register state's power-on values. Render thread.
 struct TevShadow {
   StageShadow stages[16];
-  TevShadow() {
-    for (StageShadow& s : stages) {
-      s.colorEnv = 15u | (10u << 4) | (8u << 8) | (15u << 12) | (1u << 19);
-      s.alphaEnv = 7u | (5u << 3) | (4u << 6) | (7u << 9) | (1u << 19);
-      s.konstSel = 0;
-    }
-  }
 };
 TevShadow g_tev;
 
 uint16_t StageRegister(uint32_t stage, uint16_t reg) {
   return static_cast<uint16_t>(kBPTevStage0 + 8 * stage + reg);
-}
-
-void SetField(uint32_t& word, uint32_t shift, uint32_t width, uint32_t value) {
-  const uint32_t mask = ((1u << width) - 1) << shift;
-  word = (word & ~mask) | ((value << shift) & mask);
 }
 
 }  // namespace
@@ -50,15 +39,17 @@ void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coordinate, uint32_t map,
   if (stage > 15) return;
   // GX_TEX_DISABLE (0x100) with a map number keeps the map but samples nothing.
   const uint32_t enabled = (map & GX_TEX_DISABLE) == 0 && (map & 0xFF) != GX_TEXMAP_NULL;
-  WriteBP(StageRegister(stage, kTevOrder),
-          (coordinate & 0xFFu) | (map & 0xFFu) << 8 | enabled << 16 | (channel & 0xFFu) << 24);
+  WriteBP(StageRegister(stage, kTevOrder), tev_order::kTexCoord.Place(coordinate) | tev_order::kTexMap.Place(map) |
+                                               tev_order::kTextureEnabled.Place(enabled) |
+                                               tev_order::kChannel.Place(channel));
 }
 
 void GXSetTevColorIn(GXTevStageID stage, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c,
                      GXTevColorArg d) {
   if (stage > 15) return;
   uint32_t& w = g_tev.stages[stage].colorEnv;
-  SetField(w, 0, 4, d), SetField(w, 4, 4, c), SetField(w, 8, 4, b), SetField(w, 12, 4, a);
+  using namespace tev_color_env;
+  w = kA.Set(kB.Set(kC.Set(kD.Set(w, d), c), b), a);
   WriteBP(StageRegister(stage, kTevColorEnv), w);
 }
 
@@ -66,7 +57,8 @@ void GXSetTevAlphaIn(GXTevStageID stage, GXTevAlphaArg a, GXTevAlphaArg b, GXTev
                      GXTevAlphaArg d) {
   if (stage > 15) return;
   uint32_t& w = g_tev.stages[stage].alphaEnv;
-  SetField(w, 0, 3, d), SetField(w, 3, 3, c), SetField(w, 6, 3, b), SetField(w, 9, 3, a);
+  using namespace tev_alpha_env;
+  w = kA.Set(kB.Set(kC.Set(kD.Set(w, d), c), b), a);
   WriteBP(StageRegister(stage, kTevAlphaEnv), w);
 }
 
@@ -74,8 +66,8 @@ namespace {
 
 void SetOp(uint32_t& w, GXTevOp op, GXTevBias bias, GXTevScale scale, GXBool clamp,
            GXTevRegID output) {
-  SetField(w, 16, 2, bias), SetField(w, 18, 1, op), SetField(w, 19, 1, clamp ? 1 : 0);
-  SetField(w, 20, 2, scale), SetField(w, 22, 2, output);
+  using namespace tev_op;
+  w = kOutput.Set(kScale.Set(kClamp.Set(kOp.Set(kBias.Set(w, bias), op), clamp ? 1 : 0), scale), output);
 }
 
 }  // namespace
@@ -96,20 +88,22 @@ void GXSetTevAlphaOp(GXTevStageID stage, GXTevOp op, GXTevBias bias, GXTevScale 
 
 void GXSetTevKColorSel(GXTevStageID stage, uint32_t selection) {
   if (stage > 15) return;
-  SetField(g_tev.stages[stage].konstSel, 0, 8, selection);
+  uint32_t& w = g_tev.stages[stage].konstSel;
+  w = tev_konst_sel::kColor.Set(w, selection);
   WriteBP(StageRegister(stage, kTevKonstSel), g_tev.stages[stage].konstSel);
 }
 
 void GXSetTevKAlphaSel(GXTevStageID stage, uint32_t selection) {
   if (stage > 15) return;
-  SetField(g_tev.stages[stage].konstSel, 8, 8, selection);
+  uint32_t& w = g_tev.stages[stage].konstSel;
+  w = tev_konst_sel::kAlpha.Set(w, selection);
   WriteBP(StageRegister(stage, kTevKonstSel), g_tev.stages[stage].konstSel);
 }
 
 void GXSetTevSwapMode(GXTevStageID stage, GXTevSwapSel raster, GXTevSwapSel texture) {
   if (stage > 15) return;
   uint32_t& w = g_tev.stages[stage].alphaEnv;
-  SetField(w, 24, 2, raster), SetField(w, 26, 2, texture);
+  w = tev_alpha_env::kTextureSwap.Set(tev_alpha_env::kRasterSwap.Set(w, raster), texture);
   WriteBP(StageRegister(stage, kTevAlphaEnv), w);
 }
 
@@ -117,15 +111,15 @@ void GXSetTevSwapModeTable(GXTevSwapSel table, GXTevColorChan red, GXTevColorCha
                            GXTevColorChan blue, GXTevColorChan alpha) {
   if (table > GX_TEV_SWAP3) return;
   WriteBP(static_cast<uint16_t>(kBPSwapTable0 + static_cast<uint32_t>(table)),
-          (red & 3u) | (green & 3u) << 2 | (blue & 3u) << 4 | (alpha & 3u) << 6);
+          SwapTableValue(red, green, blue, alpha));
 }
 
 void GXSetTevColorS10(GXTevRegID reg, GXColorS10 c) {
   if (reg > GX_TEVREG2) return;
   const uint16_t base = static_cast<uint16_t>(kBPTevRegister0 + 2 * reg);
-  WriteBP(base, static_cast<uint16_t>(c.r) | static_cast<uint32_t>(static_cast<uint16_t>(c.a)) << 16);
-  WriteBP(base + 1,
-          static_cast<uint16_t>(c.g) | static_cast<uint32_t>(static_cast<uint16_t>(c.b)) << 16);
+  const auto bits = [](int16_t v) { return static_cast<uint32_t>(static_cast<uint16_t>(v)); };
+  WriteBP(base, halves::kLow.Place(bits(c.r)) | halves::kHigh.Place(bits(c.a)));
+  WriteBP(base + 1, halves::kLow.Place(bits(c.g)) | halves::kHigh.Place(bits(c.b)));
 }
 
 void GXSetTevColor(GXTevRegID reg, GXColor c) {
@@ -141,12 +135,12 @@ void GXSetNumIndStages(uint8_t count) { WriteBP(kBPNumIndStages, count > 4 ? 4u 
 
 void GXSetIndTexOrder(GXIndTexStageID stage, GXTexCoordID coordinate, GXTexMapID map) {
   if (stage > 3) return;
-  WriteBP(static_cast<uint16_t>(kBPIndOrder0 + static_cast<uint32_t>(stage)), (coordinate & 0xFu) | (map & 0xFu) << 4);
+  WriteBP(static_cast<uint16_t>(kBPIndOrder0 + static_cast<uint32_t>(stage)), ind_order::kTexCoord.Place(coordinate) | ind_order::kTexMap.Place(map));
 }
 
 void GXSetIndTexCoordScale(GXIndTexStageID stage, GXIndTexScale scaleS, GXIndTexScale scaleT) {
   if (stage > 3) return;
-  WriteBP(static_cast<uint16_t>(kBPIndScale0 + static_cast<uint32_t>(stage)), (scaleS & 0xFu) | (scaleT & 0xFu) << 4);
+  WriteBP(static_cast<uint16_t>(kBPIndScale0 + static_cast<uint32_t>(stage)), ind_scale::kS.Place(scaleS) | ind_scale::kT.Place(scaleT));
 }
 
 void GXSetIndTexMtx(GXIndTexMtxID id, const float matrix[2][3], int8_t scaleExponent) {
@@ -163,10 +157,11 @@ void GXSetTevIndirect(GXTevStageID stage, GXIndTexStageID indirectStage, GXIndTe
                       GXIndTexWrap wrapT, GXBool addPrevious, GXBool unmodifiedLod,
                       GXIndTexAlphaSel alpha) {
   if (stage > 15) return;
+  using namespace tev_indirect;
   WriteBP(StageRegister(stage, kTevIndirect),
-          (indirectStage & 3u) | (format & 3u) << 2 | (bias & 7u) << 4 | (matrix & 0xFu) << 7 |
-              (wrapS & 7u) << 11 | (wrapT & 7u) << 14 | (addPrevious ? 1u : 0u) << 17 |
-              (unmodifiedLod ? 1u : 0u) << 18 | (alpha & 3u) << 19);
+          kStage.Place(indirectStage) | kFormat.Place(format) | kBias.Place(bias) | kMatrix.Place(matrix) |
+              kWrapS.Place(wrapS) | kWrapT.Place(wrapT) | kAddPrevious.Place(addPrevious ? 1 : 0) |
+              kUnmodifiedLod.Place(unmodifiedLod ? 1 : 0) | kAlpha.Place(alpha));
 }
 
 void GXSetTevDirect(GXTevStageID stage) {

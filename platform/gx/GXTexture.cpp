@@ -107,18 +107,20 @@ void GXLoadTexObj(const GXTexObj* object, GXTexMapID map) {
   // Sizes travel as they are in 11 bits, so that 0 and sizes from 1025 to 2047
   // reach the texture unit, which refuses them.
   WriteBP(base + kTexMapImage, LoadBE32(o + kImage));
-  WriteBP(base + kTexMapSize, (LoadBE16(o + kWidth) & 0x7FFu) |
-                                  (LoadBE16(o + kHeight) & 0x7FFu) << 11 |
-                                  (o[kFormat] & 0xFu) << 22);
-  WriteBP(base + kTexMapMode, (o[kWrapS] & 3u) | (o[kWrapT] & 3u) << 2 | (o[kMagFilter] & 1u) << 4 |
-                                  (o[kMinFilter] & 7u) << 5 | (o[kMipmap] & 1u) << 8 |
-                                  (o[kAniso] & 3u) << 9 | (o[kBiasClamp] & 1u) << 11 |
-                                  (o[kEdgeLod] & 1u) << 12);
-  WriteBP(base + kTexMapLod, LoadBE16(o + kMinLod) | static_cast<uint32_t>(LoadBE16(o + kMaxLod)) << 16);
+  WriteBP(base + kTexMapSize, tex_map_size::kWidth.Place(LoadBE16(o + kWidth)) |
+                                  tex_map_size::kHeight.Place(LoadBE16(o + kHeight)) |
+                                  tex_map_size::kFormat.Place(o[kFormat]));
+  namespace mode = tex_map_mode;
+  WriteBP(base + kTexMapMode, mode::kWrapS.Place(o[kWrapS]) | mode::kWrapT.Place(o[kWrapT]) |
+                                  mode::kMagFilter.Place(o[kMagFilter]) | mode::kMinFilter.Place(o[kMinFilter]) |
+                                  mode::kMipmap.Place(o[kMipmap]) | mode::kAnisotropy.Place(o[kAniso]) |
+                                  mode::kBiasClamp.Place(o[kBiasClamp]) | mode::kEdgeLod.Place(o[kEdgeLod]));
+  WriteBP(base + kTexMapLod, tex_map_lod::kMin.Place(LoadBE16(o + kMinLod)) |
+                                 tex_map_lod::kMax.Place(LoadBE16(o + kMaxLod)));
   WriteBP(base + kTexMapLodBias,
           static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(LoadBE16(o + kLodBias)))));
   const uint32_t tlut = LoadBE32(o + kTlutName);
-  WriteBP(base + kTexMapTlut, (o[kFlags] & 1) != 0 && tlut < 16 ? tlut : 0xFFu);
+  WriteBP(base + kTexMapTlut, (o[kFlags] & 1) != 0 && tlut < 16 ? tlut : kTexMapNoTlut);
 }
 
 void GXInitTlutObj(GXTlutObj* tlut, void* lut, GXTlutFmt format, uint16_t entries) {
@@ -132,7 +134,7 @@ void GXLoadTlut(const GXTlutObj* tlut, uint32_t name) {
   if (name >= 16) return;
   WriteBP(static_cast<uint16_t>(kBPTlut0 + 2 * name), LoadBE32(tlut->bytes));
   WriteBP(static_cast<uint16_t>(kBPTlut0 + 2 * name + 1),
-          (tlut->bytes[4] & 3u) | static_cast<uint32_t>(LoadBE16(tlut->bytes + 6)) << 8);
+          tlut_format::kFormat.Place(tlut->bytes[4]) | tlut_format::kEntries.Place(LoadBE16(tlut->bytes + 6)));
 }
 
 void GXInvalidateTexAll() { WriteBP(kBPInvalidateTextures, 1); }
@@ -143,6 +145,6 @@ void GXSetTexCoordGen2(GXTexCoordID coordinate, GXTexGenType type, GXTexGenSrc s
                        uint32_t matrix, GXBool normalize, uint32_t postMatrix) {
   if (coordinate > GX_TEXCOORD7) return;
   WriteXF(static_cast<uint16_t>(kXFTexGen0 + static_cast<uint32_t>(coordinate)),
-          (type & 0xFu) | (source & 0x1Fu) << 4 | (matrix & 0x7Fu) << 9 |
-              (normalize ? 1u : 0u) << 16 | (postMatrix & 0x7Fu) << 17);
+          tex_gen::kType.Place(type) | tex_gen::kSource.Place(source) | tex_gen::kMatrix.Place(matrix) |
+              tex_gen::kNormalize.Place(normalize ? 1 : 0) | tex_gen::kPostMatrix.Place(postMatrix));
 }

@@ -21,43 +21,108 @@ Color8 UnpackColor(uint32_t rgba) {
                 static_cast<uint8_t>(rgba >> 8), static_cast<uint8_t>(rgba)};
 }
 
-uint32_t Field(uint32_t word, uint32_t shift, uint32_t width) {
-  return (word >> shift) & ((1u << width) - 1);
-}
+}  // namespace
 
-TevStage StageFromRegisters(const uint32_t* r) {
+TevStage TevStageFromRegisters(const RegisterState& state, uint32_t stage) {
+  const uint32_t* r = &state.bp[kBPTevStage0 + 8 * stage];
   TevStage s;
   const uint32_t color = r[kTevColorEnv];
   const uint32_t alpha = r[kTevAlphaEnv];
   const uint32_t order = r[kTevOrder];
   const uint32_t konst = r[kTevKonstSel];
-  s.texCoord = static_cast<uint8_t>(Field(order, 0, 8) == 0xFF ? 0 : Field(order, 0, 8));
-  s.texMap = Field(order, 16, 1) != 0 ? static_cast<uint8_t>(Field(order, 8, 8)) : kTevNoTexture;
-  s.channel = static_cast<TevChannel>(Field(order, 24, 8));
-  s.colorD = static_cast<TevColorArg>(Field(color, 0, 4));
-  s.colorC = static_cast<TevColorArg>(Field(color, 4, 4));
-  s.colorB = static_cast<TevColorArg>(Field(color, 8, 4));
-  s.colorA = static_cast<TevColorArg>(Field(color, 12, 4));
-  s.colorBias = static_cast<TevBias>(Field(color, 16, 2));
-  s.colorOp = static_cast<TevOp>(Field(color, 18, 1));
-  s.colorClamp = Field(color, 19, 1) != 0;
-  s.colorScale = static_cast<TevScale>(Field(color, 20, 2));
-  s.colorOut = static_cast<TevRegister>(Field(color, 22, 2));
-  s.alphaD = static_cast<TevAlphaArg>(Field(alpha, 0, 3));
-  s.alphaC = static_cast<TevAlphaArg>(Field(alpha, 3, 3));
-  s.alphaB = static_cast<TevAlphaArg>(Field(alpha, 6, 3));
-  s.alphaA = static_cast<TevAlphaArg>(Field(alpha, 9, 3));
-  s.alphaBias = static_cast<TevBias>(Field(alpha, 16, 2));
-  s.alphaOp = static_cast<TevOp>(Field(alpha, 18, 1));
-  s.alphaClamp = Field(alpha, 19, 1) != 0;
-  s.alphaScale = static_cast<TevScale>(Field(alpha, 20, 2));
-  s.alphaOut = static_cast<TevRegister>(Field(alpha, 22, 2));
-  s.rasSwap = static_cast<uint8_t>(Field(alpha, 24, 2));
-  s.texSwap = static_cast<uint8_t>(Field(alpha, 26, 2));
-  s.kColorSel = static_cast<TevKColorSel>(Field(konst, 0, 8));
-  s.kAlphaSel = static_cast<TevKAlphaSel>(Field(konst, 8, 8));
+  const uint32_t coordinate = tev_order::kTexCoord.Get(order);
+  s.texCoord = static_cast<uint8_t>(coordinate == kTevOrderNone ? 0 : coordinate);
+  s.texMap = tev_order::kTextureEnabled.Get(order) != 0 ? static_cast<uint8_t>(tev_order::kTexMap.Get(order))
+                                                        : kTevNoTexture;
+  s.channel = static_cast<TevChannel>(tev_order::kChannel.Get(order));
+  s.colorD = static_cast<TevColorArg>(tev_color_env::kD.Get(color));
+  s.colorC = static_cast<TevColorArg>(tev_color_env::kC.Get(color));
+  s.colorB = static_cast<TevColorArg>(tev_color_env::kB.Get(color));
+  s.colorA = static_cast<TevColorArg>(tev_color_env::kA.Get(color));
+  s.colorBias = static_cast<TevBias>(tev_op::kBias.Get(color));
+  s.colorOp = static_cast<TevOp>(tev_op::kOp.Get(color));
+  s.colorClamp = tev_op::kClamp.Get(color) != 0;
+  s.colorScale = static_cast<TevScale>(tev_op::kScale.Get(color));
+  s.colorOut = static_cast<TevRegister>(tev_op::kOutput.Get(color));
+  s.alphaD = static_cast<TevAlphaArg>(tev_alpha_env::kD.Get(alpha));
+  s.alphaC = static_cast<TevAlphaArg>(tev_alpha_env::kC.Get(alpha));
+  s.alphaB = static_cast<TevAlphaArg>(tev_alpha_env::kB.Get(alpha));
+  s.alphaA = static_cast<TevAlphaArg>(tev_alpha_env::kA.Get(alpha));
+  s.alphaBias = static_cast<TevBias>(tev_op::kBias.Get(alpha));
+  s.alphaOp = static_cast<TevOp>(tev_op::kOp.Get(alpha));
+  s.alphaClamp = tev_op::kClamp.Get(alpha) != 0;
+  s.alphaScale = static_cast<TevScale>(tev_op::kScale.Get(alpha));
+  s.alphaOut = static_cast<TevRegister>(tev_op::kOutput.Get(alpha));
+  s.rasSwap = static_cast<uint8_t>(tev_alpha_env::kRasterSwap.Get(alpha));
+  s.texSwap = static_cast<uint8_t>(tev_alpha_env::kTextureSwap.Get(alpha));
+  s.kColorSel = static_cast<TevKColorSel>(tev_konst_sel::kColor.Get(konst));
+  s.kAlphaSel = static_cast<TevKAlphaSel>(tev_konst_sel::kAlpha.Get(konst));
   return s;
 }
+
+TevSwapTable SwapTableFromRegisters(const RegisterState& state, uint32_t table) {
+  const uint32_t w = state.bp[kBPSwapTable0 + (table & 3)];
+  return TevSwapTable{static_cast<ColorComponent>(swap_table::kRed.Get(w)),
+                      static_cast<ColorComponent>(swap_table::kGreen.Get(w)),
+                      static_cast<ColorComponent>(swap_table::kBlue.Get(w)),
+                      static_cast<ColorComponent>(swap_table::kAlpha.Get(w))};
+}
+
+DepthSettings DepthSettingsFromRegisters(const RegisterState& state) {
+  const uint32_t z = state.bp[kBPZMode];
+  return DepthSettings{z_mode::kEnable.Get(z) != 0, static_cast<CompareFunction>(z_mode::kFunction.Get(z)),
+                       z_mode::kUpdate.Get(z) != 0};
+}
+
+BlendSettings BlendSettingsFromRegisters(const RegisterState& state) {
+  const uint32_t b = state.bp[kBPBlendMode];
+  return BlendSettings{static_cast<BlendMode>(blend_mode::kMode.Get(b)),
+                       static_cast<BlendFactor>(blend_mode::kSource.Get(b)),
+                       static_cast<BlendFactor>(blend_mode::kDestination.Get(b)),
+                       static_cast<LogicOp>(blend_mode::kLogic.Get(b))};
+}
+
+AlphaCompareSettings AlphaCompareFromRegisters(const RegisterState& state) {
+  const uint32_t a = state.bp[kBPAlphaCompare];
+  return AlphaCompareSettings{static_cast<CompareFunction>(alpha_compare::kComp0.Get(a)),
+                              static_cast<uint8_t>(alpha_compare::kRef0.Get(a)),
+                              static_cast<AlphaOp>(alpha_compare::kOp.Get(a)),
+                              static_cast<CompareFunction>(alpha_compare::kComp1.Get(a)),
+                              static_cast<uint8_t>(alpha_compare::kRef1.Get(a))};
+}
+
+TextureObject TextureObjectFromRegisters(const RegisterState& state, uint32_t map) {
+  const uint32_t* r = &state.bp[kBPTexMap0 + 8 * (map & 7)];
+  TextureObject o;
+  o.imageAddress = r[kTexMapImage];
+  o.width = static_cast<uint16_t>(tex_map_size::kWidth.Get(r[kTexMapSize]));
+  o.height = static_cast<uint16_t>(tex_map_size::kHeight.Get(r[kTexMapSize]));
+  o.format = static_cast<TextureFormat>(tex_map_size::kFormat.Get(r[kTexMapSize]));
+  const uint32_t mode = r[kTexMapMode];
+  o.wrapS = static_cast<WrapMode>(tex_map_mode::kWrapS.Get(mode));
+  o.wrapT = static_cast<WrapMode>(tex_map_mode::kWrapT.Get(mode));
+  o.magFilter = static_cast<TextureFilter>(tex_map_mode::kMagFilter.Get(mode));
+  o.minFilter = static_cast<TextureFilter>(tex_map_mode::kMinFilter.Get(mode));
+  o.mipmap = tex_map_mode::kMipmap.Get(mode) != 0;
+  o.maxAnisotropy = static_cast<uint8_t>(tex_map_mode::kAnisotropy.Get(mode));
+  o.biasClamp = tex_map_mode::kBiasClamp.Get(mode) != 0;
+  o.edgeLod = tex_map_mode::kEdgeLod.Get(mode) != 0;
+  o.minLod = static_cast<int16_t>(tex_map_lod::kMin.Get(r[kTexMapLod])) / 256.0f;
+  o.maxLod = static_cast<int16_t>(tex_map_lod::kMax.Get(r[kTexMapLod])) / 256.0f;
+  o.lodBias = static_cast<float>(static_cast<int32_t>(r[kTexMapLodBias])) / 256.0f;
+  const uint32_t tlut = r[kTexMapTlut];
+  if (tlut < 16) {
+    const uint32_t format = state.bp[kBPTlut0 + 2 * tlut + 1];
+    o.paletteAddress = state.bp[kBPTlut0 + 2 * tlut];
+    o.paletteFormat = static_cast<TlutFormat>(tlut_format::kFormat.Get(format));
+    o.paletteEntries = static_cast<uint16_t>(tlut_format::kEntries.Get(format));
+  }
+  return o;
+}
+
+namespace {
+
+uint16_t Half(RegisterField half, uint32_t word) { return static_cast<uint16_t>(half.Get(word)); }
 
 uint64_t NowNs() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -86,7 +151,8 @@ void GpuPipeline::LoadRasteriser(const RegisterState& state) {
   v.nearZ = v.farZ - sz / static_cast<float>(kMaxDepth);
   m_rasteriser.SetViewport(v);
   const uint32_t origin = state.bp[kBPScissorOrigin], size = state.bp[kBPScissorSize];
-  m_rasteriser.SetScissor(Scissor{origin & 0xFFFF, origin >> 16, size & 0xFFFF, size >> 16});
+  m_rasteriser.SetScissor(Scissor{halves::kLow.Get(origin), halves::kHigh.Get(origin), halves::kLow.Get(size),
+                                  halves::kHigh.Get(size)});
   m_rasteriser.SetCullMode(static_cast<CullMode>(state.bp[kBPCullMode] & 3));
   m_rasteriser.SetCoPlanar(state.bp[kBPCoPlanar] != 0);
   m_rasteriser.SetInterpolatedCounts(state.xf[kXFNumChans], state.xf[kXFNumTexGens]);
@@ -95,43 +161,30 @@ void GpuPipeline::LoadRasteriser(const RegisterState& state) {
 void GpuPipeline::LoadTev(const RegisterState& state) {
   m_tev.SetStageCount(state.bp[kBPNumTevStages]);
   for (uint32_t s = 0; s < kMaxTevStages; ++s) {
-    m_tev.SetStage(s, StageFromRegisters(&state.bp[kBPTevStage0 + 8 * s]));
+    m_tev.SetStage(s, TevStageFromRegisters(state, s));
   }
   for (uint32_t r = 0; r < 4; ++r) {
     const uint32_t ra = state.bp[kBPTevRegister0 + 2 * r];
     const uint32_t gb = state.bp[kBPTevRegister0 + 2 * r + 1];
+    const auto component = [](uint32_t half) { return static_cast<int16_t>(half); };
     m_tev.SetRegister(static_cast<TevRegister>(r),
-                      TevColor{static_cast<int16_t>(ra & 0xFFFF), static_cast<int16_t>(gb & 0xFFFF),
-                               static_cast<int16_t>(gb >> 16), static_cast<int16_t>(ra >> 16)});
+                      TevColor{component(halves::kLow.Get(ra)), component(halves::kLow.Get(gb)),
+                               component(halves::kHigh.Get(gb)), component(halves::kHigh.Get(ra))});
   }
   for (uint32_t k = 0; k < kTevKonstColors; ++k) {
     m_tev.SetKonstColor(k, UnpackColor(state.bp[kBPKonstColor0 + k]));
   }
-  for (uint32_t t = 0; t < kTevSwapTables; ++t) {
-    const uint32_t w = state.bp[kBPSwapTable0 + t];
-    m_tev.SetSwapTable(t, TevSwapTable{static_cast<ColorComponent>(Field(w, 0, 2)),
-                                       static_cast<ColorComponent>(Field(w, 2, 2)),
-                                       static_cast<ColorComponent>(Field(w, 4, 2)),
-                                       static_cast<ColorComponent>(Field(w, 6, 2))});
-  }
+  for (uint32_t t = 0; t < kTevSwapTables; ++t) m_tev.SetSwapTable(t, SwapTableFromRegisters(state, t));
 }
 
 void GpuPipeline::LoadPixelEngine(const RegisterState& state) {
-  const uint32_t z = state.bp[kBPZMode];
-  m_pixelEngine.SetDepthMode(Field(z, 0, 1) != 0, static_cast<CompareFunction>(Field(z, 1, 3)),
-                             Field(z, 4, 1) != 0);
+  const DepthSettings depth = DepthSettingsFromRegisters(state);
+  m_pixelEngine.SetDepthMode(depth.compare, depth.function, depth.update);
   m_pixelEngine.SetDepthBeforeTexturing(state.bp[kBPZCompLoc] != 0);
-  const uint32_t b = state.bp[kBPBlendMode];
-  m_pixelEngine.SetBlendMode(static_cast<BlendMode>(Field(b, 0, 2)),
-                             static_cast<BlendFactor>(Field(b, 2, 3)),
-                             static_cast<BlendFactor>(Field(b, 5, 3)),
-                             static_cast<LogicOp>(Field(b, 8, 4)));
-  const uint32_t a = state.bp[kBPAlphaCompare];
-  m_pixelEngine.SetAlphaCompare(static_cast<CompareFunction>(Field(a, 0, 3)),
-                                static_cast<uint8_t>(Field(a, 3, 8)),
-                                static_cast<AlphaOp>(Field(a, 11, 2)),
-                                static_cast<CompareFunction>(Field(a, 13, 3)),
-                                static_cast<uint8_t>(Field(a, 16, 8)));
+  const BlendSettings blend = BlendSettingsFromRegisters(state);
+  m_pixelEngine.SetBlendMode(blend.mode, blend.source, blend.destination, blend.logic);
+  const AlphaCompareSettings a = AlphaCompareFromRegisters(state);
+  m_pixelEngine.SetAlphaCompare(a.comp0, a.ref0, a.op, a.comp1, a.ref1);
   m_pixelEngine.SetColorUpdate(state.bp[kBPColorUpdate] != 0);
   m_pixelEngine.SetAlphaUpdate(state.bp[kBPAlphaUpdate] != 0);
   m_pixelEngine.SetDither(state.bp[kBPDither] != 0);
@@ -144,7 +197,7 @@ void GpuPipeline::LoadPixelEngine(const RegisterState& state) {
     table.factor[k] = static_cast<uint16_t>(state.bp[kBPFogRangeTable0 + k]);
   }
   const uint32_t range = state.bp[kBPFogRange];
-  m_pixelEngine.SetFogRangeAdjust(Field(range, 0, 1) != 0, Field(range, 1, 16), table);
+  m_pixelEngine.SetFogRangeAdjust(fog_range::kEnable.Get(range) != 0, fog_range::kCenter.Get(range), table);
 }
 
 void GpuPipeline::LoadTextures(const RegisterState& state) {
@@ -160,30 +213,7 @@ void GpuPipeline::LoadTextures(const RegisterState& state) {
   }
   for (uint32_t m = 0; m < kTevTextureMaps; ++m) {
     if (!used[m]) continue;
-    const uint32_t* r = &state.bp[kBPTexMap0 + 8 * m];
-    TextureObject o;
-    o.imageAddress = r[kTexMapImage];
-    o.width = static_cast<uint16_t>(Field(r[kTexMapSize], 0, 11));
-    o.height = static_cast<uint16_t>(Field(r[kTexMapSize], 11, 11));
-    o.format = static_cast<TextureFormat>(Field(r[kTexMapSize], 22, 4));
-    const uint32_t mode = r[kTexMapMode];
-    o.wrapS = static_cast<WrapMode>(Field(mode, 0, 2));
-    o.wrapT = static_cast<WrapMode>(Field(mode, 2, 2));
-    o.magFilter = static_cast<TextureFilter>(Field(mode, 4, 1));
-    o.minFilter = static_cast<TextureFilter>(Field(mode, 5, 3));
-    o.mipmap = Field(mode, 8, 1) != 0;
-    o.maxAnisotropy = static_cast<uint8_t>(Field(mode, 9, 2));
-    o.biasClamp = Field(mode, 11, 1) != 0;
-    o.edgeLod = Field(mode, 12, 1) != 0;
-    o.minLod = static_cast<int16_t>(r[kTexMapLod] & 0xFFFF) / 256.0f;
-    o.maxLod = static_cast<int16_t>(r[kTexMapLod] >> 16) / 256.0f;
-    o.lodBias = static_cast<float>(static_cast<int32_t>(r[kTexMapLodBias])) / 256.0f;
-    const uint32_t tlut = r[kTexMapTlut];
-    if (tlut < 16) {
-      o.paletteAddress = state.bp[kBPTlut0 + 2 * tlut];
-      o.paletteFormat = static_cast<TlutFormat>(Field(state.bp[kBPTlut0 + 2 * tlut + 1], 0, 2));
-      o.paletteEntries = static_cast<uint16_t>(Field(state.bp[kBPTlut0 + 2 * tlut + 1], 8, 16));
-    }
+    const TextureObject o = TextureObjectFromRegisters(state, m);
     m_maps[m].Load(o);  // a refused texture samples opaque black
     m_mapWidth[m] = o.width;
     m_mapHeight[m] = o.height;
@@ -311,30 +341,26 @@ void GpuPipeline::RegisterLoaded(uint16_t reg, uint32_t value, const RegisterSta
   const uint32_t* bp = state.bp;
   switch (reg) {
     case kBPPixelFormat:
-      m_buffer.SetPixelFormat(static_cast<PixelFormat>(value & 7));
+      m_buffer.SetPixelFormat(static_cast<PixelFormat>(pixel_format::kPixel.Get(value)));
       break;
     case kBPCopyDisplay:
       LoadCopies(state);
-      m_copy.SetDisplayCopySource(static_cast<uint16_t>(bp[kBPDispCopySource]),
-                                  static_cast<uint16_t>(bp[kBPDispCopySource] >> 16),
-                                  static_cast<uint16_t>(bp[kBPDispCopySize]),
-                                  static_cast<uint16_t>(bp[kBPDispCopySize] >> 16));
-      m_copy.SetDisplayCopyDestination(static_cast<uint16_t>(bp[kBPDispCopyStride]),
-                                       static_cast<uint16_t>(bp[kBPDispCopyStride] >> 16));
+      m_copy.SetDisplayCopySource(Half(halves::kLow, bp[kBPDispCopySource]), Half(halves::kHigh, bp[kBPDispCopySource]),
+                                  Half(halves::kLow, bp[kBPDispCopySize]), Half(halves::kHigh, bp[kBPDispCopySize]));
+      m_copy.SetDisplayCopyDestination(Half(halves::kLow, bp[kBPDispCopyStride]),
+                                       Half(halves::kHigh, bp[kBPDispCopyStride]));
       if (bp[kBPDispCopyYScale] != 0) m_copy.SetDisplayCopyYScale(BitsToFloat(bp[kBPDispCopyYScale]));
       m_copy.SetDisplayCopyGamma(bp[kBPDispCopyGamma]);
       m_copy.CopyDisplay(value, bp[kBPCopyDisplayClear] != 0);
       break;
     case kBPCopyTexture: {
       LoadCopies(state);
-      m_copy.SetTextureCopySource(static_cast<uint16_t>(bp[kBPTexCopySource]),
-                                  static_cast<uint16_t>(bp[kBPTexCopySource] >> 16),
-                                  static_cast<uint16_t>(bp[kBPTexCopySize]),
-                                  static_cast<uint16_t>(bp[kBPTexCopySize] >> 16));
+      m_copy.SetTextureCopySource(Half(halves::kLow, bp[kBPTexCopySource]), Half(halves::kHigh, bp[kBPTexCopySource]),
+                                  Half(halves::kLow, bp[kBPTexCopySize]), Half(halves::kHigh, bp[kBPTexCopySize]));
       const uint32_t d = bp[kBPTexCopyDest];
-      m_copy.SetTextureCopyDestination(static_cast<uint16_t>(Field(d, 0, 12)),
-                                       static_cast<uint16_t>(Field(d, 12, 12)), Field(d, 24, 4),
-                                       Field(d, 28, 1) != 0);
+      m_copy.SetTextureCopyDestination(static_cast<uint16_t>(tex_copy_dest::kWidth.Get(d)),
+                                       static_cast<uint16_t>(tex_copy_dest::kHeight.Get(d)),
+                                       tex_copy_dest::kFormat.Get(d), tex_copy_dest::kBoxFilter.Get(d) != 0);
       m_copy.CopyTexture(value, bp[kBPCopyTextureClear] != 0);
       break;
     }

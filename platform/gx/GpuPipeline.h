@@ -24,6 +24,33 @@
 
 namespace kestrel::gx {
 
+// The register state decoded into the stages' settings, through the field table of
+// Packets.h; GpuPipeline takes its settings from these before each primitive.
+TevStage TevStageFromRegisters(const RegisterState& state, uint32_t stage);
+TevSwapTable SwapTableFromRegisters(const RegisterState& state, uint32_t table);
+TextureObject TextureObjectFromRegisters(const RegisterState& state, uint32_t map);
+struct DepthSettings {
+  bool compare;
+  CompareFunction function;
+  bool update;
+};
+DepthSettings DepthSettingsFromRegisters(const RegisterState& state);
+struct BlendSettings {
+  BlendMode mode;
+  BlendFactor source;
+  BlendFactor destination;
+  LogicOp logic;
+};
+BlendSettings BlendSettingsFromRegisters(const RegisterState& state);
+struct AlphaCompareSettings {
+  CompareFunction comp0;
+  uint8_t ref0;
+  AlphaOp op;
+  CompareFunction comp1;
+  uint8_t ref1;
+};
+AlphaCompareSettings AlphaCompareFromRegisters(const RegisterState& state);
+
 class GpuPipeline final : public CommandSink, private FragmentSink {
  public:
   // `buffer` must outlive the pipeline.

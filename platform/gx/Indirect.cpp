@@ -6,10 +6,6 @@
 namespace kestrel::gx {
 namespace {
 
-uint32_t Field(uint32_t word, uint32_t shift, uint32_t width) {
-  return (word >> shift) & ((1u << width) - 1);
-}
-
 int32_t QuantiseElement(float value) {
   if (std::isnan(value)) return 0;
   const double scaled = static_cast<double>(value) * (1 << kIndirectMatrixFractionBits);
@@ -67,10 +63,10 @@ void IndirectState::Load(const RegisterState& state) {
     const uint32_t order = bp[kBPIndOrder0 + i];
     const uint32_t scale = bp[kBPIndScale0 + i];
     IndirectStage& s = stages[i];
-    s.texCoord = static_cast<uint8_t>(Field(order, 0, 4));
-    s.texMap = static_cast<uint8_t>(Field(order, 4, 4));
-    s.scaleS = static_cast<uint8_t>(Field(scale, 0, 4));
-    s.scaleT = static_cast<uint8_t>(Field(scale, 4, 4));
+    s.texCoord = static_cast<uint8_t>(ind_order::kTexCoord.Get(order));
+    s.texMap = static_cast<uint8_t>(ind_order::kTexMap.Get(order));
+    s.scaleS = static_cast<uint8_t>(ind_scale::kS.Get(scale));
+    s.scaleT = static_cast<uint8_t>(ind_scale::kT.Get(scale));
   }
   for (uint32_t m = 0; m < kIndirectMatrices; ++m) {
     const uint32_t* r = &bp[kBPIndMatrix0 + 8 * m];
@@ -81,10 +77,10 @@ void IndirectState::Load(const RegisterState& state) {
   for (uint32_t t = 0; t < 16; ++t) {
     const uint32_t w = bp[kBPTevStage0 + 8 * t + kTevIndirect];
     TevIndirectStage& s = tev[t];
-    s.indirectStage = static_cast<uint8_t>(Field(w, 0, 2));
-    s.format = static_cast<uint8_t>(Field(w, 2, 2));
-    s.bias = static_cast<uint8_t>(Field(w, 4, 3));
-    const uint32_t matrix = Field(w, 7, 4);  // 0 off, 1-3 matrices 0-2, others off
+    s.indirectStage = static_cast<uint8_t>(tev_indirect::kStage.Get(w));
+    s.format = static_cast<uint8_t>(tev_indirect::kFormat.Get(w));
+    s.bias = static_cast<uint8_t>(tev_indirect::kBias.Get(w));
+    const uint32_t matrix = tev_indirect::kMatrix.Get(w);  // 0 off, 1-3 matrices 0-2, others off
     s.matrix = static_cast<uint8_t>(matrix >= 1 && matrix <= 3 ? matrix - 1 : 0);
     s.enabled = matrix >= 1 && matrix <= 3 && s.indirectStage < stageCount;
   }

@@ -50,44 +50,38 @@ void RegisterState::Reset() {
   xf[kXFAmbColor0] = xf[kXFAmbColor0 + 1] = 0x000000FF;
   xf[kXFMatColor0] = xf[kXFMatColor0 + 1] = 0xFFFFFFFF;
   xf[kXFNumTexGens] = 0;
-  // Generator i: type 2x4 (1, bits 0-3) from texture coordinate i (source 4 + i, bits
-  // 4-8), identity matrix 60 and post matrix 125, as the transform unit powers on.
+  // Generator i: type 2x4 (1) from texture coordinate i (source 4 + i), identity
+  // matrix 60 and post matrix 125, as the transform unit powers on.
   for (uint32_t i = 0; i < 8; ++i) {
-    xf[kXFTexGen0 + i] = 1u | ((4u + i) << 4) | (60u << 9) | (125u << 17);
+    xf[kXFTexGen0 + i] = tex_gen::kType.Place(1) | tex_gen::kSource.Place(4 + i) | tex_gen::kMatrix.Place(60) |
+                         tex_gen::kPostMatrix.Place(125);
   }
   cp[kCPMatIndexA] = 0;  // PNMTX0; texture matrices follow identity below
   cp[kCPMatIndexA] |= (60u << 6) | (60u << 12) | (60u << 18) | (60u << 24);
   cp[kCPMatIndexB] = 60u | (60u << 6) | (60u << 12) | (60u << 18);
   bp[kBPCullMode] = 2;
   bp[kBPNumTevStages] = 1;
-  bp[kBPScissorSize] = 640u | (528u << 16);
+  bp[kBPScissorSize] = halves::kLow.Place(640) | halves::kHigh.Place(528);
   for (uint32_t s = 0; s < 16; ++s) {
     const uint32_t base = kBPTevStage0 + 8 * s;
-    // Texture colour times rasterised colour (a ZERO, b TEXC, c RASC, d ZERO) and
-    // the same for alpha: the graphics library's default stage.
-    bp[base + kTevColorEnv] = 15u | (10u << 4) | (8u << 8) | (15u << 12) | (1u << 19);
-    bp[base + kTevAlphaEnv] = 7u | (5u << 3) | (4u << 6) | (7u << 9) | (1u << 19);
-    bp[base + kTevOrder] = 0xFFu | (0xFFu << 8) | (0xFFu << 24);
-    bp[base + kTevKonstSel] = 0 | (0 << 8);
+    bp[base + kTevColorEnv] = kDefaultTevColorEnv;
+    bp[base + kTevAlphaEnv] = kDefaultTevAlphaEnv;
+    bp[base + kTevOrder] = s == 0 ? kDefaultTevOrder0 : kDefaultTevOrder;
+    bp[base + kTevKonstSel] = kDefaultTevKonstSel;
   }
-  bp[kBPTevStage0 + kTevOrder] = 0u | (0u << 8) | (1u << 16) | (4u << 24);
-  bp[kBPSwapTable0 + 0] = 0 | (1 << 2) | (2 << 4) | (3 << 6);
-  bp[kBPSwapTable0 + 1] = 0 | (0 << 2) | (0 << 4) | (3 << 6);
-  bp[kBPSwapTable0 + 2] = 1 | (1 << 2) | (1 << 4) | (3 << 6);
-  bp[kBPSwapTable0 + 3] = 2 | (2 << 2) | (2 << 4) | (3 << 6);
-  bp[kBPZMode] = 1u | (3u << 1) | (1u << 4);
-  bp[kBPBlendMode] = 0 | (1u << 2) | (0u << 5) | (3u << 8);
-  bp[kBPAlphaCompare] = 7u | (0 << 11) | (7u << 13);
+  for (uint32_t t = 0; t < 4; ++t) bp[kBPSwapTable0 + t] = kDefaultSwapTables[t];
+  bp[kBPZMode] = kDefaultZMode;
+  bp[kBPBlendMode] = kDefaultBlendMode;
+  bp[kBPAlphaCompare] = kDefaultAlphaCompare;
   bp[kBPColorUpdate] = 1;
   bp[kBPAlphaUpdate] = 1;
   for (uint32_t k = 0; k < 10; ++k) bp[kBPFogRangeTable0 + k] = 0x100;
-  for (uint32_t m = 0; m < 8; ++m) bp[kBPTexMap0 + 8 * m + kTexMapTlut] = 0xFF;
+  for (uint32_t m = 0; m < 8; ++m) bp[kBPTexMap0 + 8 * m + kTexMapTlut] = kTexMapNoTlut;
   for (uint32_t k = 0; k < 4; ++k) {  // no matrix until one is loaded
     bp[kBPIndMatrix0 + 8 * k + 6] = 0;
   }
   // Copy filter taps 0, 0, 0, 64, 0, 0, 0: each line as it is, what GXSetCopyFilter
-  // writes without vertical filtering. (All-zero taps made every copy black until
-  // the game set a filter.)
+  // writes without vertical filtering.
   bp[kBPCopyFilterTaps0] = 64u << 24;
   bp[kBPCopyFilterTaps1] = 0;
   bp[kBPCopyClearDepth] = 0xFFFFFF;

@@ -59,12 +59,12 @@ void ProjectionParametersFromMatrix(const float m[4][4], ProjectionType type, fl
 
 ChannelControl ChannelControlFromRegister(uint32_t value) {
   ChannelControl control;
-  control.lighting = (value & 1u) != 0;
-  control.ambientSource = static_cast<ColorSource>((value >> 1) & 1u);
-  control.materialSource = static_cast<ColorSource>((value >> 2) & 1u);
-  control.lightMask = static_cast<uint8_t>(value >> 3);
-  control.diffuse = static_cast<DiffuseFunction>((value >> 11) & 3u);
-  switch ((value >> 13) & 3u) {
+  control.lighting = chan_ctrl::kEnable.Get(value) != 0;
+  control.ambientSource = static_cast<ColorSource>(chan_ctrl::kAmbientSource.Get(value));
+  control.materialSource = static_cast<ColorSource>(chan_ctrl::kMaterialSource.Get(value));
+  control.lightMask = static_cast<uint8_t>(chan_ctrl::kLightMask.Get(value));
+  control.diffuse = static_cast<DiffuseFunction>(chan_ctrl::kDiffuse.Get(value));
+  switch (chan_ctrl::kAttenuation.Get(value)) {
     case 1:
       control.attenuation = AttenuationFunction::Specular;
       break;
@@ -83,11 +83,11 @@ ChannelControl ChannelControlFromRegister(uint32_t value) {
 
 TexGen TexGenFromRegister(uint32_t value) {
   TexGen gen;
-  gen.type = static_cast<TexGenType>(value & 0xFu);
-  gen.source = static_cast<TexGenSource>((value >> 4) & 0x1Fu);
-  gen.matrix = static_cast<uint8_t>((value >> 9) & 0x7Fu);
-  gen.normalize = ((value >> 16) & 1u) != 0;
-  gen.postMatrix = static_cast<uint8_t>((value >> 17) & 0x7Fu);
+  gen.type = static_cast<TexGenType>(tex_gen::kType.Get(value));
+  gen.source = static_cast<TexGenSource>(tex_gen::kSource.Get(value));
+  gen.matrix = static_cast<uint8_t>(tex_gen::kMatrix.Get(value));
+  gen.normalize = tex_gen::kNormalize.Get(value) != 0;
+  gen.postMatrix = static_cast<uint8_t>(tex_gen::kPostMatrix.Get(value));
   return gen;
 }
 
