@@ -1,7 +1,9 @@
 #include "core/UpdateVESK.h"
 
+#include "core/Services.h"
 #include "core/SyncTask.h"
 
-// The reset and power buttons and the HOME menu join this update when the game flow
-// that serves them exists; for now it runs the synchronous tasks.
-void UpdateVESK() { SYNCTASK_run(0); }
+void UpdateVESK() {
+  SYNCTASK_run(0);
+  if (kestrel::core::g_services.pollResetAndPower) kestrel::core::g_services.pollResetAndPower();
+}
