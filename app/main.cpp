@@ -7,6 +7,7 @@
 #include "game/flow/GameMain.h"
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/GpuPipeline.h"
+#include "platform/os/OSExit.h"
 #include "platform/startup/PlatformStartup.h"
 
 int main(int argc, char** argv) {
@@ -27,5 +28,7 @@ int main(int argc, char** argv) {
   static kestrel::gx::EmbeddedFrameBuffer frameBuffer;
   static kestrel::gx::GpuPipeline pipeline(frameBuffer);
   kestrel::gx::SetCommandSink(&pipeline);
-  return GameMain(argc, argv);
+  // Leaving main through the exit chain joins the command processor and every other
+  // thread before these static objects are destroyed.
+  OSExitProgram(GameMain(argc, argv));
 }

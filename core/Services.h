@@ -59,7 +59,8 @@ struct Services {
   int (*currentLanguage)() = nullptr;
 
   // Disc-error screens (DiscServices.h), main thread. Every entry may be empty.
-  // Polls the reset and power buttons; called on every pass of a disc wait.
+  // Polls the reset and power buttons and acts on a press; called on every pass of a
+  // disc wait and by UpdateVESK (every frame and every other blocking wait).
   void (*pollResetAndPower)() = nullptr;
   // The HOME menu: its mode (-1 none), and setting it back.
   int (*homeMenuMode)() = nullptr;

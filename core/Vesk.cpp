@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "core/Print.h"
-#include "platform/startup/PlatformStartup.h"
+#include "platform/os/OSExit.h"
 
 void (*VESKabortmessage)(const char* format, ...) = SYSTEM_abortmessage;
 
@@ -15,16 +15,15 @@ namespace {
 std::mutex g_chainMutex;
 VeskExitFunction exitfunctions[kExitSlots];
 
-[[noreturn]] void EndProgram(int status) {
-  VESK_restore();
-  kestrel::StopPlatform();
-  std::fflush(stdout);
-  std::exit(status);
-}
+// The platform's exit chain runs VESK_restore first (installed below), then stops
+// every thread before the program ends.
+[[noreturn]] void EndProgram(int status) { OSExitProgram(status); }
 
 }  // namespace
 
 void VESK_addexit(VeskExitFunction function) {
+  // Every way out of the program, power included, runs the chain.
+  OSSetGameExitHandler(VESK_restore);
   std::lock_guard lock(g_chainMutex);
   for (VeskExitFunction present : exitfunctions) {
     if (present == function) return;

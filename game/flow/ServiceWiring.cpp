@@ -15,12 +15,12 @@
 #include "ui/CStaticScreen.h"
 #include "ui/UiServices.h"
 
-namespace {
-
 void PollResetAndPower() {
   QorLoaderRvl* loader = QorLoaderRvl::InstanceRvl();
   if (loader != nullptr && loader->IsResetConsoleRequested()) loader->ResetConsole();
 }
+
+namespace {
 
 // One pass of keeping the console alive while files are read.
 void KeepConsoleAlive() {

@@ -3,3 +3,7 @@
 // GameMain calls it before the first allocation.
 
 void FillServiceHooks();
+
+// Polls the reset and power buttons through the console loader and, when a reset or
+// power-off is due, resets or shuts the console down (core's pollResetAndPower).
+void PollResetAndPower();

@@ -1,11 +1,12 @@
 #include "platform/os/OSReset.h"
 
+#include <pthread.h>
 #include <signal.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
+#include <mutex>
 
 #include "platform/os/OSInterrupt.h"
 
@@ -14,12 +15,21 @@ namespace {
 std::atomic<bool> g_resetPressed{false};
 std::atomic<OSPowerCallback> g_powerCallback{nullptr};
 
-void WatchSignals(sigset_t signals) {
+// The signal watcher, owned by g_watcherLock; it ends at the first signal after
+// g_watcherStop is set.
+std::mutex g_watcherLock;
+bool g_watching = false;
+pthread_t g_watcher{};
+sigset_t g_signals;
+std::atomic<bool> g_watcherStop{false};
+
+void* WatchSignals(void*) {
   for (;;) {
     int signal = 0;
-    if (sigwait(&signals, &signal) != 0) continue;
+    if (sigwait(&g_signals, &signal) != 0) continue;
+    if (g_watcherStop.load()) return nullptr;
     if (signal == SIGHUP) OSPressResetButton();
-    if (signal == SIGTERM) OSPressPowerButton();
+    if (signal == SIGTERM || signal == SIGINT) OSPressPowerButton();
   }
 }
 
@@ -45,10 +55,24 @@ void OSPressPowerButton() {
 }
 
 void OSWatchButtonSignals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGHUP);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::thread(WatchSignals, signals).detach();
+  std::lock_guard guard(g_watcherLock);
+  if (g_watching) return;
+  sigemptyset(&g_signals);
+  sigaddset(&g_signals, SIGHUP);
+  sigaddset(&g_signals, SIGTERM);
+  sigaddset(&g_signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &g_signals, nullptr);
+  g_watcherStop = false;
+  g_watching = pthread_create(&g_watcher, nullptr, WatchSignals, nullptr) == 0;
+  if (!g_watching) std::fprintf(stderr, "kestrel: the host refused the signal watcher's thread\n");
+}
+
+void OSStopButtonSignals() {
+  std::lock_guard guard(g_watcherLock);
+  if (!g_watching || pthread_equal(g_watcher, pthread_self())) return;
+  g_watcherStop = true;
+  // Any signal of the set wakes it; the stop flag makes it a wake-up, not a press.
+  pthread_kill(g_watcher, SIGHUP);
+  pthread_join(g_watcher, nullptr);
+  g_watching = false;
 }

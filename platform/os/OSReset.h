@@ -1,7 +1,7 @@
 #pragma once
 // The reset and power buttons. On the host, SIGHUP (or a key in the window) is a
-// press of reset and SIGTERM (or closing the window) a press of power; tests press
-// them directly.
+// press of reset; SIGTERM, SIGINT (Ctrl-C) or closing the window is a press of
+// power. Tests press them directly.
 
 using OSPowerCallback = void (*)();
 
@@ -16,6 +16,9 @@ OSPowerCallback OSSetPowerCallback(OSPowerCallback callback);
 void OSPressResetButton();
 void OSPressPowerButton();
 
-// Blocks SIGHUP and SIGTERM in the calling thread (and so in every thread it starts)
-// and starts the thread that turns them into presses. Call before starting threads.
+// Blocks SIGHUP, SIGTERM and SIGINT in the calling thread (and so in every thread it
+// starts) and starts the host thread that turns them into presses. Call before
+// starting threads.
 void OSWatchButtonSignals();
+// Stops and joins that thread (the exit chain does); nothing when it is not running.
+void OSStopButtonSignals();

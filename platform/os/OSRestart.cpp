@@ -12,9 +12,8 @@
 
 #include "platform/arena/ByteSwap.h"
 #include "platform/arena/ConsoleArena.h"
-#include "platform/host/HostClock.h"
+#include "platform/os/OSExit.h"
 #include "platform/os/OSReport.h"
-#include "platform/os/OSThread.h"
 
 using namespace kestrel;
 
@@ -37,10 +36,6 @@ uint32_t Crc32(const uint8_t* data, size_t size) {
   return ~crc;
 }
 
-void DefaultStopPlatform() {
-  OSStopAllThreads();
-  host::ClockStop();
-}
 
 void DefaultExecute(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
@@ -52,15 +47,12 @@ void DefaultExecute(const std::vector<std::string>& arguments) {
   OSReport("restart: cannot re-execute the program: %s\n", std::strerror(errno));
 }
 
-void DefaultExitProcess(int status) {
-  std::fflush(stdout);
-  std::exit(status);  // the exit chain stops and joins the platform threads
-}
+void DefaultExitProcess(int status) { OSExitProgram(status); }
 
 OSRestartHooks CurrentHooks() {
   std::lock_guard<std::mutex> lock(g_hooksLock);
   OSRestartHooks hooks = g_hooks;
-  if (hooks.stopPlatform == nullptr) hooks.stopPlatform = DefaultStopPlatform;
+  if (hooks.stopPlatform == nullptr) hooks.stopPlatform = OSStopPlatform;
   if (hooks.execute == nullptr) hooks.execute = DefaultExecute;
   if (hooks.exitProcess == nullptr) hooks.exitProcess = DefaultExitProcess;
   return hooks;

@@ -39,8 +39,8 @@ void* OSGetPersistentBlock();
 // Restarts the program keeping the persistent block; does not return (unless a
 // test's hooks return). The reset code is kept for the record only.
 void OSRestart(uint32_t resetCode);
-// Turns the console off: the program ends with status 0 through the normal exit
-// chain. Does not return.
+// Turns the console off: the program ends with status 0 through the exit chain
+// (OSExit.h). Does not return.
 void OSShutdownSystem();
 // Leaves for the console's system menu. The host has none: the program ends as for
 // OSShutdownSystem.
@@ -66,12 +66,13 @@ std::vector<std::string> OSRestartArguments(const std::vector<std::string>& curr
 // The steps of leaving this process, replaceable by tests. A step left null uses
 // the default.
 struct OSRestartHooks {
-  // Stops and joins every platform thread but the caller, then the clock.
+  // Stops and joins every platform thread but the caller, then the host threads
+  // (OSStopPlatform).
   void (*stopPlatform)() = nullptr;
   // Replaces the process by a new run with these arguments (argv[0] first); the
   // default only returns when exec fails.
   void (*execute)(const std::vector<std::string>& arguments) = nullptr;
-  // Ends the process with this status.
+  // Ends the process with this status (OSExitProgram).
   void (*exitProcess)(int status) = nullptr;
 };
 // Installs hooks; returns the previous ones.

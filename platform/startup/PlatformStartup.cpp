@@ -2,6 +2,7 @@
 
 #include "platform/arena/ConsoleArena.h"
 #include "platform/host/HostClock.h"
+#include "platform/os/OSExit.h"
 #include "platform/os/OSInit.h"
 #include "platform/os/OSReset.h"
 #include "platform/os/OSRestart.h"
@@ -21,9 +22,6 @@ void StartPlatform(const host::HostOptions& options, const PlatformStartupChoice
   OSRegisterMainThread();
 }
 
-void StopPlatform() {
-  OSStopAllThreads();
-  host::ClockStop();
-}
+void StopPlatform() { OSStopPlatform(); }
 
 }  // namespace kestrel

@@ -8,12 +8,13 @@
 namespace kestrel {
 
 struct PlatformStartupChoices {
-  bool watchButtonSignals = false;  // SIGHUP resets, SIGTERM powers off
+  bool watchButtonSignals = false;  // SIGHUP resets, SIGTERM and SIGINT power off
 };
 
 void StartPlatform(const host::HostOptions& options, const PlatformStartupChoices& choices = {});
 
-// Stops and joins every platform thread but the caller, then the clock.
+// Stops and joins every platform thread but the caller, then the host threads
+// (OSStopPlatform): what a program that returns from main does last.
 void StopPlatform();
 
 }  // namespace kestrel

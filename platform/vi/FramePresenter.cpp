@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/os/OSExit.h"
 #include "platform/os/OSReport.h"
 #include "platform/os/OSReset.h"
 
@@ -36,7 +37,6 @@ struct Presenter {
   bool wantWindow = false;
   std::thread thread;
   std::atomic<bool> active{false};
-  bool exitHandlerInstalled = false;
 };
 
 Presenter& State() {
@@ -200,8 +200,6 @@ void PresenterThread() {
   if (windowOpen) window.Close();
 }
 
-void StopAtExit() { PresenterStop(); }
-
 }  // namespace
 
 void XfbToRgb(const uint8_t* xfb, uint32_t width, uint32_t height, uint8_t* rgb) {
@@ -277,10 +275,7 @@ void PresenterStart(const std::string& dumpFolder, bool window) {
     p.wantWindow = window;
     p.stop = false;
     p.thread = std::thread(PresenterThread);
-    if (!p.exitHandlerInstalled) {
-      p.exitHandlerInstalled = true;
-      std::atexit(StopAtExit);
-    }
+    OSAddHostThreadStop(PresenterStop);  // the exit chain joins the thread
   }
   p.active = p.thread.joinable() && (p.wantWindow || !p.dumpFolder.empty());
 }

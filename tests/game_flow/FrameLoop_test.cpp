@@ -1,7 +1,8 @@
 // One frame of a level: the simulation runs only while the game is neither paused nor
 // its level completed, the frame is drawn either way, the frame that finishes the
 // level or asks for a change does not wait for the screen, and the next frame's delta
-// is the retraces waited in ticks.
+// is the retraces waited in ticks. Reset and power pressed during play act at the
+// next frame.
 
 #include "game/flow/FrameLoop.h"
 
@@ -9,12 +10,18 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "core/Services.h"
 #include "game/CGameSettings.h"
 #include "game/QorLoader.h"
 #include "game/SCoreGameSettings.h"
 #include "game/flow/FrameTiming.h"
 #include "game/flow/Game.h"
+#include "game/flow/ServiceWiring.h"
+#include "platform/os/OSReset.h"
 #include "platform/os/OSRestart.h"
 #include "platform/vi/VI.h"
 #include "render/CScreen.h"
@@ -97,6 +104,50 @@ TEST_F(FrameLoop, TheFrameThatEndsTheLevelDoesNotWait) {
     Gameloop_Update(&g_StaticScreen);  // the next draw waits first
     EXPECT_EQ(Gameloop_QueryState(), LOOP_STATE_WAITED) << c.what;
   }
+}
+
+int g_restarts = 0;
+int g_exitStatus = -1;
+
+// The buttons are pressed from a thread of their own, as the signal watcher does, and
+// the game's own poll runs in the frame; the process steps are replaced so that the
+// test sees the restart or shutdown instead of leaving.
+TEST_F(FrameLoop, ResetAndPowerPressedDuringPlayActAtTheNextFrames) {
+  const struct {
+    const char* what;
+    void (*press)();
+    int framesToAct;  // reset acts when the button is seen released
+    int restarts;
+    int exitStatus;
+  } cases[] = {
+      {"power", OSPressPowerButton, 1, 0, 0},
+      {"reset", OSPressResetButton, 2, 1, -1},
+  };
+  auto& core = kestrel::core::g_services;
+  const auto previousPoll = core.pollResetAndPower;
+  core.pollResetAndPower = PollResetAndPower;
+  const OSRestartHooks previousHooks =
+      OSSetRestartHooks({.stopPlatform = [] {},
+                         .execute = [](const std::vector<std::string>&) { ++g_restarts; },
+                         .exitProcess = [](int status) { g_exitStatus = status; }});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QorLoaderRvl::DestroyInstanceForTests();
+    QorLoaderRvl::InstanceRvl()->Initialize();  // installs the power callback
+    g_restarts = 0;
+    g_exitStatus = -1;
+    Frame();
+    EXPECT_EQ(g_restarts + g_exitStatus, -1) << "nothing pressed, nothing done";
+    std::thread(c.press).join();
+    for (int frame = 0; frame < c.framesToAct; ++frame) Frame();
+    EXPECT_EQ(g_restarts, c.restarts);
+    EXPECT_EQ(g_exitStatus, c.exitStatus);
+    VISetBlack(false);
+    VIFlush();
+  }
+  OSSetRestartHooks(previousHooks);
+  core.pollResetAndPower = previousPoll;
+  std::memset(OSGetPersistentBlock(), 0, kOSPersistentBlockSize);
 }
 
 }  // namespace
