@@ -11,26 +11,10 @@ DrawGouraudShared::Vertex DrawGouraudShared::m_vbuffer[kMaxVertices];
 DrawGouraudShared::DrawGouraudShared()
     : m_modelMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}} {}
 
-namespace {
-
-// Position and colour 0 sent directly, in vertex format 1.
-void DescribeVertices() {
-  GXClearVtxDesc();
-  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-  GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-  GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-}
-
-}  // namespace
-
 void DrawGouraudShared::End() {
   const auto count = static_cast<uint16_t>(m_pWrite - m_vbuffer);
   if (count == 0) return;
-  ZQGLInternal::ForgetModelRenderState();
-  DescribeVertices();
-  ZQGLInternal::LoadImmediateModelMatrix(m_modelMatrix);
-  ZQGLInternal::ResetImmediateLighting();
+  ZQGLInternal::BeginImmediateBatch(m_modelMatrix, false);
   m_state.Use();
   ZQGLInternal::UseVertexColourStage();
   TevStage::SetHardware();

@@ -13,35 +13,11 @@ DrawTexturedShared::Vertex DrawTexturedShared::m_vbuffer[kMaxVertices];
 DrawTexturedShared::DrawTexturedShared()
     : m_modelMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}} {}
 
-namespace {
-
-// Position, colour 0 and texture coordinate 0 sent directly, in vertex format 1.
-void DescribeVertices() {
-  GXClearVtxDesc();
-  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-  GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-  GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-  GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-  GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-}
-
-// Texture coordinate 0 passed through unchanged as generated coordinate 0.
-void PassTextureCoordinates() {
-  TARExtension::SetTexCoordGen(0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, false, GX_PTIDENTITY);
-  TARExtension::SetNumTexGens(1);
-}
-
-}  // namespace
-
 void DrawTexturedShared::End() {
   const auto count = static_cast<uint16_t>(m_pWrite - m_vbuffer);
   if (count == 0) return;
-  ZQGLInternal::ForgetModelRenderState();
-  DescribeVertices();
-  ZQGLInternal::LoadImmediateModelMatrix(m_modelMatrix);
-  ZQGLInternal::ResetImmediateLighting();
-  PassTextureCoordinates();
+  ZQGLInternal::BeginImmediateBatch(m_modelMatrix, true);
+  ZQGLInternal::PassTextureCoordinates();
   // The default first stage is texture x rasterised colour on map 0, coordinate 0.
   if (m_pTexture != nullptr) {
     m_pTexture->Use();

@@ -59,4 +59,74 @@ void UseVertexColourStage() {
   ZQGL::TevStage::SetNumActiveStages(1);
 }
 
+void DescribeDirectVertices(GXVtxFmt format, bool textured) {
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+  if (textured) GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+  GXSetVtxAttrFmt(format, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(format, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+  if (textured) GXSetVtxAttrFmt(format, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+}
+
+void PassTextureCoordinates() {
+  ZQGL::TARExtension::SetTexCoordGen(0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, false, GX_PTIDENTITY);
+  ZQGL::TARExtension::SetNumTexGens(1);
+}
+
+void BeginImmediateBatch(const MATRIX4& model, bool textured) {
+  ForgetModelRenderState();
+  DescribeDirectVertices(GX_VTXFMT1, textured);
+  LoadImmediateModelMatrix(model);
+  ResetImmediateLighting();
+}
+
+void SendTevTableWithoutOverBright() {
+  bool colour = false, alpha = false;
+  ZQGL::TevStage::GetPS2StyleOverBright(colour, alpha);
+  ZQGL::TevStage::SetPS2StyleOverBright(false, false);
+  ZQGL::TevStage::SetHardware();
+  ZQGL::TevStage::SetPS2StyleOverBright(colour, alpha);
+}
+
+void UseScreenSpaceVertices(GXVtxFmt format, bool textured) {
+  // Vertex-format record bits: 9 position, 12 colour 0, 14 texture coordinate 0.
+  const uint32_t recorded = (1u << 9) | (1u << 12) | (textured ? 1u << 14 : 0u);
+  GXSetCurrentMtx(GX_IDENTITY);
+  DescribeDirectVertices(format, textured);
+  ZQGL::GeoPrimStateExtension::SetCurrentVertex(recorded, -1);
+  if (textured) {
+    PassTextureCoordinates();
+  } else {
+    ZQGL::TARExtension::SetNumTexGens(0);
+  }
+  GXSetNumChans(1);
+  GXSetChanCtrl(GX_COLOR0A0, false, GX_SRC_VTX, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+}
+
+void DrawScreenQuad(float x, float y, float width, float height, float z, uint32_t colour, bool textured) {
+  UseScreenSpaceVertices(GX_VTXFMT5, textured);
+  GXSetCullMode(GX_CULL_NONE);
+  Mtx44 ortho;
+  BuildOrtho(ortho, y, y + height, x, x + width, 0.0f, -1.0f);
+  GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+  GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+  GXSetZCompLoc(false);
+  // x, y, s, t of the corners, clockwise from the top left.
+  const float corners[4][4] = {
+      {x, y, 0, 0}, {x + width, y, 1, 0}, {x + width, y + height, 1, 1}, {x, y + height, 0, 1}};
+  GXBegin(GX_QUADS, GX_VTXFMT5, 4);
+  for (const auto& corner : corners) {
+    GXWriteF32(corner[0]);
+    GXWriteF32(corner[1]);
+    GXWriteF32(z);
+    GXWriteU32(colour);
+    if (textured) {
+      GXWriteF32(corner[2]);
+      GXWriteF32(corner[3]);
+    }
+  }
+  GXEnd();
+}
+
 }  // namespace ZQGLInternal

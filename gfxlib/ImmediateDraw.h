@@ -1,11 +1,16 @@
 #pragma once
-// The GPU set-up shared by the immediate batches (DrawGouraudShared and
-// DrawTexturedShared): they program the GPU themselves and stream their vertices
-// straight into the command FIFO, outside the render methods' state tracking.
+// The GPU set-up shared by drawing outside the render methods: the immediate batches
+// (DrawGouraudShared and DrawTexturedShared) and the screen-space quads (the viewport
+// clear, the motion blur, font glyphs). They program the GPU themselves and stream
+// their vertices straight into the command FIFO, outside the render methods' state
+// tracking.
 //
 // Threads: the render thread, like every GX call.
 
+#include <cstdint>
+
 #include "core/Matrix4.h"
+#include "platform/gx/GX.h"
 
 namespace ZQGLInternal {
 
@@ -26,5 +31,34 @@ void ResetImmediateLighting();
 // One TEV stage, no texture: the rasterised colour and alpha as they are (the caller
 // sends the TEV table with TevStage::SetHardware).
 void UseVertexColourStage();
+
+// Vertices of position (three floats), colour 0 (RGBA8) and, when `textured`, texture
+// coordinate 0 (two floats), all sent directly in `format`.
+void DescribeDirectVertices(GXVtxFmt format, bool textured);
+
+// Texture coordinate 0 passed through unchanged as generated coordinate 0, the only one.
+void PassTextureCoordinates();
+
+// The start of an immediate batch: the render methods' state forgotten, the vertices
+// described in format 1, the batch's model matrix loaded and the lighting reset.
+void BeginImmediateBatch(const MATRIX4& model, bool textured);
+
+// Sends the TEV table (TevStage::SetHardware) with overbright off, so the last stage
+// is not doubled; the overbright setting stays as it was for the next send.
+void SendTevTableWithoutOverBright();
+
+// Screen-space drawing in `format`: the identity position matrix, the vertices of
+// DescribeDirectVertices (set outright, since other drawers change them behind the
+// vertex-format record, and then recorded), texture coordinate 0 passed through when
+// `textured` (else no generated coordinates), and one colour channel taking ambient
+// and material from the vertex colour.
+void UseScreenSpaceVertices(GXVtxFmt format, bool textured);
+
+// A quad over the rectangle (x, y, width, height in frame-buffer pixels) at depth z,
+// in one RGBA8 colour, with texture coordinates 0 to 1 across it when `textured`:
+// vertex format 5, an orthographic projection of the rectangle (depth 0 to -1), no
+// culling, no alpha compare, the depth test after texturing. The caller sets TEV,
+// blending and the depth mode before, and puts its projection back after.
+void DrawScreenQuad(float x, float y, float width, float height, float z, uint32_t colour, bool textured);
 
 }  // namespace ZQGLInternal

@@ -11,7 +11,7 @@
 #include "core/MEM2.h"
 #include "core/MemoryLibrary.h"
 #include "gfxlib/Colour.h"
-#include "gfxlib/GeoPrimState.h"
+#include "gfxlib/ImmediateDraw.h"
 #include "gfxlib/RenderContext.h"
 #include "gfxlib/Shape.h"
 #include "gfxlib/TAR.h"
@@ -24,9 +24,6 @@ namespace {
 // The copy filter that blurs vertically: seven taps in 1/64 weighing the rows above
 // and below almost as much as the row itself.
 constexpr uint8_t kBlurFilter[7] = {9, 9, 9, 10, 9, 9, 9};
-
-// Vertex format bits of the blur quad: position, colour 0, texture coordinate 0.
-constexpr uint32_t kBlurVertexFormat = (1u << 9) | (1u << 12) | (1u << 14);
 
 // A 16-bit image of the given size, tiled as the texture copy writes it; null when the
 // heap has no room.
@@ -74,45 +71,13 @@ void RenderContextPrivate::CopyFrameToMotionBlurTexture(bool blurred) {
 void RenderContextPrivate::DrawMotionBlurPoly() {
   const uint8_t alpha = ZQGL::RenderContext::MotionBlurAlpha(mMotionBlurFactor);
   if (alpha == 0 || mpMotionBlurTexture == nullptr) return;
-  bool overBrightColour = false, overBrightAlpha = false;
-  ZQGL::TevStage::GetPS2StyleOverBright(overBrightColour, overBrightAlpha);
-  ZQGL::TevStage::SetPS2StyleOverBright(false, false);
   mpMotionBlurTexture->Use();
   ZQGL::TevStage().Use(0);  // texture x vertex colour
-  GXSetNumChans(1);
-  ZQGL::TARExtension::SetNumTexGens(1);
-  ZQGL::TARExtension::SetTexCoordGen(0, GX_TG_MTX2x4, GX_TG_TEX0, 60, false, 125);
   ZQGL::TevStage::SetNumActiveStages(1);
-  ZQGL::TevStage::SetHardware();
-  using ZQGL::GeoPrimStateExtension;
-  GeoPrimStateExtension::SetCurrentVertex(kBlurVertexFormat, GX_DIRECT);
-  GeoPrimStateExtension::SetAttributeFormat(GX_VTXFMT5, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-  GeoPrimStateExtension::SetAttributeFormat(GX_VTXFMT5, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-  GeoPrimStateExtension::SetAttributeFormat(GX_VTXFMT5, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-  GXSetCullMode(GX_CULL_NONE);
-  Mtx44 ortho;
-  BuildOrtho(ortho, 0.0f, mHeight, 0.0f, mWidth, 0.0f, -1.0f);
-  GXSetProjection(ortho, GX_ORTHOGRAPHIC);
-  GXSetCurrentMtx(60);  // the identity rows of matrix memory
-  GXSetChanCtrl(GX_COLOR0A0, false, GX_SRC_VTX, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+  SendTevTableWithoutOverBright();
   GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
-  GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
-  GXSetZCompLoc(false);
   GXSetZMode(false, GX_ALWAYS, false);
-  const uint32_t colour = 0xFFFFFF00u | alpha;
-  const float w = mWidth, h = mHeight;
-  const float corners[4][4] = {{0, 0, 0, 0}, {w, 0, 1, 0}, {w, h, 1, 1}, {0, h, 0, 1}};  // x, y, s, t
-  GXBegin(GX_QUADS, GX_VTXFMT5, 4);
-  for (const auto& c : corners) {
-    GXWriteF32(c[0]);
-    GXWriteF32(c[1]);
-    GXWriteF32(0.0f);
-    GXWriteU32(colour);
-    GXWriteF32(c[2]);
-    GXWriteF32(c[3]);
-  }
-  GXEnd();
-  ZQGL::TevStage::SetPS2StyleOverBright(overBrightColour, overBrightAlpha);
+  DrawScreenQuad(0.0f, 0.0f, mWidth, mHeight, 0.0f, 0xFFFFFF00u | alpha, true);
   InvalidateRenderState();
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gfxlib/ImmediateDraw.h"
 #include "gfxlib/RenderContext.h"
 #include "gfxlib/SymbolInit.h"
 #include "gfxlib/TextureRenderContext.h"
@@ -301,43 +302,15 @@ void ViewPort::ClearViewPort(uint32_t flags) {
 // vertex colour passed straight through.
 void ViewPort::DrawClearQuad(uint32_t flags) {
   auto& p = mPrivate;
-  const float x = p.mShape[0], y = p.mShape[1], w = p.mShape[2], h = p.mShape[3];
-  GXSetNumChans(1);
-  GXSetNumTexGens(0);
-  GXSetNumTevStages(1);
-  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-  GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC);
-  GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
-  GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
-  GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
-  GXClearVtxDesc();
-  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-  GXSetVtxAttrFmt(GX_VTXFMT5, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-  GXSetVtxAttrFmt(GX_VTXFMT5, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-  GXSetCullMode(GX_CULL_NONE);
-  Mtx44 ortho;
-  ZQGLInternal::BuildOrtho(ortho, y, y + h, x, x + w, 0.0f, -1.0f);
-  GXSetProjection(ortho, GX_ORTHOGRAPHIC);
-  GXSetCurrentMtx(60);  // the identity rows of matrix memory
-  GXSetChanCtrl(GX_COLOR0A0, false, GX_SRC_VTX, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+  ZQGLInternal::UseVertexColourStage();
+  ZQGLInternal::SendTevTableWithoutOverBright();
   GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
-  GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
-  GXSetZCompLoc(false);
   GXSetColorUpdate((flags & kClearColour) != 0);
   const bool depth = (flags & kClearDepth) != 0;
   GXSetZMode(depth, GX_ALWAYS, depth);
   const Colour& c = p.mBackgroundColour;
   const uint32_t rgba = uint32_t{c.red} << 24 | uint32_t{c.green} << 16 | uint32_t{c.blue} << 8 | c.alpha;
-  const float corners[4][2] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
-  GXBegin(GX_QUADS, GX_VTXFMT5, 4);
-  for (const auto& corner : corners) {
-    GXWriteF32(corner[0]);
-    GXWriteF32(corner[1]);
-    GXWriteF32(1.0f);
-    GXWriteU32(rgba);
-  }
-  GXEnd();
+  ZQGLInternal::DrawScreenQuad(p.mShape[0], p.mShape[1], p.mShape[2], p.mShape[3], 1.0f, rgba, false);
   GXSetColorUpdate(true);
   GXSetProjection(p.mGpuProjection, p.mProjectionType == kPerspective ? GX_PERSPECTIVE : GX_ORTHOGRAPHIC);
   ZQGLInternal::InvalidateRenderState();

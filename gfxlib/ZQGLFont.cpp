@@ -8,9 +8,11 @@
 #include "core/BigEndian.h"
 #include "gfxlib/Device.h"
 #include "gfxlib/GeoPrimState.h"
+#include "gfxlib/ImmediateDraw.h"
 #include "gfxlib/RenderContext.h"
 #include "gfxlib/Shape.h"
 #include "gfxlib/TAR.h"
+#include "gfxlib/TevStage.h"
 #include "gfxlib/ViewPort.h"
 #include "gfxlib/ZQGLMemory.h"
 
@@ -19,7 +21,6 @@ namespace ZQGL {
 namespace {
 
 constexpr uint32_t kStateBytes = sizeof(ZQGLFontState);
-constexpr uint32_t kVertexFormat = (1u << 9) | (1u << 12) | (1u << 14);  // position, colour 0, texture 0
 
 GeoPrimState savestate;         // the render state found by startdraw
 ViewPort* viewport = nullptr;   // the viewport being drawn into
@@ -54,27 +55,10 @@ void SetProjection() {
 }
 
 void SetVertexAndShading() {
-  GXSetCurrentMtx(GX_IDENTITY);
-  // Set the descriptors outright (other drawers change them behind the vertex-format
-  // record) and only record the pair.
-  GXClearVtxDesc();
-  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-  GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-  GeoPrimStateExtension::SetCurrentVertex(kVertexFormat, -1);
-  GeoPrimStateExtension::SetAttributeFormat(GX_VTXFMT7, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-  GeoPrimStateExtension::SetAttributeFormat(GX_VTXFMT7, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-  GeoPrimStateExtension::SetAttributeFormat(GX_VTXFMT7, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-  GXSetNumTevStages(1);
-  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-  GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
-  GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
-  GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
-  GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
-  GXSetNumTexGens(1);
-  GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, false, GX_PTIDENTITY);
-  GXSetNumChans(1);
-  GXSetChanCtrl(GX_COLOR0A0, false, GX_SRC_VTX, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+  ZQGLInternal::UseScreenSpaceVertices(GX_VTXFMT7, true);
+  TevStage().Use(0);  // texture x vertex colour
+  TevStage::SetNumActiveStages(1);
+  ZQGLInternal::SendTevTableWithoutOverBright();
 }
 
 void LoadTexture(FONT* font) {
