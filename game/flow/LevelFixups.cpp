@@ -101,7 +101,7 @@ void Gameloop_LoadLevel_Fixup_Phase03() {
   CVehicle::Reset();
   AmmoCountStore::Reset();
   CStripManager::LevelStart();
-  CAnimLightManager::Init();
+  CAnimLightManager::Init(Level::GetLevelData()->GetInt(LevelDataRecord::kAnimLightPoolSize));
   CBillboardManager::Init();
   GameplayStatManager::Startup();
 }
@@ -113,7 +113,10 @@ void Gameloop_LoadLevel_Fixup_Phase04() {
   CCharacterObject::Startup();
   CProjector::FixupData();
   CGlare::Init();
-  CLight::Startup();
+  const LevelDataRecord* levelData = Level::GetLevelData();
+  CLight::Startup(nullptr, CVector3{levelData->GetFloat(LevelDataRecord::kSpecularLightDirection, 0),
+                                    levelData->GetFloat(LevelDataRecord::kSpecularLightDirection, 1),
+                                    levelData->GetFloat(LevelDataRecord::kSpecularLightDirection, 2)});
   CDecalManager::LevelStart();
   CPostFilterManager::Init();
   CPostFilterManager::AddPostFilter(CBloomFilter::GetSingleton(), 0.0f);
