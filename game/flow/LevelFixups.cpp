@@ -38,6 +38,7 @@
 #include "render/CAnimLightManager.h"
 #include "render/CDecalManager.h"
 #include "render/CLight.h"
+#include "render/CCharacterShadow.h"
 #include "render/CProjector.h"
 #include "render/CScene.h"
 #include "render/CShadowManager.h"
@@ -112,6 +113,7 @@ void Gameloop_LoadLevel_Fixup_Phase04() {
   WeatherManager::Startup();
   CCharacterObject::Startup();
   CProjector::FixupData();
+  CCharacterShadow::SetLevelShadowAlpha(Level::GetLevelData()->GetFloat(LevelDataRecord::kShadowAlpha));
   CGlare::Init();
   const LevelDataRecord* levelData = Level::GetLevelData();
   CLight::Startup(nullptr, CVector3{levelData->GetFloat(LevelDataRecord::kSpecularLightDirection, 0),
