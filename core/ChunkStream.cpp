@@ -280,13 +280,17 @@ int64_t FreeSpace(STREAMHEADERtag* s, bool fileRequest) {
   int64_t space = s->end - s->write - kRingAlignment;
   if (space >= s->readSize) return space;
   const int64_t unparsed = s->write - s->parse;
+  // With nothing held before the parse position the whole ring is free: the unparsed
+  // bytes move to its start whatever their size, and no marker is needed to lead the
+  // release position there. Otherwise the held bytes must stay where they are.
+  const bool nothingHeld = s->release == s->parse;
   const int64_t room = (s->release - s->currentStart) - (fileRequest ? kRingAlignment : 0);
-  if (room < unparsed + 1) return -1;
+  if (!nothingHeld && room < unparsed + 1) return -1;
   uint8_t* start = s->dataStart;
   if (fileRequest && unparsed % kRingAlignment != 0) start += kRingAlignment - unparsed % kRingAlignment;
   uint8_t* oldParse = s->parse;
   std::memmove(start, oldParse, size_t(unparsed));
-  WriteChunkHeader(oldParse, kStreamWrapId, kStreamChunkHeaderBytes);
+  if (!nothingHeld) WriteChunkHeader(oldParse, kStreamWrapId, kStreamChunkHeaderBytes);
   s->currentStart = start;
   s->parse = start;
   s->write = start + unparsed;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,19 @@ TEST_F(ChunkStreamTest, FileRequestsLargerThanTheRingArriveWholeAndInOrder) {
     ASSERT_EQ(ids.size(), 201u);
     for (uint32_t i = 0; i < 200; ++i) ASSERT_EQ(ids[i], i);
   }
+  // Chunks of up to two thirds of the ring, wherever they start in it.
+  std::vector<uint8_t> big;
+  std::vector<uint8_t> bigExpected;
+  const size_t sizes[] = {2000, 3900, 1500, 3900, 100, 3950};
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    const std::vector<uint8_t> data(sizes[i], uint8_t(i + 1));
+    bigExpected.insert(bigExpected.end(), data.begin(), data.end());
+    AppendChunk(big, uint32_t(i), data.data(), data.size());
+  }
+  AppendChunk(big, kEnd, nullptr, 0);
+  disc.Write("stream/big.str", big);
+  ASSERT_NE(STREAM_queuefile(tap, "stream/big.str", 0, kEnd), 0u);
+  EXPECT_EQ(Drain(tap), bigExpected);
   Settle();
   EXPECT_EQ(STREAM_isendofstream(tap), 1);
   EXPECT_EQ(STREAM_geterror(tap), STREAM_ERROR_NONE);
