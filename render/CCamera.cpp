@@ -5,6 +5,7 @@
 #include "gfxlib/DynamicLoader.h"
 #include "platform/sc/SC.h"
 #include "render/CScreen.h"
+#include "render/PublishedMatrix.h"
 #include "ui/CPauseMenu.h"
 
 CMatrix CCamera::g_WorldToCamera{true};
@@ -12,21 +13,8 @@ CMatrix CCamera::g_CameraToWorld{true};
 
 namespace {
 
-// What render methods bound by name read: the published matrices in the byte order
-// of every published variable.
-struct PublishedMatrix {
-  kestrel::be_f32 m[4][4];
-};
-static_assert(sizeof(PublishedMatrix) == 64);
-
 PublishedMatrix gPublishedWorldToCamera;
 PublishedMatrix gPublishedCameraToWorld;
-
-void Publish(const CMatrix& source, PublishedMatrix& target) {
-  for (int row = 0; row < 4; ++row) {
-    for (int column = 0; column < 4; ++column) target.m[row][column] = source.m[row][column];
-  }
-}
 
 // The screen copies the console's aspect setting into the settings' wide-screen
 // flag when it starts; the console setting is read here directly.

@@ -1,14 +1,110 @@
 #pragma once
-// Decals left by impacts. Class lifecycle steps run by start-up, the level load, restart
-// and shutdown. The class keeps no class-wide state, so each step has nothing to
-// create, clear or free. No decal record type is registered, so the level stream skips
-// decal records as unknown.
+// Decals: textured quads laid on a surface where a bullet struck, one decal set per
+// "DecalType" record of the level stream, all decals from one pool of 400. When the
+// pool is used up the oldest decal of the fullest set is reused. Each frame the
+// manager files one draw command into render bin 7 that draws every set through the
+// immediate textured draw. Main thread only.
+//
+// "DecalType" fields (by field id): identifier 0xE9915EB8 (name CRC), texture asset
+// 0xD41B234D, width 0x8C1A452F and height 0xF54DE50F (scales; ≤ 0 becomes 1), minimum
+// and maximum size 0x970FC046 and 0x5B02BB49 (≤ 0 becomes 1), rotation range
+// 0x30B1419E (degrees, held in radians from the record's end), atlas columns 0x7AB84F80
+// and rows 0x94C51280 (integers; ≤ 0 becomes 1).
 
-class CDecalManager {
+#include <cstdint>
+
+#include "core/CVector3.h"
+#include "core/ClassAllocation.h"
+#include "render/SceneNode.h"
+
+class CDrawContext;
+namespace ZQGL {
+class TAR;
+}
+
+struct Decal_t {
+  CVector3 corners[4];  // (+w, +h), (+w, -h), (-w, +h), (-w, -h) of the decal's plane, world space
+  float umin = 0.0f, vmin = 0.0f, umax = 1.0f, vmax = 1.0f;
+  Decal_t* next = nullptr;  // the next (newer) decal of the same set
+};
+
+struct DecalSet {
+  uint32_t identifier = 0;
+  const void* asset = nullptr;
+  uint32_t assetSize = 0;
+  float widthScale = 1.0f;
+  float heightScale = 1.0f;
+  float minSize = 1.0f;
+  float maxSize = 1.0f;
+  float rotationRange = 0.0f;  // radians once the record has ended
+  float columns = 1.0f;
+  float rows = 1.0f;
+  Decal_t* first = nullptr;  // oldest
+  Decal_t* last = nullptr;   // newest
+  int32_t count = 0;
+  ZQGL::TAR* texture = nullptr;
+};
+
+class CDecalManagerPrivate;
+
+class CDecalManager : public SceneNode {
  public:
+  static constexpr int kPoolSize = 400;
+  static constexpr int kRenderBin = 7;
+
+  // Start-up: registers the "DecalType" handler.
   static void InitClass();
-  static void Init() {}
+  // Level load: creates the manager.
+  static void Init();
   static void LevelStart() {}
-  static void Reset() {}
-  static void Shutdown() {}
+  // Level restart: every decal goes; the pool starts from its first element again.
+  static void Reset();
+  // Level end: the manager and its sets go.
+  static void Shutdown();
+  static CDecalManagerPrivate* GetSingleton();
+  static void ClearDecals();
+  // A decal of the given type at a surface point, on its normal (negated when `flip`);
+  // none when no set has the type.
+  static void AddDecal(uint32_t decalType, const CVector3& point, const CVector3& normal, bool flip);
+
+  void BeginUpdate(float dt) override;
+};
+
+class CDecalManagerPrivate : public CDecalManager {
+  CORE_CLASS_ALLOCATION(0x400)
+
+ public:
+  static constexpr int kMaxSets = 64;
+
+  CDecalManagerPrivate();
+  ~CDecalManagerPrivate() override;
+  void Destroy() override;
+
+  void OnInit();
+  void ClearAll();
+  // Appends a set with the defaults; null when all kMaxSets are in use.
+  DecalSet* CreateDecalSet();
+  // The decal to fill for the type, and its set; null when no set has the type.
+  Decal_t* AcquireDecal(uint32_t decalType, DecalSet** set);
+  void InitDecalFromContact(Decal_t& decal, const DecalSet* set, const CVector3& point, const CVector3& normal,
+                            bool flip) const;
+  // Files the manager's draw command into bin 7.
+  void Draw(CDrawContext& context);
+  static void ExecuteDraw(CDrawContext* context, uint32_t* arguments);
+
+  int GetSetCount() const { return m_setCount; }
+  DecalSet& GetSet(int index) { return m_sets[index]; }
+  int GetTotal() const { return m_total; }
+  static int GetPoolCounter() { return m_DecalAllocator; }
+  static const Decal_t* GetPool();
+
+  static CDecalManagerPrivate* g_pSingletonDecal;
+
+ private:
+  void DrawSets();
+
+  int m_total = 0;
+  DecalSet m_sets[kMaxSets];
+  int m_setCount = 0;
+  static int m_DecalAllocator;
 };

@@ -1,12 +1,127 @@
 #pragma once
-// Texture projectors (lights with a picture, shadows). Class lifecycle steps run by
-// start-up, the level load, restart and shutdown. The class keeps no class-wide state,
-// so each step has nothing to create, clear or free. No projector record type is
-// registered, so the level stream skips projector records as unknown.
+// Texture projectors: scene nodes that project a texture along their front axis onto
+// the level's geometry through a perspective frustum (characters' shadows, scripted
+// projectors). Definitions come from the level stream's "ProjectorType" records. The
+// world's projector pass calls StateSetup before drawing with an enabled projector,
+// so that render methods find its texture matrix, texture and strength under their
+// published names:
+//   "CProjector::ProjectionInfo"  g_ProjInfo: 1, 1, 1 and the projector's alpha (0-255)
+//   "gQOR3ProjectorTexture"       the shared projection texture
+//   "gQORProjectorMatrix"         g_texture_projection_matrix: world to projector
+//                                 texture coordinates
+// Published values are big-endian, as render methods read them. Main thread only.
+//
+// "ProjectorType" fields (by field id): identifier 0xE9915EB8, texture asset
+// 0x81728B86, type 0x2CECF817, width 0x4DDB6A2B, height 0xF2E1E039, near 0xD67EB32F,
+// far 0x49BB6296, intensity 0x606CFD39 (0 counts as 1), two further floats 0x176BCDAF
+// and 0x8E629C15, ease-in 0xE64BF983 and ease-out 0xF879BB85 times (seconds).
 
-class CProjector {
+#include <cstdint>
+
+#include "core/BigEndian.h"
+#include "core/CMatrix.h"
+#include "core/ClassAllocation.h"
+#include "render/CFrustum.h"
+#include "render/PublishedMatrix.h"
+#include "render/SceneNode.h"
+
+class CDrawContext;
+namespace ZQGL {
+class TAR;
+}
+
+struct CProjectorSystemDef {
+  uint32_t identifier = 0;
+  const void* asset = nullptr;
+  uint32_t assetSize = 0;
+  int32_t type = 0;
+  float width = 0.0f;
+  float height = 0.0f;
+  float nearDistance = 0.0f;
+  float farDistance = 0.0f;
+  float intensity = 0.0f;
+  float further1 = 0.0f;
+  float further2 = 0.0f;
+  float easeIn = 0.0f;   // seconds
+  float easeOut = 0.0f;  // seconds
+  ZQGL::TAR* texture = nullptr;  // owned
+};
+
+struct PublishedProjectionInfo {
+  kestrel::be_f32 values[4];
+};
+extern PublishedProjectionInfo g_ProjInfo;
+extern PublishedMatrix g_texture_projection_matrix;
+extern bool g_bProjectorReady;
+
+class CProjector : public SceneNode {
+  CORE_CLASS_ALLOCATION(0x400)
+
  public:
+  enum EEaseState : int32_t { kIdle = 0, kEasingIn = 1, kEasingOut = 2, kDone = 3 };
+
+  // Start-up: registers the "ProjectorType" handler.
   static void InitClass();
-  static void FixupData() {}
-  static void Shutdown() {}
+  // Level load (fix-up phase 4): publishes the three names over an empty shared
+  // projection texture.
+  static void FixupData();
+  // Level end: the definitions, their textures and the shared texture go; the names
+  // are withdrawn.
+  static void Shutdown();
+  // A projector from the first definition with the identifier (null: none), added to
+  // the scene when `addToScene`.
+  static CProjector* Create(unsigned int identifier, bool addToScene);
+  // The definitions of the level, in record order.
+  static int GetDefinitionCount();
+  static CProjectorSystemDef* GetDefinition(int index);
+  static ZQGL::TAR* g_QOR3ProjectionTexture;
+
+  explicit CProjector(CProjectorSystemDef& definition);
+  ~CProjector() override;
+
+  void UpdateProjection();
+  // Sets the node's matrix and the culling frustum from the full width and height.
+  void SetTMLocalToWorld(const CMatrix& matrix);
+  void BeginUpdate(float frames) override;
+  void Destroy() override;
+  bool IsVisible(CDrawContext&) const { return true; }
+  CProjector* AsProjector() { return this; }
+  // Publishes this projector's matrix, texture and strength; a projector whose
+  // definition has no texture is not drawn (false).
+  bool StateSetup();
+  void StateCleanup() {}
+
+  void SetEnabled(bool enabled) { m_enabled = enabled; }
+  bool IsEnabled() const { return m_enabled; }
+  void SetAlphaScale(float alpha) { m_alphaScale = alpha; }
+  void SetOwner(SceneNode* owner) { m_owner = owner; }
+  SceneNode* GetOwner() const { return m_owner; }
+  void SetVolume(float width, float height, float nearDistance, float farDistance);
+  float GetEaseAlpha() const { return m_easeAlpha; }
+  EEaseState GetEaseState() const { return m_easeState; }
+  const CMatrix& GetProjection() const { return m_projection; }
+  const CFrustum& GetFrustum() const { return m_frustum; }
+  const CProjectorSystemDef& GetDef() const { return *m_def; }
+
+ private:
+  void UpdateEaseInOutAlpha(float frames);
+  void SetFrustum(float w, float h);
+
+  SceneNode* m_owner = nullptr;
+  CFrustum m_frustum;
+  CMatrix m_projection{true};
+  float m_width = 0.0f;
+  float m_height = 0.0f;
+  float m_near = 0.0f;
+  float m_far = 0.0f;
+  float m_alphaScale = 1.0f;
+  int32_t m_type = 0;
+  bool m_enabled = false;
+  float m_easeInDuration = 0.0f;  // frames
+  float m_easeOutDuration = 0.0f;
+  float m_easeInRemaining = 0.0f;
+  float m_easeOutRemaining = 0.0f;
+  float m_easeAlpha = 1.0f;
+  EEaseState m_easeState = kIdle;
+  CProjectorSystemDef* m_def;
 };

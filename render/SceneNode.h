@@ -16,6 +16,12 @@ class SceneNode {
   // Begin- and end-of-frame updates (dt in ticks); the base does nothing.
   virtual void BeginUpdate(float dt);
   virtual void PostUpdate(float dt);
+  // Queues the node with the destructor queue, which calls Destroy between frames;
+  // a node already queued stays queued once. `how` is the caller's reason code.
+  virtual void MarkForDestruction(int how);
+  // Run by the destructor queue; the base does nothing.
+  virtual void Destroy();
+  bool IsMarkedForDestruction() const { return m_markedForDestruction; }
 
   // Rows right, front, up, position (identity until set).
   const CMatrix& GetTMLocalToWorld() const { return m_localToWorld; }
@@ -24,4 +30,5 @@ class SceneNode {
 
  private:
   CMatrix m_localToWorld{true};
+  bool m_markedForDestruction = false;
 };

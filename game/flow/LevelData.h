@@ -87,6 +87,11 @@ struct LevelDataRecord : FieldRecord {
   static constexpr uint32_t kBloomScaleModifier = 0x34979028;
   // The level's animation bank image (asset and size).
   static constexpr uint32_t kAnimationBank = 0x5A162E87;
+  // Read by the light and shadow set-up: live animated lights, the specular light
+  // direction and the strength of character shadows.
+  static constexpr uint32_t kAnimLightPoolSize = 0x7AF51EB6;
+  static constexpr uint32_t kSpecularLightDirection = 0x150AA863;
+  static constexpr uint32_t kShadowAlpha = 0xEB8895ED;
   // Fields the stream may carry that the record does not keep.
   static constexpr uint32_t kIgnoredFields[2] = {0x82D02842, 0x7FC3D294};
 

@@ -38,6 +38,7 @@
 #include "render/CAnimLightManager.h"
 #include "render/CDecalManager.h"
 #include "render/CLight.h"
+#include "render/CCharacterShadow.h"
 #include "render/CProjector.h"
 #include "render/CScene.h"
 #include "render/CShadowManager.h"
@@ -101,7 +102,7 @@ void Gameloop_LoadLevel_Fixup_Phase03() {
   CVehicle::Reset();
   AmmoCountStore::Reset();
   CStripManager::LevelStart();
-  CAnimLightManager::Init();
+  CAnimLightManager::Init(Level::GetLevelData()->GetInt(LevelDataRecord::kAnimLightPoolSize));
   CBillboardManager::Init();
   GameplayStatManager::Startup();
 }
@@ -112,8 +113,12 @@ void Gameloop_LoadLevel_Fixup_Phase04() {
   WeatherManager::Startup();
   CCharacterObject::Startup();
   CProjector::FixupData();
+  CCharacterShadow::SetLevelShadowAlpha(Level::GetLevelData()->GetFloat(LevelDataRecord::kShadowAlpha));
   CGlare::Init();
-  CLight::Startup();
+  const LevelDataRecord* levelData = Level::GetLevelData();
+  CLight::Startup(nullptr, CVector3{levelData->GetFloat(LevelDataRecord::kSpecularLightDirection, 0),
+                                    levelData->GetFloat(LevelDataRecord::kSpecularLightDirection, 1),
+                                    levelData->GetFloat(LevelDataRecord::kSpecularLightDirection, 2)});
   CDecalManager::LevelStart();
   CPostFilterManager::Init();
   CPostFilterManager::AddPostFilter(CBloomFilter::GetSingleton(), 0.0f);

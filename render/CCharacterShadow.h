@@ -1,0 +1,62 @@
+#pragma once
+// A character's projected shadow: each time it is drawn it places a texture projector
+// above the character, aims it down at the character and sets its strength from the
+// camera's distance, the level's shadow alpha and the character's fade. The world's
+// projector pass then darkens the ground under the character. Main thread only.
+
+#include "core/CVector3.h"
+#include "core/ClassAllocation.h"
+
+class CDrawContext;
+class CProjector;
+class ISkinnedRenderNodeHost;
+
+// Tuning shared by all shadows.
+extern float g_ShadowAlpha;
+extern float g_FadeDistance;
+extern float g_StartFadeDelta;
+extern float g_FadeDistanceSq;
+extern float g_FadeStartSq;
+extern float g_OneOverFadeRangeSq;
+extern float g_light_xvalue, g_light_yvalue, g_light_zvalue;
+extern float g_shadow_near, g_shadow_far;
+extern float g_ShadowWidth, g_ShadowHeight;
+
+class CCharacterShadow {
+  CORE_CLASS_ALLOCATION(0x400)
+
+ public:
+  // The identifier of the projector definition shadows use ("npcshadow").
+  static uint32_t ShadowDefinitionId();
+  static void InitClass();
+  // The level's shadow alpha, taken by every shadow constructed afterwards.
+  static void SetLevelShadowAlpha(float alpha);
+  static void RecomputeFade();
+
+  CCharacterShadow();
+  ~CCharacterShadow();
+  CCharacterShadow(const CCharacterShadow&) = delete;
+  CCharacterShadow& operator=(const CCharacterShadow&) = delete;
+
+  void SetShadowCaster(ISkinnedRenderNodeHost* host);
+  void SetAlphaScale(float alpha) { m_alphaScale = alpha; }
+  void AttachProjector();
+  void Draw(CDrawContext& context);
+  bool IsRenderNodeVisible(CDrawContext&) const { return true; }
+
+  bool IsEnabled() const { return m_enabled; }
+  void SetEnabled(bool enabled) { m_enabled = enabled; }
+  float GetAlpha() const { return m_alpha; }
+  CProjector* GetProjector() const { return m_projector; }
+
+ private:
+  void CreateProjector();
+  void DisableProjector();
+
+  bool m_enabled = true;
+  ISkinnedRenderNodeHost* m_host = nullptr;
+  CVector3 m_centre;
+  float m_alphaScale = 1.0f;
+  float m_alpha = 0.0f;
+  CProjector* m_projector = nullptr;
+};

@@ -1,0 +1,132 @@
+#include "render/MaterialAnim.h"
+
+#include <cmath>
+
+#include "core/MathRandom.h"
+
+namespace {
+
+constexpr float kSecondsPerTick = 0.016683351f;
+
+}  // namespace
+
+MaterialAnimState MaterialAnim::CreateMaterialAnimState() const {
+  MaterialAnimState state;
+  state.position = startAtZero != 0 || keyCount <= 0 ? 0.0f : float(MathFunRandomI64(0, keyCount - 1));
+  state.mode = mode;
+  state.speed = fixedSpeed != 0 ? minSpeed : MathFunRandomReal(minSpeed, maxSpeed);
+  return state;
+}
+
+void MaterialAnim::CheckKeys(MaterialAnimState& state) const {
+  if (state.keyA < 0 || state.keyA >= keyCount || state.keyB < 0 || state.keyB >= keyCount) {
+    state.position = 0.0f;
+    state.keyA = state.keyB = 0;
+  }
+  state.blend = state.position - float(state.keyA);
+}
+
+void MaterialAnim::Update(float dt, int32_t frame, MaterialAnimState& state) const {
+  if (frame == state.lastFrame) return;
+  state.lastFrame = frame;
+  if (state.hold) return;
+  // Without keys there is nothing to advance over.
+  if (keyCount <= 0) {
+    state.position = 0.0f;
+    state.keyA = state.keyB = 0;
+    state.blend = 0.0f;
+    return;
+  }
+  const float n = float(keyCount);
+  const float e = std::fmod(30.0f * state.speed * kSecondsPerTick * dt, n);
+  const float m = stepped != 0 ? n : n - 1.0f;
+  const auto wholeKeys = [&]() {
+    state.keyA = int32_t(state.position);
+    state.keyB = stepped != 0 ? state.keyA : state.keyA + 1;
+  };
+  switch (state.mode) {
+    case kLoop:
+      state.position += e;
+      if (state.position >= m) state.position -= m;
+      wholeKeys();
+      break;
+    case kPingPong:
+      if (state.direction == 0) {
+        state.position += e;
+        if (state.position >= m) {
+          state.direction = 1;
+          state.position = (n - 1.0f) - (state.position - m);
+        }
+      } else {
+        state.position -= e;
+        if (state.position < 0.0f) {
+          state.direction = 0;
+          state.position = stepped != 0 ? 1.0f - state.position : -state.position;
+        }
+      }
+      wholeKeys();
+      break;
+    case kOnce:
+      state.position += e;
+      if (state.position >= m) state.position = n - 1.0f;
+      if (stepped != 0) {
+        state.keyA = state.keyB = int32_t(state.position);
+      } else if (state.position >= n - 1.0f) {
+        state.keyA = keyCount - 2;
+        state.keyB = keyCount - 1;
+      } else {
+        wholeKeys();
+      }
+      break;
+    default:
+      state.keyA = state.keyB = 0;
+      break;
+  }
+  CheckKeys(state);
+}
+
+void MaterialAnim::StepForward(int32_t frame, MaterialAnimState& state) const {
+  if (frame == state.lastFrame) return;
+  state.lastFrame = frame;
+  if (keyCount <= 0) return;
+  state.position = std::fmod(state.position + 1.0f, float(keyCount));
+  state.keyA = int32_t(state.position);
+  state.keyB = (state.keyA + 1) % keyCount;
+  CheckKeys(state);
+}
+
+CMatrix MaterialAnim::BuildMatrix(const MaterialAnimState& state) const {
+  CMatrix result{true};
+  if (keyCount <= 0 || keys == nullptr) return result;
+  const MaterialAnimKey& a = keys[state.keyA];
+  MaterialAnimKey k = a;
+  if (stepped == 0 && state.keyB != state.keyA) {
+    const MaterialAnimKey& b = keys[state.keyB];
+    const float t = state.blend;
+    const float* from = &a.translateU;
+    const float* to = &b.translateU;
+    float* out = &k.translateU;
+    for (int i = 0; i < 7; ++i) out[i] = from[i] + (to[i] - from[i]) * t;
+  }
+  CMatrix rotation{true};
+  rotation.BuildRotZ(k.rotateZ);
+  rotation.RotateAroundAxis(CVector3{0.0f, 1.0f, 0.0f}, -k.rotateY);
+  rotation.RotateAroundAxis(CVector3{1.0f, 0.0f, 0.0f}, -k.rotateX);
+  CMatrix step{true};
+  result.BuildTrans(CVector3{-0.5f, -0.5f, -0.5f});
+  step.BuildScale(CVector3{k.scaleU, k.scaleV, 1.0f});
+  result.Multiply(result, step);
+  result.Multiply(result, rotation);
+  step.BuildTrans(CVector3{0.5f, 0.5f, 0.5f});
+  result.Multiply(result, step);
+  step.BuildTrans(CVector3{k.translateU, k.translateV, 0.0f});
+  result.Multiply(result, step);
+  return result;
+}
+
+void MaterialAnim::UpdateMatrices(const MaterialAnimState& state) const {
+  if (matrixCount <= 0 || matrices == nullptr) return;
+  const CMatrix matrix = BuildMatrix(state);
+  for (int i = 0; i < matrixCount; ++i)
+    if (matrices[i] != nullptr) *matrices[i] = matrix;
+}

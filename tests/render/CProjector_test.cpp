@@ -1,0 +1,199 @@
+// Projectors: their record handler, easing, the published projection state; and the
+// character shadows that place and fade them.
+
+#include "render/CProjector.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/ResourceManager.h"
+#include "core/VOP.h"
+#include "gfxlib/TAR.h"
+#include "platform/arena/ByteSwap.h"
+#include "render/CCharacterShadow.h"
+#include "render/CDestructorQueue.h"
+#include "render/CScene.h"
+#include "render/ISkinnedRenderNodeHost.h"
+#include "tests/render/DrawContextFixture.h"
+
+namespace {
+
+namespace RM = Vantor::ResourceManager;
+
+struct Word {
+  uint32_t id;
+  uint32_t value;
+};
+
+uint32_t F(float value) {
+  uint32_t word;
+  std::memcpy(&word, &value, 4);
+  return word;
+}
+
+// Runs one "ProjectorType" record through the registered handler.
+void Record(std::initializer_list<Word> fields) {
+  const RM::Id type("ProjectorType");
+  RM::Handler* handler = RM::g_Handlers.Find(type)->handler;
+  handler->BeginResource(type, 0);
+  for (const Word& w : fields) {
+    alignas(4) uint8_t bytes[16];
+    kestrel::StoreBE32(bytes, w.id);
+    kestrel::StoreBE32(bytes + 4, 0);
+    kestrel::StoreBE32(bytes + 8, 4);
+    kestrel::StoreBE32(bytes + 12, w.value);
+    handler->ProcessField(type, 0, RM::Field(reinterpret_cast<const RM::Field::Data*>(bytes)));
+  }
+  handler->EndResource(type, 0);
+}
+
+void Announce(int count) {
+  const RM::Id type("ProjectorType");
+  RM::g_Handlers.Find(type)->handler->Notify(type, RM::NotifyParams{count, -1});
+}
+
+class ProjectorTest : public drawtest::DrawContextTest {
+ protected:
+  void SetUp() override {
+    drawtest::DrawContextTest::SetUp();
+    CProjector::InitClass();
+    CProjector::FixupData();
+  }
+  void TearDown() override {
+    CDestructorQueue::Reset();
+    CProjector::Shutdown();
+    CScene::g_scene.Reset();
+    drawtest::DrawContextTest::TearDown();
+  }
+};
+
+TEST_F(ProjectorTest, RecordsBeyondTheAnnouncedCountAreKeptAndTheFirstIdentifierWins) {
+  Announce(1);
+  Record({{0xE9915EB8, 5}, {0x4DDB6A2B, F(2.0f)}, {0xF879BB85, F(2.0f)}});
+  testing::internal::CaptureStdout();
+  Announce(1);  // a second type entry
+  Record({{0xE9915EB8, 5}, {0x4DDB6A2B, F(9.0f)}, {0x12345678, 0}});
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Unexpected field 0x12345678"), std::string::npos);
+  Record({{0xE9915EB8, 6}});  // more records than announced
+  ASSERT_EQ(CProjector::GetDefinitionCount(), 3);
+  CProjector* projector = CProjector::Create(5, false);
+  ASSERT_NE(projector, nullptr);
+  EXPECT_EQ(projector->GetDef().width, 2.0f);
+  EXPECT_EQ(CProjector::Create(7, false), nullptr);
+  delete projector;
+}
+
+TEST_F(ProjectorTest, EasesInOverItsTimeThenOutAndStays) {
+  Record({{0xE9915EB8, 1}, {0xE64BF983, F(1.0f)}, {0xF879BB85, F(2.0f)}});
+  CProjector* projector = CProjector::Create(1, false);
+  int framesIn = 0;
+  while (projector->GetEaseState() != CProjector::kEasingOut || framesIn == 0) {
+    projector->BeginUpdate(1.0f);
+    ++framesIn;
+    ASSERT_LT(framesIn, 200);
+  }
+  EXPECT_EQ(framesIn, 60);  // 59.94 frames
+  EXPECT_GE(projector->GetEaseAlpha(), 1.0f);
+  int framesOut = 0;
+  while (projector->GetEaseState() != CProjector::kDone) {
+    projector->BeginUpdate(1.0f);
+    ++framesOut;
+    ASSERT_LT(framesOut, 300);
+  }
+  EXPECT_EQ(framesOut, 120);  // 119.88 frames
+  EXPECT_LE(projector->GetEaseAlpha(), 0.0f);
+  projector->BeginUpdate(1.0f);
+  EXPECT_EQ(projector->GetEaseState(), CProjector::kDone);
+  delete projector;
+}
+
+TEST_F(ProjectorTest, StateSetupPublishesStrengthAndSwapsTheSharedShapeOnlyWhenItDiffers) {
+  Record({{0xE9915EB8, 1}, {0x606CFD39, F(0.0f)}});
+  Record({{0xE9915EB8, 2}, {0x606CFD39, F(0.5f)}, {0x4DDB6A2B, F(2.0f)}, {0xF2E1E039, F(2.0f)},
+          {0xD67EB32F, F(1.0f)}, {0x49BB6296, F(10.0f)}});
+  CProjector* a = CProjector::Create(1, false);
+  CProjector* b = CProjector::Create(2, false);
+  EXPECT_FALSE(a->StateSetup());  // no texture: not drawn
+  // Two textures over different shapes.
+  alignas(32) static uint8_t shapeBytes[2][64] = {};
+  CProjector::GetDefinition(0)->texture = new ZQGL::TAR(nullptr);
+  CProjector::GetDefinition(1)->texture = new ZQGL::TAR(nullptr);
+  CProjector::GetDefinition(1)->texture->SwapShape(shapeBytes[1]);
+  a->SetAlphaScale(0.5f);
+  ASSERT_TRUE(a->StateSetup());
+  EXPECT_FLOAT_EQ(float(g_ProjInfo.values[3]), 127.5f);  // intensity 0 counts as 1
+  const void* first = CProjector::g_QOR3ProjectionTexture->GetShape();
+  EXPECT_EQ(first, CProjector::GetDefinition(0)->texture->GetShape());
+  ASSERT_TRUE(b->StateSetup());
+  EXPECT_FLOAT_EQ(float(g_ProjInfo.values[3]), 127.5f);
+  EXPECT_EQ(CProjector::g_QOR3ProjectionTexture->GetShape(), static_cast<const void*>(shapeBytes[1]));
+  // The published matrix is the view from the projector's placement, its perspective,
+  // then the move of the centre to (0.5, 0.5).
+  CMatrix placed{true};
+  placed.SetPos(CVector3{1, 2, 3});
+  b->SetTMLocalToWorld(placed);
+  b->StateSetup();
+  CMatrix view{true}, centre{true}, expected;
+  view.SetPos(CVector3{-1, -2, -3});
+  centre.BuildTrans(CVector3{0.5f, 0.5f, 0.0f});
+  expected.Multiply(view, b->GetProjection());
+  expected.Multiply(expected, centre);
+  for (int row = 0; row < 4; ++row)
+    for (int column = 0; column < 4; ++column)
+      EXPECT_FLOAT_EQ(float(g_texture_projection_matrix.m[row][column]), expected.m[row][column]) << row << column;
+  delete a;
+  delete b;
+}
+
+class Host : public ISkinnedRenderNodeHost {
+ public:
+  CVector3 GetWorldPosition() const override { return position; }
+  float FadeValue() const override { return fade; }
+  bool IsPlayerWeaponOrArms() const override { return arms; }
+  SceneNode* AsAnimObject() override { return nullptr; }
+  CVector3 position;
+  float fade = 1.0f;
+  bool arms = false;
+};
+
+TEST_F(ProjectorTest, ShadowsFadeWithTheCameraDistanceAndTheCharactersFade) {
+  Record({{0xE9915EB8, CCharacterShadow::ShadowDefinitionId()}, {0x4DDB6A2B, F(5.0f)}});
+  CCharacterShadow::SetLevelShadowAlpha(0.6f);
+  CCharacterShadow shadow;
+  Host host;
+  shadow.SetShadowCaster(&host);
+  ASSERT_NE(shadow.GetProjector(), nullptr);
+  camera.SetTMLocalToWorld(CMatrix{true});
+  struct Case {
+    float distanceSquared;
+    float fade;
+    bool enabled;
+    float alpha;
+  };
+  const Case cases[] = {{81, 1, true, 0.6f}, {194.5f, 1, true, 0.3f}, {289, 1, false, 0}, {25, 0, false, 0}};
+  for (const Case& c : cases) {
+    host.position = CVector3{0, std::sqrt(c.distanceSquared), 0};
+    host.fade = c.fade;
+    shadow.Draw(*context);
+    EXPECT_EQ(shadow.GetProjector()->IsEnabled(), c.enabled) << c.distanceSquared;
+    if (c.enabled) {
+      EXPECT_NEAR(shadow.GetAlpha(), c.alpha, 1e-5) << c.distanceSquared;
+      // The volume comes from the tuning, whatever the definition said.
+      CMatrix expected;
+      expected.Perspective(g_ShadowWidth * 0.5f, g_ShadowHeight * 0.5f, g_shadow_near, g_shadow_far);
+      EXPECT_EQ(shadow.GetProjector()->GetProjection().m[0][0], expected.m[0][0]);
+      EXPECT_EQ(shadow.GetProjector()->GetTMLocalToWorld().GetPos().y, host.position.y + g_light_yvalue);
+    }
+  }
+  Host arms;
+  arms.arms = true;
+  CCharacterShadow none;
+  none.SetShadowCaster(&arms);
+  EXPECT_EQ(none.GetProjector(), nullptr);
+  EXPECT_FALSE(none.IsEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+// Decals and strips: the record handlers, the decal pool and its reuse, the strip pool,
+// ribbon cuts and expiry, and both drawn through the immediate textured draw into a
+// frame compared exactly with pictures that were looked at.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/MathRandom.h"
+#include "core/ResourceManager.h"
+#include "core/VOP.h"
+#include "gfxlib/TAR.h"
+#include "platform/arena/ByteSwap.h"
+#include "render/CCamera.h"
+#include "render/CDecalManager.h"
+#include "render/CDestructorQueue.h"
+#include "render/CDrawContext.h"
+#include "render/CScene.h"
+#include "render/CStripManager.h"
+#include "render/CViewport.h"
+#include "render/TextureAsset.h"
+#include "tests/support/CurrentScreen.h"
+#include "tools/writers/ShapeWriter.h"
+
+namespace {
+
+namespace RM = Vantor::ResourceManager;
+
+// One field record of the level stream: header and a single big-endian word.
+struct FieldRecord {
+  FieldRecord(uint32_t id, uint32_t word) {
+    kestrel::StoreBE32(bytes, id);
+    kestrel::StoreBE32(bytes + 4, 0);
+    kestrel::StoreBE32(bytes + 8, 4);
+    kestrel::StoreBE32(bytes + 12, word);
+  }
+  RM::Field Get() const { return RM::Field(reinterpret_cast<const RM::Field::Data*>(bytes)); }
+  alignas(4) uint8_t bytes[16];
+};
+
+uint32_t FloatWord(float value) {
+  uint32_t word;
+  std::memcpy(&word, &value, 4);
+  return word;
+}
+
+// Runs one record through the handler registered for the type.
+void Record(const char* type, const std::vector<FieldRecord>& fields) {
+  const RM::Id id(type);
+  RM::HandlerList::Entry* entry = RM::g_Handlers.Find(id);
+  ASSERT_NE(entry, nullptr) << type;
+  entry->handler->BeginResource(id, 0);
+  for (const FieldRecord& field : fields) entry->handler->ProcessField(id, 0, field.Get());
+  entry->handler->EndResource(id, 0);
+}
+
+// A shape file of one 8x8 I8 checker: also a texture asset (its first directory
+// entry's offset is the word at byte 20). In console memory for the graphics library.
+class CheckerAsset {
+ public:
+  CheckerAsset() {
+    kestrel::tools::ShapeEntry shape;
+    shape.name = "chk1";
+    shape.type = 17;  // I8; an 8x8 image is two whole tiles, the same bytes as linear
+    shape.width = shape.height = 8;
+    shape.tiled = true;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) shape.pixels.push_back(((x / 2 + y / 2) % 2) != 0 ? 0xFF : 0x60);
+    const std::vector<uint8_t> file = kestrel::tools::WriteShapeFile({shape});
+    mSize = uint32_t(file.size());
+    mData = static_cast<uint8_t*>(VOP_alloc("checker asset", int32_t(mSize), 0));
+    std::copy(file.begin(), file.end(), mData);
+  }
+  ~CheckerAsset() { VOP_free(mData); }
+  const void* Data() const { return mData; }
+  uint32_t Size() const { return mSize; }
+
+ private:
+  uint8_t* mData = nullptr;
+  uint32_t mSize = 0;
+};
+
+class DecalTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    VOP_startmemory();
+    CDecalManager::InitClass();
+    CDecalManager::Init();
+  }
+  void TearDown() override {
+    CDecalManager::Shutdown();
+    CScene::g_scene.Reset();
+  }
+};
+
+TEST_F(DecalTest, RecordsGiveSetsWithTheirRules) {
+  testing::internal::CaptureStdout();
+  Record("DecalType", {FieldRecord(0xE9915EB8, 0x1234), FieldRecord(0x8C1A452F, FloatWord(-2.0f)),
+                       FieldRecord(0x970FC046, FloatWord(0.5f)), FieldRecord(0x30B1419E, FloatWord(180.0f)),
+                       FieldRecord(0x7AB84F80, uint32_t(-3)), FieldRecord(0x94C51280, 2),
+                       FieldRecord(0x11111111, 0)});
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("WARNING: Unknown field in Decal field id is 0x11111111"), std::string::npos);
+  EXPECT_NE(printed.find("WARNING: Cannot find decal texture!"), std::string::npos);
+  CDecalManagerPrivate* manager = CDecalManager::GetSingleton();
+  ASSERT_EQ(manager->GetSetCount(), 1);
+  const DecalSet& set = manager->GetSet(0);
+  EXPECT_EQ(set.identifier, 0x1234u);
+  EXPECT_EQ(set.widthScale, 1.0f);
+  EXPECT_EQ(set.heightScale, 1.0f);
+  EXPECT_EQ(set.minSize, 0.5f);
+  EXPECT_FLOAT_EQ(set.rotationRange, 3.1415927f);
+  EXPECT_EQ(set.columns, 1.0f);
+  EXPECT_EQ(set.rows, 2.0f);
+  EXPECT_EQ(set.texture, nullptr);
+}
+
+TEST_F(DecalTest, The401stDecalReusesTheOldestOfTheFullestSet) {
+  CDecalManagerPrivate* manager = CDecalManager::GetSingleton();
+  DecalSet* a = manager->CreateDecalSet();
+  DecalSet* b = manager->CreateDecalSet();
+  a->identifier = 1;
+  b->identifier = 2;
+  for (int i = 0; i < 400; ++i) CDecalManager::AddDecal(i % 2 == 0 ? 1 : 2, CVector3{float(i), 0, 0}, CVector3{0, 0, 1}, false);
+  EXPECT_EQ(a->count, 200);
+  EXPECT_EQ(b->count, 200);
+  const Decal_t* oldestOfA = a->first;
+  CDecalManager::AddDecal(2, CVector3{0, 0, 0}, CVector3{0, 0, 1}, false);
+  EXPECT_EQ(a->count, 199);  // the first set in record order gives its oldest up
+  EXPECT_EQ(b->count, 201);
+  EXPECT_EQ(b->last, oldestOfA);
+  EXPECT_EQ(manager->GetTotal(), 400);
+  CDecalManager::AddDecal(99, CVector3{0, 0, 0}, CVector3{0, 0, 1}, false);  // no such set
+  EXPECT_EQ(manager->GetTotal(), 400);
+  CDecalManager::Reset();
+  EXPECT_EQ(a->count, 0);
+  EXPECT_EQ(CDecalManagerPrivate::GetPoolCounter(), 0);
+  CDecalManager::AddDecal(1, CVector3{0, 0, 0}, CVector3{0, 0, 1}, false);
+  EXPECT_EQ(a->first, CDecalManagerPrivate::GetPool());  // the pool starts again
+}
+
+TEST_F(DecalTest, PlacementTakesAnAtlasCellAndLiftsAlongTheNormal) {
+  CDecalManagerPrivate* manager = CDecalManager::GetSingleton();
+  DecalSet* set = manager->CreateDecalSet();
+  set->identifier = 5;
+  set->columns = 4.0f;
+  for (int i = 0; i < 20; ++i) {
+    CDecalManager::AddDecal(5, CVector3{1, 2, 3}, CVector3{0, 0, 1}, i % 2 == 1);
+    const Decal_t& d = *set->last;
+    const float column = d.umin * 4.0f;
+    EXPECT_EQ(column, std::floor(column));
+    EXPECT_GE(d.umin, 0.0f);
+    EXPECT_LE(d.umin, 0.75f);
+    EXPECT_FLOAT_EQ(d.umax - d.umin, 0.25f);
+    EXPECT_EQ(d.vmin, 0.0f);
+    EXPECT_EQ(d.vmax, 1.0f);
+    const float lift = i % 2 == 1 ? -0.017f : 0.017f;
+    for (const CVector3& corner : d.corners) EXPECT_NEAR(corner.z, 3.0f + lift, 1e-6);
+  }
+}
+
+class StripTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    VOP_startmemory();
+    CStripManager::InitClass();
+    CStripManager::Init(300);
+    manager = CStripManager::GetSingleton();
+  }
+  void TearDown() override {
+    CDestructorQueue::Reset();
+    CStripManager::Shutdown();
+    CScene::g_scene.Reset();
+  }
+  StripType* Type(uint32_t identifier, int maxStrips, float lifetime) {
+    StripType* type = manager->AddType();
+    type->identifier = identifier;
+    type->maxStrips = maxStrips;
+    type->lifetime = lifetime;
+    return type;
+  }
+  CStripManager* manager = nullptr;
+};
+
+TEST_F(StripTest, RecordsGiveTypesWithLifetimeInTicks) {
+  testing::internal::CaptureStdout();
+  Record("StripType", {FieldRecord(0xE9915EB8, 77), FieldRecord(0x3DE73088, FloatWord(2.0f)),
+                       FieldRecord(0x8C1A452F, FloatWord(0.25f))});
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("WARNING: Cannot find strip texture!"), std::string::npos);
+  ASSERT_EQ(manager->GetTypeCount(), 1);
+  const StripType& type = manager->GetType(0);
+  EXPECT_EQ(type.identifier, 77u);
+  EXPECT_EQ(type.maxStrips, 64);
+  EXPECT_FLOAT_EQ(type.lifetime, 2.0f * CScreen::m_sTickPerSecond);
+  CStripSet* set = manager->AllocateStripSet(77);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->GetStripWidth(), 0.25f);
+  EXPECT_EQ(manager->AllocateStripSet(78), nullptr);
+  manager->FreeStripSet(set);
+}
+
+TEST_F(StripTest, SetLimitPoolAndCutsDecideWhichStripsJoin) {
+  Type(1, 64, 0.0f);
+  CStripSet* set = manager->AllocateStripSet(1);
+  for (int i = 0; i < 65; ++i) set->AddStrip(CVector3{float(i), 0, 0}, CVector3{float(i), 1, 0}, CVector3{}, false);
+  EXPECT_EQ(set->GetCount(), 64);
+  // The 65th reused the oldest: the tail moved forward.
+  EXPECT_EQ(manager->GetStrip(set->GetStripIndex(0)).first.x, 1.0f);
+  EXPECT_EQ(manager->GetStrip(set->GetStripIndex(63)).first.x, 64.0f);
+  EXPECT_EQ(manager->GetFreeCount(), 300 - 64);
+  set->ClearStrips();
+  EXPECT_EQ(manager->GetFreeCount(), 300);
+  set->CutStrip();  // nothing to cut
+  EXPECT_EQ(set->GetCount(), 0);
+  set->MoveLastStrip(CVector3{5, 0, 0}, CVector3{5, 1, 0}, CVector3{}, false);  // none yet: adds
+  EXPECT_EQ(set->GetCount(), 1);
+  set->CutStrip();
+  set->CutStrip();  // a cut after a cut adds nothing
+  EXPECT_EQ(set->GetCount(), 2);
+  set->MoveLastStrip(CVector3{9, 0, 0}, CVector3{9, 1, 0}, CVector3{}, false);  // a cut stays
+  EXPECT_TRUE(manager->GetStrip(set->GetStripIndex(1)).cut);
+  manager->FreeStripSet(set);
+  CDestructorQueue::Execute();
+  EXPECT_EQ(manager->GetFreeCount(), 300);
+}
+
+TEST_F(StripTest, ExhaustedPoolRecyclesTheSetsOwnOldestAndStripsExpire) {
+  CStripManager::Init(3);
+  Type(1, 64, 10.0f);
+  CStripSet* a = manager->AllocateStripSet(1);
+  CStripSet* b = manager->AllocateStripSet(1);
+  for (int i = 0; i < 3; ++i) a->AddStrip(CVector3{float(i), 0, 0}, CVector3{}, CVector3{}, false);
+  b->AddStrip(CVector3{}, CVector3{}, CVector3{}, false);  // nothing free and nothing of its own
+  EXPECT_EQ(b->GetCount(), 0);
+  a->AddStrip(CVector3{7, 0, 0}, CVector3{}, CVector3{}, false);
+  EXPECT_EQ(a->GetCount(), 3);
+  EXPECT_EQ(manager->GetStrip(a->GetStripIndex(2)).first.x, 7.0f);
+  a->BeginUpdate(5.0f);
+  EXPECT_EQ(a->GetCount(), 3);
+  a->BeginUpdate(5.0f);  // life reaches 0
+  EXPECT_EQ(a->GetCount(), 0);
+  EXPECT_EQ(manager->GetFreeCount(), 3);
+  manager->FreeStripSet(a);
+  manager->FreeStripSet(b);
+}
+
+TEST(StripPool, AboveSixteenBitIndicesIsClamped) {
+  VOP_startmemory();
+  CStripManager::Init(70000);
+  EXPECT_EQ(CStripManager::GetSingleton()->GetPoolSize(), CStripManager::kMaxPoolSize);
+  CStripManager::Shutdown();
+}
+
+// The frames: a camera on -z looking at the x-y plane, as gfxview's.
+class SurfaceFrameTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    current.Start();
+    camera.SetNearPlane(0.1f);
+    camera.SetFarPlane(100.0f);
+    camera.CalculateAndSetPerspective(0.6108652f);
+    camera.SetBasis(CVector3{1, 0, 0}, CVector3{0, 1, 0}, CVector3{0, 0, 1});
+    camera.SetPosition(CVector3{0, 0, -6});
+    context = current.Screen().NewDrawContext(camera, viewport);
+    ASSERT_NE(context, nullptr);
+    texture = NewTextureFromAsset(asset.Data(), asset.Size(), "checker");
+    ASSERT_NE(texture, nullptr);
+  }
+  void TearDown() override {
+    delete texture;
+    if (context != nullptr) current.Screen().DeleteDrawContext(context);
+    CScene::g_scene.Reset();
+    current.Stop();
+  }
+  void DrawFrame(const std::function<void(CDrawContext&)>& file) {
+    camera.PostUpdate(0.0f);
+    context->BeginDraw(true);
+    context->InitCommands(CDrawContext::COMMANDS_ALL_BINS);
+    file(*context);
+    context->ExecCommands(CDrawContext::COMMANDS_ALL_BINS);
+    context->EndDraw();
+  }
+
+  testsupport::CurrentScreen current;
+  CCamera camera;
+  CViewport viewport{0.0f, 0.0f, 640.0f, 448.0f, 0};
+  CDrawContext* context = nullptr;
+  CheckerAsset asset;
+  ZQGL::TAR* texture = nullptr;
+};
+
+TEST_F(SurfaceFrameTest, DecalsDrawTheirAtlasCellsOnTheSurface) {
+  CDecalManager::InitClass();
+  CDecalManagerPrivate* manager = CDecalManager::GetSingleton();
+  DecalSet* set = manager->CreateDecalSet();
+  set->identifier = 3;
+  set->texture = texture;
+  set->minSize = set->maxSize = 0.4f;
+  set->columns = 2.0f;  // half the checker a decal
+  MathFunSRandom(7);    // the cells the decals take
+  const CVector3 points[] = {{-1.5f, 0.5f, 0}, {-0.3f, -0.2f, 0}, {0.9f, 0.6f, 0}, {1.8f, -0.9f, 0}};
+  for (const CVector3& point : points) CDecalManager::AddDecal(3, point, CVector3{0, 0, -1}, false);
+  DrawFrame([&](CDrawContext& c) { manager->Draw(c); });
+  current.ExpectPicture(current.ShownFrame(), KESTREL_SOURCE_DIR "/tests/render/images/decals.png");
+  set->texture = nullptr;  // the fixture's
+  CDecalManager::Shutdown();
+}
+
+TEST_F(SurfaceFrameTest, StripsDrawRibbonsThatFadeAndBreakAtCuts) {
+  CStripManager::InitClass();
+  CStripManager::Init(64);
+  CStripManager* manager = CStripManager::GetSingleton();
+  StripType* type = manager->AddType();
+  type->identifier = 9;
+  type->lifetime = 60.0f;
+  type->texture = texture;
+  CStripSet* set = manager->AllocateStripSet(9);
+  ASSERT_NE(set, nullptr);
+  for (int i = 0; i < 12; ++i) {
+    if (i == 6) set->CutStrip();
+    const float x = -2.2f + 0.4f * float(i);
+    const float y = 0.6f * std::sin(0.7f * float(i));
+    set->AddStrip(CVector3{x, y - 0.3f, 0}, CVector3{x, y + 0.3f, 0}, CVector3{}, false);
+    set->BeginUpdate(4.0f);  // older strips have less life left: the ribbon fades to its tail
+  }
+  DrawFrame([&](CDrawContext& c) { set->Draw(c); });
+  current.ExpectPicture(current.ShownFrame(), KESTREL_SOURCE_DIR "/tests/render/images/strips.png");
+  manager->FreeStripSet(set);
+  CDestructorQueue::Reset();
+  type->texture = nullptr;
+  CStripManager::Shutdown();
+}
+
+}  // namespace
