@@ -123,17 +123,21 @@ void LoadOffsetPositionMatrix(const PCodeData& run, const MeshFields& fields) {
 namespace {
 
 uint32_t IrradianceVertexCount(const PCodeData& run, const MeshFields& fields, const uint8_t* region) {
+  uint32_t count = ColourRegionEntries(region);
+  if (FieldWord(run, fields.parameters, 1) < count) count = FieldWord(run, fields.parameters, 1);
+  if (FieldCount(run, fields.directNormals) < count) count = FieldCount(run, fields.directNormals);
+  return count;
+}
+
+}  // namespace
+
+uint32_t ColourRegionEntries(const uint8_t* region) {
   const ZQGL::GCBuffer* buffer = ZQGL::RenderContextExtension::GetCurrentVolatileBuffer();
   if (region == nullptr || buffer == nullptr || region < buffer->mbegin || region >= buffer->mcurrent) return 0;
   const uint8_t* end = buffer->mbegin + buffer->mcapacity;
   if (buffer->mcurrent < end) end = buffer->mcurrent;
-  uint64_t count = FieldWord(run, fields.parameters, 1);
-  if (FieldCount(run, fields.directNormals) < count) count = FieldCount(run, fields.directNormals);
-  const uint64_t reserved = static_cast<uint64_t>(end - region) / 4;
-  return static_cast<uint32_t>(reserved < count ? reserved : count);
+  return static_cast<uint32_t>(static_cast<uint64_t>(end - region) / 4);
 }
-
-}  // namespace
 
 void LightMeshVertices(const PCodeData& run, const MeshFields& fields) {
   uint8_t* region = *run.noUploadsVariableSize;

@@ -79,6 +79,10 @@ void ApplyMeshStages(const PCodeData& run, const MeshFields& fields, const MeshS
 // A vertex p lands at (p + Offset) x MVMatrix: loaded as position matrix 0.
 void LoadOffsetPositionMatrix(const PCodeData& run, const MeshFields& fields);
 
+// The 4-byte colours the draw program reserved at `region` in the current volatile
+// buffer; 0 for a region outside it.
+uint32_t ColourRegionEntries(const uint8_t* region);
+
 // Irradiance colours of the mesh's vertices into the draw's colour region: no more
 // than Parameters word 1, the normals the primitive has and the bytes reserved.
 void LightMeshVertices(const PCodeData& run, const MeshFields& fields);

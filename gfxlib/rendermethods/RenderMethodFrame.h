@@ -136,6 +136,9 @@ void LoadPositionMatrix(const float matrix[4][4]);
 // Draw path: the own display list (a program with one), else the shared list and
 // an immediate index stream, else an immediate stream with 16-bit indices.
 void DrawPrimitive(PCodeData& run, StaticData& statics);
+// Draw path A alone: the primitive's own display list; a program without one draws
+// nothing.
+void DrawOwnDisplayList(const PCodeData& run);
 
 }  // namespace ZQGLInternal
 
