@@ -103,7 +103,7 @@ void LoadNormalMatrices(const PCodeData& run) {
 bool BeginBlock(PCodeData& run, StaticData& statics, uint32_t& slots, bool& splitPalette, MATRIX4 normals[10]) {
   slots = SkinSlotCount(run, kFields);
   if (slots == 0 || FieldData(run, kState) == nullptr) return false;
-  splitPalette = SetSplitPaletteSwaps(run, kFields);
+  splitPalette = SetSplitPaletteSwaps(reinterpret_cast<const ZQGL::TAR*>(FieldData(run, kTexture)));
   LoadSkinMatrices(run, kFields, slots, normals);
   statics.state = reinterpret_cast<ZQGL::GeoPrimState*>(FieldData(run, kState));
   return true;

@@ -38,7 +38,7 @@ const SkinFields kFields = {kParameters, kPalletMatrix, kWeights, kMVMatrix, kMo
 void CompBlock000Qor3_Skin_LitTextureObjectFog(PCodeData& run, StaticData& statics) {
   const uint32_t slots = SkinSlotCount(run, kFields);
   if (slots == 0 || FieldData(run, kState) == nullptr) return;  // nothing skinned to draw
-  const bool splitPalette = SetSplitPaletteSwaps(run, kFields);
+  const bool splitPalette = SetSplitPaletteSwaps(reinterpret_cast<const ZQGL::TAR*>(FieldData(run, kTexture)));
   MATRIX4 normals[10];
   LoadSkinMatrices(run, kFields, slots, normals);
   statics.state = reinterpret_cast<ZQGL::GeoPrimState*>(FieldData(run, kState));

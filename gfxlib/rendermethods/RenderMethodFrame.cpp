@@ -176,11 +176,15 @@ void RestorePrimitiveState(ZQGL::GeoPrimState& state, const SavedPrimitiveState&
   state.SetAlphaCompareValue(saved.alphaCompareValue);
 }
 
-void SetFrameColourChannels(const StaticData& statics, bool overbrightColour) {
+void SetFrameChannels(const StaticData& statics) {
   const GXColorSrc source = statics.vertexColours ? GX_SRC_VTX : GX_SRC_REG;
   if (!statics.vertexColours) GXSetNumChans(1);
   GXSetChanCtrl(GX_COLOR0A0, false, source, source, GX_LIGHT_NULL, GX_DF_CLAMP, GX_AF_NONE);
   GXSetChanCtrl(GX_COLOR1A1, false, source, source, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+}
+
+void SetFrameColourChannels(const StaticData& statics, bool overbrightColour) {
+  SetFrameChannels(statics);
   ZQGL::TevStage::SetPS2StyleOverBright(overbrightColour, false);
 }
 

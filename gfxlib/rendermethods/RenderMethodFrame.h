@@ -119,7 +119,9 @@ SavedPrimitiveState SavePrimitiveState(const ZQGL::GeoPrimState& state);
 void RestorePrimitiveState(ZQGL::GeoPrimState& state, const SavedPrimitiveState& saved);
 
 // The frame's colour channels: vertex colours unlit on both channels when the method
-// has them, else register colours on one channel; then the overbright flags.
+// has them, else register colours on one channel.
+void SetFrameChannels(const StaticData& statics);
+// The frame's colour channels, then the overbright flags.
 void SetFrameColourChannels(const StaticData& statics, bool overbrightColour);
 // Whether a float render flag is set: truncated toward zero it is not 0, that is its
 // magnitude is at least 1 (NaN counts as 0).

@@ -45,8 +45,7 @@ uint32_t SkinSlotCount(const PCodeData& run, const SkinFields& fields) {
   return slots < kSkinMaxMatrices ? slots : kSkinMaxMatrices;
 }
 
-bool SetSplitPaletteSwaps(const PCodeData& run, const SkinFields& fields) {
-  auto* texture = reinterpret_cast<ZQGL::TAR*>(FieldData(run, fields.texture));
+bool SetSplitPaletteSwaps(const ZQGL::TAR* texture) {
   if (texture == nullptr || texture->GetShape() == nullptr) return false;
   const auto* palette = static_cast<const uint8_t*>(SHAPE_clut(const_cast<void*>(texture->GetShape())));
   if (palette == nullptr || palette[0] != kSplitPaletteCode) return false;

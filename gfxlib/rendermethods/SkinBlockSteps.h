@@ -10,6 +10,7 @@
 
 #include "core/Matrix4.h"
 #include "gfxlib/DrawProgram.h"
+#include "gfxlib/TAR.h"
 #include "gfxlib/TevStage.h"
 #include "gfxlib/rendermethods/RenderMethodFrame.h"
 
@@ -37,9 +38,10 @@ struct SkinFields {
 // nothing.
 uint32_t SkinSlotCount(const PCodeData& run, const SkinFields& fields);
 
-// Whether the primitive's texture carries a 32-bit colour palette (split over two
-// maps); when it does, swap tables 1 and 2 are set for reassembling it.
-bool SetSplitPaletteSwaps(const PCodeData& run, const SkinFields& fields);
+// Whether a texture carries a 32-bit colour palette (split over two maps); when it
+// does, swap tables 1 and 2 are set for reassembling it. The vector-UI methods share
+// this and the split-palette stages below.
+bool SetSplitPaletteSwaps(const ZQGL::TAR* texture);
 // Swap tables 1 and 2 back at their defaults.
 void RestoreSplitPaletteSwaps();
 

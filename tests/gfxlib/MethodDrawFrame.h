@@ -29,14 +29,18 @@ namespace gfxtest {
 using kestrel::gx::RegisterState;
 
 // Keeps the GPU's register state as it was when each vertex-format-0 primitive
-// arrived, and passes everything on.
+// arrived, counts the others, and passes everything on.
 class DrawRecorder final : public kestrel::gx::CommandSink {
  public:
   explicit DrawRecorder(kestrel::gx::CommandSink& next) : m_next(next) {}
   void Primitive(const kestrel::gx::PrimitiveBatch& batch, const RegisterState& state) override {
-    if (batch.format == 0) {
+    {
       std::lock_guard<std::mutex> lock(m_mutex);
-      m_states.push_back(std::make_shared<RegisterState>(state));
+      if (batch.format == 0) {
+        m_states.push_back(std::make_shared<RegisterState>(state));
+      } else {
+        ++m_otherFormats;
+      }
     }
     m_next.Primitive(batch, state);
   }
@@ -46,13 +50,21 @@ class DrawRecorder final : public kestrel::gx::CommandSink {
   void VertexCacheInvalidated() override { m_next.VertexCacheInvalidated(); }
   std::vector<std::shared_ptr<RegisterState>> Take() {
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_otherFormats = 0;
     return std::move(m_states);
+  }
+  // Primitives of other vertex formats (co-planar priming, the screen's own draws)
+  // since the last Take.
+  int OtherFormats() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_otherFormats;
   }
 
  private:
   kestrel::gx::CommandSink& m_next;
   std::mutex m_mutex;
   std::vector<std::shared_ptr<RegisterState>> m_states;
+  int m_otherFormats = 0;
 };
 
 inline uint32_t Field(uint32_t word, int shift, int bits) { return (word >> shift) & ((1u << bits) - 1); }
