@@ -10,12 +10,17 @@
 // method's set-up and irradiance lighting, the FIFO) plus the screen's frame cycle.
 // ModelDraw_WithRasteriser runs the same frames with the software GPU drawing them
 // and waits for it each frame; the difference is the rasteriser's share.
+//
+// ModelDraw_Method/NAME runs the library-only frames over each of gfxview's sample
+// crates (the crate drawn by one render method): primitives per second is that
+// method's CPU cost through Model::Draw.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -63,16 +68,28 @@ struct Scene {
     camera.SetBasis(CVector3{1.0f, 0.0f, 0.0f}, CVector3{0.0f, 1.0f, 0.0f}, CVector3{0.0f, 0.0f, 1.0f});
     camera.SetPosition(CVector3{0.0f, 0.0f, -5.0f});
     context = screen.NewDrawContext(camera, viewport);
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kestrel_modeldraw_bench";
     std::string error;
-    if (!gfxview::WriteSampleFiles(KESTREL_SOURCE_DIR "/tools/gfxview/sample", folder.string(), kPrimitivesPerModel,
-                                   &error) ||
+    if (!gfxview::WriteSampleFiles(kSamples, folder.string(), kPrimitivesPerModel, &error) ||
         !model.Load((folder / "crate.mdl").string(), (folder / "crate.gsh").string(), "crate", &error)) {
       std::fprintf(stderr, "bench model: %s\n", error.c_str());
     }
   }
 
-  void Frame() {
+  // The sample crate NAME, loaded on first use.
+  gfxview::ViewerModel& Sample(const std::string& name) {
+    std::unique_ptr<gfxview::ViewerModel>& sample = samples[name];
+    if (sample != nullptr) return *sample;
+    sample = std::make_unique<gfxview::ViewerModel>();
+    std::string error;
+    if (!gfxview::WriteSampleModel(kSamples, folder.string(), name, kPrimitivesPerModel, &error) ||
+        !sample->Load((folder / (name + ".mdl")).string(), (folder / "crate.gsh").string(), "crate", &error)) {
+      std::fprintf(stderr, "bench model %s: %s\n", name.c_str(), error.c_str());
+    }
+    return *sample;
+  }
+
+  void Frame() { Frame(model); }
+  void Frame(gfxview::ViewerModel& drawn) {
     camera.PostUpdate(0.0f);
     context->BeginDraw(true);
     context->InitCommands(CDrawContext::COMMANDS_ALL_BINS);
@@ -80,7 +97,7 @@ struct Scene {
       CDrawContext::DrawCommandElement* command = context->AllocateEmptyDrawCommand();
       command->execute = DrawInstance;
       command->sortKey1 = static_cast<float>(index);
-      command->args[0] = kestrel::ToConsole(model.Get());
+      command->args[0] = kestrel::ToConsole(drawn.Get());
       command->args[1] = static_cast<uint32_t>(index);
       context->AddPreAllocatedCommand(static_cast<ERenderBins>(8), command);
     }
@@ -94,7 +111,10 @@ struct Scene {
   CCamera camera;
   CViewport viewport{0.0f, 0.0f, 640.0f, 448.0f, 0};
   CDrawContext* context = nullptr;
+  static constexpr const char* kSamples = KESTREL_SOURCE_DIR "/tools/gfxview/sample";
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kestrel_modeldraw_bench";
   gfxview::ViewerModel model;
+  std::map<std::string, std::unique_ptr<gfxview::ViewerModel>> samples;
 };
 
 Scene& TheScene() {
@@ -134,5 +154,24 @@ void ModelDraw_WithRasteriser(benchmark::State& state) {
   Report(state);
 }
 BENCHMARK(ModelDraw_WithRasteriser)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ModelDraw_Method(benchmark::State& state, const std::string& name) {
+  Scene& scene = TheScene();
+  gfxview::ViewerModel& sample = scene.Sample(name);
+  kestrel::gx::CommandProcessorWaitIdle();
+  kestrel::gx::SetCommandSink(nullptr);
+  for (auto _ : state) scene.Frame(sample);
+  kestrel::gx::CommandProcessorWaitIdle();
+  Report(state);
+}
+
+const bool g_methodBenchmarks = [] {
+  for (const std::string& name : gfxview::SampleModelNames(Scene::kSamples)) {
+    benchmark::RegisterBenchmark(("ModelDraw_Method/" + name).c_str(), ModelDraw_Method, name)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  return true;
+}();
 
 }  // namespace

@@ -22,13 +22,15 @@ void ReportOnce(SkinFault fault, const char* text, uint32_t a, uint32_t b) {
   OSReport(text, a, b);
 }
 
+constexpr MATRIX4 kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+
 const MATRIX4& PaletteMatrix(uint32_t weightBits, const MATRIX4* palette, uint32_t paletteCount) {
-  uint32_t index = weightBits & 0xFF;
+  const uint32_t index = weightBits & 0xFF;
   if (index >= paletteCount) {
     ReportOnce(SkinFault::kIndexOutsidePalette,
-               "Skin: palette index %u outside a palette of %u matrices; the last one is used\n", index,
+               "Skin: palette index %u outside a palette of %u matrices; the identity is used\n", index,
                paletteCount);
-    index = paletteCount - 1;
+    return kIdentity;
   }
   return palette[index];
 }

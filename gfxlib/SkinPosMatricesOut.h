@@ -41,8 +41,12 @@ inline constexpr SkinConstants skin_constants{0x10000B00};
 // Position-matrix slots the GPU has; loads beyond them are not made.
 inline constexpr uint32_t kSkinMaxMatrices = 10;
 
+// Matrices of the skinning palette skinned meshes bind to (the skeletons' published
+// animation buffer).
+inline constexpr uint32_t kSkinPaletteMatrices = 80;
+
 // The blended bone matrix B of a record (step 1 of the kernels). An index at or past
-// `paletteCount` selects the palette's last matrix. `palette` holds paletteCount > 0
+// `paletteCount` selects the identity. `palette` holds paletteCount > 0
 // matrices.
 MATRIX4 SkinBlendMatrix(const SkinWeights& record, const MATRIX4* palette, uint32_t paletteCount);
 
@@ -58,7 +62,7 @@ void SkinGenerateMatrices(const SkinWeights& record, const MATRIX4* palette, uin
 
 // Runs the per-matrix kernel for records 0 to count - 1 into slots 0 to count - 1 of
 // `normalMatrices`. A count above kSkinMaxMatrices loads the first ten; palette
-// indices outside the palette select its last matrix. An empty or missing palette, or
+// indices outside the palette select the identity. An empty or missing palette, or
 // missing records or buffer, loads nothing. Each of these is reported once.
 void SkinPosMatricesOut(const SkinWeights* records, uint32_t count, const MATRIX4* palette,
                         uint32_t paletteCount, const MATRIX4& modelView, MATRIX4* normalMatrices);

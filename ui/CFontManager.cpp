@@ -1,6 +1,10 @@
 #include "ui/CFontManager.h"
 
-void CFontManager::InitClass() {}
+#include "ui/CVyxVeskFontManager.h"
+
+// The front end's fonts start with the vector-UI font manager's colour transform and
+// method names, which vector-UI models bind to.
+void CFontManager::InitClass() { CVyxVeskFontManager::Startup(); }
 
 CFontManager* CFontManager::GetInstance() {
   static constinit CFontManager s_manager;

@@ -1,6 +1,6 @@
 #pragma once
 // The HUD's and menus' fonts. Class lifecycle steps of start-up, the level load and
-// shutdown. No font file is loaded, so each step has nothing to load or free.
+// shutdown.
 
 class CFontManager {
  public:

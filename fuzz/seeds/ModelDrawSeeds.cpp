@@ -1,6 +1,8 @@
-// Seeds of ModelDraw_fuzz: gfxview's sample crate (a textured mesh with its own draw
-// data) and a model of two single-draw primitives with a program of their own.
+// Seeds of ModelDraw_fuzz: gfxview's sample crates (the crate drawn by each render
+// method, with its own draw data) and a model of two single-draw primitives with a
+// program of their own.
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,10 +22,14 @@ void Write(const std::string& folder, const char* name, const std::string& sourc
 }
 
 void MakeModelDrawSeeds(const std::string& folder) {
-  std::ifstream crate(KESTREL_SOURCE_DIR "/tools/gfxview/sample/crate.model");
-  std::stringstream text;
-  text << crate.rdbuf();
-  Write(folder, "crate", text.str());
+  std::error_code failure;
+  for (const auto& entry : std::filesystem::directory_iterator(KESTREL_SOURCE_DIR "/tools/gfxview/sample", failure)) {
+    if (entry.path().extension() != ".model") continue;
+    std::ifstream source(entry.path());
+    std::stringstream text;
+    text << source.rdbuf();
+    Write(folder, entry.path().stem().string().c_str(), text.str());
+  }
   Write(folder, "single_draws",
         "extern - SingleDrawGouraud\n"
         "extern - ZQGL::ViewPort::gpModelViewProjectionMatrix\n"

@@ -29,14 +29,19 @@ void IrradianceVertexColour(const IrradianceCoefficients& irradiance, const floa
   const float x = nx * model[0][0] + ny * model[1][0] + nz * model[2][0];
   const float y = nx * model[0][1] + ny * model[1][1] + nz * model[2][1];
   const float z = nx * model[0][2] + ny * model[1][2] + nz * model[2][2];
+  IrradianceChannels(irradiance, x, y, z, 255.0f, rgba);
+  rgba[3] = 255;
+}
+
+void IrradianceChannels(const IrradianceCoefficients& irradiance, float x, float y, float z, float scale,
+                        uint8_t rgb[3]) {
   const float terms[IrradianceCoefficients::kRowCount] = {1.0f,  x * x, y * y, z * z, x * y,
                                                           x * z, y * z, x,     y,     z};
   for (int c = 0; c < 3; ++c) {
     float e = 0.0f;
     for (int k = 0; k < IrradianceCoefficients::kRowCount; ++k) e += irradiance.rows[k][c] * terms[k];
-    rgba[c] = ZQGL::TruncateToByte(255.0f * e);
+    rgb[c] = ZQGL::TruncateToByte(scale * e);
   }
-  rgba[3] = 255;
 }
 
 void WriteIrradianceColours(uint8_t* region, uint32_t vertexCount, const uint8_t* normals,

@@ -27,6 +27,11 @@ IrradianceCoefficients LoadIrradianceBlock(const uint8_t* block);
 void IrradianceVertexColour(const IrradianceCoefficients& irradiance, const float model[4][4],
                             const uint8_t normal[3], uint8_t rgba[4]);
 
+// The irradiance of each channel for a turned normal (x, y, z), times `scale`,
+// saturated to 0..255 (fraction dropped) into rgb[0..2].
+void IrradianceChannels(const IrradianceCoefficients& irradiance, float x, float y, float z, float scale,
+                        uint8_t rgb[3]);
+
 // Colours `vertexCount` vertices: normals are 3 bytes apart, the colours go to
 // `region` (4 bytes each) through the write-gather pipe. A null region or a count of
 // 0 writes nothing.

@@ -15,6 +15,7 @@
 #include "gfxlib/DrawProgram.h"
 #include "gfxlib/RenderMethod.h"
 #include "gfxlib/TevStage.h"
+#include "gfxlib/rendermethods/MeshBlockSteps.h"
 #include "gfxlib/rendermethods/RenderMethodFrame.h"
 #include "platform/gx/GX.h"
 
@@ -55,26 +56,7 @@ struct Texture1StageInputs {
   bool overbrightColour = false;    // the stage table's overbright colour flag now
 };
 
-// A block's stages, konst colours (GX_KCOLOR0 onwards, in claim order), generator
-// count and the changes it makes to the primitive's state.
-struct Texture1StagePlan {
-  static constexpr int kMaxStages = 5;
-  ZQGL::TevStage stages[kMaxStages];
-  int stageCount = 0;
-  GXColor konst[2] = {};
-  int konstCount = 0;
-  int texGenCount = 1;             // GX_TEXCOORD0, and GX_TEXCOORD1 for the fog stage
-  bool fogStage = false;
-  bool fading = false;
-  bool setAlphaTest = false;       // compare value below with ATM_GREATER
-  int32_t alphaCompareValue = 0;
-  bool switchToAlphaBlend = false;  // ABM_BLEND and TM_ALPHA for this draw
-};
-
-Texture1StagePlan PlanTexture1Stages(const Texture1StageInputs& inputs);
-
-// The konst alpha of a fade: 255 x alpha, fraction dropped, saturated to 0..255.
-uint8_t FadeKonstAlpha(float alpha);
+MeshStagePlan PlanTexture1Stages(const Texture1StageInputs& inputs);
 
 // The body of every block of both members.
 void Texture1Block(PCodeData& run, StaticData& statics, int block, bool animatedUV);
@@ -88,35 +70,9 @@ extern const MemberAttribute kTexture1Attributes[4];
 
 }  // namespace ZQGLInternal
 
-struct GeoPrim_Qor3_Msh_Texture1 {
-  static uint32_t gIdentifier;
-  static int32_t gNumVolatiles;
-  static uint8_t* gVolatileData[1];
-  static const uint8_t* gLastVolatileSource[1];
-  static uint8_t* gNoUploadsConstantSize[1];
-  static uint8_t* gNoUploadsVariableSize[1];  // the colour region during a draw
-  static const uint8_t gDefaultPCode[9];
-};
+ZQGL_DECLARE_RENDER_METHOD(Qor3_Msh_Texture1, 0);
+ZQGL_DECLARE_RENDER_METHOD(Qor3_Msh_Texture1AnimUV, 0);
 
-struct GeoPrim_Qor3_Msh_Texture1AnimUV {
-  static uint32_t gIdentifier;
-  static int32_t gNumVolatiles;
-  static uint8_t* gVolatileData[1];
-  static const uint8_t* gLastVolatileSource[1];
-  static uint8_t* gNoUploadsConstantSize[1];
-  static uint8_t* gNoUploadsVariableSize[1];
-  static const uint8_t gDefaultPCode[9];
-};
-
-extern const char* const Qor3_Msh_Texture1_FieldNames[];
-extern const int32_t Qor3_Msh_Texture1_FieldSizes[];
-extern const char* const Qor3_Msh_Texture1AnimUV_FieldNames[];
-extern const int32_t Qor3_Msh_Texture1AnimUV_FieldSizes[];
-extern ZQGL::RenderMethod rm_Qor3_Msh_Texture1;
-extern ZQGL::RenderMethod rm_Qor3_Msh_Texture1AnimUV;
-
-void RenderQor3_Msh_Texture1(ZQGL::GeoPrim* primitive);
-void RenderQor3_Msh_Texture1AnimUV(ZQGL::GeoPrim* primitive);
 void CompBlock000Qor3_Msh_Texture1(ZQGLInternal::PCodeData& run, ZQGLInternal::StaticData& statics);
 void CompBlock003Qor3_Msh_Texture1(ZQGLInternal::PCodeData& run, ZQGLInternal::StaticData& statics);
 void CompBlock004Qor3_Msh_Texture1(ZQGLInternal::PCodeData& run, ZQGLInternal::StaticData& statics);

@@ -13,44 +13,21 @@ const char* const Qor3_Msh_Texture1AnimUV_FieldNames[] = {
 };
 const int32_t Qor3_Msh_Texture1AnimUV_FieldSizes[] = {16, 64, 64, 16, 16, 6, 4, 4, 3, 60, 88, 16, 16, 16, 88, 16, 4, 64};
 
-uint32_t GeoPrim_Qor3_Msh_Texture1AnimUV::gIdentifier = 0;
-int32_t GeoPrim_Qor3_Msh_Texture1AnimUV::gNumVolatiles = 0;
-uint8_t* GeoPrim_Qor3_Msh_Texture1AnimUV::gVolatileData[1] = {};
-const uint8_t* GeoPrim_Qor3_Msh_Texture1AnimUV::gLastVolatileSource[1] = {};
-uint8_t* GeoPrim_Qor3_Msh_Texture1AnimUV::gNoUploadsConstantSize[1] = {};
-uint8_t* GeoPrim_Qor3_Msh_Texture1AnimUV::gNoUploadsVariableSize[1] = {};
-// Bind texture 0; reserve 4 bytes per element of Parameters word 1; end.
-const uint8_t GeoPrim_Qor3_Msh_Texture1AnimUV::gDefaultPCode[9] = {0x04, 0x00, 0x06, 0x00, 0x04,
-                                                                   0xFF, 0x00, 0x00, 0x00};
-
 void CompBlock003Qor3_Msh_Texture1AnimUV(PCodeData& run, StaticData& statics) { Texture1Block(run, statics, 3, true); }
 void CompBlock004Qor3_Msh_Texture1AnimUV(PCodeData& run, StaticData& statics) { Texture1Block(run, statics, 4, true); }
 
 namespace {
-
-using Statics = GeoPrim_Qor3_Msh_Texture1AnimUV;
 
 const BlockEntry kBlocks[] = {
     {3, CompBlock003Qor3_Msh_Texture1AnimUV},
     {4, CompBlock004Qor3_Msh_Texture1AnimUV},
 };
 
-const MemberDescription kMember = {
-    "Qor3_Msh_Texture1AnimUV", kTexture1Attributes, 4, 0x7200, kTexture1ComputationIndex, 2, true, false,
-    kBlocks, 2,
-    {reinterpret_cast<const uint8_t*>(&Statics::gIdentifier), Statics::gVolatileData, Statics::gLastVolatileSource,
-     0, Statics::gNoUploadsConstantSize, Statics::gNoUploadsVariableSize, Statics::gDefaultPCode},
-};
-
-StaticData gStaticData;
+const MemberLayout kLayout = {kTexture1Attributes, 4, 0x7200, kTexture1ComputationIndex, 2, true, false,
+                              kBlocks, 2, SetTexture1Arrays};
 
 }  // namespace
 
-void RenderQor3_Msh_Texture1AnimUV(ZQGL::GeoPrim* primitive) {
-  // Null unless this draw's program reserves the colour region.
-  Statics::gNoUploadsVariableSize[0] = nullptr;
-  RunRenderEntry(primitive, kMember, gStaticData, SetTexture1Arrays);
-}
-
-ZQGL::RenderMethod rm_Qor3_Msh_Texture1AnimUV(RenderQor3_Msh_Texture1AnimUV, Qor3_Msh_Texture1AnimUV_FieldNames,
-                                              Qor3_Msh_Texture1AnimUV_FieldSizes, "Qor3_Msh_Texture1AnimUV");
+// Default program: bind texture 0; reserve 4 bytes per element of Parameters word 1; end.
+ZQGL_DEFINE_RENDER_METHOD(Qor3_Msh_Texture1AnimUV, 0, kLayout, 0x04, 0x00, 0x06, 0x00, 0x04, 0xFF, 0x00, 0x00,
+                          0x00);

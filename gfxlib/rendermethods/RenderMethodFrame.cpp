@@ -27,7 +27,7 @@ void ResetGpuDefaults() {
   ZQGL::TARExtension::ResetTexCoordGens();
 }
 
-bool DescriptorChanged(const PCodeData& run, const MemberDescription& member, const StaticData& statics) {
+bool DescriptorChanged(const PCodeData& run, const MemberLayout& member, const StaticData& statics) {
   if (run.methodChanged) return true;
   for (int i = 0; i < member.attributeCount; ++i) {
     const int flag = Index8Flag(member.attributes[i].attribute);
@@ -37,7 +37,7 @@ bool DescriptorChanged(const PCodeData& run, const MemberDescription& member, co
 }
 
 // The vertex descriptor: 16-bit indices, 8-bit where the program says so.
-void SetVertexDescriptor(PCodeData& run, const MemberDescription& member, StaticData& statics) {
+void SetVertexDescriptor(PCodeData& run, const MemberLayout& member, StaticData& statics) {
   if (!DescriptorChanged(run, member, statics)) return;
   run.inlineCallAllowed = 0;
   GXClearVtxDesc();
@@ -54,7 +54,7 @@ void SetVertexDescriptor(PCodeData& run, const MemberDescription& member, Static
 }
 
 // First draw after another method: formats, generators, channels, the recorded mask.
-void FirstUse(const MemberDescription& member, StaticData& statics) {
+void FirstUse(const MemberLayout& member, StaticData& statics) {
   int texGens = 0;
   for (int i = 0; i < member.attributeCount; ++i) {
     const MemberAttribute& a = member.attributes[i];
@@ -74,16 +74,16 @@ void FirstUse(const MemberDescription& member, StaticData& statics) {
   statics.vertexColours = member.vertexColours ? 1 : 0;
 }
 
-void SetArrays(const PCodeData& run, const MemberDescription& member, ArraySetup arrays) {
-  if (arrays == nullptr) return;
+void SetArrays(const PCodeData& run, const MemberLayout& member) {
+  if (member.arrays == nullptr) return;
   ArrayBases bases = {};
   ArrayStrides strides = {};
-  arrays(run, bases, strides);
+  member.arrays(run, bases, strides);
   const int count = member.attributeCount < 8 ? member.attributeCount : 8;
   for (int i = 0; i < count; ++i) ZQGL::RenderMethod::SetArray(member.attributes[i].attribute, bases[i], strides[i]);
 }
 
-ComputationBlock FindBlock(const MemberDescription& member, int32_t computationIndex) {
+ComputationBlock FindBlock(const MemberLayout& member, int32_t computationIndex) {
   for (int i = 0; i < member.blockCount; ++i)
     if (member.blocks[i].computationIndex == computationIndex) return member.blocks[i].block;
   return nullptr;
@@ -96,9 +96,11 @@ int MethodFieldCount(const ZQGL::GeoPrim& primitive) {
 
 }  // namespace
 
-void RunRenderEntry(ZQGL::GeoPrim* primitive, const MemberDescription& member, StaticData& statics,
-                    ArraySetup arrays) {
+void RunRenderEntry(ZQGL::GeoPrim* primitive, const MemberDescription& member, StaticData& statics) {
   if (primitive == nullptr) return;
+  const MemberLayout& layout = member.layout;
+  *member.statics.noUploadsConstantSize = nullptr;
+  *member.statics.noUploadsVariableSize = nullptr;
   PCodeData run;
   run.identifier = member.statics.identifier;
   run.volatileData = member.statics.volatileData;
@@ -109,13 +111,13 @@ void RunRenderEntry(ZQGL::GeoPrim* primitive, const MemberDescription& member, S
   run.defaultPCode = member.statics.defaultPCode;
   run.fieldCount = MethodFieldCount(*primitive);
   run.methodName = member.name;
-  ProcessPCode(run, primitive, member.computationIndexField);
+  ProcessPCode(run, primitive, layout.computationIndexField);
   if (!run.refused) {
     if (run.stateChanged) ResetGpuDefaults();
-    SetVertexDescriptor(run, member, statics);
-    if (run.methodChanged) FirstUse(member, statics);
-    SetArrays(run, member, arrays);
-    if (ComputationBlock block = FindBlock(member, run.computationIndex)) block(run, statics);
+    SetVertexDescriptor(run, layout, statics);
+    if (run.methodChanged) FirstUse(layout, statics);
+    SetArrays(run, layout);
+    if (ComputationBlock block = FindBlock(layout, run.computationIndex)) block(run, statics);
   }
   RewindVariations(run);
 }
@@ -174,11 +176,15 @@ void RestorePrimitiveState(ZQGL::GeoPrimState& state, const SavedPrimitiveState&
   state.SetAlphaCompareValue(saved.alphaCompareValue);
 }
 
-void SetFrameColourChannels(const StaticData& statics, bool overbrightColour) {
+void SetFrameChannels(const StaticData& statics) {
   const GXColorSrc source = statics.vertexColours ? GX_SRC_VTX : GX_SRC_REG;
   if (!statics.vertexColours) GXSetNumChans(1);
   GXSetChanCtrl(GX_COLOR0A0, false, source, source, GX_LIGHT_NULL, GX_DF_CLAMP, GX_AF_NONE);
   GXSetChanCtrl(GX_COLOR1A1, false, source, source, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+}
+
+void SetFrameColourChannels(const StaticData& statics, bool overbrightColour) {
+  SetFrameChannels(statics);
   ZQGL::TevStage::SetPS2StyleOverBright(overbrightColour, false);
 }
 

@@ -6,8 +6,10 @@
 // (the primitive's own display list, the shared sequential-index list or an
 // immediate index stream).
 //
-// A method's source file declares its fields, its statics (GeoPrim_<Name>), one
-// MemberDescription and its blocks; its render entry is RunRenderEntry with those.
+// A member's source file lists its fields, its blocks and its MemberLayout, then
+// ZQGL_DEFINE_RENDER_METHOD makes the rest: its statics (GeoPrim_<Name>), its
+// description, its render entry Render<Name> (RunRenderEntry over those) and its
+// RenderMethod rm_<Name>.
 //
 // Field data are big-endian console memory; the helpers below read them that way.
 //
@@ -59,8 +61,8 @@ struct MemberStatics {
   const uint8_t* defaultPCode;
 };
 
-struct MemberDescription {
-  const char* name;
+// What a member tells the frame about its vertices and blocks.
+struct MemberLayout {
   const MemberAttribute* attributes;
   int attributeCount;
   uint32_t attributeMask;
@@ -70,6 +72,14 @@ struct MemberDescription {
   bool skinned;  // matrix indices sent direct before the indexed attributes
   const BlockEntry* blocks;  // dispatch; an index not listed draws nothing
   int blockCount;
+  // Array bases of the indexed attributes for a draw, in the member's order; null
+  // for a member that sets none.
+  void (*arrays)(const PCodeData& run, const uint8_t* (&bases)[8], uint32_t (&strides)[8]);
+};
+
+struct MemberDescription {
+  const char* name;
+  MemberLayout layout;
   MemberStatics statics;
 };
 
@@ -78,11 +88,11 @@ using ArrayBases = const uint8_t* [8];
 using ArrayStrides = uint32_t[8];
 using ArraySetup = void (*)(const PCodeData& run, ArrayBases& bases, ArrayStrides& strides);
 
-// The whole render entry: builds the run record over the member's statics, runs
-// the program, the GPU defaults and vertex set-up, points the arrays (through
-// `arrays`), dispatches on the computation index and rewinds the variations.
-void RunRenderEntry(ZQGL::GeoPrim* primitive, const MemberDescription& member, StaticData& statics,
-                    ArraySetup arrays);
+// The whole render entry: builds the run record over the member's statics (its
+// reservations null until the program makes them), runs the program, the GPU
+// defaults and vertex set-up, points the arrays, dispatches on the computation
+// index and rewinds the variations.
+void RunRenderEntry(ZQGL::GeoPrim* primitive, const MemberDescription& member, StaticData& statics);
 
 // ---- Field access (big-endian console data) ---------------------------------------
 
@@ -109,7 +119,9 @@ SavedPrimitiveState SavePrimitiveState(const ZQGL::GeoPrimState& state);
 void RestorePrimitiveState(ZQGL::GeoPrimState& state, const SavedPrimitiveState& saved);
 
 // The frame's colour channels: vertex colours unlit on both channels when the method
-// has them, else register colours on one channel; then the overbright flags.
+// has them, else register colours on one channel.
+void SetFrameChannels(const StaticData& statics);
+// The frame's colour channels, then the overbright flags.
 void SetFrameColourChannels(const StaticData& statics, bool overbrightColour);
 // Whether a float render flag is set: truncated toward zero it is not 0, that is its
 // magnitude is at least 1 (NaN counts as 0).
@@ -126,5 +138,52 @@ void LoadPositionMatrix(const float matrix[4][4]);
 // Draw path: the own display list (a program with one), else the shared list and
 // an immediate index stream, else an immediate stream with 16-bit indices.
 void DrawPrimitive(PCodeData& run, StaticData& statics);
+// Draw path A alone: the primitive's own display list; a program without one draws
+// nothing.
+void DrawOwnDisplayList(const PCodeData& run);
 
 }  // namespace ZQGLInternal
+
+// Slots of a member's volatile-address arrays: one per volatile field, at least one.
+#define ZQGL_VOLATILE_SLOTS(numVolatiles) ((numVolatiles) > 0 ? (numVolatiles) : 1)
+
+// Declares member Name: its statics, field lists, render entry and RenderMethod.
+// `numVolatiles` is the number of fields its default program uploads.
+#define ZQGL_DECLARE_RENDER_METHOD(Name, numVolatiles)                            \
+  struct GeoPrim_##Name {                                                          \
+    static uint32_t gIdentifier;                                                   \
+    static int32_t gNumVolatiles;                                                  \
+    static uint8_t* gVolatileData[ZQGL_VOLATILE_SLOTS(numVolatiles)];              \
+    static const uint8_t* gLastVolatileSource[ZQGL_VOLATILE_SLOTS(numVolatiles)];  \
+    static uint8_t* gNoUploadsConstantSize[1];                                     \
+    static uint8_t* gNoUploadsVariableSize[1];                                     \
+    static const uint8_t gDefaultPCode[];                                          \
+  };                                                                               \
+  extern const char* const Name##_FieldNames[];                                    \
+  extern const int32_t Name##_FieldSizes[];                                        \
+  extern ZQGL::RenderMethod rm_##Name;                                             \
+  void Render##Name(ZQGL::GeoPrim* primitive)
+
+// Defines what ZQGL_DECLARE_RENDER_METHOD declared, for a member whose
+// Name_FieldNames, Name_FieldSizes and MemberLayout `layout` are defined before it;
+// the remaining arguments are the bytes of its default draw program.
+#define ZQGL_DEFINE_RENDER_METHOD(Name, numVolatiles, layout, ...)                                         \
+  uint32_t GeoPrim_##Name::gIdentifier = 0;                                                                \
+  int32_t GeoPrim_##Name::gNumVolatiles = numVolatiles;                                                    \
+  uint8_t* GeoPrim_##Name::gVolatileData[ZQGL_VOLATILE_SLOTS(numVolatiles)] = {};                          \
+  const uint8_t* GeoPrim_##Name::gLastVolatileSource[ZQGL_VOLATILE_SLOTS(numVolatiles)] = {};              \
+  uint8_t* GeoPrim_##Name::gNoUploadsConstantSize[1] = {};                                                 \
+  uint8_t* GeoPrim_##Name::gNoUploadsVariableSize[1] = {};                                                 \
+  const uint8_t GeoPrim_##Name::gDefaultPCode[] = {__VA_ARGS__};                                           \
+  namespace {                                                                                              \
+  ZQGLInternal::StaticData g##Name##StaticData;                                                            \
+  const ZQGLInternal::MemberDescription k##Name##Member = {                                                \
+      #Name, layout,                                                                                       \
+      {reinterpret_cast<const uint8_t*>(&GeoPrim_##Name::gIdentifier), GeoPrim_##Name::gVolatileData,     \
+       GeoPrim_##Name::gLastVolatileSource, numVolatiles, GeoPrim_##Name::gNoUploadsConstantSize,          \
+       GeoPrim_##Name::gNoUploadsVariableSize, GeoPrim_##Name::gDefaultPCode}};                            \
+  }                                                                                                        \
+  void Render##Name(ZQGL::GeoPrim* primitive) {                                                            \
+    ZQGLInternal::RunRenderEntry(primitive, k##Name##Member, g##Name##StaticData);                         \
+  }                                                                                                        \
+  ZQGL::RenderMethod rm_##Name(Render##Name, Name##_FieldNames, Name##_FieldSizes, #Name)

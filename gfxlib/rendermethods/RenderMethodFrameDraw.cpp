@@ -19,9 +19,11 @@ constexpr uint8_t kStripType = GX_TRIANGLESTRIP;
 // A primitive command counts its vertices in 16 bits.
 constexpr uint32_t kMaxStreamVertices = 65535;
 
+}  // namespace
+
 // A. The primitive's own display list. A program without a display-list entry
 // leaves the address 0: nothing is drawn.
-void CallOwnDisplayList(const PCodeData& run) {
+void DrawOwnDisplayList(const PCodeData& run) {
   if (run.displayList == 0) return;
   if (!kestrel::gx::GpuMayRead(run.displayList, run.displayListSize)) {
     ZQGL::PrintMessage(0, "ZQGL: render method %s: display list at 0x%08x (%u bytes) is outside console memory; "
@@ -37,6 +39,8 @@ void CallOwnDisplayList(const PCodeData& run) {
     GXCallDisplayList(kestrel::ToHost<const void>(run.displayList), run.displayListSize);
   }
 }
+
+namespace {
 
 // D. c vertices as one primitive command whose every attribute takes the vertex's
 // own number as its index (`width` bytes), zero bytes up to a whole 32.
@@ -146,7 +150,7 @@ void DrawThroughSharedList(const StaticData& statics, uint8_t type, uint32_t rem
 
 void DrawPrimitive(PCodeData& run, StaticData& statics) {
   if (run.refused) return;
-  if (!run.defaultProgram) return CallOwnDisplayList(run);
+  if (!run.defaultProgram) return DrawOwnDisplayList(run);
   if (statics.state == nullptr || statics.attributeCount <= 0 || run.fieldCount < 1) return;
   ZQGL::PrimitiveType primitiveType = ZQGL::PT_TRIANGLELIST;
   statics.state->GetPrimitiveType(primitiveType);

@@ -19,25 +19,7 @@ const char* const SingleDrawTexture_FieldNames[] = {"Parameters", "MVMatrix", "C
                                                     "UV",         "Texture",  "State",       nullptr};
 const int32_t SingleDrawTexture_FieldSizes[] = {16, 64, 12, 4, 8, 88, 60};
 
-struct GeoPrim_SingleDrawTexture {
-  static uint32_t gIdentifier;
-  static int32_t gNumVolatiles;
-  static uint8_t* gVolatileData[3];
-  static const uint8_t* gLastVolatileSource[3];
-  static uint8_t* gNoUploadsConstantSize[1];
-  static uint8_t* gNoUploadsVariableSize[1];
-  static const uint8_t gDefaultPCode[13];
-};
-
-uint32_t GeoPrim_SingleDrawTexture::gIdentifier = 0;
-int32_t GeoPrim_SingleDrawTexture::gNumVolatiles = 3;
-uint8_t* GeoPrim_SingleDrawTexture::gVolatileData[3] = {};
-const uint8_t* GeoPrim_SingleDrawTexture::gLastVolatileSource[3] = {};
-uint8_t* GeoPrim_SingleDrawTexture::gNoUploadsConstantSize[1] = {};
-uint8_t* GeoPrim_SingleDrawTexture::gNoUploadsVariableSize[1] = {};
-// Bind texture 0; upload Coordinates (12 bytes a vertex), Colours (4) and UV (8); end.
-const uint8_t GeoPrim_SingleDrawTexture::gDefaultPCode[13] = {0x04, 0x00, 0x03, 0x02, 0x0C, 0x03, 0x04,
-                                                              0x04, 0x08, 0xFF, 0xFF, 0x00, 0x00};
+ZQGL_DECLARE_RENDER_METHOD(SingleDrawTexture, 3);
 
 namespace {
 
@@ -69,8 +51,6 @@ void CompBlock000SingleDrawTexture(PCodeData& run, StaticData& statics) {
 
 namespace {
 
-using Statics = GeoPrim_SingleDrawTexture;
-
 const MemberAttribute kAttributes[] = {
     {GX_VA_POS, GX_POS_XYZ, GX_F32, 0},
     {GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0},
@@ -78,14 +58,6 @@ const MemberAttribute kAttributes[] = {
 };
 
 const BlockEntry kBlocks[] = {{0, CompBlock000SingleDrawTexture}};
-
-const MemberDescription kMember = {
-    "SingleDrawTexture", kAttributes, 3, 0x5200, -1, 1, true, false, kBlocks, 1,
-    {reinterpret_cast<const uint8_t*>(&Statics::gIdentifier), Statics::gVolatileData, Statics::gLastVolatileSource,
-     3, Statics::gNoUploadsConstantSize, Statics::gNoUploadsVariableSize, Statics::gDefaultPCode},
-};
-
-StaticData gStaticData;
 
 // The three arrays come from this draw's copies in the volatile buffer.
 void SetArrays(const PCodeData& run, ArrayBases& bases, ArrayStrides& strides) {
@@ -97,9 +69,11 @@ void SetArrays(const PCodeData& run, ArrayBases& bases, ArrayStrides& strides) {
   strides[2] = 8;
 }
 
+const MemberLayout kLayout = {kAttributes, 3, 0x5200, -1, 1, true, false, kBlocks, 1, SetArrays};
+
 }  // namespace
 
-void RenderSingleDrawTexture(ZQGL::GeoPrim* primitive) { RunRenderEntry(primitive, kMember, gStaticData, SetArrays); }
-
-ZQGL::RenderMethod rm_SingleDrawTexture(RenderSingleDrawTexture, SingleDrawTexture_FieldNames,
-                                        SingleDrawTexture_FieldSizes, "SingleDrawTexture");
+// Default program: bind texture 0; upload Coordinates (12 bytes a vertex), Colours (4) and UV
+// (8); end.
+ZQGL_DEFINE_RENDER_METHOD(SingleDrawTexture, 3, kLayout, 0x04, 0x00, 0x03, 0x02, 0x0C, 0x03, 0x04, 0x04, 0x08, 0xFF,
+                          0xFF, 0x00, 0x00);

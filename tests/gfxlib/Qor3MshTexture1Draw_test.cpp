@@ -12,7 +12,7 @@
 #include <new>
 #include <vector>
 
-#include "GraphicsFrameFixture.h"
+#include "MethodDrawFrame.h"
 #include "core/BigEndian.h"
 #include "gfxlib/GeoPrimState.h"
 #include "gfxlib/Shape.h"
@@ -27,37 +27,11 @@ namespace {
 using namespace ZQGLInternal;
 using kestrel::gx::RegisterState;
 
-// Keeps the GPU's register state as it was when each vertex-format-0 primitive
-// arrived, and passes everything on.
-class DrawRecorder final : public kestrel::gx::CommandSink {
- public:
-  explicit DrawRecorder(kestrel::gx::CommandSink& next) : m_next(next) {}
-  void Primitive(const kestrel::gx::PrimitiveBatch& batch, const RegisterState& state) override {
-    if (batch.format == 0) {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_states.push_back(std::make_shared<RegisterState>(state));
-    }
-    m_next.Primitive(batch, state);
-  }
-  void RegisterLoaded(uint16_t reg, uint32_t value, const RegisterState& state) override {
-    m_next.RegisterLoaded(reg, value, state);
-  }
-  void VertexCacheInvalidated() override { m_next.VertexCacheInvalidated(); }
-  std::vector<std::shared_ptr<RegisterState>> Take() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return std::move(m_states);
-  }
-
- private:
-  kestrel::gx::CommandSink& m_next;
-  std::mutex m_mutex;
-  std::vector<std::shared_ptr<RegisterState>> m_states;
-};
-
-uint32_t Field(uint32_t word, int shift, int bits) { return (word >> shift) & ((1u << bits) - 1); }
-uint32_t StageBp(const RegisterState& s, int stage, uint16_t reg) { return s.bp[kestrel::gx::kBPTevStage0 + 8 * stage + reg]; }
-uint32_t KonstAlpha(const RegisterState& s, int k) { return s.bp[kestrel::gx::kBPKonstColor0 + k] & 0xFF; }
-uint32_t StageCount(const RegisterState& s) { return s.bp[kestrel::gx::kBPNumTevStages]; }
+using gfxtest::DrawRecorder;
+using gfxtest::Field;
+using gfxtest::KonstAlpha;
+using gfxtest::StageBp;
+using gfxtest::StageCount;
 
 // Options of one test primitive.
 struct MeshOptions {
@@ -75,51 +49,8 @@ struct MeshOptions {
   float irradianceX[3] = {0, 0, 0};          // x row
 };
 
-class Qor3MshTexture1DrawTest : public gfxtest::ScreenViewFrame<DrawRecorder> {
+class Qor3MshTexture1DrawTest : public gfxtest::MethodDrawFrame {
  protected:
-  void SetUp() override {
-    ScreenViewFrame::SetUp();
-    texture = gfxtest::QuadrantTexture();
-    ASSERT_NE(texture, nullptr);
-  }
-  void TearDown() override {
-    WaitForFrameEnds();
-    for (void* block : blocks) VOP_free(block);
-    SHAPE_memfree(texture);
-    ScreenViewFrame::TearDown();
-  }
-
-  // One frame running `draw` in the screen viewport, as a model draw would: change
-  // detection starts afresh.
-  void Frame(const std::function<void()>& draw) {
-    context->BeginFrame();
-    screen->BeginView();
-    screen->ClearViewPort(ZQGL::kClearColour | ZQGL::kClearDepth);
-    ZQGL::GeoPrim::gLastIdentifier = nullptr;
-    ZQGL::GeoPrim::gLastCompBlockIdx = -1;
-    draw();
-    screen->EndView();
-    context->EndFrame();
-    WaitForFrameEnds();
-  }
-
-  uint8_t* Alloc(uint32_t bytes) {
-    void* block = VOP_allocalign("Qor3MshTexture1DrawTest", static_cast<int32_t>(bytes), 32, 0x400);
-    EXPECT_NE(block, nullptr);
-    std::memset(block, 0, bytes);
-    blocks.push_back(block);
-    return static_cast<uint8_t*>(block);
-  }
-  uint8_t* Floats(std::initializer_list<float> values) {
-    uint8_t* data = Alloc(static_cast<uint32_t>(4 * values.size()));
-    int i = 0;
-    for (float v : values) kestrel::StoreBEFloat(data + 4 * i++, v);
-    return data;
-  }
-  uint8_t* Matrix(float shiftU = 0.0f) {
-    return Floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, shiftU, 0, 0, 1});
-  }
-
   // A 64 x 64 quad of four vertices, white, texture coordinates 0..1.
   ZQGL::GeoPrim* Mesh(ZQGL::RenderMethod& method, const MeshOptions& o) {
     auto* primitive = reinterpret_cast<ZQGL::GeoPrim*>(Alloc(ZQGL::GeoPrim::SizeFor(kTexture1FieldCount)));
@@ -179,9 +110,6 @@ class Qor3MshTexture1DrawTest : public gfxtest::ScreenViewFrame<DrawRecorder> {
   static ZQGL::GeoPrimState& State(ZQGL::GeoPrim* primitive) {
     return *reinterpret_cast<ZQGL::GeoPrimState*>(primitive->fields[kTexture1State].data.get());
   }
-
-  void* texture = nullptr;
-  std::vector<void*> blocks;
 };
 
 MeshOptions Options(int16_t index, float alpha, float mode) {

@@ -14,7 +14,7 @@ using ZQGL::TevStage;
 using ZQGLInternal::FadeKonstAlpha;
 using ZQGLInternal::PlanTexture1Stages;
 using ZQGLInternal::Texture1StageInputs;
-using ZQGLInternal::Texture1StagePlan;
+using ZQGLInternal::MeshStagePlan;
 
 // One word per stage: T texture (h: half bias, k: alpha from texture x konst 1),
 // I irradiance, K<n> alpha times konst n, G fog (d: darkening), M alpha multiply
@@ -38,7 +38,7 @@ std::string Describe(const TevStage& s) {
   return "?";
 }
 
-std::string Describe(const Texture1StagePlan& plan) {
+std::string Describe(const MeshStagePlan& plan) {
   std::string out;
   for (int i = 0; i < plan.stageCount; ++i) out += (i ? " " : "") + Describe(plan.stages[i]);
   return out;
@@ -90,7 +90,7 @@ TEST(Qor3MshTexture1Stages, BlocksBuildTheirStagesKonstsAndStateChanges) {
       {"animated block 3 fading", Animated(Inputs(3, 0.5f, 0)), "Tk K0", "\x7f", 1, true, 0, true},
   };
   for (const PlanCase& c : cases) {
-    const Texture1StagePlan plan = PlanTexture1Stages(c.inputs);
+    const MeshStagePlan plan = PlanTexture1Stages(c.inputs);
     EXPECT_EQ(Describe(plan), c.stages) << c.what;
     ASSERT_EQ(plan.konstCount, static_cast<int>(c.konstAlphas.size())) << c.what;
     for (int k = 0; k < plan.konstCount; ++k) {

@@ -19,24 +19,15 @@ using namespace ZQGLInternal;
 
 // ---- A method of seven fields: position and colour, blocks for indices 3 and 4 -----
 
+}  // namespace
+
+ZQGL_DECLARE_RENDER_METHOD(FrameTestMember, 0);
+
 const char* const FrameTestMember_FieldNames[] = {"Parameters", "Coordinates", "Colours", "State",
                                                   "ExtraA",     "ExtraB",      "ComputationIndex", nullptr};
 const int32_t FrameTestMember_FieldSizes[] = {16, 12, 4, 60, 64, 64, 4};
 
-struct GeoPrim_FrameTestMember {
-  static uint8_t gIdentifier;
-  static uint8_t* gVolatileData[1];
-  static const uint8_t* gLastVolatileSource[1];
-  static uint8_t* gNoUploadsConstantSize[1];
-  static uint8_t* gNoUploadsVariableSize[1];
-  static const uint8_t gDefaultPCode[2];
-};
-uint8_t GeoPrim_FrameTestMember::gIdentifier = 0;
-uint8_t* GeoPrim_FrameTestMember::gVolatileData[1] = {};
-const uint8_t* GeoPrim_FrameTestMember::gLastVolatileSource[1] = {};
-uint8_t* GeoPrim_FrameTestMember::gNoUploadsConstantSize[1] = {};
-uint8_t* GeoPrim_FrameTestMember::gNoUploadsVariableSize[1] = {};
-const uint8_t GeoPrim_FrameTestMember::gDefaultPCode[2] = {0, 0};
+namespace {
 
 // What the block saw of its draw.
 struct BlockSeen {
@@ -61,19 +52,14 @@ void FrameTestMemberArrays(const PCodeData& run, ArrayBases& bases, ArrayStrides
 
 const MemberAttribute kAttributes[] = {{GX_VA_POS, GX_POS_XYZ, GX_F32, 0}, {GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0}};
 const BlockEntry kBlocks[] = {{3, CompBlock003FrameTestMember}, {4, CompBlock003FrameTestMember}};
-const MemberDescription kMember = {
-    "FrameTestMember", kAttributes, 2, 0x1200, gfxtest::kComputationIndex, 1, true, false, kBlocks, 2,
-    {&GeoPrim_FrameTestMember::gIdentifier, GeoPrim_FrameTestMember::gVolatileData,
-     GeoPrim_FrameTestMember::gLastVolatileSource, 0, GeoPrim_FrameTestMember::gNoUploadsConstantSize,
-     GeoPrim_FrameTestMember::gNoUploadsVariableSize, GeoPrim_FrameTestMember::gDefaultPCode}};
-StaticData gStatics;
+const MemberLayout kLayout = {kAttributes, 2, 0x1200, gfxtest::kComputationIndex, 1, true, false, kBlocks, 2,
+                              FrameTestMemberArrays};
 
-void RenderFrameTestMember(ZQGL::GeoPrim* primitive) {
-  RunRenderEntry(primitive, kMember, gStatics, FrameTestMemberArrays);
-}
+}  // namespace
 
-ZQGL::RenderMethod rm_FrameTestMember(RenderFrameTestMember, FrameTestMember_FieldNames, FrameTestMember_FieldSizes,
-                                      "FrameTestMember");
+ZQGL_DEFINE_RENDER_METHOD(FrameTestMember, 0, kLayout, 0, 0);
+
+namespace {
 
 // ---- Render entry ----------------------------------------------------------------
 
@@ -114,8 +100,8 @@ TEST_F(RenderMethodFrameTest, EightBitPositionEntryRebuildsTheDescriptorForPosit
   EXPECT_FALSE(gSeen.run.inlineCallAllowed);
   EXPECT_EQ(GXGetVtxDesc(GX_VA_POS), GX_INDEX8);
   EXPECT_EQ(GXGetVtxDesc(GX_VA_CLR0), GX_INDEX16);
-  EXPECT_EQ(gStatics.attributeMask, 0x1200u);
-  EXPECT_EQ(gStatics.attributeCount, 2);
+  EXPECT_EQ(gFrameTestMemberStaticData.attributeMask, 0x1200u);
+  EXPECT_EQ(gFrameTestMemberStaticData.attributeCount, 2);
 }
 
 TEST_F(RenderMethodFrameTest, VariationsHoldForTheDrawAndAreTakenBackWhateverRan) {

@@ -122,16 +122,18 @@ TEST_F(SkinTest, WeightsAreUsedWithTheirPaletteIndexBits) {
   EXPECT_EQ(b.m[0][1], 0.0f);
 }
 
-TEST_F(SkinTest, PaletteIndexOutsideThePaletteSelectsItsLastMatrix) {
+TEST_F(SkinTest, PaletteIndexOutsideThePaletteSelectsTheIdentity) {
   const MATRIX4 palette[2] = {Identity(), Filled(3.0f)};
   const SkinWeights records[] = {
       Record(Weight(1.0f, 2), 0, 0),
       Record(Weight(1.0f, 255), 0, 0),
       Record(Weight(0.5f, 0), Weight(0.5f, 0), Weight(1.0f, 9)),  // third weight outside
   };
-  const float expected01[] = {3.0f, 3.0f, 3.0f};
-  for (size_t i = 0; i < std::size(records); ++i)
+  const float expected00[] = {1.0f, 1.0f, 2.0f}, expected01[] = {0.0f, 0.0f, 0.0f};
+  for (size_t i = 0; i < std::size(records); ++i) {
+    EXPECT_NEAR(SkinBlendMatrix(records[i], palette, 2).m[0][0], expected00[i], 1e-5) << i;
     EXPECT_NEAR(SkinBlendMatrix(records[i], palette, 2).m[0][1], expected01[i], 1e-5) << i;
+  }
 }
 
 TEST_F(SkinTest, IdentityBoneLoadsTheTransposedModelViewAndAnIdentityNormalMatrix) {

@@ -45,6 +45,26 @@ TEST_F(ViewerFrameTest, DrawsTheSampleCrateTheShapeAndTheTextAsPictured) {
   current_.ExpectPicture(current_.ShownFrame(), KESTREL_SOURCE_DIR "/tests/gfxview/images/crate_frame_3.png");
 }
 
+// Every other sample: the same crate drawn by another render method, through the
+// model draw as the game runs it.
+TEST_F(ViewerFrameTest, EachMethodsSampleCrateDrawsAsPictured) {
+  for (const std::string& name : gfxview::SampleModelNames(KESTREL_SOURCE_DIR "/tools/gfxview/sample")) {
+    if (name == "crate") continue;
+    std::string error;
+    ASSERT_TRUE(gfxview::WriteSampleModel(KESTREL_SOURCE_DIR "/tools/gfxview/sample", folder_.string(), name, 1,
+                                          &error))
+        << error;
+    gfxview::ViewerModel model;
+    ASSERT_TRUE(model.Load((folder_ / (name + ".mdl")).string(), (folder_ / "crate.gsh").string(), "crate", &error))
+        << error;
+    gfxview::ViewerScene scene(current_.Screen(), model.Get(), name);
+    ASSERT_TRUE(scene.Ready()) << name;
+    scene.Draw(3);
+    current_.ExpectPicture(current_.ShownFrame(),
+                           KESTREL_SOURCE_DIR "/tests/gfxview/images/" + name + "_frame_3.png");
+  }
+}
+
 TEST_F(ViewerFrameTest, AModelFileThatIsNotOneIsRefusedWithItsName) {
   std::ofstream(folder_ / "broken.mdl", std::ios::binary) << std::string(64, 'Z');
   gfxview::ViewerModel model;

@@ -1,0 +1,29 @@
+// The skeletons' start-up publishes the skinning palette once, every matrix the
+// identity, for skinned meshes to bind to.
+
+#include "anim/Skeleton.h"
+
+#include <gtest/gtest.h>
+
+#include "core/VOP.h"
+#include "gfxlib/DynamicLoader.h"
+
+namespace {
+
+TEST(Skeleton, StartupPublishesTheAnimationBufferOnceAsIdentities) {
+  VOP_startmemory();
+  ORVO::Character::Skeleton::Startup();
+  bool found = false;
+  void* published = ZQGL::DynamicLoader::GetRegisteredVar("ZQGLAnimationBuffer", found);
+  ASSERT_TRUE(found);
+  auto* buffer = ORVO::Character::Skeleton::s_pAnimationBuffer;
+  EXPECT_EQ(published, buffer);
+  for (int i = 0; i < ORVO::Character::Skeleton::kAnimationBufferMatrices; i += 79) {
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) EXPECT_EQ(static_cast<float>(buffer[i].m[r][c]), r == c ? 1.0f : 0.0f);
+  }
+  ORVO::Character::Skeleton::Startup();
+  EXPECT_EQ(ORVO::Character::Skeleton::s_pAnimationBuffer, buffer);
+}
+
+}  // namespace
