@@ -253,6 +253,8 @@ uint64_t DecodeLimit() {
 
 void* Run(void*) {
   for (;;) {
+    // What was decoded is drawn before a breakpoint is raised or the thread goes idle.
+    if (g_sink != nullptr) g_sink->Finish();
     const bool enabled = OSDisableInterrupts();
     uint64_t limit = DecodeLimit();
     while (limit <= Ring().read) {
