@@ -35,9 +35,11 @@ class CommandSink {
     (void)bpRegister, (void)value, (void)state;
   }
   virtual void VertexCacheInvalidated() {}
-  // Everything handed over so far is to be finished (drawn) now: called before the
-  // command processor stops at a breakpoint or goes idle, so that whoever then reads
-  // the results finds them. Sinks that draw as they are called have nothing to do.
+  // Everything handed over so far is to be finished (drawn) now: called, when
+  // primitives were given since the last call, before the command processor raises
+  // draw-done or a draw-sync token, stops at a breakpoint or goes idle, so that whoever
+  // then reads the results finds them. Sinks that draw as they are called have nothing
+  // to do.
   virtual void Finish() {}
 };
 

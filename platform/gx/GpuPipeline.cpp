@@ -363,14 +363,12 @@ void GpuPipeline::RegisterLoaded(uint16_t reg, uint32_t value, const RegisterSta
   } else if ((reg >= kBPTlut0 && reg < kBPTlut0 + 2 * 16) || reg == kBPInvalidateTextures) {
     m_mapsToDecode = 0xFF;
   }
-  // What reads or changes the frame buffer, or tells the CPU that drawing is done,
-  // waits for the pixel workers.
+  // What reads or changes the frame buffer waits for the pixel workers (the command
+  // processor has the pipeline finish before draw-done, tokens and breakpoints).
   switch (reg) {
     case kBPPixelFormat:
     case kBPCopyDisplay:
     case kBPCopyTexture:
-    case kBPDrawSync:
-    case kBPDrawDone:
       Finish();
       break;
     default: break;
