@@ -332,11 +332,7 @@ void GpuPipeline::Primitive(const PrimitiveBatch& batch, const RegisterState& st
   for (uint32_t i = 0; i < batch.vertexCount; ++i) m_transform.TransformVertex(host[i], clip[i]);
   const uint64_t transformed = NowNs();
   m_assembler.Draw(type, clip.data(), batch.vertexCount);
-  if (m_workers) {
-    m_workers->Publish();
-  } else {
-    m_shader.Flush();
-  }
+  if (!m_workers) m_shader.Flush();
   m_times.verticesNs += transformed - loaded;
   m_times.drawNs += NowNs() - transformed;
   ++m_times.primitives;

@@ -59,8 +59,10 @@ class TileWorkers {
     std::vector<Triangle> triangles;
     uint32_t count = 0;
   };
-  static constexpr uint32_t kBatches = 64;
-  static constexpr uint32_t kBatchTriangles = 256;
+  // Batches are published when full (or when the fragment settings change, or on
+  // Finish), so that the workers wake once for many triangles.
+  static constexpr uint32_t kBatches = 16;
+  static constexpr uint32_t kBatchTriangles = 1024;
 
   void Run(uint32_t worker);
   void DrawBatch(uint32_t worker, const Batch& batch, FragmentShader& shader, Fragment& scratch) const;
