@@ -24,7 +24,7 @@ uint64_t TileWorkers::OldestUnfinished() const {
 
 void TileWorkers::Add(const TriangleSetup& setup, const ScanArea& area,
                       const std::shared_ptr<const FragmentState>& state) {
-  if (m_open != nullptr && (m_open->state != state || m_open->count == kBatchTriangles)) Publish();
+  if (m_open != nullptr && m_open->count == kBatchTriangles) Publish();
   if (m_open == nullptr) {
     // The slot is free once every worker has drawn the batch that used it last.
     std::unique_lock<std::mutex> lock(m_lock);
@@ -32,9 +32,10 @@ void TileWorkers::Add(const TriangleSetup& setup, const ScanArea& area,
     m_finished = OldestUnfinished();
     lock.unlock();
     m_open = &m_batches[m_published % kBatches];
-    m_open->state = state;
+    m_open->states.clear();
     m_open->count = 0;
   }
+  if (m_open->states.empty() || m_open->states.back() != state) m_open->states.push_back(state);
   if (m_open->triangles.size() == m_open->count) m_open->triangles.emplace_back();
   Triangle& t = m_open->triangles[m_open->count++];
   TriangleSetup& s = t.setup;
@@ -45,6 +46,7 @@ void TileWorkers::Add(const TriangleSetup& setup, const ScanArea& area,
   s.attributeCount = setup.attributeCount;
   std::copy_n(setup.attributes, setup.attributeCount, s.attributes);
   t.area = area;
+  t.state = static_cast<uint32_t>(m_open->states.size() - 1);
 }
 
 void TileWorkers::Publish() {
@@ -64,7 +66,7 @@ void TileWorkers::Finish() {
   m_workDone.wait(lock, [this] { return OldestUnfinished() == m_published; });
   m_finished = m_published;
   // Fragment settings are let go once drawn, so textures are not held past their use.
-  for (Batch& batch : m_batches) batch.state.reset();
+  for (Batch& batch : m_batches) batch.states.clear();
 }
 
 void TileWorkers::Run(uint32_t worker) {
@@ -89,9 +91,9 @@ void TileWorkers::Run(uint32_t worker) {
 
 void TileWorkers::DrawBatch(uint32_t worker, const Batch& batch, FragmentShader& shader, Fragment& scratch) const {
   const auto count = static_cast<int32_t>(m_threads.size());
-  shader.Use(*batch.state);
   for (uint32_t i = 0; i < batch.count; ++i) {
     const Triangle& t = batch.triangles[i];
+    shader.Use(*batch.states[t.state]);
     const ScanArea& area = t.area;
     for (int32_t ty = area.y0 / kTileSide; ty <= area.y1 / kTileSide; ++ty) {
       // The first tile of this row that is the worker's, then every count-th.

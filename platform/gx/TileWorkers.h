@@ -53,14 +53,15 @@ class TileWorkers {
   struct Triangle {
     TriangleSetup setup;  // only the first attributeCount planes are copied
     ScanArea area;
+    uint32_t state;  // index into the batch's states
   };
   struct Batch {
-    std::shared_ptr<const FragmentState> state;
+    std::vector<std::shared_ptr<const FragmentState>> states;
     std::vector<Triangle> triangles;
     uint32_t count = 0;
   };
-  // Batches are published when full (or when the fragment settings change, or on
-  // Finish), so that the workers wake once for many triangles.
+  // Batches are published when full (or on Finish), so that the workers wake once
+  // for many triangles, whatever the settings they are drawn with.
   static constexpr uint32_t kBatches = 16;
   static constexpr uint32_t kBatchTriangles = 1024;
 
