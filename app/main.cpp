@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   // The console's GPU: the command processor draws through this pipeline into the
   // embedded frame buffer for the whole run.
   static kestrel::gx::EmbeddedFrameBuffer frameBuffer;
-  static kestrel::gx::GpuPipeline pipeline(frameBuffer);
+  static kestrel::gx::GpuPipeline pipeline(frameBuffer, kestrel::host::GpuThreadCount(options));
   kestrel::gx::SetCommandSink(&pipeline);
   // Leaving main through the exit chain joins the command processor and every other
   // thread before these static objects are destroyed.

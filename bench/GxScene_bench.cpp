@@ -2,30 +2,46 @@
 // over a 640 x 448 screen, perspective projection, one point light, a 64 x 64 RGBA8
 // texture repeated, two TEV stages, depth test on) written through the GX calls,
 // decoded by the command processor and drawn by GpuPipeline, then copied to an
-// external frame buffer with clear. Everything runs pinned to one core (the GX
-// writer and the command processor share it).
+// external frame buffer with clear.
 //
-// GxScene_Frame gives frames per second and GpuPipeline's own split of the frame:
-// settings (register state to every stage, the texture decoded per primitive),
-// vertices (load and transform) and draw (rasterise, texture, TEV, pixel engine).
-// GxScene_Rasterise and GxScene_VertexLoadTransform drive those stages alone on the
-// same data, so rasterising can be told apart from texture + TEV + pixel engine.
-// Bytes processed count 4 bytes per pixel of the 640 x 448 frame.
+// GxScene_Frame runs everything pinned to one core (the GX writer, the command
+// processor and the drawing share it); GxScene_FrameThreads draws with the pixel
+// workers (--gpu-threads' default: the machine's cores up to 8) on every core.
+// Llvmpipe_Frame/1 and /0 draw the same kind of scene through Mesa's llvmpipe with one
+// thread and with its default count (bench/peers/LlvmpipeScene.cpp, run as a child
+// program; reported as unavailable when Mesa is not installed) and give Kestrel's
+// time over llvmpipe's as `ratio`. GxScene_DisplayCopy and GxScene_PngWrite time the
+// display copy (pass-through and deflicker filters) and writing a presented frame.
+//
+// GxScene_Frame also gives GpuPipeline's own split of the frame: settings (register
+// state to every stage), vertices (load and transform) and draw (rasterise, texture,
+// TEV, pixel engine). GxScene_Rasterise and GxScene_VertexLoadTransform drive those
+// stages alone on the same data, so rasterising can be told apart from texture + TEV
+// + pixel engine. Bytes processed count 4 bytes per pixel of the 640 x 448 frame.
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/arena/ByteSwap.h"
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/GX.h"
 #include "platform/gx/GpuPipeline.h"
+#include "platform/host/HostOptions.h"
 #include "platform/os/OSArena.h"
+#include "platform/vi/FramePresenter.h"
 
 using namespace kestrel::gx;
 
@@ -186,18 +202,46 @@ void WriteFrame(const std::vector<std::vector<SceneVertex>>& strips) {
   GXCopyDisp(ExternalFrameBuffer(), true);
 }
 
-// The writer and the command processor (started by the first GXInit, from this
-// thread, so it inherits the mask) share one core.
+// Every thread of the process (the writer, the command processor, the pixel workers)
+// on the CPUs of `set`.
+void SetProcessAffinity(const cpu_set_t& set) {
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return;
+  while (const dirent* entry = readdir(tasks)) {
+    const int tid = std::atoi(entry->d_name);
+    if (tid > 0) sched_setaffinity(tid, sizeof set, &set);
+  }
+  closedir(tasks);
+}
+
+// The CPUs the process was given, as it started.
+const cpu_set_t& AllCpus() {
+  static const cpu_set_t all = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof set, &set);
+    return set;
+  }();
+  return all;
+}
+
+// The writer and the command processor share one core.
 void PinToOneCore() {
+  AllCpus();
   cpu_set_t one;
   CPU_ZERO(&one);
   CPU_SET(sched_getcpu(), &one);
-  sched_setaffinity(0, sizeof one, &one);
+  SetProcessAffinity(one);
 }
+
+void UnpinAll() { SetProcessAffinity(AllCpus()); }
+
+// Kestrel's frame times of this run, for the ratios the llvmpipe figures give.
+double g_oneThreadMs = 0.0;
+double g_threadsMs = 0.0;
 
 // The scene's state as the command processor decoded it.
 std::unique_ptr<RegisterState> DecodedSceneState() {
-  PinToOneCore();
   GXInit(Fifo(), kFifoBytes);
   SetUpSceneState();
   GXDrawDone();
@@ -233,33 +277,147 @@ std::vector<std::vector<uint8_t>> StripBytes(const std::vector<std::vector<Scene
   return out;
 }
 
-void GxScene_Frame(benchmark::State& state) {
+// Draws frames for the benchmark's iterations; the milliseconds a frame.
+double RunFrames(benchmark::State& state, uint32_t threads) {
   const auto strips = SceneStrips();
-  PinToOneCore();
   GXInit(Fifo(), kFifoBytes);
   auto buffer = std::make_unique<EmbeddedFrameBuffer>();
-  auto pipeline = std::make_unique<GpuPipeline>(*buffer);
+  auto pipeline = std::make_unique<GpuPipeline>(*buffer, threads);
+  if (threads == 1) PinToOneCore();  // the pixel workers' threads exist now: pinned too
   SetCommandSink(pipeline.get());
   SetUpSceneState();
   WriteFrame(strips);  // warm
   GXDrawDone();
   pipeline->ResetTimes();
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     WriteFrame(strips);
     GXDrawDone();
   }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const GpuPipeline::StageTimes times = pipeline->Times();
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                             benchmark::Counter::kIsRate);
   const double frames = static_cast<double>(state.iterations());
+  state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  state.counters["threads"] = pipeline->Threads();
   state.counters["settings_ms"] = static_cast<double>(times.settingsNs) / 1e6 / frames;
   state.counters["vertices_ms"] = static_cast<double>(times.verticesNs) / 1e6 / frames;
   state.counters["draw_ms"] = static_cast<double>(times.drawNs) / 1e6 / frames;
   state.counters["refused"] = static_cast<double>(pipeline->PrimitivesRefused());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 4);
   SetCommandSink(nullptr);
+  pipeline.reset();
+  UnpinAll();
+  return frames > 0 ? seconds * 1000.0 / frames : 0.0;
 }
+
+void GxScene_Frame(benchmark::State& state) { g_oneThreadMs = RunFrames(state, 1); }
 BENCHMARK(GxScene_Frame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void GxScene_FrameThreads(benchmark::State& state) {
+  g_threadsMs = RunFrames(state, kestrel::host::GpuThreadCount(kestrel::host::HostOptions{}));
+  if (g_threadsMs > 0.0) state.counters["speedup"] = g_oneThreadMs / g_threadsMs;
+}
+BENCHMARK(GxScene_FrameThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Runs the llvmpipe scene with `threads` rasteriser threads (0: llvmpipe's default);
+// the milliseconds a frame, or a negative value with `why` set.
+double LlvmpipeMsPerFrame(int threads, std::string* why) {
+  if (threads > 0) {
+    setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+  } else {
+    unsetenv("LP_NUM_THREADS");
+  }
+  FILE* child = popen(KESTREL_LLVMPIPE_SCENE " 60", "r");
+  unsetenv("LP_NUM_THREADS");
+  if (child == nullptr) {
+    *why = "the peer program could not be started";
+    return -1.0;
+  }
+  char line[256] = {};
+  std::string output;
+  while (std::fgets(line, sizeof line, child) != nullptr) output += line;
+  pclose(child);
+  double ms = 0.0;
+  if (std::sscanf(output.c_str(), "ms_per_frame %lf", &ms) == 1) return ms;
+  *why = output.empty() ? "the peer program printed nothing" : output;
+  return -1.0;
+}
+
+void Llvmpipe_Frame(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    std::string why;
+    const double ms = LlvmpipeMsPerFrame(threads, &why);
+    if (ms < 0.0) {
+      state.SkipWithError(("llvmpipe " + why).c_str());
+      return;
+    }
+    state.SetIterationTime(ms / 1000.0);
+    const double kestrel = threads == 1 ? g_oneThreadMs : g_threadsMs;
+    state.counters["llvmpipe_ms"] = ms;
+    state.counters["kestrel_ms"] = kestrel;
+    // Kestrel's frame time over llvmpipe's: one thread against one thread, and the
+    // pixel workers against llvmpipe's default.
+    if (kestrel > 0.0) state.counters["ratio"] = kestrel / ms;
+  }
+}
+BENCHMARK(Llvmpipe_Frame)->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A frame buffer holding a picture (the scene's colours) for the copy and the writer.
+void FillFrameBuffer(EmbeddedFrameBuffer& buffer) {
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      const bool dark = ((x / 8) + (y / 8)) % 2 != 0;
+      buffer.WriteColor(x, y, Color8{static_cast<uint8_t>(x * 255 / kWidth), static_cast<uint8_t>(dark ? 60 : 200),
+                                     static_cast<uint8_t>(y * 255 / kHeight), 255},
+                        true, true);
+    }
+  }
+}
+
+// The display copy of a 640 x 448 frame with its clear: Arg 0 the pass-through
+// filter, Arg 1 the interlaced modes' deflicker filter.
+void GxScene_DisplayCopy(benchmark::State& state) {
+  auto buffer = std::make_unique<EmbeddedFrameBuffer>();
+  FillFrameBuffer(*buffer);
+  EfbCopy copy(*buffer);
+  const uint8_t deflicker[kCopyFilterTaps] = {8, 8, 10, 12, 10, 8, 8};
+  copy.SetCopyFilter(false, nullptr, state.range(0) != 0, deflicker);
+  copy.SetDisplayCopySource(0, 0, kWidth, kHeight);
+  copy.SetDisplayCopyDestination(kWidth, kHeight);
+  copy.SetCopyClear(Color8{0, 0, 0, 255}, kMaxDepth);
+  const uint32_t address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ExternalFrameBuffer()));
+  for (auto _ : state) {
+    copy.CopyDisplay(address, true);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 4);
+}
+BENCHMARK(GxScene_DisplayCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A presented frame (640 x 448) written as PNG, as --dump-frames writes it.
+void GxScene_PngWrite(benchmark::State& state) {
+  auto buffer = std::make_unique<EmbeddedFrameBuffer>();
+  FillFrameBuffer(*buffer);
+  EfbCopy copy(*buffer);
+  copy.SetDisplayCopySource(0, 0, kWidth, kHeight);
+  copy.SetDisplayCopyDestination(kWidth, kHeight);
+  copy.CopyDisplay(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ExternalFrameBuffer())), false);
+  std::vector<uint8_t> rgb(size_t{kWidth} * kHeight * 3);
+  kestrel::vi::XfbToRgb(ExternalFrameBuffer(), kWidth, kHeight, rgb.data());
+  const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                           "/kestrel_bench_frame_" + std::to_string(getpid()) + ".png";
+  std::string error;
+  for (auto _ : state) {
+    if (!kestrel::vi::WriteRgbPng(path, rgb.data(), kWidth, kHeight, &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+  }
+  std::remove(path.c_str());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 3);
+}
+BENCHMARK(GxScene_PngWrite)->Unit(benchmark::kMillisecond);
 
 void GxScene_VertexLoadTransform(benchmark::State& state) {
   const auto regs = DecodedSceneState();

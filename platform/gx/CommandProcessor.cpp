@@ -20,6 +20,17 @@ constexpr int32_t kCommandProcessorPriority = 9;
 
 RegisterState g_registers;
 CommandSink* g_sink = nullptr;
+// Whether the sink was given primitives since it last finished. Command processor's
+// thread only.
+bool g_sinkUnfinished = false;
+
+// Has the sink finish what it was given, before the CPU may learn that it is done
+// (draw-done, tokens, breakpoints, going idle). After draw-done the CPU may change the
+// sink, so a sink with nothing unfinished is not called.
+void FinishSink() {
+  if (g_sinkUnfinished && g_sink != nullptr) g_sink->Finish();
+  g_sinkUnfinished = false;
+}
 
 OSThread g_thread;
 alignas(32) uint8_t g_threadStack[16 * 1024];
@@ -104,6 +115,7 @@ void LoadBP(uint32_t reg, uint32_t value) {
   g_registers.bp[reg] = value;
   // The sink acts first: once draw-done is raised the CPU may change the sink.
   if (g_sink != nullptr) g_sink->RegisterLoaded(static_cast<uint16_t>(reg), value, g_registers);
+  if (reg == kBPDrawSync || reg == kBPDrawDone) FinishSink();
   if (reg == kBPDrawSync) RaiseDrawSync(static_cast<uint16_t>(value));
   if (reg == kBPDrawDone) RaiseDrawDone();
 }
@@ -164,6 +176,7 @@ void Primitive(const uint8_t* p, uint32_t length) {
   const PrimitiveBatch batch{static_cast<uint8_t>(op & 0xF8), static_cast<uint8_t>(op & 7), count,
                              vertexSize, p + 3};
   g_sink->Primitive(batch, g_registers);
+  g_sinkUnfinished = true;
 }
 
 void Execute(const uint8_t* p, uint32_t length, bool insideDisplayList) {
@@ -253,6 +266,8 @@ uint64_t DecodeLimit() {
 
 void* Run(void*) {
   for (;;) {
+    // What was decoded is drawn before a breakpoint is raised or the thread goes idle.
+    FinishSink();
     const bool enabled = OSDisableInterrupts();
     uint64_t limit = DecodeLimit();
     while (limit <= Ring().read) {

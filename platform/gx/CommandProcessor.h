@@ -35,6 +35,12 @@ class CommandSink {
     (void)bpRegister, (void)value, (void)state;
   }
   virtual void VertexCacheInvalidated() {}
+  // Everything handed over so far is to be finished (drawn) now: called, when
+  // primitives were given since the last call, before the command processor raises
+  // draw-done or a draw-sync token, stops at a breakpoint or goes idle, so that whoever
+  // then reads the results finds them. Sinks that draw as they are called have nothing
+  // to do.
+  virtual void Finish() {}
 };
 
 // Installs the sink (null: primitives are dropped). Only while the command

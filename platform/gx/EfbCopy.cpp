@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "platform/arena/ConsoleAddress.h"
 #include "platform/arena/ConsoleArena.h"
@@ -284,6 +285,41 @@ Color8 EfbCopy::FilteredColor(const Rect& source, uint32_t x, uint32_t row) cons
           mix(above.a, centre.a, below.a)};
 }
 
+void EfbCopy::FilteredGammaRow(const Rect& source, uint32_t first, uint32_t count, uint32_t row,
+                               Color8* out) const {
+  const uint32_t top = source.top;
+  const uint32_t bottom = top + source.height - 1;
+  const uint32_t rowAbove = row > top ? row - 1 : top;
+  const uint32_t rowBelow = row < bottom ? row + 1 : bottom;
+  const bool inside = first + count <= EmbeddedFrameBuffer::kWidth && rowBelow < EmbeddedFrameBuffer::kHeight &&
+                      rowAbove < EmbeddedFrameBuffer::kHeight && row < EmbeddedFrameBuffer::kHeight;
+  if (!inside) {
+    for (uint32_t i = 0; i < count; ++i) out[i] = ApplyGamma(m_gamma, FilteredColor(source, first + i, row));
+    return;
+  }
+  const uint32_t wa = m_taps[0] + m_taps[1];
+  const uint32_t wc = m_taps[2] + m_taps[3] + m_taps[4];
+  const uint32_t wb = m_taps[5] + m_taps[6];
+  const Color8* centre = m_buffer.ColorRow(row) + first;
+  if (wa == 0 && wb == 0 && wc == 64) {
+    // The pass-through filter: (64 c + 32) >> 6 is c.
+    std::copy_n(centre, count, out);
+  } else {
+    const Color8* above = m_buffer.ColorRow(rowAbove) + first;
+    const Color8* below = m_buffer.ColorRow(rowBelow) + first;
+    const auto mix = [wa, wc, wb](uint32_t a, uint32_t c, uint32_t b) {
+      return static_cast<uint8_t>(std::min<uint32_t>(255, (wa * a + wc * c + wb * b + 32) >> 6));
+    };
+    for (uint32_t i = 0; i < count; ++i) {
+      out[i] = {mix(above[i].r, centre[i].r, below[i].r), mix(above[i].g, centre[i].g, below[i].g),
+                mix(above[i].b, centre[i].b, below[i].b), mix(above[i].a, centre[i].a, below[i].a)};
+    }
+  }
+  if (m_gamma != CopyGamma::Gamma1_0) {
+    for (uint32_t i = 0; i < count; ++i) out[i] = ApplyGamma(m_gamma, out[i]);
+  }
+}
+
 void EfbCopy::ClearSource(const Rect& source) {
   m_buffer.ClearRect(source.left, source.top, source.width, source.height, m_clearColor, m_clearDepth);
 }
@@ -297,16 +333,18 @@ bool EfbCopy::CopyDisplay(uint32_t address, bool clear) {
   if (ok) {
     uint8_t* out = ToHost<uint8_t>(address);
     const uint32_t stride = uint32_t{m_displayWidth} * 2;
-    const uint32_t lastColumn = source.left + source.width - 1u;
-    for (uint32_t line = 0; line < lines; ++line) {
-      const uint32_t row = source.top + (line * m_yScaleStep >> 8);
-      uint8_t* dst = out + size_t{line} * stride;
+    // One line of filtered colours at a time: the source columns the pairs read (an
+    // odd source width repeats its last column into the final pair).
+    const uint32_t sourceColumns = std::min<uint32_t>(columns, source.width);
+    std::vector<Color8> line(columns);
+    for (uint32_t l = 0; l < lines; ++l) {
+      const uint32_t row = source.top + (l * m_yScaleStep >> 8);
+      FilteredGammaRow(source, source.left, sourceColumns, row, line.data());
+      for (uint32_t x = sourceColumns; x < columns; ++x) line[x] = line[sourceColumns - 1];
+      uint8_t* dst = out + size_t{l} * stride;
       for (uint32_t x = 0; x < columns; x += 2) {
-        // An odd source width repeats its last column into the final pair.
-        const uint32_t x0 = source.left + x;
-        const uint32_t x1 = std::min(x0 + 1, lastColumn);
-        const YCbCr p0 = RgbToYCbCr(ApplyGamma(m_gamma, FilteredColor(source, x0, row)));
-        const YCbCr p1 = RgbToYCbCr(ApplyGamma(m_gamma, FilteredColor(source, x1, row)));
+        const YCbCr p0 = RgbToYCbCr(line[x]);
+        const YCbCr p1 = RgbToYCbCr(line[x + 1]);
         dst[x * 2 + 0] = p0.y;
         dst[x * 2 + 1] = static_cast<uint8_t>((p0.cb + p1.cb + 1) >> 1);
         dst[x * 2 + 2] = p1.y;

@@ -121,6 +121,9 @@ class EfbCopy {
 
  private:
   Color8 FilteredColor(const Rect& source, uint32_t x, uint32_t sourceRow) const;
+  // FilteredColor of `count` pixels of a row from x = first on, with the display
+  // copy's gamma applied, reading whole rows where they lie inside the buffer.
+  void FilteredGammaRow(const Rect& source, uint32_t first, uint32_t count, uint32_t sourceRow, Color8* out) const;
   void ClearSource(const Rect& source);
 
   EmbeddedFrameBuffer& m_buffer;

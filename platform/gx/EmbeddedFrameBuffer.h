@@ -9,6 +9,7 @@
 //
 // Threads: the buffer belongs to the GPU's thread; nothing in it is locked.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +51,9 @@ class EmbeddedFrameBuffer {
   bool SetPixelFormat(PixelFormat format);
 
   static bool Contains(uint32_t x, uint32_t y) { return x < kWidth && y < kHeight; }
+  // The stored colours of row y (y < kHeight), kWidth of them: what ReadColor gives
+  // for each pixel of the row, for readers that take whole rows.
+  const Color8* ColorRow(uint32_t y) const { return m_color.data() + std::size_t{y} * kWidth; }
 
   // The stored colour and depth. Outside the buffer: transparent black and kMaxDepth.
   Color8 ReadColor(uint32_t x, uint32_t y) const;

@@ -132,9 +132,25 @@ uint64_t NowNs() {
 
 }  // namespace
 
-GpuPipeline::GpuPipeline(EmbeddedFrameBuffer& buffer)
-    : m_buffer(buffer), m_pixelEngine(buffer), m_copy(buffer), m_rasteriser(*this),
-      m_assembler(m_rasteriser) {}
+GpuPipeline::GpuPipeline(EmbeddedFrameBuffer& buffer, uint32_t threads)
+    : m_buffer(buffer), m_copy(buffer), m_pixelEngine(buffer), m_emptyMap(std::make_shared<TextureMap>()),
+      m_rasteriser(m_shader), m_assembler(m_rasteriser) {
+  for (auto& map : m_maps) map = m_emptyMap;
+  if (threads > 1) {
+    m_workers = std::make_unique<TileWorkers>(threads);
+    m_rasteriser.SetTriangleSink(this);
+  }
+}
+
+GpuPipeline::~GpuPipeline() { Finish(); }
+
+void GpuPipeline::Finish() {
+  if (m_workers) m_workers->Finish();
+}
+
+void GpuPipeline::Triangle(const TriangleSetup& setup, const ScanArea& area) {
+  m_workers->Add(setup, area, m_fragmentState);
+}
 
 void GpuPipeline::LoadRasteriser(const RegisterState& state) {
   // XF viewport: scale (w/2, -h/2, (far - near) x max depth), offset (left + w/2,
@@ -202,6 +218,7 @@ void GpuPipeline::LoadPixelEngine(const RegisterState& state) {
 
 void GpuPipeline::LoadTextures(const RegisterState& state) {
   bool used[kTevTextureMaps] = {};
+  m_usedMaps = 0;
   for (uint32_t s = 0; s < m_tev.StageCount(); ++s) {
     const uint8_t map = m_tev.Stage(s).texMap;
     if (map < kTevTextureMaps) used[map] = true;
@@ -213,11 +230,81 @@ void GpuPipeline::LoadTextures(const RegisterState& state) {
   }
   for (uint32_t m = 0; m < kTevTextureMaps; ++m) {
     if (!used[m]) continue;
-    const TextureObject o = TextureObjectFromRegisters(state, m);
-    m_maps[m].Load(o);  // a refused texture samples opaque black
-    m_mapWidth[m] = o.width;
-    m_mapHeight[m] = o.height;
+    m_usedMaps = static_cast<uint8_t>(m_usedMaps | 1u << m);
+    if ((m_mapsToDecode & (1u << m)) == 0) continue;
+    auto map = std::make_shared<TextureMap>();
+    map->Load(TextureObjectFromRegisters(state, m));  // a refused texture samples opaque black
+    m_maps[m] = std::move(map);
+    m_mapsToDecode = static_cast<uint8_t>(m_mapsToDecode & ~(1u << m));
   }
+}
+
+namespace {
+
+// The BP registers the fragment stages take their settings from: TEV and indirect
+// stage counts, indirect orders, scales and matrices, TEV stages, registers, konst
+// colours and swap tables, the pixel engine's registers, texture maps and palettes.
+struct RegisterRange {
+  uint32_t first;
+  uint32_t end;
+};
+constexpr RegisterRange kFragmentRegisters[] = {
+    {kBPNumTevStages, kBPNumIndStages + 1}, {kBPIndOrder0, kBPIndMatrix0 + 8 * 4},
+    {kBPTevStage0, kBPTevStage0 + 8 * kMaxTevStages}, {kBPTevRegister0, kBPSwapTable0 + 4},
+    {kBPZMode, kBPFogRangeTable0 + kFogRangeEntries}, {kBPTexMap0, kBPTexMap0 + 8 * kTevTextureMaps},
+    {kBPTlut0, kBPTlut0 + 2 * 16}};
+
+// Whether the fragment registers still hold `words`; when not, `words` takes their
+// values and `mapsChanged` gains a bit for each texture map whose registers (or
+// palettes) changed.
+bool SameFragmentRegisters(const RegisterState& state, std::vector<uint32_t>& words, uint8_t& mapsChanged) {
+  bool same = !words.empty();
+  if (words.empty()) {
+    size_t total = 0;
+    for (const RegisterRange& r : kFragmentRegisters) total += r.end - r.first;
+    words.resize(total);
+  }
+  size_t i = 0;
+  for (const RegisterRange& r : kFragmentRegisters) {
+    const size_t n = r.end - r.first;
+    const uint32_t* now = &state.bp[r.first];
+    if (std::memcmp(&words[i], now, n * sizeof(uint32_t)) != 0 || !same) {
+      if (r.first == kBPTexMap0) {
+        for (uint32_t m = 0; m < kTevTextureMaps; ++m) {
+          if (std::memcmp(&words[i + 8 * m], now + 8 * m, 8 * sizeof(uint32_t)) != 0) mapsChanged |= 1u << m;
+        }
+      } else if (r.first == kBPTlut0) {
+        mapsChanged = 0xFF;
+      }
+      std::memcpy(&words[i], now, n * sizeof(uint32_t));
+      same = false;
+    }
+    i += n;
+  }
+  return same;
+}
+
+}  // namespace
+
+void GpuPipeline::UpdateFragmentState(const RegisterState& state) {
+  const bool same = SameFragmentRegisters(state, m_fragmentRegisters, m_mapsToDecode);
+  if (same && m_fragmentState != nullptr && (m_mapsToDecode & m_usedMaps) == 0) return;
+  LoadTev(state);
+  m_indirect.Load(state);
+  LoadPixelEngine(state);
+  LoadTextures(state);
+  auto fragment = std::make_shared<FragmentState>(m_pixelEngine);
+  fragment->tev = m_tev;
+  fragment->indirect = m_indirect;
+  for (uint32_t m = 0; m < kTevTextureMaps; ++m) {
+    fragment->maps[m] = m_maps[m];
+    const TextureObject o = TextureObjectFromRegisters(state, m);
+    fragment->mapWidth[m] = o.width;
+    fragment->mapHeight[m] = o.height;
+  }
+  fragment->Prepare();
+  m_fragmentState = std::move(fragment);
+  m_shader.Use(*m_fragmentState);
 }
 
 void GpuPipeline::Primitive(const PrimitiveBatch& batch, const RegisterState& state) {
@@ -229,18 +316,7 @@ void GpuPipeline::Primitive(const PrimitiveBatch& batch, const RegisterState& st
   }
   m_transform.LoadFromRegisters(state);
   LoadRasteriser(state);
-  LoadTev(state);
-  m_indirect.Load(state);
-  LoadPixelEngine(state);
-  LoadTextures(state);
-  m_sampledCount = 0;
-  for (uint32_t s = 0; s < m_tev.StageCount(); ++s) {
-    const TevStage& stage = m_tev.Stage(s);
-    if (stage.texMap >= kTevTextureMaps) continue;
-    m_sampled[m_sampledCount++] = SampledStage{static_cast<uint8_t>(s), stage.texMap,
-                                               static_cast<uint8_t>(stage.texCoord % kRasterTexCoords),
-                                               m_indirect.tev[s].enabled};
-  }
+  UpdateFragmentState(state);
   const uint64_t loaded = NowNs();
   m_times.settingsNs += loaded - start;
 
@@ -256,73 +332,10 @@ void GpuPipeline::Primitive(const PrimitiveBatch& batch, const RegisterState& st
   for (uint32_t i = 0; i < batch.vertexCount; ++i) m_transform.TransformVertex(host[i], clip[i]);
   const uint64_t transformed = NowNs();
   m_assembler.Draw(type, clip.data(), batch.vertexCount);
-  FlushFragments();
+  if (!m_workers) m_shader.Flush();
   m_times.verticesNs += transformed - loaded;
   m_times.drawNs += NowNs() - transformed;
   ++m_times.primitives;
-}
-
-void GpuPipeline::DrawFragment(const Fragment& f) {
-  // With the depth test before texturing, each test must see the pixels before it
-  // written: such fragments go through one at a time.
-  const bool early = m_pixelEngine.DepthBeforeTexturing();
-  if (early && !m_pixelEngine.EarlyDepthTest(f.x, f.y, f.depth)) return;
-  // Texels of stages without a map are never read (Tev), so a slot's old ones may stay.
-  TevInputs& inputs = m_pendingInputs[m_pendingCount];
-  inputs.channels[0] = f.colors[0];
-  inputs.channels[1] = f.colors[1];
-  for (uint32_t i = 0; i < m_sampledCount; ++i) {
-    const SampledStage& sampled = m_sampled[i];
-    const TextureMap& map = m_maps[sampled.map];
-    const FragmentTexCoord& tc =
-        sampled.indirect ? IndirectCoordinate(f, sampled.stage) : f.texCoords[sampled.texCoord];
-    // A map whose texel does not depend on the level of detail is spared working it out.
-    const float lod = map.NeedsLod() ? TextureLod(tc, m_mapWidth[sampled.map], m_mapHeight[sampled.map]) : 0.0f;
-    inputs.textures[sampled.stage] = TexelToColor8(map.Sample(tc.s, tc.t, lod));
-  }
-  m_pending[m_pendingCount++] = PendingFragment{f.x, f.y, f.depth};
-  if (early || m_pendingCount == kFragmentBatch) FlushFragments();
-}
-
-void GpuPipeline::FlushFragments() {
-  if (m_pendingCount == 0) return;
-  Color8 colors[kFragmentBatch];
-  m_tev.EvaluateBatch(m_pendingInputs, m_pendingCount, colors);
-  for (uint32_t i = 0; i < m_pendingCount; ++i) {
-    const PendingFragment& p = m_pending[i];
-    m_pixelEngine.DrawPixel(p.x, p.y, p.depth, colors[i]);
-  }
-  m_pendingCount = 0;
-}
-
-FragmentTexCoord GpuPipeline::IndirectCoordinate(const Fragment& f, uint32_t s) const {
-  const TevStage& stage = m_tev.Stage(s);
-  FragmentTexCoord tc = f.texCoords[stage.texCoord % kRasterTexCoords];
-  const TevIndirectStage& ind = m_indirect.tev[s];
-  if (!ind.enabled) return tc;
-  const IndirectStage& is = m_indirect.stages[ind.indirectStage];
-  if (is.texMap >= kTevTextureMaps) return tc;
-  // The indirect coordinate, derivatives included, divided by 2^scale per axis.
-  FragmentTexCoord ic = f.texCoords[is.texCoord % kRasterTexCoords];
-  const float ss = std::ldexp(1.0f, -(is.scaleS > 8 ? 8 : is.scaleS));
-  const float st = std::ldexp(1.0f, -(is.scaleT > 8 ? 8 : is.scaleT));
-  ic.s *= ss, ic.dsdx *= ss, ic.dsdy *= ss;
-  ic.t *= st, ic.dtdx *= st, ic.dtdy *= st;
-  const float lod =
-      m_maps[is.texMap].NeedsLod() ? TextureLod(ic, m_mapWidth[is.texMap], m_mapHeight[is.texMap]) : 0.0f;
-  int32_t offsets[3];
-  IndirectOffsets(m_maps[is.texMap].Sample(ic.s, ic.t, lod), ind.format, ind.bias, offsets);
-  int32_t ds = 0, dt = 0;
-  IndirectCoordinateOffset(m_indirect.matrices[ind.matrix], offsets, ds, dt);
-  // Offsets are in 1/128 texels of the stage's texture at level 0; the sum is made
-  // in double and rounded to float once. The derivatives stay those of the
-  // unmoved coordinate (GX.md).
-  const double unit = 1 << kIndirectOffsetFractionBits;
-  const uint32_t w = m_mapWidth[stage.texMap] == 0 ? 1 : m_mapWidth[stage.texMap];
-  const uint32_t h = m_mapHeight[stage.texMap] == 0 ? 1 : m_mapHeight[stage.texMap];
-  tc.s = static_cast<float>(static_cast<double>(tc.s) + ds / (unit * w));
-  tc.t = static_cast<float>(static_cast<double>(tc.t) + dt / (unit * h));
-  return tc;
 }
 
 void GpuPipeline::LoadCopies(const RegisterState& state) {
@@ -339,6 +352,23 @@ void GpuPipeline::LoadCopies(const RegisterState& state) {
 
 void GpuPipeline::RegisterLoaded(uint16_t reg, uint32_t value, const RegisterState& state) {
   const uint32_t* bp = state.bp;
+  // A map loaded again is decoded again at its next use, whatever its values: the
+  // game loads a texture object (or invalidates textures) after changing its memory.
+  if (reg >= kBPTexMap0 && reg < kBPTexMap0 + 8 * kTevTextureMaps) {
+    m_mapsToDecode = static_cast<uint8_t>(m_mapsToDecode | 1u << ((reg - kBPTexMap0) / 8));
+  } else if ((reg >= kBPTlut0 && reg < kBPTlut0 + 2 * 16) || reg == kBPInvalidateTextures) {
+    m_mapsToDecode = 0xFF;
+  }
+  // What reads or changes the frame buffer waits for the pixel workers (the command
+  // processor has the pipeline finish before draw-done, tokens and breakpoints).
+  switch (reg) {
+    case kBPPixelFormat:
+    case kBPCopyDisplay:
+    case kBPCopyTexture:
+      Finish();
+      break;
+    default: break;
+  }
   switch (reg) {
     case kBPPixelFormat:
       m_buffer.SetPixelFormat(static_cast<PixelFormat>(pixel_format::kPixel.Get(value)));
@@ -362,6 +392,7 @@ void GpuPipeline::RegisterLoaded(uint16_t reg, uint32_t value, const RegisterSta
                                        static_cast<uint16_t>(tex_copy_dest::kHeight.Get(d)),
                                        tex_copy_dest::kFormat.Get(d), tex_copy_dest::kBoxFilter.Get(d) != 0);
       m_copy.CopyTexture(value, bp[kBPCopyTextureClear] != 0);
+      m_mapsToDecode = 0xFF;  // the copy may have written a texture's memory
       break;
     }
     default: break;

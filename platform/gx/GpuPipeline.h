@@ -9,16 +9,20 @@
 // the frame buffer may be read by others only while the command processor is idle.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/EfbCopy.h"
 #include "platform/gx/EmbeddedFrameBuffer.h"
+#include "platform/gx/FragmentPipeline.h"
 #include "platform/gx/Indirect.h"
 #include "platform/gx/PixelEngine.h"
 #include "platform/gx/PrimitiveAssembler.h"
 #include "platform/gx/Rasteriser.h"
 #include "platform/gx/Tev.h"
 #include "platform/gx/TextureUnit.h"
+#include "platform/gx/TileWorkers.h"
 #include "platform/gx/TransformUnit.h"
 #include "platform/gx/VertexLoader.h"
 
@@ -51,21 +55,28 @@ struct AlphaCompareSettings {
 };
 AlphaCompareSettings AlphaCompareFromRegisters(const RegisterState& state);
 
-class GpuPipeline final : public CommandSink, private FragmentSink {
+class GpuPipeline final : public CommandSink, private TriangleSink {
  public:
-  // `buffer` must outlive the pipeline.
-  explicit GpuPipeline(EmbeddedFrameBuffer& buffer);
+  // `buffer` must outlive the pipeline. With `threads` above 1 the rasteriser's
+  // triangles are drawn by that many pixel workers (TileWorkers), each taking its
+  // screen tiles; the pictures are the same for every count.
+  explicit GpuPipeline(EmbeddedFrameBuffer& buffer, uint32_t threads = 1);
+  ~GpuPipeline() override;
 
   void Primitive(const PrimitiveBatch& batch, const RegisterState& state) override;
   void RegisterLoaded(uint16_t bpRegister, uint32_t value, const RegisterState& state) override;
+  // Waits until every primitive handed over is in the frame buffer.
+  void Finish() override;
 
   EmbeddedFrameBuffer& FrameBuffer() { return m_buffer; }
   uint64_t PrimitivesRefused() const { return m_refused; }
+  uint32_t Threads() const { return m_workers ? m_workers->Count() : 1; }
 
   // Where drawing time goes, in nanoseconds summed over primitives since the last
   // reset: taking settings from the register state (textures decoded included),
   // loading and transforming vertices, and assembly through the pixel engine
-  // (rasterising, texturing, TEV and pixel engine together). Two clock reads per
+  // (rasterising, texturing, TEV and pixel engine together; with pixel workers,
+  // assembly and set-up only, the workers' time is not counted). Two clock reads per
   // stage per primitive; read them only while the command processor is idle.
   struct StageTimes {
     uint64_t settingsNs = 0;
@@ -77,52 +88,39 @@ class GpuPipeline final : public CommandSink, private FragmentSink {
   void ResetTimes() { m_times = {}; }
 
  private:
-  void DrawFragment(const Fragment& fragment) override;
+  void Triangle(const TriangleSetup& setup, const ScanArea& area) override;
   void LoadRasteriser(const RegisterState& state);
   void LoadTev(const RegisterState& state);
   void LoadPixelEngine(const RegisterState& state);
+  // The maps the active stages sample, decoded again only when their registers were
+  // written (or textures invalidated or copied into) since they were last decoded.
   void LoadTextures(const RegisterState& state);
   void LoadCopies(const RegisterState& state);
-  // The stage's coordinate moved by its indirect texel (Indirect.h), or as it is.
-  FragmentTexCoord IndirectCoordinate(const Fragment& fragment, uint32_t stage) const;
+  // A new FragmentState when the registers it comes from changed since the last one.
+  void UpdateFragmentState(const RegisterState& state);
 
   EmbeddedFrameBuffer& m_buffer;
-  PixelEngine m_pixelEngine;
   EfbCopy m_copy;
+  // The fragment stages' settings as the register state last gave them (a refused
+  // setting leaves the previous one); m_fragmentState is a copy the drawing shares.
   Tev m_tev;
   IndirectState m_indirect;
-  TextureMap m_maps[kTevTextureMaps];
-  uint16_t m_mapWidth[kTevTextureMaps] = {};
-  uint16_t m_mapHeight[kTevTextureMaps] = {};
+  PixelEngine m_pixelEngine;
+  std::shared_ptr<const TextureMap> m_maps[kTevTextureMaps];
+  std::shared_ptr<const TextureMap> m_emptyMap;
+  uint8_t m_mapsToDecode = 0xFF;  // bit m: map m must be decoded before it is used
+  uint8_t m_usedMaps = 0;         // bit m: the stages sample map m
+  std::vector<uint32_t> m_fragmentRegisters;  // the words m_fragmentState was made from
+  std::shared_ptr<const FragmentState> m_fragmentState;
+  FragmentShader m_shader;  // draws when there are no pixel workers
+  std::unique_ptr<TileWorkers> m_workers;
+
   VertexLoader m_loader;
   TransformUnit m_transform;
   Rasteriser m_rasteriser;
   PrimitiveAssembler m_assembler;
   uint64_t m_refused = 0;
   StageTimes m_times;
-  // The stages that sample a texture, in order, taken from the TEV settings before
-  // each primitive so that fragments do not look them up.
-  struct SampledStage {
-    uint8_t stage;
-    uint8_t map;
-    uint8_t texCoord;  // already within kRasterTexCoords
-    bool indirect;
-  };
-  SampledStage m_sampled[kMaxTevStages];
-  uint32_t m_sampledCount = 0;
-  // Fragments textured but not yet through TEV and the pixel engine, in the order the
-  // rasteriser gave them; TEV works on them together (Tev::EvaluateBatch). Emptied
-  // before Primitive returns, so nothing else sees a frame buffer that lags.
-  static constexpr uint32_t kFragmentBatch = 16;
-  struct PendingFragment {
-    uint32_t x;
-    uint32_t y;
-    uint32_t depth;
-  };
-  void FlushFragments();
-  PendingFragment m_pending[kFragmentBatch];
-  TevInputs m_pendingInputs[kFragmentBatch];
-  uint32_t m_pendingCount = 0;
 };
 
 }  // namespace kestrel::gx

@@ -173,7 +173,10 @@ void Rasteriser::RasteriseQuad(const WindowVertex corners[4]) {
 
 void Rasteriser::RasteriseTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c) {
   TriangleSetup setup;
-  if (SetUpTriangle(a, b, c, AttributeCount(), setup)) Scan(setup);
+  if (!SetUpTriangle(a, b, c, AttributeCount(), setup)) return;
+  // Co-planar mode: every fragment takes its depth from the reference plane.
+  if (m_coPlanar && m_hasReferencePlane) setup.depth = m_referencePlane;
+  Scan(setup);
 }
 
 void Rasteriser::Scan(const TriangleSetup& setup) {
@@ -184,50 +187,46 @@ void Rasteriser::Scan(const TriangleSetup& setup) {
   const int64_t y0 = std::max<int64_t>(setup.minY, m_scissor.top);
   const int64_t y1 = std::min<int64_t>(setup.maxY, scissorBottom - 1);
   if (x0 > x1 || y0 > y1) return;
-
-  constexpr int64_t kHalf = kSubpixelOne / 2;
-  for (int64_t y = y0; y <= y1; ++y) {
-    const int64_t centreY = y * kSubpixelOne + kHalf;
-    const int64_t centreX = x0 * kSubpixelOne + kHalf;
-    int64_t e[3];
-    int64_t step[3];
-    for (int k = 0; k < 3; ++k) {
-      e[k] = setup.edges[k].At(centreX, centreY);
-      step[k] = -setup.edges[k].dy * kSubpixelOne;  // one pixel to the right
-    }
-    for (int64_t x = x0; x <= x1; ++x) {
-      if (e[0] >= 0 && e[1] >= 0 && e[2] >= 0) {
-        EmitFragment(setup, static_cast<int32_t>(x), static_cast<int32_t>(y));
-      }
-      for (int k = 0; k < 3; ++k) e[k] += step[k];
-    }
+  // Inside the scissor limit now, so the bounds fit.
+  ScanArea area;
+  area.x0 = static_cast<int32_t>(x0);
+  area.x1 = static_cast<int32_t>(x1);
+  area.y0 = static_cast<int32_t>(y0);
+  area.y1 = static_cast<int32_t>(y1);
+  area.colorCount = m_colorCount;
+  area.texCoordCount = m_texCoordCount;
+  if (m_triangleSink != nullptr) {
+    m_triangleSink->Triangle(setup, area);
+  } else {
+    ScanTriangle(setup, area, m_fragment, m_sink);
   }
 }
 
-void Rasteriser::EmitFragment(const TriangleSetup& setup, int32_t x, int32_t y) {
+namespace {
+
+void EmitFragment(const TriangleSetup& setup, const ScanArea& area, int32_t x, int32_t y, Fragment& f,
+                  FragmentSink& sink) {
   const double px = x + 0.5;
   const double py = y + 0.5;
-  Fragment& f = m_fragment;
   f.x = static_cast<uint32_t>(x);
   f.y = static_cast<uint32_t>(y);
-  const AttributePlane& depthPlane = m_coPlanar && m_hasReferencePlane ? m_referencePlane : setup.depth;
-  f.depth = RoundDepth(depthPlane.At(px, py));
+  f.depth = RoundDepth(setup.depth.At(px, py));
 
   // Colours are (c / w) / (1 / w); w itself is always positive after clipping.
   const double invW = setup.invW.At(px, py);
   // The first coordinate's q is divided into 1 together with 1 / w: the two quotients
   // are each rounded as a lone division would round them.
-  const double q0 = m_texCoordCount > 0 ? setup.attributes[kColorAttributes + 2].At(px, py) : 1.0;
+  const double q0 = area.texCoordCount > 0 ? setup.attributes[kColorAttributes + 2].At(px, py) : 1.0;
   double reciprocals[2];
   Reciprocals(invW, q0, reciprocals);
   const double w = invW > 0.0 ? reciprocals[0] : 0.0;
-  for (uint32_t c = 0; c < m_colorCount; ++c) {
+  for (uint32_t c = 0; c < area.colorCount; ++c) {
     uint8_t value[4];
     for (uint32_t k = 0; k < 4; ++k) value[k] = RoundColor(setup.attributes[4 * c + k].At(px, py) * w);
     f.colors[c] = {value[0], value[1], value[2], value[3]};
   }
 
-  for (uint32_t t = 0; t < m_texCoordCount; ++t) {
+  for (uint32_t t = 0; t < area.texCoordCount; ++t) {
     const AttributePlane& ns = setup.attributes[kColorAttributes + 3 * t + 0];
     const AttributePlane& nt = setup.attributes[kColorAttributes + 3 * t + 1];
     const AttributePlane& nq = setup.attributes[kColorAttributes + 3 * t + 2];
@@ -249,7 +248,31 @@ void Rasteriser::EmitFragment(const TriangleSetup& setup, int32_t x, int32_t y) 
     out.dtdx = static_cast<float>((nt.a - tt * nq.a) * invQ);
     out.dtdy = static_cast<float>((nt.b - tt * nq.b) * invQ);
   }
-  m_sink.DrawFragment(f);
+  sink.DrawFragment(f);
+}
+
+}  // namespace
+
+void ScanTriangle(const TriangleSetup& setup, const ScanArea& area, Fragment& f, FragmentSink& sink) {
+  for (uint32_t c = area.colorCount; c < kRasterColors; ++c) f.colors[c] = Color8{};
+  for (uint32_t t = area.texCoordCount; t < kRasterTexCoords; ++t) f.texCoords[t] = FragmentTexCoord{};
+  constexpr int64_t kHalf = kSubpixelOne / 2;
+  for (int64_t y = area.y0; y <= area.y1; ++y) {
+    const int64_t centreY = y * kSubpixelOne + kHalf;
+    const int64_t centreX = int64_t{area.x0} * kSubpixelOne + kHalf;
+    int64_t e[3];
+    int64_t step[3];
+    for (int k = 0; k < 3; ++k) {
+      e[k] = setup.edges[k].At(centreX, centreY);
+      step[k] = -setup.edges[k].dy * kSubpixelOne;  // one pixel to the right
+    }
+    for (int64_t x = area.x0; x <= area.x1; ++x) {
+      if (e[0] >= 0 && e[1] >= 0 && e[2] >= 0) {
+        EmitFragment(setup, area, static_cast<int32_t>(x), static_cast<int32_t>(y), f, sink);
+      }
+      for (int k = 0; k < 3; ++k) e[k] += step[k];
+    }
+  }
 }
 
 }  // namespace kestrel::gx

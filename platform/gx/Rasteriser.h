@@ -67,6 +67,33 @@ class FragmentSink {
   ~FragmentSink() = default;
 };
 
+// The pixels a set-up triangle may cover, inclusive, already cut to the scissor, and
+// how many colour channels and texture coordinates its fragments carry.
+struct ScanArea {
+  int32_t x0 = 0;
+  int32_t y0 = 0;
+  int32_t x1 = -1;
+  int32_t y1 = -1;
+  uint32_t colorCount = 1;
+  uint32_t texCoordCount = 0;
+};
+
+// Hands every covered pixel of `area` to `sink` as a Fragment, row by row. Each
+// fragment's values depend only on the triangle and the pixel, so any split of the
+// area (the pixel workers' tiles) gives the same fragments. `scratch` is the fragment
+// filled and handed on; slots past the area's counts are cleared.
+void ScanTriangle(const TriangleSetup& setup, const ScanArea& area, Fragment& scratch, FragmentSink& sink);
+
+// Takes set-up triangles in place of scanning them (the pixel workers bin them into
+// screen tiles). Triangles come in drawing order.
+class TriangleSink {
+ public:
+  virtual void Triangle(const TriangleSetup& setup, const ScanArea& area) = 0;
+
+ protected:
+  ~TriangleSink() = default;
+};
+
 // The level of detail for a texture of width x height texels at level 0:
 // log2 of the longer of the two texel-space steps of one pixel (right and down),
 // within +-kLodLimit; no change at all gives -kLodLimit.
@@ -99,6 +126,10 @@ class Rasteriser final : public PrimitiveSink {
   // interpolated; larger values are cut to those.
   void SetInterpolatedCounts(uint32_t colors, uint32_t texCoords);
 
+  // With a triangle sink, set-up triangles go there instead of being scanned (null:
+  // scanned here, to the fragment sink).
+  void SetTriangleSink(TriangleSink* sink) { m_triangleSink = sink; }
+
   void DrawTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) override;
   void DrawLine(const ClipVertex& a, const ClipVertex& b) override;
   void DrawPoint(const ClipVertex& p) override;
@@ -108,10 +139,10 @@ class Rasteriser final : public PrimitiveSink {
   void RasteriseTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c);
   void RasteriseQuad(const WindowVertex corners[4]);
   void Scan(const TriangleSetup& setup);
-  void EmitFragment(const TriangleSetup& setup, int32_t x, int32_t y);
   uint32_t AttributeCount() const;
 
   FragmentSink& m_sink;
+  TriangleSink* m_triangleSink = nullptr;
   Viewport m_viewport;
   Scissor m_scissor;
   CullMode m_cullMode = CullMode::NONE;

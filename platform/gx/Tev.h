@@ -185,6 +185,11 @@ class Tev {
   // The colours of `count` pixels, exactly as Evaluate gives them one by one; several
   // pixels are worked side by side, which is faster.
   void EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors) const;
+  // Makes the cached form of the settings now, so that several threads may then
+  // evaluate with this Tev at once (nothing is changed by the evaluations after it).
+  void Prepare() const {
+    if (m_dirty) Compile();
+  }
 
  private:
   // A stage's settings resolved for Evaluate: where each input lies in the per-pixel

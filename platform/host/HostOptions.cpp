@@ -1,6 +1,8 @@
 #include "platform/host/HostOptions.h"
 
+#include <algorithm>
 #include <charconv>
+#include <thread>
 
 namespace kestrel::host {
 namespace {
@@ -38,6 +40,9 @@ bool ParseValue(const std::string& name, const std::string& value, HostOptions* 
     else if (value == "stereo") o->sound = SoundMode::Stereo;
     else if (value == "surround") o->sound = SoundMode::Surround;
     else return false;
+  } else if (name == "--gpu-threads") {
+    if (!ParseInteger(value, 1, 64, &number)) return false;
+    o->gpuThreads = static_cast<int>(number);
   } else if (name == "--tv") {
     if (value == "ntsc") o->tv = TvFormat::Ntsc;
     else if (value == "pal") o->tv = TvFormat::Pal;
@@ -59,7 +64,14 @@ const char* HostOptionsUsage() {
   return "usage: kestrel [--disc DIR] [--disc2 DIR] [--hd DIR] [--save DIR] [--window]\n"
          "               [--frames N] [--dump-frames DIR] [--input FILE] [--wav FILE]\n"
          "               [--resume FILE] [--language N] [--aspect 4:3|16:9] [--progressive]\n"
-         "               [--sound mono|stereo|surround] [--tv ntsc|pal|eurgb60]\n";
+         "               [--sound mono|stereo|surround] [--tv ntsc|pal|eurgb60]\n"
+         "               [--gpu-threads N]\n";
+}
+
+uint32_t GpuThreadCount(const HostOptions& options) {
+  if (options.gpuThreads > 0) return static_cast<uint32_t>(options.gpuThreads);
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(cores, 1u, 8u);
 }
 
 bool ParseHostOptions(const std::vector<std::string>& arguments, HostOptions* options,

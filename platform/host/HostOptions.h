@@ -27,7 +27,12 @@ struct HostOptions {
   bool progressive = false;
   SoundMode sound = SoundMode::Stereo;
   TvFormat tv = TvFormat::Ntsc;
+  int gpuThreads = 0;      // the GPU's pixel workers; 0: the machine's cores, at most 8
 };
+
+// The GPU's thread count the options ask for: --gpu-threads, else the machine's cores
+// up to 8 (at least 1).
+uint32_t GpuThreadCount(const HostOptions& options);
 
 // Parses argv[1..]. On an unknown option or a bad value returns false with a
 // message in *error.

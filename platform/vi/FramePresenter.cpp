@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -238,7 +239,12 @@ int WritePngRows(FILE* file, const uint8_t* rgb, uint32_t width, uint32_t height
   png_init_io(png, file);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, 1);  // frames are many and large: favour speed
+  // Frames are many and large: favour speed. The sub filter alone (no per-row search
+  // over the five filters) with run-length matching compresses game frames nearly as
+  // well in a fraction of the time; the pixels are the same whatever is chosen.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_compression_level(png, 1);
+  png_set_compression_strategy(png, Z_RLE);
   png_write_info(png, info);
   for (uint32_t y = 0; y < height; ++y) png_write_row(png, rgb + size_t{y} * width * 3);
   png_write_end(png, nullptr);

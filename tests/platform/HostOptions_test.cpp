@@ -13,6 +13,8 @@ TEST(HostOptions, DefaultsAreTheConsoles) {
   EXPECT_EQ(options.tv, TvFormat::Ntsc);
   EXPECT_EQ(options.aspect, AspectRatio::Standard4x3);
   EXPECT_EQ(options.sound, SoundMode::Stereo);
+  EXPECT_GE(GpuThreadCount(options), 1u);
+  EXPECT_LE(GpuThreadCount(options), 8u);
 }
 
 TEST(HostOptions, EveryOptionIsRead) {
@@ -20,7 +22,7 @@ TEST(HostOptions, EveryOptionIsRead) {
   std::string error;
   ASSERT_TRUE(ParseHostOptions({"--disc", "d", "--frames", "300", "--window", "--tv", "pal",
                                 "--aspect", "16:9", "--sound", "surround", "--progressive",
-                                "--language", "3", "--save", "s", "--dump-frames", "f"},
+                                "--language", "3", "--save", "s", "--dump-frames", "f", "--gpu-threads", "3"},
                                &options, &error))
       << error;
   EXPECT_EQ(options.disc, "d");
@@ -33,12 +35,14 @@ TEST(HostOptions, EveryOptionIsRead) {
   EXPECT_EQ(options.language, 3);
   EXPECT_EQ(options.save, "s");
   EXPECT_EQ(options.dumpFrames, "f");
+  EXPECT_EQ(GpuThreadCount(options), 3u);
 }
 
 TEST(HostOptions, BadInputIsRefusedWithAMessage) {
   const std::vector<std::vector<std::string>> cases = {
       {"--frames"}, {"--frames", "-1"}, {"--frames", "12x"}, {"--tv", "secam"},
       {"--aspect", "21:9"}, {"--bogus"}, {"stray"}, {"--language", "300"},
+      {"--gpu-threads", "0"}, {"--gpu-threads", "65"},
   };
   for (const auto& arguments : cases) {
     HostOptions options;

@@ -1,0 +1,95 @@
+#include "platform/gx/FragmentPipeline.h"
+
+#include <cmath>
+
+namespace kestrel::gx {
+
+void FragmentState::Prepare() {
+  sampledCount = 0;
+  for (uint32_t s = 0; s < tev.StageCount(); ++s) {
+    const TevStage& stage = tev.Stage(s);
+    if (stage.texMap >= kTevTextureMaps) continue;
+    sampled[sampledCount++] = SampledStage{static_cast<uint8_t>(s), stage.texMap,
+                                           static_cast<uint8_t>(stage.texCoord % kRasterTexCoords),
+                                           indirect.tev[s].enabled};
+  }
+  tev.Prepare();
+}
+
+void FragmentShader::Use(const FragmentState& state) {
+  if (&state == m_state) return;
+  Flush();
+  m_state = &state;
+}
+
+void FragmentShader::DrawFragment(const Fragment& f) {
+  const FragmentState& state = *m_state;
+  // With the depth test before texturing, each test must see the pixels before it
+  // written: such fragments go through one at a time. DrawPixel and EarlyDepthTest
+  // change only the frame buffer (see the file comment).
+  PixelEngine& pixelEngine = const_cast<PixelEngine&>(state.pixelEngine);
+  const bool early = pixelEngine.DepthBeforeTexturing();
+  if (early && !pixelEngine.EarlyDepthTest(f.x, f.y, f.depth)) return;
+  // Texels of stages without a map are never read (Tev), so a slot's old ones may stay.
+  TevInputs& inputs = m_pendingInputs[m_pendingCount];
+  inputs.channels[0] = f.colors[0];
+  inputs.channels[1] = f.colors[1];
+  for (uint32_t i = 0; i < state.sampledCount; ++i) {
+    const FragmentState::SampledStage& sampled = state.sampled[i];
+    const TextureMap& map = *state.maps[sampled.map];
+    const FragmentTexCoord& tc =
+        sampled.indirect ? IndirectCoordinate(f, sampled.stage) : f.texCoords[sampled.texCoord];
+    // A map whose texel does not depend on the level of detail is spared working it out.
+    const float lod =
+        map.NeedsLod() ? TextureLod(tc, state.mapWidth[sampled.map], state.mapHeight[sampled.map]) : 0.0f;
+    inputs.textures[sampled.stage] = TexelToColor8(map.Sample(tc.s, tc.t, lod));
+  }
+  m_pending[m_pendingCount++] = PendingFragment{f.x, f.y, f.depth};
+  if (early || m_pendingCount == kFragmentBatch) Flush();
+}
+
+void FragmentShader::Flush() {
+  if (m_pendingCount == 0) return;
+  Color8 colors[kFragmentBatch];
+  m_state->tev.EvaluateBatch(m_pendingInputs, m_pendingCount, colors);
+  PixelEngine& pixelEngine = const_cast<PixelEngine&>(m_state->pixelEngine);
+  for (uint32_t i = 0; i < m_pendingCount; ++i) {
+    const PendingFragment& p = m_pending[i];
+    pixelEngine.DrawPixel(p.x, p.y, p.depth, colors[i]);
+  }
+  m_pendingCount = 0;
+}
+
+FragmentTexCoord FragmentShader::IndirectCoordinate(const Fragment& f, uint32_t s) const {
+  const FragmentState& state = *m_state;
+  const TevStage& stage = state.tev.Stage(s);
+  FragmentTexCoord tc = f.texCoords[stage.texCoord % kRasterTexCoords];
+  const TevIndirectStage& ind = state.indirect.tev[s];
+  if (!ind.enabled) return tc;
+  const IndirectStage& is = state.indirect.stages[ind.indirectStage];
+  if (is.texMap >= kTevTextureMaps) return tc;
+  // The indirect coordinate, derivatives included, divided by 2^scale per axis.
+  FragmentTexCoord ic = f.texCoords[is.texCoord % kRasterTexCoords];
+  const float ss = std::ldexp(1.0f, -(is.scaleS > 8 ? 8 : is.scaleS));
+  const float st = std::ldexp(1.0f, -(is.scaleT > 8 ? 8 : is.scaleT));
+  ic.s *= ss, ic.dsdx *= ss, ic.dsdy *= ss;
+  ic.t *= st, ic.dtdx *= st, ic.dtdy *= st;
+  const TextureMap& indirectMap = *state.maps[is.texMap];
+  const float lod =
+      indirectMap.NeedsLod() ? TextureLod(ic, state.mapWidth[is.texMap], state.mapHeight[is.texMap]) : 0.0f;
+  int32_t offsets[3];
+  IndirectOffsets(indirectMap.Sample(ic.s, ic.t, lod), ind.format, ind.bias, offsets);
+  int32_t ds = 0, dt = 0;
+  IndirectCoordinateOffset(state.indirect.matrices[ind.matrix], offsets, ds, dt);
+  // Offsets are in 1/128 texels of the stage's texture at level 0; the sum is made
+  // in double and rounded to float once. The derivatives stay those of the
+  // unmoved coordinate (GX.md).
+  const double unit = 1 << kIndirectOffsetFractionBits;
+  const uint32_t w = state.mapWidth[stage.texMap] == 0 ? 1 : state.mapWidth[stage.texMap];
+  const uint32_t h = state.mapHeight[stage.texMap] == 0 ? 1 : state.mapHeight[stage.texMap];
+  tc.s = static_cast<float>(static_cast<double>(tc.s) + ds / (unit * w));
+  tc.t = static_cast<float>(static_cast<double>(tc.t) + dt / (unit * h));
+  return tc;
+}
+
+}  // namespace kestrel::gx

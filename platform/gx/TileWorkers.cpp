@@ -1,0 +1,115 @@
+#include "platform/gx/TileWorkers.h"
+
+#include <algorithm>
+
+namespace kestrel::gx {
+
+TileWorkers::TileWorkers(uint32_t count) : m_done(std::max(count, 1u), 0) {
+  for (uint32_t w = 0; w < m_done.size(); ++w) m_threads.emplace_back([this, w] { Run(w); });
+}
+
+TileWorkers::~TileWorkers() {
+  Finish();
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_stop = true;
+  }
+  m_workAvailable.notify_all();
+  for (std::thread& thread : m_threads) thread.join();
+}
+
+uint64_t TileWorkers::OldestUnfinished() const {
+  return *std::min_element(m_done.begin(), m_done.end());
+}
+
+void TileWorkers::Add(const TriangleSetup& setup, const ScanArea& area,
+                      const std::shared_ptr<const FragmentState>& state) {
+  if (m_open != nullptr && m_open->count == kBatchTriangles) Publish();
+  if (m_open == nullptr) {
+    // The slot is free once every worker has drawn the batch that used it last.
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_workDone.wait(lock, [this] { return m_published - OldestUnfinished() < kBatches; });
+    m_finished = OldestUnfinished();
+    lock.unlock();
+    m_open = &m_batches[m_published % kBatches];
+    m_open->states.clear();
+    m_open->count = 0;
+  }
+  if (m_open->states.empty() || m_open->states.back() != state) m_open->states.push_back(state);
+  if (m_open->triangles.size() == m_open->count) m_open->triangles.emplace_back();
+  Triangle& t = m_open->triangles[m_open->count++];
+  TriangleSetup& s = t.setup;
+  std::copy(std::begin(setup.edges), std::end(setup.edges), s.edges);
+  s.minX = setup.minX, s.maxX = setup.maxX, s.minY = setup.minY, s.maxY = setup.maxY;
+  s.depth = setup.depth;
+  s.invW = setup.invW;
+  s.attributeCount = setup.attributeCount;
+  std::copy_n(setup.attributes, setup.attributeCount, s.attributes);
+  t.area = area;
+  t.state = static_cast<uint32_t>(m_open->states.size() - 1);
+}
+
+void TileWorkers::Publish() {
+  if (m_open == nullptr) return;
+  m_open = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    ++m_published;
+  }
+  m_workAvailable.notify_all();
+}
+
+void TileWorkers::Finish() {
+  Publish();
+  if (m_finished == m_published) return;
+  std::unique_lock<std::mutex> lock(m_lock);
+  m_workDone.wait(lock, [this] { return OldestUnfinished() == m_published; });
+  m_finished = m_published;
+  // Fragment settings are let go once drawn, so textures are not held past their use.
+  for (Batch& batch : m_batches) batch.states.clear();
+}
+
+void TileWorkers::Run(uint32_t worker) {
+  FragmentShader shader;
+  Fragment scratch;
+  uint64_t next = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(m_lock);
+      m_workAvailable.wait(lock, [&] { return m_stop || m_published > next; });
+      if (m_published <= next) return;  // stopping, nothing left
+    }
+    DrawBatch(worker, m_batches[next % kBatches], shader, scratch);
+    ++next;
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_done[worker] = next;
+    }
+    m_workDone.notify_all();
+  }
+}
+
+void TileWorkers::DrawBatch(uint32_t worker, const Batch& batch, FragmentShader& shader, Fragment& scratch) const {
+  const auto count = static_cast<int32_t>(m_threads.size());
+  for (uint32_t i = 0; i < batch.count; ++i) {
+    const Triangle& t = batch.triangles[i];
+    shader.Use(*batch.states[t.state]);
+    const ScanArea& area = t.area;
+    for (int32_t ty = area.y0 / kTileSide; ty <= area.y1 / kTileSide; ++ty) {
+      // The first tile of this row that is the worker's, then every count-th.
+      const int32_t tx0 = area.x0 / kTileSide;
+      int32_t tx = tx0 + ((static_cast<int32_t>(worker) - (tx0 + ty)) % count + count) % count;
+      for (; tx <= area.x1 / kTileSide; tx += count) {
+        ScanArea part = area;
+        part.x0 = std::max(area.x0, tx * kTileSide);
+        part.x1 = std::min(area.x1, tx * kTileSide + kTileSide - 1);
+        part.y0 = std::max(area.y0, ty * kTileSide);
+        part.y1 = std::min(area.y1, ty * kTileSide + kTileSide - 1);
+        ScanTriangle(t.setup, part, scratch, shader);
+      }
+    }
+  }
+  shader.Flush();
+}
+
+}  // namespace kestrel::gx

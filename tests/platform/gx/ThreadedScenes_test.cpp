@@ -1,0 +1,165 @@
+// The pixel workers draw the same picture as one thread, bit for bit: one frame that
+// goes through every fragment stage (texturing with filtering and two TEV stages,
+// depth before and after texturing, alpha compare, blending, fog, lines and points,
+// a texture copy drawn again within the frame, the display copy with its clear) is
+// drawn with 1 and with 4 threads, and the frame buffers and copies are compared.
+
+#include <cstring>
+#include <vector>
+
+#include "GpuSceneSupport.h"
+
+using namespace kestrel::gx;
+using gxscene::GXScene;
+using gxscene::Rgba;
+
+namespace {
+
+constexpr uint32_t kWidth = 640, kHeight = 528;
+constexpr uint32_t kXfbBytes = kWidth * 2 * kHeight;
+
+// A small deterministic generator, so both runs draw the same triangles.
+struct Random {
+  uint32_t state = 12345;
+  uint32_t Next() {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  }
+  float Range(float low, float high) { return low + (high - low) * static_cast<float>(Next() % 10001) / 10000.0f; }
+};
+
+struct Picture {
+  std::vector<Color8> color;
+  std::vector<uint32_t> depth;
+  std::vector<uint8_t> xfb;
+  std::vector<uint8_t> copiedTexture;
+};
+
+class ThreadedScenes : public GXScene {
+ protected:
+  Picture Draw(uint32_t threads);
+  void DrawFrame();
+  void Triangle(Random& random, float size);
+};
+
+void ThreadedScenes::Triangle(Random& random, float size) {
+  const float x = random.Range(-40, 680), y = random.Range(-40, 570);
+  GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+  for (int k = 0; k < 3; ++k) {
+    const uint32_t rgba = Rgba(static_cast<uint8_t>(random.Next()), static_cast<uint8_t>(random.Next()),
+                               static_cast<uint8_t>(random.Next()), static_cast<uint8_t>(random.Next()));
+    Vertex(x + random.Range(-size, size), y + random.Range(-size, size), random.Range(-1, 0), rgba,
+           random.Range(-2, 3), random.Range(-2, 3));
+  }
+}
+
+void ThreadedScenes::DrawFrame() {
+  Random random;
+  SetUpScene(true);
+  // A 16 x 16 RGBA8 texture, bilinear and repeated, modulating the vertex colour; a
+  // second stage adds a quarter of a konst colour.
+  std::vector<uint8_t> image(16 * 16 * 4);
+  for (uint8_t& byte : image) byte = static_cast<uint8_t>(random.Next());
+  std::memcpy(gxscene::TextureMemory(), image.data(), image.size());
+  GXTexObj texture;
+  GXInitTexObj(&texture, gxscene::TextureMemory(), 16, 16, GX_TF_RGBA8, GX_REPEAT, GX_MIRROR, false);
+  GXLoadTexObj(&texture, GX_TEXMAP0);
+  GXSetNumTevStages(2);
+  GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
+  GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
+  const auto stage1 = static_cast<GXTevStageID>(1);
+  GXSetTevOrder(stage1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+  GXSetTevKColor(GX_KCOLOR0, GXColor{255, 128, 64, 255});
+  GXSetTevKColorSel(stage1, GX_TEV_KCSEL_K0);
+  GXSetTevColorIn(stage1, GX_CC_CPREV, GX_CC_KONST, GX_CC_HALF, GX_CC_ZERO);
+  GXSetTevAlphaIn(stage1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+
+  // Depth after texturing, then before it, each over overlapping triangles of all sizes.
+  GXSetZMode(true, GX_LEQUAL, true);
+  for (int i = 0; i < 150; ++i) Triangle(random, i % 10 == 0 ? 400.0f : 30.0f);
+  GXSetZCompLoc(true);
+  GXSetZMode(true, GX_GREATER, false);
+  for (int i = 0; i < 60; ++i) Triangle(random, 60.0f);
+  GXSetZCompLoc(false);
+
+  // Alpha compare, blending and fog over what is there.
+  GXSetZMode(true, GX_LEQUAL, false);
+  GXSetAlphaCompare(GX_GREATER, 40, GX_AOP_AND, GX_ALWAYS, 0);
+  GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+  GXSetFog(GX_FOG_PERSP_LIN, 0.2f, 0.9f, 0.1f, 1.0f, GXColor{20, 40, 200, 255});
+  for (int i = 0; i < 80; ++i) Triangle(random, 80.0f);
+  GXSetFog(GX_FOG_NONE, 0, 0, 0, 0, GXColor{});
+  GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+  GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+
+  // Lines and points.
+  GXBegin(GX_LINES, GX_VTXFMT0, 40);
+  for (int i = 0; i < 40; ++i) Vertex(random.Range(0, 640), random.Range(0, 528), -0.5f, 0xFFFFFFFFu);
+  GXBegin(GX_POINTS, GX_VTXFMT0, 40);
+  for (int i = 0; i < 40; ++i) Vertex(random.Range(0, 640), random.Range(0, 528), -0.5f, 0xFF00FFFFu);
+
+  // A corner copied into a texture (and cleared), then drawn again across the screen.
+  GXSetCopyClear(GXColor{10, 20, 30, 255}, 0xFFFFFF);
+  GXSetTexCopySrc(100, 100, 64, 64);
+  GXSetTexCopyDst(64, 64, GX_TF_RGB565, false);
+  GXCopyTex(gxscene::CopyMemory(), true);
+  GXTexObj copied;
+  GXInitTexObj(&copied, gxscene::CopyMemory(), 64, 64, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, false);
+  GXLoadTexObj(&copied, GX_TEXMAP0);
+  GXSetZMode(false, GX_ALWAYS, false);
+  Quad(300, 200, 600, 500, -0.5f, 0xFFFFFFFFu);
+
+  // The display copy, with its clear.
+  GXSetDispCopySrc(0, 0, kWidth, kHeight);
+  GXSetDispCopyDst(kWidth, kHeight);
+  GXCopyDisp(gxscene::CopyMemory() + 64 * 1024, true);
+  // Something drawn after the copy, left in the frame buffer.
+  Quad(10, 10, 200, 90, -0.25f, 0x80FF40FFu);
+  GXDrawDone();
+}
+
+Picture ThreadedScenes::Draw(uint32_t threads) {
+  // A fresh FIFO and register state for each run; the pipeline under test replaces
+  // the fixture's.
+  StartFifo(kFifoSize);
+  std::memset(gxscene::CopyMemory(), 0, 64 * 1024 + kXfbBytes);
+  EmbeddedFrameBuffer frame;
+  GpuPipeline drawing(frame, threads);
+  EXPECT_EQ(drawing.Threads(), threads);
+  SetCommandSink(&drawing);
+  DrawFrame();
+  SetCommandSink(&pipeline);
+  Picture p;
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      p.color.push_back(frame.ReadColor(x, y));
+      p.depth.push_back(frame.ReadDepth(x, y));
+    }
+  }
+  const uint8_t* copies = gxscene::CopyMemory();
+  p.copiedTexture.assign(copies, copies + 64 * 64 * 2);
+  p.xfb.assign(copies + 64 * 1024, copies + 64 * 1024 + kXfbBytes);
+  return p;
+}
+
+}  // namespace
+
+TEST_F(ThreadedScenes, FourThreadsDrawTheFrameOneThreadDraws) {
+  const Picture one = Draw(1);
+  const Picture four = Draw(4);
+  // The frame draws something in most pixels, so the comparison is not of empty frames.
+  uint32_t drawn = 0;
+  for (const Color8& c : one.color) drawn += c == Color8{10, 20, 30, 255} ? 0 : 1;
+  EXPECT_GT(drawn, 1000u);
+  EXPECT_TRUE(one.color == four.color);
+  EXPECT_TRUE(one.depth == four.depth);
+  EXPECT_TRUE(one.copiedTexture == four.copiedTexture);
+  EXPECT_TRUE(one.xfb == four.xfb);
+  for (size_t i = 0; i < one.color.size(); ++i) {
+    if (!(one.color[i] == four.color[i])) {
+      ADD_FAILURE() << "first differing pixel " << i % kWidth << "," << i / kWidth;
+      break;
+    }
+  }
+}
