@@ -1,5 +1,6 @@
 #include "gfxlib/Device.h"
 
+#include "gfxlib/DevicePrivate.h"
 #include "gfxlib/DynamicLoader.h"
 #include "gfxlib/GeoPrimStateText.h"
 #include "gfxlib/Model.h"
@@ -34,6 +35,8 @@ namespace ZQGL {
 using ZQGLInternal::DevicePrivate;
 
 Device::Device() : mpExtension(this) { DevicePrivate::gpCurrentDevice = this; }
+
+Device* Device::Get() { return DevicePrivate::gpCurrentDevice; }
 
 Device::~Device() {
   while (mpContextList != nullptr) RemoveRenderContext(mpContextList);

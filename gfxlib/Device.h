@@ -16,31 +16,6 @@ class RenderContext;
 class RenderContextBase;
 class TextureRenderContext;
 
-}  // namespace ZQGL
-
-namespace ZQGLInternal {
-
-// Stateless: its operations work on the globals below (all null at start).
-class DevicePrivate {
- public:
-  static ZQGL::Device* gpCurrentDevice;
-  static ZQGL::RenderContext* gpCurrentRenderContext;
-  static ZQGL::TextureRenderContext* gpCurrentTextureRenderContext;
-  // The context being drawn into: the open render-to-texture context, else the
-  // current screen context.
-  static ZQGL::RenderContextBase* gpCurrentContext;
-
-  // Called by every screen context's BeginFrame.
-  static void SetCurrentRenderContext(ZQGL::RenderContext* context);
-  // Opens (the context) or closes (null) a render-to-texture frame; the context drawn
-  // into falls back to the current screen context when it closes.
-  static void SetCurrentTextureRenderContext(ZQGL::TextureRenderContext* context);
-};
-
-}  // namespace ZQGLInternal
-
-namespace ZQGL {
-
 class Device {
  public:
   Device();
@@ -57,7 +32,8 @@ class Device {
   bool Init();
   bool IsInitialised() const { return mInitialised; }
 
-  static Device* Get() { return ZQGLInternal::DevicePrivate::gpCurrentDevice; }
+  // The current device (null before Init).
+  static Device* Get();
 
   // A new screen context at the front of the list, made current. Null when the
   // allocation hook gives no memory.

@@ -12,6 +12,7 @@
 // also guards the frame-end flags, the black-frame countdown and the breakpoint queue.
 
 #include "gfxlib/Device.h"
+#include "gfxlib/DevicePrivate.h"
 #include "gfxlib/GCBuffer.h"
 #include "gfxlib/PrintMessage.h"
 #include "gfxlib/Profiler.h"

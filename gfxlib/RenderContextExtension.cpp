@@ -2,6 +2,7 @@
 // overrides (read by the texture objects and the render state).
 
 #include "gfxlib/Device.h"
+#include "gfxlib/DevicePrivate.h"
 #include "gfxlib/RenderContext.h"
 #include "gfxlib/ViewPort.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/BigEndian.h"
 #include "gfxlib/Device.h"
+#include "gfxlib/DevicePrivate.h"
 #include "gfxlib/PrintMessage.h"
 #include "gfxlib/TAR.h"
 

@@ -170,6 +170,15 @@ void ViewPort::SetOrthographicScreenSpace(float nearPlane, float farPlane) {
   GXSetProjection(g, GX_ORTHOGRAPHIC);
 }
 
+void ViewPort::SetPerspectiveOffset(float x, float y) {
+  auto& p = mPrivate;
+  p.mGpuProjection[0][2] = x;
+  p.mGpuProjection[1][2] = y;
+  p.mProjection.m[2][0] = x;
+  p.mProjection.m[2][1] = y;
+  GXSetProjection(p.mGpuProjection, GX_PERSPECTIVE);
+}
+
 void ViewPort::SetViewMatrix(const MATRIX4& matrix) {
   mPrivate.mView = matrix;
   if (!mPrivate.mBegun) return;

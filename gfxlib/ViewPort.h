@@ -102,6 +102,10 @@ class ViewPort {
   void GetShape(float& x, float& y, float& width, float& height, float& zNear, float& zFar) const;
   void SetPerspective(float fieldOfView, float aspect, float nearPlane, float farPlane);
   void SetOrthographicScreenSpace(float nearPlane, float farPlane);
+  // Skews the perspective set by SetPerspective: x and y go into column 2 of the GPU's
+  // column-vector projection (rows 0 and 1) and row 2 of the library's row-vector copy,
+  // and the projection is sent.
+  void SetPerspectiveOffset(float x, float y);
   ProjectionType GetProjectionType() const { return mPrivate.mProjectionType; }
   void SetViewMatrix(const MATRIX4& matrix);
   const MATRIX4& GetViewMatrix() const { return mPrivate.mView; }

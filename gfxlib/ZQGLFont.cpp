@@ -7,6 +7,7 @@
 
 #include "core/BigEndian.h"
 #include "gfxlib/Device.h"
+#include "gfxlib/DevicePrivate.h"
 #include "gfxlib/GeoPrimState.h"
 #include "gfxlib/ImmediateDraw.h"
 #include "gfxlib/RenderContext.h"

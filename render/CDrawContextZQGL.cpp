@@ -5,7 +5,6 @@
 #include "effects/BackBufferCopy.h"
 #include "gfxlib/RenderContext.h"
 #include "gfxlib/ViewPort.h"
-#include "platform/gx/GX.h"
 #include "render/CCamera.h"
 #include "render/CScreenZQGL.h"
 #include "render/CViewport.h"
@@ -45,8 +44,7 @@ void CDrawContextZQGL::ApplyViewportShape() {
   viewport.MarkApplied();
 }
 
-// The viewport's projection offsets skew the perspective (column 2 of the GPU's
-// column-vector projection, rows 0 and 1; row 2 of the library's row-vector copy).
+// The viewport's projection offsets skew the perspective.
 void CDrawContextZQGL::ApplyProjection() {
   CCamera& camera = *GetCamera();
   if (!camera.IsProjectionChanged()) return;
@@ -54,13 +52,8 @@ void CDrawContextZQGL::ApplyProjection() {
     const float fieldOfView = std::fabs(camera.GetHFOV() * kDegreesPerRadian);
     const float aspect = camera.GetYExtent() == 0.0f ? 1.0f : camera.GetXExtent() / camera.GetYExtent();
     m_viewPort->SetPerspective(fieldOfView, aspect, camera.GetNearPlane(), camera.GetFarPlane());
-    auto& p = m_viewPort->Private();
     const CViewport& viewport = *GetViewport();
-    p.mGpuProjection[0][2] = -viewport.OffsetX();
-    p.mGpuProjection[1][2] = viewport.OffsetY();
-    p.mProjection.m[2][0] = -viewport.OffsetX();
-    p.mProjection.m[2][1] = viewport.OffsetY();
-    GXSetProjection(p.mGpuProjection, GX_PERSPECTIVE);
+    m_viewPort->SetPerspectiveOffset(-viewport.OffsetX(), viewport.OffsetY());
   } else {
     m_viewPort->SetOrthographicScreenSpace(camera.GetNearPlane(), camera.GetFarPlane());
   }

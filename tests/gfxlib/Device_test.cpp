@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "GraphicsFrameFixture.h"
+#include "gfxlib/DevicePrivate.h"
 #include "gfxlib/ViewPort.h"
 #include "gfxlib/ZQGLInterface.h"
 #include "gfxlib/ZQGLMemory.h"

@@ -15,6 +15,7 @@
 #include "gfxlib/GeoPrimState.h"
 #include "gfxlib/Shape.h"
 #include "gfxlib/TAR.h"
+#include "gfxlib/DevicePrivate.h"
 #include "gfxlib/TextureRenderContext.h"
 #include "gfxlib/ViewPort.h"
 #include "platform/gx/TextureFormats.h"

@@ -7,6 +7,7 @@
 #include "GraphicsFrameFixture.h"
 #include "gfxlib/DynamicLoader.h"
 #include "gfxlib/SymbolInit.h"
+#include "gfxlib/TevStage.h"
 #include "gfxlib/ViewPort.h"
 
 using gfxtest::GraphicsFrame;
@@ -26,6 +27,24 @@ class ViewPortTest : public GraphicsFrame {
     v->SetShape(x, y, w, h, 0, 1);
     v->SetOrthographicScreenSpace(0, 1);
     return v;
+  }
+  // Two frames clearing the screen (red) and a viewport inside it (blue).
+  void DrawScreenAndInnerClears() {
+    ViewPort* screen = NewViewPort(0, 0, 640, 448);
+    ViewPort* inner = NewViewPort(160, 112, 320, 224);
+    screen->SetBackgroundColour(ZQGL::Colour{200, 40, 40, 255});
+    inner->SetBackgroundColour(ZQGL::Colour{40, 40, 200, 255});
+    for (int frame = 0; frame < 2; ++frame) {
+      context->BeginFrame();
+      screen->BeginView();
+      screen->ClearViewPort(ZQGL::kClearColour | ZQGL::kClearDepth);
+      inner->BeginView();
+      inner->ClearViewPort(ZQGL::kClearColour | ZQGL::kClearDepth);
+      inner->EndView();
+      screen->EndView();
+      context->EndFrame();
+    }
+    WaitForFrameEnds();
   }
 };
 
@@ -77,21 +96,16 @@ TEST_F(ViewPortTest, ViewportCutByTheContextEdgeCullsSpheresInItsHiddenPart) {
 }
 
 TEST_F(ViewPortTest, ClearsAndAnInnerViewportReachTheExternalFrameBuffer) {
-  ViewPort* screen = NewViewPort(0, 0, 640, 448);
-  ViewPort* inner = NewViewPort(160, 112, 320, 224);
-  screen->SetBackgroundColour(ZQGL::Colour{200, 40, 40, 255});
-  inner->SetBackgroundColour(ZQGL::Colour{40, 40, 200, 255});
-  for (int frame = 0; frame < 2; ++frame) {
-    context->BeginFrame();
-    screen->BeginView();
-    screen->ClearViewPort(ZQGL::kClearColour | ZQGL::kClearDepth);
-    inner->BeginView();
-    inner->ClearViewPort(ZQGL::kClearColour | ZQGL::kClearDepth);
-    inner->EndView();
-    screen->EndView();
-    context->EndFrame();
-  }
-  WaitForFrameEnds();
+  DrawScreenAndInnerClears();
+  ExpectPicture("clear_with_inner_viewport");
+}
+
+// The clear colour is the background colour as it is: overbright, which doubles the
+// last TEV stage of model draws, does not brighten it.
+TEST_F(ViewPortTest, OverbrightLeavesTheClearColour) {
+  ZQGL::TevStage::SetPS2StyleOverBright(true, true);
+  DrawScreenAndInnerClears();
+  ZQGL::TevStage::SetPS2StyleOverBright(false, false);
   ExpectPicture("clear_with_inner_viewport");
 }
 
