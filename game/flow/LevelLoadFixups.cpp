@@ -74,6 +74,17 @@ class PhaseLabel {
   AllocInfo m_label;
 };
 
+// Fields of the level's data record; 0 when the level stream brought no record.
+int32_t LevelDataInt(uint32_t id) {
+  const LevelDataRecord* data = Level::GetLevelData();
+  return data != nullptr ? data->GetInt(id) : 0;
+}
+
+float LevelDataFloat(uint32_t id, int element = 0) {
+  const LevelDataRecord* data = Level::GetLevelData();
+  return data != nullptr ? data->GetFloat(id, element) : 0.0f;
+}
+
 void Gameloop_LoadLevel_Fixup_Phase02() {
   PhaseLabel label("Shell");
   System::Registry::Manager::GetSingleton()->Startup();
@@ -102,7 +113,7 @@ void Gameloop_LoadLevel_Fixup_Phase03() {
   CVehicle::Reset();
   AmmoCountStore::Reset();
   CStripManager::LevelStart();
-  CAnimLightManager::Init(Level::GetLevelData()->GetInt(LevelDataRecord::kAnimLightPoolSize));
+  CAnimLightManager::Init(LevelDataInt(LevelDataRecord::kAnimLightPoolSize));
   CBillboardManager::Init();
   GameplayStatManager::Startup();
 }
@@ -113,12 +124,11 @@ void Gameloop_LoadLevel_Fixup_Phase04() {
   WeatherManager::Startup();
   CCharacterObject::Startup();
   CProjector::FixupData();
-  CCharacterShadow::SetLevelShadowAlpha(Level::GetLevelData()->GetFloat(LevelDataRecord::kShadowAlpha));
+  CCharacterShadow::SetLevelShadowAlpha(LevelDataFloat(LevelDataRecord::kShadowAlpha));
   CGlare::Init();
-  const LevelDataRecord* levelData = Level::GetLevelData();
-  CLight::Startup(nullptr, CVector3{levelData->GetFloat(LevelDataRecord::kSpecularLightDirection, 0),
-                                    levelData->GetFloat(LevelDataRecord::kSpecularLightDirection, 1),
-                                    levelData->GetFloat(LevelDataRecord::kSpecularLightDirection, 2)});
+  CLight::Startup(nullptr, CVector3{LevelDataFloat(LevelDataRecord::kSpecularLightDirection, 0),
+                                    LevelDataFloat(LevelDataRecord::kSpecularLightDirection, 1),
+                                    LevelDataFloat(LevelDataRecord::kSpecularLightDirection, 2)});
   CDecalManager::LevelStart();
   CPostFilterManager::Init();
   CPostFilterManager::AddPostFilter(CBloomFilter::GetSingleton(), 0.0f);
