@@ -10,8 +10,6 @@ class CScreen;
 
 struct ObjectClassEntry {
   const char* name;
-  // Null while the class's folder has not joined the program yet: the entry keeps its
-  // place in the order and is skipped.
   void (*initClass)(CScreen* screen);
 };
 

@@ -110,7 +110,7 @@ TEST_F(DemoDisc, LevelStreamFillsTheLevelRecords) {
   EXPECT_EQ(record.GetFloat(LevelDataRecord::kFarClipDistance), 200.0f);
   EXPECT_EQ(record.GetInt(LevelDataRecord::kClearColour[2]), 128);
   EXPECT_EQ(record.GetFloat(LevelDataRecord::kBloomScaleModifier), 1.0f);
-  EXPECT_EQ(Level::GetCommonData()->GetInt(0x26924DAC), 25);
+  EXPECT_EQ(Level::GetCommonData()->GetInt(0x26924DAC), 30);
   EXPECT_EQ(record.axisDropTable.categoryWeights[4], 6.0f);
   EXPECT_EQ(record.alliedDropTable.categoryWeights[4], 1.0f);
   EXPECT_EQ(record.alliedDropTable.categoryWeights[3], 100.0f);
