@@ -22,6 +22,7 @@
 #include "game/flow/LevelData.h"
 #include "platform/dvd/DVD.h"
 #include "tests/core/FileSystemTestSupport.h"
+#include "tests/support/SavedHooks.h"
 
 namespace {
 
@@ -44,10 +45,6 @@ class DemoDisc : public testing::Test {
     StringTable::RemoveAll(StringTable::kGameGlobalTable);
     Game::s_Game.levelInfo.Release();
     Game::s_Game.campaign = Campaign();
-    kestrel::core::g_services.levelTable = {};
-    kestrel::core::g_services.currentLevelType = nullptr;
-    kestrel::core::g_services.currentLevelDataPath = nullptr;
-    kestrel::game::g_services.currentCampaignMission = nullptr;
     DVDSetDiscFolderForTest(nullptr);
   }
 
@@ -55,6 +52,8 @@ class DemoDisc : public testing::Test {
     EXPECT_TRUE(Xml::FileReader("data/game.xml"));
     return Game::s_Game.levelInfo.GetCurrentLevel();
   }
+  kestrel::test::SavedHooks<kestrel::core::Services> coreHooks_{kestrel::core::g_services};
+  kestrel::test::SavedHooks<kestrel::game::Services> gameHooks_{kestrel::game::g_services};
 };
 
 TEST_F(DemoDisc, GameXmlHoldsOneCampaignOfOneLevel) {
@@ -84,7 +83,7 @@ TEST_F(DemoDisc, ConfigurationNamesTheProductVariant) {
   ASSERT_TRUE(config.SetSection("game"));
   char sku[16] = {};
   ASSERT_TRUE(config.GetString("sku", sku, sizeof sku));
-  EXPECT_STREQ(sku, "us");
+  EXPECT_STREQ(sku, "multi");  // the multi-language product: the console picks the language
 }
 
 TEST_F(DemoDisc, LevelStreamFillsTheLevelRecords) {
