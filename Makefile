@@ -1,7 +1,9 @@
 # Kestrel's two everyday commands, and the others the project uses. Each installs
 # what is missing first.
 #
-#   make demo    build the game and run it headless on the demo disc
+#   make demo    build the game, play DEMO_FRAMES frames of the demo disc (in a window
+#                when a display is there, else headless) and keep the presented
+#                frames as PNG in build/demo-frames
 #   make test    build the tests with AddressSanitizer and UBSan and run them
 #   make bench   build the benchmarks optimised and run them
 #   make tsan    run the threaded tests under ThreadSanitizer
@@ -10,6 +12,9 @@
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+DEMO_FRAMES ?= 600
+DEMO_FRAME_DIR = build/demo-frames
+DEMO_WINDOW = $(if $(DISPLAY)$(WAYLAND_DISPLAY),--window)
 DEMO_ARGS ?=
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
@@ -22,7 +27,9 @@ demo: deps
 	cmake -S . -B build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DKESTREL_TESTS=OFF -DKESTREL_BENCH=OFF
 	cmake --build build/release -j $(JOBS) --target kestrel
-	build/release/app/kestrel $(DEMO_ARGS)
+	rm -rf $(DEMO_FRAME_DIR)
+	@echo "make demo: $(DEMO_FRAMES) frames of the demo disc; the presented frames go to $(DEMO_FRAME_DIR)/ as PNG"
+	build/release/app/kestrel --frames $(DEMO_FRAMES) --dump-frames $(DEMO_FRAME_DIR) $(DEMO_WINDOW) $(DEMO_ARGS)
 
 test: deps
 	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \

@@ -191,6 +191,10 @@ CheckpointMgr::ERestoreResult CheckpointMgr::FailRestore(const char* reason, uin
   return RESTORE_RESTART_LEVEL;
 }
 
+bool CheckpointMgr::RestoringCheckpoint() const {
+  return m_restoring || (g_services.restoringCheckpoint != nullptr && g_services.restoringCheckpoint());
+}
+
 CheckpointMgr::ERestoreResult CheckpointMgr::RestoreCheckpoint() {
   const auto finish = [this] {
     m_restoring = false;
@@ -206,6 +210,12 @@ CheckpointMgr::ERestoreResult CheckpointMgr::RestoreCheckpoint() {
   }
   g_GameSettings.PrepareCheckpointLoad();
   if (g_services.animBankRestore != nullptr) g_services.animBankRestore(m_animBankState);
+  // A restore that fails restarts the level from its start, so it must leave the
+  // statistics as the level's start has them, not as the checkpoint had them.
+  SCoreGameSettings& core = *g_GameSettings.GetCoreSettings();
+  const SPlayerProfile profileBefore = core.profile;
+  SCompletedObjective objectivesBefore[SCoreGameSettings::kCompletedObjectives];
+  std::memcpy(static_cast<void*>(objectivesBefore), core.completedObjectives, sizeof objectivesBefore);
   RestoreStatistics();
   if (m_havePlayer && g_services.checkpointRestorePlayer != nullptr) g_services.checkpointRestorePlayer(m_player);
   if (g_services.musicRestoreParameters != nullptr) g_services.musicRestoreParameters(m_musicValue, m_musicParameter);
@@ -217,6 +227,8 @@ CheckpointMgr::ERestoreResult CheckpointMgr::RestoreCheckpoint() {
   for (unsigned int i = 0; ok && i < count; ++i) ok = RestoreObject();
   ok = g_GameSettings.CompleteCheckpointLoad() && ok;
   if (!ok) {
+    core.profile = profileBefore;
+    std::memcpy(static_cast<void*>(core.completedObjectives), objectivesBefore, sizeof objectivesBefore);
     finish();
     return RESTORE_RESTART_LEVEL;
   }

@@ -79,10 +79,13 @@ class CheckpointMgr {
   ERestoreResult RestoreCheckpoint();
   bool HasCheckpoint() const { return m_hasCheckpoint; }
   bool IsCheckpointValid() const { return m_checkpointValid; }
-  // Set by whoever asks for a restart from the checkpoint; the level restart then
-  // acquires the checkpoint's compartments and fades in on the checkpoint's timing.
-  // Cleared when a level starts and at the end of a restore.
-  bool RestoringCheckpoint() const { return m_restoring; }
+  // True while the game flow's restoring-checkpoint flag is set (from the request of
+  // a restart from the checkpoint to the end of the restore) and while a restore
+  // runs. Scripts and objects skip animations and effects meanwhile; the level
+  // restart acquires the checkpoint's compartments.
+  bool RestoringCheckpoint() const;
+  // The manager's own restore-in-progress byte: cleared when a level starts and at
+  // the end of a restore.
   void SetRestoringCheckpoint(bool restoring) { m_restoring = restoring; }
   // The local player's details of the stored checkpoint (its compartments and
   // position); null when none was stored.

@@ -32,6 +32,8 @@ struct PlayerTuning {
   // plain restart's fade).
   float checkpointFadeDelay = 0.0f;
   float checkpointFadeTime = 0.0f;
+  // The multiplayer views' horizontal half field of view, degrees (0: unset).
+  float fieldOfView = 0.0f;
 };
 
 // One objective of the player, for the end-of-level screen.
@@ -124,8 +126,10 @@ struct Services {
   // Empty: none. Restoring puts them back. Empty: nothing.
   bool (*checkpointStorePlayer)(SCheckpointPlayerDetails* details) = nullptr;
   void (*checkpointRestorePlayer)(const SCheckpointPlayerDetails& details) = nullptr;
-  // Game flow: the restoring-checkpoint flag is cleared at the end of a restore.
-  // Empty: nothing.
+  // Game flow: the restoring-checkpoint flag (set when a restart from the
+  // checkpoint is asked for), and clearing it at the end of a restore. Empty: not
+  // set / nothing.
+  bool (*restoringCheckpoint)() = nullptr;
   void (*clearRestoringCheckpoint)() = nullptr;
 };
 

@@ -31,6 +31,8 @@ class Player : public SceneNode {
   void Reset(int mode, uint32_t savePoint);
   // The current weapon, or null.
   PlayerWeapon* GetCurrentPlayerWeapon() const { return nullptr; }
+  // The scope texture of the current weapon when it is a scoped one; null otherwise.
+  const void* GetScopeTexture() const { return nullptr; }
 
   // In-context scenes of the player (cut-ins during play).
   static void PICSCleanup();

@@ -1,12 +1,15 @@
 #include "render/CScene.h"
 
+#include "render/CCamera.h"
 #include "render/SceneNode.h"
 
 constinit CScene CScene::g_scene;
 
 void CScene::Update(float dt) {
   for (int i = 0; i < m_numAvatars; ++i) m_avatars[i]->BeginUpdate(dt);
+  for (int i = 0; i < m_numCameras; ++i) m_cameras[i]->BeginUpdate(dt);
   for (int i = 0; i < m_numAvatars; ++i) m_avatars[i]->PostUpdate(dt);
+  for (int i = 0; i < m_numCameras; ++i) m_cameras[i]->PostUpdate(dt);
 }
 
 void CScene::Draw(CDrawContext&, CFog&) {}

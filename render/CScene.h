@@ -3,8 +3,8 @@
 // cameras, the level's world object and sky box. Main thread.
 //
 // The node tree, its update and its drawing come with the scene graph: until then
-// Add and Remove keep nothing, Update updates the avatars only and Draw draws
-// nothing. Avatars and cameras are real: GetAvatar and GetCamera return what was
+// Add and Remove keep nothing, Update updates the avatars and cameras only and
+// Draw draws nothing. Avatars and cameras are real: GetAvatar and GetCamera return what was
 // added, or null.
 
 class CCamera;

@@ -4,6 +4,7 @@
 
 #include "core/AllocInfo.h"
 #include "core/VOP.h"
+#include "core/Vesk.h"
 #include "effects/CFog.h"
 #include "game/CGameSettings.h"
 #include "game/QorLoader.h"
@@ -96,7 +97,9 @@ void CScreenZQGL::SetVideoMode() {
       m_renderMode = progressive ? &GXMpal480Prog : &GXMpal480IntDf;
       break;
     default:
+      // Without a render mode nothing can be shown: the program stops here.
       OSReport("ERROR! Unsupported video format.\n");
+      VESK_abortmessage("the TV format %u has no video mode", static_cast<unsigned>(VIGetTvFormat()));
       return;
   }
   m_renderContext->Extension().SetRenderMode(*m_renderMode, overscan);

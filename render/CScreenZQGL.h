@@ -68,13 +68,16 @@ class CScreenZQGL : public CScreen {
   // is accepted.
   void DeleteDrawContext(CDrawContext* drawContext) override;
 
+  // A render frame of its own for code that draws outside the frame loop, which
+  // keeps one open between two Waits: begin one only when g_beginEndNestLevel is 0.
+  void BeginRenderFrame();
+  void EndRenderFrame();
+
  private:
   void StartGraphics();
   void SetVideoMode();
   void SetUpOrthographicView();
   void PrimeFrameBuffers();
-  void BeginRenderFrame();
-  void EndRenderFrame();
   void DrawEmptyOrthographicFrame();
 
   ZQGL::Device* m_device = nullptr;

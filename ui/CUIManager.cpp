@@ -3,7 +3,7 @@
 namespace {
 int32_t s_gameState = CUIManager::GS_NONE;
 bool s_autoSaveReportDue = false;
-void (*s_autoSaveComplete)() = nullptr;
+void (*s_autoSaveComplete)(bool saved) = nullptr;
 }  // namespace
 
 void CUIManager::Initialize() {}
@@ -13,7 +13,7 @@ void CUIManager::LoadScreen(const char*) {}
 void CUIManager::Update(float) {
   if (!s_autoSaveReportDue) return;
   s_autoSaveReportDue = false;
-  if (s_autoSaveComplete != nullptr) s_autoSaveComplete();
+  if (s_autoSaveComplete != nullptr) s_autoSaveComplete(false);
 }
 
 void CUIManager::Draw(CDrawContextZQGL*, float) {}
@@ -32,4 +32,4 @@ void CUIManager::Shutdown() {
   s_autoSaveReportDue = false;
 }
 
-void CUIManager::SetAutoSaveCompleteCallback(void (*callback)()) { s_autoSaveComplete = callback; }
+void CUIManager::SetAutoSaveCompleteCallback(void (*callback)(bool saved)) { s_autoSaveComplete = callback; }

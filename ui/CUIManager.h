@@ -2,13 +2,12 @@
 // The front end's manager: its game state, the screen it shows, and its per-frame
 // update and draw. Main thread.
 //
-// The front end has no screens: the manager keeps its game state
-// and shows nothing. The end-of-level autosave state (GS_AUTOSAVE_PROFILE) has nothing
-// to save, so the manager reports the autosave complete on its next Update through the
-// callback the game flow registers. It reports it there rather than inside
-// SetGameStateInGame because the save loop marks the autosave active only after
-// setting the state; a report from the next Update always comes after that, so the
-// save loop ends after one frame.
+// The front end has no screens: the manager keeps its game state and shows nothing. The end-of-level autosave state (GS_AUTOSAVE_PROFILE) has no
+// memory-card screen to save with, so on its next Update the manager reports, through
+// the callback the game flow registers, that the autosave ended with nothing saved.
+// It reports it there rather than inside SetGameStateInGame because the save loop
+// marks the autosave active only after setting the state; a report from the next
+// Update always comes after that.
 
 #include <cstdint>
 
@@ -43,7 +42,8 @@ class CUIManager {
   // Back to GS_NONE; a pending autosave report is dropped.
   static void Shutdown();
 
-  // Called when the end-of-level autosave is done (the game flow's
-  // Saveloop_AutoSaveComplete). Null: nobody is told.
-  static void SetAutoSaveCompleteCallback(void (*callback)());
+  // Called when the end-of-level autosave has ended (the game flow's
+  // Saveloop_AutoSaveComplete), saved: whether the profile was written. Null: nobody
+  // is told.
+  static void SetAutoSaveCompleteCallback(void (*callback)(bool saved));
 };

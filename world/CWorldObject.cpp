@@ -6,9 +6,17 @@ CWorldObject* g_pWorld = nullptr;
 
 CWorldObject::~CWorldObject() { ReturnBorrowedMemory(); }
 
-void CWorldObject::AcquireCompartmentsAsync(int, const CVector3&) {}
-void CWorldObject::AcquireCompartmentAsync(uint32_t) {}
-void CWorldObject::ReleaseCompartmentsSync(uint32_t) {}
+void CWorldObject::Request(const CompartmentRequest& request) {
+  if (m_numRequests < kMaxRequests) m_requests[m_numRequests++] = request;
+}
+
+void CWorldObject::AcquireCompartmentsAsync(int count, const CVector3& position) {
+  Request({count, position, 0});
+}
+
+void CWorldObject::AcquireCompartmentAsync(uint32_t compartmentId) { Request({0, CVector3(), compartmentId}); }
+
+void CWorldObject::ReleaseCompartmentsSync(uint32_t) { m_numRequests = 0; }
 uint32_t CWorldObject::GetIdOfCompartmentInSlot(int) const { return 0; }
 
 BorrowMemToken CWorldObject::BorrowMemory(uint32_t flags, int32_t size) {

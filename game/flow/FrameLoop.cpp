@@ -13,16 +13,19 @@
 #include "effects/CFog.h"
 #include "effects/CGlare.h"
 #include "effects/CPSManager.h"
+#include "effects/CPostFilterManager.h"
 #include "effects/CRefraction.h"
 #include "effects/MotionBlur.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
+#include "game/Services.h"
 #include "game/flow/FrameTiming.h"
 #include "game/flow/Game.h"
 #include "game/flow/HomeMenuService.h"
 #include "game/flow/MultiplayerClock.h"
 #include "game/flow/RunSummary.h"
 #include "game/flow/SlowMotion.h"
+#include "game/flow/SplitScreenLayouts.h"
 #include "game/flow/StartUp.h"
 #include "game/flow/Views.h"
 #include "gfxlib/Device.h"
@@ -34,7 +37,10 @@
 #include "platform/host/HostOptions.h"
 #include "player/CPlayerController.h"
 #include "player/Player.h"
+#include "render/CCamera.h"
 #include "render/CDestructorQueue.h"
+#include "render/CDrawContext.h"
+#include "render/CFrustum.h"
 #include "render/CScene.h"
 #include "render/FreeFlyCamera.h"
 #include "save/CLoadSaveMgr.h"
@@ -66,6 +72,7 @@ constexpr float kDemoRestartTicks = 1800.0f;
 constexpr int32_t kLoadingModeTitle = 2;
 constexpr int kFirstPauseMenuFrame = 4;
 constexpr float kEndOfMatchFadeTicks = 60.0f;
+constexpr float kDegreesToRadians = 0.0174533f;
 
 using HostClock = std::chrono::steady_clock;
 
@@ -110,7 +117,8 @@ void UpdateDemoIdleTimer(float dt) {
   }
 }
 
-void RunSimulation(float dt) {
+// dt may shrink in slow motion; the shrunk step reaches every later step of the frame.
+void RunSimulation(float& dt) {
   g_GameTicks += g_frameDel.load();
   SlowQOR_Update(dt);
   BSUtilUpdate(dt);
@@ -126,10 +134,26 @@ void RunSimulation(float dt) {
   CPSManager::Update(dt);
 }
 
+// Paused, the views still follow their cameras: in multiplayer each avatar's camera
+// takes the tuning's field of view again.
 void UpdatePaused(float dt) {
   MotionBlur::Pause();
   if ((PauseReasons() & ~kPauseReasonTutorial) != 0 && CHeadsUpDisplay::sm_pActiveHUD != nullptr) {
     CHeadsUpDisplay::sm_pActiveHUD->UpdatePauseHud(dt);
+  }
+  if (!g_GameSettings.IsMultiplayer()) {
+    if (CCamera* camera = CScene::g_scene.GetCamera(0)) camera->PostUpdate(dt);
+    return;
+  }
+  kestrel::game::PlayerTuning tuning;
+  const bool haveTuning =
+      kestrel::game::g_services.playerTuning != nullptr && kestrel::game::g_services.playerTuning(&tuning);
+  for (int index = 0; index < CScene::g_scene.GetNumCameras(); ++index) {
+    CCamera* camera = CScene::g_scene.GetCamera(index);
+    if (haveTuning && tuning.fieldOfView > 0.0f) {
+      camera->CalculateAndSetPerspective(kDegreesToRadians * tuning.fieldOfView);
+    }
+    camera->PostUpdate(dt);
   }
 }
 
@@ -146,10 +170,64 @@ void UpdateInterface(float dt) {
   if (g_GameSettings.IsMultiplayer()) MultiPlayerObjectivesMgr::DisplayMPObjectiveText();
 }
 
-void DrawSceneView(float dt) {
-  CFog& fog = g_fog[0];
+// One view of the 3D pass: the camera's view volume and published matrices for this
+// viewport, then the scene filed into the draw context's bins inside its pass.
+// view: the local player's index, whose fog object the view uses; viewer: that
+// player in multiplayer, whose camera the other avatars fade out of.
+void DrawView(CCamera& camera, CViewport& viewport, float dt, int view, Player* viewer) {
+  CFrustum& cameraFrustum = camera.GetCameraFrustum();
+  cameraFrustum.Set(camera, g_screen, viewport);
+  CFrustum& worldFrustum = camera.GetWorldFrustum();
+  worldFrustum = cameraFrustum;
+  worldFrustum.Transform(camera.GetTMLocalToWorld());
+  camera.UpdateRendermethodGlobals();
+  g_pDrawContext->SetCamera(camera);
+  g_pDrawContext->SetViewport(viewport);
+  g_pDrawContext->BeginDraw(false);
+  CFog& fog = g_fog[view];
   fog.UpdateSettings(dt);
-  if (g_pDrawContext != nullptr && !CHomeMenu::GetInstance()->IsActive()) CScene::g_scene.Draw(*g_pDrawContext, fog);
+  if (viewer != nullptr) {
+    for (int index = 0; index < CScene::g_scene.GetNumAvatars(); ++index) {
+      auto* other = dynamic_cast<PlayerMP*>(CScene::g_scene.GetAvatar(index));
+      if (other != nullptr && other != viewer) other->ComputePenetrationFading(viewer);
+    }
+  }
+  if (!CHomeMenu::GetInstance()->IsActive()) CScene::g_scene.Draw(*g_pDrawContext, fog);
+  g_pDrawContext->EndDraw();
+}
+
+// The sniper scope covers a view whose player holds a scoped weapon.
+void SetSniperScope(Player& player, const CCamera& camera) {
+  CSniperScopeFilter* scope = CSniperScopeFilter::GetSingleton();
+  if (scope == nullptr) return;
+  if (const void* texture = player.GetScopeTexture()) {
+    scope->TurnOn(texture, camera.GetLayout());
+  } else {
+    scope->TurnOff();
+  }
+}
+
+// The 3D pass: one view per local player in a split-screen match, else the scene
+// camera's view of the whole screen.
+void Draw3DPass(float dt) {
+  if (g_pDrawContext == nullptr) return;
+  const bool splitViews = g_GameSettings.IsMultiplayer() && !MultiPlayerLevelEnder::IsUsingStaticCam();
+  if (splitViews) {
+    const int players = CScene::g_scene.GetNumAvatars();
+    for (int index = 0; index < players; ++index) {
+      auto* player = dynamic_cast<Player*>(CScene::g_scene.GetAvatar(index));
+      CCamera* camera = CScene::g_scene.GetCamera(index);
+      if (player == nullptr || camera == nullptr) continue;
+      SetSniperScope(*player, *camera);
+      g_viewport = g_mpViewports[SplitScreenLayoutOfPlayer(index, players)];
+      DrawView(*camera, g_viewport, dt, index, player);
+    }
+    return;
+  }
+  CCamera* camera = CScene::g_scene.GetCamera(0);
+  if (camera == nullptr) return;
+  g_viewport = g_mpViewports[0];
+  DrawView(*camera, g_viewport, dt, 0, nullptr);
 }
 
 void DrawOverlays(float dt) {
@@ -234,7 +312,10 @@ void Gameloop_Update(CStaticScreen*) {
   Gameloop_Draw(dt);
   UpdateVESK();
   SoundSync(dt);
-  if (g_GameSettings.IsMultiplayer()) g_viewport = g_mpViewports[0];
+  if (g_GameSettings.IsMultiplayer()) {
+    g_viewport = g_mpViewports[0];
+    if (g_pDrawContext != nullptr) g_pDrawContext->SetViewport(g_viewport);
+  }
   const GameFlow& flow = Game::s_Game.gameFlow;
   if (!flow.levelFinished && !flow.changeRequested) WaitScreen();
   CLoadSaveMgr::GetSingleton()->Update();
@@ -249,8 +330,7 @@ void Gameloop_Draw(float dt) {
   CFog::Enable();
   CGlare::AdvanceFrameId();
   if (!Game::s_Game.gameFlow.shell) {
-    g_viewport = g_mpViewports[0];
-    DrawSceneView(dt);
+    Draw3DPass(dt);
     FreeFlyCameraUpdate();
   }
   CFog::Disable();

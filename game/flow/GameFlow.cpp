@@ -33,16 +33,23 @@ void GameFlow::SetLevelFinishedFromRestart(bool success) {
   SetLevelFinished(success);
 }
 
+// A delay of no time ends the level at once: a timer of 0 is the idle timer, which
+// the frame loop never counts down.
 void GameFlow::StartDelayedEndLevel(bool success, float seconds) {
   delayedEndSuccess = success ? 1 : 0;
   endTimer = seconds;
   CHomeMenu::GetInstance()->SetMode(CHomeMenu::MODE_ICON);
+  if (seconds <= 0.0f) EndDelayedLevel();
 }
 
 void GameFlow::UpdateEndTimer(float dt) {
   if (endTimer == 0.0f) return;  // idle
   endTimer -= dt * kSecondsPerTick;
   if (endTimer > 0.0f) return;
+  EndDelayedLevel();
+}
+
+void GameFlow::EndDelayedLevel() {
   g_GameSettings.SetLevelCompleted(delayedEndSuccess != 0);
   levelFinished = 1;
   if (delayedEndSuccess != 0 && IsSinglePlayer() && LevelCompletedBit()) RecordCompletion();

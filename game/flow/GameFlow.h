@@ -9,6 +9,7 @@ class GameFlow {
  public:
   void SetLevelFinished(bool success);
   void SetLevelFinishedFromRestart(bool success);
+  // Ends the level after `seconds` of play (0 or less: at once).
   void StartDelayedEndLevel(bool success, float seconds);
   // dt in ticks.
   void UpdateEndTimer(float dt);
@@ -28,4 +29,6 @@ class GameFlow {
 
  private:
   void RecordCompletion();
+  // The delayed end of level comes: the stored outcome, the level finished.
+  void EndDelayedLevel();
 };

@@ -27,6 +27,7 @@
 #include "game/flow/Views.h"
 #include "input/CInputManager.h"
 #include "platform/os/OSReport.h"
+#include "render/CDrawContext.h"
 #include "save/CMemoryCard.h"
 #include "script/EndLevelTrigger.h"
 #include "script/MapCycle.h"
@@ -39,11 +40,6 @@ namespace {
 
 constexpr float kPlainFadeTicks = 30.0f;
 constexpr int32_t kLeakTolerance = 1024;
-
-bool RestoringCheckpoint() {
-  const CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton();
-  return checkpoints != nullptr && checkpoints->RestoringCheckpoint();
-}
 
 GameFlow& Flow() { return Game::s_Game.gameFlow; }
 
@@ -76,13 +72,14 @@ void LoadCurrentLevel() {
   Gameloop_Level_Prologue();
 }
 
-// Step 7: the fade from black at the start of play; after a checkpoint restart on
-// the player tuning's timing.
-void FadeIn() {
+// Step 7: the fade from black at the start of play; after a checkpoint was restored
+// on the player tuning's timing. (The restore clears the checkpoint manager's
+// restoring flags before play resumes, so the fade is told instead of reading them.)
+void FadeIn(bool checkpointRestored) {
   CFader::Reset();
   float fadeTicks = kPlainFadeTicks;
   kestrel::game::PlayerTuning tuning;
-  if (RestoringCheckpoint() && kestrel::game::g_services.playerTuning != nullptr &&
+  if (checkpointRestored && kestrel::game::g_services.playerTuning != nullptr &&
       kestrel::game::g_services.playerTuning(&tuning) && tuning.checkpointFadeTime > 0.0f) {
     CFader::SetFadeDelay(kTicksPerSecond * tuning.checkpointFadeDelay, 0);
     fadeTicks = kTicksPerSecond * tuning.checkpointFadeTime;
@@ -100,8 +97,8 @@ void StopRumble() {
 
 // Steps 7 to 12: play until the level finishes, a change is asked for, or a
 // checkpoint restart.
-void PlayLevel(bool reenteredFromRestart) {
-  FadeIn();
+void PlayLevel(bool reenteredFromRestart, bool checkpointRestored) {
+  FadeIn(checkpointRestored);
   if (g_GameSettings.IsMultiplayer()) {
     SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
     StartMultiplayerClock(core->mpMaxTime);
@@ -120,6 +117,7 @@ void PlayLevel(bool reenteredFromRestart) {
     Gameloop_Update(&g_StaticScreen);
   }
   g_viewport = g_mpViewports[0];
+  if (CDrawContext* context = g_screen.GetOrthographicDrawContext()) context->SetViewport(g_viewport);
   Flow().inPlay = 0;
   StopRumble();
   g_inputMgr.Update(1.0f);
@@ -171,6 +169,15 @@ void ChooseNextLevel() {
   }
 }
 
+// Step 19: the settings in the persistent block are the game's from now on, both for
+// the settings' start-up that follows and for a console restart.
+void MarkGameDataValid() {
+  QorLoaderRvl* loader = QorLoaderRvl::InstanceRvl();
+  if (loader == nullptr) return;
+  loader->ValidateGameData();
+  loader->SetGameDataValid(true);
+}
+
 // Step 20. The console formatted these reports and sent them nowhere; they are
 // computed the same way and kept out of the output.
 void CheckForLeaks() {
@@ -185,64 +192,80 @@ void CheckForLeaks() {
 
 }  // namespace
 
-// Step 14: restart from the start or from the checkpoint. A checkpoint that cannot
-// be restored restarts the level from its start.
-void Gameloop_RestartLevel() {
+// Step 14: restart from the start or from the checkpoint. The restart itself sees
+// the restoring-checkpoint flag and acquires the checkpoint's compartments; the
+// restore clears the flag. A checkpoint that cannot be restored restarts the level
+// from its start.
+bool Gameloop_RestartLevel() {
+  const bool fromCheckpoint = Flow().restartFromCheckpoint != 0;
   RestartInPlace();
   g_GameSettings.ResetStats();
-  const bool fromCheckpoint = Flow().restartFromCheckpoint != 0;
-  Flow().restartFromCheckpoint = 0;
   if (fromCheckpoint) g_GameSettings.PerformLevelReset();
   Flow().ResetGameFlow();
-  if (!fromCheckpoint) return;
+  if (!fromCheckpoint) return false;
   CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton();
-  if (checkpoints == nullptr) return;
-  if (checkpoints->RestoreCheckpoint() == CheckpointMgr::RESTORE_RESTART_LEVEL) {
-    checkpoints->SetRestoringCheckpoint(false);
-    RestartInPlace();
-    g_GameSettings.ResetStats();
-    Flow().ResetGameFlow();
+  const CheckpointMgr::ERestoreResult result =
+      checkpoints != nullptr ? checkpoints->RestoreCheckpoint() : CheckpointMgr::RESTORE_NO_CHECKPOINT;
+  Flow().restartFromCheckpoint = 0;
+  if (result != CheckpointMgr::RESTORE_RESTART_LEVEL) return result == CheckpointMgr::RESTORE_DONE;
+  RestartInPlace();
+  g_GameSettings.ResetStats();
+  Flow().ResetGameFlow();
+  return false;
+}
+
+void Gameloop_BeginLevel() {
+  GameLoop_InitLevel();
+  LUAInit();
+  Gameloop_Startup();
+  Gameloop_PreloadLevel();
+  LoadCurrentLevel();
+}
+
+void Gameloop_PlayLevel() {
+  bool reentered = false;
+  bool checkpointRestored = false;
+  for (;;) {
+    PlayLevel(reentered, checkpointRestored);
+    checkpointRestored = false;
+    if (!LevelIsOver()) {
+      checkpointRestored = Gameloop_RestartLevel();
+      reentered = true;
+      continue;
+    }
+    Gameloop_Level_Epilogue();
+    if (g_GameSettings.IsMultiplayer() && g_PauseScreen.IsReplayRequested()) {
+      g_PauseScreen.ClearReplayRequest();
+      RestartInPlace();
+      g_bMPEndLevel = false;
+      reentered = true;
+      continue;
+    }
+    return;
   }
+}
+
+void Gameloop_EndLevel() {
+  const Level* level = Game::s_Game.levelInfo.GetCurrentLevel();
+  if (!Flow().shell && g_GameSettings.IsLevelCompleted() && level != nullptr && level->type != Level::kTypeMultiplayer &&
+      !g_GameSettings.IsMultiplayer()) {
+    FinishCampaignLevel();
+  }
+  ChooseNextLevel();
+  TouchGameDefinition();
+  Gameloop_Shutdown();
+  MarkGameDataValid();
+  if (!g_GameSettings.IsMultiplayer()) g_GameSettings.Init();
+  if (SCoreGameSettings* core = g_GameSettings.GetCoreSettings()) core->ClearMatchScores();
+  Flow().changeRequested = 0;
+  LUAShutdown();
+  CheckForLeaks();
 }
 
 void RunOuterLevelLoop() {
   for (;;) {
-    GameLoop_InitLevel();
-    LUAInit();
-    Gameloop_Startup();
-    Gameloop_PreloadLevel();
-    LoadCurrentLevel();
-    bool reentered = false;
-    for (;;) {
-      PlayLevel(reentered);
-      if (!LevelIsOver()) {
-        Gameloop_RestartLevel();
-        reentered = true;
-        continue;
-      }
-      Gameloop_Level_Epilogue();
-      if (g_GameSettings.IsMultiplayer() && g_PauseScreen.IsReplayRequested()) {
-        g_PauseScreen.ClearReplayRequest();
-        RestartInPlace();
-        g_bMPEndLevel = false;
-        reentered = true;
-        continue;
-      }
-      break;
-    }
-    const Level* level = Game::s_Game.levelInfo.GetCurrentLevel();
-    if (!Flow().shell && g_GameSettings.IsLevelCompleted() && level != nullptr && level->type != Level::kTypeMultiplayer &&
-        !g_GameSettings.IsMultiplayer()) {
-      FinishCampaignLevel();
-    }
-    ChooseNextLevel();
-    TouchGameDefinition();
-    Gameloop_Shutdown();
-    if (QorLoaderRvl* loader = QorLoaderRvl::InstanceRvl()) loader->ValidateGameData();
-    if (!g_GameSettings.IsMultiplayer()) g_GameSettings.Init();
-    if (SCoreGameSettings* core = g_GameSettings.GetCoreSettings()) core->ClearMatchScores();
-    Flow().changeRequested = 0;
-    LUAShutdown();
-    CheckForLeaks();
+    Gameloop_BeginLevel();
+    Gameloop_PlayLevel();
+    Gameloop_EndLevel();
   }
 }

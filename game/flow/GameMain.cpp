@@ -6,6 +6,7 @@
 #include "core/Timer.h"
 #include "core/VOP.h"
 #include "core/Vesk.h"
+#include "game/flow/GameLoop.h"
 #include "game/flow/RunSummary.h"
 #include "game/flow/ServiceWiring.h"
 #include "game/flow/StartUp.h"
@@ -27,11 +28,16 @@ namespace {
 
 }  // namespace
 
-int GameMain(int, char**) {
+void GameMain_Prepare() {
   FillServiceHooks();
   VOP_startmemory();
+}
+
+int GameMain(int, char**) {
+  GameMain_Prepare();
   VESK_addexit(PrintRunSummary);  // first in, so it runs last
   if (!DVDIsDiscPresent()) ReportNoDisc();
   OSReport("kestrel: disc in %s\n", DVDGetDiscFolder());
-  GameStartAndRun();
+  GameStartUp();
+  RunOuterLevelLoop();
 }

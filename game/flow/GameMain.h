@@ -3,3 +3,8 @@
 // It leaves through the exit chain and does not return.
 
 int GameMain(int argc, char** argv);
+
+// What the game's main does before anything else: fills the hook tables through
+// which core/ and game/ reach the folders above them, then starts the console
+// memory. Tests that run the start-up as the program does call it first.
+void GameMain_Prepare();

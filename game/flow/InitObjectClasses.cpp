@@ -10,6 +10,7 @@
 #include "audio/CSavedSoundData.h"
 #include "core/AssetTable.h"
 #include "core/ResourceManager.h"
+#include "core/ResourceTypeHandlers.h"
 #include "core/StreamManager.h"
 #include "effects/BackBufferCopy.h"
 #include "effects/CBillboardManager.h"
@@ -23,7 +24,10 @@
 #include "effects/CRefraction.h"
 #include "effects/CSprite.h"
 #include "effects/WeatherManager.h"
+#include "game/CheckpointMgr.h"
 #include "game/GameplayStatManager.h"
+#include "game/flow/Level.h"
+#include "game/flow/Views.h"
 #include "objects/CAnimObject.h"
 #include "objects/CCharacterObject.h"
 #include "objects/CProjectileBullet.h"
@@ -65,7 +69,6 @@
 
 namespace {
 
-// Entries whose class the program does not have are null (see the header).
 constexpr std::array<ObjectClassEntry, 63> kObjectClasses = {{
     {"PropertyCreationCallbackObject::InitClass",
      [](CScreen*) { PropertyCreationCallbackObject::InitClass(); }},
@@ -77,12 +80,13 @@ constexpr std::array<ObjectClassEntry, 63> kObjectClasses = {{
     {"RTRMotionGraph::InitClass", [](CScreen*) { RTRMotionGraph::InitClass(); }},
     {"ORVO::Anim::Control::RagdollControlInfo::InitClass",
      [](CScreen*) { ORVO::Anim::Control::RagdollControlInfo::InitClass(); }},
-    {"GetGlobalCamera", nullptr},
+    {"GetGlobalCamera", [](CScreen*) { GetGlobalCamera(); }},
     {"CSpriteRenderNode::InitClass", [](CScreen*) { CSpriteRenderNode::InitClass(); }},
     {"CRigidRenderNode::InitClass", [](CScreen*) { CRigidRenderNode::InitClass(); }},
     {"CCharacterObject::InitClass", [](CScreen*) { CCharacterObject::InitClass(); }},
     {"System::AssetTable::InitClass", [](CScreen*) { System::AssetTable::InitClass(); }},
-    {"Loading::ResourceManager::DefaultType::InitClass", nullptr},
+    {"Loading::ResourceManager::DefaultType::InitClass",
+     [](CScreen*) { Loading::ResourceManager::DefaultType::InitClass(); }},
     {"MotionData::InitClass", [](CScreen*) { MotionData::InitClass(); }},
     {"StreamManager::InitClass", [](CScreen*) { StreamManager::InitClass(); }},
     {"StaticObjectFactory::InitClass", [](CScreen*) { StaticObjectFactory::InitClass(); }},
@@ -100,7 +104,7 @@ constexpr std::array<ObjectClassEntry, 63> kObjectClasses = {{
     {"CDrawContextZQGL::InitClass", [](CScreen*) { CDrawContextZQGL::InitClass(); }},
     {"CCamera::InitClass", [](CScreen*) { CCamera::InitClass(); }},
     {"CCompartment::InitClass", [](CScreen* screen) { CCompartment::InitClass(screen); }},
-    {"Level::InitClass", nullptr},
+    {"Level::InitClass", [](CScreen*) { Level::InitClass(); }},
     {"CStaticMesh::InitClass", [](CScreen* screen) { CStaticMesh::InitClass(screen); }},
     {"CSprite::InitClass", [](CScreen* screen) { CSprite::InitClass(screen); }},
     {"CAnimObject::InitClass", [](CScreen* screen) { CAnimObject::InitClass(screen); }},
@@ -131,7 +135,7 @@ constexpr std::array<ObjectClassEntry, 63> kObjectClasses = {{
     {"GameplayStatManager::InitClass", [](CScreen*) { GameplayStatManager::InitClass(); }},
     {"WeatherManager::InitClass", [](CScreen*) { WeatherManager::InitClass(); }},
     {"PlayerSquad::InitClass", [](CScreen*) { PlayerSquad::InitClass(); }},
-    {"CheckpointMgr::InitClass", nullptr},
+    {"CheckpointMgr::InitClass", [](CScreen*) { CheckpointMgr::InitClass(); }},
     {"CinematicTools::LookAtController::InitClass",
      [](CScreen*) { CinematicTools::LookAtController::InitClass(); }},
     {"AirDrop::ConstraintPlanner::InitClass",
@@ -149,7 +153,7 @@ void InitObjectClasses(CScreen* screen) {
   const char* previousLabel = VOP_getallocid();
   VOP_setallocid("InitObjectClasses");
   for (const ObjectClassEntry& entry : kObjectClasses) {
-    if (entry.initClass != nullptr) entry.initClass(screen);
+    entry.initClass(screen);
   }
   VOP_setallocid(previousLabel);
 }

@@ -10,8 +10,6 @@ class CScreen;
 
 struct ObjectClassEntry {
   const char* name;
-  // Null for a class the program does not have: the entry keeps its place in the
-  // order and is skipped.
   void (*initClass)(CScreen* screen);
 };
 

@@ -50,6 +50,7 @@
 #include "objects/CAnimObject.h"
 #include "objects/CBulletFactory.h"
 #include "objects/CCharacterObject.h"
+#include "objects/CProjectileBullet.h"
 #include "objects/CWeaponFactory.h"
 #include "objects/HeadLip.h"
 #include "objects/IAnimObjectFactory.h"
@@ -183,16 +184,21 @@ void ResetFactories() {
 }
 
 void ResetPlayers() {
-  for (int index = 0; index < CScene::g_scene.GetNumAvatars(); ++index) {
-    auto* player = dynamic_cast<Player*>(CScene::g_scene.GetAvatar(index));
-    if (player == nullptr) continue;
-    player->Reset(1, static_cast<uint32_t>(g_GameSettings.GetCurrentSavePointID()));
-    player->SetPlayerIndex(index);
-  }
+  RestartLevelPlayers();
   if (g_GameSettings.IsMultiplayer()) {
     g_bBeginMPEndGameFadeOut = true;
     g_MPShowScoreTimer = 1.0f;
   }
+}
+
+// Restart step 2: the sky box and the animation bank manager belong to the scene
+// again after its reset.
+void ReaddLevelNodes() {
+  if (CSkyBox* sky = CSkyBox::GetInstance()) {
+    sky->ClearStateWords();
+    CScene::g_scene.SetSkyBox(sky);
+  }
+  if (AnimStream::BankManager* banks = AnimStream::BankManager::s_pBankManager) CScene::g_scene.Add(*banks, nullptr);
 }
 
 // Restart steps 9 to 11: scripts, compartments, sound, then the level's saved state.
@@ -240,6 +246,7 @@ void ShutdownLevelClasses() {
   CinematicTools::LookAtController::Restart();
   Player::PICSShutdown();
   CScene::g_scene.Shutdown();
+  DeleteLevelPlayers();
   CSkyBox::DestroyInstance();
   delete g_pWorld;
   g_pWorld = nullptr;
@@ -251,6 +258,7 @@ void ShutdownLevelClasses() {
   CDestructorQueue::Reset();
   LODManager::Shutdown();
   VehicleFactory::Shutdown();
+  CProjectileBullet::DeInitTracerTexture();
   CBulletFactory::Shutdown();
   PlayerArms::ShutdownHandler();
   PlayerLegs::ShutdownHandler();
@@ -284,8 +292,8 @@ void ShutdownLevelClasses() {
   ResetProximityManagement();
   g_PauseScreen.Shutdown();
   Sound_CloseLevelStreamsAndObjects();
-  Physics::Character::CollisionDefinition::ShutdownClass();
   Physics::StaticObject::CollisionDefinition::Shutdown();
+  Physics::Character::CollisionDefinition::ShutdownClass();
   ReleaseHavokWorld();
   MotionData::Shutdown();
   Loading::ResourceManager::DefaultType::GetSingleton()->Shutdown();
@@ -338,7 +346,7 @@ void Gameloop_Level_Prologue() {
 void Gameloop_Restart() {
   AllocInfo label("Gameloop_Restart");
   ResetLevelManagers();
-  if (CSkyBox* sky = CSkyBox::GetInstance()) sky->ClearStateWords();
+  ReaddLevelNodes();
   g_GameSettings.RestoreSaveData();
   WeaponExpertTrigger::OnRestartLevel();
   CCompartment::GlobalReset();

@@ -4,6 +4,8 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/SCoreGameSettings.h"
+#include "game/flow/SplitScreenLayouts.h"
+#include "input/CInputManager.h"
 #include "input/Calibration.h"
 #include "player/CPlayerController.h"
 #include "player/Player.h"
@@ -11,6 +13,7 @@
 #include "render/CScene.h"
 #include "script/BSUtil.h"
 #include "script/MPUtilities.h"
+#include "script/SpawnPoints.h"
 #include "world/CWorldObject.h"
 
 namespace {
@@ -18,14 +21,39 @@ namespace {
 constexpr uint32_t kMultiplayerPlayersReadyGroup = 0x43E125FF;
 constexpr int kCompartmentsAroundPlayer = 7;
 constexpr int kCompartmentsAroundCheckpoint = 6;
+constexpr int kRestartMode = 1;
+// The single player's view: full screen, a 35 degree horizontal half angle.
+constexpr float kNearPlane = 0.4f;
+constexpr float kFarPlane = 200.0f;
+constexpr float kHalfAngle = 0.6108652f;
+
+// The local players the level load made. The scene forgets them at a restart (it
+// empties its avatar and camera lists); the restart adds them again, and the level's
+// shutdown frees them.
+struct LocalPlayers {
+  Player* avatars[CScene::kMaxLocalPlayers] = {};
+  CCamera* cameras[CScene::kMaxLocalPlayers] = {};
+  CPlayerController* controllers[CScene::kMaxLocalPlayers] = {};
+  int count = 0;
+};
+
+LocalPlayers s_players;
+
+void SetUpSinglePlayerCamera(CCamera& camera) {
+  camera.Initialize(0);
+  camera.SetNearPlane(kNearPlane);
+  camera.SetFarPlane(kFarPlane);
+  camera.CalculateAndSetPerspective(kHalfAngle);
+}
 
 void CreateMultiplayerAvatars() {
-  for (int index = 0; index < g_GameSettings.GetLocalPlayerCount(); ++index) {
+  for (int index = 0; index < g_GameSettings.GetLocalPlayerCount() && index < CScene::kMaxLocalPlayers; ++index) {
     PlayerMP* player = new PlayerMP;
     if (player == nullptr) continue;
     player->SetPlayerIndex(index);
     MPUtilities::InitializeAvatar(player, index);
     CScene::g_scene.AddAvatar(player);
+    s_players.avatars[s_players.count++] = player;
   }
   BSSendMessageToGroup(kMultiplayerPlayersReadyGroup, 0, nullptr, nullptr, nullptr, nullptr);
 }
@@ -43,21 +71,52 @@ void CreateSinglePlayerAvatar() {
   player->SetPlayerIndex(0);
   player->Init_Create(0);
   player->SetController(controller);
-  // The single player's view: full screen, a 35 degree horizontal half angle.
-  camera->Initialize(0);
-  camera->SetNearPlane(0.4f);
-  camera->SetFarPlane(200.0f);
-  camera->CalculateAndSetPerspective(0.6108652f);
+  SetUpSinglePlayerCamera(*camera);
   CScene::g_scene.AddAvatar(player);
   CScene::g_scene.AddCamera(camera);
+  s_players.avatars[0] = player;
+  s_players.cameras[0] = camera;
+  s_players.controllers[0] = controller;
+  s_players.count = 1;
 }
 
-// The compartments a stored checkpoint recorded: the first, the two the player
-// stood in, then those around the stored position.
+// The compartments a stored checkpoint recorded: those around the stored position,
+// then the first compartment and the two the player stood in.
 void AcquireCheckpointCompartments(CWorldObject& world, const SCheckpointPlayerDetails& player) {
+  world.AcquireCompartmentsAsync(kCompartmentsAroundCheckpoint, player.position);
   world.AcquireCompartmentAsync(0);
   for (uint32_t compartment : player.compartments) world.AcquireCompartmentAsync(compartment);
-  world.AcquireCompartmentsAsync(kCompartmentsAroundCheckpoint, player.position);
+}
+
+void RestartMultiplayerPlayers() {
+  for (int index = 0; index < s_players.count; ++index) {
+    Player* player = s_players.avatars[index];
+    const uint32_t spawnPoint = GetPlayerSpawnPointId(player);
+    player->Reset(kRestartMode, spawnPoint);
+    player->SetPlayerIndex(index);
+    if (CCamera* camera = s_players.cameras[index]) {
+      camera->Initialize(SplitScreenLayoutOfPlayer(index, s_players.count));
+      CScene::g_scene.AddCamera(camera);
+    }
+    CScene::g_scene.AddAvatar(player);
+    g_inputMgr.SetBlockVibrations(false, index);
+    AssignPlayerToSpawnPoint(player, index, false);
+    RestartPlayer(player);
+  }
+}
+
+void RestartSinglePlayer() {
+  Player* player = s_players.avatars[0];
+  if (player == nullptr) return;
+  player->Reset(kRestartMode, static_cast<uint32_t>(g_GameSettings.GetCurrentSavePointID()));
+  player->SetPlayerIndex(0);
+  if (CCamera* camera = s_players.cameras[0]) {
+    SetUpSinglePlayerCamera(*camera);
+    CScene::g_scene.AddAvatar(player);
+    CScene::g_scene.AddCamera(camera);
+  } else {
+    CScene::g_scene.AddAvatar(player);
+  }
 }
 
 }  // namespace
@@ -69,6 +128,23 @@ void CreateLevelPlayers() {
     CreateSinglePlayerAvatar();
   }
   resetSimulatedInput();
+}
+
+void RestartLevelPlayers() {
+  if (g_GameSettings.IsMultiplayer()) {
+    RestartMultiplayerPlayers();
+  } else {
+    RestartSinglePlayer();
+  }
+}
+
+void DeleteLevelPlayers() {
+  for (int index = 0; index < CScene::kMaxLocalPlayers; ++index) {
+    delete s_players.avatars[index];
+    delete s_players.cameras[index];
+    delete s_players.controllers[index];
+  }
+  s_players = LocalPlayers();
 }
 
 void AcquireLevelCompartments() {

@@ -6,6 +6,12 @@
 // Single player: the avatar on port 0 with its controller and camera. Multiplayer:
 // one avatar per local player.
 void CreateLevelPlayers();
+// A restart: the players the load made are reset and added to the scene again (the
+// scene's reset forgot them); in multiplayer each at its spawn point, its view on
+// its split-screen layout and its rumble unblocked.
+void RestartLevelPlayers();
+// Frees the level's players at its shutdown, once the scene has let them go.
+void DeleteLevelPlayers();
 // Queues the compartments the level starts with: those of the checkpoint being
 // restored, else those around the first avatar (single player) or the origin.
 void AcquireLevelCompartments();

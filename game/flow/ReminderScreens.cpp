@@ -13,6 +13,7 @@
 #include "input/CInputManager.h"
 #include "platform/sc/SC.h"
 #include "platform/vi/VI.h"
+#include "render/CDrawContext.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CStaticScreen.h"
 
@@ -39,15 +40,19 @@ int32_t GameLanguageForConsoleLanguage(uint8_t language) {
   }
 }
 
-// One frame of a reminder screen: reset and power, input, the HOME menu, the fade.
+// One frame of a reminder screen: reset and power, input, the HOME menu, then the
+// fade and the menu drawn in a 2D pass on the orthographic draw context.
 void ReminderFrame() {
   QorLoaderRvl* loader = QorLoaderRvl::InstanceRvl();
   if (loader != nullptr && loader->IsResetConsoleRequested()) loader->ResetConsole();
   g_inputMgr.CheckControllers(false);
   g_inputMgr.Update(1.0f);
   ServiceHomeMenuInput();
+  CDrawContext* context = g_screen.GetOrthographicDrawContext();
+  if (context != nullptr) context->BeginDraw(g_screen.GetClear());
   g_StaticScreen.UpdateTextureFade(1.0f);
   CHomeMenu::GetInstance()->Draw();
+  if (context != nullptr) context->EndDraw();
   WaitScreen();
 }
 
@@ -118,15 +123,16 @@ bool HasNunchukOnAllDevices() {
 }
 
 void ClearScreen() {
-  const bool opened = g_beginEndNestLevel == 0;
-  if (opened) ++g_beginEndNestLevel;
+  // Without a graphics device (no screen set up) there is no frame to open.
+  const bool opened = g_beginEndNestLevel == 0 && g_screen.GetRenderContext() != nullptr;
+  if (opened) g_screen.BeginRenderFrame();
   const bool clear = g_screen.GetClear();
   g_screen.SetClear(true);
   for (int frame = 0; frame < 3; ++frame) {
     DrawBlackOverScreen();
     WaitScreen();
   }
-  if (opened) --g_beginEndNestLevel;
+  if (opened) g_screen.EndRenderFrame();
   g_screen.SetClear(clear);
 }
 

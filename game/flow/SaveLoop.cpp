@@ -3,6 +3,7 @@
 #include "audio/Sound.h"
 #include "audio/SoundMan.h"
 #include "core/UpdateVESK.h"
+#include "game/CGameSettings.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/FrameTiming.h"
 #include "input/CInputManager.h"
@@ -41,7 +42,10 @@ void Saveloop_Update() {
 
 bool Saveloop_Status() { return s_autoSavingActive; }
 
-void Saveloop_AutoSaveComplete() { s_autoSavingActive = false; }
+void Saveloop_AutoSaveComplete(bool saved) {
+  if (saved) g_GameSettings.SetSavePending(false);
+  s_autoSavingActive = false;
+}
 
 void Saveloop_Shutdown() {
   CUIManager::Shutdown();

@@ -7,6 +7,7 @@ void Saveloop_Startup();
 void Saveloop_Update();
 // True while the autosave runs.
 bool Saveloop_Status();
-// Called by the save code when the end-of-level autosave is done.
-void Saveloop_AutoSaveComplete();
+// Called by the save code when the end-of-level autosave has ended; saved: whether
+// the profile was written. Nothing written leaves the settings' save pending.
+void Saveloop_AutoSaveComplete(bool saved);
 void Saveloop_Shutdown();

@@ -2,12 +2,14 @@
 
 #include "audio/AudioServices.h"
 #include "core/Services.h"
+#include "game/CGameSettings.h"
 #include "game/QorLoader.h"
 #include "game/Services.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"
 #include "game/flow/HomeMenuService.h"
 #include "game/flow/Level.h"
+#include "game/flow/StartUp.h"
 #include "input/CInputManager.h"
 #include "input/Keymap.h"
 #include "render/CScreenZQGL.h"
@@ -37,6 +39,22 @@ void UpdateHomeMenu() {
 
 void StopAllRumble() { g_inputMgr.StopAllVibrations(); }
 
+int CurrentLanguage() { return static_cast<int>(g_GameSettings.GetLanguage()); }
+
+const GXRenderModeObj* ScreenRenderMode() { return g_screen.GetGXRenderModeObj(); }
+
+// A key map is a list of {event, button} pairs of 16-bit words, which is how the
+// settings rebind its buttons.
+uint16_t* ConfiguredKeymap(int player) {
+  static_assert(sizeof(SKeymapEntry) == 2 * sizeof(uint16_t));
+  return reinterpret_cast<uint16_t*>(GetConfiguredKeymap(player));
+}
+
+void BlockVibrations(int port, bool block) { g_inputMgr.SetBlockVibrations(block, port); }
+
+bool RestoringCheckpoint() { return Game::s_Game.gameFlow.restartFromCheckpoint != 0; }
+void ClearRestoringCheckpoint() { Game::s_Game.gameFlow.restartFromCheckpoint = 0; }
+
 bool CurrentLevel(kestrel::game::CurrentLevelInfo* info) {
   const Level* level = Game::s_Game.levelInfo.GetCurrentLevel();
   if (level == nullptr || info == nullptr) return false;
@@ -57,6 +75,9 @@ void FillCoreHooks() {
   core.pollResetAndPower = PollResetAndPower;
   core.homeMenuUpdate = UpdateHomeMenu;
   core.stopAllRumble = StopAllRumble;
+  core.currentLanguage = CurrentLanguage;
+  core.waitScreen = WaitScreen;
+  core.screenRenderMode = ScreenRenderMode;
 }
 
 void FillGameHooks() {
@@ -64,6 +85,10 @@ void FillGameHooks() {
   game.currentLevel = CurrentLevel;
   game.levelIsShell = LevelIsShell;
   game.setLevelIsShell = SetLevelIsShell;
+  game.inputKeymap = ConfiguredKeymap;
+  game.inputBlockVibrations = BlockVibrations;
+  game.restoringCheckpoint = RestoringCheckpoint;
+  game.clearRestoringCheckpoint = ClearRestoringCheckpoint;
 }
 
 }  // namespace

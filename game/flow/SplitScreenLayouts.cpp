@@ -61,3 +61,12 @@ SSplitScreenLayouts ComputeSplitScreenLayouts(int32_t width, int32_t height,
   layouts.verticalGap = {midX - 1, 0, midX + 1, height};
   return layouts;
 }
+
+int SplitScreenLayoutOfPlayer(int player, int localPlayers) {
+  switch (localPlayers) {
+    case 1: return 0;
+    case 2: return 1 + player;
+    case 3: return 5 + player;
+    default: return 8 + player;
+  }
+}

@@ -35,3 +35,6 @@ struct SSplitScreenLayouts {
 SSplitScreenLayouts ComputeSplitScreenLayouts(int32_t width, int32_t height,
                                               const std::array<int32_t, 4>& screenPositions,
                                               int32_t localPlayers);
+
+// The layout of a local player's view (player 0 to localPlayers - 1).
+int SplitScreenLayoutOfPlayer(int player, int localPlayers);

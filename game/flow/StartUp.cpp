@@ -22,7 +22,6 @@
 #include "game/QorLoader.h"
 #include "game/SCoreGameSettings.h"
 #include "game/flow/Game.h"
-#include "game/flow/GameLoop.h"
 #include "game/flow/InitObjectClasses.h"
 #include "game/flow/Level.h"
 #include "gfxlib/SymbolPool.h"
@@ -185,7 +184,7 @@ void TouchGameDefinition() {
   DVDClose(&file);
 }
 
-void GameStartAndRun() {
+void GameStartUp() {
   kestrel::core::MathInstallArcGuards();
   QorLoaderRvl* loader = Loader();
   if (g_pPersistent != nullptr) g_pPersistent->initialised = 0;
@@ -200,5 +199,4 @@ void GameStartAndRun() {
   g_inputMgr.InitializeControllers();
   RecordStartupFreeSpace();
   if (loader->IsGameDataValid()) g_GameSettings.InitCheatsFromOptions();
-  RunOuterLevelLoop();
 }

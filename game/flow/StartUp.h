@@ -12,8 +12,8 @@ extern CScreen* g_pScreen;
 // half angle on a 4:3 screen (about 43.0335).
 extern float DEFAULT_HALF_HFOV_WIDE;
 
-// The game's main: start-up, then the outer level loop; never returns.
-[[noreturn]] void GameStartAndRun();
+// The game's start-up, up to the outer level loop (which the game's main enters next).
+void GameStartUp();
 
 void InitCORE();
 // At the start of every pass of the outer loop.

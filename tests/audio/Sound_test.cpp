@@ -10,6 +10,8 @@
 #include "audio/SoundPause.h"
 #include "audio/TLT.h"
 #include "core/Services.h"
+#include "game/Services.h"
+#include "tests/support/SavedHooks.h"
 
 namespace {
 
@@ -43,13 +45,14 @@ TEST(Sound, NothingIsPausedEvenAfterPausingAll) {
 }
 
 TEST(Sound, FilledHooksReportNoPauseStates) {
+  kestrel::test::SavedHooks coreHooks(kestrel::core::g_services);
+  kestrel::test::SavedHooks gameHooks(kestrel::game::g_services);
   FillAudioServices();
   kestrel::core::Services& core = kestrel::core::g_services;
   ASSERT_NE(core.soundPauseStates, nullptr);
   ASSERT_NE(core.setSoundPauseStates, nullptr);
   core.setSoundPauseStates(7);
   EXPECT_EQ(core.soundPauseStates(), 0);
-  core = kestrel::core::Services{};
 }
 
 }  // namespace

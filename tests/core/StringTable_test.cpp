@@ -16,6 +16,7 @@
 #include "core/Services.h"
 #include "core/VOP.h"
 #include "tests/core/FileSystemTestSupport.h"
+#include "tests/support/SavedHooks.h"
 
 namespace {
 
@@ -195,7 +196,6 @@ class StringArchiveTest : public StringTableTest {
  protected:
   void SetUp() override {
     StringTableTest::SetUp();
-    saved_ = g_services;
     g_services.currentLevelType = [] { return g_levelType; };
     g_services.currentLevelDataPath = [] { return "data\\3\\3_2"; };
     g_services.stringLoadPump = [] { ++g_pumps; };
@@ -203,7 +203,6 @@ class StringArchiveTest : public StringTableTest {
     g_pumps = 0;
   }
   void TearDown() override {
-    g_services = saved_;
     StringTable::Shutdown();
     StringTableTest::TearDown();
   }
@@ -213,7 +212,7 @@ class StringArchiveTest : public StringTableTest {
   }
 
   kestrel::test::TestDisc disc_;
-  kestrel::core::Services saved_;
+  kestrel::test::SavedHooks<kestrel::core::Services> hooks_{g_services};
 };
 
 TEST_F(StringArchiveTest, LoadsSharedSetOnceAndLevelTableEveryTime) {

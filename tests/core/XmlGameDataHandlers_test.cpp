@@ -15,6 +15,7 @@
 #include "core/StringTable.h"
 #include "core/VOP.h"
 #include "core/XmlReader.h"
+#include "tests/support/SavedHooks.h"
 
 namespace {
 
@@ -65,21 +66,19 @@ class StringFileTest : public testing::Test {
   void SetUp() override {
     VOP_startmemory();
     System::Registry::Manager::InitClass();
-    saved_ = g_services;
     g_services.currentLanguage = [] { return g_language; };
     g_language = 0;
     StringTable::RemoveAll(StringTable::kPlinthLevelTable);
     StringTable::RemoveAll(StringTable::kPlinthGlobalTable);
   }
   void TearDown() override {
-    g_services = saved_;
     StringTable::RemoveAll(StringTable::kPlinthLevelTable);
     StringTable::RemoveAll(StringTable::kPlinthGlobalTable);
   }
   static std::string Document(const std::string &body) {
     return std::string("<") + kStringRoot + ">" + body + "</" + kStringRoot + ">";
   }
-  kestrel::core::Services saved_;
+  kestrel::test::SavedHooks<kestrel::core::Services> hooks_{g_services};
 };
 
 TEST_F(StringFileTest, TakesTheCurrentLanguageIntoTheElementsTable) {

@@ -19,6 +19,7 @@
 #include "platform/arena/ConsoleAddress.h"
 #include "platform/dvd/DVD.h"
 #include "tests/core/FileSystemTestSupport.h"
+#include "tests/support/SavedHooks.h"
 
 namespace {
 
@@ -53,13 +54,11 @@ bool LogEnd(const Xml::Parser&, uint32_t, const char* elementName) {
 class XmlReaders : public testing::Test {
  protected:
   void SetUp() override {
-    saved_ = g_services;
     g_log.clear();
     g_handled.clear();
     g_services.xmlHudHandler = {LogStart<'H'>, LogEnd<'H'>};
     g_services.xmlVehicleHandler = {LogStart<'V'>, LogEnd<'V'>};
   }
-  void TearDown() override { g_services = saved_; }
 
   static bool Read(const std::string& text, const char* name = "test.xml") {
     return Xml::BufferReader(text.data(), static_cast<uint32_t>(text.size()), Xml::kParseModeFinal,
@@ -67,7 +66,7 @@ class XmlReaders : public testing::Test {
   }
 
  private:
-  kestrel::core::Services saved_;
+  kestrel::test::SavedHooks<kestrel::core::Services> hooks_{g_services};
 };
 
 // ---- a handler that logs element ids as the parser computes them ----

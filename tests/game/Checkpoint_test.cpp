@@ -14,6 +14,7 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/Services.h"
+#include "tests/support/SavedHooks.h"
 
 namespace {
 
@@ -80,7 +81,6 @@ class Checkpoints : public testing::Test {
   void TearDown() override {
     objects_.clear();
     CheckpointMgr::DestroyForTests();
-    g_services = kestrel::game::Services{};
     g_GameSettings.AttachCoreSettings(nullptr);
   }
   template <typename T>
@@ -91,6 +91,7 @@ class Checkpoints : public testing::Test {
     return raw;
   }
   CheckpointMgr& Manager() { return *CheckpointMgr::GetSingleton(); }
+  kestrel::test::SavedHooks<kestrel::game::Services> hooks_{g_services};
   std::vector<std::unique_ptr<ICheckpointable>> objects_;
 };
 

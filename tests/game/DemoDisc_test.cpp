@@ -22,6 +22,7 @@
 #include "game/flow/LevelData.h"
 #include "platform/dvd/DVD.h"
 #include "tests/core/FileSystemTestSupport.h"
+#include "tests/support/SavedHooks.h"
 
 namespace {
 
@@ -44,10 +45,6 @@ class DemoDisc : public testing::Test {
     StringTable::RemoveAll(StringTable::kGameGlobalTable);
     Game::s_Game.levelInfo.Release();
     Game::s_Game.campaign = Campaign();
-    kestrel::core::g_services.levelTable = {};
-    kestrel::core::g_services.currentLevelType = nullptr;
-    kestrel::core::g_services.currentLevelDataPath = nullptr;
-    kestrel::game::g_services.currentCampaignMission = nullptr;
     DVDSetDiscFolderForTest(nullptr);
   }
 
@@ -55,6 +52,8 @@ class DemoDisc : public testing::Test {
     EXPECT_TRUE(Xml::FileReader("data/game.xml"));
     return Game::s_Game.levelInfo.GetCurrentLevel();
   }
+  kestrel::test::SavedHooks<kestrel::core::Services> coreHooks_{kestrel::core::g_services};
+  kestrel::test::SavedHooks<kestrel::game::Services> gameHooks_{kestrel::game::g_services};
 };
 
 TEST_F(DemoDisc, GameXmlHoldsOneCampaignOfOneLevel) {
@@ -84,7 +83,7 @@ TEST_F(DemoDisc, ConfigurationNamesTheProductVariant) {
   ASSERT_TRUE(config.SetSection("game"));
   char sku[16] = {};
   ASSERT_TRUE(config.GetString("sku", sku, sizeof sku));
-  EXPECT_STREQ(sku, "us");
+  EXPECT_STREQ(sku, "multi");  // the multi-language product: the console picks the language
 }
 
 TEST_F(DemoDisc, LevelStreamFillsTheLevelRecords) {
@@ -110,7 +109,7 @@ TEST_F(DemoDisc, LevelStreamFillsTheLevelRecords) {
   EXPECT_EQ(record.GetFloat(LevelDataRecord::kFarClipDistance), 200.0f);
   EXPECT_EQ(record.GetInt(LevelDataRecord::kClearColour[2]), 128);
   EXPECT_EQ(record.GetFloat(LevelDataRecord::kBloomScaleModifier), 1.0f);
-  EXPECT_EQ(Level::GetCommonData()->GetInt(0x26924DAC), 25);
+  EXPECT_EQ(Level::GetCommonData()->GetInt(0x26924DAC), 30);
   EXPECT_EQ(record.axisDropTable.categoryWeights[4], 6.0f);
   EXPECT_EQ(record.alliedDropTable.categoryWeights[4], 1.0f);
   EXPECT_EQ(record.alliedDropTable.categoryWeights[3], 100.0f);

@@ -13,6 +13,7 @@
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSRestart.h"
 #include "tests/core/FileSystemTestSupport.h"
+#include "tests/support/SavedHooks.h"
 
 namespace {
 
@@ -35,7 +36,6 @@ class GameSettingsBoot : public testing::Test {
     g_GameSettings.AttachCoreSettings(nullptr);
   }
   void TearDown() override {
-    g_services.currentLevel = nullptr;
     kestrel::host::SetHostOptions(options_);
     g_GameSettings.AttachCoreSettings(nullptr);
     QorLoaderRvl::DestroyInstanceForTests();
@@ -49,6 +49,7 @@ class GameSettingsBoot : public testing::Test {
 
   kestrel::test::TestDisc disc_;
   kestrel::host::HostOptions options_ = kestrel::host::GetHostOptions();
+  kestrel::test::SavedHooks<kestrel::game::Services> hooks_{g_services};
 };
 
 TEST_F(GameSettingsBoot, ColdBootGivesAFreshBlock) {

@@ -16,6 +16,7 @@
 #include "core/XmlReader.h"
 #include "game/Services.h"
 #include "game/flow/Game.h"
+#include "tests/support/SavedHooks.h"
 
 namespace {
 
@@ -37,10 +38,6 @@ class GameXml : public testing::Test {
   void TearDown() override {
     Game::s_Game.levelInfo.Release();
     Game::s_Game.campaign = Campaign();
-    kestrel::core::g_services.levelTable = {};
-    kestrel::core::g_services.currentLevelType = nullptr;
-    kestrel::core::g_services.currentLevelDataPath = nullptr;
-    kestrel::game::g_services.currentCampaignMission = nullptr;
     StringTable::RemoveAll(StringTable::kGameGlobalTable);
   }
 
@@ -52,6 +49,8 @@ class GameXml : public testing::Test {
   static Level* ByName(const char* name) {
     return Levels().GetLevelByName(ZQ::CRC32::CalcIString(name));
   }
+  kestrel::test::SavedHooks<kestrel::core::Services> coreHooks_{kestrel::core::g_services};
+  kestrel::test::SavedHooks<kestrel::game::Services> gameHooks_{kestrel::game::g_services};
 };
 
 const std::string kGame = std::string(R"(<?xml version="1.0"?>

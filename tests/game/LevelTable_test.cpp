@@ -198,6 +198,15 @@ TEST_F(LevelTable, DelayedEndFinishesTheLevelAndRecordsTheCurrentCell) {
   flow.levelFinished = 0;
   flow.UpdateEndTimer(100.0f);  // idle: nothing happens
   EXPECT_EQ(flow.levelFinished, 0);
+
+  for (float noDelay : {0.0f, -1.0f}) {  // no time to wait: the level ends at once
+    GameFlow now;
+    g_GameSettings.SetLevelCompleted(false);
+    now.StartDelayedEndLevel(true, noDelay);
+    EXPECT_EQ(now.levelFinished, 1) << noDelay;
+    EXPECT_TRUE(g_GameSettings.IsLevelCompleted()) << noDelay;
+    EXPECT_EQ(now.endTimer, 0.0f) << noDelay;
+  }
 }
 
 TEST_F(LevelTable, FinishingRecordsCompletionOnlyForASinglePlayerWin) {

@@ -15,6 +15,7 @@
 #include "game/Services.h"
 #include "platform/arena/ByteSwap.h"
 #include "tools/writers/LevelStreamWriter.h"
+#include "tests/support/SavedHooks.h"
 
 namespace {
 
@@ -60,7 +61,6 @@ class NameTable : public testing::Test {
   }
   void TearDown() override {
     GameplayStatManager::Shutdown();
-    kestrel::game::g_services.currentCampaignMission = nullptr;
   }
 
   // Parses the stream to its end; false when it failed.
@@ -85,6 +85,7 @@ class NameTable : public testing::Test {
   }
 
   NameManager* names = nullptr;
+  kestrel::test::SavedHooks<kestrel::game::Services> gameHooks_{kestrel::game::g_services};
 };
 
 TEST_F(NameTable, InitClassRegistersOneHandlerForTheType) {

@@ -7,6 +7,7 @@
 
 #include "game/CGameSettings.h"
 #include "game/Services.h"
+#include "tests/support/SavedHooks.h"
 
 namespace {
 
@@ -43,10 +44,7 @@ class Profile : public testing::Test {
       return true;
     };
   }
-  void TearDown() override {
-    g_services = kestrel::game::Services{};
-    g_GameSettings.AttachCoreSettings(nullptr);
-  }
+  void TearDown() override { g_GameSettings.AttachCoreSettings(nullptr); }
   // The 5 x 5 grid of missions, as the save system lays the profile out.
   void FillGrid() {
     for (int i = 0; i < 25; ++i) {
@@ -54,6 +52,7 @@ class Profile : public testing::Test {
       g_core.profile.finishedLevels[i].mission = i % 5;
     }
   }
+  kestrel::test::SavedHooks<kestrel::game::Services> hooks_{g_services};
   SPlayerProfile& profile = g_core.profile;
 };
 

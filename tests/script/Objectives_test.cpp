@@ -11,6 +11,7 @@
 #include "script/ObjectiveBaseClass.h"
 #include "script/ObjectiveServices.h"
 #include "script/PlayerObjectives.h"
+#include "tests/support/SavedHooks.h"
 
 namespace {
 
@@ -20,11 +21,11 @@ TEST(Objectives, ListIsEmptyAndTheHookFindsNoEntry) {
   EXPECT_EQ(objectives->GetNumTotalObjectives(), 0);
   EXPECT_STREQ(objectives->GetObjectiveText(1), "");
   EXPECT_EQ(objectives->GetObjectiveType(1), 0);
+  kestrel::test::SavedHooks hooks(kestrel::game::g_services);
   FillObjectiveServices();
   kestrel::game::ObjectiveInfo info;
   ASSERT_NE(kestrel::game::g_services.playerObjective, nullptr);
   EXPECT_FALSE(kestrel::game::g_services.playerObjective(1, &info));
-  kestrel::game::g_services = kestrel::game::Services{};
 }
 
 TEST(Multiplayer, ClockEndIsADrawWithoutEndCamera) {

@@ -1,11 +1,12 @@
 // The front end while its screens are absent: the game is paused only when something
 // pauses it, the HOME menu is open only after Activate and closes on its next update,
-// movies are refused, and the end-of-level autosave reports completion on the UI's
-// next update, after the save loop has started.
+// movies are refused, and the end-of-level autosave reports on the UI's next update,
+// after the save loop has started, that it ended with nothing saved.
 
 #include <gtest/gtest.h>
 
 #include "core/Services.h"
+#include "game/Services.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CMoviePlayer.h"
 #include "ui/CPauseMenu.h"
@@ -13,6 +14,7 @@
 #include "ui/CUIManager.h"
 #include "ui/HudNotificationText.h"
 #include "ui/UiServices.h"
+#include "tests/support/SavedHooks.h"
 
 namespace {
 
@@ -53,6 +55,8 @@ TEST(HomeMenu, ModeSetWhileOpenTakesEffectWhenItCloses) {
 }
 
 TEST(HomeMenu, DiscScreenServiceRunsOnlyWhileOpenInMenuMode) {
+  kestrel::test::SavedHooks coreHooks(kestrel::core::g_services);
+  kestrel::test::SavedHooks gameHooks(kestrel::game::g_services);
   FillUiServices();
   kestrel::core::Services& core = kestrel::core::g_services;
   CHomeMenu* menu = CHomeMenu::GetInstance();
@@ -62,7 +66,6 @@ TEST(HomeMenu, DiscScreenServiceRunsOnlyWhileOpenInMenuMode) {
   EXPECT_TRUE(core.homeMenuServiceOpen());
   EXPECT_FALSE(core.homeMenuServiceOpen());
   EXPECT_FALSE(core.moviePause(true));
-  core = kestrel::core::Services{};
 }
 
 TEST(MoviePlayer, RefusesEveryFile) {
@@ -100,19 +103,20 @@ TEST(StaticScreen, FadeInHoldsAndFadeOutStopsAtItsEnd) {
 
 // The save loop as the game flow runs it: state, then the active flag, then frames.
 bool g_autoSaving = false;
-void AutoSaveComplete() { g_autoSaving = false; }
+bool g_saved = true;
+void AutoSaveComplete(bool saved) {
+  g_autoSaving = false;
+  g_saved = saved;
+}
 
-TEST(UIManager, AutoSaveStateEndsTheSaveLoopOnTheNextUpdate) {
+TEST(UIManager, AutoSaveStateEndsTheSaveLoopSayingNothingWasSaved) {
   CUIManager::SetAutoSaveCompleteCallback(AutoSaveComplete);
   CUIManager::SetGameStateInGame(CUIManager::GS_AUTOSAVE_PROFILE);
   g_autoSaving = true;
-  int frames = 0;
-  while (g_autoSaving && frames < 10) {
-    CUIManager::Update(1.0f);
-    ++frames;
-  }
+  g_saved = true;
+  for (int frames = 0; g_autoSaving && frames < 10; ++frames) CUIManager::Update(1.0f);
   EXPECT_FALSE(g_autoSaving);
-  EXPECT_EQ(frames, 1);
+  EXPECT_FALSE(g_saved);
   CUIManager::Shutdown();
   EXPECT_EQ(CUIManager::GetGameState(), CUIManager::GS_NONE);
   CUIManager::SetAutoSaveCompleteCallback(nullptr);

@@ -1,0 +1,60 @@
+#pragma once
+// The program in the test program: the hook tables filled and the memory started as
+// the game's main does, then the game's whole start-up (a cold start) on the demo
+// disc and a console set to French, once per test program. Tests that play a level begin and end it as the outer level loop
+// does, so every test finds the program between two levels.
+
+#include <cstdint>
+#include <map>
+
+#include "core/ResourceManager.h"
+#include "core/Vesk.h"
+#include "game/flow/Game.h"
+#include "game/flow/GameLoop.h"
+#include "game/flow/GameMain.h"
+#include "game/flow/StartUp.h"
+#include "platform/dvd/DVD.h"
+#include "platform/host/HostOptions.h"
+#include "platform/sc/SC.h"
+#include "tests/support/TestMain.h"
+
+namespace kestrel::test {
+
+// The level stream's type handlers as the start-up left them (before any level ran).
+struct StartUpHandlers {
+  const Vantor::ResourceManager::Handler* defaultHandler = nullptr;
+  std::map<uint32_t, const Vantor::ResourceManager::Handler*> byType;
+};
+
+inline StartUpHandlers& HandlersAfterStartUp() {
+  static StartUpHandlers handlers;
+  return handlers;
+}
+
+inline void StartProgramOnDemoDisc() {
+  static const bool started = [] {
+    DVDSetDiscFolderForTest(KESTREL_DEMO_DISC);
+    host::HostOptions options = host::GetHostOptions();
+    options.language = SC_LANG_FRENCH;  // as `kestrel --language 3`
+    host::SetHostOptions(options);
+    GameMain_Prepare();
+    GameStartUp();
+    StartUpHandlers& handlers = HandlersAfterStartUp();
+    handlers.defaultHandler = Vantor::ResourceManager::GetDefaultHandler();
+    for (auto* entry = Vantor::ResourceManager::g_Handlers.m_head; entry != nullptr; entry = entry->next) {
+      handlers.byType.emplace(entry->id.GetValue(), entry->handler);  // the first (newest) entry wins
+    }
+    g_endProgram = VESK_restore;  // the exit chain, as the program's end runs it
+    return true;
+  }();
+  (void)started;
+}
+
+// Ends a level begun with Gameloop_BeginLevel as a requested level change does.
+inline void EndLevelByChangeRequest() {
+  Game::s_Game.gameFlow.changeRequested = 1;
+  Gameloop_PlayLevel();
+  Gameloop_EndLevel();
+}
+
+}  // namespace kestrel::test

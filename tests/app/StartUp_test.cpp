@@ -1,0 +1,55 @@
+// The program's start-up as the game's main runs it: every class of the registration
+// list has started, so the level stream's handlers are registered and the first level
+// loads its level data, common data and drop tables.
+
+#include <gtest/gtest.h>
+
+#include "core/ResourceManager.h"
+#include "core/ResourceTypeHandlers.h"
+#include "game/flow/DropTable.h"
+#include "game/flow/Level.h"
+#include "game/flow/LevelData.h"
+#include "tests/app/ProgramStartUp.h"
+
+namespace {
+
+namespace RM = Vantor::ResourceManager;
+using kestrel::test::StartProgramOnDemoDisc;
+
+// The handler of the type right after start-up, before any level ran.
+const RM::Handler* HandlerOf(const char* type) {
+  const auto& byType = kestrel::test::HandlersAfterStartUp().byType;
+  const auto found = byType.find(RM::Id(type).GetValue());
+  return found != byType.end() ? found->second : nullptr;
+}
+
+TEST(ProgramStartUp, TheLevelStreamHandlersAreRegistered) {
+  StartProgramOnDemoDisc();
+  using namespace Loading::ResourceManager;
+  ASSERT_NE(g_DefaultHandler, nullptr);
+  EXPECT_EQ(kestrel::test::HandlersAfterStartUp().defaultHandler, g_DefaultHandler);
+  EXPECT_EQ(HandlerOf("FileTypeXML"), g_XMLHandler);
+  EXPECT_EQ(HandlerOf("FileTypeAnimationGraph"), g_AnimationGraphHandler);
+  EXPECT_EQ(HandlerOf("FileTypeAnimationBank"), g_VMAssetHandler);
+  for (const char* type : {"LevelSpecificDataType", "CommonDataType", "DropItemTableType"}) {
+    EXPECT_NE(HandlerOf(type), nullptr) << type;
+  }
+}
+
+TEST(ProgramStartUp, TheFirstLevelHasItsLevelDataCommonDataAndDropTables) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  const LevelDataRecord* level = Level::GetLevelData();
+  const CommonDataRecord* common = Level::GetCommonData();
+  ASSERT_NE(level, nullptr);
+  ASSERT_NE(common, nullptr);
+  // The demo level's values (demo/data/2/2_1/level_a.txt), none of them a default.
+  EXPECT_EQ(level->GetFloat(LevelDataRecord::kFarClipDistance), 200.0f);
+  EXPECT_EQ(level->GetFloat(LevelDataRecord::kFogEnd), 190.0f);
+  EXPECT_EQ(level->axisDropTable.items[2].weight, 3.0f);
+  EXPECT_EQ(level->alliedDropTable.items[0].weight, 1.0f);
+  EXPECT_EQ(common->GetInt(0x26924DAC), 30);
+  kestrel::test::EndLevelByChangeRequest();
+}
+
+}  // namespace
