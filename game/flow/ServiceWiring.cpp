@@ -10,6 +10,8 @@
 #include "game/flow/Level.h"
 #include "input/CInputManager.h"
 #include "input/Keymap.h"
+#include "game/flow/FrameTiming.h"
+#include "render/CScene.h"
 #include "render/CScreenZQGL.h"
 #include "script/ObjectiveServices.h"
 #include "ui/CStaticScreen.h"
@@ -75,4 +77,5 @@ void FillServiceHooks() {
   FillAudioServices();
   FillObjectiveServices();
   FillUiServices();
+  CScene::SetGameTimeSource(GetGameTime);
 }
