@@ -76,16 +76,7 @@ void ShutdownHavokBase() {}
 
 bool CreateHavokWorld(const HavokWorldSettings& settings) {
   ReleaseHavokWorld();
-  kestrel::physics::WorldCinfo cinfo;
-  cinfo.gravity = Physics::ToKit(settings.gravity);
-  cinfo.broadPhaseWorldMin = Physics::ToKit(settings.broadPhaseMin);
-  cinfo.broadPhaseWorldMax = Physics::ToKit(settings.broadPhaseMax);
-  cinfo.collisionTolerance = settings.collisionTolerance;
-  cinfo.solverIterations = settings.solverIterations;
-  cinfo.solverTau = settings.solverTau;
-  cinfo.solverDamp = settings.solverDamp;
-  cinfo.enableDeactivation = settings.enableDeactivation;
-  Physics::g_phkWorld = kestrel::physics::CreateWorld(cinfo);
+  Physics::g_phkWorld = kestrel::physics::CreateWorld(settings);
   if (Physics::g_phkWorld == 0) return false;
   kestrel::physics::SetCollisionFilter(Physics::g_phkWorld, CollisionGroupFilter::CreateCollisionFilter());
   return true;

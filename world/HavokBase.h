@@ -20,17 +20,9 @@
 
 class SceneNode;
 
-// What the level load asks of the physics world: Z-up gravity and the broad phase.
-struct HavokWorldSettings {
-  CVector3 gravity{0.0f, 0.0f, -9.8f};
-  CVector3 broadPhaseMin{-2500.0f, -2500.0f, -2500.0f};
-  CVector3 broadPhaseMax{2500.0f, 2500.0f, 2500.0f};
-  float collisionTolerance = 0.2f;
-  int solverIterations = 4;
-  float solverTau = 0.6f;
-  float solverDamp = 1.0f;
-  bool enableDeactivation = true;
-};
+// What the level load asks of the physics world: the kit's world description, whose
+// defaults are the game's (Z-up gravity, the broad-phase box, the solver).
+using HavokWorldSettings = kestrel::physics::WorldCinfo;
 
 // The kit allocates from the host heap and needs no base-system start on the host:
 // these three start-up and shutdown steps have nothing to do.

@@ -53,6 +53,8 @@ class CollisionFilter {
 
 // ---- Worlds ---------------------------------------------------------------------------
 
+// The defaults are the game's: Z-up gravity, a broad phase of +-2500, the solver's
+// tau, damping and iterations.
 struct WorldCinfo {
   Vec3 gravity{0.0f, 0.0f, -9.8f};
   Vec3 broadPhaseWorldMin{-2500.0f, -2500.0f, -2500.0f};
