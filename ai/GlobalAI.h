@@ -11,6 +11,9 @@ class GlobalAI {
   static void Startup();
   static void Reset();
   static void Shutdown();
+  // Advances the level's shared AI by dt frames; with no agents in the level there is
+  // nothing to advance.
+  static void Update(float) {}
 };
 
 }  // namespace AI

@@ -9,4 +9,7 @@ class LODManager {
   static void Init();
   static void Reset();
   static void Shutdown();
+  // Sets each object's level of detail for the frame (dt in frames). No object takes
+  // part in level of detail, so there is nothing to set.
+  static void Update(float) {}
 };

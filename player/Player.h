@@ -19,6 +19,8 @@ class Player : public SceneNode {
 
  public:
   Player() = default;
+  // The scene destroys its avatars at level end.
+  void Destroy() override { delete this; }
 
   void SetPlayerIndex(int index) { m_playerIndex = index; }
   int GetPlayerIndex() const { return m_playerIndex; }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/GameTicks.h"
 #include "core/VOP.h"
 #include "gfxlib/Shape.h"
 #include "gfxlib/TAR.h"
@@ -10,8 +11,6 @@
 AnimShape* AnimShape::ms_pShapes = nullptr;
 
 namespace {
-
-constexpr float kSecondsPerTick = 0.016683351f;
 
 // The play parameters by animation id. No data adds to it, so every animation plays
 // with the defaults.

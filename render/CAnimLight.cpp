@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/GameTicks.h"
 #include "core/MathRandom.h"
 #include "render/CAnimLightManager.h"
 #include "render/CCamera.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr float kSecondsPerTick = 0.01668335124850273f;
 
 void Blend(const CColor4f& from, const CColor4f& to, float u, CColor4f& out) {
   out.r = from.r * (1.0f - u) + to.r * u;

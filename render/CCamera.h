@@ -30,6 +30,8 @@ class CCamera : public SceneNode {
   static void InitClass();
 
   CCamera() = default;
+  // The scene destroys its cameras at level end.
+  void Destroy() override { delete this; }
 
   // Sets up the view's HUD, makes this the shaker's camera and keeps the split-screen
   // layout index (0 full screen, 1-2 top/bottom halves, 3-4 left/right halves, 5-11
@@ -38,19 +40,17 @@ class CCamera : public SceneNode {
   virtual void Reset();
 
   // Transform changes; each invalidates world-to-camera and world-to-clip.
-  // The hidden SceneNode setter does not invalidate: callers holding a camera use
-  // these.
-  void SetTMLocalToWorld(const CMatrix& matrix);
-  void PreTransform(const CMatrix& matrix);  // matrix x camera-to-world (camera frame)
-  void Transform(const CMatrix& matrix);     // camera-to-world x matrix (world frame)
-  void Move(const CVector3& offset);         // world-space offset
-  void Rotate(const CVector3& axis, float angle);  // axis in the camera's frame
-  void Pitch(float angle);
-  void Roll(float angle);
-  void Yaw(float angle);
-  void SetPosition(const CVector3& position);
-  void SetBasis(const CVector3& right, const CVector3& front, const CVector3& up);
-  void Orthonormalize();
+  void SetTMLocalToWorld(const CMatrix& matrix) override;
+  void PreTransform(const CMatrix& matrix) override;  // matrix x camera-to-world (camera frame)
+  void Transform(const CMatrix& matrix) override;     // camera-to-world x matrix (world frame)
+  void Move(const CVector3& offset) override;         // world-space offset
+  void Rotate(const CVector3& axis, float angle) override;  // axis in the camera's frame
+  void Pitch(float angle) override;
+  void Roll(float angle) override;
+  void Yaw(float angle) override;
+  void SetPosition(const CVector3& position) override;
+  void SetBasis(const CVector3& right, const CVector3& front, const CVector3& up) override;
+  void Orthonormalize() override;
 
   // Projections: half angles, or half extents in world units.
   void SetPerspective(float halfX, float halfY);

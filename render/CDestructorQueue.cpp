@@ -1,34 +1,91 @@
 #include "render/CDestructorQueue.h"
 
-#include "render/SceneNode.h"
+#include "core/Print.h"
+#include "core/VOP.h"
+#include "render/ISubject.h"
 
 namespace {
 
-SceneNode* g_queue[CDestructorQueue::kCapacity] = {};
-int g_count = 0;
-
-// Destroys the first `count` queued nodes; nodes they queue meanwhile stay queued.
-void DestroyFirst(int count) {
-  SceneNode* batch[CDestructorQueue::kCapacity];
-  for (int i = 0; i < count; ++i) batch[i] = g_queue[i];
-  for (int i = count; i < g_count; ++i) g_queue[i - count] = g_queue[i];
-  g_count -= count;
-  for (int i = 0; i < count; ++i) batch[i]->Destroy();
-}
+constinit CDestructorQueue s_queue;
 
 }  // namespace
 
-void CDestructorQueue::InitClass() { g_count = 0; }
+constinit CDestructorQueue* CDestructorQueue::sm_pSingleton = nullptr;
 
-void CDestructorQueue::Add(SceneNode& node) {
-  if (g_count == kCapacity) DestroyFirst(1);
-  g_queue[g_count++] = &node;
+void CDestructorQueue::InitClass() {
+  if (sm_pSingleton == nullptr) sm_pSingleton = &s_queue;
 }
 
-void CDestructorQueue::Execute() { DestroyFirst(g_count); }
+bool CDestructorQueue::IsQueued(const IDestructible* object) {
+  if (sm_pSingleton == nullptr) return false;
+  for (const Entry* entry = sm_pSingleton->m_head; entry != nullptr; entry = entry->next) {
+    if (entry->object == object) return true;
+  }
+  return false;
+}
+
+int CDestructorQueue::GetNumQueued() {
+  int count = 0;
+  for (const Entry* entry = sm_pSingleton ? sm_pSingleton->m_head : nullptr; entry != nullptr; entry = entry->next) {
+    ++count;
+  }
+  return count;
+}
+
+void CDestructorQueue::Add(IDestructible* object, int frameDelay) {
+  InitClass();
+  if (object == nullptr || IsQueued(object)) return;
+  auto* entry = static_cast<Entry*>(VOP_alloc("CDestructorQueue", sizeof(Entry), 0x400));
+  if (entry == nullptr) {
+    SysPrintMsg("CDestructorQueue::Add - no memory for an entry; the object stays alive\n");
+    return;
+  }
+  entry->next = sm_pSingleton->m_head;
+  entry->object = object;
+  entry->framesLeft = frameDelay;
+  sm_pSingleton->m_head = entry;
+}
+
+void CDestructorQueue::Execute() {
+  if (sm_pSingleton == nullptr) return;
+  CDestructorQueue& queue = *sm_pSingleton;
+  Entry* previous = nullptr;
+  Entry* entry = queue.m_head;
+  while (entry != nullptr) {
+    Entry* next = entry->next;
+    if (entry->framesLeft - 1 > 0) {
+      --entry->framesLeft;
+      previous = entry;
+      entry = next;
+      continue;
+    }
+    if (previous != nullptr) {
+      previous->next = next;
+    } else {
+      queue.m_head = next;
+    }
+    IDestructible* object = entry->object;
+    VOP_free(entry);
+    Entry* headBefore = queue.m_head;
+    object->Destroy();
+    // Destroy may push new entries at the head; they wait for the next Execute. The
+    // walk goes on from the entry that links to the next one.
+    if (previous == nullptr && queue.m_head != headBefore) {
+      previous = queue.m_head;
+      while (previous != nullptr && previous->next != next) previous = previous->next;
+    }
+    entry = next;
+  }
+}
 
 void CDestructorQueue::Reset() {
-  while (g_count > 0) DestroyFirst(g_count);
+  if (sm_pSingleton == nullptr) return;
+  CDestructorQueue& queue = *sm_pSingleton;
+  while (queue.m_head != nullptr) {
+    Entry* entry = queue.m_head;
+    queue.m_head = entry->next;
+    IDestructible* object = entry->object;
+    VOP_free(entry);
+    object->Destroy();
+  }
 }
-
-int CDestructorQueue::GetCount() { return g_count; }

@@ -1,21 +1,32 @@
 #pragma once
-// The queue of scene nodes marked for destruction, destroyed between frames: each
-// queued node's Destroy runs once, in marking order. A node marked while the queue
-// runs waits for the next run. Main thread only.
+// Objects marked for destruction wait here for their frame delay: an object added
+// with delay d is destroyed by the max(d, 1)-th Execute after it was added. An object
+// is queued at most once (its first delay stands). Main thread only.
 
-class SceneNode;
+class IDestructible;
 
 class CDestructorQueue {
  public:
-  static constexpr int kCapacity = 1024;
+  struct Entry {
+    Entry* next;
+    IDestructible* object;
+    int framesLeft;
+  };
 
+  // Start-up: creates the queue, empty, unless it exists.
   static void InitClass();
-  // Queues a node (SceneNode::MarkForDestruction calls it). A full queue destroys the
-  // oldest queued node at once to make room.
-  static void Add(SceneNode& node);
-  // Destroys the nodes queued since the last call.
+  // Queues the object unless it is already queued. When no entry can be allocated the
+  // object is left alive (a message says so) rather than destroyed early.
+  static void Add(IDestructible* object, int frameDelay);
+  // The per-frame countdown; objects queued by a Destroy wait for a later Execute.
   static void Execute();
-  // Destroys every queued node at once, including those their destruction queues.
+  // Destroys every queued object at once, including those queued meanwhile.
   static void Reset();
-  static int GetCount();
+  static bool IsQueued(const IDestructible* object);
+  static int GetNumQueued();
+
+  static CDestructorQueue* sm_pSingleton;
+
+ private:
+  Entry* m_head = nullptr;
 };

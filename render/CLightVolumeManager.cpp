@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/GameTicks.h"
+
 namespace {
 
-constexpr float kSecondsPerTick = 0.01668335124850273f;
 constexpr float kRememberedDistanceSquared = 0.5f;
 
 float Dot(const PropVec2& a, const PropVec2& b) { return a.x * b.x + a.y * b.y; }

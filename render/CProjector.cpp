@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "core/GameTicks.h"
 #include "core/Print.h"
 #include "core/ResourceManager.h"
 #include "core/ResourceTypeHandlers.h"
@@ -22,7 +23,6 @@ ZQGL::TAR* CProjector::g_QOR3ProjectionTexture = nullptr;
 
 namespace {
 
-constexpr float kTicksPerSecond = 59.94f;
 
 enum : uint32_t {
   kFieldIdentifier = 0xE9915EB8,

@@ -1,56 +1,151 @@
 #pragma once
-// The one scene of the program (CScene::g_scene): the local players' avatars and
-// cameras, the level's world object and sky box. Main thread.
-//
-// The node tree, its update and its drawing come with the scene graph: until then
-// Add and Remove keep nothing, Update updates the avatars and cameras only and
-// Draw draws nothing. Avatars and cameras are real: GetAvatar and GetCamera return what was
-// added, or null.
+// The one scene of the program (CScene::g_scene): the root of the scene-node tree,
+// the local players' avatars and cameras, the level's world object and sky box, the
+// light and projector lists, and a modification queue that defers every tree change
+// while the scene is locked (during its update and its draw). Nodes are added,
+// removed and re-parented only through it. Main thread only.
+
+#include <cstdint>
+
+#include "core/CMatrix.h"
+#include "core/CVector3.h"
+#include "render/SceneNode.h"
 
 class CCamera;
 class CDrawContext;
 class CFog;
+class CProjectileBullet;
 class CSkyBox;
+class CThrownBullet;
+class CBullet;
 class CWorldObject;
-class SceneNode;
+
+namespace kestrel::physics {
+struct RayHit;
+}
 
 class CScene {
  public:
   static constexpr int kMaxLocalPlayers = 4;
+  static constexpr int kMaxVisible = 128;
+  static constexpr int kQueueSize = 512;
 
-  // Updates the scene's nodes for one frame (dt in ticks).
+  // One tree change, run at once or when the scene unlocks.
+  struct SModCommand {
+    CMatrix matrix{true};
+    void* node = nullptr;
+    SceneNode* parent = nullptr;
+    CScene* scene = nullptr;
+    void (*handler)(SModCommand&) = nullptr;
+    uint8_t inherit = 0;
+    uint8_t keepTransform = 0;
+  };
+
+  constexpr CScene() = default;
+  CScene(const CScene&) = delete;
+  CScene& operator=(const CScene&) = delete;
+
+  // The per-frame step (dt in frames): hooks in pre-order, physics sub-steps, bullet
+  // flight.
   void Update(float dt);
   // Draws the current view into the draw context's bins.
   void Draw(CDrawContext& drawContext, CFog& fog);
-  // Empties the scene for a restart: avatars, cameras, world and sky box are dropped.
+  // Empties the tree for a restart; the camera and avatar slots and the sky box keep
+  // their values, the counts start again from 0. Only while unlocked.
   void Reset();
-  // Frees the scene at the end of a level; same as Reset.
+  // Level end: Reset, then the cameras and avatars of the four slots are destroyed.
   void Shutdown();
 
+  // Tree changes (queued while locked). A null parent means the root.
   void Add(SceneNode& node, SceneNode* parent);
+  void Attach(SceneNode& node, SceneNode& parent, InheritFromParent::Type inherit, KeepTransform::Type keep,
+              const CMatrix& localToParent);
   void Remove(SceneNode& node);
-
-  // Appends a local player's avatar or camera; false when all four slots are taken.
+  // Appends a local player's avatar (also put in the tree) or camera; false, with a
+  // message, when all four slots are taken.
   bool AddAvatar(SceneNode* avatar);
   bool AddCamera(CCamera* camera);
-  // The avatar or camera with that local index, or null.
+  void SetWorld(CWorldObject* world);
+  void SetSkyBox(CSkyBox* skyBox);
+
+  void Lock() { m_locked = true; }
+  // Runs the queued changes in order.
+  void Unlock();
+  bool IsLocked() const { return m_locked; }
+
+  // The avatar in a slot: null above the count or beyond the table; the index equal
+  // to the count gives the slot's previous occupant (a restart re-adds it).
   SceneNode* GetAvatar(int index) const;
   CCamera* GetCamera(int index) const;
   int GetNumAvatars() const { return m_numAvatars; }
   int GetNumCameras() const { return m_numCameras; }
+  // The avatar nearest the point (the lower slot on a tie); with one avatar, that one.
+  SceneNode* FindClosestAvatar(const CVector3& point) const;
+  bool IsNodeInScene(const SceneNode& node) const;
 
-  void SetWorld(CWorldObject* world) { m_world = world; }
   CWorldObject* GetWorld() const { return m_world; }
-  void SetSkyBox(CSkyBox* skyBox) { m_skyBox = skyBox; }
   CSkyBox* GetSkyBox() const { return m_skyBox; }
+  SceneNode& GetRoot() { return m_rootNode; }
+  SceneNode* GetLightList() const { return m_lightHead; }
+  SceneNode* GetProjectorList() const { return m_projectorHead; }
+  int GetNumLights() const { return m_numLights; }
+  int GetNumProjectors() const { return m_numProjectors; }
+  int GetNumQueuedCommands() const { return static_cast<int>(m_queueEnd - m_queue); }
+
+  // Bullet flight (dt in frames).
+  void UpdateProjectileBullet(CProjectileBullet& bullet, float dt);
+  void UpdateThrownBullet(CThrownBullet& bullet, float dt);
+  // Hands a ray hit to the struck node; false when it is the bullet's own shooter.
+  bool ResolveCollision(CBullet& bullet, const kestrel::physics::RayHit& hit, const CVector3& point, float dt);
+
+  // The game clock the update reads (seconds); the game flow sets it at start-up.
+  // Without one the time stands at 0.
+  static void SetGameTimeSource(float (*source)());
+
+  // Physics sub-steps for a frame of dt frames (dt capped at 6): 1 below 2, up to 4.
+  static int GetNumPhysicsSteps(float dt);
 
   static CScene g_scene;
 
  private:
-  SceneNode* m_avatars[kMaxLocalPlayers] = {};
-  CCamera* m_cameras[kMaxLocalPlayers] = {};
-  int m_numAvatars = 0;
-  int m_numCameras = 0;
+  SModCommand* NewCommand(void* node, SceneNode* parent, void (*handler)(SModCommand&));
+  void Issue(SModCommand* command);
+  void MoveChildrenTo(SceneNode& node, SceneNode& newParent);
+  void AppendToList(SceneNode& node, SceneNode*& head, SceneNode*& tail, int& count);
+  void TakeFromList(SceneNode& node, SceneNode*& head, SceneNode*& tail, int& count);
+  void EmptyGraphTree(SceneNode* node);
+  void WalkPreOrder(void (*visit)(SceneNode&, float), float dt);
+  // The local players' cameras live in the camera slots, not always in the tree; those
+  // outside it get the same begin- and end-of-frame updates as the tree's nodes.
+  void VisitCamerasOutsideTree(void (*visit)(SceneNode&, float), float dt);
+
+  static void AddNode_now(SModCommand& command);
+  static void AttachNode_now(SModCommand& command);
+  static void RemoveNode_now(SModCommand& command);
+  static void AddAvatar_now(SModCommand& command);
+  static void SetWorld_now(SModCommand& command);
+  static void AddCamera_now(SModCommand& command);
+  static void SetSkyBox_now(SModCommand& command);
+
+  RootNode m_rootNode;
   CWorldObject* m_world = nullptr;
+  CCamera* m_cameras[kMaxLocalPlayers] = {};
+  SceneNode* m_avatars[kMaxLocalPlayers] = {};
   CSkyBox* m_skyBox = nullptr;
+  SceneNode* m_lightHead = nullptr;
+  SceneNode* m_lightTail = nullptr;
+  SceneNode* m_projectorHead = nullptr;
+  SceneNode* m_projectorTail = nullptr;
+  int m_numLights = 0;
+  int m_numProjectors = 0;
+  bool m_locked = false;
+  int m_numCameras = 0;
+  int m_numAvatars = 0;
+  // Commands issued for the slots: the tables refuse an overflow when the command is
+  // made, queued or not.
+  int m_pendingCameras = 0;
+  int m_pendingAvatars = 0;
+  float m_lastNormalizeTime = 0.0f;
+  SModCommand* m_queueEnd = m_queue;
+  SModCommand m_queue[kQueueSize] = {};
 };

@@ -2,13 +2,8 @@
 
 #include <cmath>
 
+#include "core/GameTicks.h"
 #include "core/MathRandom.h"
-
-namespace {
-
-constexpr float kSecondsPerTick = 0.016683351f;
-
-}  // namespace
 
 MaterialAnimState MaterialAnim::CreateMaterialAnimState() const {
   MaterialAnimState state;

@@ -1,20 +1,93 @@
 #pragma once
-// The physics engine around a level: brought up at level start, its world created in
-// the level load and released at level shutdown. There is no physics world, and these
-// steps have nothing to do.
+// The physics world of a level and the game's ray queries. The kit itself is
+// platform/physics; this layer creates the one world of a level with the game's
+// collision filter, and answers line-of-sight, bullet-path and ground queries.
+// Main thread, except CreateHavokWorld, which the level load's worker runs while the
+// main thread leaves physics alone.
+//
+// Kit objects carry properties that lead back to the game:
+//   key 1  the owning SceneNode (every body and phantom of the game);
+//   key 2  present on bodies characters may push;
+//   key 3  a compartment mesh's material table: 8-byte entries by triangle, with
+//          the 16-bit surface-type index at byte 6.
 
+#include <cstdint>
+
+#include "core/CQuaternion.h"
 #include "core/CVector3.h"
+#include "platform/physics/Physics.h"
+#include "world/CollisionGroupFilter.h"
 
-// What the level load asks of the physics world: gravity and the broad-phase box.
-struct HavokWorldSettings {
-  CVector3 gravity{0.0f, 0.0f, -9.8f};
-  CVector3 broadPhaseMin{-2500.0f, -2500.0f, -2500.0f};
-  CVector3 broadPhaseMax{2500.0f, 2500.0f, 2500.0f};
-};
+class SceneNode;
 
+// What the level load asks of the physics world: the kit's world description, whose
+// defaults are the game's (Z-up gravity, the broad-phase box, the solver).
+using HavokWorldSettings = kestrel::physics::WorldCinfo;
+
+// The kit allocates from the host heap and needs no base-system start on the host:
+// these three start-up and shutdown steps have nothing to do.
 void FixHavokAlloc();
 void InitHavokBase();
 void ShutdownHavokBase();
-// Creates the level's physics world; false when none was made.
+// Creates the level's physics world with the game's collision filter; false when
+// none was made.
 bool CreateHavokWorld(const HavokWorldSettings& settings);
 void ReleaseHavokWorld();
+
+namespace Physics {
+
+using kestrel::physics::ObjectId;
+using kestrel::physics::WorldId;
+
+// The level's world; 0 outside a level.
+extern WorldId g_phkWorld;
+
+constexpr uint32_t kPropertyOwner = 1;
+constexpr uint32_t kPropertyPushable = 2;
+constexpr uint32_t kPropertyMaterialTable = 3;
+
+// The scene node that owns a kit object (its key-1 property), or null.
+SceneNode* GetOwner(ObjectId object);
+// The surface-type index of a triangle of a body with a material table (key 3);
+// false when the body has none.
+bool GetTriangleMaterial(ObjectId object, uint32_t shapeKey, unsigned& material);
+
+inline kestrel::physics::Vec3 ToKit(const CVector3& v) { return {v.x, v.y, v.z}; }
+inline CVector3 FromKit(const kestrel::physics::Vec3& v) { return {v.x, v.y, v.z}; }
+// The game's quaternions reach the kit as (x, y, z, -w).
+inline kestrel::physics::Quat ToKit(const CQuaternion& q) { return {q.x(), q.y(), q.z(), -q.w()}; }
+
+// A ray input as the game casts it: filter on, the collision id as filter info.
+kestrel::physics::WorldRayCastInput MakeRayInput(const CVector3& from, const CVector3& to, uint32_t collisionId);
+
+// Closest hit along from -> to for the collision id: true and the fraction on a hit;
+// the fraction is untouched on a miss.
+bool CastRay(const CVector3& from, const CVector3& to, float& fraction, uint32_t collisionId);
+// Like CastRay, hits on the two ignored nodes left out. The fraction, when asked,
+// always receives the hit fraction or 1.0.
+bool CheckVisionLineToEnvironment(const CVector3& from, const CVector3& to, const SceneNode* ignore1, float* fraction,
+                                  const SceneNode* ignore2, uint32_t collisionId);
+// Moves the position onto the nearer surface straight below or above it within the
+// distance (the upward hit wins a tie); false and unchanged when neither ray hits.
+bool SnapPositionToEnvironment(CVector3& position, float distance, uint32_t collisionId);
+
+// Closest hit, with hits on two scene nodes left out.
+class SceneNodeExcludingHitCollector : public kestrel::physics::ClosestRayHitCollector {
+ public:
+  SceneNodeExcludingHitCollector(const SceneNode* first, const SceneNode* second) : m_first(first), m_second(second) {}
+  void AddRayHit(const kestrel::physics::RayHit& hit) override;
+
+ private:
+  const SceneNode* m_first;
+  const SceneNode* m_second;
+};
+
+// The smallest hit fraction above 0.05 (the aiming ray starts inside the player);
+// the caller sets m_fraction before the cast.
+class myHitCollector : public kestrel::physics::RayHitCollector {
+ public:
+  void AddRayHit(const kestrel::physics::RayHit& hit) override;
+  float m_fraction = 1.0f;
+};
+
+}  // namespace Physics

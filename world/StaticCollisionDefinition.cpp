@@ -1,8 +1,293 @@
 #include "world/StaticCollisionDefinition.h"
 
+#include "core/Print.h"
+#include "core/StringTable.h"
+#include "world/HavokBase.h"
+
+namespace RM = Vantor::ResourceManager;
+namespace kit = kestrel::physics;
+
+CustomCollisionResouceHandler* g_pCustomCollisionResourceHandler = nullptr;
+
+const RM::Id CustomCollisionResouceHandler::kTypeIds[5] = {RM::Id(0xDD81502Bu), RM::Id(0x5F48A6CEu),
+                                                          RM::Id(0x4B98DBDBu), RM::Id(0xA88B1BC9u),
+                                                          RM::Id(0x85DB81D2u)};
+
+namespace {
+
+// Field ids (case-sensitive CRC-32 of the field names).
+constexpr uint32_t kBoxCount = 0x8A72039F, kSphereCount = 0xAD843A07, kCapsuleCount = 0xB66E2CF6,
+                   kHullCount = 0x8CF32744;
+constexpr uint32_t kWidth = 0x8C1A452F, kHeight = 0xF54DE50F, kLength = 0x017D9EB2, kRadius = 0x3B7C6E5A;
+constexpr uint32_t kVertexCount = 0x2A8562FA, kVertex = 0xE9F17935, kPlaneCount = 0x8862C4E4, kPlane = 0xC1B32D80;
+constexpr uint32_t kDefinitionName = 0x11F75418, kPartId = 0x0389B783, kSurface = 0x6D08866D, kExtraId = 0x419D66A4;
+constexpr uint32_t kPosition = 0x462CE4F5, kRotation = 0x297C98F1;
+constexpr uint32_t kSequences[5] = {0x79C2E90E, 0xFD1451E3, 0x8A136175, 0x1477F4D6, 0x6370C440};
+
+const char* TextOf(uint32_t id) {
+  const char* text = System::StringTable::Find(id);
+  return text != nullptr ? text : "?";
+}
+
+void UnexpectedField(uint32_t id) {
+  SysPrintMsg("CustomCollisionResouceHandler::ProcessField() - Unexpected field 0x%08x (%s)\n", id, TextOf(id));
+}
+
+// A list of `count` records from the stream, refused past a sane bound.
+uint32_t DeclaredCount(const RM::Field& field) {
+  const int32_t count = field.GetInt32(0);
+  return count > 0 && count <= 0x10000 ? static_cast<uint32_t>(count) : 0u;
+}
+
+}  // namespace
+
+int CustomCollisionResouceHandler::KindOf(const RM::Id& type) {
+  if (type == kTypeIds[0]) return -1;
+  for (int kind = 0; kind < kNumShapeKinds; ++kind) {
+    if (type == kTypeIds[kind + 1]) return kind;
+  }
+  return -2;
+}
+
+void CustomCollisionResouceHandler::Notify(const RM::Id& type, const RM::NotifyParams& params) {
+  const int kind = KindOf(type);
+  if (kind == -2 || params.count <= 0) return;
+  const auto count = static_cast<size_t>(params.count);
+  if (kind == -1) {
+    if (count > m_definitions.capacity()) m_definitions.reserve(count);
+  } else if (count > m_shapes[kind].capacity()) {
+    m_shapes[kind].reserve(count);
+  }
+}
+
+bool CustomCollisionResouceHandler::BeginResource(const RM::Id& type, int) {
+  const int kind = KindOf(type);
+  if (kind == -2) return false;
+  // Records beyond what the stream's header announced are refused.
+  if (kind == -1) {
+    if (m_definitions.size() >= m_definitions.capacity()) {
+      SysPrintMsg("CustomCollisionResouceHandler: more definitions than announced; one is skipped\n");
+      return false;
+    }
+    m_definitions.emplace_back();
+    return true;
+  }
+  if (m_shapes[kind].size() >= m_shapes[kind].capacity()) {
+    SysPrintMsg("CustomCollisionResouceHandler: more shapes than announced; one is skipped\n");
+    return false;
+  }
+  m_shapes[kind].emplace_back();
+  m_shapes[kind].back().kind = static_cast<EShapeKind>(kind);
+  return true;
+}
+
+void CustomCollisionResouceHandler::ProcessField(const RM::Id& type, int, const RM::Field& field) {
+  const int kind = KindOf(type);
+  if (kind == -2) {
+    SysPrintMsg("CustomCollisionResouceHandler::ProcessField() - Unexpected type 0x%08x (%s)\n", type.GetValue(),
+                TextOf(type.GetValue()));
+    return;
+  }
+  if (kind == -1) {
+    if (!m_definitions.empty()) ProcessDefinitionField(field);
+    return;
+  }
+  if (!m_shapes[kind].empty()) ProcessShapeField(m_shapes[kind].back(), field);
+}
+
+void CustomCollisionResouceHandler::ProcessDefinitionField(const RM::Field& field) {
+  CustomCollisionDefinition& definition = m_definitions.back();
+  int kind = -1;
+  switch (field.GetID()) {
+    case kBoxCount: kind = kBox; break;
+    case kSphereCount: kind = kSphere; break;
+    case kCapsuleCount: kind = kCapsule; break;
+    case kHullCount: kind = kHull; break;
+    default: UnexpectedField(field.GetID()); return;
+  }
+  definition.shapes[kind].clear();
+  definition.declared[kind] = DeclaredCount(field);
+  definition.shapes[kind].reserve(definition.declared[kind]);
+}
+
+void CustomCollisionResouceHandler::ProcessShapeField(ShapeBase& shape, const RM::Field& field) {
+  const uint32_t id = field.GetID();
+  switch (shape.kind) {
+    case kBox:
+      if (id == kWidth) return void(shape.width = field.GetFloat32(0));
+      if (id == kHeight) return void(shape.height = field.GetFloat32(0));
+      if (id == kLength) return void(shape.length = field.GetFloat32(0));
+      break;
+    case kSphere:
+      if (id == kRadius) return void(shape.radius = field.GetFloat32(0));
+      break;
+    case kCapsule:
+      if (id == kRadius) return void(shape.radius = field.GetFloat32(0));
+      if (id == kLength) return void(shape.length = field.GetFloat32(0));
+      break;
+    case kHull:
+      if (id == kVertexCount) {
+        shape.declaredVertices = DeclaredCount(field);
+        shape.vertices.clear();
+        shape.vertices.reserve(shape.declaredVertices);
+        return;
+      }
+      if (id == kVertex) {
+        if (shape.vertices.size() >= shape.declaredVertices) {
+          SysPrintMsg("CustomCollisionResouceHandler: more hull vertices than declared; one is skipped\n");
+          return;
+        }
+        shape.vertices.push_back({field.GetFloat32(0), field.GetFloat32(1), field.GetFloat32(2)});
+        return;
+      }
+      if (id == kPlaneCount) {
+        SysPrintMsg("CustomCollisionResourceHandler: shape_plane_count is currently ignored\n");
+        return;
+      }
+      if (id == kPlane) {
+        SysPrintMsg("CustomCollisionResourceHandler: shape_plane is currently ignored\n");
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  if (!ProcessCommonShapeField(shape, field)) UnexpectedField(id);
+}
+
+bool CustomCollisionResouceHandler::ProcessCommonShapeField(ShapeBase& shape, const RM::Field& field) {
+  const uint32_t id = field.GetID();
+  for (int slot = 0; slot < 5; ++slot) {
+    if (id == kSequences[slot]) {
+      shape.part.impactSequences[slot] = field.GetCRC(0);
+      ++shape.part.numImpactSequences;
+      return true;
+    }
+  }
+  switch (id) {
+    case kDefinitionName: shape.definitionName = field.GetCRC(0); return true;
+    case kPartId: shape.part.partId = field.GetCRC(0); return true;
+    // Surface names map to the game audio's surface sound classes; the level's audio
+    // lists none, so every name is absent and gives class 0.
+    case kSurface: shape.part.surfaceSoundClass = 0; return true;
+    case kExtraId: shape.part.extraId = field.GetCRC(0); return true;
+    case kPosition:
+      shape.position = CVector3(field.GetFloat32(0), field.GetFloat32(1), field.GetFloat32(2));
+      return true;
+    case kRotation:
+      shape.rotation.Set(field.GetFloat32(0), field.GetFloat32(1), field.GetFloat32(2), -field.GetFloat32(3));
+      return true;
+    default: return false;
+  }
+}
+
+void CustomCollisionResouceHandler::EndResource(const RM::Id& type, int resource) {
+  const int kind = KindOf(type);
+  if (kind == -1) {
+    if (!m_definitions.empty()) m_definitions.back().name = static_cast<uint32_t>(resource);
+    return;
+  }
+  if (kind < 0 || m_shapes[kind].empty()) return;
+  const auto index = static_cast<uint32_t>(m_shapes[kind].size() - 1);
+  CustomCollisionDefinition* definition = GetDefinitionByNameCrc(m_shapes[kind].back().definitionName);
+  if (definition == nullptr) {
+    SysPrintMsg("CustomCollisionResouceHandler: a shape names no loaded definition (0x%08x); it is ignored\n",
+                m_shapes[kind].back().definitionName);
+    return;
+  }
+  if (definition->shapes[kind].size() >= definition->declared[kind] || definition->compound != 0) {
+    SysPrintMsg("CustomCollisionResouceHandler: definition 0x%08x has more shapes than declared; one is ignored\n",
+                definition->name);
+    return;
+  }
+  definition->shapes[kind].push_back(index);
+}
+
+CustomCollisionResouceHandler::CustomCollisionDefinition* CustomCollisionResouceHandler::GetDefinitionByNameCrc(
+    uint32_t name) {
+  for (CustomCollisionDefinition& definition : m_definitions) {
+    if (definition.name == name) return &definition;
+  }
+  return nullptr;
+}
+
+void CustomCollisionResouceHandler::Reset() {
+  for (CustomCollisionDefinition& definition : m_definitions) kit::RemoveShapeReference(definition.compound);
+  for (auto& shapes : m_shapes) {
+    for (ShapeBase& shape : shapes) kit::RemoveShapeReference(shape.kitShape);
+    shapes.clear();
+    shapes.shrink_to_fit();
+  }
+  m_definitions.clear();
+  m_definitions.shrink_to_fit();
+}
+
+kit::ShapeId CustomCollisionResouceHandler::ShapeBase::CreateHavokShape() {
+  switch (kind) {
+    case kBox: return kit::CreateBoxShape({width / 2.0f, length / 2.0f, height / 2.0f}, 0.0f);
+    case kSphere: return kit::CreateSphereShape(radius);
+    case kCapsule: {
+      const float h = length / 2.0f - radius;
+      return kit::CreateCapsuleShape({0.0f, 0.0f, h}, {0.0f, 0.0f, -h}, radius);
+    }
+    case kHull: {
+      // The vertices are in the definition's frame already: never placed again.
+      position = CVector3(0.0f, 0.0f, 0.0f);
+      rotation.Set(0.0f, 0.0f, 0.0f, 1.0f);
+      return kit::CreateConvexVerticesShape(vertices.data(), static_cast<int>(vertices.size()));
+    }
+    default: return 0;
+  }
+}
+
+kit::ShapeId CustomCollisionResouceHandler::CustomCollisionDefinition::CreateHavokListShapeAndItsParts(
+    CustomCollisionResouceHandler& handler) {
+  if (compound != 0) return compound;
+  std::vector<kit::ShapeId> children;
+  for (int kind = 0; kind < kNumShapeKinds; ++kind) {
+    for (uint32_t index : shapes[kind]) {
+      ShapeBase& shape = handler.m_shapes[kind][index];
+      kit::RemoveShapeReference(shape.kitShape);
+      shape.kitShape = 0;
+      kit::ShapeId built = shape.CreateHavokShape();
+      if (built == 0) {
+        SysPrintMsg("CustomCollisionResouceHandler: a part of definition 0x%08x spans no volume; it is left out\n",
+                    name);
+        continue;
+      }
+      // A part without a rotation field (all four components 0) is unrotated.
+      const CQuaternion& q = shape.rotation;
+      const bool noRotation = q.x() == 0.0f && q.y() == 0.0f && q.z() == 0.0f && q.w() == 0.0f;
+      const bool rotated = !noRotation && q.w() != 1.0f && q.w() != -1.0f;
+      kit::ShapeId inner = 0;
+      if (shape.position != CVector3(0.0f, 0.0f, 0.0f) || rotated) {
+        inner = built;
+        const kit::Quat rotation = noRotation ? kit::Quat{} : kit::Quat{q.x(), q.y(), q.z(), q.w()};
+        built = kit::CreateTransformShape(inner, rotation, Physics::ToKit(shape.position));
+      }
+      shape.builtPart = std::make_unique<CollisionPartRecord>(shape.part);
+      const auto data = reinterpret_cast<uintptr_t>(shape.builtPart.get());
+      kit::SetShapeUserData(built, data);
+      if (inner != 0) kit::SetShapeUserData(inner, data);
+      shape.kitShape = built;
+      children.push_back(built);
+    }
+  }
+  compound = kit::CreateListShape(children.data(), nullptr, static_cast<int>(children.size()));
+  return compound;
+}
+
 namespace Physics::StaticObject {
 
-void CollisionDefinition::InitClass() {}
-void CollisionDefinition::Shutdown() {}
+void CollisionDefinition::InitClass() {
+  if (g_pCustomCollisionResourceHandler != nullptr) return;
+  static CustomCollisionResouceHandler handler;
+  g_pCustomCollisionResourceHandler = &handler;
+  for (const RM::Id& type : CustomCollisionResouceHandler::kTypeIds) RM::Register(&handler, type);
+}
+
+void CollisionDefinition::Shutdown() {
+  if (g_pCustomCollisionResourceHandler != nullptr) g_pCustomCollisionResourceHandler->Reset();
+}
 
 }  // namespace Physics::StaticObject

@@ -138,12 +138,10 @@ void RestartLevelPlayers() {
   }
 }
 
+// The avatars and cameras sit in the scene's slots, and the scene's shutdown destroys
+// them; the controllers are the level's own.
 void DeleteLevelPlayers() {
-  for (int index = 0; index < CScene::kMaxLocalPlayers; ++index) {
-    delete s_players.avatars[index];
-    delete s_players.cameras[index];
-    delete s_players.controllers[index];
-  }
+  for (CPlayerController*& controller : s_players.controllers) delete controller;
   s_players = LocalPlayers();
 }
 

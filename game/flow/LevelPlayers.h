@@ -10,7 +10,8 @@ void CreateLevelPlayers();
 // scene's reset forgot them); in multiplayer each at its spawn point, its view on
 // its split-screen layout and its rumble unblocked.
 void RestartLevelPlayers();
-// Frees the level's players at its shutdown, once the scene has let them go.
+// Forgets the level's players at its shutdown, after the scene's shutdown has destroyed
+// their avatars and cameras, and frees their controllers.
 void DeleteLevelPlayers();
 // Queues the compartments the level starts with: those of the checkpoint being
 // restored, else those around the first avatar (single player) or the origin.

@@ -12,6 +12,8 @@
 #include "game/flow/StartUp.h"
 #include "input/CInputManager.h"
 #include "input/Keymap.h"
+#include "game/flow/FrameTiming.h"
+#include "render/CScene.h"
 #include "render/CScreenZQGL.h"
 #include "script/ObjectiveServices.h"
 #include "ui/CStaticScreen.h"
@@ -100,4 +102,5 @@ void FillServiceHooks() {
   FillAudioServices();
   FillObjectiveServices();
   FillUiServices();
+  CScene::SetGameTimeSource(GetGameTime);
 }

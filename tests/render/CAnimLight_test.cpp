@@ -149,15 +149,17 @@ TEST_F(AnimLightTest, ColourFunctionsAndZeroPeriods) {
 
 class AnimLightDrawTest : public drawtest::DrawContextTest {
  protected:
+  // The scene's shutdown destroys the cameras of its slots, as at a level's end.
   void TearDown() override {
-    CScene::g_scene.Reset();
+    CScene::g_scene.Shutdown();
     drawtest::DrawContextTest::TearDown();
   }
 };
 
 TEST_F(AnimLightDrawTest, DistanceFadeAndVisibilityFromTheCamera) {
-  ASSERT_TRUE(CScene::g_scene.AddCamera(&camera));
-  camera.SetTMLocalToWorld(At(0, 0, 0));
+  auto* sceneCamera = new CCamera;
+  ASSERT_TRUE(CScene::g_scene.AddCamera(sceneCamera));
+  sceneCamera->SetTMLocalToWorld(At(0, 0, 0));
   const CAnimLightDef def = Definition(CAnimLightDef::kConstant, 2);  // fade 20, cut-off 30
   CAnimLight light(def);
   struct Case {

@@ -44,10 +44,13 @@ TEST(WorldObject, ABorrowLargerThanTheMemoryGetsNone) {
   EXPECT_EQ(token.GetBorrowedMem(), nullptr);
 }
 
-TEST(World, ThereIsNoSkyBoxAndNoPhysicsWorld) {
+TEST(World, ThereIsNoSkyBoxAndTheLevelHasOnePhysicsWorld) {
   EXPECT_EQ(CSkyBox::CreateInstance(nullptr), nullptr);
   EXPECT_EQ(CSkyBox::GetInstance(), nullptr);
-  EXPECT_FALSE(CreateHavokWorld(HavokWorldSettings{}));
+  EXPECT_TRUE(CreateHavokWorld(HavokWorldSettings{}));
+  EXPECT_NE(Physics::g_phkWorld, 0u);
+  ReleaseHavokWorld();
+  EXPECT_EQ(Physics::g_phkWorld, 0u);
 }
 
 }  // namespace

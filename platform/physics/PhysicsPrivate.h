@@ -1,0 +1,95 @@
+#pragma once
+// The records behind the physics handles. Only platform/physics includes this file.
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/physics/Physics.h"
+
+namespace kestrel::physics::detail {
+
+inline btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3 FromBt(const btVector3& v) { return Vec3{v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quat FromBt(const btQuaternion& q) { return Quat{q.x(), q.y(), q.z(), q.w()}; }
+
+struct ShapeRecord {
+  ShapeKind kind = ShapeKind::None;
+  int references = 1;
+  uintptr_t userData = 0;
+  std::unique_ptr<btCollisionShape> shape;
+  // Transform shapes: the child and the transform; lists that hold this shape as a
+  // child (list id, index) so that moving it moves them.
+  ShapeId child = 0;
+  btTransform transform = btTransform::getIdentity();
+  std::vector<std::pair<ShapeId, int>> holders;
+  // Lists: children and their filter infos.
+  std::vector<ShapeId> children;
+  std::vector<uint32_t> childFilterInfos;
+  // Meshes: the copied data the tree indexes.
+  std::vector<btVector3> vertices;
+  std::vector<int> indices;
+  std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+  // Convex hulls: the hull's planes and volume.
+  std::vector<Plane> planes;
+  float volume = 0.0f;
+};
+
+struct WorldRecord;
+
+struct ObjectRecord {
+  ObjectId id = 0;
+  bool phantom = false;
+  bool aabbPhantom = false;
+  ShapeId shape = 0;
+  uint32_t filterInfo = 0;
+  WorldRecord* world = nullptr;
+  MotionType motionType = MOTION_DYNAMIC;
+  float mass = 0.0f;
+  btVector3 inertia{1, 1, 1};
+  btVector3 aabbMin{0, 0, 0}, aabbMax{0, 0, 0};  // AABB phantoms
+  std::unique_ptr<btCollisionObject> object;    // btRigidBody for bodies
+  std::vector<std::pair<uint32_t, uintptr_t>> properties;
+  btRigidBody* Body() const { return phantom ? nullptr : static_cast<btRigidBody*>(object.get()); }
+};
+
+class FilteredDispatcher;
+class FilterCallback;
+
+struct WorldRecord {
+  WorldId id = 0;
+  WorldCinfo cinfo;
+  const CollisionFilter* filter = nullptr;
+  ContactListener* listener = nullptr;
+  std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+  std::unique_ptr<FilteredDispatcher> dispatcher;
+  std::unique_ptr<btBroadphaseInterface> broadphase;
+  std::unique_ptr<FilterCallback> filterCallback;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> world;
+  // Objects in the order they were added; AABB phantoms are listed apart.
+  std::vector<ObjectRecord*> aabbPhantoms;
+};
+
+// The handle tables. One lock guards them; records do not move once made.
+std::mutex& TableLock();
+ShapeRecord* FindShape(ShapeId id);
+ObjectRecord* FindObject(ObjectId id);
+WorldRecord* FindWorld(WorldId id);
+inline ObjectRecord* RecordOf(const btCollisionObject* object) {
+  return object ? static_cast<ObjectRecord*>(object->getUserPointer()) : nullptr;
+}
+
+// Bounds of a shape at a transform.
+void ShapeAabb(ShapeId shape, const btTransform& transform, btVector3& min, btVector3& max);
+// The leaf shape of a list child index (the shape itself for other kinds).
+ShapeId LeafShape(ShapeId shape, int childIndex);
+// The filter info of a list's child, or the object's own when the shape is no list.
+uint32_t ChildFilterInfo(ShapeId shape, int childIndex, uint32_t ownInfo);
+
+}  // namespace kestrel::physics::detail

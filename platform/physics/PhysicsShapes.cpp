@@ -1,0 +1,365 @@
+// Shapes: the engine's primitive, compound and mesh shapes behind shape handles, with
+// the hull planes and volumes the engine does not give.
+
+#include <libqhull_r/qhull_ra.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/physics/PhysicsPrivate.h"
+
+namespace kestrel::physics {
+namespace detail {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+std::vector<std::unique_ptr<ShapeRecord>>& Shapes() {
+  static std::vector<std::unique_ptr<ShapeRecord>> shapes;
+  return shapes;
+}
+std::vector<ShapeId>& FreeShapeIds() {
+  static std::vector<ShapeId> ids;
+  return ids;
+}
+
+ShapeId Register(std::unique_ptr<ShapeRecord> record) {
+  record->shape->setUserPointer(nullptr);
+  std::lock_guard<std::mutex> lock(TableLock());
+  auto& shapes = Shapes();
+  auto& freeIds = FreeShapeIds();
+  if (!freeIds.empty()) {
+    const ShapeId id = freeIds.back();
+    freeIds.pop_back();
+    shapes[id - 1] = std::move(record);
+    return id;
+  }
+  shapes.push_back(std::move(record));
+  return static_cast<ShapeId>(shapes.size());
+}
+
+std::unique_ptr<ShapeRecord> NewRecord(ShapeKind kind) {
+  auto record = std::make_unique<ShapeRecord>();
+  record->kind = kind;
+  return record;
+}
+
+}  // namespace
+
+std::mutex& TableLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+ShapeRecord* FindShape(ShapeId id) {
+  std::lock_guard<std::mutex> lock(TableLock());
+  auto& shapes = Shapes();
+  return id != 0 && id <= shapes.size() ? shapes[id - 1].get() : nullptr;
+}
+
+void ShapeAabb(ShapeId shape, const btTransform& transform, btVector3& min, btVector3& max) {
+  const ShapeRecord* record = FindShape(shape);
+  if (record == nullptr) {
+    min = max = transform.getOrigin();
+    return;
+  }
+  record->shape->getAabb(transform, min, max);
+}
+
+ShapeId LeafShape(ShapeId shape, int childIndex) {
+  const ShapeRecord* record = FindShape(shape);
+  if (record != nullptr && record->kind == ShapeKind::List && childIndex >= 0 &&
+      childIndex < static_cast<int>(record->children.size())) {
+    return record->children[childIndex];
+  }
+  return shape;
+}
+
+uint32_t ChildFilterInfo(ShapeId shape, int childIndex, uint32_t ownInfo) {
+  const ShapeRecord* record = FindShape(shape);
+  if (record != nullptr && record->kind == ShapeKind::List && childIndex >= 0 &&
+      childIndex < static_cast<int>(record->childFilterInfos.size())) {
+    return record->childFilterInfos[childIndex];
+  }
+  return ownInfo;
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+ShapeId CreateBoxShape(const Vec3& halfExtents, float convexRadius) {
+  auto record = NewRecord(ShapeKind::Box);
+  const float radius = convexRadius > 0.0f ? convexRadius : 0.0f;
+  const btVector3 total(std::fabs(halfExtents.x) + radius, std::fabs(halfExtents.y) + radius,
+                        std::fabs(halfExtents.z) + radius);
+  auto box = std::make_unique<btBoxShape>(total);
+  box->setMargin(radius);
+  record->volume = 8.0f * total.x() * total.y() * total.z();
+  record->shape = std::move(box);
+  return Register(std::move(record));
+}
+
+ShapeId CreateSphereShape(float radius) {
+  auto record = NewRecord(ShapeKind::Sphere);
+  const float r = std::fabs(radius);
+  record->shape = std::make_unique<btSphereShape>(r);
+  record->volume = 4.0f / 3.0f * kPi * r * r * r;
+  return Register(std::move(record));
+}
+
+ShapeId CreateCapsuleShape(const Vec3& vertexA, const Vec3& vertexB, float radius) {
+  auto record = NewRecord(ShapeKind::Capsule);
+  const float r = std::fabs(radius);
+  const btVector3 a = ToBt(vertexA), b = ToBt(vertexB);
+  const btVector3 axis = b - a;
+  const float height = axis.length();
+  std::unique_ptr<btCollisionShape> capsule = std::make_unique<btCapsuleShapeZ>(r, height);
+  const btVector3 centre = (a + b) * 0.5f;
+  btQuaternion turn = btQuaternion::getIdentity();
+  if (height > 0.0f) {
+    const btVector3 direction = axis / height;
+    const btVector3 zAxis(0, 0, 1);
+    const btVector3 cross = zAxis.cross(direction);
+    const float dot = zAxis.dot(direction);
+    if (cross.length2() > 1e-12f) {
+      turn = btQuaternion(cross.normalized(), std::acos(btClamped(dot, -1.0f, 1.0f)));
+    } else if (dot < 0.0f) {
+      turn = btQuaternion(btVector3(1, 0, 0), kPi);
+    }
+  }
+  if (centre.length2() > 0.0f || turn != btQuaternion::getIdentity()) {
+    // Off the local z axis: a one-child compound places it; the compound's record
+    // holds the capsule's own record as its child.
+    auto inner = NewRecord(ShapeKind::Capsule);
+    inner->shape = std::move(capsule);
+    auto compound = std::make_unique<btCompoundShape>(false, 1);
+    compound->addChildShape(btTransform(turn, centre), inner->shape.get());
+    record->shape = std::move(compound);
+    record->child = Register(std::move(inner));
+  } else {
+    record->shape = std::move(capsule);
+  }
+  record->volume = kPi * r * r * height + 4.0f / 3.0f * kPi * r * r * r;
+  return Register(std::move(record));
+}
+
+ShapeId CreateConvexVerticesShape(const Vec3* points, int count) {
+  if (points == nullptr || count < 4) return 0;
+  std::vector<coordT> coordinates;
+  coordinates.reserve(static_cast<size_t>(count) * 3);
+  for (int i = 0; i < count; ++i) {
+    coordinates.push_back(points[i].x);
+    coordinates.push_back(points[i].y);
+    coordinates.push_back(points[i].z);
+  }
+  static FILE* quiet = std::fopen("/dev/null", "w");
+  qhT qhData;
+  qhT* qh = &qhData;
+  qh_zero(qh, quiet);
+  char command[] = "qhull";
+  auto record = NewRecord(ShapeKind::ConvexVertices);
+  auto hull = std::make_unique<btConvexHullShape>();
+  const int failed = qh_new_qhull(qh, 3, count, coordinates.data(), False, command, nullptr, quiet);
+  if (failed == 0) {
+    qh_getarea(qh, qh->facet_list);
+    record->volume = static_cast<float>(qh->totvol);
+    facetT* facet;
+    FORALLfacets {
+      record->planes.push_back(Plane{Vec3{static_cast<float>(facet->normal[0]), static_cast<float>(facet->normal[1]),
+                                          static_cast<float>(facet->normal[2])},
+                                     static_cast<float>(facet->offset)});
+    }
+    vertexT* vertex;
+    FORALLvertices {
+      hull->addPoint(btVector3(static_cast<float>(vertex->point[0]), static_cast<float>(vertex->point[1]),
+                               static_cast<float>(vertex->point[2])),
+                     false);
+    }
+  }
+  qh_freeqhull(qh, !qh_ALL);
+  int shortLeft = 0, longLeft = 0;
+  qh_memfreeshort(qh, &shortLeft, &longLeft);
+  if (failed != 0 || hull->getNumPoints() < 4) return 0;
+  hull->recalcLocalAabb();
+  hull->setMargin(0.0f);
+  record->shape = std::move(hull);
+  return Register(std::move(record));
+}
+
+ShapeId CreateTransformShape(ShapeId child, const Quat& rotation, const Vec3& translation) {
+  ShapeRecord* childRecord = FindShape(child);
+  if (childRecord == nullptr) return 0;
+  auto record = NewRecord(ShapeKind::Transform);
+  record->child = child;
+  btQuaternion q = ToBt(rotation);
+  q = q.length2() > 0.0f ? q.normalized() : btQuaternion::getIdentity();
+  record->transform = btTransform(q, ToBt(translation));
+  auto compound = std::make_unique<btCompoundShape>(false, 1);
+  compound->addChildShape(record->transform, childRecord->shape.get());
+  record->shape = std::move(compound);
+  record->volume = childRecord->volume;
+  return Register(std::move(record));
+}
+
+ShapeId CreateListShape(const ShapeId* children, const uint32_t* filterInfos, int count) {
+  auto record = NewRecord(ShapeKind::List);
+  auto compound = std::make_unique<btCompoundShape>(false, count > 0 ? count : 1);
+  std::vector<std::pair<ShapeRecord*, int>> transformChildren;
+  for (int i = 0; i < count; ++i) {
+    ShapeRecord* child = FindShape(children[i]);
+    if (child == nullptr) continue;
+    const int index = static_cast<int>(record->children.size());
+    if (child->kind == ShapeKind::Transform) {
+      const ShapeRecord* inner = FindShape(child->child);
+      compound->addChildShape(child->transform, inner->shape.get());
+      transformChildren.emplace_back(child, index);
+    } else {
+      compound->addChildShape(btTransform::getIdentity(), child->shape.get());
+    }
+    ++child->references;
+    record->children.push_back(children[i]);
+    record->childFilterInfos.push_back(filterInfos != nullptr ? filterInfos[i] : 0u);
+    record->volume += child->volume;
+  }
+  record->shape = std::move(compound);
+  const ShapeId id = Register(std::move(record));
+  for (auto& [child, index] : transformChildren) child->holders.emplace_back(id, index);
+  return id;
+}
+
+ShapeId CreateMeshShape(const Vec3* vertices, int vertexCount, const uint32_t* indices, int triangleCount) {
+  if (vertices == nullptr || indices == nullptr || vertexCount <= 0 || triangleCount <= 0) return 0;
+  for (int i = 0; i < triangleCount * 3; ++i) {
+    if (indices[i] >= static_cast<uint32_t>(vertexCount)) return 0;
+  }
+  auto record = NewRecord(ShapeKind::Mesh);
+  record->vertices.reserve(vertexCount);
+  for (int i = 0; i < vertexCount; ++i) record->vertices.push_back(ToBt(vertices[i]));
+  record->indices.assign(indices, indices + triangleCount * 3);
+  record->meshArray = std::make_unique<btTriangleIndexVertexArray>(
+      triangleCount, record->indices.data(), 3 * static_cast<int>(sizeof(int)), vertexCount,
+      &record->vertices[0][0], static_cast<int>(sizeof(btVector3)));
+  record->shape = std::make_unique<btBvhTriangleMeshShape>(record->meshArray.get(), true, true);
+  return Register(std::move(record));
+}
+
+void AddShapeReference(ShapeId shape) {
+  if (ShapeRecord* record = FindShape(shape)) ++record->references;
+}
+
+void RemoveShapeReference(ShapeId shape) {
+  ShapeRecord* record = FindShape(shape);
+  if (record == nullptr || --record->references > 0) return;
+  std::vector<ShapeId> released = record->children;
+  if (record->child != 0) released.push_back(record->child);
+  for (ShapeId child : record->children) {
+    if (ShapeRecord* childRecord = FindShape(child)) {
+      std::erase_if(childRecord->holders, [shape](const auto& holder) { return holder.first == shape; });
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(TableLock());
+    Shapes()[shape - 1].reset();
+    FreeShapeIds().push_back(shape);
+  }
+  for (ShapeId child : released) RemoveShapeReference(child);
+}
+
+ShapeKind GetShapeKind(ShapeId shape) {
+  const ShapeRecord* record = FindShape(shape);
+  return record ? record->kind : ShapeKind::None;
+}
+
+void SetShapeUserData(ShapeId shape, uintptr_t data) {
+  if (ShapeRecord* record = FindShape(shape)) record->userData = data;
+}
+
+uintptr_t GetShapeUserData(ShapeId shape) {
+  const ShapeRecord* record = FindShape(shape);
+  return record ? record->userData : 0;
+}
+
+int GetNumListChildren(ShapeId list) {
+  const ShapeRecord* record = FindShape(list);
+  return record && record->kind == ShapeKind::List ? static_cast<int>(record->children.size()) : 0;
+}
+
+ShapeId GetListChild(ShapeId list, int index) {
+  const ShapeRecord* record = FindShape(list);
+  if (record == nullptr || record->kind != ShapeKind::List || index < 0 ||
+      index >= static_cast<int>(record->children.size())) {
+    return 0;
+  }
+  return record->children[index];
+}
+
+uint32_t GetListChildFilterInfo(ShapeId list, int index) { return ChildFilterInfo(list, index, 0); }
+
+ShapeId GetTransformChild(ShapeId transform) {
+  const ShapeRecord* record = FindShape(transform);
+  return record && record->kind == ShapeKind::Transform ? record->child : 0;
+}
+
+void SetTransformShapeTransform(ShapeId transform, const Quat& rotation, const Vec3& translation) {
+  ShapeRecord* record = FindShape(transform);
+  if (record == nullptr || record->kind != ShapeKind::Transform) return;
+  btQuaternion q = ToBt(rotation);
+  q = q.length2() > 0.0f ? q.normalized() : btQuaternion::getIdentity();
+  record->transform = btTransform(q, ToBt(translation));
+  static_cast<btCompoundShape*>(record->shape.get())->updateChildTransform(0, record->transform, true);
+  for (const auto& [holder, index] : record->holders) {
+    if (ShapeRecord* list = FindShape(holder)) {
+      static_cast<btCompoundShape*>(list->shape.get())->updateChildTransform(index, record->transform, true);
+    }
+  }
+}
+
+int GetConvexPlanes(ShapeId hull, Plane* planes, int capacity) {
+  const ShapeRecord* record = FindShape(hull);
+  if (record == nullptr) return 0;
+  const int count = static_cast<int>(record->planes.size());
+  for (int i = 0; i < count && i < capacity; ++i) planes[i] = record->planes[i];
+  return count;
+}
+
+float ComputeShapeVolume(ShapeId shape) {
+  const ShapeRecord* record = FindShape(shape);
+  return record ? record->volume : 0.0f;
+}
+
+namespace {
+
+struct ShapeRayCallback : btCollisionWorld::RayResultCallback {
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
+    m_closestHitFraction = result.m_hitFraction;
+    m_collisionObject = result.m_collisionObject;
+    normal = normalInWorldSpace
+                 ? result.m_hitNormalLocal
+                 : m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+    key = result.m_localShapeInfo ? static_cast<uint32_t>(result.m_localShapeInfo->m_triangleIndex) : 0xFFFFFFFFu;
+    return result.m_hitFraction;
+  }
+  btVector3 normal{0, 0, 0};
+  uint32_t key = 0xFFFFFFFFu;
+};
+
+}  // namespace
+
+bool CastRayAgainstShape(ShapeId shape, const Vec3& from, const Vec3& to, ShapeRayHit& hit) {
+  ShapeRecord* record = FindShape(shape);
+  if (record == nullptr) return false;
+  btCollisionObject object;
+  object.setCollisionShape(record->shape.get());
+  ShapeRayCallback callback;
+  const btTransform start(btQuaternion::getIdentity(), ToBt(from));
+  const btTransform end(btQuaternion::getIdentity(), ToBt(to));
+  btCollisionWorld::rayTestSingle(start, end, &object, record->shape.get(), btTransform::getIdentity(), callback);
+  if (!callback.hasHit()) return false;
+  hit.hitFraction = callback.m_closestHitFraction;
+  hit.normal = FromBt(callback.normal.length2() > 0 ? callback.normal.normalized() : callback.normal);
+  hit.shapeKey = callback.key;
+  return true;
+}
+
+}  // namespace kestrel::physics

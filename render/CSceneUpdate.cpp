@@ -1,0 +1,192 @@
+// The scene's per-frame step and the flight of bullets. Time is in frames of
+// 1/59.94 s; the physics world is stepped in seconds.
+
+#include "ai/GlobalAI.h"
+#include "core/GameTicks.h"
+#include "objects/CProjectileBullet.h"
+#include "objects/CThrownBullet.h"
+#include "objects/LODManager.h"
+#include "render/CCamera.h"
+#include "render/CCollision.h"
+#include "render/CScene.h"
+#include "world/HavokBase.h"
+
+namespace {
+
+constexpr float kMaxFrameStep = 6.0f;
+constexpr float kNormalizeInterval = 0.33333334f;
+
+float (*s_gameTimeSource)() = nullptr;
+
+void BeginUpdateOf(SceneNode& node, float dt) { node.BeginUpdate(dt); }
+void UpdateAIOf(SceneNode& node, float dt) { node.UpdateAI(dt); }
+void PostUpdateUnlessBullet(SceneNode& node, float dt) {
+  if (node.AsBullet() == nullptr) node.PostUpdate(dt);
+}
+void PostUpdateIfBullet(SceneNode& node, float dt) {
+  if (node.AsBullet() != nullptr) node.PostUpdate(dt);
+}
+void FlyBullet(SceneNode& node, float dt) {
+  CBullet* bullet = node.AsBullet();
+  if (bullet == nullptr) return;
+  if (CProjectileBullet* projectile = bullet->AsProjectile()) {
+    if (!projectile->m_inCollision && !projectile->m_stopped) CScene::g_scene.UpdateProjectileBullet(*projectile, dt);
+  } else if (CThrownBullet* thrown = bullet->AsThrown()) {
+    CScene::g_scene.UpdateThrownBullet(*thrown, dt);
+  }
+}
+
+kestrel::physics::RayHit CastClosest(const CVector3& from, const CVector3& to, bool filterOn, uint32_t collisionId) {
+  kestrel::physics::WorldRayCastInput input = Physics::MakeRayInput(from, to, collisionId);
+  input.enableShapeCollectionFilter = filterOn;
+  kestrel::physics::ClosestRayHitCollector collector;
+  kestrel::physics::CastRay(Physics::g_phkWorld, input, collector);
+  return collector.hit;
+}
+
+}  // namespace
+
+void CScene::SetGameTimeSource(float (*source)()) { s_gameTimeSource = source; }
+
+int CScene::GetNumPhysicsSteps(float dt) {
+  if (!(dt > 0.0f)) return 0;
+  if (dt > kMaxFrameStep) dt = kMaxFrameStep;
+  return static_cast<int>(dt) / 2 + 1;
+}
+
+void CScene::WalkPreOrder(void (*visit)(SceneNode&, float), float dt) {
+  for (CSceneTreeNodeIter it(&m_rootNode); it; ++it) visit(*it, dt);
+}
+
+void CScene::VisitCamerasOutsideTree(void (*visit)(SceneNode&, float), float dt) {
+  for (int i = 0; i < m_numCameras; ++i) {
+    if (m_cameras[i] != nullptr && !IsNodeInScene(*m_cameras[i])) visit(*m_cameras[i], dt);
+  }
+}
+
+void CScene::Update(float dt) {
+  const float now = s_gameTimeSource != nullptr ? s_gameTimeSource() : 0.0f;
+  SceneNode::s_normalizeThisFrame = false;
+  if (now - m_lastNormalizeTime >= kNormalizeInterval) {
+    SceneNode::s_normalizeThisFrame = true;
+    m_lastNormalizeTime = now;
+  }
+  // A frame of no time (or a negative one, which the loop never passes) updates
+  // nothing.
+  if (!(dt > 0.0f)) return;
+  if (dt > kMaxFrameStep) dt = kMaxFrameStep;
+  LODManager::Update(dt);
+  Lock();
+  WalkPreOrder(&BeginUpdateOf, dt);
+  VisitCamerasOutsideTree(&BeginUpdateOf, dt);
+  AI::GlobalAI::Update(dt);
+  WalkPreOrder(&UpdateAIOf, dt);
+  if (Physics::g_phkWorld != 0) {
+    const int steps = GetNumPhysicsSteps(dt);
+    for (int step = 0; step < steps; ++step) {
+      kestrel::physics::StepDeltaTime(Physics::g_phkWorld, dt * kSecondsPerTick / static_cast<float>(steps));
+    }
+  }
+  Unlock();
+  Lock();
+  WalkPreOrder(&PostUpdateUnlessBullet, dt);
+  VisitCamerasOutsideTree(&PostUpdateUnlessBullet, dt);
+  Unlock();
+  Lock();
+  WalkPreOrder(&FlyBullet, dt);
+  Unlock();
+  Lock();
+  WalkPreOrder(&PostUpdateIfBullet, dt);
+  Unlock();
+}
+
+void CScene::UpdateProjectileBullet(CProjectileBullet& bullet, float dt) {
+  if (!bullet.m_impactPredicted && bullet.GetCollisionId() != 255) {
+    const CVector3 position = bullet.GetPosition();
+    const CVector3& velocity = bullet.GetVelocity();
+    const CVector3 far = position + velocity * bullet.m_life;
+    CVector3 pullBack = velocity;
+    pullBack.SetLength(bullet.m_pullBackDistance);
+    const CVector3 start = position - pullBack;
+    if (!bullet.m_pulledBack) {
+      bullet.ResetPosition(position - pullBack * 1.05f);
+      bullet.SetPosition(start);
+    }
+    const kestrel::physics::RayHit hit = CastClosest(start, far, false, bullet.GetCollisionId());
+    if (hit.rootCollidable != 0) {
+      bullet.m_predictedImpact = start + (far - start) * hit.hitFraction;
+    } else {
+      // Nothing on the predicted path: the bullet stops colliding for its life.
+      bullet.SetCollisionId(255);
+      bullet.m_predictedImpact = far;
+    }
+    bullet.m_impactPredicted = true;
+  }
+  const CVector3 from = bullet.GetPosition();
+  const CVector3 end = from + bullet.GetVelocity() * (dt / 3.0f);
+  bullet.SetPosition(end);
+  if (bullet.GetCollisionId() == 255) return;
+  if (from.DistanceSquared(bullet.m_predictedImpact) > from.DistanceSquared(end)) return;
+  CVector3 castFrom = from;
+  for (int cast = 0; cast < 4; ++cast) {
+    const kestrel::physics::RayHit hit = CastClosest(castFrom, end, true, bullet.GetCollisionId());
+    if (hit.rootCollidable == 0 || bullet.m_inCollision || bullet.m_stopped) break;
+    const CVector3 point = castFrom + (end - castFrom) * hit.hitFraction;
+    bullet.m_lastHitPoint = point;
+    ResolveCollision(bullet, hit, point, dt);
+    if (bullet.m_inCollision || bullet.m_stopped) break;
+    castFrom = castFrom + (end - castFrom) * (hit.hitFraction * 1.001f);
+    bullet.ResetPosition(castFrom);
+    bullet.SetPosition(end);
+  }
+  if (!bullet.m_inCollision && !bullet.m_stopped) {
+    bullet.m_impactPredicted = false;
+    bullet.m_pulledBack = true;
+    bullet.SetPosition(end);
+  }
+}
+
+void CScene::UpdateThrownBullet(CThrownBullet& bullet, float dt) {
+  const CVector3 from = bullet.GetPosition();
+  const CVector3 end = from + bullet.GetVelocity() * dt;
+  bullet.SetPosition(end);
+  if (bullet.GetCollisionId() == 255) return;
+  kestrel::physics::AllRayHitCollector collector;
+  kestrel::physics::CastRay(Physics::g_phkWorld, Physics::MakeRayInput(from, end, bullet.GetCollisionId()), collector);
+  collector.SortHits();
+  for (int i = 0; i < collector.numHits; ++i) {
+    const kestrel::physics::RayHit& hit = collector.hits[i];
+    const CVector3 point = from + (end - from) * hit.hitFraction;
+    bullet.SetPosition(from + (end - from) * (hit.hitFraction - 0.01f));
+    if (!ResolveCollision(bullet, hit, point, dt)) bullet.SetPosition(end);
+    break;
+  }
+}
+
+bool CScene::ResolveCollision(CBullet& bullet, const kestrel::physics::RayHit& hit, const CVector3& point, float dt) {
+  SceneNode* owner = Physics::GetOwner(hit.rootCollidable);
+  if (owner == nullptr) return true;
+  CCollision record;
+  record.m_first = owner;
+  record.m_second = &bullet;
+  record.m_time = dt;
+  record.m_fraction = hit.hitFraction;
+  record.m_isRay = true;
+  const uintptr_t userData = kestrel::physics::GetShapeUserData(hit.shape);
+  record.m_surfaceData = userData != 0 ? *reinterpret_cast<const uint32_t*>(userData) : 0;
+  record.RaiseState(2);
+  SClsnContact contact;
+  contact.normal = Physics::FromKit(hit.normal);
+  contact.point = point;
+  contact.depth = 0.0f;
+  if (kestrel::physics::HasProperty(hit.rootCollidable, Physics::kPropertyMaterialTable)) {
+    contact.surfaceKey = kestrel::physics::GetProperty(hit.rootCollidable, Physics::kPropertyMaterialTable) +
+                         8u * static_cast<uintptr_t>(hit.shapeKey);
+  } else {
+    contact.surfaceKey = hit.shapeKey;
+  }
+  record.AddContact(contact);
+  if (bullet.GetFiredBy() == owner) return false;
+  bullet.OnCollision(record);
+  return true;
+}

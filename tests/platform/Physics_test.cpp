@@ -1,0 +1,231 @@
+// The physics kit over the host engine: shapes, bodies, phantoms, rays, the filter,
+// contacts, key frames and determinism.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/physics/Physics.h"
+
+namespace {
+
+using namespace kestrel::physics;
+
+// Lets everything collide except filter infos 0xDEAD with anything.
+class TestFilter : public CollisionFilter {
+ public:
+  bool IsCollisionEnabled(uint32_t a, uint32_t b) const override { return a != 0xDEAD && b != 0xDEAD; }
+  bool IsRayCollisionEnabled(const WorldRayCastInput& ray, uint32_t b) const override {
+    return !ray.enableShapeCollectionFilter || IsCollisionEnabled(ray.filterInfo, b);
+  }
+};
+
+class CountingListener : public ContactListener {
+ public:
+  void ContactPointAdded(const ContactPoint&) override { ++count; }
+  int count = 0;
+};
+
+class PhysicsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world = CreateWorld(WorldCinfo{});
+    SetCollisionFilter(world, &filter);
+  }
+  void TearDown() override { DestroyWorld(world); }
+
+  ObjectId AddBox(const Vec3& half, const Vec3& position, MotionType type, uint32_t info = 0) {
+    const ShapeId shape = CreateBoxShape(half, 0.0f);
+    RigidBodyCinfo cinfo;
+    cinfo.shape = shape;
+    cinfo.position = position;
+    cinfo.motionType = type;
+    cinfo.collisionFilterInfo = info;
+    SetShapeVolumeMassProperties(shape, 8.0f * half.x * half.y * half.z * 100.0f, cinfo);
+    const ObjectId body = CreateRigidBody(cinfo);
+    RemoveShapeReference(shape);
+    AddEntity(world, body);
+    return body;
+  }
+  void Step(int frames) {
+    for (int i = 0; i < frames; ++i) StepDeltaTime(world, 1.0f / 60.0f);
+  }
+
+  TestFilter filter;
+  WorldId world = 0;
+};
+
+Vec3 PositionOf(ObjectId body) {
+  Vec3 p;
+  Quat q;
+  GetTransform(body, p, q);
+  return p;
+}
+
+TEST_F(PhysicsTest, ClosestAndAllHitCollectorsKeepTheNearest) {
+  for (int i = 0; i < 10; ++i) AddBox({1, 1, 0.1f}, {0, 0, static_cast<float>(i)}, MOTION_FIXED);
+  WorldRayCastInput ray;
+  ray.from = {0, 0, 20};
+  ray.to = {0, 0, -20};
+  ClosestRayHitCollector closest;
+  CastRay(world, ray, closest);
+  ASSERT_TRUE(closest.HasHit());
+  EXPECT_NEAR(closest.hit.hitFraction, (20.0f - 9.1f) / 40.0f, 1e-3f);
+  EXPECT_NEAR(closest.hit.normal.z, 1.0f, 1e-3f);
+  AllRayHitCollector all;
+  CastRay(world, ray, all);
+  all.SortHits();
+  ASSERT_EQ(all.numHits, AllRayHitCollector::kMaxHits);
+  for (int i = 1; i < all.numHits; ++i) EXPECT_LT(all.hits[i - 1].hitFraction, all.hits[i].hitFraction);
+  EXPECT_NEAR(all.hits[7].hitFraction, (20.0f - 2.1f) / 40.0f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, TheFilterDecidesRaysAndPairsAndASwitchedOffFilterHitsAll) {
+  AddBox({5, 5, 0.5f}, {0, 0, -0.5f}, MOTION_FIXED, 0xDEAD);
+  const ObjectId falling = AddBox({0.5f, 0.5f, 0.5f}, {0, 0, 2}, MOTION_DYNAMIC);
+  WorldRayCastInput ray;
+  ray.from = {0, 0, -5};
+  ray.to = {0, 0, -0.1f};
+  ClosestRayHitCollector collector;
+  CastRay(world, ray, collector);
+  EXPECT_FALSE(collector.HasHit());
+  ray.enableShapeCollectionFilter = false;
+  CastRay(world, ray, collector);
+  EXPECT_TRUE(collector.HasHit());
+  Step(120);
+  EXPECT_LT(PositionOf(falling).z, -1.0f);  // fell through the filtered floor
+  SetCollisionFilterInfo(falling, 0);
+}
+
+TEST_F(PhysicsTest, ABoxComesToRestOnAFloorAndContactsAreReportedOncePerStep) {
+  CountingListener listener;
+  SetContactListener(world, &listener);
+  AddBox({5, 5, 0.5f}, {0, 0, -0.5f}, MOTION_FIXED);
+  const ObjectId box = AddBox({0.5f, 0.5f, 0.5f}, {0, 0, 1}, MOTION_DYNAMIC);
+  Step(120);
+  EXPECT_NEAR(PositionOf(box).z, 0.5f, 0.05f);
+  listener.count = 0;
+  Step(1);
+  EXPECT_EQ(listener.count, 1);
+  SetContactListener(world, nullptr);
+}
+
+TEST_F(PhysicsTest, AHardKeyFrameReachesItsTargetInOneStep) {
+  const ObjectId body = AddBox({0.5f, 0.5f, 0.5f}, {0, 0, 10}, MOTION_KEYFRAMED);
+  ApplyHardKeyFrame(body, {1, 2, 13}, Quat{}, 60.0f);
+  Step(1);
+  const Vec3 p = PositionOf(body);
+  EXPECT_NEAR(p.x, 1.0f, 1e-4f);
+  EXPECT_NEAR(p.y, 2.0f, 1e-4f);
+  EXPECT_NEAR(p.z, 13.0f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, HullPlanesAndVolumesComeFromTheShapes) {
+  std::vector<Vec3> cube;
+  for (int i = 0; i < 8; ++i) cube.push_back({i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f});
+  cube.push_back({0, 0, 0});  // inside: not a hull vertex
+  const ShapeId hull = CreateConvexVerticesShape(cube.data(), static_cast<int>(cube.size()));
+  ASSERT_NE(hull, 0u);
+  Plane planes[16];
+  EXPECT_EQ(GetConvexPlanes(hull, planes, 16), 6);
+  EXPECT_NEAR(ComputeShapeVolume(hull), 8.0f, 1e-4f);
+  const Vec3 flat[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+  EXPECT_EQ(CreateConvexVerticesShape(flat, 4), 0u);
+  const ShapeId capsule = CreateCapsuleShape({0, 0, -1}, {0, 0, 1}, 0.5f);
+  EXPECT_NEAR(ComputeShapeVolume(capsule), 3.14159265f * 0.25f * 2.0f + 4.0f / 3.0f * 3.14159265f * 0.125f, 1e-4f);
+  const ShapeId children[2] = {hull, capsule};
+  const uint32_t infos[2] = {7, 9};
+  const ShapeId list = CreateListShape(children, infos, 2);
+  EXPECT_EQ(GetNumListChildren(list), 2);
+  EXPECT_EQ(GetListChildFilterInfo(list, 1), 9u);
+  RemoveShapeReference(hull);
+  RemoveShapeReference(capsule);
+  EXPECT_EQ(GetShapeKind(hull), ShapeKind::ConvexVertices);  // the list still holds it
+  RemoveShapeReference(list);
+  EXPECT_EQ(GetShapeKind(list), ShapeKind::None);
+}
+
+TEST_F(PhysicsTest, MeshIndicesOutOfRangeAreRefusedAndTriangleKeysAreReported) {
+  const Vec3 vertices[4] = {{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}};
+  const uint32_t bad[3] = {0, 1, 4};
+  EXPECT_EQ(CreateMeshShape(vertices, 4, bad, 1), 0u);
+  const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+  const ShapeId mesh = CreateMeshShape(vertices, 4, indices, 2);
+  RigidBodyCinfo cinfo;
+  cinfo.shape = mesh;
+  cinfo.motionType = MOTION_FIXED;
+  const ObjectId body = CreateRigidBody(cinfo);
+  RemoveShapeReference(mesh);
+  AddEntity(world, body);
+  AddProperty(body, 1, 1234);
+  WorldRayCastInput ray;
+  ray.from = {-2, 3, 1};
+  ray.to = {-2, 3, -1};
+  ClosestRayHitCollector collector;
+  CastRay(world, ray, collector);
+  ASSERT_TRUE(collector.HasHit());
+  EXPECT_EQ(collector.hit.shapeKey, 1u);
+  EXPECT_EQ(GetProperty(collector.hit.rootCollidable, 1), 1234u);
+}
+
+TEST_F(PhysicsTest, PhantomsAreMetByRaysButBodiesPassThrough) {
+  const ShapeId sphere = CreateSphereShape(1.0f);
+  const ObjectId phantom = CreateSimpleShapePhantom(sphere, {0, 0, 0}, 0);
+  RemoveShapeReference(sphere);
+  AddPhantom(world, phantom);
+  const ObjectId box = AddBox({0.2f, 0.2f, 0.2f}, {0, 0, 3}, MOTION_DYNAMIC);
+  Step(60);
+  EXPECT_LT(PositionOf(box).z, -1.0f);
+  ObjectId found[4];
+  SetPhantomPosition(phantom, PositionOf(box));
+  EXPECT_EQ(GetOverlappingObjects(phantom, found, 4), 1);
+  EXPECT_EQ(found[0], box);
+  WorldRayCastInput ray;
+  ray.from = PositionOf(box);
+  ray.from.x += 5;
+  ray.to = PositionOf(box);
+  ClosestRayHitCollector collector;
+  CastRay(world, ray, collector);
+  EXPECT_EQ(collector.hit.rootCollidable, phantom);
+  RemovePhantom(phantom);
+  DestroyPhantom(phantom);
+}
+
+// Two worlds fed the same inputs step to the same bits.
+TEST_F(PhysicsTest, StepsAreDeterministic) {
+  auto run = [](std::vector<float>& out) {
+    const WorldId w = CreateWorld(WorldCinfo{});
+    const ShapeId floor = CreateBoxShape({20, 20, 0.5f}, 0.0f);
+    RigidBodyCinfo fixed;
+    fixed.shape = floor;
+    fixed.position = {0, 0, -0.5f};
+    fixed.motionType = MOTION_FIXED;
+    AddEntity(w, CreateRigidBody(fixed));
+    RemoveShapeReference(floor);
+    std::vector<ObjectId> boxes;
+    const ShapeId cube = CreateBoxShape({0.5f, 0.5f, 0.5f}, 0.0f);
+    for (int i = 0; i < 20; ++i) {
+      RigidBodyCinfo cinfo;
+      cinfo.shape = cube;
+      cinfo.position = {0.3f * static_cast<float>(i % 3), 0.2f * static_cast<float>(i % 2), 1.0f + 1.05f * static_cast<float>(i)};
+      SetShapeVolumeMassProperties(cube, 10.0f, cinfo);
+      boxes.push_back(CreateRigidBody(cinfo));
+      AddEntity(w, boxes.back());
+    }
+    RemoveShapeReference(cube);
+    for (int frame = 0; frame < 200; ++frame) StepDeltaTime(w, 1.0f / 60.0f);
+    for (ObjectId box : boxes) {
+      const Vec3 p = PositionOf(box);
+      out.insert(out.end(), {p.x, p.y, p.z});
+    }
+    DestroyWorld(w);
+  };
+  std::vector<float> first, second;
+  run(first);
+  run(second);
+  ASSERT_EQ(first.size(), second.size());
+  EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// Observers, weak pointers and the destructor queue.
+
+#include <gtest/gtest.h>
+
+#include "SceneTestNodes.h"
+#include "render/ISubject.h"
+
+namespace {
+
+using scene_test::LoggingNode;
+
+class QueueTest : public scene_test::SceneFixture {};
+
+TEST_F(QueueTest, WeakPointersClearOnTheirMask) {
+  LoggingNode node(nullptr, "n");
+  WeakPtr<SceneNode, 12> untilMarked(&node);
+  WeakPtr<SceneNode, 8> untilDestroyed(&node);
+  node.MarkForDestruction(1);
+  EXPECT_EQ(untilMarked.Get(), nullptr);
+  EXPECT_EQ(untilDestroyed.Get(), &node);
+  CDestructorQueue::Execute();
+  EXPECT_EQ(node.destroyed, 1);
+  // Destroy of a node owned here does nothing; its destructor tells the pointer.
+  {
+    LoggingNode scoped(nullptr, "s");
+    untilDestroyed.Set(&scoped);
+    EXPECT_EQ(untilDestroyed.Get(), &scoped);
+  }
+  EXPECT_EQ(untilDestroyed.Get(), nullptr);
+}
+
+class SelfRemover : public IBasicObserver {
+ public:
+  void HandleEvent(ISubject*, ESubjectEvent) override {
+    ++heard;
+    Observe(nullptr);
+  }
+  int heard = 0;
+};
+
+TEST_F(QueueTest, AnObserverRemovingItselfDoesNotStopTheOthers) {
+  LoggingNode node(nullptr, "n");
+  SelfRemover first, second, third;
+  third.Observe(&node);
+  second.Observe(&node);
+  first.Observe(&node);
+  node.NotifyObservers(SUBJECT_EVENT_MARKED_FOR_DESTRUCTION);
+  EXPECT_EQ(first.heard + second.heard + third.heard, 3);
+  EXPECT_FALSE(node.HasObservers());
+}
+
+TEST_F(QueueTest, DelayCountsExecutesAndTheFirstDelayStands) {
+  struct Case {
+    int delay;
+    int destroyedAtExecute;
+  };
+  for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{3, 3}}) {
+    LoggingNode node(nullptr, "n");
+    node.MarkForDestruction(c.delay);
+    node.MarkForDestruction(1);  // ignored: already queued
+    int executes = 0;
+    while (node.destroyed == 0 && executes < 10) {
+      CDestructorQueue::Execute();
+      ++executes;
+    }
+    EXPECT_EQ(executes, c.destroyedAtExecute) << "delay " << c.delay;
+  }
+}
+
+// Destroying this node marks another one.
+class ChainNode : public LoggingNode {
+ public:
+  ChainNode(LoggingNode* next) : LoggingNode(nullptr, "c"), m_next(next) {}
+  void Destroy() override {
+    LoggingNode::Destroy();
+    if (m_next != nullptr) m_next->MarkForDestruction(0);
+  }
+  LoggingNode* m_next;
+};
+
+TEST_F(QueueTest, ObjectsQueuedByDestroyWaitForTheNextExecuteButNotForReset) {
+  LoggingNode later(nullptr, "later");
+  LoggingNode other(nullptr, "other");
+  ChainNode chain(&later);
+  other.MarkForDestruction(2);
+  chain.MarkForDestruction(1);
+  CDestructorQueue::Execute();
+  EXPECT_EQ(chain.destroyed, 1);
+  EXPECT_EQ(later.destroyed, 0);
+  EXPECT_EQ(CDestructorQueue::GetNumQueued(), 2);
+  CDestructorQueue::Execute();
+  EXPECT_EQ(later.destroyed, 1);
+  EXPECT_EQ(other.destroyed, 1);
+
+  LoggingNode last(nullptr, "last");
+  ChainNode again(&last);
+  again.MarkForDestruction(5);
+  CDestructorQueue::Reset();
+  EXPECT_EQ(again.destroyed, 1);
+  EXPECT_EQ(last.destroyed, 1);
+  CDestructorQueue::Reset();  // empty: nothing happens
+  EXPECT_EQ(CDestructorQueue::GetNumQueued(), 0);
+}
+
+}  // namespace

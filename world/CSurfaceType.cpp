@@ -1,0 +1,78 @@
+#include "world/CSurfaceType.h"
+
+#include "core/MathRandom.h"
+
+const CDBMaterial* g_pMaterials = nullptr;
+
+namespace {
+
+unsigned s_numMaterials = 0;
+
+// The impact-effect choice, kept across calls and levels.
+unsigned s_lastMaterial = 0xFFFFFFFFu;
+int s_lastParticle = CSurfaceType::kNumEffectSlots;
+int s_particleList[CSurfaceType::kNumEffectSlots] = {0, 1, 2, 3, 4};
+
+// The size class of an impact effect. Effects are sized by their particle
+// definitions, which the level does not carry, so every effect has size 0.
+unsigned EffectSize(unsigned, int) { return 0; }
+
+}  // namespace
+
+void CSurfaceType::InitClass(const CDBMaterial* table, unsigned count) {
+  g_pMaterials = count != 0 ? table : nullptr;
+  s_numMaterials = g_pMaterials != nullptr ? count : 0;
+}
+
+const CDBMaterial* CSurfaceType::Material(unsigned material) {
+  return g_pMaterials != nullptr && material < s_numMaterials ? &g_pMaterials[material] : nullptr;
+}
+
+bool CSurfaceType::IsShootThru(unsigned material) {
+  const CDBMaterial* entry = Material(material);
+  return entry != nullptr && (entry->flags & 0x81) != 0;
+}
+
+bool CSurfaceType::IsClimbable(unsigned material) {
+  const CDBMaterial* entry = Material(material);
+  return entry != nullptr && (entry->flags & 0x8) != 0;
+}
+
+uint16_t CSurfaceType::GetSoundIndex(unsigned material) {
+  const CDBMaterial* entry = Material(material);
+  return entry != nullptr ? entry->soundIndex.get() : 0;
+}
+
+uint32_t CSurfaceType::GetDecalCRC(unsigned material) {
+  const CDBMaterial* entry = Material(material);
+  return entry != nullptr ? entry->decalCrc.get() : 0;
+}
+
+uint32_t CSurfaceType::GetParticleCRC(unsigned material, unsigned minimumSize) {
+  if (material != s_lastMaterial) {
+    s_lastMaterial = material;
+    s_lastParticle = kNumEffectSlots;
+  }
+  const CDBMaterial* entry = Material(material);
+  if (entry == nullptr) return 0;
+  for (int attempt = 0; attempt < kNumEffectSlots; ++attempt) {
+    int pick;
+    if (s_lastParticle >= kNumEffectSlots) {
+      for (int i = 0; i < kNumEffectSlots; ++i) s_particleList[i] = i;
+      unsigned filled = 0;
+      for (int i = 0; i < kNumEffectSlots; ++i) filled += entry->effectIds[i] != 0 ? 1 : 0;
+      for (unsigned i = 0; i < filled; ++i) {
+        const unsigned j = MathFunRandomUI32Raw() % filled;
+        const int swap = s_particleList[i];
+        s_particleList[i] = s_particleList[j];
+        s_particleList[j] = swap;
+      }
+      pick = s_particleList[0];
+      s_lastParticle = 1;
+    } else {
+      pick = s_particleList[s_lastParticle++];
+    }
+    if (EffectSize(material, pick) >= minimumSize) return entry->effectIds[pick];
+  }
+  return 0;
+}
