@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/MemoryLibrary.h"
+#include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
+#include "game/SCoreGameSettings.h"
 #include "game/Services.h"
 #include "render/CScene.h"
 #include "tests/app/ProgramStartUp.h"
@@ -77,6 +79,22 @@ TEST(LevelRestart, ACheckpointRestartAsksForTheCheckpointsCompartmentsInOrder) {
   EXPECT_EQ(Game::s_Game.gameFlow.restartFromCheckpoint, 0);
   EXPECT_FALSE(checkpoints.RestoringCheckpoint());
   kestrel::test::EndLevelByChangeRequest();
+}
+
+// A split-screen restart gives the scene back every local player, in order.
+TEST(LevelRestart, AMultiplayerRestartGivesBackEveryLocalPlayer) {
+  StartProgramOnDemoDisc();
+  SCoreGameSettings& core = *g_GameSettings.GetCoreSettings();
+  const SCoreGameSettings saved = core;
+  core.mpGameFlags |= SCoreGameSettings::kMultiplayer;
+  core.mpPlayerCount = 2;
+  Gameloop_BeginLevel();
+  const SceneContents before = Contents();
+  EXPECT_EQ(before.avatars.size(), 2u);
+  Gameloop_RestartLevel();
+  EXPECT_EQ(Contents(), before);
+  kestrel::test::EndLevelByChangeRequest();
+  core = saved;
 }
 
 }  // namespace
