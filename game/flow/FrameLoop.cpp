@@ -226,6 +226,7 @@ void Draw3DPass(float dt) {
   }
   CCamera* camera = CScene::g_scene.GetCamera(0);
   if (camera == nullptr) return;
+  if (auto* player = dynamic_cast<Player*>(CScene::g_scene.GetAvatar(0))) SetSniperScope(*player, *camera);
   g_viewport = g_mpViewports[0];
   DrawView(*camera, g_viewport, dt, 0, nullptr);
 }

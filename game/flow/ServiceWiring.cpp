@@ -52,7 +52,9 @@ uint16_t* ConfiguredKeymap(int player) {
   return reinterpret_cast<uint16_t*>(GetConfiguredKeymap(player));
 }
 
-void BlockVibrations(int port, bool block) { g_inputMgr.SetBlockVibrations(block, port); }
+// The rumble setting: the master block, which the frame loop's unblocking of the
+// ports at the start of play leaves alone.
+void BlockVibrations(int port, bool block) { g_inputMgr.SetMasterBlockVibrations(block, port); }
 
 bool RestoringCheckpoint() { return Game::s_Game.gameFlow.restartFromCheckpoint != 0; }
 void ClearRestoringCheckpoint() { Game::s_Game.gameFlow.restartFromCheckpoint = 0; }

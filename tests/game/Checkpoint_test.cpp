@@ -157,7 +157,13 @@ TEST_F(Checkpoints, StreamThatCannotBePlacedAsksForALevelRestart) {
     Lamp* last = Make<Lamp>(2, 30);
     if (fault == kUnknownHandler) second->writtenId = 0xDEAD;
     if (fault == kOverflowedStore) second->bulkWords = 9000;  // 288,000 bits
+    SGameplayStats& stats = g_core.profile.stats;
+    stats.Reset();
+    stats.players[0].Notify(1, 0, 3);
     Manager().StoreCheckpoint();
+    stats.players[0].Notify(1, 0, 10);  // the level restarts with these, not the checkpoint's
+    const uint32_t statisticsBefore = stats.players[0].GetSubCategoryValue(1, 0);
+    ASSERT_NE(statisticsBefore, 3u);
     EXPECT_EQ(Manager().IsCheckpointValid(), fault != kOverflowedStore) << fault;
     first->value = second->value = last->value = 0;
     if (fault == kDeadIndex) {
@@ -174,6 +180,7 @@ TEST_F(Checkpoints, StreamThatCannotBePlacedAsksForALevelRestart) {
     }
     for (const std::string& event : g_events) EXPECT_EQ(event.rfind("post", 0), std::string::npos) << fault;
     EXPECT_FALSE(Manager().RestoringCheckpoint());
+    EXPECT_EQ(stats.players[0].GetSubCategoryValue(1, 0), statisticsBefore) << fault;
   }
 }
 

@@ -14,8 +14,8 @@
 #include "game/NameManager.h"
 #include "game/Services.h"
 #include "platform/arena/ByteSwap.h"
-#include "tools/writers/LevelStreamWriter.h"
 #include "tests/support/SavedHooks.h"
+#include "tools/writers/LevelStreamWriter.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "core/Services.h"
 #include "game/Services.h"
+#include "tests/support/SavedHooks.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CMoviePlayer.h"
 #include "ui/CPauseMenu.h"
@@ -14,7 +15,6 @@
 #include "ui/CUIManager.h"
 #include "ui/HudNotificationText.h"
 #include "ui/UiServices.h"
-#include "tests/support/SavedHooks.h"
 
 namespace {
 
