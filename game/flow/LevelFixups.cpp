@@ -102,7 +102,8 @@ void Gameloop_LoadLevel_Fixup_Phase03() {
   CVehicle::Reset();
   AmmoCountStore::Reset();
   CStripManager::LevelStart();
-  CAnimLightManager::Init(Level::GetLevelData()->GetInt(LevelDataRecord::kAnimLightPoolSize));
+  const LevelDataRecord* levelData = Level::GetLevelData();
+  CAnimLightManager::Init(levelData != nullptr ? levelData->GetInt(LevelDataRecord::kAnimLightPoolSize) : 0);
   CBillboardManager::Init();
   GameplayStatManager::Startup();
 }
@@ -113,12 +114,16 @@ void Gameloop_LoadLevel_Fixup_Phase04() {
   WeatherManager::Startup();
   CCharacterObject::Startup();
   CProjector::FixupData();
-  CCharacterShadow::SetLevelShadowAlpha(Level::GetLevelData()->GetFloat(LevelDataRecord::kShadowAlpha));
-  CGlare::Init();
+  // Without a level data record the shadow alpha and the light direction keep what
+  // they have.
   const LevelDataRecord* levelData = Level::GetLevelData();
-  CLight::Startup(nullptr, CVector3{levelData->GetFloat(LevelDataRecord::kSpecularLightDirection, 0),
-                                    levelData->GetFloat(LevelDataRecord::kSpecularLightDirection, 1),
-                                    levelData->GetFloat(LevelDataRecord::kSpecularLightDirection, 2)});
+  if (levelData != nullptr) CCharacterShadow::SetLevelShadowAlpha(levelData->GetFloat(LevelDataRecord::kShadowAlpha));
+  CGlare::Init();
+  CVector3 lightDirection{0.0f, 0.0f, 0.0f};
+  if (levelData != nullptr) {
+    for (int i = 0; i < 3; ++i) lightDirection[i] = levelData->GetFloat(LevelDataRecord::kSpecularLightDirection, i);
+  }
+  CLight::Startup(nullptr, lightDirection);
   CDecalManager::LevelStart();
   CPostFilterManager::Init();
   CPostFilterManager::AddPostFilter(CBloomFilter::GetSingleton(), 0.0f);
