@@ -20,7 +20,9 @@ void Check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 8) return 0;
+  // Length 0 asks the stream to measure the block up to its end chunk, which reads the
+  // caller's memory unbounded by design: every input gives at least one byte.
+  if (size < 9) return 0;
   const uint32_t endId = kestrel::LoadLE32(data);
   const uint32_t mask = data[4];
   const uint32_t value = data[5] & mask;

@@ -14,6 +14,14 @@ float Dot(const PropVec2& a, const PropVec2& b) { return a.x * b.x + a.y * b.y; 
 PropVec2 Sub(const PropVec2& a, const PropVec2& b) { return {a.x - b.x, a.y - b.y}; }
 PropVec2 PositionOf(const BPDIrradianceNode& node) { return {node.x, node.y}; }
 
+// A blend factor as a 16.16 fraction, truncated; factors outside 0 to 1 (far queries
+// can round past the ends) and NaN are brought into that range first.
+uint32_t Fixed16(float factor) {
+  if (!(factor > 0.0f)) return 0;
+  if (factor >= 1.0f) return 65536;
+  return uint32_t(factor * 65536.0f);
+}
+
 }  // namespace
 
 void CLightVolumeManager::Reset() {
@@ -178,7 +186,7 @@ void CLightVolumeManager::Blend(const BPDIrradianceNode* const* nodes, const flo
   }
   for (int c = 0; c < 4; ++c) {
     uint32_t sum = 0;
-    for (int n = 0; n < count; ++n) sum += nodes[n]->shadowColor[c] * uint32_t(int32_t(weights[n] * k * 65536.0f));
+    for (int n = 0; n < count; ++n) sum += nodes[n]->shadowColor[c] * Fixed16(weights[n] * k);
     m_shadowColor[c] = uint8_t(m_shadowColor[c] + uint8_t(sum >> 16));
   }
 }
@@ -244,7 +252,7 @@ const float* CLightVolumeManager::GetVolume(const CVector3& position, bool allow
     if (m_volumes[0] == nullptr) std::memcpy(m_coefficients, g_DefaultIrradianceNode.coefficients, sizeof m_coefficients);
     else Evaluate(m_volumes[0], position.x, position.y, 1.0f, false);
   } else {
-    const float f = m_transitionTotal > 0.0f ? m_transitionRemaining / m_transitionTotal : 0.0f;
+    const float f = m_transitionTotal > 0.0f ? std::clamp(m_transitionRemaining / m_transitionTotal, 0.0f, 1.0f) : 0.0f;
     std::memset(m_coefficients, 0, sizeof m_coefficients);
     std::memset(m_shadowDir, 0, sizeof m_shadowDir);
     std::memset(m_shadowColor, 0, sizeof m_shadowColor);

@@ -102,6 +102,7 @@ class CProjector : public SceneNode {
   const CMatrix& GetProjection() const { return m_projection; }
   const CFrustum& GetFrustum() const { return m_frustum; }
   const CProjectorSystemDef& GetDef() const { return *m_def; }
+  int32_t GetType() const { return m_type; }
 
  private:
   void UpdateEaseInOutAlpha(float frames);

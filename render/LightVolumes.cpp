@@ -59,7 +59,8 @@ class Checker {
     if (count == 0) return Fail("no nodes", v, 0);
     if (!Fits(nodes, uint64_t{count} * kLightVolumeNodeBytes)) return Fail("node array outside the file", v, nodes);
     if (root >= count) return Fail("k-d root outside the node array", v, root);
-    if (!std::isfinite(LoadLEFloat(record + 12))) return Fail("transition time not a number", v, 0);
+    const float transition = LoadLEFloat(record + 12);
+    if (!std::isfinite(transition) || transition < 0.0f) return Fail("transition time negative or not a number", v, 0);
     for (uint32_t n = 0; n < count; ++n) {
       const uint8_t* node = At(nodes + uint64_t{n} * kLightVolumeNodeBytes);
       if (!std::isfinite(LoadLEFloat(node)) || !std::isfinite(LoadLEFloat(node + 4)))

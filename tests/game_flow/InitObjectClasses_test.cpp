@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ResourceManager.h"
 #include "core/VOP.h"
 #include "game/flow/InitObjectClasses.h"
 
@@ -87,6 +88,12 @@ TEST(InitObjectClasses, RunsUnderItsOwnLabelAndRestoresTheCallersLabel) {
   VOP_setallocid("caller");
   InitObjectClasses(nullptr);
   EXPECT_STREQ(VOP_getallocid(), "caller");
+}
+
+TEST(InitObjectClasses, RegistersTheProjectorDecalAndStripRecordHandlers) {
+  InitObjectClasses(nullptr);
+  for (const char* type : {"ProjectorType", "DecalType", "StripType"})
+    EXPECT_NE(Vantor::ResourceManager::g_Handlers.Find(Vantor::ResourceManager::Id(type)), nullptr) << type;
 }
 
 }  // namespace

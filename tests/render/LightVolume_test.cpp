@@ -68,6 +68,7 @@ TEST_F(LightVolumeTest, DamagedFilesAreRefusedWithTheFileName) {
       {"node array", 8, uint32_t(good.size())},
       {"root outside", 12, 4u << 16 | 4},
       {"no nodes", 12, 0},
+      {"negative transition time", 20, 0xBF800000u},  // -1.0
       {"triangle list", nodes + 132, 0xFFFFFFF0u},
       {"triangle count", nodes + 136, 100000},
       {"child inside a node", nodes + 144, nodes + 4},
