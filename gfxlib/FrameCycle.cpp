@@ -234,6 +234,17 @@ void RenderContext::EndFrame() {
   ++gCurrentFrameNumber;
 }
 
+int RenderContext::GetBeginEndNestLevel() { return RenderContextPrivate::gBeginEndNestLevel; }
+
+bool RenderContext::IsEndFrameProcessed() {
+  const bool enabled = OSDisableInterrupts();
+  const bool processed = RenderContextPrivate::gEndFrameProcessed;
+  OSRestoreInterrupts(enabled);
+  return processed;
+}
+
+void RenderContext::ForgetBegunFramesForTests() { RenderContextPrivate::gBeginEndNestLevel = 0; }
+
 // ---- Volatile buffers and data stuffing -----------------------------------------------
 
 void RenderContextExtension::WaitForDrawsToComplete() {

@@ -319,6 +319,14 @@ class RenderContext final : public RenderContextBase {
 
   static int gCurrentFrameNumber;  // +1 each EndFrame, +5 each WaitForDrawsToComplete
 
+  // Frames begun and not yet ended, over every screen context.
+  static int GetBeginEndNestLevel();
+  // Whether the last ended frame has been through the frame-end processing (read
+  // under the interrupt lock: the retrace callback sets it).
+  static bool IsEndFrameProcessed();
+  // Test support: forgets frames a test left begun.
+  static void ForgetBegunFramesForTests();
+
  private:
   void ChooseRenderMode();
   void CheckSizes(int width, int height);

@@ -54,6 +54,8 @@ TextureRenderContext::TextureRenderContext(Device* device)
 
 TextureRenderContext::~TextureRenderContext() = default;
 
+void TextureRenderContext::SetTargetTexture(TAR* texture) { mPrivate.mpTargetTexture = texture; }
+
 void TextureRenderContext::GetSize(float& width, float& height) const {
   const void* image = TargetImage(mPrivate.mpTargetTexture);
   width = image != nullptr ? static_cast<float>(ImageWidth(image)) : 0.0f;

@@ -6,8 +6,8 @@
 // over the screen image. A texture frame is opened and closed inside the screen
 // context's frame and never waits for the video interface.
 //
-// The owner of a context assigns the target texture through the private part
-// (Private().mpTargetTexture) before a frame; the context only reads it.
+// The owner of a context assigns the target texture (SetTargetTexture) before a
+// frame; the context only reads it.
 //
 // Threads: main (drawing) thread.
 
@@ -76,6 +76,8 @@ class TextureRenderContext final : public RenderContextBase {
   void EndFrame() override;
   // The target image's width and height (0 x 0 without a target image).
   void GetSize(float& width, float& height) const override;
+  // The texture whose image the next frames are copied into (null: none).
+  void SetTargetTexture(TAR* texture);
 
   TextureRenderContextExtension& Extension() { return mExtension; }
   ZQGLInternal::TextureRenderContextPrivate& Private() { return mPrivate; }

@@ -135,6 +135,16 @@ void ViewPort::GetShape(float& x, float& y, float& width, float& height, float& 
   x = s[0], y = s[1], width = s[2], height = s[3], zNear = s[4], zFar = s[5];
 }
 
+void ViewPort::GetProjectionParameters(float& fieldOfView, float& aspect, float& nearPlane, float& farPlane) const {
+  const float* q = mPrivate.mProjectionParameters;
+  fieldOfView = q[0], aspect = q[1], nearPlane = q[2], farPlane = q[3];
+}
+
+void ViewPort::GetPerspectiveOffset(float& x, float& y) const {
+  x = mPrivate.mGpuProjection[0][2];
+  y = mPrivate.mGpuProjection[1][2];
+}
+
 void ViewPort::SetPerspective(float fieldOfView, float aspect, float nearPlane, float farPlane) {
   auto& p = mPrivate;
   const float parameters[4] = {fieldOfView, aspect, nearPlane, farPlane};

@@ -106,6 +106,12 @@ class ViewPort {
   // column-vector projection (rows 0 and 1) and row 2 of the library's row-vector copy,
   // and the projection is sent.
   void SetPerspectiveOffset(float x, float y);
+  // The parameters of the last projection set: field of view (degrees), aspect, near
+  // and far plane; 0 and 0.75 for field of view and aspect after
+  // SetOrthographicScreenSpace, all -1 before either.
+  void GetProjectionParameters(float& fieldOfView, float& aspect, float& nearPlane, float& farPlane) const;
+  // The skew of the GPU projection, as SetPerspectiveOffset sets it (0, 0 when none).
+  void GetPerspectiveOffset(float& x, float& y) const;
   ProjectionType GetProjectionType() const { return mPrivate.mProjectionType; }
   void SetViewMatrix(const MATRIX4& matrix);
   const MATRIX4& GetViewMatrix() const { return mPrivate.mView; }
