@@ -17,6 +17,7 @@
 #include "gfxlib/TAR.h"
 #include "gfxlib/DevicePrivate.h"
 #include "gfxlib/TextureRenderContext.h"
+#include "gfxlib/TextureRenderContextPrivate.h"
 #include "gfxlib/ViewPort.h"
 #include "platform/gx/TextureFormats.h"
 
