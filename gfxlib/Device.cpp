@@ -5,6 +5,7 @@
 #include "gfxlib/GeoPrimStateText.h"
 #include "gfxlib/Model.h"
 #include "gfxlib/RenderContext.h"
+#include "gfxlib/RenderContextPrivate.h"
 #include "gfxlib/RenderMethod.h"
 #include "gfxlib/SymbolInit.h"
 #include "gfxlib/TAR.h"

@@ -17,7 +17,9 @@
 #include "gfxlib/PrintMessage.h"
 #include "gfxlib/Profiler.h"
 #include "gfxlib/RenderContext.h"
+#include "gfxlib/RenderContextPrivate.h"
 #include "gfxlib/ViewPort.h"
+#include "gfxlib/ViewPortPrivate.h"
 #include "platform/os/OSInterrupt.h"
 #include "platform/os/OSTime.h"
 #include "platform/vi/VI.h"
@@ -233,6 +235,17 @@ void RenderContext::EndFrame() {
   --RenderContextPrivate::gBeginEndNestLevel;
   ++gCurrentFrameNumber;
 }
+
+int RenderContext::GetBeginEndNestLevel() { return RenderContextPrivate::gBeginEndNestLevel; }
+
+bool RenderContext::IsEndFrameProcessed() {
+  const bool enabled = OSDisableInterrupts();
+  const bool processed = RenderContextPrivate::gEndFrameProcessed;
+  OSRestoreInterrupts(enabled);
+  return processed;
+}
+
+void RenderContext::ForgetBegunFramesForTests() { RenderContextPrivate::gBeginEndNestLevel = 0; }
 
 // ---- Volatile buffers and data stuffing -----------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "gfxlib/Colour.h"
 #include "gfxlib/ImmediateDraw.h"
 #include "gfxlib/RenderContext.h"
+#include "gfxlib/RenderContextPrivate.h"
 #include "gfxlib/Shape.h"
 #include "gfxlib/TAR.h"
 #include "gfxlib/TevStage.h"

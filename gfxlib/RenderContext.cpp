@@ -9,9 +9,12 @@
 #include "gfxlib/GCBuffer.h"
 #include "gfxlib/GeoPrimState.h"
 #include "gfxlib/PrintMessage.h"
+#include "gfxlib/PrivateBlock.h"
+#include "gfxlib/RenderContextPrivate.h"
 #include "gfxlib/TAR.h"
 #include "gfxlib/TevStage.h"
 #include "gfxlib/ViewPort.h"
+#include "gfxlib/ViewPortPrivate.h"
 #include "platform/os/OSCache.h"
 #include "platform/os/OSInterrupt.h"
 #include "platform/os/OSReport.h"
@@ -106,9 +109,19 @@ float YScaleFactor(uint16_t efbHeight, uint16_t xfbHeight) {
 RenderContextExtension::RenderContextExtension(RenderContext* owner)
     : RenderContextExtensionBase(owner), mpScreenOwner(owner) {}
 
+using ContextBlock = ZQGLInternal::PrivateBlock<RenderContext, RenderContextPrivate>;
+
+void* RenderContext::operator new(size_t) noexcept { return ContextBlock::Allocate(); }
+
+void RenderContext::operator delete(void* block) noexcept { ContextBlock::Release(block); }
+
 RenderContext::RenderContext(Device* device)
-    : RenderContextBase(mExtension, kScreenRenderContext, mPrivate), mExtension(this), mPrivate(this),
-      mpDevice(device) {}
+    : RenderContextBase(mExtension, kScreenRenderContext, *ContextBlock::PrivateOf(this)), mExtension(this),
+      mPrivate(*new (ContextBlock::PrivateOf(this)) RenderContextPrivate(this)), mpDevice(device) {}
+
+int RenderContext::GetBackBufferDepth() const { return mPrivate.mBackBufferDepth; }
+
+int RenderContext::GetZBufferDepth() const { return mPrivate.mZBufferDepth; }
 
 void RenderContext::GetSize(float& width, float& height) const {
   width = mPrivate.mWidth;
@@ -359,6 +372,8 @@ RenderContext::~RenderContext() {
 RenderContextBase::~RenderContextBase() {
   while (mPrivateBase.mpViewPortList != nullptr) DeleteViewPort(mPrivateBase.mpViewPortList);
 }
+
+ViewPort* RenderContextBase::GetCurrentViewPort() const { return mPrivateBase.mpCurrentViewPort; }
 
 ViewPort* RenderContextBase::NewViewPort() {
   auto* viewPort = new ViewPort(this);

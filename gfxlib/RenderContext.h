@@ -2,10 +2,10 @@
 // Render contexts: surfaces the graphics library draws into. The screen context draws
 // into the GPU's embedded frame buffer (EFB) and copies each finished frame into the
 // single external frame buffer (XFB) that the video interface shows. Each context
-// delegates to an extension (settings) and a private part (internal state), both held
-// inside it. SetupFrameBuffers sets up the frame buffers, the command FIFO, the
-// volatile buffers and the frame callbacks once; the per-frame protocol lives in
-// FrameCycle.cpp.
+// delegates to an extension (settings), held inside it, and a private part (internal
+// state, RenderContextPrivate.h), held in the same block. SetupFrameBuffers sets up
+// the frame buffers, the command FIFO, the volatile buffers and the frame callbacks
+// once; the per-frame protocol lives in FrameCycle.cpp.
 //
 // Threads: settings and set-up on the main thread. The retrace, draw-sync and
 // breakpoint callbacks (interrupt level, under the interrupt lock) read the render
@@ -17,7 +17,6 @@
 #include "gfxlib/GeoPrimState.h"
 #include "gfxlib/ZQGLMemory.h"
 #include "platform/gx/GX.h"
-#include "platform/os/OSMessage.h"
 #include "platform/vi/RenderMode.h"
 
 namespace ZQGL {
@@ -145,109 +144,8 @@ class RenderContextExtension : public RenderContextExtensionBase {
 
 namespace ZQGLInternal {
 
-class RenderContextPrivateBase {
- public:
-  explicit RenderContextPrivateBase(ZQGL::RenderContextBase* owner) : mpOwner(owner) {}
-  virtual ~RenderContextPrivateBase() = default;
-  void SetCurrentViewPort(ZQGL::ViewPort* viewPort) { mpCurrentViewPort = viewPort; }
-
-  ZQGL::RenderContextBase* mpNextContext = nullptr;  // the device's context list
-  ZQGL::RenderContextBase* mpOwner;
-  ZQGL::ViewPort* mpCurrentViewPort = nullptr;
-  ZQGL::ViewPort* mpViewPortList = nullptr;
-};
-
-// One entry of the GPU breakpoint queue.
-struct GPBreakPoint {
-  void* address = nullptr;  // FIFO address; null: free
-  uint32_t argument = 0;
-  void (*callback)(uint32_t) = nullptr;
-};
-
-class RenderContextPrivate : public RenderContextPrivateBase {
- public:
-  explicit RenderContextPrivate(ZQGL::RenderContext* owner);
-
-  // Re-applies the context's cull winding, depth-write and dither settings.
-  void SetRenderContextStates();
-
-  // Interrupt-level callbacks (FrameCycle.cpp).
-  static void VSyncCallback(uint32_t retraceCount);
-  static void ReceiveToken(uint16_t token);
-  static void ProcessGPBreakPoint();
-  static void BreakPtCallback(uint32_t argument);
-  static void VisibilityTestCallback(uint32_t argument);
-  // Queues a breakpoint at the FIFO's current write position.
-  static void PushBreakPoint(void (*callback)(uint32_t), uint32_t argument);
-  static void AdvanceBreakPoint();
-  static void ProcessEndFrame();
-  static void InstallCallbacks();
-
-  // Motion blur (MotionBlur.cpp): frame-end step, the copy of the frame buffer into
-  // the blur texture, the full-screen quad that lays the texture over the frame, and
-  // the release of texture and image.
-  void RefreshMotionBlur();
-  void CopyFrameToMotionBlurTexture(bool blurred);
-  void DrawMotionBlurPoly();
-  void FreeMotionBlurTexture();
-
-  GXRenderModeObj* mpRenderMode = nullptr;
-  ZQGL::RenderContext* mpOwnerContext;
-  float mWidth = 640.0f;
-  float mHeight = 448.0f;
-  int mBackBufferDepth = 24;
-  int mZBufferDepth = 24;
-  int mVIWidth = -1;
-  int mVIHeight = -1;
-  int mVideoOriginX = -1;
-  int mVideoOriginY = -1;
-  uint32_t mXFBSize = 0;
-  GXRenderModeObj mRenderModeCopy;
-  void* mpFifoBase = nullptr;
-  void* mpXFB = nullptr;
-  int mBlackFrameCountdown = 0;  // under the interrupt lock
-  GXFifoObj* mpFifo = nullptr;
-  uint32_t mFifoSize = 0x40000;
-  ZQGL::TAR* mpMotionBlurTexture = nullptr;
-  float mMotionBlurFactor = 0.0f;
-  bool mMotionBlurTextureValid = false;
-  bool mMotionBlurHalfSize = true;
-  bool mSyncToRetrace = true;
-  bool mCullClockwise = false;
-  bool mZWrites = true;
-  bool mDither = true;
-
-  // Class-wide.
-  static GXRenderModeObj* gRenderMode;
-  static uint16_t gOverScanYAdjust;
-  static bool gFrameBuffersInitialized;
-  static int gVSyncCallbackRefCount;
-
-  // Frame-end state, shared with the interrupt-level callbacks under the interrupt
-  // lock (FrameCycle.cpp).
-  static constexpr int kBreakPoints = 128;
-  static GPBreakPoint gGPBreaklist[kBreakPoints];
-  static int gGPBreakPointHead;
-  static int gGPBreakPointTail;
-  static OSMessageQueue gMessageQueue;
-  static OSMessage gMessages[1];
-  static bool gUseVSyncCallback;
-  static bool gDrawsDone;
-  static bool gEndFrameProcessed;
-  static bool gWaitingForEndFrameToken;
-  static int gFlipRate;
-  static int64_t gFrameCycles;
-  static int64_t gLastCycleCount;
-  static int gBeginEndNestLevel;
-  static uint16_t gLastToken;
-  static constexpr int kVisibilityTests = 4096;
-  static uint16_t gPixPassedZTest[kVisibilityTests];
-  static uint16_t gPixSubmitted[kVisibilityTests];
-  static bool gVisibilityValid[kVisibilityTests];
-  static uint16_t gCurrentToken;
-  static uint16_t gBreakToken;
-  static int gBreakTokenCount;
-};
+class RenderContextPrivateBase;  // RenderContextPrivate.h
+class RenderContextPrivate;
 
 // The render state owns the GPU's depth and colour-write state: a context hands it
 // its flags, and asks it to send the next state whole after a view changed the GPU.
@@ -271,7 +169,7 @@ class RenderContextBase {
 
   ViewPort* NewViewPort();
   void DeleteViewPort(ViewPort* viewPort);
-  ViewPort* GetCurrentViewPort() const { return mPrivateBase.mpCurrentViewPort; }
+  ViewPort* GetCurrentViewPort() const;
 
   DerivedContextType GetType() const { return mType; }
   RenderContextExtensionBase& GetExtensionBase() { return mExtensionBase; }
@@ -285,19 +183,20 @@ class RenderContextBase {
 
 class RenderContext final : public RenderContextBase {
  public:
-  explicit RenderContext(Device* device);
   ~RenderContext() override;
 
-  static void* operator new(size_t size) noexcept { return ZQGLInternal::ZQGLMalloc(size, nullptr); }
-  static void operator delete(void* block, size_t size) noexcept { ZQGLInternal::ZQGLFree(block, size); }
+  // The context and its private part share one block from the library's memory hooks
+  // (gfxlib/PrivateBlock.h).
+  static void* operator new(size_t size) noexcept;
+  static void operator delete(void* block) noexcept;
 
   void BeginFrame() override;
   void EndFrame() override;
   void GetSize(float& width, float& height) const override;
 
   void SetSize(float width, float height);
-  int GetBackBufferDepth() const { return mPrivate.mBackBufferDepth; }
-  int GetZBufferDepth() const { return mPrivate.mZBufferDepth; }
+  int GetBackBufferDepth() const;
+  int GetZBufferDepth() const;
   void SetZBufferDepth(int) {}
   bool SetDepthBufferType(DepthBufferType) { return false; }
   void SetSyncToVBL(bool sync);
@@ -319,7 +218,19 @@ class RenderContext final : public RenderContextBase {
 
   static int gCurrentFrameNumber;  // +1 each EndFrame, +5 each WaitForDrawsToComplete
 
+  // Frames begun and not yet ended, over every screen context.
+  static int GetBeginEndNestLevel();
+  // Whether the last ended frame has been through the frame-end processing (read
+  // under the interrupt lock: the retrace callback sets it).
+  static bool IsEndFrameProcessed();
+  // Test support: forgets frames a test left begun.
+  static void ForgetBegunFramesForTests();
+
  private:
+  friend class Device;
+  // Created only by Device::NewRenderContext.
+  explicit RenderContext(Device* device);
+
   void ChooseRenderMode();
   void CheckSizes(int width, int height);
   void SetUpExternalFrameBuffer();
@@ -327,7 +238,7 @@ class RenderContext final : public RenderContextBase {
   void SetUpCopiesAndPixelFormat();
 
   RenderContextExtension mExtension;
-  ZQGLInternal::RenderContextPrivate mPrivate;
+  ZQGLInternal::RenderContextPrivate& mPrivate;  // in the same block, after the context
   Device* mpDevice;
 };
 

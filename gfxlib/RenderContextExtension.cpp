@@ -4,7 +4,9 @@
 #include "gfxlib/Device.h"
 #include "gfxlib/DevicePrivate.h"
 #include "gfxlib/RenderContext.h"
+#include "gfxlib/RenderContextPrivate.h"
 #include "gfxlib/ViewPort.h"
+#include "gfxlib/ViewPortPrivate.h"
 
 namespace ZQGL {
 

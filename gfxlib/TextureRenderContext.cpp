@@ -4,7 +4,9 @@
 #include "gfxlib/Device.h"
 #include "gfxlib/DevicePrivate.h"
 #include "gfxlib/PrintMessage.h"
+#include "gfxlib/PrivateBlock.h"
 #include "gfxlib/TAR.h"
+#include "gfxlib/TextureRenderContextPrivate.h"
 
 namespace {
 
@@ -48,11 +50,21 @@ using ZQGLInternal::DevicePrivate;
 TextureRenderContextExtension::TextureRenderContextExtension(TextureRenderContext* owner)
     : RenderContextExtensionBase(owner), mpTextureOwner(owner) {}
 
+using TextureContextBlock = ZQGLInternal::PrivateBlock<TextureRenderContext, ZQGLInternal::TextureRenderContextPrivate>;
+
+void* TextureRenderContext::operator new(size_t) noexcept { return TextureContextBlock::Allocate(); }
+
+void TextureRenderContext::operator delete(void* block) noexcept { TextureContextBlock::Release(block); }
+
 TextureRenderContext::TextureRenderContext(Device* device)
-    : RenderContextBase(mExtension, kTextureRenderContext, mPrivate), mExtension(this), mPrivate(this),
+    : RenderContextBase(mExtension, kTextureRenderContext, *TextureContextBlock::PrivateOf(this)),
+      mExtension(this),
+      mPrivate(*new (TextureContextBlock::PrivateOf(this)) ZQGLInternal::TextureRenderContextPrivate(this)),
       mpDevice(device) {}
 
 TextureRenderContext::~TextureRenderContext() = default;
+
+void TextureRenderContext::SetTargetTexture(TAR* texture) { mPrivate.mpTargetTexture = texture; }
 
 void TextureRenderContext::GetSize(float& width, float& height) const {
   const void* image = TargetImage(mPrivate.mpTargetTexture);

@@ -6,8 +6,8 @@
 // over the screen image. A texture frame is opened and closed inside the screen
 // context's frame and never waits for the video interface.
 //
-// The owner of a context assigns the target texture through the private part
-// (Private().mpTargetTexture) before a frame; the context only reads it.
+// The owner of a context assigns the target texture (SetTargetTexture) before a
+// frame; the context only reads it.
 //
 // Threads: main (drawing) thread.
 
@@ -35,23 +35,7 @@ class TextureRenderContextExtension : public RenderContextExtensionBase {
 
 namespace ZQGLInternal {
 
-class TextureRenderContextPrivate : public RenderContextPrivateBase {
- public:
-  explicit TextureRenderContextPrivate(ZQGL::TextureRenderContext* owner);
-
-  // X of the texture's region in the EFB, in pixels: right of the current screen
-  // context's image (640 wide when there is none) when the target fits beside it,
-  // else 0. Viewports of this context shift their GPU viewport and scissor by it.
-  float GetPhysicalXOffset() const;
-
-  ZQGL::TextureRenderContext* mpOwnerContext;
-  ZQGL::TAR* mpTargetTexture = nullptr;
-  bool mCullClockwise = false;
-  bool mZWrites = true;
-  bool mDither = true;
-  // BeginFrame changed the EFB pixel format for destination alpha; EndFrame puts it back.
-  bool mDestinationAlphaChanged = false;
-};
+class TextureRenderContextPrivate;  // TextureRenderContextPrivate.h
 
 }  // namespace ZQGLInternal
 
@@ -59,14 +43,14 @@ namespace ZQGL {
 
 class TextureRenderContext final : public RenderContextBase {
  public:
-  // Created only by Device::NewTextureRenderContext.
-  explicit TextureRenderContext(Device* device);
   ~TextureRenderContext() override;
   TextureRenderContext(const TextureRenderContext&) = delete;
   TextureRenderContext& operator=(const TextureRenderContext&) = delete;
 
-  static void* operator new(size_t size) noexcept { return ZQGLInternal::ZQGLMalloc(size, nullptr); }
-  static void operator delete(void* block, size_t size) noexcept { ZQGLInternal::ZQGLFree(block, size); }
+  // The context and its private part share one block from the library's memory hooks
+  // (gfxlib/PrivateBlock.h).
+  static void* operator new(size_t size) noexcept;
+  static void operator delete(void* block) noexcept;
 
   // Opens the texture frame: this becomes the context drawn into, and its cull,
   // depth-write and destination-alpha settings go to the GPU.
@@ -76,6 +60,8 @@ class TextureRenderContext final : public RenderContextBase {
   void EndFrame() override;
   // The target image's width and height (0 x 0 without a target image).
   void GetSize(float& width, float& height) const override;
+  // The texture whose image the next frames are copied into (null: none).
+  void SetTargetTexture(TAR* texture);
 
   TextureRenderContextExtension& Extension() { return mExtension; }
   ZQGLInternal::TextureRenderContextPrivate& Private() { return mPrivate; }
@@ -83,10 +69,14 @@ class TextureRenderContext final : public RenderContextBase {
   Device* GetDevice() const { return mpDevice; }
 
  private:
+  friend class Device;
+  // Created only by Device::NewTextureRenderContext.
+  explicit TextureRenderContext(Device* device);
+
   void CopyRegionToTarget();
 
   TextureRenderContextExtension mExtension;
-  ZQGLInternal::TextureRenderContextPrivate mPrivate;
+  ZQGLInternal::TextureRenderContextPrivate& mPrivate;  // in the same block, after the context
   Device* mpDevice;
 };
 

@@ -5,10 +5,14 @@
 #include <cstring>
 
 #include "gfxlib/ImmediateDraw.h"
+#include "gfxlib/PrivateBlock.h"
 #include "gfxlib/RenderContext.h"
+#include "gfxlib/RenderContextPrivate.h"
 #include "gfxlib/SymbolInit.h"
 #include "gfxlib/TextureRenderContext.h"
+#include "gfxlib/TextureRenderContextPrivate.h"
 #include "gfxlib/Transform.h"
+#include "gfxlib/ViewPortPrivate.h"
 
 namespace {
 
@@ -94,7 +98,14 @@ MATRIX4* ViewPort::gpProjectionMatrix = &ZQGLInternal::gGlobalProjectionMatrix;
 MATRIX4* ViewPort::gpViewProjectionMatrix = &ZQGLInternal::gGlobalViewProjectionMatrix;
 MATRIX4* ViewPort::gpModelViewProjectionMatrix = &ZQGLInternal::gGlobalModelViewProjectionMatrix;
 
-ViewPort::ViewPort(RenderContextBase* context) : mExtension(this), mPrivate(context, this) {}
+using ViewPortBlock = ZQGLInternal::PrivateBlock<ViewPort, ZQGLInternal::ViewPortPrivate>;
+
+void* ViewPort::operator new(size_t) noexcept { return ViewPortBlock::Allocate(); }
+
+void ViewPort::operator delete(void* block) noexcept { ViewPortBlock::Release(block); }
+
+ViewPort::ViewPort(RenderContextBase* context)
+    : mExtension(this), mPrivate(*new (ViewPortBlock::PrivateOf(this)) ZQGLInternal::ViewPortPrivate(context, this)) {}
 
 ViewPort::~ViewPort() {
   if (ViewPortExtension::gpFirstViewPort == this) ViewPortExtension::gpFirstViewPort = nullptr;
@@ -134,6 +145,26 @@ void ViewPort::GetShape(float& x, float& y, float& width, float& height, float& 
   const float* s = mPrivate.mShape;
   x = s[0], y = s[1], width = s[2], height = s[3], zNear = s[4], zFar = s[5];
 }
+
+void ViewPort::GetProjectionParameters(float& fieldOfView, float& aspect, float& nearPlane, float& farPlane) const {
+  const float* q = mPrivate.mProjectionParameters;
+  fieldOfView = q[0], aspect = q[1], nearPlane = q[2], farPlane = q[3];
+}
+
+void ViewPort::GetPerspectiveOffset(float& x, float& y) const {
+  x = mPrivate.mGpuProjection[0][2];
+  y = mPrivate.mGpuProjection[1][2];
+}
+
+ProjectionType ViewPort::GetProjectionType() const { return mPrivate.mProjectionType; }
+
+const MATRIX4& ViewPort::GetViewMatrix() const { return mPrivate.mView; }
+
+bool ViewPort::IsBegun() const { return mPrivate.mBegun; }
+
+void ViewPort::SetBackgroundColour(Colour colour) { mPrivate.mBackgroundColour = colour; }
+
+Colour ViewPort::GetBackgroundColour() const { return mPrivate.mBackgroundColour; }
 
 void ViewPort::SetPerspective(float fieldOfView, float aspect, float nearPlane, float farPlane) {
   auto& p = mPrivate;

@@ -44,34 +44,7 @@ class ViewPortExtension {
 
 namespace ZQGLInternal {
 
-class ViewPortPrivate {
- public:
-  ViewPortPrivate(ZQGL::RenderContextBase* context, ZQGL::ViewPort* owner);
-  // Re-applies the context's fog for this viewport.
-  void EnactFogSettings();
-
-  ZQGL::RenderContextBase* mpRenderContext;
-  ZQGL::ProjectionType mProjectionType = ZQGL::kOrthographic;
-  ZQGL::Colour mBackgroundColour;
-  MATRIX4 mProjection;
-  MATRIX4 mView;
-  MATRIX4 mViewProjection;
-  float mShape[6] = {-1, -1, -1, -1, -1, -1};  // x, y, width, height, near and far depth
-  float mProjectionParameters[4] = {-1, -1, -1, -1};  // fov (degrees), aspect, near, far
-  // tan and cos of the left, right, top and bottom half-angles.
-  float mSideTan[4] = {};
-  float mSideCos[4] = {};
-  float mGuardFraction[4] = {1, 1, 1, 1};  // left, right, top, bottom
-  uint32_t mScissorOffset[2] = {};
-  uint32_t mScissorSize[2] = {};
-  Mtx44 mGpuProjection;
-  bool mBegun = false;
-  bool mFullScreen = false;
-  ZQGL::ViewPort* mpNextViewPort = nullptr;
-  ZQGL::ViewPort* mpOwner;
-
-  static ZQGL::Colour gScreenColour;  // 0x12345678: what the display copy clears to
-};
+class ViewPortPrivate;  // ViewPortPrivate.h
 
 // The GPU's orthographic projection (column vectors) of the box (top, bottom, left,
 // right, near, far).
@@ -90,13 +63,14 @@ namespace ZQGL {
 
 class ViewPort {
  public:
-  explicit ViewPort(RenderContextBase* context);
   ~ViewPort();
   ViewPort(const ViewPort&) = delete;
   ViewPort& operator=(const ViewPort&) = delete;
 
-  static void* operator new(size_t size) noexcept { return ZQGLInternal::ZQGLMalloc(size, nullptr); }
-  static void operator delete(void* block, size_t size) noexcept { ZQGLInternal::ZQGLFree(block, size); }
+  // The viewport and its private part share one block from the library's memory hooks
+  // (gfxlib/PrivateBlock.h).
+  static void* operator new(size_t size) noexcept;
+  static void operator delete(void* block) noexcept;
 
   void SetShape(float x, float y, float width, float height, float zNear, float zFar);
   void GetShape(float& x, float& y, float& width, float& height, float& zNear, float& zFar) const;
@@ -106,18 +80,24 @@ class ViewPort {
   // column-vector projection (rows 0 and 1) and row 2 of the library's row-vector copy,
   // and the projection is sent.
   void SetPerspectiveOffset(float x, float y);
-  ProjectionType GetProjectionType() const { return mPrivate.mProjectionType; }
+  // The parameters of the last projection set: field of view (degrees), aspect, near
+  // and far plane; 0 and 0.75 for field of view and aspect after
+  // SetOrthographicScreenSpace, all -1 before either.
+  void GetProjectionParameters(float& fieldOfView, float& aspect, float& nearPlane, float& farPlane) const;
+  // The skew of the GPU projection, as SetPerspectiveOffset sets it (0, 0 when none).
+  void GetPerspectiveOffset(float& x, float& y) const;
+  ProjectionType GetProjectionType() const;
   void SetViewMatrix(const MATRIX4& matrix);
-  const MATRIX4& GetViewMatrix() const { return mPrivate.mView; }
+  const MATRIX4& GetViewMatrix() const;
 
   void BeginView();
   void EndView();
-  bool IsBegun() const { return mPrivate.mBegun; }
+  bool IsBegun() const;
   void ClearViewPort(uint32_t flags);
   bool IsSphereInView(const COORD3& centre, float radius) const;
 
-  void SetBackgroundColour(Colour colour) { mPrivate.mBackgroundColour = colour; }
-  Colour GetBackgroundColour() const { return mPrivate.mBackgroundColour; }
+  void SetBackgroundColour(Colour colour);
+  Colour GetBackgroundColour() const;
   void SetEnableModelSphereCull(int enable) { mModelSphereCull = enable; }
   int GetEnableModelSphereCull() const { return mModelSphereCull; }
   void SetGuardBandScale(float) {}
@@ -131,6 +111,10 @@ class ViewPort {
   static MATRIX4* gpModelViewProjectionMatrix;
 
  private:
+  friend class RenderContextBase;
+  // Created only by RenderContextBase::NewViewPort.
+  explicit ViewPort(RenderContextBase* context);
+
   // Ends this viewport without beginning its predecessor.
   void Suspend();
   void SetGpuViewportAndScissor();
@@ -141,7 +125,7 @@ class ViewPort {
   // when this one ends.
   ViewPort* mpPredecessor = nullptr;
   int mModelSphereCull = 0;
-  ZQGLInternal::ViewPortPrivate mPrivate;
+  ZQGLInternal::ViewPortPrivate& mPrivate;  // in the same block, after the viewport
 };
 
 }  // namespace ZQGL

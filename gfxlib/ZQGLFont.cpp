@@ -15,6 +15,7 @@
 #include "gfxlib/TAR.h"
 #include "gfxlib/TevStage.h"
 #include "gfxlib/ViewPort.h"
+#include "gfxlib/ViewPortPrivate.h"
 #include "gfxlib/ZQGLMemory.h"
 
 namespace ZQGL {

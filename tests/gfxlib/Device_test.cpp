@@ -3,9 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "GraphicsFrameFixture.h"
 #include "gfxlib/DevicePrivate.h"
+#include "gfxlib/RenderContextPrivate.h"
+#include "gfxlib/TextureRenderContext.h"
+#include "gfxlib/TextureRenderContextPrivate.h"
 #include "gfxlib/ViewPort.h"
+#include "gfxlib/ViewPortPrivate.h"
 #include "gfxlib/ZQGLInterface.h"
 #include "gfxlib/ZQGLMemory.h"
 
@@ -30,6 +37,57 @@ void* RegionMalloc(unsigned long size, const char*) {
   return block;
 }
 void RegionFree(void*, unsigned long) {}
+
+// Hooks that keep the blocks they hand out, with their sizes, and check each free
+// against them; `g_failAllocations` makes every allocation fail.
+struct HookedBlock {
+  const uint8_t* start;
+  unsigned long size;
+};
+std::vector<HookedBlock> g_blocks;
+int g_badFrees = 0;
+bool g_failAllocations = false;
+void* KeepingMalloc(unsigned long size, const char* label) {
+  if (g_failAllocations) return nullptr;
+  void* block = ZQGLInternal::DefaultMalloc(size, label);
+  g_blocks.push_back({static_cast<const uint8_t*>(block), size});
+  return block;
+}
+void CheckingFree(void* block, unsigned long size) {
+  const auto it =
+      std::find_if(g_blocks.begin(), g_blocks.end(), [&](const HookedBlock& b) { return b.start == block; });
+  if (it == g_blocks.end() || it->size != size) {
+    ++g_badFrees;
+  } else {
+    g_blocks.erase(it);
+  }
+  ZQGLInternal::DefaultFree(block, size);
+}
+bool InBlock(const HookedBlock& block, const void* p, size_t bytes) {
+  const auto* q = static_cast<const uint8_t*>(p);
+  return q >= block.start && q + bytes <= block.start + block.size;
+}
+
+class DeviceHooksTest : public DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    device = new ZQGL::Device;
+    g_blocks.clear();
+    g_badFrees = 0;
+    g_failAllocations = false;
+    ZQGL::Device::SetNewOverride(KeepingMalloc);
+    ZQGL::Device::SetDeleteOverride(CheckingFree);
+  }
+  void TearDown() override {
+    delete device;
+    ZQGL::Device::SetNewOverride(ZQGLInternal::DefaultMalloc);
+    ZQGL::Device::SetDeleteOverride(ZQGLInternal::DefaultFree);
+    g_failAllocations = false;
+  }
+
+  ZQGL::Device* device = nullptr;
+};
 
 }  // namespace
 
@@ -99,6 +157,49 @@ TEST_F(DeviceTest, HooksInstalledBeforeTheDeviceServeItsContextsAndViewports) {
   ZQGL::Device::SetDeleteOverride(ZQGLInternal::DefaultFree);
   delete device;
   ZQGLInternal::DefaultFree(g_region, kRegionSize);
+}
+
+TEST_F(DeviceHooksTest, EachContextAndViewportIsOneBlockWithItsPrivatePartFreedWithItsSize) {
+  ZQGL::RenderContext* screen = device->NewRenderContext();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(g_blocks.size(), 1u);
+  EXPECT_TRUE(InBlock(g_blocks[0], screen, sizeof(*screen)));
+  EXPECT_TRUE(InBlock(g_blocks[0], &screen->Private(), sizeof(ZQGLInternal::RenderContextPrivate)));
+
+  ZQGL::TextureRenderContext* texture = device->NewTextureRenderContext();
+  ASSERT_NE(texture, nullptr);
+  ASSERT_EQ(g_blocks.size(), 2u);
+  EXPECT_TRUE(InBlock(g_blocks[1], texture, sizeof(*texture)));
+  EXPECT_TRUE(InBlock(g_blocks[1], &texture->Private(), sizeof(ZQGLInternal::TextureRenderContextPrivate)));
+
+  ZQGL::ViewPort* viewPort = texture->NewViewPort();
+  ASSERT_NE(viewPort, nullptr);
+  ASSERT_EQ(g_blocks.size(), 3u);
+  EXPECT_TRUE(InBlock(g_blocks[2], viewPort, sizeof(*viewPort)));
+  EXPECT_TRUE(InBlock(g_blocks[2], &viewPort->Private(), sizeof(ZQGLInternal::ViewPortPrivate)));
+  EXPECT_EQ(viewPort->Private().mpOwner, viewPort);
+
+  texture->DeleteViewPort(viewPort);
+  device->DeleteTextureRenderContext(texture);
+  device->DeleteRenderContext(screen);
+  EXPECT_TRUE(g_blocks.empty());
+  EXPECT_EQ(g_badFrees, 0);
+}
+
+TEST_F(DeviceHooksTest, FailingHooksMakeNoContextOrViewportAndLeaveTheListsAlone) {
+  ZQGL::RenderContext* screen = device->NewRenderContext();
+  ASSERT_NE(screen, nullptr);
+  g_failAllocations = true;
+  EXPECT_EQ(device->NewRenderContext(), nullptr);
+  EXPECT_EQ(device->NewTextureRenderContext(), nullptr);
+  EXPECT_EQ(screen->NewViewPort(), nullptr);
+  EXPECT_EQ(device->GetFirstRenderContext(), screen);
+  EXPECT_EQ(device->GetCurrentRenderContext(), screen);
+  EXPECT_EQ(screen->GetPrivateBase().mpNextContext, nullptr);
+  EXPECT_EQ(screen->Private().mpViewPortList, nullptr);
+  g_failAllocations = false;
+  device->DeleteRenderContext(screen);
+  EXPECT_EQ(g_badFrees, 0);
 }
 
 TEST_F(DeviceTest, InterfaceRecordsDeviceCurrentContextAndANewViewportOnIt) {

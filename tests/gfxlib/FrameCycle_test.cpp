@@ -7,6 +7,7 @@
 
 #include "GraphicsFrameFixture.h"
 #include "gfxlib/GCBuffer.h"
+#include "gfxlib/RenderContextPrivate.h"
 
 using gfxtest::GraphicsFrame;
 using ZQGL::RenderContextExtension;

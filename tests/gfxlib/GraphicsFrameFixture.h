@@ -19,6 +19,7 @@
 #include "gfxlib/RenderContext.h"
 #include "gfxlib/Shape.h"
 #include "gfxlib/ViewPort.h"
+#include "gfxlib/ViewPortPrivate.h"
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/GpuPipeline.h"
 #include "platform/os/OSInterrupt.h"

@@ -7,6 +7,7 @@
 #include "GraphicsFrameFixture.h"
 #include "core/BigEndian.h"
 #include "core/MemoryLibrary.h"
+#include "gfxlib/RenderContextPrivate.h"
 #include "gfxlib/Shape.h"
 #include "gfxlib/TAR.h"
 #include "gfxlib/ViewPort.h"

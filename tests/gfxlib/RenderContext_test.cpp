@@ -8,6 +8,7 @@
 
 #include "GraphicsFrameFixture.h"
 #include "gfxlib/GCBuffer.h"
+#include "gfxlib/RenderContextPrivate.h"
 #include "platform/arena/ConsoleArena.h"
 
 using gfxtest::GraphicsFrame;

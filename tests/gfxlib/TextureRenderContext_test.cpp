@@ -17,6 +17,7 @@
 #include "gfxlib/TAR.h"
 #include "gfxlib/DevicePrivate.h"
 #include "gfxlib/TextureRenderContext.h"
+#include "gfxlib/TextureRenderContextPrivate.h"
 #include "gfxlib/ViewPort.h"
 #include "platform/gx/TextureFormats.h"
 
@@ -63,7 +64,7 @@ class TextureRenderContextTest : public GraphicsFrame {
     ASSERT_NE(texture, nullptr);
     target = device->NewTextureRenderContext();
     ASSERT_NE(target, nullptr);
-    target->Private().mpTargetTexture = texture;
+    target->SetTargetTexture(texture);
   }
   static ViewPort* NewViewPort(ZQGL::RenderContextBase* owner, float x, float y, float w, float h, Colour colour) {
     ViewPort* v = owner->NewViewPort();
@@ -205,7 +206,7 @@ TEST_F(TextureRenderContextTest, FrameWithoutACopyableTargetCopiesNothing) {
   ASSERT_NE(shape, nullptr);
   std::memset(ZQGL::TARImagePixels(shape), 0x5A, 1024 * 4 * 4);
   texture = new ZQGL::TAR(shape);
-  target->Private().mpTargetTexture = texture;
+  target->SetTargetTexture(texture);
   target->BeginFrame();
   target->EndFrame();
   GXDrawDone();

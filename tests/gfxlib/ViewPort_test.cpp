@@ -9,6 +9,7 @@
 #include "gfxlib/SymbolInit.h"
 #include "gfxlib/TevStage.h"
 #include "gfxlib/ViewPort.h"
+#include "gfxlib/ViewPortPrivate.h"
 
 using gfxtest::GraphicsFrame;
 using ZQGL::ViewPort;

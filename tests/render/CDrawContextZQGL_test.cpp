@@ -90,12 +90,14 @@ TEST_F(DrawContextZQGLTest, ChangedPerspectiveIsAppliedOnceWithTheViewportSkew) 
   viewport.SetOffsets(0.25f, 0.5f);
   context->BeginDraw(false);
   context->EndDraw();
-  const auto& p = viewPort->Private();
+  float fieldOfView = 0, aspect = 0, nearPlane = 0, farPlane = 0, skewX = 0, skewY = 0;
+  viewPort->GetProjectionParameters(fieldOfView, aspect, nearPlane, farPlane);
+  viewPort->GetPerspectiveOffset(skewX, skewY);
   EXPECT_EQ(viewPort->GetProjectionType(), ZQGL::kPerspective);
-  EXPECT_FLOAT_EQ(p.mProjectionParameters[0], 1.0f * 57.2957763671875f);
-  EXPECT_FLOAT_EQ(p.mProjectionParameters[1], camera.GetXExtent() / camera.GetYExtent());
-  EXPECT_FLOAT_EQ(p.mGpuProjection[0][2], -0.25f);
-  EXPECT_FLOAT_EQ(p.mGpuProjection[1][2], 0.5f);
+  EXPECT_FLOAT_EQ(fieldOfView, 1.0f * 57.2957763671875f);
+  EXPECT_FLOAT_EQ(aspect, camera.GetXExtent() / camera.GetYExtent());
+  EXPECT_FLOAT_EQ(skewX, -0.25f);
+  EXPECT_FLOAT_EQ(skewY, 0.5f);
   EXPECT_FALSE(camera.IsProjectionChanged());
 }
 

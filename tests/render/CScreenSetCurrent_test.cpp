@@ -12,8 +12,6 @@
 
 namespace {
 
-using ZQGLInternal::RenderContextPrivate;
-
 class ScreenSetCurrentTest : public testing::Test {
  protected:
   void SetUp() override { current_.Start(); }
@@ -55,7 +53,7 @@ TEST_F(ScreenSetCurrentTest, SetsTheFogDefaults) {
 
 TEST_F(ScreenSetCurrentTest, LeavesOneRenderFrameOpenAndClearing) {
   EXPECT_EQ(g_beginEndNestLevel, 1);
-  EXPECT_EQ(RenderContextPrivate::gBeginEndNestLevel, 1);
+  EXPECT_EQ(ZQGL::RenderContext::GetBeginEndNestLevel(), 1);
   EXPECT_TRUE(screen_->GetClear());
   EXPECT_TRUE(ZQGL::RenderContextExtension::GetScreenClearOptimization());
   screen_->SetClear(false);
@@ -71,7 +69,7 @@ TEST_F(ScreenSetCurrentTest, WaitAfterFlipEndsTheOpenFrameAndBeginsTheNext) {
   EXPECT_GE(screen_->Wait(), 1);
   EXPECT_EQ(ZQGL::RenderContext::gCurrentFrameNumber, frames + 1);
   EXPECT_EQ(g_beginEndNestLevel, 1);
-  EXPECT_EQ(RenderContextPrivate::gBeginEndNestLevel, 1);
+  EXPECT_EQ(ZQGL::RenderContext::GetBeginEndNestLevel(), 1);
 }
 
 TEST_F(ScreenSetCurrentTest, WaitBeforeAnyFlipLeavesTheOpenFrameAlone) {

@@ -41,7 +41,7 @@ class CurrentScreen {
     screen_.reset();
     kestrel::gx::SetCommandSink(nullptr);
     ZQGL::RenderContextExtension::SetVolatileBufferSize(65536);
-    ZQGLInternal::RenderContextPrivate::gBeginEndNestLevel = 0;
+    ZQGL::RenderContext::ForgetBegunFramesForTests();
     g_beginEndNestLevel = 0;
     CScreen::ForgetFlipForTests();
     CScreen::m_VblanksToWait = 1;

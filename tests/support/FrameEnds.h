@@ -18,7 +18,7 @@ inline bool ReadFlag(const bool& flag) {
 }
 
 inline void WaitForFrameEnds() {
-  while (!ReadFlag(ZQGLInternal::RenderContextPrivate::gEndFrameProcessed)) VIWaitForRetrace();
+  while (!ZQGL::RenderContext::IsEndFrameProcessed()) VIWaitForRetrace();
   while (!kestrel::gx::CommandProcessorWaitIdle()) VIWaitForRetrace();
 }
 
