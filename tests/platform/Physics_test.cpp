@@ -95,7 +95,9 @@ TEST_F(PhysicsTest, ARayEndingOnASurfaceHitsItAndOneEndingShortDoesNot) {
     ClosestRayHitCollector closest;
     CastRay(world, ray, closest);
     EXPECT_EQ(closest.HasHit(), c.hit) << c.end;
-    if (c.hit) EXPECT_NEAR(closest.hit.hitFraction, c.fraction, 1e-4f) << c.end;
+    if (c.hit) {
+      EXPECT_NEAR(closest.hit.hitFraction, c.fraction, 1e-4f) << c.end;
+    }
   }
 }
 
