@@ -77,6 +77,8 @@ class CCamera : public SceneNode {
   void BeginUpdate(float dt) override;
   void PostUpdate(float dt) override;
   void UpdateRendermethodGlobals();
+  // A camera is never drawn, in a view or otherwise.
+  using SceneNode::IsVisible;
   virtual bool IsVisible() const { return false; }
   virtual void Draw() {}
   virtual bool IsDrawEnabled() const { return false; }

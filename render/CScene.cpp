@@ -59,31 +59,24 @@ void CScene::Remove(SceneNode& node) {
   Issue(NewCommand(&node, &m_rootNode, &RemoveNode_now));
 }
 
-bool CScene::AddAvatar(SceneNode* avatar) {
-  if (avatar == nullptr) return false;
-  if (m_pendingAvatars >= kMaxLocalPlayers) {
-    SysPrintMsg("CScene::AddAvatar - all %d avatar slots are taken\n", kMaxLocalPlayers);
+// A slot command refused, with a message, once the four slots are spoken for (counting
+// the commands still queued).
+bool CScene::IssueSlotCommand(void* object, int& pending, const char* what, void (*handler)(SModCommand&)) {
+  if (object == nullptr) return false;
+  if (pending >= kMaxLocalPlayers) {
+    SysPrintMsg("CScene::Add%s - all %d %s slots are taken\n", what, kMaxLocalPlayers, what);
     return false;
   }
-  SModCommand* command = NewCommand(avatar, &m_rootNode, &AddAvatar_now);
+  SModCommand* command = NewCommand(object, &m_rootNode, handler);
   if (command == nullptr) return false;
-  ++m_pendingAvatars;
+  ++pending;
   Issue(command);
   return true;
 }
 
-bool CScene::AddCamera(CCamera* camera) {
-  if (camera == nullptr) return false;
-  if (m_pendingCameras >= kMaxLocalPlayers) {
-    SysPrintMsg("CScene::AddCamera - all %d camera slots are taken\n", kMaxLocalPlayers);
-    return false;
-  }
-  SModCommand* command = NewCommand(camera, &m_rootNode, &AddCamera_now);
-  if (command == nullptr) return false;
-  ++m_pendingCameras;
-  Issue(command);
-  return true;
-}
+bool CScene::AddAvatar(SceneNode* avatar) { return IssueSlotCommand(avatar, m_pendingAvatars, "Avatar", &AddAvatar_now); }
+
+bool CScene::AddCamera(CCamera* camera) { return IssueSlotCommand(camera, m_pendingCameras, "Camera", &AddCamera_now); }
 
 void CScene::SetWorld(CWorldObject* world) { Issue(NewCommand(world, &m_rootNode, &SetWorld_now)); }
 

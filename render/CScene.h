@@ -110,6 +110,7 @@ class CScene {
  private:
   SModCommand* NewCommand(void* node, SceneNode* parent, void (*handler)(SModCommand&));
   void Issue(SModCommand* command);
+  bool IssueSlotCommand(void* object, int& pending, const char* what, void (*handler)(SModCommand&));
   void MoveChildrenTo(SceneNode& node, SceneNode& newParent);
   void AppendToList(SceneNode& node, SceneNode*& head, SceneNode*& tail, int& count);
   void TakeFromList(SceneNode& node, SceneNode*& head, SceneNode*& tail, int& count);

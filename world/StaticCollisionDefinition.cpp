@@ -52,12 +52,11 @@ int CustomCollisionResouceHandler::KindOf(const RM::Id& type) {
 void CustomCollisionResouceHandler::Notify(const RM::Id& type, const RM::NotifyParams& params) {
   const int kind = KindOf(type);
   if (kind == -2 || params.count <= 0) return;
+  // The count comes from the file: it bounds how many records are taken, but storage
+  // grows with the records that really arrive (elements are referred to by index).
   const auto count = static_cast<size_t>(params.count);
-  if (kind == -1) {
-    if (count > m_definitions.capacity()) m_definitions.reserve(count);
-  } else if (count > m_shapes[kind].capacity()) {
-    m_shapes[kind].reserve(count);
-  }
+  size_t& announced = kind == -1 ? m_announcedDefinitions : m_announcedShapes[kind];
+  if (count > announced) announced = count;
 }
 
 bool CustomCollisionResouceHandler::BeginResource(const RM::Id& type, int) {
@@ -65,14 +64,14 @@ bool CustomCollisionResouceHandler::BeginResource(const RM::Id& type, int) {
   if (kind == -2) return false;
   // Records beyond what the stream's header announced are refused.
   if (kind == -1) {
-    if (m_definitions.size() >= m_definitions.capacity()) {
+    if (m_definitions.size() >= m_announcedDefinitions) {
       SysPrintMsg("CustomCollisionResouceHandler: more definitions than announced; one is skipped\n");
       return false;
     }
     m_definitions.emplace_back();
     return true;
   }
-  if (m_shapes[kind].size() >= m_shapes[kind].capacity()) {
+  if (m_shapes[kind].size() >= m_announcedShapes[kind]) {
     SysPrintMsg("CustomCollisionResouceHandler: more shapes than announced; one is skipped\n");
     return false;
   }
@@ -107,7 +106,6 @@ void CustomCollisionResouceHandler::ProcessDefinitionField(const RM::Field& fiel
   }
   definition.shapes[kind].clear();
   definition.declared[kind] = DeclaredCount(field);
-  definition.shapes[kind].reserve(definition.declared[kind]);
 }
 
 void CustomCollisionResouceHandler::ProcessShapeField(ShapeBase& shape, const RM::Field& field) {
@@ -129,7 +127,6 @@ void CustomCollisionResouceHandler::ProcessShapeField(ShapeBase& shape, const RM
       if (id == kVertexCount) {
         shape.declaredVertices = DeclaredCount(field);
         shape.vertices.clear();
-        shape.vertices.reserve(shape.declaredVertices);
         return;
       }
       if (id == kVertex) {
@@ -220,6 +217,8 @@ void CustomCollisionResouceHandler::Reset() {
   }
   m_definitions.clear();
   m_definitions.shrink_to_fit();
+  m_announcedDefinitions = 0;
+  for (size_t& announced : m_announcedShapes) announced = 0;
 }
 
 kit::ShapeId CustomCollisionResouceHandler::ShapeBase::CreateHavokShape() {

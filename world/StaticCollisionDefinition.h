@@ -86,6 +86,9 @@ class CustomCollisionResouceHandler : public Vantor::ResourceManager::Handler {
 
   std::vector<CustomCollisionDefinition> m_definitions;
   std::vector<ShapeBase> m_shapes[kNumShapeKinds];
+  // How many records of each type the stream announced.
+  size_t m_announcedDefinitions = 0;
+  size_t m_announcedShapes[kNumShapeKinds] = {};
 };
 
 extern CustomCollisionResouceHandler* g_pCustomCollisionResourceHandler;

@@ -638,6 +638,7 @@ void ClosestRayHitCollector::AddRayHit(const RayHit& newHit) {
 }
 
 void AllRayHitCollector::AddRayHit(const RayHit& newHit) {
+  if (newHit.hitFraction > earlyOutHitFraction) return;
   // Kept sorted as they arrive; when full, the farthest gives way to a nearer one.
   int slot = numHits;
   if (numHits == kMaxHits) {
@@ -660,10 +661,16 @@ void AllRayHitCollector::SortHits() {
 namespace {
 
 struct RayAdapter : btCollisionWorld::RayResultCallback {
-  RayAdapter(const WorldRayCastInput& input, RayHitCollector& collector, const CollisionFilter* filter)
-      : m_input(input), m_collector(collector), m_filter(filter) {
-    m_closestHitFraction = collector.earlyOutHitFraction;
+  RayAdapter(const WorldRayCastInput& input, RayHitCollector& collector, const CollisionFilter* filter, float stretch)
+      : m_input(input), m_collector(collector), m_filter(filter), m_stretch(stretch) {
+    m_closestHitFraction = Limit(collector.earlyOutHitFraction);
   }
+
+  // The engine's ray test misses a surface at (or within a hair of) the ray's end, so
+  // the cast runs kRayOverrun past it and fractions are taken back to the caller's
+  // segment; hits beyond the collector's early-out fraction are still left out.
+  static constexpr float kRayOverrun = 0.01f;
+  float Limit(float fraction) const { return std::nextafter(fraction / m_stretch, 2.0f); }
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const ObjectRecord* record = RecordOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
@@ -686,18 +693,20 @@ struct RayAdapter : btCollisionWorld::RayResultCallback {
                                                 result.m_hitNormalLocal;
     if (normal.length2() > 0.0f) normal.normalize();
     hit.normal = FromBt(normal);
-    hit.hitFraction = result.m_hitFraction;
+    hit.hitFraction = result.m_hitFraction * m_stretch;
+    if (hit.hitFraction > m_collector.earlyOutHitFraction) return m_closestHitFraction;
     hit.shapeKey = part >= 0 ? static_cast<uint32_t>(part) : 0xFFFFFFFFu;
     hit.shape = isList ? LeafShape(record->shape, part) : record->shape;
     hit.rootCollidable = record->id;
     m_collector.AddRayHit(hit);
-    m_closestHitFraction = m_collector.earlyOutHitFraction;
+    m_closestHitFraction = Limit(m_collector.earlyOutHitFraction);
     return m_closestHitFraction;
   }
 
   const WorldRayCastInput& m_input;
   RayHitCollector& m_collector;
   const CollisionFilter* m_filter;
+  float m_stretch;
 };
 
 }  // namespace
@@ -705,8 +714,12 @@ struct RayAdapter : btCollisionWorld::RayResultCallback {
 void CastRay(WorldId id, const WorldRayCastInput& input, RayHitCollector& collector) {
   WorldRecord* world = FindWorld(id);
   if (world == nullptr) return;
-  RayAdapter adapter(input, collector, world->filter);
-  world->world->rayTest(ToBt(input.from), ToBt(input.to), adapter);
+  const btVector3 from = ToBt(input.from);
+  const btVector3 segment = ToBt(input.to) - from;
+  const float length = segment.length();
+  const float stretch = length > 0.0f ? 1.0f + RayAdapter::kRayOverrun / length : 1.0f;
+  RayAdapter adapter(input, collector, world->filter, stretch);
+  world->world->rayTest(from, from + segment * stretch, adapter);
 }
 
 }  // namespace kestrel::physics

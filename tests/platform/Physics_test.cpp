@@ -81,6 +81,26 @@ TEST_F(PhysicsTest, ClosestAndAllHitCollectorsKeepTheNearest) {
   EXPECT_NEAR(all.hits[7].hitFraction, (20.0f - 2.1f) / 40.0f, 1e-3f);
 }
 
+TEST_F(PhysicsTest, ARayEndingOnASurfaceHitsItAndOneEndingShortDoesNot) {
+  AddBox({0.5f, 10, 10}, {20, 0, 0}, MOTION_FIXED);
+  struct Case {
+    float end;
+    bool hit;
+    float fraction;
+  };
+  for (const Case& c : {Case{19.4f, false, 0.0f}, Case{19.5f, true, 1.0f}, Case{20.0f, true, 2.0f / 3.0f}}) {
+    WorldRayCastInput ray;
+    ray.from = {18.5f, 0, 0};
+    ray.to = {c.end, 0, 0};
+    ClosestRayHitCollector closest;
+    CastRay(world, ray, closest);
+    EXPECT_EQ(closest.HasHit(), c.hit) << c.end;
+    if (c.hit) {
+      EXPECT_NEAR(closest.hit.hitFraction, c.fraction, 1e-4f) << c.end;
+    }
+  }
+}
+
 TEST_F(PhysicsTest, TheFilterDecidesRaysAndPairsAndASwitchedOffFilterHitsAll) {
   AddBox({5, 5, 0.5f}, {0, 0, -0.5f}, MOTION_FIXED, 0xDEAD);
   const ObjectId falling = AddBox({0.5f, 0.5f, 0.5f}, {0, 0, 2}, MOTION_DYNAMIC);
