@@ -65,6 +65,16 @@ struct MeshTailInputs {
 // (both scale alpha by the fade, konst claimed next, with the state overrides of a
 // fading draw); the fog stage on the next generator; the alpha multiply (mode 3).
 void AppendMeshTail(MeshStagePlan& plan, const MeshTailInputs& inputs);
+// The stage that combines two texture layers (layer 0 in C0/A0, layer 1 in
+// CPREV/APREV) by blend mode `mode` (0..16; any other value, negatives included,
+// blends as 1).
+ZQGL::TevStage LayerBlendStage(int32_t mode);
+// A texture layer's stage: its map and coordinate times the vertex colour; alpha the
+// texture's times the vertex alpha (the konst 1 for mode 0); colour bias a half for
+// modes 13 and 14.
+ZQGL::TevStage TextureLayerStage(GXTexMapID map, GXTexCoordID coordinate, int32_t mode, GXTevRegID out);
+// A fixed-alpha stage: colour passes, alpha times the next konst claimed.
+ZQGL::TevStage FixedAlphaStage(MeshStagePlan& plan, uint8_t alpha, GXTevRegID out);
 // The konst alpha of a fade: 255 x alpha, fraction dropped, saturated to 0..255.
 uint8_t FadeKonstAlpha(float alpha);
 

@@ -35,13 +35,7 @@ MeshStagePlan PlanTexture1Stages(const Texture1StageInputs& inputs) {
     plan.setAlphaTest = true;
     plan.alphaCompareValue = inputs.block == 0 ? 254 : 0;
   }
-  if (inputs.fixedAlpha) {
-    TevStage stage = UntexturedStage(GX_COLOR0A0);
-    stage.SetColourIn(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
-    stage.SetAlphaIn(GX_CA_ZERO, GX_CA_APREV, GX_CA_KONST, GX_CA_ZERO);
-    ClaimKonstAlpha(plan, stage, inputs.fixedAlphaValue);
-    AppendStage(plan, stage);
-  }
+  if (inputs.fixedAlpha) AppendStage(plan, FixedAlphaStage(plan, inputs.fixedAlphaValue, GX_TEVPREV));
   AppendMeshTail(plan, {inputs.block != 3, inputs.fadeAlpha, inputs.combineMode, inputs.fogStage,
                         inputs.overbrightColour});
   return plan;
