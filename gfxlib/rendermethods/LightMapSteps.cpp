@@ -2,6 +2,7 @@
 
 #include "gfxlib/Colour.h"
 #include "gfxlib/TAR.h"
+#include "gfxlib/TevStage.h"
 
 namespace ZQGLInternal {
 
@@ -47,6 +48,29 @@ uint32_t SetLightMapLighting(const PCodeData& run, int mvField, int viewField, i
   GXSetChanCtrl(GX_COLOR0, true, GX_SRC_REG, GX_SRC_VTX, mask, GX_DF_CLAMP, GX_AF_NONE);
   GXSetChanCtrl(GX_ALPHA0, false, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
   return mask;
+}
+
+void SetLightMapChannels(const PCodeData& run, const StaticData& statics, int block, int mvField, int viewField,
+                         int lightField) {
+  if (block == 3) {
+    SetFrameChannels(statics);
+  } else {
+    SetLightMapLighting(run, mvField, viewField, lightField);
+  }
+  ZQGL::TevStage::SetPS2StyleOverBright(true, false);
+}
+
+void BindLayer(const PCodeData& run, int layer, int textureField, int matrixField) {
+  if (run.bindTexture[layer]) {
+    if (auto* texture = reinterpret_cast<ZQGL::TAR*>(FieldData(run, textureField))) {
+      if (layer == 0) {
+        texture->Use();
+      } else {
+        texture->Extension().Use(static_cast<GXTexMapID>(GX_TEXMAP0 + layer), static_cast<unsigned>(layer));
+      }
+    }
+  }
+  LoadLayerTextureMatrix(run, layer, matrixField);
 }
 
 void LoadLayerTextureMatrix(const PCodeData& run, int layer, int matrixField) {

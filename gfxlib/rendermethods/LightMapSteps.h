@@ -21,6 +21,15 @@ namespace ZQGLInternal {
 // matrix is the model-view matrix); gives the mask of the lights loaded.
 uint32_t SetLightMapLighting(const PCodeData& run, int mvField, int viewField, int lightField);
 
+// Block 3: the frame's channels; block 4: the light block's lighting. Then the
+// overbright colour flag on.
+void SetLightMapChannels(const PCodeData& run, const StaticData& statics, int block, int mvField, int viewField,
+                         int lightField);
+
+// Texture layer `layer` (0..2): its texture bound (map and palette slot `layer`) when
+// the program asks, then its texture-coordinate matrix as below.
+void BindLayer(const PCodeData& run, int layer, int textureField, int matrixField);
+
 // Texture layer `layer` (0..2): its matrix field transposed at GX_TEXMTX0 + 3 layer
 // and a 3x4 generator from GX_TG_TEX0 + layer through it.
 void LoadLayerTextureMatrix(const PCodeData& run, int layer, int matrixField);

@@ -54,23 +54,10 @@ void LightMapBlock(PCodeData& run, StaticData& statics, int block) {
   TevStage::SetNumActiveStages(3);
   SetStages();
   LoadOffsetPositionMatrix(run, kFields);
-  if (block == 3) {
-    SetFrameChannels(statics);
-  } else {
-    SetLightMapLighting(run, kMVMatrix, kViewMatrix, kLightSources);
-  }
-  TevStage::SetPS2StyleOverBright(true, false);
+  SetLightMapChannels(run, statics, block, kMVMatrix, kViewMatrix, kLightSources);
   statics.state->Use();
-  if (run.bindTexture[0]) {
-    if (auto* texture = reinterpret_cast<ZQGL::TAR*>(FieldData(run, kTexture))) texture->Use();
-  }
-  LoadLayerTextureMatrix(run, 0, kMatAnim0);
-  if (run.bindTexture[1]) {
-    if (auto* texture = reinterpret_cast<ZQGL::TAR*>(FieldData(run, kTexture1))) {
-      texture->Extension().Use(GX_TEXMAP1, 1);
-    }
-  }
-  LoadLayerTextureMatrix(run, 1, kMatAnim1);
+  BindLayer(run, 0, kTexture, kMatAnim0);
+  BindLayer(run, 1, kTexture1, kMatAnim1);
   TevStage::SetHardware();
   DrawPrimitive(run, statics);
 }

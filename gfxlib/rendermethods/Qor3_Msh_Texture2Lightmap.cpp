@@ -67,19 +67,6 @@ void SetStages(bool masked) {
   raster.Use(3);
 }
 
-void BindLayer(const PCodeData& run, int layer, int textureField, int matrixField) {
-  if (run.bindTexture[layer]) {
-    if (auto* texture = reinterpret_cast<ZQGL::TAR*>(FieldData(run, textureField))) {
-      if (layer == 0) {
-        texture->Use();
-      } else {
-        texture->Extension().Use(static_cast<GXTexMapID>(GX_TEXMAP0 + layer), static_cast<unsigned>(layer));
-      }
-    }
-  }
-  LoadLayerTextureMatrix(run, layer, matrixField);
-}
-
 void LightMap2Block(PCodeData& run, StaticData& statics, int block) {
   statics.state = reinterpret_cast<ZQGL::GeoPrimState*>(FieldData(run, kState));
   if (statics.state == nullptr) return;
@@ -88,12 +75,7 @@ void LightMap2Block(PCodeData& run, StaticData& statics, int block) {
   TevStage::SetNumActiveStages(4);
   SetStages(TruncatedFlag(FieldFloat(run, kRenderFlags, 2)) == kMaskedCombine);
   LoadOffsetPositionMatrix(run, kFields);
-  if (block == 3) {
-    SetFrameChannels(statics);
-  } else {
-    SetLightMapLighting(run, kMVMatrix, kViewMatrix, kLightSources);
-  }
-  TevStage::SetPS2StyleOverBright(true, false);
+  SetLightMapChannels(run, statics, block, kMVMatrix, kViewMatrix, kLightSources);
   statics.state->Use();
   BindLayer(run, 0, kTexture, kMatAnim0);
   BindLayer(run, 1, kTexture1, kMatAnim1);
