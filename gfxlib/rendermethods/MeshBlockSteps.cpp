@@ -22,12 +22,16 @@ void AppendStage(MeshStagePlan& plan, const TevStage& stage) {
   if (plan.stageCount < MeshStagePlan::kMaxStages) plan.stages[plan.stageCount++] = stage;
 }
 
-void ClaimKonstAlpha(MeshStagePlan& plan, TevStage& stage, uint8_t alpha) {
+void ClaimKonst(MeshStagePlan& plan, TevStage& stage, GXColor colour) {
   if (plan.konstCount >= MeshStagePlan::kMaxKonst) return;
   const int k = plan.konstCount++;
-  plan.konst[k] = GXColor{255, 255, 255, alpha};
+  plan.konst[k] = colour;
   stage.SetKColourSel(GX_TEV_KCSEL_K0 + k);
   stage.SetKAlphaSel(GX_TEV_KASEL_K0_A + k);
+}
+
+void ClaimKonstAlpha(MeshStagePlan& plan, TevStage& stage, uint8_t alpha) {
+  ClaimKonst(plan, stage, GXColor{255, 255, 255, alpha});
 }
 
 TevStage AlphaMultiplyStage(bool overbrightColour) {

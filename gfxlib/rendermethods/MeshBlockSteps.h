@@ -48,8 +48,10 @@ struct MeshFields {
 ZQGL::TevStage UntexturedStage(GXChannelID channel);
 // Appends a stage (ignored past the plan's capacity).
 void AppendStage(MeshStagePlan& plan, const ZQGL::TevStage& stage);
-// Claims the next konst colour (255, 255, 255, alpha) for a stage that scales alpha
-// by it; past the fourth konst colour the stage keeps the constant 1.
+// Claims the next konst colour for a stage, which selects it for colour and alpha;
+// past the fourth konst colour the stage keeps its selections.
+void ClaimKonst(MeshStagePlan& plan, ZQGL::TevStage& stage, GXColor colour);
+// ClaimKonst of (255, 255, 255, alpha), for a stage that scales alpha by it.
 void ClaimKonstAlpha(MeshStagePlan& plan, ZQGL::TevStage& stage, uint8_t alpha);
 // Colour times alpha; DIVIDE_2 when the overbright raise will double it.
 ZQGL::TevStage AlphaMultiplyStage(bool overbrightColour);
