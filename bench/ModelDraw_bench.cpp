@@ -233,7 +233,10 @@ struct SkinStrip {
     Set(10, state, 1);
     uint8_t* normals = Block(3 * kVertices);
     uint8_t* slots = Block(kVertices);
-    for (uint32_t v = 0; v < kVertices; ++v) normals[3 * v + 2] = 64, slots[v] = static_cast<uint8_t>(v * 3 / kVertices);
+    for (uint32_t v = 0; v < kVertices; ++v) {
+      normals[3 * v + 2] = 64;
+      slots[v] = static_cast<uint8_t>(v * 3 / kVertices);
+    }
     Set(11, normals, kVertices);
     Set(12, slots, kVertices);
     Set(13, Identities(10), 1);

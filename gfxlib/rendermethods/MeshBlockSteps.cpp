@@ -11,6 +11,12 @@ namespace ZQGLInternal {
 
 using ZQGL::TevStage;
 
+const MemberAttribute kNormalMeshAttributes[6] = {
+    {GX_VA_POS, GX_POS_XYZ, GX_U16, 8},   {GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0},
+    {GX_VA_NRM, GX_NRM_XYZ, GX_S8, 6},    {GX_VA_TEX0, GX_TEX_ST, GX_S16, 10},
+    {GX_VA_TEX1, GX_TEX_ST, GX_S16, 10}, {GX_VA_TEX2, GX_TEX_ST, GX_S16, 10},
+};
+
 TevStage UntexturedStage(GXChannelID channel) {
   TevStage stage;
   stage.SetTextureMapAndUVs(GX_TEX_DISABLE, GX_TEXCOORD_NULL);

@@ -44,6 +44,11 @@ struct MeshFields {
   int fogParams;
 };
 
+// The vertex layout of the meshes with GPU normals (light-map and falloff members):
+// positions U16 with 8 fraction bits, colour 0 RGBA8, normals S8 with 6, then up to
+// three texture-coordinate sets S16 with 10; a member takes the first 4, 5 or 6.
+extern const MemberAttribute kNormalMeshAttributes[6];
+
 // A stage that reads no texture, on the given colour channel.
 ZQGL::TevStage UntexturedStage(GXChannelID channel);
 // Appends a stage (ignored past the plan's capacity).

@@ -1,6 +1,7 @@
 // Qor3_Msh_Falloff_Texture1: one texture times the vertex colour, then the falloff
 // between the start and end colours by the angle to the eye.
 
+#include "gfxlib/rendermethods/MeshBlockSteps.h"
 #include "gfxlib/rendermethods/Qor3_Msh_Falloff.h"
 
 using namespace ZQGLInternal;
@@ -36,12 +37,6 @@ void CompBlock004Qor3_Msh_Falloff_Texture1(PCodeData& run, StaticData& statics) 
 
 namespace {
 
-const MemberAttribute kAttributes[] = {
-    {GX_VA_POS, GX_POS_XYZ, GX_U16, 8},
-    {GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0},
-    {GX_VA_NRM, GX_NRM_XYZ, GX_S8, 6},
-    {GX_VA_TEX0, GX_TEX_ST, GX_S16, 10},
-};
 const BlockEntry kBlocks[] = {{3, CompBlock003Qor3_Msh_Falloff_Texture1}, {4, CompBlock004Qor3_Msh_Falloff_Texture1}};
 
 void SetArrays(const PCodeData& run, ArrayBases& bases, ArrayStrides& strides) {
@@ -50,7 +45,8 @@ void SetArrays(const PCodeData& run, ArrayBases& bases, ArrayStrides& strides) {
   for (int i = 0; i < 4; ++i) bases[i] = FieldData(run, fields[i]), strides[i] = sizes[i];
 }
 
-const MemberLayout kLayout = {kAttributes, 4, 0x5600, kComputationIndex, 1, true, false, kBlocks, 2, SetArrays};
+const MemberLayout kLayout = {kNormalMeshAttributes, 4, 0x5600, kComputationIndex, 1, true, false,
+                              kBlocks, 2, SetArrays};
 
 }  // namespace
 

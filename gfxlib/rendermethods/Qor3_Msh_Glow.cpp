@@ -12,8 +12,10 @@ using namespace ZQGLInternal;
 
 ZQGL_DECLARE_RENDER_METHOD(Qor3_Msh_Glow, 0);
 
-const char* const Qor3_Msh_Glow_FieldNames[] = {"Parameters",   "MVMatrix", "ViewMatrix", "Offset",           "LightSources",
-                                                "Coordinates", "Colours",  "State",      "ComputationIndex", nullptr};
+const char* const Qor3_Msh_Glow_FieldNames[] = {
+    "Parameters", "MVMatrix", "ViewMatrix", "Offset", "LightSources", "Coordinates", "Colours", "State",
+    "ComputationIndex", nullptr,
+};
 const int32_t Qor3_Msh_Glow_FieldSizes[] = {16, 64, 64, 16, 112, 6, 4, 60, 4};
 
 namespace {

@@ -69,10 +69,6 @@ void CompBlock004Qor3_Msh_Texture1Lightmap(PCodeData& run, StaticData& statics) 
 
 namespace {
 
-const MemberAttribute kAttributes[] = {
-    {GX_VA_POS, GX_POS_XYZ, GX_U16, 8},   {GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0}, {GX_VA_NRM, GX_NRM_XYZ, GX_S8, 6},
-    {GX_VA_TEX0, GX_TEX_ST, GX_S16, 10}, {GX_VA_TEX1, GX_TEX_ST, GX_S16, 10},
-};
 
 const BlockEntry kBlocks[] = {{3, CompBlock003Qor3_Msh_Texture1Lightmap}, {4, CompBlock004Qor3_Msh_Texture1Lightmap}};
 
@@ -82,7 +78,8 @@ void SetArrays(const PCodeData& run, ArrayBases& bases, ArrayStrides& strides) {
   for (int i = 0; i < 5; ++i) bases[i] = FieldData(run, fields[i]), strides[i] = sizes[i];
 }
 
-const MemberLayout kLayout = {kAttributes, 5, 0xD600, kComputationIndex, 1, true, false, kBlocks, 2, SetArrays};
+const MemberLayout kLayout = {kNormalMeshAttributes, 5, 0xD600, kComputationIndex, 1, true, false,
+                              kBlocks, 2, SetArrays};
 
 }  // namespace
 
