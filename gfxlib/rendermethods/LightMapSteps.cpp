@@ -76,11 +76,8 @@ void BindLayer(const PCodeData& run, int layer, int textureField, int matrixFiel
 void LoadLayerTextureMatrix(const PCodeData& run, int layer, int matrixField) {
   float a[4][4];
   FieldMatrix(run, matrixField, a);
-  Mtx matrix;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 4; ++c) matrix[r][c] = a[c][r];
   const uint32_t id = GX_TEXMTX0 + 3 * static_cast<uint32_t>(layer);
-  GXLoadTexMtxImm(matrix, id, GX_MTX3x4);
+  LoadTextureMatrix(a, id, GX_MTX3x4);
   ZQGL::TARExtension::SetTexCoordGen(GX_TEXCOORD0 + layer, GX_TG_MTX3x4, static_cast<GXTexGenSrc>(GX_TG_TEX0 + layer),
                                      id, false, GX_PTIDENTITY);
 }

@@ -55,10 +55,7 @@ void RefractiveTexture1Block(PCodeData& run, StaticData& statics) {
   // The base texture's coordinates through GeomName_MatAnim0 at GX_TEXMTX1.
   float a[4][4];
   FieldMatrix(run, kMatAnim0, a);
-  Mtx matrix;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 4; ++c) matrix[r][c] = a[c][r];
-  GXLoadTexMtxImm(matrix, GX_TEXMTX1, GX_MTX3x4);
+  LoadTextureMatrix(a, GX_TEXMTX1, GX_MTX3x4);
   ZQGL::TARExtension::SetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_TEX0, GX_TEXMTX1, false, GX_PTIDENTITY);
   TevStage::SetHardware();
   DrawPrimitive(run, statics);

@@ -27,10 +27,7 @@ void LoadRefractionMatrix(const PCodeData& run, const uint8_t* modelView, int pr
   ZQGL::Transform m;
   LoadMatrix(modelView, m.GetMatrix().m);
   m.PostMult(projection);
-  Mtx gpu;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 4; ++c) gpu[r][c] = m.GetMatrix().m[c][r];
-  GXLoadTexMtxImm(gpu, GX_TEXMTX0, GX_MTX3x4);
+  LoadTextureMatrix(m.GetMatrix().m, GX_TEXMTX0, GX_MTX3x4);
   ZQGL::TARExtension::SetTexCoordGen(coordinate, GX_TG_MTX3x4, GX_TG_POS, GX_TEXMTX0, false, GX_PTIDENTITY);
 }
 

@@ -134,6 +134,9 @@ void SetFogByRenderFlag(float flag);
 
 // Loads `matrix` (row-vector form) transposed as position matrix 0 and makes it current.
 void LoadPositionMatrix(const float matrix[4][4]);
+// Loads `matrix` (row-vector form) transposed, its first three rows, as texture
+// matrix `id` (GX_TEXMTX0 and on) of form `type`.
+void LoadTextureMatrix(const float matrix[4][4], uint32_t id, GXTexMtxType type);
 // Loads `matrix` (row-vector form) transposed as normal matrix 0.
 void LoadNormalMatrix(const float matrix[4][4]);
 
