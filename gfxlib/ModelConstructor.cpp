@@ -16,6 +16,7 @@
 #include "gfxlib/GeoPrimStateText.h"
 #include "gfxlib/Model.h"
 #include "gfxlib/PrintMessage.h"
+#include "gfxlib/SkinPosMatricesOut.h"
 #include "gfxlib/RenderContext.h"
 #include "gfxlib/TAR.h"
 #include "gfxlib/TextureObjects.h"
@@ -45,9 +46,14 @@ bool ConsoleMemory(uint32_t address, uint64_t bytes) {
 }
 
 // Bytes a render method reads from one element of a field: its registered size,
-// except for the irradiance block, which is registered at 16 bytes and read whole.
+// except for the blocks registered by a reference's size and read whole: the
+// irradiance block, the skinning palette (80 matrices), the normal matrices (10) and
+// a light record.
 uint64_t FieldBytesRead(const char* name, int32_t size) {
   if (std::strcmp(name, "IrradBlock") == 0) return 160;
+  if (std::strcmp(name, "PalletMatrix") == 0) return 64 * uint64_t{kSkinPaletteMatrices};
+  if (std::strcmp(name, "NrmMatrices") == 0) return 64 * uint64_t{kSkinMaxMatrices};
+  if (std::strcmp(name, "Lights") == 0) return 32;
   return size > 0 ? static_cast<uint64_t>(size) : 0;
 }
 

@@ -11,6 +11,12 @@ namespace ZQGLInternal {
 
 using ZQGL::TevStage;
 
+const MemberAttribute kNormalMeshAttributes[6] = {
+    {GX_VA_POS, GX_POS_XYZ, GX_U16, 8},   {GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0},
+    {GX_VA_NRM, GX_NRM_XYZ, GX_S8, 6},    {GX_VA_TEX0, GX_TEX_ST, GX_S16, 10},
+    {GX_VA_TEX1, GX_TEX_ST, GX_S16, 10}, {GX_VA_TEX2, GX_TEX_ST, GX_S16, 10},
+};
+
 TevStage UntexturedStage(GXChannelID channel) {
   TevStage stage;
   stage.SetTextureMapAndUVs(GX_TEX_DISABLE, GX_TEXCOORD_NULL);
@@ -22,12 +28,16 @@ void AppendStage(MeshStagePlan& plan, const TevStage& stage) {
   if (plan.stageCount < MeshStagePlan::kMaxStages) plan.stages[plan.stageCount++] = stage;
 }
 
-void ClaimKonstAlpha(MeshStagePlan& plan, TevStage& stage, uint8_t alpha) {
+void ClaimKonst(MeshStagePlan& plan, TevStage& stage, GXColor colour) {
   if (plan.konstCount >= MeshStagePlan::kMaxKonst) return;
   const int k = plan.konstCount++;
-  plan.konst[k] = GXColor{255, 255, 255, alpha};
+  plan.konst[k] = colour;
   stage.SetKColourSel(GX_TEV_KCSEL_K0 + k);
   stage.SetKAlphaSel(GX_TEV_KASEL_K0_A + k);
+}
+
+void ClaimKonstAlpha(MeshStagePlan& plan, TevStage& stage, uint8_t alpha) {
+  ClaimKonst(plan, stage, GXColor{255, 255, 255, alpha});
 }
 
 TevStage AlphaMultiplyStage(bool overbrightColour) {
@@ -37,6 +47,68 @@ TevStage AlphaMultiplyStage(bool overbrightColour) {
   stage.SetColourOp(GX_TEV_ADD, GX_TB_ZERO, overbrightColour ? GX_CS_DIVIDE_2 : GX_CS_SCALE_1, true,
                     GX_TEVPREV);
   stage.SetAlphaIn(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+  return stage;
+}
+
+TevStage LayerBlendStage(int32_t mode) {
+  TevStage stage = UntexturedStage(GX_COLOR0A0);
+  stage.SetAlphaIn(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A0);
+  GXTevOp op = GX_TEV_ADD;
+  GXTevScale scale = GX_CS_SCALE_1;
+  switch (static_cast<uint32_t>(mode)) {
+    case 0: stage.SetColourIn(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV); break;
+    case 2: case 9: case 11: stage.SetColourIn(GX_CC_ZERO, GX_CC_CPREV, GX_CC_APREV, GX_CC_C0); break;
+    case 3:
+      stage.SetColourIn(GX_CC_ZERO, GX_CC_CPREV, GX_CC_APREV, GX_CC_C0);
+      op = GX_TEV_SUB;
+      break;
+    case 4: case 8:
+      stage.SetColourIn(GX_CC_ZERO, GX_CC_C0, GX_CC_APREV, GX_CC_ZERO);
+      scale = GX_CS_SCALE_2;
+      break;
+    case 5: stage.SetColourIn(GX_CC_CPREV, GX_CC_C0, GX_CC_A0, GX_CC_ZERO); break;
+    case 6:
+      stage.SetColourIn(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0);
+      stage.SetAlphaIn(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+      break;
+    case 7: case 13: case 14:
+      stage.SetColourIn(GX_CC_ZERO, GX_CC_CPREV, GX_CC_C0, GX_CC_ZERO);
+      scale = GX_CS_SCALE_2;
+      break;
+    case 10: case 12: stage.SetColourIn(GX_CC_ZERO, GX_CC_CPREV, GX_CC_A0, GX_CC_C0); break;
+    case 15:
+      stage.SetColourIn(GX_CC_ZERO, GX_CC_CPREV, GX_CC_A0, GX_CC_C0);
+      stage.SetAlphaIn(GX_CA_ZERO, GX_CA_APREV, GX_CA_A0, GX_CA_ZERO);
+      break;
+    case 16:
+      stage.SetColourIn(GX_CC_ZERO, GX_CC_CPREV, GX_CC_A0, GX_CC_C0);
+      op = GX_TEV_SUB;
+      break;
+    default: stage.SetColourIn(GX_CC_C0, GX_CC_CPREV, GX_CC_APREV, GX_CC_ZERO); break;
+  }
+  stage.SetColourOp(op, GX_TB_ZERO, scale, true, GX_TEVPREV);
+  return stage;
+}
+
+TevStage TextureLayerStage(GXTexMapID map, GXTexCoordID coordinate, int32_t mode, GXTevRegID out) {
+  TevStage stage;
+  stage.SetTextureMapAndUVs(map, coordinate);
+  stage.SetColourSource(GX_COLOR0A0);
+  stage.SetColourIn(GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
+  const bool addHalf = mode == 13 || mode == 14;
+  stage.SetColourOp(GX_TEV_ADD, addHalf ? GX_TB_ADDHALF : GX_TB_ZERO, GX_CS_SCALE_1, true, out);
+  stage.SetAlphaIn(GX_CA_ZERO, GX_CA_TEXA, mode != 0 ? GX_CA_RASA : GX_CA_KONST, GX_CA_ZERO);
+  stage.SetAlphaOp(GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, out);
+  return stage;
+}
+
+TevStage FixedAlphaStage(MeshStagePlan& plan, uint8_t alpha, GXTevRegID out) {
+  TevStage stage = UntexturedStage(GX_COLOR0A0);
+  stage.SetColourIn(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+  stage.SetColourOp(GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, out);
+  stage.SetAlphaIn(GX_CA_ZERO, GX_CA_APREV, GX_CA_KONST, GX_CA_ZERO);
+  stage.SetAlphaOp(GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, out);
+  ClaimKonstAlpha(plan, stage, alpha);
   return stage;
 }
 

@@ -44,12 +44,19 @@ struct MeshFields {
   int fogParams;
 };
 
+// The vertex layout of the meshes with GPU normals (light-map and falloff members):
+// positions U16 with 8 fraction bits, colour 0 RGBA8, normals S8 with 6, then up to
+// three texture-coordinate sets S16 with 10; a member takes the first 4, 5 or 6.
+extern const MemberAttribute kNormalMeshAttributes[6];
+
 // A stage that reads no texture, on the given colour channel.
 ZQGL::TevStage UntexturedStage(GXChannelID channel);
 // Appends a stage (ignored past the plan's capacity).
 void AppendStage(MeshStagePlan& plan, const ZQGL::TevStage& stage);
-// Claims the next konst colour (255, 255, 255, alpha) for a stage that scales alpha
-// by it; past the fourth konst colour the stage keeps the constant 1.
+// Claims the next konst colour for a stage, which selects it for colour and alpha;
+// past the fourth konst colour the stage keeps its selections.
+void ClaimKonst(MeshStagePlan& plan, ZQGL::TevStage& stage, GXColor colour);
+// ClaimKonst of (255, 255, 255, alpha), for a stage that scales alpha by it.
 void ClaimKonstAlpha(MeshStagePlan& plan, ZQGL::TevStage& stage, uint8_t alpha);
 // Colour times alpha; DIVIDE_2 when the overbright raise will double it.
 ZQGL::TevStage AlphaMultiplyStage(bool overbrightColour);
@@ -65,6 +72,16 @@ struct MeshTailInputs {
 // (both scale alpha by the fade, konst claimed next, with the state overrides of a
 // fading draw); the fog stage on the next generator; the alpha multiply (mode 3).
 void AppendMeshTail(MeshStagePlan& plan, const MeshTailInputs& inputs);
+// The stage that combines two texture layers (layer 0 in C0/A0, layer 1 in
+// CPREV/APREV) by blend mode `mode` (0..16; any other value, negatives included,
+// blends as 1).
+ZQGL::TevStage LayerBlendStage(int32_t mode);
+// A texture layer's stage: its map and coordinate times the vertex colour; alpha the
+// texture's times the vertex alpha (the konst 1 for mode 0); colour bias a half for
+// modes 13 and 14.
+ZQGL::TevStage TextureLayerStage(GXTexMapID map, GXTexCoordID coordinate, int32_t mode, GXTevRegID out);
+// A fixed-alpha stage: colour passes, alpha times the next konst claimed.
+ZQGL::TevStage FixedAlphaStage(MeshStagePlan& plan, uint8_t alpha, GXTevRegID out);
 // The konst alpha of a fade: 255 x alpha, fraction dropped, saturated to 0..255.
 uint8_t FadeKonstAlpha(float alpha);
 

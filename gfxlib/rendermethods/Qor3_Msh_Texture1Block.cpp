@@ -27,11 +27,7 @@ ZQGL::TAR* FieldTexture(const PCodeData& run, int field) {
 void LoadTextureCoordinateMatrix(const PCodeData& run) {
   float a[4][4];
   FieldMatrix(run, kTexture1MatAnim0, a);
-  Mtx matrix;
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 4; ++c) matrix[r][c] = a[c][r];
-  }
-  GXLoadTexMtxImm(matrix, GX_TEXMTX0, GX_MTX3x4);
+  LoadTextureMatrix(a, GX_TEXMTX0, GX_MTX3x4);
   ZQGL::TARExtension::SetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_TEX0, GX_TEXMTX0, false, GX_PTIDENTITY);
 }
 

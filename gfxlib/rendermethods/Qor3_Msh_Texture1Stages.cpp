@@ -6,42 +6,14 @@
 
 namespace ZQGLInternal {
 
-namespace {
-
-using ZQGL::TevStage;
-
-TevStage TextureStage(int32_t combineMode) {
-  TevStage stage;
-  stage.SetTextureMapAndUVs(GX_TEXMAP0, GX_TEXCOORD0);
-  stage.SetColourSource(GX_COLOR0A0);
-  stage.SetColourIn(GX_CC_ZERO, GX_CC_TEXC, GX_CC_RASC, GX_CC_ZERO);
-  const bool addHalf = combineMode == 13 || combineMode == 14;
-  stage.SetColourOp(GX_TEV_ADD, addHalf ? GX_TB_ADDHALF : GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
-  // Mode 0 takes alpha from the texture alone (times konst alpha, the constant 1).
-  if (combineMode == 0) {
-    stage.SetAlphaIn(GX_CA_ZERO, GX_CA_TEXA, GX_CA_KONST, GX_CA_ZERO);
-  } else {
-    stage.SetAlphaIn(GX_CA_ZERO, GX_CA_TEXA, GX_CA_RASA, GX_CA_ZERO);
-  }
-  return stage;
-}
-
-}  // namespace
-
 MeshStagePlan PlanTexture1Stages(const Texture1StageInputs& inputs) {
   MeshStagePlan plan;
-  AppendStage(plan, TextureStage(inputs.combineMode));
+  AppendStage(plan, TextureLayerStage(GX_TEXMAP0, GX_TEXCOORD0, inputs.combineMode, GX_TEVPREV));
   if (inputs.alphaTestAfterTexture) {
     plan.setAlphaTest = true;
     plan.alphaCompareValue = inputs.block == 0 ? 254 : 0;
   }
-  if (inputs.fixedAlpha) {
-    TevStage stage = UntexturedStage(GX_COLOR0A0);
-    stage.SetColourIn(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
-    stage.SetAlphaIn(GX_CA_ZERO, GX_CA_APREV, GX_CA_KONST, GX_CA_ZERO);
-    ClaimKonstAlpha(plan, stage, inputs.fixedAlphaValue);
-    AppendStage(plan, stage);
-  }
+  if (inputs.fixedAlpha) AppendStage(plan, FixedAlphaStage(plan, inputs.fixedAlphaValue, GX_TEVPREV));
   AppendMeshTail(plan, {inputs.block != 3, inputs.fadeAlpha, inputs.combineMode, inputs.fogStage,
                         inputs.overbrightColour});
   return plan;

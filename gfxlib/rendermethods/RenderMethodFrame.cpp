@@ -220,4 +220,18 @@ void LoadPositionMatrix(const float matrix[4][4]) {
   GXSetCurrentMtx(GX_PNMTX0);
 }
 
+void LoadTextureMatrix(const float matrix[4][4], uint32_t id, GXTexMtxType type) {
+  Mtx gpu;
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 4; ++column) gpu[row][column] = matrix[column][row];
+  GXLoadTexMtxImm(gpu, id, type);
+}
+
+void LoadNormalMatrix(const float matrix[4][4]) {
+  Mtx gpu;
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 4; ++column) gpu[row][column] = matrix[column][row];
+  GXLoadNrmMtxImm(gpu, GX_PNMTX0);
+}
+
 }  // namespace ZQGLInternal

@@ -134,6 +134,11 @@ void SetFogByRenderFlag(float flag);
 
 // Loads `matrix` (row-vector form) transposed as position matrix 0 and makes it current.
 void LoadPositionMatrix(const float matrix[4][4]);
+// Loads `matrix` (row-vector form) transposed, its first three rows, as texture
+// matrix `id` (GX_TEXMTX0 and on) of form `type`.
+void LoadTextureMatrix(const float matrix[4][4], uint32_t id, GXTexMtxType type);
+// Loads `matrix` (row-vector form) transposed as normal matrix 0.
+void LoadNormalMatrix(const float matrix[4][4]);
 
 // Draw path: the own display list (a program with one), else the shared list and
 // an immediate index stream, else an immediate stream with 16-bit indices.

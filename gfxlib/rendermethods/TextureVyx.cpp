@@ -29,13 +29,10 @@ enum Field : int {
 float gLastDepth = 0.0f;
 
 // Positions through the texture matrix (transposed) at GX_TEXMTX0.
-void LoadTextureMatrix(const PCodeData& run) {
+void LoadShapeTextureMatrix(const PCodeData& run) {
   float a[4][4];
   FieldMatrix(run, kTextureMatrix, a);
-  Mtx matrix;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 4; ++c) matrix[r][c] = a[c][r];
-  GXLoadTexMtxImm(matrix, GX_TEXMTX0, GX_MTX3x4);
+  LoadTextureMatrix(a, GX_TEXMTX0, GX_MTX3x4);
 }
 
 // Modulator, then material colour plus offset, on stages `first` and first + 1;
@@ -86,7 +83,7 @@ void CompBlock000TextureVyx(PCodeData& run, StaticData& statics) {
     float matrix[4][4];
     FieldMatrix(run, kMVMatrix, matrix);
     LoadPositionMatrix(matrix);
-    LoadTextureMatrix(run);
+    LoadShapeTextureMatrix(run);
     SetMaterialColour(run, kMatDiffuse);
     SetStages(splitPalette);
     if (run.bindTexture[0] && texture != nullptr) texture->Use();

@@ -17,7 +17,8 @@ void SetVectorUiRunState(const PCodeData& run, int modulatorField, int translate
   ZQGL::RenderMethod::gCleanUpFunction = ZQGL::GeoPrimStateExtension::DisableCoPlanarZMode;
   GXSetTevColor(GX_TEVREG0, VectorUiColour(run, modulatorField));
   GXSetTevColor(GX_TEVREG2, VectorUiColour(run, translateField));
-  SetFrameChannels(statics);
+  // Overbright off: a shape's colour must not depend on the method drawn before it.
+  SetFrameColourChannels(statics, false);
 }
 
 void PrimeVectorUiPlane(const PCodeData& run, int mvField, int coordinatesField, float& lastDepth) {

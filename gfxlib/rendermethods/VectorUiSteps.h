@@ -20,7 +20,7 @@ inline constexpr float kVectorUiDepthSentinel = 1234.5677490234375f;
 GXColor VectorUiColour(const PCodeData& run, int field);
 
 // Register 0 = the modulator, register 2 = the offset; the co-planar mode's switch
-// off as the method's clean-up; the frame's register colour channels.
+// off as the method's clean-up; the frame's register colour channels, overbright off.
 void SetVectorUiRunState(const PCodeData& run, int modulatorField, int translateField, const StaticData& statics);
 
 // The plane of this shape: 1/8 of the first vertex's z plus the model-view z

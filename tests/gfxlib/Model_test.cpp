@@ -337,6 +337,10 @@ TEST_F(ModelTest, DamagedModelsAreRefusedWithTheFileAndFaultAndDrawNothing) {
       {"field data past the file",
        "model root prims=t\nsymbol - t\nprimtable p\nprimitive p ModelTestRecorder - 2:d\nsymbol - d\nword 1 2 3 4\n",
        "field Parameters of a ModelTestRecorder primitive runs past the file"},
+      {"skinning palette shorter than the palette the skin reads",
+       "model root prims=t\nsymbol - t\nprimtable p\nprimitive p Qor3_Skin_LitTextureObjectFog - 0:- 1:d\n"
+       "symbol - d\nfill 256 0\n",
+       "field PalletMatrix of a Qor3_Skin_LitTextureObjectFog primitive runs past the file"},
       {"texture field on bytes that are no texture object",
        "model root prims=t\nsymbol - t\nprimtable p\nprimitive p ModelTestTextured - 1:junk\nsymbol - junk\nfill 88 0\n",
        "field Texture of a ModelTestTextured primitive is not a texture object"},

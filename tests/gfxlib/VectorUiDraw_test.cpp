@@ -106,6 +106,54 @@ TEST_F(VectorUiDrawTest, CoPlanarModeIsPrimedOncePerPlaneDepth) {
   }
 }
 
+// A 4 x 4 palette texture of four 2 x 2 squares (red, green / blue, white) whose
+// 32-bit palette is split over two maps: the first half holds red as intensity and
+// alpha, the second green as alpha and blue as intensity.
+void* SplitPaletteTexture() {
+  void* linear = SHAPE_create(4, 4, 8, 32, 0, 0x400, 0, 0);
+  if (linear == nullptr) return nullptr;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) *SHAPE_getpixeladr(linear, x, y, 0) = static_cast<uint8_t>((y / 2) * 2 + x / 2);
+  auto* palette = static_cast<uint8_t*>(SHAPE_clut(linear));
+  if (palette == nullptr || palette[0] != 0x33) return SHAPE_memfree(linear), nullptr;
+  const uint32_t entries = kestrel::LoadBE16(palette + 4);
+  uint8_t* first = palette + 16;
+  uint8_t* second = first + (entries * 2 + 31) / 32 * 32;
+  const uint8_t rgba[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+  for (int i = 0; i < 4; ++i) {
+    first[2 * i] = rgba[i][3], first[2 * i + 1] = rgba[i][0];
+    second[2 * i] = rgba[i][1], second[2 * i + 1] = rgba[i][2];
+  }
+  void* tiled = SHAPE_swizzle(linear);
+  SHAPE_memfree(linear);
+  return tiled;
+}
+
+TEST_F(VectorUiDrawTest, SplitPaletteTextureIsPutBackTogetherByFourStages) {
+  void* split = SplitPaletteTexture();
+  ASSERT_NE(split, nullptr);
+  ShapeOptions plain, paletted, after;
+  paletted.x = 200;
+  after.x = 300;
+  ZQGL::GeoPrim* shapes[] = {Shape(true, plain), Shape(true, paletted), Shape(true, after)};
+  Set(shapes[1], 3, new (Alloc(sizeof(ZQGL::TAR))) ZQGL::TAR(split), 1);
+  for (int frame = 0; frame < 2; ++frame) {
+    Frame([&] {
+      for (ZQGL::GeoPrim* shape : shapes) shape->renderMethod->render(shape);
+    });
+  }
+  const auto drawn = recorder.Take();
+  ASSERT_EQ(drawn.size(), 6u);
+  EXPECT_EQ(StageCount(*drawn[3]), 2u);
+  EXPECT_EQ(StageCount(*drawn[4]), 4u);
+  EXPECT_EQ(StageCount(*drawn[5]), 2u);
+  // The three squares look the same: the paletted one put back together, the one
+  // after it read with the identity swap again.
+  ExpectPicture("vector_ui_split_palette");
+  WaitForFrameEnds();
+  SHAPE_memfree(split);
+}
+
 TEST_F(VectorUiDrawTest, ShapesInOnePlaneDrawAsPictured) {
   ShapeOptions back;
   back.material[0] = 40, back.material[1] = 90, back.material[2] = 200;

@@ -1,0 +1,85 @@
+// The computation block of both falloff mesh methods.
+
+#include "gfxlib/GeoPrimState.h"
+#include "gfxlib/TAR.h"
+#include "gfxlib/TevStage.h"
+#include "gfxlib/rendermethods/FalloffSteps.h"
+#include "gfxlib/rendermethods/FogTextureStage.h"
+#include "gfxlib/rendermethods/LightMapSteps.h"
+#include "gfxlib/rendermethods/MeshBlockSteps.h"
+#include "gfxlib/rendermethods/Qor3_Msh_Falloff.h"
+
+namespace ZQGLInternal {
+
+namespace {
+
+using ZQGL::TevStage;
+
+MeshStagePlan PlanStages(const PCodeData& run, const FalloffFields& f, const FalloffColours& colours) {
+  const bool twoLayers = f.texture1 >= 0;
+  const int32_t mode0 = TruncatedFlag(FieldFloat(run, f.renderFlags, 1));
+  const int32_t mode1 = TruncatedFlag(FieldFloat(run, f.renderFlags, 2));
+  const uint32_t fixedBits = FieldWord(run, f.fixedAlphaBlend, 0);
+  const bool fixed0 = (fixedBits & 1) != 0, fixed1 = twoLayers && (fixedBits & 2) != 0;
+  MeshStagePlan plan;
+  plan.texGenCount = twoLayers ? 2 : 1;
+  const GXTevRegID layer0Out = twoLayers && !fixed0 ? GX_TEVREG0 : GX_TEVPREV;
+  AppendStage(plan, TextureLayerStage(GX_TEXMAP0, GX_TEXCOORD0, mode0, layer0Out));
+  if (fixed0) {
+    const auto alpha = static_cast<uint8_t>(FieldWord(run, f.fixedAlphaBlend, 1));
+    AppendStage(plan, FixedAlphaStage(plan, alpha, twoLayers ? GX_TEVREG0 : GX_TEVPREV));
+  }
+  if (twoLayers) {
+    AppendStage(plan, TextureLayerStage(GX_TEXMAP1, GX_TEXCOORD1, mode1, GX_TEVPREV));
+    if (fixed1) AppendStage(plan, FixedAlphaStage(plan, static_cast<uint8_t>(FieldWord(run, f.fixedAlphaBlend, 2)),
+                                                  GX_TEVPREV));
+    AppendStage(plan, LayerBlendStage(mode1));
+  }
+  AppendFalloffStages(plan, colours);
+  bool overbrightColour = false, overbrightAlpha = false;
+  TevStage::GetPS2StyleOverBright(overbrightColour, overbrightAlpha);
+  const bool fog = FogStageWanted(FieldFloat(run, f.renderFlags, 0), FieldFloat(run, f.fogParams, 3));
+  AppendMeshTail(plan, {false, FieldFloat(run, f.globalColorScale, 3), mode0, fog, overbrightColour});
+  plan.setAlphaTest = true;
+  plan.alphaCompareValue = 0;
+  return plan;
+}
+
+}  // namespace
+
+void FalloffBlock(PCodeData& run, StaticData& statics, int block, const FalloffFields& f) {
+  if (FieldData(run, f.state) == nullptr) return;  // nothing to draw with
+  ZQGL::GeoPrimState& state = *reinterpret_cast<ZQGL::GeoPrimState*>(FieldData(run, f.state));
+  const bool fading = FieldFloat(run, f.globalColorScale, 3) < 1.0f;
+  SavedPrimitiveState saved{};
+  if (fading) saved = SavePrimitiveState(state);
+  statics.state = &state;
+  if (run.stateChanged) {
+    SetFrameColourChannels(statics, block == 3);
+    if (auto* fog = reinterpret_cast<ZQGL::TAR*>(FieldData(run, f.fogTexture))) fog->Extension().Use(GX_TEXMAP6, 6);
+    SwitchFogOff();
+  }
+  const MeshFields mesh = {f.parameters, f.mvMatrix, -1, -1, -1, f.offset, f.fogParams};
+  LoadOffsetPositionMatrix(run, mesh);
+  float modelView[4][4];
+  FieldMatrix(run, f.mvMatrix, modelView);
+  LoadNormalMatrix(modelView);
+  const FalloffColours colours = LoadFalloffColours(run, f.startColour, f.endColour);
+  SetFalloffChannel(colours);
+
+  const MeshStagePlan plan = PlanStages(run, f, colours);
+  ApplyMeshStages(run, mesh, plan, state);
+  GXSetNumChans(2);
+  ZQGL::TARExtension::SetNumTexGens(plan.texGenCount);
+  TevStage::SetNumActiveStages(static_cast<uint8_t>(plan.stageCount));
+  state.Use();
+  BindLayer(run, 0, f.texture, f.matAnim0);
+  if (f.texture1 >= 0) BindLayer(run, 1, f.texture1, f.matAnim1);
+  TevStage::SetHardware();
+  DrawPrimitive(run, statics);
+
+  if (fading) RestorePrimitiveState(state, saved);
+  SwitchFogOff();
+}
+
+}  // namespace ZQGLInternal

@@ -1,0 +1,31 @@
+#pragma once
+// The falloff of the falloff mesh methods: colour channel 1 holds the start colour
+// and its alpha the falloff factor f, from E.a where a surface is seen edge-on to S.a
+// where it faces the eye (an eye light at the view origin, lit by the angle between
+// the normal and the line of sight); stages then take the colour toward
+// E.rgb (1 - f) + S.rgb f and the alpha times f.
+//
+// Threads: the render thread, inside a model draw.
+
+#include "gfxlib/DrawProgram.h"
+#include "gfxlib/rendermethods/MeshBlockSteps.h"
+#include "gfxlib/rendermethods/RenderMethodFrame.h"
+
+namespace ZQGLInternal {
+
+// Start (S) and end (E) colours: four floats each, 0..1.
+struct FalloffColours {
+  float start[4];
+  float end[4];
+};
+FalloffColours LoadFalloffColours(const PCodeData& run, int startField, int endField);
+
+// Two channels; channel 1's material colour S, ambient alpha E.a, and the eye light
+// (GX_LIGHT7, alpha S.a - E.a, 0 when negative) lighting its alpha.
+void SetFalloffChannel(const FalloffColours& colours);
+
+// The ramp and apply stages (a konst claimed for E), or one stage when S.rgb equals
+// E.rgb.
+void AppendFalloffStages(MeshStagePlan& plan, const FalloffColours& colours);
+
+}  // namespace ZQGLInternal
