@@ -317,6 +317,7 @@ void GpuPipeline::Primitive(const PrimitiveBatch& batch, const RegisterState& st
   m_transform.LoadFromRegisters(state);
   LoadRasteriser(state);
   UpdateFragmentState(state);
+  m_rasteriser.SetDerivativesNeeded(m_fragmentState->needsDerivatives);
   const uint64_t loaded = NowNs();
   m_times.settingsNs += loaded - start;
 

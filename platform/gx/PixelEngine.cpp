@@ -283,7 +283,7 @@ PixelFate PixelEngine::DrawPixel(uint32_t x, uint32_t y, uint32_t depth, Color8 
   if (!AlphaTestPasses(color.a)) return PixelFate::AlphaTestFailed;
   if (!m_depthBeforeTexturing && !DepthTest(x, y, depth)) return PixelFate::DepthTestFailed;
   if (!m_colorUpdate && !m_alphaUpdate) return PixelFate::Written;
-  const Color8 fogged = ApplyFog(x, depth, color);
+  const Color8 fogged = m_fogType == FogType::NONE ? color : ApplyFog(x, depth, color);
   // Without blending the pixel is the source as it stands: the frame buffer is not read.
   const Color8 blended =
       m_blendMode == BlendMode::NONE ? fogged : Blend(fogged, m_target.ReadColor(x, y));
