@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+
+#include "platform/gx/Color8Lanes.h"
 
 namespace kestrel::gx {
 namespace {
@@ -318,29 +317,6 @@ Color8 Tev::Evaluate(const TevInputs& inputs) const {
 
 #if defined(__SSE2__)
 namespace {
-
-// Eight pixels' colours (two registers of four RGBA8 pixels) as four rows of eight
-// 16-bit components: red, green, blue, alpha.
-inline void ColorsToRows(__m128i first, __m128i second, __m128i rows[4]) {
-  const __m128i u0 = _mm_unpacklo_epi8(first, second), u1 = _mm_unpackhi_epi8(first, second);
-  const __m128i w0 = _mm_unpacklo_epi8(u0, u1), w1 = _mm_unpackhi_epi8(u0, u1);
-  const __m128i z0 = _mm_unpacklo_epi8(w0, w1), z1 = _mm_unpackhi_epi8(w0, w1);
-  const __m128i zero = _mm_setzero_si128();
-  rows[0] = _mm_unpacklo_epi8(z0, zero);
-  rows[1] = _mm_unpackhi_epi8(z0, zero);
-  rows[2] = _mm_unpacklo_epi8(z1, zero);
-  rows[3] = _mm_unpackhi_epi8(z1, zero);
-}
-
-// The rows of ColorsToRows back to eight RGBA8 pixels, each component saturated to 0
-// to 255.
-inline void RowsToColors(const __m128i rows[4], Color8* out) {
-  const __m128i rg = _mm_packus_epi16(rows[0], rows[1]);
-  const __m128i ba = _mm_packus_epi16(rows[2], rows[3]);
-  const __m128i rb = _mm_unpacklo_epi8(rg, ba), ga = _mm_unpackhi_epi8(rg, ba);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(rb, ga));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + 1, _mm_unpackhi_epi8(rb, ga));
-}
 
 inline uint32_t ColorBits(const Color8& c) {
   uint32_t u;

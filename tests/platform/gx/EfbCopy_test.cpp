@@ -249,3 +249,26 @@ TEST(EfbCopy, BoxFilterAveragesEachTwoByTwoBlock) {
   for (uint32_t i = 0; i < 4; ++i)
     EXPECT_EQ(map.Fetch(0, i % 2, i / 2), (Texel{reds[i], 7, 200, 255})) << i;
 }
+
+// The display copy converts whole lines (several pixels at a time where the host
+// allows); every pair must come out as the per-pixel conversion and mean give it.
+TEST(EfbCopyLines, LineConversionMatchesPixelByPixel) {
+  uint32_t seed = 3;
+  std::vector<Color8> line(38);
+  std::vector<uint8_t> out(2 * line.size());
+  for (int round = 0; round < 50; ++round) {
+    for (Color8& c : line) {
+      seed = seed * 1664525u + 1013904223u;
+      c = {static_cast<uint8_t>(seed >> 24), static_cast<uint8_t>(seed >> 16), static_cast<uint8_t>(seed >> 8),
+           static_cast<uint8_t>(seed)};
+    }
+    if (round == 0) std::fill(line.begin(), line.end(), Color8{255, 255, 255, 0});
+    LineToYCbCr(line.data(), static_cast<uint32_t>(line.size()), out.data());
+    for (size_t x = 0; x < line.size(); x += 2) {
+      const YCbCr p0 = RgbToYCbCr(line[x]), p1 = RgbToYCbCr(line[x + 1]);
+      const uint8_t expected[4] = {p0.y, static_cast<uint8_t>((p0.cb + p1.cb + 1) >> 1), p1.y,
+                                   static_cast<uint8_t>((p0.cr + p1.cr + 1) >> 1)};
+      for (int k = 0; k < 4; ++k) ASSERT_EQ(out[2 * x + k], expected[k]) << "round " << round << ", pixel " << x;
+    }
+  }
+}
