@@ -424,67 +424,7 @@ void Tev::EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors)
 #else
 
 void Tev::EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors) const {
-  if (m_dirty) Compile();
-  // Evaluate's arithmetic with the pixels as the inner dimension: every stage's
-  // selections are the same for all of them, so each step runs across the lanes.
-  constexpr uint32_t kLanes = 8;
-  for (uint32_t first = 0; first < count; first += kLanes) {
-    const uint32_t n = std::min(kLanes, count - first);
-    const TevInputs* in = inputs + first;
-    int32_t v[4 * kSlotCount][kLanes];
-    for (uint32_t i = 0; i < 4 * kSlotCount; ++i) std::fill_n(v[i], kLanes, m_initialValues[i]);
-    int32_t out[4][kLanes];
-    for (uint32_t k = 0; k < 4; ++k) std::copy_n(v[k], kLanes, out[k]);
-
-    for (uint32_t i = 0; i < m_stageCount; ++i) {
-      const CompiledStage& cs = m_compiled[i];
-      if (cs.readsTexel) {
-        for (uint32_t k = 0; k < 4; ++k) {
-          if (!cs.hasTexture) {
-            std::fill_n(v[4 * kTexel + k], kLanes, 255);
-            continue;
-          }
-          for (uint32_t l = 0; l < n; ++l) {
-            const Color8& t = in[l].textures[i];
-            const uint8_t components[4] = {t.r, t.g, t.b, t.a};
-            v[4 * kTexel + k][l] = components[cs.texSwap[k]];
-          }
-        }
-      }
-      if (cs.readsRaster) {
-        for (uint32_t k = 0; k < 4; ++k) {
-          if (cs.rasterNull) {
-            std::fill_n(v[4 * kRaster + k], kLanes, 0);
-            continue;
-          }
-          for (uint32_t l = 0; l < n; ++l) {
-            const Color8& r = in[l].channels[cs.channel];
-            const uint8_t components[4] = {r.r, r.g, r.b, r.a};
-            v[4 * kRaster + k][l] = components[cs.rasSwap[k]];
-          }
-        }
-      }
-      if (cs.readsKonst) {
-        for (uint32_t k = 0; k < 4; ++k) std::fill_n(v[4 * kKonst + k], kLanes, cs.konst[k]);
-      }
-      // Every input is read before either output is written.
-      for (uint32_t j = 0; j < 4; ++j) {
-        const int32_t* a = v[cs.in[0][j]];
-        const int32_t* b = v[cs.in[1][j]];
-        const int32_t* c = v[cs.in[2][j]];
-        const int32_t* d = v[cs.in[3][j]];
-        for (uint32_t l = 0; l < kLanes; ++l)
-          out[j][l] = CombineResolved(Narrow(a[l]), Narrow(b[l]), Narrow(c[l]), d[l], cs.sign[j], cs.bias[j],
-                                      cs.mult[j], cs.low[j], cs.high[j]);
-      }
-      for (uint32_t j = 0; j < 3; ++j) std::copy_n(out[j], kLanes, v[cs.colorOut + j]);
-      std::copy_n(out[3], kLanes, v[cs.alphaOut]);
-    }
-    for (uint32_t l = 0; l < n; ++l) {
-      const auto pixel = [&](uint32_t k) { return static_cast<uint8_t>(Saturate(out[k][l], 0, 255)); };
-      colors[first + l] = {pixel(0), pixel(1), pixel(2), pixel(3)};
-    }
-  }
+  for (uint32_t i = 0; i < count; ++i) colors[i] = Evaluate(inputs[i]);
 }
 
 #endif

@@ -411,16 +411,15 @@ TEST(Tev, BatchEvaluationGivesEachPixelsOwnColour) {
       const auto component = [&] { return static_cast<int16_t>(static_cast<int32_t>(next(2048)) - 1024); };
       tev.SetRegister(static_cast<TevRegister>(r), TevColor{component(), component(), component(), component()});
     }
-    for (uint32_t k = 0; k < kTevKonstColors; ++k) {
-      tev.SetKonstColor(k, Color8{static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)),
-                                  static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256))});
-    }
+    const auto color = [&] {
+      return Color8{static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)),
+                    static_cast<uint8_t>(next(256))};
+    };
+    for (uint32_t k = 0; k < kTevKonstColors; ++k) tev.SetKonstColor(k, color());
     TevInputs inputs[16];
     for (TevInputs& in : inputs) {
-      for (Color8& c : in.channels) c = {static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)),
-                                         static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256))};
-      for (Color8& c : in.textures) c = {static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)),
-                                         static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256))};
+      for (Color8& c : in.channels) c = color();
+      for (Color8& c : in.textures) c = color();
     }
     const uint32_t count = 1 + next(16);
     Color8 batch[16];
