@@ -63,7 +63,7 @@ class TileWorkers {
   // Batches are published when full (or on Finish), so that the workers wake once
   // for many triangles, whatever the settings they are drawn with.
   static constexpr uint32_t kBatches = 16;
-  static constexpr uint32_t kBatchTriangles = 1024;
+  static constexpr uint32_t kBatchTriangles = 256;
 
   void Run(uint32_t worker);
   void DrawBatch(uint32_t worker, const Batch& batch, FragmentShader& shader, Fragment& scratch) const;
