@@ -361,7 +361,31 @@ void EfbCopy::FilteredGammaRow(const Rect& source, uint32_t first, uint32_t coun
     const auto mix = [wa, wc, wb](uint32_t a, uint32_t c, uint32_t b) {
       return static_cast<uint8_t>(std::min<uint32_t>(255, (wa * a + wc * c + wb * b + 32) >> 6));
     };
-    for (uint32_t i = 0; i < count; ++i) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Four pixels (16 components) at a time: wa a + wc c and wb b + 32 as 32-bit
+    // multiply-adds of 16-bit pairs (each tap sum is at most 3 x 255), then >> 6 and
+    // saturation at 255 by the packs, as the scalar form does it.
+    const __m128i weightsAC = _mm_set1_epi32(static_cast<int>(wc << 16 | wa));
+    const __m128i weightsB1 = _mm_set1_epi32(static_cast<int>(32u << 16 | wb));
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+    const auto sums = [&](__m128i a, __m128i c, __m128i b) {
+      const __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, c), weightsAC),
+                                       _mm_madd_epi16(_mm_unpacklo_epi16(b, one), weightsB1));
+      const __m128i hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, c), weightsAC),
+                                       _mm_madd_epi16(_mm_unpackhi_epi16(b, one), weightsB1));
+      return _mm_packs_epi32(_mm_srli_epi32(lo, 6), _mm_srli_epi32(hi, 6));
+    };
+    for (; i + 4 <= count; i += 4) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i));
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + i));
+      const __m128i low = sums(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(b, zero));
+      const __m128i high = sums(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(b, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < count; ++i) {
       out[i] = {mix(above[i].r, centre[i].r, below[i].r), mix(above[i].g, centre[i].g, below[i].g),
                 mix(above[i].b, centre[i].b, below[i].b), mix(above[i].a, centre[i].a, below[i].a)};
     }
