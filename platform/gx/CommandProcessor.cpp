@@ -266,9 +266,16 @@ uint64_t DecodeLimit() {
 
 void* Run(void*) {
   for (;;) {
-    // What was decoded is drawn before a breakpoint is raised or the thread goes idle.
-    FinishSink();
     const bool enabled = OSDisableInterrupts();
+    // What was decoded is drawn before the thread stops at a breakpoint or goes idle
+    // (not between chunks of a FIFO the CPU is still filling).
+    const FifoRing& ring = Ring();
+    const bool breakpointHere = g_breakpoint != nullptr && FifoPositionOf(g_breakpoint, ring.read) == ring.read;
+    if (g_sinkUnfinished && (ring.read == ring.published || breakpointHere)) {
+      OSRestoreInterrupts(enabled);
+      FinishSink();
+      continue;
+    }
     uint64_t limit = DecodeLimit();
     while (limit <= Ring().read) {
       g_idle = true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/arena/ConsoleAddress.h"
+#include "platform/gx/Color8Lanes.h"
 #include "platform/arena/ConsoleArena.h"
 #include "platform/os/OSReport.h"
 
@@ -177,6 +178,56 @@ YCbCr RgbToYCbCr(Color8 c) {
           Saturate8(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128)};
 }
 
+void LineToYCbCr(const Color8* line, uint32_t columns, uint8_t* out) {
+  uint32_t x = 0;
+#if defined(__SSE2__)
+  // RgbToYCbCr and the pair means for eight pixels at once: each sum of products is
+  // made exactly in 32 bits (madd of component pairs), shifted as the scalar form
+  // shifts.
+  const auto weights = [](int16_t first, int16_t second) {
+    return _mm_setr_epi16(first, second, first, second, first, second, first, second);
+  };
+  const __m128i yRG = weights(66, 129), yB1 = weights(25, 128);
+  const __m128i cbRG = weights(-38, -74), cbB1 = weights(112, 128);
+  const __m128i crRG = weights(112, -94), crB1 = weights(-18, 128);
+  const __m128i ones = _mm_set1_epi16(1);
+  for (; x + 8 <= columns; x += 8) {
+    __m128i rows[4];
+    LoadColorRows(line + x, rows);
+    const __m128i rgLo = _mm_unpacklo_epi16(rows[0], rows[1]), rgHi = _mm_unpackhi_epi16(rows[0], rows[1]);
+    const __m128i b1Lo = _mm_unpacklo_epi16(rows[2], ones), b1Hi = _mm_unpackhi_epi16(rows[2], ones);
+    const auto component = [&](__m128i rg, __m128i b1, __m128i offset) {
+      const __m128i yLo = _mm_add_epi32(_mm_madd_epi16(rgLo, rg), _mm_madd_epi16(b1Lo, b1));
+      const __m128i yHi = _mm_add_epi32(_mm_madd_epi16(rgHi, rg), _mm_madd_epi16(b1Hi, b1));
+      return _mm_add_epi16(_mm_packs_epi32(_mm_srai_epi32(yLo, 8), _mm_srai_epi32(yHi, 8)), offset);
+    };
+    // Each component saturated to 0 to 255 as Saturate8 does it.
+    const auto saturate = [](__m128i v) {
+      return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(255));
+    };
+    const __m128i y = saturate(component(yRG, yB1, _mm_set1_epi16(16)));
+    const __m128i cb = saturate(component(cbRG, cbB1, _mm_set1_epi16(128)));
+    const __m128i cr = saturate(component(crRG, crB1, _mm_set1_epi16(128)));
+    // (first + second + 1) >> 1 for each pair.
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i cbPairs = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(cb, ones), one), 1);
+    const __m128i crPairs = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(cr, ones), one), 1);
+    const __m128i chroma =
+        _mm_unpacklo_epi16(_mm_packs_epi32(cbPairs, cbPairs), _mm_packs_epi32(crPairs, crPairs));
+    const __m128i bytes = _mm_packus_epi16(_mm_unpacklo_epi16(y, chroma), _mm_unpackhi_epi16(y, chroma));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x), bytes);
+  }
+#endif
+  for (; x < columns; x += 2) {
+    const YCbCr p0 = RgbToYCbCr(line[x]);
+    const YCbCr p1 = RgbToYCbCr(line[x + 1]);
+    out[x * 2 + 0] = p0.y;
+    out[x * 2 + 1] = static_cast<uint8_t>((p0.cb + p1.cb + 1) >> 1);
+    out[x * 2 + 2] = p1.y;
+    out[x * 2 + 3] = static_cast<uint8_t>((p0.cr + p1.cr + 1) >> 1);
+  }
+}
+
 uint8_t CopyIntensity(Color8 c) {
   return static_cast<uint8_t>((77u * c.r + 150u * c.g + 29u * c.b + 128u) >> 8);
 }
@@ -310,7 +361,31 @@ void EfbCopy::FilteredGammaRow(const Rect& source, uint32_t first, uint32_t coun
     const auto mix = [wa, wc, wb](uint32_t a, uint32_t c, uint32_t b) {
       return static_cast<uint8_t>(std::min<uint32_t>(255, (wa * a + wc * c + wb * b + 32) >> 6));
     };
-    for (uint32_t i = 0; i < count; ++i) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Four pixels (16 components) at a time: wa a + wc c and wb b + 32 as 32-bit
+    // multiply-adds of 16-bit pairs (each tap sum is at most 3 x 255), then >> 6 and
+    // saturation at 255 by the packs, as the scalar form does it.
+    const __m128i weightsAC = _mm_set1_epi32(static_cast<int>(wc << 16 | wa));
+    const __m128i weightsB1 = _mm_set1_epi32(static_cast<int>(32u << 16 | wb));
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+    const auto sums = [&](__m128i a, __m128i c, __m128i b) {
+      const __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, c), weightsAC),
+                                       _mm_madd_epi16(_mm_unpacklo_epi16(b, one), weightsB1));
+      const __m128i hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, c), weightsAC),
+                                       _mm_madd_epi16(_mm_unpackhi_epi16(b, one), weightsB1));
+      return _mm_packs_epi32(_mm_srli_epi32(lo, 6), _mm_srli_epi32(hi, 6));
+    };
+    for (; i + 4 <= count; i += 4) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i));
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + i));
+      const __m128i low = sums(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(b, zero));
+      const __m128i high = sums(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(b, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < count; ++i) {
       out[i] = {mix(above[i].r, centre[i].r, below[i].r), mix(above[i].g, centre[i].g, below[i].g),
                 mix(above[i].b, centre[i].b, below[i].b), mix(above[i].a, centre[i].a, below[i].a)};
     }
@@ -341,15 +416,7 @@ bool EfbCopy::CopyDisplay(uint32_t address, bool clear) {
       const uint32_t row = source.top + (l * m_yScaleStep >> 8);
       FilteredGammaRow(source, source.left, sourceColumns, row, line.data());
       for (uint32_t x = sourceColumns; x < columns; ++x) line[x] = line[sourceColumns - 1];
-      uint8_t* dst = out + size_t{l} * stride;
-      for (uint32_t x = 0; x < columns; x += 2) {
-        const YCbCr p0 = RgbToYCbCr(line[x]);
-        const YCbCr p1 = RgbToYCbCr(line[x + 1]);
-        dst[x * 2 + 0] = p0.y;
-        dst[x * 2 + 1] = static_cast<uint8_t>((p0.cb + p1.cb + 1) >> 1);
-        dst[x * 2 + 2] = p1.y;
-        dst[x * 2 + 3] = static_cast<uint8_t>((p0.cr + p1.cr + 1) >> 1);
-      }
+      LineToYCbCr(line.data(), columns, out + size_t{l} * stride);
     }
   } else if (source.width == 0 || source.height == 0) {
     ReportRefusal("display", address, bytes, kNothingToCopy);

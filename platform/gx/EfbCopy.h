@@ -64,6 +64,9 @@ struct YCbCr {
 
 // Studio-range conversion of one pixel (GX.md gives the matrix); black is (16, 128, 128).
 YCbCr RgbToYCbCr(Color8 color);
+// A line of pixels (an even count) as the display copy writes it: per pair Y0 Cb Y1 Cr,
+// Cb and Cr the pair's means of RgbToYCbCr, rounded half up.
+void LineToYCbCr(const Color8* line, uint32_t columns, uint8_t* out);
 // The intensity a copy to I4, I8, IA4 or IA8 stores: full-range luma.
 uint8_t CopyIntensity(Color8 color);
 

@@ -29,12 +29,36 @@ bool IsPixelFormat(uint32_t value);
 // Depth is a 24-bit unsigned value: 0 is the near plane, kMaxDepth the far one.
 inline constexpr uint32_t kMaxDepth = 0xFFFFFF;
 
+// Narrowing drops the low bits (dithering is never applied); widening repeats the top
+// bits, so 0 and full scale survive and a stored value reads back as itself.
+inline uint8_t KeepTop6(uint8_t v) {
+  const uint32_t q = v >> 2;
+  return static_cast<uint8_t>(q << 2 | q >> 4);
+}
+inline uint8_t KeepTop5(uint8_t v) {
+  const uint32_t q = v >> 3;
+  return static_cast<uint8_t>(q << 3 | q >> 2);
+}
+
 // The colour a format stores for `color`, widened back to 8 bits a component (what a
 // write followed by a read gives).
-Color8 QuantizeColor(PixelFormat format, Color8 color);
+inline Color8 QuantizeColor(PixelFormat format, Color8 color) {
+  switch (format) {
+    case PixelFormat::RGB8_Z24: return {color.r, color.g, color.b, 255};
+    case PixelFormat::RGBA6_Z24:
+      return {KeepTop6(color.r), KeepTop6(color.g), KeepTop6(color.b), KeepTop6(color.a)};
+    case PixelFormat::RGB565_Z16: return {KeepTop5(color.r), KeepTop6(color.g), KeepTop5(color.b), 255};
+  }
+  return color;
+}
 // The depth a format stores for a 24-bit depth (values above kMaxDepth count as
 // kMaxDepth), widened back to 24 bits.
-uint32_t QuantizeDepth(PixelFormat format, uint32_t depth);
+inline uint32_t QuantizeDepth(PixelFormat format, uint32_t depth) {
+  depth = depth < kMaxDepth ? depth : kMaxDepth;
+  if (format != PixelFormat::RGB565_Z16) return depth;
+  const uint32_t stored = depth >> 8;  // the top 16 bits
+  return stored << 8 | stored >> 8;
+}
 
 class EmbeddedFrameBuffer {
  public:
@@ -56,13 +80,32 @@ class EmbeddedFrameBuffer {
   const Color8* ColorRow(uint32_t y) const { return m_color.data() + std::size_t{y} * kWidth; }
 
   // The stored colour and depth. Outside the buffer: transparent black and kMaxDepth.
-  Color8 ReadColor(uint32_t x, uint32_t y) const;
-  uint32_t ReadDepth(uint32_t x, uint32_t y) const;
+  Color8 ReadColor(uint32_t x, uint32_t y) const {
+    if (!Contains(x, y)) return Color8{};
+    return m_color[std::size_t{y} * kWidth + x];
+  }
+  uint32_t ReadDepth(uint32_t x, uint32_t y) const {
+    if (!Contains(x, y)) return kMaxDepth;
+    return m_depth[std::size_t{y} * kWidth + x];
+  }
 
   // Stores the colour's red, green and blue when `writeColor` and its alpha when
   // `writeAlpha` (formats without alpha keep 255). Outside the buffer: nothing.
-  void WriteColor(uint32_t x, uint32_t y, Color8 color, bool writeColor = true, bool writeAlpha = true);
-  void WriteDepth(uint32_t x, uint32_t y, uint32_t depth);
+  void WriteColor(uint32_t x, uint32_t y, Color8 color, bool writeColor = true, bool writeAlpha = true) {
+    if (!Contains(x, y) || (!writeColor && !writeAlpha)) return;
+    Color8& stored = m_color[std::size_t{y} * kWidth + x];
+    const Color8 quantized = QuantizeColor(m_format, color);
+    if (writeColor) {
+      stored.r = quantized.r;
+      stored.g = quantized.g;
+      stored.b = quantized.b;
+    }
+    if (writeAlpha) stored.a = quantized.a;
+  }
+  void WriteDepth(uint32_t x, uint32_t y, uint32_t depth) {
+    if (!Contains(x, y)) return;
+    m_depth[std::size_t{y} * kWidth + x] = QuantizeDepth(m_format, depth);
+  }
 
   // Sets every pixel of the rectangle (clipped to the buffer) to the colour and depth,
   // each quantised to the format, when told to.

@@ -6,12 +6,18 @@ namespace kestrel::gx {
 
 void FragmentState::Prepare() {
   sampledCount = 0;
+  needsDerivatives = false;
   for (uint32_t s = 0; s < tev.StageCount(); ++s) {
     const TevStage& stage = tev.Stage(s);
     if (stage.texMap >= kTevTextureMaps) continue;
     sampled[sampledCount++] = SampledStage{static_cast<uint8_t>(s), stage.texMap,
                                            static_cast<uint8_t>(stage.texCoord % kRasterTexCoords),
                                            indirect.tev[s].enabled};
+    needsDerivatives = needsDerivatives || maps[stage.texMap]->NeedsLod();
+    const uint8_t indirectMap = indirect.stages[indirect.tev[s].indirectStage].texMap;
+    if (indirect.tev[s].enabled && indirectMap < kTevTextureMaps) {
+      needsDerivatives = needsDerivatives || maps[indirectMap]->NeedsLod();
+    }
   }
   tev.Prepare();
 }

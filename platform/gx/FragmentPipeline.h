@@ -40,6 +40,9 @@ struct FragmentState {
   };
   SampledStage sampled[kMaxTevStages] = {};
   uint32_t sampledCount = 0;
+  // Whether any map sampled needs a level of detail, and so the coordinates'
+  // derivatives.
+  bool needsDerivatives = true;
 
   // Fills `sampled` from the TEV stages and readies TEV for sharing (its cached form
   // of the settings is made now, not by the first fragment).

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gx/TileWorkers.h"
 #include "platform/os/OSReport.h"
 
 namespace kestrel::gx {
@@ -143,6 +144,8 @@ GpuPipeline::GpuPipeline(EmbeddedFrameBuffer& buffer, uint32_t threads)
 }
 
 GpuPipeline::~GpuPipeline() { Finish(); }
+
+uint32_t GpuPipeline::Threads() const { return m_workers ? m_workers->Count() : 1; }
 
 void GpuPipeline::Finish() {
   if (m_workers) m_workers->Finish();
@@ -317,6 +320,7 @@ void GpuPipeline::Primitive(const PrimitiveBatch& batch, const RegisterState& st
   m_transform.LoadFromRegisters(state);
   LoadRasteriser(state);
   UpdateFragmentState(state);
+  m_rasteriser.SetDerivativesNeeded(m_fragmentState->needsDerivatives);
   const uint64_t loaded = NowNs();
   m_times.settingsNs += loaded - start;
 

@@ -6,7 +6,9 @@
 // register state; BP loads that act (copies) act here.
 //
 // Threads: installed with SetCommandSink, it runs on the command processor's thread;
-// the frame buffer may be read by others only while the command processor is idle.
+// with pixel workers (TileWorkers) the fragments are drawn on theirs, and Finish (which
+// the command processor calls before it goes idle) waits for them. The frame buffer
+// may be read by others only while the command processor is idle.
 
 #include <cstdint>
 #include <memory>
@@ -22,11 +24,12 @@
 #include "platform/gx/Rasteriser.h"
 #include "platform/gx/Tev.h"
 #include "platform/gx/TextureUnit.h"
-#include "platform/gx/TileWorkers.h"
 #include "platform/gx/TransformUnit.h"
 #include "platform/gx/VertexLoader.h"
 
 namespace kestrel::gx {
+
+class TileWorkers;
 
 // The register state decoded into the stages' settings, through the field table of
 // Packets.h; GpuPipeline takes its settings from these before each primitive.
@@ -70,7 +73,8 @@ class GpuPipeline final : public CommandSink, private TriangleSink {
 
   EmbeddedFrameBuffer& FrameBuffer() { return m_buffer; }
   uint64_t PrimitivesRefused() const { return m_refused; }
-  uint32_t Threads() const { return m_workers ? m_workers->Count() : 1; }
+  // The threads that draw fragments: 1 without pixel workers.
+  uint32_t Threads() const;
 
   // Where drawing time goes, in nanoseconds summed over primitives since the last
   // reset: taking settings from the register state (textures decoded included),

@@ -124,11 +124,16 @@ PixelEngine::PixelEngine(EmbeddedFrameBuffer& target) : m_target(target) {}
 bool PixelEngine::SetAlphaCompare(CompareFunction comp0, uint8_t ref0, AlphaOp op, CompareFunction comp1,
                                   uint8_t ref1) {
   if (!IsCompareFunction(comp0) || !IsCompareFunction(comp1) || static_cast<uint32_t>(op) > 3) return false;
+  if (comp0 == m_alphaComp0 && ref0 == m_alphaRef0 && op == m_alphaOp && comp1 == m_alphaComp1 &&
+      ref1 == m_alphaRef1) {
+    return true;
+  }
   m_alphaComp0 = comp0;
   m_alphaRef0 = ref0;
   m_alphaOp = op;
   m_alphaComp1 = comp1;
   m_alphaRef1 = ref1;
+  for (uint32_t alpha = 0; alpha < 256; ++alpha) m_alphaPasses[alpha] = AlphaTestPasses(static_cast<uint8_t>(alpha));
   return true;
 }
 
@@ -280,10 +285,10 @@ Color8 PixelEngine::Blend(Color8 source, Color8 destination) const {
 
 PixelFate PixelEngine::DrawPixel(uint32_t x, uint32_t y, uint32_t depth, Color8 color) {
   if (!EmbeddedFrameBuffer::Contains(x, y)) return PixelFate::Outside;
-  if (!AlphaTestPasses(color.a)) return PixelFate::AlphaTestFailed;
+  if (!m_alphaPasses[color.a]) return PixelFate::AlphaTestFailed;
   if (!m_depthBeforeTexturing && !DepthTest(x, y, depth)) return PixelFate::DepthTestFailed;
   if (!m_colorUpdate && !m_alphaUpdate) return PixelFate::Written;
-  const Color8 fogged = ApplyFog(x, depth, color);
+  const Color8 fogged = m_fogType == FogType::NONE ? color : ApplyFog(x, depth, color);
   // Without blending the pixel is the source as it stands: the frame buffer is not read.
   const Color8 blended =
       m_blendMode == BlendMode::NONE ? fogged : Blend(fogged, m_target.ReadColor(x, y));

@@ -16,6 +16,7 @@
 // Threads: the engine and its frame buffer belong to the GPU's thread; nothing in them
 // is locked.
 
+#include <array>
 #include <cstdint>
 
 #include "platform/gx/Color8.h"
@@ -147,6 +148,14 @@ class PixelEngine {
   double FogDistance(uint32_t x, uint32_t depth) const;
 
   EmbeddedFrameBuffer& m_target;
+
+  // AlphaTestPasses for every alpha, remade by SetAlphaCompare.
+  std::array<bool, 256> m_alphaPasses = AllPass();
+  static constexpr std::array<bool, 256> AllPass() {
+    std::array<bool, 256> all{};
+    for (bool& pass : all) pass = true;
+    return all;
+  }
 
   CompareFunction m_alphaComp0 = CompareFunction::ALWAYS;
   uint8_t m_alphaRef0 = 0;

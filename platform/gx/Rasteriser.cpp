@@ -12,7 +12,7 @@ namespace kestrel::gx {
 
 namespace {
 
-uint8_t RoundColor(double v) {
+[[maybe_unused]] uint8_t RoundColor(double v) {
   if (!(v > 0.0)) return 0;  // NaN too
   if (v >= 254.5) return 255;
   // v + 0.5 is positive here, so truncation is floor (and cheaper than std::floor).
@@ -195,6 +195,7 @@ void Rasteriser::Scan(const TriangleSetup& setup) {
   area.y1 = static_cast<int32_t>(y1);
   area.colorCount = m_colorCount;
   area.texCoordCount = m_texCoordCount;
+  area.derivatives = m_derivatives;
   if (m_triangleSink != nullptr) {
     m_triangleSink->Triangle(setup, area);
   } else {
@@ -204,8 +205,55 @@ void Rasteriser::Scan(const TriangleSetup& setup) {
 
 namespace {
 
-void EmitFragment(const TriangleSetup& setup, const ScanArea& area, int32_t x, int32_t y, Fragment& f,
-                  FragmentSink& sink) {
+// The colour planes of a triangle laid out component by component, so that a pixel's
+// colours are worked out two components at a time.
+struct ColorPlanes {
+  alignas(16) double a[4 * kRasterColors];
+  alignas(16) double b[4 * kRasterColors];
+  alignas(16) double c[4 * kRasterColors];
+};
+
+void LoadColorPlanes(const TriangleSetup& setup, uint32_t colorCount, ColorPlanes& out) {
+  for (uint32_t k = 0; k < 4 * colorCount; ++k) {
+    out.a[k] = setup.attributes[k].a;
+    out.b[k] = setup.attributes[k].b;
+    out.c[k] = setup.attributes[k].c;
+  }
+}
+
+// Colour channel `channel` at (px, py): each component RoundColor(plane(px, py) x w),
+// evaluated exactly as AttributePlane::At and RoundColor do it, two lanes at a time.
+inline Color8 ChannelAt(const ColorPlanes& planes, uint32_t channel, double px, double py, double w) {
+#if defined(__SSE2__)
+  const __m128d x = _mm_set1_pd(px), y = _mm_set1_pd(py), scale = _mm_set1_pd(w);
+  __m128i pairs[2];
+  for (uint32_t p = 0; p < 2; ++p) {
+    const uint32_t k = 4 * channel + 2 * p;
+    const __m128d value = _mm_add_pd(_mm_add_pd(_mm_load_pd(planes.c + k), _mm_mul_pd(_mm_load_pd(planes.a + k), x)),
+                                     _mm_mul_pd(_mm_load_pd(planes.b + k), y));
+    // max gives its second operand for a NaN: NaN and values at or below 0 give 0;
+    // values from 254.5 on give 255.
+    const __m128d bounded =
+        _mm_min_pd(_mm_max_pd(_mm_mul_pd(value, scale), _mm_setzero_pd()), _mm_set1_pd(254.5));
+    pairs[p] = _mm_cvttpd_epi32(_mm_add_pd(bounded, _mm_set1_pd(0.5)));
+  }
+  const __m128i words = _mm_unpacklo_epi64(pairs[0], pairs[1]);
+  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(words, words), _mm_setzero_si128());
+  const auto bits = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+  return {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits >> 16),
+          static_cast<uint8_t>(bits >> 24)};
+#else
+  uint8_t value[4];
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint32_t i = 4 * channel + k;
+    value[k] = RoundColor((planes.c[i] + planes.a[i] * px + planes.b[i] * py) * w);
+  }
+  return {value[0], value[1], value[2], value[3]};
+#endif
+}
+
+void EmitFragment(const TriangleSetup& setup, const ColorPlanes& colorPlanes, const ScanArea& area, int32_t x,
+                  int32_t y, Fragment& f, FragmentSink& sink) {
   const double px = x + 0.5;
   const double py = y + 0.5;
   f.x = static_cast<uint32_t>(x);
@@ -220,11 +268,7 @@ void EmitFragment(const TriangleSetup& setup, const ScanArea& area, int32_t x, i
   double reciprocals[2];
   Reciprocals(invW, q0, reciprocals);
   const double w = invW > 0.0 ? reciprocals[0] : 0.0;
-  for (uint32_t c = 0; c < area.colorCount; ++c) {
-    uint8_t value[4];
-    for (uint32_t k = 0; k < 4; ++k) value[k] = RoundColor(setup.attributes[4 * c + k].At(px, py) * w);
-    f.colors[c] = {value[0], value[1], value[2], value[3]};
-  }
+  for (uint32_t c = 0; c < area.colorCount; ++c) f.colors[c] = ChannelAt(colorPlanes, c, px, py, w);
 
   for (uint32_t t = 0; t < area.texCoordCount; ++t) {
     const AttributePlane& ns = setup.attributes[kColorAttributes + 3 * t + 0];
@@ -243,6 +287,10 @@ void EmitFragment(const TriangleSetup& setup, const ScanArea& area, int32_t x, i
     const double tt = nt.At(px, py) * invQ;
     out.s = static_cast<float>(s);
     out.t = static_cast<float>(tt);
+    if (!area.derivatives) {
+      out.dsdx = out.dsdy = out.dtdx = out.dtdy = 0.0f;
+      continue;
+    }
     out.dsdx = static_cast<float>((ns.a - s * nq.a) * invQ);
     out.dsdy = static_cast<float>((ns.b - s * nq.b) * invQ);
     out.dtdx = static_cast<float>((nt.a - tt * nq.a) * invQ);
@@ -256,6 +304,8 @@ void EmitFragment(const TriangleSetup& setup, const ScanArea& area, int32_t x, i
 void ScanTriangle(const TriangleSetup& setup, const ScanArea& area, Fragment& f, FragmentSink& sink) {
   for (uint32_t c = area.colorCount; c < kRasterColors; ++c) f.colors[c] = Color8{};
   for (uint32_t t = area.texCoordCount; t < kRasterTexCoords; ++t) f.texCoords[t] = FragmentTexCoord{};
+  ColorPlanes colorPlanes;
+  LoadColorPlanes(setup, area.colorCount, colorPlanes);
   constexpr int64_t kHalf = kSubpixelOne / 2;
   for (int64_t y = area.y0; y <= area.y1; ++y) {
     const int64_t centreY = y * kSubpixelOne + kHalf;
@@ -268,7 +318,7 @@ void ScanTriangle(const TriangleSetup& setup, const ScanArea& area, Fragment& f,
     }
     for (int64_t x = area.x0; x <= area.x1; ++x) {
       if (e[0] >= 0 && e[1] >= 0 && e[2] >= 0) {
-        EmitFragment(setup, area, static_cast<int32_t>(x), static_cast<int32_t>(y), f, sink);
+        EmitFragment(setup, colorPlanes, area, static_cast<int32_t>(x), static_cast<int32_t>(y), f, sink);
       }
       for (int k = 0; k < 3; ++k) e[k] += step[k];
     }

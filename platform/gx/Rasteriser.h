@@ -76,6 +76,8 @@ struct ScanArea {
   int32_t y1 = -1;
   uint32_t colorCount = 1;
   uint32_t texCoordCount = 0;
+  // Whether the texture coordinates' derivatives are worked out (else they are 0).
+  bool derivatives = true;
 };
 
 // Hands every covered pixel of `area` to `sink` as a Fragment, row by row. Each
@@ -126,6 +128,10 @@ class Rasteriser final : public PrimitiveSink {
   // interpolated; larger values are cut to those.
   void SetInterpolatedCounts(uint32_t colors, uint32_t texCoords);
 
+  // Whether fragments carry their texture coordinates' derivatives (power-on yes); the
+  // pipeline leaves them out when no texture it samples needs a level of detail.
+  void SetDerivativesNeeded(bool needed) { m_derivatives = needed; }
+
   // With a triangle sink, set-up triangles go there instead of being scanned (null:
   // scanned here, to the fragment sink).
   void SetTriangleSink(TriangleSink* sink) { m_triangleSink = sink; }
@@ -156,6 +162,7 @@ class Rasteriser final : public PrimitiveSink {
   Viewport m_referenceViewport;
   bool m_hasReferencePlane = false;
   AttributePlane m_referencePlane;
+  bool m_derivatives = true;
   uint32_t m_colorCount = 1;
   uint32_t m_texCoordCount = 0;
   Fragment m_fragment;  // reused; slots past the counts stay 0

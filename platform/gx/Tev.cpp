@@ -1,6 +1,10 @@
 #include "platform/gx/Tev.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/gx/Color8Lanes.h"
 
 namespace kestrel::gx {
 namespace {
@@ -311,68 +315,118 @@ Color8 Tev::Evaluate(const TevInputs& inputs) const {
   return {pixel(result[0]), pixel(result[1]), pixel(result[2]), pixel(result[3])};
 }
 
+#if defined(__SSE2__)
+namespace {
+
+inline uint32_t ColorBits(const Color8& c) {
+  uint32_t u;
+  std::memcpy(&u, &c, 4);
+  return u;
+}
+
+// floor(x / 510) for |x| < 2^22, from a float division: x is exact in a float and the
+// quotient is within 2^-11 of x / 510, while a quotient that is not whole is at least
+// 1/510 from the nearest whole number, so rounding towards minus infinity afterwards
+// gives the exact floor.
+inline __m128i FloorDiv510(__m128i x) {
+  const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(x), _mm_set1_ps(510.0f));
+  const __m128i t = _mm_cvttps_epi32(q);
+  // Truncation went up for negative quotients with a fraction: one less.
+  return _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), q)));
+}
+
+// CombineResolved for eight pixels: a, b and c already narrowed to 0-255, d at full
+// register range, all as 16-bit lanes; the result saturated to [low, high].
+inline __m128i CombineLanes(__m128i a, __m128i b, __m128i c, __m128i d, int32_t sign, int32_t biasTerm,
+                            int32_t mult, int32_t low, int32_t high) {
+  const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), c);
+  // (255 - c) a + c b, exact in 32 bits.
+  const __m128i interpolatedLo = _mm_madd_epi16(_mm_unpacklo_epi16(inverse, c), _mm_unpacklo_epi16(a, b));
+  const __m128i interpolatedHi = _mm_madd_epi16(_mm_unpackhi_epi16(inverse, c), _mm_unpackhi_epi16(a, b));
+  const __m128i dLo = _mm_srai_epi32(_mm_unpacklo_epi16(d, d), 16);
+  const __m128i dHi = _mm_srai_epi32(_mm_unpackhi_epi16(d, d), 16);
+  const __m128i shift = _mm_cvtsi32_si128(mult == 1 ? 0 : mult == 2 ? 1 : mult == 4 ? 2 : 3);
+  const __m128i bias = _mm_set1_epi32(biasTerm);
+  const __m128i half = _mm_set1_epi32(255);
+  const auto lanes = [&](__m128i dd, __m128i interpolated) {
+    const __m128i d255 = _mm_sub_epi32(_mm_slli_epi32(dd, 8), dd);
+    const __m128i numerator = _mm_add_epi32(
+        sign < 0 ? _mm_sub_epi32(d255, interpolated) : _mm_add_epi32(d255, interpolated), bias);
+    return FloorDiv510(_mm_add_epi32(_mm_sll_epi32(numerator, shift), half));
+  };
+  const __m128i rounded = _mm_packs_epi32(lanes(dLo, interpolatedLo), lanes(dHi, interpolatedHi));
+  return _mm_min_epi16(_mm_max_epi16(rounded, _mm_set1_epi16(static_cast<int16_t>(low))),
+                       _mm_set1_epi16(static_cast<int16_t>(high)));
+}
+
+inline __m128i NarrowLanes(__m128i v) {
+  return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(255));
+}
+
+}  // namespace
+
 void Tev::EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors) const {
   if (m_dirty) Compile();
-  // Evaluate's arithmetic with the pixels as the inner dimension: every stage's
-  // selections are the same for all of them, so each step runs across the lanes.
+  // Evaluate's arithmetic on eight pixels at once, one 16-bit lane each (every value
+  // lies in the register range): the same integers as the scalar form, see
+  // CombineLanes and FloorDiv510.
   constexpr uint32_t kLanes = 8;
   for (uint32_t first = 0; first < count; first += kLanes) {
     const uint32_t n = std::min(kLanes, count - first);
     const TevInputs* in = inputs + first;
-    int32_t v[4 * kSlotCount][kLanes];
-    for (uint32_t i = 0; i < 4 * kSlotCount; ++i) std::fill_n(v[i], kLanes, m_initialValues[i]);
-    int32_t out[4][kLanes];
-    for (uint32_t k = 0; k < 4; ++k) std::copy_n(v[k], kLanes, out[k]);
-
+    __m128i v[4 * kSlotCount];
+    for (uint32_t i = 0; i < 4 * kSlotCount; ++i) v[i] = _mm_set1_epi16(static_cast<int16_t>(m_initialValues[i]));
+    __m128i out[4] = {v[0], v[1], v[2], v[3]};
+    const auto gather = [&](auto pick) {
+      uint32_t bits[kLanes] = {};
+      for (uint32_t l = 0; l < n; ++l) bits[l] = ColorBits(pick(in[l]));
+      __m128i rows[4];
+      ColorsToRows(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bits)),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits + 4)), rows);
+      return std::to_array(rows);
+    };
     for (uint32_t i = 0; i < m_stageCount; ++i) {
       const CompiledStage& cs = m_compiled[i];
       if (cs.readsTexel) {
-        for (uint32_t k = 0; k < 4; ++k) {
-          if (!cs.hasTexture) {
-            std::fill_n(v[4 * kTexel + k], kLanes, 255);
-            continue;
-          }
-          for (uint32_t l = 0; l < n; ++l) {
-            const Color8& t = in[l].textures[i];
-            const uint8_t components[4] = {t.r, t.g, t.b, t.a};
-            v[4 * kTexel + k][l] = components[cs.texSwap[k]];
-          }
+        if (!cs.hasTexture) {
+          for (uint32_t k = 0; k < 4; ++k) v[4 * kTexel + k] = _mm_set1_epi16(255);
+        } else {
+          const auto rows = gather([i](const TevInputs& t) { return t.textures[i]; });
+          for (uint32_t k = 0; k < 4; ++k) v[4 * kTexel + k] = rows[cs.texSwap[k]];
         }
       }
       if (cs.readsRaster) {
-        for (uint32_t k = 0; k < 4; ++k) {
-          if (cs.rasterNull) {
-            std::fill_n(v[4 * kRaster + k], kLanes, 0);
-            continue;
-          }
-          for (uint32_t l = 0; l < n; ++l) {
-            const Color8& r = in[l].channels[cs.channel];
-            const uint8_t components[4] = {r.r, r.g, r.b, r.a};
-            v[4 * kRaster + k][l] = components[cs.rasSwap[k]];
-          }
+        if (cs.rasterNull) {
+          for (uint32_t k = 0; k < 4; ++k) v[4 * kRaster + k] = _mm_setzero_si128();
+        } else {
+          const uint8_t channel = cs.channel;
+          const auto rows = gather([channel](const TevInputs& t) { return t.channels[channel]; });
+          for (uint32_t k = 0; k < 4; ++k) v[4 * kRaster + k] = rows[cs.rasSwap[k]];
         }
       }
       if (cs.readsKonst) {
-        for (uint32_t k = 0; k < 4; ++k) std::fill_n(v[4 * kKonst + k], kLanes, cs.konst[k]);
+        for (uint32_t k = 0; k < 4; ++k) v[4 * kKonst + k] = _mm_set1_epi16(static_cast<int16_t>(cs.konst[k]));
       }
       // Every input is read before either output is written.
       for (uint32_t j = 0; j < 4; ++j) {
-        const int32_t* a = v[cs.in[0][j]];
-        const int32_t* b = v[cs.in[1][j]];
-        const int32_t* c = v[cs.in[2][j]];
-        const int32_t* d = v[cs.in[3][j]];
-        for (uint32_t l = 0; l < kLanes; ++l)
-          out[j][l] = CombineResolved(Narrow(a[l]), Narrow(b[l]), Narrow(c[l]), d[l], cs.sign[j], cs.bias[j],
-                                      cs.mult[j], cs.low[j], cs.high[j]);
+        out[j] = CombineLanes(NarrowLanes(v[cs.in[0][j]]), NarrowLanes(v[cs.in[1][j]]), NarrowLanes(v[cs.in[2][j]]),
+                              v[cs.in[3][j]], cs.sign[j], cs.bias[j], cs.mult[j], cs.low[j], cs.high[j]);
       }
-      for (uint32_t j = 0; j < 3; ++j) std::copy_n(out[j], kLanes, v[cs.colorOut + j]);
-      std::copy_n(out[3], kLanes, v[cs.alphaOut]);
+      for (uint32_t j = 0; j < 3; ++j) v[cs.colorOut + j] = out[j];
+      v[cs.alphaOut] = out[3];
     }
-    for (uint32_t l = 0; l < n; ++l) {
-      const auto pixel = [&](uint32_t k) { return static_cast<uint8_t>(Saturate(out[k][l], 0, 255)); };
-      colors[first + l] = {pixel(0), pixel(1), pixel(2), pixel(3)};
-    }
+    Color8 pixels[kLanes];
+    RowsToColors(out, pixels);
+    std::copy_n(pixels, n, colors + first);
   }
 }
+
+#else
+
+void Tev::EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors) const {
+  for (uint32_t i = 0; i < count; ++i) colors[i] = Evaluate(inputs[i]);
+}
+
+#endif
 
 }  // namespace kestrel::gx

@@ -1,12 +1,17 @@
 #include "platform/gx/TextureUnit.h"
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "platform/arena/ByteSwap.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "platform/arena/ConsoleArena.h"
 #include "platform/os/OSReport.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kestrel::gx {
 namespace {
@@ -252,6 +257,30 @@ Texel TextureMap::SampleLevel(uint32_t level, float s, float t, bool linear) con
   const int32_t xs[2] = {WrapFast(m_wrapS, x0, width), WrapFast(m_wrapS, x0 + 1, width)};
   const size_t rows[2] = {size_t(WrapFast(m_wrapT, y0, height)) * l.width,
                           size_t(WrapFast(m_wrapT, y0 + 1, height)) * l.width};
+#if defined(__SSE2__)
+  // The same weighted sum, exactly, in two steps: across each row with 16-bit
+  // multiply-adds ((256 - fx) t0 + fx t1 is at most 65280), then down in float, where
+  // each product and the sum stay below 2^24 and so are exact integers.
+  const auto texelLanes = [&](size_t row, int column) {
+    uint32_t bits;
+    std::memcpy(&bits, &texels[row + size_t(xs[column])], 4);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bits)), _mm_setzero_si128());
+  };
+  const __m128i across = _mm_set1_epi32(static_cast<int>((fx << 16) | (kFractionOne - fx)));
+  const __m128i top = _mm_madd_epi16(_mm_unpacklo_epi16(texelLanes(rows[0], 0), texelLanes(rows[0], 1)), across);
+  const __m128i bottom =
+      _mm_madd_epi16(_mm_unpacklo_epi16(texelLanes(rows[1], 0), texelLanes(rows[1], 1)), across);
+  const __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(top), _mm_set1_ps(static_cast<float>(kFractionOne - fy))),
+                                _mm_mul_ps(_mm_cvtepi32_ps(bottom), _mm_set1_ps(static_cast<float>(fy))));
+  const __m128i rounded =
+      _mm_srli_epi32(_mm_add_epi32(_mm_cvttps_epi32(sum), _mm_set1_epi32(1 << (2 * kFractionBits - 1))),
+                     2 * kFractionBits);
+  const __m128i halves = _mm_packs_epi32(rounded, rounded);
+  const __m128i bytes = _mm_packus_epi16(halves, halves);
+  const auto packed = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+  return Texel{static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8), static_cast<uint8_t>(packed >> 16),
+               static_cast<uint8_t>(packed >> 24)};
+#else
   const uint32_t weights[4] = {(kFractionOne - fx) * (kFractionOne - fy), fx * (kFractionOne - fy),
                                (kFractionOne - fx) * fy, fx * fy};
   uint32_t sum[4] = {0, 0, 0, 0};
@@ -269,6 +298,7 @@ Texel TextureMap::SampleLevel(uint32_t level, float s, float t, bool linear) con
                static_cast<uint8_t>((sum[1] + kHalf) >> kShift),
                static_cast<uint8_t>((sum[2] + kHalf) >> kShift),
                static_cast<uint8_t>((sum[3] + kHalf) >> kShift)};
+#endif
 }
 
 Texel TextureMap::Sample(float s, float t, float lod) const {

@@ -1,10 +1,43 @@
 #include "platform/gx/TileWorkers.h"
 
 #include <algorithm>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kestrel::gx {
 
-TileWorkers::TileWorkers(uint32_t count) : m_done(std::max(count, 1u), 0) {
+namespace {
+
+// About 20 microseconds of checking before a wait goes to sleep.
+constexpr int kSpinChecks = 2000;
+
+inline void Pause() {
+#if defined(__SSE2__)
+  _mm_pause();
+#endif
+}
+
+}  // namespace
+
+template <typename Done>
+bool TileWorkers::SpinUntil(Done done) {
+  for (int i = 0; i < kSpinChecks; ++i) {
+    if (done()) return true;
+    Pause();
+  }
+  return false;
+}
+
+uint64_t TileWorkers::OldestUnfinishedNow() const {
+  uint64_t oldest = UINT64_MAX;
+  for (size_t w = 0; w < m_done.size(); ++w) oldest = std::min(oldest, m_doneNow[w].load(std::memory_order_acquire));
+  return oldest;
+}
+
+TileWorkers::TileWorkers(uint32_t count)
+    : m_done(std::max(count, 1u), 0), m_doneNow(std::make_unique<std::atomic<uint64_t>[]>(m_done.size())) {
   for (uint32_t w = 0; w < m_done.size(); ++w) m_threads.emplace_back([this, w] { Run(w); });
 }
 
@@ -27,6 +60,7 @@ void TileWorkers::Add(const TriangleSetup& setup, const ScanArea& area,
   if (m_open != nullptr && m_open->count == kBatchTriangles) Publish();
   if (m_open == nullptr) {
     // The slot is free once every worker has drawn the batch that used it last.
+    SpinUntil([this] { return m_published - OldestUnfinishedNow() < kBatches; });
     std::unique_lock<std::mutex> lock(m_lock);
     m_workDone.wait(lock, [this] { return m_published - OldestUnfinished() < kBatches; });
     m_finished = OldestUnfinished();
@@ -55,6 +89,7 @@ void TileWorkers::Publish() {
   {
     std::lock_guard<std::mutex> lock(m_lock);
     ++m_published;
+    m_publishedNow.store(m_published, std::memory_order_release);
   }
   m_workAvailable.notify_all();
 }
@@ -62,6 +97,7 @@ void TileWorkers::Publish() {
 void TileWorkers::Finish() {
   Publish();
   if (m_finished == m_published) return;
+  SpinUntil([this] { return OldestUnfinishedNow() == m_published; });
   std::unique_lock<std::mutex> lock(m_lock);
   m_workDone.wait(lock, [this] { return OldestUnfinished() == m_published; });
   m_finished = m_published;
@@ -74,7 +110,7 @@ void TileWorkers::Run(uint32_t worker) {
   Fragment scratch;
   uint64_t next = 0;
   for (;;) {
-    {
+    if (!SpinUntil([&] { return m_publishedNow.load(std::memory_order_acquire) > next; })) {
       std::unique_lock<std::mutex> lock(m_lock);
       m_workAvailable.wait(lock, [&] { return m_stop || m_published > next; });
       if (m_published <= next) return;  // stopping, nothing left
@@ -84,6 +120,7 @@ void TileWorkers::Run(uint32_t worker) {
     {
       std::lock_guard<std::mutex> lock(m_lock);
       m_done[worker] = next;
+      m_doneNow[worker].store(next, std::memory_order_release);
     }
     m_workDone.notify_all();
   }

@@ -13,6 +13,7 @@
 // workers are host threads that only ever wait on this pool's own lock, and are idle
 // whenever Finish has returned. The destructor finishes and joins them.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -63,11 +64,15 @@ class TileWorkers {
   // Batches are published when full (or on Finish), so that the workers wake once
   // for many triangles, whatever the settings they are drawn with.
   static constexpr uint32_t kBatches = 16;
-  static constexpr uint32_t kBatchTriangles = 1024;
+  static constexpr uint32_t kBatchTriangles = 256;
 
   void Run(uint32_t worker);
   void DrawBatch(uint32_t worker, const Batch& batch, FragmentShader& shader, Fragment& scratch) const;
   uint64_t OldestUnfinished() const;  // with m_lock held
+  uint64_t OldestUnfinishedNow() const;
+  // Spins a little while `done` is false; true when it became true.
+  template <typename Done>
+  static bool SpinUntil(Done done);
 
   // Filled by the adding thread; the workers read a batch only once it is published
   // and the adding thread reuses it only once every worker has finished it (both
@@ -82,6 +87,11 @@ class TileWorkers {
   uint64_t m_finished = 0;                  // every worker has drawn these (adding thread's view)
   std::vector<uint64_t> m_done;             // per worker: batches drawn
   bool m_stop = false;
+  // The same counts without the lock, for a short spin before sleeping: a thread woken
+  // from sleep on a busy host may wait long for a core, so a wait that ends soon is
+  // better spent awake. Published with release, read with acquire.
+  std::atomic<uint64_t> m_publishedNow{0};
+  std::unique_ptr<std::atomic<uint64_t>[]> m_doneNow;
   std::vector<std::thread> m_threads;
 };
 

@@ -249,3 +249,73 @@ TEST(EfbCopy, BoxFilterAveragesEachTwoByTwoBlock) {
   for (uint32_t i = 0; i < 4; ++i)
     EXPECT_EQ(map.Fetch(0, i % 2, i / 2), (Texel{reds[i], 7, 200, 255})) << i;
 }
+
+// The display copy converts whole lines (several pixels at a time where the host
+// allows); every pair must come out as the per-pixel conversion and mean give it.
+TEST(EfbCopyLines, LineConversionMatchesPixelByPixel) {
+  uint32_t seed = 3;
+  std::vector<Color8> line(38);
+  std::vector<uint8_t> out(2 * line.size());
+  for (int round = 0; round < 50; ++round) {
+    for (Color8& c : line) {
+      seed = seed * 1664525u + 1013904223u;
+      c = {static_cast<uint8_t>(seed >> 24), static_cast<uint8_t>(seed >> 16), static_cast<uint8_t>(seed >> 8),
+           static_cast<uint8_t>(seed)};
+    }
+    if (round == 0) std::fill(line.begin(), line.end(), Color8{255, 255, 255, 0});
+    LineToYCbCr(line.data(), static_cast<uint32_t>(line.size()), out.data());
+    for (size_t x = 0; x < line.size(); x += 2) {
+      const YCbCr p0 = RgbToYCbCr(line[x]), p1 = RgbToYCbCr(line[x + 1]);
+      const uint8_t expected[4] = {p0.y, static_cast<uint8_t>((p0.cb + p1.cb + 1) >> 1), p1.y,
+                                   static_cast<uint8_t>((p0.cr + p1.cr + 1) >> 1)};
+      for (int k = 0; k < 4; ++k) ASSERT_EQ(out[2 * x + k], expected[k]) << "round " << round << ", pixel " << x;
+    }
+  }
+}
+
+// The filter works whole rows (several pixels at a time where the host allows): a
+// display copy of a random picture through random taps, with the edge rows repeated,
+// gives each pixel the documented weighted sum of its row and its neighbours.
+TEST(EfbCopyLines, FilteredDisplayCopyMatchesTheTapFormula) {
+  uint32_t seed = 5;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  constexpr uint32_t kLeft = 3, kTop = 2, kWide = 22, kHigh = 5;
+  auto efb = std::make_unique<EmbeddedFrameBuffer>();
+  efb->SetPixelFormat(PixelFormat::RGBA6_Z24);
+  for (uint32_t y = kTop; y < kTop + kHigh; ++y) {
+    for (uint32_t x = kLeft; x < kLeft + kWide; ++x) {
+      efb->WriteColor(x, y, Color8{static_cast<uint8_t>(next()), static_cast<uint8_t>(next()),
+                                   static_cast<uint8_t>(next()), static_cast<uint8_t>(next())});
+    }
+  }
+  for (int round = 0; round < 20; ++round) {
+    uint8_t taps[kCopyFilterTaps];
+    for (uint8_t& tap : taps) tap = static_cast<uint8_t>(next() % (round < 10 ? 20 : 256));
+    EfbCopy copy(*efb);
+    copy.SetCopyFilter(false, nullptr, true, taps);
+    copy.SetDisplayCopySource(kLeft, kTop, kWide, kHigh);
+    copy.SetDisplayCopyDestination(kWide, kHigh);
+    uint8_t* xfb = Scratch();
+    ASSERT_TRUE(copy.CopyDisplay(Address(xfb), false));
+    const uint32_t wa = taps[0] + taps[1], wc = taps[2] + taps[3] + taps[4], wb = taps[5] + taps[6];
+    for (uint32_t line = 0; line < kHigh; ++line) {
+      const uint32_t y = kTop + line;
+      std::vector<Color8> filtered;
+      for (uint32_t x = kLeft; x < kLeft + kWide; ++x) {
+        const Color8 a = efb->ReadColor(x, y > kTop ? y - 1 : y), c = efb->ReadColor(x, y);
+        const Color8 b = efb->ReadColor(x, y + 1 < kTop + kHigh ? y + 1 : y);
+        const auto mix = [&](uint8_t ca, uint8_t cc, uint8_t cb) {
+          return static_cast<uint8_t>(std::min<uint32_t>(255, (wa * ca + wc * cc + wb * cb + 32) >> 6));
+        };
+        filtered.push_back({mix(a.r, c.r, b.r), mix(a.g, c.g, b.g), mix(a.b, c.b, b.b), mix(a.a, c.a, b.a)});
+      }
+      std::vector<uint8_t> expected(2 * kWide);
+      LineToYCbCr(filtered.data(), kWide, expected.data());
+      EXPECT_EQ(std::vector<uint8_t>(xfb + 2 * kWide * line, xfb + 2 * kWide * (line + 1)), expected)
+          << "round " << round << ", line " << line;
+    }
+  }
+}

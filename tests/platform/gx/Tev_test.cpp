@@ -364,3 +364,68 @@ TEST(Tev, StagesAndCountsOutsideTheBuiltSetAreRefused) {
   EXPECT_EQ(tev.StageCount(), 1u);
   EXPECT_TRUE(tev.SetStageCount(16));
 }
+
+// EvaluateBatch works several pixels side by side (with SIMD where the host has it);
+// it must give exactly Evaluate's colour for every pixel, whatever the stages, the
+// register values (out-of-range ones included) and the batch size.
+TEST(Tev, BatchEvaluationGivesEachPixelsOwnColour) {
+  uint32_t seed = 7;
+  const auto next = [&seed](uint32_t range) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % range;
+  };
+  constexpr uint8_t kKColor[] = {0, 3, 7, 12, 15, 16, 21, 27, 31};
+  constexpr uint8_t kKAlpha[] = {0, 5, 16, 22, 29, 31};
+  for (int round = 0; round < 400; ++round) {
+    Tev tev;
+    ASSERT_TRUE(tev.SetStageCount(1 + next(4)));
+    for (uint32_t s = 0; s < tev.StageCount(); ++s) {
+      TevStage st;
+      st.texMap = next(4) == 0 ? kTevNoTexture : static_cast<uint8_t>(next(8));
+      st.channel = next(5) == 0 ? TevChannel::COLOR_NULL : (next(2) ? TevChannel::COLOR1A1 : TevChannel::COLOR0A0);
+      st.colorA = static_cast<TevColorArg>(next(16));
+      st.colorB = static_cast<TevColorArg>(next(16));
+      st.colorC = static_cast<TevColorArg>(next(16));
+      st.colorD = static_cast<TevColorArg>(next(16));
+      st.colorOp = static_cast<TevOp>(next(2));
+      st.colorBias = static_cast<TevBias>(next(3));
+      st.colorScale = static_cast<TevScale>(next(4));
+      st.colorClamp = next(2) != 0;
+      st.colorOut = static_cast<TevRegister>(next(4));
+      st.alphaA = static_cast<TevAlphaArg>(next(8));
+      st.alphaB = static_cast<TevAlphaArg>(next(8));
+      st.alphaC = static_cast<TevAlphaArg>(next(8));
+      st.alphaD = static_cast<TevAlphaArg>(next(8));
+      st.alphaOp = static_cast<TevOp>(next(2));
+      st.alphaBias = static_cast<TevBias>(next(3));
+      st.alphaScale = static_cast<TevScale>(next(4));
+      st.alphaClamp = next(2) != 0;
+      st.alphaOut = static_cast<TevRegister>(next(4));
+      st.kColorSel = static_cast<TevKColorSel>(kKColor[next(sizeof kKColor)]);
+      st.kAlphaSel = static_cast<TevKAlphaSel>(kKAlpha[next(sizeof kKAlpha)]);
+      st.rasSwap = static_cast<uint8_t>(next(4));
+      st.texSwap = static_cast<uint8_t>(next(4));
+      ASSERT_TRUE(tev.SetStage(s, st));
+    }
+    for (uint32_t r = 0; r < 4; ++r) {
+      const auto component = [&] { return static_cast<int16_t>(static_cast<int32_t>(next(2048)) - 1024); };
+      tev.SetRegister(static_cast<TevRegister>(r), TevColor{component(), component(), component(), component()});
+    }
+    const auto color = [&] {
+      return Color8{static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)),
+                    static_cast<uint8_t>(next(256))};
+    };
+    for (uint32_t k = 0; k < kTevKonstColors; ++k) tev.SetKonstColor(k, color());
+    TevInputs inputs[16];
+    for (TevInputs& in : inputs) {
+      for (Color8& c : in.channels) c = color();
+      for (Color8& c : in.textures) c = color();
+    }
+    const uint32_t count = 1 + next(16);
+    Color8 batch[16];
+    tev.EvaluateBatch(inputs, count, batch);
+    for (uint32_t i = 0; i < count; ++i) {
+      ASSERT_EQ(batch[i], tev.Evaluate(inputs[i])) << "round " << round << ", pixel " << i;
+    }
+  }
+}

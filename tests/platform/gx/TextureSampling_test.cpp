@@ -276,3 +276,45 @@ TEST(TextureSampling, ARefusedTextureIsReportedOnce) {
             "GX: texture at 0x11900000 (format 1, 8x8) refused: outside the console arena and the program "
             "image\n");
 }
+
+// Bilinear filtering (worked several components at a time where the host allows) gives
+// exactly the documented sum: the four texels weighed by their 8-bit fractions, plus
+// 2^15, shifted down 16, for every component, at positions all over the texture.
+TEST(TextureSampling, BilinearMatchesTheWeightedSumForEveryComponent) {
+  uint32_t seed = 11;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  constexpr uint32_t kSide = 8;
+  std::vector<uint32_t> values(kSide * kSide);
+  for (uint32_t& v : values) v = next() | next() << 24;
+  TextureObject object;
+  object.imageAddress = PlaceInConsoleMemory(TileImage(TextureFormat::RGBA8, kSide, kSide, values), kImageOffset);
+  object.format = TextureFormat::RGBA8;
+  object.width = object.height = kSide;
+  object.wrapS = WrapMode::Repeat;
+  object.wrapT = WrapMode::Mirror;
+  object.minFilter = object.magFilter = TextureFilter::Linear;
+  TextureMap map;
+  ASSERT_TRUE(map.Load(object));
+  for (int i = 0; i < 500; ++i) {
+    const float s = static_cast<float>(next() % 4000) / 1000.0f - 2.0f;
+    const float t = static_cast<float>(next() % 4000) / 1000.0f - 2.0f;
+    const int32_t u = CoordinateToFixed(s, kSide) - kFractionOne / 2;
+    const int32_t v = CoordinateToFixed(t, kSide) - kFractionOne / 2;
+    const uint32_t fx = static_cast<uint32_t>(u) & (kFractionOne - 1), fy = static_cast<uint32_t>(v) & (kFractionOne - 1);
+    const uint32_t weights[4] = {(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy, fx * fy};
+    uint32_t sum[4] = {};
+    for (int k = 0; k < 4; ++k) {
+      const Texel texel =
+          map.Fetch(0, static_cast<uint32_t>(WrapTexelIndex(WrapMode::Repeat, (u >> kFractionBits) + (k & 1), kSide)),
+                    static_cast<uint32_t>(WrapTexelIndex(WrapMode::Mirror, (v >> kFractionBits) + (k >> 1), kSide)));
+      sum[0] += texel.r * weights[k], sum[1] += texel.g * weights[k];
+      sum[2] += texel.b * weights[k], sum[3] += texel.a * weights[k];
+    }
+    const Texel expected{static_cast<uint8_t>((sum[0] + 32768) >> 16), static_cast<uint8_t>((sum[1] + 32768) >> 16),
+                         static_cast<uint8_t>((sum[2] + 32768) >> 16), static_cast<uint8_t>((sum[3] + 32768) >> 16)};
+    ASSERT_EQ(map.Sample(s, t, 0.0f), expected) << s << ", " << t;
+  }
+}
