@@ -55,6 +55,7 @@ void FillCoreHooks() {
   core.screenMemInit = CScreenZQGL::MemInit;
   core.stringLoadPump = KeepConsoleAlive;
   core.pollResetAndPower = PollResetAndPower;
+  core.countWaitFrame = CountFrameTowardsLimit;
   core.homeMenuUpdate = UpdateHomeMenu;
   core.stopAllRumble = StopAllRumble;
 }
