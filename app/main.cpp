@@ -11,16 +11,16 @@
 #include "platform/startup/PlatformStartup.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-    std::fputs(kestrel::host::HostOptionsUsage(), stdout);
-    return 0;
-  }
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
   kestrel::host::HostOptions options;
   std::string error;
   if (!kestrel::host::ParseHostOptions(arguments, &options, &error)) {
     std::fprintf(stderr, "kestrel: %s\n%s", error.c_str(), kestrel::host::HostOptionsUsage());
     return 2;
+  }
+  if (options.help) {
+    std::fputs(kestrel::host::HostOptionsUsage(), stdout);
+    return 0;
   }
   kestrel::StartPlatform(options, {.watchButtonSignals = true});
   // The console's GPU: the command processor draws through this pipeline into the

@@ -101,13 +101,15 @@ struct Entry {
 };
 
 // Reads the entry at `position` (before the directory end). False when its fields or
-// its name with terminator do not lie wholly inside the header region.
+// its name with terminator do not lie wholly inside the directory: an entry never
+// takes bytes of the trailer.
 bool ReadEntry(const Layout& layout, uint32_t position, Entry& entry) {
+  const uint32_t end = DirectoryEnd(layout);
   const uint64_t nameStart = uint64_t{position} + layout.offsetWidth + layout.sizeWidth;
-  if (nameStart >= layout.headerSize) return false;
+  if (nameStart >= end) return false;
   const uint8_t* p = layout.base + position;
   const auto* name = reinterpret_cast<const char*>(layout.base + nameStart);
-  const void* terminator = std::memchr(name, 0, layout.headerSize - nameStart);
+  const void* terminator = std::memchr(name, 0, end - nameStart);
   if (terminator == nullptr) return false;
   entry.offset = ReadNumber(p, layout.offsetWidth);
   entry.size = ReadNumber(p + layout.offsetWidth, layout.sizeWidth);

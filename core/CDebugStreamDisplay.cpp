@@ -49,21 +49,46 @@ CDebugStreamDisplay::ReadRecord* FindRecord(uint32_t key) {
   return nullptr;
 }
 
+// The record of an open file, matched by its handle: a path opened again is another
+// reading of it, with progress of its own.
+CDebugStreamDisplay::ReadRecord* OpenRecordOf(const HANDLE_def* handle) {
+  for (auto* record = ms_mapFileRead; record != nullptr; record = record->next) {
+    if (record->handle == handle && !record->closed) return record;
+  }
+  return nullptr;
+}
+
+// A record for a new reading of the path: a closed one of the same path is used again
+// (so reading a file over and over does not grow the map), else a new one.
+CDebugStreamDisplay::ReadRecord* NewRecord(uint32_t key) {
+  for (auto* record = ms_mapFileRead; record != nullptr; record = record->next) {
+    if (record->key == key && record->closed) {
+      CDebugStreamDisplay::ReadRecord* next = record->next;
+      *record = CDebugStreamDisplay::ReadRecord{};
+      record->next = next;
+      return record;
+    }
+  }
+  auto* record = static_cast<CDebugStreamDisplay::ReadRecord*>(
+      VOP_alloc("CDebugStreamDisplay", static_cast<int32_t>(sizeof(CDebugStreamDisplay::ReadRecord)), 0x400));
+  if (record == nullptr) return nullptr;
+  *record = CDebugStreamDisplay::ReadRecord{};
+  record->next = ms_mapFileRead;
+  ms_mapFileRead = record;
+  return record;
+}
+
 void OnRead(const FSEventRead& read, char* line) {
   const uint32_t key = ZQ::CRC32::CalcString(read.path);
-  CDebugStreamDisplay::ReadRecord* record = FindRecord(key);
+  CDebugStreamDisplay::ReadRecord* record = OpenRecordOf(read.handle);
   if (record == nullptr) {
-    record = static_cast<CDebugStreamDisplay::ReadRecord*>(
-        VOP_alloc("CDebugStreamDisplay", static_cast<int32_t>(sizeof *record), 0x400));
+    record = NewRecord(key);
     if (record != nullptr) {
-      *record = CDebugStreamDisplay::ReadRecord{};
       record->key = key;
       CopyPath(record->path, read.path);
       record->handle = read.handle;
       record->fileSize = ORVOFileSystem::File_Size(read.handle, 100);
       record->tick = TIMER_gettick();
-      record->next = ms_mapFileRead;
-      ms_mapFileRead = record;
     }
   } else {
     record->progress = record->fileSize > 0 ? static_cast<float>(read.offset) / record->fileSize : 0.0f;

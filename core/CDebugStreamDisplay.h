@@ -1,7 +1,8 @@
 #pragma once
 // A diagnostic listener for file-system events: it keeps the last 15 event lines
-// (and prints each through SysPrintMsg), and a record per file read: its path,
-// handle, size, progress and the tick of its last event. The file system raises no
+// (and prints each through SysPrintMsg), and a record per reading of a file (per
+// open handle, so a file opened again starts afresh): its path, handle, size,
+// progress and the tick of its last event. The file system raises no
 // events itself; a diagnostic build calls FS_eventhandler where it wants a trace.
 
 #include <cstdint>
@@ -67,6 +68,7 @@ class CDebugStreamDisplay {
   // The lines held, oldest first.
   static int LineCount();
   static const char* Line(int index);
+  // The latest record of the path; null when it was never read.
   static const ReadRecord* FindRead(const char* path);
   static const char* LastReadFile();
 };

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <string>
 
 #include "core/Pad.h"
 #include "core/RomFontText.h"
@@ -9,6 +10,7 @@
 #include "core/VOP.h"
 #include "platform/dvd/DVD.h"
 #include "platform/gx/GX.h"
+#include "platform/host/HostOptions.h"
 #include "platform/os/OSFatal.h"
 #include "platform/os/OSReport.h"
 #include "platform/vi/RenderMode.h"
@@ -39,6 +41,22 @@ uint32_t g_frameBufferSize = 0;
 
 void Poll() {
   if (g_services.pollResetAndPower) g_services.pollResetAndPower();
+}
+
+// Says what a disc change waits for: on the host a disc is inserted only by its
+// folder appearing, so without one the wait lasts until power, reset or --frames.
+void ReportSwapWait(uint8_t diskNumber) {
+  const kestrel::host::HostOptions& options = kestrel::host::GetHostOptions();
+  const std::string folder = diskNumber == 0 ? (options.disc.empty() ? "the default disc folder" : options.disc)
+                                             : options.disc2;
+  if (folder.empty()) {
+    OSReport("DiscServices: waiting for disc %u of the game to be inserted; no folder for it "
+             "was given (--disc2), so only power, reset or --frames end the wait\n",
+             diskNumber + 1u);
+  } else {
+    OSReport("DiscServices: waiting for disc %u of the game to be inserted (its folder %s)\n",
+             diskNumber + 1u, folder.c_str());
+  }
 }
 
 const GXRenderModeObj& ScreenMode() {
@@ -249,6 +267,7 @@ bool SwapDiscs(GcSwapDiscsMode mode) {
   DVDDiskID wanted;
   DVDGenerateDiskID(&wanted, kTitleCode, kMakerCode,
                     static_cast<uint8_t>(1 - DVDGetCurrentDiskID()->diskNumber), 0);
+  ReportSwapWait(wanted.diskNumber);
   DVDCommandBlock block{};
   while (!DVDChangeDiskAsync(&block, &wanted, nullptr)) {
     Poll();
@@ -259,6 +278,8 @@ bool SwapDiscs(GcSwapDiscsMode mode) {
     Poll();
     if (state == kDriveReady) break;
     VIWaitForRetrace();
+    // Each pass shows a frame of the message; a run limited by --frames ends here too.
+    if (g_services.countWaitFrame) g_services.countWaitFrame();
     if (mode != kSwapCancelWithButton) continue;
     for (int port = 0; port < kPadPorts; ++port) {
       const PADStatus* pad = PAD_getdataptr(port);
@@ -286,7 +307,9 @@ bool LevelExistsOnCurrentDisc(const char* levelDataPath) {
   for (char& c : path) {
     if (c == '\\') c = '/';
   }
-  return DVDConvertPathToEntrynum(path) >= 0;
+  if (DVDConvertPathToEntrynum(path) >= 0) return true;
+  OSReport("DiscServices: %s is not on the disc in %s\n", path, DVDGetDiscFolder());
+  return false;
 }
 
 void ChangeEndian(uint32_t& value) { value = __builtin_bswap32(value); }

@@ -62,6 +62,9 @@ struct Services {
   // Polls the reset and power buttons and acts on a press; called on every pass of a
   // disc wait and by UpdateVESK (every frame and every other blocking wait).
   void (*pollResetAndPower)() = nullptr;
+  // Counts one pass of a disc-change wait (a frame of its message) towards the run's
+  // frame limit (--frames), ending the run when it is reached.
+  void (*countWaitFrame)() = nullptr;
   // The HOME menu: its mode (-1 none), and setting it back.
   int (*homeMenuMode)() = nullptr;
   void (*setHomeMenuMode)(int mode) = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "core/Print.h"
@@ -78,7 +79,9 @@ void SYSTEM_abortmessage(const char* format, ...) {
   va_start(arguments, format);
   std::vsnprintf(text, sizeof text, format, arguments);
   va_end(arguments);
-  PRINT_string(PRINT_CHANNEL_ALERT, "ERROR: %s", text);
+  // One line: the message ends with a newline whether or not the caller gave one.
+  const size_t length = std::strlen(text);
+  PRINT_string(PRINT_CHANNEL_ALERT, "ERROR: %s%s", text, length > 0 && text[length - 1] == '\n' ? "" : "\n");
   EndProgram(1);
 }
 

@@ -43,6 +43,13 @@ constexpr uint32_t kCompressedBit = 0x80;
 constexpr int kMaxTiledSide = 16384;
 constexpr int kMaxSide = 65536;
 constexpr uint64_t kMaxPixels = 1000000000u;
+
+// The library's limits on an image: sides of 1 to kMaxSide, at most kMaxPixels pixels.
+// Within them every single level's size fits 32 bits.
+bool WithinLimits(int width, int height) {
+  return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide &&
+         static_cast<uint64_t>(width) * height <= kMaxPixels;
+}
 // Block links are signed 24-bit offsets.
 constexpr int64_t kMaxLink = 0x7FFFFF;
 
@@ -160,11 +167,11 @@ int SHAPE_type(int format) {
     case 4: return SHAPE_TYPE_C4;
     case 8: return SHAPE_TYPE_C8;
     case 16:
-    case 565: return SHAPE_TYPE_RGB5A3;
+    case 565: return SHAPE_TYPE_RGB565;
     case 15:
     case 555:
     case 1555:
-    case 3555: return SHAPE_TYPE_RGB565;
+    case 3555: return SHAPE_TYPE_RGB5A3;
     case 32:
     case 8888: return SHAPE_TYPE_RGBA8;
     default: return 0;
@@ -193,9 +200,8 @@ int SHAPE_depth(const void* shape) {
 }
 
 uint32_t SHAPE_imagesize(int width, int height, int format, int mips) {
-  const int type = SHAPE_type(format == 0 ? 32 : format);
-  if (type == 0 || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return 0;
-  if (static_cast<uint64_t>(width) * height > kMaxPixels || mips < 0 || mips > 15) return 0;
+  const int type = SHAPE_type(format);
+  if (type == 0 || !WithinLimits(width, height) || mips < 0 || mips > 15) return 0;
   return static_cast<uint32_t>(PixelBytes(type, width, height, mips, false));
 }
 
@@ -591,6 +597,10 @@ void TileRows(uint8_t* dst, const uint8_t* src, uint32_t stride, uint32_t height
 
 bool Positive(int width, int height) { return width > 0 && height > 0; }
 
+uint32_t TiledLevelBytes(gx::TextureFormat format, int width, int height) {
+  return WithinLimits(width, height) ? gx::TextureLevelBytes(format, width, height) : 0;
+}
+
 }  // namespace
 
 void SHAPE_swizzle4(void* dst, const void* src, int width, int height) {
@@ -649,16 +659,16 @@ void SHAPE_swizzlecmpr(void* dst, const void* src, int width, int height) {
 }
 
 uint32_t SHAPE_swizzlesize4(int width, int height) {
-  return Positive(width, height) ? gx::TextureLevelBytes(gx::TextureFormat::I4, width, height) : 0;
+  return TiledLevelBytes(gx::TextureFormat::I4, width, height);
 }
 uint32_t SHAPE_swizzlesize8(int width, int height) {
-  return Positive(width, height) ? gx::TextureLevelBytes(gx::TextureFormat::I8, width, height) : 0;
+  return TiledLevelBytes(gx::TextureFormat::I8, width, height);
 }
 uint32_t SHAPE_swizzlesize16(int width, int height) {
-  return Positive(width, height) ? gx::TextureLevelBytes(gx::TextureFormat::RGB565, width, height) : 0;
+  return TiledLevelBytes(gx::TextureFormat::RGB565, width, height);
 }
 uint32_t SHAPE_swizzlesize32(int width, int height) {
-  return Positive(width, height) ? gx::TextureLevelBytes(gx::TextureFormat::RGBA8, width, height) : 0;
+  return TiledLevelBytes(gx::TextureFormat::RGBA8, width, height);
 }
 
 bool SHAPE_swizzleat(void* dst, const void* src) {

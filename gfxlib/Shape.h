@@ -47,8 +47,8 @@ enum : int {
   SHAPE_TYPE_I8 = 17,
   SHAPE_TYPE_IA4 = 18,
   SHAPE_TYPE_IA8 = 19,
-  SHAPE_TYPE_RGB5A3 = 20,
-  SHAPE_TYPE_RGB565 = 21,
+  SHAPE_TYPE_RGB565 = 20,  // the texture objects read 0x14 as RGB565
+  SHAPE_TYPE_RGB5A3 = 21,  // and 0x15 as RGB5A3
   SHAPE_TYPE_RGBA8 = 22,
   SHAPE_TYPE_C4 = 24,
   SHAPE_TYPE_C8 = 25,
@@ -74,7 +74,8 @@ int SHAPE_depth(const void* shape);
 
 // Bytes of pixel data of levels 0 to mips of a new image (each later level on a 32-byte
 // boundary, stopping after a 1x1 level); 0 for sides outside 1-65536, more than
-// 1,000,000,000 pixels or a format without a type.
+// 1,000,000,000 pixels or a format without a type (format 0 among them: only
+// creation reads format 0 as 32).
 uint32_t SHAPE_imagesize(int width, int height, int format, int mips);
 uint32_t SHAPE_createsize(int width, int height, int format, int paletteBits, int mips,
                           int extraBytes, int infoBytes);
@@ -139,6 +140,7 @@ void SHAPE_swizzle16(void* dst, const void* src, int width, int height);
 void SHAPE_swizzle32(void* dst, const void* src, int width, int height);
 // CMPR: linear rows of 8-byte 4x4 blocks (sides rounded up to 8) into 8x8 tiles.
 void SHAPE_swizzlecmpr(void* dst, const void* src, int width, int height);
+// Bytes of one tiled level; 0 outside the library's limits (as SHAPE_imagesize).
 uint32_t SHAPE_swizzlesize4(int width, int height);
 uint32_t SHAPE_swizzlesize8(int width, int height);
 uint32_t SHAPE_swizzlesize16(int width, int height);

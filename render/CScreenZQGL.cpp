@@ -1,7 +1,5 @@
 #include "render/CScreenZQGL.h"
 
-#include <cstdlib>
-
 #include "core/AllocInfo.h"
 #include "core/VOP.h"
 #include "core/Vesk.h"
@@ -15,6 +13,7 @@
 #include "gfxlib/TextureRenderContext.h"
 #include "gfxlib/ViewPort.h"
 #include "gfxlib/ZQGLInterface.h"
+#include "platform/os/OSExit.h"
 #include "platform/os/OSReport.h"
 #include "platform/sc/SC.h"
 #include "platform/vi/RenderMode.h"
@@ -112,13 +111,13 @@ void CScreenZQGL::StartGraphics() {
   m_device = new ZQGL::Device;
   if (m_device == nullptr || !m_device->Init()) {
     OSReport("ZQGL::Device initialization failed\n");
-    std::exit(1);
+    OSExitProgram(1);  // through the exit chain: the platform threads are running
   }
   m_textureContext = m_device->NewTextureRenderContext();
   m_renderContext = m_device->NewRenderContext();
   if (m_renderContext == nullptr) {
     OSReport("ZQGL::Device initialization failed\n");
-    std::exit(1);
+    OSExitProgram(1);  // through the exit chain: the platform threads are running
   }
   m_renderContext->SetSize(static_cast<float>(Width()), static_cast<float>(Height()));
   m_renderContext->SetZBufferDepth(32);

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of a build for the given number of seconds each, from its
-# seed folder; a crash stops the run with the target's report.
+# Runs every fuzz target of a build for the given number of seconds each, from the
+# corpus the repository keeps for it (fuzz/corpus/<target>) and its seed folder; the
+# inputs that reach new code are added to that corpus, so fuzzing grows from run to
+# run (commit them with the change that made them). A crash stops the run with the
+# target's report.
 set -euo pipefail
 build=$1
 seconds=$2
+kept="$(cd "$(dirname "$0")/.." && pwd)/fuzz/corpus"
 shopt -s nullglob
 targets=("$build"/fuzzers/*)
 if (( ${#targets[@]} == 0 )); then
@@ -13,7 +17,7 @@ fi
 "$build/make_fuzz_seeds" "$build/seeds"
 for target in "${targets[@]}"; do
   name=$(basename "$target")
-  corpus="$build/corpus/$name"
+  corpus="$kept/$name"
   seeds="$build/seeds/${name%_fuzz}"
   artifacts="$build/artifacts/$name/"
   mkdir -p "$corpus" "$seeds" "$artifacts"

@@ -84,12 +84,14 @@ void WaitForGraphicsDraws() {
   if (ZQGL::Device::Get() != nullptr) ZQGL::RenderContextExtension::WaitForDrawsToComplete();
 }
 
-// --frames N ends the run cleanly after N frames.
-void CountFrameForLimit(HostClock::time_point frameStart) {
-  RecordFrameHostTime(std::chrono::duration_cast<std::chrono::nanoseconds>(HostClock::now() - frameStart).count());
-  static int64_t s_framesRun = 0;
+// Frames counted towards --frames: the frame loop's, and the passes of disc-change
+// waits. Main thread.
+int64_t g_framesTowardsLimit = 0;
+
+// --frames N ends the run cleanly after N frames: --frames 0 runs none.
+void EndRunAtFrameLimit() {
   const int64_t limit = kestrel::host::GetHostOptions().frames;
-  if (limit >= 0 && ++s_framesRun >= limit) VESK_exit();
+  if (limit >= 0 && g_framesTowardsLimit >= limit) VESK_exit();
 }
 
 void BindFirstAvatarController() {
@@ -292,7 +294,13 @@ void WaitScreen() {
   g_frameDel.store(static_cast<float>(retraces) * CScreen::m_sTickValue);
 }
 
+void CountFrameTowardsLimit() {
+  ++g_framesTowardsLimit;
+  EndRunAtFrameLimit();
+}
+
 void Gameloop_Update(CStaticScreen*) {
+  EndRunAtFrameLimit();
   const HostClock::time_point frameStart = HostClock::now();
   AllocInfo label("Gameloop_Update");
   float dt = g_frameDel.load();
@@ -320,7 +328,8 @@ void Gameloop_Update(CStaticScreen*) {
   const GameFlow& flow = Game::s_Game.gameFlow;
   if (!flow.levelFinished && !flow.changeRequested) WaitScreen();
   CLoadSaveMgr::GetSingleton()->Update();
-  CountFrameForLimit(frameStart);
+  RecordFrameHostTime(std::chrono::duration_cast<std::chrono::nanoseconds>(HostClock::now() - frameStart).count());
+  CountFrameTowardsLimit();
 }
 
 void Gameloop_Draw(float dt) {

@@ -15,7 +15,12 @@ extern bool g_bBeginMPEndGameFadeOut;
 extern float g_countTickPlayDemoMovie;
 extern float g_autoPlayDemoMovie;
 
+// Ends the run through the exit chain before the frame when --frames N frames have
+// run (none for N = 0).
 void Gameloop_Update(CStaticScreen* screen);
+// Counts one frame towards --frames and ends the run when the limit is reached: each
+// frame of the loop, and each pass of a disc-change wait (core's countWaitFrame).
+void CountFrameTowardsLimit();
 void Gameloop_Draw(float dt);
 // Ends a frame: flips, waits for the screen and measures the frame time.
 void WaitScreen();

@@ -11,6 +11,7 @@
 #include "core/ResourceManager.h"
 #include "core/UpdateVESK.h"
 #include "game/flow/Game.h"
+#include "game/flow/StartUp.h"
 #include "game/flow/HomeMenuService.h"
 #include "game/flow/Level.h"
 #include "game/flow/LevelInfo.h"
@@ -69,8 +70,14 @@ void StepSoundBanks() {
 void OpenLevelStream() {
   LevelStream& level = s_levelStream;
   const Level* current = Game::s_Game.levelInfo.GetCurrentLevel();
-  const char* dataPath = current != nullptr ? current->GetDataPath() : "";
-  std::snprintf(level.path, sizeof(level.path), "%s/%s", dataPath, kStreamFileName);
+  if (current == nullptr) {
+    char what[200];
+    std::snprintf(what, sizeof(what), "%s: the game definition gives no level to start (it is "
+                  "broken or empty, or its start level is not one of its levels)", kGameDefinition);
+    FailLoad(what);
+    return;
+  }
+  std::snprintf(level.path, sizeof(level.path), "%s/%s", current->GetDataPath(), kStreamFileName);
   level.file = ORVOFileSystem::File_Open(level.path, 1, kFilePriority);
   if (level.file == nullptr) {
     char what[400];

@@ -77,6 +77,7 @@ void FillCoreHooks() {
   core.screenMemInit = CScreenZQGL::MemInit;
   core.stringLoadPump = KeepConsoleAlive;
   core.pollResetAndPower = PollResetAndPower;
+  core.countWaitFrame = CountFrameTowardsLimit;
   core.homeMenuUpdate = UpdateHomeMenu;
   core.stopAllRumble = StopAllRumble;
   core.currentLanguage = CurrentLanguage;

@@ -59,7 +59,6 @@ namespace {
 
 constexpr uint32_t kShellLevelType = Level::kTypeShell;
 constexpr int32_t kUiStateFrontEnd = 14;
-constexpr const char kGameDefinition[] = "data/game.xml";
 
 int32_t s_startupTotalUnused = 0;
 int32_t s_startupLargestUnused = 0;

@@ -5,6 +5,9 @@
 
 #include "render/CScreenZQGL.h"
 
+// The game definition: the level table, the campaign and the start level.
+inline constexpr char kGameDefinition[] = "data/game.xml";
+
 // The one screen: width 640, frame format 2, depth format 1.
 extern CScreenZQGL g_screen;
 extern CScreen* g_pScreen;

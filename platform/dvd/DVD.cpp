@@ -57,10 +57,15 @@ std::string DefaultDiscFolder() {
   return (program.parent_path() / "disc").string();
 }
 
-// Under g_lock.
+// Under g_lock. A folder that exists but cannot be used is reported: the drive then
+// has no disc.
 void UseFolder(const std::string& folder) {
   g_discFolder = folder;
-  g_canonicalFolder = kestrel::dvd::CanonicalFolder(folder);
+  std::string error;
+  g_canonicalFolder = kestrel::dvd::CanonicalFolder(folder, &error);
+  if (g_canonicalFolder.empty() && !error.empty()) {
+    OSReport("DVD: disc folder %s refused: %s\n", folder.c_str(), error.c_str());
+  }
   g_entries.clear();
   g_entryOfPath.clear();
 }
@@ -181,8 +186,7 @@ const char* DVDGetDiscFolder() {
 bool DVDIsDiscPresent() {
   DVDInit();
   std::lock_guard lock(g_lock);
-  std::error_code error;
-  return std::filesystem::is_directory(g_discFolder, error);
+  return !g_canonicalFolder.empty();
 }
 
 int32_t DVDConvertPathToEntrynum(const char* path) {
@@ -302,8 +306,7 @@ bool DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* address, int32_t length, int3
 DVDCommandBlock* TryCompleteChange() {
   if (g_change == nullptr) return nullptr;
   const std::string& folder = g_discFolders[g_change->wanted.diskNumber & 1];
-  std::error_code error;
-  if (folder.empty() || !std::filesystem::is_directory(folder, error)) return nullptr;
+  if (kestrel::dvd::CanonicalFolder(folder).empty()) return nullptr;
   UseFolder(folder);
   g_currentDisk = g_change->wanted;
   DVDCommandBlock* done = g_change;

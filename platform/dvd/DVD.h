@@ -123,7 +123,8 @@ bool DVDCancelAsync(DVDCommandBlock* block, DVDCBCallback callback);
 bool DVDCancelAsync(DVDFileInfo* fileInfo, DVDCallback callback);
 
 // Host additions: the disc folder, and whether a disc is in the drive (the folder
-// exists).
+// exists and can be used: one whose full path is longer than the system allows is
+// refused with a message when it is chosen).
 const char* DVDGetDiscFolder();
 bool DVDIsDiscPresent();
 

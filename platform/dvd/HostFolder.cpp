@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
+
+#include "platform/host/HostFile.h"
 
 namespace kestrel::dvd {
 namespace {
@@ -26,6 +30,10 @@ std::string RealPath(const std::string& path) {
   char buffer[PATH_MAX];
   if (realpath(path.c_str(), buffer) == nullptr) return {};
   return buffer;
+}
+
+void SetError(std::string* error, const std::string& text) {
+  if (error != nullptr) *error = text;
 }
 
 bool Inside(const std::string& canonicalFolder, const std::string& canonicalPath) {
@@ -78,11 +86,21 @@ std::string FindEntry(const std::string& directory, const std::string& name) {
 
 }  // namespace
 
-std::string CanonicalFolder(const std::string& folder) {
-  if (folder.empty()) return {};
+std::string CanonicalFolder(const std::string& folder, std::string* error) {
+  if (folder.empty()) {
+    SetError(error, "");
+    return {};
+  }
   std::string canonical = RealPath(folder);
+  if (canonical.empty()) {
+    SetError(error, errno == ENOENT         ? ""
+                    : errno == ENAMETOOLONG ? "its full path is longer than the system allows"
+                                            : std::strerror(errno));
+    return {};
+  }
   struct stat info;
-  if (canonical.empty() || stat(canonical.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+  if (stat(canonical.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    SetError(error, "not a folder");
     return {};
   }
   return canonical;
@@ -110,14 +128,9 @@ int OpenResolvedReadOnly(const std::string& canonicalFolder, const std::string& 
   if (canonical.empty() || canonical != resolved || !Inside(canonicalFolder, canonical)) {
     return -1;
   }
-  const int fd = open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return -1;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+  uint64_t size = 0;
+  std::string error;
+  return host::OpenRegularFile(resolved.c_str(), true, &size, &error);
 }
 
 }  // namespace kestrel::dvd

@@ -13,15 +13,18 @@
 
 namespace kestrel::dvd {
 
-// The folder itself with symbolic links resolved, or empty when it does not exist.
-std::string CanonicalFolder(const std::string& folder);
+// The folder itself with symbolic links resolved, or empty when it does not exist or
+// cannot be used (its full path longer than the system allows, a file, ...); then
+// *error, when given, says why (empty when nothing of that name exists).
+std::string CanonicalFolder(const std::string& folder, std::string* error = nullptr);
 
 // Resolves `path` inside `canonicalFolder` (from CanonicalFolder). On success stores
 // the target's canonical host path and returns true.
 bool ResolveInFolder(const std::string& canonicalFolder, const char* path, std::string* resolved);
 
-// Opens a resolved path read-only (never creating it), checking again that it is a
-// regular file inside the folder. Returns a file descriptor, or -1.
+// Opens a resolved path read-only (never creating it, never waiting: a FIFO or a
+// device is refused without being waited on), checking again that it is a regular
+// file inside the folder. Returns a file descriptor, or -1.
 int OpenResolvedReadOnly(const std::string& canonicalFolder, const std::string& resolved);
 
 }  // namespace kestrel::dvd

@@ -323,4 +323,10 @@ Texel TextureMap::Sample(float s, float t, float lod) const {
                Mix(near.b, far.b, fraction), Mix(near.a, far.a, fraction)};
 }
 
+void ForgetReportedTextureRefusals() {
+  std::lock_guard<std::mutex> lock(g_reportLock);
+  g_reportedCount = 0;
+  g_reportedOverflow = false;
+}
+
 }  // namespace kestrel::gx

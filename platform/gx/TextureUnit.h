@@ -119,4 +119,7 @@ class TextureMap {
   bool m_linearAlways = false;  // the filter inside the level when !m_needsLod
 };
 
+// Tests: forgets the refusals reported, so that each test sees its own reports.
+void ForgetReportedTextureRefusals();
+
 }  // namespace kestrel::gx

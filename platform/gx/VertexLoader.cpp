@@ -315,4 +315,10 @@ size_t VertexLoader::LoadVertices(uint32_t format, const uint8_t* data, size_t s
   return static_cast<size_t>(needed);
 }
 
+void ForgetReportedVertexLoaderProblems() {
+  std::lock_guard<std::mutex> lock(g_reportLock);
+  g_reportedCount = 0;
+  g_reportedOverflow = false;
+}
+
 }  // namespace kestrel::gx

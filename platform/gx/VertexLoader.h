@@ -124,4 +124,7 @@ class VertexLoader {
   Array m_arrays[kArrayCount];
 };
 
+// Tests: forgets the problems reported, so that each test sees its own reports.
+void ForgetReportedVertexLoaderProblems();
+
 }  // namespace kestrel::gx

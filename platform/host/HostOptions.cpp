@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 namespace kestrel::host {
@@ -19,7 +21,11 @@ bool ParseValue(const std::string& name, const std::string& value, HostOptions* 
   int64_t number = 0;
   if (name == "--disc") o->disc = value;
   else if (name == "--disc2") o->disc2 = value;
-  else if (name == "--hd") o->hd = value;
+  else if (name == "--hd") {
+    std::error_code error;
+    if (!std::filesystem::is_directory(value, error)) return false;
+    o->hd = value;
+  }
   else if (name == "--save") o->save = value;
   else if (name == "--input") o->input = value;
   else if (name == "--wav") o->wav = value;
@@ -29,7 +35,7 @@ bool ParseValue(const std::string& name, const std::string& value, HostOptions* 
     if (!ParseInteger(value, 0, INT64_MAX, &number)) return false;
     o->frames = number;
   } else if (name == "--language") {
-    if (!ParseInteger(value, 0, 255, &number)) return false;
+    if (!ParseInteger(value, 0, kLastConsoleLanguage, &number)) return false;
     o->language = static_cast<int>(number);
   } else if (name == "--aspect") {
     if (value == "4:3") o->aspect = AspectRatio::Standard4x3;
@@ -54,8 +60,14 @@ bool ParseValue(const std::string& name, const std::string& value, HostOptions* 
   return true;
 }
 
-bool TakesValue(const std::string& name) {
-  return name != "--window" && name != "--progressive" && name != "--help";
+bool IsHelp(const std::string& argument) { return argument == "--help" || argument == "-h"; }
+
+// What a refused value needs to be, for the message.
+const char* Expected(const std::string& name) {
+  if (name == "--frames") return " (a count of frames, 0 or more)";
+  if (name == "--language") return " (a console language, 0 to 6)";
+  if (name == "--hd") return " (a folder that exists)";
+  return "";
 }
 
 }  // namespace
@@ -63,9 +75,10 @@ bool TakesValue(const std::string& name) {
 const char* HostOptionsUsage() {
   return "usage: kestrel [--disc DIR] [--disc2 DIR] [--hd DIR] [--save DIR] [--window]\n"
          "               [--frames N] [--dump-frames DIR] [--input FILE] [--wav FILE]\n"
-         "               [--resume FILE] [--language N] [--aspect 4:3|16:9] [--progressive]\n"
+         "               [--resume FILE] [--language 0-6] [--aspect 4:3|16:9] [--progressive]\n"
          "               [--sound mono|stereo|surround] [--tv ntsc|pal|eurgb60]\n"
-         "               [--gpu-threads N]\n";
+         "               [--gpu-threads N] [--help]\n"
+         "An option's value may also follow it after '=' (--frames=300).\n";
 }
 
 uint32_t GpuThreadCount(const HostOptions& options) {
@@ -77,20 +90,33 @@ uint32_t GpuThreadCount(const HostOptions& options) {
 bool ParseHostOptions(const std::vector<std::string>& arguments, HostOptions* options,
                       std::string* error) {
   HostOptions parsed;
+  for (const std::string& argument : arguments) {
+    if (IsHelp(argument)) {
+      parsed.help = true;
+      *options = parsed;
+      return true;
+    }
+  }
   for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& name = arguments[i];
+    std::string name = arguments[i];
     if (name == "--window") {
       parsed.window = true;
     } else if (name == "--progressive") {
       parsed.progressive = true;
-    } else if (name.rfind("--", 0) == 0 && TakesValue(name)) {
-      if (i + 1 == arguments.size()) {
+    } else if (name.rfind("--", 0) == 0) {
+      std::string value;
+      const size_t equals = name.find('=');
+      if (equals != std::string::npos) {
+        value = name.substr(equals + 1);
+        name.resize(equals);
+      } else if (i + 1 == arguments.size()) {
         *error = "option " + name + " needs a value";
         return false;
+      } else {
+        value = arguments[++i];
       }
-      const std::string& value = arguments[++i];
       if (!ParseValue(name, value, &parsed)) {
-        *error = "unknown option or bad value: " + name + " " + value;
+        *error = "unknown option or bad value: " + name + " " + value + Expected(name);
         return false;
       }
     } else {

@@ -7,6 +7,9 @@
 
 namespace kestrel::host {
 
+// The console's languages are numbered 0 (Japanese) to 6 (Dutch); SC.h names them.
+inline constexpr int kLastConsoleLanguage = 6;
+
 enum class AspectRatio { Standard4x3, Wide16x9 };
 enum class SoundMode { Mono, Stereo, Surround };
 enum class TvFormat { Ntsc, Pal, Eurgb60 };
@@ -21,21 +24,24 @@ struct HostOptions {
   std::string resume;      // persistent block left by a restart
   std::string dumpFrames;  // folder for presented frames as PNG
   bool window = false;     // show a window and run on the real clock
-  int64_t frames = -1;     // frames to run; -1: until the game ends
+  int64_t frames = -1;     // frames to run (0: none); -1: until the game ends
   int language = 1;        // the console's language number; 1 is English
   AspectRatio aspect = AspectRatio::Standard4x3;
   bool progressive = false;
   SoundMode sound = SoundMode::Stereo;
   TvFormat tv = TvFormat::Ntsc;
   int gpuThreads = 0;      // the GPU's pixel workers; 0: the machine's cores, at most 8
+  bool help = false;       // --help or -h: print the usage and run nothing
 };
 
 // The GPU's thread count the options ask for: --gpu-threads, else the machine's cores
 // up to 8 (at least 1).
 uint32_t GpuThreadCount(const HostOptions& options);
 
-// Parses argv[1..]. On an unknown option or a bad value returns false with a
-// message in *error.
+// Parses argv[1..]. An option's value follows it ("--frames 5") or is joined to it
+// with '=' ("--frames=5"). With --help (or -h) anywhere, only help is set. On an
+// unknown option or a bad value (an --hd folder that does not exist among them)
+// returns false with a message in *error.
 bool ParseHostOptions(const std::vector<std::string>& arguments, HostOptions* options,
                       std::string* error);
 

@@ -3,14 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <system_error>
 #include <vector>
 
 #include "platform/arena/ByteSwap.h"
 #include "platform/arena/ConsoleAddress.h"
+#include "platform/host/HostFile.h"
 #include "platform/os/OSReport.h"
 
 using kestrel::LoadBE16;
@@ -89,11 +88,32 @@ const char* LayoutProblem(const OSFontMetrics& m, const uint8_t* data, size_t si
   return nullptr;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+// The font file as read, once per file named: its checked bytes, or the fault that
+// was reported. Owned by g_lock.
+struct FontFileRead {
+  std::string path;  // empty: nothing read yet
+  bool good = false;
+  std::vector<uint8_t> bytes;
+  OSFontMetrics metrics{};
+};
+FontFileRead g_read;
+
+// Reads and checks the font file the first time it is asked for; reports a fault
+// once. Under g_lock.
+const FontFileRead& ReadFontFile(const std::string& path) {
+  if (g_read.path == path) return g_read;
+  g_read = FontFileRead{};
+  g_read.path = path;
+  std::string error;
+  if (!kestrel::host::ReadRegularFile(path.c_str(), false, OS_FONT_BUFFER_SIZE, &g_read.bytes, &error)) {
+    OSReport("OSInitFont: cannot read the font file %s: %s\n", path.c_str(), error.c_str());
+  } else if (!OSCheckFont(g_read.bytes.data(), g_read.bytes.size(), &g_read.metrics, &error)) {
+    OSReport("OSInitFont: font file %s: %s\n", path.c_str(), error.c_str());
+  } else {
+    g_read.good = true;
+  }
+  if (!g_read.good) g_read.bytes.clear();
+  return g_read;
 }
 
 }  // namespace
@@ -121,34 +141,21 @@ bool OSCheckFont(const uint8_t* data, size_t size, OSFontMetrics* metrics, std::
 void OSSetFontFile(const char* path) {
   std::lock_guard lock(g_lock);
   g_fontFile = path != nullptr ? path : "";
+  g_read = FontFileRead{};  // the file named is read afresh
 }
 
 bool OSInitFont(OSFontHeader* fontData) {
-  std::string path;
-  {
-    std::lock_guard lock(g_lock);
-    path = g_fontFile.empty() ? DefaultFontFile() : g_fontFile;
-  }
-  std::vector<uint8_t> file;
-  if (!ReadWholeFile(path, file)) {
-    OSReport("OSInitFont: cannot read the font file %s\n", path.c_str());
-    return false;
-  }
-  OSFontMetrics metrics{};
-  std::string error;
-  if (!OSCheckFont(file.data(), file.size(), &metrics, &error)) {
-    OSReport("OSInitFont: font file %s: %s\n", path.c_str(), error.c_str());
-    return false;
-  }
   if (fontData == nullptr || !kestrel::IsConsoleAddressable(fontData) ||
       (reinterpret_cast<uintptr_t>(fontData) & 31) != 0) {
     OSReport("OSInitFont: the font buffer must be 32-byte aligned console memory\n");
     return false;
   }
-  std::memcpy(fontData, file.data(), file.size());
   std::lock_guard lock(g_lock);
+  const FontFileRead& file = ReadFontFile(g_fontFile.empty() ? DefaultFontFile() : g_fontFile);
+  if (!file.good) return false;
+  std::memcpy(fontData, file.bytes.data(), file.bytes.size());
   g_font = fontData->bytes;
-  g_metrics = metrics;
+  g_metrics = file.metrics;
   return true;
 }
 

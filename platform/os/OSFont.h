@@ -52,8 +52,11 @@ struct OSFontMetrics {
 bool OSCheckFont(const uint8_t* data, size_t size, OSFontMetrics* metrics, std::string* error);
 
 // Loads the font file into `fontData` (OS_FONT_BUFFER_SIZE bytes of console memory)
-// and makes it the font OSGetFontTexture serves. False, with a message naming the
-// file and what is wrong, when the file is missing or bad; the previous font stays.
+// and makes it the font OSGetFontTexture serves. The file is read and checked once
+// (a later call copies what was read); anything but a regular file, or a file larger
+// than the buffer, is refused before it is read. False when the file is missing or
+// bad, with a message naming the file and what is wrong the first time only; the
+// previous font stays.
 bool OSInitFont(OSFontHeader* fontData);
 
 // The next character of `string`: its sheet (`image`, console memory), the top-left
@@ -65,5 +68,6 @@ const char* OSGetFontTexture(const char* string, void** image, int32_t* x, int32
 const OSFontMetrics* OSGetFontMetrics();
 
 // Host addition: the font file OSInitFont reads (null: the default beside the
-// program). Tests point it at fonts they build.
+// program); it is read afresh at the next OSInitFont. Tests point it at fonts they
+// build.
 void OSSetFontFile(const char* path);

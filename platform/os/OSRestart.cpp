@@ -1,5 +1,7 @@
 #include "platform/os/OSRestart.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +14,8 @@
 
 #include "platform/arena/ByteSwap.h"
 #include "platform/arena/ConsoleArena.h"
+#include "platform/host/HostFile.h"
+#include "platform/host/HostOptions.h"
 #include "platform/os/OSExit.h"
 #include "platform/os/OSReport.h"
 
@@ -74,6 +78,40 @@ std::vector<std::string> CurrentArguments() {
   return arguments;
 }
 
+bool WriteAll(int fd, const void* data, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The folder resume files go to: the --save folder, else ($TMPDIR or /tmp)/kestrel-UID,
+// made with mode 0700 and used only while it is a folder (not a link) of this user
+// that nobody else may enter. Empty, with a message, when there is none.
+std::string ResumeFolder() {
+  const std::string& save = host::GetHostOptions().save;
+  if (!save.empty()) return save;
+  const char* temporary = std::getenv("TMPDIR");
+  if (temporary == nullptr || temporary[0] == '\0') temporary = "/tmp";
+  const std::string folder = std::string(temporary) + "/kestrel-" + std::to_string(geteuid());
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    OSReport("resume folder %s: cannot create: %s\n", folder.c_str(), std::strerror(errno));
+    return {};
+  }
+  struct stat info;
+  if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+      (info.st_mode & 077) != 0) {
+    OSReport("resume folder %s: not a private folder of this user; not used\n", folder.c_str());
+    return {};
+  }
+  return folder;
+}
+
 bool RefuseResumeFile(const char* path, const char* fault) {
   OSReport("resume file %s: %s; starting cold\n", path, fault);
   std::memset(Block(), 0, kOSPersistentBlockSize);
@@ -88,25 +126,25 @@ void* OSGetPersistentBlock() {
 }
 
 bool OSLoadResumeFile(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return RefuseResumeFile(path, std::strerror(errno));
-  std::vector<uint8_t> bytes(kOSResumeHeaderSize + kOSPersistentBlockSize + 1);
-  const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-  const bool readFailed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (readFailed) return RefuseResumeFile(path, "read failed");
-  if (got < kOSResumeHeaderSize) return RefuseResumeFile(path, "shorter than its header");
+  constexpr size_t kFileSize = kOSResumeHeaderSize + kOSPersistentBlockSize;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!host::ReadRegularFile(path, true, kFileSize, &bytes, &error)) {
+    return RefuseResumeFile(path, error.c_str());
+  }
+  if (bytes.size() < kOSResumeHeaderSize) return RefuseResumeFile(path, "shorter than its header");
   if (std::memcmp(bytes.data(), kResumeMagic, 4) != 0) return RefuseResumeFile(path, "not a resume file");
   if (LoadBE32(&bytes[4]) != kOSPersistentBlockSize || LoadBE32(&bytes[12]) != 0)
     return RefuseResumeFile(path, "block size or version does not match this program");
-  if (got != kOSResumeHeaderSize + kOSPersistentBlockSize)
-    return RefuseResumeFile(path, got < bytes.size() ? "truncated" : "longer than its block");
+  if (bytes.size() != kFileSize) return RefuseResumeFile(path, "truncated");
   const uint8_t* block = &bytes[kOSResumeHeaderSize];
   if (Crc32(block, kOSPersistentBlockSize) != LoadBE32(&bytes[8]))
     return RefuseResumeFile(path, "checksum does not match (corrupt)");
   std::memcpy(Block(), block, kOSPersistentBlockSize);
   // The boot stub's part: tell the loader the block came through a restart.
   StoreBE32(Block() + kOSPersistentInitialisedOffset, kOSPersistentInitialisedMark);
+  // Read once: a later run started by the user is a cold start.
+  if (unlink(path) != 0) OSReport("resume file %s: cannot delete: %s\n", path, std::strerror(errno));
   return true;
 }
 
@@ -115,20 +153,21 @@ bool OSWriteResumeFile(const char* path) {
   std::memcpy(header, kResumeMagic, 4);
   StoreBE32(&header[4], kOSPersistentBlockSize);
   StoreBE32(&header[8], Crc32(Block(), kOSPersistentBlockSize));
-  const std::string temporary = std::string(path) + ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    OSReport("resume file %s: cannot create: %s\n", temporary.c_str(), std::strerror(errno));
+  // A fresh file of an unguessable name, created exclusively (never through a link
+  // someone left), then renamed over the path: the rename replaces a link at the
+  // path itself, never its target.
+  std::string temporary = std::string(path) + ".XXXXXX";
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    OSReport("resume file %s: cannot create: %s\n", path, std::strerror(errno));
     return false;
   }
-  bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header &&
-            std::fwrite(Block(), 1, kOSPersistentBlockSize, file) == kOSPersistentBlockSize;
-  ok = std::fflush(file) == 0 && ok;
-  ok = fsync(fileno(file)) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
+  bool ok = WriteAll(fd, header, sizeof header) && WriteAll(fd, Block(), kOSPersistentBlockSize);
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
   if (!ok || std::rename(temporary.c_str(), path) != 0) {
     OSReport("resume file %s: cannot write: %s\n", path, std::strerror(errno));
-    std::remove(temporary.c_str());
+    unlink(temporary.c_str());
     return false;
   }
   return true;
@@ -152,9 +191,9 @@ std::vector<std::string> OSRestartArguments(const std::vector<std::string>& curr
 }
 
 std::string OSResumeFilePath() {
-  const char* folder = std::getenv("TMPDIR");
-  if (folder == nullptr || folder[0] == '\0') folder = "/tmp";
-  return std::string(folder) + "/kestrel-resume-" + std::to_string(getpid()) + ".bin";
+  const std::string folder = ResumeFolder();
+  if (folder.empty()) return {};
+  return folder + "/kestrel-resume-" + std::to_string(getpid()) + ".bin";
 }
 
 OSRestartHooks OSSetRestartHooks(const OSRestartHooks& hooks) {
@@ -170,7 +209,7 @@ void OSRestart(uint32_t resetCode) {
   const std::vector<std::string> current = CurrentArguments();
   const std::string path = OSResumeFilePath();
   std::vector<std::string> next;
-  if (OSWriteResumeFile(path.c_str())) {
+  if (!path.empty() && OSWriteResumeFile(path.c_str())) {
     next = OSRestartArguments(current, path);
   } else {
     // Without the block the next run cannot resume: it starts cold.

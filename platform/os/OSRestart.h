@@ -8,8 +8,8 @@
 //
 //   OSRestart stops the platform threads, writes the block to a resume file and
 //   re-executes this program with the same options plus "--resume FILE". The new
-//   run's start-up (OSLoadResumeFile) reads the file into the block and writes the
-//   block's initialised mark, standing in for the console's boot stub. A run the
+//   run's start-up (OSLoadResumeFile) reads the file into the block, deletes it and
+//   writes the block's initialised mark, standing in for the console's boot stub. A run the
 //   user starts has no resume file: the block is all zeros, a cold start.
 //
 // Resume file: a 16-byte header, then the block's bytes as they stand.
@@ -17,8 +17,9 @@
 //   4  u32 big-endian    block size (kOSPersistentBlockSize)
 //   8  u32 big-endian    CRC-32 (IEEE, reflected) of the block bytes
 //   12 u32 big-endian    0
-// A file that is short, long, or fails any check is refused with a message naming
-// it, and the run is a cold start.
+// A file that is short, long, not a regular file, or fails any check is refused
+// with a message naming it, and the run is a cold start. A file that was read is
+// deleted.
 
 #include <cstdint>
 #include <string>
@@ -51,12 +52,14 @@ enum : int { OS_RESET_RESTART = 0, OS_RESET_HOTRESET = 1, OS_RESET_SHUTDOWN = 2 
 // OSRestart with resetCode.
 void OSResetSystem(int reset, uint32_t resetCode, bool forceMenu);
 
-// Start-up side of a restart: reads the resume file into the persistent block and
-// writes the initialised mark. On any fault the block is zeroed (a cold start), a
-// message naming the file and the fault is printed, and false is returned.
+// Start-up side of a restart: reads the resume file into the persistent block,
+// writes the initialised mark and deletes the file. On any fault the block is zeroed
+// (a cold start), a message naming the file and the fault is printed, the file is
+// left alone, and false is returned. A symbolic link is refused.
 bool OSLoadResumeFile(const char* path);
-// Writes the persistent block to path (through a temporary file and a rename).
-// Returns false with a message naming the file when it cannot.
+// Writes the persistent block to path: into a new file of its own, created
+// exclusively, then renamed over path. Returns false with a message naming the file
+// when it cannot.
 bool OSWriteResumeFile(const char* path);
 // The argument list of the next run: `current` (argv[0] first) without any
 // "--resume" option, plus "--resume resumePath".
@@ -77,6 +80,9 @@ struct OSRestartHooks {
 };
 // Installs hooks; returns the previous ones.
 OSRestartHooks OSSetRestartHooks(const OSRestartHooks& hooks);
-// Where OSRestart writes the resume file: $TMPDIR (or /tmp)/kestrel-resume-PID.bin.
-// The process id survives the exec, so a chain of restarts reuses one file.
+// Where OSRestart writes the resume file: kestrel-resume-PID.bin in a folder only
+// the user can write, the --save folder or ($TMPDIR or /tmp)/kestrel-UID (made with
+// mode 0700). Empty, with a message, when that folder is not private: the restart
+// is then a cold start. The process id survives the exec, so a chain of restarts
+// uses one name.
 std::string OSResumeFilePath();

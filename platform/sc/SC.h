@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/host/HostOptions.h"
+
 // Console language numbers. The game tells Dutch (6) apart from the others.
 enum SCLanguage : uint8_t {
   SC_LANG_JAPANESE = 0,
@@ -17,6 +19,7 @@ enum SCLanguage : uint8_t {
   SC_LANG_ITALIAN = 5,
   SC_LANG_DUTCH = 6,
 };
+static_assert(SC_LANG_DUTCH == kestrel::host::kLastConsoleLanguage, "the options accept every language");
 
 enum SCAspectRatio : uint8_t {
   SC_ASPECT_RATIO_4x3 = 0,
@@ -34,7 +37,7 @@ enum SCSoundMode : uint8_t {
   SC_SOUND_MODE_SURROUND = 2,
 };
 
-// The --language number (0 to 255), an SCLanguage value or another console language.
+// The --language number: an SCLanguage value.
 uint8_t SCGetLanguage();
 uint8_t SCGetAspectRatio();
 uint8_t SCGetProgressiveMode();

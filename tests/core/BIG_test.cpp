@@ -48,6 +48,15 @@ BigLayout BigWidth(char width) {
   return layout;
 }
 
+BigLayout WithTrailer() {
+  BigLayout layout = BigWidth('F');
+  layout.trailer = true;
+  layout.trailerLetter = 'L';
+  layout.trailerNumber = 231;
+  layout.trailerValue = 0x12340000;  // holds a zero byte a name could end on
+  return layout;
+}
+
 BigLayout OldForm() {
   BigLayout layout;
   layout.form = BigForm::C0FB;
@@ -292,6 +301,9 @@ TEST(BIG, CorruptOrTruncatedHeadersAreRefused) {
       {"old form count beyond the directory", OldForm(),
        [](std::vector<uint8_t>& a, size_t&) { kestrel::StoreBE16(a.data() + 4, 4); },
        BigHeaderStatus::CountPastDirectory, true, true},
+      {"last name runs into the trailer", WithTrailer(),
+       [](std::vector<uint8_t>& a, size_t&) { a[BIG_sizeofheader(a.data(), a.size()) - 9] = 'x'; },
+       BigHeaderStatus::EntryPastDirectory, true, false},
       {"last name runs to the header end", BigWidth('F'),
        [](std::vector<uint8_t>& a, size_t&) { a[BIG_sizeofheader(a.data(), a.size()) - 1] = 'x'; },
        BigHeaderStatus::EntryPastDirectory, true, false},

@@ -130,7 +130,7 @@ TEST(ExitChainDeathTest, AbortPrintsTheErrorAndEndsWithFailure) {
         dup2(2, 1);  // the alert channel prints on standard output
         VESK_abortmessage("disc %d unreadable", 2);
       },
-      testing::ExitedWithCode(1), "ERROR: disc 2 unreadable");
+      testing::ExitedWithCode(1), "ERROR: disc 2 unreadable\n");
 }
 
 TEST(Print, StartsWithAlertChannelOnConsoleDevice) {

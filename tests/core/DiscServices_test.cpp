@@ -268,6 +268,31 @@ TEST_F(DiscServicesTest, SwapDiscsAsksForTheDiscUntilCancelled) {
   EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);  // the change was withdrawn
 }
 
+// Headless there is no one to insert a disc: the wait says what it looked for and
+// what it waits for, and counts its frames towards --frames (here the count presses
+// cancel after three, where the game's count would end the run).
+TEST_F(DiscServicesTest, AMissingLevelSaysWhatItWaitsForAndTheWaitCountsAsFrames) {
+  static int counted;
+  counted = 0;
+  g_services.countWaitFrame = [] {
+    if (++counted == 3) {
+      gPadStatus[2] = {};
+      gPadStatus[2].button = 0x0200;
+    }
+  };
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(LevelExistsOnCurrentDisc("data\\3\\3_2"));
+  EXPECT_TRUE(SwapDiscs(kSwapCancelWithButton));
+  const std::string output = testing::internal::GetCapturedStdout();
+  gPadStatus[2] = {};
+  g_services.countWaitFrame = nullptr;
+  EXPECT_EQ(counted, 3);
+  EXPECT_NE(output.find("data/3/3_2/asyncstr.rez is not on the disc in " + (root_ / "one").string()),
+            std::string::npos) << output;
+  EXPECT_NE(output.find("waiting for disc 2 of the game to be inserted; no folder for it was given"),
+            std::string::npos) << output;
+}
+
 TEST_F(DiscServicesTest, TheFatalStateEndsTheProgramWithTheFatalText) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   DVDForceDriveStatusForTest(DVD_STATE_FATAL_ERROR);

@@ -2,6 +2,7 @@
 // platform checks, loads and serves it.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -149,7 +150,7 @@ TEST_F(LoadedFont, DamagedFilesAreRefusedNamingTheFileAndTheFault) {
       {"shorter than its header", [](std::vector<uint8_t>& f) { f.resize(20); }},
       {"bad magic", [](std::vector<uint8_t>& f) { f[0] = 'X'; }},
       {"size word", [](std::vector<uint8_t>& f) { f.pop_back(); }},
-      {"larger than the font buffer", [](std::vector<uint8_t>& f) { f.resize(OS_FONT_BUFFER_SIZE + 1); }},
+      {"larger than 131360 bytes", [](std::vector<uint8_t>& f) { f.resize(OS_FONT_BUFFER_SIZE + 1); }},
       {"bad character range", [](std::vector<uint8_t>& f) { StoreBE16(&f[8], 0x3E); }},
       {"more characters than cells", [](std::vector<uint8_t>& f) { StoreBE16(&f[8], 0xFF); }},
       {"invalid character outside", [](std::vector<uint8_t>& f) { StoreBE16(&f[10], 0x20); }},
@@ -172,6 +173,39 @@ TEST_F(LoadedFont, DamagedFilesAreRefusedNamingTheFileAndTheFault) {
     OSGetFontTexture("A", nullptr, nullptr, nullptr, &width);
     EXPECT_EQ(width, 3) << c.error;
   }
+}
+
+// A folder, a link to an endless device and a pipe with no writer are refused without
+// being read (or waited on), and reported once however often the font is asked for.
+TEST_F(LoadedFont, WhatIsNotAFontFileIsRefusedBeforeItIsReadAndReportedOnce) {
+  const std::string folder = testing::TempDir();
+  const std::string zero = folder + "kestrel-romfont-zero";
+  const std::string pipe = folder + "kestrel-romfont-pipe";
+  std::remove(zero.c_str());
+  std::remove(pipe.c_str());
+  ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {folder, zero, pipe}) {
+    SCOPED_TRACE(path);
+    OSSetFontFile(path.c_str());
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(OSInitFont(buffer_));
+    EXPECT_FALSE(OSInitFont(buffer_));
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find(path), std::string::npos) << said;
+    EXPECT_EQ(said.find(path), said.rfind(path)) << "reported once: " << said;
+  }
+  std::remove(zero.c_str());
+  std::remove(pipe.c_str());
+}
+
+TEST_F(LoadedFont, TheFileIsReadOnce) {
+  ASSERT_TRUE(Load(Build(kSmallFont)));
+  std::ofstream(files_.back(), std::ios::trunc) << "changed after it was read";
+  EXPECT_TRUE(OSInitFont(buffer_));
+  int32_t width = 0;
+  OSGetFontTexture("A", nullptr, nullptr, nullptr, &width);
+  EXPECT_EQ(width, 3);
 }
 
 TEST_F(LoadedFont, AMissingFileIsReportedByName) {

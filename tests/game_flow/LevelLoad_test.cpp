@@ -96,8 +96,8 @@ class LevelLoad : public testing::Test {
   }
 
   // Runs a whole load as the wait loop does, with the worker on its job.
-  LoadRecord Load() {
-    EXPECT_TRUE(Xml::FileReader("data/game.xml"));
+  LoadRecord Load(bool definitionReads = true) {
+    EXPECT_EQ(Xml::FileReader("data/game.xml"), definitionReads);
     Gameloop_ResetLoadState();
     Gameloop_ResetProgress();
     Thread worker;
@@ -179,6 +179,20 @@ TEST_F(LevelLoad, AStreamThatCannotBeReadFailsTheLoadNamingTheFile) {
     Level::Reset();
     Game::s_Game.levelInfo.Release();
   }
+}
+
+// Without a level to start, the failure names the game definition, not a stream path
+// made of no level's folder.
+TEST_F(LevelLoad, AGameDefinitionWithoutALevelToStartFailsTheLoadNamingIt) {
+  disc_.Write(kLevelStream, demoStream_);
+  disc_.Write("data/game.xml", std::vector<uint8_t>{});
+  const LoadRecord record = Load(false);
+  EXPECT_EQ(record.states.back(), LOAD_STATE_DONE);
+  EXPECT_TRUE(Gameloop_LevelLoadFailed());
+  EXPECT_NE(std::string(Gameloop_LevelLoadError()).find("data/game.xml: the game definition gives no level"),
+            std::string::npos)
+      << Gameloop_LevelLoadError();
+  EXPECT_TRUE(g_ran.empty());
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST_F(MotionBlurTest, FrameBufferRegionLandsInATexturesExternalPixels) {
   auto* block = static_cast<uint8_t*>(MEM_allocalign("efb copy", kPixelOffset + kBytes, 32, 0, 0));
   ASSERT_NE(block, nullptr);
   std::memset(block, 0, kPixelOffset + kBytes);
-  block[0] = SHAPE_TYPE_RGB5A3;  // the 16-bit type the texture objects read as RGB565
+  block[0] = SHAPE_TYPE_RGB565;
   kestrel::StoreBE16(block + 4, 64);
   kestrel::StoreBE16(block + 6, 32);
   kestrel::StoreBE32(block + 12, SHAPE_FLAG_PIXELSELSEWHERE | SHAPE_FLAG_TILED);

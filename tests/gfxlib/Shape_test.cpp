@@ -53,10 +53,25 @@ TEST_F(Shape, ImageSizeFollowsLevelsAndLimits) {
       {0, 5, 8, 0, 0},
       {65537, 1, 8, 0, 0},
       {40000, 40000, 8, 0, 0},      // more than 1,000,000,000 pixels
+      {4, 4, 0, 0, 0},              // format 0 has no type
   };
   for (const Case& c : cases)
     EXPECT_EQ(SHAPE_imagesize(c.width, c.height, c.format, c.mips), c.bytes)
         << c.width << "x" << c.height << " format " << c.format << " mips " << c.mips;
+}
+
+// Tiled level sizes stay within 32 bits: sizes beyond the library's limits give 0,
+// never a wrapped, short size.
+TEST_F(Shape, SwizzleSizesAreZeroBeyondTheLimits) {
+  EXPECT_EQ(SHAPE_swizzlesize32(4, 4), 64u);
+  EXPECT_EQ(SHAPE_swizzlesize4(9, 9), 4u * 32u);  // 8x8 tiles of 32 bytes
+  for (auto size : {SHAPE_swizzlesize4, SHAPE_swizzlesize8, SHAPE_swizzlesize16, SHAPE_swizzlesize32}) {
+    EXPECT_EQ(size(65536, 65536), 0u);  // 2^32 pixels: would wrap
+    EXPECT_EQ(size(40000, 40000), 0u);
+    EXPECT_EQ(size(65537, 1), 0u);
+    EXPECT_EQ(size(0, 8), 0u);
+    EXPECT_GT(size(65536, 15258), 0u);  // the largest within the limits
+  }
 }
 
 TEST_F(Shape, TypesAndPaletteTypes) {

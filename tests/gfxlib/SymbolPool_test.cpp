@@ -246,6 +246,7 @@ void DestroyRuntime(void*, int) {}
 constinit ZQGL::ConstructorPool gStaticConsPool;
 constinit ZQGL::RuntimeAllocConstructorPool gStaticRuntimePool;
 constinit ZQGL::SymbolPool gStaticSymbolPool;
+constinit ZQGL::SymbolPool gUntouchedStaticPool;  // never used: as static initialisation left it
 
 TEST_F(SymbolPoolTest, ConstructorPoolFindsFunctionsByTypeName) {
   gConstructed = 0;
@@ -286,8 +287,9 @@ TEST_F(SymbolPoolTest, RuntimeAllocPoolHoldsBothOrNeither) {
 }
 
 TEST_F(SymbolPoolTest, StaticPoolStartsWithoutTable) {
-  EXPECT_EQ(gStaticSymbolPool.GetCapacity(), 1u);
-  ASSERT_TRUE(gStaticSymbolPool.AddSymbol("x", 1));
+  EXPECT_EQ(gUntouchedStaticPool.GetCapacity(), 1u);
+  EXPECT_EQ(gStaticSymbolPool.GetCount(), 0u);
+  ASSERT_TRUE(gStaticSymbolPool.AddSymbol("x", 1));  // the table takes the raised default
   EXPECT_EQ(gStaticSymbolPool.GetCapacity(), 512u);
   gStaticSymbolPool.FreeMemory();
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -121,6 +123,37 @@ TEST_F(DVDTest, FoldersHaveEntriesButDoNotOpen) {
   EXPECT_FALSE(DVDFastOpen(folder, &info));
   EXPECT_FALSE(DVDFastOpen(12345, &info));
   EXPECT_TRUE(DVDClose(&info));  // closing what never opened is harmless
+}
+
+TEST_F(DVDTest, FilesThatAreNotRegularFilesAreRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo((disc_.Disc() / "pipe.bin").c_str(), 0600), 0);  // no writer: opening would wait
+  ASSERT_EQ(symlink("/dev/zero", (disc_.Disc() / "zero.bin").c_str()), 0);
+  DVDFileInfo info{};
+  EXPECT_FALSE(DVDOpen("pipe.bin", &info));
+  EXPECT_FALSE(DVDOpen("zero.bin", &info));
+}
+
+TEST_F(DVDTest, ADiscFolderWhoseFullPathIsTooLongIsNotPresent) {
+  // Folders nested deeper than the system's path length, made one level at a time.
+  const std::string level(200, 'd');
+  std::string path = disc_.Root().string();
+  int parent = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(parent, 0);
+  while (path.size() <= PATH_MAX) {
+    ASSERT_EQ(mkdirat(parent, level.c_str(), 0700), 0);
+    const int child = openat(parent, level.c_str(), O_RDONLY | O_DIRECTORY);
+    close(parent);
+    ASSERT_GE(child, 0);
+    parent = child;
+    path += "/" + level;
+  }
+  close(parent);
+  DVDSetDiscFolderForTest(path.c_str());
+  EXPECT_FALSE(DVDIsDiscPresent());
+  EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_NO_DISK);
+  // Removed here: the fixture's removal cannot name paths this long.
+  std::string remove = "rm -rf " + (disc_.Root() / level).string();
+  EXPECT_EQ(std::system(remove.c_str()), 0);
 }
 
 TEST_F(DVDTest, ReadsAreServedInPriorityThenPostingOrder) {

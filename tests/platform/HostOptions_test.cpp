@@ -43,11 +43,34 @@ TEST(HostOptions, BadInputIsRefusedWithAMessage) {
       {"--frames"}, {"--frames", "-1"}, {"--frames", "12x"}, {"--tv", "secam"},
       {"--aspect", "21:9"}, {"--bogus"}, {"stray"}, {"--language", "300"},
       {"--gpu-threads", "0"}, {"--gpu-threads", "65"},
+      {"--language", "7"}, {"--language=-1"}, {"--hd", "/nonexistent/hd"}, {"--frames="},
   };
   for (const auto& arguments : cases) {
     HostOptions options;
     std::string error;
     EXPECT_FALSE(ParseHostOptions(arguments, &options, &error)) << arguments[0];
     EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(HostOptions, ValuesMayBeJoinedWithAnEqualsSign) {
+  HostOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseHostOptions({"--frames=5", "--tv=pal", "--hd", testing::TempDir(), "--frames", "0"},
+                               &options, &error))
+      << error;
+  EXPECT_EQ(options.frames, 0);  // the last one given counts
+  EXPECT_EQ(options.tv, TvFormat::Pal);
+  EXPECT_EQ(options.hd, testing::TempDir());
+}
+
+TEST(HostOptions, HelpWinsOverEveryOtherOption) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--frames", "5", "--help"}, {"-h", "--bogus"}, {"--help"}}) {
+    HostOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseHostOptions(arguments, &options, &error)) << error;
+    EXPECT_TRUE(options.help);
+    EXPECT_EQ(options.frames, -1);
   }
 }

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -68,6 +73,8 @@ TEST_F(OSRestartTest, RestartKeepsTheBlockAndTheNextStartUpWritesTheInitialisedM
 
   std::memset(Block(), 0, kOSPersistentBlockSize);  // the new process starts with zeros
   ASSERT_TRUE(OSLoadResumeFile(path.c_str()));
+  struct stat info;
+  EXPECT_NE(lstat(path.c_str(), &info), 0) << "read once, then deleted";
   std::vector<uint8_t> expected = before;
   kestrel::StoreBE32(&expected[kOSPersistentInitialisedOffset], kOSPersistentInitialisedMark);
   EXPECT_EQ(std::vector<uint8_t>(Block(), Block() + kOSPersistentBlockSize), expected);
@@ -107,6 +114,67 @@ TEST_F(OSRestartTest, ABadResumeFileGivesAColdStart) {
   FillBlock();
   EXPECT_FALSE(OSLoadResumeFile((good + ".missing").c_str()));
   EXPECT_TRUE(BlockIsZero());
+}
+
+TEST_F(OSRestartTest, TheResumeFileReplacesALinkAtItsPathAndLivesInAPrivateFolder) {
+  const std::string path = OSResumeFilePath();
+  ASSERT_FALSE(path.empty());
+  const std::string folder = path.substr(0, path.rfind('/'));
+  struct stat info;
+  ASSERT_EQ(lstat(folder.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 077, 0u) << "only the user may enter the folder";
+
+  // Another user's link at the path, pointing at a file this user can write.
+  const std::string victim = testing::TempDir() + "resume-victim";
+  WriteFile(victim, {'k', 'e', 'e', 'p'});
+  ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
+  FillBlock();
+  OSRestart(0);
+  EXPECT_EQ(ReadFile(victim), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+  ASSERT_EQ(lstat(path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 077, 0u);
+  std::remove(victim.c_str());
+}
+
+TEST_F(OSRestartTest, AResumeFolderOthersMayWriteIsNotUsed) {
+  const char* previous = std::getenv("TMPDIR");
+  const std::string saved = previous != nullptr ? previous : "";
+  const std::string temporary = testing::TempDir() + "resume-shared";
+  mkdir(temporary.c_str(), 0700);
+  const std::string folder = temporary + "/kestrel-" + std::to_string(geteuid());
+  mkdir(folder.c_str(), 0777);
+  chmod(folder.c_str(), 0777);
+  setenv("TMPDIR", temporary.c_str(), 1);
+  EXPECT_EQ(OSResumeFilePath(), "");
+  OSRestart(0);  // restarts cold: no --resume
+  ASSERT_FALSE(g_executed.empty());
+  EXPECT_EQ(std::count(g_executed.begin(), g_executed.end(), "--resume"), 0);
+  if (previous != nullptr) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
+  rmdir(folder.c_str());
+  rmdir(temporary.c_str());
+}
+
+TEST_F(OSRestartTest, AResumeFileThatIsNotARegularFileIsRefusedWithoutWaiting) {
+  FillBlock();
+  const std::string good = OSResumeFilePath();
+  ASSERT_TRUE(OSWriteResumeFile(good.c_str()));
+  const std::string fifo = testing::TempDir() + "resume-fifo";
+  const std::string link = testing::TempDir() + "resume-link";
+  std::remove(fifo.c_str());
+  std::remove(link.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(symlink(good.c_str(), link.c_str()), 0);
+  for (const std::string& path : {fifo, link, testing::TempDir(), std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    FillBlock();
+    EXPECT_FALSE(OSLoadResumeFile(path.c_str()));
+    EXPECT_TRUE(BlockIsZero());
+  }
+  std::remove(fifo.c_str());
+  std::remove(link.c_str());
 }
 
 TEST(OSRestartArguments, KeepsTheOptionsAndReplacesAnEarlierResume) {

@@ -129,4 +129,7 @@ TEST(VideoRetrace, BlackTakesEffectAfterFlushAtTheNextRetrace) {
   EXPECT_TRUE(VIIsBlack());
   VIWaitForRetrace();
   EXPECT_FALSE(VIIsBlack());
+  VISetBlack(true);  // as VIInit leaves it, for the next test
+  VIFlush();
+  VIWaitForRetrace();
 }

@@ -262,6 +262,7 @@ TEST(TextureSampling, UnreadableOrMalformedTexturesAreRefused) {
 }
 
 TEST(TextureSampling, ARefusedTextureIsReportedOnce) {
+  ForgetReportedTextureRefusals();
   TextureObject object;
   object.imageAddress = 0x11900000;  // between the banks
   object.format = TextureFormat::I8;

@@ -224,6 +224,7 @@ TEST(VertexLoader, SettingsOutsideTheGpusListsAreRefused) {
 }
 
 TEST(VertexLoader, ShortDataDecodesNothingAndIsReported) {
+  ForgetReportedVertexLoaderProblems();
   VertexLoader loader;
   ASSERT_TRUE(loader.SetDescriptor(kAttrPosition, kAttrDirect));
   const Bytes data = Floats({1, 2, 3, 4, 5});  // one vertex and two thirds
@@ -243,6 +244,7 @@ TEST(VertexLoader, ShortDataDecodesNothingAndIsReported) {
 // An index whose element lies outside console memory leaves that attribute at its
 // default, decodes the rest of the vertex, and is reported once per array.
 TEST(VertexLoader, ArrayElementsOutsideConsoleMemoryAreRefusedAndReportedOnce) {
+  ForgetReportedVertexLoaderProblems();
   const uint32_t bankEnd = static_cast<uint32_t>(kestrel::kMem2Base + kestrel::kMem2Size);
   struct Case {
     const char* name;
