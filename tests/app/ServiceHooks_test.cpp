@@ -28,7 +28,7 @@ bool Set(const Xml::RootHandler& handler) { return handler.installed(); }
 
 // Empty hooks and why: their providers are not in the program.
 const std::set<std::string> kDeliberatelyEmpty = {
-    "core.sharedTexturesRegister",          // shared textures bind no archives by name yet
+    "core.sharedTexturesRegister",          // shared textures bind no archives by name
     "core.animationGraphLoad",              // no animation-graph states in the program
     "core.xmlHudHandler",                   // no reader of the HUD layout files
     "core.xmlVehicleHandler",               // no reader of the vehicles' tuning records
@@ -64,6 +64,7 @@ std::vector<Hook> CoreHooks() {
       {"core.stringLoadPump", Set(s.stringLoadPump)},
       {"core.currentLanguage", Set(s.currentLanguage)},
       {"core.pollResetAndPower", Set(s.pollResetAndPower)},
+      {"core.countWaitFrame", Set(s.countWaitFrame)},
       {"core.homeMenuMode", Set(s.homeMenuMode)},
       {"core.setHomeMenuMode", Set(s.setHomeMenuMode)},
       {"core.homeMenuServiceOpen", Set(s.homeMenuServiceOpen)},
