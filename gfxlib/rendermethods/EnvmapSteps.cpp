@@ -27,13 +27,12 @@ ZQGL::TAR* FieldTexture(const PCodeData& run, int field) {
 }
 
 // Translate(Offset) x `matrixField`, row-vector form.
-ZQGL::Transform OffsetMatrix(const PCodeData& run, const EnvmapFields& f, int matrixField) {
+ZQGL::Transform OffsetMatrix(const PCodeData& run, const EnvironmentFields& f, int matrixField) {
   ZQGL::Transform matrix;
   FieldMatrix(run, matrixField, matrix.GetMatrix().m);
   ZQGL::Transform out;
   out.BuildIdentity();
-  out.AppendTranslate(FieldFloat(run, f.mesh.offset, 0), FieldFloat(run, f.mesh.offset, 1),
-                      FieldFloat(run, f.mesh.offset, 2));
+  out.AppendTranslate(FieldFloat(run, f.offset, 0), FieldFloat(run, f.offset, 1), FieldFloat(run, f.offset, 2));
   out.PostMult(matrix);
   return out;
 }
@@ -50,12 +49,12 @@ void Concat(const Mtx a, const Mtx b, Mtx out) {
 
 // World-direction mode: GX_TEXMTX0 takes a stored position to its world position
 // minus the camera's; the generator normalises that and scales by GX_PTTEXMTX0.
-void WorldDirectionCoordinates(const PCodeData& run, const EnvmapFields& f, GXTexCoordID coordinate) {
+void WorldDirectionCoordinates(const PCodeData& run, const EnvironmentFields& f, GXTexCoordID coordinate) {
   ZQGL::Transform view, inverse;
   FieldMatrix(run, f.viewMatrix, view.GetMatrix().m);
   inverse.BuildIdentity();
   ZQGL::Transform::Invert(view, inverse);
-  ZQGL::Transform toCamera = OffsetMatrix(run, f, f.mesh.modelMatrix);
+  ZQGL::Transform toCamera = OffsetMatrix(run, f, f.modelMatrix);
   for (int c = 0; c < 3; ++c) toCamera(3, c) -= inverse(3, c);
   LoadTextureMatrix(toCamera.GetMatrix().m, GX_TEXMTX0, GX_MTX3x4);
   ZQGL::TARExtension::SetTexCoordGen(coordinate, GX_TG_MTX3x4, GX_TG_POS, GX_TEXMTX0, true, GX_PTTEXMTX0);
@@ -64,9 +63,9 @@ void WorldDirectionCoordinates(const PCodeData& run, const EnvmapFields& f, GXTe
 // Sphere-map mode: GX_TEXMTX0 is the inverse transpose of the position matrix (no
 // translation), taking a normal to view space; the generator normalises it and maps
 // it by GX_PTTEXMTX1. Then the screen coordinate and the splay's indirect stage.
-void SphereMapCoordinates(const PCodeData& run, const EnvmapFields& f, GXTexCoordID coordinate,
+void SphereMapCoordinates(const PCodeData& run, const EnvironmentFields& f, GXTexCoordID coordinate,
                           GXTexCoordID screenCoordinate, GXTevStageID stage, const ZQGL::TAR* environment) {
-  const ZQGL::Transform position = OffsetMatrix(run, f, f.mesh.mvMatrix);
+  const ZQGL::Transform position = OffsetMatrix(run, f, f.mvMatrix);
   ZQGL::Transform inverse;
   inverse.BuildIdentity();
   ZQGL::Transform::Invert(position, inverse);
@@ -105,12 +104,18 @@ void SphereMapCoordinates(const PCodeData& run, const EnvmapFields& f, GXTexCoor
                    GX_ITBA_OFF);
 }
 
+EnvironmentFields Environment(const EnvmapFields& f);
+
 void SetRunState(const PCodeData& run, const StaticData& statics, const EnvmapFields& f, int block) {
   SetFrameColourChannels(statics, block == 3);
   if (ZQGL::TAR* fog = FieldTexture(run, f.fogTexture)) fog->Extension().Use(GX_TEXMAP6, 6);
   SwitchFogOff();
-  if (ZQGL::TAR* splay = FieldTexture(run, f.splayTexture)) splay->Extension().Use(GX_TEXMAP5, 5);
-  LoadPostMatrices();
+  SetEnvironmentRunState(run, Environment(f));
+}
+
+EnvironmentFields Environment(const EnvmapFields& f) {
+  return {f.mesh.mvMatrix, f.viewMatrix, f.mesh.modelMatrix, f.mesh.offset, f.texture2 >= 0 ? f.texture2 : f.texture1,
+          f.splayTexture, f.envMapType};
 }
 
 EnvmapStageInputs StageInputs(const PCodeData& run, const EnvmapFields& f, int block) {
@@ -131,6 +136,33 @@ EnvmapStageInputs StageInputs(const PCodeData& run, const EnvmapFields& f, int b
 }  // namespace
 
 bool SphereMapMode(uint32_t envMapTypeWord) { return envMapTypeWord == 0; }
+
+void SetEnvironmentRunState(const PCodeData& run, const EnvironmentFields& f) {
+  if (ZQGL::TAR* splay = FieldTexture(run, f.splayTexture)) splay->Extension().Use(GX_TEXMAP5, 5);
+  LoadPostMatrices();
+}
+
+bool SetEnvironmentLayer(const PCodeData& run, const EnvironmentFields& f, int layer, GXTevStageID stage) {
+  const bool sphereMap = SphereMapMode(FieldWord(run, f.envMapType, 0));
+  const auto coordinate = static_cast<GXTexCoordID>(GX_TEXCOORD0 + layer);
+  ZQGL::TAR* environment = FieldTexture(run, f.texture);
+  if (sphereMap) {
+    // Mirrored repeat (a texture with a side that is not a power of two clamps).
+    if (run.bindTexture[layer] && environment != nullptr) environment->SetClampMode(ZQGL::CM_MIRROR);
+    SphereMapCoordinates(run, f, coordinate, static_cast<GXTexCoordID>(coordinate + 1), stage, environment);
+  } else {
+    WorldDirectionCoordinates(run, f, coordinate);
+  }
+  if (run.bindTexture[layer] && environment != nullptr) {
+    environment->Extension().Use(static_cast<GXTexMapID>(GX_TEXMAP0 + layer), static_cast<unsigned>(layer));
+  }
+  return sphereMap;
+}
+
+void EndEnvironmentDraw(bool sphereMap, GXTevStageID stage) {
+  GXSetNumIndStages(0);
+  GXSetTevDirect(sphereMap ? stage : GX_TEVSTAGE0);
+}
 
 float SplayScale(int16_t size) {
   const float scale = 0.5f * static_cast<float>(size) / 255.0f;
@@ -193,18 +225,7 @@ void EnvmapBlock(PCodeData& run, StaticData& statics, const EnvmapFields& f, int
 
   const int top = inputs.layers - 1;
   const auto envStage = static_cast<GXTevStageID>(GX_TEVSTAGE0 + plan.environmentStage);
-  const auto envCoordinate = static_cast<GXTexCoordID>(GX_TEXCOORD0 + top);
-  ZQGL::TAR* environment = FieldTexture(run, top == 2 ? f.texture2 : f.texture1);
-  if (inputs.sphereMap) {
-    // Mirrored repeat (a texture with a side that is not a power of two clamps).
-    if (run.bindTexture[top] && environment != nullptr) environment->SetClampMode(ZQGL::CM_MIRROR);
-    SphereMapCoordinates(run, f, envCoordinate, static_cast<GXTexCoordID>(envCoordinate + 1), envStage, environment);
-  } else {
-    WorldDirectionCoordinates(run, f, envCoordinate);
-  }
-  if (run.bindTexture[top] && environment != nullptr) {
-    environment->Extension().Use(static_cast<GXTexMapID>(GX_TEXMAP0 + top), static_cast<unsigned>(top));
-  }
+  SetEnvironmentLayer(run, Environment(f), top, envStage);
 
   GXSetNumChans(block == 3 ? 1 : 2);
   ZQGL::TARExtension::SetNumTexGens(plan.mesh.texGenCount);
@@ -223,8 +244,7 @@ void EnvmapBlock(PCodeData& run, StaticData& statics, const EnvmapFields& f, int
   DrawPrimitive(run, statics);
 
   if (fading) RestorePrimitiveState(state, saved);
-  GXSetNumIndStages(0);
-  GXSetTevDirect(inputs.sphereMap ? envStage : GX_TEVSTAGE0);
+  EndEnvironmentDraw(inputs.sphereMap, envStage);
   SwitchFogOff();
 }
 

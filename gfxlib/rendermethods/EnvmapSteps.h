@@ -49,6 +49,21 @@ bool SphereMapMode(uint32_t envMapTypeWord);
 // high): 0.5 x size / 255, capped below 1.
 float SplayScale(int16_t size);
 
+// The fields the environment layer reads.
+struct EnvironmentFields {
+  int mvMatrix, viewMatrix, modelMatrix, offset, texture, splayTexture, envMapType;
+};
+
+// Per run: the splay on texture map 5 and the two post-transform matrices.
+void SetEnvironmentRunState(const PCodeData& run, const EnvironmentFields& fields);
+// The environment layer `layer` (its texture map, palette slot, bind flag and
+// coordinate), sampled by `stage`: its texture bound when the program asks, its
+// coordinate generated, and in the sphere-map mode the screen coordinate (the next
+// one) and the splay's indirect stage on `stage`. True in the sphere-map mode.
+bool SetEnvironmentLayer(const PCodeData& run, const EnvironmentFields& fields, int layer, GXTevStageID stage);
+// After the draw: no indirect stage, and `stage` (sphere-map mode) or stage 0 direct.
+void EndEnvironmentDraw(bool sphereMap, GXTevStageID stage);
+
 // The fields of an environment-mapped member.
 struct EnvmapFields {
   MeshFields mesh;

@@ -8,6 +8,7 @@
 
 #include "MethodDrawFrame.h"
 #include "gfxlib/rendermethods/EnvmapSteps.h"
+#include "gfxlib/rendermethods/Qor3_Msh_Falloff.h"
 
 namespace {
 
@@ -186,6 +187,64 @@ TEST_F(EnvmapDrawTest, OnlyTheSphereMapModeDrawsWithTheSplayAndLeavesItOff) {
   const auto states = recorder.Take();
   ASSERT_EQ(states.size(), 1u);
   EXPECT_EQ(states[0]->bp[kestrel::gx::kBPNumIndStages] & 7, 0u);
+}
+
+// The falloff member with an environment layer: the environment's generators come
+// before the fog's, the splay only in the sphere-map mode, and only blocks 3 and 4 draw.
+TEST_F(EnvmapDrawTest, FalloffMemberPlacesTheEnvironmentBeforeTheFog) {
+  EXPECT_EQ(ZQGLInternal::FindRenderMethod("Qor3_Msh_Falloff_Texture1Envmap"), &rm_Qor3_Msh_Falloff_Texture1Envmap);
+  EXPECT_EQ(rm_Qor3_Msh_Falloff_Texture1Envmap.FieldCount(), 26);
+  auto quad = [&](int16_t index, uint32_t envMapType, float fog) {
+    ZQGL::GeoPrim* p = NewPrimitive(rm_Qor3_Msh_Falloff_Texture1Envmap);
+    Set(p, 0, Words({4, 4, 0, 0}), 1);
+    Set(p, 1, Matrix(), 1);
+    Set(p, 2, Matrix(), 1);
+    Set(p, 3, Matrix(), 1);
+    Set(p, 5, Floats({1, 1, 1, 1}), 1);
+    Set(p, 6, Alloc(24), 4);
+    Set(p, 7, Alloc(16), 4);
+    Set(p, 8, Alloc(12), 4);
+    Set(p, 9, Alloc(16), 4);
+    Set(p, 10, NewState(ZQGL::PT_QUADLIST), 1);
+    Set(p, 11, NewTexture(), 1);
+    Set(p, 12, NewTexture(), 1);
+    Set(p, 13, NewTexture(), 1);
+    Set(p, 14, Floats({100, 100, -0.5f, 0}), 1);
+    Set(p, 15, Floats({fog, 1, 2, 0}), 1);
+    Set(p, 16, Words({0, 0, 0, 0}), 1);
+    Set(p, 17, Words({envMapType, 0, 0, 0}), 1);
+    Set(p, 19, Floats({1, 1, 1, 1}), 1);
+    Set(p, 20, Floats({0, 0, 0, 0}), 1);
+    Set(p, 21, NewTexture(), 1);
+    Set(p, 22, Floats({0.01f, 0, 0.5f, 1}), 1);
+    Set(p, 23, ComputationIndex(index), 1);
+    Set(p, 24, Matrix(), 1);
+    return p;
+  };
+  const struct {
+    const char* what;
+    uint32_t envMapType;
+    float fog;
+    uint32_t texGens, indirectStages;
+  } cases[] = {
+      {"world direction", 0x3F800000u, 0, 2, 0},
+      {"world direction (-0.0), fog", 0x80000000u, 1, 3, 0},
+      {"sphere map", 0, 0, 3, 1},
+      {"sphere map, fog", 0, 1, 4, 1},
+  };
+  for (const auto& c : cases) {
+    ZQGL::GeoPrim* p = quad(4, c.envMapType, c.fog);
+    Frame([&] { p->renderMethod->render(p); });
+    const auto drawn = recorder.Take();
+    ASSERT_EQ(drawn.size(), 1u) << c.what;
+    EXPECT_EQ(drawn[0]->xf[kestrel::gx::kXFNumTexGens], c.texGens) << c.what;
+    EXPECT_EQ(drawn[0]->bp[kestrel::gx::kBPNumIndStages] & 7, c.indirectStages) << c.what;
+  }
+  for (int16_t index : {0, 3, 5}) {
+    ZQGL::GeoPrim* p = quad(index, 0, 0);
+    Frame([&] { p->renderMethod->render(p); });
+    EXPECT_EQ(recorder.Take().size(), index == 3 ? 1u : 0u) << index;
+  }
 }
 
 TEST_F(EnvmapDrawTest, BothMembersAndModesDrawAsPictured) {
