@@ -8,6 +8,9 @@
 
 namespace ZQGL {
 
+uint32_t TARImageWidth(const void* shape) { return kestrel::LoadBE16(static_cast<const uint8_t*>(shape) + 4); }
+uint32_t TARImageHeight(const void* shape) { return kestrel::LoadBE16(static_cast<const uint8_t*>(shape) + 6); }
+
 namespace {
 
 using kestrel::LoadBE16;
@@ -16,8 +19,8 @@ using kestrel::LoadBE32;
 // The image block's header: type in the top byte of word 0, width and height at 4
 // and 6, flags at 12, the pixel offset at 16 when the pixels lie elsewhere.
 uint8_t ImageType(const void* shape) { return static_cast<const uint8_t*>(shape)[0]; }
-uint32_t ImageWidth(const void* shape) { return LoadBE16(static_cast<const uint8_t*>(shape) + 4); }
-uint32_t ImageHeight(const void* shape) { return LoadBE16(static_cast<const uint8_t*>(shape) + 6); }
+uint32_t ImageWidth(const void* shape) { return TARImageWidth(shape); }
+uint32_t ImageHeight(const void* shape) { return TARImageHeight(shape); }
 uint32_t ImageFlags(const void* shape) { return LoadBE32(static_cast<const uint8_t*>(shape) + 12); }
 
 bool IsPowerOfTwo(uint32_t n) { return n != 0 && (n & (n - 1)) == 0; }

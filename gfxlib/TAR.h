@@ -124,6 +124,9 @@ const void* PlaceholderShape();
 // Where an image's pixels lie: at the offset in its header when the pixels lie
 // elsewhere, else right behind the 16-byte header.
 void* TARImagePixels(const void* shape);
+// An image's width and height, from its header (big-endian 16-bit at 4 and 6).
+uint32_t TARImageWidth(const void* shape);
+uint32_t TARImageHeight(const void* shape);
 
 // Image type (top byte of the image block) to GPU format, and palette type to TLUT
 // format.

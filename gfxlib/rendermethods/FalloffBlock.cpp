@@ -15,14 +15,19 @@ namespace {
 
 using ZQGL::TevStage;
 
-MeshStagePlan PlanStages(const PCodeData& run, const FalloffFields& f, const FalloffColours& colours) {
+// `layer1Stage` receives the stage number of the second layer's stage.
+MeshStagePlan PlanStages(const PCodeData& run, const FalloffFields& f, const FalloffColours& colours,
+                         int& layer1Stage) {
   const bool twoLayers = f.texture1 >= 0;
+  const bool environment = f.environment.envMapType >= 0;
   const int32_t mode0 = TruncatedFlag(FieldFloat(run, f.renderFlags, 1));
   const int32_t mode1 = TruncatedFlag(FieldFloat(run, f.renderFlags, 2));
   const uint32_t fixedBits = FieldWord(run, f.fixedAlphaBlend, 0);
   const bool fixed0 = (fixedBits & 1) != 0, fixed1 = twoLayers && (fixedBits & 2) != 0;
   MeshStagePlan plan;
   plan.texGenCount = twoLayers ? 2 : 1;
+  // The sphere-map mode's screen coordinate follows the environment's.
+  if (environment && SphereMapMode(FieldWord(run, f.environment.envMapType, 0))) plan.texGenCount = 3;
   const GXTevRegID layer0Out = twoLayers && !fixed0 ? GX_TEVREG0 : GX_TEVPREV;
   AppendStage(plan, TextureLayerStage(GX_TEXMAP0, GX_TEXCOORD0, mode0, layer0Out));
   if (fixed0) {
@@ -30,6 +35,7 @@ MeshStagePlan PlanStages(const PCodeData& run, const FalloffFields& f, const Fal
     AppendStage(plan, FixedAlphaStage(plan, alpha, twoLayers ? GX_TEVREG0 : GX_TEVPREV));
   }
   if (twoLayers) {
+    layer1Stage = plan.stageCount;
     AppendStage(plan, TextureLayerStage(GX_TEXMAP1, GX_TEXCOORD1, mode1, GX_TEVPREV));
     if (fixed1) AppendStage(plan, FixedAlphaStage(plan, static_cast<uint8_t>(FieldWord(run, f.fixedAlphaBlend, 2)),
                                                   GX_TEVPREV));
@@ -54,10 +60,12 @@ void FalloffBlock(PCodeData& run, StaticData& statics, int block, const FalloffF
   SavedPrimitiveState saved{};
   if (fading) saved = SavePrimitiveState(state);
   statics.state = &state;
+  const bool environment = f.environment.envMapType >= 0;
   if (run.stateChanged) {
     SetFrameColourChannels(statics, block == 3);
     if (auto* fog = reinterpret_cast<ZQGL::TAR*>(FieldData(run, f.fogTexture))) fog->Extension().Use(GX_TEXMAP6, 6);
     SwitchFogOff();
+    if (environment) SetEnvironmentRunState(run, f.environment);
   }
   const MeshFields mesh = {f.parameters, f.mvMatrix, -1, -1, -1, f.offset, f.fogParams};
   LoadOffsetPositionMatrix(run, mesh);
@@ -67,18 +75,30 @@ void FalloffBlock(PCodeData& run, StaticData& statics, int block, const FalloffF
   const FalloffColours colours = LoadFalloffColours(run, f.startColour, f.endColour);
   SetFalloffChannel(colours);
 
-  const MeshStagePlan plan = PlanStages(run, f, colours);
+  int layer1Stage = 0;
+  const MeshStagePlan plan = PlanStages(run, f, colours, layer1Stage);
   ApplyMeshStages(run, mesh, plan, state);
+  const auto environmentStage = static_cast<GXTevStageID>(GX_TEVSTAGE0 + layer1Stage);
+  const bool sphereMap = environment && SetEnvironmentLayer(run, f.environment, 1, environmentStage);
   GXSetNumChans(2);
   ZQGL::TARExtension::SetNumTexGens(plan.texGenCount);
   TevStage::SetNumActiveStages(static_cast<uint8_t>(plan.stageCount));
   state.Use();
-  BindLayer(run, 0, f.texture, f.matAnim0);
-  if (f.texture1 >= 0) BindLayer(run, 1, f.texture1, f.matAnim1);
+  if (environment) {
+    // Texture matrices 0 and 1 belong to the environment.
+    LoadLayerTextureMatrixAt(run, 0, f.matAnim0, GX_TEXMTX2);
+    if (run.bindTexture[0]) {
+      if (auto* texture = reinterpret_cast<ZQGL::TAR*>(FieldData(run, f.texture))) texture->Use();
+    }
+  } else {
+    BindLayer(run, 0, f.texture, f.matAnim0);
+    if (f.texture1 >= 0) BindLayer(run, 1, f.texture1, f.matAnim1);
+  }
   TevStage::SetHardware();
   DrawPrimitive(run, statics);
 
   if (fading) RestorePrimitiveState(state, saved);
+  if (environment) EndEnvironmentDraw(sphereMap, environmentStage);
   SwitchFogOff();
 }
 

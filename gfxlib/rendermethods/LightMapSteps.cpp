@@ -74,9 +74,12 @@ void BindLayer(const PCodeData& run, int layer, int textureField, int matrixFiel
 }
 
 void LoadLayerTextureMatrix(const PCodeData& run, int layer, int matrixField) {
+  LoadLayerTextureMatrixAt(run, layer, matrixField, GX_TEXMTX0 + 3 * static_cast<uint32_t>(layer));
+}
+
+void LoadLayerTextureMatrixAt(const PCodeData& run, int layer, int matrixField, uint32_t id) {
   float a[4][4];
   FieldMatrix(run, matrixField, a);
-  const uint32_t id = GX_TEXMTX0 + 3 * static_cast<uint32_t>(layer);
   LoadTextureMatrix(a, id, GX_MTX3x4);
   ZQGL::TARExtension::SetTexCoordGen(GX_TEXCOORD0 + layer, GX_TG_MTX3x4, static_cast<GXTexGenSrc>(GX_TG_TEX0 + layer),
                                      id, false, GX_PTIDENTITY);

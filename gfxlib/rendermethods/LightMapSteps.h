@@ -33,6 +33,8 @@ void BindLayer(const PCodeData& run, int layer, int textureField, int matrixFiel
 // Texture layer `layer` (0..2): its matrix field transposed at GX_TEXMTX0 + 3 layer
 // and a 3x4 generator from GX_TG_TEX0 + layer through it.
 void LoadLayerTextureMatrix(const PCodeData& run, int layer, int matrixField);
+// The same through texture matrix `id` (GX_TEXMTX0 and on).
+void LoadLayerTextureMatrixAt(const PCodeData& run, int layer, int matrixField, uint32_t id);
 
 }  // namespace ZQGLInternal
 

@@ -24,7 +24,8 @@ enum Field : int {
 };
 
 const FalloffFields kFields = {kParameters, kMVMatrix, kGlobalColorScale, kState, kTexture, -1, kOffset,
-                               kRenderFlags, kFixedAlphaBlend, kStart, kEnd, kFogTexture, kFogParams, kMatAnim0, -1};
+                               kRenderFlags, kFixedAlphaBlend, kStart, kEnd, kFogTexture, kFogParams, kMatAnim0, -1,
+                               {-1, -1, -1, -1, -1, -1, -1}};
 
 }  // namespace
 

@@ -26,7 +26,8 @@ enum Field : int {
 const FalloffFields kFields = {kParameters,  kMVMatrix,       kGlobalColorScale, kState, kTexture,
                                kTexture1,    kOffset,         kRenderFlags,      kFixedAlphaBlend,
                                kStart,       kEnd,            kFogTexture,       kFogParams,
-                               kMatAnim0,    kMatAnim1};
+                               kMatAnim0,    kMatAnim1,
+                               {-1, -1, -1, -1, -1, -1, -1}};
 
 }  // namespace
 
