@@ -5,9 +5,9 @@
 // keeps the models' bounds and answers view tests, and draws the models through the
 // render bins. Main thread only.
 //
-// No static-mesh record type is registered, so the level stream skips their records
-// as unknown; with no meshes loaded there is no relocation data to free and no
-// texture registration to drop.
+// The level stream's "FileTypeRelocationTable" resource supplies the relocation
+// archive that the meshes' model modules link against; it is freed once the level is
+// fixed up.
 
 #include <cstdint>
 
@@ -15,12 +15,44 @@
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 #include "platform/arena/ConsoleAddress.h"
+#include "core/CRtcFile.h"
+#include "core/ResourceManager.h"
 #include "render/CDrawContext.h"
 
 class CScreen;
 namespace ZQGL {
 class Model;
 }
+namespace System::Registry {
+class Section;
+}
+
+namespace ResourceManager {
+
+// Takes the level's relocation archive: its bulk data goes into a virtual-memory
+// block, kept in a registry section under the resource id until the resource ends,
+// when the static meshes' archive takes it.
+class FileTypeRelocationTable : public Vantor::ResourceManager::Handler {
+ public:
+  static constexpr uint32_t kSectionKey = 0x64490BC0;
+  static constexpr uint32_t kSectionCapacity = 17;
+
+  bool BeginResource(const Vantor::ResourceManager::Id&, int) override { return true; }
+  void* Allocate(const Vantor::ResourceManager::Id& type, int resource, int size) override;
+  bool ProcessData(const Vantor::ResourceManager::Id& type, int resource,
+                   const Vantor::ResourceManager::ProcessParams& params) override;
+  void ProcessField(const Vantor::ResourceManager::Id&, int, const Vantor::ResourceManager::Field&) override {}
+  void EndResource(const Vantor::ResourceManager::Id& type, int resource) override;
+  bool DoesAllocate() const override { return true; }
+  static void Deallocate(void* block);
+
+ private:
+  System::Registry::Section* GetSection();
+
+  System::Registry::Section* m_section = nullptr;
+};
+
+}  // namespace ResourceManager
 
 // The image header, big-endian, pointer slots as console addresses once restored.
 struct StaticMesh {
@@ -89,9 +121,13 @@ class CStaticMesh {
   // index (3 unlit, 4 lit) and the model index; `model` overrides the image's model.
   void DrawMeshEx(CDrawContext& drawContext, int computationIndex, int modelIndex, ZQGL::Model* model);
 
+  // Start-up: registers the relocation handler.
   static void InitClass(CScreen* screen);
   // Frees the meshes' relocation data once the level is fixed up.
   static void UnloadRelocationFile();
+  static void DeallocateRelocationData(void* block);
+  static CRtcFile sRTCFile;
+  static void* sRelocationData;
   // Drops the texture registrations of the level's meshes at level shutdown.
   static void UnRegisterAllTextures();
 
