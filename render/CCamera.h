@@ -17,6 +17,10 @@
 #include "render/SceneNode.h"
 #include "ui/CHeadsUpDisplay.h"
 
+// The horizontal half field of view, in degrees, that belongs to a 35-degree vertical
+// half angle on a 4:3 screen (about 43.0335): the widescreen reference view.
+extern float DEFAULT_HALF_HFOV_WIDE;
+
 class CCamera : public SceneNode {
   CORE_CLASS_ALLOCATION(0x400)
 
@@ -58,6 +62,14 @@ class CCamera : public SceneNode {
   // Perspective for a horizontal half angle on this screen's aspect and layout.
   void CalculateAndSetPerspective(float halfAngle);
   float GetHFOV() const { return m_hfov; }
+  // The current horizontal field of view over the reference one (70 degrees, or twice
+  // DEFAULT_HALF_HFOV_WIDE with the widescreen setting): below 1 while zoomed in.
+  // Squared distances times it give the distances a zoomed view sees things at.
+  float GetZoomFactor() const;
+  // The index of the local player whose view this is; render nodes filtered by player
+  // compare it with their player id.
+  uint8_t GetPlayerIndex() const { return m_playerIndex; }
+  void SetPlayerIndex(uint8_t index) { m_playerIndex = index; }
   float GetVFOV() const { return m_vfov; }
   bool IsPerspective() const { return m_perspective != 0; }
   // Tangents of the half angles (perspective) or half extents (orthographic).
@@ -111,6 +123,7 @@ class CCamera : public SceneNode {
   float m_xExtent = 0.5f;
   float m_yExtent = 0.5f;
   float m_hfov = 0.0f;
+  uint8_t m_playerIndex = 0;
   float m_vfov = 0.0f;
   CMatrix m_worldToCamera{true};
   CMatrix m_cameraToClip{true};

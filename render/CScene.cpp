@@ -3,6 +3,7 @@
 #include "core/Print.h"
 #include "render/CCamera.h"
 #include "render/CDestructorQueue.h"
+#include "render/IRenderNode.h"
 #include "world/CWorldObject.h"
 
 constinit CScene CScene::g_scene;
@@ -254,6 +255,7 @@ void CScene::EmptyGraphTree(SceneNode* node) {
 void CScene::Reset() {
   m_lastNormalizeTime = 0.0f;
   EmptyGraphTree(m_rootNode.m_firstChild);
+  while (m_renderNodeHead != nullptr) Remove(*m_renderNodeHead);
   m_world = nullptr;
   for (SceneNode* node = m_lightHead; node != nullptr;) {
     SceneNode* next = node->m_sceneListNext;
@@ -268,6 +270,9 @@ void CScene::Reset() {
   m_lightHead = m_lightTail = nullptr;
   m_projectorHead = m_projectorTail = nullptr;
   m_numLights = m_numProjectors = 0;
+  m_renderNodeHead = m_renderNodeTail = nullptr;
+  m_numRenderNodes = 0;
+  m_numVisibleLights = m_numVisibleProjectors = 0;
   m_numCameras = m_numAvatars = 0;
   m_pendingCameras = m_pendingAvatars = 0;
   m_queueEnd = m_queue;
@@ -282,6 +287,53 @@ void CScene::Shutdown() {
     m_avatars[slot] = nullptr;
   }
   CDestructorQueue::Reset();
+}
+
+void CScene::Add(IRenderNode& node) {
+  node.m_inScene = 1;
+  if (node.AsRigidRenderNode() != nullptr || node.AsSkinnedRenderNode() != nullptr) return;
+  // A listed node is not appended twice: that would tie the list into a loop.
+  if (IsNodeInScene(node)) return;
+  AddRenderNode_now(node);
+}
+
+void CScene::Remove(IRenderNode& node) {
+  node.m_inScene = 0;
+  if (node.AsRigidRenderNode() != nullptr || node.AsSkinnedRenderNode() != nullptr) return;
+  RemoveRenderNode_now(node);
+}
+
+bool CScene::IsNodeInScene(const IRenderNode& node) const {
+  return &node == m_renderNodeHead || &node == m_renderNodeTail || node.m_next != nullptr ||
+         node.m_previous != nullptr;
+}
+
+void CScene::AddRenderNode_now(IRenderNode& node) {
+  node.m_previous = m_renderNodeTail;
+  node.m_next = nullptr;
+  if (m_renderNodeTail != nullptr) {
+    m_renderNodeTail->m_next = &node;
+  } else {
+    m_renderNodeHead = &node;
+  }
+  m_renderNodeTail = &node;
+  ++m_numRenderNodes;
+}
+
+void CScene::RemoveRenderNode_now(IRenderNode& node) {
+  if (!IsNodeInScene(node)) return;
+  if (node.m_previous != nullptr) {
+    node.m_previous->m_next = node.m_next;
+  } else {
+    m_renderNodeHead = node.m_next;
+  }
+  if (node.m_next != nullptr) {
+    node.m_next->m_previous = node.m_previous;
+  } else {
+    m_renderNodeTail = node.m_previous;
+  }
+  node.m_next = node.m_previous = nullptr;
+  --m_numRenderNodes;
 }
 
 void CScene::Draw(CDrawContext&, CFog&) {}

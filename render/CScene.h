@@ -1,7 +1,7 @@
 #pragma once
 // The one scene of the program (CScene::g_scene): the root of the scene-node tree,
 // the local players' avatars and cameras, the level's world object and sky box, the
-// light and projector lists, and a modification queue that defers every tree change
+// light, projector and render-node lists, and a modification queue that defers every tree change
 // while the scene is locked (during its update and its draw). Nodes are added,
 // removed and re-parented only through it. Main thread only.
 
@@ -14,6 +14,9 @@
 class CCamera;
 class CDrawContext;
 class CFog;
+class CLight;
+class CProjector;
+class IRenderNode;
 class CProjectileBullet;
 class CSkyBox;
 class CThrownBullet;
@@ -83,6 +86,23 @@ class CScene {
   SceneNode* FindClosestAvatar(const CVector3& point) const;
   bool IsNodeInScene(const SceneNode& node) const;
 
+  // Render nodes take effect at once, also while the scene is locked. Add sets the
+  // node's in-scene flag; pooled rigid and skinned nodes are drawn from their pools,
+  // every other node is appended to the render-node list. Remove clears the flag and
+  // unlinks a listed node.
+  void Add(IRenderNode& node);
+  void Remove(IRenderNode& node);
+  // True when the node is in the render-node list.
+  bool IsNodeInScene(const IRenderNode& node) const;
+  IRenderNode* GetRenderNodeList() const { return m_renderNodeHead; }
+  int GetNumRenderNodes() const { return m_numRenderNodes; }
+
+  // The lights and projectors the draw found in view, with their counts.
+  CLight** GetVisibleLights() { return m_visibleLights; }
+  CProjector** GetVisibleProjectors() { return m_visibleProjectors; }
+  int GetNumVisibleLights() const { return m_numVisibleLights; }
+  int GetNumVisibleProjectors() const { return m_numVisibleProjectors; }
+
   CWorldObject* GetWorld() const { return m_world; }
   CSkyBox* GetSkyBox() const { return m_skyBox; }
   SceneNode& GetRoot() { return m_rootNode; }
@@ -127,6 +147,8 @@ class CScene {
   static void SetWorld_now(SModCommand& command);
   static void AddCamera_now(SModCommand& command);
   static void SetSkyBox_now(SModCommand& command);
+  void AddRenderNode_now(IRenderNode& node);
+  void RemoveRenderNode_now(IRenderNode& node);
 
   RootNode m_rootNode;
   CWorldObject* m_world = nullptr;
@@ -137,8 +159,15 @@ class CScene {
   SceneNode* m_lightTail = nullptr;
   SceneNode* m_projectorHead = nullptr;
   SceneNode* m_projectorTail = nullptr;
+  IRenderNode* m_renderNodeHead = nullptr;
+  IRenderNode* m_renderNodeTail = nullptr;
   int m_numLights = 0;
   int m_numProjectors = 0;
+  int m_numRenderNodes = 0;
+  CLight* m_visibleLights[kMaxVisible] = {};
+  int m_numVisibleLights = 0;
+  CProjector* m_visibleProjectors[kMaxVisible] = {};
+  int m_numVisibleProjectors = 0;
   bool m_locked = false;
   int m_numCameras = 0;
   int m_numAvatars = 0;

@@ -1,15 +1,143 @@
 #pragma once
-// Static meshes of the level. No static-mesh record type is registered, so the
-// level stream skips their records as unknown; with no meshes loaded there is no
-// relocation data to free and no texture registration to drop.
+// Static meshes: a rigid model exported as an in-place image (StaticMesh) of up to two
+// model modules, an opaque and a translucent one, with a flag word and attach points.
+// CStaticMesh is one instance over such an image: it counts the image's instances,
+// keeps the models' bounds and answers view tests, and draws the models through the
+// render bins. Main thread only.
+//
+// The level stream's "FileTypeRelocationTable" resource supplies the relocation
+// archive that the meshes' model modules link against; it is freed once the level is
+// fixed up.
+
+#include <cstdint>
+
+#include "core/BigEndian.h"
+#include "core/CMatrix.h"
+#include "core/CVector3.h"
+#include "platform/arena/ConsoleAddress.h"
+#include "core/CRtcFile.h"
+#include "core/ResourceManager.h"
+#include "render/CDrawContext.h"
 
 class CScreen;
+namespace ZQGL {
+class Model;
+}
+namespace System::Registry {
+class Section;
+}
+
+namespace ResourceManager {
+
+// Takes the level's relocation archive: its bulk data goes into a virtual-memory
+// block, kept in a registry section under the resource id until the resource ends,
+// when the static meshes' archive takes it.
+class FileTypeRelocationTable : public Vantor::ResourceManager::Handler {
+ public:
+  static constexpr uint32_t kSectionKey = 0x64490BC0;
+  static constexpr uint32_t kSectionCapacity = 17;
+
+  bool BeginResource(const Vantor::ResourceManager::Id&, int) override { return true; }
+  void* Allocate(const Vantor::ResourceManager::Id& type, int resource, int size) override;
+  bool ProcessData(const Vantor::ResourceManager::Id& type, int resource,
+                   const Vantor::ResourceManager::ProcessParams& params) override;
+  void ProcessField(const Vantor::ResourceManager::Id&, int, const Vantor::ResourceManager::Field&) override {}
+  void EndResource(const Vantor::ResourceManager::Id& type, int resource) override;
+  bool DoesAllocate() const override { return true; }
+  static void Deallocate(void* block);
+
+ private:
+  System::Registry::Section* GetSection();
+
+  System::Registry::Section* m_section = nullptr;
+};
+
+}  // namespace ResourceManager
+
+// The image header, big-endian, pointer slots as console addresses once restored.
+struct StaticMesh {
+  // Bits of the flag word: where the models are filed.
+  static constexpr uint32_t kRefractive = 1u << 0;
+  static constexpr uint32_t kGlow = 1u << 1;
+  static constexpr uint32_t kPrimaryBin = 1u << 2;
+  static constexpr uint32_t kWeaponCard = 1u << 3;
+
+  struct BlobSlot {
+    kestrel::ConsolePtr<uint8_t> data;
+    kestrel::be_u32 size;
+  };
+
+  kestrel::be_u32 unused0;
+  kestrel::be_u32 size;           // image size in bytes
+  kestrel::be_i32 instanceCount;  // 0 until fixed up; -1 once the last instance went
+  BlobSlot shape;
+  BlobSlot modelBlobs[2];
+  kestrel::ConsolePtr<ZQGL::Model> models[2];
+  kestrel::ConsolePtr<uint8_t> loaders[2];  // the model modules' loaders
+  kestrel::be_u32 attachPointCount;
+  kestrel::be_u32 relocationIds[2];
+  kestrel::be_u32 unused40;
+  kestrel::ConsolePtr<uint8_t> materialAnimTable;
+  kestrel::be_u32 flags;
+  kestrel::be_u32 unused4C;
+};
+static_assert(sizeof(StaticMesh) == 0x50, "static-mesh header is 0x50 bytes");
 
 class CStaticMesh {
  public:
+  static constexpr int kNumModels = 2;
+
+  // An instance over an image that is fixed up (instance count above 0). An image
+  // whose last instance went (count -1), or that is not fixed up, gives an instance
+  // without models, which is neither tested nor drawn.
+  explicit CStaticMesh(StaticMesh* image);
+  virtual ~CStaticMesh();
+  CStaticMesh(const CStaticMesh&) = delete;
+  CStaticMesh& operator=(const CStaticMesh&) = delete;
+
+  virtual void EnableLighting(bool on) { m_lightingEnabled = on ? 1 : 0; }
+  virtual void EnableIrradianceLighting(bool on) { m_irradianceLightingEnabled = on ? 1 : 0; }
+  virtual void EnableFogging(bool on) { m_foggingEnabled = on ? 1 : 0; }
+  virtual bool IsLightingEnabled() { return m_lightingEnabled != 0; }
+  virtual bool IsIrradianceLightingEnabled() { return m_irradianceLightingEnabled != 0; }
+  virtual bool IsFoggingEnabled() { return m_foggingEnabled != 0; }
+  virtual int GetNumMeshes() const { return 1; }
+
+  // Model 0 (opaque) or 1 (translucent), or null.
+  ZQGL::Model* GetModel(int index) const;
+  uint32_t GetFlags() const { return m_image != nullptr ? static_cast<uint32_t>(m_image->flags) : 0u; }
+  StaticMesh* GetImage() const { return m_image; }
+  // Set by the rigid render node before it draws: model 0 goes to the translucent bin.
+  void SetTranslucent(bool on) { m_translucent = on ? 1 : 0; }
+  bool IsTranslucent() const { return m_translucent != 0; }
+  float GetModelRadius(int index) const { return m_modelRadii[index]; }
+  const CVector3& GetModelCenter(int index) const { return m_modelCenters[index]; }
+  // The centre of the first present model; unchanged when there is none.
+  void GetCenter(CVector3& center) const;
+
+  // True when a present model's bounding sphere, placed by the matrix, is in view.
+  bool _IsVisible(CDrawContext& drawContext, const CMatrix& matrix) const;
+  // Draws one model with the current command's matrix. Arguments: the computation
+  // index (3 unlit, 4 lit) and the model index; `model` overrides the image's model.
+  void DrawMeshEx(CDrawContext& drawContext, int computationIndex, int modelIndex, ZQGL::Model* model);
+
+  // Start-up: registers the relocation handler.
   static void InitClass(CScreen* screen);
   // Frees the meshes' relocation data once the level is fixed up.
   static void UnloadRelocationFile();
+  static void DeallocateRelocationData(void* block);
+  static CRtcFile sRTCFile;
+  static void* sRelocationData;
   // Drops the texture registrations of the level's meshes at level shutdown.
   static void UnRegisterAllTextures();
+
+ private:
+  StaticMesh* m_image = nullptr;
+  uint8_t m_lightingEnabled = 1;
+  uint8_t m_irradianceLightingEnabled = 0;
+  uint8_t m_foggingEnabled = 1;
+  uint8_t m_translucent = 0;
+  int32_t m_lastComputationIndex[kNumModels] = {-1, -1};
+  float m_modelRadii[kNumModels] = {};
+  CVector3 m_modelCenters[kNumModels];
 };

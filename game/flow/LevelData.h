@@ -90,6 +90,8 @@ struct LevelDataRecord : FieldRecord {
   // Read by the light and shadow set-up: live animated lights, the specular light
   // direction and the strength of character shadows.
   static constexpr uint32_t kAnimLightPoolSize = 0x7AF51EB6;
+  // Render-node pool sizes, in the record's order: rigid, skinned, container, world.
+  static constexpr uint32_t kRenderNodeCounts[4] = {0x12C8AABD, 0x74656267, 0xBD8620FE, 0x165BFEAC};
   static constexpr uint32_t kSpecularLightDirection = 0x150AA863;
   static constexpr uint32_t kShadowAlpha = 0xEB8895ED;
   // Fields the stream may carry that the record does not keep.

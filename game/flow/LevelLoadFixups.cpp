@@ -102,7 +102,10 @@ void Gameloop_LoadLevel_Fixup_Phase03() {
   PhaseLabel label("Objects");
   CreateHavokWorld(HavokWorldSettings{});
   LODManager::Init();
-  RenderNodeFactory::Init();
+  RenderNodeFactory::Init(RenderNodeFactory::Counts{LevelDataInt(LevelDataRecord::kRenderNodeCounts[0]),
+                                                    LevelDataInt(LevelDataRecord::kRenderNodeCounts[1]),
+                                                    LevelDataInt(LevelDataRecord::kRenderNodeCounts[2]),
+                                                    LevelDataInt(LevelDataRecord::kRenderNodeCounts[3])});
   IAnimObjectFactory::GetSingleton()->Init();
   StaticObjectFactory::Init();
   MeshActor::Manager::PostInit();

@@ -39,19 +39,6 @@
 #include "ui/CUIManager.h"
 #include "world/HavokBase.h"
 
-namespace {
-
-// Degrees; set before the start-up objects are made, so that anything built from
-// them already sees it.
-float DefaultHalfFieldOfView() {
-  constexpr double kVerticalHalfAngle = 0.6108652;  // 35 degrees
-  constexpr double kRadiansToDegrees = 57.29577951308232;
-  return static_cast<float>(std::atan((4.0 / 3.0) * std::tan(kVerticalHalfAngle)) * kRadiansToDegrees);
-}
-
-}  // namespace
-
-float DEFAULT_HALF_HFOV_WIDE = DefaultHalfFieldOfView();
 constinit CScreenZQGL g_screen(SCREEN_WIDTH_640, EFrameFormat(2), EDepthFormat(1));
 CScreen* g_pScreen = &g_screen;
 

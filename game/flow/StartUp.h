@@ -3,6 +3,7 @@
 // set-up at the top of the outer loop, and the screens shown on a cold start.
 // Main thread.
 
+#include "render/CCamera.h"
 #include "render/CScreenZQGL.h"
 
 // The game definition: the level table, the campaign and the start level.
@@ -11,9 +12,7 @@ inline constexpr char kGameDefinition[] = "data/game.xml";
 // The one screen: width 640, frame format 2, depth format 1.
 extern CScreenZQGL g_screen;
 extern CScreen* g_pScreen;
-// The horizontal half field of view, in degrees, that belongs to a 35-degree vertical
-// half angle on a 4:3 screen (about 43.0335).
-extern float DEFAULT_HALF_HFOV_WIDE;
+// DEFAULT_HALF_HFOV_WIDE lives with the camera (render/CCamera.h).
 
 // The game's start-up, up to the outer level loop (which the game's main enters next).
 void GameStartUp();

@@ -1,0 +1,7 @@
+#include "render/IRenderNode.h"
+
+#include "render/CScene.h"
+
+CPseudoRenderNode::CPseudoRenderNode() { CScene::g_scene.Add(*this); }
+
+CPseudoRenderNode::~CPseudoRenderNode() { CScene::g_scene.Remove(*this); }
