@@ -12,7 +12,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   # libraries the game links
   libexpat1-dev liblua5.1-0-dev libqhull-dev libbullet-dev libavcodec-dev
-  libavutil-dev libsdl2-dev libpng-dev
+  libavutil-dev libsdl2-dev libpng-dev libdeflate-dev
 )
 
 missing=()

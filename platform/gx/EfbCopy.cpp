@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -318,14 +319,46 @@ uint32_t EfbCopy::TextureCopyBytes() const {
   return TextureLevelBytes(CopyFormatLayout(m_textureFormat), m_textureWidth, m_textureHeight);
 }
 
-Color8 EfbCopy::FilteredColor(const Rect& source, uint32_t x, uint32_t row) const {
+EfbCopy::FilterRows EfbCopy::FilterRowsOf(const Rect& source, uint32_t row) {
   // Rows above and below are taken from inside the source rectangle: its edge rows
   // repeat.
   const uint32_t top = source.top;
   const uint32_t bottom = top + source.height - 1;
-  const Color8 above = m_buffer.ReadColor(x, row > top ? row - 1 : top);
+  return {row > top ? row - 1 : top, row < bottom ? row + 1 : bottom};
+}
+
+bool EfbCopy::PassThroughFilter() const {
+  // (64 c + 32) >> 6 is c: only the centre row counts.
+  return m_taps[0] + m_taps[1] == 0 && m_taps[5] + m_taps[6] == 0 && m_taps[2] + m_taps[3] + m_taps[4] == 64;
+}
+
+bool EfbCopy::SameFilteredRows(const Rect& source, uint32_t first, uint32_t count, uint32_t rowA,
+                               uint32_t rowB) {
+  const auto same = [&](uint32_t a, uint32_t b) {
+    if (a == b) return true;
+    if (a >= EmbeddedFrameBuffer::kHeight || b >= EmbeddedFrameBuffer::kHeight ||
+        first + count > EmbeddedFrameBuffer::kWidth)
+      return false;
+    const auto compare = [&] {
+      return std::memcmp(m_buffer.ColorRow(a) + first, m_buffer.ColorRow(b) + first, count * sizeof(Color8)) == 0;
+    };
+    if (a + 1 != b && b + 1 != a) return compare();
+    // Neighbouring rows are asked about by up to three lines in turn: compared once.
+    int8_t& known = m_rowMatchesAbove[std::max(a, b)];
+    if (known < 0) known = compare() ? 1 : 0;
+    return known == 1;
+  };
+  if (!same(rowA, rowB)) return false;
+  if (PassThroughFilter()) return true;
+  const FilterRows a = FilterRowsOf(source, rowA), b = FilterRowsOf(source, rowB);
+  return same(a.above, b.above) && same(a.below, b.below);
+}
+
+Color8 EfbCopy::FilteredColor(const Rect& source, uint32_t x, uint32_t row) const {
+  const FilterRows rows = FilterRowsOf(source, row);
+  const Color8 above = m_buffer.ReadColor(x, rows.above);
   const Color8 centre = m_buffer.ReadColor(x, row);
-  const Color8 below = m_buffer.ReadColor(x, row < bottom ? row + 1 : bottom);
+  const Color8 below = m_buffer.ReadColor(x, rows.below);
   const uint32_t wa = m_taps[0] + m_taps[1];
   const uint32_t wc = m_taps[2] + m_taps[3] + m_taps[4];
   const uint32_t wb = m_taps[5] + m_taps[6];
@@ -338,10 +371,9 @@ Color8 EfbCopy::FilteredColor(const Rect& source, uint32_t x, uint32_t row) cons
 
 void EfbCopy::FilteredGammaRow(const Rect& source, uint32_t first, uint32_t count, uint32_t row,
                                Color8* out) const {
-  const uint32_t top = source.top;
-  const uint32_t bottom = top + source.height - 1;
-  const uint32_t rowAbove = row > top ? row - 1 : top;
-  const uint32_t rowBelow = row < bottom ? row + 1 : bottom;
+  const FilterRows rows = FilterRowsOf(source, row);
+  const uint32_t rowAbove = rows.above;
+  const uint32_t rowBelow = rows.below;
   const bool inside = first + count <= EmbeddedFrameBuffer::kWidth && rowBelow < EmbeddedFrameBuffer::kHeight &&
                       rowAbove < EmbeddedFrameBuffer::kHeight && row < EmbeddedFrameBuffer::kHeight;
   if (!inside) {
@@ -352,8 +384,7 @@ void EfbCopy::FilteredGammaRow(const Rect& source, uint32_t first, uint32_t coun
   const uint32_t wc = m_taps[2] + m_taps[3] + m_taps[4];
   const uint32_t wb = m_taps[5] + m_taps[6];
   const Color8* centre = m_buffer.ColorRow(row) + first;
-  if (wa == 0 && wb == 0 && wc == 64) {
-    // The pass-through filter: (64 c + 32) >> 6 is c.
+  if (PassThroughFilter()) {
     std::copy_n(centre, count, out);
   } else {
     const Color8* above = m_buffer.ColorRow(rowAbove) + first;
@@ -412,11 +443,21 @@ bool EfbCopy::CopyDisplay(uint32_t address, bool clear) {
     // odd source width repeats its last column into the final pair).
     const uint32_t sourceColumns = std::min<uint32_t>(columns, source.width);
     std::vector<Color8> line(columns);
+    std::fill(std::begin(m_rowMatchesAbove), std::end(m_rowMatchesAbove), int8_t{-1});
     for (uint32_t l = 0; l < lines; ++l) {
       const uint32_t row = source.top + (l * m_yScaleStep >> 8);
+      uint8_t* outLine = out + size_t{l} * stride;
+      // A line whose source rows hold the colours the previous line's held is that
+      // line again: flat areas and empty frames cost a row compare, not a filter and
+      // conversion.
+      const uint32_t previousRow = l == 0 ? 0 : source.top + ((l - 1) * m_yScaleStep >> 8);
+      if (l > 0 && SameFilteredRows(source, source.left, sourceColumns, row, previousRow)) {
+        std::memcpy(outLine, outLine - stride, size_t{columns} * 2);
+        continue;
+      }
       FilteredGammaRow(source, source.left, sourceColumns, row, line.data());
       for (uint32_t x = sourceColumns; x < columns; ++x) line[x] = line[sourceColumns - 1];
-      LineToYCbCr(line.data(), columns, out + size_t{l} * stride);
+      LineToYCbCr(line.data(), columns, outLine);
     }
   } else if (source.width == 0 || source.height == 0) {
     ReportRefusal("display", address, bytes, kNothingToCopy);

@@ -127,6 +127,16 @@ class EfbCopy {
   // FilteredColor of `count` pixels of a row from x = first on, with the display
   // copy's gamma applied, reading whole rows where they lie inside the buffer.
   void FilteredGammaRow(const Rect& source, uint32_t first, uint32_t count, uint32_t sourceRow, Color8* out) const;
+  // The rows the vertical filter reads above and below a source row.
+  struct FilterRows {
+    uint32_t above, below;
+  };
+  static FilterRows FilterRowsOf(const Rect& source, uint32_t sourceRow);
+  bool PassThroughFilter() const;
+  // True when FilteredGammaRow gives the same colours for the two source rows because
+  // every row it reads for one holds what the matching row for the other holds. Only
+  // within one display copy (neighbouring rows' answers are kept for its length).
+  bool SameFilteredRows(const Rect& source, uint32_t first, uint32_t count, uint32_t rowA, uint32_t rowB);
   void ClearSource(const Rect& source);
 
   EmbeddedFrameBuffer& m_buffer;
@@ -135,6 +145,10 @@ class EfbCopy {
   uint8_t m_taps[kCopyFilterTaps] = {0, 0, 21, 22, 21, 0, 0};
   bool m_antiAliased = false;
   uint8_t m_samplePattern[12][2] = {};
+
+  // During a display copy: whether each row's colours, over the copied columns, are
+  // those of the row above (1), are not (0) or have not been compared (-1).
+  int8_t m_rowMatchesAbove[EmbeddedFrameBuffer::kHeight] = {};
 
   Rect m_displaySource;
   uint16_t m_displayWidth = 0;

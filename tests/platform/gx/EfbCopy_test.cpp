@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -273,27 +274,40 @@ TEST(EfbCopyLines, LineConversionMatchesPixelByPixel) {
   }
 }
 
-// The filter works whole rows (several pixels at a time where the host allows): a
-// display copy of a random picture through random taps, with the edge rows repeated,
-// gives each pixel the documented weighted sum of its row and its neighbours.
+// The filter works whole rows (several pixels at a time where the host allows) and a
+// line whose source rows repeat the previous line's is that line again: a display copy
+// of a random picture with runs of equal rows, and rows differing from their neighbour
+// only in the first or the last pixel, through random taps and the pass-through
+// filter, with the edge rows repeated, gives each pixel the documented weighted sum of
+// its row and its neighbours.
 TEST(EfbCopyLines, FilteredDisplayCopyMatchesTheTapFormula) {
   uint32_t seed = 5;
   const auto next = [&seed] {
     seed = seed * 1664525u + 1013904223u;
     return seed >> 8;
   };
-  constexpr uint32_t kLeft = 3, kTop = 2, kWide = 22, kHigh = 5;
+  constexpr uint32_t kLeft = 3, kTop = 2, kWide = 22, kHigh = 12;
   auto efb = std::make_unique<EmbeddedFrameBuffer>();
   efb->SetPixelFormat(PixelFormat::RGBA6_Z24);
+  const auto randomColor = [&] {
+    return Color8{static_cast<uint8_t>(next()), static_cast<uint8_t>(next()), static_cast<uint8_t>(next()),
+                  static_cast<uint8_t>(next())};
+  };
+  std::vector<Color8> row(kWide);
+  // 'n' a new random row, '=' the row above again, 'f' / 'l' the row above with its
+  // first / last pixel changed.
+  const char kRows[kHigh + 1] = "n==n=l=fnn==";
   for (uint32_t y = kTop; y < kTop + kHigh; ++y) {
-    for (uint32_t x = kLeft; x < kLeft + kWide; ++x) {
-      efb->WriteColor(x, y, Color8{static_cast<uint8_t>(next()), static_cast<uint8_t>(next()),
-                                   static_cast<uint8_t>(next()), static_cast<uint8_t>(next())});
-    }
+    const char kind = kRows[y - kTop];
+    if (kind == 'n') std::generate(row.begin(), row.end(), randomColor);
+    if (kind == 'f') row.front().r ^= 0x80;
+    if (kind == 'l') row.back().b ^= 0x80;
+    for (uint32_t x = kLeft; x < kLeft + kWide; ++x) efb->WriteColor(x, y, row[x - kLeft]);
   }
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < 21; ++round) {
     uint8_t taps[kCopyFilterTaps];
     for (uint8_t& tap : taps) tap = static_cast<uint8_t>(next() % (round < 10 ? 20 : 256));
+    if (round == 20) std::copy_n(kPassThroughCopyFilter, kCopyFilterTaps, taps);
     EfbCopy copy(*efb);
     copy.SetCopyFilter(false, nullptr, true, taps);
     copy.SetDisplayCopySource(kLeft, kTop, kWide, kHigh);
