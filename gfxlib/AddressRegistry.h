@@ -3,11 +3,16 @@
 // from files can be trusted only where it names one (texture objects a primitive
 // binds, models that passed their checks).
 //
+// The addresses are kept sorted in one vector, so remembering an address allocates
+// only when the vector grows and forgetting never frees: a registry whose entries
+// outlive the files that made them (states kept for the rest of the program) costs
+// no host allocation per entry.
+//
 // Threads: any (model files may be linked on a worker); a mutex guards the set.
 
 #include <cstdint>
 #include <mutex>
-#include <set>
+#include <vector>
 
 namespace ZQGLInternal {
 
@@ -20,7 +25,7 @@ class AddressRegistry {
 
  private:
   mutable std::mutex mGuard;
-  std::set<uintptr_t> mAddresses;
+  std::vector<uintptr_t> mAddresses;  // ascending, no repeats
 };
 
 }  // namespace ZQGLInternal

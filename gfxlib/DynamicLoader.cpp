@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/BigEndian.h"
+#include "gfxlib/Model.h"
 #include "gfxlib/PrintMessage.h"
 #include "gfxlib/Shape.h"
 #include "gfxlib/ZQGLMemory.h"
@@ -80,6 +81,8 @@ DynamicLoader::DynamicLoader(void* data, uint32_t size, void* secondData, uint32
 DynamicLoader::~DynamicLoader() {
   Release();
   RunDestructors();
+  ZQGLInternal::ForgetCheckedModels(mpData, mSize);
+  ZQGLInternal::ForgetCheckedModels(mpSecondData, mSecondSize);
 }
 
 void DynamicLoader::Initialize(AddressCallback callback) {

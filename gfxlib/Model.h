@@ -135,4 +135,9 @@ bool CheckModel(const ZQGL::DynamicLoader& loader, uint32_t model, std::string& 
 // Draw draws nothing else, so a record its file could not hold is never read.
 bool IsCheckedModel(const ZQGL::Model* model);
 
+// Forgets every checked model inside [begin, begin + bytes): the loader calls it for
+// its file's buffers when it unloads, since the checks also trust models the file
+// reaches without naming them as symbols.
+void ForgetCheckedModels(const void* begin, uint64_t bytes);
+
 }  // namespace ZQGLInternal

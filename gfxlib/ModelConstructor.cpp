@@ -301,6 +301,8 @@ bool CheckModel(const ZQGL::DynamicLoader& loader, uint32_t model, std::string& 
 
 bool IsCheckedModel(const ZQGL::Model* model) { return CheckedModels().Contains(model); }
 
+void ForgetCheckedModels(const void* begin, uint64_t bytes) { CheckedModels().Forget(begin, bytes); }
+
 void ModelConstructor(void* object, ZQGL::DynamicLoader* loader, const char* name) {
   const char* fileName = loader != nullptr ? loader->GetFileName() : "model file";
   if (loader == nullptr || !loader->ContainsObject(object, Model::kRecordBytes)) {

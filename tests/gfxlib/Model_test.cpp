@@ -369,6 +369,24 @@ TEST_F(ModelTest, DamagedModelsAreRefusedWithTheFileAndFaultAndDrawNothing) {
   }
 }
 
+// A file's models are trusted only while it is loaded: unloading forgets every model the
+// checks reached, exported or not, so bytes loaded there later are checked afresh.
+TEST_F(ModelTest, UnloadingAFileForgetsEveryModelItsChecksReached) {
+  DynamicLoader& file = Load(R"(
+section .data
+model root children=kid
+symbol - kid
+fill 224 0
+)");
+  const auto* root = &Get(file, "root");
+  const auto* kid = static_cast<const Model*>(Symbol(file, "kid"));
+  EXPECT_TRUE(ZQGLInternal::IsCheckedModel(root));
+  EXPECT_TRUE(ZQGLInternal::IsCheckedModel(kid));
+  loaders.clear();
+  EXPECT_FALSE(ZQGLInternal::IsCheckedModel(root));
+  EXPECT_FALSE(ZQGLInternal::IsCheckedModel(kid));
+}
+
 TEST_F(ModelTest, ModelSourceNamesTheLineOfAnUndeclaredSymbol) {
   kestrel::tools::ModelSource model;
   std::string error;
