@@ -65,8 +65,6 @@ float g_autoPlayDemoMovie = 0.0f;
 
 namespace {
 
-constexpr uint16_t kPauseReasonHome = 0x40;
-constexpr uint16_t kPauseReasonTutorial = 0x200;
 constexpr float kDemoIdleTicks = 5400.0f;
 constexpr float kDemoRestartTicks = 1800.0f;
 constexpr int32_t kLoadingModeTitle = 2;
@@ -140,7 +138,7 @@ void RunSimulation(float& dt) {
 // takes the tuning's field of view again.
 void UpdatePaused(float dt) {
   MotionBlur::Pause();
-  if ((PauseReasons() & ~kPauseReasonTutorial) != 0 && CHeadsUpDisplay::sm_pActiveHUD != nullptr) {
+  if ((PauseReasons() & ~CPauseMenu::PT_HOME_MENU) != 0 && CHeadsUpDisplay::sm_pActiveHUD != nullptr) {
     CHeadsUpDisplay::sm_pActiveHUD->UpdatePauseHud(dt);
   }
   if (!g_GameSettings.IsMultiplayer()) {
@@ -168,7 +166,7 @@ void UpdateInterface(float dt) {
     g_PauseScreen.Update(dt);
     g_LoopState = loopState;
   }
-  if (PauseReasons() != kPauseReasonTutorial) CUIManager::Update(dt);
+  if (PauseReasons() != CPauseMenu::PT_HOME_MENU) CUIManager::Update(dt);
   if (g_GameSettings.IsMultiplayer()) MultiPlayerObjectivesMgr::DisplayMPObjectiveText();
 }
 
@@ -246,16 +244,16 @@ void Draw3DPass(float dt) {
   if (camera == nullptr) return;
   if (auto* player = dynamic_cast<Player*>(CScene::g_scene.GetAvatar(0))) SetSniperScope(*player, *camera);
   g_viewport = g_mpViewports[0];
-  const bool blurPaused = (PauseReasons() & ~(kPauseReasonHome | kPauseReasonTutorial)) != 0;
+  const bool blurPaused = (PauseReasons() & ~(CPauseMenu::PT_TUTORIAL | CPauseMenu::PT_HOME_MENU)) != 0;
   DrawView(*camera, g_viewport, dt, 0, nullptr, blurPaused);
 }
 
 void DrawOverlays(float dt) {
   const uint16_t reasons = PauseReasons();
-  if (reasons != 0 && reasons != kPauseReasonHome && g_GameSettings.GetLocalPlayerCount() > 1) {
+  if (reasons != 0 && reasons != CPauseMenu::PT_TUTORIAL && g_GameSettings.GetLocalPlayerCount() > 1) {
     CFader::DrawFullScreen(CColor{0, 0, 0, 255});
   } else {
-    const bool running = (reasons == 0 || reasons == kPauseReasonHome) && !g_GameSettings.IsLevelCompleted();
+    const bool running = (reasons == 0 || reasons == CPauseMenu::PT_TUTORIAL) && !g_GameSettings.IsLevelCompleted();
     CFader::Update(running ? dt : 0.0f);
   }
   if (!g_GameSettings.IsMultiplayer() && !Game::s_Game.gameFlow.shell && CHeadsUpDisplay::sm_pActiveHUD != nullptr) {
