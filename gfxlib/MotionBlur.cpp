@@ -128,6 +128,10 @@ void RenderContextExtension::EnableMotionBlur(float factor, bool halfSize) {
   p.mMotionBlurFactor = factor;
 }
 
+float RenderContextExtension::GetMotionBlurFactor() const { return mpScreenOwner->Private().mMotionBlurFactor; }
+
+bool RenderContextExtension::GetMotionBlurHalfSize() const { return mpScreenOwner->Private().mMotionBlurHalfSize; }
+
 void RenderContextExtension::DisableMotionBlur() { mpScreenOwner->Private().FreeMotionBlurTexture(); }
 
 }  // namespace ZQGL

@@ -123,6 +123,8 @@ class RenderContextExtension : public RenderContextExtensionBase {
   // frame's size, or half of it, in the second memory bank) when there is none.
   void EnableMotionBlur(float factor, bool halfSize);
   void DisableMotionBlur();
+  float GetMotionBlurFactor() const;
+  bool GetMotionBlurHalfSize() const;
 
   static uint32_t gVolatileBufferSize;      // 65,536
   static GCBuffer* gVolatileBuffers[2];     // null

@@ -1,8 +1,142 @@
 #include "script/MapCycle.h"
 
+#include <cstring>
+
+#include "core/CRC32.h"
+#include "core/Services.h"
+#include "core/XmlParser.h"
+#include "core/XmlReader.h"
+
+namespace {
+
+constexpr uint32_t kMapCycleElement = 0xB8B89A51u;  // MAPCYCLE
+constexpr uint32_t kLevelElement = 0x6DBE0EA3u;      // LEVEL
+constexpr uint32_t kNameAttribute = 0xEA239A84u;     // VALUE
+constexpr uint32_t kVariationAttribute = 0x26592D05u;  // VARIATION
+constexpr uint32_t kIndexAttribute = 0x11D3633Au;    // ID
+constexpr uint32_t kAxisNextAttribute = 0xB15F2D85u;
+constexpr uint32_t kAlliedNextAttribute = 0x8E91CF03u;
+
+// Missing (or out of range) numbers read as 0.
+uint8_t ByteAttribute(const char** attributes, uint32_t nameCrc) {
+  uint32_t value = 0;
+  if (!Xml::Parser::AttQueryUint32(attributes, nameCrc, value) || value > 0xFF) return 0;
+  return static_cast<uint8_t>(value);
+}
+
+const char* NameAttribute(const char** attributes) {
+  const char* name = "";
+  Xml::Parser::AttQueryString(attributes, kNameAttribute, name);
+  return name;
+}
+
+// The score limit a medley level plays to, by its map variation.
+int32_t MedleyScoreLimit(uint8_t variation) {
+  switch (variation) {
+    case 1:   // deathmatch
+    case 4:   // bomb sites
+      return 20;
+    case 5:   // artillery flag
+    case 10:  // king of the hill
+      return 5;
+    case 8:   // capture the flag
+    case 11:  // elimination
+    case 12:
+      return 10;
+    default:
+      return -1;
+  }
+}
+
+bool MapCycleStart(const Xml::Parser&, uint32_t elementCrc, const char*, const char** attributes) {
+  if (elementCrc == kMapCycleElement) return true;
+  GameSettings::MapCycle* cycle = Xml::MapCycleHandler::GetInstance()->m_pMapCycle;
+  if (elementCrc != kLevelElement || cycle == nullptr) return true;
+  const char* name = NameAttribute(attributes);
+  const uint8_t variation = ByteAttribute(attributes, kVariationAttribute);
+  switch (cycle->GetFlow()) {
+    case GameSettings::MapCycle::kTugOfWar:
+      cycle->AddTOWLevel(ByteAttribute(attributes, kIndexAttribute), name, variation,
+                         ByteAttribute(attributes, kAxisNextAttribute), ByteAttribute(attributes, kAlliedNextAttribute));
+      break;
+    case GameSettings::MapCycle::kMedley:
+      cycle->AddLevel(name, variation, MedleyScoreLimit(variation));
+      break;
+    case GameSettings::MapCycle::kSingleRound:
+      cycle->AddLevel(name, variation, -1);
+      break;
+  }
+  return true;
+}
+
+bool MapCycleEnd(const Xml::Parser&, uint32_t, const char*) { return true; }
+
+void FillEntry(GameSettings::MapCycle::Entry& entry, const char* name, uint8_t variation) {
+  entry = {};
+  std::strncpy(entry.name, name, GameSettings::MapCycle::kNameLength);
+  entry.nameCrc = ZQ::CRC32::CalcString(entry.name);
+  entry.variation = variation;
+}
+
+}  // namespace
+
 namespace GameSettings {
 
+void MapCycle::Clear() {
+  for (Entry& entry : m_levels) entry = {};
+  m_levelCount = 0;
+  m_currentEntry = 0;
+  m_levelsPlayed = 0;
+  m_finished = false;
+  m_restartPending = false;
+  m_preset = kNoPreset;
+}
+
+bool MapCycle::AddTOWLevel(uint8_t index, const char* name, uint8_t variation, uint8_t nextAfterAxisWin,
+                           uint8_t nextAfterAlliedWin) {
+  if (index >= kMaxLevels) return false;
+  m_flow = kTugOfWar;
+  ++m_levelCount;
+  Entry& entry = m_levels[index];
+  FillEntry(entry, name, variation);
+  entry.nextAfterAxisWin = nextAfterAxisWin;
+  entry.nextAfterAlliedWin = nextAfterAlliedWin;
+  return true;
+}
+
+bool MapCycle::AddLevel(const char* name, uint8_t variation, int32_t scoreLimit) {
+  if (m_levelCount >= kMaxLevels) return false;
+  Entry& entry = m_levels[m_levelCount];
+  FillEntry(entry, name, variation);
+  entry.scoreLimit = scoreLimit;
+  entry.nextAfterAxisWin = entry.nextAfterAlliedWin = m_levelCount;
+  m_flow = m_levelCount == 0 ? kSingleRound : kMedley;
+  ++m_levelCount;
+  return true;
+}
+
+const char* MapCycle::CycleFile(Flow flow, uint8_t preset) {
+  struct Row {
+    Flow flow;
+    uint8_t preset;
+    const char* file;
+  };
+  static constexpr Row kFiles[] = {
+      {kTugOfWar, 1, "data/shared/mctowbob.xml"}, {kTugOfWar, 0, "data/shared/mctowrus.xml"},
+      {kTugOfWar, 2, "data/shared/mctowcus.xml"}, {kMedley, 3, "data/shared/mcmedss.xml"},
+      {kMedley, 4, "data/shared/mcmedcus.xml"},   {kSingleRound, 5, "data/shared/mcsrcus.xml"},
+  };
+  for (const Row& row : kFiles) {
+    if (row.flow == flow && row.preset == preset) return row.file;
+  }
+  return nullptr;
+}
+
 void MapCycle::LoadCycleWithCurrentSettings() {
+  if (const char* file = CycleFile(m_flow, m_preset)) {
+    Xml::MapCycleHandler::Install();
+    Xml::FileReader(file);
+  }
   m_currentEntry = 0;
   m_levelsPlayed = 0;
   m_finished = false;
@@ -18,7 +152,7 @@ uint32_t MapCycle::CallNextLevel() {
     m_restartPending = false;
     return 0;
   }
-  // No rotation file was read: there is no next level to go to.
+  // The rotation does not advance past its current level.
   m_finished = true;
   ++m_levelsPlayed;
   return 0;
@@ -32,5 +166,7 @@ MapCycleHandler* MapCycleHandler::GetInstance() {
   static constinit MapCycleHandler s_handler;
   return &s_handler;
 }
+
+void MapCycleHandler::Install() { kestrel::core::g_services.xmlMapCycleHandler = {&MapCycleStart, &MapCycleEnd}; }
 
 }  // namespace Xml

@@ -65,8 +65,6 @@ float g_autoPlayDemoMovie = 0.0f;
 
 namespace {
 
-constexpr uint16_t kPauseReasonHome = 0x40;
-constexpr uint16_t kPauseReasonTutorial = 0x200;
 constexpr float kDemoIdleTicks = 5400.0f;
 constexpr float kDemoRestartTicks = 1800.0f;
 constexpr int32_t kLoadingModeTitle = 2;
@@ -140,7 +138,7 @@ void RunSimulation(float& dt) {
 // takes the tuning's field of view again.
 void UpdatePaused(float dt) {
   MotionBlur::Pause();
-  if ((PauseReasons() & ~kPauseReasonTutorial) != 0 && CHeadsUpDisplay::sm_pActiveHUD != nullptr) {
+  if ((PauseReasons() & ~CPauseMenu::PT_HOME_MENU) != 0 && CHeadsUpDisplay::sm_pActiveHUD != nullptr) {
     CHeadsUpDisplay::sm_pActiveHUD->UpdatePauseHud(dt);
   }
   if (!g_GameSettings.IsMultiplayer()) {
@@ -168,15 +166,30 @@ void UpdateInterface(float dt) {
     g_PauseScreen.Update(dt);
     g_LoopState = loopState;
   }
-  if (PauseReasons() != kPauseReasonTutorial) CUIManager::Update(dt);
+  if (PauseReasons() != CPauseMenu::PT_HOME_MENU) CUIManager::Update(dt);
   if (g_GameSettings.IsMultiplayer()) MultiPlayerObjectivesMgr::DisplayMPObjectiveText();
+}
+
+// Behind the pause screens the stopped scene shows blurred: the frame so far is laid
+// over itself once at the full amount. The amount the blur effect set is put back, so
+// the frame's end does not lay the blurred copy over the pause screens drawn after it.
+void DrawPausedBlur() {
+  ZQGL::RenderContext* context = g_screen.GetRenderContext();
+  if (context == nullptr) return;
+  ZQGL::RenderContextExtension& blur = context->Extension();
+  const float amount = blur.GetMotionBlurFactor();
+  const bool halfSize = blur.GetMotionBlurHalfSize();
+  blur.EnableMotionBlur(1.0f, halfSize);
+  context->DrawMotionBlur();
+  blur.EnableMotionBlur(amount, halfSize);
 }
 
 // One view of the 3D pass: the camera's view volume and published matrices for this
 // viewport, then the scene filed into the draw context's bins inside its pass.
 // view: the local player's index, whose fog object the view uses; viewer: that
-// player in multiplayer, whose camera the other avatars fade out of.
-void DrawView(CCamera& camera, CViewport& viewport, float dt, int view, Player* viewer) {
+// player in multiplayer, whose camera the other avatars fade out of; blurPaused: the
+// single view of a paused game, blurred behind the pause screens.
+void DrawView(CCamera& camera, CViewport& viewport, float dt, int view, Player* viewer, bool blurPaused) {
   CFrustum& cameraFrustum = camera.GetCameraFrustum();
   cameraFrustum.Set(camera, g_screen, viewport);
   CFrustum& worldFrustum = camera.GetWorldFrustum();
@@ -195,6 +208,7 @@ void DrawView(CCamera& camera, CViewport& viewport, float dt, int view, Player* 
     }
   }
   if (!CHomeMenu::GetInstance()->IsActive()) CScene::g_scene.Draw(*g_pDrawContext, fog);
+  if (blurPaused) DrawPausedBlur();
   g_pDrawContext->EndDraw();
 }
 
@@ -222,7 +236,7 @@ void Draw3DPass(float dt) {
       if (player == nullptr || camera == nullptr) continue;
       SetSniperScope(*player, *camera);
       g_viewport = g_mpViewports[SplitScreenLayoutOfPlayer(index, players)];
-      DrawView(*camera, g_viewport, dt, index, player);
+      DrawView(*camera, g_viewport, dt, index, player, false);
     }
     return;
   }
@@ -230,15 +244,16 @@ void Draw3DPass(float dt) {
   if (camera == nullptr) return;
   if (auto* player = dynamic_cast<Player*>(CScene::g_scene.GetAvatar(0))) SetSniperScope(*player, *camera);
   g_viewport = g_mpViewports[0];
-  DrawView(*camera, g_viewport, dt, 0, nullptr);
+  const bool blurPaused = (PauseReasons() & ~(CPauseMenu::PT_TUTORIAL | CPauseMenu::PT_HOME_MENU)) != 0;
+  DrawView(*camera, g_viewport, dt, 0, nullptr, blurPaused);
 }
 
 void DrawOverlays(float dt) {
   const uint16_t reasons = PauseReasons();
-  if (reasons != 0 && reasons != kPauseReasonHome && g_GameSettings.GetLocalPlayerCount() > 1) {
+  if (reasons != 0 && reasons != CPauseMenu::PT_TUTORIAL && g_GameSettings.GetLocalPlayerCount() > 1) {
     CFader::DrawFullScreen(CColor{0, 0, 0, 255});
   } else {
-    const bool running = (reasons == 0 || reasons == kPauseReasonHome) && !g_GameSettings.IsLevelCompleted();
+    const bool running = (reasons == 0 || reasons == CPauseMenu::PT_TUTORIAL) && !g_GameSettings.IsLevelCompleted();
     CFader::Update(running ? dt : 0.0f);
   }
   if (!g_GameSettings.IsMultiplayer() && !Game::s_Game.gameFlow.shell && CHeadsUpDisplay::sm_pActiveHUD != nullptr) {

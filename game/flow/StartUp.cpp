@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/AllocInfo.h"
+#include "core/CRC32.h"
 #include "core/CoreThread.h"
 #include "core/CpuInfo.h"
 #include "core/DiscServices.h"
@@ -46,6 +47,7 @@ namespace {
 
 constexpr uint32_t kShellLevelType = Level::kTypeShell;
 constexpr int32_t kUiStateFrontEnd = 14;
+constexpr uint8_t kNoVariation = 0xFF;  // a rotation entry's "-1"
 
 int32_t s_startupTotalUnused = 0;
 int32_t s_startupLargestUnused = 0;
@@ -104,20 +106,32 @@ void RecordStartupFreeSpace() {
   s_startupLargestUnused = MEM_largestunused(0);
 }
 
-// The rotation's entries come with the map-cycle files, which are not read: a
-// rotation in use is finished at once and returns the game to the front end.
+// A match with the rotation on plays the rotation's current level, or, once the
+// rotation has finished or the match was left, goes back to the front end.
 void SelectMultiplayerLevel(SCoreGameSettings& core) {
   const bool mapCycleOn = (core.mpSessionFlags & SCoreGameSettings::kMapCycleInUse) != 0;
   if (!GameDataValid() && mapCycleOn) s_mapCycle.LoadCycleWithCurrentSettings();
   if (s_mapCycle.IsFinished()) core.ClearMatchScores();
   if (!mapCycleOn) return;
   LevelInfo& levels = Game::s_Game.levelInfo;
-  if (s_mapCycle.IsFinished()) {
+  if (s_mapCycle.IsFinished() || s_mapCycle.ReturnsToFrontEnd()) {
+    s_mapCycle.SetReturnToFrontEnd(false);
     core.mpGameFlags &= static_cast<uint8_t>(~SCoreGameSettings::kMultiplayer);
     levels.AddLevel("1_99", static_cast<Level::LevelType>(kShellLevelType));
     levels.SelectLevel(Level::kShellLevelCrc);
     CUIManager::SetGameState(kUiStateFrontEnd);
+    return;
   }
+  const uint8_t current = s_mapCycle.GetCurrentEntry();
+  if (current >= GameSettings::MapCycle::kMaxLevels || current >= SCoreGameSettings::kMapCycleEntries) return;
+  const GameSettings::MapCycle::Entry& entry = s_mapCycle.GetEntry(current);
+  levels.AddLevel(entry.name, Level::kTypeMultiplayer);
+  levels.SelectLevel(ZQ::CRC32::CalcIString(entry.name));
+  // The settings read the map variation from the core block's current entry; a
+  // rotation level without one plays the block's default variation.
+  core.mpMapCycleIndex = current;
+  core.mpMapCycle[current].mapVariation =
+      entry.variation != kNoVariation ? entry.variation : static_cast<uint8_t>(core.checkpoint.checkpointFlags >> 4);
 }
 
 }  // namespace

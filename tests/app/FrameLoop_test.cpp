@@ -4,17 +4,29 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "core/BigEndian.h"
 #include "core/CVector3.h"
 #include "effects/CFog.h"
 #include "game/flow/FrameTiming.h"
 #include "game/flow/SlowMotion.h"
 #include "game/flow/FrameLoop.h"
+#include "game/flow/StartUp.h"
 #include "game/flow/Views.h"
+#include "gfxlib/RenderContext.h"
+#include "gfxlib/RenderContextPrivate.h"
+#include "gfxlib/TAR.h"
+#include "platform/gx/CommandProcessor.h"
+#include "platform/gx/EmbeddedFrameBuffer.h"
+#include "platform/gx/GpuPipeline.h"
 #include "render/CCamera.h"
 #include "render/CDrawContext.h"
 #include "render/CScene.h"
 #include "render/CScreen.h"
 #include "tests/app/ProgramStartUp.h"
+#include "render/CScreenZQGL.h"
+#include "ui/CPauseMenu.h"
 #include "ui/CStaticScreen.h"
 
 namespace {
@@ -65,6 +77,49 @@ TEST_F(LevelFrame, SlowMotionShrinksTheStepOfTheDrawToo) {
   SlowQOR_Stop();
   EXPECT_NEAR(10.0f - fog.GetTransitionTimeLeft(), 0.25f * dt * CScreen::m_sTickPerSecondInv, 1e-5f);
   restartTransition(0.0f);  // no transition left running
+}
+
+// Paused by the pause button or a lost controller, the stopped scene is blurred once
+// in the frame (the frame so far copied into the blur texture and laid back over it);
+// paused for the tutorial or the HOME menu, or running, it is not. The blur amount the
+// effect set stays as it was for the frame's end.
+TEST_F(LevelFrame, APausedFrameBlursTheSceneBehindThePauseScreens) {
+  ZQGL::RenderContext* context = g_screen.GetRenderContext();
+  ASSERT_NE(context, nullptr);
+  const ZQGL::TAR* texture = context->Private().mpMotionBlurTexture;
+  ASSERT_NE(texture, nullptr);
+  const void* shape = texture->GetShape();
+  const auto* header = static_cast<const uint8_t*>(shape);
+  const size_t bytes = size_t{kestrel::LoadBE16(header + 4)} * kestrel::LoadBE16(header + 6) * 2;
+  auto* pixels = static_cast<uint8_t*>(ZQGL::TARImagePixels(shape));
+  const float amount = context->Extension().GetMotionBlurFactor();
+  // The GPU draws and copies as the program's main sets it up, for this test only.
+  GXDrawDone();
+  kestrel::gx::EmbeddedFrameBuffer frameBuffer;
+  kestrel::gx::GpuPipeline pipeline(frameBuffer);
+  kestrel::gx::SetCommandSink(&pipeline);
+  const struct {
+    uint16_t reason;
+    bool blurred;
+  } cases[] = {
+      {0, false},
+      {CPauseMenu::PT_PAUSE_BUTTON, true},
+      {CPauseMenu::PT_CONTROLLER_LOST, true},
+      {CPauseMenu::PT_TUTORIAL, false},
+      {CPauseMenu::PT_HOME_MENU, false},
+  };
+  for (const auto& c : cases) {
+    std::memset(pixels, 0xA5, bytes);
+    if (c.reason != 0) g_PauseScreen.PauseGame(c.reason, 0);
+    Gameloop_Update(&g_StaticScreen);
+    ZQGL::RenderContextExtension::WaitForDrawsToComplete();
+    if (c.reason != 0) g_PauseScreen.UnpauseGame(c.reason, 0);
+    const bool copied = pixels[0] != 0xA5 || pixels[bytes - 1] != 0xA5;
+    EXPECT_EQ(copied, c.blurred) << "pause reason " << c.reason;
+    EXPECT_EQ(context->Extension().GetMotionBlurFactor(), amount) << "pause reason " << c.reason;
+  }
+  GXDrawDone();
+  kestrel::gx::SetCommandSink(nullptr);
 }
 
 }  // namespace

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "core/CRC32.h"
 #include "game/CGameSettings.h"
 #include "game/QorLoader.h"
 #include "game/SCoreGameSettings.h"
+#include "game/flow/Game.h"
+#include "game/flow/StartUp.h"
+#include "script/MapCycle.h"
 #include "tests/app/ProgramStartUp.h"
+#include "ui/CUIManager.h"
 
 namespace {
 
@@ -34,6 +39,53 @@ TEST(OuterLevelLoop, TwoLevelsInARowKeepTheProfile) {
   EXPECT_EQ(core.profile.finishedLevels[0].medals, MEDAL_NO_DEATHS);
   EndLevelByChangeRequest();
   core = saved;
+}
+
+// A match with the rotation on starts the rotation's current level and plays its
+// variation (a level without one plays the block's default variation); once the
+// match is left, the next level start goes back to the front end, out of multiplayer.
+TEST(OuterLevelLoop, AMatchWithTheRotationOnPlaysTheRotationsCurrentLevel) {
+  StartProgramOnDemoDisc();
+  SCoreGameSettings& core = *g_GameSettings.GetCoreSettings();
+  const SCoreGameSettings savedCore = core;
+  const uint32_t savedLevel = Game::s_Game.levelInfo.GetCurrentLevel()->nameCrc;
+  const int32_t savedUiState = CUIManager::GetGameState();
+  GameLoop_InitLevel();  // publishes the rotation
+  GameSettings::MapCycle* cycle = Xml::MapCycleHandler::GetInstance()->m_pMapCycle;
+  ASSERT_NE(cycle, nullptr);
+  const GameSettings::MapCycle savedCycle = *cycle;
+
+  core.mpGameFlags |= SCoreGameSettings::kMultiplayer;
+  core.mpSessionFlags |= SCoreGameSettings::kMapCycleInUse;
+  core.checkpoint.checkpointFlags = 0x60;  // default variation 6
+  core.mpMapCycleIndex = 5;
+  // The demo disc's level table holds its one level only: the rotation plays it.
+  const struct {
+    uint8_t entryVariation;
+    int32_t played;
+  } cases[] = {{9, 9}, {255, 6}};
+  for (const auto& c : cases) {
+    cycle->Clear();
+    cycle->AddLevel("2_1", c.entryVariation, -1);
+    Game::s_Game.levelInfo.SelectLevel(0);
+    GameLoop_InitLevel();
+    EXPECT_EQ(Game::s_Game.levelInfo.GetCurrentLevel()->nameCrc, ZQ::CRC32::CalcIString("2_1"));
+    EXPECT_EQ(core.mpMapCycleIndex, 0);
+    EXPECT_EQ(g_GameSettings.GetMapVariation(), c.played) << int{c.entryVariation};
+    EXPECT_TRUE(g_GameSettings.IsMultiplayer());
+  }
+
+  cycle->SetReturnToFrontEnd(true);
+  GameLoop_InitLevel();
+  EXPECT_FALSE(g_GameSettings.IsMultiplayer());
+  EXPECT_FALSE(cycle->ReturnsToFrontEnd());
+  EXPECT_EQ(CUIManager::GetGameState(), 14);  // the front end
+
+  *cycle = savedCycle;
+  core = savedCore;
+  Game::s_Game.levelInfo.SelectLevel(savedLevel);
+  GameLoop_InitLevel();
+  CUIManager::SetGameState(savedUiState);
 }
 
 }  // namespace

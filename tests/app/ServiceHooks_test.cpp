@@ -32,7 +32,7 @@ const std::set<std::string> kDeliberatelyEmpty = {
     "core.animationGraphLoad",              // no animation-graph states in the program
     "core.xmlHudHandler",                   // no reader of the HUD layout files
     "core.xmlVehicleHandler",               // no reader of the vehicles' tuning records
-    "core.xmlMapCycleHandler",              // no reader of the map rotation files
+    "core.xmlMapCycleHandler",              // installed when a match loads its rotation file
     "core.xmlMultiPlayerUIHandler",         // no reader of the front end's multiplayer lists
     "game.scriptObjectBroadcastGroupCount", // script objects carry no trigger records
     "game.scriptObjectBroadcastGroup",      // as above
