@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "DrawContextFixture.h"
+#include "RelocationStream.h"
 #include "core/Registry.h"
-#include "core/ResourceStreamInstance.h"
-#include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
 #include "gfxlib/Device.h"
 #include "gfxlib/DynamicLoader.h"
@@ -26,14 +25,11 @@
 #include "render/CScene.h"
 #include "render/CStaticMesh.h"
 #include "render/RenderNodeFactory.h"
-#include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/ModelWriter.h"
 #include "tools/writers/RelocatableArchiveWriter.h"
 #include "tools/writers/StaticMeshWriter.h"
 
 namespace {
-
-namespace RM = Vantor::ResourceManager;
 
 class ViewDrawContext : public CDrawContext {
  public:
@@ -156,6 +152,34 @@ TEST_F(StaticMeshImageTest, FirstInstanceLinksTheModelAndARigidNodeDrawsIt) {
   EXPECT_EQ(static_cast<int32_t>(image->instanceCount), -1);
   CStaticMesh late(image, static_cast<uint32_t>(image->size), "box.smsh");
   EXPECT_EQ(late.GetModel(0), nullptr);
+}
+
+// The level's relocation archive holds the rest of the model module under the id the
+// image names: the mesh links the module from both parts.
+TEST_F(StaticMeshImageTest, ModelContinuedInTheLevelsRelocationArchiveLinks) {
+  kestrel::tools::ModelFileLayout layout;
+  kestrel::tools::ModelSource source;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::ParseModelSource(kBox, source, error)) << error;
+  const std::vector<uint8_t> file = kestrel::tools::WriteModelFile(source, &layout);
+  const size_t split = layout.symbolTable;
+  ASSERT_GT(split, 0u);
+  ASSERT_LT(split, file.size());
+  const std::vector<uint8_t> head(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(split));
+  const std::vector<uint8_t> rest(file.begin() + static_cast<std::ptrdiff_t>(split), file.end());
+  std::vector<uint8_t> archive;
+  ASSERT_TRUE(kestrel::tools::WriteRelocatableArchive({{12, rest}}, 32, archive, error)) << error;
+  ASSERT_TRUE(render_test::LoadLevelStream(render_test::StreamWithArchive(archive)));
+
+  StaticMesh* image = Place(Image("model 0 box.model\nrelocation 0 12\n", head));
+  CStaticMesh mesh(image, static_cast<uint32_t>(image->size), "split.smsh");
+  ASSERT_NE(mesh.GetModel(0), nullptr);
+  EXPECT_FLOAT_EQ(mesh.GetModelRadius(0), 2.0f);
+
+  // Under an id the archive lacks, the head alone is refused by the loader.
+  StaticMesh* orphan = Place(Image("model 0 box.model\nrelocation 0 13\n", head));
+  CStaticMesh headOnly(orphan, static_cast<uint32_t>(orphan->size), "orphan.smsh");
+  EXPECT_EQ(headOnly.GetModel(0), nullptr);
 }
 
 TEST_F(StaticMeshImageTest, MeshWithoutModelsHasNoBoundsAndIsNeverVisible) {
