@@ -101,10 +101,13 @@ bool CStaticMesh::InitFixup(StaticMesh* image, uint32_t loadedBytes, const char*
     if (dynamicLoader == nullptr) continue;
     int index = 0;
     ZQGL::DynamicLoader::Symbol symbol;
-    if (dynamicLoader->GetNextSymbol("Model", index, symbol)) {
-      image->models[i] = static_cast<ZQGL::Model*>(symbol.address);
-    } else {
+    // Only a model record the loader checked lies whole inside its module.
+    if (!dynamicLoader->GetNextSymbol("Model", index, symbol)) {
       SysPrintMsg("CStaticMesh: %s: model module %d has no \"Model\" symbol\n", name, i);
+    } else if (!ZQGLInternal::IsCheckedModel(static_cast<ZQGL::Model*>(symbol.address))) {
+      SysPrintMsg("CStaticMesh: %s: the model of module %d is damaged; not drawn\n", name, i);
+    } else {
+      image->models[i] = static_cast<ZQGL::Model*>(symbol.address);
     }
     dynamicLoader->Release();
   }
