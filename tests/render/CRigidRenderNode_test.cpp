@@ -18,17 +18,7 @@
 
 namespace {
 
-// A view whose sphere test answers as told.
-class TestDrawContext : public CDrawContext {
- public:
-  using CDrawContext::CDrawContext;
-  void BeginDraw(bool) override {}
-  void EndDraw() override {}
-  void ClearZBuffer() override {}
-  void ClearAlphaBuffer(int) override {}
-  bool IsSphereInView(const CVector3&, float) override { return inView; }
-  bool inView = true;
-};
+using TestDrawContext = drawtest::ViewTestDrawContext;
 
 // A fixed-up image (one instance already holds it) with the models asked for.
 struct MeshImage {

@@ -31,15 +31,7 @@
 
 namespace {
 
-class ViewDrawContext : public CDrawContext {
- public:
-  using CDrawContext::CDrawContext;
-  void BeginDraw(bool) override {}
-  void EndDraw() override {}
-  void ClearZBuffer() override {}
-  void ClearAlphaBuffer(int) override {}
-  bool IsSphereInView(const CVector3&, float) override { return true; }
-};
+using ViewDrawContext = drawtest::ViewTestDrawContext;
 
 std::vector<uint8_t> ModelFile(const std::string& source) {
   kestrel::tools::ModelSource model;
