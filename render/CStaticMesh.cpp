@@ -1,6 +1,7 @@
 #include "render/CStaticMesh.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "core/Matrix4.h"
 #include "core/Print.h"
@@ -13,6 +14,17 @@
 #include "platform/arena/ByteSwap.h"
 #include "platform/os/OSCache.h"
 
+namespace {
+
+// The images this program fixed up: only their instance counts and pointers are its
+// own.
+std::unordered_set<const StaticMesh*>& FixedUpImages() {
+  static std::unordered_set<const StaticMesh*> images;
+  return images;
+}
+
+}  // namespace
+
 CStaticMesh::CStaticMesh(StaticMesh* image, uint32_t loadedBytes, const char* name) {
   if (image == nullptr) return;
   const int32_t count = image->instanceCount;
@@ -20,6 +32,14 @@ CStaticMesh::CStaticMesh(StaticMesh* image, uint32_t loadedBytes, const char* na
     // The modules of an image whose last instance went stay until the level unloads
     // it; no new instance may use them. A refused image is marked the same way.
     SysPrintMsg("CStaticMesh: image %p has no instances left and is not used again\n", static_cast<void*>(image));
+    return;
+  }
+  if (count > 0 && FixedUpImages().count(image) == 0) {
+    // The count of an image no instance fixed up came with the file: its pointers
+    // are not restored.
+    SysPrintMsg("CStaticMesh: %s: image %p claims %d instances before its fix-up; the mesh has no models\n", name,
+                static_cast<void*>(image), count);
+    image->instanceCount = -1;
     return;
   }
   if (count == 0 && !InitFixup(image, loadedBytes, name)) {
@@ -118,11 +138,14 @@ bool CStaticMesh::InitFixup(StaticMesh* image, uint32_t loadedBytes, const char*
     matrix.Orthonormalize();
     points[i].matrix.Set(matrix);
   }
+  FixedUpImages().insert(image);
   return true;
 }
 
 void CStaticMesh::ReleaseImage(StaticMesh* image) {
   if (image == nullptr || image->instanceCount > 0) return;
+  // A refused image (never fixed up) holds no loaders: its slots are the file's.
+  if (FixedUpImages().erase(image) == 0) return;
   for (int i = 0; i < kNumModels; ++i) {
     auto* loader = reinterpret_cast<ORVO::ZQGLLoader*>(image->loaders[i].get());
     image->loaders[i] = nullptr;

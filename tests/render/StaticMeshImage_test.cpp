@@ -11,16 +11,11 @@
 
 #include "DrawContextFixture.h"
 #include "RelocationStream.h"
+#include "StaticMeshFixture.h"
 #include "core/Registry.h"
-#include "core/VOP.h"
-#include "gfxlib/Device.h"
-#include "gfxlib/DynamicLoader.h"
 #include "gfxlib/Model.h"
 #include "gfxlib/RenderContext.h"
-#include "gfxlib/ZQGLLoader.h"
 #include "platform/arena/ByteSwap.h"
-#include "platform/gx/CommandProcessor.h"
-#include "platform/vi/VI.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CScene.h"
 #include "render/CStaticMesh.h"
@@ -33,22 +28,11 @@ namespace {
 
 using ViewDrawContext = drawtest::ViewTestDrawContext;
 
-std::vector<uint8_t> ModelFile(const std::string& source) {
-  kestrel::tools::ModelSource model;
-  std::string error;
-  EXPECT_TRUE(kestrel::tools::ParseModelSource(source, model, error)) << error;
-  return kestrel::tools::WriteModelFile(model);
-}
+using meshtest::ModelFile;
 
 class StaticMeshImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    VOP_startmemory();
-    // The device registers the model type the loader builds models with.
-    VIInit();
-    kestrel::gx::CommandProcessorWaitIdle();
-    device = new ZQGL::Device;
-    ASSERT_TRUE(device->Init());
     System::Registry::Manager::InitClass();
     CStaticMesh::InitClass(nullptr);
     camera.SetPerspective(0.6108652f, 0.4581489f);
@@ -59,25 +43,9 @@ class StaticMeshImageTest : public ::testing::Test {
     RenderNodeFactory::Shutdown();
     delete context;
     CScene::g_scene.Reset();
-    for (StaticMesh* image : images) CStaticMesh::ReleaseImage(image);
-    for (void* block : blocks) VOP_free(block);
-    CStaticMesh::UnloadRelocationFile();
-    ORVO::ZQGLLoader::Shutdown();
-    ZQGL::DynamicLoader::gSymbolPool.FreeMemory();
-    ZQGL::DynamicLoader::gConsPool.FreeMemory();
-    ZQGL::DynamicLoader::gRuntimeAllocConsPool.FreeMemory();
-    kestrel::gx::CommandProcessorWaitIdle();
-    delete device;
   }
 
-  // The image as the level would hold it: in console memory.
-  StaticMesh* Place(const std::vector<uint8_t>& bytes) {
-    void* block = VOP_alloc("test mesh image", static_cast<uint32_t>(bytes.size()), 0);
-    std::memcpy(block, bytes.data(), bytes.size());
-    blocks.push_back(block);
-    images.push_back(static_cast<StaticMesh*>(block));
-    return static_cast<StaticMesh*>(block);
-  }
+  StaticMesh* Place(const std::vector<uint8_t>& bytes) { return meshes.Place(bytes); }
 
   std::vector<uint8_t> Image(const std::string& source, const std::vector<uint8_t>& model) {
     kestrel::tools::StaticMeshSource mesh;
@@ -97,9 +65,7 @@ class StaticMeshImageTest : public ::testing::Test {
   CViewport viewport{0.0f, 0.0f, 640.0f, 448.0f, 0};
   CScreenZQGL screen{SCREEN_WIDTH_640, EFrameFormat{2}, EDepthFormat{1}};
   ViewDrawContext* context = nullptr;
-  ZQGL::Device* device = nullptr;
-  std::vector<void*> blocks;
-  std::vector<StaticMesh*> images;
+  meshtest::LinkedMeshes meshes;
 };
 
 const char kBox[] = "section .data\nmodel box sphere=1,2,3,2\n";
@@ -201,6 +167,7 @@ TEST_F(StaticMeshImageTest, DamagedImagesAreRefusedWithoutModels) {
       {"attach points beyond the image", 0x34, 0x10000000, 0},
       {"material table outside the image", 0x44, 0x7FFFFFF0, 0},
       {"truncated load", 0x00, 0, 0x40},
+      {"instance count from the file", 0x08, 5, 0},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = good;
