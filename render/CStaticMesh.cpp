@@ -74,7 +74,13 @@ bool CStaticMesh::InitFixup(StaticMesh* image, uint32_t loadedBytes, const char*
   Serialize::In in(image, size, name);
   in.start(image, static_cast<uint32_t>(headerBytes));
   in >> Serialize::Blob(image->shape.data, image->shape.size, 128);
-  for (StaticMesh::BlobSlot& blob : image->modelBlobs) in >> Serialize::Blob(blob.data, blob.size, 128);
+  // Each model module is a block of its own: the loader rewrites it in place, so it
+  // may not share bytes with the header or another block.
+  for (int i = 0; i < kNumModels && in; ++i) {
+    StaticMesh::BlobSlot& blob = image->modelBlobs[i];
+    if (in.RestoreBlock(&blob.data, blob.size, 128) == Serialize::In::Target::Old)
+      in.Fail("model module %d is a block reached before", i);
+  }
   const uint32_t tableOffset = image->materialAnimTable.address();
   if (in && tableOffset != 0) {
     if (tableOffset > size - 4) {
@@ -82,8 +88,10 @@ bool CStaticMesh::InitFixup(StaticMesh* image, uint32_t loadedBytes, const char*
     } else {
       const uint32_t count = kestrel::LoadBE32(bytes + tableOffset);
       in >> Serialize::Blob(image->materialAnimTable, 4 + uint64_t{count} * 4, 4);
-      auto* records = reinterpret_cast<kestrel::ConsolePtr<uint8_t>*>(image->materialAnimTable.get() + 4);
-      for (uint32_t i = 0; i < count && in; ++i) in >> Serialize::Blob(records[i], kMaterialAnimRecordBytes, 4);
+      if (in) {
+        auto* records = reinterpret_cast<kestrel::ConsolePtr<uint8_t>*>(image->materialAnimTable.get() + 4);
+        for (uint32_t i = 0; i < count && in; ++i) in >> Serialize::Blob(records[i], kMaterialAnimRecordBytes, 4);
+      }
       if (in && count != 0)
         SysPrintMsg("CStaticMesh: %s: %u material animations are not played\n", name, count);
     }
@@ -91,7 +99,8 @@ bool CStaticMesh::InitFixup(StaticMesh* image, uint32_t loadedBytes, const char*
   if (!in) return false;
 
   // Animated shapes are not built from the shape blob: each of its entries is named.
-  if (const uint8_t* shapes = image->shape.data.get(); shapes != nullptr && image->shape.size >= 4) {
+  // A block of size 0 is not restored: its pointer slot is the file's and not read.
+  if (const uint8_t* shapes = image->shape.size >= 4 ? image->shape.data.get() : nullptr; shapes != nullptr) {
     const uint32_t shapeBytes = image->shape.size;
     const uint32_t count = kestrel::LoadBE32(shapes);
     const char* text = reinterpret_cast<const char*>(shapes + 4);
@@ -103,9 +112,9 @@ bool CStaticMesh::InitFixup(StaticMesh* image, uint32_t loadedBytes, const char*
   for (int i = 0; i < kNumModels; ++i) {
     image->models[i] = nullptr;
     image->loaders[i] = nullptr;
-    uint8_t* blob = image->modelBlobs[i].data.get();
     const uint32_t blobBytes = image->modelBlobs[i].size;
-    if (blob == nullptr || blobBytes == 0) continue;
+    uint8_t* blob = blobBytes != 0 ? image->modelBlobs[i].data.get() : nullptr;
+    if (blob == nullptr) continue;
     // A module whose relocation data the level's archive holds continues there.
     RelocationTable table;
     table.id = static_cast<int32_t>(static_cast<uint32_t>(image->relocationIds[i]));
