@@ -1,35 +1,186 @@
 #include "render/CStaticMesh.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "core/Matrix4.h"
 #include "core/Print.h"
 #include "core/Registry.h"
 #include "core/StringTable.h"
 #include "core/VirtualMemory.h"
+#include "gfxlib/DynamicLoader.h"
 #include "gfxlib/Model.h"
+#include "gfxlib/ZQGLLoader.h"
+#include "platform/arena/ByteSwap.h"
+#include "platform/os/OSCache.h"
 
-CStaticMesh::CStaticMesh(StaticMesh* image) {
+namespace {
+
+// The images this program fixed up: only their instance counts and pointers are its
+// own.
+std::unordered_set<const StaticMesh*>& FixedUpImages() {
+  static std::unordered_set<const StaticMesh*> images;
+  return images;
+}
+
+}  // namespace
+
+CStaticMesh::CStaticMesh(StaticMesh* image, uint32_t loadedBytes, const char* name) {
   if (image == nullptr) return;
   const int32_t count = image->instanceCount;
   if (count < 0) {
     // The modules of an image whose last instance went stay until the level unloads
-    // it; no new instance may use them.
+    // it; no new instance may use them. A refused image is marked the same way.
     SysPrintMsg("CStaticMesh: image %p has no instances left and is not used again\n", static_cast<void*>(image));
     return;
   }
-  if (count == 0) {
-    SysPrintMsg("CStaticMesh: image %p is not fixed up; the mesh has no models\n", static_cast<void*>(image));
+  if (count > 0 && FixedUpImages().count(image) == 0) {
+    // The count of an image no instance fixed up came with the file: its pointers
+    // are not restored.
+    SysPrintMsg("CStaticMesh: %s: image %p claims %d instances before its fix-up; the mesh has no models\n", name,
+                static_cast<void*>(image), count);
+    image->instanceCount = -1;
+    return;
+  }
+  if (count == 0 && !InitFixup(image, loadedBytes, name)) {
+    // A half-restored image is never read again.
+    image->instanceCount = -1;
     return;
   }
   m_image = image;
-  image->instanceCount = count + 1;
+  image->instanceCount = image->instanceCount + 1;
   for (int i = 0; i < kNumModels; ++i) {
     const ZQGL::Model* model = GetModel(i);
     if (model == nullptr) continue;
     m_modelRadii[i] = model->sphereRadius;
     m_modelCenters[i] = CVector3(model->sphereCentre[0], model->sphereCentre[1], model->sphereCentre[2]);
   }
+}
+
+bool CStaticMesh::InitFixup(StaticMesh* image, uint32_t loadedBytes, const char* name) {
+  const uint32_t size = image->size;
+  if (loadedBytes < sizeof(StaticMesh) || size < sizeof(StaticMesh) || size > loadedBytes) {
+    SysPrintMsg("CStaticMesh: %s: image size %u does not fit the %u bytes loaded; the mesh has no models\n", name,
+                size, loadedBytes);
+    return false;
+  }
+  const uint64_t headerBytes = sizeof(StaticMesh) + uint64_t{image->attachPointCount} * sizeof(AttachPoint);
+  if (headerBytes > size) {
+    SysPrintMsg("CStaticMesh: %s: %u attach points do not fit the %u-byte image; the mesh has no models\n", name,
+                static_cast<uint32_t>(image->attachPointCount), size);
+    return false;
+  }
+  uint8_t* const bytes = reinterpret_cast<uint8_t*>(image);
+  Serialize::In in(image, size, name);
+  in.start(image, static_cast<uint32_t>(headerBytes));
+  in >> Serialize::Blob(image->shape.data, image->shape.size, 128);
+  // Each model module is a block of its own: the loader rewrites it in place, so it
+  // may not share bytes with the header or another block.
+  for (int i = 0; i < kNumModels && in; ++i) {
+    StaticMesh::BlobSlot& blob = image->modelBlobs[i];
+    if (in.RestoreBlock(&blob.data, blob.size, 128) == Serialize::In::Target::Old)
+      in.Fail("model module %d is a block reached before", i);
+  }
+  const uint32_t tableOffset = image->materialAnimTable.address();
+  if (in && tableOffset != 0) {
+    if (tableOffset > size - 4) {
+      in.Fail("the material-animation table at %u lies outside the image", tableOffset);
+    } else {
+      const uint32_t count = kestrel::LoadBE32(bytes + tableOffset);
+      in >> Serialize::Blob(image->materialAnimTable, 4 + uint64_t{count} * 4, 4);
+      if (in) {
+        auto* records = reinterpret_cast<kestrel::ConsolePtr<uint8_t>*>(image->materialAnimTable.get() + 4);
+        for (uint32_t i = 0; i < count && in; ++i) in >> Serialize::Blob(records[i], kMaterialAnimRecordBytes, 4);
+      }
+      if (in && count != 0)
+        SysPrintMsg("CStaticMesh: %s: %u material animations are not played\n", name, count);
+    }
+  }
+  if (!in) return false;
+
+  // Animated shapes are not built from the shape blob: each of its entries is named.
+  // A block of size 0 is not restored: its pointer slot is the file's and not read.
+  if (const uint8_t* shapes = image->shape.size >= 4 ? image->shape.data.get() : nullptr; shapes != nullptr) {
+    const uint32_t shapeBytes = image->shape.size;
+    const uint32_t count = kestrel::LoadBE32(shapes);
+    const char* text = reinterpret_cast<const char*>(shapes + 4);
+    const int length = static_cast<int>(strnlen(text, shapeBytes - 4));
+    for (uint32_t i = 0; i < count && i < shapeBytes; ++i)
+      SysPrintMsg("ERROR: Failed to load static mesh animated shape %.*s\n", length, text);
+  }
+
+  for (int i = 0; i < kNumModels; ++i) {
+    image->models[i] = nullptr;
+    image->loaders[i] = nullptr;
+    const uint32_t blobBytes = image->modelBlobs[i].size;
+    uint8_t* blob = blobBytes != 0 ? image->modelBlobs[i].data.get() : nullptr;
+    if (blob == nullptr) continue;
+    // A module whose relocation data the level's archive holds continues there.
+    RelocationTable table;
+    table.id = static_cast<int32_t>(static_cast<uint32_t>(image->relocationIds[i]));
+    DCStoreRange(blob, blobBytes);
+    ORVO::ZQGLLoader* loader =
+        sRTCFile.GetRelocationTable(table) && table.size > 0
+            ? ORVO::ZQGLLoader::LoadFromMemory(blob, blobBytes, table.data, static_cast<uint32_t>(table.size),
+                                               nullptr, name)
+            : ORVO::ZQGLLoader::LoadFromMemory(blob, blobBytes, nullptr, name);
+    if (loader == nullptr) continue;
+    image->loaders[i] = reinterpret_cast<uint8_t*>(loader);
+    ZQGL::DynamicLoader* dynamicLoader = loader->GetDynamicLoader();
+    if (dynamicLoader == nullptr) continue;
+    int index = 0;
+    ZQGL::DynamicLoader::Symbol symbol;
+    // Only a model record the loader checked lies whole inside its module.
+    if (!dynamicLoader->GetNextSymbol("Model", index, symbol)) {
+      SysPrintMsg("CStaticMesh: %s: model module %d has no \"Model\" symbol\n", name, i);
+    } else if (!ZQGLInternal::IsCheckedModel(static_cast<ZQGL::Model*>(symbol.address))) {
+      SysPrintMsg("CStaticMesh: %s: the model of module %d is damaged; not drawn\n", name, i);
+    } else {
+      image->models[i] = static_cast<ZQGL::Model*>(symbol.address);
+    }
+    dynamicLoader->Release();
+  }
+
+  CStaticMesh::AttachPoint* points = AttachPoints(image);
+  for (uint32_t i = 0; i < image->attachPointCount; ++i) {
+    CMatrix matrix = points[i].matrix.Get();
+    matrix.Orthonormalize();
+    points[i].matrix.Set(matrix);
+  }
+  FixedUpImages().insert(image);
+  return true;
+}
+
+void CStaticMesh::ReleaseImage(StaticMesh* image) {
+  if (image == nullptr || image->instanceCount > 0) return;
+  // A refused image (never fixed up) holds no loaders: its slots are the file's.
+  if (FixedUpImages().erase(image) == 0) return;
+  for (int i = 0; i < kNumModels; ++i) {
+    auto* loader = reinterpret_cast<ORVO::ZQGLLoader*>(image->loaders[i].get());
+    image->loaders[i] = nullptr;
+    image->models[i] = nullptr;
+    if (loader != nullptr) loader->RemoveReference();
+  }
+}
+
+void CStaticMesh::GetBasis(CVector3& right, CVector3& front, CVector3& up) const {
+  constexpr float kHuge = 3.4028235e38f;
+  float low[3] = {kHuge, kHuge, kHuge};
+  float high[3] = {-kHuge, -kHuge, -kHuge};
+  for (int i = 0; i < kNumModels; ++i) {
+    if (GetModel(i) == nullptr) continue;
+    const CVector3& c = m_modelCenters[i];
+    const float centre[3] = {c.x, c.y, c.z};
+    for (int axis = 0; axis < 3; ++axis) {
+      const float a = centre[axis] - m_modelRadii[i];
+      const float b = centre[axis] + m_modelRadii[i];
+      low[axis] = low[axis] <= a ? low[axis] : a;
+      high[axis] = high[axis] >= b ? high[axis] : b;
+    }
+  }
+  right = CVector3((high[0] - low[0]) * 0.5f, 0.0f, 0.0f);
+  front = CVector3(0.0f, (high[1] - low[1]) * 0.5f, 0.0f);
+  up = CVector3(0.0f, 0.0f, (high[2] - low[2]) * 0.5f);
 }
 
 CStaticMesh::~CStaticMesh() {

@@ -17,6 +17,7 @@
 #include "platform/arena/ConsoleAddress.h"
 #include "core/CRtcFile.h"
 #include "core/ResourceManager.h"
+#include "core/Serialize.h"
 #include "render/CDrawContext.h"
 
 class CScreen;
@@ -87,10 +88,12 @@ class CStaticMesh {
  public:
   static constexpr int kNumModels = 2;
 
-  // An instance over an image that is fixed up (instance count above 0). An image
-  // whose last instance went (count -1), or that is not fixed up, gives an instance
+  // An instance over an image. The first instance of a loaded image (count 0) fixes
+  // it up: restores its pointers within `loadedBytes` (the size of the block the image
+  // was loaded into; `name` names it in messages) and links its model modules. An
+  // image that is refused, or whose last instance went (count -1), gives an instance
   // without models, which is neither tested nor drawn.
-  explicit CStaticMesh(StaticMesh* image);
+  explicit CStaticMesh(StaticMesh* image, uint32_t loadedBytes = 0, const char* name = "static mesh");
   virtual ~CStaticMesh();
   CStaticMesh(const CStaticMesh&) = delete;
   CStaticMesh& operator=(const CStaticMesh&) = delete;
@@ -102,6 +105,10 @@ class CStaticMesh {
   virtual bool IsIrradianceLightingEnabled() { return m_irradianceLightingEnabled != 0; }
   virtual bool IsFoggingEnabled() { return m_foggingEnabled != 0; }
   virtual int GetNumMeshes() const { return 1; }
+
+  // Half extents of the models' bounds along x (right), y (front) and z (up); the
+  // bounds of a model are the box around its bounding sphere.
+  void GetBasis(CVector3& right, CVector3& front, CVector3& up) const;
 
   // Model 0 (opaque) or 1 (translucent), or null.
   ZQGL::Model* GetModel(int index) const;
@@ -130,8 +137,29 @@ class CStaticMesh {
   static void* sRelocationData;
   // Drops the texture registrations of the level's meshes at level shutdown.
   static void UnRegisterAllTextures();
+  // The level that owns an image calls this before it frees it: drops the model
+  // modules' loaders of an image without live instances.
+  static void ReleaseImage(StaticMesh* image);
+
+  // The attach points that follow the header: a matrix (rows right, front, up,
+  // position), an id and 12 bytes not read.
+  struct AttachPoint {
+    Serialize::Matrix matrix;
+    kestrel::be_u32 id;
+    uint8_t unused[12];
+  };
+  static_assert(sizeof(AttachPoint) == 80, "attach points are 80 bytes");
+  static AttachPoint* AttachPoints(StaticMesh* image) {
+    return reinterpret_cast<AttachPoint*>(reinterpret_cast<uint8_t*>(image) + sizeof(StaticMesh));
+  }
+  // A material-animation record of the image: 72 bytes.
+  static constexpr uint32_t kMaterialAnimRecordBytes = 72;
 
  private:
+  // Restores the image and links its models; false (with a message naming the
+  // image) when the image is refused.
+  static bool InitFixup(StaticMesh* image, uint32_t loadedBytes, const char* name);
+
   StaticMesh* m_image = nullptr;
   uint8_t m_lightingEnabled = 1;
   uint8_t m_irradianceLightingEnabled = 0;

@@ -8,6 +8,7 @@
 
 #include "DrawContextFixture.h"
 #include "SceneTestNodes.h"
+#include "StaticMeshFixture.h"
 #include "core/VOP.h"
 #include "gfxlib/Model.h"
 #include "objects/GameObjectFactory.h"
@@ -18,43 +19,20 @@
 
 namespace {
 
-// A view whose sphere test answers as told.
-class TestDrawContext : public CDrawContext {
- public:
-  using CDrawContext::CDrawContext;
-  void BeginDraw(bool) override {}
-  void EndDraw() override {}
-  void ClearZBuffer() override {}
-  void ClearAlphaBuffer(int) override {}
-  bool IsSphereInView(const CVector3&, float) override { return inView; }
-  bool inView = true;
-};
+using TestDrawContext = drawtest::ViewTestDrawContext;
 
-// A fixed-up image (one instance already holds it) with the models asked for.
+// A fixed-up image (one instance, the holder, already holds it) with the models
+// asked for.
 struct MeshImage {
-  MeshImage(bool model0, bool model1, uint32_t flags) {
-    image = static_cast<StaticMesh*>(VOP_alloc("test mesh", sizeof(StaticMesh), 0));
-    image->instanceCount = 1;
-    image->flags = flags;
-    for (int i = 0; i < 2; ++i) {
-      if (!(i == 0 ? model0 : model1)) continue;
-      models[i] = static_cast<ZQGL::Model*>(VOP_alloc("test model", sizeof(ZQGL::Model), 0));
-      models[i]->sphereRadius = 1.0f;
-      image->models[i] = models[i];
-    }
-  }
-  ~MeshImage() {
-    for (ZQGL::Model* model : models) VOP_free(model);
-    VOP_free(image);
-  }
-  StaticMesh* image = nullptr;
-  ZQGL::Model* models[2] = {};
+  MeshImage(meshtest::LinkedMeshes& meshes, bool model0, bool model1, uint32_t flags)
+      : image(meshes.Place(model0, model1, flags)), holder(image, static_cast<uint32_t>(image->size), "test mesh") {}
+  StaticMesh* image;
+  CStaticMesh holder;
 };
 
 class RigidRenderNodeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    VOP_startmemory();
     camera.SetPerspective(0.6108652f, 0.4581489f);
     context = new TestDrawContext(camera, viewport, screen);
     RenderNodeFactory::Init(RenderNodeFactory::Counts{4, 0, 0, 0});
@@ -89,6 +67,7 @@ class RigidRenderNodeTest : public ::testing::Test {
   CViewport viewport{0.0f, 0.0f, 640.0f, 448.0f, 0};
   CScreenZQGL screen{SCREEN_WIDTH_640, EFrameFormat{2}, EDepthFormat{1}};
   TestDrawContext* context = nullptr;
+  meshtest::LinkedMeshes meshes;
 };
 
 TEST_F(RigidRenderNodeTest, PoolHandsOutItsCountAndOnlyRigidNodes) {
@@ -120,7 +99,7 @@ TEST_F(RigidRenderNodeTest, LevelWithNoRigidCountMakesNoRigidNodes) {
 }
 
 TEST_F(RigidRenderNodeTest, DistanceFadesOpacityBetweenNearAndFar) {
-  MeshImage image(true, false, 0);
+  MeshImage image(meshes, true, false, 0);
   CStaticMesh mesh(image.image);
   CRigidRenderNode* node = MakeNode(&mesh, 0.0f);
   ASSERT_NE(node, nullptr);
@@ -149,7 +128,7 @@ TEST_F(RigidRenderNodeTest, DistanceFadesOpacityBetweenNearAndFar) {
 }
 
 TEST_F(RigidRenderNodeTest, ZoomedCameraSeesTheNodeFarther) {
-  MeshImage image(true, false, 0);
+  MeshImage image(meshes, true, false, 0);
   CStaticMesh mesh(image.image);
   CRigidRenderNode* node = MakeNode(&mesh, 10050.0f);
   ASSERT_NE(node, nullptr);
@@ -176,7 +155,7 @@ TEST_F(RigidRenderNodeTest, BinsFollowTheMeshFlagsAndTheOwnersView) {
       {StaticMesh::kWeaponCard, 0, 5, 5},    // any other view
   };
   for (const Case& c : cases) {
-    MeshImage image(true, true, c.flags);
+    MeshImage image(meshes, true, true, c.flags);
     CStaticMesh mesh(image.image);
     CRigidRenderNode* node = MakeNode(&mesh, 10.0f);
     ASSERT_NE(node, nullptr);
@@ -195,7 +174,7 @@ TEST_F(RigidRenderNodeTest, BinsFollowTheMeshFlagsAndTheOwnersView) {
 }
 
 TEST_F(RigidRenderNodeTest, HalfOpaqueNodeGoesToTheFadingBinAndHiddenNodesQueueNothing) {
-  MeshImage image(true, false, 0);
+  MeshImage image(meshes, true, false, 0);
   CStaticMesh mesh(image.image);
   CRigidRenderNode* node = MakeNode(&mesh, 10.0f);
   ASSERT_NE(node, nullptr);
@@ -221,8 +200,8 @@ TEST_F(RigidRenderNodeTest, HalfOpaqueNodeGoesToTheFadingBinAndHiddenNodesQueueN
 }
 
 TEST(StaticMesh, InstancesCountOnTheImageAndTheLastLeavesItRetired) {
-  VOP_startmemory();
-  MeshImage image(true, false, 0);
+  meshtest::LinkedMeshes meshes;
+  MeshImage image(meshes, true, false, 0);
   {
     CStaticMesh first(image.image);
     CStaticMesh second(image.image);

@@ -23,6 +23,18 @@ inline std::vector<uint32_t>& Ran() {
 
 inline void Record(CDrawContext*, uint32_t* arguments) { Ran().push_back(arguments[0]); }
 
+// A view whose sphere test answers as told, with nothing to begin or clear.
+class ViewTestDrawContext : public CDrawContext {
+ public:
+  using CDrawContext::CDrawContext;
+  void BeginDraw(bool) override {}
+  void EndDraw() override {}
+  void ClearZBuffer() override {}
+  void ClearAlphaBuffer(int) override {}
+  bool IsSphereInView(const CVector3&, float) override { return inView; }
+  bool inView = true;
+};
+
 class DrawContextTest : public ::testing::Test {
  protected:
   void SetUp() override {

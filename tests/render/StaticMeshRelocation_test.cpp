@@ -6,40 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "RelocationStream.h"
 #include "core/Registry.h"
-#include "core/ResourceStreamInstance.h"
-#include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
 #include "render/CStaticMesh.h"
-#include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/RelocatableArchiveWriter.h"
 
 namespace {
 
-namespace RM = Vantor::ResourceManager;
-
-bool Load(const std::vector<uint8_t>& bytes) {
-  RM::MemoryStreamSource source(bytes.data(), static_cast<int32_t>(bytes.size()), "data/1/1_1/level_a.str");
-  RM::StreamInstance& stream = RM::ProcessStream(source);
-  for (int calls = 0; !RM::IsComplete(stream) && !RM::IsFailed(stream) && calls < 10000; ++calls) RM::ReadStream(stream);
-  const bool complete = RM::IsComplete(stream);
-  RM::Terminate(stream);
-  return complete;
-}
-
-std::vector<uint8_t> StreamWithArchive(const std::vector<uint8_t>& archive) {
-  kestrel::tools::LevelStreamField field;
-  field.id = kestrel::tools::LevelStreamId("data");
-  field.kind = 9;
-  field.data = archive;
-  kestrel::tools::LevelStreamResource resource;
-  resource.id = kestrel::tools::LevelStreamId("level_rtc");
-  resource.type = kestrel::tools::LevelStreamId("FileTypeRelocationTable");
-  resource.fields.push_back(field);
-  kestrel::tools::LevelStreamDescription description;
-  description.resources.push_back(resource);
-  return kestrel::tools::BuildLevelStream(description);
-}
+using render_test::StreamWithArchive;
+bool Load(const std::vector<uint8_t>& bytes) { return render_test::LoadLevelStream(bytes); }
 
 TEST(StaticMeshRelocation, ArchiveFromTheLevelStreamAnswersLookupsUntilUnloaded) {
   VOP_startmemory();

@@ -1,0 +1,108 @@
+#include "tools/writers/StaticMeshWriter.h"
+
+#include <bit>
+#include <sstream>
+
+#include "tools/writers/ImageBuilder.h"
+#include "tools/writers/ModelDirectives.h"
+#include "tools/writers/SourceText.h"
+
+namespace kestrel::tools {
+
+namespace {
+
+constexpr uint32_t kHeaderBytes = 0x50;
+constexpr uint32_t kAttachPointBytes = 80;
+constexpr uint32_t kBlobAlignment = 128;
+
+void PutWord(std::vector<uint8_t>& data, uint32_t offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) data[offset + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+bool ReadFloats(std::istringstream& in, float* out, int count) {
+  for (int i = 0; i < count; ++i)
+    if (!(in >> out[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+bool ParseStaticMeshSource(const std::string& text, const StaticMeshModelLoader& loadModel, StaticMeshSource& mesh,
+                           std::string& error) {
+  mesh = StaticMeshSource{};
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream in(line);
+    std::string word, a, b;
+    if (!(in >> word)) continue;
+    long long v = 0, w = 0;
+    std::string why;
+    if (word == "flags") {
+      if (!(in >> a) || !ParseNumber(a, v) || v < 0 || v > 0xFFFFFFFFll) why = "expected: flags N";
+      else mesh.flags = static_cast<uint32_t>(v);
+    } else if (word == "model") {
+      if (!(in >> a >> b) || !ParseNumber(a, v) || v < 0 || v > 1) {
+        why = "expected: model 0|1 FILE";
+      } else if (!loadModel(b, mesh.models[v], why)) {
+        if (why.empty()) why = "cannot read " + b;
+      } else if (mesh.models[v].empty()) {
+        why = b + " is an empty model";
+      }
+    } else if (word == "relocation") {
+      if (!(in >> a >> b) || !ParseNumber(a, v) || v < 0 || v > 1 || !ParseNumber(b, w) || w < 0 ||
+          w > 0x7FFFFFFFll)
+        why = "expected: relocation 0|1 ID";
+      else
+        mesh.relocationIds[v] = static_cast<uint32_t>(w);
+    } else if (word == "attach") {
+      StaticMeshAttachPoint point;
+      float rows[9];
+      if (!(in >> a) || !ParseNumber(a, v) || v < 0 || v > 0xFFFFFFFFll || !ReadFloats(in, point.matrix[3], 3)) {
+        why = "expected: attach ID X Y Z [RX RY RZ FX FY FZ UX UY UZ]";
+      } else if (in >> rows[0]) {
+        if (!ReadFloats(in, rows + 1, 8)) why = "attach: the right, front and up rows take nine numbers";
+        for (int r = 0; r < 3; ++r)
+          for (int c = 0; c < 3; ++c) point.matrix[r][c] = rows[r * 3 + c];
+      }
+      point.id = static_cast<uint32_t>(v);
+      mesh.attachPoints.push_back(point);
+    } else {
+      why = "unknown directive " + word;
+    }
+    if (!why.empty()) {
+      error = "line " + std::to_string(number) + ": " + why;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool WriteStaticMeshImage(const StaticMeshSource& mesh, std::vector<uint8_t>& image, std::string& error) {
+  std::vector<uint8_t> header(kHeaderBytes + kAttachPointBytes * mesh.attachPoints.size(), 0);
+  PutWord(header, 0x34, static_cast<uint32_t>(mesh.attachPoints.size()));
+  PutWord(header, 0x38, mesh.relocationIds[0]);
+  PutWord(header, 0x3C, mesh.relocationIds[1]);
+  PutWord(header, 0x48, mesh.flags);
+  for (size_t i = 0; i < mesh.attachPoints.size(); ++i) {
+    const uint32_t at = kHeaderBytes + kAttachPointBytes * static_cast<uint32_t>(i);
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c)
+        PutWord(header, at + 16 * r + 4 * c, std::bit_cast<uint32_t>(mesh.attachPoints[i].matrix[r][c]));
+    PutWord(header, at + 64, mesh.attachPoints[i].id);
+  }
+  for (int i = 0; i < 2; ++i) PutWord(header, 0x18 + 8 * i, static_cast<uint32_t>(mesh.models[i].size()));
+
+  ImageBuilder builder;
+  const ImageBuilder::Block root = builder.AddBlob(header);
+  for (int i = 0; i < 2; ++i) {
+    if (mesh.models[i].empty()) continue;
+    builder.Pointer(root, 0x14 + 8 * i, builder.AddBlob(mesh.models[i], kBlobAlignment));
+  }
+  if (!builder.Build(root, image, error)) return false;
+  PutWord(image, 0x04, static_cast<uint32_t>(image.size()));
+  return true;
+}
+
+}  // namespace kestrel::tools
