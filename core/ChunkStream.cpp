@@ -305,7 +305,8 @@ int64_t FreeSpace(STREAMHEADERtag* s, bool fileRequest) {
 }
 
 // Ends a request that can give no more data: an 8-byte end chunk at the write
-// position. False when there is no room for it yet. Under the mutex.
+// position. False when the ring has no room for it now (the caller tries again once space is
+// freed). Under the mutex.
 bool PutEndChunk(STREAMHEADERtag* s, int64_t space) {
   if (space < kRingAlignment) return false;
   WriteChunkHeader(s->write, s->current->endId, kStreamChunkHeaderBytes);

@@ -220,7 +220,7 @@ class RenderContext final : public RenderContextBase {
 
   static int gCurrentFrameNumber;  // +1 each EndFrame, +5 each WaitForDrawsToComplete
 
-  // Frames begun and not yet ended, over every screen context.
+  // Frames begun and still open, over every screen context.
   static int GetBeginEndNestLevel();
   // Whether the last ended frame has been through the frame-end processing (read
   // under the interrupt lock: the retrace callback sets it).

@@ -86,7 +86,7 @@ void GameObjectFactory::CheckRecycleThreshold() {
     GameObjectSlotHeader* header = SlotAt(index);
     if (header->serial != 0 && (oldest == nullptr || header->serial < oldest->serial)) oldest = header;
   }
-  // A reserved slot has no object yet to ask.
+  // A reserved slot holds no object to ask.
   if (oldest != nullptr && oldest->object != nullptr) oldest->object->IGO_Recycle();
 }
 

@@ -111,5 +111,5 @@ class CScreen {
   mutable bool m_viewToScreenBuilt = false;
 };
 
-// Render frames begun and not yet ended.
+// Render frames begun and still open.
 extern int32_t g_beginEndNestLevel;

@@ -62,7 +62,7 @@ class FragmentShader final : public FragmentSink {
   FragmentTexCoord IndirectCoordinate(const Fragment& fragment, uint32_t stage) const;
 
   const FragmentState* m_state = nullptr;
-  // Fragments textured but not yet through TEV and the pixel engine, in the order they
+  // Fragments textured and waiting for TEV and the pixel engine, in the order they
   // came; TEV works on them together (Tev::EvaluateBatch). Flush empties it, and the
   // owner flushes before anything else reads the frame buffer.
   static constexpr uint32_t kFragmentBatch = 16;

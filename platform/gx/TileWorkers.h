@@ -47,7 +47,7 @@ class TileWorkers {
   void Publish();
   // Publishes, then waits until the workers have drawn everything.
   void Finish();
-  // Whether anything added is not yet known to be drawn.
+  // Whether anything added may still be waiting to be drawn.
   bool Pending() const { return m_open != nullptr || m_published != m_finished; }
 
  private:
@@ -78,7 +78,7 @@ class TileWorkers {
   // and the adding thread reuses it only once every worker has finished it (both
   // under m_lock).
   Batch m_batches[kBatches];
-  Batch* m_open = nullptr;  // the batch being filled, not yet published
+  Batch* m_open = nullptr;  // the batch being filled, unpublished
 
   mutable std::mutex m_lock;                // guards everything below
   std::condition_variable m_workAvailable;  // workers wait for m_published to move
