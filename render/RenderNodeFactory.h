@@ -30,7 +30,7 @@ class RenderNodeFactory {
   // Sizes the pools in the order rigid, skinned, container, world. Kinds this program
   // does not make get no slots.
   static void Init(const Counts& counts);
-  // A new node of the kind, not yet in the scene (its owner binds it), or null.
+  // A new node of the kind, outside the scene (its owner binds it), or null.
   static IRenderNode* AllocateRenderNode(uint32_t typeId);
   // Returns the node to its pool, whose destructor takes it out of the scene; null is
   // ignored.

@@ -49,8 +49,8 @@ void CHearingVolume::HandleBulletCollision(CBullet& bullet, const CCollision& co
 }
 
 void CHearingVolume::PlayBulletWhizBys(SceneNode&, CBullet& bullet) {
-  // The whiz-by sound goes to the avatar nearest the bullet; the game's sounds are
-  // not in the program, so that avatar hears nothing.
+  // The whiz-by sound goes to the avatar nearest the bullet; the program plays no
+  // game sounds, so that avatar hears nothing.
   (void)CScene::g_scene.FindClosestAvatar(bullet.GetPosition());
 }
 

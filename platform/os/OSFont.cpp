@@ -91,7 +91,7 @@ const char* LayoutProblem(const OSFontMetrics& m, const uint8_t* data, size_t si
 // The font file as read, once per file named: its checked bytes, or the fault that
 // was reported. Owned by g_lock.
 struct FontFileRead {
-  std::string path;  // empty: nothing read yet
+  std::string path;  // empty: no file read
   bool good = false;
   std::vector<uint8_t> bytes;
   OSFontMetrics metrics{};

@@ -192,7 +192,7 @@ Vec3 Solve(const CharacterSolverInput& input, const Vec3& desired, float keepDis
   int numActive = 0;
   Vec3 velocity = desired;
   for (int iteration = 0; iteration < kSolverIterations; ++iteration) {
-    // The most violated plane not yet active.
+    // The most violated of the inactive planes.
     int worst = -1;
     float worstGap = -1e-5f;
     for (int i = 0; i < input.numConstraints; ++i) {

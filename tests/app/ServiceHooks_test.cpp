@@ -26,7 +26,7 @@ bool Set(F* function) {
 }
 bool Set(const Xml::RootHandler& handler) { return handler.installed(); }
 
-// Empty hooks and why: their providers are not in the program.
+// Empty hooks and why: the program has no provider for them.
 const std::set<std::string> kDeliberatelyEmpty = {
     "core.sharedTexturesRegister",          // shared textures bind no archives by name
     "core.animationGraphLoad",              // no animation-graph states in the program

@@ -215,7 +215,7 @@ TEST_F(StripTest, SetLimitPoolAndCutsDecideWhichStripsJoin) {
   EXPECT_EQ(manager->GetFreeCount(), 300);
   set->CutStrip();  // nothing to cut
   EXPECT_EQ(set->GetCount(), 0);
-  set->MoveLastStrip(CVector3{5, 0, 0}, CVector3{5, 1, 0}, CVector3{}, false);  // none yet: adds
+  set->MoveLastStrip(CVector3{5, 0, 0}, CVector3{5, 1, 0}, CVector3{}, false);  // the set has none: adds
   EXPECT_EQ(set->GetCount(), 1);
   set->CutStrip();
   set->CutStrip();  // a cut after a cut adds nothing
