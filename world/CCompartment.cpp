@@ -1,6 +1,364 @@
 #include "world/CCompartment.h"
 
-void CCompartment::InitClass(CScreen*) {}
+#include <cstdio>
+#include <cstring>
+
+#include "core/AllocInfo.h"
+#include "core/CRtcFile.h"
+#include "core/Print.h"
+#include "core/VirtualMemory.h"
+#include "gfxlib/DynamicLoader.h"
+#include "gfxlib/Shape.h"
+#include "gfxlib/ZQGLLoader.h"
+#include "platform/os/OSCache.h"
+#include "render/IRenderNode.h"
+#include "render/RenderNodeFactory.h"
+#include "world/CompartmentCollision.h"
+#include "world/HavokBase.h"
+
+// The temporary lookup of "QORM" variables (virtual-memory heap, low end): entries
+// chained per bucket through their index, newest first.
+struct CCompartment::SymbolLookup {
+  static constexpr uint32_t kBuckets = 8192;
+  struct Entry {
+    uint32_t hash;
+    int32_t model;
+    const ZQGL::Model::Variable* variable;
+    int32_t next;  // entry index, -1 at the end
+  };
+  int32_t used;
+  bool fullReported;
+  Entry entries[kSymbolLookupEntries];
+  int32_t buckets[kBuckets];
+};
+
+namespace {
+
+constexpr uint32_t kSymbolLookupFlags = 0x80;
+constexpr int kKindLight = 0;
+constexpr int kKindSelector = 1;
+// Where a binding variable's geometry number starts: 'I' names at the 8th character,
+// 'C' names at the 20th.
+constexpr size_t kLightNumberStart = 7;
+constexpr size_t kSelectorNumberStart = 19;
+// Bounds a geometry number read from a name.
+constexpr int32_t kMaxGeometryCount = 0x10000;
+
+// The lookup key: the model index in decimal followed directly by the name. False
+// when it does not fit (the variable is then found through its model's table).
+bool LookupKey(int model, const char* name, char (&key)[256], uint32_t& hash) {
+  const int length = std::snprintf(key, sizeof key, "%d%s", model, name);
+  if (length < 0 || static_cast<size_t>(length) >= sizeof key) return false;
+  hash = static_cast<uint32_t>(Serialize::ClassHash(key));
+  return true;
+}
+
+// The value address of a model variable. The graphics library's variable records
+// carry no value address: every variable answers none, and the slots it would fill
+// stay null.
+uint8_t* ValueAddress(const ZQGL::Model::Variable*) { return nullptr; }
+
+}  // namespace
+
+CCompartment::~CCompartment() { DeInit(); }
+
+void CCompartment::Init(int x, int y, int id) {
+  m_cellX = x;
+  m_cellY = y;
+  m_id = id;
+}
+
+ZQGL::Model* CCompartment::GetModel(int index) const {
+  if (index < 0 || index >= GetNumModels()) return nullptr;
+  return m_models[static_cast<size_t>(index)];
+}
+
+void CCompartment::AcquireRenderNode() {
+  if (m_renderNode == nullptr) m_renderNode = RenderNodeFactory::AllocateRenderNode(RenderNodeFactory::kWorldRenderNode);
+  if (m_renderNode != nullptr) m_renderNode->m_drawEnabled = m_drawingEnabled;
+}
+
+void CCompartment::ReleaseRenderNode() {
+  if (m_renderNode != nullptr) RenderNodeFactory::DeallocateRenderNode(m_renderNode);
+  m_renderNode = nullptr;
+}
+
+void CCompartment::EnableDrawing(bool on) {
+  m_drawingEnabled = on ? 1 : 0;
+  if (m_renderNode != nullptr) m_renderNode->m_drawEnabled = m_drawingEnabled;
+}
+
+bool CCompartment::IsVisible(CDrawContext& drawContext) const {
+  return m_renderNode != nullptr && m_renderNode->IsRenderNodeVisible(drawContext);
+}
+
+void CCompartment::BeginUpdate(float dt) { SceneNode::BeginUpdate(dt); }
+
+bool CCompartment::InitVisual(CPTHeader* image, uint32_t loadedBytes, CRtcFile* rtc, const char* name) {
+  AcquireRenderNode();
+  if (image == nullptr) return false;
+  if (!CompartmentImage::Restore(image, loadedBytes, name)) return false;
+  m_image = image;
+  return InitRtc(rtc, name);
+}
+
+bool CCompartment::InitRtc(CRtcFile* rtc, const char* name) {
+  AllocInfo label("CCompartment::Init");
+  const int32_t shapes = m_image->shapeTable ? static_cast<int32_t>(m_image->shapeTable->count) : 0;
+  if (shapes > 0) PRINT_string(PRINT_CHANNEL_ALERT, "CCompartment: %s: %d animated shapes are not played\n", name, shapes);
+  if (m_image->modelTable) {
+    LinkModels(rtc, name);
+    InitGeomExt(m_image->root.get());
+  } else if (m_image->blob && SHAPE_checkfile(m_image->blob.get(), m_image->blobSize, name)) {
+    // Without models the blob is a shape file whose shapes the level's models use.
+    ZQGL::DynamicLoader::RegisterShapes(m_image->blob.get());
+    m_shapesRegistered = true;
+  }
+  if (uint8_t* table = m_image->materialAnimTable.get(); table != nullptr && this != &GetShared()) {
+    const int32_t count = static_cast<int32_t>(kestrel::LoadBE32(table));
+    BuildSymbolLookup();
+    // The records' variable slots are the file's until bound: none is bound, since no
+    // variable gives a value address.
+    for (int32_t i = 0; i < count; ++i) {
+      uint8_t* record = kestrel::ToHost<uint8_t>(kestrel::LoadBE32(table + 4 + 4 * i));
+      kestrel::StoreBE32(record + CompartmentImage::kMaterialAnimVariables, 0);
+    }
+    if (count > 0) PRINT_string(PRINT_CHANNEL_ALERT, "CCompartment: %s: %d material animations are not played\n", name, count);
+    FreeSymbolLookup();
+  }
+  EnableDrawing(true);
+  return true;
+}
+
+void CCompartment::LinkModels(CRtcFile* rtc, const char* name) {
+  const Serialize::BLOB_table& table = *m_image->modelTable;
+  const int32_t count = table.count;
+  m_models.reserve(static_cast<size_t>(count));
+  m_loaders.reserve(static_cast<size_t>(count));
+  void* shapeFile = m_image->blob && SHAPE_checkfile(m_image->blob.get(), m_image->blobSize, name)
+                        ? m_image->blob.get()
+                        : nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    const Serialize::BLOB_table::Entry& entry = table.Entries()[i];
+    const uint32_t size = static_cast<uint32_t>(static_cast<int32_t>(entry.size));
+    uint8_t* data = size != 0 ? entry.block.get() : nullptr;
+    ZQGL::Model* model = nullptr;
+    if (data != nullptr) {
+      RelocationTable relocation;
+      relocation.id = i;
+      DCStoreRange(data, size);
+      ORVO::ZQGLLoader* loader =
+          rtc != nullptr && rtc->GetRelocationTable(relocation) && relocation.size > 0
+              ? ORVO::ZQGLLoader::LoadFromMemory(data, size, relocation.data, static_cast<uint32_t>(relocation.size),
+                                                 shapeFile, name)
+              : ORVO::ZQGLLoader::LoadFromMemory(data, size, shapeFile, name);
+      ZQGL::DynamicLoader* dynamicLoader = loader != nullptr ? loader->GetDynamicLoader() : nullptr;
+      if (loader != nullptr) m_loaders.push_back(loader);
+      int index = 0;
+      ZQGL::DynamicLoader::Symbol symbol;
+      // Only a model record the loader checked lies whole inside its module.
+      if (dynamicLoader != nullptr) {
+        if (!dynamicLoader->GetNextSymbol("Model", index, symbol))
+          PRINT_string(PRINT_CHANNEL_ALERT, "CCompartment: %s: model module %d has no \"Model\" symbol\n", name, i);
+        else if (ZQGLInternal::IsCheckedModel(static_cast<ZQGL::Model*>(symbol.address)))
+          model = static_cast<ZQGL::Model*>(symbol.address);
+        dynamicLoader->Release();
+      }
+    }
+    m_models.push_back(model);
+  }
+}
+
+int32_t CCompartment::GetGeometryCount(int model) const {
+  if (m_image == nullptr || model < 0 || model > 1) return 0;
+  const uint8_t* primer = m_image->primerTables[model].get();
+  if (primer == nullptr) return 0;
+  const int32_t end = CompartmentImage::PrimerEndIndex(primer);
+  return end < 0 ? 0 : (end > kMaxGeometryCount ? kMaxGeometryCount : end);
+}
+
+void CCompartment::InitGeomExt(PartitionNode* root) {
+  for (int m = 0; m < GetNumModels(); ++m) {
+    const ZQGL::Model* model = m_models[static_cast<size_t>(m)];
+    if (model == nullptr) continue;
+    const int32_t geometryCount = GetGeometryCount(m);
+    std::vector<CptGeometryRecord*> map(static_cast<size_t>(geometryCount), nullptr);
+    if (root != nullptr) InitGeomExt(root, m, geometryCount, map);
+    for (const ZQGL::Model::Variable& variable : model->variables) {
+      int32_t number = 0;
+      int kind = 0;
+      if (!ParseGeometryBinding(variable.name.get(), geometryCount, number, kind)) continue;
+      CptGeometryRecord* record = map[static_cast<size_t>(number)];
+      if (record == nullptr) continue;
+      uint8_t* value = variable.IsModifiable() ? ValueAddress(&variable) : nullptr;
+      (kind == kKindLight ? record->lightSlot : record->selectorSlot) = value;
+    }
+  }
+}
+
+// Records the geometry of model m that each leaf holds; a geometry index outside the
+// model's geometries is skipped. The records' pointer slots start empty.
+void CCompartment::InitGeomExt(PartitionNode* node, int model, int32_t geometryCount,
+                               std::vector<CptGeometryRecord*>& map) {
+  if (model == 0) node->flags = 0;
+  if (BranchNode* branch = Serialize::As<BranchNode>(&node->base); branch != nullptr) {
+    node->flags = node->flags & ~PartitionNode::kHasVisibleGeometry;
+    uint32_t visible = 0;
+    for (auto& child : branch->children) {
+      if (PartitionNode* next = child.get(); next != nullptr) {
+        InitGeomExt(next, model, geometryCount, map);
+        visible |= next->flags & PartitionNode::kHasVisibleGeometry;
+      }
+    }
+    node->flags = node->flags | visible;
+    return;
+  }
+  const LeafNode* leaf = Serialize::As<LeafNode>(&node->base);
+  if (leaf == nullptr) return;
+  int32_t count = 0;
+  CptGeometryRecord* records = leaf->Records(model, count);
+  for (int32_t i = 0; i < count; ++i) {
+    CptGeometryRecord& record = records[i];
+    record.lightSlot = nullptr;
+    record.selectorSlot = nullptr;
+    if (model == 0 && (record.flags & 1u) != 0) node->flags = node->flags | PartitionNode::kHasVisibleGeometry;
+    const int32_t index = record.geometryIndex;
+    if (index >= 0 && index < geometryCount) map[static_cast<size_t>(index)] = &record;
+  }
+}
+
+bool CCompartment::ParseGeometryBinding(const char* name, int32_t geometryCount, int32_t& number, int& kind) {
+  if (name == nullptr) return false;
+  size_t start = 0;
+  if (name[0] == 'I') {
+    start = kLightNumberStart;
+    kind = kKindLight;
+  } else if (name[0] == 'C') {
+    start = kSelectorNumberStart;
+    kind = kKindSelector;
+  } else {
+    return false;
+  }
+  if (strnlen(name, start + 1) <= start) return false;  // shorter than the number's start
+  int64_t value = 0;
+  size_t i = start;
+  for (; name[i] >= '0' && name[i] <= '9'; ++i) {
+    value = value * 10 + (name[i] - '0');
+    if (value >= geometryCount) return false;
+  }
+  if (i == start) return false;
+  number = static_cast<int32_t>(value);
+  return true;
+}
+
+bool CCompartment::InitCollision(void* bytes, uint32_t size, const char* name) {
+  if (m_collisionBody != 0) {
+    kestrel::physics::RemoveEntity(m_collisionBody);
+    m_collisionBody = 0;
+  }
+  if (bytes == nullptr) return false;
+  m_collisionBody = BuildCompartmentCollisionBody(this, bytes, size, name);
+  return m_collisionBody != 0;
+}
+
+// ---- The symbol lookup --------------------------------------------------------------
+
+bool CCompartment::BuildSymbolLookup() {
+  FreeSymbolLookup();
+  void* block = VirtualMemory::GetSingleton().Alloc("CCompartment::SymbolLookup", sizeof(SymbolLookup),
+                                                     kSymbolLookupFlags);
+  if (block == nullptr) return false;
+  m_symbolLookup = static_cast<SymbolLookup*>(block);
+  m_symbolLookup->used = 0;
+  m_symbolLookup->fullReported = false;
+  for (int32_t& head : m_symbolLookup->buckets) head = -1;
+  for (int m = 0; m < GetNumModels(); ++m) {
+    const ZQGL::Model* model = m_models[static_cast<size_t>(m)];
+    if (model == nullptr) continue;
+    for (const ZQGL::Model::Variable* v = model->variables.find_first("QORM"); v != model->variables.end(); ++v) {
+      const char* variableName = v->name.get();
+      if (variableName == nullptr || std::strncmp(variableName, "QORM", 4) != 0) continue;
+      char key[256];
+      uint32_t hash = 0;
+      if (!LookupKey(m, variableName, key, hash)) continue;
+      SymbolLookup& lookup = *m_symbolLookup;
+      if (lookup.used >= kSymbolLookupEntries) {
+        // Full: the rest are found through their model's own table.
+        if (!lookup.fullReported) PRINT_string(PRINT_CHANNEL_ALERT, "CCompartment: more than %d QORM variables\n", kSymbolLookupEntries);
+        lookup.fullReported = true;
+        return true;
+      }
+      const int32_t index = lookup.used++;
+      const uint32_t bucket = hash & (SymbolLookup::kBuckets - 1);
+      lookup.entries[index] = {hash, m, v, lookup.buckets[bucket]};
+      lookup.buckets[bucket] = index;
+    }
+  }
+  return true;
+}
+
+void CCompartment::FreeSymbolLookup() {
+  if (m_symbolLookup != nullptr) VirtualMemory::GetSingleton().Free(m_symbolLookup);
+  m_symbolLookup = nullptr;
+}
+
+const ZQGL::Model::Variable* CCompartment::GetVariableFromSymbolLookup(const char* name, int model) const {
+  const ZQGL::Model* owner = GetModel(model);
+  if (name == nullptr || owner == nullptr) return nullptr;
+  char key[256];
+  uint32_t hash = 0;
+  if (m_symbolLookup != nullptr && LookupKey(model, name, key, hash)) {
+    for (int32_t i = m_symbolLookup->buckets[hash & (SymbolLookup::kBuckets - 1)]; i >= 0;
+         i = m_symbolLookup->entries[i].next) {
+      const SymbolLookup::Entry& entry = m_symbolLookup->entries[i];
+      if (entry.hash != hash || entry.model != model || std::strcmp(entry.variable->name.get(), name) != 0) continue;
+      return entry.variable->IsModifiable() ? entry.variable : nullptr;
+    }
+  }
+  const ZQGL::Model::Variable* found = owner->variables.find_first(name);
+  if (found == owner->variables.end()) return nullptr;
+  return found->IsModifiable() ? found : nullptr;
+}
+
+// ---- Tear-down -----------------------------------------------------------------------
+
+void CCompartment::ReleaseModels() {
+  for (ORVO::ZQGLLoader* loader : m_loaders) loader->RemoveReference();
+  m_loaders.clear();
+  m_models.clear();
+}
+
+void CCompartment::DeInit() {
+  if (m_collisionBody != 0) {
+    kestrel::physics::RemoveEntity(m_collisionBody);
+    m_collisionBody = 0;
+  }
+  if (m_shapesRegistered && m_image != nullptr) ZQGL::DynamicLoader::UnRegisterShapes(m_image->blob.get());
+  m_shapesRegistered = false;
+  ReleaseModels();
+  m_image = nullptr;
+  ReleaseRenderNode();
+  FreeSymbolLookup();
+  m_drawingEnabled = 0;
+}
+
+// ---- The shared compartment and the class ----------------------------------------------
+
+CCompartment& CCompartment::GetShared() {
+  static CCompartment shared;
+  return shared;
+}
+
+void CCompartment::LoadShared() {
+  // The level data names no shared image or collision file: the shared compartment
+  // has a render node and nothing to draw.
+  GetShared().AcquireRenderNode();
+}
+
+void CCompartment::UnLoadShared() { GetShared().DeInit(); }
+void CCompartment::ReInitSharedRenderNode() { GetShared().AcquireRenderNode(); }
+void CCompartment::ReleaseSharedRenderNode() { GetShared().ReleaseRenderNode(); }
+
+void CCompartment::InitClass(CScreen*) { GetShared(); }
 void CCompartment::Shutdown() {}
 void CCompartment::GlobalReset() {}
-void CCompartment::ReleaseSharedRenderNode() {}

@@ -1,0 +1,242 @@
+#include "tools/writers/CompartmentWriter.h"
+
+#include <algorithm>
+#include <bit>
+#include <sstream>
+
+#include "core/Serialize.h"
+#include "tools/writers/ImageBuilder.h"
+#include "tools/writers/SourceText.h"
+
+namespace kestrel::tools {
+
+namespace {
+
+constexpr uint32_t kHeaderBytes = 84;
+constexpr uint32_t kPartitionNodeBytes = 72;
+constexpr uint32_t kBranchOrLeafBytes = 80;
+constexpr uint32_t kGeometryRecordBytes = 20;
+constexpr uint32_t kMaterialAnimBytes = 72;
+constexpr uint32_t kPrimerHeaderBytes = 12;
+constexpr uint32_t kPrimerEntryBytes = 20;
+constexpr uint32_t kBlobAlignment = 128;
+
+void PutWord(std::vector<uint8_t>& data, uint32_t offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) data[offset + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+bool ReadInt(std::istringstream& in, long long low, long long high, long long& value) {
+  std::string word;
+  return static_cast<bool>(in >> word) && ParseNumber(word, value) && value >= low && value <= high;
+}
+
+// Optional box: centre and half extents; the axes are the unit axes.
+bool ReadBox(std::istringstream& in, CompartmentNode& node) {
+  float values[6];
+  int count = 0;
+  while (count < 6 && in >> values[count]) ++count;
+  if (count == 0) return in.eof();
+  if (count != 6) return false;
+  for (int i = 0; i < 3; ++i) {
+    node.centre[i] = values[i];
+    node.halfExtents[i] = values[3 + i];
+  }
+  return true;
+}
+
+// The tree in depth-first order: each branch takes the next two nodes as children.
+class TreeReader {
+ public:
+  explicit TreeReader(std::vector<CompartmentNode>& nodes) : m_nodes(nodes) {}
+  // Adds a node (index -1 for `none`); false when the tree is already whole.
+  bool Add(int index) {
+    if (!m_nodes.empty() && m_open.empty() && m_started) return false;
+    m_started = true;
+    if (!m_open.empty()) {
+      Open& parent = m_open.back();
+      m_nodes[parent.node].children[parent.filled++] = index;
+      if (parent.filled == 2) m_open.pop_back();
+    } else if (index < 0) {
+      return false;  // the root cannot be empty
+    }
+    if (index >= 0 && !m_nodes[index].leaf) m_open.push_back({index, 0});
+    return true;
+  }
+  bool Whole() const { return m_open.empty(); }
+
+ private:
+  struct Open {
+    int node;
+    int filled;
+  };
+  std::vector<CompartmentNode>& m_nodes;
+  std::vector<Open> m_open;
+  bool m_started = false;
+};
+
+}  // namespace
+
+bool ParseCompartmentSource(const std::string& text, const CompartmentFileLoader& load, CompartmentSource& source,
+                            std::string& error) {
+  source = CompartmentSource{};
+  SourceLines lines(text);
+  TreeReader tree(source.nodes);
+  std::string word;
+  std::istringstream in;
+  while (lines.Next(word, in)) {
+    std::string why, file;
+    long long a = 0, b = 0, c = 0;
+    if (word == "blob") {
+      if (!(in >> file)) why = "expected: blob FILE";
+      else if (!load(file, false, source.blob, why) && why.empty()) why = "cannot read " + file;
+    } else if (word == "model") {
+      source.hasModelTable = true;
+      source.models.emplace_back();
+      if (!(in >> file)) why = "expected: model FILE|none";
+      else if (file != "none" && !load(file, true, source.models.back(), why) && why.empty())
+        why = "cannot read " + file;
+    } else if (word == "primer") {
+      if (!ReadInt(in, 0, 1, a) || !ReadInt(in, 0, 0x7FFFFFFF, b)) {
+        why = "expected: primer 0|1 END FIRST...";
+      } else {
+        CompartmentPrimer& primer = source.primers[a];
+        primer = CompartmentPrimer{true, static_cast<int32_t>(b), {}};
+        std::string first;
+        while (in >> first && ParseNumber(first, c) && c >= 0 && c <= 0x7FFFFFFF)
+          primer.firstIndices.push_back(static_cast<int32_t>(c));
+        if (!in.eof()) why = "primer: " + first + " is not a geometry index";
+      }
+    } else if (word == "materialanim") {
+      if (!ReadInt(in, 0, 0x7FFFFFFF, a) || !ReadInt(in, 0, 0x7FFFFFFF, b) || !ReadInt(in, 0, 0x7FFFFFFF, c))
+        why = "expected: materialanim MODEL FIRST NUMBER";
+      else
+        source.materialAnims.push_back({static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(c)});
+    } else if (word == "branch" || word == "leaf") {
+      CompartmentNode node;
+      node.leaf = word == "leaf";
+      if (!ReadBox(in, node)) {
+        why = "expected: " + word + " [CX CY CZ HX HY HZ]";
+      } else {
+        source.nodes.push_back(node);
+        if (!tree.Add(static_cast<int>(source.nodes.size()) - 1)) why = "the partition tree is already whole";
+      }
+    } else if (word == "none") {
+      if (!tree.Add(-1)) why = "none: no branch waits for a child";
+    } else if (word == "geometry") {
+      if (source.nodes.empty() || !source.nodes.back().leaf) {
+        why = "geometry: no leaf before it";
+      } else if (!ReadInt(in, 0, 255, a) || !ReadInt(in, -0x80000000ll, 0x7FFFFFFF, b) ||
+                 !ReadInt(in, 0, 0xFFFFFFFFll, c)) {
+        why = "expected: geometry MODEL INDEX FLAGS";
+      } else {
+        source.nodes.back().geometry.push_back(
+            {static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<uint32_t>(c)});
+      }
+    } else {
+      why = "unknown directive " + word;
+    }
+    if (!why.empty()) {
+      error = lines.Error(why);
+      return false;
+    }
+  }
+  if (!tree.Whole()) {
+    error = "a branch lacks its children";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+ImageBuilder::Block AddNode(ImageBuilder& builder, const CompartmentSource& source, int index) {
+  const CompartmentNode& node = source.nodes[static_cast<size_t>(index)];
+  std::vector<uint8_t> bytes(kBranchOrLeafBytes, 0);
+  PutWord(bytes, 4, node.leaf ? 1 : 0);
+  for (int i = 0; i < 3; ++i) {
+    PutWord(bytes, 12 + 4 * i, std::bit_cast<uint32_t>(node.halfExtents[i]));
+    PutWord(bytes, 24 + 16 * i, std::bit_cast<uint32_t>(1.0f));  // axis i: unit along i
+    PutWord(bytes, 60 + 4 * i, std::bit_cast<uint32_t>(node.centre[i]));
+  }
+  const ImageBuilder::Block block = builder.AddObject(node.leaf ? "LeafNode" : "BranchNode", bytes);
+  if (!node.leaf) {
+    for (int i = 0; i < 2; ++i) {
+      const int child = node.children[i];
+      builder.Pointer(block, kPartitionNodeBytes + 4 * i,
+                      child >= 0 ? AddNode(builder, source, child) : ImageBuilder::kNull);
+    }
+    return block;
+  }
+  if (node.geometry.empty()) return block;
+  int32_t models = 0;
+  for (const CompartmentGeometry& g : node.geometry) models = std::max(models, g.model + 1);
+  std::vector<uint8_t> table(4 + 4 * static_cast<size_t>(models), 0);
+  PutWord(table, 0, static_cast<uint32_t>(models));
+  const ImageBuilder::Block tableBlock = builder.AddBlob(table);
+  builder.Pointer(block, kPartitionNodeBytes, tableBlock);
+  for (int32_t m = 0; m < models; ++m) {
+    std::vector<uint8_t> list(4, 0);
+    for (const CompartmentGeometry& g : node.geometry) {
+      if (g.model != m) continue;
+      const size_t at = list.size();
+      list.resize(at + kGeometryRecordBytes, 0);
+      PutWord(list, static_cast<uint32_t>(at), static_cast<uint32_t>(g.index));
+      PutWord(list, static_cast<uint32_t>(at + 8), g.flags);
+    }
+    if (list.size() == 4) continue;
+    PutWord(list, 0, static_cast<uint32_t>((list.size() - 4) / kGeometryRecordBytes));
+    builder.Pointer(tableBlock, 4 + 4 * static_cast<uint32_t>(m), builder.AddBlob(list));
+  }
+  return block;
+}
+
+}  // namespace
+
+bool WriteCompartmentImage(const CompartmentSource& source, std::vector<uint8_t>& image, std::string& error) {
+  ImageBuilder builder;
+  const ImageBuilder::Block root = builder.AddBlob(std::vector<uint8_t>(kHeaderBytes, 0));
+  if (!source.blob.empty()) builder.Pointer(root, 0x08, builder.AddBlob(source.blob, kBlobAlignment));
+  if (source.hasModelTable) {
+    std::vector<ImageBuilder::Block> modules;
+    for (const std::vector<uint8_t>& model : source.models)
+      modules.push_back(model.empty() ? ImageBuilder::kNull : builder.AddBlob(model, kBlobAlignment));
+    const ImageBuilder::Block table = builder.AddBlob(std::vector<uint8_t>(4 + 8 * modules.size(), 0));
+    builder.BlockTable(table, 0, modules);
+    builder.Pointer(root, 0x2C, table);
+  }
+  if (!source.materialAnims.empty()) {
+    const size_t count = source.materialAnims.size();
+    std::vector<uint8_t> tableBytes(4 + 4 * count, 0);
+    PutWord(tableBytes, 0, static_cast<uint32_t>(count));
+    const ImageBuilder::Block table = builder.AddBlob(tableBytes);
+    for (size_t i = 0; i < count; ++i) {
+      std::vector<uint8_t> record(kMaterialAnimBytes, 0);
+      PutWord(record, 0x1C, static_cast<uint32_t>(source.materialAnims[i].model));
+      PutWord(record, 0x20, static_cast<uint32_t>(source.materialAnims[i].firstGeometry));
+      PutWord(record, 0x24, static_cast<uint32_t>(source.materialAnims[i].number));
+      builder.Pointer(table, 4 + 4 * static_cast<uint32_t>(i), builder.AddBlob(record));
+    }
+    builder.Pointer(root, 0x3C, table);
+  }
+  for (int m = 0; m < 2; ++m) {
+    const CompartmentPrimer& primer = source.primers[m];
+    if (!primer.present) continue;
+    const size_t count = primer.firstIndices.size();
+    std::vector<uint8_t> bytes(kPrimerHeaderBytes + kPrimerEntryBytes * count, 0);
+    PutWord(bytes, 4, static_cast<uint32_t>(count));
+    PutWord(bytes, 8, static_cast<uint32_t>(primer.endIndex));
+    // Entry i's first geometry index is read at byte 16 + 8 i.
+    for (size_t i = 0; i < count; ++i) PutWord(bytes, static_cast<uint32_t>(16 + 8 * i), primer.firstIndices[i]);
+    builder.Pointer(root, 0x44 + 4 * static_cast<uint32_t>(m), builder.AddBlob(bytes));
+  }
+  if (!source.nodes.empty()) builder.Pointer(root, 0x4C, AddNode(builder, source, 0));
+  if (!builder.Build(root, image, error)) return false;
+  // The header's size and count words.
+  PutWord(image, 0x04, static_cast<uint32_t>(image.size()));
+  PutWord(image, 0x0C, static_cast<uint32_t>(source.blob.size()));
+  if (source.hasModelTable) PutWord(image, 0x30, static_cast<uint32_t>(source.models.size()));
+  PutWord(image, 0x40, static_cast<uint32_t>(source.materialAnims.size()));
+  return true;
+}
+
+}  // namespace kestrel::tools
