@@ -126,7 +126,8 @@ void Fill(const uint8_t* raw, uint32_t size, uint32_t groupCount, const Layout& 
       to += sizeof(RezEntry);
     }
   }
-  std::memcpy(to, raw + layout.namesStart, size - layout.namesStart);
+  // A directory without names has no bytes after its groups (and may have no buffer).
+  if (size > layout.namesStart) std::memcpy(to, raw + layout.namesStart, size - layout.namesStart);
 }
 
 void BuildIndex(RezDirectory* directory) {

@@ -22,6 +22,10 @@ class IndexList {
   // The entry at index; index must be below Count().
   const T &At(int32_t index) const { return data_[index]; }
   const T *Data() const { return data_; }
+  // Replaces the entry at index; an index outside the list changes nothing.
+  void Set(int32_t index, const T &value) {
+    if (index >= 0 && index < count_) data_[index] = value;
+  }
 
   // Frees the owned memory and makes room for `capacity` entries (16-byte
   // aligned, flags 0x400). False, with an empty list, when capacity is

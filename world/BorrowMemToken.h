@@ -1,21 +1,21 @@
 #pragma once
 // A loan of world memory (CWorldObject::BorrowMemory).
 
+class CWorldObject;
+
 class BorrowMemToken {
  public:
   BorrowMemToken() = default;
-  explicit BorrowMemToken(void* const* borrowedBlock) : m_borrowedBlock(borrowedBlock) {}
+  BorrowMemToken(void* const* borrowedBlock, CWorldObject* owner) : m_borrowedBlock(borrowedBlock), m_owner(owner) {}
 
-  // Waits until the lent memory is free of compartments; true once the loan is
-  // usable. No compartment is ever held, so it is at once.
-  bool FinalizeMemoryAcquire() {
-    m_done = true;
-    return m_done;
-  }
+  // Runs the world's release service once; true once no compartment release is
+  // pending (the lent block itself is usable as soon as GetBorrowedMem gives it).
+  bool FinalizeMemoryAcquire();
   // The lent block, or null when the borrow failed.
   void* GetBorrowedMem() const { return m_borrowedBlock ? *m_borrowedBlock : nullptr; }
 
  private:
   bool m_done = false;
   void* const* m_borrowedBlock = nullptr;
+  CWorldObject* m_owner = nullptr;
 };

@@ -1,70 +1,221 @@
 #pragma once
-// The level's world object (g_pWorld): owns the streaming of compartments around the
-// players and lends its memory to movies. Created once per level by the preload
-// step. Main thread.
+// The level's world object (g_pWorld): streams the level's compartments from the
+// level archive "asyncstr.rez" through the StreamManager facade, as its streaming
+// table "comp_stream_data.xml" describes them: up to three base compartments in the
+// three slots, and a grid of detail cells around the first avatar (at most 25, from a
+// pool). Each frame it works out the wanted cells, queues acquire and release
+// requests, advances the front acquire request (one asynchronous load in flight at a
+// time, completed on the disc-reading thread and polled here) and releases
+// compartments two rendered frames after their last draw. It also lends memory to
+// movies and the front end. Created once per level by the preload step. Main thread.
 //
-// Compartment streaming comes with the world's compartments: until then no request
-// is ever pending and the slots hold no compartment (id 0); the world keeps the
-// requests it was given since the last release, and loads nothing. The memory loan is
-// real: a block of the second memory.
+// A load that fails or is cancelled frees what its request took and drops the
+// request, with a message naming the resource; a detail cell whose load failed is
+// dropped from the table for the level. A full request queue refuses the insertion
+// (the per-frame update asks again the next frame).
 
+#include <atomic>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "core/CRtcFile.h"
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
+#include "core/OrvoStdList.h"
+#include "core/StreamIndexData.h"
 #include "render/SceneNode.h"
 #include "world/BorrowMemToken.h"
+#include "world/CCompartment.h"
+
 
 class CWorldObject : public SceneNode {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
-  // One acquire request: `count` compartments around `position`, or (count 0) the
-  // compartment `compartmentId`.
-  struct CompartmentRequest {
-    int32_t count = 0;
-    CVector3 position;
-    uint32_t compartmentId = 0;
-    bool operator==(const CompartmentRequest&) const = default;
+  static constexpr int kNumSlots = 3;
+  static constexpr uint32_t kDetailCapacity = 25;
+  static constexpr uint32_t kRequestCapacity = 29;
+  static constexpr uint32_t kDetailCellId = 0xFFFFFFFF;
+  // A detail cell's image may take at most this many bytes once aligned; the pool's
+  // elements hold at least the floor.
+  static constexpr uint32_t kMaxDetailElementBytes = 240000;
+  static constexpr uint32_t kMinLargestDetailBytes = 200000;
+
+  // AcquireCompartmentsAsync flags.
+  enum : uint32_t {
+    kAcquireBase = 1,
+    kAcquireCentreCell = 2,
+    kAcquireInnerRing = 4,  // the 3x3 ring
+    kAcquireOuterRing = 8,  // the 5x5 ring
   };
-  static constexpr int kMaxRequests = 8;
+  // ReleaseCompartmentsSync flags.
+  enum : uint32_t { kReleaseSlots = 1, kReleaseDetail = 2 };
+  // EBorrowFlags: detail cells are switched off while the memory is lent.
+  enum EBorrowFlags : uint32_t { kBorrowDisablesDetail = 1 };
 
-  CWorldObject() = default;
+  enum class RequestKind : uint32_t { Slot = 0, Detail = 1 };
+
+  struct AcquireRequest {
+    RequestKind kind = RequestKind::Slot;
+    int32_t x = 0, y = 0;
+    uint32_t id = 0;  // base index; kDetailCellId for a cell
+    uint32_t imageId = 0;
+    uint32_t relocationId = 0;
+    uint32_t collisionId = 0;
+    uint32_t state = 0;
+    uint32_t cancel = 0;
+    CCompartment* compartment = nullptr;
+    void* detailBlock = nullptr;
+    uint8_t* visualBuffer = nullptr;
+    void* relocationBuffer = nullptr;
+    bool relocationFromVirtualMemory = false;
+    uint8_t* collisionBuffer = nullptr;
+    CRtcFile rtc;
+  };
+  struct ReleaseRequest {
+    RequestKind kind = RequestKind::Slot;
+    CCompartment* compartment = nullptr;
+    uint32_t frame = 0;
+  };
+  struct DetailComp {
+    CCompartment* compartment = nullptr;
+    void* detailBlock = nullptr;
+    int32_t x = 0, y = 0;
+  };
+  struct DetailCell {
+    int32_t x = 0, y = 0;
+    bool operator==(const DetailCell&) const = default;
+  };
+
+  // Opens the level archive, reads the streaming table and allocates the buffers.
+  CWorldObject();
   ~CWorldObject() override;
+  CWorldObject(const CWorldObject&) = delete;
+  CWorldObject& operator=(const CWorldObject&) = delete;
 
-  // Queues loading of the compartments around a position (count: how many).
-  void AcquireCompartmentsAsync(int count, const CVector3& position);
-  // Queues loading of one compartment into its slot.
-  void AcquireCompartmentAsync(uint32_t compartmentId);
-  // Releases compartments at once (a restart passes 3).
+  void Destroy() override { delete this; }
+  void BeginUpdate(float dt) override;
+  bool IsVisible(CDrawContext&) const override { return true; }
+  uint32_t GetCollisionId() const override { return 1; }
+  CWorldObject* AsWorldObject() override { return this; }
+  const CWorldObject* AsWorldObject() const override { return this; }
+
+  // Loads the shared compartment, queues the base compartments (flag 1) and the
+  // detail cells around `position` (flags 2, 4, 8).
+  void AcquireCompartmentsAsync(uint32_t flags, const CVector3& position);
+  // Queues one base compartment into its slot.
+  void AcquireCompartmentAsync(uint32_t id);
+  // Releases the slot compartments (bit 0) and the detail cells (bit 1), waiting
+  // until they are gone.
   void ReleaseCompartmentsSync(uint32_t flags);
-  // The requests since the last release, oldest first; beyond kMaxRequests the
-  // latest are not kept.
-  const CompartmentRequest* GetRequests() const { return m_requests; }
-  int GetNumRequests() const { return m_numRequests; }
-  // Non-zero while compartment loads are queued.
-  int GetNumPendingAcquireRequests() const { return 0; }
-  // The id of the compartment in slot 1 or 2 (or of the request filling it); 0: none.
-  uint32_t GetIdOfCompartmentInSlot(int slot) const;
+
+  CCompartment* GetCompartmentInSlot(uint32_t slot) const;
+  // The id of the compartment in the slot, else of the last queued request for it,
+  // else 0.
+  uint32_t GetIdOfCompartmentInSlot(uint32_t slot) const;
+  int GetNumPendingAcquireRequests() const { return static_cast<int>(m_acquireQueue.size()); }
+  int GetNumPendingReleaseRequests() const { return static_cast<int>(m_releaseQueue.size()); }
+  // 100 / (pending acquire requests + 1), for the loading screen.
+  float GetProgressValue() const;
 
   // Lends `size` bytes of the second memory (callers pass flags 1 and 3,000,000
-  // bytes). The token's GetBorrowedMem is null when the memory is not there; a
-  // second borrow before the first is returned gets none.
+  // bytes). The token's GetBorrowedMem is null when the memory is not there; a second
+  // borrow before the first is returned gets none.
   BorrowMemToken BorrowMemory(uint32_t flags, int32_t size);
-  // Frees the lent block.
   void ReturnBorrowedMemory();
 
- private:
-  void Request(const CompartmentRequest& request);
+  // The streaming table, the detail cells held and the pool's element size.
+  const CompStreamData& GetStreamData() const { return m_streamData; }
+  bool IsDetailEnabled() const { return m_detailEnabled; }
+  uint32_t GetDetailElementBytes() const { return m_detailElementBytes; }
+  const orvo_std::list<DetailComp, orvo_std::static_allocator_list_base<DetailComp>>& GetDetailCompartments() const {
+    return m_detailList;
+  }
+  CCompartment* GetDetailCompartment(int32_t x, int32_t y) const;
+  // The image and relocation ids of cell (x, y); 0 when the cell is outside the grid
+  // or the table's lists, or does not exist.
+  uint32_t GetCellImageId(int32_t x, int32_t y) const;
 
-  CompartmentRequest m_requests[kMaxRequests];
-  int m_numRequests = 0;
-  void* m_borrowedBlock = nullptr;
+  // The detail cells to hold around a position: the centre cell (flag 2), the 3x3 ring
+  // (flag 4) and the 5x5 ring (flag 8), those inside the grid that exist.
+  void _ComputeSetOfDetailCellsToAcquire(const CVector3& position, uint32_t flags,
+                                         std::vector<DetailCell>& out) const;
+
+  // The load callback (disc-reading thread): sets the completed or cancelled flag.
+  static void _AsyncResourceCallback(void* buffer, uint32_t length, bool ok);
+
+ private:
+  friend class BorrowMemToken;
+  using AcquireQueue = orvo_std::list<AcquireRequest, orvo_std::static_allocator_list_base<AcquireRequest>>;
+  using ReleaseQueue = orvo_std::list<ReleaseRequest, orvo_std::static_allocator_list_base<ReleaseRequest>>;
+  using DetailList = orvo_std::list<DetailComp, orvo_std::static_allocator_list_base<DetailComp>>;
+  enum CancelMode { kFromService = 0, kFromClear = 1 };
+
+  void OpenArchive();
+  void ReadStreamData();
+  void FindBaseCollisionIds();
+  void AllocateSlotBuffers();
+  void CreateDetailPool();
+  uint32_t _GetLargestDetailCptDataSize();
+  void Pump() const;
+
+  bool _InsertUniqueIntoAcquireRequestQueue(const AcquireRequest& request);
+  bool _InsertUniqueIntoReleaseRequestQueue(const ReleaseRequest& request);
+  void _ClearAcquireRequestQueueSync();
+  void _ClearMootRequestsFromAcquireRequestQueueSync(uint32_t id);
+  void _UpdateAcquireRequestService();
+  void _UpdateReleaseRequestService();
+  void _HandleAcquireRequestCancelled(AcquireRequest& request, CancelMode mode);
+  void _UpdateAcquireAndReleaseRequestsForDetailCompartments(const CVector3& centre);
+  void SortAcquireQueue();
+  bool FrontWaitsForDetailRoom() const;
+  void QueueRelease(RequestKind kind, CCompartment* compartment);
+
+  // One step of the front request's load; true when the next step runs at once.
+  bool StepAcquireRequest(AcquireRequest& request);
+  // Frees everything the request holds (its compartment, blocks and buffers).
+  void FreeRequest(AcquireRequest& request);
+  // A load that failed: frees and drops the front request, with a message.
+  void FailFrontRequest(const char* what, uint32_t resource);
+  void DropFrontRequest();
+  CCompartment* NewCompartment(const AcquireRequest& request);
+  void DeleteCompartment(RequestKind kind, CCompartment* compartment);
+  const char* ResourceName(uint32_t crc);
+  uint32_t CellIndexOf(int32_t x, int32_t y) const;
+
+  CompStreamData m_streamData;
+  std::vector<uint32_t> m_baseCollisionIds;
+  CCompartment* m_slots[kNumSlots] = {};
+  uint8_t* m_visualBuffers[kNumSlots] = {};
+  uint32_t m_visualBufferBytes[kNumSlots] = {};
+  uint8_t* m_collisionBuffers[kNumSlots] = {};
+  uint32_t m_collisionBufferBytes[kNumSlots] = {};
+  bool m_detailEnabled = false;
+  orvo_std::static_allocator<CCompartment> m_compartmentPool;
+  std::optional<orvo_std::internal::static_allocator_base> m_detailDataPool;
+  uint32_t m_detailElementBytes = 0;
+  DetailList m_detailList;
+  bool m_bulkAcquirePending = false;
   uint32_t m_borrowFlags = 0;
+  void* m_borrowedBlock = nullptr;
+  AcquireQueue m_acquireQueue;
+  ReleaseQueue m_releaseQueue;
+  bool m_sharedLoaded = false;
+  int32_t m_streamFile = -1;
+  int32_t m_streamUser = -1;
+  bool m_queueFullReported = false;
+  // Archive names by case-insensitive CRC, for messages.
+  std::vector<std::pair<uint32_t, std::string>> m_resourceNames;
+  char m_nameBuffer[32] = {};
+
+  static std::atomic<bool> sAsyncResourceLoadCompleted;
+  static std::atomic<bool> sAsyncResourceLoadCancelled;
 };
 
 // The world object of the running level, or null.
 extern CWorldObject* g_pWorld;
 
-// Blocks until no compartment request is pending.
+// Runs the world's update until no compartment request is pending.
 void WaitForCompartmentsToLoad();

@@ -16,6 +16,7 @@
 #include "core/VOP.h"
 #include "core/XmlReader.h"
 #include "tests/support/SavedHooks.h"
+#include "tools/writers/CompStreamDataWriter.h"
 
 namespace {
 
@@ -24,12 +25,12 @@ using System::StringTable;
 
 // Names whose upper-cased CRC-32 is an id that the documents give only by CRC.
 constexpr const char *kStringRoot = "STRINGFILE_CAACCCCACAACCAACAACCCCCACAAACCAAAAAA";
-constexpr const char *kOriginElement = "WORLDORIGIN_AACCAACAACAACACAAACCACCACAACAACCAAAA";
-constexpr const char *kOrigin0 = "ORIGINX_ACACCCCCACCCAACCCAACACACCACACCCCAAAA";
-constexpr const char *kOrigin1 = "ORIGINY_CACACAAAAAAAACCCAACCCCCCAAACACCCAAAA";
-constexpr const char *kGlobals = "GLOBALS_ACAACAACACCACCCCAAACACAAACACACCAAAAA";
-constexpr const char *kGlobal = "GLOBAL_AACACCACACCAACCCCACCACAACCCCCACAAAAA";
-constexpr const char *kFirstId = "STREAMFILE_ACCAACAAACCAACACCCAAACCCAAAAAACAAAAA";
+constexpr const char *kOriginElement = kestrel::tools::compstream::kFadeElement;
+constexpr const char *kOrigin0 = kestrel::tools::compstream::kFadeStart;
+constexpr const char *kOrigin1 = kestrel::tools::compstream::kFadeEnd;
+constexpr const char *kGlobals = kestrel::tools::compstream::kBaseList;
+constexpr const char *kGlobal = kestrel::tools::compstream::kBase;
+constexpr const char *kFirstId = kestrel::tools::compstream::kImage;
 constexpr const char *kAnimRoot = "ANIMSTREAMDATA_AACCACCACAAAAACACAACAACACCCAACCAAAAA";
 
 TEST(XmlGameDataNames, StandInNamesCarryTheIds) {
