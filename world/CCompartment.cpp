@@ -121,7 +121,7 @@ bool CCompartment::InitRtc(CRtcFile* rtc, const char* name) {
     // variable gives a value address.
     for (int32_t i = 0; i < count; ++i) {
       uint8_t* record = kestrel::ToHost<uint8_t>(kestrel::LoadBE32(table + 4 + 4 * i));
-      kestrel::StoreBE32(record + CompartmentImage::kMaterialAnimVariables, 0);
+      if (record != nullptr) kestrel::StoreBE32(record + CompartmentImage::kMaterialAnimVariables, 0);
     }
     if (count > 0) PRINT_string(PRINT_CHANNEL_ALERT, "CCompartment: %s: %d material animations are not played\n", name, count);
     FreeSymbolLookup();

@@ -289,6 +289,16 @@ string diffuse diffuse
   EXPECT_EQ(root.GetTARList("missing").textures, nullptr);
 }
 
+// A model with no variables may carry any word in its array field: nothing reads it.
+TEST(ModelVariables, AnEmptyTableIsEmptyWhateverItsArrayWordHolds) {
+  Model::VariableTable table;
+  kestrel::StoreBE32(reinterpret_cast<uint8_t*>(&table.array), 0xC3);  // not an address
+  table.count = 0;
+  EXPECT_EQ(table.begin(), table.end());
+  EXPECT_EQ(table.find_first("QORM"), table.end());
+  EXPECT_EQ(table.find_end("QORM"), table.end());
+}
+
 TEST_F(ModelTest, VariablesAreFoundByNamePrefixFromEitherEnd) {
   DynamicLoader& file = Load(R"(
 section .data

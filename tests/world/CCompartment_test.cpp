@@ -153,6 +153,24 @@ TEST(Compartment, DamagedImagesAreRefusedWithAMessageNamingTheFile) {
   }
 }
 
+TEST(Compartment, MaterialAnimationRecordsGetNoVariablesAndAnEmptySlotIsSkipped) {
+  meshtest::LinkedMeshes device;
+  cpttest::PlacedImages images;
+  std::vector<uint8_t> bytes = Image("model a.msrc\nprimer 0 4 0\nmaterialanim 0 0 1\nmaterialanim 0 0 2\n",
+                                     {{"a.msrc", ModelSource()}});
+  const uint32_t table = kestrel::LoadBE32(bytes.data() + 0x3C);
+  const uint32_t first = kestrel::LoadBE32(bytes.data() + table + 4);
+  kestrel::StoreBE32(bytes.data() + first + 0x18, 0xDEADBEEF);  // the file's word in the variable slot
+  kestrel::StoreBE32(bytes.data() + table + 8, 0);                // the second record is absent
+  CPTHeader* image = images.Place(bytes);
+  CCompartment compartment;
+  ASSERT_TRUE(compartment.InitVisual(image, static_cast<uint32_t>(bytes.size()), nullptr, "anim.cpt"));
+  const uint8_t* record = kestrel::ToHost<uint8_t>(kestrel::LoadBE32(image->materialAnimTable.get() + 4));
+  EXPECT_EQ(kestrel::LoadBE32(record + 0x18), 0u);
+  EXPECT_EQ(kestrel::LoadBE32(record + 0x1C), 0u);  // model 0
+  EXPECT_EQ(kestrel::LoadBE32(record + 0x24), 1u);  // animation 1
+}
+
 TEST(Compartment, GeometryBindingNamesAreBoundedByTheirNumberAndTheGeometryCount) {
   const struct {
     const char* name;
