@@ -26,6 +26,7 @@ struct SceneContents {
   const void* skyBox = nullptr;
   std::vector<uint32_t> slotIds;  // of the world's three slots
   int pending = 0;
+  size_t detailCells = 0;
   bool operator==(const SceneContents&) const = default;
 };
 
@@ -39,6 +40,7 @@ SceneContents Contents() {
     for (uint32_t slot = 0; slot < CWorldObject::kNumSlots; ++slot)
       contents.slotIds.push_back(g_pWorld->GetIdOfCompartmentInSlot(slot));
     contents.pending = g_pWorld->GetNumPendingAcquireRequests();
+    contents.detailCells = g_pWorld->GetDetailCompartments().size();
   }
   return contents;
 }
@@ -50,6 +52,7 @@ TEST(LevelRestart, TheSceneAndTheHeldCompartmentsAreTheSameAfterARestart) {
   ASSERT_EQ(before.avatars.size(), 1u);
   ASSERT_EQ(before.cameras.size(), 1u);
   EXPECT_EQ(before.slotIds.size(), 3u);
+  EXPECT_EQ(before.detailCells, 9u);  // the demo level's nine rooms, streamed in at the start
   const int32_t freeBefore = MEM_totalunused(0);
   Gameloop_RestartLevel();
   EXPECT_EQ(Contents(), before);

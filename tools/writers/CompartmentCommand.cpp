@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "tools/writers/CompartmentWriter.h"
-#include "tools/writers/ModelWriter.h"
 #include "tools/writers/PackCommand.h"
 #include "tools/writers/PackFiles.h"
 
@@ -16,18 +15,7 @@ namespace {
 int RunCompartment(const char* input, const char* output) {
   std::string text;
   if (!ReadTextFile("compartment", input, text)) return 1;
-  const std::filesystem::path folder = std::filesystem::path(input).parent_path();
-  const CompartmentFileLoader load = [&](const std::string& file, bool model, std::vector<uint8_t>& bytes,
-                                         std::string& error) {
-    const std::string path = (folder / file).string();
-    if (!model) return ReadFileBytes(path, bytes) || (error = "cannot read " + path, false);
-    std::string source;
-    if (!ReadTextFile("compartment", path.c_str(), source)) return error = "cannot read " + path, false;
-    ModelSource parsed;
-    if (!ParseModelSource(source, parsed, error)) return error = path + ": " + error, false;
-    bytes = WriteModelFile(parsed, nullptr, &error);
-    return !bytes.empty();
-  };
+  const CompartmentFileLoader load = CompartmentFilesIn(std::filesystem::path(input).parent_path().string());
   CompartmentSource source;
   std::vector<uint8_t> image;
   std::string error;

@@ -6,6 +6,8 @@
 
 #include "core/Serialize.h"
 #include "tools/writers/ImageBuilder.h"
+#include "tools/writers/ModelWriter.h"
+#include "tools/writers/PackFiles.h"
 #include "tools/writers/SourceText.h"
 
 namespace kestrel::tools {
@@ -75,6 +77,19 @@ class TreeReader {
 };
 
 }  // namespace
+
+CompartmentFileLoader CompartmentFilesIn(const std::string& folder) {
+  return [folder](const std::string& file, bool model, std::vector<uint8_t>& bytes, std::string& error) {
+    const std::string path = folder.empty() ? file : folder + "/" + file;
+    if (!model) return ReadFileBytes(path, bytes) || (error = "cannot read " + path, false);
+    std::vector<uint8_t> text;
+    if (!ReadFileBytes(path, text)) return error = "cannot read " + path, false;
+    ModelSource parsed;
+    if (!ParseModelSource(std::string(text.begin(), text.end()), parsed, error)) return error = path + ": " + error, false;
+    bytes = WriteModelFile(parsed, nullptr, &error);
+    return !bytes.empty();
+  };
+}
 
 bool ParseCompartmentSource(const std::string& text, const CompartmentFileLoader& load, CompartmentSource& source,
                             std::string& error) {

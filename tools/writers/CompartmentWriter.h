@@ -69,6 +69,10 @@ struct CompartmentSource {
 using CompartmentFileLoader =
     std::function<bool(const std::string& file, bool model, std::vector<uint8_t>& bytes, std::string& error)>;
 
+// The loader of files relative to `folder`: model sources are built with the model
+// writer, other files read as they stand.
+CompartmentFileLoader CompartmentFilesIn(const std::string& folder);
+
 // Replaces `source`. False with `error` set ("line N: ...") on a line it cannot read.
 bool ParseCompartmentSource(const std::string& text, const CompartmentFileLoader& load, CompartmentSource& source,
                             std::string& error);

@@ -7,6 +7,8 @@
 
 #include "core/CRC32.h"
 #include "platform/arena/ByteSwap.h"
+#include "tools/writers/CompStreamDataWriter.h"
+#include "tools/writers/CompartmentWriter.h"
 #include "tools/writers/PackFiles.h"
 
 namespace kestrel::tools {
@@ -279,8 +281,32 @@ bool ParseMember(std::istringstream& words, const std::string& name, const std::
       *what = "cannot read \"" + full + "\"";
       return false;
     }
+  } else if (source == "compartment" || source == "compstream") {
+    std::string path;
+    words >> path;
+    const std::string full = path.empty() || path[0] == '/' ? path : folder + "/" + path;
+    std::vector<uint8_t> bytes;
+    if (path.empty() || !ReadFileBytes(full, bytes)) {
+      *what = "cannot read \"" + full + "\"";
+      return false;
+    }
+    const std::string text(bytes.begin(), bytes.end());
+    std::string error;
+    if (source == "compstream") {
+      CompStreamDataSource table;
+      if (!ParseCompStreamSource(text, table, error)) return *what = full + ": " + error, false;
+      const std::string xml = WriteCompStreamData(table);
+      member->data.assign(xml.begin(), xml.end());
+    } else {
+      CompartmentSource compartment;
+      const size_t slash = full.find_last_of('/');
+      const std::string sourceFolder = slash == std::string::npos ? "" : full.substr(0, slash);
+      if (!ParseCompartmentSource(text, CompartmentFilesIn(sourceFolder), compartment, error) ||
+          !WriteCompartmentImage(compartment, member->data, error))
+        return *what = full + ": " + error, false;
+    }
   } else {
-    *what = "source \"" + source + "\" is not file, text, repeat or empty";
+    *what = "source \"" + source + "\" is not file, text, repeat, empty, compartment or compstream";
     return false;
   }
   return true;

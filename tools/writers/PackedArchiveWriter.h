@@ -58,6 +58,12 @@ bool BuildPackedArchive(const std::vector<PackedArchiveGroup>& groups, std::vect
 //                                   text REST OF LINE
 //                                   repeat COUNT BYTE     (BYTE decimal or 0x..)
 //                                   empty                 (no data: offset 0)
+//                                   compartment SOURCE    (a compartment image built
+//                                                          from its source, see
+//                                                          CompartmentWriter.h)
+//                                   compstream SOURCE     (comp_stream_data.xml from its
+//                                                          source, see
+//                                                          CompStreamDataWriter.h)
 //
 // `folder` resolves file paths. False with a message naming the list and line.
 bool ParsePackedArchiveList(const std::string& text, const std::string& listName,
