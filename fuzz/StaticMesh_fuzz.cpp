@@ -8,10 +8,8 @@
 #include <cstring>
 
 #include "core/VOP.h"
-#include "gfxlib/DynamicLoader.h"
+#include "fuzz/support/ModelLinking.h"
 #include "gfxlib/Model.h"
-#include "gfxlib/RenderContext.h"
-#include "gfxlib/TAR.h"
 #include "gfxlib/ZQGLLoader.h"
 #include "render/CStaticMesh.h"
 
@@ -24,16 +22,7 @@ void Check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool started = false;
-  if (!started) {
-    VOP_startmemory();
-    ZQGL::RegisterTextureObjectTypes();
-    ZQGL::DynamicLoader::gConsPool.AddType("Model", ZQGLInternal::ModelConstructor, ZQGLInternal::ModelDestructor);
-    // No GPU runs here: models (whose last-drawn frame is 0 in most inputs) must not
-    // look drawn in the current frame, or letting them go waits for draws.
-    ZQGL::RenderContext::gCurrentFrameNumber = 1 << 30;
-    started = true;
-  }
+  kestrel::fuzz::StartModelLinking();
   if (size == 0 || size > (1u << 20)) return 0;
   auto* block = static_cast<uint8_t*>(VOP_alloc("fuzz static mesh", static_cast<uint32_t>(size), 0));
   if (block == nullptr) return 0;

@@ -347,17 +347,8 @@ void CWorldObject::_UpdateAcquireAndReleaseRequestsForDetailCompartments(const C
       ++it;
     }
   }
-  for (const DetailCell& cell : wanted) {
-    if (GetDetailCompartment(cell.x, cell.y) != nullptr) continue;
-    AcquireRequest request;
-    request.kind = RequestKind::Detail;
-    request.x = cell.x;
-    request.y = cell.y;
-    request.id = kDetailCellId;
-    request.imageId = GetCellImageId(cell.x, cell.y);
-    request.relocationId = m_streamData.cellIds[1].At(static_cast<int32_t>(CellIndexOf(cell.x, cell.y)));
-    _InsertUniqueIntoAcquireRequestQueue(request);
-  }
+  for (const DetailCell& cell : wanted)
+    if (GetDetailCompartment(cell.x, cell.y) == nullptr) QueueCellAcquire(cell);
   if (m_acquireQueue.size() > 1) SortAcquireQueue();
 }
 
@@ -464,25 +455,24 @@ void CWorldObject::DropFrontRequest() {
   m_acquireQueue.pop_front();
 }
 
+// Cancels the front request, which has started, and waits until its load is over.
+void CWorldObject::CancelFrontSync() {
+  AcquireRequest& front = m_acquireQueue.front();
+  if (front.cancel == kNotCancelled) front.cancel = kCancelRequested;
+  _HandleAcquireRequestCancelled(front, kFromClear);
+  DropFrontRequest();
+}
+
 void CWorldObject::_ClearAcquireRequestQueueSync() {
-  if (!m_acquireQueue.empty() && m_acquireQueue.front().state != kWaitForRoom) {
-    AcquireRequest& front = m_acquireQueue.front();
-    if (front.cancel == kNotCancelled) front.cancel = kCancelRequested;
-    _HandleAcquireRequestCancelled(front, kFromClear);
-    DropFrontRequest();
-  }
+  if (!m_acquireQueue.empty() && m_acquireQueue.front().state != kWaitForRoom) CancelFrontSync();
   m_acquireQueue.clear();
 }
 
 void CWorldObject::_ClearMootRequestsFromAcquireRequestQueueSync(uint32_t id) {
   const uint32_t slot = SlotOf(id);
   if (!m_acquireQueue.empty() && m_acquireQueue.front().state != kWaitForRoom &&
-      SlotOf(m_acquireQueue.front().id) == slot) {
-    AcquireRequest& front = m_acquireQueue.front();
-    if (front.cancel == kNotCancelled) front.cancel = kCancelRequested;
-    _HandleAcquireRequestCancelled(front, kFromClear);
-    DropFrontRequest();
-  }
+      SlotOf(m_acquireQueue.front().id) == slot)
+    CancelFrontSync();
   for (auto it = m_acquireQueue.begin(); it != m_acquireQueue.end();) {
     if (SlotOf(it->id) == slot && it->state == kWaitForRoom)
       it = m_acquireQueue.erase(it);
@@ -536,6 +526,11 @@ void CWorldObject::FreeRequest(AcquireRequest& request) {
   if (request.detailBlock != nullptr && m_detailDataPool) m_detailDataPool->deallocate(request.detailBlock);
   request.detailBlock = nullptr;
   request.visualBuffer = nullptr;
+  FreeRelocationBuffer(request);
+  request.collisionBuffer = nullptr;
+}
+
+void CWorldObject::FreeRelocationBuffer(AcquireRequest& request) {
   request.rtc.DeallocateArchiveBuffer();
   if (request.relocationBuffer != nullptr) {
     if (request.relocationFromVirtualMemory)
@@ -544,7 +539,24 @@ void CWorldObject::FreeRequest(AcquireRequest& request) {
       VOP_free(request.relocationBuffer);
   }
   request.relocationBuffer = nullptr;
-  request.collisionBuffer = nullptr;
+}
+
+void CWorldObject::FillBaseRequest(uint32_t id, AcquireRequest& request) const {
+  request.id = id;
+  request.imageId = m_streamData.globalIds[0].At(static_cast<int32_t>(id));
+  request.relocationId = m_streamData.globalIds[1].At(static_cast<int32_t>(id));
+  request.collisionId = m_baseCollisionIds[id];
+}
+
+void CWorldObject::QueueCellAcquire(const DetailCell& cell) {
+  AcquireRequest request;
+  request.kind = RequestKind::Detail;
+  request.x = cell.x;
+  request.y = cell.y;
+  request.id = kDetailCellId;
+  request.imageId = GetCellImageId(cell.x, cell.y);
+  request.relocationId = m_streamData.cellIds[1].At(static_cast<int32_t>(CellIndexOf(cell.x, cell.y)));
+  _InsertUniqueIntoAcquireRequestQueue(request);
 }
 
 void CWorldObject::FailFrontRequest(const char* what, uint32_t resource) {
@@ -692,14 +704,7 @@ bool CWorldObject::StepAcquireRequest(AcquireRequest& request) {
         return false;
       }
       request.compartment->EnableDrawing(false);
-      request.rtc.DeallocateArchiveBuffer();
-      if (request.relocationBuffer != nullptr) {
-        if (request.relocationFromVirtualMemory)
-          VirtualMemory::GetSingleton().Free(request.relocationBuffer);
-        else
-          VOP_free(request.relocationBuffer);
-        request.relocationBuffer = nullptr;
-      }
+      FreeRelocationBuffer(request);
       request.state = !detail && request.collisionId != 0 ? kLoadCollision : kFinish;
       return true;
     }
@@ -789,26 +794,14 @@ void CWorldObject::AcquireCompartmentsAsync(uint32_t flags, const CVector3& posi
     const int32_t count = m_streamData.globalIds[0].Count();
     for (int32_t i = 0; i < count && i < kNumSlots; ++i) {
       AcquireRequest request;
-      request.id = static_cast<uint32_t>(i);
-      request.imageId = m_streamData.globalIds[0].At(i);
-      request.relocationId = m_streamData.globalIds[1].At(i);
-      request.collisionId = m_baseCollisionIds[static_cast<size_t>(i)];
+      FillBaseRequest(static_cast<uint32_t>(i), request);
       if (request.imageId != 0 || request.collisionId != 0) _InsertUniqueIntoAcquireRequestQueue(request);
     }
   }
   if (m_detailEnabled && (flags & (kAcquireCentreCell | kAcquireInnerRing | kAcquireOuterRing)) != 0) {
     std::vector<DetailCell> cells;
     _ComputeSetOfDetailCellsToAcquire(position, flags, cells);
-    for (const DetailCell& cell : cells) {
-      AcquireRequest request;
-      request.kind = RequestKind::Detail;
-      request.x = cell.x;
-      request.y = cell.y;
-      request.id = kDetailCellId;
-      request.imageId = GetCellImageId(cell.x, cell.y);
-      request.relocationId = m_streamData.cellIds[1].At(static_cast<int32_t>(CellIndexOf(cell.x, cell.y)));
-      _InsertUniqueIntoAcquireRequestQueue(request);
-    }
+    for (const DetailCell& cell : cells) QueueCellAcquire(cell);
   }
   m_bulkAcquirePending = true;
 }
@@ -822,10 +815,7 @@ void CWorldObject::AcquireCompartmentAsync(uint32_t id) {
     QueueRelease(RequestKind::Slot, held);
   }
   AcquireRequest request;
-  request.id = id;
-  request.imageId = m_streamData.globalIds[0].At(static_cast<int32_t>(id));
-  request.relocationId = m_streamData.globalIds[1].At(static_cast<int32_t>(id));
-  request.collisionId = m_baseCollisionIds[id];
+  FillBaseRequest(id, request);
   if (request.imageId == 0 && request.collisionId == 0) return;
   _ClearMootRequestsFromAcquireRequestQueueSync(id);
   _InsertUniqueIntoAcquireRequestQueue(request);

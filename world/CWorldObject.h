@@ -177,6 +177,10 @@ class CWorldObject : public SceneNode {
   bool StepAcquireRequest(AcquireRequest& request);
   // Frees everything the request holds (its compartment, blocks and buffers).
   void FreeRequest(AcquireRequest& request);
+  void FreeRelocationBuffer(AcquireRequest& request);
+  void FillBaseRequest(uint32_t id, AcquireRequest& request) const;
+  void QueueCellAcquire(const DetailCell& cell);
+  void CancelFrontSync();
   // A load that failed: frees and drops the front request, with a message.
   void FailFrontRequest(const char* what, uint32_t resource);
   void DropFrontRequest();
