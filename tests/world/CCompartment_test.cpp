@@ -256,6 +256,35 @@ TEST(Compartment, FullSymbolLookupStopsInsertingAndTheRestAreFoundThroughTheMode
   compartment.FreeSymbolLookup();
 }
 
+TEST(CompartmentSource, LinesTheWriterCannotReadAreNamed) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"branch\nleaf\n", "a branch lacks its children"},
+      {"leaf\nleaf\n", "line 2: the partition tree is already whole"},
+      {"geometry 0 1 1\n", "line 1: geometry: no leaf before it"},
+      {"branch\ngeometry 0 1 1\n", "line 2: geometry: no leaf before it"},
+      {"primer 2 5\n", "line 1: expected: primer"},
+      {"none\n", "line 1: none: no branch waits for a child"},
+      {"leaf 1 2 3\n", "line 1: expected: leaf"},
+      {"model missing.msrc\n", "line 1: no file missing.msrc"},
+      {"spline 3\n", "line 1: unknown directive spline"},
+  };
+  const kestrel::tools::CompartmentFileLoader load = [](const std::string& file, bool, std::vector<uint8_t>&,
+                                                        std::string& error) {
+    error = "no file " + file;
+    return false;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    kestrel::tools::CompartmentSource source;
+    std::string error;
+    EXPECT_FALSE(kestrel::tools::ParseCompartmentSource(c.text, load, source, error));
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+}
+
 TEST(Compartment, WithoutARenderNodeACompartmentIsNotVisible) {
   CCompartment compartment;
   EXPECT_EQ(compartment.GetCellX(), -1);
