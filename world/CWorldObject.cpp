@@ -432,9 +432,10 @@ bool CWorldObject::_InsertUniqueIntoAcquireRequestQueue(const AcquireRequest& re
 }
 
 bool CWorldObject::_InsertUniqueIntoReleaseRequestQueue(const ReleaseRequest& request) {
+  // One request per compartment: a second one, still queued after the first freed the
+  // compartment, could free the pooled compartment that took its place.
   for (const ReleaseRequest& queued : m_releaseQueue) {
-    if (queued.kind == request.kind && queued.compartment == request.compartment && queued.frame == request.frame)
-      return true;
+    if (queued.kind == request.kind && queued.compartment == request.compartment) return true;
   }
   if (m_releaseQueue.size() >= m_releaseQueue.capacity()) {
     PRINT_string(PRINT_CHANNEL_ALERT, "CWorldObject: the release queue is full (%u); release refused\n",

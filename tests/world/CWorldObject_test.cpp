@@ -188,6 +188,9 @@ TEST_F(WorldStreaming, MovingBackAndForthAcrossACellBorderRescuesAndThenReleases
   EXPECT_EQ(world_->GetNumPendingReleaseRequests(), 1);
   EXPECT_FALSE(first->IsDrawingEnabled());
   ++ZQGL::RenderContext::gCurrentFrameNumber;
+  first->SetLastDrawnFrame(drawn + 1);  // stamped again: still one release request
+  Frame(35, 5);
+  EXPECT_EQ(world_->GetNumPendingReleaseRequests(), 1);
   Frame(5, 5);  // back within two frames: rescued, not loaded again
   EXPECT_EQ(world_->GetNumPendingReleaseRequests(), 0);
   EXPECT_EQ(world_->GetDetailCompartment(0, 0), first);
