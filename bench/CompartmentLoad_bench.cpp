@@ -4,7 +4,11 @@
 //   copy not timed);
 // - BM_CompartmentStream: the world object streaming nine detail cells from the level
 //   archive on a disc folder, through the disc reader (read, restore, link), and
-//   releasing them again.
+//   releasing them again;
+// - BM_StreamWhileMoving: the first avatar walking across a 9 x 3 grid and back, half a
+//   unit a frame on 10-unit cells, one world update and one rendered frame each (the
+//   time is the world updates' alone): the frames in which a compartment load
+//   completes and the worst frame time.
 // Each image (about 230 KB) holds one model module with 400 named blocks and 8,000
 // relocated words, and a partition tree of 127 nodes whose 64 leaves hold 8 geometry
 // records each. Collision files belong to base compartments only; cells have none.
@@ -12,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +40,7 @@
 #include "tools/writers/ModelWriter.h"
 #include "tools/writers/PackedArchiveWriter.h"
 #include "world/CCompartment.h"
+#include "render/CScene.h"
 #include "world/CWorldObject.h"
 
 namespace {
@@ -122,21 +128,21 @@ void BM_CompartmentRestoreAndLink(benchmark::State& state) {
 }
 BENCHMARK(BM_CompartmentRestoreAndLink)->Unit(benchmark::kMillisecond);
 
-// A disc folder holding one level whose archive has a 3 x 3 grid of cells.
+// A disc folder holding one level whose archive has a grid of cells.
 class BenchLevel {
  public:
-  BenchLevel() {
+  explicit BenchLevel(int across = 3, int down = 3) {
     char pattern[] = "/tmp/kestrel-bench-XXXXXX";
     const char* made = mkdtemp(pattern);
     m_root = made != nullptr ? made : "/tmp/kestrel-bench-failed";
     kestrel::tools::CompStreamDataSource table;
     table.cellSize = 10.0f;
-    table.cellsAcross = 3;
-    table.cellsDown = 3;
+    table.cellsAcross = across;
+    table.cellsDown = down;
     const std::vector<uint8_t> image = CompartmentImage();
     m_imageBytes = image.size();
     std::vector<kestrel::tools::PackedArchiveMember> members;
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < across * down; ++i) {
       const std::string name = "cell_" + std::to_string(i) + ".cpt";
       table.cells.push_back({name, ""});
       members.push_back({name, kestrel::tools::RezStorage::kPlain, image});
@@ -195,5 +201,52 @@ void BM_CompartmentStream(benchmark::State& state) {
 }
 // Loads complete on the disc reader: the figures are wall-clock time.
 BENCHMARK(BM_CompartmentStream)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+class Walker : public SceneNode {};
+
+void BM_StreamWhileMoving(benchmark::State& state) {
+  StartGraphicsTypes();
+  BenchLevel level(9, 3);
+  Walker walker;
+  CScene::g_scene.AddAvatar(&walker);
+  CWorldObject* world = new CWorldObject;
+  g_pWorld = world;
+  double worst = 0.0;
+  int64_t loadFrames = 0;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    for (int step = 0; step < 2 * 160; ++step) {
+      const float x = 5.0f + 0.5f * static_cast<float>(step < 160 ? step : 320 - step);
+      walker.SetPosition(CVector3(x, 15.0f, 0.0f));
+      const size_t held = world->GetDetailCompartments().size();
+      const auto start = std::chrono::steady_clock::now();
+      world->BeginUpdate(1.0f);
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      worst = std::max(worst, ms);
+      if (world->GetDetailCompartments().size() > held) ++loadFrames;
+      ++frames;
+      ++ZQGL::RenderContext::gCurrentFrameNumber;
+      ORVO::ZQGLLoader::ReleaseDynamicLoaders();
+      // The rest of the frame: the disc reader works meanwhile.
+      state.PauseTiming();
+      THREAD_yield(1);
+      state.ResumeTiming();
+    }
+  }
+  state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+  state.counters["frames_with_a_load"] =
+      benchmark::Counter(static_cast<double>(loadFrames), benchmark::Counter::kAvgIterations);
+  state.counters["worst_frame_ms"] = worst;
+  delete world;
+  g_pWorld = nullptr;
+  CScene::g_scene.Shutdown();
+}
+// Per iteration: one walk there and back (320 frames), each frame followed by a
+// millisecond for the disc reader, not timed.
+BENCHMARK(BM_StreamWhileMoving)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
