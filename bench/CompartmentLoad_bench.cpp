@@ -29,18 +29,17 @@
 #include "core/Services.h"
 #include "core/StreamManager.h"
 #include "core/VOP.h"
-#include "gfxlib/DynamicLoader.h"
+#include "fuzz/support/ModelLinking.h"
 #include "gfxlib/Model.h"
 #include "gfxlib/RenderContext.h"
-#include "gfxlib/TAR.h"
 #include "gfxlib/ZQGLLoader.h"
 #include "platform/dvd/DVD.h"
 #include "tools/writers/CompStreamDataWriter.h"
 #include "tools/writers/CompartmentWriter.h"
 #include "tools/writers/ModelWriter.h"
 #include "tools/writers/PackedArchiveWriter.h"
-#include "world/CCompartment.h"
 #include "render/CScene.h"
+#include "world/CCompartment.h"
 #include "world/CWorldObject.h"
 
 namespace {
@@ -49,17 +48,6 @@ constexpr int kNamedBlocks = 400;
 constexpr int kRelocations = 8000;
 constexpr int kTreeDepth = 6;  // 2^7 - 1 nodes
 constexpr int kRecordsPerLeaf = 8;
-
-void StartGraphicsTypes() {
-  static bool started = false;
-  if (started) return;
-  VOP_startmemory();
-  ZQGL::RegisterTextureObjectTypes();
-  ZQGL::DynamicLoader::gConsPool.AddType("Model", ZQGLInternal::ModelConstructor, ZQGLInternal::ModelDestructor);
-  // No GPU runs here: models must not look drawn in the current frame.
-  ZQGL::RenderContext::gCurrentFrameNumber = 1 << 30;
-  started = true;
-}
 
 // A model record, then 400 named blocks of 256 bytes and the relocated words that
 // point at them.
@@ -106,7 +94,7 @@ std::vector<uint8_t> CompartmentImage() {
 }
 
 void BM_CompartmentRestoreAndLink(benchmark::State& state) {
-  StartGraphicsTypes();
+  kestrel::fuzz::StartModelLinking();
   const std::vector<uint8_t> image = CompartmentImage();
   auto* block = static_cast<uint8_t*>(VOP_alloc("bench compartment", static_cast<int32_t>(image.size()), 0));
   for (auto _ : state) {
@@ -178,7 +166,7 @@ class BenchLevel {
 };
 
 void BM_CompartmentStream(benchmark::State& state) {
-  StartGraphicsTypes();
+  kestrel::fuzz::StartModelLinking();
   BenchLevel level;
   CWorldObject* world = new CWorldObject;
   g_pWorld = world;
@@ -209,7 +197,7 @@ namespace {
 class Walker : public SceneNode {};
 
 void BM_StreamWhileMoving(benchmark::State& state) {
-  StartGraphicsTypes();
+  kestrel::fuzz::StartModelLinking();
   BenchLevel level(9, 3);
   Walker walker;
   CScene::g_scene.AddAvatar(&walker);

@@ -1,8 +1,9 @@
 #pragma once
-// What linking model modules needs in a fuzz target, started once: memory, the typed
-// objects model files build in place and the "Model" type. No GPU runs in a fuzz
-// target, so the graphics frame number is set far from 0: a model whose last-drawn
-// frame (0 in most inputs) looked current would make letting it go wait for draws.
+// What linking model modules needs in a program without a graphics device (fuzz
+// targets, benchmarks), started once: memory, the typed objects model files build in
+// place and the "Model" type. No GPU runs there, so the graphics frame number is set
+// far from 0: a model whose last-drawn frame (0 in most inputs) looked current would
+// make letting it go wait for draws.
 
 #include "core/VOP.h"
 #include "gfxlib/DynamicLoader.h"
