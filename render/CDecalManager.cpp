@@ -78,6 +78,8 @@ class DecalHandlerPrivate : public RM::Handler {
     if (m_set->texture == nullptr) PRINT_string(PRINT_CHANNEL_ALERT, "WARNING: Cannot find decal texture!\n");
     m_set = nullptr;
   }
+  // A decal record has no bulk data.
+  bool ProcessData(const RM::Id&, int, const RM::ProcessParams&) override { return false; }
   int GetAlignment() const override { return 0; }
 
  private:

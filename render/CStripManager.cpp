@@ -61,6 +61,8 @@ class StripHandlerPrivate : public RM::Handler {
     if (m_type->texture == nullptr) PRINT_string(PRINT_CHANNEL_ALERT, "WARNING: Cannot find strip texture!\n");
     m_type = nullptr;
   }
+  // A strip record has no bulk data.
+  bool ProcessData(const RM::Id&, int, const RM::ProcessParams&) override { return false; }
   int GetAlignment() const override { return 0; }
 
  private:
@@ -75,7 +77,7 @@ StripHandlerPrivate* g_pStripHandler = nullptr;
 
 CStripManager* CStripManager::GetSingleton() {
   if (g_pStripManager == nullptr) {
-    void* memory = VOP_alloc("CStripManager", int32_t(sizeof(CStripManager)), 0x400);
+    void* memory = VOP_alloc("strip:415", int32_t(sizeof(CStripManager)), 0x400);
     if (memory != nullptr) g_pStripManager = new (memory) CStripManager;
   }
   return g_pStripManager;

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/AssetTable.h"
 #include "core/MathRandom.h"
+#include "core/Registry.h"
 #include "core/ResourceManager.h"
+#include "core/ResourceTypeHandlers.h"
 #include "core/VOP.h"
 #include "gfxlib/TAR.h"
 #include "platform/arena/ByteSwap.h"
@@ -20,9 +23,13 @@
 #include "render/CDrawContext.h"
 #include "render/CScene.h"
 #include "render/CStripManager.h"
+#include "render/CProjector.h"
+#include "render/CScreen.h"
 #include "render/CViewport.h"
 #include "render/TextureAsset.h"
+#include "tests/render/RelocationStream.h"
 #include "tests/support/CurrentScreen.h"
+#include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/ShapeWriter.h"
 
 namespace {
@@ -245,6 +252,128 @@ TEST_F(StripTest, ExhaustedPoolRecyclesTheSetsOwnOldestAndStripsExpire) {
   EXPECT_EQ(manager->GetFreeCount(), 3);
   manager->FreeStripSet(a);
   manager->FreeStripSet(b);
+}
+
+// The three definition handlers' fixed answers: no bulk data of their own, no memory,
+// and the alignment each asks for.
+TEST(DefinitionHandlers, AnswerAsDefinitionRecords) {
+  VOP_startmemory();
+  CDecalManager::InitClass();
+  CStripManager::InitClass();
+  CProjector::InitClass();
+  const struct {
+    const char* type;
+    int alignment;
+  } cases[] = {{"DecalType", 0}, {"StripType", 0}, {"ProjectorType", 4}};
+  for (const auto& c : cases) {
+    const RM::Id id(c.type);
+    RM::HandlerList::Entry* entry = RM::g_Handlers.Find(id);
+    ASSERT_NE(entry, nullptr) << c.type;
+    EXPECT_FALSE(entry->handler->DoesAllocate()) << c.type;
+    EXPECT_EQ(entry->handler->GetAlignment(), c.alignment) << c.type;
+    EXPECT_EQ(entry->handler->Allocate(id, 0, 64), nullptr) << c.type;
+  }
+  for (const char* type : {"DecalType", "StripType"}) {
+    const RM::Id id(type);
+    const uint8_t bytes[4] = {};
+    RM::ProcessParams params{};
+    params.data = bytes;
+    params.size = params.delivered = 4;
+    EXPECT_FALSE(RM::g_Handlers.Find(id)->handler->ProcessData(id, 0, params)) << type;
+  }
+  CDecalManager::Shutdown();
+  CStripManager::Shutdown();
+}
+
+// Decal and strip records as the level load reads them: a texture asset resource of
+// the stream, then the records naming it.
+class DefinitionStreamTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    VOP_startmemory();
+    System::Registry::Manager::InitClass();
+    ASSERT_TRUE(System::AssetTable::InitClass());
+    ASSERT_TRUE(Loading::ResourceManager::DefaultType::InitClass());
+    CDecalManager::InitClass();
+    CStripManager::InitClass();
+    CDecalManager::Init();
+  }
+  void TearDown() override {
+    CScreen::m_sTickPerSecond = savedTicks;
+    CDecalManager::Shutdown();
+    CStripManager::Shutdown();
+    System::AssetTable::Shutdown();
+    CScene::g_scene.Reset();
+  }
+  std::vector<uint8_t> Stream(const std::string& records) {
+    const std::vector<uint8_t> shape = kestrel::tools::WriteShapeFile({CheckerShape()});
+    std::string hex;
+    for (uint8_t b : shape) {
+      char two[3];
+      std::snprintf(two, sizeof(two), "%02x", b);
+      hex += two;
+    }
+    std::string error;
+    const std::vector<uint8_t> bytes = kestrel::tools::BuildLevelStreamFromText(
+        "resource bullet_hole FileTypeTexture\nfield data 9 x:" + hex + "\n" + records, &error);
+    EXPECT_TRUE(error.empty()) << error;
+    return bytes;
+  }
+  static kestrel::tools::ShapeEntry CheckerShape() {
+    kestrel::tools::ShapeEntry shape;
+    shape.name = "chk1";
+    shape.type = 17;
+    shape.width = shape.height = 8;
+    shape.tiled = true;
+    shape.pixels.assign(64, 0x80);
+    return shape;
+  }
+  const float savedTicks = CScreen::m_sTickPerSecond;
+};
+
+TEST_F(DefinitionStreamTest, DecalRecordWithNameAndTextureTakesTheDefaults) {
+  ASSERT_TRUE(render_test::LoadLevelStream(Stream("resource wall DecalType\nfield @0xE9915EB8 1 crc:plaster\n"
+                                                  "field decal 1 crc:bullet_hole\n")));
+  CDecalManagerPrivate* manager = CDecalManager::GetSingleton();
+  ASSERT_EQ(manager->GetSetCount(), 1);
+  const DecalSet& set = manager->GetSet(0);
+  EXPECT_EQ(set.identifier, kestrel::tools::LevelStreamId("plaster"));
+  EXPECT_NE(set.asset, nullptr);
+  ASSERT_NE(set.texture, nullptr);
+  EXPECT_EQ(set.texture->GetShape(), TextureAssetShape(set.asset, set.assetSize, "test"));
+  const float ones[] = {set.widthScale, set.heightScale, set.minSize, set.maxSize, set.columns, set.rows};
+  for (float value : ones) EXPECT_EQ(value, 1.0f);
+  EXPECT_EQ(set.rotationRange, 0.0f);
+}
+
+TEST_F(DefinitionStreamTest, StripLifetimeIsHeldInTicksOfTheVideoMode) {
+  const struct {
+    float ticksPerSecond;
+    float expected;
+  } cases[] = {{59.94f, 119.88f}, {50.0f, 100.0f}};
+  for (const auto& c : cases) {
+    CScreen::m_sTickPerSecond = c.ticksPerSecond;
+    CStripManager::Shutdown();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(render_test::LoadLevelStream(
+        Stream("resource tracks StripType\nfield @0xE9915EB8 1 crc:tread\nfield lifetime 1 f:2.0\n"
+               "field strip 1 crc:bullet_hole\nresource bare StripType\nfield @0xE9915EB8 1 crc:bare\n"
+               "field colour 1 i:5\n")));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("WARNING: Cannot find strip texture!"), std::string::npos);
+    EXPECT_NE(printed.find("WARNING: Unknown field in Strip field id is " +
+                           std::to_string(int32_t(kestrel::tools::LevelStreamId("colour")))),
+              std::string::npos);
+    CStripManager* manager = CStripManager::GetSingleton();
+    ASSERT_EQ(manager->GetTypeCount(), 2);
+    EXPECT_FLOAT_EQ(manager->GetType(0).lifetime, c.expected) << c.ticksPerSecond;
+    EXPECT_NE(manager->GetType(0).texture, nullptr);
+    // A record without a texture still gives its definition.
+    EXPECT_EQ(manager->GetType(1).identifier, kestrel::tools::LevelStreamId("bare"));
+    EXPECT_EQ(manager->GetType(1).texture, nullptr);
+    System::AssetTable::Shutdown();
+    ASSERT_TRUE(System::AssetTable::InitClass());
+  }
 }
 
 TEST(StripPool, AboveSixteenBitIndicesIsClamped) {
