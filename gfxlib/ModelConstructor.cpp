@@ -49,8 +49,11 @@ bool ConsoleMemory(uint32_t address, uint64_t bytes) {
 // except for the blocks registered by a reference's size and read whole: the
 // irradiance block, the skinning palette (80 matrices), the normal matrices (10) and
 // a light record.
-uint64_t FieldBytesRead(const char* name, int32_t size) {
+uint64_t FieldBytesRead(const ZQGL::RenderMethod& method, const char* name, int32_t size) {
   if (std::strcmp(name, "IrradBlock") == 0) return 160;
+  // The compartment methods index the whole light cache by their active lights.
+  if (std::strcmp(name, "Lights") == 0 && method.FindField("GeomName_ActiveLights") >= 0)
+    return uint64_t{kCompartmentLightRecords} * kCompartmentLightRecordBytes;
   if (std::strcmp(name, "PalletMatrix") == 0) return 64 * uint64_t{kSkinPaletteMatrices};
   if (std::strcmp(name, "NrmMatrices") == 0) return 64 * uint64_t{kSkinMaxMatrices};
   if (std::strcmp(name, "Lights") == 0) return 32;
@@ -176,7 +179,7 @@ bool ModelCheck::Fields(const ZQGL::GeoPrim& primitive, const ZQGL::RenderMethod
     const uint32_t data = primitive.fields[i].data.address();
     if (data == 0) continue;
     const uint32_t count = primitive.fields[i].count;
-    const uint64_t bytes = FieldBytesRead(method.fieldNames[i], method.fieldSizes[i]) * (count == 0 ? 1 : count);
+    const uint64_t bytes = FieldBytesRead(method, method.fieldNames[i], method.fieldSizes[i]) * (count == 0 ? 1 : count);
     if (Inside(data, 1) && !Inside(data, bytes))
       return Fail(std::string("field ") + method.fieldNames[i] + " of a " + method.name + " primitive runs past the file");
     if (!Inside(data, 1) && !ConsoleMemory(data, bytes))
