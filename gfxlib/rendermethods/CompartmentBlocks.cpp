@@ -192,7 +192,9 @@ void PlanLayers(CompartmentStagePlan& out, const CompartmentStageInputs& in, int
   }
 }
 
-TevStage FadeStage(GXTexCoordID coordinate, bool replaceAlpha) {
+}  // namespace
+
+TevStage CompartmentFadeStage(GXTexCoordID coordinate, bool replaceAlpha) {
   TevStage stage;
   stage.SetTextureMapAndUVs(GX_TEXMAP7, coordinate);
   stage.SetColourSource(GX_COLOR0A0);
@@ -205,7 +207,26 @@ TevStage FadeStage(GXTexCoordID coordinate, bool replaceAlpha) {
   return stage;
 }
 
-}  // namespace
+void ApplyCompartmentStages(const PCodeData& run, const CompartmentStagePlan& plan, ZQGL::GeoPrimState& state,
+                            int viewField, int offsetField, int fadeField, int fogField) {
+  for (int i = 0; i < plan.mesh.stageCount; ++i) plan.mesh.stages[i].Use(i);
+  for (int k = 0; k < plan.mesh.konstCount; ++k)
+    GXSetTevKColor(static_cast<GXTevKColorID>(GX_KCOLOR0 + k), plan.mesh.konst[k]);
+  if (plan.setAlphaTest) {
+    state.SetAlphaCompareValue(plan.alphaCompareValue);
+    state.SetAlphaTestMethod(static_cast<ZQGL::AlphaTestMethod>(plan.alphaTestMethod));
+  }
+  if (plan.alphaBlendFade) {
+    state.SetAlphaBlendMode(ZQGL::ABM_BLEND);
+    state.SetTransparencyMethod(ZQGL::TM_ALPHA);
+  }
+  if (plan.fadeCoordinate >= 0)
+    LoadDepthRamp(run, viewField, offsetField, fadeField, GX_TEXMTX7,
+                  static_cast<GXTexCoordID>(GX_TEXCOORD0 + plan.fadeCoordinate));
+  if (plan.fogCoordinate >= 0)
+    LoadDepthRamp(run, viewField, offsetField, fogField, GX_TEXMTX6,
+                  static_cast<GXTexCoordID>(GX_TEXCOORD0 + plan.fogCoordinate));
+}
 
 bool CompartmentDoublesColour(CompartmentKind kind, int block) {
   if (block == 5) return true;
@@ -236,7 +257,8 @@ CompartmentStagePlan PlanCompartmentStages(const CompartmentStageInputs& in) {
       out.setAlphaTest = true;
     }
     out.fadeCoordinate = plan.texGenCount++;
-    AppendStage(plan, FadeStage(static_cast<GXTexCoordID>(GX_TEXCOORD0 + out.fadeCoordinate), mode0 == 0));
+    AppendStage(plan,
+                CompartmentFadeStage(static_cast<GXTexCoordID>(GX_TEXCOORD0 + out.fadeCoordinate), mode0 == 0));
   }
   if (in.fogStage) {
     out.fogCoordinate = plan.texGenCount++;
@@ -425,23 +447,7 @@ void CompartmentBlock(PCodeData& run, StaticData& statics, const CompartmentMemb
   TevStage::GetPS2StyleOverBright(in.overbrightColour, overbrightAlpha);
   const CompartmentStagePlan plan = PlanCompartmentStages(in);
 
-  for (int i = 0; i < plan.mesh.stageCount; ++i) plan.mesh.stages[i].Use(i);
-  for (int k = 0; k < plan.mesh.konstCount; ++k)
-    GXSetTevKColor(static_cast<GXTevKColorID>(GX_KCOLOR0 + k), plan.mesh.konst[k]);
-  if (plan.setAlphaTest) {
-    state.SetAlphaCompareValue(plan.alphaCompareValue);
-    state.SetAlphaTestMethod(static_cast<ZQGL::AlphaTestMethod>(plan.alphaTestMethod));
-  }
-  if (plan.alphaBlendFade) {
-    state.SetAlphaBlendMode(ZQGL::ABM_BLEND);
-    state.SetTransparencyMethod(ZQGL::TM_ALPHA);
-  }
-  if (plan.fadeCoordinate >= 0)
-    LoadDepthRamp(run, f.viewMatrix, f.offset, f.fadeParams, GX_TEXMTX7,
-                  static_cast<GXTexCoordID>(GX_TEXCOORD0 + plan.fadeCoordinate));
-  if (plan.fogCoordinate >= 0)
-    LoadDepthRamp(run, f.viewMatrix, f.offset, f.fogParams, GX_TEXMTX6,
-                  static_cast<GXTexCoordID>(GX_TEXCOORD0 + plan.fogCoordinate));
+  ApplyCompartmentStages(run, plan, state, f.viewMatrix, f.offset, f.fadeParams, f.fogParams);
   if (member.kind == K::kDetailBillboard) GXSetAlphaCompare(GX_NEVER, 254, GX_AOP_OR, GX_NEVER, 0);
   GXSetNumChans(1);
   ZQGL::TARExtension::SetNumTexGens(plan.mesh.texGenCount);

@@ -85,6 +85,15 @@ struct CompartmentStagePlan {
 
 CompartmentStagePlan PlanCompartmentStages(const CompartmentStageInputs& inputs);
 
+// The fade stage: the fade ramp (map 7) on `coordinate`; its alpha replaces the
+// alpha (`replaceAlpha`, mode 0) or scales it.
+ZQGL::TevStage CompartmentFadeStage(GXTexCoordID coordinate, bool replaceAlpha);
+
+// Loads a plan: its stages and konst colours, its changes to the state, and the fade
+// and fog ramps' matrices on their generators.
+void ApplyCompartmentStages(const PCodeData& run, const CompartmentStagePlan& plan, ZQGL::GeoPrimState& state,
+                            int viewField, int offsetField, int fadeField, int fogField);
+
 // Whether a member doubles its output (the overbright colour flag) in block 3, 4 or 5.
 bool CompartmentDoublesColour(CompartmentKind kind, int block);
 // Whether a member ends with the halving stage in mode 3.
@@ -117,6 +126,14 @@ void SetCompartmentLights(const PCodeData& run, int viewField, int lightsField, 
 // The vertex layout of the compartment members: positions U16 with 6 fraction bits,
 // colour 0 RGBA8, normals S8 with 6, texture coordinates S16 with 10.
 extern const MemberAttribute kCompartmentAttributes[6];
+
+// The vertex mask of a member with `uvSets` texture-coordinate sets: position,
+// normal, colour 0 and the sets.
+constexpr uint32_t CompartmentAttributeMask(int uvSets) {
+  uint32_t mask = 0x1600;
+  for (int n = 0; n < uvSets; ++n) mask |= 0x4000u << n;
+  return mask;
+}
 
 // Array bases for a member with `uvSets` texture-coordinate sets whose fields follow
 // positions, colours and normals at `coordinates`, the UV fields at `firstUV`.

@@ -11,33 +11,11 @@
 using namespace ZQGLInternal;
 
 const char* const Qor3_Cpt_DetailBillboard_FieldNames[] = {
-    "Parameters",
-    "MVMatrix",
-    "ViewMatrix",
-    "Lights",
-    "Coordinates",
-    "Colours",
-    "Normals",
-    "UV",
-    "State",
-    "GeomName_Texture",
-    "ProjInfo",
-    "GeomName_ProjectiveTexture",
-    "GeomName_TextureProjectionMatrix",
-    "Scale",
-    "DetailBillboardParams",
-    "DetailBillboardParams2",
-    "Offset",
-    "RenderFlags",
-    "FixedAlphaBlend",
-    "FogTexture",
-    "FogParams",
-    "FadeTexture",
-    "FadeParams",
-    "GeomName_ActiveLights",
-    "GeomName_MatAnim0",
-    "GeomName_ComputationIndex",
-    nullptr,
+    "Parameters", "MVMatrix", "ViewMatrix", "Lights", "Coordinates", "Colours", "Normals", "UV", "State",
+    "GeomName_Texture", "ProjInfo", "GeomName_ProjectiveTexture", "GeomName_TextureProjectionMatrix", "Scale",
+    "DetailBillboardParams", "DetailBillboardParams2", "Offset", "RenderFlags", "FixedAlphaBlend", "FogTexture",
+    "FogParams", "FadeTexture", "FadeParams", "GeomName_ActiveLights", "GeomName_MatAnim0",
+    "GeomName_ComputationIndex", nullptr
 };
 const int32_t Qor3_Cpt_DetailBillboard_FieldSizes[] = {16, 64, 64, 16, 6,  4,  3,  4,  60, 88, 16, 88, 64,
                                                        16, 16, 16, 16, 16, 16, 88, 16, 88, 16, 16, 64, 4};
@@ -53,6 +31,7 @@ const CompartmentMember kDetailBillboardMember = {
 void CompBlock003Qor3_Cpt_DetailBillboard(PCodeData& run, StaticData& statics) {
   CompartmentBlock(run, statics, kDetailBillboardMember, 3);
 }
+// Block 4 is block 3: no lights, no normal matrix.
 void CompBlock004Qor3_Cpt_DetailBillboard(PCodeData& run, StaticData& statics) {
   CompartmentBlock(run, statics, kDetailBillboardMember, 3);
 }
@@ -72,8 +51,8 @@ void DetailBillboardArrays(const PCodeData& run, ArrayBases& bases, ArrayStrides
                        bases, strides);
 }
 
-const MemberLayout kDetailBillboardLayout = {
-    kCompartmentAttributes, 4, 0x5600, 25, 1, true, false, kDetailBillboardBlocks, 2, DetailBillboardArrays};
+const MemberLayout kDetailBillboardLayout = {kCompartmentAttributes,    4, CompartmentAttributeMask(1), 25, 1, true,
+                                             false, kDetailBillboardBlocks, 2, DetailBillboardArrays};
 
 }  // namespace
 

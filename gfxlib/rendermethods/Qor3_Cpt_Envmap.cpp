@@ -8,144 +8,43 @@
 using namespace ZQGLInternal;
 
 const char* const Qor3_Cpt_Texture1Envmap_FieldNames[] = {
-    "Parameters",
-    "MVMatrix",
-    "ViewMatrix",
-    "Lights",
-    "Coordinates",
-    "Colours",
-    "Normals",
-    "UV",
-    "State",
-    "GeomName_Texture",
-    "GeomName_Texture1",
-    "SplayTexture",
-    "Offset",
-    "RenderFlags",
-    "FixedAlphaBlend",
-    "EnvMapType",
-    "ProjInfo",
-    "GeomName_ProjectiveTexture",
-    "GeomName_TextureProjectionMatrix",
-    "FogTexture",
-    "FogParams",
-    "FadeTexture",
-    "FadeParams",
-    "GeomName_ActiveLights",
-    "GeomName_MatAnim0",
-    "GeomName_MatAnim1",
-    "GeomName_ComputationIndex",
-    nullptr,
+    "Parameters", "MVMatrix", "ViewMatrix", "Lights", "Coordinates", "Colours", "Normals", "UV", "State",
+    "GeomName_Texture", "GeomName_Texture1", "SplayTexture", "Offset", "RenderFlags", "FixedAlphaBlend",
+    "EnvMapType", "ProjInfo", "GeomName_ProjectiveTexture", "GeomName_TextureProjectionMatrix", "FogTexture",
+    "FogParams", "FadeTexture", "FadeParams", "GeomName_ActiveLights", "GeomName_MatAnim0", "GeomName_MatAnim1",
+    "GeomName_ComputationIndex", nullptr
 };
-const int32_t Qor3_Cpt_Texture1Envmap_FieldSizes[] = {16, 64, 64, 16, 6,  4,  3,  4,  60, 88, 88, 88, 16, 16,
-                                                      16, 16, 16, 88, 64, 88, 16, 88, 16, 16, 64, 64, 4};
+const int32_t Qor3_Cpt_Texture1Envmap_FieldSizes[] = {16, 64, 64, 16, 6, 4, 3, 4, 60, 88, 88, 88, 16, 16, 16, 16, 16,
+                                                      88, 64, 88, 16, 88, 16, 16, 64, 64, 4};
 
 namespace {
 
-const CompartmentMember kTexture1EnvmapMember = {
-    CompartmentKind::kTexture1Envmap,
-    {0, 1, 2, 3, 4, 5, 8, 12, 13, 14, 16, 17, 18, 19, 20, 21, 22, 23, 15, 11, -1, {9, 10, -1}, {24, 25, -1}}};
+constexpr CompartmentFields kTexture1EnvmapFields = {0, 1, 2, 3, 4, 5, 8, 12, 13, 14, 16, 17, 18, 19, 20, 21, 22, 23,
+                                                     15, 11, -1, {9, 10, -1}, {24, 25, -1}};
 
 }  // namespace
 
-void CompBlock003Qor3_Cpt_Texture1Envmap(PCodeData& run, StaticData& statics) {
-  CompartmentBlock(run, statics, kTexture1EnvmapMember, 3);
-}
-void CompBlock004Qor3_Cpt_Texture1Envmap(PCodeData& run, StaticData& statics) {
-  CompartmentBlock(run, statics, kTexture1EnvmapMember, 4);
-}
-void CompBlock005Qor3_Cpt_Texture1Envmap(PCodeData& run, StaticData& statics) {
-  CompartmentProjectorBlock(run, statics, kTexture1EnvmapMember);
-}
-
-namespace {
-
-const BlockEntry kTexture1EnvmapBlocks[] = {{3, CompBlock003Qor3_Cpt_Texture1Envmap},
-                                            {4, CompBlock004Qor3_Cpt_Texture1Envmap},
-                                            {5, CompBlock005Qor3_Cpt_Texture1Envmap}};
-
-void Texture1EnvmapArrays(const PCodeData& run, ArrayBases& bases, ArrayStrides& strides) {
-  SetCompartmentArrays(run, kTexture1EnvmapMember.fields.coordinates, kTexture1EnvmapMember.fields.coordinates + 3, 1,
-                       bases, strides);
-}
-
-const MemberLayout kTexture1EnvmapLayout = {
-    kCompartmentAttributes, 4, 0x5600, 26, 1, true, false, kTexture1EnvmapBlocks, 3, Texture1EnvmapArrays};
-
-}  // namespace
-
-// Default program: bind the member's textures; end.
-ZQGL_DEFINE_RENDER_METHOD(Qor3_Cpt_Texture1Envmap, 0, kTexture1EnvmapLayout, 0x04, 0x00, 0x04, 0x01, 0x00, 0x00);
+// Default program: bind the textures; end.
+ZQGL_DEFINE_COMPARTMENT_MEMBER(Qor3_Cpt_Texture1Envmap, CompartmentKind::kTexture1Envmap, kTexture1EnvmapFields, 1,
+                               0x04, 0x00, 0x04, 0x01, 0x00, 0x00);
 
 const char* const Qor3_Cpt_Texture2Envmap_FieldNames[] = {
-    "Parameters",
-    "MVMatrix",
-    "ViewMatrix",
-    "Lights",
-    "Coordinates",
-    "Colours",
-    "Normals",
-    "UV",
-    "UV1",
-    "State",
-    "GeomName_Texture",
-    "GeomName_Texture1",
-    "GeomName_Texture2",
-    "SplayTexture",
-    "Offset",
-    "RenderFlags",
-    "FixedAlphaBlend",
-    "EnvMapType",
-    "ProjInfo",
-    "GeomName_ProjectiveTexture",
-    "GeomName_TextureProjectionMatrix",
-    "FogTexture",
-    "FogParams",
-    "FadeTexture",
-    "FadeParams",
-    "GeomName_ActiveLights",
-    "GeomName_MatAnim0",
-    "GeomName_MatAnim1",
-    "GeomName_ComputationIndex",
-    nullptr,
+    "Parameters", "MVMatrix", "ViewMatrix", "Lights", "Coordinates", "Colours", "Normals", "UV", "UV1", "State",
+    "GeomName_Texture", "GeomName_Texture1", "GeomName_Texture2", "SplayTexture", "Offset", "RenderFlags",
+    "FixedAlphaBlend", "EnvMapType", "ProjInfo", "GeomName_ProjectiveTexture", "GeomName_TextureProjectionMatrix",
+    "FogTexture", "FogParams", "FadeTexture", "FadeParams", "GeomName_ActiveLights", "GeomName_MatAnim0",
+    "GeomName_MatAnim1", "GeomName_ComputationIndex", nullptr
 };
-const int32_t Qor3_Cpt_Texture2Envmap_FieldSizes[] = {16, 64, 64, 16, 6,  4,  3,  4,  4,  60, 88, 88, 88, 88, 16,
-                                                      16, 16, 16, 16, 88, 64, 88, 16, 88, 16, 16, 64, 64, 4};
+const int32_t Qor3_Cpt_Texture2Envmap_FieldSizes[] = {16, 64, 64, 16, 6, 4, 3, 4, 4, 60, 88, 88, 88, 88, 16, 16, 16, 16,
+                                                      16, 88, 64, 88, 16, 88, 16, 16, 64, 64, 4};
 
 namespace {
 
-const CompartmentMember kTexture2EnvmapMember = {
-    CompartmentKind::kTexture2Envmap,
-    {0, 1, 2, 3, 4, 5, 9, 14, 15, 16, 18, 19, 20, 21, 22, 23, 24, 25, 17, 13, -1, {10, 11, 12}, {26, 27, -1}}};
+constexpr CompartmentFields kTexture2EnvmapFields = {0, 1, 2, 3, 4, 5, 9, 14, 15, 16, 18, 19, 20, 21, 22, 23, 24, 25,
+                                                     17, 13, -1, {10, 11, 12}, {26, 27, -1}};
 
 }  // namespace
 
-void CompBlock003Qor3_Cpt_Texture2Envmap(PCodeData& run, StaticData& statics) {
-  CompartmentBlock(run, statics, kTexture2EnvmapMember, 3);
-}
-void CompBlock004Qor3_Cpt_Texture2Envmap(PCodeData& run, StaticData& statics) {
-  CompartmentBlock(run, statics, kTexture2EnvmapMember, 4);
-}
-void CompBlock005Qor3_Cpt_Texture2Envmap(PCodeData& run, StaticData& statics) {
-  CompartmentProjectorBlock(run, statics, kTexture2EnvmapMember);
-}
-
-namespace {
-
-const BlockEntry kTexture2EnvmapBlocks[] = {{3, CompBlock003Qor3_Cpt_Texture2Envmap},
-                                            {4, CompBlock004Qor3_Cpt_Texture2Envmap},
-                                            {5, CompBlock005Qor3_Cpt_Texture2Envmap}};
-
-void Texture2EnvmapArrays(const PCodeData& run, ArrayBases& bases, ArrayStrides& strides) {
-  SetCompartmentArrays(run, kTexture2EnvmapMember.fields.coordinates, kTexture2EnvmapMember.fields.coordinates + 3, 2,
-                       bases, strides);
-}
-
-const MemberLayout kTexture2EnvmapLayout = {
-    kCompartmentAttributes, 5, 0xD600, 28, 1, true, false, kTexture2EnvmapBlocks, 3, Texture2EnvmapArrays};
-
-}  // namespace
-
-// Default program: bind the member's textures; end.
-ZQGL_DEFINE_RENDER_METHOD(Qor3_Cpt_Texture2Envmap, 0, kTexture2EnvmapLayout, 0x04, 0x00, 0x04, 0x01, 0x04, 0x02, 0x00,
-                          0x00);
+// Default program: bind the textures; end.
+ZQGL_DEFINE_COMPARTMENT_MEMBER(Qor3_Cpt_Texture2Envmap, CompartmentKind::kTexture2Envmap, kTexture2EnvmapFields, 2,
+                               0x04, 0x00, 0x04, 0x01, 0x04, 0x02, 0x00, 0x00);

@@ -36,16 +36,11 @@ ZQGL::TAR* Texture(const PCodeData& run, int field) {
   return field < 0 ? nullptr : reinterpret_cast<ZQGL::TAR*>(FieldData(run, field));
 }
 
-struct FalloffPlan {
-  MeshStagePlan mesh;
-  int layer1Stage = 0;
-  int fadeCoordinate = -1;
-  int fogCoordinate = -1;
-};
-
-FalloffPlan PlanFalloffStages(const PCodeData& run, const CompartmentFalloffFields& f, const FalloffColours& colours,
-                              bool fading) {
-  FalloffPlan out;
+// The falloff pass's stages: the texture layers, the falloff, fade, fog and the
+// premultiply of mode 3; alpha test above 0 after the texture stages.
+CompartmentStagePlan PlanFalloffStages(const PCodeData& run, const CompartmentFalloffFields& f,
+                                       const FalloffColours& colours, bool fading) {
+  CompartmentStagePlan out;
   MeshStagePlan& plan = out.mesh;
   const bool twoLayers = f.texture1 >= 0;
   const int32_t mode0 = TruncatedFlag(FieldFloat(run, f.renderFlags, 1));
@@ -53,22 +48,15 @@ FalloffPlan PlanFalloffStages(const PCodeData& run, const CompartmentFalloffFiel
   plan.texGenCount = twoLayers ? 2 : 1;
   // The sphere-map mode's screen coordinate follows the environment's.
   if (HasEnvironment(f) && SphereMapMode(FieldWord(run, f.environment.envMapType, 0))) plan.texGenCount = 3;
-  out.layer1Stage = AppendFalloffLayers(plan, twoLayers, mode0, mode1, FieldWord(run, f.fixedAlphaBlend, 0),
+  out.environmentStage = AppendFalloffLayers(plan, twoLayers, mode0, mode1, FieldWord(run, f.fixedAlphaBlend, 0),
                                         static_cast<uint8_t>(FieldWord(run, f.fixedAlphaBlend, 1)),
                                         static_cast<uint8_t>(FieldWord(run, f.fixedAlphaBlend, 2)));
   AppendFalloffStages(plan, colours);
   if (fading) {
     out.fadeCoordinate = plan.texGenCount++;
-    TevStage fade;
-    fade.SetTextureMapAndUVs(GX_TEXMAP7, static_cast<GXTexCoordID>(GX_TEXCOORD0 + out.fadeCoordinate));
-    fade.SetColourSource(GX_COLOR0A0);
-    fade.SetColourIn(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
-    if (mode0 == 0) {
-      fade.SetAlphaIn(GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
-    } else {
-      fade.SetAlphaIn(GX_CA_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO);
-    }
-    AppendStage(plan, fade);
+    out.alphaBlendFade = mode0 == 0;
+    AppendStage(plan,
+                CompartmentFadeStage(static_cast<GXTexCoordID>(GX_TEXCOORD0 + out.fadeCoordinate), mode0 == 0));
   }
   if (FogStageWanted(FieldFloat(run, f.renderFlags, 0), FieldFloat(run, f.fogParams, 3))) {
     out.fogCoordinate = plan.texGenCount++;
@@ -77,6 +65,9 @@ FalloffPlan PlanFalloffStages(const PCodeData& run, const CompartmentFalloffFiel
   bool overbrightColour = false, overbrightAlpha = false;
   TevStage::GetPS2StyleOverBright(overbrightColour, overbrightAlpha);
   if (mode0 == 3) AppendStage(plan, AlphaMultiplyStage(overbrightColour));
+  out.setAlphaTest = true;
+  out.alphaCompareValue = 0;
+  out.alphaTestMethod = ZQGL::ATM_GREATER;
   return out;
 }
 
@@ -96,23 +87,9 @@ void FalloffPass(PCodeData& run, StaticData& statics, const CompartmentFalloffFi
   }
   const FalloffColours colours = LoadFalloffColours(run, f.start, f.end);
   SetFalloffChannel(colours);
-  const FalloffPlan plan = PlanFalloffStages(run, f, colours, fading);
-  for (int i = 0; i < plan.mesh.stageCount; ++i) plan.mesh.stages[i].Use(i);
-  for (int k = 0; k < plan.mesh.konstCount; ++k)
-    GXSetTevKColor(static_cast<GXTevKColorID>(GX_KCOLOR0 + k), plan.mesh.konst[k]);
-  state.SetAlphaCompareValue(0);
-  state.SetAlphaTestMethod(ZQGL::ATM_GREATER);
-  if (fading && TruncatedFlag(FieldFloat(run, f.renderFlags, 1)) == 0) {
-    state.SetAlphaBlendMode(ZQGL::ABM_BLEND);
-    state.SetTransparencyMethod(ZQGL::TM_ALPHA);
-  }
-  if (plan.fadeCoordinate >= 0)
-    LoadDepthRamp(run, f.viewMatrix, f.offset, f.fadeParams, GX_TEXMTX7,
-                  static_cast<GXTexCoordID>(GX_TEXCOORD0 + plan.fadeCoordinate));
-  if (plan.fogCoordinate >= 0)
-    LoadDepthRamp(run, f.viewMatrix, f.offset, f.fogParams, GX_TEXMTX6,
-                  static_cast<GXTexCoordID>(GX_TEXCOORD0 + plan.fogCoordinate));
-  const auto environmentStage = static_cast<GXTevStageID>(GX_TEVSTAGE0 + plan.layer1Stage);
+  const CompartmentStagePlan plan = PlanFalloffStages(run, f, colours, fading);
+  ApplyCompartmentStages(run, plan, state, f.viewMatrix, f.offset, f.fadeParams, f.fogParams);
+  const auto environmentStage = static_cast<GXTevStageID>(GX_TEVSTAGE0 + plan.environmentStage);
   const bool sphereMap = environment && SetEnvironmentLayer(run, f.environment, 1, environmentStage);
   GXSetNumChans(2);
   ZQGL::TARExtension::SetNumTexGens(plan.mesh.texGenCount);
@@ -145,186 +122,86 @@ void ProjectorPass(PCodeData& run, StaticData& statics, const CompartmentFalloff
                     CompartmentDrawableVertices(run, f.coordinates, f.uv, f.uvSets));
 }
 
-void Arrays(const CompartmentFalloffFields& f, const PCodeData& run, ArrayBases& bases, ArrayStrides& strides) {
-  SetCompartmentArrays(run, f.coordinates, f.uv, f.uvSets, bases, strides);
-}
-
 }  // namespace
+
+// Defines falloff member Name (fields Name_FieldNames and Name_FieldSizes before it,
+// laid out as `fields`): its blocks, arrays, layout, render entry and RenderMethod;
+// the remaining arguments are its default draw program.
+#define ZQGL_DEFINE_FALLOFF_MEMBER(Name, fields, ...)                                                         \
+  void CompBlock003##Name(PCodeData& run, StaticData& statics) { FalloffPass(run, statics, fields); }         \
+  void CompBlock004##Name(PCodeData& run, StaticData& statics) { FalloffPass(run, statics, fields); }         \
+  void CompBlock005##Name(PCodeData& run, StaticData& statics) { ProjectorPass(run, statics, fields); }       \
+  namespace {                                                                                                 \
+  const BlockEntry k##Name##Blocks[] = {                                                                      \
+      {3, CompBlock003##Name}, {4, CompBlock004##Name}, {5, CompBlock005##Name}};                             \
+  void Name##Arrays(const PCodeData& run, ArrayBases& bases, ArrayStrides& strides) {                         \
+    SetCompartmentArrays(run, (fields).coordinates, (fields).uv, (fields).uvSets, bases, strides);            \
+  }                                                                                                           \
+  const MemberLayout k##Name##Layout = {kCompartmentAttributes,                                               \
+                                        3 + (fields).uvSets,                                                  \
+                                        CompartmentAttributeMask((fields).uvSets),                            \
+                                        static_cast<int>(sizeof(Name##_FieldSizes) / sizeof(int32_t)) - 1,    \
+                                        1,                                                                    \
+                                        true,                                                                 \
+                                        false,                                                                \
+                                        k##Name##Blocks,                                                      \
+                                        3,                                                                    \
+                                        Name##Arrays};                                                        \
+  }                                                                                                           \
+  ZQGL_DEFINE_RENDER_METHOD(Name, 0, k##Name##Layout, __VA_ARGS__)
 
 // ---- Qor3_Cpt_Falloff_Texture1 ------------------------------------------------------
 
 const char* const Qor3_Cpt_Falloff_Texture1_FieldNames[] = {
-    "Parameters",
-    "MVMatrix",
-    "ViewMatrix",
-    "Lights",
-    "Coordinates",
-    "Colours",
-    "Normals",
-    "UV",
-    "State",
-    "GeomName_Texture",
-    "Offset",
-    "RenderFlags",
-    "FixedAlphaBlend",
-    "FalloffCoefficient",
-    "StartFalloffColor",
-    "EndFalloffColor",
-    "ProjInfo",
-    "GeomName_ProjectiveTexture",
-    "GeomName_TextureProjectionMatrix",
-    "FogTexture",
-    "FogParams",
-    "FadeTexture",
-    "FadeParams",
-    "GeomName_ActiveLights",
-    "GeomName_MatAnim0",
-    "GeomName_ComputationIndex",
-    nullptr,
+    "Parameters", "MVMatrix", "ViewMatrix", "Lights", "Coordinates", "Colours", "Normals", "UV", "State",
+    "GeomName_Texture", "Offset", "RenderFlags", "FixedAlphaBlend", "FalloffCoefficient", "StartFalloffColor",
+    "EndFalloffColor", "ProjInfo", "GeomName_ProjectiveTexture", "GeomName_TextureProjectionMatrix", "FogTexture",
+    "FogParams", "FadeTexture", "FadeParams", "GeomName_ActiveLights", "GeomName_MatAnim0",
+    "GeomName_ComputationIndex", nullptr
 };
 const int32_t Qor3_Cpt_Falloff_Texture1_FieldSizes[] = {16, 64, 64, 16, 6,  4,  3,  4,  60, 88, 16, 16, 16,
                                                         16, 16, 16, 16, 88, 64, 88, 16, 88, 16, 16, 64, 4};
 
 namespace {
 
-const CompartmentFalloffFields kFalloff1 = {
-    1, 2, 4, 7, 1, 8, 9, -1, 10, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22, 24, -1, {-1, -1, -1, -1, -1, -1, -1}};
-
-}  // namespace
-
-void CompBlock003Qor3_Cpt_Falloff_Texture1(PCodeData& run, StaticData& statics) {
-  FalloffPass(run, statics, kFalloff1);
-}
-void CompBlock004Qor3_Cpt_Falloff_Texture1(PCodeData& run, StaticData& statics) {
-  FalloffPass(run, statics, kFalloff1);
-}
-void CompBlock005Qor3_Cpt_Falloff_Texture1(PCodeData& run, StaticData& statics) {
-  ProjectorPass(run, statics, kFalloff1);
-}
-
-namespace {
-
-const BlockEntry kFalloff1Blocks[] = {{3, CompBlock003Qor3_Cpt_Falloff_Texture1},
-                                      {4, CompBlock004Qor3_Cpt_Falloff_Texture1},
-                                      {5, CompBlock005Qor3_Cpt_Falloff_Texture1}};
-
-void Falloff1Arrays(const PCodeData& run, ArrayBases& bases, ArrayStrides& strides) {
-  Arrays(kFalloff1, run, bases, strides);
-}
-
-const MemberLayout kFalloff1Layout = {kCompartmentAttributes, 4, 0x5600,        25, 1, true, false,
-                                      kFalloff1Blocks,        3, Falloff1Arrays};
+const CompartmentFalloffFields kFalloff1 = {1, 2, 4, 7, 1, 8, 9, -1, 10, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22, 24,
+                                            -1, {-1, -1, -1, -1, -1, -1, -1}};
 
 }  // namespace
 
 // Default program: bind texture 0; end.
-ZQGL_DEFINE_RENDER_METHOD(Qor3_Cpt_Falloff_Texture1, 0, kFalloff1Layout, 0x04, 0x00, 0x00, 0x00);
+ZQGL_DEFINE_FALLOFF_MEMBER(Qor3_Cpt_Falloff_Texture1, kFalloff1, 0x04, 0x00, 0x00, 0x00);
 
 // ---- Qor3_Cpt_Falloff_Texture2 ------------------------------------------------------
 
 const char* const Qor3_Cpt_Falloff_Texture2_FieldNames[] = {
-    "Parameters",
-    "MVMatrix",
-    "ViewMatrix",
-    "Lights",
-    "Coordinates",
-    "Colours",
-    "Normals",
-    "UV",
-    "UV1",
-    "State",
-    "GeomName_Texture",
-    "GeomName_Texture1",
-    "Offset",
-    "RenderFlags",
-    "FixedAlphaBlend",
-    "FalloffCoefficient",
-    "StartFalloffColor",
-    "EndFalloffColor",
-    "ProjInfo",
-    "GeomName_ProjectiveTexture",
-    "GeomName_TextureProjectionMatrix",
-    "FogTexture",
-    "FogParams",
-    "FadeTexture",
-    "FadeParams",
-    "GeomName_ActiveLights",
-    "GeomName_MatAnim0",
-    "GeomName_MatAnim1",
-    "GeomName_ComputationIndex",
-    nullptr,
+    "Parameters", "MVMatrix", "ViewMatrix", "Lights", "Coordinates", "Colours", "Normals", "UV", "UV1", "State",
+    "GeomName_Texture", "GeomName_Texture1", "Offset", "RenderFlags", "FixedAlphaBlend", "FalloffCoefficient",
+    "StartFalloffColor", "EndFalloffColor", "ProjInfo", "GeomName_ProjectiveTexture",
+    "GeomName_TextureProjectionMatrix", "FogTexture", "FogParams", "FadeTexture", "FadeParams",
+    "GeomName_ActiveLights", "GeomName_MatAnim0", "GeomName_MatAnim1", "GeomName_ComputationIndex", nullptr
 };
 const int32_t Qor3_Cpt_Falloff_Texture2_FieldSizes[] = {16, 64, 64, 16, 6,  4,  3,  4,  4,  60, 88, 88, 16, 16, 16,
                                                         16, 16, 16, 16, 88, 64, 88, 16, 88, 16, 16, 64, 64, 4};
 
 namespace {
 
-const CompartmentFalloffFields kFalloff2 = {
-    1, 2, 4, 7, 2, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 21, 22, 23, 24, 26, 27, {-1, -1, -1, -1, -1, -1, -1}};
-
-}  // namespace
-
-void CompBlock003Qor3_Cpt_Falloff_Texture2(PCodeData& run, StaticData& statics) {
-  FalloffPass(run, statics, kFalloff2);
-}
-void CompBlock004Qor3_Cpt_Falloff_Texture2(PCodeData& run, StaticData& statics) {
-  FalloffPass(run, statics, kFalloff2);
-}
-void CompBlock005Qor3_Cpt_Falloff_Texture2(PCodeData& run, StaticData& statics) {
-  ProjectorPass(run, statics, kFalloff2);
-}
-
-namespace {
-
-const BlockEntry kFalloff2Blocks[] = {{3, CompBlock003Qor3_Cpt_Falloff_Texture2},
-                                      {4, CompBlock004Qor3_Cpt_Falloff_Texture2},
-                                      {5, CompBlock005Qor3_Cpt_Falloff_Texture2}};
-
-void Falloff2Arrays(const PCodeData& run, ArrayBases& bases, ArrayStrides& strides) {
-  Arrays(kFalloff2, run, bases, strides);
-}
-
-const MemberLayout kFalloff2Layout = {kCompartmentAttributes, 5, 0xD600,        28, 1, true, false,
-                                      kFalloff2Blocks,        3, Falloff2Arrays};
+const CompartmentFalloffFields kFalloff2 = {1, 2, 4, 7, 2, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 21, 22, 23, 24,
+                                            26, 27, {-1, -1, -1, -1, -1, -1, -1}};
 
 }  // namespace
 
 // Default program: bind textures 0 and 1; end.
-ZQGL_DEFINE_RENDER_METHOD(Qor3_Cpt_Falloff_Texture2, 0, kFalloff2Layout, 0x04, 0x00, 0x04, 0x01, 0x00, 0x00);
+ZQGL_DEFINE_FALLOFF_MEMBER(Qor3_Cpt_Falloff_Texture2, kFalloff2, 0x04, 0x00, 0x04, 0x01, 0x00, 0x00);
 
 // ---- Qor3_Cpt_Falloff_Texture1Envmap ------------------------------------------------
 
 const char* const Qor3_Cpt_Falloff_Texture1Envmap_FieldNames[] = {
-    "Parameters",
-    "MVMatrix",
-    "ViewMatrix",
-    "Lights",
-    "Coordinates",
-    "Colours",
-    "Normals",
-    "UV",
-    "State",
-    "GeomName_Texture",
-    "GeomName_Texture1",
-    "SplayTexture",
-    "Offset",
-    "RenderFlags",
-    "FixedAlphaBlend",
-    "EnvMapType",
-    "FalloffCoefficient",
-    "StartFalloffColor",
-    "EndFalloffColor",
-    "ProjInfo",
-    "GeomName_ProjectiveTexture",
-    "GeomName_TextureProjectionMatrix",
-    "FogTexture",
-    "FogParams",
-    "FadeTexture",
-    "FadeParams",
-    "GeomName_ActiveLights",
-    "GeomName_MatAnim0",
-    "GeomName_ComputationIndex",
-    nullptr,
+    "Parameters", "MVMatrix", "ViewMatrix", "Lights", "Coordinates", "Colours", "Normals", "UV", "State",
+    "GeomName_Texture", "GeomName_Texture1", "SplayTexture", "Offset", "RenderFlags", "FixedAlphaBlend",
+    "EnvMapType", "FalloffCoefficient", "StartFalloffColor", "EndFalloffColor", "ProjInfo",
+    "GeomName_ProjectiveTexture", "GeomName_TextureProjectionMatrix", "FogTexture", "FogParams", "FadeTexture",
+    "FadeParams", "GeomName_ActiveLights", "GeomName_MatAnim0", "GeomName_ComputationIndex", nullptr
 };
 const int32_t Qor3_Cpt_Falloff_Texture1Envmap_FieldSizes[] = {
     16, 64, 64, 16, 6, 4, 3, 4, 60, 88, 88, 88, 16, 16, 16, 16, 16, 16, 16, 16, 88, 64, 88, 16, 88, 16, 16, 64, 4};
@@ -332,35 +209,10 @@ const int32_t Qor3_Cpt_Falloff_Texture1Envmap_FieldSizes[] = {
 namespace {
 
 // The environment is layer 1 (texture 1), placed by the offset alone.
-const CompartmentFalloffFields kFalloffEnvmap = {
-    1, 2, 4, 7, 1, 8, 9, 10, 12, 13, 14, 17, 18, 19, 20, 21, 22, 23, 24, 25, 27, -1, {1, 2, -1, 12, 10, 11, 15}};
-
-}  // namespace
-
-void CompBlock003Qor3_Cpt_Falloff_Texture1Envmap(PCodeData& run, StaticData& statics) {
-  FalloffPass(run, statics, kFalloffEnvmap);
-}
-void CompBlock004Qor3_Cpt_Falloff_Texture1Envmap(PCodeData& run, StaticData& statics) {
-  FalloffPass(run, statics, kFalloffEnvmap);
-}
-void CompBlock005Qor3_Cpt_Falloff_Texture1Envmap(PCodeData& run, StaticData& statics) {
-  ProjectorPass(run, statics, kFalloffEnvmap);
-}
-
-namespace {
-
-const BlockEntry kFalloffEnvmapBlocks[] = {{3, CompBlock003Qor3_Cpt_Falloff_Texture1Envmap},
-                                           {4, CompBlock004Qor3_Cpt_Falloff_Texture1Envmap},
-                                           {5, CompBlock005Qor3_Cpt_Falloff_Texture1Envmap}};
-
-void FalloffEnvmapArrays(const PCodeData& run, ArrayBases& bases, ArrayStrides& strides) {
-  Arrays(kFalloffEnvmap, run, bases, strides);
-}
-
-const MemberLayout kFalloffEnvmapLayout = {
-    kCompartmentAttributes, 4, 0x5600, 28, 1, true, false, kFalloffEnvmapBlocks, 3, FalloffEnvmapArrays};
+const CompartmentFalloffFields kFalloffEnvmap = {1, 2, 4, 7, 1, 8, 9, 10, 12, 13, 14, 17, 18, 19, 20, 21, 22, 23, 24,
+                                                 25, 27, -1, {1, 2, -1, 12, 10, 11, 15}};
 
 }  // namespace
 
 // Default program: bind textures 0 and 1; end.
-ZQGL_DEFINE_RENDER_METHOD(Qor3_Cpt_Falloff_Texture1Envmap, 0, kFalloffEnvmapLayout, 0x04, 0x00, 0x04, 0x01, 0x00, 0x00);
+ZQGL_DEFINE_FALLOFF_MEMBER(Qor3_Cpt_Falloff_Texture1Envmap, kFalloffEnvmap, 0x04, 0x00, 0x04, 0x01, 0x00, 0x00);

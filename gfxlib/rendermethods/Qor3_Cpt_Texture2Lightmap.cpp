@@ -6,74 +6,23 @@
 using namespace ZQGLInternal;
 
 const char* const Qor3_Cpt_Texture2Lightmap_FieldNames[] = {
-    "Parameters",
-    "MVMatrix",
-    "ViewMatrix",
-    "Lights",
-    "Coordinates",
-    "Colours",
-    "Normals",
-    "UV",
-    "UV1",
-    "UV2",
-    "State",
-    "GeomName_Texture",
-    "GeomName_Texture1",
-    "GeomName_Texture2",
-    "Offset",
-    "RenderFlags",
-    "FixedAlphaBlend",
-    "ProjInfo",
-    "GeomName_ProjectiveTexture",
-    "GeomName_TextureProjectionMatrix",
-    "FogTexture",
-    "FogParams",
-    "FadeTexture",
-    "FadeParams",
-    "GeomName_ActiveLights",
-    "GeomName_MatAnim0",
-    "GeomName_MatAnim1",
-    "GeomName_MatAnim2",
-    "GeomName_ComputationIndex",
-    nullptr,
+    "Parameters", "MVMatrix", "ViewMatrix", "Lights", "Coordinates", "Colours", "Normals", "UV", "UV1", "UV2",
+    "State", "GeomName_Texture", "GeomName_Texture1", "GeomName_Texture2", "Offset", "RenderFlags",
+    "FixedAlphaBlend", "ProjInfo", "GeomName_ProjectiveTexture", "GeomName_TextureProjectionMatrix", "FogTexture",
+    "FogParams", "FadeTexture", "FadeParams", "GeomName_ActiveLights", "GeomName_MatAnim0", "GeomName_MatAnim1",
+    "GeomName_MatAnim2", "GeomName_ComputationIndex", nullptr
 };
-const int32_t Qor3_Cpt_Texture2Lightmap_FieldSizes[] = {16, 64, 64, 16, 6,  4,  3,  4,  4,  4,  60, 88, 88, 88, 16,
-                                                        16, 16, 16, 88, 64, 88, 16, 88, 16, 16, 64, 64, 64, 4};
+const int32_t Qor3_Cpt_Texture2Lightmap_FieldSizes[] = {16, 64, 64, 16, 6, 4, 3, 4, 4, 4, 60, 88, 88, 88, 16, 16, 16,
+                                                        16, 88, 64, 88, 16, 88, 16, 16, 64, 64, 64, 4};
 
 namespace {
 
-const CompartmentMember kTexture2LightmapMember = {
-    CompartmentKind::kTexture2Lightmap,
-    {0, 1, 2, 3, 4, 5, 10, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, -1, -1, -1, {11, 12, 13}, {25, 26, 27}}};
+constexpr CompartmentFields kTexture2LightmapFields = {0, 1, 2, 3, 4, 5, 10, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
+                                                       -1, -1, -1, {11, 12, 13}, {25, 26, 27}};
 
 }  // namespace
 
-void CompBlock003Qor3_Cpt_Texture2Lightmap(PCodeData& run, StaticData& statics) {
-  CompartmentBlock(run, statics, kTexture2LightmapMember, 3);
-}
-void CompBlock004Qor3_Cpt_Texture2Lightmap(PCodeData& run, StaticData& statics) {
-  CompartmentBlock(run, statics, kTexture2LightmapMember, 4);
-}
-void CompBlock005Qor3_Cpt_Texture2Lightmap(PCodeData& run, StaticData& statics) {
-  CompartmentProjectorBlock(run, statics, kTexture2LightmapMember);
-}
-
-namespace {
-
-const BlockEntry kTexture2LightmapBlocks[] = {{3, CompBlock003Qor3_Cpt_Texture2Lightmap},
-                                              {4, CompBlock004Qor3_Cpt_Texture2Lightmap},
-                                              {5, CompBlock005Qor3_Cpt_Texture2Lightmap}};
-
-void Texture2LightmapArrays(const PCodeData& run, ArrayBases& bases, ArrayStrides& strides) {
-  SetCompartmentArrays(run, kTexture2LightmapMember.fields.coordinates, kTexture2LightmapMember.fields.coordinates + 3,
-                       3, bases, strides);
-}
-
-const MemberLayout kTexture2LightmapLayout = {
-    kCompartmentAttributes, 6, 0x1D600, 28, 1, true, false, kTexture2LightmapBlocks, 3, Texture2LightmapArrays};
-
-}  // namespace
-
-// Default program: bind the member's textures; end.
-ZQGL_DEFINE_RENDER_METHOD(Qor3_Cpt_Texture2Lightmap, 0, kTexture2LightmapLayout, 0x04, 0x00, 0x04, 0x01, 0x04, 0x02,
-                          0x00, 0x00);
+// Default program: bind the textures; end.
+ZQGL_DEFINE_COMPARTMENT_MEMBER(Qor3_Cpt_Texture2Lightmap, CompartmentKind::kTexture2Lightmap,
+                               kTexture2LightmapFields, 3,
+                               0x04, 0x00, 0x04, 0x01, 0x04, 0x02, 0x00, 0x00);
