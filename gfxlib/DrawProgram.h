@@ -84,9 +84,11 @@ struct DisplayListEntry {
 // entry is well formed for a method of `fieldCount` fields with `numVolatiles`
 // upload slots, the program ends inside the bytes and never loops. `what` receives
 // the reason otherwise (a static text). `displayLists`, when given, receives the
-// program's display-list entries (the caller checks where they point).
+// program's display-list entries (the caller checks where they point); `index8`, when
+// given, has the kIndex8Flags flags the program sets raised (the rest untouched).
 bool CheckDrawProgram(const uint8_t* program, uint32_t length, int fieldCount, int numVolatiles,
-                      const char** what, std::vector<DisplayListEntry>* displayLists = nullptr);
+                      const char** what, std::vector<DisplayListEntry>* displayLists = nullptr,
+                      uint8_t* index8 = nullptr);
 
 // The display-list buffer ZQGL::DrawArray lends for the length of its draw (null and
 // 0 otherwise): default-program draws build a shared sequential-index list there.

@@ -23,6 +23,7 @@ struct ProgramWalk {
   uint32_t at = 0;
   const char* why = nullptr;
   std::vector<DisplayListEntry>* displayLists = nullptr;
+  uint8_t* index8 = nullptr;
 
   bool Has(uint32_t bytes) const { return uint64_t{at} + bytes <= length; }
   bool Fail(const char* reason) {
@@ -77,6 +78,7 @@ struct ProgramWalk {
         break;
       case kPCodeIndex8:
         if (operand >= kIndex8Flags) return Fail("8-bit index flag outside 0..23");
+        if (index8 != nullptr) index8[operand] = 1;
         break;
       case kPCodeDisplayList:
         if (displayLists != nullptr)
@@ -102,7 +104,7 @@ struct ProgramWalk {
 }  // namespace
 
 bool CheckDrawProgram(const uint8_t* program, uint32_t length, int fieldCount, int numVolatiles,
-                      const char** what, std::vector<DisplayListEntry>* displayLists) {
+                      const char** what, std::vector<DisplayListEntry>* displayLists, uint8_t* index8) {
   const char* ignored = nullptr;
   const char*& why = what != nullptr ? *what : ignored;
   if (program == nullptr) {
@@ -111,6 +113,7 @@ bool CheckDrawProgram(const uint8_t* program, uint32_t length, int fieldCount, i
   }
   ProgramWalk walk{program, length, fieldCount, numVolatiles};
   walk.displayLists = displayLists;
+  walk.index8 = index8;
   bool ended = false, variationRunOver = false, seenVariation = false;
   // Every entry moves forward by at least one byte, so the walk ends.
   while (!ended) {

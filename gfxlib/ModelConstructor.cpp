@@ -49,12 +49,70 @@ bool ConsoleMemory(uint32_t address, uint64_t bytes) {
 // except for the blocks registered by a reference's size and read whole: the
 // irradiance block, the skinning palette (80 matrices), the normal matrices (10) and
 // a light record.
-uint64_t FieldBytesRead(const char* name, int32_t size) {
+uint64_t FieldBytesRead(const ZQGL::RenderMethod& method, const char* name, int32_t size) {
   if (std::strcmp(name, "IrradBlock") == 0) return 160;
+  // The compartment methods index the whole light cache by their active lights.
+  if (std::strcmp(name, "Lights") == 0 && method.FindField("GeomName_ActiveLights") >= 0)
+    return uint64_t{kCompartmentLightRecords} * kCompartmentLightRecordBytes;
   if (std::strcmp(name, "PalletMatrix") == 0) return 64 * uint64_t{kSkinPaletteMatrices};
   if (std::strcmp(name, "NrmMatrices") == 0) return 64 * uint64_t{kSkinMaxMatrices};
   if (std::strcmp(name, "Lights") == 0) return 32;
   return size > 0 ? static_cast<uint64_t>(size) : 0;
+}
+
+// The vertex arrays a compartment method's display lists index, in the order a
+// vertex's indices stand (position, normal, colour, texture coordinates), with the
+// flag of the program that makes an index 8-bit.
+struct IndexedArray {
+  const char* field;
+  int index8Flag;
+};
+constexpr IndexedArray kCompartmentArrays[] = {{"Coordinates", 10}, {"Normals", 11}, {"Colours", 14},
+                                               {"UV", 16},          {"UV1", 17},     {"UV2", 18}};
+
+// Whether every vertex of a compartment primitive's display list names elements its
+// arrays hold. The list holds primitive commands and no-op padding only; `why`
+// receives the fault otherwise.
+bool CompartmentListInside(const uint8_t* list, uint32_t size, const ZQGL::GeoPrim& primitive,
+                           const ZQGL::RenderMethod& method, const uint8_t* index8, const char** why) {
+  uint32_t counts[6], widths[6];
+  int arrays = 0;
+  uint32_t vertexBytes = 0;
+  for (const IndexedArray& a : kCompartmentArrays) {
+    const int field = method.FindField(a.field);
+    if (field < 0) continue;
+    counts[arrays] = primitive.fields[field].count;
+    widths[arrays] = index8[a.index8Flag] ? 1 : 2;
+    vertexBytes += widths[arrays++];
+  }
+  for (uint32_t at = 0; at < size;) {
+    const uint8_t command = list[at];
+    if (command == 0) {
+      ++at;
+      continue;
+    }
+    if (command < 0x80 || command > 0xBF || size - at < 3) {
+      *why = "holds something other than primitives";
+      return false;
+    }
+    const uint32_t vertices = LoadBE16(list + at + 1);
+    at += 3;
+    if (uint64_t{vertices} * vertexBytes > size - at) {
+      *why = "runs past its size";
+      return false;
+    }
+    for (uint32_t v = 0; v < vertices; ++v) {
+      for (int a = 0; a < arrays; ++a) {
+        const uint32_t index = widths[a] == 1 ? list[at] : LoadBE16(list + at);
+        at += widths[a];
+        if (index >= counts[a]) {
+          *why = "names a vertex past the primitive's arrays";
+          return false;
+        }
+      }
+    }
+  }
+  return true;
 }
 
 class ModelCheck {
@@ -155,13 +213,19 @@ bool ModelCheck::Primitive(uint32_t address) {
   if (left == 0) return Fail("draw program does not lie inside the file");
   const char* why = nullptr;
   std::vector<DisplayListEntry> lists;
+  uint8_t index8[kIndex8Flags] = {};
   if (!CheckDrawProgram(kestrel::ToHost<const uint8_t>(program), left, fieldCount, kAnyNumberOfVolatiles, &why,
-                        &lists))
+                        &lists, index8))
     return Fail(std::string("draw program of a ") + method->name + " primitive: " + why);
   // The GPU reads a primitive's own display list: it must be the file's.
   for (const DisplayListEntry& list : lists) {
     if (!Inside(list.address, list.size))
       return Fail(std::string("display list of a ") + method->name + " primitive does not lie inside the file");
+    // The compartment methods' lists index the primitive's own arrays.
+    if (method->FindField("GeomName_ActiveLights") >= 0 &&
+        !CompartmentListInside(kestrel::ToHost<const uint8_t>(list.address), list.size, *primitive, *method, index8,
+                               &why))
+      return Fail(std::string("display list of a ") + method->name + " primitive " + why);
   }
   return true;
 }
@@ -176,7 +240,7 @@ bool ModelCheck::Fields(const ZQGL::GeoPrim& primitive, const ZQGL::RenderMethod
     const uint32_t data = primitive.fields[i].data.address();
     if (data == 0) continue;
     const uint32_t count = primitive.fields[i].count;
-    const uint64_t bytes = FieldBytesRead(method.fieldNames[i], method.fieldSizes[i]) * (count == 0 ? 1 : count);
+    const uint64_t bytes = FieldBytesRead(method, method.fieldNames[i], method.fieldSizes[i]) * (count == 0 ? 1 : count);
     if (Inside(data, 1) && !Inside(data, bytes))
       return Fail(std::string("field ") + method.fieldNames[i] + " of a " + method.name + " primitive runs past the file");
     if (!Inside(data, 1) && !ConsoleMemory(data, bytes))

@@ -84,6 +84,11 @@ static_assert(sizeof(GeoPrim) == 16);
 
 namespace ZQGLInternal {
 
+// The published compartment light cache ("Compartment::Lights") as the compartment
+// methods read it: records an active-light index may name, and the bytes of one.
+constexpr int kCompartmentLightRecords = 28;
+constexpr int kCompartmentLightRecordBytes = 32;
+
 // Head of the list of every render method, the one constructed last first.
 extern ZQGL::RenderMethod* gpRenderMethodList;
 // The texture variation of the model being drawn; draw programs offset fields by it.

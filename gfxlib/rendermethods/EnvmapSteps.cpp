@@ -13,10 +13,12 @@ namespace {
 
 using ZQGL::TevStage;
 
-// Post-transform matrices: 0.875 (dx, dz) of a unit world direction; and
-// (0.5 - 0.866 nx, 0.92 - 0.866 ny) of a unit view-space normal.
-void LoadPostMatrices() {
-  const Mtx worldDirection = {{0.875f, 0, 0, 0}, {0, 0, 0.875f, 0}, {0, 0, 0, 1}};
+// Post-transform matrices: 0.875 (dx, dz) of a unit world direction (or (dx, dy));
+// and (0.5 - 0.866 nx, 0.92 - 0.866 ny) of a unit view-space normal.
+void LoadPostMatrices(DirectionLookup lookup) {
+  const Mtx ground = {{0.875f, 0, 0, 0}, {0, 0, 0.875f, 0}, {0, 0, 0, 1}};
+  const Mtx viewUp = {{0.875f, 0, 0, 0}, {0, 0.875f, 0, 0}, {0, 0, 0, 1}};
+  const Mtx& worldDirection = lookup == kViewUpDirection ? viewUp : ground;
   const Mtx sphereMap = {{-0.866f, 0, 0, 0.5f}, {0, -0.866f, 0, 0.92f}, {0, 0, 0, 1}};
   GXLoadTexMtxImm(worldDirection, GX_PTTEXMTX0, GX_MTX3x4);
   GXLoadTexMtxImm(sphereMap, GX_PTTEXMTX1, GX_MTX3x4);
@@ -29,7 +31,8 @@ ZQGL::TAR* FieldTexture(const PCodeData& run, int field) {
 // Translate(Offset) x `matrixField`, row-vector form.
 ZQGL::Transform OffsetMatrix(const PCodeData& run, const EnvironmentFields& f, int matrixField) {
   ZQGL::Transform matrix;
-  FieldMatrix(run, matrixField, matrix.GetMatrix().m);
+  matrix.BuildIdentity();
+  if (matrixField >= 0) FieldMatrix(run, matrixField, matrix.GetMatrix().m);
   ZQGL::Transform out;
   out.BuildIdentity();
   out.AppendTranslate(FieldFloat(run, f.offset, 0), FieldFloat(run, f.offset, 1), FieldFloat(run, f.offset, 2));
@@ -137,9 +140,9 @@ EnvmapStageInputs StageInputs(const PCodeData& run, const EnvmapFields& f, int b
 
 bool SphereMapMode(uint32_t envMapTypeWord) { return envMapTypeWord == 0; }
 
-void SetEnvironmentRunState(const PCodeData& run, const EnvironmentFields& f) {
+void SetEnvironmentRunState(const PCodeData& run, const EnvironmentFields& f, DirectionLookup lookup) {
   if (ZQGL::TAR* splay = FieldTexture(run, f.splayTexture)) splay->Extension().Use(GX_TEXMAP5, 5);
-  LoadPostMatrices();
+  LoadPostMatrices(lookup);
 }
 
 bool SetEnvironmentLayer(const PCodeData& run, const EnvironmentFields& f, int layer, GXTevStageID stage) {

@@ -49,13 +49,18 @@ bool SphereMapMode(uint32_t envMapTypeWord);
 // high): 0.5 x size / 255, capped below 1.
 float SplayScale(int16_t size);
 
-// The fields the environment layer reads.
+// The fields the environment layer reads; a model matrix of -1 is the identity
+// (geometry placed in the world by its offset alone).
 struct EnvironmentFields {
   int mvMatrix, viewMatrix, modelMatrix, offset, texture, splayTexture, envMapType;
 };
 
+// The direction mode's t coordinate: the direction's z (along the ground) or its y.
+enum DirectionLookup { kGroundDirection, kViewUpDirection };
+
 // Per run: the splay on texture map 5 and the two post-transform matrices.
-void SetEnvironmentRunState(const PCodeData& run, const EnvironmentFields& fields);
+void SetEnvironmentRunState(const PCodeData& run, const EnvironmentFields& fields,
+                            DirectionLookup lookup = kGroundDirection);
 // The environment layer `layer` (its texture map, palette slot, bind flag and
 // coordinate), sampled by `stage`: its texture bound when the program asks, its
 // coordinate generated, and in the sphere-map mode the screen coordinate (the next

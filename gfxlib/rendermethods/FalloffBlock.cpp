@@ -23,24 +23,13 @@ MeshStagePlan PlanStages(const PCodeData& run, const FalloffFields& f, const Fal
   const int32_t mode0 = TruncatedFlag(FieldFloat(run, f.renderFlags, 1));
   const int32_t mode1 = TruncatedFlag(FieldFloat(run, f.renderFlags, 2));
   const uint32_t fixedBits = FieldWord(run, f.fixedAlphaBlend, 0);
-  const bool fixed0 = (fixedBits & 1) != 0, fixed1 = twoLayers && (fixedBits & 2) != 0;
   MeshStagePlan plan;
   plan.texGenCount = twoLayers ? 2 : 1;
   // The sphere-map mode's screen coordinate follows the environment's.
   if (environment && SphereMapMode(FieldWord(run, f.environment.envMapType, 0))) plan.texGenCount = 3;
-  const GXTevRegID layer0Out = twoLayers && !fixed0 ? GX_TEVREG0 : GX_TEVPREV;
-  AppendStage(plan, TextureLayerStage(GX_TEXMAP0, GX_TEXCOORD0, mode0, layer0Out));
-  if (fixed0) {
-    const auto alpha = static_cast<uint8_t>(FieldWord(run, f.fixedAlphaBlend, 1));
-    AppendStage(plan, FixedAlphaStage(plan, alpha, twoLayers ? GX_TEVREG0 : GX_TEVPREV));
-  }
-  if (twoLayers) {
-    layer1Stage = plan.stageCount;
-    AppendStage(plan, TextureLayerStage(GX_TEXMAP1, GX_TEXCOORD1, mode1, GX_TEVPREV));
-    if (fixed1) AppendStage(plan, FixedAlphaStage(plan, static_cast<uint8_t>(FieldWord(run, f.fixedAlphaBlend, 2)),
-                                                  GX_TEVPREV));
-    AppendStage(plan, LayerBlendStage(mode1));
-  }
+  layer1Stage = AppendFalloffLayers(plan, twoLayers, mode0, mode1, fixedBits,
+                                    static_cast<uint8_t>(FieldWord(run, f.fixedAlphaBlend, 1)),
+                                    static_cast<uint8_t>(FieldWord(run, f.fixedAlphaBlend, 2)));
   AppendFalloffStages(plan, colours);
   bool overbrightColour = false, overbrightAlpha = false;
   TevStage::GetPS2StyleOverBright(overbrightColour, overbrightAlpha);

@@ -34,6 +34,20 @@ void SetFalloffChannel(const FalloffColours& c) {
   GXSetChanCtrl(GX_ALPHA1, true, GX_SRC_REG, GX_SRC_REG, GX_LIGHT7, GX_DF_CLAMP, GX_AF_NONE);
 }
 
+int AppendFalloffLayers(MeshStagePlan& plan, bool twoLayers, int32_t mode0, int32_t mode1, uint32_t fixedBits,
+                        uint8_t fixedAlpha0, uint8_t fixedAlpha1) {
+  const bool fixed0 = (fixedBits & 1) != 0, fixed1 = twoLayers && (fixedBits & 2) != 0;
+  const GXTevRegID layer0Out = twoLayers && !fixed0 ? GX_TEVREG0 : GX_TEVPREV;
+  AppendStage(plan, TextureLayerStage(GX_TEXMAP0, GX_TEXCOORD0, mode0, layer0Out));
+  if (fixed0) AppendStage(plan, FixedAlphaStage(plan, fixedAlpha0, twoLayers ? GX_TEVREG0 : GX_TEVPREV));
+  if (!twoLayers) return 0;
+  const int layer1Stage = plan.stageCount;
+  AppendStage(plan, TextureLayerStage(GX_TEXMAP1, GX_TEXCOORD1, mode1, GX_TEVPREV));
+  if (fixed1) AppendStage(plan, FixedAlphaStage(plan, fixedAlpha1, GX_TEVPREV));
+  AppendStage(plan, LayerBlendStage(mode1));
+  return layer1Stage;
+}
+
 void AppendFalloffStages(MeshStagePlan& plan, const FalloffColours& c) {
   const bool equal = c.start[0] == c.end[0] && c.start[1] == c.end[1] && c.start[2] == c.end[2];
   if (equal) {

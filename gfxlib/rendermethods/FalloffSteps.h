@@ -24,6 +24,12 @@ FalloffColours LoadFalloffColours(const PCodeData& run, int startField, int endF
 // (GX_LIGHT7, alpha S.a - E.a, 0 when negative) lighting its alpha.
 void SetFalloffChannel(const FalloffColours& colours);
 
+// The texture stages before the falloff: layer 0 (its fixed alpha when bit 0 of
+// `fixedBits` is set) and, with two layers, layer 1 (bit 1) combined onto it by
+// `mode1`. Gives the stage number of layer 1's stage (0 with one layer).
+int AppendFalloffLayers(MeshStagePlan& plan, bool twoLayers, int32_t mode0, int32_t mode1, uint32_t fixedBits,
+                        uint8_t fixedAlpha0, uint8_t fixedAlpha1);
+
 // The ramp and apply stages (a konst claimed for E), or one stage when S.rgb equals
 // E.rgb.
 void AppendFalloffStages(MeshStagePlan& plan, const FalloffColours& colours);

@@ -24,12 +24,16 @@ void FogTextureMatrixRows(const float modelView[4][4], const float offset[3], co
 }
 
 void LoadFogTextureStage(GXTexCoordID coordinate, const float rows[2][4]) {
+  LoadDepthRampRows(coordinate, rows, GX_TEXMTX6);
+}
+
+void LoadDepthRampRows(GXTexCoordID coordinate, const float rows[2][4], uint32_t slot) {
   Mtx matrix = {};
   for (int r = 0; r < 2; ++r) {
     for (int c = 0; c < 4; ++c) matrix[r][c] = rows[r][c];
   }
-  GXLoadTexMtxImm(matrix, GX_TEXMTX6, GX_MTX2x4);
-  ZQGL::TARExtension::SetTexCoordGen(coordinate, GX_TG_MTX2x4, GX_TG_POS, GX_TEXMTX6, false, GX_PTIDENTITY);
+  GXLoadTexMtxImm(matrix, slot, GX_MTX2x4);
+  ZQGL::TARExtension::SetTexCoordGen(coordinate, GX_TG_MTX2x4, GX_TG_POS, slot, false, GX_PTIDENTITY);
 }
 
 ZQGL::TevStage FogStage(GXTexCoordID coordinate, bool darken) {

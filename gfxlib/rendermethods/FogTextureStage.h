@@ -30,6 +30,8 @@ void FogTextureMatrixRows(const float modelView[4][4], const float offset[3], co
 // Loads the rows at GX_TEXMTX6 and makes `coordinate` a 2x4 generator from the
 // vertex position through it.
 void LoadFogTextureStage(GXTexCoordID coordinate, const float rows[2][4]);
+// The same through texture matrix `slot` (a fade ramp's GX_TEXMTX7).
+void LoadDepthRampRows(GXTexCoordID coordinate, const float rows[2][4], uint32_t slot);
 
 // The stage: colour lerps CPREV towards the ramp's colour by its alpha, or fades it
 // towards black by that alpha (`darken`); alpha passes unchanged.

@@ -96,7 +96,8 @@ int MethodFieldCount(const ZQGL::GeoPrim& primitive) {
 
 }  // namespace
 
-void RunRenderEntry(ZQGL::GeoPrim* primitive, const MemberDescription& member, StaticData& statics) {
+void RunRenderEntry(ZQGL::GeoPrim* primitive, const MemberDescription& member, StaticData& statics,
+                    AfterBlockPass after) {
   if (primitive == nullptr) return;
   const MemberLayout& layout = member.layout;
   *member.statics.noUploadsConstantSize = nullptr;
@@ -118,6 +119,7 @@ void RunRenderEntry(ZQGL::GeoPrim* primitive, const MemberDescription& member, S
     if (run.methodChanged) FirstUse(layout, statics);
     SetArrays(run, layout);
     if (ComputationBlock block = FindBlock(layout, run.computationIndex)) block(run, statics);
+    if (after != nullptr) after(run, statics);
   }
   RewindVariations(run);
 }

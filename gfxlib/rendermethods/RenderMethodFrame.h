@@ -88,11 +88,16 @@ using ArrayBases = const uint8_t* [8];
 using ArrayStrides = uint32_t[8];
 using ArraySetup = void (*)(const PCodeData& run, ArrayBases& bases, ArrayStrides& strides);
 
+// A member's own work after its computation block, whatever the index, before the
+// variations are rewound; null for none.
+using AfterBlockPass = void (*)(PCodeData& run, StaticData& statics);
+
 // The whole render entry: builds the run record over the member's statics (its
 // reservations null until the program makes them), runs the program, the GPU
 // defaults and vertex set-up, points the arrays, dispatches on the computation
-// index and rewinds the variations.
-void RunRenderEntry(ZQGL::GeoPrim* primitive, const MemberDescription& member, StaticData& statics);
+// index, runs `after` and rewinds the variations.
+void RunRenderEntry(ZQGL::GeoPrim* primitive, const MemberDescription& member, StaticData& statics,
+                    AfterBlockPass after = nullptr);
 
 // ---- Field access (big-endian console data) ---------------------------------------
 
@@ -141,8 +146,9 @@ void LoadTextureMatrix(const float matrix[4][4], uint32_t id, GXTexMtxType type)
 void LoadNormalMatrix(const float matrix[4][4]);
 
 // Draw path: the own display list (a program with one), else the shared list and
-// an immediate index stream, else an immediate stream with 16-bit indices.
-void DrawPrimitive(PCodeData& run, StaticData& statics);
+// an immediate index stream, else an immediate stream with 16-bit indices. A
+// default-program draw takes the Parameters count of vertices, at most `vertexLimit`.
+void DrawPrimitive(PCodeData& run, StaticData& statics, uint32_t vertexLimit = UINT32_MAX);
 // Draw path A alone: the primitive's own display list; a program without one draws
 // nothing.
 void DrawOwnDisplayList(const PCodeData& run);
@@ -172,7 +178,11 @@ void DrawOwnDisplayList(const PCodeData& run);
 // Defines what ZQGL_DECLARE_RENDER_METHOD declared, for a member whose
 // Name_FieldNames, Name_FieldSizes and MemberLayout `layout` are defined before it;
 // the remaining arguments are the bytes of its default draw program.
-#define ZQGL_DEFINE_RENDER_METHOD(Name, numVolatiles, layout, ...)                                         \
+#define ZQGL_DEFINE_RENDER_METHOD(Name, numVolatiles, layout, ...) \
+  ZQGL_DEFINE_RENDER_METHOD_WITH_PASS(Name, numVolatiles, layout, nullptr, __VA_ARGS__)
+
+// The same for a member with its own AfterBlockPass `pass`.
+#define ZQGL_DEFINE_RENDER_METHOD_WITH_PASS(Name, numVolatiles, layout, pass, ...)                         \
   uint32_t GeoPrim_##Name::gIdentifier = 0;                                                                \
   int32_t GeoPrim_##Name::gNumVolatiles = numVolatiles;                                                    \
   uint8_t* GeoPrim_##Name::gVolatileData[ZQGL_VOLATILE_SLOTS(numVolatiles)] = {};                          \
@@ -189,6 +199,6 @@ void DrawOwnDisplayList(const PCodeData& run);
        GeoPrim_##Name::gNoUploadsVariableSize, GeoPrim_##Name::gDefaultPCode}};                            \
   }                                                                                                        \
   void Render##Name(ZQGL::GeoPrim* primitive) {                                                            \
-    ZQGLInternal::RunRenderEntry(primitive, k##Name##Member, g##Name##StaticData);                         \
+    ZQGLInternal::RunRenderEntry(primitive, k##Name##Member, g##Name##StaticData, pass);                   \
   }                                                                                                        \
   ZQGL::RenderMethod rm_##Name(Render##Name, Name##_FieldNames, Name##_FieldSizes, #Name)

@@ -148,14 +148,14 @@ void DrawThroughSharedList(const StaticData& statics, uint8_t type, uint32_t rem
 
 }  // namespace
 
-void DrawPrimitive(PCodeData& run, StaticData& statics) {
+void DrawPrimitive(PCodeData& run, StaticData& statics, uint32_t vertexLimit) {
   if (run.refused) return;
   if (!run.defaultProgram) return DrawOwnDisplayList(run);
   if (statics.state == nullptr || statics.attributeCount <= 0 || run.fieldCount < 1) return;
   ZQGL::PrimitiveType primitiveType = ZQGL::PT_TRIANGLELIST;
   statics.state->GetPrimitiveType(primitiveType);
   const auto type = static_cast<uint8_t>(primitiveType);
-  const uint32_t vertices = FieldWord(run, 0, 0);
+  const uint32_t vertices = std::min(FieldWord(run, 0, 0), vertexLimit);
   if (gpDisplayList == nullptr) return SendIndexStreams(type, vertices, statics.attributeCount, 2);
   DrawThroughSharedList(statics, type, vertices);
 }

@@ -132,7 +132,14 @@ enum GXTevColorArg : uint32_t {
 enum GXTevAlphaArg : uint32_t {
   GX_CA_APREV = 0, GX_CA_A0, GX_CA_A1, GX_CA_A2, GX_CA_TEXA, GX_CA_RASA, GX_CA_KONST, GX_CA_ZERO,
 };
-enum GXTevOp : uint32_t { GX_TEV_ADD = 0, GX_TEV_SUB = 1 };
+// The comparisons keep c where a > b (or a == b) per component, the alpha form on
+// the alpha operation and the colour form per colour component; they are sent with
+// the compare bias and the comparison in the scale field.
+enum GXTevOp : uint32_t {
+  GX_TEV_ADD = 0, GX_TEV_SUB = 1,
+  GX_TEV_COMP_RGB8_GT = 14, GX_TEV_COMP_RGB8_EQ = 15,
+  GX_TEV_COMP_A8_GT = GX_TEV_COMP_RGB8_GT, GX_TEV_COMP_A8_EQ = GX_TEV_COMP_RGB8_EQ,
+};
 enum GXTevBias : uint32_t { GX_TB_ZERO = 0, GX_TB_ADDHALF = 1, GX_TB_SUBHALF = 2 };
 enum GXTevScale : uint32_t { GX_CS_SCALE_1 = 0, GX_CS_SCALE_2, GX_CS_SCALE_4, GX_CS_DIVIDE_2 };
 enum GXTevRegID : uint32_t { GX_TEVPREV = 0, GX_TEVREG0, GX_TEVREG1, GX_TEVREG2 };

@@ -67,6 +67,12 @@ namespace {
 void SetOp(uint32_t& w, GXTevOp op, GXTevBias bias, GXTevScale scale, GXBool clamp,
            GXTevRegID output) {
   using namespace tev_op;
+  if (op >= GX_TEV_COMP_RGB8_GT) {
+    // A comparison: the compare bias, GT or EQ in the op bit, which comparison in
+    // the scale field (3: per component).
+    w = kOutput.Set(kScale.Set(kClamp.Set(kOp.Set(kBias.Set(w, 3), op & 1), clamp ? 1 : 0), 3), output);
+    return;
+  }
   w = kOutput.Set(kScale.Set(kClamp.Set(kOp.Set(kBias.Set(w, bias), op), clamp ? 1 : 0), scale), output);
 }
 

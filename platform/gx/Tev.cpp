@@ -128,8 +128,18 @@ bool IsValidKAlphaSel(TevKAlphaSel selection) {
 }
 
 bool IsValidOperation(TevOp op, TevBias bias, TevScale scale, TevRegister out) {
-  return static_cast<uint32_t>(op) <= 1 && static_cast<uint32_t>(bias) <= 2 &&
-         static_cast<uint32_t>(scale) <= 3 && static_cast<uint32_t>(out) <= 3;
+  const bool comparison = bias == TevBias::COMPARE;
+  return static_cast<uint32_t>(op) <= 1 && static_cast<uint32_t>(bias) <= 3 &&
+         static_cast<uint32_t>(scale) <= 3 && static_cast<uint32_t>(out) <= 3 &&
+         (!comparison || scale == TevScale::DIVIDE_2);
+}
+
+// A comparison's result: d plus c where the comparison holds, saturated as the
+// stage says.
+inline int32_t CompareResolved(int32_t a, int32_t b, int32_t c, int32_t d, uint8_t compare, int32_t low,
+                               int32_t high) {
+  const bool holds = compare == 1 ? a > b : a == b;
+  return Saturate(d + (holds ? c : 0), low, high);
 }
 
 }  // namespace
@@ -216,6 +226,7 @@ void Tev::Compile() const {
   }
   std::fill_n(v + 4 * kOne, 4, 255);
   std::fill_n(v + 4 * kHalfSlot, 4, kHalf);
+  m_compares = false;
 
   for (uint32_t i = 0; i < m_stageCount; ++i) {
     const TevStage& stage = m_stages[i];
@@ -250,8 +261,14 @@ void Tev::Compile() const {
     LoadKonst(cs.konst, stage.kColorSel, stage.kAlphaSel, m_konst);
     const Arithmetic color = Resolve(stage.colorOp, stage.colorBias, stage.colorScale, stage.colorClamp);
     const Arithmetic alpha = Resolve(stage.alphaOp, stage.alphaBias, stage.alphaScale, stage.alphaClamp);
+    const auto compare = [](TevOp op, TevBias bias) -> uint8_t {
+      if (bias != TevBias::COMPARE) return 0;
+      return op == TevOp::ADD ? 1 : 2;
+    };
     for (int j = 0; j < 4; ++j) {
       const Arithmetic& lane = j < 3 ? color : alpha;
+      cs.compare[j] = j < 3 ? compare(stage.colorOp, stage.colorBias) : compare(stage.alphaOp, stage.alphaBias);
+      if (cs.compare[j] != 0) m_compares = true;
       cs.sign[j] = lane.sign;
       cs.bias[j] = lane.biasTerm;
       cs.mult[j] = lane.mult;
@@ -305,8 +322,10 @@ Color8 Tev::Evaluate(const TevInputs& inputs) const {
     }
     int32_t out[4];
     for (int j = 0; j < 4; ++j)
-      out[j] = CombineResolved(in[0][j], in[1][j], in[2][j], in[3][j], cs.sign[j], cs.bias[j], cs.mult[j],
-                               cs.low[j], cs.high[j]);
+      out[j] = cs.compare[j] != 0
+                   ? CompareResolved(in[0][j], in[1][j], in[2][j], in[3][j], cs.compare[j], cs.low[j], cs.high[j])
+                   : CombineResolved(in[0][j], in[1][j], in[2][j], in[3][j], cs.sign[j], cs.bias[j], cs.mult[j],
+                                     cs.low[j], cs.high[j]);
     std::copy_n(out, 3, v + cs.colorOut);
     v[cs.alphaOut] = out[3];
     std::copy_n(out, 4, result);
@@ -367,6 +386,10 @@ inline __m128i NarrowLanes(__m128i v) {
 
 void Tev::EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors) const {
   if (m_dirty) Compile();
+  if (m_compares) {
+    for (uint32_t i = 0; i < count; ++i) colors[i] = Evaluate(inputs[i]);
+    return;
+  }
   // Evaluate's arithmetic on eight pixels at once, one 16-bit lane each (every value
   // lies in the register range): the same integers as the scalar form, see
   // CombineLanes and FloorDiv510.

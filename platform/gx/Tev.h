@@ -36,10 +36,11 @@ enum class TevAlphaArg : uint8_t {
   APREV = 0, A0 = 1, A1 = 2, A2 = 3, TEXA = 4, RASA = 5, KONST = 6, ZERO = 7,
 };
 
-// The game uses only ADD and SUB; a stage that names a comparison operation is refused
-// (see Tev::SetStage).
+// With the COMPARE bias the operation is a comparison: GT (as ADD) or EQ (as SUB),
+// per component of a, b (scale DIVIDE_2, the only comparison TEV does here; the
+// wider ones are refused, see Tev::SetStage): out = d + (a > b, or a == b ? c : 0).
 enum class TevOp : uint8_t { ADD = 0, SUB = 1 };
-enum class TevBias : uint8_t { ZERO = 0, ADDHALF = 1, SUBHALF = 2 };
+enum class TevBias : uint8_t { ZERO = 0, ADDHALF = 1, SUBHALF = 2, COMPARE = 3 };
 enum class TevScale : uint8_t { SCALE_1 = 0, SCALE_2 = 1, SCALE_4 = 2, DIVIDE_2 = 3 };
 
 // Output (and input) registers.
@@ -139,7 +140,7 @@ struct TevStage {
 };
 
 // Whether every field of the stage names something TEV does: inputs, operations ADD
-// and SUB, biases, scales, registers, konst selections, swap tables 0 to 3, texture
+// and SUB, biases, scales, per-component comparisons, registers, konst selections, swap tables 0 to 3, texture
 // maps and coordinates 0 to 7 or none, and the three channels.
 bool IsValidTevStage(const TevStage& stage);
 
@@ -217,6 +218,8 @@ class Tev {
     int32_t mult[4];
     int32_t low[4];
     int32_t high[4];
+    // Per lane: 0 arithmetic, 1 keep c where a > b, 2 where a == b.
+    uint8_t compare[4];
   };
   void Compile() const;
 
@@ -227,6 +230,7 @@ class Tev {
   mutable CompiledStage m_compiled[kMaxTevStages];
   mutable int32_t m_initialValues[40];  // registers and constants at a pixel's start
   mutable bool m_dirty = true;
+  mutable bool m_compares = false;  // a stage compares: the batch works pixel by pixel
   TevColor m_registers[4];
   Color8 m_konst[kTevKonstColors];
   TevSwapTable m_swapTables[kTevSwapTables];

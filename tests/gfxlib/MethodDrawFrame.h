@@ -38,6 +38,8 @@ class DrawRecorder final : public kestrel::gx::CommandSink {
       std::lock_guard<std::mutex> lock(m_mutex);
       if (batch.format == 0) {
         m_states.push_back(std::make_shared<RegisterState>(state));
+        m_batches.push_back({batch.primitive, batch.vertexCount,
+                             std::vector<uint8_t>(batch.vertices, batch.vertices + batch.vertexCount * batch.vertexSize)});
       } else {
         ++m_otherFormats;
       }
@@ -51,7 +53,19 @@ class DrawRecorder final : public kestrel::gx::CommandSink {
   std::vector<std::shared_ptr<RegisterState>> Take() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_otherFormats = 0;
+    m_batches.clear();
     return std::move(m_states);
+  }
+  // A vertex-format-0 primitive as it arrived: its type, count and vertex bytes.
+  struct Batch {
+    uint8_t primitive;
+    uint16_t vertexCount;
+    std::vector<uint8_t> vertices;
+  };
+  // The vertex-format-0 primitives since the last Take (which also drops them).
+  std::vector<Batch> Batches() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_batches;
   }
   // Primitives of other vertex formats (co-planar priming, the screen's own draws)
   // since the last Take.
@@ -64,6 +78,7 @@ class DrawRecorder final : public kestrel::gx::CommandSink {
   kestrel::gx::CommandSink& m_next;
   std::mutex m_mutex;
   std::vector<std::shared_ptr<RegisterState>> m_states;
+  std::vector<Batch> m_batches;
   int m_otherFormats = 0;
 };
 

@@ -351,6 +351,22 @@ TEST_F(ModelTest, DamagedModelsAreRefusedWithTheFileAndFaultAndDrawNothing) {
        "model root prims=t\nsymbol - t\nprimtable p\nprimitive p Qor3_Skin_LitTextureObjectFog - 0:- 1:d\n"
        "symbol - d\nfill 256 0\n",
        "field PalletMatrix of a Qor3_Skin_LitTextureObjectFog primitive runs past the file"},
+      {"compartment light cache shorter than the cache",
+       "model root prims=t\nsymbol - t\nprimtable p\nprimitive p Qor3_Cpt_Color - 0:- 0:- 0:- 1:d 0:- 0:- 0:- 0:- "
+       "0:- 0:- 0:- 0:- 0:- 0:- 0:- 0:- 0:- 0:- 0:- 0:-\nsymbol - d\nfill 32 0\n",
+       "field Lights of a Qor3_Cpt_Color primitive runs past the file"},
+      {"compartment display list naming a vertex past the arrays",
+       "model root prims=t\nsymbol - t\nprimtable p\nprimitive p Qor3_Cpt_Color prog 0:- 0:- 0:- 0:- 2:a 2:a 2:a "
+       "0:- 0:- 0:- 0:- 0:- 0:- 0:- 0:- 0:- 0:- 0:- 0:- 0:-\nsymbol - prog\n"
+       "pcode index8 10 ; index8 11 ; index8 14 ; displaylist dl 32 ; end\nalign 32\nsymbol - dl\n"
+       "bytes 980003 000000 010101 020202\nfill 20 0\nsymbol - a\nfill 12 0\n",
+       "display list of a Qor3_Cpt_Color primitive names a vertex past the primitive's arrays"},
+      {"compartment display list running past its size",
+       "model root prims=t\nsymbol - t\nprimtable p\nprimitive p Qor3_Cpt_Color prog 0:- 0:- 0:- 0:- 2:a 2:a 2:a "
+       "0:- 0:- 0:- 0:- 0:- 0:- 0:- 0:- 0:- 0:- 0:- 0:- 0:-\nsymbol - prog\n"
+       "pcode index8 10 ; index8 11 ; index8 14 ; displaylist dl 32 ; end\nalign 32\nsymbol - dl\n"
+       "bytes 980002 000000 010101\nfill 20 0\nbytes 980005\nsymbol - a\nfill 12 0\n",
+       "display list of a Qor3_Cpt_Color primitive runs past its size"},
       {"texture field on bytes that are no texture object",
        "model root prims=t\nsymbol - t\nprimtable p\nprimitive p ModelTestTextured - 1:junk\nsymbol - junk\nfill 88 0\n",
        "field Texture of a ModelTestTextured primitive is not a texture object"},

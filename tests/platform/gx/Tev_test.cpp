@@ -324,6 +324,62 @@ TEST(Tev, RegisterLoadsSaturateToElevenBits) {
   EXPECT_EQ(tev.Register(TevRegister::REG2), (TevColor{1023, -1024, 1023, -1024}));
 }
 
+// The per-component comparisons: d + (a > b ? c : 0), or a == b, saturated as the
+// stage clamps; scale DIVIDE_2 names them, the wider comparisons are refused. A batch
+// with a comparing stage gives each pixel Evaluate's colour.
+TEST(Tev, ComparisonStagesKeepCWhereTheComparisonHolds) {
+  const struct {
+    const char* what;
+    TevOp op;
+    uint8_t texelAlpha;  // a
+    uint8_t expected;    // alpha out: c (the texel alpha) where it holds, d (10) added
+  } cases[] = {
+      {"240 is not above 240", TevOp::ADD, 240, 10},
+      {"241 is above 240", TevOp::ADD, 241, 241 + 10},
+      {"255 saturates with d", TevOp::ADD, 255, 255},
+      {"equal keeps", TevOp::SUB, 240, 240 + 10},
+      {"unequal drops", TevOp::SUB, 239, 10},
+  };
+  for (const auto& c : cases) {
+    Tev tev;
+    TevStage stage;
+    stage.alphaA = TevAlphaArg::TEXA;
+    stage.alphaB = TevAlphaArg::KONST;
+    stage.alphaC = TevAlphaArg::TEXA;
+    stage.alphaD = TevAlphaArg::A0;
+    stage.alphaOp = c.op;
+    stage.alphaBias = TevBias::COMPARE;
+    stage.alphaScale = TevScale::DIVIDE_2;
+    stage.kAlphaSel = TevKAlphaSel::KASEL_K0_A;
+    // Colour: texel red above green keeps blue, per component.
+    stage.colorA = TevColorArg::TEXC;
+    stage.colorB = TevColorArg::KONST;
+    stage.colorC = TevColorArg::TEXC;
+    stage.colorD = TevColorArg::ZERO;
+    stage.colorOp = c.op;
+    stage.colorBias = TevBias::COMPARE;
+    stage.colorScale = TevScale::DIVIDE_2;
+    stage.kColorSel = TevKColorSel::KCSEL_K0;
+    ASSERT_TRUE(tev.SetKonstColor(0, Color8{100, 100, 100, 240}));
+    tev.SetRegister(TevRegister::REG0, TevColor{0, 0, 0, 10});
+    TevInputs in{};
+    in.textures[0] = Color8{101, 100, 99, c.texelAlpha};
+    const Color8 one = EvaluateOne(tev, stage, in);
+    EXPECT_EQ(one.a, c.expected) << c.what;
+    const Color8 colour = c.op == TevOp::ADD ? Color8{101, 0, 0, c.expected} : Color8{0, 100, 0, c.expected};
+    EXPECT_EQ(one, colour) << c.what;
+    TevInputs batch[9];
+    for (TevInputs& b : batch) b = in;
+    Color8 out[9];
+    tev.EvaluateBatch(batch, 9, out);
+    for (const Color8& o : out) EXPECT_EQ(o, one) << c.what;
+  }
+  TevStage wide;
+  wide.alphaBias = TevBias::COMPARE;
+  wide.alphaScale = TevScale::SCALE_1;  // the 8-bit red comparison
+  EXPECT_FALSE(IsValidTevStage(wide));
+}
+
 TEST(Tev, StagesAndCountsOutsideTheBuiltSetAreRefused) {
   Tev tev;
   const TevStage good;
