@@ -1,10 +1,15 @@
 #include "world/CWorldObject.h"
 
 #include "core/MEM2.h"
+#include "world/CompartmentCollision.h"
 
 CWorldObject* g_pWorld = nullptr;
 
 CWorldObject::~CWorldObject() { ReturnBorrowedMemory(); }
+
+void CWorldObject::HandleBulletCollision(CBullet& bullet, const CCollision& collision) {
+  CompartmentCollision::HandleWorldBulletCollision(bullet, collision);
+}
 
 void CWorldObject::Request(const CompartmentRequest& request) {
   if (m_numRequests < kMaxRequests) m_requests[m_numRequests++] = request;

@@ -32,6 +32,9 @@ class CWorldObject : public SceneNode {
   CWorldObject() = default;
   ~CWorldObject() override;
 
+  // A bullet strikes the world: its surface's decal, sound and penetration.
+  void HandleBulletCollision(CBullet& bullet, const CCollision& collision) override;
+
   // Queues loading of the compartments around a position (count: how many).
   void AcquireCompartmentsAsync(int count, const CVector3& position);
   // Queues loading of one compartment into its slot.
