@@ -1,6 +1,11 @@
 #include "world/CCompartment.h"
 
-void CCompartment::InitClass(CScreen*) {}
-void CCompartment::Shutdown() {}
+#include "world/SphericalCardOccluder.h"
+
+void CCompartment::InitClass(CScreen*) { SphericalCardOccluderManager::InitClass(); }
+void CCompartment::Shutdown() { SphericalCardOccluderManager::Shutdown(); }
 void CCompartment::GlobalReset() {}
 void CCompartment::ReleaseSharedRenderNode() {}
+void CCompartment::SetCullingAntiFrustum(CDrawContext& drawContext) {
+  SphericalCardOccluderManager::SetCullingAntiFrustum(drawContext);
+}
