@@ -17,12 +17,14 @@
 namespace kit = kestrel::physics;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // One world for the run: building a world per input would take most of the time.
+  static const bool started = (VOP_startmemory(), CreateHavokWorld(HavokWorldSettings{}), true);
+  (void)started;
   if (size > (1u << 20)) return 0;
   auto* file = static_cast<uint8_t*>(VOP_allocalign("fuzz collision", static_cast<int32_t>(size + 16), 16, 0));
   if (file == nullptr) return 0;
   if (size > 0) std::memcpy(file, data, size);
 
-  CreateHavokWorld(HavokWorldSettings{});
   CompartmentCollision::Body body =
       CompartmentCollision::InitCollision(file, static_cast<uint32_t>(size), "fuzz_Coll_C0.cdb", nullptr);
   if (body.body != 0) {
@@ -46,7 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CSurfaceType::InitClass(nullptr, 0);
   }
   CompartmentCollision::DeInitCollision(body);
-  ReleaseHavokWorld();
   VOP_free(file);
   return 0;
 }

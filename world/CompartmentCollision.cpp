@@ -44,7 +44,14 @@ bool Refuse(const char* fileName, const char* what) {
   return false;
 }
 
+// A non-zero offset lies past the header and inside the file, whatever its count.
+bool OffsetInside(uint32_t offset, uint32_t size) { return offset == 0 || (offset >= sizeof(CdbForHavok) && offset < size); }
+
 bool CheckFile(const CdbForHavok& file, uint32_t size, const char* fileName) {
+  for (uint32_t offset : {file.vertices.get(), file.triangles.get(), file.materialIndices.get(), file.materials.get()}) {
+    if (!OffsetInside(offset, size)) return Refuse(fileName, "an array offset lies outside the file");
+  }
+  if (!OffsetInside(file.treeCode, size)) return Refuse(fileName, "the tree code lies outside the file");
   const int32_t vertexCount = file.vertexCount;
   const int32_t triangleCount = file.triangleCount;
   const int32_t materialCount = file.materialCount;
@@ -59,9 +66,6 @@ bool CheckFile(const CdbForHavok& file, uint32_t size, const char* fileName) {
     if (!ArrayFits(file.materials, materialCount, sizeof(CDBMaterial), size))
       return Refuse(fileName, "the surface material table lies outside the file");
   }
-  const uint32_t treeCode = file.treeCode;
-  if (treeCode != 0 && (treeCode < sizeof(CdbForHavok) || treeCode >= size))
-    return Refuse(fileName, "the tree code lies outside the file");
   if (vertexCount == 0 || triangleCount == 0) return true;
 
   const auto* base = reinterpret_cast<const uint8_t*>(&file);

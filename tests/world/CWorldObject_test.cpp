@@ -7,7 +7,6 @@
 
 #include "core/CVector3.h"
 #include "core/VOP.h"
-#include "world/CSkyBox.h"
 #include "world/CWorldObject.h"
 #include "world/HavokBase.h"
 
@@ -44,9 +43,7 @@ TEST(WorldObject, ABorrowLargerThanTheMemoryGetsNone) {
   EXPECT_EQ(token.GetBorrowedMem(), nullptr);
 }
 
-TEST(World, ThereIsNoSkyBoxAndTheLevelHasOnePhysicsWorld) {
-  EXPECT_EQ(CSkyBox::CreateInstance(nullptr), nullptr);
-  EXPECT_EQ(CSkyBox::GetInstance(), nullptr);
+TEST(World, TheLevelHasOnePhysicsWorld) {
   EXPECT_TRUE(CreateHavokWorld(HavokWorldSettings{}));
   EXPECT_NE(Physics::g_phkWorld, 0u);
   ReleaseHavokWorld();

@@ -164,10 +164,19 @@ TEST_F(CompartmentCollisionTest, BadFilesAreRefusedUnchangedWithAMessageNamingTh
       {"negative vertex count", word(0x08, 0xFFFFFFFF), "a count is negative"},
       {"negative material count", word(0x1C, 0x80000000), "a count is negative"},
       {"vertices past the end", word(0x08, 1000), "vertex array"},
-      {"vertex offset inside the header", word(0x0C, 4), "vertex array"},
-      {"triangle offset past the end", word(0x14, 0x7FFFFFF0), "triangle array"},
+      {"vertex offset inside the header", word(0x0C, 4), "array offset"},
+      {"triangle offset past the end", word(0x14, 0x7FFFFFF0), "array offset"},
+      {"offset of an empty array past the end",
+       [](LoadedFile& file, uint32_t&) {
+         kestrel::StoreBE32(file.Data() + 0x10, 0);
+         kestrel::StoreBE32(file.Data() + 0x14, 0x01000000);
+       },
+       "array offset"},
       {"triangle count overflows", word(0x10, 0x40000000), "triangle array"},
-      {"material index array past the end", word(0x18, 0x7FFFFFF0), "material index array"},
+      {"material index array past the end", word(0x18, 0x7FFFFFF0), "array offset"},
+      {"material index array cut off",
+       [](LoadedFile& file, uint32_t&) { kestrel::StoreBE32(file.Data() + 0x18, file.Size() - 4); },
+       "material index array"},
       {"materials past the end", word(0x1C, 3), "surface material table"},
       {"tree code past the end", word(0x28, 0x10000), "tree code"},
       {"triangle names a missing vertex", word(trianglesAt + 8, 0x00040002), "past the vertex count"},
@@ -281,10 +290,13 @@ TEST_F(BulletHitTest, SurfacesDecideDecalsAndPenetrationByBulletKind) {
     bool world;  // the world object's rules
     int decals;
     bool penetrates;
+    uint32_t weaponClass = 0;
   };
   const Case cases[] = {
       {"projectile on a plain surface", true, 0, false, 1, false},
       {"projectile on a shoot-through surface", true, 1, false, 1, true},
+      {"sized weapon class without a shooter", true, 1, false, 1, true, 0x985ED31C},
+      {"mounted machine gun", true, 0, false, 1, false, CompartmentCollision::kMountedMachineGunClass},
       {"other bullet on a shoot-through surface", false, 1, false, 0, false},
       {"world: projectile on a plain surface", true, 0, true, 1, false},
       {"world: other bullet on a shoot-through surface", false, 1, true, 0, true},
@@ -298,6 +310,7 @@ TEST_F(BulletHitTest, SurfacesDecideDecalsAndPenetrationByBulletKind) {
     if (c.projectile) {
       CProjectileBullet bullet;
       bullet.m_inCollision = true;
+      bullet.SetWeaponClass(c.weaponClass);
       if (c.world) world.HandleBulletCollision(bullet, collision);
       else compartment.HandleBulletCollision(bullet, collision);
       penetrated = !bullet.m_inCollision;
