@@ -1,6 +1,6 @@
 // Building a compartment's collision body from its loaded file: the whole check, the
 // offset fix-up and the kit's bounding-volume tree over a 20,000-triangle mesh written
-// by the collision writer, per compartment and in bytes of file per second.
+// by the collision writer. The time is per compartment; bytes are of file.
 
 #include <benchmark/benchmark.h>
 
@@ -52,9 +52,6 @@ void BM_CompartmentCollisionBuild(benchmark::State& state) {
     CompartmentCollision::DeInitCollision(body);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
-  state.counters["ms_per_compartment"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   VOP_free(loaded);
   ReleaseHavokWorld();
 }
