@@ -12,7 +12,9 @@
 #include "game/flow/StartUp.h"
 #include "script/MapCycle.h"
 #include "tests/app/ProgramStartUp.h"
+#include "render/CScene.h"
 #include "ui/CUIManager.h"
+#include "world/CSkyBox.h"
 
 namespace {
 
@@ -39,6 +41,20 @@ TEST(OuterLevelLoop, TwoLevelsInARowKeepTheProfile) {
   EXPECT_EQ(core.profile.finishedLevels[0].medals, MEDAL_NO_DEATHS);
   EndLevelByChangeRequest();
   core = saved;
+}
+
+// The level load's "Skybox" phase gives the scene the level's sky box; the demo level
+// names no sky mesh, so the sky is not drawn and the screen clears itself. Shutdown
+// destroys the sky box.
+TEST(OuterLevelLoop, ALevelWithoutASkyMeshHasASkyBoxThatLetsTheScreenClear) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  CSkyBox* sky = CSkyBox::GetInstance();
+  ASSERT_NE(sky, nullptr);
+  EXPECT_EQ(CScene::g_scene.GetSkyBox(), sky);
+  EXPECT_FALSE(sky->IsDrawEnabled());
+  EXPECT_TRUE(g_screen.GetClear());
+  EndLevelByChangeRequest();
 }
 
 // A match with the rotation on starts the rotation's current level and plays its
