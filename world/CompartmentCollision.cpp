@@ -165,6 +165,8 @@ void DeInitCollision(Body& body) {
 unsigned ContactMaterial(const CCollision& collision) {
   const SClsnContact* contact = collision.GetContact(0);
   if (contact == nullptr || contact->surfaceKey == 0) return 0;
+  // A body without a triangle array reports its plain shape key, which is no address.
+  if (!kestrel::IsConsoleAddressable(reinterpret_cast<const void*>(contact->surfaceKey))) return 0;
   return kestrel::LoadBE16(reinterpret_cast<const uint8_t*>(contact->surfaceKey) + offsetof(CDBTriForHavok, material));
 }
 

@@ -58,7 +58,8 @@ void HandleBulletCollision(CBullet& bullet, const CCollision& collision);
 void HandleWorldBulletCollision(CBullet& bullet, const CCollision& collision);
 
 // The surface material of the collision's first contact: the fourth 16-bit word of
-// the struck triangle its surface key addresses (0 without a contact).
+// the struck triangle its surface key addresses (0 without a contact, or when the key
+// is a plain shape key rather than a triangle's address).
 unsigned ContactMaterial(const CCollision& collision);
 
 }  // namespace CompartmentCollision

@@ -325,6 +325,16 @@ TEST_F(BulletHitTest, SurfacesDecideDecalsAndPenetrationByBulletKind) {
   }
 }
 
+TEST_F(BulletHitTest, AContactWithoutATriangleHasMaterialZero) {
+  CCollision collision;
+  EXPECT_EQ(CompartmentCollision::ContactMaterial(collision), 0u);  // no contact
+  SClsnContact contact;
+  contact.surfaceKey = 1;  // a shape key of a body without a triangle array
+  collision.AddContact(contact);
+  EXPECT_EQ(CompartmentCollision::ContactMaterial(collision), 0u);
+  EXPECT_EQ(CompartmentCollision::ContactMaterial(Hit(1)), 1u);
+}
+
 TEST_F(BulletHitTest, ADecalIsFlippedOnlyWhenTheBulletTravelsAlongTheNormal) {
   const CCollision collision = Hit(0);
   for (const float heading : {1.0f, -1.0f}) {
