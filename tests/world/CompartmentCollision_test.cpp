@@ -199,6 +199,29 @@ TEST_F(CompartmentCollisionTest, BadFilesAreRefusedUnchangedWithAMessageNamingTh
   }
 }
 
+TEST(CollisionSource, LinesItCannotReadAreReportedWithTheirNumber) {
+  struct Case {
+    const char* source;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"vertex 0 0 0\nwall 1\n", "line 2: unknown directive 'wall'"},
+      {"vertex 0 0\n", "line 1: cannot read 'vertex'"},
+      {"vertex 0 0 0 0\n", "line 1: cannot read 'vertex'"},
+      {"vertex 0 0 0\ntriangle 0 0 1 0\n", "line 2: triangle names vertex 1"},
+      {"vertex 0 0 0\ntriangle 0 0 0 70000\n", "line 2: cannot read 'triangle'"},
+      {"material 0 0 0 1 2 3 4 5 6\n", "line 1: cannot read 'material'"},
+      {"material 0 0 crc\n", "line 1: cannot read 'material'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    CollisionSource source;
+    std::string error;
+    EXPECT_FALSE(kestrel::tools::ParseCollisionSource(c.source, source, error));
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
 TEST_F(CompartmentCollisionTest, AFileTurnedIntoAddressesOrALevelWithoutWorldGivesNoSecondBody) {
   LoadedFile file(kestrel::tools::WriteCollisionFile(Parse(kWallSource)));
   CompartmentCollision::Body body = CompartmentCollision::InitCollision(file.Data(), file.Size(), kFileName, nullptr);

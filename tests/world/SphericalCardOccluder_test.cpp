@@ -111,6 +111,28 @@ nearonly
   EXPECT_EQ(manager->GetRecord(0).centre, CVector3(1, 2, 3));
 }
 
+TEST(OccluderSource, LinesItCannotReadAreReportedWithTheirNumber) {
+  struct Case {
+    const char* source;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"radius 2\n", "line 1: 'radius' before the first occluder"},
+      {"occluder\n", "line 1: occluder needs a name"},
+      {"occluder A\ncentre 1 2\n", "line 2: cannot read 'centre'"},
+      {"occluder A\ntrigger 0 0 0 1\n", "line 2: cannot read 'trigger'"},
+      {"occluder A\nnearonly 1\n", "line 2: cannot read 'nearonly'"},
+      {"occluder A\nsize 3\n", "line 2: unknown directive 'size'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::vector<OccluderSource> occluders;
+    std::string error;
+    EXPECT_FALSE(kestrel::tools::ParseOccluderSource(c.source, occluders, error));
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
 TEST_F(OccluderTest, OccludersPastTheTablesAreIgnored) {
   std::string source;
   for (int i = 0; i < 30; ++i) {
