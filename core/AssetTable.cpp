@@ -67,6 +67,20 @@ bool AssetTable::Find(AssetInfo* record) {
   return FillFrom(g_assetTableData->main, record) || FillFrom(g_assetTableData->second, record);
 }
 
+bool AssetTable::FindData(const void* data, AssetInfo* record) {
+  if (data == nullptr || record == nullptr || g_assetTableData == nullptr) return false;
+  for (Registry::Section* section : {g_assetTableData->main, g_assetTableData->second}) {
+    if (section == nullptr) continue;
+    const Registry::Entry* entries = section->GetEntries();
+    for (uint32_t slot = 0; slot < section->GetCapacity(); ++slot) {
+      if (entries[slot].key == 0 || entries[slot].value != data) continue;
+      record->key = entries[slot].key;
+      return FillFrom(section, record);
+    }
+  }
+  return false;
+}
+
 bool AssetTable::Add(const AssetInfo& record) {
   if (g_assetTableData == nullptr || g_assetTableData->main == nullptr) return false;
   Registry::Entry entry;

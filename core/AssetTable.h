@@ -45,6 +45,9 @@ class AssetTable {
   // Looks the key up in the main section, then in the second; fills type, data and
   // size when found.
   static bool Find(AssetInfo* record);
+  // Looks up the entry whose block is `data`, in the main section, then in the
+  // second; fills the record (key, type, data and size) when found.
+  static bool FindData(const void* data, AssetInfo* record);
   // Adds the record to the main section. False when the key is present already (the
   // old entry stays), or the key or type is 0, or memory is short.
   static bool Add(const AssetInfo& record);

@@ -30,6 +30,9 @@ class CBullet : public SceneNode {
   // The node that fired it; null once that node is destroyed.
   SceneNode* GetFiredBy() const { return m_firedBy.Get(); }
   void SetFiredBy(SceneNode* shooter) { m_firedBy.Set(shooter); }
+  // The class CRC of the weapon that fired it.
+  uint32_t GetWeaponClass() const { return m_weaponClass; }
+  void SetWeaponClass(uint32_t weaponClass) { m_weaponClass = weaponClass; }
   float GetDamage() const { return m_damage; }
   void SetDamage(float damage) { m_damage = damage; }
   // Places the bullet with no flight behind it: the previous position moves too.
@@ -47,4 +50,5 @@ class CBullet : public SceneNode {
   CVector3 m_previousPosition{0.0f, 0.0f, 0.0f};
   WeakPtr<SceneNode, 8> m_firedBy;
   float m_damage = 0.0f;
+  uint32_t m_weaponClass = 0;
 };

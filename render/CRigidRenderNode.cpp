@@ -18,8 +18,8 @@ constexpr ERenderBins kWeaponCardBin = static_cast<ERenderBins>(35);
 constexpr ERenderBins kOpaqueBin = static_cast<ERenderBins>(4);
 constexpr ERenderBins kFadingBin = static_cast<ERenderBins>(16);
 constexpr ERenderBins kTranslucentModelBin = static_cast<ERenderBins>(18);
-constexpr int kLitComputation = 4;
-constexpr int kUnlitComputation = 3;
+constexpr int kLitComputation = CStaticMesh::kLitComputation;
+constexpr int kUnlitComputation = CStaticMesh::kUnlitComputation;
 
 uint8_t ViewPlayerIndex(const CDrawContext& drawContext) {
   const CCamera* camera = drawContext.GetCamera();

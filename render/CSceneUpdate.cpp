@@ -9,6 +9,7 @@
 #include "render/CCamera.h"
 #include "render/CCollision.h"
 #include "render/CScene.h"
+#include "world/CSkyBox.h"
 #include "world/HavokBase.h"
 
 namespace {
@@ -78,6 +79,8 @@ void CScene::Update(float dt) {
   LODManager::Update(dt);
   Lock();
   WalkPreOrder(&BeginUpdateOf, dt);
+  // The sky box is not in the tree.
+  if (m_skyBox != nullptr) m_skyBox->BeginUpdate(dt);
   VisitCamerasOutsideTree(&BeginUpdateOf, dt);
   AI::GlobalAI::Update(dt);
   WalkPreOrder(&UpdateAIOf, dt);

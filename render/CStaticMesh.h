@@ -87,6 +87,9 @@ static_assert(sizeof(StaticMesh) == 0x50, "static-mesh header is 0x50 bytes");
 class CStaticMesh {
  public:
   static constexpr int kNumModels = 2;
+  // The computation index a draw passes: unlit or lit.
+  static constexpr int kUnlitComputation = 3;
+  static constexpr int kLitComputation = 4;
 
   // An instance over an image. The first instance of a loaded image (count 0) fixes
   // it up: restores its pointers within `loadedBytes` (the size of the block the image

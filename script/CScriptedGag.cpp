@@ -3,3 +3,4 @@
 void CScriptedGag::InitGagActions() {}
 void CScriptedGag::UnregisterAllGagActions() {}
 void CScriptedGag::ShutdownGagActions() {}
+bool CScriptedGag::IsValidGag(unsigned) { return false; }

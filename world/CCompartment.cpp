@@ -15,6 +15,7 @@
 #include "render/RenderNodeFactory.h"
 #include "world/CompartmentCollision.h"
 #include "world/HavokBase.h"
+#include "world/SphericalCardOccluder.h"
 
 // The temporary lookup of "QORM" variables (virtual-memory heap, low end): entries
 // chained per bucket through their index, newest first.
@@ -252,13 +253,10 @@ bool CCompartment::ParseGeometryBinding(const char* name, int32_t geometryCount,
 }
 
 bool CCompartment::InitCollision(void* bytes, uint32_t size, const char* name) {
-  if (m_collisionBody != 0) {
-    kestrel::physics::RemoveEntity(m_collisionBody);
-    m_collisionBody = 0;
-  }
+  CompartmentCollision::DeInitCollision(m_collision);
   if (bytes == nullptr) return false;
-  m_collisionBody = BuildCompartmentCollisionBody(this, bytes, size, name);
-  return m_collisionBody != 0;
+  m_collision = CompartmentCollision::InitCollision(bytes, size, name, this);
+  return m_collision.body != 0;
 }
 
 // ---- The symbol lookup --------------------------------------------------------------
@@ -329,10 +327,7 @@ void CCompartment::ReleaseModels() {
 }
 
 void CCompartment::DeInit() {
-  if (m_collisionBody != 0) {
-    kestrel::physics::RemoveEntity(m_collisionBody);
-    m_collisionBody = 0;
-  }
+  CompartmentCollision::DeInitCollision(m_collision);
   if (m_shapesRegistered && m_image != nullptr) ZQGL::DynamicLoader::UnRegisterShapes(m_image->blob.get());
   m_shapesRegistered = false;
   ReleaseModels();
@@ -359,6 +354,12 @@ void CCompartment::UnLoadShared() { GetShared().DeInit(); }
 void CCompartment::ReInitSharedRenderNode() { GetShared().AcquireRenderNode(); }
 void CCompartment::ReleaseSharedRenderNode() { GetShared().ReleaseRenderNode(); }
 
-void CCompartment::InitClass(CScreen*) { GetShared(); }
-void CCompartment::Shutdown() {}
+void CCompartment::InitClass(CScreen*) {
+  GetShared();
+  SphericalCardOccluderManager::InitClass();
+}
+void CCompartment::Shutdown() { SphericalCardOccluderManager::Shutdown(); }
+void CCompartment::SetCullingAntiFrustum(CDrawContext& drawContext) {
+  SphericalCardOccluderManager::SetCullingAntiFrustum(drawContext);
+}
 void CCompartment::GlobalReset() {}

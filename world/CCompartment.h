@@ -14,6 +14,7 @@
 #include "gfxlib/Model.h"
 #include "platform/physics/Physics.h"
 #include "render/SceneNode.h"
+#include "world/CompartmentCollision.h"
 #include "world/CompartmentImage.h"
 
 class CRtcFile;
@@ -71,7 +72,7 @@ class CCompartment : public SceneNode {
   int GetNumModels() const { return static_cast<int>(m_models.size()); }
   ZQGL::Model* GetModel(int index) const;
   IRenderNode* GetRenderNode() const { return m_renderNode; }
-  kestrel::physics::ObjectId GetCollisionBody() const { return m_collisionBody; }
+  kestrel::physics::ObjectId GetCollisionBody() const { return m_collision.body; }
   float GetFadeStart() const { return m_fadeStart; }
   float GetFadeEnd() const { return m_fadeEnd; }
   // The graphics frame number of the last draw (the render node writes it).
@@ -108,6 +109,8 @@ class CCompartment : public SceneNode {
   static void UnLoadShared();
   static void ReInitSharedRenderNode();
   static void ReleaseSharedRenderNode();
+  // Builds the view's occluder anti-frustums before its compartments are culled.
+  static void SetCullingAntiFrustum(CDrawContext& drawContext);
 
  private:
   struct SymbolLookup;
@@ -123,7 +126,7 @@ class CCompartment : public SceneNode {
   int m_cellY = -1;
   int m_id = 0;
   CPTHeader* m_image = nullptr;
-  kestrel::physics::ObjectId m_collisionBody = 0;
+  CompartmentCollision::Body m_collision;
   uint8_t m_drawingEnabled = 0;
   std::vector<ZQGL::Model*> m_models;
   std::vector<ORVO::ZQGLLoader*> m_loaders;

@@ -1,6 +1,116 @@
 #include "world/CSkyBox.h"
 
-void CSkyBox::InitClass() {}
-CSkyBox* CSkyBox::CreateInstance(CScreen*) { return nullptr; }
-CSkyBox* CSkyBox::GetInstance() { return nullptr; }
-void CSkyBox::DestroyInstance() {}
+#include <cstring>
+#include <new>
+
+#include "core/Print.h"
+#include "platform/arena/ConsoleAddress.h"
+#include "render/CCamera.h"
+#include "render/CDestructorQueue.h"
+#include "render/CDrawContext.h"
+#include "render/CScreen.h"
+
+CSkyBox* CSkyBox::mspSingleton = nullptr;
+bool CSkyBox::mspInitialized = false;
+bool CSkyBox::msbAllocated = false;
+
+namespace {
+
+// The one block the sky box is built in.
+alignas(CSkyBox) unsigned char s_skyBoxStorage[sizeof(CSkyBox)];
+
+}  // namespace
+
+void CSkyBox::InitClass() { mspInitialized = true; }
+
+CSkyBox* CSkyBox::CreateInstance(CScreen* screen, const LevelSky& sky) {
+  msbAllocated = true;
+  mspSingleton = new (s_skyBoxStorage) CSkyBox(screen, sky);
+  return mspSingleton;
+}
+
+CSkyBox* CSkyBox::GetInstance() { return mspSingleton; }
+
+void CSkyBox::DestroyInstance() {
+  if (mspSingleton != nullptr) mspSingleton->Destroy();
+  mspSingleton = nullptr;
+  CDestructorQueue::Reset();
+}
+
+CSkyBox::CSkyBox(CScreen* screen, const LevelSky& sky) : m_screen(screen) {
+  if (sky.meshes[0] == nullptr) {
+    SysPrintMsg("WARNING: no skybox mesh specified in level .xdd file. Skybox drawing is disabled.\n");
+    m_drawingEnabled = 0;
+    if (m_screen != nullptr) m_screen->SetClear(true);
+    return;
+  }
+  if (m_screen != nullptr) m_screen->SetClear(false);
+  m_skyMatrix.SetPos(sky.position);
+  for (int i = 0; i < 2; ++i) {
+    if (sky.meshes[i] == nullptr) continue;
+    m_meshes[i].emplace(sky.meshes[i], sky.meshBytes[i], i == 0 ? "sky mesh" : "second sky mesh");
+    m_meshes[i]->EnableFogging(false);
+    m_meshes[i]->EnableLighting(false);
+  }
+  m_secondMeshPresent = m_meshes[1].has_value() ? 1 : 0;
+}
+
+CSkyBox::~CSkyBox() {
+  if (m_screen != nullptr) m_screen->SetClear(true);
+}
+
+void CSkyBox::Destroy() {
+  this->~CSkyBox();
+  msbAllocated = false;
+}
+
+void CSkyBox::BeginUpdate(float dt) { SceneNode::BeginUpdate(dt); }
+
+CStaticMesh* CSkyBox::GetMesh(int index) {
+  return index >= 0 && index < 2 && m_meshes[index].has_value() ? &*m_meshes[index] : nullptr;
+}
+
+void CSkyBox::QueueMesh(CDrawContext& drawContext, int meshIndex, const CMatrix& matrix) {
+  CStaticMesh& mesh = *m_meshes[meshIndex];
+  const bool effect = (mesh.GetFlags() & (StaticMesh::kRefractive | StaticMesh::kGlow)) != 0;
+  for (int model = 0; model < CStaticMesh::kNumModels; ++model) {
+    if (mesh.GetModel(model) == nullptr) continue;
+    CDrawContext::DrawCommandElement* command = drawContext.AllocateEmptyDrawCommand();
+    if (command == nullptr) return;  // every command of the frame is taken
+    command->execute = ExecuteDraw;
+    command->args[0] = kestrel::ToConsole(this);
+    command->args[1] = static_cast<uint32_t>(meshIndex);
+    command->args[2] = static_cast<uint32_t>(model);
+    static_assert(sizeof(matrix.m) <= sizeof(command->data));
+    std::memcpy(command->data, matrix.m, sizeof(matrix.m));
+    const int bin = effect ? kEffectBin : (model == 0 ? kOpaqueBin : kTranslucentBin);
+    drawContext.AddPreAllocatedCommand(static_cast<ERenderBins>(bin), command);
+  }
+}
+
+void CSkyBox::Draw(CDrawContext& drawContext) {
+  if (m_drawingEnabled == 0) return;
+  // The camera's world position: the translation of the inverse of the view matrix.
+  const CCamera* camera = drawContext.GetCamera();
+  CMatrix matrix = m_skyMatrix;
+  if (camera != nullptr) matrix.Translate(camera->GetPosition());
+  QueueMesh(drawContext, 0, matrix);
+  if (m_secondMeshPresent != 0) QueueMesh(drawContext, 1, matrix);
+  for (int bin : kDepthClearBins) {
+    CDrawContext::DrawCommandElement* command = drawContext.AllocateEmptyDrawCommand();
+    if (command == nullptr) return;
+    command->execute = ClearZBufferCommand;
+    command->sortKey1 = 0.0f;
+    drawContext.AddPreAllocatedCommand(static_cast<ERenderBins>(bin), command);
+  }
+}
+
+void CSkyBox::ExecuteDraw(CDrawContext* drawContext, uint32_t* arguments) {
+  CSkyBox* sky = kestrel::ToHost<CSkyBox>(arguments[0]);
+  CStaticMesh* mesh = sky->GetMesh(static_cast<int>(arguments[1]));
+  const int model = static_cast<int>(arguments[2]);
+  if (mesh == nullptr) return;
+  mesh->DrawMeshEx(*drawContext, CStaticMesh::kUnlitComputation, model, mesh->GetModel(model));
+}
+
+void CSkyBox::ClearZBufferCommand(CDrawContext* drawContext, uint32_t*) { drawContext->ClearZBuffer(); }

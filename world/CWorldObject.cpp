@@ -23,6 +23,7 @@
 #include "render/CCamera.h"
 #include "render/CScene.h"
 #include "world/CCompartment.h"
+#include "world/CompartmentCollision.h"
 
 CWorldObject* g_pWorld = nullptr;
 
@@ -211,6 +212,10 @@ CWorldObject::~CWorldObject() {
   ReturnBorrowedMemory();
   m_streamData.Release();
   if (g_pWorld == this) g_pWorld = nullptr;
+}
+
+void CWorldObject::HandleBulletCollision(CBullet& bullet, const CCollision& collision) {
+  CompartmentCollision::HandleWorldBulletCollision(bullet, collision);
 }
 
 // ---- Queries --------------------------------------------------------------------------

@@ -101,6 +101,8 @@ class CWorldObject : public SceneNode {
   uint32_t GetCollisionId() const override { return 1; }
   CWorldObject* AsWorldObject() override { return this; }
   const CWorldObject* AsWorldObject() const override { return this; }
+  // A bullet strikes the world: its surface's decal, sound and penetration.
+  void HandleBulletCollision(CBullet& bullet, const CCollision& collision) override;
 
   // Loads the shared compartment, queues the base compartments (flag 1) and the
   // detail cells around `position` (flags 2, 4, 8).

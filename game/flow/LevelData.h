@@ -94,6 +94,10 @@ struct LevelDataRecord : FieldRecord {
   static constexpr uint32_t kRenderNodeCounts[4] = {0x12C8AABD, 0x74656267, 0xBD8620FE, 0x165BFEAC};
   static constexpr uint32_t kSpecularLightDirection = 0x150AA863;
   static constexpr uint32_t kShadowAlpha = 0xEB8895ED;
+  // The sky box's meshes (static-mesh images; the first is "Skybox_Mesh") and its
+  // position.
+  static constexpr uint32_t kSkyMeshes[2] = {0x2DC786C8, 0x4484B2E7};
+  static constexpr uint32_t kSkyPosition = 0x76C6001D;
   // Fields the stream may carry that the record does not keep.
   static constexpr uint32_t kIgnoredFields[2] = {0x82D02842, 0x7FC3D294};
 

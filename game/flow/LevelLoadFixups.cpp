@@ -19,6 +19,7 @@
 #include "effects/WeatherManager.h"
 #include "game/GameplayStatManager.h"
 #include "game/flow/Level.h"
+#include "core/AssetTable.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/LevelLoad.h"
 #include "game/flow/LevelPlayers.h"
@@ -145,9 +146,28 @@ void Gameloop_LoadLevel_Fixup_Phase04() {
 
 void Gameloop_LoadLevel_Fixup_Phase05() { PhaseLabel label("Weapons"); }
 
+// The sky meshes and position of the level data, each mesh with the size of the asset
+// block it was loaded into.
+CSkyBox::LevelSky LevelSkyData() {
+  CSkyBox::LevelSky sky;
+  const LevelDataRecord* data = Level::GetLevelData();
+  if (data == nullptr) return sky;
+  for (int i = 0; i < 2; ++i) {
+    System::AssetTable::AssetInfo asset;
+    void* image = data->GetAsset(LevelDataRecord::kSkyMeshes[i]);
+    if (image == nullptr || !System::AssetTable::FindData(image, &asset)) continue;
+    sky.meshes[i] = static_cast<StaticMesh*>(image);
+    sky.meshBytes[i] = asset.size;
+  }
+  sky.position = CVector3(data->GetFloat(LevelDataRecord::kSkyPosition, 0),
+                          data->GetFloat(LevelDataRecord::kSkyPosition, 1),
+                          data->GetFloat(LevelDataRecord::kSkyPosition, 2));
+  return sky;
+}
+
 void Gameloop_LoadLevel_Fixup_Phase08() {
   PhaseLabel label("Skybox");
-  CScene::g_scene.SetSkyBox(CSkyBox::CreateInstance(&g_screen));
+  CScene::g_scene.SetSkyBox(CSkyBox::CreateInstance(&g_screen, LevelSkyData()));
 }
 
 void Gameloop_LoadLevel_Fixup_Phase09() {

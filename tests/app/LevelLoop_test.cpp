@@ -12,7 +12,10 @@
 #include "game/flow/StartUp.h"
 #include "script/MapCycle.h"
 #include "tests/app/ProgramStartUp.h"
+#include "render/CScene.h"
 #include "ui/CUIManager.h"
+#include "world/CSkyBox.h"
+#include "world/SphericalCardOccluder.h"
 
 namespace {
 
@@ -39,6 +42,27 @@ TEST(OuterLevelLoop, TwoLevelsInARowKeepTheProfile) {
   EXPECT_EQ(core.profile.finishedLevels[0].medals, MEDAL_NO_DEATHS);
   EndLevelByChangeRequest();
   core = saved;
+}
+
+// The level load's "Skybox" phase gives the scene the level's sky box; the demo level
+// names no sky mesh, so the sky is not drawn and the screen clears itself. Its stream
+// brings one occluder. Shutdown destroys the sky box and empties the occluders.
+TEST(OuterLevelLoop, TheDemoLevelHasASkyBoxThatLetsTheScreenClearAndOneOccluder) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  CSkyBox* sky = CSkyBox::GetInstance();
+  ASSERT_NE(sky, nullptr);
+  EXPECT_EQ(CScene::g_scene.GetSkyBox(), sky);
+  EXPECT_FALSE(sky->IsDrawEnabled());
+  EXPECT_TRUE(g_screen.GetClear());
+  const SphericalCardOccluderManager* occluders = SphericalCardOccluderManager::g_SphericalCardOccluderResourceHandler;
+  ASSERT_NE(occluders, nullptr);
+  ASSERT_EQ(occluders->GetCount(), 1);
+  EXPECT_EQ(occluders->GetRecord(0).centre, CVector3(0, 40, 2));
+  EXPECT_EQ(occluders->GetRecord(0).triggerOuterRadius, 80.0f);
+  EndLevelByChangeRequest();
+  EXPECT_EQ(CSkyBox::GetInstance(), nullptr);
+  EXPECT_EQ(occluders->GetCount(), 0);
 }
 
 // A match with the rotation on starts the rotation's current level and plays its

@@ -94,6 +94,21 @@ TEST_F(ResourceTypeHandlers, AnUntypedFileIsKeptUnderItsResourceIdAndFoundByAFie
   EXPECT_EQ(Asset(kTexture), "<none>");
 }
 
+TEST_F(ResourceTypeHandlers, AnAssetIsFoundByItsBlockWithItsKeyAndSize) {
+  ASSERT_TRUE(Parse("resource texture1 SomeUnhandledType\nfield data 9 x:414243\n"));
+  uint32_t size = 0;
+  const void* data = DefaultType::FindAsset(kTexture, &size);
+  ASSERT_NE(data, nullptr);
+  System::AssetTable::AssetInfo found;
+  ASSERT_TRUE(System::AssetTable::FindData(data, &found));
+  EXPECT_EQ(found.key, kTexture);
+  EXPECT_EQ(found.size, 3u);
+  EXPECT_EQ(found.data, data);
+  const char other[4] = {};
+  EXPECT_FALSE(System::AssetTable::FindData(other, &found));
+  EXPECT_FALSE(System::AssetTable::FindData(nullptr, &found));
+}
+
 TEST_F(ResourceTypeHandlers, ABankOfTheSameIdIsReplacedInPlaceOnlyWhenItFits) {
   ASSERT_TRUE(Parse("resource bank1 FileTypeMotion\nfield data 9 x:31323334\n"
                     "resource bank1 FileTypeBPD\nfield data 9 x:3536\n"));

@@ -350,9 +350,7 @@ TEST_F(WorldStreaming, ALevelWithoutAnArchiveHasNothingToStream) {
   WaitForCompartmentsToLoad();
 }
 
-TEST(World, ThereIsNoSkyBoxAndTheLevelHasOnePhysicsWorld) {
-  EXPECT_EQ(CSkyBox::CreateInstance(nullptr), nullptr);
-  EXPECT_EQ(CSkyBox::GetInstance(), nullptr);
+TEST(World, TheLevelHasOnePhysicsWorld) {
   EXPECT_TRUE(CreateHavokWorld(HavokWorldSettings{}));
   EXPECT_NE(Physics::g_phkWorld, 0u);
   ReleaseHavokWorld();

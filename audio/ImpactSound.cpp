@@ -1,0 +1,3 @@
+#include "audio/ImpactSound.h"
+
+void PlayBackgroundImpactSound(CBullet*, int) {}
