@@ -6,6 +6,9 @@
 #include "core/ClassAllocation.h"
 
 class CScreen;
+namespace ZQGL {
+class TAR;
+}
 
 class CSprite {
   CORE_CLASS_ALLOCATION(0x400)
@@ -22,6 +25,8 @@ class CSprite {
   CSprite& operator=(const CSprite&) = delete;
 
   bool IsLoaded() const { return false; }
+  // The loaded picture's texture object; null while not loaded.
+  ZQGL::TAR* GetTextureObject() const { return nullptr; }
   // Draws an untextured polygon (vertices, count, primitive type).
   static void DrawPolyNoTex(const void* vertices, int count, int primitiveType);
 };

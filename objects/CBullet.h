@@ -41,6 +41,8 @@ class CBullet : public SceneNode {
     SetPosition(position);
   }
   const CVector3& GetPreviousPosition() const { return m_previousPosition; }
+  // The damage the bullet has lost on its way to the node; the base loses none.
+  virtual float CalculateAttenuation(const SceneNode&) const { return 0.0f; }
   // Lets the bullet go on through what it hit; the base has nothing to clear.
   virtual void Penetrate(const CCollision&) {}
 

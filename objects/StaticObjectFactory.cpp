@@ -1,7 +1,298 @@
 #include "objects/StaticObjectFactory.h"
 
-void StaticObjectFactory::InitClass() {}
-void StaticObjectFactory::Init() {}
-void StaticObjectFactory::Reset() {}
-void StaticObjectFactory::Shutdown() {}
-int32_t StaticObjectFactory::GetPickupTypeFromDef(uint32_t) { return -1; }
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "core/Print.h"
+#include "core/ResourceTypeHandlers.h"
+#include "core/VOP.h"
+#include "game/CGameSettings.h"
+#include "objects/CStaticObject.h"
+#include "objects/GameObjectFactory.h"
+#include "render/CRigidRenderNode.h"
+
+namespace {
+
+namespace RM = Vantor::ResourceManager;
+
+// Field ids of a "StaticObjectType" record.
+enum : uint32_t {
+  kFieldMesh = 0x415D9568,
+  kFieldFlags = 0x95FF1BB2,
+  kFieldLightingOff = 0x83DDFA1D,
+  kFieldFogOff = 0x093C1813,
+  kFieldPickupKindName = 0xD21E3D30,
+  kFieldItemId = 0x24FEC0D9,
+  kFieldPickupValue1 = 0x9FE9E228,
+  kFieldPickupValue2 = 0x9CBBAB2E,
+  kFieldAmount = 0xE1EC2CC8,
+  kFieldMultiplayerAmount = 0xB92CD2C7,
+  kFieldPickupValue3 = 0x548813A6,
+  kFieldPickupValue4 = 0x8641DC6E,
+  kFieldPickupFlag = 0x5BEAE6DF,
+  kFieldThrownType = 0x078DDDDA,
+  kFieldThrownFriction = 0xEB7A7A5D,
+  kFieldThrownRestitution = 0x879FB252,
+  kFieldRecyclable = 0xBCCA393F,
+  kFieldThrownLifeTime = 0xCC67BE18,
+  kFieldThrownBulletResponse = 0x5EB98BEC,
+  kFieldMeshCount = 0x34097209,
+  kFieldThrownMass = 0xCC31F458,
+};
+
+// Never destroyed: the program may end in the middle of a level, after the memory
+// library that holds the pool's slots has stopped.
+GameObjectFactory& Pool() {
+  alignas(GameObjectFactory) static unsigned char storage[sizeof(GameObjectFactory)];
+  static GameObjectFactory* const pool = new (storage) GameObjectFactory;
+  return *pool;
+}
+
+}  // namespace
+
+StaticObjectFactory::StaticObjectHandler* StaticObjectFactory::StaticObjectHandler::s_handler = nullptr;
+
+// ---- Definitions ------------------------------------------------------------------------
+
+void StaticObjectFactory::StaticObjectHandler::InitClass() {
+  if (s_handler != nullptr) return;
+  VOP_setallocid("staticobjfactory:701");
+  s_handler = new StaticObjectHandler;
+  if (s_handler != nullptr) RM::Register(s_handler, RM::Id("StaticObjectType"));
+}
+
+void StaticObjectFactory::StaticObjectHandler::Notify(const RM::Id&, const RM::NotifyParams& params) {
+  if (params.count <= 0) return;
+  // A new level's records replace what an earlier stream left; type entries of one
+  // stream add up.
+  if (m_numDefinitions > 0) Shutdown();
+  const int64_t capacity = int64_t{m_capacity} + params.count;
+  const int64_t bytes = capacity * static_cast<int64_t>(sizeof(StaticObjectDef));
+  void* memory = bytes <= INT32_MAX ? VOP_alloc("staticobjfactory:783", static_cast<int32_t>(bytes), 0) : nullptr;
+  if (memory == nullptr) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "StaticObjectFactory: no memory for %lld object definitions; none are kept\n",
+                 static_cast<long long>(capacity));
+    return;
+  }
+  auto* definitions = static_cast<StaticObjectDef*>(memory);
+  for (int64_t i = 0; i < capacity; ++i) new (&definitions[i]) StaticObjectDef;
+  if (m_definitions != nullptr) {
+    for (int32_t i = 0; i < m_capacity; ++i) m_definitions[i].~StaticObjectDef();
+    VOP_free(m_definitions);
+  }
+  m_definitions = definitions;
+  m_capacity = static_cast<int32_t>(capacity);
+}
+
+bool StaticObjectFactory::StaticObjectHandler::BeginResource(const RM::Id& type, int resource) {
+  m_current = nullptr;
+  if (m_numDefinitions >= m_capacity) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "StaticObjectFactory: object definition %08X is beyond the %d the level stream announced; skipped\n",
+                static_cast<uint32_t>(resource), m_capacity);
+    return false;
+  }
+  m_current = &m_definitions[m_numDefinitions];
+  *m_current = StaticObjectDef();
+  m_current->id = static_cast<uint32_t>(resource);
+  m_current->type = type.GetValue();
+  return true;
+}
+
+void StaticObjectFactory::StaticObjectHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {
+  StaticObjectDef* def = m_current;
+  if (def == nullptr) return;
+  switch (field.GetID()) {
+    case kFieldMesh:
+      if (def->meshCount == 0) def->meshCount = 1;
+      if (def->meshAssetCount < kMaxMeshes) {
+        def->meshAssets[def->meshAssetCount++] = field.GetCRC(0);
+      } else {
+        PRINT_string(PRINT_CHANNEL_ALERT, "StaticObjectFactory: object definition %08X has more than %d meshes; the rest are ignored\n",
+                    def->id, kMaxMeshes);
+      }
+      break;
+    case kFieldFlags: def->flags = field.GetInt32(0); break;
+    case kFieldLightingOff: def->lightingOff = field.GetInt32(0); break;
+    case kFieldFogOff: def->fogOff = field.GetInt32(0); break;
+    case kFieldPickupKindName: def->pickupKindName = field.GetCRC(0); break;
+    case kFieldItemId: def->itemId = field.GetInt32(0); break;
+    case kFieldPickupValue1: def->pickupValue1 = field.GetInt32(0); break;
+    case kFieldPickupValue2: def->pickupValue2 = field.GetInt32(0); break;
+    case kFieldAmount: def->amount = field.GetInt32(0); break;
+    case kFieldMultiplayerAmount:
+      if (g_GameSettings.IsMultiplayer()) def->amount = field.GetInt32(0);
+      break;
+    case kFieldPickupValue3: def->pickupValue3 = field.GetInt32(0); break;
+    case kFieldPickupValue4: def->pickupValue4 = field.GetInt32(0); break;
+    case kFieldPickupFlag: def->pickupFlag = field.GetInt32(0); break;
+    case kFieldThrownType: def->thrownType = field.GetCRC(0); break;
+    case kFieldThrownFriction: def->thrownFriction = field.GetFloat32(0); break;
+    case kFieldThrownRestitution: def->thrownRestitution = field.GetFloat32(0); break;
+    case kFieldRecyclable: def->recyclable = field.GetInt32(0); break;
+    case kFieldThrownLifeTime: def->thrownLifeTime = field.GetInt32(0); break;
+    case kFieldThrownBulletResponse: def->thrownBulletResponse = field.GetFloat32(0); break;
+    case kFieldMeshCount: def->meshCount = field.GetInt32(0); break;
+    case kFieldThrownMass: def->thrownMass = field.GetFloat32(0); break;
+    default: break;  // fields the objects do not use
+  }
+}
+
+void StaticObjectFactory::StaticObjectHandler::EndResource(const RM::Id&, int) {
+  if (m_current == nullptr) return;
+  m_current = nullptr;
+  ++m_numDefinitions;
+}
+
+void StaticObjectFactory::StaticObjectHandler::Init() {
+  if (m_numDefinitions == 0) return;
+  std::sort(m_definitions, m_definitions + m_numDefinitions,
+            [](const StaticObjectDef& a, const StaticObjectDef& b) { return a.id < b.id; });
+  for (int32_t i = 0; i < m_numDefinitions; ++i) Finalize(m_definitions[i]);
+}
+
+void StaticObjectFactory::StaticObjectHandler::Finalize(StaticObjectDef& def) {
+  if (def.mesh != nullptr) return;  // finalised by an earlier Init of the same level
+  if (def.meshCount <= 1 && def.meshAssetCount > 0) {
+    uint32_t size = 0;
+    void* image = Loading::ResourceManager::DefaultType::FindAsset(def.meshAssets[0], &size);
+    char name[64];
+    std::snprintf(name, sizeof name, "static-mesh asset %08X of object definition %08X", def.meshAssets[0], def.id);
+    if (image == nullptr) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "StaticObjectFactory: %s is not in the level stream; the objects have no mesh\n", name);
+    } else {
+      def.mesh = new (def.meshStorage) CStaticMesh(static_cast<StaticMesh*>(image), size, name);
+    }
+  }
+  if (def.mesh != nullptr) {
+    if (def.lightingOff != 0) def.mesh->EnableLighting(false);
+    if (def.fogOff != 0) def.mesh->EnableFogging(false);
+  }
+  def.pickupKind = DeterminePickupType(def.pickupKindName);
+}
+
+void StaticObjectFactory::StaticObjectHandler::Shutdown() {
+  if (m_definitions != nullptr) {
+    for (int32_t i = 0; i < m_numDefinitions; ++i) {
+      StaticObjectDef& def = m_definitions[i];
+      if (def.mesh == nullptr) continue;
+      def.mesh->~CStaticMesh();
+      def.mesh = nullptr;
+    }
+    // Every instance is gone: the images' model modules can be let go before the
+    // level frees the assets.
+    for (int32_t i = 0; i < m_numDefinitions; ++i) {
+      const StaticObjectDef& def = m_definitions[i];
+      if (def.meshAssetCount == 0) continue;
+      CStaticMesh::ReleaseImage(
+          static_cast<StaticMesh*>(Loading::ResourceManager::DefaultType::FindAsset(def.meshAssets[0], nullptr)));
+    }
+    for (int32_t i = 0; i < m_capacity; ++i) m_definitions[i].~StaticObjectDef();
+    VOP_free(m_definitions);
+  }
+  m_definitions = nullptr;
+  m_capacity = 0;
+  m_numDefinitions = 0;
+  m_current = nullptr;
+}
+
+StaticObjectFactory::StaticObjectDef* StaticObjectFactory::StaticObjectHandler::GetStaticObjectDef(uint32_t id) {
+  int32_t low = 0;
+  int32_t high = m_numDefinitions - 1;
+  while (low <= high) {
+    const int32_t middle = low + (high - low) / 2;
+    StaticObjectDef& def = m_definitions[middle];
+    if (def.id == id) return &def;
+    if (def.id < id) {
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return nullptr;
+}
+
+// ---- The factory ------------------------------------------------------------------------
+
+void StaticObjectFactory::InitClass() { StaticObjectHandler::InitClass(); }
+
+void StaticObjectFactory::Init(int32_t staticObjectCount) {
+  if (StaticObjectHandler* handler = StaticObjectHandler::GetSingleton()) handler->Init();
+  Pool().Init("StaticObjects", sizeof(CStaticObject), staticObjectCount, 0.0f);
+}
+
+void StaticObjectFactory::Reset() {
+  if (StaticObjectHandler* handler = StaticObjectHandler::GetSingleton()) handler->Reset();
+  Pool().Reset();
+}
+
+void StaticObjectFactory::Shutdown() {
+  // The objects go first: their render nodes draw the definitions' meshes.
+  Pool().Shutdown();
+  if (StaticObjectHandler* handler = StaticObjectHandler::GetSingleton()) handler->Shutdown();
+}
+
+GameObjectFactory& StaticObjectFactory::GetStaticObjectPool() { return Pool(); }
+
+CStaticObject* StaticObjectFactory::AllocateStaticObject(uint32_t typeId, int, int unused, PickupInfo* pickup,
+                                                         BSObject* scriptObject, int flagOverride) {
+  return CreateStaticObject(typeId, unused, pickup, scriptObject, flagOverride);
+}
+
+CStaticObject* StaticObjectFactory::CreateStaticObject(uint32_t typeId, int, PickupInfo* pickup, BSObject*,
+                                                       int flagOverride) {
+  StaticObjectHandler* handler = StaticObjectHandler::GetSingleton();
+  StaticObjectDef* def = handler != nullptr ? handler->GetStaticObjectDef(typeId) : nullptr;
+  // No player or enemy weapon table is loaded by the program, so a type id without a
+  // definition names nothing.
+  if (def == nullptr) return nullptr;
+  const int32_t flags = flagOverride > -1 ? flagOverride : def->flags;
+  CStaticObject* object = nullptr;
+  if ((static_cast<uint32_t>(flags) & kThrownObjectFlag) != 0) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "StaticObjectFactory: object type %08X is physics debris, which this program does not make\n",
+                typeId);
+  } else {
+    AllocGameObject(Pool(), object);
+  }
+  if (object != nullptr) {
+    object->SetMesh(def->mesh);
+    if (CRigidRenderNode* node = object->GetRenderNode()) node->Init(def->mesh);
+  }
+  if (pickup != nullptr) {
+    pickup->amount = def->amount;
+    pickup->itemId = def->itemId;
+    pickup->value3 = def->pickupValue3;
+    pickup->value4 = def->pickupValue4;
+    pickup->flag = def->pickupFlag != 0 ? 1 : 0;
+    pickup->value1 = def->pickupValue1;
+    pickup->value2 = def->pickupValue2;
+    pickup->kind = def->pickupKind;
+  }
+  return object;
+}
+
+void StaticObjectFactory::DeallocateStaticObject(CStaticObject* object) {
+  if (object == nullptr) return;
+  object->IGO_Destroy();
+}
+
+int32_t StaticObjectFactory::GetPickupTypeFromDef(uint32_t typeId) {
+  StaticObjectHandler* handler = StaticObjectHandler::GetSingleton();
+  const StaticObjectDef* def = handler != nullptr ? handler->GetStaticObjectDef(typeId) : nullptr;
+  return def != nullptr ? def->itemId : 0;
+}
+
+int32_t StaticObjectFactory::GetDumpTypeFromStaticObjectDef(uint32_t typeId) {
+  StaticObjectHandler* handler = StaticObjectHandler::GetSingleton();
+  const StaticObjectDef* def = handler != nullptr ? handler->GetStaticObjectDef(typeId) : nullptr;
+  return def != nullptr ? def->pickupKind : 0;
+}
+
+int32_t StaticObjectFactory::DeterminePickupType(uint32_t kindName) {
+  static constexpr uint32_t kKinds[12] = {0x071D3027, 0x780A2792, 0x4FBDD114, 0x6E9FA2D0 /* "Weapon" */,
+                                          0x211FE820, 0xC9E6368E, 0xF4A6B7D5, 0x203DD629,
+                                          0xB711E87F, 0x651F5F95, 0xA55DDA2D /* "Grenade" */, 0x623A10F0};
+  for (int32_t i = 0; i < 12; ++i)
+    if (kKinds[i] == kindName) return i + 1;
+  return 13;
+}

@@ -1,17 +1,136 @@
 #pragma once
-// The factory of static objects. Class lifecycle steps run by start-up, the level load,
-// restart and shutdown. The class keeps no class-wide state, so each step has
-// nothing to create, clear or free.
+// The factory of static objects. The level stream's "StaticObjectType" records define
+// the object types (mesh, lighting and fog switches, what picking one up gives);
+// StaticObjectHandler keeps them sorted by id for the level. CreateStaticObject turns
+// a type id into a live CStaticObject from the "StaticObjects" pool, with its
+// definition's mesh bound to its render node; the creator then places it, calls its
+// Init and adds it to the scene. Main thread, except the pool sizing in the level-load
+// phase of the loading thread.
 
 #include <cstdint>
 
+#include "core/ResourceManager.h"
+#include "render/CStaticMesh.h"
+
+class BSObject;
+class CStaticObject;
+class GameObjectFactory;
+
+// What picking an object up gives (filled by CreateStaticObject for the pickup code).
+struct PickupInfo {
+  int32_t amount = 0;
+  int32_t itemId = 0;
+  int32_t value3 = 0;
+  int32_t value4 = 0;
+  uint8_t flag = 0;
+  int32_t value1 = 0;
+  int32_t value2 = 0;
+  int32_t unused = 0;
+  int32_t kind = 0;
+};
+
 class StaticObjectFactory {
  public:
+  static constexpr int kMaxMeshes = 8;
+  // Definition flag: create as a thrown object (physics debris).
+  static constexpr uint32_t kThrownObjectFlag = 0x4;
+
+  struct StaticObjectDef {
+    uint32_t id = 0;
+    uint32_t type = 0;
+    int32_t meshAssetCount = 0;  // mesh fields stored (at most kMaxMeshes)
+    uint32_t meshAssets[kMaxMeshes] = {};  // asset ids, in stream order
+    int32_t flags = 0;
+    int32_t lightingOff = 0;
+    int32_t fogOff = 0;
+    uint32_t pickupKindName = 0;
+    int32_t itemId = 0;
+    int32_t pickupValue1 = 0;
+    int32_t pickupValue2 = 0;
+    int32_t amount = 0;
+    int32_t pickupValue3 = 0;
+    int32_t pickupValue4 = 0;
+    int32_t pickupFlag = 0;
+    uint32_t thrownType = 0;
+    float thrownFriction = 0.0f;
+    float thrownRestitution = 0.0f;
+    int32_t recyclable = 0;
+    int32_t thrownLifeTime = 0;
+    float thrownBulletResponse = 0.0f;
+    float thrownMass = 0.0f;
+    // Set to 1 by the first mesh field when still 0; above 1, no mesh is built.
+    int32_t meshCount = 0;
+    int32_t pickupKind = 0;
+    // The objects' mesh, built in meshStorage at finalisation over the first mesh
+    // asset; null when the definition has none.
+    CStaticMesh* mesh = nullptr;
+    alignas(CStaticMesh) uint8_t meshStorage[sizeof(CStaticMesh)] = {};
+  };
+
+  // The "StaticObjectType" records of the level stream.
+  class StaticObjectHandler : public Vantor::ResourceManager::Handler {
+   public:
+    CORE_CLASS_ALLOCATION(0x400)
+   public:
+    // Start-up: makes the one handler and registers it.
+    static void InitClass();
+    static StaticObjectHandler* GetSingleton() { return s_handler; }
+
+    void Notify(const Vantor::ResourceManager::Id& type, const Vantor::ResourceManager::NotifyParams& params) override;
+    bool BeginResource(const Vantor::ResourceManager::Id& type, int resource) override;
+    void ProcessField(const Vantor::ResourceManager::Id& type, int resource,
+                      const Vantor::ResourceManager::Field& field) override;
+    void EndResource(const Vantor::ResourceManager::Id& type, int resource) override;
+    bool ProcessData(const Vantor::ResourceManager::Id&, int, const Vantor::ResourceManager::ProcessParams&) override {
+      return true;
+    }
+    bool DoesAllocate() const override { return false; }
+    void* Allocate(const Vantor::ResourceManager::Id&, int, int) override { return nullptr; }
+
+    // Sorts the definitions by id and builds their meshes.
+    void Init();
+    void Reset() {}
+    // Destroys the definitions and their meshes, and lets go of the mesh images.
+    void Shutdown();
+
+    // Bisection over the sorted definitions; null when absent.
+    StaticObjectDef* GetStaticObjectDef(uint32_t id);
+    int GetNumDefinitions() const { return m_numDefinitions; }
+
+   private:
+    static void Finalize(StaticObjectDef& def);
+
+    static StaticObjectHandler* s_handler;
+    StaticObjectDef* m_definitions = nullptr;
+    int32_t m_capacity = 0;
+    int32_t m_numDefinitions = 0;
+    StaticObjectDef* m_current = nullptr;  // the definition being read, or null
+  };
+
   static void InitClass();
-  static void Init();
+  // Level load: definitions sorted and finalised, the "StaticObjects" pool sized with
+  // the level data's count.
+  static void Init(int32_t staticObjectCount);
   static void Reset();
   static void Shutdown();
-  // The pickup type number of an object definition; -1 while no object definitions
-  // are loaded (no definition record type is registered).
-  static int32_t GetPickupTypeFromDef(uint32_t definitionCrc);
+
+  // A new object of the type, or null (no such type, or the pool is full). The purpose
+  // code and the int are not used by creation; callers set the script themselves.
+  // A flag override above -1 replaces the definition's flags. The pickup info, when
+  // given and the type has a definition, receives what picking the object up gives.
+  static CStaticObject* AllocateStaticObject(uint32_t typeId, int purpose, int unused, PickupInfo* pickup,
+                                             BSObject* scriptObject, int flagOverride);
+  static CStaticObject* CreateStaticObject(uint32_t typeId, int unused, PickupInfo* pickup, BSObject* scriptObject,
+                                           int flagOverride);
+  // Frees the object's pool slot; null is ignored.
+  static void DeallocateStaticObject(CStaticObject* object);
+
+  // The definition's item id; 0 when there is no such definition.
+  static int32_t GetPickupTypeFromDef(uint32_t typeId);
+  // The pickup kind the type gives; 0 when there is no such definition.
+  static int32_t GetDumpTypeFromStaticObjectDef(uint32_t typeId);
+  // The pickup kind of a pickup-kind name CRC (1 to 12; 13 for any other name).
+  static int32_t DeterminePickupType(uint32_t kindName);
+
+  static GameObjectFactory& GetStaticObjectPool();
 };

@@ -48,6 +48,9 @@ class CRigidRenderNode : public IRenderNode, public IGameObject {
 
   float GetFadeFactor() const { return m_fadeFactor; }
   void SetBaseOpacity(float opacity) { m_baseOpacity = opacity; }
+  CObjectFadeManager& GetFader() { return m_fader; }
+  const CObjectFadeManager& GetFader() const { return m_fader; }
+  const CLightVolumeManager& GetLightVolumes() const { return m_lightVolumes; }
   // Added to the transform in every view but the owning player's.
   void SetOtherViewOffset(const CVector3& offset) { m_otherViewOffset = offset; }
 

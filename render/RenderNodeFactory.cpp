@@ -1,7 +1,10 @@
 #include "render/RenderNodeFactory.h"
 
+#include <new>
+
 #include "objects/GameObjectFactory.h"
 #include "render/CRigidRenderNode.h"
+#include "render/CSpriteRenderNode.h"
 
 namespace {
 
@@ -12,14 +15,17 @@ struct Pools {
   GameObjectFactory world;
 };
 
-// Built on first use, before the first level; destroyed at exit.
+// Built on first use, before the first level; never destroyed: the program may end in
+// the middle of a level, after the memory library that holds the slots has stopped.
 Pools& GetPools() {
-  static Pools pools;
-  return pools;
+  alignas(Pools) static unsigned char storage[sizeof(Pools)];
+  static Pools* const pools = new (storage) Pools;
+  return *pools;
 }
 
 IGameObject* GameObjectOf(IRenderNode* node) {
   if (CRigidRenderNode* rigid = node->AsRigidRenderNode()) return rigid;
+  if (CContainerRenderNode* container = node->AsContainerRenderNode()) return container;
   return nullptr;
 }
 
@@ -28,14 +34,19 @@ IGameObject* GameObjectOf(IRenderNode* node) {
 void RenderNodeFactory::Init(const Counts& counts) {
   Pools& pools = GetPools();
   pools.rigid.Init("RigidRenderNodes", sizeof(CRigidRenderNode), counts.rigid, 0.0f);
-  // Skinned, container and world nodes are not made by this program: their pools get
-  // no slots, so every request for them yields null.
+  // Skinned and world nodes are not made by this program: their pools get no slots,
+  // so every request for them yields null.
   pools.skinned.Init("SkinnedRenderNodes", 0, 0, 0.0f);
-  pools.container.Init("ContainerRenderNodes", 0, 0, 0.0f);
+  pools.container.Init("ContainerRenderNodes", sizeof(CContainerRenderNode), counts.container, 0.0f);
   pools.world.Init("WorldRenderNodes", 0, 0, 0.0f);
 }
 
 IRenderNode* RenderNodeFactory::AllocateRenderNode(uint32_t typeId) {
+  if (typeId == kContainerRenderNode) {
+    CContainerRenderNode* container = nullptr;
+    AllocGameObject(GetPools().container, container);
+    return container;
+  }
   if (typeId != kRigidRenderNode) return nullptr;
   CRigidRenderNode* node = nullptr;
   AllocGameObject(GetPools().rigid, node);
@@ -65,3 +76,4 @@ void RenderNodeFactory::Shutdown() {
 
 GameObjectFactory& RenderNodeFactory::GetRigidRenderNodeFactory() { return GetPools().rigid; }
 GameObjectFactory& RenderNodeFactory::GetSkinnedRenderNodeFactory() { return GetPools().skinned; }
+GameObjectFactory& RenderNodeFactory::GetContainerRenderNodeFactory() { return GetPools().container; }

@@ -28,7 +28,7 @@ class RenderNodeFactory {
   };
 
   // Sizes the pools in the order rigid, skinned, container, world. Kinds this program
-  // does not make get no slots.
+  // does not make (skinned, world) get no slots.
   static void Init(const Counts& counts);
   // A new node of the kind, outside the scene (its owner binds it), or null.
   static IRenderNode* AllocateRenderNode(uint32_t typeId);
@@ -41,4 +41,5 @@ class RenderNodeFactory {
 
   static GameObjectFactory& GetRigidRenderNodeFactory();
   static GameObjectFactory& GetSkinnedRenderNodeFactory();
+  static GameObjectFactory& GetContainerRenderNodeFactory();
 };

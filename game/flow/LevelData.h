@@ -92,6 +92,8 @@ struct LevelDataRecord : FieldRecord {
   static constexpr uint32_t kAnimLightPoolSize = 0x7AF51EB6;
   // Render-node pool sizes, in the record's order: rigid, skinned, container, world.
   static constexpr uint32_t kRenderNodeCounts[4] = {0x12C8AABD, 0x74656267, 0xBD8620FE, 0x165BFEAC};
+  // Slots of the static-object pool.
+  static constexpr uint32_t kStaticObjectCount = 0xBA4D4984;
   static constexpr uint32_t kSpecularLightDirection = 0x150AA863;
   static constexpr uint32_t kShadowAlpha = 0xEB8895ED;
   // The sky box's meshes (static-mesh images; the first is "Skybox_Mesh") and its

@@ -108,7 +108,7 @@ void Gameloop_LoadLevel_Fixup_Phase03() {
                                                     LevelDataInt(LevelDataRecord::kRenderNodeCounts[2]),
                                                     LevelDataInt(LevelDataRecord::kRenderNodeCounts[3])});
   IAnimObjectFactory::GetSingleton()->Init();
-  StaticObjectFactory::Init();
+  StaticObjectFactory::Init(LevelDataInt(LevelDataRecord::kStaticObjectCount));
   MeshActor::Manager::PostInit();
   ORVO::ZQGLLoader::ReleaseDynamicLoaders();
   CSimNodeFactory::RegisterAssets();

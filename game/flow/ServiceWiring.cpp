@@ -17,6 +17,7 @@
 #include "render/CScreenZQGL.h"
 #include "script/ObjectiveServices.h"
 #include "ui/CStaticScreen.h"
+#include "render/SharedTextures.h"
 #include "ui/UiServices.h"
 
 void PollResetAndPower() {
@@ -69,6 +70,8 @@ bool CurrentLevel(kestrel::game::CurrentLevelInfo* info) {
   return true;
 }
 
+void RegisterSharedTextures(void* data, uint32_t size) { SharedTextures::GetSingleton()->RegisterTextures(data, size); }
+
 bool LevelIsShell() { return Game::s_Game.gameFlow.OnShellLevel(); }
 void SetLevelIsShell(bool shell) { Game::s_Game.gameFlow.shell = shell ? 1 : 0; }
 
@@ -83,6 +86,7 @@ void FillCoreHooks() {
   core.currentLanguage = CurrentLanguage;
   core.waitScreen = WaitScreen;
   core.screenRenderMode = ScreenRenderMode;
+  core.sharedTexturesRegister = RegisterSharedTextures;
 }
 
 void FillGameHooks() {

@@ -251,6 +251,8 @@ void GXSetCurrentMtx(uint32_t id);
 void GXSetProjection(const Mtx44 matrix, GXProjectionType type);
 // Seven floats: type, then p0-p5 of the projection last set.
 void GXGetProjectionv(float* values);
+// Sets the projection from the seven floats GXGetProjectionv gives.
+void GXSetProjectionv(const float* values);
 void GXSetViewport(float left, float top, float width, float height, float nearZ, float farZ);
 // Six floats: left, top, width, height, near and far of the viewport last set (as
 // given, without the half-line move of a jittered field).

@@ -140,6 +140,25 @@ void GXSetProjection(const Mtx44 m, GXProjectionType type) {
   WriteXF(kXFProjection, words, 7);
 }
 
+void GXSetProjectionv(const float* values) {
+  Mtx44 m = {};
+  const auto type = static_cast<GXProjectionType>(static_cast<int>(values[0]));
+  m[0][0] = values[1];
+  m[1][1] = values[3];
+  m[2][2] = values[5];
+  m[2][3] = values[6];
+  if (type == GX_PERSPECTIVE) {
+    m[0][2] = values[2];
+    m[1][2] = values[4];
+    m[3][2] = -1.0f;
+  } else {
+    m[0][3] = values[2];
+    m[1][3] = values[4];
+    m[3][3] = 1.0f;
+  }
+  GXSetProjection(m, type);
+}
+
 void GXGetProjectionv(float* values) { std::memcpy(values, g_shadow.projection, sizeof(float) * 7); }
 
 void GXSetViewportJitter(float left, float top, float width, float height, float nearZ,

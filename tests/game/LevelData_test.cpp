@@ -213,10 +213,10 @@ TEST_F(LevelData, RandomAmmoWeighsTheTwoTypesByTheirItems) {
   LevelStreamDescription level;
   level.resources.push_back(DropTable(DropItemTable::kAlliedId, {0, 5}, {}));
   Load(level);
-  // With no object definitions loaded no item has a pickup type: neither type weighs
-  // anything and the first is returned.
+  // With no object definitions loaded every item's pickup type is 0: type 1 weighs
+  // nothing and the first type is returned.
   EXPECT_EQ(Level::GetRandomAmmo(DropItemTable::kAlliedId, 0, 1), 0);
-  EXPECT_EQ(Level::GetLevelData()->alliedDropTable.items[1].pickupType, -1);
+  EXPECT_EQ(Level::GetLevelData()->alliedDropTable.items[1].pickupType, 0);
   // Item i of pickup type i (as the object definitions give it, cached in the table).
   DropItemTable& table = Level::GetLevelData()->alliedDropTable;
   for (int i = 0; i < DropItemTable::kItems; ++i) table.items[i].pickupType = i;

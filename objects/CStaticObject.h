@@ -1,0 +1,137 @@
+#pragma once
+// The scene object of every placed or spawned prop: scenery with a static mesh,
+// dropped weapons and pickups (dump objects), destructible props. It lives in a slot
+// of the static-object pool (StaticObjectFactory), draws through one pooled rigid
+// render node, can be driven by a rigid body that it follows each frame, passes bullet
+// hits and collisions on to its script object, and may destroy itself after a
+// countdown. Main thread only (scene update and draw).
+
+#include <cstdint>
+
+#include "core/CMatrix.h"
+#include "core/CVector3.h"
+#include "objects/GameObjectFactory.h"
+#include "render/CObjectFadeManager.h"
+#include "render/ISubject.h"
+#include "render/SceneNode.h"
+
+class CLight;
+class CRigidRenderNode;
+class CStaticMesh;
+class IEventReceiver;
+
+namespace Physics::StaticObject {
+class CollisionInstance;
+class PhantomInstance;
+}  // namespace Physics::StaticObject
+
+class CStaticObject : public SceneNode, public IGameObject {
+ public:
+  // Bits of the flag byte.
+  static constexpr uint8_t kDrawEnabled = 0x80;
+  static constexpr uint8_t kDumpObject = 0x20;
+  // The countdown value that means none.
+  static constexpr float kNoCountdown = 3.4028235e38f;
+  // Script events: a collision with a static object or the world, and one per steep
+  // contact of it (|normal.z| below kSteepContactZ).
+  static constexpr int kCollisionEvent = 77;
+  static constexpr int kSteepContactEvent = 76;
+  static constexpr float kSteepContactZ = 0.642f;
+  // A dump object never sinks below this height.
+  static constexpr float kLowestDumpHeight = -500.0f;
+  // Yaw per frame of a spinning multiplayer pickup.
+  static constexpr float kDumpSpinPerFrame = 0.012f;
+
+  // Takes a rigid render node from its pool (none when the pool is full).
+  CStaticObject();
+  // Destroys the body and phantom, hands the render node back and lets go of the light.
+  ~CStaticObject() override;
+
+  // Called by every creator once it has set mesh, body, phantom, script and matrix.
+  virtual void Init();
+  virtual void SetScript(BSObject* scriptObject) { m_scriptObject = scriptObject; }
+  virtual int GetObjectType() const { return 0; }
+  virtual bool IsMoving() const { return false; }
+  // Objects follow a recorded path only with motion data, which the definitions do
+  // not carry: never.
+  virtual bool IsFollowingPath() const { return false; }
+  virtual bool IsDrawEnabled() const { return (m_flags & kDrawEnabled) != 0; }
+
+  // SceneNode.
+  void Destroy() override;
+  void BeginUpdate(float dt) override;
+  void OnCollision(const CCollision& collision) override;
+  void HandleBulletCollision(CBullet& bullet, const CCollision& collision) override;
+  void PostUpdate(float dt) override;
+  CVector3 GetWorldLinearVelocity() const override { return m_velocity; }
+  bool GetAttachPointMatrix(unsigned int id, CMatrix& matrix) override;
+  bool IsVisible(CDrawContext& drawContext) const override;
+  uint32_t GetCollisionId() const override { return m_collisionId; }
+  void SetCollisionId(uint32_t id) override;
+  // The receiver of the object's damage events: the one its creator gave it, or none.
+  IEventReceiver* GetEventReceiver() override { return m_eventReceiver; }
+  const IEventReceiver* GetEventReceiver() const override { return m_eventReceiver; }
+  BSObject* GetScriptObject() const override { return m_scriptObject; }
+  bool DontFirePropTriggers() const override { return false; }
+  CStaticObject* AsStaticObject() override { return this; }
+  const CStaticObject* AsStaticObject() const override { return this; }
+  void SetTMLocalToWorld(const CMatrix& matrix) override;
+  void SetTMLocalToParent(const CMatrix& matrix) override;
+  void EnterLightVolume(unsigned short id) override;
+  void ExitLightVolume(unsigned short id) override;
+  void GetShadowDir(CVector3& direction) override;
+  uint32_t GetShadowColor() const override;
+
+  // The light carried by the object at an offset in its own axes (null: none).
+  void SetAttachedLight(CLight* light, const CVector3& offset);
+  CLight* GetAttachedLight() const { return m_light.Get(); }
+
+  void StaticObjectSetDrawEnabled(bool enabled);
+  bool StaticObjectGetDrawEnabled() const;
+  void FadeOut(float duration, float startFraction);
+  // The render node's fade value; 0 without a render node.
+  float FadeValue() const;
+  void SetAlphaBase(float alpha);
+  // In a multiplayer game a dump object turns about its up axis by the spin step.
+  void SpinDumpObject();
+
+  // Set by creators.
+  void SetMesh(CStaticMesh* mesh) { m_mesh = mesh; }
+  CStaticMesh* GetMesh() const { return m_mesh; }
+  // Owned from here on (destroyed with the object).
+  void SetCollisionInstance(Physics::StaticObject::CollisionInstance* body) { m_body = body; }
+  Physics::StaticObject::CollisionInstance* GetCollisionInstance() const { return m_body; }
+  void SetPhantomInstance(Physics::StaticObject::PhantomInstance* phantom, const CVector3& offset);
+  Physics::StaticObject::PhantomInstance* GetPhantomInstance() const { return m_phantom; }
+  void SetEventReceiver(IEventReceiver* receiver) { m_eventReceiver = receiver; }
+  void SetDumpObject(bool on);
+  bool IsDumpObject() const { return (m_flags & kDumpObject) != 0; }
+  uint8_t GetFlags() const { return m_flags; }
+  // Frames until the object marks itself for destruction; a negative value counts
+  // updates instead; kNoCountdown: never.
+  void SetSelfDestructCountdown(float frames) { m_countdown = frames; }
+  float GetSelfDestructCountdown() const { return m_countdown; }
+  float GetSpinStep() const { return m_spinStep; }
+  CRigidRenderNode* GetRenderNode() const { return m_renderNode; }
+  CObjectFadeManager& GetFader() { return m_fader; }
+
+ private:
+  // Places the attached light at the offset in the object's axes.
+  void PlaceLight();
+
+  Physics::StaticObject::CollisionInstance* m_body = nullptr;
+  Physics::StaticObject::PhantomInstance* m_phantom = nullptr;
+  CStaticMesh* m_mesh = nullptr;
+  BSObject* m_scriptObject = nullptr;
+  IEventReceiver* m_eventReceiver = nullptr;
+  CVector3 m_velocity{0.0f, 0.0f, 0.0f};
+  uint32_t m_collisionId = 255;
+  uint8_t m_flags = kDrawEnabled;
+  float m_spinStep = 0.0f;
+  WeakPtr<CLight, 8> m_light;
+  CVector3 m_lightOffset{0.0f, 0.0f, 0.0f};
+  CObjectFadeManager m_fader;
+  CRigidRenderNode* m_renderNode = nullptr;
+  CVector3 m_phantomOffset{0.0f, 0.0f, 0.0f};
+  float m_countdown = kNoCountdown;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// The face of a player's avatar that the rest of the game asks about: its camera,
+// whose player index identifies the avatar's view. Avatars are scene nodes that answer
+// AsAvatarContext.
+
+class CCamera;
+
+class IAvatarContext {
+ public:
+  virtual ~IAvatarContext() = default;
+  // The avatar's camera; null while it has none.
+  virtual CCamera* GetCamera() const { return nullptr; }
+};

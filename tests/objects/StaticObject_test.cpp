@@ -1,0 +1,502 @@
+// Static objects and their factory: object types read from a level stream built by the
+// static-object writer (with mesh images built by the static-mesh writer), objects made
+// from them, their per-frame steps in the scene's update, bullet hits flown through the
+// physics world, and the meshes' end with the level.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ai/DamageEvent.h"
+#include "core/AssetTable.h"
+#include "core/Registry.h"
+#include "render/CCollision.h"
+#include "render/CLight.h"
+#include "core/ResourceTypeHandlers.h"
+#include "game/CGameSettings.h"
+#include "game/EventReceivers.h"
+#include "game/SCoreGameSettings.h"
+#include "objects/CProjectileBullet.h"
+#include "objects/CStaticObject.h"
+#include "objects/StaticObjectFactory.h"
+#include "render/CDestructorQueue.h"
+#include "render/CRigidRenderNode.h"
+#include "render/CScene.h"
+#include "render/RenderNodeFactory.h"
+#include "tests/render/RelocationStream.h"
+#include "tests/render/StaticMeshFixture.h"
+#include "tools/writers/StaticObjectWriter.h"
+#include "world/HavokBase.h"
+#include "world/StaticObjectCollision.h"
+
+namespace {
+
+using Loading::ResourceManager::DefaultType;
+using Physics::StaticObject::CollisionInstance;
+using Physics::StaticObject::PhantomInstance;
+
+constexpr uint32_t kPropGroup = 2;    // met by projectile group 5
+constexpr uint32_t kBulletGroup = 5;  // meets groups 1, 2, 6 and 8
+
+uint32_t Id(const char* name) { return kestrel::tools::LevelStreamId(name); }
+
+// Records the damage events it is handed.
+class Receiver : public IEventReceiver {
+ public:
+  bool HandleEventOrMessage(IEvent& event) override {
+    if (event.GetUID() != DamageEvent::kUID) return false;
+    events.push_back(static_cast<DamageEvent&>(event));
+    return true;
+  }
+  std::vector<DamageEvent> events;
+};
+
+// A projectile whose damage is attenuated by a fixed amount.
+class AttenuatedBullet : public CProjectileBullet {
+ public:
+  explicit AttenuatedBullet(float attenuation) : m_attenuation(attenuation) {}
+  float CalculateAttenuation(const SceneNode&) const override { return m_attenuation; }
+  float m_attenuation;
+};
+
+class StaticObjects : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    System::Registry::Manager::InitClass();
+    ASSERT_TRUE(System::AssetTable::InitClass());
+    ASSERT_TRUE(DefaultType::InitClass());
+    StaticObjectFactory::InitClass();
+    ASSERT_TRUE(CreateHavokWorld(HavokWorldSettings{}));
+    m_core.TotalReset();
+    m_savedCore = g_GameSettings.GetCoreSettings();
+    g_GameSettings.AttachCoreSettings(&m_core);
+    // A unit sphere centred 1 unit up, with an attach point 7 at (0, 0, 2).
+    kestrel::tools::StaticMeshSource mesh;
+    mesh.models[0] = meshtest::ModelFile("section .data\nmodel m sphere=0,0,1,1\n");
+    kestrel::tools::StaticMeshAttachPoint point;
+    point.id = 7;
+    point.matrix[3][2] = 2.0f;
+    mesh.attachPoints.push_back(point);
+    std::string error;
+    ASSERT_TRUE(kestrel::tools::WriteStaticMeshImage(mesh, m_files["crate.msh"], error)) << error;
+  }
+  void TearDown() override {
+    EndLevel();
+    g_GameSettings.AttachCoreSettings(m_savedCore);
+    ReleaseHavokWorld();
+  }
+
+  // The level's end, as the program runs it: objects, meshes, then the assets.
+  static void EndLevel() {
+    CScene::g_scene.Reset();
+    CDestructorQueue::Reset();
+    StaticObjectFactory::Shutdown();
+    RenderNodeFactory::Shutdown();
+    System::AssetTable::Shutdown();
+    DefaultType::GetSingleton()->Shutdown();
+  }
+
+  // Reads the object types of the source from a level stream, then starts the level
+  // as its load phase does.
+  void LoadLevel(const std::string& source, int32_t objects = 8) {
+    kestrel::tools::LevelStreamDescription description;
+    std::string error;
+    const auto loadFile = [&](const std::string& file, std::vector<uint8_t>& bytes, std::string& message) {
+      auto found = m_files.find(file);
+      if (found == m_files.end()) return message = "no file " + file, false;
+      bytes = found->second;
+      return true;
+    };
+    ASSERT_TRUE(kestrel::tools::AppendStaticObjectRecords(source, loadFile, description, error)) << error;
+    ASSERT_TRUE(render_test::LoadLevelStream(kestrel::tools::BuildLevelStream(description)));
+    RenderNodeFactory::Init(RenderNodeFactory::Counts{objects, 0, 0, 0});
+    StaticObjectFactory::Init(objects);
+  }
+
+  // An object of the type placed at the position, initialised and in the scene.
+  static CStaticObject* Place(const char* type, const CVector3& position) {
+    CStaticObject* object = StaticObjectFactory::CreateStaticObject(Id(type), 0, nullptr, nullptr, -1);
+    if (object == nullptr) return nullptr;
+    object->SetPosition(position);
+    object->Init();
+    CScene::g_scene.Add(*object, nullptr);
+    return object;
+  }
+
+  meshtest::LinkedMeshes m_device;
+  std::map<std::string, std::vector<uint8_t>> m_files;
+  // Console memory: the settings block is a static of the program image.
+  static inline SCoreGameSettings s_core;
+  SCoreGameSettings& m_core = s_core;
+  SCoreGameSettings* m_savedCore = nullptr;
+};
+
+const char* kTypes = R"(
+mesh crate crate.msh
+object Crate mesh=crate
+object Barrel mesh=crate mesh=@0x1234 lighting=off fog=off
+object Ghost mesh=crate mesh-count=2
+object Rifle pickup=Weapon item=7 amount=30 value1=1 value2=2 value3=3 value4=4 pickup-flag=9
+object Unmeshed mesh=@0xDEAD
+)";
+
+TEST_F(StaticObjects, TypesFromTheStreamAreSortedAndBuildTheirMeshes) {
+  testing::internal::CaptureStdout();
+  LoadLevel(kTypes);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  // The type whose mesh the stream lacks is named.
+  EXPECT_NE(printed.find("static-mesh asset 0000DEAD of object definition"), std::string::npos) << printed;
+  StaticObjectFactory::StaticObjectHandler* handler = StaticObjectFactory::StaticObjectHandler::GetSingleton();
+  ASSERT_EQ(handler->GetNumDefinitions(), 5);
+
+  const StaticObjectFactory::StaticObjectDef* crate = handler->GetStaticObjectDef(Id("Crate"));
+  ASSERT_NE(crate, nullptr);
+  ASSERT_NE(crate->mesh, nullptr);
+  EXPECT_NE(crate->mesh->GetModel(0), nullptr);
+  EXPECT_TRUE(crate->mesh->IsLightingEnabled());
+
+  // Two mesh fields: count 1 from the first, both assets kept, the first drawn.
+  const StaticObjectFactory::StaticObjectDef* barrel = handler->GetStaticObjectDef(Id("Barrel"));
+  ASSERT_NE(barrel, nullptr);
+  EXPECT_EQ(barrel->meshCount, 1);
+  EXPECT_EQ(barrel->meshAssetCount, 2);
+  EXPECT_EQ(barrel->meshAssets[1], 0x1234u);
+  ASSERT_NE(barrel->mesh, nullptr);
+  EXPECT_FALSE(barrel->mesh->IsLightingEnabled());
+  EXPECT_FALSE(barrel->mesh->IsFoggingEnabled());
+  // Both definitions over one image: two instances of it.
+  EXPECT_EQ(static_cast<int32_t>(crate->mesh->GetImage()->instanceCount), 2);
+
+  // A mesh count of 2 builds no mesh; a mesh asset the stream lacks neither.
+  EXPECT_EQ(handler->GetStaticObjectDef(Id("Ghost"))->mesh, nullptr);
+  EXPECT_EQ(handler->GetStaticObjectDef(Id("Unmeshed"))->mesh, nullptr);
+
+  EXPECT_EQ(StaticObjectFactory::GetPickupTypeFromDef(Id("Rifle")), 7);
+  EXPECT_EQ(StaticObjectFactory::GetDumpTypeFromStaticObjectDef(Id("Rifle")), 4);
+  EXPECT_EQ(StaticObjectFactory::GetDumpTypeFromStaticObjectDef(Id("Crate")), 13);
+  EXPECT_EQ(StaticObjectFactory::GetPickupTypeFromDef(Id("Nothing")), 0);
+  EXPECT_EQ(StaticObjectFactory::GetDumpTypeFromStaticObjectDef(Id("Nothing")), 0);
+  EXPECT_EQ(handler->GetStaticObjectDef(Id("Nothing")), nullptr);
+}
+
+TEST_F(StaticObjects, ADamagedMeshImageGivesObjectsWithoutModels) {
+  // Cut short inside its model block: the image is refused when the definition's
+  // mesh is built, and its objects are made but never drawn.
+  std::vector<uint8_t>& broken = m_files["broken.msh"];
+  broken = m_files["crate.msh"];
+  broken.resize(broken.size() - 64);
+  LoadLevel("mesh broken broken.msh\nobject Wreck mesh=broken\n");
+  const StaticObjectFactory::StaticObjectDef* wreck =
+      StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetStaticObjectDef(Id("Wreck"));
+  ASSERT_NE(wreck, nullptr);
+  ASSERT_NE(wreck->mesh, nullptr);
+  EXPECT_EQ(wreck->mesh->GetImage(), nullptr);
+  EXPECT_EQ(wreck->mesh->GetModel(0), nullptr);
+  CStaticObject* object = Place("Wreck", CVector3(0, 0, 0));
+  ASSERT_NE(object, nullptr);
+  CMatrix attach;
+  EXPECT_FALSE(object->GetAttachPointMatrix(7, attach));
+  CScene::g_scene.Update(1.0f);
+}
+
+TEST_F(StaticObjects, PickupKindsComeFromTheKindName) {
+  struct Case {
+    uint32_t name;
+    int32_t kind;
+  };
+  for (const Case& c : {Case{0x071D3027, 1}, Case{0x780A2792, 2}, Case{0x4FBDD114, 3}, Case{Id("Weapon"), 4},
+                        Case{0x211FE820, 5}, Case{0xC9E6368E, 6}, Case{0xF4A6B7D5, 7}, Case{0x203DD629, 8},
+                        Case{0xB711E87F, 9}, Case{0x651F5F95, 10}, Case{Id("Grenade"), 11},
+                        Case{0x623A10F0, 12}, Case{Id("Other"), 13}, Case{0, 13}}) {
+    EXPECT_EQ(StaticObjectFactory::DeterminePickupType(c.name), c.kind) << std::hex << c.name;
+  }
+}
+
+TEST_F(StaticObjects, TheMultiplayerAmountWinsOnlyInAMultiplayerGame) {
+  for (bool multiplayer : {false, true}) {
+    m_core.mpGameFlags = multiplayer ? SCoreGameSettings::kMultiplayer : 0;
+    LoadLevel("object Ammo amount=10 mp-amount=3\nobject Late mp-amount=3 amount=10\n");
+    PickupInfo ammo;
+    StaticObjectFactory::CreateStaticObject(Id("Ammo"), 0, &ammo, nullptr, -1);
+    PickupInfo late;
+    StaticObjectFactory::CreateStaticObject(Id("Late"), 0, &late, nullptr, -1);
+    EXPECT_EQ(ammo.amount, multiplayer ? 3 : 10);
+    EXPECT_EQ(late.amount, 10);  // fields apply in stream order
+    EndLevel();
+  }
+}
+
+TEST_F(StaticObjects, CreationBindsTheMeshAndFillsThePickupInfo) {
+  LoadLevel(kTypes, 2);
+  PickupInfo info;
+  CStaticObject* rifle = StaticObjectFactory::AllocateStaticObject(Id("Rifle"), 0, 0, &info, nullptr, -1);
+  ASSERT_NE(rifle, nullptr);
+  EXPECT_EQ(info.amount, 30);
+  EXPECT_EQ(info.itemId, 7);
+  EXPECT_EQ(info.value1, 1);
+  EXPECT_EQ(info.value2, 2);
+  EXPECT_EQ(info.value3, 3);
+  EXPECT_EQ(info.value4, 4);
+  EXPECT_EQ(info.flag, 1);
+  EXPECT_EQ(info.kind, 4);
+  EXPECT_EQ(rifle->GetMesh(), nullptr);
+
+  CStaticObject* crate = StaticObjectFactory::CreateStaticObject(Id("Crate"), 0, nullptr, nullptr, -1);
+  ASSERT_NE(crate, nullptr);
+  ASSERT_NE(crate->GetRenderNode(), nullptr);
+  EXPECT_EQ(crate->GetMesh(), StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetStaticObjectDef(Id("Crate"))->mesh);
+  EXPECT_EQ(crate->GetRenderNode()->GetMesh(), crate->GetMesh());
+  EXPECT_EQ(crate->GetRenderNode()->m_inScene, 1);  // drawn by the scene's pool walk
+  EXPECT_EQ(crate->GetCollisionId(), 255u);
+  EXPECT_TRUE(crate->IsDrawEnabled());
+  EXPECT_EQ(crate->GetSelfDestructCountdown(), CStaticObject::kNoCountdown);
+
+  // The pool is full; an unknown type leaves the pickup info alone; a flag override of
+  // 4 asks for debris, which is not made, though the pickup info is filled.
+  EXPECT_EQ(StaticObjectFactory::CreateStaticObject(Id("Crate"), 0, nullptr, nullptr, -1), nullptr);
+  PickupInfo untouched;
+  untouched.amount = 99;
+  EXPECT_EQ(StaticObjectFactory::CreateStaticObject(Id("Nothing"), 0, &untouched, nullptr, -1), nullptr);
+  EXPECT_EQ(untouched.amount, 99);
+  StaticObjectFactory::DeallocateStaticObject(rifle);
+  EXPECT_EQ(StaticObjectFactory::GetStaticObjectPool().GetUsed(), 1);
+  PickupInfo debris;
+  EXPECT_EQ(StaticObjectFactory::CreateStaticObject(Id("Rifle"), 0, &debris, nullptr, 4), nullptr);
+  EXPECT_EQ(debris.itemId, 7);
+  // An override of 0 makes a plain object.
+  EXPECT_NE(StaticObjectFactory::CreateStaticObject(Id("Rifle"), 0, nullptr, nullptr, 0), nullptr);
+  StaticObjectFactory::DeallocateStaticObject(nullptr);
+}
+
+TEST_F(StaticObjects, TheRenderNodePoolBeingFullLeavesAnUndrawnObject) {
+  LoadLevel(kTypes, 2);
+  RenderNodeFactory::Shutdown();
+  RenderNodeFactory::Init(RenderNodeFactory::Counts{0, 0, 0, 0});
+  CStaticObject* crate = StaticObjectFactory::CreateStaticObject(Id("Crate"), 0, nullptr, nullptr, -1);
+  ASSERT_NE(crate, nullptr);
+  EXPECT_EQ(crate->GetRenderNode(), nullptr);
+  EXPECT_EQ(crate->FadeValue(), 0.0f);
+  crate->StaticObjectSetDrawEnabled(false);
+  EXPECT_FALSE(crate->StaticObjectGetDrawEnabled());
+  EXPECT_EQ(crate->GetShadowColor(), 0u);
+  StaticObjectFactory::DeallocateStaticObject(crate);
+}
+
+// The update (in scene updates of one frame each) on which the object is marked.
+int UpdatesUntilMarked(CStaticObject& object, int limit) {
+  WeakPtr<SceneNode, 12> watch(&object);
+  for (int update = 1; update <= limit; ++update) {
+    CScene::g_scene.Update(1.0f);
+    if (watch.Get() == nullptr) return update;
+  }
+  return -1;
+}
+
+TEST_F(StaticObjects, TheCountdownMarksTheObjectOneUpdateAfterItRunsOut) {
+  LoadLevel(kTypes);
+  struct Case {
+    float countdown;
+    int markedOn;
+  };
+  // 1798.2 frames are 30 s at 59.94 frames a second; a negative countdown counts
+  // updates; 0 marks at once.
+  for (const Case& c : {Case{1798.2f, 1800}, Case{-3.0f, 4}, Case{0.0f, 1}, Case{0.5f, 2}}) {
+    CStaticObject* object = Place("Crate", CVector3(0, 0, 0));
+    ASSERT_NE(object, nullptr);
+    object->SetSelfDestructCountdown(c.countdown);
+    EXPECT_EQ(UpdatesUntilMarked(*object, 2000), c.markedOn) << c.countdown;
+    // The destructor queue frees the slot a frame later.
+    CDestructorQueue::Execute();
+    CDestructorQueue::Execute();
+    EXPECT_EQ(StaticObjectFactory::GetStaticObjectPool().GetUsed(), 0) << c.countdown;
+  }
+  CStaticObject* keeper = Place("Crate", CVector3(0, 0, 0));
+  EXPECT_EQ(UpdatesUntilMarked(*keeper, 10), -1);
+}
+
+TEST_F(StaticObjects, AnObjectFollowsItsBodyAndCarriesItsLight) {
+  LoadLevel(kTypes);
+  CStaticObject* crate = StaticObjectFactory::CreateStaticObject(Id("Crate"), 0, nullptr, nullptr, -1);
+  ASSERT_NE(crate, nullptr);
+  CMatrix start(true);
+  start.SetPos(CVector3(5, 0, 1));  // the body sits on the mesh centre
+  auto* body = new CollisionInstance;
+  body->Create(CollisionInstance::Extents{}, CollisionInstance::Attributes{}, CollisionInstance::kBox, start, 0, crate);
+  ASSERT_TRUE(body->HasBody());
+  crate->SetCollisionInstance(body);
+  crate->Init();
+  crate->SetCollisionId(kPropGroup);
+  EXPECT_EQ(kestrel::physics::GetMotionType(body->GetBody()), kestrel::physics::MOTION_KEYFRAMED);
+  CLight light;
+  crate->SetAttachedLight(&light, CVector3(0, 0, 3));
+  CScene::g_scene.Add(*crate, nullptr);
+  CScene::g_scene.Update(1.0f);
+  const CVector3 position = crate->GetPosition();
+  EXPECT_NEAR(position.x, 5.0f, 1e-5f);
+  EXPECT_NEAR(position.z, 0.0f, 1e-5f);
+  EXPECT_NEAR(crate->GetRenderNode()->m_transform.GetPos().x, 5.0f, 1e-5f);
+  EXPECT_NEAR(light.GetPosition().z, 3.0f, 1e-5f);
+  EXPECT_EQ(crate->GetAttachedLight(), &light);
+
+  // The mesh's attach point 7 lies 2 units up; there is no point 8.
+  CMatrix attach;
+  EXPECT_TRUE(crate->GetAttachPointMatrix(7, attach));
+  EXPECT_NEAR(attach.GetPos().z, 2.0f, 1e-6f);
+  EXPECT_FALSE(crate->GetAttachPointMatrix(8, attach));
+  crate->SetAttachedLight(nullptr, CVector3(0, 0, 0));
+  EXPECT_EQ(crate->GetAttachedLight(), nullptr);
+}
+
+TEST_F(StaticObjects, ADumpObjectStaysAboveMinus500AndSpinsInMultiplayer) {
+  LoadLevel(kTypes);
+  m_core.mpGameFlags = SCoreGameSettings::kMultiplayer;
+  CStaticObject* pickup = StaticObjectFactory::CreateStaticObject(Id("Rifle"), 0, nullptr, nullptr, -1);
+  ASSERT_NE(pickup, nullptr);
+  auto* phantom = new PhantomInstance;
+  phantom->Create(1.0f, CMatrix(true), pickup);
+  pickup->SetPhantomInstance(phantom, CVector3(0, 0, 0.5f));
+  pickup->SetDumpObject(true);
+  pickup->SetPosition(CVector3(0, 0, -800));
+  pickup->Init();
+  CScene::g_scene.Add(*pickup, nullptr);
+  CScene::g_scene.Update(1.0f);
+  EXPECT_NEAR(pickup->GetSpinStep(), 0.012f, 1e-7f);
+  // Turned about its up axis by the spin step.
+  EXPECT_NEAR(pickup->GetTMLocalToWorld().GetRight().y, -std::sin(0.012f), 1e-4f);
+  // The phantom follows at the offset from the clamped height.
+  kestrel::physics::Vec3 min, max;
+  kestrel::physics::GetAabb(phantom->GetPhantom(), min, max);
+  EXPECT_NEAR((min.z + max.z) * 0.5f, -499.5f, 1e-3f);
+}
+
+TEST_F(StaticObjects, BulletsHitAPropAndItsReceiverTakesTheDamage) {
+  LoadLevel(kTypes);
+  struct Target {
+    CStaticObject* object;
+    Receiver receiver;
+  };
+  // A scripted prop with a receiver, and a plain prop without: the shot of the plain
+  // one is not reported.
+  Target scripted{Place("Crate", CVector3(20, 0, 0)), {}};
+  Target plain{Place("Crate", CVector3(20, 10, 0)), {}};
+  for (Target* target : {&scripted, &plain}) {
+    ASSERT_NE(target->object, nullptr);
+    CMatrix matrix = target->object->GetTMLocalToWorld();
+    auto* body = new CollisionInstance;
+    body->Create(CollisionInstance::Extents{}, CollisionInstance::Attributes{}, CollisionInstance::kBox, matrix, 0,
+                 target->object);
+    target->object->SetCollisionInstance(body);
+    target->object->SetCollisionId(kPropGroup);
+  }
+  scripted.object->SetEventReceiver(&scripted.receiver);
+
+  SceneNode shooter;
+  for (float y : {0.0f, 10.0f}) {
+    auto* bullet = new CProjectileBullet;
+    bullet->SetCollisionId(kBulletGroup);
+    bullet->SetVelocity(CVector3(3, 0, 0));
+    bullet->SetDamage(25.0f);
+    bullet->SetFiredBy(&shooter);
+    bullet->m_life = 100.0f;
+    CScene::g_scene.Add(*bullet, nullptr);
+    bullet->ResetPosition(CVector3(0.5f, y, 0));
+  }
+  for (int frame = 0; frame < 30; ++frame) CScene::g_scene.Update(1.0f);
+  ASSERT_EQ(scripted.receiver.events.size(), 1u);
+  const DamageEvent& event = scripted.receiver.events[0];
+  EXPECT_EQ(event.GetDamageType(), DamageEvent::kBullet);
+  EXPECT_EQ(event.GetAmount(), 25.0f);
+  EXPECT_EQ(event.GetAttacker(), &shooter);
+  EXPECT_EQ(event.GetVictim(), scripted.object);
+  // On the box's face at 19.5, within the kit's collision margin.
+  EXPECT_NEAR(event.GetHitPosition().x, 19.5f, 0.15f);
+  EXPECT_NEAR(event.GetBulletDirection().x, 1.0f, 1e-6f);
+}
+
+TEST_F(StaticObjects, DamageIsAttenuatedAndTheObjectsOwnBulletsPassThrough) {
+  LoadLevel(kTypes);
+  CStaticObject* prop = Place("Crate", CVector3(0, 0, 0));
+  ASSERT_NE(prop, nullptr);
+  Receiver receiver;
+  prop->SetEventReceiver(&receiver);
+  CCollision collision;
+  collision.m_first = prop;
+  struct Case {
+    float attenuation, damage;
+  };
+  for (const Case& c : {Case{0.0f, 10.0f}, Case{4.0f, 6.0f}, Case{10.0f, 0.0f}, Case{15.0f, 0.0f}}) {
+    AttenuatedBullet bullet(c.attenuation);
+    bullet.SetDamage(10.0f);
+    receiver.events.clear();
+    prop->HandleBulletCollision(bullet, collision);
+    ASSERT_EQ(receiver.events.size(), 1u) << c.attenuation;
+    EXPECT_EQ(receiver.events[0].GetAmount(), c.damage) << c.attenuation;
+  }
+  AttenuatedBullet own(0.0f);
+  own.SetFiredBy(prop);
+  own.SetDamage(10.0f);
+  receiver.events.clear();
+  prop->HandleBulletCollision(own, collision);
+  EXPECT_TRUE(receiver.events.empty());
+}
+
+TEST_F(StaticObjects, TheLevelsEndLeavesTheMeshImageUsedUpAndRefusesNewInstances) {
+  LoadLevel(kTypes);
+  ASSERT_NE(Place("Crate", CVector3(0, 0, 0)), nullptr);
+  StaticMesh* image = StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetStaticObjectDef(Id("Crate"))->mesh->GetImage();
+  ASSERT_NE(image, nullptr);
+  CScene::g_scene.Reset();
+  StaticObjectFactory::Shutdown();
+  EXPECT_EQ(StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetNumDefinitions(), 0);
+  EXPECT_EQ(static_cast<int32_t>(image->instanceCount), -1);
+  CStaticMesh late(image, 1u << 20, "late");
+  EXPECT_EQ(late.GetModel(0), nullptr);
+  EXPECT_EQ(late.GetImage(), nullptr);
+}
+
+TEST_F(StaticObjects, TypeEntriesOfOneStreamAddUp) {
+  // Two type entries of one record each add up to two definitions; the third record
+  // is beyond what the stream announced.
+  kestrel::tools::LevelStreamDescription description;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::AppendStaticObjectRecords("object A item=1\nobject B item=2\nobject C item=3\n",
+                                                        [](const std::string&, std::vector<uint8_t>&, std::string&) {
+                                                          return false;
+                                                        },
+                                                        description, error));
+  description.types.push_back({Id("StaticObjectType"), 1});
+  description.types.push_back({Id("StaticObjectType"), 1});
+  render_test::LoadLevelStream(kestrel::tools::BuildLevelStream(description));
+  StaticObjectFactory::Init(0);
+  EXPECT_EQ(StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetNumDefinitions(), 2);
+  EXPECT_EQ(StaticObjectFactory::GetPickupTypeFromDef(Id("A")), 1);
+  EXPECT_EQ(StaticObjectFactory::GetPickupTypeFromDef(Id("B")), 2);
+  EXPECT_EQ(StaticObjectFactory::GetPickupTypeFromDef(Id("C")), 0);
+}
+
+TEST(StaticObjectWriter, BadSourcesAreRefusedWithTheirLine) {
+  const auto noFiles = [](const std::string& file, std::vector<uint8_t>&, std::string& error) {
+    return error = "cannot read " + file, false;
+  };
+  struct Case {
+    const char* source;
+    const char* message;
+  };
+  for (const Case& c : {Case{"object A mesh=nope\n", "line 1: mesh nope is not declared"},
+                        Case{"\nmesh m missing.msh\n", "line 2: cannot read missing.msh"},
+                        Case{"object A colour=red\n", "line 1: unknown key colour"},
+                        Case{"object A item=x\n", "line 1: bad number x for item"},
+                        Case{"object A lighting=dim\n", "line 1: lighting is on or off"},
+                        Case{"thing A\n", "line 1: unknown directive thing"},
+                        Case{"object\n", "line 1: object needs a name"}}) {
+    kestrel::tools::LevelStreamDescription description;
+    std::string error;
+    EXPECT_FALSE(kestrel::tools::AppendStaticObjectRecords(c.source, noFiles, description, error)) << c.source;
+    EXPECT_EQ(error, c.message);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include "tools/writers/StaticObjectWriter.h"
+
+#include <map>
+#include <sstream>
+
+#include "tools/writers/SourceText.h"
+
+namespace kestrel::tools {
+
+namespace {
+
+LevelStreamField WordField(uint32_t id, uint32_t kind, uint32_t value) {
+  LevelStreamField field;
+  field.id = id;
+  field.kind = kind;
+  for (int shift = 24; shift >= 0; shift -= 8) field.data.push_back(static_cast<uint8_t>(value >> shift));
+  return field;
+}
+
+// Field kinds the records use: a 32-bit integer and a name id.
+constexpr uint32_t kIntKind = 1;
+constexpr uint32_t kIdKind = 2;
+
+bool ParseWord(const std::string& text, uint32_t& value) {
+  long long number = 0;
+  if (!ParseNumber(text, number) || number < INT32_MIN || number > UINT32_MAX) return false;
+  value = static_cast<uint32_t>(number);
+  return true;
+}
+
+}  // namespace
+
+bool AppendStaticObjectRecords(const std::string& text, const StaticObjectFileLoader& loadFile,
+                               LevelStreamDescription& description, std::string& error) {
+  using Ids = StaticObjectFieldIds;
+  static const std::map<std::string, uint32_t> kIntKeys = {
+      {"mesh-count", Ids::kMeshCount}, {"flags", Ids::kFlags},       {"item", Ids::kItemId},
+      {"amount", Ids::kAmount},        {"mp-amount", Ids::kMultiplayerAmount},
+      {"value1", Ids::kPickupValues[0]}, {"value2", Ids::kPickupValues[1]},
+      {"value3", Ids::kPickupValues[2]}, {"value4", Ids::kPickupValues[3]},
+      {"pickup-flag", Ids::kPickupFlag}};
+  std::map<std::string, uint32_t> meshes;
+  SourceLines lines(text);
+  std::string word;
+  std::istringstream in;
+  while (lines.Next(word, in)) {
+    std::string name;
+    if (!(in >> name)) return error = lines.Error(word + " needs a name"), false;
+    if (word == "mesh") {
+      std::string file;
+      if (!(in >> file)) return error = lines.Error("mesh " + name + " needs an image file"), false;
+      LevelStreamField data;
+      data.id = LevelStreamId("data");
+      data.kind = 9;
+      if (!loadFile(file, data.data, error)) return error = lines.Error(error), false;
+      LevelStreamResource resource;
+      resource.id = LevelStreamId(name);
+      resource.type = LevelStreamId(kStaticMeshAssetType);
+      resource.fields.push_back(std::move(data));
+      description.resources.push_back(std::move(resource));
+      meshes[name] = LevelStreamId(name);
+      continue;
+    }
+    if (word != "object") return error = lines.Error("unknown directive " + word), false;
+    LevelStreamResource resource;
+    resource.id = LevelStreamId(name);
+    resource.type = LevelStreamId("StaticObjectType");
+    std::string pair;
+    while (in >> pair) {
+      const size_t equals = pair.find('=');
+      if (equals == std::string::npos) return error = lines.Error("expected KEY=VALUE, got " + pair), false;
+      const std::string key = pair.substr(0, equals);
+      const std::string value = pair.substr(equals + 1);
+      uint32_t number = 0;
+      if (key == "mesh") {
+        if (!value.empty() && value[0] == '@') {
+          if (!ParseWord(value.substr(1), number)) return error = lines.Error("bad mesh id " + value), false;
+        } else if (auto found = meshes.find(value); found != meshes.end()) {
+          number = found->second;
+        } else {
+          return error = lines.Error("mesh " + value + " is not declared"), false;
+        }
+        resource.fields.push_back(WordField(Ids::kMesh, kIdKind, number));
+      } else if (key == "lighting" || key == "fog") {
+        if (value != "off" && value != "on") return error = lines.Error(key + " is on or off"), false;
+        resource.fields.push_back(
+            WordField(key == "lighting" ? Ids::kLightingOff : Ids::kFogOff, kIntKind, value == "off" ? 1u : 0u));
+      } else if (key == "pickup") {
+        resource.fields.push_back(WordField(Ids::kPickupKindName, kIdKind, LevelStreamId(value)));
+      } else if (auto found = kIntKeys.find(key); found != kIntKeys.end()) {
+        if (!ParseWord(value, number)) return error = lines.Error("bad number " + value + " for " + key), false;
+        resource.fields.push_back(WordField(found->second, kIntKind, number));
+      } else {
+        return error = lines.Error("unknown key " + key), false;
+      }
+    }
+    description.resources.push_back(std::move(resource));
+  }
+  return true;
+}
+
+}  // namespace kestrel::tools
