@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/BigEndian.h"
 #include "core/Print.h"
 
 MotionData* MotionData::g_pMasterList = nullptr;
@@ -9,17 +10,9 @@ MotionData* MotionData::g_pMasterList = nullptr;
 namespace {
 
 // Little-endian reads from the block as it stands.
-uint16_t Load16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Load32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-float LoadFloat(const unsigned char* p) {
-  const uint32_t bits = Load32(p);
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
+uint16_t Load16(const unsigned char* p) { return kestrel::LoadLE16(p); }
+uint32_t Load32(const unsigned char* p) { return kestrel::LoadLE32(p); }
+float LoadFloat(const unsigned char* p) { return kestrel::LoadLEFloat(p); }
 
 class MotionData16 final : public MotionData {
  public:
