@@ -266,6 +266,7 @@ void ShutdownLevelClasses() {
   SmartObject::Registry::Reset();
   SmartObject::Manager::Shutdown();
   StaticObjectFactory::Shutdown();
+  MeshActor::Manager::Shutdown();
   CDestructorQueue::Reset();
   RenderNodeFactory::Shutdown();
   CDecalManager::Shutdown();
