@@ -16,6 +16,8 @@
 #include "core/ResourceTypeHandlers.h"
 #include "core/VOP.h"
 #include "anim/Skeleton.h"
+#include "game/EventReceivers.h"
+#include "game/IEvent.h"
 #include "objects/IAnimObjectFactory.h"
 #include "render/CDestructorQueue.h"
 #include "render/CScene.h"
@@ -26,6 +28,16 @@
 namespace anim_test {
 
 namespace RM = Vantor::ResourceManager;
+
+// Records the ids of the events it is handed.
+class EventLog : public IEventReceiver {
+ public:
+  bool HandleEventOrMessage(IEvent& event) override {
+    ids.push_back(event.GetUID());
+    return true;
+  }
+  std::vector<uint32_t> ids;
+};
 
 // A stream value holding the bytes.
 inline std::string Hex(const std::vector<uint8_t>& bytes) {

@@ -21,15 +21,6 @@
 
 namespace {
 
-class MessageLog : public IEventReceiver {
- public:
-  bool HandleEventOrMessage(IEvent& event) override {
-    ids.push_back(event.GetUID());
-    return true;
-  }
-  std::vector<uint32_t> ids;
-};
-
 // Records the script events its opcodes fire and the messages sent to its family.
 class RecordingObject : public CAnimObject {
  public:
@@ -39,7 +30,7 @@ class RecordingObject : public CAnimObject {
   IEventReceiver* GetEventReceiver() override { return &messages; }
   void Destroy() override {}
   std::vector<std::pair<int, uint32_t>> events;
-  MessageLog messages;
+  anim_test::EventLog messages;
 };
 
 ORVO::Character::Opcode MakeOpcode(uint16_t type, uint32_t parameter = 0, uint16_t extra = 0) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AnimObjectSupport.h"
 #include "core/VOP.h"
 #include "game/EventReceivers.h"
 #include "game/IEvent.h"
@@ -18,14 +19,7 @@
 
 namespace {
 
-class EventLog : public IEventReceiver {
- public:
-  bool HandleEventOrMessage(IEvent& event) override {
-    ids.push_back(event.GetUID());
-    return true;
-  }
-  std::vector<uint32_t> ids;
-};
+using anim_test::EventLog;
 
 class Cargo : public SceneNode {};
 
