@@ -83,6 +83,14 @@ TEST_F(MotionPlaybackTest, LoopWrapsWithOneEventAndPingPongReverses) {
   EXPECT_EQ(log.ids, (std::vector<uint32_t>{MotionDataPlayer::kEventPingPongEnd, MotionDataPlayer::kEventPingPongStart}));
   EXPECT_GT(player.GetRate(), 0.0f);
   EXPECT_EQ(player.SetEventReceiver(nullptr), &log);
+
+  // A block that gave no track leaves the player with nothing to play.
+  log.ids.clear();
+  player.SetEventReceiver(&log);
+  player.SetMotion(nullptr);
+  player.Play(500.0f);
+  EXPECT_EQ(player.GetTime(), 0.0f);
+  EXPECT_TRUE(log.ids.empty());
 }
 
 TEST_F(MotionPlaybackTest, NodeFollowsTheTrackAndGoesOnTheUpdateAfterItsOnceTrackEnded) {
