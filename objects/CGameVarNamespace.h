@@ -57,6 +57,8 @@ class CGameVarNamespace {
 
   uint32_t GetId() const { return m_id; }
   const char* GetName() const { return m_name; }
+  // The flag given at construction (false for the global namespace).
+  bool GetFlag() const { return m_flag; }
 
  private:
   bool Set(uint32_t bits, int32_t type, uint32_t id);
