@@ -1,7 +1,7 @@
 #pragma once
 // The AI of the whole level. Class lifecycle steps run by start-up, the level load,
-// restart and shutdown. The class keeps no class-wide state, so each step has
-// nothing to create, clear or free.
+// restart and shutdown: the level's game variables (objects/CGameVarNamespace.h)
+// come up, are emptied and go down with it.
 
 namespace AI {
 

@@ -1,5 +1,6 @@
 #include "anim/Skeleton.h"
 
+#include "anim/SkeletonData.h"
 #include "core/CRC32.h"
 #include "core/VOP.h"
 #include "gfxlib/DynamicLoader.h"
@@ -23,7 +24,19 @@ void Skeleton::Startup() {
 }
 
 // The buffer stays published for the run: models loaded later bind to it.
-void Skeleton::Shutdown() {}
+void Skeleton::Shutdown() { SkeletonData::Reset(); }
+
+void Skeleton::Bind(const SkeletonData* data) {
+  m_data = data;
+  m_numJoints = 0;
+  if (data == nullptr) return;
+  const int count = data->GetNumJoints() < kMaxJoints ? data->GetNumJoints() : kMaxJoints;
+  for (int joint = 0; joint < count; ++joint) {
+    m_jointCrcs[joint] = data->GetJointId(joint);
+    m_matrices[joint] = data->GetBindMatrix(joint);
+  }
+  m_numJoints = count;
+}
 
 int Skeleton::AddJoint(const char* name, const CMatrix& matrix) {
   if (m_numJoints >= kMaxJoints || name == nullptr) return -1;

@@ -1,7 +1,8 @@
 #pragma once
 // Runtime skeletons of characters: joints named by the CRC-32 of their names, with
 // their current model-space matrices in the animation library's Y-up frame. Binding
-// to skeleton data fills the joints; a skeleton bound to nothing has none.
+// to skeleton data (anim/SkeletonData.h) fills the joints with the data's bind pose;
+// a skeleton bound to nothing has none.
 //
 // The skinning-matrix buffer the skeletons write each character's blended joint
 // matrices into before its meshes are drawn is published once, at the first
@@ -15,6 +16,8 @@
 #include "gfxlib/SkinPosMatricesOut.h"
 
 namespace ORVO::Character {
+
+class SkeletonData;
 
 class Skeleton {
  public:
@@ -30,11 +33,16 @@ class Skeleton {
   // Creates the animation buffer (every matrix the identity) and publishes it, once;
   // without memory nothing is published and a model binding it is refused.
   static void Startup();
+  // Level end: forgets the level's skeleton data.
   static void Shutdown();
 
   static AnimationMatrix* s_pAnimationBuffer;  // kAnimationBufferMatrices, console memory
 
-  static constexpr int kMaxJoints = 64;
+  static constexpr int kMaxJoints = 80;
+
+  // Replaces the joints by the data's, in the bind pose; null leaves no joints.
+  void Bind(const SkeletonData* data);
+  const SkeletonData* GetData() const { return m_data; }
 
   // Appends a joint (as binding does); -1 when the skeleton is full.
   int AddJoint(const char* name, const CMatrix& matrix);
@@ -45,8 +53,17 @@ class Skeleton {
   // The joints' current matrices; null for a skeleton without joints.
   const CMatrix* GetMatrices() const { return m_numJoints > 0 ? m_matrices : nullptr; }
   int GetNumJoints() const { return m_numJoints; }
+  // One joint's current matrix; null for an index outside the joints.
+  const CMatrix* GetMatrix(int joint) const {
+    return joint >= 0 && joint < m_numJoints ? &m_matrices[joint] : nullptr;
+  }
+  // The uniform scale its owner gives it (1.0 at construction).
+  float GetScale() const { return m_scale; }
+  void SetScale(float scale) { m_scale = scale; }
 
  private:
+  const SkeletonData* m_data = nullptr;
+  float m_scale = 1.0f;
   int m_numJoints = 0;
   uint32_t m_jointCrcs[kMaxJoints] = {};
   CMatrix m_matrices[kMaxJoints];

@@ -1,3 +1,259 @@
 #include "objects/CAnimObject.h"
 
-void CAnimObject::InitClass(CScreen*) {}
+#include <cstdint>
+
+#include "core/CMatrix.h"
+#include "core/GameTicks.h"
+#include "core/MathRandom.h"
+#include "game/CGameSettings.h"
+#include "game/IEvent.h"
+#include "input/CInputManager.h"
+#include "objects/IAnimObjectFactory.h"
+#include "player/Player.h"
+#include "render/CCharacterShadow.h"
+#include "render/CRigidRenderNode.h"
+#include "render/CScene.h"
+#include "render/RenderNodeFactory.h"
+#include "script/BSUtil.h"
+#include "world/CollisionDefinition.h"
+#include "world/HavokBase.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+// The collision filter value of the hit-collision phantom.
+constexpr uint32_t kHitCollisionFilter = 18;
+
+// A script event's data word carried in the pointer argument.
+void* DataWord(uint32_t value) { return reinterpret_cast<void*>(static_cast<uintptr_t>(value)); }
+
+}  // namespace
+
+void CAnimObject::InitClass(CScreen*) { CCharacterShadow::InitClass(); }
+
+CAnimObject::CAnimObject() {
+  m_pRenderNode = static_cast<CRigidRenderNode*>(RenderNodeFactory::AllocateRenderNode(RenderNodeFactory::kRigidRenderNode));
+  SetLocalToWorldUpdatedCallback(&CAnimObject::OnWorldMatrixUpdated);
+}
+
+CAnimObject::~CAnimObject() {
+  CScene::g_scene.Remove(*this);
+  RenderNodeFactory::DeallocateRenderNode(m_pRenderNode);
+  m_pRenderNode = nullptr;
+  delete m_pCollision;
+  m_pCollision = nullptr;
+}
+
+void CAnimObject::Destroy() { IAnimObjectFactory::GetSingleton()->ReleaseObject(this); }
+
+void CAnimObject::Init() {
+  SetTMLocalToWorld(CMatrix(true));
+  m_collisionId = kNoCollisionGroup;
+  m_groundSurfaceType = kDefaultGroundSurface;
+  m_choreographer.SetSkeleton(GetSkeleton());
+  m_opcodeHandler.m_owner = this;
+  m_choreographer.SetOpcodeHandler(&m_opcodeHandler);
+  if (m_pRenderNode != nullptr) {
+    m_pRenderNode->Init(m_lodMeshes[m_selectedLOD]);
+    UpdateRenderNode();
+  }
+}
+
+void CAnimObject::BindLocationCollision(const ORVO::Character::CollisionData* data) {
+  if (data == nullptr) return;
+  Physics::Character::CollisionInstanceCinfo cinfo;
+  cinfo.owner = this;
+  cinfo.world = Physics::g_phkWorld;
+  cinfo.skeleton = GetSkeleton();
+  cinfo.data = data;
+  cinfo.collisionGroup = kHitCollisionFilter;
+  delete m_pCollision;
+  m_pCollision = new Physics::Character::CollisionInstance(cinfo);
+}
+
+void CAnimObject::SetScale(float scale) {
+  m_scale = scale;
+  m_skeleton.SetScale(scale);
+  UpdateRenderNode();
+}
+
+void CAnimObject::UpdateAnimation(float dt) {
+  m_choreographer.EvalPose(dt / kTicksPerSecond, m_rootDelta, m_rootRotationDelta);
+}
+
+void CAnimObject::BeginUpdate(float dt) {
+  SceneNode::BeginUpdate(dt);
+  if (m_pRenderNode != nullptr) m_pRenderNode->UpdateLightVolumeRn(dt);
+  UpdateAnimation(dt);
+  if (m_pCollision != nullptr) {
+    // Without a pelvis joint the phantom stays on the object's own position.
+    CVector3 centre = SceneNode::GetPosition();
+    CMatrix pelvis;
+    if (GetAttachPointMatrix(kPelvisJoint, pelvis)) centre = SceneNode::GetTMLocalToWorld().TransformPoint(pelvis.GetPos());
+    m_pCollision->SetPosition(centre);
+  }
+}
+
+bool CAnimObject::GetAttachPointMatrix(unsigned int jointId, CMatrix& matrix) {
+  if (m_skeleton.GetMatrices() == nullptr) return false;
+  const CMatrix* joint = m_skeleton.GetMatrix(m_skeleton.FindJoint(jointId));
+  if (joint == nullptr) return false;
+  matrix = *joint;
+  return true;
+}
+
+bool CAnimObject::IsVisible(CDrawContext& drawContext) const {
+  if (m_pRenderNode == nullptr) return false;
+  if (m_alwaysVisible != 0) return m_pRenderNode->m_drawEnabled != 0;
+  return m_pRenderNode->IsRenderNodeVisible(drawContext);
+}
+
+void CAnimObject::TriggerScriptEvent(int event, void* data) {
+  if (m_pScript != nullptr) BSObjectTriggerEvent(m_pScript, event, data, nullptr);
+}
+
+void CAnimObject::EnterLightVolume(unsigned short id) {
+  if (m_pRenderNode != nullptr) m_pRenderNode->EnterLightVolumeRn(id);
+}
+
+void CAnimObject::ExitLightVolume(unsigned short id) {
+  if (m_pRenderNode != nullptr) m_pRenderNode->ExitLightVolumeRn(id);
+}
+
+void CAnimObject::Yaw(float angle) { SetOrientation(m_orientation + angle); }
+
+void CAnimObject::SetOrientation(float heading) {
+  // A heading that is not a number stays as it is rather than looping forever.
+  if (heading != heading) heading = 0.0f;
+  while (heading > kPi) heading -= 2.0f * kPi;
+  while (heading < -kPi) heading += 2.0f * kPi;
+  m_orientation = heading;
+  CMatrix world;
+  world.BuildRotZ(heading);
+  world.SetPos(SceneNode::GetPosition());
+  SceneNode::SetTMLocalToWorld(world);
+}
+
+void CAnimObject::Reset() {
+  SetTMLocalToWorld(CMatrix(true));
+  m_orientation = 0.0f;
+}
+
+void CAnimObject::BindMeshLOD(CStaticMesh* mesh, int level) {
+  if (level < 0 || level >= kNumMeshLODs) return;
+  m_lodMeshes[level] = mesh;
+  m_selectedLOD = level;
+  UpdateRenderNode();
+}
+
+void CAnimObject::SelectMeshLOD(int level) {
+  if (level < 0 || level >= kNumMeshLODs) return;
+  m_selectedLOD = level;
+  UpdateRenderNode();
+}
+
+CStaticMesh* CAnimObject::GetLODMesh(int level) const {
+  return level >= 0 && level < kNumMeshLODs ? m_lodMeshes[level] : nullptr;
+}
+
+void CAnimObject::OnWorldMatrixUpdated(SceneNode& node) {
+  if (CAnimObject* object = node.AsAnimObject()) object->UpdateRenderNode();
+}
+
+void CAnimObject::UpdateRenderNode() {
+  if (m_pRenderNode == nullptr) return;
+  CMatrix scale;
+  scale.BuildScale(CVector3(m_scale, m_scale, m_scale));
+  m_pRenderNode->m_transform.Multiply(scale, SceneNode::GetTMLocalToWorld());
+  m_pRenderNode->SetMesh(m_lodMeshes[m_selectedLOD]);
+}
+
+void CAnimObject::StateDone::Execute() {
+  if (m_event == -1 || m_owner == nullptr) return;
+  BSObjectTriggerEvent(m_owner->GetScriptObject(), m_event, nullptr, nullptr);
+}
+
+float CAnimObject::AO_OpcodeHandler::RumbleDuration(uint16_t extra) {
+  return static_cast<float>(extra == 0 ? 1 : extra) / 10.0f;
+}
+
+void CAnimObject::AO_OpcodeHandler::PlaybackRange(uint32_t parameter, float& low, float& high) {
+  static constexpr float kSpread[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f};
+  if (parameter >= sizeof kSpread / sizeof kSpread[0]) {
+    low = high = 1.0f;
+    return;
+  }
+  low = 1.0f - kSpread[parameter];
+  high = 1.0f + kSpread[parameter];
+}
+
+bool CAnimObject::AO_OpcodeHandler::Execute(ORVO::Character::Opcode& opcode) {
+  CAnimObject* owner = m_owner;
+  if (owner == nullptr) return false;
+  const uint32_t parameter = opcode.GetParameter();
+  auto event = [owner](int id, void* data = nullptr) { owner->TriggerScriptEvent(id, data); };
+  switch (static_cast<uint16_t>(opcode.type)) {
+    case 0xC802: event(58, DataWord(parameter)); return true;
+    case 0xC803: event(59, DataWord(parameter)); return true;
+    case 0xC804: event(57); return true;
+    case 0xC805: event(60, &opcode.type); return true;
+    case 0xC806: event(62, DataWord(parameter)); return true;
+    case 0xC808: event(73, DataWord(parameter == 0 ? 1 : 0)); return true;
+    case 0xC80B: {
+      const Player* player = g_GameSettings.IsMultiplayer() ? owner->GetOwningPlayer() : nullptr;
+      const int port = player != nullptr ? player->GetPlayerIndex() : 0;
+      g_inputMgr.SetFeedback(port, static_cast<int>(parameter & 0xFF), 0, 1.0f, RumbleDuration(opcode.extra));
+      return true;
+    }
+    case 0xC80C: event(66); return true;
+    case 0xC810: event(67); return true;
+    case 0xC811: event(68, DataWord(parameter)); return true;
+    case 0xC812: event(65, DataWord(parameter)); return true;
+    case 0xC814: event(93); return true;
+    case 0xC815: event(92); return true;
+    case 0xCA1E:
+      if (parameter == 3) event(70);
+      return true;
+    case 0xCA81: event(72, DataWord(parameter == 0 ? 1 : 0)); return true;
+    case 0xCA82: event(64); return true;
+    case 0xCB26: {
+      MessageEvent message(parameter, 0);
+      owner->SendEventToFamily(message);
+      return true;
+    }
+    case 0xCB27: owner->ActivateAnchor(); return true;
+    case 0xCB29: event(69); return true;
+    case 0xCBE1: {
+      float low = 1.0f;
+      float high = 1.0f;
+      PlaybackRange(parameter, low, high);
+      owner->GetChoreographer().SetPlaybackMultiplier(low == high ? 1.0f : MathFunRandomReal(low, high));
+      return true;
+    }
+    case 0xCBE2: owner->GetChoreographer().SetPlaybackMultiplier(1.0f); return true;
+    // Player arms, soldiers, their AI objects and rigs, and the movement and
+    // animation sounds: the owner kinds and services these act on answer for
+    // nothing here, so the opcodes are taken without effect.
+    case 0xC807:
+    case 0xC80D:
+    case 0xC80E:
+    case 0xC820:
+    case 0xCA00:
+    case 0xCA0A:
+    case 0xCA13:
+    case 0xCAF0:
+    case 0xCB25:
+    case 0xCB28:
+    case 0xCB30:
+    case 0xCB31:
+    case 0xCB32:
+    case 0xCB33:
+    case 0xCB34:
+    case 0xCB35:
+    case 0xCB36:
+    case 0xCB37:
+      return true;
+    default:
+      return false;
+  }
+}

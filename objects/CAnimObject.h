@@ -1,11 +1,183 @@
 #pragma once
-// Animated objects. Class lifecycle steps run by start-up, the level load, restart and
-// shutdown. The class keeps no class-wide state, so each step has nothing to create,
-// clear or free.
+// Animated objects: everything drawn from a skeleton-animated mesh. One object joins a
+// scene node carrying the world transform (always upright: a position and a heading
+// about the world Z axis), a runtime skeleton with the choreographer that poses it, a
+// pooled render node that draws the object's mesh for its selected level of detail,
+// and optional hit-collision shapes posed from the skeleton. The object is the
+// choreographer's client and hands the opcodes that clips reach to its opcode
+// handler, which turns them into script events, rumble, messages and playback-speed
+// changes. The anim-object factory (objects/IAnimObjectFactory.h) constructs objects
+// in its pools and binds their data. Main thread, except construction in the
+// level-load phases while the main thread leaves objects alone.
 
+#include <cstdint>
+
+#include "anim/Choreographer.h"
+#include "anim/Skeleton.h"
+#include "objects/GameObjectFactory.h"
+#include "render/ISkinnedRenderNodeHost.h"
+#include "render/SceneNode.h"
+
+class CRigidRenderNode;
 class CScreen;
+class CStaticMesh;
+class Player;
+namespace ORVO::Character {
+struct CollisionData;
+}
+namespace Physics::Character {
+class CollisionInstance;
+}
 
-class CAnimObject {
+class CAnimObject : public SceneNode,
+                    public ISkinnedRenderNodeHost,
+                    public ORVO::Anim::Pose::ChoreographerClient,
+                    public IGameObject {
  public:
+  // CRC-32 of "JO_pelvis": the joint the hit-collision phantom follows.
+  static constexpr uint32_t kPelvisJoint = 0x8EDA8DE5;
+  static constexpr uint32_t kNoCollisionGroup = 255;
+  static constexpr uint16_t kDefaultGroundSurface = 41;
+  // Levels of detail of the mesh: 0 (full) to 4 (farthest).
+  static constexpr int kNumMeshLODs = 5;
+
+  // Fires a script event at its owner's script object when the task it was given to
+  // completes (event -1: nothing).
+  class StateDone : public ORVO::Anim::Pose::Observer {
+   public:
+    void Execute() override;
+    int32_t m_event = -1;
+    CAnimObject* m_owner = nullptr;
+  };
+
+  class AO_OpcodeHandler : public ORVO::Character::Opcode::Handler {
+   public:
+    bool Execute(ORVO::Character::Opcode& opcode) override;
+    // The rumble duration value of an extra value: tenths, 0 counting as 1.
+    static float RumbleDuration(uint16_t extra);
+    // The lower and upper playback-speed multipliers of a range parameter (0 to 4);
+    // other parameters give exactly 1.0 both ways.
+    static void PlaybackRange(uint32_t parameter, float& low, float& high);
+    CAnimObject* m_owner = nullptr;
+  };
+
+  // Start-up.
   static void InitClass(CScreen* screen);
+
+  // Takes a render node from the pools (none when they are empty: the object is then
+  // neither drawn nor lit, and everything that would use the node skips it).
+  CAnimObject();
+  ~CAnimObject() override;
+
+  // Returns the object to the anim-object factory.
+  void Destroy() override;
+  void BeginUpdate(float dt) override;
+  // The model-space matrix of the joint whose name CRC is the id; false (output
+  // untouched) when the skeleton has no matrices or no such joint.
+  bool GetAttachPointMatrix(unsigned int jointId, CMatrix& matrix) override;
+  bool IsVisible(CDrawContext& drawContext) const override;
+  uint32_t GetCollisionId() const override { return m_collisionId; }
+  void SetCollisionId(uint32_t id) override { m_collisionId = id; }
+  void TriggerScriptEvent(int event, void* data) override;
+  BSObject* GetScriptObject() const override { return m_pScript; }
+  CAnimObject* AsAnimObject() override { return this; }
+  const CAnimObject* AsAnimObject() const override { return this; }
+  // An animated object's transform is set only through its position and heading.
+  void PreTransform(const CMatrix&) override {}
+  void Transform(const CMatrix&) override {}
+  void Rotate(const CVector3&, float) override {}
+  void Pitch(float) override {}
+  void Roll(float) override {}
+  void SetBasis(const CVector3&, const CVector3&, const CVector3&) override {}
+  void Yaw(float angle) override;
+  void SetPosition(const CVector3& position) override { SceneNode::SetPosition(position); }
+  void EnterLightVolume(unsigned short id) override;
+  void ExitLightVolume(unsigned short id) override;
+
+  // The skinned-node host.
+  CVector3 GetWorldPosition() const override { return SceneNode::GetPosition(); }
+  float FadeValue() const override { return 1.0f; }
+  bool IsPlayerWeaponOrArms() const override { return false; }
+
+  // The choreographer's client.
+  using SceneNode::GetPosition;
+  using SceneNode::GetTMLocalToWorld;
+  ORVO::Character::Skeleton* GetSkeleton() override { return &m_skeleton; }
+  void GetPosition(CVector3& position) const override { position = SceneNode::GetPosition(); }
+  float GetOrientation() const override { return m_orientation; }
+  // Brings the heading into [-pi, pi] and sets the upright world matrix for it.
+  void SetOrientation(float heading) override;
+  void GetTMLocalToWorld(CMatrix& matrix) const override { matrix = SceneNode::GetTMLocalToWorld(); }
+  float GetValue(const char*) const override { return 0.0f; }
+  int EvaluateScript(const char*, unsigned int, const char*) override { return 0; }
+  float EvaluateExpr(LuaScript&, const char*) override { return 0.0f; }
+
+  // Identity transform, no collision group, the default ground, skeleton and
+  // choreographer linked, the opcode handler installed, the render node bound.
+  virtual void Init();
+  virtual void InitLOD() {}
+  // Creates the hit-collision shapes from the data; none without data.
+  virtual void BindLocationCollision(const ORVO::Character::CollisionData* data);
+  virtual void SetScale(float scale);
+  // Poses the skeleton for a step of dt frames.
+  virtual void UpdateAnimation(float dt);
+  virtual void SetScript(BSObject* script) { m_pScript = script; }
+  // Identity transform and heading 0; the animation state stays.
+  virtual void Reset();
+  virtual bool AttachObject(CStaticObject*, const char*, int) { return false; }
+  virtual bool DetachObject(const char*) { return false; }
+  virtual void ActivateAnchor() {}
+  virtual void FadeOut(float) {}
+  virtual void FadeIn(float) {}
+  // The local player whose controller rumbles for this object's clips: the player a
+  // first-person model belongs to; none for other objects (port 0).
+  virtual const Player* GetOwningPlayer() const { return nullptr; }
+  void InitializeAiming() { m_choreographer.InitializeAiming(); }
+  void InitializeHeadTracking() { m_choreographer.InitializeHeadTracking(); }
+  void InitializeRotationModifier() { m_choreographer.InitializeRotationModifier(); }
+
+  ORVO::Anim::Pose::Choreographer& GetChoreographer() { return m_choreographer; }
+  uint16_t GetGroundSurfaceType() const { return m_groundSurfaceType; }
+  void SetGroundSurfaceType(uint16_t surface) { m_groundSurfaceType = surface; }
+  float GetScale() const { return m_scale; }
+  StateDone& GetStateDone() { return m_stateDone; }
+  AO_OpcodeHandler& GetOpcodeHandler() { return m_opcodeHandler; }
+  Physics::Character::CollisionInstance* GetCollisionInstance() const { return m_pCollision; }
+  const CVector3& GetRootDelta() const { return m_rootDelta; }
+
+  // Levels of detail: the mesh drawn at each level (not owned), and the level the
+  // level-of-detail manager selects. Level 4 draws only its own mesh; a lower level
+  // without a mesh draws nothing.
+  void BindMeshLOD(CStaticMesh* mesh, int level);
+  void SelectMeshLOD(int level);
+  int GetSelectedMeshLOD() const { return m_selectedLOD; }
+  CStaticMesh* GetLODMesh(int level) const;
+  CRigidRenderNode* GetRenderNode() const { return m_pRenderNode; }
+  // Non-zero: the render node skips its visibility test.
+  void SetAlwaysVisible(uint32_t value) { m_alwaysVisible = value; }
+  uint32_t GetAlwaysVisible() const { return m_alwaysVisible; }
+
+ private:
+  // Keeps the render node on the object's world matrix (scaled) and its level mesh.
+  static void OnWorldMatrixUpdated(SceneNode& node);
+  void UpdateRenderNode();
+
+  float m_scale = 1.0f;
+  Physics::Character::CollisionInstance* m_pCollision = nullptr;
+  BSObject* m_pScript = nullptr;
+  uint32_t m_collisionId = kNoCollisionGroup;
+  float m_orientation = 0.0f;
+  uint16_t m_groundSurfaceType = kDefaultGroundSurface;
+  StateDone m_stateDone;
+  CRigidRenderNode* m_pRenderNode = nullptr;
+  ORVO::Anim::Pose::Choreographer m_choreographer{this};
+  ORVO::Character::Skeleton m_skeleton;
+  AO_OpcodeHandler m_opcodeHandler;
+  uint8_t m_dynamicLighting = 1;
+  uint8_t m_irradianceLighting = 1;
+  CVector3 m_rootDelta{0.0f, 0.0f, 0.0f};
+  float m_rootRotationDelta = 0.0f;
+  CStaticMesh* m_lodMeshes[kNumMeshLODs] = {};
+  int m_selectedLOD = 0;
+  uint32_t m_alwaysVisible = 0;
 };

@@ -1,13 +1,352 @@
 #include "objects/IAnimObjectFactory.h"
 
+#include <algorithm>
+#include <new>
+
+#include "anim/CharacterCollisionData.h"
+#include "anim/Skeleton.h"
+#include "anim/SkeletonData.h"
+#include "core/Print.h"
+#include "core/ResourceTypeHandlers.h"
+#include "core/VOP.h"
+#include "objects/CAnimObject.h"
+#include "render/CStaticMesh.h"
+
+namespace RM = Vantor::ResourceManager;
+
 namespace {
-constinit IAnimObjectFactory s_factory;
+
+constexpr int32_t kDefaultSoldiers = 45;
+constexpr int32_t kDefaultAvatarBodies = 5;
+constexpr int32_t kDefaultPlayerWeapons = 6;
+
+// What a definition field sets.
+enum class DefField : uint8_t {
+  AttachedType,
+  Unused1,
+  Unused2,
+  Collision,
+  AlwaysVisible,
+  Scale,
+  UnusedFlag,
+  NoShadow,
+  SoldierId,  // index a
+  Skeleton,
+  Mesh,          // group a, level b
+  ShapeBinding,  // kind a
+  Hide,
+  Billboard,
+};
+
+struct DefFieldEntry {
+  uint32_t id;
+  DefField kind;
+  uint8_t a;
+  uint8_t b;
+};
+
+// The record's field table: the ids the stream carries and what each sets.
+constexpr DefFieldEntry kFieldTable[] = {
+    {0x286794B6, DefField::AttachedType, 0, 0},
+    {0x227CAE6B, DefField::Unused1, 0, 0},
+    {0x284A803C, DefField::Unused2, 0, 0},
+    {0xFBF4F7C7, DefField::Collision, 0, 0},
+    {0xFDB5EA5D, DefField::AlwaysVisible, 0, 0},
+    {0xBB3D059B, DefField::Scale, 0, 0},
+    {0xF86F5582, DefField::UnusedFlag, 0, 0},
+    {0x7119E9B6, DefField::NoShadow, 0, 0},
+    {0x424E7ADA, DefField::SoldierId, 0, 0},
+    {0xDB472B60, DefField::SoldierId, 1, 0},
+    {0xAC401BF6, DefField::SoldierId, 2, 0},
+    {0x81D52FE8, DefField::SoldierId, 3, 0},
+    {0x684B875C, DefField::SoldierId, 4, 0},
+    {0x22BE35B1, DefField::SoldierId, 5, 0},
+    {0x24AECB7C, DefField::Skeleton, 0, 0},
+    {0xC0800CA4, DefField::Mesh, 0, 0},
+    {0x59895D1E, DefField::Mesh, 0, 1},
+    {0x2E8E6D88, DefField::Mesh, 0, 2},
+    {0x73BED223, DefField::Mesh, 1, 0},
+    {0xEAB78399, DefField::Mesh, 1, 1},
+    {0x9DB0B30F, DefField::Mesh, 1, 2},
+    {0x083A76E1, DefField::Mesh, 2, 0},
+    {0x9133275B, DefField::Mesh, 2, 1},
+    {0xE63417CD, DefField::Mesh, 2, 2},
+    {0x31B74A24, DefField::Mesh, 3, 0},
+    {0xA8BE1B9E, DefField::Mesh, 3, 1},
+    {0xDFB92B08, DefField::Mesh, 3, 2},
+    {0x26CC5E67, DefField::Mesh, 4, 0},
+    {0xBFC50FDD, DefField::Mesh, 4, 1},
+    {0xC8C23F4B, DefField::Mesh, 4, 2},
+    {0xA768FFBC, DefField::ShapeBinding, 0, 0},
+    {0xD6E09A2E, DefField::ShapeBinding, 1, 0},
+    {0xFFCC5644, DefField::ShapeBinding, 2, 0},
+    {0xCA433A8E, DefField::ShapeBinding, 3, 0},
+    {0x44CC3D6D, DefField::ShapeBinding, 4, 0},
+    {0x88663DF3, DefField::ShapeBinding, 5, 0},
+    {0x4B0DD4ED, DefField::Hide, 0, 0},
+    {0xE076E2C6, DefField::Billboard, 0, 0},
+};
+
+const DefFieldEntry* FindField(uint32_t id) {
+  for (const DefFieldEntry& entry : kFieldTable) {
+    if (entry.id == id) return &entry;
+  }
+  return nullptr;
 }
 
-void IAnimObjectFactory::InitClass() {}
-IAnimObjectFactory* IAnimObjectFactory::GetSingleton() { return &s_factory; }
-void IAnimObjectFactory::Init() {}
-void IAnimObjectFactory::Reset() {}
-void IAnimObjectFactory::Shutdown() {}
-CAnimObject* IAnimObjectFactory::AllocateObject(uint32_t, int, BSObject*) { return nullptr; }
-void IAnimObjectFactory::ReleaseObject(CAnimObject*) {}
+// The mesh group a shape-binding kind binds: kinds 0 and 1 the main body.
+int GroupOfBindingKind(int kind) { return kind <= 1 ? 0 : kind - 1; }
+
+// Static meshes of definitions live in console memory for the level.
+CStaticMesh* NewStaticMesh(void* image, uint32_t size) {
+  void* memory = VOP_alloc("animobjfactory:mesh", static_cast<int32_t>(sizeof(CStaticMesh)), 0);
+  if (memory == nullptr) return nullptr;
+  return new (memory) CStaticMesh(static_cast<StaticMesh*>(image), size, "animated-object mesh");
+}
+
+void DeleteStaticMesh(CStaticMesh*& mesh) {
+  if (mesh == nullptr) return;
+  mesh->~CStaticMesh();
+  VOP_free(mesh);
+  mesh = nullptr;
+}
+
+// Character collision data whose boxes fit in the asset; null otherwise.
+const ORVO::Character::CollisionData* LoadCollisionData(void* asset, uint32_t size) {
+  if (asset == nullptr || size < sizeof(ORVO::Character::CollisionData)) return nullptr;
+  const auto* data = static_cast<const ORVO::Character::CollisionData*>(asset);
+  const uint64_t needed = sizeof(ORVO::Character::CollisionData) +
+                          static_cast<uint64_t>(data->GetNumBoxes()) * sizeof(ORVO::Character::CollisionBox);
+  if (needed > size) {
+    SysPrintMsg("Character collision data of %u bytes cannot hold %d boxes\n", size, data->GetNumBoxes());
+    return nullptr;
+  }
+  return data;
+}
+
+constinit AnimObjHandler* s_handler = nullptr;
+constinit IAnimObjectFactory* s_factory = nullptr;
+
+}  // namespace
+
+// ---- The definition handler ------------------------------------------------------
+
+AnimObjHandler::AnimObjHandler() {
+  RM::Register(this, RM::Id("AnimObjectType"));
+  RM::Register(this, RM::Id("LightAnimObjectType"));
+}
+
+AnimObjHandler::~AnimObjHandler() {
+  Clear();
+  RM::Unregister(this);
+}
+
+void AnimObjHandler::Notify(const RM::Id&, const RM::NotifyParams& params) {
+  // Counts arrive before the first resource; the array is made at the first one.
+  if (params.count > 0 && m_definitions == nullptr) m_count += params.count;
+}
+
+bool AnimObjHandler::BeginResource(const RM::Id&, int resource) {
+  if (m_definitions == nullptr) {
+    if (m_count <= 0) return false;
+    void* memory = VOP_alloc("animobjfactory:377", static_cast<int32_t>(m_count * sizeof(CAnimObjDef)), 0);
+    if (memory == nullptr) return false;
+    m_definitions = static_cast<CAnimObjDef*>(memory);
+    for (int i = 0; i < m_count; ++i) new (&m_definitions[i]) CAnimObjDef;
+    m_index = 0;
+  }
+  CAnimObjDef* definition = Current();
+  if (definition == nullptr) {
+    SysPrintMsg("AnimObjHandler: more animated-object resources than the %d announced; 0x%08x skipped\n", m_count,
+                static_cast<uint32_t>(resource));
+    return false;
+  }
+  definition->id = static_cast<uint32_t>(resource);
+  m_inResource = true;
+  return true;
+}
+
+void AnimObjHandler::StoreMesh(CAnimObjDef& definition, int group, int lod, const RM::Field& field) {
+  uint32_t size = 0;
+  void* asset = Loading::ResourceManager::DefaultType::FindAsset(field, &size);
+  CStaticMesh*& slot = definition.meshes[group][lod];
+  DeleteStaticMesh(slot);
+  if (asset == nullptr) return;
+  slot = NewStaticMesh(asset, size);
+  if (slot != nullptr && group >= 1 && lod == 0) ++definition.variantCount;
+  if (slot != nullptr && group == 0) ++definition.mainLODCount;
+}
+
+void AnimObjHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {
+  CAnimObjDef* definition = m_inResource ? Current() : nullptr;
+  if (definition == nullptr) return;
+  const DefFieldEntry* entry = FindField(field.GetID());
+  if (entry == nullptr) {
+    SysPrintMsg("AnimObjHandler::ProcessField() - Unexpected field 0x%08x (%s)\n", field.GetID(), "");
+    return;
+  }
+  uint32_t size = 0;
+  switch (entry->kind) {
+    case DefField::AttachedType: definition->attachedObjectType = field.GetCRC(0); break;
+    case DefField::Unused1: definition->unusedField1 = field.GetInt32(0); break;
+    case DefField::Unused2: definition->unusedField2 = field.GetInt32(0); break;
+    case DefField::Collision: {
+      void* asset = Loading::ResourceManager::DefaultType::FindAsset(field, &size);
+      definition->collisionData = LoadCollisionData(asset, size);
+      break;
+    }
+    case DefField::AlwaysVisible: definition->alwaysVisible = static_cast<uint32_t>(field.GetInt32(0)); break;
+    case DefField::Scale: definition->scale = field.GetFloat32(0); break;
+    case DefField::UnusedFlag: definition->unusedFlag = field.GetInt32(0) != 0 ? 1 : 0; break;
+    case DefField::NoShadow: definition->noShadow = field.GetInt32(0) != 0 ? 1 : 0; break;
+    case DefField::SoldierId: definition->soldierIds[entry->a] = field.GetCRC(0); break;
+    case DefField::Skeleton: {
+      void* asset = Loading::ResourceManager::DefaultType::FindAsset(field, &size);
+      definition->skeleton = ORVO::Character::SkeletonData::Load(asset, size, "animated-object skeleton");
+      break;
+    }
+    case DefField::Mesh: StoreMesh(*definition, entry->a, entry->b, field); break;
+    case DefField::ShapeBinding:
+      if (m_numBindings < kMaxShapeBindings) {
+        m_bindings[m_numBindings++] = {Loading::ResourceManager::DefaultType::FindAsset(field, &size), entry->a};
+      }
+      break;
+    case DefField::Hide:
+      if (m_numHides < kMaxHides) m_hides[m_numHides++] = field.GetCRC(0);
+      break;
+    case DefField::Billboard: definition->billboardType = field.GetCRC(0); break;
+  }
+}
+
+void AnimObjHandler::EndResource(const RM::Id&, int) {
+  CAnimObjDef* definition = m_inResource ? Current() : nullptr;
+  m_inResource = false;
+  if (definition == nullptr) return;
+  // Static meshes carry their own textures and no hideable parts: a binding only
+  // marks its group's levels as bound, and hides have nothing to act on.
+  for (int i = 0; i < m_numBindings; ++i) {
+    if (GroupOfBindingKind(m_bindings[i].kind) == 0 && definition->mainLODCount < 1) definition->mainLODCount = 1;
+  }
+  m_numBindings = 0;
+  m_numHides = 0;
+  ++m_index;
+}
+
+void AnimObjHandler::SortDefinitions() {
+  if (m_index > 1) {
+    std::sort(m_definitions, m_definitions + m_index,
+              [](const CAnimObjDef& a, const CAnimObjDef& b) { return static_cast<int32_t>(a.id) < static_cast<int32_t>(b.id); });
+  }
+}
+
+CAnimObjDef* AnimObjHandler::FindDefinition(uint32_t id) {
+  int low = 0;
+  int high = m_index - 1;
+  while (low <= high) {
+    const int middle = (low + high) / 2;
+    const auto key = static_cast<int32_t>(m_definitions[middle].id);
+    if (key == static_cast<int32_t>(id)) return &m_definitions[middle];
+    if (key < static_cast<int32_t>(id)) low = middle + 1;
+    else high = middle - 1;
+  }
+  SysPrintMsg("Could not locate animated object definition of type '0x%x'\n", id);
+  return nullptr;
+}
+
+void AnimObjHandler::Clear() {
+  if (m_definitions != nullptr) {
+    for (int i = 0; i < m_count; ++i) {
+      for (auto& group : m_definitions[i].meshes) {
+        for (CStaticMesh*& mesh : group) DeleteStaticMesh(mesh);
+      }
+      m_definitions[i].~CAnimObjDef();
+    }
+    VOP_free(m_definitions);
+  }
+  m_definitions = nullptr;
+  m_count = 0;
+  m_index = 0;
+  m_inResource = false;
+  m_numBindings = 0;
+  m_numHides = 0;
+}
+
+// ---- The factory -------------------------------------------------------------------
+
+void IAnimObjectFactory::InitClass() {
+  if (s_handler == nullptr) s_handler = new AnimObjHandler;
+  GetSingleton();
+}
+
+IAnimObjectFactory* IAnimObjectFactory::GetSingleton() {
+  if (s_factory == nullptr) s_factory = new IAnimObjectFactory;
+  return s_factory;
+}
+
+AnimObjHandler* IAnimObjectFactory::GetHandler() { return s_handler; }
+
+void IAnimObjectFactory::Init(const Counts& counts) {
+  if (s_handler != nullptr) s_handler->SortDefinitions();
+  // Soldiers and the player's first-person parts are made by their own classes:
+  // their pools stay empty until those classes exist.
+  (void)kDefaultSoldiers;
+  (void)kDefaultPlayerWeapons;
+  m_soldiers.Init("Soldiers", 0, 0, 0.0f);
+  m_avatarBodies.Init("AvatarBodies", static_cast<int32_t>(sizeof(CAnimObject)),
+                      counts.avatarBodies > 0 ? counts.avatarBodies : kDefaultAvatarBodies, 0.0f);
+  m_playerWeapons.Init("PlayerWeapons", 0, 0, 0.0f);
+}
+
+void IAnimObjectFactory::Reset() {
+  m_soldiers.Reset();
+  m_avatarBodies.Reset();
+  m_playerWeapons.Reset();
+}
+
+void IAnimObjectFactory::Shutdown() {
+  m_soldiers.Shutdown();
+  m_avatarBodies.Shutdown();
+  m_playerWeapons.Shutdown();
+  if (s_handler != nullptr) s_handler->Clear();
+}
+
+void IAnimObjectFactory::FillOutData(const CAnimObjDef& definition, CAnimObject& object) {
+  if (definition.skeleton != nullptr) object.GetSkeleton()->Bind(definition.skeleton);
+  object.Init();
+  for (int lod = 0; lod < CAnimObjDef::kNumLODs; ++lod) {
+    if (definition.meshes[0][lod] != nullptr) object.BindMeshLOD(definition.meshes[0][lod], lod);
+  }
+  object.BindLocationCollision(definition.collisionData);
+  object.SetAlwaysVisible(definition.alwaysVisible);
+  object.SetScale(definition.scale);
+  object.InitLOD();
+}
+
+CAnimObject* IAnimObjectFactory::AllocateObject(uint32_t definitionId, int objectClass, BSObject* scriptObject) {
+  SysPrintMsg("*** Animation Object Factory Allocation, type: %d\n", objectClass);
+  if (objectClass != kAnim) return nullptr;
+  CAnimObjDef* definition = s_handler != nullptr ? s_handler->FindDefinition(definitionId) : nullptr;
+  if (definition == nullptr) return nullptr;
+  CAnimObject* object = nullptr;
+  AllocGameObject(m_avatarBodies, object);
+  if (object == nullptr) return nullptr;
+  FillOutData(*definition, *object);
+  object->SetCollisionId(CAnimObject::kNoCollisionGroup);
+  object->SetScript(scriptObject);
+  return object;
+}
+
+void IAnimObjectFactory::ChangeAvatarSkin(CAnimObject* object, uint32_t definitionId) {
+  CAnimObjDef* definition = s_handler != nullptr ? s_handler->FindDefinition(definitionId) : nullptr;
+  if (object == nullptr || definition == nullptr) return;
+  for (int lod = 0; lod < CAnimObjDef::kNumLODs; ++lod) {
+    if (definition->meshes[0][lod] != nullptr) object->BindMeshLOD(definition->meshes[0][lod], lod);
+  }
+}
+
+void IAnimObjectFactory::ReleaseObject(CAnimObject* object) {
+  if (object == nullptr) return;
+  SysPrintMsg("*** Animation Object Factory Release, addr: 0x%08x bsobject: %p\n",
+              static_cast<uint32_t>(reinterpret_cast<uintptr_t>(object)), static_cast<void*>(object->GetScriptObject()));
+  object->IGO_Destroy();
+}

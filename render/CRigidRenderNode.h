@@ -28,6 +28,8 @@ class CRigidRenderNode : public IRenderNode, public IGameObject {
   // Binds the mesh (not owned) and adds the node to the scene.
   void Init(CStaticMesh* mesh);
   CStaticMesh* GetMesh() const { return m_mesh; }
+  // Draws another mesh from now on (null: nothing).
+  void SetMesh(CStaticMesh* mesh) { m_mesh = mesh; }
 
   CRigidRenderNode* AsRigidRenderNode() override { return this; }
   const CRigidRenderNode* AsRigidRenderNode() const override { return this; }

@@ -1,6 +1,7 @@
 #include "render/CScene.h"
 
 #include "core/Print.h"
+#include "objects/LODManager.h"
 #include "render/CCamera.h"
 #include "render/CDestructorQueue.h"
 #include "render/IRenderNode.h"
@@ -336,4 +337,5 @@ void CScene::RemoveRenderNode_now(IRenderNode& node) {
   --m_numRenderNodes;
 }
 
-void CScene::Draw(CDrawContext&, CFog&) {}
+// Each view chooses the levels of detail it draws at.
+void CScene::Draw(CDrawContext& drawContext, CFog&) { LODManager::Draw(drawContext); }

@@ -3,4 +3,13 @@
 void CScriptedGag::InitGagActions() {}
 void CScriptedGag::UnregisterAllGagActions() {}
 void CScriptedGag::ShutdownGagActions() {}
-bool CScriptedGag::IsValidGag(unsigned) { return false; }
+
+CScriptedGag* CScriptedGag::FindGag(uint32_t) { return nullptr; }
+
+// No actor ever has a current gag: there is no action to run.
+void CScriptedGag::NextAction(IGagActor&, int&) {}
+
+void IGagActor::StartGag(uint32_t gagId, int actionIndex) {
+  m_pCurrentGag = CScriptedGag::FindGag(gagId);
+  m_actionIndex = actionIndex;
+}

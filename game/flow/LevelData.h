@@ -94,6 +94,10 @@ struct LevelDataRecord : FieldRecord {
   static constexpr uint32_t kRenderNodeCounts[4] = {0x12C8AABD, 0x74656267, 0xBD8620FE, 0x165BFEAC};
   // Slots of the static-object pool.
   static constexpr uint32_t kStaticObjectCount = 0xBA4D4984;
+  // Animated-object pool sizes: soldiers, avatar bodies, player weapons.
+  static constexpr uint32_t kSoldierCount = 0x9598F4C0;
+  static constexpr uint32_t kAvatarBodyCount = 0x53DEF1AB;
+  static constexpr uint32_t kPlayerWeaponCount = 0x2C6B51C2;
   static constexpr uint32_t kSpecularLightDirection = 0x150AA863;
   static constexpr uint32_t kShadowAlpha = 0xEB8895ED;
   // The sky box's meshes (static-mesh images; the first is "Skybox_Mesh") and its

@@ -55,6 +55,7 @@
 #include "objects/HeadLip.h"
 #include "objects/IAnimObjectFactory.h"
 #include "objects/LODManager.h"
+#include "objects/CameraAttachNode.h"
 #include "objects/MeshActorManager.h"
 #include "objects/StaticObjectFactory.h"
 #include "player/ConstraintPlanner.h"
@@ -266,6 +267,7 @@ void ShutdownLevelClasses() {
   SmartObject::Registry::Reset();
   SmartObject::Manager::Shutdown();
   StaticObjectFactory::Shutdown();
+  MeshActor::Manager::Shutdown();
   CDestructorQueue::Reset();
   RenderNodeFactory::Shutdown();
   CDecalManager::Shutdown();
@@ -288,6 +290,7 @@ void ShutdownLevelClasses() {
   ORVO::ZQGLLoader::Shutdown();
   CLoadSaveMgr::GetSingleton()->Shutdown();
   BSUtilShutdownScriptingSystem();
+  CameraAttachNode::Reset();
   AI::GlobalAI::Shutdown();
   ResetProximityManagement();
   g_PauseScreen.Shutdown();
@@ -362,6 +365,7 @@ void Gameloop_Restart() {
   g_LoopState = LOOP_STATE_RESTARTING;
   AI::GlobalAI::Reset();
   CScriptedGag::UnregisterAllGagActions();
+  CameraAttachNode::Reset();
   BSUtilInitScriptingSystem(true);
   ResetProximityManagement();
   ResetPlayers();

@@ -107,7 +107,9 @@ void Gameloop_LoadLevel_Fixup_Phase03() {
                                                     LevelDataInt(LevelDataRecord::kRenderNodeCounts[1]),
                                                     LevelDataInt(LevelDataRecord::kRenderNodeCounts[2]),
                                                     LevelDataInt(LevelDataRecord::kRenderNodeCounts[3])});
-  IAnimObjectFactory::GetSingleton()->Init();
+  IAnimObjectFactory::GetSingleton()->Init(IAnimObjectFactory::Counts{LevelDataInt(LevelDataRecord::kSoldierCount),
+                                                                     LevelDataInt(LevelDataRecord::kAvatarBodyCount),
+                                                                     LevelDataInt(LevelDataRecord::kPlayerWeaponCount)});
   StaticObjectFactory::Init(LevelDataInt(LevelDataRecord::kStaticObjectCount));
   MeshActor::Manager::PostInit();
   ORVO::ZQGLLoader::ReleaseDynamicLoaders();

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/CRC32.h"
 #include "core/ResourceManager.h"
 #include "core/VOP.h"
 #include "game/flow/InitObjectClasses.h"
+#include "script/PropertyCreationCallbackObject.h"
 
 namespace {
 
@@ -94,6 +96,16 @@ TEST(InitObjectClasses, RegistersTheProjectorDecalAndStripRecordHandlers) {
   InitObjectClasses(nullptr);
   for (const char* type : {"ProjectorType", "DecalType", "StripType"})
     EXPECT_NE(Vantor::ResourceManager::g_Handlers.Find(Vantor::ResourceManager::Id(type)), nullptr) << type;
+}
+
+TEST(InitObjectClasses, RegistersTheAnimatedObjectAndMeshActorRecordHandlers) {
+  InitObjectClasses(nullptr);
+  for (const char* type : {"AnimObjectType", "LightAnimObjectType", "MeshActorType"})
+    EXPECT_NE(Vantor::ResourceManager::g_Handlers.Find(Vantor::ResourceManager::Id(type)), nullptr) << type;
+  // Both animated-object types reach the one handler.
+  EXPECT_EQ(Vantor::ResourceManager::g_Handlers.Find(Vantor::ResourceManager::Id("AnimObjectType"))->handler,
+            Vantor::ResourceManager::g_Handlers.Find(Vantor::ResourceManager::Id("LightAnimObjectType"))->handler);
+  EXPECT_NE(PropertyCreationCallbackObject::Find(ZQ::CRC32::CalcString("CameraAttachNode")), nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ TEST(AnimObjectFactory, MakesNoObjectWithoutDefinitions) {
   factory->Init();
   EXPECT_EQ(factory->AllocateObject(0x234643ED, 3, nullptr), nullptr);
   factory->ReleaseObject(nullptr);
+  factory->Shutdown();
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+#pragma once
+// A character's animation scheduler, bound to the object it animates (its client).
+// No animation tasks are evaluated: the skeleton keeps the pose its data binds it to
+// (the bind pose), a pose evaluation moves nothing (zero root motion) and no clip
+// reaches an opcode, so the installed opcode handler is never called. Main thread
+// only.
+
+#include <cstdint>
+
+#include "core/BigEndian.h"
+#include "core/CMatrix.h"
+#include "core/CVector3.h"
+
+class LuaScript;
+
+namespace ORVO::Character {
+
+class Skeleton;
+
+// One animation opcode as clips carry it (big-endian): its frame, then the type, the
+// two 16-bit halves of the 32-bit parameter (low half first) and an extra value.
+struct Opcode {
+  kestrel::be_u16 frame;
+  kestrel::be_u16 type;
+  kestrel::be_u16 parameterLow;
+  kestrel::be_u16 parameterHigh;
+  kestrel::be_u16 extra;
+
+  uint32_t GetParameter() const {
+    return (static_cast<uint32_t>(parameterHigh) << 16) + static_cast<uint32_t>(parameterLow);
+  }
+
+  class Handler {
+   public:
+    virtual ~Handler() = default;
+    // True when the opcode's type was handled.
+    virtual bool Execute(Opcode& opcode) = 0;
+  };
+};
+static_assert(sizeof(Opcode) == 10);
+
+}  // namespace ORVO::Character
+
+namespace ORVO::Anim::Pose {
+
+// What a choreographer asks of the object it animates.
+class ChoreographerClient {
+ public:
+  virtual ~ChoreographerClient() = default;
+  virtual ORVO::Character::Skeleton* GetSkeleton() = 0;
+  virtual void GetPosition(CVector3& position) const = 0;
+  virtual float GetOrientation() const = 0;
+  virtual void SetPosition(const CVector3& position) = 0;
+  virtual void SetOrientation(float heading) = 0;
+  virtual void GetTMLocalToWorld(CMatrix& matrix) const = 0;
+  virtual float GetValue(const char* name) const = 0;
+  virtual int EvaluateScript(const char* state, unsigned int index, const char* text) = 0;
+  virtual float EvaluateExpr(LuaScript& script, const char* text) = 0;
+};
+
+// Hears when the task or cycle it watches ends.
+class Observer {
+ public:
+  virtual ~Observer() = default;
+  virtual void Execute() = 0;
+};
+
+class Choreographer {
+ public:
+  explicit Choreographer(ChoreographerClient* client) : m_client(client) {}
+  Choreographer(const Choreographer&) = delete;
+  Choreographer& operator=(const Choreographer&) = delete;
+
+  void SetSkeleton(ORVO::Character::Skeleton* skeleton) { m_skeleton = skeleton; }
+  ORVO::Character::Skeleton* GetSkeleton() const { return m_skeleton; }
+  ChoreographerClient* GetClient() const { return m_client; }
+  void SetOpcodeHandler(ORVO::Character::Opcode::Handler* handler) { m_opcodeHandler = handler; }
+  ORVO::Character::Opcode::Handler* GetOpcodeHandler() const { return m_opcodeHandler; }
+  void SetPlaybackMultiplier(float multiplier) { m_playbackMultiplier = multiplier; }
+  float GetPlaybackMultiplier() const { return m_playbackMultiplier; }
+
+  // Advances every partition by the step in seconds and stores the pose in the
+  // skeleton; the root's translation and heading change of the step come back (none:
+  // the skeleton stays in its bound pose).
+  void EvalPose(float seconds, CVector3& rootDelta, float& rootRotationDelta);
+
+  // Pose modifiers: there is no aiming, head tracking or joint rotation to set up.
+  void InitializeAiming() {}
+  void InitializeHeadTracking() {}
+  void InitializeRotationModifier() {}
+
+ private:
+  ChoreographerClient* m_client;
+  ORVO::Character::Skeleton* m_skeleton = nullptr;
+  ORVO::Character::Opcode::Handler* m_opcodeHandler = nullptr;
+  float m_playbackMultiplier = 1.0f;
+};
+
+}  // namespace ORVO::Anim::Pose

@@ -1,0 +1,108 @@
+// Animated-object definitions from the level stream ("AnimObjectType" and
+// "LightAnimObjectType" into one sorted table) and the objects the factory builds
+// from them.
+
+#include <gtest/gtest.h>
+
+#include "AnimObjectSupport.h"
+#include "anim/SkeletonData.h"
+#include "objects/CAnimObject.h"
+
+namespace {
+
+using anim_test::LevelFixture;
+
+class AnimObjectFactoryTest : public LevelFixture {};
+
+std::string Stream(const std::string& types) {
+  const std::string skeleton =
+      anim_test::Hex(anim_test::SkeletonImage("joint JO_root -1 0 0 0\njoint JO_pelvis 0 0 0 1\n"));
+  return types + "resource skel1 SkeletonFile\nfield data 9 " + skeleton +
+         "\n"
+         "resource Gate LightAnimObjectType\n"
+         "field @0x24AECB7C 1 crc:skel1\n"
+         "field @0xFDB5EA5D 1 i:1\n"
+         "field @0x12345678 1 i:9\n"  // not a definition field: reported and skipped
+         "resource Door AnimObjectType\n"
+         "field @0xBB3D059B 1 f:2\n"
+         "field @0x4B0DD4ED 1 crc:Handle\n"
+         "resource Hatch AnimObjectType\n";
+}
+
+TEST_F(AnimObjectFactoryTest, BothTypesAreFoundByOneLookupAndObjectsTakeTheirDefinition) {
+  Parse(Stream(""));
+  AnimObjHandler* handler = IAnimObjectFactory::GetHandler();
+  ASSERT_NE(handler, nullptr);
+  EXPECT_EQ(handler->GetNumDefinitions(), 3);
+  IAnimObjectFactory* factory = IAnimObjectFactory::GetSingleton();
+  factory->Init(IAnimObjectFactory::Counts{0, 2, 0});
+  EXPECT_EQ(factory->GetAvatarBodyPool().GetCapacity(), 2);
+  for (int i = 1; i < handler->GetNumDefinitions(); ++i) {
+    EXPECT_LT(static_cast<int32_t>(handler->GetDefinition(i - 1)->id), static_cast<int32_t>(handler->GetDefinition(i)->id));
+  }
+
+  CAnimObject* gate = factory->AllocateObject(Id("Gate"), IAnimObjectFactory::kAnim, nullptr);
+  ASSERT_NE(gate, nullptr);
+  EXPECT_EQ(gate->GetSkeleton()->GetNumJoints(), 2);
+  EXPECT_EQ(gate->GetAlwaysVisible(), 1u);
+  EXPECT_EQ(gate->GetCollisionId(), CAnimObject::kNoCollisionGroup);
+  CMatrix pelvis;
+  ASSERT_TRUE(gate->GetAttachPointMatrix(CAnimObject::kPelvisJoint, pelvis));
+  EXPECT_FLOAT_EQ(pelvis.GetPos().z, 1.0f);
+
+  CAnimObject* door = factory->AllocateObject(Id("Door"), IAnimObjectFactory::kAnim, nullptr);
+  ASSERT_NE(door, nullptr);
+  EXPECT_FLOAT_EQ(door->GetScale(), 2.0f);
+  EXPECT_EQ(door->GetSkeleton()->GetNumJoints(), 0);
+  CMatrix untouched(true);
+  untouched.SetPos(CVector3(7.0f, 7.0f, 7.0f));
+  EXPECT_FALSE(door->GetAttachPointMatrix(CAnimObject::kPelvisJoint, untouched));
+  EXPECT_FLOAT_EQ(untouched.GetPos().x, 7.0f);
+
+  // A full pool, an unknown definition and classes this program does not make give
+  // nothing.
+  EXPECT_EQ(factory->AllocateObject(Id("Hatch"), IAnimObjectFactory::kAnim, nullptr), nullptr);
+  EXPECT_EQ(factory->AllocateObject(Id("Nothing"), IAnimObjectFactory::kAnim, nullptr), nullptr);
+  for (int objectClass : {1, 2, 3, 6, 7, 99, -1}) {
+    EXPECT_EQ(factory->AllocateObject(Id("Gate"), objectClass, nullptr), nullptr) << objectClass;
+  }
+  factory->ReleaseObject(door);
+  EXPECT_EQ(factory->GetAvatarBodyPool().GetUsed(), 1);
+  factory->ReleaseObject(nullptr);
+  factory->Reset();
+  EXPECT_EQ(factory->GetAvatarBodyPool().GetUsed(), 0);
+
+  factory->Shutdown();
+  EXPECT_EQ(handler->GetNumDefinitions(), 0);
+  EXPECT_EQ(handler->GetCapacity(), 0);
+}
+
+TEST_F(AnimObjectFactoryTest, ResourcesBeyondTheAnnouncedCountAreRefused) {
+  Parse(Stream("type SkeletonFile\ntype LightAnimObjectType 1\ntype AnimObjectType 1\n"));
+  EXPECT_EQ(IAnimObjectFactory::GetHandler()->GetNumDefinitions(), 2);
+  IAnimObjectFactory::GetSingleton()->Init();
+  EXPECT_EQ(IAnimObjectFactory::GetSingleton()->AllocateObject(Id("Hatch"), 0, nullptr), nullptr);
+}
+
+TEST(SkeletonData, ImagesGiveTheBindPoseAndBadImagesGiveNone) {
+  VOP_startmemory();
+  std::vector<uint8_t> good = anim_test::SkeletonImage("joint JO_root -1 0 0 0\njoint JO_head 0 1 2 3\n");
+  const ORVO::Character::SkeletonData* data = ORVO::Character::SkeletonData::Load(good.data(), good.size());
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(ORVO::Character::SkeletonData::Load(good.data(), good.size()), data);
+  EXPECT_EQ(data->FindJoint("JO_head"), 1);
+  EXPECT_EQ(data->FindJoint(""), -1);
+  EXPECT_EQ(data->GetParent(1), 0);
+  EXPECT_FLOAT_EQ(data->GetBindMatrix(1).GetPos().y, 2.0f);
+
+  std::vector<uint8_t> truncated(good.begin(), good.end() - 60);
+  std::vector<uint8_t> laterParent = anim_test::SkeletonImage("joint a 1 0 0 0\njoint b -1 0 0 0\n");
+  std::vector<uint8_t> tooMany = anim_test::SkeletonImage("count 81\njoint a -1 0 0 0\n");
+  std::vector<uint8_t> none = anim_test::SkeletonImage("");
+  for (const auto* bad : {&truncated, &laterParent, &tooMany, &none}) {
+    EXPECT_EQ(ORVO::Character::SkeletonData::Load(bad->data(), bad->size()), nullptr) << bad->size();
+  }
+  ORVO::Character::SkeletonData::Reset();
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// Camera attach nodes: placed properties reaching their registered callback, lookup
+// by id in table order, the 32-node table and the count cleared at a restart.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/CRC32.h"
+#include "objects/CameraAttachNode.h"
+#include "script/PropertyCreationCallbackObject.h"
+#include "script/TriggerObject.h"
+
+namespace {
+
+class CameraAttachNodeTest : public ::testing::Test {
+ protected:
+  void TearDown() override { CameraAttachNode::Reset(); }
+  static TriggerObject Placed(int32_t id, float x) {
+    TriggerObject trigger;
+    CMatrix matrix;
+    matrix.BuildRotZ(1.0f);
+    matrix.SetPos(CVector3(x, 2.0f, 3.0f));
+    trigger.SetMatrix(matrix);
+    trigger.GetProperty().SetInt(CameraAttachNode::kIdField, id);
+    return trigger;
+  }
+};
+
+TEST_F(CameraAttachNodeTest, PropertiesReachTheCallbackAndTheFirstOfAnIdIsFound) {
+  PropertyCreationCallbackObject::Callback callback =
+      PropertyCreationCallbackObject::Find(ZQ::CRC32::CalcString("CameraAttachNode"));
+  ASSERT_EQ(callback, &CameraAttachNode::LoadCameraAttachNodePropertiesTrigger);
+  TriggerObject first = Placed(7, 1.0f), second = Placed(7, 5.0f), other = Placed(9, 8.0f);
+  callback(&first);
+  callback(&second);
+  callback(&other);
+  CameraAttachNode* node = CameraAttachNode::GetAttachNode(7);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->GetTriggerObject(), &first);
+  CMatrix matrix;
+  node->GetMatrix(matrix);
+  EXPECT_FLOAT_EQ(matrix.GetPos().x, 1.0f);
+  EXPECT_NEAR(matrix.GetRight().x, std::cos(1.0f), 1e-6f);
+  EXPECT_EQ(CameraAttachNode::GetAttachNode(9)->GetTriggerObject(), &other);
+  EXPECT_EQ(CameraAttachNode::GetAttachNode(8), nullptr);
+
+  // After a restart nothing is found until the properties are created again.
+  CameraAttachNode::Reset();
+  EXPECT_EQ(CameraAttachNode::GetAttachNode(7), nullptr);
+  callback(&second);
+  EXPECT_EQ(CameraAttachNode::GetAttachNode(7)->GetTriggerObject(), &second);
+}
+
+TEST_F(CameraAttachNodeTest, TheThirtyThirdPropertyIsIgnored) {
+  std::vector<TriggerObject> triggers;
+  for (int i = 0; i <= CameraAttachNode::kMaxNodes; ++i) triggers.push_back(Placed(i, 0.0f));
+  for (TriggerObject& trigger : triggers) CameraAttachNode::LoadCameraAttachNodePropertiesTrigger(&trigger);
+  EXPECT_EQ(CameraAttachNode::GetNumNodes(), CameraAttachNode::kMaxNodes);
+  EXPECT_NE(CameraAttachNode::GetAttachNode(CameraAttachNode::kMaxNodes - 1), nullptr);
+  EXPECT_EQ(CameraAttachNode::GetAttachNode(CameraAttachNode::kMaxNodes), nullptr);
+}
+
+}  // namespace
