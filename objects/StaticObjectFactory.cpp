@@ -145,14 +145,15 @@ void StaticObjectFactory::StaticObjectHandler::EndResource(const RM::Id&, int) {
 }
 
 void StaticObjectFactory::StaticObjectHandler::Init() {
-  if (m_numDefinitions == 0) return;
+  // Once per level: the meshes built in place must not be moved by a second sort.
+  if (m_numDefinitions == 0 || m_finalised) return;
+  m_finalised = true;
   std::sort(m_definitions, m_definitions + m_numDefinitions,
             [](const StaticObjectDef& a, const StaticObjectDef& b) { return a.id < b.id; });
   for (int32_t i = 0; i < m_numDefinitions; ++i) Finalize(m_definitions[i]);
 }
 
 void StaticObjectFactory::StaticObjectHandler::Finalize(StaticObjectDef& def) {
-  if (def.mesh != nullptr) return;  // finalised by an earlier Init of the same level
   if (def.meshCount <= 1 && def.meshAssetCount > 0) {
     uint32_t size = 0;
     void* image = Loading::ResourceManager::DefaultType::FindAsset(def.meshAssets[0], &size);
@@ -194,6 +195,7 @@ void StaticObjectFactory::StaticObjectHandler::Shutdown() {
   m_capacity = 0;
   m_numDefinitions = 0;
   m_current = nullptr;
+  m_finalised = false;
 }
 
 StaticObjectFactory::StaticObjectDef* StaticObjectFactory::StaticObjectHandler::GetStaticObjectDef(uint32_t id) {

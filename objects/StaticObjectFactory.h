@@ -105,6 +105,7 @@ class StaticObjectFactory {
     int32_t m_capacity = 0;
     int32_t m_numDefinitions = 0;
     StaticObjectDef* m_current = nullptr;  // the definition being read, or null
+    bool m_finalised = false;              // sorted and meshes built
   };
 
   static void InitClass();

@@ -169,6 +169,10 @@ TEST_F(StaticObjects, TypesFromTheStreamAreSortedAndBuildTheirMeshes) {
   EXPECT_FALSE(barrel->mesh->IsFoggingEnabled());
   // Both definitions over one image: two instances of it.
   EXPECT_EQ(static_cast<int32_t>(crate->mesh->GetImage()->instanceCount), 2);
+  // A second start of the same level's types builds nothing again.
+  handler->Init();
+  EXPECT_EQ(handler->GetStaticObjectDef(Id("Crate")), crate);
+  EXPECT_EQ(static_cast<int32_t>(crate->mesh->GetImage()->instanceCount), 2);
 
   // A mesh count of 2 builds no mesh; a mesh asset the stream lacks neither.
   EXPECT_EQ(handler->GetStaticObjectDef(Id("Ghost"))->mesh, nullptr);
