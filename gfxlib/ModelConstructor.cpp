@@ -179,17 +179,19 @@ bool ModelCheck::Fields(const ZQGL::GeoPrim& primitive, const ZQGL::RenderMethod
     if (data == 0) continue;
     const uint32_t count = primitive.fields[i].count;
     const uint64_t bytes = FieldBytesRead(method.fieldNames[i], method.fieldSizes[i]) * (count == 0 ? 1 : count);
-    const std::string field = std::string("field ") + method.fieldNames[i] + " of a " + method.name + " primitive";
+    auto fail = [&](const char* what) {
+      return Fail(std::string("field ") + method.fieldNames[i] + " of a " + method.name + " primitive " + what);
+    };
     const bool state = method.fieldSizes[i] == static_cast<int32_t>(sizeof(ZQGL::GeoPrimState));
     const bool texture = method.fieldSizes[i] == static_cast<int32_t>(ZQGL::TAR::kRecordBytes);
-    if (Inside(data, 1) && !Inside(data, bytes)) return Fail(field + " runs past the file");
-    if (!Inside(data, 1) && !ConsoleMemory(data, bytes)) return Fail(field + " lies outside console memory");
-    if (state && !IsStateBuiltFromText(kestrel::ToHost<const void>(data))) return Fail(field + " is not a render state");
-    if (texture && !TextureAt(data)) return Fail(field + " is not a texture object");
+    if (Inside(data, 1) && !Inside(data, bytes)) return fail("runs past the file");
+    if (!Inside(data, 1) && !ConsoleMemory(data, bytes)) return fail("lies outside console memory");
+    if (state && !IsStateBuiltFromText(kestrel::ToHost<const void>(data))) return fail("is not a render state");
+    if (texture && !TextureAt(data)) return fail("is not a texture object");
     // Render states and texture objects are known by their registries above.
     if (!Inside(data, 1) && !state && !texture && !DynamicLoader::PublishedVarHolds(data, bytes) &&
         !DynamicLoader::LoadedFileHolds(data, bytes))
-      return Fail(field + " reads past the published variable it names");
+      return fail("reads past the published variable it names");
   }
   return VertexCount(primitive, method);
 }
