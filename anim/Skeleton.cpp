@@ -20,7 +20,7 @@ void Skeleton::Startup() {
     }
   }
   s_pAnimationBuffer = buffer;
-  ZQGL::DynamicLoader::RegisterVar("ZQGLAnimationBuffer", s_pAnimationBuffer);
+  ZQGL::DynamicLoader::RegisterVar("ZQGLAnimationBuffer", s_pAnimationBuffer, kAnimationBufferMatrices);
 }
 
 // The buffer stays published for the run: models loaded later bind to it.

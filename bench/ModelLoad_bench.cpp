@@ -46,7 +46,7 @@ std::vector<uint8_t> CompartmentModel() {
 void BM_ModelLoadAndResolve(benchmark::State& state) {
   VOP_startmemory();
   for (int i = 0; i < kPublished; ++i)
-    ZQGL::DynamicLoader::RegisterVar(("rm_method_" + std::to_string(i)).c_str(), gPublishedObjects[i]);
+    ZQGL::DynamicLoader::RegisterVar(("rm_method_" + std::to_string(i)).c_str(), &gPublishedObjects[i]);
   const std::vector<uint8_t> file = CompartmentModel();
   auto* buffer = static_cast<uint8_t*>(ZQGLInternal::ZQGLMalloc(file.size(), "bench model"));
   for (auto _ : state) {

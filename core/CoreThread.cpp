@@ -34,6 +34,28 @@ void SleepTicks(OSTime ticks) {
   OSCancelAlarm(&alarm);
 }
 
+// A sleep that looks before it wakes its thread: the alarm's handler asks ready and
+// either wakes the sleeper or sets itself again from now, as the woken thread would.
+struct LookingSleep {
+  SIGNAL signal;
+  OSAlarm alarm;
+  OSTime ticks;
+  bool (*ready)(void* context);
+  void* context;
+};
+
+void LookThenWake(OSAlarm* alarm) {
+  auto* sleep = static_cast<LookingSleep*>(OSGetAlarmUserData(alarm));
+  if (sleep->ready(sleep->context)) {
+    SIGNAL_set(&sleep->signal);
+  } else {
+    OSSetAlarm(alarm, sleep->ticks, LookThenWake);
+  }
+}
+
+// The sleep of THREAD_yieldticks for a positive count: at least a millisecond.
+OSTime SleepTicksFor(int64_t ticks) { return ticks > OSMillisecondsToTicks(1) ? ticks : OSMillisecondsToTicks(1); }
+
 }  // namespace
 
 int32_t THREAD_OSPriority(int corePriority) {
@@ -111,5 +133,23 @@ void THREAD_yieldticks(int64_t ticks) {
     OSYieldThread();
     return;
   }
-  SleepTicks(ticks > OSMillisecondsToTicks(1) ? ticks : OSMillisecondsToTicks(1));
+  SleepTicks(SleepTicksFor(ticks));
+}
+
+void THREAD_yieldticksuntil(int64_t ticks, bool (*ready)(void* context), void* context) {
+  LookingSleep sleep{};
+  SIGNAL_create(&sleep.signal);
+  OSCreateAlarm(&sleep.alarm);
+  OSSetAlarmUserData(&sleep.alarm, &sleep);
+  sleep.ticks = SleepTicksFor(ticks);
+  sleep.ready = ready;
+  sleep.context = context;
+  OSSetAlarm(&sleep.alarm, sleep.ticks, LookThenWake);
+  try {
+    SIGNAL_wait(&sleep.signal);
+  } catch (...) {
+    OSCancelAlarm(&sleep.alarm);  // the alarm must not fire into a stack that is gone
+    throw;
+  }
+  OSCancelAlarm(&sleep.alarm);
 }

@@ -34,3 +34,11 @@ void THREAD_yield(int milliseconds);
 // Sleeps for that many time-base ticks, and at least a millisecond: the console's
 // few-tick busy waits become real sleeps on the host. 0 only yields.
 void THREAD_yieldticks(int64_t ticks);
+// Sleeps as THREAD_yieldticks(ticks) does, again and again, until ready(context)
+// holds at the end of a sleep. ready is asked on the clock's thread, with interrupts
+// held, at the moment the sleeper would have woken to look: the thread wakes only
+// when it has something to do, at the time a thread that woke every time would have
+// found it, and an idle poll costs no thread hand-off. ready may only read state
+// that is safe to read from there (atomics); it must not block. 0 ticks sleep a
+// millisecond at a time.
+void THREAD_yieldticksuntil(int64_t ticks, bool (*ready)(void* context), void* context);

@@ -43,6 +43,7 @@ int Thread::Init(int32_t jobCount, uint32_t stackSize) {
   VOP_intfill(stackBase_, static_cast<int32_t>(stackSize), kStackPaint);
 
   pending_ = JobQueue{queueSlots_, jobCount, 0, 0};
+  pendingCount_.store(0, std::memory_order_release);
   free_ = JobQueue{queueSlots_ + jobCount, jobCount, 0, 0};
 
   // The mutex exists before any queue operation and before the worker can run.
@@ -107,6 +108,7 @@ void Thread::Reset() {
   jobs_ = nullptr;
   queueSlots_ = nullptr;
   pending_ = JobQueue{};
+  pendingCount_.store(0, std::memory_order_release);
   free_ = JobQueue{};
   currentJob_.store(nullptr, std::memory_order_release);
   jobCount_ = 0;
@@ -117,6 +119,7 @@ void Thread::Reset() {
 ThreadJob* Thread::PopPending() {
   MUTEX_lock(&queueMutex_);
   ThreadJob* job = Pop(pending_);
+  pendingCount_.store(pending_.count, std::memory_order_release);
   MUTEX_unlock(&queueMutex_);
   return job;
 }
@@ -131,6 +134,7 @@ ThreadJob* Thread::PopFree() {
 void Thread::PushPending(ThreadJob* job) {
   MUTEX_lock(&queueMutex_);
   Push(pending_, job);
+  pendingCount_.store(pending_.count, std::memory_order_release);
   MUTEX_unlock(&queueMutex_);
 }
 
@@ -148,10 +152,20 @@ int32_t Thread::GetFreeCount() {
   return count;
 }
 
+// Whether an idle worker has something to look at: a pending job or the quit flag.
+// Asked from the clock's thread, so it reads the atomics only.
+bool Thread::HasWork(void* thread) {
+  const auto* self = static_cast<const Thread*>(thread);
+  return self->quit_.load(std::memory_order_acquire) != 0 ||
+         self->pendingCount_.load(std::memory_order_acquire) != 0;
+}
+
 // The worker's loop. Each pass runs at most one job, then drops to the lowest
 // priority and sleeps briefly, so an idle worker takes time only from the idle system.
-// The pending queue is looked at under the mutex only (PopPending): Add changes it
-// from the owner's thread at any moment.
+// The sleep is renewed in kIdleTicks steps until a step ends with work there; the
+// worker wakes then, at the step it would have found the work by waking each time.
+// The pending queue is taken under the mutex only (PopPending): Add changes it from
+// the owner's thread at any moment.
 void* Thread::ThreadMain(void* argument) {
   auto* self = static_cast<Thread*>(argument);
   while (self->quit_.load(std::memory_order_acquire) == 0) {
@@ -159,7 +173,7 @@ void* Thread::ThreadMain(void* argument) {
     if (ThreadJob* job = self->PopPending()) self->RunJob(job);
     self->currentJob_.store(nullptr, std::memory_order_release);
     THREAD_setpriority(THREAD_CURRENT, kIdlePriority);
-    THREAD_yieldticks(kIdleTicks);
+    THREAD_yieldticksuntil(kIdleTicks, &Thread::HasWork, self);
   }
   THREAD_exit();
 }

@@ -43,8 +43,8 @@ class Thread {
  public:
   static constexpr uint32_t kStackPaint = 0xBAD4C0DE;
   static constexpr int kIdlePriority = -3;  // the lowest core priority
-  // Each idle pass sleeps this many OS time-base ticks (the platform sleeps at least
-  // a millisecond).
+  // Each idle pass sleeps in steps of this many OS time-base ticks (the platform
+  // sleeps at least a millisecond) until a step ends with work to look at.
   static constexpr int64_t kIdleTicks = 10;
 
   Thread();
@@ -97,6 +97,7 @@ class Thread {
   };
 
   static void* ThreadMain(void* argument);
+  static bool HasWork(void* thread);
   void RunJob(ThreadJob* job);
   void FreeMemory();
   static void Push(JobQueue& queue, ThreadJob* job);
@@ -116,4 +117,7 @@ class Thread {
   uint32_t stackSize_ = 0;
   uint8_t initialised_ = 0;       // owner's thread only
   std::atomic<uint8_t> quit_{0};  // set by the owner, read by the worker
+  // pending_.count as of the last change under the queue mutex, for the idle worker's
+  // look from the clock's thread.
+  std::atomic<int32_t> pendingCount_{0};
 };

@@ -39,7 +39,7 @@ void CFog::InitClass() {
     GXInvalidateTexAll();
     ZQGL::DynamicLoader::RegisterVar("CFog::fogTexture", s_FogTexture.texture);
   }
-  ZQGL::DynamicLoader::RegisterVar("CFog::fogParams", s_FogParams);
+  ZQGL::DynamicLoader::RegisterVar("CFog::fogParams", &s_FogParams);
   for (int k = 0; k < kFogCount; ++k) {
     g_fog[k].m_index = static_cast<uint8_t>(k);
     g_fog[k].m_textureRow = static_cast<float>(k) * 0.125f;

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!started) {
     VOP_startmemory();
     ZQGL::RegisterTextureObjectTypes();
-    ZQGL::DynamicLoader::RegisterVar("published", gPublished);
+    ZQGL::DynamicLoader::RegisterVar("published", &gPublished);
     started = true;
   }
   if (size == 0 || size > (1u << 20)) return 0;

@@ -1,6 +1,8 @@
 #include "gfxlib/DynamicLoader.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/BigEndian.h"
 #include "gfxlib/Model.h"
@@ -368,8 +370,9 @@ bool DynamicLoader::ContainsAddress(uint32_t address, uint64_t bytes) const {
   return left != 0 && bytes <= left;
 }
 
-uint32_t DynamicLoader::BytesLeftAt(uint32_t address) const {
-  const ElfRecord* record = mpElfRecord;
+namespace {
+
+uint32_t RecordBytesLeftAt(const ElfRecord* record, uint32_t address) {
   if (record == nullptr || address == 0) return 0;
   for (uint32_t i = 0; i < record->sectionCount; ++i) {
     const ElfSectionView& view = record->sections[i];
@@ -378,6 +381,18 @@ uint32_t DynamicLoader::BytesLeftAt(uint32_t address) const {
     if (address >= start && address - start < view.size) return static_cast<uint32_t>(view.size - (address - start));
   }
   return 0;
+}
+
+}  // namespace
+
+uint32_t DynamicLoader::BytesLeftAt(uint32_t address) const { return RecordBytesLeftAt(mpElfRecord, address); }
+
+bool DynamicLoader::LoadedFileHolds(uint32_t address, uint64_t bytes) {
+  for (const ElfRecord* record = hashhead; record != nullptr; record = record->next) {
+    const uint32_t left = RecordBytesLeftAt(record, address);
+    if (left != 0 && bytes <= left) return true;
+  }
+  return false;
 }
 
 bool DynamicLoader::ContainsShape(const void* shape) const {
@@ -408,16 +423,55 @@ void* DynamicLoader::dlsym(const ElfRecord* handle, const char* name) {
 
 // ---- published names ----
 
-bool DynamicLoader::RegisterVar(const char* name, const void* address) {
-  const uint32_t value = kestrel::ToConsole(address);
-  bool found = false;
-  const uint32_t current = name != nullptr ? gSymbolPool.Search(name, &found) : 0;
-  if (found && current == value) return true;
-  if (found) gSymbolPool.RemoveSymbol(name);
-  return gSymbolPool.AddSymbol(name, value);
+namespace {
+
+// The extent of each published variable. The pool holds the names models link to;
+// an extent counts only while the pool still names its address.
+struct PublishedExtent {
+  std::string name;
+  uint32_t address;
+  uint64_t bytes;
+};
+
+std::vector<PublishedExtent>& PublishedExtents() {
+  static auto* extents = new std::vector<PublishedExtent>;
+  return *extents;
 }
 
-void DynamicLoader::UnRegisterVar(const char* name) { gSymbolPool.RemoveSymbol(name); }
+void ForgetExtent(const char* name) {
+  std::vector<PublishedExtent>& extents = PublishedExtents();
+  std::erase_if(extents, [name](const PublishedExtent& extent) { return extent.name == name; });
+}
+
+}  // namespace
+
+bool DynamicLoader::Publish(const char* name, const void* address, uint64_t bytes) {
+  if (name == nullptr) return false;
+  const uint32_t value = kestrel::ToConsole(address);
+  bool found = false;
+  const uint32_t current = gSymbolPool.Search(name, &found);
+  if (found && current != value) gSymbolPool.RemoveSymbol(name);
+  if (!(found && current == value) && !gSymbolPool.AddSymbol(name, value)) return false;
+  ForgetExtent(name);
+  PublishedExtents().push_back({name, value, bytes});
+  return true;
+}
+
+void DynamicLoader::UnRegisterVar(const char* name) {
+  gSymbolPool.RemoveSymbol(name);
+  if (name != nullptr) ForgetExtent(name);
+}
+
+bool DynamicLoader::PublishedVarHolds(uint32_t address, uint64_t bytes) {
+  for (const PublishedExtent& extent : PublishedExtents()) {
+    if (address < extent.address || address - extent.address > extent.bytes ||
+        bytes > extent.bytes - (address - extent.address))
+      continue;
+    bool found = false;
+    if (gSymbolPool.Search(extent.name.c_str(), &found) == extent.address && found) return true;
+  }
+  return false;
+}
 
 void* DynamicLoader::GetRegisteredVar(const char* name, bool& found) {
   found = false;

@@ -16,6 +16,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "gfxlib/ElfRecord.h"
 #include "gfxlib/SymbolPool.h"
@@ -75,6 +76,9 @@ class DynamicLoader {
   // Bytes from a console address to the end of the program-data section holding it;
   // 0 when no section of this file holds it.
   uint32_t BytesLeftAt(uint32_t address) const;
+  // Whether [address, address + bytes) lies inside one program-data section of any
+  // loaded file.
+  static bool LoadedFileHolds(uint32_t address, uint64_t bytes);
   // Whether a shape image held in this file is whole inside it: a shape is outside
   // input, so its block chain must lie in the file's data, with the pixels in the
   // image block.
@@ -83,11 +87,20 @@ class DynamicLoader {
   // Address of a symbol defined in a loaded file, or null.
   static void* dlsym(const ElfRecord* handle, const char* name);
 
-  // Publishes a variable under a name for model files to link to. A name published
-  // again names the new address (the pool would otherwise keep both entries).
-  static bool RegisterVar(const char* name, const void* address);
+  // Publishes `count` objects of type T from `first` under a name for model files to
+  // link to. The size comes from the type: model checks keep every read a field makes
+  // through the name inside those bytes. A name published again names the new
+  // variable (the pool would otherwise keep both entries).
+  template <typename T>
+  static bool RegisterVar(const char* name, const T* first, uint32_t count = 1) {
+    static_assert(!std::is_void_v<T>, "a published variable needs a type that gives its size");
+    return Publish(name, first, uint64_t{sizeof(T)} * count);
+  }
   static void UnRegisterVar(const char* name);
   static void* GetRegisteredVar(const char* name, bool& found);
+  // Whether [address, address + bytes) lies whole inside one variable that is
+  // published now, under the name and at the address it was published with.
+  static bool PublishedVarHolds(uint32_t address, uint64_t bytes);
 
   // Publish or withdraw every image of a checked shape file as "shape_" + its name.
   static void RegisterShapes(void* shapeFile);
@@ -109,6 +122,8 @@ class DynamicLoader {
     RuntimeObject* next;
   };
   struct ResolveReport;
+
+  static bool Publish(const char* name, const void* address, uint64_t bytes);
 
   void Initialize(AddressCallback callback);
   void RunConstructors();

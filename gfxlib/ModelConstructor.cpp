@@ -134,6 +134,7 @@ class ModelCheck {
   bool Primitives(const ZQGL::Model& model);
   bool Primitive(uint32_t address);
   bool Fields(const ZQGL::GeoPrim& primitive, const ZQGL::RenderMethod& method);
+  bool VertexCount(const ZQGL::GeoPrim& primitive, const ZQGL::RenderMethod& method);
   bool TextureAt(uint32_t address) const;
   bool Textures(const ZQGL::Model& model);
   bool TextureObject(uint32_t address, bool perVariation, uint32_t variation) const;
@@ -230,10 +231,11 @@ bool ModelCheck::Primitive(uint32_t address) {
   return true;
 }
 
-// Field data inside the file must hold every element the method reads; data outside
-// it are the program's published variables. A texture field must name a texture
-// object that was built (in this file, a run-time array or the program), a state
-// field a render state built from its text.
+// Field data inside the file must hold every element the method reads. Data outside
+// it must hold them inside the one published variable (or other loaded file) the
+// field names. A texture field must name a texture object that was built (in this
+// file, a run-time array or the program), a state field a render state built from
+// its text.
 bool ModelCheck::Fields(const ZQGL::GeoPrim& primitive, const ZQGL::RenderMethod& method) {
   const int fieldCount = method.FieldCount();
   for (int i = 0; i < fieldCount; ++i) {
@@ -241,20 +243,34 @@ bool ModelCheck::Fields(const ZQGL::GeoPrim& primitive, const ZQGL::RenderMethod
     if (data == 0) continue;
     const uint32_t count = primitive.fields[i].count;
     const uint64_t bytes = FieldBytesRead(method, method.fieldNames[i], method.fieldSizes[i]) * (count == 0 ? 1 : count);
-    if (Inside(data, 1) && !Inside(data, bytes))
-      return Fail(std::string("field ") + method.fieldNames[i] + " of a " + method.name + " primitive runs past the file");
-    if (!Inside(data, 1) && !ConsoleMemory(data, bytes))
-      return Fail(std::string("field ") + method.fieldNames[i] + " of a " + method.name +
-                  " primitive lies outside console memory");
-    if (method.fieldSizes[i] == static_cast<int32_t>(sizeof(ZQGL::GeoPrimState)) &&
-        !IsStateBuiltFromText(kestrel::ToHost<const void>(data)))
-      return Fail(std::string("field ") + method.fieldNames[i] + " of a " + method.name +
-                  " primitive is not a render state");
-    if (method.fieldSizes[i] == static_cast<int32_t>(ZQGL::TAR::kRecordBytes) && !TextureAt(data))
-      return Fail(std::string("field ") + method.fieldNames[i] + " of a " + method.name +
-                  " primitive is not a texture object");
+    auto fail = [&](const char* what) {
+      return Fail(std::string("field ") + method.fieldNames[i] + " of a " + method.name + " primitive " + what);
+    };
+    const bool state = method.fieldSizes[i] == static_cast<int32_t>(sizeof(ZQGL::GeoPrimState));
+    const bool texture = method.fieldSizes[i] == static_cast<int32_t>(ZQGL::TAR::kRecordBytes);
+    if (Inside(data, 1) && !Inside(data, bytes)) return fail("runs past the file");
+    if (!Inside(data, 1) && !ConsoleMemory(data, bytes)) return fail("lies outside console memory");
+    if (state && !IsStateBuiltFromText(kestrel::ToHost<const void>(data))) return fail("is not a render state");
+    if (texture && !TextureAt(data)) return fail("is not a texture object");
+    // Render states and texture objects are known by their registries above.
+    if (!Inside(data, 1) && !state && !texture && !DynamicLoader::PublishedVarHolds(data, bytes) &&
+        !DynamicLoader::LoadedFileHolds(data, bytes))
+      return fail("reads past the published variable it names");
   }
-  return true;
+  return VertexCount(primitive, method);
+}
+
+// A primitive drawn by its method's default program sends one index per vertex: the
+// vertex count (the first word of its Parameters) must not exceed the elements any
+// of its fields holds.
+bool ModelCheck::VertexCount(const ZQGL::GeoPrim& primitive, const ZQGL::RenderMethod& method) {
+  if (primitive.program.address() != 0 || method.FieldCount() < 1 ||
+      std::strcmp(method.fieldNames[0], "Parameters") != 0)
+    return true;
+  const uint32_t vertices = DefaultDrawVertexCount(primitive.fields);
+  if (vertices <= MostFieldElements(primitive.fields, method.FieldCount())) return true;
+  return Fail(std::string("vertex count ") + std::to_string(vertices) + " of a " + method.name +
+              " primitive exceeds the vertices its fields hold");
 }
 
 // A texture object already built, or one of this file's texture records, which the

@@ -1,6 +1,9 @@
 #include "gfxlib/RenderMethod.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "core/BigEndian.h"
 
 #include "gfxlib/GeoPrimState.h"
 
@@ -15,6 +18,21 @@ ZQGL::RenderMethod* FindRenderMethod(const char* name) {
     if (std::strcmp(method->name, name) == 0) return method;
   }
   return nullptr;
+}
+
+uint32_t DefaultDrawVertexCount(const ZQGL::GeoPrimField* fields) {
+  const uint8_t* data = fields[0].data.get();
+  return data != nullptr ? kestrel::LoadBE32(data) : 0;
+}
+
+uint32_t MostFieldElements(const ZQGL::GeoPrimField* fields, int fieldCount) {
+  uint32_t most = 0;
+  for (int i = 0; i < fieldCount; ++i) {
+    if (fields[i].data.address() == 0) continue;
+    const uint32_t count = fields[i].count;
+    most = std::max(most, count == 0 ? 1u : count);
+  }
+  return most;
 }
 
 }  // namespace ZQGLInternal

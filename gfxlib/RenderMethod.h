@@ -97,4 +97,11 @@ extern int32_t CurrentVariation;
 // The method of that name in the list, or null.
 ZQGL::RenderMethod* FindRenderMethod(const char* name);
 
+// The vertices a method's default program draws: the first word of the first field's
+// data (Parameters); 0 when it has none.
+uint32_t DefaultDrawVertexCount(const ZQGL::GeoPrimField* fields);
+// The most elements one of `fieldCount` fields holds (a field with data and a count of
+// 0 holds one): no vertex array of the primitive holds more.
+uint32_t MostFieldElements(const ZQGL::GeoPrimField* fields, int fieldCount);
+
 }  // namespace ZQGLInternal

@@ -17,5 +17,5 @@ AnimObjIrradDataPatchMgr::AnimObjIrradDataPatchMgr() {
     }
   }
   s_pNrmMatrices = matrices;
-  ZQGL::DynamicLoader::RegisterVar("pNrmMatrices", s_pNrmMatrices);
+  ZQGL::DynamicLoader::RegisterVar("pNrmMatrices", s_pNrmMatrices, kMatrixCount);
 }

@@ -48,7 +48,7 @@ float CCamera::GetZoomFactor() const {
 void CCamera::InitClass() {
   ZQGL::DynamicLoader::RegisterVar("Camera::CameraToWorld", &gPublishedCameraToWorld);
   ZQGL::DynamicLoader::RegisterVar("Camera::WorldToCamera", &gPublishedWorldToCamera);
-  ZQGL::DynamicLoader::RegisterVar("Camera::CameraPosition", &gPublishedCameraToWorld.m[3][0]);
+  ZQGL::DynamicLoader::RegisterVar("Camera::CameraPosition", &gPublishedCameraToWorld.m[3]);
 }
 
 void CCamera::Initialize(int layout) {

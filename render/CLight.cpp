@@ -84,7 +84,8 @@ void CLight::InitClass() {
   if (AnimObjIrradDataPatchMgr::s_pDataPatchMgr == nullptr) {
     AnimObjIrradDataPatchMgr::s_pDataPatchMgr = new AnimObjIrradDataPatchMgr;
   } else if (AnimObjIrradDataPatchMgr::s_pNrmMatrices != nullptr) {
-    ZQGL::DynamicLoader::RegisterVar("pNrmMatrices", AnimObjIrradDataPatchMgr::s_pNrmMatrices);
+    ZQGL::DynamicLoader::RegisterVar("pNrmMatrices", AnimObjIrradDataPatchMgr::s_pNrmMatrices,
+                                      AnimObjIrradDataPatchMgr::kMatrixCount);
   }
   RenewSpecularMap();
   g_bLightReady = true;

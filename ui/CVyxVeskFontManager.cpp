@@ -11,8 +11,8 @@ void CVyxVeskFontManager::Startup() {
     gfColourModulator[i] = 1.0f;
     gfColourTranslate[i] = 0.0f;
   }
-  ZQGL::DynamicLoader::RegisterVar("ColourModulator", gfColourModulator);
-  ZQGL::DynamicLoader::RegisterVar("ColourTranslate", gfColourTranslate);
+  ZQGL::DynamicLoader::RegisterVar("ColourModulator", &gfColourModulator);
+  ZQGL::DynamicLoader::RegisterVar("ColourTranslate", &gfColourTranslate);
   const struct {
     const char* method;
     const char* published;

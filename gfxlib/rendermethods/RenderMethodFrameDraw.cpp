@@ -155,7 +155,14 @@ void DrawPrimitive(PCodeData& run, StaticData& statics, uint32_t vertexLimit) {
   ZQGL::PrimitiveType primitiveType = ZQGL::PT_TRIANGLELIST;
   statics.state->GetPrimitiveType(primitiveType);
   const auto type = static_cast<uint8_t>(primitiveType);
-  const uint32_t vertices = std::min(FieldWord(run, 0, 0), vertexLimit);
+  // The check at load covers file models; a primitive filled at run time is held to
+  // the same bound here.
+  const uint32_t vertices = std::min(DefaultDrawVertexCount(run.fields), vertexLimit);
+  if (vertices > MostFieldElements(run.fields, run.fieldCount)) {
+    ZQGL::PrintMessage(0, "ZQGL: render method %s: vertex count %u exceeds the vertices its fields hold; "
+                          "not drawn\n", run.methodName, vertices);
+    return;
+  }
   if (gpDisplayList == nullptr) return SendIndexStreams(type, vertices, statics.attributeCount, 2);
   DrawThroughSharedList(statics, type, vertices);
 }

@@ -69,6 +69,54 @@ TEST(CoreThread, YieldSleepsOnTheClockAndZeroOnlyYields) {
   EXPECT_EQ(OSGetTime() - before, OSMillisecondsToTicks(1));
 }
 
+// What a looking sleeper saw: how often it was asked, and when its thread woke.
+struct LookingSleeper {
+  std::atomic<bool> work{false};
+  std::atomic<int> looks{0};
+  std::atomic<OSTime> woke{-1};
+
+  static bool Ready(void* context) {
+    auto* sleeper = static_cast<LookingSleeper*>(context);
+    ++sleeper->looks;
+    return sleeper->work.load();
+  }
+  static void* Run(void* context) {
+    auto* sleeper = static_cast<LookingSleeper*>(context);
+    THREAD_yieldticksuntil(10, Ready, sleeper);  // steps of a millisecond
+    sleeper->woke = OSGetTime();
+    return nullptr;
+  }
+};
+
+TEST(CoreThread, LookingSleepWakesOnlyAtTheFirstStepThatEndsWithWork) {
+  static OSThread thread;
+  static uint8_t stack[8192];
+  LookingSleeper sleeper;
+  const OSTime start = OSGetTime();
+  ASSERT_EQ(THREAD_createparam(&thread, LookingSleeper::Run, &sleeper, stack, sizeof stack, -3), 1);
+  THREAD_yieldticks(OSMillisecondsToTicks(5) + OSMillisecondsToTicks(1) / 2);
+  EXPECT_EQ(sleeper.woke.load(), -1);
+  EXPECT_EQ(sleeper.looks.load(), 5);
+  sleeper.work = true;  // found at the sixth step, as a thread waking every step would
+  THREAD_waitexit(&thread);
+  EXPECT_EQ(sleeper.woke.load() - start, OSMillisecondsToTicks(6));
+  EXPECT_EQ(sleeper.looks.load(), 6);
+}
+
+TEST(CoreThread, DestroyingALookingSleeperEndsItsLooks) {
+  static OSThread thread;
+  static uint8_t stack[8192];
+  LookingSleeper sleeper;
+  ASSERT_EQ(THREAD_createparam(&thread, LookingSleeper::Run, &sleeper, stack, sizeof stack, -3), 1);
+  THREAD_yield(3);
+  THREAD_destroy(&thread);
+  THREAD_waitexit(&thread);
+  const int looks = sleeper.looks.load();
+  THREAD_yield(5);  // its alarm was cancelled: nothing asks the sleeper any more
+  EXPECT_EQ(sleeper.looks.load(), looks);
+  EXPECT_EQ(sleeper.woke.load(), -1);
+}
+
 TEST(ZQThreadMutex, TimedLockFailsWhileAnotherThreadHoldsIt) {
   static ZQ::Thread::Mutex mutex;
   static std::atomic<int> result{0};

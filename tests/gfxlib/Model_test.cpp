@@ -78,7 +78,7 @@ class ModelTest : public GraphicsFrame {
     context->SetSyncToVBL(true);
     DynamicLoader::RegisterVar("ModelTestRecorder", &rm_ModelTestRecorder);
     DynamicLoader::RegisterVar("ModelTestTextured", &rm_ModelTestTextured);
-    DynamicLoader::RegisterVar("outside", gOutsideTheFile);
+    DynamicLoader::RegisterVar("outside", &gOutsideTheFile);
     gDrawn.clear();
   }
   void TearDown() override {
@@ -374,6 +374,12 @@ TEST_F(ModelTest, DamagedModelsAreRefusedWithTheFileAndFaultAndDrawNothing) {
       {"child that holds its parent", "model root children=a\nmodel a own=root\n", "form a loop"},
       {"value target outside the file", "extern - outside\nmodel root values=v\nsymbol - v\nvalues outside:5\n",
        "value target lies outside the file"},
+      {"field read running past the published variable it names",
+       "extern - outside\nmodel root prims=t\nsymbol - t\nprimtable p\nprimitive p ModelTestRecorder - 1:outside+8\n",
+       "field Parameters of a ModelTestRecorder primitive reads past the published variable it names"},
+      {"vertex count above every field's elements",
+       "model root prims=t\nsymbol - t\nprimtable p\nprimitive p ModelTestRecorder - 1:d\nsymbol - d\nword 2 0 0 0\n",
+       "vertex count 2 of a ModelTestRecorder primitive exceeds the vertices its fields hold"},
   };
   for (const Case& c : cases) {
     const std::string source = std::string("section .data\n") + c.source;
@@ -393,6 +399,30 @@ TEST_F(ModelTest, DamagedModelsAreRefusedWithTheFileAndFaultAndDrawNothing) {
     EXPECT_TRUE(gDrawn.empty()) << c.what;
     EXPECT_EQ(gOutsideTheFile[3], 0) << c.what;
   }
+}
+
+// Field data outside the file are read only inside the published variable they name:
+// the whole variable, or a part that ends inside it, draws; a variable withdrawn
+// from the pool no longer counts.
+TEST_F(ModelTest, FieldsOnPublishedVariablesLoadWhileTheReadStaysInsideTheVariable) {
+  DynamicLoader::RegisterVar("outside", &gOutsideTheFile);
+  const char* const kSource =
+      "extern - outside\nsection .data\nmodel root prims=t\nsymbol - t\nprimtable p\n"
+      "primitive p ModelTestRecorder - 1:outside\n";
+  Model& root = Get(Load(kSource), "root");
+  EXPECT_EQ(root.drawEnable, 1u);
+  root.Draw(Matrix(1, 0), 0);
+  EXPECT_EQ(Tags(), std::vector<uint32_t>{1});
+
+  DynamicLoader::UnRegisterVar("outside");
+  DynamicLoader::gSymbolPool.AddSymbol("outside", kestrel::ToConsole(gOutsideTheFile));  // no size known
+  testing::internal::CaptureStdout();
+  Model& unsized = Get(Load(kSource), "root");
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(unsized.drawEnable, 0u);
+  EXPECT_NE(printed.find("reads past the published variable it names"), std::string::npos) << printed;
+  DynamicLoader::gSymbolPool.RemoveSymbol("outside");
+  DynamicLoader::RegisterVar("outside", &gOutsideTheFile);
 }
 
 // A file's models are trusted only while it is loaded: unloading forgets every model the

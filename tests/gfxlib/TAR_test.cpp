@@ -195,8 +195,10 @@ TEST_F(TARTest, NullImageUsesThePlaceholder) {
 
 TEST_F(TARTest, TextureRecordsInModelFilesAreBuiltOverPublishedImages) {
   uint8_t* shapes = ShapeFile({Image(0x16, 64, 64), Image(0x16, 48, 64)});
-  ASSERT_TRUE(DynamicLoader::RegisterVar("shape_ab12", SHAPE_fileshape(shapes, 0)));
-  ASSERT_TRUE(DynamicLoader::RegisterVar("shape_odd", SHAPE_fileshape(shapes, 1)));
+  ASSERT_TRUE(DynamicLoader::RegisterVar("shape_ab12", static_cast<const uint8_t*>(SHAPE_fileshape(shapes, 0)),
+                                          SHAPE_size(SHAPE_fileshape(shapes, 0))));
+  ASSERT_TRUE(DynamicLoader::RegisterVar("shape_odd", static_cast<const uint8_t*>(SHAPE_fileshape(shapes, 1)),
+                                          SHAPE_size(SHAPE_fileshape(shapes, 1))));
   testing::internal::CaptureStdout();
   ZQGL::gPrintVerboseness = 11;
   DynamicLoader& loader = LoadModel(
@@ -221,7 +223,8 @@ TEST_F(TARTest, TextureRecordsInModelFilesAreBuiltOverPublishedImages) {
 
 TEST_F(TARTest, ShapeNameTextBuildsCopiesOfTheFirstTexture) {
   uint8_t* shapes = ShapeFile({Image(0x16, 64, 64)});
-  ASSERT_TRUE(DynamicLoader::RegisterVar("shape_ab12", SHAPE_fileshape(shapes, 0)));
+  ASSERT_TRUE(DynamicLoader::RegisterVar("shape_ab12", static_cast<const uint8_t*>(SHAPE_fileshape(shapes, 0)),
+                                          SHAPE_size(SHAPE_fileshape(shapes, 0))));
   DynamicLoader& loader = LoadModel(
       "extern ZQGL::TAR RUNTIME_ALLOC::SHAPENAME=ab12,3;SetClampMode=ZQGL::CM_MIRROR;UID=1\n"
       "section .data\n"

@@ -127,7 +127,8 @@ TEST_F(ZQGLLoaderTest, SameDataLoadedTwiceSharesOneLinkedLoader) {
 TEST_F(ZQGLLoaderTest, QorTarImageComesFromShapeFileThenPoolThenPlaceholderWithRecordSettings) {
   uint8_t* companion = ShapeFile({"ab12"});
   uint8_t* pooled = ShapeFile({"ab12"});
-  ASSERT_TRUE(DynamicLoader::RegisterVar("shape_ab12", SHAPE_fileshape(pooled, 0)));
+  ASSERT_TRUE(DynamicLoader::RegisterVar("shape_ab12", static_cast<const uint8_t*>(SHAPE_fileshape(pooled, 0)),
+                                          SHAPE_size(SHAPE_fileshape(pooled, 0))));
   struct Case {
     const char* shape;
     void* shapeFile;
@@ -151,7 +152,8 @@ TEST_F(ZQGLLoaderTest, QorTarImageComesFromShapeFileThenPoolThenPlaceholderWithR
 
 TEST_F(ZQGLLoaderTest, OtherTexturesAreBuiltByTheDeviceConstructorWhichIsRegisteredAgainAfter) {
   uint8_t* pooled = ShapeFile({"ab12"});
-  ASSERT_TRUE(DynamicLoader::RegisterVar("shape_ab12", SHAPE_fileshape(pooled, 0)));
+  ASSERT_TRUE(DynamicLoader::RegisterVar("shape_ab12", static_cast<const uint8_t*>(SHAPE_fileshape(pooled, 0)),
+                                          SHAPE_size(SHAPE_fileshape(pooled, 0))));
   const std::string source =
       "section .data\ntexture tex_plain ab12 wrap clamp\n" + GameTexture("qor_tar_x", "ab12");
   ZQGLLoader* loader = Load(source);
@@ -169,7 +171,8 @@ TEST_F(ZQGLLoaderTest, OtherTexturesAreBuiltByTheDeviceConstructorWhichIsRegiste
 TEST_F(ZQGLLoaderTest, UndefinedNamesResolveToTheFilesTexturesAndTheShapeFilesImages) {
   uint8_t* companion = ShapeFile({"wall", "ab12"});
   uint8_t* pooled = ShapeFile({"ab12"});
-  ASSERT_TRUE(DynamicLoader::RegisterVar("shape_ab12", SHAPE_fileshape(pooled, 0)));
+  ASSERT_TRUE(DynamicLoader::RegisterVar("shape_ab12", static_cast<const uint8_t*>(SHAPE_fileshape(pooled, 0)),
+                                          SHAPE_size(SHAPE_fileshape(pooled, 0))));
   ZQGLLoader* loader = Load(
       "extern ZQGL::TAR RUNTIME_ALLOC::qor_tar_wall\nextern - shape_ab12\nsection .data\n" +
           GameTexture("qor_tar_wall", "wall") +
