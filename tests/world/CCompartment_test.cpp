@@ -9,6 +9,9 @@
 
 #include "core/Serialize.h"
 #include "tests/world/CompartmentFixture.h"
+#include "gfxlib/DynamicLoader.h"
+#include "gfxlib/Shape.h"
+#include "tools/writers/ShapeWriter.h"
 #include "world/CCompartment.h"
 
 namespace {
@@ -94,6 +97,35 @@ TEST(Compartment, ImageWithoutModelsOrTreeIsAnEmptyCompartment) {
   EXPECT_EQ(compartment.GetNumModels(), 0);
   EXPECT_EQ(compartment.GetImage()->root.get(), nullptr);
   EXPECT_TRUE(compartment.IsDrawingEnabled());
+}
+
+TEST(Compartment, AnImageWithoutModelsPublishesItsBlobsShapesUntilDeInit) {
+  meshtest::LinkedMeshes device;
+  cpttest::PlacedImages images;
+  std::vector<kestrel::tools::ShapeEntry> shapes(2);
+  shapes[0].name = "wall";
+  shapes[1].name = "flor";
+  for (auto& shape : shapes) shape.pixels.assign(4, 0);
+  const std::vector<uint8_t> shapeFile = kestrel::tools::WriteShapeFile(shapes);
+  const kestrel::tools::CompartmentFileLoader load = [&](const std::string&, bool, std::vector<uint8_t>& bytes,
+                                                         std::string&) {
+    bytes = shapeFile;
+    return true;
+  };
+  kestrel::tools::CompartmentSource source;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::ParseCompartmentSource("blob shapes.gsh\n", load, source, error)) << error;
+  ASSERT_TRUE(kestrel::tools::WriteCompartmentImage(source, bytes, error)) << error;
+  CPTHeader* image = images.Place(bytes);
+  CCompartment compartment;
+  ASSERT_TRUE(compartment.InitVisual(image, static_cast<uint32_t>(bytes.size()), nullptr, "shapes.cpt"));
+  bool found = false;
+  EXPECT_EQ(ZQGL::DynamicLoader::GetRegisteredVar("shape_wall", found), SHAPE_fileshape(image->blob.get(), 0));
+  EXPECT_TRUE(found);
+  compartment.DeInit();
+  ZQGL::DynamicLoader::GetRegisteredVar("shape_flor", found);
+  EXPECT_FALSE(found);
 }
 
 // Damages a written image: a big-endian word at a byte offset (relative to the
