@@ -146,6 +146,7 @@ TEST(Compartment, DamagedImagesAreRefusedWithAMessageNamingTheFile) {
       {"model table outside", 0, 0x2C, 0x7FFFFF00, 0, "outside the image"},
       {"negative model count", 0x2C, 0, 0xFFFFFFFF, 0, "negative count"},
       {"model module outside", 0x2C, 4, 0x7FFF0000, 0, ""},
+      {"model module inside the header", 0x2C, 4, 0x30, 0, "model table entry 0 is a block reached before"},
       {"primer count too big", 0x44, 4, 0x10000000, 0, ""},
       {"root class unknown", 0x4C, 0, 0x12345678, 0, ""},
       {"branch of leaf kind", 0x4C, 4, 1, 0, "BranchNode of kind 1"},
