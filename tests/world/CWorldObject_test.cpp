@@ -177,6 +177,24 @@ TEST_F(WorldStreaming, AcquireLoadsTheBaseAndTheCellsAroundThePositionOnTheReade
   EXPECT_TRUE(Held().empty());
 }
 
+// Another user of the archive facade (the animation banks) opens its archive, which
+// becomes the current slot: the world's requests still read the level archive.
+TEST_F(WorldStreaming, AnotherArchiveMadeCurrentDoesNotHideTheLevelsResources) {
+  LevelFiles files;
+  files.Grid(3, 1);
+  CWorldObject& world = Make(files);
+  std::vector<uint8_t> other;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::BuildPackedArchive(
+      {{1, {{"anim1.bnk", kestrel::tools::RezStorage::kPlain, std::vector<uint8_t>(16, 1)}}}}, &other, &error))
+      << error;
+  level_.WriteFile("animbank.rez", other);
+  ASSERT_EQ(StreamManager::OpenFile("animbank.rez"), 1);
+  world.AcquireCompartmentsAsync(6, CVector3(15, 5, 0));
+  WaitForCompartmentsToLoad();
+  EXPECT_EQ(Held(), Block(0, 0, 2, 0));
+}
+
 TEST_F(WorldStreaming, MovingBackAndForthAcrossACellBorderRescuesAndThenReleasesCells) {
   LevelFiles files;
   files.Grid(7, 1);
