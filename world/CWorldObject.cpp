@@ -645,6 +645,9 @@ bool CWorldObject::StepAcquireRequest(AcquireRequest& request) {
       request.state = kLoadImage;
       return true;
     case kLoadImage: {
+      // The request takes the archive here and holds it until it is done: sizes and
+      // loads below are the current archive slot's.
+      StreamManager::SetFileHandle(m_streamFile, m_streamUser);
       if (request.imageId == 0) {
         request.state = kLoadCollision;
         return true;

@@ -43,11 +43,28 @@ uint8_t* RestoreCounted(Serialize::In& in, void* field, uint32_t headerBytes, ui
   return kestrel::ToHost<uint8_t>(kestrel::LoadBE32(static_cast<const uint8_t*>(field)));
 }
 
-// A block table field: the table block, then its blocks.
-void RestoreBlockTable(Serialize::In& in, kestrel::ConsolePtr<Serialize::BLOB_table>& field, const char* what) {
+// A block table field: the table block, then its blocks. With `ownBlocks` every block
+// must be new: the model loader rewrites a module in place, so a module may not share
+// bytes with anything restored before it (the header, say).
+void RestoreBlockTable(Serialize::In& in, kestrel::ConsolePtr<Serialize::BLOB_table>& field, const char* what,
+                       bool ownBlocks = false) {
   int32_t count = 0;
   uint8_t* table = RestoreCounted(in, &field, 4, 0, 8, 4, what, count);
-  if (table != nullptr) in >> *reinterpret_cast<Serialize::BLOB_table*>(table);
+  if (table == nullptr) return;
+  if (!ownBlocks) {
+    in >> *reinterpret_cast<Serialize::BLOB_table*>(table);
+    return;
+  }
+  auto* entries = reinterpret_cast<Serialize::BLOB_table::Entry*>(table + 4);
+  for (int32_t i = 0; i < count && in; ++i) {
+    const int32_t size = entries[i].size;
+    if (size < 0) {
+      in.Fail("%s entry %d has a negative size %d", what, i, size);
+      return;
+    }
+    if (in.RestoreBlock(&entries[i].block, static_cast<uint32_t>(size), 128) == Serialize::In::Target::Old)
+      in.Fail("%s entry %d is a block reached before", what, i);
+  }
 }
 
 // Each of `count` offsets from `slots` to a fixed-size block.
@@ -132,7 +149,7 @@ bool Restore(CPTHeader* image, uint32_t loadedBytes, const char* name) {
   RestoreBlockTable(in, image->shapeTable, "shape table");
   RestoreBlockTable(in, image->tableA, "block table at 0x1C");
   RestoreBlockTable(in, image->tableB, "block table at 0x24");
-  RestoreBlockTable(in, image->modelTable, "model table");
+  RestoreBlockTable(in, image->modelTable, "model table", true);
   int32_t count = 0;
   if (uint8_t* table = RestoreCounted(in, &image->materialAnimTable, 4, 0, 4, 4, "material-animation table", count))
     RestoreFixedBlocks(in, table + 4, count, kMaterialAnimRecordBytes, "material animation");

@@ -9,6 +9,9 @@
 
 #include "core/Serialize.h"
 #include "tests/world/CompartmentFixture.h"
+#include "gfxlib/DynamicLoader.h"
+#include "gfxlib/Shape.h"
+#include "tools/writers/ShapeWriter.h"
 #include "world/CCompartment.h"
 
 namespace {
@@ -96,6 +99,35 @@ TEST(Compartment, ImageWithoutModelsOrTreeIsAnEmptyCompartment) {
   EXPECT_TRUE(compartment.IsDrawingEnabled());
 }
 
+TEST(Compartment, AnImageWithoutModelsPublishesItsBlobsShapesUntilDeInit) {
+  meshtest::LinkedMeshes device;
+  cpttest::PlacedImages images;
+  std::vector<kestrel::tools::ShapeEntry> shapes(2);
+  shapes[0].name = "wall";
+  shapes[1].name = "flor";
+  for (auto& shape : shapes) shape.pixels.assign(4, 0);
+  const std::vector<uint8_t> shapeFile = kestrel::tools::WriteShapeFile(shapes);
+  const kestrel::tools::CompartmentFileLoader load = [&](const std::string&, bool, std::vector<uint8_t>& bytes,
+                                                         std::string&) {
+    bytes = shapeFile;
+    return true;
+  };
+  kestrel::tools::CompartmentSource source;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::ParseCompartmentSource("blob shapes.gsh\n", load, source, error)) << error;
+  ASSERT_TRUE(kestrel::tools::WriteCompartmentImage(source, bytes, error)) << error;
+  CPTHeader* image = images.Place(bytes);
+  CCompartment compartment;
+  ASSERT_TRUE(compartment.InitVisual(image, static_cast<uint32_t>(bytes.size()), nullptr, "shapes.cpt"));
+  bool found = false;
+  EXPECT_EQ(ZQGL::DynamicLoader::GetRegisteredVar("shape_wall", found), SHAPE_fileshape(image->blob.get(), 0));
+  EXPECT_TRUE(found);
+  compartment.DeInit();
+  ZQGL::DynamicLoader::GetRegisteredVar("shape_flor", found);
+  EXPECT_FALSE(found);
+}
+
 // Damages a written image: a big-endian word at a byte offset (relative to the
 // block a pointer field at `field` points to, when `field` is not 0).
 struct Damage {
@@ -114,6 +146,7 @@ TEST(Compartment, DamagedImagesAreRefusedWithAMessageNamingTheFile) {
       {"model table outside", 0, 0x2C, 0x7FFFFF00, 0, "outside the image"},
       {"negative model count", 0x2C, 0, 0xFFFFFFFF, 0, "negative count"},
       {"model module outside", 0x2C, 4, 0x7FFF0000, 0, ""},
+      {"model module inside the header", 0x2C, 4, 0x30, 0, "model table entry 0 is a block reached before"},
       {"primer count too big", 0x44, 4, 0x10000000, 0, ""},
       {"root class unknown", 0x4C, 0, 0x12345678, 0, ""},
       {"branch of leaf kind", 0x4C, 4, 1, 0, "BranchNode of kind 1"},

@@ -13,6 +13,8 @@
 #include "core/VOP.h"
 #include "render/CScene.h"
 #include "tests/world/StreamingLevel.h"
+#include "tools/writers/ModelWriter.h"
+#include "tools/writers/RelocatableArchiveWriter.h"
 #include "world/CSkyBox.h"
 #include "world/CWorldObject.h"
 #include "world/HavokBase.h"
@@ -175,6 +177,24 @@ TEST_F(WorldStreaming, AcquireLoadsTheBaseAndTheCellsAroundThePositionOnTheReade
   EXPECT_TRUE(Held().empty());
 }
 
+// Another user of the archive facade (the animation banks) opens its archive, which
+// becomes the current slot: the world's requests still read the level archive.
+TEST_F(WorldStreaming, AnotherArchiveMadeCurrentDoesNotHideTheLevelsResources) {
+  LevelFiles files;
+  files.Grid(3, 1);
+  CWorldObject& world = Make(files);
+  std::vector<uint8_t> other;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::BuildPackedArchive(
+      {{1, {{"anim1.bnk", kestrel::tools::RezStorage::kPlain, std::vector<uint8_t>(16, 1)}}}}, &other, &error))
+      << error;
+  level_.WriteFile("animbank.rez", other);
+  ASSERT_EQ(StreamManager::OpenFile("animbank.rez"), 1);
+  world.AcquireCompartmentsAsync(6, CVector3(15, 5, 0));
+  WaitForCompartmentsToLoad();
+  EXPECT_EQ(Held(), Block(0, 0, 2, 0));
+}
+
 TEST_F(WorldStreaming, MovingBackAndForthAcrossACellBorderRescuesAndThenReleasesCells) {
   LevelFiles files;
   files.Grid(7, 1);
@@ -318,6 +338,49 @@ TEST_F(WorldStreaming, ABaseCompartmentReplacesTheOneInItsSlotAndDropsWaitingCel
   EXPECT_EQ(Held(), Block(0, 0, 2, 2));
   world.AcquireCompartmentAsync(7);      // beyond the base list: ignored
   EXPECT_EQ(world.GetNumPendingAcquireRequests(), 0);
+}
+
+// A cell's model module continues in the cell's relocation archive (the table of id 0):
+// the world loads the archive after the image and the module links from both parts.
+TEST_F(WorldStreaming, ACellsModelLinksAcrossItsImageAndItsRelocationArchive) {
+  meshtest::LinkedMeshes device;
+  kestrel::tools::ModelFileLayout layout;
+  kestrel::tools::ModelSource model;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::ParseModelSource(cpttest::ModelSource(), model, error)) << error;
+  const std::vector<uint8_t> file = kestrel::tools::WriteModelFile(model, &layout);
+  const auto split = static_cast<std::ptrdiff_t>(layout.symbolTable);
+  const std::vector<uint8_t> head(file.begin(), file.begin() + split);
+  std::vector<uint8_t> archive;
+  ASSERT_TRUE(kestrel::tools::WriteRelocatableArchive({{0, {file.begin() + split, file.end()}}}, 32, archive, error))
+      << error;
+  const kestrel::tools::CompartmentFileLoader load = [&](const std::string&, bool, std::vector<uint8_t>& bytes,
+                                                         std::string&) {
+    bytes = head;
+    return true;
+  };
+  kestrel::tools::CompartmentSource source;
+  std::vector<uint8_t> image;
+  ASSERT_TRUE(kestrel::tools::ParseCompartmentSource("model m\nleaf 0 0 0 1 1 1\n", load, source, error)) << error;
+  ASSERT_TRUE(kestrel::tools::WriteCompartmentImage(source, image, error)) << error;
+
+  LevelFiles files;
+  files.Grid(2, 1);
+  files.table.cells[0].relocation = "cell_0_0.rtc";
+  files.table.cells[1].relocation = "missing.rtc";
+  files.Add(LevelFiles::CellName(0, 0), image);
+  files.Add(LevelFiles::CellName(1, 0), image);
+  files.Add("cell_0_0.rtc", archive);
+  Make(files);
+  Settle(5, 5);
+  ASSERT_EQ(Held(), (CellSet{{0, 0}, {1, 0}}));
+  const CCompartment* linked = world_->GetDetailCompartment(0, 0);
+  ASSERT_EQ(linked->GetNumModels(), 1);
+  ASSERT_NE(linked->GetModel(0), nullptr);
+  EXPECT_FLOAT_EQ(linked->GetModel(0)->sphereRadius, 1.0f);
+  // Without its archive the head alone is refused by the loader: the cell has no model.
+  EXPECT_EQ(world_->GetDetailCompartment(1, 0)->GetModel(0), nullptr);
+  world_.reset();  // the models go before the device
 }
 
 TEST_F(WorldStreaming, BorrowedMemorySwitchesDetailCellsOffUntilReturned) {

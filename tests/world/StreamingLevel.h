@@ -98,6 +98,8 @@ class StreamingLevel {
     ASSERT_TRUE(kestrel::tools::BuildPackedArchive({{1, members}}, &archive, &error)) << error;
     m_disc.Write("data/9/9_1/asyncstr.rez", archive);
   }
+  // Another file on the disc (another streaming user's archive, say).
+  void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) { m_disc.Write(path, bytes); }
 
  private:
   kestrel::test::TestDisc m_disc;
