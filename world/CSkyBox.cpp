@@ -24,6 +24,9 @@ alignas(CSkyBox) unsigned char s_skyBoxStorage[sizeof(CSkyBox)];
 void CSkyBox::InitClass() { mspInitialized = true; }
 
 CSkyBox* CSkyBox::CreateInstance(CScreen* screen, const LevelSky& sky) {
+  // A sky box still in the storage is ended first, so that its meshes let go of their
+  // images.
+  if (msbAllocated && mspSingleton != nullptr) mspSingleton->Destroy();
   msbAllocated = true;
   mspSingleton = new (s_skyBoxStorage) CSkyBox(screen, sky);
   return mspSingleton;

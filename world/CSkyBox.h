@@ -36,7 +36,7 @@ class CSkyBox : public SceneNode {
   static constexpr int kDepthClearBins[2] = {2, 33};
 
   static void InitClass();
-  // Builds the sky box in the static storage (over any previous one) and returns it.
+  // Builds the sky box in the static storage (ending any previous one) and returns it.
   static CSkyBox* CreateInstance(CScreen* screen, const LevelSky& sky);
   // The sky box, or null.
   static CSkyBox* GetInstance();

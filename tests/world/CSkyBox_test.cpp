@@ -80,6 +80,16 @@ TEST_F(SkyBoxTest, AMeshTurnsTheScreenClearOffUntilTheSkyBoxIsDestroyed) {
   EXPECT_TRUE(screen.GetClear());
 }
 
+TEST_F(SkyBoxTest, ANewSkyBoxEndsThePreviousOneAndItsMeshes) {
+  StaticMesh* image = meshes.Place(true, false, 0);
+  CSkyBox::CreateInstance(&screen, Sky(image, nullptr, CVector3(0, 0, 0)));
+  EXPECT_EQ(image->instanceCount.get(), 1);
+  CSkyBox* sky = CSkyBox::CreateInstance(&screen, Sky(nullptr, nullptr, CVector3(0, 0, 0)));
+  EXPECT_EQ(image->instanceCount.get(), -1);  // its last instance went
+  EXPECT_EQ(CSkyBox::GetInstance(), sky);
+  EXPECT_TRUE(screen.GetClear());
+}
+
 TEST_F(SkyBoxTest, TheMeshesFollowTheCameraPositionButNotItsTurnAndTheDepthIsClearedAfter) {
   CSkyBox* sky = CSkyBox::CreateInstance(
       &screen, Sky(meshes.Place(true, true, 0), meshes.Place(false, false, StaticMesh::kGlow), CVector3(0, 0, 5)));
