@@ -106,4 +106,5 @@ void FillServiceHooks() {
   FillObjectiveServices();
   FillUiServices();
   CScene::SetGameTimeSource(GetGameTime);
+  CScene::SetFrameCountSource(GetFrameCount);
 }
