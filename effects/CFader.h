@@ -7,6 +7,9 @@
 class CFader {
  public:
   static constexpr CColor BLACK{0, 0, 0, 255};
+  static constexpr CColor WHITE{255, 255, 255, 255};
+  static constexpr CColor GREY{128, 128, 128, 255};
+  static constexpr CColor CLEAR{0, 0, 0, 0};
 
   static void InitClass();
   // Fade from (in) or to (out) a colour over `time` ticks.

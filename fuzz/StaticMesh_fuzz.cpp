@@ -39,6 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CVector3 right, front, up, centre;
     mesh.GetBasis(right, front, up);
     mesh.GetCenter(centre);
+    // Material animations play and write their matrices inside the image.
+    mesh.Update(2.0f);
+    mesh.StepMaterialAnimation(0);
+    for (uint32_t a = 0; a < CStaticMesh::GetMaterialAnimCount(image); ++a) {
+      const MaterialAnim* anim = CStaticMesh::GetMaterialAnim(image, a);
+      const auto* record = reinterpret_cast<const uint8_t*>(anim);
+      Check(record >= block && record + MaterialAnim::kRecordBytes <= block + size);
+      if (a < mesh.GetMaterialAnimStateCount()) anim->UpdateMatrices(mesh.GetMaterialAnimState(a));
+    }
   }
   CStaticMesh::ReleaseImage(image);
   ORVO::ZQGLLoader::ReleaseDynamicLoaders();

@@ -127,6 +127,11 @@ const uint8_t* Model::FindTextureEntry(const char* name) const {
   return nullptr;
 }
 
+const char* Model::GetGeometryName(uint32_t k) const {
+  if (k >= geometryCount || !geometryNames) return nullptr;
+  return geometryNames.get()[k].get();
+}
+
 TARList Model::GetTARList(const char* name) const {
   TARList list;
   const uint8_t* entry = FindTextureEntry(name);

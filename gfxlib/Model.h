@@ -44,11 +44,15 @@ class Model {
   static constexpr uint32_t kRecordBytes = 224;
   static constexpr uint32_t kVariationStride = 96;  // bytes between a texture's variation objects
 
+  // A named variable of the model: its value is the data that the fields bound to it
+  // read (a 16-bit computation index, a texture matrix, ...), so writing the value
+  // changes how the model draws.
   struct Variable {
     kestrel::ConsolePtr<const char> name;
     uint8_t ownerBytes4[2];  // the variables' users'
     kestrel::be_u16 flags;
-    uint8_t ownerBytes8[8];
+    kestrel::ConsolePtr<uint8_t> value;  // null: none; else at least 2 bytes of the file
+    uint8_t ownerBytes12[4];
 
     // True when either of the two lowest flag bits is set.
     bool IsModifiable() const { return (flags & 3u) != 0; }
@@ -74,6 +78,8 @@ class Model {
   // model's current variation where the texture has one object per variation).
   void SetTexture(const char* name, const void* shape);
   TARList GetTARList(const char* name) const;
+  // Name k of the model's geometry, or null when k is outside the table.
+  const char* GetGeometryName(uint32_t k) const;
 
   // Waits for the GPU when the model was drawn in the current or the previous frame.
   void CheckIfSafeToDelete() const;
@@ -93,7 +99,8 @@ class Model {
   kestrel::ConsolePtr<Model> childrenWithOwnMatrix;      // 168
   kestrel::ConsolePtr<Model> childrenWithProductMatrix;  // 172
   kestrel::ConsolePtr<Model> nextSibling;                // 176
-  uint8_t unused180[8];
+  kestrel::be_u32 geometryCount;              // 180: names of the model's geometry
+  kestrel::ConsolePtr<kestrel::ConsolePtr<const char>> geometryNames;  // 184: geometryCount names
   kestrel::ConsolePtr<uint8_t> textureTable;  // 188
   kestrel::be_u32 variation;                  // 192: current texture variation
   kestrel::ConsolePtr<uint8_t> partTable;     // 196
@@ -111,10 +118,12 @@ class Model {
 };
 
 static_assert(sizeof(Model::Variable) == 16 && offsetof(Model::Variable, flags) == 6);
+static_assert(offsetof(Model::Variable, value) == 8);
 static_assert(sizeof(Model) == Model::kRecordBytes);
 static_assert(offsetof(Model, matrix) == 12 && offsetof(Model, sphereCentre) == 140);
 static_assert(offsetof(Model, sphereRadius) == 152 && offsetof(Model, partCount) == 156);
 static_assert(offsetof(Model, childrenWithParentMatrix) == 164 && offsetof(Model, nextSibling) == 176);
+static_assert(offsetof(Model, geometryCount) == 180 && offsetof(Model, geometryNames) == 184);
 static_assert(offsetof(Model, textureTable) == 188 && offsetof(Model, variation) == 192);
 static_assert(offsetof(Model, partTable) == 196 && offsetof(Model, drawEnable) == 200);
 static_assert(offsetof(Model, primitiveTable) == 204 && offsetof(Model, valueList) == 208);

@@ -5,6 +5,7 @@
 // draw program must be well formed, and the child lists must not loop. Value-list
 // targets must lie inside the file too, since drawing writes to them.
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -130,6 +131,7 @@ class ModelCheck {
   }
   bool Inside(uint32_t address, uint64_t bytes) const { return mFile.ContainsAddress(address, bytes); }
   bool Name(uint32_t address) const;
+  bool GeometryNames(const ZQGL::Model& model);
   bool Variables(const ZQGL::Model& model);
   bool Primitives(const ZQGL::Model& model);
   bool Primitive(uint32_t address);
@@ -157,7 +159,7 @@ bool ModelCheck::Record(uint32_t address) {
   if (!Inside(address, ZQGL::Model::kRecordBytes)) return Fail("model record does not lie inside the file");
   reached.push_back(address);
   const ZQGL::Model& model = *kestrel::ToHost<const ZQGL::Model>(address);
-  if (!Variables(model) || !Primitives(model) || !Textures(model) || !Values(model)) return false;
+  if (!Variables(model) || !GeometryNames(model) || !Primitives(model) || !Textures(model) || !Values(model)) return false;
   mPath.push_back(address);
   const bool childrenOk = Children(model.childrenWithParentMatrix.address()) &&
                           Children(model.childrenWithOwnMatrix.address()) &&
@@ -172,8 +174,23 @@ bool ModelCheck::Variables(const ZQGL::Model& model) {
   if (!Inside(array, uint64_t{count} * sizeof(ZQGL::Model::Variable)))
     return Fail("variable table does not lie inside the file");
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t name = LoadBE32(kestrel::ToHost<const uint8_t>(array) + 16 * i);
+    const uint8_t* variable = kestrel::ToHost<const uint8_t>(array) + 16 * i;
+    const uint32_t name = LoadBE32(variable);
     if (name != 0 && !Name(name)) return Fail("variable name does not lie inside the file");
+    // Users write a variable's value: it must be the file's own bytes.
+    const uint32_t value = LoadBE32(variable + offsetof(ZQGL::Model::Variable, value));
+    if (value != 0 && !Inside(value, 2)) return Fail("variable value does not lie inside the file");
+  }
+  return true;
+}
+
+bool ModelCheck::GeometryNames(const ZQGL::Model& model) {
+  const uint32_t count = model.geometryCount, table = model.geometryNames.address();
+  if (table == 0) return true;
+  if (!Inside(table, uint64_t{count} * 4)) return Fail("geometry name table does not lie inside the file");
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t name = LoadBE32(kestrel::ToHost<const uint8_t>(table) + 4 * i);
+    if (name != 0 && !Name(name)) return Fail("geometry name does not lie inside the file");
   }
   return true;
 }

@@ -12,11 +12,20 @@
 #include "render/ISkinnedRenderNodeHost.h"
 
 float g_ShadowAlpha = 0.6f;
-float g_FadeDistance = 17.0f;
-float g_StartFadeDelta = 7.0f;
-float g_FadeDistanceSq = 0.0f;
-float g_FadeStartSq = 0.0f;
-float g_OneOverFadeRangeSq = 0.0f;
+namespace {
+
+// The fade tuning as the program starts, and the squares derived from it.
+constexpr float kFadeDistance = 17.0f;
+constexpr float kStartFadeDelta = 7.0f;
+constexpr float kFadeStart = kFadeDistance - kStartFadeDelta;
+
+}  // namespace
+
+constinit float g_FadeDistance = kFadeDistance;
+constinit float g_StartFadeDelta = kStartFadeDelta;
+constinit float g_FadeDistanceSq = kFadeDistance * kFadeDistance;
+constinit float g_FadeStartSq = kFadeStart * kFadeStart;
+constinit float g_OneOverFadeRangeSq = 1.0f / (kFadeDistance * kFadeDistance - kFadeStart * kFadeStart);
 float g_light_xvalue = 0.0f, g_light_yvalue = 2.0f, g_light_zvalue = 6.0f;
 float g_shadow_near = 4.0f, g_shadow_far = 8.0f;
 float g_ShadowWidth = 0.6f, g_ShadowHeight = 0.5f;

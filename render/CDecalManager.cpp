@@ -12,10 +12,12 @@
 #include "gfxlib/DrawTexturedShared.h"
 #include "gfxlib/TAR.h"
 #include "platform/arena/ConsoleAddress.h"
+#include "render/CCollision.h"
 #include "render/CDestructorQueue.h"
 #include "render/CDrawContext.h"
 #include "render/CScene.h"
 #include "render/TextureAsset.h"
+#include "world/CSurfaceType.h"
 
 namespace RM = Vantor::ResourceManager;
 
@@ -132,6 +134,15 @@ void CDecalManager::AddDecal(uint32_t decalType, const CVector3& point, const CV
   DecalSet* set = nullptr;
   Decal_t* decal = manager->AcquireDecal(decalType, &set);
   if (decal != nullptr) manager->InitDecalFromContact(*decal, set, point, normal, flip);
+}
+
+void CDecalManager::AddBulletDecal(const CCollision& collision, bool flip) {
+  const SClsnContact* contact = collision.GetContact(0);
+  if (contact == nullptr) return;
+  unsigned material = 0;
+  const uint32_t type =
+      CSurfaceType::GetContactMaterial(contact->surfaceKey, material) ? CSurfaceType::GetDecalCRC(material) : 0;
+  AddDecal(type, contact->point, contact->normal, flip);
 }
 
 void CDecalManager::BeginUpdate(float dt) { SceneNode::BeginUpdate(dt); }

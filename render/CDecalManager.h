@@ -17,6 +17,7 @@
 #include "core/ClassAllocation.h"
 #include "render/SceneNode.h"
 
+class CCollision;
 class CDrawContext;
 namespace ZQGL {
 class TAR;
@@ -66,6 +67,10 @@ class CDecalManager : public SceneNode {
   // A decal of the given type at a surface point, on its normal (negated when `flip`);
   // none when no set has the type.
   static void AddDecal(uint32_t decalType, const CVector3& point, const CVector3& normal, bool flip);
+  // A bullet hole where a bullet struck level geometry: at the collision's contact, of
+  // the set the struck surface's material names (type 0 when the contact has no
+  // surface); nothing without a contact.
+  static void AddBulletDecal(const CCollision& collision, bool flip);
 
   void BeginUpdate(float dt) override;
 };

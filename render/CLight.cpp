@@ -112,6 +112,12 @@ void CLight::MarkForDestruction(int how) {
   SceneNode::MarkForDestruction(how);
 }
 
+void CLight::HandleEvent(ISubject* subject, ESubjectEvent event) {
+  if (subject == nullptr || subject != GetObservedSubject()) return;
+  SceneNode::HandleEvent(subject, event);
+  if (event == SUBJECT_EVENT_MARKED_FOR_DESTRUCTION || event == SUBJECT_EVENT_DESTROYED) MarkForDestruction(0);
+}
+
 namespace {
 
 // Adds one light's directional contribution to an object's irradiance.

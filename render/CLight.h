@@ -106,6 +106,9 @@ class CLight : public SceneNode {
 
   // A light marks itself once; later calls do nothing.
   void MarkForDestruction(int how) override;
+  // A light attached to the thing it observes goes with it: marked for destruction
+  // when the thing is marked or destroyed.
+  void HandleEvent(ISubject* subject, ESubjectEvent event) override;
   CLight* AsLight() { return this; }
   const CLight* AsLight() const { return this; }
 

@@ -248,6 +248,16 @@ void CProjector::UpdateEaseInOutAlpha(float frames) {
   }
 }
 
+void CProjector::HandleEvent(ISubject* subject, ESubjectEvent event) {
+  if (subject == nullptr || subject != GetObservedSubject()) return;
+  // The scene graph's own handling keeps the tree sound (a destroyed parent is left);
+  // a projector still under another node is then taken to the root.
+  SceneNode::HandleEvent(subject, event);
+  if (event != SUBJECT_EVENT_MARKED_FOR_DESTRUCTION && event != SUBJECT_EVENT_DESTROYED) return;
+  if (GetParent() != nullptr && !GetParent()->IsTheRootNode()) Detach();
+  MarkForDestruction(3);
+}
+
 void CProjector::Destroy() {
   CScene::g_scene.Remove(*this);
   delete this;

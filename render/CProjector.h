@@ -84,6 +84,9 @@ class CProjector : public SceneNode {
   void SetTMLocalToWorld(const CMatrix& matrix);
   void BeginUpdate(float frames) override;
   void Destroy() override;
+  // A projector attached to the thing it observes leaves the tree and is marked for
+  // destruction (three frames on) when the thing is marked or destroyed.
+  void HandleEvent(ISubject* subject, ESubjectEvent event) override;
   bool IsVisible(CDrawContext&) const { return true; }
   CProjector* AsProjector() { return this; }
   // Publishes this projector's matrix, texture and strength; a projector whose

@@ -120,6 +120,9 @@ class CScene {
 
   // The game clock the update reads (seconds); the game flow sets it at start-up.
   // Without one the time stands at 0.
+  // The game frame counter that frame-stamped animations read (none: 0).
+  static void SetFrameCountSource(int32_t (*source)());
+  static int32_t GetGameFrameCount();
   static void SetGameTimeSource(float (*source)());
 
   // Physics sub-steps for a frame of dt frames (dt capped at 6): 1 below 2, up to 4.

@@ -18,6 +18,7 @@ constexpr float kMaxFrameStep = 6.0f;
 constexpr float kNormalizeInterval = 0.33333334f;
 
 float (*s_gameTimeSource)() = nullptr;
+int32_t (*s_frameCountSource)() = nullptr;
 
 void BeginUpdateOf(SceneNode& node, float dt) { node.BeginUpdate(dt); }
 void UpdateAIOf(SceneNode& node, float dt) { node.UpdateAI(dt); }
@@ -48,6 +49,8 @@ kestrel::physics::RayHit CastClosest(const CVector3& from, const CVector3& to, b
 }  // namespace
 
 void CScene::SetGameTimeSource(float (*source)()) { s_gameTimeSource = source; }
+void CScene::SetFrameCountSource(int32_t (*source)()) { s_frameCountSource = source; }
+int32_t CScene::GetGameFrameCount() { return s_frameCountSource != nullptr ? s_frameCountSource() : 0; }
 
 int CScene::GetNumPhysicsSteps(float dt) {
   if (!(dt > 0.0f)) return 0;

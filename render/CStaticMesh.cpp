@@ -1,18 +1,29 @@
 #include "render/CStaticMesh.h"
 
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <new>
+#include <map>
 #include <unordered_set>
 
 #include "core/Matrix4.h"
 #include "core/Print.h"
 #include "core/Registry.h"
 #include "core/StringTable.h"
+#include "core/VOP.h"
 #include "core/VirtualMemory.h"
+#include "gfxlib/DevicePrivate.h"
 #include "gfxlib/DynamicLoader.h"
+#include "gfxlib/GeoPrimState.h"
 #include "gfxlib/Model.h"
+#include "gfxlib/RenderContext.h"
 #include "gfxlib/ZQGLLoader.h"
 #include "platform/arena/ByteSwap.h"
+#include "platform/gx/GX.h"
 #include "platform/os/OSCache.h"
+#include "render/AnimShape.h"
+#include "render/CScene.h"
 
 namespace {
 
@@ -22,6 +33,33 @@ std::unordered_set<const StaticMesh*>& FixedUpImages() {
   static std::unordered_set<const StaticMesh*> images;
   return images;
 }
+
+// g_animShapesMap: each image's animated shapes, shared by its instances.
+std::map<const StaticMesh*, std::vector<CStaticMesh::AnimShapeEntry>>& AnimShapesMap() {
+  static std::map<const StaticMesh*, std::vector<CStaticMesh::AnimShapeEntry>> map;
+  return map;
+}
+
+// The models linked under the helmet's name, which draw with computation index 0.
+std::unordered_set<const ZQGL::Model*>& HelmetModels() {
+  static std::unordered_set<const ZQGL::Model*> models;
+  return models;
+}
+
+// Depth writes through the current render context (the switch its primitives' states
+// apply), or directly when drawing happens outside one.
+void SetDepthWrites(bool on) {
+  if (ZQGL::RenderContext* renderContext = ZQGLInternal::DevicePrivate::gpCurrentRenderContext) {
+    renderContext->SetZWritesEnable(on);
+  } else {
+    ZQGLInternal::ApplyRenderContextFlags(ZQGL::GeoPrimStateExtension::gCullClockwise, on,
+                                          ZQGL::RenderContextExtensionBase::gColourWritesEnable);
+  }
+}
+
+constexpr char kComputationIndexVariable[] = "ComputationIndex::ComputationIndex";
+// The bytes of a texture matrix a material animation writes.
+constexpr uint32_t kTextureMatrixBytes = sizeof(Serialize::Matrix);
 
 }  // namespace
 
@@ -49,6 +87,7 @@ CStaticMesh::CStaticMesh(StaticMesh* image, uint32_t loadedBytes, const char* na
   }
   m_image = image;
   image->instanceCount = image->instanceCount + 1;
+  InitMaterialAnimStates();
   for (int i = 0; i < kNumModels; ++i) {
     const ZQGL::Model* model = GetModel(i);
     if (model == nullptr) continue;
@@ -70,7 +109,6 @@ bool CStaticMesh::InitFixup(StaticMesh* image, uint32_t loadedBytes, const char*
                 static_cast<uint32_t>(image->attachPointCount), size);
     return false;
   }
-  uint8_t* const bytes = reinterpret_cast<uint8_t*>(image);
   Serialize::In in(image, size, name);
   in.start(image, static_cast<uint32_t>(headerBytes));
   in >> Serialize::Blob(image->shape.data, image->shape.size, 128);
@@ -81,25 +119,13 @@ bool CStaticMesh::InitFixup(StaticMesh* image, uint32_t loadedBytes, const char*
     if (in.RestoreBlock(&blob.data, blob.size, 128) == Serialize::In::Target::Old)
       in.Fail("model module %d is a block reached before", i);
   }
-  const uint32_t tableOffset = image->materialAnimTable.address();
-  if (in && tableOffset != 0) {
-    if (tableOffset > size - 4) {
-      in.Fail("the material-animation table at %u lies outside the image", tableOffset);
-    } else {
-      const uint32_t count = kestrel::LoadBE32(bytes + tableOffset);
-      in >> Serialize::Blob(image->materialAnimTable, 4 + uint64_t{count} * 4, 4);
-      if (in) {
-        auto* records = reinterpret_cast<kestrel::ConsolePtr<uint8_t>*>(image->materialAnimTable.get() + 4);
-        for (uint32_t i = 0; i < count && in; ++i) in >> Serialize::Blob(records[i], kMaterialAnimRecordBytes, 4);
-      }
-      if (in && count != 0)
-        SysPrintMsg("CStaticMesh: %s: %u material animations are not played\n", name, count);
-    }
-  }
+  if (in && !RestoreMaterialAnims(image, in)) return false;
   if (!in) return false;
 
   // Animated shapes are not built from the shape blob: each of its entries is named.
+  // The image still gets its (empty) entry of shared shapes.
   // A block of size 0 is not restored: its pointer slot is the file's and not read.
+  if (image->shape.size > 0) AnimShapesMap()[image];
   if (const uint8_t* shapes = image->shape.size >= 4 ? image->shape.data.get() : nullptr; shapes != nullptr) {
     const uint32_t shapeBytes = image->shape.size;
     const uint32_t count = kestrel::LoadBE32(shapes);
@@ -109,6 +135,10 @@ bool CStaticMesh::InitFixup(StaticMesh* image, uint32_t loadedBytes, const char*
       SysPrintMsg("ERROR: Failed to load static mesh animated shape %.*s\n", length, text);
   }
 
+  // Every material animation gets its list of driven matrices; each model fills the
+  // lists of its own animations when it is linked.
+  for (uint32_t a = 0; a < GetMaterialAnimCount(image); ++a)
+    GetMaterialAnim(image, a)->variables = MaterialAnimVariables::Create(1, "staticmesh:436");
   for (int i = 0; i < kNumModels; ++i) {
     image->models[i] = nullptr;
     image->loaders[i] = nullptr;
@@ -137,7 +167,10 @@ bool CStaticMesh::InitFixup(StaticMesh* image, uint32_t loadedBytes, const char*
       SysPrintMsg("CStaticMesh: %s: the model of module %d is damaged; not drawn\n", name, i);
     } else {
       image->models[i] = static_cast<ZQGL::Model*>(symbol.address);
+      if (symbol.name != nullptr && std::strcmp(symbol.name, kHelmetModelName) == 0)
+        HelmetModels().insert(image->models[i].get());
     }
+    BindMaterialAnims(image, i, *dynamicLoader, name);
     dynamicLoader->Release();
   }
 
@@ -155,9 +188,12 @@ void CStaticMesh::ReleaseImage(StaticMesh* image) {
   if (image == nullptr || image->instanceCount > 0) return;
   // A refused image (never fixed up) holds no loaders: its slots are the file's.
   if (FixedUpImages().erase(image) == 0) return;
+  FreeMaterialAnimVariables(image);
+  AnimShapesMap().erase(image);
   for (int i = 0; i < kNumModels; ++i) {
     auto* loader = reinterpret_cast<ORVO::ZQGLLoader*>(image->loaders[i].get());
     image->loaders[i] = nullptr;
+    HelmetModels().erase(image->models[i].get());
     image->models[i] = nullptr;
     if (loader != nullptr) loader->RemoveReference();
   }
@@ -184,10 +220,133 @@ void CStaticMesh::GetBasis(CVector3& right, CVector3& front, CVector3& up) const
 }
 
 CStaticMesh::~CStaticMesh() {
+  VOP_free(m_states);
   if (m_image == nullptr) return;
   const int32_t count = m_image->instanceCount - 1;
-  // The last instance leaves the image marked; its modules are kept until unload.
+  // The last instance leaves the image marked; its modules are kept until unload,
+  // its animations drive nothing more.
+  if (count <= 0) FreeMaterialAnimVariables(m_image);
   m_image->instanceCount = count > 0 ? count : -1;
+}
+
+// The table (a count and the records' offsets) and each record with its keys.
+bool CStaticMesh::RestoreMaterialAnims(StaticMesh* image, Serialize::In& in) {
+  const uint32_t tableOffset = image->materialAnimTable.address();
+  if (tableOffset == 0) return true;
+  const uint32_t size = image->size;
+  const uint8_t* const bytes = reinterpret_cast<const uint8_t*>(image);
+  if (tableOffset > size - 4) {
+    in.Fail("the material-animation table at %u lies outside the image", tableOffset);
+    return false;
+  }
+  const uint32_t count = kestrel::LoadBE32(bytes + tableOffset);
+  // The table and the records are blocks of their own: records are written at run
+  // time (their variable lists), so none may share bytes with another block.
+  if (in.RestoreBlock(&image->materialAnimTable, 4 + uint64_t{count} * 4, 4) == Serialize::In::Target::Old)
+    in.Fail("the material-animation table is a block reached before");
+  if (!in) return false;
+  auto* records = reinterpret_cast<kestrel::ConsolePtr<MaterialAnim>*>(image->materialAnimTable.get() + 4);
+  for (uint32_t i = 0; i < count && in; ++i) {
+    // A record's key count sizes it: its keys follow its first.
+    const uint32_t at = records[i].address();
+    if (at == 0 || at > size || size - at < MaterialAnim::kRecordBytes) {
+      in.Fail("material animation %u at %u lies outside the image", i, at);
+      break;
+    }
+    const int32_t keys = static_cast<int32_t>(kestrel::LoadBE32(bytes + at + offsetof(MaterialAnim, keyCount)));
+    if (keys < 0) {
+      in.Fail("material animation %u has %d keys", i, keys);
+      break;
+    }
+    if (in.RestoreBlock(&records[i], MaterialAnim::BytesWithKeys(static_cast<uint32_t>(keys)), 4) ==
+        Serialize::In::Target::Old)
+      in.Fail("material animation %u is a block reached before", i);
+  }
+  if (!in) return false;
+  for (uint32_t i = 0; i < count; ++i) records[i]->variables = nullptr;  // the file's word
+  return true;
+}
+
+uint32_t CStaticMesh::GetMaterialAnimCount(const StaticMesh* image) {
+  const uint8_t* table = image != nullptr ? image->materialAnimTable.get() : nullptr;
+  return table != nullptr ? kestrel::LoadBE32(table) : 0u;
+}
+
+MaterialAnim* CStaticMesh::GetMaterialAnim(StaticMesh* image, uint32_t index) {
+  if (index >= GetMaterialAnimCount(image)) return nullptr;
+  const uint8_t* table = image->materialAnimTable.get();
+  return reinterpret_cast<const kestrel::ConsolePtr<MaterialAnim>*>(table + 4)[index].get();
+}
+
+// Each animation of the model drives the model's variable "QORMatrix::NAME::MatAnimN",
+// NAME the model's geometry name at the record's key index; a variable whose value is
+// not a whole texture matrix of the module is not driven.
+void CStaticMesh::BindMaterialAnims(StaticMesh* image, int modelIndex, const ZQGL::DynamicLoader& loader,
+                                    const char* name) {
+  const ZQGL::Model* model = image->models[modelIndex].get();
+  if (model == nullptr) return;
+  for (uint32_t a = 0; a < GetMaterialAnimCount(image); ++a) {
+    MaterialAnim* anim = GetMaterialAnim(image, a);
+    MaterialAnimVariables* list = anim->variables.get();
+    if (list == nullptr || anim->modelIndex != modelIndex) continue;
+    const int32_t key = anim->keyIndex;
+    const char* geometry = key >= 0 ? model->GetGeometryName(static_cast<uint32_t>(key)) : nullptr;
+    if (geometry == nullptr) {
+      SysPrintMsg("CStaticMesh: %s: material animation %u names no geometry of model %d\n", name, a, modelIndex);
+      continue;
+    }
+    char variableName[256];
+    std::snprintf(variableName, sizeof(variableName), "QORMatrix::%s::MatAnim%d", geometry,
+                  static_cast<int>(anim->animationNumber));
+    const ZQGL::Model::VariableTable& table = model->variables;
+    for (const ZQGL::Model::Variable* v = table.find_first(variableName); v != table.find_end(variableName); ++v) {
+      if (!v->IsModifiable() || std::strcmp(v->name.get(), variableName) != 0) continue;
+      if (loader.ContainsAddress(v->value.address(), kTextureMatrixBytes)) list->Append(v->value.address());
+      else SysPrintMsg("CStaticMesh: %s: %s holds no texture matrix; not animated\n", name, variableName);
+      break;
+    }
+  }
+}
+
+void CStaticMesh::FreeMaterialAnimVariables(StaticMesh* image) {
+  for (uint32_t a = 0; a < GetMaterialAnimCount(image); ++a) {
+    MaterialAnim* anim = GetMaterialAnim(image, a);
+    MaterialAnimVariables::Free(anim->variables.get());
+    anim->variables = nullptr;
+  }
+}
+
+void CStaticMesh::InitMaterialAnimStates() {
+  const uint32_t count = GetMaterialAnimCount(m_image);
+  if (count == 0) return;
+  void* memory = VOP_alloc("CStaticMesh::MaterialAnimStates", static_cast<int32_t>(count * sizeof(MaterialAnimState)), 0);
+  if (memory == nullptr) return;
+  m_states = static_cast<MaterialAnimState*>(memory);
+  for (uint32_t i = 0; i < count; ++i) new (&m_states[i]) MaterialAnimState(GetMaterialAnim(m_image, i)->CreateMaterialAnimState());
+  m_stateCount = count;
+}
+
+void CStaticMesh::Update(float dt) {
+  if (m_image == nullptr) return;
+  const int32_t frame = CScene::GetGameFrameCount();
+  if (std::vector<AnimShapeEntry>* shapes = GetAnimShapes(m_image)) {
+    for (AnimShapeEntry& entry : *shapes) {
+      if (entry.lastUpdatedFrame == frame) continue;
+      entry.shape->Update(dt);
+      entry.lastUpdatedFrame = frame;
+    }
+  }
+  for (uint32_t i = 0; i < m_stateCount; ++i) GetMaterialAnim(m_image, i)->Update(dt, frame, m_states[i]);
+}
+
+void CStaticMesh::StepMaterialAnimation(unsigned int index) {
+  if (index >= m_stateCount) return;
+  GetMaterialAnim(m_image, index)->StepForward(CScene::GetGameFrameCount(), m_states[index]);
+}
+
+std::vector<CStaticMesh::AnimShapeEntry>* CStaticMesh::GetAnimShapes(const StaticMesh* image) {
+  const auto found = AnimShapesMap().find(image);
+  return found != AnimShapesMap().end() ? &found->second : nullptr;
 }
 
 ZQGL::Model* CStaticMesh::GetModel(int index) const {
@@ -212,17 +371,43 @@ bool CStaticMesh::_IsVisible(CDrawContext& drawContext, const CMatrix& matrix) c
   return false;
 }
 
+void CStaticMesh::WriteComputationIndex(ZQGL::Model& model, int modelIndex, int computationIndex) {
+  // The helmet model always draws with index 0.
+  const bool helmet = HelmetModels().count(&model) != 0;
+  if (!helmet && computationIndex == m_lastComputationIndex[modelIndex]) return;
+  m_lastComputationIndex[modelIndex] = computationIndex;
+  const int16_t value = static_cast<int16_t>(helmet ? 0 : computationIndex);
+  const ZQGL::Model::VariableTable& table = model.variables;
+  const ZQGL::Model::Variable* end = table.find_end(kComputationIndexVariable);
+  for (const ZQGL::Model::Variable* v = table.find_first(kComputationIndexVariable); v != end; ++v) {
+    if (v->IsModifiable() && v->value) kestrel::StoreBE16(v->value.get(), static_cast<uint16_t>(value));
+  }
+}
+
 void CStaticMesh::DrawMeshEx(CDrawContext& drawContext, int computationIndex, int modelIndex, ZQGL::Model* model) {
   if (modelIndex < 0 || modelIndex >= kNumModels) return;
   if (model == nullptr) model = GetModel(modelIndex);
   const CDrawContext::DrawCommandElement* command = drawContext.GetCurrentCommand();
   if (model == nullptr || command == nullptr) return;
-  m_lastComputationIndex[modelIndex] = computationIndex;
+  WriteComputationIndex(*model, modelIndex, computationIndex);
+  for (uint32_t i = 0; i < m_stateCount; ++i) GetMaterialAnim(m_image, i)->UpdateMatrices(m_states[i]);
+  const bool glow = (GetFlags() & StaticMesh::kGlow) != 0;
+  if (glow) {
+    // Colour from alpha (swap table 1), no depth writes: the render context's switches,
+    // which every primitive's state applies.
+    GXSetTevSwapModeTable(GX_TEV_SWAP1, GX_CH_ALPHA, GX_CH_ALPHA, GX_CH_ALPHA, GX_CH_ALPHA);
+    ZQGL::RenderContextExtensionBase::SetColourWritesEnable(true);
+    SetDepthWrites(false);
+  }
   // The command carries the model-to-world matrix its drawer queued.
   MATRIX4 matrix;
   static_assert(sizeof(matrix) <= sizeof(command->data));
   std::memcpy(&matrix, command->data, sizeof(matrix));
   model->Draw(matrix, 0);
+  if (glow) {
+    GXSetTevSwapModeTable(GX_TEV_SWAP1, GX_CH_RED, GX_CH_RED, GX_CH_RED, GX_CH_ALPHA);
+    SetDepthWrites(true);
+  }
 }
 
 CRtcFile CStaticMesh::sRTCFile;
@@ -298,6 +483,7 @@ void FileTypeRelocationTable::EndResource(const Vantor::ResourceManager::Id&, in
 }  // namespace ResourceManager
 
 void CStaticMesh::InitClass(CScreen*) {
+  AnimShapesMap().clear();
   if (g_relocationHandler != nullptr) return;
   g_relocationHandler = new ResourceManager::FileTypeRelocationTable;
   Vantor::ResourceManager::Register(g_relocationHandler, Vantor::ResourceManager::Id("FileTypeRelocationTable"));
@@ -309,4 +495,4 @@ void CStaticMesh::DeallocateRelocationData(void* block) {
 }
 
 void CStaticMesh::UnloadRelocationFile() { sRTCFile.DeallocateArchiveBuffer(); }
-void CStaticMesh::UnRegisterAllTextures() {}
+void CStaticMesh::UnRegisterAllTextures() { AnimShapesMap().clear(); }

@@ -1,15 +1,17 @@
 #pragma once
 // Static meshes: a rigid model exported as an in-place image (StaticMesh) of up to two
-// model modules, an opaque and a translucent one, with a flag word and attach points.
-// CStaticMesh is one instance over such an image: it counts the image's instances,
-// keeps the models' bounds and answers view tests, and draws the models through the
-// render bins. Main thread only.
+// model modules, an opaque and a translucent one, with a flag word, attach points and
+// material animations. CStaticMesh is one instance over such an image: it counts the
+// image's instances, keeps the models' bounds and answers view tests, plays its own
+// states of the image's material animations, and draws the models through the render
+// bins. Main thread only.
 //
 // The level stream's "FileTypeRelocationTable" resource supplies the relocation
 // archive that the meshes' model modules link against; it is freed once the level is
 // fixed up.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/BigEndian.h"
 #include "core/CMatrix.h"
@@ -19,9 +21,12 @@
 #include "core/ResourceManager.h"
 #include "core/Serialize.h"
 #include "render/CDrawContext.h"
+#include "render/MaterialAnim.h"
 
+class AnimShape;
 class CScreen;
 namespace ZQGL {
+class DynamicLoader;
 class Model;
 }
 namespace System::Registry {
@@ -101,6 +106,11 @@ class CStaticMesh {
   CStaticMesh(const CStaticMesh&) = delete;
   CStaticMesh& operator=(const CStaticMesh&) = delete;
 
+  // Advances the image's animated shapes (once per game frame, however many instances
+  // share them) and this instance's material animations by dt game frames.
+  virtual void Update(float dt);
+  virtual void SetFrame(int) {}
+
   virtual void EnableLighting(bool on) { m_lightingEnabled = on ? 1 : 0; }
   virtual void EnableIrradianceLighting(bool on) { m_irradianceLightingEnabled = on ? 1 : 0; }
   virtual void EnableFogging(bool on) { m_foggingEnabled = on ? 1 : 0; }
@@ -129,7 +139,20 @@ class CStaticMesh {
   bool _IsVisible(CDrawContext& drawContext, const CMatrix& matrix) const;
   // Draws one model with the current command's matrix. Arguments: the computation
   // index (3 unlit, 4 lit) and the model index; `model` overrides the image's model.
+  // The index is written into the model's "ComputationIndex::ComputationIndex"
+  // variables when it changed, the material animations' matrices are written, and a
+  // glow mesh draws its colour from alpha without depth writes.
   void DrawMeshEx(CDrawContext& drawContext, int computationIndex, int modelIndex, ZQGL::Model* model);
+
+  // Steps material animation `index` by one key (nothing for an index it lacks).
+  void StepMaterialAnimation(unsigned int index);
+  uint32_t GetMaterialAnimStateCount() const { return m_stateCount; }
+  MaterialAnimState& GetMaterialAnimState(uint32_t index) { return m_states[index]; }
+  // The image's material animation `index`, or null.
+  static MaterialAnim* GetMaterialAnim(StaticMesh* image, uint32_t index);
+  static uint32_t GetMaterialAnimCount(const StaticMesh* image);
+  // The model drawn with computation index 0 whatever the draw asks.
+  static constexpr char kHelmetModelName[] = "CMA001_netHelmet_Art_0";
 
   // Start-up: registers the relocation handler.
   static void InitClass(CScreen* screen);
@@ -138,8 +161,17 @@ class CStaticMesh {
   static void DeallocateRelocationData(void* block);
   static CRtcFile sRTCFile;
   static void* sRelocationData;
-  // Drops the texture registrations of the level's meshes at level shutdown.
+  // Drops the texture registrations of the level's meshes at level shutdown: the
+  // images' animated shapes (g_animShapesMap) are forgotten.
   static void UnRegisterAllTextures();
+  static void RegisterAllTextures() {}
+  // The animated shapes shared by every instance of an image, or null when the image
+  // has none.
+  struct AnimShapeEntry {
+    AnimShape* shape;
+    int32_t lastUpdatedFrame;
+  };
+  static std::vector<AnimShapeEntry>* GetAnimShapes(const StaticMesh* image);
   // The level that owns an image calls this before it frees it: drops the model
   // modules' loaders of an image without live instances.
   static void ReleaseImage(StaticMesh* image);
@@ -155,13 +187,17 @@ class CStaticMesh {
   static AttachPoint* AttachPoints(StaticMesh* image) {
     return reinterpret_cast<AttachPoint*>(reinterpret_cast<uint8_t*>(image) + sizeof(StaticMesh));
   }
-  // A material-animation record of the image: 72 bytes.
-  static constexpr uint32_t kMaterialAnimRecordBytes = 72;
 
  private:
   // Restores the image and links its models; false (with a message naming the
   // image) when the image is refused.
   static bool InitFixup(StaticMesh* image, uint32_t loadedBytes, const char* name);
+  static bool RestoreMaterialAnims(StaticMesh* image, Serialize::In& in);
+  static void BindMaterialAnims(StaticMesh* image, int modelIndex, const ZQGL::DynamicLoader& loader,
+                                const char* name);
+  static void FreeMaterialAnimVariables(StaticMesh* image);
+  void InitMaterialAnimStates();
+  void WriteComputationIndex(ZQGL::Model& model, int modelIndex, int computationIndex);
 
   StaticMesh* m_image = nullptr;
   uint8_t m_lightingEnabled = 1;
@@ -171,4 +207,6 @@ class CStaticMesh {
   int32_t m_lastComputationIndex[kNumModels] = {-1, -1};
   float m_modelRadii[kNumModels] = {};
   CVector3 m_modelCenters[kNumModels];
+  MaterialAnimState* m_states = nullptr;  // one per material animation of the image
+  uint32_t m_stateCount = 0;
 };

@@ -1,15 +1,37 @@
 #include "render/MaterialAnim.h"
 
 #include <cmath>
+#include <new>
 
 #include "core/GameTicks.h"
 #include "core/MathRandom.h"
+#include "core/Serialize.h"
+#include "core/VOP.h"
+
+MaterialAnimVariables* MaterialAnimVariables::Create(uint32_t capacity, const char* tag) {
+  const uint64_t bytes = sizeof(MaterialAnimVariables) + uint64_t{capacity} * sizeof(uint32_t);
+  if (bytes > 0x7FFFFFFF) return nullptr;
+  void* memory = VOP_alloc(tag, static_cast<int32_t>(bytes), 0x400);
+  if (memory == nullptr) return nullptr;
+  auto* list = new (memory) MaterialAnimVariables;
+  list->m_capacity = capacity;
+  return list;
+}
+
+void MaterialAnimVariables::Free(MaterialAnimVariables* list) { VOP_free(list); }
+
+bool MaterialAnimVariables::Append(uint32_t address) {
+  if (m_count == m_capacity) return false;
+  Addresses()[m_count++] = address;
+  return true;
+}
 
 MaterialAnimState MaterialAnim::CreateMaterialAnimState() const {
   MaterialAnimState state;
-  state.position = startAtZero != 0 || keyCount <= 0 ? 0.0f : float(MathFunRandomI64(0, keyCount - 1));
+  const int32_t keys = keyCount;
+  state.position = startAtZero != 0 || keys <= 0 ? 0.0f : float(MathFunRandomI64(0, keys - 1));
   state.mode = mode;
-  state.speed = fixedSpeed != 0 ? minSpeed : MathFunRandomReal(minSpeed, maxSpeed);
+  state.speed = fixedSpeed != 0 ? float(minSpeed) : MathFunRandomReal(minSpeed, maxSpeed);
   return state;
 }
 
@@ -92,16 +114,21 @@ void MaterialAnim::StepForward(int32_t frame, MaterialAnimState& state) const {
 
 CMatrix MaterialAnim::BuildMatrix(const MaterialAnimState& state) const {
   CMatrix result{true};
-  if (keyCount <= 0 || keys == nullptr) return result;
-  const MaterialAnimKey& a = keys[state.keyA];
-  MaterialAnimKey k = a;
+  if (keyCount <= 0) return result;
+  // The seven values of key a, blended toward key b's.
+  const auto values = [](const MaterialAnimKey& key, float out[7]) {
+    const kestrel::be_f32* in = &key.translateU;
+    for (int i = 0; i < 7; ++i) out[i] = in[i];
+  };
+  struct {
+    float translateU, translateV, scaleU, scaleV, rotateX, rotateY, rotateZ;
+  } k;
+  float* out = &k.translateU;
+  values(Keys()[state.keyA], out);
   if (stepped == 0 && state.keyB != state.keyA) {
-    const MaterialAnimKey& b = keys[state.keyB];
-    const float t = state.blend;
-    const float* from = &a.translateU;
-    const float* to = &b.translateU;
-    float* out = &k.translateU;
-    for (int i = 0; i < 7; ++i) out[i] = from[i] + (to[i] - from[i]) * t;
+    float to[7];
+    values(Keys()[state.keyB], to);
+    for (int i = 0; i < 7; ++i) out[i] = out[i] + (to[i] - out[i]) * state.blend;
   }
   CMatrix rotation{true};
   rotation.BuildRotZ(k.rotateZ);
@@ -120,8 +147,9 @@ CMatrix MaterialAnim::BuildMatrix(const MaterialAnimState& state) const {
 }
 
 void MaterialAnim::UpdateMatrices(const MaterialAnimState& state) const {
-  if (matrixCount <= 0 || matrices == nullptr) return;
+  const MaterialAnimVariables* list = variables.get();
+  if (list == nullptr || list->Count() == 0) return;
   const CMatrix matrix = BuildMatrix(state);
-  for (int i = 0; i < matrixCount; ++i)
-    if (matrices[i] != nullptr) *matrices[i] = matrix;
+  for (uint32_t i = 0; i < list->Count(); ++i)
+    if (auto* target = kestrel::ToHost<Serialize::Matrix>(list->At(i))) target->Set(matrix);
 }

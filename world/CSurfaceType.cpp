@@ -1,6 +1,8 @@
 #include "world/CSurfaceType.h"
 
 #include "core/MathRandom.h"
+#include "platform/arena/ByteSwap.h"
+#include "platform/arena/ConsoleArena.h"
 
 const CDBMaterial* g_pMaterials = nullptr;
 
@@ -26,6 +28,15 @@ void CSurfaceType::InitClass(const CDBMaterial* table, unsigned count) {
 
 const CDBMaterial* CSurfaceType::Material(unsigned material) {
   return g_pMaterials != nullptr && material < s_numMaterials ? &g_pMaterials[material] : nullptr;
+}
+
+bool CSurfaceType::GetContactMaterial(uintptr_t surfaceKey, unsigned& material) {
+  constexpr size_t kTriangleBytes = 8;
+  constexpr size_t kMaterialOffset = 6;
+  const auto* triangle = reinterpret_cast<const uint8_t*>(surfaceKey);
+  if (surfaceKey == 0 || !kestrel::InConsoleArena(triangle, kTriangleBytes)) return false;
+  material = kestrel::LoadBE16(triangle + kMaterialOffset);
+  return true;
 }
 
 bool CSurfaceType::IsShootThru(unsigned material) {

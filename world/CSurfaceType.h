@@ -2,6 +2,7 @@
 // The level's surface materials: one table from the level's shared collision file,
 // which every compartment's triangles index. Main thread.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/BigEndian.h"
@@ -31,6 +32,10 @@ class CSurfaceType {
   // An impact effect of the material at least minimumSize large, cycling through
   // its effects in a shuffled order; 0 for none.
   static uint32_t GetParticleCRC(unsigned material, unsigned minimumSize);
+  // The surface material of a bullet contact's surface key: on level geometry the key
+  // is the console address of the struck triangle, an 8-byte big-endian record whose
+  // fourth 16-bit word is the material. False when the key is no such address.
+  static bool GetContactMaterial(uintptr_t surfaceKey, unsigned& material);
 
  private:
   static const CDBMaterial* Material(unsigned material);

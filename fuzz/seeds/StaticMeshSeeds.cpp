@@ -35,6 +35,17 @@ void MakeStaticMeshSeeds(const std::string& folder) {
   mesh.attachPoints[1].id = 9;
   mesh.attachPoints[1].matrix[0][0] = 3.0f;
   Write(folder, "two_models_attach_points", mesh);
+  mesh = kestrel::tools::StaticMeshSource{};
+  mesh.models[0] = Model(
+      "section .data\nstring g crate\nsymbol - names\npointers g\nstring v QORMatrix::crate::MatAnim0\n"
+      "align 4\nsymbol - m\nfloat 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\nsymbol - vars\nvariable v 1 m\n"
+      "model crate sphere=0,0,0,1 variables=vars varcount=1 names=names namecount=1\n");
+  kestrel::tools::StaticMeshMaterialAnim anim;
+  anim.minSpeed = anim.maxSpeed = 1.0f;
+  anim.keys = {{0, 0, 1, 1, 0, 0, 0}, {1, 0, 1, 1, 0, 0, 0}};
+  mesh.materialAnims = {anim, anim};
+  mesh.materialAnims[1].nameIndex = 4;
+  Write(folder, "material_animations", mesh);
 }
 
 }  // namespace

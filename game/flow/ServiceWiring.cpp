@@ -110,4 +110,5 @@ void FillServiceHooks() {
   FillObjectiveServices();
   FillUiServices();
   CScene::SetGameTimeSource(GetGameTime);
+  CScene::SetFrameCountSource(GetFrameCount);
 }

@@ -11,6 +11,9 @@
 #include "core/VOP.h"
 #include "game/flow/InitObjectClasses.h"
 #include "script/PropertyCreationCallbackObject.h"
+#include "render/CCharacterShadow.h"
+#include "render/CStripManager.h"
+#include "render/GlobalColorModifier.h"
 
 namespace {
 
@@ -106,6 +109,25 @@ TEST(InitObjectClasses, RegistersTheAnimatedObjectAndMeshActorRecordHandlers) {
   EXPECT_EQ(Vantor::ResourceManager::g_Handlers.Find(Vantor::ResourceManager::Id("AnimObjectType"))->handler,
             Vantor::ResourceManager::g_Handlers.Find(Vantor::ResourceManager::Id("LightAnimObjectType"))->handler);
   EXPECT_NE(PropertyCreationCallbackObject::Find(ZQ::CRC32::CalcString("CameraAttachNode")), nullptr);
+}
+
+// The graphics state start-up leaves: the global colour scale and offset at their
+// defaults, the shadows' fade distances squared (from 17 and 7), and the strip manager.
+TEST(InitObjectClasses, LeavesTheGraphicsStartUpState) {
+  InitObjectClasses(nullptr);
+  const CNormColor scale = GlobalColorModifier::GetScale();
+  const CNormColor offset = GlobalColorModifier::GetOffset();
+  const struct {
+    const char* name;
+    float value, expected;
+  } cases[] = {
+      {"scale r", scale.r, 1.0f},          {"scale a", scale.a, 1.0f},
+      {"offset r", offset.r, 0.0f},        {"offset a", offset.a, 0.0f},
+      {"fade distance²", g_FadeDistanceSq, 289.0f}, {"fade start²", g_FadeStartSq, 100.0f},
+      {"1 / fade range²", g_OneOverFadeRangeSq, 1.0f / 189.0f},
+  };
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(c.value, c.expected) << c.name;
+  EXPECT_NE(CStripManager::GetSingleton(), nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/arena/ByteSwap.h"
 #include "render/CCharacterShadow.h"
 #include "render/CDestructorQueue.h"
+#include "render/CLight.h"
 #include "render/CScene.h"
 #include "render/ISkinnedRenderNodeHost.h"
 #include "tests/render/DrawContextFixture.h"
@@ -194,6 +195,32 @@ TEST_F(ProjectorTest, ShadowsFadeWithTheCameraDistanceAndTheCharactersFade) {
   none.SetShadowCaster(&arms);
   EXPECT_EQ(none.GetProjector(), nullptr);
   EXPECT_FALSE(none.IsEnabled());
+}
+
+// A light or projector attached to a thing goes when the thing is marked for
+// destruction or destroyed: the light marked at once, the projector queued three
+// frames on; events of another subject are not theirs.
+TEST_F(ProjectorTest, AttachedLightAndProjectorGoWithTheirThing) {
+  Record({{0xE9915EB8, 1}});
+  for (ESubjectEvent event : {SUBJECT_EVENT_MARKED_FOR_DESTRUCTION, SUBJECT_EVENT_DESTROYED}) {
+    SceneNode thing, stranger;
+    CLight light;
+    CProjector* projector = CProjector::Create(1, false);
+    ASSERT_NE(projector, nullptr);
+    light.Observe(&thing);
+    projector->Observe(&thing);
+    light.HandleEvent(&stranger, event);
+    projector->HandleEvent(&stranger, event);
+    EXPECT_FALSE(light.IsMarked());
+    EXPECT_FALSE(CDestructorQueue::IsQueued(projector));
+    thing.NotifyObservers(event);
+    EXPECT_TRUE(light.IsMarked()) << event;
+    EXPECT_TRUE(CDestructorQueue::IsQueued(projector)) << event;
+    EXPECT_FALSE(thing.HasObservers()) << event;
+    for (int frame = 0; frame < 2; ++frame) CDestructorQueue::Execute();
+    EXPECT_TRUE(CDestructorQueue::IsQueued(projector)) << event;  // three frames on
+    CDestructorQueue::Reset();  // the light is this test's, the projector the queue's
+  }
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "core/Serialize.h"
 #include "core/VOP.h"
 #include "gfxlib/Shape.h"
 #include "gfxlib/TAR.h"
+#include "platform/arena/ConsoleAddress.h"
 #include "render/AnimShape.h"
 #include "render/CObjectFadeManager.h"
 #include "render/MaterialAnim.h"
@@ -151,17 +154,41 @@ TEST(CObjectFadeManager, FadeOutWithDelayAndFadeInThatEnds) {
   EXPECT_EQ(fade.FadeValue(), 0.0f);
 }
 
-MaterialAnimKey Key(float u) { return MaterialAnimKey{u, 0, 1, 1, 0, 0, 0}; }
+// A material-animation record in console memory with keys translating u by 0, 1, ...
+class AnimRecord {
+ public:
+  explicit AnimRecord(int keys, uint32_t variableCapacity = 0) {
+    const uint64_t bytes = MaterialAnim::BytesWithKeys(uint32_t(keys));
+    mMemory = static_cast<uint8_t*>(VOP_alloc("material animation", int32_t(bytes), 0));
+    std::memset(mMemory, 0, bytes);
+    anim = reinterpret_cast<MaterialAnim*>(mMemory);
+    anim->keyCount = keys;
+    MaterialAnimKey* key = &anim->firstKey;
+    for (int i = 0; i < keys; ++i) {
+      key[i].translateU = float(i);
+      key[i].scaleU = key[i].scaleV = 1.0f;
+    }
+    if (variableCapacity != 0) anim->variables = MaterialAnimVariables::Create(variableCapacity, "test variables");
+  }
+  ~AnimRecord() {
+    MaterialAnimVariables::Free(anim->variables.get());
+    VOP_free(mMemory);
+  }
+  MaterialAnim* anim = nullptr;
+
+ private:
+  uint8_t* mMemory = nullptr;
+};
 
 TEST(MaterialAnim, BlendedLoopWrapsBeforeTheLastKeyAndAdvancesOncePerFrame) {
-  const MaterialAnimKey keys[4] = {Key(0), Key(1), Key(2), Key(3)};
-  MaterialAnim anim;
-  anim.minSpeed = anim.maxSpeed = 1.0f;
+  VOP_startmemory();
+  AnimRecord record(4, 2);
+  MaterialAnim& anim = *record.anim;
+  anim.minSpeed = 1.0f;
+  anim.maxSpeed = 1.0f;
   anim.fixedSpeed = 1;
   anim.mode = MaterialAnim::kLoop;
   anim.startAtZero = 1;
-  anim.keyCount = 4;
-  anim.keys = keys;
   MaterialAnimState state = anim.CreateMaterialAnimState();
   // 30 × speed × 0.016683351 × dt keys a step; dt = 2 gives about 1.001 keys.
   for (int frame = 0; frame < 40; ++frame) {
@@ -176,23 +203,32 @@ TEST(MaterialAnim, BlendedLoopWrapsBeforeTheLastKeyAndAdvancesOncePerFrame) {
   anim.Update(2.0f, 0, once);
   EXPECT_NEAR(once.position, 1.0010011f, 1e-5);
 
-  // The matrix scales and turns about the texture centre and then translates.
-  CMatrix driven{true};
-  CMatrix* matrices[1] = {&driven};
-  anim.matrices = matrices;
-  anim.matrixCount = 1;
+  // The matrix scales and turns about the texture centre and then translates; it is
+  // written big-endian into every matrix of the list, as render methods read them.
+  Serialize::Matrix* driven[2];
+  for (Serialize::Matrix*& matrix : driven) {
+    matrix = static_cast<Serialize::Matrix*>(VOP_alloc("driven matrix", sizeof(Serialize::Matrix), 0));
+    matrix->Set(CMatrix{true});
+    ASSERT_TRUE(anim.variables->Append(kestrel::ToConsole(matrix)));
+  }
+  EXPECT_FALSE(anim.variables->Append(kestrel::ToConsole(driven[0])));  // full
   MaterialAnimState at;
   at.keyA = 1;
   at.keyB = 2;
   at.blend = 0.5f;
   anim.UpdateMatrices(at);
-  const CVector3 centre = driven.TransformPoint(CVector3{0.5f, 0.5f, 0.0f});
-  EXPECT_NEAR(centre.x, 2.0f, 1e-5);  // translation u blended halfway from 1 to 2
-  EXPECT_NEAR(centre.y, 0.5f, 1e-5);
+  for (Serialize::Matrix* matrix : driven) {
+    const CVector3 centre = matrix->Get().TransformPoint(CVector3{0.5f, 0.5f, 0.0f});
+    EXPECT_NEAR(centre.x, 2.0f, 1e-5);  // translation u blended halfway from 1 to 2
+    EXPECT_NEAR(centre.y, 0.5f, 1e-5);
+    VOP_free(matrix);
+  }
 }
 
 TEST(MaterialAnim, AnimationWithoutKeysHoldsAtKeyZero) {
-  MaterialAnim anim;
+  VOP_startmemory();
+  AnimRecord record(0);
+  MaterialAnim& anim = *record.anim;
   anim.mode = MaterialAnim::kLoop;
   MaterialAnimState state = anim.CreateMaterialAnimState();
   anim.Update(5.0f, 1, state);
@@ -200,6 +236,7 @@ TEST(MaterialAnim, AnimationWithoutKeysHoldsAtKeyZero) {
   EXPECT_EQ(state.position, 0.0f);
   anim.StepForward(2, state);
   EXPECT_EQ(state.keyA, 0);
+  anim.UpdateMatrices(state);  // no list: nothing to write
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "gfxlib/TAR.h"
 #include "platform/arena/ByteSwap.h"
 #include "render/CCamera.h"
+#include "render/CCollision.h"
 #include "render/CDecalManager.h"
 #include "render/CDestructorQueue.h"
 #include "render/CDrawContext.h"
@@ -31,6 +33,7 @@
 #include "tests/support/CurrentScreen.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/ShapeWriter.h"
+#include "world/CSurfaceType.h"
 
 namespace {
 
@@ -167,6 +170,46 @@ TEST_F(DecalTest, PlacementTakesAnAtlasCellAndLiftsAlongTheNormal) {
     const float lift = i % 2 == 1 ? -0.017f : 0.017f;
     for (const CVector3& corner : d.corners) EXPECT_NEAR(corner.z, 3.0f + lift, 1e-6);
   }
+}
+
+// A bullet contact on level geometry names the struck triangle, whose material names
+// the decal set; a contact with no surface takes set 0, a collision without contacts
+// none.
+TEST_F(DecalTest, BulletDecalTakesTheSetOfTheStruckMaterial) {
+  CDBMaterial materials[2] = {};
+  materials[1].decalCrc = 0x55;
+  CSurfaceType::InitClass(materials, 2);
+  auto* triangle = static_cast<uint8_t*>(VOP_alloc("struck triangle", 8, 0));
+  std::memset(triangle, 0, 8);
+  kestrel::StoreBE16(triangle + 6, 1);
+  CDecalManagerPrivate* manager = CDecalManager::GetSingleton();
+  DecalSet* plain = manager->CreateDecalSet();  // identifier 0
+  DecalSet* wood = manager->CreateDecalSet();
+  wood->identifier = 0x55;
+  const struct {
+    uintptr_t surfaceKey;
+    int plainCount, woodCount;
+  } cases[] = {
+      {reinterpret_cast<uintptr_t>(triangle), 0, 1},
+      {3, 1, 1},  // a shape key, not a triangle: no surface
+      {0, 2, 1},
+  };
+  for (const auto& c : cases) {
+    CCollision collision;
+    SClsnContact contact;
+    contact.normal = CVector3{0, 0, 1};
+    contact.point = CVector3{4, 5, 6};
+    contact.surfaceKey = c.surfaceKey;
+    ASSERT_TRUE(collision.AddContact(contact));
+    CDecalManager::AddBulletDecal(collision, false);
+    EXPECT_EQ(plain->count, c.plainCount) << c.surfaceKey;
+    EXPECT_EQ(wood->count, c.woodCount) << c.surfaceKey;
+  }
+  EXPECT_NEAR(wood->last->corners[0].z, 6.017f, 1e-5);
+  CDecalManager::AddBulletDecal(CCollision{}, false);
+  EXPECT_EQ(manager->GetTotal(), 3);
+  CSurfaceType::InitClass(nullptr, 0);
+  VOP_free(triangle);
 }
 
 class StripTest : public testing::Test {

@@ -200,18 +200,22 @@ bool Values(std::istringstream& in, ModelParse& parse, std::string& why) {
   return true;
 }
 
-// variable NAME FLAGS : 16 bytes, the name pointer at 0 and the flags at 6.
+// variable NAME FLAGS [VALUE] : 16 bytes, the name pointer at 0, the flags at 6 and the
+// value pointer at 8.
 bool Variable(std::istringstream& in, ModelParse& parse, std::string& why) {
-  std::string name, flags;
-  Reference r;
+  std::string name, flags, valueText = "-";
+  Reference r, valueRef;
   long long value = 0;
   if (!(in >> name >> flags) || !ParseReference(name, r) || !ParseNumber(flags, value))
-    return why = "expected: variable NAME FLAGS", false;
+    return why = "expected: variable NAME FLAGS [VALUE]", false;
+  in >> valueText;
+  if (!ParseReference(valueText, valueRef)) return why = "variable: VALUE is a REF", false;
   Align4(parse.Data());
   PutReference(parse, r);
   PutBigEndian(parse.Data(), 0, 2);
   PutBigEndian(parse.Data(), static_cast<uint32_t>(value), 2);
-  parse.Data().insert(parse.Data().end(), 8, 0);
+  PutReference(parse, valueRef);
+  parse.Data().insert(parse.Data().end(), 4, 0);
   return true;
 }
 

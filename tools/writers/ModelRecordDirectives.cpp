@@ -40,7 +40,7 @@ bool Floats(const std::string& text, size_t count, std::vector<float>& out) {
 const std::map<std::string, uint32_t>& PointerKeys() {
   static const std::map<std::string, uint32_t> keys = {
       {"variables", 0}, {"children", 164}, {"own", 168},     {"product", 172},   {"next", 176},
-      {"textures", 188}, {"parts", 196},   {"prims", 204},   {"values", 208},
+      {"names", 184},    {"textures", 188}, {"parts", 196},   {"prims", 204},   {"values", 208},
   };
   return keys;
 }
@@ -48,7 +48,7 @@ const std::map<std::string, uint32_t>& PointerKeys() {
 // Keys naming a number word of the record, with its offset.
 const std::map<std::string, uint32_t>& NumberKeys() {
   static const std::map<std::string, uint32_t> keys = {
-      {"varcount", 4}, {"partcount", 156}, {"variation", 192}, {"enable", 200}, {"frame", 220},
+      {"varcount", 4}, {"partcount", 156}, {"namecount", 180}, {"variation", 192}, {"enable", 200}, {"frame", 220},
   };
   return keys;
 }

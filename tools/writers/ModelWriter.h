@@ -108,12 +108,15 @@ std::vector<uint8_t> TextureRecord(const std::string& image, bool wrapU, bool wr
 //                              variation, 96 bytes apart) and their bit field;
 //                              "texentry -" ends the table
 //   values REF:VALUE...        value list: a count, then (target, 32-bit value) pairs
-//   variable NAME FLAGS        a 16-byte variable: name REF at 0, 16-bit flags at 6
+//   variable NAME FLAGS [VALUE]
+//                              a 16-byte variable: name REF at 0, 16-bit flags at 6,
+//                              value REF at 8 ("-" or absent: none)
 //   model NAME KEY=VALUE...    a 224-byte model record defined as NAME of type
 //                              "Model": identity matrix and draw enable 1 unless set.
 //                              Pointer keys (REF): variables children own product
-//                              next textures parts prims values. Number keys:
-//                              varcount partcount variation enable frame. Also
+//                              next names (geometry name table) textures parts prims
+//                              values. Number keys: varcount partcount namecount
+//                              variation enable frame. Also
 //                              sphere=X,Y,Z,RADIUS and matrix=16 floats row by row
 // Replaces `model`. False with `error` set ("line N: ...") on a line it cannot read.
 bool ParseModelSource(const std::string& text, ModelSource& model, std::string& error);

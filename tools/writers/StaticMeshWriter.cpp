@@ -25,6 +25,53 @@ bool ReadFloats(std::istringstream& in, float* out, int count) {
   return true;
 }
 
+// matanim MODEL NAMEINDEX ANIM MODE MINSPEED MAXSPEED [fixed] [stepped] [zero]
+bool MaterialAnimLine(std::istringstream& in, StaticMeshMaterialAnim& anim, std::string& why) {
+  std::string model, nameIndex, number, mode;
+  long long v[3] = {};
+  if (!(in >> model >> nameIndex >> number >> mode >> anim.minSpeed >> anim.maxSpeed) || !ParseNumber(model, v[0]) ||
+      v[0] < 0 || v[0] > 1 || !ParseNumber(nameIndex, v[1]) || v[1] < 0 || v[1] > 0x7FFFFFFFll ||
+      !ParseNumber(number, v[2]) || v[2] < 0 || v[2] > 0x7FFFFFFFll)
+    return why = "expected: matanim 0|1 NAMEINDEX ANIM MODE MINSPEED MAXSPEED [fixed] [stepped] [zero]", false;
+  anim.modelIndex = static_cast<int32_t>(v[0]);
+  anim.nameIndex = static_cast<int32_t>(v[1]);
+  anim.animationNumber = static_cast<int32_t>(v[2]);
+  long long m = 0;
+  if (mode == "loop") anim.mode = 1;
+  else if (mode == "pingpong") anim.mode = 2;
+  else if (mode == "once") anim.mode = 3;
+  else if (ParseNumber(mode, m) && m >= -0x80000000ll && m <= 0x7FFFFFFFll) anim.mode = static_cast<int32_t>(m);
+  else return why = "matanim: MODE is loop, pingpong, once or a number", false;
+  for (std::string option; in >> option;) {
+    if (option == "fixed") anim.fixedSpeed = true;
+    else if (option == "stepped") anim.stepped = true;
+    else if (option == "zero") anim.startAtZero = true;
+    else return why = "matanim: unknown option " + option, false;
+  }
+  return true;
+}
+
+// A record: the six play words, the variable list (0), model, name index, animation
+// number, key count and the keys.
+std::vector<uint8_t> MaterialAnimRecord(const StaticMeshMaterialAnim& anim) {
+  const size_t keys = anim.keys.size();
+  std::vector<uint8_t> record(0x2C + 28 * (keys > 0 ? keys : 1), 0);
+  PutWord(record, 0x00, std::bit_cast<uint32_t>(anim.minSpeed));
+  PutWord(record, 0x04, std::bit_cast<uint32_t>(anim.maxSpeed));
+  PutWord(record, 0x08, anim.fixedSpeed ? 1 : 0);
+  PutWord(record, 0x0C, static_cast<uint32_t>(anim.mode));
+  PutWord(record, 0x10, anim.stepped ? 1 : 0);
+  PutWord(record, 0x14, anim.startAtZero ? 1 : 0);
+  PutWord(record, 0x1C, static_cast<uint32_t>(anim.modelIndex));
+  PutWord(record, 0x20, static_cast<uint32_t>(anim.nameIndex));
+  PutWord(record, 0x24, static_cast<uint32_t>(anim.animationNumber));
+  PutWord(record, 0x28, static_cast<uint32_t>(keys));
+  for (size_t k = 0; k < keys; ++k)
+    for (int i = 0; i < 7; ++i)
+      PutWord(record, static_cast<uint32_t>(0x2C + 28 * k + 4 * i), std::bit_cast<uint32_t>(anim.keys[k][i]));
+  return record;
+}
+
 }  // namespace
 
 bool ParseStaticMeshSource(const std::string& text, const StaticMeshModelLoader& loadModel, StaticMeshSource& mesh,
@@ -68,6 +115,14 @@ bool ParseStaticMeshSource(const std::string& text, const StaticMeshModelLoader&
       }
       point.id = static_cast<uint32_t>(v);
       mesh.attachPoints.push_back(point);
+    } else if (word == "matanim") {
+      StaticMeshMaterialAnim anim;
+      if (MaterialAnimLine(in, anim, why)) mesh.materialAnims.push_back(anim);
+    } else if (word == "key") {
+      std::array<float, 7> key;
+      if (mesh.materialAnims.empty()) why = "key before any matanim";
+      else if (!ReadFloats(in, key.data(), 7)) why = "expected: key TU TV SU SV RX RY RZ";
+      else mesh.materialAnims.back().keys.push_back(key);
     } else {
       why = "unknown directive " + word;
     }
@@ -99,6 +154,14 @@ bool WriteStaticMeshImage(const StaticMeshSource& mesh, std::vector<uint8_t>& im
   for (int i = 0; i < 2; ++i) {
     if (mesh.models[i].empty()) continue;
     builder.Pointer(root, 0x14 + 8 * i, builder.AddBlob(mesh.models[i], kBlobAlignment));
+  }
+  if (!mesh.materialAnims.empty()) {
+    std::vector<uint8_t> tableBytes(4 + 4 * mesh.materialAnims.size(), 0);
+    PutWord(tableBytes, 0, static_cast<uint32_t>(mesh.materialAnims.size()));
+    const ImageBuilder::Block table = builder.AddBlob(tableBytes);
+    builder.Pointer(root, 0x44, table);
+    for (size_t i = 0; i < mesh.materialAnims.size(); ++i)
+      builder.Pointer(table, static_cast<uint32_t>(4 + 4 * i), builder.AddBlob(MaterialAnimRecord(mesh.materialAnims[i])));
   }
   if (!builder.Build(root, image, error)) return false;
   PutWord(image, 0x04, static_cast<uint32_t>(image.size()));

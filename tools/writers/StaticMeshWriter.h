@@ -14,6 +14,15 @@
 //   attach ID X Y Z [RX RY RZ FX FY FZ UX UY UZ]
 //                              an attach point at (X, Y, Z); its right, front and up
 //                              rows, the axes by default
+//   matanim MODEL NAMEINDEX ANIM MODE MINSPEED MAXSPEED [fixed] [stepped] [zero]
+//                              a material animation of model 0 or 1 driving its
+//                              variable "QORMatrix::NAME::MatAnimANIM" (NAME the
+//                              model's geometry name NAMEINDEX); MODE loop, pingpong,
+//                              once or a number; speeds in keys per thirtieth of a
+//                              second; fixed: the minimum speed; stepped: no blending;
+//                              zero: every instance starts at key 0
+//   key TU TV SU SV RX RY RZ   a key of the last material animation: texture
+//                              translation, scale and rotation (radians)
 
 #include <array>
 #include <cstdint>
@@ -28,11 +37,25 @@ struct StaticMeshAttachPoint {
   float matrix[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 };
 
+struct StaticMeshMaterialAnim {
+  int32_t modelIndex = 0;
+  int32_t nameIndex = 0;
+  int32_t animationNumber = 0;
+  int32_t mode = 1;
+  float minSpeed = 0.0f;
+  float maxSpeed = 0.0f;
+  bool fixedSpeed = false;
+  bool stepped = false;
+  bool startAtZero = false;
+  std::vector<std::array<float, 7>> keys;
+};
+
 struct StaticMeshSource {
   uint32_t flags = 0;
   std::array<std::vector<uint8_t>, 2> models;  // model files; empty when absent
   std::array<uint32_t, 2> relocationIds = {0, 0};
   std::vector<StaticMeshAttachPoint> attachPoints;
+  std::vector<StaticMeshMaterialAnim> materialAnims;
 };
 
 // Gives the model file a source's "model" line names; false with `error` set.
