@@ -544,6 +544,7 @@ TEST_F(CompartmentDrawTest, BillboardsLandAtTheSamePlacesEveryFrame) {
   }
   ASSERT_EQ(frames[0].size(), 20u * 16u);  // 16 corners of position, colour, s and t
   EXPECT_EQ(frames[0], frames[1]);
+  std::srand(1);  // the generator as the program starts it
 }
 
 }  // namespace
