@@ -233,6 +233,10 @@ class CompartmentDrawTest : public gfxtest::MethodDrawFrame {
     std::array<float, 4> flags = {0, 1, 1, 1};
     float fade = 1.0f;
     float projector = 255.0f;
+    std::array<uint32_t, 4> fixedAlpha = {0, 200, 170, 140};
+    float fog = 0.0f;  // FogParams w
+    uint32_t envMapType = 1;
+    std::array<float, 4> start = {1, 1, 1, 1}, end = {1, 1, 1, 0};  // falloff colours
     std::array<uint32_t, 4> activeLights = {0xFFFFFFFFu, 0, 0, 0};
     uint32_t vertices = 4;
     uint32_t arrayCount = 4;
@@ -265,6 +269,17 @@ class CompartmentDrawTest : public gfxtest::MethodDrawFrame {
         Set(p, i, Matrix(), 1);
       } else if (name == "RenderFlags") {
         Set(p, i, Floats({o.flags[0], o.flags[1], o.flags[2], o.flags[3]}), 1);
+      } else if (name == "FixedAlphaBlend") {
+        const auto& a = o.fixedAlpha;
+        Set(p, i, Words({a[0], a[1], a[2], a[3]}), 1);
+      } else if (name == "FogParams") {
+        Set(p, i, Floats({0.1f, 0, 0.5f, o.fog}), 1);
+      } else if (name == "EnvMapType") {
+        Set(p, i, Words({o.envMapType, 0, 0, 0}), 1);
+      } else if (name == "StartFalloffColor") {
+        Set(p, i, Floats({o.start[0], o.start[1], o.start[2], o.start[3]}), 1);
+      } else if (name == "EndFalloffColor") {
+        Set(p, i, Floats({o.end[0], o.end[1], o.end[2], o.end[3]}), 1);
       } else if (name == "FadeParams") {
         Set(p, i, Floats({0.1f, 0, 0.5f, o.fade}), 1);
       } else if (name == "ProjInfo") {
@@ -382,6 +397,58 @@ TEST_F(CompartmentDrawTest, AFadeSwitchesTheStateOnlyForItsDraw) {
   }
 }
 
+// The falloff members' largest plans (every optional stage) and their smallest; blocks 3
+// and 4 set the GPU up the same.
+TEST_F(CompartmentDrawTest, FalloffPassesTakeEveryOptionalStageAndBlocksThreeAndFourAgree) {
+  const struct {
+    const char* what;
+    ZQGL::RenderMethod* method;
+    bool everything;
+    uint32_t envMapType;
+    uint32_t stages, texGens, konsts;
+  } cases[] = {
+      {"one texture, all", &rm_Qor3_Cpt_Falloff_Texture1, true, 1, 7, 3, 2},
+      {"one texture, none", &rm_Qor3_Cpt_Falloff_Texture1, false, 1, 2, 1, 0},
+      {"two textures, all", &rm_Qor3_Cpt_Falloff_Texture2, true, 1, 10, 4, 3},
+      {"sphere map, all", &rm_Qor3_Cpt_Falloff_Texture1Envmap, true, 0, 10, 5, 3},
+      {"eye direction, none", &rm_Qor3_Cpt_Falloff_Texture1Envmap, false, 1, 4, 2, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::shared_ptr<gx::RegisterState>> states;
+    for (int16_t index : {3, 4}) {
+      Options o;
+      o.index = index;
+      o.envMapType = c.envMapType;
+      if (c.everything) {
+        o.flags = {1, 3, 1, 1};
+        o.fixedAlpha = {3, 200, 170, 140};
+        o.fade = 0.5f;
+        o.fog = 1.0f;
+        o.end = {0.5f, 0.25f, 1, 0};
+      }
+      ZQGL::GeoPrim* primitive = Primitive(*c.method, o);
+      Frame([&] { c.method->render(primitive); });
+      auto drawn = recorder.Take();
+      ASSERT_EQ(drawn.size(), 1u) << c.what;
+      states.push_back(drawn[0]);
+    }
+    const gx::RegisterState& s = *states[0];
+    EXPECT_EQ(StageCount(s), c.stages) << c.what;
+    EXPECT_EQ(s.xf[gx::kXFNumTexGens], c.texGens) << c.what;
+    EXPECT_EQ(s.bp[gx::kBPNumIndStages], c.envMapType == 0 ? 1u : 0u) << c.what;
+    if (c.konsts == 3) {
+      // The fixed alphas in layer order, then the end colour of the falloff.
+      EXPECT_EQ(KonstAlpha(s, 0), 200u) << c.what;
+      EXPECT_EQ(s.bp[gx::kBPKonstColor0 + 2] >> 24, 127u) << c.what;
+    }
+    for (size_t r = 0; r < sizeof states[0]->bp / 4; ++r) {
+      if (r == gx::kBPDrawSync) continue;  // the frame's token
+      EXPECT_EQ(states[0]->bp[r], states[1]->bp[r]) << c.what << " bp " << r;
+    }
+    EXPECT_EQ(std::memcmp(states[0]->xf, states[1]->xf, sizeof states[0]->xf), 0) << c.what;
+  }
+}
+
 // A Parameters count past the arrays is cut to them.
 TEST_F(CompartmentDrawTest, ADefaultProgramDrawTakesNoMoreVerticesThanTheArraysHold) {
   std::vector<uint16_t> counts;
@@ -477,6 +544,7 @@ TEST_F(CompartmentDrawTest, BillboardsLandAtTheSamePlacesEveryFrame) {
   }
   ASSERT_EQ(frames[0].size(), 20u * 16u);  // 16 corners of position, colour, s and t
   EXPECT_EQ(frames[0], frames[1]);
+  std::srand(1);  // the generator as the program starts it
 }
 
 }  // namespace
