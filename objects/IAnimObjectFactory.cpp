@@ -16,9 +16,7 @@ namespace RM = Vantor::ResourceManager;
 
 namespace {
 
-constexpr int32_t kDefaultSoldiers = 45;
 constexpr int32_t kDefaultAvatarBodies = 5;
-constexpr int32_t kDefaultPlayerWeapons = 6;
 
 // What a definition field sets.
 enum class DefField : uint8_t {
@@ -287,10 +285,8 @@ AnimObjHandler* IAnimObjectFactory::GetHandler() { return s_handler; }
 
 void IAnimObjectFactory::Init(const Counts& counts) {
   if (s_handler != nullptr) s_handler->SortDefinitions();
-  // Soldiers and the player's first-person parts are made by their own classes:
-  // their pools stay empty until those classes exist.
-  (void)kDefaultSoldiers;
-  (void)kDefaultPlayerWeapons;
+  // The factory makes plain animated objects only (class 0, in "AvatarBodies"): the
+  // soldier and player-weapon pools get no slots.
   m_soldiers.Init("Soldiers", 0, 0, 0.0f);
   m_avatarBodies.Init("AvatarBodies", static_cast<int32_t>(sizeof(CAnimObject)),
                       counts.avatarBodies > 0 ? counts.avatarBodies : kDefaultAvatarBodies, 0.0f);

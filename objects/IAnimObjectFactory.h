@@ -111,11 +111,12 @@ class IAnimObjectFactory {
     kPlayer = 6,
     kBot = 7,
   };
-  // Pool sizes from the level data; 0 or less takes the default.
+  // Pool sizes from the level data. Avatar bodies: 0 or less takes 5. Soldiers and
+  // player weapons are not made here, so their pools get no slots whatever the data.
   struct Counts {
-    int32_t soldiers = 0;      // default 45
-    int32_t avatarBodies = 0;  // default 5
-    int32_t playerWeapons = 0; // default 6
+    int32_t soldiers = 0;
+    int32_t avatarBodies = 0;
+    int32_t playerWeapons = 0;
   };
 
   // Start-up: the handler (registered for both types) and the factory with its pools.
