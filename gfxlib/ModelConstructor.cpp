@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gfxlib/AddressRegistry.h"
@@ -121,6 +122,7 @@ class ModelCheck {
   explicit ModelCheck(const DynamicLoader& file) : mFile(file) {}
 
   bool Record(uint32_t address);
+  bool InPlaceObjectsClear();
   std::string fault;
   std::vector<uint32_t> reached;  // every model record checked
 
@@ -130,6 +132,8 @@ class ModelCheck {
     return false;
   }
   bool Inside(uint32_t address, uint64_t bytes) const { return mFile.ContainsAddress(address, bytes); }
+  // Bytes of the file the checks have read and drawing relies on.
+  void Trust(uint32_t address, uint64_t bytes) { mTrusted.push_back({address, bytes}); }
   bool Name(uint32_t address) const;
   bool GeometryNames(const ZQGL::Model& model);
   bool Variables(const ZQGL::Model& model);
@@ -145,6 +149,7 @@ class ModelCheck {
 
   const DynamicLoader& mFile;
   std::vector<uint32_t> mPath;  // the model being checked and its parents
+  std::vector<std::pair<uint32_t, uint64_t>> mTrusted;
   uint32_t mReached = 0;
 };
 
@@ -158,6 +163,7 @@ bool ModelCheck::Record(uint32_t address) {
   if (++mReached > kMaxModelsReached) return Fail("more than 4096 models reached through child lists");
   if (!Inside(address, ZQGL::Model::kRecordBytes)) return Fail("model record does not lie inside the file");
   reached.push_back(address);
+  Trust(address, ZQGL::Model::kRecordBytes);
   const ZQGL::Model& model = *kestrel::ToHost<const ZQGL::Model>(address);
   if (!Variables(model) || !GeometryNames(model) || !Primitives(model) || !Textures(model) || !Values(model)) return false;
   mPath.push_back(address);
@@ -173,6 +179,7 @@ bool ModelCheck::Variables(const ZQGL::Model& model) {
   if (count == 0) return true;
   if (!Inside(array, uint64_t{count} * sizeof(ZQGL::Model::Variable)))
     return Fail("variable table does not lie inside the file");
+  Trust(array, uint64_t{count} * sizeof(ZQGL::Model::Variable));
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* variable = kestrel::ToHost<const uint8_t>(array) + 16 * i;
     const uint32_t name = LoadBE32(variable);
@@ -202,12 +209,14 @@ bool ModelCheck::Primitives(const ZQGL::Model& model) {
   const uint32_t parts = model.partCount;
   if (parts != 0 && !Inside(model.partTable.address(), 4 + uint64_t{parts} * 4))
     return Fail("part table does not lie inside the file");
+  if (parts != 0) Trust(model.partTable.address(), 4 + uint64_t{parts} * 4);
   if (!Inside(list, 4)) return Fail("primitive table does not lie inside the file");
   list += 4;
   for (uint32_t l = 0; l < (parts == 0 ? 1 : parts); ++l) {
     if (!Inside(list, 4)) return Fail("primitive table does not lie inside the file");
     const uint32_t count = LoadBE32(kestrel::ToHost<const uint8_t>(list));
     if (!Inside(list, 4 + uint64_t{count} * 4)) return Fail("primitive table does not lie inside the file");
+    Trust(list - (l == 0 ? 4 : 0), 4 + uint64_t{count} * 4 + (l == 0 ? 4 : 0));
     for (uint32_t i = 0; i < count; ++i)
       if (!Primitive(LoadBE32(kestrel::ToHost<const uint8_t>(list) + 4 + 4 * i))) return false;
     list += 4 + 4 * count;
@@ -224,6 +233,7 @@ bool ModelCheck::Primitive(uint32_t address) {
   const int fieldCount = method->FieldCount();
   if (!Inside(address, ZQGL::GeoPrim::SizeFor(fieldCount)))
     return Fail(std::string("field table of a ") + method->name + " primitive runs past the file");
+  Trust(address, ZQGL::GeoPrim::SizeFor(fieldCount));
   if (!Fields(*primitive, *method)) return false;
   const uint32_t program = primitive->program.address();
   if (program == 0) return true;
@@ -328,6 +338,7 @@ bool ModelCheck::Textures(const ZQGL::Model& model) {
     if (!Inside(entry, 8 + 4 * count + 2)) return Fail("texture entry does not lie inside the file");
     const BitField* bits = BitField::FromBytes(bytes + 8 + 4 * count, mFile.BytesLeftAt(entry) - (8 + 4 * count));
     if (bits == nullptr) return Fail("texture entry's bit field does not lie inside the file");
+    Trust(entry, 8 + 4 * count + bits->GetMemoryImageSize());
     for (uint32_t i = 0; i < count; ++i) {
       if (!TextureObject(LoadBE32(bytes + 8 + 4 * i), bits->GetBit(static_cast<int>(i)) != 0, model.variation))
         return Fail("texture object does not lie inside the file");
@@ -343,6 +354,7 @@ bool ModelCheck::Values(const ZQGL::Model& model) {
   if (!Inside(list, 4)) return Fail("value list does not lie inside the file");
   const uint32_t count = LoadBE32(kestrel::ToHost<const uint8_t>(list));
   if (!Inside(list, 4 + uint64_t{count} * 8)) return Fail("value list does not lie inside the file");
+  Trust(list, 4 + uint64_t{count} * 8);
   for (uint32_t i = 0; i < count; ++i) {
     if (!Inside(LoadBE32(kestrel::ToHost<const uint8_t>(list) + 4 + 8 * i), 4))
       return Fail("value target lies outside the file");
@@ -361,6 +373,31 @@ bool ModelCheck::Children(uint32_t head) {
     seen.push_back(child);
     if (!Record(child)) return false;
     child = kestrel::ToHost<const ZQGL::Model>(child)->nextSibling.address();
+  }
+  return true;
+}
+
+// The loader builds the file's texture objects, and its other models, in place over
+// their records, after this check: a record that overlaps what the check trusted would
+// rewrite it unchecked. A model record the check reached is built as itself.
+bool ModelCheck::InPlaceObjectsClear() {
+  const struct {
+    const char* type;
+    uint32_t bytes;
+  } kInPlace[] = {{"Model", ZQGL::Model::kRecordBytes}, {"ZQGL::TAR", ZQGL::TAR::kRecordBytes}};
+  for (const auto& kind : kInPlace) {
+    DynamicLoader::Symbol symbol;
+    for (int index = 0; mFile.GetNextSymbol(kind.type, index, symbol);) {
+      if (!symbol.own || symbol.address == nullptr) continue;
+      const uint32_t begin = kestrel::ToConsole(symbol.address);
+      if (!Inside(begin, kind.bytes)) continue;  // its constructor refuses it
+      const bool model = kind.bytes == ZQGL::Model::kRecordBytes;
+      for (const auto& [address, bytes] : mTrusted) {
+        if (model && address == begin && bytes == kind.bytes) continue;  // that model's own record
+        if (begin < address + bytes && address < uint64_t{begin} + kind.bytes)
+          return Fail(std::string("the ") + kind.type + " " + symbol.name + " is built over its data");
+      }
+    }
   }
   return true;
 }
@@ -388,7 +425,7 @@ AddressRegistry& CheckedModels() {
 
 bool CheckModel(const ZQGL::DynamicLoader& loader, uint32_t model, std::string& fault) {
   ModelCheck check(loader);
-  const bool ok = check.Record(model);
+  const bool ok = check.Record(model) && check.InPlaceObjectsClear();
   fault = check.fault;
   if (ok) {
     for (uint32_t address : check.reached) CheckedModels().Remember(kestrel::ToHost<const void>(address));

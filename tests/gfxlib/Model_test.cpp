@@ -377,6 +377,10 @@ TEST_F(ModelTest, DamagedModelsAreRefusedWithTheFileAndFaultAndDrawNothing) {
       {"field read running past the published variable it names",
        "extern - outside\nmodel root prims=t\nsymbol - t\nprimtable p\nprimitive p ModelTestRecorder - 1:outside+8\n",
        "field Parameters of a ModelTestRecorder primitive reads past the published variable it names"},
+      {"texture object built in place over a primitive",
+       "model root prims=t\nsymbol - t\nprimtable p\nsymbol ZQGL::TAR tex\nprimitive p ModelTestRecorder - 1:-\n"
+       "fill 96 0\n",
+       "the ZQGL::TAR tex is built over its data"},
       {"vertex count above every field's elements",
        "model root prims=t\nsymbol - t\nprimtable p\nprimitive p ModelTestRecorder - 1:d\nsymbol - d\nword 2 0 0 0\n",
        "vertex count 2 of a ModelTestRecorder primitive exceeds the vertices its fields hold"},
