@@ -1,0 +1,137 @@
+// Projectile bullets and the bullet factory: definitions from the level stream,
+// the start of a flight, life, attenuation with distance and the pools' limits.
+
+#include <gtest/gtest.h>
+
+#include "objects/CBulletFactory.h"
+#include "objects/CProjectileBullet.h"
+#include "render/CCollision.h"
+#include "tests/objects/WeaponTestSupport.h"
+
+namespace {
+
+using kestrel::test::ReadLevelStream;
+using kestrel::test::WeaponLevel;
+using kestrel::tools::LevelStreamId;
+
+CProjectileBullet* Fire(uint32_t type, const CVector3& direction, float speed = 3.0f) {
+  CBullet* bullet = CBulletFactory::CreateBullet(type, 0, true, CVector3(0, 0, 0), direction, speed, 255, 0.0f,
+                                                 nullptr, 0xFFFFFFFFu);
+  return bullet != nullptr ? bullet->AsProjectile() : nullptr;
+}
+
+TEST_F(WeaponLevel, ProjectileRecordsFillDefinitionsInStreamOrder) {
+  ReadLevelStream(R"(
+type ProjectileBulletType 2
+resource Rifle ProjectileBulletType
+field @0xC49152DE 1 f:3
+field @0x79A76743 1 f:0.01
+resource Rifle ProjectileBulletType
+field @0x1664515A 1 f:50
+resource Beyond ProjectileBulletType
+)");
+  EXPECT_EQ(CBulletFactory::GetNumProjectileDefs(), 2);
+  ProjectileBulletProperties* rifle = CBulletFactory::FindBullet(LevelStreamId("Rifle"));
+  ASSERT_NE(rifle, nullptr);
+  EXPECT_FLOAT_EQ(rifle->life, 179.82f);
+  EXPECT_FLOAT_EQ(rifle->attenuation, 0.01f);
+  EXPECT_FLOAT_EQ(rifle->damage, 100.0f);  // the first of two records with the id
+  EXPECT_EQ(CBulletFactory::FindBullet(LevelStreamId("Beyond")), nullptr);
+  EXPECT_EQ(CBulletFactory::FindBullet(0x1234), nullptr);
+}
+
+TEST_F(WeaponLevel, ABulletLivesItsLifeInFramesAndGoesOnThe180thUpdate) {
+  AddProjectileDefinition(1)->life = 3.0f * 59.94f;
+  CProjectileBullet* bullet = Fire(1, CVector3(1, 0, 0));
+  ASSERT_NE(bullet, nullptr);
+  int updates = 0;
+  while (CBulletFactory::GetProjectilePool().GetUsed() > 0 && updates < 400) {
+    CScene::g_scene.Update(1.0f);
+    CDestructorQueue::Execute();
+    ++updates;
+  }
+  // Marked on the 180th post-update (179.82 frames), destroyed by the queue after it.
+  EXPECT_EQ(updates, 180);
+}
+
+TEST_F(WeaponLevel, AttenuationGrowsPerBegunUnitBeyondTheMinimum) {
+  ProjectileBulletProperties* definition = AddProjectileDefinition(1);
+  definition->attenuation = 0.01f;
+  definition->minAttenuationDistance = 10.0f;
+  definition->damage = 100.0f;
+  CProjectileBullet* bullet = Fire(1, CVector3(1, 0, 0));
+  ASSERT_NE(bullet, nullptr);
+  SceneNode target;
+  for (auto [distance, loss] : {std::pair{10.0f, 0.0f}, {10.5f, 1.005f}, {12.0f, 3.0f}, {5.0f, 0.0f}}) {
+    target.SetPosition(CVector3(distance, 0, 0));
+    EXPECT_NEAR(bullet->CalculateAttenuation(&target), loss, 1e-5f) << distance;
+  }
+  definition->attenuation = 0.0f;
+  target.SetPosition(CVector3(50, 0, 0));
+  EXPECT_EQ(bullet->CalculateAttenuation(&target), 0.0f);
+}
+
+TEST_F(WeaponLevel, TheBasisFollowsTheDirection) {
+  AddProjectileDefinition(1);
+  struct Case {
+    CVector3 direction, right, up;
+  };
+  for (const Case& c : {Case{{0, 0, 1}, {1, 0, 0}, {0, -1, 0}}, Case{{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
+                        Case{{2, 0, 0}, {0, -1, 0}, {0, 0, 1}}}) {
+    CProjectileBullet* bullet = Fire(1, c.direction);
+    ASSERT_NE(bullet, nullptr);
+    const CMatrix& m = bullet->GetTMLocalToWorld();
+    CVector3 front = c.direction;
+    front.SetLength(1.0f);
+    EXPECT_EQ(m.GetFront(), front);
+    EXPECT_EQ(m.GetRight(), c.right);
+    EXPECT_EQ(m.GetUp(), c.up);
+    EXPECT_EQ(bullet->GetVelocity(), front * 3.0f);
+  }
+}
+
+TEST_F(WeaponLevel, AFullProjectilePoolStillLetsThrownBulletsThrough) {
+  AddProjectileDefinition(1);
+  AddThrownDefinition(2);
+  for (int i = 0; i < CBulletFactory::kProjectilePoolSize; ++i) {
+    // Keep every slot live: fill the pool directly, as the threshold would recycle.
+    CProjectileBullet* bullet = nullptr;
+    ASSERT_NE(AllocGameObject(CBulletFactory::GetProjectilePool(), bullet), nullptr);
+  }
+  EXPECT_EQ(Fire(1, CVector3(1, 0, 0)), nullptr);
+  CBullet* thrown = CBulletFactory::CreateBullet(2, 0, false, CVector3(0, 0, 0), CVector3(1, 0, 0), 0.0f, 255, 0.0f,
+                                                 nullptr, 0xFFFFFFFFu);
+  ASSERT_NE(thrown, nullptr);
+  EXPECT_NE(thrown->AsThrown(), nullptr);
+  // Unknown types give their slot back at once; null is ignored.
+  EXPECT_EQ(CBulletFactory::CreateBullet(99, 0, false, CVector3(0, 0, 0), CVector3(1, 0, 0), 0.0f, 255, 0.0f, nullptr,
+                                         0),
+            nullptr);
+  EXPECT_EQ(CBulletFactory::GetThrownPool().GetUsed(), 1);
+  CBulletFactory::DestroyBullet(nullptr);
+  CScene::g_scene.Remove(*thrown);
+  CBulletFactory::DestroyBullet(thrown);
+  EXPECT_EQ(CBulletFactory::GetThrownPool().GetUsed(), 0);
+}
+
+TEST_F(WeaponLevel, AStoppedBulletRestsOneFrameAtItsHitPoint) {
+  AddProjectileDefinition(1);
+  CProjectileBullet* bullet = Fire(1, CVector3(1, 0, 0));
+  ASSERT_NE(bullet, nullptr);
+  SceneNode wall;
+  CCollision record;
+  record.m_first = &wall;
+  record.m_second = bullet;
+  record.m_time = 1.0f;
+  bullet->m_lastHitPoint = CVector3(4, 0, 0);
+  bullet->OnCollision(record);
+  EXPECT_TRUE(bullet->m_stopped);
+  EXPECT_FALSE(bullet->m_inCollision);
+  bullet->PostUpdate(1.0f);
+  EXPECT_TRUE(bullet->m_inCollision);
+  EXPECT_EQ(bullet->GetPosition(), CVector3(4, 0, 0));
+  bullet->OnCollision(record);  // a stopped bullet is not handed on again
+  EXPECT_TRUE(bullet->m_inCollision);
+}
+
+}  // namespace
