@@ -13,7 +13,6 @@
 
 namespace {
 
-namespace kit = kestrel::physics;
 using kestrel::test::WeaponLevel;
 
 // A damageable node that records what reaches it.
@@ -34,32 +33,7 @@ class Target : public SceneNode {
   CVector3 push{0, 0, 0};
 };
 
-class Explosions : public WeaponLevel {
- protected:
-  void TearDown() override {
-    for (kit::ObjectId body : bodies) kit::RemoveEntity(body);
-    WeaponLevel::TearDown();
-  }
-  // A small box body at the position owned by the node (null: plain world geometry).
-  kit::ObjectId AddBox(const CVector3& position, const CVector3& half, SceneNode* owner) {
-    const kit::ShapeId shape = kit::CreateBoxShape(Physics::ToKit(half), 0.0f);
-    kit::RigidBodyCinfo cinfo;
-    cinfo.shape = shape;
-    cinfo.position = Physics::ToKit(position);
-    cinfo.motionType = kit::MOTION_FIXED;
-    cinfo.collisionFilterInfo = 1;
-    const kit::ObjectId body = kit::CreateRigidBody(cinfo);
-    kit::RemoveShapeReference(shape);
-    kit::AddEntity(Physics::g_phkWorld, body);
-    if (owner != nullptr) {
-      owner->SetPosition(position);
-      kit::AddProperty(body, Physics::kPropertyOwner, reinterpret_cast<uintptr_t>(owner));
-    }
-    bodies.push_back(body);
-    return body;
-  }
-  std::vector<kit::ObjectId> bodies;
-};
+using Explosions = WeaponLevel;
 
 TEST_F(Explosions, DamageFallsOffLinearlyBetweenTheRadii) {
   Target near, middle, far;

@@ -14,7 +14,6 @@
 
 namespace {
 
-namespace kit = kestrel::physics;
 using kestrel::test::ReadLevelStream;
 using kestrel::test::WeaponLevel;
 using kestrel::tools::LevelStreamId;
@@ -77,24 +76,6 @@ class Firing : public WeaponLevel {
     CBulletFactory::Init();
     CScene::g_scene.Add(holder, nullptr);
   }
-  void TearDown() override {
-    for (kit::ObjectId body : bodies) kit::RemoveEntity(body);
-    WeaponLevel::TearDown();
-  }
-  void AddBox(Box& owner, const CVector3& position, const CVector3& half) {
-    const kit::ShapeId shape = kit::CreateBoxShape(Physics::ToKit(half), 0.0f);
-    kit::RigidBodyCinfo cinfo;
-    cinfo.shape = shape;
-    cinfo.position = Physics::ToKit(position);
-    cinfo.motionType = kit::MOTION_FIXED;
-    cinfo.collisionFilterInfo = 1;
-    const kit::ObjectId body = kit::CreateRigidBody(cinfo);
-    kit::RemoveShapeReference(shape);
-    kit::AddEntity(Physics::g_phkWorld, body);
-    kit::AddProperty(body, Physics::kPropertyOwner, reinterpret_cast<uintptr_t>(static_cast<SceneNode*>(&owner)));
-    owner.SetPosition(position);
-    bodies.push_back(body);
-  }
   CWeapon* Make(const char* name, int16_t ammo) {
     CWeapon::InitStruct init;
     init.weaponId = LevelStreamId(name);
@@ -109,13 +90,12 @@ class Firing : public WeaponLevel {
     CScene::g_scene.Update(1.0f);
     CDestructorQueue::Execute();
   }
-  std::vector<kit::ObjectId> bodies;
   Holder holder;  // in the scene from SetUp; outlives TearDown
 };
 
 TEST_F(Firing, RifleBulletsStopAtTheWallAndAreReturnedToThePool) {
   Box wall;
-  AddBox(wall, CVector3(20, 0, 1), CVector3(0.5f, 10, 10));
+  AddBox(CVector3(20, 0, 1), CVector3(0.5f, 10, 10), &wall);
   CWeapon* rifle = Make("Rifle", 20);
   ASSERT_NE(rifle, nullptr);
   rifle->SetFiringDirection(CVector3(1, 0, 0));
@@ -132,9 +112,9 @@ TEST_F(Firing, RifleBulletsStopAtTheWallAndAreReturnedToThePool) {
 
 TEST_F(Firing, AGrenadeBouncesRestsAndGoesOffOnItsFuse) {
   Box floor;
-  AddBox(floor, CVector3(0, 0, -0.5f), CVector3(50, 50, 0.5f));
+  AddBox(CVector3(0, 0, -0.5f), CVector3(50, 50, 0.5f), &floor);
   Box barrel;
-  AddBox(barrel, CVector3(3, 0, 0.5f), CVector3(0.4f, 0.4f, 0.5f));
+  AddBox(CVector3(3, 0, 0.5f), CVector3(0.4f, 0.4f, 0.5f), &barrel);
   CWeapon* launcher = Make("Launcher", 3);
   ASSERT_NE(launcher, nullptr);
   launcher->SetFiringDirection(CVector3(0, 1, 0));

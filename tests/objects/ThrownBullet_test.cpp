@@ -195,19 +195,8 @@ class Barrel : public SceneNode {
 };
 
 TEST_F(ThrownBullets, TheFuseDetonatesAfterItsFramesAndHurtsWhatIsNear) {
-  namespace kit = kestrel::physics;
   Barrel barrel;
-  barrel.SetPosition(CVector3(1, 0, 1));
-  const kit::ShapeId shape = kit::CreateBoxShape({0.5f, 0.5f, 0.5f}, 0.0f);
-  kit::RigidBodyCinfo cinfo;
-  cinfo.shape = shape;
-  cinfo.position = {1, 0, 1};
-  cinfo.motionType = kit::MOTION_FIXED;
-  cinfo.collisionFilterInfo = 1;
-  const kit::ObjectId body = kit::CreateRigidBody(cinfo);
-  kit::RemoveShapeReference(shape);
-  kit::AddEntity(Physics::g_phkWorld, body);
-  kit::AddProperty(body, Physics::kPropertyOwner, reinterpret_cast<uintptr_t>(static_cast<SceneNode*>(&barrel)));
+  AddBox(CVector3(1, 0, 1), CVector3(0.5f, 0.5f, 0.5f), &barrel);
 
   ThrownBulletProperties* definition = AddThrownDefinition(1);
   definition->flags = ThrownBulletProperties::kTimed;
@@ -223,7 +212,6 @@ TEST_F(ThrownBullets, TheFuseDetonatesAfterItsFramesAndHurtsWhatIsNear) {
   EXPECT_EQ(barrel.hits, 1);
   EXPECT_FLOAT_EQ(barrel.amount, 100.0f);  // within the full-damage radius
   EXPECT_NE(bullet->GetFlags() & CThrownBullet::kDead, 0);
-  kit::RemoveEntity(body);
 }
 
 }  // namespace

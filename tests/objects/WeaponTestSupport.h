@@ -56,6 +56,8 @@ class WeaponLevel : public ::testing::Test {
     CBulletFactory::Init();
   }
   void TearDown() override {
+    for (kestrel::physics::ObjectId body : m_bodies) kestrel::physics::RemoveEntity(body);
+    m_bodies.clear();
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();
     CBulletFactory::Shutdown();
@@ -65,6 +67,27 @@ class WeaponLevel : public ::testing::Test {
     RM::Unregister(CProjectileBullet::GetHandler());
     RM::Unregister(CThrownBullet::GetHandler());
     ReleaseHavokWorld();
+  }
+
+  // A fixed box in the world (group 1), owned by the node when one is given, which is
+  // placed at the box's centre. Removed at TearDown.
+  kestrel::physics::ObjectId AddBox(const CVector3& position, const CVector3& half, SceneNode* owner) {
+    namespace kit = kestrel::physics;
+    const kit::ShapeId shape = kit::CreateBoxShape(Physics::ToKit(half), 0.0f);
+    kit::RigidBodyCinfo cinfo;
+    cinfo.shape = shape;
+    cinfo.position = Physics::ToKit(position);
+    cinfo.motionType = kit::MOTION_FIXED;
+    cinfo.collisionFilterInfo = 1;
+    const kit::ObjectId body = kit::CreateRigidBody(cinfo);
+    kit::RemoveShapeReference(shape);
+    kit::AddEntity(Physics::g_phkWorld, body);
+    if (owner != nullptr) {
+      owner->SetPosition(position);
+      kit::AddProperty(body, Physics::kPropertyOwner, reinterpret_cast<uintptr_t>(owner));
+    }
+    m_bodies.push_back(body);
+    return body;
   }
 
   // One projectile definition of the id, filled by the caller.
@@ -80,6 +103,9 @@ class WeaponLevel : public ::testing::Test {
     if (definition != nullptr) definition->id = id;
     return definition;
   }
+
+ private:
+  std::vector<kestrel::physics::ObjectId> m_bodies;
 };
 
 }  // namespace kestrel::test
