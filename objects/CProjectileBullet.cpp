@@ -28,6 +28,9 @@ CScreen* s_screen = nullptr;
 
 }  // namespace
 
+// The tracer renderer's state (CProjectileBulletTracer.cpp).
+void InitTracerRenderer();
+
 // The tracer texture is made by the tracer renderer from the record's shape; no
 // record's texture is kept here, so there is nothing to free.
 ProjectileBulletProperties::~ProjectileBulletProperties() { tracerTexture = nullptr; }
@@ -81,9 +84,8 @@ void CProjectileBullet::InitClass(CScreen* screen) {
     if (s_handler != nullptr) RM::Register(s_handler, RM::CreateID("ProjectileBulletType"));
   }
   s_screen = screen;
+  InitTracerRenderer();
 }
-
-void CProjectileBullet::DeInitTracerTexture() {}
 
 ResourceManager::ProjectileBulletHandler* CProjectileBullet::GetHandler() { return s_handler; }
 

@@ -6,10 +6,16 @@
 
 #include "objects/BulletProperties.h"
 #include "objects/CBullet.h"
+#include "render/IRenderNode.h"
 
+class CCamera;
 class CScreen;
 
-class CProjectileBullet : public CBullet {
+namespace ZQGL {
+class DrawTexturedShared;
+}
+
+class CProjectileBullet : public CBullet, public CPseudoRenderNode {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
@@ -20,6 +26,29 @@ class CProjectileBullet : public CBullet {
   static ResourceManager::ProjectileBulletHandler* GetHandler();
 
   CProjectileBullet* AsProjectile() override { return this; }
+  CProjectileBullet* AsProjectileBullet() override { return this; }
+  const CProjectileBullet* AsProjectileBullet() const override { return this; }
+
+  // The four corners of a tracer and their texture coordinates, in strip order.
+  struct TracerQuad {
+    CVector3 corners[4];
+    float uv[4][2];
+  };
+  // The render bin tracers are drawn in.
+  static constexpr int kTracerBin = 18;
+  // The renderer every tracer goes through: 200 vertices, shared.
+  static ZQGL::DrawTexturedShared& GetTracerRenderer();
+  static ZQGL::TAR* GetTracerTexture() { return sm_pTracerTexture; }
+  static void SetTracerTexture(ZQGL::TAR* texture);
+  // Queues the tracer's draw command in the view's tracer bin when it shows.
+  void Draw(CDrawContext& drawContext) override;
+  bool IsRenderNodeVisible(CDrawContext& drawContext) const override { return _IsVisible(drawContext); }
+  // The draw-enabled flag, then the view's test on the sphere over the last step.
+  bool _IsVisible(CDrawContext& drawContext) const;
+  // The tracer seen by the camera: false when nothing is to be drawn.
+  bool BuildTracer(const CCamera& camera, TracerQuad& quad) const;
+  // A queued tracer command: the bullet's corners into the tracer renderer.
+  static void ExecuteDraw(CDrawContext* drawContext, uint32_t* arguments);
 
   // Starts a flight: position, direction (normalised here), speed in units per
   // frame, the collision id, the shooter; added to the scene unless keepOutOfScene.
@@ -59,6 +88,7 @@ class CProjectileBullet : public CBullet {
   void SetTracerStartPos(const CVector3& position) { m_tracerStart = position; }
   void SetPlayerTracerEmitterPos(const CVector3& position) { m_playerTracerEmitterPosition = position; }
   void SetDrawForward(bool on) { m_drawForward = on; }
+  void SetTracerEnabled(bool on) { m_tracerEnabled = on; }
   bool IsTracerEnabled() const { return m_tracerEnabled; }
   float GetSpeed() const { return m_speed; }
   float GetAge() const { return m_age; }
@@ -88,4 +118,6 @@ class CProjectileBullet : public CBullet {
   CVector3 m_startPosition{0.0f, 0.0f, 0.0f};
   CVector3 m_tracerStart{0.0f, 0.0f, 0.0f};
   CVector3 m_playerTracerEmitterPosition{0.0f, 0.0f, 0.0f};
+
+  static ZQGL::TAR* sm_pTracerTexture;
 };

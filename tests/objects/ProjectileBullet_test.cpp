@@ -5,7 +5,10 @@
 
 #include "objects/CBulletFactory.h"
 #include "objects/CProjectileBullet.h"
+#include "render/CCamera.h"
 #include "render/CCollision.h"
+#include "render/CScreenZQGL.h"
+#include "render/CViewport.h"
 #include "tests/objects/WeaponTestSupport.h"
 
 namespace {
@@ -132,6 +135,95 @@ TEST_F(WeaponLevel, AStoppedBulletRestsOneFrameAtItsHitPoint) {
   EXPECT_EQ(bullet->GetPosition(), CVector3(4, 0, 0));
   bullet->OnCollision(record);  // a stopped bullet is not handed on again
   EXPECT_TRUE(bullet->m_inCollision);
+}
+
+}  // namespace
+
+namespace {
+
+// A view over a camera at the origin looking along +Y; its sphere test answers as told.
+class TracerView : public CDrawContext {
+ public:
+  using CDrawContext::CDrawContext;
+  void BeginDraw(bool) override {}
+  void EndDraw() override {}
+  void ClearZBuffer() override {}
+  void ClearAlphaBuffer(int) override {}
+  bool IsSphereInView(const CVector3&, float) override { return inView; }
+  bool inView = true;
+};
+
+class Tracers : public WeaponLevel {
+ protected:
+  void SetUp() override {
+    WeaponLevel::SetUp();
+    view = new TracerView(camera, viewport, screen);
+    ASSERT_NE(view, nullptr);
+    definition = AddProjectileDefinition(1);
+  }
+  void TearDown() override {
+    delete view;
+    WeaponLevel::TearDown();
+  }
+  // A soldier-less, shooter-less bullet with its tracer on, after `frames` updates.
+  CProjectileBullet* Flying(const CVector3& direction, float frames) {
+    CProjectileBullet* bullet = Fire(1, direction, 9.0f);
+    if (bullet == nullptr) return nullptr;
+    bullet->SetTracerEnabled(true);
+    for (int i = 0; i < static_cast<int>(frames); ++i) {
+      bullet->BeginUpdate(1.0f);
+      bullet->SetPosition(bullet->GetPosition() + bullet->GetVelocity() * (1.0f / 3.0f));
+      bullet->PostUpdate(1.0f);
+    }
+    return bullet;
+  }
+  int Queued() const { return view->GetBin(CProjectileBullet::kTracerBin).count; }
+
+  CCamera camera;
+  CViewport viewport;
+  CScreenZQGL screen{SCREEN_WIDTH_640, EFrameFormat{2}, EDepthFormat{1}};
+  TracerView* view = nullptr;
+  ProjectileBulletProperties* definition = nullptr;
+};
+
+TEST_F(Tracers, ATracerIsQueuedOnlyOnceItsDelayIsOverAndWhileInView) {
+  definition->tracerDelay = 3.0f;
+  CProjectileBullet* bullet = Flying(CVector3(1, 0, 0), 2);
+  ASSERT_NE(bullet, nullptr);
+  bullet->Draw(*view);
+  EXPECT_EQ(Queued(), 0);  // the frame it was fired on and the next two, at dt 1
+  bullet->BeginUpdate(1.0f);
+  bullet->Draw(*view);
+  EXPECT_EQ(Queued(), 1);
+  view->inView = false;
+  bullet->Draw(*view);
+  EXPECT_EQ(Queued(), 1);
+  view->inView = true;
+  bullet->SetTracerEnabled(false);
+  bullet->Draw(*view);
+  EXPECT_EQ(Queued(), 1);
+}
+
+TEST_F(Tracers, AStreakAcrossTheViewAndASquareStraightAtIt) {
+  camera.SetPosition(CVector3(0, -10, 0));
+  // Across the view: a streak of length 2 (speed 3 a frame) behind the head.
+  CProjectileBullet* across = Flying(CVector3(1, 0, 0), 8);
+  ASSERT_NE(across, nullptr);
+  CProjectileBullet::TracerQuad quad;
+  ASSERT_TRUE(across->BuildTracer(camera, quad));
+  EXPECT_NEAR(quad.corners[0].Distance(quad.corners[1]), 0.1f, 1e-5f);
+  EXPECT_NEAR(quad.corners[1].Distance(quad.corners[2]), 2.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(quad.uv[0][0], 0.333f);
+  // Flying at the camera: a small square on the tail.
+  CProjectileBullet* toward = Flying(CVector3(0, -1, 0), 8);
+  ASSERT_NE(toward, nullptr);
+  ASSERT_TRUE(toward->BuildTracer(camera, quad));
+  EXPECT_NEAR(quad.corners[0].Distance(quad.corners[1]), 0.018f, 1e-5f);
+  EXPECT_FLOAT_EQ(quad.uv[1][0], 0.332f);
+  // A shooter-less bullet shows nothing while younger than twice the lead.
+  CProjectileBullet* young = Flying(CVector3(1, 0, 0), 3);
+  ASSERT_NE(young, nullptr);
+  EXPECT_FALSE(young->BuildTracer(camera, quad));
 }
 
 }  // namespace
