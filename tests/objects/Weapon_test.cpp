@@ -7,6 +7,7 @@
 
 #include "audio/GameSoundEvents.h"
 #include "objects/CWeapon.h"
+#include "render/CCollision.h"
 #include "tests/objects/WeaponTestSupport.h"
 
 namespace {
@@ -260,6 +261,62 @@ TEST_F(Weapons, ShotsLeaveAlongTheFiringDirection) {
   EXPECT_NEAR(bullet->GetVelocity().y, 3.0f, 1e-5f);
   EXPECT_NEAR(bullet->GetVelocity().x, 0.0f, 1e-5f);
   EXPECT_EQ(bullet->GetPosition(), CVector3(0, 0, 1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Weapons, AnArmedLauncherFiresItsGrenadeOnceWithoutACartridge) {
+  ThrownBulletProperties* grenade = AddThrownDefinition(0x5151);
+  ASSERT_NE(grenade, nullptr);
+  WeaponModifier launcher;
+  launcher.m_id = 1;
+  launcher.m_launcher = 0x99;
+  launcher.m_launcherBulletType = 0x5151;
+  launcher.m_launcherSpeed = 2.0f;
+  launcher.m_loadedProjectilePart = 0x77;
+  launcher.AddPartToShowList(0x77);
+  CWeapon* weapon = Make(100, &owner);
+  ASSERT_NE(weapon, nullptr);
+  weapon->AddModifier(launcher);
+  weapon->SetLauncherArmed(true);
+  weapon->Shoot(CWeapon::kSingleShot, 0.0f, 30.0f);
+  weapon->PostUpdate(1.0f);
+  EXPECT_EQ(CBulletFactory::GetThrownPool().GetUsed(), 1);
+  EXPECT_EQ(LiveBullets(), 0);
+  EXPECT_EQ(weapon->GetClip(), 30);
+  EXPECT_FALSE(weapon->IsLauncherArmed());
+  EXPECT_EQ(launcher.m_showCount, 0);  // the loaded grenade leaves the model
+  EXPECT_EQ(launcher.m_hide[0], 0x77u);
+  GameObjectFactory::Cursor cursor = CBulletFactory::GetThrownPool().Begin();
+  while (cursor.Header()->object == nullptr) cursor.Next();
+  CThrownBullet* thrown = static_cast<CBullet*>(cursor.Header()->object)->AsThrown();
+  ASSERT_NE(thrown, nullptr);
+  EXPECT_EQ(thrown->GetCollisionId(), 9u);
+  EXPECT_EQ(thrown->GetWeaponClass(), WeaponClass::kThrown);
+  EXPECT_EQ(thrown->GetFuse(), 30.0f);  // the fuse the shot asked for
+  // Disarmed, the next shot is the rifle's again and costs a cartridge.
+  weapon->Shoot(CWeapon::kSingleShot, 0.0f, -1.0f);
+  weapon->PostUpdate(1.0f);
+  EXPECT_EQ(LiveBullets(), 1);
+  EXPECT_EQ(weapon->GetClip(), 29);
+}
+
+TEST_F(Weapons, AGunshotSetsOffAGrenadeInSinglePlayer) {
+  ThrownBulletProperties* definition = AddThrownDefinition(0x5151);
+  ASSERT_NE(definition, nullptr);
+  CBullet* grenade = CBulletFactory::CreateBullet(0x5151, 0, false, CVector3(5, 0, 1), CVector3(1, 0, 0), 0.0f, 10,
+                                                  0.0f, nullptr, 0);
+  ASSERT_NE(grenade, nullptr);
+  CBullet* shot = CBulletFactory::CreateBullet(kRifleBullet, 0, true, CVector3(0, 0, 1), CVector3(1, 0, 0), 3.0f, 5,
+                                               0.0f, nullptr, 0);
+  ASSERT_NE(shot, nullptr);
+  CCollision record;
+  record.m_first = grenade;
+  record.m_second = shot;
+  shot->OnCollision(record);
+  EXPECT_NE(grenade->AsThrown()->GetFlags() & CThrownBullet::kDead, 0);
 }
 
 }  // namespace
