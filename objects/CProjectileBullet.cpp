@@ -3,9 +3,12 @@
 #include <cmath>
 
 #include "core/MathRandom.h"
+#include "core/ResourceTypeHandlers.h"
+#include "gfxlib/TAR.h"
 #include "objects/CBulletFactory.h"
 #include "render/CCollision.h"
 #include "render/CScene.h"
+#include "render/TextureAsset.h"
 
 namespace {
 
@@ -31,9 +34,7 @@ CScreen* s_screen = nullptr;
 // The tracer renderer's state (CProjectileBulletTracer.cpp).
 void InitTracerRenderer();
 
-// The tracer texture is made by the tracer renderer from the record's shape; no
-// record's texture is kept here, so there is nothing to free.
-ProjectileBulletProperties::~ProjectileBulletProperties() { tracerTexture = nullptr; }
+ProjectileBulletProperties::~ProjectileBulletProperties() { delete tracerTexture; }
 
 void CBullet::Destroy() {
   if (m_slot != nullptr) {
@@ -69,7 +70,13 @@ void ProjectileBulletHandler::ProcessField(const RM::Id&, int, const RM::Field& 
     case kPlayerTracerLeadField: m_current->playerTracerLead = field.GetFloat32(0); break;
     case kAttenuationField: m_current->attenuation = field.GetFloat32(0); break;
     case kMinAttenuationDistanceField: m_current->minAttenuationDistance = field.GetFloat32(0); break;
-    case kTextureField: break;
+    case kTextureField: {
+      uint32_t size = 0;
+      const void* asset = Loading::ResourceManager::DefaultType::FindAsset(field, &size);
+      delete m_current->tracerTexture;
+      m_current->tracerTexture = NewTextureFromAsset(asset, size, "ProjectileBulletType");
+      break;
+    }
     default: break;
   }
 }

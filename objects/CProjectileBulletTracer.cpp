@@ -8,6 +8,7 @@
 
 #include "core/MathRandom.h"
 #include "gfxlib/DrawTexturedShared.h"
+#include "gfxlib/TAR.h"
 #include "objects/CProjectileBullet.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "player/Player.h"
@@ -52,7 +53,10 @@ void CProjectileBullet::SetTracerTexture(ZQGL::TAR* texture) {
   GetTracerRenderer().SetTexture(texture);
 }
 
-void CProjectileBullet::DeInitTracerTexture() { SetTracerTexture(nullptr); }
+void CProjectileBullet::DeInitTracerTexture() {
+  delete sm_pTracerTexture;
+  SetTracerTexture(nullptr);
+}
 
 bool CProjectileBullet::_IsVisible(CDrawContext& drawContext) const {
   if (m_drawEnabled == 0) return false;

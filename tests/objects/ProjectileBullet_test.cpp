@@ -29,6 +29,7 @@ type ProjectileBulletType 2
 resource Rifle ProjectileBulletType
 field @0xC49152DE 1 f:3
 field @0x79A76743 1 f:0.01
+field @0xA2DF4EBB 1 crc:NoSuchShape
 resource Rifle ProjectileBulletType
 field @0x1664515A 1 f:50
 resource Beyond ProjectileBulletType
@@ -38,6 +39,7 @@ resource Beyond ProjectileBulletType
   ASSERT_NE(rifle, nullptr);
   EXPECT_FLOAT_EQ(rifle->life, 179.82f);
   EXPECT_FLOAT_EQ(rifle->attenuation, 0.01f);
+  EXPECT_EQ(rifle->tracerTexture, nullptr);  // no such shape: the level's texture is drawn
   EXPECT_FLOAT_EQ(rifle->damage, 100.0f);  // the first of two records with the id
   EXPECT_EQ(CBulletFactory::FindBullet(LevelStreamId("Beyond")), nullptr);
   EXPECT_EQ(CBulletFactory::FindBullet(0x1234), nullptr);
