@@ -157,8 +157,8 @@ void CWeapon::SetEquipped(bool on) {
 }
 
 void CWeapon::AddAmo(int16_t count, bool) {
-  // An empty equipped player weapon asks its player to reload first; the player's
-  // reload belongs to the player's weapon model, which drives DoneReloading itself.
+  // Cartridges go to the reserve; moving them into the clip is a reload, which the
+  // weapon's owner runs (StartReloading, DoneReloading). Grenades refill at once.
   m_reserve = Clamp16(m_reserve + count);
   if (m_modified.weaponClass == WeaponClass::kThrown) DoneReloading();
   const int16_t maximum = GetMaxReserveAmo();
@@ -409,7 +409,7 @@ void CWeapon::FireBullet() {
     bool launched = false;
 
     // The spread turns the shot about an axis across the firing direction (not
-    // normalised); an avatar's axis comes from its camera, which the player holds.
+    // normalised).
     CVector3 axis;
     if (std::fabs(stored.z) < std::fabs(stored.x)) {
       axis = CVector3(stored.y, -stored.x, 0.0f);
