@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "audio/GameSoundEvents.h"
+#include "game/CGameSettings.h"
+#include "game/SCoreGameSettings.h"
+#include "game/Services.h"
 #include "objects/CWeapon.h"
 #include "render/CCollision.h"
 #include "tests/objects/WeaponTestSupport.h"
+#include "tests/support/SavedHooks.h"
 
 namespace {
 
@@ -317,6 +321,59 @@ TEST_F(Weapons, AGunshotSetsOffAGrenadeInSinglePlayer) {
   record.m_second = shot;
   shot->OnCollision(record);
   EXPECT_NE(grenade->AsThrown()->GetFlags() & CThrownBullet::kDead, 0);
+}
+
+}  // namespace
+
+
+namespace {
+
+// A private core settings block on the settings object for the time of a test.
+class WeaponSettings : public Weapons {
+ protected:
+  void SetUp() override {
+    Weapons::SetUp();
+    saved = g_GameSettings.GetCoreSettings();
+    g_GameSettings.AttachCoreSettings(core);
+  }
+  void TearDown() override {
+    g_GameSettings.AttachCoreSettings(saved);
+    Weapons::TearDown();
+  }
+  SCoreGameSettings* saved = nullptr;
+  SCoreGameSettings block;
+  SCoreGameSettings* core = &block;
+};
+
+TEST_F(WeaponSettings, MultiplayerLimitsComeFromTheReserveMaximum) {
+  properties.clipSize = 10;
+  core->mpGameFlags = SCoreGameSettings::kMultiplayer;
+  CWeapon* weapon = Make(0);
+  ASSERT_NE(weapon, nullptr);
+  weapon->SetMaxAmmoMP(70);
+  EXPECT_EQ(weapon->GetMaxAmo(), 70);
+  EXPECT_EQ(weapon->GetMaxReserveAmo(), 60);
+  weapon->AddAmo(100, true);
+  EXPECT_EQ(weapon->GetReserve(), 60);
+  core->mpGameFlags = 0;
+  EXPECT_EQ(weapon->GetMaxAmo(), 200);
+  EXPECT_EQ(weapon->GetMaxReserveAmo(), 190);
+}
+
+TEST_F(WeaponSettings, TheFirstLevelMultipliesTheCapacityByDifficulty) {
+  kestrel::test::SavedHooks hooks(kestrel::game::g_services);
+  kestrel::game::g_services.currentLevel = [](kestrel::game::CurrentLevelInfo* info) {
+    info->numbers[0] = 1;
+    info->numbers[1] = 1;
+    return true;
+  };
+  properties.ammoCapacity = 100;
+  for (auto [difficulty, capacity] : {std::pair{0, 300}, {1, 200}, {2, 100}}) {
+    core->difficulty = difficulty;
+    CWeapon* weapon = Make(0);
+    ASSERT_NE(weapon, nullptr);
+    EXPECT_EQ(weapon->GetProperties().ammoCapacity, capacity) << difficulty;
+  }
 }
 
 }  // namespace
