@@ -14,7 +14,11 @@ DamageEvent& DamageEvent::operator=(const DamageEvent& other) {
   m_victim.Set(other.m_victim.Get());
   m_type = other.m_type;
   m_amount = other.m_amount;
+  m_damageKind = other.m_damageKind;
+  m_weapon = other.m_weapon;
   m_hitCount = other.m_hitCount;
+  m_hitLocation = other.m_hitLocation;
+  m_hitDirection = other.m_hitDirection;
   m_hitPosition = other.m_hitPosition;
   m_hitNormal = other.m_hitNormal;
   m_bulletDirection = other.m_bulletDirection;
@@ -27,6 +31,7 @@ void DamageEvent::InitializeAsBulletDamage(SceneNode* shooter, SceneNode* victim
   m_victim.Set(victim);
   m_type = kBullet;
   m_amount = amount;
+  m_weapon = bullet.GetWeaponClass();
   m_hitCount = 1;
   if (const SClsnContact* contact = collision.GetContact(0)) {
     m_hitPosition = contact->point;
@@ -36,4 +41,32 @@ void DamageEvent::InitializeAsBulletDamage(SceneNode* shooter, SceneNode* victim
   const float length = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
   m_bulletDirection = length > 0.0f ? CVector3(velocity.x / length, velocity.y / length, velocity.z / length)
                                     : CVector3(0.0f, 0.0f, 0.0f);
+}
+
+void DamageEvent::InitializeAsExplosionDamage(SceneNode* attacker, SceneNode* victim, float amount,
+                                              const CVector3& position) {
+  m_attacker.Set(attacker);
+  m_victim.Set(victim);
+  m_type = kExplosion;
+  m_amount = amount;
+  m_hitCount = 1;
+  m_hitPosition = position;
+}
+
+void DamageEvent::InitializeAsGenericDamage(SceneNode* attacker, SceneNode* victim, float amount) {
+  m_attacker.Set(attacker);
+  m_victim.Set(victim);
+  m_type = kGeneric;
+  m_amount = amount;
+  m_hitCount = 1;
+}
+
+void DamageEvent::SetHitDirectionFromDotProducts(float frontDot, float rightDot) {
+  // The direction points from the source to the victim: a hit travelling along the
+  // victim's front came from behind it.
+  if (std::fabs(frontDot) >= std::fabs(rightDot)) {
+    m_hitDirection = frontDot > 0.0f ? kBack : kFront;
+  } else {
+    m_hitDirection = rightDot > 0.0f ? kLeft : kRight;
+  }
 }

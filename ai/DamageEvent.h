@@ -1,8 +1,9 @@
 #pragma once
 // The event of one hit: who dealt how much damage to whom, of what kind, where and
-// from which direction. It is built on the stack by whatever was hit and handed to the
-// victim's event receiver; it observes its attacker and victim while it exists, so a
-// node destroyed meanwhile reads as null. Main thread only.
+// from which side. It is built on the stack by weapons, bullets, explosions and
+// whatever was hit, and handed to the victim's damage handler or event receiver; it
+// observes its attacker and victim while it exists, so a node destroyed meanwhile
+// reads as null. Main thread only.
 
 #include <cstdint>
 
@@ -17,7 +18,11 @@ class CCollision;
 class DamageEvent : public IEvent {
  public:
   static constexpr uint32_t kUID = 0xD0D20092;
-  enum EDamageType : int32_t { kNone = 0, kBullet = 2, kExplosion = 3 };
+  // Bullet 2 and explosion 3 are the kinds receivers test; generic damage (a value
+  // with no weapon and no position) is told apart from both.
+  enum EDamageType : int32_t { kNone = 0, kGeneric = 1, kBullet = 2, kExplosion = 3 };
+  // The side the hit came from.
+  enum EHitDirection : int32_t { kFront = 0, kBack = 1, kLeft = 2, kRight = 3 };
 
   DamageEvent() = default;
   DamageEvent(const DamageEvent& other);
@@ -26,15 +31,29 @@ class DamageEvent : public IEvent {
   uint32_t GetUID() const override { return kUID; }
 
   // Bullet damage: the shooter, the victim, the amount, the bullet's flight direction
-  // and the first contact of the collision (position and normal).
+  // and weapon, and the first contact of the collision (position and normal).
   void InitializeAsBulletDamage(SceneNode* shooter, SceneNode* victim, float amount, const CBullet& bullet,
                                 const CCollision& collision);
+  // Explosion damage from the source (may be null) to the victim at the blast's
+  // position.
+  void InitializeAsExplosionDamage(SceneNode* attacker, SceneNode* victim, float amount, const CVector3& position);
+  // Damage without a weapon or a position.
+  void InitializeAsGenericDamage(SceneNode* attacker, SceneNode* victim, float amount);
+  // The side the hit came from, from the victim's front and right axes dotted with
+  // the direction of the hit: front, back, left or right, whichever dominates.
+  void SetHitDirectionFromDotProducts(float frontDot, float rightDot);
+  void SetDamageKind(int32_t kind) { m_damageKind = kind; }
 
   SceneNode* GetAttacker() const { return m_attacker.Get(); }
   SceneNode* GetVictim() const { return m_victim.Get(); }
   EDamageType GetDamageType() const { return m_type; }
   float GetAmount() const { return m_amount; }
+  int32_t GetDamageKind() const { return m_damageKind; }
+  // The weapon class of the bullet that hit; 0 for none.
+  uint32_t GetWeapon() const { return m_weapon; }
   int32_t GetHitCount() const { return m_hitCount; }
+  int32_t GetHitLocation() const { return m_hitLocation; }
+  EHitDirection GetHitDirection() const { return m_hitDirection; }
   const CVector3& GetHitPosition() const { return m_hitPosition; }
   const CVector3& GetHitNormal() const { return m_hitNormal; }
   const CVector3& GetBulletDirection() const { return m_bulletDirection; }
@@ -44,7 +63,11 @@ class DamageEvent : public IEvent {
   WeakPtr<SceneNode, 8> m_victim;
   EDamageType m_type = kNone;
   float m_amount = 0.0f;
+  int32_t m_damageKind = -1;
+  uint32_t m_weapon = 0;
   int32_t m_hitCount = 0;
+  int32_t m_hitLocation = 0;
+  EHitDirection m_hitDirection = kFront;
   CVector3 m_hitPosition{0.0f, 0.0f, 0.0f};
   CVector3 m_hitNormal{0.0f, 0.0f, 0.0f};
   CVector3 m_bulletDirection{0.0f, 0.0f, 0.0f};

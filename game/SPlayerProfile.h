@@ -140,6 +140,9 @@ static_assert(sizeof(SPlayerProfile) == 2552);
 
 // The cheat flags the game systems read. Not persistent.
 struct SCheatFlags {
+  // Switches read by grenades: bounce at full restitution and without friction.
+  static constexpr int kRubberGrenades = 13;
+
   uint8_t flags[20] = {};
   float value = 0.0f;
 

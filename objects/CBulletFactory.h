@@ -1,11 +1,73 @@
 #pragma once
-// The factory of bullets. Class lifecycle steps run by start-up, the level load, restart
-// and shutdown. The class keeps no class-wide state, so each step has nothing to
-// create, clear or free.
+// The one place bullets are made and returned: the pools of projectile and thrown
+// bullets, and the arrays of their definitions read from the level stream. Pools are
+// sized by Init in the level's "Weapons" load phase, emptied by Reset at a restart
+// and freed by Shutdown at level end, with the definitions. Main thread only.
+
+#include <cstdint>
+
+#include "core/CVector3.h"
+#include "objects/BulletProperties.h"
+#include "objects/GameObjectFactory.h"
+
+class CBullet;
+class SceneNode;
 
 class CBulletFactory {
  public:
+  enum BulletRequestType : int32_t { kAnyRequest = 0 };
+
+  static constexpr int32_t kProjectilePoolSize = 128;
+  static constexpr float kProjectileRecycleThreshold = 0.84375f;
+  static constexpr int32_t kThrownPoolSize = 64;
+  static constexpr float kThrownRecycleThreshold = 0.96875f;
+
   static void Init();
   static void Reset();
   static void Shutdown();
+  static bool IsInitialised() { return s_initialised; }
+
+  // A bullet of the type from the pool of its kind (projectile true: a projectile
+  // bullet), started at the position along the direction; null when the pool is
+  // full or the type has no definition (its slot is given back at once).
+  static CBullet* CreateBullet(uint32_t type, uint32_t weaponClass, bool projectile, const CVector3& position,
+                               const CVector3& direction, float speed, uint32_t collisionId, float shootValue,
+                               SceneNode* shooter, uint32_t lastValue);
+  // Shuts the bullet down and returns it to its pool; null is ignored.
+  static void DestroyBullet(CBullet* bullet);
+
+  // The first filled definition with the id, or null.
+  static ProjectileBulletProperties* FindBullet(uint32_t id, BulletRequestType = kAnyRequest);
+  static ThrownBulletProperties* FindThrown(uint32_t id, BulletRequestType = kAnyRequest);
+
+  // Definition arrays, made when the stream announces their count (replacing the
+  // previous level's). Add hands out the next definition, or null once the array
+  // is full.
+  static bool AllocateProjectileDefsArray(int32_t count);
+  static ProjectileBulletProperties* AddProjectileDef();
+  static bool AllocateThrownDefsArray(int32_t count);
+  static ThrownBulletProperties* AddThrownDef();
+  static void FreeDefinitions();
+
+  // A filled definition by index; null outside 0 .. count - 1.
+  static ProjectileBulletProperties* GetProjectileDef(int index) {
+    return index >= 0 && index < s_projectileDefCount ? &s_projectileDefs[index] : nullptr;
+  }
+  static ThrownBulletProperties* GetThrownDef(int index) {
+    return index >= 0 && index < s_thrownDefCount ? &s_thrownDefs[index] : nullptr;
+  }
+  static int32_t GetNumProjectileDefs() { return s_projectileDefCount; }
+  static int32_t GetNumThrownDefs() { return s_thrownDefCount; }
+  // The pools, made on first use.
+  static GameObjectFactory& GetProjectilePool();
+  static GameObjectFactory& GetThrownPool();
+
+ private:
+  static ProjectileBulletProperties* s_projectileDefs;
+  static ThrownBulletProperties* s_thrownDefs;
+  static int32_t s_projectileDefCount;
+  static int32_t s_thrownDefCount;
+  static int32_t s_projectileDefCapacity;
+  static int32_t s_thrownDefCapacity;
+  static bool s_initialised;
 };

@@ -1,12 +1,232 @@
 #include "objects/CProjectileBullet.h"
 
-#include "render/CCollision.h"
+#include <cmath>
 
-void CProjectileBullet::InitClass(CScreen*) {}
-void CProjectileBullet::DeInitTracerTexture() {}
+#include "core/MathRandom.h"
+#include "core/ResourceTypeHandlers.h"
+#include "gfxlib/TAR.h"
+#include "objects/CBulletFactory.h"
+#include "render/CCollision.h"
+#include "render/CScene.h"
+#include "render/TextureAsset.h"
+
+namespace {
+
+namespace RM = Vantor::ResourceManager;
+
+// Fields of "ProjectileBulletType".
+enum : uint32_t {
+  kDamageField = 0x1664515Au,
+  kTracerScaleField = 0x30E14A45u,
+  kTracerDelayField = 0x059DF2E2u,
+  kLifeField = 0xC49152DEu,
+  kPlayerTracerLeadField = 0x83629018u,
+  kAttenuationField = 0x79A76743u,
+  kMinAttenuationDistanceField = 0x59643F69u,
+  kTextureField = 0xA2DF4EBBu,
+};
+
+ResourceManager::ProjectileBulletHandler* s_handler = nullptr;
+CScreen* s_screen = nullptr;
+
+}  // namespace
+
+// The tracer renderer's state (CProjectileBulletTracer.cpp).
+void InitTracerRenderer();
+
+ProjectileBulletProperties::~ProjectileBulletProperties() { delete tracerTexture; }
+
+void CBullet::Destroy() {
+  if (m_slot != nullptr) {
+    CBulletFactory::DestroyBullet(this);
+  } else {
+    delete this;
+  }
+}
+
+// ---- Records ------------------------------------------------------------------------
+
+namespace ResourceManager {
+
+void ProjectileBulletHandler::Notify(const RM::Id&, const RM::NotifyParams& params) {
+  m_current = nullptr;
+  CBulletFactory::AllocateProjectileDefsArray(params.count);
+}
+
+bool ProjectileBulletHandler::BeginResource(const RM::Id&, int resource) {
+  m_current = CBulletFactory::AddProjectileDef();
+  if (m_current == nullptr) return false;
+  m_current->id = static_cast<uint32_t>(resource);
+  return true;
+}
+
+void ProjectileBulletHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {
+  if (m_current == nullptr) return;
+  switch (field.GetID()) {
+    case kDamageField: m_current->damage = field.GetFloat32(0); break;
+    case kTracerScaleField: m_current->tracerScale = field.GetFloat32(0); break;
+    case kTracerDelayField: m_current->tracerDelay = field.GetFloat32(0); break;
+    case kLifeField: m_current->life = field.GetFloat32(0) * kTicksPerSecond; break;
+    case kPlayerTracerLeadField: m_current->playerTracerLead = field.GetFloat32(0); break;
+    case kAttenuationField: m_current->attenuation = field.GetFloat32(0); break;
+    case kMinAttenuationDistanceField: m_current->minAttenuationDistance = field.GetFloat32(0); break;
+    case kTextureField: {
+      uint32_t size = 0;
+      const void* asset = Loading::ResourceManager::DefaultType::FindAsset(field, &size);
+      delete m_current->tracerTexture;
+      m_current->tracerTexture = NewTextureFromAsset(asset, size, "ProjectileBulletType");
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace ResourceManager
+
+// ---- Class ---------------------------------------------------------------------------
+
+void CProjectileBullet::InitClass(CScreen* screen) {
+  if (s_handler == nullptr) {
+    s_handler = new ResourceManager::ProjectileBulletHandler;
+    if (s_handler != nullptr) RM::Register(s_handler, RM::CreateID("ProjectileBulletType"));
+  }
+  s_screen = screen;
+  InitTracerRenderer();
+}
+
+ResourceManager::ProjectileBulletHandler* CProjectileBullet::GetHandler() { return s_handler; }
+
+// ---- Flight --------------------------------------------------------------------------
+
+void CProjectileBullet::Init(int, unsigned int weaponClass, ProjectileBulletProperties* properties,
+                             const CVector3& position, const CVector3& direction, float speed, uint32_t collisionId,
+                             float, SceneNode* shooter, bool keepOutOfScene) {
+  SetTMLocalToWorld(CMatrix(true));
+  m_collisionId = 255;
+  m_frameHitFraction = FLT_MAX;
+  m_weaponClass = weaponClass;
+  m_properties = properties;
+  m_life = properties != nullptr ? properties->life : 0.0f;
+  m_speed = speed;
+  m_tracerCountdown = properties != nullptr ? properties->tracerDelay : 0.0f;
+  m_penetrationStep = -1.0f;
+  m_age = 0.0f;
+  m_impactPredicted = false;
+  m_pulledBack = false;
+  m_currentPosition = m_frameStartPosition = m_previousPosition = position;
+  m_playerTracerEmitterPosition = position;
+  m_pullBackDistance = 0.0f;
+  m_collisionId = collisionId;
+  m_firedBy.Set(shooter);
+  m_inCollision = false;
+  m_stopped = false;
+  m_shutDown = false;
+
+  // The basis from the direction: front along it; right and up are not normalised.
+  CVector3 front = direction;
+  if (front.LengthSquared() > 0.0f) front.SetLength(1.0f);
+  CVector3 right;
+  CVector3 up;
+  if (std::fabs(front.z) < std::fabs(front.x)) {
+    right = CVector3(front.y, -front.x, 0.0f);
+    up = right.Cross(front);
+  } else {
+    const CVector3 r0(front.y >= 0.0f ? 1.0f : -1.0f, 0.0f, 0.0f);
+    up = r0.Cross(front);
+    right = front.Cross(up);
+  }
+  CMatrix matrix(true);
+  matrix.SetFront(front);
+  matrix.SetRight(right);
+  matrix.SetUp(up);
+  matrix.SetPos(position);
+  SetTMLocalToWorld(matrix);
+  if (!keepOutOfScene) CScene::g_scene.Add(*this, nullptr);
+  m_startPosition = position;
+  m_tracerStart = CVector3(0.0f, 0.0f, 0.0f);
+
+  if (shooter == nullptr || shooter->AsPlayer() != nullptr) {
+    // A player's aim state is not known to the bullet: its tracer shows.
+    m_tracerEnabled = true;
+  } else {
+    const float r = MathFunRandomReal(0.0f, 1.0f);
+    m_tracerEnabled = r < 0.35f;
+  }
+  m_tracerColor = kTracerColor;
+  m_velocity = front * m_speed;
+}
+
+void CProjectileBullet::Shutdown() {
+  CBullet::Shutdown();
+  m_shutDown = true;
+}
+
+void CProjectileBullet::MarkForDestruction(int frameDelay) {
+  SceneNode::MarkForDestruction(frameDelay);
+  m_inCollision = true;
+}
+
+void CProjectileBullet::BeginUpdate(float dt) {
+  SceneNode::BeginUpdate(dt);
+  if (m_stopped) return;
+  if (m_penetrationStep != -1.0f) {
+    m_tracerCountdown += dt - m_penetrationStep;
+    m_penetrationStep = -1.0f;
+  }
+  m_tracerCountdown -= dt;
+  m_currentPosition = m_frameStartPosition = GetPosition();
+  m_frameHitFraction = FLT_MAX;
+  if (m_life > 0.0f) {
+    m_life -= dt;
+    if (m_life < 0.0f) m_life = 0.0f;
+  }
+  m_age += dt;
+}
 
 void CProjectileBullet::OnCollision(const CCollision& collision) {
+  if (m_stopped) return;
+  SceneNode* struck = collision.m_first == this ? collision.m_second : collision.m_first;
   m_inCollision = true;
-  if (collision.m_first != nullptr) collision.m_first->HandleBulletCollision(*this, collision);
-  if (m_inCollision) m_stopped = true;
+  if (struck != nullptr) struck->HandleBulletCollision(*this, collision);
+  if (m_inCollision) {
+    m_stopped = true;
+    m_inCollision = false;
+  } else {
+    m_penetrationStep = collision.m_time;
+  }
+}
+
+void CProjectileBullet::Penetrate(const CCollision&) {
+  m_currentPosition = m_lastHitPoint;
+  SetPosition(m_lastHitPoint + GetTMLocalToWorld().GetFront() * 0.001f);
+  m_inCollision = false;
+}
+
+void CProjectileBullet::PostUpdate(float dt) {
+  SceneNode::PostUpdate(dt);
+  if (m_stopped && !m_inCollision) {
+    // The bullet rests at its hit point for one frame, undrawn.
+    m_inCollision = true;
+    m_previousPosition = m_currentPosition;
+    m_currentPosition = m_lastHitPoint;
+    SetPosition(m_lastHitPoint);
+  } else if (m_life <= 0.0f || m_inCollision) {
+    MarkForDestruction(1);
+  } else {
+    m_previousPosition = m_currentPosition;
+    m_currentPosition = m_lastHitPoint = GetPosition();
+  }
+}
+
+float CProjectileBullet::CalculateAttenuation(SceneNode* node) {
+  if (m_properties == nullptr || node == nullptr) return 0.0f;
+  const float a = m_properties->attenuation;
+  if (a <= 0.0f) return 0.0f;
+  const float d = m_startPosition.Distance(node->GetPosition());
+  const float m = m_properties->minAttenuationDistance;
+  if (d <= m) return 0.0f;
+  const float e = d - m;
+  const float n = std::floor(e);
+  const float f = e - n;
+  return (n + 1.0f) * a * m_properties->damage + f * a;
 }

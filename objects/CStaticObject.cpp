@@ -122,7 +122,7 @@ void CStaticObject::HandleBulletCollision(CBullet& bullet, const CCollision& col
     // Nobody to tell: the hit is not reported.
     IEventReceiver* receiver = GetEventReceiver();
     if (receiver == nullptr) return;
-    const float attenuation = bullet.CalculateAttenuation(*this);
+    const float attenuation = bullet.CalculateAttenuation(this);
     const float damage = attenuation >= bullet.GetDamage() ? 0.0f : bullet.GetDamage() - attenuation;
     DamageEvent event;
     event.InitializeAsBulletDamage(bullet.GetFiredBy(), this, damage, bullet, collision);

@@ -1,10 +1,393 @@
 #include "objects/CThrownBullet.h"
 
-#include "render/CCollision.h"
+#include <cmath>
 
-void CThrownBullet::InitClass() {}
+#include "audio/GameSoundEvents.h"
+#include "core/MathRandom.h"
+#include "core/Print.h"
+#include "game/CGameSettings.h"
+#include "game/SPlayerProfile.h"
+#include "objects/CBulletFactory.h"
+#include "objects/CExplosion.h"
+#include "objects/WeaponProperties.h"
+#include "render/CAnimLightManager.h"
+#include "render/CCollision.h"
+#include "render/CScene.h"
+#include "world/HavokBase.h"
+
+namespace {
+
+namespace RM = Vantor::ResourceManager;
+
+constexpr float kPi = 3.14159265358979f;
+
+// Fields of "ThrownBulletType".
+enum : uint32_t {
+  kMeshField = 0x415D9568u,
+  kTrailField = 0x1DCC192Du,
+  kMinSpeedField = 0x5703B6F0u,
+  kMaxSpeedField = 0xB1631911u,
+  kFrictionField = 0xEB7A7A5Du,
+  kRestitutionField = 0x879FB252u,
+  kDamageField = 0x1664515Au,
+  kImpactDamageField = 0x11EB23D7u,
+  kBlastRadiusField = 0xD28AC85Fu,
+  kFullDamageRadiusField = 0xD56212B2u,
+  kFuseField = 0xC49152DEu,
+  kExplosionMeshActorField = 0xB2666347u,
+};
+
+struct FlagField {
+  uint32_t id;
+  uint8_t bit;
+};
+constexpr FlagField kFlagFields[] = {
+    {0xFF0A113Fu, ThrownBulletProperties::kFlag02},
+    {0x38E7C5EDu, ThrownBulletProperties::kFreeTrailVelocity},
+    {0x2C8D4C52u, ThrownBulletProperties::kTrailAttached},
+    {0xB2388BB1u, ThrownBulletProperties::kTumbling},
+    {0x95A01C3Bu, ThrownBulletProperties::kGravity},
+    {0x58930100u, ThrownBulletProperties::kExplodeOnImpact},
+    {0x712521ECu, ThrownBulletProperties::kTimed},
+};
+
+// Particle systems of a detonation, by kind (7 plays only on the ground).
+constexpr uint32_t kExplosionParticles[CBullet::kNumExplosionParticleTypes] = {
+    0xE9F91585u, 0x70F0443Fu, 0u, 0x9993E10Au, 0xEE94D19Cu, 0x779D8026u, 0x009AB0B0u, 0u};
+
+constexpr uint32_t kExplosionLight = 0x14478BD3u;
+constexpr uint32_t kFragmentBulletType = 0xF69AEA8Au;
+constexpr uint32_t kFragmentWeaponClass = 0x7E5A004Fu;
+constexpr uint32_t kFragmentCollisionId = 5;
+constexpr int kNumFragments = 15;
+
+// Collision groups a bounce tells apart.
+constexpr uint32_t kHearingVolumeGroup = 8;
+constexpr uint32_t kSoldierGroups[] = {3, 6};
+
+CVector3 Unit(const CVector3& v) {
+  CVector3 u = v;
+  const float length = u.Length();
+  // A zero length stays zero; NaN or subnormal lengths count as infinite.
+  if (length == 0.0f) return u;
+  if (!std::isnormal(length)) return CVector3(0.0f, 0.0f, 0.0f);
+  return u * (1.0f / length);
+}
+
+ResourceManager::ThrownBulletHandler* s_handler = nullptr;
+
+}  // namespace
+
+// ---- Records ------------------------------------------------------------------------
+
+namespace ResourceManager {
+
+void ThrownBulletHandler::Notify(const RM::Id&, const RM::NotifyParams& params) {
+  m_current = nullptr;
+  CBulletFactory::AllocateThrownDefsArray(params.count);
+}
+
+bool ThrownBulletHandler::BeginResource(const RM::Id&, int resource) {
+  m_current = CBulletFactory::AddThrownDef();
+  if (m_current == nullptr) return false;
+  m_current->id = static_cast<uint32_t>(resource);
+  return true;
+}
+
+void ThrownBulletHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {
+  if (m_current == nullptr) return;
+  ThrownBulletProperties& p = *m_current;
+  const uint32_t id = field.GetID();
+  switch (id) {
+    case kMeshField: p.mesh = field.GetInt32(0); return;
+    case kTrailField: p.trail = field.GetCRC(0); return;
+    case kMinSpeedField: p.minSpeed = field.GetFloat32(0); return;
+    case kMaxSpeedField: p.maxSpeed = field.GetFloat32(0); return;
+    case kFrictionField: p.friction = field.GetFloat32(0); return;
+    case kRestitutionField: p.restitution = field.GetFloat32(0); return;
+    case kDamageField: p.damage = field.GetFloat32(0); return;
+    case kImpactDamageField: p.impactDamage = field.GetFloat32(0); return;
+    case kBlastRadiusField: p.blastRadius = field.GetFloat32(0); return;
+    case kFullDamageRadiusField: p.fullDamageRadius = field.GetFloat32(0); return;
+    case kFuseField: p.fuse = field.GetFloat32(0) * kTicksPerSecond; return;
+    case kExplosionMeshActorField: p.explosionMeshActor = field.GetCRC(0); return;
+    default: break;
+  }
+  for (const FlagField& flag : kFlagFields) {
+    if (flag.id != id) continue;
+    if (field.GetInt32(0) != 0) {
+      p.flags = static_cast<uint8_t>(p.flags | flag.bit);
+    } else {
+      p.flags = static_cast<uint8_t>(p.flags & ~flag.bit);
+    }
+    return;
+  }
+}
+
+}  // namespace ResourceManager
+
+// ---- Class ---------------------------------------------------------------------------
+
+void CThrownBullet::InitClass() {
+  if (s_handler != nullptr) return;
+  s_handler = new ResourceManager::ThrownBulletHandler;
+  if (s_handler != nullptr) RM::Register(s_handler, RM::CreateID("ThrownBulletType"));
+}
+
+ResourceManager::ThrownBulletHandler* CThrownBullet::GetHandler() { return s_handler; }
+
+void CThrownBullet::Init(int, unsigned int weaponClass, ThrownBulletProperties* properties, const CVector3& position,
+                         const CVector3& direction, float speed, uint32_t collisionGroup, float strength,
+                         SceneNode* thrower, bool) {
+  SetTMLocalToWorld(CMatrix(true));
+  m_life = properties->fuse;
+  m_frameHitFraction = FLT_MAX;
+  m_collisionId = collisionGroup;
+  m_weaponClass = weaponClass;
+  m_properties = properties;
+  m_currentPosition = m_previousPosition = position;
+
+  m_flags = 0;
+  if ((properties->flags & ThrownBulletProperties::kTimed) == 0) m_flags |= kUntimed;
+  if ((properties->flags & ThrownBulletProperties::kGravity) != 0) m_flags |= kGravity;
+  m_flags2 = kCollisionAllowed;
+  if ((properties->flags & ThrownBulletProperties::kExplodeOnImpact) != 0) m_flags2 |= kExplodeOnImpact;
+  if ((properties->flags & ThrownBulletProperties::kTumbling) != 0) m_flags2 |= kTumbling;
+  m_bounceCount = 0;
+  m_thrower.Set(thrower);
+
+  const float launchSpeed =
+      (properties->minSpeed + (properties->maxSpeed - properties->minSpeed) * strength) / kTicksPerSecond;
+
+  if (weaponClass == WeaponClass::kThrown && thrower != nullptr) {
+    m_tumbleRates[0] = -MathFunRandomReal(kPi / 4.0f, 2.0f * kPi);
+    m_tumbleRates[1] = 0.35f;
+    m_tumbleRates[2] = 0.0f;
+    CVector3 centroid;
+    thrower->GetCentroid(centroid);
+    m_velocity = centroid + direction * 10.0f - position;
+    m_velocity.SetLength(launchSpeed);
+    m_flags2 |= kFragments;
+    // The grenade starts where it was thrown from, whoever threw it.
+    SetPosition(position);
+    if (thrower->AsSoldierObject() != nullptr) m_velocity = m_velocity * speed;
+  } else if ((m_flags2 & kTumbling) != 0) {
+    m_velocity = direction * launchSpeed;
+    m_tumbleRates[0] = -MathFunRandomReal(kPi / 4.0f, 2.0f * kPi);
+    m_tumbleRates[1] = 0.35f;
+    m_tumbleRates[2] = 0.0f;
+    SetPosition(position);
+  } else {
+    m_velocity = direction * speed;
+    SetPosition(position);
+  }
+  if (thrower != nullptr) {
+    const CVector3 v = thrower->GetWorldLinearVelocity();
+    m_velocity += v * (0.5f * v.Length());
+  }
+  CScene::g_scene.Add(*this, nullptr);
+  for (int i = 0; i < kNumExplosionParticleTypes; ++i) m_explosionParticles[i] = kExplosionParticles[i];
+  m_explosionMeshActor = properties->explosionMeshActor;
+  if ((m_flags & kGravity) == 0) SetPosition(position - Unit(m_velocity) * 0.299f);
+}
+
+void CThrownBullet::Shutdown() {
+  m_life = 0.0f;
+  m_collisionId = 255;
+  m_frameHitFraction = FLT_MAX;
+}
+
+void CThrownBullet::MarkForDestruction(int frameDelay) {
+  SceneNode::MarkForDestruction(frameDelay);
+  m_flags |= kDead;
+  m_collisionId = 255;
+}
+
+void CThrownBullet::SetBlastRadius(float radius) {
+  if (m_properties == nullptr) return;
+  m_properties->blastRadius = radius;
+  if (radius < m_properties->fullDamageRadius + 0.1f) m_properties->fullDamageRadius = radius - 0.1f;
+}
+
+void CThrownBullet::SetFullDamageRadius(float radius) {
+  if (m_properties == nullptr) return;
+  m_properties->fullDamageRadius = radius;
+  if (radius + 0.1f > m_properties->blastRadius) m_properties->blastRadius = radius + 0.1f;
+}
+
+void CThrownBullet::SetDetonationTime(float frames) {
+  if (m_properties != nullptr && (m_properties->flags & ThrownBulletProperties::kTimed) != 0) m_life = frames;
+}
+
+void CThrownBullet::SetExplosionParticleSystem(unsigned int id, EXPLOSION_PARTICLE_TYPE type) {
+  if (type >= 0 && type < kNumExplosionParticleTypes) m_explosionParticles[type] = id;
+}
+
+void CThrownBullet::SetExplodeOnImpact(bool on) {
+  if (on) {
+    m_flags2 |= kExplodeOnImpact;
+  } else {
+    m_flags2 = static_cast<uint8_t>(m_flags2 & ~kExplodeOnImpact);
+  }
+}
+
+void CThrownBullet::BeginUpdate(float dt) {
+  SceneNode::BeginUpdate(dt);
+  if (m_life > 0.0f) {
+    m_life -= dt;
+    if (m_life <= 0.0f) m_life = 0.0f;
+  }
+  m_frameHitFraction = FLT_MAX;
+  if ((m_flags & kGravity) != 0) m_velocity.z += kGravityPerFrame * dt;
+}
+
+void CThrownBullet::BuildTumble(CMatrix& rotation) const {
+  rotation.BuildRotX(m_tumbleAngles[0]);
+  rotation.RotateAroundAxis(CVector3(0.0f, 1.0f, 0.0f), -m_tumbleAngles[1]);
+  rotation.RotateAroundAxis(CVector3(0.0f, 0.0f, 1.0f), -m_tumbleAngles[2]);
+}
 
 void CThrownBullet::OnCollision(const CCollision& collision) {
-  ++m_numHits;
-  m_lastStruck = collision.m_first;
+  if ((m_flags2 & kCollisionAllowed) == 0) return;
+  m_flags2 = static_cast<uint8_t>(m_flags2 & ~kCollisionAllowed);
+  SceneNode* other = collision.m_first == this ? collision.m_second : collision.m_first;
+  if (other == nullptr) return;
+  if (other->GetCollisionId() == kHearingVolumeGroup) return;
+  if ((m_flags & (kDead | kCollisionsIgnored)) != 0) return;
+  if ((m_flags2 & kExplodeOnImpact) != 0) {
+    other->HandleBulletCollision(*this, collision);
+    Explode();
+    return;
+  }
+  const uint32_t otherGroup = other->GetCollisionId();
+  const bool characterHit = otherGroup == kSoldierGroups[0] || otherGroup == kSoldierGroups[1];
+
+  CVector3 n = collision.m_contacts != nullptr ? collision.m_contacts->normal : CVector3(0.0f, 0.0f, 1.0f);
+  if (n.Dot(m_velocity) > 0.0f) n = -n;
+  m_contactNormal = n;
+  const float e = n.Dot(m_velocity);
+
+  m_flags |= kBouncePending;
+  other->HandleBulletCollision(*this, collision);
+  if ((m_flags & kBouncePending) == 0) return;
+
+  // Tumble on the bounce: the body settles flat, or turns toward lying along the
+  // surface.
+  CMatrix r;
+  BuildTumble(r);
+  CMatrix m;
+  m.Multiply(r, GetTMLocalToWorld());
+  const CVector3 u = m.GetUp();
+  const float c = u.Dot(n);
+  if (std::fabs(c) <= 0.1f) {
+    m_tumbleRates[0] = m_tumbleRates[1] = m_tumbleRates[2] = 0.0f;
+  } else {
+    CVector3 t = u - n * c;
+    if (std::fabs(c) > 0.63f) t += m.GetRight();
+    t = Unit(t);
+    CMatrix m2;
+    m2.Multiply(r, m);
+    if (std::fabs(c) > 0.63f || std::fabs(m2.GetUp().Dot(n)) < c) {
+      const CVector3 rates = (t - m.GetFront()) * (kPi * (1.0f + std::fabs(c)));
+      m_tumbleRates[0] = rates.x;
+      m_tumbleRates[1] = rates.y;
+      m_tumbleRates[2] = rates.z;
+    }
+  }
+
+  if (n.z > 0.7f) {
+    m_flags |= kOnGround;
+  } else {
+    m_flags = static_cast<uint8_t>(m_flags & ~kOnGround);
+  }
+  m_frameHitFraction = collision.m_fraction;
+  if (e < -0.015f) {
+    ++m_bounceCount;
+    if (m_bounceCount <= kMaxBounceSounds) {
+      SoundAliasEvent sound(kBounceSoundAlias, PositionSoundEmitter{GetPosition()});
+      sound.SendEvent();
+    }
+  }
+  const bool rubber = g_cheats.flags[SCheatFlags::kRubberGrenades] != 0;
+  const CVector3 v = m_velocity - n * (2.0f * e);
+  CVector3 vn = n * n.Dot(v);
+  CVector3 vt = v - vn;
+  vn = vn * (rubber ? 1.0f : m_properties->restitution);
+  if (characterHit) {
+    vn = vn * 0.1f;
+    vt = vt * 0.1f;
+  }
+  if (vn.LengthSquared() < 0.0001f && (m_flags & kOnGround) != 0) vn = CVector3(0.0f, 0.0f, 0.0f);
+  const float f = n.z > 0.0f ? n.z * n.z * n.z : 0.0f;
+  vt = vt * (1.0f - f * (rubber ? 0.0f : m_properties->friction));
+  m_velocity = vn + vt;
+}
+
+void CThrownBullet::Penetrate(const CCollision&) {
+  Move(m_contactNormal * (m_velocity.Dot(m_contactNormal) > 0.0f ? 0.02f : -0.02f));
+  m_flags = static_cast<uint8_t>(m_flags & ~(kBouncePending | kCollisionsIgnored));
+}
+
+void CThrownBullet::HandleBulletCollision(CBullet& bullet, const CCollision&) {
+  if (bullet.AsProjectile() != nullptr && !g_GameSettings.IsMultiplayer()) Explode();
+}
+
+void CThrownBullet::PostUpdate(float dt) {
+  m_flags2 |= kCollisionAllowed;
+  SceneNode::PostUpdate(dt);
+  if ((m_flags & kDead) != 0) return;
+  m_previousPosition = m_currentPosition;
+  m_currentPosition = GetPosition();
+  if ((m_flags2 & kTumbling) != 0) {
+    const float rates = std::sqrt(m_tumbleRates[0] * m_tumbleRates[0] + m_tumbleRates[1] * m_tumbleRates[1] +
+                                  m_tumbleRates[2] * m_tumbleRates[2]);
+    if (m_velocity.Length() > 0.001f || rates > 0.01f) {
+      for (int i = 0; i < 3; ++i) m_tumbleAngles[i] += m_tumbleRates[i] * dt / kTicksPerSecond;
+    }
+  }
+  if (m_life <= 0.0f && (m_flags & kUntimed) == 0) Explode();
+}
+
+void CThrownBullet::Explode() {
+  if ((m_flags & kUntimed) == 0) {
+    m_flags |= kCollisionsIgnored;
+  } else {
+    m_flags = static_cast<uint8_t>(m_flags & ~kCollisionsIgnored);
+  }
+  const CVector3 position = GetPosition();
+  if (m_properties != nullptr && 1.0f + m_properties->blastRadius + position.Length() <= Physics::GetBroadPhaseExtent()) {
+    CScene::g_scene.Remove(*this);
+    CExplosion explosion(0, position);
+    explosion.m_damage = GetDamage();
+    explosion.m_blastRadius = m_properties->blastRadius;
+    explosion.m_fullDamageRadius = m_properties->fullDamageRadius;
+    if (m_weaponClass == WeaponClass::kThrown) explosion.m_damageKind = 3;
+    explosion.m_attacker = GetFiredBy();
+    explosion.Activate();
+    const uint32_t alias =
+        m_properties->id == 0x6FE2B321u || m_properties->id == 0xBC07A894u ? 0x53CEEC22u : 0xF347FD18u;
+    SoundAliasEvent sound(alias, PositionSoundEmitter{position});
+    sound.SendEvent();
+    CMatrix light = GetTMLocalToWorld();
+    light.SetPos(position + CVector3(0.0f, 0.0f, 2.0f));
+    CAnimLightManager::GetSingleton().CreateAnimLight(kExplosionLight, light);
+    if ((m_flags2 & kFragments) != 0) CreateExplosionFragments();
+  }
+  MarkForDestruction(0);
+}
+
+void CThrownBullet::CreateExplosionFragments() {
+  const CVector3 origin = GetPosition() + CVector3(0.0f, 0.0f, 2.0f);
+  SceneNode* avatar = CScene::g_scene.FindClosestAvatar(origin);
+  if (avatar == nullptr || avatar->GetPosition().DistanceSquared(origin) > 400.0f) return;
+  for (int i = 0; i < kNumFragments; ++i) {
+    CMatrix turn;
+    turn.BuildRot(CVector3(0.0f, 0.0f, 1.0f), MathFunRandomReal(-2.0f * kPi, 2.0f * kPi));
+    CVector3 direction = turn.TransformVector(CVector3(1.0f, 0.0f, 0.0f));
+    turn.BuildRot(CVector3(0.0f, 1.0f, 0.0f), MathFunRandomReal(-2.0f * kPi, 2.0f * kPi));
+    direction = turn.TransformVector(direction);
+    const float speed = MathFunRandomReal(2.0f, 3.0f);
+    CBulletFactory::CreateBullet(kFragmentBulletType, kFragmentWeaponClass, true, origin, direction, speed,
+                                 kFragmentCollisionId, 1.0f, nullptr, 0xFFFFFFFFu);
+  }
 }

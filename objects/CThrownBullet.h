@@ -1,20 +1,101 @@
 #pragma once
-// Thrown bullets (grenades, charges). The scene moves them along their velocity and
-// hands them the first hit of each step.
+// Thrown and launched charges (hand grenades, launcher rounds). A thrown bullet
+// flies under gravity, bounces off the world and off characters, tumbles, comes to
+// rest and detonates when its fuse runs out, on its first impact, when a gunshot
+// hits it, or when it leaves the world. The scene moves it along its velocity (units
+// per frame) and hands it the first hit of each step.
 
+#include "core/CMatrix.h"
+#include "objects/BulletProperties.h"
 #include "objects/CBullet.h"
 
 class CThrownBullet : public CBullet {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
+  // Flags of the first byte.
+  enum : uint8_t {
+    kDead = 0x01,
+    kUntimed = 0x08,
+    kCollisionsIgnored = 0x10,
+    kGravity = 0x20,
+    kBouncePending = 0x40,
+    kOnGround = 0x80,
+  };
+  // Flags of the second byte.
+  enum : uint8_t {
+    kFragments = 0x10,
+    kTumbling = 0x20,
+    kExplodeOnImpact = 0x40,
+    kCollisionAllowed = 0x80,
+  };
+  static constexpr int kMaxBounceSounds = 6;
+  static constexpr uint32_t kBounceSoundAlias = 0x8E46BDFFu;
+  static constexpr float kGravityPerFrame = -0.002727675f;  // -9.8 / 59.94^2 units per frame^2
+
   static void InitClass();
+  static ResourceManager::ThrownBulletHandler* GetHandler();
 
   CThrownBullet* AsThrown() override { return this; }
-  void Destroy() override { delete this; }
-  // Counts the hit and keeps the struck node; the bullet flies on unchanged.
-  void OnCollision(const CCollision& collision) override;
+  const CThrownBullet* AsThrown() const override { return this; }
 
-  int m_numHits = 0;
-  SceneNode* m_lastStruck = nullptr;
+  void Init(int, unsigned int weaponClass, ThrownBulletProperties* properties, const CVector3& position,
+            const CVector3& direction, float speed, uint32_t collisionGroup, float strength, SceneNode* thrower,
+            bool);
+  void Shutdown() override;
+  void IGO_Recycle() override { MarkForDestruction(1); }
+  void MarkForDestruction(int frameDelay) override;
+
+  void BeginUpdate(float dt) override;
+  void OnCollision(const CCollision& collision) override;
+  void PostUpdate(float dt) override;
+  void HandleBulletCollision(CBullet& bullet, const CCollision& collision) override;
+  void Penetrate(const CCollision& collision) override;
+  bool CanHandleDamage() const override { return true; }
+  void ApplyForceTo(const CVector3& force, float factor, float) override { m_velocity += force * (factor / 40.0f); }
+  bool IsVisible(CDrawContext&) const override { return true; }
+
+  SceneNode* GetFiredBy() const override { return m_thrower.Get(); }
+  void SetFiredBy(SceneNode* thrower) override { m_thrower.Set(thrower); }
+  float GetDamage() const override { return m_properties != nullptr ? m_properties->damage : 0.0f; }
+  // The damage and radii live in the definition: every bullet of the type changes.
+  void SetDamage(float damage) override {
+    if (m_properties != nullptr) m_properties->damage = damage;
+  }
+  float GetImpactDamage() const { return m_properties != nullptr ? m_properties->impactDamage : 0.0f; }
+  void SetImpactDamage(float damage) {
+    if (m_properties != nullptr) m_properties->impactDamage = damage;
+  }
+  void SetBlastRadius(float radius) override;
+  void SetFullDamageRadius(float radius);
+  // The fuse in frames; only a timed definition takes it.
+  void SetDetonationTime(float frames);
+  void SetExplosionParticleSystem(unsigned int id, EXPLOSION_PARTICLE_TYPE type) override;
+  void SetExplodeOnImpact(bool on);
+  void Explode();
+
+  float GetFuse() const { return m_life; }
+  void SetFuse(float frames) { m_life = frames; }
+  uint8_t GetFlags() const { return m_flags; }
+  uint8_t GetFlags2() const { return m_flags2; }
+  int32_t GetBounceCount() const { return m_bounceCount; }
+  const CVector3& GetContactNormal() const { return m_contactNormal; }
+  const ThrownBulletProperties* GetProperties() const { return m_properties; }
+  const float* GetTumbleRates() const { return m_tumbleRates; }
+
+ private:
+  // The tumble rotation from the angles: about X, then Y and Z by their negatives.
+  void BuildTumble(CMatrix& rotation) const;
+  void CreateExplosionFragments();
+
+  float m_tumbleAngles[3] = {0.0f, 0.0f, 0.0f};
+  float m_tumbleRates[3] = {0.0f, 0.0f, 0.0f};
+  CVector3 m_contactNormal{0.0f, 0.0f, 0.0f};
+  ThrownBulletProperties* m_properties = nullptr;
+  WeakPtr<SceneNode, 12> m_thrower;
+  uint8_t m_flags = 0;
+  uint8_t m_flags2 = 0;
+  int32_t m_bounceCount = 0;
+  uint32_t m_explosionParticles[kNumExplosionParticleTypes] = {};
+  uint32_t m_explosionMeshActor = 0;
 };

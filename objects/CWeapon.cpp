@@ -1,4 +1,516 @@
 #include "objects/CWeapon.h"
 
-void CWeapon::InitClass() {}
-void CWeapon::Shutdown() {}
+#include <cmath>
+
+#include "audio/GameSoundEvents.h"
+#include "core/MathRandom.h"
+#include "core/Print.h"
+#include "game/CGameSettings.h"
+#include "game/Services.h"
+#include "objects/CBulletFactory.h"
+#include "objects/CProjectileBullet.h"
+#include "objects/CThrownBullet.h"
+#include "objects/CWeaponFactory.h"
+#include "render/CScene.h"
+#include "render/CStaticMesh.h"
+
+namespace {
+
+namespace RM = Vantor::ResourceManager;
+
+constexpr float kTwoPi = 6.2831853f;
+constexpr float kDefaultLobAngle = 0.2617991864681244f;
+constexpr float kDegreesToRadians = 0.01745329238474369f;
+constexpr float kBlankFireLife = 29.97f;
+constexpr uint32_t kLaunchedCollisionId = 9;
+constexpr uint32_t kMeleeImpactAlias = 0xCFC4A9F1u;
+constexpr uint32_t kOverheatAlias = 0x6CEAF9BFu;
+constexpr uint32_t kTankMainGun = 0xB290D783u;
+constexpr int kScriptEventBulletFired = 25;
+constexpr int kScriptEventTimerRunOut = 26;
+
+// The bullet collision id from the owner's collision id and the projectile kind.
+uint32_t BulletCollisionIdFor(uint32_t ownerId, bool projectile) {
+  switch (ownerId) {
+    case 3:
+    case 12:
+    case 15: return projectile ? 5u : 10u;
+    case 2: return projectile ? 4u : 9u;
+    case 6: return projectile ? 7u : 11u;
+    default: return 255u;
+  }
+}
+
+int16_t Clamp16(int32_t value) {
+  if (value > 32767) return 32767;
+  if (value < -32768) return -32768;
+  return static_cast<int16_t>(value);
+}
+
+}  // namespace
+
+ResourceManager::EnemyWeaponHandler* CWeapon::sEnemyWeaponHandler = nullptr;
+ResourceManager::WeaponModifierHandler* CWeapon::sWeaponModifierHandler = nullptr;
+
+void CWeapon::InitClass() {
+  ResourceManager::EnemyWeaponHandler::InitFieldIds();
+  if (sEnemyWeaponHandler == nullptr) sEnemyWeaponHandler = new ResourceManager::EnemyWeaponHandler;
+  if (sWeaponModifierHandler == nullptr) sWeaponModifierHandler = new ResourceManager::WeaponModifierHandler;
+  if (sEnemyWeaponHandler != nullptr) RM::Register(sEnemyWeaponHandler, RM::CreateID("EnemyWeaponType"));
+  if (sWeaponModifierHandler != nullptr) RM::Register(sWeaponModifierHandler, RM::CreateID("WeaponModifierType"));
+}
+
+void CWeapon::Shutdown() {
+  if (sEnemyWeaponHandler != nullptr) sEnemyWeaponHandler->Shutdown();
+  if (sWeaponModifierHandler != nullptr) sWeaponModifierHandler->Shutdown();
+}
+
+WeaponModifier* CWeapon::FindModifier(unsigned int id) {
+  return sWeaponModifierHandler != nullptr ? sWeaponModifierHandler->FindModifier(id) : nullptr;
+}
+
+CWeapon* CWeapon::Create(InitStruct& init) {
+  if (init.properties == nullptr) {
+    SysPrintMsg("no properties for weapon with crc: 0x%x \n", init.weaponId);
+    return nullptr;
+  }
+  CWeapon* weapon = nullptr;
+  AllocGameObject(CWeaponFactory::GetPool(), weapon, init);
+  return weapon;
+}
+
+CWeapon::CWeapon(InitStruct& init)
+    : m_base(init.properties), m_weaponId(init.weaponId), m_owner(init.owner) {
+  m_npcSoundPitch = 0.8f + 0.1f * std::floor(MathFunRandomReal(0.0f, 4.9f));
+  if (m_base != nullptr && m_base->mesh != nullptr) {
+    CVector3 right;
+    CVector3 front;
+    CVector3 up;
+    m_base->mesh->GetBasis(right, front, up);
+    const float pullBack = 0.61f * front.y;
+    m_pullBackDistance = pullBack < 0.299f ? 0.299f : pullBack;
+  }
+  RecomputeModifiedProperties();
+  const int16_t initial = init.initialAmmo;
+  m_reserve = initial < m_modified.ammoCapacity ? initial : m_modified.ammoCapacity;
+  const int32_t maxReserve = m_modified.ammoCapacity - (m_base != nullptr ? m_base->clipSize : 0);
+  m_maxReserveMP = Clamp16(maxReserve > 0 ? maxReserve : 0);
+  DoneReloading();
+  if (m_owner != nullptr) {
+    m_bulletCollisionId = BulletCollisionIdFor(m_owner->GetCollisionId(), m_modified.projectileKind == 1);
+  }
+  CScene::g_scene.Add(*this, m_owner);
+}
+
+CWeapon::~CWeapon() = default;
+
+void CWeapon::MarkForDestruction(int frameDelay) { SceneNode::MarkForDestruction(frameDelay); }
+
+void CWeapon::Destroy() {
+  if (m_slot != nullptr) {
+    IGO_Destroy();
+  } else {
+    delete this;
+  }
+}
+
+// ---- Ammunition -------------------------------------------------------------------------
+
+int16_t CWeapon::GetMaxAmo() const {
+  if (g_GameSettings.IsMultiplayer()) return Clamp16(m_maxReserveMP + m_modified.clipSize);
+  return m_modified.ammoCapacity;
+}
+
+int16_t CWeapon::GetMaxReserveAmo() const {
+  if (g_GameSettings.IsMultiplayer()) return m_maxReserveMP;
+  return Clamp16(m_modified.ammoCapacity - m_modified.clipSize);
+}
+
+void CWeapon::SetMaxAmmoMP(int32_t total) { m_maxReserveMP = Clamp16(total - m_modified.clipSize); }
+
+void CWeapon::SetAmmo(unsigned int clip, unsigned int reserve) {
+  m_clip = static_cast<int16_t>(clip);
+  m_reserve = static_cast<int16_t>(reserve);
+}
+
+void CWeapon::Empty() { m_clip = m_reserve = 0; }
+
+void CWeapon::DecreaseAmmoCount() {
+  int16_t& counter = m_modified.clipSize == 0 ? m_reserve : m_clip;
+  if (counter > 0) --counter;
+}
+
+void CWeapon::SetInfiniteAmo(bool on) {
+  m_flagsA = static_cast<uint8_t>(on ? (m_flagsA | kInfiniteAmmo) : (m_flagsA & ~kInfiniteAmmo));
+}
+
+void CWeapon::SetNotConsumingAmmo(bool on) {
+  m_flagsB = static_cast<uint8_t>(on ? (m_flagsB | kNotConsumingAmmo) : (m_flagsB & ~kNotConsumingAmmo));
+}
+
+void CWeapon::SetFiresBlanks(bool on) {
+  m_flagsB = static_cast<uint8_t>(on ? (m_flagsB | kFiresBlanks) : (m_flagsB & ~kFiresBlanks));
+}
+
+void CWeapon::SetEquipped(bool on) {
+  m_flagsA = static_cast<uint8_t>(on ? (m_flagsA | kEquipped) : (m_flagsA & ~kEquipped));
+}
+
+void CWeapon::AddAmo(int16_t count, bool) {
+  // Cartridges go to the reserve; moving them into the clip is a reload, which the
+  // weapon's owner runs (StartReloading, DoneReloading). Grenades refill at once.
+  m_reserve = Clamp16(m_reserve + count);
+  if (m_modified.weaponClass == WeaponClass::kThrown) DoneReloading();
+  const int16_t maximum = GetMaxReserveAmo();
+  if (m_reserve > maximum) m_reserve = maximum;
+}
+
+void CWeapon::StartReloading() {
+  m_flagsA = static_cast<uint8_t>((m_flagsA | kReloading) & ~kFiring);
+  EndFiringLoop();
+}
+
+void CWeapon::DoneReloading() {
+  m_flagsA = static_cast<uint8_t>(m_flagsA & ~kReloading);
+  const int16_t clipSize = m_modified.clipSize;
+  if ((m_flagsA & kInfiniteAmmo) != 0) {
+    m_clip = clipSize;
+    return;
+  }
+  if (m_clip + m_reserve < clipSize) {
+    m_clip = Clamp16(m_clip + m_reserve);
+    m_reserve = 0;
+  } else {
+    m_reserve = Clamp16(m_reserve - (clipSize - m_clip));
+    m_clip = clipSize;
+  }
+}
+
+// ---- Heat ---------------------------------------------------------------------------------
+
+void CWeapon::HeatUp() {
+  m_heat += m_modified.heatPerShot;
+  if (m_heat >= m_modified.overheatThreshold) {
+    m_flagsB |= kOverheated;
+    PlayOverheatSound();
+  }
+}
+
+void CWeapon::CoolDown(float dt) {
+  m_heat -= dt * (IsOverheated() ? 2.0f : 1.0f);
+  if (m_heat <= 0.0f) {
+    m_heat = 0.0f;
+    m_flagsB = static_cast<uint8_t>(m_flagsB & ~kOverheated);
+  }
+}
+
+void CWeapon::RestoreHeatSettings(bool overheated, float heat, float cooldown) {
+  m_flagsB = static_cast<uint8_t>(overheated ? (m_flagsB | kOverheated) : (m_flagsB & ~kOverheated));
+  m_heat = heat;
+  if (heat > 0.0f) CoolDown(cooldown);
+}
+
+// ---- Sounds ---------------------------------------------------------------------------------
+
+void CWeapon::PlayPCDryFireSound() {
+  if (m_owner == nullptr || m_owner->AsAvatarContext() == nullptr) return;
+  GunshotSoundEvent event;
+  event.dryFire = true;
+  event.playerFlag = true;
+  event.emitter.position = m_owner->GetPosition();
+  event.gunType = m_modified.soundIndex;
+  event.clipSize = m_modified.clipSize;
+  event.clipCount = m_clip;
+  event.SendEvent();
+}
+
+void CWeapon::PlayNPCMeleeImpactSound() {
+  SoundAliasEvent event(kMeleeImpactAlias, PositionSoundEmitter{m_muzzlePosition});
+  event.SendEvent();
+}
+
+void CWeapon::PlayOverheatSound() {
+  SoundAliasEvent event(kOverheatAlias, PositionSoundEmitter{m_muzzlePosition});
+  event.SendEvent();
+}
+
+// ---- Modifiers -------------------------------------------------------------------------------
+
+bool CWeapon::HasModifier(const WeaponModifier& modifier) const {
+  for (int32_t i = 0; i < m_numModifiers; ++i) {
+    if (m_modifiers[i]->m_id == modifier.m_id) return true;
+  }
+  return false;
+}
+
+void CWeapon::AddModifier(WeaponModifier& modifier) {
+  if (HasModifier(modifier) || m_numModifiers >= kMaxModifiers) return;
+  int32_t at = m_numModifiers;
+  for (int32_t i = 0; i < m_numModifiers; ++i) {
+    if (m_modifiers[i]->m_order >= modifier.m_order) {
+      at = i;
+      break;
+    }
+  }
+  for (int32_t i = m_numModifiers; i > at; --i) m_modifiers[i] = m_modifiers[i - 1];
+  m_modifiers[at] = &modifier;
+  ++m_numModifiers;
+  RecomputeModifiedProperties();
+}
+
+void CWeapon::RemoveModifier(WeaponModifier& modifier) {
+  for (int32_t i = 0; i < m_numModifiers; ++i) {
+    if (m_modifiers[i] != &modifier) continue;
+    for (int32_t j = i; j + 1 < m_numModifiers; ++j) m_modifiers[j] = m_modifiers[j + 1];
+    m_modifiers[--m_numModifiers] = nullptr;
+    RecomputeModifiedProperties();
+    return;
+  }
+}
+
+WeaponModifier* CWeapon::GetModifier(int index) const {
+  return index >= 0 && index < m_numModifiers ? m_modifiers[index] : nullptr;
+}
+
+WeaponModifier* CWeapon::LauncherModifier() const {
+  for (int32_t i = 0; i < m_numModifiers; ++i) {
+    if (m_modifiers[i]->m_launcher != 0) return m_modifiers[i];
+  }
+  return nullptr;
+}
+
+void CWeapon::RecomputeModifiedProperties() {
+  m_modified = m_base != nullptr ? *m_base : WeaponProperties{};
+  for (int32_t i = 0; i < m_numModifiers; ++i) m_modifiers[i]->ModifyPropertiesOf(m_modified);
+  kestrel::game::CurrentLevelInfo level;
+  if (kestrel::game::g_services.currentLevel != nullptr && kestrel::game::g_services.currentLevel(&level) &&
+      level.numbers[0] == 1 && level.numbers[1] == 1) {
+    const int32_t difficulty = g_GameSettings.GetDifficulty();
+    if (difficulty == 0) m_modified.ammoCapacity = Clamp16(m_modified.ammoCapacity * 3);
+    if (difficulty == 1) m_modified.ammoCapacity = Clamp16(m_modified.ammoCapacity * 2);
+  }
+}
+
+// ---- Firing ----------------------------------------------------------------------------------
+
+void CWeapon::Shoot(EWeaponShootType mode, float value, float fuse) {
+  m_shootMode = mode;
+  m_shootValue = value;
+  if (fuse != -1.0f) m_fuseTime = fuse;
+  if (m_modified.loopingFireSound) StartFiringLoop();
+  m_flagsA |= kFiring;
+}
+
+void CWeapon::StartFiringLoop() {
+  if (m_loopingSoundHandle == 0 && m_modified.loopingFireSound) m_flagsB |= kLoopingSoundPending;
+}
+
+void CWeapon::StopFiring() {
+  m_shootMode = kIdle;
+  m_flagsA = static_cast<uint8_t>(m_flagsA & ~kFiring);
+  EndFiringLoop();
+}
+
+void CWeapon::BeginLoopingSound(EWeaponAimType aim) {
+  GunshotSoundEvent event;
+  event.gunType = m_modified.soundIndex;
+  event.looping = true;
+  event.clipSize = m_modified.clipSize;
+  event.clipCount = m_clip;
+  if (m_owner != nullptr && m_owner->AsAvatarContext() != nullptr) {
+    event.playerFlag = true;
+    event.ironSights = aim == kAimIronSights;
+  } else {
+    event.emitter.position = m_muzzlePosition;
+  }
+  if (m_loopingSoundHandle != 0) EndFiringLoop();
+  m_loopingSoundHandle = event.SendEvent();
+}
+
+void CWeapon::EndFiringLoop() {
+  if (m_loopingSoundHandle == 0) return;
+  GunshotSoundEvent::EndEvent(m_loopingSoundHandle);
+  m_loopingSoundHandle = 0;
+  if (CScene::g_scene.GetNumAvatars() < 1) return;
+  GunshotSoundEvent event;
+  event.gunType = m_modified.soundIndex;
+  event.clipSize = m_modified.clipSize;
+  event.clipCount = m_clip;
+  event.loopEnd = true;
+  if (m_owner != nullptr && m_owner->AsAvatarContext() != nullptr) {
+    event.playerFlag = true;
+  } else {
+    event.emitter.position = m_muzzlePosition;
+  }
+  event.SendEvent();
+}
+
+void CWeapon::PostUpdate(float dt) {
+  SceneNode::PostUpdate(dt);
+  m_flagsA = static_cast<uint8_t>(m_flagsA & ~kFiredThisFrame);
+  switch (m_shootMode) {
+    case kAutomatic:
+      if (m_fireTimer <= 0.0f) {
+        if ((m_clip > 0 || (m_flagsB & kNotConsumingAmmo) != 0) && (m_flagsA & kReloading) == 0) FireBullet();
+      } else {
+        m_fireTimer -= dt;
+      }
+      if (m_fireTimer <= 0.0f && m_owner != nullptr) m_owner->TriggerScriptEvent(kScriptEventTimerRunOut, nullptr);
+      m_previousMode = kAutomatic;
+      break;
+    case kIdle:
+      if (m_fireTimer > 0.0f) {
+        m_fireTimer -= dt;
+        if (m_fireTimer <= 0.0f && m_owner != nullptr) m_owner->TriggerScriptEvent(kScriptEventTimerRunOut, nullptr);
+      }
+      if (m_owner != nullptr && m_owner->AsVehicle() != nullptr && m_previousMode == kIdle) StopFiring();
+      if (m_clip <= 0 && (m_flagsA & kReloading) == 0) StopFiring();
+      m_previousMode = kIdle;
+      break;
+    case kSingleShot:
+    case kSingleShotAlt: {
+      const int32_t mode = m_shootMode;
+      m_shootMode = kIdle;
+      FireBullet();
+      m_previousMode = mode;
+      break;
+    }
+    default:
+      break;
+  }
+  if (m_heat > 0.0f) CoolDown(dt);
+  if ((m_flagsA & kMuzzleFlashActive) != 0) {
+    m_flashRoll = MathFunRandomReal(0.0f, kTwoPi);
+    if ((m_flagsA & kFiredThisFrame) == 0) {
+      m_flashTimer += dt;
+      if (m_flashTimer > m_flashHoldTime) {
+        m_flagsA = static_cast<uint8_t>(m_flagsA & ~kMuzzleFlashActive);
+        m_flashTimer = 0.0f;
+      }
+    }
+  }
+}
+
+void CWeapon::FireBullet() {
+  SceneNode* owner = m_owner;
+  const bool avatar = owner != nullptr && owner->AsAvatarContext() != nullptr;
+  const bool soldier = owner != nullptr && owner->AsSoldierObject() != nullptr;
+  CBullet* lastBullet = nullptr;
+  for (int i = 0; i < m_modified.bulletsPerShot; ++i) {
+    const CVector3 position = m_muzzlePosition;
+    const CVector3 stored = m_firingDirection;
+    uint32_t bulletType = m_modified.bulletType;
+    uint32_t weaponClass = m_modified.weaponClass;
+    uint8_t projectileKind = m_modified.projectileKind;
+    float bulletSpeed = m_modified.bulletSpeed;
+    float shootValue = m_shootValue;
+    uint32_t collisionId = m_bulletCollisionId;
+    float launchPitch = 0.0f;
+    bool launched = false;
+
+    // The spread turns the shot about an axis across the firing direction (not
+    // normalised).
+    CVector3 axis;
+    if (std::fabs(stored.z) < std::fabs(stored.x)) {
+      axis = CVector3(stored.y, -stored.x, 0.0f);
+    } else {
+      axis = CVector3(0.0f, -stored.z, stored.y);
+    }
+    WeaponModifier* launcher = LauncherModifier();
+    if (launcher != nullptr && m_launcherArmed != 0) {
+      bulletType = launcher->m_launcherBulletType;
+      weaponClass = WeaponClass::kThrown;
+      projectileKind = 0;
+      collisionId = kLaunchedCollisionId;
+      bulletSpeed = launcher->m_launcherSpeed;
+      shootValue = launcher->m_launcherSecondValue;
+      launchPitch = launcher->m_launcherPitch;
+      launched = true;
+    }
+    // A computer-controlled shooter (a soldier, the owner of an AI object) spreads
+    // its bullets by the weapon's NPC spread.
+    const float spread = soldier && projectileKind == 1 ? m_modified.npcSpread : 0.0f;
+    CMatrix turn;
+    turn.BuildRot(axis, MathFunRandomReal(-spread, spread));
+    const float roll = MathFunRandomReal(0.0f, kTwoPi);
+    if (m_firingDirection.LengthSquared() > 0.0f) m_firingDirection.SetLength(1.0f);
+    turn.Rotate(m_firingDirection, roll);
+    if (avatar) owner->TriggerScriptEvent(kScriptEventBulletFired, nullptr);
+    if (projectileKind == 0 && avatar && weaponClass == WeaponClass::kThrown) {
+      const CVector3 lobAxis = stored.Cross(stored.Cross(CVector3(0.0f, 0.0f, 1.0f)).Cross(stored));
+      turn.BuildRot(lobAxis, launched ? launchPitch * kDegreesToRadians : kDefaultLobAngle);
+    }
+    CVector3 direction = turn.TransformVector(m_firingDirection);
+    if (direction.LengthSquared() > 0.0f) direction.SetLength(1.0f);
+    const float speed =
+        soldier && projectileKind == 0 ? m_speedMultiplier : bulletSpeed * m_speedMultiplier;
+    const bool blanks = (m_flagsB & kFiresBlanks) != 0;
+    CBullet* bullet = CBulletFactory::CreateBullet(bulletType, weaponClass, projectileKind == 1, position, direction,
+                                                   speed, blanks ? 255u : collisionId, shootValue, owner, 0xFFFFFFFFu);
+    if (bullet == nullptr) {
+      // A shot the factory cannot make costs only the interval.
+      m_fireTimer += m_modified.fireInterval;
+      return;
+    }
+    if (CProjectileBullet* projectile = bullet->AsProjectile()) {
+      projectile->SetPlayerTracerEmitterPos(m_playerTracerEmitterPosition);
+      projectile->m_pullBackDistance = m_pullBackDistance;
+    }
+    if (launched) {
+      CMatrix matrix = bullet->GetTMLocalToWorld();
+      CVector3 front = GetTMLocalToWorld().GetUp();
+      CVector3 right = GetTMLocalToWorld().GetRight();
+      CVector3 up = GetTMLocalToWorld().GetFront();
+      front.SetLength(1.0f);
+      right.SetLength(1.0f);
+      up.SetLength(1.0f);
+      matrix.SetFront(front);
+      matrix.SetRight(right);
+      matrix.SetUp(up);
+      bullet->SetTMLocalToWorld(matrix);
+    }
+    if (blanks) bullet->m_life = kBlankFireLife;
+    if (projectileKind == 0) {
+      if (CThrownBullet* thrown = bullet->AsThrown()) {
+        if (m_fuseTime >= 0.0f) thrown->SetDetonationTime(m_fuseTime);
+      }
+      if (launcher != nullptr && m_launcherArmed != 0) {
+        launcher->AddPartToHideList(launcher->m_loadedProjectilePart);
+        launcher->RemovePartFromShowList(launcher->m_loadedProjectilePart);
+      }
+    }
+    m_flagsA |= kMuzzleFlashActive;
+    lastBullet = bullet;
+  }
+
+  const bool blanks = (m_flagsB & kFiresBlanks) != 0;
+  if ((m_flagsB & kNotConsumingAmmo) == 0 && !blanks && m_launcherArmed == 0) DecreaseAmmoCount();
+  m_flagsA |= kFiredThisFrame;
+  if (LauncherModifier() != nullptr && m_launcherArmed != 0) m_launcherArmed = 0;
+
+  GunshotSoundEvent event;
+  event.gunType = m_modified.soundIndex;
+  event.clipCount = m_clip;
+  event.clipSize = m_modified.clipSize;
+  event.emitter.position = owner != nullptr ? owner->GetPosition() : m_muzzlePosition;
+  EWeaponAimType aim = kAimNone;
+  if (avatar) {
+    event.playerFlag = true;
+  } else {
+    event.pitchMultiplier = m_npcSoundPitch;
+  }
+  if ((m_flagsB & kLoopingSoundPending) != 0 && (m_flagsA & kFiring) != 0) {
+    BeginLoopingSound(aim);
+    m_flagsB = static_cast<uint8_t>(m_flagsB & ~kLoopingSoundPending);
+  }
+  if (!avatar && !blanks && owner != nullptr && (m_modified.projectileKind == 1 || m_weaponId == kTankMainGun) &&
+      lastBullet != nullptr) {
+    if (SceneNode* closest = CScene::g_scene.FindClosestAvatar(owner->GetPosition())) {
+      event.distance = owner->GetPosition().Distance(closest->GetPosition());
+      event.bulletDistance = static_cast<int32_t>(closest->GetPosition().Distance(lastBullet->GetPosition()));
+    }
+  }
+  event.SendEvent();
+  m_fireTimer += m_modified.fireInterval;
+  if (!IsOverheated()) HeatUp();
+}

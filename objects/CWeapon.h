@@ -1,10 +1,174 @@
 #pragma once
-// Weapons. Class lifecycle steps run by start-up, the level load, restart and shutdown.
-// The class keeps no class-wide state, so each step has nothing to create, clear or
-// free.
+// The in-world weapon: the gun in a soldier's hand, a vehicle's gun, the weapon
+// behind each of the player's first-person weapon models. It lives in the "Weapons"
+// pool, attached under its owner, and holds everything about firing that is not
+// animation: the working copy of its properties with the attached modifiers, the
+// clip and reserve, reloading, the fire timer, heat and overheating. The owner sets
+// the firing direction and muzzle position and calls Shoot; PostUpdate fires at the
+// fire interval. Times are in frames. Main thread only.
 
-class CWeapon {
+#include <cstdint>
+
+#include "core/ClassAllocation.h"
+#include "core/CVector3.h"
+#include "objects/GameObjectFactory.h"
+#include "objects/WeaponProperties.h"
+#include "render/SceneNode.h"
+
+class CStaticMesh;
+
+class CWeapon : public SceneNode, public IGameObject {
+  CORE_CLASS_ALLOCATION(0x400)
+
  public:
+  static constexpr int kMaxModifiers = 8;
+
+  enum EWeaponShootType : int32_t { kAutomatic = 0, kIdle = 1, kSingleShot = 2, kSingleShotAlt = 3 };
+  enum EWeaponAimType : int32_t { kAimNone = 0, kAimIronSights = 1, kAimMountedGun = 2 };
+
+  // Flags A.
+  enum : uint8_t {
+    kMuzzleFlashActive = 0x02,
+    kInfiniteAmmo = 0x08,
+    kFiredThisFrame = 0x10,
+    kEquipped = 0x20,
+    kFiring = 0x40,
+    kReloading = 0x80,
+  };
+  // Flags B.
+  enum : uint8_t {
+    kOverheated = 0x04,
+    kLoopingSoundPending = 0x20,
+    kNotConsumingAmmo = 0x40,
+    kFiresBlanks = 0x80,
+  };
+
+  struct InitStruct {
+    uint32_t weaponId = 0;
+    const WeaponProperties* properties = nullptr;
+    SceneNode* owner = nullptr;
+    int16_t initialAmmo = 0;
+  };
+
+  // Start-up: makes and registers the two record handlers.
   static void InitClass();
+  // Game shutdown: frees the records.
   static void Shutdown();
+  static ResourceManager::EnemyWeaponHandler* GetEnemyWeaponHandler() { return sEnemyWeaponHandler; }
+  static ResourceManager::WeaponModifierHandler* GetWeaponModifierHandler() { return sWeaponModifierHandler; }
+  // The first "WeaponModifierType" record with the id, or null.
+  static WeaponModifier* FindModifier(unsigned int id);
+  // A weapon in the "Weapons" pool; null when the pool is full or the weapon id has
+  // no properties (such a weapon is refused).
+  static CWeapon* Create(InitStruct& init);
+
+  explicit CWeapon(InitStruct& init);
+  ~CWeapon() override;
+
+  void MarkForDestruction(int frameDelay) override;
+  // Returns the weapon to its pool.
+  void Destroy() override;
+  void PostUpdate(float dt) override;
+
+  // ---- Ammunition ----
+  int16_t GetMaxAmo() const;
+  int16_t GetMaxReserveAmo() const;
+  void SetMaxAmmoMP(int32_t total);
+  void SetAmmo(unsigned int clip, unsigned int reserve);
+  void Empty();
+  // One cartridge from the clip (the reserve when the clip size is 0); never below 0.
+  void DecreaseAmmoCount();
+  void SetInfiniteAmo(bool on);
+  void SetNotConsumingAmmo(bool on);
+  void AddAmo(int16_t count, bool noAutoReload);
+  void StartReloading();
+  void DoneReloading();
+  int16_t GetClip() const { return m_clip; }
+  int16_t GetReserve() const { return m_reserve; }
+
+  // ---- Heat ----
+  void HeatUp();
+  void CoolDown(float dt);
+  void RestoreHeatSettings(bool overheated, float heat, float cooldown);
+  float GetHeat() const { return m_heat; }
+  bool IsOverheated() const { return (m_flagsB & kOverheated) != 0; }
+
+  // ---- Firing ----
+  void Shoot(EWeaponShootType mode, float value, float fuse);
+  void StopFiring();
+  void StartFiringLoop();
+  void EndFiringLoop();
+  void BeginLoopingSound(EWeaponAimType aim);
+  void PlayPCDryFireSound();
+  void PlayNPCMeleeImpactSound();
+  void PlayOverheatSound();
+  void SetFiringDirection(const CVector3& direction) { m_firingDirection = direction; }
+  void SetMuzzlePosition(const CVector3& position) { m_muzzlePosition = position; }
+  void SetPlayerTracerEmitterPos(const CVector3& position) { m_playerTracerEmitterPosition = position; }
+  float GetFireTimer() const { return m_fireTimer; }
+  void SetFireTimer(float frames) { m_fireTimer = frames; }
+  int32_t GetShootMode() const { return m_shootMode; }
+  // The muzzle position.
+  void GetPosition(CVector3& out) const { out = m_muzzlePosition; }
+  void SetSpeedMultiplier(float multiplier) { m_speedMultiplier = multiplier; }
+  void SetLauncherArmed(bool armed) { m_launcherArmed = armed ? 1 : 0; }
+  bool IsLauncherArmed() const { return m_launcherArmed != 0; }
+  void SetFiresBlanks(bool on);
+
+  // ---- Modifiers ----
+  void AddModifier(WeaponModifier& modifier);
+  void RemoveModifier(WeaponModifier& modifier);
+  bool HasModifier(const WeaponModifier& modifier) const;
+  // The entry at the index; null outside 0 .. count - 1.
+  WeaponModifier* GetModifier(int index) const;
+  int GetNumModifiers() const { return m_numModifiers; }
+  void RecomputeModifiedProperties();
+  const WeaponProperties& GetProperties() const { return m_modified; }
+  const WeaponProperties* GetBaseProperties() const { return m_base; }
+
+  uint32_t GetWeaponId() const { return m_weaponId; }
+  uint32_t GetBulletCollisionId() const { return m_bulletCollisionId; }
+  uint8_t GetFlagsA() const { return m_flagsA; }
+  uint8_t GetFlagsB() const { return m_flagsB; }
+  void SetEquipped(bool on);
+  SceneNode* GetOwner() const { return m_owner; }
+  float GetNpcSoundPitch() const { return m_npcSoundPitch; }
+
+  static ResourceManager::EnemyWeaponHandler* sEnemyWeaponHandler;
+  static ResourceManager::WeaponModifierHandler* sWeaponModifierHandler;
+
+ private:
+  void FireBullet();
+  // The first listed modifier with a launcher, or null.
+  WeaponModifier* LauncherModifier() const;
+
+  const WeaponProperties* m_base = nullptr;
+  WeaponProperties m_modified;
+  WeaponModifier* m_modifiers[kMaxModifiers] = {};
+  int32_t m_numModifiers = 0;
+  uint32_t m_weaponId = 0;
+  int16_t m_reserve = 0;
+  int16_t m_clip = 0;
+  int16_t m_maxReserveMP = 0;
+  float m_heat = 0.0f;
+  float m_fireTimer = 0.0f;
+  int32_t m_shootMode = kIdle;
+  int32_t m_previousMode = kIdle;
+  float m_shootValue = 0.0f;
+  float m_fuseTime = -1.0f;
+  CVector3 m_firingDirection{0.0f, 0.0f, 0.0f};
+  CVector3 m_muzzlePosition{0.0f, 0.0f, 0.0f};
+  CVector3 m_playerTracerEmitterPosition{0.0f, 0.0f, 0.0f};
+  uint8_t m_flagsA = 0;
+  uint8_t m_flagsB = 0;
+  float m_flashTimer = 0.0f;
+  float m_flashHoldTime = 1.0f;
+  float m_flashRoll = 0.0f;
+  float m_speedMultiplier = 1.0f;
+  SceneNode* m_owner = nullptr;
+  uint32_t m_bulletCollisionId = 0;
+  uint32_t m_loopingSoundHandle = 0;
+  float m_npcSoundPitch = 0.8f;
+  float m_pullBackDistance = 0.299f;
+  uint8_t m_launcherArmed = 0;
 };

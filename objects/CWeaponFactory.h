@@ -1,11 +1,31 @@
 #pragma once
-// The factory of weapons. Class lifecycle steps run by start-up, the level load, restart
-// and shutdown. The class keeps no class-wide state, so each step has nothing to
-// create, clear or free.
+// The pool of in-world weapons and the look-up of weapon properties by weapon id.
+// Init sizes the pool in the level's "Weapons" load phase, Reset empties it at a
+// restart, Shutdown frees it at level end together with the level's weapon records.
+
+#include <cstdint>
+
+#include "core/ClassAllocation.h"
+#include "objects/GameObjectFactory.h"
+
+class CWeapon;
+struct WeaponProperties;
 
 class CWeaponFactory {
+  CORE_CLASS_ALLOCATION(0x400)
+
  public:
+  static constexpr int32_t kPoolSize = 250;
+
   static void Init();
   static void Reset();
   static void Shutdown();
+  // The properties of the weapon id's definition, or null.
+  static const WeaponProperties* GetWeaponPropertiesByCRC(int id);
+  // Marks the weapon for destruction; the destructor queue frees it.
+  static void DestroyWeapon(CWeapon* weapon);
+
+  // The "Weapons" pool, made on first use.
+  static GameObjectFactory& GetPool();
+  static CWeaponFactory* s_WeaponFactory;
 };

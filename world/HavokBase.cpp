@@ -74,10 +74,20 @@ void FixHavokAlloc() {}
 void InitHavokBase() {}
 void ShutdownHavokBase() {}
 
+namespace {
+
+float s_broadPhaseExtent = 0.0f;
+
+}  // namespace
+
+float Physics::GetBroadPhaseExtent() { return Physics::g_phkWorld != 0 ? s_broadPhaseExtent : 0.0f; }
+
 bool CreateHavokWorld(const HavokWorldSettings& settings) {
   ReleaseHavokWorld();
   Physics::g_phkWorld = kestrel::physics::CreateWorld(settings);
   if (Physics::g_phkWorld == 0) return false;
+  s_broadPhaseExtent = Physics::FromKit(settings.broadPhaseWorldMin).Length() +
+                       Physics::FromKit(settings.broadPhaseWorldMax).Length();
   kestrel::physics::SetCollisionFilter(Physics::g_phkWorld, CollisionGroupFilter::CreateCollisionFilter());
   return true;
 }

@@ -46,6 +46,11 @@ constexpr uint32_t kPropertyOwner = 1;
 constexpr uint32_t kPropertyPushable = 2;
 constexpr uint32_t kPropertyMaterialTable = 3;
 
+// |broad-phase minimum| + |broad-phase maximum| of the level's world (vector
+// lengths): what lies farther from the origin than that has left the world. 0 while
+// there is no world.
+float GetBroadPhaseExtent();
+
 // The scene node that owns a kit object (its key-1 property), or null.
 SceneNode* GetOwner(ObjectId object);
 // The surface-type index of a triangle of a body with a material table (key 3);

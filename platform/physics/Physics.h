@@ -186,6 +186,10 @@ bool IsActive(ObjectId body);
 void Activate(ObjectId body);
 void ApplyForce(ObjectId body, const Vec3& force);
 void ApplyPointImpulse(ObjectId body, const Vec3& impulse, const Vec3& point);
+// An impulse through the centre of mass, and an angular impulse (neither activates
+// the body). A fixed or key-framed body takes neither.
+void ApplyLinearImpulse(ObjectId body, const Vec3& impulse);
+void ApplyAngularImpulse(ObjectId body, const Vec3& impulse);
 // The inverse effective mass of the body at a point along a direction.
 float GetInverseEffectiveMass(ObjectId body, const Vec3& point, const Vec3& direction);
 // Sets the velocities that bring the body to the target at the next step of

@@ -425,6 +425,22 @@ void ApplyPointImpulse(ObjectId id, const Vec3& impulse, const Vec3& point) {
   body->applyImpulse(ToBt(impulse), ToBt(point) - body->getCenterOfMassPosition());
 }
 
+void ApplyLinearImpulse(ObjectId id, const Vec3& impulse) {
+  const ObjectRecord* record = FindObject(id);
+  if (record == nullptr || record->Body() == nullptr) return;
+  btRigidBody* body = record->Body();
+  if (body->getInvMass() == 0.0f) return;
+  body->applyCentralImpulse(ToBt(impulse));
+}
+
+void ApplyAngularImpulse(ObjectId id, const Vec3& impulse) {
+  const ObjectRecord* record = FindObject(id);
+  if (record == nullptr || record->Body() == nullptr) return;
+  btRigidBody* body = record->Body();
+  if (body->getInvMass() == 0.0f) return;
+  body->applyTorqueImpulse(ToBt(impulse));
+}
+
 float GetInverseEffectiveMass(ObjectId id, const Vec3& point, const Vec3& direction) {
   const ObjectRecord* record = FindObject(id);
   if (record == nullptr || record->Body() == nullptr) return 0.0f;

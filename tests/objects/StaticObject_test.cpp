@@ -58,7 +58,7 @@ class Receiver : public IEventReceiver {
 class AttenuatedBullet : public CProjectileBullet {
  public:
   explicit AttenuatedBullet(float attenuation) : m_attenuation(attenuation) {}
-  float CalculateAttenuation(const SceneNode&) const override { return m_attenuation; }
+  float CalculateAttenuation(SceneNode*) override { return m_attenuation; }
   float m_attenuation;
 };
 

@@ -91,22 +91,22 @@ TEST_F(BulletFlight, AProjectileWithNothingOnItsPathStopsColliding) {
   bullet->MarkForDestruction(1);
 }
 
-TEST_F(BulletFlight, AThrownBulletNeverHitsItsShooterAndGoesBackToTheSegmentEnd) {
+TEST_F(BulletFlight, AThrownBulletNeverHitsItsShooterAndBouncesOffTheWall) {
+  ThrownBulletProperties properties;
+  properties.flags = 0;  // no gravity, no tumbling, untimed
   auto* bullet = new CThrownBullet;
-  bullet->SetCollisionId(kBulletGroup);
-  bullet->SetVelocity(CVector3(30, 0, 0));
-  bullet->SetPosition(CVector3(0, 0, 0));
-  bullet->SetFiredBy(&wall);
-  CScene::g_scene.Add(*bullet, nullptr);
+  bullet->Init(0, 0, &properties, CVector3(0, 0, 0), CVector3(1, 0, 0), 30.0f, kBulletGroup, 0.0f, &wall, false);
   CScene::g_scene.Update(1.0f);
-  EXPECT_EQ(bullet->m_numHits, 0);
-  EXPECT_EQ(bullet->GetPosition(), CVector3(30, 0, 0));
+  EXPECT_EQ(wall.hits, 0);
+  // A bullet without gravity starts 0.299 back along its flight.
+  EXPECT_NEAR(bullet->GetPosition().x, 30.0f - 0.299f, 1e-4f);
   bullet->SetFiredBy(nullptr);
   bullet->SetPosition(CVector3(0, 0, 0));
   CScene::g_scene.Update(1.0f);
-  EXPECT_EQ(bullet->m_numHits, 1);
-  EXPECT_EQ(bullet->m_lastStruck, &wall);
+  EXPECT_EQ(wall.hits, 1);
   EXPECT_NEAR(bullet->GetPosition().x, 30.0f * (19.5f / 30.0f - 0.01f), 1e-3f);
+  // Off the wall's face at half the speed along the normal.
+  EXPECT_NEAR(bullet->GetVelocity().x, -15.0f, 1e-3f);
   bullet->MarkForDestruction(1);
 }
 

@@ -1,0 +1,142 @@
+// Bullets in flight and explosions, in CPU time per frame of the scene's update: 200
+// projectile bullets with their prediction rays crossing a walled room until the
+// last has hit a wall, and a grenade going off among 40 damageable bodies while 20
+// pieces of debris fall.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <ctime>
+#include <vector>
+
+#include "ai/DamageEvent.h"
+#include "objects/BulletProperties.h"
+#include "objects/CProjectileBullet.h"
+#include "objects/CThrownBullet.h"
+#include "objects/CThrownObject.h"
+#include "render/CDestructorQueue.h"
+#include "render/CScene.h"
+#include "world/HavokBase.h"
+
+namespace {
+
+namespace kit = kestrel::physics;
+
+class Wall : public SceneNode {};
+
+class Barrel : public SceneNode {
+ public:
+  bool CanHandleDamage() const override { return true; }
+  void HandleDamage(const DamageEvent& event) override { taken += event.GetAmount(); }
+  float taken = 0.0f;
+};
+
+// A room of four walls 20 units from the centre, a floor, and bodies inside.
+struct Level {
+  Level() {
+    CreateHavokWorld(HavokWorldSettings{});
+    const struct {
+      kit::Vec3 half, position;
+    } walls[] = {{{0.5f, 20, 5}, {20, 0, 0}},  {{0.5f, 20, 5}, {-20, 0, 0}}, {{20, 0.5f, 5}, {0, 20, 0}},
+                 {{20, 0.5f, 5}, {0, -20, 0}}, {{20, 20, 0.5f}, {0, 0, -1}}};
+    for (const auto& w : walls) AddBox(w.half, w.position, &wall);
+  }
+  ~Level() {
+    CScene::g_scene.Reset();
+    CDestructorQueue::Reset();
+    for (kit::ObjectId body : bodies) kit::RemoveEntity(body);
+    ReleaseHavokWorld();
+  }
+  void AddBox(const kit::Vec3& half, const kit::Vec3& position, SceneNode* owner) {
+    const kit::ShapeId shape = kit::CreateBoxShape(half, 0.0f);
+    kit::RigidBodyCinfo cinfo;
+    cinfo.shape = shape;
+    cinfo.position = position;
+    cinfo.motionType = kit::MOTION_FIXED;
+    cinfo.collisionFilterInfo = 1;
+    const kit::ObjectId body = kit::CreateRigidBody(cinfo);
+    kit::RemoveShapeReference(shape);
+    kit::AddEntity(Physics::g_phkWorld, body);
+    kit::AddProperty(body, Physics::kPropertyOwner, reinterpret_cast<uintptr_t>(owner));
+    bodies.push_back(body);
+  }
+  Wall wall;
+  std::vector<kit::ObjectId> bodies;
+};
+
+double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+void BM_ProjectilesInFlight(benchmark::State& state) {
+  Level level;
+  ProjectileBulletProperties definition;
+  definition.life = 100.0f;
+  double cpu = 0.0;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    std::vector<CProjectileBullet*> bullets;
+    for (int i = 0; i < 200; ++i) {
+      auto* bullet = new CProjectileBullet;
+      const float angle = static_cast<float>(i) * 0.0314159f;
+      bullet->Init(0, 0, &definition, CVector3(0, 0, 1), CVector3(std::cos(angle), std::sin(angle), 0.0f), 9.0f, 5,
+                   0.0f, nullptr, false);
+      bullets.push_back(bullet);
+    }
+    int alive = 200;
+    while (alive > 0) {
+      const double start = CpuSeconds();
+      CScene::g_scene.Update(1.0f);
+      CDestructorQueue::Execute();
+      cpu += CpuSeconds() - start;
+      ++frames;
+      alive = 0;
+      for (SceneNode* node = CScene::g_scene.GetRoot().GetFirstChild(); node != nullptr; node = node->GetNextSibling()) {
+        if (node->AsBullet() != nullptr) ++alive;
+      }
+    }
+    CDestructorQueue::Reset();
+  }
+  state.counters["cpu_ms_per_frame"] = frames > 0 ? 1000.0 * cpu / static_cast<double>(frames) : 0.0;
+  state.counters["frames"] = static_cast<double>(frames);
+}
+BENCHMARK(BM_ProjectilesInFlight)->Unit(benchmark::kMillisecond);
+
+void BM_ExplosionWithDebris(benchmark::State& state) {
+  Level level;
+  std::vector<Barrel> barrels(40);
+  for (int i = 0; i < 40; ++i) {
+    const kit::Vec3 position{static_cast<float>(i % 8) * 1.5f - 6.0f, static_cast<float>(i / 8) * 1.5f - 3.0f, 0.5f};
+    barrels[static_cast<size_t>(i)].SetPosition(CVector3(position.x, position.y, position.z));
+    level.AddBox({0.4f, 0.4f, 0.5f}, position, &barrels[static_cast<size_t>(i)]);
+  }
+  ThrownBulletProperties grenade;
+  grenade.flags = ThrownBulletProperties::kTimed;
+  grenade.blastRadius = 8.0f;
+  double cpu = 0.0;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    auto* bullet = new CThrownBullet;
+    bullet->Init(0, 0, &grenade, CVector3(0, 0, 1), CVector3(1, 0, 0), 0.0f, 10, 0.0f, nullptr, false);
+    bullet->SetFuse(0.5f);
+    for (int i = 0; i < 20; ++i) {
+      auto* piece = new CThrownObject;
+      piece->m_lifeTime = 2.0f;
+      piece->Init();
+      piece->SetPosition(CVector3(0, 0, 2));
+      piece->SetVelocity(CVector3(static_cast<float>(i % 5) - 2.0f, static_cast<float>(i / 5) - 2.0f, 3.0f));
+      CScene::g_scene.Add(*piece, nullptr);
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+      const double start = CpuSeconds();
+      CScene::g_scene.Update(1.0f);
+      CDestructorQueue::Execute();
+      cpu += CpuSeconds() - start;
+      ++frames;
+    }
+    CScene::g_scene.Reset();
+    CDestructorQueue::Reset();
+  }
+  state.counters["cpu_ms_per_frame"] = frames > 0 ? 1000.0 * cpu / static_cast<double>(frames) : 0.0;
+}
+BENCHMARK(BM_ExplosionWithDebris)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include "objects/CExplosion.h"
+
+#include <cmath>
+
+#include "ai/DamageEvent.h"
+#include "objects/CThrownBullet.h"
+#include "world/HavokBase.h"
+
+namespace {
+
+namespace kit = kestrel::physics;
+
+constexpr uint32_t kPhantomFilterInfo = 20;
+constexpr uint32_t kObstructionRayFilterInfo = 0x4001;
+constexpr float kMinBlockingFraction = 0.00000010000000116860974f;
+constexpr int kMaxOverlaps = 256;
+
+struct TypeRow {
+  float radius;
+  float damage;
+};
+constexpr TypeRow kTypes[] = {{5.0f, 100.0f}, {7.5f, 150.0f}, {10.0f, 200.0f},
+                              {15.0f, 250.0f}, {25.0f, 500.0f}, {50.0f, 1000.0f}};
+
+const TypeRow& RowOf(CExplosion::ExplosionType type) {
+  return type >= 0 && type < 6 ? kTypes[type] : kTypes[0];
+}
+
+}  // namespace
+
+CExplosion::CExplosion(ExplosionType type, const CVector3& position)
+    : m_type(type),
+      m_position(position),
+      m_blastRadius(RowOf(type).radius),
+      m_damage(RowOf(type).damage) {}
+
+float CExplosion::GetBlastRadiusForExplosionType(ExplosionType type) { return RowOf(type).radius; }
+float CExplosion::GetDamageForExplosionType(ExplosionType type) { return RowOf(type).damage; }
+
+void CExplosion::Activate() {
+  if (Physics::g_phkWorld == 0) return;
+  const float e = m_blastRadius * (IsLargeExplosion() ? 2.5f : 1.5f);
+  const CVector3 extent(e, e, e);
+  const kit::ObjectId phantom =
+      kit::CreateAabbPhantom(Physics::ToKit(m_position - extent), Physics::ToKit(m_position + extent), kPhantomFilterInfo);
+  if (phantom == 0) return;
+  kit::AddPhantom(Physics::g_phkWorld, phantom);
+  kit::ObjectId overlaps[kMaxOverlaps];
+  int count = kit::GetOverlappingObjects(phantom, overlaps, kMaxOverlaps);
+  if (count > kMaxOverlaps) count = kMaxOverlaps;
+  // Each node once, however many of its bodies the box holds: a later entry that
+  // leads to the same object or the same node as an earlier one is dropped.
+  for (int i = count - 1; i > 0; --i) {
+    SceneNode* owner = Physics::GetOwner(overlaps[i]);
+    for (int j = i - 1; j >= 0; --j) {
+      if (overlaps[j] == overlaps[i] || (owner != nullptr && Physics::GetOwner(overlaps[j]) == owner)) {
+        overlaps[i] = overlaps[count - 1];
+        --count;
+        break;
+      }
+    }
+  }
+  for (int i = count - 1; i >= 0; --i) {
+    SceneNode* node = Physics::GetOwner(overlaps[i]);
+    if (node == nullptr || !node->CanHandleDamage()) continue;
+    kit::Vec3 position;
+    kit::Quat rotation;
+    kit::GetTransform(overlaps[i], position, rotation);
+    m_targetPoint = Physics::FromKit(position);
+    Visit(*node);
+  }
+  kit::RemovePhantom(phantom);
+  kit::DestroyPhantom(phantom);
+}
+
+float CExplosion::AmountAt(float n) const {
+  const float f = m_blastRadius > 0.0f ? m_fullDamageRadius / m_blastRadius : 0.0f;
+  if (n <= f) return m_damage;
+  if (n <= 1.0f) return m_damage * (1.0f - n) / (1.0f - f);
+  return 0.0f;
+}
+
+CExplosion::ShellShock CExplosion::ShellShockAt(float n, bool obstructed) const {
+  const bool large = IsLargeExplosion();
+  const float fallOff = (1.0f - (n - 0.667f) / 1.833f) * (1.0f - (n - 0.667f) / 1.833f);
+  ShellShock shock;
+  if (n <= 1.0f) {
+    if (large) {
+      shock.type = n <= 0.333f ? 2 : 1;
+    } else {
+      shock.type = n <= 0.5f ? 2 : 1;
+    }
+    shock.intensity = 1.0f;
+    if ((large && n > 0.667f) || obstructed) {
+      shock.type = 0;
+      shock.intensity = large && n > 0.667f ? fallOff : 1.0f;
+      if (obstructed) shock.intensity *= 0.618f;
+    }
+    return shock;
+  }
+  if (n <= 1.5f || (large && n < 2.5f)) {
+    shock.type = 0;
+    shock.intensity = large ? fallOff : 1.0f;
+    return shock;
+  }
+  shock.type = -1;
+  return shock;
+}
+
+void CExplosion::Visit(SceneNode& node) {
+  const bool obstructed = CheckForObstructions(node);
+  if (obstructed && !IsLargeExplosion()) return;
+  CVector3 u = m_targetPoint - m_position;
+  const float d = u.Length();
+  if (d > 0.0f) u = u * (1.0f / d);
+  // A blast radius of 0 reaches nothing.
+  const float n = m_blastRadius > 0.0f ? d / m_blastRadius : INFINITY;
+  float amount = obstructed ? 0.0f : AmountAt(n);
+  if (m_attackerTakesFullDamage && &node == m_attacker) amount = m_damage;
+
+  DamageEvent event;
+  event.InitializeAsExplosionDamage(m_attacker, &node, amount, m_position);
+  event.SetDamageKind(m_damageKind);
+  CVector3 front;
+  CVector3 right;
+  node.GetForward(front);
+  node.GetRightward(right);
+  event.SetHitDirectionFromDotProducts(front.Dot(u), right.Dot(u));
+
+  CVector3 push(u.x, u.y, u.z + 0.5f);
+  if (push.LengthSquared() > 0.0f) push.SetLength(1.0f);
+  const float pushScale = 1.0f / (1.0f + u.LengthSquared());
+
+  if (node.AsAvatarContext() != nullptr) {
+    // An avatar gets the event and the push within the blast radius; its view's
+    // reaction (ShellShockAt) belongs to the player.
+    if (n <= 1.0f) {
+      node.HandleDamage(event);
+      node.ApplyForceTo(push, 20.0f * pushScale, 0.5f * 20.0f * pushScale);
+    }
+    return;
+  }
+  if (node.AsSoldierObject() != nullptr) {
+    if (n <= 1.0f) {
+      node.HandleDamage(event);
+      node.ApplyForceTo(push, 20.0f * pushScale, 0.5f * 20.0f * pushScale);
+    }
+    return;
+  }
+  if (CBullet* bullet = node.AsBullet()) {
+    CThrownBullet* thrown = bullet->AsThrown();
+    if (thrown != nullptr && thrown->GetFuse() > 0.0f && n <= 0.5f && thrown->GetProperties() != nullptr &&
+        (thrown->GetProperties()->flags & ThrownBulletProperties::kTimed) != 0) {
+      thrown->SetFuse(5.0f);
+    }
+    return;
+  }
+  node.HandleDamage(event);
+  node.ApplyForceTo(push, 200.0f * pushScale, 0.5f * 200.0f * pushScale);
+}
+
+bool CExplosion::CheckForObstructions(SceneNode& node) {
+  const CVector3 nodePosition = node.GetPosition();
+  CVector3 h(nodePosition.x - m_position.x, nodePosition.y - m_position.y, 0.0f);
+  if (h.Length() < 0.001f) return false;
+  h.SetLength(1.0f);
+  CMatrix frame(true);
+  const CVector3 right(h.y, -h.x, 0.0f);
+  frame.SetFront(h);
+  frame.SetRight(right);
+  frame.SetUp(right.Cross(h));
+  frame.SetPos(CVector3(0.0f, 0.0f, 0.0f));
+  const float height = 1.6f;
+  const float s = ShouldHeightCheckBeFlipped(node) ? -1.0f : 1.0f;
+  const CVector3 a[3] = {{0.0f, 0.0f, s * height}, {0.0f, 0.0f, s * 0.5f * height}, {0.0f, 0.0f, s * 0.01f * height}};
+  const CVector3 b[3] = {{0.25f, 0.0f, height}, {-0.25f, 0.0f, 0.5f * height}, {0.0f, 0.0f, 0.01f * height}};
+  for (int i = 0; i < 3; ++i) {
+    if (!TestRay(nodePosition, a[i], b[i], frame)) return false;
+  }
+  return true;
+}
+
+bool CExplosion::TestRay(const CVector3& nodePosition, const CVector3& a, const CVector3& b, const CMatrix& frame) {
+  if (Physics::g_phkWorld == 0) return false;
+  const CVector3 from = m_position + frame.TransformVector(a);
+  const CVector3 to = nodePosition + frame.TransformVector(b);
+  kit::WorldRayCastInput input = Physics::MakeRayInput(from, to, kObstructionRayFilterInfo);
+  input.enableShapeCollectionFilter = true;
+  kit::ClosestRayHitCollector collector;
+  kit::CastRay(Physics::g_phkWorld, input, collector);
+  return collector.HasHit() && collector.hit.hitFraction >= kMinBlockingFraction;
+}
+
+bool CExplosion::ShouldHeightCheckBeFlipped(SceneNode& node) const {
+  return (m_type == 21 || m_type == 22 || m_type == 23) && m_position.z - node.GetPosition().z > 2.0f;
+}

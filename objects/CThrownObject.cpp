@@ -1,0 +1,168 @@
+#include "objects/CThrownObject.h"
+
+#include <cmath>
+
+#include "audio/GameSoundEvents.h"
+#include "core/GameTicks.h"
+#include "core/Print.h"
+#include "objects/CBullet.h"
+#include "objects/CProjectileBullet.h"
+#include "render/CCollision.h"
+#include "render/CStaticMesh.h"
+#include "world/HavokBase.h"
+
+namespace {
+
+namespace kit = kestrel::physics;
+
+constexpr uint32_t kHelmetType = 0x7D06EB90u;  // "Helmet"
+constexpr uint32_t kOtherTypes[] = {0x18991A24u, 0xF07E6DFCu, 0xAA46EAA9u, 0xA17EC151u};
+
+}  // namespace
+
+CThrownObject::~CThrownObject() { m_body.Destroy(); }
+
+void CThrownObject::Init() {
+  m_flags = static_cast<uint8_t>((m_flags | kGravity) & ~(0x08 | 0x20 | 0x40));
+  m_state = kResting;
+  m_motionMode = kSimpleMotion;
+  m_ownerValue = 0;
+  SetCollisionId(kCollisionId);
+  m_spinAxis = CVector3(0.0f, 0.0f, 0.0f);
+  m_spinRate = 0.0f;
+  if (m_mass <= 0.0f) m_mass = 5.0f;
+}
+
+void CThrownObject::SetVelocity(const CVector3& velocity) {
+  m_velocity = velocity;
+  m_state = kMoving;
+}
+
+void CThrownObject::AddVelocity(const CVector3& velocity) {
+  m_velocity += velocity;
+  m_state = kMoving;
+}
+
+void CThrownObject::SetTypeFromCRC(uint32_t type) {
+  m_kind = kDefault;
+  if (type == kHelmetType) m_kind = kHelmet;
+  for (uint32_t other : kOtherTypes) {
+    if (type == other) m_kind = kOther;
+  }
+}
+
+void CThrownObject::CollisionListenerCallback(int soundIndex, float speed, const CVector3& position) {
+  if (m_kind == kHelmet && speed > 1.0f) PlayImpactSound(soundIndex, 4, position, false, false);
+}
+
+void CThrownObject::SetCollisionId(uint32_t id) {
+  m_collisionId = id;
+  if (m_body.HasBody()) m_body.SetCollisionFilterInfo(id);
+}
+
+void CThrownObject::SetupHavokBody() {
+  m_motionMode = kPhysicsBody;
+  m_state = kMoving;
+  if (m_body.HasBody()) return;
+  Physics::StaticObject::CollisionInstance::Extents extents;
+  if (m_mesh != nullptr) {
+    m_mesh->GetCenter(extents.centre);
+    m_mesh->GetBasis(extents.halfAxes[0], extents.halfAxes[1], extents.halfAxes[2]);
+  } else {
+    extents.centre = CVector3(0.0f, 0.0f, 0.0f);
+    extents.halfAxes[0] = CVector3(1.0f, 0.0f, 0.0f);
+    extents.halfAxes[1] = CVector3(0.0f, 1.0f, 0.0f);
+    extents.halfAxes[2] = CVector3(0.0f, 0.0f, 1.0f);
+  }
+  Physics::StaticObject::CollisionInstance::Attributes attributes;
+  const float volume = std::fabs(extents.halfAxes[0].Dot(extents.halfAxes[1].Cross(extents.halfAxes[2])));
+  attributes.density = volume > 0.0f ? m_mass / volume : m_mass;
+  attributes.friction = m_friction;
+  attributes.restitution = m_restitution;
+  attributes.pushable = false;
+  m_body.Create(extents, attributes, Physics::StaticObject::CollisionInstance::kBox, GetTMLocalToWorld(), 0, this);
+  SetCollisionId(kCollisionId);
+}
+
+void CThrownObject::AddHavokImpulse(const CVector3& linear, const CVector3& angular) {
+  if (m_motionMode != kPhysicsBody) return;
+  if (!m_body.HasBody()) {
+    SysPrintMsg("THROWNOBJ: You attempted to add an impulse to a havok body that doesn't exist\n");
+    return;
+  }
+  const kit::ObjectId body = m_body.GetBody();
+  if (!kit::IsActive(body) && kit::GetObjectWorld(body) != 0) kit::Activate(body);
+  kit::ApplyLinearImpulse(body, Physics::ToKit(linear));
+  if (!kit::IsActive(body) && kit::GetObjectWorld(body) != 0) kit::Activate(body);
+  kit::ApplyAngularImpulse(body, Physics::ToKit(angular));
+}
+
+void CThrownObject::HavokUpdate() {
+  if (!m_body.HasBody()) return;
+  CMatrix matrix;
+  m_body.GetTransform(matrix);
+  SetTMLocalToWorld(matrix);
+}
+
+void CThrownObject::BeginUpdate(float dt) {
+  SceneNode::BeginUpdate(dt);
+  if (m_state == kMoving) {
+    if (m_lifeTime > 0.0f) {
+      m_lifeTime -= dt;
+      if (m_lifeTime <= 0.0f) {
+        m_lifeTime = 0.0f;
+        if ((m_flags & kFadeOut) != 0) m_state = kFading;
+      }
+    }
+    const float seconds = dt / kTicksPerSecond;
+    if (m_motionMode == kSimpleMotion) {
+      // Gravity is added once per update, whatever dt is.
+      if ((m_flags & kGravity) != 0) m_velocity.z -= kGravityPerUpdate;
+      Move(m_velocity * seconds);
+      if (m_spinRate != 0.0f) Rotate(m_spinAxis, m_spinRate * seconds);
+    } else {
+      HavokUpdate();
+    }
+  }
+}
+
+void CThrownObject::PostUpdate(float dt) {
+  SceneNode::PostUpdate(dt);
+  if (m_lifeTime > 0.0f) return;
+  // Without a render node to fade, a fading object goes at once.
+  MarkForDestruction(0);
+}
+
+void CThrownObject::HandleBulletCollision(CBullet& bullet, const CCollision& collision) {
+  CProjectileBullet* projectile = bullet.AsProjectile();
+  if (projectile == nullptr) return;
+  const CVector3 velocity = projectile->GetVelocity();
+  if (m_motionMode == kSimpleMotion) {
+    AddVelocity(velocity * m_bulletResponse);
+    if (m_kind == kHelmet) {
+      const CVector3 point = collision.m_contacts != nullptr ? collision.m_contacts->point : GetPosition();
+      PlayImpactSound(1, 1, point, false, false);
+    }
+    return;
+  }
+  const CVector3 linear = velocity * 8.0f;
+  CVector3 across = linear;
+  if (across.LengthSquared() > 0.0f) across.SetLength(1.0f);
+  AddHavokImpulse(linear, across.Cross(CVector3(0.0f, 0.0f, 1.0f)) * 2.0f);
+}
+
+void CThrownObject::MarkForDestruction(int frameDelay) {
+  if ((m_flags & kMarked) != 0) return;
+  SceneNode::MarkForDestruction(frameDelay);
+  m_flags |= kMarked;
+}
+
+void CThrownObject::Destroy() {
+  m_flags = static_cast<uint8_t>(m_flags & ~kMarked);
+  m_body.Destroy();
+  if (m_slot != nullptr) {
+    IGO_Destroy();
+  } else {
+    delete this;
+  }
+}

@@ -1,0 +1,401 @@
+#include "objects/WeaponProperties.h"
+
+#include <new>
+
+#include "core/Print.h"
+#include "core/ResourceTypeHandlers.h"
+#include "core/VOP.h"
+#include "render/CStaticMesh.h"
+
+namespace {
+
+namespace RM = Vantor::ResourceManager;
+using ResourceManager::PropertyModifier;
+
+// Record fields of "EnemyWeaponType" and the property ids modifiers use.
+enum : uint32_t {
+  kClipSize = 0x32A20F02u,
+  kFireInterval = 0xDD5C06D9u,
+  kHeatPerShot = 0xBE787D19u,
+  kOverheatThreshold = 0x50FB5A9Bu,
+  kBulletSpeed = 0x22CCF15Cu,
+  kProjectileBulletType = 0x40CFD4C1u,
+  kThrownBulletType = 0xAEB8F060u,
+  kWeaponClass = 0x4F2C21A8u,
+  kRecordFloatBF7475F1 = 0xBF7475F1u,
+  kNpcSpread = 0x0CACDCBBu,
+  kRecordFloat50EB9816 = 0x50EB9816u,
+  kCameraKick = 0x3264CA0Au,
+  kCameraKickRestore = 0x6AF99558u,
+  kModifierFloat6CDEEFB8 = 0x6CDEEFB8u,
+  kSoundIndex = 0x83EC6C6Du,
+  kBulletsPerShot = 0xCBE25099u,
+  kAmmoCapacity = 0xD0622602u,
+  kLoopingFireSound = 0x6428F6EDu,
+  kAiWeaponFlag = 0x150B90A4u,
+  kPlayerFlag6ADEAAB8 = 0x6ADEAAB8u,
+  kReloadOnlyWhenEmpty = 0x1C85A824u,
+  kRecordFlag87B71023 = 0x87B71023u,
+  kRecordFloat1DE165E4 = 0x1DE165E4u,
+  kZoomFieldOfView = 0xB0BB4D33u,
+  kAiAimOffsetMin = 0xD7E1DC83u,
+  kAiAimOffsetMax = 0xF7896149u,
+  kAiAimOffsetMaxAlt = 0xEBECE3DAu,
+};
+
+// Fields of "WeaponModifierType".
+enum : uint32_t {
+  kTargetWeapon = 0x16D1DC4Eu,
+  kOrder = 0x284B47DBu,
+  kShowList = 0x62BC23E7u,
+  kHideList = 0x38E0F021u,
+  kRecordValueD4F4CA76 = 0xD4F4CA76u,
+  kRecordFlag8C7BF84D = 0x8C7BF84Du,
+  kLauncher = 0xEA7C69C4u,
+  kLauncherBulletType = 0x01CE3E8Eu,
+  kLoadedProjectilePart = 0x1840D187u,
+  kLauncherSpeed = 0xECFDBBA8u,
+  kLauncherSecondValue = 0xFB8E27CFu,
+  kLauncherPitch = 0x6E52C287u,
+  kSniperScope = 0x44B2FCFCu,
+};
+
+// Records a stream may announce for one type; larger counts are taken as corrupt.
+constexpr int32_t kMaxRecords = 0x4000;
+
+int16_t ShortOf(const RM::Field& field) { return static_cast<int16_t>(field.GetInt32(0)); }
+
+template <class T>
+T* AllocateRecords(int32_t count) {
+  void* block = VOP_alloc("WeaponRecords", static_cast<int32_t>(sizeof(T)) * count, 0x400);
+  if (block == nullptr) return nullptr;
+  T* records = static_cast<T*>(block);
+  for (int32_t i = 0; i < count; ++i) new (&records[i]) T();
+  return records;
+}
+
+template <class T>
+void FreeRecords(T*& records, int32_t& capacity) {
+  if (records != nullptr) {
+    for (int32_t i = 0; i < capacity; ++i) records[i].~T();
+    VOP_free(records);
+  }
+  records = nullptr;
+  capacity = 0;
+}
+
+// The count a Notify may take: announced counts beyond the bound are refused whole.
+int32_t AcceptedCount(const RM::NotifyParams& params, const char* typeName) {
+  if (params.count <= 0) return 0;
+  if (params.count > kMaxRecords) {
+    SysPrintMsg("%s: the stream announces %d records, more than %d; none are read\n", typeName, params.count,
+                kMaxRecords);
+    return 0;
+  }
+  return params.count;
+}
+
+}  // namespace
+
+bool WeaponProperties::Modify(uint32_t propertyId, const PropertyModifier& modifier) {
+  switch (propertyId) {
+    case kClipSize: modifier.ModifyShort(clipSize); return true;
+    case kFireInterval: modifier.ModifyShort(fireInterval); return true;
+    case kHeatPerShot: modifier.ModifyFloat(heatPerShot); return true;
+    case kOverheatThreshold: modifier.ModifyFloat(overheatThreshold); return true;
+    case kBulletSpeed: modifier.ModifyFloat(bulletSpeed); return true;
+    case kRecordFloatBF7475F1: modifier.ModifyFloat(recordFloatBF7475F1); return true;
+    case kNpcSpread: modifier.ModifyFloat(npcSpread); return true;
+    case kRecordFloat50EB9816: modifier.ModifyFloat(recordFloat50EB9816); return true;
+    case kCameraKick: modifier.ModifyFloat(cameraKick); return true;
+    case kCameraKickRestore: modifier.ModifyFloat(cameraKickRestore); return true;
+    case kModifierFloat6CDEEFB8: modifier.ModifyFloat(modifierFloat6CDEEFB8); return true;
+    case kSoundIndex: modifier.ModifyShort(soundIndex); return true;
+    case kBulletsPerShot: modifier.ModifyShort(bulletsPerShot); return true;
+    case kAmmoCapacity: modifier.ModifyShort(ammoCapacity); return true;
+    case kLoopingFireSound: modifier.ModifyBool(loopingFireSound); return true;
+    case kAiWeaponFlag: modifier.ModifyBool(aiWeaponFlag); return true;
+    case kPlayerFlag6ADEAAB8: modifier.ModifyBool(playerFlag6ADEAAB8); return true;
+    case kReloadOnlyWhenEmpty: modifier.ModifyBool(reloadOnlyWhenEmpty); return true;
+    case kRecordFlag87B71023: modifier.ModifyBool(recordFlag87B71023); return true;
+    case kRecordFloat1DE165E4: modifier.ModifyFloat(recordFloat1DE165E4); return true;
+    case kZoomFieldOfView: modifier.ModifyFloat(zoomFieldOfView); return true;
+    default: return false;
+  }
+}
+
+// ---- WeaponModifier ------------------------------------------------------------------
+
+void WeaponModifier::ModifyPropertiesOf(WeaponProperties& properties) const {
+  for (int32_t i = 0; i < m_numPropertyModifiers; ++i) {
+    properties.Modify(m_propertyModifiers[i].propertyId, m_propertyModifiers[i]);
+  }
+}
+
+void WeaponModifier::AddPropertyModifier(uint32_t propertyId, const PropertyModifier& record) {
+  if (m_numPropertyModifiers >= kMaxPropertyModifiers) return;
+  PropertyModifier& entry = m_propertyModifiers[m_numPropertyModifiers++];
+  entry = record;
+  entry.propertyId = propertyId;
+}
+
+void WeaponModifier::AddPart(uint32_t* list, int32_t& count, uint32_t part) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (list[i] == part) return;
+  }
+  if (count < kMaxParts) list[count++] = part;
+}
+
+void WeaponModifier::RemovePart(uint32_t* list, int32_t& count, uint32_t part) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (list[i] != part) continue;
+    for (int32_t j = i; j + 1 < count; ++j) list[j] = list[j + 1];
+    list[count - 1] = 0;
+    --count;
+    return;
+  }
+}
+
+namespace ResourceManager {
+
+uint32_t EnemyWeaponHandler::sMeshFieldID = 0;
+uint32_t EnemyWeaponHandler::sAuthoredTransitionStateFieldID = 0;
+uint32_t EnemyWeaponHandler::sMuzzleFlashFieldID = 0;
+uint32_t EnemyWeaponHandler::sMuzzleParticleFieldID = 0;
+uint32_t EnemyWeaponHandler::sMuzzleFlashMeshFieldID = 0;
+uint32_t EnemyWeaponHandler::sDroppedPlayerWeaponFieldID = 0;
+
+void EnemyWeaponHandler::InitFieldIds() {
+  sMeshFieldID = RM::CreateID("Mesh").GetValue();
+  sAuthoredTransitionStateFieldID = RM::CreateID("AuthoredTransitionState").GetValue();
+  sMuzzleFlashFieldID = RM::CreateID("MuzzleFlashScale").GetValue();
+  sMuzzleParticleFieldID = RM::CreateID("MuzzleParticle").GetValue();
+  sMuzzleFlashMeshFieldID = RM::CreateID("MuzzleFlashMesh").GetValue();
+  sDroppedPlayerWeaponFieldID = RM::CreateID("DroppedPlayerWeapon").GetValue();
+}
+
+void EnemyWeaponDefStruct::Reset() {
+  delete mesh;
+  *this = EnemyWeaponDefStruct{};
+}
+
+EnemyWeaponHandler::~EnemyWeaponHandler() { Shutdown(); }
+
+void EnemyWeaponHandler::Shutdown() {
+  if (m_records != nullptr) {
+    for (int32_t i = 0; i < m_capacity; ++i) {
+      delete m_records[i].mesh;
+      m_records[i].mesh = nullptr;
+    }
+  }
+  FreeRecords(m_records, m_capacity);
+  m_finished = 0;
+  m_open = false;
+}
+
+void EnemyWeaponHandler::Notify(const RM::Id&, const RM::NotifyParams& params) {
+  // A new stream's records replace the previous level's.
+  Shutdown();
+  const int32_t count = AcceptedCount(params, "EnemyWeaponType");
+  if (count == 0) return;
+  m_records = AllocateRecords<EnemyWeaponDefStruct>(count);
+  if (m_records == nullptr) {
+    SysPrintMsg("EnemyWeaponType: no memory for %d records\n", count);
+    return;
+  }
+  m_capacity = count;
+}
+
+EnemyWeaponDefStruct* EnemyWeaponHandler::Current(int resource) {
+  if (!m_open || m_finished >= m_capacity) return nullptr;
+  EnemyWeaponDefStruct* record = &m_records[m_finished];
+  if (record->id != static_cast<uint32_t>(resource)) {
+    const uint32_t typeId = record->typeId;
+    record->Reset();
+    record->id = static_cast<uint32_t>(resource);
+    record->typeId = typeId;
+  }
+  return record;
+}
+
+bool EnemyWeaponHandler::BeginResource(const RM::Id& type, int resource) {
+  if (m_finished >= m_capacity) {
+    SysPrintMsg("EnemyWeaponType: record 0x%08x beyond the %d announced is skipped\n",
+                static_cast<uint32_t>(resource), m_capacity);
+    return false;
+  }
+  EnemyWeaponDefStruct& record = m_records[m_finished];
+  record.Reset();
+  record.id = static_cast<uint32_t>(resource);
+  record.typeId = type.GetValue();
+  m_open = true;
+  return true;
+}
+
+void EnemyWeaponHandler::ProcessField(const RM::Id&, int resource, const RM::Field& field) {
+  EnemyWeaponDefStruct* record = Current(resource);
+  if (record == nullptr) return;
+  WeaponProperties& p = record->properties;
+  const uint32_t id = field.GetID();
+  if (id == sMeshFieldID) {
+    uint32_t size = 0;
+    void* asset = Loading::ResourceManager::DefaultType::FindAsset(field, &size);
+    delete record->mesh;
+    record->mesh = nullptr;
+    if (asset != nullptr) record->mesh = new CStaticMesh(static_cast<StaticMesh*>(asset), size, "weapon mesh");
+    return;
+  }
+  if (id == sAuthoredTransitionStateFieldID) {
+    uint32_t size = 0;
+    record->authoredTransitionState = Loading::ResourceManager::DefaultType::FindAsset(field, &size);
+    record->authoredTransitionStateSize = static_cast<int32_t>(size);
+    return;
+  }
+  if (id == sMuzzleFlashFieldID) {
+    record->muzzleFlashScale = field.GetFloat32(0);
+    return;
+  }
+  if (id == sMuzzleParticleFieldID) {
+    if (record->muzzleParticleCount < 2) record->muzzleParticles[record->muzzleParticleCount++] = field.GetCRC(0);
+    return;
+  }
+  if (id == sMuzzleFlashMeshFieldID) {
+    record->muzzleFlashMesh = field.GetCRC(0);
+    return;
+  }
+  if (id == sDroppedPlayerWeaponFieldID) {
+    record->droppedPlayerWeapon = field.GetCRC(0);
+    return;
+  }
+  switch (id) {
+    case kClipSize: p.clipSize = ShortOf(field); break;
+    case kFireInterval: p.fireInterval = ShortOf(field); break;
+    case kHeatPerShot: p.heatPerShot = field.GetFloat32(0); break;
+    case kOverheatThreshold: p.overheatThreshold = field.GetFloat32(0); break;
+    case kBulletSpeed: p.bulletSpeed = field.GetFloat32(0); break;
+    case kProjectileBulletType:
+      p.bulletType = field.GetCRC(0);
+      p.projectileKind = 1;
+      break;
+    case kThrownBulletType:
+      p.bulletType = field.GetCRC(0);
+      p.projectileKind = 0;
+      break;
+    case kWeaponClass: p.weaponClass = field.GetCRC(0); break;
+    case kRecordFloatBF7475F1: p.recordFloatBF7475F1 = field.GetFloat32(0); break;
+    case kNpcSpread: p.npcSpread = field.GetFloat32(0); break;
+    case kRecordFloat50EB9816: p.recordFloat50EB9816 = field.GetFloat32(0); break;
+    case kSoundIndex: p.soundIndex = ShortOf(field); break;
+    case kBulletsPerShot: p.bulletsPerShot = ShortOf(field); break;
+    case kAmmoCapacity: p.ammoCapacity = ShortOf(field); break;
+    case kLoopingFireSound: p.loopingFireSound = field.GetInt32(0) != 0; break;
+    case kAiWeaponFlag: p.aiWeaponFlag = field.GetInt32(0) != 0; break;
+    case kRecordFlag87B71023: p.recordFlag87B71023 = field.GetInt32(0) != 0; break;
+    case kRecordFloat1DE165E4: p.recordFloat1DE165E4 = field.GetFloat32(0); break;
+    case kAiAimOffsetMin: p.aiAimOffsetMin = field.GetFloat32(0); break;
+    case kAiAimOffsetMax:
+    case kAiAimOffsetMaxAlt: p.aiAimOffsetMax = field.GetFloat32(0); break;
+    default: break;
+  }
+}
+
+void EnemyWeaponHandler::EndResource(const RM::Id&, int resource) {
+  EnemyWeaponDefStruct* record = Current(resource);
+  if (record == nullptr) return;
+  WeaponProperties& p = record->properties;
+  p.weaponId = record->id;
+  p.mesh = record->mesh;
+  p.endInteger = 0;
+  if (p.heatPerShot == 0.0f) p.overheatThreshold = 1.0f;
+  ++m_finished;
+  m_open = false;
+}
+
+EnemyWeaponDefStruct* EnemyWeaponHandler::FindDefinition(unsigned int id) const {
+  for (int32_t i = 0; i < m_capacity; ++i) {
+    if (m_records[i].id == id) return &m_records[i];
+  }
+  return nullptr;
+}
+
+// ---- Weapon modifiers -------------------------------------------------------------------
+
+WeaponModifierHandler::~WeaponModifierHandler() { Shutdown(); }
+
+void WeaponModifierHandler::Shutdown() {
+  FreeRecords(m_records, m_capacity);
+  m_finished = 0;
+  m_open = false;
+}
+
+void WeaponModifierHandler::Notify(const RM::Id&, const RM::NotifyParams& params) {
+  Shutdown();
+  const int32_t count = AcceptedCount(params, "WeaponModifierType");
+  if (count == 0) return;
+  m_records = AllocateRecords<WeaponModifier>(count);
+  if (m_records == nullptr) {
+    SysPrintMsg("WeaponModifierType: no memory for %d records\n", count);
+    return;
+  }
+  m_capacity = count;
+}
+
+bool WeaponModifierHandler::BeginResource(const RM::Id&, int resource) {
+  if (m_finished >= m_capacity) {
+    SysPrintMsg("WeaponModifierType: record 0x%08x beyond the %d announced is skipped\n",
+                static_cast<uint32_t>(resource), m_capacity);
+    return false;
+  }
+  m_records[m_finished].m_id = static_cast<uint32_t>(resource);
+  m_open = true;
+  return true;
+}
+
+void WeaponModifierHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {
+  if (!m_open || m_finished >= m_capacity) return;
+  WeaponModifier& m = m_records[m_finished];
+  const uint32_t id = field.GetID();
+  switch (id) {
+    case kTargetWeapon: m.m_targetWeapon = field.GetCRC(0); break;
+    case kRecordValueD4F4CA76: m.m_recordValueD4F4CA76 = field.GetCRC(0); break;
+    case kLauncher: m.m_launcher = field.GetCRC(0); break;
+    case kLauncherBulletType: m.m_launcherBulletType = field.GetCRC(0); break;
+    case kLoadedProjectilePart: m.m_loadedProjectilePart = field.GetCRC(0); break;
+    case kOrder: m.m_order = field.GetInt32(0); break;
+    case kRecordFlag8C7BF84D: m.m_recordFlag8C7BF84D = field.GetInt32(0) != 0; break;
+    case kSniperScope: m.m_sniperScope = field.GetInt32(0) != 0; break;
+    case kLauncherSpeed: m.m_launcherSpeed = field.GetFloat32(0); break;
+    case kLauncherSecondValue: m.m_launcherSecondValue = field.GetFloat32(0); break;
+    case kLauncherPitch: m.m_launcherPitch = field.GetFloat32(0); break;
+    case kShowList:
+    case kHideList:
+      for (int i = 0; i < field.GetCount(); ++i) {
+        if (id == kShowList) {
+          m.AddPartToShowList(field.GetCRC(i));
+        } else {
+          m.AddPartToHideList(field.GetCRC(i));
+        }
+      }
+      break;
+    default:
+      if (const PropertyModifier* record = PropertyModHandler::FindModifier(field.GetCRC(0))) {
+        m.AddPropertyModifier(id, *record);
+      }
+      break;
+  }
+}
+
+void WeaponModifierHandler::EndResource(const RM::Id&, int) {
+  if (!m_open || m_finished >= m_capacity) return;
+  ++m_finished;
+  m_open = false;
+}
+
+WeaponModifier* WeaponModifierHandler::FindModifier(unsigned int id) const {
+  for (int32_t i = 0; i < m_capacity; ++i) {
+    if (m_records[i].m_id == id) return &m_records[i];
+  }
+  return nullptr;
+}
+
+}  // namespace ResourceManager

@@ -1,0 +1,138 @@
+// Explosions: the fall-off of damage with distance, shielding by solid geometry,
+// the attacker's full damage, grenades set off nearby and the shell shock of
+// avatars.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ai/DamageEvent.h"
+#include "objects/CExplosion.h"
+#include "objects/CThrownBullet.h"
+#include "tests/objects/WeaponTestSupport.h"
+
+namespace {
+
+using kestrel::test::WeaponLevel;
+
+// A damageable node that records what reaches it.
+class Target : public SceneNode {
+ public:
+  bool CanHandleDamage() const override { return true; }
+  void HandleDamage(const DamageEvent& event) override {
+    ++events;
+    amount = event.GetAmount();
+    kind = event.GetDamageKind();
+  }
+  void ApplyForceTo(const CVector3& direction, float magnitude, float) override {
+    push = direction * magnitude;
+  }
+  int events = 0;
+  float amount = -1.0f;
+  int32_t kind = 0;
+  CVector3 push{0, 0, 0};
+};
+
+using Explosions = WeaponLevel;
+
+TEST_F(Explosions, DamageFallsOffLinearlyBetweenTheRadii) {
+  Target near, middle, far;
+  AddBox(CVector3(1, 0, 0), CVector3(0.2f, 0.2f, 0.2f), &near);
+  AddBox(CVector3(0, 3.5f, 0), CVector3(0.2f, 0.2f, 0.2f), &middle);
+  AddBox(CVector3(-6, 0, 0), CVector3(0.2f, 0.2f, 0.2f), &far);
+  CExplosion explosion(0, CVector3(0, 0, 0));
+  explosion.m_fullDamageRadius = 2.0f;
+  explosion.m_damageKind = 3;
+  EXPECT_EQ(explosion.m_blastRadius, 5.0f);
+  EXPECT_EQ(explosion.m_damage, 100.0f);
+  explosion.Activate();
+  EXPECT_EQ(near.events, 1);
+  EXPECT_FLOAT_EQ(near.amount, 100.0f);
+  EXPECT_EQ(near.kind, 3);
+  EXPECT_NEAR(middle.amount, 50.0f, 1e-3f);
+  // Beyond the blast radius: an event of no damage, and a weaker push.
+  EXPECT_EQ(far.amount, 0.0f);
+  EXPECT_NEAR(near.push.Length(), 100.0f, 1e-3f);
+}
+
+TEST_F(Explosions, AWallShieldsFromASmallBlastButNotFromALargeOne) {
+  Target behind;
+  AddBox(CVector3(4, 0, 0), CVector3(0.2f, 0.2f, 0.2f), &behind);
+  AddBox(CVector3(2, 0, 0), CVector3(0.1f, 10, 10), nullptr);
+  CExplosion small(0, CVector3(0, 0, 0));
+  small.Activate();
+  EXPECT_EQ(behind.events, 0);
+  CExplosion large(4, CVector3(0, 0, 0));
+  EXPECT_TRUE(large.IsLargeExplosion());
+  large.Activate();
+  EXPECT_EQ(behind.events, 1);
+  EXPECT_EQ(behind.amount, 0.0f);
+}
+
+TEST_F(Explosions, TheAttackerCanTakeFullDamageAndTheCentreIsNeverShielded) {
+  Target attacker;
+  AddBox(CVector3(4.5f, 0, 0), CVector3(0.2f, 0.2f, 0.2f), &attacker);
+  CExplosion explosion(0, CVector3(0, 0, 0));
+  explosion.m_attacker = &attacker;
+  explosion.m_attackerTakesFullDamage = true;
+  explosion.Activate();
+  EXPECT_FLOAT_EQ(attacker.amount, 100.0f);
+  Target standing;
+  standing.SetPosition(CVector3(0, 0, 5));
+  CExplosion above(0, CVector3(0, 0, 0));
+  EXPECT_FALSE(above.CheckForObstructions(standing));
+}
+
+TEST_F(Explosions, ALiveGrenadeWithinHalfTheRadiusGoesOffFiveFramesLater) {
+  ThrownBulletProperties* definition = AddThrownDefinition(1);
+  definition->flags = ThrownBulletProperties::kTimed;
+  CBullet* bullet = CBulletFactory::CreateBullet(1, 0, false, CVector3(2, 0, 0), CVector3(1, 0, 0), 0.0f, 255, 0.0f,
+                                                 nullptr, 0);
+  ASSERT_NE(bullet, nullptr);
+  CThrownBullet* grenade = bullet->AsThrown();
+  AddBox(CVector3(2, 0, 0), CVector3(0.1f, 0.1f, 0.1f), grenade);
+  CExplosion explosion(0, CVector3(0, 0, 0));
+  explosion.Activate();
+  EXPECT_EQ(grenade->GetFuse(), 5.0f);
+  // Beyond half the radius the fuse is left alone.
+  grenade->SetFuse(100.0f);
+  CExplosion distant(0, CVector3(-1, 0, 0));
+  distant.Activate();
+  EXPECT_EQ(grenade->GetFuse(), 100.0f);
+}
+
+TEST(ExplosionShellShock, TypesAndIntensitiesByDistance) {
+  struct Case {
+    int type;
+    float n;
+    bool obstructed;
+    int shockType;
+    float intensity;
+  };
+  const Case cases[] = {
+      {0, 0.4f, false, 2, 1.0f},     {0, 0.8f, false, 1, 1.0f},   {0, 0.8f, true, 0, 0.618f},
+      {0, 1.2f, false, 0, 1.0f},     {0, 1.6f, false, -1, 0.0f},  {4, 0.3f, false, 2, 1.0f},
+      {4, 2.0f, false, 0, 0.0744f},  {4, 2.6f, false, -1, 0.0f},
+  };
+  for (const Case& c : cases) {
+    const CExplosion explosion(c.type, CVector3(0, 0, 0));
+    const CExplosion::ShellShock shock = explosion.ShellShockAt(c.n, c.obstructed);
+    EXPECT_EQ(shock.type, c.shockType) << c.type << " " << c.n;
+    if (c.shockType >= 0) {
+      EXPECT_NEAR(shock.intensity, c.intensity, 1e-4f) << c.type << " " << c.n;
+    }
+  }
+}
+
+TEST(ExplosionTypes, RadiusAndDamageByType) {
+  const float radii[] = {5, 7.5f, 10, 15, 25, 50, 5};
+  const float damage[] = {100, 150, 200, 250, 500, 1000, 100};
+  for (int type = 0; type < 7; ++type) {
+    EXPECT_EQ(CExplosion::GetBlastRadiusForExplosionType(type == 6 ? 99 : type), radii[type]);
+    EXPECT_EQ(CExplosion::GetDamageForExplosionType(type == 6 ? -1 : type), damage[type]);
+  }
+  EXPECT_FALSE(CExplosion(3, CVector3(0, 0, 0)).IsLargeExplosion());
+  EXPECT_TRUE(CExplosion(4, CVector3(0, 0, 0)).IsLargeExplosion());
+}
+
+}  // namespace

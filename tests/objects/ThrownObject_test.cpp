@@ -1,0 +1,109 @@
+// Physics debris: the simple motion's gravity per update, bullets pushing debris,
+// the physics body's impulses, kinds from type names and the end of a life.
+
+#include <gtest/gtest.h>
+
+#include "core/Checksum.h"
+#include "objects/CProjectileBullet.h"
+#include "objects/CThrownObject.h"
+#include "render/CCollision.h"
+#include "tests/objects/WeaponTestSupport.h"
+
+namespace {
+
+namespace kit = kestrel::physics;
+using kestrel::test::WeaponLevel;
+
+class Debris : public WeaponLevel {
+ protected:
+  void TearDown() override {
+    delete piece;
+    WeaponLevel::TearDown();
+  }
+  CThrownObject* Make(float life) {
+    piece = new CThrownObject;
+    piece->m_lifeTime = life;
+    piece->Init();
+    return piece;
+  }
+  CProjectileBullet* Bullet(const CVector3& direction, float speed) {
+    if (CBulletFactory::GetNumProjectileDefs() == 0) AddProjectileDefinition(1);
+    CBullet* bullet = CBulletFactory::CreateBullet(1, 0, true, CVector3(0, 0, 0), direction, speed, 255, 0.0f,
+                                                   nullptr, 0);
+    return bullet != nullptr ? bullet->AsProjectile() : nullptr;
+  }
+  CThrownObject* piece = nullptr;
+};
+
+TEST_F(Debris, GravityIsAddedOncePerUpdateWhateverTheFrameLength) {
+  CThrownObject* object = Make(100.0f);
+  EXPECT_EQ(object->m_mass, 5.0f);
+  EXPECT_EQ(object->GetCollisionId(), 19u);
+  object->SetVelocity(CVector3(0, 0, 0));
+  object->BeginUpdate(1.0f);
+  EXPECT_FLOAT_EQ(object->GetVelocity().z, -0.16349687f);
+  EXPECT_NEAR(object->GetPosition().z, -0.16349687f / 59.94f, 1e-7f);
+  object->BeginUpdate(2.0f);
+  EXPECT_FLOAT_EQ(object->GetVelocity().z, -2.0f * 0.16349687f);
+  // A resting object (never set moving) does not fall.
+  CThrownObject resting;
+  resting.m_lifeTime = 10.0f;
+  resting.Init();
+  resting.BeginUpdate(1.0f);
+  EXPECT_EQ(resting.GetVelocity(), CVector3(0, 0, 0));
+}
+
+TEST_F(Debris, ABulletAddsItsVelocityTimesTheResponse) {
+  CThrownObject* object = Make(100.0f);
+  object->m_bulletResponse = 0.1f;
+  CProjectileBullet* bullet = Bullet(CVector3(1, 0, 0), 3.0f);
+  ASSERT_NE(bullet, nullptr);
+  object->HandleBulletCollision(*bullet, CCollision());
+  EXPECT_NEAR(object->GetVelocity().x, 0.3f, 1e-6f);
+  EXPECT_EQ(object->m_state, CThrownObject::kMoving);
+}
+
+TEST_F(Debris, ABodyTakesEightTimesTheBulletAndASpinAcrossTheShot) {
+  CThrownObject* object = Make(100.0f);
+  // Without a body the impulse is refused; in the simple motion it is ignored.
+  object->AddHavokImpulse(CVector3(1, 0, 0), CVector3(0, 0, 0));
+  object->SetupHavokBody();
+  ASSERT_TRUE(object->GetBody().HasBody());
+  EXPECT_EQ(object->m_motionMode, CThrownObject::kPhysicsBody);
+  const kit::ObjectId body = object->GetBody().GetBody();
+  EXPECT_EQ(kit::GetCollisionFilterInfo(body), 19u);
+  CProjectileBullet* bullet = Bullet(CVector3(1, 0, 0), 1.0f);
+  ASSERT_NE(bullet, nullptr);
+  object->HandleBulletCollision(*bullet, CCollision());
+  const kit::Vec3 linear = kit::GetLinearVelocity(body);
+  const kit::Vec3 angular = kit::GetAngularVelocity(body);
+  EXPECT_NEAR(linear.x, 8.0f / kit::GetMass(body), 1e-4f);  // an impulse of 8
+  EXPECT_NEAR(angular.x, 0.0f, 1e-5f);
+  EXPECT_LT(angular.y, 0.0f);                 // about -Y
+  EXPECT_NEAR(angular.z, 0.0f, 1e-5f);
+}
+
+TEST_F(Debris, KindsComeFromTheTypeNames) {
+  CThrownObject* object = Make(1.0f);
+  struct Case {
+    const char* name;
+    int32_t kind;
+  };
+  for (const Case& c : {Case{"Helmet", CThrownObject::kHelmet}, Case{"Other", CThrownObject::kOther},
+                        Case{"Shell", CThrownObject::kDefault}}) {
+    object->SetTypeFromCRC(Vantor::Checksum::CRC32::Compute(c.name, 0, true));
+    EXPECT_EQ(object->m_kind, c.kind) << c.name;
+  }
+}
+
+TEST_F(Debris, AnObjectWithoutLifeIsMarkedAtItsFirstPostUpdateOnce) {
+  CThrownObject* object = Make(0.0f);
+  CScene::g_scene.Add(*object, nullptr);
+  object->PostUpdate(1.0f);
+  EXPECT_NE(object->m_flags & CThrownObject::kMarked, 0);
+  object->MarkForDestruction(0);  // the second call does nothing
+  CDestructorQueue::Execute();
+  piece = nullptr;  // the queue destroyed it
+}
+
+}  // namespace
