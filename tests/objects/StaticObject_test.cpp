@@ -54,12 +54,16 @@ class Receiver : public IEventReceiver {
   std::vector<DamageEvent> events;
 };
 
-// A projectile whose damage is attenuated by a fixed amount.
+// A projectile with a damage of its own (a pooled projectile reads its type's) whose
+// damage is attenuated by a fixed amount.
 class AttenuatedBullet : public CProjectileBullet {
  public:
   explicit AttenuatedBullet(float attenuation) : m_attenuation(attenuation) {}
+  float GetDamage() const override { return m_ownDamage; }
+  void SetDamage(float damage) override { m_ownDamage = damage; }
   float CalculateAttenuation(SceneNode*) override { return m_attenuation; }
   float m_attenuation;
+  float m_ownDamage = 0.0f;
 };
 
 class StaticObjects : public ::testing::Test {
@@ -399,7 +403,7 @@ TEST_F(StaticObjects, BulletsHitAPropAndItsReceiverTakesTheDamage) {
 
   SceneNode shooter;
   for (float y : {0.0f, 10.0f}) {
-    auto* bullet = new CProjectileBullet;
+    auto* bullet = new AttenuatedBullet(0.0f);
     bullet->SetCollisionId(kBulletGroup);
     bullet->SetVelocity(CVector3(3, 0, 0));
     bullet->SetDamage(25.0f);
