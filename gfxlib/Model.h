@@ -62,7 +62,8 @@ class Model {
     kestrel::ConsolePtr<Variable> array;
     kestrel::be_u32 count;
 
-    const Variable* begin() const { return array.get(); }
+    // A table without variables has no array, whatever its pointer word holds.
+    const Variable* begin() const { return count != 0 ? array.get() : nullptr; }
     const Variable* end() const { return begin() + count; }
     // The first variable whose name begins with `prefix`, or end().
     const Variable* find_first(const char* prefix) const;
