@@ -137,8 +137,8 @@ bool CStaticMesh::InitFixup(StaticMesh* image, uint32_t loadedBytes, const char*
 
   // Every material animation gets its list of driven matrices; each model fills the
   // lists of its own animations when it is linked.
-  for (uint32_t a = 0; a < GetMaterialAnimCount(image); ++a)
-    GetMaterialAnim(image, a)->variables = MaterialAnimVariables::Create(1, "staticmesh:436");
+  for (uint32_t a = 0; a < MaterialAnimCountOf(image); ++a)
+    MaterialAnimOf(image, a)->variables = MaterialAnimVariables::Create(1, "staticmesh:436");
   for (int i = 0; i < kNumModels; ++i) {
     image->models[i] = nullptr;
     image->loaders[i] = nullptr;
@@ -187,8 +187,9 @@ bool CStaticMesh::InitFixup(StaticMesh* image, uint32_t loadedBytes, const char*
 void CStaticMesh::ReleaseImage(StaticMesh* image) {
   if (image == nullptr || image->instanceCount > 0) return;
   // A refused image (never fixed up) holds no loaders: its slots are the file's.
-  if (FixedUpImages().erase(image) == 0) return;
+  if (FixedUpImages().count(image) == 0) return;
   FreeMaterialAnimVariables(image);
+  FixedUpImages().erase(image);
   AnimShapesMap().erase(image);
   for (int i = 0; i < kNumModels; ++i) {
     auto* loader = reinterpret_cast<ORVO::ZQGLLoader*>(image->loaders[i].get());
@@ -267,15 +268,23 @@ bool CStaticMesh::RestoreMaterialAnims(StaticMesh* image, Serialize::In& in) {
   return true;
 }
 
-uint32_t CStaticMesh::GetMaterialAnimCount(const StaticMesh* image) {
-  const uint8_t* table = image != nullptr ? image->materialAnimTable.get() : nullptr;
+// The restored table of an image: only after its restore are the slots addresses.
+uint32_t CStaticMesh::MaterialAnimCountOf(const StaticMesh* image) {
+  const uint8_t* table = image->materialAnimTable.get();
   return table != nullptr ? kestrel::LoadBE32(table) : 0u;
 }
 
-MaterialAnim* CStaticMesh::GetMaterialAnim(StaticMesh* image, uint32_t index) {
-  if (index >= GetMaterialAnimCount(image)) return nullptr;
+MaterialAnim* CStaticMesh::MaterialAnimOf(StaticMesh* image, uint32_t index) {
   const uint8_t* table = image->materialAnimTable.get();
   return reinterpret_cast<const kestrel::ConsolePtr<MaterialAnim>*>(table + 4)[index].get();
+}
+
+uint32_t CStaticMesh::GetMaterialAnimCount(const StaticMesh* image) {
+  return image != nullptr && FixedUpImages().count(image) != 0 ? MaterialAnimCountOf(image) : 0u;
+}
+
+MaterialAnim* CStaticMesh::GetMaterialAnim(StaticMesh* image, uint32_t index) {
+  return index < GetMaterialAnimCount(image) ? MaterialAnimOf(image, index) : nullptr;
 }
 
 // Each animation of the model drives the model's variable "QORMatrix::NAME::MatAnimN",
@@ -285,8 +294,8 @@ void CStaticMesh::BindMaterialAnims(StaticMesh* image, int modelIndex, const ZQG
                                     const char* name) {
   const ZQGL::Model* model = image->models[modelIndex].get();
   if (model == nullptr) return;
-  for (uint32_t a = 0; a < GetMaterialAnimCount(image); ++a) {
-    MaterialAnim* anim = GetMaterialAnim(image, a);
+  for (uint32_t a = 0; a < MaterialAnimCountOf(image); ++a) {
+    MaterialAnim* anim = MaterialAnimOf(image, a);
     MaterialAnimVariables* list = anim->variables.get();
     if (list == nullptr || anim->modelIndex != modelIndex) continue;
     const int32_t key = anim->keyIndex;
@@ -336,12 +345,12 @@ void CStaticMesh::Update(float dt) {
       entry.lastUpdatedFrame = frame;
     }
   }
-  for (uint32_t i = 0; i < m_stateCount; ++i) GetMaterialAnim(m_image, i)->Update(dt, frame, m_states[i]);
+  for (uint32_t i = 0; i < m_stateCount; ++i) MaterialAnimOf(m_image, i)->Update(dt, frame, m_states[i]);
 }
 
 void CStaticMesh::StepMaterialAnimation(unsigned int index) {
   if (index >= m_stateCount) return;
-  GetMaterialAnim(m_image, index)->StepForward(CScene::GetGameFrameCount(), m_states[index]);
+  MaterialAnimOf(m_image, index)->StepForward(CScene::GetGameFrameCount(), m_states[index]);
 }
 
 std::vector<CStaticMesh::AnimShapeEntry>* CStaticMesh::GetAnimShapes(const StaticMesh* image) {
@@ -390,7 +399,7 @@ void CStaticMesh::DrawMeshEx(CDrawContext& drawContext, int computationIndex, in
   const CDrawContext::DrawCommandElement* command = drawContext.GetCurrentCommand();
   if (model == nullptr || command == nullptr) return;
   WriteComputationIndex(*model, modelIndex, computationIndex);
-  for (uint32_t i = 0; i < m_stateCount; ++i) GetMaterialAnim(m_image, i)->UpdateMatrices(m_states[i]);
+  for (uint32_t i = 0; i < m_stateCount; ++i) MaterialAnimOf(m_image, i)->UpdateMatrices(m_states[i]);
   const bool glow = (GetFlags() & StaticMesh::kGlow) != 0;
   if (glow) {
     // Colour from alpha (swap table 1), no depth writes: the render context's switches,

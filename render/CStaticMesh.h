@@ -148,7 +148,8 @@ class CStaticMesh {
   void StepMaterialAnimation(unsigned int index);
   uint32_t GetMaterialAnimStateCount() const { return m_stateCount; }
   MaterialAnimState& GetMaterialAnimState(uint32_t index) { return m_states[index]; }
-  // The image's material animation `index`, or null.
+  // The material animation `index` of an image this program fixed up, or null (none
+  // for any other image: its slots are the file's).
   static MaterialAnim* GetMaterialAnim(StaticMesh* image, uint32_t index);
   static uint32_t GetMaterialAnimCount(const StaticMesh* image);
   // The model drawn with computation index 0 whatever the draw asks.
@@ -196,6 +197,8 @@ class CStaticMesh {
   static void BindMaterialAnims(StaticMesh* image, int modelIndex, const ZQGL::DynamicLoader& loader,
                                 const char* name);
   static void FreeMaterialAnimVariables(StaticMesh* image);
+  static uint32_t MaterialAnimCountOf(const StaticMesh* image);
+  static MaterialAnim* MaterialAnimOf(StaticMesh* image, uint32_t index);
   void InitMaterialAnimStates();
   void WriteComputationIndex(ZQGL::Model& model, int modelIndex, int computationIndex);
 

@@ -26,6 +26,16 @@ bool MaterialAnimVariables::Append(uint32_t address) {
   return true;
 }
 
+namespace {
+
+// The whole key a position stands at; -1 (no key) for a position that is not a
+// finite number an int holds (speeds come from files).
+int32_t WholeKey(float position) { return std::fabs(position) < 2.0e9f ? int32_t(position) : -1; }
+
+bool KeyInside(int32_t key, int32_t keyCount) { return key >= 0 && key < keyCount; }
+
+}  // namespace
+
 MaterialAnimState MaterialAnim::CreateMaterialAnimState() const {
   MaterialAnimState state;
   const int32_t keys = keyCount;
@@ -58,7 +68,7 @@ void MaterialAnim::Update(float dt, int32_t frame, MaterialAnimState& state) con
   const float e = std::fmod(30.0f * state.speed * kSecondsPerTick * dt, n);
   const float m = stepped != 0 ? n : n - 1.0f;
   const auto wholeKeys = [&]() {
-    state.keyA = int32_t(state.position);
+    state.keyA = WholeKey(state.position);
     state.keyB = stepped != 0 ? state.keyA : state.keyA + 1;
   };
   switch (state.mode) {
@@ -87,7 +97,7 @@ void MaterialAnim::Update(float dt, int32_t frame, MaterialAnimState& state) con
       state.position += e;
       if (state.position >= m) state.position = n - 1.0f;
       if (stepped != 0) {
-        state.keyA = state.keyB = int32_t(state.position);
+        state.keyA = state.keyB = WholeKey(state.position);
       } else if (state.position >= n - 1.0f) {
         state.keyA = keyCount - 2;
         state.keyB = keyCount - 1;
@@ -107,14 +117,19 @@ void MaterialAnim::StepForward(int32_t frame, MaterialAnimState& state) const {
   state.lastFrame = frame;
   if (keyCount <= 0) return;
   state.position = std::fmod(state.position + 1.0f, float(keyCount));
-  state.keyA = int32_t(state.position);
-  state.keyB = (state.keyA + 1) % keyCount;
+  state.keyA = WholeKey(state.position);
+  state.keyB = state.keyA >= 0 ? (state.keyA + 1) % keyCount : -1;
   CheckKeys(state);
 }
 
 CMatrix MaterialAnim::BuildMatrix(const MaterialAnimState& state) const {
   CMatrix result{true};
-  if (keyCount <= 0) return result;
+  // A state whose keys the animation lacks (not updated yet, or from another
+  // animation) shows key 0.
+  const int32_t keys = keyCount;
+  if (keys <= 0) return result;
+  const int32_t keyA = KeyInside(state.keyA, keys) ? state.keyA : 0;
+  const int32_t keyB = KeyInside(state.keyB, keys) ? state.keyB : keyA;
   // The seven values of key a, blended toward key b's.
   const auto values = [](const MaterialAnimKey& key, float out[7]) {
     const kestrel::be_f32* in = &key.translateU;
@@ -124,10 +139,10 @@ CMatrix MaterialAnim::BuildMatrix(const MaterialAnimState& state) const {
     float translateU, translateV, scaleU, scaleV, rotateX, rotateY, rotateZ;
   } k;
   float* out = &k.translateU;
-  values(Keys()[state.keyA], out);
-  if (stepped == 0 && state.keyB != state.keyA) {
+  values(Keys()[keyA], out);
+  if (stepped == 0 && keyB != keyA) {
     float to[7];
-    values(Keys()[state.keyB], to);
+    values(Keys()[keyB], to);
     for (int i = 0; i < 7; ++i) out[i] = out[i] + (to[i] - out[i]) * state.blend;
   }
   CMatrix rotation{true};

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "core/Serialize.h"
@@ -237,6 +238,25 @@ TEST(MaterialAnim, AnimationWithoutKeysHoldsAtKeyZero) {
   anim.StepForward(2, state);
   EXPECT_EQ(state.keyA, 0);
   anim.UpdateMatrices(state);  // no list: nothing to write
+}
+
+// Records come from files: a speed that is not a number holds the animation at key 0,
+// and a state whose keys the record lacks shows key 0.
+TEST(MaterialAnim, UnsoundSpeedsAndKeysShowKeyZero) {
+  VOP_startmemory();
+  AnimRecord record(1);
+  MaterialAnim& anim = *record.anim;
+  anim.mode = MaterialAnim::kLoop;
+  anim.fixedSpeed = 1;
+  anim.minSpeed = std::numeric_limits<float>::quiet_NaN();
+  anim.firstKey.translateU = 0.25f;
+  MaterialAnimState state = anim.CreateMaterialAnimState();  // keys 0 and 1 of a 1-key record
+  EXPECT_FLOAT_EQ(anim.BuildMatrix(state).GetPos().x, 0.25f);
+  for (int frame = 0; frame < 3; ++frame) {
+    anim.Update(2.0f, frame, state);
+    EXPECT_EQ(state.keyA, 0);
+    EXPECT_EQ(state.position, 0.0f);
+  }
 }
 
 }  // namespace
