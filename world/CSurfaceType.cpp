@@ -1,8 +1,11 @@
 #include "world/CSurfaceType.h"
 
+#include <cstddef>
+
 #include "core/MathRandom.h"
 #include "platform/arena/ByteSwap.h"
 #include "platform/arena/ConsoleArena.h"
+#include "world/CdbForHavok.h"
 
 const CDBMaterial* g_pMaterials = nullptr;
 
@@ -31,11 +34,9 @@ const CDBMaterial* CSurfaceType::Material(unsigned material) {
 }
 
 bool CSurfaceType::GetContactMaterial(uintptr_t surfaceKey, unsigned& material) {
-  constexpr size_t kTriangleBytes = 8;
-  constexpr size_t kMaterialOffset = 6;
   const auto* triangle = reinterpret_cast<const uint8_t*>(surfaceKey);
-  if (surfaceKey == 0 || !kestrel::InConsoleArena(triangle, kTriangleBytes)) return false;
-  material = kestrel::LoadBE16(triangle + kMaterialOffset);
+  if (surfaceKey == 0 || !kestrel::InConsoleArena(triangle, sizeof(CDBTriForHavok))) return false;
+  material = kestrel::LoadBE16(triangle + offsetof(CDBTriForHavok, material));
   return true;
 }
 

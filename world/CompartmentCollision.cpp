@@ -164,10 +164,10 @@ void DeInitCollision(Body& body) {
 
 unsigned ContactMaterial(const CCollision& collision) {
   const SClsnContact* contact = collision.GetContact(0);
-  if (contact == nullptr || contact->surfaceKey == 0) return 0;
+  unsigned material = 0;
   // A body without a triangle array reports its plain shape key, which is no address.
-  if (!kestrel::IsConsoleAddressable(reinterpret_cast<const void*>(contact->surfaceKey))) return 0;
-  return kestrel::LoadBE16(reinterpret_cast<const uint8_t*>(contact->surfaceKey) + offsetof(CDBTriForHavok, material));
+  if (contact == nullptr || !CSurfaceType::GetContactMaterial(contact->surfaceKey, material)) return 0;
+  return material;
 }
 
 namespace {
@@ -227,13 +227,6 @@ bool DecalFlag(CBullet& bullet, const CCollision& collision) {
   return contact->normal.Dot(forward) > 0.0001f;
 }
 
-// A bullet hole of the struck surface's decal type at the first contact.
-void PlaceBulletDecal(const CCollision& collision, unsigned material, bool flip) {
-  const SClsnContact* contact = collision.GetContact(0);
-  if (contact == nullptr) return;
-  CDecalManager::AddDecal(CSurfaceType::GetDecalCRC(material), contact->point, contact->normal, flip);
-}
-
 }  // namespace
 
 void HandleBulletCollision(CBullet& bullet, const CCollision& collision) {
@@ -248,7 +241,7 @@ void HandleBulletCollision(CBullet& bullet, const CCollision& collision) {
   if (effect != 0 && projectile && WithinEffectRange(collision) && CScriptedGag::IsValidGag(effect)) {
     (void)MountedGunCounterAllows(bullet.GetWeaponClass());
   }
-  if (projectile) PlaceBulletDecal(collision, material, DecalFlag(bullet, collision));
+  if (projectile) CDecalManager::AddBulletDecal(collision, DecalFlag(bullet, collision));
   if (sound != 0) PlayBackgroundImpactSound(&bullet, sound);
   if (shootThrough && projectile) bullet.Penetrate(collision);
 }
@@ -260,7 +253,7 @@ void HandleWorldBulletCollision(CBullet& bullet, const CCollision& collision) {
   // The effect is a scripted gag, as above: none is registered, so none is spawned,
   // while the material's effect cycle still moves on.
   if (projectile || shootThrough) (void)CSurfaceType::GetParticleCRC(material, 0);
-  if (projectile) PlaceBulletDecal(collision, material, false);
+  if (projectile) CDecalManager::AddBulletDecal(collision, false);
   PlayBackgroundImpactSound(&bullet, CSurfaceType::GetSoundIndex(material));
   if (shootThrough) bullet.Penetrate(collision);
 }
