@@ -5,32 +5,19 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 #include "core/CMatrix.h"
-#include "core/ResourceManager.h"
-#include "core/ResourceStreamInstance.h"
-#include "core/ResourceStreamSource.h"
+#include "fuzz/support/LevelStreamInput.h"
 #include "world/HavokBase.h"
 #include "world/StaticCollisionDefinition.h"
 #include "world/StaticObjectCollision.h"
-
-namespace RM = Vantor::ResourceManager;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = (Physics::StaticObject::CollisionDefinition::InitClass(), true);
   (void)registered;
   if (size > (1u << 20)) return 0;
-  std::unique_ptr<uint8_t[]> copy(new uint8_t[size > 0 ? size : 1]);
-  if (size > 0) std::memcpy(copy.get(), data, size);
-
-  RM::MemoryStreamSource source(copy.get(), static_cast<int32_t>(size), "fuzz/level_a.str");
-  RM::StreamInstance& stream = RM::ProcessStream(source);
-  for (size_t calls = 0; !RM::IsComplete(stream) && !RM::IsFailed(stream) && calls < 4 * size + 4096; ++calls) {
-    RM::ReadStream(stream);
-  }
-  RM::Terminate(stream);
+  const std::unique_ptr<uint8_t[]> stream = fuzzsupport::ReadAsLevelStream(data, size);
 
   CreateHavokWorld(HavokWorldSettings{});
   CustomCollisionResouceHandler& handler = *g_pCustomCollisionResourceHandler;
