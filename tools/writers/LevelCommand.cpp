@@ -22,13 +22,18 @@ int RunLevel(const char* input, const char* output) {
     std::fprintf(stderr, "kestrel-pack level: %s: %s\n", input, error.c_str());
     return 1;
   }
+  std::vector<uint8_t> streamBytes, archiveBytes;
+  if (!WriteLevelFiles(files, streamBytes, archiveBytes, error)) {
+    std::fprintf(stderr, "kestrel-pack level: %s: %s\n", input, error.c_str());
+    return 1;
+  }
   const std::filesystem::path folder(output);
   std::error_code made;
   std::filesystem::create_directories(folder, made);
   const std::string stream = (folder / "level_a.str").string();
   const std::string archive = (folder / "asyncstr.rez").string();
-  return WriteBinaryFile("level", stream.c_str(), files.levelStream) &&
-                 WriteBinaryFile("level", archive.c_str(), files.archive)
+  return WriteBinaryFile("level", stream.c_str(), streamBytes) &&
+                 WriteBinaryFile("level", archive.c_str(), archiveBytes)
              ? 0
              : 1;
 }

@@ -381,19 +381,19 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     } else if (word == "stream" || word == "shapes") {
       std::string file;
       if (!(in >> file)) return fail(word + " needs a file");
+      if (word == "stream" ? haveStream : !shapes.empty()) return fail("a second " + word + " file");
       std::vector<uint8_t> bytes;
       const std::filesystem::path path = base / file;
       if (!ReadFileBytes(path, bytes)) return fail("cannot read " + path.string());
       const std::string content(bytes.begin(), bytes.end());
       std::string why;
       if (word == "stream") {
-        if (haveStream) return fail("a second stream");
         if (!ParseLevelStreamText(content, path.string(), path.parent_path().string(), &description, &why))
           return fail(why);
         haveStream = true;
       } else {
-        if (!shapeFile.empty()) return fail("a second shapes file");
         if (!ParseShapeSource(content, shapes, why)) return fail(path.string() + ": " + why);
+        if (shapes.empty()) return fail(path.string() + " holds no shape");
         shapeFile = WriteShapeFile(shapes);
       }
     } else if (word == "grid") {
@@ -661,10 +661,17 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   description.resources.insert(description.resources.begin(), std::make_move_iterator(assets.begin()),
                                std::make_move_iterator(assets.end()));
 
+  files.archive = std::move(members);
+  files.stream = std::move(description);
+  return true;
+}
+
+bool WriteLevelFiles(const LevelFiles& files, std::vector<uint8_t>& stream, std::vector<uint8_t>& archive,
+                     std::string& error) {
   PackedArchiveGroup group;
-  group.members = std::move(members);
-  if (!BuildPackedArchive({group}, &files.archive, &error)) return false;
-  files.levelStream = BuildLevelStream(description);
+  group.members = files.archive;
+  if (!BuildPackedArchive({group}, &archive, &error)) return false;
+  stream = BuildLevelStream(files.stream);
   return true;
 }
 

@@ -49,19 +49,27 @@
 #include <string>
 #include <vector>
 
+#include "tools/writers/LevelStreamWriter.h"
+#include "tools/writers/PackedArchiveWriter.h"
+
 namespace kestrel::tools {
 
 // The archive's fixed names.
 inline constexpr const char* kLevelStreamTable = "comp_stream_data.xml";
 inline constexpr const char* kLevelBaseCompartment = "base.cpt";
 
+// What the level's two files hold, before the level-stream and archive writers lay
+// them out.
 struct LevelFiles {
-  std::vector<uint8_t> levelStream;  // level_a.str
-  std::vector<uint8_t> archive;      // asyncstr.rez
+  LevelStreamDescription stream;              // level_a.str
+  std::vector<PackedArchiveMember> archive;   // asyncstr.rez, one group
 };
 
-// Builds the files from the source text; `folder` resolves the files it names. False
-// with `error` set ("line N: ...") on a line it cannot use.
+// Builds the files' contents from the source text; `folder` resolves the files it
+// names. False with `error` set ("line N: ...") on a line it cannot use.
 bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFiles& files, std::string& error);
+// The two files' bytes; false with `error` set when the archive cannot be laid out.
+bool WriteLevelFiles(const LevelFiles& files, std::vector<uint8_t>& stream, std::vector<uint8_t>& archive,
+                     std::string& error);
 
 }  // namespace kestrel::tools
