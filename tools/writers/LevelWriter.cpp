@@ -4,14 +4,14 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 
+#include "render/DecalTypeFields.h"
 #include "tools/writers/CollisionWriter.h"
 #include "tools/writers/CompStreamDataWriter.h"
 #include "tools/writers/CompartmentWriter.h"
@@ -24,6 +24,7 @@
 #include "tools/writers/SourceText.h"
 #include "tools/writers/StaticMeshWriter.h"
 #include "tools/writers/StaticObjectWriter.h"
+#include "world/SkyBoxFields.h"
 
 namespace kestrel::tools {
 
@@ -224,58 +225,17 @@ bool BuildStaticMesh(const std::string& name, const std::vector<Surface>& surfac
   return WriteStaticMeshImage(mesh, image, error);
 }
 
-LevelStreamField BulkField(std::vector<uint8_t> bytes) {
-  LevelStreamField field;
-  field.id = LevelStreamId("data");
-  field.kind = 9;
-  field.data = std::move(bytes);
-  return field;
-}
-
-void PushWord(std::vector<uint8_t>& data, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) data.push_back(static_cast<uint8_t>(value >> shift));
-}
-void PushFloat(std::vector<uint8_t>& data, float value) {
-  uint32_t word = 0;
-  std::memcpy(&word, &value, 4);
-  PushWord(data, word);
-}
-
-LevelStreamField WordsField(uint32_t id, uint32_t kind, const std::vector<uint32_t>& words) {
-  LevelStreamField field;
-  field.id = id;
-  field.kind = kind;
-  for (uint32_t word : words) PushWord(field.data, word);
-  return field;
-}
-LevelStreamField FloatsField(uint32_t id, const std::vector<float>& values) {
-  LevelStreamField field;
-  field.id = id;
-  field.kind = 1;
-  for (float value : values) PushFloat(field.data, value);
-  return field;
-}
-
 // An asset resource of the level stream (any type without a handler of its own
 // reaches the level's asset table).
 LevelStreamResource AssetResource(const std::string& name, const char* type, std::vector<uint8_t> bytes) {
   LevelStreamResource resource;
   resource.id = LevelStreamId(name);
   resource.type = LevelStreamId(type);
-  resource.fields.push_back(BulkField(std::move(bytes)));
+  resource.fields.push_back(LevelStreamBulk(std::move(bytes)));
   return resource;
 }
 
-// Field ids of the records the level adds.
-constexpr uint32_t kSkyMeshField = 0x2DC786C8;
-constexpr uint32_t kSkyPositionField = 0x76C6001D;
-constexpr uint32_t kDecalIdentifier = 0xE9915EB8;
-constexpr uint32_t kDecalAsset = 0xD41B234D;
-constexpr uint32_t kDecalWidth = 0x8C1A452F;
-constexpr uint32_t kDecalHeight = 0xF54DE50F;
-constexpr uint32_t kDecalMinSize = 0x970FC046;
-constexpr uint32_t kDecalMaxSize = 0x5B02BB49;
-constexpr uint32_t kDecalRotation = 0x30B1419E;
+// Fields naming an asset or a type hold its id.
 constexpr uint32_t kIdKind = 2;
 constexpr const char* kTextureAssetType = "TextureAsset";
 constexpr const char* kSkyMeshName = "Skybox_Mesh";
@@ -595,8 +555,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     for (LevelStreamResource& resource : description.resources)
       if (resource.type == LevelStreamId("LevelSpecificDataType")) level = &resource;
     if (level == nullptr) return failAt(sky->line, "the stream has no LevelSpecificDataType record for the sky");
-    level->fields.push_back(WordsField(kSkyMeshField, kIdKind, {LevelStreamId(kSkyMeshName)}));
-    level->fields.push_back(FloatsField(kSkyPositionField, {sky->at[0], sky->at[1], sky->at[2]}));
+    level->fields.push_back(LevelStreamWords(SkyBoxField::kFirstMesh, kIdKind, {LevelStreamId(kSkyMeshName)}));
+    level->fields.push_back(LevelStreamFloats(SkyBoxField::kPosition, {sky->at[0], sky->at[1], sky->at[2]}));
     assets.push_back(AssetResource(kSkyMeshName, kStaticMeshAssetType, std::move(image)));
   }
 
@@ -610,13 +570,13 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     LevelStreamResource record;
     record.id = LevelStreamId(decal.name);
     record.type = LevelStreamId("DecalType");
-    record.fields.push_back(WordsField(kDecalIdentifier, kIdKind, {LevelStreamId(decal.name)}));
-    record.fields.push_back(WordsField(kDecalAsset, kIdKind, {LevelStreamId(asset)}));
-    record.fields.push_back(FloatsField(kDecalWidth, {1}));
-    record.fields.push_back(FloatsField(kDecalHeight, {1}));
-    record.fields.push_back(FloatsField(kDecalMinSize, {decal.size / 2}));
-    record.fields.push_back(FloatsField(kDecalMaxSize, {decal.size}));
-    record.fields.push_back(FloatsField(kDecalRotation, {decal.rotation}));
+    record.fields.push_back(LevelStreamWords(DecalTypeField::kIdentifier, kIdKind, {LevelStreamId(decal.name)}));
+    record.fields.push_back(LevelStreamWords(DecalTypeField::kAsset, kIdKind, {LevelStreamId(asset)}));
+    record.fields.push_back(LevelStreamFloats(DecalTypeField::kWidth, {1}));
+    record.fields.push_back(LevelStreamFloats(DecalTypeField::kHeight, {1}));
+    record.fields.push_back(LevelStreamFloats(DecalTypeField::kMinSize, {decal.size / 2}));
+    record.fields.push_back(LevelStreamFloats(DecalTypeField::kMaxSize, {decal.size}));
+    record.fields.push_back(LevelStreamFloats(DecalTypeField::kRotation, {decal.rotation}));
     description.resources.push_back(std::move(record));
   }
 
