@@ -73,8 +73,8 @@ bool AppendStaticObjectRecords(const std::string& text, const StaticObjectFileLo
         resource.fields.push_back(LevelStreamWords(Ids::kMesh, kIdKind, {number}));
       } else if (key == "lighting" || key == "fog") {
         if (value != "off" && value != "on") return error = lines.Error(key + " is on or off"), false;
-        resource.fields.push_back(
-            LevelStreamWords(key == "lighting" ? Ids::kLightingOff : Ids::kFogOff, kIntKind, {value == "off" ? 1u : 0u}));
+        const uint32_t id = key == "lighting" ? Ids::kLightingOff : Ids::kFogOff;
+        resource.fields.push_back(LevelStreamWords(id, kIntKind, {value == "off" ? 1u : 0u}));
       } else if (key == "pickup") {
         resource.fields.push_back(LevelStreamWords(Ids::kPickupKindName, kIdKind, {LevelStreamId(value)}));
       } else if (auto found = kIntKeys.find(key); found != kIntKeys.end()) {
