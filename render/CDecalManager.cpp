@@ -16,6 +16,7 @@
 #include "render/CDestructorQueue.h"
 #include "render/CDrawContext.h"
 #include "render/CScene.h"
+#include "render/DecalTypeFields.h"
 #include "render/TextureAsset.h"
 #include "world/CSurfaceType.h"
 
@@ -32,15 +33,15 @@ constexpr float kLift = 0.017f;
 Decal_t g_DecalPool[CDecalManager::kPoolSize];
 
 enum : uint32_t {
-  kFieldIdentifier = 0xE9915EB8,
-  kFieldAsset = 0xD41B234D,
-  kFieldWidth = 0x8C1A452F,
-  kFieldHeight = 0xF54DE50F,
-  kFieldMinSize = 0x970FC046,
-  kFieldMaxSize = 0x5B02BB49,
-  kFieldRotation = 0x30B1419E,
-  kFieldColumns = 0x7AB84F80,
-  kFieldRows = 0x94C51280,
+  kFieldIdentifier = DecalTypeField::kIdentifier,
+  kFieldAsset = DecalTypeField::kAsset,
+  kFieldWidth = DecalTypeField::kWidth,
+  kFieldHeight = DecalTypeField::kHeight,
+  kFieldMinSize = DecalTypeField::kMinSize,
+  kFieldMaxSize = DecalTypeField::kMaxSize,
+  kFieldRotation = DecalTypeField::kRotation,
+  kFieldColumns = DecalTypeField::kColumns,
+  kFieldRows = DecalTypeField::kRows,
 };
 
 float PositiveOrOne(float value) { return value > 0.0f ? value : 1.0f; }

@@ -1,5 +1,6 @@
 // Seeds of CompartmentCollision_fuzz: a wall with two surface materials, a mesh without
-// materials, and a file without triangles, written by the collision writer.
+// materials, and a file without triangles, written by the collision writer; and the
+// demo level's collision (floors, walls, crates) as the level writer builds it.
 
 #include <string>
 #include <vector>
@@ -28,6 +29,13 @@ void MakeCompartmentCollisionSeeds(const std::string& folder) {
     if (!kestrel::tools::ParseCollisionSource(seed.text, source, error)) continue;
     const std::vector<uint8_t> bytes = kestrel::tools::WriteCollisionFile(source);
     kestrel::fuzz::WriteSeed(folder, seed.name, bytes.data(), bytes.size());
+  }
+  kestrel::tools::LevelFiles level;
+  std::string error;
+  if (kestrel::fuzz::BuildDemoLevel(level, error)) {
+    for (const auto& member : level.archive)
+      if (member.name == "2_1_Coll_C0.cdb")
+        kestrel::fuzz::WriteSeed(folder, "demo_level", member.data.data(), member.data.size());
   }
 }
 

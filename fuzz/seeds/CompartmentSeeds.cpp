@@ -1,12 +1,14 @@
 // Seeds of Compartment_fuzz: an empty image, one with models and a partition tree,
 // and one with primer tables and material animations, written by the compartment
-// writer.
+// writer; and the demo level's rooms as the level writer builds them (textured models
+// and the level's shape file as the blob).
 
 #include <string>
 #include <vector>
 
 #include "fuzz/seeds/SeedMaker.h"
 #include "tools/writers/CompartmentWriter.h"
+#include "tools/writers/LevelWriter.h"
 #include "tools/writers/ModelWriter.h"
 
 namespace {
@@ -51,6 +53,14 @@ materialanim 1 0 2
 leaf 0 0 0 1 1 1
   geometry 1 1 1
 )");
+  // A corner room (floor and two walls), a middle room (floor only) and the base.
+  kestrel::tools::LevelFiles level;
+  std::string error;
+  if (kestrel::fuzz::BuildDemoLevel(level, error)) {
+    for (const auto& member : level.archive)
+      if (member.name == "cell_0_0.cpt" || member.name == "cell_2_1.cpt" || member.name == "base.cpt")
+        kestrel::fuzz::WriteSeed(folder, "demo_" + member.name, member.data.data(), member.data.size());
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/startup/PlatformStartup.h"
 
@@ -20,6 +22,15 @@ void WriteSeed(const std::string& folder, const std::string& name, const void* d
   if (file == nullptr) return;
   std::fwrite(data, 1, size, file);
   std::fclose(file);
+}
+
+bool BuildDemoLevel(kestrel::tools::LevelFiles& level, std::string& error) {
+  const std::filesystem::path source = KESTREL_SOURCE_DIR "/demo/data/2/2_1/level.txt";
+  std::ifstream in(source);
+  if (!in) return error = "cannot read " + source.string(), false;
+  std::stringstream text;
+  text << in.rdbuf();
+  return kestrel::tools::BuildLevelFiles(text.str(), source.parent_path().string(), level, error);
 }
 
 }  // namespace kestrel::fuzz

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "tools/writers/LevelWriter.h"
+
 namespace kestrel::fuzz {
 
 struct SeedMaker {
@@ -25,6 +27,9 @@ struct SeedMakerLink {
 // Writes bytes to folder/name.
 void WriteSeed(const std::string& folder, const std::string& name, const void* data,
                size_t size);
+
+// The demo disc's level 2_1 built from its level source in the tree.
+bool BuildDemoLevel(kestrel::tools::LevelFiles& level, std::string& error);
 
 }  // namespace kestrel::fuzz
 

@@ -12,6 +12,7 @@
 
 #include "core/ResourceManager.h"
 #include "game/flow/DropTable.h"
+#include "world/SkyBoxFields.h"
 
 // How a stream field is read into the record, and how many words it takes.
 enum class LevelDataKind : uint8_t {
@@ -102,8 +103,8 @@ struct LevelDataRecord : FieldRecord {
   static constexpr uint32_t kShadowAlpha = 0xEB8895ED;
   // The sky box's meshes (static-mesh images; the first is "Skybox_Mesh") and its
   // position.
-  static constexpr uint32_t kSkyMeshes[2] = {0x2DC786C8, 0x4484B2E7};
-  static constexpr uint32_t kSkyPosition = 0x76C6001D;
+  static constexpr uint32_t kSkyMeshes[2] = {SkyBoxField::kFirstMesh, SkyBoxField::kSecondMesh};
+  static constexpr uint32_t kSkyPosition = SkyBoxField::kPosition;
   // Fields the stream may carry that the record does not keep.
   static constexpr uint32_t kIgnoredFields[2] = {0x82D02842, 0x7FC3D294};
 

@@ -13,6 +13,7 @@
 #include "script/MapCycle.h"
 #include "tests/app/ProgramStartUp.h"
 #include "render/CScene.h"
+#include "render/CStaticMesh.h"
 #include "ui/CUIManager.h"
 #include "world/CSkyBox.h"
 #include "world/SphericalCardOccluder.h"
@@ -45,16 +46,20 @@ TEST(OuterLevelLoop, TwoLevelsInARowKeepTheProfile) {
 }
 
 // The level load's "Skybox" phase gives the scene the level's sky box; the demo level
-// names no sky mesh, so the sky is not drawn and the screen clears itself. Its stream
-// brings one occluder. Shutdown destroys the sky box and empties the occluders.
-TEST(OuterLevelLoop, TheDemoLevelHasASkyBoxThatLetsTheScreenClearAndOneOccluder) {
+// names its sky mesh, so the sky is drawn with its model and the screen does not clear
+// itself. Its stream brings one occluder. Shutdown destroys the sky box, lets the screen
+// clear again and empties the occluders.
+TEST(OuterLevelLoop, TheDemoLevelHasADrawnSkyBoxAndOneOccluder) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
   CSkyBox* sky = CSkyBox::GetInstance();
   ASSERT_NE(sky, nullptr);
   EXPECT_EQ(CScene::g_scene.GetSkyBox(), sky);
-  EXPECT_FALSE(sky->IsDrawEnabled());
-  EXPECT_TRUE(g_screen.GetClear());
+  EXPECT_TRUE(sky->IsDrawEnabled());
+  EXPECT_FALSE(sky->HasSecondMesh());
+  ASSERT_NE(sky->GetMesh(0), nullptr);
+  EXPECT_NE(sky->GetMesh(0)->GetModel(0), nullptr);
+  EXPECT_FALSE(g_screen.GetClear());
   const SphericalCardOccluderManager* occluders = SphericalCardOccluderManager::g_SphericalCardOccluderResourceHandler;
   ASSERT_NE(occluders, nullptr);
   ASSERT_EQ(occluders->GetCount(), 1);
@@ -62,6 +67,7 @@ TEST(OuterLevelLoop, TheDemoLevelHasASkyBoxThatLetsTheScreenClearAndOneOccluder)
   EXPECT_EQ(occluders->GetRecord(0).triggerOuterRadius, 80.0f);
   EndLevelByChangeRequest();
   EXPECT_EQ(CSkyBox::GetInstance(), nullptr);
+  EXPECT_TRUE(g_screen.GetClear());
   EXPECT_EQ(occluders->GetCount(), 0);
 }
 

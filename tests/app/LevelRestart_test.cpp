@@ -52,7 +52,7 @@ TEST(LevelRestart, TheSceneAndTheHeldCompartmentsAreTheSameAfterARestart) {
   ASSERT_EQ(before.avatars.size(), 1u);
   ASSERT_EQ(before.cameras.size(), 1u);
   EXPECT_EQ(before.slotIds.size(), 3u);
-  EXPECT_EQ(before.detailCells, 9u);  // the demo level's nine rooms, streamed in at the start
+  EXPECT_EQ(before.detailCells, 9u);  // the demo level's 3 x 3 rooms around the start
   const int32_t freeBefore = MEM_totalunused(0);
   Gameloop_RestartLevel();
   EXPECT_EQ(Contents(), before);

@@ -241,6 +241,34 @@ class Parser {
 
 }  // namespace
 
+LevelStreamField LevelStreamWords(uint32_t id, uint32_t kind, const std::vector<uint32_t>& words) {
+  LevelStreamField field;
+  field.id = id;
+  field.kind = kind;
+  for (uint32_t word : words) PutWord(field.data, word);
+  return field;
+}
+
+LevelStreamField LevelStreamFloats(uint32_t id, const std::vector<float>& values) {
+  LevelStreamField field;
+  field.id = id;
+  field.kind = 1;
+  for (float value : values) {
+    uint32_t word = 0;
+    std::memcpy(&word, &value, 4);
+    PutWord(field.data, word);
+  }
+  return field;
+}
+
+LevelStreamField LevelStreamBulk(std::vector<uint8_t> bytes) {
+  LevelStreamField field;
+  field.id = LevelStreamId("data");
+  field.kind = kBulkKind;
+  field.data = std::move(bytes);
+  return field;
+}
+
 uint32_t LevelStreamId(std::string_view name) {
   const std::string text(name);
   return Vantor::Checksum::CRC32::Compute(text.c_str(), 0, true);

@@ -59,6 +59,11 @@ struct LevelStreamDescription {
 
 // The id of a name: case-sensitive CRC-32, 0 for "".
 uint32_t LevelStreamId(std::string_view name);
+// Fields built by the record writers: big-endian 32-bit words of the given kind,
+// 32-bit floats (kind 1), and a bulk field "data" holding an asset's bytes (kind 9).
+LevelStreamField LevelStreamWords(uint32_t id, uint32_t kind, const std::vector<uint32_t>& words);
+LevelStreamField LevelStreamFloats(uint32_t id, const std::vector<float>& values);
+LevelStreamField LevelStreamBulk(std::vector<uint8_t> bytes);
 
 std::vector<uint8_t> BuildLevelStream(const LevelStreamDescription& description);
 

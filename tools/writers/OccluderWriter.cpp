@@ -1,6 +1,5 @@
 #include "tools/writers/OccluderWriter.h"
 
-#include <cstring>
 #include <sstream>
 
 #include "tools/writers/SourceText.h"
@@ -20,28 +19,12 @@ bool ReadFloats(std::istringstream& in, float* out, int count) {
   return true;
 }
 
-void PutWord(std::vector<uint8_t>& data, uint32_t word) {
-  for (int i = 0; i < 4; ++i) data.push_back(static_cast<uint8_t>(word >> (24 - 8 * i)));
-}
-
 void AddFloats(LevelStreamResource& resource, uint32_t id, const float* values, int count) {
-  LevelStreamField field;
-  field.id = id;
-  field.kind = kWordKind;
-  for (int i = 0; i < count; ++i) {
-    uint32_t word;
-    std::memcpy(&word, &values[i], 4);
-    PutWord(field.data, word);
-  }
-  resource.fields.push_back(field);
+  resource.fields.push_back(LevelStreamFloats(id, std::vector<float>(values, values + count)));
 }
 
 void AddFlag(LevelStreamResource& resource, uint32_t id, bool on) {
-  LevelStreamField field;
-  field.id = id;
-  field.kind = kWordKind;
-  PutWord(field.data, on ? 1 : 0);
-  resource.fields.push_back(field);
+  resource.fields.push_back(LevelStreamWords(id, kWordKind, {on ? 1u : 0u}));
 }
 
 }  // namespace

@@ -9,14 +9,6 @@ namespace kestrel::tools {
 
 namespace {
 
-LevelStreamField WordField(uint32_t id, uint32_t kind, uint32_t value) {
-  LevelStreamField field;
-  field.id = id;
-  field.kind = kind;
-  for (int shift = 24; shift >= 0; shift -= 8) field.data.push_back(static_cast<uint8_t>(value >> shift));
-  return field;
-}
-
 // Field kinds the records use: a 32-bit integer and a name id.
 constexpr uint32_t kIntKind = 1;
 constexpr uint32_t kIdKind = 2;
@@ -49,14 +41,12 @@ bool AppendStaticObjectRecords(const std::string& text, const StaticObjectFileLo
     if (word == "mesh") {
       std::string file;
       if (!(in >> file)) return error = lines.Error("mesh " + name + " needs an image file"), false;
-      LevelStreamField data;
-      data.id = LevelStreamId("data");
-      data.kind = 9;
-      if (!loadFile(file, data.data, error)) return error = lines.Error(error), false;
+      std::vector<uint8_t> image;
+      if (!loadFile(file, image, error)) return error = lines.Error(error), false;
       LevelStreamResource resource;
       resource.id = LevelStreamId(name);
       resource.type = LevelStreamId(kStaticMeshAssetType);
-      resource.fields.push_back(std::move(data));
+      resource.fields.push_back(LevelStreamBulk(std::move(image)));
       description.resources.push_back(std::move(resource));
       meshes[name] = LevelStreamId(name);
       continue;
@@ -80,16 +70,16 @@ bool AppendStaticObjectRecords(const std::string& text, const StaticObjectFileLo
         } else {
           return error = lines.Error("mesh " + value + " is not declared"), false;
         }
-        resource.fields.push_back(WordField(Ids::kMesh, kIdKind, number));
+        resource.fields.push_back(LevelStreamWords(Ids::kMesh, kIdKind, {number}));
       } else if (key == "lighting" || key == "fog") {
         if (value != "off" && value != "on") return error = lines.Error(key + " is on or off"), false;
-        resource.fields.push_back(
-            WordField(key == "lighting" ? Ids::kLightingOff : Ids::kFogOff, kIntKind, value == "off" ? 1u : 0u));
+        const uint32_t id = key == "lighting" ? Ids::kLightingOff : Ids::kFogOff;
+        resource.fields.push_back(LevelStreamWords(id, kIntKind, {value == "off" ? 1u : 0u}));
       } else if (key == "pickup") {
-        resource.fields.push_back(WordField(Ids::kPickupKindName, kIdKind, LevelStreamId(value)));
+        resource.fields.push_back(LevelStreamWords(Ids::kPickupKindName, kIdKind, {LevelStreamId(value)}));
       } else if (auto found = kIntKeys.find(key); found != kIntKeys.end()) {
         if (!ParseWord(value, number)) return error = lines.Error("bad number " + value + " for " + key), false;
-        resource.fields.push_back(WordField(found->second, kIntKind, number));
+        resource.fields.push_back(LevelStreamWords(found->second, kIntKind, {number}));
       } else {
         return error = lines.Error("unknown key " + key), false;
       }

@@ -1,0 +1,17 @@
+#pragma once
+// The field ids of a "DecalType" record in the level resource stream (CRC-32 of the
+// field names). Header only: the level writer in tools/ shares it.
+
+#include <cstdint>
+
+namespace DecalTypeField {
+constexpr uint32_t kIdentifier = 0xE9915EB8;
+constexpr uint32_t kAsset = 0xD41B234D;
+constexpr uint32_t kWidth = 0x8C1A452F;
+constexpr uint32_t kHeight = 0xF54DE50F;
+constexpr uint32_t kMinSize = 0x970FC046;
+constexpr uint32_t kMaxSize = 0x5B02BB49;
+constexpr uint32_t kRotation = 0x30B1419E;
+constexpr uint32_t kColumns = 0x7AB84F80;
+constexpr uint32_t kRows = 0x94C51280;
+}  // namespace DecalTypeField

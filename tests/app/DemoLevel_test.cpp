@@ -1,0 +1,132 @@
+// The demo level as the program loads it from the disc the build made from its level
+// source: room compartments with their floor and wall models streamed around the view, the base
+// compartment with the level's collision (floors, walls, the crates), the props'
+// object types with their meshes, and the bullet-hole decal type.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/ResourceManager.h"
+#include "game/flow/FrameLoop.h"
+#include "game/flow/GameLoop.h"
+#include "objects/CStaticObject.h"
+#include "objects/GameObjectFactory.h"
+#include "objects/StaticObjectFactory.h"
+#include "render/CDecalManager.h"
+#include "render/CScene.h"
+#include "render/CRigidRenderNode.h"
+#include "render/CStaticMesh.h"
+#include "tests/app/ProgramStartUp.h"
+#include "ui/CStaticScreen.h"
+#include "world/CCompartment.h"
+#include "world/CWorldObject.h"
+#include "world/HavokBase.h"
+
+namespace {
+
+using kestrel::test::StartProgramOnDemoDisc;
+
+// The columns of the 6 x 3 grid whose rooms the world holds.
+std::string HeldColumns() {
+  std::string columns;
+  for (int32_t x = 0; x < 6; ++x) {
+    int held = 0;
+    for (int32_t y = 0; y < 3; ++y) held += g_pWorld->GetDetailCompartment(x, y) != nullptr ? 1 : 0;
+    columns += held == 3 ? 'x' : held == 0 ? '.' : '?';
+  }
+  return columns;
+}
+
+// The rooms around the view, each with its floor and wall model: the level start loads
+// the 3 x 3 cells around it, play holds the 5 x 5; with the avatar at one end of the
+// grid the rooms at the other go and those at its own end come in.
+TEST(DemoLevel, RoomsStreamInWithTheirModelsAndOutAsTheAvatarMoves) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  ASSERT_NE(g_pWorld, nullptr);
+  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  ASSERT_NE(avatar, nullptr);
+  const CVector3 start = avatar->GetPosition();
+  EXPECT_EQ(HeldColumns(), "..xxx.");  // the level start loads the 3 x 3 cells around the view
+  for (const auto& detail : g_pWorld->GetDetailCompartments()) {
+    ASSERT_EQ(detail.compartment->GetNumModels(), 1) << detail.x << "," << detail.y;
+    EXPECT_NE(detail.compartment->GetModel(0), nullptr) << detail.x << "," << detail.y;
+  }
+  auto walkTo = [&](const CVector3& position, const std::string& wanted) {
+    for (int frame = 0; frame < 600 && HeldColumns() != wanted; ++frame) {
+      avatar->SetPosition(position);
+      Gameloop_Update(&g_StaticScreen);
+    }
+    EXPECT_EQ(HeldColumns(), wanted) << position.x;
+  };
+  walkTo(CVector3(-140, 0, 1), "xxx...");
+  walkTo(CVector3(140, 0, 1), "...xxx");
+  walkTo(start, ".xxxxx");  // in play, the 5 x 5 cells
+  kestrel::test::EndLevelByChangeRequest();
+}
+
+// Rays of the world's group meet the floors, the outer walls and a crate where the
+// level source put them, and pass where nothing stands.
+TEST(DemoLevel, TheBaseCompartmentCarriesTheLevelsCollision) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  ASSERT_NE(g_pWorld, nullptr);
+  const CCompartment* base = g_pWorld->GetCompartmentInSlot(0);
+  ASSERT_NE(base, nullptr);
+  EXPECT_NE(base->GetCollisionBody(), 0u);
+  struct Case {
+    const char* what;
+    CVector3 from, to;
+    bool hit;
+    float fraction;
+  };
+  const Case cases[] = {
+      {"the floor of a corner room", {-50, -50, 5}, {-50, -50, -5}, true, 0.5f},
+      {"the floor of the middle room", {3, -4, 1}, {3, -4, -1}, true, 0.5f},
+      {"the top of the small crate", {10, 10, 5}, {10, 10, -5}, true, 0.3f},
+      {"the west outer wall", {-135, 0, 5}, {-155, 0, 5}, true, 0.75f},
+      {"the north outer wall", {120, 65, 5}, {120, 85, 5}, true, 0.5f},
+      {"open air between the rooms", {-90, 0, 5}, {90, 0, 5}, false, 1.0f},
+      {"above the walls", {-135, 0, 15}, {-155, 0, 15}, false, 1.0f},
+  };
+  for (const Case& c : cases) {
+    float fraction = 1.0f;
+    EXPECT_EQ(Physics::CastRay(c.from, c.to, fraction, 0x4001), c.hit) << c.what;
+    if (c.hit) {
+      EXPECT_NEAR(fraction, c.fraction, 1e-3f) << c.what;
+    }
+  }
+  kestrel::test::EndLevelByChangeRequest();
+}
+
+TEST(DemoLevel, ThePropsAreObjectTypesWithMeshesAndTheWallsTakeBulletHoles) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  EXPECT_EQ(StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetNumDefinitions(), 4);
+  for (const char* name : {"Crate", "BigCrate", "Target"}) {
+    PickupInfo pickup;
+    CStaticObject* prop =
+        StaticObjectFactory::CreateStaticObject(Vantor::ResourceManager::Id(name).GetValue(), 0, &pickup, nullptr, -1);
+    ASSERT_NE(prop, nullptr) << name;
+    ASSERT_NE(prop->GetRenderNode(), nullptr) << name;
+    const CStaticMesh* mesh = prop->GetRenderNode()->GetMesh();
+    ASSERT_NE(mesh, nullptr) << name;
+    EXPECT_NE(mesh->GetModel(0), nullptr) << name;
+    StaticObjectFactory::DeallocateStaticObject(prop);
+  }
+  EXPECT_EQ(StaticObjectFactory::GetStaticObjectPool().GetUsed(), 0);
+
+  CDecalManagerPrivate* decals = CDecalManager::GetSingleton();
+  ASSERT_NE(decals, nullptr);
+  int bulletHoles = 0;
+  for (int i = 0; i < decals->GetSetCount(); ++i) {
+    if (decals->GetSet(i).identifier != Vantor::ResourceManager::Id("BulletHole").GetValue()) continue;
+    ++bulletHoles;
+    EXPECT_NE(decals->GetSet(i).texture, nullptr);
+  }
+  EXPECT_EQ(bulletHoles, 1);
+  kestrel::test::EndLevelByChangeRequest();
+}
+
+}  // namespace

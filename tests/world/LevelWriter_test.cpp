@@ -1,0 +1,188 @@
+// kestrel-pack level: one readable source turned into a level's stream and streaming
+// archive, each room a compartment the world links with its floor and wall models,
+// the collision file accepted by the world's checks, and errors naming the source line.
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/VOP.h"
+#include "tests/world/CompartmentFixture.h"
+#include "tools/writers/LevelWriter.h"
+#include "world/CCompartment.h"
+#include "world/CdbForHavok.h"
+#include "world/CompartmentCollision.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kestrel::tools::LevelFiles;
+using kestrel::tools::LevelStreamId;
+
+constexpr char kStream[] = "resource Level7_3 LevelSpecificDataType\nfield @0xD65B9428 1 f:200\n";
+constexpr char kShapes[] =
+    "shape flor 22 4 4 tiled\nfill 64 0x80\n"
+    "shape wall 22 4 4 tiled\nfill 64 0xC0\n";
+
+// Two cells of 40 units: a room with three walls in the first, none in the second.
+constexpr char kLevel[] = R"(level 7 3
+stream stream.txt
+shapes shapes.gsh.txt
+grid 40 2 1 -40 -20
+fade 30 40
+material 0 0 0
+material 0 1 crc:Hole
+room 0 0 flor wall 8 walls=nsw wall-material=1
+prop Box wall 2 -30 0 0 collision
+prop Ghost flor 1 -10 0 0 item=3
+sky wall 20 0 0 5
+decal Hole wall 0.5 90
+occluder Card
+centre 0 0 2
+radius 3
+)";
+
+class LevelWriterTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kestrel-level-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    ASSERT_NE(made, nullptr);
+    folder_ = made;
+    Write("stream.txt", kStream);
+    Write("shapes.gsh.txt", kShapes);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  void Write(const std::string& name, const std::string& text) const { std::ofstream(folder_ / name) << text; }
+  bool Build(const std::string& text, LevelFiles& files, std::string& error) const {
+    return kestrel::tools::BuildLevelFiles(text, folder_.string(), files, error);
+  }
+
+  fs::path folder_;
+};
+
+const kestrel::tools::PackedArchiveMember* Member(const LevelFiles& files, const std::string& name) {
+  for (const auto& member : files.archive)
+    if (member.name == name) return &member;
+  return nullptr;
+}
+
+TEST_F(LevelWriterTest, ASmallLevelGivesEveryFile) {
+  LevelFiles files;
+  std::string error;
+  ASSERT_TRUE(Build(kLevel, files, error)) << error;
+
+  // The archive: the table first, a compartment for the one room, the base and the
+  // level's collision; no compartment for the empty cell.
+  std::vector<std::string> names;
+  for (const auto& member : files.archive) names.push_back(member.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"comp_stream_data.xml", "cell_0_0.cpt", "base.cpt", "7_3_Coll_C0.cdb"}));
+  const std::string xml(files.archive[0].data.begin(), files.archive[0].data.end());
+  EXPECT_NE(xml.find("NumX=\"2\" NumY=\"1\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("cell_0_0.cpt"), std::string::npos);
+
+  // The stream: assets first (found by the records that name them), then the given
+  // records with the sky's fields added, the object types, the decal and the occluder.
+  std::vector<uint32_t> types;
+  for (const auto& resource : files.stream.resources) types.push_back(resource.type);
+  EXPECT_EQ(types, (std::vector<uint32_t>{LevelStreamId("StaticMeshImage"), LevelStreamId("StaticMeshImage"),
+                                          LevelStreamId("StaticMeshImage"), LevelStreamId("TextureAsset"),
+                                          LevelStreamId("LevelSpecificDataType"), LevelStreamId("StaticObjectType"),
+                                          LevelStreamId("StaticObjectType"), LevelStreamId("DecalType"),
+                                          LevelStreamId("SphericalCardOccluderType")}));
+  EXPECT_EQ(files.stream.resources[2].id, LevelStreamId("Skybox_Mesh"));
+  const auto& level = files.stream.resources[4];
+  ASSERT_EQ(level.fields.size(), 3u);
+  EXPECT_EQ(level.fields[1].id, 0x2DC786C8u);  // the first sky mesh
+  const uint32_t skyMesh = LevelStreamId("Skybox_Mesh");
+  EXPECT_EQ(level.fields[1].data, (std::vector<uint8_t>{uint8_t(skyMesh >> 24), uint8_t(skyMesh >> 16),
+                                                        uint8_t(skyMesh >> 8), uint8_t(skyMesh)}));
+  EXPECT_EQ(level.fields[2].id, 0x76C6001Du);  // its position
+  std::vector<uint8_t> bytes, archive;
+  EXPECT_TRUE(kestrel::tools::WriteLevelFiles(files, bytes, archive, error)) << error;
+  EXPECT_FALSE(bytes.empty());
+  EXPECT_FALSE(archive.empty());
+}
+
+TEST_F(LevelWriterTest, TheRoomLinksWithItsFloorAndWallsAndTheCollisionIsAccepted) {
+  LevelFiles files;
+  std::string error;
+  ASSERT_TRUE(Build(kLevel, files, error)) << error;
+  const auto* cell = Member(files, "cell_0_0.cpt");
+  const auto* collision = Member(files, "7_3_Coll_C0.cdb");
+  ASSERT_NE(cell, nullptr);
+  ASSERT_NE(collision, nullptr);
+
+  meshtest::LinkedMeshes device;
+  cpttest::PlacedImages images;
+  CPTHeader* image = images.Place(cell->data);
+  CCompartment room;
+  room.Init(0, 0, 0);
+  ASSERT_TRUE(room.InitVisual(image, static_cast<uint32_t>(cell->data.size()), nullptr, "cell_0_0.cpt"));
+  ASSERT_EQ(room.GetNumModels(), 1);
+  ASSERT_NE(room.GetModel(0), nullptr);
+  EXPECT_EQ(room.GetGeometryCount(0), 2);  // the floor and the walls
+  room.DeInit();
+
+  // Floor (2 triangles), three walls (6) and the box (12), with the two materials.
+  const auto size = static_cast<uint32_t>(collision->data.size());
+  auto* copy = static_cast<uint8_t*>(VOP_allocalign("level collision", static_cast<int32_t>(size), 16, 0));
+  std::copy(collision->data.begin(), collision->data.end(), copy);
+  const CdbForHavok* header = CompartmentCollision::FixUp(copy, size, "7_3_Coll_C0.cdb");
+  EXPECT_NE(header, nullptr);
+  if (header != nullptr) {
+    EXPECT_EQ(static_cast<int32_t>(header->vertexCount), 40);
+    EXPECT_EQ(static_cast<int32_t>(header->triangleCount), 20);
+    EXPECT_EQ(static_cast<int32_t>(header->materialCount), 2);
+  }
+  VOP_free(copy);
+}
+
+// Each error names the source line, whichever writer reads the line.
+TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
+  const std::string head = "level 7 3\nstream stream.txt\nshapes shapes.gsh.txt\ngrid 40 2 1 -40 -20\n";
+  struct Case {
+    std::string lines;  // from line 5
+    std::string message;
+  };
+  const Case cases[] = {
+      {"bogus 1\n", "line 5: unknown directive bogus"},
+      {"room 2 0 flor wall 8\n", "line 5: room lies outside the grid"},
+      {"room 0 0 flor wall 8\nroom 0 0 flor wall 8\n", "line 6: a second room in one cell"},
+      {"room 0 0 rock wall 8\n", "line 5: texture rock is not in the shapes"},
+      {"room 0 0 flor wall 8 walls=nx\n", "line 5: walls are some of n, e, s, w"},
+      {"room 0 0 flor wall 8 wall-material=1\n", "line 5: room names a material"},
+      {"room 0 0 flor wall 600\n", "line 5: model room spans more than"},
+      {"room 0 0 flor wall 8\nmaterial 0\n", "line 6:"},                 // the collision writer's
+      {"room 0 0 flor wall 8\nprop Box flor 1 0 0 0 colour=red\n", "line 6: unknown key colour"},
+      {"room 0 0 flor wall 8\noccluder A\nradius big\n", "line 7:"},     // the occluder writer's
+      {"room 0 0 flor wall 8\nsky rock 10\n", "line 6: texture rock is not in the shapes"},
+      {"grid 0 1 1 0 0\n", "line 5: grid needs a positive cell size"},
+      {"shapes none.txt\n", "line 5: a second shapes file"},
+      {"", "the source has no room"},
+  };
+  for (const Case& c : cases) {
+    LevelFiles files;
+    std::string error;
+    EXPECT_FALSE(Build(head + c.lines, files, error)) << c.lines;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.lines << " gave: " << error;
+  }
+  LevelFiles files;
+  std::string error;
+  EXPECT_FALSE(Build("level 1 1\nstream missing.txt\n", files, error));
+  EXPECT_NE(error.find("line 2: cannot read"), std::string::npos) << error;
+  Write("bare.txt", "resource Common CommonDataType\n");
+  EXPECT_FALSE(Build("level 1 1\nstream bare.txt\nshapes shapes.gsh.txt\ngrid 40 1 1 0 0\nroom 0 0 flor wall 8\n"
+                     "sky flor 10\n",
+                     files, error));
+  EXPECT_NE(error.find("line 6: the stream has no LevelSpecificDataType record"), std::string::npos) << error;
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// kestrel-pack level SOURCE FOLDER: builds every file of a level from its readable
+// source into FOLDER (level_a.str and asyncstr.rez); see LevelWriter.h for the source.
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "tools/writers/LevelWriter.h"
+#include "tools/writers/PackCommand.h"
+#include "tools/writers/PackFiles.h"
+
+namespace kestrel::tools {
+
+namespace {
+
+int RunLevel(const char* input, const char* output) {
+  std::string text;
+  if (!ReadTextFile("level", input, text)) return 1;
+  LevelFiles files;
+  std::string error;
+  if (!BuildLevelFiles(text, std::filesystem::path(input).parent_path().string(), files, error)) {
+    std::fprintf(stderr, "kestrel-pack level: %s: %s\n", input, error.c_str());
+    return 1;
+  }
+  std::vector<uint8_t> streamBytes, archiveBytes;
+  if (!WriteLevelFiles(files, streamBytes, archiveBytes, error)) {
+    std::fprintf(stderr, "kestrel-pack level: %s: %s\n", input, error.c_str());
+    return 1;
+  }
+  const std::filesystem::path folder(output);
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  const std::string stream = (folder / "level_a.str").string();
+  const std::string archive = (folder / "asyncstr.rez").string();
+  return WriteBinaryFile("level", stream.c_str(), streamBytes) &&
+                 WriteBinaryFile("level", archive.c_str(), archiveBytes)
+             ? 0
+             : 1;
+}
+
+}  // namespace
+
+KESTREL_PACK_COMMAND(g_levelCommand, "level",
+                     "level source (text) -> FOLDER/level_a.str and FOLDER/asyncstr.rez: rooms, props, sky, "
+                     "decals, occluders, collision",
+                     RunLevel);
+
+}  // namespace kestrel::tools

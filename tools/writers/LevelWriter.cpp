@@ -1,0 +1,638 @@
+#include "tools/writers/LevelWriter.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "render/DecalTypeFields.h"
+#include "tools/writers/CollisionWriter.h"
+#include "tools/writers/CompStreamDataWriter.h"
+#include "tools/writers/CompartmentWriter.h"
+#include "tools/writers/LevelStreamWriter.h"
+#include "tools/writers/ModelWriter.h"
+#include "tools/writers/OccluderWriter.h"
+#include "tools/writers/PackFiles.h"
+#include "tools/writers/PackedArchiveWriter.h"
+#include "tools/writers/ShapeWriter.h"
+#include "tools/writers/SourceText.h"
+#include "tools/writers/StaticMeshWriter.h"
+#include "tools/writers/StaticObjectWriter.h"
+#include "world/SkyBoxFields.h"
+
+namespace kestrel::tools {
+
+namespace {
+
+using Vec3 = std::array<float, 3>;
+
+// A textured quad, corners counter-clockwise seen from the side it faces.
+struct Quad {
+  std::array<Vec3, 4> corners;
+};
+
+// The quads of one texture: one primitive of a model.
+struct Surface {
+  std::string texture;
+  std::vector<Quad> quads;
+};
+
+// How a model's vertices are stored by the method that draws it.
+struct ModelMethod {
+  bool compartment;  // the compartment method, else the static-mesh method
+  float scale;       // fixed-point steps per unit
+};
+constexpr ModelMethod kCompartmentMethod{true, 64.0f};  // 6 fraction bits
+constexpr ModelMethod kMeshMethod{false, 256.0f};       // 8.8
+
+// A texture repeats every this many units.
+constexpr float kTextureRepeat = 8.0f;
+constexpr float kMaxRepeats = 31.0f;  // u and v are 6.10 fixed point
+
+constexpr const char* kStateSymbol =
+    "RUNTIME_ALLOC::SetPrimitiveType=ZQGL::PT_TRIANGLELIST;SetDepthTestMethod=ZQGL::DTM_LEQUAL";
+
+Vec3 Sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec3 Cross(const Vec3& a, const Vec3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+float Length(const Vec3& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
+
+std::string Num(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
+  return text;
+}
+
+// The faces of the box from `low` to `high`, facing out: top, bottom, north (+y),
+// south (-y), east (+x), west (-x).
+enum Face { kTop, kBottom, kNorth, kSouth, kEast, kWest };
+Quad BoxFace(const Vec3& low, const Vec3& high, Face face) {
+  const float x0 = low[0], y0 = low[1], z0 = low[2], x1 = high[0], y1 = high[1], z1 = high[2];
+  switch (face) {
+    case kTop: return {{{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}}};
+    case kBottom: return {{{{x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}, {x0, y0, z0}}}};
+    case kNorth: return {{{{x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {x0, y1, z0}}}};
+    case kSouth: return {{{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}}};
+    case kEast: return {{{{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}}};
+    case kWest: return {{{{x0, y1, z0}, {x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}}}};
+  }
+  return {};
+}
+Quad Reversed(const Quad& quad) { return {{{quad.corners[3], quad.corners[2], quad.corners[1], quad.corners[0]}}}; }
+
+// The source text of a model drawing `surfaces`, one primitive each, for the model
+// writer. False when a vertex lies beyond what the method's fixed point holds.
+bool ModelText(const ModelMethod& method, const std::string& name, const std::vector<Surface>& surfaces,
+               std::string& text, std::string& error) {
+  Vec3 low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};
+  for (const Surface& surface : surfaces)
+    for (const Quad& quad : surface.quads)
+      for (const Vec3& corner : quad.corners)
+        for (int axis = 0; axis < 3; ++axis) {
+          low[axis] = std::min(low[axis], corner[axis]);
+          high[axis] = std::max(high[axis], corner[axis]);
+        }
+  const Vec3 centre{(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
+  const float radius = Length(Sub(high, centre));
+  const char* methodName = method.compartment ? "Qor3_Cpt_Texture1" : "Qor3_Msh_Texture1";
+
+  std::ostringstream out;
+  out << "section .data\nextern - " << methodName << "\nextern - ZQGL::ViewPort::gpModelViewMatrix\n"
+      << "extern - ZQGL::ViewPort::gpModelMatrix\nextern ZQGL::GeoPrimState " << kStateSymbol << "\n";
+  out << "model " << name << " sphere=" << Num(centre[0]) << "," << Num(centre[1]) << "," << Num(centre[2]) << ","
+      << Num(radius) << " prims=primitives textures=textures\n";
+  out << "align 4\nsymbol - primitives\nprimtable";
+  for (size_t i = 0; i < surfaces.size(); ++i) out << " prim" << i;
+  out << "\n";
+  std::map<std::string, std::string> textureLabels;
+  for (const Surface& surface : surfaces) textureLabels.emplace(surface.texture, "tex_" + surface.texture);
+  for (size_t i = 0; i < surfaces.size(); ++i) {
+    const std::string p = "p" + std::to_string(i) + "_";
+    const std::string count = std::to_string(surfaces[i].quads.size() * 6);
+    const std::string& tex = textureLabels[surfaces[i].texture];
+    out << "primitive prim" << i << " " << methodName << " - 1:" << p << "parameters";
+    if (method.compartment) {
+      out << " 1:ZQGL::ViewPort::gpModelViewMatrix 1:ZQGL::ViewPort::gpModelViewMatrix 1:lights " << count << ":"
+          << p << "coordinates " << count << ":" << p << "colours " << count << ":" << p << "normals " << count
+          << ":" << p << "uvs 1:" << kStateSymbol << " 1:" << tex << " 1:projInfo 1:" << tex << " 1:projMatrix 1:"
+          << p << "offset 1:renderFlags 1:fixedAlpha 1:" << tex << " 1:fogParams 1:" << tex
+          << " 1:fade 1:activeLights 1:texMatrix 1:computationIndex\n";
+    } else {
+      out << " 1:ZQGL::ViewPort::gpModelViewMatrix 1:ZQGL::ViewPort::gpModelMatrix 1:irradiance 1:colourScale "
+          << count << ":" << p << "coordinates " << count << ":" << p << "colours " << count << ":" << p << "uvs "
+          << count << ":" << p << "normals 1:" << kStateSymbol << " 1:" << tex << " 1:" << p
+          << "offset 1:renderFlags 1:fixedAlpha 0:- 1:fogParams 1:computationIndex 1:texMatrix\n";
+    }
+  }
+  out << "symbol - textures\n";
+  for (const auto& [texture, label] : textureLabels) out << "texentry name_" << texture << " " << label << "\n";
+  out << "texentry -\n";
+  for (const auto& [texture, label] : textureLabels) {
+    out << "string name_" << texture << " " << texture << "\n";
+    out << "texture " << label << " " << texture << " wrap wrap\n";
+  }
+  // The records every primitive shares: pre-lit drawing (computation index 3) for
+  // compartments, the constant term of the irradiance block for meshes.
+  out << "align 4\nsymbol - renderFlags\nfloat 0 1 " << (method.compartment ? "1 1" : "0 0") << "\n";
+  out << "symbol - fixedAlpha\nword 0 0 0 0\nsymbol - fogParams\nfloat 0 0 0 0\n";
+  out << "symbol - computationIndex\nhalf " << (method.compartment ? 3 : 4) << " 0\n";
+  out << "symbol - texMatrix\nfloat 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1\n";
+  if (method.compartment) {
+    out << "symbol - fade  # inactive\nfloat 0 0 0 1\nsymbol - projInfo\nfloat 0 0 0 0\n";
+    out << "symbol - projMatrix\nfloat 0 0 0 0  0 0 0 0  0 0 0 0  0 0 0 1\n";
+    out << "symbol - activeLights\nword 0xFFFFFFFF 0xFFFFFFFF 0xFFFFFFFF 0xFFFFFFFF\n";
+    out << "symbol - lights\nfill 896 0\n";
+  } else {
+    out << "symbol - irradiance\nfloat 0.8 0.8 0.8 0\nfill 144 0\n";
+    out << "symbol - colourScale\nfloat 1 1 1 1\n";
+  }
+  const float limit = 32767.0f / method.scale;
+  for (size_t i = 0; i < surfaces.size(); ++i) {
+    const std::string p = "p" + std::to_string(i) + "_";
+    const size_t vertices = surfaces[i].quads.size() * 6;
+    Vec3 origin{1e30f, 1e30f, 1e30f};
+    for (const Quad& quad : surfaces[i].quads)
+      for (const Vec3& corner : quad.corners)
+        for (int axis = 0; axis < 3; ++axis) origin[axis] = std::min(origin[axis], corner[axis]);
+    out << "symbol - " << p << "parameters\nword " << vertices << " " << vertices << " 0 0\n";
+    out << "symbol - " << p << "offset\nfloat " << Num(origin[0]) << " " << Num(origin[1]) << " " << Num(origin[2])
+        << " 0\n";
+    std::ostringstream coordinates, uvs, normals, colours;
+    for (const Quad& quad : surfaces[i].quads) {
+      const Vec3 across = Sub(quad.corners[1], quad.corners[0]);
+      const Vec3 up = Sub(quad.corners[3], quad.corners[0]);
+      Vec3 normal = Cross(across, up);
+      const float length = Length(normal);
+      for (float& n : normal) n = length > 0 ? n / length : 0;
+      const float u = std::min(std::max(1.0f, std::round(Length(across) / kTextureRepeat)), kMaxRepeats);
+      const float v = std::min(std::max(1.0f, std::round(Length(up) / kTextureRepeat)), kMaxRepeats);
+      const std::array<std::array<float, 2>, 4> corners_uv = {{{0, v}, {u, v}, {u, 0}, {0, 0}}};
+      for (int corner : {0, 1, 2, 0, 2, 3}) {
+        coordinates << "half";
+        for (int axis = 0; axis < 3; ++axis) {
+          const float relative = quad.corners[corner][axis] - origin[axis];
+          if (relative > limit) {
+            error = "model " + name + " spans more than " + Num(limit) + " units";
+            return false;
+          }
+          coordinates << " " << static_cast<int>(std::lround(relative * method.scale));
+        }
+        coordinates << "\n";
+        uvs << "half " << static_cast<int>(corners_uv[corner][0] * 1024) << " "
+            << static_cast<int>(corners_uv[corner][1] * 1024) << "\n";
+        char bytes[16];
+        std::snprintf(bytes, sizeof bytes, "%02X%02X%02X", static_cast<uint8_t>(std::lround(normal[0] * 64)),
+                      static_cast<uint8_t>(std::lround(normal[1] * 64)),
+                      static_cast<uint8_t>(std::lround(normal[2] * 64)));
+        normals << "bytes " << bytes << "\n";
+        colours << "bytes FFFFFFFF\n";
+      }
+    }
+    out << "symbol - " << p << "coordinates\n" << coordinates.str() << "align 4\n";
+    out << "symbol - " << p << "colours\n" << colours.str();
+    out << "symbol - " << p << "uvs\n" << uvs.str();
+    out << "symbol - " << p << "normals\n" << normals.str() << "align 4\n";
+  }
+  text = out.str();
+  return true;
+}
+
+// The model file of `surfaces`, through the model writer.
+bool BuildModel(const ModelMethod& method, const std::string& name, const std::vector<Surface>& surfaces,
+                std::vector<uint8_t>& file, std::string& error) {
+  std::string text;
+  if (!ModelText(method, name, surfaces, text, error)) return false;
+  ModelSource model;
+  if (!ParseModelSource(text, model, error)) return error = "model " + name + ": " + error, false;
+  std::string dropped;
+  file = WriteModelFile(model, nullptr, &dropped);
+  if (!dropped.empty()) return error = "model " + name + ": " + dropped, false;
+  return true;
+}
+
+// A static-mesh image of one opaque model.
+bool BuildStaticMesh(const std::string& name, const std::vector<Surface>& surfaces, std::vector<uint8_t>& image,
+                     std::string& error) {
+  StaticMeshSource mesh;
+  if (!BuildModel(kMeshMethod, name, surfaces, mesh.models[0], error)) return false;
+  return WriteStaticMeshImage(mesh, image, error);
+}
+
+// An asset resource of the level stream (any type without a handler of its own
+// reaches the level's asset table).
+LevelStreamResource AssetResource(const std::string& name, const char* type, std::vector<uint8_t> bytes) {
+  LevelStreamResource resource;
+  resource.id = LevelStreamId(name);
+  resource.type = LevelStreamId(type);
+  resource.fields.push_back(LevelStreamBulk(std::move(bytes)));
+  return resource;
+}
+
+// Fields naming an asset or a type hold its id.
+constexpr uint32_t kIdKind = 2;
+constexpr const char* kTextureAssetType = "TextureAsset";
+constexpr const char* kSkyMeshName = "Skybox_Mesh";
+
+struct Room {
+  int line = 0;
+  int col = 0, row = 0;
+  std::string floor, wall;
+  float height = 0;
+  std::string walls = "nesw";
+  int floorMaterial = 0, wallMaterial = 0;
+};
+
+struct Prop {
+  int line = 0;
+  std::string name, texture;
+  float size = 0;
+  Vec3 at{};
+  bool collision = false;
+};
+
+// Reads `word` as a float; false on anything else.
+bool ReadFloat(std::istringstream& in, float& value) {
+  std::string word;
+  if (!(in >> word)) return false;
+  char* end = nullptr;
+  value = std::strtof(word.c_str(), &end);
+  return end != word.c_str() && *end == '\0' && std::isfinite(value);
+}
+bool ReadInt(std::istringstream& in, int& value) {
+  std::string word;
+  long long number = 0;
+  if (!(in >> word) || !ParseNumber(word, number) || number < INT32_MIN || number > INT32_MAX) return false;
+  value = static_cast<int>(number);
+  return true;
+}
+
+// Keeps the lines other writers read at their line numbers, the rest blank, so their
+// errors name the level source's lines.
+void KeepLine(std::vector<std::string>& kept, int number, const std::string& line) {
+  if (kept.size() < static_cast<size_t>(number)) kept.resize(static_cast<size_t>(number));
+  kept[static_cast<size_t>(number) - 1] = line;
+}
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+void AddCollisionQuad(CollisionSource& collision, const Quad& quad, int material) {
+  const auto first = static_cast<uint16_t>(collision.vertices.size());
+  for (const Vec3& corner : quad.corners) collision.vertices.push_back(corner);
+  const auto m = static_cast<uint16_t>(material);
+  collision.triangles.push_back({{first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2)}, m});
+  collision.triangles.push_back({{first, static_cast<uint16_t>(first + 2), static_cast<uint16_t>(first + 3)}, m});
+}
+
+std::string CellName(int col, int row) { return "cell_" + std::to_string(col) + "_" + std::to_string(row) + ".cpt"; }
+
+}  // namespace
+
+bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFiles& files, std::string& error) {
+  files = LevelFiles{};
+  const std::filesystem::path base(folder);
+  int major = -1, minor = -1;
+  LevelStreamDescription description;
+  bool haveStream = false;
+  std::vector<ShapeEntry> shapes;
+  std::vector<uint8_t> shapeFile;
+  CompStreamDataSource table;
+  bool haveGrid = false;
+  std::vector<Room> rooms;
+  std::vector<Prop> props;
+  std::vector<std::string> collisionLines, occluderLines, objectLines;
+  // Assets go first: the records that name them find them when they are read.
+  std::vector<LevelStreamResource> assets;
+  struct Sky {
+    int line = 0;
+    std::string texture;
+    float half = 0;
+    Vec3 at{};
+  };
+  std::optional<Sky> sky;
+  struct DecalType {
+    int line = 0;
+    std::string name, texture;
+    float size = 0, rotation = 0;
+  };
+  std::vector<DecalType> decals;
+  std::set<std::string> names;
+
+  SourceLines lines(text);
+  std::string word;
+  std::istringstream in;
+  while (lines.Next(word, in)) {
+    const int line = lines.Number();
+    const std::streamoff at = in.tellg();
+    const std::string rest = at < 0 ? std::string() : in.str().substr(static_cast<size_t>(at));
+    auto fail = [&](const std::string& what) { return error = lines.Error(what), false; };
+    if (word == "level") {
+      if (!ReadInt(in, major) || !ReadInt(in, minor) || major < 0 || minor < 0)
+        return fail("level needs two numbers");
+    } else if (word == "stream" || word == "shapes") {
+      std::string file;
+      if (!(in >> file)) return fail(word + " needs a file");
+      if (word == "stream" ? haveStream : !shapes.empty()) return fail("a second " + word + " file");
+      std::vector<uint8_t> bytes;
+      const std::filesystem::path path = base / file;
+      if (!ReadFileBytes(path, bytes)) return fail("cannot read " + path.string());
+      const std::string content(bytes.begin(), bytes.end());
+      std::string why;
+      if (word == "stream") {
+        if (!ParseLevelStreamText(content, path.string(), path.parent_path().string(), &description, &why))
+          return fail(why);
+        haveStream = true;
+      } else {
+        if (!ParseShapeSource(content, shapes, why)) return fail(path.string() + ": " + why);
+        if (shapes.empty()) return fail(path.string() + " holds no shape");
+        shapeFile = WriteShapeFile(shapes);
+      }
+    } else if (word == "grid") {
+      if (!ReadFloat(in, table.cellSize) || !ReadInt(in, table.cellsAcross) || !ReadInt(in, table.cellsDown) ||
+          !ReadFloat(in, table.minX) || !ReadFloat(in, table.minY))
+        return fail("grid needs CELLSIZE ACROSS DOWN MINX MINY");
+      if (!(table.cellSize > 0) || table.cellsAcross <= 0 || table.cellsDown <= 0 || table.cellsAcross > 64 ||
+          table.cellsDown > 64)
+        return fail("grid needs a positive cell size and 1 to 64 cells each way");
+      table.maxX = table.minX + table.cellSize * static_cast<float>(table.cellsAcross);
+      table.maxY = table.minY + table.cellSize * static_cast<float>(table.cellsDown);
+      haveGrid = true;
+    } else if (word == "fade") {
+      if (!ReadFloat(in, table.fadeStart) || !ReadFloat(in, table.fadeEnd)) return fail("fade needs START END");
+    } else if (word == "material") {
+      KeepLine(collisionLines, line, "material" + rest);
+    } else if (word == "room") {
+      Room room;
+      room.line = line;
+      if (!ReadInt(in, room.col) || !ReadInt(in, room.row) || !(in >> room.floor >> room.wall) ||
+          !ReadFloat(in, room.height) || !(room.height > 0))
+        return fail("room needs COL ROW FLOOR WALL HEIGHT");
+      std::string pair;
+      while (in >> pair) {
+        const size_t equals = pair.find('=');
+        const std::string key = pair.substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : pair.substr(equals + 1);
+        long long number = 0;
+        if (key == "walls" && equals != std::string::npos) {
+          room.walls = value == "-" ? "" : value;
+          if (room.walls.find_first_not_of("nesw") != std::string::npos) return fail("walls are some of n, e, s, w");
+        } else if ((key == "floor-material" || key == "wall-material") && ParseNumber(value, number) && number >= 0 &&
+                   number < 65536) {
+          (key == "floor-material" ? room.floorMaterial : room.wallMaterial) = static_cast<int>(number);
+        } else {
+          return fail("unknown room key " + pair);
+        }
+      }
+      rooms.push_back(room);
+    } else if (word == "prop") {
+      Prop prop;
+      prop.line = line;
+      if (!(in >> prop.name >> prop.texture) || !ReadFloat(in, prop.size) || !(prop.size > 0) ||
+          !ReadFloat(in, prop.at[0]) || !ReadFloat(in, prop.at[1]) || !ReadFloat(in, prop.at[2]))
+        return fail("prop needs NAME TEXTURE SIZE X Y Z");
+      std::string keys, pair;
+      while (in >> pair) {
+        if (pair == "collision") {
+          prop.collision = true;
+        } else {
+          keys += " " + pair;
+        }
+      }
+      std::vector<uint8_t> image;
+      std::vector<Surface> surfaces(1);
+      surfaces[0].texture = prop.texture;
+      const float h = prop.size / 2;
+      for (Face face : {kTop, kBottom, kNorth, kSouth, kEast, kWest})
+        surfaces[0].quads.push_back(BoxFace({-h, -h, 0}, {h, h, prop.size}, face));
+      const std::string mesh = prop.name + "_Mesh";
+      if (!BuildStaticMesh(mesh, surfaces, image, error)) return fail(error);
+      assets.push_back(AssetResource(mesh, kStaticMeshAssetType, std::move(image)));
+      char id[16];
+      std::snprintf(id, sizeof id, "@0x%08X", LevelStreamId(mesh));
+      KeepLine(objectLines, line, "object " + prop.name + " mesh=" + id + keys);
+      props.push_back(prop);
+    } else if (word == "sky") {
+      Sky s;
+      s.line = line;
+      if (!(in >> s.texture) || !ReadFloat(in, s.half) || !(s.half > 0)) return fail("sky needs TEXTURE HALFSIZE");
+      if (ReadFloat(in, s.at[0]) && !(ReadFloat(in, s.at[1]) && ReadFloat(in, s.at[2])))
+        return fail("sky position needs X Y Z");
+      if (sky) return fail("a second sky");
+      sky = s;
+    } else if (word == "decal") {
+      DecalType decal;
+      decal.line = line;
+      if (!(in >> decal.name >> decal.texture) || !ReadFloat(in, decal.size) || !(decal.size > 0))
+        return fail("decal needs NAME TEXTURE SIZE");
+      std::string more;
+      if (in >> more) {
+        std::istringstream number(more);
+        if (!ReadFloat(number, decal.rotation)) return fail("bad decal rotation " + more);
+      }
+      decals.push_back(decal);
+    } else if (word == "occluder" || word == "centre" || word == "radius" || word == "near" || word == "far" ||
+               word == "trigger" || word == "eye" || word == "farplane" || word == "nearonly") {
+      KeepLine(occluderLines, line, word + rest);
+    } else {
+      return fail("unknown directive " + word);
+    }
+  }
+
+  auto failAt = [&](int line, const std::string& what) {
+    error = "line " + std::to_string(line) + ": " + what;
+    return false;
+  };
+  if (major < 0) return error = "the source names no level (level MAJOR MINOR)", false;
+  if (!haveGrid) return error = "the source has no grid", false;
+  if (!haveStream) return error = "the source has no stream", false;
+  std::set<std::string> textures;
+  for (const ShapeEntry& shape : shapes) textures.insert(shape.name);
+  auto known = [&](const std::string& texture) { return textures.count(texture) != 0; };
+
+  CollisionSource collision;
+  if (!ParseCollisionSource(Joined(collisionLines), collision, error)) return false;
+  const int materials = static_cast<int>(collision.materials.size());
+
+  // Rooms: one compartment per cell, the floor as geometry 0 and the walls as 1.
+  table.cells.assign(static_cast<size_t>(table.cellsAcross * table.cellsDown), CompStreamEntry{});
+  std::vector<PackedArchiveMember> members;
+  for (const Room& room : rooms) {
+    if (room.col < 0 || room.row < 0 || room.col >= table.cellsAcross || room.row >= table.cellsDown)
+      return failAt(room.line, "room lies outside the grid");
+    CompStreamEntry& cell = table.cells[static_cast<size_t>(room.row * table.cellsAcross + room.col)];
+    if (!cell.image.empty()) return failAt(room.line, "a second room in one cell");
+    for (const std::string& texture : {room.floor, room.wall})
+      if (!known(texture)) return failAt(room.line, "texture " + texture + " is not in the shapes");
+    if ((room.floorMaterial >= materials && room.floorMaterial != 0) ||
+        (room.wallMaterial >= materials && room.wallMaterial != 0))
+      return failAt(room.line, "room names a material the source does not have");
+    const Vec3 low{table.minX + table.cellSize * static_cast<float>(room.col),
+                   table.minY + table.cellSize * static_cast<float>(room.row), 0};
+    const Vec3 high{low[0] + table.cellSize, low[1] + table.cellSize, room.height};
+    std::vector<Surface> surfaces(1);
+    surfaces[0].texture = room.floor;
+    surfaces[0].quads.push_back(BoxFace(low, {high[0], high[1], 0}, kTop));
+    AddCollisionQuad(collision, surfaces[0].quads[0], room.floorMaterial);
+    Surface walls{room.wall, {}};
+    for (char side : room.walls) {
+      const Face face = side == 'n' ? kNorth : side == 'e' ? kEast : side == 's' ? kSouth : kWest;
+      walls.quads.push_back(Reversed(BoxFace(low, high, face)));
+      AddCollisionQuad(collision, walls.quads.back(), room.wallMaterial);
+    }
+    if (!walls.quads.empty()) surfaces.push_back(walls);
+
+    CompartmentSource compartment;
+    compartment.blob = shapeFile;
+    compartment.hasModelTable = true;
+    compartment.models.emplace_back();
+    if (!BuildModel(kCompartmentMethod, "room", surfaces, compartment.models[0], error))
+      return failAt(room.line, error);
+    compartment.primers[0].present = true;
+    compartment.primers[0].endIndex = static_cast<int32_t>(surfaces.size());
+    compartment.primers[0].firstIndices = {0};
+    CompartmentNode root;
+    for (int axis = 0; axis < 3; ++axis) {
+      root.centre[axis] = (low[axis] + high[axis]) / 2;
+      root.halfExtents[axis] = (high[axis] - low[axis]) / 2;
+    }
+    root.children[0] = 1;
+    root.children[1] = surfaces.size() > 1 ? 2 : -1;
+    compartment.nodes.push_back(root);
+    for (size_t i = 0; i < surfaces.size(); ++i) {
+      CompartmentNode leaf = root;
+      leaf.leaf = true;
+      leaf.children[0] = leaf.children[1] = -1;
+      if (i == 0) leaf.halfExtents[2] = 0.5f, leaf.centre[2] = 0;
+      leaf.geometry.push_back({0, static_cast<int32_t>(i), 1});
+      compartment.nodes.push_back(leaf);
+    }
+    PackedArchiveMember member;
+    member.name = CellName(room.col, room.row);
+    if (!WriteCompartmentImage(compartment, member.data, error)) return failAt(room.line, error);
+    cell.image = member.name;
+    members.push_back(std::move(member));
+  }
+  if (rooms.empty()) return error = "the source has no room", false;
+
+  // Props: their static meshes, object types and collision boxes.
+  for (const Prop& prop : props) {
+    if (!known(prop.texture)) return failAt(prop.line, "texture " + prop.texture + " is not in the shapes");
+    if (!names.insert(prop.name).second) return failAt(prop.line, "a second prop " + prop.name);
+    if (!prop.collision) continue;
+    const float h = prop.size / 2;
+    const Vec3 low{prop.at[0] - h, prop.at[1] - h, prop.at[2]};
+    const Vec3 high{prop.at[0] + h, prop.at[1] + h, prop.at[2] + prop.size};
+    for (Face face : {kTop, kBottom, kNorth, kSouth, kEast, kWest})
+      AddCollisionQuad(collision, BoxFace(low, high, face), 0);
+  }
+  if (collision.vertices.size() > 65535) return error = "the level's collision has more than 65535 vertices", false;
+  if (!collision.triangles.empty() && collision.materials.empty()) collision.materials.emplace_back();
+
+  const StaticObjectFileLoader noFiles = [](const std::string& file, std::vector<uint8_t>&, std::string& why) {
+    return why = "no file " + file, false;
+  };
+  if (!AppendStaticObjectRecords(Joined(objectLines), noFiles, description, error)) return false;
+
+  if (sky) {
+    if (!known(sky->texture)) return failAt(sky->line, "texture " + sky->texture + " is not in the shapes");
+    std::vector<Surface> surfaces(1);
+    surfaces[0].texture = sky->texture;
+    for (Face face : {kTop, kBottom, kNorth, kSouth, kEast, kWest})
+      surfaces[0].quads.push_back(
+          Reversed(BoxFace({-sky->half, -sky->half, -sky->half}, {sky->half, sky->half, sky->half}, face)));
+    std::vector<uint8_t> image;
+    if (!BuildStaticMesh(kSkyMeshName, surfaces, image, error)) return failAt(sky->line, error);
+    LevelStreamResource* level = nullptr;
+    for (LevelStreamResource& resource : description.resources)
+      if (resource.type == LevelStreamId("LevelSpecificDataType")) level = &resource;
+    if (level == nullptr) return failAt(sky->line, "the stream has no LevelSpecificDataType record for the sky");
+    level->fields.push_back(LevelStreamWords(SkyBoxField::kFirstMesh, kIdKind, {LevelStreamId(kSkyMeshName)}));
+    level->fields.push_back(LevelStreamFloats(SkyBoxField::kPosition, {sky->at[0], sky->at[1], sky->at[2]}));
+    assets.push_back(AssetResource(kSkyMeshName, kStaticMeshAssetType, std::move(image)));
+  }
+
+  for (const DecalType& decal : decals) {
+    const auto shape = std::find_if(shapes.begin(), shapes.end(),
+                                    [&](const ShapeEntry& entry) { return entry.name == decal.texture; });
+    if (shape == shapes.end()) return failAt(decal.line, "texture " + decal.texture + " is not in the shapes");
+    // A shape file of the one shape is the texture asset.
+    const std::string asset = decal.name + "_Texture";
+    assets.push_back(AssetResource(asset, kTextureAssetType, WriteShapeFile({*shape})));
+    LevelStreamResource record;
+    record.id = LevelStreamId(decal.name);
+    record.type = LevelStreamId("DecalType");
+    record.fields.push_back(LevelStreamWords(DecalTypeField::kIdentifier, kIdKind, {LevelStreamId(decal.name)}));
+    record.fields.push_back(LevelStreamWords(DecalTypeField::kAsset, kIdKind, {LevelStreamId(asset)}));
+    record.fields.push_back(LevelStreamFloats(DecalTypeField::kWidth, {1}));
+    record.fields.push_back(LevelStreamFloats(DecalTypeField::kHeight, {1}));
+    record.fields.push_back(LevelStreamFloats(DecalTypeField::kMinSize, {decal.size / 2}));
+    record.fields.push_back(LevelStreamFloats(DecalTypeField::kMaxSize, {decal.size}));
+    record.fields.push_back(LevelStreamFloats(DecalTypeField::kRotation, {decal.rotation}));
+    description.resources.push_back(std::move(record));
+  }
+
+  std::vector<OccluderSource> occluders;
+  if (!ParseOccluderSource(Joined(occluderLines), occluders, error)) return false;
+  for (const OccluderSource& occluder : occluders) description.resources.push_back(MakeOccluderResource(occluder));
+
+  // The base compartment holds no geometry: it carries the level's collision.
+  CompartmentSource baseCompartment;
+  CompartmentNode leaf;
+  leaf.leaf = true;
+  for (int axis = 0; axis < 2; ++axis) {
+    leaf.centre[axis] = axis == 0 ? (table.minX + table.maxX) / 2 : (table.minY + table.maxY) / 2;
+    leaf.halfExtents[axis] = axis == 0 ? (table.maxX - table.minX) / 2 : (table.maxY - table.minY) / 2;
+  }
+  baseCompartment.nodes.push_back(leaf);
+  PackedArchiveMember baseMember;
+  baseMember.name = kLevelBaseCompartment;
+  if (!WriteCompartmentImage(baseCompartment, baseMember.data, error)) return false;
+  members.push_back(std::move(baseMember));
+  table.bases.push_back({kLevelBaseCompartment, ""});
+  PackedArchiveMember collisionMember;
+  collisionMember.name = std::to_string(major) + "_" + std::to_string(minor) + "_Coll_C0.cdb";
+  collisionMember.data = WriteCollisionFile(collision);
+  members.push_back(std::move(collisionMember));
+  PackedArchiveMember tableMember;
+  tableMember.name = kLevelStreamTable;
+  const std::string xml = WriteCompStreamData(table);
+  tableMember.data.assign(xml.begin(), xml.end());
+  members.insert(members.begin(), std::move(tableMember));
+
+  if (!description.types.empty()) {
+    std::vector<LevelStreamTypeEntry> types;
+    for (const LevelStreamResource& asset : assets) {
+      const auto same = [&](const LevelStreamTypeEntry& entry) { return entry.type == asset.type; };
+      if (std::none_of(types.begin(), types.end(), same) &&
+          std::none_of(description.types.begin(), description.types.end(), same))
+        types.push_back({asset.type, std::nullopt});
+    }
+    description.types.insert(description.types.begin(), types.begin(), types.end());
+  }
+  description.resources.insert(description.resources.begin(), std::make_move_iterator(assets.begin()),
+                               std::make_move_iterator(assets.end()));
+
+  files.archive = std::move(members);
+  files.stream = std::move(description);
+  return true;
+}
+
+bool WriteLevelFiles(const LevelFiles& files, std::vector<uint8_t>& stream, std::vector<uint8_t>& archive,
+                     std::string& error) {
+  PackedArchiveGroup group;
+  group.members = files.archive;
+  if (!BuildPackedArchive({group}, &archive, &error)) return false;
+  stream = BuildLevelStream(files.stream);
+  return true;
+}
+
+}  // namespace kestrel::tools

@@ -1,0 +1,75 @@
+#pragma once
+// Builds every file of a level from one readable source: the level resource stream
+// (level_a.str) and the streaming archive (asyncstr.rez) with the streaming table,
+// one compartment image per room cell (textured floor and walls drawn by the
+// compartment method), a base compartment and the level's collision file. Each file
+// is laid out by its own writer; this only turns rooms, props and the sky into their
+// sources.
+//
+// The kestrel-pack "level" source: one directive a line, '#' starts a comment, numbers
+// in decimal or 0x hex; files are relative to the source. Z is up.
+//   level MAJOR MINOR          the level's numbers (its collision file is
+//                              "MAJOR_MINOR_Coll_C0.cdb")
+//   stream FILE                a level-stream text (kestrel-pack levelstream) whose
+//                              records start the level stream; it must hold the
+//                              "LevelSpecificDataType" record when there is a sky
+//   shapes FILE                a shape source (kestrel-pack gsh): the textures rooms,
+//                              props, the sky and decals name (four-character names)
+//   grid CELLSIZE ACROSS DOWN MINX MINY
+//                              the cell grid; cell (COL, ROW) spans
+//                              MINX + COL * CELLSIZE ... and MINY + ROW * CELLSIZE ...
+//   fade START END             distance fade of the cells' compartments
+//   material FLAGS SOUND DECAL [EFFECT...]
+//                              the next collision surface material, as in the
+//                              collision source (DECAL: the decal type bullets leave,
+//                              e.g. crc:BulletHole)
+//   room COL ROW FLOOR WALL HEIGHT [walls=nesw] [floor-material=N] [wall-material=N]
+//                              a room filling the cell: a floor at z 0 with texture
+//                              FLOOR, walls of texture WALL and HEIGHT on the sides
+//                              named (north +y, east +x, south -y, west -x; all four
+//                              by default, "walls=-" none); floors and walls collide
+//                              with the materials given (0 by default)
+//   prop NAME TEXTURE SIZE X Y Z [collision] [KEY=VALUE...]
+//                              a static-object type NAME drawing a textured box of
+//                              side SIZE (its static mesh is the asset NAME_Mesh);
+//                              with "collision" the box standing on (X, Y, Z) is in
+//                              the level's collision (wall material); KEY=VALUE as
+//                              the static-object source's object line takes them
+//   sky TEXTURE HALFSIZE [X Y Z]
+//                              the sky box: an inward-facing textured box (the
+//                              static mesh "Skybox_Mesh") and its position
+//   decal NAME TEXTURE SIZE [ROTATION]
+//                              a decal type: the texture's shape as its asset, sizes
+//                              between SIZE / 2 and SIZE, a rotation range in degrees
+//   occluder NAME, centre, radius, near, far, trigger, eye, farplane, nearonly
+//                              spherical card occluders, as in the occluder source
+// Every cell without a room has no compartment. Errors name the source line.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/writers/LevelStreamWriter.h"
+#include "tools/writers/PackedArchiveWriter.h"
+
+namespace kestrel::tools {
+
+// The archive's fixed names.
+inline constexpr const char* kLevelStreamTable = "comp_stream_data.xml";
+inline constexpr const char* kLevelBaseCompartment = "base.cpt";
+
+// What the level's two files hold, before the level-stream and archive writers lay
+// them out.
+struct LevelFiles {
+  LevelStreamDescription stream;              // level_a.str
+  std::vector<PackedArchiveMember> archive;   // asyncstr.rez, one group
+};
+
+// Builds the files' contents from the source text; `folder` resolves the files it
+// names. False with `error` set ("line N: ...") on a line it cannot use.
+bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFiles& files, std::string& error);
+// The two files' bytes; false with `error` set when the archive cannot be laid out.
+bool WriteLevelFiles(const LevelFiles& files, std::vector<uint8_t>& stream, std::vector<uint8_t>& archive,
+                     std::string& error);
+
+}  // namespace kestrel::tools
