@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "game/CGameSettings.h"
+#include "game/SCoreGameSettings.h"
 #include "gfxlib/DynamicLoader.h"
 #include "gfxlib/RenderContext.h"
 #include "gfxlib/Shape.h"
@@ -508,6 +510,30 @@ TEST_F(ProjectorPasses, ProjectorsAreConsideredWithinTwoAndAHalfUnitsOfTheAvatar
   room.DrawProjectors(*view);
   EXPECT_EQ(room.GetRenderNode()->AsWorldRenderNode()->GetProjectorPassCount(), 0);
   view->SetVisibleProjectors(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProjectorPasses, AMultiplayerGameDrawsNoProjectorsAndKeepsTheFadeUnzoomed) {
+  SCoreGameSettings core;
+  core.mpGameFlags = SCoreGameSettings::kMultiplayer;
+  SCoreGameSettings* saved = g_GameSettings.GetCoreSettings();
+  g_GameSettings.AttachCoreSettings(&core);
+  CCompartment& room = Load();
+  room.SetFadeParameters(40.0f, 60.0f);
+  PlaceCamera({0, -30, 0}, 0.62f * 0.25f);
+  CProjector* visible[CDrawContext::kVisibleListSize] = {&MakeProjector({0, -20, 0})};
+  view->SetVisibleProjectors(visible);
+  room.DrawProjectors(*view);
+  const int passes = room.GetRenderNode()->AsWorldRenderNode()->GetProjectorPassCount();
+  const float offset = room.GetFadeOffset();
+  view->SetVisibleProjectors(nullptr);
+  g_GameSettings.AttachCoreSettings(saved);
+  EXPECT_EQ(passes, 0);
+  EXPECT_EQ(view->GetBin(12).count, 0);
+  EXPECT_EQ(offset, 0.0f);
 }
 
 }  // namespace
