@@ -99,6 +99,17 @@ void Model::DrawPrimitives(int partSelector) const {
   }
 }
 
+Model::Geometry Model::GetGeometry(uint32_t k) const {
+  Geometry geometry;
+  if (k >= partCount || !partTable) return geometry;
+  uint8_t* table = partTable.get();
+  uint8_t* record = table + 4 + 4 * k;
+  const uint32_t boxWords = LoadBE16(record);
+  geometry.flags = reinterpret_cast<kestrel::be_u16*>(record + 2);
+  if (boxWords != 0) geometry.box = reinterpret_cast<const kestrel::be_f32*>(table + 4 * boxWords);
+  return geometry;
+}
+
 MATRIX4 Model::OwnMatrix() const {
   MATRIX4 own;
   for (int row = 0; row < 4; ++row)

@@ -80,6 +80,16 @@ class Model {
   TARList GetTARList(const char* name) const;
   // Name k of the model's geometry, or null when k is outside the table.
   const char* GetGeometryName(uint32_t k) const;
+  // Geometry k is part k: its 16-bit flag word in the part table (bit 0: drawn by
+  // Draw with selector 0, bit n: with selector n) and its bounding box in model space
+  // (minimum x, y, z, maximum x, y, z; null when the part has none). Null flags for a
+  // k outside the parts.
+  struct Geometry {
+    kestrel::be_u16* flags = nullptr;
+    const kestrel::be_f32* box = nullptr;
+  };
+  Geometry GetGeometry(uint32_t k) const;
+  uint32_t GetGeometryRecordCount() const { return partCount; }
 
   // Waits for the GPU when the model was drawn in the current or the previous frame.
   void CheckIfSafeToDelete() const;

@@ -205,11 +205,19 @@ bool ModelCheck::GeometryNames(const ZQGL::Model& model) {
 // First word unused; then one list (count, pointers) without parts, or one per part.
 bool ModelCheck::Primitives(const ZQGL::Model& model) {
   uint32_t list = model.primitiveTable.address();
-  if (list == 0) return true;
-  const uint32_t parts = model.partCount;
+  // The part table is read (and its flag words written) by the model's users even
+  // when the model has no primitives; without either there is nothing to read.
+  const uint32_t parts = list != 0 || model.partTable.address() != 0 ? static_cast<uint32_t>(model.partCount) : 0u;
   if (parts != 0 && !Inside(model.partTable.address(), 4 + uint64_t{parts} * 4))
     return Fail("part table does not lie inside the file");
   if (parts != 0) Trust(model.partTable.address(), 4 + uint64_t{parts} * 4);
+  // A part's bounding box, when it names one, lies in the file.
+  for (uint32_t part = 0; part < parts; ++part) {
+    const uint32_t boxWords = LoadBE16(kestrel::ToHost<const uint8_t>(model.partTable.address() + 4 + 4 * part));
+    if (boxWords != 0 && !Inside(model.partTable.address() + 4 * boxWords, 6 * sizeof(float)))
+      return Fail("a part's bounding box does not lie inside the file");
+  }
+  if (list == 0) return true;
   if (!Inside(list, 4)) return Fail("primitive table does not lie inside the file");
   list += 4;
   for (uint32_t l = 0; l < (parts == 0 ? 1 : parts); ++l) {

@@ -119,10 +119,15 @@ class CLight : public SceneNode {
   void SetColor(const CColor4f& color) { m_color = color; }
   void SetColor2(const CColor4f& color) { m_color2 = color; }
   void SetRadius(float radius) { m_radius = radius; }
+  // Which lights a compartment keeps when more reach it than it can take: higher
+  // first; 0 never displaces another.
+  uint32_t GetPriority() const { return m_priority; }
+  void SetPriority(uint32_t priority) { m_priority = priority; }
 
  protected:
   bool m_marked = false;
   CColor4f m_color;   // lights objects; red, green, blue in 0 to 255 units
   CColor4f m_color2;  // animated alongside the first
   float m_radius = 0.0f;
+  uint32_t m_priority = 0;
 };

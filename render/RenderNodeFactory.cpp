@@ -5,6 +5,7 @@
 #include "objects/GameObjectFactory.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CSpriteRenderNode.h"
+#include "render/CWorldRenderNode.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ Pools& GetPools() {
 IGameObject* GameObjectOf(IRenderNode* node) {
   if (CRigidRenderNode* rigid = node->AsRigidRenderNode()) return rigid;
   if (CContainerRenderNode* container = node->AsContainerRenderNode()) return container;
+  if (CWorldRenderNode* world = node->AsWorldRenderNode()) return world;
   return nullptr;
 }
 
@@ -34,11 +36,11 @@ IGameObject* GameObjectOf(IRenderNode* node) {
 void RenderNodeFactory::Init(const Counts& counts) {
   Pools& pools = GetPools();
   pools.rigid.Init("RigidRenderNodes", sizeof(CRigidRenderNode), counts.rigid, 0.0f);
-  // Skinned and world nodes are not made by this program: their pools get no slots,
-  // so every request for them yields null.
+  // Skinned nodes are not made by this program: their pool gets no slots, so every
+  // request for one yields null.
   pools.skinned.Init("SkinnedRenderNodes", 0, 0, 0.0f);
   pools.container.Init("ContainerRenderNodes", sizeof(CContainerRenderNode), counts.container, 0.0f);
-  pools.world.Init("WorldRenderNodes", 0, 0, 0.0f);
+  pools.world.Init("WorldRenderNodes", sizeof(CWorldRenderNode), counts.world, 0.0f);
 }
 
 IRenderNode* RenderNodeFactory::AllocateRenderNode(uint32_t typeId) {
@@ -46,6 +48,11 @@ IRenderNode* RenderNodeFactory::AllocateRenderNode(uint32_t typeId) {
     CContainerRenderNode* container = nullptr;
     AllocGameObject(GetPools().container, container);
     return container;
+  }
+  if (typeId == kWorldRenderNode) {
+    CWorldRenderNode* world = nullptr;
+    AllocGameObject(GetPools().world, world);
+    return world;
   }
   if (typeId != kRigidRenderNode) return nullptr;
   CRigidRenderNode* node = nullptr;

@@ -11,7 +11,11 @@
 #include "gfxlib/Shape.h"
 #include "gfxlib/ZQGLLoader.h"
 #include "platform/os/OSCache.h"
+#include "effects/TiledTexture.h"
+#include "gfxlib/TAR.h"
+#include "render/GCRenderUtil.h"
 #include "render/IRenderNode.h"
+#include "render/CWorldRenderNode.h"
 #include "render/RenderNodeFactory.h"
 #include "world/CompartmentCollision.h"
 #include "world/HavokBase.h"
@@ -54,10 +58,17 @@ bool LookupKey(int model, const char* name, char (&key)[256], uint32_t& hash) {
   return true;
 }
 
-// The value address of a model variable. The graphics library's variable records
-// carry no value address: every variable answers none, and the slots it would fill
-// stay null.
-uint8_t* ValueAddress(const ZQGL::Model::Variable*) { return nullptr; }
+// Bytes the culling writes through a binding: four light indices, or one selector.
+constexpr uint64_t kLightSlotBytes = 16;
+constexpr uint64_t kSelectorSlotBytes = 2;
+
+// The value of a binding variable when `bytes` of it lie in its model file (the
+// culling writes them every view; `left` is what the file holds from the value on);
+// null otherwise.
+uint8_t* ValueAddress(const ZQGL::Model::Variable* variable, uint32_t left, uint64_t bytes) {
+  if (variable->value.address() == 0 || bytes > left) return nullptr;
+  return variable->value.get();
+}
 
 }  // namespace
 
@@ -75,7 +86,10 @@ ZQGL::Model* CCompartment::GetModel(int index) const {
 }
 
 void CCompartment::AcquireRenderNode() {
-  if (m_renderNode == nullptr) m_renderNode = RenderNodeFactory::AllocateRenderNode(RenderNodeFactory::kWorldRenderNode);
+  if (m_renderNode == nullptr) {
+    m_renderNode = RenderNodeFactory::AllocateRenderNode(RenderNodeFactory::kWorldRenderNode);
+    if (m_renderNode != nullptr) m_renderNode->AsWorldRenderNode()->Init(this);
+  }
   if (m_renderNode != nullptr) m_renderNode->m_drawEnabled = m_drawingEnabled;
 }
 
@@ -110,6 +124,7 @@ bool CCompartment::InitRtc(CRtcFile* rtc, const char* name) {
   if (m_image->modelTable) {
     LinkModels(rtc, name);
     InitGeomExt(m_image->root.get());
+    m_valueBytes.clear();
   } else if (m_image->blob && SHAPE_checkfile(m_image->blob.get(), m_image->blobSize, name)) {
     // Without models the blob is a shape file whose shapes the level's models use.
     ZQGL::DynamicLoader::RegisterShapes(m_image->blob.get());
@@ -144,6 +159,7 @@ void CCompartment::LinkModels(CRtcFile* rtc, const char* name) {
     const uint32_t size = static_cast<uint32_t>(static_cast<int32_t>(entry.size));
     uint8_t* data = size != 0 ? entry.block.get() : nullptr;
     ZQGL::Model* model = nullptr;
+    std::vector<uint32_t> valueBytes;
     if (data != nullptr) {
       RelocationTable relocation;
       relocation.id = i;
@@ -163,10 +179,15 @@ void CCompartment::LinkModels(CRtcFile* rtc, const char* name) {
           PRINT_string(PRINT_CHANNEL_ALERT, "CCompartment: %s: model module %d has no \"Model\" symbol\n", name, i);
         else if (ZQGLInternal::IsCheckedModel(static_cast<ZQGL::Model*>(symbol.address)))
           model = static_cast<ZQGL::Model*>(symbol.address);
+        // What the file holds from each variable's value on, for the bindings.
+        if (model != nullptr)
+          for (const ZQGL::Model::Variable& variable : model->variables)
+            valueBytes.push_back(dynamicLoader->BytesLeftAt(variable.value.address()));
         dynamicLoader->Release();
       }
     }
     m_models.push_back(model);
+    m_valueBytes.push_back(std::move(valueBytes));
   }
 }
 
@@ -191,7 +212,11 @@ void CCompartment::InitGeomExt(PartitionNode* root) {
       if (!ParseGeometryBinding(variable.name.get(), geometryCount, number, kind)) continue;
       CptGeometryRecord* record = map[static_cast<size_t>(number)];
       if (record == nullptr) continue;
-      uint8_t* value = variable.IsModifiable() ? ValueAddress(&variable) : nullptr;
+      const size_t v = static_cast<size_t>(&variable - model->variables.begin());
+      const std::vector<uint32_t>& left = m_valueBytes[static_cast<size_t>(m)];
+      uint8_t* value = variable.IsModifiable() && v < left.size()
+                           ? ValueAddress(&variable, left[v], kind == kKindLight ? kLightSlotBytes : kSelectorSlotBytes)
+                           : nullptr;
       (kind == kKindLight ? record->lightSlot : record->selectorSlot) = value;
     }
   }
@@ -356,6 +381,21 @@ void CCompartment::ReleaseSharedRenderNode() { GetShared().ReleaseRenderNode(); 
 
 void CCompartment::InitClass(CScreen*) {
   GetShared();
+  ZQGL::DynamicLoader::RegisterVar("Compartment::Lights", &ms_CompartmentLights);
+  for (LightCacheSlot& slot : ms_slots) slot.owner = nullptr;
+  ms_iCurrSlot = ms_iLastSlot = 0;
+  ms_iCurrFrame = -1;
+  ZQGL::DynamicLoader::RegisterVar("Compartment::FadeParams", &g_FadeParams[0], 4);
+  GCRenderUtil::CTextureBuffer& fade = GetFadeTexture();
+  if (fade.GetTexture() != nullptr ||
+      fade.Create(kFadeTextureWidth, kFadeTextureHeight, kFadeTextureFormat)) {
+    for (int j = 0; j < kFadeTextureHeight; ++j)
+      for (int i = 0; i < kFadeTextureWidth; ++i) StoreTiledTexel32(fade.GetShape(), i, j, FadeAlpha(i), 255, 255, 255);
+    GCRenderUtil::CTextureBuffer::InvalidateCache();
+    fade.GetTexture()->SetClampMode(ZQGL::CM_CLAMP);
+    fade.GetTexture()->SetFilterMode(ZQGL::FM_BILINEAR);
+    ZQGL::DynamicLoader::RegisterVar("Compartment::FadeTexture", fade.GetTexture());
+  }
   SphericalCardOccluderManager::InitClass();
 }
 void CCompartment::Shutdown() { SphericalCardOccluderManager::Shutdown(); }

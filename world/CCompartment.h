@@ -10,13 +10,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/BigEndian.h"
+#include "core/CPlane.h"
 #include "core/ClassAllocation.h"
 #include "gfxlib/Model.h"
+#include "gfxlib/RenderMethod.h"
 #include "platform/physics/Physics.h"
+#include "render/GCRenderUtil.h"
 #include "render/SceneNode.h"
 #include "world/CompartmentCollision.h"
 #include "world/CompartmentImage.h"
 
+class CFrustum;
+class CLight;
 class CRtcFile;
 class CScreen;
 class IRenderNode;
@@ -61,6 +67,9 @@ class CCompartment : public SceneNode {
     m_fadeStart = start;
     m_fadeEnd = end;
   }
+  // Added to the fade start and end (the render node sets it from the camera's zoom).
+  void SetFadeOffset(float offset) { m_fadeOffset = offset; }
+  float GetFadeOffset() const { return m_fadeOffset; }
   // Releases everything the image bound (the body, the render node, the models' ties
   // to the image); the destructor runs it.
   void DeInit();
@@ -112,6 +121,107 @@ class CCompartment : public SceneNode {
   // Builds the view's occluder anti-frustums before its compartments are culled.
   static void SetCullingAntiFrustum(CDrawContext& drawContext);
 
+  // ---- Culling, lights and fades: each view, driven by the world render node ----
+  // Partition-node flags: geometry visible in the last main-view cull; projector k
+  // (1 to 5) reaches visible projection-receiving geometry (kProjectorNodeFlag << k).
+  static constexpr uint32_t kNodeVisible = 0x800;
+  static constexpr uint32_t kProjectorNodeFlag = 0x8000;
+  // Geometry-record flags: receives projections (model 0), lit geometry takes the lit
+  // selector, bounds grown by kGrownBounds before the main-view test.
+  static constexpr uint32_t kRecordReceivesProjection = 0x1;
+  static constexpr uint32_t kRecordLitSelector = 0x2;
+  static constexpr uint32_t kRecordGrowBounds = 0x10;
+  static constexpr float kGrownBounds = 1.0f;
+  // The render selectors written for each drawn geometry.
+  static constexpr uint16_t kSelectorPreLit = 3;
+  static constexpr uint16_t kSelectorLit = 4;
+  static constexpr uint16_t kSelectorProjection = 5;
+  // Every plane of a view volume; the six of a projector's volume.
+  static constexpr uint32_t kAllPlanes = 0x3FF;
+  static constexpr uint32_t kProjectorPlanes = 0x3F;
+  static constexpr int kFrustumPlanes = 10;
+  // The light cache: slots of compartments drawn in one graphics frame, lights per
+  // slot, candidates per compartment.
+  static constexpr int kLightCacheSlots = 28;
+  static constexpr int kLightsPerSlot = 16;
+  static constexpr int kCandidateLights = 4;
+  // The fade ramp texture.
+  static constexpr int kFadeTextureWidth = 16;
+  static constexpr int kFadeTextureHeight = 4;
+  static constexpr int kFadeTextureFormat = 32;  // 32-bit RGBA, tiled
+  static constexpr float kMinFadeRange = 0.001f;
+
+  // A light as the compartment methods read it: red, green, blue (0 to 255), radius,
+  // world x, y, z and 1.
+  struct LightEntry {
+    kestrel::be_f32 values[8];
+  };
+  static_assert(sizeof(LightEntry) == ZQGLInternal::kCompartmentLightRecordBytes);
+  // "Compartment::Lights": the lights of the compartment drawn, from record 0; its
+  // count word stays 0 (the methods find lights through each geometry's indices).
+  struct PublishedLights {
+    LightEntry entries[ZQGLInternal::kCompartmentLightRecords];
+    kestrel::be_i32 count;
+  };
+  static_assert(ZQGLInternal::kCompartmentLightRecords >= kLightsPerSlot);
+  struct LightCacheSlot {
+    LightEntry entries[kLightsPerSlot];
+    int32_t count;
+    const CCompartment* owner;
+  };
+  struct ChosenLight {
+    const CLight* light;
+    int32_t candidate;
+  };
+
+  // Loads the view planes from the camera, the far plane at the fade end (plus
+  // offset) when that is nearer than the camera's far distance.
+  void SetCullingFrustum(CDrawContext& drawContext);
+  // Chooses the lights that reach the compartment (a slot of the light cache) and
+  // runs the main-view cull. Past the cache's slots the compartment is drawn unlit.
+  void CacheLights(CDrawContext& drawContext);
+  void CullTreeNodes(PartitionNode* node, uint32_t planeMask, uint32_t lightMask);
+  void HideNodes(PartitionNode* node);
+  // True when the box lies outside one of the masked planes of `planes` (ten planes);
+  // `straddled` gains the bits of the planes it straddles.
+  static bool CullBox(const CPlane* planes, const CptBox& box, uint32_t planeMask, uint32_t& straddled);
+  static bool CullBox(const CptBox& box, uint32_t planeMask, uint32_t& straddled);
+  static bool CullMinMaxBox(const CPlane* planes, const CVector3& min, const CVector3& max, uint32_t planeMask,
+                            uint32_t& straddled);
+  static bool IntersectNode(const PartitionNode& node, const CLight& light);
+  // Copies the lights cached for `compartment` to the published block.
+  static void AddToLightCache(const CCompartment* compartment);
+  // Writes the distance-fade parameters of this compartment for its methods.
+  void CommitFadeParameters() const;
+  // Animated textures are not played: nothing to rebind.
+  void RebindTextures(CDrawContext&) {}
+  void SelectProjectionComputation(PartitionNode* node, int projectorMask);
+  void ForceDisablePrimers(int) {}
+  void ProjectionsCullTreeNodes(PartitionNode* node, const CFrustum& volume, int k, uint32_t planeMask);
+  void EnableProjectionGeometries(PartitionNode* node, const CFrustum& volume, int k, uint32_t planeMask);
+  void DisableProjectionGeometries(PartitionNode* node, int k);
+  // Hands the compartment to its render node's projector passes.
+  void DrawProjectors(CDrawContext& drawContext);
+  // Alpha of texel column i of the fade texture.
+  static uint8_t FadeAlpha(int column);
+
+  static CPlane g_Frustum[kFrustumPlanes];
+  static bool g_bUseAntiFrustumCulling;
+  static kestrel::be_f32 g_FadeParams[4];
+  // The fade ramp: column i has alpha FadeAlpha(i) in every row, white colour. Never
+  // destroyed: the program may end after the memory library that holds it.
+  static GCRenderUtil::CTextureBuffer& GetFadeTexture();
+  static PublishedLights ms_CompartmentLights;
+  static LightCacheSlot ms_slots[kLightCacheSlots];
+  static int32_t ms_iCurrFrame;
+  static int32_t ms_iCurrSlot;
+  static int32_t ms_iLastSlot;
+  static ChosenLight ms_pLights[kLightsPerSlot];
+  static int32_t ms_numChosenLights;
+  static int32_t ms_numActiveNodes;
+  // The slot of the light cache holding `compartment`'s lights; null when none does.
+  static const LightCacheSlot* FindLightCacheSlot(const CCompartment* compartment);
+
  private:
   struct SymbolLookup;
 
@@ -120,6 +230,8 @@ class CCompartment : public SceneNode {
   void InitGeomExt(PartitionNode* root);
   void InitGeomExt(PartitionNode* node, int model, int32_t geometryCount, std::vector<CptGeometryRecord*>& map);
   void ReleaseModels();
+  // Main-view test of one leaf's geometries, with the occluders; counts those drawn.
+  int CullLeafGeometries(LeafNode* leaf, uint32_t planeMask, uint32_t lightMask, const int32_t (&indices)[4]);
 
   SymbolLookup* m_symbolLookup = nullptr;
   int m_cellX = -1;
@@ -130,6 +242,9 @@ class CCompartment : public SceneNode {
   uint8_t m_drawingEnabled = 0;
   std::vector<ZQGL::Model*> m_models;
   std::vector<ORVO::ZQGLLoader*> m_loaders;
+  // While the models are bound: per model, the bytes its file holds from each
+  // variable's value on.
+  std::vector<std::vector<uint32_t>> m_valueBytes;
   float m_fadeStart = kDefaultFadeStart;
   float m_fadeEnd = kDefaultFadeEnd;
   float m_fadeOffset = 0.0f;

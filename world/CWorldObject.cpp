@@ -870,3 +870,11 @@ void WaitForCompartmentsToLoad() {
     if (g_pWorld->GetNumPendingAcquireRequests() > 0) RezWaitPass();
   }
 }
+
+void CWorldObject::DrawProjectors(CDrawContext& drawContext) {
+  CCompartment::GetShared().DrawProjectors(drawContext);
+  for (CCompartment* compartment : m_slots)
+    if (compartment != nullptr) compartment->DrawProjectors(drawContext);
+  for (const DetailComp& detail : m_detailList)
+    if (detail.compartment != nullptr) detail.compartment->DrawProjectors(drawContext);
+}

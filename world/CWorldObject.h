@@ -114,6 +114,9 @@ class CWorldObject : public SceneNode {
   void ReleaseCompartmentsSync(uint32_t flags);
 
   CCompartment* GetCompartmentInSlot(uint32_t slot) const;
+  // After the view's render nodes: each loaded compartment (the shared one, the slot
+  // compartments, the detail cells) queues its projector passes.
+  void DrawProjectors(CDrawContext& drawContext);
   // The id of the compartment in the slot, else of the last queued request for it,
   // else 0.
   uint32_t GetIdOfCompartmentInSlot(uint32_t slot) const;

@@ -14,6 +14,8 @@
 #include "render/CScene.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/SavedHooks.h"
+#include "render/IRenderNode.h"
+#include "world/CCompartment.h"
 #include "world/CWorldObject.h"
 
 namespace {
@@ -27,6 +29,7 @@ struct SceneContents {
   std::vector<uint32_t> slotIds;  // of the world's three slots
   int pending = 0;
   size_t detailCells = 0;
+  int drawnCells = 0;  // detail cells with a world render node in the scene
   bool operator==(const SceneContents&) const = default;
 };
 
@@ -41,6 +44,10 @@ SceneContents Contents() {
       contents.slotIds.push_back(g_pWorld->GetIdOfCompartmentInSlot(slot));
     contents.pending = g_pWorld->GetNumPendingAcquireRequests();
     contents.detailCells = g_pWorld->GetDetailCompartments().size();
+    for (const CWorldObject::DetailComp& detail : g_pWorld->GetDetailCompartments()) {
+      const IRenderNode* node = detail.compartment != nullptr ? detail.compartment->GetRenderNode() : nullptr;
+      if (node != nullptr && node->AsWorldRenderNode() != nullptr && scene.IsNodeInScene(*node)) ++contents.drawnCells;
+    }
   }
   return contents;
 }
@@ -53,6 +60,7 @@ TEST(LevelRestart, TheSceneAndTheHeldCompartmentsAreTheSameAfterARestart) {
   ASSERT_EQ(before.cameras.size(), 1u);
   EXPECT_EQ(before.slotIds.size(), 3u);
   EXPECT_EQ(before.detailCells, 9u);  // the demo level's 3 x 3 rooms around the start
+  EXPECT_EQ(before.drawnCells, 9);     // each drawn through its world render node
   const int32_t freeBefore = MEM_totalunused(0);
   Gameloop_RestartLevel();
   EXPECT_EQ(Contents(), before);

@@ -202,6 +202,39 @@ primitive p4 ModelTestRecorder - 4:-
   EXPECT_EQ(Tags(), (std::vector<uint32_t>{1, 3}));
 }
 
+// Geometry k of a model is part k: its flag word is the part's mask, its box the
+// one the part table names. Boxes that are not six numbers are refused by the writer.
+TEST_F(ModelTest, GeometriesAreThePartsWithTheirMasksAndBoxes) {
+  DynamicLoader& file = Load(R"(
+section .data
+model root partcount=3 parts=pt
+symbol - pt
+parttable 1:-1,-2,-3,4,5,6 0x0E 0x21:0,0,0,1,1,1
+)");
+  Model& root = Get(file, "root");
+  EXPECT_EQ(root.GetGeometryRecordCount(), 3u);
+  const Model::Geometry first = root.GetGeometry(0);
+  ASSERT_NE(first.flags, nullptr);
+  EXPECT_EQ(uint16_t(*first.flags), 1u);
+  ASSERT_NE(first.box, nullptr);
+  const float box[6] = {-1, -2, -3, 4, 5, 6};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(float(first.box[i]), box[i]);
+  EXPECT_EQ(uint16_t(*root.GetGeometry(1).flags), 0x0Eu);
+  EXPECT_EQ(root.GetGeometry(1).box, nullptr);
+  EXPECT_EQ(float(root.GetGeometry(2).box[3]), 1.0f);
+  EXPECT_EQ(root.GetGeometry(3).flags, nullptr);
+  // Writing a flag word changes which selectors draw the part.
+  *first.flags = 0x4;
+  EXPECT_EQ(uint16_t(*root.GetGeometry(0).flags), 0x4u);
+
+  for (const char* bad : {"parttable 1:1,2,3\n", "parttable 1:1,2,x,4,5,6\n", "parttable 1:1,2,3,4,5,6,7\n"}) {
+    kestrel::tools::ModelSource parsed;
+    std::string error;
+    EXPECT_FALSE(kestrel::tools::ParseModelSource(std::string("section .data\n") + bad, parsed, error)) << bad;
+    EXPECT_NE(error.find("line 2: parttable: a box is six numbers"), std::string::npos) << error;
+  }
+}
+
 TEST_F(ModelTest, ChildListsDrawWithTheParentsTheirOwnAndTheProductMatrix) {
   DynamicLoader& file = Load(R"(
 section .data
@@ -370,6 +403,8 @@ TEST_F(ModelTest, DamagedModelsAreRefusedWithTheFileAndFaultAndDrawNothing) {
       {"texture field on bytes that are no texture object",
        "model root prims=t\nsymbol - t\nprimtable p\nprimitive p ModelTestTextured - 1:junk\nsymbol - junk\nfill 88 0\n",
        "field Texture of a ModelTestTextured primitive is not a texture object"},
+      {"part bounding box past the file", "model root partcount=1 parts=pt\nsymbol - pt\nword 0\nhalf 500 1\n",
+       "a part's bounding box does not lie inside the file"},
       {"child list that loops", "model root children=a\nmodel a next=b\nmodel b next=a\n", "child list loops"},
       {"child that holds its parent", "model root children=a\nmodel a own=root\n", "form a loop"},
       {"value target outside the file", "extern - outside\nmodel root values=v\nsymbol - v\nvalues outside:5\n",

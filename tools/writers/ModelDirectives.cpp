@@ -135,17 +135,45 @@ bool PrimitiveTable(std::istringstream& in, ModelParse& parse, std::string& why)
   return true;
 }
 
-// parttable MASK... : a first word, then per part a 16-bit 0 and the 16-bit mask.
+// parttable MASK[:MINX,MINY,MINZ,MAXX,MAXY,MAXZ]... : a first word, then per part
+// the 16-bit offset in words from the table's start to its bounding box (0: none)
+// and the 16-bit mask; the boxes follow the table, in part order.
 bool PartTable(std::istringstream& in, ModelParse& parse, std::string& why) {
+  struct Part {
+    uint32_t mask;
+    std::vector<float> box;
+  };
+  std::vector<Part> parts;
+  std::string word;
+  while (in >> word) {
+    const size_t colon = word.find(':');
+    long long mask;
+    if (!ParseNumber(word.substr(0, colon), mask)) return why = "parttable: masks expected", false;
+    Part part{static_cast<uint32_t>(mask), {}};
+    if (colon != std::string::npos) {
+      std::istringstream values(word.substr(colon + 1));
+      std::string value;
+      while (std::getline(values, value, ',')) {
+        char* end = nullptr;
+        const float f = std::strtof(value.c_str(), &end);
+        if (value.empty() || *end != '\0') return why = "parttable: a box is six numbers", false;
+        part.box.push_back(f);
+      }
+      if (part.box.size() != 6) return why = "parttable: a box is six numbers", false;
+    }
+    parts.push_back(std::move(part));
+  }
   Align4(parse.Data());
   PutBigEndian(parse.Data(), 0, 4);
-  std::string word;
-  long long mask;
-  while (in >> word) {
-    if (!ParseNumber(word, mask)) return why = "parttable: masks expected", false;
-    PutBigEndian(parse.Data(), 0, 2);
-    PutBigEndian(parse.Data(), static_cast<uint32_t>(mask), 2);
+  uint32_t boxWord = 1 + static_cast<uint32_t>(parts.size());
+  for (const Part& part : parts) {
+    if (!part.box.empty() && boxWord > 0xFFFF) return why = "parttable: boxes lie too far from the table", false;
+    PutBigEndian(parse.Data(), part.box.empty() ? 0 : boxWord, 2);
+    PutBigEndian(parse.Data(), part.mask, 2);
+    if (!part.box.empty()) boxWord += 6;
   }
+  for (const Part& part : parts)
+    for (float f : part.box) PutBigEndian(parse.Data(), std::bit_cast<uint32_t>(f), 4);
   return true;
 }
 

@@ -100,8 +100,10 @@ std::vector<uint8_t> TextureRecord(const std::string& image, bool wrapU, bool wr
 //                              primitive table: an unused word, then a count and the
 //                              primitives of each list; lists separated by "|" are
 //                              the parts' lists, in part order
-//   parttable MASK...          part table: an unused word, then per part a 16-bit 0
-//                              and its 16-bit selection mask
+//   parttable MASK[:BOX]...    part table: an unused word, then per part the 16-bit
+//                              offset in words from the table to its bounding box
+//                              (0: none) and its 16-bit selection mask; BOX is
+//                              MINX,MINY,MINZ,MAXX,MAXY,MAXZ, written after the table
 //   texentry NAME TEXTURE[*]...
 //                              a texture-table entry: name (REF to a string), count,
 //                              the textures (REFs; "*" marks one with an object per
