@@ -26,6 +26,21 @@ void Skeleton::Startup() {
 // The buffer stays published for the run: models loaded later bind to it.
 void Skeleton::Shutdown() { SkeletonData::Reset(); }
 
+void Skeleton::PrepForSkinning() const {
+  if (s_pAnimationBuffer == nullptr) return;
+  const int count = m_numJoints < kAnimationBufferMatrices ? m_numJoints : kAnimationBufferMatrices;
+  for (int joint = 0; joint < count; ++joint) {
+    CMatrix skinning = m_matrices[joint];
+    if (m_data != nullptr && joint < m_data->GetNumJoints()) {
+      CMatrix inverseBind;
+      if (inverseBind.Inverse(m_data->GetBindMatrix(joint))) skinning.Multiply(inverseBind, m_matrices[joint]);
+    }
+    for (int row = 0; row < 4; ++row) {
+      for (int column = 0; column < 4; ++column) s_pAnimationBuffer[joint].m[row][column] = skinning.m[row][column];
+    }
+  }
+}
+
 void Skeleton::Bind(const SkeletonData* data) {
   m_data = data;
   m_numJoints = 0;

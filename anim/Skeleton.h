@@ -57,6 +57,11 @@ class Skeleton {
   const CMatrix* GetMatrix(int joint) const {
     return joint >= 0 && joint < m_numJoints ? &m_matrices[joint] : nullptr;
   }
+  // Writes each joint's skinning matrix (the inverse of its bind matrix times its
+  // current matrix; the current matrix for a joint without skeleton data) into the
+  // animation buffer, slot = joint index, before the character's meshes are drawn.
+  // In the bind pose every slot is the identity. Nothing without the buffer.
+  void PrepForSkinning() const;
   // The uniform scale its owner gives it (1.0 at construction).
   float GetScale() const { return m_scale; }
   void SetScale(float scale) { m_scale = scale; }

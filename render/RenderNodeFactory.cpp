@@ -4,6 +4,7 @@
 
 #include "objects/GameObjectFactory.h"
 #include "render/CRigidRenderNode.h"
+#include "render/CSkinnedRenderNode.h"
 #include "render/CSpriteRenderNode.h"
 
 namespace {
@@ -25,6 +26,7 @@ Pools& GetPools() {
 
 IGameObject* GameObjectOf(IRenderNode* node) {
   if (CRigidRenderNode* rigid = node->AsRigidRenderNode()) return rigid;
+  if (CSkinnedRenderNode* skinned = node->AsSkinnedRenderNode()) return skinned;
   if (CContainerRenderNode* container = node->AsContainerRenderNode()) return container;
   return nullptr;
 }
@@ -34,9 +36,9 @@ IGameObject* GameObjectOf(IRenderNode* node) {
 void RenderNodeFactory::Init(const Counts& counts) {
   Pools& pools = GetPools();
   pools.rigid.Init("RigidRenderNodes", sizeof(CRigidRenderNode), counts.rigid, 0.0f);
-  // Skinned and world nodes are not made by this program: their pools get no slots,
-  // so every request for them yields null.
-  pools.skinned.Init("SkinnedRenderNodes", 0, 0, 0.0f);
+  pools.skinned.Init("SkinnedRenderNodes", sizeof(CSkinnedRenderNode), counts.skinned, 0.0f);
+  // World nodes are not made through the pools: theirs gets no slots, so every
+  // request for one yields null.
   pools.container.Init("ContainerRenderNodes", sizeof(CContainerRenderNode), counts.container, 0.0f);
   pools.world.Init("WorldRenderNodes", 0, 0, 0.0f);
 }
@@ -46,6 +48,11 @@ IRenderNode* RenderNodeFactory::AllocateRenderNode(uint32_t typeId) {
     CContainerRenderNode* container = nullptr;
     AllocGameObject(GetPools().container, container);
     return container;
+  }
+  if (typeId == kSkinnedRenderNode) {
+    CSkinnedRenderNode* skinned = nullptr;
+    AllocGameObject(GetPools().skinned, skinned);
+    return skinned;
   }
   if (typeId != kRigidRenderNode) return nullptr;
   CRigidRenderNode* node = nullptr;

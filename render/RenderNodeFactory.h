@@ -27,8 +27,8 @@ class RenderNodeFactory {
     int32_t world = 0;
   };
 
-  // Sizes the pools in the order rigid, skinned, container, world. Kinds this program
-  // does not make (skinned, world) get no slots.
+  // Sizes the pools in the order rigid, skinned, container, world. World nodes are
+  // not pooled: their pool gets no slots.
   static void Init(const Counts& counts);
   // A new node of the kind, outside the scene (its owner binds it), or null.
   static IRenderNode* AllocateRenderNode(uint32_t typeId);
