@@ -40,6 +40,28 @@ class Skeleton {
 
   static constexpr int kMaxJoints = 80;
 
+  // A set of joints that plays its own animation (a character's lower and upper
+  // body). Built once from a skeleton; the index names it to the choreographer.
+  class Partition {
+   public:
+    void Initialize(const Skeleton& skeleton, int index, bool enabled);
+    bool IsInitialized() const { return m_skeleton != nullptr; }
+    int GetIndex() const { return m_index; }
+    // Every joint of the skeleton.
+    void SetAll();
+    // Adds the named joint; a name the skeleton lacks adds nothing.
+    void AddJoint(const char* name);
+    // The joints the other partition does not hold.
+    void SetAsInverseOf(const Partition& other);
+    bool Contains(int joint) const { return joint >= 0 && joint < kMaxJoints && m_joints[joint]; }
+
+   private:
+    const Skeleton* m_skeleton = nullptr;
+    int m_index = -1;
+    bool m_enabled = false;
+    bool m_joints[kMaxJoints] = {};
+  };
+
   // Replaces the joints by the data's, in the bind pose; null leaves no joints.
   void Bind(const SkeletonData* data);
   const SkeletonData* GetData() const { return m_data; }
