@@ -23,23 +23,6 @@ constexpr ERenderBins kShadowBin = static_cast<ERenderBins>(0);
 constexpr char kStateVariable[] = "GeoPrimState";
 constexpr char kComputationIndexVariable[] = "ComputationIndex::ComputationIndex";
 
-uint8_t ViewPlayerIndex(const CDrawContext& drawContext) {
-  const CCamera* camera = drawContext.GetCamera();
-  return camera != nullptr ? camera->GetPlayerIndex() : IRenderNode::kNoPlayer;
-}
-
-uint32_t FloatArgument(float value) {
-  uint32_t word;
-  std::memcpy(&word, &value, sizeof(word));
-  return word;
-}
-
-float ArgumentFloat(uint32_t word) {
-  float value;
-  std::memcpy(&value, &word, sizeof(value));
-  return value;
-}
-
 bool StartsWith(const char* name, const char* prefix) {
   return name != nullptr && std::strncmp(name, prefix, std::strlen(prefix)) == 0;
 }
