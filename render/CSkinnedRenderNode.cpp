@@ -21,7 +21,7 @@ using ORVO::Anim::Pose::Mesh;
 
 constexpr ERenderBins kShadowBin = static_cast<ERenderBins>(0);
 constexpr char kStateVariable[] = "GeoPrimState";
-constexpr char kComputationIndexVariable[] = "ComputationIndex::ComputationIndex";
+constexpr const char* kComputationIndexVariable = ZQGL::Model::kComputationIndexVariable;
 
 bool StartsWith(const char* name, const char* prefix) {
   return name != nullptr && std::strncmp(name, prefix, std::strlen(prefix)) == 0;
