@@ -10,6 +10,7 @@
 #include "core/BigEndian.h"
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
+#include "anim/Skeleton.h"
 
 class LuaScript;
 
@@ -84,6 +85,27 @@ class Choreographer {
   // the skeleton stays in its bound pose).
   void EvalPose(float seconds, CVector3& rootDelta, float& rootRotationDelta);
 
+  // Task requests by partition index. The runtime holds no animation graph: no
+  // control exists for any state (TaskFactory::ControlExists), and a started task
+  // is kept as its partition's current request, whose observer hears no cycle end.
+  struct TaskRequest {
+    uint32_t animationSet = 0;
+    uint32_t stateId = 0;
+    Observer* observer = nullptr;
+    int started = 0;  // requests made since construction
+  };
+  static constexpr int kMaxPartitions = 4;
+  void AddTask(uint32_t animationSet, uint32_t stateId, Observer* observer,
+               const ORVO::Character::Skeleton::Partition& partition);
+  void Enable(const ORVO::Character::Skeleton::Partition& partition) { SetEnabled(partition, true); }
+  void Disable(const ORVO::Character::Skeleton::Partition& partition) { SetEnabled(partition, false); }
+  bool IsEnabled(int partitionIndex) const;
+  const TaskRequest* GetTask(int partitionIndex) const;
+
+  // The ragdoll state bit: set while a ragdoll task runs.
+  bool IsRagdoll() const { return m_ragdoll; }
+  void SetRagdollState(bool on) { m_ragdoll = on; }
+
   // Pose modifiers: there is no aiming, head tracking or joint rotation to set up.
   void InitializeAiming() {}
   void InitializeHeadTracking() {}
@@ -94,6 +116,12 @@ class Choreographer {
   ORVO::Character::Skeleton* m_skeleton = nullptr;
   ORVO::Character::Opcode::Handler* m_opcodeHandler = nullptr;
   float m_playbackMultiplier = 1.0f;
+  TaskRequest m_tasks[kMaxPartitions];
+  bool m_enabled[kMaxPartitions] = {};
+  bool m_ragdoll = false;
+
+  void SetEnabled(const ORVO::Character::Skeleton::Partition& partition, bool enabled);
 };
+
 
 }  // namespace ORVO::Anim::Pose

@@ -26,6 +26,47 @@ void Skeleton::Startup() {
 // The buffer stays published for the run: models loaded later bind to it.
 void Skeleton::Shutdown() { SkeletonData::Reset(); }
 
+void Skeleton::Partition::Initialize(const Skeleton& skeleton, int index, bool enabled) {
+  m_skeleton = &skeleton;
+  m_index = index;
+  m_enabled = enabled;
+  for (bool& joint : m_joints) joint = false;
+}
+
+void Skeleton::Partition::SetAll() {
+  if (m_skeleton == nullptr) return;
+  for (int joint = 0; joint < m_skeleton->GetNumJoints(); ++joint) m_joints[joint] = true;
+}
+
+void Skeleton::Partition::AddJoint(const char* name) {
+  if (m_skeleton == nullptr) return;
+  const int joint = m_skeleton->FindJoint(name);
+  if (joint >= 0) m_joints[joint] = true;
+}
+
+void Skeleton::Partition::SetAsInverseOf(const Partition& other) {
+  if (m_skeleton == nullptr) return;
+  // The other partition may be this one.
+  bool copy[kMaxJoints];
+  for (int joint = 0; joint < kMaxJoints; ++joint) copy[joint] = other.m_joints[joint];
+  for (int joint = 0; joint < kMaxJoints; ++joint) m_joints[joint] = joint < m_skeleton->GetNumJoints() && !copy[joint];
+}
+
+void Skeleton::PrepForSkinning() const {
+  if (s_pAnimationBuffer == nullptr) return;
+  const int count = m_numJoints < kAnimationBufferMatrices ? m_numJoints : kAnimationBufferMatrices;
+  for (int joint = 0; joint < count; ++joint) {
+    CMatrix skinning = m_matrices[joint];
+    if (m_data != nullptr && joint < m_data->GetNumJoints()) {
+      CMatrix inverseBind;
+      if (inverseBind.Inverse(m_data->GetBindMatrix(joint))) skinning.Multiply(inverseBind, m_matrices[joint]);
+    }
+    for (int row = 0; row < 4; ++row) {
+      for (int column = 0; column < 4; ++column) s_pAnimationBuffer[joint].m[row][column] = skinning.m[row][column];
+    }
+  }
+}
+
 void Skeleton::Bind(const SkeletonData* data) {
   m_data = data;
   m_numJoints = 0;

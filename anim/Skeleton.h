@@ -40,6 +40,28 @@ class Skeleton {
 
   static constexpr int kMaxJoints = 80;
 
+  // A set of joints that plays its own animation (a character's lower and upper
+  // body). Built once from a skeleton; the index names it to the choreographer.
+  class Partition {
+   public:
+    void Initialize(const Skeleton& skeleton, int index, bool enabled);
+    bool IsInitialized() const { return m_skeleton != nullptr; }
+    int GetIndex() const { return m_index; }
+    // Every joint of the skeleton.
+    void SetAll();
+    // Adds the named joint; a name the skeleton lacks adds nothing.
+    void AddJoint(const char* name);
+    // The joints the other partition does not hold.
+    void SetAsInverseOf(const Partition& other);
+    bool Contains(int joint) const { return joint >= 0 && joint < kMaxJoints && m_joints[joint]; }
+
+   private:
+    const Skeleton* m_skeleton = nullptr;
+    int m_index = -1;
+    bool m_enabled = false;
+    bool m_joints[kMaxJoints] = {};
+  };
+
   // Replaces the joints by the data's, in the bind pose; null leaves no joints.
   void Bind(const SkeletonData* data);
   const SkeletonData* GetData() const { return m_data; }
@@ -57,6 +79,11 @@ class Skeleton {
   const CMatrix* GetMatrix(int joint) const {
     return joint >= 0 && joint < m_numJoints ? &m_matrices[joint] : nullptr;
   }
+  // Writes each joint's skinning matrix (the inverse of its bind matrix times its
+  // current matrix; the current matrix for a joint without skeleton data) into the
+  // animation buffer, slot = joint index, before the character's meshes are drawn.
+  // In the bind pose every slot is the identity. Nothing without the buffer.
+  void PrepForSkinning() const;
   // The uniform scale its owner gives it (1.0 at construction).
   float GetScale() const { return m_scale; }
   void SetScale(float scale) { m_scale = scale; }

@@ -43,6 +43,9 @@ class Model {
  public:
   static constexpr uint32_t kRecordBytes = 224;
   static constexpr uint32_t kVariationStride = 96;  // bytes between a texture's variation objects
+  // Names of the variables whose 16-bit value selects a primitive's computation (its
+  // shading variant); drawers write them before a draw.
+  static constexpr char kComputationIndexVariable[] = "ComputationIndex::ComputationIndex";
 
   // A named variable of the model: its value is the data that the fields bound to it
   // read (a 16-bit computation index, a texture matrix, ...), so writing the value

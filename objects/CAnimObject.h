@@ -96,6 +96,7 @@ class CAnimObject : public SceneNode,
 
   // The skinned-node host.
   CVector3 GetWorldPosition() const override { return SceneNode::GetPosition(); }
+  CMatrix GetHostWorldMatrix() const override { return SceneNode::GetTMLocalToWorld(); }
   float FadeValue() const override { return 1.0f; }
   bool IsPlayerWeaponOrArms() const override { return false; }
 

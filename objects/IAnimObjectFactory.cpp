@@ -1,5 +1,7 @@
 #include "objects/IAnimObjectFactory.h"
 
+#include "objects/CAvatarBody.h"
+
 #include <algorithm>
 #include <new>
 
@@ -10,6 +12,7 @@
 #include "core/ResourceTypeHandlers.h"
 #include "core/VOP.h"
 #include "objects/CAnimObject.h"
+#include "objects/CAvatarBody.h"
 #include "render/CStaticMesh.h"
 
 namespace RM = Vantor::ResourceManager;
@@ -285,10 +288,10 @@ AnimObjHandler* IAnimObjectFactory::GetHandler() { return s_handler; }
 
 void IAnimObjectFactory::Init(const Counts& counts) {
   if (s_handler != nullptr) s_handler->SortDefinitions();
-  // The factory makes plain animated objects only (class 0, in "AvatarBodies"): the
-  // soldier and player-weapon pools get no slots.
+  // Plain animated objects (class 0) and avatar bodies (class 1) share "AvatarBodies",
+  // whose slots hold the larger; the soldier and player-weapon pools get no slots.
   m_soldiers.Init("Soldiers", 0, 0, 0.0f);
-  m_avatarBodies.Init("AvatarBodies", static_cast<int32_t>(sizeof(CAnimObject)),
+  m_avatarBodies.Init("AvatarBodies", static_cast<int32_t>(sizeof(CAvatarBody)),
                       counts.avatarBodies > 0 ? counts.avatarBodies : kDefaultAvatarBodies, 0.0f);
   m_playerWeapons.Init("PlayerWeapons", 0, 0, 0.0f);
 }
@@ -320,11 +323,17 @@ void IAnimObjectFactory::FillOutData(const CAnimObjDef& definition, CAnimObject&
 
 CAnimObject* IAnimObjectFactory::AllocateObject(uint32_t definitionId, int objectClass, BSObject* scriptObject) {
   SysPrintMsg("*** Animation Object Factory Allocation, type: %d\n", objectClass);
-  if (objectClass != kAnim) return nullptr;
+  if (objectClass != kAnim && objectClass != kAnim3rdPerson) return nullptr;
   CAnimObjDef* definition = s_handler != nullptr ? s_handler->FindDefinition(definitionId) : nullptr;
   if (definition == nullptr) return nullptr;
   CAnimObject* object = nullptr;
-  AllocGameObject(m_avatarBodies, object);
+  if (objectClass == kAnim3rdPerson) {
+    CAvatarBody* body = nullptr;
+    AllocGameObject(m_avatarBodies, body);
+    object = body;
+  } else {
+    AllocGameObject(m_avatarBodies, object);
+  }
   if (object == nullptr) return nullptr;
   FillOutData(*definition, *object);
   object->SetCollisionId(CAnimObject::kNoCollisionGroup);

@@ -111,7 +111,8 @@ class IAnimObjectFactory {
     kPlayer = 6,
     kBot = 7,
   };
-  // Pool sizes from the level data. Avatar bodies: 0 or less takes 5. Soldiers and
+  // Pool sizes from the level data. Avatar bodies (plain animated objects and the
+  // bodies of multiplayer avatars): 0 or less takes 5. Soldiers and
   // player weapons are not made here, so their pools get no slots whatever the data.
   struct Counts {
     int32_t soldiers = 0;

@@ -4,10 +4,15 @@
 // AsAvatarContext.
 
 class CCamera;
+class SceneNode;
 
 class IAvatarContext {
  public:
   virtual ~IAvatarContext() = default;
   // The avatar's camera; null while it has none.
   virtual CCamera* GetCamera() const { return nullptr; }
+  // The avatar's own scene node (its velocity, event receiver); null while it has none.
+  virtual SceneNode* GetAvatarNode() { return nullptr; }
+  // The avatar's health; 0 or less is dead.
+  virtual float GetHealth() const { return 0.0f; }
 };

@@ -21,23 +21,6 @@ constexpr ERenderBins kTranslucentModelBin = static_cast<ERenderBins>(18);
 constexpr int kLitComputation = CStaticMesh::kLitComputation;
 constexpr int kUnlitComputation = CStaticMesh::kUnlitComputation;
 
-uint8_t ViewPlayerIndex(const CDrawContext& drawContext) {
-  const CCamera* camera = drawContext.GetCamera();
-  return camera != nullptr ? camera->GetPlayerIndex() : IRenderNode::kNoPlayer;
-}
-
-float ArgumentFloat(uint32_t word) {
-  float value;
-  std::memcpy(&value, &word, sizeof(value));
-  return value;
-}
-
-uint32_t FloatArgument(float value) {
-  uint32_t word;
-  std::memcpy(&word, &value, sizeof(word));
-  return word;
-}
-
 }  // namespace
 
 CRigidRenderNode::~CRigidRenderNode() { CScene::g_scene.Remove(*this); }

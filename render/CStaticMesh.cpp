@@ -57,7 +57,7 @@ void SetDepthWrites(bool on) {
   }
 }
 
-constexpr char kComputationIndexVariable[] = "ComputationIndex::ComputationIndex";
+constexpr const char* kComputationIndexVariable = ZQGL::Model::kComputationIndexVariable;
 // The bytes of a texture matrix a material animation writes.
 constexpr uint32_t kTextureMatrixBytes = sizeof(Serialize::Matrix);
 

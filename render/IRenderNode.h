@@ -77,6 +77,12 @@ class IRenderNode {
   virtual void UpdateFader(float) {}
   virtual void SetDistanceFadeValues(float, float) {}
 
+  // The player index of the view's camera; kNoPlayer without a camera.
+  static uint8_t ViewPlayerIndex(const CDrawContext& drawContext);
+  // A float carried in a draw command's argument word, and back.
+  static uint32_t FloatArgument(float value);
+  static float ArgumentFloat(uint32_t word);
+
   // With the filter off every view sees the node; with it on, mode 1 shows it only in
   // the view of the player whose index is the player id, mode 0 in every other view.
   bool IsVisibleByPlayer(unsigned char playerIndex) const {

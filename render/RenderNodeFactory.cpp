@@ -4,6 +4,7 @@
 
 #include "objects/GameObjectFactory.h"
 #include "render/CRigidRenderNode.h"
+#include "render/CSkinnedRenderNode.h"
 #include "render/CSpriteRenderNode.h"
 #include "render/CWorldRenderNode.h"
 
@@ -26,6 +27,7 @@ Pools& GetPools() {
 
 IGameObject* GameObjectOf(IRenderNode* node) {
   if (CRigidRenderNode* rigid = node->AsRigidRenderNode()) return rigid;
+  if (CSkinnedRenderNode* skinned = node->AsSkinnedRenderNode()) return skinned;
   if (CContainerRenderNode* container = node->AsContainerRenderNode()) return container;
   if (CWorldRenderNode* world = node->AsWorldRenderNode()) return world;
   return nullptr;
@@ -36,9 +38,7 @@ IGameObject* GameObjectOf(IRenderNode* node) {
 void RenderNodeFactory::Init(const Counts& counts) {
   Pools& pools = GetPools();
   pools.rigid.Init("RigidRenderNodes", sizeof(CRigidRenderNode), counts.rigid, 0.0f);
-  // Skinned nodes are not made by this program: their pool gets no slots, so every
-  // request for one yields null.
-  pools.skinned.Init("SkinnedRenderNodes", 0, 0, 0.0f);
+  pools.skinned.Init("SkinnedRenderNodes", sizeof(CSkinnedRenderNode), counts.skinned, 0.0f);
   pools.container.Init("ContainerRenderNodes", sizeof(CContainerRenderNode), counts.container, 0.0f);
   pools.world.Init("WorldRenderNodes", sizeof(CWorldRenderNode), counts.world, 0.0f);
 }
@@ -53,6 +53,11 @@ IRenderNode* RenderNodeFactory::AllocateRenderNode(uint32_t typeId) {
     CWorldRenderNode* world = nullptr;
     AllocGameObject(GetPools().world, world);
     return world;
+  }
+  if (typeId == kSkinnedRenderNode) {
+    CSkinnedRenderNode* skinned = nullptr;
+    AllocGameObject(GetPools().skinned, skinned);
+    return skinned;
   }
   if (typeId != kRigidRenderNode) return nullptr;
   CRigidRenderNode* node = nullptr;

@@ -27,8 +27,7 @@ class RenderNodeFactory {
     int32_t world = 0;
   };
 
-  // Sizes the pools in the order rigid, skinned, container, world. Skinned nodes are
-  // not made by this program: their pool gets no slots.
+  // Sizes the pools in the order rigid, skinned, container, world.
   static void Init(const Counts& counts);
   // A new node of the kind, outside the scene (its owner binds it), or null.
   static IRenderNode* AllocateRenderNode(uint32_t typeId);

@@ -14,6 +14,12 @@
 #include "render/CCharacterShadow.h"
 #include "render/CStripManager.h"
 #include "render/GlobalColorModifier.h"
+#include "objects/CProjectileBullet.h"
+#include "objects/CWeaponFactory.h"
+#include "objects/HeadLip.h"
+#include "objects/StaticObjectFactory.h"
+#include "objects/WeaponProperties.h"
+#include "render/CCamera.h"
 
 namespace {
 
@@ -128,6 +134,40 @@ TEST(InitObjectClasses, LeavesTheGraphicsStartUpState) {
   };
   for (const auto& c : cases) EXPECT_FLOAT_EQ(c.value, c.expected) << c.name;
   EXPECT_NE(CStripManager::GetSingleton(), nullptr);
+}
+
+// The object classes' start-up state before the first level: the wide view's half
+// angle, the enemy-weapon field ids, empty pools that refuse allocation, empty
+// lip-sync tables.
+TEST(InitObjectClasses, LeavesTheObjectClassesEmptyAndTheirFieldIdsSet) {
+  InitObjectClasses(nullptr);
+  EXPECT_NEAR(DEFAULT_HALF_HFOV_WIDE, 43.0335f, 1e-4f);
+  using ResourceManager::EnemyWeaponHandler;
+  const struct {
+    uint32_t id;
+    const char* name;
+  } fields[] = {
+      {EnemyWeaponHandler::sMeshFieldID, "Mesh"},
+      {EnemyWeaponHandler::sAuthoredTransitionStateFieldID, "AuthoredTransitionState"},
+      {EnemyWeaponHandler::sMuzzleFlashFieldID, "MuzzleFlashScale"},
+      {EnemyWeaponHandler::sMuzzleParticleFieldID, "MuzzleParticle"},
+      {EnemyWeaponHandler::sMuzzleFlashMeshFieldID, "MuzzleFlashMesh"},
+      {EnemyWeaponHandler::sDroppedPlayerWeaponFieldID, "DroppedPlayerWeapon"},
+  };
+  for (const auto& field : fields) EXPECT_EQ(field.id, ZQ::CRC32::CalcString(field.name)) << field.name;
+  EXPECT_EQ(CProjectileBullet::kTracerColor, 0xFFFFFF7Fu);
+
+  for (GameObjectFactory* pool : {&CWeaponFactory::GetPool(), &StaticObjectFactory::GetStaticObjectPool()}) {
+    EXPECT_EQ(pool->GetCapacity(), 0);
+    EXPECT_EQ(pool->GetUsed(), 0);
+  }
+  EXPECT_EQ(StaticObjectFactory::CreateStaticObject(ZQ::CRC32::CalcString("Crate"), 0, nullptr, nullptr, -1), nullptr);
+
+  for (const HeadLip::Handle& entry : HeadLip::g_SoldierLipsyncHandles) EXPECT_FALSE(entry.speaker);
+  for (const SoldierJawInfo& slot : HeadLip::g_setOfLipSyncSoldiers) {
+    EXPECT_EQ(slot.handle.load(), -1);
+    EXPECT_EQ(slot.jaw.load(), 0.0f);
+  }
 }
 
 }  // namespace

@@ -63,10 +63,17 @@ TEST_F(AnimObjectFactoryTest, BothTypesAreFoundByOneLookupAndObjectsTakeTheirDef
   // nothing.
   EXPECT_EQ(factory->AllocateObject(Id("Hatch"), IAnimObjectFactory::kAnim, nullptr), nullptr);
   EXPECT_EQ(factory->AllocateObject(Id("Nothing"), IAnimObjectFactory::kAnim, nullptr), nullptr);
-  for (int objectClass : {1, 2, 3, 6, 7, 99, -1}) {
+  for (int objectClass : {2, 3, 6, 7, 99, -1}) {
     EXPECT_EQ(factory->AllocateObject(Id("Gate"), objectClass, nullptr), nullptr) << objectClass;
   }
   factory->ReleaseObject(door);
+  EXPECT_EQ(factory->GetAvatarBodyPool().GetUsed(), 1);
+  // Avatar bodies come from the same pool.
+  CAnimObject* body = factory->AllocateObject(Id("Gate"), IAnimObjectFactory::kAnim3rdPerson, nullptr);
+  ASSERT_NE(body, nullptr);
+  EXPECT_NE(body->AsAvatarBody(), nullptr);
+  EXPECT_EQ(body->GetSkeleton()->GetNumJoints(), 2);
+  factory->ReleaseObject(body);
   EXPECT_EQ(factory->GetAvatarBodyPool().GetUsed(), 1);
   factory->ReleaseObject(nullptr);
   factory->Reset();

@@ -152,6 +152,7 @@ TEST_F(ProjectorTest, StateSetupPublishesStrengthAndSwapsTheSharedShapeOnlyWhenI
 class Host : public ISkinnedRenderNodeHost {
  public:
   CVector3 GetWorldPosition() const override { return position; }
+  CMatrix GetHostWorldMatrix() const override { return CMatrix{true}; }
   float FadeValue() const override { return fade; }
   bool IsPlayerWeaponOrArms() const override { return arms; }
   SceneNode* AsAnimObject() override { return nullptr; }

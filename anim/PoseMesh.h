@@ -1,0 +1,107 @@
+#pragma once
+// Skinned meshes: a model whose primitives are drawn through the skinned character
+// methods, posed by the skinning palette its skeleton writes before each draw
+// (Skeleton::PrepForSkinning). The model lives in its loaded file and is not owned.
+// A mesh whose model names a geometry with a leading '*' has translucent parts: the
+// model's part 1 holds them and the translucent pass draws that part; the opaque
+// pass draws part 0. Meshes are shared by the objects that draw them through
+// reference-counted pointers. Main thread only.
+
+#include <cstdint>
+#include <utility>
+
+#include "core/CVector3.h"
+#include "core/ClassAllocation.h"
+
+class CDrawContext;
+namespace ZQGL {
+class Model;
+}
+
+namespace ORVO::Resource {
+
+// Holds one reference to a resource with AddRef / Release; assigning another resource
+// takes a reference to it and drops the one held, which destroys the old resource
+// when its count reaches 0.
+template <typename T>
+class Pointer {
+ public:
+  Pointer() = default;
+  Pointer(T* resource) { Reset(resource); }  // NOLINT: resources convert to pointers
+  Pointer(const Pointer& other) { Reset(other.m_resource); }
+  Pointer(Pointer&& other) noexcept : m_resource(std::exchange(other.m_resource, nullptr)) {}
+  Pointer& operator=(const Pointer& other) {
+    Reset(other.m_resource);
+    return *this;
+  }
+  Pointer& operator=(Pointer&& other) noexcept {
+    if (this != &other) {
+      Reset(nullptr);
+      m_resource = std::exchange(other.m_resource, nullptr);
+    }
+    return *this;
+  }
+  ~Pointer() { Reset(nullptr); }
+
+  void Reset(T* resource) {
+    if (resource == m_resource) return;
+    if (resource != nullptr) resource->AddRef();
+    T* old = std::exchange(m_resource, resource);
+    if (old != nullptr) old->Release();
+  }
+  T* Get() const { return m_resource; }
+  T* operator->() const { return m_resource; }
+  T& operator*() const { return *m_resource; }
+  explicit operator bool() const { return m_resource != nullptr; }
+  bool operator==(const Pointer& other) const { return m_resource == other.m_resource; }
+
+ private:
+  T* m_resource = nullptr;
+};
+
+}  // namespace ORVO::Resource
+
+namespace ORVO::Anim::Pose {
+
+class Mesh {
+  CORE_CLASS_ALLOCATION(0)
+
+ public:
+  // Part selectors of the two passes.
+  static constexpr int kOpaquePart = 0;
+  static constexpr int kTranslucentPart = 1;
+  // Draw flag bit of the opaque pass.
+  static constexpr uint32_t kOpaquePass = 0x1;
+
+  // A new mesh over the model, with no reference yet: the first Pointer takes one;
+  // null without a model or without memory.
+  static Mesh* Create(ZQGL::Model* model);
+
+  void AddRef() { ++m_references; }
+  // Drops a reference; the last one destroys the mesh.
+  void Release();
+  int GetReferenceCount() const { return m_references; }
+
+  ZQGL::Model* GetModel() const { return m_model; }
+  bool HasTranslucentParts() const { return m_translucent; }
+  // The model's bounding sphere (model space).
+  CVector3 GetSphereCentre() const;
+  float GetSphereRadius() const;
+
+  // Draws the pass the flags select with the draw context's current command's matrix
+  // (the command's data holds the model-to-world matrix its drawer queued).
+  void Draw(CDrawContext& drawContext, uint32_t flags);
+
+  // 0 normal shading, 1 the shadow or alternate shading the draw selects.
+  uint32_t m_shadingVariant = 0;
+
+ private:
+  explicit Mesh(ZQGL::Model* model);
+  ~Mesh() = default;
+
+  ZQGL::Model* m_model;
+  bool m_translucent = false;
+  int m_references = 0;
+};
+
+}  // namespace ORVO::Anim::Pose

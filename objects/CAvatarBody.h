@@ -1,0 +1,162 @@
+#pragma once
+// The third-person body of a multiplayer avatar: what other players see of a player.
+// The body follows its avatar context each frame: it takes the avatar's position and
+// heading, chooses its lower-body animation from the direction of movement relative
+// to the body, turns in place when the avatar turns while standing, plays upper-body
+// actions (firing, reloading, hits, melee) on a separate partition, aims at the
+// avatar's aim point within the stance's pitch limits, and becomes a ragdoll that
+// fades away on death. Animations are chosen by name: stance, action, direction, each
+// looked up by the CRC-32 of the whole name under the shown weapon's animation set.
+// Main thread only.
+
+#include <cstdint>
+
+#include "ai/DamageEvent.h"
+#include "anim/Choreographer.h"
+#include "anim/Skeleton.h"
+#include "core/CVector3.h"
+#include "objects/CCharacterObject.h"
+
+class IAvatarContext;
+
+class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
+ public:
+  enum Stance : int32_t { STANCE_PRONE = 0, STANCE_CROUCH = 1, STANCE_STAND = 2, STANCE_DEAD = 3 };
+  // Player::AvatarEvent values the body plays.
+  enum AvatarEvent : int32_t {
+    EVENT_NONE = 0, EVENT_FIRE = 2, EVENT_MOVING_WEAPON_READY = 3, EVENT_RELOAD = 4, EVENT_FIRE_ALT = 5,
+    EVENT_HIT = 6, EVENT_DEATH = 7, EVENT_MELEE = 8, EVENT_JUMP_START = 9, EVENT_LANDING = 10,
+  };
+
+  // One movement range: the selection angles that pick it, the wider angles within
+  // which a current range is kept, and what it plays.
+  struct AnimRange {
+    float minAngle, maxAngle;
+    float keepMin, keepMax;
+    int32_t animationId;
+    int32_t moveState;
+    uint8_t faceMovement;
+    float blendTarget;
+  };
+  static const AnimRange s_animRanges[4];
+  // Aim pitch limits (tangent of the elevation) by stance.
+  static const float MIN_TAN[4];
+  static const float MAX_TAN[4];
+
+  static constexpr float s_IdleThreshold = 0.0003f;
+  static constexpr float kBlendRate = 0.1f;  // per frame
+  static constexpr float kAimDistance = 100.0f;
+  static constexpr uint32_t kCrewServedWeapon = 0x8EE65D66;
+  static constexpr uint32_t kCrewServedState = 0xA7CFF784;
+  // The state played when the graph has no control for the one asked for.
+  static constexpr uint32_t kFallbackState = 0x40352CF6;
+  static constexpr uint32_t kIronSightsSet = 0x49B68C51;
+  static constexpr float kRagdollProneScale = 0.3f;
+
+  // Shared by all bodies: every joint; every joint but the legs and the root.
+  static ORVO::Character::Skeleton::Partition m_partitionLower;
+  static ORVO::Character::Skeleton::Partition m_partitionUpper;
+
+  // The impulse a death gives the ragdoll.
+  struct RagdollImpulse {
+    CVector3 source{0.0f, 0.0f, 0.0f};
+    bool radial = false;
+    float strength = 0.0f;
+    int32_t bodyId = 0;
+    float secondStrength = 0.0f;
+  };
+
+  CAvatarBody();
+
+  CAvatarBody* AsAvatarBody() override { return this; }
+  const CAvatarBody* AsAvatarBody() const override { return this; }
+  // The character's Init, the shared partitions built by the first body, the upper
+  // flags cleared, the anchor released and the body hidden until placed.
+  void Init() override;
+  void BeginUpdate(float dt) override;
+  void UpdateAnimation(float dt) override;
+  float PenetrationFadeValue() const override { return m_penetrationFade; }
+  void ActivateAnchor() override { m_anchorActive = 1; }
+  // The lower partition's cycle end (the observer operation of started tasks).
+  void Execute() override { OnAnimationCycleEnd(&m_partitionLower); }
+
+  // Re-selects the partition's animation.
+  virtual void OnAnimationCycleEnd(const ORVO::Character::Skeleton::Partition* partition);
+  virtual void GetAimTarget(CVector3& target) const { target = m_aimTarget; }
+
+  void Respawn();
+  void TriggerEvent(int32_t event);
+  // A point 100 units away towards the target, its pitch limited by stance.
+  void SetAimTarget(const CVector3& target);
+  float GetAvatarPeek() const;
+  void SetMatrix();
+  void UpdateAvatarAnimation(float dt);
+  void ResetRigIsRequested() { m_anchorRequested = m_anchorActive = 0; }
+
+  // The turn to play from the current to the target heading: +-45, +-90, +-180 or 0.
+  static int AngleDiffGtThreshold(float current, float target);
+  // The animation set of a weapon type; 0 for a type without one.
+  static uint32_t AnimationSetOf(uint32_t weaponType);
+  // The ragdoll impulse of a death by the event, for the stance, with the world
+  // position of the thoracic joint.
+  static RagdollImpulse DeathRagdollImpulse(const DamageEvent& event, int32_t stance, const CVector3& thoracic);
+
+  // What the avatar's player feeds the body (through its pair).
+  IAvatarContext* m_pAvatarContext = nullptr;
+  CVector3 m_aimTarget{0.0f, 0.0f, 0.0f};
+  CVector3 m_position{0.0f, 0.0f, 0.0f};
+  float m_targetHeading = 0.0f;
+  float m_heading = 0.0f;
+  uint8_t m_ironSights = 0;
+  float m_lean = 0.0f;
+  float m_peek = 0.0f;
+  int32_t m_mpClass = -1;
+  int32_t m_ownerPlayerIndex = -1;
+  CVector3 m_velocity{0.0f, 0.0f, 0.0f};
+  float m_relativeMoveAngle = 0.0f;
+  int32_t m_helmetType = 0;
+  int32_t m_animRangeIndex = 0;
+  int32_t m_moveState = 0;
+  uint8_t m_faceMovement = 0;
+  int32_t m_prevMoveState = 0;
+  uint8_t m_prevFaceMovement = 0;
+  CVector3 m_prevVelocity{0.0f, 0.0f, 0.0f};
+  float m_fwdBckBlend = 0.0f;
+  float m_idleMoveBlend = 0.0f;
+  int32_t m_pendingEvent = EVENT_NONE;
+  int32_t m_lastUpperEvent = EVENT_NONE;
+  int32_t m_pendingTurn = 0;
+  uint8_t m_turning = 0;
+  uint8_t m_upperActive = 0;
+  uint8_t m_movingWeaponReady = 0;
+  uint8_t m_upperInterruptible = 0;
+  uint8_t m_proneUpperAction = 0;
+  int32_t m_stance = STANCE_STAND;
+  int32_t m_targetStance = STANCE_STAND;
+  uint8_t m_jumping = 0;
+  uint8_t m_jumpStarted = 0;
+  uint32_t m_weaponType = 0;
+  uint8_t m_helmetLost = 1;
+  uint8_t m_animsStarted = 0;
+  uint8_t m_ragdoll = 1;
+  uint8_t m_hidden = 1;
+  DamageEvent m_damageEvent;
+  uint8_t m_aimingOn = 0;
+  uint8_t m_anchorRequested = 0;
+  uint8_t m_anchorActive = 0;
+  CVector3 m_ragdollRootPosition{0.0f, 0.0f, 0.0f};
+  float m_ragdollRootHeading = 0.0f;
+  CVector3 m_animRootDelta{0.0f, 0.0f, 0.0f};
+  float m_animRootRotationDelta = 0.0f;
+  float m_penetrationFade = 1.0f;
+  RagdollImpulse m_ragdollImpulse;
+  // The last animation name each partition asked for (lower, upper), for inspection.
+  char m_lastStateName[2][48] = {};
+
+ private:
+  void SelectUpperAnimation(char* name);
+  void SelectLowerAnimation(char* name);
+  void StartDeath();
+  void SelectMoveRange(float angle);
+  void StartAnimation(const ORVO::Character::Skeleton::Partition& partition, const char* name);
+};

@@ -1,0 +1,122 @@
+// Avatar body pairs: class 4's own skin, skin changes with the class, both bodies
+// required, the corpse left lying at a respawn, the first placement after a respawn,
+// and the thoracic joint asked of a skin that may lack it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "AnimObjectSupport.h"
+#include "objects/CAvatarBody.h"
+#include "objects/CAvatarBodyPair.h"
+#include "render/CRigidRenderNode.h"
+
+namespace {
+
+class AvatarBodyPairTest : public anim_test::LevelFixture {
+ protected:
+  // Skins: "Rifleman" (with a thoracic joint), "Plain" (without) and class 4's own.
+  void LoadSkins(int32_t bodies) {
+    const std::string rifleman = anim_test::Hex(anim_test::SkeletonImage(
+        "joint character_root -1 0 0 0\njoint JO_pelvis 0 0 0 1\njoint JO_thoracic 1 0 0 0.5\n"));
+    const std::string plain = anim_test::Hex(anim_test::SkeletonImage("joint character_root -1 0 0 0\n"));
+    Parse("resource skelR SkeletonFile\nfield data 9 " + rifleman +
+          "\nresource skelP SkeletonFile\nfield data 9 " + plain +
+          "\nresource Rifleman AnimObjectType\nfield @0x24AECB7C 1 crc:skelR\n"
+          "resource Plain AnimObjectType\nfield @0x24AECB7C 1 crc:skelP\n"
+          "resource @0x234643ED AnimObjectType\nfield @0x24AECB7C 1 crc:skelP\n");
+    RenderNodeFactory::Init(RenderNodeFactory::Counts{4, 0, 0, 0});
+    IAnimObjectFactory::GetSingleton()->Init(IAnimObjectFactory::Counts{0, bodies, 0});
+  }
+  static int Joints(CAvatarBody* body) { return body->GetSkeleton()->GetNumJoints(); }
+};
+
+TEST_F(AvatarBodyPairTest, ClassFourWearsItsOwnSkinAndOtherClassesTheStoredOne) {
+  LoadSkins(2);
+  CAvatarBodyPair pair;
+  ASSERT_TRUE(pair.Alloc(CAvatarBodyPair::kClass4, 1, Id("Rifleman")));
+  ASSERT_TRUE(pair.HasBothBodies());
+  EXPECT_EQ(Joints(pair.GetBody(0)), 1);
+  EXPECT_EQ(Joints(pair.GetBody(1)), 1);
+  EXPECT_EQ(pair.GetSkin(), CAvatarBodyPair::kClass4Skin);
+  pair.SetMPClass(1);
+  EXPECT_EQ(pair.GetSkin(), Id("Rifleman"));
+  pair.SetMPClass(2);
+  pair.SetMPClass(3);
+  EXPECT_EQ(pair.GetBody(0)->m_mpClass, 3);
+  EXPECT_EQ(pair.GetBody(1)->m_mpClass, 3);
+  EXPECT_EQ(pair.GetSkin(), Id("Rifleman"));
+}
+
+TEST_F(AvatarBodyPairTest, OrdersNeedBothBodies) {
+  LoadSkins(1);
+  CAvatarBodyPair pair;
+  EXPECT_TRUE(pair.Alloc(1, 1, Id("Rifleman")));  // body 0 only
+  EXPECT_FALSE(pair.HasBothBodies());
+  EXPECT_EQ(pair.GetActiveBody(), nullptr);
+  pair.InitSkin(nullptr, 0);
+  pair.Respawn();
+  pair.TriggerEvent(CAvatarBody::EVENT_DEATH);
+  pair.Respawn();
+  pair.SetAvatarTMLocalToWorld(CMatrix{true});
+  CVector3 untouched(7.0f, 7.0f, 7.0f);
+  EXPECT_FALSE(pair.GetWorldThoracicJointPosition(untouched));
+  EXPECT_EQ(untouched.x, 7.0f);
+  EXPECT_EQ(pair.GetBody(0)->m_ragdoll, 1);  // never respawned: no orders reached it
+  pair.Release();
+  EXPECT_TRUE(pair.Alloc(1, 1, Id("Rifleman")));
+  CAvatarBodyPair second;
+  EXPECT_FALSE(second.Alloc(1, 1, Id("Rifleman")));  // the pool is taken
+  EXPECT_EQ(second.GetBody(1), nullptr);
+}
+
+TEST_F(AvatarBodyPairTest, ARespawnLeavesTheCorpseAndPlacesTheFreshBodyOnce) {
+  LoadSkins(2);
+  CAvatarBodyPair pair;
+  ASSERT_TRUE(pair.Alloc(1, 1, Id("Rifleman")));
+  pair.InitSkin(nullptr, 0);
+  pair.Respawn();
+  CAvatarBody* first = pair.GetActiveBody();
+  ASSERT_NE(first, nullptr);
+  pair.Respawn();  // alive: the same body
+  EXPECT_EQ(pair.GetActiveBody(), first);
+  ASSERT_NE(first->GetRenderNode(), nullptr);
+  EXPECT_EQ(first->GetRenderNode()->m_drawEnabled, 0);
+
+  CMatrix placed{true};
+  placed.SetPos(CVector3(3.0f, 4.0f, 0.0f));
+  pair.SetAvatarTMLocalToWorld(placed);
+  EXPECT_EQ(first->GetRenderNode()->m_drawEnabled, 1);
+  EXPECT_FLOAT_EQ(first->SceneNode::GetPosition().x, 3.0f);
+  placed.SetPos(CVector3(5.0f, 4.0f, 0.0f));
+  pair.SetAvatarTMLocalToWorld(placed);
+  EXPECT_FLOAT_EQ(first->m_position.x, 5.0f);
+  EXPECT_FLOAT_EQ(first->SceneNode::GetPosition().x, 3.0f);  // the body places itself each frame
+  first->m_anchorRequested = 1;
+  pair.ActivateAnchor();
+  placed.SetPos(CVector3(9.0f, 4.0f, 0.0f));
+  pair.SetAvatarTMLocalToWorld(placed);
+  EXPECT_FLOAT_EQ(first->m_position.x, 5.0f);  // the anchor holds the body
+  pair.ResetRigIsRequested();
+
+  CVector3 thoracic;
+  ASSERT_TRUE(pair.GetWorldThoracicJointPosition(thoracic));
+  EXPECT_FLOAT_EQ(thoracic.x, 3.0f);
+
+  pair.TriggerEvent(CAvatarBody::EVENT_DEATH);
+  pair.Respawn();
+  EXPECT_NE(pair.GetActiveBody(), first);
+  EXPECT_EQ(first->m_ragdoll, 1);
+  EXPECT_EQ(pair.GetActiveBody()->m_ragdoll, 0);
+}
+
+TEST_F(AvatarBodyPairTest, ASkinWithoutAThoracicJointAnswersNoPosition) {
+  LoadSkins(2);
+  CAvatarBodyPair pair;
+  ASSERT_TRUE(pair.Alloc(1, 1, Id("Plain")));
+  CVector3 untouched(7.0f, 7.0f, 7.0f);
+  EXPECT_FALSE(pair.GetWorldThoracicJointPosition(untouched));
+  EXPECT_EQ(untouched.x, 7.0f);
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// Avatar bodies: the movement ranges and their blends, turns in place and the names
+// they play, upper-body events (melee once, fire waits for a reload, a hit
+// interrupts), jumping playback, the death ragdoll's impulse and the aim pitch limit.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "ai/DamageEvent.h"
+#include "core/CRC32.h"
+#include "objects/CAvatarBody.h"
+#include "player/IAvatarContext.h"
+#include "render/SceneNode.h"
+
+namespace {
+
+constexpr float kDegrees = 3.14159265358979f / 180.0f;
+
+class Avatar : public SceneNode, public IAvatarContext {
+ public:
+  void Destroy() override {}
+  CVector3 GetWorldLinearVelocity() const override { return velocity; }
+  SceneNode* GetAvatarNode() override { return this; }
+  float GetHealth() const override { return health; }
+  CVector3 velocity{0.0f, 0.0f, 0.0f};
+  float health = 100.0f;
+};
+
+class Body : public CAvatarBody {
+ public:
+  Body() {
+    for (const char* joint : {"character_root", "JO_pelvis", "JO_thoracic", "JO_object_R"}) {
+      GetSkeleton()->AddJoint(joint, CMatrix{true});
+    }
+  }
+  // Tasks the body's partitions were asked to start.
+  int Started(int partition) { return GetChoreographer().GetTask(partition)->started; }
+  std::string Lower() const { return m_lastStateName[0]; }
+  std::string Upper() const { return m_lastStateName[1]; }
+};
+
+class AvatarBodyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    body.Init();
+    body.m_pAvatarContext = &avatar;
+    body.Respawn();
+  }
+  // One frame of movement in the direction (degrees, world) with the body's heading.
+  void Move(float directionDegrees, float frames = 1.0f) {
+    avatar.velocity = CVector3(std::cos(directionDegrees * kDegrees), std::sin(directionDegrees * kDegrees), 0.0f);
+    body.UpdateAvatarAnimation(frames);
+  }
+  void MoveAtSelectionAngle(float angle) {
+    avatar.velocity = CVector3(std::cos(-angle), std::sin(-angle), 0.0f);
+    body.UpdateAvatarAnimation(1.0f);
+  }
+
+  Avatar avatar;
+  Body body;
+};
+
+TEST_F(AvatarBodyTest, MovementPicksItsRangeKeepsItNearTheEdgeAndBlends) {
+  MoveAtSelectionAngle(0.0f);
+  EXPECT_EQ(body.m_animRangeIndex, 2);
+  EXPECT_EQ(body.m_moveState, 1);
+  EXPECT_EQ(body.m_fwdBckBlend, 0.0f);
+  EXPECT_EQ(body.Lower(), "stand_mv");
+  MoveAtSelectionAngle(1.59f);  // inside the keep range
+  EXPECT_EQ(body.m_animRangeIndex, 2);
+  MoveAtSelectionAngle(1.61f);
+  EXPECT_EQ(body.m_animRangeIndex, 3);
+  EXPECT_EQ(body.m_moveState, 2);
+  EXPECT_FLOAT_EQ(body.m_fwdBckBlend, 0.1f);  // glides toward 1.0 at 0.1 a frame
+
+  // From standing still the blend jumps to the new range's target.
+  avatar.velocity = CVector3(0.0f, 0.0f, 0.0f);
+  body.UpdateAvatarAnimation(1.0f);
+  EXPECT_EQ(body.m_moveState, 0);
+  EXPECT_EQ(body.m_fwdBckBlend, 0.0f);
+  MoveAtSelectionAngle(3.0f);
+  EXPECT_EQ(body.m_animRangeIndex, 3);
+  EXPECT_EQ(body.m_fwdBckBlend, 1.0f);
+  MoveAtSelectionAngle(-3.0f);  // straight back the other way round
+  EXPECT_EQ(body.m_moveState, 2);
+}
+
+TEST_F(AvatarBodyTest, TurnsInPlacePlayTheTurnOfTheirSize) {
+  EXPECT_EQ(CAvatarBody::AngleDiffGtThreshold(0.0f, 20.0f * kDegrees), 0);
+  EXPECT_EQ(CAvatarBody::AngleDiffGtThreshold(0.0f, -30.0f * kDegrees), 45);  // clockwise
+  EXPECT_EQ(CAvatarBody::AngleDiffGtThreshold(-1.0f, 3.14159265358979f - 1.0f), 180);
+  struct Case {
+    float degrees;
+    bool ironSights;
+    const char* name;
+  };
+  const Case cases[] = {
+      {30.0f, false, "stand_turn_left_45"},  {100.0f, false, "stand_turn_left_90"},
+      {170.0f, false, "stand_turn_left_180"}, {-100.0f, false, "stand_turn_right_90"},
+      {170.0f, true, "stand_turn_left_45_iron_sights"}, {-30.0f, true, "stand_turn_right_45_iron_sights"},
+  };
+  body.UpdateAvatarAnimation(1.0f);  // the first frame starts both partitions
+  for (const Case& c : cases) {
+    body.OnAnimationCycleEnd(&CAvatarBody::m_partitionLower);  // the previous turn ends
+    body.m_heading = 0.0f;
+    body.m_targetHeading = c.degrees * kDegrees;
+    body.m_ironSights = c.ironSights ? 1 : 0;
+    body.UpdateAvatarAnimation(1.0f);
+    EXPECT_EQ(body.Lower(), c.name) << c.degrees;
+    EXPECT_EQ(body.m_turning, 1);
+    const auto* task = body.GetChoreographer().GetTask(CAvatarBody::m_partitionLower.GetIndex());
+    EXPECT_EQ(task->stateId, CAvatarBody::kFallbackState);  // no animation graph holds it
+  }
+}
+
+TEST_F(AvatarBodyTest, UpperBodyEventsWaitInterruptOrRepeatOnlyAsAllowed) {
+  const int upper = CAvatarBody::m_partitionUpper.GetIndex();
+  body.TriggerEvent(CAvatarBody::EVENT_RELOAD);
+  EXPECT_EQ(body.Upper(), "stand_reload");
+  const int started = body.Started(upper);
+  body.TriggerEvent(CAvatarBody::EVENT_FIRE);  // waits for the reload's cycle end
+  EXPECT_EQ(body.Upper(), "stand_reload");
+  EXPECT_EQ(body.Started(upper), started);
+  body.OnAnimationCycleEnd(&CAvatarBody::m_partitionUpper);
+  EXPECT_EQ(body.Upper(), "stand_fire");
+
+  body.TriggerEvent(CAvatarBody::EVENT_RELOAD);  // a fire action is interruptible
+  EXPECT_EQ(body.Upper(), "stand_reload");
+  body.TriggerEvent(CAvatarBody::EVENT_HIT);  // a hit interrupts a reload
+  EXPECT_EQ(body.Upper(), "stand_hit");
+
+  body.TriggerEvent(CAvatarBody::EVENT_MELEE);
+  const int afterMelee = body.Started(upper);
+  body.TriggerEvent(CAvatarBody::EVENT_MELEE);
+  EXPECT_EQ(body.Started(upper), afterMelee);
+  EXPECT_EQ(body.Upper(), "stand_melee");
+}
+
+TEST_F(AvatarBodyTest, JumpingHalvesThePlaybackSpeed) {
+  body.m_jumping = 1;
+  body.TriggerEvent(CAvatarBody::EVENT_JUMP_START);
+  EXPECT_EQ(body.Lower(), "stand_jump");
+  EXPECT_EQ(body.GetChoreographer().GetPlaybackMultiplier(), 0.5f);
+  body.m_jumping = 0;
+  body.TriggerEvent(CAvatarBody::EVENT_LANDING);
+  EXPECT_EQ(body.GetChoreographer().GetPlaybackMultiplier(), 1.0f);
+}
+
+TEST_F(AvatarBodyTest, DeathTurnsTheBodyIntoARagdollThatFadesAtItsCycleEnd) {
+  DamageEvent blast;
+  blast.InitializeAsExplosionDamage(nullptr, &body, 80.0f, CVector3(1.0f, 2.0f, 3.0f));
+  struct Case {
+    int32_t stance;
+    float strength;
+  };
+  for (const Case& c : {Case{CAvatarBody::STANCE_PRONE, 0.027f}, Case{CAvatarBody::STANCE_STAND, 0.09f}}) {
+    const CAvatarBody::RagdollImpulse impulse = CAvatarBody::DeathRagdollImpulse(blast, c.stance, CVector3());
+    EXPECT_FLOAT_EQ(impulse.strength, c.strength);
+    EXPECT_TRUE(impulse.radial);
+    EXPECT_EQ(impulse.secondStrength, 0.0f);
+  }
+  DamageEvent generic;
+  generic.InitializeAsGenericDamage(nullptr, &body, 50.0f);
+  EXPECT_EQ(CAvatarBody::DeathRagdollImpulse(generic, CAvatarBody::STANCE_STAND, CVector3()).strength, 0.0f);
+
+  body.m_damageEvent = blast;
+  body.TriggerEvent(CAvatarBody::EVENT_DEATH);
+  EXPECT_EQ(body.m_ragdoll, 1);
+  EXPECT_TRUE(body.GetChoreographer().IsRagdoll());
+  EXPECT_EQ(body.GetCollisionId(), 19u);
+  EXPECT_FLOAT_EQ(body.m_ragdollImpulse.strength, 0.09f);
+  EXPECT_EQ(body.m_hidden, 0);
+  body.OnAnimationCycleEnd(&CAvatarBody::m_partitionLower);
+  EXPECT_EQ(body.m_hidden, 1);
+  EXPECT_TRUE(body.GetFadeManager().WillFade());
+}
+
+TEST_F(AvatarBodyTest, AimPitchIsLimitedByStance) {
+  body.m_position = CVector3(0.0f, 0.0f, 0.0f);
+  struct Case {
+    int32_t stance;
+    float z;
+    float tangent;
+  };
+  for (const Case& c : {Case{CAvatarBody::STANCE_STAND, 1000.0f, 0.839f}, Case{CAvatarBody::STANCE_PRONE, -1000.0f, 0.0f},
+                        Case{CAvatarBody::STANCE_CROUCH, 0.1f, 0.1f}}) {
+    body.m_stance = c.stance;
+    body.SetAimTarget(CVector3(1.0f, 0.0f, c.z));
+    CVector3 target;
+    body.GetAimTarget(target);
+    EXPECT_NEAR(target.z / target.x, c.tangent, 1e-5f) << c.stance;
+    EXPECT_NEAR(target.Length(), 100.0f, 1e-3f) << c.stance;
+  }
+  body.m_stance = CAvatarBody::STANCE_STAND;
+}
+
+}  // namespace
