@@ -9,3 +9,15 @@ CShadowManager* CShadowManager::GetSingleton() {
   }
   return s_instance;
 }
+
+void CShadowManager::Clear() {
+  for (CAnimObject*& caster : m_shadow_casters) caster = nullptr;
+}
+
+void CShadowManager::Set(int slot, CAnimObject* caster) {
+  if (slot >= 0 && slot < kMaxCasters) m_shadow_casters[slot] = caster;
+}
+
+CAnimObject* CShadowManager::GetCaster(int slot) const {
+  return slot >= 0 && slot < kMaxCasters ? m_shadow_casters[slot] : nullptr;
+}

@@ -95,6 +95,10 @@ bool CCompartment::IsVisible(CDrawContext& drawContext) const {
 
 void CCompartment::BeginUpdate(float dt) { SceneNode::BeginUpdate(dt); }
 
+// The render-node pools make no world render node (RenderNodeFactory), so no
+// compartment has one to hand its projector passes to.
+void CCompartment::DrawProjectors(CDrawContext&) {}
+
 bool CCompartment::InitVisual(CPTHeader* image, uint32_t loadedBytes, CRtcFile* rtc, const char* name) {
   AcquireRenderNode();
   if (image == nullptr) return false;

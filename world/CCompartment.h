@@ -79,6 +79,10 @@ class CCompartment : public SceneNode {
   uint32_t GetLastDrawnFrame() const { return m_lastDrawnFrame; }
   void SetLastDrawnFrame(uint32_t frame) { m_lastDrawnFrame = frame; }
 
+  // The texture-projector passes over the compartment's geometry for this view,
+  // chosen and queued by its world render node.
+  void DrawProjectors(CDrawContext& drawContext);
+
   void AcquireRenderNode();
   void ReleaseRenderNode();
 

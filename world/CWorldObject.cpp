@@ -232,6 +232,12 @@ uint32_t CWorldObject::GetCellImageId(int32_t x, int32_t y) const {
   return m_streamData.cellIds[0].At(static_cast<int32_t>(index));
 }
 
+void CWorldObject::DrawProjectors(CDrawContext& drawContext) {
+  for (CCompartment* compartment : m_slots) {
+    if (compartment != nullptr) compartment->DrawProjectors(drawContext);
+  }
+}
+
 CCompartment* CWorldObject::GetCompartmentInSlot(uint32_t slot) const {
   return slot < kNumSlots ? m_slots[slot] : nullptr;
 }

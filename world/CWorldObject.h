@@ -113,6 +113,9 @@ class CWorldObject : public SceneNode {
   // until they are gone.
   void ReleaseCompartmentsSync(uint32_t flags);
 
+  // Each slot compartment queues its texture-projector passes for the view.
+  void DrawProjectors(CDrawContext& drawContext);
+
   CCompartment* GetCompartmentInSlot(uint32_t slot) const;
   // The id of the compartment in the slot, else of the last queued request for it,
   // else 0.
