@@ -2,7 +2,7 @@
 // its level completed, the frame is drawn either way, the frame that finishes the
 // level or asks for a change does not wait for the screen, and the next frame's delta
 // is the retraces waited in ticks. Reset and power pressed during play act at the
-// next frame. A single player's level is drawn once a frame from its avatar's eye.
+// next frame. A single player's level is drawn once a frame from its avatar's eye, a split-screen match once per local player's view.
 
 #include "game/flow/FrameLoop.h"
 
@@ -149,6 +149,35 @@ TEST_F(FrameLoop, ASinglePlayersLevelIsDrawnOnceAFrameFromTheAvatarsEye) {
   }
   CScene::g_scene.Shutdown();
   DeleteLevelPlayers();
+  g_pDrawContext = nullptr;
+  delete context;
+}
+
+TEST_F(FrameLoop, ASplitScreenMatchDrawsTheSceneOnceForEachLocalPlayersView) {
+  CCamera globalCamera;
+  CViewport viewport{0.0f, 0.0f, 640.0f, 448.0f, 0};
+  auto* context = new drawtest::ViewTestDrawContext(globalCamera, viewport, g_screen);
+  g_pDrawContext = context;
+  SCoreGameSettings& core = *g_GameSettings.GetCoreSettings();
+  core.mpGameFlags |= SCoreGameSettings::kMultiplayer;
+  core.mpPlayerCount = 2;
+  // The scene's shutdown destroys the avatars and cameras of its slots.
+  std::vector<CCamera*> cameras;
+  for (int index = 0; index < 2; ++index) {
+    auto* avatar = new PlayerMP;
+    avatar->SetPlayerIndex(index);
+    cameras.push_back(new CCamera);
+    CScene::g_scene.AddAvatar(avatar);
+    CScene::g_scene.AddCamera(cameras.back());
+  }
+  {
+    ViewRecorder recorder;
+    Frame();
+    EXPECT_EQ(recorder.cameras, cameras);
+  }
+  CScene::g_scene.Shutdown();
+  core.mpGameFlags &= ~SCoreGameSettings::kMultiplayer;
+  core.mpPlayerCount = 0;
   g_pDrawContext = nullptr;
   delete context;
 }
