@@ -369,11 +369,16 @@ void AppendVisible(T* entry, T** list, int& count, const char* what) {
   if (count < CScene::kMaxVisible) list[count] = nullptr;
 }
 
-// The pooled render nodes the scene holds, drawn slot by slot.
+// The pooled render nodes the scene holds, drawn slot by slot; the walk ends at the
+// pool's last live node (a pool that was shut down has none).
 void DrawPooledRenderNodes(const GameObjectFactory& pool, CDrawContext& drawContext) {
   GameObjectFactory::Cursor cursor = pool.Begin();
-  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
-    auto* node = dynamic_cast<IRenderNode*>(cursor.Header()->object);
+  int32_t live = pool.GetUsed();
+  for (int32_t slot = 0; live > 0 && slot < pool.GetCapacity(); ++slot, cursor.Next()) {
+    IGameObject* object = cursor.Header()->object;
+    if (object == nullptr) continue;
+    --live;
+    auto* node = dynamic_cast<IRenderNode*>(object);
     if (node != nullptr && node->m_inScene != 0) node->Draw(drawContext);
   }
 }

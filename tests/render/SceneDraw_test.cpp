@@ -1,6 +1,7 @@
 // The scene's draw of one view: the lights and projectors in view, the drawables'
 // commands run in bin order at the end, tree changes made while drawing wait for its
-// end, and a listed node that leaves the scene while it draws.
+// end, a listed node that leaves the scene while it draws, and a pool shut down at
+// level end.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "render/CScene.h"
 #include "render/CShadowManager.h"
 #include "render/IRenderNode.h"
+#include "render/RenderNodeFactory.h"
 
 namespace {
 
@@ -153,6 +155,15 @@ TEST_F(SceneDrawTest, LightsBeyondTheListsRoomAreLeftOut) {
   EXPECT_EQ(scene.GetNumVisibleLights(), CScene::kMaxVisible);
   EXPECT_EQ(scene.GetVisibleLights()[CScene::kMaxVisible - 1], lights[CScene::kMaxVisible - 1].get());
   for (auto& light : lights) scene.Remove(*light);
+}
+
+TEST_F(SceneDrawTest, APoolShutDownAtLevelEndIsNotWalked) {
+  RenderNodeFactory::Init(RenderNodeFactory::Counts{2, 0, 0, 0});
+  ASSERT_NE(RenderNodeFactory::AllocateRenderNode(RenderNodeFactory::kRigidRenderNode), nullptr);
+  RenderNodeFactory::Shutdown();  // the slots' memory goes, the size stays
+  FilingNode listed(5, 7);
+  scene.Draw(*context, fog);
+  EXPECT_EQ(Ran(), std::vector<uint32_t>{7});
 }
 
 }  // namespace
