@@ -1,7 +1,24 @@
 #include "player/Player.h"
 
+#include "core/CMatrix.h"
+#include "core/CVector3.h"
+#include "render/CCamera.h"
+#include "render/CScene.h"
+
 void Player::Init_Create(int) {}
-void Player::Init_GameStart() {}
+void Player::Init_GameStart() {
+  if (CCamera* camera = GetCamera()) AttachCamera(*camera);
+}
+
+CCamera* Player::GetCamera() const {
+  return m_playerIndex < CScene::g_scene.GetNumCameras() ? CScene::g_scene.GetCamera(m_playerIndex) : nullptr;
+}
+
+void Player::AttachCamera(CCamera& camera) {
+  CMatrix eye(true);
+  eye.SetPos(CVector3(0.0f, 0.0f, kStandingEyeHeight));
+  CScene::g_scene.Attach(camera, *this, InheritFromParent::All, KeepTransform::Local, eye);
+}
 void Player::Reset(int, uint32_t) {}
 void Player::PICSCleanup() {}
 void Player::PICSShutdown() {}

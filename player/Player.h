@@ -2,15 +2,18 @@
 // A local player's avatar. The level load makes one per local player (PlayerSP in
 // single player, PlayerMP in multiplayer), numbers it and adds it to the scene.
 //
-// The player's body, movement, weapons and view come with the player subsystem:
-// until then an avatar holds its index and controller only; it has no weapon (null)
-// and its set-up, reset and game-start steps have nothing to do.
+// An avatar holds its index and controller, and sees the level through the scene's
+// camera of its index: the game start hangs that camera on the avatar at the standing
+// eye height, looking along the avatar's front, so the view starts where the avatar
+// stands. The avatar has no body, movement or weapon (null): its set-up and reset
+// steps have nothing to do.
 
 #include <cstdint>
 
 #include "core/ClassAllocation.h"
 #include "render/SceneNode.h"
 
+class CCamera;
 class CPlayerController;
 class PlayerWeapon;
 
@@ -27,8 +30,17 @@ class Player : public SceneNode {
   void SetController(CPlayerController* controller) { m_controller = controller; }
   CPlayerController* GetController() const { return m_controller; }
 
+  // The eye above the avatar's position when standing.
+  static constexpr float kStandingEyeHeight = 1.35f;
+
   void Init_Create(int flags);
+  // The avatar's camera, if any, is attached to it (AttachCamera).
   void Init_GameStart();
+  // The scene's camera of this avatar's index; null when there is none.
+  CCamera* GetCamera() const;
+  // Hangs the camera under the avatar at the standing eye height (queued while the
+  // scene is locked).
+  void AttachCamera(CCamera& camera);
   // A restart: mode 1, at a spawn or save point.
   void Reset(int mode, uint32_t savePoint);
   // The current weapon, or null.

@@ -9,4 +9,14 @@ class PlayerWeaponObject {
   static void Startup();
   static void Restart();
   static void Shutdown();
+
+  // The hooks around render bins 34 (the held weapon) and 35 (its card), installed by
+  // the scene's draw for every view: before the bin the view's camera takes the
+  // weapon's field of view, after it the player's again. The bins hold commands only
+  // of a held first-person weapon model; an avatar holds none
+  // (Player::GetCurrentPlayerWeapon), so the camera keeps the player's field of view.
+  static void InitPlayerWeaponRenderBin(void* argument);
+  static void CleanupPlayerWeaponRenderBin(void* argument);
+  static void InitPlayerWeaponCardRenderBin(void* argument);
+  static void CleanupPlayerWeaponCardRenderBin(void* argument);
 };

@@ -106,6 +106,10 @@ class CProjector : public SceneNode {
   const CFrustum& GetFrustum() const { return m_frustum; }
   const CProjectorSystemDef& GetDef() const { return *m_def; }
   int32_t GetType() const { return m_type; }
+  // The shadow texture of the view being drawn: the scene's draw clears it for every
+  // view, a skinned node drawn as this projector's shadow sets it.
+  ZQGL::TAR* GetShadowTexture() const { return m_shadowTexture; }
+  void SetShadowTexture(ZQGL::TAR* texture) { m_shadowTexture = texture; }
 
  private:
   void UpdateEaseInOutAlpha(float frames);
@@ -127,5 +131,6 @@ class CProjector : public SceneNode {
   float m_easeOutRemaining = 0.0f;
   float m_easeAlpha = 1.0f;
   EEaseState m_easeState = kIdle;
+  ZQGL::TAR* m_shadowTexture = nullptr;
   CProjectorSystemDef* m_def;
 };

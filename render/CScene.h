@@ -27,6 +27,10 @@ namespace kestrel::physics {
 struct RayHit;
 }
 
+// The glow bins' hooks (bins 28 and 29): nothing to set up or undo.
+void GlowRenderbinInitFunc(void* argument);
+void GlowRenderbinCleanup(void* argument);
+
 class CScene {
  public:
   static constexpr int kMaxLocalPlayers = 4;
@@ -51,8 +55,14 @@ class CScene {
   // The per-frame step (dt in frames): hooks in pre-order, physics sub-steps, bullet
   // flight.
   void Update(float dt);
-  // Draws the current view into the draw context's bins.
+  // Draws one view into the draw context's bins and runs them: the game loop calls it
+  // once per local player's view with that view's context and fog. Lights and
+  // projectors in view are gathered first; the scene is locked while drawables file
+  // their commands.
   void Draw(CDrawContext& drawContext, CFog& fog);
+  // Points the context at the first view's fog and the scene's visible lists, and
+  // empties the shadow casters.
+  void SetUpShadows(CDrawContext& drawContext);
   // Empties the tree for a restart; the camera and avatar slots and the sky box keep
   // their values, the counts start again from 0. Only while unlocked.
   void Reset();

@@ -2,7 +2,7 @@
 // its level completed, the frame is drawn either way, the frame that finishes the
 // level or asks for a change does not wait for the screen, and the next frame's delta
 // is the retraces waited in ticks. Reset and power pressed during play act at the
-// next frame.
+// next frame. A single player's level is drawn once a frame from its avatar's eye, a split-screen match once per local player's view.
 
 #include "game/flow/FrameLoop.h"
 
@@ -20,11 +20,19 @@
 #include "game/SCoreGameSettings.h"
 #include "game/flow/FrameTiming.h"
 #include "game/flow/Game.h"
+#include "game/flow/LevelPlayers.h"
+#include "game/flow/StartUp.h"
 #include "game/flow/ServiceWiring.h"
 #include "platform/os/OSReset.h"
 #include "platform/os/OSRestart.h"
 #include "platform/vi/VI.h"
+#include "player/Player.h"
+#include "render/CCamera.h"
+#include "render/CDrawContext.h"
+#include "render/CScene.h"
 #include "render/CScreen.h"
+#include "render/IRenderNode.h"
+#include "tests/render/DrawContextFixture.h"
 #include "ui/CPauseMenu.h"
 #include "ui/CStaticScreen.h"
 
@@ -104,6 +112,74 @@ TEST_F(FrameLoop, TheFrameThatEndsTheLevelDoesNotWait) {
     Gameloop_Update(&g_StaticScreen);  // the next draw waits first
     EXPECT_EQ(Gameloop_QueryState(), LOOP_STATE_WAITED) << c.what;
   }
+}
+
+// A listed render node noting the camera of each view that draws it.
+class ViewRecorder : public CPseudoRenderNode {
+ public:
+  bool IsRenderNodeVisible(CDrawContext&) const override { return true; }
+  void Draw(CDrawContext& drawContext) override { cameras.push_back(drawContext.GetCamera()); }
+  std::vector<CCamera*> cameras;
+};
+
+TEST_F(FrameLoop, ASinglePlayersLevelIsDrawnOnceAFrameFromTheAvatarsEye) {
+  CCamera globalCamera;
+  CViewport viewport{0.0f, 0.0f, 640.0f, 448.0f, 0};
+  auto* context = new drawtest::ViewTestDrawContext(globalCamera, viewport, g_screen);
+  g_pDrawContext = context;
+  CreateLevelPlayers();
+  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  CCamera* camera = CScene::g_scene.GetCamera(0);
+  ASSERT_NE(avatar, nullptr);
+  ASSERT_NE(camera, nullptr);
+  CMatrix start(true);
+  start.SetPos(CVector3(3.0f, -4.0f, 0.5f));
+  avatar->SetTMLocalToWorld(start);
+  StartEveryAvatar();
+  {
+    ViewRecorder recorder;
+    for (int frame = 0; frame < 3; ++frame) Frame();
+    EXPECT_EQ(recorder.cameras, (std::vector<CCamera*>(3, camera)));
+    const CMatrix& eye = camera->GetTMLocalToWorld();
+    EXPECT_EQ(camera->GetParent(), avatar);
+    EXPECT_FLOAT_EQ(eye.GetPos().x, 3.0f);
+    EXPECT_FLOAT_EQ(eye.GetPos().y, -4.0f);
+    EXPECT_FLOAT_EQ(eye.GetPos().z, 0.5f + Player::kStandingEyeHeight);
+    EXPECT_FLOAT_EQ(eye.GetFront().y, 1.0f);  // the avatar's front
+  }
+  CScene::g_scene.Shutdown();
+  DeleteLevelPlayers();
+  g_pDrawContext = nullptr;
+  delete context;
+}
+
+TEST_F(FrameLoop, ASplitScreenMatchDrawsTheSceneOnceForEachLocalPlayersView) {
+  CCamera globalCamera;
+  CViewport viewport{0.0f, 0.0f, 640.0f, 448.0f, 0};
+  auto* context = new drawtest::ViewTestDrawContext(globalCamera, viewport, g_screen);
+  g_pDrawContext = context;
+  SCoreGameSettings& core = *g_GameSettings.GetCoreSettings();
+  core.mpGameFlags |= SCoreGameSettings::kMultiplayer;
+  core.mpPlayerCount = 2;
+  // The scene's shutdown destroys the avatars and cameras of its slots.
+  std::vector<CCamera*> cameras;
+  for (int index = 0; index < 2; ++index) {
+    auto* avatar = new PlayerMP;
+    avatar->SetPlayerIndex(index);
+    cameras.push_back(new CCamera);
+    CScene::g_scene.AddAvatar(avatar);
+    CScene::g_scene.AddCamera(cameras.back());
+  }
+  {
+    ViewRecorder recorder;
+    Frame();
+    EXPECT_EQ(recorder.cameras, cameras);
+  }
+  CScene::g_scene.Shutdown();
+  core.mpGameFlags &= ~SCoreGameSettings::kMultiplayer;
+  core.mpPlayerCount = 0;
+  g_pDrawContext = nullptr;
+  delete context;
 }
 
 int g_restarts = 0;
