@@ -10,6 +10,7 @@
 #include "core/ResourceTypeHandlers.h"
 #include "core/VOP.h"
 #include "objects/CAnimObject.h"
+#include "objects/CSoldierObject.h"
 #include "render/CStaticMesh.h"
 
 namespace RM = Vantor::ResourceManager;
@@ -17,6 +18,7 @@ namespace RM = Vantor::ResourceManager;
 namespace {
 
 constexpr int32_t kDefaultAvatarBodies = 5;
+constexpr int32_t kDefaultSoldiers = 45;
 
 // What a definition field sets.
 enum class DefField : uint8_t {
@@ -285,9 +287,10 @@ AnimObjHandler* IAnimObjectFactory::GetHandler() { return s_handler; }
 
 void IAnimObjectFactory::Init(const Counts& counts) {
   if (s_handler != nullptr) s_handler->SortDefinitions();
-  // The factory makes plain animated objects only (class 0, in "AvatarBodies"): the
-  // soldier and player-weapon pools get no slots.
-  m_soldiers.Init("Soldiers", 0, 0, 0.0f);
+  // The factory makes plain animated objects (class 0, in "AvatarBodies") and
+  // soldiers; the player-weapon pool gets no slots.
+  m_soldiers.Init("Soldiers", static_cast<int32_t>(sizeof(CSoldierObject)),
+                  counts.soldiers > 0 ? counts.soldiers : kDefaultSoldiers, 0.0f);
   m_avatarBodies.Init("AvatarBodies", static_cast<int32_t>(sizeof(CAnimObject)),
                       counts.avatarBodies > 0 ? counts.avatarBodies : kDefaultAvatarBodies, 0.0f);
   m_playerWeapons.Init("PlayerWeapons", 0, 0, 0.0f);
@@ -320,9 +323,10 @@ void IAnimObjectFactory::FillOutData(const CAnimObjDef& definition, CAnimObject&
 
 CAnimObject* IAnimObjectFactory::AllocateObject(uint32_t definitionId, int objectClass, BSObject* scriptObject) {
   SysPrintMsg("*** Animation Object Factory Allocation, type: %d\n", objectClass);
-  if (objectClass != kAnim) return nullptr;
+  if (objectClass != kAnim && objectClass != kSoldier) return nullptr;
   CAnimObjDef* definition = s_handler != nullptr ? s_handler->FindDefinition(definitionId) : nullptr;
   if (definition == nullptr) return nullptr;
+  if (objectClass == kSoldier) return CreateObjectSoldier(*definition, scriptObject);
   CAnimObject* object = nullptr;
   AllocGameObject(m_avatarBodies, object);
   if (object == nullptr) return nullptr;
@@ -330,6 +334,26 @@ CAnimObject* IAnimObjectFactory::AllocateObject(uint32_t definitionId, int objec
   object->SetCollisionId(CAnimObject::kNoCollisionGroup);
   object->SetScript(scriptObject);
   return object;
+}
+
+CAnimObject* IAnimObjectFactory::CreateObjectSoldier(CAnimObjDef& definition, BSObject* scriptObject) {
+  CSoldierObject* soldier = nullptr;
+  AllocGameObject(m_soldiers, soldier);
+  if (soldier == nullptr) return nullptr;
+  soldier->SetScript(scriptObject);
+  // A definition with head meshes (group 1) gives its soldiers a separate head and a
+  // helmet. The head variants are drawn by a skinned node of their own, which this
+  // program does not make: the body's meshes are the soldier's look.
+  const bool hasHead = definition.meshes[1][0] != nullptr;
+  soldier->SetHasHeadModel(hasHead);
+  FillOutData(definition, *soldier);
+  soldier->SetDefinitionId(definition.id);
+  if (hasHead && definition.attachedObjectType != 0) {
+    soldier->SetHelmetType(definition.attachedObjectType);
+    soldier->AttachObject(definition.attachedObjectType, "JO_helmet", 0);
+  }
+  if (definition.variantCount > 0) definition.nextVariant = (definition.nextVariant + 1) % definition.variantCount;
+  return soldier;
 }
 
 void IAnimObjectFactory::ChangeAvatarSkin(CAnimObject* object, uint32_t definitionId) {

@@ -111,8 +111,9 @@ class IAnimObjectFactory {
     kPlayer = 6,
     kBot = 7,
   };
-  // Pool sizes from the level data. Avatar bodies: 0 or less takes 5. Soldiers and
-  // player weapons are not made here, so their pools get no slots whatever the data.
+  // Pool sizes from the level data. Avatar bodies: 0 or less takes 5; soldiers: 0 or
+  // less takes 45. Player weapons are not made here, so their pool gets no slots
+  // whatever the data.
   struct Counts {
     int32_t soldiers = 0;
     int32_t avatarBodies = 0;
@@ -149,6 +150,8 @@ class IAnimObjectFactory {
   static void FillOutData(const CAnimObjDef& definition, CAnimObject& object);
 
  private:
+  CAnimObject* CreateObjectSoldier(CAnimObjDef& definition, BSObject* scriptObject);
+
   GameObjectFactory m_soldiers;
   GameObjectFactory m_avatarBodies;
   GameObjectFactory m_playerWeapons;

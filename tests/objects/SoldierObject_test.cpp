@@ -1,0 +1,374 @@
+// Soldiers: where a bullet strikes the posed body and what each place costs, the
+// world geometry in front of the body, death and the death drop, carried weapons with
+// their grips and muzzle, the checkpoint record, and the constructor of placed
+// soldiers.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AnimObjectSupport.h"
+#include "ai/DamageEvent.h"
+#include "ai/SoldierAI.h"
+#include "anim/CharacterCollisionData.h"
+#include "anim/SkeletonData.h"
+#include "core/CRC32.h"
+#include "game/CGameSettings.h"
+#include "game/CheckpointMgr.h"
+#include "game/SCoreGameSettings.h"
+#include "game/Services.h"
+#include "objects/CProjectileBullet.h"
+#include "objects/CSoldierObject.h"
+#include "objects/CWeapon.h"
+#include "objects/CWeaponFactory.h"
+#include "objects/SoldierObjectFactory.h"
+#include "render/CCollision.h"
+#include "render/CSimNodeFactory.h"
+#include "render/CStaticMesh.h"
+#include "tests/render/StaticMeshFixture.h"
+#include "world/CharacterProxy.h"
+#include "world/CollisionDefinition.h"
+#include "world/HavokBase.h"
+
+namespace {
+
+namespace RM = Vantor::ResourceManager;
+using ORVO::Character::CollisionBox;
+using ORVO::Character::CollisionData;
+
+uint32_t Crc(const char* text) { return ZQ::CRC32::CalcString(text); }
+
+// Joints of the test soldier: children of the root, placed in the body's frame
+// (x right, y front, z up).
+const char* const kSkeleton =
+    "joint JO_root -1 0 0 0\n"
+    "joint JO_pelvis 0 0 0 1\n"
+    "joint JO_thoracic 0 0 0 1.3\n"
+    "joint JO_head 0 0 0 1.7\n"
+    "joint JO_knee_L 0 0.2 0 0.5\n"
+    "joint JO_elbow_R 0 -0.4 0 1.3\n"
+    "joint rt_hand 0 -0.3 0.3 1.1\n"
+    "joint lt_hand 0 0.3 0.3 1.1\n"
+    "joint JO_object_L 0 0.3 0.2 1.0\n"
+    "joint JO_helmet 0 0 0 1.85\n";
+
+// A character collision block: one box per joint, axes along the joint's.
+struct Block {
+  explicit Block(const std::vector<std::pair<CVector3, const char*>>& boxes) {
+    bytes = static_cast<uint8_t*>(VOP_alloc("test collision", static_cast<uint32_t>(4 + 76 * boxes.size()), 0));
+    std::memset(bytes, 0, 4 + 76 * boxes.size());
+    bytes[2] = static_cast<uint8_t>(boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      CollisionBox box;
+      for (int c = 0; c < 3; ++c) {
+        box.sizes[c] = boxes[i].first[c];
+        box.right[c] = c == 0 ? 1.0f : 0.0f;
+        box.front[c] = c == 1 ? 1.0f : 0.0f;
+        box.up[c] = c == 2 ? 1.0f : 0.0f;
+        box.position[c] = 0.0f;
+      }
+      box.jointName = boxes[i].second;
+      std::memcpy(bytes + 4 + 76 * i, &box, sizeof box);
+    }
+  }
+  ~Block() { VOP_free(bytes); }
+  const CollisionData* Data() const { return reinterpret_cast<const CollisionData*>(bytes); }
+  uint8_t* bytes;
+};
+
+// A projectile with its own damage, counting the times it is let through.
+class TestBullet : public CProjectileBullet {
+ public:
+  float GetDamage() const override { return m_ownDamage; }
+  void SetDamage(float damage) override { m_ownDamage = damage; }
+  void Penetrate(const CCollision&) override { ++penetrations; }
+  float m_ownDamage = 0.0f;
+  int penetrations = 0;
+};
+
+// The player tuning of the tests: head x1.5, arms x0.75, legs x0.5, body x1.
+bool Tuning(kestrel::game::PlayerTuning* tuning) {
+  *tuning = kestrel::game::PlayerTuning{};
+  tuning->headDamageFactor = 1.5f;
+  tuning->armDamageFactor = 0.75f;
+  tuning->legDamageFactor = 0.5f;
+  tuning->bodyDamageFactor = 1.0f;
+  return true;
+}
+
+class Soldiers : public anim_test::LevelFixture {
+ protected:
+  void SetUp() override {
+    LevelFixture::SetUp();
+    ASSERT_TRUE(CreateHavokWorld(HavokWorldSettings{}));
+    Physics::Character::CollisionDefinition::InitClass();
+    CWeapon::InitClass();
+    RM::Register(CWeapon::GetEnemyWeaponHandler(), RM::CreateID("EnemyWeaponType"));
+    CWeaponFactory::Init();
+    s_core.TotalReset();
+    m_savedCore = g_GameSettings.GetCoreSettings();
+    g_GameSettings.AttachCoreSettings(&s_core);
+    m_savedTuning = kestrel::game::g_services.playerTuning;
+    kestrel::game::g_services.playerTuning = &Tuning;
+    m_skeletonImage = anim_test::SkeletonImage(kSkeleton);
+    m_skeleton = ORVO::Character::SkeletonData::Load(m_skeletonImage.data(), m_skeletonImage.size());
+    ASSERT_NE(m_skeleton, nullptr);
+  }
+  void TearDown() override {
+    CScene::g_scene.Reset();
+    CDestructorQueue::Reset();
+    CWeaponFactory::Shutdown();
+    RM::Unregister(CWeapon::GetEnemyWeaponHandler());
+    kestrel::game::g_services.playerTuning = m_savedTuning;
+    g_GameSettings.AttachCoreSettings(m_savedCore);
+    Physics::Character::CollisionDefinition::ShutdownClass();
+    for (kestrel::physics::ObjectId body : m_bodies) kestrel::physics::RemoveEntity(body);
+    ReleaseHavokWorld();
+    ORVO::Character::SkeletonData::Reset();
+    LevelFixture::TearDown();
+  }
+
+  // A soldier of the team standing at the origin facing +y, with head, chest and left
+  // knee boxes.
+  void Prepare(CSoldierObject& soldier, int32_t team) {
+    soldier.GetSkeleton()->Bind(m_skeleton);
+    soldier.GetAgent().SetTeam(team);
+    soldier.Init();
+    soldier.InitAI(0, 0);
+    soldier.BindLocationCollision(m_block.Data());
+    ASSERT_NE(soldier.GetCollisionInstance(), nullptr);
+  }
+
+  // A bullet of the damage whose last step ran from `from` to `to`.
+  static void Shoot(CSoldierObject& soldier, TestBullet& bullet, const CVector3& from, const CVector3& to,
+                    float damage) {
+    bullet.SetDamage(damage);
+    bullet.ResetPosition(from);
+    bullet.SetPosition(to);
+    bullet.SetVelocity((to - from) * 10.0f);
+    CCollision collision;
+    collision.m_first = &soldier;
+    soldier.HandleBulletCollision(bullet, collision);
+  }
+
+  void AddWall(const CVector3& position, const CVector3& half) {
+    namespace kit = kestrel::physics;
+    const kit::ShapeId shape = kit::CreateBoxShape(Physics::ToKit(half), 0.0f);
+    kit::RigidBodyCinfo cinfo;
+    cinfo.shape = shape;
+    cinfo.position = Physics::ToKit(position);
+    cinfo.motionType = kit::MOTION_FIXED;
+    cinfo.collisionFilterInfo = 1;
+    const kit::ObjectId body = kit::CreateRigidBody(cinfo);
+    kit::RemoveShapeReference(shape);
+    kit::AddEntity(Physics::g_phkWorld, body);
+    m_bodies.push_back(body);
+  }
+
+  Block m_block{{{CVector3(0.3f, 0.3f, 0.3f), "JO_head"},
+                 {CVector3(0.5f, 0.3f, 0.4f), "JO_thoracic"},
+                 {CVector3(0.2f, 0.2f, 0.2f), "JO_knee_L"},
+                 {CVector3(0.2f, 0.2f, 0.2f), "JO_elbow_R"}}};
+  std::vector<uint8_t> m_skeletonImage;
+  const ORVO::Character::SkeletonData* m_skeleton = nullptr;
+  std::vector<kestrel::physics::ObjectId> m_bodies;
+  static inline SCoreGameSettings s_core;
+  SCoreGameSettings* m_savedCore = nullptr;
+  bool (*m_savedTuning)(kestrel::game::PlayerTuning*) = nullptr;
+};
+
+TEST(DamageEventLocations, BonesAndSideFlagsGiveTheirLocations) {
+  struct Case {
+    const char* bone;
+    bool first, second;
+    int32_t location;
+  };
+  const Case cases[] = {
+      {"JO_head", false, false, 1},      {"JO_head", false, true, 0},       {"JO_head", true, false, 1},
+      {"JO_neck", false, false, 2},      {"JO_wrist_L", false, false, 3},   {"JO_shoulder_L", false, false, 5},
+      {"JO_elbow_R", false, false, 7},   {"JO_thoracic", false, false, 12}, {"JO_thoracic", true, false, 10},
+      {"JO_ankle_L", false, false, 13},  {"JO_hip_R", false, false, 18},    {"JO_pelvis", false, false, 20},
+      {"JO_lumbar2", true, false, 19},   {"JO_pelvis", true, true, 19},     {"JO_toe_L", true, true, 9},
+  };
+  for (const Case& c : cases) {
+    DamageEvent event;
+    event.SetHitLocationFromBoneCRC(Crc(c.bone), c.first, c.second);
+    EXPECT_EQ(event.GetHitLocation(), c.location) << c.bone << c.first << c.second;
+    EXPECT_EQ(event.GetHitBone(), Crc(c.bone));
+    DamageEvent copy(event);
+    EXPECT_EQ(copy.GetHitLocation(), c.location);
+  }
+}
+
+TEST(SoldierLocationFactors, HeadArmsAndLegsAreWeightedOnlyOutsideMultiplayer) {
+  const auto saved = kestrel::game::g_services.playerTuning;
+  kestrel::game::g_services.playerTuning = &Tuning;
+  struct Case {
+    int32_t location;
+    float single, multi;
+    int32_t stat;
+  };
+  for (const Case& c : {Case{1, 15.0f, 10.0f, 0}, Case{0, 15.0f, 10.0f, 0}, Case{5, 7.5f, 10.0f, 1},
+                        Case{6, 7.5f, 10.0f, 2}, Case{14, 5.0f, 10.0f, 3}, Case{17, 5.0f, 10.0f, 4},
+                        Case{20, 10.0f, 10.0f, 5}, Case{12, 10.0f, 10.0f, 6}, Case{21, 10.0f, 10.0f, 6},
+                        Case{-1, 10.0f, 10.0f, 6}}) {
+    EXPECT_FLOAT_EQ(CSoldierObject::ApplyLocationFactor(c.location, 10.0f, false), c.single) << c.location;
+    EXPECT_FLOAT_EQ(CSoldierObject::ApplyLocationFactor(c.location, 10.0f, true), c.multi) << c.location;
+    EXPECT_EQ(CSoldierObject::GetLocationEffect(c.location).statSubCategory, c.stat) << c.location;
+  }
+  kestrel::game::g_services.playerTuning = nullptr;  // no tuning: every factor 1
+  EXPECT_FLOAT_EQ(CSoldierObject::ApplyLocationFactor(1, 10.0f, false), 10.0f);
+  kestrel::game::g_services.playerTuning = saved;
+}
+
+TEST_F(Soldiers, BulletsFindTheStruckBoneAndTakeItsFactor) {
+  struct Case {
+    const char* what;
+    CVector3 from, to;
+    float damageTaken;
+  };
+  // Shots from the front travel along -y; from behind along +y; from the side along x.
+  const Case cases[] = {
+      {"head from the front", CVector3(0, 3, 1.7f), CVector3(0, 2, 1.7f), 15.0f},
+      {"head from behind", CVector3(0, -3, 1.7f), CVector3(0, -2, 1.7f), 15.0f},
+      {"chest", CVector3(0, 3, 1.3f), CVector3(0, 2, 1.3f), 10.0f},
+      {"chest from the side", CVector3(3, 0, 1.3f), CVector3(2, 0, 1.3f), 10.0f},
+      {"left knee", CVector3(0.2f, 3, 0.5f), CVector3(0.2f, 2, 0.5f), 5.0f},
+      {"right elbow", CVector3(-0.4f, 3, 1.3f), CVector3(-0.4f, 2, 1.3f), 7.5f},
+  };
+  for (const Case& c : cases) {
+    CSoldierObject soldier;
+    Prepare(soldier, CSoldierObject::kAxis);
+    TestBullet bullet;
+    Shoot(soldier, bullet, c.from, c.to, 10.0f);
+    EXPECT_EQ(bullet.penetrations, 0) << c.what;
+    EXPECT_FLOAT_EQ(soldier.GetAgent().GetHealthController().GetHealth(), 100.0f - c.damageTaken) << c.what;
+    EXPECT_TRUE(soldier.GetAgent().GetIsUnderFire()) << c.what;
+    EXPECT_EQ(soldier.GetHitBurstCount(), 0) << c.what;
+  }
+}
+
+TEST_F(Soldiers, AWallBeforeTheBodyOrNoHitShapesLetTheBulletPass) {
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);
+  // The ray's end, extended by 5 units, reaches the wall at y = 1 before the body.
+  AddWall(CVector3(0, 1.0f, 1.5f), CVector3(2, 0.05f, 2));
+  TestBullet bullet;
+  Shoot(soldier, bullet, CVector3(0, 4, 1.7f), CVector3(0, 3, 1.7f), 10.0f);
+  EXPECT_EQ(bullet.penetrations, 1);
+  EXPECT_FLOAT_EQ(soldier.GetAgent().GetHealthController().GetHealth(), 100.0f);
+
+  CSoldierObject bare;
+  bare.GetSkeleton()->Bind(m_skeleton);
+  bare.Init();
+  TestBullet second;
+  Shoot(bare, second, CVector3(0, -3, 1.7f), CVector3(0, -2, 1.7f), 10.0f);
+  EXPECT_EQ(second.penetrations, 1);
+  EXPECT_FLOAT_EQ(bare.GetAgent().GetHealthController().GetHealth(), 100.0f);
+}
+
+TEST_F(Soldiers, DeathKeepsTheDeathMatrixAndTheDeathDropHappensOnce) {
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);
+  soldier.SetPosition(CVector3(4.0f, 5.0f, 0.0f));
+  TestBullet bullet;
+  Shoot(soldier, bullet, CVector3(4, 8, 1.7f), CVector3(4, 7, 1.7f), 80.0f);
+  EXPECT_EQ(soldier.GetAgent().GetHealthController().GetLifeState(), AI::Life::Health::kDead);
+  EXPECT_TRUE(soldier.GetAgent().GetIsDying());
+  EXPECT_FLOAT_EQ(soldier.GetDeathMatrix().GetPos().x, 4.0f);
+  // A dead soldier without rigs still snaps to the terrain.
+  soldier.SetWorldRegistrationPolicy();
+  EXPECT_EQ(soldier.GetProxy()->GetMotionState(), Physics::Character::Proxy::sm_stateSnapToTerrain);
+
+  soldier.FadeOut(1.0f);
+  int updates = 0;
+  while (!soldier.IsDeathDropDone() && updates < 200) {
+    soldier.PostUpdate(1.0f);
+    soldier.BeginUpdate(1.0f);
+    ++updates;
+  }
+  EXPECT_TRUE(soldier.IsDeathDropDone());
+  // Half of the fade after its delay of half: three quarters of 59.94 frames.
+  EXPECT_NEAR(updates, 46, 2);
+  soldier.TriggerScriptEvent(CSoldierObject::kDeathDropEvent, nullptr);
+  EXPECT_TRUE(soldier.IsDeathDropDone());
+}
+
+TEST_F(Soldiers, ADroppedWeaponNeverLeavesFasterThanFourUnitsASecond) {
+  struct Case {
+    CVector3 moved;
+    float frames, speed;
+  };
+  for (const Case& c : {Case{CVector3(0, 0, 0), 1.0f, 0.0f}, Case{CVector3(0.01f, 0, 0), 1.0f, 0.5994f},
+                        Case{CVector3(1, 0, 0), 1.0f, 4.0f}, Case{CVector3(1, 0, 0), 0.0f, 0.0f}}) {
+    const CVector3 v = CSoldierObject::DropVelocity(CVector3(1, 1, 1), CVector3(1, 1, 1) + c.moved, c.frames);
+    EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), c.speed, 1e-4f) << c.moved.x << " " << c.frames;
+  }
+}
+
+TEST_F(Soldiers, CheckpointRecordBringsTheSoldierBackAndADeadOneIsSentBack) {
+  CheckpointMgr::DestroyForTests();
+  CheckpointMgr::InitClass();
+  CSoldierObject::RegisterCheckpoints();
+  Parse("resource skel1 SkeletonFile\nfield data 9 " + anim_test::Hex(m_skeletonImage) +
+        "\nresource Grunt AnimObjectType\nfield @0x24AECB7C 1 crc:skel1\n");
+  IAnimObjectFactory* factory = IAnimObjectFactory::GetSingleton();
+  factory->Init(IAnimObjectFactory::Counts{2, 0, 0});
+  EXPECT_EQ(factory->GetSoldierPool().GetCapacity(), 2);
+  auto* alive = static_cast<CSoldierObject*>(factory->AllocateObject(Id("Grunt"), IAnimObjectFactory::kSoldier, nullptr));
+  auto* doomed = static_cast<CSoldierObject*>(factory->AllocateObject(Id("Grunt"), IAnimObjectFactory::kSoldier, nullptr));
+  ASSERT_NE(alive, nullptr);
+  ASSERT_NE(doomed, nullptr);
+  ASSERT_NE(alive->AsSoldierObject(), nullptr);
+  EXPECT_EQ(alive->GetSkeleton()->GetNumJoints(), 10);
+  alive->GetAgent().SetTeam(CSoldierObject::kAxis);
+  alive->SetPosition(CVector3(1.0f, 2.0f, 3.0f));
+  alive->SetOrientation(0.5f);
+  alive->SetHeadTracking(true);
+  alive->SetCollisionId(3);
+  DamageEvent hurt;
+  hurt.InitializeAsGenericDamage(nullptr, alive, 30.0f);
+  alive->HandleEventOrMessage(hurt);
+  DamageEvent kill;
+  kill.InitializeAsGenericDamage(nullptr, doomed, 500.0f);
+  doomed->HandleEventOrMessage(kill);
+
+  CheckpointMgr& manager = *CheckpointMgr::GetSingleton();
+  manager.StoreCheckpoint();
+  ASSERT_TRUE(manager.IsCheckpointValid());
+  // The level goes on: the living soldier is healed and moved, the dead one stands
+  // again.
+  AI::HealEvent heal(20.0f);
+  alive->HandleEventOrMessage(heal);
+  alive->SetPosition(CVector3(9.0f, 9.0f, 9.0f));
+  alive->SetOrientation(-1.0f);
+  alive->SetHeadTracking(false);
+  alive->SetCollisionId(6);
+  ASSERT_EQ(manager.RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);
+
+  EXPECT_FLOAT_EQ(alive->GetAgent().GetHealthController().GetHealth(), 70.0f);
+  EXPECT_FLOAT_EQ(alive->GetPosition().x, 1.0f);
+  EXPECT_FLOAT_EQ(alive->GetPosition().z, 3.0f);
+  EXPECT_FLOAT_EQ(alive->GetOrientation(), 0.5f);
+  EXPECT_TRUE(alive->IsHeadTracking());
+  EXPECT_EQ(alive->GetCollisionId(), 3u);
+  // The dead soldier goes back to its spawner: it leaves the pool.
+  EXPECT_EQ(doomed->GetAgent().GetHealthController().GetLifeState(), AI::Life::Health::kDead);
+  for (int i = 0; i < 3; ++i) CDestructorQueue::Execute();
+  EXPECT_EQ(factory->GetSoldierPool().GetUsed(), 1);
+  factory->Reset();
+  CheckpointMgr::DestroyForTests();
+}
+
+TEST_F(Soldiers, PlacedSoldiersWithoutADefinitionAreReportedAndNotMade) {
+  EXPECT_EQ(CSimNodeFactory::FindConstructor(SoldierObjectFactory::kTypeId), &g_SoldierObjectFactory);
+  EXPECT_EQ(CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, 0x1234), nullptr);
+  SoldierObjectFactory::Definitions()[0x1234] = nullptr;
+  g_SoldierObjectFactory.OnShutdown();
+  EXPECT_TRUE(SoldierObjectFactory::Definitions().empty());
+}
+
+}  // namespace
