@@ -82,17 +82,8 @@ CStaticMesh* MeshOf(SceneNode* object) {
 }
 
 // The attach point of a mesh with the id, in stored order.
-bool FindMeshAttachPoint(CStaticMesh* mesh, uint32_t id, CMatrix& matrix) {
-  if (mesh == nullptr || mesh->GetImage() == nullptr) return false;
-  StaticMesh* image = const_cast<StaticMesh*>(mesh->GetImage());
-  const CStaticMesh::AttachPoint* points = CStaticMesh::AttachPoints(image);
-  const uint32_t count = image->attachPointCount;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (static_cast<uint32_t>(points[i].id) != id) continue;
-    matrix = points[i].matrix.Get();
-    return true;
-  }
-  return false;
+bool FindMeshAttachPoint(const CStaticMesh* mesh, uint32_t id, CMatrix& matrix) {
+  return mesh != nullptr && mesh->GetAttachPointMatrix(id, matrix);
 }
 
 // The soldiers the checkpoint restore may reach, by pool slot.

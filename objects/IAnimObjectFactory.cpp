@@ -276,6 +276,8 @@ void AnimObjHandler::Clear() {
 void IAnimObjectFactory::InitClass() {
   if (s_handler == nullptr) s_handler = new AnimObjHandler;
   GetSingleton();
+  // Soldiers come back at checkpoint restores through their own handler.
+  CSoldierObject::RegisterCheckpoints();
 }
 
 IAnimObjectFactory* IAnimObjectFactory::GetSingleton() {

@@ -120,7 +120,8 @@ class IAnimObjectFactory {
     int32_t playerWeapons = 0;
   };
 
-  // Start-up: the handler (registered for both types) and the factory with its pools.
+  // Start-up: the handler (registered for both types), the factory with its pools and
+  // the soldiers' checkpoint restore handler.
   static void InitClass();
   // Never null.
   static IAnimObjectFactory* GetSingleton();

@@ -28,6 +28,9 @@
 #include "render/CCollision.h"
 #include "render/CSimNodeFactory.h"
 #include "render/CStaticMesh.h"
+#include "render/CScene.h"
+#include "render/CDestructorQueue.h"
+#include "tools/writers/StaticMeshWriter.h"
 #include "tests/render/StaticMeshFixture.h"
 #include "world/CharacterProxy.h"
 #include "world/CollisionDefinition.h"
@@ -309,10 +312,105 @@ TEST_F(Soldiers, ADroppedWeaponNeverLeavesFasterThanFourUnitsASecond) {
   }
 }
 
+// A weapon mesh with its grip 0.1 up its y axis and, when asked, its muzzle 0.8 up.
+std::vector<uint8_t> WeaponMesh(bool muzzle) {
+  kestrel::tools::StaticMeshSource source;
+  source.models[0] = meshtest::ModelFile("section .data\nmodel m sphere=0,0,0,0.1\n");
+  kestrel::tools::StaticMeshAttachPoint grip;
+  grip.id = CSoldierObject::kHandGrip;
+  grip.matrix[3][1] = 0.1f;
+  source.attachPoints.push_back(grip);
+  if (muzzle) {
+    kestrel::tools::StaticMeshAttachPoint point;
+    point.id = CSoldierObject::kMuzzle;
+    point.matrix[3][1] = 0.8f;
+    source.attachPoints.push_back(point);
+  }
+  std::vector<uint8_t> image;
+  std::string error;
+  EXPECT_TRUE(kestrel::tools::WriteStaticMeshImage(source, image, error)) << error;
+  return image;
+}
+
+TEST_F(Soldiers, WeaponsSitInTheirGripsAndFireFromTheMuzzle) {
+  meshtest::LinkedMeshes device;
+  const std::vector<uint8_t> rifleImage = WeaponMesh(true), pistolImage = WeaponMesh(false);
+  CStaticMesh rifleMesh(device.Place(rifleImage), static_cast<uint32_t>(rifleImage.size()), "rifle");
+  CStaticMesh pistolMesh(device.Place(pistolImage), static_cast<uint32_t>(pistolImage.size()), "pistol");
+  ASSERT_NE(rifleMesh.GetImage(), nullptr);
+  Parse("resource Rifle EnemyWeaponType\nfield clip_size 1 i:30\nresource Pistol EnemyWeaponType\n"
+        "field clip_size 1 i:8\n");
+  ResourceManager::EnemyWeaponHandler& records = *CWeapon::GetEnemyWeaponHandler();
+  ASSERT_NE(records.FindDefinition(Id("Rifle")), nullptr);
+  records.FindDefinition(Id("Rifle"))->properties.mesh = &rifleMesh;
+  records.FindDefinition(Id("Pistol"))->properties.mesh = &pistolMesh;
+
+  CSoldierObject unarmed;
+  Prepare(unarmed, CSoldierObject::kAxis);
+  unarmed.SetupNpcWeapons();  // no primary weapon: nothing is put in a hand
+  EXPECT_EQ(unarmed.GetFreeAttachedObjectsSlot(), 0);
+
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);
+  soldier.SetPosition(CVector3(10.0f, 0.0f, 0.0f));
+  soldier.SetWeaponSlot(CSoldierObject::kPrimaryWeapon, Id("Rifle"));
+  CWeapon* rifle = soldier.GetWeaponSlot(CSoldierObject::kPrimaryWeapon);
+  ASSERT_NE(rifle, nullptr);
+  soldier.SetWeaponSlot(CSoldierObject::kPrimaryWeapon, 0);  // id 0 keeps the slot
+  soldier.SetWeaponSlot(CSoldierObject::kGrenade, Id("Nothing"));
+  EXPECT_EQ(soldier.GetWeaponSlot(CSoldierObject::kPrimaryWeapon), rifle);
+  EXPECT_EQ(soldier.GetWeaponSlot(CSoldierObject::kGrenade), nullptr);
+
+  soldier.SetupNpcWeapons();
+  EXPECT_EQ(soldier.GetAttachedObjectAt("rt_hand"), rifle);
+  const int hand = soldier.GetAttachPoint("rt_hand");
+  ASSERT_GE(hand, 0);
+  EXPECT_TRUE(soldier.IsBulletEmitterActive());
+  EXPECT_EQ(soldier.GetBulletEmitterSlot(), hand);
+  // The muzzle sits 0.8 - 0.1 in front of the hand (-0.3, 0.3, 1.1) of the soldier at x 10.
+  CMatrix emitter(true);
+  soldier.GetBulletEmitterMatrix(emitter);
+  EXPECT_NEAR(emitter.GetPos().x, 9.7f, 1e-5f);
+  EXPECT_NEAR(emitter.GetPos().y, 1.0f, 1e-5f);
+  EXPECT_NEAR(emitter.GetPos().z, 1.1f, 1e-5f);
+
+  soldier.SetWeaponSlot(CSoldierObject::kMountedGun, Id("Pistol"));
+  CWeapon* pistol = soldier.GetWeaponSlot(CSoldierObject::kMountedGun);
+  ASSERT_NE(pistol, nullptr);
+  EXPECT_FALSE(soldier.AttachObject(static_cast<SceneNode*>(pistol), "rt_hand", CSoldierObject::kHandGrip));
+  EXPECT_FALSE(soldier.AttachObject(static_cast<SceneNode*>(pistol), "JO_tail", 0));
+  EXPECT_EQ(soldier.GetAttachedObjectAt("rt_hand"), rifle);
+  soldier.HideWeapon(true);
+  EXPECT_NE(soldier.GetAttachment(hand).flags & CSoldierObject::Attachment::kHidden, 0);
+
+  // A weapon without a muzzle gives an inactive emitter at slot 0.
+  ASSERT_TRUE(soldier.AttachObject(static_cast<SceneNode*>(pistol), "lt_hand", CSoldierObject::kHandGrip));
+  soldier.SetBulletEmitter(pistol, "lt_hand");
+  EXPECT_FALSE(soldier.IsBulletEmitterActive());
+  EXPECT_EQ(soldier.GetBulletEmitterSlot(), 0);
+  soldier.SetBulletEmitter(rifle, "rt_hand");
+  ASSERT_TRUE(soldier.IsBulletEmitterActive());
+  // Detaching the emitter's slot turns it off and the matrix is no longer written.
+  EXPECT_EQ(soldier.DetachObjectAt("rt_hand"), rifle);
+  EXPECT_FALSE(soldier.IsBulletEmitterActive());
+  CMatrix untouched(true);
+  untouched.SetPos(CVector3(7, 7, 7));
+  soldier.GetBulletEmitterMatrix(untouched);
+  EXPECT_EQ(untouched.GetPos().x, 7.0f);
+
+  soldier.RemoveAndDestroyWeapons();
+  for (int slot = 0; slot < CSoldierObject::kNumWeaponSlots; ++slot) EXPECT_EQ(soldier.GetWeaponSlot(slot), nullptr);
+  EXPECT_EQ(soldier.GetFreeAttachedObjectsSlot(), 0);
+  CScene::g_scene.Reset();
+  CDestructorQueue::Reset();
+}
+
 TEST_F(Soldiers, CheckpointRecordBringsTheSoldierBackAndADeadOneIsSentBack) {
+  // Start-up as the program runs it: the checkpoint manager, then the object classes
+  // with their restore handlers.
   CheckpointMgr::DestroyForTests();
   CheckpointMgr::InitClass();
-  CSoldierObject::RegisterCheckpoints();
+  IAnimObjectFactory::InitClass();
   Parse("resource skel1 SkeletonFile\nfield data 9 " + anim_test::Hex(m_skeletonImage) +
         "\nresource Grunt AnimObjectType\nfield @0x24AECB7C 1 crc:skel1\n");
   IAnimObjectFactory* factory = IAnimObjectFactory::GetSingleton();
