@@ -25,6 +25,7 @@
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
 #include "objects/SoldierObjectFactory.h"
+#include "player/Player.h"
 #include "render/CCollision.h"
 #include "render/CSimNodeFactory.h"
 #include "render/CStaticMesh.h"
@@ -401,6 +402,37 @@ TEST_F(Soldiers, WeaponsSitInTheirGripsAndFireFromTheMuzzle) {
   soldier.RemoveAndDestroyWeapons();
   for (int slot = 0; slot < CSoldierObject::kNumWeaponSlots; ++slot) EXPECT_EQ(soldier.GetWeaponSlot(slot), nullptr);
   EXPECT_EQ(soldier.GetFreeAttachedObjectsSlot(), 0);
+  CScene::g_scene.Reset();
+  CDestructorQueue::Reset();
+}
+
+TEST_F(Soldiers, PlayerShotsNeverHurtOrUnhelmetAlliedSoldiers) {
+  meshtest::LinkedMeshes device;
+  const std::vector<uint8_t> image = WeaponMesh(false);
+  CStaticMesh helmetMesh(device.Place(image), static_cast<uint32_t>(image.size()), "helmet");
+  Parse("resource Helmet EnemyWeaponType\nfield clip_size 1 i:1\n");
+  CWeapon::GetEnemyWeaponHandler()->FindDefinition(Id("Helmet"))->properties.mesh = &helmetMesh;
+  Player player;
+  struct Case {
+    int32_t team;
+    float health;
+  };
+  for (const Case& c : {Case{CSoldierObject::kAllied, 100.0f}, Case{CSoldierObject::kAxis, 85.0f}}) {
+    CSoldierObject soldier;
+    Prepare(soldier, c.team);
+    soldier.SetHasHeadModel(true);
+    soldier.SetWeaponSlot(CSoldierObject::kMountedGun, Id("Helmet"));
+    SceneNode* helmet = soldier.GetWeaponSlot(CSoldierObject::kMountedGun);
+    ASSERT_TRUE(soldier.AttachObject(helmet, "JO_helmet", 0));
+    TestBullet bullet;
+    bullet.SetFiredBy(&player);
+    Shoot(soldier, bullet, CVector3(0, 3, 1.7f), CVector3(0, 2, 1.7f), 10.0f);
+    EXPECT_FLOAT_EQ(soldier.GetAgent().GetHealthController().GetHealth(), c.health) << c.team;
+    if (c.team != CSoldierObject::kAllied) continue;
+    for (int shot = 0; shot < 40; ++shot) Shoot(soldier, bullet, CVector3(0, 3, 1.7f), CVector3(0, 2, 1.7f), 10.0f);
+    EXPECT_EQ(soldier.GetAttachedObjectAt("JO_helmet"), helmet);
+    EXPECT_FLOAT_EQ(soldier.GetAgent().GetHealthController().GetHealth(), 100.0f);
+  }
   CScene::g_scene.Reset();
   CDestructorQueue::Reset();
 }
