@@ -82,8 +82,14 @@ class SoldierAI {
   bool GetIsUnderFire() const { return m_underFire; }
   bool GetIsDying() const { return m_dying; }
   void SetIsDying(bool dying) { m_dying = dying; }
-  // Makes the agent act on the word at once: the word becomes its first request word.
-  void InterruptAI(uint32_t word) { m_requestWords[0] = word; }
+  // Makes the agent drop what it does and act on its request at once; the word is
+  // the interrupt's reason.
+  void InterruptAI(uint32_t word) {
+    m_interruptWord = word;
+    ++m_interrupts;
+  }
+  int32_t GetInterruptCount() const { return m_interrupts; }
+  uint32_t GetInterruptWord() const { return m_interruptWord; }
   void RemoveFromEncounter() { m_inEncounter = false; }
   bool IsInEncounter() const { return m_inEncounter; }
 
@@ -110,6 +116,8 @@ class SoldierAI {
   bool m_inEncounter = true;
   uint32_t m_requestWords[2] = {0, 0};
   uint8_t m_requestByte = 0;
+  uint32_t m_interruptWord = 0;
+  int32_t m_interrupts = 0;
   float m_accuracyModifier = 1.0f;
   int32_t m_aiLOD = 0;
 };

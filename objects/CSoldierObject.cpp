@@ -20,6 +20,7 @@
 #include "objects/CWeaponFactory.h"
 #include "objects/IAnimObjectFactory.h"
 #include "objects/SoldierObjectFactory.h"
+#include "platform/arena/ConsoleAddress.h"
 #include "objects/StaticObjectFactory.h"
 #include "render/CCollision.h"
 #include "render/CRigidRenderNode.h"
@@ -276,6 +277,15 @@ bool CSoldierObject::HandleEventOrMessage(IEvent& event) {
       // to its spawner; the death matrix is kept either way.
       m_deathMatrix = GetTMLocalToWorld();
       return true;
+    case kSetSoldierStateEvent: {
+      const SetStateData* data = kestrel::ToHost<const SetStateData>(event.GetData());
+      if (data == nullptr) return true;
+      m_agent.SetRequestWord(0, data->words[0]);
+      m_agent.SetRequestWord(1, data->words[1]);
+      m_agent.SetRequestByte(0);
+      if (data->interrupt != 0) m_agent.InterruptAI(0);
+      return true;
+    }
     default:
       return false;
   }

@@ -8,9 +8,11 @@
 // done. Soldiers are made by the anim-object factory in its "Soldiers" pool and drawn
 // through the animated object's render node. Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ai/SoldierAI.h"
+#include "core/BigEndian.h"
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 #include "game/EventReceivers.h"
@@ -63,11 +65,13 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
     uint8_t flags = 0;
   };
 
-  // The state words a set-state event carries, and its interrupt byte.
+  // What a set-state event's data word addresses: the agent's two request words and
+  // an interrupt byte (a console record of the script system).
   struct SetStateData {
-    uint32_t words[2] = {0, 0};
-    uint8_t interrupt = 0;
+    kestrel::be_u32 words[2];
+    uint8_t interrupt;
   };
+  static_assert(sizeof(SetStateData) == 9 && offsetof(SetStateData, interrupt) == 8);
 
   // A damage-location class of a hit location: which player-tuning factor it takes
   // and which statistics sub-category counts it.

@@ -25,6 +25,7 @@
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
 #include "objects/SoldierObjectFactory.h"
+#include "platform/arena/ConsoleAddress.h"
 #include "player/Player.h"
 #include "render/CCollision.h"
 #include "render/CSimNodeFactory.h"
@@ -435,6 +436,46 @@ TEST_F(Soldiers, PlayerShotsNeverHurtOrUnhelmetAlliedSoldiers) {
   }
   CScene::g_scene.Reset();
   CDestructorQueue::Reset();
+}
+
+// An event whose data word addresses a record.
+class DataEvent : public SimpleEvent {
+ public:
+  DataEvent(uint32_t id, const void* data) : SimpleEvent(id), m_data(kestrel::ToConsole(data)) {}
+  uint32_t GetData() const override { return m_data; }
+
+ private:
+  uint32_t m_data;
+};
+
+TEST_F(Soldiers, SetStateEventsGiveTheAgentItsRequest) {
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);
+  auto* data = static_cast<CSoldierObject::SetStateData*>(VOP_alloc("test state", sizeof(CSoldierObject::SetStateData), 0));
+  ASSERT_NE(data, nullptr);
+  struct Case {
+    uint32_t first, second;
+    uint8_t interrupt;
+    int32_t interrupts;
+  };
+  soldier.GetAgent().SetRequestByte(5);
+  for (const Case& c : {Case{0x18120B04, 0x9FD825EF, 0, 0}, Case{0xF9DFF1C3, 0x27F5109C, 1, 1}}) {
+    data->words[0] = c.first;
+    data->words[1] = c.second;
+    data->interrupt = c.interrupt;
+    DataEvent event(CSoldierObject::kSetSoldierStateEvent, data);
+    EXPECT_TRUE(soldier.HandleEventOrMessage(event));
+    EXPECT_EQ(soldier.GetAgent().GetRequestWord(0), c.first);
+    EXPECT_EQ(soldier.GetAgent().GetRequestWord(1), c.second);
+    EXPECT_EQ(soldier.GetAgent().GetRequestByte(), 0);
+    EXPECT_EQ(soldier.GetAgent().GetInterruptCount(), c.interrupts);
+  }
+  DataEvent empty(CSoldierObject::kSetSoldierStateEvent, nullptr);
+  EXPECT_TRUE(soldier.HandleEventOrMessage(empty));
+  EXPECT_EQ(soldier.GetAgent().GetRequestWord(0), 0xF9DFF1C3u);
+  SimpleEvent other(0x12345678);
+  EXPECT_FALSE(soldier.HandleEventOrMessage(other));
+  VOP_free(data);
 }
 
 TEST_F(Soldiers, CheckpointRecordBringsTheSoldierBackAndADeadOneIsSentBack) {
