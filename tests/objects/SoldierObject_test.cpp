@@ -382,8 +382,21 @@ TEST_F(Soldiers, WeaponsSitInTheirGripsAndFireFromTheMuzzle) {
   EXPECT_FALSE(soldier.AttachObject(static_cast<SceneNode*>(pistol), "rt_hand", CSoldierObject::kHandGrip));
   EXPECT_FALSE(soldier.AttachObject(static_cast<SceneNode*>(pistol), "JO_tail", 0));
   EXPECT_EQ(soldier.GetAttachedObjectAt("rt_hand"), rifle);
-  soldier.HideWeapon(true);
-  EXPECT_NE(soldier.GetAttachment(hand).flags & CSoldierObject::Attachment::kHidden, 0);
+  // Some requests keep the weapon hidden whatever the caller asks.
+  struct HideCase {
+    uint32_t first, second;
+    bool ask, hidden;
+  };
+  for (const HideCase& c : {HideCase{0, 0, true, true}, HideCase{0, 0, false, false},
+                            HideCase{0xF9DFF1C3, 0, false, true}, HideCase{0xF9DFF1C3, 0x27F5109C, false, false},
+                            HideCase{0xFB70AD00, 1, false, true}, HideCase{0x18120B04, 0x27F5109C, false, true},
+                            HideCase{0xB9D676B0, 0, false, true}}) {
+    soldier.GetAgent().SetRequestWord(0, c.first);
+    soldier.GetAgent().SetRequestWord(1, c.second);
+    soldier.HideWeapon(c.ask);
+    EXPECT_EQ((soldier.GetAttachment(hand).flags & CSoldierObject::Attachment::kHidden) != 0, c.hidden)
+        << std::hex << c.first << " " << c.second;
+  }
 
   // A weapon without a muzzle gives an inactive emitter at slot 0.
   ASSERT_TRUE(soldier.AttachObject(static_cast<SceneNode*>(pistol), "lt_hand", CSoldierObject::kHandGrip));
