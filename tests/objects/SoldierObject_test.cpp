@@ -34,6 +34,7 @@
 #include "render/CDestructorQueue.h"
 #include "tools/writers/StaticMeshWriter.h"
 #include "tests/render/StaticMeshFixture.h"
+#include "tests/support/CollisionBlock.h"
 #include "world/CharacterProxy.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
@@ -41,8 +42,6 @@
 namespace {
 
 namespace RM = Vantor::ResourceManager;
-using ORVO::Character::CollisionBox;
-using ORVO::Character::CollisionData;
 
 uint32_t Crc(const char* text) { return ZQ::CRC32::CalcString(text); }
 
@@ -60,29 +59,7 @@ const char* const kSkeleton =
     "joint JO_object_L 0 0.3 0.2 1.0\n"
     "joint JO_helmet 0 0 0 1.85\n";
 
-// A character collision block: one box per joint, axes along the joint's.
-struct Block {
-  explicit Block(const std::vector<std::pair<CVector3, const char*>>& boxes) {
-    bytes = static_cast<uint8_t*>(VOP_alloc("test collision", static_cast<uint32_t>(4 + 76 * boxes.size()), 0));
-    std::memset(bytes, 0, 4 + 76 * boxes.size());
-    bytes[2] = static_cast<uint8_t>(boxes.size());
-    for (size_t i = 0; i < boxes.size(); ++i) {
-      CollisionBox box;
-      for (int c = 0; c < 3; ++c) {
-        box.sizes[c] = boxes[i].first[c];
-        box.right[c] = c == 0 ? 1.0f : 0.0f;
-        box.front[c] = c == 1 ? 1.0f : 0.0f;
-        box.up[c] = c == 2 ? 1.0f : 0.0f;
-        box.position[c] = 0.0f;
-      }
-      box.jointName = boxes[i].second;
-      std::memcpy(bytes + 4 + 76 * i, &box, sizeof box);
-    }
-  }
-  ~Block() { VOP_free(bytes); }
-  const CollisionData* Data() const { return reinterpret_cast<const CollisionData*>(bytes); }
-  uint8_t* bytes;
-};
+using Block = testsupport::CollisionBlock;
 
 // A projectile with its own damage, counting the times it is let through.
 class TestBullet : public CProjectileBullet {
