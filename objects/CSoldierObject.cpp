@@ -10,7 +10,7 @@
 #include "core/Print.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
-#include "game/SPlayerProfile.h"
+#include "game/GameplayStatManager.h"
 #include "game/Services.h"
 #include "objects/CBullet.h"
 #include "player/Player.h"
@@ -23,7 +23,6 @@
 #include "platform/arena/ConsoleAddress.h"
 #include "objects/StaticObjectFactory.h"
 #include "render/CCollision.h"
-#include "render/CRigidRenderNode.h"
 #include "render/CScene.h"
 #include "render/CStaticMesh.h"
 #include "script/DumpObjects.h"
@@ -57,6 +56,7 @@ constexpr float kBulletCheckExtension = 5.0f;
 // Player statistics: hits and kills.
 constexpr int kStatHits = 1;
 constexpr int kStatKills = 2;
+constexpr int kStatAlliesLost = 9;
 constexpr float kNiceShotDistanceSquared = 900.0f;
 // Agent request words under which the soldier's weapon stays hidden.
 constexpr uint32_t kHangingRequest1 = 0xF9DFF1C3;
@@ -119,7 +119,7 @@ CSoldierObject::~CSoldierObject() {
   DisableRagDoll();
   if (m_agent.GetIsDying() && !g_GameSettings.IsMultiplayer() && m_agent.GetTeam() == kAllied) {
     // Allied soldiers lost in the level.
-    g_GameSettings.NotifyStatAndRally(0, 9, 0, 1);
+    if (GameplayStatManager* stats = g_GameSettings.GetLevelStatsSP()) stats->Notify(kStatAlliesLost, 0, 1);
   }
   RemoveAndDestroyWeapons();
   DeInitCollision();
