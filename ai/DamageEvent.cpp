@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/CRC32.h"
 #include "objects/CBullet.h"
 #include "render/CCollision.h"
 
@@ -18,6 +19,9 @@ DamageEvent& DamageEvent::operator=(const DamageEvent& other) {
   m_weapon = other.m_weapon;
   m_hitCount = other.m_hitCount;
   m_hitLocation = other.m_hitLocation;
+  m_hitBone = other.m_hitBone;
+  m_firstSideFlag = other.m_firstSideFlag;
+  m_secondSideFlag = other.m_secondSideFlag;
   m_hitDirection = other.m_hitDirection;
   m_hitPosition = other.m_hitPosition;
   m_hitNormal = other.m_hitNormal;
@@ -69,4 +73,50 @@ void DamageEvent::SetHitDirectionFromDotProducts(float frontDot, float rightDot)
   } else {
     m_hitDirection = rightDot > 0.0f ? kLeft : kRight;
   }
+}
+
+void DamageEvent::InitializeAsSendBackToSpawnerDamage() {
+  m_attacker.Set(nullptr);
+  m_victim.Set(nullptr);
+  m_type = kSendBackToSpawner;
+  m_amount = 0.0f;
+  m_hitCount = 1;
+}
+
+namespace {
+
+struct BoneLocation {
+  const char* bone;
+  DamageEvent::EHitLocation location;
+};
+
+constexpr BoneLocation kBoneLocations[] = {
+    {"JO_head", DamageEvent::kHead},          {"JO_neck", DamageEvent::kNeck},
+    {"JO_wrist_L", DamageEvent::kWristL},     {"JO_elbow_L", DamageEvent::kElbowL},
+    {"JO_shoulder_L", DamageEvent::kShoulderL}, {"JO_wrist_R", DamageEvent::kWristR},
+    {"JO_elbow_R", DamageEvent::kElbowR},     {"JO_shoulder_R", DamageEvent::kShoulderR},
+    {"JO_thoracic", DamageEvent::kChest},     {"JO_ankle_L", DamageEvent::kAnkleL},
+    {"JO_knee_L", DamageEvent::kKneeL},       {"JO_hip_L", DamageEvent::kHipL},
+    {"JO_ankle_R", DamageEvent::kAnkleR},     {"JO_knee_R", DamageEvent::kKneeR},
+    {"JO_hip_R", DamageEvent::kHipR},         {"JO_pelvis", DamageEvent::kAbdomen},
+    {"JO_lumbar2", DamageEvent::kAbdomen},
+};
+
+}  // namespace
+
+void DamageEvent::SetHitLocationFromBoneCRC(uint32_t boneCrc, bool firstSideFlag, bool secondSideFlag) {
+  m_hitBone = boneCrc;
+  m_firstSideFlag = firstSideFlag;
+  m_secondSideFlag = secondSideFlag;
+  int32_t location = kOtherBone;
+  for (const BoneLocation& entry : kBoneLocations) {
+    if (ZQ::CRC32::CalcString(entry.bone) == boneCrc) {
+      location = entry.location;
+      break;
+    }
+  }
+  if (secondSideFlag && location == kHead) location = kHeadFromBehind;
+  if (firstSideFlag && location == kAbdomen) location = kAbdomenFromSide;
+  if (firstSideFlag && location == kChest) location = kChestFromSide;
+  m_hitLocation = location;
 }

@@ -20,7 +20,39 @@ class DamageEvent : public IEvent {
   static constexpr uint32_t kUID = 0xD0D20092;
   // Bullet 2 and explosion 3 are the kinds receivers test; generic damage (a value
   // with no weapon and no position) is told apart from both.
-  enum EDamageType : int32_t { kNone = 0, kGeneric = 1, kBullet = 2, kExplosion = 3 };
+  // A soldier's squad removing it (vanish) and a checkpoint sending a dead soldier
+  // back to its spawner are kinds of their own: neither plays a death call.
+  enum EDamageType : int32_t {
+    kNone = 0,
+    kGeneric = 1,
+    kBullet = 2,
+    kExplosion = 3,
+    kVanish = 4,
+    kSendBackToSpawner = 5,
+  };
+  // Where on a body a bullet struck, from the bone it hit.
+  enum EHitLocation : int32_t {
+    kHeadFromBehind = 0,
+    kHead = 1,
+    kNeck = 2,
+    kWristL = 3,
+    kElbowL = 4,
+    kShoulderL = 5,
+    kWristR = 6,
+    kElbowR = 7,
+    kShoulderR = 8,
+    kOtherBone = 9,
+    kChestFromSide = 10,
+    kChest = 12,
+    kAnkleL = 13,
+    kKneeL = 14,
+    kHipL = 15,
+    kAnkleR = 16,
+    kKneeR = 17,
+    kHipR = 18,
+    kAbdomenFromSide = 19,
+    kAbdomen = 20,
+  };
   // The side the hit came from.
   enum EHitDirection : int32_t { kFront = 0, kBack = 1, kLeft = 2, kRight = 3 };
 
@@ -39,6 +71,15 @@ class DamageEvent : public IEvent {
   void InitializeAsExplosionDamage(SceneNode* attacker, SceneNode* victim, float amount, const CVector3& position);
   // Damage without a weapon or a position.
   void InitializeAsGenericDamage(SceneNode* attacker, SceneNode* victim, float amount);
+  // Removes a dead soldier at a checkpoint restore: no attacker, no victim, no amount.
+  void InitializeAsSendBackToSpawnerDamage();
+  // Stores the bone and its hit location. The first flag turns a chest hit into 10
+  // and an abdomen hit (lumbar or pelvis) into 19; the second turns a head hit into 0.
+  void SetHitLocationFromBoneCRC(uint32_t boneCrc, bool firstSideFlag, bool secondSideFlag);
+  void SetAmount(float amount) { m_amount = amount; }
+  void SetHitCount(int32_t count) { m_hitCount = count; }
+  void SetHitPosition(const CVector3& position) { m_hitPosition = position; }
+  void SetHitNormal(const CVector3& normal) { m_hitNormal = normal; }
   // The side the hit came from, from the victim's front and right axes dotted with
   // the direction of the hit: front, back, left or right, whichever dominates.
   void SetHitDirectionFromDotProducts(float frontDot, float rightDot);
@@ -53,6 +94,9 @@ class DamageEvent : public IEvent {
   uint32_t GetWeapon() const { return m_weapon; }
   int32_t GetHitCount() const { return m_hitCount; }
   int32_t GetHitLocation() const { return m_hitLocation; }
+  uint32_t GetHitBone() const { return m_hitBone; }
+  bool GetFirstSideFlag() const { return m_firstSideFlag; }
+  bool GetSecondSideFlag() const { return m_secondSideFlag; }
   EHitDirection GetHitDirection() const { return m_hitDirection; }
   const CVector3& GetHitPosition() const { return m_hitPosition; }
   const CVector3& GetHitNormal() const { return m_hitNormal; }
@@ -67,6 +111,9 @@ class DamageEvent : public IEvent {
   uint32_t m_weapon = 0;
   int32_t m_hitCount = 0;
   int32_t m_hitLocation = 0;
+  uint32_t m_hitBone = 0;
+  bool m_firstSideFlag = false;
+  bool m_secondSideFlag = false;
   EHitDirection m_hitDirection = kFront;
   CVector3 m_hitPosition{0.0f, 0.0f, 0.0f};
   CVector3 m_hitNormal{0.0f, 0.0f, 0.0f};

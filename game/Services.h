@@ -34,6 +34,12 @@ struct PlayerTuning {
   float checkpointFadeTime = 0.0f;
   // The multiplayer views' horizontal half field of view, degrees (0: unset).
   float fieldOfView = 0.0f;
+  // Factors of bullet damage by where a soldier is hit ("PlayerTuning" fields
+  // 0x8A5D892B, 0x91CF1EFF, 0xB2956060, 0xEB53FCC1).
+  float armDamageFactor = 1.0f;
+  float legDamageFactor = 1.0f;
+  float headDamageFactor = 1.0f;
+  float bodyDamageFactor = 1.0f;
 };
 
 // One objective of the player, for the end-of-level screen.

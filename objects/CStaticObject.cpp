@@ -133,16 +133,7 @@ void CStaticObject::HandleBulletCollision(CBullet& bullet, const CCollision& col
 }
 
 bool CStaticObject::GetAttachPointMatrix(unsigned int id, CMatrix& matrix) {
-  if (m_mesh == nullptr || m_mesh->GetImage() == nullptr) return false;
-  const StaticMesh* image = m_mesh->GetImage();
-  const CStaticMesh::AttachPoint* points = CStaticMesh::AttachPoints(const_cast<StaticMesh*>(image));
-  const uint32_t count = image->attachPointCount;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (static_cast<uint32_t>(points[i].id) != id) continue;
-    matrix = points[i].matrix.Get();
-    return true;
-  }
-  return false;
+  return m_mesh != nullptr && m_mesh->GetAttachPointMatrix(id, matrix);
 }
 
 bool CStaticObject::IsVisible(CDrawContext& drawContext) const {

@@ -13,6 +13,7 @@
 #include "core/VOP.h"
 #include "objects/CAnimObject.h"
 #include "objects/CAvatarBody.h"
+#include "objects/CSoldierObject.h"
 #include "render/CStaticMesh.h"
 
 namespace RM = Vantor::ResourceManager;
@@ -20,6 +21,7 @@ namespace RM = Vantor::ResourceManager;
 namespace {
 
 constexpr int32_t kDefaultAvatarBodies = 5;
+constexpr int32_t kDefaultSoldiers = 45;
 
 // What a definition field sets.
 enum class DefField : uint8_t {
@@ -277,6 +279,8 @@ void AnimObjHandler::Clear() {
 void IAnimObjectFactory::InitClass() {
   if (s_handler == nullptr) s_handler = new AnimObjHandler;
   GetSingleton();
+  // Soldiers come back at checkpoint restores through their own handler.
+  CSoldierObject::RegisterCheckpoints();
 }
 
 IAnimObjectFactory* IAnimObjectFactory::GetSingleton() {
@@ -289,8 +293,10 @@ AnimObjHandler* IAnimObjectFactory::GetHandler() { return s_handler; }
 void IAnimObjectFactory::Init(const Counts& counts) {
   if (s_handler != nullptr) s_handler->SortDefinitions();
   // Plain animated objects (class 0) and avatar bodies (class 1) share "AvatarBodies",
-  // whose slots hold the larger; the soldier and player-weapon pools get no slots.
-  m_soldiers.Init("Soldiers", 0, 0, 0.0f);
+  // whose slots hold the larger; soldiers have their pool; the player-weapon pool gets
+  // no slots.
+  m_soldiers.Init("Soldiers", static_cast<int32_t>(sizeof(CSoldierObject)),
+                  counts.soldiers > 0 ? counts.soldiers : kDefaultSoldiers, 0.0f);
   m_avatarBodies.Init("AvatarBodies", static_cast<int32_t>(sizeof(CAvatarBody)),
                       counts.avatarBodies > 0 ? counts.avatarBodies : kDefaultAvatarBodies, 0.0f);
   m_playerWeapons.Init("PlayerWeapons", 0, 0, 0.0f);
@@ -323,9 +329,10 @@ void IAnimObjectFactory::FillOutData(const CAnimObjDef& definition, CAnimObject&
 
 CAnimObject* IAnimObjectFactory::AllocateObject(uint32_t definitionId, int objectClass, BSObject* scriptObject) {
   SysPrintMsg("*** Animation Object Factory Allocation, type: %d\n", objectClass);
-  if (objectClass != kAnim && objectClass != kAnim3rdPerson) return nullptr;
+  if (objectClass != kAnim && objectClass != kAnim3rdPerson && objectClass != kSoldier) return nullptr;
   CAnimObjDef* definition = s_handler != nullptr ? s_handler->FindDefinition(definitionId) : nullptr;
   if (definition == nullptr) return nullptr;
+  if (objectClass == kSoldier) return CreateObjectSoldier(*definition, scriptObject);
   CAnimObject* object = nullptr;
   if (objectClass == kAnim3rdPerson) {
     CAvatarBody* body = nullptr;
@@ -339,6 +346,26 @@ CAnimObject* IAnimObjectFactory::AllocateObject(uint32_t definitionId, int objec
   object->SetCollisionId(CAnimObject::kNoCollisionGroup);
   object->SetScript(scriptObject);
   return object;
+}
+
+CAnimObject* IAnimObjectFactory::CreateObjectSoldier(CAnimObjDef& definition, BSObject* scriptObject) {
+  CSoldierObject* soldier = nullptr;
+  AllocGameObject(m_soldiers, soldier);
+  if (soldier == nullptr) return nullptr;
+  soldier->SetScript(scriptObject);
+  // A definition with head meshes (group 1) gives its soldiers a separate head and a
+  // helmet. The head variants are drawn by a skinned node of their own, which this
+  // program does not make: the body's meshes are the soldier's look.
+  const bool hasHead = definition.meshes[1][0] != nullptr;
+  soldier->SetHasHeadModel(hasHead);
+  FillOutData(definition, *soldier);
+  soldier->SetDefinitionId(definition.id);
+  if (hasHead && definition.attachedObjectType != 0) {
+    soldier->SetHelmetType(definition.attachedObjectType);
+    soldier->AttachObject(definition.attachedObjectType, "JO_helmet", 0);
+  }
+  if (definition.variantCount > 0) definition.nextVariant = (definition.nextVariant + 1) % definition.variantCount;
+  return soldier;
 }
 
 void IAnimObjectFactory::ChangeAvatarSkin(CAnimObject* object, uint32_t definitionId) {

@@ -112,15 +112,17 @@ class IAnimObjectFactory {
     kBot = 7,
   };
   // Pool sizes from the level data. Avatar bodies (plain animated objects and the
-  // bodies of multiplayer avatars): 0 or less takes 5. Soldiers and
-  // player weapons are not made here, so their pools get no slots whatever the data.
+  // bodies of multiplayer avatars): 0 or less takes 5; soldiers: 0 or
+  // less takes 45. Player weapons are not made here, so their pool gets no slots
+  // whatever the data.
   struct Counts {
     int32_t soldiers = 0;
     int32_t avatarBodies = 0;
     int32_t playerWeapons = 0;
   };
 
-  // Start-up: the handler (registered for both types) and the factory with its pools.
+  // Start-up: the handler (registered for both types), the factory with its pools and
+  // the soldiers' checkpoint restore handler.
   static void InitClass();
   // Never null.
   static IAnimObjectFactory* GetSingleton();
@@ -150,6 +152,8 @@ class IAnimObjectFactory {
   static void FillOutData(const CAnimObjDef& definition, CAnimObject& object);
 
  private:
+  CAnimObject* CreateObjectSoldier(CAnimObjDef& definition, BSObject* scriptObject);
+
   GameObjectFactory m_soldiers;
   GameObjectFactory m_avatarBodies;
   GameObjectFactory m_playerWeapons;

@@ -24,6 +24,8 @@ class Player : public SceneNode {
   Player() = default;
   // The scene destroys its avatars at level end.
   void Destroy() override { delete this; }
+  Player* AsPlayer() override { return this; }
+  const Player* AsPlayer() const override { return this; }
 
   void SetPlayerIndex(int index) { m_playerIndex = index; }
   int GetPlayerIndex() const { return m_playerIndex; }

@@ -505,3 +505,15 @@ void CStaticMesh::DeallocateRelocationData(void* block) {
 
 void CStaticMesh::UnloadRelocationFile() { sRTCFile.DeallocateArchiveBuffer(); }
 void CStaticMesh::UnRegisterAllTextures() { AnimShapesMap().clear(); }
+
+bool CStaticMesh::GetAttachPointMatrix(uint32_t id, CMatrix& matrix) const {
+  if (m_image == nullptr) return false;
+  const AttachPoint* points = AttachPoints(m_image);
+  const uint32_t count = m_image->attachPointCount;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (static_cast<uint32_t>(points[i].id) != id) continue;
+    matrix = points[i].matrix.Get();
+    return true;
+  }
+  return false;
+}

@@ -127,6 +127,9 @@ class CStaticMesh {
   ZQGL::Model* GetModel(int index) const;
   uint32_t GetFlags() const { return m_image != nullptr ? static_cast<uint32_t>(m_image->flags) : 0u; }
   StaticMesh* GetImage() const { return m_image; }
+  // The matrix of the first attach point with the id, in stored order; false (matrix
+  // untouched) without an image or such a point.
+  bool GetAttachPointMatrix(uint32_t id, CMatrix& matrix) const;
   // Set by the rigid render node before it draws: model 0 goes to the translucent bin.
   void SetTranslucent(bool on) { m_translucent = on ? 1 : 0; }
   bool IsTranslucent() const { return m_translucent != 0; }

@@ -158,6 +158,7 @@ bool CollisionDefinition::CastRay(const CVector3& from, const CVector3& to, Coll
   if (m_numBoxes == 0 || !kit::CastRayAgainstShape(m_list, ToKit(from), ToKit(to), output.hit)) return false;
   const int child = static_cast<int>(output.hit.shapeKey);
   output.jointIndex = child >= 0 && child < m_numBoxes ? m_shapes[child].jointIndex : -1;
+  output.jointCrc = child >= 0 && child < m_numBoxes ? m_shapes[child].jointCrc : 0;
   return true;
 }
 

@@ -38,6 +38,7 @@ struct CollisionDefinitionCinfo {
 struct CollisionRayCastOutput {
   kestrel::physics::ShapeRayHit hit;
   int jointIndex = -1;
+  uint32_t jointCrc = 0;  // the struck box's joint name CRC; 0 for none
 };
 
 class CollisionDefinition {

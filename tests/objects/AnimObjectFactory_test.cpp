@@ -63,7 +63,7 @@ TEST_F(AnimObjectFactoryTest, BothTypesAreFoundByOneLookupAndObjectsTakeTheirDef
   // nothing.
   EXPECT_EQ(factory->AllocateObject(Id("Hatch"), IAnimObjectFactory::kAnim, nullptr), nullptr);
   EXPECT_EQ(factory->AllocateObject(Id("Nothing"), IAnimObjectFactory::kAnim, nullptr), nullptr);
-  for (int objectClass : {2, 3, 6, 7, 99, -1}) {
+  for (int objectClass : {3, 6, 7, 99, -1}) {
     EXPECT_EQ(factory->AllocateObject(Id("Gate"), objectClass, nullptr), nullptr) << objectClass;
   }
   factory->ReleaseObject(door);

@@ -60,18 +60,22 @@ TEST(SimNodeFactory, CreatesThroughTheLatestRegistrationAndNotifiesEachTypeOnce)
 }
 
 TEST(SimNodeFactory, ShutdownFlushesDeferredDestructionOnlyWithRegistrations) {
+  // A program that makes soldiers has their constructor registered for the whole run
+  // (0x0E95B93D); without it the factory has no registration here.
+  const bool programRegistration = CSimNodeFactory::FindConstructor(0x0E95B93D) != nullptr;
   int destroyed = 0;
   Doomed node(&destroyed);
   CDestructorQueue::Add(&node, 5);
   CSimNodeFactory::Shutdown();
-  EXPECT_EQ(destroyed, 0);
+  EXPECT_EQ(destroyed, programRegistration ? 1 : 0);
+  if (programRegistration) CDestructorQueue::Add(&node, 5);
   std::vector<std::string> log;
   Constructor plain("plain", &log);
   {
     SimNodeConstructorRegistrationObject registration(0x0E95B93D, &plain);
     CSimNodeFactory::Shutdown();
   }
-  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(destroyed, programRegistration ? 2 : 1);
   EXPECT_FALSE(CDestructorQueue::IsQueued(&node));
 }
 

@@ -10,33 +10,13 @@
 #include "render/SceneNode.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
+#include "tests/support/CollisionBlock.h"
 
 namespace {
 
 using namespace Physics::Character;
-using ORVO::Character::CollisionBox;
-using ORVO::Character::CollisionData;
 
-// A collision block of boxes (full sizes, joint names), axes along the joint's own.
-struct Block {
-  explicit Block(const std::vector<std::pair<CVector3, const char*>>& boxes) : bytes(4 + 76 * boxes.size()) {
-    bytes[2] = static_cast<uint8_t>(boxes.size());
-    for (size_t i = 0; i < boxes.size(); ++i) {
-      CollisionBox box;
-      for (int c = 0; c < 3; ++c) {
-        box.sizes[c] = boxes[i].first[c];
-        box.right[c] = c == 0 ? 1.0f : 0.0f;
-        box.front[c] = c == 1 ? 1.0f : 0.0f;
-        box.up[c] = c == 2 ? 1.0f : 0.0f;
-        box.position[c] = 0.0f;
-      }
-      box.jointName = boxes[i].second;
-      std::memcpy(&bytes[4 + 76 * i], &box, sizeof(box));
-    }
-  }
-  const CollisionData* Data() const { return reinterpret_cast<const CollisionData*>(bytes.data()); }
-  std::vector<uint8_t> bytes;
-};
+using Block = testsupport::CollisionBlock;
 
 class HitBoxes : public ::testing::Test {
  protected:

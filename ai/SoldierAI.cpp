@@ -1,0 +1,46 @@
+#include "ai/SoldierAI.h"
+
+#include "game/EventReceivers.h"
+#include "render/SceneNode.h"
+
+void SoldierAI::Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) {
+  m_node = node;
+  m_archetypeId = archetypeId;
+  m_squadId = squadId;
+}
+
+namespace AI::Life {
+
+void Health::HandleEvent(IEvent& event, SoldierAI& agent) {
+  if (event.GetUID() == HealEvent::kUID) {
+    if (m_lifeState != kAlive) return;
+    m_health += static_cast<HealEvent&>(event).GetAmount();
+    if (m_health > m_maxHealth) m_health = m_maxHealth;
+    return;
+  }
+  if (event.GetUID() != DamageEvent::kUID || m_lifeState == kDead) return;
+  const DamageEvent& damage = static_cast<DamageEvent&>(event);
+  if (damage.GetDamageType() == DamageEvent::kSendBackToSpawner || damage.GetDamageType() == DamageEvent::kVanish) {
+    m_health = 0.0f;
+    Die(damage, agent);
+    return;
+  }
+  m_health -= damage.GetAmount();
+  if (m_health > m_maxHealth) m_health = m_maxHealth;
+  if (m_health <= 0.0f) {
+    m_health = 0.0f;
+    Die(damage, agent);
+  }
+}
+
+void Health::Die(const DamageEvent& killing, SoldierAI& agent) {
+  m_lifeState = kDead;
+  agent.SetIsDying(true);
+  SceneNode* node = agent.GetGameObject();
+  IEventReceiver* receiver = node != nullptr ? node->GetEventReceiver() : nullptr;
+  if (receiver == nullptr) return;
+  NpcDiedEvent died(killing);
+  receiver->HandleEventOrMessage(died);
+}
+
+}  // namespace AI::Life

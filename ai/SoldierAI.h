@@ -1,0 +1,123 @@
+#pragma once
+// The agent of a computer-controlled soldier, as far as the soldier object relies on
+// it: its team, its health and life state, whether it is under fire or dying, its
+// current request (two words and an interrupt byte), its accuracy modifier and its AI
+// level of detail. Decisions, squads, rigs and actions are not part of it: an agent
+// keeps the request it is given and Update has nothing to advance. Main thread only.
+
+#include <cstdint>
+
+#include "ai/DamageEvent.h"
+#include "game/IEvent.h"
+
+class SceneNode;
+class SoldierAI;
+
+namespace AI {
+
+// Sent to a soldier's receiver when its agent dies; carries the killing damage.
+class NpcDiedEvent : public IEvent {
+ public:
+  static constexpr uint32_t kUID = 0x5DCDD460;
+  explicit NpcDiedEvent(const DamageEvent& killing) : m_killing(killing) {}
+  uint32_t GetUID() const override { return kUID; }
+  const DamageEvent& GetKillingDamage() const { return m_killing; }
+
+ private:
+  DamageEvent m_killing;
+};
+
+// Raises an agent's health.
+class HealEvent : public IEvent {
+ public:
+  static constexpr uint32_t kUID = 0x5156CE44;
+  explicit HealEvent(float amount) : m_amount(amount) {}
+  uint32_t GetUID() const override { return kUID; }
+  float GetAmount() const { return m_amount; }
+
+ private:
+  float m_amount;
+};
+
+namespace Life {
+
+class Health {
+ public:
+  enum ELifeState : int32_t { kAlive = 0, kDying = 1, kDead = 2 };
+  static constexpr float kDefaultMaxHealth = 100.0f;
+
+  // Damage lowers the health (never below 0.0); the hit that reaches 0.0 kills the
+  // agent, which tells its soldier with an NpcDiedEvent. A heal raises the health up
+  // to the maximum while alive. Sending back to the spawner kills without a hit.
+  void HandleEvent(IEvent& event, SoldierAI& agent);
+
+  float GetHealth() const { return m_health; }
+  float GetMaxHealth() const { return m_maxHealth; }
+  ELifeState GetLifeState() const { return m_lifeState; }
+
+ private:
+  void Die(const DamageEvent& killing, SoldierAI& agent);
+
+  float m_health = kDefaultMaxHealth;
+  float m_maxHealth = kDefaultMaxHealth;
+  ELifeState m_lifeState = kAlive;
+};
+
+}  // namespace Life
+}  // namespace AI
+
+class SoldierAI {
+ public:
+  // Binds the agent to its soldier; the archetype and squad ids are kept.
+  void Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId);
+  void Update(float) {}
+
+  SceneNode* GetGameObject() const { return m_node; }
+  // 1 the Allied side (the player's), 2 the Axis side, 0 none.
+  int32_t GetTeam() const { return m_team; }
+  void SetTeam(int32_t team) { m_team = team; }
+  AI::Life::Health& GetHealthController() { return m_health; }
+  const AI::Life::Health& GetHealthController() const { return m_health; }
+  void SetIsUnderFire(bool underFire) { m_underFire = underFire; }
+  bool GetIsUnderFire() const { return m_underFire; }
+  bool GetIsDying() const { return m_dying; }
+  void SetIsDying(bool dying) { m_dying = dying; }
+  // Makes the agent drop what it does and act on its request at once; the word is
+  // the interrupt's reason.
+  void InterruptAI(uint32_t word) {
+    m_interruptWord = word;
+    ++m_interrupts;
+  }
+  int32_t GetInterruptCount() const { return m_interrupts; }
+  uint32_t GetInterruptWord() const { return m_interruptWord; }
+  void RemoveFromEncounter() { m_inEncounter = false; }
+  bool IsInEncounter() const { return m_inEncounter; }
+
+  uint32_t GetRequestWord(int index) const { return m_requestWords[index & 1]; }
+  void SetRequestWord(int index, uint32_t word) { m_requestWords[index & 1] = word; }
+  uint8_t GetRequestByte() const { return m_requestByte; }
+  void SetRequestByte(uint8_t value) { m_requestByte = value; }
+  float GetAccuracyModifier() const { return m_accuracyModifier; }
+  void SetAccuracyModifier(float modifier) { m_accuracyModifier = modifier; }
+  // 0 (full) to 2.
+  int32_t GetAILOD() const { return m_aiLOD; }
+  void SetAILOD(int32_t level) { m_aiLOD = level < 0 ? 0 : (level > 2 ? 2 : level); }
+  uint32_t GetArchetypeId() const { return m_archetypeId; }
+  uint32_t GetSquadId() const { return m_squadId; }
+
+ private:
+  SceneNode* m_node = nullptr;
+  uint32_t m_archetypeId = 0;
+  uint32_t m_squadId = 0;
+  int32_t m_team = 0;
+  AI::Life::Health m_health;
+  bool m_underFire = false;
+  bool m_dying = false;
+  bool m_inEncounter = true;
+  uint32_t m_requestWords[2] = {0, 0};
+  uint8_t m_requestByte = 0;
+  uint32_t m_interruptWord = 0;
+  int32_t m_interrupts = 0;
+  float m_accuracyModifier = 1.0f;
+  int32_t m_aiLOD = 0;
+};

@@ -1,0 +1,867 @@
+#include "objects/CSoldierObject.h"
+
+#include <cmath>
+
+#include "ai/DamageEvent.h"
+#include "audio/GameSoundEvents.h"
+#include "core/CRC32.h"
+#include "core/GameTicks.h"
+#include "core/MathRandom.h"
+#include "core/Print.h"
+#include "game/CGameSettings.h"
+#include "game/CheckpointMgr.h"
+#include "game/GameplayStatManager.h"
+#include "game/Services.h"
+#include "objects/CBullet.h"
+#include "player/Player.h"
+#include "objects/CStaticObject.h"
+#include "objects/CThrownObject.h"
+#include "objects/CWeapon.h"
+#include "objects/CWeaponFactory.h"
+#include "objects/IAnimObjectFactory.h"
+#include "objects/SoldierObjectFactory.h"
+#include "platform/arena/ConsoleAddress.h"
+#include "objects/StaticObjectFactory.h"
+#include "render/CCollision.h"
+#include "render/CScene.h"
+#include "render/CStaticMesh.h"
+#include "script/DumpObjects.h"
+#include "world/CharacterProxy.h"
+#include "world/CollisionDefinition.h"
+#include "world/HavokBase.h"
+
+namespace {
+
+// Attach points of the skeleton the soldier uses by name.
+constexpr const char* kRightHand = "rt_hand";
+constexpr const char* kLeftHand = "lt_hand";
+constexpr const char* kThrowable = "JO_object_L";
+constexpr const char* kHelmetJoint = "JO_helmet";
+constexpr const char* kPropJoint = "JO_prop";
+// Everything a soldier can hold, in the order RemoveAndDestroyWeapons empties it.
+constexpr const char* kCarryPoints[] = {"lt_hand", "rt_hand", "JO_prop", "JO_gun", "JO_object_R", "JO_object_L", "JO_csw"};
+
+// Collision ids of the proxy and groups of the hit shapes by team affiliation.
+constexpr uint32_t kAlliedProxyId = 6;
+constexpr uint32_t kAxisProxyId = 3;
+constexpr uint32_t kNoTeamProxyId = 0;
+constexpr uint32_t kNoCollisionId = 255;
+constexpr uint32_t kAlliedHitGroup = 17;
+constexpr uint32_t kAxisHitGroup = 14;
+constexpr uint32_t kNoTeamHitGroup = 18;
+// The filter info of the world ray a bullet check casts, and how far past the
+// bullet's position it reaches.
+constexpr uint32_t kBulletCheckFilter = 0x4006;
+constexpr float kBulletCheckExtension = 5.0f;
+// Player statistics: hits and kills.
+constexpr int kStatHits = 1;
+constexpr int kStatKills = 2;
+constexpr int kStatAlliesLost = 9;
+constexpr float kNiceShotDistanceSquared = 900.0f;
+// Agent request words under which the soldier's weapon stays hidden.
+constexpr uint32_t kHangingRequest1 = 0xF9DFF1C3;
+constexpr uint32_t kHangingRequest2 = 0xFB70AD00;
+constexpr uint32_t kStillFacingRequest = 0x27F5109C;
+constexpr uint32_t kHiddenWeaponRequest1 = 0x18120B04;
+constexpr uint32_t kHiddenWeaponRequest2 = 0xB9D676B0;
+
+uint32_t Crc(const char* name) { return ZQ::CRC32::CalcString(name); }
+
+kestrel::game::PlayerTuning Tuning() {
+  kestrel::game::PlayerTuning tuning;
+  if (kestrel::game::g_services.playerTuning != nullptr && kestrel::game::g_services.playerTuning(&tuning)) {
+    return tuning;
+  }
+  return kestrel::game::PlayerTuning{};
+}
+
+CStaticMesh* MeshOf(SceneNode* object) {
+  if (object == nullptr) return nullptr;
+  if (CStaticObject* staticObject = object->AsStaticObject()) return staticObject->GetMesh();
+  if (CWeapon* weapon = dynamic_cast<CWeapon*>(object)) return weapon->GetProperties().mesh;
+  return nullptr;
+}
+
+// The attach point of a mesh with the id, in stored order.
+bool FindMeshAttachPoint(const CStaticMesh* mesh, uint32_t id, CMatrix& matrix) {
+  return mesh != nullptr && mesh->GetAttachPointMatrix(id, matrix);
+}
+
+// The soldiers the checkpoint restore may reach, by pool slot.
+IGameObject* SoldierSlotObject(int32_t index) {
+  GameObjectFactory& pool = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
+  if (index < 0 || index >= pool.GetCapacity()) return nullptr;
+  GameObjectFactory::Cursor cursor = pool.Begin();
+  cursor.slot += static_cast<intptr_t>(index) * cursor.stride;
+  return cursor.Header()->object;
+}
+
+ICheckpointable* FindSoldier(int32_t index) {
+  IGameObject* object = SoldierSlotObject(index);
+  return object != nullptr ? static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object)) : nullptr;
+}
+
+}  // namespace
+
+// The sim-node constructor of placed soldiers, registered with the soldier class so
+// that every program making soldiers has it.
+SoldierObjectFactory g_SoldierObjectFactory;
+namespace {
+SimNodeConstructorRegistrationObject s_SoldierObjectConstructor(SoldierObjectFactory::kTypeId,
+                                                                &g_SoldierObjectFactory);
+}  // namespace
+
+// ---------------------------------------------------------------- life cycle
+
+CSoldierObject::CSoldierObject() = default;
+
+CSoldierObject::~CSoldierObject() {
+  DisableRagDoll();
+  if (m_agent.GetIsDying() && !g_GameSettings.IsMultiplayer() && m_agent.GetTeam() == kAllied) {
+    // Allied soldiers lost in the level.
+    if (GameplayStatManager* stats = g_GameSettings.GetLevelStatsSP()) stats->Notify(kStatAlliesLost, 0, 1);
+  }
+  RemoveAndDestroyWeapons();
+  DeInitCollision();
+  const int helmet = GetAttachPoint(kHelmetJoint);
+  if (helmet >= 0 && m_attachments[helmet].object != nullptr) {
+    SceneNode* object = DetachObjectAt(kHelmetJoint);
+    if (object != nullptr) object->MarkForDestruction(1);
+  }
+}
+
+void CSoldierObject::Destroy() {
+  // The script system's soldier game objects are not part of this program: a soldier
+  // goes back to its pool.
+  CAnimObject::Destroy();
+}
+
+void CSoldierObject::Init() {
+  CAnimObject::Init();
+  for (Attachment& slot : m_attachments) slot = Attachment{};
+  InitializeAiming();
+  InitializeHeadTracking();
+  for (CWeapon*& weapon : m_weapons) weapon = nullptr;
+  InitCollision(true);
+  m_emitterActive = false;
+  m_hitBurstTimer = 0.0f;
+  m_hitBurstCount = 0;
+  m_spareSavedFloat = 0.0f;
+  m_deathMatrix = CMatrix(true);
+}
+
+void CSoldierObject::InitAI(uint32_t archetypeId, uint32_t squadId) { m_agent.Init(this, archetypeId, squadId); }
+
+void CSoldierObject::InitCollision(bool byTeam) {
+  // The team affiliation lives in the script object's properties; a soldier without
+  // one has none.
+  uint32_t id = kNoCollisionId;
+  if (byTeam) {
+    const int32_t team = m_agent.GetTeam();
+    id = team == kAllied ? kAlliedProxyId : (team == kAxis ? kAxisProxyId : kNoTeamProxyId);
+  }
+  DeInitCollision();
+  Physics::Character::ProxyCinfo cinfo;
+  cinfo.owner = this;
+  cinfo.collisionGroup = id;
+  m_proxy = new Physics::Character::Proxy(cinfo);
+}
+
+void CSoldierObject::DeInitCollision() {
+  delete m_proxy;
+  m_proxy = nullptr;
+}
+
+void CSoldierObject::BindLocationCollision(const ORVO::Character::CollisionData* data) {
+  if (data == nullptr) return;
+  const int32_t team = m_agent.GetTeam();
+  const uint32_t group = team == kAllied ? kAlliedHitGroup : (team == kAxis ? kAxisHitGroup : kNoTeamHitGroup);
+  CAnimObject::BindLocationCollision(data);
+  if (GetCollisionInstance() != nullptr) GetCollisionInstance()->SetCollisionId(group);
+}
+
+void CSoldierObject::SetCollisionId(uint32_t id) {
+  CAnimObject::SetCollisionId(id);
+  if (m_proxy != nullptr) m_proxy->SetCollisionId(id);
+}
+
+// ---------------------------------------------------------------- per frame
+
+void CSoldierObject::SetWorldRegistrationPolicy() {
+  if (m_proxy == nullptr) return;
+  // Without rigs every soldier snaps to the terrain; the living collide with the
+  // player.
+  const bool alive = m_agent.GetHealthController().GetHealth() > 0.0f;
+  m_proxy->SetState(Physics::Character::Proxy::sm_stateSnapToTerrain,
+                    alive ? Physics::Character::Proxy::kPlayerOnly : Physics::Character::Proxy::kNoCollision);
+}
+
+void CSoldierObject::BeginUpdate(float dt) {
+  SetWorldRegistrationPolicy();
+  const float seconds = dt * kSecondsPerTick;
+  CAnimObject::BeginUpdate(dt);
+  if (m_proxy != nullptr) SetGroundSurfaceType(static_cast<uint16_t>(m_proxy->GetSurfaceSoundIndex() < 0
+                                                                          ? GetGroundSurfaceType()
+                                                                          : m_proxy->GetSurfaceSoundIndex()));
+  m_fader.Update(seconds);
+  WeaponUpdate(dt);
+  if (m_hitBurstTimer > 0.0f) m_hitBurstTimer -= seconds;
+  if (m_hitBurstTimer < 0.0f) {
+    m_hitBurstTimer = 0.0f;
+    m_hitBurstCount = 0;
+  }
+  HavokUpdate(dt);
+  UpdateAccuracy();
+}
+
+void CSoldierObject::UpdateAnimation(float dt) { CAnimObject::UpdateAnimation(dt); }
+
+void CSoldierObject::HavokUpdate(float dt) {
+  if (m_ragdollEnabled || m_proxy == nullptr) return;
+  const CVector3 target = SceneNode::GetPosition();
+  m_proxy->Update(dt * kSecondsPerTick, target);
+  if (m_proxy->GetMotionState() == Physics::Character::Proxy::sm_stateKeyFramed) {
+    SetPosition(target);
+  } else {
+    CVector3 position;
+    m_proxy->GetPosition(position);
+    SetPosition(position);
+  }
+}
+
+void CSoldierObject::PostUpdate(float dt) {
+  CAnimObject::PostUpdate(dt);
+  m_lastFrameTime = dt;
+  if (m_fader.AreFading() && !m_deathDropDone && m_fader.HalfDone()) DeathDrop();
+  FollowJoints();
+  if (m_headEffectTimer > 0.0f) m_headEffectTimer -= dt * kSecondsPerTick;
+}
+
+void CSoldierObject::GetCentroid(CVector3& centroid) const {
+  if (m_proxy != nullptr) {
+    m_proxy->GetCentroid(centroid);
+    return;
+  }
+  centroid = SceneNode::GetPosition();
+}
+
+void CSoldierObject::ReadyActionHeadTracking(bool ready) {
+  m_readyActionHeadTracking = ready;
+  if (!ready) m_dialogueLookTarget[0] = m_dialogueLookTarget[1] = 0;
+}
+
+void CSoldierObject::EnterLightVolume(unsigned short id) {
+  CAnimObject::EnterLightVolume(id);
+  for (const Attachment& slot : m_attachments) {
+    if (slot.object != nullptr && (slot.flags & Attachment::kHidden) == 0) slot.object->EnterLightVolume(id);
+  }
+}
+
+void CSoldierObject::ExitLightVolume(unsigned short id) {
+  CAnimObject::ExitLightVolume(id);
+  for (const Attachment& slot : m_attachments) {
+    if (slot.object != nullptr && (slot.flags & Attachment::kHidden) == 0) slot.object->ExitLightVolume(id);
+  }
+}
+
+// ---------------------------------------------------------------- events
+
+bool CSoldierObject::HandleEventOrMessage(IEvent& event) {
+  switch (event.GetUID()) {
+    case DamageEvent::kUID:
+    case AI::HealEvent::kUID:
+      m_agent.GetHealthController().HandleEvent(event, m_agent);
+      return true;
+    case AI::NpcDiedEvent::kUID:
+      // The death voice is not played for a soldier removed by its squad or sent back
+      // to its spawner; the death matrix is kept either way.
+      m_deathMatrix = GetTMLocalToWorld();
+      return true;
+    case kSetSoldierStateEvent: {
+      const SetStateData* data = kestrel::ToHost<const SetStateData>(event.GetData());
+      if (data == nullptr) return true;
+      m_agent.SetRequestWord(0, data->words[0]);
+      m_agent.SetRequestWord(1, data->words[1]);
+      m_agent.SetRequestByte(0);
+      if (data->interrupt != 0) m_agent.InterruptAI(0);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void CSoldierObject::TriggerScriptEvent(int event, void* data) {
+  switch (event) {
+    case kDeathDropEvent:
+      if (!m_deathDropDone) DeathDrop();
+      return;
+    case kDeployParachuteEvent:
+    case kDetachParachuteEvent:
+      // Parachutes are smart objects, which this program does not make: a soldier
+      // never holds one.
+      return;
+    default:
+      CAnimObject::TriggerScriptEvent(event, data);
+  }
+}
+
+// ---------------------------------------------------------------- hits
+
+CSoldierObject::LocationEffect CSoldierObject::GetLocationEffect(int32_t hitLocation) {
+  switch (hitLocation) {
+    case DamageEvent::kHeadFromBehind:
+    case DamageEvent::kHead:
+      return {kHeadFactor, 0};
+    case DamageEvent::kWristL:
+    case DamageEvent::kElbowL:
+    case DamageEvent::kShoulderL:
+      return {kArmFactor, 1};
+    case DamageEvent::kWristR:
+    case DamageEvent::kElbowR:
+    case DamageEvent::kShoulderR:
+      return {kArmFactor, 2};
+    case DamageEvent::kAnkleL:
+    case DamageEvent::kKneeL:
+    case DamageEvent::kHipL:
+      return {kLegFactor, 3};
+    case DamageEvent::kAnkleR:
+    case DamageEvent::kKneeR:
+    case DamageEvent::kHipR:
+      return {kLegFactor, 4};
+    case DamageEvent::kAbdomenFromSide:
+    case DamageEvent::kAbdomen:
+      return {kBodyFactor, 5};
+    default:
+      if (hitLocation >= 0 && hitLocation <= DamageEvent::kAbdomen) return {kBodyFactor, 6};
+      return {kNoFactor, 6};
+  }
+}
+
+float CSoldierObject::ApplyLocationFactor(int32_t hitLocation, float amount, bool multiplayer) {
+  const kestrel::game::PlayerTuning tuning = Tuning();
+  switch (GetLocationEffect(hitLocation).damageClass) {
+    case kHeadFactor: return multiplayer ? amount : amount * tuning.headDamageFactor;
+    case kArmFactor: return multiplayer ? amount : amount * tuning.armDamageFactor;
+    case kLegFactor: return multiplayer ? amount : amount * tuning.legDamageFactor;
+    case kBodyFactor: return amount * tuning.bodyDamageFactor;
+    case kNoFactor: break;
+  }
+  return amount;
+}
+
+bool CSoldierObject::CheckHitLocation(CBullet& bullet, DamageEvent& event, CVector3& hitPosition,
+                                      CVector3& hitNormal) {
+  Physics::Character::CollisionInstance* instance = GetCollisionInstance();
+  if (instance == nullptr) return false;
+  CVector3 from, to;
+  bullet.GetWorldRay(from, to);
+  CVector3 direction = to - from;
+  const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+  if (length > 0.0f) to += direction * (kBulletCheckExtension / length);
+  float worldFraction = 1.0f;
+  if (!Physics::CastRay(from, to, worldFraction, kBulletCheckFilter)) worldFraction = 1.0f;
+  instance->Pose(0, *GetSkeleton(), GetTMLocalToWorld());
+  Physics::Character::CollisionRayCastOutput output;
+  const bool hit = instance->CastRay(from, to, output);
+  const float fraction = hit ? output.hit.hitFraction : 1.0f;
+  if (!(fraction < 1.0f && fraction < worldFraction)) return false;
+  hitPosition = from + (to - from) * fraction;
+  // The box's normal is in the character's frame; the world's is the rotated one.
+  hitNormal = GetTMLocalToWorld().TransformVector(CVector3(output.hit.normal.x, output.hit.normal.y, output.hit.normal.z));
+  // The two side flags: the hit came from behind (second) or from a side (first).
+  CVector3 front, right;
+  GetForward(front);
+  GetRightward(right);
+  const CVector3& travel = event.GetBulletDirection();
+  const float frontDot = travel.x * front.x + travel.y * front.y + travel.z * front.z;
+  const float rightDot = travel.x * right.x + travel.y * right.y + travel.z * right.z;
+  const bool fromSide = std::fabs(rightDot) > std::fabs(frontDot);
+  const bool fromBehind = !fromSide && frontDot > 0.0f;
+  event.SetHitLocationFromBoneCRC(output.jointCrc, fromSide, fromBehind);
+  event.SetHitPosition(hitPosition);
+  event.SetHitNormal(hitNormal);
+  return true;
+}
+
+void CSoldierObject::DeliverDamage(DamageEvent& event) { HandleEventOrMessage(event); }
+
+void CSoldierObject::HandleBulletCollision(CBullet& bullet, const CCollision& collision) {
+  const bool wasDead = m_agent.GetHealthController().GetLifeState() == AI::Life::Health::kDead;
+  m_agent.SetIsUnderFire(true);
+  const float attenuation = bullet.CalculateAttenuation(this);
+  float amount = attenuation >= bullet.GetDamage() ? 0.0f : bullet.GetDamage() - attenuation;
+  SceneNode* shooter = bullet.GetFiredBy();
+  DamageEvent event;
+  event.InitializeAsBulletDamage(shooter, this, amount, bullet, collision);
+  CVector3 hitPosition, hitNormal;
+  if (!CheckHitLocation(bullet, event, hitPosition, hitNormal)) {
+    bullet.Penetrate(collision);
+    return;
+  }
+  if (bullet.AsThrown() != nullptr) {
+    // A grenade striking a soldier warns it without harming it.
+    event.InitializeAsGenericDamage(shooter, this, 0.0f);
+    DeliverDamage(event);
+    return;
+  }
+  const bool multiplayer = g_GameSettings.IsMultiplayer();
+  if (m_hitBurstTimer > 0.0f) {
+    ++m_hitBurstCount;
+    event.SetHitCount(m_hitBurstCount);
+  } else {
+    event.SetHitCount(1);
+  }
+  const int32_t location = event.GetHitLocation();
+  amount = ApplyLocationFactor(location, amount, multiplayer);
+  const bool headHit = location == DamageEvent::kHead || location == DamageEvent::kHeadFromBehind;
+  Player* shooterPlayer = shooter != nullptr ? shooter->AsPlayer() : nullptr;
+  if (headHit && !multiplayer && GetAttachedObjectAt(kHelmetJoint) != nullptr) {
+    bool pop = MathFunRandomI64(0, 99) < 20;
+    if (shooter != nullptr) {
+      if (shooterPlayer == nullptr) {
+        const CSoldierObject* soldier = shooter->AsSoldierObject();
+        if (soldier != nullptr && soldier->GetTeam() == GetTeam()) pop = false;
+      } else if (GetTeam() == kAllied) {
+        pop = false;
+      }
+      PlayImpactSound(kHelmetSurface, kBulletProjectile, hitPosition, shooterPlayer != nullptr,
+                      shooterPlayer != nullptr);
+    }
+    if (pop) EjectHelmet(bullet.GetVelocity());
+  }
+  const bool friendlyFire = GetTeam() == kAllied && shooterPlayer != nullptr;
+  if (friendlyFire) amount = 0.0f;
+  event.SetAmount(amount);
+  DeliverDamage(event);
+
+  const float health = m_agent.GetHealthController().GetHealth();
+  if (shooterPlayer == nullptr) return;
+  if (GetTeam() != kAxis || wasDead) return;
+  if (!multiplayer) {
+    const int player = shooterPlayer->GetPlayerIndex();
+    g_GameSettings.NotifyStatAndRally(player, kStatHits, GetLocationEffect(location).statSubCategory,
+                                      event.GetHitCount());
+    if (health <= 0.0f) {
+      g_GameSettings.NotifyStatAndRally(player, kStatKills, GameplayStatManager::MatchWeaponCRCToEnum(event.GetWeapon()),
+                                        1);
+    }
+  }
+  const SClsnContact* contact = collision.GetContact(0);
+  PlayImpactSound(kFleshSurface, kBulletProjectile, contact != nullptr ? contact->point : hitPosition, true, false);
+}
+
+void CSoldierObject::EjectHelmet(const CVector3& velocity) {
+  if (!m_hasHeadModel) return;
+  SceneNode* old = DetachObjectAt(kHelmetJoint);
+  if (old == nullptr) return;
+  CStaticMesh* mesh = MeshOf(old);
+  old->MarkForDestruction(1);
+  // The thrown helmet is made here with the worn one's look; it deletes itself when
+  // its life is over.
+  CThrownObject* helmet = new CThrownObject;
+  if (helmet == nullptr) return;
+  helmet->SetTypeFromCRC(Crc("Helmet"));
+  helmet->SetMesh(mesh);
+  helmet->Init();
+  CScene::g_scene.Add(*helmet, nullptr);
+  CMatrix placed = GetTMLocalToWorld();
+  const int joint = GetSkeleton()->FindJoint(kHelmetJoint);
+  if (const CMatrix* jointMatrix = GetSkeleton()->GetMatrix(joint)) placed.Multiply(*jointMatrix, GetTMLocalToWorld());
+  helmet->SetTMLocalToWorld(placed);
+  helmet->SetupHavokBody();
+  const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
+  const CVector3 unit = speed > 0.0f ? velocity * (1.0f / speed) : CVector3(0.0f, 0.0f, 0.0f);
+  CVector3 direction = unit;
+  direction.z = MathFunRandomReal(0.1f, 0.8f);
+  const CVector3 linear = direction * MathFunRandomReal(5.0f, 15.0f);
+  const float spin = MathFunRandomReal(0.0f, 2.0f);
+  // (0, 0, spin) x unit.
+  const CVector3 angular(-spin * unit.y, spin * unit.x, 0.0f);
+  helmet->AddHavokImpulse(linear, angular);
+  helmet->m_flags |= CThrownObject::kFadeOut;
+}
+
+// ---------------------------------------------------------------- attachments
+
+int CSoldierObject::GetAttachPoint(const char* name) const {
+  const uint32_t crc = Crc(name);
+  for (int slot = 0; slot < kNumAttachments; ++slot) {
+    if (m_attachments[slot].name == crc) return slot;
+  }
+  return -1;
+}
+
+int CSoldierObject::GetFreeAttachedObjectsSlot() const {
+  for (int slot = 0; slot < kNumAttachments; ++slot) {
+    if (m_attachments[slot].name == 0) return slot;
+  }
+  return -1;
+}
+
+SceneNode* CSoldierObject::GetAttachedObjectAt(const char* name) const {
+  const int slot = GetAttachPoint(name);
+  return slot >= 0 ? m_attachments[slot].object : nullptr;
+}
+
+bool CSoldierObject::AttachObject(CStaticObject* object, const char* name, int gripId) {
+  return AttachObject(static_cast<SceneNode*>(object), name, static_cast<uint32_t>(gripId));
+}
+
+bool CSoldierObject::AttachObject(SceneNode* object, const char* name, uint32_t gripId) {
+  CStaticMesh* mesh = MeshOf(object);
+  if (mesh == nullptr || mesh->GetImage() == nullptr) return false;
+  if (GetAttachPoint(name) >= 0) return false;
+  const int index = GetFreeAttachedObjectsSlot();
+  if (index < 0) return false;
+  Attachment& slot = m_attachments[index];
+  slot = Attachment{};
+  slot.object = object;
+  slot.name = Crc(name);
+  slot.jointMatrix = GetSkeleton()->GetMatrix(GetSkeleton()->FindJoint(name));
+  if (slot.jointMatrix == nullptr) {
+    slot = Attachment{};
+    return false;
+  }
+  object->Attach(*this, InheritFromParent::All, *slot.jointMatrix);
+  if (gripId == 0) return true;
+  CMatrix grip;
+  if (!FindMeshAttachPoint(mesh, gripId, grip)) return true;
+  slot.flags |= Attachment::kOffsetValid;
+  slot.offset.FastInverse(grip);
+  CMatrix local;
+  local.Multiply(slot.offset, *slot.jointMatrix);
+  object->SetTMLocalToParent(local);
+  return true;
+}
+
+bool CSoldierObject::AttachObject(uint32_t type, const char* name, uint32_t gripId) {
+  CStaticObject* object = StaticObjectFactory::AllocateStaticObject(type, 8, -1, nullptr, nullptr, -1);
+  if (object == nullptr) return false;
+  object->Init();
+  if (AttachObject(static_cast<SceneNode*>(object), name, gripId)) return true;
+  StaticObjectFactory::DeallocateStaticObject(object);
+  return false;
+}
+
+SceneNode* CSoldierObject::DetachObjectAt(const char* name) {
+  const int index = GetAttachPoint(name);
+  if (index < 0) return nullptr;
+  Attachment& slot = m_attachments[index];
+  if (index == m_emitterSlot) m_emitterActive = false;
+  SceneNode* object = slot.object;
+  if (object != nullptr && object->GetParent() == this) object->Detach();
+  slot = Attachment{};
+  return object;
+}
+
+void CSoldierObject::SetObjectDrawn(SceneNode* object, bool drawn) {
+  if (object == nullptr) return;
+  if (CStaticObject* staticObject = object->AsStaticObject()) staticObject->StaticObjectSetDrawEnabled(drawn);
+}
+
+bool CSoldierObject::IsObjectDrawn(const SceneNode* object) {
+  const CStaticObject* staticObject = object != nullptr ? object->AsStaticObject() : nullptr;
+  return staticObject != nullptr && staticObject->StaticObjectGetDrawEnabled();
+}
+
+void CSoldierObject::FollowJoints() {
+  for (Attachment& slot : m_attachments) {
+    if (slot.object == nullptr) continue;
+    if ((slot.flags & Attachment::kHidden) != 0) {
+      SetObjectDrawn(slot.object, false);
+      continue;
+    }
+    if (slot.jointMatrix != nullptr) {
+      CMatrix local = *slot.jointMatrix;
+      if ((slot.flags & Attachment::kOffsetValid) != 0) local.Multiply(slot.offset, *slot.jointMatrix);
+      slot.object->SetTMLocalToParent(local);
+    }
+    SetObjectDrawn(slot.object, true);
+  }
+}
+
+// ---------------------------------------------------------------- weapons
+
+CWeapon* CSoldierObject::GetWeaponSlot(int slot) const {
+  return slot >= 0 && slot < kNumWeaponSlots ? m_weapons[slot] : nullptr;
+}
+
+bool CSoldierObject::IsOneOfMyWeapons(const SceneNode* object) const {
+  for (const CWeapon* weapon : m_weapons) {
+    if (weapon != nullptr && static_cast<const SceneNode*>(weapon) == object) return true;
+  }
+  return false;
+}
+
+void CSoldierObject::SetWeaponSlot(int slot, uint32_t weaponId) {
+  if (weaponId == 0 || slot < 0 || slot >= kNumWeaponSlots) return;
+  const WeaponProperties* properties = CWeaponFactory::GetWeaponPropertiesByCRC(static_cast<int>(weaponId));
+  if (properties == nullptr) return;
+  CWeapon::InitStruct init;
+  init.weaponId = weaponId;
+  init.properties = properties;
+  init.owner = this;
+  init.initialAmmo = 999;
+  CWeapon* weapon = CWeapon::Create(init);
+  if (weapon == nullptr) return;
+  // A weapon already in the slot is given up to the weapon pool's destruction.
+  if (m_weapons[slot] != nullptr) CWeaponFactory::DestroyWeapon(m_weapons[slot]);
+  m_weapons[slot] = weapon;
+}
+
+void CSoldierObject::ClearWeaponSlot(int slot) {
+  if (slot < 0 || slot >= kNumWeaponSlots) return;
+  if (m_weapons[slot] != nullptr) CWeaponFactory::DestroyWeapon(m_weapons[slot]);
+  m_weapons[slot] = nullptr;
+}
+
+void CSoldierObject::SetupNpcWeapons() {
+  CWeapon* primary = m_weapons[kPrimaryWeapon];
+  if (primary == nullptr) return;
+  const char* hand = (primary->GetProperties().handFlags & 1) != 0 ? kRightHand : kLeftHand;
+  SceneNode* held = DetachObjectAt(hand);
+  if (held != nullptr && !IsOneOfMyWeapons(held)) held->MarkForDestruction(1);
+  AttachObject(static_cast<SceneNode*>(primary), hand, kHandGrip);
+  SetBulletEmitter(primary, hand);
+  if (CWeapon* grenade = m_weapons[kGrenade]) {
+    AttachObject(static_cast<SceneNode*>(grenade), kThrowable, kThrowableGrip);
+    SetBulletEmitter(grenade, kThrowable);
+    HideThrowWeapon(true);
+  }
+}
+
+void CSoldierObject::SetBulletEmitter(CWeapon* weapon, const char* name) {
+  const int index = GetAttachPoint(name);
+  if (weapon == nullptr || index < 0 || m_attachments[index].object == nullptr) return;
+  const uint32_t muzzleId = weapon->GetWeaponId() == kThrowableMuzzleWeapon ? kThrowableGrip : kMuzzle;
+  CMatrix muzzle;
+  if (!FindMeshAttachPoint(weapon->GetProperties().mesh, muzzleId, muzzle)) {
+    m_emitterSlot = 0;
+    m_emitterActive = false;
+    return;
+  }
+  m_emitterSlot = index;
+  CMatrix offset(true);
+  if ((m_attachments[index].flags & Attachment::kOffsetValid) != 0) offset = m_attachments[index].offset;
+  m_emitterOffset.Multiply(muzzle, offset);
+  m_emitterActive = true;
+}
+
+void CSoldierObject::GetBulletEmitterMatrix(CMatrix& out) const {
+  if (!m_emitterActive || m_emitterSlot < 0 || m_emitterSlot >= kNumAttachments) return;
+  const Attachment& slot = m_attachments[m_emitterSlot];
+  if (slot.object == nullptr || slot.jointMatrix == nullptr) return;
+  CMatrix inSoldier;
+  inSoldier.Multiply(m_emitterOffset, *slot.jointMatrix);
+  out.Multiply(inSoldier, GetTMLocalToWorld());
+}
+
+void CSoldierObject::HideWeapon(bool hide) {
+  const uint32_t first = m_agent.GetRequestWord(0);
+  const uint32_t second = m_agent.GetRequestWord(1);
+  if (((first == kHangingRequest1 || first == kHangingRequest2) && second != kStillFacingRequest) ||
+      first == kHiddenWeaponRequest1 || first == kHiddenWeaponRequest2) {
+    hide = true;
+  }
+  const int index = GetAttachPoint(kRightHand);
+  if (index < 0) return;
+  if (hide) {
+    m_attachments[index].flags |= Attachment::kHidden;
+  } else {
+    m_attachments[index].flags &= static_cast<uint8_t>(~Attachment::kHidden);
+  }
+}
+
+void CSoldierObject::HideThrowWeapon(bool hide) {
+  const int index = GetAttachPoint(kThrowable);
+  if (index < 0) return;
+  if (hide) {
+    m_attachments[index].flags |= Attachment::kHidden;
+  } else {
+    m_attachments[index].flags &= static_cast<uint8_t>(~Attachment::kHidden);
+  }
+}
+
+void CSoldierObject::RemoveAndDestroyWeapons() {
+  for (const char* name : kCarryPoints) {
+    SceneNode* object = DetachObjectAt(name);
+    if (object != nullptr && !IsOneOfMyWeapons(object)) object->MarkForDestruction(1);
+  }
+  for (int slot = 0; slot < kNumWeaponSlots; ++slot) ClearWeaponSlot(slot);
+}
+
+void CSoldierObject::WeaponUpdate(float) {
+  if (m_weapons[kPrimaryWeapon] != nullptr) m_lastWeaponPosition = m_weapons[kPrimaryWeapon]->GetTMLocalToWorld().GetPos();
+}
+
+// ---------------------------------------------------------------- death drop
+
+CVector3 CSoldierObject::DropVelocity(const CVector3& previous, const CVector3& current, float frames) {
+  if (frames <= 0.0f) return CVector3(0.0f, 0.0f, 0.0f);
+  CVector3 velocity = (current - previous) * (1.0f / (frames * kSecondsPerTick));
+  const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
+  if (speed > kMaxDropSpeed) velocity = velocity * (kMaxDropSpeed / speed);
+  return velocity;
+}
+
+void CSoldierObject::DeathDrop() {
+  DropDumpObject();
+  RemoveAndDestroyWeapons();
+  m_deathDropDone = true;
+}
+
+void CSoldierObject::DropDumpObject() {
+  CVector3 position = m_deathMatrix.GetPos();
+  if (position.x * position.x + position.y * position.y + position.z * position.z < 0.000001f) {
+    m_deathMatrix = GetTMLocalToWorld();
+    position = m_deathMatrix.GetPos();
+  }
+  // The navigation network is not part of this program: the ground point is the death
+  // position snapped to the environment.
+  Physics::SnapPositionToEnvironment(position, 2.0f, 19);
+  position.z += 0.1f;
+  m_deathMatrix.SetPos(position);
+  bool dropped = false;
+  if (m_onDeathDrop != 0) {
+    CreateDumpObject(m_deathMatrix, m_onDeathDrop, true, true, nullptr, 0, 0, false, nullptr, true, -1);
+    dropped = true;
+  }
+  CWeapon* weapon = m_weapons[kPrimaryWeapon];
+  if (dropped || weapon == nullptr) return;
+  // The weapon is dropped as the pickup its enemy-weapon record names; a weapon
+  // without one drops nothing.
+  ResourceManager::EnemyWeaponHandler* handler = CWeapon::GetEnemyWeaponHandler();
+  const ResourceManager::EnemyWeaponDefStruct* record =
+      handler != nullptr ? handler->FindDefinition(weapon->GetWeaponId()) : nullptr;
+  if (record == nullptr || record->droppedPlayerWeapon == 0) return;
+  const CMatrix& weaponMatrix = weapon->GetTMLocalToWorld();
+  if (weaponMatrix.GetPos().z >= position.z) {
+    const CVector3 velocity = DropVelocity(m_lastWeaponPosition, weaponMatrix.GetPos(), m_lastFrameTime);
+    CreateDumpObject(weaponMatrix, record->droppedPlayerWeapon, false, true, nullptr, 0, 4, false, &velocity, true, -1);
+  } else {
+    CreateDumpObject(m_deathMatrix, record->droppedPlayerWeapon, false, true, nullptr, 0, 4, false, nullptr, true, -1);
+  }
+}
+
+// ---------------------------------------------------------------- checkpoints
+
+uint32_t CSoldierObject::RestoreHandlerId() { return Crc("CSoldierObject"); }
+
+void CSoldierObject::RegisterCheckpoints() { CheckpointMgr::RegisterRestoreHandler(RestoreHandlerId(), &FindSoldier); }
+
+int32_t CSoldierObject::GetCheckpointIndex() const {
+  GameObjectFactory& pool = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
+  for (int32_t index = 0; index < pool.GetCapacity(); ++index) {
+    if (SoldierSlotObject(index) == static_cast<const IGameObject*>(this)) return index;
+  }
+  return -1;
+}
+
+void CSoldierObject::SaveState() {
+  Command command{RestoreHandlerId(), GetCheckpointIndex()};
+  command.SerializeValue(g_GameSettings);
+  SerializeState(false);
+}
+
+void CSoldierObject::RestoreState(const Command&) { SerializeState(true); }
+
+void CSoldierObject::SerializeState(bool restoring) {
+  CGameSettings& settings = g_GameSettings;
+  settings.SerializeValue(m_hitBurstTimer);
+  settings.SerializeValue(m_hitBurstCount, 32);
+  settings.SerializeValue(m_spareSavedFloat);
+  settings.SerializeValue(m_headTracking);
+  settings.SerializeValue(m_lookAtPosition);
+  settings.SerializeValue(m_aimEnabled);
+  settings.SerializeValue(m_deathDropDone);
+  settings.SerializeValue(m_ragdollEnabled);
+  settings.SerializeValue(m_headEffectTimer);
+  settings.SerializeValue(m_parachuting);
+  settings.SerializeValue(m_hideParachutePack);
+  settings.SerializeValue(m_parachuteVelocity);
+  settings.SerializeValue(m_lookAtTargetUsed);
+  unsigned int collisionId = GetCollisionId();
+  settings.SerializeValue(collisionId, 16);
+  // The saved collision id is the field's only: the proxy keeps the one it has.
+  if (restoring) CAnimObject::SetCollisionId(collisionId);
+
+  // Position and heading: a soldier is stored standing on the ground under it.
+  CVector3 position = SceneNode::GetPosition();
+  float orientation = GetOrientation();
+  if (!restoring) Physics::SnapPositionToEnvironment(position, 2.0f, 19);
+  settings.SerializeValue(position);
+  settings.SerializeValue(orientation);
+  if (restoring) {
+    SetPosition(position);
+    SetOrientation(orientation);
+  }
+
+  float health = m_agent.GetHealthController().GetHealth();
+  settings.SerializeValue(health);
+  bool sentBack = false;
+  if (restoring) {
+    const float current = m_agent.GetHealthController().GetHealth();
+    DamageEvent event;
+    if (health <= 0.0f) {
+      event.InitializeAsSendBackToSpawnerDamage();
+      m_agent.GetHealthController().HandleEvent(event, m_agent);
+      sentBack = true;
+    } else if (current != health) {
+      event.InitializeAsGenericDamage(nullptr, nullptr, current - health);
+      m_agent.GetHealthController().HandleEvent(event, m_agent);
+    }
+  }
+
+  // Parachutes are smart objects, which this program does not make: none is held.
+  bool hasParachute = false;
+  settings.SerializeValue(hasParachute);
+  settings.SerializeValue(m_parachuteReleased);
+  settings.SerializeValue(m_parachuteReleaseTimer);
+  settings.SerializeValue(m_parachuteLanded);
+
+  bool dying = m_agent.GetIsDying();
+  settings.SerializeValue(dying);
+  if (restoring && dying) m_agent.RemoveFromEncounter();
+
+  // The requested placement of the soldier's movement: where it stands and faces.
+  CVector3 requestedPosition = SceneNode::GetPosition();
+  float requestedHeading = GetOrientation();
+  settings.SerializeValue(requestedPosition);
+  settings.SerializeValue(requestedHeading);
+
+  // A soldier that was dead at the checkpoint goes: its spawner would make it again.
+  if (sentBack) MarkForDestruction(1);
+}
+
+void CSoldierObject::SerializeSaveData() {
+  CGameSettings& settings = g_GameSettings;
+  const bool reading = settings.SerializingIn();
+  unsigned int collisionId = GetCollisionId();
+  settings.SerializeValue(collisionId, 8);
+  CVector3 position = SceneNode::GetPosition();
+  settings.SerializeValue(position.x);
+  settings.SerializeValue(position.y);
+  settings.SerializeValue(position.z);
+  float orientation = GetOrientation();
+  settings.SerializeValue(orientation);
+  SetPosition(position);
+  SetOrientation(orientation);
+  if (reading) CAnimObject::SetCollisionId(collisionId);
+  CWeapon* weapon = m_weapons[kPrimaryWeapon];
+  SceneNode* prop = GetAttachedObjectAt(kPropJoint);
+  bool hasWeapon = weapon != nullptr;
+  bool hasProp = prop != nullptr;
+  settings.SerializeValue(hasWeapon);
+  settings.SerializeValue(hasProp);
+  if (hasWeapon) {
+    bool drawn = weapon != nullptr && IsObjectDrawn(weapon);
+    settings.SerializeValue(drawn);
+    if (reading) SetObjectDrawn(weapon, drawn);
+  }
+  if (hasProp) {
+    bool drawn = prop != nullptr && IsObjectDrawn(prop);
+    settings.SerializeValue(drawn);
+    if (reading) SetObjectDrawn(prop, drawn);
+  }
+}

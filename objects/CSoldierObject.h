@@ -1,0 +1,258 @@
+#pragma once
+// A computer-controlled soldier, friend or foe: an animated object whose decisions
+// come from its embedded agent (ai/SoldierAI.h) and whose movement goes through a
+// physics character proxy. It receives events, takes part in checkpoints, carries up
+// to eight objects at named joints (its weapons, a grenade, a prop, the helmet),
+// reacts to bullets hit by hit (head, body and limbs weighted by the player tuning),
+// knocks its helmet off, and drops an item or its weapon when its death fade is half
+// done. Soldiers are made by the anim-object factory in its "Soldiers" pool and drawn
+// through the animated object's render node. Main thread only.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ai/SoldierAI.h"
+#include "core/BigEndian.h"
+#include "core/CMatrix.h"
+#include "core/CVector3.h"
+#include "game/EventReceivers.h"
+#include "game/ICheckpointable.h"
+#include "objects/CAnimObject.h"
+#include "render/CObjectFadeManager.h"
+
+class CStaticObject;
+class CWeapon;
+class DamageEvent;
+namespace Physics::Character {
+class Proxy;
+}
+
+class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckpointable {
+ public:
+  static constexpr int kNumAttachments = 8;
+  static constexpr int kNumWeaponSlots = 3;
+  enum EWeaponSlot : int { kPrimaryWeapon = 0, kGrenade = 1, kMountedGun = 2 };
+  enum ETeam : int32_t { kAllied = 1, kAxis = 2 };
+  // Grip ids: attach points of a carried object's own mesh.
+  static constexpr uint32_t kHandGrip = 0x4C83C769;
+  static constexpr uint32_t kThrowableGrip = 0xDC5290AF;
+  // Muzzle ids: the emitter attach point of a weapon's mesh (one weapon uses the
+  // throwable grip as its muzzle).
+  static constexpr uint32_t kMuzzle = 0xE6E804D5;
+  static constexpr uint32_t kThrowableMuzzleWeapon = 0xED497BEA;
+  // Seconds a hit burst lasts once started.
+  static constexpr float kHitBurstSeconds = 0.25f;
+  // Impact-sound surfaces and the projectile kind of a bullet.
+  static constexpr int kFleshSurface = 42;
+  static constexpr int kHelmetSurface = 43;
+  static constexpr int kBulletProjectile = 1;
+  // Script events raised by the soldier's clips.
+  static constexpr int kDeathDropEvent = 69;
+  static constexpr int kDeployParachuteEvent = 92;
+  static constexpr int kDetachParachuteEvent = 93;
+  // Event ids the soldier acts on beside damage, heal and death.
+  static constexpr uint32_t kAttachSoldierEvent = 0x156B3781;
+  static constexpr uint32_t kSetSoldierStateEvent = 0x8C29DA54;
+
+  // A carried object at a named joint of the skeleton.
+  struct Attachment {
+    static constexpr uint8_t kHidden = 0x80;
+    static constexpr uint8_t kOffsetValid = 0x40;
+    SceneNode* object = nullptr;  // null: a free slot
+    const CMatrix* jointMatrix = nullptr;
+    CMatrix offset{true};
+    uint32_t name = 0;  // CRC of the attach-point name; 0: free
+    uint8_t flags = 0;
+  };
+
+  // What a set-state event's data word addresses: the agent's two request words and
+  // an interrupt byte (a console record of the script system).
+  struct SetStateData {
+    kestrel::be_u32 words[2];
+    uint8_t interrupt;
+  };
+  static_assert(sizeof(SetStateData) == 9 && offsetof(SetStateData, interrupt) == 8);
+
+  // A damage-location class of a hit location: which player-tuning factor it takes
+  // and which statistics sub-category counts it.
+  enum EDamageClass : int32_t { kNoFactor = 0, kHeadFactor = 1, kBodyFactor = 2, kArmFactor = 3, kLegFactor = 4 };
+  struct LocationEffect {
+    EDamageClass damageClass;
+    int32_t statSubCategory;
+  };
+  static LocationEffect GetLocationEffect(int32_t hitLocation);
+  // The amount after the location's factor: arm, leg and head factors only outside
+  // multiplayer matches, the body factor always.
+  static float ApplyLocationFactor(int32_t hitLocation, float amount, bool multiplayer);
+
+  // The restore handler id of soldiers and the soldier a command's index names.
+  static uint32_t RestoreHandlerId();
+  static void RegisterCheckpoints();
+
+  CSoldierObject();
+  ~CSoldierObject() override;
+
+  CSoldierObject* AsSoldierObject() override { return this; }
+  const CSoldierObject* AsSoldierObject() const override { return this; }
+
+  // ---- Life cycle ----
+  void Init() override;
+  void InitAI(uint32_t archetypeId, uint32_t squadId);
+  void InitCollision(bool byTeam);
+  void DeInitCollision();
+  void BindLocationCollision(const ORVO::Character::CollisionData* data) override;
+  // A soldier with a script game object hands its destruction to it; without one it
+  // returns to its pool as any animated object.
+  void Destroy() override;
+
+  // ---- Per frame (dt in frames) ----
+  void BeginUpdate(float dt) override;
+  void UpdateAI(float dt) override { m_agent.Update(dt); }
+  void UpdateAnimation(float dt) override;
+  void HavokUpdate(float dt);
+  void PostUpdate(float dt) override;
+  void SetWorldRegistrationPolicy();
+  void UpdateAccuracy() { m_agent.SetAccuracyModifier(1.0f); }
+  void WeaponUpdate(float dt);
+
+  // ---- Queries ----
+  void GetCentroid(CVector3& centroid) const override;
+  void SetCollisionId(uint32_t id) override;
+  IEventReceiver* GetEventReceiver() override { return this; }
+  const IEventReceiver* GetEventReceiver() const override { return this; }
+  bool CanHandleDamage() const override { return true; }
+  int GetTeam() const override { return m_agent.GetTeam(); }
+  SoldierAI& GetAgent() { return m_agent; }
+  const SoldierAI& GetAgent() const { return m_agent; }
+  float FadeValue() const override { return m_fader.FadeValue(); }
+  float PenetrationFadeValue() const { return m_penetrationFadeValue; }
+  bool IsHeadTracking() const { return m_headTracking; }
+  void SetHeadTracking(bool on) { m_headTracking = on; }
+  bool IsAimEnabled() const { return m_aimEnabled; }
+  void SetAimEnabled(bool on) { m_aimEnabled = on; }
+  void ReadyActionHeadTracking(bool ready);
+  uint32_t GetDefinitionId() const { return m_definitionId; }
+  void SetDefinitionId(uint32_t id) { m_definitionId = id; }
+  Physics::Character::Proxy* GetProxy() const { return m_proxy; }
+  const CMatrix& GetDeathMatrix() const { return m_deathMatrix; }
+
+  // ---- Events ----
+  bool HandleEventOrMessage(IEvent& event) override;
+  const char* GetStateName() const override { return nullptr; }
+  BSObject* GetBSObject() const override { return GetScriptObject(); }
+  int GetNumBroadcastGroups() const override { return 0; }
+  uint32_t GetBroadcastGroup(int) const override { return 0; }
+  void TriggerScriptEvent(int event, void* data) override;
+  void FadeOut(float time) override { m_fader.StartFadeOut(time, 0.5f); }
+  void EnterLightVolume(unsigned short id) override;
+  void ExitLightVolume(unsigned short id) override;
+  void ApplyForceTo(const CVector3&, float, float) override {}
+
+  // ---- Hits ----
+  void HandleBulletCollision(CBullet& bullet, const CCollision& collision) override;
+  // True when the bullet's ray, extended 5 units, meets the posed body before any
+  // world geometry; fills the event's hit location, position and normal.
+  bool CheckHitLocation(CBullet& bullet, DamageEvent& event, CVector3& hitPosition, CVector3& hitNormal);
+  void EjectHelmet(const CVector3& velocity);
+  float GetHitBurstTimer() const { return m_hitBurstTimer; }
+  int32_t GetHitBurstCount() const { return m_hitBurstCount; }
+  uint32_t GetHelmetType() const { return m_helmetType; }
+  void SetHelmetType(uint32_t type) { m_helmetType = type; }
+  bool HasHeadModel() const { return m_hasHeadModel; }
+  void SetHasHeadModel(bool has) { m_hasHeadModel = has; }
+
+  // ---- Attachments and weapons ----
+  int GetAttachPoint(const char* name) const;
+  int GetFreeAttachedObjectsSlot() const;
+  SceneNode* GetAttachedObjectAt(const char* name) const;
+  const Attachment& GetAttachment(int slot) const { return m_attachments[slot]; }
+  // Attaches the object at the named joint; the grip id (0: none) names the
+  // attach point of the object's mesh that sits in the joint. False when the object
+  // has no mesh, the name is taken, all slots are full or the skeleton has no such
+  // joint.
+  bool AttachObject(SceneNode* object, const char* name, uint32_t gripId);
+  bool AttachObject(CStaticObject* object, const char* name, int gripId) override;
+  // Creates a static object of the type and attaches it.
+  bool AttachObject(uint32_t type, const char* name, uint32_t gripId);
+  // The detached object, or null when nothing is at the name.
+  SceneNode* DetachObjectAt(const char* name);
+  bool DetachObject(const char* name) override { return DetachObjectAt(name) != nullptr; }
+  void SetWeaponSlot(int slot, uint32_t weaponId);
+  void ClearWeaponSlot(int slot);
+  CWeapon* GetWeaponSlot(int slot) const;
+  // Puts the primary weapon in its hand and the grenade in the left hand; a soldier
+  // without a primary weapon is left as it is.
+  void SetupNpcWeapons();
+  void SetBulletEmitter(CWeapon* weapon, const char* name);
+  // Output left unchanged when the emitter is inactive or its slot is empty.
+  void GetBulletEmitterMatrix(CMatrix& out) const;
+  bool IsBulletEmitterActive() const { return m_emitterActive; }
+  int GetBulletEmitterSlot() const { return m_emitterSlot; }
+  void HideWeapon(bool hide);
+  void HideThrowWeapon(bool hide);
+  void RemoveAndDestroyWeapons();
+  const CVector3& GetLastWeaponPosition() const { return m_lastWeaponPosition; }
+
+  // ---- Ragdoll, death drop, checkpoints ----
+  void EnableRagDoll() { m_ragdollEnabled = m_agent.GetAILOD() == 0; }
+  void DisableRagDoll() { m_ragdollEnabled = false; }
+  bool IsRagDollEnabled() const { return m_ragdollEnabled; }
+  virtual void DropDumpObject();
+  // A dropped weapon's velocity: its movement over the last update of that many
+  // frames, no faster than 4 units a second (none for a step of 0 frames).
+  static constexpr float kMaxDropSpeed = 4.0f;
+  static CVector3 DropVelocity(const CVector3& previous, const CVector3& current, float frames);
+  bool IsDeathDropDone() const { return m_deathDropDone; }
+  void SetOnDeathDrop(uint32_t type) { m_onDeathDrop = type; }
+  void SerializeSaveData() override;
+  void SaveState() override;
+  void RestoreState(const Command& command) override;
+  // The soldier's index in the "Soldiers" pool: its checkpoint command's index.
+  int32_t GetCheckpointIndex() const;
+
+ private:
+  // Reads or writes the checkpoint record after its command (the same order both
+  // ways).
+  void SerializeState(bool restoring);
+  void FollowJoints();
+  void DeathDrop();
+  void DeliverDamage(DamageEvent& event);
+  static void SetObjectDrawn(SceneNode* object, bool drawn);
+  static bool IsObjectDrawn(const SceneNode* object);
+  bool IsOneOfMyWeapons(const SceneNode* object) const;
+
+  Attachment m_attachments[kNumAttachments];
+  uint32_t m_definitionId = 0;
+  int32_t m_emitterSlot = 0;
+  CMatrix m_emitterOffset{true};
+  bool m_emitterActive = false;
+  float m_hitBurstTimer = 0.0f;  // seconds
+  int32_t m_hitBurstCount = 0;
+  CObjectFadeManager m_fader;
+  float m_penetrationFadeValue = 1.0f;
+  float m_spareSavedFloat = 0.0f;
+  Physics::Character::Proxy* m_proxy = nullptr;
+  bool m_readyActionHeadTracking = false;
+  bool m_headTracking = false;
+  CVector3 m_lookAtPosition{0.0f, 0.0f, 0.0f};
+  bool m_aimEnabled = false;
+  uint32_t m_dialogueLookTarget[2] = {0, 0};
+  CWeapon* m_weapons[kNumWeaponSlots] = {};
+  bool m_deathDropDone = false;
+  uint32_t m_helmetType = 0;
+  uint32_t m_onDeathDrop = 0;
+  CVector3 m_lastWeaponPosition{0.0f, 0.0f, 0.0f};
+  float m_lastFrameTime = 0.0f;  // frames
+  CMatrix m_deathMatrix{true};
+  bool m_ragdollEnabled = false;
+  float m_headEffectTimer = 3.0f;  // seconds
+  SoldierAI m_agent;
+  bool m_parachuting = false;
+  bool m_hideParachutePack = true;
+  CVector3 m_parachuteVelocity{0.0f, 0.0f, 0.0f};
+  bool m_hasHeadModel = false;
+  bool m_lookAtTargetUsed = false;
+  bool m_parachuteReleased = false;
+  float m_parachuteReleaseTimer = 0.0f;
+  bool m_parachuteLanded = false;
+};

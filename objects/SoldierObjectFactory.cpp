@@ -1,0 +1,21 @@
+#include "objects/SoldierObjectFactory.h"
+
+#include "core/Print.h"
+
+std::map<uint32_t, TriggerObject*>& SoldierObjectFactory::Definitions() {
+  static std::map<uint32_t, TriggerObject*> s_definitions;
+  return s_definitions;
+}
+
+SceneNode* SoldierObjectFactory::CreateSimNode(unsigned int nameId) {
+  std::map<uint32_t, TriggerObject*>& definitions = Definitions();
+  if (definitions.find(nameId) == definitions.end()) {
+    SysPrintMsg("Can't create SoldierObject %x\n", nameId);
+    return nullptr;
+  }
+  // Soldiers are made by the script system's NPC creation from their trigger, which
+  // this program does not have: nothing is created now.
+  return nullptr;
+}
+
+void SoldierObjectFactory::OnShutdown() { Definitions().clear(); }

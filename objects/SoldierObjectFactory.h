@@ -1,0 +1,26 @@
+#pragma once
+// The sim-node constructor of placed soldiers (type id 0x0E95B93D): a placement's
+// name id names the trigger of the soldier to make. Main thread only.
+
+#include <cstdint>
+#include <map>
+
+#include "render/CSimNodeFactory.h"
+
+class TriggerObject;
+
+class SoldierObjectFactory : public ISimNodeConstructor {
+ public:
+  static constexpr uint32_t kTypeId = 0x0E95B93D;
+
+  // The soldier of the name id's trigger, or null (reported) when the id names none.
+  SceneNode* CreateSimNode(unsigned int nameId) override;
+  void OnAssetsLoaded() override {}
+  // Forgets every definition.
+  void OnShutdown() override;
+
+  // Placed soldiers' triggers by name id.
+  static std::map<uint32_t, TriggerObject*>& Definitions();
+};
+
+extern SoldierObjectFactory g_SoldierObjectFactory;

@@ -1,0 +1,535 @@
+// Soldiers: where a bullet strikes the posed body and what each place costs, the
+// world geometry in front of the body, death and the death drop, carried weapons with
+// their grips and muzzle, the checkpoint record, and the constructor of placed
+// soldiers.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AnimObjectSupport.h"
+#include "ai/DamageEvent.h"
+#include "ai/SoldierAI.h"
+#include "anim/CharacterCollisionData.h"
+#include "anim/SkeletonData.h"
+#include "core/CRC32.h"
+#include "game/CGameSettings.h"
+#include "game/CheckpointMgr.h"
+#include "game/SCoreGameSettings.h"
+#include "game/Services.h"
+#include "objects/CProjectileBullet.h"
+#include "objects/CSoldierObject.h"
+#include "objects/CWeapon.h"
+#include "objects/CWeaponFactory.h"
+#include "objects/SoldierObjectFactory.h"
+#include "platform/arena/ConsoleAddress.h"
+#include "player/Player.h"
+#include "render/CCollision.h"
+#include "render/CSimNodeFactory.h"
+#include "render/CStaticMesh.h"
+#include "render/CScene.h"
+#include "render/CDestructorQueue.h"
+#include "tools/writers/StaticMeshWriter.h"
+#include "tests/render/StaticMeshFixture.h"
+#include "tests/support/CollisionBlock.h"
+#include "world/CharacterProxy.h"
+#include "world/CollisionDefinition.h"
+#include "world/HavokBase.h"
+
+namespace {
+
+namespace RM = Vantor::ResourceManager;
+
+uint32_t Crc(const char* text) { return ZQ::CRC32::CalcString(text); }
+
+// Joints of the test soldier: children of the root, placed in the body's frame
+// (x right, y front, z up).
+const char* const kSkeleton =
+    "joint JO_root -1 0 0 0\n"
+    "joint JO_pelvis 0 0 0 1\n"
+    "joint JO_thoracic 0 0 0 1.3\n"
+    "joint JO_head 0 0 0 1.7\n"
+    "joint JO_knee_L 0 0.2 0 0.5\n"
+    "joint JO_elbow_R 0 -0.4 0 1.3\n"
+    "joint rt_hand 0 -0.3 0.3 1.1\n"
+    "joint lt_hand 0 0.3 0.3 1.1\n"
+    "joint JO_object_L 0 0.3 0.2 1.0\n"
+    "joint JO_helmet 0 0 0 1.85\n";
+
+using Block = testsupport::CollisionBlock;
+
+// A projectile with its own damage, counting the times it is let through.
+class TestBullet : public CProjectileBullet {
+ public:
+  float GetDamage() const override { return m_ownDamage; }
+  void SetDamage(float damage) override { m_ownDamage = damage; }
+  void Penetrate(const CCollision&) override { ++penetrations; }
+  float m_ownDamage = 0.0f;
+  int penetrations = 0;
+};
+
+// The player tuning of the tests: head x1.5, arms x0.75, legs x0.5, body x1.
+bool Tuning(kestrel::game::PlayerTuning* tuning) {
+  *tuning = kestrel::game::PlayerTuning{};
+  tuning->headDamageFactor = 1.5f;
+  tuning->armDamageFactor = 0.75f;
+  tuning->legDamageFactor = 0.5f;
+  tuning->bodyDamageFactor = 1.0f;
+  return true;
+}
+
+class Soldiers : public anim_test::LevelFixture {
+ protected:
+  void SetUp() override {
+    LevelFixture::SetUp();
+    ASSERT_TRUE(CreateHavokWorld(HavokWorldSettings{}));
+    Physics::Character::CollisionDefinition::InitClass();
+    CWeapon::InitClass();
+    RM::Register(CWeapon::GetEnemyWeaponHandler(), RM::CreateID("EnemyWeaponType"));
+    CWeaponFactory::Init();
+    s_core.TotalReset();
+    m_savedCore = g_GameSettings.GetCoreSettings();
+    g_GameSettings.AttachCoreSettings(&s_core);
+    m_savedTuning = kestrel::game::g_services.playerTuning;
+    kestrel::game::g_services.playerTuning = &Tuning;
+    m_skeletonImage = anim_test::SkeletonImage(kSkeleton);
+    m_skeleton = ORVO::Character::SkeletonData::Load(m_skeletonImage.data(), m_skeletonImage.size());
+    ASSERT_NE(m_skeleton, nullptr);
+  }
+  void TearDown() override {
+    CScene::g_scene.Reset();
+    CDestructorQueue::Reset();
+    CWeaponFactory::Shutdown();
+    RM::Unregister(CWeapon::GetEnemyWeaponHandler());
+    kestrel::game::g_services.playerTuning = m_savedTuning;
+    g_GameSettings.AttachCoreSettings(m_savedCore);
+    Physics::Character::CollisionDefinition::ShutdownClass();
+    for (kestrel::physics::ObjectId body : m_bodies) kestrel::physics::RemoveEntity(body);
+    ReleaseHavokWorld();
+    ORVO::Character::SkeletonData::Reset();
+    LevelFixture::TearDown();
+  }
+
+  // A soldier of the team standing at the origin facing +y, with head, chest and left
+  // knee boxes.
+  void Prepare(CSoldierObject& soldier, int32_t team) {
+    soldier.GetSkeleton()->Bind(m_skeleton);
+    soldier.GetAgent().SetTeam(team);
+    soldier.Init();
+    soldier.InitAI(0, 0);
+    soldier.BindLocationCollision(m_block.Data());
+    ASSERT_NE(soldier.GetCollisionInstance(), nullptr);
+  }
+
+  // A bullet of the damage whose last step ran from `from` to `to`.
+  static void Shoot(CSoldierObject& soldier, TestBullet& bullet, const CVector3& from, const CVector3& to,
+                    float damage) {
+    bullet.SetDamage(damage);
+    bullet.ResetPosition(from);
+    bullet.SetPosition(to);
+    bullet.SetVelocity((to - from) * 10.0f);
+    CCollision collision;
+    collision.m_first = &soldier;
+    soldier.HandleBulletCollision(bullet, collision);
+  }
+
+  void AddWall(const CVector3& position, const CVector3& half) {
+    namespace kit = kestrel::physics;
+    const kit::ShapeId shape = kit::CreateBoxShape(Physics::ToKit(half), 0.0f);
+    kit::RigidBodyCinfo cinfo;
+    cinfo.shape = shape;
+    cinfo.position = Physics::ToKit(position);
+    cinfo.motionType = kit::MOTION_FIXED;
+    cinfo.collisionFilterInfo = 1;
+    const kit::ObjectId body = kit::CreateRigidBody(cinfo);
+    kit::RemoveShapeReference(shape);
+    kit::AddEntity(Physics::g_phkWorld, body);
+    m_bodies.push_back(body);
+  }
+
+  Block m_block{{{CVector3(0.3f, 0.3f, 0.3f), "JO_head"},
+                 {CVector3(0.5f, 0.3f, 0.4f), "JO_thoracic"},
+                 {CVector3(0.2f, 0.2f, 0.2f), "JO_knee_L"},
+                 {CVector3(0.2f, 0.2f, 0.2f), "JO_elbow_R"}}};
+  std::vector<uint8_t> m_skeletonImage;
+  const ORVO::Character::SkeletonData* m_skeleton = nullptr;
+  std::vector<kestrel::physics::ObjectId> m_bodies;
+  static inline SCoreGameSettings s_core;
+  SCoreGameSettings* m_savedCore = nullptr;
+  bool (*m_savedTuning)(kestrel::game::PlayerTuning*) = nullptr;
+};
+
+TEST(DamageEventLocations, BonesAndSideFlagsGiveTheirLocations) {
+  struct Case {
+    const char* bone;
+    bool first, second;
+    int32_t location;
+  };
+  const Case cases[] = {
+      {"JO_head", false, false, 1},      {"JO_head", false, true, 0},       {"JO_head", true, false, 1},
+      {"JO_neck", false, false, 2},      {"JO_wrist_L", false, false, 3},   {"JO_shoulder_L", false, false, 5},
+      {"JO_elbow_R", false, false, 7},   {"JO_thoracic", false, false, 12}, {"JO_thoracic", true, false, 10},
+      {"JO_ankle_L", false, false, 13},  {"JO_hip_R", false, false, 18},    {"JO_pelvis", false, false, 20},
+      {"JO_lumbar2", true, false, 19},   {"JO_pelvis", true, true, 19},     {"JO_toe_L", true, true, 9},
+  };
+  for (const Case& c : cases) {
+    DamageEvent event;
+    event.SetHitLocationFromBoneCRC(Crc(c.bone), c.first, c.second);
+    EXPECT_EQ(event.GetHitLocation(), c.location) << c.bone << c.first << c.second;
+    EXPECT_EQ(event.GetHitBone(), Crc(c.bone));
+    DamageEvent copy(event);
+    EXPECT_EQ(copy.GetHitLocation(), c.location);
+  }
+}
+
+TEST(SoldierLocationFactors, HeadArmsAndLegsAreWeightedOnlyOutsideMultiplayer) {
+  const auto saved = kestrel::game::g_services.playerTuning;
+  kestrel::game::g_services.playerTuning = &Tuning;
+  struct Case {
+    int32_t location;
+    float single, multi;
+    int32_t stat;
+  };
+  for (const Case& c : {Case{1, 15.0f, 10.0f, 0}, Case{0, 15.0f, 10.0f, 0}, Case{5, 7.5f, 10.0f, 1},
+                        Case{6, 7.5f, 10.0f, 2}, Case{14, 5.0f, 10.0f, 3}, Case{17, 5.0f, 10.0f, 4},
+                        Case{20, 10.0f, 10.0f, 5}, Case{12, 10.0f, 10.0f, 6}, Case{21, 10.0f, 10.0f, 6},
+                        Case{-1, 10.0f, 10.0f, 6}}) {
+    EXPECT_FLOAT_EQ(CSoldierObject::ApplyLocationFactor(c.location, 10.0f, false), c.single) << c.location;
+    EXPECT_FLOAT_EQ(CSoldierObject::ApplyLocationFactor(c.location, 10.0f, true), c.multi) << c.location;
+    EXPECT_EQ(CSoldierObject::GetLocationEffect(c.location).statSubCategory, c.stat) << c.location;
+  }
+  kestrel::game::g_services.playerTuning = nullptr;  // no tuning: every factor 1
+  EXPECT_FLOAT_EQ(CSoldierObject::ApplyLocationFactor(1, 10.0f, false), 10.0f);
+  kestrel::game::g_services.playerTuning = saved;
+}
+
+TEST_F(Soldiers, BulletsFindTheStruckBoneAndTakeItsFactor) {
+  struct Case {
+    const char* what;
+    CVector3 from, to;
+    float damageTaken;
+  };
+  // Shots from the front travel along -y; from behind along +y; from the side along x.
+  const Case cases[] = {
+      {"head from the front", CVector3(0, 3, 1.7f), CVector3(0, 2, 1.7f), 15.0f},
+      {"head from behind", CVector3(0, -3, 1.7f), CVector3(0, -2, 1.7f), 15.0f},
+      {"chest", CVector3(0, 3, 1.3f), CVector3(0, 2, 1.3f), 10.0f},
+      {"chest from the side", CVector3(3, 0, 1.3f), CVector3(2, 0, 1.3f), 10.0f},
+      {"left knee", CVector3(0.2f, 3, 0.5f), CVector3(0.2f, 2, 0.5f), 5.0f},
+      {"right elbow", CVector3(-0.4f, 3, 1.3f), CVector3(-0.4f, 2, 1.3f), 7.5f},
+  };
+  for (const Case& c : cases) {
+    CSoldierObject soldier;
+    Prepare(soldier, CSoldierObject::kAxis);
+    TestBullet bullet;
+    Shoot(soldier, bullet, c.from, c.to, 10.0f);
+    EXPECT_EQ(bullet.penetrations, 0) << c.what;
+    EXPECT_FLOAT_EQ(soldier.GetAgent().GetHealthController().GetHealth(), 100.0f - c.damageTaken) << c.what;
+    EXPECT_TRUE(soldier.GetAgent().GetIsUnderFire()) << c.what;
+    EXPECT_EQ(soldier.GetHitBurstCount(), 0) << c.what;
+  }
+}
+
+TEST_F(Soldiers, AWallBeforeTheBodyOrNoHitShapesLetTheBulletPass) {
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);
+  // The ray's end, extended by 5 units, reaches the wall at y = 1 before the body.
+  AddWall(CVector3(0, 1.0f, 1.5f), CVector3(2, 0.05f, 2));
+  TestBullet bullet;
+  Shoot(soldier, bullet, CVector3(0, 4, 1.7f), CVector3(0, 3, 1.7f), 10.0f);
+  EXPECT_EQ(bullet.penetrations, 1);
+  EXPECT_FLOAT_EQ(soldier.GetAgent().GetHealthController().GetHealth(), 100.0f);
+
+  CSoldierObject bare;
+  bare.GetSkeleton()->Bind(m_skeleton);
+  bare.Init();
+  TestBullet second;
+  Shoot(bare, second, CVector3(0, -3, 1.7f), CVector3(0, -2, 1.7f), 10.0f);
+  EXPECT_EQ(second.penetrations, 1);
+  EXPECT_FLOAT_EQ(bare.GetAgent().GetHealthController().GetHealth(), 100.0f);
+}
+
+TEST_F(Soldiers, DeathKeepsTheDeathMatrixAndTheDeathDropHappensOnce) {
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);
+  soldier.SetPosition(CVector3(4.0f, 5.0f, 0.0f));
+  TestBullet bullet;
+  Shoot(soldier, bullet, CVector3(4, 8, 1.7f), CVector3(4, 7, 1.7f), 80.0f);
+  EXPECT_EQ(soldier.GetAgent().GetHealthController().GetLifeState(), AI::Life::Health::kDead);
+  EXPECT_TRUE(soldier.GetAgent().GetIsDying());
+  EXPECT_FLOAT_EQ(soldier.GetDeathMatrix().GetPos().x, 4.0f);
+  // A dead soldier without rigs still snaps to the terrain.
+  soldier.SetWorldRegistrationPolicy();
+  EXPECT_EQ(soldier.GetProxy()->GetMotionState(), Physics::Character::Proxy::sm_stateSnapToTerrain);
+
+  soldier.FadeOut(1.0f);
+  int updates = 0;
+  while (!soldier.IsDeathDropDone() && updates < 200) {
+    soldier.PostUpdate(1.0f);
+    soldier.BeginUpdate(1.0f);
+    ++updates;
+  }
+  EXPECT_TRUE(soldier.IsDeathDropDone());
+  // Half of the fade after its delay of half: three quarters of 59.94 frames.
+  EXPECT_NEAR(updates, 46, 2);
+  soldier.TriggerScriptEvent(CSoldierObject::kDeathDropEvent, nullptr);
+  EXPECT_TRUE(soldier.IsDeathDropDone());
+}
+
+TEST_F(Soldiers, ADroppedWeaponNeverLeavesFasterThanFourUnitsASecond) {
+  struct Case {
+    CVector3 moved;
+    float frames, speed;
+  };
+  for (const Case& c : {Case{CVector3(0, 0, 0), 1.0f, 0.0f}, Case{CVector3(0.01f, 0, 0), 1.0f, 0.5994f},
+                        Case{CVector3(1, 0, 0), 1.0f, 4.0f}, Case{CVector3(1, 0, 0), 0.0f, 0.0f}}) {
+    const CVector3 v = CSoldierObject::DropVelocity(CVector3(1, 1, 1), CVector3(1, 1, 1) + c.moved, c.frames);
+    EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), c.speed, 1e-4f) << c.moved.x << " " << c.frames;
+  }
+}
+
+// A weapon mesh with its grip 0.1 up its y axis and, when asked, its muzzle 0.8 up.
+std::vector<uint8_t> WeaponMesh(bool muzzle) {
+  kestrel::tools::StaticMeshSource source;
+  source.models[0] = meshtest::ModelFile("section .data\nmodel m sphere=0,0,0,0.1\n");
+  kestrel::tools::StaticMeshAttachPoint grip;
+  grip.id = CSoldierObject::kHandGrip;
+  grip.matrix[3][1] = 0.1f;
+  source.attachPoints.push_back(grip);
+  if (muzzle) {
+    kestrel::tools::StaticMeshAttachPoint point;
+    point.id = CSoldierObject::kMuzzle;
+    point.matrix[3][1] = 0.8f;
+    source.attachPoints.push_back(point);
+  }
+  std::vector<uint8_t> image;
+  std::string error;
+  EXPECT_TRUE(kestrel::tools::WriteStaticMeshImage(source, image, error)) << error;
+  return image;
+}
+
+TEST_F(Soldiers, WeaponsSitInTheirGripsAndFireFromTheMuzzle) {
+  meshtest::LinkedMeshes device;
+  const std::vector<uint8_t> rifleImage = WeaponMesh(true), pistolImage = WeaponMesh(false);
+  CStaticMesh rifleMesh(device.Place(rifleImage), static_cast<uint32_t>(rifleImage.size()), "rifle");
+  CStaticMesh pistolMesh(device.Place(pistolImage), static_cast<uint32_t>(pistolImage.size()), "pistol");
+  ASSERT_NE(rifleMesh.GetImage(), nullptr);
+  Parse("resource Rifle EnemyWeaponType\nfield clip_size 1 i:30\nresource Pistol EnemyWeaponType\n"
+        "field clip_size 1 i:8\n");
+  ResourceManager::EnemyWeaponHandler& records = *CWeapon::GetEnemyWeaponHandler();
+  ASSERT_NE(records.FindDefinition(Id("Rifle")), nullptr);
+  records.FindDefinition(Id("Rifle"))->properties.mesh = &rifleMesh;
+  records.FindDefinition(Id("Pistol"))->properties.mesh = &pistolMesh;
+
+  CSoldierObject unarmed;
+  Prepare(unarmed, CSoldierObject::kAxis);
+  unarmed.SetupNpcWeapons();  // no primary weapon: nothing is put in a hand
+  EXPECT_EQ(unarmed.GetFreeAttachedObjectsSlot(), 0);
+
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);
+  soldier.SetPosition(CVector3(10.0f, 0.0f, 0.0f));
+  soldier.SetWeaponSlot(CSoldierObject::kPrimaryWeapon, Id("Rifle"));
+  CWeapon* rifle = soldier.GetWeaponSlot(CSoldierObject::kPrimaryWeapon);
+  ASSERT_NE(rifle, nullptr);
+  soldier.SetWeaponSlot(CSoldierObject::kPrimaryWeapon, 0);  // id 0 keeps the slot
+  soldier.SetWeaponSlot(CSoldierObject::kGrenade, Id("Nothing"));
+  EXPECT_EQ(soldier.GetWeaponSlot(CSoldierObject::kPrimaryWeapon), rifle);
+  EXPECT_EQ(soldier.GetWeaponSlot(CSoldierObject::kGrenade), nullptr);
+
+  soldier.SetupNpcWeapons();
+  EXPECT_EQ(soldier.GetAttachedObjectAt("rt_hand"), rifle);
+  const int hand = soldier.GetAttachPoint("rt_hand");
+  ASSERT_GE(hand, 0);
+  EXPECT_TRUE(soldier.IsBulletEmitterActive());
+  EXPECT_EQ(soldier.GetBulletEmitterSlot(), hand);
+  // The muzzle sits 0.8 - 0.1 in front of the hand (-0.3, 0.3, 1.1) of the soldier at x 10.
+  CMatrix emitter(true);
+  soldier.GetBulletEmitterMatrix(emitter);
+  EXPECT_NEAR(emitter.GetPos().x, 9.7f, 1e-5f);
+  EXPECT_NEAR(emitter.GetPos().y, 1.0f, 1e-5f);
+  EXPECT_NEAR(emitter.GetPos().z, 1.1f, 1e-5f);
+
+  soldier.SetWeaponSlot(CSoldierObject::kMountedGun, Id("Pistol"));
+  CWeapon* pistol = soldier.GetWeaponSlot(CSoldierObject::kMountedGun);
+  ASSERT_NE(pistol, nullptr);
+  EXPECT_FALSE(soldier.AttachObject(static_cast<SceneNode*>(pistol), "rt_hand", CSoldierObject::kHandGrip));
+  EXPECT_FALSE(soldier.AttachObject(static_cast<SceneNode*>(pistol), "JO_tail", 0));
+  EXPECT_EQ(soldier.GetAttachedObjectAt("rt_hand"), rifle);
+  // Some requests keep the weapon hidden whatever the caller asks.
+  struct HideCase {
+    uint32_t first, second;
+    bool ask, hidden;
+  };
+  for (const HideCase& c : {HideCase{0, 0, true, true}, HideCase{0, 0, false, false},
+                            HideCase{0xF9DFF1C3, 0, false, true}, HideCase{0xF9DFF1C3, 0x27F5109C, false, false},
+                            HideCase{0xFB70AD00, 1, false, true}, HideCase{0x18120B04, 0x27F5109C, false, true},
+                            HideCase{0xB9D676B0, 0, false, true}}) {
+    soldier.GetAgent().SetRequestWord(0, c.first);
+    soldier.GetAgent().SetRequestWord(1, c.second);
+    soldier.HideWeapon(c.ask);
+    EXPECT_EQ((soldier.GetAttachment(hand).flags & CSoldierObject::Attachment::kHidden) != 0, c.hidden)
+        << std::hex << c.first << " " << c.second;
+  }
+
+  // A weapon without a muzzle gives an inactive emitter at slot 0.
+  ASSERT_TRUE(soldier.AttachObject(static_cast<SceneNode*>(pistol), "lt_hand", CSoldierObject::kHandGrip));
+  soldier.SetBulletEmitter(pistol, "lt_hand");
+  EXPECT_FALSE(soldier.IsBulletEmitterActive());
+  EXPECT_EQ(soldier.GetBulletEmitterSlot(), 0);
+  soldier.SetBulletEmitter(rifle, "rt_hand");
+  ASSERT_TRUE(soldier.IsBulletEmitterActive());
+  // Detaching the emitter's slot turns it off and the matrix is no longer written.
+  EXPECT_EQ(soldier.DetachObjectAt("rt_hand"), rifle);
+  EXPECT_FALSE(soldier.IsBulletEmitterActive());
+  CMatrix untouched(true);
+  untouched.SetPos(CVector3(7, 7, 7));
+  soldier.GetBulletEmitterMatrix(untouched);
+  EXPECT_EQ(untouched.GetPos().x, 7.0f);
+
+  soldier.RemoveAndDestroyWeapons();
+  for (int slot = 0; slot < CSoldierObject::kNumWeaponSlots; ++slot) EXPECT_EQ(soldier.GetWeaponSlot(slot), nullptr);
+  EXPECT_EQ(soldier.GetFreeAttachedObjectsSlot(), 0);
+  CScene::g_scene.Reset();
+  CDestructorQueue::Reset();
+}
+
+TEST_F(Soldiers, PlayerShotsNeverHurtOrUnhelmetAlliedSoldiers) {
+  meshtest::LinkedMeshes device;
+  const std::vector<uint8_t> image = WeaponMesh(false);
+  CStaticMesh helmetMesh(device.Place(image), static_cast<uint32_t>(image.size()), "helmet");
+  Parse("resource Helmet EnemyWeaponType\nfield clip_size 1 i:1\n");
+  CWeapon::GetEnemyWeaponHandler()->FindDefinition(Id("Helmet"))->properties.mesh = &helmetMesh;
+  Player player;
+  struct Case {
+    int32_t team;
+    float health;
+  };
+  for (const Case& c : {Case{CSoldierObject::kAllied, 100.0f}, Case{CSoldierObject::kAxis, 85.0f}}) {
+    CSoldierObject soldier;
+    Prepare(soldier, c.team);
+    soldier.SetHasHeadModel(true);
+    soldier.SetWeaponSlot(CSoldierObject::kMountedGun, Id("Helmet"));
+    SceneNode* helmet = soldier.GetWeaponSlot(CSoldierObject::kMountedGun);
+    ASSERT_TRUE(soldier.AttachObject(helmet, "JO_helmet", 0));
+    TestBullet bullet;
+    bullet.SetFiredBy(&player);
+    Shoot(soldier, bullet, CVector3(0, 3, 1.7f), CVector3(0, 2, 1.7f), 10.0f);
+    EXPECT_FLOAT_EQ(soldier.GetAgent().GetHealthController().GetHealth(), c.health) << c.team;
+    if (c.team != CSoldierObject::kAllied) continue;
+    for (int shot = 0; shot < 40; ++shot) Shoot(soldier, bullet, CVector3(0, 3, 1.7f), CVector3(0, 2, 1.7f), 10.0f);
+    EXPECT_EQ(soldier.GetAttachedObjectAt("JO_helmet"), helmet);
+    EXPECT_FLOAT_EQ(soldier.GetAgent().GetHealthController().GetHealth(), 100.0f);
+  }
+  CScene::g_scene.Reset();
+  CDestructorQueue::Reset();
+}
+
+// An event whose data word addresses a record.
+class DataEvent : public SimpleEvent {
+ public:
+  DataEvent(uint32_t id, const void* data) : SimpleEvent(id), m_data(kestrel::ToConsole(data)) {}
+  uint32_t GetData() const override { return m_data; }
+
+ private:
+  uint32_t m_data;
+};
+
+TEST_F(Soldiers, SetStateEventsGiveTheAgentItsRequest) {
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);
+  auto* data = static_cast<CSoldierObject::SetStateData*>(VOP_alloc("test state", sizeof(CSoldierObject::SetStateData), 0));
+  ASSERT_NE(data, nullptr);
+  struct Case {
+    uint32_t first, second;
+    uint8_t interrupt;
+    int32_t interrupts;
+  };
+  soldier.GetAgent().SetRequestByte(5);
+  for (const Case& c : {Case{0x18120B04, 0x9FD825EF, 0, 0}, Case{0xF9DFF1C3, 0x27F5109C, 1, 1}}) {
+    data->words[0] = c.first;
+    data->words[1] = c.second;
+    data->interrupt = c.interrupt;
+    DataEvent event(CSoldierObject::kSetSoldierStateEvent, data);
+    EXPECT_TRUE(soldier.HandleEventOrMessage(event));
+    EXPECT_EQ(soldier.GetAgent().GetRequestWord(0), c.first);
+    EXPECT_EQ(soldier.GetAgent().GetRequestWord(1), c.second);
+    EXPECT_EQ(soldier.GetAgent().GetRequestByte(), 0);
+    EXPECT_EQ(soldier.GetAgent().GetInterruptCount(), c.interrupts);
+  }
+  DataEvent empty(CSoldierObject::kSetSoldierStateEvent, nullptr);
+  EXPECT_TRUE(soldier.HandleEventOrMessage(empty));
+  EXPECT_EQ(soldier.GetAgent().GetRequestWord(0), 0xF9DFF1C3u);
+  SimpleEvent other(0x12345678);
+  EXPECT_FALSE(soldier.HandleEventOrMessage(other));
+  VOP_free(data);
+}
+
+TEST_F(Soldiers, CheckpointRecordBringsTheSoldierBackAndADeadOneIsSentBack) {
+  // Start-up as the program runs it: the checkpoint manager, then the object classes
+  // with their restore handlers.
+  CheckpointMgr::DestroyForTests();
+  CheckpointMgr::InitClass();
+  IAnimObjectFactory::InitClass();
+  Parse("resource skel1 SkeletonFile\nfield data 9 " + anim_test::Hex(m_skeletonImage) +
+        "\nresource Grunt AnimObjectType\nfield @0x24AECB7C 1 crc:skel1\n");
+  IAnimObjectFactory* factory = IAnimObjectFactory::GetSingleton();
+  factory->Init(IAnimObjectFactory::Counts{2, 0, 0});
+  EXPECT_EQ(factory->GetSoldierPool().GetCapacity(), 2);
+  auto* alive = static_cast<CSoldierObject*>(factory->AllocateObject(Id("Grunt"), IAnimObjectFactory::kSoldier, nullptr));
+  auto* doomed = static_cast<CSoldierObject*>(factory->AllocateObject(Id("Grunt"), IAnimObjectFactory::kSoldier, nullptr));
+  ASSERT_NE(alive, nullptr);
+  ASSERT_NE(doomed, nullptr);
+  ASSERT_NE(alive->AsSoldierObject(), nullptr);
+  EXPECT_EQ(alive->GetSkeleton()->GetNumJoints(), 10);
+  alive->GetAgent().SetTeam(CSoldierObject::kAxis);
+  alive->SetPosition(CVector3(1.0f, 2.0f, 3.0f));
+  alive->SetOrientation(0.5f);
+  alive->SetHeadTracking(true);
+  alive->SetCollisionId(3);
+  DamageEvent hurt;
+  hurt.InitializeAsGenericDamage(nullptr, alive, 30.0f);
+  alive->HandleEventOrMessage(hurt);
+  DamageEvent kill;
+  kill.InitializeAsGenericDamage(nullptr, doomed, 500.0f);
+  doomed->HandleEventOrMessage(kill);
+
+  CheckpointMgr& manager = *CheckpointMgr::GetSingleton();
+  manager.StoreCheckpoint();
+  ASSERT_TRUE(manager.IsCheckpointValid());
+  // The level goes on: the living soldier is healed and moved, the dead one stands
+  // again.
+  AI::HealEvent heal(20.0f);
+  alive->HandleEventOrMessage(heal);
+  alive->SetPosition(CVector3(9.0f, 9.0f, 9.0f));
+  alive->SetOrientation(-1.0f);
+  alive->SetHeadTracking(false);
+  alive->SetCollisionId(6);
+  ASSERT_EQ(manager.RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);
+
+  EXPECT_FLOAT_EQ(alive->GetAgent().GetHealthController().GetHealth(), 70.0f);
+  EXPECT_FLOAT_EQ(alive->GetPosition().x, 1.0f);
+  EXPECT_FLOAT_EQ(alive->GetPosition().z, 3.0f);
+  EXPECT_FLOAT_EQ(alive->GetOrientation(), 0.5f);
+  EXPECT_TRUE(alive->IsHeadTracking());
+  EXPECT_EQ(alive->GetCollisionId(), 3u);
+  // The dead soldier goes back to its spawner: it leaves the pool.
+  EXPECT_EQ(doomed->GetAgent().GetHealthController().GetLifeState(), AI::Life::Health::kDead);
+  for (int i = 0; i < 3; ++i) CDestructorQueue::Execute();
+  EXPECT_EQ(factory->GetSoldierPool().GetUsed(), 1);
+  factory->Reset();
+  CheckpointMgr::DestroyForTests();
+}
+
+TEST_F(Soldiers, PlacedSoldiersWithoutADefinitionAreReportedAndNotMade) {
+  EXPECT_EQ(CSimNodeFactory::FindConstructor(SoldierObjectFactory::kTypeId), &g_SoldierObjectFactory);
+  EXPECT_EQ(CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, 0x1234), nullptr);
+  SoldierObjectFactory::Definitions()[0x1234] = nullptr;
+  g_SoldierObjectFactory.OnShutdown();
+  EXPECT_TRUE(SoldierObjectFactory::Definitions().empty());
+}
+
+}  // namespace
