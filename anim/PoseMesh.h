@@ -73,7 +73,7 @@ class Mesh {
   // Draw flag bit of the opaque pass.
   static constexpr uint32_t kOpaquePass = 0x1;
 
-  // A new mesh over the model, with no reference yet: the first Pointer takes one;
+  // A new mesh over the model, holding no reference: the first Pointer takes one;
   // null without a model or without memory.
   static Mesh* Create(ZQGL::Model* model);
 

@@ -165,7 +165,7 @@ class EnemyWeaponHandler : public RM::Handler {
   EnemyWeaponDefStruct* m_records = nullptr;
   int32_t m_capacity = 0;
   int32_t m_finished = 0;
-  bool m_open = false;  // a resource was begun and not yet ended
+  bool m_open = false;  // a resource was begun and has not ended
 };
 
 class WeaponModifierHandler : public RM::Handler {

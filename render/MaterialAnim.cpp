@@ -124,7 +124,7 @@ void MaterialAnim::StepForward(int32_t frame, MaterialAnimState& state) const {
 
 CMatrix MaterialAnim::BuildMatrix(const MaterialAnimState& state) const {
   CMatrix result{true};
-  // A state whose keys the animation lacks (not updated yet, or from another
+  // A state whose keys the animation lacks (never updated, or from another
   // animation) shows key 0.
   const int32_t keys = keyCount;
   if (keys <= 0) return result;

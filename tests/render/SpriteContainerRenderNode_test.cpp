@@ -130,7 +130,7 @@ TEST_F(SpriteAndContainerNodes, AContainerDrawsItsTargetAtItsTransformAndOpacity
   ASSERT_NE(container, nullptr);
   // Containers are listed in the scene for their life.
   EXPECT_EQ(CScene::g_scene.GetNumRenderNodes(), 2);
-  EXPECT_FALSE(container->IsRenderNodeVisible(context));  // no target yet
+  EXPECT_FALSE(container->IsRenderNodeVisible(context));  // no target set
 
   CMatrix place(true);
   place.SetPos(CVector3(0.0f, 30.0f, 0.0f));
