@@ -584,8 +584,11 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   if (!ParseOccluderSource(Joined(occluderLines), occluders, error)) return false;
   for (const OccluderSource& occluder : occluders) description.resources.push_back(MakeOccluderResource(occluder));
 
-  // The base compartment holds no geometry: it carries the level's collision.
+  // The base compartment holds no geometry: it carries the level's collision, and its
+  // blob is the level's shape file, published while the level is loaded so the texture
+  // records of the rooms, props and sky find their images by name.
   CompartmentSource baseCompartment;
+  baseCompartment.blob = shapeFile;
   CompartmentNode leaf;
   leaf.leaf = true;
   for (int axis = 0; axis < 2; ++axis) {
