@@ -17,6 +17,7 @@
 #include "gfxlib/Shape.h"
 #include "gfxlib/TAR.h"
 #include "gfxlib/Model.h"
+#include "render/CStaticMesh.h"
 #include "tests/world/CompartmentFixture.h"
 #include "tools/writers/LevelWriter.h"
 #include "world/CCompartment.h"
@@ -150,8 +151,9 @@ TEST_F(LevelWriterTest, TheRoomLinksWithItsFloorAndWallsAndTheCollisionIsAccepte
 }
 
 // The base compartment publishes the level's shapes while it is loaded: a room's
-// textures then take the level's images, not the placeholder.
-TEST_F(LevelWriterTest, ARoomsTexturesTakeTheLevelsShapesOnceTheBaseIsLoaded) {
+// textures then take the level's images, not the placeholder; a static mesh carries
+// its own.
+TEST_F(LevelWriterTest, RoomAndSkyTexturesTakeTheLevelsShapesNotThePlaceholder) {
   LevelFiles files;
   std::string error;
   ASSERT_TRUE(Build(kLevel, files, error)) << error;
@@ -162,6 +164,20 @@ TEST_F(LevelWriterTest, ARoomsTexturesTakeTheLevelsShapesOnceTheBaseIsLoaded) {
 
   meshtest::LinkedMeshes device;
   cpttest::PlacedImages images;
+  // The sky box, linked before the level's shapes are published, carries its own image.
+  const auto sky = std::find_if(files.stream.resources.begin(), files.stream.resources.end(),
+                                [](const auto& r) { return r.id == LevelStreamId("Skybox_Mesh"); });
+  ASSERT_NE(sky, files.stream.resources.end());
+  StaticMesh* skyImage = device.Place(sky->fields[0].data);
+  {
+    CStaticMesh holder(skyImage, static_cast<uint32_t>(sky->fields[0].data.size()), "Skybox_Mesh");
+    ASSERT_NE(skyImage->models[0].get(), nullptr);
+    const ZQGL::TARList list = skyImage->models[0]->GetTARList("wall");
+    ASSERT_EQ(list.count, 1);
+    ASSERT_NE(list.textures[0].get(), nullptr);
+    EXPECT_NE(list.textures[0]->GetShape(), ZQGL::PlaceholderShape());
+  }
+
   CPTHeader* baseImage = images.Place(base->data);
   CCompartment level;
   level.Init(0, 0, 0);
@@ -187,6 +203,7 @@ TEST_F(LevelWriterTest, ARoomsTexturesTakeTheLevelsShapesOnceTheBaseIsLoaded) {
     EXPECT_NE(texture->GetShape(), ZQGL::PlaceholderShape()) << c.texture;
     EXPECT_EQ(texture->GetShape(), SHAPE_fileshape(shapeFile, c.shape)) << c.texture;
   }
+
   room.DeInit();
   level.DeInit();
   bool found = false;
