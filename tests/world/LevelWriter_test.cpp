@@ -13,6 +13,11 @@
 #include <vector>
 
 #include "core/VOP.h"
+#include "gfxlib/DynamicLoader.h"
+#include "gfxlib/Shape.h"
+#include "gfxlib/TAR.h"
+#include "gfxlib/Model.h"
+#include "render/CStaticMesh.h"
 #include "tests/world/CompartmentFixture.h"
 #include "tools/writers/LevelWriter.h"
 #include "world/CCompartment.h"
@@ -143,6 +148,67 @@ TEST_F(LevelWriterTest, TheRoomLinksWithItsFloorAndWallsAndTheCollisionIsAccepte
     EXPECT_EQ(static_cast<int32_t>(header->materialCount), 2);
   }
   VOP_free(copy);
+}
+
+// The base compartment publishes the level's shapes while it is loaded: a room's
+// textures then take the level's images, not the placeholder; a static mesh carries
+// its own.
+TEST_F(LevelWriterTest, RoomAndSkyTexturesTakeTheLevelsShapesNotThePlaceholder) {
+  LevelFiles files;
+  std::string error;
+  ASSERT_TRUE(Build(kLevel, files, error)) << error;
+  const auto* base = Member(files, "base.cpt");
+  const auto* cell = Member(files, "cell_0_0.cpt");
+  ASSERT_NE(base, nullptr);
+  ASSERT_NE(cell, nullptr);
+
+  meshtest::LinkedMeshes device;
+  cpttest::PlacedImages images;
+  // The sky box, linked before the level's shapes are published, carries its own image.
+  const auto sky = std::find_if(files.stream.resources.begin(), files.stream.resources.end(),
+                                [](const auto& r) { return r.id == LevelStreamId("Skybox_Mesh"); });
+  ASSERT_NE(sky, files.stream.resources.end());
+  StaticMesh* skyImage = device.Place(sky->fields[0].data);
+  {
+    CStaticMesh holder(skyImage, static_cast<uint32_t>(sky->fields[0].data.size()), "Skybox_Mesh");
+    ASSERT_NE(skyImage->models[0].get(), nullptr);
+    const ZQGL::TARList list = skyImage->models[0]->GetTARList("wall");
+    ASSERT_EQ(list.count, 1);
+    ASSERT_NE(list.textures[0].get(), nullptr);
+    EXPECT_NE(list.textures[0]->GetShape(), ZQGL::PlaceholderShape());
+  }
+
+  CPTHeader* baseImage = images.Place(base->data);
+  CCompartment level;
+  level.Init(0, 0, 0);
+  ASSERT_TRUE(level.InitVisual(baseImage, static_cast<uint32_t>(base->data.size()), nullptr, "base.cpt"));
+  CPTHeader* roomImage = images.Place(cell->data);
+  CCompartment room;
+  room.Init(0, 0, 0);
+  ASSERT_TRUE(room.InitVisual(roomImage, static_cast<uint32_t>(cell->data.size()), nullptr, "cell_0_0.cpt"));
+
+  const ZQGL::Model* model = room.GetModel(0);
+  ASSERT_NE(model, nullptr);
+  void* shapeFile = baseImage->blob.get();
+  ASSERT_NE(shapeFile, nullptr);
+  const struct {
+    const char* texture;
+    int shape;  // its index in the level's shape file
+  } cases[] = {{"flor", 0}, {"wall", 1}};
+  for (const auto& c : cases) {
+    const ZQGL::TARList list = model->GetTARList(c.texture);
+    ASSERT_EQ(list.count, 1) << c.texture;
+    const ZQGL::TAR* texture = list.textures[0].get();
+    ASSERT_NE(texture, nullptr) << c.texture;
+    EXPECT_NE(texture->GetShape(), ZQGL::PlaceholderShape()) << c.texture;
+    EXPECT_EQ(texture->GetShape(), SHAPE_fileshape(shapeFile, c.shape)) << c.texture;
+  }
+
+  room.DeInit();
+  level.DeInit();
+  bool found = false;
+  ZQGL::DynamicLoader::GetRegisteredVar("shape_flor", found);
+  EXPECT_FALSE(found);  // the level's shapes leave with the base
 }
 
 // Each error names the source line, whichever writer reads the line.

@@ -88,9 +88,10 @@ Quad BoxFace(const Vec3& low, const Vec3& high, Face face) {
 Quad Reversed(const Quad& quad) { return {{{quad.corners[3], quad.corners[2], quad.corners[1], quad.corners[0]}}}; }
 
 // The source text of a model drawing `surfaces`, one primitive each, for the model
-// writer. False when a vertex lies beyond what the method's fixed point holds.
+// writer; the images of `shapes` its textures use go into the file as its own "SHAPE"
+// symbols. False when a vertex lies beyond what the method's fixed point holds.
 bool ModelText(const ModelMethod& method, const std::string& name, const std::vector<Surface>& surfaces,
-               std::string& text, std::string& error) {
+               const std::vector<ShapeEntry>& shapes, std::string& text, std::string& error) {
   Vec3 low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};
   for (const Surface& surface : surfaces)
     for (const Quad& quad : surface.quads)
@@ -137,6 +138,14 @@ bool ModelText(const ModelMethod& method, const std::string& name, const std::ve
   for (const auto& [texture, label] : textureLabels) {
     out << "string name_" << texture << " " << texture << "\n";
     out << "texture " << label << " " << texture << " wrap wrap\n";
+  }
+  for (const ShapeEntry& shape : shapes) {
+    if (textureLabels.count(shape.name) == 0) continue;
+    const std::vector<uint8_t> file = WriteShapeFile({shape});
+    out << "align 32\nsymbol SHAPE shape_" << shape.name << "\nbytes ";
+    static const char kHex[] = "0123456789ABCDEF";
+    for (size_t i = ShapeFileOffsets(file)[0]; i < file.size(); ++i) out << kHex[file[i] >> 4] << kHex[file[i] & 15];
+    out << "\n";
   }
   // The records every primitive shares: pre-lit drawing (computation index 3) for
   // compartments, the constant term of the irradiance block for meshes.
@@ -206,9 +215,9 @@ bool ModelText(const ModelMethod& method, const std::string& name, const std::ve
 
 // The model file of `surfaces`, through the model writer.
 bool BuildModel(const ModelMethod& method, const std::string& name, const std::vector<Surface>& surfaces,
-                std::vector<uint8_t>& file, std::string& error) {
+                const std::vector<ShapeEntry>& shapes, std::vector<uint8_t>& file, std::string& error) {
   std::string text;
-  if (!ModelText(method, name, surfaces, text, error)) return false;
+  if (!ModelText(method, name, surfaces, shapes, text, error)) return false;
   ModelSource model;
   if (!ParseModelSource(text, model, error)) return error = "model " + name + ": " + error, false;
   std::string dropped;
@@ -217,11 +226,12 @@ bool BuildModel(const ModelMethod& method, const std::string& name, const std::v
   return true;
 }
 
-// A static-mesh image of one opaque model.
-bool BuildStaticMesh(const std::string& name, const std::vector<Surface>& surfaces, std::vector<uint8_t>& image,
-                     std::string& error) {
+// A static-mesh image of one opaque model. Meshes are built before the level's shapes
+// are published, so each carries the images it draws with.
+bool BuildStaticMesh(const std::string& name, const std::vector<Surface>& surfaces,
+                     const std::vector<ShapeEntry>& shapes, std::vector<uint8_t>& image, std::string& error) {
   StaticMeshSource mesh;
-  if (!BuildModel(kMeshMethod, name, surfaces, mesh.models[0], error)) return false;
+  if (!BuildModel(kMeshMethod, name, surfaces, shapes, mesh.models[0], error)) return false;
   return WriteStaticMeshImage(mesh, image, error);
 }
 
@@ -414,7 +424,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       for (Face face : {kTop, kBottom, kNorth, kSouth, kEast, kWest})
         surfaces[0].quads.push_back(BoxFace({-h, -h, 0}, {h, h, prop.size}, face));
       const std::string mesh = prop.name + "_Mesh";
-      if (!BuildStaticMesh(mesh, surfaces, image, error)) return fail(error);
+      if (!BuildStaticMesh(mesh, surfaces, shapes, image, error)) return fail(error);
       assets.push_back(AssetResource(mesh, kStaticMeshAssetType, std::move(image)));
       char id[16];
       std::snprintf(id, sizeof id, "@0x%08X", LevelStreamId(mesh));
@@ -494,7 +504,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     compartment.blob = shapeFile;
     compartment.hasModelTable = true;
     compartment.models.emplace_back();
-    if (!BuildModel(kCompartmentMethod, "room", surfaces, compartment.models[0], error))
+    if (!BuildModel(kCompartmentMethod, "room", surfaces, {}, compartment.models[0], error))
       return failAt(room.line, error);
     compartment.primers[0].present = true;
     compartment.primers[0].endIndex = static_cast<int32_t>(surfaces.size());
@@ -550,7 +560,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       surfaces[0].quads.push_back(
           Reversed(BoxFace({-sky->half, -sky->half, -sky->half}, {sky->half, sky->half, sky->half}, face)));
     std::vector<uint8_t> image;
-    if (!BuildStaticMesh(kSkyMeshName, surfaces, image, error)) return failAt(sky->line, error);
+    if (!BuildStaticMesh(kSkyMeshName, surfaces, shapes, image, error)) return failAt(sky->line, error);
     LevelStreamResource* level = nullptr;
     for (LevelStreamResource& resource : description.resources)
       if (resource.type == LevelStreamId("LevelSpecificDataType")) level = &resource;
@@ -584,8 +594,11 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   if (!ParseOccluderSource(Joined(occluderLines), occluders, error)) return false;
   for (const OccluderSource& occluder : occluders) description.resources.push_back(MakeOccluderResource(occluder));
 
-  // The base compartment holds no geometry: it carries the level's collision.
+  // The base compartment holds no geometry: it carries the level's collision, and its
+  // blob is the level's shape file, published while the level is loaded so the texture
+  // records of the rooms, props and sky find their images by name.
   CompartmentSource baseCompartment;
+  baseCompartment.blob = shapeFile;
   CompartmentNode leaf;
   leaf.leaf = true;
   for (int axis = 0; axis < 2; ++axis) {
