@@ -123,11 +123,13 @@ class Model {
   uint8_t unused212[8];
   kestrel::be_u32 lastDrawFrame;              // 220
 
+  // The model's own matrix (the record's 4 x 4 at 12) as a drawing matrix.
+  MATRIX4 OwnMatrix() const;
+
  private:
   void DrawPrimitives(int partSelector) const;
   void DrawChildren(const MATRIX4& matrix) const;
   const uint8_t* FindTextureEntry(const char* name) const;
-  MATRIX4 OwnMatrix() const;
 };
 
 static_assert(sizeof(Model::Variable) == 16 && offsetof(Model::Variable, flags) == 6);

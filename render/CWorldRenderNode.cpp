@@ -19,13 +19,6 @@ namespace {
 // Room the projector array starts with.
 constexpr size_t kProjectorRoom = 128;
 
-MATRIX4 OwnMatrix(const ZQGL::Model& model) {
-  MATRIX4 own;
-  for (int row = 0; row < 4; ++row)
-    for (int column = 0; column < 4; ++column) own.m[row][column] = model.matrix[row][column];
-  return own;
-}
-
 PartitionNode* RootOf(const CCompartment* compartment) {
   if (compartment == nullptr || compartment->GetImage() == nullptr) return nullptr;
   return compartment->GetImage()->root.get();
@@ -85,7 +78,7 @@ void CWorldRenderNode::Draw(CDrawContext& drawContext) {
     CDrawContext::DrawCommandElement* command = drawContext.AllocateEmptyDrawCommand();
     if (command == nullptr) return;  // every command of the frame is taken
     COORD3 centre{model->sphereCentre[0], model->sphereCentre[1], model->sphereCentre[2]};
-    const MATRIX4 own = OwnMatrix(*model);
+    const MATRIX4 own = model->OwnMatrix();
     MATRIX4_vect3mult3(&centre, &own, &centre);
     command->execute = DrawCompartment;
     command->args[0] = kestrel::ToConsole(this);
@@ -105,7 +98,7 @@ void CWorldRenderNode::DrawCompartment(CDrawContext*, uint32_t* arguments) {
   compartment->SetLastDrawnFrame(static_cast<uint32_t>(ZQGL::RenderContext::gCurrentFrameNumber));
   CCompartment::AddToLightCache(compartment);
   compartment->CommitFadeParameters();
-  model->Draw(OwnMatrix(*model), 0);
+  model->Draw(model->OwnMatrix(), 0);
 }
 
 void CWorldRenderNode::DrawProjectors(CDrawContext& drawContext, CCompartment* compartment) {
@@ -174,6 +167,6 @@ void CWorldRenderNode::ExecuteDrawProjectors(CDrawContext*, uint32_t* arguments)
   ZQGL::Model* model = kestrel::ToHost<ZQGL::Model>(arguments[1]);
   CProjector* projector = kestrel::ToHost<CProjector>(arguments[3]);
   if (model == nullptr || projector == nullptr) return;
-  if (projector->StateSetup()) model->Draw(OwnMatrix(*model), static_cast<int>(arguments[2]));
+  if (projector->StateSetup()) model->Draw(model->OwnMatrix(), static_cast<int>(arguments[2]));
   projector->StateCleanup();
 }
