@@ -1,8 +1,8 @@
 #include "objects/IAnimObjectFactory.h"
 
-#include "objects/CAvatarBody.h"
-
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <new>
 
 #include "anim/CharacterCollisionData.h"
@@ -146,7 +146,16 @@ AnimObjHandler::~AnimObjHandler() {
 
 void AnimObjHandler::Notify(const RM::Id&, const RM::NotifyParams& params) {
   // Counts arrive before the first resource; the array is made at the first one.
-  if (params.count > 0 && m_definitions == nullptr) m_count += params.count;
+  if (params.count <= 0 || m_definitions != nullptr) return;
+  // The counts are the stream's: a sum whose array could not be sized is refused.
+  const int64_t count = int64_t{m_count} + params.count;
+  if (count * static_cast<int64_t>(sizeof(CAnimObjDef)) > INT32_MAX) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "AnimObjHandler: %lld animated-object definitions announced; none are kept\n",
+                 static_cast<long long>(count));
+    m_count = 0;
+    return;
+  }
+  m_count = static_cast<int>(count);
 }
 
 bool AnimObjHandler::BeginResource(const RM::Id&, int resource) {

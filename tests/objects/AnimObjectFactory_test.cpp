@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "AnimObjectSupport.h"
 #include "anim/SkeletonData.h"
 #include "objects/CAnimObject.h"
@@ -11,6 +13,7 @@
 namespace {
 
 using anim_test::LevelFixture;
+namespace RM = Vantor::ResourceManager;
 
 class AnimObjectFactoryTest : public LevelFixture {};
 
@@ -27,6 +30,21 @@ std::string Stream(const std::string& types) {
          "field @0xBB3D059B 1 f:2\n"
          "field @0x4B0DD4ED 1 crc:Handle\n"
          "resource Hatch AnimObjectType\n";
+}
+
+// Announced counts come from the stream: a sum whose array cannot be sized keeps
+// nothing instead of sizing the array from a wrapped product.
+TEST_F(AnimObjectFactoryTest, AnnouncedCountsTooLargeForTheArrayKeepNoDefinition) {
+  Parse(Stream(""));
+  AnimObjHandler* handler = IAnimObjectFactory::GetHandler();
+  ASSERT_NE(handler, nullptr);
+  handler->Clear();
+  RM::NotifyParams params;
+  params.count = INT32_MAX / 2;
+  handler->Notify(RM::Id("AnimObjectType"), params);
+  handler->Notify(RM::Id("LightAnimObjectType"), params);
+  EXPECT_FALSE(handler->BeginResource(RM::Id("AnimObjectType"), 1));
+  EXPECT_EQ(handler->GetNumDefinitions(), 0);
 }
 
 TEST_F(AnimObjectFactoryTest, BothTypesAreFoundByOneLookupAndObjectsTakeTheirDefinition) {
