@@ -66,8 +66,7 @@ void CWorldRenderNode::Draw(CDrawContext& drawContext) {
   if (!_IsVisible(drawContext)) return;
   CCompartment& compartment = *m_compartment;
   compartment.RebindTextures(drawContext);
-  ApplyZoomFadeOffset(drawContext);
-  compartment.SetCullingFrustum(drawContext);
+  // The visibility test has applied the zoom fade and set the culling frustum.
   CCompartment::SetCullingAntiFrustum(drawContext);
   compartment.CacheLights(drawContext);
   const CCamera* camera = drawContext.GetCamera();
