@@ -312,7 +312,8 @@ void EnemyWeaponHandler::EndResource(const RM::Id&, int resource) {
 }
 
 EnemyWeaponDefStruct* EnemyWeaponHandler::FindDefinition(unsigned int id) const {
-  for (int32_t i = 0; i < m_capacity; ++i) {
+  // Only records read to their end.
+  for (int32_t i = 0; i < m_finished; ++i) {
     if (m_records[i].id == id) return &m_records[i];
   }
   return nullptr;
@@ -392,7 +393,8 @@ void WeaponModifierHandler::EndResource(const RM::Id&, int) {
 }
 
 WeaponModifier* WeaponModifierHandler::FindModifier(unsigned int id) const {
-  for (int32_t i = 0; i < m_capacity; ++i) {
+  // Only records read to their end.
+  for (int32_t i = 0; i < m_finished; ++i) {
     if (m_records[i].m_id == id) return &m_records[i];
   }
   return nullptr;
