@@ -83,7 +83,9 @@ bool CompartmentListInside(const uint8_t* list, uint32_t size, const ZQGL::GeoPr
   for (const IndexedArray& a : kCompartmentArrays) {
     const int field = method.FindField(a.field);
     if (field < 0) continue;
-    counts[arrays] = primitive.fields[field].count;
+    // A field with data and count 0 holds one element, as the field checks count it.
+    const ZQGL::GeoPrimField& array = primitive.fields[field];
+    counts[arrays] = array.count == 0 && array.data.address() != 0 ? 1 : static_cast<uint32_t>(array.count);
     widths[arrays] = index8[a.index8Flag] ? 1 : 2;
     vertexBytes += widths[arrays++];
   }
