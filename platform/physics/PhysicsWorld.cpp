@@ -416,29 +416,30 @@ void ApplyForce(ObjectId id, const Vec3& force) {
   record->Body()->applyCentralForce(ToBt(force));
 }
 
-void ApplyPointImpulse(ObjectId id, const Vec3& impulse, const Vec3& point) {
+namespace {
+
+// The body an impulse can move (a rigid body with mass), woken so the impulse is not
+// lost to its sleep; null for anything else.
+btRigidBody* MovableBodyWoken(ObjectId id) {
   const ObjectRecord* record = FindObject(id);
-  if (record == nullptr || record->Body() == nullptr) return;
-  btRigidBody* body = record->Body();
-  if (body->getInvMass() == 0.0f) return;
+  if (record == nullptr || record->Body() == nullptr || record->Body()->getInvMass() == 0.0f) return nullptr;
   Activate(id);
-  body->applyImpulse(ToBt(impulse), ToBt(point) - body->getCenterOfMassPosition());
+  return record->Body();
+}
+
+}  // namespace
+
+void ApplyPointImpulse(ObjectId id, const Vec3& impulse, const Vec3& point) {
+  if (btRigidBody* body = MovableBodyWoken(id))
+    body->applyImpulse(ToBt(impulse), ToBt(point) - body->getCenterOfMassPosition());
 }
 
 void ApplyLinearImpulse(ObjectId id, const Vec3& impulse) {
-  const ObjectRecord* record = FindObject(id);
-  if (record == nullptr || record->Body() == nullptr) return;
-  btRigidBody* body = record->Body();
-  if (body->getInvMass() == 0.0f) return;
-  body->applyCentralImpulse(ToBt(impulse));
+  if (btRigidBody* body = MovableBodyWoken(id)) body->applyCentralImpulse(ToBt(impulse));
 }
 
 void ApplyAngularImpulse(ObjectId id, const Vec3& impulse) {
-  const ObjectRecord* record = FindObject(id);
-  if (record == nullptr || record->Body() == nullptr) return;
-  btRigidBody* body = record->Body();
-  if (body->getInvMass() == 0.0f) return;
-  body->applyTorqueImpulse(ToBt(impulse));
+  if (btRigidBody* body = MovableBodyWoken(id)) body->applyTorqueImpulse(ToBt(impulse));
 }
 
 float GetInverseEffectiveMass(ObjectId id, const Vec3& point, const Vec3& direction) {
