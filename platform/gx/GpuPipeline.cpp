@@ -137,10 +137,8 @@ GpuPipeline::GpuPipeline(EmbeddedFrameBuffer& buffer, uint32_t threads)
     : m_buffer(buffer), m_copy(buffer), m_pixelEngine(buffer), m_emptyMap(std::make_shared<TextureMap>()),
       m_rasteriser(m_shader), m_assembler(m_rasteriser) {
   for (auto& map : m_maps) map = m_emptyMap;
-  if (threads > 1) {
-    m_workers = std::make_unique<TileWorkers>(threads);
-    m_rasteriser.SetTriangleSink(this);
-  }
+  if (threads > 1) m_workers = std::make_unique<TileWorkers>(threads);
+  m_rasteriser.SetTriangleSink(this);
 }
 
 GpuPipeline::~GpuPipeline() { Finish(); }
@@ -152,7 +150,11 @@ void GpuPipeline::Finish() {
 }
 
 void GpuPipeline::Triangle(const TriangleSetup& setup, const ScanArea& area) {
-  m_workers->Add(setup, area, m_fragmentState);
+  if (m_workers) {
+    m_workers->Add(setup, area, m_fragmentState);
+  } else {
+    m_shader.Scan(setup, area);
+  }
 }
 
 void GpuPipeline::LoadRasteriser(const RegisterState& state) {

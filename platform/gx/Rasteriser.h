@@ -86,6 +86,50 @@ struct ScanArea {
 // filled and handed on; slots past the area's counts are cleared.
 void ScanTriangle(const TriangleSetup& setup, const ScanArea& area, Fragment& scratch, FragmentSink& sink);
 
+// The scan itself, for any sink type: a sink whose class is final gets its
+// DrawFragment called directly (the fragment stages scan this way).
+namespace raster_scan {
+// A triangle's planes laid out for evaluating two at a time: colour components, 1/w
+// with the first coordinate's q, and each coordinate's s and t.
+struct Planes {
+  alignas(16) double colorA[4 * kRasterColors];
+  alignas(16) double colorB[4 * kRasterColors];
+  alignas(16) double colorC[4 * kRasterColors];
+  double wqA[2], wqB[2], wqC[2];
+  double stA[2 * kRasterTexCoords], stB[2 * kRasterTexCoords], stC[2 * kRasterTexCoords];
+};
+void LoadPlanes(const TriangleSetup& setup, const ScanArea& area, Planes& out);
+// Fills `f` for pixel (x, y): position, depth, the area's colours and coordinates.
+void FillFragment(const TriangleSetup& setup, const Planes& planes, const ScanArea& area, int32_t x, int32_t y,
+                  Fragment& f);
+}  // namespace raster_scan
+
+template <typename Sink>
+void ScanTriangleTo(const TriangleSetup& setup, const ScanArea& area, Fragment& f, Sink& sink) {
+  for (uint32_t c = area.colorCount; c < kRasterColors; ++c) f.colors[c] = Color8{};
+  for (uint32_t t = area.texCoordCount; t < kRasterTexCoords; ++t) f.texCoords[t] = FragmentTexCoord{};
+  raster_scan::Planes planes;
+  raster_scan::LoadPlanes(setup, area, planes);
+  constexpr int64_t kHalf = kSubpixelOne / 2;
+  for (int64_t y = area.y0; y <= area.y1; ++y) {
+    const int64_t centreY = y * kSubpixelOne + kHalf;
+    const int64_t centreX = int64_t{area.x0} * kSubpixelOne + kHalf;
+    int64_t e[3];
+    int64_t step[3];
+    for (int k = 0; k < 3; ++k) {
+      e[k] = setup.edges[k].At(centreX, centreY);
+      step[k] = -setup.edges[k].dy * kSubpixelOne;  // one pixel to the right
+    }
+    for (int64_t x = area.x0; x <= area.x1; ++x) {
+      if (e[0] >= 0 && e[1] >= 0 && e[2] >= 0) {
+        raster_scan::FillFragment(setup, planes, area, static_cast<int32_t>(x), static_cast<int32_t>(y), f);
+        sink.DrawFragment(f);
+      }
+      for (int k = 0; k < 3; ++k) e[k] += step[k];
+    }
+  }
+}
+
 // Takes set-up triangles in place of scanning them (the pixel workers bin them into
 // screen tiles). Triangles come in drawing order.
 class TriangleSink {

@@ -301,7 +301,7 @@ Texel TextureMap::SampleLevel(uint32_t level, float s, float t, bool linear) con
 #endif
 }
 
-Texel TextureMap::Sample(float s, float t, float lod) const {
+Texel TextureMap::SampleAnyLevel(float s, float t, float lod) const {
   if (m_levelCount == 0) return kRefusedTexel;
   if (!m_needsLod) return SampleLevel(0, s, t, m_linearAlways);
   const int32_t biased = Clamp(LodToFixed(lod) + m_lodBias, -kLodLimit, kLodLimit);

@@ -107,7 +107,6 @@ void TileWorkers::Finish() {
 
 void TileWorkers::Run(uint32_t worker) {
   FragmentShader shader;
-  Fragment scratch;
   uint64_t next = 0;
   for (;;) {
     if (!SpinUntil([&] { return m_publishedNow.load(std::memory_order_acquire) > next; })) {
@@ -115,7 +114,7 @@ void TileWorkers::Run(uint32_t worker) {
       m_workAvailable.wait(lock, [&] { return m_stop || m_published > next; });
       if (m_published <= next) return;  // stopping, nothing left
     }
-    DrawBatch(worker, m_batches[next % kBatches], shader, scratch);
+    DrawBatch(worker, m_batches[next % kBatches], shader);
     ++next;
     {
       std::lock_guard<std::mutex> lock(m_lock);
@@ -126,7 +125,7 @@ void TileWorkers::Run(uint32_t worker) {
   }
 }
 
-void TileWorkers::DrawBatch(uint32_t worker, const Batch& batch, FragmentShader& shader, Fragment& scratch) const {
+void TileWorkers::DrawBatch(uint32_t worker, const Batch& batch, FragmentShader& shader) const {
   const auto count = static_cast<int32_t>(m_threads.size());
   for (uint32_t i = 0; i < batch.count; ++i) {
     const Triangle& t = batch.triangles[i];
@@ -142,7 +141,7 @@ void TileWorkers::DrawBatch(uint32_t worker, const Batch& batch, FragmentShader&
         part.x1 = std::min(area.x1, tx * kTileSide + kTileSide - 1);
         part.y0 = std::max(area.y0, ty * kTileSide);
         part.y1 = std::min(area.y1, ty * kTileSide + kTileSide - 1);
-        ScanTriangle(t.setup, part, scratch, shader);
+        shader.Scan(t.setup, part);
       }
     }
   }

@@ -67,7 +67,7 @@ class TileWorkers {
   static constexpr uint32_t kBatchTriangles = 256;
 
   void Run(uint32_t worker);
-  void DrawBatch(uint32_t worker, const Batch& batch, FragmentShader& shader, Fragment& scratch) const;
+  void DrawBatch(uint32_t worker, const Batch& batch, FragmentShader& shader) const;
   uint64_t OldestUnfinished() const;  // with m_lock held
   uint64_t OldestUnfinishedNow() const;
   // Spins a little while `done` is false; true when it became true.
