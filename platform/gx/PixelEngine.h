@@ -173,11 +173,14 @@ class PixelEngine {
   Color8 Blend(Color8 source, Color8 destination) const;
 
  private:
+  // (x, y) inside the frame buffer.
   bool DepthTest(uint32_t x, uint32_t y, uint32_t depth) {
     if (!m_depthCompare) return true;
+    // The stored depth is already quantised: a passing pixel stores `incoming`.
+    uint32_t& stored = m_target.DepthAt(x, y);
     const uint32_t incoming = QuantizeDepth(m_target.Format(), depth);
-    if (!CompareValues(m_depthFunction, incoming, m_target.ReadDepth(x, y))) return false;
-    if (m_depthUpdate) m_target.WriteDepth(x, y, depth);
+    if (!CompareValues(m_depthFunction, incoming, stored)) return false;
+    if (m_depthUpdate) stored = incoming;
     return true;
   }
   double FogDistance(uint32_t x, uint32_t depth) const;

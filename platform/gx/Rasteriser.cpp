@@ -124,10 +124,12 @@ void Rasteriser::DrawTriangle(const ClipVertex& a, const ClipVertex& b, const Cl
   if (!m_coPlanar) RecordReferenceTriangle(a, b, c);
   if (m_cullMode == CullMode::ALL) return;
 
-  ClippedPolygon polygon;
+  // The polygon and its window vertices are members, so that no triangle pays for
+  // constructing them; every slot read is written first.
+  ClippedPolygon& polygon = m_polygon;
   ClipTriangle(ca, cb, cc, polygon);
   if (polygon.count < 3) return;
-  WindowVertex window[kMaxClippedVertices];
+  WindowVertex* window = m_window;
   for (uint32_t i = 0; i < polygon.count; ++i) {
     // Only a projection that puts the eye inside the view volume leaves w <= 0 here.
     if (!(polygon.vertices[i].position[3] > 0.0f)) return;
@@ -172,7 +174,8 @@ void Rasteriser::RasteriseQuad(const WindowVertex corners[4]) {
 }
 
 void Rasteriser::RasteriseTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c) {
-  TriangleSetup setup;
+  // Reused: SetUpTriangle writes every part that is read (planes up to the count).
+  TriangleSetup& setup = m_setup;
   if (!SetUpTriangle(a, b, c, AttributeCount(), setup)) return;
   // Co-planar mode: every fragment takes its depth from the reference plane.
   if (m_coPlanar && m_hasReferencePlane) setup.depth = m_referencePlane;

@@ -120,10 +120,16 @@ void ScanTriangleTo(const TriangleSetup& setup, const ScanArea& area, Fragment& 
       e[k] = setup.edges[k].At(centreX, centreY);
       step[k] = -setup.edges[k].dy * kSubpixelOne;  // one pixel to the right
     }
+    // Each edge function is linear along the row, so the covered pixels of a row are
+    // one run: the row ends at the first uncovered pixel after it.
+    bool inside = false;
     for (int64_t x = area.x0; x <= area.x1; ++x) {
       if (e[0] >= 0 && e[1] >= 0 && e[2] >= 0) {
+        inside = true;
         raster_scan::FillFragment(setup, planes, area, static_cast<int32_t>(x), static_cast<int32_t>(y), f);
         sink.DrawFragment(f);
+      } else if (inside) {
+        break;
       }
       for (int k = 0; k < 3; ++k) e[k] += step[k];
     }
@@ -210,6 +216,9 @@ class Rasteriser final : public PrimitiveSink {
   uint32_t m_colorCount = 1;
   uint32_t m_texCoordCount = 0;
   Fragment m_fragment;  // reused; slots past the counts stay 0
+  ClippedPolygon m_polygon;
+  WindowVertex m_window[kMaxClippedVertices];
+  TriangleSetup m_setup;
 };
 
 }  // namespace kestrel::gx

@@ -103,6 +103,10 @@ class TextureMap {
     uint32_t width = 0;
     uint32_t height = 0;
     size_t firstTexel = 0;  // index into m_texels
+    // side - 1 for an axis that repeats over a power-of-two side (wrapping is a mask),
+    // else -1.
+    int32_t repeatMaskS = -1;
+    int32_t repeatMaskT = -1;
   };
 
   Texel SampleLevel(uint32_t level, float s, float t, bool linear) const;
