@@ -149,12 +149,14 @@ void GpuPipeline::Finish() {
   if (m_workers) m_workers->Finish();
 }
 
-void GpuPipeline::Triangle(const TriangleSetup& setup, const ScanArea& area) {
+void GpuPipeline::Triangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
+                           const RasterParams& params) {
   if (m_workers) {
-    m_workers->Add(setup, area, m_fragmentState);
-  } else {
-    m_shader.Scan(setup, area);
+    m_workers->Add(a, b, c, params, m_fragmentState);
+    return;
   }
+  ScanArea area;
+  if (SetUpForScan(a, b, c, params, m_setup, area)) m_shader.Scan(m_setup, area);
 }
 
 void GpuPipeline::LoadRasteriser(const RegisterState& state) {

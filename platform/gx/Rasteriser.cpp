@@ -174,36 +174,40 @@ void Rasteriser::RasteriseQuad(const WindowVertex corners[4]) {
 }
 
 void Rasteriser::RasteriseTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c) {
-  // Reused: SetUpTriangle writes every part that is read (planes up to the count).
-  TriangleSetup& setup = m_setup;
-  if (!SetUpTriangle(a, b, c, AttributeCount(), setup)) return;
+  RasterParams params;
+  // Within the scissor limit, so the bounds fit (a scissor starting past it is empty).
+  params.bounds.x0 = static_cast<int32_t>(std::min(m_scissor.left, kScissorLimit));
+  params.bounds.y0 = static_cast<int32_t>(std::min(m_scissor.top, kScissorLimit));
+  params.bounds.x1 =
+      static_cast<int32_t>(std::min<int64_t>(int64_t{m_scissor.left} + m_scissor.width, kScissorLimit) - 1);
+  params.bounds.y1 =
+      static_cast<int32_t>(std::min<int64_t>(int64_t{m_scissor.top} + m_scissor.height, kScissorLimit) - 1);
+  params.bounds.colorCount = m_colorCount;
+  params.bounds.texCoordCount = m_texCoordCount;
+  params.bounds.derivatives = m_derivatives;
+  params.attributeCount = AttributeCount();
   // Co-planar mode: every fragment takes its depth from the reference plane.
-  if (m_coPlanar && m_hasReferencePlane) setup.depth = m_referencePlane;
-  Scan(setup);
+  params.replaceDepth = m_coPlanar && m_hasReferencePlane;
+  params.depth = m_referencePlane;
+  if (m_triangleSink != nullptr) {
+    m_triangleSink->Triangle(a, b, c, params);
+    return;
+  }
+  // Reused: SetUpTriangle writes every part that is read (planes up to the count).
+  ScanArea area;
+  if (SetUpForScan(a, b, c, params, m_setup, area)) ScanTriangle(m_setup, area, m_fragment, m_sink);
 }
 
-void Rasteriser::Scan(const TriangleSetup& setup) {
-  const int64_t scissorRight = std::min<int64_t>(int64_t{m_scissor.left} + m_scissor.width, kScissorLimit);
-  const int64_t scissorBottom = std::min<int64_t>(int64_t{m_scissor.top} + m_scissor.height, kScissorLimit);
-  const int64_t x0 = std::max<int64_t>(setup.minX, m_scissor.left);
-  const int64_t x1 = std::min<int64_t>(setup.maxX, scissorRight - 1);
-  const int64_t y0 = std::max<int64_t>(setup.minY, m_scissor.top);
-  const int64_t y1 = std::min<int64_t>(setup.maxY, scissorBottom - 1);
-  if (x0 > x1 || y0 > y1) return;
-  // Inside the scissor limit now, so the bounds fit.
-  ScanArea area;
-  area.x0 = static_cast<int32_t>(x0);
-  area.x1 = static_cast<int32_t>(x1);
-  area.y0 = static_cast<int32_t>(y0);
-  area.y1 = static_cast<int32_t>(y1);
-  area.colorCount = m_colorCount;
-  area.texCoordCount = m_texCoordCount;
-  area.derivatives = m_derivatives;
-  if (m_triangleSink != nullptr) {
-    m_triangleSink->Triangle(setup, area);
-  } else {
-    ScanTriangle(setup, area, m_fragment, m_sink);
-  }
+bool SetUpForScan(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, const RasterParams& params,
+                  TriangleSetup& setup, ScanArea& area) {
+  if (!SetUpTriangle(a, b, c, params.attributeCount, setup)) return false;
+  if (params.replaceDepth) setup.depth = params.depth;
+  area = params.bounds;
+  area.x0 = std::max(area.x0, setup.minX);
+  area.x1 = std::min(area.x1, setup.maxX);
+  area.y0 = std::max(area.y0, setup.minY);
+  area.y1 = std::min(area.y1, setup.maxY);
+  return area.x0 <= area.x1 && area.y0 <= area.y1;
 }
 
 namespace raster_scan {

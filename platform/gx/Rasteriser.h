@@ -136,11 +136,29 @@ void ScanTriangleTo(const TriangleSetup& setup, const ScanArea& area, Fragment& 
   }
 }
 
-// Takes set-up triangles in place of scanning them (the pixel workers bin them into
-// screen tiles). Triangles come in drawing order.
+// What a triangle's set-up and scan need besides its window vertices, as the
+// rasteriser's settings stood when it was given: the scissor (as the pixels it
+// allows, in `bounds`' x0 to y1, with the counts and whether derivatives are
+// worked out), how many attributes have planes, and co-planar mode's depth plane.
+struct RasterParams {
+  ScanArea bounds;
+  uint32_t attributeCount = 0;
+  bool replaceDepth = false;
+  AttributePlane depth;
+};
+
+// Sets up the triangle (SetUpTriangle), takes co-planar mode's depth plane, and cuts
+// its pixel box to the scissor. False when nothing is left to draw.
+bool SetUpForScan(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, const RasterParams& params,
+                  TriangleSetup& setup, ScanArea& area);
+
+// Takes triangles, culled and clipped, in place of setting them up and scanning them
+// (the pixel workers set up and scan the triangles of their tiles). Triangles come in
+// drawing order; only the first params.attributeCount attributes of a vertex matter.
 class TriangleSink {
  public:
-  virtual void Triangle(const TriangleSetup& setup, const ScanArea& area) = 0;
+  virtual void Triangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
+                        const RasterParams& params) = 0;
 
  protected:
   ~TriangleSink() = default;
@@ -182,8 +200,8 @@ class Rasteriser final : public PrimitiveSink {
   // pipeline leaves them out when no texture it samples needs a level of detail.
   void SetDerivativesNeeded(bool needed) { m_derivatives = needed; }
 
-  // With a triangle sink, set-up triangles go there instead of being scanned (null:
-  // scanned here, to the fragment sink).
+  // With a triangle sink, triangles go there instead of being set up and scanned
+  // (null: scanned here, to the fragment sink).
   void SetTriangleSink(TriangleSink* sink) { m_triangleSink = sink; }
 
   void DrawTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) override;
@@ -194,7 +212,6 @@ class Rasteriser final : public PrimitiveSink {
   void RecordReferenceTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
   void RasteriseTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c);
   void RasteriseQuad(const WindowVertex corners[4]);
-  void Scan(const TriangleSetup& setup);
   uint32_t AttributeCount() const;
 
   FragmentSink& m_sink;

@@ -46,6 +46,23 @@ int32_t SnapToSubpixel(double v) {
   return static_cast<int32_t>(scaled);
 }
 
+PixelBox SnappedPixelBox(const int32_t sx[3], const int32_t sy[3]) {
+  // Arithmetic shifts round towards minus infinity, so the box holds every pixel
+  // whose centre can be inside.
+  PixelBox box;
+  box.minX = std::min({sx[0], sx[1], sx[2]}) >> kSubpixelBits;
+  box.maxX = std::max({sx[0], sx[1], sx[2]}) >> kSubpixelBits;
+  box.minY = std::min({sy[0], sy[1], sy[2]}) >> kSubpixelBits;
+  box.maxY = std::max({sy[0], sy[1], sy[2]}) >> kSubpixelBits;
+  return box;
+}
+
+PixelBox WindowPixelBox(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c) {
+  const int32_t sx[3] = {SnapToSubpixel(a.x), SnapToSubpixel(b.x), SnapToSubpixel(c.x)};
+  const int32_t sy[3] = {SnapToSubpixel(a.y), SnapToSubpixel(b.y), SnapToSubpixel(c.y)};
+  return SnappedPixelBox(sx, sy);
+}
+
 double SignedArea2(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c) {
   return (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
 }
@@ -72,12 +89,8 @@ bool SetUpTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVer
     const int j = (i + 1) % 3;
     out.edges[i] = MakeEdge(sx[i], sy[i], sx[j], sy[j]);
   }
-  // Arithmetic shifts round towards minus infinity, so the box holds every pixel
-  // whose centre can be inside.
-  out.minX = std::min({sx[0], sx[1], sx[2]}) >> kSubpixelBits;
-  out.maxX = std::max({sx[0], sx[1], sx[2]}) >> kSubpixelBits;
-  out.minY = std::min({sy[0], sy[1], sy[2]}) >> kSubpixelBits;
-  out.maxY = std::max({sy[0], sy[1], sy[2]}) >> kSubpixelBits;
+  const PixelBox box = SnappedPixelBox(sx, sy);
+  out.minX = box.minX, out.maxX = box.maxX, out.minY = box.minY, out.maxY = box.maxY;
 
   // Planes use the snapped positions, so values follow what is actually covered.
   double x[3];
