@@ -40,10 +40,15 @@ Edge MakeEdge(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 
 int32_t SnapToSubpixel(double v) {
   if (std::isnan(v)) return 0;
-  const double scaled = std::floor(v * kSubpixelOne + 0.5);
+  // floor(scaled) saturated: floor(s) >= max exactly when s >= max, and
+  // floor(s) <= -max exactly when s < 1 - max (max is a whole number).
+  const double scaled = v * kSubpixelOne + 0.5;
   if (scaled >= kMaxSnappedCoordinate) return kMaxSnappedCoordinate;
-  if (scaled <= -kMaxSnappedCoordinate) return -kMaxSnappedCoordinate;
-  return static_cast<int32_t>(scaled);
+  if (scaled < 1.0 - kMaxSnappedCoordinate) return -kMaxSnappedCoordinate;
+  // |scaled| < 2^26: truncation towards zero is defined; negative values with a
+  // fraction step down one to the floor.
+  const auto truncated = static_cast<int32_t>(scaled);
+  return static_cast<double>(truncated) > scaled ? truncated - 1 : truncated;
 }
 
 PixelBox SnappedPixelBox(const int32_t sx[3], const int32_t sy[3]) {
