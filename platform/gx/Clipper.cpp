@@ -125,6 +125,7 @@ void ClipTriangle(const ClipSpaceVertex& a, const ClipSpaceVertex& b, const Clip
   out.vertices[2] = c;
   out.count = 3;
   const uint32_t crossed = maskA | maskB | maskC;
+  if (crossed == 0) return;  // wholly inside
   ClippedPolygon scratch;
   for (uint32_t plane = 0; plane < kClipPlanes && out.count >= 3; ++plane) {
     if ((crossed & (1u << plane)) == 0) continue;

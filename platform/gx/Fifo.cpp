@@ -67,11 +67,13 @@ void WriteRing(const uint8_t* bytes, uint32_t count) {
       g_knownSpace = space;
     }
     const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(g_knownSpace, count));
-    const uint32_t offset = static_cast<uint32_t>(r.written % r.size);
+    const uint32_t offset = r.writeOffset;
     const uint32_t first = std::min(n, r.size - offset);
     std::memcpy(r.base + offset, bytes, first);
     std::memcpy(r.base, bytes + first, n - first);
     r.written += n;
+    const uint64_t end = uint64_t{offset} + n;  // below twice the size: n <= size
+    r.writeOffset = static_cast<uint32_t>(end >= r.size ? end - r.size : end);
     g_knownSpace -= n;
     bytes += n;
     count -= n;
@@ -87,6 +89,7 @@ void FifoReset(uint8_t* base, uint32_t size) {
   g_ring.base = base;
   g_ring.size = size;
   g_ring.written = g_ring.published = g_ring.read = 0;
+  g_ring.writeOffset = 0;
   g_knownSpace = 0;
   OSInitThreadQueue(&g_ring.spaceQueue);
   OSRestoreInterrupts(enabled);
@@ -108,7 +111,7 @@ void FifoFlush() {
 
 uint8_t* FifoWritePointer() {
   if (g_ring.base == nullptr) return nullptr;
-  return g_ring.base + g_ring.written % g_ring.size;
+  return g_ring.base + g_ring.writeOffset;
 }
 
 uint8_t* FifoReadPointer() {

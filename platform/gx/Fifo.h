@@ -21,6 +21,7 @@ struct FifoRing {
   uint8_t* base = nullptr;
   uint32_t size = 0;
   uint64_t written = 0;    // CPU thread only
+  uint32_t writeOffset = 0;  // written % size, CPU thread only
   // Under the interrupt lock:
   uint64_t published = 0;  // what GXFlush (or a full ring) handed to the GPU
   uint64_t read = 0;       // what the command processor has taken

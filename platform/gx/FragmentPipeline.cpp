@@ -54,6 +54,10 @@ void FragmentShader::DrawFragment(const Fragment& f) {
   if (early || m_pendingCount == kFragmentBatch) Flush();
 }
 
+void FragmentShader::Scan(const TriangleSetup& setup, const ScanArea& area) {
+  ScanTriangleTo(setup, area, m_fragment, *this);
+}
+
 void FragmentShader::Flush() {
   if (m_pendingCount == 0) return;
   Color8 colors[kFragmentBatch];

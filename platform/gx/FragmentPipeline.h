@@ -54,6 +54,8 @@ class FragmentShader final : public FragmentSink {
   // Draws with `state` from now on (after the fragments already taken).
   void Use(const FragmentState& state);
   void DrawFragment(const Fragment& fragment) override;
+  // Draws the covered pixels of `area` (ScanTriangle, without a virtual call a pixel).
+  void Scan(const TriangleSetup& setup, const ScanArea& area);
   // Draws the fragments held back for TEV to work on together.
   void Flush();
 
@@ -62,6 +64,7 @@ class FragmentShader final : public FragmentSink {
   FragmentTexCoord IndirectCoordinate(const Fragment& fragment, uint32_t stage) const;
 
   const FragmentState* m_state = nullptr;
+  Fragment m_fragment;  // filled by Scan
   // Fragments textured and waiting for TEV and the pixel engine, in the order they
   // came; TEV works on them together (Tev::EvaluateBatch). Flush empties it, and the
   // owner flushes before anything else reads the frame buffer.

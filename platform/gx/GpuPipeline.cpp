@@ -137,10 +137,8 @@ GpuPipeline::GpuPipeline(EmbeddedFrameBuffer& buffer, uint32_t threads)
     : m_buffer(buffer), m_copy(buffer), m_pixelEngine(buffer), m_emptyMap(std::make_shared<TextureMap>()),
       m_rasteriser(m_shader), m_assembler(m_rasteriser) {
   for (auto& map : m_maps) map = m_emptyMap;
-  if (threads > 1) {
-    m_workers = std::make_unique<TileWorkers>(threads);
-    m_rasteriser.SetTriangleSink(this);
-  }
+  if (threads > 1) m_workers = std::make_unique<TileWorkers>(threads);
+  m_rasteriser.SetTriangleSink(this);
 }
 
 GpuPipeline::~GpuPipeline() { Finish(); }
@@ -151,8 +149,14 @@ void GpuPipeline::Finish() {
   if (m_workers) m_workers->Finish();
 }
 
-void GpuPipeline::Triangle(const TriangleSetup& setup, const ScanArea& area) {
-  m_workers->Add(setup, area, m_fragmentState);
+void GpuPipeline::Triangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
+                           const RasterParams& params) {
+  if (m_workers) {
+    m_workers->Add(a, b, c, params, m_fragmentState);
+    return;
+  }
+  ScanArea area;
+  if (SetUpForScan(a, b, c, params, m_setup, area)) m_shader.Scan(m_setup, area);
 }
 
 void GpuPipeline::LoadRasteriser(const RegisterState& state) {

@@ -92,7 +92,8 @@ class GpuPipeline final : public CommandSink, private TriangleSink {
   void ResetTimes() { m_times = {}; }
 
  private:
-  void Triangle(const TriangleSetup& setup, const ScanArea& area) override;
+  void Triangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
+                const RasterParams& params) override;
   void LoadRasteriser(const RegisterState& state);
   void LoadTev(const RegisterState& state);
   void LoadPixelEngine(const RegisterState& state);
@@ -117,6 +118,7 @@ class GpuPipeline final : public CommandSink, private TriangleSink {
   std::vector<uint32_t> m_fragmentRegisters;  // the words m_fragmentState was made from
   std::shared_ptr<const FragmentState> m_fragmentState;
   FragmentShader m_shader;  // draws when there are no pixel workers
+  TriangleSetup m_setup;    // the triangle m_shader draws
   std::unique_ptr<TileWorkers> m_workers;
 
   VertexLoader m_loader;

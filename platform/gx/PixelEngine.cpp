@@ -8,20 +8,6 @@ namespace {
 
 bool IsCompareFunction(CompareFunction f) { return static_cast<uint32_t>(f) <= 7; }
 
-bool Compare(CompareFunction function, uint32_t value, uint32_t reference) {
-  switch (function) {
-    case CompareFunction::NEVER: return false;
-    case CompareFunction::LESS: return value < reference;
-    case CompareFunction::EQUAL: return value == reference;
-    case CompareFunction::LEQUAL: return value <= reference;
-    case CompareFunction::GREATER: return value > reference;
-    case CompareFunction::NEQUAL: return value != reference;
-    case CompareFunction::GEQUAL: return value >= reference;
-    case CompareFunction::ALWAYS: return true;
-  }
-  return false;
-}
-
 uint8_t Component(const Color8& color, int index) {
   switch (index) {
     case 0: return color.r;
@@ -174,8 +160,8 @@ void PixelEngine::SetFogRangeAdjust(bool enable, uint32_t centre, const FogRange
 }
 
 bool PixelEngine::AlphaTestPasses(uint8_t alpha) const {
-  const bool first = Compare(m_alphaComp0, alpha, m_alphaRef0);
-  const bool second = Compare(m_alphaComp1, alpha, m_alphaRef1);
+  const bool first = CompareValues(m_alphaComp0, alpha, m_alphaRef0);
+  const bool second = CompareValues(m_alphaComp1, alpha, m_alphaRef1);
   switch (m_alphaOp) {
     case AlphaOp::AND: return first && second;
     case AlphaOp::OR: return first || second;
@@ -183,20 +169,6 @@ bool PixelEngine::AlphaTestPasses(uint8_t alpha) const {
     case AlphaOp::XNOR: return first == second;
   }
   return false;
-}
-
-bool PixelEngine::DepthTest(uint32_t x, uint32_t y, uint32_t depth) {
-  if (!m_depthCompare) return true;
-  const uint32_t incoming = QuantizeDepth(m_target.Format(), depth);
-  if (!Compare(m_depthFunction, incoming, m_target.ReadDepth(x, y))) return false;
-  if (m_depthUpdate) m_target.WriteDepth(x, y, depth);
-  return true;
-}
-
-bool PixelEngine::EarlyDepthTest(uint32_t x, uint32_t y, uint32_t depth) {
-  if (!m_depthBeforeTexturing) return true;
-  if (!EmbeddedFrameBuffer::Contains(x, y)) return false;
-  return DepthTest(x, y, depth);
 }
 
 double PixelEngine::FogDistance(uint32_t x, uint32_t depth) const {
@@ -281,19 +253,6 @@ Color8 PixelEngine::Blend(Color8 source, Color8 destination) const {
     SetComponent(out, i, static_cast<uint8_t>(v));
   }
   return out;
-}
-
-PixelFate PixelEngine::DrawPixel(uint32_t x, uint32_t y, uint32_t depth, Color8 color) {
-  if (!EmbeddedFrameBuffer::Contains(x, y)) return PixelFate::Outside;
-  if (!m_alphaPasses[color.a]) return PixelFate::AlphaTestFailed;
-  if (!m_depthBeforeTexturing && !DepthTest(x, y, depth)) return PixelFate::DepthTestFailed;
-  if (!m_colorUpdate && !m_alphaUpdate) return PixelFate::Written;
-  const Color8 fogged = m_fogType == FogType::NONE ? color : ApplyFog(x, depth, color);
-  // Without blending the pixel is the source as it stands: the frame buffer is not read.
-  const Color8 blended =
-      m_blendMode == BlendMode::NONE ? fogged : Blend(fogged, m_target.ReadColor(x, y));
-  m_target.WriteColor(x, y, blended, m_colorUpdate, m_alphaUpdate);
-  return PixelFate::Written;
 }
 
 }  // namespace kestrel::gx

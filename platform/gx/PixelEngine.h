@@ -98,6 +98,21 @@ FogRangeTable MakeFogRangeTable(uint32_t width, float projectionXScale);
 // same bits (fog weights must not depend on the maths library).
 double Exp2Negative(double x);
 
+// `value FUNCTION reference`.
+inline bool CompareValues(CompareFunction function, uint32_t value, uint32_t reference) {
+  switch (function) {
+    case CompareFunction::NEVER: return false;
+    case CompareFunction::LESS: return value < reference;
+    case CompareFunction::EQUAL: return value == reference;
+    case CompareFunction::LEQUAL: return value <= reference;
+    case CompareFunction::GREATER: return value > reference;
+    case CompareFunction::NEQUAL: return value != reference;
+    case CompareFunction::GEQUAL: return value >= reference;
+    case CompareFunction::ALWAYS: return true;
+  }
+  return false;
+}
+
 // What became of a pixel.
 enum class PixelFate : uint8_t { Written, AlphaTestFailed, DepthTestFailed, Outside };
 
@@ -131,10 +146,24 @@ class PixelEngine {
   // Before texturing, when DepthBeforeTexturing(): the depth test, and the depth
   // update of a pixel that passes. True when the pixel goes on to TEV. Does nothing
   // and gives true when depth is tested after texturing.
-  bool EarlyDepthTest(uint32_t x, uint32_t y, uint32_t depth);
+  bool EarlyDepthTest(uint32_t x, uint32_t y, uint32_t depth) {
+    if (!m_depthBeforeTexturing) return true;
+    if (!EmbeddedFrameBuffer::Contains(x, y)) return false;
+    return DepthTest(x, y, depth);
+  }
   // After TEV: alpha compare, the depth test and update (unless done early), fog,
   // blending and the masked write of the colour. `depth` is 24 bits.
-  PixelFate DrawPixel(uint32_t x, uint32_t y, uint32_t depth, Color8 color);
+  PixelFate DrawPixel(uint32_t x, uint32_t y, uint32_t depth, Color8 color) {
+    if (!EmbeddedFrameBuffer::Contains(x, y)) return PixelFate::Outside;
+    if (!m_alphaPasses[color.a]) return PixelFate::AlphaTestFailed;
+    if (!m_depthBeforeTexturing && !DepthTest(x, y, depth)) return PixelFate::DepthTestFailed;
+    if (!m_colorUpdate && !m_alphaUpdate) return PixelFate::Written;
+    const Color8 fogged = m_fogType == FogType::NONE ? color : ApplyFog(x, depth, color);
+    // Without blending the pixel is the source as it stands: the frame buffer is not read.
+    const Color8 blended = m_blendMode == BlendMode::NONE ? fogged : Blend(fogged, m_target.ReadColor(x, y));
+    m_target.WriteColor(x, y, blended, m_colorUpdate, m_alphaUpdate);
+    return PixelFate::Written;
+  }
 
   // The steps of DrawPixel, for tests and later units.
   bool AlphaTestPasses(uint8_t alpha) const;
@@ -144,7 +173,16 @@ class PixelEngine {
   Color8 Blend(Color8 source, Color8 destination) const;
 
  private:
-  bool DepthTest(uint32_t x, uint32_t y, uint32_t depth);
+  // (x, y) inside the frame buffer.
+  bool DepthTest(uint32_t x, uint32_t y, uint32_t depth) {
+    if (!m_depthCompare) return true;
+    // The stored depth is already quantised: a passing pixel stores `incoming`.
+    uint32_t& stored = m_target.DepthAt(x, y);
+    const uint32_t incoming = QuantizeDepth(m_target.Format(), depth);
+    if (!CompareValues(m_depthFunction, incoming, stored)) return false;
+    if (m_depthUpdate) stored = incoming;
+    return true;
+  }
   double FogDistance(uint32_t x, uint32_t depth) const;
 
   EmbeddedFrameBuffer& m_target;

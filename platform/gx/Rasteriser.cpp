@@ -124,10 +124,12 @@ void Rasteriser::DrawTriangle(const ClipVertex& a, const ClipVertex& b, const Cl
   if (!m_coPlanar) RecordReferenceTriangle(a, b, c);
   if (m_cullMode == CullMode::ALL) return;
 
-  ClippedPolygon polygon;
+  // The polygon and its window vertices are members, so that no triangle pays for
+  // constructing them; every slot read is written first.
+  ClippedPolygon& polygon = m_polygon;
   ClipTriangle(ca, cb, cc, polygon);
   if (polygon.count < 3) return;
-  WindowVertex window[kMaxClippedVertices];
+  WindowVertex* window = m_window;
   for (uint32_t i = 0; i < polygon.count; ++i) {
     // Only a projection that puts the eye inside the view volume leaves w <= 0 here.
     if (!(polygon.vertices[i].position[3] > 0.0f)) return;
@@ -172,65 +174,75 @@ void Rasteriser::RasteriseQuad(const WindowVertex corners[4]) {
 }
 
 void Rasteriser::RasteriseTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c) {
-  TriangleSetup setup;
-  if (!SetUpTriangle(a, b, c, AttributeCount(), setup)) return;
+  RasterParams params;
+  // Within the scissor limit, so the bounds fit (a scissor starting past it is empty).
+  params.bounds.x0 = static_cast<int32_t>(std::min(m_scissor.left, kScissorLimit));
+  params.bounds.y0 = static_cast<int32_t>(std::min(m_scissor.top, kScissorLimit));
+  params.bounds.x1 =
+      static_cast<int32_t>(std::min<int64_t>(int64_t{m_scissor.left} + m_scissor.width, kScissorLimit) - 1);
+  params.bounds.y1 =
+      static_cast<int32_t>(std::min<int64_t>(int64_t{m_scissor.top} + m_scissor.height, kScissorLimit) - 1);
+  params.bounds.colorCount = m_colorCount;
+  params.bounds.texCoordCount = m_texCoordCount;
+  params.bounds.derivatives = m_derivatives;
+  params.attributeCount = AttributeCount();
   // Co-planar mode: every fragment takes its depth from the reference plane.
-  if (m_coPlanar && m_hasReferencePlane) setup.depth = m_referencePlane;
-  Scan(setup);
+  params.replaceDepth = m_coPlanar && m_hasReferencePlane;
+  params.depth = m_referencePlane;
+  if (m_triangleSink != nullptr) {
+    m_triangleSink->Triangle(a, b, c, params);
+    return;
+  }
+  // Reused: SetUpTriangle writes every part that is read (planes up to the count).
+  ScanArea area;
+  if (SetUpForScan(a, b, c, params, m_setup, area)) ScanTriangle(m_setup, area, m_fragment, m_sink);
 }
 
-void Rasteriser::Scan(const TriangleSetup& setup) {
-  const int64_t scissorRight = std::min<int64_t>(int64_t{m_scissor.left} + m_scissor.width, kScissorLimit);
-  const int64_t scissorBottom = std::min<int64_t>(int64_t{m_scissor.top} + m_scissor.height, kScissorLimit);
-  const int64_t x0 = std::max<int64_t>(setup.minX, m_scissor.left);
-  const int64_t x1 = std::min<int64_t>(setup.maxX, scissorRight - 1);
-  const int64_t y0 = std::max<int64_t>(setup.minY, m_scissor.top);
-  const int64_t y1 = std::min<int64_t>(setup.maxY, scissorBottom - 1);
-  if (x0 > x1 || y0 > y1) return;
-  // Inside the scissor limit now, so the bounds fit.
-  ScanArea area;
-  area.x0 = static_cast<int32_t>(x0);
-  area.x1 = static_cast<int32_t>(x1);
-  area.y0 = static_cast<int32_t>(y0);
-  area.y1 = static_cast<int32_t>(y1);
-  area.colorCount = m_colorCount;
-  area.texCoordCount = m_texCoordCount;
-  area.derivatives = m_derivatives;
-  if (m_triangleSink != nullptr) {
-    m_triangleSink->Triangle(setup, area);
-  } else {
-    ScanTriangle(setup, area, m_fragment, m_sink);
+bool SetUpForScan(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, const RasterParams& params,
+                  TriangleSetup& setup, ScanArea& area) {
+  if (!SetUpTriangle(a, b, c, params.attributeCount, setup)) return false;
+  if (params.replaceDepth) setup.depth = params.depth;
+  area = params.bounds;
+  area.x0 = std::max(area.x0, setup.minX);
+  area.x1 = std::min(area.x1, setup.maxX);
+  area.y0 = std::max(area.y0, setup.minY);
+  area.y1 = std::min(area.y1, setup.maxY);
+  return area.x0 <= area.x1 && area.y0 <= area.y1;
+}
+
+namespace raster_scan {
+
+void LoadPlanes(const TriangleSetup& setup, const ScanArea& area, Planes& out) {
+  for (uint32_t k = 0; k < 4 * area.colorCount; ++k) {
+    out.colorA[k] = setup.attributes[k].a;
+    out.colorB[k] = setup.attributes[k].b;
+    out.colorC[k] = setup.attributes[k].c;
+  }
+  const AttributePlane& q0 =
+      area.texCoordCount > 0 ? setup.attributes[kColorAttributes + 2] : AttributePlane{0.0, 0.0, 1.0};
+  out.wqA[0] = setup.invW.a, out.wqB[0] = setup.invW.b, out.wqC[0] = setup.invW.c;
+  out.wqA[1] = q0.a, out.wqB[1] = q0.b, out.wqC[1] = q0.c;
+  for (uint32_t t = 0; t < area.texCoordCount; ++t) {
+    const AttributePlane& ns = setup.attributes[kColorAttributes + 3 * t + 0];
+    const AttributePlane& nt = setup.attributes[kColorAttributes + 3 * t + 1];
+    out.stA[2 * t] = ns.a, out.stB[2 * t] = ns.b, out.stC[2 * t] = ns.c;
+    out.stA[2 * t + 1] = nt.a, out.stB[2 * t + 1] = nt.b, out.stC[2 * t + 1] = nt.c;
   }
 }
 
 namespace {
 
-// The colour planes of a triangle laid out component by component, so that a pixel's
-// colours are worked out two components at a time.
-struct ColorPlanes {
-  alignas(16) double a[4 * kRasterColors];
-  alignas(16) double b[4 * kRasterColors];
-  alignas(16) double c[4 * kRasterColors];
-};
-
-void LoadColorPlanes(const TriangleSetup& setup, uint32_t colorCount, ColorPlanes& out) {
-  for (uint32_t k = 0; k < 4 * colorCount; ++k) {
-    out.a[k] = setup.attributes[k].a;
-    out.b[k] = setup.attributes[k].b;
-    out.c[k] = setup.attributes[k].c;
-  }
-}
-
 // Colour channel `channel` at (px, py): each component RoundColor(plane(px, py) x w),
 // evaluated exactly as AttributePlane::At and RoundColor do it, two lanes at a time.
-inline Color8 ChannelAt(const ColorPlanes& planes, uint32_t channel, double px, double py, double w) {
+inline Color8 ChannelAt(const Planes& planes, uint32_t channel, double px, double py, double w) {
 #if defined(__SSE2__)
   const __m128d x = _mm_set1_pd(px), y = _mm_set1_pd(py), scale = _mm_set1_pd(w);
   __m128i pairs[2];
   for (uint32_t p = 0; p < 2; ++p) {
     const uint32_t k = 4 * channel + 2 * p;
-    const __m128d value = _mm_add_pd(_mm_add_pd(_mm_load_pd(planes.c + k), _mm_mul_pd(_mm_load_pd(planes.a + k), x)),
-                                     _mm_mul_pd(_mm_load_pd(planes.b + k), y));
+    const __m128d value =
+        _mm_add_pd(_mm_add_pd(_mm_load_pd(planes.colorC + k), _mm_mul_pd(_mm_load_pd(planes.colorA + k), x)),
+                   _mm_mul_pd(_mm_load_pd(planes.colorB + k), y));
     // max gives its second operand for a NaN: NaN and values at or below 0 give 0;
     // values from 254.5 on give 255.
     const __m128d bounded =
@@ -246,29 +258,45 @@ inline Color8 ChannelAt(const ColorPlanes& planes, uint32_t channel, double px, 
   uint8_t value[4];
   for (uint32_t k = 0; k < 4; ++k) {
     const uint32_t i = 4 * channel + k;
-    value[k] = RoundColor((planes.c[i] + planes.a[i] * px + planes.b[i] * py) * w);
+    value[k] = RoundColor((planes.colorC[i] + planes.colorA[i] * px + planes.colorB[i] * py) * w);
   }
   return {value[0], value[1], value[2], value[3]};
 #endif
 }
 
-void EmitFragment(const TriangleSetup& setup, const ColorPlanes& colorPlanes, const ScanArea& area, int32_t x,
-                  int32_t y, Fragment& f, FragmentSink& sink) {
+// Two planes (lanes 0 and 1 of a, b, c) at (px, py), each as AttributePlane::At
+// evaluates it.
+inline void PairAt(const double* a, const double* b, const double* c, double px, double py, double out[2]) {
+#if defined(__SSE2__)
+  _mm_storeu_pd(out, _mm_add_pd(_mm_add_pd(_mm_loadu_pd(c), _mm_mul_pd(_mm_loadu_pd(a), _mm_set1_pd(px))),
+                                _mm_mul_pd(_mm_loadu_pd(b), _mm_set1_pd(py))));
+#else
+  out[0] = c[0] + a[0] * px + b[0] * py;
+  out[1] = c[1] + a[1] * px + b[1] * py;
+#endif
+}
+
+}  // namespace
+
+void FillFragment(const TriangleSetup& setup, const Planes& planes, const ScanArea& area, int32_t x, int32_t y,
+                  Fragment& f) {
   const double px = x + 0.5;
   const double py = y + 0.5;
   f.x = static_cast<uint32_t>(x);
   f.y = static_cast<uint32_t>(y);
   f.depth = RoundDepth(setup.depth.At(px, py));
 
-  // Colours are (c / w) / (1 / w); w itself is always positive after clipping.
-  const double invW = setup.invW.At(px, py);
-  // The first coordinate's q is divided into 1 together with 1 / w: the two quotients
+  // Colours are (c / w) / (1 / w); w itself is always positive after clipping. The
+  // first coordinate's q is divided into 1 together with 1 / w: the two quotients
   // are each rounded as a lone division would round them.
-  const double q0 = area.texCoordCount > 0 ? setup.attributes[kColorAttributes + 2].At(px, py) : 1.0;
+  double wq[2];
+  PairAt(planes.wqA, planes.wqB, planes.wqC, px, py, wq);
+  const double invW = wq[0];
+  const double q0 = wq[1];
   double reciprocals[2];
   Reciprocals(invW, q0, reciprocals);
   const double w = invW > 0.0 ? reciprocals[0] : 0.0;
-  for (uint32_t c = 0; c < area.colorCount; ++c) f.colors[c] = ChannelAt(colorPlanes, c, px, py, w);
+  for (uint32_t c = 0; c < area.colorCount; ++c) f.colors[c] = ChannelAt(planes, c, px, py, w);
 
   for (uint32_t t = 0; t < area.texCoordCount; ++t) {
     const AttributePlane& ns = setup.attributes[kColorAttributes + 3 * t + 0];
@@ -283,8 +311,10 @@ void EmitFragment(const TriangleSetup& setup, const ColorPlanes& colorPlanes, co
       continue;
     }
     const double invQ = t == 0 ? reciprocals[1] : 1.0 / q;
-    const double s = ns.At(px, py) * invQ;
-    const double tt = nt.At(px, py) * invQ;
+    double st[2];
+    PairAt(planes.stA + 2 * t, planes.stB + 2 * t, planes.stC + 2 * t, px, py, st);
+    const double s = st[0] * invQ;
+    const double tt = st[1] * invQ;
     out.s = static_cast<float>(s);
     out.t = static_cast<float>(tt);
     if (!area.derivatives) {
@@ -296,33 +326,12 @@ void EmitFragment(const TriangleSetup& setup, const ColorPlanes& colorPlanes, co
     out.dtdx = static_cast<float>((nt.a - tt * nq.a) * invQ);
     out.dtdy = static_cast<float>((nt.b - tt * nq.b) * invQ);
   }
-  sink.DrawFragment(f);
 }
 
-}  // namespace
+}  // namespace raster_scan
 
 void ScanTriangle(const TriangleSetup& setup, const ScanArea& area, Fragment& f, FragmentSink& sink) {
-  for (uint32_t c = area.colorCount; c < kRasterColors; ++c) f.colors[c] = Color8{};
-  for (uint32_t t = area.texCoordCount; t < kRasterTexCoords; ++t) f.texCoords[t] = FragmentTexCoord{};
-  ColorPlanes colorPlanes;
-  LoadColorPlanes(setup, area.colorCount, colorPlanes);
-  constexpr int64_t kHalf = kSubpixelOne / 2;
-  for (int64_t y = area.y0; y <= area.y1; ++y) {
-    const int64_t centreY = y * kSubpixelOne + kHalf;
-    const int64_t centreX = int64_t{area.x0} * kSubpixelOne + kHalf;
-    int64_t e[3];
-    int64_t step[3];
-    for (int k = 0; k < 3; ++k) {
-      e[k] = setup.edges[k].At(centreX, centreY);
-      step[k] = -setup.edges[k].dy * kSubpixelOne;  // one pixel to the right
-    }
-    for (int64_t x = area.x0; x <= area.x1; ++x) {
-      if (e[0] >= 0 && e[1] >= 0 && e[2] >= 0) {
-        EmitFragment(setup, colorPlanes, area, static_cast<int32_t>(x), static_cast<int32_t>(y), f, sink);
-      }
-      for (int k = 0; k < 3; ++k) e[k] += step[k];
-    }
-  }
+  ScanTriangleTo(setup, area, f, sink);
 }
 
 }  // namespace kestrel::gx

@@ -86,11 +86,79 @@ struct ScanArea {
 // filled and handed on; slots past the area's counts are cleared.
 void ScanTriangle(const TriangleSetup& setup, const ScanArea& area, Fragment& scratch, FragmentSink& sink);
 
-// Takes set-up triangles in place of scanning them (the pixel workers bin them into
-// screen tiles). Triangles come in drawing order.
+// The scan itself, for any sink type: a sink whose class is final gets its
+// DrawFragment called directly (the fragment stages scan this way).
+namespace raster_scan {
+// A triangle's planes laid out for evaluating two at a time: colour components, 1/w
+// with the first coordinate's q, and each coordinate's s and t.
+struct Planes {
+  alignas(16) double colorA[4 * kRasterColors];
+  alignas(16) double colorB[4 * kRasterColors];
+  alignas(16) double colorC[4 * kRasterColors];
+  double wqA[2], wqB[2], wqC[2];
+  double stA[2 * kRasterTexCoords], stB[2 * kRasterTexCoords], stC[2 * kRasterTexCoords];
+};
+void LoadPlanes(const TriangleSetup& setup, const ScanArea& area, Planes& out);
+// Fills `f` for pixel (x, y): position, depth, the area's colours and coordinates.
+void FillFragment(const TriangleSetup& setup, const Planes& planes, const ScanArea& area, int32_t x, int32_t y,
+                  Fragment& f);
+}  // namespace raster_scan
+
+template <typename Sink>
+void ScanTriangleTo(const TriangleSetup& setup, const ScanArea& area, Fragment& f, Sink& sink) {
+  for (uint32_t c = area.colorCount; c < kRasterColors; ++c) f.colors[c] = Color8{};
+  for (uint32_t t = area.texCoordCount; t < kRasterTexCoords; ++t) f.texCoords[t] = FragmentTexCoord{};
+  raster_scan::Planes planes;
+  raster_scan::LoadPlanes(setup, area, planes);
+  constexpr int64_t kHalf = kSubpixelOne / 2;
+  for (int64_t y = area.y0; y <= area.y1; ++y) {
+    const int64_t centreY = y * kSubpixelOne + kHalf;
+    const int64_t centreX = int64_t{area.x0} * kSubpixelOne + kHalf;
+    int64_t e[3];
+    int64_t step[3];
+    for (int k = 0; k < 3; ++k) {
+      e[k] = setup.edges[k].At(centreX, centreY);
+      step[k] = -setup.edges[k].dy * kSubpixelOne;  // one pixel to the right
+    }
+    // Each edge function is linear along the row, so the covered pixels of a row are
+    // one run: the row ends at the first uncovered pixel after it.
+    bool inside = false;
+    for (int64_t x = area.x0; x <= area.x1; ++x) {
+      if (e[0] >= 0 && e[1] >= 0 && e[2] >= 0) {
+        inside = true;
+        raster_scan::FillFragment(setup, planes, area, static_cast<int32_t>(x), static_cast<int32_t>(y), f);
+        sink.DrawFragment(f);
+      } else if (inside) {
+        break;
+      }
+      for (int k = 0; k < 3; ++k) e[k] += step[k];
+    }
+  }
+}
+
+// What a triangle's set-up and scan need besides its window vertices, as the
+// rasteriser's settings stood when it was given: the scissor (as the pixels it
+// allows, in `bounds`' x0 to y1, with the counts and whether derivatives are
+// worked out), how many attributes have planes, and co-planar mode's depth plane.
+struct RasterParams {
+  ScanArea bounds;
+  uint32_t attributeCount = 0;
+  bool replaceDepth = false;
+  AttributePlane depth;
+};
+
+// Sets up the triangle (SetUpTriangle), takes co-planar mode's depth plane, and cuts
+// its pixel box to the scissor. False when nothing is left to draw.
+bool SetUpForScan(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, const RasterParams& params,
+                  TriangleSetup& setup, ScanArea& area);
+
+// Takes triangles, culled and clipped, in place of setting them up and scanning them
+// (the pixel workers set up and scan the triangles of their tiles). Triangles come in
+// drawing order; only the first params.attributeCount attributes of a vertex matter.
 class TriangleSink {
  public:
-  virtual void Triangle(const TriangleSetup& setup, const ScanArea& area) = 0;
+  virtual void Triangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
+                        const RasterParams& params) = 0;
 
  protected:
   ~TriangleSink() = default;
@@ -132,8 +200,8 @@ class Rasteriser final : public PrimitiveSink {
   // pipeline leaves them out when no texture it samples needs a level of detail.
   void SetDerivativesNeeded(bool needed) { m_derivatives = needed; }
 
-  // With a triangle sink, set-up triangles go there instead of being scanned (null:
-  // scanned here, to the fragment sink).
+  // With a triangle sink, triangles go there instead of being set up and scanned
+  // (null: scanned here, to the fragment sink).
   void SetTriangleSink(TriangleSink* sink) { m_triangleSink = sink; }
 
   void DrawTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) override;
@@ -144,7 +212,6 @@ class Rasteriser final : public PrimitiveSink {
   void RecordReferenceTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
   void RasteriseTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c);
   void RasteriseQuad(const WindowVertex corners[4]);
-  void Scan(const TriangleSetup& setup);
   uint32_t AttributeCount() const;
 
   FragmentSink& m_sink;
@@ -166,6 +233,9 @@ class Rasteriser final : public PrimitiveSink {
   uint32_t m_colorCount = 1;
   uint32_t m_texCoordCount = 0;
   Fragment m_fragment;  // reused; slots past the counts stay 0
+  ClippedPolygon m_polygon;
+  WindowVertex m_window[kMaxClippedVertices];
+  TriangleSetup m_setup;
 };
 
 }  // namespace kestrel::gx

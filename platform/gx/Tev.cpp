@@ -276,6 +276,8 @@ void Tev::Compile() const {
       cs.high[j] = lane.high;
     }
   }
+  static_assert(sizeof m_initialLanes == sizeof(int16_t) * 8 * 4 * kSlotCount);
+  for (uint32_t i = 0; i < 4 * kSlotCount; ++i) std::fill_n(m_initialLanes[i], 8, static_cast<int16_t>(v[i]));
   m_dirty = false;
 }
 
@@ -398,7 +400,7 @@ void Tev::EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors)
     const uint32_t n = std::min(kLanes, count - first);
     const TevInputs* in = inputs + first;
     __m128i v[4 * kSlotCount];
-    for (uint32_t i = 0; i < 4 * kSlotCount; ++i) v[i] = _mm_set1_epi16(static_cast<int16_t>(m_initialValues[i]));
+    for (uint32_t i = 0; i < 4 * kSlotCount; ++i) v[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_initialLanes[i]));
     __m128i out[4] = {v[0], v[1], v[2], v[3]};
     const auto gather = [&](auto pick) {
       uint32_t bits[kLanes] = {};

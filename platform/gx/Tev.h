@@ -229,6 +229,7 @@ class Tev {
   // inside a const call is safe.
   mutable CompiledStage m_compiled[kMaxTevStages];
   mutable int32_t m_initialValues[40];  // registers and constants at a pixel's start
+  alignas(16) mutable int16_t m_initialLanes[40][8];  // the same, once for each of 8 lanes
   mutable bool m_dirty = true;
   mutable bool m_compares = false;  // a stage compares: the batch works pixel by pixel
   TevColor m_registers[4];

@@ -186,6 +186,11 @@ bool TextureMap::Load(const TextureObject& object) {
     l.height = LevelSide(object.height, level);
     l.firstTexel = texelCount;
     texelCount += size_t{l.width} * l.height;
+    const auto repeatMask = [](WrapMode mode, uint32_t side) {
+      return mode == WrapMode::Repeat && (side & (side - 1)) == 0 ? static_cast<int32_t>(side - 1) : -1;
+    };
+    l.repeatMaskS = repeatMask(object.wrapS, l.width);
+    l.repeatMaskT = repeatMask(object.wrapT, l.height);
   }
   m_texels.resize(texelCount);
   const auto* image = ToHost<const uint8_t>(object.imageAddress);
@@ -254,9 +259,16 @@ Texel TextureMap::SampleLevel(uint32_t level, float s, float t, bool linear) con
   const int32_t y0 = v >> kFractionBits;
   const uint32_t fx = static_cast<uint32_t>(u) & (kFractionOne - 1);
   const uint32_t fy = static_cast<uint32_t>(v) & (kFractionOne - 1);
-  const int32_t xs[2] = {WrapFast(m_wrapS, x0, width), WrapFast(m_wrapS, x0 + 1, width)};
-  const size_t rows[2] = {size_t(WrapFast(m_wrapT, y0, height)) * l.width,
-                          size_t(WrapFast(m_wrapT, y0 + 1, height)) * l.width};
+  int32_t xs[2];
+  size_t rows[2];
+  if (l.repeatMaskS >= 0 && l.repeatMaskT >= 0) {
+    xs[0] = x0 & l.repeatMaskS, xs[1] = (x0 + 1) & l.repeatMaskS;
+    rows[0] = size_t(y0 & l.repeatMaskT) * l.width, rows[1] = size_t((y0 + 1) & l.repeatMaskT) * l.width;
+  } else {
+    xs[0] = WrapFast(m_wrapS, x0, width), xs[1] = WrapFast(m_wrapS, x0 + 1, width);
+    rows[0] = size_t(WrapFast(m_wrapT, y0, height)) * l.width;
+    rows[1] = size_t(WrapFast(m_wrapT, y0 + 1, height)) * l.width;
+  }
 #if defined(__SSE2__)
   // The same weighted sum, exactly, in two steps: across each row with 16-bit
   // multiply-adds ((256 - fx) t0 + fx t1 is at most 65280), then down in float, where
@@ -301,7 +313,7 @@ Texel TextureMap::SampleLevel(uint32_t level, float s, float t, bool linear) con
 #endif
 }
 
-Texel TextureMap::Sample(float s, float t, float lod) const {
+Texel TextureMap::SampleAnyLevel(float s, float t, float lod) const {
   if (m_levelCount == 0) return kRefusedTexel;
   if (!m_needsLod) return SampleLevel(0, s, t, m_linearAlways);
   const int32_t biased = Clamp(LodToFixed(lod) + m_lodBias, -kLodLimit, kLodLimit);

@@ -89,7 +89,10 @@ class TextureMap {
   // The filtered texel at normalised coordinates (s, t) (0 to 1 covers the texture
   // once) for a level of detail `lod` (log2 of texels per pixel at level 0, before
   // the bias).
-  Texel Sample(float s, float t, float lod) const;
+  Texel Sample(float s, float t, float lod) const {
+    if (!m_needsLod && m_levelCount != 0) return SampleLevel(0, s, t, m_linearAlways);
+    return SampleAnyLevel(s, t, lod);
+  }
   // Whether Sample's result depends on `lod` at all: not for a map of one level whose
   // two filters are alike inside a level, nor for a refused map. Callers may then
   // pass any level of detail (and skip working it out).
@@ -100,9 +103,14 @@ class TextureMap {
     uint32_t width = 0;
     uint32_t height = 0;
     size_t firstTexel = 0;  // index into m_texels
+    // side - 1 for an axis that repeats over a power-of-two side (wrapping is a mask),
+    // else -1.
+    int32_t repeatMaskS = -1;
+    int32_t repeatMaskT = -1;
   };
 
   Texel SampleLevel(uint32_t level, float s, float t, bool linear) const;
+  Texel SampleAnyLevel(float s, float t, float lod) const;
 
   std::vector<Texel> m_texels;
   std::vector<Texel> m_palette;

@@ -55,7 +55,7 @@ uint64_t TileWorkers::OldestUnfinished() const {
   return *std::min_element(m_done.begin(), m_done.end());
 }
 
-void TileWorkers::Add(const TriangleSetup& setup, const ScanArea& area,
+void TileWorkers::Add(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, const RasterParams& params,
                       const std::shared_ptr<const FragmentState>& state) {
   if (m_open != nullptr && m_open->count == kBatchTriangles) Publish();
   if (m_open == nullptr) {
@@ -72,14 +72,14 @@ void TileWorkers::Add(const TriangleSetup& setup, const ScanArea& area,
   if (m_open->states.empty() || m_open->states.back() != state) m_open->states.push_back(state);
   if (m_open->triangles.size() == m_open->count) m_open->triangles.emplace_back();
   Triangle& t = m_open->triangles[m_open->count++];
-  TriangleSetup& s = t.setup;
-  std::copy(std::begin(setup.edges), std::end(setup.edges), s.edges);
-  s.minX = setup.minX, s.maxX = setup.maxX, s.minY = setup.minY, s.maxY = setup.maxY;
-  s.depth = setup.depth;
-  s.invW = setup.invW;
-  s.attributeCount = setup.attributeCount;
-  std::copy_n(setup.attributes, setup.attributeCount, s.attributes);
-  t.area = area;
+  const WindowVertex* corners[3] = {&a, &b, &c};
+  const uint32_t attributes = std::min(params.attributeCount, kVertexAttributes);
+  for (int i = 0; i < 3; ++i) {
+    WindowVertex& v = t.vertices[i];
+    v.x = corners[i]->x, v.y = corners[i]->y, v.depth = corners[i]->depth, v.invW = corners[i]->invW;
+    std::copy_n(corners[i]->attributes, attributes, v.attributes);
+  }
+  t.params = params;
   t.state = static_cast<uint32_t>(m_open->states.size() - 1);
 }
 
@@ -107,7 +107,7 @@ void TileWorkers::Finish() {
 
 void TileWorkers::Run(uint32_t worker) {
   FragmentShader shader;
-  Fragment scratch;
+  TriangleSetup setup;
   uint64_t next = 0;
   for (;;) {
     if (!SpinUntil([&] { return m_publishedNow.load(std::memory_order_acquire) > next; })) {
@@ -115,7 +115,7 @@ void TileWorkers::Run(uint32_t worker) {
       m_workAvailable.wait(lock, [&] { return m_stop || m_published > next; });
       if (m_published <= next) return;  // stopping, nothing left
     }
-    DrawBatch(worker, m_batches[next % kBatches], shader, scratch);
+    DrawBatch(worker, m_batches[next % kBatches], shader, setup);
     ++next;
     {
       std::lock_guard<std::mutex> lock(m_lock);
@@ -126,23 +126,39 @@ void TileWorkers::Run(uint32_t worker) {
   }
 }
 
-void TileWorkers::DrawBatch(uint32_t worker, const Batch& batch, FragmentShader& shader, Fragment& scratch) const {
+void TileWorkers::DrawBatch(uint32_t worker, const Batch& batch, FragmentShader& shader, TriangleSetup& setup) const {
   const auto count = static_cast<int32_t>(m_threads.size());
   for (uint32_t i = 0; i < batch.count; ++i) {
     const Triangle& t = batch.triangles[i];
-    shader.Use(*batch.states[t.state]);
-    const ScanArea& area = t.area;
-    for (int32_t ty = area.y0 / kTileSide; ty <= area.y1 / kTileSide; ++ty) {
+    // The pixels the triangle may cover, as its set-up will give them; only a worker
+    // owning a tile under them sets it up.
+    const PixelBox box = WindowPixelBox(t.vertices[0], t.vertices[1], t.vertices[2]);
+    const ScanArea& bounds = t.params.bounds;
+    const int32_t x0 = std::max(bounds.x0, box.minX), x1 = std::min(bounds.x1, box.maxX);
+    const int32_t y0 = std::max(bounds.y0, box.minY), y1 = std::min(bounds.y1, box.maxY);
+    if (x0 > x1 || y0 > y1) continue;
+    bool setUp = false;
+    bool empty = false;  // set up and found without area
+    ScanArea area;
+    for (int32_t ty = y0 / kTileSide; ty <= y1 / kTileSide && !empty; ++ty) {
       // The first tile of this row that is the worker's, then every count-th.
-      const int32_t tx0 = area.x0 / kTileSide;
+      const int32_t tx0 = x0 / kTileSide;
       int32_t tx = tx0 + ((static_cast<int32_t>(worker) - (tx0 + ty)) % count + count) % count;
-      for (; tx <= area.x1 / kTileSide; tx += count) {
+      for (; tx <= x1 / kTileSide; tx += count) {
+        if (!setUp) {
+          if (!SetUpForScan(t.vertices[0], t.vertices[1], t.vertices[2], t.params, setup, area)) {
+            empty = true;
+            break;
+          }
+          setUp = true;
+          shader.Use(*batch.states[t.state]);
+        }
         ScanArea part = area;
         part.x0 = std::max(area.x0, tx * kTileSide);
         part.x1 = std::min(area.x1, tx * kTileSide + kTileSide - 1);
         part.y0 = std::max(area.y0, ty * kTileSide);
         part.y1 = std::min(area.y1, ty * kTileSide + kTileSide - 1);
-        ScanTriangle(t.setup, part, scratch, shader);
+        shader.Scan(setup, part);
       }
     }
   }

@@ -1,6 +1,6 @@
 #pragma once
-// The pixel workers: a pool of host threads that draw set-up triangles into the
-// embedded frame buffer, each worker the screen tiles it owns. The command processor's
+// The pixel workers: a pool of host threads that set up triangles and draw them into
+// the embedded frame buffer, each worker the screen tiles it owns. The command processor's
 // thread adds triangles in drawing order (Add), with the fragment settings to draw them
 // with; every worker takes every batch in that order and scans only its own tiles, so
 // each pixel sees the triangles in the order they were given and the picture is the
@@ -41,8 +41,10 @@ class TileWorkers {
 
   uint32_t Count() const { return static_cast<uint32_t>(m_threads.size()); }
 
-  // Adds one triangle, to be drawn with `state` (kept alive until it is drawn).
-  void Add(const TriangleSetup& setup, const ScanArea& area, const std::shared_ptr<const FragmentState>& state);
+  // Adds one triangle, to be set up and drawn with `state` (kept alive until it is
+  // drawn). Only the first params.attributeCount attributes of a vertex are kept.
+  void Add(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, const RasterParams& params,
+           const std::shared_ptr<const FragmentState>& state);
   // Hands the triangles added so far to the workers.
   void Publish();
   // Publishes, then waits until the workers have drawn everything.
@@ -51,9 +53,12 @@ class TileWorkers {
   bool Pending() const { return m_open != nullptr || m_published != m_finished; }
 
  private:
+  // A triangle as the rasteriser handed it on: each worker that owns a tile under
+  // its pixel box sets it up itself, so set-up runs on the workers, not on the
+  // command processor's thread.
   struct Triangle {
-    TriangleSetup setup;  // only the first attributeCount planes are copied
-    ScanArea area;
+    WindowVertex vertices[3];  // only the first params.attributeCount attributes are copied
+    RasterParams params;
     uint32_t state;  // index into the batch's states
   };
   struct Batch {
@@ -67,7 +72,7 @@ class TileWorkers {
   static constexpr uint32_t kBatchTriangles = 256;
 
   void Run(uint32_t worker);
-  void DrawBatch(uint32_t worker, const Batch& batch, FragmentShader& shader, Fragment& scratch) const;
+  void DrawBatch(uint32_t worker, const Batch& batch, FragmentShader& shader, TriangleSetup& setup) const;
   uint64_t OldestUnfinished() const;  // with m_lock held
   uint64_t OldestUnfinishedNow() const;
   // Spins a little while `done` is false; true when it became true.

@@ -40,10 +40,32 @@ Edge MakeEdge(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 
 int32_t SnapToSubpixel(double v) {
   if (std::isnan(v)) return 0;
-  const double scaled = std::floor(v * kSubpixelOne + 0.5);
+  // floor(scaled) saturated: floor(s) >= max exactly when s >= max, and
+  // floor(s) <= -max exactly when s < 1 - max (max is a whole number).
+  const double scaled = v * kSubpixelOne + 0.5;
   if (scaled >= kMaxSnappedCoordinate) return kMaxSnappedCoordinate;
-  if (scaled <= -kMaxSnappedCoordinate) return -kMaxSnappedCoordinate;
-  return static_cast<int32_t>(scaled);
+  if (scaled < 1.0 - kMaxSnappedCoordinate) return -kMaxSnappedCoordinate;
+  // |scaled| < 2^26: truncation towards zero is defined; negative values with a
+  // fraction step down one to the floor.
+  const auto truncated = static_cast<int32_t>(scaled);
+  return static_cast<double>(truncated) > scaled ? truncated - 1 : truncated;
+}
+
+PixelBox SnappedPixelBox(const int32_t sx[3], const int32_t sy[3]) {
+  // Arithmetic shifts round towards minus infinity, so the box holds every pixel
+  // whose centre can be inside.
+  PixelBox box;
+  box.minX = std::min({sx[0], sx[1], sx[2]}) >> kSubpixelBits;
+  box.maxX = std::max({sx[0], sx[1], sx[2]}) >> kSubpixelBits;
+  box.minY = std::min({sy[0], sy[1], sy[2]}) >> kSubpixelBits;
+  box.maxY = std::max({sy[0], sy[1], sy[2]}) >> kSubpixelBits;
+  return box;
+}
+
+PixelBox WindowPixelBox(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c) {
+  const int32_t sx[3] = {SnapToSubpixel(a.x), SnapToSubpixel(b.x), SnapToSubpixel(c.x)};
+  const int32_t sy[3] = {SnapToSubpixel(a.y), SnapToSubpixel(b.y), SnapToSubpixel(c.y)};
+  return SnappedPixelBox(sx, sy);
 }
 
 double SignedArea2(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c) {
@@ -72,12 +94,8 @@ bool SetUpTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVer
     const int j = (i + 1) % 3;
     out.edges[i] = MakeEdge(sx[i], sy[i], sx[j], sy[j]);
   }
-  // Arithmetic shifts round towards minus infinity, so the box holds every pixel
-  // whose centre can be inside.
-  out.minX = std::min({sx[0], sx[1], sx[2]}) >> kSubpixelBits;
-  out.maxX = std::max({sx[0], sx[1], sx[2]}) >> kSubpixelBits;
-  out.minY = std::min({sy[0], sy[1], sy[2]}) >> kSubpixelBits;
-  out.maxY = std::max({sy[0], sy[1], sy[2]}) >> kSubpixelBits;
+  const PixelBox box = SnappedPixelBox(sx, sy);
+  out.minX = box.minX, out.maxX = box.maxX, out.minY = box.minY, out.maxY = box.maxY;
 
   // Planes use the snapped positions, so values follow what is actually covered.
   double x[3];

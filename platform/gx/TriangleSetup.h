@@ -61,6 +61,18 @@ struct TriangleSetup {
   uint32_t attributeCount = 0;
 };
 
+// The pixels whose centres a triangle snapped to (sx, sy) may cover, inclusive: the
+// box SetUpTriangle gives.
+struct PixelBox {
+  int32_t minX = 0;
+  int32_t maxX = -1;
+  int32_t minY = 0;
+  int32_t maxY = -1;
+};
+PixelBox SnappedPixelBox(const int32_t sx[3], const int32_t sy[3]);
+// The same box from the window vertices, without setting the triangle up.
+PixelBox WindowPixelBox(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c);
+
 // Twice the signed area of the triangle in window pixels; positive when the vertices
 // run clockwise on the screen (x right, y down). Culling uses it.
 double SignedArea2(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c);

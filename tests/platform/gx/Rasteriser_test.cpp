@@ -514,3 +514,30 @@ TEST(Rasteriser, CoPlanarModeWithoutAReferencePlaneKeepsEachFragmentsOwnDepth) {
     EXPECT_EQ(b.frame.At(10, 3).depth, static_cast<uint32_t>(0.75 * kDepth + 0.5)) << c.what;
   }
 }
+
+// Window positions snap to the nearest 1/16 pixel, halves up (also below 0), saturated
+// at +-2^26 sixteenths; NaN snaps to 0.
+TEST(Rasteriser, PositionsSnapToSixteenthsRoundingHalvesUp) {
+  const double max = kMaxSnappedCoordinate;
+  const struct {
+    double pixels;
+    int32_t snapped;
+  } cases[] = {
+      {0.0, 0},
+      {1.0, 16},
+      {1.0 / 32, 1},
+      {1.0 / 32 - 1e-9, 0},
+      {-1.0 / 32, 0},
+      {-1.0 / 32 - 1e-9, -1},
+      {-3.0 / 32, -1},
+      {-2.5, -40},
+      {max / 16 - 1.0 / 32, kMaxSnappedCoordinate},
+      {max / 16 - 3.0 / 32, kMaxSnappedCoordinate - 1},
+      {1e30, kMaxSnappedCoordinate},
+      {-max / 16, -kMaxSnappedCoordinate},
+      {-max / 16 + 1.0 / 32, -kMaxSnappedCoordinate + 1},
+      {-1e30, -kMaxSnappedCoordinate},
+      {std::nan(""), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SnapToSubpixel(c.pixels), c.snapped) << c.pixels;
+}

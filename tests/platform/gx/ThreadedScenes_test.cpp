@@ -1,8 +1,9 @@
 // The pixel workers draw the same picture as one thread, bit for bit: one frame that
 // goes through every fragment stage (texturing with filtering and two TEV stages,
 // depth before and after texturing, alpha compare, blending, fog, lines and points,
-// a texture copy drawn again within the frame, the display copy with its clear) is
-// drawn with 1 and with 4 threads, and the frame buffers and copies are compared.
+// co-planar depth under a scissor, a texture copy drawn again within the frame, the
+// display copy with its clear) is drawn with 1 and with 4 threads, and the frame
+// buffers and copies are compared.
 
 #include <cstring>
 #include <vector>
@@ -98,6 +99,18 @@ void ThreadedScenes::DrawFrame() {
   for (int i = 0; i < 40; ++i) Vertex(random.Range(0, 640), random.Range(0, 528), -0.5f, 0xFFFFFFFFu);
   GXBegin(GX_POINTS, GX_VTXFMT0, 40);
   for (int i = 0; i < 40; ++i) Vertex(random.Range(0, 640), random.Range(0, 528), -0.5f, 0xFF00FFFFu);
+
+  // Under a scissor, co-planar mode: the plane of one triangle, drawn culled, gives
+  // the depth of the triangles after it.
+  GXSetScissor(50, 60, 300, 200);
+  GXSetCullMode(GX_CULL_ALL);
+  Triangle(random, 200.0f);
+  GXSetCullMode(GX_CULL_NONE);
+  GXSetCoPlanar(true);
+  GXSetZMode(true, GX_LEQUAL, true);
+  for (int i = 0; i < 20; ++i) Triangle(random, 120.0f);
+  GXSetCoPlanar(false);
+  GXSetScissor(0, 0, kWidth, kHeight);
 
   // A corner copied into a texture (and cleared), then drawn again across the screen.
   GXSetCopyClear(GXColor{10, 20, 30, 255}, 0xFFFFFF);
