@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/RgbPng.h"
 
 namespace {
 
@@ -44,12 +45,41 @@ class LevelModeTest : public testing::Test {
       std::filesystem::temp_directory_path() / ("gfxview_level_" + std::to_string(::getpid()));
 };
 
+// Three stops a room apart along the middle row, two frames between stops: five
+// places. The frame dump writes a picture only when it differs from the one before,
+// so five pictures or more (rooms streamed in or faded at the end add to them) say
+// that each place showed a new picture: the level, not just the sky, is drawn.
+TEST_F(LevelModeTest, WritesAFrameForEachPlaceAlongThePathAndThePicturesChange) {
+  std::filesystem::create_directories(folder_);
+  const std::filesystem::path path = folder_ / "walk.txt";
+  std::ofstream(path) << "# west room to east room\n-50 0 0 90\n0 0 0 90\n50 0 0 90\n";
+  const std::filesystem::path frames = folder_ / "frames";
+  const ViewerRun run = RunViewer(
+      {"--out", frames.string(), "--level", path.string(), "--steps", "2", "--disc", KESTREL_DEMO_DISC});
+  ASSERT_EQ(run.status, 0) << run.output;
+
+  std::vector<std::vector<uint8_t>> pictures;
+  for (int frame = 0;; ++frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06d.png", frame);
+    std::vector<uint8_t> rgb;
+    uint32_t width = 0, height = 0;
+    if (!testsupport::ReadRgbPng((frames / name).string(), &rgb, &width, &height)) break;
+    EXPECT_EQ(width, 640u);
+    EXPECT_EQ(height, 448u);
+    pictures.push_back(std::move(rgb));
+  }
+  ASSERT_GE(pictures.size(), 5u) << run.output;
+  EXPECT_NE(pictures.front(), pictures.back());
+}
+
 TEST_F(LevelModeTest, ABadPathOrAMissingDiscIsReportedAndNoFrameIsWritten) {
   std::filesystem::create_directories(folder_);
   const std::filesystem::path path = folder_ / "walk.txt";
   std::ofstream(path) << "0 0 0 90\n0 0 zero 90\n";
   const std::filesystem::path frames = folder_ / "frames";
-  const ViewerRun bad = RunViewer({"--out", frames.string(), "--level", path.string(), "--disc", KESTREL_DEMO_DISC});
+  const ViewerRun bad =
+      RunViewer({"--out", frames.string(), "--level", path.string(), "--disc", KESTREL_DEMO_DISC});
   EXPECT_EQ(bad.status, 1) << bad.output;
   EXPECT_NE(bad.output.find(path.string() + ":2: \"zero\" is not a number"), std::string::npos) << bad.output;
 
