@@ -47,13 +47,13 @@ struct Place {
   const char* name;
   gfxview::CameraStop stop;
 };
-// The west end looking east along the middle row (every room ahead, the far ones
-// fading), the middle of the south row looking north across the level, and the
-// north-east corner looking back south-west and a little down.
+// The three places whose frames the program's tests compare with pictures: the
+// level's start looking north at the crates across the rooms, the north-east corner
+// looking into it, and the big crate seen from the next room.
 const Place kPlaces[] = {
-    {"west_end_looking_east", {-130.0f, 0.0f, 0.0f, 90.0f, 0.0f}},
-    {"south_middle_looking_north", {0.0f, -60.0f, 0.0f, 0.0f, 0.0f}},
-    {"north_east_corner_looking_back", {130.0f, 60.0f, 0.0f, 225.0f, -8.0f}},
+    {"start_looking_north", {0.0f, -20.0f, 0.0f, 0.0f, 0.0f}},
+    {"north_east_corner", {115.0f, 35.0f, 0.0f, 45.0f, 0.0f}},
+    {"big_crate", {-14.0f, 18.0f, 0.0f, 330.0f, 0.0f}},
 };
 
 struct Gpu {
