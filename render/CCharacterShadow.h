@@ -47,6 +47,9 @@ class CCharacterShadow {
   bool IsEnabled() const { return m_enabled; }
   void SetEnabled(bool enabled) { m_enabled = enabled; }
   float GetAlpha() const { return m_alpha; }
+  // The host skeleton's hip joints found by the last SetShadowCaster; -1: none.
+  int GetLeftHipJoint() const { return m_leftHip; }
+  int GetRightHipJoint() const { return m_rightHip; }
   CProjector* GetProjector() const { return m_projector; }
 
  private:
@@ -56,6 +59,8 @@ class CCharacterShadow {
   bool m_enabled = true;
   ISkinnedRenderNodeHost* m_host = nullptr;
   CVector3 m_centre;
+  int m_leftHip = -1;
+  int m_rightHip = -1;
   float m_alphaScale = 1.0f;
   float m_alpha = 0.0f;
   CProjector* m_projector = nullptr;

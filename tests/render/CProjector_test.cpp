@@ -8,7 +8,10 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "anim/Skeleton.h"
+#include "anim/SkeletonData.h"
 #include "core/ResourceManager.h"
 #include "core/VOP.h"
 #include "gfxlib/TAR.h"
@@ -19,6 +22,7 @@
 #include "render/CScene.h"
 #include "render/ISkinnedRenderNodeHost.h"
 #include "tests/render/DrawContextFixture.h"
+#include "tools/writers/SkeletonWriter.h"
 
 namespace {
 
@@ -156,10 +160,63 @@ class Host : public ISkinnedRenderNodeHost {
   float FadeValue() const override { return fade; }
   bool IsPlayerWeaponOrArms() const override { return arms; }
   SceneNode* AsAnimObject() override { return nullptr; }
+  ORVO::Character::Skeleton* GetSkeleton() override { return skeleton; }
   CVector3 position;
   float fade = 1.0f;
   bool arms = false;
+  ORVO::Character::Skeleton* skeleton = nullptr;
 };
+
+// Skeleton data from joint lines, in console memory as the level's resources hold it.
+class SkeletonImage {
+ public:
+  explicit SkeletonImage(const std::string& joints) {
+    kestrel::tools::SkeletonSource source;
+    std::string error;
+    EXPECT_TRUE(kestrel::tools::ParseSkeletonSource(joints, source, error)) << error;
+    const std::vector<uint8_t> image = kestrel::tools::WriteSkeletonImage(source);
+    m_bytes = static_cast<uint8_t*>(VOP_alloc("skeleton image", int32_t(image.size()), 0));
+    std::memcpy(m_bytes, image.data(), image.size());
+    m_data = ORVO::Character::SkeletonData::Load(m_bytes, uint32_t(image.size()), "test skeleton");
+  }
+  ~SkeletonImage() {
+    ORVO::Character::SkeletonData::Reset();
+    VOP_free(m_bytes);
+  }
+  const ORVO::Character::SkeletonData* Data() const { return m_data; }
+
+ private:
+  uint8_t* m_bytes = nullptr;
+  const ORVO::Character::SkeletonData* m_data = nullptr;
+};
+
+// The shadow finds the hips of the skeleton its host has when it is bound, in the
+// bind pose the skeleton takes from its data; a skeleton without them, or none, gives
+// no hips.
+TEST_F(ProjectorTest, ShadowCasterFindsTheHipJointsOfTheHostsSkeleton) {
+  SkeletonImage soldier("joint character_root -1 0 0 0\njoint JO_pelvis 0 0 0 1\n"
+                        "joint JO_hip_R 1 -0.1 0 0.95\njoint JO_hip_L 1 0.1 0 0.95\n");
+  SkeletonImage crate("joint character_root -1 0 0 0\njoint JO_lid 0 0 0 1\n");
+  ASSERT_NE(soldier.Data(), nullptr);
+  ASSERT_NE(crate.Data(), nullptr);
+  ORVO::Character::Skeleton soldierSkeleton, crateSkeleton;
+  soldierSkeleton.Bind(soldier.Data());
+  crateSkeleton.Bind(crate.Data());
+  struct Case {
+    ORVO::Character::Skeleton* skeleton;
+    int left, right;
+  } const cases[] = {{&soldierSkeleton, 3, 2}, {&crateSkeleton, -1, -1}, {nullptr, -1, -1}, {&soldierSkeleton, 3, 2}};
+  CCharacterShadow shadow;
+  Host host;
+  for (const Case& c : cases) {
+    host.skeleton = c.skeleton;
+    shadow.SetShadowCaster(&host);
+    EXPECT_EQ(shadow.GetLeftHipJoint(), c.left);
+    EXPECT_EQ(shadow.GetRightHipJoint(), c.right);
+  }
+  // The hips stand where the bind pose puts them.
+  EXPECT_FLOAT_EQ(soldierSkeleton.GetMatrix(shadow.GetLeftHipJoint())->GetPos().x, 0.1f);
+}
 
 TEST_F(ProjectorTest, ShadowsFadeWithTheCameraDistanceAndTheCharactersFade) {
   Record({{0xE9915EB8, CCharacterShadow::ShadowDefinitionId()}, {0x4DDB6A2B, F(5.0f)}});
