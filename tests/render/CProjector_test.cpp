@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -135,20 +136,33 @@ TEST_F(ProjectorTest, StateSetupPublishesStrengthAndSwapsTheSharedShapeOnlyWhenI
   ASSERT_TRUE(b->StateSetup());
   EXPECT_FLOAT_EQ(float(g_ProjInfo.values[3]), 127.5f);
   EXPECT_EQ(CProjector::g_QOR3ProjectionTexture->GetShape(), static_cast<const void*>(shapeBytes[1]));
-  // The published matrix is the view from the projector's placement, its perspective,
-  // then the move of the centre to (0.5, 0.5).
+  // The published matrix casts along the projector's front axis: points straight
+  // ahead land on the texture's centre at every distance, points to its right and
+  // above it move s and t, points beside the projector in its up plane do not divide
+  // by zero.
   CMatrix placed{true};
+  placed.SetRight(CVector3{0, 1, 0});
+  placed.SetFront(CVector3{0, 0, -1});  // looking down
+  placed.SetUp(CVector3{-1, 0, 0});
   placed.SetPos(CVector3{1, 2, 3});
   b->SetTMLocalToWorld(placed);
   b->StateSetup();
-  CMatrix view{true}, centre{true}, expected;
-  view.SetPos(CVector3{-1, -2, -3});
-  centre.BuildTrans(CVector3{0.5f, 0.5f, 0.0f});
-  expected.Multiply(view, b->GetProjection());
-  expected.Multiply(expected, centre);
-  for (int row = 0; row < 4; ++row)
+  const auto texture = [](const CVector3& p) {
+    float out[4] = {};
+    const float in[4] = {p.x, p.y, p.z, 1.0f};
     for (int column = 0; column < 4; ++column)
-      EXPECT_FLOAT_EQ(float(g_texture_projection_matrix.m[row][column]), expected.m[row][column]) << row << column;
+      for (int row = 0; row < 4; ++row) out[column] += in[row] * float(g_texture_projection_matrix.m[row][column]);
+    return std::array<float, 3>{out[0] / out[3], out[1] / out[3], out[3]};
+  };
+  for (const float depth : {1.5f, 4.0f, 9.0f}) {
+    const auto ahead = texture(CVector3{1, 2, 3 - depth});
+    EXPECT_NEAR(ahead[0], 0.5f, 1e-5) << depth;
+    EXPECT_NEAR(ahead[1], 0.5f, 1e-5) << depth;
+    EXPECT_GT(ahead[2], 0.0f) << depth;
+  }
+  EXPECT_GT(texture(CVector3{1, 2.2f, 1})[0], 0.5f);  // to the right: s grows
+  EXPECT_GT(texture(CVector3{0.8f, 2, 1})[1], 0.5f);  // above: t grows
+  EXPECT_NE(texture(CVector3{1, 2.2f, 1})[2], 0.0f);
   delete a;
   delete b;
 }
