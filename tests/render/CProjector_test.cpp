@@ -14,6 +14,7 @@
 #include "anim/Skeleton.h"
 #include "anim/SkeletonData.h"
 #include "core/ResourceManager.h"
+#include "effects/CFog.h"
 #include "core/VOP.h"
 #include "gfxlib/TAR.h"
 #include "platform/arena/ByteSwap.h"
@@ -267,6 +268,24 @@ TEST_F(ProjectorTest, ShadowsFadeWithTheCameraDistanceAndTheCharactersFade) {
   none.SetShadowCaster(&arms);
   EXPECT_EQ(none.GetProjector(), nullptr);
   EXPECT_FALSE(none.IsEnabled());
+}
+
+// A shadow lives in the scene's render-node list: the scene's draw of a view places
+// and enables its projector, and a destroyed shadow leaves the list.
+TEST_F(ProjectorTest, TheScenesDrawPlacesTheShadowsProjector) {
+  Record({{0xE9915EB8, CCharacterShadow::ShadowDefinitionId()}});
+  Host host;
+  host.position = CVector3{0, 9, 0};
+  camera.SetTMLocalToWorld(CMatrix{true});
+  auto* shadow = new CCharacterShadow;
+  shadow->SetShadowCaster(&host);
+  ASSERT_NE(shadow->GetProjector(), nullptr);
+  EXPECT_TRUE(CScene::g_scene.IsNodeInScene(*shadow));
+  CScene::g_scene.Draw(*context, g_fog[1]);
+  EXPECT_TRUE(shadow->GetProjector()->IsEnabled());
+  EXPECT_EQ(shadow->GetProjector()->GetTMLocalToWorld().GetPos().z, g_light_zvalue);
+  delete shadow;
+  EXPECT_EQ(CScene::g_scene.GetNumRenderNodes(), 0);
 }
 
 // A light or projector attached to a thing goes when the thing is marked for
