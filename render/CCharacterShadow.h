@@ -2,12 +2,13 @@
 // A character's projected shadow: each time it is drawn it places a texture projector
 // above the character, aims it down at the character and sets its strength from the
 // camera's distance, the level's shadow alpha and the character's fade. The world's
-// projector pass then darkens the ground under the character. Main thread only.
+// projector pass then darkens the ground under the character. The shadow lives in the
+// scene's render-node list, so the scene's draw places it every view. Main thread only.
 
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
+#include "render/IRenderNode.h"
 
-class CDrawContext;
 class CProjector;
 class ISkinnedRenderNodeHost;
 
@@ -22,7 +23,7 @@ extern float g_light_xvalue, g_light_yvalue, g_light_zvalue;
 extern float g_shadow_near, g_shadow_far;
 extern float g_ShadowWidth, g_ShadowHeight;
 
-class CCharacterShadow {
+class CCharacterShadow : public CPseudoRenderNode {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
@@ -34,19 +35,24 @@ class CCharacterShadow {
   static void RecomputeFade();
 
   CCharacterShadow();
-  ~CCharacterShadow();
+  ~CCharacterShadow() override;
   CCharacterShadow(const CCharacterShadow&) = delete;
   CCharacterShadow& operator=(const CCharacterShadow&) = delete;
 
   void SetShadowCaster(ISkinnedRenderNodeHost* host);
   void SetAlphaScale(float alpha) { m_alphaScale = alpha; }
   void AttachProjector();
-  void Draw(CDrawContext& context);
-  bool IsRenderNodeVisible(CDrawContext&) const { return true; }
+  CCharacterShadow* AsCharacterShadow() override { return this; }
+  const CCharacterShadow* AsCharacterShadow() const override { return this; }
+  void Draw(CDrawContext& context) override;
+  bool IsRenderNodeVisible(CDrawContext&) const override { return true; }
 
   bool IsEnabled() const { return m_enabled; }
   void SetEnabled(bool enabled) { m_enabled = enabled; }
   float GetAlpha() const { return m_alpha; }
+  // The host skeleton's hip joints found by the last SetShadowCaster; -1: none.
+  int GetLeftHipJoint() const { return m_leftHip; }
+  int GetRightHipJoint() const { return m_rightHip; }
   CProjector* GetProjector() const { return m_projector; }
 
  private:
@@ -56,6 +62,8 @@ class CCharacterShadow {
   bool m_enabled = true;
   ISkinnedRenderNodeHost* m_host = nullptr;
   CVector3 m_centre;
+  int m_leftHip = -1;
+  int m_rightHip = -1;
   float m_alphaScale = 1.0f;
   float m_alpha = 0.0f;
   CProjector* m_projector = nullptr;

@@ -267,11 +267,14 @@ bool CProjector::StateSetup() {
   if (m_def->texture == nullptr) return false;
   const CMatrix& world = GetTMLocalToWorld();
   const CVector3 r = world.GetRight(), f = world.GetFront(), u = world.GetUp(), p = world.GetPos();
+  // The view gives (right, up, front) distances from the projector: the perspective
+  // divides by its third coordinate, so the texture is cast along the front axis, the
+  // axis the culling frustum reaches along.
   CMatrix view{true};
-  view.SetRight(CVector3{r.x, f.x, u.x});
-  view.SetFront(CVector3{r.y, f.y, u.y});
-  view.SetUp(CVector3{r.z, f.z, u.z});
-  view.SetPos(CVector3{-p.Dot(r), -p.Dot(f), -p.Dot(u)});
+  view.SetRight(CVector3{r.x, u.x, f.x});
+  view.SetFront(CVector3{r.y, u.y, f.y});
+  view.SetUp(CVector3{r.z, u.z, f.z});
+  view.SetPos(CVector3{-p.Dot(r), -p.Dot(u), -p.Dot(f)});
   CMatrix centre{true};
   centre.BuildTrans(CVector3{0.5f, 0.5f, 0.0f});
   CMatrix matrix;

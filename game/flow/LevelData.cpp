@@ -22,7 +22,7 @@ constexpr LevelDataField kLevelDataFields[] = {
     // ----
     {LevelDataKind::Asset, 0x6468A0A7, 0},
     {LevelDataKind::Asset, 0xA2DF4EBB, 0},
-    {LevelDataKind::Asset, 0xC4A1DFEC, 0},
+    {LevelDataKind::Asset, LevelDataRecord::kSpecularMap, 0},
     {LevelDataKind::Vector, 0x150AA863, 0},
     {LevelDataKind::Vector, SkyBoxField::kPosition, 0},
     {LevelDataKind::Float, 0x5C5B075D, 0},
@@ -334,6 +334,15 @@ uint32_t FieldRecord::GetAssetSize(uint32_t id) const {
   LevelDataKind kind = LevelDataKind::Unused;
   const uint32_t* word = Find(id, kind);
   return word != nullptr && kind == LevelDataKind::AssetCount ? word[1] : 0;
+}
+
+void* FieldRecord::GetAssetBlock(uint32_t id, uint32_t* size) const {
+  *size = 0;
+  void* asset = GetAsset(id);
+  System::AssetTable::AssetInfo info;
+  if (asset == nullptr || !System::AssetTable::FindData(asset, &info)) return nullptr;
+  *size = info.size;
+  return asset;
 }
 
 const char* FieldRecord::GetText(uint32_t id) const {

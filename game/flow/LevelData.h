@@ -47,6 +47,9 @@ class FieldRecord {
   void* GetAsset(uint32_t id) const;
   // An asset+count field's size word.
   uint32_t GetAssetSize(uint32_t id) const;
+  // An asset field's asset with the size of the asset-table block that holds it; null
+  // (size 0) when the field holds no asset or the asset table has no such block.
+  void* GetAssetBlock(uint32_t id, uint32_t* size) const;
   const char* GetText(uint32_t id) const;
   // The number of integers an int-list field holds.
   int GetIntListCount(uint32_t id) const;
@@ -100,6 +103,8 @@ struct LevelDataRecord : FieldRecord {
   static constexpr uint32_t kAvatarBodyCount = 0x53DEF1AB;
   static constexpr uint32_t kPlayerWeaponCount = 0x2C6B51C2;
   static constexpr uint32_t kSpecularLightDirection = 0x150AA863;
+  // The level's specular-map texture asset.
+  static constexpr uint32_t kSpecularMap = 0xC4A1DFEC;
   static constexpr uint32_t kShadowAlpha = 0xEB8895ED;
   // The sky box's meshes (static-mesh images; the first is "Skybox_Mesh") and its
   // position.

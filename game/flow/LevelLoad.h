@@ -42,6 +42,9 @@ extern const SFixupCallback g_FixupCallbacks[kFixupCount];
 // The table the next load runs (null: g_FixupCallbacks). Set it only while no load
 // runs; tests give their own phases.
 void Gameloop_SetFixupTable(const SFixupCallback* table);
+// The shape of the level data's specular-map texture asset, bound at level start; null
+// when the level names none or its asset is unsound (reported naming the field).
+const void* Gameloop_LevelSpecularMapShape();
 
 class CMoviePlayer;
 

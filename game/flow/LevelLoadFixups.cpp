@@ -19,7 +19,6 @@
 #include "effects/WeatherManager.h"
 #include "game/GameplayStatManager.h"
 #include "game/flow/Level.h"
-#include "core/AssetTable.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/LevelLoad.h"
 #include "game/flow/LevelPlayers.h"
@@ -46,6 +45,7 @@
 #include "render/CSimNodeFactory.h"
 #include "render/CStaticMesh.h"
 #include "render/CStripManager.h"
+#include "render/TextureAsset.h"
 #include "render/MotionData.h"
 #include "render/RenderNodeFactory.h"
 #include "script/AmmoCountStore.h"
@@ -132,7 +132,7 @@ void Gameloop_LoadLevel_Fixup_Phase04() {
   CProjector::FixupData();
   CCharacterShadow::SetLevelShadowAlpha(LevelDataFloat(LevelDataRecord::kShadowAlpha));
   CGlare::Init();
-  CLight::Startup(nullptr, CVector3{LevelDataFloat(LevelDataRecord::kSpecularLightDirection, 0),
+  CLight::Startup(Gameloop_LevelSpecularMapShape(), CVector3{LevelDataFloat(LevelDataRecord::kSpecularLightDirection, 0),
                                     LevelDataFloat(LevelDataRecord::kSpecularLightDirection, 1),
                                     LevelDataFloat(LevelDataRecord::kSpecularLightDirection, 2)});
   CDecalManager::LevelStart();
@@ -155,11 +155,7 @@ CSkyBox::LevelSky LevelSkyData() {
   const LevelDataRecord* data = Level::GetLevelData();
   if (data == nullptr) return sky;
   for (int i = 0; i < 2; ++i) {
-    System::AssetTable::AssetInfo asset;
-    void* image = data->GetAsset(LevelDataRecord::kSkyMeshes[i]);
-    if (image == nullptr || !System::AssetTable::FindData(image, &asset)) continue;
-    sky.meshes[i] = static_cast<StaticMesh*>(image);
-    sky.meshBytes[i] = asset.size;
+    sky.meshes[i] = static_cast<StaticMesh*>(data->GetAssetBlock(LevelDataRecord::kSkyMeshes[i], &sky.meshBytes[i]));
   }
   sky.position = CVector3(data->GetFloat(LevelDataRecord::kSkyPosition, 0),
                           data->GetFloat(LevelDataRecord::kSkyPosition, 1),
@@ -215,6 +211,14 @@ void Gameloop_LoadLevel_Fixup_Phase10() {
 void Gameloop_LoadLevel_Fixup_Phase11() { StartEveryAvatar(); }
 
 }  // namespace
+
+const void* Gameloop_LevelSpecularMapShape() {
+  const LevelDataRecord* data = Level::GetLevelData();
+  if (data == nullptr) return nullptr;
+  uint32_t size = 0;
+  const void* asset = data->GetAssetBlock(LevelDataRecord::kSpecularMap, &size);
+  return TextureAssetShape(asset, size, "level data SpecularMap");
+}
 
 const SFixupCallback g_FixupCallbacks[kFixupCount] = {
     {1, Gameloop_LoadLevel_Fixup_Phase02},  {1, Gameloop_LoadLevel_Fixup_Phase03},

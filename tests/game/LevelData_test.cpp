@@ -10,19 +10,24 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "core/AssetTable.h"
 #include "core/MathRandom.h"
 #include "core/Registry.h"
 #include "core/ResourceManager.h"
 #include "core/ResourceStreamInstance.h"
 #include "core/ResourceStreamSource.h"
+#include "core/ResourceTypeHandlers.h"
 #include "game/flow/GameFlow.h"
 #include "game/flow/Level.h"
 #include "game/flow/LevelData.h"
+#include "game/flow/LevelLoad.h"
 #include "platform/arena/ByteSwap.h"
 #include "tools/writers/LevelStreamWriter.h"
+#include "tools/writers/ShapeWriter.h"
 
 namespace {
 
@@ -221,6 +226,62 @@ TEST_F(LevelData, RandomAmmoWeighsTheTwoTypesByTheirItems) {
   DropItemTable& table = Level::GetLevelData()->alliedDropTable;
   for (int i = 0; i < DropItemTable::kItems; ++i) table.items[i].pickupType = i;
   for (int i = 0; i < 20; ++i) EXPECT_EQ(Level::GetRandomAmmo(DropItemTable::kAlliedId, 0, 1), 1);
+}
+
+// The level start binds the shape inside the level data's specular-map texture asset;
+// an asset too short for its shape, or none, binds nothing.
+TEST_F(LevelData, SpecularMapShapeLiesInsideItsTextureAsset) {
+  ASSERT_TRUE(System::AssetTable::InitClass());
+  ASSERT_TRUE(Loading::ResourceManager::DefaultType::InitClass());
+  kestrel::tools::ShapeEntry shape;
+  shape.name = "spec";
+  shape.type = 17;  // I8
+  shape.width = shape.height = 8;
+  shape.tiled = true;
+  shape.pixels.assign(64, 0xC0);
+  std::string whole = "x:";
+  for (uint8_t b : kestrel::tools::WriteShapeFile({shape})) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", b);
+    whole += two;
+  }
+  const struct {
+    const char* name;
+    std::string records;
+    bool bound, reported;
+  } cases[] = {
+      {"sound", "resource shine FileTypeTexture\nfield data 9 " + whole + "\n", true, false},
+      {"truncated", "resource shine FileTypeTexture\nfield data 9 " + whole.substr(0, 2 + 2 * 24) + "\n", false, true},
+      {"none", "", false, false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Level::Reset());
+    std::string error;
+    const std::vector<uint8_t> bytes = kestrel::tools::BuildLevelStreamFromText(
+        c.records + "resource level LevelSpecificDataType\nfield SpecularMap 1 crc:shine\n", &error);
+    ASSERT_FALSE(bytes.empty()) << error;
+    RM::MemoryStreamSource source(bytes.data(), static_cast<int32_t>(bytes.size()), "data/1/1_1/level_a.str");
+    RM::StreamInstance& stream = RM::ProcessStream(source);
+    for (int calls = 0; !RM::IsComplete(stream) && !RM::IsFailed(stream) && calls < 10000; ++calls)
+      RM::ReadStream(stream);
+    EXPECT_TRUE(RM::IsComplete(stream)) << RM::GetError(stream);
+    RM::Terminate(stream);
+    testing::internal::CaptureStdout();
+    const void* bound = Gameloop_LevelSpecularMapShape();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    uint32_t size = 0;
+    const auto* asset = static_cast<const uint8_t*>(Level::GetLevelData()->GetAssetBlock(LevelDataRecord::kSpecularMap, &size));
+    if (c.bound) {
+      ASSERT_NE(asset, nullptr) << c.name;
+      EXPECT_EQ(bound, asset + kestrel::LoadBE32(asset + 20)) << c.name;
+    } else {
+      EXPECT_EQ(bound, nullptr) << c.name;
+      EXPECT_EQ(printed.find("level data SpecularMap") != std::string::npos, c.reported) << c.name << printed;
+    }
+    System::AssetTable::Shutdown();
+    ASSERT_TRUE(System::AssetTable::InitClass());
+  }
+  System::AssetTable::Shutdown();
 }
 
 }  // namespace

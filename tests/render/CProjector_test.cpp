@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "anim/Skeleton.h"
+#include "anim/SkeletonData.h"
 #include "core/ResourceManager.h"
+#include "effects/CFog.h"
 #include "core/VOP.h"
 #include "gfxlib/TAR.h"
 #include "platform/arena/ByteSwap.h"
@@ -19,6 +24,7 @@
 #include "render/CScene.h"
 #include "render/ISkinnedRenderNodeHost.h"
 #include "tests/render/DrawContextFixture.h"
+#include "tools/writers/SkeletonWriter.h"
 
 namespace {
 
@@ -131,20 +137,33 @@ TEST_F(ProjectorTest, StateSetupPublishesStrengthAndSwapsTheSharedShapeOnlyWhenI
   ASSERT_TRUE(b->StateSetup());
   EXPECT_FLOAT_EQ(float(g_ProjInfo.values[3]), 127.5f);
   EXPECT_EQ(CProjector::g_QOR3ProjectionTexture->GetShape(), static_cast<const void*>(shapeBytes[1]));
-  // The published matrix is the view from the projector's placement, its perspective,
-  // then the move of the centre to (0.5, 0.5).
+  // The published matrix casts along the projector's front axis: points straight
+  // ahead land on the texture's centre at every distance, points to its right and
+  // above it move s and t, points beside the projector in its up plane do not divide
+  // by zero.
   CMatrix placed{true};
+  placed.SetRight(CVector3{0, 1, 0});
+  placed.SetFront(CVector3{0, 0, -1});  // looking down
+  placed.SetUp(CVector3{-1, 0, 0});
   placed.SetPos(CVector3{1, 2, 3});
   b->SetTMLocalToWorld(placed);
   b->StateSetup();
-  CMatrix view{true}, centre{true}, expected;
-  view.SetPos(CVector3{-1, -2, -3});
-  centre.BuildTrans(CVector3{0.5f, 0.5f, 0.0f});
-  expected.Multiply(view, b->GetProjection());
-  expected.Multiply(expected, centre);
-  for (int row = 0; row < 4; ++row)
+  const auto texture = [](const CVector3& p) {
+    float out[4] = {};
+    const float in[4] = {p.x, p.y, p.z, 1.0f};
     for (int column = 0; column < 4; ++column)
-      EXPECT_FLOAT_EQ(float(g_texture_projection_matrix.m[row][column]), expected.m[row][column]) << row << column;
+      for (int row = 0; row < 4; ++row) out[column] += in[row] * float(g_texture_projection_matrix.m[row][column]);
+    return std::array<float, 3>{out[0] / out[3], out[1] / out[3], out[3]};
+  };
+  for (const float depth : {1.5f, 4.0f, 9.0f}) {
+    const auto ahead = texture(CVector3{1, 2, 3 - depth});
+    EXPECT_NEAR(ahead[0], 0.5f, 1e-5) << depth;
+    EXPECT_NEAR(ahead[1], 0.5f, 1e-5) << depth;
+    EXPECT_GT(ahead[2], 0.0f) << depth;
+  }
+  EXPECT_GT(texture(CVector3{1, 2.2f, 1})[0], 0.5f);  // to the right: s grows
+  EXPECT_GT(texture(CVector3{0.8f, 2, 1})[1], 0.5f);  // above: t grows
+  EXPECT_NE(texture(CVector3{1, 2.2f, 1})[2], 0.0f);
   delete a;
   delete b;
 }
@@ -156,10 +175,63 @@ class Host : public ISkinnedRenderNodeHost {
   float FadeValue() const override { return fade; }
   bool IsPlayerWeaponOrArms() const override { return arms; }
   SceneNode* AsAnimObject() override { return nullptr; }
+  ORVO::Character::Skeleton* GetSkeleton() override { return skeleton; }
   CVector3 position;
   float fade = 1.0f;
   bool arms = false;
+  ORVO::Character::Skeleton* skeleton = nullptr;
 };
+
+// Skeleton data from joint lines, in console memory as the level's resources hold it.
+class SkeletonImage {
+ public:
+  explicit SkeletonImage(const std::string& joints) {
+    kestrel::tools::SkeletonSource source;
+    std::string error;
+    EXPECT_TRUE(kestrel::tools::ParseSkeletonSource(joints, source, error)) << error;
+    const std::vector<uint8_t> image = kestrel::tools::WriteSkeletonImage(source);
+    m_bytes = static_cast<uint8_t*>(VOP_alloc("skeleton image", int32_t(image.size()), 0));
+    std::memcpy(m_bytes, image.data(), image.size());
+    m_data = ORVO::Character::SkeletonData::Load(m_bytes, uint32_t(image.size()), "test skeleton");
+  }
+  ~SkeletonImage() {
+    ORVO::Character::SkeletonData::Reset();
+    VOP_free(m_bytes);
+  }
+  const ORVO::Character::SkeletonData* Data() const { return m_data; }
+
+ private:
+  uint8_t* m_bytes = nullptr;
+  const ORVO::Character::SkeletonData* m_data = nullptr;
+};
+
+// The shadow finds the hips of the skeleton its host has when it is bound, in the
+// bind pose the skeleton takes from its data; a skeleton without them, or none, gives
+// no hips.
+TEST_F(ProjectorTest, ShadowCasterFindsTheHipJointsOfTheHostsSkeleton) {
+  SkeletonImage soldier("joint character_root -1 0 0 0\njoint JO_pelvis 0 0 0 1\n"
+                        "joint JO_hip_R 1 -0.1 0 0.95\njoint JO_hip_L 1 0.1 0 0.95\n");
+  SkeletonImage crate("joint character_root -1 0 0 0\njoint JO_lid 0 0 0 1\n");
+  ASSERT_NE(soldier.Data(), nullptr);
+  ASSERT_NE(crate.Data(), nullptr);
+  ORVO::Character::Skeleton soldierSkeleton, crateSkeleton;
+  soldierSkeleton.Bind(soldier.Data());
+  crateSkeleton.Bind(crate.Data());
+  struct Case {
+    ORVO::Character::Skeleton* skeleton;
+    int left, right;
+  } const cases[] = {{&soldierSkeleton, 3, 2}, {&crateSkeleton, -1, -1}, {nullptr, -1, -1}, {&soldierSkeleton, 3, 2}};
+  CCharacterShadow shadow;
+  Host host;
+  for (const Case& c : cases) {
+    host.skeleton = c.skeleton;
+    shadow.SetShadowCaster(&host);
+    EXPECT_EQ(shadow.GetLeftHipJoint(), c.left);
+    EXPECT_EQ(shadow.GetRightHipJoint(), c.right);
+  }
+  // The hips stand where the bind pose puts them.
+  EXPECT_FLOAT_EQ(soldierSkeleton.GetMatrix(shadow.GetLeftHipJoint())->GetPos().x, 0.1f);
+}
 
 TEST_F(ProjectorTest, ShadowsFadeWithTheCameraDistanceAndTheCharactersFade) {
   Record({{0xE9915EB8, CCharacterShadow::ShadowDefinitionId()}, {0x4DDB6A2B, F(5.0f)}});
@@ -196,6 +268,24 @@ TEST_F(ProjectorTest, ShadowsFadeWithTheCameraDistanceAndTheCharactersFade) {
   none.SetShadowCaster(&arms);
   EXPECT_EQ(none.GetProjector(), nullptr);
   EXPECT_FALSE(none.IsEnabled());
+}
+
+// A shadow lives in the scene's render-node list: the scene's draw of a view places
+// and enables its projector, and a destroyed shadow leaves the list.
+TEST_F(ProjectorTest, TheScenesDrawPlacesTheShadowsProjector) {
+  Record({{0xE9915EB8, CCharacterShadow::ShadowDefinitionId()}});
+  Host host;
+  host.position = CVector3{0, 9, 0};
+  camera.SetTMLocalToWorld(CMatrix{true});
+  auto* shadow = new CCharacterShadow;
+  shadow->SetShadowCaster(&host);
+  ASSERT_NE(shadow->GetProjector(), nullptr);
+  EXPECT_TRUE(CScene::g_scene.IsNodeInScene(*shadow));
+  CScene::g_scene.Draw(*context, g_fog[1]);
+  EXPECT_TRUE(shadow->GetProjector()->IsEnabled());
+  EXPECT_EQ(shadow->GetProjector()->GetTMLocalToWorld().GetPos().z, g_light_zvalue);
+  delete shadow;
+  EXPECT_EQ(CScene::g_scene.GetNumRenderNodes(), 0);
 }
 
 // A light or projector attached to a thing goes when the thing is marked for
