@@ -11,16 +11,19 @@
 #include <set>
 #include <sstream>
 
+#include "objects/AnimObjectTypeFields.h"
 #include "render/DecalTypeFields.h"
 #include "tools/writers/CollisionWriter.h"
 #include "tools/writers/CompStreamDataWriter.h"
 #include "tools/writers/CompartmentWriter.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/ModelWriter.h"
+#include "tools/writers/MotionWriter.h"
 #include "tools/writers/OccluderWriter.h"
 #include "tools/writers/PackFiles.h"
 #include "tools/writers/PackedArchiveWriter.h"
 #include "tools/writers/ShapeWriter.h"
+#include "tools/writers/SkeletonWriter.h"
 #include "tools/writers/SourceText.h"
 #include "tools/writers/StaticMeshWriter.h"
 #include "tools/writers/StaticObjectWriter.h"
@@ -248,6 +251,8 @@ LevelStreamResource AssetResource(const std::string& name, const char* type, std
 // Fields naming an asset or a type hold its id.
 constexpr uint32_t kIdKind = 2;
 constexpr const char* kTextureAssetType = "TextureAsset";
+constexpr const char* kMotionAssetType = "MotionDataFile";
+constexpr const char* kSkeletonAssetType = "SkeletonFile";
 constexpr const char* kSkyMeshName = "Skybox_Mesh";
 
 struct Room {
@@ -265,6 +270,20 @@ struct Prop {
   float size = 0;
   Vec3 at{};
   bool collision = false;
+};
+
+// What a name declared by a "mesh", "motion" or "skeleton" line is.
+enum class AssetKind { kMesh, kMotion, kSkeleton };
+const char* AssetKindName(AssetKind kind) {
+  return kind == AssetKind::kMesh ? "mesh" : kind == AssetKind::kMotion ? "motion" : "skeleton";
+}
+
+// An "animobject" or "meshactor" line: its record and the assets it names, checked
+// once every asset is declared.
+struct TypeRecord {
+  int line = 0;
+  LevelStreamResource resource;
+  std::vector<std::pair<std::string, AssetKind>> uses;
 };
 
 // Reads `word` as a float; false on anything else.
@@ -336,6 +355,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   };
   std::vector<DecalType> decals;
   std::set<std::string> names;
+  std::map<std::string, AssetKind> declaredAssets;
+  std::vector<TypeRecord> typeRecords;
 
   SourceLines lines(text);
   std::string word;
@@ -449,6 +470,91 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         if (!ReadFloat(number, decal.rotation)) return fail("bad decal rotation " + more);
       }
       decals.push_back(decal);
+    } else if (word == "mesh") {
+      std::string name, texture;
+      Vec3 low{}, high{};
+      if (!(in >> name >> texture) || !ReadFloat(in, low[0]) || !ReadFloat(in, low[1]) || !ReadFloat(in, low[2]) ||
+          !ReadFloat(in, high[0]) || !ReadFloat(in, high[1]) || !ReadFloat(in, high[2]))
+        return fail("mesh needs NAME TEXTURE X0 Y0 Z0 X1 Y1 Z1");
+      if (!(low[0] < high[0] && low[1] < high[1] && low[2] < high[2]))
+        return fail("mesh " + name + " needs each low corner below its high one");
+      if (std::none_of(shapes.begin(), shapes.end(), [&](const ShapeEntry& shape) { return shape.name == texture; }))
+        return fail("texture " + texture + " is not in the shapes");
+      if (!declaredAssets.emplace(name, AssetKind::kMesh).second) return fail("a second asset " + name);
+      std::vector<Surface> surfaces(1);
+      surfaces[0].texture = texture;
+      for (Face face : {kTop, kBottom, kNorth, kSouth, kEast, kWest})
+        surfaces[0].quads.push_back(BoxFace(low, high, face));
+      std::vector<uint8_t> image;
+      if (!BuildStaticMesh(name, surfaces, shapes, image, error)) return fail(error);
+      assets.push_back(AssetResource(name, kStaticMeshAssetType, std::move(image)));
+    } else if (word == "motion" || word == "skeleton") {
+      std::string name, file;
+      if (!(in >> name >> file)) return fail(word + " needs NAME FILE");
+      const AssetKind kind = word == "motion" ? AssetKind::kMotion : AssetKind::kSkeleton;
+      if (!declaredAssets.emplace(name, kind).second) return fail("a second asset " + name);
+      std::vector<uint8_t> bytes;
+      const std::filesystem::path path = base / file;
+      if (!ReadFileBytes(path, bytes)) return fail("cannot read " + path.string());
+      const std::string content(bytes.begin(), bytes.end());
+      std::string why;
+      if (kind == AssetKind::kMotion) {
+        MotionSource motion;
+        if (!ParseMotionSource(content, motion, why)) return fail(path.string() + ": " + why);
+        assets.push_back(AssetResource(name, kMotionAssetType, WriteMotionBlock(motion)));
+      } else {
+        SkeletonSource skeleton;
+        if (!ParseSkeletonSource(content, skeleton, why)) return fail(path.string() + ": " + why);
+        assets.push_back(AssetResource(name, kSkeletonAssetType, WriteSkeletonImage(skeleton)));
+      }
+    } else if (word == "animobject") {
+      TypeRecord record;
+      record.line = line;
+      std::string name, mesh;
+      if (!(in >> name >> mesh)) return fail("animobject needs NAME MESH");
+      record.resource.id = LevelStreamId(name);
+      record.resource.type = LevelStreamId("AnimObjectType");
+      auto useMesh = [&](int level, const std::string& asset) {
+        record.resource.fields.push_back(
+            LevelStreamWords(AnimObjectTypeField::kMesh[0][level], kIdKind, {LevelStreamId(asset)}));
+        record.uses.emplace_back(asset, AssetKind::kMesh);
+      };
+      useMesh(0, mesh);
+      std::string pair;
+      while (in >> pair) {
+        const size_t equals = pair.find('=');
+        const std::string key = pair.substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : pair.substr(equals + 1);
+        float scale = 0;
+        std::istringstream number(value);
+        if ((key == "lod1" || key == "lod2") && !value.empty()) {
+          useMesh(key == "lod1" ? 1 : 2, value);
+        } else if (key == "skeleton" && !value.empty()) {
+          record.resource.fields.push_back(
+              LevelStreamWords(AnimObjectTypeField::kSkeleton, kIdKind, {LevelStreamId(value)}));
+          record.uses.emplace_back(value, AssetKind::kSkeleton);
+        } else if (key == "scale" && ReadFloat(number, scale) && scale > 0) {
+          record.resource.fields.push_back(LevelStreamFloats(AnimObjectTypeField::kScale, {scale}));
+        } else if (pair == "always-visible") {
+          record.resource.fields.push_back(LevelStreamWords(AnimObjectTypeField::kAlwaysVisible, 1, {1}));
+        } else {
+          return fail("unknown animobject key " + pair);
+        }
+      }
+      if (!names.insert(name).second) return fail("a second type " + name);
+      typeRecords.push_back(std::move(record));
+    } else if (word == "meshactor") {
+      TypeRecord record;
+      record.line = line;
+      std::string name, mesh, more;
+      if (!(in >> name >> mesh) || (in >> more)) return fail("meshactor needs NAME MESH");
+      record.resource.id = LevelStreamId(name);
+      record.resource.type = LevelStreamId("MeshActorType");
+      // A mesh actor's mesh field has the static-object mesh field's id.
+      record.resource.fields.push_back(LevelStreamWords(StaticObjectFieldIds::kMesh, kIdKind, {LevelStreamId(mesh)}));
+      record.uses.emplace_back(mesh, AssetKind::kMesh);
+      if (!names.insert(name).second) return fail("a second type " + name);
+      typeRecords.push_back(std::move(record));
     } else if (word == "occluder" || word == "centre" || word == "radius" || word == "near" || word == "far" ||
                word == "trigger" || word == "eye" || word == "farplane" || word == "nearonly") {
       KeepLine(occluderLines, line, word + rest);
@@ -593,6 +699,16 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   std::vector<OccluderSource> occluders;
   if (!ParseOccluderSource(Joined(occluderLines), occluders, error)) return false;
   for (const OccluderSource& occluder : occluders) description.resources.push_back(MakeOccluderResource(occluder));
+
+  for (TypeRecord& record : typeRecords) {
+    for (const auto& [asset, kind] : record.uses) {
+      const auto declared = declaredAssets.find(asset);
+      if (declared == declaredAssets.end()) return failAt(record.line, "no asset " + asset);
+      if (declared->second != kind)
+        return failAt(record.line, asset + " is a " + AssetKindName(declared->second) + ", not a " + AssetKindName(kind));
+    }
+    description.resources.push_back(std::move(record.resource));
+  }
 
   // The base compartment holds no geometry: it carries the level's collision, and its
   // blob is the level's shape file, published while the level is loaded so the texture
