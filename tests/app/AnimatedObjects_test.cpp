@@ -1,0 +1,160 @@
+// Animated objects and mesh actors on the demo level, made the way their creators make
+// them and run by the program's frames: the door swinging on its recorded track and
+// drawn where the track puts it, and the lantern mesh actor in the scene with its
+// type's mesh.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/ResourceManager.h"
+#include "core/ResourceTypeHandlers.h"
+#include "game/EventReceivers.h"
+#include "game/IEvent.h"
+#include "game/flow/FrameLoop.h"
+#include "game/flow/GameLoop.h"
+#include "objects/CAnimObject.h"
+#include "objects/IAnimObjectFactory.h"
+#include "objects/MeshActorManager.h"
+#include "objects/MotionDataSceneNode.h"
+#include "render/CRigidRenderNode.h"
+#include "render/CScene.h"
+#include "render/CStaticMesh.h"
+#include "render/MotionData.h"
+#include "tests/app/ProgramStartUp.h"
+#include "ui/CStaticScreen.h"
+
+namespace {
+
+using kestrel::test::StartProgramOnDemoDisc;
+
+uint32_t Id(const char* name) { return Vantor::ResourceManager::Id(name).GetValue(); }
+
+// Where the door's hinge stands, in the level's east end.
+const CVector3 kHinge(100.0f, 10.0f, 0.0f);
+
+// Stands for the script object its creator hands the track's notifications to.
+class EventLog : public IEventReceiver {
+ public:
+  bool HandleEventOrMessage(IEvent& event) override {
+    ids.push_back(event.GetUID());
+    return true;
+  }
+  std::vector<uint32_t> ids;
+};
+
+// The door's heading: the angle of its slab (its x axis) from the level's x axis.
+float DoorAngle(const CAnimObject& door) {
+  const CVector3 right = door.GetTMLocalToWorld().GetRight();
+  return std::atan2(right.y, right.x);
+}
+
+// The door from its "AnimObjectType", carried by a motion node that plays its
+// "DoorSwing" track back and forth: the slab turns from shut to a quarter turn open
+// and back as the track says, its render node drawing it where it stands, and the
+// track's ends reach the receiver its creator gave.
+TEST(AnimatedObjects, TheDoorSwingsOnItsTrackAndIsDrawnWhereItStands) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  IAnimObjectFactory* factory = IAnimObjectFactory::GetSingleton();
+  CAnimObject* door = factory->AllocateObject(Id("Door"), IAnimObjectFactory::kAnim, nullptr);
+  ASSERT_NE(door, nullptr);
+  ASSERT_NE(door->GetRenderNode(), nullptr);
+  ASSERT_NE(door->GetLODMesh(0), nullptr);
+  EXPECT_NE(door->GetLODMesh(0)->GetModel(0), nullptr);
+  EXPECT_EQ(door->GetRenderNode()->GetMesh(), door->GetLODMesh(0));
+  EXPECT_EQ(door->GetSkeleton()->GetNumJoints(), 2);
+
+  uint32_t size = 0;
+  auto* block = static_cast<unsigned char*>(Loading::ResourceManager::DefaultType::FindAsset(Id("DoorSwing"), &size));
+  ASSERT_NE(block, nullptr);
+  MotionData* swing = MotionData::CreateMotionData(block, size, "DoorSwing");
+  ASSERT_NE(swing, nullptr);
+  ASSERT_EQ(swing->GetNumFrames(), 60);
+
+  // As a creator starts recorded motion: the node where the object stands, the track
+  // relative to that place, the object carried beneath it.
+  CMatrix placement(true);
+  placement.SetPos(kHinge);
+  auto* carrier = new MotionDataSceneNode;
+  ASSERT_NE(carrier, nullptr);
+  carrier->SetTMLocalToWorld(placement);
+  carrier->SetStartingLocalToParent(placement);
+  MotionDataPlayer& player = carrier->GetMotionPlayer();
+  player.SetMotion(swing);
+  player.SetMode(MotionDataPlayer::PingPong);
+  EventLog log;
+  player.SetEventReceiver(&log);
+  CScene::g_scene.Add(*carrier, nullptr);
+  CScene::g_scene.Add(*door, carrier);
+
+  const float quarterTurn = 3.14159265f / 2.0f;
+  float widest = 0.0f;
+  float previousTime = player.GetTime();
+  for (int frames = 0; frames < 200 && log.ids.size() < 2; ++frames) {
+    const size_t events = log.ids.size();
+    Gameloop_Update(&g_StaticScreen);
+    const float time = player.GetTime();
+    // A notification comes on the step that first passes an end, and only then.
+    if (log.ids.size() != events) {
+      EXPECT_TRUE(events == 0 ? previousTime <= 60.0f && time > 60.0f : previousTime >= 0.0f && time < 0.0f)
+          << previousTime << " to " << time;
+    }
+    previousTime = time;
+    const float expected = quarterTurn * std::fmin(std::fmax(time, 0.0f), 60.0f) / 60.0f;
+    ASSERT_NEAR(DoorAngle(*door), expected, 1e-4f) << "time " << time;
+    const CVector3 at = door->GetPosition();
+    ASSERT_NEAR(at.x, kHinge.x, 1e-4f);
+    ASSERT_NEAR(at.y, kHinge.y, 1e-4f);
+    ASSERT_NEAR(door->GetTMLocalToWorld().GetUp().z, 1.0f, 1e-5f);
+    // The render node draws the level-0 mesh on the door's world matrix.
+    const CMatrix& drawn = door->GetRenderNode()->m_transform;
+    for (int row = 0; row < 4; ++row)
+      for (int column = 0; column < 3; ++column)
+        ASSERT_FLOAT_EQ(drawn.m[row][column], door->GetTMLocalToWorld().m[row][column]);
+    widest = std::fmax(widest, DoorAngle(*door));
+  }
+  // Open at the track's end, then back to shut: one notification at each end.
+  EXPECT_NEAR(widest, quarterTurn, 1e-4f);
+  EXPECT_EQ(log.ids,
+            (std::vector<uint32_t>{MotionDataPlayer::kEventPingPongEnd, MotionDataPlayer::kEventPingPongStart}));
+  EXPECT_NEAR(DoorAngle(*door), 0.0f, 1e-4f);
+
+  // The level's end takes the door, its carrier and the track.
+  kestrel::test::EndLevelByChangeRequest();
+  EXPECT_EQ(MotionData::GetNumCachedTracks(), 0);
+  EXPECT_EQ(factory->GetAvatarBodyPool().GetUsed(), 0);
+}
+
+// The lantern from its "MeshActorType": linked to its type's mesh, added to the scene
+// when executed, and gone with the level.
+TEST(AnimatedObjects, TheLanternMeshActorTakesItsTypesMeshAndJoinsTheScene) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  EXPECT_EQ(MeshActor::Manager::GetNumDefinitions(), 1);
+  CStaticMesh* mesh = MeshActor::Manager::GetStaticMesh(Id("Lantern"));
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_NE(mesh->GetModel(0), nullptr);
+
+  MeshActor::GameObjectInstance* lantern =
+      MeshActor::Manager::AllocateMeshActor(0, MeshActor::kKeep, MeshActor::kAddToScene);
+  ASSERT_NE(lantern, nullptr);
+  lantern->Link(Id("Lantern"));
+  EXPECT_EQ(lantern->GetMesh(), mesh);
+  lantern->Link(Id("NoSuchActor"));  // an unknown type keeps the mesh
+  EXPECT_EQ(lantern->GetMesh(), mesh);
+  lantern->SetPosition(CVector3(120.0f, -20.0f, 0.0f));
+  lantern->Execute();
+  Gameloop_Update(&g_StaticScreen);
+  EXPECT_EQ(lantern->GetParent(), &CScene::g_scene.GetRoot());
+  EXPECT_FLOAT_EQ(lantern->GetPosition().x, 120.0f);
+  CMatrix untouched(true);
+  EXPECT_FALSE(lantern->GetAttachPointMatrix(Id("JO_none"), untouched));  // the box has no attach points
+
+  kestrel::test::EndLevelByChangeRequest();
+  EXPECT_EQ(MeshActor::Manager::GetNumDefinitions(), 0);
+  EXPECT_EQ(MeshActor::Manager::GetPool()->GetUsed(), 0);
+}
+
+}  // namespace
