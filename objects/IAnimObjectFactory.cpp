@@ -115,19 +115,6 @@ void DeleteStaticMesh(CStaticMesh*& mesh) {
   mesh = nullptr;
 }
 
-// Character collision data whose boxes fit in the asset; null otherwise.
-const ORVO::Character::CollisionData* LoadCollisionData(void* asset, uint32_t size) {
-  if (asset == nullptr || size < sizeof(ORVO::Character::CollisionData)) return nullptr;
-  const auto* data = static_cast<const ORVO::Character::CollisionData*>(asset);
-  const uint64_t needed = sizeof(ORVO::Character::CollisionData) +
-                          static_cast<uint64_t>(data->GetNumBoxes()) * sizeof(ORVO::Character::CollisionBox);
-  if (needed > size) {
-    SysPrintMsg("Character collision data of %u bytes cannot hold %d boxes\n", size, data->GetNumBoxes());
-    return nullptr;
-  }
-  return data;
-}
-
 constinit AnimObjHandler* s_handler = nullptr;
 constinit IAnimObjectFactory* s_factory = nullptr;
 
@@ -205,7 +192,7 @@ void AnimObjHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {
     case DefField::Unused2: definition->unusedField2 = field.GetInt32(0); break;
     case DefField::Collision: {
       void* asset = Loading::ResourceManager::DefaultType::FindAsset(field, &size);
-      definition->collisionData = LoadCollisionData(asset, size);
+      definition->collisionData = ORVO::Character::CollisionData::Load(asset, size, "animated-object collision");
       break;
     }
     case DefField::AlwaysVisible: definition->alwaysVisible = static_cast<uint32_t>(field.GetInt32(0)); break;

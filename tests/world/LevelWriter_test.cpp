@@ -218,13 +218,15 @@ TEST_F(LevelWriterTest, RoomAndSkyTexturesTakeTheLevelsShapesNotThePlaceholder) 
 TEST_F(LevelWriterTest, AnimatedObjectAndMeshActorTypesNameTheirAssets) {
   Write("swing.txt", "frame 0 0 0 1 0 0 0\nframe 0 0 0 1 0 0 0\nframe 1 0 0 1 0 0 0\nframe 1 0 0 1 0 0 0\n");
   Write("bones.txt", "joint JO_root -1 0 0 0\n");
+  Write("hits.txt", "box JO_root 2 0.2 3 1 0 1.5\n");
   const std::string source = std::string(kLevel) +
-                             "animobject Door Slab lod1=Far skeleton=Bones scale=2 always-visible\n"
+                             "animobject Door Slab lod1=Far skeleton=Bones collision=Hits scale=2 always-visible\n"
                              "meshactor Actor Slab\n"
                              "mesh Slab wall 0 -0.1 0 2 0.1 3\n"
                              "mesh Far flor -1 -1 0 1 1 1\n"
                              "motion Swing swing.txt\n"
-                             "skeleton Bones bones.txt\n";
+                             "skeleton Bones bones.txt\n"
+                             "hitboxes Hits hits.txt\n";
   LevelFiles files;
   std::string error;
   ASSERT_TRUE(Build(source, files, error)) << error;
@@ -242,7 +244,7 @@ TEST_F(LevelWriterTest, AnimatedObjectAndMeshActorTypesNameTheirAssets) {
     const char* name;
     const char* type;
   } assets[] = {{"Slab", "StaticMeshImage"}, {"Far", "StaticMeshImage"}, {"Swing", "MotionDataFile"},
-                {"Bones", "SkeletonFile"}};
+                {"Bones", "SkeletonFile"}, {"Hits", "CharacterCollisionFile"}};
   size_t lastAsset = 0;
   for (const auto& asset : assets) {
     const auto* resource = find(asset.name);
@@ -251,17 +253,19 @@ TEST_F(LevelWriterTest, AnimatedObjectAndMeshActorTypesNameTheirAssets) {
     lastAsset = std::max(lastAsset, static_cast<size_t>(resource - files.stream.resources.data()));
   }
   EXPECT_EQ(find("Swing")->fields[0].data.size(), 16u + 4 * 32);  // header and four 32-bit frames
+  EXPECT_EQ(find("Hits")->fields[0].data.size(), 4u + 76 + 8);      // header, one box, its joint's name
 
   const auto* door = find("Door");
   ASSERT_NE(door, nullptr);
   EXPECT_GT(door - files.stream.resources.data(), static_cast<std::ptrdiff_t>(lastAsset));
   EXPECT_EQ(door->type, LevelStreamId("AnimObjectType"));
-  ASSERT_EQ(door->fields.size(), 5u);
+  ASSERT_EQ(door->fields.size(), 6u);
   const uint32_t ids[] = {AnimObjectTypeField::kMesh[0][0], AnimObjectTypeField::kMesh[0][1],
-                          AnimObjectTypeField::kSkeleton, AnimObjectTypeField::kScale,
-                          AnimObjectTypeField::kAlwaysVisible};
-  const uint32_t values[] = {LevelStreamId("Slab"), LevelStreamId("Far"), LevelStreamId("Bones"), 0x40000000u, 1u};
-  for (size_t i = 0; i < 5; ++i) {
+                          AnimObjectTypeField::kSkeleton,   AnimObjectTypeField::kCollision,
+                          AnimObjectTypeField::kScale,      AnimObjectTypeField::kAlwaysVisible};
+  const uint32_t values[] = {LevelStreamId("Slab"), LevelStreamId("Far"), LevelStreamId("Bones"),
+                             LevelStreamId("Hits"), 0x40000000u, 1u};
+  for (size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(door->fields[i].id, ids[i]) << i;
     EXPECT_EQ(word(door->fields[i]), values[i]) << i;
   }
@@ -303,6 +307,7 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
       {"mesh Slab flor 1 0 0 0 1 1\n", "line 5: mesh Slab needs each low corner below its high one"},
       {"mesh Slab rock 0 0 0 1 1 1\n", "line 5: texture rock is not in the shapes"},
       {"motion Swing none.txt\n", "line 5: cannot read"},
+      {"hitboxes Hits stream.txt\n", "line 5: "},  // the hit-box writer's, naming the file
       {"room 0 0 flor wall 8\nmeshactor Actor\n", "line 6: meshactor needs NAME MESH"},
   };
   for (const Case& c : cases) {

@@ -13,6 +13,7 @@
 
 #include "objects/AnimObjectTypeFields.h"
 #include "render/DecalTypeFields.h"
+#include "tools/writers/CharacterCollisionWriter.h"
 #include "tools/writers/CollisionWriter.h"
 #include "tools/writers/CompStreamDataWriter.h"
 #include "tools/writers/CompartmentWriter.h"
@@ -253,6 +254,7 @@ constexpr uint32_t kIdKind = 2;
 constexpr const char* kTextureAssetType = "TextureAsset";
 constexpr const char* kMotionAssetType = "MotionDataFile";
 constexpr const char* kSkeletonAssetType = "SkeletonFile";
+constexpr const char* kHitBoxesAssetType = "CharacterCollisionFile";
 constexpr const char* kSkyMeshName = "Skybox_Mesh";
 
 struct Room {
@@ -272,10 +274,16 @@ struct Prop {
   bool collision = false;
 };
 
-// What a name declared by a "mesh", "motion" or "skeleton" line is.
-enum class AssetKind { kMesh, kMotion, kSkeleton };
+// What a name declared by a "mesh", "motion", "skeleton" or "hitboxes" line is.
+enum class AssetKind { kMesh, kMotion, kSkeleton, kHitBoxes };
 const char* AssetKindName(AssetKind kind) {
-  return kind == AssetKind::kMesh ? "mesh" : kind == AssetKind::kMotion ? "motion" : "skeleton";
+  switch (kind) {
+    case AssetKind::kMesh: return "mesh";
+    case AssetKind::kMotion: return "motion";
+    case AssetKind::kSkeleton: return "skeleton";
+    case AssetKind::kHitBoxes: return "hitboxes";
+  }
+  return "";
 }
 
 // An "animobject" or "meshactor" line: its record and the assets it names, checked
@@ -488,10 +496,12 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       std::vector<uint8_t> image;
       if (!BuildStaticMesh(name, surfaces, shapes, image, error)) return fail(error);
       assets.push_back(AssetResource(name, kStaticMeshAssetType, std::move(image)));
-    } else if (word == "motion" || word == "skeleton") {
+    } else if (word == "motion" || word == "skeleton" || word == "hitboxes") {
       std::string name, file;
       if (!(in >> name >> file)) return fail(word + " needs NAME FILE");
-      const AssetKind kind = word == "motion" ? AssetKind::kMotion : AssetKind::kSkeleton;
+      const AssetKind kind = word == "motion"     ? AssetKind::kMotion
+                             : word == "skeleton" ? AssetKind::kSkeleton
+                                                  : AssetKind::kHitBoxes;
       if (!declaredAssets.emplace(name, kind).second) return fail("a second asset " + name);
       std::vector<uint8_t> bytes;
       const std::filesystem::path path = base / file;
@@ -502,6 +512,10 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         MotionSource motion;
         if (!ParseMotionSource(content, motion, why)) return fail(path.string() + ": " + why);
         assets.push_back(AssetResource(name, kMotionAssetType, WriteMotionBlock(motion)));
+      } else if (kind == AssetKind::kHitBoxes) {
+        std::vector<CharacterCollisionBox> boxes;
+        if (!ParseCharacterCollisionSource(content, boxes, why)) return fail(path.string() + ": " + why);
+        assets.push_back(AssetResource(name, kHitBoxesAssetType, WriteCharacterCollisionBlock(boxes)));
       } else {
         SkeletonSource skeleton;
         if (!ParseSkeletonSource(content, skeleton, why)) return fail(path.string() + ": " + why);
@@ -533,6 +547,10 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
           record.resource.fields.push_back(
               LevelStreamWords(AnimObjectTypeField::kSkeleton, kIdKind, {LevelStreamId(value)}));
           record.uses.emplace_back(value, AssetKind::kSkeleton);
+        } else if (key == "collision" && !value.empty()) {
+          record.resource.fields.push_back(
+              LevelStreamWords(AnimObjectTypeField::kCollision, kIdKind, {LevelStreamId(value)}));
+          record.uses.emplace_back(value, AssetKind::kHitBoxes);
         } else if (key == "scale" && ReadFloat(number, scale) && scale > 0) {
           record.resource.fields.push_back(LevelStreamFloats(AnimObjectTypeField::kScale, {scale}));
         } else if (pair == "always-visible") {

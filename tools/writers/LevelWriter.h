@@ -50,13 +50,16 @@
 //                              (kestrel-pack motion)
 //   skeleton NAME FILE         a skeleton asset NAME from a skeleton source
 //                              (kestrel-pack skeleton)
-//   animobject NAME MESH [lod1=MESH] [lod2=MESH] [skeleton=SKELETON] [scale=S]
-//              [always-visible]
+//   hitboxes NAME FILE         a character collision asset NAME from a hit-box
+//                              source (kestrel-pack hitboxes)
+//   animobject NAME MESH [lod1=MESH] [lod2=MESH] [skeleton=SKELETON]
+//              [collision=HITBOXES] [scale=S] [always-visible]
 //                              an animated-object type ("AnimObjectType") whose main
 //                              body draws MESH at the full level of detail and the
-//                              meshes given at levels 1 and 2
+//                              meshes given at levels 1 and 2, its hit boxes on the
+//                              skeleton's joints
 //   meshactor NAME MESH        a mesh-actor type ("MeshActorType") with that mesh
-// The assets a type names are declared on "mesh", "motion" or "skeleton" lines
+// The assets a type names are declared on "mesh", "motion", "skeleton" or "hitboxes" lines
 // anywhere in the source. Every cell without a room has no compartment. Errors name
 // the source line.
 
