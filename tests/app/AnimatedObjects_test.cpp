@@ -24,6 +24,7 @@
 #include "render/MotionData.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
+#include "world/CollisionDefinition.h"
 
 namespace {
 
@@ -50,10 +51,21 @@ float DoorAngle(const CAnimObject& door) {
   return std::atan2(right.y, right.x);
 }
 
+// Whether a shot across the doorway, a unit inside the hinge's east, meets the door's
+// hit box posed where the door stands.
+bool ShotThroughTheDoorwayMeetsTheDoor(CAnimObject& door) {
+  Physics::Character::CollisionInstance* hitBoxes = door.GetCollisionInstance();
+  if (hitBoxes == nullptr) return false;
+  hitBoxes->Pose(0, *door.GetSkeleton(), door.GetTMLocalToWorld());
+  Physics::Character::CollisionRayCastOutput output;
+  const CVector3 from = kHinge + CVector3(2.0f, -5.0f, 3.0f);
+  return hitBoxes->CastRay(from, from + CVector3(0.0f, 10.0f, 0.0f), output);
+}
+
 // The door from its "AnimObjectType", carried by a motion node that plays its
 // "DoorSwing" track back and forth: the slab turns from shut to a quarter turn open
-// and back as the track says, its render node drawing it where it stands, and the
-// track's ends reach the receiver its creator gave.
+// and back as the track says, its render node drawing it and its hit box blocking the
+// doorway where it stands, and the track's ends reach the receiver its creator gave.
 TEST(AnimatedObjects, TheDoorSwingsOnItsTrackAndIsDrawnWhereItStands) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
@@ -65,6 +77,7 @@ TEST(AnimatedObjects, TheDoorSwingsOnItsTrackAndIsDrawnWhereItStands) {
   EXPECT_NE(door->GetLODMesh(0)->GetModel(0), nullptr);
   EXPECT_EQ(door->GetRenderNode()->GetMesh(), door->GetLODMesh(0));
   EXPECT_EQ(door->GetSkeleton()->GetNumJoints(), 2);
+  ASSERT_NE(door->GetCollisionInstance(), nullptr);
 
   uint32_t size = 0;
   auto* block = static_cast<unsigned char*>(Loading::ResourceManager::DefaultType::FindAsset(Id("DoorSwing"), &size));
@@ -113,7 +126,17 @@ TEST(AnimatedObjects, TheDoorSwingsOnItsTrackAndIsDrawnWhereItStands) {
     for (int row = 0; row < 4; ++row)
       for (int column = 0; column < 3; ++column)
         ASSERT_FLOAT_EQ(drawn.m[row][column], door->GetTMLocalToWorld().m[row][column]);
-    widest = std::fmax(widest, DoorAngle(*door));
+    // The hit box and the phantom go with the slab: the doorway is shut, then clear.
+    const float angle = DoorAngle(*door);
+    if (angle < 0.3f || angle > 1.2f) {
+      ASSERT_EQ(ShotThroughTheDoorwayMeetsTheDoor(*door), angle < 0.3f) << "time " << time;
+    }
+    CVector3 phantom;
+    door->GetCollisionInstance()->GetPhantomCenter(phantom);
+    ASSERT_NEAR(phantom.x, kHinge.x + 2.0f * std::cos(angle), 1e-3f) << "time " << time;
+    ASSERT_NEAR(phantom.y, kHinge.y + 2.0f * std::sin(angle), 1e-3f) << "time " << time;
+    ASSERT_NEAR(phantom.z, 3.0f, 1e-3f);
+    widest = std::fmax(widest, angle);
   }
   // Open at the track's end, then back to shut: one notification at each end.
   EXPECT_NEAR(widest, quarterTurn, 1e-4f);
