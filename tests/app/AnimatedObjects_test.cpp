@@ -1,7 +1,7 @@
 // Animated objects and mesh actors on the demo level, made the way their creators make
 // them and run by the program's frames: the door swinging on its recorded track and
-// drawn where the track puts it, and the lantern mesh actor in the scene with its
-// type's mesh.
+// drawn where the track puts it, the lantern mesh actor in the scene with its type's
+// mesh, and the marker drawn with its near or far model by the view's distance.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "game/flow/GameLoop.h"
 #include "objects/CAnimObject.h"
 #include "objects/IAnimObjectFactory.h"
+#include "objects/LODManager.h"
 #include "objects/MeshActorManager.h"
 #include "objects/MotionDataSceneNode.h"
 #include "render/CRigidRenderNode.h"
@@ -178,6 +179,48 @@ TEST(AnimatedObjects, TheLanternMeshActorTakesItsTypesMeshAndJoinsTheScene) {
   kestrel::test::EndLevelByChangeRequest();
   EXPECT_EQ(MeshActor::Manager::GetNumDefinitions(), 0);
   EXPECT_EQ(MeshActor::Manager::GetPool()->GetUsed(), 0);
+}
+
+// The marker from its "AnimObjectType" (red at level 0, blue at level 1) under a
+// level-of-detail controller: the manager's half-second update and each view's draw
+// step choose its model by the camera's distance, the render node drawing the chosen
+// one. The avatar carries the camera; the marker stands ahead of it.
+TEST(AnimatedObjects, TheMarkersModelFollowsTheCamerasDistance) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  CAnimObject* marker =
+      IAnimObjectFactory::GetSingleton()->AllocateObject(Id("Marker"), IAnimObjectFactory::kAnim, nullptr);
+  ASSERT_NE(marker, nullptr);
+  ASSERT_NE(marker->GetRenderNode(), nullptr);
+  ASSERT_NE(marker->GetLODMesh(0), nullptr);
+  ASSERT_NE(marker->GetLODMesh(1), nullptr);
+  const CVector3 markerAt(100.0f, 40.0f, 0.0f);
+  marker->SetPosition(markerAt);
+  CScene::g_scene.Add(*marker, nullptr);
+  auto* controller = new AvatarLODController(*marker);
+  ASSERT_NE(controller, nullptr);
+  ASSERT_NE(LODManager::GetInstance(), nullptr);
+  ASSERT_TRUE(LODManager::GetInstance()->Register(controller));
+  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  ASSERT_NE(avatar, nullptr);
+
+  const struct {
+    float distance;
+    int level;
+  } cases[] = {{5.0f, 0}, {12.0f, 1}, {6.0f, 0}};
+  for (const auto& c : cases) {
+    // Long enough for a full update (every half second) and the draw after it.
+    for (int frame = 0; frame < 40; ++frame) {
+      avatar->SetPosition(markerAt - CVector3(0.0f, c.distance, 0.0f));
+      Gameloop_Update(&g_StaticScreen);
+    }
+    EXPECT_EQ(marker->GetSelectedMeshLOD(), c.level) << c.distance;
+    EXPECT_EQ(marker->GetRenderNode()->GetMesh(), marker->GetLODMesh(c.level)) << c.distance;
+  }
+
+  LODManager::GetInstance()->Unregister(controller);
+  delete controller;
+  kestrel::test::EndLevelByChangeRequest();
 }
 
 }  // namespace
