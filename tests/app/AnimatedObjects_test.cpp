@@ -10,8 +10,6 @@
 
 #include "core/ResourceManager.h"
 #include "core/ResourceTypeHandlers.h"
-#include "game/EventReceivers.h"
-#include "game/IEvent.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CAnimObject.h"
@@ -24,6 +22,7 @@
 #include "render/CStaticMesh.h"
 #include "render/MotionData.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/support/EventLog.h"
 #include "ui/CStaticScreen.h"
 #include "world/CollisionDefinition.h"
 
@@ -35,16 +34,6 @@ uint32_t Id(const char* name) { return Vantor::ResourceManager::Id(name).GetValu
 
 // Where the door's hinge stands, in the level's east end.
 const CVector3 kHinge(100.0f, 10.0f, 0.0f);
-
-// Stands for the script object its creator hands the track's notifications to.
-class EventLog : public IEventReceiver {
- public:
-  bool HandleEventOrMessage(IEvent& event) override {
-    ids.push_back(event.GetUID());
-    return true;
-  }
-  std::vector<uint32_t> ids;
-};
 
 // The door's heading: the angle of its slab (its x axis) from the level's x axis.
 float DoorAngle(const CAnimObject& door) {
@@ -98,7 +87,7 @@ TEST(AnimatedObjects, TheDoorSwingsOnItsTrackAndIsDrawnWhereItStands) {
   MotionDataPlayer& player = carrier->GetMotionPlayer();
   player.SetMotion(swing);
   player.SetMode(MotionDataPlayer::PingPong);
-  EventLog log;
+  testsupport::EventLog log;  // stands for the script object the creator hands the notifications to
   player.SetEventReceiver(&log);
   CScene::g_scene.Add(*carrier, nullptr);
   CScene::g_scene.Add(*door, carrier);
