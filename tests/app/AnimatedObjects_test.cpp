@@ -17,12 +17,16 @@
 #include "objects/LODManager.h"
 #include "objects/MeshActorManager.h"
 #include "objects/MotionDataSceneNode.h"
+#include "platform/gx/EmbeddedFrameBuffer.h"
+#include "platform/gx/GpuPipeline.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CScene.h"
 #include "render/CStaticMesh.h"
 #include "render/MotionData.h"
+#include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/EventLog.h"
+#include "tests/support/RgbPng.h"
 #include "ui/CStaticScreen.h"
 #include "world/CollisionDefinition.h"
 
@@ -173,7 +177,8 @@ TEST(AnimatedObjects, TheLanternMeshActorTakesItsTypesMeshAndJoinsTheScene) {
 // The marker from its "AnimObjectType" (red at level 0, blue at level 1) under a
 // level-of-detail controller: the manager's half-second update and each view's draw
 // step choose its model by the camera's distance, the render node drawing the chosen
-// one. The avatar carries the camera; the marker stands ahead of it.
+// one, seen in the frames drawn near and far. The avatar carries the camera; the
+// marker stands ahead of it.
 TEST(AnimatedObjects, TheMarkersModelFollowsTheCamerasDistance) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
@@ -192,19 +197,28 @@ TEST(AnimatedObjects, TheMarkersModelFollowsTheCamerasDistance) {
   ASSERT_TRUE(LODManager::GetInstance()->Register(controller));
   SceneNode* avatar = CScene::g_scene.GetAvatar(0);
   ASSERT_NE(avatar, nullptr);
-
+  kestrel::gx::EmbeddedFrameBuffer frameBuffer;
+  kestrel::gx::GpuPipeline pipeline(frameBuffer, 1);
   const struct {
     float distance;
     int level;
-  } cases[] = {{5.0f, 0}, {12.0f, 1}, {6.0f, 0}};
+    const char* picture;
+  } cases[] = {{5.0f, 0, "marker_near.png"}, {12.0f, 1, "marker_far.png"}, {6.0f, 0, nullptr}};
   for (const auto& c : cases) {
-    // Long enough for a full update (every half second) and the draw after it.
+    // Facing the marker along +y; long enough for a full update (every half second)
+    // and the draw after it.
+    const CVector3 standing = markerAt - CVector3(0.0f, c.distance, 0.0f);
     for (int frame = 0; frame < 40; ++frame) {
-      avatar->SetPosition(markerAt - CVector3(0.0f, c.distance, 0.0f));
+      kestrel::test::PoseAvatar(*avatar, standing, 0.0f);
       Gameloop_Update(&g_StaticScreen);
     }
     EXPECT_EQ(marker->GetSelectedMeshLOD(), c.level) << c.distance;
     EXPECT_EQ(marker->GetRenderNode()->GetMesh(), marker->GetLODMesh(c.level)) << c.distance;
+    if (c.picture != nullptr) {
+      const std::vector<uint8_t> picture = kestrel::test::DrawnPicture(pipeline, *avatar, standing, 0.0f);
+      ASSERT_FALSE(picture.empty());
+      testsupport::ExpectPicture(picture, std::string(KESTREL_SOURCE_DIR "/tests/app/images/") + c.picture);
+    }
   }
 
   LODManager::GetInstance()->Unregister(controller);
