@@ -309,6 +309,8 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
        "line 7: unknown animobject key colour=red"},
       {"room 0 0 flor wall 8\nmesh Slab flor 0 0 0 1 1 1\nmesh Slab flor 0 0 0 1 1 1\n", "line 7: a second asset Slab"},
       {"mesh Slab flor 1 0 0 0 1 1\n", "line 5: mesh Slab needs each low corner below its high one"},
+      {"room 0 0 flor wall 8\nprop Box flor 1 0 0 0\nmesh Box_Mesh flor 0 0 0 1 1 1\n",
+       "line 7: asset Box_Mesh is also a prop's or the sky's mesh"},
       {"mesh Slab rock 0 0 0 1 1 1\n", "line 5: texture rock is not in the shapes"},
       {"motion Swing none.txt\n", "line 5: cannot read"},
       {"hitboxes Hits stream.txt\n", "line 5: "},  // the hit-box writer's, naming the file

@@ -383,7 +383,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   };
   std::vector<DecalType> decals;
   std::set<std::string> names;
-  std::map<std::string, AssetKind> declaredAssets;
+  std::map<std::string, std::pair<AssetKind, int>> declaredAssets;  // kind, line
   std::vector<TypeRecord> typeRecords;
 
   SourceLines lines(text);
@@ -504,7 +504,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         return fail("mesh " + name + " needs each low corner below its high one");
       if (std::none_of(shapes.begin(), shapes.end(), [&](const ShapeEntry& shape) { return shape.name == texture; }))
         return fail("texture " + texture + " is not in the shapes");
-      if (!declaredAssets.emplace(name, AssetKind::kMesh).second) return fail("a second asset " + name);
+      if (!declaredAssets.emplace(name, std::make_pair(AssetKind::kMesh, line)).second) return fail("a second asset " + name);
       const std::vector<Surface> surfaces{{texture, BoxQuads(low, high)}};
       std::vector<uint8_t> image;
       if (!BuildStaticMesh(name, surfaces, shapes, image, error)) return fail(error);
@@ -515,7 +515,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       const AssetKind kind = word == "motion"     ? AssetKind::kMotion
                              : word == "skeleton" ? AssetKind::kSkeleton
                                                   : AssetKind::kHitBoxes;
-      if (!declaredAssets.emplace(name, kind).second) return fail("a second asset " + name);
+      if (!declaredAssets.emplace(name, std::make_pair(kind, line)).second) return fail("a second asset " + name);
       std::vector<uint8_t> bytes;
       const std::filesystem::path path = base / file;
       if (!ReadFileBytes(path, bytes)) return fail("cannot read " + path.string());
@@ -759,10 +759,20 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     for (const auto& [asset, kind] : record.uses) {
       const auto declared = declaredAssets.find(asset);
       if (declared == declaredAssets.end()) return failAt(record.line, "no asset " + asset);
-      if (declared->second != kind)
-        return failAt(record.line, asset + " is a " + AssetKindName(declared->second) + ", not a " + AssetKindName(kind));
+      if (declared->second.first != kind)
+        return failAt(record.line,
+                      asset + " is a " + AssetKindName(declared->second.first) + ", not a " + AssetKindName(kind));
     }
     description.resources.push_back(std::move(record.resource));
+  }
+  // Declared assets share the stream with the props' and the sky's meshes.
+  std::vector<std::string> builtMeshes;
+  for (const Prop& prop : props) builtMeshes.push_back(prop.name + "_Mesh");
+  if (sky) builtMeshes.push_back(kSkyMeshName);
+  for (const std::string& mesh : builtMeshes) {
+    const auto declared = declaredAssets.find(mesh);
+    if (declared != declaredAssets.end())
+      return failAt(declared->second.second, "asset " + mesh + " is also a prop's or the sky's mesh");
   }
 
   // The base compartment holds no geometry: it carries the level's collision, and its
