@@ -16,6 +16,7 @@
 #include "objects/CProjectileBullet.h"
 #include "objects/CSoldierObject.h"
 #include "render/CCollision.h"
+#include "tools/writers/CharacterCollisionWriter.h"
 #include "tools/writers/SkeletonWriter.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
@@ -47,22 +48,16 @@ struct Level {
     kestrel::tools::ParseSkeletonSource(kJoints, source, error);
     image = kestrel::tools::WriteSkeletonImage(source);
     skeleton = ORVO::Character::SkeletonData::Load(image.data(), image.size());
+    std::vector<kestrel::tools::CharacterCollisionBox> boxes(4);
     const char* names[] = {"JO_head", "JO_thoracic", "JO_knee_L", "JO_knee_R"};
-    block = static_cast<uint8_t*>(VOP_alloc("bench collision", 4 + 76 * 4, 0));
-    std::memset(block, 0, 4 + 76 * 4);
-    block[2] = 4;
     for (int i = 0; i < 4; ++i) {
-      ORVO::Character::CollisionBox box;
-      for (int c = 0; c < 3; ++c) {
-        box.sizes[c] = 0.3f;
-        box.right[c] = c == 0 ? 1.0f : 0.0f;
-        box.front[c] = c == 1 ? 1.0f : 0.0f;
-        box.up[c] = c == 2 ? 1.0f : 0.0f;
-        box.position[c] = 0.0f;
-      }
-      box.jointName = names[i];
-      std::memcpy(block + 4 + 76 * i, &box, sizeof box);
+      boxes[i].joint = names[i];
+      for (float& size : boxes[i].sizes) size = 0.3f;
     }
+    const std::vector<uint8_t> bytes = kestrel::tools::WriteCharacterCollisionBlock(boxes);
+    block = static_cast<uint8_t*>(VOP_alloc("bench collision", static_cast<int32_t>(bytes.size()), 0));
+    std::memcpy(block, bytes.data(), bytes.size());
+    data = ORVO::Character::CollisionData::Load(block, static_cast<uint32_t>(bytes.size()), "bench collision");
     for (int i = 0; i < kSoldiers; ++i) {
       soldiers.push_back(std::make_unique<CSoldierObject>());
       CSoldierObject& soldier = *soldiers.back();
@@ -70,7 +65,7 @@ struct Level {
       soldier.GetAgent().SetTeam(CSoldierObject::kAxis);
       soldier.Init();
       soldier.InitAI(0, 0);
-      soldier.BindLocationCollision(reinterpret_cast<const ORVO::Character::CollisionData*>(block));
+      soldier.BindLocationCollision(data);
       soldier.SetPosition(CVector3(static_cast<float>(i % 8) * 3.0f, static_cast<float>(i / 8) * 3.0f, 0.0f));
     }
   }
@@ -84,6 +79,7 @@ struct Level {
   std::vector<uint8_t> image;
   const ORVO::Character::SkeletonData* skeleton = nullptr;
   uint8_t* block = nullptr;
+  const ORVO::Character::CollisionData* data = nullptr;
   std::vector<std::unique_ptr<CSoldierObject>> soldiers;
 };
 

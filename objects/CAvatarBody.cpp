@@ -8,6 +8,7 @@
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
 #include "core/Print.h"
+#include "objects/LODManager.h"
 #include "player/IAvatarContext.h"
 #include "render/CRigidRenderNode.h"
 #include "render/SceneNode.h"
@@ -64,6 +65,26 @@ ORVO::Character::Skeleton::Partition CAvatarBody::m_partitionLower;
 ORVO::Character::Skeleton::Partition CAvatarBody::m_partitionUpper;
 
 CAvatarBody::CAvatarBody() = default;
+
+CAvatarBody::~CAvatarBody() {
+  if (m_pLODController == nullptr) return;
+  if (LODManager* manager = LODManager::GetInstance()) manager->Unregister(m_pLODController);
+  delete m_pLODController;
+  m_pLODController = nullptr;
+}
+
+void CAvatarBody::InitLOD() {
+  LODManager* manager = LODManager::GetInstance();
+  if (m_pLODController != nullptr || manager == nullptr) return;
+  bool levels = false;
+  for (int level = 1; level < kNumMeshLODs; ++level) levels = levels || GetLODMesh(level) != nullptr;
+  if (!levels) return;
+  m_pLODController = new AvatarLODController(*this);
+  if (m_pLODController != nullptr && !manager->Register(m_pLODController)) {
+    delete m_pLODController;
+    m_pLODController = nullptr;
+  }
+}
 
 void CAvatarBody::Init() {
   CCharacterObject::Init();

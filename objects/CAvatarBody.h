@@ -17,6 +17,7 @@
 #include "core/CVector3.h"
 #include "objects/CCharacterObject.h"
 
+class AvatarLODController;
 class IAvatarContext;
 
 class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
@@ -67,12 +68,18 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   };
 
   CAvatarBody();
+  // Unregisters and deletes the level-of-detail controller.
+  ~CAvatarBody() override;
 
   CAvatarBody* AsAvatarBody() override { return this; }
   const CAvatarBody* AsAvatarBody() const override { return this; }
   // The character's Init, the shared partitions built by the first body, the upper
   // flags cleared, the anchor released and the body hidden until placed.
   void Init() override;
+  // A body whose skin has meshes beyond the full level registers a level-of-detail
+  // controller of its own with the level's manager.
+  void InitLOD() override;
+  AvatarLODController* GetLODController() const { return m_pLODController; }
   void BeginUpdate(float dt) override;
   void UpdateAnimation(float dt) override;
   float PenetrationFadeValue() const override { return m_penetrationFade; }
@@ -149,6 +156,7 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   CVector3 m_animRootDelta{0.0f, 0.0f, 0.0f};
   float m_animRootRotationDelta = 0.0f;
   float m_penetrationFade = 1.0f;
+  AvatarLODController* m_pLODController = nullptr;  // owned; null without levels of detail
   RagdollImpulse m_ragdollImpulse;
   // The last animation name each partition asked for (lower, upper), for inspection.
   char m_lastStateName[2][48] = {};

@@ -11,6 +11,7 @@
 #include "core/Print.h"
 #include "core/ResourceTypeHandlers.h"
 #include "core/VOP.h"
+#include "objects/AnimObjectTypeFields.h"
 #include "objects/CAnimObject.h"
 #include "objects/CAvatarBody.h"
 #include "objects/CSoldierObject.h"
@@ -53,9 +54,9 @@ constexpr DefFieldEntry kFieldTable[] = {
     {0x286794B6, DefField::AttachedType, 0, 0},
     {0x227CAE6B, DefField::Unused1, 0, 0},
     {0x284A803C, DefField::Unused2, 0, 0},
-    {0xFBF4F7C7, DefField::Collision, 0, 0},
-    {0xFDB5EA5D, DefField::AlwaysVisible, 0, 0},
-    {0xBB3D059B, DefField::Scale, 0, 0},
+    {AnimObjectTypeField::kCollision, DefField::Collision, 0, 0},
+    {AnimObjectTypeField::kAlwaysVisible, DefField::AlwaysVisible, 0, 0},
+    {AnimObjectTypeField::kScale, DefField::Scale, 0, 0},
     {0xF86F5582, DefField::UnusedFlag, 0, 0},
     {0x7119E9B6, DefField::NoShadow, 0, 0},
     {0x424E7ADA, DefField::SoldierId, 0, 0},
@@ -64,22 +65,22 @@ constexpr DefFieldEntry kFieldTable[] = {
     {0x81D52FE8, DefField::SoldierId, 3, 0},
     {0x684B875C, DefField::SoldierId, 4, 0},
     {0x22BE35B1, DefField::SoldierId, 5, 0},
-    {0x24AECB7C, DefField::Skeleton, 0, 0},
-    {0xC0800CA4, DefField::Mesh, 0, 0},
-    {0x59895D1E, DefField::Mesh, 0, 1},
-    {0x2E8E6D88, DefField::Mesh, 0, 2},
-    {0x73BED223, DefField::Mesh, 1, 0},
-    {0xEAB78399, DefField::Mesh, 1, 1},
-    {0x9DB0B30F, DefField::Mesh, 1, 2},
-    {0x083A76E1, DefField::Mesh, 2, 0},
-    {0x9133275B, DefField::Mesh, 2, 1},
-    {0xE63417CD, DefField::Mesh, 2, 2},
-    {0x31B74A24, DefField::Mesh, 3, 0},
-    {0xA8BE1B9E, DefField::Mesh, 3, 1},
-    {0xDFB92B08, DefField::Mesh, 3, 2},
-    {0x26CC5E67, DefField::Mesh, 4, 0},
-    {0xBFC50FDD, DefField::Mesh, 4, 1},
-    {0xC8C23F4B, DefField::Mesh, 4, 2},
+    {AnimObjectTypeField::kSkeleton, DefField::Skeleton, 0, 0},
+    {AnimObjectTypeField::kMesh[0][0], DefField::Mesh, 0, 0},
+    {AnimObjectTypeField::kMesh[0][1], DefField::Mesh, 0, 1},
+    {AnimObjectTypeField::kMesh[0][2], DefField::Mesh, 0, 2},
+    {AnimObjectTypeField::kMesh[1][0], DefField::Mesh, 1, 0},
+    {AnimObjectTypeField::kMesh[1][1], DefField::Mesh, 1, 1},
+    {AnimObjectTypeField::kMesh[1][2], DefField::Mesh, 1, 2},
+    {AnimObjectTypeField::kMesh[2][0], DefField::Mesh, 2, 0},
+    {AnimObjectTypeField::kMesh[2][1], DefField::Mesh, 2, 1},
+    {AnimObjectTypeField::kMesh[2][2], DefField::Mesh, 2, 2},
+    {AnimObjectTypeField::kMesh[3][0], DefField::Mesh, 3, 0},
+    {AnimObjectTypeField::kMesh[3][1], DefField::Mesh, 3, 1},
+    {AnimObjectTypeField::kMesh[3][2], DefField::Mesh, 3, 2},
+    {AnimObjectTypeField::kMesh[4][0], DefField::Mesh, 4, 0},
+    {AnimObjectTypeField::kMesh[4][1], DefField::Mesh, 4, 1},
+    {AnimObjectTypeField::kMesh[4][2], DefField::Mesh, 4, 2},
     {0xA768FFBC, DefField::ShapeBinding, 0, 0},
     {0xD6E09A2E, DefField::ShapeBinding, 1, 0},
     {0xFFCC5644, DefField::ShapeBinding, 2, 0},
@@ -112,19 +113,6 @@ void DeleteStaticMesh(CStaticMesh*& mesh) {
   mesh->~CStaticMesh();
   VOP_free(mesh);
   mesh = nullptr;
-}
-
-// Character collision data whose boxes fit in the asset; null otherwise.
-const ORVO::Character::CollisionData* LoadCollisionData(void* asset, uint32_t size) {
-  if (asset == nullptr || size < sizeof(ORVO::Character::CollisionData)) return nullptr;
-  const auto* data = static_cast<const ORVO::Character::CollisionData*>(asset);
-  const uint64_t needed = sizeof(ORVO::Character::CollisionData) +
-                          static_cast<uint64_t>(data->GetNumBoxes()) * sizeof(ORVO::Character::CollisionBox);
-  if (needed > size) {
-    SysPrintMsg("Character collision data of %u bytes cannot hold %d boxes\n", size, data->GetNumBoxes());
-    return nullptr;
-  }
-  return data;
 }
 
 constinit AnimObjHandler* s_handler = nullptr;
@@ -204,7 +192,7 @@ void AnimObjHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {
     case DefField::Unused2: definition->unusedField2 = field.GetInt32(0); break;
     case DefField::Collision: {
       void* asset = Loading::ResourceManager::DefaultType::FindAsset(field, &size);
-      definition->collisionData = LoadCollisionData(asset, size);
+      definition->collisionData = ORVO::Character::CollisionData::Load(asset, size, "animated-object collision");
       break;
     }
     case DefField::AlwaysVisible: definition->alwaysVisible = static_cast<uint32_t>(field.GetInt32(0)); break;

@@ -99,7 +99,7 @@ void CollisionDefinition::Build(const CollisionDefinitionCinfo& cinfo) {
   const int count = m_data != nullptr ? m_data->GetNumBoxes() : 0;
   for (int i = 0; i < count && m_numBoxes < kMaxBoxes; ++i) {
     const ORVO::Character::CollisionBox& box = m_data->GetBox(i);
-    const char* joint = box.jointName.get();
+    const char* joint = m_data->GetJointName(i);
     // A box whose joint the skeleton lacks gives no hit box.
     const int jointIndex = joint != nullptr && m_skeleton != nullptr ? m_skeleton->FindJoint(joint) : -1;
     if (jointIndex < 0) continue;

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,20 +13,16 @@
 #include "core/ResourceManager.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
-#include "gfxlib/RenderContext.h"
 #include "objects/CStaticObject.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/StaticObjectFactory.h"
-#include "platform/gx/CommandProcessor.h"
 #include "platform/gx/GpuPipeline.h"
-#include "platform/vi/FramePresenter.h"
 #include "render/CDecalManager.h"
 #include "render/CScene.h"
-#include "render/CScreenZQGL.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
+#include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
-#include "tests/support/FrameEnds.h"
 #include "tests/support/RgbPng.h"
 #include "ui/CStaticScreen.h"
 #include "world/CCompartment.h"
@@ -140,18 +135,6 @@ TEST(DemoLevel, ThePropsAreObjectTypesWithMeshesAndTheWallsTakeBulletHoles) {
   kestrel::test::EndLevelByChangeRequest();
 }
 
-// The avatar standing at `position`, turned `yaw` degrees left of +y; the camera
-// hangs under it at the standing eye height.
-void Pose(SceneNode& avatar, const CVector3& position, float yaw) {
-  const float radians = yaw * 3.14159265f / 180.0f;
-  CMatrix placement(true);
-  placement.SetRight(CVector3(std::cos(radians), std::sin(radians), 0));
-  placement.SetFront(CVector3(-std::sin(radians), std::cos(radians), 0));
-  placement.SetUp(CVector3(0, 0, 1));
-  placement.SetPos(position);
-  avatar.SetTMLocalToWorld(placement);
-}
-
 // Three places, each frame drawn by the software GPU with one thread and compared with
 // a picture someone has looked at: the start of the level (floors across the rooms,
 // both crates, the far north wall and the sky), the north-east corner where the outer
@@ -179,25 +162,12 @@ TEST(DemoLevel, FramesFromFixedPlacesShowTheRoomsThePropsAndTheSky) {
   for (const Place& place : places) {
     int frame = 0;
     for (; frame < 600 && HeldColumns() != place.heldColumns; ++frame) {
-      Pose(*avatar, place.position, place.yaw);
+      kestrel::test::PoseAvatar(*avatar, place.position, place.yaw);
       Gameloop_Update(&g_StaticScreen);
     }
     EXPECT_EQ(HeldColumns(), place.heldColumns) << place.picture;
-    kestrel::gx::CommandProcessorWaitIdle();
-    kestrel::gx::SetCommandSink(&pipeline);
-    for (frame = 0; frame < 2; ++frame) {
-      Pose(*avatar, place.position, place.yaw);
-      Gameloop_Update(&g_StaticScreen);
-    }
-    testsupport::WaitForFrameEnds();
-    kestrel::gx::SetCommandSink(nullptr);
-    void* xfb = nullptr;
-    GXRenderModeObj* mode = nullptr;
-    g_screen.GetRenderContext()->Extension().GetXFBInformation(xfb, mode);
-    ASSERT_NE(xfb, nullptr);
-    ASSERT_NE(mode, nullptr);
-    std::vector<uint8_t> rgb(size_t{mode->fbWidth} * mode->xfbHeight * 3);
-    kestrel::vi::XfbToRgb(static_cast<const uint8_t*>(xfb), mode->fbWidth, mode->xfbHeight, rgb.data());
+    const std::vector<uint8_t> rgb = kestrel::test::DrawnPicture(pipeline, *avatar, place.position, place.yaw);
+    ASSERT_FALSE(rgb.empty());
     testsupport::ExpectPicture(rgb, std::string(KESTREL_SOURCE_DIR "/tests/app/images/") + place.picture);
   }
   kestrel::test::EndLevelByChangeRequest();

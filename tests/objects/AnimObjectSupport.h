@@ -22,6 +22,7 @@
 #include "render/CDestructorQueue.h"
 #include "render/CScene.h"
 #include "render/RenderNodeFactory.h"
+#include "tests/support/EventLog.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/SkeletonWriter.h"
 
@@ -29,15 +30,7 @@ namespace anim_test {
 
 namespace RM = Vantor::ResourceManager;
 
-// Records the ids of the events it is handed.
-class EventLog : public IEventReceiver {
- public:
-  bool HandleEventOrMessage(IEvent& event) override {
-    ids.push_back(event.GetUID());
-    return true;
-  }
-  std::vector<uint32_t> ids;
-};
+using EventLog = testsupport::EventLog;
 
 // A stream value holding the bytes.
 inline std::string Hex(const std::vector<uint8_t>& bytes) {

@@ -1,6 +1,7 @@
 // Avatar body pairs: class 4's own skin, skin changes with the class, both bodies
 // required, the corpse left lying at a respawn, the first placement after a respawn,
-// and the thoracic joint asked of a skin that may lack it.
+// the thoracic joint asked of a skin that may lack it, and the level-of-detail
+// controller of a body whose skin has levels.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "AnimObjectSupport.h"
 #include "objects/CAvatarBody.h"
 #include "objects/CAvatarBodyPair.h"
+#include "objects/LODManager.h"
 #include "render/CRigidRenderNode.h"
 
 namespace {
@@ -117,6 +119,39 @@ TEST_F(AvatarBodyPairTest, ASkinWithoutAThoracicJointAnswersNoPosition) {
   CVector3 untouched(7.0f, 7.0f, 7.0f);
   EXPECT_FALSE(pair.GetWorldThoracicJointPosition(untouched));
   EXPECT_EQ(untouched.x, 7.0f);
+}
+
+// A body whose skin has a mesh beyond the full level is under the level's LOD manager
+// while it lives; a one-level skin and a plain animated object are not.
+TEST_F(AvatarBodyPairTest, ABodyWithLevelsOfDetailIsUnderTheManagerWhileItLives) {
+  // A mesh image whose instance count is used up still gives each level a mesh.
+  Parse("resource meshA SpentMesh\nfield data 9 x:0000000000000000FFFFFFFF\n"
+        "resource Graded AnimObjectType\nfield @0xC0800CA4 1 crc:meshA\nfield @0x59895D1E 1 crc:meshA\n"
+        "resource Flat AnimObjectType\nfield @0xC0800CA4 1 crc:meshA\n");
+  RenderNodeFactory::Init(RenderNodeFactory::Counts{3, 0, 0, 0});
+  IAnimObjectFactory* factory = IAnimObjectFactory::GetSingleton();
+  factory->Init(IAnimObjectFactory::Counts{0, 3, 0});
+  LODManager::Init();
+  LODManager* manager = LODManager::GetInstance();
+  ASSERT_NE(manager, nullptr);
+  CAnimObject* graded = factory->AllocateObject(Id("Graded"), IAnimObjectFactory::kAnim3rdPerson, nullptr);
+  CAnimObject* flat = factory->AllocateObject(Id("Flat"), IAnimObjectFactory::kAnim3rdPerson, nullptr);
+  CAnimObject* plain = factory->AllocateObject(Id("Graded"), IAnimObjectFactory::kAnim, nullptr);
+  ASSERT_NE(graded, nullptr);
+  ASSERT_NE(flat, nullptr);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(graded->AsAvatarBody(), nullptr);
+  EXPECT_NE(graded->AsAvatarBody()->GetLODController(), nullptr);
+  EXPECT_EQ(flat->AsAvatarBody()->GetLODController(), nullptr);
+  EXPECT_EQ(manager->GetNumControllers(), 1);
+  // The manager's draw step picks the body's level through its controller.
+  graded->AsAvatarBody()->GetLODController()->SelectSkinLOD(1);
+  EXPECT_EQ(graded->GetSelectedMeshLOD(), 1);
+  factory->ReleaseObject(graded);
+  EXPECT_EQ(manager->GetNumControllers(), 0);
+  factory->ReleaseObject(flat);
+  factory->ReleaseObject(plain);
+  LODManager::Shutdown();
 }
 
 }  // namespace

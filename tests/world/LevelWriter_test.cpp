@@ -18,6 +18,7 @@
 #include "gfxlib/Shape.h"
 #include "gfxlib/TAR.h"
 #include "gfxlib/Model.h"
+#include "objects/AnimObjectTypeFields.h"
 #include "render/CStaticMesh.h"
 #include "tests/world/CompartmentFixture.h"
 #include "tools/writers/LevelWriter.h"
@@ -215,6 +216,70 @@ TEST_F(LevelWriterTest, RoomAndSkyTexturesTakeTheLevelsShapesNotThePlaceholder) 
 }
 
 // Each error names the source line, whichever writer reads the line.
+// Animated-object and mesh-actor types: their records name the mesh, motion and
+// skeleton assets the source declares, which travel first in the stream.
+TEST_F(LevelWriterTest, AnimatedObjectAndMeshActorTypesNameTheirAssets) {
+  Write("swing.txt", "frame 0 0 0 1 0 0 0\nframe 0 0 0 1 0 0 0\nframe 1 0 0 1 0 0 0\nframe 1 0 0 1 0 0 0\n");
+  Write("bones.txt", "joint JO_root -1 0 0 0\n");
+  Write("hits.txt", "box JO_root 2 0.2 3 1 0 1.5\n");
+  const std::string source = std::string(kLevel) +
+                             "animobject Door Slab lod1=Far skeleton=Bones collision=Hits scale=2 always-visible\n"
+                             "meshactor Actor Slab\n"
+                             "mesh Slab wall 0 -0.1 0 2 0.1 3\n"
+                             "mesh Far flor -1 -1 0 1 1 1\n"
+                             "motion Swing swing.txt\n"
+                             "skeleton Bones bones.txt\n"
+                             "hitboxes Hits hits.txt\n";
+  LevelFiles files;
+  std::string error;
+  ASSERT_TRUE(Build(source, files, error)) << error;
+  auto find = [&](const char* name) -> const kestrel::tools::LevelStreamResource* {
+    for (const auto& resource : files.stream.resources)
+      if (resource.id == LevelStreamId(name)) return &resource;
+    return nullptr;
+  };
+  auto word = [](const kestrel::tools::LevelStreamField& field) {
+    return field.data.size() == 4 ? uint32_t(field.data[0]) << 24 | uint32_t(field.data[1]) << 16 |
+                                        uint32_t(field.data[2]) << 8 | field.data[3]
+                                  : 0u;
+  };
+  const struct {
+    const char* name;
+    const char* type;
+  } assets[] = {{"Slab", "StaticMeshImage"}, {"Far", "StaticMeshImage"}, {"Swing", "MotionDataFile"},
+                {"Bones", "SkeletonFile"}, {"Hits", "CharacterCollisionFile"}};
+  size_t lastAsset = 0;
+  for (const auto& asset : assets) {
+    const auto* resource = find(asset.name);
+    ASSERT_NE(resource, nullptr) << asset.name;
+    EXPECT_EQ(resource->type, LevelStreamId(asset.type)) << asset.name;
+    lastAsset = std::max(lastAsset, static_cast<size_t>(resource - files.stream.resources.data()));
+  }
+  EXPECT_EQ(find("Swing")->fields[0].data.size(), 16u + 4 * 32);  // header and four 32-bit frames
+  EXPECT_EQ(find("Hits")->fields[0].data.size(), 4u + 76 + 8);      // header, one box, its joint's name
+
+  const auto* door = find("Door");
+  ASSERT_NE(door, nullptr);
+  EXPECT_GT(door - files.stream.resources.data(), static_cast<std::ptrdiff_t>(lastAsset));
+  EXPECT_EQ(door->type, LevelStreamId("AnimObjectType"));
+  ASSERT_EQ(door->fields.size(), 6u);
+  const uint32_t ids[] = {AnimObjectTypeField::kMesh[0][0], AnimObjectTypeField::kMesh[0][1],
+                          AnimObjectTypeField::kSkeleton,   AnimObjectTypeField::kCollision,
+                          AnimObjectTypeField::kScale,      AnimObjectTypeField::kAlwaysVisible};
+  const uint32_t values[] = {LevelStreamId("Slab"), LevelStreamId("Far"), LevelStreamId("Bones"),
+                             LevelStreamId("Hits"), 0x40000000u, 1u};
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(door->fields[i].id, ids[i]) << i;
+    EXPECT_EQ(word(door->fields[i]), values[i]) << i;
+  }
+  const auto* actor = find("Actor");
+  ASSERT_NE(actor, nullptr);
+  EXPECT_EQ(actor->type, LevelStreamId("MeshActorType"));
+  ASSERT_EQ(actor->fields.size(), 1u);
+  EXPECT_EQ(actor->fields[0].id, 0x415D9568u);
+  EXPECT_EQ(word(actor->fields[0]), LevelStreamId("Slab"));
+}
+
 TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
   const std::string head = "level 7 3\nstream stream.txt\nshapes shapes.gsh.txt\ngrid 40 2 1 -40 -20\n";
   struct Case {
@@ -237,6 +302,19 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
       {"grid 0 1 1 0 0\n", "line 5: grid needs a positive cell size"},
       {"shapes none.txt\n", "line 5: a second shapes file"},
       {"", "the source has no room"},
+      {"room 0 0 flor wall 8\nanimobject Door Slab\n", "line 6: no asset Slab"},
+      {"room 0 0 flor wall 8\nmesh Slab flor 0 0 0 1 1 1\nanimobject Door Slab skeleton=Slab\n",
+       "line 7: Slab is a mesh, not a skeleton"},
+      {"room 0 0 flor wall 8\nmesh Slab flor 0 0 0 1 1 1\nanimobject Door Slab colour=red\n",
+       "line 7: unknown animobject key colour=red"},
+      {"room 0 0 flor wall 8\nmesh Slab flor 0 0 0 1 1 1\nmesh Slab flor 0 0 0 1 1 1\n", "line 7: a second asset Slab"},
+      {"mesh Slab flor 1 0 0 0 1 1\n", "line 5: mesh Slab needs each low corner below its high one"},
+      {"room 0 0 flor wall 8\nprop Box flor 1 0 0 0\nmesh Box_Mesh flor 0 0 0 1 1 1\n",
+       "line 7: asset Box_Mesh is also a prop's or the sky's mesh"},
+      {"mesh Slab rock 0 0 0 1 1 1\n", "line 5: texture rock is not in the shapes"},
+      {"motion Swing none.txt\n", "line 5: cannot read"},
+      {"hitboxes Hits stream.txt\n", "line 5: "},  // the hit-box writer's, naming the file
+      {"room 0 0 flor wall 8\nmeshactor Actor\n", "line 6: meshactor needs NAME MESH"},
   };
   for (const Case& c : cases) {
     LevelFiles files;

@@ -11,16 +11,20 @@
 #include <set>
 #include <sstream>
 
+#include "objects/AnimObjectTypeFields.h"
 #include "render/DecalTypeFields.h"
+#include "tools/writers/CharacterCollisionWriter.h"
 #include "tools/writers/CollisionWriter.h"
 #include "tools/writers/CompStreamDataWriter.h"
 #include "tools/writers/CompartmentWriter.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/ModelWriter.h"
+#include "tools/writers/MotionWriter.h"
 #include "tools/writers/OccluderWriter.h"
 #include "tools/writers/PackFiles.h"
 #include "tools/writers/PackedArchiveWriter.h"
 #include "tools/writers/ShapeWriter.h"
+#include "tools/writers/SkeletonWriter.h"
 #include "tools/writers/SourceText.h"
 #include "tools/writers/StaticMeshWriter.h"
 #include "tools/writers/StaticObjectWriter.h"
@@ -260,6 +264,9 @@ LevelStreamResource AssetResource(const std::string& name, const char* type, std
 // Fields naming an asset or a type hold its id.
 constexpr uint32_t kIdKind = 2;
 constexpr const char* kTextureAssetType = "TextureAsset";
+constexpr const char* kMotionAssetType = "MotionDataFile";
+constexpr const char* kSkeletonAssetType = "SkeletonFile";
+constexpr const char* kHitBoxesAssetType = "CharacterCollisionFile";
 constexpr const char* kSkyMeshName = "Skybox_Mesh";
 
 struct Room {
@@ -277,6 +284,26 @@ struct Prop {
   float size = 0;
   Vec3 at{};
   bool collision = false;
+};
+
+// What a name declared by a "mesh", "motion", "skeleton" or "hitboxes" line is.
+enum class AssetKind { kMesh, kMotion, kSkeleton, kHitBoxes };
+const char* AssetKindName(AssetKind kind) {
+  switch (kind) {
+    case AssetKind::kMesh: return "mesh";
+    case AssetKind::kMotion: return "motion";
+    case AssetKind::kSkeleton: return "skeleton";
+    case AssetKind::kHitBoxes: return "hitboxes";
+  }
+  return "";
+}
+
+// An "animobject" or "meshactor" line: its record and the assets it names, checked
+// once every asset is declared.
+struct TypeRecord {
+  int line = 0;
+  LevelStreamResource resource;
+  std::vector<std::pair<std::string, AssetKind>> uses;
 };
 
 // A prop's box: side `size`, standing on `at`. Its static mesh draws the box about
@@ -356,6 +383,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   };
   std::vector<DecalType> decals;
   std::set<std::string> names;
+  std::map<std::string, std::pair<AssetKind, int>> declaredAssets;  // kind, line
+  std::vector<TypeRecord> typeRecords;
 
   SourceLines lines(text);
   std::string word;
@@ -465,6 +494,98 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         if (!ReadFloat(number, decal.rotation)) return fail("bad decal rotation " + more);
       }
       decals.push_back(decal);
+    } else if (word == "mesh") {
+      std::string name, texture;
+      Vec3 low{}, high{};
+      if (!(in >> name >> texture) || !ReadFloat(in, low[0]) || !ReadFloat(in, low[1]) || !ReadFloat(in, low[2]) ||
+          !ReadFloat(in, high[0]) || !ReadFloat(in, high[1]) || !ReadFloat(in, high[2]))
+        return fail("mesh needs NAME TEXTURE X0 Y0 Z0 X1 Y1 Z1");
+      if (!(low[0] < high[0] && low[1] < high[1] && low[2] < high[2]))
+        return fail("mesh " + name + " needs each low corner below its high one");
+      if (std::none_of(shapes.begin(), shapes.end(), [&](const ShapeEntry& shape) { return shape.name == texture; }))
+        return fail("texture " + texture + " is not in the shapes");
+      if (!declaredAssets.emplace(name, std::make_pair(AssetKind::kMesh, line)).second) return fail("a second asset " + name);
+      const std::vector<Surface> surfaces{{texture, BoxQuads(low, high)}};
+      std::vector<uint8_t> image;
+      if (!BuildStaticMesh(name, surfaces, shapes, image, error)) return fail(error);
+      assets.push_back(AssetResource(name, kStaticMeshAssetType, std::move(image)));
+    } else if (word == "motion" || word == "skeleton" || word == "hitboxes") {
+      std::string name, file;
+      if (!(in >> name >> file)) return fail(word + " needs NAME FILE");
+      const AssetKind kind = word == "motion"     ? AssetKind::kMotion
+                             : word == "skeleton" ? AssetKind::kSkeleton
+                                                  : AssetKind::kHitBoxes;
+      if (!declaredAssets.emplace(name, std::make_pair(kind, line)).second) return fail("a second asset " + name);
+      std::vector<uint8_t> bytes;
+      const std::filesystem::path path = base / file;
+      if (!ReadFileBytes(path, bytes)) return fail("cannot read " + path.string());
+      const std::string content(bytes.begin(), bytes.end());
+      std::string why;
+      if (kind == AssetKind::kMotion) {
+        MotionSource motion;
+        if (!ParseMotionSource(content, motion, why)) return fail(path.string() + ": " + why);
+        assets.push_back(AssetResource(name, kMotionAssetType, WriteMotionBlock(motion)));
+      } else if (kind == AssetKind::kHitBoxes) {
+        std::vector<CharacterCollisionBox> boxes;
+        if (!ParseCharacterCollisionSource(content, boxes, why)) return fail(path.string() + ": " + why);
+        assets.push_back(AssetResource(name, kHitBoxesAssetType, WriteCharacterCollisionBlock(boxes)));
+      } else {
+        SkeletonSource skeleton;
+        if (!ParseSkeletonSource(content, skeleton, why)) return fail(path.string() + ": " + why);
+        assets.push_back(AssetResource(name, kSkeletonAssetType, WriteSkeletonImage(skeleton)));
+      }
+    } else if (word == "animobject") {
+      TypeRecord record;
+      record.line = line;
+      std::string name, mesh;
+      if (!(in >> name >> mesh)) return fail("animobject needs NAME MESH");
+      record.resource.id = LevelStreamId(name);
+      record.resource.type = LevelStreamId("AnimObjectType");
+      auto useMesh = [&](int level, const std::string& asset) {
+        record.resource.fields.push_back(
+            LevelStreamWords(AnimObjectTypeField::kMesh[0][level], kIdKind, {LevelStreamId(asset)}));
+        record.uses.emplace_back(asset, AssetKind::kMesh);
+      };
+      useMesh(0, mesh);
+      std::string pair;
+      while (in >> pair) {
+        const size_t equals = pair.find('=');
+        const std::string key = pair.substr(0, equals);
+        const std::string value = equals == std::string::npos ? "" : pair.substr(equals + 1);
+        float scale = 0;
+        std::istringstream number(value);
+        if ((key == "lod1" || key == "lod2") && !value.empty()) {
+          useMesh(key == "lod1" ? 1 : 2, value);
+        } else if (key == "skeleton" && !value.empty()) {
+          record.resource.fields.push_back(
+              LevelStreamWords(AnimObjectTypeField::kSkeleton, kIdKind, {LevelStreamId(value)}));
+          record.uses.emplace_back(value, AssetKind::kSkeleton);
+        } else if (key == "collision" && !value.empty()) {
+          record.resource.fields.push_back(
+              LevelStreamWords(AnimObjectTypeField::kCollision, kIdKind, {LevelStreamId(value)}));
+          record.uses.emplace_back(value, AssetKind::kHitBoxes);
+        } else if (key == "scale" && ReadFloat(number, scale) && scale > 0) {
+          record.resource.fields.push_back(LevelStreamFloats(AnimObjectTypeField::kScale, {scale}));
+        } else if (pair == "always-visible") {
+          record.resource.fields.push_back(LevelStreamWords(AnimObjectTypeField::kAlwaysVisible, 1, {1}));
+        } else {
+          return fail("unknown animobject key " + pair);
+        }
+      }
+      if (!names.insert(name).second) return fail("a second type " + name);
+      typeRecords.push_back(std::move(record));
+    } else if (word == "meshactor") {
+      TypeRecord record;
+      record.line = line;
+      std::string name, mesh, more;
+      if (!(in >> name >> mesh) || (in >> more)) return fail("meshactor needs NAME MESH");
+      record.resource.id = LevelStreamId(name);
+      record.resource.type = LevelStreamId("MeshActorType");
+      // A mesh actor's mesh field has the static-object mesh field's id.
+      record.resource.fields.push_back(LevelStreamWords(StaticObjectFieldIds::kMesh, kIdKind, {LevelStreamId(mesh)}));
+      record.uses.emplace_back(mesh, AssetKind::kMesh);
+      if (!names.insert(name).second) return fail("a second type " + name);
+      typeRecords.push_back(std::move(record));
     } else if (word == "occluder" || word == "centre" || word == "radius" || word == "near" || word == "far" ||
                word == "trigger" || word == "eye" || word == "farplane" || word == "nearonly") {
       KeepLine(occluderLines, line, word + rest);
@@ -633,6 +754,26 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   std::vector<OccluderSource> occluders;
   if (!ParseOccluderSource(Joined(occluderLines), occluders, error)) return false;
   for (const OccluderSource& occluder : occluders) description.resources.push_back(MakeOccluderResource(occluder));
+
+  for (TypeRecord& record : typeRecords) {
+    for (const auto& [asset, kind] : record.uses) {
+      const auto declared = declaredAssets.find(asset);
+      if (declared == declaredAssets.end()) return failAt(record.line, "no asset " + asset);
+      if (declared->second.first != kind)
+        return failAt(record.line,
+                      asset + " is a " + AssetKindName(declared->second.first) + ", not a " + AssetKindName(kind));
+    }
+    description.resources.push_back(std::move(record.resource));
+  }
+  // Declared assets share the stream with the props' and the sky's meshes.
+  std::vector<std::string> builtMeshes;
+  for (const Prop& prop : props) builtMeshes.push_back(prop.name + "_Mesh");
+  if (sky) builtMeshes.push_back(kSkyMeshName);
+  for (const std::string& mesh : builtMeshes) {
+    const auto declared = declaredAssets.find(mesh);
+    if (declared != declaredAssets.end())
+      return failAt(declared->second.second, "asset " + mesh + " is also a prop's or the sky's mesh");
+  }
 
   // The base compartment holds no geometry: it carries the level's collision, and its
   // blob is the level's shape file, published while the level is loaded so the texture

@@ -47,7 +47,25 @@
 //                              between SIZE / 2 and SIZE, a rotation range in degrees
 //   occluder NAME, centre, radius, near, far, trigger, eye, farplane, nearonly
 //                              spherical card occluders, as in the occluder source
-// Every cell without a room has no compartment. Errors name the source line.
+//   mesh NAME TEXTURE X0 Y0 Z0 X1 Y1 Z1
+//                              a static-mesh asset NAME: a textured box from corner
+//                              (X0, Y0, Z0) to corner (X1, Y1, Z1) of its own frame
+//   motion NAME FILE           a motion asset NAME: the block of a motion source
+//                              (kestrel-pack motion)
+//   skeleton NAME FILE         a skeleton asset NAME from a skeleton source
+//                              (kestrel-pack skeleton)
+//   hitboxes NAME FILE         a character collision asset NAME from a hit-box
+//                              source (kestrel-pack hitboxes)
+//   animobject NAME MESH [lod1=MESH] [lod2=MESH] [skeleton=SKELETON]
+//              [collision=HITBOXES] [scale=S] [always-visible]
+//                              an animated-object type ("AnimObjectType") whose main
+//                              body draws MESH at the full level of detail and the
+//                              meshes given at levels 1 and 2, its hit boxes on the
+//                              skeleton's joints
+//   meshactor NAME MESH        a mesh-actor type ("MeshActorType") with that mesh
+// The assets a type names are declared on "mesh", "motion", "skeleton" or "hitboxes" lines
+// anywhere in the source. Every cell without a room has no compartment. Errors name
+// the source line.
 
 #include <cstdint>
 #include <string>

@@ -1,0 +1,19 @@
+#pragma once
+// The field ids of an "AnimObjectType" (or "LightAnimObjectType") record in the level
+// resource stream that the level writer in tools/ also writes. Header only.
+
+#include <cstdint>
+
+namespace AnimObjectTypeField {
+constexpr uint32_t kCollision = 0xFBF4F7C7;
+constexpr uint32_t kAlwaysVisible = 0xFDB5EA5D;
+constexpr uint32_t kScale = 0xBB3D059B;
+constexpr uint32_t kSkeleton = 0x24AECB7C;
+// The mesh of each group (0 the main body, 1 to 4 soldier variants) at each level of
+// detail (0 full to 2).
+constexpr uint32_t kMesh[5][3] = {
+    {0xC0800CA4, 0x59895D1E, 0x2E8E6D88}, {0x73BED223, 0xEAB78399, 0x9DB0B30F},
+    {0x083A76E1, 0x9133275B, 0xE63417CD}, {0x31B74A24, 0xA8BE1B9E, 0xDFB92B08},
+    {0x26CC5E67, 0xBFC50FDD, 0xC8C23F4B},
+};
+}  // namespace AnimObjectTypeField

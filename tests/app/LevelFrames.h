@@ -1,0 +1,60 @@
+#pragma once
+// Frames of a level as the program draws them, for tests that compare them with
+// pictures someone has looked at: the avatar posed at a place, and the picture the
+// software GPU draws there with one thread. The frames before stream the level in
+// without drawing; the GPU draws only the frames that are read.
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "core/CMatrix.h"
+#include "core/CVector3.h"
+#include "game/flow/FrameLoop.h"
+#include "game/flow/StartUp.h"
+#include "gfxlib/RenderContext.h"
+#include "platform/gx/CommandProcessor.h"
+#include "platform/gx/GpuPipeline.h"
+#include "platform/vi/FramePresenter.h"
+#include "render/CScreenZQGL.h"
+#include "render/SceneNode.h"
+#include "tests/support/FrameEnds.h"
+#include "ui/CStaticScreen.h"
+
+namespace kestrel::test {
+
+// The avatar standing at `position`, turned `yaw` degrees left of +y; the camera
+// hangs under it at the standing eye height.
+inline void PoseAvatar(SceneNode& avatar, const CVector3& position, float yaw) {
+  const float radians = yaw * 3.14159265f / 180.0f;
+  CMatrix placement(true);
+  placement.SetRight(CVector3(std::cos(radians), std::sin(radians), 0));
+  placement.SetFront(CVector3(-std::sin(radians), std::cos(radians), 0));
+  placement.SetUp(CVector3(0, 0, 1));
+  placement.SetPos(position);
+  avatar.SetTMLocalToWorld(placement);
+}
+
+// Two frames with the avatar posed there, drawn by the pipeline (the first lays down
+// the GPU state the frames before left undrawn); the second's picture as RGB, empty
+// when the screen has no frame buffer.
+inline std::vector<uint8_t> DrawnPicture(gx::GpuPipeline& pipeline, SceneNode& avatar, const CVector3& position,
+                                         float yaw) {
+  gx::CommandProcessorWaitIdle();
+  gx::SetCommandSink(&pipeline);
+  for (int frame = 0; frame < 2; ++frame) {
+    PoseAvatar(avatar, position, yaw);
+    Gameloop_Update(&g_StaticScreen);
+  }
+  testsupport::WaitForFrameEnds();
+  gx::SetCommandSink(nullptr);
+  void* xfb = nullptr;
+  GXRenderModeObj* mode = nullptr;
+  g_screen.GetRenderContext()->Extension().GetXFBInformation(xfb, mode);
+  if (xfb == nullptr || mode == nullptr) return {};
+  std::vector<uint8_t> rgb(size_t{mode->fbWidth} * mode->xfbHeight * 3);
+  vi::XfbToRgb(static_cast<const uint8_t*>(xfb), mode->fbWidth, mode->xfbHeight, rgb.data());
+  return rgb;
+}
+
+}  // namespace kestrel::test
