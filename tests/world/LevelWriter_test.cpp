@@ -212,6 +212,31 @@ TEST_F(LevelWriterTest, RoomAndSkyTexturesTakeTheLevelsShapesNotThePlaceholder) 
 }
 
 // Each error names the source line, whichever writer reads the line.
+// A further stream file's records follow the first's; a model is a static-mesh asset
+// of its own, among the assets in front of the records.
+TEST_F(LevelWriterTest, FurtherStreamFilesAddRecordsAndModelsAddAssets) {
+  Write("weapons.txt", "resource Rifle EnemyWeaponType\nfield Mesh 2 crc:Gun\n");
+  LevelFiles files;
+  std::string error;
+  ASSERT_TRUE(Build(std::string(kLevel) + "stream weapons.txt\nmodel Gun wall 0.1 1 0.2\n", files, error)) << error;
+  const auto& resources = files.stream.resources;
+  ASSERT_FALSE(resources.empty());
+  EXPECT_EQ(resources.back().type, LevelStreamId("SphericalCardOccluderType"));
+  const auto rifle = std::find_if(resources.begin(), resources.end(),
+                                  [](const auto& r) { return r.type == LevelStreamId("EnemyWeaponType"); });
+  ASSERT_NE(rifle, resources.end());
+  const auto level = std::find_if(resources.begin(), resources.end(),
+                                  [](const auto& r) { return r.type == LevelStreamId("LevelSpecificDataType"); });
+  EXPECT_LT(level - resources.begin(), rifle - resources.begin());
+  const auto gun = std::find_if(resources.begin(), resources.end(),
+                                [](const auto& r) { return r.id == LevelStreamId("Gun"); });
+  ASSERT_NE(gun, resources.end());
+  EXPECT_EQ(gun->type, LevelStreamId("StaticMeshImage"));
+  EXPECT_LT(gun - resources.begin(), level - resources.begin());
+  ASSERT_EQ(gun->fields.size(), 1u);
+  EXPECT_FALSE(gun->fields[0].data.empty());
+}
+
 TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
   const std::string head = "level 7 3\nstream stream.txt\nshapes shapes.gsh.txt\ngrid 40 2 1 -40 -20\n";
   struct Case {
@@ -232,8 +257,12 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
       {"room 0 0 flor wall 8\nsky rock 10\n", "line 6: texture rock is not in the shapes"},
       {"grid 0 1 1 0 0\n", "line 5: grid needs a positive cell size"},
       {"shapes none.txt\n", "line 5: a second shapes file"},
+      {"room 0 0 flor wall 8\nmodel Gun flor 1 0 1\n", "line 6: model needs NAME TEXTURE SIZEX SIZEY SIZEZ"},
+      {"room 0 0 flor wall 8\nmodel Gun rock 1 1 1\n", "line 6: texture rock is not in the shapes"},
+      {"room 0 0 flor wall 8\nstream typed.txt\n", "line 6: type and total lines need the level's only stream"},
       {"", "the source has no room"},
   };
+  Write("typed.txt", "type CommonDataType 1\nresource Common CommonDataType\n");
   for (const Case& c : cases) {
     LevelFiles files;
     std::string error;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "render/DecalTypeFields.h"
 #include "tools/writers/CollisionWriter.h"
@@ -235,6 +236,15 @@ bool BuildStaticMesh(const std::string& name, const std::vector<Surface>& surfac
   return WriteStaticMeshImage(mesh, image, error);
 }
 
+// A static-mesh image of a box from `low` to `high`, all six faces of one texture.
+bool BuildBoxMesh(const std::string& name, const std::string& texture, const Vec3& low, const Vec3& high,
+                  const std::vector<ShapeEntry>& shapes, std::vector<uint8_t>& image, std::string& error) {
+  std::vector<Surface> surfaces(1);
+  surfaces[0].texture = texture;
+  for (Face face : {kTop, kBottom, kNorth, kSouth, kEast, kWest}) surfaces[0].quads.push_back(BoxFace(low, high, face));
+  return BuildStaticMesh(name, surfaces, shapes, image, error);
+}
+
 // An asset resource of the level stream (any type without a handler of its own
 // reaches the level's asset table).
 LevelStreamResource AssetResource(const std::string& name, const char* type, std::vector<uint8_t> bytes) {
@@ -270,10 +280,7 @@ struct Prop {
 // Reads `word` as a float; false on anything else.
 bool ReadFloat(std::istringstream& in, float& value) {
   std::string word;
-  if (!(in >> word)) return false;
-  char* end = nullptr;
-  value = std::strtof(word.c_str(), &end);
-  return end != word.c_str() && *end == '\0' && std::isfinite(value);
+  return (in >> word) && ParseFloat(word, value);
 }
 bool ReadInt(std::istringstream& in, int& value) {
   std::string word;
@@ -336,6 +343,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   };
   std::vector<DecalType> decals;
   std::set<std::string> names;
+  std::vector<std::pair<int, std::string>> modelTextures;  // line, texture
 
   SourceLines lines(text);
   std::string word;
@@ -351,16 +359,24 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     } else if (word == "stream" || word == "shapes") {
       std::string file;
       if (!(in >> file)) return fail(word + " needs a file");
-      if (word == "stream" ? haveStream : !shapes.empty()) return fail("a second " + word + " file");
+      if (word == "shapes" && !shapes.empty()) return fail("a second shapes file");
       std::vector<uint8_t> bytes;
       const std::filesystem::path path = base / file;
       if (!ReadFileBytes(path, bytes)) return fail("cannot read " + path.string());
       const std::string content(bytes.begin(), bytes.end());
       std::string why;
-      if (word == "stream") {
+      if (word == "stream" && !haveStream) {
         if (!ParseLevelStreamText(content, path.string(), path.parent_path().string(), &description, &why))
           return fail(why);
         haveStream = true;
+      } else if (word == "stream") {
+        // A further file's records follow the earlier ones.
+        LevelStreamDescription more;
+        if (!ParseLevelStreamText(content, path.string(), path.parent_path().string(), &more, &why))
+          return fail(why);
+        if (!more.types.empty() || more.totalSizeWord || !description.types.empty())
+          return fail("type and total lines need the level's only stream file");
+        for (LevelStreamResource& resource : more.resources) description.resources.push_back(std::move(resource));
       } else {
         if (!ParseShapeSource(content, shapes, why)) return fail(path.string() + ": " + why);
         if (shapes.empty()) return fail(path.string() + " holds no shape");
@@ -418,18 +434,26 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         }
       }
       std::vector<uint8_t> image;
-      std::vector<Surface> surfaces(1);
-      surfaces[0].texture = prop.texture;
       const float h = prop.size / 2;
-      for (Face face : {kTop, kBottom, kNorth, kSouth, kEast, kWest})
-        surfaces[0].quads.push_back(BoxFace({-h, -h, 0}, {h, h, prop.size}, face));
       const std::string mesh = prop.name + "_Mesh";
-      if (!BuildStaticMesh(mesh, surfaces, shapes, image, error)) return fail(error);
+      if (!BuildBoxMesh(mesh, prop.texture, {-h, -h, 0}, {h, h, prop.size}, shapes, image, error)) return fail(error);
       assets.push_back(AssetResource(mesh, kStaticMeshAssetType, std::move(image)));
       char id[16];
       std::snprintf(id, sizeof id, "@0x%08X", LevelStreamId(mesh));
       KeepLine(objectLines, line, "object " + prop.name + " mesh=" + id + keys);
       props.push_back(prop);
+    } else if (word == "model") {
+      std::string name, texture;
+      Vec3 size{};
+      if (!(in >> name >> texture) || !ReadFloat(in, size[0]) || !ReadFloat(in, size[1]) || !ReadFloat(in, size[2]) ||
+          !(size[0] > 0 && size[1] > 0 && size[2] > 0))
+        return fail("model needs NAME TEXTURE SIZEX SIZEY SIZEZ");
+      modelTextures.push_back({line, texture});
+      std::vector<uint8_t> image;
+      if (!BuildBoxMesh(name, texture, {-size[0] / 2, -size[1] / 2, 0}, {size[0] / 2, size[1] / 2, size[2]}, shapes,
+                        image, error))
+        return fail(error);
+      assets.push_back(AssetResource(name, kStaticMeshAssetType, std::move(image)));
     } else if (word == "sky") {
       Sky s;
       s.line = line;
@@ -532,6 +556,9 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     members.push_back(std::move(member));
   }
   if (rooms.empty()) return error = "the source has no room", false;
+
+  for (const auto& [line, texture] : modelTextures)
+    if (!known(texture)) return failAt(line, "texture " + texture + " is not in the shapes");
 
   // Props: their static meshes, object types and collision boxes.
   for (const Prop& prop : props) {

@@ -12,7 +12,10 @@
 //                              "MAJOR_MINOR_Coll_C0.cdb")
 //   stream FILE                a level-stream text (kestrel-pack levelstream) whose
 //                              records start the level stream; it must hold the
-//                              "LevelSpecificDataType" record when there is a sky
+//                              "LevelSpecificDataType" record when there is a sky.
+//                              Further stream lines add their files' records after
+//                              the first's; type and total lines belong only in the
+//                              first, and only when it is the one stream file
 //   shapes FILE                a shape source (kestrel-pack gsh): the textures rooms,
 //                              props, the sky and decals name (four-character names)
 //   grid CELLSIZE ACROSS DOWN MINX MINY
@@ -35,6 +38,10 @@
 //                              with "collision" the box standing on (X, Y, Z) is in
 //                              the level's collision (wall material); KEY=VALUE as
 //                              the static-object source's object line takes them
+//   model NAME TEXTURE SIZEX SIZEY SIZEZ
+//                              a static-mesh asset NAME drawing a textured box of
+//                              those sizes, centred on the origin in x and y and
+//                              standing on z 0 (weapon and projectile models)
 //   sky TEXTURE HALFSIZE [X Y Z]
 //                              the sky box: an inward-facing textured box (the
 //                              static mesh "Skybox_Mesh") and its position
