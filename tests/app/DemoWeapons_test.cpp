@@ -163,6 +163,7 @@ struct Outcome {
   float holeX = 0.0f;            // the newest hole's mean x
   int rifleClip = -1, rifleReserve = -1;
   bool rifleDrawn = false;       // its model bound to its render node
+  float rifleFadeFactor = 0.0f;  // its render node's distance fade
   int postHits = 0;
   float postDamage = 0.0f;
   int barrelHits = 0;
@@ -322,6 +323,7 @@ Outcome PlayWeaponsScene() {
   if (rifle == nullptr || pistol == nullptr || barrelGun == nullptr || grenade == nullptr) return out;
   out.rifleDrawn = rifle->GetRenderNode() != nullptr && rifle->GetRenderNode()->GetMesh() == rifle->GetMesh() &&
                    rifle->GetMesh() != nullptr;
+  if (rifle->GetRenderNode() != nullptr) out.rifleFadeFactor = rifle->GetRenderNode()->GetFadeFactor();
 
   PropReceiver post;
   BarrelReceiver barrel;
@@ -392,6 +394,7 @@ TEST(DemoWeapons, ShotsHolesABarrelsBlastDebrisAndAGrenadeRunTheSameEveryTime) {
 
   // The rifle's clip of 5 went into the wall: five holes on its plane (x = -150).
   EXPECT_TRUE(first.rifleDrawn);
+  EXPECT_FLOAT_EQ(first.rifleFadeFactor, 1.0f / (30.0f * 30.0f - 25.0f * 25.0f));  // fades from 25 to 30
   EXPECT_EQ(first.wallHoles, 5);
   EXPECT_NEAR(first.holeX, -150.0f, 0.05f);
   EXPECT_EQ(first.rifleClip, 0);
