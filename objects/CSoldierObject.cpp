@@ -77,9 +77,8 @@ kestrel::game::PlayerTuning Tuning() {
 
 CStaticMesh* MeshOf(SceneNode* object) {
   if (object == nullptr) return nullptr;
-  if (CStaticObject* staticObject = object->AsStaticObject()) return staticObject->GetMesh();
-  if (CWeapon* weapon = dynamic_cast<CWeapon*>(object)) return weapon->GetProperties().mesh;
-  return nullptr;
+  CStaticObject* staticObject = object->AsStaticObject();
+  return staticObject != nullptr ? staticObject->GetMesh() : nullptr;
 }
 
 // The attach point of a mesh with the id, in stored order.

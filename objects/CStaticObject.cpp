@@ -10,6 +10,7 @@
 #include "render/CCollision.h"
 #include "render/CLight.h"
 #include "render/CRigidRenderNode.h"
+#include "render/CScene.h"
 #include "render/CStaticMesh.h"
 #include "render/RenderNodeFactory.h"
 #include "script/BSUtil.h"
@@ -26,6 +27,9 @@ CStaticObject::CStaticObject() {
 }
 
 CStaticObject::~CStaticObject() {
+  // A pool emptied at the level's end destroys its objects in place, and the weapons'
+  // pool goes before the scene: the object leaves the scene first.
+  CScene::g_scene.Remove(*this);
   delete m_body;
   m_body = nullptr;
   delete m_phantom;

@@ -17,6 +17,7 @@
 
 class CLight;
 class CRigidRenderNode;
+class CThrownObject;
 class CStaticMesh;
 class IEventReceiver;
 
@@ -44,7 +45,8 @@ class CStaticObject : public SceneNode, public IGameObject {
 
   // Takes a rigid render node from its pool (none when the pool is full).
   CStaticObject();
-  // Destroys the body and phantom, hands the render node back and lets go of the light.
+  // Leaves the scene, destroys the body and phantom, hands the render node back and
+  // lets go of the light.
   ~CStaticObject() override;
 
   // Called by every creator once it has set mesh, body, phantom, script and matrix.
@@ -56,6 +58,8 @@ class CStaticObject : public SceneNode, public IGameObject {
   // not carry: never.
   virtual bool IsFollowingPath() const { return false; }
   virtual bool IsDrawEnabled() const { return (m_flags & kDrawEnabled) != 0; }
+  // The object as a piece of physics debris; null for any other object.
+  virtual CThrownObject* AsThrownObject() { return nullptr; }
 
   // SceneNode.
   void Destroy() override;
@@ -115,6 +119,10 @@ class CStaticObject : public SceneNode, public IGameObject {
   CRigidRenderNode* GetRenderNode() const { return m_renderNode; }
   CObjectFadeManager& GetFader() { return m_fader; }
 
+ protected:
+  // The world linear velocity: zero for placed objects, a thrown object's own motion.
+  CVector3 m_velocity{0.0f, 0.0f, 0.0f};
+
  private:
   // Places the attached light at the offset in the object's axes.
   void PlaceLight();
@@ -124,7 +132,6 @@ class CStaticObject : public SceneNode, public IGameObject {
   CStaticMesh* m_mesh = nullptr;
   BSObject* m_scriptObject = nullptr;
   IEventReceiver* m_eventReceiver = nullptr;
-  CVector3 m_velocity{0.0f, 0.0f, 0.0f};
   uint32_t m_collisionId = 255;
   uint8_t m_flags = kDrawEnabled;
   float m_spinStep = 0.0f;

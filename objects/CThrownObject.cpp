@@ -7,9 +7,12 @@
 #include "core/Print.h"
 #include "objects/CBullet.h"
 #include "objects/CProjectileBullet.h"
+#include "objects/StaticObjectFactory.h"
 #include "render/CCollision.h"
+#include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "world/HavokBase.h"
+#include "world/StaticObjectCollision.h"
 
 namespace {
 
@@ -20,9 +23,8 @@ constexpr uint32_t kOtherTypes[] = {0x18991A24u, 0xF07E6DFCu, 0xAA46EAA9u, 0xA17
 
 }  // namespace
 
-CThrownObject::~CThrownObject() { m_body.Destroy(); }
-
 void CThrownObject::Init() {
+  CStaticObject::Init();
   m_flags = static_cast<uint8_t>((m_flags | kGravity) & ~(0x08 | 0x20 | 0x40));
   m_state = kResting;
   m_motionMode = kSimpleMotion;
@@ -55,19 +57,14 @@ void CThrownObject::CollisionListenerCallback(int soundIndex, float speed, const
   if (m_kind == kHelmet && speed > 1.0f) PlayImpactSound(soundIndex, 4, position, false, false);
 }
 
-void CThrownObject::SetCollisionId(uint32_t id) {
-  m_collisionId = id;
-  if (m_body.HasBody()) m_body.SetCollisionFilterInfo(id);
-}
-
 void CThrownObject::SetupHavokBody() {
   m_motionMode = kPhysicsBody;
   m_state = kMoving;
-  if (m_body.HasBody()) return;
+  if (GetCollisionInstance() != nullptr) return;
   Physics::StaticObject::CollisionInstance::Extents extents;
-  if (m_mesh != nullptr) {
-    m_mesh->GetCenter(extents.centre);
-    m_mesh->GetBasis(extents.halfAxes[0], extents.halfAxes[1], extents.halfAxes[2]);
+  if (CStaticMesh* mesh = GetMesh()) {
+    mesh->GetCenter(extents.centre);
+    mesh->GetBasis(extents.halfAxes[0], extents.halfAxes[1], extents.halfAxes[2]);
   } else {
     extents.centre = CVector3(0.0f, 0.0f, 0.0f);
     extents.halfAxes[0] = CVector3(1.0f, 0.0f, 0.0f);
@@ -80,17 +77,20 @@ void CThrownObject::SetupHavokBody() {
   attributes.friction = m_friction;
   attributes.restitution = m_restitution;
   attributes.pushable = false;
-  m_body.Create(extents, attributes, Physics::StaticObject::CollisionInstance::kBox, GetTMLocalToWorld(), 0, this);
+  auto* body = new Physics::StaticObject::CollisionInstance;
+  body->Create(extents, attributes, Physics::StaticObject::CollisionInstance::kBox, GetTMLocalToWorld(), 0, this);
+  SetCollisionInstance(body);
   SetCollisionId(kCollisionId);
 }
 
 void CThrownObject::AddHavokImpulse(const CVector3& linear, const CVector3& angular) {
   if (m_motionMode != kPhysicsBody) return;
-  if (!m_body.HasBody()) {
+  const Physics::StaticObject::CollisionInstance* instance = GetCollisionInstance();
+  if (instance == nullptr || !instance->HasBody()) {
     SysPrintMsg("THROWNOBJ: You attempted to add an impulse to a havok body that doesn't exist\n");
     return;
   }
-  const kit::ObjectId body = m_body.GetBody();
+  const kit::ObjectId body = instance->GetBody();
   if (!kit::IsActive(body) && kit::GetObjectWorld(body) != 0) kit::Activate(body);
   kit::ApplyLinearImpulse(body, Physics::ToKit(linear));
   if (!kit::IsActive(body) && kit::GetObjectWorld(body) != 0) kit::Activate(body);
@@ -98,20 +98,26 @@ void CThrownObject::AddHavokImpulse(const CVector3& linear, const CVector3& angu
 }
 
 void CThrownObject::HavokUpdate() {
-  if (!m_body.HasBody()) return;
+  const Physics::StaticObject::CollisionInstance* body = GetCollisionInstance();
+  if (body == nullptr || !body->HasBody()) return;
   CMatrix matrix;
-  m_body.GetTransform(matrix);
+  body->GetTransform(matrix);
   SetTMLocalToWorld(matrix);
 }
 
 void CThrownObject::BeginUpdate(float dt) {
   SceneNode::BeginUpdate(dt);
+  CRigidRenderNode* node = GetRenderNode();
+  if (node != nullptr) node->UpdateLightVolumeRn(dt);
   if (m_state == kMoving) {
     if (m_lifeTime > 0.0f) {
       m_lifeTime -= dt;
       if (m_lifeTime <= 0.0f) {
         m_lifeTime = 0.0f;
-        if ((m_flags & kFadeOut) != 0) m_state = kFading;
+        if ((m_flags & kFadeOut) != 0) {
+          m_state = kFading;
+          if (node != nullptr) node->FadeOut(kFadeOutTime, 0.0f);
+        }
       }
     }
     const float seconds = dt / kTicksPerSecond;
@@ -123,14 +129,20 @@ void CThrownObject::BeginUpdate(float dt) {
     } else {
       HavokUpdate();
     }
+  } else if (m_state == kFading) {
+    if (node != nullptr) node->UpdateFader(dt / kTicksPerSecond);
   }
 }
 
 void CThrownObject::PostUpdate(float dt) {
   SceneNode::PostUpdate(dt);
-  if (m_lifeTime > 0.0f) return;
-  // Without a render node to fade, a fading object goes at once.
-  MarkForDestruction(0);
+  CRigidRenderNode* node = GetRenderNode();
+  if (m_lifeTime > 0.0f) {
+    if (node != nullptr) node->m_transform = GetTMLocalToWorld();
+    return;
+  }
+  // Without a render node there is nothing to fade: the object goes at once.
+  if ((m_flags & kFadeOut) == 0 || FadeValue() <= 0.0f) MarkForDestruction(0);
 }
 
 void CThrownObject::HandleBulletCollision(CBullet& bullet, const CCollision& collision) {
@@ -159,9 +171,8 @@ void CThrownObject::MarkForDestruction(int frameDelay) {
 
 void CThrownObject::Destroy() {
   m_flags = static_cast<uint8_t>(m_flags & ~kMarked);
-  m_body.Destroy();
   if (m_slot != nullptr) {
-    IGO_Destroy();
+    StaticObjectFactory::DeallocateStaticObject(this);
   } else {
     delete this;
   }

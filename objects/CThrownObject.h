@@ -1,26 +1,27 @@
 #pragma once
 // Loose things that fly, fall and disappear: spent shells, knocked-off helmets,
-// pieces thrown out by objects. A thrown object moves by a simple motion of its own
-// (velocity in units per second, gravity, an optional spin; no collision) or as a
-// rigid body in the physics world whose transform it copies every frame. It lives
-// for a number of frames, then vanishes. Bullets push it. Main thread only.
+// pieces thrown out by objects, the debris of object types marked as thrown. A thrown
+// object is a static object (mesh, render node, fades) from the static-object
+// factory's "ThrownObjects" or "RecycledThrownObjects" pool; one made with new deletes
+// itself. It moves by a simple motion of its own (velocity in units per second,
+// gravity, an optional spin; no collision) or as a rigid body in the physics world
+// whose transform it copies every frame. It lives for a number of frames, then
+// vanishes at once or fades out. Bullets push it. Main thread only.
 
 #include <cstdint>
 
 #include "core/ClassAllocation.h"
 #include "core/CVector3.h"
-#include "objects/GameObjectFactory.h"
-#include "render/SceneNode.h"
-#include "world/StaticObjectCollision.h"
+#include "objects/CStaticObject.h"
 
-class CStaticMesh;
-
-class CThrownObject : public SceneNode, public IGameObject {
+class CThrownObject : public CStaticObject {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
   static constexpr float kGravityPerUpdate = 0.16349687f;  // 9.8 / 59.94, once per update
   static constexpr uint32_t kCollisionId = 19;
+  // The fade when the life time of an object with the fade flag runs out.
+  static constexpr float kFadeOutTime = 2.0f;
 
   enum Flags : uint8_t { kFadeOut = 0x02, kMarked = 0x04, kRecyclable = 0x10, kGravity = 0x80 };
   enum State : int32_t { kResting = 0, kMoving = 1, kFading = 2 };
@@ -28,12 +29,14 @@ class CThrownObject : public SceneNode, public IGameObject {
   enum Kind : int32_t { kDefault = 1, kHelmet = 2, kOther = 3 };
 
   CThrownObject() = default;
-  ~CThrownObject() override;
+  ~CThrownObject() override = default;
 
-  void Init();
+  void Init() override;
+  int GetObjectType() const override { return 4; }
+  bool IsMoving() const override { return true; }
+  CThrownObject* AsThrownObject() override { return this; }
   void SetVelocity(const CVector3& velocity);
   void AddVelocity(const CVector3& velocity);
-  CVector3 GetWorldLinearVelocity() const override { return m_velocity; }
   void SetTypeFromCRC(uint32_t type);
   // A helmet striking a surface faster than 1.0 plays the surface's impact sound.
   void CollisionListenerCallback(int soundIndex, float speed, const CVector3& position);
@@ -50,10 +53,7 @@ class CThrownObject : public SceneNode, public IGameObject {
   void IGO_Recycle() override { MarkForDestruction(1); }
   // Returns a pooled object to its pool; one made with new is deleted.
   void Destroy() override;
-  uint32_t GetCollisionId() const override { return m_collisionId; }
-  void SetCollisionId(uint32_t id) override;
 
-  void SetMesh(CStaticMesh* mesh) { m_mesh = mesh; }
   void SetSpin(const CVector3& axis, float radiansPerSecond) {
     m_spinAxis = axis;
     m_spinRate = radiansPerSecond;
@@ -70,14 +70,9 @@ class CThrownObject : public SceneNode, public IGameObject {
   int32_t m_motionMode = kSimpleMotion;
   int32_t m_kind = kDefault;
 
-  const Physics::StaticObject::CollisionInstance& GetBody() const { return m_body; }
   const CVector3& GetVelocity() const { return m_velocity; }
 
  private:
-  Physics::StaticObject::CollisionInstance m_body;
-  CStaticMesh* m_mesh = nullptr;
-  CVector3 m_velocity{0.0f, 0.0f, 0.0f};  // units per second
   CVector3 m_spinAxis{0.0f, 0.0f, 0.0f};
   float m_spinRate = 0.0f;
-  uint32_t m_collisionId = 255;
 };

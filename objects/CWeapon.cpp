@@ -11,6 +11,7 @@
 #include "objects/CProjectileBullet.h"
 #include "objects/CThrownBullet.h"
 #include "objects/CWeaponFactory.h"
+#include "render/CRigidRenderNode.h"
 #include "render/CScene.h"
 #include "render/CStaticMesh.h"
 
@@ -28,6 +29,9 @@ constexpr uint32_t kOverheatAlias = 0x6CEAF9BFu;
 constexpr uint32_t kTankMainGun = 0xB290D783u;
 constexpr int kScriptEventBulletFired = 25;
 constexpr int kScriptEventTimerRunOut = 26;
+// A weapon's mesh fades out between these distances from the view.
+constexpr float kFadeNear = 25.0f;
+constexpr float kFadeFar = 30.0f;
 
 // The bullet collision id from the owner's collision id and the projectile kind.
 uint32_t BulletCollisionIdFor(uint32_t ownerId, bool projectile) {
@@ -81,6 +85,9 @@ CWeapon* CWeapon::Create(InitStruct& init) {
 
 CWeapon::CWeapon(InitStruct& init)
     : m_base(init.properties), m_weaponId(init.weaponId), m_owner(init.owner) {
+  CStaticObject::Init();
+  CStaticMesh* mesh = m_base != nullptr ? m_base->mesh : nullptr;
+  SetMesh(mesh);
   m_npcSoundPitch = 0.8f + 0.1f * std::floor(MathFunRandomReal(0.0f, 4.9f));
   if (m_base != nullptr && m_base->mesh != nullptr) {
     CVector3 right;
@@ -99,12 +106,17 @@ CWeapon::CWeapon(InitStruct& init)
   if (m_owner != nullptr) {
     m_bulletCollisionId = BulletCollisionIdFor(m_owner->GetCollisionId(), m_modified.projectileKind == 1);
   }
+  SetScript(nullptr);
   CScene::g_scene.Add(*this, m_owner);
+  if (mesh != nullptr && GetRenderNode() != nullptr) {
+    GetRenderNode()->Init(mesh);
+    GetRenderNode()->SetDistanceFadeValues(kFadeNear, kFadeFar);
+  }
 }
 
 CWeapon::~CWeapon() = default;
 
-void CWeapon::MarkForDestruction(int frameDelay) { SceneNode::MarkForDestruction(frameDelay); }
+void CWeapon::MarkForDestruction(int frameDelay) { CStaticObject::MarkForDestruction(frameDelay); }
 
 void CWeapon::Destroy() {
   if (m_slot != nullptr) {
@@ -346,7 +358,7 @@ void CWeapon::EndFiringLoop() {
 }
 
 void CWeapon::PostUpdate(float dt) {
-  SceneNode::PostUpdate(dt);
+  CStaticObject::PostUpdate(dt);
   m_flagsA = static_cast<uint8_t>(m_flagsA & ~kFiredThisFrame);
   switch (m_shootMode) {
     case kAutomatic:

@@ -5,19 +5,20 @@
 // animation: the working copy of its properties with the attached modifiers, the
 // clip and reserve, reloading, the fire timer, heat and overheating. The owner sets
 // the firing direction and muzzle position and calls Shoot; PostUpdate fires at the
-// fire interval. Times are in frames. Main thread only.
+// fire interval. It is a static object: its definition's mesh drawn through the
+// static object's render node, faded out between 25 and 30 units. Times are in
+// frames. Main thread only.
 
 #include <cstdint>
 
 #include "core/ClassAllocation.h"
 #include "core/CVector3.h"
-#include "objects/GameObjectFactory.h"
+#include "objects/CStaticObject.h"
 #include "objects/WeaponProperties.h"
-#include "render/SceneNode.h"
 
 class CStaticMesh;
 
-class CWeapon : public SceneNode, public IGameObject {
+class CWeapon : public CStaticObject {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
@@ -69,6 +70,7 @@ class CWeapon : public SceneNode, public IGameObject {
   // Returns the weapon to its pool.
   void Destroy() override;
   void PostUpdate(float dt) override;
+  bool IsMoving() const override { return true; }
 
   // ---- Ammunition ----
   int16_t GetMaxAmo() const;

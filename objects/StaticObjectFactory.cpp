@@ -9,6 +9,7 @@
 #include "core/VOP.h"
 #include "game/CGameSettings.h"
 #include "objects/CStaticObject.h"
+#include "objects/CThrownObject.h"
 #include "objects/GameObjectFactory.h"
 #include "render/CRigidRenderNode.h"
 
@@ -41,12 +42,33 @@ enum : uint32_t {
   kFieldThrownMass = 0xCC31F458,
 };
 
-// Never destroyed: the program may end in the middle of a level, after the memory
-// library that holds the pool's slots has stopped.
-GameObjectFactory& Pool() {
-  alignas(GameObjectFactory) static unsigned char storage[sizeof(GameObjectFactory)];
-  static GameObjectFactory* const pool = new (storage) GameObjectFactory;
-  return *pool;
+// The three pools, made in the order "StaticObjects", "ThrownObjects",
+// "RecycledThrownObjects". Never destroyed: the program may end in the middle of a
+// level, after the memory library that holds the pools' slots has stopped.
+enum PoolIndex { kStaticPool = 0, kThrownPool = 1, kRecycledThrownPool = 2, kNumPools = 3 };
+GameObjectFactory& PoolAt(PoolIndex index) {
+  alignas(GameObjectFactory) static unsigned char storage[kNumPools][sizeof(GameObjectFactory)];
+  static GameObjectFactory* const pools[kNumPools] = {new (storage[0]) GameObjectFactory,
+                                                     new (storage[1]) GameObjectFactory,
+                                                     new (storage[2]) GameObjectFactory};
+  return *pools[index];
+}
+GameObjectFactory& Pool() { return PoolAt(kStaticPool); }
+
+// A thrown object of the definition from its pool, with the definition's numbers; null
+// when the pool is full.
+CThrownObject* CreateThrownObject(const StaticObjectFactory::StaticObjectDef& def) {
+  CThrownObject* object = nullptr;
+  AllocGameObject(PoolAt(def.recyclable != 0 ? kRecycledThrownPool : kThrownPool), object);
+  if (object == nullptr) return nullptr;
+  object->m_lifeTime = static_cast<float>(def.thrownLifeTime);
+  if (def.recyclable != 0) object->m_flags |= CThrownObject::kRecyclable;
+  object->m_restitution = def.thrownRestitution;
+  object->m_friction = def.thrownFriction;
+  object->m_bulletResponse = def.thrownBulletResponse;
+  object->m_mass = def.thrownMass;
+  object->SetTypeFromCRC(def.thrownType);
+  return object;
 }
 
 }  // namespace
@@ -218,23 +240,28 @@ StaticObjectFactory::StaticObjectDef* StaticObjectFactory::StaticObjectHandler::
 
 void StaticObjectFactory::InitClass() { StaticObjectHandler::InitClass(); }
 
-void StaticObjectFactory::Init(int32_t staticObjectCount) {
+void StaticObjectFactory::Init(const Counts& counts) {
   if (StaticObjectHandler* handler = StaticObjectHandler::GetSingleton()) handler->Init();
-  Pool().Init("StaticObjects", sizeof(CStaticObject), staticObjectCount, 0.0f);
+  PoolAt(kRecycledThrownPool)
+      .Init("RecycledThrownObjects", sizeof(CThrownObject), counts.recycledThrownObjects, kRecycleThreshold);
+  Pool().Init("StaticObjects", sizeof(CStaticObject), counts.staticObjects, 0.0f);
+  PoolAt(kThrownPool).Init("ThrownObjects", sizeof(CThrownObject), counts.thrownObjects, 0.0f);
 }
 
 void StaticObjectFactory::Reset() {
   if (StaticObjectHandler* handler = StaticObjectHandler::GetSingleton()) handler->Reset();
-  Pool().Reset();
+  for (PoolIndex index : {kStaticPool, kThrownPool, kRecycledThrownPool}) PoolAt(index).Reset();
 }
 
 void StaticObjectFactory::Shutdown() {
   // The objects go first: their render nodes draw the definitions' meshes.
-  Pool().Shutdown();
+  for (PoolIndex index : {kStaticPool, kThrownPool, kRecycledThrownPool}) PoolAt(index).Shutdown();
   if (StaticObjectHandler* handler = StaticObjectHandler::GetSingleton()) handler->Shutdown();
 }
 
 GameObjectFactory& StaticObjectFactory::GetStaticObjectPool() { return Pool(); }
+GameObjectFactory& StaticObjectFactory::GetThrownObjectPool() { return PoolAt(kThrownPool); }
+GameObjectFactory& StaticObjectFactory::GetRecycledThrownObjectPool() { return PoolAt(kRecycledThrownPool); }
 
 CStaticObject* StaticObjectFactory::AllocateStaticObject(uint32_t typeId, int, int unused, PickupInfo* pickup,
                                                          BSObject* scriptObject, int flagOverride) {
@@ -251,8 +278,7 @@ CStaticObject* StaticObjectFactory::CreateStaticObject(uint32_t typeId, int, Pic
   const int32_t flags = flagOverride > -1 ? flagOverride : def->flags;
   CStaticObject* object = nullptr;
   if ((static_cast<uint32_t>(flags) & kThrownObjectFlag) != 0) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "StaticObjectFactory: object type %08X is physics debris, which this program does not make\n",
-                typeId);
+    object = CreateThrownObject(*def);
   } else {
     AllocGameObject(Pool(), object);
   }

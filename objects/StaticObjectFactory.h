@@ -1,10 +1,11 @@
 #pragma once
 // The factory of static objects. The level stream's "StaticObjectType" records define
-// the object types (mesh, lighting and fog switches, what picking one up gives);
-// StaticObjectHandler keeps them sorted by id for the level. CreateStaticObject turns
-// a type id into a live CStaticObject from the "StaticObjects" pool, with its
-// definition's mesh bound to its render node; the creator then places it, calls its
-// Init and adds it to the scene. Main thread, except the pool sizing in the level-load
+// the object types (mesh, lighting and fog switches, what picking one up gives, the
+// numbers of physics debris); StaticObjectHandler keeps them sorted by id for the
+// level. CreateStaticObject turns a type id into a live CStaticObject from the
+// "StaticObjects" pool, or for a type marked as thrown a CThrownObject from the
+// "ThrownObjects" or "RecycledThrownObjects" pool, with its definition's mesh bound to
+// its render node; the creator then places it, calls its Init and adds it to the scene. Main thread, except the pool sizing in the level-load
 // phase of the loading thread.
 
 #include <cstdint>
@@ -108,10 +109,20 @@ class StaticObjectFactory {
     bool m_finalised = false;              // sorted and meshes built
   };
 
+  // The pools' sizes at level load: static objects and thrown objects from the level
+  // data, recyclable thrown objects from the data shared by all levels.
+  struct Counts {
+    int32_t staticObjects = 0;
+    int32_t thrownObjects = 0;
+    int32_t recycledThrownObjects = 0;
+  };
+  // The share of "RecycledThrownObjects" in use at which its oldest object is asked to
+  // go.
+  static constexpr float kRecycleThreshold = 0.8f;
+
   static void InitClass();
-  // Level load: definitions sorted and finalised, the "StaticObjects" pool sized with
-  // the level data's count.
-  static void Init(int32_t staticObjectCount);
+  // Level load: definitions sorted and finalised, the three pools sized.
+  static void Init(const Counts& counts);
   static void Reset();
   static void Shutdown();
 
@@ -134,4 +145,6 @@ class StaticObjectFactory {
   static int32_t DeterminePickupType(uint32_t kindName);
 
   static GameObjectFactory& GetStaticObjectPool();
+  static GameObjectFactory& GetThrownObjectPool();
+  static GameObjectFactory& GetRecycledThrownObjectPool();
 };

@@ -17,6 +17,8 @@
 #include "render/IRenderNode.h"
 #include "render/CWorldRenderNode.h"
 #include "render/RenderNodeFactory.h"
+#include "world/CSurfaceType.h"
+#include "world/CdbForHavok.h"
 #include "world/CompartmentCollision.h"
 #include "world/HavokBase.h"
 #include "world/SphericalCardOccluder.h"
@@ -108,6 +110,10 @@ bool CCompartment::IsVisible(CDrawContext& drawContext) const {
 }
 
 void CCompartment::BeginUpdate(float dt) { SceneNode::BeginUpdate(dt); }
+
+void CCompartment::HandleBulletCollision(CBullet& bullet, const CCollision& collision) {
+  CompartmentCollision::HandleBulletCollision(bullet, collision);
+}
 
 bool CCompartment::InitVisual(CPTHeader* image, uint32_t loadedBytes, CRtcFile* rtc, const char* name) {
   AcquireRenderNode();
@@ -278,9 +284,19 @@ bool CCompartment::ParseGeometryBinding(const char* name, int32_t geometryCount,
 }
 
 bool CCompartment::InitCollision(void* bytes, uint32_t size, const char* name) {
+  if (m_surfaceTable != nullptr && CSurfaceType::GetTable() == m_surfaceTable) CSurfaceType::InitClass(nullptr, 0);
+  m_surfaceTable = nullptr;
   CompartmentCollision::DeInitCollision(m_collision);
   if (bytes == nullptr) return false;
   m_collision = CompartmentCollision::InitCollision(bytes, size, name, this);
+  // A level without a shared collision file names its surfaces in the first collision
+  // file that has them: every compartment's triangles index that one table.
+  const auto* file = static_cast<const CdbForHavok*>(bytes);
+  if (m_collision.body != 0 && CSurfaceType::GetTable() == nullptr && file->materialCount > 0) {
+    CSurfaceType::InitClass(kestrel::ToHost<const CDBMaterial>(file->materials),
+                            static_cast<unsigned>(file->materialCount));
+    m_surfaceTable = CSurfaceType::GetTable();
+  }
   return m_collision.body != 0;
 }
 
@@ -352,6 +368,8 @@ void CCompartment::ReleaseModels() {
 }
 
 void CCompartment::DeInit() {
+  if (m_surfaceTable != nullptr && CSurfaceType::GetTable() == m_surfaceTable) CSurfaceType::InitClass(nullptr, 0);
+  m_surfaceTable = nullptr;
   CompartmentCollision::DeInitCollision(m_collision);
   if (m_shapesRegistered && m_image != nullptr) ZQGL::DynamicLoader::UnRegisterShapes(m_image->blob.get());
   m_shapesRegistered = false;

@@ -22,6 +22,7 @@
 #include "world/CompartmentImage.h"
 
 class CFrustum;
+struct CDBMaterial;
 class CLight;
 class CRtcFile;
 class CScreen;
@@ -48,6 +49,9 @@ class CCompartment : public SceneNode {
   virtual const IVolume* GetWorldBoundingVolume() const { return GetLocalBoundingVolume(); }
   void Destroy() override {}
   void BeginUpdate(float dt) override;
+  // A bullet striking the compartment's collision: its surface's decal, sound and
+  // shoot-through.
+  void HandleBulletCollision(CBullet& bullet, const CCollision& collision) override;
   // True when the compartment has a render node that reports itself visible.
   bool IsVisible(CDrawContext& drawContext) const override;
 
@@ -239,6 +243,8 @@ class CCompartment : public SceneNode {
   int m_id = 0;
   CPTHeader* m_image = nullptr;
   CompartmentCollision::Body m_collision;
+  // The surface table this compartment's collision file gave the level, or null.
+  const CDBMaterial* m_surfaceTable = nullptr;
   uint8_t m_drawingEnabled = 0;
   std::vector<ZQGL::Model*> m_models;
   std::vector<ORVO::ZQGLLoader*> m_loaders;

@@ -29,6 +29,8 @@ void CSurfaceType::InitClass(const CDBMaterial* table, unsigned count) {
   s_numMaterials = g_pMaterials != nullptr ? count : 0;
 }
 
+const CDBMaterial* CSurfaceType::GetTable() { return g_pMaterials; }
+
 const CDBMaterial* CSurfaceType::Material(unsigned material) {
   return g_pMaterials != nullptr && material < s_numMaterials ? &g_pMaterials[material] : nullptr;
 }

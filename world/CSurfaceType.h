@@ -24,6 +24,8 @@ class CSurfaceType {
 
   // Takes the level's table (not copied; null or count 0: no materials).
   static void InitClass(const CDBMaterial* table, unsigned count);
+  // The table in use, or null.
+  static const CDBMaterial* GetTable();
   // Queries answer false or 0 for an index outside the table or with no table.
   static bool IsShootThru(unsigned material);
   static bool IsClimbable(unsigned material);

@@ -96,8 +96,9 @@ struct LevelDataRecord : FieldRecord {
   static constexpr uint32_t kAnimLightPoolSize = 0x7AF51EB6;
   // Render-node pool sizes, in the record's order: rigid, skinned, container, world.
   static constexpr uint32_t kRenderNodeCounts[4] = {0x12C8AABD, 0x74656267, 0xBD8620FE, 0x165BFEAC};
-  // Slots of the static-object pool.
+  // Slots of the static-object and thrown-object pools.
   static constexpr uint32_t kStaticObjectCount = 0xBA4D4984;
+  static constexpr uint32_t kThrownObjectCount = 0xF4D7725E;
   // Animated-object pool sizes: soldiers, avatar bodies, player weapons.
   static constexpr uint32_t kSoldierCount = 0x9598F4C0;
   static constexpr uint32_t kAvatarBodyCount = 0x53DEF1AB;
@@ -124,6 +125,8 @@ struct LevelDataRecord : FieldRecord {
 struct CommonDataRecord : FieldRecord {
   static constexpr int kWordCount = 7;
   static constexpr uint32_t kDefaultInt = 25;  // field 0x26924DAC
+  // Slots of the recyclable thrown-object pool.
+  static constexpr uint32_t kRecycledThrownObjectCount = 0x26924DAC;
   static constexpr float kDefaultFloat = 1.0f; // field 0xD395A060
 
   CommonDataRecord();

@@ -81,6 +81,12 @@ int32_t LevelDataInt(uint32_t id) {
   return data != nullptr ? data->GetInt(id) : 0;
 }
 
+// Fields of the data record shared by all levels.
+int32_t CommonDataInt(uint32_t id) {
+  const CommonDataRecord* data = Level::GetCommonData();
+  return data != nullptr ? data->GetInt(id) : 0;
+}
+
 float LevelDataFloat(uint32_t id, int element = 0) {
   const LevelDataRecord* data = Level::GetLevelData();
   return data != nullptr ? data->GetFloat(id, element) : 0.0f;
@@ -110,7 +116,10 @@ void Gameloop_LoadLevel_Fixup_Phase03() {
   IAnimObjectFactory::GetSingleton()->Init(IAnimObjectFactory::Counts{LevelDataInt(LevelDataRecord::kSoldierCount),
                                                                      LevelDataInt(LevelDataRecord::kAvatarBodyCount),
                                                                      LevelDataInt(LevelDataRecord::kPlayerWeaponCount)});
-  StaticObjectFactory::Init(LevelDataInt(LevelDataRecord::kStaticObjectCount));
+  StaticObjectFactory::Init(
+      StaticObjectFactory::Counts{LevelDataInt(LevelDataRecord::kStaticObjectCount),
+                                  LevelDataInt(LevelDataRecord::kThrownObjectCount),
+                                  CommonDataInt(CommonDataRecord::kRecycledThrownObjectCount)});
   MeshActor::Manager::PostInit();
   ORVO::ZQGLLoader::ReleaseDynamicLoaders();
   CSimNodeFactory::RegisterAssets();

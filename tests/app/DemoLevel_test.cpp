@@ -109,7 +109,7 @@ TEST(DemoLevel, TheBaseCompartmentCarriesTheLevelsCollision) {
 TEST(DemoLevel, ThePropsAreObjectTypesWithMeshesAndTheWallsTakeBulletHoles) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
-  EXPECT_EQ(StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetNumDefinitions(), 4);
+  EXPECT_EQ(StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetNumDefinitions(), 7);
   for (const char* name : {"Crate", "BigCrate", "Target"}) {
     PickupInfo pickup;
     CStaticObject* prop =

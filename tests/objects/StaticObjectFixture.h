@@ -83,7 +83,7 @@ class StaticObjectLevel : public ::testing::Test {
     ASSERT_TRUE(kestrel::tools::AppendStaticObjectRecords(source, loadFile, description, error)) << error;
     ASSERT_TRUE(render_test::LoadLevelStream(kestrel::tools::BuildLevelStream(description)));
     RenderNodeFactory::Init(RenderNodeFactory::Counts{objects, 0, 0, 0});
-    StaticObjectFactory::Init(objects);
+    StaticObjectFactory::Init(StaticObjectFactory::Counts{objects, objects, objects});
   }
 
   // An object of the type placed at the position, initialised and in the scene.

@@ -21,6 +21,7 @@
 #include "game/SCoreGameSettings.h"
 #include "objects/CProjectileBullet.h"
 #include "objects/CStaticObject.h"
+#include "objects/CThrownObject.h"
 #include "objects/StaticObjectFactory.h"
 #include "render/CDestructorQueue.h"
 #include "render/CRigidRenderNode.h"
@@ -193,8 +194,7 @@ TEST_F(StaticObjects, CreationBindsTheMeshAndFillsThePickupInfo) {
   EXPECT_TRUE(crate->IsDrawEnabled());
   EXPECT_EQ(crate->GetSelfDestructCountdown(), CStaticObject::kNoCountdown);
 
-  // The pool is full; an unknown type leaves the pickup info alone; a flag override of
-  // 4 asks for debris, which is not made, though the pickup info is filled.
+  // The pool is full; an unknown type leaves the pickup info alone.
   EXPECT_EQ(StaticObjectFactory::CreateStaticObject(Id("Crate"), 0, nullptr, nullptr, -1), nullptr);
   PickupInfo untouched;
   untouched.amount = 99;
@@ -202,12 +202,75 @@ TEST_F(StaticObjects, CreationBindsTheMeshAndFillsThePickupInfo) {
   EXPECT_EQ(untouched.amount, 99);
   StaticObjectFactory::DeallocateStaticObject(rifle);
   EXPECT_EQ(StaticObjectFactory::GetStaticObjectPool().GetUsed(), 1);
+  // A flag override of 4 makes debris from its own pool, with the pickup info filled.
   PickupInfo debris;
-  EXPECT_EQ(StaticObjectFactory::CreateStaticObject(Id("Rifle"), 0, &debris, nullptr, 4), nullptr);
+  CStaticObject* piece = StaticObjectFactory::CreateStaticObject(Id("Rifle"), 0, &debris, nullptr, 4);
+  ASSERT_NE(piece, nullptr);
+  EXPECT_NE(piece->AsThrownObject(), nullptr);
+  EXPECT_EQ(StaticObjectFactory::GetThrownObjectPool().GetUsed(), 1);
   EXPECT_EQ(debris.itemId, 7);
+  StaticObjectFactory::DeallocateStaticObject(piece);
+  EXPECT_EQ(StaticObjectFactory::GetThrownObjectPool().GetUsed(), 0);
   // An override of 0 makes a plain object.
   EXPECT_NE(StaticObjectFactory::CreateStaticObject(Id("Rifle"), 0, nullptr, nullptr, 0), nullptr);
   StaticObjectFactory::DeallocateStaticObject(nullptr);
+}
+
+// Types marked as thrown make debris: from "ThrownObjects", or from
+// "RecycledThrownObjects" when recyclable, with the type's numbers; the debris draws
+// through its render node, and with the fade flag fades out when its life is over.
+TEST_F(StaticObjects, ThrownTypesMakeDebrisFromTheirPoolsThatFadesOut) {
+  LoadLevel(R"(
+mesh crate crate.msh
+object Piece mesh=crate flags=4 thrown-life=3 thrown-mass=2.5 thrown-friction=0.3 thrown-restitution=0.2 thrown-response=0.1 thrown-type=Helmet
+object Shell flags=4 recyclable=1 thrown-life=10
+)", 4);
+  CStaticObject* made = StaticObjectFactory::CreateStaticObject(Id("Piece"), 0, nullptr, nullptr, -1);
+  ASSERT_NE(made, nullptr);
+  CThrownObject* piece = made->AsThrownObject();
+  ASSERT_NE(piece, nullptr);
+  EXPECT_EQ(StaticObjectFactory::GetThrownObjectPool().GetUsed(), 1);
+  EXPECT_EQ(piece->GetObjectType(), 4);
+  EXPECT_EQ(piece->m_lifeTime, 3.0f);
+  EXPECT_EQ(piece->m_mass, 2.5f);
+  EXPECT_EQ(piece->m_friction, 0.3f);
+  EXPECT_EQ(piece->m_restitution, 0.2f);
+  EXPECT_EQ(piece->m_bulletResponse, 0.1f);
+  EXPECT_EQ(piece->m_kind, CThrownObject::kHelmet);
+  EXPECT_EQ(piece->m_flags & CThrownObject::kRecyclable, 0);
+  ASSERT_NE(piece->GetRenderNode(), nullptr);
+  EXPECT_EQ(piece->GetRenderNode()->GetMesh(), piece->GetMesh());
+
+  CStaticObject* shell = StaticObjectFactory::CreateStaticObject(Id("Shell"), 0, nullptr, nullptr, -1);
+  ASSERT_NE(shell, nullptr);
+  ASSERT_NE(shell->AsThrownObject(), nullptr);
+  EXPECT_NE(shell->AsThrownObject()->m_flags & CThrownObject::kRecyclable, 0);
+  EXPECT_EQ(StaticObjectFactory::GetRecycledThrownObjectPool().GetUsed(), 1);
+  StaticObjectFactory::DeallocateStaticObject(shell);
+  EXPECT_EQ(StaticObjectFactory::GetRecycledThrownObjectPool().GetUsed(), 0);
+
+  piece->Init();
+  piece->m_flags |= CThrownObject::kFadeOut;
+  piece->SetPosition(CVector3(0, 0, 5));
+  CScene::g_scene.Add(*piece, nullptr);
+  piece->SetVelocity(CVector3(0, 0, 0));
+  // Three frames of life, then two seconds of fading; the render node follows it.
+  WeakPtr<SceneNode, 12> watch(piece);
+  int updates = 0;
+  while (watch.Get() != nullptr && updates < 400) {
+    CScene::g_scene.Update(1.0f);
+    CDestructorQueue::Execute();
+    ++updates;
+    if (updates == 2) {
+      EXPECT_EQ(piece->GetRenderNode()->m_transform.GetPos(), piece->GetPosition());
+    }
+    if (updates == 4) {
+      EXPECT_EQ(piece->m_state, CThrownObject::kFading);
+      EXPECT_GT(piece->FadeValue(), 0.0f);
+    }
+  }
+  EXPECT_NEAR(updates, 3 + 2 * 59.94, 3);
+  EXPECT_EQ(StaticObjectFactory::GetThrownObjectPool().GetUsed(), 0);
 }
 
 TEST_F(StaticObjects, TheRenderNodePoolBeingFullLeavesAnUndrawnObject) {
@@ -409,7 +472,7 @@ TEST_F(StaticObjects, TypeEntriesOfOneStreamAddUp) {
   description.types.push_back({Id("StaticObjectType"), 1});
   description.types.push_back({Id("StaticObjectType"), 1});
   render_test::LoadLevelStream(kestrel::tools::BuildLevelStream(description));
-  StaticObjectFactory::Init(0);
+  StaticObjectFactory::Init(StaticObjectFactory::Counts{});
   EXPECT_EQ(StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetNumDefinitions(), 2);
   EXPECT_EQ(StaticObjectFactory::GetPickupTypeFromDef(Id("A")), 1);
   EXPECT_EQ(StaticObjectFactory::GetPickupTypeFromDef(Id("B")), 2);

@@ -8,6 +8,7 @@
 #include "objects/CThrownObject.h"
 #include "render/CCollision.h"
 #include "tests/objects/WeaponTestSupport.h"
+#include "world/StaticObjectCollision.h"
 
 namespace {
 
@@ -68,9 +69,10 @@ TEST_F(Debris, ABodyTakesEightTimesTheBulletAndASpinAcrossTheShot) {
   // Without a body the impulse is refused; in the simple motion it is ignored.
   object->AddHavokImpulse(CVector3(1, 0, 0), CVector3(0, 0, 0));
   object->SetupHavokBody();
-  ASSERT_TRUE(object->GetBody().HasBody());
+  ASSERT_NE(object->GetCollisionInstance(), nullptr);
+  ASSERT_TRUE(object->GetCollisionInstance()->HasBody());
   EXPECT_EQ(object->m_motionMode, CThrownObject::kPhysicsBody);
-  const kit::ObjectId body = object->GetBody().GetBody();
+  const kit::ObjectId body = object->GetCollisionInstance()->GetBody();
   EXPECT_EQ(kit::GetCollisionFilterInfo(body), 19u);
   CProjectileBullet* bullet = Bullet(CVector3(1, 0, 0), 1.0f);
   ASSERT_NE(bullet, nullptr);

@@ -23,6 +23,7 @@
 #include "render/CDestructorQueue.h"
 #include "render/CScene.h"
 #include "tools/writers/CollisionWriter.h"
+#include "world/CCompartment.h"
 #include "world/CWorldObject.h"
 #include "world/CdbForHavok.h"
 #include "world/CompartmentCollision.h"
@@ -398,6 +399,45 @@ TEST_F(BulletHitTest, AProjectileFlownByTheSceneStopsAtAPlainWallAndPassesAShoot
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();
   }
+}
+
+// A level without a shared collision file: the first compartment whose collision file
+// has materials gives the surface table, which goes with that compartment's collision;
+// bullets the scene flies into the compartment leave its surface's decal.
+TEST_F(CompartmentCollisionTest, ACompartmentsFileGivesTheSurfacesWhenNoneAreSetAndItsHitsLeaveDecals) {
+  CDecalManager::InitClass();
+  CDecalManager::Init();
+  CDecalManager::GetSingleton()->CreateDecalSet()->identifier = kDecalId;
+  LoadedFile first(kestrel::tools::WriteCollisionFile(Parse(kWallSource)));
+  LoadedFile second(kestrel::tools::WriteCollisionFile(Parse(kWallSource)));
+  ASSERT_EQ(CSurfaceType::GetTable(), nullptr);
+  {
+    CCompartment compartment;
+    CCompartment other;
+    ASSERT_TRUE(compartment.InitCollision(first.Data(), first.Size(), kFileName));
+    const CDBMaterial* table = kestrel::ToHost<const CDBMaterial>(first.Header().materials);
+    EXPECT_EQ(CSurfaceType::GetTable(), table);
+    ASSERT_TRUE(other.InitCollision(second.Data(), second.Size(), kFileName));
+    EXPECT_EQ(CSurfaceType::GetTable(), table);  // the first keeps it
+    EXPECT_EQ(CSurfaceType::GetDecalCRC(1), kDecalId);
+    other.DeInit();
+    EXPECT_EQ(CSurfaceType::GetTable(), table);
+
+    auto* bullet = new CProjectileBullet;
+    bullet->SetCollisionId(5);
+    bullet->SetVelocity(CVector3(3, 0, 0));
+    bullet->m_life = 60.0f;
+    CScene::g_scene.Add(*bullet, nullptr);
+    bullet->ResetPosition(CVector3(0.5f, 0, -5.0f));
+    for (int frame = 0; frame < 30 && !bullet->m_stopped; ++frame) CScene::g_scene.Update(1.0f);
+    EXPECT_TRUE(bullet->m_stopped);
+    EXPECT_EQ(CDecalManagerPrivate::g_pSingletonDecal->GetTotal(), 1);
+    bullet->MarkForDestruction(1);
+    CScene::g_scene.Reset();
+    CDestructorQueue::Reset();
+  }
+  EXPECT_EQ(CSurfaceType::GetTable(), nullptr);
+  CDecalManager::Shutdown();
 }
 
 }  // namespace

@@ -215,7 +215,6 @@ TEST_F(LevelWriterTest, RoomAndSkyTexturesTakeTheLevelsShapesNotThePlaceholder) 
   EXPECT_FALSE(found);  // the level's shapes leave with the base
 }
 
-// Each error names the source line, whichever writer reads the line.
 // Animated-object and mesh-actor types: their records name the mesh, motion and
 // skeleton assets the source declares, which travel first in the stream.
 TEST_F(LevelWriterTest, AnimatedObjectAndMeshActorTypesNameTheirAssets) {
@@ -278,8 +277,32 @@ TEST_F(LevelWriterTest, AnimatedObjectAndMeshActorTypesNameTheirAssets) {
   ASSERT_EQ(actor->fields.size(), 1u);
   EXPECT_EQ(actor->fields[0].id, 0x415D9568u);
   EXPECT_EQ(word(actor->fields[0]), LevelStreamId("Slab"));
+// A further stream file's records follow the first's; a mesh is a static-mesh asset
+// of its own, among the assets in front of the records.
+TEST_F(LevelWriterTest, FurtherStreamFilesAddRecordsAndMeshesAddAssets) {
+  Write("weapons.txt", "resource Rifle EnemyWeaponType\nfield Mesh 2 crc:Gun\n");
+  LevelFiles files;
+  std::string error;
+  ASSERT_TRUE(Build(std::string(kLevel) + "stream weapons.txt\nmesh Gun wall -0.05 -0.5 0 0.05 0.5 0.2\n", files, error)) << error;
+  const auto& resources = files.stream.resources;
+  ASSERT_FALSE(resources.empty());
+  EXPECT_EQ(resources.back().type, LevelStreamId("SphericalCardOccluderType"));
+  const auto rifle = std::find_if(resources.begin(), resources.end(),
+                                  [](const auto& r) { return r.type == LevelStreamId("EnemyWeaponType"); });
+  ASSERT_NE(rifle, resources.end());
+  const auto level = std::find_if(resources.begin(), resources.end(),
+                                  [](const auto& r) { return r.type == LevelStreamId("LevelSpecificDataType"); });
+  EXPECT_LT(level - resources.begin(), rifle - resources.begin());
+  const auto gun = std::find_if(resources.begin(), resources.end(),
+                                [](const auto& r) { return r.id == LevelStreamId("Gun"); });
+  ASSERT_NE(gun, resources.end());
+  EXPECT_EQ(gun->type, LevelStreamId("StaticMeshImage"));
+  EXPECT_LT(gun - resources.begin(), level - resources.begin());
+  ASSERT_EQ(gun->fields.size(), 1u);
+  EXPECT_FALSE(gun->fields[0].data.empty());
 }
 
+// Each error names the source line, whichever writer reads the line.
 TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
   const std::string head = "level 7 3\nstream stream.txt\nshapes shapes.gsh.txt\ngrid 40 2 1 -40 -20\n";
   struct Case {
@@ -301,6 +324,7 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
       {"room 0 0 flor wall 8\nsky rock 10\n", "line 6: texture rock is not in the shapes"},
       {"grid 0 1 1 0 0\n", "line 5: grid needs a positive cell size"},
       {"shapes none.txt\n", "line 5: a second shapes file"},
+      {"room 0 0 flor wall 8\nstream typed.txt\n", "line 6: type and total lines need the level's only stream"},
       {"", "the source has no room"},
       {"room 0 0 flor wall 8\nanimobject Door Slab\n", "line 6: no asset Slab"},
       {"room 0 0 flor wall 8\nmesh Slab flor 0 0 0 1 1 1\nanimobject Door Slab skeleton=Slab\n",
@@ -316,6 +340,7 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
       {"hitboxes Hits stream.txt\n", "line 5: "},  // the hit-box writer's, naming the file
       {"room 0 0 flor wall 8\nmeshactor Actor\n", "line 6: meshactor needs NAME MESH"},
   };
+  Write("typed.txt", "type CommonDataType 1\nresource Common CommonDataType\n");
   for (const Case& c : cases) {
     LevelFiles files;
     std::string error;

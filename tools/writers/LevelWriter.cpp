@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "objects/AnimObjectTypeFields.h"
 #include "render/DecalTypeFields.h"
@@ -251,6 +252,13 @@ bool BuildStaticMesh(const std::string& name, const std::vector<Surface>& surfac
   return WriteStaticMeshImage(mesh, image, error);
 }
 
+// A static-mesh image of a box from `low` to `high`, all six faces of one texture.
+bool BuildBoxMesh(const std::string& name, const std::string& texture, const Vec3& low, const Vec3& high,
+                  const std::vector<ShapeEntry>& shapes, std::vector<uint8_t>& image, std::string& error) {
+  const std::vector<Surface> surfaces{{texture, BoxQuads(low, high)}};
+  return BuildStaticMesh(name, surfaces, shapes, image, error);
+}
+
 // An asset resource of the level stream (any type without a handler of its own
 // reaches the level's asset table).
 LevelStreamResource AssetResource(const std::string& name, const char* type, std::vector<uint8_t> bytes) {
@@ -317,10 +325,7 @@ std::vector<Quad> PropBox(float size, const Vec3& at) {
 // Reads `word` as a float; false on anything else.
 bool ReadFloat(std::istringstream& in, float& value) {
   std::string word;
-  if (!(in >> word)) return false;
-  char* end = nullptr;
-  value = std::strtof(word.c_str(), &end);
-  return end != word.c_str() && *end == '\0' && std::isfinite(value);
+  return (in >> word) && ParseFloat(word, value);
 }
 bool ReadInt(std::istringstream& in, int& value) {
   std::string word;
@@ -400,16 +405,24 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     } else if (word == "stream" || word == "shapes") {
       std::string file;
       if (!(in >> file)) return fail(word + " needs a file");
-      if (word == "stream" ? haveStream : !shapes.empty()) return fail("a second " + word + " file");
+      if (word == "shapes" && !shapes.empty()) return fail("a second shapes file");
       std::vector<uint8_t> bytes;
       const std::filesystem::path path = base / file;
       if (!ReadFileBytes(path, bytes)) return fail("cannot read " + path.string());
       const std::string content(bytes.begin(), bytes.end());
       std::string why;
-      if (word == "stream") {
+      if (word == "stream" && !haveStream) {
         if (!ParseLevelStreamText(content, path.string(), path.parent_path().string(), &description, &why))
           return fail(why);
         haveStream = true;
+      } else if (word == "stream") {
+        // A further file's records follow the earlier ones.
+        LevelStreamDescription more;
+        if (!ParseLevelStreamText(content, path.string(), path.parent_path().string(), &more, &why))
+          return fail(why);
+        if (!more.types.empty() || more.totalSizeWord || !description.types.empty())
+          return fail("type and total lines need the level's only stream file");
+        for (LevelStreamResource& resource : more.resources) description.resources.push_back(std::move(resource));
       } else {
         if (!ParseShapeSource(content, shapes, why)) return fail(path.string() + ": " + why);
         if (shapes.empty()) return fail(path.string() + " holds no shape");
@@ -505,9 +518,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       if (std::none_of(shapes.begin(), shapes.end(), [&](const ShapeEntry& shape) { return shape.name == texture; }))
         return fail("texture " + texture + " is not in the shapes");
       if (!declaredAssets.emplace(name, std::make_pair(AssetKind::kMesh, line)).second) return fail("a second asset " + name);
-      const std::vector<Surface> surfaces{{texture, BoxQuads(low, high)}};
       std::vector<uint8_t> image;
-      if (!BuildStaticMesh(name, surfaces, shapes, image, error)) return fail(error);
+      if (!BuildBoxMesh(name, texture, low, high, shapes, image, error)) return fail(error);
       assets.push_back(AssetResource(name, kStaticMeshAssetType, std::move(image)));
     } else if (word == "motion" || word == "skeleton" || word == "hitboxes") {
       std::string name, file;

@@ -13,7 +13,10 @@
 //                              "MAJOR_MINOR_Coll_C0.cdb")
 //   stream FILE                a level-stream text (kestrel-pack levelstream) whose
 //                              records start the level stream; it must hold the
-//                              "LevelSpecificDataType" record when there is a sky
+//                              "LevelSpecificDataType" record when there is a sky.
+//                              Further stream lines add their files' records after
+//                              the first's; type and total lines belong only in the
+//                              first, and only when it is the one stream file
 //   shapes FILE                a shape source (kestrel-pack gsh): the textures rooms,
 //                              props, the sky and decals name (four-character names)
 //   grid CELLSIZE ACROSS DOWN MINX MINY

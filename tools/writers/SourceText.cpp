@@ -1,5 +1,6 @@
 #include "tools/writers/SourceText.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace kestrel::tools {
@@ -9,6 +10,12 @@ bool ParseNumber(const std::string& word, long long& value) {
   char* end = nullptr;
   value = std::strtoll(word.c_str(), &end, 0);
   return *end == 0;
+}
+
+bool ParseFloat(const std::string& word, float& value) {
+  char* end = nullptr;
+  value = std::strtof(word.c_str(), &end);
+  return end != word.c_str() && *end == '\0' && std::isfinite(value);
 }
 
 bool ParseHexBytes(std::istringstream& in, std::vector<uint8_t>& out) {

@@ -11,6 +11,8 @@ namespace kestrel::tools {
 
 // A whole word as a number (decimal, 0x hex or 0 octal).
 bool ParseNumber(const std::string& word, long long& value);
+// A whole word as a finite float.
+bool ParseFloat(const std::string& word, float& value);
 // The rest of a line as hex pairs ("00FF1a ..."); false on an odd or non-hex word.
 bool ParseHexBytes(std::istringstream& in, std::vector<uint8_t>& out);
 

@@ -30,7 +30,11 @@ bool AppendStaticObjectRecords(const std::string& text, const StaticObjectFileLo
       {"amount", Ids::kAmount},        {"mp-amount", Ids::kMultiplayerAmount},
       {"value1", Ids::kPickupValues[0]}, {"value2", Ids::kPickupValues[1]},
       {"value3", Ids::kPickupValues[2]}, {"value4", Ids::kPickupValues[3]},
-      {"pickup-flag", Ids::kPickupFlag}};
+      {"pickup-flag", Ids::kPickupFlag}, {"thrown-life", Ids::kThrownLifeTime},
+      {"recyclable", Ids::kRecyclable}};
+  static const std::map<std::string, uint32_t> kFloatKeys = {
+      {"thrown-friction", Ids::kThrownFriction}, {"thrown-restitution", Ids::kThrownRestitution},
+      {"thrown-response", Ids::kThrownBulletResponse}, {"thrown-mass", Ids::kThrownMass}};
   std::map<std::string, uint32_t> meshes;
   SourceLines lines(text);
   std::string word;
@@ -75,8 +79,13 @@ bool AppendStaticObjectRecords(const std::string& text, const StaticObjectFileLo
         if (value != "off" && value != "on") return error = lines.Error(key + " is on or off"), false;
         const uint32_t id = key == "lighting" ? Ids::kLightingOff : Ids::kFogOff;
         resource.fields.push_back(LevelStreamWords(id, kIntKind, {value == "off" ? 1u : 0u}));
-      } else if (key == "pickup") {
-        resource.fields.push_back(LevelStreamWords(Ids::kPickupKindName, kIdKind, {LevelStreamId(value)}));
+      } else if (key == "pickup" || key == "thrown-type") {
+        const uint32_t id = key == "pickup" ? Ids::kPickupKindName : Ids::kThrownType;
+        resource.fields.push_back(LevelStreamWords(id, kIdKind, {LevelStreamId(value)}));
+      } else if (auto real = kFloatKeys.find(key); real != kFloatKeys.end()) {
+        float x = 0;
+        if (!ParseFloat(value, x)) return error = lines.Error("bad number " + value + " for " + key), false;
+        resource.fields.push_back(LevelStreamFloats(real->second, {x}));
       } else if (auto found = kIntKeys.find(key); found != kIntKeys.end()) {
         if (!ParseWord(value, number)) return error = lines.Error("bad number " + value + " for " + key), false;
         resource.fields.push_back(LevelStreamWords(found->second, kIntKind, {number}));

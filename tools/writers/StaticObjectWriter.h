@@ -13,6 +13,12 @@
 //     lighting=off     fog=off
 //     pickup=KIND      the pickup kind's name (hashed), e.g. Weapon, Grenade
 //     item=N amount=N mp-amount=N value1=N value2=N value3=N value4=N pickup-flag=N
+//     thrown-type=NAME the debris kind's name (hashed), e.g. Helmet
+//     thrown-life=N    frames the debris lives
+//     recyclable=N     non-zero: the debris comes from the recyclable pool
+//     thrown-friction=X thrown-restitution=X thrown-response=X thrown-mass=X
+//                      the debris body's friction, restitution and mass, and the
+//                      share of a bullet's velocity a hit adds to it
 //
 // Keys are written as fields in the order given, so a later mp-amount wins over amount
 // in a multiplayer game, as the stream applies them.
@@ -39,6 +45,13 @@ struct StaticObjectFieldIds {
   static constexpr uint32_t kMultiplayerAmount = 0xB92CD2C7;
   static constexpr uint32_t kPickupValues[4] = {0x9FE9E228, 0x9CBBAB2E, 0x548813A6, 0x8641DC6E};
   static constexpr uint32_t kPickupFlag = 0x5BEAE6DF;
+  static constexpr uint32_t kThrownType = 0x078DDDDA;
+  static constexpr uint32_t kThrownFriction = 0xEB7A7A5D;
+  static constexpr uint32_t kThrownRestitution = 0x879FB252;
+  static constexpr uint32_t kRecyclable = 0xBCCA393F;
+  static constexpr uint32_t kThrownLifeTime = 0xCC67BE18;
+  static constexpr uint32_t kThrownBulletResponse = 0x5EB98BEC;
+  static constexpr uint32_t kThrownMass = 0xCC31F458;
 };
 
 // The resource type the mesh images travel under (any type without a handler of its
