@@ -277,6 +277,8 @@ TEST_F(LevelWriterTest, AnimatedObjectAndMeshActorTypesNameTheirAssets) {
   ASSERT_EQ(actor->fields.size(), 1u);
   EXPECT_EQ(actor->fields[0].id, 0x415D9568u);
   EXPECT_EQ(word(actor->fields[0]), LevelStreamId("Slab"));
+}
+
 // A further stream file's records follow the first's; a mesh is a static-mesh asset
 // of its own, among the assets in front of the records.
 TEST_F(LevelWriterTest, FurtherStreamFilesAddRecordsAndMeshesAddAssets) {
