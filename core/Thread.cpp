@@ -94,8 +94,11 @@ int Thread::DeInit() {
   if (!initialised_) return 0;
   AbortAll();
   quit_.store(1, std::memory_order_release);
-  THREAD_waitexit(&thread_);
+  // Asked to stop before it is waited for: a job may be waiting for this very thread
+  // (the level load's job polls for state the main thread moves on), so it ends at
+  // its next platform wait instead of holding the owner here for ever.
   THREAD_destroy(&thread_);
+  THREAD_waitexit(&thread_);
   FreeMemory();
   MUTEX_destroy(&queueMutex_);
   Reset();

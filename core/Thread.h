@@ -61,7 +61,10 @@ class Thread {
           ThreadJobCallback after);
   // Sets the abort flag of every record, free or queued. Queued jobs still run.
   void AbortAll();
-  // Stops the worker and frees its memory: 0 when not initialised, else 1.
+  // Stops the worker and frees its memory: 0 when not initialised, else 1. The
+  // worker is asked to stop, then waited for: a job still running ends at its next
+  // platform wait (unwound there; its after callback does not run), a job that does
+  // not wait runs to its end.
   int DeInit();
   // Clears the stack, record and current-job fields, the counts and the
   // initialised flag (memory is not freed: DeInit does that).

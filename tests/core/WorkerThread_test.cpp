@@ -174,3 +174,44 @@ TEST(WorkerThread, OneRecordRefusesASecondJobAndAbortedJobsStillFinish) {
   EXPECT_TRUE(second.started);
   EXPECT_EQ(worker.DeInit(), 1);
 }
+
+namespace {
+
+// A job that polls, in ticks, for state only its owner moves on, as the level load's
+// background job waits for the main thread. It gives up after a bound so that a
+// worker that cannot be stopped fails the test instead of hanging it.
+struct OwnerBoundJob {
+  static constexpr int kPassBound = 2000;
+  std::atomic<bool> started{false};
+  std::atomic<bool> ownerDone{false};
+  std::atomic<int> passes{0};
+  std::atomic<bool> ranOut{false};
+};
+
+void OwnerBoundWork(ThreadJob* job) {
+  auto* bound = static_cast<OwnerBoundJob*>(job->userData);
+  bound->started = true;
+  while (!bound->ownerDone) {
+    if (++bound->passes > OwnerBoundJob::kPassBound) {
+      bound->ranOut = true;
+      return;
+    }
+    THREAD_yieldticks(20);
+  }
+}
+
+}  // namespace
+
+// The owner stops the worker while a job waits for the owner itself (power pressed
+// during a level load): the job ends at its next wait instead of holding DeInit.
+TEST(WorkerThread, DeInitStopsAJobThatWaitsForItsOwner) {
+  Thread worker;
+  ASSERT_EQ(worker.Init(1, kWorkerStack), 1);
+  OwnerBoundJob job;
+  ASSERT_EQ(worker.Add(OwnerBoundWork, &job, -3, nullptr, nullptr), 0);
+  ASSERT_TRUE(WaitFor([&] { return job.started.load(); }));
+  EXPECT_EQ(worker.DeInit(), 1);
+  EXPECT_TRUE(THREAD_testexit(worker.GetOSThread()));
+  EXPECT_FALSE(job.ranOut) << "DeInit waited " << job.passes << " passes for the job";
+  EXPECT_FALSE(worker.IsInitialised());
+}
