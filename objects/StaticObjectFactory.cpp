@@ -9,6 +9,7 @@
 #include "core/VOP.h"
 #include "game/CGameSettings.h"
 #include "objects/CStaticObject.h"
+#include "objects/CThrownObject.h"
 #include "objects/GameObjectFactory.h"
 #include "render/CRigidRenderNode.h"
 
@@ -270,6 +271,23 @@ CStaticObject* StaticObjectFactory::CreateStaticObject(uint32_t typeId, int, Pic
     pickup->value2 = def->pickupValue2;
     pickup->kind = def->pickupKind;
   }
+  return object;
+}
+
+CThrownObject* StaticObjectFactory::CreateThrownObject(uint32_t typeId) {
+  StaticObjectHandler* handler = StaticObjectHandler::GetSingleton();
+  const StaticObjectDef* def = handler != nullptr ? handler->GetStaticObjectDef(typeId) : nullptr;
+  if (def == nullptr) return nullptr;
+  CThrownObject* object = new CThrownObject;
+  if (object == nullptr) return nullptr;
+  object->SetMesh(def->mesh);
+  object->m_lifeTime = static_cast<float>(def->thrownLifeTime);
+  if (def->recyclable != 0) object->m_flags |= CThrownObject::kRecyclable;
+  object->m_restitution = def->thrownRestitution;
+  object->m_friction = def->thrownFriction;
+  object->m_bulletResponse = def->thrownBulletResponse;
+  object->m_mass = def->thrownMass;
+  object->SetTypeFromCRC(def->thrownType);
   return object;
 }
 

@@ -13,6 +13,7 @@
 #include "render/CStaticMesh.h"
 
 class BSObject;
+class CThrownObject;
 class CStaticObject;
 class GameObjectFactory;
 
@@ -125,6 +126,11 @@ class StaticObjectFactory {
                                            int flagOverride);
   // Frees the object's pool slot; null is ignored.
   static void DeallocateStaticObject(CStaticObject* object);
+  // A new thrown object of the type, with the definition's mesh and thrown fields (life
+  // time, recyclable flag, restitution, friction, bullet response, mass, thrown type);
+  // null when the type has no definition or no memory is left. It is not initialised,
+  // placed or added to the scene, and deletes itself when its life is over.
+  static CThrownObject* CreateThrownObject(uint32_t typeId);
 
   // The definition's item id; 0 when there is no such definition.
   static int32_t GetPickupTypeFromDef(uint32_t typeId);

@@ -49,6 +49,8 @@ kestrel::physics::RayHit CastClosest(const CVector3& from, const CVector3& to, b
 }  // namespace
 
 void CScene::SetGameTimeSource(float (*source)()) { s_gameTimeSource = source; }
+
+float CScene::GetGameTime() { return s_gameTimeSource != nullptr ? s_gameTimeSource() : 0.0f; }
 void CScene::SetFrameCountSource(int32_t (*source)()) { s_frameCountSource = source; }
 int32_t CScene::GetGameFrameCount() { return s_frameCountSource != nullptr ? s_frameCountSource() : 0; }
 
@@ -69,7 +71,7 @@ void CScene::VisitCamerasOutsideTree(void (*visit)(SceneNode&, float), float dt)
 }
 
 void CScene::Update(float dt) {
-  const float now = s_gameTimeSource != nullptr ? s_gameTimeSource() : 0.0f;
+  const float now = GetGameTime();
   SceneNode::s_normalizeThisFrame = false;
   if (now - m_lastNormalizeTime >= kNormalizeInterval) {
     SceneNode::s_normalizeThisFrame = true;
