@@ -95,14 +95,6 @@ ICheckpointable* FindSoldier(int32_t index) {
 
 }  // namespace
 
-// The sim-node constructor of placed soldiers, registered with the soldier class so
-// that every program making soldiers has it.
-SoldierObjectFactory g_SoldierObjectFactory;
-namespace {
-SimNodeConstructorRegistrationObject s_SoldierObjectConstructor(SoldierObjectFactory::kTypeId,
-                                                                &g_SoldierObjectFactory);
-}  // namespace
-
 // ---------------------------------------------------------------- life cycle
 
 CSoldierObject::CSoldierObject() = default;

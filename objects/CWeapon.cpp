@@ -11,6 +11,7 @@
 #include "objects/CProjectileBullet.h"
 #include "objects/CThrownBullet.h"
 #include "objects/CWeaponFactory.h"
+#include "objects/ObjectClassRegistrations.h"
 #include "render/CScene.h"
 #include "render/CStaticMesh.h"
 
@@ -53,7 +54,7 @@ ResourceManager::EnemyWeaponHandler* CWeapon::sEnemyWeaponHandler = nullptr;
 ResourceManager::WeaponModifierHandler* CWeapon::sWeaponModifierHandler = nullptr;
 
 void CWeapon::InitClass() {
-  ResourceManager::EnemyWeaponHandler::InitFieldIds();
+  ObjectClassRegistrations::StartUp();
   if (sEnemyWeaponHandler == nullptr) sEnemyWeaponHandler = new ResourceManager::EnemyWeaponHandler;
   if (sWeaponModifierHandler == nullptr) sWeaponModifierHandler = new ResourceManager::WeaponModifierHandler;
   if (sEnemyWeaponHandler != nullptr) RM::Register(sEnemyWeaponHandler, RM::CreateID("EnemyWeaponType"));

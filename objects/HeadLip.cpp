@@ -7,10 +7,18 @@ HeadLip::Handle HeadLip::g_SoldierLipsyncHandles[HeadLip::kNumHandles];
 SoldierJawInfo HeadLip::g_setOfLipSyncSoldiers[HeadLip::kNumSlots];
 
 void HeadLip::InitClass() {
+  InitHandles();
+  InitSlots();
+}
+
+void HeadLip::InitHandles() {
   for (Handle& entry : g_SoldierLipsyncHandles) {
     entry.speaker.Set(nullptr);
     entry.receiver = nullptr;
   }
+}
+
+void HeadLip::InitSlots() {
   for (SoldierJawInfo& slot : g_setOfLipSyncSoldiers) slot.handle.store(-1, std::memory_order_relaxed);
 }
 

@@ -5,12 +5,14 @@
 #include <new>
 
 #include "core/Print.h"
+#include "core/ProgramObject.h"
 #include "core/ResourceTypeHandlers.h"
 #include "core/VOP.h"
 #include "game/CGameSettings.h"
 #include "objects/CStaticObject.h"
 #include "objects/CThrownObject.h"
 #include "objects/GameObjectFactory.h"
+#include "objects/ObjectClassRegistrations.h"
 #include "render/CRigidRenderNode.h"
 
 namespace {
@@ -42,13 +44,11 @@ enum : uint32_t {
   kFieldThrownMass = 0xCC31F458,
 };
 
-// Never destroyed: the program may end in the middle of a level, after the memory
-// library that holds the pool's slots has stopped.
-GameObjectFactory& Pool() {
-  alignas(GameObjectFactory) static unsigned char storage[sizeof(GameObjectFactory)];
-  static GameObjectFactory* const pool = new (storage) GameObjectFactory;
-  return *pool;
-}
+constinit ProgramObject<GameObjectFactory> s_staticObjectPool;
+constinit ProgramObject<GameObjectFactory> s_thrownObjectPool;
+constinit ProgramObject<GameObjectFactory> s_recycledThrownObjectPool;
+
+GameObjectFactory& Pool() { return StaticObjectFactory::GetStaticObjectPool(); }
 
 }  // namespace
 
@@ -235,7 +235,32 @@ void StaticObjectFactory::Shutdown() {
   if (StaticObjectHandler* handler = StaticObjectHandler::GetSingleton()) handler->Shutdown();
 }
 
-GameObjectFactory& StaticObjectFactory::GetStaticObjectPool() { return Pool(); }
+GameObjectFactory& StaticObjectFactory::GetStaticObjectPool() {
+  ObjectClassRegistrations::StartUp();
+  return *s_staticObjectPool.Get();
+}
+
+GameObjectFactory& StaticObjectFactory::GetThrownObjectPool() {
+  ObjectClassRegistrations::StartUp();
+  return *s_thrownObjectPool.Get();
+}
+
+GameObjectFactory& StaticObjectFactory::GetRecycledThrownObjectPool() {
+  ObjectClassRegistrations::StartUp();
+  return *s_recycledThrownObjectPool.Get();
+}
+
+void StaticObjectFactory::ConstructPools() {
+  s_staticObjectPool.Construct();
+  s_thrownObjectPool.Construct();
+  s_recycledThrownObjectPool.Construct();
+}
+
+void StaticObjectFactory::DestroyPools() {
+  s_recycledThrownObjectPool.Destroy();
+  s_thrownObjectPool.Destroy();
+  s_staticObjectPool.Destroy();
+}
 
 CStaticObject* StaticObjectFactory::AllocateStaticObject(uint32_t typeId, int, int unused, PickupInfo* pickup,
                                                          BSObject* scriptObject, int flagOverride) {

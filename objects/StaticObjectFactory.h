@@ -139,5 +139,12 @@ class StaticObjectFactory {
   // The pickup kind of a pickup-kind name CRC (1 to 12; 13 for any other name).
   static int32_t DeterminePickupType(uint32_t kindName);
 
+  // The "StaticObjects", "ThrownObjects" and "RecycledThrownObjects" pools, built in
+  // that order by the object classes' start-up. Thrown objects are made outside them
+  // (CreateThrownObject), so the thrown pools stay empty.
   static GameObjectFactory& GetStaticObjectPool();
+  static GameObjectFactory& GetThrownObjectPool();
+  static GameObjectFactory& GetRecycledThrownObjectPool();
+  static void ConstructPools();
+  static void DestroyPools();
 };
