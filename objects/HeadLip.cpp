@@ -19,7 +19,10 @@ void HeadLip::InitHandles() {
 }
 
 void HeadLip::InitSlots() {
-  for (SoldierJawInfo& slot : g_setOfLipSyncSoldiers) slot.handle.store(-1, std::memory_order_relaxed);
+  for (SoldierJawInfo& slot : g_setOfLipSyncSoldiers) {
+    slot.handle.store(-1, std::memory_order_relaxed);
+    slot.jaw.store(0.0f, std::memory_order_relaxed);
+  }
 }
 
 void HeadLip::InitFilterData(ISubject* speaker, IJawReceiver* receiver) {

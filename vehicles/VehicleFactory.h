@@ -7,6 +7,8 @@
 // "TreadedVehicles" pools (empty), the callbacks of placed "WheeledVehicle" and
 // "TreadedVehicle" properties, and the script-object classes of both kinds.
 
+#include <cstdint>
+
 #include "objects/GameObjectFactory.h"
 
 class TriggerObject;

@@ -107,7 +107,11 @@ TEST(ObjectClassRegistrations, StartUpLeavesEveryRegistrationInPlaceAndTheObject
   EXPECT_EQ(wheeled->GetObjectType(), 1);
   EXPECT_EQ(wheeled->GetCallback(), nullptr);
   EXPECT_EQ(CameraAttachNode::GetAttachNode(0), nullptr);
-  for (const SoldierJawInfo& slot : HeadLip::g_setOfLipSyncSoldiers) EXPECT_EQ(slot.handle.load(), -1);
+  for (const HeadLip::Handle& entry : HeadLip::g_SoldierLipsyncHandles) EXPECT_FALSE(entry.speaker);
+  for (const SoldierJawInfo& slot : HeadLip::g_setOfLipSyncSoldiers) {
+    EXPECT_EQ(slot.handle.load(), -1);
+    EXPECT_EQ(slot.jaw.load(), 0.0f);
+  }
 }
 
 TEST(ObjectClassRegistrations, ASecondStartUpBuildsNothingAgain) {
