@@ -16,7 +16,9 @@
 #include "game/Services.h"
 #include "objects/CAvatarBody.h"
 #include "objects/CProjectileBullet.h"
+#include "objects/CThrownBullet.h"
 #include "objects/CThrownObject.h"
+#include "objects/BulletProperties.h"
 #include "player/IAvatarContext.h"
 #include "player/Player.h"
 #include "render/CCollision.h"
@@ -339,6 +341,40 @@ TEST_F(AvatarHits, ALostOrMissingHelmetIsNeverThrown) {
     for (int shot = 0; shot < 10; ++shot) Shoot(&enemy, CVector3(0, -3, 1.7f), 1.0f, 0.0f, CVector3(0, 1, 0));
     EXPECT_EQ(body.m_helmetLost, 0) << type;
   }
+}
+
+// In a multiplayer game a grenade crossing an avatar body's bounds is stopped only
+// where its segment touches one of the body's hit shapes.
+TEST_F(AvatarHits, AGrenadeStopsAtTheBodysHitShapesNotAtItsBounds) {
+  namespace kit = kestrel::physics;
+  const kit::ShapeId shape = kit::CreateBoxShape(Physics::ToKit(CVector3(1, 1, 1)), 0.0f);
+  kit::RigidBodyCinfo cinfo;
+  cinfo.shape = shape;
+  cinfo.position = Physics::ToKit(CVector3(0, 0, 1));
+  cinfo.motionType = kit::MOTION_FIXED;
+  // Bounds in a group grenades meet and the line-of-sight ray of the hit test passes.
+  cinfo.collisionFilterInfo = 8;
+  const kit::ObjectId bounds = kit::CreateRigidBody(cinfo);
+  kit::RemoveShapeReference(shape);
+  kit::AddEntity(Physics::g_phkWorld, bounds);
+  kit::AddProperty(bounds, Physics::kPropertyOwner, reinterpret_cast<uintptr_t>(static_cast<SceneNode*>(&body)));
+  constexpr uint32_t kGrenadeGroup = 5;  // meets the world (1) and volumes (8)
+  ThrownBulletProperties properties;
+  properties.flags = 0;  // no gravity, no tumbling, untimed
+  const struct {
+    float height;
+    bool stopped;
+  } cases[] = {{1.7f, true}, {0.1f, false}};
+  for (const auto& c : cases) {
+    auto* grenade = new CThrownBullet;
+    grenade->Init(0, 0, &properties, CVector3(-5, 0, c.height), CVector3(1, 0, 0), 10.0f, kGrenadeGroup, 0.0f, nullptr,
+                  false);
+    grenade->ResetPosition(CVector3(-5, 0, c.height));
+    CScene::g_scene.UpdateThrownBullet(*grenade, 1.0f);
+    EXPECT_EQ(grenade->GetPosition().x < 5.0f, c.stopped) << c.height;
+    grenade->MarkForDestruction(1);
+  }
+  kit::RemoveEntity(bounds);
 }
 
 }  // namespace
