@@ -148,6 +148,21 @@ class AvatarHits : public objects_test::StaticObjectLevel {
     return bullet;
   }
 
+  // A fixed box in the physics world with the collision filter info.
+  static kestrel::physics::ObjectId AddBox(const CVector3& position, const CVector3& half, uint32_t filterInfo) {
+    namespace kit = kestrel::physics;
+    const kit::ShapeId shape = kit::CreateBoxShape(Physics::ToKit(half), 0.0f);
+    kit::RigidBodyCinfo cinfo;
+    cinfo.shape = shape;
+    cinfo.position = Physics::ToKit(position);
+    cinfo.motionType = kit::MOTION_FIXED;
+    cinfo.collisionFilterInfo = filterInfo;
+    const kit::ObjectId box = kit::CreateRigidBody(cinfo);
+    kit::RemoveShapeReference(shape);
+    kit::AddEntity(Physics::g_phkWorld, box);
+    return box;
+  }
+
   uint32_t Hits(int player) { return g_GameSettings.GetLevelStats(player)->GetTotal(kStatHits); }
   uint32_t Kills(int player) { return g_GameSettings.GetLevelStats(player)->GetTotal(kStatKills); }
 
@@ -219,16 +234,7 @@ TEST_F(AvatarHits, TheSegmentReachesThreeUnitsPastItsEndButNotThroughAWall) {
   EXPECT_EQ(Shoot(&enemy, CVector3(0, 4.0f, 1.3f)).penetrations, 0);
   ASSERT_EQ(avatar.locations.size(), 1u);
 
-  namespace kit = kestrel::physics;
-  const kit::ShapeId shape = kit::CreateBoxShape(Physics::ToKit(CVector3(2, 0.05f, 2)), 0.0f);
-  kit::RigidBodyCinfo cinfo;
-  cinfo.shape = shape;
-  cinfo.position = Physics::ToKit(CVector3(0, 1.0f, 1.5f));
-  cinfo.motionType = kit::MOTION_FIXED;
-  cinfo.collisionFilterInfo = 1;
-  const kit::ObjectId wall = kit::CreateRigidBody(cinfo);
-  kit::RemoveShapeReference(shape);
-  kit::AddEntity(Physics::g_phkWorld, wall);
+  const kestrel::physics::ObjectId wall = AddBox(CVector3(0, 1.0f, 1.5f), CVector3(2, 0.05f, 2), 1);
   // The hit is found (and written into the event), but the wall stands before it.
   DamageEvent event;
   CVector3 point, normal;
@@ -237,7 +243,7 @@ TEST_F(AvatarHits, TheSegmentReachesThreeUnitsPastItsEndButNotThroughAWall) {
   EXPECT_NEAR(point.y, 0.25f, 1e-4f);
   EXPECT_EQ(Shoot(&enemy, CVector3(0, 4.0f, 1.3f)).penetrations, 1);
   EXPECT_EQ(avatar.locations.size(), 1u);
-  kit::RemoveEntity(wall);
+  kestrel::physics::RemoveEntity(wall);
 }
 
 TEST_F(AvatarHits, AnAttenuatedBulletStillCountsItsHitAndPlaysTheReaction) {
@@ -347,16 +353,8 @@ TEST_F(AvatarHits, ALostOrMissingHelmetIsNeverThrown) {
 // where its segment touches one of the body's hit shapes.
 TEST_F(AvatarHits, AGrenadeStopsAtTheBodysHitShapesNotAtItsBounds) {
   namespace kit = kestrel::physics;
-  const kit::ShapeId shape = kit::CreateBoxShape(Physics::ToKit(CVector3(1, 1, 1)), 0.0f);
-  kit::RigidBodyCinfo cinfo;
-  cinfo.shape = shape;
-  cinfo.position = Physics::ToKit(CVector3(0, 0, 1));
-  cinfo.motionType = kit::MOTION_FIXED;
   // Bounds in a group grenades meet and the line-of-sight ray of the hit test passes.
-  cinfo.collisionFilterInfo = 8;
-  const kit::ObjectId bounds = kit::CreateRigidBody(cinfo);
-  kit::RemoveShapeReference(shape);
-  kit::AddEntity(Physics::g_phkWorld, bounds);
+  const kit::ObjectId bounds = AddBox(CVector3(0, 0, 1), CVector3(1, 1, 1), 8);
   kit::AddProperty(bounds, Physics::kPropertyOwner, reinterpret_cast<uintptr_t>(static_cast<SceneNode*>(&body)));
   constexpr uint32_t kGrenadeGroup = 5;  // meets the world (1) and volumes (8)
   ThrownBulletProperties properties;
