@@ -104,6 +104,14 @@ constexpr BoneLocation kBoneLocations[] = {
 
 }  // namespace
 
+void DamageEvent::HitSides(const CVector3& travel, const CVector3& front, const CVector3& right, bool& fromSide,
+                           bool& fromBehind) {
+  const float frontDot = travel.x * front.x + travel.y * front.y + travel.z * front.z;
+  const float rightDot = travel.x * right.x + travel.y * right.y + travel.z * right.z;
+  fromSide = std::fabs(rightDot) > std::fabs(frontDot);
+  fromBehind = !fromSide && frontDot > 0.0f;
+}
+
 void DamageEvent::SetHitLocationFromBoneCRC(uint32_t boneCrc, bool firstSideFlag, bool secondSideFlag) {
   m_hitBone = boneCrc;
   m_firstSideFlag = firstSideFlag;

@@ -76,6 +76,11 @@ class DamageEvent : public IEvent {
   // Stores the bone and its hit location. The first flag turns a chest hit into 10
   // and an abdomen hit (lumbar or pelvis) into 19; the second turns a head hit into 0.
   void SetHitLocationFromBoneCRC(uint32_t boneCrc, bool firstSideFlag, bool secondSideFlag);
+  // The two side flags of a hit travelling along `travel` on a body whose front and
+  // right axes are given: from a side when the travel lies more along the right axis
+  // than along the front, else from behind when it travels along the front.
+  static void HitSides(const CVector3& travel, const CVector3& front, const CVector3& right, bool& fromSide,
+                       bool& fromBehind);
   void SetAmount(float amount) { m_amount = amount; }
   void SetHitCount(int32_t count) { m_hitCount = count; }
   void SetHitPosition(const CVector3& position) { m_hitPosition = position; }

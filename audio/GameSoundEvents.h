@@ -54,5 +54,10 @@ class GunshotSoundEvent {
   bool dryFire = false;
 };
 
+// Impact-sound surfaces of bodies and the projectile kind of a bullet.
+inline constexpr int kImpactSurfaceFlesh = 42;
+inline constexpr int kImpactSurfaceHelmet = 43;
+inline constexpr int kImpactProjectileBullet = 1;
+
 // The impact sound of a surface's sound index at a position.
 void PlayImpactSound(int soundIndex, int kind, const CVector3& position, bool a, bool b);

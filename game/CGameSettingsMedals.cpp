@@ -13,7 +13,7 @@
 #include "game/Services.h"
 
 using kestrel::game::g_services;
-using kestrel::game::PlayerTuning;
+using kestrel::game::CurrentPlayerTuning;
 
 namespace {
 
@@ -34,12 +34,6 @@ bool InUse(const SFinishedLevelData& entry) {
 
 void Increment(uint8_t& count) {
   if (count < 0xFF) ++count;
-}
-
-PlayerTuning Tuning() {
-  PlayerTuning tuning;
-  if (g_services.playerTuning == nullptr || !g_services.playerTuning(&tuning)) return PlayerTuning{};
-  return tuning;
 }
 
 void ShowMedalNotification(uint8_t bits) {
@@ -162,7 +156,7 @@ void CGameSettings::AfterAward(uint8_t bits, int campaign) {
   if (bits & MEDAL_CAMPAIGN_COUNT) Increment(profile.totalHealthBonusCount);
   if (bits & 0x0F) ShowMedalNotification(bits);
   Increment(profile.campaignMedalCounts[campaign]);
-  if (profile.campaignMedalCounts[campaign] == Tuning().medalsForCampaignMedal) {
+  if (profile.campaignMedalCounts[campaign] == CurrentPlayerTuning().medalsForCampaignMedal) {
     AwardMedal(MEDAL_CAMPAIGN_COUNT, campaign, -1);
   }
   if ((bits & MEDAL_NO_DEATHS) && CampaignEntriesAll(campaign, MEDAL_NO_DEATHS, false)) {
@@ -259,19 +253,19 @@ void CGameSettings::RestoreCachedLevelMedals() {
 float CGameSettings::GetHealthRegenBonus() const {
   const uint8_t count = m_core->profile.healthRegenBonusCount;
   if ((m_core->mpGameFlags & SCoreGameSettings::kMultiplayer) || count == 0) return 0.0f;
-  return Tuning().healthRegenBonus * static_cast<float>(count);
+  return CurrentPlayerTuning().healthRegenBonus * static_cast<float>(count);
 }
 
 float CGameSettings::GetTotalHealthBonus() const {
   const uint8_t count = m_core->profile.totalHealthBonusCount;
   if ((m_core->mpGameFlags & SCoreGameSettings::kMultiplayer) || count == 0) return 0.0f;
-  return 0.01f * Tuning().totalHealthBonus * static_cast<float>(count);
+  return 0.01f * CurrentPlayerTuning().totalHealthBonus * static_cast<float>(count);
 }
 
 float CGameSettings::GetSprintBonus() const {
   const uint8_t count = m_core->profile.sprintBonusCount;
   if ((m_core->mpGameFlags & SCoreGameSettings::kMultiplayer) || count == 0) return 1.0f;
-  return 1.0f + (Tuning().sprintFactor - 1.0f) * static_cast<float>(count);
+  return 1.0f + (CurrentPlayerTuning().sprintFactor - 1.0f) * static_cast<float>(count);
 }
 
 void CGameSettings::RecordLevelCompletion(int campaign, int mission) {

@@ -40,6 +40,13 @@ struct PlayerTuning {
   float legDamageFactor = 1.0f;
   float headDamageFactor = 1.0f;
   float bodyDamageFactor = 1.0f;
+  // Multipliers of bullet damage by where a multiplayer avatar's body is hit
+  // ("PlayerTuning" fields 0x40410913, 0x0617C1C3, 0xD2515952 (legs and pelvis) and
+  // 0x198795B2 (every other part)).
+  float avatarHeadMultiplier = 1.0f;
+  float avatarArmMultiplier = 1.0f;
+  float avatarLegMultiplier = 1.0f;
+  float avatarOtherMultiplier = 1.0f;
 };
 
 // One objective of the player, for the end-of-level screen.
@@ -140,5 +147,9 @@ struct Services {
 };
 
 extern constinit Services g_services;
+
+// The player tuning through its hook; the defaults when the hook is empty or answers
+// false.
+PlayerTuning CurrentPlayerTuning();
 
 }  // namespace kestrel::game

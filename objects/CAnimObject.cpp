@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "ai/DamageEvent.h"
 #include "core/CMatrix.h"
 #include "core/GameTicks.h"
 #include "core/MathRandom.h"
@@ -23,6 +24,11 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 // The collision filter value of the hit-collision phantom.
 constexpr uint32_t kHitCollisionFilter = 18;
+
+// How far past its end a segment is carried into the hit shapes, and the filter of the
+// world ray that checks nothing lies between the segment's start and the hit.
+constexpr float kHitSegmentExtension = 3.0f;
+constexpr uint32_t kLineOfSightFilter = 0x4003;
 
 // A script event's data word carried in the pointer argument.
 void* DataWord(uint32_t value) { return reinterpret_cast<void*>(static_cast<uintptr_t>(value)); }
@@ -69,6 +75,35 @@ void CAnimObject::BindLocationCollision(const ORVO::Character::CollisionData* da
   cinfo.collisionGroup = kHitCollisionFilter;
   delete m_pCollision;
   m_pCollision = new Physics::Character::CollisionInstance(cinfo);
+}
+
+bool CAnimObject::CheckHitLocation(const CVector3& from, const CVector3& to, DamageEvent* event, CVector3& hitPoint,
+                                   CVector3& hitNormal) {
+  if (m_pCollision == nullptr) return false;
+  CVector3 extension = to - from;
+  extension.SetLength(kHitSegmentExtension);
+  const CVector3 end = to + extension;
+  m_pCollision->Pose(2, m_skeleton, SceneNode::GetTMLocalToWorld());
+  Physics::Character::CollisionRayCastOutput output;
+  output.hit.hitFraction = 1.0f;
+  if (!m_pCollision->CastRay(from, end, output) || !(output.hit.hitFraction < 1.0f)) return false;
+  const float fraction = output.hit.hitFraction;
+  hitPoint = from * (1.0f - fraction) + end * fraction;
+  // The shapes report their normal in the object's frame.
+  hitNormal = SceneNode::GetTMLocalToWorld().TransformVector(
+      CVector3(output.hit.normal.x, output.hit.normal.y, output.hit.normal.z));
+  if (event != nullptr) {
+    CVector3 front, right;
+    GetForward(front);
+    GetRightward(right);
+    bool fromSide = false, fromBehind = false;
+    DamageEvent::HitSides(event->GetBulletDirection(), front, right, fromSide, fromBehind);
+    event->SetHitLocationFromBoneCRC(output.jointCrc, fromSide, fromBehind);
+    event->SetHitPosition(hitPoint);
+    event->SetHitNormal(hitNormal);
+  }
+  float worldFraction = 1.0f;
+  return !Physics::CastRay(from, hitPoint, worldFraction, kLineOfSightFilter);
 }
 
 void CAnimObject::SetScale(float scale) {

@@ -19,6 +19,7 @@
 #include "render/SceneNode.h"
 
 class CRigidRenderNode;
+class DamageEvent;
 class CScreen;
 class CStaticMesh;
 class Player;
@@ -119,6 +120,13 @@ class CAnimObject : public SceneNode,
   virtual void InitLOD() {}
   // Creates the hit-collision shapes from the data; none without data.
   virtual void BindLocationCollision(const ORVO::Character::CollisionData* data);
+  // Whether the segment from -> to, carried 3 units past its end, meets one of the
+  // hit shapes posed from the skeleton with nothing of the world between its start
+  // and the hit. A hit on the shapes gives the event the struck bone's location, the
+  // hit point and the shape's normal (also when the world lies in between); false
+  // without hit shapes.
+  bool CheckHitLocation(const CVector3& from, const CVector3& to, DamageEvent* event, CVector3& hitPoint,
+                        CVector3& hitNormal);
   virtual void SetScale(float scale);
   // Poses the skeleton for a step of dt frames.
   virtual void UpdateAnimation(float dt);

@@ -15,6 +15,7 @@
 #include "anim/Choreographer.h"
 #include "anim/Skeleton.h"
 #include "core/CVector3.h"
+#include "game/Services.h"
 #include "objects/CCharacterObject.h"
 
 class AvatarLODController;
@@ -67,6 +68,21 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
     float secondStrength = 0.0f;
   };
 
+  // Chances in 100 that a head hit knocks the helmet off: a hit at location 0, and
+  // one at location 1.
+  static constexpr int kHelmetChanceLocation0 = 80;
+  static constexpr int kHelmetChanceLocation1 = 20;
+  // Hits by the shooter counted last are not counted again within this time.
+  static constexpr float kHitStatThrottleSeconds = 0.25f;
+
+  // What a hit location costs: the multiplier of its body area and the area's value
+  // in the hit statistics.
+  struct HitArea {
+    float multiplier;
+    int32_t statArea;
+  };
+  static HitArea GetHitArea(int32_t hitLocation, const kestrel::game::PlayerTuning& tuning);
+
   CAvatarBody();
   // Unregisters and deletes the level-of-detail controller.
   ~CAvatarBody() override;
@@ -86,6 +102,21 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   void ActivateAnchor() override { m_anchorActive = 1; }
   // The lower partition's cycle end (the observer operation of started tasks).
   void Execute() override { OnAnimationCycleEnd(&m_partitionLower); }
+
+  // A projectile striking the body: the posed hit shapes decide where, the area's
+  // multiplier scales the damage, a head hit may knock the helmet off, and the event
+  // goes to the avatar, which applies it. A living avatar's body then plays its hit
+  // reaction. The avatar's own bullets and those that miss every shape pass through.
+  void HandleBulletCollision(CBullet& bullet, const CCollision& collision) override;
+  // The hit-location test of animated objects, for grenades reaching the body.
+  bool CheckAvatarHitLocation(const CVector3& from, const CVector3& to, DamageEvent* event, CVector3& hitPoint,
+                              CVector3& hitNormal) {
+    return CheckHitLocation(from, to, event, hitPoint, hitNormal);
+  }
+  // Throws a helmet of the body's helmet type off the "JO_helmet" joint as a physics
+  // object pushed along the velocity; false when the skin has no helmet, it is lost
+  // already or none could be made. The callers set m_helmetLost.
+  bool EjectHelmet(const CVector3& velocity);
 
   // Re-selects the partition's animation.
   virtual void OnAnimationCycleEnd(const ORVO::Character::Skeleton::Partition* partition);
@@ -158,6 +189,10 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   float m_penetrationFade = 1.0f;
   AvatarLODController* m_pLODController = nullptr;  // owned; null without levels of detail
   RagdollImpulse m_ragdollImpulse;
+  // The shooter of the last counted hit statistic (compared, never followed) and the
+  // game time of that count, seconds.
+  const SceneNode* m_pLastStatShooter = nullptr;
+  float m_lastStatTime = 0.0f;
   // The last animation name each partition asked for (lower, upper), for inspection.
   char m_lastStateName[2][48] = {};
 

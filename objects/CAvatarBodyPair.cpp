@@ -154,6 +154,14 @@ void CAvatarBodyPair::ActivateAnchor() {
   if (CAvatarBody* body = GetActiveBody()) body->ActivateAnchor();
 }
 
+void CAvatarBodyPair::AvatarEjectHelmet(const CVector3& velocity) {
+  CAvatarBody* body = GetActiveBody();
+  if (body == nullptr) return;
+  body->EjectHelmet(velocity);
+  // Lost whether or not a helmet could be thrown: an explosion does not leave it on.
+  body->m_helmetLost = 1;
+}
+
 void CAvatarBodyPair::ResetRigIsRequested() {
   if (CAvatarBody* body = GetActiveBody()) body->ResetRigIsRequested();
 }

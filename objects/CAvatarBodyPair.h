@@ -49,6 +49,9 @@ class CAvatarBodyPair {
   void SetPenetrationFadeValue(float fade);
   void ActivateAnchor();
   void ResetRigIsRequested();
+  // The player's reaction to an explosion: the active body throws its helmet and
+  // counts it lost, thrown or not.
+  void AvatarEjectHelmet(const CVector3& velocity);
   // The world position of the active body's thoracic joint; false (output untouched)
   // without both bodies or without that joint.
   bool GetWorldThoracicJointPosition(CVector3& position) const;

@@ -33,6 +33,8 @@ class CGameVarNamespace {
   // registered (the namespaces themselves stay). True.
   static bool ResetModule();
   static void ShutdownModule();
+  // No namespace registered: the registry's state at start-up.
+  static void InitNamespaceRegistry() { s_Namespaces = nullptr; }
   static bool IsModuleInitialized() { return s_initialized; }
   static CGameVarNamespace* GetGlobalNamespace() { return s_pGlobalNamespace; }
   // The registered namespace with that name CRC, or null.

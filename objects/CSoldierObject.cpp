@@ -67,14 +67,6 @@ constexpr uint32_t kHiddenWeaponRequest2 = 0xB9D676B0;
 
 uint32_t Crc(const char* name) { return ZQ::CRC32::CalcString(name); }
 
-kestrel::game::PlayerTuning Tuning() {
-  kestrel::game::PlayerTuning tuning;
-  if (kestrel::game::g_services.playerTuning != nullptr && kestrel::game::g_services.playerTuning(&tuning)) {
-    return tuning;
-  }
-  return kestrel::game::PlayerTuning{};
-}
-
 CStaticMesh* MeshOf(SceneNode* object) {
   if (object == nullptr) return nullptr;
   CStaticObject* staticObject = object->AsStaticObject();
@@ -100,14 +92,6 @@ ICheckpointable* FindSoldier(int32_t index) {
   return object != nullptr ? static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object)) : nullptr;
 }
 
-}  // namespace
-
-// The sim-node constructor of placed soldiers, registered with the soldier class so
-// that every program making soldiers has it.
-SoldierObjectFactory g_SoldierObjectFactory;
-namespace {
-SimNodeConstructorRegistrationObject s_SoldierObjectConstructor(SoldierObjectFactory::kTypeId,
-                                                                &g_SoldierObjectFactory);
 }  // namespace
 
 // ---------------------------------------------------------------- life cycle
@@ -338,7 +322,7 @@ CSoldierObject::LocationEffect CSoldierObject::GetLocationEffect(int32_t hitLoca
 }
 
 float CSoldierObject::ApplyLocationFactor(int32_t hitLocation, float amount, bool multiplayer) {
-  const kestrel::game::PlayerTuning tuning = Tuning();
+  const kestrel::game::PlayerTuning tuning = kestrel::game::CurrentPlayerTuning();
   switch (GetLocationEffect(hitLocation).damageClass) {
     case kHeadFactor: return multiplayer ? amount : amount * tuning.headDamageFactor;
     case kArmFactor: return multiplayer ? amount : amount * tuning.armDamageFactor;
@@ -372,11 +356,8 @@ bool CSoldierObject::CheckHitLocation(CBullet& bullet, DamageEvent& event, CVect
   CVector3 front, right;
   GetForward(front);
   GetRightward(right);
-  const CVector3& travel = event.GetBulletDirection();
-  const float frontDot = travel.x * front.x + travel.y * front.y + travel.z * front.z;
-  const float rightDot = travel.x * right.x + travel.y * right.y + travel.z * right.z;
-  const bool fromSide = std::fabs(rightDot) > std::fabs(frontDot);
-  const bool fromBehind = !fromSide && frontDot > 0.0f;
+  bool fromSide = false, fromBehind = false;
+  DamageEvent::HitSides(event.GetBulletDirection(), front, right, fromSide, fromBehind);
   event.SetHitLocationFromBoneCRC(output.jointCrc, fromSide, fromBehind);
   event.SetHitPosition(hitPosition);
   event.SetHitNormal(hitNormal);

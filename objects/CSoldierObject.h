@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "ai/SoldierAI.h"
+#include "audio/GameSoundEvents.h"
 #include "core/BigEndian.h"
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
@@ -43,9 +44,9 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   // Seconds a hit burst lasts once started.
   static constexpr float kHitBurstSeconds = 0.25f;
   // Impact-sound surfaces and the projectile kind of a bullet.
-  static constexpr int kFleshSurface = 42;
-  static constexpr int kHelmetSurface = 43;
-  static constexpr int kBulletProjectile = 1;
+  static constexpr int kFleshSurface = kImpactSurfaceFlesh;
+  static constexpr int kHelmetSurface = kImpactSurfaceHelmet;
+  static constexpr int kBulletProjectile = kImpactProjectileBullet;
   // Script events raised by the soldier's clips.
   static constexpr int kDeathDropEvent = 69;
   static constexpr int kDeployParachuteEvent = 92;

@@ -9,6 +9,7 @@
 #include "game/SPlayerProfile.h"
 #include "objects/CBulletFactory.h"
 #include "objects/CExplosion.h"
+#include "objects/ObjectClassRegistrations.h"
 #include "objects/WeaponProperties.h"
 #include "render/CAnimLightManager.h"
 #include "render/CCollision.h"
@@ -75,6 +76,7 @@ CVector3 Unit(const CVector3& v) {
 }
 
 ResourceManager::ThrownBulletHandler* s_handler = nullptr;
+bool s_handlerRegistered = false;
 
 }  // namespace
 
@@ -129,9 +131,22 @@ void ThrownBulletHandler::ProcessField(const RM::Id&, int, const RM::Field& fiel
 // ---- Class ---------------------------------------------------------------------------
 
 void CThrownBullet::InitClass() {
-  if (s_handler != nullptr) return;
-  s_handler = new ResourceManager::ThrownBulletHandler;
-  if (s_handler != nullptr) RM::Register(s_handler, RM::CreateID("ThrownBulletType"));
+  ObjectClassRegistrations::StartUp();
+  if (s_handlerRegistered || s_handler == nullptr) return;
+  RM::Register(s_handler, RM::CreateID("ThrownBulletType"));
+  s_handlerRegistered = true;
+}
+
+void CThrownBullet::CreateHandler() {
+  if (s_handler == nullptr) s_handler = new ResourceManager::ThrownBulletHandler;
+}
+
+void CThrownBullet::DestroyHandler() {
+  if (s_handler == nullptr) return;
+  RM::Unregister(s_handler);
+  delete s_handler;
+  s_handler = nullptr;
+  s_handlerRegistered = false;
 }
 
 ResourceManager::ThrownBulletHandler* CThrownBullet::GetHandler() { return s_handler; }

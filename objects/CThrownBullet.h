@@ -34,6 +34,10 @@ class CThrownBullet : public CBullet {
   static constexpr float kGravityPerFrame = -0.002727675f;  // -9.8 / 59.94^2 units per frame^2
 
   static void InitClass();
+  // The handler of thrown-bullet records, made by the object classes' start-up and
+  // registered by InitClass.
+  static void CreateHandler();
+  static void DestroyHandler();
   static ResourceManager::ThrownBulletHandler* GetHandler();
 
   CThrownBullet* AsThrown() override { return this; }

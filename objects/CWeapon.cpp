@@ -12,6 +12,7 @@
 #include "objects/CThrownBullet.h"
 #include "objects/CWeaponFactory.h"
 #include "render/CRigidRenderNode.h"
+#include "objects/ObjectClassRegistrations.h"
 #include "render/CScene.h"
 #include "render/CStaticMesh.h"
 
@@ -57,7 +58,7 @@ ResourceManager::EnemyWeaponHandler* CWeapon::sEnemyWeaponHandler = nullptr;
 ResourceManager::WeaponModifierHandler* CWeapon::sWeaponModifierHandler = nullptr;
 
 void CWeapon::InitClass() {
-  ResourceManager::EnemyWeaponHandler::InitFieldIds();
+  ObjectClassRegistrations::StartUp();
   if (sEnemyWeaponHandler == nullptr) sEnemyWeaponHandler = new ResourceManager::EnemyWeaponHandler;
   if (sWeaponModifierHandler == nullptr) sWeaponModifierHandler = new ResourceManager::WeaponModifierHandler;
   if (sEnemyWeaponHandler != nullptr) RM::Register(sEnemyWeaponHandler, RM::CreateID("EnemyWeaponType"));

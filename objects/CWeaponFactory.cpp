@@ -2,15 +2,21 @@
 
 #include <new>
 
+#include "core/ProgramObject.h"
 #include "objects/CWeapon.h"
+#include "objects/ObjectClassRegistrations.h"
+
+namespace {
+constinit ProgramObject<GameObjectFactory> s_pool;
+}  // namespace
 
 GameObjectFactory& CWeaponFactory::GetPool() {
-  // Never destroyed: at exit the arena goes with the process, and the memory library
-  // is no longer there to take the slots back.
-  alignas(GameObjectFactory) static unsigned char storage[sizeof(GameObjectFactory)];
-  static GameObjectFactory* const pool = new (storage) GameObjectFactory;
-  return *pool;
+  ObjectClassRegistrations::StartUp();
+  return *s_pool.Get();
 }
+
+void CWeaponFactory::ConstructPool() { s_pool.Construct(); }
+void CWeaponFactory::DestroyPool() { s_pool.Destroy(); }
 CWeaponFactory* CWeaponFactory::s_WeaponFactory = nullptr;
 
 void CWeaponFactory::Init() {

@@ -25,7 +25,9 @@ class CWeaponFactory {
   // Marks the weapon for destruction; the destructor queue frees it.
   static void DestroyWeapon(CWeapon* weapon);
 
-  // The "Weapons" pool, made on first use.
+  // The "Weapons" pool, built by the object classes' start-up.
   static GameObjectFactory& GetPool();
+  static void ConstructPool();
+  static void DestroyPool();
   static CWeaponFactory* s_WeaponFactory;
 };

@@ -1,6 +1,7 @@
 #include "objects/CameraAttachNode.h"
 
 #include "core/CMatrix.h"
+#include "core/ProgramObject.h"
 #include "script/PropertyCreationCallbackObject.h"
 #include "script/TriggerObject.h"
 
@@ -11,10 +12,20 @@ namespace {
 
 // Placed "CameraAttachNode" properties reach their callback without any registration
 // at level time.
-PropertyCreationCallbackObject s_cameraAttachNodeProperty("CameraAttachNode",
-                                                          &CameraAttachNode::LoadCameraAttachNodePropertiesTrigger);
+constinit ProgramObject<PropertyCreationCallbackObject> s_cameraAttachNodeProperty;
 
 }  // namespace
+
+void CameraAttachNode::InitNodes() {
+  for (CameraAttachNode& node : s_aCameraAttachNodes) node.m_pTriggerObject = nullptr;
+  s_nNumNodes = 0;
+}
+
+void CameraAttachNode::RegisterPropertyCallback() {
+  s_cameraAttachNodeProperty.Construct("CameraAttachNode", &CameraAttachNode::LoadCameraAttachNodePropertiesTrigger);
+}
+
+void CameraAttachNode::UnregisterPropertyCallback() { s_cameraAttachNodeProperty.Destroy(); }
 
 void CameraAttachNode::LoadCameraAttachNodePropertiesTrigger(TriggerObject* trigger) {
   if (s_nNumNodes >= kMaxNodes) return;

@@ -22,6 +22,11 @@ class CameraAttachNode {
   static CameraAttachNode* GetAttachNode(int32_t id);
   // Restart and level end: no node in use.
   static void Reset() { s_nNumNodes = 0; }
+  // Every entry empty: the table's state at start-up.
+  static void InitNodes();
+  // The "CameraAttachNode" property callback's registration, and taking it back.
+  static void RegisterPropertyCallback();
+  static void UnregisterPropertyCallback();
   static int GetNumNodes() { return s_nNumNodes; }
 
   // The trigger's rotation with its position as the position row.

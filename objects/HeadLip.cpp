@@ -7,11 +7,22 @@ HeadLip::Handle HeadLip::g_SoldierLipsyncHandles[HeadLip::kNumHandles];
 SoldierJawInfo HeadLip::g_setOfLipSyncSoldiers[HeadLip::kNumSlots];
 
 void HeadLip::InitClass() {
+  InitHandles();
+  InitSlots();
+}
+
+void HeadLip::InitHandles() {
   for (Handle& entry : g_SoldierLipsyncHandles) {
     entry.speaker.Set(nullptr);
     entry.receiver = nullptr;
   }
-  for (SoldierJawInfo& slot : g_setOfLipSyncSoldiers) slot.handle.store(-1, std::memory_order_relaxed);
+}
+
+void HeadLip::InitSlots() {
+  for (SoldierJawInfo& slot : g_setOfLipSyncSoldiers) {
+    slot.handle.store(-1, std::memory_order_relaxed);
+    slot.jaw.store(0.0f, std::memory_order_relaxed);
+  }
 }
 
 void HeadLip::InitFilterData(ISubject* speaker, IJawReceiver* receiver) {

@@ -57,6 +57,9 @@ class HeadLip {
 
   // Start-up: every handle entry empty, every slot free.
   static void InitClass();
+  // The speaker handles all empty, and every jaw slot free (-1, jaw 0).
+  static void InitHandles();
+  static void InitSlots();
   // Once per game frame, main thread.
   static void PropagateJawValues();
 

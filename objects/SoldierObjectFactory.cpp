@@ -1,6 +1,20 @@
 #include "objects/SoldierObjectFactory.h"
 
 #include "core/Print.h"
+#include "core/ProgramObject.h"
+
+// The sim-node constructor of placed soldiers.
+SoldierObjectFactory g_SoldierObjectFactory;
+
+namespace {
+constinit ProgramObject<SimNodeConstructorRegistrationObject> s_SoldierObjectConstructor;
+}  // namespace
+
+void SoldierObjectFactory::RegisterConstructor() {
+  s_SoldierObjectConstructor.Construct(kTypeId, &g_SoldierObjectFactory);
+}
+
+void SoldierObjectFactory::UnregisterConstructor() { s_SoldierObjectConstructor.Destroy(); }
 
 std::map<uint32_t, TriggerObject*>& SoldierObjectFactory::Definitions() {
   static std::map<uint32_t, TriggerObject*> s_definitions;

@@ -21,6 +21,10 @@ class SoldierObjectFactory : public ISimNodeConstructor {
 
   // Placed soldiers' triggers by name id.
   static std::map<uint32_t, TriggerObject*>& Definitions();
+  // Registers g_SoldierObjectFactory as the constructor of its type id, and takes the
+  // registration back.
+  static void RegisterConstructor();
+  static void UnregisterConstructor();
 };
 
 extern SoldierObjectFactory g_SoldierObjectFactory;

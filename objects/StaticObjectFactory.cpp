@@ -5,12 +5,14 @@
 #include <new>
 
 #include "core/Print.h"
+#include "core/ProgramObject.h"
 #include "core/ResourceTypeHandlers.h"
 #include "core/VOP.h"
 #include "game/CGameSettings.h"
 #include "objects/CStaticObject.h"
 #include "objects/CThrownObject.h"
 #include "objects/GameObjectFactory.h"
+#include "objects/ObjectClassRegistrations.h"
 #include "render/CRigidRenderNode.h"
 
 namespace {
@@ -42,32 +44,31 @@ enum : uint32_t {
   kFieldThrownMass = 0xCC31F458,
 };
 
-// The three pools, made in the order "StaticObjects", "ThrownObjects",
-// "RecycledThrownObjects". Never destroyed: the program may end in the middle of a
-// level, after the memory library that holds the pools' slots has stopped.
-enum PoolIndex { kStaticPool = 0, kThrownPool = 1, kRecycledThrownPool = 2, kNumPools = 3 };
-GameObjectFactory& PoolAt(PoolIndex index) {
-  alignas(GameObjectFactory) static unsigned char storage[kNumPools][sizeof(GameObjectFactory)];
-  static GameObjectFactory* const pools[kNumPools] = {new (storage[0]) GameObjectFactory,
-                                                     new (storage[1]) GameObjectFactory,
-                                                     new (storage[2]) GameObjectFactory};
-  return *pools[index];
+constinit ProgramObject<GameObjectFactory> s_staticObjectPool;
+constinit ProgramObject<GameObjectFactory> s_thrownObjectPool;
+constinit ProgramObject<GameObjectFactory> s_recycledThrownObjectPool;
+
+GameObjectFactory& Pool() { return StaticObjectFactory::GetStaticObjectPool(); }
+
+// Gives a thrown object its definition's thrown numbers.
+void SetThrownFields(CThrownObject& object, const StaticObjectFactory::StaticObjectDef& def) {
+  object.m_lifeTime = static_cast<float>(def.thrownLifeTime);
+  if (def.recyclable != 0) object.m_flags |= CThrownObject::kRecyclable;
+  object.m_restitution = def.thrownRestitution;
+  object.m_friction = def.thrownFriction;
+  object.m_bulletResponse = def.thrownBulletResponse;
+  object.m_mass = def.thrownMass;
+  object.SetTypeFromCRC(def.thrownType);
 }
-GameObjectFactory& Pool() { return PoolAt(kStaticPool); }
 
 // A thrown object of the definition from its pool, with the definition's numbers; null
 // when the pool is full.
-CThrownObject* CreateThrownObject(const StaticObjectFactory::StaticObjectDef& def) {
+CThrownObject* CreatePooledThrownObject(const StaticObjectFactory::StaticObjectDef& def) {
   CThrownObject* object = nullptr;
-  AllocGameObject(PoolAt(def.recyclable != 0 ? kRecycledThrownPool : kThrownPool), object);
-  if (object == nullptr) return nullptr;
-  object->m_lifeTime = static_cast<float>(def.thrownLifeTime);
-  if (def.recyclable != 0) object->m_flags |= CThrownObject::kRecyclable;
-  object->m_restitution = def.thrownRestitution;
-  object->m_friction = def.thrownFriction;
-  object->m_bulletResponse = def.thrownBulletResponse;
-  object->m_mass = def.thrownMass;
-  object->SetTypeFromCRC(def.thrownType);
+  AllocGameObject(def.recyclable != 0 ? StaticObjectFactory::GetRecycledThrownObjectPool()
+                                      : StaticObjectFactory::GetThrownObjectPool(),
+                  object);
+  if (object != nullptr) SetThrownFields(*object, def);
   return object;
 }
 
@@ -242,26 +243,49 @@ void StaticObjectFactory::InitClass() { StaticObjectHandler::InitClass(); }
 
 void StaticObjectFactory::Init(const Counts& counts) {
   if (StaticObjectHandler* handler = StaticObjectHandler::GetSingleton()) handler->Init();
-  PoolAt(kRecycledThrownPool)
-      .Init("RecycledThrownObjects", sizeof(CThrownObject), counts.recycledThrownObjects, kRecycleThreshold);
+  GetRecycledThrownObjectPool().Init("RecycledThrownObjects", sizeof(CThrownObject), counts.recycledThrownObjects,
+                                     kRecycleThreshold);
   Pool().Init("StaticObjects", sizeof(CStaticObject), counts.staticObjects, 0.0f);
-  PoolAt(kThrownPool).Init("ThrownObjects", sizeof(CThrownObject), counts.thrownObjects, 0.0f);
+  GetThrownObjectPool().Init("ThrownObjects", sizeof(CThrownObject), counts.thrownObjects, 0.0f);
 }
 
 void StaticObjectFactory::Reset() {
   if (StaticObjectHandler* handler = StaticObjectHandler::GetSingleton()) handler->Reset();
-  for (PoolIndex index : {kStaticPool, kThrownPool, kRecycledThrownPool}) PoolAt(index).Reset();
+  for (GameObjectFactory* pool : {&Pool(), &GetThrownObjectPool(), &GetRecycledThrownObjectPool()}) pool->Reset();
 }
 
 void StaticObjectFactory::Shutdown() {
   // The objects go first: their render nodes draw the definitions' meshes.
-  for (PoolIndex index : {kStaticPool, kThrownPool, kRecycledThrownPool}) PoolAt(index).Shutdown();
+  for (GameObjectFactory* pool : {&Pool(), &GetThrownObjectPool(), &GetRecycledThrownObjectPool()}) pool->Shutdown();
   if (StaticObjectHandler* handler = StaticObjectHandler::GetSingleton()) handler->Shutdown();
 }
 
-GameObjectFactory& StaticObjectFactory::GetStaticObjectPool() { return Pool(); }
-GameObjectFactory& StaticObjectFactory::GetThrownObjectPool() { return PoolAt(kThrownPool); }
-GameObjectFactory& StaticObjectFactory::GetRecycledThrownObjectPool() { return PoolAt(kRecycledThrownPool); }
+GameObjectFactory& StaticObjectFactory::GetStaticObjectPool() {
+  ObjectClassRegistrations::StartUp();
+  return *s_staticObjectPool.Get();
+}
+
+GameObjectFactory& StaticObjectFactory::GetThrownObjectPool() {
+  ObjectClassRegistrations::StartUp();
+  return *s_thrownObjectPool.Get();
+}
+
+GameObjectFactory& StaticObjectFactory::GetRecycledThrownObjectPool() {
+  ObjectClassRegistrations::StartUp();
+  return *s_recycledThrownObjectPool.Get();
+}
+
+void StaticObjectFactory::ConstructPools() {
+  s_staticObjectPool.Construct();
+  s_thrownObjectPool.Construct();
+  s_recycledThrownObjectPool.Construct();
+}
+
+void StaticObjectFactory::DestroyPools() {
+  s_recycledThrownObjectPool.Destroy();
+  s_thrownObjectPool.Destroy();
+  s_staticObjectPool.Destroy();
+}
 
 CStaticObject* StaticObjectFactory::AllocateStaticObject(uint32_t typeId, int, int unused, PickupInfo* pickup,
                                                          BSObject* scriptObject, int flagOverride) {
@@ -278,7 +302,7 @@ CStaticObject* StaticObjectFactory::CreateStaticObject(uint32_t typeId, int, Pic
   const int32_t flags = flagOverride > -1 ? flagOverride : def->flags;
   CStaticObject* object = nullptr;
   if ((static_cast<uint32_t>(flags) & kThrownObjectFlag) != 0) {
-    object = CreateThrownObject(*def);
+    object = CreatePooledThrownObject(*def);
   } else {
     AllocGameObject(Pool(), object);
   }
@@ -296,6 +320,16 @@ CStaticObject* StaticObjectFactory::CreateStaticObject(uint32_t typeId, int, Pic
     pickup->value2 = def->pickupValue2;
     pickup->kind = def->pickupKind;
   }
+  return object;
+}
+
+CThrownObject* StaticObjectFactory::CreateThrownObject(uint32_t typeId) {
+  StaticObjectHandler* handler = StaticObjectHandler::GetSingleton();
+  const StaticObjectDef* def = handler != nullptr ? handler->GetStaticObjectDef(typeId) : nullptr;
+  if (def == nullptr) return nullptr;
+  CThrownObject* object = new CThrownObject;
+  object->SetMesh(def->mesh);
+  SetThrownFields(*object, *def);
   return object;
 }
 

@@ -14,6 +14,7 @@
 #include "render/CStaticMesh.h"
 
 class BSObject;
+class CThrownObject;
 class CStaticObject;
 class GameObjectFactory;
 
@@ -136,6 +137,11 @@ class StaticObjectFactory {
                                            int flagOverride);
   // Frees the object's pool slot; null is ignored.
   static void DeallocateStaticObject(CStaticObject* object);
+  // A new thrown object of the type, with the definition's mesh and thrown fields (life
+  // time, recyclable flag, restitution, friction, bullet response, mass, thrown type);
+  // null when the type has no definition or no memory is left. It is not initialised,
+  // placed or added to the scene, and deletes itself when its life is over.
+  static CThrownObject* CreateThrownObject(uint32_t typeId);
 
   // The definition's item id; 0 when there is no such definition.
   static int32_t GetPickupTypeFromDef(uint32_t typeId);
@@ -144,7 +150,13 @@ class StaticObjectFactory {
   // The pickup kind of a pickup-kind name CRC (1 to 12; 13 for any other name).
   static int32_t DeterminePickupType(uint32_t kindName);
 
+  // The "StaticObjects", "ThrownObjects" and "RecycledThrownObjects" pools, built in
+  // that order by the object classes' start-up. Thrown object types placed as static
+  // objects take their slots from the thrown pools; CreateThrownObject makes its
+  // objects outside them.
   static GameObjectFactory& GetStaticObjectPool();
   static GameObjectFactory& GetThrownObjectPool();
   static GameObjectFactory& GetRecycledThrownObjectPool();
+  static void ConstructPools();
+  static void DestroyPools();
 };

@@ -15,4 +15,6 @@ class IAvatarContext {
   virtual SceneNode* GetAvatarNode() { return nullptr; }
   // The avatar's health; 0 or less is dead.
   virtual float GetHealth() const { return 0.0f; }
+  // The avatar's side: 1 Allied, 2 Axis.
+  virtual int GetTeamEnum() const { return 1; }
 };

@@ -2,6 +2,8 @@
 
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
+#include "game/CGameSettings.h"
+#include "game/SCoreGameSettings.h"
 #include "render/CCamera.h"
 #include "render/CScene.h"
 
@@ -23,3 +25,10 @@ void Player::Reset(int, uint32_t) {}
 void Player::PICSCleanup() {}
 void Player::PICSShutdown() {}
 void PlayerMP::ComputePenetrationFading(Player*) {}
+
+int PlayerMP::GetTeamEnum() const {
+  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
+  const int index = GetPlayerIndex();
+  if (core == nullptr || index < 0 || index >= SCoreGameSettings::kLocalPlayers) return 1;
+  return core->mpPlayers[index].team + 1;
+}

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/ClassAllocation.h"
+#include "player/RallyModeManager.h"
 #include "render/SceneNode.h"
 
 class CCamera;
@@ -47,6 +48,9 @@ class Player : public SceneNode {
   void Reset(int mode, uint32_t savePoint);
   // The current weapon, or null.
   PlayerWeapon* GetCurrentPlayerWeapon() const { return nullptr; }
+  // The weapon-name CRC of the current weapon, which the kill statistics read; 0
+  // while the player holds none.
+  uint32_t GetCurrentPlayerWeaponNameCrc() const { return 0; }
   // The scope texture of the current weapon when it is a scoped one; null otherwise.
   const void* GetScopeTexture() const { return nullptr; }
 
@@ -67,7 +71,16 @@ class PlayerMP : public Player {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
+  PlayerMP* AsPlayerMP() override { return this; }
+  const PlayerMP* AsPlayerMP() const override { return this; }
+  // The player's side in the match settings plus one: 1 Allied, 2 Axis.
+  int GetTeamEnum() const;
+  RallyModeManager& GetRallyModeManager() { return m_rallyMode; }
+
   // Fades this avatar when it intersects the viewer's camera; with no body there is
   // nothing to fade.
   void ComputePenetrationFading(Player* viewer);
+
+ private:
+  RallyModeManager m_rallyMode;
 };

@@ -27,18 +27,18 @@ constexpr float kWideAspect = 1.33333f;
 constexpr float kVerticalAspect = 0.75f;
 
 // Degrees: atan(tan(35 degrees) x 4/3), set before the start-up objects are made.
-float DefaultHalfFieldOfView() {
-  constexpr double kVerticalHalfAngle = 0.6108652;  // 35 degrees
-  constexpr double kRadiansToDegrees = 57.29577951308232;
-  return static_cast<float>(std::atan((4.0 / 3.0) * std::tan(kVerticalHalfAngle)) * kRadiansToDegrees);
-}
-
 constexpr float kDegreesToRadians = 0.01745329f;
 constexpr float kNarrowReferenceFov = 1.2217305f;  // 70 degrees
 
 }  // namespace
 
-float DEFAULT_HALF_HFOV_WIDE = DefaultHalfFieldOfView();
+float ComputeDefaultHalfHFovWide() {
+  constexpr double kVerticalHalfAngle = 0.6108652;  // 35 degrees
+  constexpr double kRadiansToDegrees = 57.29577951308232;
+  return static_cast<float>(std::atan((4.0 / 3.0) * std::tan(kVerticalHalfAngle)) * kRadiansToDegrees);
+}
+
+float DEFAULT_HALF_HFOV_WIDE = ComputeDefaultHalfHFovWide();
 
 float CCamera::GetZoomFactor() const {
   const float reference = IsWideScreen() ? 2.0f * DEFAULT_HALF_HFOV_WIDE * kDegreesToRadians : kNarrowReferenceFov;

@@ -20,6 +20,9 @@
 // The horizontal half field of view, in degrees, that belongs to a 35-degree vertical
 // half angle on a 4:3 screen (about 43.0335): the widescreen reference view.
 extern float DEFAULT_HALF_HFOV_WIDE;
+// degrees(atan(4/3 x tan(35 degrees))): the half horizontal angle of a 16:9 view whose
+// 4:3 half angle is 35 degrees.
+float ComputeDefaultHalfHFovWide();
 
 class CCamera : public SceneNode {
   CORE_CLASS_ALLOCATION(0x400)

@@ -134,6 +134,8 @@ class CScene {
   static void SetFrameCountSource(int32_t (*source)());
   static int32_t GetGameFrameCount();
   static void SetGameTimeSource(float (*source)());
+  // The game time in seconds from that source; 0 without one.
+  static float GetGameTime();
 
   // Physics sub-steps for a frame of dt frames (dt capped at 6): 1 below 2, up to 4.
   static int GetNumPhysicsSteps(float dt);

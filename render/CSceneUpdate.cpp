@@ -2,7 +2,10 @@
 // 1/59.94 s; the physics world is stepped in seconds.
 
 #include "ai/GlobalAI.h"
+#include "ai/DamageEvent.h"
 #include "core/GameTicks.h"
+#include "game/CGameSettings.h"
+#include "objects/CAvatarBody.h"
 #include "objects/CProjectileBullet.h"
 #include "objects/CThrownBullet.h"
 #include "objects/LODManager.h"
@@ -49,6 +52,8 @@ kestrel::physics::RayHit CastClosest(const CVector3& from, const CVector3& to, b
 }  // namespace
 
 void CScene::SetGameTimeSource(float (*source)()) { s_gameTimeSource = source; }
+
+float CScene::GetGameTime() { return s_gameTimeSource != nullptr ? s_gameTimeSource() : 0.0f; }
 void CScene::SetFrameCountSource(int32_t (*source)()) { s_frameCountSource = source; }
 int32_t CScene::GetGameFrameCount() { return s_frameCountSource != nullptr ? s_frameCountSource() : 0; }
 
@@ -69,7 +74,7 @@ void CScene::VisitCamerasOutsideTree(void (*visit)(SceneNode&, float), float dt)
 }
 
 void CScene::Update(float dt) {
-  const float now = s_gameTimeSource != nullptr ? s_gameTimeSource() : 0.0f;
+  const float now = GetGameTime();
   SceneNode::s_normalizeThisFrame = false;
   if (now - m_lastNormalizeTime >= kNormalizeInterval) {
     SceneNode::s_normalizeThisFrame = true;
@@ -152,6 +157,24 @@ void CScene::UpdateProjectileBullet(CProjectileBullet& bullet, float dt) {
   }
 }
 
+namespace {
+
+// Whether a thrown bullet's segment that struck a node really touches it: an avatar
+// body's bounds are wider than the body, so only its hit shapes count; every other
+// node is touched.
+bool TouchesAvatarHitShapes(CThrownBullet& bullet, const kestrel::physics::RayHit& hit, const CVector3& from,
+                            const CVector3& end) {
+  SceneNode* owner = Physics::GetOwner(hit.rootCollidable);
+  CAvatarBody* body = owner != nullptr ? owner->AsAvatarBody() : nullptr;
+  if (body == nullptr) return true;
+  DamageEvent event;
+  event.InitializeAsExplosionDamage(bullet.GetFiredBy(), owner, bullet.GetDamage(), CVector3(0.0f, 0.0f, 0.0f));
+  CVector3 hitPoint, hitNormal;
+  return body->CheckAvatarHitLocation(from, end, &event, hitPoint, hitNormal);
+}
+
+}  // namespace
+
 void CScene::UpdateThrownBullet(CThrownBullet& bullet, float dt) {
   const CVector3 from = bullet.GetPosition();
   const CVector3 end = from + bullet.GetVelocity() * dt;
@@ -162,6 +185,7 @@ void CScene::UpdateThrownBullet(CThrownBullet& bullet, float dt) {
   collector.SortHits();
   for (int i = 0; i < collector.numHits; ++i) {
     const kestrel::physics::RayHit& hit = collector.hits[i];
+    if (g_GameSettings.IsMultiplayer() && !TouchesAvatarHitShapes(bullet, hit, from, end)) continue;
     const CVector3 point = from + (end - from) * hit.hitFraction;
     bullet.SetPosition(from + (end - from) * (hit.hitFraction - 0.01f));
     if (!ResolveCollision(bullet, hit, point, dt)) bullet.SetPosition(end);

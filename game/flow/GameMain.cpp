@@ -10,6 +10,7 @@
 #include "game/flow/RunSummary.h"
 #include "game/flow/ServiceWiring.h"
 #include "game/flow/StartUp.h"
+#include "objects/ObjectClassRegistrations.h"
 #include "platform/dvd/DVD.h"
 #include "platform/os/OSReport.h"
 
@@ -31,11 +32,14 @@ namespace {
 void GameMain_Prepare() {
   FillServiceHooks();
   VOP_startmemory();
+  ObjectClassRegistrations::StartUp();
+  // First in the exit chain, so it runs last: the objects outlive every other handler.
+  VESK_addexit(ObjectClassRegistrations::Shutdown);
 }
 
 int GameMain(int, char**) {
   GameMain_Prepare();
-  VESK_addexit(PrintRunSummary);  // first in, so it runs last
+  VESK_addexit(PrintRunSummary);  // runs just before the object classes' teardown
   if (!DVDIsDiscPresent()) ReportNoDisc();
   OSReport("kestrel: disc in %s\n", DVDGetDiscFolder());
   GameStartUp();

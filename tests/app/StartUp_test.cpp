@@ -1,5 +1,5 @@
-// The program's start-up as the game's main runs it: every class of the registration
-// list has started, so the level stream's handlers are registered and the first level
+// The program's start-up as the game's main runs it: the object classes' start-up
+// step has run and every class of the registration list has started, so the level stream's handlers are registered and the first level
 // loads its level data, common data and drop tables.
 
 #include <gtest/gtest.h>
@@ -9,6 +9,9 @@
 #include "game/flow/DropTable.h"
 #include "game/flow/Level.h"
 #include "game/flow/LevelData.h"
+#include "objects/CThrownBullet.h"
+#include "objects/ObjectClassRegistrations.h"
+#include "objects/SoldierObjectFactory.h"
 #include "tests/app/ProgramStartUp.h"
 
 namespace {
@@ -34,6 +37,16 @@ TEST(ProgramStartUp, TheLevelStreamHandlersAreRegistered) {
   for (const char* type : {"LevelSpecificDataType", "CommonDataType", "DropItemTableType"}) {
     EXPECT_NE(HandlerOf(type), nullptr) << type;
   }
+}
+
+// The object classes' start-up runs before the class list: the thrown-bullet handler
+// it made is the one the list registered, and placed soldiers have their constructor.
+TEST(ProgramStartUp, TheObjectClassesStartUpRunsBeforeTheClassList) {
+  StartProgramOnDemoDisc();
+  EXPECT_TRUE(ObjectClassRegistrations::HasStartedUp());
+  ASSERT_NE(CThrownBullet::GetHandler(), nullptr);
+  EXPECT_EQ(HandlerOf("ThrownBulletType"), CThrownBullet::GetHandler());
+  EXPECT_EQ(CSimNodeFactory::FindConstructor(SoldierObjectFactory::kTypeId), &g_SoldierObjectFactory);
 }
 
 TEST(ProgramStartUp, TheFirstLevelHasItsLevelDataCommonDataAndDropTables) {

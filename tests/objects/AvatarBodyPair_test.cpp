@@ -155,3 +155,24 @@ TEST_F(AvatarBodyPairTest, ABodyWithLevelsOfDetailIsUnderTheManagerWhileItLives)
 }
 
 }  // namespace
+
+namespace {
+
+// The player reacting to an explosion: the active body counts its helmet lost even
+// when none could be thrown (this skin has no helmet type).
+TEST_F(AvatarBodyPairTest, AnExplosionLosesTheActiveBodysHelmetThrownOrNot) {
+  LoadSkins(2);
+  CAvatarBodyPair pair;
+  pair.AvatarEjectHelmet(CVector3(1.0f, 0.0f, 0.0f));  // no bodies: nothing
+  ASSERT_TRUE(pair.Alloc(1, 1, Id("Rifleman")));
+  pair.InitSkin(nullptr, 0);
+  pair.Respawn();
+  CAvatarBody* body = pair.GetActiveBody();
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->m_helmetLost, 0);
+  EXPECT_FALSE(body->EjectHelmet(CVector3(1.0f, 0.0f, 0.0f)));
+  pair.AvatarEjectHelmet(CVector3(1.0f, 0.0f, 0.0f));
+  EXPECT_EQ(body->m_helmetLost, 1);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 
 #include "core/CRC32.h"
 #include "objects/CameraAttachNode.h"
+#include "objects/ObjectClassRegistrations.h"
 #include "script/PropertyCreationCallbackObject.h"
 #include "script/TriggerObject.h"
 
@@ -15,6 +16,8 @@ namespace {
 
 class CameraAttachNodeTest : public ::testing::Test {
  protected:
+  // The callback is registered by the object classes' start-up.
+  void SetUp() override { ObjectClassRegistrations::StartUp(); }
   void TearDown() override { CameraAttachNode::Reset(); }
   static TriggerObject Placed(int32_t id, float x) {
     TriggerObject trigger;
