@@ -2,18 +2,23 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "anim/CharacterCollisionData.h"
 #include "anim/Skeleton.h"
 #include "anim/SkeletonData.h"
+#include "core/BigEndian.h"
 #include "core/Print.h"
 #include "core/ResourceTypeHandlers.h"
 #include "core/VOP.h"
+#include "objects/AnimObjectTypeFields.h"
 #include "objects/CAnimObject.h"
 #include "objects/CAvatarBody.h"
 #include "objects/CSoldierObject.h"
+#include "platform/arena/ConsoleAddress.h"
 #include "render/CStaticMesh.h"
 
 namespace RM = Vantor::ResourceManager;
@@ -53,7 +58,7 @@ constexpr DefFieldEntry kFieldTable[] = {
     {0x286794B6, DefField::AttachedType, 0, 0},
     {0x227CAE6B, DefField::Unused1, 0, 0},
     {0x284A803C, DefField::Unused2, 0, 0},
-    {0xFBF4F7C7, DefField::Collision, 0, 0},
+    {AnimObjectTypeField::kCollision, DefField::Collision, 0, 0},
     {0xFDB5EA5D, DefField::AlwaysVisible, 0, 0},
     {0xBB3D059B, DefField::Scale, 0, 0},
     {0xF86F5582, DefField::UnusedFlag, 0, 0},
@@ -64,8 +69,8 @@ constexpr DefFieldEntry kFieldTable[] = {
     {0x81D52FE8, DefField::SoldierId, 3, 0},
     {0x684B875C, DefField::SoldierId, 4, 0},
     {0x22BE35B1, DefField::SoldierId, 5, 0},
-    {0x24AECB7C, DefField::Skeleton, 0, 0},
-    {0xC0800CA4, DefField::Mesh, 0, 0},
+    {AnimObjectTypeField::kSkeleton, DefField::Skeleton, 0, 0},
+    {AnimObjectTypeField::kMainMesh, DefField::Mesh, 0, 0},
     {0x59895D1E, DefField::Mesh, 0, 1},
     {0x2E8E6D88, DefField::Mesh, 0, 2},
     {0x73BED223, DefField::Mesh, 1, 0},
@@ -114,15 +119,37 @@ void DeleteStaticMesh(CStaticMesh*& mesh) {
   mesh = nullptr;
 }
 
-// Character collision data whose boxes fit in the asset; null otherwise.
+// Character collision data whose boxes fit in the asset and whose joint names lie in it;
+// null otherwise. A box's name word holds the name's offset from the block's start as
+// the data comes from the stream; it is resolved in place to the name's address (a word
+// already holding an address inside the block was resolved by an earlier load).
 const ORVO::Character::CollisionData* LoadCollisionData(void* asset, uint32_t size) {
   if (asset == nullptr || size < sizeof(ORVO::Character::CollisionData)) return nullptr;
-  const auto* data = static_cast<const ORVO::Character::CollisionData*>(asset);
-  const uint64_t needed = sizeof(ORVO::Character::CollisionData) +
-                          static_cast<uint64_t>(data->GetNumBoxes()) * sizeof(ORVO::Character::CollisionBox);
+  auto* data = static_cast<ORVO::Character::CollisionData*>(asset);
+  const int boxes = data->GetNumBoxes();
+  const uint64_t needed =
+      sizeof(ORVO::Character::CollisionData) + static_cast<uint64_t>(boxes) * sizeof(ORVO::Character::CollisionBox);
   if (needed > size) {
-    SysPrintMsg("Character collision data of %u bytes cannot hold %d boxes\n", size, data->GetNumBoxes());
+    SysPrintMsg("Character collision data of %u bytes cannot hold %d boxes\n", size, boxes);
     return nullptr;
+  }
+  auto* bytes = static_cast<uint8_t*>(asset);
+  const uint32_t base = kestrel::ToConsole(asset);
+  uint32_t offsets[256];
+  for (int i = 0; i < boxes; ++i) {
+    const size_t word = sizeof(ORVO::Character::CollisionData) + i * sizeof(ORVO::Character::CollisionBox) +
+                        offsetof(ORVO::Character::CollisionBox, jointName);
+    uint32_t offset = kestrel::LoadBE32(bytes + word);
+    if (offset >= base && offset - base < size) offset -= base;
+    if (offset < needed || offset >= size || std::memchr(bytes + offset, 0, size - offset) == nullptr) {
+      SysPrintMsg("Character collision data of %u bytes: box %d names its joint outside the data\n", size, i);
+      return nullptr;
+    }
+    offsets[i] = offset;
+  }
+  for (int i = 0; i < boxes; ++i) {
+    auto& box = const_cast<ORVO::Character::CollisionBox&>(data->GetBox(i));
+    box.jointName = reinterpret_cast<const char*>(bytes + offsets[i]);
   }
   return data;
 }

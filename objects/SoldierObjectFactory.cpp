@@ -1,6 +1,8 @@
 #include "objects/SoldierObjectFactory.h"
 
 #include "core/Print.h"
+#include "objects/CSoldierObject.h"
+#include "script/SpawnNpc.h"
 
 std::map<uint32_t, TriggerObject*>& SoldierObjectFactory::Definitions() {
   static std::map<uint32_t, TriggerObject*> s_definitions;
@@ -13,9 +15,7 @@ SceneNode* SoldierObjectFactory::CreateSimNode(unsigned int nameId) {
     SysPrintMsg("Can't create SoldierObject %x\n", nameId);
     return nullptr;
   }
-  // Soldiers are made by the script system's NPC creation from their trigger, which
-  // this program does not have: nothing is created now.
-  return nullptr;
+  return CreateNPC(nameId);
 }
 
 void SoldierObjectFactory::OnShutdown() { Definitions().clear(); }

@@ -232,6 +232,14 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
       {"room 0 0 flor wall 8\nsky rock 10\n", "line 6: texture rock is not in the shapes"},
       {"grid 0 1 1 0 0\n", "line 5: grid needs a positive cell size"},
       {"shapes none.txt\n", "line 5: a second shapes file"},
+      {"room 0 0 flor wall 8\njoint JO_root -1 0 0 0\n", "line 6: joint before any character"},
+      {"room 0 0 flor wall 8\ncharacter Guard flor 0.6\n", "line 6: character needs NAME TEXTURE WIDTH HEIGHT"},
+      {"room 0 0 flor wall 8\ncharacter Guard flor 0.6 1.8\njoint JO_root -1 0 0\n", "line 7: joint needs"},
+      {"room 0 0 flor wall 8\ncharacter Guard flor 0.6 1.8\njoint JO_root -1 0 0 0\nhitbox JO_root 1 -1 1\n",
+       "line 8: box sizes must be positive"},
+      {"room 0 0 flor wall 8\ncharacter Guard flor 0.6 1.8\njoint JO_root -1 0 0 0\nhitbox JO_head 1 1 1\n",
+       "line 6: hit box on JO_head, a joint Guard does not have"},
+      {"room 0 0 flor wall 8\ncharacter Guard flor 0.6 1.8\n", "line 6: character Guard has no joint"},
       {"", "the source has no room"},
   };
   for (const Case& c : cases) {

@@ -11,16 +11,19 @@
 #include <set>
 #include <sstream>
 
+#include "objects/AnimObjectTypeFields.h"
 #include "render/DecalTypeFields.h"
 #include "tools/writers/CollisionWriter.h"
 #include "tools/writers/CompStreamDataWriter.h"
 #include "tools/writers/CompartmentWriter.h"
+#include "tools/writers/HitBoxWriter.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/ModelWriter.h"
 #include "tools/writers/OccluderWriter.h"
 #include "tools/writers/PackFiles.h"
 #include "tools/writers/PackedArchiveWriter.h"
 #include "tools/writers/ShapeWriter.h"
+#include "tools/writers/SkeletonWriter.h"
 #include "tools/writers/SourceText.h"
 #include "tools/writers/StaticMeshWriter.h"
 #include "tools/writers/StaticObjectWriter.h"
@@ -249,6 +252,8 @@ LevelStreamResource AssetResource(const std::string& name, const char* type, std
 constexpr uint32_t kIdKind = 2;
 constexpr const char* kTextureAssetType = "TextureAsset";
 constexpr const char* kSkyMeshName = "Skybox_Mesh";
+constexpr const char* kSkeletonAssetType = "SkeletonFile";
+constexpr const char* kHitBoxAssetType = "CharacterCollisionFile";
 
 struct Room {
   int line = 0;
@@ -265,6 +270,15 @@ struct Prop {
   float size = 0;
   Vec3 at{};
   bool collision = false;
+};
+
+// An animated-object type: its body box, skeleton and hit-box lines (kept at their
+// line numbers for the skeleton and hit-box readers).
+struct Character {
+  int line = 0;
+  std::string name, texture;
+  float width = 0, height = 0;
+  std::vector<std::string> joints, boxes;
 };
 
 // Reads `word` as a float; false on anything else.
@@ -335,6 +349,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     float size = 0, rotation = 0;
   };
   std::vector<DecalType> decals;
+  std::vector<Character> characters;
   std::set<std::string> names;
 
   SourceLines lines(text);
@@ -449,6 +464,21 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         if (!ReadFloat(number, decal.rotation)) return fail("bad decal rotation " + more);
       }
       decals.push_back(decal);
+    } else if (word == "character") {
+      Character character;
+      character.line = line;
+      if (!(in >> character.name >> character.texture) || !ReadFloat(in, character.width) ||
+          !ReadFloat(in, character.height) || !(character.width > 0) || !(character.height > 0))
+        return fail("character needs NAME TEXTURE WIDTH HEIGHT");
+      characters.push_back(character);
+    } else if (word == "joint" || word == "hitbox") {
+      if (characters.empty()) return fail(word + " before any character");
+      Character& character = characters.back();
+      if (word == "joint") {
+        KeepLine(character.joints, line, "joint" + rest);
+      } else {
+        KeepLine(character.boxes, line, "box" + rest);
+      }
     } else if (word == "occluder" || word == "centre" || word == "radius" || word == "near" || word == "far" ||
                word == "trigger" || word == "eye" || word == "farplane" || word == "nearonly") {
       KeepLine(occluderLines, line, word + rest);
@@ -587,6 +617,43 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     record.fields.push_back(LevelStreamFloats(DecalTypeField::kMinSize, {decal.size / 2}));
     record.fields.push_back(LevelStreamFloats(DecalTypeField::kMaxSize, {decal.size}));
     record.fields.push_back(LevelStreamFloats(DecalTypeField::kRotation, {decal.rotation}));
+    description.resources.push_back(std::move(record));
+  }
+
+  for (const Character& character : characters) {
+    if (!known(character.texture))
+      return failAt(character.line, "texture " + character.texture + " is not in the shapes");
+    if (!names.insert(character.name).second) return failAt(character.line, "a second " + character.name);
+    SkeletonSource skeleton;
+    if (!ParseSkeletonSource(Joined(character.joints), skeleton, error)) return false;
+    if (skeleton.joints.empty()) return failAt(character.line, "character " + character.name + " has no joint");
+    std::vector<HitBoxSource> boxes;
+    if (!ParseHitBoxSource(Joined(character.boxes), boxes, error)) return false;
+    for (const HitBoxSource& box : boxes) {
+      const auto named = [&](const SkeletonJointSource& joint) { return joint.name == box.joint; };
+      if (std::none_of(skeleton.joints.begin(), skeleton.joints.end(), named))
+        return failAt(character.line, "hit box on " + box.joint + ", a joint " + character.name + " does not have");
+    }
+    std::vector<Surface> surfaces(1);
+    surfaces[0].texture = character.texture;
+    const float h = character.width / 2;
+    for (Face face : {kTop, kBottom, kNorth, kSouth, kEast, kWest})
+      surfaces[0].quads.push_back(BoxFace({-h, -h, 0}, {h, h, character.height}, face));
+    std::vector<uint8_t> image;
+    const std::string mesh = character.name + "_Mesh", skeletonAsset = character.name + "_Skeleton",
+                      boxAsset = character.name + "_HitBoxes";
+    if (!BuildStaticMesh(mesh, surfaces, shapes, image, error)) return failAt(character.line, error);
+    assets.push_back(AssetResource(mesh, kStaticMeshAssetType, std::move(image)));
+    assets.push_back(AssetResource(skeletonAsset, kSkeletonAssetType, WriteSkeletonImage(skeleton)));
+    LevelStreamResource record;
+    record.id = LevelStreamId(character.name);
+    record.type = LevelStreamId("AnimObjectType");
+    record.fields.push_back(LevelStreamWords(AnimObjectTypeField::kSkeleton, kIdKind, {LevelStreamId(skeletonAsset)}));
+    record.fields.push_back(LevelStreamWords(AnimObjectTypeField::kMainMesh, kIdKind, {LevelStreamId(mesh)}));
+    if (!boxes.empty()) {
+      assets.push_back(AssetResource(boxAsset, kHitBoxAssetType, WriteHitBoxData(boxes)));
+      record.fields.push_back(LevelStreamWords(AnimObjectTypeField::kCollision, kIdKind, {LevelStreamId(boxAsset)}));
+    }
     description.resources.push_back(std::move(record));
   }
 
