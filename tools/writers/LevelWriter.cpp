@@ -13,6 +13,7 @@
 
 #include "objects/AnimObjectTypeFields.h"
 #include "render/DecalTypeFields.h"
+#include "tools/writers/BoxModelWriter.h"
 #include "tools/writers/CollisionWriter.h"
 #include "tools/writers/CompStreamDataWriter.h"
 #include "tools/writers/CompartmentWriter.h"
@@ -135,21 +136,9 @@ bool ModelText(const ModelMethod& method, const std::string& name, const std::ve
           << "offset 1:renderFlags 1:fixedAlpha 0:- 1:fogParams 1:computationIndex 1:texMatrix\n";
     }
   }
-  out << "symbol - textures\n";
-  for (const auto& [texture, label] : textureLabels) out << "texentry name_" << texture << " " << label << "\n";
-  out << "texentry -\n";
-  for (const auto& [texture, label] : textureLabels) {
-    out << "string name_" << texture << " " << texture << "\n";
-    out << "texture " << label << " " << texture << " wrap wrap\n";
-  }
-  for (const ShapeEntry& shape : shapes) {
-    if (textureLabels.count(shape.name) == 0) continue;
-    const std::vector<uint8_t> file = WriteShapeFile({shape});
-    out << "align 32\nsymbol SHAPE shape_" << shape.name << "\nbytes ";
-    static const char kHex[] = "0123456789ABCDEF";
-    for (size_t i = ShapeFileOffsets(file)[0]; i < file.size(); ++i) out << kHex[file[i] >> 4] << kHex[file[i] & 15];
-    out << "\n";
-  }
+  std::vector<std::string> textures;
+  for (const auto& entry : textureLabels) textures.push_back(entry.first);
+  out << ModelTextureTable(textures, shapes);
   // The records every primitive shares: pre-lit drawing (computation index 3) for
   // compartments, the constant term of the irradiance block for meshes.
   out << "align 4\nsymbol - renderFlags\nfloat 0 1 " << (method.compartment ? "1 1" : "0 0") << "\n";
