@@ -1,6 +1,6 @@
 // Soldiers on the demo level as the program makes them: the level's soldier types read
 // from its stream, placed soldiers created through the sim-node factory from their
-// triggers, shot in the head, the body and a limb while the frames run, dying and
+// triggers with skinned bodies, shot in the head, the body and a limb while the frames run, dying and
 // dropping their item half way through the death fade, and a checkpoint stored with
 // the dead soldier and restored.
 
@@ -25,7 +25,9 @@
 #include "objects/StaticObjectFactory.h"
 #include "render/CCollision.h"
 #include "render/CDestructorQueue.h"
+#include "render/CRigidRenderNode.h"
 #include "render/CSimNodeFactory.h"
+#include "render/CSkinnedRenderNode.h"
 #include "script/SpawnNpc.h"
 #include "script/TriggerObject.h"
 #include "tests/app/ProgramStartUp.h"
@@ -149,6 +151,12 @@ TEST_F(DemoSoldiers, PlacedSoldiersAreMadeFromTheirTriggersAndStandWherePlaced) 
   EXPECT_EQ(IAnimObjectFactory::GetSingleton()->GetSoldierPool().GetUsed(), 2);
 
   EXPECT_EQ(axis->GetDefinitionId(), Id("Rifleman"));
+  // Their bodies draw through skinned nodes of the level's skinned pool.
+  for (CSoldierObject* soldier : {axis, allied}) {
+    ASSERT_NE(soldier->GetBodyRenderNode(), nullptr);
+    EXPECT_TRUE(soldier->GetBodyRenderNode()->GetCurrentMesh());
+    EXPECT_EQ(soldier->GetRenderNode()->m_drawEnabled, 0);
+  }
   EXPECT_EQ(axis->GetTeam(), CSoldierObject::kAxis);
   EXPECT_EQ(allied->GetTeam(), CSoldierObject::kAllied);
   ASSERT_NE(axis->GetCollisionInstance(), nullptr);

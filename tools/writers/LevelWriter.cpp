@@ -261,12 +261,11 @@ struct Prop {
   bool collision = false;
 };
 
-// An animated-object type: its body box, skeleton and hit-box lines (kept at their
-// line numbers for the skeleton and hit-box readers).
+// An animated-object type: its skeleton and hit-box lines (kept at their line numbers
+// for the skeleton and hit-box readers).
 struct Character {
   int line = 0;
   std::string name, texture;
-  float width = 0, height = 0;
   std::vector<std::string> joints, boxes;
 };
 
@@ -456,9 +455,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     } else if (word == "character") {
       Character character;
       character.line = line;
-      if (!(in >> character.name >> character.texture) || !ReadFloat(in, character.width) ||
-          !ReadFloat(in, character.height) || !(character.width > 0) || !(character.height > 0))
-        return fail("character needs NAME TEXTURE WIDTH HEIGHT");
+      if (!(in >> character.name >> character.texture)) return fail("character needs NAME TEXTURE");
       characters.push_back(character);
     } else if (word == "joint" || word == "hitbox") {
       if (characters.empty()) return fail(word + " before any character");
@@ -618,20 +615,17 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     if (skeleton.joints.empty()) return failAt(character.line, "character " + character.name + " has no joint");
     std::vector<HitBoxSource> boxes;
     if (!ParseHitBoxSource(Joined(character.boxes), boxes, error)) return false;
-    for (const HitBoxSource& box : boxes) {
-      const auto named = [&](const SkeletonJointSource& joint) { return joint.name == box.joint; };
-      if (std::none_of(skeleton.joints.begin(), skeleton.joints.end(), named))
-        return failAt(character.line, "hit box on " + box.joint + ", a joint " + character.name + " does not have");
-    }
-    std::vector<Surface> surfaces(1);
-    surfaces[0].texture = character.texture;
-    const float h = character.width / 2;
-    for (Face face : {kTop, kBottom, kNorth, kSouth, kEast, kWest})
-      surfaces[0].quads.push_back(BoxFace({-h, -h, 0}, {h, h, character.height}, face));
+    if (boxes.empty()) return failAt(character.line, "character " + character.name + " has no hit box");
+    SkinnedFigureSource figure;
+    figure.name = character.name;
+    figure.texture = character.texture;
+    StaticMeshSource body;
     std::vector<uint8_t> image;
+    if (!FigureOfHitBoxes(skeleton, boxes, figure, error) ||
+        !WriteSkinnedFigureModel(figure, shapes, body.models[0], error) || !WriteStaticMeshImage(body, image, error))
+      return failAt(character.line, error);
     const std::string mesh = character.name + "_Mesh", skeletonAsset = character.name + "_Skeleton",
                       boxAsset = character.name + "_HitBoxes";
-    if (!BuildStaticMesh(mesh, surfaces, shapes, image, error)) return failAt(character.line, error);
     assets.push_back(AssetResource(mesh, kStaticMeshAssetType, std::move(image)));
     assets.push_back(AssetResource(skeletonAsset, kSkeletonAssetType, WriteSkeletonImage(skeleton)));
     LevelStreamResource record;
@@ -639,10 +633,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     record.type = LevelStreamId("AnimObjectType");
     record.fields.push_back(LevelStreamWords(AnimObjectTypeField::kSkeleton, kIdKind, {LevelStreamId(skeletonAsset)}));
     record.fields.push_back(LevelStreamWords(AnimObjectTypeField::kMainMesh, kIdKind, {LevelStreamId(mesh)}));
-    if (!boxes.empty()) {
-      assets.push_back(AssetResource(boxAsset, kHitBoxAssetType, WriteHitBoxData(boxes)));
-      record.fields.push_back(LevelStreamWords(AnimObjectTypeField::kCollision, kIdKind, {LevelStreamId(boxAsset)}));
-    }
+    assets.push_back(AssetResource(boxAsset, kHitBoxAssetType, WriteHitBoxData(boxes)));
+    record.fields.push_back(LevelStreamWords(AnimObjectTypeField::kCollision, kIdKind, {LevelStreamId(boxAsset)}));
     description.resources.push_back(std::move(record));
   }
 

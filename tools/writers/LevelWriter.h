@@ -43,14 +43,14 @@
 //                              between SIZE / 2 and SIZE, a rotation range in degrees
 //   occluder NAME, centre, radius, near, far, trigger, eye, farplane, nearonly
 //                              spherical card occluders, as in the occluder source
-//   character NAME TEXTURE WIDTH HEIGHT
-//                              an animated-object type NAME ("AnimObjectType", the
-//                              kind soldiers and bodies are made from): its body a
-//                              textured box WIDTH wide and HEIGHT tall standing on
-//                              its origin (the static mesh NAME_Mesh); the joint and
+//   character NAME TEXTURE     an animated-object type NAME ("AnimObjectType", the
+//                              kind soldiers and bodies are made from); the joint and
 //                              hitbox lines after it, up to the next character, give
-//                              its skeleton (NAME_Skeleton) and hit boxes
-//                              (NAME_HitBoxes, none without hitbox lines)
+//                              its skeleton (NAME_Skeleton), its hit boxes
+//                              (NAME_HitBoxes) and its body (the static mesh
+//                              NAME_Mesh): a textured box for each hit box, drawn
+//                              by the skinned character method and moved by the
+//                              box's joint
 //   joint NAME PARENT X Y Z    a joint of the last character's skeleton, as in the
 //                              skeleton source (kestrel-pack skeleton)
 //   hitbox JOINT SX SY SZ [X Y Z]
