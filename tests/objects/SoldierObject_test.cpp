@@ -28,6 +28,8 @@
 #include "platform/arena/ConsoleAddress.h"
 #include "player/Player.h"
 #include "render/CCollision.h"
+#include "script/SpawnNpc.h"
+#include "script/TriggerObject.h"
 #include "render/CSimNodeFactory.h"
 #include "render/CStaticMesh.h"
 #include "render/CScene.h"
@@ -522,6 +524,34 @@ TEST_F(Soldiers, CheckpointRecordBringsTheSoldierBackAndADeadOneIsSentBack) {
   EXPECT_EQ(factory->GetSoldierPool().GetUsed(), 1);
   factory->Reset();
   CheckpointMgr::DestroyForTests();
+}
+
+TEST_F(Soldiers, PlacedSoldiersAreMadeWhileThePoolHasRoomAndTakeTheirTriggersTeam) {
+  Parse("resource skel1 SkeletonFile\nfield data 9 " + anim_test::Hex(m_skeletonImage) +
+        "\nresource Grunt AnimObjectType\nfield @0x24AECB7C 1 crc:skel1\n");
+  IAnimObjectFactory* factory = IAnimObjectFactory::GetSingleton();
+  factory->Init(IAnimObjectFactory::Counts{1, 0, 0});
+  TriggerObject triggers[2];
+  for (uint32_t i = 0; i < 2; ++i) {
+    CMatrix matrix(true);
+    matrix.SetPos(CVector3(5.0f, 6.0f + static_cast<float>(i), 0.0f));
+    triggers[i].SetMatrix(matrix);
+    triggers[i].GetProperty().SetInt(Crc(NpcProperty::kType), static_cast<int32_t>(Id("Grunt")));
+    triggers[i].GetProperty().SetInt(NpcProperty::kTeam, CSoldierObject::kAllied);
+    SoldierObjectFactory::Definitions()[100 + i] = &triggers[i];
+  }
+  SceneNode* first = CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, 100);
+  ASSERT_NE(first, nullptr);
+  CSoldierObject* soldier = first->AsSoldierObject();
+  ASSERT_NE(soldier, nullptr);
+  EXPECT_EQ(soldier->GetTeam(), CSoldierObject::kAllied);
+  EXPECT_EQ(soldier->GetProxy()->GetCollisionGroup(), 6u);
+  EXPECT_FLOAT_EQ(soldier->GetPosition().y, 6.0f);
+  // The pool's one slot is taken: the second placed soldier is not made.
+  EXPECT_EQ(CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, 101), nullptr);
+  EXPECT_EQ(factory->GetSoldierPool().GetUsed(), 1);
+  SoldierObjectFactory::Definitions().clear();
+  factory->Reset();
 }
 
 TEST_F(Soldiers, PlacedSoldiersWithoutADefinitionAreReportedAndNotMade) {
