@@ -31,6 +31,7 @@
 #include "script/SpawnNpc.h"
 #include "script/TriggerObject.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/support/SoldierTuning.h"
 #include "ui/CStaticScreen.h"
 #include "world/CharacterProxy.h"
 #include "world/CollisionDefinition.h"
@@ -49,16 +50,7 @@ class TestBullet : public CProjectileBullet {
   float m_ownDamage = 0.0f;
 };
 
-// The level's player tuning (its "PlayerTuning" property): head x1.5, arms x0.75,
-// legs x0.5, body x1.
-bool Tuning(kestrel::game::PlayerTuning* tuning) {
-  *tuning = kestrel::game::PlayerTuning{};
-  tuning->headDamageFactor = 1.5f;
-  tuning->armDamageFactor = 0.75f;
-  tuning->legDamageFactor = 0.5f;
-  tuning->bodyDamageFactor = 1.0f;
-  return true;
-}
+using testsupport::SoldierTuning;
 
 // A placed soldier's trigger: its type, team and death drop, standing at (x, y) on the
 // floor facing the heading.
@@ -94,7 +86,7 @@ class DemoSoldiers : public ::testing::Test {
     StartProgramOnDemoDisc();
     Gameloop_BeginLevel();
     m_savedTuning = kestrel::game::g_services.playerTuning;
-    kestrel::game::g_services.playerTuning = &Tuning;
+    kestrel::game::g_services.playerTuning = &SoldierTuning;
   }
   void TearDown() override {
     kestrel::game::g_services.playerTuning = m_savedTuning;
@@ -183,7 +175,7 @@ TEST_F(DemoSoldiers, ShotsTakeTheirPlacesFactorDeathDropsOnceAndACheckpointSends
   Gameloop_Update(&g_StaticScreen);
 
   // Shots from the player's side travel along +y; the soldier faces them, so his left
-  // knee is on the world's -x side.
+  // knee is on the world's +x side.
   const CVector3 north(0.0f, 1.0f, 0.0f);
   struct Shot {
     const char* where;
@@ -192,7 +184,7 @@ TEST_F(DemoSoldiers, ShotsTakeTheirPlacesFactorDeathDropsOnceAndACheckpointSends
   };
   for (const Shot& shot : {Shot{"head", CVector3(20.0f, 48.0f, 1.7f), 85.0f},
                            Shot{"chest", CVector3(20.0f, 48.0f, 1.3f), 75.0f},
-                           Shot{"left knee", CVector3(19.8f, 48.0f, 0.5f), 70.0f},
+                           Shot{"left knee", CVector3(20.2f, 48.0f, 0.5f), 70.0f},
                            Shot{"beside him", CVector3(21.0f, 48.0f, 1.3f), 70.0f}}) {
     Shoot(*soldier, shot.at, north, 10.0f);
     EXPECT_FLOAT_EQ(Health(*soldier), shot.health) << shot.where;

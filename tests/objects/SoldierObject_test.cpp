@@ -37,6 +37,7 @@
 #include "tools/writers/StaticMeshWriter.h"
 #include "tests/render/StaticMeshFixture.h"
 #include "tests/support/CollisionBlock.h"
+#include "tests/support/SoldierTuning.h"
 #include "world/CharacterProxy.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
@@ -73,15 +74,7 @@ class TestBullet : public CProjectileBullet {
   int penetrations = 0;
 };
 
-// The player tuning of the tests: head x1.5, arms x0.75, legs x0.5, body x1.
-bool Tuning(kestrel::game::PlayerTuning* tuning) {
-  *tuning = kestrel::game::PlayerTuning{};
-  tuning->headDamageFactor = 1.5f;
-  tuning->armDamageFactor = 0.75f;
-  tuning->legDamageFactor = 0.5f;
-  tuning->bodyDamageFactor = 1.0f;
-  return true;
-}
+using testsupport::SoldierTuning;
 
 class Soldiers : public anim_test::LevelFixture {
  protected:
@@ -96,7 +89,7 @@ class Soldiers : public anim_test::LevelFixture {
     m_savedCore = g_GameSettings.GetCoreSettings();
     g_GameSettings.AttachCoreSettings(&s_core);
     m_savedTuning = kestrel::game::g_services.playerTuning;
-    kestrel::game::g_services.playerTuning = &Tuning;
+    kestrel::game::g_services.playerTuning = &SoldierTuning;
     m_skeletonImage = anim_test::SkeletonImage(kSkeleton);
     m_skeleton = ORVO::Character::SkeletonData::Load(m_skeletonImage.data(), m_skeletonImage.size());
     ASSERT_NE(m_skeleton, nullptr);
@@ -189,7 +182,7 @@ TEST(DamageEventLocations, BonesAndSideFlagsGiveTheirLocations) {
 
 TEST(SoldierLocationFactors, HeadArmsAndLegsAreWeightedOnlyOutsideMultiplayer) {
   const auto saved = kestrel::game::g_services.playerTuning;
-  kestrel::game::g_services.playerTuning = &Tuning;
+  kestrel::game::g_services.playerTuning = &SoldierTuning;
   struct Case {
     int32_t location;
     float single, multi;

@@ -1,10 +1,11 @@
 // A soldier drawn through his skinned body node: the figure of his hit boxes, a model of
 // the skinned character method whose boxes follow their joints through the skinning
-// palette, in the bind pose under a camera in front of him, compared exactly with a
-// picture that was looked at.
+// palette, in the bind pose and with one arm's joint moved, under a camera in front of
+// him, compared exactly with pictures that were looked at.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,10 +40,10 @@ const char* const kSkeleton =
     "joint JO_pelvis 0 0 0 0.95\n"
     "joint JO_thoracic 1 0 0 1.3\n"
     "joint JO_head 2 0 0 1.72\n"
-    "joint JO_elbow_L 2 0.32 0 1.2\n"
-    "joint JO_elbow_R 2 -0.32 0 1.2\n"
-    "joint JO_knee_L 1 0.12 0 0.45\n"
-    "joint JO_knee_R 1 -0.12 0 0.45\n";
+    "joint JO_elbow_L 2 -0.32 0 1.2\n"
+    "joint JO_elbow_R 2 0.32 0 1.2\n"
+    "joint JO_knee_L 1 -0.12 0 0.45\n"
+    "joint JO_knee_R 1 0.12 0 0.45\n";
 const char* const kBoxes =
     "box JO_head 0.24 0.24 0.26\n"
     "box JO_thoracic 0.5 0.28 0.5\n"
@@ -131,7 +132,7 @@ class SkinnedSoldierFrame : public testing::Test {
   CDrawContext* context = nullptr;
 };
 
-TEST_F(SkinnedSoldierFrame, TheBodyNodeDrawsTheBindPoseThroughTheSkinnedMethod) {
+TEST_F(SkinnedSoldierFrame, TheBodyNodeDrawsThePoseOfTheSkeletonThroughTheSkinnedMethod) {
   CSoldierObject soldier;
   soldier.GetSkeleton()->Bind(skeletonData);
   soldier.Init();
@@ -149,6 +150,16 @@ TEST_F(SkinnedSoldierFrame, TheBodyNodeDrawsTheBindPoseThroughTheSkinnedMethod) 
   camera.SetPosition(CVector3{0, 4, 1.0f});
   DrawFrame([&](CDrawContext& c) { body->Draw(c); });
   current.ExpectPicture(current.ShownFrame(), KESTREL_SOURCE_DIR "/tests/render/images/skinned_soldier.png");
+
+  // The right arm's joint swung out level with the shoulder: only its box moves.
+  const int elbow = soldier.GetSkeleton()->FindJoint("JO_elbow_R");
+  ASSERT_GE(elbow, 0);
+  CMatrix raised;
+  raised.BuildRot(CVector3(0.0f, 1.0f, 0.0f), 1.5707963f);
+  raised.SetPos(CVector3(0.62f, 0.0f, 1.45f));
+  soldier.GetSkeleton()->SetJointMatrix(elbow, raised);
+  DrawFrame([&](CDrawContext& c) { body->Draw(c); });
+  current.ExpectPicture(current.ShownFrame(), KESTREL_SOURCE_DIR "/tests/render/images/skinned_soldier_arm.png");
 }
 
 }  // namespace
