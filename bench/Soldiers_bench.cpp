@@ -184,7 +184,7 @@ struct DrawnLevel {
     camera.SetFarPlane(100.0f);
     camera.CalculateAndSetPerspective(0.6108652f);
     // 20 units behind the first row, at chest height, looking along +y over all rows.
-    camera.SetBasis(CVector3{1, 0, 0}, CVector3{0, 0, 1}, CVector3{0, 1, 0});
+    camera.SetBasis(CVector3{1, 0, 0}, CVector3{0, 1, 0}, CVector3{0, 0, 1});
     camera.SetPosition(CVector3{10.5f, -20.0f, 1.0f});
     context = screen.NewDrawContext(camera, viewport);
   }

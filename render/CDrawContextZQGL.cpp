@@ -24,14 +24,20 @@ ZQGL::RenderContext* CDrawContextZQGL::ScreenRenderContext() const {
   return screen != nullptr ? screen->GetRenderContext() : nullptr;
 }
 
-// The camera looks along +y with z up; the library's view looks along -z, so the Z
-// axis flips.
+// A perspective camera looks along +y with z up; the library's view looks along -z
+// with y up, so the camera's z becomes the view's y and the camera's y the view's -z.
+// An orthographic camera draws in screen space (x across, y down, z the depth in front
+// of the eye, as the library's screen-space projection takes them), so only its z flips.
 void CDrawContextZQGL::ApplyViewMatrix() {
-  const CMatrix& worldToView = GetCamera()->GetWorldToCamera();
+  const CCamera& camera = *GetCamera();
+  const CMatrix& worldToCamera = camera.GetWorldToCamera();
+  const bool screenSpace = !camera.IsPerspective();
   MATRIX4 view;
   for (int row = 0; row < 4; ++row) {
-    for (int column = 0; column < 4; ++column) view.m[row][column] = worldToView.m[row][column];
-    view.m[row][2] = -view.m[row][2];
+    view.m[row][0] = worldToCamera.m[row][0];
+    view.m[row][1] = screenSpace ? worldToCamera.m[row][1] : worldToCamera.m[row][2];
+    view.m[row][2] = screenSpace ? -worldToCamera.m[row][2] : -worldToCamera.m[row][1];
+    view.m[row][3] = worldToCamera.m[row][3];
   }
   m_viewPort->SetViewMatrix(view);
 }

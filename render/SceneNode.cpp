@@ -19,6 +19,23 @@ bool IsRootOrNull(const SceneNode* node) { return node == nullptr || node->IsThe
 
 }  // namespace
 
+SceneNode::~SceneNode() {
+  for (SceneNode* child = m_firstChild; child != nullptr;) {
+    SceneNode* next = child->m_nextSibling;
+    if (child->GetObservedSubject() == this) child->Observe(nullptr);
+    if (child->m_parent == this) child->m_parent = nullptr;
+    child->m_prevSibling = nullptr;
+    child->m_nextSibling = nullptr;
+    child = next;
+  }
+  m_firstChild = nullptr;
+  if (m_parent != nullptr) {
+    if (GetObservedSubject() == m_parent) Observe(nullptr);
+    UnlinkFromSiblings();
+    m_parent = nullptr;
+  }
+}
+
 void SceneNode::MarkForDestruction(int frameDelay) {
   Observe(nullptr);
   ISubject::MarkForDestruction(frameDelay);

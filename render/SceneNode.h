@@ -57,7 +57,9 @@ using LocalToWorldUpdatedCallback = void (*)(SceneNode&);
 class SceneNode : public IObserver {
  public:
   constexpr SceneNode() = default;
-  ~SceneNode() override = default;
+  // A node that goes while still linked leaves its parent's child list, and its
+  // children lose their parent, while both ends are still whole scene nodes.
+  ~SceneNode() override;
 
   void MarkForDestruction(int frameDelay) override;
   // Destroys the node; the destructor queue calls it. A node that is owned elsewhere

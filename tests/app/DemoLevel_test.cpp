@@ -1,23 +1,34 @@
 // The demo level as the program loads it from the disc the build made from its level
 // source: room compartments with their floor and wall models streamed around the view, the base
 // compartment with the level's collision (floors, walls, the crates), the props'
-// object types with their meshes, and the bullet-hole decal type.
+// object types with their meshes, the bullet-hole decal type, and the level as the
+// frame loop draws it from fixed places.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/ResourceManager.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
+#include "gfxlib/RenderContext.h"
 #include "objects/CStaticObject.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/StaticObjectFactory.h"
+#include "platform/gx/CommandProcessor.h"
+#include "platform/gx/GpuPipeline.h"
+#include "platform/vi/FramePresenter.h"
 #include "render/CDecalManager.h"
 #include "render/CScene.h"
+#include "render/CScreenZQGL.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/support/FrameEnds.h"
+#include "tests/support/RgbPng.h"
 #include "ui/CStaticScreen.h"
 #include "world/CCompartment.h"
 #include "world/CWorldObject.h"
@@ -126,6 +137,69 @@ TEST(DemoLevel, ThePropsAreObjectTypesWithMeshesAndTheWallsTakeBulletHoles) {
     EXPECT_NE(decals->GetSet(i).texture, nullptr);
   }
   EXPECT_EQ(bulletHoles, 1);
+  kestrel::test::EndLevelByChangeRequest();
+}
+
+// The avatar standing at `position`, turned `yaw` degrees left of +y; the camera
+// hangs under it at the standing eye height.
+void Pose(SceneNode& avatar, const CVector3& position, float yaw) {
+  const float radians = yaw * 3.14159265f / 180.0f;
+  CMatrix placement(true);
+  placement.SetRight(CVector3(std::cos(radians), std::sin(radians), 0));
+  placement.SetFront(CVector3(-std::sin(radians), std::cos(radians), 0));
+  placement.SetUp(CVector3(0, 0, 1));
+  placement.SetPos(position);
+  avatar.SetTMLocalToWorld(placement);
+}
+
+// Three places, each frame drawn by the software GPU with one thread and compared with
+// a picture someone has looked at: the start of the level (floors across the rooms,
+// both crates, the far north wall and the sky), the north-east corner where the outer
+// walls meet under the sky, and the big crate in the next room, across the line where
+// two rooms' floors meet. The GPU draws only the frames that are compared: the frames
+// before them stream the rooms around the place in.
+TEST(DemoLevel, FramesFromFixedPlacesShowTheRoomsThePropsAndTheSky) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  ASSERT_NE(avatar, nullptr);
+  kestrel::gx::EmbeddedFrameBuffer frameBuffer;
+  kestrel::gx::GpuPipeline pipeline(frameBuffer, 1);
+  struct Place {
+    const char* picture;
+    CVector3 position;
+    float yaw;
+    const char* heldColumns;  // the rooms around it, once streamed in
+  };
+  const Place places[] = {
+      {"demo_level_start.png", {0, -20, 0}, 0, ".xxxxx"},
+      {"demo_level_corner.png", {115, 35, 0}, -45, "...xxx"},
+      {"demo_level_crate.png", {-14, 18, 0}, 30, "xxxxx."},
+  };
+  for (const Place& place : places) {
+    int frame = 0;
+    for (; frame < 600 && HeldColumns() != place.heldColumns; ++frame) {
+      Pose(*avatar, place.position, place.yaw);
+      Gameloop_Update(&g_StaticScreen);
+    }
+    EXPECT_EQ(HeldColumns(), place.heldColumns) << place.picture;
+    kestrel::gx::CommandProcessorWaitIdle();
+    kestrel::gx::SetCommandSink(&pipeline);
+    for (frame = 0; frame < 2; ++frame) {
+      Pose(*avatar, place.position, place.yaw);
+      Gameloop_Update(&g_StaticScreen);
+    }
+    testsupport::WaitForFrameEnds();
+    kestrel::gx::SetCommandSink(nullptr);
+    void* xfb = nullptr;
+    GXRenderModeObj* mode = nullptr;
+    g_screen.GetRenderContext()->Extension().GetXFBInformation(xfb, mode);
+    ASSERT_NE(xfb, nullptr);
+    ASSERT_NE(mode, nullptr);
+    std::vector<uint8_t> rgb(size_t{mode->fbWidth} * mode->xfbHeight * 3);
+    kestrel::vi::XfbToRgb(static_cast<const uint8_t*>(xfb), mode->fbWidth, mode->xfbHeight, rgb.data());
+    testsupport::ExpectPicture(rgb, std::string(KESTREL_SOURCE_DIR "/tests/app/images/") + place.picture);
+  }
   kestrel::test::EndLevelByChangeRequest();
 }
 

@@ -81,7 +81,7 @@ void DrawLitCrate(CDrawContext* context, uint32_t* arguments) {
   ZQGL::Transform turn;
   turn.BuildIdentity();
   MATRIX4 m = turn.GetMatrix();
-  const float yaw = 0.7f, pitch = -0.5f;
+  const float yaw = 0.7f, pitch = 0.5f;
   m.m[0][0] = std::cos(yaw);
   m.m[0][2] = -std::sin(yaw);
   m.m[2][0] = std::sin(yaw);
@@ -132,8 +132,8 @@ TEST_F(LitCrateFrameTest, CrateLitByAVolumeAndAnAnimatedLightAtTwoTimes) {
   camera.SetNearPlane(0.1f);
   camera.SetFarPlane(100.0f);
   camera.CalculateAndSetPerspective(0.6108652f);
-  camera.SetBasis(CVector3{1, 0, 0}, CVector3{0, 1, 0}, CVector3{0, 0, 1});
-  camera.SetPosition(CVector3{0, 0, -6});
+  camera.SetBasis(CVector3{1, 0, 0}, CVector3{0, 0, -1}, CVector3{0, 1, 0});
+  camera.SetPosition(CVector3{0, 0, 6});
   CViewport viewport{0.0f, 0.0f, 640.0f, 448.0f, 0};
   CDrawContext* context = current_.Screen().NewDrawContext(camera, viewport);
   ASSERT_NE(context, nullptr);
@@ -144,7 +144,7 @@ TEST_F(LitCrateFrameTest, CrateLitByAVolumeAndAnAnimatedLightAtTwoTimes) {
                             red, none, yellow, none, none, none, none, none, none, none);
   CAnimLight light(pulse);
   CMatrix at{true};
-  at.SetPos(CVector3{2.5f, 1.0f, -2.0f});
+  at.SetPos(CVector3{2.5f, 1.0f, 2.0f});
   light.SetTMLocalToWorld(at);
   CLight* visible[CDrawContext::kVisibleListSize] = {&light};
 

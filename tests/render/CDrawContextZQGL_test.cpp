@@ -1,6 +1,7 @@
-// Beginning a view through the graphics library: the Z flip of the view matrix, the
-// viewport shape applied again only after a change, the camera's projection with
-// the viewport's skew, and the alpha clear that leaves the viewport's state as found.
+// Beginning a view through the graphics library: the camera frame turned into the
+// library's view, the viewport shape applied again only after a change, the camera's
+// projection with the viewport's skew, and the alpha clear that leaves the viewport's
+// state as found.
 
 #include <gtest/gtest.h>
 
@@ -54,16 +55,35 @@ class DrawContextZQGLTest : public ::testing::Test {
   CDrawContextZQGL* context = nullptr;
 };
 
-TEST_F(DrawContextZQGLTest, ViewMatrixIsTheCameraMatrixWithZFlipped) {
-  camera.SetPosition(CVector3(1, 2, 3));
-  camera.UpdateWorldToCamera();
-  context->BeginDraw(false);
-  context->EndDraw();
-  const CMatrix& source = camera.GetWorldToCamera();
-  const MATRIX4& view = viewPort->GetViewMatrix();
-  for (int r = 0; r < 4; ++r) {
-    EXPECT_FLOAT_EQ(view.m[r][0], source.m[r][0]);
-    EXPECT_FLOAT_EQ(view.m[r][2], -source.m[r][2]);
+// A perspective camera looks along +y with z up; the library's view looks along -z
+// with y up. An orthographic camera draws in screen units (x across, y down, z the
+// depth in front of the eye), which only lose their z sign.
+TEST_F(DrawContextZQGLTest, ViewMatrixTurnsTheCameraFrameIntoTheLibraryView) {
+  struct Case {
+    bool perspective;
+    COORD3 world, expected;
+  };
+  const Case cases[] = {
+      {true, {1, 2, 3}, {0, 0, 0}},     // the eye
+      {true, {1, 12, 3}, {0, 0, -10}},  // ahead
+      {true, {1, 2, 8}, {0, 5, 0}},     // above
+      {true, {4, 2, 3}, {3, 0, 0}},     // to the right
+      {false, {1, 2, 3}, {0, 0, 0}},    // the eye
+      {false, {1, 2, 4}, {0, 0, -1}},   // one unit in front
+      {false, {5, 8, 3}, {4, 6, 0}},    // across and down the screen
+  };
+  for (const Case& c : cases) {
+    if (c.perspective) camera.SetPerspective(0.5f, 0.4f);
+    else camera.SetOrthographic(320, 224);
+    camera.SetPosition(CVector3(1, 2, 3));
+    camera.UpdateWorldToCamera();
+    context->BeginDraw(false);
+    context->EndDraw();
+    COORD3 p;
+    MATRIX4_vect3mult3(&c.world, &viewPort->GetViewMatrix(), &p);
+    EXPECT_NEAR(p.x, c.expected.x, 1e-5f) << c.perspective;
+    EXPECT_NEAR(p.y, c.expected.y, 1e-5f) << c.perspective;
+    EXPECT_NEAR(p.z, c.expected.z, 1e-5f) << c.perspective;
   }
 }
 

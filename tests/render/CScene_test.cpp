@@ -126,6 +126,22 @@ TEST_F(SceneTest, MarkingAParentMovesAttachedChildrenUpKeepingTheirWorld) {
   EXPECT_EQ(parent.destroyed + top.destroyed, 2);
 }
 
+// A node destroyed by its owner while still in the tree, unmarked, takes itself out of
+// its parent's child list and leaves its children without a parent.
+TEST_F(SceneTest, DestroyingALinkedNodeUnlinksItFromParentAndChildren) {
+  struct PlainNode : SceneNode {};
+  PlainNode sibling, child;
+  auto* doomed = new PlainNode;
+  scene.Add(sibling, nullptr);
+  scene.Add(*doomed, nullptr);
+  scene.Attach(child, *doomed, InheritFromParent::All, KeepTransform::Local, Translation(1, 0, 0));
+  ASSERT_EQ(child.GetParent(), doomed);
+  delete doomed;
+  EXPECT_EQ(child.GetParent(), nullptr);
+  EXPECT_EQ(PreOrder(scene.GetRoot()), (std::vector<SceneNode*>{&scene.GetRoot(), &sibling}));
+  scene.Remove(sibling);
+}
+
 TEST_F(SceneTest, AnAttachPointTheParentLacksPlacesTheNodeOnTheParent) {
   LoggingNode parent(nullptr, "p"), child(nullptr, "c");
   scene.Add(parent, nullptr);

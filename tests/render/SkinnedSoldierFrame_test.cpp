@@ -146,7 +146,7 @@ TEST_F(SkinnedSoldierFrame, TheBodyNodeDrawsThePoseOfTheSkeletonThroughTheSkinne
   EXPECT_EQ(body->GetHost(), &soldier);
 
   // The camera stands 4 units in front of him at chest height, looking back at him.
-  camera.SetBasis(CVector3{-1, 0, 0}, CVector3{0, 0, 1}, CVector3{0, -1, 0});
+  camera.SetBasis(CVector3{-1, 0, 0}, CVector3{0, -1, 0}, CVector3{0, 0, 1});
   camera.SetPosition(CVector3{0, 4, 1.0f});
   DrawFrame([&](CDrawContext& c) { body->Draw(c); });
   current.ExpectPicture(current.ShownFrame(), KESTREL_SOURCE_DIR "/tests/render/images/skinned_soldier.png");

@@ -426,7 +426,7 @@ TEST(StripPool, AboveSixteenBitIndicesIsClamped) {
   CStripManager::Shutdown();
 }
 
-// The frames: a camera on -z looking at the x-y plane, as gfxview's.
+// The frames: a camera on +z looking along -z at the x-y plane, as gfxview's.
 class SurfaceFrameTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -434,8 +434,8 @@ class SurfaceFrameTest : public testing::Test {
     camera.SetNearPlane(0.1f);
     camera.SetFarPlane(100.0f);
     camera.CalculateAndSetPerspective(0.6108652f);
-    camera.SetBasis(CVector3{1, 0, 0}, CVector3{0, 1, 0}, CVector3{0, 0, 1});
-    camera.SetPosition(CVector3{0, 0, -6});
+    camera.SetBasis(CVector3{1, 0, 0}, CVector3{0, 0, -1}, CVector3{0, 1, 0});
+    camera.SetPosition(CVector3{0, 0, 6});
     context = current.Screen().NewDrawContext(camera, viewport);
     ASSERT_NE(context, nullptr);
     texture = NewTextureFromAsset(asset.Data(), asset.Size(), "checker");
@@ -474,7 +474,7 @@ TEST_F(SurfaceFrameTest, DecalsDrawTheirAtlasCellsOnTheSurface) {
   set->columns = 2.0f;  // half the checker a decal
   MathFunSRandom(7);    // the cells the decals take
   const CVector3 points[] = {{-1.5f, 0.5f, 0}, {-0.3f, -0.2f, 0}, {0.9f, 0.6f, 0}, {1.8f, -0.9f, 0}};
-  for (const CVector3& point : points) CDecalManager::AddDecal(3, point, CVector3{0, 0, -1}, false);
+  for (const CVector3& point : points) CDecalManager::AddDecal(3, point, CVector3{0, 0, 1}, false);
   DrawFrame([&](CDrawContext& c) { manager->Draw(c); });
   current.ExpectPicture(current.ShownFrame(), KESTREL_SOURCE_DIR "/tests/render/images/decals.png");
   set->texture = nullptr;  // the fixture's

@@ -1,6 +1,7 @@
 // kestrel-pack level: one readable source turned into a level's stream and streaming
-// archive, each room a compartment the world links with its floor and wall models,
-// the collision file accepted by the world's checks, and errors naming the source line.
+// archive, each room a compartment the world links with its floor, walls and the boxes
+// of the props with collision standing in it, the collision file accepted by the
+// world's checks, and errors naming the source line.
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,9 @@ TEST_F(LevelWriterTest, TheRoomLinksWithItsFloorAndWallsAndTheCollisionIsAccepte
   ASSERT_TRUE(room.InitVisual(image, static_cast<uint32_t>(cell->data.size()), nullptr, "cell_0_0.cpt"));
   ASSERT_EQ(room.GetNumModels(), 1);
   ASSERT_NE(room.GetModel(0), nullptr);
-  EXPECT_EQ(room.GetGeometryCount(0), 2);  // the floor and the walls
+  // The floor, the walls and the box of the prop with collision standing in the room;
+  // the prop without collision is only an object type.
+  EXPECT_EQ(room.GetGeometryCount(0), 3);
   room.DeInit();
 
   // Floor (2 triangles), three walls (6) and the box (12), with the two materials.
@@ -228,6 +231,7 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
       {"room 0 0 flor wall 600\n", "line 5: model room spans more than"},
       {"room 0 0 flor wall 8\nmaterial 0\n", "line 6:"},                 // the collision writer's
       {"room 0 0 flor wall 8\nprop Box flor 1 0 0 0 colour=red\n", "line 6: unknown key colour"},
+      {"room 0 0 flor wall 8\nprop Box flor 1 10 0 0 collision\n", "line 6: a prop with collision stands in no room"},
       {"room 0 0 flor wall 8\noccluder A\nradius big\n", "line 7:"},     // the occluder writer's
       {"room 0 0 flor wall 8\nsky rock 10\n", "line 6: texture rock is not in the shapes"},
       {"grid 0 1 1 0 0\n", "line 5: grid needs a positive cell size"},

@@ -49,7 +49,7 @@ void DrawShape(CDrawContext*, uint32_t* arguments) {
 void DrawModel(CDrawContext*, uint32_t* arguments) {
   auto* model = kestrel::ToHost<ZQGL::Model>(arguments[0]);
   const float yaw = static_cast<float>(arguments[1]) * 0.12f + 0.6f;
-  const float pitch = -0.5f;
+  const float pitch = 0.5f;
   ZQGL::Transform turn;
   turn.BuildIdentity();
   MATRIX4 yawMatrix = turn.GetMatrix();
@@ -87,9 +87,10 @@ ViewerScene::ViewerScene(CScreenZQGL& screen, ZQGL::Model* model, std::string te
   m_camera->SetNearPlane(0.1f);
   m_camera->SetFarPlane(100.0f);
   m_camera->CalculateAndSetPerspective(0.6108652f);
-  // World x to the right, y up the screen, z into it; the camera stands back on -z.
-  m_camera->SetBasis(CVector3{1.0f, 0.0f, 0.0f}, CVector3{0.0f, 1.0f, 0.0f}, CVector3{0.0f, 0.0f, 1.0f});
-  m_camera->SetPosition(CVector3{0.0f, 0.0f, -6.0f});
+  // World x to the right and y up the screen; the camera stands back on +z and looks
+  // along -z at the x-y plane.
+  m_camera->SetBasis(CVector3{1.0f, 0.0f, 0.0f}, CVector3{0.0f, 0.0f, -1.0f}, CVector3{0.0f, 1.0f, 0.0f});
+  m_camera->SetPosition(CVector3{0.0f, 0.0f, 6.0f});
   m_drawContext = screen.NewDrawContext(*m_camera, g_fullScreen);
   FONT_installdriver(&ZQGL::ZQGLFont::kDriver);
   FONT_installdriverextensions(&ZQGL::ZQGLFont::kExtensions);

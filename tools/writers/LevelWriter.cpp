@@ -90,20 +90,35 @@ Quad BoxFace(const Vec3& low, const Vec3& high, Face face) {
   return {};
 }
 Quad Reversed(const Quad& quad) { return {{{quad.corners[3], quad.corners[2], quad.corners[1], quad.corners[0]}}}; }
+// The six faces of the box from `low` to `high`, facing out.
+std::vector<Quad> BoxQuads(const Vec3& low, const Vec3& high) {
+  std::vector<Quad> quads;
+  for (Face face : {kTop, kBottom, kNorth, kSouth, kEast, kWest}) quads.push_back(BoxFace(low, high, face));
+  return quads;
+}
+
+// The box holding every corner of `surfaces`.
+struct Bounds {
+  Vec3 low, high;
+};
+Bounds SurfaceBounds(const std::vector<Surface>& surfaces) {
+  Bounds bounds{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
+  for (const Surface& surface : surfaces)
+    for (const Quad& quad : surface.quads)
+      for (const Vec3& corner : quad.corners)
+        for (int axis = 0; axis < 3; ++axis) {
+          bounds.low[axis] = std::min(bounds.low[axis], corner[axis]);
+          bounds.high[axis] = std::max(bounds.high[axis], corner[axis]);
+        }
+  return bounds;
+}
 
 // The source text of a model drawing `surfaces`, one primitive each, for the model
 // writer; the images of `shapes` its textures use go into the file as its own "SHAPE"
 // symbols. False when a vertex lies beyond what the method's fixed point holds.
 bool ModelText(const ModelMethod& method, const std::string& name, const std::vector<Surface>& surfaces,
                const std::vector<ShapeEntry>& shapes, std::string& text, std::string& error) {
-  Vec3 low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};
-  for (const Surface& surface : surfaces)
-    for (const Quad& quad : surface.quads)
-      for (const Vec3& corner : quad.corners)
-        for (int axis = 0; axis < 3; ++axis) {
-          low[axis] = std::min(low[axis], corner[axis]);
-          high[axis] = std::max(high[axis], corner[axis]);
-        }
+  const auto [low, high] = SurfaceBounds(surfaces);
   const Vec3 centre{(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
   const float radius = Length(Sub(high, centre));
   const char* methodName = method.compartment ? "Qor3_Cpt_Texture1" : "Qor3_Msh_Texture1";
@@ -158,10 +173,7 @@ bool ModelText(const ModelMethod& method, const std::string& name, const std::ve
   for (size_t i = 0; i < surfaces.size(); ++i) {
     const std::string p = "p" + std::to_string(i) + "_";
     const size_t vertices = surfaces[i].quads.size() * 6;
-    Vec3 origin{1e30f, 1e30f, 1e30f};
-    for (const Quad& quad : surfaces[i].quads)
-      for (const Vec3& corner : quad.corners)
-        for (int axis = 0; axis < 3; ++axis) origin[axis] = std::min(origin[axis], corner[axis]);
+    const Vec3 origin = SurfaceBounds({surfaces[i]}).low;
     out << "symbol - " << p << "parameters\nword " << vertices << " " << vertices << " 0 0\n";
     out << "symbol - " << p << "offset\nfloat " << Num(origin[0]) << " " << Num(origin[1]) << " " << Num(origin[2])
         << " 0\n";
@@ -268,6 +280,14 @@ struct Character {
   std::string name, texture;
   std::vector<std::string> joints, boxes;
 };
+
+// A prop's box: side `size`, standing on `at`. Its static mesh draws the box about
+// the origin; a prop with collision stands at its position in the level's collision
+// and in its room's drawn geometry, the same box in both.
+std::vector<Quad> PropBox(float size, const Vec3& at) {
+  const float h = size / 2;
+  return BoxQuads({at[0] - h, at[1] - h, at[2]}, {at[0] + h, at[1] + h, at[2] + size});
+}
 
 // Reads `word` as a float; false on anything else.
 bool ReadFloat(std::istringstream& in, float& value) {
@@ -421,11 +441,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         }
       }
       std::vector<uint8_t> image;
-      std::vector<Surface> surfaces(1);
-      surfaces[0].texture = prop.texture;
-      const float h = prop.size / 2;
-      for (Face face : {kTop, kBottom, kNorth, kSouth, kEast, kWest})
-        surfaces[0].quads.push_back(BoxFace({-h, -h, 0}, {h, h, prop.size}, face));
+      const std::vector<Surface> surfaces{{prop.texture, PropBox(prop.size, {0, 0, 0})}};
       const std::string mesh = prop.name + "_Mesh";
       if (!BuildStaticMesh(mesh, surfaces, shapes, image, error)) return fail(error);
       assets.push_back(AssetResource(mesh, kStaticMeshAssetType, std::move(image)));
@@ -488,9 +504,17 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   if (!ParseCollisionSource(Joined(collisionLines), collision, error)) return false;
   const int materials = static_cast<int>(collision.materials.size());
 
-  // Rooms: one compartment per cell, the floor as geometry 0 and the walls as 1.
+  for (const Prop& prop : props) {
+    if (!known(prop.texture)) return failAt(prop.line, "texture " + prop.texture + " is not in the shapes");
+    if (!names.insert(prop.name).second) return failAt(prop.line, "a second prop " + prop.name);
+  }
+
+  // Rooms: one compartment per cell, the floor as geometry 0 and the walls as 1. A
+  // prop with collision is part of the world: its box is drawn by the compartment of
+  // the cell it stands in, one primitive per texture after the walls.
   table.cells.assign(static_cast<size_t>(table.cellsAcross * table.cellsDown), CompStreamEntry{});
   std::vector<PackedArchiveMember> members;
+  std::vector<bool> propDrawn(props.size(), false);
   for (const Room& room : rooms) {
     if (room.col < 0 || room.row < 0 || room.col >= table.cellsAcross || room.row >= table.cellsDown)
       return failAt(room.line, "room lies outside the grid");
@@ -515,6 +539,18 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       AddCollisionQuad(collision, walls.quads.back(), room.wallMaterial);
     }
     if (!walls.quads.empty()) surfaces.push_back(walls);
+    const size_t firstProp = surfaces.size();
+    for (size_t i = 0; i < props.size(); ++i) {
+      const Prop& prop = props[i];
+      if (!prop.collision || prop.at[0] < low[0] || prop.at[0] >= high[0] || prop.at[1] < low[1] ||
+          prop.at[1] >= high[1])
+        continue;
+      const auto same = [&](const Surface& surface) { return surface.texture == prop.texture; };
+      auto surface = std::find_if(surfaces.begin() + static_cast<std::ptrdiff_t>(firstProp), surfaces.end(), same);
+      if (surface == surfaces.end()) surface = surfaces.insert(surfaces.end(), Surface{prop.texture, {}});
+      for (const Quad& quad : PropBox(prop.size, prop.at)) surface->quads.push_back(quad);
+      propDrawn[i] = true;
+    }
 
     CompartmentSource compartment;
     compartment.blob = shapeFile;
@@ -525,21 +561,31 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     compartment.primers[0].present = true;
     compartment.primers[0].endIndex = static_cast<int32_t>(surfaces.size());
     compartment.primers[0].firstIndices = {0};
+    // The root holds the floor's leaf and a leaf of everything standing on it, each
+    // bounding what it draws.
+    const auto bounds = [](const std::vector<Surface>& of, CompartmentNode& node) {
+      const auto [from, to] = SurfaceBounds(of);
+      for (int axis = 0; axis < 3; ++axis) {
+        node.centre[axis] = (from[axis] + to[axis]) / 2;
+        node.halfExtents[axis] = std::max((to[axis] - from[axis]) / 2, 0.5f);
+      }
+    };
     CompartmentNode root;
-    for (int axis = 0; axis < 3; ++axis) {
-      root.centre[axis] = (low[axis] + high[axis]) / 2;
-      root.halfExtents[axis] = (high[axis] - low[axis]) / 2;
-    }
+    bounds(surfaces, root);
     root.children[0] = 1;
     root.children[1] = surfaces.size() > 1 ? 2 : -1;
     compartment.nodes.push_back(root);
-    for (size_t i = 0; i < surfaces.size(); ++i) {
-      CompartmentNode leaf = root;
-      leaf.leaf = true;
-      leaf.children[0] = leaf.children[1] = -1;
-      if (i == 0) leaf.halfExtents[2] = 0.5f, leaf.centre[2] = 0;
-      leaf.geometry.push_back({0, static_cast<int32_t>(i), 1});
-      compartment.nodes.push_back(leaf);
+    CompartmentNode floor;
+    floor.leaf = true;
+    bounds({surfaces[0]}, floor);
+    floor.geometry.push_back({0, 0, 1});
+    compartment.nodes.push_back(floor);
+    if (surfaces.size() > 1) {
+      CompartmentNode standing;
+      standing.leaf = true;
+      bounds({surfaces.begin() + 1, surfaces.end()}, standing);
+      for (size_t i = 1; i < surfaces.size(); ++i) standing.geometry.push_back({0, static_cast<int32_t>(i), 1});
+      compartment.nodes.push_back(standing);
     }
     PackedArchiveMember member;
     member.name = CellName(room.col, room.row);
@@ -549,16 +595,11 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   }
   if (rooms.empty()) return error = "the source has no room", false;
 
-  // Props: their static meshes, object types and collision boxes.
-  for (const Prop& prop : props) {
-    if (!known(prop.texture)) return failAt(prop.line, "texture " + prop.texture + " is not in the shapes");
-    if (!names.insert(prop.name).second) return failAt(prop.line, "a second prop " + prop.name);
-    if (!prop.collision) continue;
-    const float h = prop.size / 2;
-    const Vec3 low{prop.at[0] - h, prop.at[1] - h, prop.at[2]};
-    const Vec3 high{prop.at[0] + h, prop.at[1] + h, prop.at[2] + prop.size};
-    for (Face face : {kTop, kBottom, kNorth, kSouth, kEast, kWest})
-      AddCollisionQuad(collision, BoxFace(low, high, face), 0);
+  // Props with collision: their boxes in the level's collision.
+  for (size_t i = 0; i < props.size(); ++i) {
+    if (!props[i].collision) continue;
+    if (!propDrawn[i]) return failAt(props[i].line, "a prop with collision stands in no room");
+    for (const Quad& quad : PropBox(props[i].size, props[i].at)) AddCollisionQuad(collision, quad, 0);
   }
   if (collision.vertices.size() > 65535) return error = "the level's collision has more than 65535 vertices", false;
   if (!collision.triangles.empty() && collision.materials.empty()) collision.materials.emplace_back();
@@ -572,9 +613,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     if (!known(sky->texture)) return failAt(sky->line, "texture " + sky->texture + " is not in the shapes");
     std::vector<Surface> surfaces(1);
     surfaces[0].texture = sky->texture;
-    for (Face face : {kTop, kBottom, kNorth, kSouth, kEast, kWest})
-      surfaces[0].quads.push_back(
-          Reversed(BoxFace({-sky->half, -sky->half, -sky->half}, {sky->half, sky->half, sky->half}, face)));
+    for (const Quad& quad : BoxQuads({-sky->half, -sky->half, -sky->half}, {sky->half, sky->half, sky->half}))
+      surfaces[0].quads.push_back(Reversed(quad));
     std::vector<uint8_t> image;
     if (!BuildStaticMesh(kSkyMeshName, surfaces, shapes, image, error)) return failAt(sky->line, error);
     LevelStreamResource* level = nullptr;

@@ -1,8 +1,9 @@
 #pragma once
 // Builds every file of a level from one readable source: the level resource stream
 // (level_a.str) and the streaming archive (asyncstr.rez) with the streaming table,
-// one compartment image per room cell (textured floor and walls drawn by the
-// compartment method), a base compartment and the level's collision file. Each file
+// one compartment image per room cell (textured floor, walls and the boxes of the
+// props with collision standing in it, drawn by the compartment method), a base
+// compartment and the level's collision file. Each file
 // is laid out by its own writer; this only turns rooms, props and the sky into their
 // sources.
 //
@@ -32,9 +33,12 @@
 //   prop NAME TEXTURE SIZE X Y Z [collision] [KEY=VALUE...]
 //                              a static-object type NAME drawing a textured box of
 //                              side SIZE (its static mesh is the asset NAME_Mesh);
-//                              with "collision" the box standing on (X, Y, Z) is in
-//                              the level's collision (wall material); KEY=VALUE as
-//                              the static-object source's object line takes them
+//                              with "collision" the box standing on (X, Y, Z) is part
+//                              of the world: it is in the level's collision and is
+//                              drawn by the compartment of the room whose cell holds
+//                              (X, Y) (a prop with collision outside every room is an
+//                              error); KEY=VALUE as the static-object source's object
+//                              line takes them
 //   sky TEXTURE HALFSIZE [X Y Z]
 //                              the sky box: an inward-facing textured box (the
 //                              static mesh "Skybox_Mesh") and its position
