@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 
 #include "anim/CharacterCollisionData.h"
+#include "core/BigEndian.h"
 #include "tools/writers/SourceText.h"
 
 namespace kestrel::tools {
@@ -16,15 +16,8 @@ using ORVO::Character::CollisionData;
 
 constexpr size_t kMaxBoxes = 255;
 
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
 void PutFloats(std::vector<uint8_t>& out, size_t at, const float (&values)[3]) {
-  for (int i = 0; i < 3; ++i) {
-    uint32_t bits;
-    std::memcpy(&bits, &values[i], sizeof bits);
-    Put32(out, at + 4 * i, bits);
-  }
+  for (int i = 0; i < 3; ++i) kestrel::StoreBEFloat(out.data() + at + 4 * i, values[i]);
 }
 
 }  // namespace
@@ -62,7 +55,7 @@ std::vector<uint8_t> WriteHitBoxData(const std::vector<HitBoxSource>& boxes) {
     PutFloats(out, at + offsetof(CollisionBox, front), front);
     PutFloats(out, at + offsetof(CollisionBox, up), up);
     PutFloats(out, at + offsetof(CollisionBox, position), source.position);
-    Put32(out, at + offsetof(CollisionBox, jointName), static_cast<uint32_t>(out.size()));
+    kestrel::StoreBE32(out.data() + at + offsetof(CollisionBox, jointName), static_cast<uint32_t>(out.size()));
     out.insert(out.end(), source.joint.begin(), source.joint.end());
     out.push_back(0);
   }
