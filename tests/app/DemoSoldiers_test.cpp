@@ -18,6 +18,7 @@
 #include "game/flow/FrameLoop.h"
 #include "game/flow/FrameTiming.h"
 #include "game/flow/GameLoop.h"
+#include "objects/CAvatarBodyPair.h"
 #include "objects/CProjectileBullet.h"
 #include "objects/CSoldierObject.h"
 #include "objects/IAnimObjectFactory.h"
@@ -26,6 +27,7 @@
 #include "render/CCollision.h"
 #include "render/CDestructorQueue.h"
 #include "render/CRigidRenderNode.h"
+#include "render/CScene.h"
 #include "render/CSimNodeFactory.h"
 #include "render/CSkinnedRenderNode.h"
 #include "script/SpawnNpc.h"
@@ -112,12 +114,12 @@ class DemoSoldiers : public ::testing::Test {
 TEST_F(DemoSoldiers, TheLevelsSoldierTypesCarryTheirSkeletonHitBoxesAndMesh) {
   AnimObjHandler* handler = IAnimObjectFactory::GetHandler();
   ASSERT_NE(handler, nullptr);
-  EXPECT_EQ(handler->GetNumDefinitions(), 2);
+  EXPECT_EQ(handler->GetNumDefinitions(), 3);
   struct Case {
     const char* type;
     int joints, boxes;
   };
-  for (const Case& c : {Case{"Rifleman", 12, 7}, Case{"Sentry", 5, 2}}) {
+  for (const Case& c : {Case{"Rifleman", 12, 7}, Case{"Sentry", 5, 2}, Case{"PlayerBody", 7, 5}}) {
     const CAnimObjDef* definition = handler->FindDefinition(Id(c.type));
     ASSERT_NE(definition, nullptr) << c.type;
     ASSERT_NE(definition->skeleton, nullptr) << c.type;
@@ -128,6 +130,28 @@ TEST_F(DemoSoldiers, TheLevelsSoldierTypesCarryTheirSkeletonHitBoxesAndMesh) {
     EXPECT_NE(definition->meshes[0][0], nullptr) << c.type;
   }
   EXPECT_EQ(IAnimObjectFactory::GetSingleton()->GetSoldierPool().GetUsed(), 0);
+}
+
+// The player's body pair wears the level's "PlayerBody" skin and follows the avatar.
+TEST_F(DemoSoldiers, ThePlayersBodyPairIsMadeFromTheLevelsSkinAndFollowsTheAvatar) {
+  CAvatarBodyPair pair;
+  ASSERT_TRUE(pair.Alloc(0, 1, Id("PlayerBody")));
+  ASSERT_TRUE(pair.HasBothBodies());
+  EXPECT_EQ(pair.GetSkin(), Id("PlayerBody"));
+  EXPECT_EQ(IAnimObjectFactory::GetSingleton()->GetAvatarBodyPool().GetUsed(), 2);
+  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  ASSERT_NE(avatar, nullptr);
+  CMatrix matrix(true);
+  matrix.SetPos(avatar->GetPosition());
+  pair.SetAvatarTMLocalToWorld(matrix);
+  Gameloop_Update(&g_StaticScreen);
+  CVector3 chest(0.0f, 0.0f, 0.0f);
+  ASSERT_TRUE(pair.GetWorldThoracicJointPosition(chest));
+  EXPECT_NEAR(chest.x, avatar->GetPosition().x, 1e-3f);
+  EXPECT_NEAR(chest.y, avatar->GetPosition().y, 1e-3f);
+  EXPECT_NEAR(chest.z, avatar->GetPosition().z + 1.3f, 1e-3f);
+  pair.Release();
+  EXPECT_EQ(IAnimObjectFactory::GetSingleton()->GetAvatarBodyPool().GetUsed(), 0);
 }
 
 TEST_F(DemoSoldiers, PlacedSoldiersAreMadeFromTheirTriggersAndStandWherePlaced) {
