@@ -9,18 +9,26 @@ namespace ORVO::Character {
 
 Skeleton::AnimationMatrix* Skeleton::s_pAnimationBuffer = nullptr;
 
+namespace {
+constexpr char kAnimationBufferName[] = "ZQGLAnimationBuffer";
+}  // namespace
+
 void Skeleton::Startup() {
-  if (s_pAnimationBuffer != nullptr) return;
-  auto* buffer = static_cast<AnimationMatrix*>(VOP_alloc(
-      "Skeleton::AnimationBuffer", static_cast<int32_t>(kAnimationBufferMatrices * sizeof(AnimationMatrix)), 0));
-  if (buffer == nullptr) return;
-  for (int i = 0; i < kAnimationBufferMatrices; ++i) {
-    for (int row = 0; row < 4; ++row) {
-      for (int column = 0; column < 4; ++column) buffer[i].m[row][column] = row == column ? 1.0f : 0.0f;
+  if (s_pAnimationBuffer == nullptr) {
+    auto* buffer = static_cast<AnimationMatrix*>(VOP_alloc(
+        "Skeleton::AnimationBuffer", static_cast<int32_t>(kAnimationBufferMatrices * sizeof(AnimationMatrix)), 0));
+    if (buffer == nullptr) return;
+    for (int i = 0; i < kAnimationBufferMatrices; ++i) {
+      for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) buffer[i].m[row][column] = row == column ? 1.0f : 0.0f;
+      }
     }
+    s_pAnimationBuffer = buffer;
   }
-  s_pAnimationBuffer = buffer;
-  ZQGL::DynamicLoader::RegisterVar("ZQGLAnimationBuffer", s_pAnimationBuffer, kAnimationBufferMatrices);
+  // Published again when the variables were freed with a graphics device since.
+  bool published = false;
+  ZQGL::DynamicLoader::GetRegisteredVar(kAnimationBufferName, published);
+  if (!published) ZQGL::DynamicLoader::RegisterVar(kAnimationBufferName, s_pAnimationBuffer, kAnimationBufferMatrices);
 }
 
 // The buffer stays published for the run: models loaded later bind to it.
@@ -61,8 +69,9 @@ void Skeleton::PrepForSkinning() const {
       CMatrix inverseBind;
       if (inverseBind.Inverse(m_data->GetBindMatrix(joint))) skinning.Multiply(inverseBind, m_matrices[joint]);
     }
+    // The palette holds column-vector matrices, the transpose of the row-vector CMatrix.
     for (int row = 0; row < 4; ++row) {
-      for (int column = 0; column < 4; ++column) s_pAnimationBuffer[joint].m[row][column] = skinning.m[row][column];
+      for (int column = 0; column < 4; ++column) s_pAnimationBuffer[joint].m[row][column] = skinning.m[column][row];
     }
   }
 }

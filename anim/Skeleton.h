@@ -23,7 +23,8 @@ class Skeleton {
  public:
   static constexpr int kAnimationBufferMatrices = static_cast<int>(kSkinPaletteMatrices);
 
-  // One matrix as render methods read it: 4x4 big-endian floats in row-vector form,
+  // One matrix as the skinned render methods read it: 4x4 big-endian floats in
+  // column-vector form (the translation in column 3, the transpose of a CMatrix),
   // element [row][column] at byte 16 row + 4 column.
   struct AnimationMatrix {
     kestrel::be_f32 m[4][4];

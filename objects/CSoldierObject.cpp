@@ -23,7 +23,10 @@
 #include "platform/arena/ConsoleAddress.h"
 #include "objects/StaticObjectFactory.h"
 #include "render/CCollision.h"
+#include "render/CRigidRenderNode.h"
 #include "render/CScene.h"
+#include "render/CSkinnedRenderNode.h"
+#include "render/RenderNodeFactory.h"
 #include "render/CStaticMesh.h"
 #include "script/DumpObjects.h"
 #include "world/CharacterProxy.h"
@@ -96,7 +99,10 @@ ICheckpointable* FindSoldier(int32_t index) {
 
 // ---------------------------------------------------------------- life cycle
 
-CSoldierObject::CSoldierObject() = default;
+CSoldierObject::CSoldierObject() {
+  IRenderNode* node = RenderNodeFactory::AllocateRenderNode(RenderNodeFactory::kSkinnedRenderNode);
+  m_pBodyNode = node != nullptr ? node->AsSkinnedRenderNode() : nullptr;
+}
 
 CSoldierObject::~CSoldierObject() {
   DisableRagDoll();
@@ -111,6 +117,8 @@ CSoldierObject::~CSoldierObject() {
     SceneNode* object = DetachObjectAt(kHelmetJoint);
     if (object != nullptr) object->MarkForDestruction(1);
   }
+  RenderNodeFactory::DeallocateRenderNode(m_pBodyNode);
+  m_pBodyNode = nullptr;
 }
 
 void CSoldierObject::Destroy() {
@@ -131,6 +139,26 @@ void CSoldierObject::Init() {
   m_hitBurstCount = 0;
   m_spareSavedFloat = 0.0f;
   m_deathMatrix = CMatrix(true);
+  if (m_pBodyNode != nullptr) m_pBodyNode->Init(this, CSkinnedRenderNode::SHADOW_NONE);
+}
+
+void CSoldierObject::InitLOD() {
+  if (m_pBodyNode == nullptr) return;
+  // The body's levels of detail, each a skinned mesh over its static mesh's model.
+  for (int level = 0; level < kNumMeshLODs; ++level) {
+    CStaticMesh* mesh = GetLODMesh(level);
+    ZQGL::Model* model = mesh != nullptr ? mesh->GetModel(0) : nullptr;
+    if (model != nullptr) {
+      m_pBodyNode->BindMeshLOD(ORVO::Anim::Pose::Mesh::Create(model), static_cast<CSkinnedRenderNode::SKIN_LOD>(level));
+    }
+  }
+  // The body draws through its skinned node only.
+  if (m_pBodyNode->GetCurrentMesh() && GetRenderNode() != nullptr) GetRenderNode()->m_drawEnabled = 0;
+  PlaceBodyNode();
+}
+
+void CSoldierObject::PlaceBodyNode() {
+  if (m_pBodyNode != nullptr) m_pBodyNode->m_transform = GetTMLocalToWorld();
 }
 
 void CSoldierObject::InitAI(uint32_t archetypeId, uint32_t squadId) { m_agent.Init(this, archetypeId, squadId); }
@@ -217,6 +245,7 @@ void CSoldierObject::PostUpdate(float dt) {
   m_lastFrameTime = dt;
   if (m_fader.AreFading() && !m_deathDropDone && m_fader.HalfDone()) DeathDrop();
   FollowJoints();
+  PlaceBodyNode();
   if (m_headEffectTimer > 0.0f) m_headEffectTimer -= dt * kSecondsPerTick;
 }
 

@@ -6,7 +6,7 @@
 // reacts to bullets hit by hit (head, body and limbs weighted by the player tuning),
 // knocks its helmet off, and drops an item or its weapon when its death fade is half
 // done. Soldiers are made by the anim-object factory in its "Soldiers" pool and drawn
-// through the animated object's render node. Main thread only.
+// through their skinned body render node, posed by their skeleton. Main thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include "objects/CAnimObject.h"
 #include "render/CObjectFadeManager.h"
 
+class CSkinnedRenderNode;
 class CStaticObject;
 class CWeapon;
 class DamageEvent;
@@ -98,6 +99,12 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
 
   // ---- Life cycle ----
   void Init() override;
+  // Binds the body meshes (a skinned mesh over each level's static-mesh model) to the
+  // body render node, which then draws the soldier instead of the animated object's
+  // rigid node.
+  void InitLOD() override;
+  // The skinned body node; null when the skinned pool had no node for the soldier.
+  CSkinnedRenderNode* GetBodyRenderNode() const { return m_pBodyNode; }
   void InitAI(uint32_t archetypeId, uint32_t squadId);
   void InitCollision(bool byTeam);
   void DeInitCollision();
@@ -216,12 +223,15 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   // ways).
   void SerializeState(bool restoring);
   void FollowJoints();
+  // The body node follows the soldier (its distance fade reads the node's matrix).
+  void PlaceBodyNode();
   void DeathDrop();
   void DeliverDamage(DamageEvent& event);
   static void SetObjectDrawn(SceneNode* object, bool drawn);
   static bool IsObjectDrawn(const SceneNode* object);
   bool IsOneOfMyWeapons(const SceneNode* object) const;
 
+  CSkinnedRenderNode* m_pBodyNode = nullptr;
   Attachment m_attachments[kNumAttachments];
   uint32_t m_definitionId = 0;
   int32_t m_emitterSlot = 0;

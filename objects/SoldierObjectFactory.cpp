@@ -2,6 +2,8 @@
 
 #include "core/Print.h"
 #include "core/ProgramObject.h"
+#include "objects/CSoldierObject.h"
+#include "script/SpawnNpc.h"
 
 // The sim-node constructor of placed soldiers.
 SoldierObjectFactory g_SoldierObjectFactory;
@@ -27,9 +29,7 @@ SceneNode* SoldierObjectFactory::CreateSimNode(unsigned int nameId) {
     SysPrintMsg("Can't create SoldierObject %x\n", nameId);
     return nullptr;
   }
-  // Soldiers are made by the script system's NPC creation from their trigger, which
-  // this program does not have: nothing is created now.
-  return nullptr;
+  return CreateNPC(nameId);
 }
 
 void SoldierObjectFactory::OnShutdown() { Definitions().clear(); }

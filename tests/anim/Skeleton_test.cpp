@@ -1,5 +1,6 @@
 // The skeletons' start-up publishes the skinning palette once, every matrix the
-// identity, for skinned meshes to bind to.
+// identity, for skinned meshes to bind to, and again when the published variables were
+// freed since.
 
 #include "anim/Skeleton.h"
 
@@ -24,6 +25,11 @@ TEST(Skeleton, StartupPublishesTheAnimationBufferOnceAsIdentities) {
   }
   ORVO::Character::Skeleton::Startup();
   EXPECT_EQ(ORVO::Character::Skeleton::s_pAnimationBuffer, buffer);
+  // Variables freed since (a graphics device's end) get the same buffer published again.
+  ZQGL::DynamicLoader::UnRegisterVar("ZQGLAnimationBuffer");
+  ORVO::Character::Skeleton::Startup();
+  EXPECT_EQ(ZQGL::DynamicLoader::GetRegisteredVar("ZQGLAnimationBuffer", found), buffer);
+  EXPECT_TRUE(found);
 }
 
 }  // namespace

@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
+#include <string>
+#include <vector>
 
 #include "AnimObjectSupport.h"
+#include "anim/CharacterCollisionData.h"
 #include "anim/SkeletonData.h"
 #include "objects/CAnimObject.h"
+#include "tools/writers/CharacterCollisionWriter.h"
 
 namespace {
 
@@ -131,3 +136,44 @@ TEST(SkeletonData, ImagesGiveTheBindPoseAndBadImagesGiveNone) {
 }
 
 }  // namespace
+
+// Hit boxes written by the hit-box writer name their joints by offsets the load
+// resolves; a name outside the data, or running off its end, refuses the whole block.
+TEST_F(AnimObjectFactoryTest, HitBoxNamesAreResolvedInsideTheDataAndBadOnesRefuseTheBoxes) {
+  std::vector<kestrel::tools::CharacterCollisionBox> boxes;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::ParseCharacterCollisionSource("box JO_head 0.3 0.3 0.3\nbox JO_knee_L 0.2 0.2 0.4 0 0 -0.1\n",
+                                                boxes, error))
+      << error;
+  const std::vector<uint8_t> good = kestrel::tools::WriteCharacterCollisionBlock(boxes);
+  constexpr size_t kFirstName = 4 + offsetof(ORVO::Character::CollisionBox, jointName);
+  std::vector<uint8_t> outside = good, unterminated = good;
+  outside[kFirstName + 3] = static_cast<uint8_t>(good.size());  // just past the end
+  unterminated.resize(good.size() - 4);                         // the last name loses its zero
+  while (unterminated.back() == 0) unterminated.pop_back();
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>* bytes;
+  };
+  std::string stream;
+  for (const Case& c : {Case{"good", &good}, Case{"outside", &outside}, Case{"unterminated", &unterminated}}) {
+    stream += std::string("resource ") + c.name + "_boxes CharacterCollisionFile\nfield data 9 " +
+              anim_test::Hex(*c.bytes) + "\nresource " + c.name + " AnimObjectType\nfield @0xFBF4F7C7 1 crc:" +
+              c.name + "_boxes\n";
+  }
+  Parse(stream);
+  AnimObjHandler* handler = IAnimObjectFactory::GetHandler();
+  handler->SortDefinitions();
+  const ORVO::Character::CollisionData* data = handler->FindDefinition(Id("good"))->collisionData;
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(data->GetNumBoxes(), 2);
+  EXPECT_STREQ(data->GetJointName(0), "JO_head");
+  EXPECT_STREQ(data->GetJointName(1), "JO_knee_L");
+  EXPECT_FLOAT_EQ(data->GetBox(1).sizes[2], 0.4f);
+  EXPECT_FLOAT_EQ(data->GetBox(1).position[2], -0.1f);
+  EXPECT_EQ(handler->FindDefinition(Id("outside"))->collisionData, nullptr);
+  EXPECT_EQ(handler->FindDefinition(Id("unterminated"))->collisionData, nullptr);
+
+  EXPECT_FALSE(kestrel::tools::ParseCharacterCollisionSource("box JO_head 0.3 0 0.3\n", boxes, error));
+  EXPECT_EQ(error, "line 1: box sizes must be positive");
+}

@@ -28,6 +28,8 @@
 #include "platform/arena/ConsoleAddress.h"
 #include "player/Player.h"
 #include "render/CCollision.h"
+#include "script/SpawnNpc.h"
+#include "script/TriggerObject.h"
 #include "render/CSimNodeFactory.h"
 #include "render/CStaticMesh.h"
 #include "render/CScene.h"
@@ -35,6 +37,7 @@
 #include "tools/writers/StaticMeshWriter.h"
 #include "tests/render/StaticMeshFixture.h"
 #include "tests/support/CollisionBlock.h"
+#include "tests/support/SoldierTuning.h"
 #include "world/CharacterProxy.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
@@ -71,15 +74,7 @@ class TestBullet : public CProjectileBullet {
   int penetrations = 0;
 };
 
-// The player tuning of the tests: head x1.5, arms x0.75, legs x0.5, body x1.
-bool Tuning(kestrel::game::PlayerTuning* tuning) {
-  *tuning = kestrel::game::PlayerTuning{};
-  tuning->headDamageFactor = 1.5f;
-  tuning->armDamageFactor = 0.75f;
-  tuning->legDamageFactor = 0.5f;
-  tuning->bodyDamageFactor = 1.0f;
-  return true;
-}
+using testsupport::SoldierTuning;
 
 class Soldiers : public anim_test::LevelFixture {
  protected:
@@ -94,7 +89,7 @@ class Soldiers : public anim_test::LevelFixture {
     m_savedCore = g_GameSettings.GetCoreSettings();
     g_GameSettings.AttachCoreSettings(&s_core);
     m_savedTuning = kestrel::game::g_services.playerTuning;
-    kestrel::game::g_services.playerTuning = &Tuning;
+    kestrel::game::g_services.playerTuning = &SoldierTuning;
     m_skeletonImage = anim_test::SkeletonImage(kSkeleton);
     m_skeleton = ORVO::Character::SkeletonData::Load(m_skeletonImage.data(), m_skeletonImage.size());
     ASSERT_NE(m_skeleton, nullptr);
@@ -187,7 +182,7 @@ TEST(DamageEventLocations, BonesAndSideFlagsGiveTheirLocations) {
 
 TEST(SoldierLocationFactors, HeadArmsAndLegsAreWeightedOnlyOutsideMultiplayer) {
   const auto saved = kestrel::game::g_services.playerTuning;
-  kestrel::game::g_services.playerTuning = &Tuning;
+  kestrel::game::g_services.playerTuning = &SoldierTuning;
   struct Case {
     int32_t location;
     float single, multi;
@@ -522,6 +517,34 @@ TEST_F(Soldiers, CheckpointRecordBringsTheSoldierBackAndADeadOneIsSentBack) {
   EXPECT_EQ(factory->GetSoldierPool().GetUsed(), 1);
   factory->Reset();
   CheckpointMgr::DestroyForTests();
+}
+
+TEST_F(Soldiers, PlacedSoldiersAreMadeWhileThePoolHasRoomAndTakeTheirTriggersTeam) {
+  Parse("resource skel1 SkeletonFile\nfield data 9 " + anim_test::Hex(m_skeletonImage) +
+        "\nresource Grunt AnimObjectType\nfield @0x24AECB7C 1 crc:skel1\n");
+  IAnimObjectFactory* factory = IAnimObjectFactory::GetSingleton();
+  factory->Init(IAnimObjectFactory::Counts{1, 0, 0});
+  TriggerObject triggers[2];
+  for (uint32_t i = 0; i < 2; ++i) {
+    CMatrix matrix(true);
+    matrix.SetPos(CVector3(5.0f, 6.0f + static_cast<float>(i), 0.0f));
+    triggers[i].SetMatrix(matrix);
+    triggers[i].GetProperty().SetInt(Crc(NpcProperty::kType), static_cast<int32_t>(Id("Grunt")));
+    triggers[i].GetProperty().SetInt(NpcProperty::kTeam, CSoldierObject::kAllied);
+    SoldierObjectFactory::Definitions()[100 + i] = &triggers[i];
+  }
+  SceneNode* first = CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, 100);
+  ASSERT_NE(first, nullptr);
+  CSoldierObject* soldier = first->AsSoldierObject();
+  ASSERT_NE(soldier, nullptr);
+  EXPECT_EQ(soldier->GetTeam(), CSoldierObject::kAllied);
+  EXPECT_EQ(soldier->GetProxy()->GetCollisionGroup(), 6u);
+  EXPECT_FLOAT_EQ(soldier->GetPosition().y, 6.0f);
+  // The pool's one slot is taken: the second placed soldier is not made.
+  EXPECT_EQ(CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, 101), nullptr);
+  EXPECT_EQ(factory->GetSoldierPool().GetUsed(), 1);
+  SoldierObjectFactory::Definitions().clear();
+  factory->Reset();
 }
 
 TEST_F(Soldiers, PlacedSoldiersWithoutADefinitionAreReportedAndNotMade) {

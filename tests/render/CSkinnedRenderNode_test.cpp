@@ -346,7 +346,7 @@ TEST_F(SkinnedRenderNodeTest, CommandSkinsTheBindPoseAndSetsTheShadingVariant) {
   node->BindMeshLOD(mesh, CSkinnedRenderNode::SKIN_LOD_2);
   auto* buffer = ORVO::Character::Skeleton::s_pAnimationBuffer;
   ASSERT_NE(buffer, nullptr);
-  buffer[1].m[3][2] = 99.0f;
+  buffer[1].m[2][3] = 99.0f;
   for (auto [shadow, variant] : {std::pair{false, 0}, std::pair{true, 1}}) {
     context->InitCommands(CDrawContext::COMMANDS_ALL_BINS);
     host.calls.clear();
@@ -362,8 +362,9 @@ TEST_F(SkinnedRenderNodeTest, CommandSkinsTheBindPoseAndSetsTheShadingVariant) {
     EXPECT_EQ(mesh->m_shadingVariant, static_cast<uint32_t>(variant));
     EXPECT_EQ(model.ComputationIndex(), variant);
   }
-  // A joint without skeleton data skins by its current matrix: the head joint's.
-  EXPECT_EQ(static_cast<float>(buffer[1].m[3][2]), 1.7f);
+  // A joint without skeleton data skins by its current matrix: the head joint's, in
+  // the palette's column-vector form.
+  EXPECT_EQ(static_cast<float>(buffer[1].m[2][3]), 1.7f);
   EXPECT_EQ(static_cast<float>(buffer[0].m[0][0]), 1.0f);
 }
 

@@ -22,6 +22,8 @@ bool ParseCharacterCollisionSource(const std::string& text, std::vector<Characte
       return error = lines.Error("a box position needs X Y Z"), false;
     for (float value : {box.sizes[0], box.sizes[1], box.sizes[2], box.position[0], box.position[1], box.position[2]})
       if (!std::isfinite(value)) return error = lines.Error("box values must be finite"), false;
+    if (!(box.sizes[0] > 0 && box.sizes[1] > 0 && box.sizes[2] > 0))
+      return error = lines.Error("box sizes must be positive"), false;
     if (boxes.size() == 255) return error = lines.Error("more than 255 boxes"), false;
     boxes.push_back(box);
   }

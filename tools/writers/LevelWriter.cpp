@@ -15,6 +15,7 @@
 #include "objects/AnimObjectTypeFields.h"
 #include "render/DecalTypeFields.h"
 #include "tools/writers/CharacterCollisionWriter.h"
+#include "tools/writers/BoxModelWriter.h"
 #include "tools/writers/CollisionWriter.h"
 #include "tools/writers/CompStreamDataWriter.h"
 #include "tools/writers/CompartmentWriter.h"
@@ -152,21 +153,9 @@ bool ModelText(const ModelMethod& method, const std::string& name, const std::ve
           << "offset 1:renderFlags 1:fixedAlpha 0:- 1:fogParams 1:computationIndex 1:texMatrix\n";
     }
   }
-  out << "symbol - textures\n";
-  for (const auto& [texture, label] : textureLabels) out << "texentry name_" << texture << " " << label << "\n";
-  out << "texentry -\n";
-  for (const auto& [texture, label] : textureLabels) {
-    out << "string name_" << texture << " " << texture << "\n";
-    out << "texture " << label << " " << texture << " wrap wrap\n";
-  }
-  for (const ShapeEntry& shape : shapes) {
-    if (textureLabels.count(shape.name) == 0) continue;
-    const std::vector<uint8_t> file = WriteShapeFile({shape});
-    out << "align 32\nsymbol SHAPE shape_" << shape.name << "\nbytes ";
-    static const char kHex[] = "0123456789ABCDEF";
-    for (size_t i = ShapeFileOffsets(file)[0]; i < file.size(); ++i) out << kHex[file[i] >> 4] << kHex[file[i] & 15];
-    out << "\n";
-  }
+  std::vector<std::string> textures;
+  for (const auto& entry : textureLabels) textures.push_back(entry.first);
+  out << ModelTextureTable(textures, shapes);
   // The records every primitive shares: pre-lit drawing (computation index 3) for
   // compartments, the constant term of the irradiance block for meshes.
   out << "align 4\nsymbol - renderFlags\nfloat 0 1 " << (method.compartment ? "1 1" : "0 0") << "\n";
@@ -314,6 +303,14 @@ struct TypeRecord {
   std::vector<std::pair<std::string, AssetKind>> uses;
 };
 
+// An animated-object type: its skeleton and hit-box lines (kept at their line numbers
+// for the skeleton and hit-box readers).
+struct Character {
+  int line = 0;
+  std::string name, texture;
+  std::vector<std::string> joints, boxes;
+};
+
 // A prop's box: side `size`, standing on `at`. Its static mesh draws the box about
 // the origin; a prop with collision stands at its position in the level's collision
 // and in its room's drawn geometry, the same box in both.
@@ -387,6 +384,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     float size = 0, rotation = 0;
   };
   std::vector<DecalType> decals;
+  std::vector<Character> characters;
   std::set<std::string> names;
   std::map<std::string, std::pair<AssetKind, int>> declaredAssets;  // kind, line
   std::vector<TypeRecord> typeRecords;
@@ -598,6 +596,19 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       record.uses.emplace_back(mesh, AssetKind::kMesh);
       if (!names.insert(name).second) return fail("a second type " + name);
       typeRecords.push_back(std::move(record));
+    } else if (word == "character") {
+      Character character;
+      character.line = line;
+      if (!(in >> character.name >> character.texture)) return fail("character needs NAME TEXTURE");
+      characters.push_back(character);
+    } else if (word == "joint" || word == "hitbox") {
+      if (characters.empty()) return fail(word + " before any character");
+      Character& character = characters.back();
+      if (word == "joint") {
+        KeepLine(character.joints, line, "joint" + rest);
+      } else {
+        KeepLine(character.boxes, line, "box" + rest);
+      }
     } else if (word == "occluder" || word == "centre" || word == "radius" || word == "near" || word == "far" ||
                word == "trigger" || word == "eye" || word == "farplane" || word == "nearonly") {
       KeepLine(occluderLines, line, word + rest);
@@ -760,6 +771,38 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     record.fields.push_back(LevelStreamFloats(DecalTypeField::kMinSize, {decal.size / 2}));
     record.fields.push_back(LevelStreamFloats(DecalTypeField::kMaxSize, {decal.size}));
     record.fields.push_back(LevelStreamFloats(DecalTypeField::kRotation, {decal.rotation}));
+    description.resources.push_back(std::move(record));
+  }
+
+  for (const Character& character : characters) {
+    if (!known(character.texture))
+      return failAt(character.line, "texture " + character.texture + " is not in the shapes");
+    if (!names.insert(character.name).second) return failAt(character.line, "a second " + character.name);
+    SkeletonSource skeleton;
+    if (!ParseSkeletonSource(Joined(character.joints), skeleton, error)) return false;
+    if (skeleton.joints.empty()) return failAt(character.line, "character " + character.name + " has no joint");
+    std::vector<CharacterCollisionBox> boxes;
+    if (!ParseCharacterCollisionSource(Joined(character.boxes), boxes, error)) return false;
+    if (boxes.empty()) return failAt(character.line, "character " + character.name + " has no hit box");
+    SkinnedFigureSource figure;
+    figure.name = character.name;
+    figure.texture = character.texture;
+    StaticMeshSource body;
+    std::vector<uint8_t> image;
+    if (!FigureOfHitBoxes(skeleton, boxes, figure, error) ||
+        !WriteSkinnedFigureModel(figure, shapes, body.models[0], error) || !WriteStaticMeshImage(body, image, error))
+      return failAt(character.line, error);
+    const std::string mesh = character.name + "_Mesh", skeletonAsset = character.name + "_Skeleton",
+                      boxAsset = character.name + "_HitBoxes";
+    assets.push_back(AssetResource(mesh, kStaticMeshAssetType, std::move(image)));
+    assets.push_back(AssetResource(skeletonAsset, kSkeletonAssetType, WriteSkeletonImage(skeleton)));
+    LevelStreamResource record;
+    record.id = LevelStreamId(character.name);
+    record.type = LevelStreamId("AnimObjectType");
+    record.fields.push_back(LevelStreamWords(AnimObjectTypeField::kSkeleton, kIdKind, {LevelStreamId(skeletonAsset)}));
+    record.fields.push_back(LevelStreamWords(AnimObjectTypeField::kMesh[0][0], kIdKind, {LevelStreamId(mesh)}));
+    assets.push_back(AssetResource(boxAsset, kHitBoxesAssetType, WriteCharacterCollisionBlock(boxes)));
+    record.fields.push_back(LevelStreamWords(AnimObjectTypeField::kCollision, kIdKind, {LevelStreamId(boxAsset)}));
     description.resources.push_back(std::move(record));
   }
 

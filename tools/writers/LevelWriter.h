@@ -66,6 +66,20 @@
 //                              meshes given at levels 1 and 2, its hit boxes on the
 //                              skeleton's joints
 //   meshactor NAME MESH        a mesh-actor type ("MeshActorType") with that mesh
+//   character NAME TEXTURE     an animated-object type NAME ("AnimObjectType", the
+//                              kind soldiers and bodies are made from); the joint and
+//                              hitbox lines after it, up to the next character, give
+//                              its skeleton (NAME_Skeleton), its hit boxes
+//                              (NAME_HitBoxes) and its body (the static mesh
+//                              NAME_Mesh): a textured box for each hit box, drawn
+//                              by the skinned character method and moved by the
+//                              box's joint
+//   joint NAME PARENT X Y Z    a joint of the last character's skeleton, as in the
+//                              skeleton source (kestrel-pack skeleton)
+//   hitbox JOINT SX SY SZ [X Y Z]
+//                              a hit box of the last character on one of its joints,
+//                              as a box line of the hit-box source (kestrel-pack
+//                              hitboxes)
 // The assets a type names are declared on "mesh", "motion", "skeleton" or "hitboxes" lines
 // anywhere in the source. Every cell without a room has no compartment. Errors name
 // the source line.

@@ -1,0 +1,63 @@
+#include "script/SpawnNpc.h"
+
+#include <cmath>
+
+#include "anim/CharacterCollisionData.h"
+#include "core/CRC32.h"
+#include "core/Print.h"
+#include "objects/CSoldierObject.h"
+#include "objects/IAnimObjectFactory.h"
+#include "objects/SoldierObjectFactory.h"
+#include "render/CScene.h"
+#include "script/TriggerObject.h"
+
+namespace {
+
+int32_t Property(const TriggerObject& trigger, const char* name) {
+  return trigger.GetProperty().GetInt(ZQ::CRC32::CalcString(name));
+}
+uint32_t IdProperty(const TriggerObject& trigger, const char* name) {
+  return static_cast<uint32_t>(Property(trigger, name));
+}
+
+}  // namespace
+
+CSoldierObject* CreateNPC(uint32_t nameId) {
+  const auto& definitions = SoldierObjectFactory::Definitions();
+  const auto found = definitions.find(nameId);
+  const TriggerObject* trigger = found != definitions.end() ? found->second : nullptr;
+  if (trigger == nullptr) {
+    SysPrintMsg("CreateNPC: no trigger for soldier 0x%x\n", nameId);
+    return nullptr;
+  }
+  IAnimObjectFactory* factory = IAnimObjectFactory::GetSingleton();
+  GameObjectFactory& pool = factory->GetSoldierPool();
+  if (pool.GetUsed() >= pool.GetCapacity()) {
+    SysPrintMsg("CreateNPC: %d soldiers are active, soldier 0x%x is not created\n", pool.GetUsed(), nameId);
+    return nullptr;
+  }
+  const uint32_t type = IdProperty(*trigger, NpcProperty::kType);
+  auto* soldier = static_cast<CSoldierObject*>(
+      factory->AllocateObject(type, IAnimObjectFactory::kSoldier, trigger->GetBSObject()));
+  if (soldier == nullptr) {
+    SysPrintMsg("CreateNPC: soldier 0x%x of type 0x%x cannot be made\n", nameId, type);
+    return nullptr;
+  }
+  // The team decides the proxy's collision id and the hit boxes' group.
+  soldier->GetAgent().SetTeam(trigger->GetProperty().GetInt(NpcProperty::kTeam));
+  soldier->InitCollision(true);
+  if (const CAnimObjDef* definition = IAnimObjectFactory::GetHandler()->FindDefinition(type)) {
+    soldier->BindLocationCollision(definition->collisionData);
+  }
+  soldier->SetWeaponSlot(CSoldierObject::kPrimaryWeapon, IdProperty(*trigger, NpcProperty::kPrimaryWeapon));
+  soldier->SetWeaponSlot(CSoldierObject::kGrenade, IdProperty(*trigger, NpcProperty::kGrenade));
+  soldier->SetOnDeathDrop(IdProperty(*trigger, NpcProperty::kOnDeathDrop));
+  soldier->InitAI(IdProperty(*trigger, NpcProperty::kArchetype), IdProperty(*trigger, NpcProperty::kSquad));
+  CMatrix matrix(true);
+  trigger->GetMatrix(matrix);
+  soldier->SetPosition(matrix.GetPos());
+  soldier->SetOrientation(std::atan2(matrix.m[0][1], matrix.m[0][0]));
+  CScene::g_scene.Add(*soldier, nullptr);
+  soldier->SetupNpcWeapons();
+  return soldier;
+}

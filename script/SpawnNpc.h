@@ -1,0 +1,29 @@
+#pragma once
+// Creation of placed soldiers from their triggers (the soldier sim-node constructor's
+// definitions, objects/SoldierObjectFactory.h). A placed soldier's trigger carries its
+// matrix and, in its property record, what the soldier is (field CRCs of the names
+// below): its animated-object type, team, AI archetype and squad, weapons and the item
+// it drops at death. Main thread only.
+
+#include <cstdint>
+
+class CSoldierObject;
+
+namespace NpcProperty {
+// The team affiliation: 1 Allied, 2 Axis, anything else none.
+constexpr uint32_t kTeam = 0x64D20921;
+// Property names whose CRC-32 is the field's id.
+constexpr const char* kType = "NpcType";            // "AnimObjectType" id of the soldier
+constexpr const char* kArchetype = "Archetype";     // AI archetype id
+constexpr const char* kSquad = "Squad";             // squad id
+constexpr const char* kPrimaryWeapon = "PrimaryWeapon";
+constexpr const char* kGrenade = "Grenade";
+constexpr const char* kOnDeathDrop = "OnDeathDrop";  // static-object type dropped at death
+}  // namespace NpcProperty
+
+// Creates the placed soldier whose trigger the name id names, without a spawner, while
+// fewer soldiers are active than the "Soldiers" pool holds: the soldier is set up from
+// its trigger (team and collision, weapons, death drop, AI, matrix), added to the scene
+// and handed its weapons. Null, reported, when the id names no trigger, the cap is
+// reached or the type cannot be made.
+CSoldierObject* CreateNPC(uint32_t nameId);

@@ -1,0 +1,254 @@
+// Soldiers on the demo level as the program makes them: the level's soldier types read
+// from its stream, placed soldiers created through the sim-node factory from their
+// triggers with skinned bodies, shot in the head, the body and a limb while the frames run, dying and
+// dropping their item half way through the death fade, and a checkpoint stored with
+// the dead soldier and restored.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ai/SoldierAI.h"
+#include "anim/CharacterCollisionData.h"
+#include "anim/SkeletonData.h"
+#include "core/CRC32.h"
+#include "core/ResourceManager.h"
+#include "game/CheckpointMgr.h"
+#include "game/Services.h"
+#include "game/flow/FrameLoop.h"
+#include "game/flow/FrameTiming.h"
+#include "game/flow/GameLoop.h"
+#include "objects/CAvatarBodyPair.h"
+#include "objects/CProjectileBullet.h"
+#include "objects/CSoldierObject.h"
+#include "objects/IAnimObjectFactory.h"
+#include "objects/SoldierObjectFactory.h"
+#include "objects/StaticObjectFactory.h"
+#include "render/CCollision.h"
+#include "render/CDestructorQueue.h"
+#include "render/CRigidRenderNode.h"
+#include "render/CScene.h"
+#include "render/CSimNodeFactory.h"
+#include "render/CSkinnedRenderNode.h"
+#include "script/SpawnNpc.h"
+#include "script/TriggerObject.h"
+#include "tests/app/ProgramStartUp.h"
+#include "tests/support/SoldierTuning.h"
+#include "ui/CStaticScreen.h"
+#include "world/CharacterProxy.h"
+#include "world/CollisionDefinition.h"
+
+namespace {
+
+using kestrel::test::StartProgramOnDemoDisc;
+
+uint32_t Id(const char* name) { return Vantor::ResourceManager::Id(name).GetValue(); }
+
+// A projectile of a fixed damage.
+class TestBullet : public CProjectileBullet {
+ public:
+  float GetDamage() const override { return m_ownDamage; }
+  void SetDamage(float damage) override { m_ownDamage = damage; }
+  float m_ownDamage = 0.0f;
+};
+
+using testsupport::SoldierTuning;
+
+// A placed soldier's trigger: its type, team and death drop, standing at (x, y) on the
+// floor facing the heading.
+struct PlacedSoldier {
+  PlacedSoldier(const char* name, const char* type, int32_t team, const char* drop, float x, float y,
+                float heading)
+      : nameId(Id(name)) {
+    CMatrix matrix;
+    matrix.BuildRotZ(heading);
+    matrix.SetPos(CVector3(x, y, 0.0f));
+    trigger.SetMatrix(matrix);
+    trigger.GetProperty().SetInt(ZQ::CRC32::CalcString(NpcProperty::kType), static_cast<int32_t>(Id(type)));
+    trigger.GetProperty().SetInt(NpcProperty::kTeam, team);
+    if (drop != nullptr) {
+      trigger.GetProperty().SetInt(ZQ::CRC32::CalcString(NpcProperty::kOnDeathDrop), static_cast<int32_t>(Id(drop)));
+    }
+    SoldierObjectFactory::Definitions()[nameId] = &trigger;
+  }
+  ~PlacedSoldier() { SoldierObjectFactory::Definitions().erase(nameId); }
+
+  CSoldierObject* Create() const {
+    SceneNode* node = CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, nameId);
+    return node != nullptr ? node->AsSoldierObject() : nullptr;
+  }
+
+  uint32_t nameId;
+  TriggerObject trigger;
+};
+
+class DemoSoldiers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartProgramOnDemoDisc();
+    Gameloop_BeginLevel();
+    m_savedTuning = kestrel::game::g_services.playerTuning;
+    kestrel::game::g_services.playerTuning = &SoldierTuning;
+  }
+  void TearDown() override {
+    kestrel::game::g_services.playerTuning = m_savedTuning;
+    kestrel::test::EndLevelByChangeRequest();
+  }
+
+  // A bullet whose last step ran one unit along the direction and ended at `to`.
+  static void Shoot(CSoldierObject& soldier, const CVector3& to, const CVector3& direction, float damage) {
+    TestBullet bullet;
+    bullet.SetDamage(damage);
+    bullet.ResetPosition(to - direction);
+    bullet.SetPosition(to);
+    bullet.SetVelocity(direction * 600.0f);
+    CCollision collision;
+    collision.m_first = &soldier;
+    soldier.HandleBulletCollision(bullet, collision);
+  }
+  static float Health(const CSoldierObject& soldier) { return soldier.GetAgent().GetHealthController().GetHealth(); }
+
+  bool (*m_savedTuning)(kestrel::game::PlayerTuning*) = nullptr;
+};
+
+TEST_F(DemoSoldiers, TheLevelsSoldierTypesCarryTheirSkeletonHitBoxesAndMesh) {
+  AnimObjHandler* handler = IAnimObjectFactory::GetHandler();
+  ASSERT_NE(handler, nullptr);
+  EXPECT_EQ(handler->GetNumDefinitions(), 5);  // with the door and the marker of the east end
+  struct Case {
+    const char* type;
+    int joints, boxes;
+  };
+  for (const Case& c : {Case{"Rifleman", 12, 7}, Case{"Sentry", 5, 2}, Case{"PlayerBody", 7, 5}}) {
+    const CAnimObjDef* definition = handler->FindDefinition(Id(c.type));
+    ASSERT_NE(definition, nullptr) << c.type;
+    ASSERT_NE(definition->skeleton, nullptr) << c.type;
+    EXPECT_EQ(definition->skeleton->GetNumJoints(), c.joints) << c.type;
+    ASSERT_NE(definition->collisionData, nullptr) << c.type;
+    ASSERT_EQ(definition->collisionData->GetNumBoxes(), c.boxes) << c.type;
+    EXPECT_STREQ(definition->collisionData->GetJointName(0), "JO_head") << c.type;
+    EXPECT_NE(definition->meshes[0][0], nullptr) << c.type;
+  }
+  EXPECT_EQ(IAnimObjectFactory::GetSingleton()->GetSoldierPool().GetUsed(), 0);
+}
+
+// The player's body pair wears the level's "PlayerBody" skin and follows the avatar.
+TEST_F(DemoSoldiers, ThePlayersBodyPairIsMadeFromTheLevelsSkinAndFollowsTheAvatar) {
+  CAvatarBodyPair pair;
+  ASSERT_TRUE(pair.Alloc(0, 1, Id("PlayerBody")));
+  ASSERT_TRUE(pair.HasBothBodies());
+  EXPECT_EQ(pair.GetSkin(), Id("PlayerBody"));
+  EXPECT_EQ(IAnimObjectFactory::GetSingleton()->GetAvatarBodyPool().GetUsed(), 2);
+  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  ASSERT_NE(avatar, nullptr);
+  CMatrix matrix(true);
+  matrix.SetPos(avatar->GetPosition());
+  pair.SetAvatarTMLocalToWorld(matrix);
+  Gameloop_Update(&g_StaticScreen);
+  CVector3 chest(0.0f, 0.0f, 0.0f);
+  ASSERT_TRUE(pair.GetWorldThoracicJointPosition(chest));
+  EXPECT_NEAR(chest.x, avatar->GetPosition().x, 1e-3f);
+  EXPECT_NEAR(chest.y, avatar->GetPosition().y, 1e-3f);
+  EXPECT_NEAR(chest.z, avatar->GetPosition().z + 1.3f, 1e-3f);
+  pair.Release();
+  EXPECT_EQ(IAnimObjectFactory::GetSingleton()->GetAvatarBodyPool().GetUsed(), 0);
+}
+
+TEST_F(DemoSoldiers, PlacedSoldiersAreMadeFromTheirTriggersAndStandWherePlaced) {
+  const PlacedSoldier rifleman("Rifleman1", "Rifleman", CSoldierObject::kAxis, nullptr, 20.0f, 50.0f, 3.14159265f);
+  const PlacedSoldier sentry("Sentry1", "Sentry", CSoldierObject::kAllied, nullptr, -30.0f, 60.0f, 0.0f);
+  const PlacedSoldier nobody("Nobody1", "NoSuchType", CSoldierObject::kAxis, nullptr, 0.0f, 60.0f, 0.0f);
+  CSoldierObject* axis = rifleman.Create();
+  CSoldierObject* allied = sentry.Create();
+  ASSERT_NE(axis, nullptr);
+  ASSERT_NE(allied, nullptr);
+  EXPECT_EQ(nobody.Create(), nullptr);
+  EXPECT_EQ(CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, Id("Unplaced")), nullptr);
+  EXPECT_EQ(IAnimObjectFactory::GetSingleton()->GetSoldierPool().GetUsed(), 2);
+
+  EXPECT_EQ(axis->GetDefinitionId(), Id("Rifleman"));
+  // Their bodies draw through skinned nodes of the level's skinned pool.
+  for (CSoldierObject* soldier : {axis, allied}) {
+    ASSERT_NE(soldier->GetBodyRenderNode(), nullptr);
+    EXPECT_TRUE(soldier->GetBodyRenderNode()->GetCurrentMesh());
+    EXPECT_EQ(soldier->GetRenderNode()->m_drawEnabled, 0);
+  }
+  EXPECT_EQ(axis->GetTeam(), CSoldierObject::kAxis);
+  EXPECT_EQ(allied->GetTeam(), CSoldierObject::kAllied);
+  ASSERT_NE(axis->GetCollisionInstance(), nullptr);
+  ASSERT_NE(axis->GetProxy(), nullptr);
+  EXPECT_EQ(axis->GetProxy()->GetCollisionGroup(), 3u);  // by team: Axis 3, Allied 6
+  EXPECT_EQ(allied->GetProxy()->GetCollisionGroup(), 6u);
+  for (int frame = 0; frame < 30; ++frame) Gameloop_Update(&g_StaticScreen);
+  // The proxies keep them on the floor where their triggers put them.
+  EXPECT_NEAR(axis->GetPosition().x, 20.0f, 0.01f);
+  EXPECT_NEAR(axis->GetPosition().y, 50.0f, 0.01f);
+  EXPECT_NEAR(axis->GetPosition().z, 0.0f, 0.1f);
+  EXPECT_NEAR(std::fabs(axis->GetOrientation()), 3.14159265f, 1e-4f);
+  EXPECT_NEAR(allied->GetPosition().x, -30.0f, 0.01f);
+  EXPECT_FLOAT_EQ(Health(*axis), 100.0f);
+}
+
+TEST_F(DemoSoldiers, ShotsTakeTheirPlacesFactorDeathDropsOnceAndACheckpointSendsTheDeadBack) {
+  const PlacedSoldier rifleman("Rifleman1", "Rifleman", CSoldierObject::kAxis, "AmmoBox", 20.0f, 50.0f, 3.14159265f);
+  const PlacedSoldier sentry("Sentry1", "Sentry", CSoldierObject::kAllied, nullptr, -30.0f, 60.0f, 0.0f);
+  CSoldierObject* soldier = rifleman.Create();
+  CSoldierObject* other = sentry.Create();
+  ASSERT_NE(soldier, nullptr);
+  ASSERT_NE(other, nullptr);
+  Gameloop_Update(&g_StaticScreen);
+
+  // Shots from the player's side travel along +y; the soldier faces them, so his left
+  // knee is on the world's +x side.
+  const CVector3 north(0.0f, 1.0f, 0.0f);
+  struct Shot {
+    const char* where;
+    CVector3 at;
+    float health;
+  };
+  for (const Shot& shot : {Shot{"head", CVector3(20.0f, 48.0f, 1.7f), 85.0f},
+                           Shot{"chest", CVector3(20.0f, 48.0f, 1.3f), 75.0f},
+                           Shot{"left knee", CVector3(20.2f, 48.0f, 0.5f), 70.0f},
+                           Shot{"beside him", CVector3(21.0f, 48.0f, 1.3f), 70.0f}}) {
+    Shoot(*soldier, shot.at, north, 10.0f);
+    EXPECT_FLOAT_EQ(Health(*soldier), shot.health) << shot.where;
+    Gameloop_Update(&g_StaticScreen);
+  }
+
+  // A head shot kills him; the death fade (the death action's) drops his item half way.
+  GameObjectFactory& statics = StaticObjectFactory::GetStaticObjectPool();
+  const int32_t staticsBefore = statics.GetUsed();
+  Shoot(*soldier, CVector3(20.0f, 48.0f, 1.7f), north, 100.0f);
+  EXPECT_EQ(soldier->GetAgent().GetHealthController().GetLifeState(), AI::Life::Health::kDead);
+  EXPECT_NEAR(soldier->GetDeathMatrix().GetPos().y, 50.0f, 0.01f);
+  soldier->FadeOut(1.0f);
+  float ticks = 0.0f;  // game time of the frames run, in 1/59.94 s
+  for (int frame = 0; frame < 200 && !soldier->IsDeathDropDone(); ++frame) {
+    Gameloop_Update(&g_StaticScreen);
+    ticks += g_frameDel.load();
+  }
+  ASSERT_TRUE(soldier->IsDeathDropDone());
+  EXPECT_NEAR(ticks, 45.0f, 3.0f);  // three quarters of a second: the delay of half and half the fade
+  EXPECT_EQ(statics.GetUsed(), staticsBefore + 1);
+  soldier->TriggerScriptEvent(CSoldierObject::kDeathDropEvent, nullptr);  // the clip's drop comes too late
+  for (int frame = 0; frame < 5; ++frame) Gameloop_Update(&g_StaticScreen);
+  EXPECT_EQ(statics.GetUsed(), staticsBefore + 1);
+
+  // The checkpoint keeps the wounded Allied soldier's state; the dead one is sent back
+  // to his spawner when it is restored.
+  Shoot(*other, CVector3(-30.0f, 62.0f, 1.3f), CVector3(0.0f, -1.0f, 0.0f), 20.0f);
+  ASSERT_FLOAT_EQ(Health(*other), 80.0f);
+  CheckpointMgr& checkpoints = *CheckpointMgr::GetSingleton();
+  checkpoints.StoreCheckpoint();
+  ASSERT_TRUE(checkpoints.IsCheckpointValid());
+  other->SetPosition(CVector3(-35.0f, 65.0f, 0.0f));
+  AI::HealEvent heal(20.0f);
+  other->HandleEventOrMessage(heal);
+  ASSERT_EQ(checkpoints.RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);
+  EXPECT_FLOAT_EQ(Health(*other), 80.0f);
+  EXPECT_NEAR(other->GetPosition().x, -30.0f, 0.01f);
+  for (int frame = 0; frame < 3; ++frame) Gameloop_Update(&g_StaticScreen);
+  EXPECT_EQ(IAnimObjectFactory::GetSingleton()->GetSoldierPool().GetUsed(), 1);
+}
+
+}  // namespace
