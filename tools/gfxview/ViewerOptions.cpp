@@ -6,14 +6,41 @@
 
 namespace gfxview {
 
+namespace {
+
+// A whole decimal number from 1 to `most`.
+bool ReadCount(const std::string& value, long most, int* count) {
+  char* end = nullptr;
+  const long number = std::strtol(value.c_str(), &end, 10);
+  if (end == value.c_str() || *end != '\0' || number < 1 || number > most) return false;
+  *count = static_cast<int>(number);
+  return true;
+}
+
+}  // namespace
+
 const char* ViewerUsage() {
   return "usage: gfxview --out DIR [--model FILE --name MODEL [--shapes FILE]] [--text TEXT] [--frames N]\n"
+         "       gfxview --out DIR --level PATH [--disc DIR] [--steps N]\n"
+         "       gfxview --help\n"
          "  Draws a model file (by default the sample crate beside the program), a\n"
          "  Gouraud-shaded shape and a line of text through the\n"
-         "  graphics library and writes each shown frame to DIR as a PNG.\n";
+         "  graphics library and writes each shown frame to DIR as a PNG.\n"
+         "  With --level, starts the game on the disc (by default the demo disc of the\n"
+         "  build), loads its level and moves the view along the camera path in the file\n"
+         "  PATH, N frames (8) from one stop to the next, writing each shown frame to\n"
+         "  DIR. PATH holds one stop a line, \"x y z heading [pitch]\": the position\n"
+         "  the player stands on, the heading in degrees clockwise from +Y and the\n"
+         "  pitch in degrees up; '#' starts a comment.\n";
 }
 
 bool ParseViewerOptions(const std::vector<std::string>& arguments, ViewerOptions* options, std::string* error) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--help" || argument == "-h") {
+      options->help = true;
+      return true;
+    }
+  }
   for (size_t index = 0; index < arguments.size(); ++index) {
     const std::string& name = arguments[index];
     if (index + 1 >= arguments.size()) {
@@ -32,13 +59,19 @@ bool ParseViewerOptions(const std::vector<std::string>& arguments, ViewerOptions
     } else if (name == "--out") {
       options->outputFolder = value;
     } else if (name == "--frames") {
-      char* end = nullptr;
-      const long frames = std::strtol(value.c_str(), &end, 10);
-      if (end == value.c_str() || *end != '\0' || frames < 1 || frames > 10000) {
+      if (!ReadCount(value, 10000, &options->frames)) {
         *error = "--frames wants a number from 1 to 10000";
         return false;
       }
-      options->frames = static_cast<int>(frames);
+    } else if (name == "--level") {
+      options->cameraPath = value;
+    } else if (name == "--disc") {
+      options->disc = value;
+    } else if (name == "--steps") {
+      if (!ReadCount(value, 1000, &options->steps)) {
+        *error = "--steps wants a number from 1 to 1000";
+        return false;
+      }
     } else {
       *error = "unknown option " + name;
       return false;
@@ -48,9 +81,14 @@ bool ParseViewerOptions(const std::vector<std::string>& arguments, ViewerOptions
     *error = "--out is required";
     return false;
   }
+  std::error_code failure;
+  const auto folder = std::filesystem::read_symlink("/proc/self/exe", failure).parent_path();
+  if (!options->cameraPath.empty()) {
+    // The build puts the demo disc in app/disc of the same build folder.
+    if (options->disc.empty()) options->disc = (folder.parent_path().parent_path() / "app" / "disc").string();
+    return true;
+  }
   if (options->model.empty()) {
-    std::error_code failure;
-    const auto folder = std::filesystem::read_symlink("/proc/self/exe", failure).parent_path();
     options->model = (folder / "crate.mdl").string();
     options->shapes = (folder / "crate.gsh").string();
     options->modelName = "crate";

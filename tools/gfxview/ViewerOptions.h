@@ -13,6 +13,11 @@ struct ViewerOptions {
   std::string text = "Kestrel gfxview";
   int frames = 8;            // frames to draw
   std::string outputFolder;  // PNG frames are written here
+  // Level mode: the camera path file (CameraPath.h); empty: the model mode above.
+  std::string cameraPath;
+  std::string disc;          // the disc whose level is drawn; empty: the demo disc of the build
+  int steps = 8;             // frames from one stop of the path to the next
+  bool help = false;         // --help or -h: print the usage and draw nothing
 };
 
 // False with a message in *error when the arguments cannot be read. Without

@@ -1,0 +1,74 @@
+#include "tools/gfxview/LevelView.h"
+
+#include "core/CMatrix.h"
+#include "core/MathFun.h"
+#include "game/flow/FrameLoop.h"
+#include "game/flow/GameLoop.h"
+#include "game/flow/GameMain.h"
+#include "game/flow/StartUp.h"
+#include "platform/dvd/DVD.h"
+#include "render/CScene.h"
+#include "render/SceneNode.h"
+#include "ui/CStaticScreen.h"
+
+namespace gfxview {
+
+namespace {
+
+constexpr float kRadiansPerDegree = kestrel::core::kPi / 180.0f;
+// Frames run at a place before the screen shows it (see ShowView).
+constexpr int kFramesUntilShown = 2;
+
+}  // namespace
+
+bool BeginLevel(std::string* error) {
+  GameMain_Prepare();
+  if (!DVDIsDiscPresent()) {
+    *error = std::string("no disc found in ") + DVDGetDiscFolder();
+    return false;
+  }
+  GameStartUp();
+  Gameloop_BeginLevel();
+  if (CScene::g_scene.GetAvatar(0) == nullptr) {
+    *error = "the level has no player to see it through";
+    return false;
+  }
+  return true;
+}
+
+void PlaceView(const CameraStop& stop) {
+  SceneNode* player = CScene::g_scene.GetAvatar(0);
+  if (player == nullptr) return;
+  // Pitch about the player's own right axis, then the heading about the world's up
+  // (a clockwise heading is a negative turn about Z).
+  CMatrix pitch;
+  pitch.BuildRotX(stop.pitch * kRadiansPerDegree);
+  CMatrix heading;
+  heading.BuildRotZ(-stop.heading * kRadiansPerDegree);
+  CMatrix placed;
+  placed.Multiply(pitch, heading);
+  placed.SetPos(CVector3(stop.x, stop.y, stop.z));
+  player->SetTMLocalToWorld(placed);
+}
+
+void RunLevelFrame() { Gameloop_Update(&g_StaticScreen); }
+
+void ShowView(const CameraStop& stop) {
+  PlaceView(stop);
+  for (int frame = 0; frame < kFramesUntilShown; ++frame) RunLevelFrame();
+}
+
+void RunCameraPath(const std::vector<CameraStop>& path, int steps) {
+  if (path.empty()) return;
+  PlaceView(path.front());
+  RunLevelFrame();
+  for (size_t next = 1; next < path.size(); ++next) {
+    for (int step = 1; step <= steps; ++step) {
+      PlaceView(CameraStopBetween(path[next - 1], path[next], static_cast<float>(step) / static_cast<float>(steps)));
+      RunLevelFrame();
+    }
+  }
+  ShowView(path.back());
+}
+
+}  // namespace gfxview
