@@ -227,8 +227,6 @@ void Tev::Compile() const {
   std::fill_n(v + 4 * kOne, 4, 255);
   std::fill_n(v + 4 * kHalfSlot, 4, kHalf);
   m_compares = false;
-  bool readByAny[kSlotCount] = {};
-  readByAny[kPrev] = true;
 
   for (uint32_t i = 0; i < m_stageCount; ++i) {
     const TevStage& stage = m_stages[i];
@@ -246,7 +244,6 @@ void Tev::Compile() const {
     }
     cs.colorOut = static_cast<uint8_t>(4 * static_cast<uint8_t>(stage.colorOut));
     cs.alphaOut = static_cast<uint8_t>(4 * static_cast<uint8_t>(stage.alphaOut) + 3);
-    for (uint32_t slot = 0; slot < kSlotCount; ++slot) readByAny[slot] = readByAny[slot] || reads[slot];
     cs.readsTexel = reads[kTexel];
     cs.readsRaster = reads[kRaster];
     cs.readsKonst = reads[kKonst];
@@ -281,11 +278,6 @@ void Tev::Compile() const {
   }
   static_assert(sizeof m_initialLanes == sizeof(int16_t) * 8 * 4 * kSlotCount);
   for (uint32_t i = 0; i < 4 * kSlotCount; ++i) std::fill_n(m_initialLanes[i], 8, static_cast<int16_t>(v[i]));
-  m_startRowCount = 0;
-  for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
-    if (!readByAny[slot] || slot == kTexel || slot == kRaster || slot == kKonst) continue;
-    for (uint32_t k = 0; k < 4; ++k) m_startRows[m_startRowCount++] = static_cast<uint8_t>(4 * slot + k);
-  }
   m_dirty = false;
 }
 
@@ -408,11 +400,7 @@ void Tev::EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors)
     const uint32_t n = std::min(kLanes, count - first);
     const TevInputs* in = inputs + first;
     __m128i v[4 * kSlotCount];
-    // Rows no stage reads are left unset.
-    for (uint32_t r = 0; r < m_startRowCount; ++r) {
-      const uint8_t row = m_startRows[r];
-      v[row] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_initialLanes[row]));
-    }
+    for (uint32_t i = 0; i < 4 * kSlotCount; ++i) v[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_initialLanes[i]));
     __m128i out[4] = {v[0], v[1], v[2], v[3]};
     const auto gather = [&](auto pick) {
       uint32_t bits[kLanes] = {};

@@ -230,11 +230,6 @@ class Tev {
   mutable CompiledStage m_compiled[kMaxTevStages];
   mutable int32_t m_initialValues[40];  // registers and constants at a pixel's start
   alignas(16) mutable int16_t m_initialLanes[40][8];  // the same, once for each of 8 lanes
-  // The rows of m_initialLanes a batch starts from: those of the registers and
-  // constants some stage reads, and the previous-colour register (the result when no
-  // stage writes it). The stage's own sources are filled in before they are read.
-  mutable uint8_t m_startRows[40];
-  mutable uint32_t m_startRowCount = 0;
   mutable bool m_dirty = true;
   mutable bool m_compares = false;  // a stage compares: the batch works pixel by pixel
   TevColor m_registers[4];
