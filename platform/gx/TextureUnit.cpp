@@ -104,14 +104,19 @@ int32_t CoordinateToFixed(float coordinate, uint32_t side) {
   return SaturatingFloor(static_cast<double>(coordinate) * side * kFractionOne, kCoordinateLimit);
 }
 
-void CoordinatesToFixed(float s, float t, uint32_t width, uint32_t height, int32_t out[2]) {
+namespace {
+
+// CoordinatesToFixed, inline for the sampler.
+inline void FixedCoordinates(float s, float t, uint32_t width, uint32_t height, int32_t out[2]) {
 #if defined(__SSE2__)
-  // The products are CoordinateToFixed's (exact in double). Inside the limits on both
-  // axes (NaN is not) the floor is truncation, stepped down one where that rounded up.
-  const __m128d value = _mm_mul_pd(
-      _mm_mul_pd(_mm_set_pd(static_cast<double>(t), static_cast<double>(s)),
-                 _mm_set_pd(static_cast<double>(height), static_cast<double>(width))),
-      _mm_set1_pd(static_cast<double>(kFractionOne)));
+  // Sides are at most kMaxTextureSide, so side x kFractionOne is exact in int32, and
+  // the coordinate times it is exact in double: CoordinateToFixed's product. Inside
+  // the limits on both axes (NaN is not) the floor is truncation, stepped down one
+  // where that rounded up.
+  const __m128d value =
+      _mm_mul_pd(_mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(s), _mm_set_ss(t))),
+                 _mm_cvtepi32_pd(_mm_set_epi32(0, 0, static_cast<int>(height * kFractionOne),
+                                               static_cast<int>(width * kFractionOne))));
   const __m128d inside = _mm_and_pd(_mm_cmpge_pd(value, _mm_set1_pd(1.0 - kCoordinateLimit)),
                                     _mm_cmplt_pd(value, _mm_set1_pd(static_cast<double>(kCoordinateLimit))));
   if (_mm_movemask_pd(inside) == 3) {
@@ -125,6 +130,12 @@ void CoordinatesToFixed(float s, float t, uint32_t width, uint32_t height, int32
 #endif
   out[0] = CoordinateToFixed(s, width);
   out[1] = CoordinateToFixed(t, height);
+}
+
+}  // namespace
+
+void CoordinatesToFixed(float s, float t, uint32_t width, uint32_t height, int32_t out[2]) {
+  FixedCoordinates(s, t, width, height, out);
 }
 
 int32_t WrapTexelIndex(WrapMode mode, int32_t index, int32_t side) {
@@ -268,7 +279,7 @@ Texel TextureMap::SampleLevel(uint32_t level, float s, float t, bool linear) con
   const auto width = static_cast<int32_t>(l.width);
   const auto height = static_cast<int32_t>(l.height);
   int32_t uv[2];
-  CoordinatesToFixed(s, t, l.width, l.height, uv);
+  FixedCoordinates(s, t, l.width, l.height, uv);
   int32_t u = uv[0];
   int32_t v = uv[1];
   const Texel* texels = m_texels.data() + l.firstTexel;
