@@ -14,6 +14,7 @@
 //
 // Threads: belongs to the GPU's thread; nothing is locked.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/gx/Clipper.h"
@@ -114,24 +115,26 @@ void ScanTriangleTo(const TriangleSetup& setup, const ScanArea& area, Fragment& 
   for (int64_t y = area.y0; y <= area.y1; ++y) {
     const int64_t centreY = y * kSubpixelOne + kHalf;
     const int64_t centreX = int64_t{area.x0} * kSubpixelOne + kHalf;
-    int64_t e[3];
-    int64_t step[3];
-    for (int k = 0; k < 3; ++k) {
-      e[k] = setup.edges[k].At(centreX, centreY);
-      step[k] = -setup.edges[k].dy * kSubpixelOne;  // one pixel to the right
-    }
     // Each edge function is linear along the row, so the covered pixels of a row are
-    // one run: the row ends at the first uncovered pixel after it.
-    bool inside = false;
-    for (int64_t x = area.x0; x <= area.x1; ++x) {
-      if (e[0] >= 0 && e[1] >= 0 && e[2] >= 0) {
-        inside = true;
-        raster_scan::FillFragment(setup, planes, area, static_cast<int32_t>(x), static_cast<int32_t>(y), f);
-        sink.DrawFragment(f);
-      } else if (inside) {
-        break;
+    // one run, from the first pixel every rising edge function has reached 0 to the
+    // last before a falling one drops below it: worked out per row, not per pixel.
+    int64_t first = area.x0;
+    int64_t last = area.x1;
+    for (int k = 0; k < 3 && first <= last; ++k) {
+      const int64_t e = setup.edges[k].At(centreX, centreY);
+      const int64_t step = -setup.edges[k].dy * kSubpixelOne;  // one pixel to the right
+      if (step > 0) {
+        if (e < 0) first = std::max(first, area.x0 + (-e + step - 1) / step);
+      } else if (step < 0) {
+        if (e < 0) last = first - 1;
+        else last = std::min(last, area.x0 + e / -step);
+      } else if (e < 0) {
+        last = first - 1;
       }
-      for (int k = 0; k < 3; ++k) e[k] += step[k];
+    }
+    for (int64_t x = first; x <= last; ++x) {
+      raster_scan::FillFragment(setup, planes, area, static_cast<int32_t>(x), static_cast<int32_t>(y), f);
+      sink.DrawFragment(f);
     }
   }
 }

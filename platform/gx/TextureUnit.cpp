@@ -104,6 +104,40 @@ int32_t CoordinateToFixed(float coordinate, uint32_t side) {
   return SaturatingFloor(static_cast<double>(coordinate) * side * kFractionOne, kCoordinateLimit);
 }
 
+namespace {
+
+// CoordinatesToFixed, inline for the sampler.
+inline void FixedCoordinates(float s, float t, uint32_t width, uint32_t height, int32_t out[2]) {
+#if defined(__SSE2__)
+  // Sides are at most kMaxTextureSide, so side x kFractionOne is exact in int32, and
+  // the coordinate times it is exact in double: CoordinateToFixed's product. Inside
+  // the limits on both axes (NaN is not) the floor is truncation, stepped down one
+  // where that rounded up.
+  const __m128d value =
+      _mm_mul_pd(_mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(s), _mm_set_ss(t))),
+                 _mm_cvtepi32_pd(_mm_set_epi32(0, 0, static_cast<int>(height * kFractionOne),
+                                               static_cast<int>(width * kFractionOne))));
+  const __m128d inside = _mm_and_pd(_mm_cmpge_pd(value, _mm_set1_pd(1.0 - kCoordinateLimit)),
+                                    _mm_cmplt_pd(value, _mm_set1_pd(static_cast<double>(kCoordinateLimit))));
+  if (_mm_movemask_pd(inside) == 3) {
+    const __m128i truncated = _mm_cvttpd_epi32(value);
+    const __m128d above = _mm_cmpgt_pd(_mm_cvtepi32_pd(truncated), value);
+    const __m128i floors =
+        _mm_add_epi32(truncated, _mm_shuffle_epi32(_mm_castpd_si128(above), _MM_SHUFFLE(2, 0, 2, 0)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), floors);
+    return;
+  }
+#endif
+  out[0] = CoordinateToFixed(s, width);
+  out[1] = CoordinateToFixed(t, height);
+}
+
+}  // namespace
+
+void CoordinatesToFixed(float s, float t, uint32_t width, uint32_t height, int32_t out[2]) {
+  FixedCoordinates(s, t, width, height, out);
+}
+
 int32_t WrapTexelIndex(WrapMode mode, int32_t index, int32_t side) {
   switch (mode) {
     case WrapMode::Clamp:
@@ -244,8 +278,10 @@ Texel TextureMap::SampleLevel(uint32_t level, float s, float t, bool linear) con
   const Level& l = m_levels[level];
   const auto width = static_cast<int32_t>(l.width);
   const auto height = static_cast<int32_t>(l.height);
-  int32_t u = CoordinateToFixed(s, l.width);
-  int32_t v = CoordinateToFixed(t, l.height);
+  int32_t uv[2];
+  FixedCoordinates(s, t, l.width, l.height, uv);
+  int32_t u = uv[0];
+  int32_t v = uv[1];
   const Texel* texels = m_texels.data() + l.firstTexel;
   if (!linear) {
     return texels[size_t(WrapFast(m_wrapT, v >> kFractionBits, height)) * l.width +

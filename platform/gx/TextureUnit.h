@@ -66,6 +66,9 @@ int32_t LodToFixed(float lod);
 // A normalised coordinate times a level's side, in 1/256 texel units, rounded down
 // and saturated to +-2^30 (NaN gives 0).
 int32_t CoordinateToFixed(float coordinate, uint32_t side);
+// CoordinateToFixed of (s, width) and (t, height), the same values, worked out together
+// (sides of at most kMaxTextureSide).
+void CoordinatesToFixed(float s, float t, uint32_t width, uint32_t height, int32_t out[2]);
 // Applies a wrap mode to a texel index of an axis `side` texels long.
 int32_t WrapTexelIndex(WrapMode mode, int32_t index, int32_t side);
 

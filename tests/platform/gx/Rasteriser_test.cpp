@@ -163,6 +163,50 @@ TEST(Rasteriser, TrianglesOfAJitteredMeshCoverEveryPixelExactlyOnce) {
   }
 }
 
+TEST(Rasteriser, EachRowCoversExactlyThePixelsInsideAllThreeEdges) {
+  // Triangles of every shape (slivers, steep and flat edges, both windings, vertices
+  // off the area's sides) at sixteenths of a pixel: the scan draws each pixel whose
+  // centre every edge function puts inside, once, and no other.
+  uint32_t seed = 987654321;
+  const auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+  };
+  for (int n = 0; n < 300; ++n) {
+    WindowVertex v[3];
+    const int spread = n % 3 == 0 ? 40 : n % 3 == 1 ? 8 : 2;
+    for (WindowVertex& vertex : v) {
+      vertex.x = -8.0 + next(spread * 16 + 16 * 16) / 16.0;
+      vertex.y = -8.0 + next(spread * 16 + 16 * 16) / 16.0;
+    }
+    TriangleSetup setup;
+    if (!SetUpTriangle(v[0], v[1], v[2], 0, setup)) continue;
+    ScanArea area;
+    area.x0 = std::max(setup.minX, 0), area.x1 = std::min(setup.maxX, 40);
+    area.y0 = std::max(setup.minY, 0), area.y1 = std::min(setup.maxY, 40);
+    area.colorCount = 0;
+    Frame frame;
+    Fragment scratch;
+    ScanTriangle(setup, area, scratch, frame);
+    EXPECT_LE(frame.MaxHits(), 1) << "triangle " << n;
+    for (int32_t y = area.y0; y <= area.y1; ++y) {
+      for (int32_t x = area.x0; x <= area.x1; ++x) {
+        const int64_t cx = int64_t{x} * kSubpixelOne + kSubpixelOne / 2;
+        const int64_t cy = int64_t{y} * kSubpixelOne + kSubpixelOne / 2;
+        bool inside = true;
+        for (const Edge& edge : setup.edges) inside = inside && edge.At(cx, cy) >= 0;
+        ASSERT_EQ(frame.Covered(x, y), inside) << "triangle " << n << " pixel " << x << "," << y;
+      }
+    }
+    size_t inArea = 0;
+    for (const auto& [pixel, count] : frame.hits) {
+      inArea += int64_t{pixel.first} >= area.x0 && int64_t{pixel.first} <= area.x1 &&
+                int64_t{pixel.second} >= area.y0 && int64_t{pixel.second} <= area.y1;
+    }
+    EXPECT_EQ(inArea, frame.hits.size()) << "triangle " << n << " drew outside its area";
+  }
+}
+
 TEST(Rasteriser, GouraudColoursAreInterpolatedAtPixelCentres) {
   // Red at (0, 0), green at (16, 0), blue at (0, 16) with alpha 128, w = 1: at a
   // centre (px, py) green is 255 px / 16, blue 255 py / 16, red the rest, alpha

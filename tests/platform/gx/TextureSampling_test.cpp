@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "TextureTestSupport.h"
@@ -49,6 +50,34 @@ TEST(TextureSampling, WrapIndexFollowsTheMode) {
   for (const Case& c : cases)
     EXPECT_EQ(WrapTexelIndex(c.mode, c.index, c.side), c.expected)
         << "mode " << int(c.mode) << " index " << c.index << " side " << c.side;
+}
+
+TEST(TextureSampling, CoordinatesBecomeFloorsInFixedPointSaturatedAlikeAloneOrInPairs) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float coordinate;
+    uint32_t side;
+    int32_t fixed;
+  };
+  const Case cases[] = {
+      {0.0f, 64, 0},           {-0.0f, 64, 0},           {0.5f, 64, 8192},
+      {-0.001f, 64, -17},      {0.001f, 64, 16},         {-1.0f, 64, -16384},
+      {1e-30f, 1024, 0},       {-1e-30f, 1024, -1},      {4096.0f, 1024, 1 << 30},
+      {-4096.0f, 1024, -(1 << 30)}, {4095.999f, 1024, 1073741568}, {-4095.999f, 1024, -1073741568},
+      {1e20f, 8, 1 << 30},     {-1e20f, 8, -(1 << 30)},  {inf, 8, 1 << 30},
+      {-inf, 8, -(1 << 30)},   {nan, 8, 0},              {3.75f, 1, 960},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CoordinateToFixed(c.coordinate, c.side), c.fixed) << c.coordinate;
+  // Every pairing, so that one axis may be inside the limits and the other not.
+  for (const Case& a : cases) {
+    for (const Case& b : cases) {
+      int32_t pair[2] = {7, 7};
+      CoordinatesToFixed(a.coordinate, b.coordinate, a.side, b.side, pair);
+      EXPECT_EQ(pair[0], a.fixed) << a.coordinate << " with " << b.coordinate;
+      EXPECT_EQ(pair[1], b.fixed) << b.coordinate << " with " << a.coordinate;
+    }
+  }
 }
 
 TEST(TextureSampling, NearestTexelWrapsEachAxisByItsMode) {
