@@ -6,6 +6,8 @@
 #include "core/CRC32.h"
 #include "core/Print.h"
 #include "core/VOP.h"
+#include "script/PropertyCreationCallbackObject.h"
+#include "script/TriggerObject.h"
 
 CGameVar* CGameVarNamespace::s_pGameVarHeap = nullptr;
 CGameVar** CGameVarNamespace::s_pGameVarPool = nullptr;
@@ -140,4 +142,56 @@ bool CGameVarNamespace::SetFloat(float value, uint32_t id) {
   uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   return Set(bits, CGameVar::kFloat, id);
+}
+
+namespace {
+
+// Fields of the variable property records.
+constexpr uint32_t kVariableNameField = 0xca6cd6f0u;
+constexpr uint32_t kVariableValueField = 0x9915028du;
+
+// The global namespace and the variable's id, or null (with a message) when the
+// record cannot be stored: id 0 marks a free variable, so a nameless record has none.
+CGameVarNamespace* VariableTarget(const TriggerObject& trigger, const char* className, uint32_t& id) {
+  const char* name = trigger.GetProperty().GetString(kVariableNameField);
+  CGameVarNamespace* global = CGameVarNamespace::GetGlobalNamespace();
+  if (name == nullptr || name[0] == '\0' || (id = ZQ::CRC32::CalcString(name)) == 0) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "%s \"%s\" has no variable name; not stored.\n", className, trigger.GetName());
+    return nullptr;
+  }
+  if (global == nullptr || !CGameVarNamespace::IsModuleInitialized()) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "%s %s: no game variables; not stored.\n", className, name);
+    return nullptr;
+  }
+  return global;
+}
+
+void StoreInt(TriggerObject* trigger, const char* className, int32_t value) {
+  uint32_t id = 0;
+  CGameVarNamespace* global = VariableTarget(*trigger, className, id);
+  if (global != nullptr && !global->SetInt(value, id)) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "%s: no free game variable; not stored.\n", className);
+  }
+}
+
+PropertyCreationCallbackObject s_intVariableProperty("IntVariable", CreateIntVariable);
+PropertyCreationCallbackObject s_floatVariableProperty("FloatVariable", CreateFloatVariable);
+PropertyCreationCallbackObject s_boolVariableProperty("BoolVariable", CreateBoolVariable);
+
+}  // namespace
+
+void CreateIntVariable(TriggerObject* trigger) {
+  StoreInt(trigger, "IntVariable", trigger->GetProperty().GetInt(kVariableValueField));
+}
+
+void CreateBoolVariable(TriggerObject* trigger) {
+  StoreInt(trigger, "BoolVariable", trigger->GetProperty().GetBool(kVariableValueField) ? 1 : 0);
+}
+
+void CreateFloatVariable(TriggerObject* trigger) {
+  uint32_t id = 0;
+  CGameVarNamespace* global = VariableTarget(*trigger, "FloatVariable", id);
+  if (global != nullptr && !global->SetFloat(trigger->GetProperty().GetFloat(kVariableValueField), id)) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "FloatVariable: no free game variable; not stored.\n");
+  }
 }

@@ -8,6 +8,8 @@
 
 #include "core/ClassAllocation.h"
 
+class TriggerObject;
+
 struct CGameVar {
   enum Type : int32_t { kNone = -1, kInt = 0, kFloat = 2 };
 
@@ -79,3 +81,12 @@ class CGameVarNamespace {
   static CGameVarNamespace* s_pGlobalNamespace;
   static bool s_initialized;
 };
+
+// The level's variable properties ("IntVariable", "FloatVariable", "BoolVariable"),
+// each handed its placed record when the level's triggers are created: the value
+// field is stored in the global namespace under the CRC-32 of the name field (a
+// boolean as the integer 1 or 0; an absent value as 0). A record without a name, or
+// one arriving while the module is down, stores nothing and says so.
+void CreateIntVariable(TriggerObject* trigger);
+void CreateFloatVariable(TriggerObject* trigger);
+void CreateBoolVariable(TriggerObject* trigger);

@@ -1,21 +1,44 @@
 #include "script/TriggerObject.h"
 
+#include <bit>
+
 #include "script/BSUtil.h"
 
-int32_t FlexProp::GetInt(uint32_t fieldCrc) const {
+uint32_t FlexProp::GetWord(uint32_t fieldCrc) const {
   for (int i = 0; i < m_numFields; ++i) {
-    if (m_fieldCrcs[i] == fieldCrc) return m_values[i];
+    if (m_fieldCrcs[i] == fieldCrc) return m_words[i];
   }
   return 0;
 }
 
-bool FlexProp::SetInt(uint32_t fieldCrc, int32_t value) {
+bool FlexProp::SetWord(uint32_t fieldCrc, uint32_t word) {
   for (int i = 0; i < m_numFields; ++i) {
-    if (m_fieldCrcs[i] == fieldCrc) return m_values[i] = value, true;
+    if (m_fieldCrcs[i] == fieldCrc) return m_words[i] = word, true;
   }
-  if (m_numFields >= kMaxIntFields) return false;
+  if (m_numFields >= kMaxFields) return false;
   m_fieldCrcs[m_numFields] = fieldCrc;
-  m_values[m_numFields++] = value;
+  m_words[m_numFields++] = word;
+  return true;
+}
+
+float FlexProp::GetFloat(uint32_t fieldCrc) const { return std::bit_cast<float>(GetWord(fieldCrc)); }
+
+bool FlexProp::SetFloat(uint32_t fieldCrc, float value) { return SetWord(fieldCrc, std::bit_cast<uint32_t>(value)); }
+
+const char* FlexProp::GetString(uint32_t fieldCrc) const {
+  for (int i = 0; i < m_numStrings; ++i) {
+    if (m_stringCrcs[i] == fieldCrc) return m_strings[i];
+  }
+  return "";
+}
+
+bool FlexProp::SetString(uint32_t fieldCrc, const char* text) {
+  for (int i = 0; i < m_numStrings; ++i) {
+    if (m_stringCrcs[i] == fieldCrc) return m_strings[i] = text, true;
+  }
+  if (m_numStrings >= kMaxStringFields) return false;
+  m_stringCrcs[m_numStrings] = fieldCrc;
+  m_strings[m_numStrings++] = text;
   return true;
 }
 

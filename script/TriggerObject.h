@@ -11,20 +11,44 @@
 
 class BSObject;
 
-// The typed property record of a placed object, read by field CRC: the integer
-// fields it holds.
+// The typed property record of a placed object, read by field CRC: its name, its
+// 32-bit fields (integers, enumerations and floats, one word each) and its text
+// fields. A field the record lacks reads as 0, 0.0 or "". The record is bounded: a
+// setter refuses a new field when its kind is full.
 class FlexProp {
  public:
-  static constexpr int kMaxIntFields = 8;
-  // The integer value of the field, 0 when the record has no such field.
-  int32_t GetInt(uint32_t fieldCrc) const;
-  // Stores an integer field; false when the record is full.
-  bool SetInt(uint32_t fieldCrc, int32_t value);
+  static constexpr int kMaxFields = 48;
+  static constexpr int kMaxStringFields = 4;
+
+  int32_t GetInt(uint32_t fieldCrc) const { return static_cast<int32_t>(GetWord(fieldCrc)); }
+  // An enumeration field's value (stored as a CRC or a small index).
+  uint32_t GetEnum(uint32_t fieldCrc) const { return GetWord(fieldCrc); }
+  float GetFloat(uint32_t fieldCrc) const;
+  bool GetBool(uint32_t fieldCrc) const { return GetWord(fieldCrc) != 0; }
+  // The text of the field: "" when the record has no such field, null when the
+  // field holds no text.
+  const char* GetString(uint32_t fieldCrc) const;
+  // The placed object's name ("" when it has none).
+  const char* GetName() const { return m_name; }
+
+  // Store a field (replacing its value when present); false when the record is full.
+  bool SetInt(uint32_t fieldCrc, int32_t value) { return SetWord(fieldCrc, static_cast<uint32_t>(value)); }
+  bool SetFloat(uint32_t fieldCrc, float value);
+  // The text is not copied: it lives as long as the record (the level's string table).
+  bool SetString(uint32_t fieldCrc, const char* text);
+  void SetName(const char* name) { m_name = name != nullptr ? name : ""; }
 
  private:
-  uint32_t m_fieldCrcs[kMaxIntFields] = {};
-  int32_t m_values[kMaxIntFields] = {};
+  uint32_t GetWord(uint32_t fieldCrc) const;
+  bool SetWord(uint32_t fieldCrc, uint32_t word);
+
+  const char* m_name = "";
+  uint32_t m_fieldCrcs[kMaxFields] = {};
+  uint32_t m_words[kMaxFields] = {};
   int m_numFields = 0;
+  uint32_t m_stringCrcs[kMaxStringFields] = {};
+  const char* m_strings[kMaxStringFields] = {};
+  int m_numStrings = 0;
 };
 
 class TriggerObject {
@@ -32,6 +56,9 @@ class TriggerObject {
   // The trigger's script name and child script name ("" when it has none).
   const char* GetScript() const { return ""; }
   const char* GetChildScript() const { return ""; }
+  // The placed object's name and an enumeration field of its record.
+  const char* GetName() const { return m_property.GetName(); }
+  uint32_t GetEnum(uint32_t fieldCrc) const { return m_property.GetEnum(fieldCrc); }
   // The trigger's script object, or null.
   BSObject* GetBSObject() const { return nullptr; }
 

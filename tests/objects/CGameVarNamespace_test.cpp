@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "ai/GlobalAI.h"
 #include "core/CRC32.h"
 #include "objects/CGameVarNamespace.h"
+#include "script/PropertyCreationCallbackObject.h"
+#include "script/TriggerObject.h"
 
 namespace {
 
@@ -79,6 +82,87 @@ TEST_F(GameVarTest, TheSixtyFifthVariableIsRefusedUntilTheModuleResets) {
   EXPECT_EQ(CGameVarNamespace::FindNamespace(global->GetId()), nullptr);
   EXPECT_TRUE(global->SetInt(2, 1000));
   EXPECT_EQ(CGameVarNamespace::GetNumFreeVariables(), CGameVarNamespace::kNumVariables - 1);
+}
+
+// A level variable record of a class, handed to the callback registered under the
+// class name as the trigger system does; what it printed.
+constexpr uint32_t kNameField = 0xca6cd6f0u, kValueField = 0x9915028du;
+
+std::string CreateVariable(const char* className, TriggerObject& trigger) {
+  PropertyCreationCallbackObject::Callback callback =
+      PropertyCreationCallbackObject::Find(ZQ::CRC32::CalcString(className));
+  EXPECT_NE(callback, nullptr) << className;
+  if (callback == nullptr) return "";
+  testing::internal::CaptureStdout();
+  callback(&trigger);
+  return testing::internal::GetCapturedStdout();
+}
+
+TEST_F(GameVarTest, LevelVariableRecordsSetGlobalVariablesByTheirNames) {
+  struct Case {
+    const char* className;
+    const char* name;
+    bool hasValue;
+    int32_t intValue;
+    float floatValue;
+    int32_t type;
+    uint32_t bits;
+  };
+  const Case cases[] = {
+      {"IntVariable", "Lives", true, -3, 0.0f, CGameVar::kInt, static_cast<uint32_t>(-3)},
+      {"IntVariable", "NoValue", false, 0, 0.0f, CGameVar::kInt, 0u},
+      {"FloatVariable", "Speed", true, 0, 2.5f, CGameVar::kFloat, FloatBits(2.5f)},
+      {"FloatVariable", "NoSpeed", false, 0, 0.0f, CGameVar::kFloat, FloatBits(0.0f)},
+      {"BoolVariable", "DoorOpen", true, 7, 0.0f, CGameVar::kInt, 1u},  // any non-zero word is true
+      {"BoolVariable", "Closed", true, 0, 0.0f, CGameVar::kInt, 0u},
+      {"BoolVariable", "Unset", false, 0, 0.0f, CGameVar::kInt, 0u},
+  };
+  CGameVarNamespace* global = CGameVarNamespace::GetGlobalNamespace();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TriggerObject trigger;
+    ASSERT_TRUE(trigger.GetProperty().SetString(kNameField, c.name));
+    if (c.hasValue) {
+      ASSERT_TRUE(c.type == CGameVar::kFloat ? trigger.GetProperty().SetFloat(kValueField, c.floatValue)
+                                             : trigger.GetProperty().SetInt(kValueField, c.intValue));
+    }
+    CreateVariable(c.className, trigger);
+    const CGameVar* variable = global->Find(ZQ::CRC32::CalcString(c.name));
+    ASSERT_NE(variable, nullptr);
+    EXPECT_EQ(variable->type, c.type);
+    EXPECT_EQ(variable->value, c.bits);
+  }
+
+  // A later record of the same name replaces the value.
+  TriggerObject again;
+  ASSERT_TRUE(again.GetProperty().SetString(kNameField, "Lives"));
+  ASSERT_TRUE(again.GetProperty().SetInt(kValueField, 9));
+  CreateVariable("IntVariable", again);
+  EXPECT_EQ(global->Find(ZQ::CRC32::CalcString("Lives"))->GetInt(), 9);
+}
+
+TEST_F(GameVarTest, LevelVariableRecordsThatCannotBeStoredSaySo) {
+  const int freeBefore = CGameVarNamespace::GetNumFreeVariables();
+  // Without a name there is no id to store under (id 0 marks a free variable).
+  TriggerObject nameless;
+  nameless.GetProperty().SetName("Var01");
+  ASSERT_TRUE(nameless.GetProperty().SetInt(kValueField, 4));
+  EXPECT_NE(CreateVariable("IntVariable", nameless).find("Var01"), std::string::npos);
+  ASSERT_TRUE(nameless.GetProperty().SetString(kNameField, nullptr));
+  EXPECT_NE(CreateVariable("BoolVariable", nameless).find("no variable name"), std::string::npos);
+  EXPECT_EQ(CGameVarNamespace::GetNumFreeVariables(), freeBefore);
+
+  // With the store full, a new name is refused aloud.
+  CGameVarNamespace* global = CGameVarNamespace::GetGlobalNamespace();
+  for (uint32_t id = 1; CGameVarNamespace::GetNumFreeVariables() > 0; ++id) ASSERT_TRUE(global->SetInt(0, id));
+  TriggerObject late;
+  ASSERT_TRUE(late.GetProperty().SetString(kNameField, "Late"));
+  EXPECT_NE(CreateVariable("FloatVariable", late).find("no free game variable"), std::string::npos);
+  EXPECT_EQ(global->Find(ZQ::CRC32::CalcString("Late")), nullptr);
+
+  // With the module down nothing is stored.
+  CGameVarNamespace::ShutdownModule();
+  EXPECT_NE(CreateVariable("IntVariable", late).find("no game variables"), std::string::npos);
 }
 
 TEST(GameVarModule, TheAIStartAndEndBringTheModuleUpAndDown) {

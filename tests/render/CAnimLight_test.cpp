@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CRC32.h"
 #include "core/MathRandom.h"
 #include "core/VOP.h"
 #include "gfxlib/Irradiance.h"
@@ -16,6 +17,8 @@
 #include "render/CCamera.h"
 #include "render/CDestructorQueue.h"
 #include "render/CScene.h"
+#include "script/PropertyCreationCallbackObject.h"
+#include "script/TriggerObject.h"
 #include "tests/render/DrawContextFixture.h"
 
 namespace {
@@ -145,6 +148,170 @@ TEST_F(AnimLightTest, ColourFunctionsAndZeroPeriods) {
     CAnimLight::_EvaluateColors(0.0f, 0.0f, f, 50.0f, from, to, from, to, out, out2);
     EXPECT_EQ(out.r, 100.0f) << f;
   }
+}
+
+// Level property records of the light classes, handed to the callback registered
+// under the class name as the trigger system does.
+void CreateProperty(const char* className, TriggerObject& trigger) {
+  PropertyCreationCallbackObject::Callback callback =
+      PropertyCreationCallbackObject::Find(ZQ::CRC32::CalcString(className));
+  ASSERT_NE(callback, nullptr) << className;
+  callback(&trigger);
+}
+
+// Field ids of an "AnimLightDef" record.
+constexpr uint32_t kType = 753727511u, kFunction = 1238464120u, kRadius = 1020291948u, kFadeStart = 3902453135u,
+                   kCutOff = 3735370045u, kMinPeriod = 741953208u, kMaxPeriod = 271872481u, kJitter = 1093060866u,
+                   kKeyCount = 1736620733u;
+constexpr uint32_t kFirstKey1[3] = {1895118442u, 489214593u, 1833051662u};
+constexpr uint32_t kSecondKey4[3] = {363750155u, 2020837344u, 135885679u};
+
+void SetColor(FlexProp& record, const uint32_t (&fields)[3], float r, float g, float b) {
+  ASSERT_TRUE(record.SetFloat(fields[0], r));
+  ASSERT_TRUE(record.SetFloat(fields[1], g));
+  ASSERT_TRUE(record.SetFloat(fields[2], b));
+}
+
+void ExpectColor(const CColor4f& color, float r, float g, float b) {
+  EXPECT_FLOAT_EQ(color.r, r);
+  EXPECT_FLOAT_EQ(color.g, g);
+  EXPECT_FLOAT_EQ(color.b, b);
+  EXPECT_EQ(color.a, 0.0f);
+}
+
+TEST_F(AnimLightTest, AnimLightDefRecordsBecomeDefinitionsUnderTheirNames) {
+  TriggerObject torch;
+  FlexProp& record = torch.GetProperty();
+  record.SetName("Torch");
+  ASSERT_TRUE(record.SetInt(kType, CAnimLightDef::kPingPong));
+  ASSERT_TRUE(record.SetInt(kFunction, CAnimLightDef::kJittered));
+  for (auto [field, value] : {std::pair{kRadius, 6.0f}, {kFadeStart, 40.0f}, {kCutOff, 25.0f}, {kMinPeriod, 0.5f},
+                              {kMaxPeriod, 2.0f}, {kJitter, 10.0f}}) {
+    ASSERT_TRUE(record.SetFloat(field, value));
+  }
+  ASSERT_TRUE(record.SetInt(kKeyCount, 5));
+  SetColor(record, kFirstKey1, 255, 128, 0);
+  SetColor(record, kSecondKey4, 1, 2, 3);
+  CreateProperty("AnimLightDef", torch);
+
+  const uint32_t key = ZQ::CRC32::CalcString("Torch");
+  const CAnimLightDef* def = manager.FindDef(key);
+  ASSERT_NE(def, nullptr);
+  EXPECT_EQ(def->type, CAnimLightDef::kPingPong);
+  EXPECT_EQ(def->function, CAnimLightDef::kJittered);
+  EXPECT_EQ(def->identifier, key);
+  EXPECT_EQ(def->radius, 6.0f);
+  EXPECT_EQ(def->fadeStart, 25.0f);  // lowered to the cut-off
+  EXPECT_EQ(def->cutOff, 25.0f);
+  EXPECT_EQ(def->minPeriod, 0.5f);
+  EXPECT_EQ(def->maxPeriod, 2.0f);
+  EXPECT_EQ(def->jitter, 10.0f);
+  EXPECT_EQ(def->keyCount, 5);
+  ExpectColor(def->colors[1], 255, 128, 0);
+  ExpectColor(def->colors2[4], 1, 2, 3);
+  ExpectColor(def->colors[0], 0, 0, 0);  // absent keys read as black
+  ASSERT_NE(manager.CreateAnimLight(key, At(0, 0, 0)), nullptr);
+
+  // A restart forgets the level's definitions.
+  CAnimLightManager::Reset();
+  EXPECT_EQ(manager.FindDef(key), nullptr);
+}
+
+TEST_F(AnimLightTest, AnimLightDefRecordsKeepTheKeyCountPlayableAndRefuseUnknownKinds) {
+  struct Case {
+    const char* name;
+    bool hasFields;
+    int32_t type, function, keyCount;
+    bool made;
+    CAnimLightDef::EType playedType;
+    int playedKeys;
+  };
+  const Case cases[] = {
+      {"Bare", false, 0, 0, 0, true, CAnimLightDef::kConstant, 1},  // no fields: a black constant light
+      {"OneKey", true, CAnimLightDef::kLoop, 0, 1, true, CAnimLightDef::kConstant, 1},
+      {"Negative", true, CAnimLightDef::kOnce, 0, -3, true, CAnimLightDef::kConstant, 1},
+      {"TwoKeys", true, CAnimLightDef::kRandom, 1, 2, true, CAnimLightDef::kRandom, 2},
+      {"TooMany", true, CAnimLightDef::kLoop, 0, 9, true, CAnimLightDef::kLoop, 5},
+      {"BadType", true, 5, 0, 3, false, CAnimLightDef::kConstant, 0},
+      {"BadFunction", true, CAnimLightDef::kLoop, -1, 3, false, CAnimLightDef::kConstant, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TriggerObject trigger;
+    trigger.GetProperty().SetName(c.name);
+    if (c.hasFields) {
+      ASSERT_TRUE(trigger.GetProperty().SetInt(kType, c.type));
+      ASSERT_TRUE(trigger.GetProperty().SetInt(kFunction, c.function));
+      ASSERT_TRUE(trigger.GetProperty().SetInt(kKeyCount, c.keyCount));
+    }
+    testing::internal::CaptureStdout();
+    CreateProperty("AnimLightDef", trigger);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const CAnimLightDef* def = manager.FindDef(ZQ::CRC32::CalcString(c.name));
+    ASSERT_EQ(def != nullptr, c.made);
+    if (!c.made) {
+      EXPECT_NE(printed.find(c.name), std::string::npos) << printed;
+      continue;
+    }
+    EXPECT_EQ(def->type, c.playedType);
+    EXPECT_EQ(def->keyCount, c.playedKeys);
+    EXPECT_EQ(def->radius, 0.0f);
+    EXPECT_EQ(def->maxPeriod, 0.0f);
+    // Every playable definition plays without leaving its keys.
+    CAnimLight* light = manager.CreateAnimLight(ZQ::CRC32::CalcString(c.name), At(0, 0, 0));
+    ASSERT_NE(light, nullptr);
+    for (int frame = 0; frame < 12; ++frame) {
+      light->BeginUpdate(1.0f);
+      if (light->GetDef()->type != CAnimLightDef::kConstant && !light->IsMarked()) {
+        EXPECT_GE(light->GetFromKey(), 0);
+        EXPECT_LT(light->GetToKey(), def->keyCount);
+      }
+    }
+  }
+}
+
+TEST_F(AnimLightTest, DynamicLightTuningRecordsBecomeOneShotFlashes) {
+  TriggerObject tuning;
+  FlexProp& record = tuning.GetProperty();
+  ASSERT_TRUE(record.SetString(4262580536u, "RifleFlash"));
+  SetColor(record, {3827485981u, 2381114002u, 2150202190u}, 200, 100, 50);  // colour 1
+  SetColor(record, {2743252941u, 3154440207u, 113052128u}, 10, 20, 30);     // colour 2
+  ASSERT_TRUE(record.SetFloat(2470760427u, 0.25f));                          // duration
+  ASSERT_TRUE(record.SetFloat(kRadius, 8.0f));
+  CreateProperty("DynamicLightTuning", tuning);
+
+  const CAnimLightDef* def = manager.FindDef(ZQ::CRC32::CalcString("RifleFlash"));
+  ASSERT_NE(def, nullptr);
+  EXPECT_EQ(def->type, CAnimLightDef::kOnce);
+  EXPECT_EQ(def->function, CAnimLightDef::kLinear);
+  EXPECT_EQ(def->radius, 8.0f);
+  EXPECT_EQ(def->fadeStart, 20.0f);
+  EXPECT_EQ(def->cutOff, 30.0f);
+  EXPECT_EQ(def->minPeriod, 0.25f);
+  EXPECT_EQ(def->maxPeriod, 0.25f);
+  EXPECT_EQ(def->jitter, 0.0f);
+  EXPECT_EQ(def->keyCount, 2);
+  ExpectColor(def->colors[0], 4, 8, 12);
+  ExpectColor(def->colors[1], 80, 40, 20);
+  ExpectColor(def->colors2[0], 10, 20, 30);
+  ExpectColor(def->colors2[1], 200, 100, 50);
+  for (int key = 2; key < CAnimLightDef::kMaxKeys; ++key) {
+    ExpectColor(def->colors[key], 0, 0, 0);
+    ExpectColor(def->colors2[key], 0, 0, 0);
+  }
+
+  // A record without fields is a black flash of no length under the empty name,
+  // which plays out at once.
+  TriggerObject bare;
+  CreateProperty("DynamicLightTuning", bare);
+  const uint32_t emptyKey = ZQ::CRC32::CalcString("");
+  ASSERT_NE(manager.FindDef(emptyKey), nullptr);
+  EXPECT_EQ(manager.FindDef(emptyKey)->maxPeriod, 0.0f);
+  CAnimLight* flash = manager.CreateAnimLight(emptyKey, At(0, 0, 0));
+  ASSERT_NE(flash, nullptr);
+  flash->BeginUpdate(1.0f);
+  flash->BeginUpdate(1.0f);
+  EXPECT_TRUE(flash->IsMarked());
 }
 
 class AnimLightDrawTest : public drawtest::DrawContextTest {
