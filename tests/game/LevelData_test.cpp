@@ -234,7 +234,7 @@ TEST_F(LevelData, SpecularMapShapeLiesInsideItsTextureAsset) {
   ASSERT_TRUE(System::AssetTable::InitClass());
   ASSERT_TRUE(Loading::ResourceManager::DefaultType::InitClass());
   kestrel::tools::ShapeEntry shape;
-  shape.name = "spec";
+  shape.name = "shin";
   shape.type = 17;  // I8
   shape.width = shape.height = 8;
   shape.tiled = true;
