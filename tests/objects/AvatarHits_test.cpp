@@ -22,6 +22,7 @@
 #include "player/IAvatarContext.h"
 #include "player/Player.h"
 #include "render/CCollision.h"
+#include "tests/objects/FixedBox.h"
 #include "tests/support/CollisionBlock.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
@@ -150,17 +151,7 @@ class AvatarHits : public objects_test::StaticObjectLevel {
 
   // A fixed box in the physics world with the collision filter info.
   static kestrel::physics::ObjectId AddBox(const CVector3& position, const CVector3& half, uint32_t filterInfo) {
-    namespace kit = kestrel::physics;
-    const kit::ShapeId shape = kit::CreateBoxShape(Physics::ToKit(half), 0.0f);
-    kit::RigidBodyCinfo cinfo;
-    cinfo.shape = shape;
-    cinfo.position = Physics::ToKit(position);
-    cinfo.motionType = kit::MOTION_FIXED;
-    cinfo.collisionFilterInfo = filterInfo;
-    const kit::ObjectId box = kit::CreateRigidBody(cinfo);
-    kit::RemoveShapeReference(shape);
-    kit::AddEntity(Physics::g_phkWorld, box);
-    return box;
+    return objects_test::AddFixedBox(position, half, filterInfo);
   }
 
   uint32_t Hits(int player) { return g_GameSettings.GetLevelStats(player)->GetTotal(kStatHits); }

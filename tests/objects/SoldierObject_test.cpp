@@ -35,6 +35,7 @@
 #include "render/CScene.h"
 #include "render/CDestructorQueue.h"
 #include "tools/writers/StaticMeshWriter.h"
+#include "tests/objects/FixedBox.h"
 #include "tests/render/StaticMeshFixture.h"
 #include "tests/support/CollisionBlock.h"
 #include "tests/support/SoldierTuning.h"
@@ -132,17 +133,7 @@ class Soldiers : public anim_test::LevelFixture {
   }
 
   void AddWall(const CVector3& position, const CVector3& half) {
-    namespace kit = kestrel::physics;
-    const kit::ShapeId shape = kit::CreateBoxShape(Physics::ToKit(half), 0.0f);
-    kit::RigidBodyCinfo cinfo;
-    cinfo.shape = shape;
-    cinfo.position = Physics::ToKit(position);
-    cinfo.motionType = kit::MOTION_FIXED;
-    cinfo.collisionFilterInfo = 1;
-    const kit::ObjectId body = kit::CreateRigidBody(cinfo);
-    kit::RemoveShapeReference(shape);
-    kit::AddEntity(Physics::g_phkWorld, body);
-    m_bodies.push_back(body);
+    m_bodies.push_back(objects_test::AddFixedBox(position, half, 1));
   }
 
   Block m_block{{{CVector3(0.3f, 0.3f, 0.3f), "JO_head"},

@@ -17,6 +17,7 @@
 #include "objects/CWeaponFactory.h"
 #include "render/CDestructorQueue.h"
 #include "render/CScene.h"
+#include "tests/objects/FixedBox.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "world/HavokBase.h"
 
@@ -73,15 +74,7 @@ class WeaponLevel : public ::testing::Test {
   // placed at the box's centre. Removed at TearDown.
   kestrel::physics::ObjectId AddBox(const CVector3& position, const CVector3& half, SceneNode* owner) {
     namespace kit = kestrel::physics;
-    const kit::ShapeId shape = kit::CreateBoxShape(Physics::ToKit(half), 0.0f);
-    kit::RigidBodyCinfo cinfo;
-    cinfo.shape = shape;
-    cinfo.position = Physics::ToKit(position);
-    cinfo.motionType = kit::MOTION_FIXED;
-    cinfo.collisionFilterInfo = 1;
-    const kit::ObjectId body = kit::CreateRigidBody(cinfo);
-    kit::RemoveShapeReference(shape);
-    kit::AddEntity(Physics::g_phkWorld, body);
+    const kit::ObjectId body = objects_test::AddFixedBox(position, half, 1);
     if (owner != nullptr) {
       owner->SetPosition(position);
       kit::AddProperty(body, Physics::kPropertyOwner, reinterpret_cast<uintptr_t>(owner));
