@@ -4,6 +4,7 @@
 // lifecycle steps have nothing to do.
 
 class CScreen;
+class SceneNode;
 
 class CPSManager {
  public:
@@ -12,4 +13,7 @@ class CPSManager {
   static void Reset();
   static void Shutdown();
   static void Update(float dt);
+  // A particle system of the definition id added to the scene, or null when it
+  // cannot be made: with no particle definitions loaded, none is made.
+  static SceneNode* Create(unsigned int id, bool addToScene);
 };

@@ -13,6 +13,12 @@
 #include "objects/CWeaponFactory.h"
 #include "render/CRigidRenderNode.h"
 #include "objects/ObjectClassRegistrations.h"
+#include "objects/CThrownObject.h"
+#include "objects/StaticObjectFactory.h"
+#include "effects/CPSManager.h"
+#include "player/Player.h"
+#include "render/CAnimLightManager.h"
+#include "script/SpecialThrownObjects.h"
 #include "render/CScene.h"
 #include "render/CStaticMesh.h"
 
@@ -33,6 +39,22 @@ constexpr int kScriptEventTimerRunOut = 26;
 // A weapon's mesh fades out between these distances from the view.
 constexpr float kFadeNear = 25.0f;
 constexpr float kFadeFar = 30.0f;
+// The muzzle marker of a weapon mesh; the flash object fades out between 10 and 15.
+constexpr uint32_t kMuzzleMarker = 0xE6E804D5u;
+constexpr float kFlashFadeNear = 10.0f;
+constexpr float kFlashFadeFar = 15.0f;
+constexpr float kFlashMaxOffset = 20.0f;
+constexpr float kFlashAlphaMin = 0.1f;
+constexpr float kFlashAlphaMax = 0.5f;
+constexpr int kFlashPurpose = 6;
+// The muzzle light of a mounted machine gun and of every other weapon.
+constexpr uint32_t kMountedGunMuzzleLight = 0xDE467EB0u;
+constexpr uint32_t kMuzzleLight = 0x15486397u;
+// The spent shell of a computer-controlled shooter's shot, made only this close to the
+// first player.
+constexpr uint32_t kEjectedShellType = 0x1F3EA5CDu;
+constexpr float kShellDistance = 100.0f;
+constexpr float kHalfPi = 1.5707963705062866f;
 
 // The bullet collision id from the owner's collision id and the projectile kind.
 uint32_t BulletCollisionIdFor(uint32_t ownerId, bool projectile) {
@@ -113,11 +135,98 @@ CWeapon::CWeapon(InitStruct& init)
     GetRenderNode()->Init(mesh);
     GetRenderNode()->SetDistanceFadeValues(kFadeNear, kFadeFar);
   }
+  if (sEnemyWeaponHandler != nullptr) m_definition = sEnemyWeaponHandler->FindDefinition(m_weaponId);
+  if (m_definition != nullptr) SetupMuzzleFlash(m_definition->muzzleFlashMesh);
 }
 
 CWeapon::~CWeapon() = default;
 
-void CWeapon::MarkForDestruction(int frameDelay) { CStaticObject::MarkForDestruction(frameDelay); }
+void CWeapon::MarkForDestruction(int frameDelay) {
+  // The flash and the muzzle light go with the weapon.
+  if (CStaticObject* flash = m_muzzleFlash.Get()) flash->MarkForDestruction(frameDelay);
+  m_muzzleFlash.Set(nullptr);
+  if (CAnimLight* light = m_light.Get()) CAnimLightManager::GetSingleton().DestroyAnimLight(*light);
+  m_light.Set(nullptr);
+  CStaticObject::MarkForDestruction(frameDelay);
+}
+
+void CWeapon::SetupMuzzleFlash(unsigned int type) {
+  if (m_modified.weaponClass == WeaponClass::kThrown) return;
+  CStaticObject* flash = StaticObjectFactory::AllocateStaticObject(type, kFlashPurpose, -1, nullptr, nullptr, -1);
+  if (flash == nullptr) return;
+  m_muzzleFlash.Set(flash);
+  CMatrix offset;
+  offset.BuildTrans(CVector3(0.0f, 0.0f, MathFunRandomReal(0.0f, kFlashMaxOffset)));
+  flash->SetTMLocalToWorld(offset);
+  CScene::g_scene.Add(*flash, nullptr);
+  flash->Attach(*this, InheritFromParent::All, KeepTransform::World);
+  flash->StaticObjectSetDrawEnabled(true);
+  if (CStaticMesh* mesh = flash->GetMesh()) mesh->EnableLighting(false);
+  if (IRenderNode* node = flash->GetRenderNode()) node->SetDistanceFadeValues(kFlashFadeNear, kFlashFadeFar);
+}
+
+void CWeapon::MakeMuzzleEffects() {
+  CStaticObject* flash = m_muzzleFlash.Get();
+  const int32_t particleCount = m_definition != nullptr ? m_definition->muzzleParticleCount : 0;
+  if (flash == nullptr && particleCount == 0) return;
+  CMatrix marker;
+  if (GetMesh() == nullptr || !GetMesh()->GetAttachPointMatrix(kMuzzleMarker, marker)) return;
+  CMatrix muzzle;
+  muzzle.Multiply(marker, GetTMLocalToWorld());
+  if (flash != nullptr) {
+    muzzle.RotateAroundAxis(CVector3(0.0f, 1.0f, 0.0f), -m_flashRoll);
+    flash->SetTMLocalToWorld(muzzle);
+    flash->StaticObjectSetDrawEnabled(true);
+    flash->SetAlphaBase(MathFunRandomReal(kFlashAlphaMin, kFlashAlphaMax));
+  }
+  for (int32_t i = 0; i < particleCount; ++i) {
+    SceneNode* system = CPSManager::Create(m_definition->muzzleParticles[i], true);
+    if (system != nullptr) system->SetTMLocalToWorld(muzzle);
+  }
+  // Lights and shells are for computer-controlled shooters the first player sees.
+  if (m_owner != nullptr && m_owner->AsAvatarContext() != nullptr) return;
+  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
+  if (player == nullptr) return;
+  float visibility = 0.0f;
+  float distance = 0.0f;
+  player->SceneNodeVisibility(*this, visibility, distance);
+  if (visibility <= 0.0f) return;
+  if (CAnimLight* light = m_light.Get()) {
+    light->GenerateFromDef();
+  } else {
+    const uint32_t key =
+        m_modified.weaponClass == WeaponClass::kMountedMachineGun ? kMountedGunMuzzleLight : kMuzzleLight;
+    m_light.Set(CAnimLightManager::GetSingleton().CreateAnimLight(key, muzzle));
+  }
+  const bool vehicle = m_owner != nullptr && m_owner->AsVehicle() != nullptr;
+  if (!vehicle && distance <= kShellDistance && (m_flagsB & kFiresBlanks) == 0) CreateEjectedShell(kEjectedShellType);
+}
+
+void CWeapon::CreateEjectedShell(int type) {
+  CThrownObject* shell = CreateSpecialThrownObject(static_cast<uint32_t>(type));
+  if (shell == nullptr) return;
+  CMatrix turn(true);
+  turn.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), -MathFunRandomReal(-kHalfPi, kHalfPi));
+  turn.RotateAroundAxis(CVector3(0.0f, 1.0f, 0.0f), -MathFunRandomReal(-kHalfPi, kHalfPi));
+  turn.RotateAroundAxis(CVector3(0.0f, 0.0f, 1.0f), -MathFunRandomReal(-kHalfPi, kHalfPi));
+  turn.SetPos(CVector3(0.0f, 0.1f, 0.1f));
+  CMatrix world;
+  world.Multiply(turn, GetTMLocalToWorld());
+  shell->SetTMLocalToWorld(world);
+  shell->SetCollisionId(255);
+  const CVector3 ejection(MathFunRandomReal(1.5f, 1.8f), 0.0f, MathFunRandomReal(1.35f, 1.38f));
+  CMatrix tilt(true);
+  tilt.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), -MathFunRandomReal(-0.1f, 0.1f));
+  const CVector3 local = tilt.TransformVector(ejection);
+  const CMatrix& axes = GetTMLocalToWorld();
+  CVector3 velocity = axes.GetRight() * local.x + axes.GetFront() * local.y + axes.GetUp() * local.z;
+  if (m_owner != nullptr) {
+    const CVector3 ownerVelocity = m_owner->GetWorldLinearVelocity();
+    if (ownerVelocity.LengthSquared() > 0.0f) velocity += ownerVelocity;
+  }
+  shell->SetVelocity(velocity);
+}
 
 void CWeapon::Destroy() {
   if (m_slot != nullptr) {
@@ -402,6 +511,9 @@ void CWeapon::PostUpdate(float dt) {
       }
     }
   }
+  if ((m_flagsA & kMuzzleFlashActive) == 0) {
+    if (CStaticObject* flash = m_muzzleFlash.Get()) flash->StaticObjectSetDrawEnabled(false);
+  }
 }
 
 void CWeapon::FireBullet() {
@@ -526,4 +638,5 @@ void CWeapon::FireBullet() {
   event.SendEvent();
   m_fireTimer += m_modified.fireInterval;
   if (!IsOverheated()) HeatUp();
+  MakeMuzzleEffects();
 }

@@ -15,7 +15,9 @@
 #include "core/CVector3.h"
 #include "objects/CStaticObject.h"
 #include "objects/WeaponProperties.h"
+#include "render/ISubject.h"
 
+class CAnimLight;
 class CStaticMesh;
 
 class CWeapon : public CStaticObject {
@@ -117,6 +119,16 @@ class CWeapon : public CStaticObject {
   bool IsLauncherArmed() const { return m_launcherArmed != 0; }
   void SetFiresBlanks(bool on);
 
+  // ---- Muzzle effects ----
+  // Makes the flash object of the static-object type, attached to the weapon and
+  // hidden until the first shot; nothing for thrown weapons or an unknown type.
+  void SetupMuzzleFlash(unsigned int type);
+  CStaticObject* GetMuzzleFlash() const { return m_muzzleFlash.Get(); }
+  CAnimLight* GetMuzzleLight() const { return m_light.Get(); }
+  float GetFlashRoll() const { return m_flashRoll; }
+  // A spent shell of the thrown-object type leaving the weapon's side.
+  void CreateEjectedShell(int type);
+
   // ---- Modifiers ----
   void AddModifier(WeaponModifier& modifier);
   void RemoveModifier(WeaponModifier& modifier);
@@ -141,10 +153,14 @@ class CWeapon : public CStaticObject {
 
  private:
   void FireBullet();
+  // The flash, particles, light and shell of a shot, placed at the mesh's muzzle marker.
+  void MakeMuzzleEffects();
   // The first listed modifier with a launcher, or null.
   WeaponModifier* LauncherModifier() const;
 
   const WeaponProperties* m_base = nullptr;
+  // The weapon's record: muzzle flash type and particle ids.
+  const ResourceManager::EnemyWeaponDefStruct* m_definition = nullptr;
   WeaponProperties m_modified;
   WeaponModifier* m_modifiers[kMaxModifiers] = {};
   int32_t m_numModifiers = 0;
@@ -173,4 +189,6 @@ class CWeapon : public CStaticObject {
   float m_npcSoundPitch = 0.8f;
   float m_pullBackDistance = 0.299f;
   uint8_t m_launcherArmed = 0;
+  WeakPtr<CStaticObject, 12> m_muzzleFlash;
+  WeakPtr<CAnimLight, 12> m_light;
 };

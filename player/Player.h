@@ -46,6 +46,10 @@ class Player : public SceneNode {
   void AttachCamera(CCamera& camera);
   // A restart: mode 1, at a spawn or save point.
   void Reset(int mode, uint32_t savePoint);
+  // How visible the node is to this player (0.0: not visible, 1.0: in view) and its
+  // distance from the player's eye (its camera, else the standing eye height). A node
+  // counts as in view when it lies ahead of the eye along the avatar's front.
+  void SceneNodeVisibility(const SceneNode& node, float& visibility, float& distance) const;
   // The current weapon, or null.
   PlayerWeapon* GetCurrentPlayerWeapon() const { return nullptr; }
   // The weapon-name CRC of the current weapon, which the kill statistics read; 0

@@ -39,6 +39,23 @@ inline void ReadLevelStream(const std::string& text) {
   RM::Terminate(stream);
 }
 
+// The weapon and bullet record handlers, made and registered for a test's time.
+inline void RegisterWeaponRecords() {
+  CWeapon::InitClass();
+  CProjectileBullet::InitClass(nullptr);
+  CThrownBullet::InitClass();
+  RM::Register(CWeapon::GetEnemyWeaponHandler(), RM::CreateID("EnemyWeaponType"));
+  RM::Register(CWeapon::GetWeaponModifierHandler(), RM::CreateID("WeaponModifierType"));
+  RM::Register(CProjectileBullet::GetHandler(), RM::CreateID("ProjectileBulletType"));
+  RM::Register(CThrownBullet::GetHandler(), RM::CreateID("ThrownBulletType"));
+}
+inline void UnregisterWeaponRecords() {
+  RM::Unregister(CWeapon::GetEnemyWeaponHandler());
+  RM::Unregister(CWeapon::GetWeaponModifierHandler());
+  RM::Unregister(CProjectileBullet::GetHandler());
+  RM::Unregister(CThrownBullet::GetHandler());
+}
+
 // A level: the physics world, the weapon and bullet pools and the record handlers.
 // Everything goes at TearDown: the scene's nodes, the pools, the definitions, the
 // handlers' registrations and the world.
@@ -46,13 +63,7 @@ class WeaponLevel : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(CreateHavokWorld(HavokWorldSettings{}));
-    CWeapon::InitClass();
-    CProjectileBullet::InitClass(nullptr);
-    CThrownBullet::InitClass();
-    RM::Register(CWeapon::GetEnemyWeaponHandler(), RM::CreateID("EnemyWeaponType"));
-    RM::Register(CWeapon::GetWeaponModifierHandler(), RM::CreateID("WeaponModifierType"));
-    RM::Register(CProjectileBullet::GetHandler(), RM::CreateID("ProjectileBulletType"));
-    RM::Register(CThrownBullet::GetHandler(), RM::CreateID("ThrownBulletType"));
+    RegisterWeaponRecords();
     CWeaponFactory::Init();
     CBulletFactory::Init();
   }
@@ -63,10 +74,7 @@ class WeaponLevel : public ::testing::Test {
     CDestructorQueue::Reset();
     CBulletFactory::Shutdown();
     CWeaponFactory::Shutdown();
-    RM::Unregister(CWeapon::GetEnemyWeaponHandler());
-    RM::Unregister(CWeapon::GetWeaponModifierHandler());
-    RM::Unregister(CProjectileBullet::GetHandler());
-    RM::Unregister(CThrownBullet::GetHandler());
+    UnregisterWeaponRecords();
     ReleaseHavokWorld();
   }
 
