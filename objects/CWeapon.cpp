@@ -185,7 +185,7 @@ void CWeapon::MakeMuzzleEffects() {
   }
   // Lights and shells are for computer-controlled shooters the first player sees.
   if (m_owner != nullptr && m_owner->AsAvatarContext() != nullptr) return;
-  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  SceneNode* avatar = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr;
   Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
   if (player == nullptr) return;
   float visibility = 0.0f;

@@ -58,6 +58,9 @@ bool AppendStaticObjectRecords(const std::string& text, const StaticObjectFileLo
     if (word != "object") return error = lines.Error("unknown directive " + word), false;
     LevelStreamResource resource;
     resource.id = LevelStreamId(name);
+    if (!name.empty() && name[0] == '@' && !ParseWord(name.substr(1), resource.id)) {
+      return error = lines.Error("bad object id " + name), false;
+    }
     resource.type = LevelStreamId("StaticObjectType");
     std::string pair;
     while (in >> pair) {

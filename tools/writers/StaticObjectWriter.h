@@ -6,7 +6,8 @@
 //   mesh NAME FILE     a static-mesh image (kestrel-pack staticmesh), FILE relative to
 //                      the source's folder; the asset's id is the CRC-32 of NAME
 //   object NAME KEY=VALUE...
-//                      an object type whose id is the CRC-32 of NAME, with:
+//                      an object type whose id is the CRC-32 of NAME (@ID gives the
+//                      id itself), with:
 //     mesh=NAME        a mesh declared above, or @ID; up to 8, the first is drawn
 //     mesh-count=N     the definition's mesh count (above 1: no mesh is built)
 //     flags=N          4: the objects are physics debris
