@@ -162,7 +162,26 @@ void CWeapon::SetupMuzzleFlash(unsigned int type) {
   flash->Attach(*this, InheritFromParent::All, KeepTransform::World);
   flash->StaticObjectSetDrawEnabled(true);
   if (CStaticMesh* mesh = flash->GetMesh()) mesh->EnableLighting(false);
-  if (IRenderNode* node = flash->GetRenderNode()) node->SetDistanceFadeValues(kFlashFadeNear, kFlashFadeFar);
+  if (CRigidRenderNode* node = flash->GetRenderNode()) {
+    node->SetDistanceFadeValues(kFlashFadeNear, kFlashFadeFar);
+    // A multiplayer player's own view does not show its weapon's flash.
+    if (const PlayerMP* player = m_owner != nullptr ? m_owner->AsPlayerMP() : nullptr) {
+      node->m_playerFilterOn = 1;
+      node->m_playerFilterMode = 0;
+      node->m_playerId = static_cast<uint8_t>(player->GetPlayerIndex());
+    }
+  }
+}
+
+void CWeapon::ApplyViewOffsetForMuzzleFlash(CStaticObject* flash, Player* player) {
+  CMatrix marker;
+  if (flash == nullptr || player == nullptr || GetMesh() == nullptr) return;
+  if (!GetMesh()->GetAttachPointMatrix(kMuzzleMarker, marker)) return;
+  const CVector3 muzzle = GetTMLocalToWorld().TransformPoint(marker.GetPos());
+  if (CRigidRenderNode* node = flash->GetRenderNode()) {
+    node->SetOtherViewOffset(muzzle - flash->GetPosition());
+    node->m_playerId = static_cast<uint8_t>(player->GetPlayerIndex());
+  }
 }
 
 void CWeapon::MakeMuzzleEffects() {

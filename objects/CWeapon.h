@@ -18,6 +18,7 @@
 #include "render/ISubject.h"
 
 class CAnimLight;
+class Player;
 class CStaticMesh;
 
 class CWeapon : public CStaticObject {
@@ -126,6 +127,9 @@ class CWeapon : public CStaticObject {
   CStaticObject* GetMuzzleFlash() const { return m_muzzleFlash.Get(); }
   CAnimLight* GetMuzzleLight() const { return m_light.Get(); }
   float GetFlashRoll() const { return m_flashRoll; }
+  // Other players' views see the flash (placed by a first-person weapon for the
+  // player's own view) at this weapon's muzzle marker.
+  void ApplyViewOffsetForMuzzleFlash(CStaticObject* flash, Player* player);
   // A spent shell of the thrown-object type leaving the weapon's side.
   void CreateEjectedShell(int type);
 

@@ -11,6 +11,7 @@
 #include "objects/CThrownObject.h"
 #include "player/Player.h"
 #include "render/CCamera.h"
+#include "render/CRigidRenderNode.h"
 #include "render/CAnimLightManager.h"
 #include "tests/objects/StaticObjectFixture.h"
 #include "tests/objects/WeaponTestSupport.h"
@@ -149,6 +150,20 @@ TEST_F(MuzzleEffects, TheFlashShowsAtTheMarkerTurnedByTheRollAndHidesAfterTheHol
   EXPECT_TRUE(flash->IsDrawEnabled());
   Frame();
   EXPECT_FALSE(flash->IsDrawEnabled());
+}
+
+TEST_F(MuzzleEffects, OtherViewsSeeTheFlashAtTheWorldWeaponsMuzzle) {
+  CWeapon* rifle = Make("Gun");
+  ASSERT_NE(rifle, nullptr);
+  CStaticObject* flash = rifle->GetMuzzleFlash();
+  ASSERT_NE(flash, nullptr);
+  ASSERT_NE(flash->GetRenderNode(), nullptr);
+  PlayerSP viewer;
+  viewer.SetPlayerIndex(2);
+  rifle->ApplyViewOffsetForMuzzleFlash(flash, nullptr);  // no player: nothing changes
+  EXPECT_EQ(flash->GetRenderNode()->m_playerId, IRenderNode::kNoPlayer);
+  rifle->ApplyViewOffsetForMuzzleFlash(flash, &viewer);
+  EXPECT_EQ(flash->GetRenderNode()->m_playerId, 2);
 }
 
 TEST_F(MuzzleEffects, WithoutTheMuzzleMarkerNothingIsPlacedLitOrThrown) {
