@@ -643,7 +643,7 @@ void CSoldierObject::SetupNpcWeapons() {
 void CSoldierObject::SetBulletEmitter(CWeapon* weapon, const char* name) {
   const int index = GetAttachPoint(name);
   if (weapon == nullptr || index < 0 || m_attachments[index].object == nullptr) return;
-  const uint32_t muzzleId = weapon->GetWeaponId() == kThrowableMuzzleWeapon ? kThrowableGrip : kMuzzle;
+  const uint32_t muzzleId = weapon->GetWeaponId() == kThrowableMuzzleWeapon ? kThrowableGrip : CWeapon::kMuzzleMarker;
   CMatrix muzzle;
   if (!FindMeshAttachPoint(weapon->GetProperties().mesh, muzzleId, muzzle)) {
     m_emitterSlot = 0;

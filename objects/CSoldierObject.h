@@ -38,9 +38,8 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   // Grip ids: attach points of a carried object's own mesh.
   static constexpr uint32_t kHandGrip = 0x4C83C769;
   static constexpr uint32_t kThrowableGrip = 0xDC5290AF;
-  // Muzzle ids: the emitter attach point of a weapon's mesh (one weapon uses the
-  // throwable grip as its muzzle).
-  static constexpr uint32_t kMuzzle = 0xE6E804D5;
+  // The weapon that uses the throwable grip as its muzzle (others use the weapon
+  // mesh's muzzle marker).
   static constexpr uint32_t kThrowableMuzzleWeapon = 0xED497BEA;
   // Seconds a hit burst lasts once started.
   static constexpr float kHitBurstSeconds = 0.25f;

@@ -39,8 +39,7 @@ constexpr int kScriptEventTimerRunOut = 26;
 // A weapon's mesh fades out between these distances from the view.
 constexpr float kFadeNear = 25.0f;
 constexpr float kFadeFar = 30.0f;
-// The muzzle marker of a weapon mesh; the flash object fades out between 10 and 15.
-constexpr uint32_t kMuzzleMarker = 0xE6E804D5u;
+// The flash object fades out between 10 and 15.
 constexpr float kFlashFadeNear = 10.0f;
 constexpr float kFlashFadeFar = 15.0f;
 constexpr float kFlashMaxOffset = 20.0f;

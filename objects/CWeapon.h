@@ -26,6 +26,8 @@ class CWeapon : public CStaticObject {
 
  public:
   static constexpr int kMaxModifiers = 8;
+  // The attach point of a weapon mesh's muzzle.
+  static constexpr uint32_t kMuzzleMarker = 0xE6E804D5u;
 
   enum EWeaponShootType : int32_t { kAutomatic = 0, kIdle = 1, kSingleShot = 2, kSingleShotAlt = 3 };
   enum EWeaponAimType : int32_t { kAimNone = 0, kAimIronSights = 1, kAimMountedGun = 2 };

@@ -20,7 +20,6 @@ namespace {
 
 using objects_test::Id;
 
-constexpr uint32_t kMuzzleMarker = 0xE6E804D5u;
 constexpr uint32_t kMuzzleLight = 0x15486397u;
 
 // Field ids as in the firing tests: clip size, fire interval, projectile bullet type,
@@ -51,7 +50,7 @@ class MuzzleEffects : public objects_test::StaticObjectLevel {
     StaticObjectLevel::SetUp();
     // The gun's muzzle marker lies half a unit along its front; the plain mesh has
     // only another marker.
-    for (const auto& [file, marker] : {std::pair{"gun.msh", kMuzzleMarker}, std::pair{"plain.msh", 7u}}) {
+    for (const auto& [file, marker] : {std::pair{"gun.msh", CWeapon::kMuzzleMarker}, std::pair{"plain.msh", 7u}}) {
       kestrel::tools::StaticMeshSource mesh;
       mesh.models[0] = meshtest::ModelFile("section .data\nmodel m sphere=0,0,0,0.1\n");
       kestrel::tools::StaticMeshAttachPoint point;

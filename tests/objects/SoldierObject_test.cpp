@@ -287,7 +287,7 @@ std::vector<uint8_t> WeaponMesh(bool muzzle) {
   source.attachPoints.push_back(grip);
   if (muzzle) {
     kestrel::tools::StaticMeshAttachPoint point;
-    point.id = CSoldierObject::kMuzzle;
+    point.id = CWeapon::kMuzzleMarker;
     point.matrix[3][1] = 0.8f;
     source.attachPoints.push_back(point);
   }
