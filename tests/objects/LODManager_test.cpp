@@ -46,9 +46,15 @@ class LODManagerTest : public anim_test::LevelFixture {
   }
   void TearDown() override {
     LODManager::Shutdown();
-    LevelFixture::TearDown();  // the scene's reset empties the camera slots
+    LevelFixture::TearDown();
   }
-  CCamera camera;
+  // A reset keeps the scene's camera slots, so the camera lives as long as the program:
+  // a later test may find it there, never freed.
+  static CCamera& ProgramCamera() {
+    static CCamera camera;
+    return camera;
+  }
+  CCamera& camera = ProgramCamera();
   LODManager* manager = nullptr;
 };
 
