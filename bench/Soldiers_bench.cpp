@@ -36,7 +36,6 @@
 #include "objects/CProjectileBullet.h"
 #include "objects/CSoldierObject.h"
 #include "render/CCollision.h"
-#include "tools/writers/CharacterCollisionWriter.h"
 #include "tools/writers/SkeletonWriter.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"

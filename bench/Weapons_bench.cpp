@@ -78,6 +78,7 @@ struct Level {
       std::memcpy(levelFile, member.data.data(), member.data.size());
       levelCollision = CompartmentCollision::InitCollision(levelFile, static_cast<uint32_t>(member.data.size()),
                                                            member.name.c_str(), &wall);
+      break;  // the level has one base collision file
     }
   }
   bool Ready() const { return bodies.size() > 0 || levelCollision.body != 0; }

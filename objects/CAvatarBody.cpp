@@ -30,9 +30,6 @@ constexpr float kPi = 3.14159265358979f;
 constexpr uint32_t kLivingCollisionId = 18;
 constexpr uint32_t kCorpseCollisionId = 19;
 constexpr float kCorpseFadeSeconds = 5.0f;
-// Player statistics: hits and kills.
-constexpr int kStatHits = 1;
-constexpr int kStatKills = 2;
 constexpr const char* kStanceNames[4] = {"prone", "crouch", "stand", "dead"};
 constexpr const char* kLowerBodyJoints[12] = {"character_root", "JO_pelvis", "JO_hip_L",  "JO_hip_R",
                                               "JO_knee_L",      "JO_knee_R", "JO_ankle_L", "JO_ankle_R",
@@ -584,7 +581,7 @@ void CAvatarBody::HandleBulletCollision(CBullet& bullet, const CCollision& colli
   if (enemy) {
     const float now = CScene::GetGameTime();
     if (shooter != m_pLastStatShooter || now > m_lastStatTime + kHitStatThrottleSeconds) {
-      g_GameSettings.NotifyStatAndRally(player->GetPlayerIndex(), kStatHits, area.statArea, event.GetHitCount());
+      g_GameSettings.NotifyStatAndRally(player->GetPlayerIndex(), GAMEPLAY_STAT_HITS, area.statArea, event.GetHitCount());
       m_pLastStatShooter = shooter;
       m_lastStatTime = now;
     }
@@ -598,7 +595,7 @@ void CAvatarBody::HandleBulletCollision(CBullet& bullet, const CCollision& colli
     TriggerEvent(EVENT_HIT);
   } else if (enemy) {
     const int weapon = GameplayStatManager::MatchWeaponCRCToEnum(player->GetCurrentPlayerWeaponNameCrc());
-    g_GameSettings.NotifyStatAndRally(player->GetPlayerIndex(), kStatKills, weapon, 1);
+    g_GameSettings.NotifyStatAndRally(player->GetPlayerIndex(), GAMEPLAY_STAT_KILLS, weapon, 1);
   }
 }
 

@@ -27,9 +27,6 @@ CStaticObject::CStaticObject() {
 }
 
 CStaticObject::~CStaticObject() {
-  // A pool emptied at the level's end destroys its objects in place, and the weapons'
-  // pool goes before the scene: the object leaves the scene first.
-  CScene::g_scene.Remove(*this);
   delete m_body;
   m_body = nullptr;
   delete m_phantom;

@@ -50,6 +50,12 @@ constinit ProgramObject<GameObjectFactory> s_recycledThrownObjectPool;
 
 GameObjectFactory& Pool() { return StaticObjectFactory::GetStaticObjectPool(); }
 
+// Gives an object its definition's mesh, on the object and on its render node.
+void GiveMesh(CStaticObject& object, const StaticObjectFactory::StaticObjectDef& def) {
+  object.SetMesh(def.mesh);
+  if (CRigidRenderNode* node = object.GetRenderNode()) node->Init(def.mesh);
+}
+
 // Gives a thrown object its definition's thrown numbers.
 void SetThrownFields(CThrownObject& object, const StaticObjectFactory::StaticObjectDef& def) {
   object.m_lifeTime = static_cast<float>(def.thrownLifeTime);
@@ -306,10 +312,7 @@ CStaticObject* StaticObjectFactory::CreateStaticObject(uint32_t typeId, int, Pic
   } else {
     AllocGameObject(Pool(), object);
   }
-  if (object != nullptr) {
-    object->SetMesh(def->mesh);
-    if (CRigidRenderNode* node = object->GetRenderNode()) node->Init(def->mesh);
-  }
+  if (object != nullptr) GiveMesh(*object, *def);
   if (pickup != nullptr) {
     pickup->amount = def->amount;
     pickup->itemId = def->itemId;
@@ -328,7 +331,7 @@ CThrownObject* StaticObjectFactory::CreateThrownObject(uint32_t typeId) {
   const StaticObjectDef* def = handler != nullptr ? handler->GetStaticObjectDef(typeId) : nullptr;
   if (def == nullptr) return nullptr;
   CThrownObject* object = new CThrownObject;
-  object->SetMesh(def->mesh);
+  GiveMesh(*object, *def);
   SetThrownFields(*object, *def);
   return object;
 }

@@ -101,7 +101,7 @@ void CollisionDefinition::Build(const CollisionDefinitionCinfo& cinfo) {
     const ORVO::Character::CollisionBox& box = m_data->GetBox(i);
     const char* joint = m_data->GetJointName(i);
     // A box whose joint the skeleton lacks gives no hit box.
-    const int jointIndex = joint != nullptr && m_skeleton != nullptr ? m_skeleton->FindJoint(joint) : -1;
+    const int jointIndex = m_skeleton != nullptr ? m_skeleton->FindJoint(joint) : -1;
     if (jointIndex < 0) continue;
     CollisionShape& shape = m_shapes[m_numBoxes];
     shape.jointIndex = jointIndex;

@@ -71,6 +71,8 @@ TEST(CharacterCollisionData, HitBoxSourceErrorsNameTheirLine) {
   } cases[] = {
       {"box JO_head 1 1\n", "line 1: box needs JOINT SX SY SZ"},
       {"box JO_head 1 1 1\nbox JO_head 1 1 1 0 0\n", "line 2: a box position needs X Y Z"},
+      {"box JO_head 1 1 1 x 0 0\n", "line 1: a box position needs X Y Z"},
+      {"box JO_head 1 1 1 0 0 0 0\n", "line 1: a box position needs X Y Z"},
       {"# hit boxes\nsphere JO_head 1\n", "line 2: unknown directive sphere"},
   };
   for (const auto& c : cases) {

@@ -1,9 +1,10 @@
 #include "tools/gfxview/CameraPath.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "tools/writers/SourceText.h"
 
 namespace gfxview {
 
@@ -15,9 +16,8 @@ constexpr std::streamsize kMaxFileBytes = 1 << 20;
 
 // One number of a stop: the whole word must be a finite number within the limit.
 bool ReadNumber(const std::string& word, float limit, float* value) {
-  char* end = nullptr;
-  const float number = std::strtof(word.c_str(), &end);
-  if (end == word.c_str() || *end != '\0' || !std::isfinite(number) || std::fabs(number) > limit) return false;
+  float number = 0.0f;
+  if (!kestrel::tools::ParseFloat(word, number) || std::fabs(number) > limit) return false;
   *value = number;
   return true;
 }

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "anim/CharacterCollisionData.h"
 #include "tools/writers/SourceText.h"
@@ -18,7 +21,9 @@ bool ParseCharacterCollisionSource(const std::string& text, std::vector<Characte
     CharacterCollisionBox box;
     if (!(in >> box.joint >> box.sizes[0] >> box.sizes[1] >> box.sizes[2]))
       return error = lines.Error("box needs JOINT SX SY SZ"), false;
-    if (in >> box.position[0] && !(in >> box.position[1] >> box.position[2]))
+    std::vector<std::string> position{std::istream_iterator<std::string>(in), {}};
+    if (!position.empty() && (position.size() != 3 || !ParseFloat(position[0], box.position[0]) ||
+                              !ParseFloat(position[1], box.position[1]) || !ParseFloat(position[2], box.position[2])))
       return error = lines.Error("a box position needs X Y Z"), false;
     for (float value : {box.sizes[0], box.sizes[1], box.sizes[2], box.position[0], box.position[1], box.position[2]})
       if (!std::isfinite(value)) return error = lines.Error("box values must be finite"), false;

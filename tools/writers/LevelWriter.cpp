@@ -820,14 +820,18 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     }
     description.resources.push_back(std::move(record.resource));
   }
-  // Declared assets share the stream with the props' and the sky's meshes.
-  std::vector<std::string> builtMeshes;
-  for (const Prop& prop : props) builtMeshes.push_back(prop.name + "_Mesh");
-  if (sky) builtMeshes.push_back(kSkyMeshName);
-  for (const std::string& mesh : builtMeshes) {
-    const auto declared = declaredAssets.find(mesh);
+  // Declared assets share the stream with the props' and the sky's meshes and the
+  // characters' meshes, skeletons and hit boxes.
+  std::vector<std::pair<std::string, const char*>> builtAssets;  // name, whose
+  for (const Prop& prop : props) builtAssets.emplace_back(prop.name + "_Mesh", "a prop's or the sky's mesh");
+  if (sky) builtAssets.emplace_back(kSkyMeshName, "a prop's or the sky's mesh");
+  for (const Character& character : characters)
+    for (const char* suffix : {"_Mesh", "_Skeleton", "_HitBoxes"})
+      builtAssets.emplace_back(character.name + suffix, "a character's asset");
+  for (const auto& [asset, whose] : builtAssets) {
+    const auto declared = declaredAssets.find(asset);
     if (declared != declaredAssets.end())
-      return failAt(declared->second.second, "asset " + mesh + " is also a prop's or the sky's mesh");
+      return failAt(declared->second.second, "asset " + asset + " is also " + whose);
   }
 
   // The base compartment holds no geometry: it carries the level's collision, and its
