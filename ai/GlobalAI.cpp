@@ -1,13 +1,26 @@
 #include "ai/GlobalAI.h"
 
+#include "ai/CArchetypeManager.h"
 #include "objects/CGameVarNamespace.h"
 
 namespace AI {
 
-void GlobalAI::InitClass() {}
+void GlobalAI::InitClass() { Archetype::CArchetypeManager::InitClass(); }
+
 // The level's game variables live with the AI.
-void GlobalAI::Startup() { CGameVarNamespace::InitModule(); }
-void GlobalAI::Reset() { CGameVarNamespace::ResetModule(); }
-void GlobalAI::Shutdown() { CGameVarNamespace::ShutdownModule(); }
+void GlobalAI::Startup() {
+  CGameVarNamespace::InitModule();
+  Archetype::CArchetypeManager::Startup();
+}
+
+void GlobalAI::Reset() {
+  CGameVarNamespace::ResetModule();
+  Archetype::CArchetypeManager::Reset();
+}
+
+void GlobalAI::Shutdown() {
+  CGameVarNamespace::ShutdownModule();
+  Archetype::CArchetypeManager::Shutdown();
+}
 
 }  // namespace AI

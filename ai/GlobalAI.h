@@ -1,7 +1,8 @@
 #pragma once
 // The AI of the whole level. Class lifecycle steps run by start-up, the level load,
 // restart and shutdown: the level's game variables (objects/CGameVarNamespace.h)
-// come up, are emptied and go down with it.
+// come up, are emptied and go down with it, and the archetype records
+// (ai/CArchetypeManager.h), registered at InitClass, are freed at the level's end.
 
 namespace AI {
 

@@ -7,6 +7,12 @@ void SoldierAI::Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) {
   m_node = node;
   m_archetypeId = archetypeId;
   m_squadId = squadId;
+  AI::Archetype::CArchetypeManager* archetypes = AI::Archetype::CArchetypeManager::GetSingleton();
+  m_archetype = archetypes != nullptr ? archetypes->GetArchetype(archetypeId, nullptr) : nullptr;
+  if (m_archetype == nullptr) return;
+  m_parachuteMinDescentSpeed = m_archetype->parachuteMinDescentSpeed;
+  m_parachuteMaxDescentSpeed = m_archetype->parachuteMaxDescentSpeed;
+  m_parachuteHorizontalSpeed = m_archetype->parachuteHorizontalSpeed;
 }
 
 namespace AI::Life {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "ai/CArchetypeManager.h"
 #include "ai/DamageEvent.h"
 #include "game/IEvent.h"
 
@@ -68,7 +69,9 @@ class Health {
 
 class SoldierAI {
  public:
-  // Binds the agent to its soldier; the archetype and squad ids are kept.
+  // Binds the agent to its soldier; the archetype and squad ids are kept. The
+  // archetype is looked up (an unknown id gives the level's first archetype) and its
+  // parachute values copied; without archetype records they stay 0.
   void Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId);
   void Update(float) {}
 
@@ -104,11 +107,21 @@ class SoldierAI {
   void SetAILOD(int32_t level) { m_aiLOD = level < 0 ? 0 : (level > 2 ? 2 : level); }
   uint32_t GetArchetypeId() const { return m_archetypeId; }
   uint32_t GetSquadId() const { return m_squadId; }
+  // Null when the level has no archetype records.
+  const AI::Archetype::Record* GetArchetype() const { return m_archetype; }
+  // Parachute descent, units a second.
+  float GetParachuteMinDescentSpeed() const { return m_parachuteMinDescentSpeed; }
+  float GetParachuteMaxDescentSpeed() const { return m_parachuteMaxDescentSpeed; }
+  float GetParachuteHorizontalSpeed() const { return m_parachuteHorizontalSpeed; }
 
  private:
   SceneNode* m_node = nullptr;
   uint32_t m_archetypeId = 0;
   uint32_t m_squadId = 0;
+  const AI::Archetype::Record* m_archetype = nullptr;
+  float m_parachuteMinDescentSpeed = 0.0f;
+  float m_parachuteMaxDescentSpeed = 0.0f;
+  float m_parachuteHorizontalSpeed = 0.0f;
   int32_t m_team = 0;
   AI::Life::Health m_health;
   bool m_underFire = false;

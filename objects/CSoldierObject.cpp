@@ -29,6 +29,8 @@
 #include "render/RenderNodeFactory.h"
 #include "render/CStaticMesh.h"
 #include "script/DumpObjects.h"
+#include "vehicles/SmartObjectInstance.h"
+#include "vehicles/SmartObjectManager.h"
 #include "world/CharacterProxy.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
@@ -61,9 +63,8 @@ constexpr int kStatHits = 1;
 constexpr int kStatKills = 2;
 constexpr int kStatAlliesLost = 9;
 constexpr float kNiceShotDistanceSquared = 900.0f;
-// Agent request words under which the soldier's weapon stays hidden.
-constexpr uint32_t kHangingRequest1 = 0xF9DFF1C3;
-constexpr uint32_t kHangingRequest2 = 0xFB70AD00;
+// Agent request words under which the soldier's weapon stays hidden (beside the
+// hanging ones).
 constexpr uint32_t kStillFacingRequest = 0x27F5109C;
 constexpr uint32_t kHiddenWeaponRequest1 = 0x18120B04;
 constexpr uint32_t kHiddenWeaponRequest2 = 0xB9D676B0;
@@ -117,8 +118,10 @@ CSoldierObject::~CSoldierObject() {
     SceneNode* object = DetachObjectAt(kHelmetJoint);
     if (object != nullptr) object->MarkForDestruction(1);
   }
+  DestroyParachuteSOB();
   RenderNodeFactory::DeallocateRenderNode(m_pBodyNode);
   m_pBodyNode = nullptr;
+  m_parachute.Set(nullptr);
 }
 
 void CSoldierObject::Destroy() {
@@ -200,10 +203,11 @@ void CSoldierObject::SetCollisionId(uint32_t id) {
 
 void CSoldierObject::SetWorldRegistrationPolicy() {
   if (m_proxy == nullptr) return;
-  // Without rigs every soldier snaps to the terrain; the living collide with the
-  // player.
+  // Without rigs every soldier snaps to the terrain, except one hanging from his
+  // parachute, whose descent places him; the living collide with the player.
   const bool alive = m_agent.GetHealthController().GetHealth() > 0.0f;
-  m_proxy->SetState(Physics::Character::Proxy::sm_stateSnapToTerrain,
+  m_proxy->SetState(m_parachuting ? Physics::Character::Proxy::sm_stateKeyFramed
+                                  : Physics::Character::Proxy::sm_stateSnapToTerrain,
                     alive ? Physics::Character::Proxy::kPlayerOnly : Physics::Character::Proxy::kNoCollision);
 }
 
@@ -229,7 +233,8 @@ void CSoldierObject::UpdateAnimation(float dt) { CAnimObject::UpdateAnimation(dt
 
 void CSoldierObject::HavokUpdate(float dt) {
   if (m_ragdollEnabled || m_proxy == nullptr) return;
-  const CVector3 target = SceneNode::GetPosition();
+  CVector3 target = SceneNode::GetPosition();
+  if (m_parachuting) ProcessChuteDynamics(dt, target);
   m_proxy->Update(dt * kSecondsPerTick, target);
   if (m_proxy->GetMotionState() == Physics::Character::Proxy::sm_stateKeyFramed) {
     SetPosition(target);
@@ -238,6 +243,7 @@ void CSoldierObject::HavokUpdate(float dt) {
     m_proxy->GetPosition(position);
     SetPosition(position);
   }
+  UpdateParachute(dt);
 }
 
 void CSoldierObject::PostUpdate(float dt) {
@@ -298,6 +304,15 @@ bool CSoldierObject::HandleEventOrMessage(IEvent& event) {
       if (data->interrupt != 0) m_agent.InterruptAI(0);
       return true;
     }
+    case kAttachParachuteEvent: {
+      // The data names the parachute: only a live smart object is taken.
+      SmartObject::Instance* parachute =
+          SmartObject::Manager::FindInstance(kestrel::ToHost<SmartObject::Instance>(event.GetData()));
+      if (parachute == nullptr) return true;
+      m_parachute.Set(parachute);
+      AttachParachute();
+      return true;
+    }
     default:
       return false;
   }
@@ -309,9 +324,12 @@ void CSoldierObject::TriggerScriptEvent(int event, void* data) {
       if (!m_deathDropDone) DeathDrop();
       return;
     case kDeployParachuteEvent:
+      // The drop begins: the soldier comes down on the parachute.
+      DeployParachute();
+      if (m_parachute.Get() != nullptr && !m_parachuteLanded) m_parachuting = true;
+      return;
     case kDetachParachuteEvent:
-      // Parachutes are smart objects, which this program does not make: a soldier
-      // never holds one.
+      DetachParachute();
       return;
     default:
       CAnimObject::TriggerScriptEvent(event, data);
@@ -822,12 +840,7 @@ void CSoldierObject::SerializeState(bool restoring) {
     }
   }
 
-  // Parachutes are smart objects, which this program does not make: none is held.
-  bool hasParachute = false;
-  settings.SerializeValue(hasParachute);
-  settings.SerializeValue(m_parachuteReleased);
-  settings.SerializeValue(m_parachuteReleaseTimer);
-  settings.SerializeValue(m_parachuteLanded);
+  SerializeParachute(restoring);
 
   bool dying = m_agent.GetIsDying();
   settings.SerializeValue(dying);

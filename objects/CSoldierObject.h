@@ -20,6 +20,7 @@
 #include "game/ICheckpointable.h"
 #include "objects/CAnimObject.h"
 #include "render/CObjectFadeManager.h"
+#include "render/ISubject.h"
 
 class CSkinnedRenderNode;
 class CStaticObject;
@@ -27,6 +28,9 @@ class CWeapon;
 class DamageEvent;
 namespace Physics::Character {
 class Proxy;
+}
+namespace SmartObject {
+class Instance;
 }
 
 class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckpointable {
@@ -51,9 +55,15 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   static constexpr int kDeathDropEvent = 69;
   static constexpr int kDeployParachuteEvent = 92;
   static constexpr int kDetachParachuteEvent = 93;
+  // The agent's first request word while the soldier still hangs from his parachute
+  // (his weapon stays hidden meanwhile).
+  static constexpr uint32_t kHangingRequest1 = 0xF9DFF1C3;
+  static constexpr uint32_t kHangingRequest2 = 0xFB70AD00;
   // Event ids the soldier acts on beside damage, heal and death.
   static constexpr uint32_t kAttachSoldierEvent = 0x156B3781;
   static constexpr uint32_t kSetSoldierStateEvent = 0x8C29DA54;
+  // The event whose data is a parachute smart object to hang from the soldier.
+  static constexpr uint32_t kAttachParachuteEvent = 0x4751B0A5;
 
   // A carried object at a named joint of the skeleton.
   struct Attachment {
@@ -200,6 +210,29 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   void RemoveAndDestroyWeapons();
   const CVector3& GetLastWeaponPosition() const { return m_lastWeaponPosition; }
 
+  // ---- Parachute ----
+  // The smart-object type of the parachute (0: none); set by the spawner.
+  void SetParachuteType(uint32_t type) { m_parachuteType = type; }
+  uint32_t GetParachuteType() const { return m_parachuteType; }
+  // Makes the parachute of the soldier's type (when none is held), hangs it at the
+  // aim joint and shows it; the soldier then comes down on it.
+  void DeployParachute();
+  void AttachParachute();
+  // Lets go of the parachute, which fades out over the archetype's fade time.
+  void DetachParachute();
+  void DestroyParachuteSOB();
+  // dt in frames.
+  void UpdateParachute(float dt);
+  // Where the descent takes the soldier this step (dt in frames); lands him when the
+  // way down meets the ground.
+  void ProcessChuteDynamics(float dt, CVector3& target);
+  SmartObject::Instance* GetParachute() const { return m_parachute.Get(); }
+  bool IsParachuting() const { return m_parachuting; }
+  bool HasParachuteLanded() const { return m_parachuteLanded; }
+  bool IsParachuteReleased() const { return m_parachuteReleased; }
+  float GetParachuteReleaseTimer() const { return m_parachuteReleaseTimer; }
+  const CVector3& GetParachuteVelocity() const { return m_parachuteVelocity; }
+
   // ---- Ragdoll, death drop, checkpoints ----
   void EnableRagDoll() { m_ragdollEnabled = m_agent.GetAILOD() == 0; }
   void DisableRagDoll() { m_ragdollEnabled = false; }
@@ -225,6 +258,10 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   // The body node follows the soldier (its distance fade reads the node's matrix).
   void PlaceBodyNode();
   void DeathDrop();
+  // The archetype's fade time of a released parachute, seconds (0 without one).
+  float ParachuteFadeTime() const;
+  // Reads or writes the parachute's part of the checkpoint record.
+  void SerializeParachute(bool restoring);
   void DeliverDamage(DamageEvent& event);
   static void SetObjectDrawn(SceneNode* object, bool drawn);
   static bool IsObjectDrawn(const SceneNode* object);
@@ -265,4 +302,6 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   bool m_parachuteReleased = false;
   float m_parachuteReleaseTimer = 0.0f;
   bool m_parachuteLanded = false;
+  WeakPtr<SmartObject::Instance, 8> m_parachute;
+  uint32_t m_parachuteType = 0;
 };

@@ -52,6 +52,7 @@ CSoldierObject* CreateNPC(uint32_t nameId) {
   soldier->SetWeaponSlot(CSoldierObject::kPrimaryWeapon, IdProperty(*trigger, NpcProperty::kPrimaryWeapon));
   soldier->SetWeaponSlot(CSoldierObject::kGrenade, IdProperty(*trigger, NpcProperty::kGrenade));
   soldier->SetOnDeathDrop(IdProperty(*trigger, NpcProperty::kOnDeathDrop));
+  soldier->SetParachuteType(IdProperty(*trigger, NpcProperty::kParachuteType));
   soldier->InitAI(IdProperty(*trigger, NpcProperty::kArchetype), IdProperty(*trigger, NpcProperty::kSquad));
   CMatrix matrix(true);
   trigger->GetMatrix(matrix);

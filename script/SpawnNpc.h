@@ -19,11 +19,12 @@ constexpr const char* kSquad = "Squad";             // squad id
 constexpr const char* kPrimaryWeapon = "PrimaryWeapon";
 constexpr const char* kGrenade = "Grenade";
 constexpr const char* kOnDeathDrop = "OnDeathDrop";  // static-object type dropped at death
+constexpr const char* kParachuteType = "ParachuteType";  // smart-object type of the parachute
 }  // namespace NpcProperty
 
 // Creates the placed soldier whose trigger the name id names, without a spawner, while
 // fewer soldiers are active than the "Soldiers" pool holds: the soldier is set up from
-// its trigger (team and collision, weapons, death drop, AI, matrix), added to the scene
+// its trigger (team and collision, weapons, death drop, parachute, AI, matrix), added to the scene
 // and handed its weapons. Null, reported, when the id names no trigger, the cap is
 // reached or the type cannot be made.
 CSoldierObject* CreateNPC(uint32_t nameId);

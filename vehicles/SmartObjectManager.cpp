@@ -1,11 +1,91 @@
 #include "vehicles/SmartObjectManager.h"
 
-namespace SmartObject {
+#include <algorithm>
 
-void Manager::InitClass() {}
-void Manager::Init() {}
-void Manager::UpdateInstances() {}
-void Manager::Reset() {}
-void Manager::Shutdown() {}
+#include "core/CRC32.h"
+#include "core/Print.h"
+#include "core/ProgramObject.h"
+#include "vehicles/SmartObjectDefinition.h"
+#include "vehicles/SmartObjectInstance.h"
+
+namespace SmartObject {
+namespace {
+
+DefinitionHandler* m_pDefinitionHandler = nullptr;
+std::vector<Instance*>* m_pInstances = nullptr;
+Factory g_factory;
+constinit ProgramObject<GameObjectFactory> s_pool;
+constinit ProgramObject<SimNodeConstructorRegistrationObject> s_registration;
+
+}  // namespace
+
+void Manager::InitClass() {
+  if (m_pDefinitionHandler == nullptr) m_pDefinitionHandler = new DefinitionHandler;
+  if (s_pool.Get() == nullptr) s_pool.Construct();
+  if (s_registration.Get() == nullptr) s_registration.Construct(Factory::kTypeId, &g_factory);
+  Instance::RegisterCheckpoints();
+}
+
+void Manager::Init() {
+  if (m_pDefinitionHandler != nullptr) m_pDefinitionHandler->BuildMeshes();
+  delete m_pInstances;
+  m_pInstances = new std::vector<Instance*>;
+}
+
+void Manager::Reset() {
+  if (m_pInstances != nullptr) m_pInstances->clear();
+}
+
+void Manager::Shutdown() {
+  delete m_pInstances;
+  m_pInstances = nullptr;
+  if (m_pDefinitionHandler != nullptr) m_pDefinitionHandler->DeleteDefinitions();
+}
+
+DefinitionHandler* Manager::GetDefinitionHandler() { return m_pDefinitionHandler; }
+
+void Manager::AddInstance(Instance* instance) {
+  if (m_pInstances != nullptr) m_pInstances->push_back(instance);
+}
+
+void Manager::RemoveInstance(Instance* instance) {
+  if (m_pInstances == nullptr) return;
+  const auto found = std::find(m_pInstances->begin(), m_pInstances->end(), instance);
+  if (found != m_pInstances->end()) m_pInstances->erase(found);
+}
+
+std::vector<Instance*>* Manager::GetInstancesPtr() { return m_pInstances; }
+
+Instance* Manager::FindSobByName(uint32_t nameCrc) {
+  if (m_pInstances == nullptr) return nullptr;
+  for (Instance* instance : *m_pInstances) {
+    if (ZQ::CRC32::CalcString(instance->GetName()) == nameCrc) return instance;
+  }
+  return nullptr;
+}
+
+Instance* Manager::FindInstance(const void* pointer) {
+  if (m_pInstances == nullptr || pointer == nullptr) return nullptr;
+  for (Instance* instance : *m_pInstances) {
+    if (static_cast<const void*>(instance) == pointer) return instance;
+  }
+  return nullptr;
+}
+
+GameObjectFactory& Factory::GetPool() {
+  if (s_pool.Get() == nullptr) s_pool.Construct();
+  return *s_pool.Get();
+}
+
+SceneNode* Factory::CreateSimNode(unsigned int objectId) {
+  Instance* instance = nullptr;
+  AllocGameObject(GetPool(), instance);
+  if (instance == nullptr) SysPrintMsg("Can't create SmartObject instance %x\n", objectId);
+  return instance;
+}
+
+void Factory::OnAssetsLoaded() { GetPool().Init("SmartObjects", sizeof(Instance), kPoolSize, 0.0f); }
+void Factory::OnReset() { GetPool().Reset(); }
+void Factory::OnShutdown() { GetPool().Shutdown(); }
 
 }  // namespace SmartObject

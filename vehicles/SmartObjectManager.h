@@ -1,21 +1,57 @@
 #pragma once
-// Smart objects: placed objects with scripted states (doors, switches, destructible
-// props). Class lifecycle steps of start-up, the level load, restart and shutdown,
-// main thread or the level load's "Background" worker.
-//
-// No smart object is ever created, so each step has nothing to create, bring to its
-// initial state, clear or free.
+// Smart objects: placed or spawned objects with data-driven states (doors, switches,
+// destructible props, a soldier's parachute). The manager owns the definition handler
+// (vehicles/SmartObjectDefinition.h, registered at InitClass for the whole run) and the
+// list of live instances; the factory makes instances for the sim-node factory (type
+// 0x0D4B7D42, the CRC-32 of "SmartObject") out of the "SmartObjects" pool. Class
+// lifecycle steps of start-up, the level load, restart and shutdown. Main thread only.
+
+#include <cstdint>
+#include <vector>
+
+#include "objects/GameObjectFactory.h"
+#include "render/CSimNodeFactory.h"
 
 namespace SmartObject {
 
+class DefinitionHandler;
+class Instance;
+
 class Manager {
  public:
+  // Creates the definition handler (which registers the six record types) and
+  // registers the factory.
   static void InitClass();
+  // Level load: builds the definitions' meshes and an empty instance list.
   static void Init();
-  // Brings every instance to its initial state once the script system runs.
-  static void UpdateInstances();
+  // The navigation update: no path-finding areas exist, so no instance disables one.
+  static void UpdateInstances() {}
+  // Level restart: the list empties (the instances go with their pool).
   static void Reset();
+  // Level end: the list goes, then every definition.
   static void Shutdown();
+
+  static DefinitionHandler* GetDefinitionHandler();
+  static void AddInstance(Instance* instance);
+  static void RemoveInstance(Instance* instance);
+  static std::vector<Instance*>* GetInstancesPtr();
+  // The first instance in list order whose name has the CRC; null when none.
+  static Instance* FindSobByName(uint32_t nameCrc);
+  // The instance when the pointer is a live one, else null.
+  static Instance* FindInstance(const void* pointer);
+};
+
+class Factory : public ISimNodeConstructor {
+ public:
+  static constexpr uint32_t kTypeId = 0x0D4B7D42;
+  static constexpr int32_t kPoolSize = 500;
+
+  // A new instance (not yet initialised), or null: reported when the pool is full.
+  SceneNode* CreateSimNode(unsigned int objectId) override;
+  void OnAssetsLoaded() override;
+  void OnShutdown() override;
+  void OnReset() override;
+  static GameObjectFactory& GetPool();
 };
 
 }  // namespace SmartObject

@@ -1,0 +1,139 @@
+#include "ai/CArchetypeManager.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "ai/ArchetypeFields.h"
+#include "core/Print.h"
+#include "core/VOP.h"
+
+namespace AI::Archetype {
+namespace {
+
+namespace RM = Vantor::ResourceManager;
+
+constexpr uint32_t kAllocationFlags = 0x400;
+constexpr float kHalfDegreeInRadians = 0.5f * 3.14159265358979f / 180.0f;
+
+class CArchetypeManagerPrivate : public CArchetypeManager, public RM::Handler {
+ public:
+  ~CArchetypeManagerPrivate() override { Free(); }
+
+  const Record* GetArchetype(unsigned int id, const char*) override {
+    if (m_filled == 0) return nullptr;
+    for (int i = 0; i < m_filled; ++i) {
+      if (m_records[i].archetypeId == id) return &m_records[i];
+    }
+    return &m_records[0];
+  }
+  int GetNumArchetypes() const override { return m_filled; }
+
+  void Notify(const RM::Id&, const RM::NotifyParams& params) override {
+    Free();
+    if (params.count <= 0) return;
+    const int64_t bytes = int64_t{params.count} * static_cast<int64_t>(sizeof(Record));
+    void* memory = bytes <= INT32_MAX ? VOP_alloc("Archetype.cpp", static_cast<int32_t>(bytes), kAllocationFlags)
+                                      : nullptr;
+    if (memory == nullptr) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "Archetypes: no memory for %d archetype records; none are kept\n",
+                   params.count);
+      return;
+    }
+    std::memset(memory, 0, static_cast<size_t>(bytes));
+    m_records = static_cast<Record*>(memory);
+    m_count = params.count;
+  }
+
+  bool BeginResource(const RM::Id&, int resource) override {
+    m_current = nullptr;
+    if (m_filled >= m_count) {
+      PRINT_string(PRINT_CHANNEL_ALERT,
+                   "Archetypes: archetype record %08X is beyond the %d the level stream announced; skipped\n",
+                   static_cast<uint32_t>(resource), m_count);
+      return false;
+    }
+    m_current = &m_records[m_filled];
+    m_current->archetypeId = static_cast<uint32_t>(resource);
+    return true;
+  }
+
+  void ProcessField(const RM::Id&, int, const RM::Field& field) override {
+    if (m_current != nullptr) Store(*m_current, field);
+  }
+
+  void EndResource(const RM::Id&, int) override {
+    if (m_current == nullptr) return;
+    m_current = nullptr;
+    ++m_filled;
+  }
+
+  void Free() {
+    if (m_records != nullptr) VOP_free(m_records);
+    m_records = nullptr;
+    m_count = 0;
+    m_filled = 0;
+    m_current = nullptr;
+  }
+
+ private:
+  static void Store(Record& record, const RM::Field& field) {
+    using namespace ArchetypeField;
+    const uint32_t id = field.GetID();
+    const auto flag = [&] { return static_cast<uint8_t>(field.GetInt32(0) != 0 ? 1 : 0); };
+    switch (id) {
+      case kType: record.type = field.GetCRC(0); return;
+      case kMaxHealth: record.maxHealth = field.GetInt32(0); return;
+      case kCanGoProne: record.canGoProne = flag(); return;
+      case kNemesis: record.nemesis = flag(); return;
+      case kFlag: record.flag = flag(); return;
+      case kTargetingRange: record.targetingRange = field.GetFloat32(0); return;
+      case kBurstMin: record.burstMin = field.GetInt32(0); return;
+      case kBurstMax: record.burstMax = field.GetInt32(0); return;
+      case kThrowIntervalMin: record.throwIntervalMin = field.GetFloat32(0); return;
+      case kThrowIntervalMax: record.throwIntervalMax = field.GetFloat32(0); return;
+      case kThrowRange: record.throwRange = field.GetFloat32(0); return;
+      case kValue1: record.value1 = field.GetFloat32(0); return;
+      case kFieldOfView: record.fieldOfViewCosine = std::cos(field.GetFloat32(0) * kHalfDegreeInRadians); return;
+      case kValue2: record.value2 = field.GetFloat32(0); return;
+      case kLeadTime: record.leadTime = field.GetFloat32(0); return;
+      case kMemoryTime: record.memoryTime = field.GetFloat32(0); return;
+      case kParachuteMinDescentSpeed: record.parachuteMinDescentSpeed = field.GetFloat32(0); return;
+      case kParachuteMaxDescentSpeed: record.parachuteMaxDescentSpeed = field.GetFloat32(0); return;
+      case kParachuteFadeTime: record.parachuteFadeTime = field.GetFloat32(0); return;
+      case kParachuteHorizontalSpeed: record.parachuteHorizontalSpeed = field.GetFloat32(0); return;
+      case kGoodShotTolerance: record.goodShotTolerance = field.GetFloat32(0); return;
+      case kAimLagAtRange: record.aimLagAtRange = field.GetFloat32(0); return;
+      case kAimLagAtZeroRange: record.aimLagAtZeroRange = field.GetFloat32(0); return;
+      case kTacticsList: record.tacticsList = field.GetCRC(0); return;
+      default: break;
+    }
+    for (int difficulty = 0; difficulty < 4; ++difficulty) {
+      if (id == kAccuracy[difficulty]) record.accuracy[difficulty] = field.GetFloat32(0);
+    }
+  }
+
+  Record* m_records = nullptr;
+  int32_t m_count = 0;   // announced by Notify
+  int32_t m_filled = 0;
+  Record* m_current = nullptr;
+};
+
+CArchetypeManagerPrivate* g_ArchetypeManager = nullptr;
+
+}  // namespace
+
+bool CArchetypeManager::InitClass() {
+  if (g_ArchetypeManager == nullptr) {
+    g_ArchetypeManager = new CArchetypeManagerPrivate;
+    RM::Register(g_ArchetypeManager, RM::Id("ArchetypeType"));
+  }
+  return g_ArchetypeManager != nullptr;
+}
+
+void CArchetypeManager::Shutdown() {
+  if (g_ArchetypeManager != nullptr) g_ArchetypeManager->Free();
+}
+
+CArchetypeManager* CArchetypeManager::GetSingleton() { return g_ArchetypeManager; }
+
+}  // namespace AI::Archetype

@@ -1,0 +1,191 @@
+// A soldier coming down on a parachute: the parachute is a smart object hung at the
+// soldier's aim joint, shown when deployed; the soldier sinks at a speed drawn from
+// his archetype's descent speeds until the way down meets the ground, then lets the
+// parachute go, and it fades and goes.
+
+#include <cmath>
+
+#include "ai/CArchetypeManager.h"
+#include "core/CRC32.h"
+#include "core/GameTicks.h"
+#include "core/MathRandom.h"
+#include "game/CGameSettings.h"
+#include "game/CheckpointMgr.h"
+#include "objects/CSoldierObject.h"
+#include "render/CScene.h"
+#include "render/CSimNodeFactory.h"
+#include "vehicles/SmartObjectDefinition.h"
+#include "vehicles/SmartObjectInstance.h"
+#include "vehicles/SmartObjectManager.h"
+#include "world/HavokBase.h"
+
+namespace {
+
+// The joint the parachute hangs from.
+const uint32_t kAimJoint = ZQ::CRC32::CalcString("JO_aim");
+// Sent to the parachute as it opens.
+constexpr uint32_t kParachuteOpenEvent = 0xF6531BE8;
+// The agent's second request word on landing.
+constexpr uint32_t kLandedRequest = 0x9FD825EF;
+// The filter of the landing ray, and where above the soldier it starts.
+constexpr uint32_t kLandingRayFilter = 0x4006;
+constexpr float kLandingRayRise = 1.0f;
+constexpr float kStillSpeedSquared = 0.000001f;
+
+bool IsHanging(uint32_t word) {
+  return word == CSoldierObject::kHangingRequest1 || word == CSoldierObject::kHangingRequest2;
+}
+
+}  // namespace
+
+float CSoldierObject::ParachuteFadeTime() const {
+  const AI::Archetype::Record* archetype = m_agent.GetArchetype();
+  return archetype != nullptr ? archetype->parachuteFadeTime : 0.0f;
+}
+
+void CSoldierObject::DeployParachute() {
+  if (m_parachute.Get() == nullptr && m_parachuteType != 0) {
+    SceneNode* node = CSimNodeFactory::CreateSimNode(SmartObject::Factory::kTypeId, m_parachuteType);
+    SmartObject::Instance* parachute = SmartObject::Manager::FindInstance(node);
+    if (parachute != nullptr) {
+      m_parachute.Set(parachute);
+      CScene::g_scene.Add(*parachute, nullptr);
+      parachute->Initialize(m_parachuteType, nullptr, -1);
+      AttachParachute();
+      // Its state is stored with the soldier's.
+      if (CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton()) checkpoints->Unregister(parachute);
+    }
+  }
+  SmartObject::Instance* parachute = m_parachute.Get();
+  if (parachute == nullptr) return;
+  SimpleEvent open(kParachuteOpenEvent);
+  parachute->HandleEventOrMessage(open);
+  parachute->FadeIn(0.0f, 0.0f);
+  UpdateParachute(0.0f);
+}
+
+void CSoldierObject::AttachParachute() {
+  SmartObject::Instance* parachute = m_parachute.Get();
+  if (parachute == nullptr || parachute->GetParent() == this) return;
+  // Recorded motions are not played, so the parachute itself hangs from the joint.
+  parachute->Attach(*this, InheritFromParent::All, kAimJoint);
+  const SmartObject::State* state = parachute->GetState();
+  if (state != nullptr && state->properties.IsControlledByHavok()) parachute->SetPosition(SceneNode::GetPosition());
+  // Unseen until deployed.
+  parachute->FadeOut(0.0f, 0.0f);
+}
+
+void CSoldierObject::DetachParachute() {
+  SmartObject::Instance* parachute = m_parachute.Get();
+  if (parachute == nullptr || parachute->GetParent() != this) return;
+  parachute->Detach();
+  parachute->FadeOut(ParachuteFadeTime(), 0.0f);
+  m_parachuteReleased = true;
+}
+
+void CSoldierObject::DestroyParachuteSOB() {
+  SmartObject::Instance* parachute = m_parachute.Get();
+  if (parachute == nullptr) return;
+  parachute->MarkForDestruction(1);
+  m_parachute.Set(nullptr);
+  m_parachuteReleased = false;
+}
+
+void CSoldierObject::UpdateParachute(float dt) {
+  SmartObject::Instance* parachute = m_parachute.Get();
+  if (parachute == nullptr) return;
+  if (m_parachuteReleased) {
+    m_parachuteReleaseTimer += dt * kSecondsPerTick;
+    if (m_parachuteReleaseTimer > ParachuteFadeTime()) {
+      DestroyParachuteSOB();
+      m_parachuteReleaseTimer = 0.0f;
+    }
+    return;
+  }
+  if (m_parachuteLanded && !IsHanging(m_agent.GetRequestWord(0)) && parachute->GetParent() == this) {
+    parachute->Detach();
+    parachute->FadeOut(ParachuteFadeTime(), 0.0f);
+    m_parachuteReleased = true;
+    return;
+  }
+  if (parachute->GetParent() != this) return;
+  // Upright at the aim joint.
+  CMatrix aim(true);
+  GetAttachPointMatrix(kAimJoint, aim);
+  CMatrix local(true);
+  local.SetPos(aim.GetPos());
+  parachute->SetTMLocalToParent(local);
+}
+
+void CSoldierObject::ProcessChuteDynamics(float dt, CVector3& target) {
+  const float seconds = dt * kSecondsPerTick;
+  const CVector3& v = m_parachuteVelocity;
+  if (v.x * v.x + v.y * v.y + v.z * v.z < kStillSpeedSquared) {
+    m_parachuteVelocity = CVector3(0.0f, 0.0f, -MathFunRandomReal(m_agent.GetParachuteMinDescentSpeed(),
+                                                                   m_agent.GetParachuteMaxDescentSpeed()));
+  }
+  const CVector3 start = SceneNode::GetPosition();
+  CVector3 p = start + m_parachuteVelocity * seconds;
+  // No squad steers the soldier (squads give no micro objective): the descent is
+  // straight down, without horizontal travel or turning.
+
+  // Landing: the way down from just above the soldier.
+  const CVector3 from = start + CVector3(0.0f, 0.0f, kLandingRayRise);
+  float fraction = 1.0f;
+  if (Physics::CastRay(from, p, fraction, kLandingRayFilter)) {
+    m_parachuteLanded = true;
+    m_parachuting = false;
+    m_agent.InterruptAI(m_agent.GetRequestWord(0));
+    m_agent.SetRequestByte(0);
+    m_agent.SetRequestWord(1, kLandedRequest);
+    target = from + (p - from) * fraction;
+    return;
+  }
+  target = p;
+}
+
+void CSoldierObject::SerializeParachute(bool restoring) {
+  CGameSettings& settings = g_GameSettings;
+  SmartObject::Instance* parachute = m_parachute.Get();
+  bool hasParachute = parachute != nullptr;
+  settings.SerializeValue(hasParachute);
+  if (hasParachute) {
+    if (restoring) {
+      DeployParachute();
+      parachute = m_parachute.Get();
+    }
+    if (parachute != nullptr) {
+      if (restoring) {
+        parachute->Deserialize();
+      } else {
+        parachute->Serialize();
+      }
+    } else {
+      // The parachute cannot be made again: its values are read and let go, so the
+      // rest of the record stays in step.
+      SmartObject::Instance stand;
+      stand.Deserialize();
+    }
+    if (restoring) m_hideParachutePack = false;
+    unsigned int words[2] = {m_agent.GetRequestWord(0), m_agent.GetRequestWord(1)};
+    settings.SerializeValue(words[0], 32);
+    settings.SerializeValue(words[1], 32);
+    if (restoring) {
+      m_agent.SetRequestWord(0, words[0]);
+      m_agent.SetRequestWord(1, words[1]);
+      m_agent.SetRequestByte(0);
+    }
+  }
+  settings.SerializeValue(m_parachuteReleased);
+  settings.SerializeValue(m_parachuteReleaseTimer);
+  settings.SerializeValue(m_parachuteLanded);
+  if (restoring && m_parachuteLanded && m_parachute.Get() != nullptr) {
+    if (IsHanging(m_agent.GetRequestWord(0))) {
+      m_parachuting = false;
+      m_agent.SetRequestWord(1, kLandedRequest);
+      m_agent.SetRequestByte(0);
+    } else {
+      DetachParachute();
+    }
+  }
+}

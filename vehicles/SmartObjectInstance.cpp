@@ -1,0 +1,233 @@
+#include "vehicles/SmartObjectInstance.h"
+
+#include "core/CRC32.h"
+#include "core/GameTicks.h"
+#include "core/Print.h"
+#include "game/CGameSettings.h"
+#include "game/CheckpointMgr.h"
+#include "game/IEvent.h"
+#include "render/CRigidRenderNode.h"
+#include "render/CStaticMesh.h"
+#include "render/RenderNodeFactory.h"
+#include "vehicles/SmartObjectDefinition.h"
+#include "vehicles/SmartObjectManager.h"
+
+namespace SmartObject {
+namespace {
+
+// The live instance in a pool slot: the object a checkpoint command's index names.
+ICheckpointable* FindInstanceInSlot(int32_t index) {
+  GameObjectFactory& pool = Factory::GetPool();
+  if (index < 0 || index >= pool.GetCapacity()) return nullptr;
+  GameObjectFactory::Cursor cursor = pool.Begin();
+  cursor.slot += static_cast<intptr_t>(index) * cursor.stride;
+  IGameObject* object = cursor.Header()->object;
+  return object != nullptr ? static_cast<Instance*>(object) : nullptr;
+}
+
+int32_t SlotIndexOf(const Instance* instance) {
+  const GameObjectFactory& pool = Factory::GetPool();
+  for (int32_t index = 0; index < pool.GetCapacity(); ++index) {
+    if (FindInstanceInSlot(index) == instance) return index;
+  }
+  return -1;
+}
+
+}  // namespace
+
+Instance::Instance() { Manager::AddInstance(this); }
+
+Instance::~Instance() {
+  Manager::RemoveInstance(this);
+  ReleaseMesh();
+}
+
+void Instance::Initialize(uint32_t definitionId, TriggerObject* trigger, int32_t stateIndex) {
+  m_trigger = trigger;
+  DefinitionHandler* handler = Manager::GetDefinitionHandler();
+  m_definition = handler != nullptr ? handler->GetDefinition(definitionId) : nullptr;
+  if (m_definition == nullptr) {
+    SysPrintMsg("SmartObject: no definition %08X; the instance has no state\n", definitionId);
+    return;
+  }
+  m_hitPoints = static_cast<float>(m_definition->maxHitPoints);
+  const State* start = nullptr;
+  if (stateIndex >= 0 && stateIndex < m_definition->GetNumberOfStates()) {
+    start = m_definition->GetState(stateIndex);
+  } else {
+    start = m_definition->initialState != nullptr ? m_definition->initialState : m_definition->GetState(0);
+  }
+  UpdateState(start);
+  m_blocksNavigation = (start->properties.flags & Properties::kBlocksNavigation) != 0;
+  SimpleEvent created(kCreatedEvent);
+  HandleEventOrMessage(created);
+}
+
+const char* Instance::GetName() const {
+  return m_definition != nullptr && !m_definition->name.empty() ? m_definition->name.c_str() : "n/a";
+}
+
+bool Instance::HandleEventOrMessage(IEvent& event) {
+  const uint32_t id = event.GetUID();
+  if (id == kDestroyEvent) {
+    MarkForDestruction(1);
+    return true;
+  }
+  if (m_state == nullptr) return false;
+  // The current state's transition on the event, if any.
+  for (const State::Transition* transition : m_state->transitions) {
+    if (transition->eventId != id) continue;
+    UpdateState(transition->targetState);
+    m_blocksNavigation = (m_state->properties.flags & Properties::kBlocksNavigation) != 0;
+    return true;
+  }
+  return false;
+}
+
+void Instance::UpdateState(const State* state) {
+  m_state = state;
+  UpdateMeshVisualState(false);
+}
+
+void Instance::UpdateMeshVisualState(bool) {
+  // A state draws its first level of detail's static mesh, or its own; skinned meshes
+  // are not drawn.
+  CStaticMesh* mesh = nullptr;
+  if (m_state != nullptr && m_state->meshType == 1) {
+    mesh = !m_state->lodLevels.empty() ? m_state->lodLevels[0]->staticMesh.get() : m_state->staticMesh.get();
+  }
+  if (mesh == nullptr) {
+    ReleaseMesh();
+    return;
+  }
+  if (mesh == m_staticMesh) return;
+  ReleaseMesh();
+  m_staticMesh = mesh;
+  m_staticMesh->EnableLighting((m_state->properties.flags & Properties::kLighting) != 0);
+  m_staticMesh->EnableIrradianceLighting((m_state->properties.flags & Properties::kIrradiance) != 0);
+  IRenderNode* node = RenderNodeFactory::AllocateRenderNode(RenderNodeFactory::kRigidRenderNode);
+  m_renderNode = node != nullptr ? node->AsRigidRenderNode() : nullptr;
+  if (m_renderNode == nullptr) {
+    SysPrintMsg("SmartObject: no rigid render node for %s; it is not drawn\n", GetName());
+    return;
+  }
+  m_renderNode->Init(m_staticMesh);
+  const float fade = m_definition->fadeDistance;
+  m_renderNode->SetDistanceFadeValues(fade, 1.25f * fade + 10.0f);
+  m_renderNode->m_transform = GetTMLocalToWorld();
+}
+
+void Instance::ReleaseMesh() {
+  RenderNodeFactory::DeallocateRenderNode(m_renderNode);
+  m_renderNode = nullptr;
+  m_staticMesh = nullptr;
+}
+
+void Instance::FadeIn(float time, float delay) {
+  if (m_renderNode != nullptr) m_renderNode->FadeIn(time, delay);
+}
+
+void Instance::FadeOut(float time, float delay) {
+  if (m_renderNode != nullptr) m_renderNode->FadeOut(time, delay);
+}
+
+bool Instance::IsDrawEnabled() const { return m_renderNode != nullptr && m_renderNode->m_drawEnabled != 0; }
+
+void Instance::SobSetDrawEnabled(bool enabled) {
+  if (m_renderNode != nullptr) m_renderNode->m_drawEnabled = enabled ? 1 : 0;
+}
+
+bool Instance::GetAttachPointMatrix(unsigned int id, CMatrix& matrix) {
+  return m_staticMesh != nullptr && m_staticMesh->GetAttachPointMatrix(id, matrix);
+}
+
+void Instance::BeginUpdate(float dt) {
+  SceneNode::BeginUpdate(dt);
+  if (m_renderNode != nullptr) m_renderNode->UpdateFader(dt * kSecondsPerTick);
+  UpdateMeshVisualState(true);
+  if (m_staticMesh != nullptr) m_staticMesh->Update(dt);
+}
+
+void Instance::PostUpdate(float dt) {
+  SceneNode::PostUpdate(dt);
+  if (m_renderNode != nullptr) m_renderNode->m_transform = GetTMLocalToWorld();
+}
+
+// ---- Checkpoints ------------------------------------------------------------------------
+
+uint32_t Instance::RestoreHandlerId() { return ZQ::CRC32::CalcString("SmartObject::Instance"); }
+
+void Instance::RegisterCheckpoints() { CheckpointMgr::RegisterRestoreHandler(RestoreHandlerId(), &FindInstanceInSlot); }
+
+void Instance::SaveState() {
+  Command command{RestoreHandlerId(), SlotIndexOf(this)};
+  command.SerializeValue(g_GameSettings);
+  Serialize();
+}
+
+void Instance::RestoreState(const Command&) { Deserialize(); }
+void Instance::Serialize() { SerializeValues(false); }
+void Instance::Deserialize() { SerializeValues(true); }
+
+void Instance::SerializeValues(bool restoring) {
+  CGameSettings& settings = g_GameSettings;
+  // Smart-object states are not states of a shared state table: the handle is -1 and
+  // the state is named by its index (-1: the initial state).
+  int handle = -1;
+  settings.SerializeValue(handle, 32);
+  int stateIndex = -1;
+  if (m_definition != nullptr && m_state != nullptr && m_state != m_definition->initialState) {
+    stateIndex = m_definition->IndexOf(m_state);
+  }
+  settings.SerializeValue(stateIndex, 32);
+  unsigned int collisionId = static_cast<unsigned int>(m_collisionId);
+  settings.SerializeValue(collisionId, 16);
+  settings.SerializeValue(m_hitPoints);
+  // No death, message or sequence timers run: each is stored idle.
+  float deathTimer = 0.0f, messageTimer = 0.0f, sequenceTimer = 0.0f;
+  bool deathPending = false;
+  settings.SerializeValue(deathTimer);
+  settings.SerializeValue(messageTimer);
+  settings.SerializeValue(deathPending);
+  settings.SerializeValue(m_blocksNavigation);
+  settings.SerializeValue(sequenceTimer);
+  unsigned int pendingSequenceEvent = 0;
+  settings.SerializeValue(pendingSequenceEvent, 32);
+  int pendingActionIndex = 0;
+  settings.SerializeValue(pendingActionIndex, 8);
+  bool distanceValid = false;
+  float distanceSquared = 0.0f;
+  settings.SerializeValue(distanceValid);
+  settings.SerializeValue(distanceSquared);
+  settings.SerializeValue(m_dynamicLighting);
+  settings.SerializeValue(m_irradianceLighting);
+  settings.SerializeValue(m_spareFlag);
+  bool motionPlaying = false;
+  float motionTime = -1.0f;
+  settings.SerializeValue(motionPlaying);
+  settings.SerializeValue(motionTime);
+  CMatrix localToParent = GetTMLocalToParent();
+  settings.SerializeValue(localToParent);
+  bool pushable = false;
+  settings.SerializeValue(pushable);
+  CMatrix bodyTransform(true);
+  settings.SerializeValue(bodyTransform);
+  bool drawEnabled = IsDrawEnabled();
+  settings.SerializeValue(drawEnabled);
+  if (!restoring) return;
+
+  if (m_definition != nullptr) {
+    const State* target = nullptr;
+    if (stateIndex >= 0 && stateIndex < m_definition->GetNumberOfStates()) {
+      target = m_definition->GetState(stateIndex);
+    } else {
+      target = m_definition->initialState != nullptr ? m_definition->initialState : m_definition->GetState(0);
+    }
+    if (target != m_state) UpdateState(target);
+  }
+  SetTMLocalToParent(localToParent);
+  SetCollisionId(collisionId);
+  SobSetDrawEnabled(drawEnabled);
+}
+
+}  // namespace SmartObject
