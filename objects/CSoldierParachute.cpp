@@ -9,6 +9,7 @@
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
 #include "core/MathRandom.h"
+#include "core/Print.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "objects/CSoldierObject.h"
@@ -45,6 +46,12 @@ float CSoldierObject::ParachuteFadeTime() const {
 
 void CSoldierObject::DeployParachute() {
   if (m_parachute.Get() == nullptr && m_parachuteType != 0) {
+    SmartObject::DefinitionHandler* definitions = SmartObject::Manager::GetDefinitionHandler();
+    if (definitions == nullptr || definitions->GetDefinition(m_parachuteType) == nullptr) {
+      // A type the level does not define makes no parachute.
+      SysPrintMsg("CSoldierObject: no smart-object type %08X for the parachute\n", m_parachuteType);
+      return;
+    }
     SceneNode* node = CSimNodeFactory::CreateSimNode(SmartObject::Factory::kTypeId, m_parachuteType);
     SmartObject::Instance* parachute = SmartObject::Manager::FindInstance(node);
     if (parachute != nullptr) {
@@ -151,6 +158,10 @@ void CSoldierObject::SerializeParachute(bool restoring) {
   settings.SerializeValue(hasParachute);
   if (hasParachute) {
     if (restoring) {
+      // The landing and release flags are the checkpoint's, read below: until then the
+      // parachute is put back hanging.
+      m_parachuteLanded = false;
+      m_parachuteReleased = false;
       DeployParachute();
       parachute = m_parachute.Get();
     }

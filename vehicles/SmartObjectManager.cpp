@@ -5,6 +5,7 @@
 #include "core/CRC32.h"
 #include "core/Print.h"
 #include "core/ProgramObject.h"
+#include "render/CDestructorQueue.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectInstance.h"
 
@@ -85,7 +86,16 @@ SceneNode* Factory::CreateSimNode(unsigned int objectId) {
 }
 
 void Factory::OnAssetsLoaded() { GetPool().Init("SmartObjects", sizeof(Instance), kPoolSize, 0.0f); }
-void Factory::OnReset() { GetPool().Reset(); }
-void Factory::OnShutdown() { GetPool().Shutdown(); }
+// Instances marked for destruction are destroyed through the destructor queue before
+// the pool lets go of the rest, so the queue keeps no instance the pool has freed.
+void Factory::OnReset() {
+  CDestructorQueue::Reset();
+  GetPool().Reset();
+}
+
+void Factory::OnShutdown() {
+  CDestructorQueue::Reset();
+  GetPool().Shutdown();
+}
 
 }  // namespace SmartObject

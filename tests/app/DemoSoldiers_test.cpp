@@ -32,6 +32,7 @@
 #include "render/CSkinnedRenderNode.h"
 #include "script/SpawnNpc.h"
 #include "script/TriggerObject.h"
+#include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/SoldierTuning.h"
 #include "ui/CStaticScreen.h"
@@ -54,33 +55,7 @@ class TestBullet : public CProjectileBullet {
 
 using testsupport::SoldierTuning;
 
-// A placed soldier's trigger: its type, team and death drop, standing at (x, y) on the
-// floor facing the heading.
-struct PlacedSoldier {
-  PlacedSoldier(const char* name, const char* type, int32_t team, const char* drop, float x, float y,
-                float heading)
-      : nameId(Id(name)) {
-    CMatrix matrix;
-    matrix.BuildRotZ(heading);
-    matrix.SetPos(CVector3(x, y, 0.0f));
-    trigger.SetMatrix(matrix);
-    trigger.GetProperty().SetInt(ZQ::CRC32::CalcString(NpcProperty::kType), static_cast<int32_t>(Id(type)));
-    trigger.GetProperty().SetInt(NpcProperty::kTeam, team);
-    if (drop != nullptr) {
-      trigger.GetProperty().SetInt(ZQ::CRC32::CalcString(NpcProperty::kOnDeathDrop), static_cast<int32_t>(Id(drop)));
-    }
-    SoldierObjectFactory::Definitions()[nameId] = &trigger;
-  }
-  ~PlacedSoldier() { SoldierObjectFactory::Definitions().erase(nameId); }
-
-  CSoldierObject* Create() const {
-    SceneNode* node = CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, nameId);
-    return node != nullptr ? node->AsSoldierObject() : nullptr;
-  }
-
-  uint32_t nameId;
-  TriggerObject trigger;
-};
+using testsupport::PlacedSoldier;
 
 class DemoSoldiers : public ::testing::Test {
  protected:

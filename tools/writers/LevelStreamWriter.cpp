@@ -269,6 +269,15 @@ LevelStreamField LevelStreamBulk(std::vector<uint8_t> bytes) {
   return field;
 }
 
+LevelStreamField LevelStreamText(uint32_t id, std::string_view text) {
+  LevelStreamField field;
+  field.id = id;
+  field.kind = 3;
+  field.data.assign(text.begin(), text.end());
+  field.data.push_back(0);
+  return field;
+}
+
 uint32_t LevelStreamId(std::string_view name) {
   const std::string text(name);
   return Vantor::Checksum::CRC32::Compute(text.c_str(), 0, true);

@@ -64,6 +64,8 @@ uint32_t LevelStreamId(std::string_view name);
 LevelStreamField LevelStreamWords(uint32_t id, uint32_t kind, const std::vector<uint32_t>& words);
 LevelStreamField LevelStreamFloats(uint32_t id, const std::vector<float>& values);
 LevelStreamField LevelStreamBulk(std::vector<uint8_t> bytes);
+// A text field (kind 3): the text's bytes and a zero.
+LevelStreamField LevelStreamText(uint32_t id, std::string_view text);
 
 std::vector<uint8_t> BuildLevelStream(const LevelStreamDescription& description);
 

@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "objects/AnimObjectTypeFields.h"
+#include "tools/writers/ArchetypeWriter.h"
+#include "tools/writers/SmartObjectWriter.h"
 #include "render/DecalTypeFields.h"
 #include "tools/writers/CharacterCollisionWriter.h"
 #include "tools/writers/BoxModelWriter.h"
@@ -295,8 +297,8 @@ const char* AssetKindName(AssetKind kind) {
   return "";
 }
 
-// An "animobject" or "meshactor" line: its record and the assets it names, checked
-// once every asset is declared.
+// An "animobject", "meshactor", "archetype" or "smartobject" line: a record and the
+// assets it names, checked once every asset is declared.
 struct TypeRecord {
   int line = 0;
   LevelStreamResource resource;
@@ -596,6 +598,39 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       record.uses.emplace_back(mesh, AssetKind::kMesh);
       if (!names.insert(name).second) return fail("a second type " + name);
       typeRecords.push_back(std::move(record));
+    } else if (word == "archetype") {
+      TypeRecord record;
+      record.line = line;
+      std::string name, pair, why;
+      if (!(in >> name)) return fail("archetype needs NAME");
+      std::vector<std::string> pairs;
+      while (in >> pair) pairs.push_back(pair);
+      if (!MakeArchetypeResource(name, pairs, record.resource, why)) return fail(why);
+      if (!names.insert(name).second) return fail("a second type " + name);
+      typeRecords.push_back(std::move(record));
+    } else if (word == "smartobject") {
+      SmartObjectSource source;
+      if (!(in >> source.name >> source.mesh)) return fail("smartobject needs NAME MESH");
+      std::string pair;
+      while (in >> pair) {
+        long long number = 0;
+        if (pair.rfind("fade=", 0) == 0 && ParseNumber(pair.substr(5), number) && number >= 0 && number <= INT32_MAX) {
+          source.fadeDistance = static_cast<int>(number);
+        } else if (pair == "havok") {
+          source.havok = true;
+        } else {
+          return fail("unknown smartobject key " + pair);
+        }
+      }
+      if (!names.insert(source.name).second) return fail("a second type " + source.name);
+      std::vector<LevelStreamResource> resources = MakeSmartObjectResources(source);
+      for (LevelStreamResource& resource : resources) {
+        TypeRecord record;
+        record.line = line;
+        record.resource = std::move(resource);
+        typeRecords.push_back(std::move(record));
+      }
+      typeRecords[typeRecords.size() - 2].uses.emplace_back(source.mesh, AssetKind::kMesh);
     } else if (word == "character") {
       Character character;
       character.line = line;

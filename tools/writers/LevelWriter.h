@@ -66,6 +66,16 @@
 //                              meshes given at levels 1 and 2, its hit boxes on the
 //                              skeleton's joints
 //   meshactor NAME MESH        a mesh-actor type ("MeshActorType") with that mesh
+//   archetype NAME [KEY=VALUE...]
+//                              an AI archetype ("ArchetypeType"), with the values of
+//                              tools/writers/ArchetypeWriter.h (health, fov, range,
+//                              min-descent, max-descent, horizontal-speed,
+//                              parachute-fade)
+//   smartobject NAME MESH [fade=N] [havok]
+//                              a smart-object type NAME ("SmartObjectType") of one
+//                              state, NAME_State, that draws MESH, fading from N units
+//                              (40 by default); with "havok" the state's body is
+//                              physics-driven
 //   character NAME TEXTURE     an animated-object type NAME ("AnimObjectType", the
 //                              kind soldiers and bodies are made from); the joint and
 //                              hitbox lines after it, up to the next character, give

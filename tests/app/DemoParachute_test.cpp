@@ -1,0 +1,215 @@
+// A soldier's parachute drop on the demo level as the program runs it: the level's
+// parachute type and archetype read from its stream, the drop begun by the soldier's
+// deploy event (the one the script system sends), the descent at a speed between the
+// archetype's bounds, the landing on the floor, the parachute let go, faded and gone
+// after the archetype's fade time, and checkpoints stored with the soldier hanging
+// from his parachute and after his landing.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ai/CArchetypeManager.h"
+#include "core/GameTicks.h"
+#include "game/CheckpointMgr.h"
+#include "game/flow/FrameLoop.h"
+#include "game/flow/FrameTiming.h"
+#include "game/flow/GameLoop.h"
+#include "objects/CSoldierObject.h"
+#include "render/CRigidRenderNode.h"
+#include "render/CScene.h"
+#include "render/CStaticMesh.h"
+#include "tests/app/PlacedSoldier.h"
+#include "tests/app/ProgramStartUp.h"
+#include "ui/CStaticScreen.h"
+#include "vehicles/SmartObjectDefinition.h"
+#include "vehicles/SmartObjectInstance.h"
+#include "vehicles/SmartObjectManager.h"
+
+namespace {
+
+using testsupport::PlacedSoldier;
+
+// The level's paratrooper archetype: descent between 4 and 6 units a second, a
+// released parachute fades over 2 seconds.
+constexpr float kMinDescent = 4.0f;
+constexpr float kMaxDescent = 6.0f;
+constexpr float kFadeSeconds = 2.0f;
+constexpr float kDropHeight = 20.0f;
+
+class DemoParachute : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kestrel::test::StartProgramOnDemoDisc();
+    Gameloop_BeginLevel();
+  }
+  void TearDown() override { kestrel::test::EndLevelByChangeRequest(); }
+
+  // Runs frames until the condition holds (at most `limit`); the seconds they took.
+  template <class Condition>
+  static float RunUntil(Condition done, int limit) {
+    float seconds = 0.0f;
+    for (int frame = 0; frame < limit && !done(); ++frame) {
+      Gameloop_Update(&g_StaticScreen);
+      seconds += g_frameDel.load() * kSecondsPerTick;
+    }
+    return seconds;
+  }
+  static int LiveParachutes() { return SmartObject::Factory::GetPool().GetUsed(); }
+
+  // An Allied sentry high over the floor, carrying the level's parachute, his drop
+  // begun as the spawner's script begins it.
+  static CSoldierObject* Drop(const PlacedSoldier& placed) {
+    CSoldierObject* soldier = placed.Create();
+    if (soldier == nullptr) return nullptr;
+    soldier->TriggerScriptEvent(CSoldierObject::kDeployParachuteEvent, nullptr);
+    return soldier;
+  }
+};
+
+struct Paratrooper : PlacedSoldier {
+  explicit Paratrooper(const char* chute = "Parachute")
+      : PlacedSoldier("Para1", "Sentry", CSoldierObject::kAllied, nullptr, 0.0f, 40.0f, 0.0f, kDropHeight) {
+    SetIdProperty(NpcProperty::kParachuteType, chute);
+  }
+};
+
+TEST_F(DemoParachute, TheLevelCarriesTheParachuteTypeAndTheParatroopersArchetype) {
+  const SmartObject::Definition* chute =
+      SmartObject::Manager::GetDefinitionHandler()->GetDefinition(PlacedSoldier::Id("Parachute"));
+  ASSERT_NE(chute, nullptr);
+  EXPECT_EQ(chute->name, "Parachute");
+  ASSERT_EQ(chute->GetNumberOfStates(), 1);
+  EXPECT_EQ(chute->initialState, chute->GetState(0));
+  EXPECT_FLOAT_EQ(chute->fadeDistance, 60.0f);
+  ASSERT_NE(chute->GetState(0)->staticMesh, nullptr);
+  EXPECT_NE(chute->GetState(0)->staticMesh->GetModel(0), nullptr);
+
+  const AI::Archetype::Record* archetype =
+      AI::Archetype::CArchetypeManager::GetSingleton()->GetArchetype(PlacedSoldier::Id("Paratrooper"), nullptr);
+  ASSERT_NE(archetype, nullptr);
+  EXPECT_EQ(archetype->maxHealth, 100);
+  EXPECT_FLOAT_EQ(archetype->parachuteMinDescentSpeed, kMinDescent);
+  EXPECT_FLOAT_EQ(archetype->parachuteMaxDescentSpeed, kMaxDescent);
+  EXPECT_FLOAT_EQ(archetype->parachuteFadeTime, kFadeSeconds);
+  EXPECT_NEAR(archetype->fieldOfViewCosine, std::sqrt(0.5f), 1e-6f);
+}
+
+TEST_F(DemoParachute, ASoldierComesDownOnHisParachuteLandsOnTheFloorAndLetsItGo) {
+  const Paratrooper placed;
+  CSoldierObject* soldier = Drop(placed);
+  ASSERT_NE(soldier, nullptr);
+  SmartObject::Instance* chute = soldier->GetParachute();
+  ASSERT_NE(chute, nullptr);
+  EXPECT_EQ(LiveParachutes(), 1);
+  EXPECT_TRUE(soldier->IsParachuting());
+  EXPECT_EQ(chute->GetParent(), soldier);
+  ASSERT_NE(chute->GetRenderNode(), nullptr);
+
+  // Shown and hanging from the aim joint while he sinks at a speed within the
+  // archetype's bounds.
+  Gameloop_Update(&g_StaticScreen);
+  const float startZ = soldier->GetPosition().z;
+  const float seconds = RunUntil([] { return false; }, 30);
+  const float speed = (startZ - soldier->GetPosition().z) / seconds;
+  EXPECT_GE(speed, kMinDescent - 1e-3f);
+  EXPECT_LE(speed, kMaxDescent + 1e-3f);
+  EXPECT_NEAR(-soldier->GetParachuteVelocity().z, speed, 1e-3f);
+  EXPECT_NEAR(soldier->GetPosition().x, 0.0f, 1e-4f);  // no squad steers him: straight down
+  EXPECT_NEAR(soldier->GetPosition().y, 40.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(chute->GetRenderNode()->GetFader().FadeValue(), 1.0f);
+  EXPECT_EQ(chute->GetParent(), soldier);
+  EXPECT_NEAR(chute->GetPosition().z, soldier->GetPosition().z + 1.5f, 1e-3f);
+
+  // Landed on the floor, he lets the parachute go: it fades out where it was.
+  RunUntil([&] { return soldier->HasParachuteLanded(); }, 600);
+  ASSERT_TRUE(soldier->HasParachuteLanded());
+  EXPECT_FALSE(soldier->IsParachuting());
+  Gameloop_Update(&g_StaticScreen);
+  EXPECT_NEAR(soldier->GetPosition().z, 0.0f, 0.05f);
+  ASSERT_EQ(soldier->GetParachute(), chute);
+  EXPECT_TRUE(soldier->IsParachuteReleased());
+  EXPECT_NE(chute->GetParent(), soldier);
+  EXPECT_LT(chute->GetRenderNode()->GetFader().FadeValue(), 1.0f);
+
+  // Gone once the fade time has passed.
+  const float fading = RunUntil([&] { return soldier->GetParachute() == nullptr; }, 400);
+  EXPECT_NEAR(fading, kFadeSeconds, 0.1f);
+  EXPECT_FALSE(soldier->IsParachuteReleased());
+  RunUntil([] { return LiveParachutes() == 0; }, 5);
+  EXPECT_EQ(LiveParachutes(), 0);
+  EXPECT_NEAR(soldier->GetPosition().z, 0.0f, 0.05f);
+}
+
+TEST_F(DemoParachute, AnUnknownParachuteTypeMakesNoParachute) {
+  const Paratrooper placed("NoSuchParachute");
+  CSoldierObject* soldier = Drop(placed);
+  ASSERT_NE(soldier, nullptr);
+  EXPECT_EQ(soldier->GetParachute(), nullptr);
+  EXPECT_FALSE(soldier->IsParachuting());
+  EXPECT_EQ(LiveParachutes(), 0);
+}
+
+TEST_F(DemoParachute, ACheckpointBringsBackASoldierHangingFromHisParachute) {
+  const Paratrooper placed;
+  CSoldierObject* soldier = Drop(placed);
+  ASSERT_NE(soldier, nullptr);
+  RunUntil([] { return false; }, 60);
+  const CVector3 hanging = soldier->GetPosition();
+  const CVector3 velocity = soldier->GetParachuteVelocity();
+  ASSERT_GT(hanging.z, 5.0f);
+  CheckpointMgr& checkpoints = *CheckpointMgr::GetSingleton();
+  checkpoints.StoreCheckpoint();
+  ASSERT_TRUE(checkpoints.IsCheckpointValid());
+
+  // He lands and his parachute goes; the checkpoint puts him back in the air under it.
+  RunUntil([&] { return soldier->HasParachuteLanded() && soldier->GetParachute() == nullptr; }, 900);
+  ASSERT_EQ(soldier->GetParachute(), nullptr);
+  RunUntil([] { return LiveParachutes() == 0; }, 5);
+  ASSERT_EQ(checkpoints.RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);
+  EXPECT_NEAR(soldier->GetPosition().z, hanging.z, 1e-3f);
+  EXPECT_TRUE(soldier->IsParachuting());
+  EXPECT_FALSE(soldier->HasParachuteLanded());
+  EXPECT_FLOAT_EQ(soldier->GetParachuteVelocity().z, velocity.z);
+  SmartObject::Instance* chute = soldier->GetParachute();
+  ASSERT_NE(chute, nullptr);
+  EXPECT_EQ(chute->GetParent(), soldier);
+  EXPECT_EQ(LiveParachutes(), 1);
+  Gameloop_Update(&g_StaticScreen);
+  EXPECT_FLOAT_EQ(chute->GetRenderNode()->GetFader().FadeValue(), 1.0f);
+  EXPECT_LT(soldier->GetPosition().z, hanging.z);  // and the descent goes on
+  RunUntil([&] { return soldier->HasParachuteLanded(); }, 600);
+  EXPECT_TRUE(soldier->HasParachuteLanded());
+}
+
+TEST_F(DemoParachute, ACheckpointAfterTheLandingKeepsTheParachuteFadingAway) {
+  const Paratrooper placed;
+  CSoldierObject* soldier = Drop(placed);
+  ASSERT_NE(soldier, nullptr);
+  RunUntil([&] { return soldier->IsParachuteReleased(); }, 600);
+  ASSERT_TRUE(soldier->IsParachuteReleased());
+  RunUntil([] { return false; }, 30);
+  const float timer = soldier->GetParachuteReleaseTimer();
+  ASSERT_GT(timer, 0.0f);
+  CheckpointMgr& checkpoints = *CheckpointMgr::GetSingleton();
+  checkpoints.StoreCheckpoint();
+  ASSERT_TRUE(checkpoints.IsCheckpointValid());
+  RunUntil([&] { return soldier->GetParachute() == nullptr; }, 400);
+  RunUntil([] { return LiveParachutes() == 0; }, 5);
+  ASSERT_EQ(LiveParachutes(), 0);
+
+  ASSERT_EQ(checkpoints.RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);
+  EXPECT_TRUE(soldier->HasParachuteLanded());
+  EXPECT_FALSE(soldier->IsParachuting());
+  EXPECT_NEAR(soldier->GetPosition().z, 0.0f, 0.05f);
+  SmartObject::Instance* chute = soldier->GetParachute();
+  ASSERT_NE(chute, nullptr);
+  EXPECT_TRUE(soldier->IsParachuteReleased());
+  EXPECT_NE(chute->GetParent(), soldier);
+  EXPECT_FLOAT_EQ(soldier->GetParachuteReleaseTimer(), timer);
+  // The rest of the fade time, and it goes.
+  const float rest = RunUntil([&] { return soldier->GetParachute() == nullptr; }, 400);
+  EXPECT_NEAR(rest, kFadeSeconds - timer, 0.1f);
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// A placed soldier's trigger on the demo level: its type, team and death drop, standing
+// at (x, y, z) facing the heading, registered with the soldier constructor for as long
+// as it lives. Create makes the soldier through the sim-node factory, as the script
+// system would.
+
+#include <cstdint>
+
+#include "core/CMatrix.h"
+#include "core/CRC32.h"
+#include "core/ResourceManager.h"
+#include "objects/CSoldierObject.h"
+#include "objects/SoldierObjectFactory.h"
+#include "render/CSimNodeFactory.h"
+#include "script/SpawnNpc.h"
+#include "script/TriggerObject.h"
+
+namespace testsupport {
+
+struct PlacedSoldier {
+  static uint32_t Id(const char* name) { return Vantor::ResourceManager::Id(name).GetValue(); }
+
+  PlacedSoldier(const char* name, const char* type, int32_t team, const char* drop, float x, float y,
+                float heading, float z = 0.0f)
+      : nameId(Id(name)) {
+    CMatrix matrix;
+    matrix.BuildRotZ(heading);
+    matrix.SetPos(CVector3(x, y, z));
+    trigger.SetMatrix(matrix);
+    SetIdProperty(NpcProperty::kType, type);
+    trigger.GetProperty().SetInt(NpcProperty::kTeam, team);
+    if (drop != nullptr) SetIdProperty(NpcProperty::kOnDeathDrop, drop);
+    SoldierObjectFactory::Definitions()[nameId] = &trigger;
+  }
+  ~PlacedSoldier() { SoldierObjectFactory::Definitions().erase(nameId); }
+  PlacedSoldier(const PlacedSoldier&) = delete;
+  PlacedSoldier& operator=(const PlacedSoldier&) = delete;
+
+  // A property whose value is a name's id.
+  void SetIdProperty(const char* property, const char* value) {
+    trigger.GetProperty().SetInt(ZQ::CRC32::CalcString(property), static_cast<int32_t>(Id(value)));
+  }
+
+  CSoldierObject* Create() const {
+    SceneNode* node = CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, nameId);
+    return node != nullptr ? node->AsSoldierObject() : nullptr;
+  }
+
+  uint32_t nameId;
+  TriggerObject trigger;
+};
+
+}  // namespace testsupport
