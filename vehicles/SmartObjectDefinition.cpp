@@ -390,6 +390,13 @@ bool DefinitionHandler::FixUpDefinition(Definition& definition) {
   return valid;
 }
 
+void DefinitionHandler::FinishLoading() {
+  if (m_fixedUp || m_begun == 0) return;
+  PRINT_string(PRINT_CHANNEL_ALERT, "SmartObject: %d of the %d definition records the level stream announced arrived\n",
+               m_begun, m_announced);
+  FixUp();
+}
+
 Definition* DefinitionHandler::GetDefinition(uint32_t id) const {
   if (!m_fixedUp) return nullptr;
   Definition* definition = Find(id);

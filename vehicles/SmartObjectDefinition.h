@@ -189,6 +189,9 @@ class DefinitionHandler : public RecordHandler<Definition> {
   // The last definition record resolves the ids between the records.
   void EndResource(const Vantor::ResourceManager::Id& type, int resource) override;
 
+  // Resolves the records when the stream ended before the last announced definition
+  // (reported); nothing once they are resolved.
+  void FinishLoading();
   // The valid definition with the id, or null.
   Definition* GetDefinition(uint32_t id) const;
   // Builds the static meshes of every state and LOD level over their assets.

@@ -28,7 +28,10 @@ void Manager::InitClass() {
 }
 
 void Manager::Init() {
-  if (m_pDefinitionHandler != nullptr) m_pDefinitionHandler->BuildMeshes();
+  if (m_pDefinitionHandler != nullptr) {
+    m_pDefinitionHandler->FinishLoading();
+    m_pDefinitionHandler->BuildMeshes();
+  }
   delete m_pInstances;
   m_pInstances = new std::vector<Instance*>;
 }

@@ -22,7 +22,8 @@ class Manager {
   // Creates the definition handler (which registers the six record types) and
   // registers the factory.
   static void InitClass();
-  // Level load: builds the definitions' meshes and an empty instance list.
+  // Level load: resolves definitions a short stream left unresolved, builds the
+  // definitions' meshes and an empty instance list.
   static void Init();
   // The navigation update: no path-finding areas exist, so no instance disables one.
   static void UpdateInstances() {}

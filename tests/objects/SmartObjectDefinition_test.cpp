@@ -1,0 +1,191 @@
+// Smart-object type records read from the level stream: the definition's states,
+// thresholds, levels of detail and transitions resolved after the last definition,
+// label fields turned into values, and records that are incomplete or beyond the
+// announced count refused with a message.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/ResourceManager.h"
+#include "core/ResourceStreamSource.h"
+#include "core/VOP.h"
+#include "tools/writers/LevelStreamWriter.h"
+#include "vehicles/SmartObjectDefinition.h"
+#include "vehicles/SmartObjectFields.h"
+#include "vehicles/SmartObjectManager.h"
+
+namespace {
+
+namespace RM = Vantor::ResourceManager;
+namespace Field = SmartObjectField;
+using kestrel::tools::LevelStreamId;
+using kestrel::tools::LevelStreamResource;
+using kestrel::tools::LevelStreamText;
+using kestrel::tools::LevelStreamWords;
+
+constexpr uint32_t kIntKind = 1;
+constexpr uint32_t kIdKind = 2;
+constexpr uint32_t kListKind = 5;  // an array of ids
+
+LevelStreamResource Record(const char* name, const char* type) {
+  LevelStreamResource resource;
+  resource.id = LevelStreamId(name);
+  resource.type = LevelStreamId(type);
+  return resource;
+}
+void Int(LevelStreamResource& record, uint32_t field, int32_t value) {
+  record.fields.push_back(LevelStreamWords(field, kIntKind, {static_cast<uint32_t>(value)}));
+}
+void Ids(LevelStreamResource& record, uint32_t field, const std::vector<uint32_t>& ids) {
+  record.fields.push_back(LevelStreamWords(field, kIdKind, ids));
+}
+void Id(LevelStreamResource& record, uint32_t field, const char* name) { Ids(record, field, {LevelStreamId(name)}); }
+
+LevelStreamResource Threshold(const char* name, int32_t percentage) {
+  LevelStreamResource record = Record(name, "SOBHitPointThresholdType");
+  Int(record, Field::Threshold::kPercentage, percentage);
+  record.fields.push_back(LevelStreamText(Field::Threshold::kEvent, name));
+  return record;
+}
+LevelStreamResource Lod(const char* name, int32_t index) {
+  LevelStreamResource record = Record(name, "SOBLODLevelType");
+  Int(record, Field::LodLevel::kIndex, index);
+  return record;
+}
+
+class SmartObjectDefinitionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VOP_startmemory();
+    SmartObject::Manager::InitClass();
+    m_handler = SmartObject::Manager::GetDefinitionHandler();
+    ASSERT_NE(m_handler, nullptr);
+  }
+  void TearDown() override { m_handler->DeleteDefinitions(); }
+
+  // Parses the records; the messages printed meanwhile.
+  static std::string Parse(const kestrel::tools::LevelStreamDescription& description) {
+    const std::vector<uint8_t> bytes = kestrel::tools::BuildLevelStream(description);
+    testing::internal::CaptureStdout();
+    RM::MemoryStreamSource source(bytes.data(), static_cast<int32_t>(bytes.size()), "test/level_a.str");
+    RM::StreamInstance& stream = RM::ProcessStream(source);
+    for (int calls = 0; calls < 1000 && !RM::IsComplete(stream) && !RM::IsFailed(stream); ++calls) RM::ReadStream(stream);
+    EXPECT_TRUE(RM::IsComplete(stream)) << RM::GetError(stream);
+    RM::Terminate(stream);
+    return testing::internal::GetCapturedStdout();
+  }
+
+  SmartObject::DefinitionHandler* m_handler = nullptr;
+};
+
+TEST_F(SmartObjectDefinitionTest, ADefinitionsRecordsAreResolvedAndTheirLabelsBecomeValues) {
+  kestrel::tools::LevelStreamDescription description;
+  for (const auto& [name, percentage] : {std::pair{"Hit75", 75}, std::pair{"Hit25", 25}, std::pair{"Hit50", 50}}) {
+    description.resources.push_back(Threshold(name, percentage));
+  }
+  LevelStreamResource open = Record("Open", "SOBStateTransitionType");
+  Id(open, Field::Transition::kTarget, "Broken");
+  open.fields.push_back(LevelStreamText(Field::Transition::kEvent, "Smash"));
+  for (const char* action : {"FadeOut 1 @none", "DestroySelf", "MarkAsDestroyed"}) {
+    open.fields.push_back(LevelStreamText(Field::Transition::kAction, action));
+  }
+  description.resources.push_back(open);
+  description.resources.push_back(Lod("Near", 0));
+  description.resources.push_back(Lod("Far", 2));
+
+  LevelStreamResource whole = Record("Whole", "SOBStateType");
+  Int(whole, Field::State::kInitial, 1);
+  Id(whole, Field::State::kTransition, "Open");
+  Id(whole, Field::State::kLodLevel, "Near");
+  Id(whole, Field::State::kLodLevel, "Far");
+  Ids(whole, Field::State::kDensity, {0x12345678});             // not a density label
+  whole.fields.push_back(LevelStreamWords(Field::State::kCollisionGroups, kListKind, {0x9FB57F53, 0x3A5D68A8}));  // mask 0x44
+  Ids(whole, Field::State::kTeam, {Field::kTeamLabels[1]});
+  Ids(whole, Field::State::kMeshType, {Field::kMeshTypeLabels2[2]});
+  Int(whole, Field::State::kFlagFields[1][0], 1);  // physics-driven
+  LevelStreamResource broken = Record("Broken", "SOBStateType");
+  Int(broken, Field::State::kInitial, 1);
+  broken.fields.push_back(LevelStreamWords(Field::State::kCollisionGroups, kListKind, {}));
+  description.resources.push_back(whole);
+  description.resources.push_back(broken);
+
+  LevelStreamResource crate = Record("Crate", "SmartObjectType");
+  crate.fields.push_back(LevelStreamText(Field::Definition::kName, "Crate"));
+  for (const char* state : {"Whole", "Broken"}) Id(crate, Field::Definition::kState, state);
+  for (const char* threshold : {"Hit75", "Hit25", "Hit50"}) Id(crate, Field::Definition::kThreshold, threshold);
+  Int(crate, Field::Definition::kMaxHitPoints, 50);
+  description.resources.push_back(crate);
+  const std::string messages = Parse(description);
+  EXPECT_NE(messages.find("Total counts for SOB data:\nSOBs:1\nLODLevels:2\nStates:2\nStateTransitions:1\n"),
+            std::string::npos)
+      << messages;
+
+  const SmartObject::Definition* definition = m_handler->GetDefinition(LevelStreamId("Crate"));
+  ASSERT_NE(definition, nullptr);
+  EXPECT_EQ(definition->name, "Crate");
+  EXPECT_EQ(definition->maxHitPoints, 50u);
+  ASSERT_EQ(definition->GetNumberOfStates(), 2);
+  const SmartObject::State* first = definition->GetState(0);
+  const SmartObject::State* second = definition->GetState(1);
+  EXPECT_EQ(definition->initialState, second);  // the later of two initial states
+  ASSERT_EQ(definition->thresholds.size(), 3u);
+  EXPECT_EQ(definition->thresholds[0]->percentage, 25u);
+  EXPECT_EQ(definition->thresholds[1]->percentage, 50u);
+  EXPECT_EQ(definition->thresholds[2]->percentage, 75u);
+  ASSERT_EQ(first->transitions.size(), 1u);
+  EXPECT_EQ(first->transitions[0]->targetState, second);
+  EXPECT_EQ(first->transitions[0]->actions, "FadeOut 1 @none\nDestroySelf\nMarkAsDestroyed");
+  ASSERT_EQ(first->lodLevels.size(), 1u);  // levels 0 and 2: the gap drops level 2
+  EXPECT_EQ(first->lodLevels[0]->id, LevelStreamId("Near"));
+  EXPECT_FLOAT_EQ(first->properties.density, 2700.0f);
+  EXPECT_FLOAT_EQ(second->properties.density, 1.0f);
+  EXPECT_EQ(first->properties.collisionId, 24);
+  EXPECT_EQ(second->properties.collisionId, 255);
+  EXPECT_EQ(first->properties.team, 2);
+  EXPECT_EQ(first->meshType, 3);
+  EXPECT_TRUE(first->properties.IsControlledByHavok());
+  EXPECT_FALSE(second->properties.IsControlledByHavok());
+}
+
+TEST_F(SmartObjectDefinitionTest, IncompleteDefinitionsAndRecordsBeyondTheAnnouncedCountAreRefused) {
+  struct Case {
+    const char* what;
+    const char* message;
+  };
+  kestrel::tools::LevelStreamDescription description;
+  // Two states announced, three in the stream (the stream's total takes the third from
+  // an empty custom-property entry).
+  description.types = {{LevelStreamId("SOBLODLevelType"), std::nullopt},
+                       {LevelStreamId("SOBStateType"), 2},
+                       {LevelStreamId("SOBCustomPropertyType"), 1},
+                       {LevelStreamId("SmartObjectType"), std::nullopt}};
+  description.resources.push_back(Lod("Odd", 3));
+  LevelStreamResource good = Record("Good", "SOBStateType");
+  LevelStreamResource oddLod = Record("OddLod", "SOBStateType");
+  Id(oddLod, Field::State::kLodLevel, "Odd");
+  LevelStreamResource extra = Record("Extra", "SOBStateType");  // a third state of two announced
+  description.resources.insert(description.resources.end(), {good, oddLod, extra});
+  const auto definition = [&](const char* name, const char* state) {
+    LevelStreamResource record = Record(name, "SmartObjectType");
+    Id(record, Field::Definition::kState, state);
+    description.resources.push_back(record);
+  };
+  definition("Fine", "Good");
+  definition("MissingState", "NoSuchState");
+  definition("BadLod", "OddLod");
+  definition("ExtraState", "Extra");
+  const std::string messages = Parse(description);
+
+  EXPECT_NE(m_handler->GetDefinition(LevelStreamId("Fine")), nullptr);
+  for (const Case& c : {Case{"MissingState", "lists state"}, Case{"BadLod", "has an index outside 0 to 2"},
+                        Case{"ExtraState", "state record"}}) {
+    EXPECT_EQ(m_handler->GetDefinition(LevelStreamId(c.what)), nullptr) << c.what;
+    EXPECT_NE(messages.find(c.message), std::string::npos) << c.what << ": " << messages;
+  }
+  EXPECT_NE(messages.find("beyond the 2 the level stream announced"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("is refused"), std::string::npos) << messages;
+  EXPECT_EQ(m_handler->GetDefinition(LevelStreamId("NoSuchType")), nullptr);
+}
+
+}  // namespace
