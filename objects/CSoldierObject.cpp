@@ -306,8 +306,7 @@ bool CSoldierObject::HandleEventOrMessage(IEvent& event) {
     }
     case kAttachParachuteEvent: {
       // The data names the parachute: only a live smart object is taken.
-      SmartObject::Instance* parachute =
-          SmartObject::Manager::FindInstance(kestrel::ToHost<SmartObject::Instance>(event.GetData()));
+      SmartObject::Instance* parachute = SmartObject::Manager::FindInstanceAt(event.GetData());
       if (parachute == nullptr) return true;
       m_parachute.Set(parachute);
       AttachParachute();

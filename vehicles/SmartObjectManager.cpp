@@ -5,6 +5,7 @@
 #include "core/CRC32.h"
 #include "core/Print.h"
 #include "core/ProgramObject.h"
+#include "platform/arena/ConsoleAddress.h"
 #include "render/CDestructorQueue.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectInstance.h"
@@ -72,6 +73,14 @@ Instance* Manager::FindInstance(const void* pointer) {
   if (m_pInstances == nullptr || pointer == nullptr) return nullptr;
   for (Instance* instance : *m_pInstances) {
     if (static_cast<const void*>(instance) == pointer) return instance;
+  }
+  return nullptr;
+}
+
+Instance* Manager::FindInstanceAt(uint32_t address) {
+  if (m_pInstances == nullptr || address == 0) return nullptr;
+  for (Instance* instance : *m_pInstances) {
+    if (kestrel::ToConsole(instance) == address) return instance;
   }
   return nullptr;
 }

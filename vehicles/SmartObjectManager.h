@@ -40,6 +40,9 @@ class Manager {
   static Instance* FindSobByName(uint32_t nameCrc);
   // The instance when the pointer is a live one, else null.
   static Instance* FindInstance(const void* pointer);
+  // The live instance whose console address the word is (an event's data word), else
+  // null; a word that names nothing is never followed.
+  static Instance* FindInstanceAt(uint32_t address);
 };
 
 class Factory : public ISimNodeConstructor {

@@ -15,9 +15,12 @@
 #include "game/flow/FrameLoop.h"
 #include "game/flow/FrameTiming.h"
 #include "game/flow/GameLoop.h"
+#include "game/IEvent.h"
 #include "objects/CSoldierObject.h"
+#include "platform/arena/ConsoleAddress.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CScene.h"
+#include "render/CSimNodeFactory.h"
 #include "render/CStaticMesh.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
@@ -148,6 +151,42 @@ TEST_F(DemoParachute, AnUnknownParachuteTypeMakesNoParachute) {
   EXPECT_EQ(soldier->GetParachute(), nullptr);
   EXPECT_FALSE(soldier->IsParachuting());
   EXPECT_EQ(LiveParachutes(), 0);
+}
+
+// The event the script system's attach-parachute action sends: its data word names a
+// parachute made elsewhere.
+class AttachParachuteEvent : public SimpleEvent {
+ public:
+  explicit AttachParachuteEvent(uint32_t data) : SimpleEvent(CSoldierObject::kAttachParachuteEvent), m_data(data) {}
+  uint32_t GetData() const override { return m_data; }
+
+ private:
+  uint32_t m_data;
+};
+
+TEST_F(DemoParachute, TheAttachEventHangsALiveParachuteFromTheSoldierAndIgnoresOtherWords) {
+  const PlacedSoldier placed("Sentry1", "Sentry", CSoldierObject::kAllied, nullptr, -30.0f, 60.0f, 0.0f);
+  CSoldierObject* soldier = placed.Create();
+  ASSERT_NE(soldier, nullptr);
+  SceneNode* node = CSimNodeFactory::CreateSimNode(SmartObject::Factory::kTypeId, PlacedSoldier::Id("Parachute"));
+  SmartObject::Instance* chute = SmartObject::Manager::FindInstance(node);
+  ASSERT_NE(chute, nullptr);
+  CScene::g_scene.Add(*chute, nullptr);
+  chute->Initialize(PlacedSoldier::Id("Parachute"), nullptr, -1);
+  ASSERT_NE(chute->GetState(), nullptr);
+
+  AttachParachuteEvent stray(kestrel::ToConsole(soldier));  // not a smart object
+  soldier->HandleEventOrMessage(stray);
+  EXPECT_EQ(soldier->GetParachute(), nullptr);
+  AttachParachuteEvent attach(kestrel::ToConsole(chute));
+  soldier->HandleEventOrMessage(attach);
+  EXPECT_EQ(soldier->GetParachute(), chute);
+  Gameloop_Update(&g_StaticScreen);
+  EXPECT_EQ(chute->GetParent(), soldier);
+  EXPECT_FLOAT_EQ(chute->GetRenderNode()->GetFader().FadeValue(), 0.0f);  // unseen until deployed
+  soldier->TriggerScriptEvent(CSoldierObject::kDeployParachuteEvent, nullptr);
+  EXPECT_EQ(soldier->GetParachute(), chute);  // the one he holds opens
+  EXPECT_EQ(LiveParachutes(), 1);
 }
 
 TEST_F(DemoParachute, ACheckpointBringsBackASoldierHangingFromHisParachute) {
