@@ -54,9 +54,7 @@ constexpr uint32_t kNoCollisionId = 255;
 constexpr uint32_t kAlliedHitGroup = 17;
 constexpr uint32_t kAxisHitGroup = 14;
 constexpr uint32_t kNoTeamHitGroup = 18;
-// The filter info of the world ray a bullet check casts, and how far past the
-// bullet's position it reaches.
-constexpr uint32_t kBulletCheckFilter = 0x4006;
+// How far past the bullet's position a bullet check's world ray reaches.
 constexpr float kBulletCheckExtension = 5.0f;
 // Player statistics: hits and kills.
 constexpr int kStatHits = 1;
@@ -389,7 +387,7 @@ bool CSoldierObject::CheckHitLocation(CBullet& bullet, DamageEvent& event, CVect
   const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
   if (length > 0.0f) to += direction * (kBulletCheckExtension / length);
   float worldFraction = 1.0f;
-  if (!Physics::CastRay(from, to, worldFraction, kBulletCheckFilter)) worldFraction = 1.0f;
+  if (!Physics::CastRay(from, to, worldFraction, kWorldRayFilter)) worldFraction = 1.0f;
   instance->Pose(0, *GetSkeleton(), GetTMLocalToWorld());
   Physics::Character::CollisionRayCastOutput output;
   const bool hit = instance->CastRay(from, to, output);

@@ -3,8 +3,6 @@
 // his archetype's descent speeds until the way down meets the ground, then lets the
 // parachute go, and it fades and goes.
 
-#include <cmath>
-
 #include "ai/CArchetypeManager.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
@@ -28,8 +26,7 @@ const uint32_t kAimJoint = ZQ::CRC32::CalcString("JO_aim");
 constexpr uint32_t kParachuteOpenEvent = 0xF6531BE8;
 // The agent's second request word on landing.
 constexpr uint32_t kLandedRequest = 0x9FD825EF;
-// The filter of the landing ray, and where above the soldier it starts.
-constexpr uint32_t kLandingRayFilter = 0x4006;
+// Where above the soldier the landing ray starts.
 constexpr float kLandingRayRise = 1.0f;
 constexpr float kStillSpeedSquared = 0.000001f;
 
@@ -110,9 +107,7 @@ void CSoldierObject::UpdateParachute(float dt) {
     return;
   }
   if (m_parachuteLanded && !IsHanging(m_agent.GetRequestWord(0)) && parachute->GetParent() == this) {
-    parachute->Detach();
-    parachute->FadeOut(ParachuteFadeTime(), 0.0f);
-    m_parachuteReleased = true;
+    DetachParachute();
     return;
   }
   if (parachute->GetParent() != this) return;
@@ -139,7 +134,7 @@ void CSoldierObject::ProcessChuteDynamics(float dt, CVector3& target) {
   // Landing: the way down from just above the soldier.
   const CVector3 from = start + CVector3(0.0f, 0.0f, kLandingRayRise);
   float fraction = 1.0f;
-  if (Physics::CastRay(from, p, fraction, kLandingRayFilter)) {
+  if (Physics::CastRay(from, p, fraction, kWorldRayFilter)) {
     m_parachuteLanded = true;
     m_parachuting = false;
     m_agent.InterruptAI(m_agent.GetRequestWord(0));
