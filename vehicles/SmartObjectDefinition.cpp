@@ -250,6 +250,13 @@ DefinitionHandler::~DefinitionHandler() {
   }
 }
 
+void DefinitionHandler::Notify(const RM::Id& type, const RM::NotifyParams& params) {
+  RecordHandler::Notify(type, params);
+  m_pendingStates.clear();
+  m_pendingThresholds.clear();
+  m_fixedUp = false;
+}
+
 void DefinitionHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {
   Definition* definition = m_current;
   if (definition == nullptr) return;

@@ -185,6 +185,8 @@ class DefinitionHandler : public RecordHandler<Definition> {
   // Registers the six record types.
   DefinitionHandler();
   ~DefinitionHandler() override;
+  // A new table of definitions: nothing is resolved until its last record.
+  void Notify(const Vantor::ResourceManager::Id& type, const Vantor::ResourceManager::NotifyParams& params) override;
   void ProcessField(const Vantor::ResourceManager::Id&, int, const Vantor::ResourceManager::Field& field) override;
   // The last definition record resolves the ids between the records.
   void EndResource(const Vantor::ResourceManager::Id& type, int resource) override;
