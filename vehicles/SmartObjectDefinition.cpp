@@ -91,6 +91,12 @@ template <class Record>
 void RecordHandler<Record>::Notify(const RM::Id&, const RM::NotifyParams& params) {
   Clear();
   if (params.count <= 0) return;
+  if (params.count > kMaxRecords) {
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "SmartObject: the level stream announces %d %s records, more than the %d a level holds; none are kept\n",
+                 params.count, m_kind, kMaxRecords);
+    return;
+  }
   m_records.reset(new (std::nothrow) Record[static_cast<size_t>(params.count)]);
   if (m_records == nullptr) {
     PRINT_string(PRINT_CHANNEL_ALERT, "SmartObject: no memory for %d %s records; none are kept\n", params.count,

@@ -125,6 +125,8 @@ struct Definition {
 template <class Record>
 class RecordHandler : public Vantor::ResourceManager::Handler {
  public:
+  // The most records of one type a level holds; a stream announcing more keeps none.
+  static constexpr int32_t kMaxRecords = 4096;
   explicit RecordHandler(const char* kind) : m_kind(kind) {}
   void Notify(const Vantor::ResourceManager::Id&, const Vantor::ResourceManager::NotifyParams& params) override;
   bool BeginResource(const Vantor::ResourceManager::Id&, int resource) override;

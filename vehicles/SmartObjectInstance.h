@@ -97,7 +97,6 @@ class Instance : public SceneNode, public IGameObject, public IEventReceiver, pu
   bool m_blocksNavigation = false;
   bool m_dynamicLighting = true;
   bool m_irradianceLighting = true;
-  int32_t m_currentLOD = 0;
   float m_hitPoints = 0.0f;
   bool m_spareFlag = false;
 };

@@ -65,13 +65,15 @@ class SmartObjectDefinitionTest : public ::testing::Test {
   void TearDown() override { m_handler->DeleteDefinitions(); }
 
   // Parses the records; the messages printed meanwhile.
-  static std::string Parse(const kestrel::tools::LevelStreamDescription& description) {
+  static std::string Parse(const kestrel::tools::LevelStreamDescription& description, bool complete = true) {
     const std::vector<uint8_t> bytes = kestrel::tools::BuildLevelStream(description);
     testing::internal::CaptureStdout();
     RM::MemoryStreamSource source(bytes.data(), static_cast<int32_t>(bytes.size()), "test/level_a.str");
     RM::StreamInstance& stream = RM::ProcessStream(source);
     for (int calls = 0; calls < 1000 && !RM::IsComplete(stream) && !RM::IsFailed(stream); ++calls) RM::ReadStream(stream);
-    EXPECT_TRUE(RM::IsComplete(stream)) << RM::GetError(stream);
+    if (complete) {
+      EXPECT_TRUE(RM::IsComplete(stream)) << RM::GetError(stream);
+    }
     RM::Terminate(stream);
     return testing::internal::GetCapturedStdout();
   }
@@ -186,6 +188,22 @@ TEST_F(SmartObjectDefinitionTest, IncompleteDefinitionsAndRecordsBeyondTheAnnoun
   EXPECT_NE(messages.find("beyond the 2 the level stream announced"), std::string::npos) << messages;
   EXPECT_NE(messages.find("is refused"), std::string::npos) << messages;
   EXPECT_EQ(m_handler->GetDefinition(LevelStreamId("NoSuchType")), nullptr);
+}
+
+TEST_F(SmartObjectDefinitionTest, AnOversizedCountKeepsNoRecords) {
+  kestrel::tools::LevelStreamDescription description;
+  description.types = {{LevelStreamId("SOBStateType"), SmartObject::StateHandler::kMaxRecords + 1},
+                       {LevelStreamId("SmartObjectType"), 1}};
+  description.resources.push_back(Record("Good", "SOBStateType"));
+  LevelStreamResource crate = Record("Crate", "SmartObjectType");
+  Id(crate, Field::Definition::kState, "Good");
+  description.resources.push_back(crate);
+  const std::string messages = Parse(description, false);
+  EXPECT_NE(messages.find("announces 4097 state records, more than the 4096 a level holds"), std::string::npos)
+      << messages;
+  m_handler->FinishLoading();
+  EXPECT_EQ(m_handler->m_states.GetCount(), 0);
+  EXPECT_EQ(m_handler->GetDefinition(LevelStreamId("Crate")), nullptr);
 }
 
 }  // namespace
