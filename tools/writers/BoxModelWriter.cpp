@@ -6,13 +6,12 @@
 #include <cstdio>
 #include <sstream>
 
+#include "tools/writers/BoxGeometry.h"
 #include "tools/writers/ModelWriter.h"
 
 namespace kestrel::tools {
 
 namespace {
-
-using Vec3 = std::array<float, 3>;
 
 constexpr const char* kStateSymbol =
     "RUNTIME_ALLOC::SetPrimitiveType=ZQGL::PT_TRIANGLELIST;SetDepthTestMethod=ZQGL::DTM_LEQUAL";
@@ -26,19 +25,12 @@ std::string Num(float value) {
   return text;
 }
 
-// The six faces of a box, corners counter-clockwise seen from outside, with their
-// outward normals and texture corners.
-struct Face {
-  std::array<Vec3, 4> corners;
-  Vec3 normal;
-};
-std::array<Face, 6> BoxFaces(const Vec3& l, const Vec3& h) {
-  return {{{{{{l[0], l[1], h[2]}, {h[0], l[1], h[2]}, {h[0], h[1], h[2]}, {l[0], h[1], h[2]}}}, {0, 0, 1}},
-           {{{{l[0], h[1], l[2]}, {h[0], h[1], l[2]}, {h[0], l[1], l[2]}, {l[0], l[1], l[2]}}}, {0, 0, -1}},
-           {{{{h[0], h[1], l[2]}, {l[0], h[1], l[2]}, {l[0], h[1], h[2]}, {h[0], h[1], h[2]}}}, {0, 1, 0}},
-           {{{{l[0], l[1], l[2]}, {h[0], l[1], l[2]}, {h[0], l[1], h[2]}, {l[0], l[1], h[2]}}}, {0, -1, 0}},
-           {{{{h[0], l[1], l[2]}, {h[0], h[1], l[2]}, {h[0], h[1], h[2]}, {h[0], l[1], h[2]}}}, {1, 0, 0}},
-           {{{{l[0], h[1], l[2]}, {l[0], l[1], l[2]}, {l[0], l[1], h[2]}, {l[0], h[1], h[2]}}}, {-1, 0, 0}}}};
+// A face of a figure's box, starting at its lower left corner seen from outside so
+// that the texture stands upright on every side: the north face turned half round.
+Quad FigureFace(const Vec3& low, const Vec3& high, BoxSide side) {
+  Quad face = BoxFace(low, high, side);
+  if (side == kNorth) std::rotate(face.corners.begin(), face.corners.begin() + 2, face.corners.end());
+  return face;
 }
 
 }  // namespace
@@ -96,12 +88,13 @@ bool WriteSkinnedFigureModel(const SkinnedFigureSource& figure, const std::vecto
     if (std::find(slots.begin(), slots.end(), box.joint) == slots.end()) slots.push_back(box.joint);
   if (slots.size() > kMaxSlots) return error = "a figure moves with at most ten joints", false;
 
-  Vec3 low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};
-  for (const SkinnedBox& box : figure.boxes)
-    for (int axis = 0; axis < 3; ++axis) {
-      low[axis] = std::min({low[axis], box.low[axis], box.high[axis]});
-      high[axis] = std::max({high[axis], box.low[axis], box.high[axis]});
-    }
+  Bounds bounds;
+  for (const SkinnedBox& box : figure.boxes) {
+    bounds.Add(box.low);
+    bounds.Add(box.high);
+  }
+  const Vec3& low = bounds.low;
+  const Vec3& high = bounds.high;
   const float limit = 32767.0f / kFixedPointSteps;
   for (int axis = 0; axis < 3; ++axis)
     if (std::fabs(low[axis]) > limit || std::fabs(high[axis]) > limit)
@@ -115,7 +108,9 @@ bool WriteSkinnedFigureModel(const SkinnedFigureSource& figure, const std::vecto
   uint32_t vertex = 0;
   for (const SkinnedBox& box : figure.boxes) {
     const uint32_t slot = static_cast<uint32_t>(std::find(slots.begin(), slots.end(), box.joint) - slots.begin());
-    for (const Face& face : BoxFaces(box.low, box.high)) {
+    for (BoxSide side : kBoxSides) {
+      const Quad face = FigureFace(box.low, box.high, side);
+      const Vec3 normal = BoxFaceNormal(side);
       const std::array<std::array<int, 2>, 4> uv = {{{0, 1}, {1, 1}, {1, 0}, {0, 0}}};
       for (int corner : {0, 1, 2, 0, 2, 3}) {
         coordinates << "half";
@@ -123,9 +118,9 @@ bool WriteSkinnedFigureModel(const SkinnedFigureSource& figure, const std::vecto
         coordinates << "\n";
         uvs << "half " << uv[corner][0] * 1024 << " " << uv[corner][1] * 1024 << "\n";
         char bytes[16];
-        std::snprintf(bytes, sizeof bytes, "%02X%02X%02X", static_cast<uint8_t>(std::lround(face.normal[0] * 64)),
-                      static_cast<uint8_t>(std::lround(face.normal[1] * 64)),
-                      static_cast<uint8_t>(std::lround(face.normal[2] * 64)));
+        std::snprintf(bytes, sizeof bytes, "%02X%02X%02X", static_cast<uint8_t>(std::lround(normal[0] * 64)),
+                      static_cast<uint8_t>(std::lround(normal[1] * 64)),
+                      static_cast<uint8_t>(std::lround(normal[2] * 64)));
         normals << "bytes " << bytes << "\n";
         indices << "bytes " << (slot < 16 ? "0" : "") << std::hex << std::uppercase << slot << std::dec << "\n";
         // Matrix index (3 x slot), then the position, colour and texture indices.

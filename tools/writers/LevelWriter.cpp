@@ -15,6 +15,7 @@
 #include "objects/AnimObjectTypeFields.h"
 #include "render/DecalTypeFields.h"
 #include "tools/writers/CharacterCollisionWriter.h"
+#include "tools/writers/BoxGeometry.h"
 #include "tools/writers/BoxModelWriter.h"
 #include "tools/writers/CollisionWriter.h"
 #include "tools/writers/CompStreamDataWriter.h"
@@ -35,13 +36,6 @@
 namespace kestrel::tools {
 
 namespace {
-
-using Vec3 = std::array<float, 3>;
-
-// A textured quad, corners counter-clockwise seen from the side it faces.
-struct Quad {
-  std::array<Vec3, 4> corners;
-};
 
 // The quads of one texture: one primitive of a model.
 struct Surface {
@@ -76,42 +70,13 @@ std::string Num(float value) {
   return text;
 }
 
-// The faces of the box from `low` to `high`, facing out: top, bottom, north (+y),
-// south (-y), east (+x), west (-x).
-enum Face { kTop, kBottom, kNorth, kSouth, kEast, kWest };
-Quad BoxFace(const Vec3& low, const Vec3& high, Face face) {
-  const float x0 = low[0], y0 = low[1], z0 = low[2], x1 = high[0], y1 = high[1], z1 = high[2];
-  switch (face) {
-    case kTop: return {{{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}}};
-    case kBottom: return {{{{x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}, {x0, y0, z0}}}};
-    case kNorth: return {{{{x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {x0, y1, z0}}}};
-    case kSouth: return {{{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}}};
-    case kEast: return {{{{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}}};
-    case kWest: return {{{{x0, y1, z0}, {x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}}}};
-  }
-  return {};
-}
 Quad Reversed(const Quad& quad) { return {{{quad.corners[3], quad.corners[2], quad.corners[1], quad.corners[0]}}}; }
-// The six faces of the box from `low` to `high`, facing out.
-std::vector<Quad> BoxQuads(const Vec3& low, const Vec3& high) {
-  std::vector<Quad> quads;
-  for (Face face : {kTop, kBottom, kNorth, kSouth, kEast, kWest}) quads.push_back(BoxFace(low, high, face));
-  return quads;
-}
-
 // The box holding every corner of `surfaces`.
-struct Bounds {
-  Vec3 low, high;
-};
 Bounds SurfaceBounds(const std::vector<Surface>& surfaces) {
-  Bounds bounds{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
+  Bounds bounds;
   for (const Surface& surface : surfaces)
     for (const Quad& quad : surface.quads)
-      for (const Vec3& corner : quad.corners)
-        for (int axis = 0; axis < 3; ++axis) {
-          bounds.low[axis] = std::min(bounds.low[axis], corner[axis]);
-          bounds.high[axis] = std::max(bounds.high[axis], corner[axis]);
-        }
+      for (const Vec3& corner : quad.corners) bounds.Add(corner);
   return bounds;
 }
 
@@ -662,7 +627,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     AddCollisionQuad(collision, surfaces[0].quads[0], room.floorMaterial);
     Surface walls{room.wall, {}};
     for (char side : room.walls) {
-      const Face face = side == 'n' ? kNorth : side == 'e' ? kEast : side == 's' ? kSouth : kWest;
+      const BoxSide face = side == 'n' ? kNorth : side == 'e' ? kEast : side == 's' ? kSouth : kWest;
       walls.quads.push_back(Reversed(BoxFace(low, high, face)));
       AddCollisionQuad(collision, walls.quads.back(), room.wallMaterial);
     }
