@@ -268,6 +268,23 @@ struct TypeRecord {
   std::vector<std::pair<std::string, AssetKind>> uses;
 };
 
+// The AnimObjectType record of `name`, its asset fields added by AddAnimObjectAsset.
+TypeRecord AnimObjectTypeRecord(int line, const std::string& name) {
+  TypeRecord record;
+  record.line = line;
+  record.resource.id = LevelStreamId(name);
+  record.resource.type = LevelStreamId("AnimObjectType");
+  return record;
+}
+
+// Adds the field of an AnimObjectType record that names `asset`, an asset of `kind`
+// (AnimObjectTypeField: a mesh at a level of detail, the skeleton or the hit boxes),
+// in the order of the calls, and notes the use.
+void AddAnimObjectAsset(TypeRecord& record, uint32_t field, AssetKind kind, const std::string& asset) {
+  record.resource.fields.push_back(LevelStreamWords(field, kIdKind, {LevelStreamId(asset)}));
+  record.uses.emplace_back(asset, kind);
+}
+
 // An animated-object type: its skeleton and hit-box lines (kept at their line numbers
 // for the skeleton and hit-box readers).
 struct Character {
@@ -510,18 +527,10 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         assets.push_back(AssetResource(name, kSkeletonAssetType, WriteSkeletonImage(skeleton)));
       }
     } else if (word == "animobject") {
-      TypeRecord record;
-      record.line = line;
       std::string name, mesh;
       if (!(in >> name >> mesh)) return fail("animobject needs NAME MESH");
-      record.resource.id = LevelStreamId(name);
-      record.resource.type = LevelStreamId("AnimObjectType");
-      auto useMesh = [&](int level, const std::string& asset) {
-        record.resource.fields.push_back(
-            LevelStreamWords(AnimObjectTypeField::kMesh[0][level], kIdKind, {LevelStreamId(asset)}));
-        record.uses.emplace_back(asset, AssetKind::kMesh);
-      };
-      useMesh(0, mesh);
+      TypeRecord record = AnimObjectTypeRecord(line, name);
+      AddAnimObjectAsset(record, AnimObjectTypeField::kMesh[0][0], AssetKind::kMesh, mesh);
       std::string pair;
       while (in >> pair) {
         const size_t equals = pair.find('=');
@@ -530,15 +539,11 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         float scale = 0;
         std::istringstream number(value);
         if ((key == "lod1" || key == "lod2") && !value.empty()) {
-          useMesh(key == "lod1" ? 1 : 2, value);
+          AddAnimObjectAsset(record, AnimObjectTypeField::kMesh[0][key == "lod1" ? 1 : 2], AssetKind::kMesh, value);
         } else if (key == "skeleton" && !value.empty()) {
-          record.resource.fields.push_back(
-              LevelStreamWords(AnimObjectTypeField::kSkeleton, kIdKind, {LevelStreamId(value)}));
-          record.uses.emplace_back(value, AssetKind::kSkeleton);
+          AddAnimObjectAsset(record, AnimObjectTypeField::kSkeleton, AssetKind::kSkeleton, value);
         } else if (key == "collision" && !value.empty()) {
-          record.resource.fields.push_back(
-              LevelStreamWords(AnimObjectTypeField::kCollision, kIdKind, {LevelStreamId(value)}));
-          record.uses.emplace_back(value, AssetKind::kHitBoxes);
+          AddAnimObjectAsset(record, AnimObjectTypeField::kCollision, AssetKind::kHitBoxes, value);
         } else if (key == "scale" && ReadFloat(number, scale) && scale > 0) {
           record.resource.fields.push_back(LevelStreamFloats(AnimObjectTypeField::kScale, {scale}));
         } else if (pair == "always-visible") {
@@ -761,14 +766,14 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
                       boxAsset = character.name + "_HitBoxes";
     assets.push_back(AssetResource(mesh, kStaticMeshAssetType, std::move(image)));
     assets.push_back(AssetResource(skeletonAsset, kSkeletonAssetType, WriteSkeletonImage(skeleton)));
-    LevelStreamResource record;
-    record.id = LevelStreamId(character.name);
-    record.type = LevelStreamId("AnimObjectType");
-    record.fields.push_back(LevelStreamWords(AnimObjectTypeField::kSkeleton, kIdKind, {LevelStreamId(skeletonAsset)}));
-    record.fields.push_back(LevelStreamWords(AnimObjectTypeField::kMesh[0][0], kIdKind, {LevelStreamId(mesh)}));
     assets.push_back(AssetResource(boxAsset, kHitBoxesAssetType, WriteCharacterCollisionBlock(boxes)));
-    record.fields.push_back(LevelStreamWords(AnimObjectTypeField::kCollision, kIdKind, {LevelStreamId(boxAsset)}));
-    description.resources.push_back(std::move(record));
+    // The character's type names the assets built here, so its uses need no check
+    // against the declared ones.
+    TypeRecord record = AnimObjectTypeRecord(character.line, character.name);
+    AddAnimObjectAsset(record, AnimObjectTypeField::kSkeleton, AssetKind::kSkeleton, skeletonAsset);
+    AddAnimObjectAsset(record, AnimObjectTypeField::kMesh[0][0], AssetKind::kMesh, mesh);
+    AddAnimObjectAsset(record, AnimObjectTypeField::kCollision, AssetKind::kHitBoxes, boxAsset);
+    description.resources.push_back(std::move(record.resource));
   }
 
   std::vector<OccluderSource> occluders;
