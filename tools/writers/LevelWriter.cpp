@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "objects/AnimObjectTypeFields.h"
+#include "objects/StaticObjectTypeFields.h"
 #include "render/DecalTypeFields.h"
 #include "tools/writers/CharacterCollisionWriter.h"
 #include "tools/writers/BoxGeometry.h"
@@ -562,7 +563,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       record.resource.id = LevelStreamId(name);
       record.resource.type = LevelStreamId("MeshActorType");
       // A mesh actor's mesh field has the static-object mesh field's id.
-      record.resource.fields.push_back(LevelStreamWords(StaticObjectFieldIds::kMesh, kIdKind, {LevelStreamId(mesh)}));
+      record.resource.fields.push_back(LevelStreamWords(StaticObjectTypeField::kMesh, kIdKind, {LevelStreamId(mesh)}));
       record.uses.emplace_back(mesh, AssetKind::kMesh);
       if (!names.insert(name).second) return fail("a second type " + name);
       typeRecords.push_back(std::move(record));
