@@ -13,17 +13,9 @@ namespace kestrel::tools {
 
 namespace {
 
-constexpr const char* kStateSymbol =
-    "RUNTIME_ALLOC::SetPrimitiveType=ZQGL::PT_TRIANGLELIST;SetDepthTestMethod=ZQGL::DTM_LEQUAL";
 constexpr uint32_t kMaxSlots = 10;
 constexpr float kFixedPointSteps = 1024.0f;  // 6.10
 constexpr uint8_t kTriangles = 0x90;
-
-std::string Num(float value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
-  return text;
-}
 
 // A face of a figure's box, starting at its lower left corner seen from outside so
 // that the texture stands upright on every side: the north face turned half round.
@@ -34,6 +26,12 @@ Quad FigureFace(const Vec3& low, const Vec3& high, BoxSide side) {
 }
 
 }  // namespace
+
+std::string ModelSourceNumber(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
+  return text;
+}
 
 std::string ModelTextureTable(const std::vector<std::string>& textures, const std::vector<ShapeEntry>& shapes) {
   std::vector<std::string> names = textures;
@@ -98,7 +96,7 @@ bool WriteSkinnedFigureModel(const SkinnedFigureSource& figure, const std::vecto
   const float limit = 32767.0f / kFixedPointSteps;
   for (int axis = 0; axis < 3; ++axis)
     if (std::fabs(low[axis]) > limit || std::fabs(high[axis]) > limit)
-      return error = "figure " + figure.name + " reaches beyond " + Num(limit) + " units", false;
+      return error = "figure " + figure.name + " reaches beyond " + ModelSourceNumber(limit) + " units", false;
   const Vec3 centre{(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
   const float radius = std::sqrt((high[0] - centre[0]) * (high[0] - centre[0]) +
                                  (high[1] - centre[1]) * (high[1] - centre[1]) +
@@ -141,13 +139,14 @@ bool WriteSkinnedFigureModel(const SkinnedFigureSource& figure, const std::vecto
   std::ostringstream out;
   out << "section .data\nextern - Qor3_Skin_LitTextureObjectFog\nextern - ZQGL::ViewPort::gpModelViewMatrix\n"
       << "extern - ZQGL::ViewPort::gpModelMatrix\nextern - ZQGLAnimationBuffer\n"
-      << "extern ZQGL::GeoPrimState " << kStateSymbol << "\n";
-  out << "model " << figure.name << " sphere=" << Num(centre[0]) << "," << Num(centre[1]) << "," << Num(centre[2])
-      << "," << Num(radius) << " prims=primitives textures=textures\n";
+      << "extern ZQGL::GeoPrimState " << kBoxModelStateSymbol << "\n";
+  out << "model " << figure.name << " sphere=" << ModelSourceNumber(centre[0]) << "," << ModelSourceNumber(centre[1])
+      << "," << ModelSourceNumber(centre[2]) << "," << ModelSourceNumber(radius)
+      << " prims=primitives textures=textures\n";
   out << "align 4\nsymbol - primitives\nprimtable skin\n";
   out << "primitive skin Qor3_Skin_LitTextureObjectFog program 1:parameters 1:ZQGLAnimationBuffer " << slots.size()
       << ":weights 1:ZQGL::ViewPort::gpModelViewMatrix 1:ZQGL::ViewPort::gpModelMatrix 1:irradiance 1:alpha "
-      << vertex << ":coordinates " << vertex << ":uvs 1:tex_" << figure.texture << " 1:" << kStateSymbol << " "
+      << vertex << ":coordinates " << vertex << ":uvs 1:tex_" << figure.texture << " 1:" << kBoxModelStateSymbol << " "
       << vertex << ":normals " << vertex << ":indices 1:normalMatrices 0:- 1:fogParams 1:computationIndex "
       << "1:stqAdjust\n";
   out << ModelTextureTable({figure.texture}, shapes);

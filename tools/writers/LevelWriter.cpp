@@ -56,20 +56,11 @@ constexpr ModelMethod kMeshMethod{false, 256.0f};       // 8.8
 constexpr float kTextureRepeat = 8.0f;
 constexpr float kMaxRepeats = 31.0f;  // u and v are 6.10 fixed point
 
-constexpr const char* kStateSymbol =
-    "RUNTIME_ALLOC::SetPrimitiveType=ZQGL::PT_TRIANGLELIST;SetDepthTestMethod=ZQGL::DTM_LEQUAL";
-
 Vec3 Sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 Vec3 Cross(const Vec3& a, const Vec3& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 float Length(const Vec3& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
-
-std::string Num(float value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
-  return text;
-}
 
 Quad Reversed(const Quad& quad) { return {{{quad.corners[3], quad.corners[2], quad.corners[1], quad.corners[0]}}}; }
 // The box holding every corner of `surfaces`.
@@ -93,9 +84,9 @@ bool ModelText(const ModelMethod& method, const std::string& name, const std::ve
 
   std::ostringstream out;
   out << "section .data\nextern - " << methodName << "\nextern - ZQGL::ViewPort::gpModelViewMatrix\n"
-      << "extern - ZQGL::ViewPort::gpModelMatrix\nextern ZQGL::GeoPrimState " << kStateSymbol << "\n";
-  out << "model " << name << " sphere=" << Num(centre[0]) << "," << Num(centre[1]) << "," << Num(centre[2]) << ","
-      << Num(radius) << " prims=primitives textures=textures\n";
+      << "extern - ZQGL::ViewPort::gpModelMatrix\nextern ZQGL::GeoPrimState " << kBoxModelStateSymbol << "\n";
+  out << "model " << name << " sphere=" << ModelSourceNumber(centre[0]) << "," << ModelSourceNumber(centre[1]) << ","
+      << ModelSourceNumber(centre[2]) << "," << ModelSourceNumber(radius) << " prims=primitives textures=textures\n";
   out << "align 4\nsymbol - primitives\nprimtable";
   for (size_t i = 0; i < surfaces.size(); ++i) out << " prim" << i;
   out << "\n";
@@ -109,13 +100,13 @@ bool ModelText(const ModelMethod& method, const std::string& name, const std::ve
     if (method.compartment) {
       out << " 1:ZQGL::ViewPort::gpModelViewMatrix 1:ZQGL::ViewPort::gpModelViewMatrix 1:lights " << count << ":"
           << p << "coordinates " << count << ":" << p << "colours " << count << ":" << p << "normals " << count
-          << ":" << p << "uvs 1:" << kStateSymbol << " 1:" << tex << " 1:projInfo 1:" << tex << " 1:projMatrix 1:"
-          << p << "offset 1:renderFlags 1:fixedAlpha 1:" << tex << " 1:fogParams 1:" << tex
+          << ":" << p << "uvs 1:" << kBoxModelStateSymbol << " 1:" << tex << " 1:projInfo 1:" << tex
+          << " 1:projMatrix 1:" << p << "offset 1:renderFlags 1:fixedAlpha 1:" << tex << " 1:fogParams 1:" << tex
           << " 1:fade 1:activeLights 1:texMatrix 1:computationIndex\n";
     } else {
       out << " 1:ZQGL::ViewPort::gpModelViewMatrix 1:ZQGL::ViewPort::gpModelMatrix 1:irradiance 1:colourScale "
           << count << ":" << p << "coordinates " << count << ":" << p << "colours " << count << ":" << p << "uvs "
-          << count << ":" << p << "normals 1:" << kStateSymbol << " 1:" << tex << " 1:" << p
+          << count << ":" << p << "normals 1:" << kBoxModelStateSymbol << " 1:" << tex << " 1:" << p
           << "offset 1:renderFlags 1:fixedAlpha 0:- 1:fogParams 1:computationIndex 1:texMatrix\n";
     }
   }
@@ -143,8 +134,8 @@ bool ModelText(const ModelMethod& method, const std::string& name, const std::ve
     const size_t vertices = surfaces[i].quads.size() * 6;
     const Vec3 origin = SurfaceBounds({surfaces[i]}).low;
     out << "symbol - " << p << "parameters\nword " << vertices << " " << vertices << " 0 0\n";
-    out << "symbol - " << p << "offset\nfloat " << Num(origin[0]) << " " << Num(origin[1]) << " " << Num(origin[2])
-        << " 0\n";
+    out << "symbol - " << p << "offset\nfloat " << ModelSourceNumber(origin[0]) << " " << ModelSourceNumber(origin[1])
+        << " " << ModelSourceNumber(origin[2]) << " 0\n";
     std::ostringstream coordinates, uvs, normals, colours;
     for (const Quad& quad : surfaces[i].quads) {
       const Vec3 across = Sub(quad.corners[1], quad.corners[0]);
@@ -160,7 +151,7 @@ bool ModelText(const ModelMethod& method, const std::string& name, const std::ve
         for (int axis = 0; axis < 3; ++axis) {
           const float relative = quad.corners[corner][axis] - origin[axis];
           if (relative > limit) {
-            error = "model " + name + " spans more than " + Num(limit) + " units";
+            error = "model " + name + " spans more than " + ModelSourceNumber(limit) + " units";
             return false;
           }
           coordinates << " " << static_cast<int>(std::lround(relative * method.scale));
