@@ -12,31 +12,11 @@
 #include "platform/os/OSMessage.h"
 #include "platform/os/OSThread.h"
 #include "platform/vi/VI.h"
+#include "tests/support/ClockSleep.h"
 
-namespace {
-
-struct Sleeper {
-  OSMessageQueue queue;
-  OSMessage slot;
-  OSAlarm alarm;
-};
-
-void PostToSleeper(OSAlarm* alarm) {
-  auto* sleeper = static_cast<Sleeper*>(OSGetAlarmUserData(alarm));
-  OSSendMessage(&sleeper->queue, nullptr, OS_MESSAGE_NOBLOCK);
-}
-
-// Waits on the virtual clock for `ticks`, the way the core's sleeps do.
-void SleepFor(OSTime ticks) {
-  Sleeper sleeper;
-  OSInitMessageQueue(&sleeper.queue, &sleeper.slot, 1);
-  OSCreateAlarm(&sleeper.alarm);
-  OSSetAlarmUserData(&sleeper.alarm, &sleeper);
-  OSSetAlarm(&sleeper.alarm, ticks, PostToSleeper);
-  OSReceiveMessage(&sleeper.queue, nullptr, OS_MESSAGE_BLOCK);
-}
-
-}  // namespace
+using testsupport::PostToSleeper;
+using testsupport::Sleeper;
+using testsupport::SleepFor;
 
 TEST(VirtualClock, TimeJumpsExactlyToTheAlarmWhenAllThreadsWait) {
   ASSERT_TRUE(kestrel::host::ClockIsVirtual());
@@ -96,9 +76,7 @@ TEST(VirtualClock, PeriodicAlarmFiresOnItsGridAndCancelStopsIt) {
 TEST(VirtualClock, AlarmHandlersRunHoldingTheInterruptLock) {
   static std::atomic<int> heldInHandler{-1};
   Sleeper sleeper;
-  OSInitMessageQueue(&sleeper.queue, &sleeper.slot, 1);
-  OSCreateAlarm(&sleeper.alarm);
-  OSSetAlarmUserData(&sleeper.alarm, &sleeper);
+  testsupport::InitSleeper(sleeper);
   OSSetAlarm(&sleeper.alarm, 100, [](OSAlarm* alarm) {
     // Disabling again inside the handler reports "already disabled".
     heldInHandler = OSDisableInterrupts() ? 0 : 1;
