@@ -13,36 +13,14 @@
 #include "objects/CThrownObject.h"
 #include "objects/GameObjectFactory.h"
 #include "objects/ObjectClassRegistrations.h"
+#include "objects/StaticObjectTypeFields.h"
 #include "render/CRigidRenderNode.h"
 
 namespace {
 
 namespace RM = Vantor::ResourceManager;
 
-// Field ids of a "StaticObjectType" record.
-enum : uint32_t {
-  kFieldMesh = 0x415D9568,
-  kFieldFlags = 0x95FF1BB2,
-  kFieldLightingOff = 0x83DDFA1D,
-  kFieldFogOff = 0x093C1813,
-  kFieldPickupKindName = 0xD21E3D30,
-  kFieldItemId = 0x24FEC0D9,
-  kFieldPickupValue1 = 0x9FE9E228,
-  kFieldPickupValue2 = 0x9CBBAB2E,
-  kFieldAmount = 0xE1EC2CC8,
-  kFieldMultiplayerAmount = 0xB92CD2C7,
-  kFieldPickupValue3 = 0x548813A6,
-  kFieldPickupValue4 = 0x8641DC6E,
-  kFieldPickupFlag = 0x5BEAE6DF,
-  kFieldThrownType = 0x078DDDDA,
-  kFieldThrownFriction = 0xEB7A7A5D,
-  kFieldThrownRestitution = 0x879FB252,
-  kFieldRecyclable = 0xBCCA393F,
-  kFieldThrownLifeTime = 0xCC67BE18,
-  kFieldThrownBulletResponse = 0x5EB98BEC,
-  kFieldMeshCount = 0x34097209,
-  kFieldThrownMass = 0xCC31F458,
-};
+namespace Field = StaticObjectTypeField;
 
 constinit ProgramObject<GameObjectFactory> s_staticObjectPool;
 constinit ProgramObject<GameObjectFactory> s_thrownObjectPool;
@@ -132,7 +110,7 @@ void StaticObjectFactory::StaticObjectHandler::ProcessField(const RM::Id&, int, 
   StaticObjectDef* def = m_current;
   if (def == nullptr) return;
   switch (field.GetID()) {
-    case kFieldMesh:
+    case Field::kMesh:
       if (def->meshCount == 0) def->meshCount = 1;
       if (def->meshAssetCount < kMaxMeshes) {
         def->meshAssets[def->meshAssetCount++] = field.GetCRC(0);
@@ -141,28 +119,28 @@ void StaticObjectFactory::StaticObjectHandler::ProcessField(const RM::Id&, int, 
                     def->id, kMaxMeshes);
       }
       break;
-    case kFieldFlags: def->flags = field.GetInt32(0); break;
-    case kFieldLightingOff: def->lightingOff = field.GetInt32(0); break;
-    case kFieldFogOff: def->fogOff = field.GetInt32(0); break;
-    case kFieldPickupKindName: def->pickupKindName = field.GetCRC(0); break;
-    case kFieldItemId: def->itemId = field.GetInt32(0); break;
-    case kFieldPickupValue1: def->pickupValue1 = field.GetInt32(0); break;
-    case kFieldPickupValue2: def->pickupValue2 = field.GetInt32(0); break;
-    case kFieldAmount: def->amount = field.GetInt32(0); break;
-    case kFieldMultiplayerAmount:
+    case Field::kFlags: def->flags = field.GetInt32(0); break;
+    case Field::kLightingOff: def->lightingOff = field.GetInt32(0); break;
+    case Field::kFogOff: def->fogOff = field.GetInt32(0); break;
+    case Field::kPickupKindName: def->pickupKindName = field.GetCRC(0); break;
+    case Field::kItemId: def->itemId = field.GetInt32(0); break;
+    case Field::kPickupValues[0]: def->pickupValue1 = field.GetInt32(0); break;
+    case Field::kPickupValues[1]: def->pickupValue2 = field.GetInt32(0); break;
+    case Field::kAmount: def->amount = field.GetInt32(0); break;
+    case Field::kMultiplayerAmount:
       if (g_GameSettings.IsMultiplayer()) def->amount = field.GetInt32(0);
       break;
-    case kFieldPickupValue3: def->pickupValue3 = field.GetInt32(0); break;
-    case kFieldPickupValue4: def->pickupValue4 = field.GetInt32(0); break;
-    case kFieldPickupFlag: def->pickupFlag = field.GetInt32(0); break;
-    case kFieldThrownType: def->thrownType = field.GetCRC(0); break;
-    case kFieldThrownFriction: def->thrownFriction = field.GetFloat32(0); break;
-    case kFieldThrownRestitution: def->thrownRestitution = field.GetFloat32(0); break;
-    case kFieldRecyclable: def->recyclable = field.GetInt32(0); break;
-    case kFieldThrownLifeTime: def->thrownLifeTime = field.GetInt32(0); break;
-    case kFieldThrownBulletResponse: def->thrownBulletResponse = field.GetFloat32(0); break;
-    case kFieldMeshCount: def->meshCount = field.GetInt32(0); break;
-    case kFieldThrownMass: def->thrownMass = field.GetFloat32(0); break;
+    case Field::kPickupValues[2]: def->pickupValue3 = field.GetInt32(0); break;
+    case Field::kPickupValues[3]: def->pickupValue4 = field.GetInt32(0); break;
+    case Field::kPickupFlag: def->pickupFlag = field.GetInt32(0); break;
+    case Field::kThrownType: def->thrownType = field.GetCRC(0); break;
+    case Field::kThrownFriction: def->thrownFriction = field.GetFloat32(0); break;
+    case Field::kThrownRestitution: def->thrownRestitution = field.GetFloat32(0); break;
+    case Field::kRecyclable: def->recyclable = field.GetInt32(0); break;
+    case Field::kThrownLifeTime: def->thrownLifeTime = field.GetInt32(0); break;
+    case Field::kThrownBulletResponse: def->thrownBulletResponse = field.GetFloat32(0); break;
+    case Field::kMeshCount: def->meshCount = field.GetInt32(0); break;
+    case Field::kThrownMass: def->thrownMass = field.GetFloat32(0); break;
     default: break;  // fields the objects do not use
   }
 }

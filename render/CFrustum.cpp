@@ -43,10 +43,9 @@ void CFrustum::SetGuardBand(float gx, float gy, float s) {
 void CFrustum::Set(const CCamera& camera, const CScreen&, const CViewport& viewport) {
   const float tx = camera.GetXExtent();
   const float ty = camera.GetYExtent();
+  // The near plane's outward normal is -y, so its d is minus the near distance.
+  Set(tx, ty, -camera.GetNearPlane(), camera.GetFarPlane(), &viewport);
   const float s = ty * viewport.OffsetY();
-  m_planes[kNear] = UnitPlane(CVector3(0.0f, -1.0f, 0.0f), -camera.GetNearPlane());
-  m_planes[kFar] = UnitPlane(CVector3(0.0f, 1.0f, 0.0f), camera.GetFarPlane());
-  SetSides(tx, ty, s);
   SetGuardBand(GuardSlope(tx, CScreen::m_sWidth), GuardSlope(ty, CScreen::m_sHeight), s);
 }
 

@@ -31,7 +31,9 @@ class CFrustum {
   // (the viewport's vertical projection offset shifts the top and bottom planes).
   void Set(const CCamera& camera, const CScreen& screen, const CViewport& viewport);
   // A volume from explicit slopes and distances; the guard-band planes copy the
-  // side planes. nearD is the near plane's d as it stands (its normal is -y).
+  // side planes. nearD is the near plane's d as it stands: its normal is -y, so a
+  // near plane `n` ahead of the eye is nearD = -n (the camera's form passes that).
+  // farD is the far plane's d, the far distance itself.
   void Set(float tanX, float tanY, float nearD, float farD, const CViewport* viewport);
   // Moves every plane by a rigid transform, keeping the normals unit length.
   void Transform(const CMatrix& matrix);

@@ -113,6 +113,8 @@ void CSkyBox::ExecuteDraw(CDrawContext* drawContext, uint32_t* arguments) {
   CStaticMesh* mesh = sky->GetMesh(static_cast<int>(arguments[1]));
   const int model = static_cast<int>(arguments[2]);
   if (mesh == nullptr) return;
+  // DrawMeshEx draws with the model-to-world matrix this command carries: the sky
+  // position moved by the camera's, as Draw queued it.
   mesh->DrawMeshEx(*drawContext, CStaticMesh::kUnlitComputation, model, mesh->GetModel(model));
 }
 

@@ -145,12 +145,10 @@ void UpdatePaused(float dt) {
     if (CCamera* camera = CScene::g_scene.GetCamera(0)) camera->PostUpdate(dt);
     return;
   }
-  kestrel::game::PlayerTuning tuning;
-  const bool haveTuning =
-      kestrel::game::g_services.playerTuning != nullptr && kestrel::game::g_services.playerTuning(&tuning);
+  const kestrel::game::PlayerTuning tuning = kestrel::game::CurrentPlayerTuning();
   for (int index = 0; index < CScene::g_scene.GetNumCameras(); ++index) {
     CCamera* camera = CScene::g_scene.GetCamera(index);
-    if (haveTuning && tuning.fieldOfView > 0.0f) {
+    if (tuning.fieldOfView > 0.0f) {
       camera->CalculateAndSetPerspective(kDegreesToRadians * tuning.fieldOfView);
     }
     camera->PostUpdate(dt);

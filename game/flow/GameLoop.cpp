@@ -78,9 +78,8 @@ void LoadCurrentLevel() {
 void FadeIn(bool checkpointRestored) {
   CFader::Reset();
   float fadeTicks = kPlainFadeTicks;
-  kestrel::game::PlayerTuning tuning;
-  if (checkpointRestored && kestrel::game::g_services.playerTuning != nullptr &&
-      kestrel::game::g_services.playerTuning(&tuning) && tuning.checkpointFadeTime > 0.0f) {
+  const kestrel::game::PlayerTuning tuning = kestrel::game::CurrentPlayerTuning();
+  if (checkpointRestored && tuning.checkpointFadeTime > 0.0f) {
     CFader::SetFadeDelay(kTicksPerSecond * tuning.checkpointFadeDelay, 0);
     fadeTicks = kTicksPerSecond * tuning.checkpointFadeTime;
   }

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <climits>
+#include <compare>
 #include <utility>
 
 namespace kestrel::host {
@@ -15,13 +17,26 @@ struct Event {
   ClockFireFunction fire;
   void* context;
 };
-using EventKey = std::pair<Ticks, ClockEventId>;  // due time, then order of scheduling
+// Due time, then the clock instant it was scheduled at, then the scheduling thread's
+// place (priority, creation order), then the order of scheduling.
+struct EventKey {
+  Ticks due;
+  Ticks scheduledAt;
+  int32_t priority;
+  uint64_t creation;
+  ClockEventId id;
+  auto operator<=>(const EventKey&) const = default;
+};
+
+// Events scheduled by the clock's own thread while it fires come before any thread's.
+constexpr int32_t kInterruptLevel = INT32_MIN;
+thread_local bool t_onClockThread = false;
 
 // All clock state, owned by g_mutex.
 std::mutex g_mutex;
 std::condition_variable g_changed;
 std::map<EventKey, Event> g_events;
-std::unordered_map<ClockEventId, Ticks> g_dueOf;
+std::unordered_map<ClockEventId, EventKey> g_keyOf;
 ClockEventId g_nextId = 1;
 int g_running = 0;
 bool g_started = false;
@@ -49,7 +64,7 @@ std::chrono::steady_clock::time_point RealTimeOf(Ticks t) {
 // Whether the earliest event may fire now; for real time, how long to wait if not.
 bool EarliestIsDue(std::chrono::steady_clock::time_point* wakeAt) {
   if (g_events.empty()) return false;
-  const Ticks due = g_events.begin()->first.first;
+  const Ticks due = g_events.begin()->first.due;
   if (g_mode == ClockMode::Virtual) return g_running == 0;
   if (RealNowLocked() >= due) return true;
   *wakeAt = RealTimeOf(due);
@@ -57,6 +72,7 @@ bool EarliestIsDue(std::chrono::steady_clock::time_point* wakeAt) {
 }
 
 void RunClock() {
+  t_onClockThread = true;
   std::unique_lock lock(g_mutex);
   while (!g_stopping) {
     std::chrono::steady_clock::time_point wakeAt{};
@@ -80,9 +96,9 @@ void RunClock() {
       continue;
     }
     auto first = g_events.begin();
-    const Ticks due = first->first.first;
+    const Ticks due = first->first.due;
     const Event event = first->second;
-    g_dueOf.erase(first->first.second);
+    g_keyOf.erase(first->first.id);
     g_events.erase(first);
     if (g_mode == ClockMode::Virtual && due > g_virtualNow) g_virtualNow = due;
     lock.unlock();
@@ -114,7 +130,7 @@ void ClockStop() {
   g_thread.join();
   std::lock_guard guard(g_mutex);
   g_events.clear();
-  g_dueOf.clear();
+  g_keyOf.clear();
   g_started = false;
 }
 
@@ -128,21 +144,24 @@ Ticks ClockNow() {
   return g_mode == ClockMode::Virtual ? g_virtualNow : RealNowLocked();
 }
 
-ClockEventId ClockSchedule(Ticks due, ClockFireFunction fire, void* context) {
+ClockEventId ClockSchedule(Ticks due, ClockFireFunction fire, void* context, ClockOrder order) {
+  if (t_onClockThread) order = ClockOrder{kInterruptLevel, 0};
   std::lock_guard guard(g_mutex);
   const ClockEventId id = g_nextId++;
-  g_events.emplace(EventKey{due, id}, Event{fire, context});
-  g_dueOf.emplace(id, due);
+  const Ticks now = g_mode == ClockMode::Virtual ? g_virtualNow : RealNowLocked();
+  const EventKey key{due, now, order.priority, order.creation, id};
+  g_events.emplace(key, Event{fire, context});
+  g_keyOf.emplace(id, key);
   g_changed.notify_all();
   return id;
 }
 
 bool ClockCancel(ClockEventId id) {
   std::lock_guard guard(g_mutex);
-  auto found = g_dueOf.find(id);
-  if (found == g_dueOf.end()) return false;
-  g_events.erase(EventKey{found->second, id});
-  g_dueOf.erase(found);
+  auto found = g_keyOf.find(id);
+  if (found == g_keyOf.end()) return false;
+  g_events.erase(found->second);
+  g_keyOf.erase(found);
   return true;
 }
 

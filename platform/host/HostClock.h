@@ -10,7 +10,11 @@
 //
 // Events fire on the clock's own thread, inside the fire guard that the OS layer
 // installs (its interrupt lock), one at a time and in order of due time, then of
-// scheduling.
+// scheduling. Events scheduled at one clock instant by threads that run side by side
+// are ordered as a single-core console would have run those threads: events
+// scheduled by the clock's own thread (interrupt level) first, then by the scheduling
+// thread's priority, then by its creation order; one thread's events keep their
+// order. A run is then the same event by event every time.
 
 #include <cstdint>
 
@@ -34,9 +38,17 @@ Ticks ClockNow();
 using ClockEventId = uint64_t;
 using ClockFireFunction = void (*)(void* context);
 
+// Where the scheduling thread stands among the threads that run at one instant:
+// its priority (lower runs first) and its creation order (lower was made first).
+struct ClockOrder {
+  int32_t priority = 0;
+  uint64_t creation = 0;
+};
+
 // Schedules fire(context) for the given time (now or earlier fires as soon as the
-// clock may move). Returns an id for ClockCancel; never 0.
-ClockEventId ClockSchedule(Ticks due, ClockFireFunction fire, void* context);
+// clock may move). Returns an id for ClockCancel; never 0. The order is ignored when
+// called from the clock's own thread.
+ClockEventId ClockSchedule(Ticks due, ClockFireFunction fire, void* context, ClockOrder order = {});
 // Removes a pending event. False when it has fired or is firing.
 bool ClockCancel(ClockEventId id);
 

@@ -2,14 +2,18 @@
 
 #include "platform/host/HostClock.h"
 #include "platform/os/OSInterrupt.h"
+#include "platform/os/Scheduler.h"
 
 namespace {
 
 void FireAlarm(void* context);
 
-// Under the interrupt lock.
+// Under the interrupt lock. Alarms due together fire in the order they were set; the
+// setting thread's place orders those set at one instant by threads running side by
+// side.
 void Schedule(OSAlarm* alarm) {
-  alarm->clockEvent = kestrel::host::ClockSchedule(alarm->fireTime, FireAlarm, alarm);
+  alarm->clockEvent =
+      kestrel::host::ClockSchedule(alarm->fireTime, FireAlarm, alarm, kestrel::os::CurrentClockOrder());
 }
 
 void Unschedule(OSAlarm* alarm) {

@@ -21,6 +21,8 @@ constexpr size_t kMinimumHostStack = 256u << 10;
 // Every thread this layer created, owned by the scheduler lock. Ended threads
 // stay until joined.
 std::vector<HostThread*> g_threads;
+// The creation order the next created thread takes (the main thread has 0).
+uint64_t g_nextCreation = 1;
 
 // The host half of a record, or null when the record names no live thread of this
 // layer (never created, or ended and forgotten). Under the scheduler lock.
@@ -101,6 +103,7 @@ bool OSCreateThread(OSThread* thread, OSThreadEntry entry, void* argument, void*
   ReapEndedThreads();
   auto* host = new HostThread();
   host->record = thread;
+  host->creation = g_nextCreation++;
   host->ownRecord.attributes = attributes;  // kept for reaping after the record is gone
   *thread = {};
   thread->state = OS_THREAD_STATE_READY;
@@ -207,6 +210,7 @@ void OSRegisterMainThread() {
   HostThread* self = CurrentThread();
   if (self->counted) return;
   self->counted = true;
+  self->creation = 0;
   kestrel::host::ClockThreadRunning();
 }
 

@@ -58,6 +58,12 @@ HostThread* CurrentThread() {
 
 void SetCurrentThread(HostThread* thread) { t_current = thread; }
 
+host::ClockOrder CurrentClockOrder() {
+  SchedulerLock lock(g_scheduler);
+  const HostThread* self = CurrentThread();
+  return host::ClockOrder{self->record->priority, self->creation};
+}
+
 void SleepIn(SchedulerLock& lock, OSThreadQueue* queue, bool stoppable) {
   HostThread* self = CurrentThread();
   const bool stopped = stoppable && self->stopRequested;

@@ -5,8 +5,10 @@
 #include <pthread.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
+#include "platform/host/HostClock.h"
 #include "platform/os/OSThread.h"
 
 namespace kestrel::os {
@@ -21,7 +23,12 @@ struct HostThread {
   bool counted = false;  // counts as a platform thread for the virtual clock
   bool woken = false;
   bool stopRequested = false;
+  // Creation order among platform threads: 0 for the program's main thread, counting
+  // up for created ones, kAdoptedCreation for other host threads.
+  uint64_t creation = kAdoptedCreation;
   std::condition_variable wake;
+
+  static constexpr uint64_t kAdoptedCreation = UINT64_MAX;
 };
 
 // Thrown inside a thread asked to stop, caught where the thread began.
@@ -38,6 +45,9 @@ std::mutex& SchedulerMutex();
 // (not counted for the clock) on its first call.
 HostThread* CurrentThread();
 void SetCurrentThread(HostThread* thread);
+// The calling thread's place among threads that run at one clock instant, for the
+// clock's ordering of events scheduled at the same instant.
+host::ClockOrder CurrentClockOrder();
 
 // Under the scheduler lock. SleepIn waits in the queue until woken, releasing the
 // interrupt lock meanwhile when the caller holds it. A stoppable wait throws

@@ -4,11 +4,9 @@
 // software GPU draws there with one thread. The frames before stream the level in
 // without drawing; the GPU draws only the frames that are read.
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "core/CMatrix.h"
 #include "core/CVector3.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/StartUp.h"
@@ -19,6 +17,7 @@
 #include "render/CScreenZQGL.h"
 #include "render/SceneNode.h"
 #include "tests/support/FrameEnds.h"
+#include "tools/gfxview/ViewPose.h"
 #include "ui/CStaticScreen.h"
 
 namespace kestrel::test {
@@ -26,13 +25,7 @@ namespace kestrel::test {
 // The avatar standing at `position`, turned `yaw` degrees left of +y; the camera
 // hangs under it at the standing eye height.
 inline void PoseAvatar(SceneNode& avatar, const CVector3& position, float yaw) {
-  const float radians = yaw * 3.14159265f / 180.0f;
-  CMatrix placement(true);
-  placement.SetRight(CVector3(std::cos(radians), std::sin(radians), 0));
-  placement.SetFront(CVector3(-std::sin(radians), std::cos(radians), 0));
-  placement.SetUp(CVector3(0, 0, 1));
-  placement.SetPos(position);
-  avatar.SetTMLocalToWorld(placement);
+  avatar.SetTMLocalToWorld(gfxview::ViewPlacement(position, yaw));
 }
 
 // Two frames with the avatar posed there, drawn by the pipeline (the first lays down

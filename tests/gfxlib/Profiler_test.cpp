@@ -10,9 +10,8 @@
 
 #include "GraphicsFrameFixture.h"
 #include "core/VOP.h"
-#include "platform/os/OSAlarm.h"
-#include "platform/os/OSMessage.h"
 #include "platform/os/OSTime.h"
+#include "tests/support/ClockSleep.h"
 
 namespace {
 
@@ -21,26 +20,9 @@ using ZQGL::ProfilerRegion;
 
 constexpr int64_t kCyclesPerTick = 12;
 
-struct Sleeper {
-  OSMessageQueue queue;
-  OSMessage slot;
-  OSAlarm alarm;
-};
-
-void PostToSleeper(OSAlarm* alarm) {
-  auto* sleeper = static_cast<Sleeper*>(OSGetAlarmUserData(alarm));
-  OSSendMessage(&sleeper->queue, nullptr, OS_MESSAGE_NOBLOCK);
-}
-
 // Lets `ticks` of the time base pass on the virtual clock.
 void Spend(OSTime ticks) {
-  if (ticks == 0) return;
-  Sleeper sleeper;
-  OSInitMessageQueue(&sleeper.queue, &sleeper.slot, 1);
-  OSCreateAlarm(&sleeper.alarm);
-  OSSetAlarmUserData(&sleeper.alarm, &sleeper);
-  OSSetAlarm(&sleeper.alarm, ticks, PostToSleeper);
-  OSReceiveMessage(&sleeper.queue, nullptr, OS_MESSAGE_BLOCK);
+  if (ticks != 0) testsupport::SleepFor(ticks);
 }
 
 // The history entry of the frame that the last ProcessProfile closed.

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <vector>
 
 #include "platform/host/HostClock.h"
 #include "platform/os/OSAlarm.h"
@@ -8,31 +12,11 @@
 #include "platform/os/OSMessage.h"
 #include "platform/os/OSThread.h"
 #include "platform/vi/VI.h"
+#include "tests/support/ClockSleep.h"
 
-namespace {
-
-struct Sleeper {
-  OSMessageQueue queue;
-  OSMessage slot;
-  OSAlarm alarm;
-};
-
-void PostToSleeper(OSAlarm* alarm) {
-  auto* sleeper = static_cast<Sleeper*>(OSGetAlarmUserData(alarm));
-  OSSendMessage(&sleeper->queue, nullptr, OS_MESSAGE_NOBLOCK);
-}
-
-// Waits on the virtual clock for `ticks`, the way the core's sleeps do.
-void SleepFor(OSTime ticks) {
-  Sleeper sleeper;
-  OSInitMessageQueue(&sleeper.queue, &sleeper.slot, 1);
-  OSCreateAlarm(&sleeper.alarm);
-  OSSetAlarmUserData(&sleeper.alarm, &sleeper);
-  OSSetAlarm(&sleeper.alarm, ticks, PostToSleeper);
-  OSReceiveMessage(&sleeper.queue, nullptr, OS_MESSAGE_BLOCK);
-}
-
-}  // namespace
+using testsupport::PostToSleeper;
+using testsupport::Sleeper;
+using testsupport::SleepFor;
 
 TEST(VirtualClock, TimeJumpsExactlyToTheAlarmWhenAllThreadsWait) {
   ASSERT_TRUE(kestrel::host::ClockIsVirtual());
@@ -92,9 +76,7 @@ TEST(VirtualClock, PeriodicAlarmFiresOnItsGridAndCancelStopsIt) {
 TEST(VirtualClock, AlarmHandlersRunHoldingTheInterruptLock) {
   static std::atomic<int> heldInHandler{-1};
   Sleeper sleeper;
-  OSInitMessageQueue(&sleeper.queue, &sleeper.slot, 1);
-  OSCreateAlarm(&sleeper.alarm);
-  OSSetAlarmUserData(&sleeper.alarm, &sleeper);
+  testsupport::InitSleeper(sleeper);
   OSSetAlarm(&sleeper.alarm, 100, [](OSAlarm* alarm) {
     // Disabling again inside the handler reports "already disabled".
     heldInHandler = OSDisableInterrupts() ? 0 : 1;
@@ -102,6 +84,82 @@ TEST(VirtualClock, AlarmHandlersRunHoldingTheInterruptLock) {
   });
   OSReceiveMessage(&sleeper.queue, nullptr, OS_MESSAGE_BLOCK);
   EXPECT_EQ(heldInHandler.load(), 1);
+}
+
+// Two platform threads started at one instant each set an alarm due at the same tick;
+// one of them lingers (in host time, not in a platform wait) before setting its own.
+// Whichever sets first in host time, the alarms fire as the console would have run the
+// threads: by priority, then by creation order.
+TEST(VirtualClock, AlarmsDueTogetherFromThreadsStartedTogetherFireInAFixedOrder) {
+  struct Setter {
+    OSThread thread;
+    OSAlarm alarm;
+    int name;
+    bool linger;
+    uint8_t stack[4096];
+  };
+  static std::atomic<int> fired[2];
+  static std::atomic<int> firedCount{0};
+  struct Case {
+    int32_t priority[2];  // of the thread created first, then second
+    bool lingerFirst;     // which of the two sets its alarm late in host time
+    int expected[2];      // names (0 first created, 1 second) in firing order
+  };
+  const Case cases[] = {
+      {{10, 20}, true, {0, 1}},   // higher priority first, though it sets later
+      {{20, 10}, false, {1, 0}},  // the same with the roles swapped
+      {{16, 16}, true, {0, 1}},   // equal priorities: the thread made first
+      {{16, 16}, false, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.priority[0] << " " << c.priority[1] << " " << c.lingerFirst);
+    firedCount = 0;
+    static Setter setters[2];
+    for (int i = 0; i < 2; ++i) {
+      Setter& setter = setters[i];
+      setter.name = i;
+      setter.linger = (i == 0) == c.lingerFirst;
+      OSCreateAlarm(&setter.alarm);
+      OSSetAlarmUserData(&setter.alarm, &setter);
+      ASSERT_TRUE(OSCreateThread(
+          &setter.thread,
+          [](void* argument) -> void* {
+            auto* self = static_cast<Setter*>(argument);
+            if (self->linger) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            OSSetAlarm(&self->alarm, 1000, [](OSAlarm* alarm) {
+              fired[firedCount++] = static_cast<Setter*>(OSGetAlarmUserData(alarm))->name;
+            });
+            return nullptr;
+          },
+          &setter, setter.stack + sizeof setter.stack, sizeof setter.stack, c.priority[i], 0));
+    }
+    for (Setter& setter : setters) OSResumeThread(&setter.thread);
+    SleepFor(2000);
+    for (Setter& setter : setters) OSJoinThread(&setter.thread, nullptr);
+    ASSERT_EQ(firedCount.load(), 2);
+    EXPECT_EQ(fired[0].load(), c.expected[0]);
+    EXPECT_EQ(fired[1].load(), c.expected[1]);
+  }
+}
+
+// One thread's alarms due together fire in the order they were set.
+TEST(VirtualClock, AlarmsDueTogetherFromOneThreadFireInSetOrder) {
+  static std::vector<int> order;
+  OSAlarm alarms[3];
+  for (const int first : {0, 2}) {
+    order.clear();
+    for (int k = 0; k < 3; ++k) {
+      OSAlarm& alarm = alarms[(first + k) % 3];
+      OSCreateAlarm(&alarm);
+      OSSetAlarmUserData(&alarm, reinterpret_cast<void*>(static_cast<intptr_t>((first + k) % 3)));
+      OSSetAlarm(&alarm, 500, [](OSAlarm* fired) {
+        order.push_back(static_cast<int>(reinterpret_cast<intptr_t>(OSGetAlarmUserData(fired))));
+      });
+    }
+    SleepFor(1000);
+    const std::vector<int> expected = first == 0 ? std::vector<int>{0, 1, 2} : std::vector<int>{2, 0, 1};
+    EXPECT_EQ(order, expected);
+  }
 }
 
 TEST(VideoRetrace, WaitsAdvanceOneNtscFieldEach) {

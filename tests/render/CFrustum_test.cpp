@@ -122,6 +122,27 @@ TEST_F(FrustumTest, ExplicitVolumeKeepsItsNearDistanceAndCopiesTheSides) {
   }
 }
 
+// The view looks along +y: both forms put the near plane `n` ahead of the eye, so a
+// point just past it is kept and one just short of it is not.
+TEST_F(FrustumTest, BothFormsKeepTheSameSideOfTheNearPlane) {
+  for (const float nearDistance : {0.1f, 1.0f, 70.0f}) {
+    SCOPED_TRACE(nearDistance);
+    camera_.SetNearPlane(nearDistance);
+    CFrustum fromCamera;
+    fromCamera.Set(camera_, screen_, viewport_);
+    CFrustum explicitVolume;
+    explicitVolume.Set(camera_.GetXExtent(), camera_.GetYExtent(), -nearDistance, 100.0f, &viewport_);
+    const CPlane* nearPlanes[] = {&fromCamera.GetPlane(CFrustum::kNear), &explicitVolume.GetPlane(CFrustum::kNear)};
+    for (const CPlane* plane : nearPlanes) {
+      EXPECT_TRUE(SphereInside(*plane, CVector3(0.0f, nearDistance * 1.01f, 0.0f), 0.0f));
+      EXPECT_FALSE(SphereInside(*plane, CVector3(0.0f, nearDistance * 0.99f, 0.0f), 0.0f));
+      EXPECT_FALSE(SphereInside(*plane, CVector3(0.0f, -nearDistance * 1.01f, 0.0f), 0.0f));
+    }
+    EXPECT_EQ(fromCamera.GetPlane(CFrustum::kNear).normal, explicitVolume.GetPlane(CFrustum::kNear).normal);
+    EXPECT_EQ(fromCamera.GetPlane(CFrustum::kNear).d, explicitVolume.GetPlane(CFrustum::kNear).d);
+  }
+}
+
 TEST_F(FrustumTest, WorldFrustumKeepsWhatTheCameraSees) {
   camera_.SetPosition(CVector3(10.0f, 20.0f, 5.0f));
   camera_.Yaw(1.5707963f);

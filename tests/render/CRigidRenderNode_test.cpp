@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "DrawContextFixture.h"
 #include "SceneTestNodes.h"
@@ -58,9 +57,7 @@ class RigidRenderNodeTest : public ::testing::Test {
     return b.count == 1 ? b.first : nullptr;
   }
   static float Opacity(const CDrawContext::DrawCommandElement* command) {
-    float value;
-    std::memcpy(&value, &command->args[3], sizeof(value));
-    return value;
+    return IRenderNode::ArgumentFloat(command->args[3]);
   }
 
   CCamera camera;

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "DrawContextFixture.h"
@@ -140,9 +139,7 @@ class SkinnedRenderNodeTest : public ::testing::Test {
     return total;
   }
   static float Opacity(const CDrawContext::DrawCommandElement* command) {
-    float value;
-    std::memcpy(&value, &command->args[3], sizeof(value));
-    return value;
+    return IRenderNode::ArgumentFloat(command->args[3]);
   }
 
   CCamera camera;

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "gfxlib/RenderContext.h"
+#include "gfxlib/ViewPort.h"
 #include "render/CDestructorQueue.h"
 #include "tests/render/DrawContextFixture.h"
 #include "tests/render/StaticMeshFixture.h"
@@ -116,6 +118,21 @@ TEST_F(SkyBoxTest, TheMeshesFollowTheCameraPositionButNotItsTurnAndTheDepthIsCle
   }
   EXPECT_EQ(context.GetBin(CSkyBox::kEffectBin).count, 0);
   EXPECT_EQ(context.GetAllocatedCommandCount(), 4);
+  // Running the opaque bin draws model 0 with the matrix its command carries. The draw
+  // is marked as a frame far from the current one, so releasing the model later does
+  // not wait for a GPU that draws nothing here.
+  const MATRIX4 savedModelMatrix = ZQGLInternal::gGlobalModelMatrix;
+  const int savedFrame = ZQGL::RenderContext::gCurrentFrameNumber;
+  ZQGLInternal::gGlobalModelMatrix = MATRIX4{};
+  ZQGL::RenderContext::gCurrentFrameNumber = savedFrame + 4321;
+  context.ExecCommands(CDrawContext::COMMANDS_FIRST_BIN);
+  const MATRIX4 drawnWith = ZQGLInternal::gGlobalModelMatrix;
+  ZQGL::RenderContext::gCurrentFrameNumber = savedFrame;
+  ZQGLInternal::gGlobalModelMatrix = savedModelMatrix;
+  EXPECT_EQ(drawnWith.m[3][0], 100.0f);
+  EXPECT_EQ(drawnWith.m[3][1], 50.0f);
+  EXPECT_EQ(drawnWith.m[3][2], 15.0f);
+  EXPECT_EQ(drawnWith.m[0][0], 1.0f);
   for (int bin : CSkyBox::kDepthClearBins) {
     ASSERT_EQ(context.GetBin(bin).count, 1);
     CDrawContext::DrawCommandElement* clear = context.GetBin(bin).first;

@@ -1,7 +1,5 @@
 #include "tools/gfxview/LevelView.h"
 
-#include "core/CMatrix.h"
-#include "core/MathFun.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "game/flow/GameMain.h"
@@ -9,13 +7,13 @@
 #include "platform/dvd/DVD.h"
 #include "render/CScene.h"
 #include "render/SceneNode.h"
+#include "tools/gfxview/ViewPose.h"
 #include "ui/CStaticScreen.h"
 
 namespace gfxview {
 
 namespace {
 
-constexpr float kRadiansPerDegree = kestrel::core::kPi / 180.0f;
 // Frames run at a place before the screen shows it (see ShowView).
 constexpr int kFramesUntilShown = 2;
 
@@ -39,16 +37,8 @@ bool BeginLevel(std::string* error) {
 void PlaceView(const CameraStop& stop) {
   SceneNode* player = CScene::g_scene.GetAvatar(0);
   if (player == nullptr) return;
-  // Pitch about the player's own right axis, then the heading about the world's up
-  // (a clockwise heading is a negative turn about Z).
-  CMatrix pitch;
-  pitch.BuildRotX(stop.pitch * kRadiansPerDegree);
-  CMatrix heading;
-  heading.BuildRotZ(-stop.heading * kRadiansPerDegree);
-  CMatrix placed;
-  placed.Multiply(pitch, heading);
-  placed.SetPos(CVector3(stop.x, stop.y, stop.z));
-  player->SetTMLocalToWorld(placed);
+  // A clockwise heading is a turn the other way from the placement's yaw.
+  player->SetTMLocalToWorld(ViewPlacement(CVector3(stop.x, stop.y, stop.z), -stop.heading, stop.pitch));
 }
 
 void RunLevelFrame() { Gameloop_Update(&g_StaticScreen); }

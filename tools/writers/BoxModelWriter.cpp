@@ -6,42 +6,32 @@
 #include <cstdio>
 #include <sstream>
 
+#include "tools/writers/BoxGeometry.h"
 #include "tools/writers/ModelWriter.h"
 
 namespace kestrel::tools {
 
 namespace {
 
-using Vec3 = std::array<float, 3>;
-
-constexpr const char* kStateSymbol =
-    "RUNTIME_ALLOC::SetPrimitiveType=ZQGL::PT_TRIANGLELIST;SetDepthTestMethod=ZQGL::DTM_LEQUAL";
 constexpr uint32_t kMaxSlots = 10;
 constexpr float kFixedPointSteps = 1024.0f;  // 6.10
 constexpr uint8_t kTriangles = 0x90;
 
-std::string Num(float value) {
+// A face of a figure's box, starting at its lower left corner seen from outside so
+// that the texture stands upright on every side: the north face turned half round.
+Quad FigureFace(const Vec3& low, const Vec3& high, BoxSide side) {
+  Quad face = BoxFace(low, high, side);
+  if (side == kNorth) std::rotate(face.corners.begin(), face.corners.begin() + 2, face.corners.end());
+  return face;
+}
+
+}  // namespace
+
+std::string ModelSourceNumber(float value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
   return text;
 }
-
-// The six faces of a box, corners counter-clockwise seen from outside, with their
-// outward normals and texture corners.
-struct Face {
-  std::array<Vec3, 4> corners;
-  Vec3 normal;
-};
-std::array<Face, 6> BoxFaces(const Vec3& l, const Vec3& h) {
-  return {{{{{{l[0], l[1], h[2]}, {h[0], l[1], h[2]}, {h[0], h[1], h[2]}, {l[0], h[1], h[2]}}}, {0, 0, 1}},
-           {{{{l[0], h[1], l[2]}, {h[0], h[1], l[2]}, {h[0], l[1], l[2]}, {l[0], l[1], l[2]}}}, {0, 0, -1}},
-           {{{{h[0], h[1], l[2]}, {l[0], h[1], l[2]}, {l[0], h[1], h[2]}, {h[0], h[1], h[2]}}}, {0, 1, 0}},
-           {{{{l[0], l[1], l[2]}, {h[0], l[1], l[2]}, {h[0], l[1], h[2]}, {l[0], l[1], h[2]}}}, {0, -1, 0}},
-           {{{{h[0], l[1], l[2]}, {h[0], h[1], l[2]}, {h[0], h[1], h[2]}, {h[0], l[1], h[2]}}}, {1, 0, 0}},
-           {{{{l[0], h[1], l[2]}, {l[0], l[1], l[2]}, {l[0], l[1], h[2]}, {l[0], h[1], h[2]}}}, {-1, 0, 0}}}};
-}
-
-}  // namespace
 
 std::string ModelTextureTable(const std::vector<std::string>& textures, const std::vector<ShapeEntry>& shapes) {
   std::vector<std::string> names = textures;
@@ -96,16 +86,17 @@ bool WriteSkinnedFigureModel(const SkinnedFigureSource& figure, const std::vecto
     if (std::find(slots.begin(), slots.end(), box.joint) == slots.end()) slots.push_back(box.joint);
   if (slots.size() > kMaxSlots) return error = "a figure moves with at most ten joints", false;
 
-  Vec3 low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};
-  for (const SkinnedBox& box : figure.boxes)
-    for (int axis = 0; axis < 3; ++axis) {
-      low[axis] = std::min({low[axis], box.low[axis], box.high[axis]});
-      high[axis] = std::max({high[axis], box.low[axis], box.high[axis]});
-    }
+  Bounds bounds;
+  for (const SkinnedBox& box : figure.boxes) {
+    bounds.Add(box.low);
+    bounds.Add(box.high);
+  }
+  const Vec3& low = bounds.low;
+  const Vec3& high = bounds.high;
   const float limit = 32767.0f / kFixedPointSteps;
   for (int axis = 0; axis < 3; ++axis)
     if (std::fabs(low[axis]) > limit || std::fabs(high[axis]) > limit)
-      return error = "figure " + figure.name + " reaches beyond " + Num(limit) + " units", false;
+      return error = "figure " + figure.name + " reaches beyond " + ModelSourceNumber(limit) + " units", false;
   const Vec3 centre{(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
   const float radius = std::sqrt((high[0] - centre[0]) * (high[0] - centre[0]) +
                                  (high[1] - centre[1]) * (high[1] - centre[1]) +
@@ -115,7 +106,9 @@ bool WriteSkinnedFigureModel(const SkinnedFigureSource& figure, const std::vecto
   uint32_t vertex = 0;
   for (const SkinnedBox& box : figure.boxes) {
     const uint32_t slot = static_cast<uint32_t>(std::find(slots.begin(), slots.end(), box.joint) - slots.begin());
-    for (const Face& face : BoxFaces(box.low, box.high)) {
+    for (BoxSide side : kBoxSides) {
+      const Quad face = FigureFace(box.low, box.high, side);
+      const Vec3 normal = BoxFaceNormal(side);
       const std::array<std::array<int, 2>, 4> uv = {{{0, 1}, {1, 1}, {1, 0}, {0, 0}}};
       for (int corner : {0, 1, 2, 0, 2, 3}) {
         coordinates << "half";
@@ -123,9 +116,9 @@ bool WriteSkinnedFigureModel(const SkinnedFigureSource& figure, const std::vecto
         coordinates << "\n";
         uvs << "half " << uv[corner][0] * 1024 << " " << uv[corner][1] * 1024 << "\n";
         char bytes[16];
-        std::snprintf(bytes, sizeof bytes, "%02X%02X%02X", static_cast<uint8_t>(std::lround(face.normal[0] * 64)),
-                      static_cast<uint8_t>(std::lround(face.normal[1] * 64)),
-                      static_cast<uint8_t>(std::lround(face.normal[2] * 64)));
+        std::snprintf(bytes, sizeof bytes, "%02X%02X%02X", static_cast<uint8_t>(std::lround(normal[0] * 64)),
+                      static_cast<uint8_t>(std::lround(normal[1] * 64)),
+                      static_cast<uint8_t>(std::lround(normal[2] * 64)));
         normals << "bytes " << bytes << "\n";
         indices << "bytes " << (slot < 16 ? "0" : "") << std::hex << std::uppercase << slot << std::dec << "\n";
         // Matrix index (3 x slot), then the position, colour and texture indices.
@@ -146,13 +139,14 @@ bool WriteSkinnedFigureModel(const SkinnedFigureSource& figure, const std::vecto
   std::ostringstream out;
   out << "section .data\nextern - Qor3_Skin_LitTextureObjectFog\nextern - ZQGL::ViewPort::gpModelViewMatrix\n"
       << "extern - ZQGL::ViewPort::gpModelMatrix\nextern - ZQGLAnimationBuffer\n"
-      << "extern ZQGL::GeoPrimState " << kStateSymbol << "\n";
-  out << "model " << figure.name << " sphere=" << Num(centre[0]) << "," << Num(centre[1]) << "," << Num(centre[2])
-      << "," << Num(radius) << " prims=primitives textures=textures\n";
+      << "extern ZQGL::GeoPrimState " << kBoxModelStateSymbol << "\n";
+  out << "model " << figure.name << " sphere=" << ModelSourceNumber(centre[0]) << "," << ModelSourceNumber(centre[1])
+      << "," << ModelSourceNumber(centre[2]) << "," << ModelSourceNumber(radius)
+      << " prims=primitives textures=textures\n";
   out << "align 4\nsymbol - primitives\nprimtable skin\n";
   out << "primitive skin Qor3_Skin_LitTextureObjectFog program 1:parameters 1:ZQGLAnimationBuffer " << slots.size()
       << ":weights 1:ZQGL::ViewPort::gpModelViewMatrix 1:ZQGL::ViewPort::gpModelMatrix 1:irradiance 1:alpha "
-      << vertex << ":coordinates " << vertex << ":uvs 1:tex_" << figure.texture << " 1:" << kStateSymbol << " "
+      << vertex << ":coordinates " << vertex << ":uvs 1:tex_" << figure.texture << " 1:" << kBoxModelStateSymbol << " "
       << vertex << ":normals " << vertex << ":indices 1:normalMatrices 0:- 1:fogParams 1:computationIndex "
       << "1:stqAdjust\n";
   out << ModelTextureTable({figure.texture}, shapes);

@@ -15,6 +15,14 @@
 
 namespace kestrel::tools {
 
+// The render state of the box models' primitives (triangle lists, depth test less or
+// equal), as the symbol the model source names.
+inline constexpr const char kBoxModelStateSymbol[] =
+    "RUNTIME_ALLOC::SetPrimitiveType=ZQGL::PT_TRIANGLELIST;SetDepthTestMethod=ZQGL::DTM_LEQUAL";
+
+// A number as the box models' sources write it: six significant digits.
+std::string ModelSourceNumber(float value);
+
 // The model's "textures" table and texture records for the textures named (each
 // primitive refers to its texture as "tex_" + name); the images of `shapes` that the
 // textures use go into the file as its own "SHAPE" symbols.

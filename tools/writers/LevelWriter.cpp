@@ -13,10 +13,12 @@
 #include <utility>
 
 #include "objects/AnimObjectTypeFields.h"
+#include "objects/StaticObjectTypeFields.h"
 #include "tools/writers/ArchetypeWriter.h"
 #include "tools/writers/SmartObjectWriter.h"
 #include "render/DecalTypeFields.h"
 #include "tools/writers/CharacterCollisionWriter.h"
+#include "tools/writers/BoxGeometry.h"
 #include "tools/writers/BoxModelWriter.h"
 #include "tools/writers/CollisionWriter.h"
 #include "tools/writers/CompStreamDataWriter.h"
@@ -38,13 +40,6 @@ namespace kestrel::tools {
 
 namespace {
 
-using Vec3 = std::array<float, 3>;
-
-// A textured quad, corners counter-clockwise seen from the side it faces.
-struct Quad {
-  std::array<Vec3, 4> corners;
-};
-
 // The quads of one texture: one primitive of a model.
 struct Surface {
   std::string texture;
@@ -63,57 +58,19 @@ constexpr ModelMethod kMeshMethod{false, 256.0f};       // 8.8
 constexpr float kTextureRepeat = 8.0f;
 constexpr float kMaxRepeats = 31.0f;  // u and v are 6.10 fixed point
 
-constexpr const char* kStateSymbol =
-    "RUNTIME_ALLOC::SetPrimitiveType=ZQGL::PT_TRIANGLELIST;SetDepthTestMethod=ZQGL::DTM_LEQUAL";
-
 Vec3 Sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 Vec3 Cross(const Vec3& a, const Vec3& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 float Length(const Vec3& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
 
-std::string Num(float value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
-  return text;
-}
-
-// The faces of the box from `low` to `high`, facing out: top, bottom, north (+y),
-// south (-y), east (+x), west (-x).
-enum Face { kTop, kBottom, kNorth, kSouth, kEast, kWest };
-Quad BoxFace(const Vec3& low, const Vec3& high, Face face) {
-  const float x0 = low[0], y0 = low[1], z0 = low[2], x1 = high[0], y1 = high[1], z1 = high[2];
-  switch (face) {
-    case kTop: return {{{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}}};
-    case kBottom: return {{{{x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}, {x0, y0, z0}}}};
-    case kNorth: return {{{{x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {x0, y1, z0}}}};
-    case kSouth: return {{{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}}};
-    case kEast: return {{{{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}}};
-    case kWest: return {{{{x0, y1, z0}, {x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}}}};
-  }
-  return {};
-}
 Quad Reversed(const Quad& quad) { return {{{quad.corners[3], quad.corners[2], quad.corners[1], quad.corners[0]}}}; }
-// The six faces of the box from `low` to `high`, facing out.
-std::vector<Quad> BoxQuads(const Vec3& low, const Vec3& high) {
-  std::vector<Quad> quads;
-  for (Face face : {kTop, kBottom, kNorth, kSouth, kEast, kWest}) quads.push_back(BoxFace(low, high, face));
-  return quads;
-}
-
 // The box holding every corner of `surfaces`.
-struct Bounds {
-  Vec3 low, high;
-};
 Bounds SurfaceBounds(const std::vector<Surface>& surfaces) {
-  Bounds bounds{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
+  Bounds bounds;
   for (const Surface& surface : surfaces)
     for (const Quad& quad : surface.quads)
-      for (const Vec3& corner : quad.corners)
-        for (int axis = 0; axis < 3; ++axis) {
-          bounds.low[axis] = std::min(bounds.low[axis], corner[axis]);
-          bounds.high[axis] = std::max(bounds.high[axis], corner[axis]);
-        }
+      for (const Vec3& corner : quad.corners) bounds.Add(corner);
   return bounds;
 }
 
@@ -129,9 +86,9 @@ bool ModelText(const ModelMethod& method, const std::string& name, const std::ve
 
   std::ostringstream out;
   out << "section .data\nextern - " << methodName << "\nextern - ZQGL::ViewPort::gpModelViewMatrix\n"
-      << "extern - ZQGL::ViewPort::gpModelMatrix\nextern ZQGL::GeoPrimState " << kStateSymbol << "\n";
-  out << "model " << name << " sphere=" << Num(centre[0]) << "," << Num(centre[1]) << "," << Num(centre[2]) << ","
-      << Num(radius) << " prims=primitives textures=textures\n";
+      << "extern - ZQGL::ViewPort::gpModelMatrix\nextern ZQGL::GeoPrimState " << kBoxModelStateSymbol << "\n";
+  out << "model " << name << " sphere=" << ModelSourceNumber(centre[0]) << "," << ModelSourceNumber(centre[1]) << ","
+      << ModelSourceNumber(centre[2]) << "," << ModelSourceNumber(radius) << " prims=primitives textures=textures\n";
   out << "align 4\nsymbol - primitives\nprimtable";
   for (size_t i = 0; i < surfaces.size(); ++i) out << " prim" << i;
   out << "\n";
@@ -145,13 +102,13 @@ bool ModelText(const ModelMethod& method, const std::string& name, const std::ve
     if (method.compartment) {
       out << " 1:ZQGL::ViewPort::gpModelViewMatrix 1:ZQGL::ViewPort::gpModelViewMatrix 1:lights " << count << ":"
           << p << "coordinates " << count << ":" << p << "colours " << count << ":" << p << "normals " << count
-          << ":" << p << "uvs 1:" << kStateSymbol << " 1:" << tex << " 1:projInfo 1:" << tex << " 1:projMatrix 1:"
-          << p << "offset 1:renderFlags 1:fixedAlpha 1:" << tex << " 1:fogParams 1:" << tex
+          << ":" << p << "uvs 1:" << kBoxModelStateSymbol << " 1:" << tex << " 1:projInfo 1:" << tex
+          << " 1:projMatrix 1:" << p << "offset 1:renderFlags 1:fixedAlpha 1:" << tex << " 1:fogParams 1:" << tex
           << " 1:fade 1:activeLights 1:texMatrix 1:computationIndex\n";
     } else {
       out << " 1:ZQGL::ViewPort::gpModelViewMatrix 1:ZQGL::ViewPort::gpModelMatrix 1:irradiance 1:colourScale "
           << count << ":" << p << "coordinates " << count << ":" << p << "colours " << count << ":" << p << "uvs "
-          << count << ":" << p << "normals 1:" << kStateSymbol << " 1:" << tex << " 1:" << p
+          << count << ":" << p << "normals 1:" << kBoxModelStateSymbol << " 1:" << tex << " 1:" << p
           << "offset 1:renderFlags 1:fixedAlpha 0:- 1:fogParams 1:computationIndex 1:texMatrix\n";
     }
   }
@@ -179,8 +136,8 @@ bool ModelText(const ModelMethod& method, const std::string& name, const std::ve
     const size_t vertices = surfaces[i].quads.size() * 6;
     const Vec3 origin = SurfaceBounds({surfaces[i]}).low;
     out << "symbol - " << p << "parameters\nword " << vertices << " " << vertices << " 0 0\n";
-    out << "symbol - " << p << "offset\nfloat " << Num(origin[0]) << " " << Num(origin[1]) << " " << Num(origin[2])
-        << " 0\n";
+    out << "symbol - " << p << "offset\nfloat " << ModelSourceNumber(origin[0]) << " " << ModelSourceNumber(origin[1])
+        << " " << ModelSourceNumber(origin[2]) << " 0\n";
     std::ostringstream coordinates, uvs, normals, colours;
     for (const Quad& quad : surfaces[i].quads) {
       const Vec3 across = Sub(quad.corners[1], quad.corners[0]);
@@ -196,7 +153,7 @@ bool ModelText(const ModelMethod& method, const std::string& name, const std::ve
         for (int axis = 0; axis < 3; ++axis) {
           const float relative = quad.corners[corner][axis] - origin[axis];
           if (relative > limit) {
-            error = "model " + name + " spans more than " + Num(limit) + " units";
+            error = "model " + name + " spans more than " + ModelSourceNumber(limit) + " units";
             return false;
           }
           coordinates << " " << static_cast<int>(std::lround(relative * method.scale));
@@ -304,6 +261,23 @@ struct TypeRecord {
   LevelStreamResource resource;
   std::vector<std::pair<std::string, AssetKind>> uses;
 };
+
+// The AnimObjectType record of `name`, its asset fields added by AddAnimObjectAsset.
+TypeRecord AnimObjectTypeRecord(int line, const std::string& name) {
+  TypeRecord record;
+  record.line = line;
+  record.resource.id = LevelStreamId(name);
+  record.resource.type = LevelStreamId("AnimObjectType");
+  return record;
+}
+
+// Adds the field of an AnimObjectType record that names `asset`, an asset of `kind`
+// (AnimObjectTypeField: a mesh at a level of detail, the skeleton or the hit boxes),
+// in the order of the calls, and notes the use.
+void AddAnimObjectAsset(TypeRecord& record, uint32_t field, AssetKind kind, const std::string& asset) {
+  record.resource.fields.push_back(LevelStreamWords(field, kIdKind, {LevelStreamId(asset)}));
+  record.uses.emplace_back(asset, kind);
+}
 
 // An animated-object type: its skeleton and hit-box lines (kept at their line numbers
 // for the skeleton and hit-box readers).
@@ -547,18 +521,10 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         assets.push_back(AssetResource(name, kSkeletonAssetType, WriteSkeletonImage(skeleton)));
       }
     } else if (word == "animobject") {
-      TypeRecord record;
-      record.line = line;
       std::string name, mesh;
       if (!(in >> name >> mesh)) return fail("animobject needs NAME MESH");
-      record.resource.id = LevelStreamId(name);
-      record.resource.type = LevelStreamId("AnimObjectType");
-      auto useMesh = [&](int level, const std::string& asset) {
-        record.resource.fields.push_back(
-            LevelStreamWords(AnimObjectTypeField::kMesh[0][level], kIdKind, {LevelStreamId(asset)}));
-        record.uses.emplace_back(asset, AssetKind::kMesh);
-      };
-      useMesh(0, mesh);
+      TypeRecord record = AnimObjectTypeRecord(line, name);
+      AddAnimObjectAsset(record, AnimObjectTypeField::kMesh[0][0], AssetKind::kMesh, mesh);
       std::string pair;
       while (in >> pair) {
         const size_t equals = pair.find('=');
@@ -567,15 +533,11 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         float scale = 0;
         std::istringstream number(value);
         if ((key == "lod1" || key == "lod2") && !value.empty()) {
-          useMesh(key == "lod1" ? 1 : 2, value);
+          AddAnimObjectAsset(record, AnimObjectTypeField::kMesh[0][key == "lod1" ? 1 : 2], AssetKind::kMesh, value);
         } else if (key == "skeleton" && !value.empty()) {
-          record.resource.fields.push_back(
-              LevelStreamWords(AnimObjectTypeField::kSkeleton, kIdKind, {LevelStreamId(value)}));
-          record.uses.emplace_back(value, AssetKind::kSkeleton);
+          AddAnimObjectAsset(record, AnimObjectTypeField::kSkeleton, AssetKind::kSkeleton, value);
         } else if (key == "collision" && !value.empty()) {
-          record.resource.fields.push_back(
-              LevelStreamWords(AnimObjectTypeField::kCollision, kIdKind, {LevelStreamId(value)}));
-          record.uses.emplace_back(value, AssetKind::kHitBoxes);
+          AddAnimObjectAsset(record, AnimObjectTypeField::kCollision, AssetKind::kHitBoxes, value);
         } else if (key == "scale" && ReadFloat(number, scale) && scale > 0) {
           record.resource.fields.push_back(LevelStreamFloats(AnimObjectTypeField::kScale, {scale}));
         } else if (pair == "always-visible") {
@@ -594,7 +556,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       record.resource.id = LevelStreamId(name);
       record.resource.type = LevelStreamId("MeshActorType");
       // A mesh actor's mesh field has the static-object mesh field's id.
-      record.resource.fields.push_back(LevelStreamWords(StaticObjectFieldIds::kMesh, kIdKind, {LevelStreamId(mesh)}));
+      record.resource.fields.push_back(LevelStreamWords(StaticObjectTypeField::kMesh, kIdKind, {LevelStreamId(mesh)}));
       record.uses.emplace_back(mesh, AssetKind::kMesh);
       if (!names.insert(name).second) return fail("a second type " + name);
       typeRecords.push_back(std::move(record));
@@ -697,7 +659,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     AddCollisionQuad(collision, surfaces[0].quads[0], room.floorMaterial);
     Surface walls{room.wall, {}};
     for (char side : room.walls) {
-      const Face face = side == 'n' ? kNorth : side == 'e' ? kEast : side == 's' ? kSouth : kWest;
+      const BoxSide face = side == 'n' ? kNorth : side == 'e' ? kEast : side == 's' ? kSouth : kWest;
       walls.quads.push_back(Reversed(BoxFace(low, high, face)));
       AddCollisionQuad(collision, walls.quads.back(), room.wallMaterial);
     }
@@ -831,14 +793,14 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
                       boxAsset = character.name + "_HitBoxes";
     assets.push_back(AssetResource(mesh, kStaticMeshAssetType, std::move(image)));
     assets.push_back(AssetResource(skeletonAsset, kSkeletonAssetType, WriteSkeletonImage(skeleton)));
-    LevelStreamResource record;
-    record.id = LevelStreamId(character.name);
-    record.type = LevelStreamId("AnimObjectType");
-    record.fields.push_back(LevelStreamWords(AnimObjectTypeField::kSkeleton, kIdKind, {LevelStreamId(skeletonAsset)}));
-    record.fields.push_back(LevelStreamWords(AnimObjectTypeField::kMesh[0][0], kIdKind, {LevelStreamId(mesh)}));
     assets.push_back(AssetResource(boxAsset, kHitBoxesAssetType, WriteCharacterCollisionBlock(boxes)));
-    record.fields.push_back(LevelStreamWords(AnimObjectTypeField::kCollision, kIdKind, {LevelStreamId(boxAsset)}));
-    description.resources.push_back(std::move(record));
+    // The character's type names the assets built here, so its uses need no check
+    // against the declared ones.
+    TypeRecord record = AnimObjectTypeRecord(character.line, character.name);
+    AddAnimObjectAsset(record, AnimObjectTypeField::kSkeleton, AssetKind::kSkeleton, skeletonAsset);
+    AddAnimObjectAsset(record, AnimObjectTypeField::kMesh[0][0], AssetKind::kMesh, mesh);
+    AddAnimObjectAsset(record, AnimObjectTypeField::kCollision, AssetKind::kHitBoxes, boxAsset);
+    description.resources.push_back(std::move(record.resource));
   }
 
   std::vector<OccluderSource> occluders;

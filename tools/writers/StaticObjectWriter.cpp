@@ -24,7 +24,7 @@ bool ParseWord(const std::string& text, uint32_t& value) {
 
 bool AppendStaticObjectRecords(const std::string& text, const StaticObjectFileLoader& loadFile,
                                LevelStreamDescription& description, std::string& error) {
-  using Ids = StaticObjectFieldIds;
+  namespace Ids = StaticObjectTypeField;
   static const std::map<std::string, uint32_t> kIntKeys = {
       {"mesh-count", Ids::kMeshCount}, {"flags", Ids::kFlags},       {"item", Ids::kItemId},
       {"amount", Ids::kAmount},        {"mp-amount", Ids::kMultiplayerAmount},

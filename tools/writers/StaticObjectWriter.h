@@ -29,31 +29,10 @@
 #include <string>
 #include <vector>
 
+#include "objects/StaticObjectTypeFields.h"
 #include "tools/writers/LevelStreamWriter.h"
 
 namespace kestrel::tools {
-
-// Field ids of the records, shared with the tests.
-struct StaticObjectFieldIds {
-  static constexpr uint32_t kMesh = 0x415D9568;
-  static constexpr uint32_t kMeshCount = 0x34097209;
-  static constexpr uint32_t kFlags = 0x95FF1BB2;
-  static constexpr uint32_t kLightingOff = 0x83DDFA1D;
-  static constexpr uint32_t kFogOff = 0x093C1813;
-  static constexpr uint32_t kPickupKindName = 0xD21E3D30;
-  static constexpr uint32_t kItemId = 0x24FEC0D9;
-  static constexpr uint32_t kAmount = 0xE1EC2CC8;
-  static constexpr uint32_t kMultiplayerAmount = 0xB92CD2C7;
-  static constexpr uint32_t kPickupValues[4] = {0x9FE9E228, 0x9CBBAB2E, 0x548813A6, 0x8641DC6E};
-  static constexpr uint32_t kPickupFlag = 0x5BEAE6DF;
-  static constexpr uint32_t kThrownType = 0x078DDDDA;
-  static constexpr uint32_t kThrownFriction = 0xEB7A7A5D;
-  static constexpr uint32_t kThrownRestitution = 0x879FB252;
-  static constexpr uint32_t kRecyclable = 0xBCCA393F;
-  static constexpr uint32_t kThrownLifeTime = 0xCC67BE18;
-  static constexpr uint32_t kThrownBulletResponse = 0x5EB98BEC;
-  static constexpr uint32_t kThrownMass = 0xCC31F458;
-};
 
 // The resource type the mesh images travel under (any type without a handler of its
 // own reaches the level's asset table).

@@ -1,0 +1,27 @@
+#pragma once
+// The field ids of a "StaticObjectType" record in the level resource stream that the
+// static-object writer in tools/ also writes. Header only.
+
+#include <cstdint>
+
+namespace StaticObjectTypeField {
+constexpr uint32_t kMesh = 0x415D9568;
+constexpr uint32_t kMeshCount = 0x34097209;
+constexpr uint32_t kFlags = 0x95FF1BB2;
+constexpr uint32_t kLightingOff = 0x83DDFA1D;
+constexpr uint32_t kFogOff = 0x093C1813;
+constexpr uint32_t kPickupKindName = 0xD21E3D30;
+constexpr uint32_t kItemId = 0x24FEC0D9;
+constexpr uint32_t kAmount = 0xE1EC2CC8;
+constexpr uint32_t kMultiplayerAmount = 0xB92CD2C7;
+// The pickup's values 1 to 4.
+constexpr uint32_t kPickupValues[4] = {0x9FE9E228, 0x9CBBAB2E, 0x548813A6, 0x8641DC6E};
+constexpr uint32_t kPickupFlag = 0x5BEAE6DF;
+constexpr uint32_t kThrownType = 0x078DDDDA;
+constexpr uint32_t kThrownFriction = 0xEB7A7A5D;
+constexpr uint32_t kThrownRestitution = 0x879FB252;
+constexpr uint32_t kRecyclable = 0xBCCA393F;
+constexpr uint32_t kThrownLifeTime = 0xCC67BE18;
+constexpr uint32_t kThrownBulletResponse = 0x5EB98BEC;
+constexpr uint32_t kThrownMass = 0xCC31F458;
+}  // namespace StaticObjectTypeField
