@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -20,6 +21,8 @@
 #include "game/CheckpointMgr.h"
 #include "game/SCoreGameSettings.h"
 #include "game/Services.h"
+#include "game/GameplayStatManager.h"
+#include "objects/CExplosion.h"
 #include "objects/CProjectileBullet.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
@@ -409,6 +412,77 @@ TEST_F(Soldiers, PlayerShotsNeverHurtOrUnhelmetAlliedSoldiers) {
     for (int shot = 0; shot < 40; ++shot) Shoot(soldier, bullet, CVector3(0, 3, 1.7f), CVector3(0, 2, 1.7f), 10.0f);
     EXPECT_EQ(soldier.GetAttachedObjectAt("JO_helmet"), helmet);
     EXPECT_FLOAT_EQ(soldier.GetAgent().GetHealthController().GetHealth(), 100.0f);
+  }
+  CScene::g_scene.Reset();
+  CDestructorQueue::Reset();
+}
+
+TEST_F(Soldiers, AnExplosionKnocksOffEnemyHelmetsAndCountsThePlayersKills) {
+  meshtest::LinkedMeshes device;
+  const std::vector<uint8_t> image = WeaponMesh(false);
+  CStaticMesh helmetMesh(device.Place(image), static_cast<uint32_t>(image.size()), "helmet");
+  Parse("resource Helmet EnemyWeaponType\nfield clip_size 1 i:1\n");
+  CWeapon::GetEnemyWeaponHandler()->FindDefinition(Id("Helmet"))->properties.mesh = &helmetMesh;
+  Player player;
+  ASSERT_TRUE(CScene::g_scene.AddAvatar(&player));
+  struct Case {
+    int32_t team;
+    bool byPlayer;
+    bool helmetOff;
+    uint32_t kills;
+  };
+  for (const Case& c : {Case{CSoldierObject::kAxis, true, true, 1}, Case{CSoldierObject::kAllied, true, false, 0},
+                        Case{CSoldierObject::kAxis, false, true, 0}}) {
+    CSoldierObject soldier;
+    Prepare(soldier, c.team);
+    soldier.SetHasHeadModel(true);
+    soldier.SetWeaponSlot(CSoldierObject::kMountedGun, Id("Helmet"));
+    SceneNode* helmet = soldier.GetWeaponSlot(CSoldierObject::kMountedGun);
+    ASSERT_TRUE(soldier.AttachObject(helmet, "JO_helmet", 0));
+    const uint32_t killsBefore =
+        g_GameSettings.GetLevelStats(0)->GetSubCategoryValue(GAMEPLAY_STAT_KILLS, 27);
+    CExplosion explosion(0, CVector3(1, 0, 0));
+    explosion.m_damage = 1000.0f;
+    explosion.m_attacker = c.byPlayer ? &player : nullptr;
+    explosion.m_targetPoint = soldier.GetPosition();
+    explosion.Visit(soldier);
+    EXPECT_EQ(soldier.GetAttachedObjectAt("JO_helmet") != helmet, c.helmetOff) << c.team << c.byPlayer;
+    EXPECT_EQ(g_GameSettings.GetLevelStats(0)->GetSubCategoryValue(GAMEPLAY_STAT_KILLS, 27) - killsBefore, c.kills)
+        << c.team << c.byPlayer;
+  }
+  CScene::g_scene.Reset();
+  CDestructorQueue::Reset();
+}
+
+TEST_F(Soldiers, AMountedGunnersBulletsShowTracersMoreOftenWithSpreadSpeeds) {
+  Parse("resource MG EnemyWeaponType\nfield clip_size 1 i:100\n");
+  CWeapon::GetEnemyWeaponHandler()->FindDefinition(Id("MG"))->properties.weaponClass =
+      WeaponClass::kMountedMachineGun;
+  ProjectileBulletProperties definition;
+  definition.life = 60.0f;
+  struct Case {
+    bool mounted;
+    int lowest, highest;  // tracers of 400 bullets: about 35 % on foot, 50 % on the gun
+    float spread;         // largest speed difference from 10
+  };
+  for (const Case& c : {Case{false, 110, 170, 0.0f}, Case{true, 170, 230, 1.0f}}) {
+    CSoldierObject soldier;
+    Prepare(soldier, CSoldierObject::kAxis);
+    if (c.mounted) soldier.SetWeaponSlot(CSoldierObject::kMountedGun, Id("MG"));
+    int tracers = 0;
+    float widest = 0.0f;
+    for (int i = 0; i < 400; ++i) {
+      CProjectileBullet bullet;
+      bullet.Init(0, 0, &definition, CVector3(0, 0, 1), CVector3(1, 0, 0), 10.0f, 5, 0.0f, &soldier, true);
+      tracers += bullet.IsTracerEnabled() ? 1 : 0;
+      widest = std::max(widest, std::fabs(bullet.GetSpeed() - 10.0f));
+    }
+    EXPECT_GE(tracers, c.lowest) << c.mounted;
+    EXPECT_LE(tracers, c.highest) << c.mounted;
+    EXPECT_LE(widest, c.spread + 1e-5f) << c.mounted;
+    if (c.mounted) {
+      EXPECT_GT(widest, 0.5f);
+    }
   }
   CScene::g_scene.Reset();
   CDestructorQueue::Reset();
