@@ -18,7 +18,9 @@
 #include "objects/StaticObjectFactory.h"
 #include "objects/WeaponProperties.h"
 #include "render/CAnimLightManager.h"
+#include "player/Player.h"
 #include "render/CCollision.h"
+#include "render/CRigidRenderNode.h"
 #include "render/CScene.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "world/HavokBase.h"
@@ -224,6 +226,7 @@ void CThrownBullet::Init(int, unsigned int weaponClass, ThrownBulletProperties* 
                                                        nullptr, nullptr, -1);
     if (m_body != nullptr) {
       m_body->SetTMLocalToWorld(GetTMLocalToWorld());
+      m_body->Init();
       CScene::g_scene.Add(*m_body, nullptr);
     }
   }
@@ -267,6 +270,16 @@ void CThrownBullet::SetDetonationTime(float frames) {
 
 void CThrownBullet::SetExplosionParticleSystem(unsigned int id, EXPLOSION_PARTICLE_TYPE type) {
   if (type >= 0 && type < kNumExplosionParticleTypes) m_explosionParticles[type] = id;
+}
+
+void CThrownBullet::SetBulletViewOffset(const CVector3& offset) {
+  const SceneNode* thrower = m_thrower.Get();
+  const Player* player = thrower != nullptr ? thrower->AsPlayer() : nullptr;
+  if (player == nullptr || m_body == nullptr) return;
+  if (CRigidRenderNode* node = m_body->GetRenderNode()) {
+    node->SetOtherViewOffset(offset - m_currentPosition);
+    node->m_playerId = static_cast<uint8_t>(player->GetPlayerIndex());
+  }
 }
 
 void CThrownBullet::SetExplodeOnImpact(bool on) {

@@ -82,6 +82,9 @@ class CThrownBullet : public CBullet {
   void SetDetonationTime(float frames);
   void SetExplosionParticleSystem(unsigned int id, EXPLOSION_PARTICLE_TYPE type) override;
   void SetExplodeOnImpact(bool on);
+  // A player's grenade: other views see the body at the offset (the world weapon's
+  // muzzle) rather than where the player's own view has it.
+  void SetBulletViewOffset(const CVector3& offset);
   void Explode();
 
   float GetFuse() const { return m_life; }

@@ -740,5 +740,9 @@ void CWeapon::StartTracerAtMuzzle(CBullet& bullet) {
   CMatrix marker;
   if (GetMesh() == nullptr || !GetMesh()->GetAttachPointMatrix(kMuzzleMarker, marker)) return;
   const CVector3 muzzle = GetTMLocalToWorld().TransformPoint(marker.GetPos());
-  if (CProjectileBullet* projectile = bullet.AsProjectile()) projectile->SetTracerStartPos(muzzle);
+  if (CProjectileBullet* projectile = bullet.AsProjectile()) {
+    projectile->SetTracerStartPos(muzzle);
+  } else if (CThrownBullet* thrown = bullet.AsThrown()) {
+    thrown->SetBulletViewOffset(muzzle);
+  }
 }

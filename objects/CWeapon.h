@@ -183,7 +183,8 @@ class CWeapon : public CStaticObject {
   void CountShotFired(const Player& player, uint32_t weaponClass) const;
   // Whether the fire-grenades cheat turns a player's shot of the class into a grenade.
   bool FiresCheatGrenades(uint32_t weaponClass) const;
-  // An avatar's bullet: its tracer starts at the mesh's muzzle marker.
+  // An avatar's bullet: its tracer (a grenade: its body in other views) starts at the
+  // mesh's muzzle marker.
   void StartTracerAtMuzzle(CBullet& bullet);
 
   const WeaponProperties* m_base = nullptr;
