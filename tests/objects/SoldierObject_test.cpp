@@ -300,6 +300,26 @@ std::vector<uint8_t> WeaponMesh(bool muzzle) {
   return image;
 }
 
+// The "Helmet" weapon record, and a small mesh given to it once it has been read.
+const char* const kHelmetRecord = "resource Helmet EnemyWeaponType\nfield clip_size 1 i:1\n";
+struct HelmetMesh {
+  HelmetMesh() {
+    CWeapon::GetEnemyWeaponHandler()->FindDefinition(kestrel::tools::LevelStreamId("Helmet"))->properties.mesh = &mesh;
+  }
+  meshtest::LinkedMeshes device;
+  std::vector<uint8_t> image = WeaponMesh(false);
+  CStaticMesh mesh{device.Place(image), static_cast<uint32_t>(image.size()), "helmet"};
+};
+
+// A helmet of that record on the soldier's head joint (held in its mounted-gun slot);
+// null when it cannot be put on.
+SceneNode* PutOnHelmet(CSoldierObject& soldier) {
+  soldier.SetHasHeadModel(true);
+  soldier.SetWeaponSlot(CSoldierObject::kMountedGun, kestrel::tools::LevelStreamId("Helmet"));
+  SceneNode* helmet = soldier.GetWeaponSlot(CSoldierObject::kMountedGun);
+  return helmet != nullptr && soldier.AttachObject(helmet, "JO_helmet", 0) ? helmet : nullptr;
+}
+
 TEST_F(Soldiers, WeaponsSitInTheirGripsAndFireFromTheMuzzle) {
   meshtest::LinkedMeshes device;
   const std::vector<uint8_t> rifleImage = WeaponMesh(true), pistolImage = WeaponMesh(false);
@@ -387,11 +407,8 @@ TEST_F(Soldiers, WeaponsSitInTheirGripsAndFireFromTheMuzzle) {
 }
 
 TEST_F(Soldiers, PlayerShotsNeverHurtOrUnhelmetAlliedSoldiers) {
-  meshtest::LinkedMeshes device;
-  const std::vector<uint8_t> image = WeaponMesh(false);
-  CStaticMesh helmetMesh(device.Place(image), static_cast<uint32_t>(image.size()), "helmet");
-  Parse("resource Helmet EnemyWeaponType\nfield clip_size 1 i:1\n");
-  CWeapon::GetEnemyWeaponHandler()->FindDefinition(Id("Helmet"))->properties.mesh = &helmetMesh;
+  Parse(kHelmetRecord);
+  HelmetMesh helmetMesh;
   Player player;
   struct Case {
     int32_t team;
@@ -400,10 +417,8 @@ TEST_F(Soldiers, PlayerShotsNeverHurtOrUnhelmetAlliedSoldiers) {
   for (const Case& c : {Case{CSoldierObject::kAllied, 100.0f}, Case{CSoldierObject::kAxis, 85.0f}}) {
     CSoldierObject soldier;
     Prepare(soldier, c.team);
-    soldier.SetHasHeadModel(true);
-    soldier.SetWeaponSlot(CSoldierObject::kMountedGun, Id("Helmet"));
-    SceneNode* helmet = soldier.GetWeaponSlot(CSoldierObject::kMountedGun);
-    ASSERT_TRUE(soldier.AttachObject(helmet, "JO_helmet", 0));
+    SceneNode* helmet = PutOnHelmet(soldier);
+    ASSERT_NE(helmet, nullptr);
     TestBullet bullet;
     bullet.SetFiredBy(&player);
     Shoot(soldier, bullet, CVector3(0, 3, 1.7f), CVector3(0, 2, 1.7f), 10.0f);
@@ -418,11 +433,8 @@ TEST_F(Soldiers, PlayerShotsNeverHurtOrUnhelmetAlliedSoldiers) {
 }
 
 TEST_F(Soldiers, AnExplosionKnocksOffEnemyHelmetsAndCountsThePlayersKills) {
-  meshtest::LinkedMeshes device;
-  const std::vector<uint8_t> image = WeaponMesh(false);
-  CStaticMesh helmetMesh(device.Place(image), static_cast<uint32_t>(image.size()), "helmet");
-  Parse("resource Helmet EnemyWeaponType\nfield clip_size 1 i:1\n");
-  CWeapon::GetEnemyWeaponHandler()->FindDefinition(Id("Helmet"))->properties.mesh = &helmetMesh;
+  Parse(kHelmetRecord);
+  HelmetMesh helmetMesh;
   Player player;
   ASSERT_TRUE(CScene::g_scene.AddAvatar(&player));
   struct Case {
@@ -435,10 +447,8 @@ TEST_F(Soldiers, AnExplosionKnocksOffEnemyHelmetsAndCountsThePlayersKills) {
                         Case{CSoldierObject::kAxis, false, true, 0}}) {
     CSoldierObject soldier;
     Prepare(soldier, c.team);
-    soldier.SetHasHeadModel(true);
-    soldier.SetWeaponSlot(CSoldierObject::kMountedGun, Id("Helmet"));
-    SceneNode* helmet = soldier.GetWeaponSlot(CSoldierObject::kMountedGun);
-    ASSERT_TRUE(soldier.AttachObject(helmet, "JO_helmet", 0));
+    SceneNode* helmet = PutOnHelmet(soldier);
+    ASSERT_NE(helmet, nullptr);
     const uint32_t killsBefore =
         g_GameSettings.GetLevelStats(0)->GetSubCategoryValue(GAMEPLAY_STAT_KILLS, 27);
     CExplosion explosion(0, CVector3(1, 0, 0));
@@ -462,16 +472,17 @@ TEST_F(Soldiers, AMountedGunnersBulletsShowTracersMoreOftenWithSpreadSpeeds) {
   definition.life = 60.0f;
   struct Case {
     bool mounted;
-    int lowest, highest;  // tracers of 400 bullets: about 35 % on foot, 50 % on the gun
+    int lowest, highest;  // tracers of 1000 bullets: about 35 % on foot, 50 % on the gun
     float spread;         // largest speed difference from 10
   };
-  for (const Case& c : {Case{false, 110, 170, 0.0f}, Case{true, 170, 230, 1.0f}}) {
+  // Four standard deviations either way.
+  for (const Case& c : {Case{false, 290, 410, 0.0f}, Case{true, 435, 565, 1.0f}}) {
     CSoldierObject soldier;
     Prepare(soldier, CSoldierObject::kAxis);
     if (c.mounted) soldier.SetWeaponSlot(CSoldierObject::kMountedGun, Id("MG"));
     int tracers = 0;
     float widest = 0.0f;
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 1000; ++i) {
       CProjectileBullet bullet;
       bullet.Init(0, 0, &definition, CVector3(0, 0, 1), CVector3(1, 0, 0), 10.0f, 5, 0.0f, &soldier, true);
       tracers += bullet.IsTracerEnabled() ? 1 : 0;
