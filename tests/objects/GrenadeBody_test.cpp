@@ -6,6 +6,8 @@
 
 #include "objects/CStaticObject.h"
 #include "objects/CThrownBullet.h"
+#include "player/Player.h"
+#include "render/CRigidRenderNode.h"
 #include "render/CDestructorQueue.h"
 #include "tests/objects/StaticObjectFixture.h"
 #include "tests/objects/WeaponTestSupport.h"
@@ -39,9 +41,10 @@ class GrenadeBodies : public objects_test::StaticObjectLevel {
     kestrel::test::UnregisterWeaponRecords();
     StaticObjectLevel::TearDown();
   }
-  CThrownBullet* Throw(uint32_t weaponClass, const CVector3& position, const CVector3& velocity) {
+  CThrownBullet* Throw(uint32_t weaponClass, const CVector3& position, const CVector3& velocity,
+                       SceneNode* thrower = nullptr) {
     CBullet* bullet = CBulletFactory::CreateBullet(m_definition->id, weaponClass, false, position, CVector3(1, 0, 0),
-                                                   0.0f, 5, 0.0f, nullptr, 0);
+                                                   0.0f, 5, 0.0f, thrower, 0);
     if (bullet == nullptr) return nullptr;
     CVector3 v = velocity;
     bullet->SetVelocity(v);
@@ -87,6 +90,26 @@ TEST_F(GrenadeBodies, AGrenadeLeavingTheWorldGoesOffWithoutAnExplosion) {
   EXPECT_EQ(grenade->GetFuse(), 0.0f);
   EXPECT_EQ(grenade->GetVelocity(), CVector3(0, 0, 0));
   EXPECT_EQ(grenade->GetBody(), nullptr);
+}
+
+TEST_F(GrenadeBodies, OnlyAPlayersGrenadeBodyTakesTheOtherViewsPlayer) {
+  PlayerSP player;
+  player.SetPlayerIndex(1);
+  SceneNode soldier;
+  struct Case {
+    SceneNode* thrower;
+    uint8_t playerId;
+  };
+  for (const Case& c : {Case{&player, 1}, Case{&soldier, IRenderNode::kNoPlayer}}) {
+    CThrownBullet* grenade = Throw(0, CVector3(2, 3, 1), CVector3(0, 0.5f, 0), c.thrower);
+    ASSERT_NE(grenade, nullptr);
+    ASSERT_NE(grenade->GetBody(), nullptr);
+    CRigidRenderNode* node = grenade->GetBody()->GetRenderNode();
+    ASSERT_NE(node, nullptr);
+    grenade->SetBulletViewOffset(CVector3(2, 3.5f, 1));
+    EXPECT_EQ(node->m_playerId, c.playerId);
+    grenade->Explode();
+  }
 }
 
 }  // namespace
