@@ -1,5 +1,6 @@
 #include "objects/CExplosion.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/DamageEvent.h"
@@ -223,7 +224,11 @@ bool CExplosion::CheckForObstructions(SceneNode& node) {
   frame.SetRight(right);
   frame.SetUp(right.Cross(h));
   frame.SetPos(CVector3(0.0f, 0.0f, 0.0f));
-  const float height = 1.6f;
+  // A soldier's rays reach up to its eyes.
+  float height = 1.6f;
+  CMatrix eyes;
+  CSoldierObject* soldier = node.AsAvatarContext() == nullptr ? node.AsSoldierObject() : nullptr;
+  if (soldier != nullptr && soldier->GetLookMatrix(eyes)) height = std::max(0.0f, eyes.GetPos().z - nodePosition.z);
   const float s = ShouldHeightCheckBeFlipped(node) ? -1.0f : 1.0f;
   const CVector3 a[3] = {{0.0f, 0.0f, s * height}, {0.0f, 0.0f, s * 0.5f * height}, {0.0f, 0.0f, s * 0.01f * height}};
   const CVector3 b[3] = {{0.25f, 0.0f, height}, {-0.25f, 0.0f, 0.5f * height}, {0.0f, 0.0f, 0.01f * height}};

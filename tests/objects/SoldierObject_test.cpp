@@ -64,6 +64,8 @@ const char* const kSkeleton =
     "joint rt_hand 0 -0.3 0.3 1.1\n"
     "joint lt_hand 0 0.3 0.3 1.1\n"
     "joint JO_object_L 0 0.3 0.2 1.0\n"
+    "joint JO_eyeLid_L 0 0.03 0.1 1.75\n"
+    "joint JO_eyeLid_R 0 -0.03 0.1 1.75\n"
     "joint JO_helmet 0 0 0 1.85\n";
 
 using Block = testsupport::CollisionBlock;
@@ -464,6 +466,25 @@ TEST_F(Soldiers, AnExplosionKnocksOffEnemyHelmetsAndCountsThePlayersKills) {
   CDestructorQueue::Reset();
 }
 
+TEST_F(Soldiers, ABlastSeesASoldierOverAWallUpToItsEyes) {
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);
+  CMatrix eyes;
+  ASSERT_TRUE(soldier.GetLookMatrix(eyes));
+  EXPECT_NEAR(eyes.GetPos().x, 0.0f, 1e-5f);
+  EXPECT_NEAR(eyes.GetPos().y, 0.1f, 1e-5f);
+  EXPECT_NEAR(eyes.GetPos().z, 1.75f, 1e-5f);
+  // A wall 1.7 high between the blast and the soldier: the rays of an ordinary node
+  // (up to 1.6) are all blocked, the soldier's highest runs at eye height, over it.
+  AddWall(CVector3(2.5f, 0, 0.85f), CVector3(0.1f, 5, 0.85f));
+  CExplosion explosion(0, CVector3(5, 0, 0));
+  EXPECT_FALSE(explosion.CheckForObstructions(soldier));
+  SceneNode post;
+  EXPECT_TRUE(explosion.CheckForObstructions(post));
+  CScene::g_scene.Reset();
+  CDestructorQueue::Reset();
+}
+
 TEST_F(Soldiers, AMountedGunnersBulletsShowTracersMoreOftenWithSpreadSpeeds) {
   Parse("resource MG EnemyWeaponType\nfield clip_size 1 i:100\n");
   CWeapon::GetEnemyWeaponHandler()->FindDefinition(Id("MG"))->properties.weaponClass =
@@ -555,7 +576,7 @@ TEST_F(Soldiers, CheckpointRecordBringsTheSoldierBackAndADeadOneIsSentBack) {
   ASSERT_NE(alive, nullptr);
   ASSERT_NE(doomed, nullptr);
   ASSERT_NE(alive->AsSoldierObject(), nullptr);
-  EXPECT_EQ(alive->GetSkeleton()->GetNumJoints(), 10);
+  EXPECT_EQ(alive->GetSkeleton()->GetNumJoints(), 12);  // every joint of the test skeleton
   alive->GetAgent().SetTeam(CSoldierObject::kAxis);
   alive->SetPosition(CVector3(1.0f, 2.0f, 3.0f));
   alive->SetOrientation(0.5f);
