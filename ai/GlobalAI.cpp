@@ -1,6 +1,8 @@
 #include "ai/GlobalAI.h"
 
 #include "ai/CArchetypeManager.h"
+#include "ai/EncounterManager.h"
+#include "ai/HotSpotPoint.h"
 #include "objects/CGameVarNamespace.h"
 
 namespace AI {
@@ -16,11 +18,17 @@ void GlobalAI::Startup() {
 void GlobalAI::Reset() {
   CGameVarNamespace::ResetModule();
   Archetype::CArchetypeManager::Reset();
+  HotSpotList::Clear();
+  EncounterManager::Reset();
 }
 
 void GlobalAI::Shutdown() {
   CGameVarNamespace::ShutdownModule();
   Archetype::CArchetypeManager::Shutdown();
+  HotSpotList::Clear();
+  EncounterManager::Reset();
 }
+
+void GlobalAI::Update(float dt) { HotSpotList::Update(dt); }
 
 }  // namespace AI

@@ -1,5 +1,9 @@
 #include "audio/GameSoundEvents.h"
 
+#include <cmath>
+
+#include "core/CMatrix.h"
+
 namespace {
 
 int s_aliasEventsSent = 0;
@@ -24,3 +28,13 @@ void GunshotSoundEvent::EndEvent(uint32_t) {}
 int GunshotSoundEvent::GetNumSent() { return s_gunshotEventsSent; }
 
 void PlayImpactSound(int, int, const CVector3&, bool, bool) {}
+
+int32_t GetAzimuth(const CVector3& position, const CMatrix& listener) {
+  const CVector3 offset = position - listener.GetPos();
+  const float ahead = offset.Dot(listener.GetFront());
+  const float right = offset.Dot(listener.GetRight());
+  if (ahead == 0.0f && right == 0.0f) return 0;
+  float turns = std::atan2(right, ahead) / 6.2831853f;
+  if (turns < 0.0f) turns += 1.0f;
+  return static_cast<int32_t>(turns * 65536.0f) & 0xFFFF;
+}

@@ -10,6 +10,8 @@
 
 #include "core/CVector3.h"
 
+class CMatrix;
+
 // An emitter fixed at a world position.
 struct PositionSoundEmitter {
   CVector3 position{0.0f, 0.0f, 0.0f};
@@ -53,6 +55,11 @@ class GunshotSoundEvent {
   bool ironSights = false;
   bool dryFire = false;
 };
+
+// The direction of a position as a listener (its world matrix) hears it: the
+// horizontal angle from the listener's front toward its right, 65536 to a full turn
+// (0 ahead, 16384 to the right, 32768 behind).
+int32_t GetAzimuth(const CVector3& position, const CMatrix& listener);
 
 // Impact-sound surfaces of bodies and the projectile kind of a bullet.
 inline constexpr int kImpactSurfaceFlesh = 42;

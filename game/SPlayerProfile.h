@@ -140,8 +140,13 @@ static_assert(sizeof(SPlayerProfile) == 2552);
 
 // The cheat flags the game systems read. Not persistent.
 struct SCheatFlags {
+  // Weapons of the player's avatar use no ammunition.
+  static constexpr int kUnlimitedAmmo = 2;
   // Switches read by grenades: bounce at full restitution and without friction.
   static constexpr int kRubberGrenades = 13;
+  // The player's guns fire grenades, and those grenades go off on their first impact.
+  static constexpr int kFireGrenades = 17;
+  static constexpr int kExplodeOnImpactGrenades = 18;
 
   uint8_t flags[20] = {};
   float value = 0.0f;

@@ -47,6 +47,13 @@ struct PlayerTuning {
   float avatarArmMultiplier = 1.0f;
   float avatarLegMultiplier = 1.0f;
   float avatarOtherMultiplier = 1.0f;
+  // The grenades the player's guns fire under the fire-grenades cheat: speed, shoot
+  // value (throw strength) and launch pitch in degrees.
+  float fireGrenadeSpeed = 0.0f;
+  float fireGrenadeShootValue = 0.0f;
+  float fireGrenadeLaunchPitch = 0.0f;
+  // The radius within which the AI hears a grenade go off.
+  float grenadeExplosionHearing = 0.0f;
 };
 
 // One objective of the player, for the end-of-level screen.

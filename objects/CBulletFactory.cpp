@@ -4,8 +4,10 @@
 
 #include "core/Print.h"
 #include "core/VOP.h"
+#include "gfxlib/TAR.h"
 #include "objects/CProjectileBullet.h"
 #include "objects/CThrownBullet.h"
+#include "render/TextureAsset.h"
 
 ProjectileBulletProperties* CBulletFactory::s_projectileDefs = nullptr;
 ThrownBulletProperties* CBulletFactory::s_thrownDefs = nullptr;
@@ -67,7 +69,13 @@ GameObjectFactory& CBulletFactory::GetThrownPool() {
   return *pool;
 }
 
-void CBulletFactory::Init() {
+void CBulletFactory::Init(const void* tracerShape, uint32_t tracerShapeSize) {
+  if (tracerShape != nullptr) {
+    if (ZQGL::TAR* texture = NewTextureFromAsset(tracerShape, tracerShapeSize, "level tracer")) {
+      delete CProjectileBullet::GetTracerTexture();
+      CProjectileBullet::SetTracerTexture(texture);
+    }
+  }
   GetProjectilePool().Init("ProjectileBullets", static_cast<int32_t>(sizeof(CProjectileBullet)), kProjectilePoolSize,
                         kProjectileRecycleThreshold);
   GetThrownPool().Init("ThrownBullets", static_cast<int32_t>(sizeof(CThrownBullet)), kThrownPoolSize,

@@ -22,7 +22,9 @@ class CBulletFactory {
   static constexpr int32_t kThrownPoolSize = 64;
   static constexpr float kThrownRecycleThreshold = 0.96875f;
 
-  static void Init();
+  // The level's tracer shape (asset and size), when the level names one, becomes the
+  // tracer texture of bullets whose type has none.
+  static void Init(const void* tracerShape = nullptr, uint32_t tracerShapeSize = 0);
   static void Reset();
   static void Shutdown();
   static bool IsInitialised() { return s_initialised; }

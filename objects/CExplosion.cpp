@@ -1,9 +1,16 @@
 #include "objects/CExplosion.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/DamageEvent.h"
+#include "game/CGameSettings.h"
+#include "game/EventReceivers.h"
+#include "game/GameplayStatManager.h"
+#include "objects/CSoldierObject.h"
 #include "objects/CThrownBullet.h"
+#include "player/Player.h"
+#include "render/CScene.h"
 #include "world/HavokBase.h"
 
 namespace {
@@ -14,6 +21,8 @@ constexpr uint32_t kPhantomFilterInfo = 20;
 constexpr uint32_t kObstructionRayFilterInfo = 0x4001;
 constexpr float kMinBlockingFraction = 0.00000010000000116860974f;
 constexpr int kMaxOverlaps = 256;
+// The kills statistics' weapon of a soldier killed by an explosion.
+constexpr int kExplosiveKillWeapon = 27;
 
 struct TypeRow {
   float radius;
@@ -127,24 +136,15 @@ void CExplosion::Visit(SceneNode& node) {
   node.GetRightward(right);
   event.SetHitDirectionFromDotProducts(front.Dot(u), right.Dot(u));
 
-  CVector3 push(u.x, u.y, u.z + 0.5f);
-  if (push.LengthSquared() > 0.0f) push.SetLength(1.0f);
+  const CVector3 push = PushDirection(u);
   const float pushScale = 1.0f / (1.0f + u.LengthSquared());
 
-  if (node.AsAvatarContext() != nullptr) {
-    // An avatar gets the event and the push within the blast radius; its view's
-    // reaction (ShellShockAt) belongs to the player.
-    if (n <= 1.0f) {
-      node.HandleDamage(event);
-      node.ApplyForceTo(push, 20.0f * pushScale, 0.5f * 20.0f * pushScale);
-    }
+  if (IAvatarContext* avatar = node.AsAvatarContext()) {
+    VisitAvatar(node, *avatar, event, u, n, obstructed);
     return;
   }
-  if (node.AsSoldierObject() != nullptr) {
-    if (n <= 1.0f) {
-      node.HandleDamage(event);
-      node.ApplyForceTo(push, 20.0f * pushScale, 0.5f * 20.0f * pushScale);
-    }
+  if (CSoldierObject* soldier = node.AsSoldierObject()) {
+    if (n <= 1.0f) VisitSoldier(*soldier, event, u);
     return;
   }
   if (CBullet* bullet = node.AsBullet()) {
@@ -159,6 +159,60 @@ void CExplosion::Visit(SceneNode& node) {
   node.ApplyForceTo(push, 200.0f * pushScale, 0.5f * 200.0f * pushScale);
 }
 
+CVector3 CExplosion::PushDirection(const CVector3& u) {
+  CVector3 push(u.x, u.y, u.z + 0.5f);
+  if (push.LengthSquared() > 0.0f) push.SetLength(1.0f);
+  return push;
+}
+
+void CExplosion::VisitAvatar(SceneNode& node, IAvatarContext& avatar, DamageEvent& event, const CVector3& u, float n,
+                             bool obstructed) {
+  // Within the blast the avatar takes the event and the push; a little beyond it a
+  // player still feels the blast in its view.
+  if (n <= 1.0f) {
+    SceneNode* avatarNode = avatar.GetAvatarNode();
+    if (IEventReceiver* receiver = avatarNode != nullptr ? avatarNode->GetEventReceiver() : nullptr) {
+      receiver->HandleEventOrMessage(event);
+    }
+    avatar.ReactToExplosion(m_position, u, m_blastRadius, n);
+    const float pushScale = 1.0f / (1.0f + u.LengthSquared());
+    node.ApplyForceTo(PushDirection(u), 20.0f * pushScale, 0.5f * 20.0f * pushScale);
+  } else if (!(n <= 1.5f || (IsLargeExplosion() && n < 2.5f))) {
+    return;
+  }
+  Player* player = avatar.AsPlayer();
+  if (player == nullptr || player->IsStaticCameraInUse()) return;
+  const ShellShock shock = ShellShockAt(n, obstructed);
+  player->ExplosionForce(n);
+  player->ActivateShellShock(shock.type, shock.intensity);
+}
+
+void CExplosion::VisitSoldier(CSoldierObject& soldier, DamageEvent& event, const CVector3& u) {
+  const float healthBefore = soldier.GetAgent().GetHealthController().GetHealth();
+  if (IEventReceiver* receiver = soldier.GetEventReceiver()) receiver->HandleEventOrMessage(event);
+  const float healthAfter = soldier.GetAgent().GetHealthController().GetHealth();
+  // An Axis soldier killed by a player's explosive counts as the first player's kill.
+  const bool byAvatar = m_attacker != nullptr && m_attacker->AsAvatarContext() != nullptr;
+  if (byAvatar && healthBefore > 0.0f && healthAfter <= 0.0f && soldier.GetTeam() == CSoldierObject::kAxis &&
+      !g_GameSettings.IsMultiplayer()) {
+    SceneNode* first = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr;
+    if (Player* player = first != nullptr ? first->AsPlayer() : nullptr) {
+      g_GameSettings.NotifyStatAndRally(player->GetPlayerIndex(), GAMEPLAY_STAT_KILLS, kExplosiveKillWeapon, 1);
+    }
+  }
+  const float pushScale = 1.0f / (1.0f + u.LengthSquared());
+  soldier.ApplyForceTo(PushDirection(u), 20.0f * pushScale, 0.5f * 20.0f * pushScale);
+  // The helmet flies off unless a friend set the blast off: a soldier of the same
+  // side, or a player when the soldier is Allied.
+  bool friendly = false;
+  if (m_attacker != nullptr && m_attacker->AsPlayer() != nullptr) {
+    friendly = soldier.GetTeam() == CSoldierObject::kAllied;
+  } else if (const CSoldierObject* attacker = m_attacker != nullptr ? m_attacker->AsSoldierObject() : nullptr) {
+    friendly = attacker->GetTeam() == soldier.GetTeam();
+  }
+  if (!friendly) soldier.EjectHelmet(CVector3(u.x, u.y, u.z + 1.5f));
+}
+
 bool CExplosion::CheckForObstructions(SceneNode& node) {
   const CVector3 nodePosition = node.GetPosition();
   CVector3 h(nodePosition.x - m_position.x, nodePosition.y - m_position.y, 0.0f);
@@ -170,7 +224,11 @@ bool CExplosion::CheckForObstructions(SceneNode& node) {
   frame.SetRight(right);
   frame.SetUp(right.Cross(h));
   frame.SetPos(CVector3(0.0f, 0.0f, 0.0f));
-  const float height = 1.6f;
+  // A soldier's rays reach up to its eyes.
+  float height = 1.6f;
+  CMatrix eyes;
+  CSoldierObject* soldier = node.AsAvatarContext() == nullptr ? node.AsSoldierObject() : nullptr;
+  if (soldier != nullptr && soldier->GetLookMatrix(eyes)) height = std::max(0.0f, eyes.GetPos().z - nodePosition.z);
   const float s = ShouldHeightCheckBeFlipped(node) ? -1.0f : 1.0f;
   const CVector3 a[3] = {{0.0f, 0.0f, s * height}, {0.0f, 0.0f, s * 0.5f * height}, {0.0f, 0.0f, s * 0.01f * height}};
   const CVector3 b[3] = {{0.25f, 0.0f, height}, {-0.25f, 0.0f, 0.5f * height}, {0.0f, 0.0f, 0.01f * height}};

@@ -2,7 +2,8 @@
 // One blast: every damageable scene node near a point, found through a temporary
 // overlap box in the physics world, takes explosion damage falling off linearly from
 // the full-damage radius to the blast radius and a push away from the centre, unless
-// solid geometry shields it. Live grenades close by have their fuses cut short.
+// solid geometry shields it. Avatars also get their player's shell shock, soldiers
+// lose their helmets, and live grenades close by have their fuses cut short.
 // Built on its creator's stack, given its numbers, activated once. Main thread.
 
 #include <cstdint>
@@ -10,6 +11,9 @@
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 
+class CSoldierObject;
+class DamageEvent;
+class IAvatarContext;
 class SceneNode;
 
 class CExplosion {
@@ -55,4 +59,14 @@ class CExplosion {
   int32_t m_damageKind = -1;
   SceneNode* m_attacker = nullptr;
   bool m_attackerTakesFullDamage = false;
+
+ private:
+  // Away from the centre and a little upward: unit (u + (0, 0, 0.5)).
+  static CVector3 PushDirection(const CVector3& u);
+  // An avatar: the event, its reaction and the push within the blast, and the player's
+  // explosion force and shell shock (also a little beyond the blast).
+  void VisitAvatar(SceneNode& node, IAvatarContext& avatar, DamageEvent& event, const CVector3& u, float n,
+                   bool obstructed);
+  // A soldier within the blast: the event, the kill statistic, the push, the helmet.
+  void VisitSoldier(CSoldierObject& soldier, DamageEvent& event, const CVector3& u);
 };

@@ -4,8 +4,12 @@
 
 #include "core/MathRandom.h"
 #include "core/ResourceTypeHandlers.h"
+#include "game/CGameSettings.h"
 #include "gfxlib/TAR.h"
 #include "objects/CBulletFactory.h"
+#include "objects/CSoldierObject.h"
+#include "objects/CWeapon.h"
+#include "player/Player.h"
 #include "render/CCollision.h"
 #include "render/CScene.h"
 #include "render/TextureAsset.h"
@@ -145,12 +149,26 @@ void CProjectileBullet::Init(int, unsigned int weaponClass, ProjectileBulletProp
   m_startPosition = position;
   m_tracerStart = CVector3(0.0f, 0.0f, 0.0f);
 
-  if (shooter == nullptr || shooter->AsPlayer() != nullptr) {
-    // A player's aim state is not known to the bullet: its tracer shows.
+  if (shooter == nullptr) {
     m_tracerEnabled = true;
+  } else if (Player* player = shooter->AsPlayer()) {
+    // A player's aimed shot shows no tracer in single player, except from a mounted gun.
+    const CWeapon* weapon = player->GetCurrentWeapon();
+    const bool mountedGun =
+        weapon != nullptr && weapon->GetProperties().weaponClass == WeaponClass::kMountedMachineGun;
+    const bool aiming = player->IsEnabled(IAvatarContext::kAimingFlag);
+    m_tracerEnabled = !(aiming && !mountedGun && !g_GameSettings.IsMultiplayer());
   } else {
     const float r = MathFunRandomReal(0.0f, 1.0f);
     m_tracerEnabled = r < 0.35f;
+    // A soldier on a mounted machine gun shows tracers half the time, its bullets'
+    // speeds spread by up to 1 either way.
+    const CSoldierObject* soldier = shooter->AsSoldierObject();
+    const CWeapon* mounted = soldier != nullptr ? soldier->GetWeaponSlot(CSoldierObject::kMountedGun) : nullptr;
+    if (mounted != nullptr && mounted->GetProperties().weaponClass == WeaponClass::kMountedMachineGun) {
+      m_tracerEnabled = r < 0.5f;
+      m_speed = m_speed - 1.0f + MathFunRandomReal(0.0f, 2.0f);
+    }
   }
   m_tracerColor = kTracerColor;
   m_velocity = front * m_speed;

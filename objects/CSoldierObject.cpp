@@ -42,6 +42,8 @@ constexpr const char* kRightHand = "rt_hand";
 constexpr const char* kLeftHand = "lt_hand";
 constexpr const char* kThrowable = "JO_object_L";
 constexpr const char* kHelmetJoint = "JO_helmet";
+constexpr const char* kLeftEyelidJoint = "JO_eyeLid_L";
+constexpr const char* kRightEyelidJoint = "JO_eyeLid_R";
 constexpr const char* kPropJoint = "JO_prop";
 // Everything a soldier can hold, in the order RemoveAndDestroyWeapons empties it.
 constexpr const char* kCarryPoints[] = {"lt_hand", "rt_hand", "JO_prop", "JO_gun", "JO_object_R", "JO_object_L", "JO_csw"};
@@ -679,6 +681,16 @@ void CSoldierObject::GetBulletEmitterMatrix(CMatrix& out) const {
   CMatrix inSoldier;
   inSoldier.Multiply(m_emitterOffset, *slot.jointMatrix);
   out.Multiply(inSoldier, GetTMLocalToWorld());
+}
+
+bool CSoldierObject::GetLookMatrix(CMatrix& out) {
+  const CMatrix* left = GetSkeleton()->GetMatrix(GetSkeleton()->FindJoint(kLeftEyelidJoint));
+  const CMatrix* right = GetSkeleton()->GetMatrix(GetSkeleton()->FindJoint(kRightEyelidJoint));
+  if (left == nullptr || right == nullptr) return false;
+  CMatrix eyes = *left;
+  eyes.SetPos(left->GetPos() + (right->GetPos() - left->GetPos()) * 0.5f);
+  out.Multiply(eyes, GetTMLocalToWorld());
+  return true;
 }
 
 void CSoldierObject::HideWeapon(bool hide) {

@@ -2,19 +2,29 @@
 
 #include <cmath>
 
+#include "ai/EncounterManager.h"
+#include "ai/HotSpotPoint.h"
 #include "audio/GameSoundEvents.h"
 #include "core/MathRandom.h"
 #include "core/Print.h"
 #include "game/CGameSettings.h"
+#include "game/SCoreGameSettings.h"
 #include "game/SPlayerProfile.h"
+#include "game/Services.h"
 #include "objects/CBulletFactory.h"
 #include "objects/CExplosion.h"
+#include "objects/CStaticObject.h"
 #include "objects/ObjectClassRegistrations.h"
+#include "objects/StaticObjectFactory.h"
 #include "objects/WeaponProperties.h"
 #include "render/CAnimLightManager.h"
+#include "player/Player.h"
 #include "render/CCollision.h"
+#include "render/CRigidRenderNode.h"
 #include "render/CScene.h"
+#include "ui/CHeadsUpDisplay.h"
 #include "world/HavokBase.h"
+#include "world/StaticObjectCollision.h"
 
 namespace {
 
@@ -57,6 +67,15 @@ constexpr uint32_t kExplosionParticles[CBullet::kNumExplosionParticleTypes] = {
     0xE9F91585u, 0x70F0443Fu, 0u, 0x9993E10Au, 0xEE94D19Cu, 0x779D8026u, 0x009AB0B0u, 0u};
 
 constexpr uint32_t kExplosionLight = 0x14478BD3u;
+// A body is a static object made for this purpose.
+constexpr int kBodyPurpose = 2;
+// A hand grenade's body gets a phantom of this radius and this collision group.
+constexpr float kGrenadePhantomRadius = 1.5f;
+constexpr uint32_t kGrenadeBodyGroup = 21;
+// Slower than this (units per frame) a grenade lies still.
+constexpr float kRestSpeed = 0.01f;
+// The encounter hears of a grenade lying within 10 units of the player.
+constexpr float kGrenadeNoticeDistanceSquared = 100.0f;
 constexpr uint32_t kFragmentBulletType = 0xF69AEA8Au;
 constexpr uint32_t kFragmentWeaponClass = 0x7E5A004Fu;
 constexpr uint32_t kFragmentCollisionId = 5;
@@ -170,6 +189,7 @@ void CThrownBullet::Init(int, unsigned int weaponClass, ThrownBulletProperties* 
   if ((properties->flags & ThrownBulletProperties::kTumbling) != 0) m_flags2 |= kTumbling;
   m_bounceCount = 0;
   m_thrower.Set(thrower);
+  m_hotSpot.Set(nullptr);
 
   const float launchSpeed =
       (properties->minSpeed + (properties->maxSpeed - properties->minSpeed) * strength) / kTicksPerSecond;
@@ -201,6 +221,15 @@ void CThrownBullet::Init(int, unsigned int weaponClass, ThrownBulletProperties* 
     m_velocity += v * (0.5f * v.Length());
   }
   CScene::g_scene.Add(*this, nullptr);
+  if (properties->mesh != 0) {
+    m_body = StaticObjectFactory::AllocateStaticObject(static_cast<uint32_t>(properties->mesh), kBodyPurpose, -1,
+                                                       nullptr, nullptr, -1);
+    if (m_body != nullptr) {
+      m_body->SetTMLocalToWorld(GetTMLocalToWorld());
+      m_body->Init();
+      CScene::g_scene.Add(*m_body, nullptr);
+    }
+  }
   for (int i = 0; i < kNumExplosionParticleTypes; ++i) m_explosionParticles[i] = kExplosionParticles[i];
   m_explosionMeshActor = properties->explosionMeshActor;
   if ((m_flags & kGravity) == 0) SetPosition(position - Unit(m_velocity) * 0.299f);
@@ -214,6 +243,11 @@ void CThrownBullet::Shutdown() {
 
 void CThrownBullet::MarkForDestruction(int frameDelay) {
   SceneNode::MarkForDestruction(frameDelay);
+  if (m_body != nullptr) {
+    if (Physics::StaticObject::PhantomInstance* phantom = m_body->GetPhantomInstance()) phantom->RemoveOwnerRefernce();
+    m_body->MarkForDestruction(frameDelay);
+    m_body = nullptr;
+  }
   m_flags |= kDead;
   m_collisionId = 255;
 }
@@ -236,6 +270,16 @@ void CThrownBullet::SetDetonationTime(float frames) {
 
 void CThrownBullet::SetExplosionParticleSystem(unsigned int id, EXPLOSION_PARTICLE_TYPE type) {
   if (type >= 0 && type < kNumExplosionParticleTypes) m_explosionParticles[type] = id;
+}
+
+void CThrownBullet::SetBulletViewOffset(const CVector3& offset) {
+  const SceneNode* thrower = m_thrower.Get();
+  const Player* player = thrower != nullptr ? thrower->AsPlayer() : nullptr;
+  if (player == nullptr || m_body == nullptr) return;
+  if (CRigidRenderNode* node = m_body->GetRenderNode()) {
+    node->SetOtherViewOffset(offset - m_currentPosition);
+    node->m_playerId = static_cast<uint8_t>(player->GetPlayerIndex());
+  }
 }
 
 void CThrownBullet::SetExplodeOnImpact(bool on) {
@@ -353,6 +397,37 @@ void CThrownBullet::PostUpdate(float dt) {
   if ((m_flags & kDead) != 0) return;
   m_previousPosition = m_currentPosition;
   m_currentPosition = GetPosition();
+  if (m_weaponClass == WeaponClass::kThrown && m_velocity.Length() < kRestSpeed) WarnOfGrenadeAtRest();
+  if (m_body != nullptr && !PlaceBody(dt)) return;
+  if (!g_GameSettings.IsMultiplayer()) UpdateHotSpot();
+  if (m_life <= 0.0f && (m_flags & kUntimed) == 0) {
+    const CVector3 position = GetPosition();
+    Explode();
+    AI::EncounterManager::AISoundEventNotify(this, position,
+                                             kestrel::game::CurrentPlayerTuning().grenadeExplosionHearing, false);
+  }
+}
+
+void CThrownBullet::WarnOfGrenadeAtRest() {
+  hud::GrenadeIndicator* indicator =
+      CHeadsUpDisplay::sm_pActiveHUD != nullptr ? &CHeadsUpDisplay::sm_pActiveHUD->GetGrenadeIndicator() : nullptr;
+  const bool listed = indicator != nullptr && indicator->GrenadeInList(this);
+  if ((AI::EncounterManager::m_encounterFlags & AI::EncounterManager::kPlayerGrenadeNearby) == 0 && !listed) {
+    if (const SceneNode* avatar = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr) {
+      const float distanceSquared = avatar->GetPosition().DistanceSquaredXY(GetPosition());
+      if (distanceSquared < kGrenadeNoticeDistanceSquared) {
+        AI::EncounterManager::RegisterPlayerGrenadeInVicinity(distanceSquared);
+      }
+    }
+  }
+  // The split screen's views have no displays of their own: only the active display
+  // shows grenades, in single player.
+  if (!g_GameSettings.IsMultiplayer() && indicator != nullptr) {
+    indicator->AddGrenadeIndicator(this, GetPosition(), nullptr);
+  }
+}
+
+bool CThrownBullet::PlaceBody(float dt) {
   if ((m_flags2 & kTumbling) != 0) {
     const float rates = std::sqrt(m_tumbleRates[0] * m_tumbleRates[0] + m_tumbleRates[1] * m_tumbleRates[1] +
                                   m_tumbleRates[2] * m_tumbleRates[2]);
@@ -360,7 +435,64 @@ void CThrownBullet::PostUpdate(float dt) {
       for (int i = 0; i < 3; ++i) m_tumbleAngles[i] += m_tumbleRates[i] * dt / kTicksPerSecond;
     }
   }
-  if (m_life <= 0.0f && (m_flags & kUntimed) == 0) Explode();
+  if (m_weaponClass == WeaponClass::kThrown && m_body->GetPhantomInstance() == nullptr) {
+    auto* phantom = new Physics::StaticObject::PhantomInstance;
+    if (phantom != nullptr) {
+      phantom->Create(kGrenadePhantomRadius, CMatrix(true), this);
+      m_body->SetPhantomInstance(phantom, CVector3(0.0f, 0.0f, 0.0f));
+      m_body->SetCollisionId(kGrenadeBodyGroup);
+    }
+  }
+  CMatrix m = GetTMLocalToWorld();
+  if ((m_flags2 & kTumbling) != 0) {
+    CMatrix r;
+    BuildTumble(r);
+    CMatrix turned;
+    turned.Multiply(r, m);
+    m = turned;
+    m_body->SetTMLocalToWorld(m);
+  } else {
+    const CVector3 f = Unit(m_velocity);
+    CVector3 right;
+    CVector3 up;
+    if (std::fabs(f.z) < std::fabs(f.x)) {
+      right = f.Cross(CVector3(0.0f, 0.0f, 1.0f));
+      up = right.Cross(f);
+    } else {
+      const CVector3 r0(f.y < 0.0f ? -1.0f : 1.0f, 0.0f, 0.0f);
+      up = r0.Cross(f);
+      right = f.Cross(up);
+    }
+    m.SetFront(f);
+    m.SetRight(right);
+    m.SetUp(up);
+    SetTMLocalToWorld(m);
+    m_body->SetTMLocalToWorld(m);
+  }
+  if (m_properties != nullptr &&
+      10.0f + m_properties->blastRadius + m.GetPos().Length() > Physics::GetBroadPhaseExtent()) {
+    m_flags |= kCollisionsIgnored;
+    m_life = 0.0f;
+    m_velocity = CVector3(0.0f, 0.0f, 0.0f);
+    Explode();
+    return false;
+  }
+  if (Physics::StaticObject::PhantomInstance* phantom = m_body->GetPhantomInstance()) phantom->SetPosition(m.GetPos());
+  return true;
+}
+
+void CThrownBullet::UpdateHotSpot() {
+  if (HotSpotPoint* spot = m_hotSpot.Get()) {
+    spot->m_position = GetPosition();
+    return;
+  }
+  if (m_life <= 0.0f || m_velocity.Length() >= kRestSpeed || m_properties == nullptr) return;
+  // The level has no path network to snap the spot to: it lies at the grenade.
+  auto* spot = new HotSpotPoint;
+  if (spot == nullptr) return;
+  spot->Init(GetPosition(), m_properties->blastRadius, kHotSpotKind, m_life / kTicksPerSecond, this, kHotSpotValue,
+             false);
+  m_hotSpot.Set(spot);
 }
 
 void CThrownBullet::Explode() {
@@ -387,6 +519,9 @@ void CThrownBullet::Explode() {
     light.SetPos(position + CVector3(0.0f, 0.0f, 2.0f));
     CAnimLightManager::GetSingleton().CreateAnimLight(kExplosionLight, light);
     if ((m_flags2 & kFragments) != 0) CreateExplosionFragments();
+  }
+  if (!g_GameSettings.IsMultiplayer() && CHeadsUpDisplay::sm_pActiveHUD != nullptr) {
+    CHeadsUpDisplay::sm_pActiveHUD->GetGrenadeIndicator().RemoveGrenadeIndicator(this);
   }
   MarkForDestruction(0);
 }

@@ -3,11 +3,17 @@
 // flies under gravity, bounces off the world and off characters, tumbles, comes to
 // rest and detonates when its fuse runs out, on its first impact, when a gunshot
 // hits it, or when it leaves the world. The scene moves it along its velocity (units
-// per frame) and hands it the first hit of each step.
+// per frame) and hands it the first hit of each step. Its visible body is a static
+// object of the definition's mesh type. A hand grenade lying still warns the player's
+// heads-up display and the AI's encounter director, and in single player marks a
+// danger spot for the soldiers.
 
 #include "core/CMatrix.h"
 #include "objects/BulletProperties.h"
 #include "objects/CBullet.h"
+
+class CStaticObject;
+class HotSpotPoint;
 
 class CThrownBullet : public CBullet {
   CORE_CLASS_ALLOCATION(0x400)
@@ -76,6 +82,9 @@ class CThrownBullet : public CBullet {
   void SetDetonationTime(float frames);
   void SetExplosionParticleSystem(unsigned int id, EXPLOSION_PARTICLE_TYPE type) override;
   void SetExplodeOnImpact(bool on);
+  // A player's grenade: other views see the body at the offset (the world weapon's
+  // muzzle) rather than where the player's own view has it.
+  void SetBulletViewOffset(const CVector3& offset);
   void Explode();
 
   float GetFuse() const { return m_life; }
@@ -86,11 +95,24 @@ class CThrownBullet : public CBullet {
   const CVector3& GetContactNormal() const { return m_contactNormal; }
   const ThrownBulletProperties* GetProperties() const { return m_properties; }
   const float* GetTumbleRates() const { return m_tumbleRates; }
+  CStaticObject* GetBody() const { return m_body; }
+  HotSpotPoint* GetHotSpot() const { return m_hotSpot.Get(); }
+
+  // The danger spot's kind ("Grenade") and value.
+  static constexpr uint32_t kHotSpotKind = 0xA55DDA2Du;
+  static constexpr uint32_t kHotSpotValue = 0x588D66D7u;
 
  private:
   // The tumble rotation from the angles: about X, then Y and Z by their negatives.
   void BuildTumble(CMatrix& rotation) const;
   void CreateExplosionFragments();
+  // A hand grenade at rest: the display's indicator and the encounter's notice.
+  void WarnOfGrenadeAtRest();
+  // The body follows the bullet (tumbling, or along its velocity); false when the
+  // bullet left the world and went off.
+  bool PlaceBody(float dt);
+  // The danger spot of a resting grenade follows it, or is made.
+  void UpdateHotSpot();
 
   float m_tumbleAngles[3] = {0.0f, 0.0f, 0.0f};
   float m_tumbleRates[3] = {0.0f, 0.0f, 0.0f};
@@ -102,4 +124,6 @@ class CThrownBullet : public CBullet {
   int32_t m_bounceCount = 0;
   uint32_t m_explosionParticles[kNumExplosionParticleTypes] = {};
   uint32_t m_explosionMeshActor = 0;
+  WeakPtr<HotSpotPoint, 8> m_hotSpot;
+  CStaticObject* m_body = nullptr;  // owned: marked with the bullet
 };

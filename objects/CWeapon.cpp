@@ -6,6 +6,8 @@
 #include "core/MathRandom.h"
 #include "core/Print.h"
 #include "game/CGameSettings.h"
+#include "game/GameplayStatManager.h"
+#include "game/SPlayerProfile.h"
 #include "game/Services.h"
 #include "objects/CBulletFactory.h"
 #include "objects/CProjectileBullet.h"
@@ -18,6 +20,7 @@
 #include "effects/CPSManager.h"
 #include "player/Player.h"
 #include "render/CAnimLightManager.h"
+#include "render/CCamera.h"
 #include "script/SpecialThrownObjects.h"
 #include "render/CScene.h"
 #include "render/CStaticMesh.h"
@@ -36,6 +39,15 @@ constexpr uint32_t kOverheatAlias = 0x6CEAF9BFu;
 constexpr uint32_t kTankMainGun = 0xB290D783u;
 constexpr int kScriptEventBulletFired = 25;
 constexpr int kScriptEventTimerRunOut = 26;
+constexpr float kPlayerSpreadFactor = 0.1f;
+// The fire-grenades cheat turns the shots of these gun classes into grenades of one type.
+constexpr uint32_t kFireGrenadeClasses[] = {0x985ED31Cu, WeaponClass::kRifle, 0x51CE3554u, 0x8F243751u};
+constexpr uint32_t kFireGrenadeBulletType = 0x98156AD4u;
+// Shots-fired statistics by weapon.
+constexpr int kShotStatRifle = 0;
+constexpr int kShotStatMountedGun = 1;
+constexpr int kShotStatThrown = 2;
+constexpr int kShotStatOther = 4;
 // A weapon's mesh fades out between these distances from the view.
 constexpr float kFadeNear = 25.0f;
 constexpr float kFadeFar = 30.0f;
@@ -296,9 +308,13 @@ void CWeapon::SetEquipped(bool on) {
   m_flagsA = static_cast<uint8_t>(on ? (m_flagsA | kEquipped) : (m_flagsA & ~kEquipped));
 }
 
-void CWeapon::AddAmo(int16_t count, bool) {
+void CWeapon::AddAmo(int16_t count, bool noAutoReload) {
   // Cartridges go to the reserve; moving them into the clip is a reload, which the
-  // weapon's owner runs (StartReloading, DoneReloading). Grenades refill at once.
+  // weapon's owner runs (StartReloading, DoneReloading): a player holding the weapon
+  // empty starts one. Grenades refill at once.
+  if ((m_flagsA & kEquipped) != 0 && !noAutoReload && m_clip + m_reserve == 0 && m_owner != nullptr) {
+    if (Player* player = m_owner->AsPlayer()) player->ReloadWeapon();
+  }
   m_reserve = Clamp16(m_reserve + count);
   if (m_modified.weaponClass == WeaponClass::kThrown) DoneReloading();
   const int16_t maximum = GetMaxReserveAmo();
@@ -488,6 +504,10 @@ void CWeapon::EndFiringLoop() {
 void CWeapon::PostUpdate(float dt) {
   CStaticObject::PostUpdate(dt);
   m_flagsA = static_cast<uint8_t>(m_flagsA & ~kFiredThisFrame);
+  if (g_cheats.flags[SCheatFlags::kUnlimitedAmmo] != 0 && m_reserve == 0 && m_owner != nullptr &&
+      m_owner->AsAvatarContext() != nullptr) {
+    m_reserve = 1;
+  }
   switch (m_shootMode) {
     case kAutomatic:
       if (m_fireTimer <= 0.0f) {
@@ -536,60 +556,73 @@ void CWeapon::PostUpdate(float dt) {
 
 void CWeapon::FireBullet() {
   SceneNode* owner = m_owner;
-  const bool avatar = owner != nullptr && owner->AsAvatarContext() != nullptr;
+  IAvatarContext* avatar = owner != nullptr ? owner->AsAvatarContext() : nullptr;
+  Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
   const bool soldier = owner != nullptr && owner->AsSoldierObject() != nullptr;
+  const bool unlimitedAmmo = avatar != nullptr && g_cheats.flags[SCheatFlags::kUnlimitedAmmo] != 0;
   CBullet* lastBullet = nullptr;
   for (int i = 0; i < m_modified.bulletsPerShot; ++i) {
     const CVector3 position = m_muzzlePosition;
     const CVector3 stored = m_firingDirection;
-    uint32_t bulletType = m_modified.bulletType;
-    uint32_t weaponClass = m_modified.weaponClass;
-    uint8_t projectileKind = m_modified.projectileKind;
-    float bulletSpeed = m_modified.bulletSpeed;
-    float shootValue = m_shootValue;
-    uint32_t collisionId = m_bulletCollisionId;
-    float launchPitch = 0.0f;
-    bool launched = false;
+    Shot shot;
+    shot.bulletType = m_modified.bulletType;
+    shot.weaponClass = m_modified.weaponClass;
+    shot.projectileKind = m_modified.projectileKind;
+    shot.bulletSpeed = m_modified.bulletSpeed;
+    shot.shootValue = m_shootValue;
+    shot.collisionId = m_bulletCollisionId;
 
-    // The spread turns the shot about an axis across the firing direction (not
-    // normalised).
-    CVector3 axis;
-    if (std::fabs(stored.z) < std::fabs(stored.x)) {
-      axis = CVector3(stored.y, -stored.x, 0.0f);
-    } else {
-      axis = CVector3(0.0f, -stored.z, stored.y);
-    }
+    const CVector3 axis = SpreadAxis(avatar, stored);
+    if (avatar != nullptr && shot.projectileKind == 1 && player != nullptr) CountShotFired(*player, shot.weaponClass);
     WeaponModifier* launcher = LauncherModifier();
     if (launcher != nullptr && m_launcherArmed != 0) {
-      bulletType = launcher->m_launcherBulletType;
-      weaponClass = WeaponClass::kThrown;
-      projectileKind = 0;
-      collisionId = kLaunchedCollisionId;
-      bulletSpeed = launcher->m_launcherSpeed;
-      shootValue = launcher->m_launcherSecondValue;
-      launchPitch = launcher->m_launcherPitch;
-      launched = true;
+      shot.bulletType = launcher->m_launcherBulletType;
+      shot.weaponClass = WeaponClass::kThrown;
+      shot.projectileKind = 0;
+      shot.collisionId = kLaunchedCollisionId;
+      shot.bulletSpeed = launcher->m_launcherSpeed;
+      shot.shootValue = launcher->m_launcherSecondValue;
+      shot.launchPitch = launcher->m_launcherPitch;
+      shot.launched = true;
     }
-    // A computer-controlled shooter (a soldier, the owner of an AI object) spreads
-    // its bullets by the weapon's NPC spread.
-    const float spread = soldier && projectileKind == 1 ? m_modified.npcSpread : 0.0f;
+    const bool fireGrenade = player != nullptr && FiresCheatGrenades(shot.weaponClass);
+    if (fireGrenade) {
+      const kestrel::game::PlayerTuning tuning = kestrel::game::CurrentPlayerTuning();
+      shot.bulletType = kFireGrenadeBulletType;
+      shot.weaponClass = WeaponClass::kThrown;
+      shot.projectileKind = 0;
+      shot.collisionId = kLaunchedCollisionId;
+      shot.bulletSpeed = tuning.fireGrenadeSpeed;
+      shot.shootValue = tuning.fireGrenadeShootValue;
+      shot.launchPitch = tuning.fireGrenadeLaunchPitch;
+      shot.launched = true;
+    }
+    // An avatar spreads by its aim; a computer-controlled shooter (a soldier, the
+    // owner of an AI object) by the weapon's NPC spread.
+    float spread = 0.0f;
+    if (avatar != nullptr) {
+      spread = kPlayerSpreadFactor * avatar->GetAccuracy();
+    } else if (soldier && shot.projectileKind == 1) {
+      spread = m_modified.npcSpread;
+    }
     CMatrix turn;
     turn.BuildRot(axis, MathFunRandomReal(-spread, spread));
     const float roll = MathFunRandomReal(0.0f, kTwoPi);
     if (m_firingDirection.LengthSquared() > 0.0f) m_firingDirection.SetLength(1.0f);
     turn.Rotate(m_firingDirection, roll);
-    if (avatar) owner->TriggerScriptEvent(kScriptEventBulletFired, nullptr);
-    if (projectileKind == 0 && avatar && weaponClass == WeaponClass::kThrown) {
+    if (avatar != nullptr) owner->TriggerScriptEvent(kScriptEventBulletFired, nullptr);
+    if (shot.projectileKind == 0 && avatar != nullptr && shot.weaponClass == WeaponClass::kThrown) {
       const CVector3 lobAxis = stored.Cross(stored.Cross(CVector3(0.0f, 0.0f, 1.0f)).Cross(stored));
-      turn.BuildRot(lobAxis, launched ? launchPitch * kDegreesToRadians : kDefaultLobAngle);
+      turn.BuildRot(lobAxis, shot.launched ? shot.launchPitch * kDegreesToRadians : kDefaultLobAngle);
     }
     CVector3 direction = turn.TransformVector(m_firingDirection);
     if (direction.LengthSquared() > 0.0f) direction.SetLength(1.0f);
     const float speed =
-        soldier && projectileKind == 0 ? m_speedMultiplier : bulletSpeed * m_speedMultiplier;
+        soldier && shot.projectileKind == 0 ? m_speedMultiplier : shot.bulletSpeed * m_speedMultiplier;
     const bool blanks = (m_flagsB & kFiresBlanks) != 0;
-    CBullet* bullet = CBulletFactory::CreateBullet(bulletType, weaponClass, projectileKind == 1, position, direction,
-                                                   speed, blanks ? 255u : collisionId, shootValue, owner, 0xFFFFFFFFu);
+    CBullet* bullet =
+        CBulletFactory::CreateBullet(shot.bulletType, shot.weaponClass, shot.projectileKind == 1, position, direction,
+                                     speed, blanks ? 255u : shot.collisionId, shot.shootValue, owner, 0xFFFFFFFFu);
     if (bullet == nullptr) {
       // A shot the factory cannot make costs only the interval.
       m_fireTimer += m_modified.fireInterval;
@@ -599,7 +632,10 @@ void CWeapon::FireBullet() {
       projectile->SetPlayerTracerEmitterPos(m_playerTracerEmitterPosition);
       projectile->m_pullBackDistance = m_pullBackDistance;
     }
-    if (launched) {
+    if (fireGrenade && g_cheats.flags[SCheatFlags::kExplodeOnImpactGrenades] != 0) {
+      if (CThrownBullet* thrown = bullet->AsThrown()) thrown->SetExplodeOnImpact(true);
+    }
+    if (shot.launched) {
       CMatrix matrix = bullet->GetTMLocalToWorld();
       CVector3 front = GetTMLocalToWorld().GetUp();
       CVector3 right = GetTMLocalToWorld().GetRight();
@@ -613,7 +649,7 @@ void CWeapon::FireBullet() {
       bullet->SetTMLocalToWorld(matrix);
     }
     if (blanks) bullet->m_life = kBlankFireLife;
-    if (projectileKind == 0) {
+    if (shot.projectileKind == 0) {
       if (CThrownBullet* thrown = bullet->AsThrown()) {
         if (m_fuseTime >= 0.0f) thrown->SetDetonationTime(m_fuseTime);
       }
@@ -623,11 +659,12 @@ void CWeapon::FireBullet() {
       }
     }
     m_flagsA |= kMuzzleFlashActive;
+    if (avatar != nullptr && (shot.projectileKind == 1 || m_weaponId == kTankMainGun)) StartTracerAtMuzzle(*bullet);
     lastBullet = bullet;
   }
 
   const bool blanks = (m_flagsB & kFiresBlanks) != 0;
-  if ((m_flagsB & kNotConsumingAmmo) == 0 && !blanks && m_launcherArmed == 0) DecreaseAmmoCount();
+  if (!unlimitedAmmo && (m_flagsB & kNotConsumingAmmo) == 0 && !blanks && m_launcherArmed == 0) DecreaseAmmoCount();
   m_flagsA |= kFiredThisFrame;
   if (LauncherModifier() != nullptr && m_launcherArmed != 0) m_launcherArmed = 0;
 
@@ -637,8 +674,15 @@ void CWeapon::FireBullet() {
   event.clipSize = m_modified.clipSize;
   event.emitter.position = owner != nullptr ? owner->GetPosition() : m_muzzlePosition;
   EWeaponAimType aim = kAimNone;
-  if (avatar) {
+  if (avatar != nullptr) {
     event.playerFlag = true;
+    const CWeapon* current = player != nullptr ? avatar->GetCurrentWeapon() : nullptr;
+    if (current != nullptr && current->GetProperties().weaponClass == WeaponClass::kMountedMachineGun) {
+      event.ironSights = true;
+      aim = kAimMountedGun;
+    } else if (player != nullptr && avatar->IsEnabled(IAvatarContext::kAimingFlag)) {
+      aim = kAimIronSights;
+    }
   } else {
     event.pitchMultiplier = m_npcSoundPitch;
   }
@@ -646,10 +690,12 @@ void CWeapon::FireBullet() {
     BeginLoopingSound(aim);
     m_flagsB = static_cast<uint8_t>(m_flagsB & ~kLoopingSoundPending);
   }
-  if (!avatar && !blanks && owner != nullptr && (m_modified.projectileKind == 1 || m_weaponId == kTankMainGun) &&
-      lastBullet != nullptr) {
+  if (avatar == nullptr && !blanks && owner != nullptr &&
+      (m_modified.projectileKind == 1 || m_weaponId == kTankMainGun) && lastBullet != nullptr) {
     if (SceneNode* closest = CScene::g_scene.FindClosestAvatar(owner->GetPosition())) {
+      event.azimuth = static_cast<float>(GetAzimuth(owner->GetPosition(), closest->GetTMLocalToWorld()));
       event.distance = owner->GetPosition().Distance(closest->GetPosition());
+      event.bulletAzimuth = GetAzimuth(lastBullet->GetPosition(), closest->GetTMLocalToWorld());
       event.bulletDistance = static_cast<int32_t>(closest->GetPosition().Distance(lastBullet->GetPosition()));
     }
   }
@@ -657,4 +703,46 @@ void CWeapon::FireBullet() {
   m_fireTimer += m_modified.fireInterval;
   if (!IsOverheated()) HeatUp();
   MakeMuzzleEffects();
+}
+
+CVector3 CWeapon::SpreadAxis(const IAvatarContext* avatar, const CVector3& direction) const {
+  // An avatar's shots spread about its camera's up axis (an avatar without a camera
+  // spreads like any other shooter).
+  if (const CCamera* camera = avatar != nullptr ? avatar->GetCamera() : nullptr) {
+    CVector3 up;
+    camera->GetUpward(up);
+    return up;
+  }
+  // Otherwise about an axis across the firing direction (not normalised).
+  if (std::fabs(direction.z) < std::fabs(direction.x)) return CVector3(direction.y, -direction.x, 0.0f);
+  return CVector3(0.0f, -direction.z, direction.y);
+}
+
+void CWeapon::CountShotFired(const Player& player, uint32_t weaponClass) const {
+  int weapon = kShotStatOther;
+  if (weaponClass == WeaponClass::kRifle) weapon = kShotStatRifle;
+  if (weaponClass == WeaponClass::kMountedMachineGun) weapon = kShotStatMountedGun;
+  if (weaponClass == WeaponClass::kThrown) weapon = kShotStatThrown;
+  if (GameplayStatManager* stats = g_GameSettings.GetLevelStats(player.GetPlayerIndex())) {
+    stats->Notify(GAMEPLAY_STAT_SHOTS_FIRED, weapon, 1);
+  }
+}
+
+bool CWeapon::FiresCheatGrenades(uint32_t weaponClass) const {
+  if (g_cheats.flags[SCheatFlags::kFireGrenades] == 0) return false;
+  for (uint32_t gun : kFireGrenadeClasses) {
+    if (weaponClass == gun) return true;
+  }
+  return false;
+}
+
+void CWeapon::StartTracerAtMuzzle(CBullet& bullet) {
+  CMatrix marker;
+  if (GetMesh() == nullptr || !GetMesh()->GetAttachPointMatrix(kMuzzleMarker, marker)) return;
+  const CVector3 muzzle = GetTMLocalToWorld().TransformPoint(marker.GetPos());
+  if (CProjectileBullet* projectile = bullet.AsProjectile()) {
+    projectile->SetTracerStartPos(muzzle);
+  } else if (CThrownBullet* thrown = bullet.AsThrown()) {
+    thrown->SetBulletViewOffset(muzzle);
+  }
 }

@@ -18,6 +18,8 @@
 #include "render/ISubject.h"
 
 class CAnimLight;
+class CBullet;
+class IAvatarContext;
 class Player;
 class CStaticMesh;
 
@@ -163,6 +165,27 @@ class CWeapon : public CStaticObject {
   void MakeMuzzleEffects();
   // The first listed modifier with a launcher, or null.
   WeaponModifier* LauncherModifier() const;
+  // What one bullet of a shot is made as: the modified properties', changed by a
+  // launcher or the fire-grenades cheat (a launched shot).
+  struct Shot {
+    uint32_t bulletType = 0;
+    uint32_t weaponClass = 0;
+    uint8_t projectileKind = 0;
+    float bulletSpeed = 0.0f;
+    float shootValue = 0.0f;
+    uint32_t collisionId = 0;
+    float launchPitch = 0.0f;  // degrees
+    bool launched = false;
+  };
+  // The axis a shot's spread turns it about.
+  CVector3 SpreadAxis(const IAvatarContext* avatar, const CVector3& direction) const;
+  // A player's shot in its level statistics, by weapon class.
+  void CountShotFired(const Player& player, uint32_t weaponClass) const;
+  // Whether the fire-grenades cheat turns a player's shot of the class into a grenade.
+  bool FiresCheatGrenades(uint32_t weaponClass) const;
+  // An avatar's bullet: its tracer (a grenade: its body in other views) starts at the
+  // mesh's muzzle marker.
+  void StartTracerAtMuzzle(CBullet& bullet);
 
   const WeaponProperties* m_base = nullptr;
   // The weapon's record: muzzle flash type and particle ids.

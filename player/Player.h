@@ -6,11 +6,13 @@
 // camera of its index: the game start hangs that camera on the avatar at the standing
 // eye height, looking along the avatar's front, so the view starts where the avatar
 // stands. The avatar has no body, movement or weapon (null): its set-up and reset
-// steps have nothing to do.
+// steps have nothing to do. It is its own avatar context (IAvatarContext), with that
+// interface's answers where it has nothing of its own.
 
 #include <cstdint>
 
 #include "core/ClassAllocation.h"
+#include "player/IAvatarContext.h"
 #include "player/RallyModeManager.h"
 #include "render/SceneNode.h"
 
@@ -18,7 +20,7 @@ class CCamera;
 class CPlayerController;
 class PlayerWeapon;
 
-class Player : public SceneNode {
+class Player : public SceneNode, public IAvatarContext {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
@@ -27,9 +29,13 @@ class Player : public SceneNode {
   void Destroy() override { delete this; }
   Player* AsPlayer() override { return this; }
   const Player* AsPlayer() const override { return this; }
+  IAvatarContext* AsAvatarContext() override { return this; }
+  const IAvatarContext* AsAvatarContext() const override { return this; }
+  SceneNode* GetAvatarNode() override { return this; }
+  bool CanHandleDamage() const override { return true; }
 
   void SetPlayerIndex(int index) { m_playerIndex = index; }
-  int GetPlayerIndex() const { return m_playerIndex; }
+  int GetPlayerIndex() const override { return m_playerIndex; }
   void SetController(CPlayerController* controller) { m_controller = controller; }
   CPlayerController* GetController() const { return m_controller; }
 
@@ -40,7 +46,7 @@ class Player : public SceneNode {
   // The avatar's camera, if any, is attached to it (AttachCamera).
   void Init_GameStart();
   // The scene's camera of this avatar's index; null when there is none.
-  CCamera* GetCamera() const;
+  CCamera* GetCamera() const override;
   // Hangs the camera under the avatar at the standing eye height (queued while the
   // scene is locked).
   void AttachCamera(CCamera& camera);
@@ -58,6 +64,22 @@ class Player : public SceneNode {
   // The scope texture of the current weapon when it is a scoped one; null otherwise.
   const void* GetScopeTexture() const { return nullptr; }
 
+  // An explosion's push on the player, by the distance relative to the blast radius;
+  // the last one is kept.
+  void ExplosionForce(float relativeDistance) { m_explosionForce = relativeDistance; }
+  float GetExplosionForce() const { return m_explosionForce; }
+  // Starts a shell-shock effect: type 0, 1 or 2 (stronger), intensity 0 to 1. The view
+  // has no shell-shock effect to play: the last type and intensity are kept.
+  void ActivateShellShock(int type, float intensity) {
+    m_shellShockType = type;
+    m_shellShockIntensity = intensity;
+  }
+  int GetShellShockType() const { return m_shellShockType; }
+  float GetShellShockIntensity() const { return m_shellShockIntensity; }
+  // While the static camera is in use explosions neither push nor shell-shock the player.
+  void SetStaticCameraInUse(bool inUse) { m_staticCameraInUse = inUse; }
+  bool IsStaticCameraInUse() const { return m_staticCameraInUse; }
+
   // In-context scenes of the player (cut-ins during play).
   static void PICSCleanup();
   static void PICSShutdown();
@@ -65,6 +87,10 @@ class Player : public SceneNode {
  private:
   int m_playerIndex = 0;
   CPlayerController* m_controller = nullptr;
+  float m_explosionForce = 0.0f;
+  int m_shellShockType = -1;  // none yet
+  float m_shellShockIntensity = 0.0f;
+  bool m_staticCameraInUse = false;
 };
 
 class PlayerSP : public Player {
@@ -78,7 +104,7 @@ class PlayerMP : public Player {
   PlayerMP* AsPlayerMP() override { return this; }
   const PlayerMP* AsPlayerMP() const override { return this; }
   // The player's side in the match settings plus one: 1 Allied, 2 Axis.
-  int GetTeamEnum() const;
+  int GetTeamEnum() const override;
   RallyModeManager& GetRallyModeManager() { return m_rallyMode; }
 
   // Fades this avatar when it intersects the viewer's camera; with no body there is

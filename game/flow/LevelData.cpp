@@ -21,7 +21,7 @@ namespace RM = Vantor::ResourceManager;
 constexpr LevelDataField kLevelDataFields[] = {
     // ----
     {LevelDataKind::Asset, 0x6468A0A7, 0},
-    {LevelDataKind::Asset, 0xA2DF4EBB, 0},
+    {LevelDataKind::Asset, LevelDataRecord::kTracerShape, 0},
     {LevelDataKind::Asset, LevelDataRecord::kSpecularMap, 0},
     {LevelDataKind::Vector, 0x150AA863, 0},
     {LevelDataKind::Vector, SkyBoxField::kPosition, 0},

@@ -104,6 +104,8 @@ struct LevelDataRecord : FieldRecord {
   static constexpr uint32_t kAvatarBodyCount = 0x53DEF1AB;
   static constexpr uint32_t kPlayerWeaponCount = 0x2C6B51C2;
   static constexpr uint32_t kSpecularLightDirection = 0x150AA863;
+  // The shape of the level's bullet tracers.
+  static constexpr uint32_t kTracerShape = 0xA2DF4EBB;
   // The level's specular-map texture asset.
   static constexpr uint32_t kSpecularMap = 0xC4A1DFEC;
   static constexpr uint32_t kShadowAlpha = 0xEB8895ED;

@@ -198,7 +198,11 @@ void Gameloop_LoadLevel_Fixup_Phase06() {
   CWeaponFactory::Init();
   BSUtilInitScriptingSystem(false);
   AI::RuntimeRig::RigManager::Startup();
-  CBulletFactory::Init();
+  uint32_t tracerShapeSize = 0;
+  const LevelDataRecord* data = Level::GetLevelData();
+  const void* tracerShape =
+      data != nullptr ? data->GetAssetBlock(LevelDataRecord::kTracerShape, &tracerShapeSize) : nullptr;
+  CBulletFactory::Init(tracerShape, tracerShapeSize);
   BSUtilSetScriptingSystemState(SCRIPT_SYSTEM_STATE_RUNNING);
   TriggerEveryScriptedTrigger(kScriptEventStart);
   SmartObject::Manager::UpdateInstances();

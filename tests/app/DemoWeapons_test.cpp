@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ai/DamageEvent.h"
+#include "ai/EncounterManager.h"
 #include "core/MathRandom.h"
 #include "core/ResourceManager.h"
 #include "game/EventReceivers.h"
@@ -179,6 +180,8 @@ struct Outcome {
   float grenadeTicks = 0.0f;     // game ticks from the throw to the blast
   CVector3 grenadeBlast{0, 0, 0};
   float grenadeDummyDamage = 0.0f;
+  bool grenadeSpotMade = false;  // a danger spot while it lay still
+  int blastNotices = 0;          // sounds the AI was told of while it flew and went off
   std::string digest;
 };
 
@@ -261,6 +264,7 @@ class Play {
       m_grenade = nullptr;
       return;
     }
+    if (m_grenade->GetHotSpot() != nullptr) m_out.grenadeSpotMade = true;
     m_out.grenadeBounces = m_grenade->GetBounceCount();
     m_out.grenadeBlast = m_grenade->GetPosition();
     const CVector3 v = m_grenade->GetVelocity();
@@ -348,9 +352,11 @@ Outcome PlayWeaponsScene() {
   rifle->StopFiring();
 
   // The grenade, thrown and followed to its blast; then the debris comes to rest.
+  const int noticesBefore = AI::EncounterManager::GetNumSoundNotices();
   play.Throw(*grenade);
   EXPECT_TRUE(play.GrenadeLive());
   for (int frame = 0; frame < 300 && play.GrenadeLive(); ++frame) play.Frames(1);
+  out.blastNotices = AI::EncounterManager::GetNumSoundNotices() - noticesBefore;
   play.Frames(60);
   out.debrisMade = static_cast<int>(barrel.debris.size());
   out.debrisResting = play.RestingPieces();
@@ -425,6 +431,9 @@ TEST(DemoWeapons, ShotsHolesABarrelsBlastDebrisAndAGrenadeRunTheSameEveryTime) {
   EXPECT_NEAR(first.grenadeTicks, 119.88f, 2.0f);
   EXPECT_LT(first.grenadeBlast.z, 0.3f);
   EXPECT_GT(first.grenadeDummyDamage, 0.0f);
+  // Lying still it marked its danger spot, and the AI heard it go off.
+  EXPECT_TRUE(first.grenadeSpotMade);
+  EXPECT_EQ(first.blastNotices, 1);
 
   const Outcome second = PlayWeaponsScene();
   EXPECT_EQ(second.digest, first.digest);

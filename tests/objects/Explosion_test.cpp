@@ -8,7 +8,9 @@
 
 #include "ai/DamageEvent.h"
 #include "objects/CExplosion.h"
+#include "game/EventReceivers.h"
 #include "objects/CThrownBullet.h"
+#include "player/Player.h"
 #include "tests/objects/WeaponTestSupport.h"
 
 namespace {
@@ -133,6 +135,72 @@ TEST(ExplosionTypes, RadiusAndDamageByType) {
   }
   EXPECT_FALSE(CExplosion(3, CVector3(0, 0, 0)).IsLargeExplosion());
   EXPECT_TRUE(CExplosion(4, CVector3(0, 0, 0)).IsLargeExplosion());
+}
+
+// A player's avatar with a body: it counts the damage events and reactions that reach
+// it and keeps the last push.
+class BlastPlayer : public PlayerSP, public IEventReceiver {
+ public:
+  using PlayerSP::operator new;
+  using PlayerSP::operator delete;
+  void Destroy() override {}
+  IEventReceiver* GetEventReceiver() override { return this; }
+  bool HandleEventOrMessage(IEvent& event) override {
+    if (event.GetUID() == DamageEvent::kUID) ++events;
+    return true;
+  }
+  void ReactToExplosion(const CVector3&, const CVector3&, float radius, float n) override {
+    ++reactions;
+    reactionRadius = radius;
+    reactionDistance = n;
+  }
+  void ApplyForceTo(const CVector3& direction, float magnitude, float) override { push = direction * magnitude; }
+  int events = 0;
+  int reactions = 0;
+  float reactionRadius = 0.0f;
+  float reactionDistance = 0.0f;
+  CVector3 push{0, 0, 0};
+};
+
+TEST_F(Explosions, PlayersFeelTheBlastAsShellShockAndPushWithinIt) {
+  struct Case {
+    CVector3 at;  // from a blast of radius 5 at the origin, or of radius 25 at x 200
+    bool staticCamera;
+    bool within;
+    int type;
+    float intensity;
+  };
+  const Case cases[] = {
+      {CVector3(2, 0, 0), false, true, 2, 1.0f},     // n 0.4
+      {CVector3(0, 4, 0), false, true, 1, 1.0f},     // n 0.8
+      {CVector3(-7, 0, 0), false, false, 0, 1.0f},   // n 1.4: shock without event or push
+      {CVector3(0, -9, 0), false, false, -1, 0.0f},  // n 1.8: nothing
+      {CVector3(0, 3, 3), true, true, -1, 0.0f},     // static camera: event and push only
+      {CVector3(250, 0, 0), false, false, 0, 0.0744f},
+  };
+  std::vector<BlastPlayer> players(std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    players[i].SetPosition(cases[i].at);
+    players[i].SetStaticCameraInUse(cases[i].staticCamera);
+    AddBox(cases[i].at, CVector3(0.2f, 0.2f, 0.2f), &players[i]);
+  }
+  CExplosion small(0, CVector3(0, 0, 0));
+  small.Activate();
+  CExplosion large(4, CVector3(200, 0, 0));
+  large.Activate();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const BlastPlayer& player = players[i];
+    EXPECT_EQ(player.events, c.within ? 1 : 0) << i;
+    EXPECT_EQ(player.reactions, c.within ? 1 : 0) << i;
+    EXPECT_EQ(player.push.Length() > 0.0f, c.within) << i;
+    EXPECT_EQ(player.GetShellShockType(), c.type) << i;
+    EXPECT_NEAR(player.GetShellShockIntensity(), c.intensity, 1e-3f) << i;
+  }
+  EXPECT_FLOAT_EQ(players[0].reactionRadius, 5.0f);
+  EXPECT_FLOAT_EQ(players[0].reactionDistance, 0.4f);
+  EXPECT_FLOAT_EQ(players[2].GetExplosionForce(), 1.4f);
+  EXPECT_NEAR(players[5].GetExplosionForce(), 2.0f, 1e-5f);
 }
 
 }  // namespace

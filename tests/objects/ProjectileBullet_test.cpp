@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "core/VOP.h"
 #include "objects/CBulletFactory.h"
 #include "objects/CProjectileBullet.h"
 #include "render/CCamera.h"
@@ -10,6 +14,7 @@
 #include "render/CScreenZQGL.h"
 #include "render/CViewport.h"
 #include "tests/objects/WeaponTestSupport.h"
+#include "tools/writers/ShapeWriter.h"
 
 namespace {
 
@@ -43,6 +48,35 @@ resource Beyond ProjectileBulletType
   EXPECT_FLOAT_EQ(rifle->damage, 100.0f);  // the first of two records with the id
   EXPECT_EQ(CBulletFactory::FindBullet(LevelStreamId("Beyond")), nullptr);
   EXPECT_EQ(CBulletFactory::FindBullet(0x1234), nullptr);
+}
+
+TEST_F(WeaponLevel, TheLevelsTracerShapeBecomesTheTracerTextureUntilTheLevelEnds) {
+  kestrel::tools::ShapeEntry shape;
+  shape.name = "trc1";
+  shape.type = 17;  // I8
+  shape.width = shape.height = 8;
+  shape.tiled = true;
+  shape.pixels.assign(64, 0xFF);
+  const std::vector<uint8_t> file = kestrel::tools::WriteShapeFile({shape});
+  const auto size = static_cast<uint32_t>(file.size());
+  auto* asset = static_cast<uint8_t*>(VOP_alloc("tracer shape", static_cast<int32_t>(size), 0));
+  ASSERT_NE(asset, nullptr);
+  std::copy(file.begin(), file.end(), asset);
+  CBulletFactory::Shutdown();
+  CBulletFactory::Init(asset, size);
+  ZQGL::TAR* texture = CProjectileBullet::GetTracerTexture();
+  EXPECT_NE(texture, nullptr);
+  // A level without a shape, or with an unsound one, leaves the texture as it is.
+  CBulletFactory::Shutdown();
+  CBulletFactory::Init();
+  EXPECT_EQ(CProjectileBullet::GetTracerTexture(), texture);
+  std::fill(asset, asset + size, uint8_t{0xEE});
+  CBulletFactory::Shutdown();
+  CBulletFactory::Init(asset, 8);
+  EXPECT_EQ(CProjectileBullet::GetTracerTexture(), texture);
+  CProjectileBullet::DeInitTracerTexture();
+  EXPECT_EQ(CProjectileBullet::GetTracerTexture(), nullptr);
+  VOP_free(asset);
 }
 
 TEST_F(WeaponLevel, ABulletLivesItsLifeInFramesAndGoesOnThe180thUpdate) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -20,6 +21,8 @@
 #include "game/CheckpointMgr.h"
 #include "game/SCoreGameSettings.h"
 #include "game/Services.h"
+#include "game/GameplayStatManager.h"
+#include "objects/CExplosion.h"
 #include "objects/CProjectileBullet.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
@@ -61,6 +64,8 @@ const char* const kSkeleton =
     "joint rt_hand 0 -0.3 0.3 1.1\n"
     "joint lt_hand 0 0.3 0.3 1.1\n"
     "joint JO_object_L 0 0.3 0.2 1.0\n"
+    "joint JO_eyeLid_L 0 0.03 0.1 1.75\n"
+    "joint JO_eyeLid_R 0 -0.03 0.1 1.75\n"
     "joint JO_helmet 0 0 0 1.85\n";
 
 using Block = testsupport::CollisionBlock;
@@ -297,6 +302,26 @@ std::vector<uint8_t> WeaponMesh(bool muzzle) {
   return image;
 }
 
+// The "Helmet" weapon record, and a small mesh given to it once it has been read.
+const char* const kHelmetRecord = "resource Helmet EnemyWeaponType\nfield clip_size 1 i:1\n";
+struct HelmetMesh {
+  HelmetMesh() {
+    CWeapon::GetEnemyWeaponHandler()->FindDefinition(kestrel::tools::LevelStreamId("Helmet"))->properties.mesh = &mesh;
+  }
+  meshtest::LinkedMeshes device;
+  std::vector<uint8_t> image = WeaponMesh(false);
+  CStaticMesh mesh{device.Place(image), static_cast<uint32_t>(image.size()), "helmet"};
+};
+
+// A helmet of that record on the soldier's head joint (held in its mounted-gun slot);
+// null when it cannot be put on.
+SceneNode* PutOnHelmet(CSoldierObject& soldier) {
+  soldier.SetHasHeadModel(true);
+  soldier.SetWeaponSlot(CSoldierObject::kMountedGun, kestrel::tools::LevelStreamId("Helmet"));
+  SceneNode* helmet = soldier.GetWeaponSlot(CSoldierObject::kMountedGun);
+  return helmet != nullptr && soldier.AttachObject(helmet, "JO_helmet", 0) ? helmet : nullptr;
+}
+
 TEST_F(Soldiers, WeaponsSitInTheirGripsAndFireFromTheMuzzle) {
   meshtest::LinkedMeshes device;
   const std::vector<uint8_t> rifleImage = WeaponMesh(true), pistolImage = WeaponMesh(false);
@@ -384,11 +409,8 @@ TEST_F(Soldiers, WeaponsSitInTheirGripsAndFireFromTheMuzzle) {
 }
 
 TEST_F(Soldiers, PlayerShotsNeverHurtOrUnhelmetAlliedSoldiers) {
-  meshtest::LinkedMeshes device;
-  const std::vector<uint8_t> image = WeaponMesh(false);
-  CStaticMesh helmetMesh(device.Place(image), static_cast<uint32_t>(image.size()), "helmet");
-  Parse("resource Helmet EnemyWeaponType\nfield clip_size 1 i:1\n");
-  CWeapon::GetEnemyWeaponHandler()->FindDefinition(Id("Helmet"))->properties.mesh = &helmetMesh;
+  Parse(kHelmetRecord);
+  HelmetMesh helmetMesh;
   Player player;
   struct Case {
     int32_t team;
@@ -397,10 +419,8 @@ TEST_F(Soldiers, PlayerShotsNeverHurtOrUnhelmetAlliedSoldiers) {
   for (const Case& c : {Case{CSoldierObject::kAllied, 100.0f}, Case{CSoldierObject::kAxis, 85.0f}}) {
     CSoldierObject soldier;
     Prepare(soldier, c.team);
-    soldier.SetHasHeadModel(true);
-    soldier.SetWeaponSlot(CSoldierObject::kMountedGun, Id("Helmet"));
-    SceneNode* helmet = soldier.GetWeaponSlot(CSoldierObject::kMountedGun);
-    ASSERT_TRUE(soldier.AttachObject(helmet, "JO_helmet", 0));
+    SceneNode* helmet = PutOnHelmet(soldier);
+    ASSERT_NE(helmet, nullptr);
     TestBullet bullet;
     bullet.SetFiredBy(&player);
     Shoot(soldier, bullet, CVector3(0, 3, 1.7f), CVector3(0, 2, 1.7f), 10.0f);
@@ -409,6 +429,92 @@ TEST_F(Soldiers, PlayerShotsNeverHurtOrUnhelmetAlliedSoldiers) {
     for (int shot = 0; shot < 40; ++shot) Shoot(soldier, bullet, CVector3(0, 3, 1.7f), CVector3(0, 2, 1.7f), 10.0f);
     EXPECT_EQ(soldier.GetAttachedObjectAt("JO_helmet"), helmet);
     EXPECT_FLOAT_EQ(soldier.GetAgent().GetHealthController().GetHealth(), 100.0f);
+  }
+  CScene::g_scene.Reset();
+  CDestructorQueue::Reset();
+}
+
+TEST_F(Soldiers, AnExplosionKnocksOffEnemyHelmetsAndCountsThePlayersKills) {
+  Parse(kHelmetRecord);
+  HelmetMesh helmetMesh;
+  Player player;
+  ASSERT_TRUE(CScene::g_scene.AddAvatar(&player));
+  struct Case {
+    int32_t team;
+    bool byPlayer;
+    bool helmetOff;
+    uint32_t kills;
+  };
+  for (const Case& c : {Case{CSoldierObject::kAxis, true, true, 1}, Case{CSoldierObject::kAllied, true, false, 0},
+                        Case{CSoldierObject::kAxis, false, true, 0}}) {
+    CSoldierObject soldier;
+    Prepare(soldier, c.team);
+    SceneNode* helmet = PutOnHelmet(soldier);
+    ASSERT_NE(helmet, nullptr);
+    const uint32_t killsBefore =
+        g_GameSettings.GetLevelStats(0)->GetSubCategoryValue(GAMEPLAY_STAT_KILLS, 27);
+    CExplosion explosion(0, CVector3(1, 0, 0));
+    explosion.m_damage = 1000.0f;
+    explosion.m_attacker = c.byPlayer ? &player : nullptr;
+    explosion.m_targetPoint = soldier.GetPosition();
+    explosion.Visit(soldier);
+    EXPECT_EQ(soldier.GetAttachedObjectAt("JO_helmet") != helmet, c.helmetOff) << c.team << c.byPlayer;
+    EXPECT_EQ(g_GameSettings.GetLevelStats(0)->GetSubCategoryValue(GAMEPLAY_STAT_KILLS, 27) - killsBefore, c.kills)
+        << c.team << c.byPlayer;
+  }
+  CScene::g_scene.Reset();
+  CDestructorQueue::Reset();
+}
+
+TEST_F(Soldiers, ABlastSeesASoldierOverAWallUpToItsEyes) {
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);
+  CMatrix eyes;
+  ASSERT_TRUE(soldier.GetLookMatrix(eyes));
+  EXPECT_NEAR(eyes.GetPos().x, 0.0f, 1e-5f);
+  EXPECT_NEAR(eyes.GetPos().y, 0.1f, 1e-5f);
+  EXPECT_NEAR(eyes.GetPos().z, 1.75f, 1e-5f);
+  // A wall 1.7 high between the blast and the soldier: the rays of an ordinary node
+  // (up to 1.6) are all blocked, the soldier's highest runs at eye height, over it.
+  AddWall(CVector3(2.5f, 0, 0.85f), CVector3(0.1f, 5, 0.85f));
+  CExplosion explosion(0, CVector3(5, 0, 0));
+  EXPECT_FALSE(explosion.CheckForObstructions(soldier));
+  SceneNode post;
+  EXPECT_TRUE(explosion.CheckForObstructions(post));
+  CScene::g_scene.Reset();
+  CDestructorQueue::Reset();
+}
+
+TEST_F(Soldiers, AMountedGunnersBulletsShowTracersMoreOftenWithSpreadSpeeds) {
+  Parse("resource MG EnemyWeaponType\nfield clip_size 1 i:100\n");
+  CWeapon::GetEnemyWeaponHandler()->FindDefinition(Id("MG"))->properties.weaponClass =
+      WeaponClass::kMountedMachineGun;
+  ProjectileBulletProperties definition;
+  definition.life = 60.0f;
+  struct Case {
+    bool mounted;
+    int lowest, highest;  // tracers of 1000 bullets: about 35 % on foot, 50 % on the gun
+    float spread;         // largest speed difference from 10
+  };
+  // Four standard deviations either way.
+  for (const Case& c : {Case{false, 290, 410, 0.0f}, Case{true, 435, 565, 1.0f}}) {
+    CSoldierObject soldier;
+    Prepare(soldier, CSoldierObject::kAxis);
+    if (c.mounted) soldier.SetWeaponSlot(CSoldierObject::kMountedGun, Id("MG"));
+    int tracers = 0;
+    float widest = 0.0f;
+    for (int i = 0; i < 1000; ++i) {
+      CProjectileBullet bullet;
+      bullet.Init(0, 0, &definition, CVector3(0, 0, 1), CVector3(1, 0, 0), 10.0f, 5, 0.0f, &soldier, true);
+      tracers += bullet.IsTracerEnabled() ? 1 : 0;
+      widest = std::max(widest, std::fabs(bullet.GetSpeed() - 10.0f));
+    }
+    EXPECT_GE(tracers, c.lowest) << c.mounted;
+    EXPECT_LE(tracers, c.highest) << c.mounted;
+    EXPECT_LE(widest, c.spread + 1e-5f) << c.mounted;
+    if (c.mounted) {
+      EXPECT_GT(widest, 0.5f);
+    }
   }
   CScene::g_scene.Reset();
   CDestructorQueue::Reset();
@@ -470,7 +576,7 @@ TEST_F(Soldiers, CheckpointRecordBringsTheSoldierBackAndADeadOneIsSentBack) {
   ASSERT_NE(alive, nullptr);
   ASSERT_NE(doomed, nullptr);
   ASSERT_NE(alive->AsSoldierObject(), nullptr);
-  EXPECT_EQ(alive->GetSkeleton()->GetNumJoints(), 10);
+  EXPECT_EQ(alive->GetSkeleton()->GetNumJoints(), 12);  // every joint of the test skeleton
   alive->GetAgent().SetTeam(CSoldierObject::kAxis);
   alive->SetPosition(CVector3(1.0f, 2.0f, 3.0f));
   alive->SetOrientation(0.5f);

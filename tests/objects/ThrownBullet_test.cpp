@@ -7,10 +7,17 @@
 #include <cmath>
 
 #include "ai/DamageEvent.h"
+#include "ai/EncounterManager.h"
+#include "ai/HotSpotPoint.h"
+#include "game/CGameSettings.h"
+#include "game/SCoreGameSettings.h"
+#include "game/Services.h"
 #include "audio/GameSoundEvents.h"
 #include "objects/CThrownBullet.h"
 #include "render/CCollision.h"
 #include "tests/objects/WeaponTestSupport.h"
+#include "tests/support/SavedHooks.h"
+#include "ui/CHeadsUpDisplay.h"
 
 namespace {
 
@@ -212,6 +219,124 @@ TEST_F(ThrownBullets, TheFuseDetonatesAfterItsFramesAndHurtsWhatIsNear) {
   EXPECT_EQ(barrel.hits, 1);
   EXPECT_FLOAT_EQ(barrel.amount, 100.0f);  // within the full-damage radius
   EXPECT_NE(bullet->GetFlags() & CThrownBullet::kDead, 0);
+}
+
+// Hand grenades lying still, with an active display, a player's avatar and the game
+// mode of a private core settings block; all put back after each test.
+class RestingGrenades : public ThrownBullets {
+ protected:
+  void SetUp() override {
+    ThrownBullets::SetUp();
+    m_savedHud = CHeadsUpDisplay::sm_pActiveHUD;
+    CHeadsUpDisplay::sm_pActiveHUD = &m_hud;
+    m_savedCore = g_GameSettings.GetCoreSettings();
+    g_GameSettings.AttachCoreSettings(&m_core);
+    ASSERT_TRUE(CScene::g_scene.AddAvatar(&m_avatar));
+    m_definition = AddThrownDefinition(7);
+    m_definition->flags = ThrownBulletProperties::kTimed;
+    m_definition->fuse = 2.0f * 59.94f;
+    m_definition->blastRadius = 4.0f;
+  }
+  void TearDown() override {
+    CHeadsUpDisplay::sm_pActiveHUD = m_savedHud;
+    g_GameSettings.AttachCoreSettings(m_savedCore);
+    ThrownBullets::TearDown();
+  }
+  // A hand grenade lying still at the position.
+  CThrownBullet* Drop(const CVector3& position) {
+    CBullet* bullet = CBulletFactory::CreateBullet(m_definition->id, WeaponClass::kThrown, false, position,
+                                                   CVector3(1, 0, 0), 0.0f, 5, 0.0f, nullptr, 0);
+    if (bullet == nullptr) return nullptr;
+    CVector3 still(0, 0, 0);
+    bullet->SetVelocity(still);
+    return bullet->AsThrown();
+  }
+  CHeadsUpDisplay m_hud;
+  CHeadsUpDisplay* m_savedHud = nullptr;
+  SCoreGameSettings m_core;
+  SCoreGameSettings* m_savedCore = nullptr;
+  SceneNode m_avatar;  // the player's avatar at the origin
+  ThrownBulletProperties* m_definition = nullptr;
+};
+
+TEST_F(RestingGrenades, TheDisplayListsAGrenadeAtRestAndTheEncounterHearsOfANearOne) {
+  struct Case {
+    CVector3 at;
+    bool notice;
+  };
+  // Within 10 units horizontally of the avatar; height does not count.
+  for (const Case& c : {Case{CVector3(6, 0, 50), true}, Case{CVector3(0, 12, 0), false}}) {
+    AI::EncounterManager::Reset();
+    CThrownBullet* grenade = Drop(c.at);
+    ASSERT_NE(grenade, nullptr);
+    grenade->PostUpdate(1.0f);
+    grenade->PostUpdate(1.0f);  // listed already: no second notice, no second entry
+    EXPECT_TRUE(m_hud.GetGrenadeIndicator().GrenadeInList(grenade));
+    EXPECT_EQ(m_hud.GetGrenadeIndicator().GetCount(), 1);
+    EXPECT_EQ(AI::EncounterManager::GetNumGrenadeNotices(), c.notice ? 1 : 0);
+    if (c.notice) {
+      EXPECT_FLOAT_EQ(AI::EncounterManager::GetLastGrenadeDistanceSquared(), 36.0f);
+    }
+    grenade->Explode();
+    EXPECT_EQ(m_hud.GetGrenadeIndicator().GetCount(), 0);
+  }
+  // The encounter's own flag keeps further notices back.
+  AI::EncounterManager::Reset();
+  AI::EncounterManager::m_encounterFlags = AI::EncounterManager::kPlayerGrenadeNearby;
+  CThrownBullet* grenade = Drop(CVector3(1, 0, 0));
+  ASSERT_NE(grenade, nullptr);
+  grenade->PostUpdate(1.0f);
+  EXPECT_EQ(AI::EncounterManager::GetNumGrenadeNotices(), 0);
+  EXPECT_TRUE(m_hud.GetGrenadeIndicator().GrenadeInList(grenade));
+}
+
+TEST_F(RestingGrenades, ASinglePlayerGrenadeMarksADangerSpotForItsFuseAndIsHeardGoingOff) {
+  kestrel::test::SavedHooks hooks(kestrel::game::g_services);
+  kestrel::game::g_services.playerTuning = [](kestrel::game::PlayerTuning* tuning) {
+    *tuning = kestrel::game::PlayerTuning{};
+    tuning->grenadeExplosionHearing = 35.0f;
+    return true;
+  };
+  CThrownBullet* grenade = Drop(CVector3(3, 0, 0));
+  ASSERT_NE(grenade, nullptr);
+  grenade->SetFuse(59.94f);  // one second left
+  grenade->PostUpdate(1.0f);
+  HotSpotPoint* spot = grenade->GetHotSpot();
+  ASSERT_NE(spot, nullptr);
+  EXPECT_EQ(HotSpotList::GetCount(), 1);
+  EXPECT_EQ(spot->m_position, CVector3(3, 0, 0));
+  EXPECT_FLOAT_EQ(spot->m_radius, 4.0f);
+  EXPECT_EQ(spot->m_kind, CThrownBullet::kHotSpotKind);
+  EXPECT_NEAR(spot->m_timeLeft, 1.0f, 1e-5f);
+  // The spot follows the grenade and is not made twice.
+  grenade->SetPosition(CVector3(3, 1, 0));
+  grenade->PostUpdate(1.0f);
+  EXPECT_EQ(spot->m_position, CVector3(3, 1, 0));
+  EXPECT_EQ(HotSpotList::GetCount(), 1);
+  // It runs out by itself: 60 frames are a little more than a second.
+  HotSpotList::Update(59.0f);
+  EXPECT_EQ(HotSpotList::GetCount(), 1);
+  HotSpotList::Update(1.0f);
+  EXPECT_EQ(HotSpotList::GetCount(), 0);
+  EXPECT_EQ(grenade->GetHotSpot(), nullptr);
+  // The fuse at 0: the grenade goes off before any new spot, and the AI hears it.
+  grenade->SetFuse(0.0f);
+  grenade->PostUpdate(1.0f);
+  EXPECT_EQ(HotSpotList::GetCount(), 0);
+  EXPECT_NE(grenade->GetFlags() & CThrownBullet::kDead, 0);
+  EXPECT_EQ(AI::EncounterManager::GetNumSoundNotices(), 1);
+  EXPECT_EQ(AI::EncounterManager::GetLastSoundNotice().node, grenade);
+  EXPECT_EQ(AI::EncounterManager::GetLastSoundNotice().position, CVector3(3, 1, 0));
+  EXPECT_FLOAT_EQ(AI::EncounterManager::GetLastSoundNotice().radius, 35.0f);
+}
+
+TEST_F(RestingGrenades, MultiplayerGrenadesMarkNoDangerSpot) {
+  m_core.mpGameFlags = SCoreGameSettings::kMultiplayer;
+  CThrownBullet* grenade = Drop(CVector3(3, 0, 0));
+  ASSERT_NE(grenade, nullptr);
+  grenade->PostUpdate(1.0f);
+  EXPECT_EQ(grenade->GetHotSpot(), nullptr);
+  EXPECT_EQ(HotSpotList::GetCount(), 0);
 }
 
 }  // namespace

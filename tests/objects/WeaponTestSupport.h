@@ -3,6 +3,8 @@
 // and bullet pools, the record handlers registered for the time of a test, and a
 // level stream read from its text form.
 
+#include "ai/EncounterManager.h"
+#include "ai/HotSpotPoint.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -72,6 +74,8 @@ class WeaponLevel : public ::testing::Test {
     m_bodies.clear();
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();
+    HotSpotList::Clear();
+    AI::EncounterManager::Reset();
     CBulletFactory::Shutdown();
     CWeaponFactory::Shutdown();
     UnregisterWeaponRecords();

@@ -3,13 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "audio/GameSoundEvents.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
+#include "game/GameplayStatManager.h"
+#include "game/SPlayerProfile.h"
 #include "game/Services.h"
+#include "objects/CThrownBullet.h"
 #include "objects/CWeapon.h"
+#include "player/Player.h"
 #include "render/CCollision.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/support/SavedHooks.h"
@@ -373,6 +379,188 @@ TEST_F(WeaponSettings, TheFirstLevelMultipliesTheCapacityByDifficulty) {
     CWeapon* weapon = Make(0);
     ASSERT_NE(weapon, nullptr);
     EXPECT_EQ(weapon->GetProperties().ammoCapacity, capacity) << difficulty;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A player's avatar holding weapons: its aim, state flags and current weapon are the
+// test's; it counts the reloads it is asked for.
+class TestPlayer : public PlayerSP {
+ public:
+  void Destroy() override {}
+  float GetAccuracy() const override { return accuracy; }
+  bool IsEnabled(uint32_t flags) const override { return (state & flags) != 0; }
+  CWeapon* GetCurrentWeapon() const override { return current; }
+  void ReloadWeapon() override { ++reloads; }
+  float accuracy = 0.0f;
+  uint32_t state = 0;
+  CWeapon* current = nullptr;
+  int reloads = 0;
+};
+
+// Weapons held by a player, with the level statistics in a core settings block and the
+// cheat switches put back after each test.
+class PlayerWeapons : public Weapons {
+ protected:
+  void SetUp() override {
+    Weapons::SetUp();
+    m_savedCore = g_GameSettings.GetCoreSettings();
+    g_GameSettings.AttachCoreSettings(&s_core);
+    s_core.levelStats[0].Reset();
+    m_savedCheats = g_cheats;
+    CScene::g_scene.Add(player, nullptr);
+  }
+  void TearDown() override {
+    g_cheats = m_savedCheats;
+    g_GameSettings.AttachCoreSettings(m_savedCore);
+    Weapons::TearDown();
+  }
+  // The bullets in the projectile pool.
+  static std::vector<CProjectileBullet*> Projectiles() {
+    std::vector<CProjectileBullet*> bullets;
+    const GameObjectFactory& pool = CBulletFactory::GetProjectilePool();
+    GameObjectFactory::Cursor cursor = pool.Begin();
+    for (int32_t i = 0; i < pool.GetCapacity(); ++i, cursor.Next()) {
+      if (cursor.Header()->object != nullptr) {
+        bullets.push_back(static_cast<CBullet*>(cursor.Header()->object)->AsProjectile());
+      }
+    }
+    return bullets;
+  }
+  static CThrownBullet* FirstThrown() {
+    const GameObjectFactory& pool = CBulletFactory::GetThrownPool();
+    GameObjectFactory::Cursor cursor = pool.Begin();
+    for (int32_t i = 0; i < pool.GetCapacity(); ++i, cursor.Next()) {
+      if (cursor.Header()->object != nullptr) return static_cast<CBullet*>(cursor.Header()->object)->AsThrown();
+    }
+    return nullptr;
+  }
+  static inline SCoreGameSettings s_core;  // statistics records live in console memory
+  SCoreGameSettings* m_savedCore = nullptr;
+  SCheatFlags m_savedCheats;
+  TestPlayer player;  // in the scene from SetUp; outlives TearDown
+};
+
+TEST_F(PlayerWeapons, APlayersShotsSpreadByItsAccuracyAndCountAsShotsFired) {
+  player.accuracy = 0.5f;  // spread 0.1 x 0.5 = 0.05 radians at most
+  CWeapon* weapon = Make(100, &player);
+  ASSERT_NE(weapon, nullptr);
+  float widest = 0.0f;
+  for (int shot = 0; shot < 20; ++shot) {
+    weapon->SetFiringDirection(CVector3(1, 0, 0));
+    weapon->Shoot(CWeapon::kSingleShot, 0.0f, -1.0f);
+    weapon->PostUpdate(1.0f);
+  }
+  for (CProjectileBullet* bullet : Projectiles()) {
+    CVector3 v = bullet->GetVelocity();
+    v.SetLength(1.0f);
+    widest = std::max(widest, std::acos(std::min(1.0f, v.x)));
+  }
+  EXPECT_LE(widest, 0.05f + 1e-3f);
+  EXPECT_GT(widest, 0.02f);
+  // Twenty shots of a weapon of no listed class count under "other" (4).
+  EXPECT_EQ(s_core.levelStats[0].GetSubCategoryValue(GAMEPLAY_STAT_SHOTS_FIRED, 4), 20u);
+  EXPECT_EQ(player.reloads, 0);
+}
+
+TEST_F(PlayerWeapons, ShotsFiredCountByWeaponClass) {
+  for (auto [weaponClass, index] : {std::pair{WeaponClass::kRifle, 0}, {WeaponClass::kMountedMachineGun, 1}}) {
+    properties.weaponClass = weaponClass;
+    CWeapon* weapon = Make(100, &player);
+    ASSERT_NE(weapon, nullptr);
+    weapon->Shoot(CWeapon::kSingleShot, 0.0f, -1.0f);
+    weapon->PostUpdate(1.0f);
+    EXPECT_EQ(s_core.levelStats[0].GetSubCategoryValue(GAMEPLAY_STAT_SHOTS_FIRED, index), 1u) << index;
+  }
+  // Another owner's shots are not the player's.
+  CWeapon* other = Make(100, &owner);
+  ASSERT_NE(other, nullptr);
+  other->Shoot(CWeapon::kSingleShot, 0.0f, -1.0f);
+  other->PostUpdate(1.0f);
+  EXPECT_EQ(s_core.levelStats[0].GetTotal(GAMEPLAY_STAT_SHOTS_FIRED), 2u);
+}
+
+TEST_F(PlayerWeapons, UnlimitedAmmunitionSparesOnlyThePlayersCartridges) {
+  g_cheats.flags[SCheatFlags::kUnlimitedAmmo] = 1;
+  properties.ammoCapacity = 30;  // a full clip and no reserve
+  CWeapon* mine = Make(30, &player);
+  CWeapon* theirs = Make(30, &owner);
+  ASSERT_NE(mine, nullptr);
+  ASSERT_NE(theirs, nullptr);
+  for (CWeapon* weapon : {mine, theirs}) {
+    weapon->Shoot(CWeapon::kSingleShot, 0.0f, -1.0f);
+    weapon->PostUpdate(1.0f);
+  }
+  EXPECT_EQ(mine->GetClip(), 30);
+  EXPECT_EQ(theirs->GetClip(), 29);
+  // The player's empty reserve holds one cartridge again at every post-update.
+  EXPECT_EQ(mine->GetReserve(), 1);
+  EXPECT_EQ(theirs->GetReserve(), 0);
+}
+
+TEST_F(PlayerWeapons, FireGrenadesTurnAPlayersRifleShotsIntoGrenades) {
+  constexpr uint32_t kFireGrenade = 0x98156AD4u;
+  ASSERT_NE(AddThrownDefinition(kFireGrenade), nullptr);
+  kestrel::test::SavedHooks hooks(kestrel::game::g_services);
+  kestrel::game::g_services.playerTuning = [](kestrel::game::PlayerTuning* tuning) {
+    *tuning = kestrel::game::PlayerTuning{};
+    tuning->fireGrenadeSpeed = 0.5f;
+    tuning->fireGrenadeShootValue = 1.0f;
+    tuning->fireGrenadeLaunchPitch = 30.0f;
+    return true;
+  };
+  properties.weaponClass = WeaponClass::kRifle;
+  struct Case {
+    uint8_t explodeOnImpact;
+    SceneNode* shooter;
+    bool grenade;
+  };
+  for (const Case& c : {Case{0, &player, true}, Case{1, &player, true}, Case{1, &owner, false}}) {
+    g_cheats.flags[SCheatFlags::kFireGrenades] = 1;
+    g_cheats.flags[SCheatFlags::kExplodeOnImpactGrenades] = c.explodeOnImpact;
+    CWeapon* weapon = Make(100, c.shooter);
+    ASSERT_NE(weapon, nullptr);
+    weapon->Shoot(CWeapon::kSingleShot, 0.0f, -1.0f);
+    weapon->PostUpdate(1.0f);
+    CThrownBullet* thrown = FirstThrown();
+    ASSERT_EQ(thrown != nullptr, c.grenade);
+    EXPECT_EQ(LiveBullets(), c.grenade ? 0 : 1);
+    if (thrown != nullptr) {
+      EXPECT_EQ(thrown->GetProperties()->id, kFireGrenade);
+      EXPECT_EQ(thrown->GetCollisionId(), 9u);
+      EXPECT_EQ((thrown->GetFlags2() & CThrownBullet::kExplodeOnImpact) != 0, c.explodeOnImpact != 0);
+      // Lobbed 30 degrees above the firing direction: thrown from the muzzle (0, 0, 1)
+      // toward 10 units along that direction from the player at the origin.
+      const CVector3 v = thrown->GetVelocity();
+      const float pitch = 30.0f * 0.0174532924f;
+      EXPECT_NEAR(std::atan2(v.z, v.x), std::atan2(10.0f * std::sin(pitch) - 1.0f, 10.0f * std::cos(pitch)), 1e-3f);
+      thrown->MarkForDestruction(0);
+    }
+    CScene::g_scene.Update(1.0f);
+    CDestructorQueue::Execute();
+  }
+}
+
+TEST_F(PlayerWeapons, AmmunitionForAnEmptyEquippedWeaponStartsThePlayersReload) {
+  struct Case {
+    bool equipped;
+    bool noAutoReload;
+    int16_t ammo;
+    int reloads;
+  };
+  for (const Case& c : {Case{true, false, 0, 1}, Case{true, true, 0, 0}, Case{false, false, 0, 0},
+                        Case{true, false, 5, 0}}) {
+    player.reloads = 0;
+    properties.ammoCapacity = 60;
+    CWeapon* weapon = Make(c.ammo, &player);
+    ASSERT_NE(weapon, nullptr);
+    weapon->SetEquipped(c.equipped);
+    weapon->AddAmo(10, c.noAutoReload);
+    EXPECT_EQ(player.reloads, c.reloads) << c.equipped << c.noAutoReload << c.ammo;
+    EXPECT_EQ(weapon->GetReserve(), 10);
   }
 }
 
