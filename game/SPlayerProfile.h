@@ -142,6 +142,12 @@ static_assert(sizeof(SPlayerProfile) == 2552);
 struct SCheatFlags {
   // Switches read by grenades: bounce at full restitution and without friction.
   static constexpr int kRubberGrenades = 13;
+  // Switches read by soldiers: every hit kills; only head hits hurt; soldiers are
+  // not drawn; every hit pops the helmet and the player may wound Allied soldiers.
+  static constexpr int kOneShotKills = 14;
+  static constexpr int kHeadShotsOnly = 15;
+  static constexpr int kInvisibleSoldiers = 16;
+  static constexpr int kHelmetsPop = 19;
 
   uint8_t flags[20] = {};
   float value = 0.0f;

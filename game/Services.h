@@ -47,6 +47,9 @@ struct PlayerTuning {
   float avatarArmMultiplier = 1.0f;
   float avatarLegMultiplier = 1.0f;
   float avatarOtherMultiplier = 1.0f;
+  // The share of a full health pack a fallen soldier's health drop gives: the
+  // "PlayerTuning" field 0x258F95D4 divided by 100; read limited to 0.1 .. 1.0.
+  float dropFraction = 1.0f;
 };
 
 // One objective of the player, for the end-of-level screen.
@@ -54,6 +57,10 @@ struct ObjectiveInfo {
   uint8_t type = 0, status = 0, subObjectivesDone = 0, subObjectivesTotal = 0;
   const char* text = "";
 };
+
+// The sides' names in the level's drop tables: the CRCs of "Allied" and "Axis".
+inline constexpr uint32_t kDropSideAllied = 0x4DA76091;
+inline constexpr uint32_t kDropSideAxis = 0x253D29C4;
 
 struct Services {
   // World scripting: the number of broadcast groups a script object listens to, the
@@ -144,6 +151,15 @@ struct Services {
   // set / nothing.
   bool (*restoringCheckpoint)() = nullptr;
   void (*clearRestoringCheckpoint)() = nullptr;
+
+  // Level data.
+  // The drop-table pick of a side (kDropSideAllied or kDropSideAxis): 0 nothing, 1
+  // health, 2 grenade, 3 and 4 ammunition. Empty: 0.
+  int32_t (*levelWeightedDrop)(uint32_t side) = nullptr;
+  // The side's drop item `index` (its ammunition at 0). Empty: 0, none.
+  uint32_t (*levelDropItem)(uint32_t side, int32_t index) = nullptr;
+  // The name-CRC field `id` of the level data record. Empty: 0, none.
+  uint32_t (*levelDataCrc)(uint32_t id) = nullptr;
 };
 
 extern constinit Services g_services;

@@ -127,6 +127,10 @@ class CAnimObject : public SceneNode,
   // without hit shapes.
   bool CheckHitLocation(const CVector3& from, const CVector3& to, DamageEvent* event, CVector3& hitPoint,
                         CVector3& hitNormal);
+  // Gives the event where a hit struck: the location of the struck joint, with the
+  // side flags from the bullet's travel against the body's front and right axes, and
+  // the hit point and normal.
+  void FillHitEvent(DamageEvent& event, uint32_t jointCrc, const CVector3& hitPoint, const CVector3& hitNormal) const;
   virtual void SetScale(float scale);
   // Poses the skeleton for a step of dt frames.
   virtual void UpdateAnimation(float dt);

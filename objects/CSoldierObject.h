@@ -25,6 +25,7 @@ class CSkinnedRenderNode;
 class CStaticObject;
 class CWeapon;
 class DamageEvent;
+class SoldierLODController;
 namespace Physics::Character {
 class Proxy;
 }
@@ -54,6 +55,9 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   // Event ids the soldier acts on beside damage, heal and death.
   static constexpr uint32_t kAttachSoldierEvent = 0x156B3781;
   static constexpr uint32_t kSetSoldierStateEvent = 0x8C29DA54;
+  // The level data field naming the particle effect soldiers' heads give off.
+  static constexpr uint32_t kHeadEffectField = 0x77ABB969;
+  static constexpr int kNumBloodEffects = 4;
 
   // A carried object at a named joint of the skeleton.
   struct Attachment {
@@ -104,8 +108,16 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   void InitLOD() override;
   // The skinned body node; null when the skinned pool had no node for the soldier.
   CSkinnedRenderNode* GetBodyRenderNode() const { return m_pBodyNode; }
+  // The soldier's level-of-detail controller, registered with the LOD manager; null
+  // when the body has a single level or there is no manager.
+  SoldierLODController* GetLODController() const { return m_pLODController; }
   void InitAI(uint32_t archetypeId, uint32_t squadId);
   void InitCollision(bool byTeam);
+  // Puts the soldier on the team: the agent's side, the proxy's collision id and the
+  // hit shapes' group follow it.
+  void SetTeam(int32_t team);
+  static uint32_t ProxyCollisionId(int32_t team);
+  static uint32_t HitShapeGroup(int32_t team);
   void DeInitCollision();
   void BindLocationCollision(const ORVO::Character::CollisionData* data) override;
   // A soldier with a script game object hands its destruction to it; without one it
@@ -167,6 +179,16 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   void SetHelmetType(uint32_t type) { m_helmetType = type; }
   bool HasHeadModel() const { return m_hasHeadModel; }
   void SetHasHeadModel(bool has) { m_hasHeadModel = has; }
+  // The particle systems of a bleeding hit, from the soldier's definition.
+  void SetBloodEffect(int index, uint32_t id) { m_bloodEffects[index] = id; }
+  uint32_t GetBloodEffect(int index) const { return m_bloodEffects[index]; }
+  // The soldier's AI voice (a name CRC such as that of "GE_NEM"); 0 for none.
+  uint32_t GetVoiceType() const { return m_voiceType; }
+  void SetVoiceType(uint32_t type) { m_voiceType = type; }
+  // Where a blood effect sits: at the hit position with its up axis along the hit
+  // normal.
+  static CMatrix BloodEffectMatrix(const CVector3& position, const CVector3& normal);
+  float GetHeadEffectTimer() const { return m_headEffectTimer; }
 
   // ---- Attachments and weapons ----
   int GetAttachPoint(const char* name) const;
@@ -205,6 +227,13 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   void DisableRagDoll() { m_ragdollEnabled = false; }
   bool IsRagDollEnabled() const { return m_ragdollEnabled; }
   virtual void DropDumpObject();
+  // Drops what the level's drop table of the soldier's side picks at the matrix: a
+  // health pack, the player's kind of grenade or the side's ammunition. False when
+  // the pick needs what is not there (the player has no grenade, or the soldier's
+  // own weapon is a player weapon, which is then dropped instead).
+  bool DropRandomDumpObject(const CMatrix& matrix);
+  // The static-object type of the health pack a soldier drops.
+  static constexpr uint32_t kHealthDropType = 0x15E448F4;
   // A dropped weapon's velocity: its movement over the last update of that many
   // frames, no faster than 4 units a second (none for a step of 0 frames).
   static constexpr float kMaxDropSpeed = 4.0f;
@@ -225,12 +254,18 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   // The body node follows the soldier (its distance fade reads the node's matrix).
   void PlaceBodyNode();
   void DeathDrop();
+  // The pickup type of the weapon's enemy-weapon record; 0 for none.
+  static uint32_t WeaponPickupType(const CWeapon* weapon);
   void DeliverDamage(DamageEvent& event);
+  // A bleeding hit: the pain or death call and one of the blood effects.
+  void Bleed(bool wasAlive, const CVector3& hitPosition, const CVector3& hitNormal);
+  void UpdateHeadEffect(float dt);
   static void SetObjectDrawn(SceneNode* object, bool drawn);
   static bool IsObjectDrawn(const SceneNode* object);
   bool IsOneOfMyWeapons(const SceneNode* object) const;
 
   CSkinnedRenderNode* m_pBodyNode = nullptr;
+  SoldierLODController* m_pLODController = nullptr;  // owned
   Attachment m_attachments[kNumAttachments];
   uint32_t m_definitionId = 0;
   int32_t m_emitterSlot = 0;
@@ -256,6 +291,8 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   CMatrix m_deathMatrix{true};
   bool m_ragdollEnabled = false;
   float m_headEffectTimer = 3.0f;  // seconds
+  uint32_t m_bloodEffects[kNumBloodEffects] = {};
+  uint32_t m_voiceType = 0;
   SoldierAI m_agent;
   bool m_parachuting = false;
   bool m_hideParachutePack = true;

@@ -4,6 +4,7 @@
 // AsAvatarContext.
 
 class CCamera;
+class CWeapon;
 class SceneNode;
 
 class IAvatarContext {
@@ -17,4 +18,6 @@ class IAvatarContext {
   virtual float GetHealth() const { return 0.0f; }
   // The avatar's side: 1 Allied, 2 Axis.
   virtual int GetTeamEnum() const { return 1; }
+  // The grenade the avatar carries; null when it has none.
+  virtual CWeapon* GetGrenadeWeapon() const { return nullptr; }
 };

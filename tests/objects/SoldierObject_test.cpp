@@ -19,11 +19,13 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/SCoreGameSettings.h"
+#include "game/SPlayerProfile.h"
 #include "game/Services.h"
 #include "objects/CProjectileBullet.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
+#include "objects/LODManager.h"
 #include "objects/SoldierObjectFactory.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "player/Player.h"
@@ -33,6 +35,8 @@
 #include "render/CSimNodeFactory.h"
 #include "render/CStaticMesh.h"
 #include "render/CScene.h"
+#include "render/CSkinnedRenderNode.h"
+#include "render/RenderNodeFactory.h"
 #include "render/CDestructorQueue.h"
 #include "tools/writers/StaticMeshWriter.h"
 #include "tests/objects/FixedBox.h"
@@ -544,6 +548,180 @@ TEST_F(Soldiers, PlacedSoldiersWithoutADefinitionAreReportedAndNotMade) {
   SoldierObjectFactory::Definitions()[0x1234] = nullptr;
   g_SoldierObjectFactory.OnShutdown();
   EXPECT_TRUE(SoldierObjectFactory::Definitions().empty());
+}
+
+// The cheats act on every hit in order after the location factor: helmets pop (and the
+// player may then wound Allied soldiers), one shot kills, only head shots hurt.
+TEST_F(Soldiers, CheatsChangeWhatAPlayersHitCosts) {
+  Player player;
+  struct Case {
+    int cheat;  // -1: none
+    int32_t team;
+    float z;  // 1.3 chest, 1.7 head
+    float health;
+  };
+  const Case cases[] = {{-1, CSoldierObject::kAxis, 1.3f, 90.0f},
+                        {SCheatFlags::kOneShotKills, CSoldierObject::kAxis, 1.3f, 0.0f},
+                        {SCheatFlags::kHeadShotsOnly, CSoldierObject::kAxis, 1.3f, 100.0f},
+                        {SCheatFlags::kHeadShotsOnly, CSoldierObject::kAxis, 1.7f, 85.0f},
+                        {-1, CSoldierObject::kAllied, 1.3f, 100.0f},
+                        {SCheatFlags::kHelmetsPop, CSoldierObject::kAllied, 1.3f, 90.0f}};
+  const SCheatFlags saved = g_cheats;
+  for (const Case& c : cases) {
+    g_cheats = SCheatFlags{};
+    if (c.cheat >= 0) g_cheats.flags[c.cheat] = 1;
+    CSoldierObject soldier;
+    Prepare(soldier, c.team);
+    TestBullet bullet;
+    bullet.SetFiredBy(&player);
+    Shoot(soldier, bullet, CVector3(0, 3, c.z), CVector3(0, 2, c.z), 10.0f);
+    EXPECT_FLOAT_EQ(std::max(soldier.GetAgent().GetHealthController().GetHealth(), 0.0f), c.health)
+        << "cheat " << c.cheat << " team " << c.team << " z " << c.z;
+  }
+  g_cheats = saved;
+}
+
+// The level's drop table picks what a soldier without a set item drops; a pick that
+// needs what is not there answers false, so the weapon drops instead.
+int32_t s_dropPick = 0;
+TEST_F(Soldiers, TheDropTablesPickDecidesWhetherTheWeaponStillDrops) {
+  auto& services = kestrel::game::g_services;
+  const auto savedPick = services.levelWeightedDrop;
+  const auto savedItem = services.levelDropItem;
+  services.levelWeightedDrop = [](uint32_t side) { return side == kestrel::game::kDropSideAxis ? s_dropPick : 0; };
+  services.levelDropItem = [](uint32_t, int32_t) { return 0x1234u; };
+  struct Case {
+    int32_t team, pick;
+    bool dropped;
+  };
+  for (const Case& c : {Case{CSoldierObject::kAxis, 0, true}, Case{CSoldierObject::kAxis, 1, true},
+                        Case{CSoldierObject::kAxis, 2, false},  // the player carries no grenade
+                        Case{CSoldierObject::kAxis, 3, true}, Case{CSoldierObject::kAxis, 4, true},
+                        Case{CSoldierObject::kAllied, 2, true}}) {  // the Allied table picks nothing here
+    s_dropPick = c.pick;
+    CSoldierObject soldier;
+    Prepare(soldier, c.team);
+    EXPECT_EQ(soldier.DropRandomDumpObject(soldier.GetTMLocalToWorld()), c.dropped) << c.team << " " << c.pick;
+  }
+  services.levelWeightedDrop = savedPick;
+  services.levelDropItem = savedItem;
+}
+
+// A blood effect stands on the hit with its up axis along the normal, whichever way the
+// normal points.
+TEST(SoldierBlood, TheEffectsUpAxisIsTheHitNormal) {
+  for (const CVector3& normal : {CVector3(0, 0, 1), CVector3(1, 0, 0), CVector3(0, -1, 0)}) {
+    const CMatrix m = CSoldierObject::BloodEffectMatrix(CVector3(1, 2, 3), normal);
+    const CVector3 right = m.GetRight(), front = m.GetFront(), up = m.GetUp();
+    EXPECT_NEAR(up.Dot(normal), 1.0f, 1e-6f);
+    EXPECT_NEAR(right.Dot(front), 0.0f, 1e-6f);
+    EXPECT_NEAR(right.Dot(up), 0.0f, 1e-6f);
+    EXPECT_NEAR(right.Length(), 1.0f, 1e-6f);
+    EXPECT_NEAR(right.Cross(front).Dot(up), 1.0f, 1e-5f);  // a right-handed frame
+    EXPECT_FLOAT_EQ(m.GetPos().z, 3.0f);
+  }
+  // Straight up: front = up x X = (0, 1, 0).
+  EXPECT_NEAR(CSoldierObject::BloodEffectMatrix(CVector3(0, 0, 0), CVector3(0, 0, 1)).GetFront().y, 1.0f, 1e-6f);
+}
+
+// When the level names a head effect, a living soldier gives it off once per period of
+// 1 to 2.5 seconds; a dead one never does.
+uint32_t HeadEffectLevel(uint32_t id) { return id == CSoldierObject::kHeadEffectField ? 0xE0E0E0E0u : 0u; }
+TEST_F(Soldiers, TheHeadEffectComesOncePerPeriodAndNeverForTheDead) {
+  auto& services = kestrel::game::g_services;
+  const auto saved = services.levelDataCrc;
+  services.levelDataCrc = &HeadEffectLevel;
+  CSoldierObject alive, dead;
+  Prepare(alive, CSoldierObject::kAxis);
+  Prepare(dead, CSoldierObject::kAxis);
+  DamageEvent killing;
+  killing.InitializeAsGenericDamage(nullptr, &dead, 1000.0f);
+  dead.HandleEventOrMessage(killing);
+  int periods = 0;
+  float previous = alive.GetHeadEffectTimer();
+  for (int frame = 0; frame < 600; ++frame) {  // ten seconds
+    alive.PostUpdate(1.0f);
+    dead.PostUpdate(1.0f);
+    const float timer = alive.GetHeadEffectTimer();
+    if (timer > previous) {
+      ++periods;
+      EXPECT_GE(timer, 1.0f);
+      EXPECT_LE(timer, 2.5f);
+    }
+    previous = timer;
+  }
+  // The first after 3 s, then one at most every 2.5 s and at least every second.
+  EXPECT_GE(periods, 3);
+  EXPECT_LE(periods, 8);
+  EXPECT_LT(dead.GetHeadEffectTimer(), 3.0f - 9.9f);
+  services.levelDataCrc = saved;
+}
+
+// A zeroed model record: enough for a skinned mesh that is selected, never drawn.
+struct BlankModel {
+  std::vector<uint8_t> block = std::vector<uint8_t>(512, 0);
+  ZQGL::Model* Get() { return reinterpret_cast<ZQGL::Model*>(block.data()); }
+};
+
+// A soldier whose body has farther levels is under the LOD manager while it lives: its
+// skin level picks the body's mesh, its AI level the agent's, and beyond the nearest AI
+// level its weapons fire blanks. The invisible-soldiers cheat hides the body.
+TEST_F(Soldiers, ASoldierWithLevelsOfDetailIsUnderTheManagerWhileItLives) {
+  Parse("resource Rifle EnemyWeaponType\nfield clip_size 1 i:30\n");
+  RenderNodeFactory::Init(RenderNodeFactory::Counts{2, 2, 0, 0});
+  LODManager::Init();
+  LODManager* manager = LODManager::GetInstance();
+  ASSERT_NE(manager, nullptr);
+  BlankModel model;
+  {
+    CSoldierObject flat;
+    Prepare(flat, CSoldierObject::kAxis);
+    ASSERT_NE(flat.GetBodyRenderNode(), nullptr);
+    flat.InitLOD();
+    EXPECT_EQ(flat.GetLODController(), nullptr);
+
+    CSoldierObject soldier;
+    Prepare(soldier, CSoldierObject::kAxis);
+    CSkinnedRenderNode* body = soldier.GetBodyRenderNode();
+    ASSERT_NE(body, nullptr);
+    body->BindMeshLOD(ORVO::Anim::Pose::Mesh::Create(model.Get()), CSkinnedRenderNode::SKIN_LOD_0);
+    body->BindMeshLOD(ORVO::Anim::Pose::Mesh::Create(model.Get()), CSkinnedRenderNode::SKIN_LOD_2);
+    soldier.SetWeaponSlot(CSoldierObject::kPrimaryWeapon, Id("Rifle"));
+    CWeapon* rifle = soldier.GetWeaponSlot(CSoldierObject::kPrimaryWeapon);
+    ASSERT_NE(rifle, nullptr);
+    soldier.InitLOD();
+    SoldierLODController* controller = soldier.GetLODController();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(manager->GetNumControllers(), 1);
+
+    controller->SelectSkinLOD(2);
+    EXPECT_EQ(body->GetSelectedLOD(), CSkinnedRenderNode::SKIN_LOD_2);
+    controller->SelectAILOD(1);
+    EXPECT_EQ(soldier.GetAgent().GetAILOD(), 1);
+    EXPECT_NE(rifle->GetFlagsB() & CWeapon::kFiresBlanks, 0);
+    // Coming nearer wakes the agent; going farther does not.
+    const int interrupts = soldier.GetAgent().GetInterruptCount();
+    controller->m_aiLevel = 2;
+    controller->Interrupt();
+    EXPECT_EQ(soldier.GetAgent().GetInterruptCount(), interrupts);
+    controller->m_aiLevel = 0;
+    controller->Interrupt();
+    EXPECT_EQ(soldier.GetAgent().GetInterruptCount(), interrupts + 1);
+    controller->ForceCurrentLODToHigh();
+    EXPECT_EQ(soldier.GetAgent().GetAILOD(), 0);
+    EXPECT_EQ(rifle->GetFlagsB() & CWeapon::kFiresBlanks, 0);
+    EXPECT_EQ(body->GetSelectedLOD(), CSkinnedRenderNode::SKIN_LOD_0);
+
+    const SCheatFlags saved = g_cheats;
+    for (const uint8_t invisible : {uint8_t{1}, uint8_t{0}}) {
+      g_cheats.flags[SCheatFlags::kInvisibleSoldiers] = invisible;
+      soldier.PostUpdate(1.0f);
+      EXPECT_EQ(body->m_drawEnabled, invisible == 0 ? 1 : 0);
+    }
+    g_cheats = saved;
+  }
+  EXPECT_EQ(manager->GetNumControllers(), 0);
+  LODManager::Shutdown();
 }
 
 }  // namespace
