@@ -28,7 +28,9 @@
 #include "objects/SoldierObjectFactory.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "objects/StaticObjectFactory.h"
+#include "render/CCamera.h"
 #include "render/CCollision.h"
+#include "render/CDrawContext.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CScene.h"
 #include "render/CSkinnedRenderNode.h"
@@ -128,6 +130,7 @@ CSoldierObject::~CSoldierObject() {
     SceneNode* object = DetachObjectAt(kHelmetJoint);
     if (object != nullptr) object->MarkForDestruction(1);
   }
+  if (CStaticObject* billboard = m_billboard.Get()) billboard->MarkForDestruction(1);
   RenderNodeFactory::DeallocateRenderNode(m_pBodyNode);
   m_pBodyNode = nullptr;
 }
@@ -323,6 +326,42 @@ void CSoldierObject::ExitLightVolume(unsigned short id) {
   for (const Attachment& slot : m_attachments) {
     if (slot.object != nullptr && (slot.flags & Attachment::kHidden) == 0) slot.object->ExitLightVolume(id);
   }
+}
+
+// ---------------------------------------------------------------- billboard
+
+void CSoldierObject::InitBillboard(uint32_t type) {
+  if (type == 0 || m_billboard) return;
+  m_billboardType = type;
+  CStaticObject* billboard = StaticObjectFactory::AllocateStaticObject(type, 0, -1, nullptr, nullptr, -1);
+  if (billboard == nullptr) return;
+  billboard->Init();
+  billboard->StaticObjectSetDrawEnabled(false);
+  CScene::g_scene.Add(*billboard, nullptr);
+  m_billboard = billboard;
+}
+
+void CSoldierObject::DrawNPCBillboard(CDrawContext& drawContext) {
+  CStaticObject* billboard = m_billboard.Get();
+  const CCamera* camera = drawContext.GetCamera();
+  if (billboard == nullptr || camera == nullptr) return;
+  CVector3 forward;
+  camera->GetForward(forward);
+  const CVector3 front = -forward;
+  const CVector3 up(0.0f, 0.0f, 1.0f);
+  CVector3 right = front.Cross(up);
+  right.SetLength(1.0f);
+  CMatrix matrix(true);
+  matrix.SetRight(right);
+  matrix.SetFront(front);
+  matrix.SetUp(up);
+  matrix.SetPos(SceneNode::GetPosition());
+  billboard->SetTMLocalToWorld(matrix);
+  billboard->StaticObjectSetDrawEnabled(true);
+}
+
+void CSoldierObject::HideNPCBillboardMesh() {
+  if (CStaticObject* billboard = m_billboard.Get()) billboard->StaticObjectSetDrawEnabled(false);
 }
 
 // ---------------------------------------------------------------- events

@@ -20,6 +20,7 @@
 #include "game/ICheckpointable.h"
 #include "objects/CAnimObject.h"
 #include "render/CObjectFadeManager.h"
+#include "render/ISubject.h"
 
 class CSkinnedRenderNode;
 class CStaticObject;
@@ -167,6 +168,17 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   void ExitLightVolume(unsigned short id) override;
   void ApplyForceTo(const CVector3&, float, float) override {}
 
+  // ---- Far-distance billboard ----
+  // Makes the billboard object of the type and adds it to the scene, hidden until the
+  // body draws it.
+  void InitBillboard(uint32_t type);
+  CStaticObject* GetBillboardObject() const { return m_billboard.Get(); }
+  // The body node draws the billboard when its level has no mesh: it stands at the
+  // soldier facing the view's camera.
+  bool HasNPCBillboard() const override { return true; }
+  void DrawNPCBillboard(CDrawContext& drawContext) override;
+  void HideNPCBillboardMesh() override;
+
   // ---- Hits ----
   void HandleBulletCollision(CBullet& bullet, const CCollision& collision) override;
   // True when the bullet's ray, extended 5 units, meets the posed body before any
@@ -293,6 +305,9 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   float m_headEffectTimer = 3.0f;  // seconds
   uint32_t m_bloodEffects[kNumBloodEffects] = {};
   uint32_t m_voiceType = 0;
+  uint32_t m_billboardType = 0;
+  // In the scene, hidden while the body draws a mesh; null once it is gone.
+  WeakPtr<CStaticObject, 12> m_billboard;
   SoldierAI m_agent;
   bool m_parachuting = false;
   bool m_hideParachutePack = true;

@@ -362,6 +362,7 @@ CAnimObject* IAnimObjectFactory::CreateObjectSoldier(CAnimObjDef& definition, BS
     soldier->SetBloodEffect(index, definition.soldierIds[index]);
   }
   soldier->SetVoiceType(definition.soldierIds[5]);
+  soldier->InitBillboard(definition.billboardType);
   if (hasHead && definition.attachedObjectType != 0) {
     soldier->SetHelmetType(definition.attachedObjectType);
     soldier->AttachObject(definition.attachedObjectType, "JO_helmet", 0);

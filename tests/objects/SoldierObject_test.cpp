@@ -590,6 +590,11 @@ TEST_F(Soldiers, TheDropTablesPickDecidesWhetherTheWeaponStillDrops) {
   const auto savedItem = services.levelDropItem;
   services.levelWeightedDrop = [](uint32_t side) { return side == kestrel::game::kDropSideAxis ? s_dropPick : 0; };
   services.levelDropItem = [](uint32_t, int32_t) { return 0x1234u; };
+  // The first avatar carries no grenade; it lives as long as the program, as the
+  // scene keeps its avatar slots over a reset.
+  static SceneNode avatar;
+  CScene::g_scene.Reset();
+  ASSERT_TRUE(CScene::g_scene.AddAvatar(&avatar));
   struct Case {
     int32_t team, pick;
     bool dropped;
