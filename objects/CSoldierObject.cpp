@@ -37,11 +37,18 @@
 #include "render/RenderNodeFactory.h"
 #include "render/CStaticMesh.h"
 #include "script/DumpObjects.h"
+#include "ui/CHeadsUpDisplay.h"
 #include "world/CharacterProxy.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
 
 namespace {
+
+// The active HUD's compass; null without one.
+hud::Compass* ActiveCompass() {
+  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  return hud != nullptr ? hud->GetCompass() : nullptr;
+}
 
 // Attach points of the skeleton the soldier uses by name.
 constexpr const char* kRightHand = "rt_hand";
@@ -119,6 +126,8 @@ CSoldierObject::~CSoldierObject() {
     if (GameplayStatManager* stats = g_GameSettings.GetLevelStatsSP()) stats->Notify(kStatAlliesLost, 0, 1);
   }
   RemoveAndDestroyWeapons();
+  // A compass bead never outlives the soldier it follows.
+  if (hud::Compass* compass = ActiveCompass()) compass->RemoveCompassBead(this);
   if (m_pLODController != nullptr) {
     if (LODManager* manager = LODManager::GetInstance()) manager->Unregister(m_pLODController);
     delete m_pLODController;
@@ -255,6 +264,12 @@ void CSoldierObject::BeginUpdate(float dt) {
     m_hitBurstTimer = 0.0f;
     m_hitBurstCount = 0;
   }
+  if (m_compassBead == -1) {
+    if (hud::Compass* compass = ActiveCompass()) {
+      m_compassBead = compass->AddCompassBead(this, GetTeam() == kAxis ? kAxisBead : kOtherBead,
+                                              SceneNode::GetPosition(), 0, this);
+    }
+  }
   HavokUpdate(dt);
   UpdateAccuracy();
 }
@@ -307,6 +322,11 @@ void CSoldierObject::GetCentroid(CVector3& centroid) const {
     return;
   }
   centroid = SceneNode::GetPosition();
+}
+
+void CSoldierObject::RemoveCompassBead() {
+  hud::Compass* compass = ActiveCompass();
+  if (m_compassBead != -1 && compass != nullptr) compass->RemoveCompassBead(this);
 }
 
 void CSoldierObject::ReadyActionHeadTracking(bool ready) {
@@ -382,6 +402,18 @@ bool CSoldierObject::HandleEventOrMessage(IEvent& event) {
       m_deathMatrix = GetTMLocalToWorld();
       return true;
     }
+    case kAddObjectiveBeadEvent: {
+      const kestrel::be_u32* kind = kestrel::ToHost<const kestrel::be_u32>(event.GetData());
+      hud::Compass* compass = ActiveCompass();
+      if (compass != nullptr && kind != nullptr) {
+        compass->AddCompassBead(this, static_cast<int32_t>(static_cast<uint32_t>(*kind)), SceneNode::GetPosition(), 0,
+                                this);
+      }
+      return true;
+    }
+    case kRemoveObjectiveBeadEvent:
+      if (hud::Compass* compass = ActiveCompass()) compass->RemoveCompassBead(this);
+      return true;
     case kSetSoldierStateEvent: {
       const SetStateData* data = kestrel::ToHost<const SetStateData>(event.GetData());
       if (data == nullptr) return true;

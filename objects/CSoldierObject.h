@@ -56,6 +56,13 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   // Event ids the soldier acts on beside damage, heal and death.
   static constexpr uint32_t kAttachSoldierEvent = 0x156B3781;
   static constexpr uint32_t kSetSoldierStateEvent = 0x8C29DA54;
+  // Objective beads: add one of the kind the event's data word addresses (a 32-bit
+  // big-endian kind), or remove the soldier's beads.
+  static constexpr uint32_t kAddObjectiveBeadEvent = 0xD1149B74;
+  static constexpr uint32_t kRemoveObjectiveBeadEvent = 0xE3426A98;
+  // Compass bead kinds of an Axis soldier and of any other.
+  static constexpr int32_t kAxisBead = 11;
+  static constexpr int32_t kOtherBead = 12;
   // The level data field naming the particle effect soldiers' heads give off.
   static constexpr uint32_t kHeadEffectField = 0x77ABB969;
   static constexpr int kNumBloodEffects = 4;
@@ -167,6 +174,10 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   void EnterLightVolume(unsigned short id) override;
   void ExitLightVolume(unsigned short id) override;
   void ApplyForceTo(const CVector3&, float, float) override {}
+  // The soldier's bead on the active HUD's compass: -1 until the first update finds a
+  // HUD. Removing takes the bead off the compass and keeps the id.
+  int32_t GetCompassBead() const { return m_compassBead; }
+  void RemoveCompassBead();
 
   // ---- Far-distance billboard ----
   // Makes the billboard object of the type and adds it to the scene, hidden until the
@@ -306,6 +317,7 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   uint32_t m_bloodEffects[kNumBloodEffects] = {};
   uint32_t m_voiceType = 0;
   uint32_t m_billboardType = 0;
+  int32_t m_compassBead = -1;
   // In the scene, hidden while the body draws a mesh; null once it is gone.
   WeakPtr<CStaticObject, 12> m_billboard;
   SoldierAI m_agent;

@@ -1,8 +1,10 @@
 #pragma once
 // The heads-up display, one per player view. Main thread.
 //
-// The HUD has no art, layout or widgets: a display keeps
-// whether it may draw, and draws nothing. No display is the active one.
+// The HUD has no art or layout: a display keeps whether it may draw and its compass's
+// beads, and draws nothing. No display is the active one.
+
+#include "ui/Compass.h"
 
 class CHeadsUpDisplay {
  public:
@@ -27,7 +29,9 @@ class CHeadsUpDisplay {
   bool IsDrawEnabled() const { return m_drawEnabled; }
   // The display shared by the views of a split screen.
   void InitMPGlobalHUD();
+  hud::Compass* GetCompass() { return &m_compass; }
 
  private:
   bool m_drawEnabled = true;
+  hud::Compass m_compass;
 };

@@ -37,6 +37,7 @@
 #include "render/CScene.h"
 #include "render/CSkinnedRenderNode.h"
 #include "render/RenderNodeFactory.h"
+#include "ui/CHeadsUpDisplay.h"
 #include "render/CDestructorQueue.h"
 #include "tools/writers/StaticMeshWriter.h"
 #include "tests/objects/FixedBox.h"
@@ -727,6 +728,53 @@ TEST_F(Soldiers, ASoldierWithLevelsOfDetailIsUnderTheManagerWhileItLives) {
   }
   EXPECT_EQ(manager->GetNumControllers(), 0);
   LODManager::Shutdown();
+}
+
+// With an active HUD each soldier puts a bead of its side's kind on the compass once;
+// objective events add and remove further beads; a soldier's beads go with it.
+TEST_F(Soldiers, SoldiersPutOneBeadOfTheirSideOnTheActiveCompass) {
+  CHeadsUpDisplay* const saved = CHeadsUpDisplay::sm_pActiveHUD;
+  CSoldierObject unseen;
+  Prepare(unseen, CSoldierObject::kAxis);
+  unseen.BeginUpdate(1.0f);
+  EXPECT_EQ(unseen.GetCompassBead(), -1);  // no HUD
+
+  CHeadsUpDisplay hud;
+  CHeadsUpDisplay::sm_pActiveHUD = &hud;
+  hud::Compass& compass = *hud.GetCompass();
+  {
+    CSoldierObject axis, allied;
+    Prepare(axis, CSoldierObject::kAxis);
+    Prepare(allied, CSoldierObject::kAllied);
+    for (int frame = 0; frame < 2; ++frame) {
+      axis.BeginUpdate(1.0f);
+      allied.BeginUpdate(1.0f);
+    }
+    EXPECT_EQ(compass.GetNumBeads(), 2);
+    ASSERT_NE(compass.FindBead(&axis), nullptr);
+    EXPECT_EQ(compass.FindBead(&axis)->kind, CSoldierObject::kAxisBead);
+    EXPECT_EQ(compass.FindBead(&allied)->kind, CSoldierObject::kOtherBead);
+    EXPECT_GE(axis.GetCompassBead(), 0);
+
+    // Removed, the bead stays gone: the soldier keeps its id.
+    const int32_t id = axis.GetCompassBead();
+    axis.RemoveCompassBead();
+    axis.BeginUpdate(1.0f);
+    EXPECT_EQ(compass.FindBead(&axis), nullptr);
+    EXPECT_EQ(axis.GetCompassBead(), id);
+
+    static const kestrel::be_u32 kind{30};  // console memory: a static of the program image
+    DataEvent add(CSoldierObject::kAddObjectiveBeadEvent, &kind);
+    axis.HandleEventOrMessage(add);
+    ASSERT_NE(compass.FindBead(&axis), nullptr);
+    EXPECT_EQ(compass.FindBead(&axis)->kind, 30);
+    SimpleEvent remove(CSoldierObject::kRemoveObjectiveBeadEvent);
+    axis.HandleEventOrMessage(remove);
+    EXPECT_EQ(compass.FindBead(&axis), nullptr);
+    EXPECT_EQ(compass.GetNumBeads(), 1);
+  }
+  EXPECT_EQ(compass.GetNumBeads(), 0);
+  CHeadsUpDisplay::sm_pActiveHUD = saved;
 }
 
 }  // namespace
