@@ -105,6 +105,7 @@ class CAnimObject : public SceneNode,
   using SceneNode::GetPosition;
   using SceneNode::GetTMLocalToWorld;
   ORVO::Character::Skeleton* GetSkeleton() override { return &m_skeleton; }
+  const ORVO::Character::Skeleton& GetPoseSkeleton() const { return m_skeleton; }
   void GetPosition(CVector3& position) const override { position = SceneNode::GetPosition(); }
   float GetOrientation() const override { return m_orientation; }
   // Brings the heading into [-pi, pi] and sets the upright world matrix for it.

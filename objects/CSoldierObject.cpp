@@ -329,6 +329,17 @@ void CSoldierObject::RemoveCompassBead() {
   if (m_compassBead != -1 && compass != nullptr) compass->RemoveCompassBead(this);
 }
 
+bool CSoldierObject::GetLookMatrix(CMatrix& out) const {
+  const ORVO::Character::Skeleton& skeleton = GetPoseSkeleton();
+  const CMatrix* left = skeleton.GetMatrix(skeleton.FindJoint("JO_eyeLid_L"));
+  const CMatrix* right = skeleton.GetMatrix(skeleton.FindJoint("JO_eyeLid_R"));
+  if (left == nullptr || right == nullptr) return false;
+  CMatrix eyes = *left;
+  eyes.SetPos(left->GetPos() + (right->GetPos() - left->GetPos()) * 0.5f);
+  out.Multiply(eyes, GetTMLocalToWorld());
+  return true;
+}
+
 void CSoldierObject::ReadyActionHeadTracking(bool ready) {
   m_readyActionHeadTracking = ready;
   if (!ready) m_dialogueLookTarget[0] = m_dialogueLookTarget[1] = 0;

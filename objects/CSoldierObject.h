@@ -158,6 +158,10 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   bool IsAimEnabled() const { return m_aimEnabled; }
   void SetAimEnabled(bool on) { m_aimEnabled = on; }
   void ReadyActionHeadTracking(bool ready);
+  // Where the soldier looks from: the left eyelid joint's matrix moved to the point
+  // between both eyelids, in the world. False, with the output unchanged, for a
+  // skeleton without both eyelid joints.
+  bool GetLookMatrix(CMatrix& out) const;
   uint32_t GetDefinitionId() const { return m_definitionId; }
   void SetDefinitionId(uint32_t id) { m_definitionId = id; }
   Physics::Character::Proxy* GetProxy() const { return m_proxy; }

@@ -777,4 +777,29 @@ TEST_F(Soldiers, SoldiersPutOneBeadOfTheirSideOnTheActiveCompass) {
   CHeadsUpDisplay::sm_pActiveHUD = saved;
 }
 
+// A soldier looks from between his eyelids; one without eyelid joints has no look matrix.
+TEST_F(Soldiers, TheLookMatrixSitsBetweenTheEyelids) {
+  CSoldierObject plain;
+  Prepare(plain, CSoldierObject::kAxis);
+  CMatrix untouched(true);
+  untouched.SetPos(CVector3(7.0f, 7.0f, 7.0f));
+  EXPECT_FALSE(plain.GetLookMatrix(untouched));
+  EXPECT_FLOAT_EQ(untouched.GetPos().x, 7.0f);
+
+  const std::vector<uint8_t> image =
+      anim_test::SkeletonImage("joint JO_root -1 0 0 0\njoint JO_eyeLid_L 0 -0.04 0.1 1.7\n"
+                               "joint JO_eyeLid_R 0 0.04 0.1 1.7\n");
+  const ORVO::Character::SkeletonData* eyes = ORVO::Character::SkeletonData::Load(image.data(), image.size());
+  ASSERT_NE(eyes, nullptr);
+  CSoldierObject soldier;
+  soldier.GetSkeleton()->Bind(eyes);
+  soldier.Init();
+  soldier.SetPosition(CVector3(10.0f, 20.0f, 0.0f));
+  CMatrix look;
+  ASSERT_TRUE(soldier.GetLookMatrix(look));
+  EXPECT_NEAR(look.GetPos().x, 10.0f, 1e-5f);
+  EXPECT_NEAR(look.GetPos().y, 20.1f, 1e-5f);
+  EXPECT_NEAR(look.GetPos().z, 1.7f, 1e-5f);
+}
+
 }  // namespace
