@@ -10,8 +10,9 @@ namespace AI {
 
 class DialogueManager {
  public:
-  // The voice calls the soldier object makes.
-  enum ECall : int32_t { kPain = 0, kDeath = 1, kKilledAxis = 9, kKilledAllied = 18 };
+  // The voice calls the soldier object makes: pain, death, and a kill by an Axis or an
+  // Allied soldier.
+  enum ECall : int32_t { kPain = 0, kDeath = 1, kKillByAxis = 9, kKillByAllied = 18 };
 
   // Plays the call in the soldier's voice. A soldier without a voice type is
   // reported. The program loads no voice banks, so no call plays: false.

@@ -581,8 +581,8 @@ void CSoldierObject::HandleBulletCollision(CBullet& bullet, const CCollision& co
     // A soldier's kill: the shooter calls it out.
     const CSoldierObject* killer = shooter != nullptr ? shooter->AsSoldierObject() : nullptr;
     if (killer != nullptr && health <= 0.0f) {
-      if (GetTeam() == kAxis) AI::DialogueManager::PlayAID(AI::DialogueManager::kKilledAllied, killer);
-      if (GetTeam() == kAllied) AI::DialogueManager::PlayAID(AI::DialogueManager::kKilledAxis, killer);
+      if (GetTeam() == kAxis) AI::DialogueManager::PlayAID(AI::DialogueManager::kKillByAllied, killer);
+      if (GetTeam() == kAllied) AI::DialogueManager::PlayAID(AI::DialogueManager::kKillByAxis, killer);
     }
     return;
   }
