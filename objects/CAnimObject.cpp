@@ -9,7 +9,9 @@
 #include "game/CGameSettings.h"
 #include "game/IEvent.h"
 #include "input/CInputManager.h"
+#include "objects/CThrownObject.h"
 #include "objects/IAnimObjectFactory.h"
+#include "objects/StaticObjectFactory.h"
 #include "player/Player.h"
 #include "render/CCharacterShadow.h"
 #include "render/CRigidRenderNode.h"
@@ -108,6 +110,19 @@ void CAnimObject::FillHitEvent(DamageEvent& event, uint32_t jointCrc, const CVec
   event.SetHitLocationFromBoneCRC(jointCrc, fromSide, fromBehind);
   event.SetHitPosition(hitPoint);
   event.SetHitNormal(hitNormal);
+}
+
+CThrownObject* CAnimObject::ThrowObjectFromJoint(uint32_t type, uint32_t jointCrc) {
+  CThrownObject* object = StaticObjectFactory::CreateThrownObject(type);
+  if (object == nullptr) return nullptr;
+  object->Init();
+  CScene::g_scene.Add(*object, nullptr);
+  CMatrix placed = SceneNode::GetTMLocalToWorld();
+  CMatrix joint;
+  if (GetAttachPointMatrix(jointCrc, joint)) placed.Multiply(joint, SceneNode::GetTMLocalToWorld());
+  object->SetTMLocalToWorld(placed);
+  object->SetupHavokBody();
+  return object;
 }
 
 void CAnimObject::SetScale(float scale) {

@@ -19,6 +19,7 @@
 #include "render/SceneNode.h"
 
 class CRigidRenderNode;
+class CThrownObject;
 class DamageEvent;
 class CScreen;
 class CStaticMesh;
@@ -132,6 +133,10 @@ class CAnimObject : public SceneNode,
   // side flags from the bullet's travel against the body's front and right axes, and
   // the hit point and normal.
   void FillHitEvent(DamageEvent& event, uint32_t jointCrc, const CVector3& hitPoint, const CVector3& hitNormal) const;
+  // A thrown object of the static-object type, initialised and in the scene at the
+  // world matrix of the joint (the object's own matrix when the skeleton lacks it),
+  // with its physics body; null when the type has no definition.
+  CThrownObject* ThrowObjectFromJoint(uint32_t type, uint32_t jointCrc);
   virtual void SetScale(float scale);
   // Poses the skeleton for a step of dt frames.
   virtual void UpdateAnimation(float dt);

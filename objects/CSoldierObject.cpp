@@ -635,21 +635,11 @@ void CSoldierObject::EjectHelmet(const CVector3& velocity) {
   if (!m_hasHeadModel) return;
   SceneNode* old = DetachObjectAt(kHelmetJoint);
   if (old == nullptr) return;
-  CStaticMesh* mesh = MeshOf(old);
   old->MarkForDestruction(1);
-  // The thrown helmet is made here with the worn one's look; it deletes itself when
-  // its life is over.
-  CThrownObject* helmet = new CThrownObject;
+  // The thrown helmet is an object of the helmet type; a type without a definition
+  // makes none (the worn one is gone all the same).
+  CThrownObject* helmet = ThrowObjectFromJoint(m_helmetType, Crc(kHelmetJoint));
   if (helmet == nullptr) return;
-  helmet->SetTypeFromCRC(Crc("Helmet"));
-  helmet->SetMesh(mesh);
-  helmet->Init();
-  CScene::g_scene.Add(*helmet, nullptr);
-  CMatrix placed = GetTMLocalToWorld();
-  const int joint = GetSkeleton()->FindJoint(kHelmetJoint);
-  if (const CMatrix* jointMatrix = GetSkeleton()->GetMatrix(joint)) placed.Multiply(*jointMatrix, GetTMLocalToWorld());
-  helmet->SetTMLocalToWorld(placed);
-  helmet->SetupHavokBody();
   const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
   const CVector3 unit = speed > 0.0f ? velocity * (1.0f / speed) : CVector3(0.0f, 0.0f, 0.0f);
   CVector3 direction = unit;

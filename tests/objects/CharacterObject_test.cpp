@@ -12,6 +12,7 @@
 #include "game/SPlayerProfile.h"
 #include "objects/CCharacterObject.h"
 #include "objects/CSoldierObject.h"
+#include "objects/CThrownObject.h"
 #include "render/CCamera.h"
 #include "tests/render/DrawContextFixture.h"
 #include "render/ISubject.h"
@@ -213,6 +214,45 @@ TEST_F(CharacterObjectTest, ASoldiersBillboardStandsAtHimFacingTheViewWhileDrawn
     EXPECT_FALSE(board->StaticObjectGetDrawEnabled());
   }
   EXPECT_FALSE(boardLink);  // it goes with the soldier
+}
+
+// A soldier's knocked-off helmet flies from his helmet joint as a thrown object of his
+// helmet type; the worn one goes either way, and a type without a definition throws
+// nothing.
+TEST_F(CharacterObjectTest, AKnockedOffSoldiersHelmetFliesAsAThrownObjectOfItsType) {
+  const auto thrown = [] {
+    int count = 0;
+    for (SceneNode* node = CScene::g_scene.GetRoot().GetFirstChild(); node != nullptr; node = node->GetNextSibling()) {
+      if (dynamic_cast<CThrownObject*>(node) != nullptr) ++count;
+    }
+    return count;
+  };
+  struct Case {
+    const char* type;
+    int thrown;
+  };
+  for (const Case& c : {Case{"Crate", 1}, Case{"Nothing", 0}}) {
+    CSoldierObject soldier;
+    CMatrix joint{true};
+    joint.SetPos(CVector3(0.0f, 0.0f, 1.85f));
+    soldier.GetSkeleton()->AddJoint("JO_helmet", joint);
+    soldier.SetPosition(CVector3(2.0f, 0.0f, 0.0f));
+    soldier.SetHasHeadModel(true);
+    soldier.SetHelmetType(Id(c.type));
+    CStaticObject* worn = Make("Crate");
+    ASSERT_TRUE(soldier.AttachObject(worn, "JO_helmet", 0));
+    WeakPtr<ISubject, 12> wornLink(worn);
+    const int before = thrown();
+    soldier.EjectHelmet(CVector3(0.0f, -10.0f, 0.0f));
+    EXPECT_EQ(soldier.GetAttachedObjectAt("JO_helmet"), nullptr) << c.type;
+    EXPECT_FALSE(wornLink) << c.type;
+    EXPECT_EQ(thrown(), before + c.thrown) << c.type;
+    for (SceneNode* node = CScene::g_scene.GetRoot().GetFirstChild(); node != nullptr; node = node->GetNextSibling()) {
+      if (dynamic_cast<CThrownObject*>(node) == nullptr) continue;
+      EXPECT_NEAR(node->GetPosition().x, 2.0f, 1e-4f);
+      EXPECT_NEAR(node->GetPosition().z, 1.85f, 1e-4f);
+    }
+  }
 }
 
 }  // namespace
