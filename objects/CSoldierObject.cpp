@@ -254,6 +254,7 @@ void CSoldierObject::BeginUpdate(float dt) {
   SetWorldRegistrationPolicy();
   const float seconds = dt * kSecondsPerTick;
   CAnimObject::BeginUpdate(dt);
+  if (m_pBodyNode != nullptr) m_pBodyNode->UpdateLightVolumeRn(dt);
   if (m_proxy != nullptr) SetGroundSurfaceType(static_cast<uint16_t>(m_proxy->GetSurfaceSoundIndex() < 0
                                                                           ? GetGroundSurfaceType()
                                                                           : m_proxy->GetSurfaceSoundIndex()));
@@ -346,14 +347,23 @@ void CSoldierObject::ReadyActionHeadTracking(bool ready) {
 }
 
 void CSoldierObject::EnterLightVolume(unsigned short id) {
-  CAnimObject::EnterLightVolume(id);
+  // The node that draws the soldier is lit by the volume.
+  if (m_pBodyNode != nullptr) {
+    m_pBodyNode->EnterLightVolumeRn(id);
+  } else {
+    CAnimObject::EnterLightVolume(id);
+  }
   for (const Attachment& slot : m_attachments) {
     if (slot.object != nullptr && (slot.flags & Attachment::kHidden) == 0) slot.object->EnterLightVolume(id);
   }
 }
 
 void CSoldierObject::ExitLightVolume(unsigned short id) {
-  CAnimObject::ExitLightVolume(id);
+  if (m_pBodyNode != nullptr) {
+    m_pBodyNode->ExitLightVolumeRn(id);
+  } else {
+    CAnimObject::ExitLightVolume(id);
+  }
   for (const Attachment& slot : m_attachments) {
     if (slot.object != nullptr && (slot.flags & Attachment::kHidden) == 0) slot.object->ExitLightVolume(id);
   }

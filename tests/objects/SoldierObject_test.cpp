@@ -39,6 +39,8 @@
 #include "render/RenderNodeFactory.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "render/CDestructorQueue.h"
+#include "render/LightVolumes.h"
+#include "tools/writers/LightVolumeWriter.h"
 #include "tools/writers/StaticMeshWriter.h"
 #include "tests/objects/FixedBox.h"
 #include "tests/render/StaticMeshFixture.h"
@@ -671,7 +673,8 @@ struct BlankModel {
 
 // A soldier whose body has farther levels is under the LOD manager while it lives: its
 // skin level picks the body's mesh, its AI level the agent's, and beyond the nearest AI
-// level its weapons fire blanks. The invisible-soldiers cheat hides the body.
+// level its weapons fire blanks. The invisible-soldiers cheat hides the body; light
+// volumes light it.
 TEST_F(Soldiers, ASoldierWithLevelsOfDetailIsUnderTheManagerWhileItLives) {
   Parse("resource Rifle EnemyWeaponType\nfield clip_size 1 i:30\n");
   RenderNodeFactory::Init(RenderNodeFactory::Counts{2, 2, 0, 0});
@@ -725,6 +728,25 @@ TEST_F(Soldiers, ASoldierWithLevelsOfDetailIsUnderTheManagerWhileItLives) {
       EXPECT_EQ(body->m_drawEnabled, invisible == 0 ? 1 : 0);
     }
     g_cheats = saved;
+
+    // Light volumes light the node that draws him.
+    std::vector<kestrel::tools::LightVolumeSource> volumes;
+    std::string error;
+    std::string sh = "sh";
+    for (int c = 0; c < 27; ++c) sh += " 7";
+    std::string source = "volume 1 0\n";
+    for (const char* node : {"node 0 0\n", "node 10 0\n", "node 0 10\n"}) source += node + sh + "\ntriangle 0 1 2\n";
+    ASSERT_TRUE(kestrel::tools::ParseLightVolumeSource(source, volumes, error)) << error;
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(kestrel::tools::WriteLightVolumeFile(volumes, file, error)) << error;
+    ASSERT_TRUE(g_LightVolumes.Load(file.data(), file.size(), "soldier.lvol"));
+    const CVector3 inside(2.0f, 2.0f, 0.0f);
+    EXPECT_NE(body->GetLightVolumeRn(inside)[0], 7.0f);  // the default lighting
+    soldier.EnterLightVolume(0);
+    soldier.BeginUpdate(1.0f);
+    EXPECT_NEAR(body->GetLightVolumeRn(inside)[0], 7.0f, 1e-4f);
+    soldier.ExitLightVolume(0);
+    g_LightVolumes.Free();
   }
   EXPECT_EQ(manager->GetNumControllers(), 0);
   LODManager::Shutdown();
