@@ -147,6 +147,12 @@ struct SCheatFlags {
   // The player's guns fire grenades, and those grenades go off on their first impact.
   static constexpr int kFireGrenades = 17;
   static constexpr int kExplodeOnImpactGrenades = 18;
+  // Switches read by soldiers: every hit kills; only head hits hurt; soldiers are
+  // not drawn; every hit pops the helmet and the player may wound Allied soldiers.
+  static constexpr int kOneShotKills = 14;
+  static constexpr int kHeadShotsOnly = 15;
+  static constexpr int kInvisibleSoldiers = 16;
+  static constexpr int kHelmetsPop = 19;
 
   uint8_t flags[20] = {};
   float value = 0.0f;

@@ -54,6 +54,9 @@ struct PlayerTuning {
   float fireGrenadeLaunchPitch = 0.0f;
   // The radius within which the AI hears a grenade go off.
   float grenadeExplosionHearing = 0.0f;
+  // The share of a full health pack a fallen soldier's health drop gives: the
+  // "PlayerTuning" field 0x258F95D4 divided by 100; read limited to 0.1 .. 1.0.
+  float dropFraction = 1.0f;
 };
 
 // One objective of the player, for the end-of-level screen.
@@ -61,6 +64,10 @@ struct ObjectiveInfo {
   uint8_t type = 0, status = 0, subObjectivesDone = 0, subObjectivesTotal = 0;
   const char* text = "";
 };
+
+// The sides' names in the level's drop tables: the CRCs of "Allied" and "Axis".
+inline constexpr uint32_t kDropSideAllied = 0x4DA76091;
+inline constexpr uint32_t kDropSideAxis = 0x253D29C4;
 
 struct Services {
   // World scripting: the number of broadcast groups a script object listens to, the
@@ -151,6 +158,15 @@ struct Services {
   // set / nothing.
   bool (*restoringCheckpoint)() = nullptr;
   void (*clearRestoringCheckpoint)() = nullptr;
+
+  // Level data.
+  // The drop-table pick of a side (kDropSideAllied or kDropSideAxis): 0 nothing, 1
+  // health, 2 grenade, 3 and 4 ammunition. Empty: 0.
+  int32_t (*levelWeightedDrop)(uint32_t side) = nullptr;
+  // The side's drop item `index` (its ammunition at 0). Empty: 0, none.
+  uint32_t (*levelDropItem)(uint32_t side, int32_t index) = nullptr;
+  // The name-CRC field `id` of the level data record. Empty: 0, none.
+  uint32_t (*levelDataCrc)(uint32_t id) = nullptr;
 };
 
 extern constinit Services g_services;

@@ -9,7 +9,9 @@
 #include "game/CGameSettings.h"
 #include "game/IEvent.h"
 #include "input/CInputManager.h"
+#include "objects/CThrownObject.h"
 #include "objects/IAnimObjectFactory.h"
+#include "objects/StaticObjectFactory.h"
 #include "player/Player.h"
 #include "render/CCharacterShadow.h"
 #include "render/CRigidRenderNode.h"
@@ -92,18 +94,35 @@ bool CAnimObject::CheckHitLocation(const CVector3& from, const CVector3& to, Dam
   // The shapes report their normal in the object's frame.
   hitNormal = SceneNode::GetTMLocalToWorld().TransformVector(
       CVector3(output.hit.normal.x, output.hit.normal.y, output.hit.normal.z));
-  if (event != nullptr) {
-    CVector3 front, right;
-    GetForward(front);
-    GetRightward(right);
-    bool fromSide = false, fromBehind = false;
-    DamageEvent::HitSides(event->GetBulletDirection(), front, right, fromSide, fromBehind);
-    event->SetHitLocationFromBoneCRC(output.jointCrc, fromSide, fromBehind);
-    event->SetHitPosition(hitPoint);
-    event->SetHitNormal(hitNormal);
-  }
+  if (event != nullptr) FillHitEvent(*event, output.jointCrc, hitPoint, hitNormal);
   float worldFraction = 1.0f;
   return !Physics::CastRay(from, hitPoint, worldFraction, kLineOfSightFilter);
+}
+
+void CAnimObject::FillHitEvent(DamageEvent& event, uint32_t jointCrc, const CVector3& hitPoint,
+                               const CVector3& hitNormal) const {
+  // The two side flags: the hit came from a side (first) or from behind (second).
+  CVector3 front, right;
+  GetForward(front);
+  GetRightward(right);
+  bool fromSide = false, fromBehind = false;
+  DamageEvent::HitSides(event.GetBulletDirection(), front, right, fromSide, fromBehind);
+  event.SetHitLocationFromBoneCRC(jointCrc, fromSide, fromBehind);
+  event.SetHitPosition(hitPoint);
+  event.SetHitNormal(hitNormal);
+}
+
+CThrownObject* CAnimObject::ThrowObjectFromJoint(uint32_t type, uint32_t jointCrc) {
+  CThrownObject* object = StaticObjectFactory::CreateThrownObject(type);
+  if (object == nullptr) return nullptr;
+  object->Init();
+  CScene::g_scene.Add(*object, nullptr);
+  CMatrix placed = SceneNode::GetTMLocalToWorld();
+  CMatrix joint;
+  if (GetAttachPointMatrix(jointCrc, joint)) placed.Multiply(joint, SceneNode::GetTMLocalToWorld());
+  object->SetTMLocalToWorld(placed);
+  object->SetupHavokBody();
+  return object;
 }
 
 void CAnimObject::SetScale(float scale) {

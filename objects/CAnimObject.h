@@ -19,6 +19,7 @@
 #include "render/SceneNode.h"
 
 class CRigidRenderNode;
+class CThrownObject;
 class DamageEvent;
 class CScreen;
 class CStaticMesh;
@@ -105,6 +106,7 @@ class CAnimObject : public SceneNode,
   using SceneNode::GetPosition;
   using SceneNode::GetTMLocalToWorld;
   ORVO::Character::Skeleton* GetSkeleton() override { return &m_skeleton; }
+  const ORVO::Character::Skeleton& GetPoseSkeleton() const { return m_skeleton; }
   void GetPosition(CVector3& position) const override { position = SceneNode::GetPosition(); }
   float GetOrientation() const override { return m_orientation; }
   // Brings the heading into [-pi, pi] and sets the upright world matrix for it.
@@ -127,6 +129,14 @@ class CAnimObject : public SceneNode,
   // without hit shapes.
   bool CheckHitLocation(const CVector3& from, const CVector3& to, DamageEvent* event, CVector3& hitPoint,
                         CVector3& hitNormal);
+  // Gives the event where a hit struck: the location of the struck joint, with the
+  // side flags from the bullet's travel against the body's front and right axes, and
+  // the hit point and normal.
+  void FillHitEvent(DamageEvent& event, uint32_t jointCrc, const CVector3& hitPoint, const CVector3& hitNormal) const;
+  // A thrown object of the static-object type, initialised and in the scene at the
+  // world matrix of the joint (the object's own matrix when the skeleton lacks it),
+  // with its physics body; null when the type has no definition.
+  CThrownObject* ThrowObjectFromJoint(uint32_t type, uint32_t jointCrc);
   virtual void SetScale(float scale);
   // Poses the skeleton for a step of dt frames.
   virtual void UpdateAnimation(float dt);

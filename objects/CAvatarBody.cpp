@@ -601,15 +601,8 @@ void CAvatarBody::HandleBulletCollision(CBullet& bullet, const CCollision& colli
 
 bool CAvatarBody::EjectHelmet(const CVector3& velocity) {
   if (m_helmetType == 0 || m_helmetLost != 0) return false;
-  CThrownObject* helmet = StaticObjectFactory::CreateThrownObject(static_cast<uint32_t>(m_helmetType));
+  CThrownObject* helmet = ThrowObjectFromJoint(static_cast<uint32_t>(m_helmetType), kHelmetJoint);
   if (helmet == nullptr) return false;
-  helmet->Init();
-  CScene::g_scene.Add(*helmet, nullptr);
-  CMatrix placed = SceneNode::GetTMLocalToWorld();
-  CMatrix joint;
-  if (GetAttachPointMatrix(kHelmetJoint, joint)) placed.Multiply(joint, SceneNode::GetTMLocalToWorld());
-  helmet->SetTMLocalToWorld(placed);
-  helmet->SetupHavokBody();
   CVector3 unit = velocity;
   unit.SetLength(1.0f);
   CVector3 direction = unit;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/CMatrix.h"
+#include "game/SPlayerProfile.h"
 #include "objects/CAnimObject.h"
 #include "render/CObjectFadeManager.h"
 #include "render/CSpriteRenderNode.h"
@@ -36,7 +37,7 @@ class CCharacterObject : public CAnimObject {
   // CRC-32 of "JO_helmet": a helmet carried there goes with the character.
   static constexpr uint32_t kHelmetJoint = 0x43FD9B2D;
   // The cheat that hides every team marker.
-  static constexpr int kHideTeamSpritesCheat = 16;
+  static constexpr int kHideTeamSpritesCheat = SCheatFlags::kInvisibleSoldiers;
   static constexpr float kFadeOutStartFraction = 0.5f;
 
   // Start-up and level restart keep no state of their own.

@@ -3,32 +3,41 @@
 #include <cmath>
 
 #include "ai/DamageEvent.h"
+#include "ai/DialogueManager.h"
 #include "audio/GameSoundEvents.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
 #include "core/MathRandom.h"
 #include "core/Print.h"
+#include "effects/CPSManager.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/GameplayStatManager.h"
+#include "game/SPlayerProfile.h"
 #include "game/Services.h"
 #include "objects/CBullet.h"
+#include "player/IAvatarContext.h"
 #include "player/Player.h"
+#include "player/PlayerWeaponObject.h"
 #include "objects/CStaticObject.h"
 #include "objects/CThrownObject.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
 #include "objects/IAnimObjectFactory.h"
+#include "objects/LODManager.h"
 #include "objects/SoldierObjectFactory.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "objects/StaticObjectFactory.h"
+#include "render/CCamera.h"
 #include "render/CCollision.h"
+#include "render/CDrawContext.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CScene.h"
 #include "render/CSkinnedRenderNode.h"
 #include "render/RenderNodeFactory.h"
 #include "render/CStaticMesh.h"
 #include "script/DumpObjects.h"
+#include "ui/CHeadsUpDisplay.h"
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/SmartObjectManager.h"
 #include "world/CharacterProxy.h"
@@ -36,6 +45,12 @@
 #include "world/HavokBase.h"
 
 namespace {
+
+// The active HUD's compass; null without one.
+hud::Compass* ActiveCompass() {
+  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  return hud != nullptr ? hud->GetCompass() : nullptr;
+}
 
 // Attach points of the skeleton the soldier uses by name.
 constexpr const char* kRightHand = "rt_hand";
@@ -112,6 +127,13 @@ CSoldierObject::~CSoldierObject() {
     if (GameplayStatManager* stats = g_GameSettings.GetLevelStatsSP()) stats->Notify(kStatAlliesLost, 0, 1);
   }
   RemoveAndDestroyWeapons();
+  // A compass bead never outlives the soldier it follows.
+  if (hud::Compass* compass = ActiveCompass()) compass->RemoveCompassBead(this);
+  if (m_pLODController != nullptr) {
+    if (LODManager* manager = LODManager::GetInstance()) manager->Unregister(m_pLODController);
+    delete m_pLODController;
+    m_pLODController = nullptr;
+  }
   DeInitCollision();
   const int helmet = GetAttachPoint(kHelmetJoint);
   if (helmet >= 0 && m_attachments[helmet].object != nullptr) {
@@ -119,6 +141,7 @@ CSoldierObject::~CSoldierObject() {
     if (object != nullptr) object->MarkForDestruction(1);
   }
   DestroyParachuteSOB();
+  if (CStaticObject* billboard = m_billboard.Get()) billboard->MarkForDestruction(1);
   RenderNodeFactory::DeallocateRenderNode(m_pBodyNode);
   m_pBodyNode = nullptr;
   m_parachute.Set(nullptr);
@@ -158,6 +181,18 @@ void CSoldierObject::InitLOD() {
   // The body draws through its skinned node only.
   if (m_pBodyNode->GetCurrentMesh() && GetRenderNode() != nullptr) GetRenderNode()->m_drawEnabled = 0;
   PlaceBodyNode();
+  // A body with farther levels is drawn, posed and thought about at the level its
+  // distance from the views gives.
+  LODManager* manager = LODManager::GetInstance();
+  if (m_pLODController != nullptr || manager == nullptr) return;
+  bool levels = false;
+  for (int level = 1; level < kNumMeshLODs; ++level) levels = levels || m_pBodyNode->GetLODMesh(static_cast<CSkinnedRenderNode::SKIN_LOD>(level));
+  if (!levels) return;
+  m_pLODController = new SoldierLODController(*this);
+  if (m_pLODController != nullptr && !manager->Register(m_pLODController)) {
+    delete m_pLODController;
+    m_pLODController = nullptr;
+  }
 }
 
 void CSoldierObject::PlaceBodyNode() {
@@ -166,14 +201,18 @@ void CSoldierObject::PlaceBodyNode() {
 
 void CSoldierObject::InitAI(uint32_t archetypeId, uint32_t squadId) { m_agent.Init(this, archetypeId, squadId); }
 
+uint32_t CSoldierObject::ProxyCollisionId(int32_t team) {
+  return team == kAllied ? kAlliedProxyId : (team == kAxis ? kAxisProxyId : kNoTeamProxyId);
+}
+
+uint32_t CSoldierObject::HitShapeGroup(int32_t team) {
+  return team == kAllied ? kAlliedHitGroup : (team == kAxis ? kAxisHitGroup : kNoTeamHitGroup);
+}
+
 void CSoldierObject::InitCollision(bool byTeam) {
   // The team affiliation lives in the script object's properties; a soldier without
   // one has none.
-  uint32_t id = kNoCollisionId;
-  if (byTeam) {
-    const int32_t team = m_agent.GetTeam();
-    id = team == kAllied ? kAlliedProxyId : (team == kAxis ? kAxisProxyId : kNoTeamProxyId);
-  }
+  const uint32_t id = byTeam ? ProxyCollisionId(m_agent.GetTeam()) : kNoCollisionId;
   DeInitCollision();
   Physics::Character::ProxyCinfo cinfo;
   cinfo.owner = this;
@@ -188,10 +227,14 @@ void CSoldierObject::DeInitCollision() {
 
 void CSoldierObject::BindLocationCollision(const ORVO::Character::CollisionData* data) {
   if (data == nullptr) return;
-  const int32_t team = m_agent.GetTeam();
-  const uint32_t group = team == kAllied ? kAlliedHitGroup : (team == kAxis ? kAxisHitGroup : kNoTeamHitGroup);
   CAnimObject::BindLocationCollision(data);
-  if (GetCollisionInstance() != nullptr) GetCollisionInstance()->SetCollisionId(group);
+  if (GetCollisionInstance() != nullptr) GetCollisionInstance()->SetCollisionId(HitShapeGroup(m_agent.GetTeam()));
+}
+
+void CSoldierObject::SetTeam(int32_t team) {
+  m_agent.SetTeam(team);
+  if (m_proxy != nullptr) m_proxy->SetCollisionId(ProxyCollisionId(team));
+  if (GetCollisionInstance() != nullptr) GetCollisionInstance()->SetCollisionId(HitShapeGroup(team));
 }
 
 void CSoldierObject::SetCollisionId(uint32_t id) {
@@ -215,6 +258,7 @@ void CSoldierObject::BeginUpdate(float dt) {
   SetWorldRegistrationPolicy();
   const float seconds = dt * kSecondsPerTick;
   CAnimObject::BeginUpdate(dt);
+  if (m_pBodyNode != nullptr) m_pBodyNode->UpdateLightVolumeRn(dt);
   if (m_proxy != nullptr) SetGroundSurfaceType(static_cast<uint16_t>(m_proxy->GetSurfaceSoundIndex() < 0
                                                                           ? GetGroundSurfaceType()
                                                                           : m_proxy->GetSurfaceSoundIndex()));
@@ -224,6 +268,12 @@ void CSoldierObject::BeginUpdate(float dt) {
   if (m_hitBurstTimer < 0.0f) {
     m_hitBurstTimer = 0.0f;
     m_hitBurstCount = 0;
+  }
+  if (m_compassBead == -1) {
+    if (hud::Compass* compass = ActiveCompass()) {
+      m_compassBead = compass->AddCompassBead(this, GetTeam() == kAxis ? kAxisBead : kOtherBead,
+                                              SceneNode::GetPosition(), 0, this);
+    }
   }
   HavokUpdate(dt);
   UpdateAccuracy();
@@ -250,9 +300,27 @@ void CSoldierObject::PostUpdate(float dt) {
   CAnimObject::PostUpdate(dt);
   m_lastFrameTime = dt;
   if (m_fader.AreFading() && !m_deathDropDone && m_fader.HalfDone()) DeathDrop();
+  if (m_pBodyNode != nullptr) m_pBodyNode->m_drawEnabled = g_cheats.flags[SCheatFlags::kInvisibleSoldiers] == 0;
   FollowJoints();
   PlaceBodyNode();
-  if (m_headEffectTimer > 0.0f) m_headEffectTimer -= dt * kSecondsPerTick;
+  UpdateHeadEffect(dt);
+}
+
+void CSoldierObject::UpdateHeadEffect(float dt) {
+  const kestrel::game::Services& services = kestrel::game::g_services;
+  const uint32_t effect = services.levelDataCrc != nullptr ? services.levelDataCrc(kHeadEffectField) : 0;
+  if (effect == 0 || m_headEffectTimer > 0.0f ||
+      m_agent.GetHealthController().GetLifeState() == AI::Life::Health::kDead) {
+    m_headEffectTimer -= dt * kSecondsPerTick;
+    return;
+  }
+  m_headEffectTimer = MathFunRandomReal(1.0f, 2.5f);
+  SceneNode* system = CPSManager::Create(effect, true);
+  if (system == nullptr) return;
+  const int joint = GetSkeleton()->FindJoint("JO_head");
+  if (const CMatrix* jointMatrix = GetSkeleton()->GetMatrix(joint)) {
+    system->Attach(*this, InheritFromParent::All, *jointMatrix);
+  }
 }
 
 void CSoldierObject::GetCentroid(CVector3& centroid) const {
@@ -263,23 +331,84 @@ void CSoldierObject::GetCentroid(CVector3& centroid) const {
   centroid = SceneNode::GetPosition();
 }
 
+void CSoldierObject::RemoveCompassBead() {
+  hud::Compass* compass = ActiveCompass();
+  if (m_compassBead != -1 && compass != nullptr) compass->RemoveCompassBead(this);
+}
+
+bool CSoldierObject::GetLookMatrix(CMatrix& out) const {
+  const ORVO::Character::Skeleton& skeleton = GetPoseSkeleton();
+  const CMatrix* left = skeleton.GetMatrix(skeleton.FindJoint("JO_eyeLid_L"));
+  const CMatrix* right = skeleton.GetMatrix(skeleton.FindJoint("JO_eyeLid_R"));
+  if (left == nullptr || right == nullptr) return false;
+  CMatrix eyes = *left;
+  eyes.SetPos(left->GetPos() + (right->GetPos() - left->GetPos()) * 0.5f);
+  out.Multiply(eyes, GetTMLocalToWorld());
+  return true;
+}
+
 void CSoldierObject::ReadyActionHeadTracking(bool ready) {
   m_readyActionHeadTracking = ready;
   if (!ready) m_dialogueLookTarget[0] = m_dialogueLookTarget[1] = 0;
 }
 
 void CSoldierObject::EnterLightVolume(unsigned short id) {
-  CAnimObject::EnterLightVolume(id);
+  // The node that draws the soldier is lit by the volume.
+  if (m_pBodyNode != nullptr) {
+    m_pBodyNode->EnterLightVolumeRn(id);
+  } else {
+    CAnimObject::EnterLightVolume(id);
+  }
   for (const Attachment& slot : m_attachments) {
     if (slot.object != nullptr && (slot.flags & Attachment::kHidden) == 0) slot.object->EnterLightVolume(id);
   }
 }
 
 void CSoldierObject::ExitLightVolume(unsigned short id) {
-  CAnimObject::ExitLightVolume(id);
+  if (m_pBodyNode != nullptr) {
+    m_pBodyNode->ExitLightVolumeRn(id);
+  } else {
+    CAnimObject::ExitLightVolume(id);
+  }
   for (const Attachment& slot : m_attachments) {
     if (slot.object != nullptr && (slot.flags & Attachment::kHidden) == 0) slot.object->ExitLightVolume(id);
   }
+}
+
+// ---------------------------------------------------------------- billboard
+
+void CSoldierObject::InitBillboard(uint32_t type) {
+  if (type == 0 || m_billboard) return;
+  m_billboardType = type;
+  CStaticObject* billboard = StaticObjectFactory::AllocateStaticObject(type, 0, -1, nullptr, nullptr, -1);
+  if (billboard == nullptr) return;
+  billboard->Init();
+  billboard->StaticObjectSetDrawEnabled(false);
+  CScene::g_scene.Add(*billboard, nullptr);
+  m_billboard = billboard;
+}
+
+void CSoldierObject::DrawNPCBillboard(CDrawContext& drawContext) {
+  CStaticObject* billboard = m_billboard.Get();
+  const CCamera* camera = drawContext.GetCamera();
+  if (billboard == nullptr || camera == nullptr) return;
+  CVector3 forward;
+  camera->GetForward(forward);
+  const CVector3 front = -forward;
+  const CVector3 up(0.0f, 0.0f, 1.0f);
+  CVector3 right = front.Cross(up);
+  right.SetLength(1.0f);
+  CMatrix matrix(true);
+  matrix.SetRight(right);
+  matrix.SetFront(front);
+  matrix.SetUp(up);
+  matrix.SetPos(SceneNode::GetPosition());
+  billboard->SetTMLocalToWorld(matrix);
+  billboard->StaticObjectSetDrawEnabled(true);
+}
+
+void CSoldierObject::HideNPCBillboardMesh() {
+  if (CStaticObject* billboard = m_billboard.Get()) billboard->StaticObjectSetDrawEnabled(false);
 }
 
 // ---------------------------------------------------------------- events
@@ -290,10 +419,27 @@ bool CSoldierObject::HandleEventOrMessage(IEvent& event) {
     case AI::HealEvent::kUID:
       m_agent.GetHealthController().HandleEvent(event, m_agent);
       return true;
-    case AI::NpcDiedEvent::kUID:
+    case AI::NpcDiedEvent::kUID: {
       // The death voice is not played for a soldier removed by its squad or sent back
       // to its spawner; the death matrix is kept either way.
+      const DamageEvent::EDamageType type = static_cast<AI::NpcDiedEvent&>(event).GetKillingDamage().GetDamageType();
+      if (type != DamageEvent::kVanish && type != DamageEvent::kSendBackToSpawner) {
+        AI::DialogueManager::PlayAID(AI::DialogueManager::kDeath, this);
+      }
       m_deathMatrix = GetTMLocalToWorld();
+      return true;
+    }
+    case kAddObjectiveBeadEvent: {
+      const kestrel::be_u32* kind = kestrel::ToHost<const kestrel::be_u32>(event.GetData());
+      hud::Compass* compass = ActiveCompass();
+      if (compass != nullptr && kind != nullptr) {
+        compass->AddCompassBead(this, static_cast<int32_t>(static_cast<uint32_t>(*kind)), SceneNode::GetPosition(), 0,
+                                this);
+      }
+      return true;
+    }
+    case kRemoveObjectiveBeadEvent:
+      if (hud::Compass* compass = ActiveCompass()) compass->RemoveCompassBead(this);
       return true;
     case kSetSoldierStateEvent: {
       const SetStateData* data = kestrel::ToHost<const SetStateData>(event.GetData());
@@ -398,15 +544,7 @@ bool CSoldierObject::CheckHitLocation(CBullet& bullet, DamageEvent& event, CVect
   hitPosition = from + (to - from) * fraction;
   // The box's normal is in the character's frame; the world's is the rotated one.
   hitNormal = GetTMLocalToWorld().TransformVector(CVector3(output.hit.normal.x, output.hit.normal.y, output.hit.normal.z));
-  // The two side flags: the hit came from behind (second) or from a side (first).
-  CVector3 front, right;
-  GetForward(front);
-  GetRightward(right);
-  bool fromSide = false, fromBehind = false;
-  DamageEvent::HitSides(event.GetBulletDirection(), front, right, fromSide, fromBehind);
-  event.SetHitLocationFromBoneCRC(output.jointCrc, fromSide, fromBehind);
-  event.SetHitPosition(hitPosition);
-  event.SetHitNormal(hitNormal);
+  FillHitEvent(event, output.jointCrc, hitPosition, hitNormal);
   return true;
 }
 
@@ -456,13 +594,25 @@ void CSoldierObject::HandleBulletCollision(CBullet& bullet, const CCollision& co
     }
     if (pop) EjectHelmet(bullet.GetVelocity());
   }
-  const bool friendlyFire = GetTeam() == kAllied && shooterPlayer != nullptr;
+  const bool helmetCheat = g_cheats.flags[SCheatFlags::kHelmetsPop] != 0;
+  if (helmetCheat) EjectHelmet(bullet.GetVelocity());
+  if (g_cheats.flags[SCheatFlags::kOneShotKills] != 0) amount = 1000.0f;
+  if (g_cheats.flags[SCheatFlags::kHeadShotsOnly] != 0 && !headHit) amount = 0.0f;
+  const bool friendlyFire = GetTeam() == kAllied && shooterPlayer != nullptr && !helmetCheat;
   if (friendlyFire) amount = 0.0f;
   event.SetAmount(amount);
   DeliverDamage(event);
 
   const float health = m_agent.GetHealthController().GetHealth();
-  if (shooterPlayer == nullptr) return;
+  if (shooterPlayer == nullptr) {
+    // A soldier's kill: the shooter calls it out.
+    const CSoldierObject* killer = shooter != nullptr ? shooter->AsSoldierObject() : nullptr;
+    if (killer != nullptr && health <= 0.0f) {
+      if (GetTeam() == kAxis) AI::DialogueManager::PlayAID(AI::DialogueManager::kKillByAllied, killer);
+      if (GetTeam() == kAllied) AI::DialogueManager::PlayAID(AI::DialogueManager::kKillByAxis, killer);
+    }
+    return;
+  }
   if (GetTeam() != kAxis || wasDead) return;
   if (!multiplayer) {
     const int player = shooterPlayer->GetPlayerIndex();
@@ -475,27 +625,48 @@ void CSoldierObject::HandleBulletCollision(CBullet& bullet, const CCollision& co
   }
   const SClsnContact* contact = collision.GetContact(0);
   PlayImpactSound(kFleshSurface, kBulletProjectile, contact != nullptr ? contact->point : hitPosition, true, false);
+  if (amount > 0.0f && FadeValue() >= 0.75f) Bleed(!wasDead, hitPosition, hitNormal);
+}
+
+void CSoldierObject::Bleed(bool wasAlive, const CVector3& hitPosition, const CVector3& hitNormal) {
+  const bool died = wasAlive && m_agent.GetHealthController().GetHealth() <= 0.0f;
+  AI::DialogueManager::PlayAID(died ? AI::DialogueManager::kDeath : AI::DialogueManager::kPain, this);
+  const int index = MathFunGetRandomPercent() < 40 ? 3 : static_cast<int>(MathFunRandomI64(1, 3)) - 1;
+  SceneNode* system = CPSManager::Create(m_bloodEffects[index], true);
+  if (system != nullptr) system->SetTMLocalToWorld(BloodEffectMatrix(hitPosition, hitNormal));
+}
+
+CMatrix CSoldierObject::BloodEffectMatrix(const CVector3& position, const CVector3& normal) {
+  // A zero-length axis stays as it is.
+  const auto normalised = [](CVector3 v) {
+    v.SetLength(1.0f);
+    return v;
+  };
+  CVector3 front, right;
+  if (std::fabs(normal.x) <= 0.9999f) {
+    front = normalised(normal.Cross(CVector3(1.0f, 0.0f, 0.0f)));
+    right = normalised(front.Cross(normal));
+  } else {
+    right = normalised(normal.Cross(CVector3(0.0f, 0.0f, 1.0f)));
+    front = normalised(normal.Cross(right));
+  }
+  CMatrix matrix(true);
+  matrix.SetRight(right);
+  matrix.SetFront(front);
+  matrix.SetUp(normal);
+  matrix.SetPos(position);
+  return matrix;
 }
 
 void CSoldierObject::EjectHelmet(const CVector3& velocity) {
   if (!m_hasHeadModel) return;
   SceneNode* old = DetachObjectAt(kHelmetJoint);
   if (old == nullptr) return;
-  CStaticMesh* mesh = MeshOf(old);
   old->MarkForDestruction(1);
-  // The thrown helmet is made here with the worn one's look; it deletes itself when
-  // its life is over.
-  CThrownObject* helmet = new CThrownObject;
+  // The thrown helmet is an object of the helmet type; a type without a definition
+  // makes none (the worn one is gone all the same).
+  CThrownObject* helmet = ThrowObjectFromJoint(m_helmetType, Crc(kHelmetJoint));
   if (helmet == nullptr) return;
-  helmet->SetTypeFromCRC(Crc("Helmet"));
-  helmet->SetMesh(mesh);
-  helmet->Init();
-  CScene::g_scene.Add(*helmet, nullptr);
-  CMatrix placed = GetTMLocalToWorld();
-  const int joint = GetSkeleton()->FindJoint(kHelmetJoint);
-  if (const CMatrix* jointMatrix = GetSkeleton()->GetMatrix(joint)) placed.Multiply(*jointMatrix, GetTMLocalToWorld());
-  helmet->SetTMLocalToWorld(placed);
-  helmet->SetupHavokBody();
   const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
   const CVector3 unit = speed > 0.0f ? velocity * (1.0f / speed) : CVector3(0.0f, 0.0f, 0.0f);
   CVector3 direction = unit;
@@ -622,7 +793,9 @@ bool CSoldierObject::IsOneOfMyWeapons(const SceneNode* object) const {
 
 void CSoldierObject::SetWeaponSlot(int slot, uint32_t weaponId) {
   if (weaponId == 0 || slot < 0 || slot >= kNumWeaponSlots) return;
-  const WeaponProperties* properties = CWeaponFactory::GetWeaponPropertiesByCRC(static_cast<int>(weaponId));
+  // A player weapon's definition first, then the enemy weapon's.
+  const WeaponProperties* properties = PlayerWeaponObject::FindDefinition(weaponId);
+  if (properties == nullptr) properties = CWeaponFactory::GetWeaponPropertiesByCRC(static_cast<int>(weaponId));
   if (properties == nullptr) return;
   CWeapon::InitStruct init;
   init.weaponId = weaponId;
@@ -762,22 +935,76 @@ void CSoldierObject::DropDumpObject() {
   if (m_onDeathDrop != 0) {
     CreateDumpObject(m_deathMatrix, m_onDeathDrop, true, true, nullptr, 0, 0, false, nullptr, true, -1);
     dropped = true;
+  } else {
+    dropped = DropRandomDumpObject(m_deathMatrix);
   }
   CWeapon* weapon = m_weapons[kPrimaryWeapon];
   if (dropped || weapon == nullptr) return;
   // The weapon is dropped as the pickup its enemy-weapon record names; a weapon
   // without one drops nothing.
-  ResourceManager::EnemyWeaponHandler* handler = CWeapon::GetEnemyWeaponHandler();
-  const ResourceManager::EnemyWeaponDefStruct* record =
-      handler != nullptr ? handler->FindDefinition(weapon->GetWeaponId()) : nullptr;
-  if (record == nullptr || record->droppedPlayerWeapon == 0) return;
+  const uint32_t pickup = WeaponPickupType(weapon);
+  if (pickup == 0) return;
   const CMatrix& weaponMatrix = weapon->GetTMLocalToWorld();
   if (weaponMatrix.GetPos().z >= position.z) {
     const CVector3 velocity = DropVelocity(m_lastWeaponPosition, weaponMatrix.GetPos(), m_lastFrameTime);
-    CreateDumpObject(weaponMatrix, record->droppedPlayerWeapon, false, true, nullptr, 0, 4, false, &velocity, true, -1);
+    CreateDumpObject(weaponMatrix, pickup, false, true, nullptr, 0, 4, false, &velocity, true, -1);
   } else {
-    CreateDumpObject(m_deathMatrix, record->droppedPlayerWeapon, false, true, nullptr, 0, 4, false, nullptr, true, -1);
+    CreateDumpObject(m_deathMatrix, pickup, false, true, nullptr, 0, 4, false, nullptr, true, -1);
   }
+}
+
+bool CSoldierObject::DropRandomDumpObject(const CMatrix& matrix) {
+  const int32_t team = GetTeam();
+  const uint32_t side = team == kAllied ? kestrel::game::kDropSideAllied : (team == kAxis ? kestrel::game::kDropSideAxis : 0);
+  const kestrel::game::Services& services = kestrel::game::g_services;
+  const auto ammunition = [&]() { return services.levelDropItem != nullptr ? services.levelDropItem(side, 0) : 0u; };
+  uint32_t item = 0;
+  int32_t amount = 0;
+  int32_t powerupType = 0;
+  switch (services.levelWeightedDrop != nullptr ? services.levelWeightedDrop(side) : 0) {
+    case 1: {
+      const float fraction = kestrel::game::CurrentPlayerTuning().dropFraction;
+      item = kHealthDropType;
+      amount = static_cast<int32_t>(100.0f * (fraction < 0.1f ? 0.1f : (fraction > 1.0f ? 1.0f : fraction)));
+      powerupType = 1;
+      break;
+    }
+    case 2: {
+      SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+      const IAvatarContext* context = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
+      const CWeapon* grenade = context != nullptr ? context->GetGrenadeWeapon() : nullptr;
+      if (grenade == nullptr) return false;
+      item = grenade->GetWeaponId();
+      amount = 1;
+      powerupType = 11;
+      break;
+    }
+    case 3: {
+      // A soldier whose weapon the player can use drops the weapon rather than
+      // ammunition for it.
+      const uint32_t pickup = WeaponPickupType(m_weapons[kPrimaryWeapon]);
+      if (pickup != 0 && PlayerWeaponObject::FindDefinition(pickup) != nullptr) return false;
+      item = ammunition();
+      powerupType = 3;
+      break;
+    }
+    case 4:
+      item = ammunition();
+      powerupType = 3;
+      break;
+    default:
+      break;
+  }
+  if (item != 0) CreateDumpObject(matrix, item, false, false, nullptr, amount, powerupType, false, nullptr, true, -1);
+  return true;
+}
+
+uint32_t CSoldierObject::WeaponPickupType(const CWeapon* weapon) {
+  if (weapon == nullptr) return 0;
+  ResourceManager::EnemyWeaponHandler* handler = CWeapon::GetEnemyWeaponHandler();
+  const ResourceManager::EnemyWeaponDefStruct* record =
+      handler != nullptr ? handler->FindDefinition(weapon->GetWeaponId()) : nullptr;
+  return record != nullptr ? record->droppedPlayerWeapon : 0;
 }
 
 // ---------------------------------------------------------------- checkpoints

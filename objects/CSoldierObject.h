@@ -26,6 +26,7 @@ class CSkinnedRenderNode;
 class CStaticObject;
 class CWeapon;
 class DamageEvent;
+class SoldierLODController;
 namespace Physics::Character {
 class Proxy;
 }
@@ -67,6 +68,16 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   static constexpr uint32_t kSetSoldierStateEvent = 0x8C29DA54;
   // The event whose data is a parachute smart object to hang from the soldier.
   static constexpr uint32_t kAttachParachuteEvent = 0x4751B0A5;
+  // Objective beads: add one of the kind the event's data word addresses (a 32-bit
+  // big-endian kind), or remove the soldier's beads.
+  static constexpr uint32_t kAddObjectiveBeadEvent = 0xD1149B74;
+  static constexpr uint32_t kRemoveObjectiveBeadEvent = 0xE3426A98;
+  // Compass bead kinds of an Axis soldier and of any other.
+  static constexpr int32_t kAxisBead = 11;
+  static constexpr int32_t kOtherBead = 12;
+  // The level data field naming the particle effect soldiers' heads give off.
+  static constexpr uint32_t kHeadEffectField = 0x77ABB969;
+  static constexpr int kNumBloodEffects = 4;
 
   // A carried object at a named joint of the skeleton.
   struct Attachment {
@@ -117,8 +128,16 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   void InitLOD() override;
   // The skinned body node; null when the skinned pool had no node for the soldier.
   CSkinnedRenderNode* GetBodyRenderNode() const { return m_pBodyNode; }
+  // The soldier's level-of-detail controller, registered with the LOD manager; null
+  // when the body has a single level or there is no manager.
+  SoldierLODController* GetLODController() const { return m_pLODController; }
   void InitAI(uint32_t archetypeId, uint32_t squadId);
   void InitCollision(bool byTeam);
+  // Puts the soldier on the team: the agent's side, the proxy's collision id and the
+  // hit shapes' group follow it.
+  void SetTeam(int32_t team);
+  static uint32_t ProxyCollisionId(int32_t team);
+  static uint32_t HitShapeGroup(int32_t team);
   void DeInitCollision();
   void BindLocationCollision(const ORVO::Character::CollisionData* data) override;
   // A soldier with a script game object hands its destruction to it; without one it
@@ -151,6 +170,10 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   bool IsAimEnabled() const { return m_aimEnabled; }
   void SetAimEnabled(bool on) { m_aimEnabled = on; }
   void ReadyActionHeadTracking(bool ready);
+  // Where the soldier looks from: the left eyelid joint's matrix moved to the point
+  // between both eyelids, in the world. False, with the output unchanged, for a
+  // skeleton without both eyelid joints.
+  bool GetLookMatrix(CMatrix& out) const;
   uint32_t GetDefinitionId() const { return m_definitionId; }
   void SetDefinitionId(uint32_t id) { m_definitionId = id; }
   Physics::Character::Proxy* GetProxy() const { return m_proxy; }
@@ -167,6 +190,21 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   void EnterLightVolume(unsigned short id) override;
   void ExitLightVolume(unsigned short id) override;
   void ApplyForceTo(const CVector3&, float, float) override {}
+  // The soldier's bead on the active HUD's compass: -1 until the first update finds a
+  // HUD. Removing takes the bead off the compass and keeps the id.
+  int32_t GetCompassBead() const { return m_compassBead; }
+  void RemoveCompassBead();
+
+  // ---- Far-distance billboard ----
+  // Makes the billboard object of the type and adds it to the scene, hidden until the
+  // body draws it.
+  void InitBillboard(uint32_t type);
+  CStaticObject* GetBillboardObject() const { return m_billboard.Get(); }
+  // The body node draws the billboard when its level has no mesh: it stands at the
+  // soldier facing the view's camera.
+  bool HasNPCBillboard() const override { return true; }
+  void DrawNPCBillboard(CDrawContext& drawContext) override;
+  void HideNPCBillboardMesh() override;
 
   // ---- Hits ----
   void HandleBulletCollision(CBullet& bullet, const CCollision& collision) override;
@@ -180,6 +218,16 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   void SetHelmetType(uint32_t type) { m_helmetType = type; }
   bool HasHeadModel() const { return m_hasHeadModel; }
   void SetHasHeadModel(bool has) { m_hasHeadModel = has; }
+  // The particle systems of a bleeding hit, from the soldier's definition.
+  void SetBloodEffect(int index, uint32_t id) { m_bloodEffects[index] = id; }
+  uint32_t GetBloodEffect(int index) const { return m_bloodEffects[index]; }
+  // The soldier's AI voice (a name CRC such as that of "GE_NEM"); 0 for none.
+  uint32_t GetVoiceType() const { return m_voiceType; }
+  void SetVoiceType(uint32_t type) { m_voiceType = type; }
+  // Where a blood effect sits: at the hit position with its up axis along the hit
+  // normal.
+  static CMatrix BloodEffectMatrix(const CVector3& position, const CVector3& normal);
+  float GetHeadEffectTimer() const { return m_headEffectTimer; }
 
   // ---- Attachments and weapons ----
   int GetAttachPoint(const char* name) const;
@@ -244,6 +292,13 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   void DisableRagDoll() { m_ragdollEnabled = false; }
   bool IsRagDollEnabled() const { return m_ragdollEnabled; }
   virtual void DropDumpObject();
+  // Drops what the level's drop table of the soldier's side picks at the matrix: a
+  // health pack, the player's kind of grenade or the side's ammunition. False when
+  // the pick needs what is not there (the player has no grenade, or the soldier's
+  // own weapon is a player weapon, which is then dropped instead).
+  bool DropRandomDumpObject(const CMatrix& matrix);
+  // The static-object type of the health pack a soldier drops.
+  static constexpr uint32_t kHealthDropType = 0x15E448F4;
   // A dropped weapon's velocity: its movement over the last update of that many
   // frames, no faster than 4 units a second (none for a step of 0 frames).
   static constexpr float kMaxDropSpeed = 4.0f;
@@ -268,12 +323,18 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   float ParachuteFadeTime() const;
   // Reads or writes the parachute's part of the checkpoint record.
   void SerializeParachute(bool restoring);
+  // The pickup type of the weapon's enemy-weapon record; 0 for none.
+  static uint32_t WeaponPickupType(const CWeapon* weapon);
   void DeliverDamage(DamageEvent& event);
+  // A bleeding hit: the pain or death call and one of the blood effects.
+  void Bleed(bool wasAlive, const CVector3& hitPosition, const CVector3& hitNormal);
+  void UpdateHeadEffect(float dt);
   static void SetObjectDrawn(SceneNode* object, bool drawn);
   static bool IsObjectDrawn(const SceneNode* object);
   bool IsOneOfMyWeapons(const SceneNode* object) const;
 
   CSkinnedRenderNode* m_pBodyNode = nullptr;
+  SoldierLODController* m_pLODController = nullptr;  // owned
   Attachment m_attachments[kNumAttachments];
   uint32_t m_definitionId = 0;
   int32_t m_emitterSlot = 0;
@@ -299,6 +360,12 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   CMatrix m_deathMatrix{true};
   bool m_ragdollEnabled = false;
   float m_headEffectTimer = 3.0f;  // seconds
+  uint32_t m_bloodEffects[kNumBloodEffects] = {};
+  uint32_t m_voiceType = 0;
+  uint32_t m_billboardType = 0;
+  int32_t m_compassBead = -1;
+  // In the scene, hidden while the body draws a mesh; null once it is gone.
+  WeakPtr<CStaticObject, 12> m_billboard;
   SoldierAI m_agent;
   bool m_parachuting = false;
   bool m_hideParachutePack = true;

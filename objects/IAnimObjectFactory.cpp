@@ -357,6 +357,12 @@ CAnimObject* IAnimObjectFactory::CreateObjectSoldier(CAnimObjDef& definition, BS
   soldier->SetHasHeadModel(hasHead);
   FillOutData(definition, *soldier);
   soldier->SetDefinitionId(definition.id);
+  // Soldier ids 1 to 4 are the blood effects, 6 the voice.
+  for (int index = 0; index < CSoldierObject::kNumBloodEffects; ++index) {
+    soldier->SetBloodEffect(index, definition.soldierIds[index]);
+  }
+  soldier->SetVoiceType(definition.soldierIds[5]);
+  soldier->InitBillboard(definition.billboardType);
   if (hasHead && definition.attachedObjectType != 0) {
     soldier->SetHelmetType(definition.attachedObjectType);
     soldier->AttachObject(definition.attachedObjectType, "JO_helmet", 0);

@@ -7,6 +7,9 @@
 #include "core/VOP.h"
 #include "game/CGameSettings.h"
 #include "objects/CAnimObject.h"
+#include "objects/CSoldierObject.h"
+#include "objects/CWeapon.h"
+#include "render/CSkinnedRenderNode.h"
 #include "render/CCamera.h"
 #include "render/CDrawContext.h"
 #include "render/CScene.h"
@@ -54,6 +57,32 @@ int LODController::GetSkinLevelForView(int view) const {
 void AvatarLODController::GetPosition(CVector3& position) const { position = m_owner.GetWorldPosition(); }
 
 void AvatarLODController::SelectSkinLOD(int level) { m_owner.SelectMeshLOD(level); }
+
+void SoldierLODController::GetPosition(CVector3& position) const { position = m_owner.GetWorldPosition(); }
+
+void SoldierLODController::SelectSkinLOD(int level) {
+  if (level < 0 || level > CSkinnedRenderNode::SKIN_LOD_4) return;
+  if (CSkinnedRenderNode* body = m_owner.GetBodyRenderNode()) {
+    body->SelectMeshLOD(static_cast<CSkinnedRenderNode::SKIN_LOD>(level));
+  }
+}
+
+void SoldierLODController::SelectAILOD(int level) {
+  m_owner.GetAgent().SetAILOD(level);
+  for (int slot = 0; slot < CSoldierObject::kNumWeaponSlots; ++slot) {
+    if (CWeapon* weapon = m_owner.GetWeaponSlot(slot)) weapon->SetFiresBlanks(level != 0);
+  }
+}
+
+void SoldierLODController::ForceCurrentLODToHigh() {
+  SelectAILOD(0);
+  SelectSkinLOD(0);
+  SelectSkeletonLOD(0);
+}
+
+void SoldierLODController::Interrupt() {
+  if (m_allowMedium && m_aiLevel < m_owner.GetAgent().GetAILOD()) m_owner.GetAgent().InterruptAI(0);
+}
 
 // ---- The manager -----------------------------------------------------------------------
 

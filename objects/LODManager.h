@@ -14,6 +14,7 @@
 
 class CAnimObject;
 class CCamera;
+class CSoldierObject;
 class CDrawContext;
 
 class LODController {
@@ -64,6 +65,27 @@ class AvatarLODController : public LODController {
 
  private:
   CAnimObject& m_owner;
+};
+
+// The controller of a soldier: the skin level picks the body's mesh, the AI level how
+// thoroughly the agent thinks; a soldier beyond the nearest AI level fires blanks.
+// The skeleton level selects no joint partition: every soldier's whole skeleton is
+// posed.
+class SoldierLODController : public LODController {
+  CORE_CLASS_ALLOCATION(0)
+
+ public:
+  explicit SoldierLODController(CSoldierObject& owner) : LODController(true, true), m_owner(owner) {}
+  void GetPosition(CVector3& position) const override;
+  void SelectSkinLOD(int level) override;
+  void SelectSkeletonLOD(int) override {}
+  void SelectAILOD(int level) override;
+  void ForceCurrentLODToHigh() override;
+  // Wakes the agent when its level is about to become more thorough than it is.
+  void Interrupt() override;
+
+ private:
+  CSoldierObject& m_owner;
 };
 
 class LODManager {

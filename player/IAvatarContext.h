@@ -43,4 +43,6 @@ class IAvatarContext {
   // An explosion at position reached the avatar along direction (unit), with blast
   // radius and the distance relative to it.
   virtual void ReactToExplosion(const CVector3&, const CVector3&, float, float) {}
+  // The grenade the avatar carries; null when it has none.
+  virtual CWeapon* GetGrenadeWeapon() const { return nullptr; }
 };

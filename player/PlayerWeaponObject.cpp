@@ -8,3 +8,5 @@ void PlayerWeaponObject::InitPlayerWeaponRenderBin(void*) {}
 void PlayerWeaponObject::CleanupPlayerWeaponRenderBin(void*) {}
 void PlayerWeaponObject::InitPlayerWeaponCardRenderBin(void*) {}
 void PlayerWeaponObject::CleanupPlayerWeaponCardRenderBin(void*) {}
+
+const WeaponProperties* PlayerWeaponObject::FindDefinition(uint32_t) { return nullptr; }

@@ -3,8 +3,16 @@
 // level load, restart and shutdown. The class keeps no class-wide state, so each
 // step has nothing to create, clear or free.
 
+#include <cstdint>
+
+struct WeaponProperties;
+
 class PlayerWeaponObject {
  public:
+  // The player-weapon definition of the id. Player weapons are first-person models
+  // this program does not load, so no id has one: null.
+  static const WeaponProperties* FindDefinition(uint32_t weaponId);
+
   static void InitClass();
   static void Startup();
   static void Restart();

@@ -44,11 +44,7 @@ CSoldierObject* CreateNPC(uint32_t nameId) {
     return nullptr;
   }
   // The team decides the proxy's collision id and the hit boxes' group.
-  soldier->GetAgent().SetTeam(trigger->GetProperty().GetInt(NpcProperty::kTeam));
-  soldier->InitCollision(true);
-  if (const CAnimObjDef* definition = IAnimObjectFactory::GetHandler()->FindDefinition(type)) {
-    soldier->BindLocationCollision(definition->collisionData);
-  }
+  soldier->SetTeam(trigger->GetProperty().GetInt(NpcProperty::kTeam));
   soldier->SetWeaponSlot(CSoldierObject::kPrimaryWeapon, IdProperty(*trigger, NpcProperty::kPrimaryWeapon));
   soldier->SetWeaponSlot(CSoldierObject::kGrenade, IdProperty(*trigger, NpcProperty::kGrenade));
   soldier->SetOnDeathDrop(IdProperty(*trigger, NpcProperty::kOnDeathDrop));

@@ -1,9 +1,11 @@
 #pragma once
 // The heads-up display, one per player view. Main thread.
 //
-// The HUD has no art or layout: a display keeps whether it may draw and its grenade
-// indicator's list, and draws nothing. No display is the active one.
+// The HUD has no art or layout: a display keeps whether it may draw, its grenade
+// indicator's list and its compass's beads, and draws nothing. No display is the
+// active one.
 
+#include "ui/Compass.h"
 #include "ui/GrenadeIndicator.h"
 
 class CHeadsUpDisplay {
@@ -30,8 +32,10 @@ class CHeadsUpDisplay {
   // The display shared by the views of a split screen.
   void InitMPGlobalHUD();
   hud::GrenadeIndicator& GetGrenadeIndicator() { return m_grenadeIndicator; }
+  hud::Compass* GetCompass() { return &m_compass; }
 
  private:
   bool m_drawEnabled = true;
   hud::GrenadeIndicator m_grenadeIndicator;
+  hud::Compass m_compass;
 };

@@ -99,6 +99,7 @@ class CollisionInstance {
   void SetPosition(const CVector3& position);
   void GetPhantomCenter(CVector3& centre) const;
   void SetCollisionId(uint32_t id);
+  uint32_t GetCollisionId() const { return m_cinfo.collisionGroup; }
   // Keeps the matrix and poses the definition; returns 1.
   int Pose(int unused, const ORVO::Character::Skeleton& skeleton, const CMatrix& matrix);
   // The world segment taken into the character's frame and tested against the boxes.

@@ -8,12 +8,13 @@
 
 #include "core/ClassAllocation.h"
 #include "core/ResourceManager.h"
+#include "game/Services.h"
 
 struct DropItemTable {
   static constexpr int kItems = 5;
   static constexpr int kCategories = 5;
-  static constexpr uint32_t kAxisId = 0x253D29C4;    // "Axis"
-  static constexpr uint32_t kAlliedId = 0x4DA76091;  // "Allied"
+  static constexpr uint32_t kAxisId = kestrel::game::kDropSideAxis;
+  static constexpr uint32_t kAlliedId = kestrel::game::kDropSideAllied;
   static constexpr float kDefaultFourthWeight = 100.0f;
 
   struct Item {

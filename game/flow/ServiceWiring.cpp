@@ -9,6 +9,7 @@
 #include "game/flow/Game.h"
 #include "game/flow/HomeMenuService.h"
 #include "game/flow/Level.h"
+#include "game/flow/LevelData.h"
 #include "game/flow/StartUp.h"
 #include "input/CInputManager.h"
 #include "input/Keymap.h"
@@ -89,6 +90,11 @@ void FillCoreHooks() {
   core.sharedTexturesRegister = RegisterSharedTextures;
 }
 
+uint32_t LevelDataCrc(uint32_t id) {
+  const LevelDataRecord* record = Level::GetLevelData();
+  return record != nullptr ? record->GetCrc(id) : 0;
+}
+
 void FillGameHooks() {
   auto& game = kestrel::game::g_services;
   game.currentLevel = CurrentLevel;
@@ -98,6 +104,9 @@ void FillGameHooks() {
   game.inputBlockVibrations = BlockVibrations;
   game.restoringCheckpoint = RestoringCheckpoint;
   game.clearRestoringCheckpoint = ClearRestoringCheckpoint;
+  game.levelWeightedDrop = Level::GetWeightedDropObject;
+  game.levelDropItem = Level::GetAmmoCRC;
+  game.levelDataCrc = LevelDataCrc;
 }
 
 }  // namespace

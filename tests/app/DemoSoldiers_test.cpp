@@ -154,6 +154,9 @@ TEST_F(DemoSoldiers, PlacedSoldiersAreMadeFromTheirTriggersAndStandWherePlaced) 
   ASSERT_NE(axis->GetProxy(), nullptr);
   EXPECT_EQ(axis->GetProxy()->GetCollisionGroup(), 3u);  // by team: Axis 3, Allied 6
   EXPECT_EQ(allied->GetProxy()->GetCollisionGroup(), 6u);
+  EXPECT_EQ(axis->GetCollisionInstance()->GetCollisionId(), 14u);  // hit shapes: Axis 14, Allied 17
+  ASSERT_NE(allied->GetCollisionInstance(), nullptr);
+  EXPECT_EQ(allied->GetCollisionInstance()->GetCollisionId(), 17u);
   for (int frame = 0; frame < 30; ++frame) Gameloop_Update(&g_StaticScreen);
   // The proxies keep them on the floor where their triggers put them.
   EXPECT_NEAR(axis->GetPosition().x, 20.0f, 0.01f);
@@ -224,6 +227,34 @@ TEST_F(DemoSoldiers, ShotsTakeTheirPlacesFactorDeathDropsOnceAndACheckpointSends
   EXPECT_NEAR(other->GetPosition().x, -30.0f, 0.01f);
   for (int frame = 0; frame < 3; ++frame) Gameloop_Update(&g_StaticScreen);
   EXPECT_EQ(IAnimObjectFactory::GetSingleton()->GetSoldierPool().GetUsed(), 1);
+}
+
+// A fallen soldier given no item drops what his side's drop table picks: the Axis
+// table of the level gives its ammunition whichever way it picks, the Allied one
+// names no item, so nothing drops.
+TEST_F(DemoSoldiers, ASoldierWithoutHisOwnItemDropsWhatHisSidesTableGives) {
+  struct Case {
+    const char* name;
+    const char* type;
+    int32_t team;
+    float x;
+    int32_t dropped;
+  };
+  GameObjectFactory& statics = StaticObjectFactory::GetStaticObjectPool();
+  for (const Case& c : {Case{"Rifleman2", "Rifleman", CSoldierObject::kAxis, 0.0f, 1},
+                        Case{"Sentry2", "Sentry", CSoldierObject::kAllied, 10.0f, 0}}) {
+    const PlacedSoldier placed(c.name, c.type, c.team, nullptr, c.x, 40.0f, 3.14159265f);
+    CSoldierObject* soldier = placed.Create();
+    ASSERT_NE(soldier, nullptr) << c.name;
+    Gameloop_Update(&g_StaticScreen);
+    const int32_t before = statics.GetUsed();
+    Shoot(*soldier, CVector3(c.x, 38.0f, 1.7f), CVector3(0.0f, 1.0f, 0.0f), 200.0f);
+    ASSERT_EQ(soldier->GetAgent().GetHealthController().GetLifeState(), AI::Life::Health::kDead) << c.name;
+    soldier->FadeOut(1.0f);
+    for (int frame = 0; frame < 200 && !soldier->IsDeathDropDone(); ++frame) Gameloop_Update(&g_StaticScreen);
+    ASSERT_TRUE(soldier->IsDeathDropDone()) << c.name;
+    EXPECT_EQ(statics.GetUsed(), before + c.dropped) << c.name;
+  }
 }
 
 }  // namespace

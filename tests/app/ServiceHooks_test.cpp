@@ -129,6 +129,9 @@ std::vector<Hook> GameHooks() {
       {"game.checkpointRestorePlayer", Set(s.checkpointRestorePlayer)},
       {"game.restoringCheckpoint", Set(s.restoringCheckpoint)},
       {"game.clearRestoringCheckpoint", Set(s.clearRestoringCheckpoint)},
+      {"game.levelWeightedDrop", Set(s.levelWeightedDrop)},
+      {"game.levelDropItem", Set(s.levelDropItem)},
+      {"game.levelDataCrc", Set(s.levelDataCrc)},
   };
 }
 

@@ -1,7 +1,8 @@
 // Character objects: objects carried at skeleton joints (one per joint, eight at
 // most, joints the skeleton lacks, objects without a mesh, the object's own attach
 // point), detaching, re-placing on the joints after each frame, the one-time fade
-// handling, the team marker and the carried helmet that goes with the character.
+// handling, the team marker and the carried helmet that goes with the character; a
+// soldier's far-distance billboard.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,10 @@
 #include "StaticObjectFixture.h"
 #include "game/SPlayerProfile.h"
 #include "objects/CCharacterObject.h"
+#include "objects/CSoldierObject.h"
+#include "objects/CThrownObject.h"
+#include "render/CCamera.h"
+#include "tests/render/DrawContextFixture.h"
 #include "render/ISubject.h"
 
 namespace {
@@ -172,6 +177,82 @@ TEST_F(CharacterObjectTest, ACarriedHelmetGoesWithTheCharacter) {
   }
   EXPECT_FALSE(helmet);
   EXPECT_TRUE(rifle);
+}
+
+// A soldier's billboard is a static object of its type, hidden until the body draws it
+// at the soldier facing the view's camera, and hidden again when the body draws a mesh.
+TEST_F(CharacterObjectTest, ASoldiersBillboardStandsAtHimFacingTheViewWhileDrawn) {
+  CCamera camera;
+  camera.SetPosition(CVector3(0.0f, -10.0f, 1.5f));  // looking along +y
+  CViewport viewport{0.0f, 0.0f, 640.0f, 448.0f, 0};
+  CScreenZQGL screen{SCREEN_WIDTH_640, EFrameFormat{2}, EDepthFormat{1}};
+  drawtest::ViewTestDrawContext view(camera, viewport, screen);
+
+  CSoldierObject plain;
+  plain.InitBillboard(0);
+  EXPECT_EQ(plain.GetBillboardObject(), nullptr);
+  plain.DrawNPCBillboard(view);  // nothing to draw
+
+  WeakPtr<ISubject, 12> boardLink;
+  {
+    CSoldierObject soldier;
+    soldier.SetPosition(CVector3(3.0f, 4.0f, 0.0f));
+    soldier.InitBillboard(Id("Crate"));
+    CStaticObject* board = soldier.GetBillboardObject();
+    ASSERT_NE(board, nullptr);
+    boardLink = board;
+    EXPECT_FALSE(board->StaticObjectGetDrawEnabled());
+    soldier.DrawNPCBillboard(view);
+    EXPECT_TRUE(board->StaticObjectGetDrawEnabled());
+    const CMatrix& m = board->GetTMLocalToWorld();
+    EXPECT_NEAR(m.GetFront().y, -1.0f, 1e-6f);  // towards the camera
+    EXPECT_NEAR(m.GetRight().x, -1.0f, 1e-6f);
+    EXPECT_NEAR(m.GetUp().z, 1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(m.GetPos().x, 3.0f);
+    EXPECT_FLOAT_EQ(m.GetPos().y, 4.0f);
+    soldier.HideNPCBillboardMesh();
+    EXPECT_FALSE(board->StaticObjectGetDrawEnabled());
+  }
+  EXPECT_FALSE(boardLink);  // it goes with the soldier
+}
+
+// A soldier's knocked-off helmet flies from his helmet joint as a thrown object of his
+// helmet type; the worn one goes either way, and a type without a definition throws
+// nothing.
+TEST_F(CharacterObjectTest, AKnockedOffSoldiersHelmetFliesAsAThrownObjectOfItsType) {
+  const auto thrown = [] {
+    int count = 0;
+    for (SceneNode* node = CScene::g_scene.GetRoot().GetFirstChild(); node != nullptr; node = node->GetNextSibling()) {
+      if (dynamic_cast<CThrownObject*>(node) != nullptr) ++count;
+    }
+    return count;
+  };
+  struct Case {
+    const char* type;
+    int thrown;
+  };
+  for (const Case& c : {Case{"Crate", 1}, Case{"Nothing", 0}}) {
+    CSoldierObject soldier;
+    CMatrix joint{true};
+    joint.SetPos(CVector3(0.0f, 0.0f, 1.85f));
+    soldier.GetSkeleton()->AddJoint("JO_helmet", joint);
+    soldier.SetPosition(CVector3(2.0f, 0.0f, 0.0f));
+    soldier.SetHasHeadModel(true);
+    soldier.SetHelmetType(Id(c.type));
+    CStaticObject* worn = Make("Crate");
+    ASSERT_TRUE(soldier.AttachObject(worn, "JO_helmet", 0));
+    WeakPtr<ISubject, 12> wornLink(worn);
+    const int before = thrown();
+    soldier.EjectHelmet(CVector3(0.0f, -10.0f, 0.0f));
+    EXPECT_EQ(soldier.GetAttachedObjectAt("JO_helmet"), nullptr) << c.type;
+    EXPECT_FALSE(wornLink) << c.type;
+    EXPECT_EQ(thrown(), before + c.thrown) << c.type;
+    for (SceneNode* node = CScene::g_scene.GetRoot().GetFirstChild(); node != nullptr; node = node->GetNextSibling()) {
+      if (dynamic_cast<CThrownObject*>(node) == nullptr) continue;
+      EXPECT_NEAR(node->GetPosition().x, 2.0f, 1e-4f);
+      EXPECT_NEAR(node->GetPosition().z, 1.85f, 1e-4f);
+    }
+  }
 }
 
 }  // namespace

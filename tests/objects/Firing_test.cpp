@@ -143,7 +143,9 @@ TEST_F(Firing, HandGrenadeFragmentsFlyOnlyWithAnAvatarNear) {
   ASSERT_NE(CBulletFactory::FindBullet(kFragment), nullptr);
   ThrownBulletProperties* definition = CBulletFactory::FindThrown(LevelStreamId("Grenade"));
   ASSERT_NE(definition, nullptr);
-  SceneNode avatar;
+  // The scene keeps its avatar slots over a reset: the avatar lives as long as the
+  // program, so no later test reads a freed one.
+  static SceneNode avatar;
   for (float distance : {30.0f, 5.0f}) {
     avatar.SetPosition(CVector3(distance, 0, 2));
     CScene::g_scene.Reset();

@@ -20,6 +20,7 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/SCoreGameSettings.h"
+#include "game/SPlayerProfile.h"
 #include "game/Services.h"
 #include "game/GameplayStatManager.h"
 #include "objects/CExplosion.h"
@@ -27,6 +28,7 @@
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
+#include "objects/LODManager.h"
 #include "objects/SoldierObjectFactory.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "player/Player.h"
@@ -36,7 +38,12 @@
 #include "render/CSimNodeFactory.h"
 #include "render/CStaticMesh.h"
 #include "render/CScene.h"
+#include "render/CSkinnedRenderNode.h"
+#include "render/RenderNodeFactory.h"
+#include "ui/CHeadsUpDisplay.h"
 #include "render/CDestructorQueue.h"
+#include "render/LightVolumes.h"
+#include "tools/writers/LightVolumeWriter.h"
 #include "tools/writers/StaticMeshWriter.h"
 #include "tests/objects/FixedBox.h"
 #include "tests/render/StaticMeshFixture.h"
@@ -650,6 +657,277 @@ TEST_F(Soldiers, PlacedSoldiersWithoutADefinitionAreReportedAndNotMade) {
   SoldierObjectFactory::Definitions()[0x1234] = nullptr;
   g_SoldierObjectFactory.OnShutdown();
   EXPECT_TRUE(SoldierObjectFactory::Definitions().empty());
+}
+
+// The cheats act on every hit in order after the location factor: helmets pop (and the
+// player may then wound Allied soldiers), one shot kills, only head shots hurt.
+TEST_F(Soldiers, CheatsChangeWhatAPlayersHitCosts) {
+  Player player;
+  struct Case {
+    int cheat;  // -1: none
+    int32_t team;
+    float z;  // 1.3 chest, 1.7 head
+    float health;
+  };
+  const Case cases[] = {{-1, CSoldierObject::kAxis, 1.3f, 90.0f},
+                        {SCheatFlags::kOneShotKills, CSoldierObject::kAxis, 1.3f, 0.0f},
+                        {SCheatFlags::kHeadShotsOnly, CSoldierObject::kAxis, 1.3f, 100.0f},
+                        {SCheatFlags::kHeadShotsOnly, CSoldierObject::kAxis, 1.7f, 85.0f},
+                        {-1, CSoldierObject::kAllied, 1.3f, 100.0f},
+                        {SCheatFlags::kHelmetsPop, CSoldierObject::kAllied, 1.3f, 90.0f}};
+  const SCheatFlags saved = g_cheats;
+  for (const Case& c : cases) {
+    g_cheats = SCheatFlags{};
+    if (c.cheat >= 0) g_cheats.flags[c.cheat] = 1;
+    CSoldierObject soldier;
+    Prepare(soldier, c.team);
+    TestBullet bullet;
+    bullet.SetFiredBy(&player);
+    Shoot(soldier, bullet, CVector3(0, 3, c.z), CVector3(0, 2, c.z), 10.0f);
+    EXPECT_FLOAT_EQ(std::max(soldier.GetAgent().GetHealthController().GetHealth(), 0.0f), c.health)
+        << "cheat " << c.cheat << " team " << c.team << " z " << c.z;
+  }
+  g_cheats = saved;
+}
+
+// The level's drop table picks what a soldier without a set item drops; a pick that
+// needs what is not there answers false, so the weapon drops instead.
+int32_t s_dropPick = 0;
+TEST_F(Soldiers, TheDropTablesPickDecidesWhetherTheWeaponStillDrops) {
+  auto& services = kestrel::game::g_services;
+  const auto savedPick = services.levelWeightedDrop;
+  const auto savedItem = services.levelDropItem;
+  services.levelWeightedDrop = [](uint32_t side) { return side == kestrel::game::kDropSideAxis ? s_dropPick : 0; };
+  services.levelDropItem = [](uint32_t, int32_t) { return 0x1234u; };
+  // The first avatar carries no grenade; it lives as long as the program, as the
+  // scene keeps its avatar slots over a reset.
+  static SceneNode avatar;
+  CScene::g_scene.Reset();
+  ASSERT_TRUE(CScene::g_scene.AddAvatar(&avatar));
+  struct Case {
+    int32_t team, pick;
+    bool dropped;
+  };
+  for (const Case& c : {Case{CSoldierObject::kAxis, 0, true}, Case{CSoldierObject::kAxis, 1, true},
+                        Case{CSoldierObject::kAxis, 2, false},  // the player carries no grenade
+                        Case{CSoldierObject::kAxis, 3, true}, Case{CSoldierObject::kAxis, 4, true},
+                        Case{CSoldierObject::kAllied, 2, true}}) {  // the Allied table picks nothing here
+    s_dropPick = c.pick;
+    CSoldierObject soldier;
+    Prepare(soldier, c.team);
+    EXPECT_EQ(soldier.DropRandomDumpObject(soldier.GetTMLocalToWorld()), c.dropped) << c.team << " " << c.pick;
+  }
+  services.levelWeightedDrop = savedPick;
+  services.levelDropItem = savedItem;
+}
+
+// A blood effect stands on the hit with its up axis along the normal, whichever way the
+// normal points.
+TEST(SoldierBlood, TheEffectsUpAxisIsTheHitNormal) {
+  for (const CVector3& normal : {CVector3(0, 0, 1), CVector3(1, 0, 0), CVector3(0, -1, 0)}) {
+    const CMatrix m = CSoldierObject::BloodEffectMatrix(CVector3(1, 2, 3), normal);
+    const CVector3 right = m.GetRight(), front = m.GetFront(), up = m.GetUp();
+    EXPECT_NEAR(up.Dot(normal), 1.0f, 1e-6f);
+    EXPECT_NEAR(right.Dot(front), 0.0f, 1e-6f);
+    EXPECT_NEAR(right.Dot(up), 0.0f, 1e-6f);
+    EXPECT_NEAR(right.Length(), 1.0f, 1e-6f);
+    EXPECT_NEAR(right.Cross(front).Dot(up), 1.0f, 1e-5f);  // a right-handed frame
+    EXPECT_FLOAT_EQ(m.GetPos().z, 3.0f);
+  }
+  // Straight up: front = up x X = (0, 1, 0).
+  EXPECT_NEAR(CSoldierObject::BloodEffectMatrix(CVector3(0, 0, 0), CVector3(0, 0, 1)).GetFront().y, 1.0f, 1e-6f);
+}
+
+// When the level names a head effect, a living soldier gives it off once per period of
+// 1 to 2.5 seconds; a dead one never does.
+uint32_t HeadEffectLevel(uint32_t id) { return id == CSoldierObject::kHeadEffectField ? 0xE0E0E0E0u : 0u; }
+TEST_F(Soldiers, TheHeadEffectComesOncePerPeriodAndNeverForTheDead) {
+  auto& services = kestrel::game::g_services;
+  const auto saved = services.levelDataCrc;
+  services.levelDataCrc = &HeadEffectLevel;
+  CSoldierObject alive, dead;
+  Prepare(alive, CSoldierObject::kAxis);
+  Prepare(dead, CSoldierObject::kAxis);
+  DamageEvent killing;
+  killing.InitializeAsGenericDamage(nullptr, &dead, 1000.0f);
+  dead.HandleEventOrMessage(killing);
+  int periods = 0;
+  float previous = alive.GetHeadEffectTimer();
+  for (int frame = 0; frame < 600; ++frame) {  // ten seconds
+    alive.PostUpdate(1.0f);
+    dead.PostUpdate(1.0f);
+    const float timer = alive.GetHeadEffectTimer();
+    if (timer > previous) {
+      ++periods;
+      EXPECT_GE(timer, 1.0f);
+      EXPECT_LE(timer, 2.5f);
+    }
+    previous = timer;
+  }
+  // The first after 3 s, then one at most every 2.5 s and at least every second.
+  EXPECT_GE(periods, 3);
+  EXPECT_LE(periods, 8);
+  EXPECT_LT(dead.GetHeadEffectTimer(), 3.0f - 9.9f);
+  services.levelDataCrc = saved;
+}
+
+// A zeroed model record: enough for a skinned mesh that is selected, never drawn.
+struct BlankModel {
+  std::vector<uint8_t> block = std::vector<uint8_t>(512, 0);
+  ZQGL::Model* Get() { return reinterpret_cast<ZQGL::Model*>(block.data()); }
+};
+
+// A soldier whose body has farther levels is under the LOD manager while it lives: its
+// skin level picks the body's mesh, its AI level the agent's, and beyond the nearest AI
+// level its weapons fire blanks. The invisible-soldiers cheat hides the body; light
+// volumes light it.
+TEST_F(Soldiers, ASoldierWithLevelsOfDetailIsUnderTheManagerWhileItLives) {
+  Parse("resource Rifle EnemyWeaponType\nfield clip_size 1 i:30\n");
+  RenderNodeFactory::Init(RenderNodeFactory::Counts{2, 2, 0, 0});
+  LODManager::Init();
+  LODManager* manager = LODManager::GetInstance();
+  ASSERT_NE(manager, nullptr);
+  BlankModel model;
+  {
+    CSoldierObject flat;
+    Prepare(flat, CSoldierObject::kAxis);
+    ASSERT_NE(flat.GetBodyRenderNode(), nullptr);
+    flat.InitLOD();
+    EXPECT_EQ(flat.GetLODController(), nullptr);
+
+    CSoldierObject soldier;
+    Prepare(soldier, CSoldierObject::kAxis);
+    CSkinnedRenderNode* body = soldier.GetBodyRenderNode();
+    ASSERT_NE(body, nullptr);
+    body->BindMeshLOD(ORVO::Anim::Pose::Mesh::Create(model.Get()), CSkinnedRenderNode::SKIN_LOD_0);
+    body->BindMeshLOD(ORVO::Anim::Pose::Mesh::Create(model.Get()), CSkinnedRenderNode::SKIN_LOD_2);
+    soldier.SetWeaponSlot(CSoldierObject::kPrimaryWeapon, Id("Rifle"));
+    CWeapon* rifle = soldier.GetWeaponSlot(CSoldierObject::kPrimaryWeapon);
+    ASSERT_NE(rifle, nullptr);
+    soldier.InitLOD();
+    SoldierLODController* controller = soldier.GetLODController();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(manager->GetNumControllers(), 1);
+
+    controller->SelectSkinLOD(2);
+    EXPECT_EQ(body->GetSelectedLOD(), CSkinnedRenderNode::SKIN_LOD_2);
+    controller->SelectAILOD(1);
+    EXPECT_EQ(soldier.GetAgent().GetAILOD(), 1);
+    EXPECT_NE(rifle->GetFlagsB() & CWeapon::kFiresBlanks, 0);
+    // Coming nearer wakes the agent; going farther does not.
+    const int interrupts = soldier.GetAgent().GetInterruptCount();
+    controller->m_aiLevel = 2;
+    controller->Interrupt();
+    EXPECT_EQ(soldier.GetAgent().GetInterruptCount(), interrupts);
+    controller->m_aiLevel = 0;
+    controller->Interrupt();
+    EXPECT_EQ(soldier.GetAgent().GetInterruptCount(), interrupts + 1);
+    controller->ForceCurrentLODToHigh();
+    EXPECT_EQ(soldier.GetAgent().GetAILOD(), 0);
+    EXPECT_EQ(rifle->GetFlagsB() & CWeapon::kFiresBlanks, 0);
+    EXPECT_EQ(body->GetSelectedLOD(), CSkinnedRenderNode::SKIN_LOD_0);
+
+    const SCheatFlags saved = g_cheats;
+    for (const uint8_t invisible : {uint8_t{1}, uint8_t{0}}) {
+      g_cheats.flags[SCheatFlags::kInvisibleSoldiers] = invisible;
+      soldier.PostUpdate(1.0f);
+      EXPECT_EQ(body->m_drawEnabled, invisible == 0 ? 1 : 0);
+    }
+    g_cheats = saved;
+
+    // Light volumes light the node that draws him.
+    std::vector<kestrel::tools::LightVolumeSource> volumes;
+    std::string error;
+    std::string sh = "sh";
+    for (int c = 0; c < 27; ++c) sh += " 7";
+    std::string source = "volume 1 0\n";
+    for (const char* node : {"node 0 0\n", "node 10 0\n", "node 0 10\n"}) source += node + sh + "\ntriangle 0 1 2\n";
+    ASSERT_TRUE(kestrel::tools::ParseLightVolumeSource(source, volumes, error)) << error;
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(kestrel::tools::WriteLightVolumeFile(volumes, file, error)) << error;
+    ASSERT_TRUE(g_LightVolumes.Load(file.data(), file.size(), "soldier.lvol"));
+    const CVector3 inside(2.0f, 2.0f, 0.0f);
+    EXPECT_NE(body->GetLightVolumeRn(inside)[0], 7.0f);  // the default lighting
+    soldier.EnterLightVolume(0);
+    soldier.BeginUpdate(1.0f);
+    EXPECT_NEAR(body->GetLightVolumeRn(inside)[0], 7.0f, 1e-4f);
+    soldier.ExitLightVolume(0);
+    g_LightVolumes.Free();
+  }
+  EXPECT_EQ(manager->GetNumControllers(), 0);
+  LODManager::Shutdown();
+}
+
+// With an active HUD each soldier puts a bead of its side's kind on the compass once;
+// objective events add and remove further beads; a soldier's beads go with it.
+TEST_F(Soldiers, SoldiersPutOneBeadOfTheirSideOnTheActiveCompass) {
+  CHeadsUpDisplay* const saved = CHeadsUpDisplay::sm_pActiveHUD;
+  CSoldierObject unseen;
+  Prepare(unseen, CSoldierObject::kAxis);
+  unseen.BeginUpdate(1.0f);
+  EXPECT_EQ(unseen.GetCompassBead(), -1);  // no HUD
+
+  CHeadsUpDisplay hud;
+  CHeadsUpDisplay::sm_pActiveHUD = &hud;
+  hud::Compass& compass = *hud.GetCompass();
+  {
+    CSoldierObject axis, allied;
+    Prepare(axis, CSoldierObject::kAxis);
+    Prepare(allied, CSoldierObject::kAllied);
+    for (int frame = 0; frame < 2; ++frame) {
+      axis.BeginUpdate(1.0f);
+      allied.BeginUpdate(1.0f);
+    }
+    EXPECT_EQ(compass.GetNumBeads(), 2);
+    ASSERT_NE(compass.FindBead(&axis), nullptr);
+    EXPECT_EQ(compass.FindBead(&axis)->kind, CSoldierObject::kAxisBead);
+    EXPECT_EQ(compass.FindBead(&allied)->kind, CSoldierObject::kOtherBead);
+    EXPECT_GE(axis.GetCompassBead(), 0);
+
+    // Removed, the bead stays gone: the soldier keeps its id.
+    const int32_t id = axis.GetCompassBead();
+    axis.RemoveCompassBead();
+    axis.BeginUpdate(1.0f);
+    EXPECT_EQ(compass.FindBead(&axis), nullptr);
+    EXPECT_EQ(axis.GetCompassBead(), id);
+
+    static const kestrel::be_u32 kind{30};  // console memory: a static of the program image
+    DataEvent add(CSoldierObject::kAddObjectiveBeadEvent, &kind);
+    axis.HandleEventOrMessage(add);
+    ASSERT_NE(compass.FindBead(&axis), nullptr);
+    EXPECT_EQ(compass.FindBead(&axis)->kind, 30);
+    SimpleEvent remove(CSoldierObject::kRemoveObjectiveBeadEvent);
+    axis.HandleEventOrMessage(remove);
+    EXPECT_EQ(compass.FindBead(&axis), nullptr);
+    EXPECT_EQ(compass.GetNumBeads(), 1);
+  }
+  EXPECT_EQ(compass.GetNumBeads(), 0);
+  CHeadsUpDisplay::sm_pActiveHUD = saved;
+}
+
+// A soldier looks from between his eyelids; one without eyelid joints has no look matrix.
+TEST_F(Soldiers, TheLookMatrixSitsBetweenTheEyelids) {
+  CSoldierObject plain;
+  Prepare(plain, CSoldierObject::kAxis);
+  CMatrix untouched(true);
+  untouched.SetPos(CVector3(7.0f, 7.0f, 7.0f));
+  EXPECT_FALSE(plain.GetLookMatrix(untouched));
+  EXPECT_FLOAT_EQ(untouched.GetPos().x, 7.0f);
+
+  const std::vector<uint8_t> image =
+      anim_test::SkeletonImage("joint JO_root -1 0 0 0\njoint JO_eyeLid_L 0 -0.04 0.1 1.7\n"
+                               "joint JO_eyeLid_R 0 0.04 0.1 1.7\n");
+  const ORVO::Character::SkeletonData* eyes = ORVO::Character::SkeletonData::Load(image.data(), image.size());
+  ASSERT_NE(eyes, nullptr);
+  CSoldierObject soldier;
+  soldier.GetSkeleton()->Bind(eyes);
+  soldier.Init();
+  soldier.SetPosition(CVector3(10.0f, 20.0f, 0.0f));
+  CMatrix look;
+  ASSERT_TRUE(soldier.GetLookMatrix(look));
+  EXPECT_NEAR(look.GetPos().x, 10.0f, 1e-5f);
+  EXPECT_NEAR(look.GetPos().y, 20.1f, 1e-5f);
+  EXPECT_NEAR(look.GetPos().z, 1.7f, 1e-5f);
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+#include "ui/Compass.h"
+
+namespace hud {
+
+int32_t Compass::AddCompassBead(const void* id, int32_t kind, const CVector3& position, int32_t flag,
+                                const void* follow) {
+  if (id == nullptr) return -1;
+  for (int32_t index = 0; index < kMaxBeads; ++index) {
+    Bead& bead = m_beads[index];
+    if (bead.id != nullptr) continue;
+    bead = Bead{id, kind, position, flag, follow};
+    return index;
+  }
+  return -1;
+}
+
+void Compass::RemoveCompassBead(const void* id) {
+  if (id == nullptr) return;
+  for (Bead& bead : m_beads) {
+    if (bead.id == id) bead = Bead{};
+  }
+}
+
+int Compass::GetNumBeads() const {
+  int count = 0;
+  for (const Bead& bead : m_beads) count += bead.id != nullptr ? 1 : 0;
+  return count;
+}
+
+const Compass::Bead* Compass::FindBead(const void* id) const {
+  for (const Bead& bead : m_beads) {
+    if (id != nullptr && bead.id == id) return &bead;
+  }
+  return nullptr;
+}
+
+void Compass::Clear() {
+  for (Bead& bead : m_beads) bead = Bead{};
+}
+
+}  // namespace hud
