@@ -338,8 +338,8 @@ void CSoldierObject::RemoveCompassBead() {
 
 bool CSoldierObject::GetLookMatrix(CMatrix& out) const {
   const ORVO::Character::Skeleton& skeleton = GetPoseSkeleton();
-  const CMatrix* left = skeleton.GetMatrix(skeleton.FindJoint("JO_eyeLid_L"));
-  const CMatrix* right = skeleton.GetMatrix(skeleton.FindJoint("JO_eyeLid_R"));
+  const CMatrix* left = skeleton.GetMatrix(skeleton.FindJoint(kLeftEyelidJoint));
+  const CMatrix* right = skeleton.GetMatrix(skeleton.FindJoint(kRightEyelidJoint));
   if (left == nullptr || right == nullptr) return false;
   CMatrix eyes = *left;
   eyes.SetPos(left->GetPos() + (right->GetPos() - left->GetPos()) * 0.5f);
@@ -854,16 +854,6 @@ void CSoldierObject::GetBulletEmitterMatrix(CMatrix& out) const {
   CMatrix inSoldier;
   inSoldier.Multiply(m_emitterOffset, *slot.jointMatrix);
   out.Multiply(inSoldier, GetTMLocalToWorld());
-}
-
-bool CSoldierObject::GetLookMatrix(CMatrix& out) {
-  const CMatrix* left = GetSkeleton()->GetMatrix(GetSkeleton()->FindJoint(kLeftEyelidJoint));
-  const CMatrix* right = GetSkeleton()->GetMatrix(GetSkeleton()->FindJoint(kRightEyelidJoint));
-  if (left == nullptr || right == nullptr) return false;
-  CMatrix eyes = *left;
-  eyes.SetPos(left->GetPos() + (right->GetPos() - left->GetPos()) * 0.5f);
-  out.Multiply(eyes, GetTMLocalToWorld());
-  return true;
 }
 
 void CSoldierObject::HideWeapon(bool hide) {

@@ -254,9 +254,6 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   void SetBulletEmitter(CWeapon* weapon, const char* name);
   // Output left unchanged when the emitter is inactive or its slot is empty.
   void GetBulletEmitterMatrix(CMatrix& out) const;
-  // The eyes' frame in the world: the left eyelid joint's matrix moved to the midpoint
-  // of the two eyelids. False (out untouched) when the skeleton has no eyelids.
-  bool GetLookMatrix(CMatrix& out);
   bool IsBulletEmitterActive() const { return m_emitterActive; }
   int GetBulletEmitterSlot() const { return m_emitterSlot; }
   void HideWeapon(bool hide);

@@ -907,8 +907,13 @@ TEST_F(Soldiers, SoldiersPutOneBeadOfTheirSideOnTheActiveCompass) {
 
 // A soldier looks from between his eyelids; one without eyelid joints has no look matrix.
 TEST_F(Soldiers, TheLookMatrixSitsBetweenTheEyelids) {
+  const std::vector<uint8_t> rootOnly = anim_test::SkeletonImage("joint JO_root -1 0 0 0\n");
+  const ORVO::Character::SkeletonData* noEyes =
+      ORVO::Character::SkeletonData::Load(rootOnly.data(), rootOnly.size());
+  ASSERT_NE(noEyes, nullptr);
   CSoldierObject plain;
-  Prepare(plain, CSoldierObject::kAxis);
+  plain.GetSkeleton()->Bind(noEyes);
+  plain.Init();
   CMatrix untouched(true);
   untouched.SetPos(CVector3(7.0f, 7.0f, 7.0f));
   EXPECT_FALSE(plain.GetLookMatrix(untouched));
