@@ -255,4 +255,29 @@ Color8 PixelEngine::Blend(Color8 source, Color8 destination) const {
   return out;
 }
 
+void PixelEngine::DrawPixels(const PixelAt* pixels, const Color8* colors, uint32_t count) {
+  // The usual state gets a loop of its own: the settings are tested once, not per pixel.
+  if (!m_depthBeforeTexturing && m_colorUpdate && m_alphaUpdate && m_fogType == FogType::NONE &&
+      m_blendMode == BlendMode::NONE) {
+    switch (m_target.Format()) {
+      case PixelFormat::RGB8_Z24: return DrawOpaquePixels<PixelFormat::RGB8_Z24>(pixels, colors, count);
+      case PixelFormat::RGBA6_Z24: return DrawOpaquePixels<PixelFormat::RGBA6_Z24>(pixels, colors, count);
+      case PixelFormat::RGB565_Z16: return DrawOpaquePixels<PixelFormat::RGB565_Z16>(pixels, colors, count);
+    }
+  }
+  for (uint32_t i = 0; i < count; ++i) DrawPixel(pixels[i].x, pixels[i].y, pixels[i].depth, colors[i]);
+}
+
+template <PixelFormat F>
+void PixelEngine::DrawOpaquePixels(const PixelAt* pixels, const Color8* colors, uint32_t count) {
+  // DrawPixel's steps for this state: both updates on, so the whole stored pixel is
+  // the quantised colour.
+  for (uint32_t i = 0; i < count; ++i) {
+    const PixelAt& p = pixels[i];
+    if (!EmbeddedFrameBuffer::Contains(p.x, p.y) || !m_alphaPasses[colors[i].a]) continue;
+    if (!DepthTest(p.x, p.y, p.depth, F)) continue;
+    m_target.ColorAt(p.x, p.y) = QuantizeColor(F, colors[i]);
+  }
+}
+
 }  // namespace kestrel::gx

@@ -1,8 +1,6 @@
 #include "platform/gx/Tev.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 
 #include "platform/gx/Color8Lanes.h"
 
@@ -336,14 +334,22 @@ Color8 Tev::Evaluate(const TevInputs& inputs) const {
   return {pixel(result[0]), pixel(result[1]), pixel(result[2]), pixel(result[3])};
 }
 
-#if defined(__SSE2__)
 namespace {
 
-inline uint32_t ColorBits(const Color8& c) {
-  uint32_t u;
-  std::memcpy(&u, &c, 4);
-  return u;
+// Pixel i's inputs from rows laid out by source.
+TevInputs InputsAt(const TevRows& rows, uint32_t i) {
+  TevInputs in;
+  for (uint32_t c = 0; c < 2; ++c) in.channels[c] = rows.channels[c][i];
+  for (uint32_t s = 0; s < kMaxTevStages; ++s) {
+    if (rows.textures[s] != nullptr) in.textures[s] = rows.textures[s][i];
+  }
+  return in;
 }
+
+}  // namespace
+
+#if defined(__SSE2__)
+namespace {
 
 // floor(x / 510) for |x| < 2^22, from a float division: x is exact in a float and the
 // quotient is within 2^-11 of x / 510, while a quotient that is not whole is at least
@@ -386,10 +392,10 @@ inline __m128i NarrowLanes(__m128i v) {
 
 }  // namespace
 
-void Tev::EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors) const {
+void Tev::EvaluateRows(const TevRows& rows, uint32_t count, Color8* colors) const {
   if (m_dirty) Compile();
   if (m_compares) {
-    for (uint32_t i = 0; i < count; ++i) colors[i] = Evaluate(inputs[i]);
+    for (uint32_t i = 0; i < count; ++i) colors[i] = Evaluate(InputsAt(rows, i));
     return;
   }
   // Evaluate's arithmetic on eight pixels at once, one 16-bit lane each (every value
@@ -398,35 +404,27 @@ void Tev::EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors)
   constexpr uint32_t kLanes = 8;
   for (uint32_t first = 0; first < count; first += kLanes) {
     const uint32_t n = std::min(kLanes, count - first);
-    const TevInputs* in = inputs + first;
     __m128i v[4 * kSlotCount];
     for (uint32_t i = 0; i < 4 * kSlotCount; ++i) v[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_initialLanes[i]));
     __m128i out[4] = {v[0], v[1], v[2], v[3]};
-    const auto gather = [&](auto pick) {
-      uint32_t bits[kLanes] = {};
-      for (uint32_t l = 0; l < n; ++l) bits[l] = ColorBits(pick(in[l]));
-      __m128i rows[4];
-      ColorsToRows(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bits)),
-                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits + 4)), rows);
-      return std::to_array(rows);
-    };
     for (uint32_t i = 0; i < m_stageCount; ++i) {
       const CompiledStage& cs = m_compiled[i];
       if (cs.readsTexel) {
         if (!cs.hasTexture) {
           for (uint32_t k = 0; k < 4; ++k) v[4 * kTexel + k] = _mm_set1_epi16(255);
         } else {
-          const auto rows = gather([i](const TevInputs& t) { return t.textures[i]; });
-          for (uint32_t k = 0; k < 4; ++k) v[4 * kTexel + k] = rows[cs.texSwap[k]];
+          __m128i texels[4];
+          LoadColorRows(rows.textures[i] + first, texels);
+          for (uint32_t k = 0; k < 4; ++k) v[4 * kTexel + k] = texels[cs.texSwap[k]];
         }
       }
       if (cs.readsRaster) {
         if (cs.rasterNull) {
           for (uint32_t k = 0; k < 4; ++k) v[4 * kRaster + k] = _mm_setzero_si128();
         } else {
-          const uint8_t channel = cs.channel;
-          const auto rows = gather([channel](const TevInputs& t) { return t.channels[channel]; });
-          for (uint32_t k = 0; k < 4; ++k) v[4 * kRaster + k] = rows[cs.rasSwap[k]];
+          __m128i raster[4];
+          LoadColorRows(rows.channels[cs.channel] + first, raster);
+          for (uint32_t k = 0; k < 4; ++k) v[4 * kRaster + k] = raster[cs.rasSwap[k]];
         }
       }
       if (cs.readsKonst) {
@@ -448,10 +446,29 @@ void Tev::EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors)
 
 #else
 
-void Tev::EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors) const {
-  for (uint32_t i = 0; i < count; ++i) colors[i] = Evaluate(inputs[i]);
+void Tev::EvaluateRows(const TevRows& rows, uint32_t count, Color8* colors) const {
+  for (uint32_t i = 0; i < count; ++i) colors[i] = Evaluate(InputsAt(rows, i));
 }
 
 #endif
+
+void Tev::EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors) const {
+  // Laid out by source, eight pixels at a time.
+  constexpr uint32_t kLanes = 8;
+  alignas(16) Color8 channels[2][kLanes] = {};
+  alignas(16) Color8 textures[kMaxTevStages][kLanes] = {};
+  TevRows rows;
+  for (uint32_t c = 0; c < 2; ++c) rows.channels[c] = channels[c];
+  for (uint32_t s = 0; s < kMaxTevStages; ++s) rows.textures[s] = textures[s];
+  for (uint32_t first = 0; first < count; first += kLanes) {
+    const uint32_t n = std::min(kLanes, count - first);
+    for (uint32_t l = 0; l < n; ++l) {
+      const TevInputs& in = inputs[first + l];
+      for (uint32_t c = 0; c < 2; ++c) channels[c][l] = in.channels[c];
+      for (uint32_t s = 0; s < kMaxTevStages; ++s) textures[s][l] = in.textures[s];
+    }
+    EvaluateRows(rows, n, colors + first);
+  }
+}
 
 }  // namespace kestrel::gx

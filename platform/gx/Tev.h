@@ -151,6 +151,13 @@ struct TevInputs {
   Color8 textures[kMaxTevStages];
 };
 
+// The per-pixel inputs of several pixels, one row of colours per source (see
+// Tev::EvaluateRows).
+struct TevRows {
+  const Color8* channels[2] = {};
+  const Color8* textures[kMaxTevStages] = {};
+};
+
 // The texture unit's texel as a TEV input.
 inline Color8 TexelToColor8(const Texel& texel) { return {texel.r, texel.g, texel.b, texel.a}; }
 
@@ -186,6 +193,11 @@ class Tev {
   // The colours of `count` pixels, exactly as Evaluate gives them one by one; several
   // pixels are worked side by side, which is faster.
   void EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors) const;
+  // EvaluateBatch with the inputs laid out by source: pixel i's inputs are rows'
+  // channels[c][i] and textures[stage][i]. Each row holds `count` colours rounded up to
+  // a multiple of 8 (the colours past `count` are read and their results dropped); the
+  // rows of stages without a map are never read and may be null.
+  void EvaluateRows(const TevRows& rows, uint32_t count, Color8* colors) const;
   // Makes the cached form of the settings now, so that several threads may then
   // evaluate with this Tev at once (nothing is changed by the evaluations after it).
   void Prepare() const {
