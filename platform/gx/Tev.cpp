@@ -272,6 +272,8 @@ void Tev::Compile() const {
       cs.mult[j] = lane.mult;
       cs.low[j] = lane.low;
       cs.high[j] = lane.high;
+      const bool zeroInputs = cs.in[0][j] / 4 == kZero && cs.in[1][j] / 4 == kZero && cs.in[2][j] / 4 == kZero;
+      cs.passesD[j] = zeroInputs && cs.compare[j] == 0 && lane.mult == 2 && lane.biasTerm == 0;
     }
   }
   static_assert(sizeof m_initialLanes == sizeof(int16_t) * 8 * 4 * kSlotCount);
@@ -402,10 +404,15 @@ void Tev::EvaluateRows(const TevRows& rows, uint32_t count, Color8* colors) cons
   // lies in the register range): the same integers as the scalar form, see
   // CombineLanes and FloorDiv510.
   constexpr uint32_t kLanes = 8;
+  __m128i v[4 * kSlotCount];
+  for (uint32_t i = 4 * kTexel; i < 4 * kSlotCount; ++i) {
+    v[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_initialLanes[i]));
+  }
   for (uint32_t first = 0; first < count; first += kLanes) {
     const uint32_t n = std::min(kLanes, count - first);
-    __m128i v[4 * kSlotCount];
-    for (uint32_t i = 0; i < 4 * kSlotCount; ++i) v[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_initialLanes[i]));
+    // Registers start each pixel at their set values; the sources are loaded by each
+    // stage that reads them, before it reads them, and the constants never change.
+    for (uint32_t i = 0; i < 4 * kTexel; ++i) v[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_initialLanes[i]));
     __m128i out[4] = {v[0], v[1], v[2], v[3]};
     for (uint32_t i = 0; i < m_stageCount; ++i) {
       const CompiledStage& cs = m_compiled[i];
@@ -432,6 +439,12 @@ void Tev::EvaluateRows(const TevRows& rows, uint32_t count, Color8* colors) cons
       }
       // Every input is read before either output is written.
       for (uint32_t j = 0; j < 4; ++j) {
+        // With a, b and c zero, (2 x 255 d + 255) / 510 rounds down to d.
+        if (cs.passesD[j]) {
+          out[j] = _mm_min_epi16(_mm_max_epi16(v[cs.in[3][j]], _mm_set1_epi16(static_cast<int16_t>(cs.low[j]))),
+                                 _mm_set1_epi16(static_cast<int16_t>(cs.high[j])));
+          continue;
+        }
         out[j] = CombineLanes(NarrowLanes(v[cs.in[0][j]]), NarrowLanes(v[cs.in[1][j]]), NarrowLanes(v[cs.in[2][j]]),
                               v[cs.in[3][j]], cs.sign[j], cs.bias[j], cs.mult[j], cs.low[j], cs.high[j]);
       }

@@ -232,6 +232,9 @@ class Tev {
     int32_t high[4];
     // Per lane: 0 arithmetic, 1 keep c where a > b, 2 where a == b.
     uint8_t compare[4];
+    // Per lane: a, b and c are zero and the arithmetic neither scales nor biases, so
+    // the result is d saturated to [low, high].
+    bool passesD[4];
   };
   void Compile() const;
 
