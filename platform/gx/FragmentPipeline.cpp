@@ -59,35 +59,42 @@ void FragmentShader::DrawFragment(const Fragment& f) {
 
 void FragmentShader::Scan(const TriangleSetup& setup, const ScanArea& area) {
   const FragmentState& state = *m_state;
-  if (!state.pixelEngine.DepthBeforeTexturing() && !state.anyIndirect && !area.derivatives) {
-    ScanDirect(setup, area);
+  if (state.pixelEngine.DepthBeforeTexturing() || state.anyIndirect || area.derivatives) {
+    ScanTriangleTo(setup, area, m_fragment, *this);
     return;
   }
-  ScanTriangleTo(setup, area, m_fragment, *this);
+  // The usual counts get loops of their own.
+  constexpr uint32_t kAny = raster_scan::kAreaCount;
+  if (area.colorCount == 1 && area.texCoordCount == 1) return ScanDirect<1, 1>(setup, area);
+  if (area.colorCount == 1 && area.texCoordCount == 0) return ScanDirect<1, 0>(setup, area);
+  if (area.colorCount == 2 && area.texCoordCount == 1) return ScanDirect<2, 1>(setup, area);
+  ScanDirect<kAny, kAny>(setup, area);
 }
 
+template <uint32_t kColors, uint32_t kTexCoords>
 void FragmentShader::ScanDirect(const TriangleSetup& setup, const ScanArea& area) {
   const FragmentState& state = *m_state;
   // The fragment as DrawFragment would take it: slots past the area's counts read 0.
-  Fragment& f = m_fragment;
-  for (uint32_t c = area.colorCount; c < kRasterColors; ++c) f.colors[c] = Color8{};
-  for (uint32_t t = area.texCoordCount; t < kRasterTexCoords; ++t) f.texCoords[t] = FragmentTexCoord{};
+  Fragment f;
   raster_scan::Planes planes;
   raster_scan::LoadPlanes(setup, area, planes);
   const uint32_t sampledCount = state.sampledCount;
+  const uint32_t texCoordCount = kTexCoords == raster_scan::kAreaCount ? area.texCoordCount : kTexCoords;
   for (int64_t y = area.y0; y <= area.y1; ++y) {
     int64_t first, last;
     raster_scan::RowRun(setup, area, y, first, last);
     for (int64_t x = first; x <= last; ++x) {
-      raster_scan::FillFragment(setup, planes, area, static_cast<int32_t>(x), static_cast<int32_t>(y), f);
+      raster_scan::FillFragmentWith<kColors, kTexCoords, false>(setup, planes, area, static_cast<int32_t>(x),
+                                                                 static_cast<int32_t>(y), f);
       // DrawFragment's store, with no level of detail needed (any is ignored).
       const uint32_t slot = m_pendingCount;
       m_channels[0][slot] = f.colors[0];
       m_channels[1][slot] = f.colors[1];
       for (uint32_t i = 0; i < sampledCount; ++i) {
-        const FragmentTexCoord& tc = f.texCoords[state.sampled[i].texCoord];
-        m_s[i][slot] = tc.s;
-        m_t[i][slot] = tc.t;
+        const uint32_t t = state.sampled[i].texCoord;
+        const bool filled = t < texCoordCount;
+        m_s[i][slot] = filled ? f.texCoords[t].s : 0.0f;
+        m_t[i][slot] = filled ? f.texCoords[t].t : 0.0f;
         m_lod[i][slot] = 0.0f;
       }
       m_pending[slot] = PixelAt{f.x, f.y, f.depth};

@@ -64,7 +64,9 @@ class FragmentShader final : public FragmentSink {
  private:
   // Scan for fragments that need nothing worked out one at a time (no depth test
   // before texturing, no indirect coordinates, no level of detail): each covered
-  // pixel's values go straight to the pending store.
+  // pixel's values go straight to the pending store. kColors and kTexCoords are the
+  // area's counts, or raster_scan::kAreaCount to read them from the area.
+  template <uint32_t kColors, uint32_t kTexCoords>
   void ScanDirect(const TriangleSetup& setup, const ScanArea& area);
   // The stage's coordinate moved by its indirect texel (Indirect.h), or as it is.
   FragmentTexCoord IndirectCoordinate(const Fragment& fragment, uint32_t stage) const;

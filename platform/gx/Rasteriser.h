@@ -178,9 +178,18 @@ inline void PairAt(const double* a, const double* b, const double* c, double px,
 
 }  // namespace detail
 
-// Fills `f` for pixel (x, y): position, depth, the area's colours and coordinates.
-inline void FillFragment(const TriangleSetup& setup, const Planes& planes, const ScanArea& area, int32_t x,
-                         int32_t y, Fragment& f) {
+// A count FillFragmentWith takes from the area.
+inline constexpr uint32_t kAreaCount = ~0u;
+
+// FillFragment with the colour and coordinate counts fixed (kAreaCount: the area's)
+// and derivatives left out when kDerivatives is false, so that a caller drawing many
+// fragments alike gets a loop without the tests.
+template <uint32_t kColors, uint32_t kTexCoords, bool kDerivatives>
+inline void FillFragmentWith(const TriangleSetup& setup, const Planes& planes, const ScanArea& area, int32_t x,
+                             int32_t y, Fragment& f) {
+  const uint32_t colorCount = kColors == kAreaCount ? area.colorCount : kColors;
+  const uint32_t texCoordCount = kTexCoords == kAreaCount ? area.texCoordCount : kTexCoords;
+  const bool derivatives = kDerivatives && area.derivatives;
   const double px = x + 0.5;
   const double py = y + 0.5;
   f.x = static_cast<uint32_t>(x);
@@ -197,9 +206,9 @@ inline void FillFragment(const TriangleSetup& setup, const Planes& planes, const
   double reciprocals[2];
   detail::Reciprocals(invW, q0, reciprocals);
   const double w = invW > 0.0 ? reciprocals[0] : 0.0;
-  for (uint32_t c = 0; c < area.colorCount; ++c) f.colors[c] = detail::ChannelAt(planes, c, px, py, w);
+  for (uint32_t c = 0; c < colorCount; ++c) f.colors[c] = detail::ChannelAt(planes, c, px, py, w);
 
-  for (uint32_t t = 0; t < area.texCoordCount; ++t) {
+  for (uint32_t t = 0; t < texCoordCount; ++t) {
     const AttributePlane& ns = setup.attributes[kColorAttributes + 3 * t + 0];
     const AttributePlane& nt = setup.attributes[kColorAttributes + 3 * t + 1];
     const AttributePlane& nq = setup.attributes[kColorAttributes + 3 * t + 2];
@@ -218,7 +227,7 @@ inline void FillFragment(const TriangleSetup& setup, const Planes& planes, const
     const double tt = st[1] * invQ;
     out.s = static_cast<float>(s);
     out.t = static_cast<float>(tt);
-    if (!area.derivatives) {
+    if (!derivatives) {
       out.dsdx = out.dsdy = out.dtdx = out.dtdy = 0.0f;
       continue;
     }
@@ -227,6 +236,12 @@ inline void FillFragment(const TriangleSetup& setup, const Planes& planes, const
     out.dtdx = static_cast<float>((nt.a - tt * nq.a) * invQ);
     out.dtdy = static_cast<float>((nt.b - tt * nq.b) * invQ);
   }
+}
+
+// Fills `f` for pixel (x, y): position, depth, the area's colours and coordinates.
+inline void FillFragment(const TriangleSetup& setup, const Planes& planes, const ScanArea& area, int32_t x,
+                         int32_t y, Fragment& f) {
+  FillFragmentWith<kAreaCount, kAreaCount, true>(setup, planes, area, x, y, f);
 }
 
 // The covered pixels of row y of `area`, first to last (none when last < first).
