@@ -353,37 +353,36 @@ TevInputs InputsAt(const TevRows& rows, uint32_t i) {
 #if defined(__SSE2__)
 namespace {
 
-// floor(x / 510) for |x| < 2^22, from a float division: x is exact in a float and the
-// quotient is within 2^-11 of x / 510, while a quotient that is not whole is at least
-// 1/510 from the nearest whole number, so rounding towards minus infinity afterwards
-// gives the exact floor.
-inline __m128i FloorDiv510(__m128i x) {
-  const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(x), _mm_set1_ps(510.0f));
-  const __m128i t = _mm_cvttps_epi32(q);
-  // Truncation went up for negative quotients with a fraction: one less.
-  return _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), q)));
-}
-
 // CombineResolved for eight pixels: a, b and c already narrowed to 0-255, d at full
 // register range, all as 16-bit lanes; the result saturated to [low, high].
+//
+// Worked in 16 bits throughout. With I = (255 - c) a + c b (at most 65025) split as
+// I = 255 Iq + Ir (0 <= Ir < 255) and the bias term 255 bv, the numerator is
+// 255 M +- Ir with M = d +- Iq + bv, and the rounded result
+// floor((mult (255 M +- Ir) + 255) / 510) is K + floor((255 (p + 1) +- mult Ir) / 510)
+// where mult M = 2 K + p (p is 0 or 1). Every step stays inside 16 bits (|mult M| <
+// 11300, the last quotient's dividend lies in [-1777, 2542]); the two divisions are
+// by constants, exact over those ranges by multiplying: x / 255 = (x 0x8081) >> 23
+// for x < 2^16, and y / 510 = (y 8225) >> 22 for 0 <= y < 4600.
 inline __m128i CombineLanes(__m128i a, __m128i b, __m128i c, __m128i d, int32_t sign, int32_t biasTerm,
                             int32_t mult, int32_t low, int32_t high) {
   const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), c);
-  // (255 - c) a + c b, exact in 32 bits.
-  const __m128i interpolatedLo = _mm_madd_epi16(_mm_unpacklo_epi16(inverse, c), _mm_unpacklo_epi16(a, b));
-  const __m128i interpolatedHi = _mm_madd_epi16(_mm_unpackhi_epi16(inverse, c), _mm_unpackhi_epi16(a, b));
-  const __m128i dLo = _mm_srai_epi32(_mm_unpacklo_epi16(d, d), 16);
-  const __m128i dHi = _mm_srai_epi32(_mm_unpackhi_epi16(d, d), 16);
+  // Each product is at most 65025 and so is their sum: exact as unsigned 16 bits.
+  const __m128i interpolated = _mm_add_epi16(_mm_mullo_epi16(inverse, a), _mm_mullo_epi16(c, b));
+  const __m128i quotient = _mm_srli_epi16(_mm_mulhi_epu16(interpolated, _mm_set1_epi16(static_cast<int16_t>(0x8081))), 7);
+  const __m128i remainder = _mm_sub_epi16(interpolated, _mm_mullo_epi16(quotient, _mm_set1_epi16(255)));
   const __m128i shift = _mm_cvtsi32_si128(mult == 1 ? 0 : mult == 2 ? 1 : mult == 4 ? 2 : 3);
-  const __m128i bias = _mm_set1_epi32(biasTerm);
-  const __m128i half = _mm_set1_epi32(255);
-  const auto lanes = [&](__m128i dd, __m128i interpolated) {
-    const __m128i d255 = _mm_sub_epi32(_mm_slli_epi32(dd, 8), dd);
-    const __m128i numerator = _mm_add_epi32(
-        sign < 0 ? _mm_sub_epi32(d255, interpolated) : _mm_add_epi32(d255, interpolated), bias);
-    return FloorDiv510(_mm_add_epi32(_mm_sll_epi32(numerator, shift), half));
-  };
-  const __m128i rounded = _mm_packs_epi32(lanes(dLo, interpolatedLo), lanes(dHi, interpolatedHi));
+  const __m128i biased = _mm_add_epi16(d, _mm_set1_epi16(static_cast<int16_t>(biasTerm / 255)));
+  const __m128i m = sign < 0 ? _mm_sub_epi16(biased, quotient) : _mm_add_epi16(biased, quotient);
+  const __m128i scaled = _mm_sll_epi16(m, shift);
+  const __m128i whole = _mm_srai_epi16(scaled, 1);
+  const __m128i odd = _mm_and_si128(scaled, _mm_set1_epi16(1));
+  // 255 (p + 1) + 2040, so that the dividend is never negative; the 4 comes off below.
+  const __m128i base = _mm_add_epi16(_mm_mullo_epi16(odd, _mm_set1_epi16(255)), _mm_set1_epi16(255 + 2040));
+  const __m128i part = _mm_sll_epi16(remainder, shift);
+  const __m128i dividend = sign < 0 ? _mm_sub_epi16(base, part) : _mm_add_epi16(base, part);
+  const __m128i fraction = _mm_srli_epi16(_mm_mulhi_epu16(dividend, _mm_set1_epi16(8225)), 6);
+  const __m128i rounded = _mm_add_epi16(_mm_sub_epi16(whole, _mm_set1_epi16(4)), fraction);
   return _mm_min_epi16(_mm_max_epi16(rounded, _mm_set1_epi16(static_cast<int16_t>(low))),
                        _mm_set1_epi16(static_cast<int16_t>(high)));
 }
@@ -402,7 +401,7 @@ void Tev::EvaluateRows(const TevRows& rows, uint32_t count, Color8* colors) cons
   }
   // Evaluate's arithmetic on eight pixels at once, one 16-bit lane each (every value
   // lies in the register range): the same integers as the scalar form, see
-  // CombineLanes and FloorDiv510.
+  // CombineLanes.
   constexpr uint32_t kLanes = 8;
   __m128i v[4 * kSlotCount];
   for (uint32_t i = 4 * kTexel; i < 4 * kSlotCount; ++i) {
