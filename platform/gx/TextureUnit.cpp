@@ -304,6 +304,42 @@ inline Texel Bilinear(const Texel& t00, const Texel& t01, const Texel& t10, cons
                static_cast<uint8_t>(packed >> 24)};
 }
 
+// Bilinear for four points at once: corners[0..3][k] are point k's texels (top left,
+// top right, bottom left, bottom right), fx and fy its fractions as 32-bit lanes.
+// The same sums as Bilinear, exactly, in 16-bit lanes (two points a register, four
+// components each): across each row (256 - fx) t0 + fx t1 is at most 65280, an
+// unsigned 16-bit value; down, each product of such a value with a weight of at
+// most 256 is put together from its low and high 16 bits into 32 bits.
+inline void BilinearFour(const Texel corners[4][4], __m128i fx, __m128i fy, Color8* out) {
+  const auto spread = [](__m128i fractions, bool high) {  // each point's weight over its 4 lanes
+    const __m128i words = _mm_packs_epi32(fractions, fractions);
+    const __m128i pairs = _mm_unpacklo_epi16(words, words);
+    return high ? _mm_unpackhi_epi32(pairs, pairs) : _mm_unpacklo_epi32(pairs, pairs);
+  };
+  const __m128i full = _mm_set1_epi16(kFractionOne), zero = _mm_setzero_si128();
+  __m128i texels[4];
+  for (int c = 0; c < 4; ++c) texels[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(corners[c]));
+  __m128i results[2];
+  for (int h = 0; h < 2; ++h) {
+    const bool high = h == 1;
+    const auto widen = [&](__m128i t) { return high ? _mm_unpackhi_epi8(t, zero) : _mm_unpacklo_epi8(t, zero); };
+    const __m128i right = spread(fx, high), down = spread(fy, high);
+    const __m128i left = _mm_sub_epi16(full, right), up = _mm_sub_epi16(full, down);
+    const __m128i top = _mm_add_epi16(_mm_mullo_epi16(left, widen(texels[0])), _mm_mullo_epi16(right, widen(texels[1])));
+    const __m128i bottom =
+        _mm_add_epi16(_mm_mullo_epi16(left, widen(texels[2])), _mm_mullo_epi16(right, widen(texels[3])));
+    const __m128i topLow = _mm_mullo_epi16(top, up), topHigh = _mm_mulhi_epu16(top, up);
+    const __m128i bottomLow = _mm_mullo_epi16(bottom, down), bottomHigh = _mm_mulhi_epu16(bottom, down);
+    const __m128i rounding = _mm_set1_epi32(1 << (2 * kFractionBits - 1));
+    const __m128i sum0 = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(topLow, topHigh),
+                                                     _mm_unpacklo_epi16(bottomLow, bottomHigh)), rounding);
+    const __m128i sum1 = _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(topLow, topHigh),
+                                                     _mm_unpackhi_epi16(bottomLow, bottomHigh)), rounding);
+    results[h] = _mm_packs_epi32(_mm_srli_epi32(sum0, 2 * kFractionBits), _mm_srli_epi32(sum1, 2 * kFractionBits));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(results[0], results[1]));
+}
+
 // The floors of four products value x scale (FixedCoordinates' form, truncation
 // stepped down where it rounded up), and whether all four lie inside the limits
 // (NaN does not).
@@ -420,6 +456,7 @@ void TextureMap::SampleRow(const float* s, const float* t, const float* lod, uin
       const __m128i maskS = _mm_set1_epi32(l.repeatMaskS), maskT = _mm_set1_epi32(l.repeatMaskT);
       const __m128i half = _mm_set1_epi32(kFractionOne / 2), one = _mm_set1_epi32(1);
       const __m128i fraction = _mm_set1_epi32(kFractionOne - 1);
+      static_assert(sizeof(Texel) == 4 && sizeof(Color8) == 4);
       for (; i + 4 <= count; i += 4) {
         __m128i u, v;
         if (!FixedFours(_mm_loadu_ps(s + i), scaleS, u) || !FixedFours(_mm_loadu_ps(t + i), scaleT, v)) {
@@ -429,20 +466,21 @@ void TextureMap::SampleRow(const float* s, const float* t, const float* lod, uin
         u = _mm_sub_epi32(u, half);
         v = _mm_sub_epi32(v, half);
         const __m128i x0 = _mm_srai_epi32(u, kFractionBits), y0 = _mm_srai_epi32(v, kFractionBits);
-        alignas(16) int32_t fx[4], fy[4], column0[4], column1[4], row0[4], row1[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(fx), _mm_and_si128(u, fraction));
-        _mm_store_si128(reinterpret_cast<__m128i*>(fy), _mm_and_si128(v, fraction));
+        alignas(16) int32_t column0[4], column1[4], row0[4], row1[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(column0), _mm_and_si128(x0, maskS));
         _mm_store_si128(reinterpret_cast<__m128i*>(column1), _mm_and_si128(_mm_add_epi32(x0, one), maskS));
         _mm_store_si128(reinterpret_cast<__m128i*>(row0), _mm_sll_epi32(_mm_and_si128(y0, maskT), widthShift));
         _mm_store_si128(reinterpret_cast<__m128i*>(row1),
                         _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(y0, one), maskT), widthShift));
+        // The four texels around each point, as four pixels a register.
+        alignas(16) Texel corners[4][4];
         for (uint32_t k = 0; k < 4; ++k) {
-          const Texel* top = texels + row0[k];
-          const Texel* bottom = texels + row1[k];
-          out[i + k] = color(Bilinear(top[column0[k]], top[column1[k]], bottom[column0[k]], bottom[column1[k]],
-                                      static_cast<uint32_t>(fx[k]), static_cast<uint32_t>(fy[k])));
+          corners[0][k] = texels[row0[k] + column0[k]];
+          corners[1][k] = texels[row0[k] + column1[k]];
+          corners[2][k] = texels[row1[k] + column0[k]];
+          corners[3][k] = texels[row1[k] + column1[k]];
         }
+        BilinearFour(corners, _mm_and_si128(u, fraction), _mm_and_si128(v, fraction), out + i);
       }
     }
 #endif
