@@ -271,12 +271,19 @@ void PixelEngine::DrawPixels(const PixelAt* pixels, const Color8* colors, uint32
 template <PixelFormat F>
 void PixelEngine::DrawOpaquePixels(const PixelAt* pixels, const Color8* colors, uint32_t count) {
   // DrawPixel's steps for this state: both updates on, so the whole stored pixel is
-  // the quantised colour.
+  // the quantised colour. The settings and the buffer's rows are read once: a write
+  // of colour bytes could otherwise be any of them.
+  const bool compare = m_depthCompare, update = m_depthUpdate;
+  const CompareFunction function = m_depthFunction;
+  const bool* alphaPasses = m_alphaPasses.data();
+  uint32_t* depths = &m_target.DepthAt(0, 0);
+  Color8* stored = &m_target.ColorAt(0, 0);
   for (uint32_t i = 0; i < count; ++i) {
     const PixelAt& p = pixels[i];
-    if (!EmbeddedFrameBuffer::Contains(p.x, p.y) || !m_alphaPasses[colors[i].a]) continue;
-    if (!DepthTest(p.x, p.y, p.depth, F)) continue;
-    m_target.ColorAt(p.x, p.y) = QuantizeColor(F, colors[i]);
+    if (!EmbeddedFrameBuffer::Contains(p.x, p.y) || !alphaPasses[colors[i].a]) continue;
+    const size_t at = size_t{p.y} * EmbeddedFrameBuffer::kWidth + p.x;
+    if (compare && !DepthPasses(function, update, depths[at], QuantizeDepth(F, p.depth))) continue;
+    stored[at] = QuantizeColor(F, colors[i]);
   }
 }
 

@@ -186,11 +186,13 @@ class PixelEngine {
   // (x, y) inside the frame buffer, whose format is `format`.
   bool DepthTest(uint32_t x, uint32_t y, uint32_t depth, PixelFormat format) {
     if (!m_depthCompare) return true;
-    // The stored depth is already quantised: a passing pixel stores `incoming`.
-    uint32_t& stored = m_target.DepthAt(x, y);
-    const uint32_t incoming = QuantizeDepth(format, depth);
-    if (!CompareValues(m_depthFunction, incoming, stored)) return false;
-    if (m_depthUpdate) stored = incoming;
+    return DepthPasses(m_depthFunction, m_depthUpdate, m_target.DepthAt(x, y), QuantizeDepth(format, depth));
+  }
+  // The depth test against a stored depth when compare is on: the stored depth is
+  // already quantised, so a passing pixel stores `incoming`.
+  static bool DepthPasses(CompareFunction function, bool update, uint32_t& stored, uint32_t incoming) {
+    if (!CompareValues(function, incoming, stored)) return false;
+    if (update) stored = incoming;
     return true;
   }
   double FogDistance(uint32_t x, uint32_t depth) const;
