@@ -276,6 +276,15 @@ void Tev::Compile() const {
       cs.passesD[j] = zeroInputs && cs.compare[j] == 0 && lane.mult == 2 && lane.biasTerm == 0;
     }
   }
+  bool written[4 * kTexel] = {};
+  for (uint32_t i = 0; i < m_stageCount; ++i) {
+    for (uint32_t j = 0; j < 3; ++j) written[m_compiled[i].colorOut + j] = true;
+    written[m_compiled[i].alphaOut] = true;
+  }
+  m_writtenRowCount = 0;
+  for (uint32_t row = 0; row < 4 * kTexel; ++row) {
+    if (written[row]) m_writtenRows[m_writtenRowCount++] = static_cast<uint8_t>(row);
+  }
   static_assert(sizeof m_initialLanes == sizeof(int16_t) * 8 * 4 * kSlotCount);
   for (uint32_t i = 0; i < 4 * kSlotCount; ++i) std::fill_n(m_initialLanes[i], 8, static_cast<int16_t>(v[i]));
   m_dirty = false;
@@ -403,15 +412,19 @@ void Tev::EvaluateRows(const TevRows& rows, uint32_t count, Color8* colors) cons
   // lies in the register range): the same integers as the scalar form, see
   // CombineLanes.
   constexpr uint32_t kLanes = 8;
+  // Registers start each pixel at their set values: the rows a stage writes are set
+  // again for every eight pixels, the others keep them. The sources are loaded by
+  // each stage that reads them, before it reads them, and the constants never change.
   __m128i v[4 * kSlotCount];
-  for (uint32_t i = 4 * kTexel; i < 4 * kSlotCount; ++i) {
-    v[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_initialLanes[i]));
-  }
+  for (uint32_t i = 0; i < 4 * kSlotCount; ++i) v[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_initialLanes[i]));
   for (uint32_t first = 0; first < count; first += kLanes) {
     const uint32_t n = std::min(kLanes, count - first);
-    // Registers start each pixel at their set values; the sources are loaded by each
-    // stage that reads them, before it reads them, and the constants never change.
-    for (uint32_t i = 0; i < 4 * kTexel; ++i) v[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_initialLanes[i]));
+    if (first != 0) {
+      for (uint32_t r = 0; r < m_writtenRowCount; ++r) {
+        const uint8_t row = m_writtenRows[r];
+        v[row] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_initialLanes[row]));
+      }
+    }
     __m128i out[4] = {v[0], v[1], v[2], v[3]};
     for (uint32_t i = 0; i < m_stageCount; ++i) {
       const CompiledStage& cs = m_compiled[i];
@@ -449,6 +462,10 @@ void Tev::EvaluateRows(const TevRows& rows, uint32_t count, Color8* colors) cons
       }
       for (uint32_t j = 0; j < 3; ++j) v[cs.colorOut + j] = out[j];
       v[cs.alphaOut] = out[3];
+    }
+    if (n == kLanes) {
+      RowsToColors(out, colors + first);
+      continue;
     }
     Color8 pixels[kLanes];
     RowsToColors(out, pixels);

@@ -247,6 +247,10 @@ class Tev {
   alignas(16) mutable int16_t m_initialLanes[40][8];  // the same, once for each of 8 lanes
   mutable bool m_dirty = true;
   mutable bool m_compares = false;  // a stage compares: the batch works pixel by pixel
+  // The register rows (slot x 4 + component) some stage writes, which each pixel
+  // starts again from m_initialLanes.
+  mutable uint8_t m_writtenRows[16] = {};
+  mutable uint32_t m_writtenRowCount = 0;
   TevColor m_registers[4];
   Color8 m_konst[kTevKonstColors];
   TevSwapTable m_swapTables[kTevSwapTables];
