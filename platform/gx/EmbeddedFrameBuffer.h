@@ -107,9 +107,10 @@ class EmbeddedFrameBuffer {
     m_depth[std::size_t{y} * kWidth + x] = QuantizeDepth(m_format, depth);
   }
 
-  // The stored (quantised) depth of a pixel inside the buffer, for the pixel engine's
-  // test-and-update.
+  // The stored (quantised) depth and colour of a pixel inside the buffer, for the
+  // pixel engine's test-and-update and its writes of whole pixels.
   uint32_t& DepthAt(uint32_t x, uint32_t y) { return m_depth[std::size_t{y} * kWidth + x]; }
+  Color8& ColorAt(uint32_t x, uint32_t y) { return m_color[std::size_t{y} * kWidth + x]; }
 
   // Sets every pixel of the rectangle (clipped to the buffer) to the colour and depth,
   // each quantised to the format, when told to.

@@ -43,6 +43,8 @@ struct FragmentState {
   // Whether any map sampled needs a level of detail, and so the coordinates'
   // derivatives.
   bool needsDerivatives = true;
+  // Whether a sampled stage's coordinate is moved by an indirect texel.
+  bool anyIndirect = false;
 
   // Fills `sampled` from the TEV stages and readies TEV for sharing (its cached form
   // of the settings is made now, not by the first fragment).
@@ -60,23 +62,32 @@ class FragmentShader final : public FragmentSink {
   void Flush();
 
  private:
+  // Scan for fragments that need nothing worked out one at a time (no depth test
+  // before texturing, no indirect coordinates, no level of detail): each covered
+  // pixel's values go straight to the pending store. kColors and kTexCoords are the
+  // area's counts, or raster_scan::kAreaCount to read them from the area.
+  template <uint32_t kColors, uint32_t kTexCoords>
+  void ScanDirect(const TriangleSetup& setup, const ScanArea& area);
   // The stage's coordinate moved by its indirect texel (Indirect.h), or as it is.
   FragmentTexCoord IndirectCoordinate(const Fragment& fragment, uint32_t stage) const;
 
   const FragmentState* m_state = nullptr;
   Fragment m_fragment;  // filled by Scan
-  // Fragments textured and waiting for TEV and the pixel engine, in the order they
-  // came; TEV works on them together (Tev::EvaluateBatch). Flush empties it, and the
-  // owner flushes before anything else reads the frame buffer.
-  static constexpr uint32_t kFragmentBatch = 16;
-  struct PendingFragment {
-    uint32_t x;
-    uint32_t y;
-    uint32_t depth;
-  };
-  PendingFragment m_pending[kFragmentBatch];
-  TevInputs m_pendingInputs[kFragmentBatch];
+  // Fragments waiting for the texture unit, TEV and the pixel engine, in the order
+  // they came; they are worked on together, source by source (Tev::EvaluateRows).
+  // Flush empties it, and the owner flushes before anything else reads the frame
+  // buffer.
+  static constexpr uint32_t kFragmentBatch = 32;  // a multiple of TEV's 8 lanes (EvaluateRows)
+  PixelAt m_pending[kFragmentBatch];
   uint32_t m_pendingCount = 0;
+  // Per pending fragment: its colour channels, and for each sampled stage (in the
+  // order of FragmentState::sampled) the coordinate and level of detail to sample at.
+  alignas(16) Color8 m_channels[2][kFragmentBatch] = {};
+  float m_s[kMaxTevStages][kFragmentBatch] = {};
+  float m_t[kMaxTevStages][kFragmentBatch] = {};
+  float m_lod[kMaxTevStages][kFragmentBatch] = {};
+  // The texels sampled for each stage; rows of stages without a map are not used.
+  alignas(16) Color8 m_texels[kMaxTevStages][kFragmentBatch] = {};
 };
 
 }  // namespace kestrel::gx

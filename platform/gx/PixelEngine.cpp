@@ -255,4 +255,36 @@ Color8 PixelEngine::Blend(Color8 source, Color8 destination) const {
   return out;
 }
 
+void PixelEngine::DrawPixels(const PixelAt* pixels, const Color8* colors, uint32_t count) {
+  // The usual state gets a loop of its own: the settings are tested once, not per pixel.
+  if (!m_depthBeforeTexturing && m_colorUpdate && m_alphaUpdate && m_fogType == FogType::NONE &&
+      m_blendMode == BlendMode::NONE) {
+    switch (m_target.Format()) {
+      case PixelFormat::RGB8_Z24: return DrawOpaquePixels<PixelFormat::RGB8_Z24>(pixels, colors, count);
+      case PixelFormat::RGBA6_Z24: return DrawOpaquePixels<PixelFormat::RGBA6_Z24>(pixels, colors, count);
+      case PixelFormat::RGB565_Z16: return DrawOpaquePixels<PixelFormat::RGB565_Z16>(pixels, colors, count);
+    }
+  }
+  for (uint32_t i = 0; i < count; ++i) DrawPixel(pixels[i].x, pixels[i].y, pixels[i].depth, colors[i]);
+}
+
+template <PixelFormat F>
+void PixelEngine::DrawOpaquePixels(const PixelAt* pixels, const Color8* colors, uint32_t count) {
+  // DrawPixel's steps for this state: both updates on, so the whole stored pixel is
+  // the quantised colour. The settings and the buffer's rows are read once: a write
+  // of colour bytes could otherwise be any of them.
+  const bool compare = m_depthCompare, update = m_depthUpdate;
+  const CompareFunction function = m_depthFunction;
+  const bool* alphaPasses = m_alphaPasses.data();
+  uint32_t* depths = &m_target.DepthAt(0, 0);
+  Color8* stored = &m_target.ColorAt(0, 0);
+  for (uint32_t i = 0; i < count; ++i) {
+    const PixelAt& p = pixels[i];
+    if (!EmbeddedFrameBuffer::Contains(p.x, p.y) || !alphaPasses[colors[i].a]) continue;
+    const size_t at = size_t{p.y} * EmbeddedFrameBuffer::kWidth + p.x;
+    if (compare && !DepthPasses(function, update, depths[at], QuantizeDepth(F, p.depth))) continue;
+    stored[at] = QuantizeColor(F, colors[i]);
+  }
+}
+
 }  // namespace kestrel::gx

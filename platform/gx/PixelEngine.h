@@ -116,6 +116,13 @@ inline bool CompareValues(CompareFunction function, uint32_t value, uint32_t ref
 // What became of a pixel.
 enum class PixelFate : uint8_t { Written, AlphaTestFailed, DepthTestFailed, Outside };
 
+// A pixel for DrawPixels: its position and 24-bit depth.
+struct PixelAt {
+  uint32_t x;
+  uint32_t y;
+  uint32_t depth;
+};
+
 class PixelEngine {
  public:
   // The engine draws into `target`, which must outlive it. Power-on state: alpha
@@ -149,14 +156,14 @@ class PixelEngine {
   bool EarlyDepthTest(uint32_t x, uint32_t y, uint32_t depth) {
     if (!m_depthBeforeTexturing) return true;
     if (!EmbeddedFrameBuffer::Contains(x, y)) return false;
-    return DepthTest(x, y, depth);
+    return DepthTest(x, y, depth, m_target.Format());
   }
   // After TEV: alpha compare, the depth test and update (unless done early), fog,
   // blending and the masked write of the colour. `depth` is 24 bits.
   PixelFate DrawPixel(uint32_t x, uint32_t y, uint32_t depth, Color8 color) {
     if (!EmbeddedFrameBuffer::Contains(x, y)) return PixelFate::Outside;
     if (!m_alphaPasses[color.a]) return PixelFate::AlphaTestFailed;
-    if (!m_depthBeforeTexturing && !DepthTest(x, y, depth)) return PixelFate::DepthTestFailed;
+    if (!m_depthBeforeTexturing && !DepthTest(x, y, depth, m_target.Format())) return PixelFate::DepthTestFailed;
     if (!m_colorUpdate && !m_alphaUpdate) return PixelFate::Written;
     const Color8 fogged = m_fogType == FogType::NONE ? color : ApplyFog(x, depth, color);
     // Without blending the pixel is the source as it stands: the frame buffer is not read.
@@ -164,6 +171,9 @@ class PixelEngine {
     m_target.WriteColor(x, y, blended, m_colorUpdate, m_alphaUpdate);
     return PixelFate::Written;
   }
+
+  // DrawPixel for each of `count` pixels in turn, pixels[i] taking colors[i].
+  void DrawPixels(const PixelAt* pixels, const Color8* colors, uint32_t count);
 
   // The steps of DrawPixel, for tests and later units.
   bool AlphaTestPasses(uint8_t alpha) const;
@@ -173,17 +183,23 @@ class PixelEngine {
   Color8 Blend(Color8 source, Color8 destination) const;
 
  private:
-  // (x, y) inside the frame buffer.
-  bool DepthTest(uint32_t x, uint32_t y, uint32_t depth) {
+  // (x, y) inside the frame buffer, whose format is `format`.
+  bool DepthTest(uint32_t x, uint32_t y, uint32_t depth, PixelFormat format) {
     if (!m_depthCompare) return true;
-    // The stored depth is already quantised: a passing pixel stores `incoming`.
-    uint32_t& stored = m_target.DepthAt(x, y);
-    const uint32_t incoming = QuantizeDepth(m_target.Format(), depth);
-    if (!CompareValues(m_depthFunction, incoming, stored)) return false;
-    if (m_depthUpdate) stored = incoming;
+    return DepthPasses(m_depthFunction, m_depthUpdate, m_target.DepthAt(x, y), QuantizeDepth(format, depth));
+  }
+  // The depth test against a stored depth when compare is on: the stored depth is
+  // already quantised, so a passing pixel stores `incoming`.
+  static bool DepthPasses(CompareFunction function, bool update, uint32_t& stored, uint32_t incoming) {
+    if (!CompareValues(function, incoming, stored)) return false;
+    if (update) stored = incoming;
     return true;
   }
   double FogDistance(uint32_t x, uint32_t depth) const;
+  // DrawPixels without fog or blending, every component written, depth tested after
+  // texturing, for a buffer of format F.
+  template <PixelFormat F>
+  void DrawOpaquePixels(const PixelAt* pixels, const Color8* colors, uint32_t count);
 
   EmbeddedFrameBuffer& m_target;
 

@@ -10,33 +10,6 @@
 
 namespace kestrel::gx {
 
-namespace {
-
-[[maybe_unused]] uint8_t RoundColor(double v) {
-  if (!(v > 0.0)) return 0;  // NaN too
-  if (v >= 254.5) return 255;
-  // v + 0.5 is positive here, so truncation is floor (and cheaper than std::floor).
-  return static_cast<uint8_t>(static_cast<int32_t>(v + 0.5));
-}
-
-// 1 / a and 1 / b, each correctly rounded (a zero or a NaN gives what the lone
-// division gives; callers do not use such results).
-inline void Reciprocals(double a, double b, double out[2]) {
-#if defined(__SSE2__)
-  _mm_storeu_pd(out, _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(b, a)));
-#else
-  out[0] = 1.0 / a;
-  out[1] = 1.0 / b;
-#endif
-}
-
-uint32_t RoundDepth(double v) {
-  if (!(v > 0.0)) return 0;
-  if (v >= kMaxDepth - 0.5) return kMaxDepth;
-  return static_cast<uint32_t>(static_cast<int32_t>(v + 0.5));  // positive: truncation is floor
-}
-
-}  // namespace
 
 double Log2Exact(double x) {
   int exponent = 0;
@@ -227,104 +200,6 @@ void LoadPlanes(const TriangleSetup& setup, const ScanArea& area, Planes& out) {
     const AttributePlane& nt = setup.attributes[kColorAttributes + 3 * t + 1];
     out.stA[2 * t] = ns.a, out.stB[2 * t] = ns.b, out.stC[2 * t] = ns.c;
     out.stA[2 * t + 1] = nt.a, out.stB[2 * t + 1] = nt.b, out.stC[2 * t + 1] = nt.c;
-  }
-}
-
-namespace {
-
-// Colour channel `channel` at (px, py): each component RoundColor(plane(px, py) x w),
-// evaluated exactly as AttributePlane::At and RoundColor do it, two lanes at a time.
-inline Color8 ChannelAt(const Planes& planes, uint32_t channel, double px, double py, double w) {
-#if defined(__SSE2__)
-  const __m128d x = _mm_set1_pd(px), y = _mm_set1_pd(py), scale = _mm_set1_pd(w);
-  __m128i pairs[2];
-  for (uint32_t p = 0; p < 2; ++p) {
-    const uint32_t k = 4 * channel + 2 * p;
-    const __m128d value =
-        _mm_add_pd(_mm_add_pd(_mm_load_pd(planes.colorC + k), _mm_mul_pd(_mm_load_pd(planes.colorA + k), x)),
-                   _mm_mul_pd(_mm_load_pd(planes.colorB + k), y));
-    // max gives its second operand for a NaN: NaN and values at or below 0 give 0;
-    // values from 254.5 on give 255.
-    const __m128d bounded =
-        _mm_min_pd(_mm_max_pd(_mm_mul_pd(value, scale), _mm_setzero_pd()), _mm_set1_pd(254.5));
-    pairs[p] = _mm_cvttpd_epi32(_mm_add_pd(bounded, _mm_set1_pd(0.5)));
-  }
-  const __m128i words = _mm_unpacklo_epi64(pairs[0], pairs[1]);
-  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(words, words), _mm_setzero_si128());
-  const auto bits = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
-  return {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits >> 16),
-          static_cast<uint8_t>(bits >> 24)};
-#else
-  uint8_t value[4];
-  for (uint32_t k = 0; k < 4; ++k) {
-    const uint32_t i = 4 * channel + k;
-    value[k] = RoundColor((planes.colorC[i] + planes.colorA[i] * px + planes.colorB[i] * py) * w);
-  }
-  return {value[0], value[1], value[2], value[3]};
-#endif
-}
-
-// Two planes (lanes 0 and 1 of a, b, c) at (px, py), each as AttributePlane::At
-// evaluates it.
-inline void PairAt(const double* a, const double* b, const double* c, double px, double py, double out[2]) {
-#if defined(__SSE2__)
-  _mm_storeu_pd(out, _mm_add_pd(_mm_add_pd(_mm_loadu_pd(c), _mm_mul_pd(_mm_loadu_pd(a), _mm_set1_pd(px))),
-                                _mm_mul_pd(_mm_loadu_pd(b), _mm_set1_pd(py))));
-#else
-  out[0] = c[0] + a[0] * px + b[0] * py;
-  out[1] = c[1] + a[1] * px + b[1] * py;
-#endif
-}
-
-}  // namespace
-
-void FillFragment(const TriangleSetup& setup, const Planes& planes, const ScanArea& area, int32_t x, int32_t y,
-                  Fragment& f) {
-  const double px = x + 0.5;
-  const double py = y + 0.5;
-  f.x = static_cast<uint32_t>(x);
-  f.y = static_cast<uint32_t>(y);
-  f.depth = RoundDepth(setup.depth.At(px, py));
-
-  // Colours are (c / w) / (1 / w); w itself is always positive after clipping. The
-  // first coordinate's q is divided into 1 together with 1 / w: the two quotients
-  // are each rounded as a lone division would round them.
-  double wq[2];
-  PairAt(planes.wqA, planes.wqB, planes.wqC, px, py, wq);
-  const double invW = wq[0];
-  const double q0 = wq[1];
-  double reciprocals[2];
-  Reciprocals(invW, q0, reciprocals);
-  const double w = invW > 0.0 ? reciprocals[0] : 0.0;
-  for (uint32_t c = 0; c < area.colorCount; ++c) f.colors[c] = ChannelAt(planes, c, px, py, w);
-
-  for (uint32_t t = 0; t < area.texCoordCount; ++t) {
-    const AttributePlane& ns = setup.attributes[kColorAttributes + 3 * t + 0];
-    const AttributePlane& nt = setup.attributes[kColorAttributes + 3 * t + 1];
-    const AttributePlane& nq = setup.attributes[kColorAttributes + 3 * t + 2];
-    // s / q = (s / w) / (q / w): both are planes, so w drops out of the divide. The
-    // derivatives of a quotient of planes N / D are (N' - (N / D) D') / D.
-    const double q = t == 0 ? q0 : nq.At(px, py);
-    FragmentTexCoord& out = f.texCoords[t];
-    if (!(q != 0.0) || !std::isfinite(q)) {
-      out = FragmentTexCoord{};
-      continue;
-    }
-    const double invQ = t == 0 ? reciprocals[1] : 1.0 / q;
-    double st[2];
-    PairAt(planes.stA + 2 * t, planes.stB + 2 * t, planes.stC + 2 * t, px, py, st);
-    const double s = st[0] * invQ;
-    const double tt = st[1] * invQ;
-    out.s = static_cast<float>(s);
-    out.t = static_cast<float>(tt);
-    if (!area.derivatives) {
-      out.dsdx = out.dsdy = out.dtdx = out.dtdy = 0.0f;
-      continue;
-    }
-    out.dsdx = static_cast<float>((ns.a - s * nq.a) * invQ);
-    out.dsdy = static_cast<float>((ns.b - s * nq.b) * invQ);
-    out.dtdx = static_cast<float>((nt.a - tt * nq.a) * invQ);
-    out.dtdy = static_cast<float>((nt.b - tt * nq.b) * invQ);
   }
 }
 

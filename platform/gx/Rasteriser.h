@@ -15,10 +15,15 @@
 // Threads: belongs to the GPU's thread; nothing is locked.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/gx/Clipper.h"
 #include "platform/gx/Color8.h"
+#include "platform/gx/EmbeddedFrameBuffer.h"
 #include "platform/gx/PrimitiveAssembler.h"
 #include "platform/gx/TriangleSetup.h"
 
@@ -100,9 +105,168 @@ struct Planes {
   double stA[2 * kRasterTexCoords], stB[2 * kRasterTexCoords], stC[2 * kRasterTexCoords];
 };
 void LoadPlanes(const TriangleSetup& setup, const ScanArea& area, Planes& out);
+
+namespace detail {
+
+[[maybe_unused]] inline uint8_t RoundColor(double v) {
+  if (!(v > 0.0)) return 0;  // NaN too
+  if (v >= 254.5) return 255;
+  // v + 0.5 is positive here, so truncation is floor (and cheaper than std::floor).
+  return static_cast<uint8_t>(static_cast<int32_t>(v + 0.5));
+}
+
+// 1 / a and 1 / b, each correctly rounded (a zero or a NaN gives what the lone
+// division gives; callers do not use such results).
+inline void Reciprocals(double a, double b, double out[2]) {
+#if defined(__SSE2__)
+  _mm_storeu_pd(out, _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(b, a)));
+#else
+  out[0] = 1.0 / a;
+  out[1] = 1.0 / b;
+#endif
+}
+
+inline uint32_t RoundDepth(double v) {
+  if (!(v > 0.0)) return 0;
+  if (v >= kMaxDepth - 0.5) return kMaxDepth;
+  return static_cast<uint32_t>(static_cast<int32_t>(v + 0.5));  // positive: truncation is floor
+}
+
+// Colour channel `channel` at (px, py): each component RoundColor(plane(px, py) x w),
+// evaluated exactly as AttributePlane::At and RoundColor do it, two lanes at a time.
+inline Color8 ChannelAt(const Planes& planes, uint32_t channel, double px, double py, double w) {
+#if defined(__SSE2__)
+  const __m128d x = _mm_set1_pd(px), y = _mm_set1_pd(py), scale = _mm_set1_pd(w);
+  __m128i pairs[2];
+  for (uint32_t p = 0; p < 2; ++p) {
+    const uint32_t k = 4 * channel + 2 * p;
+    const __m128d value =
+        _mm_add_pd(_mm_add_pd(_mm_load_pd(planes.colorC + k), _mm_mul_pd(_mm_load_pd(planes.colorA + k), x)),
+                   _mm_mul_pd(_mm_load_pd(planes.colorB + k), y));
+    // max gives its second operand for a NaN: NaN and values at or below 0 give 0;
+    // values from 254.5 on give 255.
+    const __m128d bounded =
+        _mm_min_pd(_mm_max_pd(_mm_mul_pd(value, scale), _mm_setzero_pd()), _mm_set1_pd(254.5));
+    pairs[p] = _mm_cvttpd_epi32(_mm_add_pd(bounded, _mm_set1_pd(0.5)));
+  }
+  const __m128i words = _mm_unpacklo_epi64(pairs[0], pairs[1]);
+  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(words, words), _mm_setzero_si128());
+  const auto bits = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+  return {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits >> 16),
+          static_cast<uint8_t>(bits >> 24)};
+#else
+  uint8_t value[4];
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint32_t i = 4 * channel + k;
+    value[k] = RoundColor((planes.colorC[i] + planes.colorA[i] * px + planes.colorB[i] * py) * w);
+  }
+  return {value[0], value[1], value[2], value[3]};
+#endif
+}
+
+// Two planes (lanes 0 and 1 of a, b, c) at (px, py), each as AttributePlane::At
+// evaluates it.
+inline void PairAt(const double* a, const double* b, const double* c, double px, double py, double out[2]) {
+#if defined(__SSE2__)
+  _mm_storeu_pd(out, _mm_add_pd(_mm_add_pd(_mm_loadu_pd(c), _mm_mul_pd(_mm_loadu_pd(a), _mm_set1_pd(px))),
+                                _mm_mul_pd(_mm_loadu_pd(b), _mm_set1_pd(py))));
+#else
+  out[0] = c[0] + a[0] * px + b[0] * py;
+  out[1] = c[1] + a[1] * px + b[1] * py;
+#endif
+}
+
+}  // namespace detail
+
+// A count FillFragmentWith takes from the area.
+inline constexpr uint32_t kAreaCount = ~0u;
+
+// FillFragment with the colour and coordinate counts fixed (kAreaCount: the area's)
+// and derivatives left out when kDerivatives is false, so that a caller drawing many
+// fragments alike gets a loop without the tests.
+template <uint32_t kColors, uint32_t kTexCoords, bool kDerivatives>
+inline void FillFragmentWith(const TriangleSetup& setup, const Planes& planes, const ScanArea& area, int32_t x,
+                             int32_t y, Fragment& f) {
+  const uint32_t colorCount = kColors == kAreaCount ? area.colorCount : kColors;
+  const uint32_t texCoordCount = kTexCoords == kAreaCount ? area.texCoordCount : kTexCoords;
+  const bool derivatives = kDerivatives && area.derivatives;
+  const double px = x + 0.5;
+  const double py = y + 0.5;
+  f.x = static_cast<uint32_t>(x);
+  f.y = static_cast<uint32_t>(y);
+  f.depth = detail::RoundDepth(setup.depth.At(px, py));
+
+  // Colours are (c / w) / (1 / w); w itself is always positive after clipping. The
+  // first coordinate's q is divided into 1 together with 1 / w: the two quotients
+  // are each rounded as a lone division would round them.
+  double wq[2];
+  detail::PairAt(planes.wqA, planes.wqB, planes.wqC, px, py, wq);
+  const double invW = wq[0];
+  const double q0 = wq[1];
+  double reciprocals[2];
+  detail::Reciprocals(invW, q0, reciprocals);
+  const double w = invW > 0.0 ? reciprocals[0] : 0.0;
+  for (uint32_t c = 0; c < colorCount; ++c) f.colors[c] = detail::ChannelAt(planes, c, px, py, w);
+
+  for (uint32_t t = 0; t < texCoordCount; ++t) {
+    const AttributePlane& ns = setup.attributes[kColorAttributes + 3 * t + 0];
+    const AttributePlane& nt = setup.attributes[kColorAttributes + 3 * t + 1];
+    const AttributePlane& nq = setup.attributes[kColorAttributes + 3 * t + 2];
+    // s / q = (s / w) / (q / w): both are planes, so w drops out of the divide. The
+    // derivatives of a quotient of planes N / D are (N' - (N / D) D') / D.
+    const double q = t == 0 ? q0 : nq.At(px, py);
+    FragmentTexCoord& out = f.texCoords[t];
+    if (!(q != 0.0) || !std::isfinite(q)) {
+      out = FragmentTexCoord{};
+      continue;
+    }
+    const double invQ = t == 0 ? reciprocals[1] : 1.0 / q;
+    double st[2];
+    detail::PairAt(planes.stA + 2 * t, planes.stB + 2 * t, planes.stC + 2 * t, px, py, st);
+    const double s = st[0] * invQ;
+    const double tt = st[1] * invQ;
+    out.s = static_cast<float>(s);
+    out.t = static_cast<float>(tt);
+    if (!derivatives) {
+      out.dsdx = out.dsdy = out.dtdx = out.dtdy = 0.0f;
+      continue;
+    }
+    out.dsdx = static_cast<float>((ns.a - s * nq.a) * invQ);
+    out.dsdy = static_cast<float>((ns.b - s * nq.b) * invQ);
+    out.dtdx = static_cast<float>((nt.a - tt * nq.a) * invQ);
+    out.dtdy = static_cast<float>((nt.b - tt * nq.b) * invQ);
+  }
+}
+
 // Fills `f` for pixel (x, y): position, depth, the area's colours and coordinates.
-void FillFragment(const TriangleSetup& setup, const Planes& planes, const ScanArea& area, int32_t x, int32_t y,
-                  Fragment& f);
+inline void FillFragment(const TriangleSetup& setup, const Planes& planes, const ScanArea& area, int32_t x,
+                         int32_t y, Fragment& f) {
+  FillFragmentWith<kAreaCount, kAreaCount, true>(setup, planes, area, x, y, f);
+}
+
+// The covered pixels of row y of `area`, first to last (none when last < first).
+// Each edge function is linear along the row, so the covered pixels of a row are one
+// run, from the first pixel every rising edge function has reached 0 to the last
+// before a falling one drops below it: worked out per row, not per pixel.
+inline void RowRun(const TriangleSetup& setup, const ScanArea& area, int64_t y, int64_t& first, int64_t& last) {
+  constexpr int64_t kHalf = kSubpixelOne / 2;
+  const int64_t centreY = y * kSubpixelOne + kHalf;
+  const int64_t centreX = int64_t{area.x0} * kSubpixelOne + kHalf;
+  first = area.x0;
+  last = area.x1;
+  for (int k = 0; k < 3 && first <= last; ++k) {
+    const int64_t e = setup.edges[k].At(centreX, centreY);
+    const int64_t step = -setup.edges[k].dy * kSubpixelOne;  // one pixel to the right
+    if (step > 0) {
+      if (e < 0) first = std::max(first, area.x0 + (-e + step - 1) / step);
+    } else if (step < 0) {
+      if (e < 0) last = first - 1;
+      else last = std::min(last, area.x0 + e / -step);
+    } else if (e < 0) {
+      last = first - 1;
+    }
+  }
+}
 }  // namespace raster_scan
 
 template <typename Sink>
@@ -111,27 +275,9 @@ void ScanTriangleTo(const TriangleSetup& setup, const ScanArea& area, Fragment& 
   for (uint32_t t = area.texCoordCount; t < kRasterTexCoords; ++t) f.texCoords[t] = FragmentTexCoord{};
   raster_scan::Planes planes;
   raster_scan::LoadPlanes(setup, area, planes);
-  constexpr int64_t kHalf = kSubpixelOne / 2;
   for (int64_t y = area.y0; y <= area.y1; ++y) {
-    const int64_t centreY = y * kSubpixelOne + kHalf;
-    const int64_t centreX = int64_t{area.x0} * kSubpixelOne + kHalf;
-    // Each edge function is linear along the row, so the covered pixels of a row are
-    // one run, from the first pixel every rising edge function has reached 0 to the
-    // last before a falling one drops below it: worked out per row, not per pixel.
-    int64_t first = area.x0;
-    int64_t last = area.x1;
-    for (int k = 0; k < 3 && first <= last; ++k) {
-      const int64_t e = setup.edges[k].At(centreX, centreY);
-      const int64_t step = -setup.edges[k].dy * kSubpixelOne;  // one pixel to the right
-      if (step > 0) {
-        if (e < 0) first = std::max(first, area.x0 + (-e + step - 1) / step);
-      } else if (step < 0) {
-        if (e < 0) last = first - 1;
-        else last = std::min(last, area.x0 + e / -step);
-      } else if (e < 0) {
-        last = first - 1;
-      }
-    }
+    int64_t first, last;
+    raster_scan::RowRun(setup, area, y, first, last);
     for (int64_t x = first; x <= last; ++x) {
       raster_scan::FillFragment(setup, planes, area, static_cast<int32_t>(x), static_cast<int32_t>(y), f);
       sink.DrawFragment(f);

@@ -1,8 +1,6 @@
 #include "platform/gx/Tev.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 
 #include "platform/gx/Color8Lanes.h"
 
@@ -274,7 +272,18 @@ void Tev::Compile() const {
       cs.mult[j] = lane.mult;
       cs.low[j] = lane.low;
       cs.high[j] = lane.high;
+      const bool zeroInputs = cs.in[0][j] / 4 == kZero && cs.in[1][j] / 4 == kZero && cs.in[2][j] / 4 == kZero;
+      cs.passesD[j] = zeroInputs && cs.compare[j] == 0 && lane.mult == 2 && lane.biasTerm == 0;
     }
+  }
+  bool written[4 * kTexel] = {};
+  for (uint32_t i = 0; i < m_stageCount; ++i) {
+    for (uint32_t j = 0; j < 3; ++j) written[m_compiled[i].colorOut + j] = true;
+    written[m_compiled[i].alphaOut] = true;
+  }
+  m_writtenRowCount = 0;
+  for (uint32_t row = 0; row < 4 * kTexel; ++row) {
+    if (written[row]) m_writtenRows[m_writtenRowCount++] = static_cast<uint8_t>(row);
   }
   static_assert(sizeof m_initialLanes == sizeof(int16_t) * 8 * 4 * kSlotCount);
   for (uint32_t i = 0; i < 4 * kSlotCount; ++i) std::fill_n(m_initialLanes[i], 8, static_cast<int16_t>(v[i]));
@@ -336,46 +345,53 @@ Color8 Tev::Evaluate(const TevInputs& inputs) const {
   return {pixel(result[0]), pixel(result[1]), pixel(result[2]), pixel(result[3])};
 }
 
+namespace {
+
+// Pixel i's inputs from rows laid out by source.
+TevInputs InputsAt(const TevRows& rows, uint32_t i) {
+  TevInputs in;
+  for (uint32_t c = 0; c < 2; ++c) in.channels[c] = rows.channels[c][i];
+  for (uint32_t s = 0; s < kMaxTevStages; ++s) {
+    if (rows.textures[s] != nullptr) in.textures[s] = rows.textures[s][i];
+  }
+  return in;
+}
+
+}  // namespace
+
 #if defined(__SSE2__)
 namespace {
 
-inline uint32_t ColorBits(const Color8& c) {
-  uint32_t u;
-  std::memcpy(&u, &c, 4);
-  return u;
-}
-
-// floor(x / 510) for |x| < 2^22, from a float division: x is exact in a float and the
-// quotient is within 2^-11 of x / 510, while a quotient that is not whole is at least
-// 1/510 from the nearest whole number, so rounding towards minus infinity afterwards
-// gives the exact floor.
-inline __m128i FloorDiv510(__m128i x) {
-  const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(x), _mm_set1_ps(510.0f));
-  const __m128i t = _mm_cvttps_epi32(q);
-  // Truncation went up for negative quotients with a fraction: one less.
-  return _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), q)));
-}
-
 // CombineResolved for eight pixels: a, b and c already narrowed to 0-255, d at full
 // register range, all as 16-bit lanes; the result saturated to [low, high].
+//
+// Worked in 16 bits throughout. With I = (255 - c) a + c b (at most 65025) split as
+// I = 255 Iq + Ir (0 <= Ir < 255) and the bias term 255 bv, the numerator is
+// 255 M +- Ir with M = d +- Iq + bv, and the rounded result
+// floor((mult (255 M +- Ir) + 255) / 510) is K + floor((255 (p + 1) +- mult Ir) / 510)
+// where mult M = 2 K + p (p is 0 or 1). Every step stays inside 16 bits (|mult M| <
+// 11300, the last quotient's dividend lies in [-1777, 2542]); the two divisions are
+// by constants, exact over those ranges by multiplying: x / 255 = (x 0x8081) >> 23
+// for x < 2^16, and y / 510 = (y 8225) >> 22 for 0 <= y < 4600.
 inline __m128i CombineLanes(__m128i a, __m128i b, __m128i c, __m128i d, int32_t sign, int32_t biasTerm,
                             int32_t mult, int32_t low, int32_t high) {
   const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), c);
-  // (255 - c) a + c b, exact in 32 bits.
-  const __m128i interpolatedLo = _mm_madd_epi16(_mm_unpacklo_epi16(inverse, c), _mm_unpacklo_epi16(a, b));
-  const __m128i interpolatedHi = _mm_madd_epi16(_mm_unpackhi_epi16(inverse, c), _mm_unpackhi_epi16(a, b));
-  const __m128i dLo = _mm_srai_epi32(_mm_unpacklo_epi16(d, d), 16);
-  const __m128i dHi = _mm_srai_epi32(_mm_unpackhi_epi16(d, d), 16);
+  // Each product is at most 65025 and so is their sum: exact as unsigned 16 bits.
+  const __m128i interpolated = _mm_add_epi16(_mm_mullo_epi16(inverse, a), _mm_mullo_epi16(c, b));
+  const __m128i quotient = _mm_srli_epi16(_mm_mulhi_epu16(interpolated, _mm_set1_epi16(static_cast<int16_t>(0x8081))), 7);
+  const __m128i remainder = _mm_sub_epi16(interpolated, _mm_mullo_epi16(quotient, _mm_set1_epi16(255)));
   const __m128i shift = _mm_cvtsi32_si128(mult == 1 ? 0 : mult == 2 ? 1 : mult == 4 ? 2 : 3);
-  const __m128i bias = _mm_set1_epi32(biasTerm);
-  const __m128i half = _mm_set1_epi32(255);
-  const auto lanes = [&](__m128i dd, __m128i interpolated) {
-    const __m128i d255 = _mm_sub_epi32(_mm_slli_epi32(dd, 8), dd);
-    const __m128i numerator = _mm_add_epi32(
-        sign < 0 ? _mm_sub_epi32(d255, interpolated) : _mm_add_epi32(d255, interpolated), bias);
-    return FloorDiv510(_mm_add_epi32(_mm_sll_epi32(numerator, shift), half));
-  };
-  const __m128i rounded = _mm_packs_epi32(lanes(dLo, interpolatedLo), lanes(dHi, interpolatedHi));
+  const __m128i biased = _mm_add_epi16(d, _mm_set1_epi16(static_cast<int16_t>(biasTerm / 255)));
+  const __m128i m = sign < 0 ? _mm_sub_epi16(biased, quotient) : _mm_add_epi16(biased, quotient);
+  const __m128i scaled = _mm_sll_epi16(m, shift);
+  const __m128i whole = _mm_srai_epi16(scaled, 1);
+  const __m128i odd = _mm_and_si128(scaled, _mm_set1_epi16(1));
+  // 255 (p + 1) + 2040, so that the dividend is never negative; the 4 comes off below.
+  const __m128i base = _mm_add_epi16(_mm_mullo_epi16(odd, _mm_set1_epi16(255)), _mm_set1_epi16(255 + 2040));
+  const __m128i part = _mm_sll_epi16(remainder, shift);
+  const __m128i dividend = sign < 0 ? _mm_sub_epi16(base, part) : _mm_add_epi16(base, part);
+  const __m128i fraction = _mm_srli_epi16(_mm_mulhi_epu16(dividend, _mm_set1_epi16(8225)), 6);
+  const __m128i rounded = _mm_add_epi16(_mm_sub_epi16(whole, _mm_set1_epi16(4)), fraction);
   return _mm_min_epi16(_mm_max_epi16(rounded, _mm_set1_epi16(static_cast<int16_t>(low))),
                        _mm_set1_epi16(static_cast<int16_t>(high)));
 }
@@ -386,47 +402,48 @@ inline __m128i NarrowLanes(__m128i v) {
 
 }  // namespace
 
-void Tev::EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors) const {
+void Tev::EvaluateRows(const TevRows& rows, uint32_t count, Color8* colors) const {
   if (m_dirty) Compile();
   if (m_compares) {
-    for (uint32_t i = 0; i < count; ++i) colors[i] = Evaluate(inputs[i]);
+    for (uint32_t i = 0; i < count; ++i) colors[i] = Evaluate(InputsAt(rows, i));
     return;
   }
   // Evaluate's arithmetic on eight pixels at once, one 16-bit lane each (every value
   // lies in the register range): the same integers as the scalar form, see
-  // CombineLanes and FloorDiv510.
+  // CombineLanes.
   constexpr uint32_t kLanes = 8;
+  // Registers start each pixel at their set values: the rows a stage writes are set
+  // again for every eight pixels, the others keep them. The sources are loaded by
+  // each stage that reads them, before it reads them, and the constants never change.
+  __m128i v[4 * kSlotCount];
+  for (uint32_t i = 0; i < 4 * kSlotCount; ++i) v[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_initialLanes[i]));
   for (uint32_t first = 0; first < count; first += kLanes) {
     const uint32_t n = std::min(kLanes, count - first);
-    const TevInputs* in = inputs + first;
-    __m128i v[4 * kSlotCount];
-    for (uint32_t i = 0; i < 4 * kSlotCount; ++i) v[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_initialLanes[i]));
+    if (first != 0) {
+      for (uint32_t r = 0; r < m_writtenRowCount; ++r) {
+        const uint8_t row = m_writtenRows[r];
+        v[row] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_initialLanes[row]));
+      }
+    }
     __m128i out[4] = {v[0], v[1], v[2], v[3]};
-    const auto gather = [&](auto pick) {
-      uint32_t bits[kLanes] = {};
-      for (uint32_t l = 0; l < n; ++l) bits[l] = ColorBits(pick(in[l]));
-      __m128i rows[4];
-      ColorsToRows(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bits)),
-                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits + 4)), rows);
-      return std::to_array(rows);
-    };
     for (uint32_t i = 0; i < m_stageCount; ++i) {
       const CompiledStage& cs = m_compiled[i];
       if (cs.readsTexel) {
         if (!cs.hasTexture) {
           for (uint32_t k = 0; k < 4; ++k) v[4 * kTexel + k] = _mm_set1_epi16(255);
         } else {
-          const auto rows = gather([i](const TevInputs& t) { return t.textures[i]; });
-          for (uint32_t k = 0; k < 4; ++k) v[4 * kTexel + k] = rows[cs.texSwap[k]];
+          __m128i texels[4];
+          LoadColorRows(rows.textures[i] + first, texels);
+          for (uint32_t k = 0; k < 4; ++k) v[4 * kTexel + k] = texels[cs.texSwap[k]];
         }
       }
       if (cs.readsRaster) {
         if (cs.rasterNull) {
           for (uint32_t k = 0; k < 4; ++k) v[4 * kRaster + k] = _mm_setzero_si128();
         } else {
-          const uint8_t channel = cs.channel;
-          const auto rows = gather([channel](const TevInputs& t) { return t.channels[channel]; });
-          for (uint32_t k = 0; k < 4; ++k) v[4 * kRaster + k] = rows[cs.rasSwap[k]];
+          __m128i raster[4];
+          LoadColorRows(rows.channels[cs.channel] + first, raster);
+          for (uint32_t k = 0; k < 4; ++k) v[4 * kRaster + k] = raster[cs.rasSwap[k]];
         }
       }
       if (cs.readsKonst) {
@@ -434,11 +451,21 @@ void Tev::EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors)
       }
       // Every input is read before either output is written.
       for (uint32_t j = 0; j < 4; ++j) {
+        // With a, b and c zero, (2 x 255 d + 255) / 510 rounds down to d.
+        if (cs.passesD[j]) {
+          out[j] = _mm_min_epi16(_mm_max_epi16(v[cs.in[3][j]], _mm_set1_epi16(static_cast<int16_t>(cs.low[j]))),
+                                 _mm_set1_epi16(static_cast<int16_t>(cs.high[j])));
+          continue;
+        }
         out[j] = CombineLanes(NarrowLanes(v[cs.in[0][j]]), NarrowLanes(v[cs.in[1][j]]), NarrowLanes(v[cs.in[2][j]]),
                               v[cs.in[3][j]], cs.sign[j], cs.bias[j], cs.mult[j], cs.low[j], cs.high[j]);
       }
       for (uint32_t j = 0; j < 3; ++j) v[cs.colorOut + j] = out[j];
       v[cs.alphaOut] = out[3];
+    }
+    if (n == kLanes) {
+      RowsToColors(out, colors + first);
+      continue;
     }
     Color8 pixels[kLanes];
     RowsToColors(out, pixels);
@@ -448,10 +475,29 @@ void Tev::EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors)
 
 #else
 
-void Tev::EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors) const {
-  for (uint32_t i = 0; i < count; ++i) colors[i] = Evaluate(inputs[i]);
+void Tev::EvaluateRows(const TevRows& rows, uint32_t count, Color8* colors) const {
+  for (uint32_t i = 0; i < count; ++i) colors[i] = Evaluate(InputsAt(rows, i));
 }
 
 #endif
+
+void Tev::EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors) const {
+  // Laid out by source, eight pixels at a time.
+  constexpr uint32_t kLanes = 8;
+  alignas(16) Color8 channels[2][kLanes] = {};
+  alignas(16) Color8 textures[kMaxTevStages][kLanes] = {};
+  TevRows rows;
+  for (uint32_t c = 0; c < 2; ++c) rows.channels[c] = channels[c];
+  for (uint32_t s = 0; s < kMaxTevStages; ++s) rows.textures[s] = textures[s];
+  for (uint32_t first = 0; first < count; first += kLanes) {
+    const uint32_t n = std::min(kLanes, count - first);
+    for (uint32_t l = 0; l < n; ++l) {
+      const TevInputs& in = inputs[first + l];
+      for (uint32_t c = 0; c < 2; ++c) channels[c][l] = in.channels[c];
+      for (uint32_t s = 0; s < kMaxTevStages; ++s) textures[s][l] = in.textures[s];
+    }
+    EvaluateRows(rows, n, colors + first);
+  }
+}
 
 }  // namespace kestrel::gx

@@ -151,6 +151,13 @@ struct TevInputs {
   Color8 textures[kMaxTevStages];
 };
 
+// The per-pixel inputs of several pixels, one row of colours per source (see
+// Tev::EvaluateRows).
+struct TevRows {
+  const Color8* channels[2] = {};
+  const Color8* textures[kMaxTevStages] = {};
+};
+
 // The texture unit's texel as a TEV input.
 inline Color8 TexelToColor8(const Texel& texel) { return {texel.r, texel.g, texel.b, texel.a}; }
 
@@ -186,6 +193,11 @@ class Tev {
   // The colours of `count` pixels, exactly as Evaluate gives them one by one; several
   // pixels are worked side by side, which is faster.
   void EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors) const;
+  // EvaluateBatch with the inputs laid out by source: pixel i's inputs are rows'
+  // channels[c][i] and textures[stage][i]. Each row holds `count` colours rounded up to
+  // a multiple of 8 (the colours past `count` are read and their results dropped); the
+  // rows of stages without a map are never read and may be null.
+  void EvaluateRows(const TevRows& rows, uint32_t count, Color8* colors) const;
   // Makes the cached form of the settings now, so that several threads may then
   // evaluate with this Tev at once (nothing is changed by the evaluations after it).
   void Prepare() const {
@@ -220,6 +232,9 @@ class Tev {
     int32_t high[4];
     // Per lane: 0 arithmetic, 1 keep c where a > b, 2 where a == b.
     uint8_t compare[4];
+    // Per lane: a, b and c are zero and the arithmetic neither scales nor biases, so
+    // the result is d saturated to [low, high].
+    bool passesD[4];
   };
   void Compile() const;
 
@@ -232,6 +247,10 @@ class Tev {
   alignas(16) mutable int16_t m_initialLanes[40][8];  // the same, once for each of 8 lanes
   mutable bool m_dirty = true;
   mutable bool m_compares = false;  // a stage compares: the batch works pixel by pixel
+  // The register rows (slot x 4 + component) some stage writes, which each pixel
+  // starts again from m_initialLanes.
+  mutable uint8_t m_writtenRows[16] = {};
+  mutable uint32_t m_writtenRowCount = 0;
   TevColor m_registers[4];
   Color8 m_konst[kTevKonstColors];
   TevSwapTable m_swapTables[kTevSwapTables];

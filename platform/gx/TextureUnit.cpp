@@ -274,6 +274,95 @@ inline int32_t WrapFast(WrapMode mode, int32_t index, int32_t side) {
 
 }  // namespace
 
+namespace {
+
+#if defined(__SSE2__)
+// The four texels around a point weighed by its fractions (fx, fy) across and down,
+// rounded to nearest: the weighted sum of the scalar form, exactly, in two steps:
+// across each row with 16-bit multiply-adds ((256 - fx) t0 + fx t1 is at most 65280),
+// then down in float, where each product and the sum stay below 2^24 and so are
+// exact integers.
+inline Texel Bilinear(const Texel& t00, const Texel& t01, const Texel& t10, const Texel& t11, uint32_t fx,
+                      uint32_t fy) {
+  const auto lanes = [](const Texel& texel) {
+    uint32_t bits;
+    std::memcpy(&bits, &texel, 4);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bits)), _mm_setzero_si128());
+  };
+  const __m128i across = _mm_set1_epi32(static_cast<int>((fx << 16) | (kFractionOne - fx)));
+  const __m128i top = _mm_madd_epi16(_mm_unpacklo_epi16(lanes(t00), lanes(t01)), across);
+  const __m128i bottom = _mm_madd_epi16(_mm_unpacklo_epi16(lanes(t10), lanes(t11)), across);
+  const __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(top), _mm_set1_ps(static_cast<float>(kFractionOne - fy))),
+                                _mm_mul_ps(_mm_cvtepi32_ps(bottom), _mm_set1_ps(static_cast<float>(fy))));
+  const __m128i rounded =
+      _mm_srli_epi32(_mm_add_epi32(_mm_cvttps_epi32(sum), _mm_set1_epi32(1 << (2 * kFractionBits - 1))),
+                     2 * kFractionBits);
+  const __m128i halves = _mm_packs_epi32(rounded, rounded);
+  const __m128i bytes = _mm_packus_epi16(halves, halves);
+  const auto packed = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+  return Texel{static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8), static_cast<uint8_t>(packed >> 16),
+               static_cast<uint8_t>(packed >> 24)};
+}
+
+// Bilinear for four points at once: corners[0..3][k] are point k's texels (top left,
+// top right, bottom left, bottom right), fx and fy its fractions as 32-bit lanes.
+// The same sums as Bilinear, exactly, in 16-bit lanes (two points a register, four
+// components each): across each row (256 - fx) t0 + fx t1 is at most 65280, an
+// unsigned 16-bit value; down, each product of such a value with a weight of at
+// most 256 is put together from its low and high 16 bits into 32 bits.
+inline void BilinearFour(const Texel corners[4][4], __m128i fx, __m128i fy, Color8* out) {
+  const auto spread = [](__m128i fractions, bool high) {  // each point's weight over its 4 lanes
+    const __m128i words = _mm_packs_epi32(fractions, fractions);
+    const __m128i pairs = _mm_unpacklo_epi16(words, words);
+    return high ? _mm_unpackhi_epi32(pairs, pairs) : _mm_unpacklo_epi32(pairs, pairs);
+  };
+  const __m128i full = _mm_set1_epi16(kFractionOne), zero = _mm_setzero_si128();
+  __m128i texels[4];
+  for (int c = 0; c < 4; ++c) texels[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(corners[c]));
+  __m128i results[2];
+  for (int h = 0; h < 2; ++h) {
+    const bool high = h == 1;
+    const auto widen = [&](__m128i t) { return high ? _mm_unpackhi_epi8(t, zero) : _mm_unpacklo_epi8(t, zero); };
+    const __m128i right = spread(fx, high), down = spread(fy, high);
+    const __m128i left = _mm_sub_epi16(full, right), up = _mm_sub_epi16(full, down);
+    const __m128i top = _mm_add_epi16(_mm_mullo_epi16(left, widen(texels[0])), _mm_mullo_epi16(right, widen(texels[1])));
+    const __m128i bottom =
+        _mm_add_epi16(_mm_mullo_epi16(left, widen(texels[2])), _mm_mullo_epi16(right, widen(texels[3])));
+    const __m128i topLow = _mm_mullo_epi16(top, up), topHigh = _mm_mulhi_epu16(top, up);
+    const __m128i bottomLow = _mm_mullo_epi16(bottom, down), bottomHigh = _mm_mulhi_epu16(bottom, down);
+    const __m128i rounding = _mm_set1_epi32(1 << (2 * kFractionBits - 1));
+    const __m128i sum0 = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(topLow, topHigh),
+                                                     _mm_unpacklo_epi16(bottomLow, bottomHigh)), rounding);
+    const __m128i sum1 = _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(topLow, topHigh),
+                                                     _mm_unpackhi_epi16(bottomLow, bottomHigh)), rounding);
+    results[h] = _mm_packs_epi32(_mm_srli_epi32(sum0, 2 * kFractionBits), _mm_srli_epi32(sum1, 2 * kFractionBits));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(results[0], results[1]));
+}
+
+// The floors of four products value x scale (FixedCoordinates' form, truncation
+// stepped down where it rounded up), and whether all four lie inside the limits
+// (NaN does not).
+inline bool FixedFours(__m128 values, __m128d scale, __m128i& floors) {
+  const __m128d low = _mm_mul_pd(_mm_cvtps_pd(values), scale);
+  const __m128d high = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(values, values)), scale);
+  const __m128d lowest = _mm_set1_pd(1.0 - kCoordinateLimit), limit = _mm_set1_pd(static_cast<double>(kCoordinateLimit));
+  const __m128d inside = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(low, lowest), _mm_cmplt_pd(low, limit)),
+                                    _mm_and_pd(_mm_cmpge_pd(high, lowest), _mm_cmplt_pd(high, limit)));
+  if (_mm_movemask_pd(inside) != 3) return false;
+  const __m128i truncatedLow = _mm_cvttpd_epi32(low), truncatedHigh = _mm_cvttpd_epi32(high);
+  const __m128i aboveLow = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(truncatedLow), low));
+  const __m128i aboveHigh = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(truncatedHigh), high));
+  const __m128i truncated = _mm_unpacklo_epi64(truncatedLow, truncatedHigh);
+  const __m128i above = _mm_castps_si128(
+      _mm_shuffle_ps(_mm_castsi128_ps(aboveLow), _mm_castsi128_ps(aboveHigh), _MM_SHUFFLE(2, 0, 2, 0)));
+  floors = _mm_add_epi32(truncated, above);
+  return true;
+}
+#endif
+
+}  // namespace
+
 Texel TextureMap::SampleLevel(uint32_t level, float s, float t, bool linear) const {
   const Level& l = m_levels[level];
   const auto width = static_cast<int32_t>(l.width);
@@ -306,28 +395,8 @@ Texel TextureMap::SampleLevel(uint32_t level, float s, float t, bool linear) con
     rows[1] = size_t(WrapFast(m_wrapT, y0 + 1, height)) * l.width;
   }
 #if defined(__SSE2__)
-  // The same weighted sum, exactly, in two steps: across each row with 16-bit
-  // multiply-adds ((256 - fx) t0 + fx t1 is at most 65280), then down in float, where
-  // each product and the sum stay below 2^24 and so are exact integers.
-  const auto texelLanes = [&](size_t row, int column) {
-    uint32_t bits;
-    std::memcpy(&bits, &texels[row + size_t(xs[column])], 4);
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bits)), _mm_setzero_si128());
-  };
-  const __m128i across = _mm_set1_epi32(static_cast<int>((fx << 16) | (kFractionOne - fx)));
-  const __m128i top = _mm_madd_epi16(_mm_unpacklo_epi16(texelLanes(rows[0], 0), texelLanes(rows[0], 1)), across);
-  const __m128i bottom =
-      _mm_madd_epi16(_mm_unpacklo_epi16(texelLanes(rows[1], 0), texelLanes(rows[1], 1)), across);
-  const __m128 sum = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(top), _mm_set1_ps(static_cast<float>(kFractionOne - fy))),
-                                _mm_mul_ps(_mm_cvtepi32_ps(bottom), _mm_set1_ps(static_cast<float>(fy))));
-  const __m128i rounded =
-      _mm_srli_epi32(_mm_add_epi32(_mm_cvttps_epi32(sum), _mm_set1_epi32(1 << (2 * kFractionBits - 1))),
-                     2 * kFractionBits);
-  const __m128i halves = _mm_packs_epi32(rounded, rounded);
-  const __m128i bytes = _mm_packus_epi16(halves, halves);
-  const auto packed = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
-  return Texel{static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8), static_cast<uint8_t>(packed >> 16),
-               static_cast<uint8_t>(packed >> 24)};
+  return Bilinear(texels[rows[0] + size_t(xs[0])], texels[rows[0] + size_t(xs[1])], texels[rows[1] + size_t(xs[0])],
+                  texels[rows[1] + size_t(xs[1])], fx, fy);
 #else
   const uint32_t weights[4] = {(kFractionOne - fx) * (kFractionOne - fy), fx * (kFractionOne - fy),
                                (kFractionOne - fx) * fy, fx * fy};
@@ -369,6 +438,56 @@ Texel TextureMap::SampleAnyLevel(float s, float t, float lod) const {
   const Texel far = SampleLevel(level + 1, s, t, linear);
   return Texel{Mix(near.r, far.r, fraction), Mix(near.g, far.g, fraction),
                Mix(near.b, far.b, fraction), Mix(near.a, far.a, fraction)};
+}
+
+void TextureMap::SampleRow(const float* s, const float* t, const float* lod, uint32_t count, Color8* out) const {
+  const auto color = [](const Texel& texel) { return Color8{texel.r, texel.g, texel.b, texel.a}; };
+  if (!m_needsLod && m_levelCount != 0) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // One filtered level repeating over power-of-two sides: SampleLevel's steps for
+    // four points at a time up to the texel addresses.
+    const Level& l = m_levels[0];
+    if (m_linearAlways && l.repeatMaskS >= 0 && l.repeatMaskT >= 0) {
+      const Texel* texels = m_texels.data() + l.firstTexel;
+      const __m128d scaleS = _mm_set1_pd(static_cast<double>(l.width * kFractionOne));
+      const __m128d scaleT = _mm_set1_pd(static_cast<double>(l.height * kFractionOne));
+      const __m128i widthShift = _mm_cvtsi32_si128(__builtin_ctz(l.width));
+      const __m128i maskS = _mm_set1_epi32(l.repeatMaskS), maskT = _mm_set1_epi32(l.repeatMaskT);
+      const __m128i half = _mm_set1_epi32(kFractionOne / 2), one = _mm_set1_epi32(1);
+      const __m128i fraction = _mm_set1_epi32(kFractionOne - 1);
+      static_assert(sizeof(Texel) == 4 && sizeof(Color8) == 4);
+      for (; i + 4 <= count; i += 4) {
+        __m128i u, v;
+        if (!FixedFours(_mm_loadu_ps(s + i), scaleS, u) || !FixedFours(_mm_loadu_ps(t + i), scaleT, v)) {
+          for (uint32_t k = i; k < i + 4; ++k) out[k] = color(SampleLevel(0, s[k], t[k], true));
+          continue;
+        }
+        u = _mm_sub_epi32(u, half);
+        v = _mm_sub_epi32(v, half);
+        const __m128i x0 = _mm_srai_epi32(u, kFractionBits), y0 = _mm_srai_epi32(v, kFractionBits);
+        alignas(16) int32_t column0[4], column1[4], row0[4], row1[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(column0), _mm_and_si128(x0, maskS));
+        _mm_store_si128(reinterpret_cast<__m128i*>(column1), _mm_and_si128(_mm_add_epi32(x0, one), maskS));
+        _mm_store_si128(reinterpret_cast<__m128i*>(row0), _mm_sll_epi32(_mm_and_si128(y0, maskT), widthShift));
+        _mm_store_si128(reinterpret_cast<__m128i*>(row1),
+                        _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(y0, one), maskT), widthShift));
+        // The four texels around each point, as four pixels a register.
+        alignas(16) Texel corners[4][4];
+        for (uint32_t k = 0; k < 4; ++k) {
+          corners[0][k] = texels[row0[k] + column0[k]];
+          corners[1][k] = texels[row0[k] + column1[k]];
+          corners[2][k] = texels[row1[k] + column0[k]];
+          corners[3][k] = texels[row1[k] + column1[k]];
+        }
+        BilinearFour(corners, _mm_and_si128(u, fraction), _mm_and_si128(v, fraction), out + i);
+      }
+    }
+#endif
+    for (; i < count; ++i) out[i] = color(SampleLevel(0, s[i], t[i], m_linearAlways));
+    return;
+  }
+  for (uint32_t i = 0; i < count; ++i) out[i] = color(SampleAnyLevel(s[i], t[i], lod[i]));
 }
 
 void ForgetReportedTextureRefusals() {

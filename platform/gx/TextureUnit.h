@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/gx/Color8.h"
 #include "platform/gx/TextureFormats.h"
 
 namespace kestrel::gx {
@@ -96,6 +97,8 @@ class TextureMap {
     if (!m_needsLod && m_levelCount != 0) return SampleLevel(0, s, t, m_linearAlways);
     return SampleAnyLevel(s, t, lod);
   }
+  // Sample for `count` points (s[i], t[i], lod[i]), as TEV inputs.
+  void SampleRow(const float* s, const float* t, const float* lod, uint32_t count, Color8* out) const;
   // Whether Sample's result depends on `lod` at all: not for a map of one level whose
   // two filters are alike inside a level, nor for a refused map. Callers may then
   // pass any level of detail (and skip working it out).

@@ -360,3 +360,53 @@ TEST(PixelEngine, PixelsOutsideTheBufferAndRefusedSettings) {
   EXPECT_FALSE(e.pe.SetBlendMode(BlendMode::LOGIC, BlendFactor::ONE, BlendFactor::ZERO, static_cast<LogicOp>(16)));
   EXPECT_EQ(e.pe.Blend({10, 10, 10, 10}, {30, 30, 30, 30}), (Color8{20, 20, 20, 20}));
 }
+
+// DrawPixels has a loop of its own for the usual state; for every format, depth
+// function, alpha compare and update setting it must leave the buffer exactly as
+// DrawPixel pixel by pixel does, pixels outside the buffer and repeated ones included.
+TEST(PixelEngine, DrawingSeveralPixelsAtOnceMatchesDrawingEachInTurn) {
+  uint32_t seed = 5;
+  const auto next = [&seed](uint32_t range) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % range;
+  };
+  const PixelFormat formats[] = {PixelFormat::RGB8_Z24, PixelFormat::RGBA6_Z24, PixelFormat::RGB565_Z16};
+  for (int round = 0; round < 60; ++round) {
+    Engine batch, single;
+    const PixelFormat format = formats[next(3)];
+    const auto function = static_cast<CF>(next(8));
+    const bool compare = next(4) != 0, update = next(4) != 0, early = next(6) == 0;
+    const bool colorUpdate = next(6) != 0, alphaUpdate = next(6) != 0, blend = next(6) == 0;
+    const auto alpha = static_cast<CF>(next(8));
+    const auto reference = static_cast<uint8_t>(next(256));
+    for (Engine* e : {&batch, &single}) {
+      ASSERT_TRUE(e->efb->SetPixelFormat(format));
+      e->efb->Clear(Color8{10, 20, 30, 40}, DepthAt(128));
+      ASSERT_TRUE(e->pe.SetDepthMode(compare, function, update));
+      ASSERT_TRUE(e->pe.SetAlphaCompare(alpha, reference, AlphaOp::AND, CF::ALWAYS, 0));
+      ASSERT_TRUE(e->pe.SetBlendMode(blend ? BlendMode::BLEND : BlendMode::NONE, BlendFactor::SRCALPHA,
+                                     BlendFactor::INVSRCALPHA, LogicOp::COPY));
+      e->pe.SetDepthBeforeTexturing(early);
+      e->pe.SetColorUpdate(colorUpdate);
+      e->pe.SetAlphaUpdate(alphaUpdate);
+    }
+    constexpr uint32_t kCount = 16;
+    PixelAt pixels[kCount];
+    Color8 colors[kCount];
+    for (uint32_t i = 0; i < kCount; ++i) {
+      // A small corner (so that pixels repeat) and now and then one past the edge.
+      pixels[i] = PixelAt{next(8) == 0 ? EmbeddedFrameBuffer::kWidth + next(4) : next(4), next(3),
+                          DepthAt(next(256)) + next(300)};
+      colors[i] = Color8{static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)),
+                         static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256))};
+    }
+    batch.pe.DrawPixels(pixels, colors, kCount);
+    for (uint32_t i = 0; i < kCount; ++i) single.pe.DrawPixel(pixels[i].x, pixels[i].y, pixels[i].depth, colors[i]);
+    for (uint32_t y = 0; y < 3; ++y) {
+      for (uint32_t x = 0; x < 4; ++x) {
+        ASSERT_EQ(batch.efb->ReadColor(x, y), single.efb->ReadColor(x, y)) << "round " << round;
+        ASSERT_EQ(batch.efb->ReadDepth(x, y), single.efb->ReadDepth(x, y)) << "round " << round;
+      }
+    }
+  }
+}

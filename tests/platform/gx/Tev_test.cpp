@@ -485,3 +485,48 @@ TEST(Tev, BatchEvaluationGivesEachPixelsOwnColour) {
     }
   }
 }
+
+// A stage whose a, b and c are all zero passes d on (scaled, biased and saturated as
+// any stage): side by side or alone, every scale, bias and clamp gives the same
+// colour, d at the register limits and beyond the 8-bit range included.
+TEST(Tev, StagesPassingDOnGiveTheSameColourSideBySide) {
+  const int16_t values[] = {-1024, -300, -1, 0, 1, 127, 128, 255, 256, 700, 1023};
+  for (int scale = 0; scale < 4; ++scale) {
+    for (int bias = 0; bias < 3; ++bias) {
+      for (bool clamp : {false, true}) {
+        Tev tev;
+        ASSERT_TRUE(tev.SetStageCount(2));
+        TevStage pass;
+        pass.texMap = kTevNoTexture;
+        pass.colorA = pass.colorB = pass.colorC = TevColorArg::ZERO;
+        pass.colorD = TevColorArg::C0;
+        pass.alphaA = pass.alphaB = pass.alphaC = TevAlphaArg::ZERO;
+        pass.alphaD = TevAlphaArg::A0;
+        pass.colorScale = pass.alphaScale = static_cast<TevScale>(scale);
+        pass.colorBias = pass.alphaBias = static_cast<TevBias>(bias);
+        pass.colorClamp = pass.alphaClamp = clamp;
+        pass.colorOut = pass.alphaOut = TevRegister::REG1;
+        ASSERT_TRUE(tev.SetStage(0, pass));
+        // The second stage adds half to the first's result, so that the pixel shows
+        // where it was saturated.
+        TevStage show;
+        show.texMap = kTevNoTexture;
+        show.colorA = TevColorArg::ZERO, show.colorB = TevColorArg::ONE, show.colorC = TevColorArg::HALF;
+        show.colorD = TevColorArg::C1;
+        show.alphaA = TevAlphaArg::ZERO, show.alphaB = TevAlphaArg::ZERO, show.alphaC = TevAlphaArg::ZERO;
+        show.alphaD = TevAlphaArg::A1;
+        show.alphaBias = TevBias::ADDHALF;
+        ASSERT_TRUE(tev.SetStage(1, show));
+        for (int16_t value : values) {
+          tev.SetRegister(TevRegister::REG0, TevColor{value, value, static_cast<int16_t>(-value), value});
+          TevInputs inputs[3] = {};
+          Color8 batch[3];
+          tev.EvaluateBatch(inputs, 3, batch);
+          for (const Color8& color : batch) {
+            ASSERT_EQ(color, tev.Evaluate(inputs[0])) << "scale " << scale << " bias " << bias << " value " << value;
+          }
+        }
+      }
+    }
+  }
+}

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 
+#include "ColorPrinting.h"
 #include "TextureTestSupport.h"
 #include "platform/arena/ConsoleArena.h"
 #include "platform/gx/TextureUnit.h"
@@ -346,5 +348,62 @@ TEST(TextureSampling, BilinearMatchesTheWeightedSumForEveryComponent) {
     const Texel expected{static_cast<uint8_t>((sum[0] + 32768) >> 16), static_cast<uint8_t>((sum[1] + 32768) >> 16),
                          static_cast<uint8_t>((sum[2] + 32768) >> 16), static_cast<uint8_t>((sum[3] + 32768) >> 16)};
     ASSERT_EQ(map.Sample(s, t, 0.0f), expected) << s << ", " << t;
+  }
+}
+
+// SampleRow works several points side by side where it can; every point must get
+// exactly what Sample gives it alone, for maps that take the wide form (repeating
+// power-of-two sides, linear) and maps that do not, with coordinates far outside the
+// texture, infinite or NaN among ordinary ones.
+TEST(TextureSampling, RowsOfPointsSampleAsEachPointAlone) {
+  uint32_t seed = 29;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  struct Case {
+    uint32_t width, height;
+    WrapMode wrapS, wrapT;
+    TextureFilter filter;
+  };
+  const Case cases[] = {
+      {8, 8, WrapMode::Repeat, WrapMode::Repeat, TextureFilter::Linear},
+      {16, 4, WrapMode::Repeat, WrapMode::Repeat, TextureFilter::Linear},
+      {8, 8, WrapMode::Repeat, WrapMode::Clamp, TextureFilter::Linear},
+      {12, 8, WrapMode::Repeat, WrapMode::Repeat, TextureFilter::Linear},
+      {8, 8, WrapMode::Repeat, WrapMode::Repeat, TextureFilter::Near},
+  };
+  const float special[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), 1e20f, -1e20f, 4095.999f, -0.0f};
+  for (const Case& c : cases) {
+    std::vector<uint32_t> values(c.width * c.height);
+    for (uint32_t& v : values) v = next() | next() << 24;
+    TextureObject object;
+    object.imageAddress = PlaceInConsoleMemory(TileImage(TextureFormat::RGBA8, c.width, c.height, values), kImageOffset);
+    object.format = TextureFormat::RGBA8;
+    object.width = static_cast<uint16_t>(c.width);
+    object.height = static_cast<uint16_t>(c.height);
+    object.wrapS = c.wrapS;
+    object.wrapT = c.wrapT;
+    object.minFilter = object.magFilter = c.filter;
+    TextureMap map;
+    ASSERT_TRUE(map.Load(object));
+    for (int round = 0; round < 40; ++round) {
+      constexpr uint32_t kCount = 23;  // not a multiple of four
+      float s[kCount], t[kCount], lod[kCount] = {};
+      for (uint32_t i = 0; i < kCount; ++i) {
+        s[i] = static_cast<float>(static_cast<int32_t>(next() % 20000) - 10000) / 997.0f;
+        t[i] = static_cast<float>(static_cast<int32_t>(next() % 20000) - 10000) / 991.0f;
+        if (next() % 16 == 0) s[i] = special[next() % std::size(special)];
+        if (next() % 16 == 0) t[i] = special[next() % std::size(special)];
+      }
+      Color8 row[kCount];
+      map.SampleRow(s, t, lod, kCount, row);
+      for (uint32_t i = 0; i < kCount; ++i) {
+        const Texel alone = map.Sample(s[i], t[i], 0.0f);
+        ASSERT_EQ(row[i], (Color8{alone.r, alone.g, alone.b, alone.a}))
+            << c.width << "x" << c.height << " at " << s[i] << ", " << t[i];
+      }
+    }
   }
 }
