@@ -98,19 +98,24 @@ void Rasteriser::RecordReferenceTriangle(const ClipVertex& a, const ClipVertex& 
     if (!(corner->position[3] > 0.0f)) return;
   }
   for (int i = 0; i < 3; ++i) {
-    for (int k = 0; k < 4; ++k) m_referenceTriangle[i].position[k] = corners[i]->position[k];
+    for (int k = 0; k < 4; ++k) m_reference.corners[i].position[k] = corners[i]->position[k];
   }
-  m_referenceViewport = m_viewport;
+  m_reference.viewport = m_viewport;
   m_hasReferenceTriangle = true;
+}
+
+void Rasteriser::SetReferenceTriangle(const ReferenceTriangle* triangle) {
+  m_hasReferenceTriangle = triangle != nullptr;
+  if (triangle != nullptr) m_reference = *triangle;
 }
 
 void Rasteriser::SetCoPlanar(bool enable) {
   if (enable && !m_coPlanar) {
     // The plane of the whole triangle, wherever it lies; none when it has no area.
     m_hasReferencePlane =
-        m_hasReferenceTriangle && DepthPlaneThrough(ToWindow(m_referenceTriangle[0], m_referenceViewport),
-                                                    ToWindow(m_referenceTriangle[1], m_referenceViewport),
-                                                    ToWindow(m_referenceTriangle[2], m_referenceViewport),
+        m_hasReferenceTriangle && DepthPlaneThrough(ToWindow(m_reference.corners[0], m_reference.viewport),
+                                                    ToWindow(m_reference.corners[1], m_reference.viewport),
+                                                    ToWindow(m_reference.corners[2], m_reference.viewport),
                                                     m_referencePlane);
   }
   m_coPlanar = enable;

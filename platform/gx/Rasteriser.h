@@ -176,6 +176,13 @@ float TextureLod(const FragmentTexCoord& coordinate, uint32_t width, uint32_t he
 // depend on the host's maths library. x must be positive and finite.
 double Log2Exact(double x);
 
+// The triangle co-planar mode takes its depth plane from: clip-space positions (the
+// other attributes unused) and the viewport it was drawn with.
+struct ReferenceTriangle {
+  ClipSpaceVertex corners[3];
+  Viewport viewport;
+};
+
 class Rasteriser final : public PrimitiveSink {
  public:
   // `sink` must outlive the rasteriser. Power-on: viewport 0, 0, 640 x 528, depth 0 to
@@ -195,6 +202,14 @@ class Rasteriser final : public PrimitiveSink {
   // plane, the depth plane of the last triangle with every w above 0 given while it
   // was off (culled and clipped triangles included), taken when the mode goes on.
   void SetCoPlanar(bool enable);
+  bool CoPlanar() const { return m_coPlanar; }
+  // The reference triangle as recorded so far (null: none yet), and setting it, for a
+  // rasteriser that takes over from others which drew the triangles before (the pixel
+  // workers assemble primitives outside co-planar mode; null forgets it).
+  const ReferenceTriangle* LastReferenceTriangle() const {
+    return m_hasReferenceTriangle ? &m_reference : nullptr;
+  }
+  void SetReferenceTriangle(const ReferenceTriangle* triangle);
   // How many colour channels (0 to 2) and texture coordinates (0 to 8) are
   // interpolated; larger values are cut to those.
   void SetInterpolatedCounts(uint32_t colors, uint32_t texCoords);
@@ -228,8 +243,7 @@ class Rasteriser final : public PrimitiveSink {
   // The last triangle given while co-planar mode was off (clip-space positions) and
   // the viewport it was drawn with; its depth plane becomes the reference plane.
   bool m_hasReferenceTriangle = false;
-  ClipSpaceVertex m_referenceTriangle[3];
-  Viewport m_referenceViewport;
+  ReferenceTriangle m_reference;
   bool m_hasReferencePlane = false;
   AttributePlane m_referencePlane;
   bool m_derivatives = true;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -55,23 +57,72 @@ uint64_t TileWorkers::OldestUnfinished() const {
   return *std::min_element(m_done.begin(), m_done.end());
 }
 
-void TileWorkers::Add(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, const RasterParams& params,
-                      const std::shared_ptr<const FragmentState>& state) {
-  if (m_open != nullptr && m_open->count == kBatchTriangles) Publish();
-  if (m_open == nullptr) {
-    // The slot is free once every worker has drawn the batch that used it last.
-    SpinUntil([this] { return m_published - OldestUnfinishedNow() < kBatches; });
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_workDone.wait(lock, [this] { return m_published - OldestUnfinished() < kBatches; });
-    m_finished = OldestUnfinished();
-    lock.unlock();
-    m_open = &m_batches[m_published % kBatches];
-    m_open->states.clear();
-    m_open->count = 0;
+// A worker's geometry stage: its own rasteriser (settings per primitive, co-planar
+// mode off) hands the triangles to the batch being assembled.
+class TileWorkers::Assembly final : public TriangleSink {
+ public:
+  explicit Assembly(FragmentSink& unused) : m_rasteriser(unused), m_assembler(m_rasteriser) {
+    m_rasteriser.SetTriangleSink(this);
   }
-  if (m_open->states.empty() || m_open->states.back() != state) m_open->states.push_back(state);
-  if (m_open->triangles.size() == m_open->count) m_open->triangles.emplace_back();
-  Triangle& t = m_open->triangles[m_open->count++];
+
+  void Run(Batch& batch) {
+    m_batch = &batch;
+    m_rasteriser.SetReferenceTriangle(nullptr);
+    for (const Primitive& p : batch.primitives) {
+      ApplyRasterSettings(p.raster, m_rasteriser);
+      m_state = p.state;
+      TransformVertices(batch.transforms[p.transform], &batch.vertices[p.firstVertex], p.vertexCount, m_clip);
+      m_assembler.Draw(p.type, m_clip.data(), p.vertexCount);
+    }
+    const ReferenceTriangle* reference = m_rasteriser.LastReferenceTriangle();
+    batch.hasReference = reference != nullptr;
+    if (reference != nullptr) batch.reference = *reference;
+    m_batch = nullptr;
+  }
+
+ private:
+  void Triangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
+                const RasterParams& params) override {
+    Append(*m_batch, a, b, c, params, m_state);
+  }
+
+  Rasteriser m_rasteriser;
+  PrimitiveAssembler m_assembler;
+  std::vector<ClipVertex> m_clip;
+  Batch* m_batch = nullptr;
+  uint32_t m_state = 0;
+};
+
+TileWorkers::Batch& TileWorkers::OpenBatch() {
+  if (m_open != nullptr) return *m_open;
+  // The slot is free once every worker has drawn the batch that used it last.
+  SpinUntil([this] { return m_published - OldestUnfinishedNow() < kBatches; });
+  std::unique_lock<std::mutex> lock(m_lock);
+  m_workDone.wait(lock, [this] { return m_published - OldestUnfinished() < kBatches; });
+  m_finished = OldestUnfinished();
+  lock.unlock();
+  if (m_published >= kBatches) CollectReferences(m_published - kBatches + 1);
+  Batch& batch = m_batches[m_published % kBatches];
+  batch.states.clear();
+  batch.transformCount = 0;
+  batch.vertexCount = 0;
+  batch.primitives.clear();
+  batch.count = 0;
+  batch.assembled.store(false, std::memory_order_relaxed);
+  batch.hasReference = false;
+  m_open = &batch;
+  return batch;
+}
+
+uint32_t TileWorkers::StateIndex(Batch& batch, const std::shared_ptr<const FragmentState>& state) {
+  if (batch.states.empty() || batch.states.back() != state) batch.states.push_back(state);
+  return static_cast<uint32_t>(batch.states.size() - 1);
+}
+
+void TileWorkers::Append(Batch& batch, const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
+                         const RasterParams& params, uint32_t state) {
+  if (batch.triangles.size() == batch.count) batch.triangles.emplace_back();
+  Triangle& t = batch.triangles[batch.count++];
   const WindowVertex* corners[3] = {&a, &b, &c};
   const uint32_t attributes = std::min(params.attributeCount, kVertexAttributes);
   for (int i = 0; i < 3; ++i) {
@@ -80,7 +131,70 @@ void TileWorkers::Add(const WindowVertex& a, const WindowVertex& b, const Window
     std::copy_n(corners[i]->attributes, attributes, v.attributes);
   }
   t.params = params;
-  t.state = static_cast<uint32_t>(m_open->states.size() - 1);
+  t.state = state;
+}
+
+void TileWorkers::Add(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, const RasterParams& params,
+                      const std::shared_ptr<const FragmentState>& state) {
+  if (m_open != nullptr && (m_open->count >= kBatchTriangles || !m_open->primitives.empty())) Publish();
+  Batch& batch = OpenBatch();
+  Append(batch, a, b, c, params, StateIndex(batch, state));
+}
+
+HostVertex* TileWorkers::ReserveVertices(uint32_t count) {
+  if (m_open != nullptr && m_open->vertexCount > 0 && m_open->vertexCount + count > kBatchVertices) Publish();
+  Batch& batch = OpenBatch();
+  if (batch.vertices.size() < size_t{batch.vertexCount} + count) batch.vertices.resize(size_t{batch.vertexCount} + count);
+  return batch.vertices.data() + batch.vertexCount;
+}
+
+void TileWorkers::AddPrimitive(PrimitiveType type, uint32_t count, const TransformUnit& transform,
+                               const RasterSettings& raster, const std::shared_ptr<const FragmentState>& state) {
+  Batch& batch = OpenBatch();
+  // Consecutive primitives mostly share the transform unit's state: it is kept once.
+  static_assert(std::is_trivially_copyable_v<TransformUnit>);
+  const uint32_t n = batch.transformCount;
+  if (n == 0 || std::memcmp(&batch.transforms[n - 1], &transform, sizeof transform) != 0) {
+    if (batch.transforms.size() == n) {
+      batch.transforms.push_back(transform);
+    } else {
+      batch.transforms[n] = transform;
+    }
+    ++batch.transformCount;
+  }
+  batch.primitives.push_back(
+      Primitive{type, batch.vertexCount, count, batch.transformCount - 1, StateIndex(batch, state), raster});
+  batch.vertexCount += count;
+}
+
+bool TileWorkers::AssembleNext(Assembly& assembly) {
+  uint64_t n = m_assembleNext.load(std::memory_order_relaxed);
+  while (n < m_publishedNow.load(std::memory_order_acquire)) {
+    if (m_assembleNext.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) {
+      Batch& batch = m_batches[n % kBatches];
+      assembly.Run(batch);
+      batch.assembled.store(true, std::memory_order_release);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TileWorkers::CollectReferences(uint64_t end) {
+  for (; m_collected < end; ++m_collected) {
+    const Batch& batch = m_batches[m_collected % kBatches];
+    if (!batch.hasReference) continue;
+    m_hasReference = true;
+    m_reference = batch.reference;
+  }
+}
+
+const ReferenceTriangle* TileWorkers::TakeReferenceTriangle() {
+  Finish();
+  CollectReferences(m_published);
+  const bool has = m_hasReference;
+  m_hasReference = false;
+  return has ? &m_reference : nullptr;
 }
 
 void TileWorkers::Publish() {
@@ -108,6 +222,7 @@ void TileWorkers::Finish() {
 void TileWorkers::Run(uint32_t worker) {
   FragmentShader shader;
   TriangleSetup setup;
+  Assembly assembly(shader);
   uint64_t next = 0;
   for (;;) {
     if (!SpinUntil([&] { return m_publishedNow.load(std::memory_order_acquire) > next; })) {
@@ -115,7 +230,14 @@ void TileWorkers::Run(uint32_t worker) {
       m_workAvailable.wait(lock, [&] { return m_stop || m_published > next; });
       if (m_published <= next) return;  // stopping, nothing left
     }
-    DrawBatch(worker, m_batches[next % kBatches], shader, setup);
+    const Batch& batch = m_batches[next % kBatches];
+    // While another worker assembles this batch, this one assembles later ones.
+    for (int waits = 0; !batch.assembled.load(std::memory_order_acquire);) {
+      if (AssembleNext(assembly)) continue;
+      Pause();
+      if (++waits % kSpinChecks == 0) std::this_thread::yield();
+    }
+    DrawBatch(worker, batch, shader, setup);
     ++next;
     {
       std::lock_guard<std::mutex> lock(m_lock);
