@@ -316,25 +316,24 @@ void GpuPipeline::Primitive(const PrimitiveBatch& batch, const RegisterState& st
 
   PrimitiveType type;
   if (!PrimitiveFromCommand(batch.primitive, type)) return;
-  // With pixel workers, the workers assemble primitives outside co-planar mode; this
-  // thread only loads their vertices.
-  const bool toWorkers = m_workers && !coPlanar;
-  HostVertex* host = nullptr;
-  if (toWorkers) {
-    host = m_workers->ReserveVertices(batch.vertexCount);
-  } else {
-    if (m_host.size() < batch.vertexCount) m_host.resize(batch.vertexCount);
-    host = m_host.data();
+  // With pixel workers, the workers load and assemble primitives outside co-planar
+  // mode: the vertex size was checked against the loader above, so their data loads
+  // whenever there is any (the loader takes nothing from a draw of no vertices).
+  if (m_workers && !coPlanar) {
+    if (batch.vertexCount == 0) {
+      ++m_refused;
+      return;
+    }
+    m_workers->AddPrimitive(batch, type, m_loader, m_transform, raster, m_fragmentState);
+    m_times.verticesNs += NowNs() - loaded;
+    ++m_times.primitives;
+    return;
   }
+  if (m_host.size() < batch.vertexCount) m_host.resize(batch.vertexCount);
+  HostVertex* host = m_host.data();
   const size_t size = static_cast<size_t>(batch.vertexCount) * batch.vertexSize;
   if (m_loader.LoadVertices(batch.format, batch.vertices, size, batch.vertexCount, host) == 0) {
     ++m_refused;
-    return;
-  }
-  if (toWorkers) {
-    m_workers->AddPrimitive(type, batch.vertexCount, m_transform, raster, m_fragmentState);
-    m_times.verticesNs += NowNs() - loaded;
-    ++m_times.primitives;
     return;
   }
   TransformVertices(m_transform, host, batch.vertexCount, m_clip);

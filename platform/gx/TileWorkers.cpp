@@ -69,9 +69,14 @@ class TileWorkers::Assembly final : public TriangleSink {
     m_batch = &batch;
     m_rasteriser.SetReferenceTriangle(nullptr);
     for (const Primitive& p : batch.primitives) {
+      if (m_host.size() < p.vertexCount) m_host.resize(p.vertexCount);
+      // The data was checked to be whole vertices of the format, so it loads.
+      const VertexLoader& loader = batch.loaders[p.loader];
+      const size_t size = size_t{p.vertexCount} * loader.VertexBytes(p.format);
+      if (loader.LoadVertices(p.format, &batch.bytes[p.firstByte], size, p.vertexCount, m_host.data()) == 0) continue;
       ApplyRasterSettings(p.raster, m_rasteriser);
       m_state = p.state;
-      TransformVertices(batch.transforms[p.transform], &batch.vertices[p.firstVertex], p.vertexCount, m_clip);
+      TransformVertices(batch.transforms[p.transform], m_host.data(), p.vertexCount, m_clip);
       m_assembler.Draw(p.type, m_clip.data(), p.vertexCount);
     }
     const ReferenceTriangle* reference = m_rasteriser.LastReferenceTriangle();
@@ -88,6 +93,7 @@ class TileWorkers::Assembly final : public TriangleSink {
 
   Rasteriser m_rasteriser;
   PrimitiveAssembler m_assembler;
+  std::vector<HostVertex> m_host;
   std::vector<ClipVertex> m_clip;
   Batch* m_batch = nullptr;
   uint32_t m_state = 0;
@@ -104,7 +110,9 @@ TileWorkers::Batch& TileWorkers::OpenBatch() {
   if (m_published >= kBatches) CollectReferences(m_published - kBatches + 1);
   Batch& batch = m_batches[m_published % kBatches];
   batch.states.clear();
+  batch.loaderCount = 0;
   batch.transformCount = 0;
+  batch.byteCount = 0;
   batch.vertexCount = 0;
   batch.primitives.clear();
   batch.count = 0;
@@ -141,29 +149,43 @@ void TileWorkers::Add(const WindowVertex& a, const WindowVertex& b, const Window
   Append(batch, a, b, c, params, StateIndex(batch, state));
 }
 
-HostVertex* TileWorkers::ReserveVertices(uint32_t count) {
-  if (m_open != nullptr && m_open->vertexCount > 0 && m_open->vertexCount + count > kBatchVertices) Publish();
-  Batch& batch = OpenBatch();
-  if (batch.vertices.size() < size_t{batch.vertexCount} + count) batch.vertices.resize(size_t{batch.vertexCount} + count);
-  return batch.vertices.data() + batch.vertexCount;
+namespace {
+
+// Index of `value` in list's first `count` entries, added unless it equals the last:
+// consecutive primitives mostly share their loader and transform-unit state, so each
+// is kept once. Compared as bytes (a copy compares equal; padding that differs only
+// keeps a second copy).
+template <typename T>
+uint32_t KeepOnce(std::vector<T>& list, uint32_t& count, const T& value) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  if (count == 0 || std::memcmp(static_cast<const void*>(&list[count - 1]), static_cast<const void*>(&value),
+                                sizeof value) != 0) {
+    if (list.size() == count) {
+      list.push_back(value);
+    } else {
+      list[count] = value;
+    }
+    ++count;
+  }
+  return count - 1;
 }
 
-void TileWorkers::AddPrimitive(PrimitiveType type, uint32_t count, const TransformUnit& transform,
-                               const RasterSettings& raster, const std::shared_ptr<const FragmentState>& state) {
+}  // namespace
+
+void TileWorkers::AddPrimitive(const PrimitiveBatch& primitive, PrimitiveType type, const VertexLoader& loader,
+                               const TransformUnit& transform, const RasterSettings& raster,
+                               const std::shared_ptr<const FragmentState>& state) {
+  const uint32_t count = primitive.vertexCount;
+  if (m_open != nullptr && m_open->vertexCount > 0 && m_open->vertexCount + count > kBatchVertices) Publish();
   Batch& batch = OpenBatch();
-  // Consecutive primitives mostly share the transform unit's state: it is kept once.
-  static_assert(std::is_trivially_copyable_v<TransformUnit>);
-  const uint32_t n = batch.transformCount;
-  if (n == 0 || std::memcmp(&batch.transforms[n - 1], &transform, sizeof transform) != 0) {
-    if (batch.transforms.size() == n) {
-      batch.transforms.push_back(transform);
-    } else {
-      batch.transforms[n] = transform;
-    }
-    ++batch.transformCount;
-  }
-  batch.primitives.push_back(
-      Primitive{type, batch.vertexCount, count, batch.transformCount - 1, StateIndex(batch, state), raster});
+  const size_t size = size_t{count} * primitive.vertexSize;
+  if (batch.bytes.size() < batch.byteCount + size) batch.bytes.resize(batch.byteCount + size);
+  std::copy_n(primitive.vertices, size, batch.bytes.begin() + static_cast<std::ptrdiff_t>(batch.byteCount));
+  batch.primitives.push_back(Primitive{type, primitive.format, count, batch.byteCount,
+                                       KeepOnce(batch.loaders, batch.loaderCount, loader),
+                                       KeepOnce(batch.transforms, batch.transformCount, transform),
+                                       StateIndex(batch, state), raster});
+  batch.byteCount += size;
   batch.vertexCount += count;
 }
 

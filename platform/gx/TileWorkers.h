@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gx/CommandProcessor.h"
 #include "platform/gx/FragmentPipeline.h"
 #include "platform/gx/Geometry.h"
 #include "platform/gx/Rasteriser.h"
@@ -52,13 +53,12 @@ class TileWorkers {
   // drawn). Only the first params.attributeCount attributes of a vertex are kept.
   void Add(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, const RasterParams& params,
            const std::shared_ptr<const FragmentState>& state);
-  // Room for the `count` loaded vertices of the next primitive, valid until the next
-  // call of any of these; AddPrimitive then adds the primitive made of them.
-  HostVertex* ReserveVertices(uint32_t count);
-  // Adds a primitive of the `count` vertices just reserved and filled, to be
+  // Adds a primitive: `batch`'s vertex data (copied here) to be loaded with `loader`,
+  // whose VertexBytes for the batch's format must be the batch's vertex size, then
   // transformed with `transform`, assembled as `type`, culled and clipped with
   // `raster` (co-planar mode off) and drawn with `state`.
-  void AddPrimitive(PrimitiveType type, uint32_t count, const TransformUnit& transform, const RasterSettings& raster,
+  void AddPrimitive(const PrimitiveBatch& batch, PrimitiveType type, const VertexLoader& loader,
+                    const TransformUnit& transform, const RasterSettings& raster,
                     const std::shared_ptr<const FragmentState>& state);
   // Hands the work added so far to the workers.
   void Publish();
@@ -81,12 +81,14 @@ class TileWorkers {
     RasterParams params;
     uint32_t state;  // index into the batch's states
   };
-  // A primitive to assemble: its vertices in the batch's, its transform-unit state
-  // and fragment settings by index into the batch's.
+  // A primitive to assemble: its vertex data in the batch's bytes, its loader,
+  // transform-unit state and fragment settings by index into the batch's.
   struct Primitive {
     PrimitiveType type;
-    uint32_t firstVertex;
+    uint8_t format;
     uint32_t vertexCount;
+    size_t firstByte;
+    uint32_t loader;
     uint32_t transform;
     uint32_t state;
     RasterSettings raster;
@@ -95,9 +97,12 @@ class TileWorkers {
   // added after primitives starts a new batch).
   struct Batch {
     std::vector<std::shared_ptr<const FragmentState>> states;
+    std::vector<VertexLoader> loaders;
+    uint32_t loaderCount = 0;
     std::vector<TransformUnit> transforms;
     uint32_t transformCount = 0;
-    std::vector<HostVertex> vertices;
+    std::vector<uint8_t> bytes;
+    size_t byteCount = 0;
     uint32_t vertexCount = 0;
     std::vector<Primitive> primitives;
     std::vector<Triangle> triangles;

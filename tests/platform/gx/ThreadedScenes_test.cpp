@@ -1,7 +1,8 @@
 // The pixel workers draw the same picture as one thread, bit for bit: one frame that
 // goes through every fragment stage (texturing with filtering and two TEV stages,
 // depth before and after texturing, alpha compare, blending, fog, lines and points,
-// long strips with their own transform and rasteriser state, co-planar depth under a
+// long strips with their own transform and rasteriser state, indexed positions from
+// arrays that move between primitives, co-planar depth under a
 // scissor, a texture copy drawn again within the frame, the
 // display copy with its clear) is drawn with 1 and with 4 threads, and the frame
 // buffers and copies are compared.
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "GpuSceneSupport.h"
+#include "platform/arena/ByteSwap.h"
 
 using namespace kestrel::gx;
 using gxscene::GXScene;
@@ -126,6 +128,28 @@ void ThreadedScenes::DrawFrame() {
   GXLoadPosMtxImm(identity, GX_PNMTX0);
   GXSetViewport(0, 0, kWidth, kHeight, 0, 1);
   GXSetCullMode(GX_CULL_NONE);
+
+  // Positions from an indexed array (big-endian floats in console memory) whose address
+  // moves between primitives: each loads with the arrays it was given with.
+  uint8_t* arrays = gxscene::ListMemory();
+  for (uint32_t i = 0; i < 2 * 3 * 8; ++i) {
+    const float value = i % 3 == 2 ? random.Range(-1, 0) : random.Range(0, 600);
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    kestrel::StoreBE32(arrays + 4 * i, bits);
+  }
+  GXSetVtxDesc(GX_VA_POS, GX_INDEX8);
+  for (uint32_t k = 0; k < 6; ++k) {
+    GXSetArray(GX_VA_POS, arrays + (k % 2) * 96, 12);
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 6);
+    for (uint8_t i = 0; i < 6; ++i) {
+      GXWriteU8(static_cast<uint8_t>((i + k) % 8));
+      GXWriteU32(Rgba(static_cast<uint8_t>(40 * k), static_cast<uint8_t>(30 * i), 200, 255));
+      GXWriteF32(random.Range(-2, 3));
+      GXWriteF32(random.Range(-2, 3));
+    }
+  }
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
 
   // Under a scissor, co-planar mode: the plane of one triangle, drawn culled, gives
   // the depth of the triangles after it.
