@@ -129,6 +129,12 @@ uint32_t TileWorkers::StateIndex(Batch& batch, const std::shared_ptr<const Fragm
 
 void TileWorkers::Append(Batch& batch, const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
                          const RasterParams& params, uint32_t state) {
+  // The pixels the triangle may cover, as its set-up will give them: a triangle
+  // without any is dropped here, and only a worker owning a tile under them sets it up.
+  const PixelBox box = WindowPixelBox(a, b, c);
+  const int32_t x0 = std::max(params.bounds.x0, box.minX), x1 = std::min(params.bounds.x1, box.maxX);
+  const int32_t y0 = std::max(params.bounds.y0, box.minY), y1 = std::min(params.bounds.y1, box.maxY);
+  if (x0 > x1 || y0 > y1) return;
   if (batch.triangles.size() == batch.count) batch.triangles.emplace_back();
   Triangle& t = batch.triangles[batch.count++];
   const WindowVertex* corners[3] = {&a, &b, &c};
@@ -140,6 +146,7 @@ void TileWorkers::Append(Batch& batch, const WindowVertex& a, const WindowVertex
   }
   t.params = params;
   t.state = state;
+  t.x0 = x0, t.y0 = y0, t.x1 = x1, t.y1 = y1;
 }
 
 void TileWorkers::Add(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, const RasterParams& params,
@@ -274,13 +281,7 @@ void TileWorkers::DrawBatch(uint32_t worker, const Batch& batch, FragmentShader&
   const auto count = static_cast<int32_t>(m_threads.size());
   for (uint32_t i = 0; i < batch.count; ++i) {
     const Triangle& t = batch.triangles[i];
-    // The pixels the triangle may cover, as its set-up will give them; only a worker
-    // owning a tile under them sets it up.
-    const PixelBox box = WindowPixelBox(t.vertices[0], t.vertices[1], t.vertices[2]);
-    const ScanArea& bounds = t.params.bounds;
-    const int32_t x0 = std::max(bounds.x0, box.minX), x1 = std::min(bounds.x1, box.maxX);
-    const int32_t y0 = std::max(bounds.y0, box.minY), y1 = std::min(bounds.y1, box.maxY);
-    if (x0 > x1 || y0 > y1) continue;
+    const int32_t x0 = t.x0, x1 = t.x1, y0 = t.y0, y1 = t.y1;
     bool setUp = false;
     bool empty = false;  // set up and found without area
     ScanArea area;

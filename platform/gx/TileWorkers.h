@@ -80,6 +80,9 @@ class TileWorkers {
     WindowVertex vertices[3];  // only the first params.attributeCount attributes are copied
     RasterParams params;
     uint32_t state;  // index into the batch's states
+    // The pixels it may cover (its set-up's pixel box cut to the scissor, never
+    // empty), worked out once as it is added.
+    int32_t x0, y0, x1, y1;
   };
   // A primitive to assemble: its vertex data in the batch's bytes, its loader,
   // transform-unit state and fragment settings by index into the batch's.
