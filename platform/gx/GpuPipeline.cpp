@@ -149,6 +149,8 @@ void GpuPipeline::Finish() {
   if (m_workers) m_workers->Finish();
 }
 
+bool GpuPipeline::Busy() const { return m_workers && m_workers->Pending(); }
+
 void GpuPipeline::Triangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
                            const RasterParams& params) {
   if (m_workers) {

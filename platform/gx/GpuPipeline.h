@@ -73,6 +73,7 @@ class GpuPipeline final : public CommandSink, private TriangleSink {
   void RegisterLoaded(uint16_t bpRegister, uint32_t value, const RegisterState& state) override;
   // Waits until every primitive handed over is in the frame buffer.
   void Finish() override;
+  bool Busy() const override;
 
   EmbeddedFrameBuffer& FrameBuffer() { return m_buffer; }
   uint64_t PrimitivesRefused() const { return m_refused; }
