@@ -27,14 +27,6 @@ RasterSettings RasterSettingsFromRegisters(const RegisterState& state, bool deri
   return s;
 }
 
-void ApplyRasterSettings(const RasterSettings& settings, Rasteriser& rasteriser) {
-  rasteriser.SetViewport(settings.viewport);
-  rasteriser.SetScissor(settings.scissor);
-  rasteriser.SetCullMode(settings.cull);
-  rasteriser.SetInterpolatedCounts(settings.colors, settings.texCoords);
-  rasteriser.SetDerivativesNeeded(settings.derivatives);
-}
-
 void TransformVertices(const TransformUnit& transform, const HostVertex* vertices, uint32_t count,
                        std::vector<ClipVertex>& clip) {
   if (clip.size() < count) clip.resize(count);

@@ -19,21 +19,9 @@
 
 namespace kestrel::gx {
 
-// The rasteriser's settings for one primitive, co-planar mode apart (it depends on the
-// primitives before, so it stays with the command processor).
-struct RasterSettings {
-  Viewport viewport;
-  Scissor scissor;
-  CullMode cull = CullMode::NONE;
-  uint32_t colors = 1;
-  uint32_t texCoords = 0;
-  bool derivatives = true;
-};
-
 // XF viewport, scissor, cull mode and interpolated counts from the register state;
 // `derivatives` says whether the textures sampled need levels of detail.
 RasterSettings RasterSettingsFromRegisters(const RegisterState& state, bool derivatives);
-void ApplyRasterSettings(const RasterSettings& settings, Rasteriser& rasteriser);
 
 // Transforms `count` loaded vertices into `clip` (grown to fit); the caller then
 // assembles clip's first `count` vertices into the rasteriser holding the settings.

@@ -304,7 +304,7 @@ void GpuPipeline::Primitive(const PrimitiveBatch& batch, const RegisterState& st
   m_transform.LoadFromRegisters(state);
   UpdateFragmentState(state);
   const RasterSettings raster = RasterSettingsFromRegisters(state, m_fragmentState->needsDerivatives);
-  ApplyRasterSettings(raster, m_rasteriser);
+  m_rasteriser.SetSettings(raster);
   const bool coPlanar = state.bp[kBPCoPlanar] != 0;
   if (m_workers && coPlanar && !m_rasteriser.CoPlanar()) {
     // The plane comes from the last triangle drawn before; the workers assembled it.

@@ -176,6 +176,17 @@ float TextureLod(const FragmentTexCoord& coordinate, uint32_t width, uint32_t he
 // depend on the host's maths library. x must be positive and finite.
 double Log2Exact(double x);
 
+// The rasteriser's settings for one primitive, co-planar mode apart (it depends on the
+// triangles before); the defaults are the rasteriser's power-on settings.
+struct RasterSettings {
+  Viewport viewport;
+  Scissor scissor;
+  CullMode cull = CullMode::NONE;
+  uint32_t colors = 1;
+  uint32_t texCoords = 0;
+  bool derivatives = true;
+};
+
 // The triangle co-planar mode takes its depth plane from: clip-space positions (the
 // other attributes unused) and the viewport it was drawn with.
 struct ReferenceTriangle {
@@ -190,9 +201,11 @@ class Rasteriser final : public PrimitiveSink {
   // off; one colour channel and no texture coordinates interpolated.
   explicit Rasteriser(FragmentSink& sink) : m_sink(sink) {}
 
-  void SetViewport(const Viewport& viewport) { m_viewport = viewport; }
-  const Viewport& GetViewport() const { return m_viewport; }
-  void SetScissor(const Scissor& scissor) { m_scissor = scissor; }
+  // Every setting below at once (through the setters' checks).
+  void SetSettings(const RasterSettings& settings);
+  void SetViewport(const Viewport& viewport) { m_settings.viewport = viewport; }
+  const Viewport& GetViewport() const { return m_settings.viewport; }
+  void SetScissor(const Scissor& scissor) { m_settings.scissor = scissor; }
   // False, mode kept, for a value that is not a CullMode.
   bool SetCullMode(CullMode mode);
   // Widths in pixels (the GX calls give sixths of a pixel). 0 or less draws nothing.
@@ -216,7 +229,7 @@ class Rasteriser final : public PrimitiveSink {
 
   // Whether fragments carry their texture coordinates' derivatives (power-on yes); the
   // pipeline leaves them out when no texture it samples needs a level of detail.
-  void SetDerivativesNeeded(bool needed) { m_derivatives = needed; }
+  void SetDerivativesNeeded(bool needed) { m_settings.derivatives = needed; }
 
   // With a triangle sink, triangles go there instead of being set up and scanned
   // (null: scanned here, to the fragment sink).
@@ -234,9 +247,7 @@ class Rasteriser final : public PrimitiveSink {
 
   FragmentSink& m_sink;
   TriangleSink* m_triangleSink = nullptr;
-  Viewport m_viewport;
-  Scissor m_scissor;
-  CullMode m_cullMode = CullMode::NONE;
+  RasterSettings m_settings;
   float m_lineWidth = 1.0f;
   float m_pointSize = 1.0f;
   bool m_coPlanar = false;
@@ -246,9 +257,6 @@ class Rasteriser final : public PrimitiveSink {
   ReferenceTriangle m_reference;
   bool m_hasReferencePlane = false;
   AttributePlane m_referencePlane;
-  bool m_derivatives = true;
-  uint32_t m_colorCount = 1;
-  uint32_t m_texCoordCount = 0;
   Fragment m_fragment;  // reused; slots past the counts stay 0
   ClippedPolygon m_polygon;
   WindowVertex m_window[kMaxClippedVertices];

@@ -74,7 +74,7 @@ class TileWorkers::Assembly final : public TriangleSink {
       const VertexLoader& loader = batch.loaders[p.loader];
       const size_t size = size_t{p.vertexCount} * loader.VertexBytes(p.format);
       if (loader.LoadVertices(p.format, &batch.bytes[p.firstByte], size, p.vertexCount, m_host.data()) == 0) continue;
-      ApplyRasterSettings(p.raster, m_rasteriser);
+      m_rasteriser.SetSettings(p.raster);
       m_state = p.state;
       TransformVertices(batch.transforms[p.transform], m_host.data(), p.vertexCount, m_clip);
       m_assembler.Draw(p.type, m_clip.data(), p.vertexCount);
