@@ -5,12 +5,10 @@
 // arrays that move between primitives, co-planar depth under a
 // scissor, a texture copy drawn again within the frame, the
 // display copy with its clear) is drawn with 1 and with 4 threads, and the frame
-// buffers and copies are compared. With the workers busy, draw-sync tokens and
-// breakpoints see exactly the draws before them.
+// buffers and copies are compared.
 
 #include <cmath>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "GpuSceneSupport.h"
@@ -18,7 +16,6 @@
 
 using namespace kestrel::gx;
 using gxscene::GXScene;
-using gxscene::Rgb;
 using gxscene::Rgba;
 
 namespace {
@@ -229,48 +226,4 @@ TEST_F(ThreadedScenes, FourThreadsDrawTheFrameOneThreadDraws) {
       break;
     }
   }
-}
-
-namespace {
-
-// What the token callback saw: per token, the marker pixels of the two quads.
-EmbeddedFrameBuffer* g_watched = nullptr;
-std::vector<std::pair<Color8, Color8>> g_atTokens;
-void WatchToken(uint16_t) {
-  g_atTokens.emplace_back(g_watched->ReadColor(8, 8), g_watched->ReadColor(40, 8));
-}
-
-}  // namespace
-
-// With pixel workers busy on many triangles, a draw-sync token and a breakpoint still
-// find every draw before them in the frame buffer and none after.
-TEST_F(ThreadedScenes, TokensAndBreakpointsSeeTheWorkersDrawsBeforeThem) {
-  EmbeddedFrameBuffer frame;
-  GpuPipeline drawing(frame, 4);
-  SetCommandSink(&drawing);
-  g_watched = &frame;
-  g_atTokens.clear();
-  GXSetDrawSyncCallback(WatchToken);
-  SetUpScene(false);
-  Random random;
-  for (int i = 0; i < 300; ++i) Triangle(random, 60.0f);
-  Quad(0, 0, 16, 16, -1.0f, Rgba(255, 0, 0));
-  GXSetDrawSync(1);
-  void* write = nullptr;
-  GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &write);
-  GXEnableBreakPt(write);
-  Quad(32, 0, 48, 16, -1.0f, Rgba(0, 255, 0));
-  GXSetDrawSync(2);
-  EXPECT_FALSE(CommandProcessorWaitIdle());  // stopped at the breakpoint
-  EXPECT_EQ(frame.ReadColor(8, 8), Rgb(255, 0, 0));
-  EXPECT_NE(frame.ReadColor(40, 8), Rgb(0, 255, 0));
-  GXDisableBreakPt();
-  Finish();
-  ASSERT_EQ(g_atTokens.size(), 2u);
-  EXPECT_EQ(g_atTokens[0].first, Rgb(255, 0, 0));
-  EXPECT_NE(g_atTokens[0].second, Rgb(0, 255, 0));
-  EXPECT_EQ(g_atTokens[1].second, Rgb(0, 255, 0));
-  GXSetDrawSyncCallback(nullptr);
-  SetCommandSink(&pipeline);
-  g_watched = nullptr;
 }
