@@ -2,7 +2,9 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/arena/ConsoleAddress.h"
@@ -264,6 +266,24 @@ uint64_t DecodeLimit() {
   }
 }
 
+// How long the thread waits for the CPU to publish more before a busy sink finishes.
+constexpr auto kMoreFifoWait = std::chrono::microseconds(200);
+
+// Whether the CPU publishes more within kMoreFifoWait. The CPU publishes a FIFO it is
+// filling a piece at a time; a sink whose drawing runs on other threads would
+// otherwise finish (and this thread wait for it) between pieces.
+bool MorePublishedSoon() {
+  const auto until = std::chrono::steady_clock::now() + kMoreFifoWait;
+  do {
+    std::this_thread::yield();
+    const bool enabled = OSDisableInterrupts();
+    const bool more = Ring().published != Ring().read;
+    OSRestoreInterrupts(enabled);
+    if (more) return true;
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
+}
+
 void* Run(void*) {
   for (;;) {
     const bool enabled = OSDisableInterrupts();
@@ -273,7 +293,7 @@ void* Run(void*) {
     const bool breakpointHere = g_breakpoint != nullptr && FifoPositionOf(g_breakpoint, ring.read) == ring.read;
     if (g_sinkUnfinished && (ring.read == ring.published || breakpointHere)) {
       OSRestoreInterrupts(enabled);
-      FinishSink();
+      if (breakpointHere || g_sink == nullptr || !g_sink->Busy() || !MorePublishedSoon()) FinishSink();
       continue;
     }
     uint64_t limit = DecodeLimit();

@@ -41,6 +41,10 @@ class CommandSink {
   // then reads the results finds them. Sinks that draw as they are called have nothing
   // to do.
   virtual void Finish() {}
+  // Whether work handed over is still being done on other threads (a sink that draws
+  // as it is called never is). The command processor then waits a little for more of
+  // a FIFO the CPU is filling before it has the sink finish.
+  virtual bool Busy() const { return false; }
 };
 
 // Installs the sink (null: primitives are dropped). Only while the command

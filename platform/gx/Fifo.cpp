@@ -33,6 +33,10 @@ bool g_buildingList = false;
 // take the lock only when this runs out, not once per GXWrite call. CPU thread only.
 uint64_t g_knownSpace = 0;
 
+// Bytes written after which the CPU publishes them without waiting for GXFlush or a
+// full ring.
+constexpr uint64_t kPublishStep = 16 * 1024;
+
 void WriteTarget(GatherTarget& target, const uint8_t* bytes, uint32_t count) {
   const uint32_t room = target.capacity - target.used;
   const uint32_t n = std::min(room, count);
@@ -77,6 +81,14 @@ void WriteRing(const uint8_t* bytes, uint32_t count) {
     g_knownSpace -= n;
     bytes += n;
     count -= n;
+  }
+  // A long stream is published a piece at a time, so that the command processor works
+  // on it while the CPU writes the rest. Only this thread writes `published`.
+  if (r.written - r.published >= kPublishStep) {
+    const bool enabled = OSDisableInterrupts();
+    r.published = r.written;
+    CommandProcessorWake();
+    OSRestoreInterrupts(enabled);
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The FIFO between the CPU and the command processor: a ring in console memory that
 // the CPU fills through the write-gather pipe and the command processor drains up to
-// the write pointer GXFlush publishes. The write-gather pipe can instead be pointed
+// the published write pointer (GXFlush publishes it, and the CPU does every few
+// kilobytes of a long stream and when the ring is full). The write-gather pipe can instead be pointed
 // at a caller's buffer (GXRedirectWriteGatherPipe, used for data stuffing) or at a
 // display list being built (GXBeginDisplayList).
 //
@@ -23,7 +24,7 @@ struct FifoRing {
   uint64_t written = 0;    // CPU thread only
   uint32_t writeOffset = 0;  // written % size, CPU thread only
   // Under the interrupt lock:
-  uint64_t published = 0;  // what GXFlush (or a full ring) handed to the GPU
+  uint64_t published = 0;  // what the CPU handed to the GPU
   uint64_t read = 0;       // what the command processor has taken
   OSThreadQueue spaceQueue{};  // the CPU waits here while the ring is full
   uint64_t fullWaits = 0;      // how often the CPU had to wait (tests read it)

@@ -149,6 +149,8 @@ void GpuPipeline::Finish() {
   if (m_workers) m_workers->Finish();
 }
 
+bool GpuPipeline::Busy() const { return m_workers && m_workers->Pending(); }
+
 void GpuPipeline::Triangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
                            const RasterParams& params) {
   if (m_workers) {
@@ -157,28 +159,6 @@ void GpuPipeline::Triangle(const WindowVertex& a, const WindowVertex& b, const W
   }
   ScanArea area;
   if (SetUpForScan(a, b, c, params, m_setup, area)) m_shader.Scan(m_setup, area);
-}
-
-void GpuPipeline::LoadRasteriser(const RegisterState& state) {
-  // XF viewport: scale (w/2, -h/2, (far - near) x max depth), offset (left + w/2,
-  // top + h/2, far x max depth).
-  const float sx = state.XFFloat(kXFViewport), sy = state.XFFloat(kXFViewport + 1);
-  const float sz = state.XFFloat(kXFViewport + 2), ox = state.XFFloat(kXFViewport + 3);
-  const float oy = state.XFFloat(kXFViewport + 4), oz = state.XFFloat(kXFViewport + 5);
-  Viewport v;
-  v.width = 2.0f * sx;
-  v.height = -2.0f * sy;
-  v.left = ox - sx;
-  v.top = oy + sy;
-  v.farZ = oz / static_cast<float>(kMaxDepth);
-  v.nearZ = v.farZ - sz / static_cast<float>(kMaxDepth);
-  m_rasteriser.SetViewport(v);
-  const uint32_t origin = state.bp[kBPScissorOrigin], size = state.bp[kBPScissorSize];
-  m_rasteriser.SetScissor(Scissor{halves::kLow.Get(origin), halves::kHigh.Get(origin), halves::kLow.Get(size),
-                                  halves::kHigh.Get(size)});
-  m_rasteriser.SetCullMode(static_cast<CullMode>(state.bp[kBPCullMode] & 3));
-  m_rasteriser.SetCoPlanar(state.bp[kBPCoPlanar] != 0);
-  m_rasteriser.SetInterpolatedCounts(state.xf[kXFNumChans], state.xf[kXFNumTexGens]);
 }
 
 void GpuPipeline::LoadTev(const RegisterState& state) {
@@ -322,24 +302,45 @@ void GpuPipeline::Primitive(const PrimitiveBatch& batch, const RegisterState& st
     return;
   }
   m_transform.LoadFromRegisters(state);
-  LoadRasteriser(state);
   UpdateFragmentState(state);
-  m_rasteriser.SetDerivativesNeeded(m_fragmentState->needsDerivatives);
+  const RasterSettings raster = RasterSettingsFromRegisters(state, m_fragmentState->needsDerivatives);
+  m_rasteriser.SetSettings(raster);
+  const bool coPlanar = state.bp[kBPCoPlanar] != 0;
+  if (m_workers && coPlanar && !m_rasteriser.CoPlanar()) {
+    // The plane comes from the last triangle drawn before; the workers assembled it.
+    if (const ReferenceTriangle* reference = m_workers->TakeReferenceTriangle()) {
+      m_rasteriser.SetReferenceTriangle(reference);
+    }
+  }
+  m_rasteriser.SetCoPlanar(coPlanar);
   const uint64_t loaded = NowNs();
   m_times.settingsNs += loaded - start;
 
   PrimitiveType type;
   if (!PrimitiveFromCommand(batch.primitive, type)) return;
-  std::vector<HostVertex> host(batch.vertexCount);
+  // With pixel workers, the workers load and assemble primitives outside co-planar
+  // mode: the vertex size was checked against the loader above, so their data loads
+  // whenever there is any (the loader takes nothing from a draw of no vertices).
+  if (m_workers && !coPlanar) {
+    if (batch.vertexCount == 0) {
+      ++m_refused;
+      return;
+    }
+    m_workers->AddPrimitive(batch, type, m_loader, m_transform, raster, m_fragmentState);
+    m_times.verticesNs += NowNs() - loaded;
+    ++m_times.primitives;
+    return;
+  }
+  if (m_host.size() < batch.vertexCount) m_host.resize(batch.vertexCount);
+  HostVertex* host = m_host.data();
   const size_t size = static_cast<size_t>(batch.vertexCount) * batch.vertexSize;
-  if (m_loader.LoadVertices(batch.format, batch.vertices, size, batch.vertexCount, host.data()) == 0) {
+  if (m_loader.LoadVertices(batch.format, batch.vertices, size, batch.vertexCount, host) == 0) {
     ++m_refused;
     return;
   }
-  std::vector<ClipVertex> clip(batch.vertexCount);
-  for (uint32_t i = 0; i < batch.vertexCount; ++i) m_transform.TransformVertex(host[i], clip[i]);
+  TransformVertices(m_transform, host, batch.vertexCount, m_clip);
   const uint64_t transformed = NowNs();
-  m_assembler.Draw(type, clip.data(), batch.vertexCount);
+  m_assembler.Draw(type, m_clip.data(), batch.vertexCount);
   if (!m_workers) m_shader.Flush();
   m_times.verticesNs += transformed - loaded;
   m_times.drawNs += NowNs() - transformed;

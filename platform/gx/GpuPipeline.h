@@ -6,8 +6,10 @@
 // register state; BP loads that act (copies) act here.
 //
 // Threads: installed with SetCommandSink, it runs on the command processor's thread;
-// with pixel workers (TileWorkers) the fragments are drawn on theirs, and Finish (which
-// the command processor calls before it goes idle) waits for them. The frame buffer
+// with pixel workers (TileWorkers) this thread loads the vertices and the workers
+// transform, assemble and draw them (primitives in co-planar mode are assembled here,
+// where the reference plane is kept), and Finish (which the command processor calls
+// before it goes idle) waits for them. The frame buffer
 // may be read by others only while the command processor is idle.
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include "platform/gx/EfbCopy.h"
 #include "platform/gx/EmbeddedFrameBuffer.h"
 #include "platform/gx/FragmentPipeline.h"
+#include "platform/gx/Geometry.h"
 #include "platform/gx/Indirect.h"
 #include "platform/gx/PixelEngine.h"
 #include "platform/gx/PrimitiveAssembler.h"
@@ -60,8 +63,8 @@ AlphaCompareSettings AlphaCompareFromRegisters(const RegisterState& state);
 
 class GpuPipeline final : public CommandSink, private TriangleSink {
  public:
-  // `buffer` must outlive the pipeline. With `threads` above 1 the rasteriser's
-  // triangles are drawn by that many pixel workers (TileWorkers), each taking its
+  // `buffer` must outlive the pipeline. With `threads` above 1 primitives are
+  // assembled and drawn by that many pixel workers (TileWorkers), each drawing its
   // screen tiles; the pictures are the same for every count.
   explicit GpuPipeline(EmbeddedFrameBuffer& buffer, uint32_t threads = 1);
   ~GpuPipeline() override;
@@ -70,6 +73,7 @@ class GpuPipeline final : public CommandSink, private TriangleSink {
   void RegisterLoaded(uint16_t bpRegister, uint32_t value, const RegisterState& state) override;
   // Waits until every primitive handed over is in the frame buffer.
   void Finish() override;
+  bool Busy() const override;
 
   EmbeddedFrameBuffer& FrameBuffer() { return m_buffer; }
   uint64_t PrimitivesRefused() const { return m_refused; }
@@ -79,8 +83,9 @@ class GpuPipeline final : public CommandSink, private TriangleSink {
   // Where drawing time goes, in nanoseconds summed over primitives since the last
   // reset: taking settings from the register state (textures decoded included),
   // loading and transforming vertices, and assembly through the pixel engine
-  // (rasterising, texturing, TEV and pixel engine together; with pixel workers,
-  // assembly and set-up only, the workers' time is not counted). Two clock reads per
+  // (rasterising, texturing, TEV and pixel engine together). With pixel workers,
+  // vertices is loading only and draw is co-planar primitives' assembly; the
+  // workers' time is not counted. Two clock reads per
   // stage per primitive; read them only while the command processor is idle.
   struct StageTimes {
     uint64_t settingsNs = 0;
@@ -94,7 +99,6 @@ class GpuPipeline final : public CommandSink, private TriangleSink {
  private:
   void Triangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
                 const RasterParams& params) override;
-  void LoadRasteriser(const RegisterState& state);
   void LoadTev(const RegisterState& state);
   void LoadPixelEngine(const RegisterState& state);
   // The maps the active stages sample, decoded again only when their registers were
@@ -125,6 +129,8 @@ class GpuPipeline final : public CommandSink, private TriangleSink {
   TransformUnit m_transform;
   Rasteriser m_rasteriser;
   PrimitiveAssembler m_assembler;
+  std::vector<HostVertex> m_host;  // a primitive's vertices, loaded
+  std::vector<ClipVertex> m_clip;  // and transformed
   uint64_t m_refused = 0;
   StageTimes m_times;
 };

@@ -47,20 +47,20 @@ float TextureLod(const FragmentTexCoord& c, uint32_t width, uint32_t height) {
 
 bool Rasteriser::SetCullMode(CullMode mode) {
   if (static_cast<uint8_t>(mode) > static_cast<uint8_t>(CullMode::ALL)) return false;
-  m_cullMode = mode;
+  m_settings.cull = mode;
   return true;
 }
 
 void Rasteriser::SetInterpolatedCounts(uint32_t colors, uint32_t texCoords) {
-  m_colorCount = std::min(colors, kRasterColors);
-  m_texCoordCount = std::min(texCoords, kRasterTexCoords);
+  m_settings.colors = std::min(colors, kRasterColors);
+  m_settings.texCoords = std::min(texCoords, kRasterTexCoords);
   m_fragment = Fragment{};
 }
 
 uint32_t Rasteriser::AttributeCount() const {
   // Attributes are laid out colours first, so coordinates need every colour slot.
-  if (m_texCoordCount > 0) return kColorAttributes + 3 * m_texCoordCount;
-  return 4 * m_colorCount;
+  if (m_settings.texCoords > 0) return kColorAttributes + 3 * m_settings.texCoords;
+  return 4 * m_settings.colors;
 }
 
 void Rasteriser::RecordReferenceTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
@@ -71,19 +71,32 @@ void Rasteriser::RecordReferenceTriangle(const ClipVertex& a, const ClipVertex& 
     if (!(corner->position[3] > 0.0f)) return;
   }
   for (int i = 0; i < 3; ++i) {
-    for (int k = 0; k < 4; ++k) m_referenceTriangle[i].position[k] = corners[i]->position[k];
+    for (int k = 0; k < 4; ++k) m_reference.corners[i].position[k] = corners[i]->position[k];
   }
-  m_referenceViewport = m_viewport;
+  m_reference.viewport = m_settings.viewport;
   m_hasReferenceTriangle = true;
+}
+
+void Rasteriser::SetReferenceTriangle(const ReferenceTriangle* triangle) {
+  m_hasReferenceTriangle = triangle != nullptr;
+  if (triangle != nullptr) m_reference = *triangle;
+}
+
+void Rasteriser::SetSettings(const RasterSettings& settings) {
+  SetViewport(settings.viewport);
+  SetScissor(settings.scissor);
+  SetCullMode(settings.cull);
+  SetInterpolatedCounts(settings.colors, settings.texCoords);
+  SetDerivativesNeeded(settings.derivatives);
 }
 
 void Rasteriser::SetCoPlanar(bool enable) {
   if (enable && !m_coPlanar) {
     // The plane of the whole triangle, wherever it lies; none when it has no area.
     m_hasReferencePlane =
-        m_hasReferenceTriangle && DepthPlaneThrough(ToWindow(m_referenceTriangle[0], m_referenceViewport),
-                                                    ToWindow(m_referenceTriangle[1], m_referenceViewport),
-                                                    ToWindow(m_referenceTriangle[2], m_referenceViewport),
+        m_hasReferenceTriangle && DepthPlaneThrough(ToWindow(m_reference.corners[0], m_reference.viewport),
+                                                    ToWindow(m_reference.corners[1], m_reference.viewport),
+                                                    ToWindow(m_reference.corners[2], m_reference.viewport),
                                                     m_referencePlane);
   }
   m_coPlanar = enable;
@@ -95,7 +108,7 @@ void Rasteriser::DrawTriangle(const ClipVertex& a, const ClipVertex& b, const Cl
   const ClipSpaceVertex cc = ToClipSpaceVertex(c);
   if (!HasFinitePosition(ca) || !HasFinitePosition(cb) || !HasFinitePosition(cc)) return;
   if (!m_coPlanar) RecordReferenceTriangle(a, b, c);
-  if (m_cullMode == CullMode::ALL) return;
+  if (m_settings.cull == CullMode::ALL) return;
 
   // The polygon and its window vertices are members, so that no triangle pays for
   // constructing them; every slot read is written first.
@@ -106,7 +119,7 @@ void Rasteriser::DrawTriangle(const ClipVertex& a, const ClipVertex& b, const Cl
   for (uint32_t i = 0; i < polygon.count; ++i) {
     // Only a projection that puts the eye inside the view volume leaves w <= 0 here.
     if (!(polygon.vertices[i].position[3] > 0.0f)) return;
-    window[i] = ToWindow(polygon.vertices[i], m_viewport);
+    window[i] = ToWindow(polygon.vertices[i], m_settings.viewport);
   }
 
   // Facing from the whole clipped polygon, so that every piece of it agrees.
@@ -114,7 +127,7 @@ void Rasteriser::DrawTriangle(const ClipVertex& a, const ClipVertex& b, const Cl
   for (uint32_t i = 1; i + 1 < polygon.count; ++i) area2 += SignedArea2(window[0], window[i], window[i + 1]);
   if (!(area2 != 0.0)) return;
   const bool front = area2 > 0.0;  // clockwise on the screen
-  if ((m_cullMode == CullMode::FRONT && front) || (m_cullMode == CullMode::BACK && !front)) return;
+  if ((m_settings.cull == CullMode::FRONT && front) || (m_settings.cull == CullMode::BACK && !front)) return;
 
   for (uint32_t i = 1; i + 1 < polygon.count; ++i) RasteriseTriangle(window[0], window[i], window[i + 1]);
 }
@@ -128,7 +141,7 @@ void Rasteriser::DrawLine(const ClipVertex& a, const ClipVertex& b) {
   if (!ClipLine(ca, cb, clippedA, clippedB)) return;
   if (!(clippedA.position[3] > 0.0f && clippedB.position[3] > 0.0f)) return;
   WindowVertex corners[4];
-  if (LineQuad(ToWindow(clippedA, m_viewport), ToWindow(clippedB, m_viewport), m_lineWidth, corners)) {
+  if (LineQuad(ToWindow(clippedA, m_settings.viewport), ToWindow(clippedB, m_settings.viewport), m_lineWidth, corners)) {
     RasteriseQuad(corners);
   }
 }
@@ -137,7 +150,7 @@ void Rasteriser::DrawPoint(const ClipVertex& p) {
   const ClipSpaceVertex cp = ToClipSpaceVertex(p);
   if (!HasFinitePosition(cp) || !InsideDepthRange(cp)) return;
   WindowVertex corners[4];
-  if (PointQuad(ToWindow(cp, m_viewport), m_pointSize, corners)) RasteriseQuad(corners);
+  if (PointQuad(ToWindow(cp, m_settings.viewport), m_pointSize, corners)) RasteriseQuad(corners);
 }
 
 void Rasteriser::RasteriseQuad(const WindowVertex corners[4]) {
@@ -149,15 +162,15 @@ void Rasteriser::RasteriseQuad(const WindowVertex corners[4]) {
 void Rasteriser::RasteriseTriangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c) {
   RasterParams params;
   // Within the scissor limit, so the bounds fit (a scissor starting past it is empty).
-  params.bounds.x0 = static_cast<int32_t>(std::min(m_scissor.left, kScissorLimit));
-  params.bounds.y0 = static_cast<int32_t>(std::min(m_scissor.top, kScissorLimit));
+  params.bounds.x0 = static_cast<int32_t>(std::min(m_settings.scissor.left, kScissorLimit));
+  params.bounds.y0 = static_cast<int32_t>(std::min(m_settings.scissor.top, kScissorLimit));
   params.bounds.x1 =
-      static_cast<int32_t>(std::min<int64_t>(int64_t{m_scissor.left} + m_scissor.width, kScissorLimit) - 1);
+      static_cast<int32_t>(std::min<int64_t>(int64_t{m_settings.scissor.left} + m_settings.scissor.width, kScissorLimit) - 1);
   params.bounds.y1 =
-      static_cast<int32_t>(std::min<int64_t>(int64_t{m_scissor.top} + m_scissor.height, kScissorLimit) - 1);
-  params.bounds.colorCount = m_colorCount;
-  params.bounds.texCoordCount = m_texCoordCount;
-  params.bounds.derivatives = m_derivatives;
+      static_cast<int32_t>(std::min<int64_t>(int64_t{m_settings.scissor.top} + m_settings.scissor.height, kScissorLimit) - 1);
+  params.bounds.colorCount = m_settings.colors;
+  params.bounds.texCoordCount = m_settings.texCoords;
+  params.bounds.derivatives = m_settings.derivatives;
   params.attributeCount = AttributeCount();
   // Co-planar mode: every fragment takes its depth from the reference plane.
   params.replaceDepth = m_coPlanar && m_hasReferencePlane;

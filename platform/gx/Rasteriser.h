@@ -322,6 +322,24 @@ float TextureLod(const FragmentTexCoord& coordinate, uint32_t width, uint32_t he
 // depend on the host's maths library. x must be positive and finite.
 double Log2Exact(double x);
 
+// The rasteriser's settings for one primitive, co-planar mode apart (it depends on the
+// triangles before); the defaults are the rasteriser's power-on settings.
+struct RasterSettings {
+  Viewport viewport;
+  Scissor scissor;
+  CullMode cull = CullMode::NONE;
+  uint32_t colors = 1;
+  uint32_t texCoords = 0;
+  bool derivatives = true;
+};
+
+// The triangle co-planar mode takes its depth plane from: clip-space positions (the
+// other attributes unused) and the viewport it was drawn with.
+struct ReferenceTriangle {
+  ClipSpaceVertex corners[3];
+  Viewport viewport;
+};
+
 class Rasteriser final : public PrimitiveSink {
  public:
   // `sink` must outlive the rasteriser. Power-on: viewport 0, 0, 640 x 528, depth 0 to
@@ -329,9 +347,11 @@ class Rasteriser final : public PrimitiveSink {
   // off; one colour channel and no texture coordinates interpolated.
   explicit Rasteriser(FragmentSink& sink) : m_sink(sink) {}
 
-  void SetViewport(const Viewport& viewport) { m_viewport = viewport; }
-  const Viewport& GetViewport() const { return m_viewport; }
-  void SetScissor(const Scissor& scissor) { m_scissor = scissor; }
+  // Every setting below at once (through the setters' checks).
+  void SetSettings(const RasterSettings& settings);
+  void SetViewport(const Viewport& viewport) { m_settings.viewport = viewport; }
+  const Viewport& GetViewport() const { return m_settings.viewport; }
+  void SetScissor(const Scissor& scissor) { m_settings.scissor = scissor; }
   // False, mode kept, for a value that is not a CullMode.
   bool SetCullMode(CullMode mode);
   // Widths in pixels (the GX calls give sixths of a pixel). 0 or less draws nothing.
@@ -341,13 +361,21 @@ class Rasteriser final : public PrimitiveSink {
   // plane, the depth plane of the last triangle with every w above 0 given while it
   // was off (culled and clipped triangles included), taken when the mode goes on.
   void SetCoPlanar(bool enable);
+  bool CoPlanar() const { return m_coPlanar; }
+  // The reference triangle as recorded so far (null: none yet), and setting it, for a
+  // rasteriser that takes over from others which drew the triangles before (the pixel
+  // workers assemble primitives outside co-planar mode; null forgets it).
+  const ReferenceTriangle* LastReferenceTriangle() const {
+    return m_hasReferenceTriangle ? &m_reference : nullptr;
+  }
+  void SetReferenceTriangle(const ReferenceTriangle* triangle);
   // How many colour channels (0 to 2) and texture coordinates (0 to 8) are
   // interpolated; larger values are cut to those.
   void SetInterpolatedCounts(uint32_t colors, uint32_t texCoords);
 
   // Whether fragments carry their texture coordinates' derivatives (power-on yes); the
   // pipeline leaves them out when no texture it samples needs a level of detail.
-  void SetDerivativesNeeded(bool needed) { m_derivatives = needed; }
+  void SetDerivativesNeeded(bool needed) { m_settings.derivatives = needed; }
 
   // With a triangle sink, triangles go there instead of being set up and scanned
   // (null: scanned here, to the fragment sink).
@@ -365,22 +393,16 @@ class Rasteriser final : public PrimitiveSink {
 
   FragmentSink& m_sink;
   TriangleSink* m_triangleSink = nullptr;
-  Viewport m_viewport;
-  Scissor m_scissor;
-  CullMode m_cullMode = CullMode::NONE;
+  RasterSettings m_settings;
   float m_lineWidth = 1.0f;
   float m_pointSize = 1.0f;
   bool m_coPlanar = false;
   // The last triangle given while co-planar mode was off (clip-space positions) and
   // the viewport it was drawn with; its depth plane becomes the reference plane.
   bool m_hasReferenceTriangle = false;
-  ClipSpaceVertex m_referenceTriangle[3];
-  Viewport m_referenceViewport;
+  ReferenceTriangle m_reference;
   bool m_hasReferencePlane = false;
   AttributePlane m_referencePlane;
-  bool m_derivatives = true;
-  uint32_t m_colorCount = 1;
-  uint32_t m_texCoordCount = 0;
   Fragment m_fragment;  // reused; slots past the counts stay 0
   ClippedPolygon m_polygon;
   WindowVertex m_window[kMaxClippedVertices];

@@ -1,9 +1,11 @@
 // Whole scenes that involve more than one pass through the FIFO: display lists,
-// copies drawn again as textures, breakpoints and tokens between draws, and the
-// power-on register state the stages start from.
+// copies drawn again as textures, breakpoints and tokens between draws (with one
+// thread and with pixel workers), and the power-on register state the stages start
+// from.
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GpuSceneSupport.h"
@@ -18,6 +20,15 @@ namespace {
 
 void RecordToken(uint16_t token) { gxtest::Events().push_back("token " + std::to_string(token)); }
 void RecordBreakpoint() { gxtest::Events().push_back("breakpoint"); }
+
+// The frame buffer the token callback looks at, and what it found at the centres of
+// the two marker quads, per token.
+EmbeddedFrameBuffer* g_watched = nullptr;
+std::vector<std::pair<Color8, Color8>> g_atTokens;
+void RecordTokenAndMarkers(uint16_t token) {
+  RecordToken(token);
+  g_atTokens.emplace_back(g_watched->ReadColor(8, 8), g_watched->ReadColor(40, 8));
+}
 
 }  // namespace
 
@@ -81,29 +92,53 @@ TEST_F(GXScene, TextureCopyOfTheFrameBufferDrawsBackAsATexture) {
   EXPECT_EQ(Covered(200, 200), 64u * 64u);
 }
 
+// With one thread, and with four pixel workers busy on many quads drawn first, tokens
+// and a breakpoint come in FIFO order and each sees exactly the draws before it.
 TEST_F(GXScene, BreakpointStopsDrawingBetweenTokensInFifoOrder) {
-  GXSetDrawSyncCallback(RecordToken);
-  GXSetBreakPtCallback(RecordBreakpoint);
-  SetUpScene(false);
-  Quad(0, 0, 16, 16, -0.5f, Rgba(255, 0, 0));
-  GXSetDrawSync(1);
-  void* write = nullptr;
-  GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &write);
-  GXEnableBreakPt(write);
-  Quad(32, 0, 48, 16, -0.5f, Rgba(0, 255, 0));
-  GXSetDrawSync(2);
-  EXPECT_FALSE(CommandProcessorWaitIdle());  // stopped at the breakpoint
-  {
-    const bool enabled = OSDisableInterrupts();
-    EXPECT_EQ(gxtest::Events(), (std::vector<std::string>{"token 1", "breakpoint"}));
-    OSRestoreInterrupts(enabled);
+  for (const uint32_t threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    StartFifo(kFifoSize);
+    gxtest::Events().clear();
+    g_atTokens.clear();
+    EmbeddedFrameBuffer frame;
+    GpuPipeline drawing(frame, threads);
+    SetCommandSink(&drawing);
+    g_watched = &frame;
+    GXSetDrawSyncCallback(RecordTokenAndMarkers);
+    GXSetBreakPtCallback(RecordBreakpoint);
+    SetUpScene(false);
+    for (uint32_t i = 0; i < 300; ++i) {
+      const float x = static_cast<float>(i * 37 % 600), y = static_cast<float>(i * 53 % 500);
+      Quad(x, y, x + 40, y + 30, -0.5f, Rgba(static_cast<uint8_t>(i), 100, 200));
+    }
+    Quad(0, 0, 16, 16, -0.5f, Rgba(255, 0, 0));
+    GXSetDrawSync(1);
+    void* write = nullptr;
+    GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &write);
+    GXEnableBreakPt(write);
+    Quad(32, 0, 48, 16, -0.5f, Rgba(0, 255, 0));
+    GXSetDrawSync(2);
+    EXPECT_FALSE(CommandProcessorWaitIdle());  // stopped at the breakpoint
+    {
+      const bool enabled = OSDisableInterrupts();
+      EXPECT_EQ(gxtest::Events(), (std::vector<std::string>{"token 1", "breakpoint"}));
+      OSRestoreInterrupts(enabled);
+    }
+    EXPECT_EQ(frame.ReadColor(8, 8), Rgb(255, 0, 0));  // drawn before the breakpoint
+    EXPECT_NE(frame.ReadColor(40, 8), Rgb(0, 255, 0));  // not yet
+    GXDisableBreakPt();
+    Finish();
+    EXPECT_EQ(gxtest::Events(), (std::vector<std::string>{"token 1", "breakpoint", "token 2"}));
+    EXPECT_EQ(frame.ReadColor(40, 8), Rgb(0, 255, 0));
+    ASSERT_EQ(g_atTokens.size(), 2u);
+    EXPECT_EQ(g_atTokens[0].first, Rgb(255, 0, 0));
+    EXPECT_NE(g_atTokens[0].second, Rgb(0, 255, 0));
+    EXPECT_EQ(g_atTokens[1].second, Rgb(0, 255, 0));
+    GXSetDrawSyncCallback(nullptr);
+    GXSetBreakPtCallback(nullptr);
+    SetCommandSink(&pipeline);
+    g_watched = nullptr;
   }
-  EXPECT_EQ(Pixel(8, 8), Rgb(255, 0, 0));  // drawn before the breakpoint
-  EXPECT_EQ(Pixel(40, 8), Rgb(0, 0, 0));   // not yet
-  GXDisableBreakPt();
-  Finish();
-  EXPECT_EQ(gxtest::Events(), (std::vector<std::string>{"token 1", "breakpoint", "token 2"}));
-  EXPECT_EQ(Pixel(40, 8), Rgb(0, 255, 0));
 }
 
 // After a reset the transform unit takes every generator from the registers again:

@@ -1,14 +1,18 @@
 // The pixel workers draw the same picture as one thread, bit for bit: one frame that
 // goes through every fragment stage (texturing with filtering and two TEV stages,
 // depth before and after texturing, alpha compare, blending, fog, lines and points,
-// co-planar depth under a scissor, a texture copy drawn again within the frame, the
+// long strips with their own transform and rasteriser state, indexed positions from
+// arrays that move between primitives, co-planar depth under a
+// scissor, a texture copy drawn again within the frame, the
 // display copy with its clear) is drawn with 1 and with 4 threads, and the frame
 // buffers and copies are compared.
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "GpuSceneSupport.h"
+#include "platform/arena/ByteSwap.h"
 
 using namespace kestrel::gx;
 using gxscene::GXScene;
@@ -99,6 +103,53 @@ void ThreadedScenes::DrawFrame() {
   for (int i = 0; i < 40; ++i) Vertex(random.Range(0, 640), random.Range(0, 528), -0.5f, 0xFFFFFFFFu);
   GXBegin(GX_POINTS, GX_VTXFMT0, 40);
   for (int i = 0; i < 40; ++i) Vertex(random.Range(0, 640), random.Range(0, 528), -0.5f, 0xFF00FFFFu);
+
+  // Long strips, several to a batch and some longer than one, each with its own
+  // position matrix (turned and moved), viewport and cull mode: every primitive is
+  // assembled with the transform and rasteriser state it was given with.
+  for (int k = 0; k < 6; ++k) {
+    const float c = std::cos(0.15f * static_cast<float>(k)), s = std::sin(0.15f * static_cast<float>(k));
+    const Mtx turned = {{c, -s, 0, 30.0f * static_cast<float>(k)}, {s, c, 0, 10.0f * static_cast<float>(k)},
+                        {0, 0, 1, 0}};
+    GXLoadPosMtxImm(turned, GX_PNMTX0);
+    GXSetViewport(static_cast<float>(k) * 7.0f, static_cast<float>(k) * -5.0f, 640 - static_cast<float>(k) * 20.0f,
+                  528, 0, 1);
+    GXSetCullMode(k % 3 == 2 ? GX_CULL_BACK : GX_CULL_NONE);
+    const uint16_t vertices = k == 3 ? 700 : 260;
+    GXBegin(GX_TRIANGLESTRIP, GX_VTXFMT0, vertices);
+    for (uint16_t i = 0; i < vertices; ++i) {
+      const uint32_t rgba = Rgba(static_cast<uint8_t>(random.Next()), static_cast<uint8_t>(random.Next()),
+                                 static_cast<uint8_t>(random.Next()), 255);
+      Vertex(static_cast<float>(i) * 640.0f / vertices, 60.0f * static_cast<float>(k) + (i % 2 == 0 ? 0.0f : 50.0f),
+             random.Range(-1, 0), rgba, random.Range(-2, 3), random.Range(-2, 3));
+    }
+  }
+  const Mtx identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+  GXLoadPosMtxImm(identity, GX_PNMTX0);
+  GXSetViewport(0, 0, kWidth, kHeight, 0, 1);
+  GXSetCullMode(GX_CULL_NONE);
+
+  // Positions from an indexed array (big-endian floats in console memory) whose address
+  // moves between primitives: each loads with the arrays it was given with.
+  uint8_t* arrays = gxscene::ListMemory();
+  for (uint32_t i = 0; i < 2 * 3 * 8; ++i) {
+    const float value = i % 3 == 2 ? random.Range(-1, 0) : random.Range(0, 600);
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    kestrel::StoreBE32(arrays + 4 * i, bits);
+  }
+  GXSetVtxDesc(GX_VA_POS, GX_INDEX8);
+  for (uint32_t k = 0; k < 6; ++k) {
+    GXSetArray(GX_VA_POS, arrays + (k % 2) * 96, 12);
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 6);
+    for (uint8_t i = 0; i < 6; ++i) {
+      GXWriteU8(static_cast<uint8_t>((i + k) % 8));
+      GXWriteU32(Rgba(static_cast<uint8_t>(40 * k), static_cast<uint8_t>(30 * i), 200, 255));
+      GXWriteF32(random.Range(-2, 3));
+      GXWriteF32(random.Range(-2, 3));
+    }
+  }
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
 
   // Under a scissor, co-planar mode: the plane of one triangle, drawn culled, gives
   // the depth of the triangles after it.
