@@ -23,9 +23,11 @@ void SControllerOptions::TotalReset() {
   byteC = 0;
 }
 
+// A reset profile has both menu cheats locked and every switch off: the switches are
+// booleans that the game reads as "on" when non-zero.
 void SCheatFlags::Reset() {
   flags[1] = flags[3] = 1;
-  flags[0] = flags[2] = flags[4] = flags[12] = 21;
+  flags[0] = flags[2] = flags[4] = flags[12] = 0;
   value = 0.0f;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "game/CGameSettings.h"
@@ -128,6 +129,17 @@ TEST_F(Profile, CheatsAreBitsOfTheMasks) {
   g_GameSettings.InitCheatsFromOptions();
   EXPECT_EQ(g_cheats.flags[0], 1);   // cheat 10, active
   EXPECT_EQ(g_cheats.flags[14], 0);  // cheat 2, unlocked but not active
+}
+
+// A fresh profile locks the two menu cheats and leaves every switch the game reads off.
+TEST_F(Profile, TotalResetLeavesEveryCheatSwitchOff) {
+  const SCheatFlags saved = g_cheats;
+  g_cheats.flags[SCheatFlags::kUnlimitedAmmo] = 1;
+  g_core.TotalReset();
+  for (int i = 0; i < static_cast<int>(std::size(g_cheats.flags)); ++i) {
+    EXPECT_EQ(g_cheats.flags[i], (i == 1 || i == 3) ? 1 : 0) << "byte " << i;
+  }
+  g_cheats = saved;
 }
 
 TEST_F(Profile, FreeForAllRanksShareEqualTotals) {
