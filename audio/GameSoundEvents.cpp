@@ -8,6 +8,8 @@ namespace {
 
 int s_aliasEventsSent = 0;
 int s_gunshotEventsSent = 0;
+int s_impactSoundsPlayed = 0;
+int s_lastImpactSoundIndex = -1;
 
 }  // namespace
 
@@ -27,7 +29,14 @@ void GunshotSoundEvent::EndEvent(uint32_t) {}
 
 int GunshotSoundEvent::GetNumSent() { return s_gunshotEventsSent; }
 
-void PlayImpactSound(int, int, const CVector3&, bool, bool) {}
+void PlayImpactSound(int soundIndex, int, const CVector3&, bool, bool) {
+  ++s_impactSoundsPlayed;
+  s_lastImpactSoundIndex = soundIndex;
+}
+
+int GetNumImpactSoundsPlayed() { return s_impactSoundsPlayed; }
+
+int GetLastImpactSoundIndex() { return s_lastImpactSoundIndex; }
 
 int32_t GetAzimuth(const CVector3& position, const CMatrix& listener) {
   const CVector3 offset = position - listener.GetPos();

@@ -68,3 +68,7 @@ inline constexpr int kImpactProjectileBullet = 1;
 
 // The impact sound of a surface's sound index at a position.
 void PlayImpactSound(int soundIndex, int kind, const CVector3& position, bool a, bool b);
+// Impact sounds played since start-up, and the surface sound index of the last one
+// (-1 before the first).
+int GetNumImpactSoundsPlayed();
+int GetLastImpactSoundIndex();

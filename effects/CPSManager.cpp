@@ -5,4 +5,4 @@ void CPSManager::Startup() {}
 void CPSManager::Reset() {}
 void CPSManager::Shutdown() {}
 void CPSManager::Update(float) {}
-SceneNode* CPSManager::Create(unsigned int, bool) { return nullptr; }
+IParticleSystem* CPSManager::Create(unsigned int, bool) { return nullptr; }

@@ -3,8 +3,9 @@
 // skips particle records as unknown; with no particles the frame step and the
 // lifecycle steps have nothing to do.
 
+#include "effects/IParticleSystem.h"
+
 class CScreen;
-class SceneNode;
 
 class CPSManager {
  public:
@@ -15,5 +16,5 @@ class CPSManager {
   static void Update(float dt);
   // A particle system of the definition id added to the scene, or null when it
   // cannot be made: with no particle definitions loaded, none is made.
-  static SceneNode* Create(unsigned int id, bool addToScene);
+  static IParticleSystem* Create(unsigned int id, bool addToScene);
 };

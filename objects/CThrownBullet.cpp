@@ -7,6 +7,7 @@
 #include "audio/GameSoundEvents.h"
 #include "core/MathRandom.h"
 #include "core/Print.h"
+#include "effects/CPSManager.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "game/SPlayerProfile.h"
@@ -31,6 +32,9 @@ namespace {
 namespace RM = Vantor::ResourceManager;
 
 constexpr float kPi = 3.14159265358979f;
+// The attach point an attached trail asks of the grenade, which has none: the trail
+// sits at the grenade's origin.
+constexpr unsigned int kTrailAttachPoint = 0x16D1CB06u;
 
 // Fields of "ThrownBulletType".
 enum : uint32_t {
@@ -230,9 +234,27 @@ void CThrownBullet::Init(int, unsigned int weaponClass, ThrownBulletProperties* 
       CScene::g_scene.Add(*m_body, nullptr);
     }
   }
+  if (m_body != nullptr && properties->trail != 0) StartTrail();
   for (int i = 0; i < kNumExplosionParticleTypes; ++i) m_explosionParticles[i] = kExplosionParticles[i];
   m_explosionMeshActor = properties->explosionMeshActor;
   if ((m_flags & kGravity) == 0) SetPosition(position - Unit(m_velocity) * 0.299f);
+}
+
+void CThrownBullet::StartTrail() {
+  IParticleSystem* system = CPSManager::Create(m_properties->trail, true);
+  CParticleSystem* trail = system != nullptr ? system->AsProceduralParticleSystem() : nullptr;
+  if (trail == nullptr) return;
+  if ((m_properties->flags & ThrownBulletProperties::kTrailAttached) != 0) {
+    // It stops emitting when the grenade goes rather than vanishing with it.
+    trail->SetParentDestructionReaction(CParticleSystem::kDeActivateWithParent);
+    trail->Attach(*this, InheritFromParent::Position, kTrailAttachPoint);
+    return;
+  }
+  trail->SetTMLocalToWorld(GetTMLocalToWorld());
+  m_trail.Set(trail);
+  if ((m_properties->flags & ThrownBulletProperties::kFreeTrailVelocity) != 0) {
+    trail->SetSystemInitialVelocity(m_velocity * kTicksPerSecond);
+  }
 }
 
 void CThrownBullet::Shutdown() {
@@ -243,6 +265,10 @@ void CThrownBullet::Shutdown() {
 
 void CThrownBullet::MarkForDestruction(int frameDelay) {
   SceneNode::MarkForDestruction(frameDelay);
+  if (IParticleSystem* trail = m_trail.Get()) {
+    trail->DeActivate();  // it fades out where it is
+    m_trail.Set(nullptr);
+  }
   if (m_body != nullptr) {
     if (Physics::StaticObject::PhantomInstance* phantom = m_body->GetPhantomInstance()) phantom->RemoveOwnerRefernce();
     m_body->MarkForDestruction(frameDelay);

@@ -4,11 +4,13 @@
 // rest and detonates when its fuse runs out, on its first impact, when a gunshot
 // hits it, or when it leaves the world. The scene moves it along its velocity (units
 // per frame) and hands it the first hit of each step. Its visible body is a static
-// object of the definition's mesh type. A hand grenade lying still warns the player's
+// object of the definition's mesh type; a definition's trail is a particle system
+// that rides on the grenade or is left behind along its path. A hand grenade lying still warns the player's
 // heads-up display and the AI's encounter director, and in single player marks a
 // danger spot for the soldiers.
 
 #include "core/CMatrix.h"
+#include "effects/IParticleSystem.h"
 #include "objects/BulletProperties.h"
 #include "objects/CBullet.h"
 
@@ -97,6 +99,8 @@ class CThrownBullet : public CBullet {
   const float* GetTumbleRates() const { return m_tumbleRates; }
   CStaticObject* GetBody() const { return m_body; }
   HotSpotPoint* GetHotSpot() const { return m_hotSpot.Get(); }
+  // A trail that is not attached to the grenade (null when none).
+  IParticleSystem* GetTrail() const { return m_trail.Get(); }
 
   // The danger spot's kind ("Grenade") and value.
   static constexpr uint32_t kHotSpotKind = 0xA55DDA2Du;
@@ -113,6 +117,8 @@ class CThrownBullet : public CBullet {
   bool PlaceBody(float dt);
   // The danger spot of a resting grenade follows it, or is made.
   void UpdateHotSpot();
+  // The definition's trail, when it has one and a procedural system can be made.
+  void StartTrail();
 
   float m_tumbleAngles[3] = {0.0f, 0.0f, 0.0f};
   float m_tumbleRates[3] = {0.0f, 0.0f, 0.0f};
@@ -124,6 +130,7 @@ class CThrownBullet : public CBullet {
   int32_t m_bounceCount = 0;
   uint32_t m_explosionParticles[kNumExplosionParticleTypes] = {};
   uint32_t m_explosionMeshActor = 0;
+  WeakPtr<IParticleSystem, 12> m_trail;
   WeakPtr<HotSpotPoint, 8> m_hotSpot;
   CStaticObject* m_body = nullptr;  // owned: marked with the bullet
 };

@@ -83,6 +83,34 @@ void CThrownObject::SetupHavokBody() {
   SetCollisionId(kCollisionId);
 }
 
+void CThrownObject::SetupHavokBodyAndListener() {
+  SetupHavokBody();
+  AddHavokListener();
+}
+
+void CThrownObject::AddHavokListener() {
+  const Physics::StaticObject::CollisionInstance* instance = GetCollisionInstance();
+  if (m_motionMode != kPhysicsBody || instance == nullptr || !instance->HasBody()) return;
+  if (m_collisionListener == nullptr) m_collisionListener = new CHKThrownObjCollisionListener(this);
+  m_collisionListener->m_reported = false;
+  Physics::AddCollisionListener(instance->GetBody(), m_collisionListener);
+}
+
+CThrownObject::~CThrownObject() {
+  if (m_collisionListener == nullptr) return;
+  const Physics::StaticObject::CollisionInstance* instance = GetCollisionInstance();
+  if (instance != nullptr && instance->HasBody()) Physics::RemoveCollisionListener(instance->GetBody());
+  delete m_collisionListener;
+  m_collisionListener = nullptr;
+}
+
+void CHKThrownObjCollisionListener::ContactPointAdded(const Physics::BodyContact& contact) {
+  if (m_owner == nullptr || m_reported) return;
+  m_owner->CollisionListenerCallback(Physics::GetSurfaceSoundIndex(contact.other, contact.otherShapeKey),
+                                     contact.approachSpeed, contact.position);
+  m_reported = true;
+}
+
 void CThrownObject::AddHavokImpulse(const CVector3& linear, const CVector3& angular) {
   if (m_motionMode != kPhysicsBody) return;
   const Physics::StaticObject::CollisionInstance* instance = GetCollisionInstance();

@@ -13,6 +13,22 @@
 #include "core/ClassAllocation.h"
 #include "core/CVector3.h"
 #include "objects/CStaticObject.h"
+#include "world/HavokBase.h"
+
+class CThrownObject;
+
+// The listener on a thrown object's physics body: hands the object the first contact
+// of each simulation step with the struck surface's sound index and the speed of the
+// impact.
+class CHKThrownObjCollisionListener : public Physics::BodyCollisionListener {
+ public:
+  explicit CHKThrownObjCollisionListener(CThrownObject* owner) : m_owner(owner) {}
+  void ContactPointAdded(const Physics::BodyContact& contact) override;
+  void ContactProcess() override { m_reported = false; }
+
+  bool m_reported = false;  // a contact was reported in this step
+  CThrownObject* m_owner = nullptr;
+};
 
 class CThrownObject : public CStaticObject {
   CORE_CLASS_ALLOCATION(0x400)
@@ -29,7 +45,7 @@ class CThrownObject : public CStaticObject {
   enum Kind : int32_t { kDefault = 1, kHelmet = 2, kOther = 3 };
 
   CThrownObject() = default;
-  ~CThrownObject() override = default;
+  ~CThrownObject() override;
 
   void Init() override;
   int GetObjectType() const override { return 4; }
@@ -42,6 +58,11 @@ class CThrownObject : public CStaticObject {
   void CollisionListenerCallback(int soundIndex, float speed, const CVector3& position);
 
   void SetupHavokBody();
+  // The body, then its collision listener (helmets knocked off soldiers).
+  void SetupHavokBodyAndListener();
+  // Only with the physics body: the body's contacts reach CollisionListenerCallback.
+  void AddHavokListener();
+  const CHKThrownObjCollisionListener* GetCollisionListener() const { return m_collisionListener; }
   void AddHavokImpulse(const CVector3& linear, const CVector3& angular);
   void HavokUpdate();
 
@@ -75,4 +96,5 @@ class CThrownObject : public CStaticObject {
  private:
   CVector3 m_spinAxis{0.0f, 0.0f, 0.0f};
   float m_spinRate = 0.0f;
+  CHKThrownObjCollisionListener* m_collisionListener = nullptr;  // owned
 };

@@ -38,12 +38,6 @@ kit::Vec3 UpOfWorld() {
   return length > 0.0f ? Scale(gravity, -1.0f / length) : kit::Vec3{0.0f, 0.0f, 1.0f};
 }
 
-// The sound index of a triangle of a body with a material table; 0 for other bodies.
-int SoundIndexOf(kit::ObjectId object, uint32_t shapeKey) {
-  unsigned material = 0;
-  return GetTriangleMaterial(object, shapeKey, material) ? CSurfaceType::GetSoundIndex(material) : 0;
-}
-
 // Players keep no dying state: the first avatar is never dying.
 bool FirstAvatarIsDying() { return false; }
 
@@ -61,7 +55,7 @@ void ProxyListener::ProcessConstraints(kit::CharacterProxy&, kit::CharacterSolve
     const float along = Dot(c.plane.normal, m_up);
     if (along > best) {
       best = along;
-      m_surfaceSoundIndex = SoundIndexOf(c.object, c.shapeKey);
+      m_surfaceSoundIndex = Physics::GetSurfaceSoundIndex(c.object, c.shapeKey);
     }
   }
 }
@@ -191,7 +185,7 @@ void MotionState_SnapToTerrain::Update(Proxy& proxy, float dt, const CVector3& t
     proxy.GetKitProxy().SetPosition(point);
     const kit::ObjectId object = hit.rootCollidable;
     const bool hasMaterials = kit::HasProperty(object, kPropertyMaterialTable);
-    index = hasMaterials ? SoundIndexOf(object, hit.shapeKey) : 0;
+    index = hasMaterials ? Physics::GetSurfaceSoundIndex(object, hit.shapeKey) : 0;
     if (!kit::IsPhantom(object) && kit::HasProperty(object, kPropertyOwner) && !hasMaterials) {
       kit::CharacterInteraction event;
       event.body = object;

@@ -1,6 +1,10 @@
 #include "world/HavokBase.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/BigEndian.h"
+#include "world/CSurfaceType.h"
 
 namespace Physics {
 
@@ -16,6 +20,18 @@ bool GetTriangleMaterial(ObjectId object, uint32_t shapeKey, unsigned& material)
   material = table != nullptr ? kestrel::LoadBE16(table + 8u * shapeKey + 6u) : 0;
   return table != nullptr;
 }
+
+int GetSurfaceSoundIndex(ObjectId object, uint32_t shapeKey) {
+  unsigned material = 0;
+  return GetTriangleMaterial(object, shapeKey, material) ? CSurfaceType::GetSoundIndex(material) : 0;
+}
+
+void AddCollisionListener(ObjectId body, BodyCollisionListener* listener) {
+  kestrel::physics::RemoveProperty(body, kPropertyCollisionListener);
+  kestrel::physics::AddProperty(body, kPropertyCollisionListener, reinterpret_cast<uintptr_t>(listener));
+}
+
+void RemoveCollisionListener(ObjectId body) { kestrel::physics::RemoveProperty(body, kPropertyCollisionListener); }
 
 kestrel::physics::WorldRayCastInput MakeRayInput(const CVector3& from, const CVector3& to, uint32_t collisionId) {
   kestrel::physics::WorldRayCastInput input;
@@ -78,6 +94,41 @@ namespace {
 
 float s_broadPhaseExtent = 0.0f;
 
+// The level world's one contact listener: hands each contact to the listeners of the
+// two bodies, then tells those that heard a contact that the step's contacts are over.
+class BodyContactRouter : public kestrel::physics::ContactListener {
+ public:
+  void ContactPointAdded(const kestrel::physics::ContactPoint& contact) override {
+    Route(contact.objectA, contact.objectB, contact.shapeKeyB, contact);
+    Route(contact.objectB, contact.objectA, contact.shapeKeyA, contact);
+  }
+  void ContactsReported() override {
+    for (Physics::BodyCollisionListener* listener : m_heard) listener->ContactProcess();
+    m_heard.clear();
+  }
+
+ private:
+  void Route(Physics::ObjectId body, Physics::ObjectId other, uint32_t otherShapeKey,
+             const kestrel::physics::ContactPoint& contact) {
+    if (!kestrel::physics::HasProperty(body, Physics::kPropertyCollisionListener)) return;
+    auto* listener = reinterpret_cast<Physics::BodyCollisionListener*>(
+        kestrel::physics::GetProperty(body, Physics::kPropertyCollisionListener));
+    if (listener == nullptr) return;
+    Physics::BodyContact seen;
+    seen.body = body;
+    seen.other = other;
+    seen.otherShapeKey = otherShapeKey;
+    seen.position = Physics::FromKit(contact.position);
+    seen.approachSpeed = contact.approachSpeed;
+    listener->ContactPointAdded(seen);
+    if (std::find(m_heard.begin(), m_heard.end(), listener) == m_heard.end()) m_heard.push_back(listener);
+  }
+
+  std::vector<Physics::BodyCollisionListener*> m_heard;
+};
+
+BodyContactRouter s_contactRouter;
+
 }  // namespace
 
 float Physics::GetBroadPhaseExtent() { return Physics::g_phkWorld != 0 ? s_broadPhaseExtent : 0.0f; }
@@ -89,6 +140,7 @@ bool CreateHavokWorld(const HavokWorldSettings& settings) {
   s_broadPhaseExtent = Physics::FromKit(settings.broadPhaseWorldMin).Length() +
                        Physics::FromKit(settings.broadPhaseWorldMax).Length();
   kestrel::physics::SetCollisionFilter(Physics::g_phkWorld, CollisionGroupFilter::CreateCollisionFilter());
+  kestrel::physics::SetContactListener(Physics::g_phkWorld, &s_contactRouter);
   return true;
 }
 

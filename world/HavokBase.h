@@ -9,7 +9,9 @@
 //   key 1  the owning SceneNode (every body and phantom of the game);
 //   key 2  present on bodies characters may push;
 //   key 3  a compartment mesh's material table: 8-byte entries by triangle, with
-//          the 16-bit surface-type index at byte 6.
+//          the 16-bit surface-type index at byte 6;
+//   key 4  a body's own collision listener (Physics::BodyCollisionListener), which
+//          the level world's contacts reach through the body.
 
 #include <cstdint>
 
@@ -45,6 +47,7 @@ extern WorldId g_phkWorld;
 constexpr uint32_t kPropertyOwner = 1;
 constexpr uint32_t kPropertyPushable = 2;
 constexpr uint32_t kPropertyMaterialTable = 3;
+constexpr uint32_t kPropertyCollisionListener = 4;
 
 // |broad-phase minimum| + |broad-phase maximum| of the level's world (vector
 // lengths): what lies farther from the origin than that has left the world. 0 while
@@ -56,6 +59,30 @@ SceneNode* GetOwner(ObjectId object);
 // The surface-type index of a triangle of a body with a material table (key 3);
 // false when the body has none.
 bool GetTriangleMaterial(ObjectId object, uint32_t shapeKey, unsigned& material);
+// The impact-sound index of a triangle of a body with a material table; 0 for other
+// bodies.
+int GetSurfaceSoundIndex(ObjectId object, uint32_t shapeKey);
+
+// A contact of the level world seen from a body with its own listener.
+struct BodyContact {
+  ObjectId body = 0;   // the listener's body
+  ObjectId other = 0;  // the body it touches
+  uint32_t otherShapeKey = 0;
+  CVector3 position;
+  float approachSpeed = 0.0f;  // units per second; 0 or less when not closing
+};
+// A listener on one body. The level world reports each touching pair once per step;
+// the body's listener hears each of its contacts, then once that the step's contacts
+// were all reported.
+class BodyCollisionListener {
+ public:
+  virtual ~BodyCollisionListener() = default;
+  virtual void ContactPointAdded(const BodyContact& contact) = 0;
+  virtual void ContactProcess() {}
+};
+// One listener per body, not owned; adding replaces the body's previous one.
+void AddCollisionListener(ObjectId body, BodyCollisionListener* listener);
+void RemoveCollisionListener(ObjectId body);
 
 inline kestrel::physics::Vec3 ToKit(const CVector3& v) { return {v.x, v.y, v.z}; }
 inline CVector3 FromKit(const kestrel::physics::Vec3& v) { return {v.x, v.y, v.z}; }

@@ -75,11 +75,16 @@ struct ContactPoint {
   float distance = 0;  // negative when penetrating
   uint32_t shapeKeyA = 0;
   uint32_t shapeKeyB = 0;
+  // Speed at which A and B closed along the normal at the contact point when the step
+  // began (0 or less: they were not approaching).
+  float approachSpeed = 0.0f;
 };
 class ContactListener {
  public:
   virtual ~ContactListener() = default;
   virtual void ContactPointAdded(const ContactPoint& contact) = 0;
+  // After the last contact of a step was reported (also in a step without contacts).
+  virtual void ContactsReported() {}
 };
 
 WorldId CreateWorld(const WorldCinfo& cinfo);

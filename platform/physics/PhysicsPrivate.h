@@ -55,6 +55,10 @@ struct ObjectRecord {
   btVector3 aabbMin{0, 0, 0}, aabbMax{0, 0, 0};  // AABB phantoms
   std::unique_ptr<btCollisionObject> object;    // btRigidBody for bodies
   std::vector<std::pair<uint32_t, uintptr_t>> properties;
+  // Velocities at the start of the step whose contacts are reported (bodies of a
+  // world with a contact listener): the approach speed of a contact reads them, as
+  // the solver has changed the velocities by the time contacts are reported.
+  btVector3 stepLinearVelocity{0, 0, 0}, stepAngularVelocity{0, 0, 0};
   btRigidBody* Body() const { return phantom ? nullptr : static_cast<btRigidBody*>(object.get()); }
 };
 

@@ -159,6 +159,27 @@ void MoveKeyFramedBodies(WorldRecord& world, float seconds) {
   }
 }
 
+void KeepStepVelocities(WorldRecord& world) {
+  if (world.listener == nullptr) return;
+  btCollisionObjectArray& objects = world.world->getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i) {
+    const btRigidBody* body = btRigidBody::upcast(objects[i]);
+    if (body == nullptr) continue;
+    ObjectRecord* record = RecordOf(body);
+    record->stepLinearVelocity = body->getLinearVelocity();
+    record->stepAngularVelocity = body->getAngularVelocity();
+  }
+}
+
+// The velocity of a body's material at a world point, from the step's start.
+btVector3 StepVelocityAt(const btCollisionObject* object, const btVector3& point) {
+  const btRigidBody* body = btRigidBody::upcast(object);
+  if (body == nullptr) return btVector3(0, 0, 0);
+  const ObjectRecord* record = RecordOf(body);
+  return record->stepLinearVelocity +
+         record->stepAngularVelocity.cross(point - body->getCenterOfMassPosition());
+}
+
 void ReportContacts(WorldRecord& world) {
   if (world.listener == nullptr) return;
   btDispatcher* dispatcher = world.world->getDispatcher();
@@ -182,8 +203,12 @@ void ReportContacts(WorldRecord& world) {
     contact.distance = point.getDistance();
     contact.shapeKeyA = static_cast<uint32_t>(point.m_index0);
     contact.shapeKeyB = static_cast<uint32_t>(point.m_index1);
+    const btVector3 onB = point.getPositionWorldOnB();
+    const btVector3 relative = StepVelocityAt(manifold->getBody0(), onB) - StepVelocityAt(manifold->getBody1(), onB);
+    contact.approachSpeed = -relative.dot(point.m_normalWorldOnB);
     world.listener->ContactPointAdded(contact);
   }
+  world.listener->ContactsReported();
 }
 
 }  // namespace
@@ -276,6 +301,7 @@ void StepDeltaTime(WorldId id, float seconds) {
   WorldRecord* world = FindWorld(id);
   if (world == nullptr || !(seconds > 0.0f)) return;
   MoveKeyFramedBodies(*world, seconds);
+  KeepStepVelocities(*world);
   world->world->stepSimulation(seconds, 0, seconds);
   ReportContacts(*world);
 }

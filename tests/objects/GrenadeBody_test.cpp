@@ -113,3 +113,20 @@ TEST_F(GrenadeBodies, OnlyAPlayersGrenadeBodyTakesTheOtherViewsPlayer) {
 }
 
 }  // namespace
+
+// No particle definitions are loaded, so no trail system is made: a grenade whose
+// definition names a trail flies with its body and holds no trail, attached or free.
+TEST_F(GrenadeBodies, AGrenadeNamingATrailFliesWithoutOneWhenNoSystemIsMade) {
+  m_definition->trail = 0x7A11u;
+  for (uint8_t flags : {ThrownBulletProperties::kTrailAttached, ThrownBulletProperties::kFreeTrailVelocity}) {
+    m_definition->flags = static_cast<uint8_t>(ThrownBulletProperties::kTimed | flags);
+    CThrownBullet* grenade = Throw(WeaponClass::kThrown, CVector3(2, 3, 1), CVector3(0, 0.5f, 0));
+    ASSERT_NE(grenade, nullptr);
+    ASSERT_NE(grenade->GetBody(), nullptr);
+    EXPECT_EQ(grenade->GetTrail(), nullptr);
+    EXPECT_EQ(grenade->GetFirstChild(), nullptr);  // nothing rides on it
+    grenade->Explode();
+    EXPECT_EQ(grenade->GetBody(), nullptr);
+    CDestructorQueue::Reset();
+  }
+}

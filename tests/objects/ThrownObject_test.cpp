@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/GameSoundEvents.h"
 #include "core/Checksum.h"
 #include "objects/CProjectileBullet.h"
 #include "objects/CThrownObject.h"
@@ -95,6 +96,45 @@ TEST_F(Debris, KindsComeFromTheTypeNames) {
                         Case{"Shell", CThrownObject::kDefault}}) {
     object->SetTypeFromCRC(Vantor::Checksum::CRC32::Compute(c.name, 0, true));
     EXPECT_EQ(object->m_kind, c.kind) << c.name;
+  }
+}
+
+TEST_F(Debris, AFlyingHelmetSoundsWhereItStrikesAndOtherDebrisIsSilent) {
+  AddBox(CVector3(0, 0, -0.5f), CVector3(10, 10, 0.5f), nullptr);  // a floor without materials
+  struct Case {
+    const char* type;
+    bool listener;
+    bool sounds;
+  };
+  for (const Case& c : {Case{"Helmet", true, true}, Case{"Helmet", false, false}, Case{"Shell", true, false}}) {
+    CThrownObject* object = Make(1000.0f);
+    object->SetTypeFromCRC(Vantor::Checksum::CRC32::Compute(c.type, 0, true));
+    CMatrix placed(true);
+    placed.SetPos(CVector3(0, 0, 4));  // 3 units of fall onto the floor
+    object->SetTMLocalToWorld(placed);
+    if (c.listener) {
+      object->SetupHavokBodyAndListener();
+    } else {
+      object->SetupHavokBody();
+    }
+    const kit::ObjectId body = object->GetCollisionInstance()->GetBody();
+    EXPECT_EQ(kit::HasProperty(body, Physics::kPropertyCollisionListener), c.listener) << c.type;
+    const int before = GetNumImpactSoundsPlayed();
+    for (int i = 0; i < 180; ++i) kit::StepDeltaTime(Physics::g_phkWorld, 1.0f / 59.94f);
+    const int played = GetNumImpactSoundsPlayed() - before;
+    CMatrix landed;
+    object->GetCollisionInstance()->GetTransform(landed);
+    EXPECT_LT(landed.GetPos().z, 1.1f) << c.type;  // it landed on the floor
+    if (c.sounds) {
+      // The impact and perhaps a bounce or two, never a sound per resting step.
+      EXPECT_GE(played, 1);
+      EXPECT_LE(played, 4);
+      EXPECT_EQ(GetLastImpactSoundIndex(), 0);  // the floor has no material table
+    } else {
+      EXPECT_EQ(played, 0) << c.type;
+    }
+    delete piece;  // takes its listener off the body with it
+    piece = nullptr;
   }
 }
 

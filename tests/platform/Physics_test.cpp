@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -23,8 +25,16 @@ class TestFilter : public CollisionFilter {
 
 class CountingListener : public ContactListener {
  public:
-  void ContactPointAdded(const ContactPoint&) override { ++count; }
+  void ContactPointAdded(const ContactPoint& contact) override {
+    ++count;
+    maxApproach = std::max(maxApproach, contact.approachSpeed);
+    last = contact;
+  }
+  void ContactsReported() override { ++steps; }
   int count = 0;
+  int steps = 0;
+  float maxApproach = 0.0f;
+  ContactPoint last;
 };
 
 class PhysicsTest : public ::testing::Test {
@@ -128,6 +138,20 @@ TEST_F(PhysicsTest, ABoxComesToRestOnAFloorAndContactsAreReportedOncePerStep) {
   listener.count = 0;
   Step(1);
   EXPECT_EQ(listener.count, 1);
+  SetContactListener(world, nullptr);
+}
+
+TEST_F(PhysicsTest, AContactCarriesTheSpeedAtWhichTheBodiesMetAndEveryStepEndsItsReports) {
+  CountingListener listener;
+  SetContactListener(world, &listener);
+  AddBox({5, 5, 0.5f}, {0, 0, -0.5f}, MOTION_FIXED);
+  AddBox({0.5f, 0.5f, 0.5f}, {0, 0, 5.5f}, MOTION_DYNAMIC);  // 5 units above the floor
+  Step(120);
+  EXPECT_EQ(listener.steps, 120);
+  // Free fall over 5 units reaches sqrt(2 g h) = 9.9 units per second.
+  EXPECT_NEAR(listener.maxApproach, 9.9f, 0.6f);
+  // At rest the box no longer closes on the floor.
+  EXPECT_LT(std::fabs(listener.last.approachSpeed), 0.2f);
   SetContactListener(world, nullptr);
 }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "render/SceneNode.h"
+#include "world/CSurfaceType.h"
 #include "world/HavokBase.h"
 
 namespace {
@@ -80,3 +84,80 @@ TEST(AimingCollector, IgnoresHitsAtOrBelowFivePercent) {
 }
 
 }  // namespace
+
+// A body's own listener, reached from the level world's contacts through the body.
+class RecordingListener : public Physics::BodyCollisionListener {
+ public:
+  void ContactPointAdded(const Physics::BodyContact& contact) override {
+    ++contacts;
+    ++contactsThisStep;
+    last = contact;
+    fastest = std::max(fastest, contact.approachSpeed);
+  }
+  void ContactProcess() override {
+    ++processed;
+    mostInOneStep = std::max(mostInOneStep, contactsThisStep);
+    contactsThisStep = 0;
+  }
+  int contacts = 0;
+  int contactsThisStep = 0;
+  int mostInOneStep = 0;
+  int processed = 0;
+  float fastest = 0.0f;
+  Physics::BodyContact last;
+};
+
+TEST_F(RayQueries, ABodysListenerHearsItsContactsWithTheStruckSurfaceAndTheStepsEnd) {
+  // A floor of two triangles whose material table gives surface 1 (sound index 9).
+  const kit::Vec3 vertices[] = {{-10, -10, 0}, {10, -10, 0}, {10, 10, 0}, {-10, 10, 0}};
+  const uint32_t indices[] = {0, 1, 2, 0, 2, 3};
+  const kit::ShapeId mesh = kit::CreateMeshShape(vertices, 4, indices, 2);
+  kit::RigidBodyCinfo floorInfo;
+  floorInfo.shape = mesh;
+  floorInfo.motionType = kit::MOTION_FIXED;
+  floorInfo.collisionFilterInfo = CLSN_ID_WORLD;
+  const kit::ObjectId floor = kit::CreateRigidBody(floorInfo);
+  kit::RemoveShapeReference(mesh);
+  kit::AddEntity(Physics::g_phkWorld, floor);
+  uint8_t table[16] = {};
+  table[7] = 1;   // triangle 0: surface 1 (big-endian at byte 6)
+  table[15] = 1;  // triangle 1: surface 1
+  kit::AddProperty(floor, Physics::kPropertyMaterialTable, reinterpret_cast<uintptr_t>(table));
+  CDBMaterial materials[2] = {};
+  materials[1].soundIndex = 9;
+  CSurfaceType::InitClass(materials, 2);
+
+  const kit::ShapeId box = kit::CreateBoxShape({0.25f, 0.25f, 0.25f}, 0.0f);
+  kit::RigidBodyCinfo boxInfo;
+  boxInfo.shape = box;
+  boxInfo.position = {0, 0, 3.25f};  // 3 units above the floor
+  boxInfo.mass = 1.0f;
+  boxInfo.collisionFilterInfo = CLSN_ID_ENVIRONMENT_ONLY;
+  const kit::ObjectId falling = kit::CreateRigidBody(boxInfo);
+  kit::RemoveShapeReference(box);
+  kit::AddEntity(Physics::g_phkWorld, falling);
+  RecordingListener listener;
+  Physics::AddCollisionListener(falling, &listener);
+
+  for (int i = 0; i < 180; ++i) kit::StepDeltaTime(Physics::g_phkWorld, 1.0f / 59.94f);
+  ASSERT_GT(listener.contacts, 0);
+  EXPECT_EQ(listener.last.body, falling);
+  EXPECT_EQ(listener.last.other, floor);
+  EXPECT_EQ(Physics::GetSurfaceSoundIndex(listener.last.other, listener.last.otherShapeKey), 9);
+  EXPECT_NEAR(listener.last.position.z, 0.0f, 0.05f);
+  EXPECT_NEAR(listener.fastest, std::sqrt(2.0f * 9.8f * 3.0f), 0.6f);  // the speed of the fall
+  EXPECT_EQ(listener.mostInOneStep, 1);  // one pair, one report a step
+  EXPECT_EQ(listener.processed, listener.contacts);
+  EXPECT_EQ(Physics::GetSurfaceSoundIndex(falling, 0), 0);  // no material table
+
+  // Once removed, the listener hears nothing more.
+  Physics::RemoveCollisionListener(falling);
+  const int heard = listener.contacts;
+  kit::Activate(falling);
+  for (int i = 0; i < 30; ++i) kit::StepDeltaTime(Physics::g_phkWorld, 1.0f / 59.94f);
+  EXPECT_EQ(listener.contacts, heard);
+
+  CSurfaceType::InitClass(nullptr, 0);
+  kit::RemoveEntity(falling);
+  kit::RemoveEntity(floor);
+}
