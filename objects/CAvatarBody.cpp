@@ -16,6 +16,7 @@
 #include "game/GameplayStatManager.h"
 #include "objects/CBullet.h"
 #include "objects/CThrownObject.h"
+#include "objects/CWeapon.h"
 #include "objects/StaticObjectFactory.h"
 #include "player/IAvatarContext.h"
 #include "player/Player.h"
@@ -73,6 +74,99 @@ const float CAvatarBody::MIN_TAN[4] = {0.0f, -0.176f, -0.7f, 0.0f};
 const float CAvatarBody::MAX_TAN[4] = {0.268f, 0.577f, 0.839f, 0.0f};
 ORVO::Character::Skeleton::Partition CAvatarBody::m_partitionLower;
 ORVO::Character::Skeleton::Partition CAvatarBody::m_partitionUpper;
+
+// ---------------------------------------------------------------- carried objects
+
+bool CAvatarBody::CAvatarRenderNode::Hold(IRenderNode* node) {
+  if (node == nullptr) return false;
+  for (IRenderNode*& place : m_nodes) {
+    if (place == nullptr) {
+      place = node;
+      return true;
+    }
+  }
+  return false;
+}
+
+void CAvatarBody::CAvatarRenderNode::Release(const IRenderNode* node) {
+  for (IRenderNode*& place : m_nodes) {
+    if (place == node) place = nullptr;
+  }
+}
+
+bool CAvatarBody::CAvatarRenderNode::Holds(const IRenderNode* node) const {
+  for (const IRenderNode* place : m_nodes) {
+    if (node != nullptr && place == node) return true;
+  }
+  return false;
+}
+
+bool CAvatarBody::CAvatarRenderNode::IsRenderNodeVisible(CDrawContext& drawContext) const {
+  const uint8_t viewer = ViewPlayerIndex(drawContext);
+  return !(m_hideInOwnersView != 0 && viewer != kNoPlayer && viewer == m_ownerPlayerIndex);
+}
+
+void CAvatarBody::CAvatarRenderNode::Draw(CDrawContext& drawContext) {
+  if (m_drawEnabled == 0 || !IsRenderNodeVisible(drawContext)) return;
+  for (IRenderNode* node : m_nodes) {
+    if (node != nullptr && node->IsRenderNodeVisible(drawContext)) node->Draw(drawContext);
+  }
+}
+
+bool CAvatarBody::AttachObject(CStaticObject* object, const char* attachPoint, int objectAttachPoint) {
+  if (!CCharacterObject::AttachObject(object, attachPoint, objectAttachPoint)) return false;
+  CRigidRenderNode* node = object->GetRenderNode();
+  // With all eight places taken the object stays in the scene's own draw.
+  if (node != nullptr && m_avatarRenderNode.Hold(node)) CScene::g_scene.Remove(*node);
+  return true;
+}
+
+CStaticObject* CAvatarBody::DetachCarried(const char* attachPoint) {
+  CStaticObject* object = CCharacterObject::DetachCarried(attachPoint);
+  if (object != nullptr) m_avatarRenderNode.Release(object->GetRenderNode());
+  return object;
+}
+
+void CAvatarBody::SetAvatarWeapon(CWeapon* weapon) {
+  DetachObject(kWeaponJoint);
+  DetachObject(kCrewServedJoint);
+  const bool shownBefore = m_pWeapon != nullptr;
+  m_pWeapon = weapon;
+  if (weapon != nullptr) {
+    weapon->BeginUpdate(1.0f);
+    m_weaponType = weapon->GetProperties().weaponClass;
+    const bool crewServed = m_weaponType == kCrewServedWeapon;
+    AttachObject(weapon, crewServed ? kCrewServedJoint : kWeaponJoint, static_cast<int>(CWeapon::kHandGrip));
+    m_aimingOn = crewServed ? 0 : 1;
+    if (!shownBefore) {
+      weapon->StaticObjectSetDrawEnabled(false);
+      if (CRigidRenderNode* node = weapon->GetRenderNode()) {
+        node->m_drawEnabled = 0;
+        node->FadeIn(1.0f, 0.5f);
+      }
+    }
+  }
+  OnAnimationCycleEnd(&m_partitionLower);
+  OnAnimationCycleEnd(&m_partitionUpper);
+}
+
+void CAvatarBody::AttachFlag(unsigned int staticObjectType) {
+  if (!AttachObject(static_cast<int>(staticObjectType), kFlagJoint, 0)) return;
+  const int index = GetAttachPoint(kFlagJoint);
+  if (index < 0) return;
+  CharacterAttachSlot& slot = m_attachSlots[index];
+  // The flag hangs on the back, pole tilted over the shoulder.
+  CMatrix offset{true};
+  offset.Translate(CVector3(0.1f, -0.12f, 0.1f));
+  offset.RotateAroundAxis(CVector3(0.0f, 0.0f, 1.0f), -3.14f);
+  offset.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), 0.22f);
+  offset.RotateAroundAxis(CVector3(0.0f, 1.0f, 0.0f), 0.4f);
+  slot.offset = offset;
+  slot.flags |= CharacterAttachSlot::kOffsetValid;
+  CMatrix local;
+  local.Multiply(slot.offset, *slot.attachPoint);
+  slot.object->SetTMLocalToParent(local);
+}
 
 CAvatarBody::CAvatarBody() = default;
 
@@ -241,10 +335,12 @@ void CAvatarBody::StartDeath() {
   m_ragdoll = 1;
   // The corpse is seen by its owner too.
   if (CRigidRenderNode* node = GetRenderNode()) node->m_playerFilterOn = 0;
+  m_avatarRenderNode.m_hideInOwnersView = 0;
   SetCollisionId(kCorpseCollisionId);
   m_pendingEvent = EVENT_NONE;
-  DetachObject("JO_csw");
-  DetachObject("JO_object_R");
+  DetachObject(kCrewServedJoint);
+  DetachObject(kWeaponJoint);
+  m_pWeapon = nullptr;
   m_weaponType = 0;
   CVector3 thoracic = m_position;
   CMatrix joint;
@@ -339,6 +435,9 @@ void CAvatarBody::OnAnimationCycleEnd(const ORVO::Character::Skeleton::Partition
     if (!lower) return;
     if (m_hidden == 0) {
       FadeOut(kCorpseFadeSeconds);
+      if (CRigidRenderNode* node = m_pWeapon != nullptr ? m_pWeapon->GetRenderNode() : nullptr) {
+        node->FadeOut(kCorpseFadeSeconds, 0.0f);
+      }
       m_hidden = 1;
     }
     SetMatrix();
@@ -418,6 +517,9 @@ void CAvatarBody::UpdateAvatarAnimation(float dt) {
     m_animsStarted = 1;
     OnAnimationCycleEnd(&m_partitionLower);
     OnAnimationCycleEnd(&m_partitionUpper);
+    CWeapon* weapon = m_pWeapon;
+    if (weapon == nullptr && m_pAvatarContext != nullptr) weapon = m_pAvatarContext->GetCurrentWeapon();
+    SetAvatarWeapon(weapon);
   }
 }
 
@@ -477,6 +579,7 @@ void CAvatarBody::Respawn() {
   m_proneUpperAction = 0;
   m_pendingTurn = 0;
   m_turning = 0;
+  m_pWeapon = nullptr;
   m_weaponType = 0;
   m_stance = m_targetStance = STANCE_STAND;
   m_helmetLost = 0;
@@ -489,6 +592,7 @@ void CAvatarBody::Respawn() {
     }
     node->m_drawEnabled = 0;  // until the first placement
   }
+  m_avatarRenderNode.m_hideInOwnersView = 1;
   m_hidden = 0;
   GetFadeManager().StartFadeIn(1.0f, 0.5f);
   ORVO::Anim::Pose::Choreographer& choreographer = GetChoreographer();

@@ -12,6 +12,7 @@
 #include "core/CVector3.h"
 
 class CAvatarBody;
+class CWeapon;
 class IAvatarContext;
 
 class CAvatarBodyPair {
@@ -42,6 +43,8 @@ class CAvatarBodyPair {
   void Respawn();
   void SetAimTarget(const CVector3& target);
   void TriggerEvent(int32_t event);
+  void SetAvatarWeapon(CWeapon* weapon);
+  void AttachFlag(unsigned int staticObjectType);
   void SetAvatarStance(int32_t stance);
   void SetAvatarIronSights(bool on);
   void SetAvatarJumping(bool jumping);
