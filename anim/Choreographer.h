@@ -106,7 +106,17 @@ class Choreographer {
   bool IsRagdoll() const { return m_ragdoll; }
   void SetRagdollState(bool on) { m_ragdoll = on; }
 
-  // Pose modifiers: there is no aiming, head tracking or joint rotation to set up.
+  // The aim input: the point the character aims at, in its own space (set each frame
+  // by its aiming control while it aims).
+  void SetAimTarget(const CVector3& localTarget) {
+    m_aimTarget = localTarget;
+    m_aiming = true;
+  }
+  void ClearAimTarget() { m_aiming = false; }
+  bool HasAimTarget() const { return m_aiming; }
+  const CVector3& GetAimTarget() const { return m_aimTarget; }
+
+  // Pose modifiers bend no joints (the pose is the bound one): nothing to set up.
   void InitializeAiming() {}
   void InitializeHeadTracking() {}
   void InitializeRotationModifier() {}
@@ -119,6 +129,8 @@ class Choreographer {
   TaskRequest m_tasks[kMaxPartitions];
   bool m_enabled[kMaxPartitions] = {};
   bool m_ragdoll = false;
+  bool m_aiming = false;
+  CVector3 m_aimTarget{0.0f, 0.0f, 0.0f};
 
   void SetEnabled(const ORVO::Character::Skeleton::Partition& partition, bool enabled);
 };

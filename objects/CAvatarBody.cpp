@@ -137,7 +137,7 @@ void CAvatarBody::SetAvatarWeapon(CWeapon* weapon) {
     m_weaponType = weapon->GetProperties().weaponClass;
     const bool crewServed = m_weaponType == kCrewServedWeapon;
     AttachObject(weapon, crewServed ? kCrewServedJoint : kWeaponJoint, static_cast<int>(CWeapon::kHandGrip));
-    m_aimingOn = crewServed ? 0 : 1;
+    m_aiming.SetActive(!crewServed);
     if (!shownBefore) {
       weapon->StaticObjectSetDrawEnabled(false);
       if (CRigidRenderNode* node = weapon->GetRenderNode()) {
@@ -202,6 +202,7 @@ void CAvatarBody::Init() {
   m_movingWeaponReady = 0;
   m_upperInterruptible = 0;
   m_proneUpperAction = 0;
+  m_aiming.Init(GetChoreographer());
   ResetRigIsRequested();
   if (CRigidRenderNode* node = GetRenderNode()) node->m_drawEnabled = 0;
 }
@@ -331,7 +332,7 @@ void CAvatarBody::SelectUpperAnimation(char* name) {
 void CAvatarBody::StartDeath() {
   GetChoreographer().Disable(m_partitionUpper);
   m_upperActive = 0;
-  m_aimingOn = 0;
+  m_aiming.SetActive(false);
   m_ragdoll = 1;
   // The corpse is seen by its owner too.
   if (CRigidRenderNode* node = GetRenderNode()) node->m_playerFilterOn = 0;
@@ -528,6 +529,7 @@ void CAvatarBody::SetMatrix() {
     const float heading = m_ragdoll != 0 ? m_ragdollRootHeading : m_heading;
     SetOrientation(heading);
     SetPosition(m_ragdoll != 0 ? m_ragdollRootPosition : m_position);
+    m_aiming.SetTargetPosition(m_aimTarget);
     return;
   }
   CVector3 forward = m_prevVelocity;
@@ -543,6 +545,7 @@ void CAvatarBody::SetMatrix() {
   matrix.SetUp(right.Cross(forward));
   matrix.SetPos(m_position);
   SceneNode::SetTMLocalToWorld(matrix);
+  m_aiming.SetTargetPosition(m_aimTarget);
 }
 
 void CAvatarBody::UpdateAnimation(float dt) {
@@ -567,6 +570,7 @@ void CAvatarBody::BeginUpdate(float dt) {
   m_prevMoveState = m_moveState;
   m_prevVelocity = m_velocity;
   if (m_hidden == 0) UpdateAvatarAnimation(dt);
+  m_aiming.Update(SceneNode::GetTMLocalToWorld());
 }
 
 void CAvatarBody::Respawn() {
@@ -602,7 +606,7 @@ void CAvatarBody::Respawn() {
   OnAnimationCycleEnd(&m_partitionLower);
   OnAnimationCycleEnd(&m_partitionUpper);
   choreographer.SetRagdollState(false);
-  m_aimingOn = 1;
+  m_aiming.SetActive(true);
   ResetRigIsRequested();
   m_fwdBckBlend = 0.0f;
   m_ragdollRootPosition = CVector3(0.0f, 0.0f, 0.0f);

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "ai/DamageEvent.h"
+#include "anim/AimingControl.h"
 #include "anim/Choreographer.h"
 #include "anim/Skeleton.h"
 #include "core/CVector3.h"
@@ -221,7 +222,7 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   uint8_t m_ragdoll = 1;
   uint8_t m_hidden = 1;
   DamageEvent m_damageEvent;
-  uint8_t m_aimingOn = 0;
+  AimingControl m_aiming;
   uint8_t m_anchorRequested = 0;
   uint8_t m_anchorActive = 0;
   CVector3 m_ragdollRootPosition{0.0f, 0.0f, 0.0f};

@@ -192,7 +192,7 @@ TEST_F(AvatarBodyCarryTest, TheWeaponShowsInTheHandOrOnTheMountAndFadesInWhereNo
   body->UpdateAvatarAnimation(1.0f);
   EXPECT_EQ(body->GetAvatarWeapon(), rifle);
   EXPECT_EQ(body->m_weaponType, WeaponClass::kRifle);
-  EXPECT_EQ(body->m_aimingOn, 1);
+  EXPECT_TRUE(body->m_aiming.IsActive());
   const int hand = body->GetAttachPoint(CAvatarBody::kWeaponJoint);
   ASSERT_GE(hand, 0);
   EXPECT_EQ(body->GetAttachSlot(hand).object, rifle);
@@ -208,7 +208,7 @@ TEST_F(AvatarBodyCarryTest, TheWeaponShowsInTheHandOrOnTheMountAndFadesInWhereNo
   const int mount = body->GetAttachPoint(CAvatarBody::kCrewServedJoint);
   ASSERT_GE(mount, 0);
   EXPECT_EQ(body->GetAttachSlot(mount).object, mounted);
-  EXPECT_EQ(body->m_aimingOn, 0);
+  EXPECT_FALSE(body->m_aiming.IsActive());
   EXPECT_TRUE(mounted->IsDrawEnabled());
   EXPECT_STREQ(body->m_lastStateName[0], "stand_idle");
 

@@ -196,3 +196,29 @@ TEST_F(AvatarBodyTest, AimPitchIsLimitedByStance) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each frame a living body hands its aim point, in its own space, to its
+// choreographer; a corpse aims at nothing.
+TEST_F(AvatarBodyTest, TheAimPointReachesThePoseInTheBodysOwnSpaceWhileItAims) {
+  struct Case {
+    float heading;
+    float localY;
+  };
+  for (const Case& c : {Case{0.0f, 100.0f}, Case{3.14159265358979f, -100.0f}}) {
+    body.m_position = CVector3(10.0f, 0.0f, 0.0f);
+    body.m_heading = body.m_targetHeading = c.heading;
+    body.SetAimTarget(CVector3(10.0f, 50.0f, 0.0f));
+    body.BeginUpdate(1.0f);
+    const ORVO::Anim::Pose::Choreographer& pose = body.GetChoreographer();
+    ASSERT_TRUE(pose.HasAimTarget()) << c.heading;
+    EXPECT_NEAR(pose.GetAimTarget().x, 0.0f, 1e-3f) << c.heading;
+    EXPECT_NEAR(pose.GetAimTarget().y, c.localY, 1e-3f) << c.heading;
+    EXPECT_NEAR(pose.GetAimTarget().z, 0.0f, 1e-3f) << c.heading;
+  }
+  body.TriggerEvent(CAvatarBody::EVENT_DEATH);
+  EXPECT_FALSE(body.GetChoreographer().HasAimTarget());
+}
+
+}  // namespace
