@@ -4,16 +4,12 @@
 
 void AimingControl::SetActive(bool active) {
   m_active = active;
-  if (!active && m_choreographer != nullptr) m_choreographer->ClearAimTarget();
+  if (m_choreographer != nullptr) m_choreographer->SetAiming(active);
 }
 
 void AimingControl::Update(const CMatrix& localToWorld) {
-  if (m_choreographer == nullptr) return;
-  if (!m_active) {
-    m_choreographer->ClearAimTarget();
-    return;
-  }
+  if (!m_active || m_choreographer == nullptr) return;
   CMatrix worldToLocal;
   worldToLocal.FastInverse(localToWorld);
-  m_choreographer->SetAimTarget(worldToLocal.TransformPoint(m_target));
+  m_choreographer->SetAimPosition(worldToLocal.TransformPoint(m_target));
 }

@@ -106,15 +106,15 @@ class Choreographer {
   bool IsRagdoll() const { return m_ragdoll; }
   void SetRagdollState(bool on) { m_ragdoll = on; }
 
-  // The aim input: the point the character aims at, in its own space (set each frame
-  // by its aiming control while it aims).
-  void SetAimTarget(const CVector3& localTarget) {
-    m_aimTarget = localTarget;
-    m_aiming = true;
-  }
-  void ClearAimTarget() { m_aiming = false; }
-  bool HasAimTarget() const { return m_aiming; }
-  const CVector3& GetAimTarget() const { return m_aimTarget; }
+  // The aim: whether the character aims, and the point it aims at in its own space.
+  void SetAiming(bool on) { m_aiming = on; }
+  bool IsAiming() const { return m_aiming; }
+  void SetAimPosition(const CVector3& localPosition) { m_aimPosition = localPosition; }
+  const CVector3& GetAimPosition() const { return m_aimPosition; }
+  // The anchor joint ("JO_anchor") relative to the root in the current pose: a turn
+  // about the up axis by the joint's heading, moved by its position times the
+  // skeleton's scale. The identity without a skeleton or such a joint.
+  void GetAnchorBoneTransform(CMatrix& transform) const;
 
   // Pose modifiers bend no joints (the pose is the bound one): nothing to set up.
   void InitializeAiming() {}
@@ -130,7 +130,7 @@ class Choreographer {
   bool m_enabled[kMaxPartitions] = {};
   bool m_ragdoll = false;
   bool m_aiming = false;
-  CVector3 m_aimTarget{0.0f, 0.0f, 0.0f};
+  CVector3 m_aimPosition{0.0f, 0.0f, 0.0f};
 
   void SetEnabled(const ORVO::Character::Skeleton::Partition& partition, bool enabled);
 };

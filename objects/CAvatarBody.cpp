@@ -558,6 +558,16 @@ void CAvatarBody::UpdateAnimation(float dt) {
     return;
   }
   GetChoreographer().EvalPose(dt * kSecondsPerTick, m_animRootDelta, m_animRootRotationDelta);
+  if (m_anchorRequested != 0 && m_anchorActive != 0) {
+    // The root motion proposes where the body goes; the anchor pulls that onto the rig.
+    CMatrix turn;
+    turn.BuildRot(CVector3(0.0f, 0.0f, 1.0f), m_targetHeading);
+    const CVector3 delta = turn.TransformVector(m_animRootDelta);
+    m_anchor.DetermineConstrainedPositionAndOrientation(dt * kSecondsPerTick, GetChoreographer(), m_position + delta,
+                                                        m_targetHeading + m_animRootRotationDelta, m_position,
+                                                        m_targetHeading);
+    m_heading = m_targetHeading;
+  }
   if (m_ragdoll != 0 && GetChoreographer().IsRagdoll()) {
     m_ragdollRootPosition = m_animRootDelta;
     m_ragdollRootHeading = m_animRootRotationDelta;

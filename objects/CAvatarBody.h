@@ -13,6 +13,7 @@
 
 #include "ai/DamageEvent.h"
 #include "anim/AimingControl.h"
+#include "anim/AnchorController.h"
 #include "anim/Choreographer.h"
 #include "anim/Skeleton.h"
 #include "core/CVector3.h"
@@ -171,6 +172,11 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   void SetMatrix();
   void UpdateAvatarAnimation(float dt);
   void ResetRigIsRequested() { m_anchorRequested = m_anchorActive = 0; }
+  // Holds the body on a rig once the anchor is also activated.
+  void RequestAnchor(const CVector3& position, float heading, AnchorController::ConstraintPolicy policy, bool blend) {
+    m_anchorRequested = 1;
+    m_anchor.RequestAnchor(position, heading, policy, blend);
+  }
 
   // The turn to play from the current to the target heading: +-45, +-90, +-180 or 0.
   static int AngleDiffGtThreshold(float current, float target);
@@ -223,6 +229,7 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   uint8_t m_hidden = 1;
   DamageEvent m_damageEvent;
   AimingControl m_aiming;
+  AnchorController m_anchor;
   uint8_t m_anchorRequested = 0;
   uint8_t m_anchorActive = 0;
   CVector3 m_ragdollRootPosition{0.0f, 0.0f, 0.0f};

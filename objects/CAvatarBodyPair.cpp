@@ -110,6 +110,11 @@ void CAvatarBodyPair::TriggerEvent(int32_t event) {
   if (CAvatarBody* body = GetActiveBody()) body->TriggerEvent(event);
 }
 
+void CAvatarBodyPair::RequestAnchor(const CVector3& position, float heading,
+                                    AnchorController::ConstraintPolicy policy, bool blend) {
+  if (CAvatarBody* body = GetActiveBody()) body->RequestAnchor(position, heading, policy, blend);
+}
+
 void CAvatarBodyPair::SetAvatarWeapon(CWeapon* weapon) {
   if (CAvatarBody* body = GetActiveBody()) body->SetAvatarWeapon(weapon);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "anim/AnchorController.h"
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 
@@ -51,6 +52,7 @@ class CAvatarBodyPair {
   void SetAvatarPeekLean(float peek, float lean);
   void SetPenetrationFadeValue(float fade);
   void ActivateAnchor();
+  void RequestAnchor(const CVector3& position, float heading, AnchorController::ConstraintPolicy policy, bool blend);
   void ResetRigIsRequested();
   // The player's reaction to an explosion: the active body throws its helmet and
   // counts it lost, thrown or not.
