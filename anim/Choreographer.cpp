@@ -1,6 +1,20 @@
 #include "anim/Choreographer.h"
 
+#include "core/CRC32.h"
+
 namespace ORVO::Anim::Pose {
+
+void Choreographer::GetAnchorBoneTransform(CMatrix& transform) const {
+  transform = CMatrix{true};
+  if (m_skeleton == nullptr) return;
+  static const uint32_t kAnchorJoint = ZQ::CRC32::CalcString("JO_anchor");
+  const CMatrix* joint = m_skeleton->GetMatrix(m_skeleton->FindJoint(kAnchorJoint));
+  if (joint == nullptr) return;
+  float x, y, heading;
+  joint->ToEulerXYZ(x, y, heading);
+  transform.BuildRot(CVector3(0.0f, 0.0f, 1.0f), heading);
+  transform.Translate(joint->GetPos() * m_skeleton->GetScale());
+}
 
 void Choreographer::EvalPose(float, CVector3& rootDelta, float& rootRotationDelta) {
   rootDelta = CVector3(0.0f, 0.0f, 0.0f);

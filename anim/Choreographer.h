@@ -106,7 +106,17 @@ class Choreographer {
   bool IsRagdoll() const { return m_ragdoll; }
   void SetRagdollState(bool on) { m_ragdoll = on; }
 
-  // Pose modifiers: there is no aiming, head tracking or joint rotation to set up.
+  // The aim: whether the character aims, and the point it aims at in its own space.
+  void SetAiming(bool on) { m_aiming = on; }
+  bool IsAiming() const { return m_aiming; }
+  void SetAimPosition(const CVector3& localPosition) { m_aimPosition = localPosition; }
+  const CVector3& GetAimPosition() const { return m_aimPosition; }
+  // The anchor joint ("JO_anchor") relative to the root in the current pose: a turn
+  // about the up axis by the joint's heading, moved by its position times the
+  // skeleton's scale. The identity without a skeleton or such a joint.
+  void GetAnchorBoneTransform(CMatrix& transform) const;
+
+  // Pose modifiers bend no joints (the pose is the bound one): nothing to set up.
   void InitializeAiming() {}
   void InitializeHeadTracking() {}
   void InitializeRotationModifier() {}
@@ -119,6 +129,8 @@ class Choreographer {
   TaskRequest m_tasks[kMaxPartitions];
   bool m_enabled[kMaxPartitions] = {};
   bool m_ragdoll = false;
+  bool m_aiming = false;
+  CVector3 m_aimPosition{0.0f, 0.0f, 0.0f};
 
   void SetEnabled(const ORVO::Character::Skeleton::Partition& partition, bool enabled);
 };

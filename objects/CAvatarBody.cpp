@@ -16,6 +16,7 @@
 #include "game/GameplayStatManager.h"
 #include "objects/CBullet.h"
 #include "objects/CThrownObject.h"
+#include "objects/CWeapon.h"
 #include "objects/StaticObjectFactory.h"
 #include "player/IAvatarContext.h"
 #include "player/Player.h"
@@ -74,6 +75,99 @@ const float CAvatarBody::MAX_TAN[4] = {0.268f, 0.577f, 0.839f, 0.0f};
 ORVO::Character::Skeleton::Partition CAvatarBody::m_partitionLower;
 ORVO::Character::Skeleton::Partition CAvatarBody::m_partitionUpper;
 
+// ---------------------------------------------------------------- carried objects
+
+bool CAvatarBody::CAvatarRenderNode::Hold(IRenderNode* node) {
+  if (node == nullptr) return false;
+  for (IRenderNode*& place : m_nodes) {
+    if (place == nullptr) {
+      place = node;
+      return true;
+    }
+  }
+  return false;
+}
+
+void CAvatarBody::CAvatarRenderNode::Release(const IRenderNode* node) {
+  for (IRenderNode*& place : m_nodes) {
+    if (place == node) place = nullptr;
+  }
+}
+
+bool CAvatarBody::CAvatarRenderNode::Holds(const IRenderNode* node) const {
+  for (const IRenderNode* place : m_nodes) {
+    if (node != nullptr && place == node) return true;
+  }
+  return false;
+}
+
+bool CAvatarBody::CAvatarRenderNode::IsRenderNodeVisible(CDrawContext& drawContext) const {
+  const uint8_t viewer = ViewPlayerIndex(drawContext);
+  return !(m_hideInOwnersView != 0 && viewer != kNoPlayer && viewer == m_ownerPlayerIndex);
+}
+
+void CAvatarBody::CAvatarRenderNode::Draw(CDrawContext& drawContext) {
+  if (m_drawEnabled == 0 || !IsRenderNodeVisible(drawContext)) return;
+  for (IRenderNode* node : m_nodes) {
+    if (node != nullptr && node->IsRenderNodeVisible(drawContext)) node->Draw(drawContext);
+  }
+}
+
+bool CAvatarBody::AttachObject(CStaticObject* object, const char* attachPoint, int objectAttachPoint) {
+  if (!CCharacterObject::AttachObject(object, attachPoint, objectAttachPoint)) return false;
+  CRigidRenderNode* node = object->GetRenderNode();
+  // With all eight places taken the object stays in the scene's own draw.
+  if (node != nullptr && m_avatarRenderNode.Hold(node)) CScene::g_scene.Remove(*node);
+  return true;
+}
+
+CStaticObject* CAvatarBody::DetachCarried(const char* attachPoint) {
+  CStaticObject* object = CCharacterObject::DetachCarried(attachPoint);
+  if (object != nullptr) m_avatarRenderNode.Release(object->GetRenderNode());
+  return object;
+}
+
+void CAvatarBody::SetAvatarWeapon(CWeapon* weapon) {
+  DetachObject(kWeaponJoint);
+  DetachObject(kCrewServedJoint);
+  const bool shownBefore = m_pWeapon != nullptr;
+  m_pWeapon = weapon;
+  if (weapon != nullptr) {
+    weapon->BeginUpdate(1.0f);
+    m_weaponType = weapon->GetProperties().weaponClass;
+    const bool crewServed = m_weaponType == kCrewServedWeapon;
+    AttachObject(weapon, crewServed ? kCrewServedJoint : kWeaponJoint, static_cast<int>(CWeapon::kHandGrip));
+    m_aiming.SetActive(!crewServed);
+    if (!shownBefore) {
+      weapon->StaticObjectSetDrawEnabled(false);
+      if (CRigidRenderNode* node = weapon->GetRenderNode()) {
+        node->m_drawEnabled = 0;
+        node->FadeIn(1.0f, 0.5f);
+      }
+    }
+  }
+  OnAnimationCycleEnd(&m_partitionLower);
+  OnAnimationCycleEnd(&m_partitionUpper);
+}
+
+void CAvatarBody::AttachFlag(unsigned int staticObjectType) {
+  if (!AttachObject(static_cast<int>(staticObjectType), kFlagJoint, 0)) return;
+  const int index = GetAttachPoint(kFlagJoint);
+  if (index < 0) return;
+  CharacterAttachSlot& slot = m_attachSlots[index];
+  // The flag hangs on the back, pole tilted over the shoulder.
+  CMatrix offset{true};
+  offset.Translate(CVector3(0.1f, -0.12f, 0.1f));
+  offset.RotateAroundAxis(CVector3(0.0f, 0.0f, 1.0f), -3.14f);
+  offset.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), 0.22f);
+  offset.RotateAroundAxis(CVector3(0.0f, 1.0f, 0.0f), 0.4f);
+  slot.offset = offset;
+  slot.flags |= CharacterAttachSlot::kOffsetValid;
+  CMatrix local;
+  local.Multiply(slot.offset, *slot.attachPoint);
+  slot.object->SetTMLocalToParent(local);
+}
+
 CAvatarBody::CAvatarBody() = default;
 
 CAvatarBody::~CAvatarBody() {
@@ -108,6 +202,7 @@ void CAvatarBody::Init() {
   m_movingWeaponReady = 0;
   m_upperInterruptible = 0;
   m_proneUpperAction = 0;
+  m_aiming.Init(GetChoreographer());
   ResetRigIsRequested();
   if (CRigidRenderNode* node = GetRenderNode()) node->m_drawEnabled = 0;
 }
@@ -237,14 +332,16 @@ void CAvatarBody::SelectUpperAnimation(char* name) {
 void CAvatarBody::StartDeath() {
   GetChoreographer().Disable(m_partitionUpper);
   m_upperActive = 0;
-  m_aimingOn = 0;
+  m_aiming.SetActive(false);
   m_ragdoll = 1;
   // The corpse is seen by its owner too.
   if (CRigidRenderNode* node = GetRenderNode()) node->m_playerFilterOn = 0;
+  m_avatarRenderNode.m_hideInOwnersView = 0;
   SetCollisionId(kCorpseCollisionId);
   m_pendingEvent = EVENT_NONE;
-  DetachObject("JO_csw");
-  DetachObject("JO_object_R");
+  DetachObject(kCrewServedJoint);
+  DetachObject(kWeaponJoint);
+  m_pWeapon = nullptr;
   m_weaponType = 0;
   CVector3 thoracic = m_position;
   CMatrix joint;
@@ -339,6 +436,9 @@ void CAvatarBody::OnAnimationCycleEnd(const ORVO::Character::Skeleton::Partition
     if (!lower) return;
     if (m_hidden == 0) {
       FadeOut(kCorpseFadeSeconds);
+      if (CRigidRenderNode* node = m_pWeapon != nullptr ? m_pWeapon->GetRenderNode() : nullptr) {
+        node->FadeOut(kCorpseFadeSeconds, 0.0f);
+      }
       m_hidden = 1;
     }
     SetMatrix();
@@ -418,6 +518,9 @@ void CAvatarBody::UpdateAvatarAnimation(float dt) {
     m_animsStarted = 1;
     OnAnimationCycleEnd(&m_partitionLower);
     OnAnimationCycleEnd(&m_partitionUpper);
+    CWeapon* weapon = m_pWeapon;
+    if (weapon == nullptr && m_pAvatarContext != nullptr) weapon = m_pAvatarContext->GetCurrentWeapon();
+    SetAvatarWeapon(weapon);
   }
 }
 
@@ -426,6 +529,7 @@ void CAvatarBody::SetMatrix() {
     const float heading = m_ragdoll != 0 ? m_ragdollRootHeading : m_heading;
     SetOrientation(heading);
     SetPosition(m_ragdoll != 0 ? m_ragdollRootPosition : m_position);
+    m_aiming.SetTargetPosition(m_aimTarget);
     return;
   }
   CVector3 forward = m_prevVelocity;
@@ -441,6 +545,7 @@ void CAvatarBody::SetMatrix() {
   matrix.SetUp(right.Cross(forward));
   matrix.SetPos(m_position);
   SceneNode::SetTMLocalToWorld(matrix);
+  m_aiming.SetTargetPosition(m_aimTarget);
 }
 
 void CAvatarBody::UpdateAnimation(float dt) {
@@ -453,6 +558,16 @@ void CAvatarBody::UpdateAnimation(float dt) {
     return;
   }
   GetChoreographer().EvalPose(dt * kSecondsPerTick, m_animRootDelta, m_animRootRotationDelta);
+  if (m_anchorRequested != 0 && m_anchorActive != 0) {
+    // The root motion proposes where the body goes; the anchor pulls that onto the rig.
+    CMatrix turn;
+    turn.BuildRot(CVector3(0.0f, 0.0f, 1.0f), m_targetHeading);
+    const CVector3 delta = turn.TransformVector(m_animRootDelta);
+    m_anchor.DetermineConstrainedPositionAndOrientation(dt * kSecondsPerTick, GetChoreographer(), m_position + delta,
+                                                        m_targetHeading + m_animRootRotationDelta, m_position,
+                                                        m_targetHeading);
+    m_heading = m_targetHeading;
+  }
   if (m_ragdoll != 0 && GetChoreographer().IsRagdoll()) {
     m_ragdollRootPosition = m_animRootDelta;
     m_ragdollRootHeading = m_animRootRotationDelta;
@@ -465,6 +580,7 @@ void CAvatarBody::BeginUpdate(float dt) {
   m_prevMoveState = m_moveState;
   m_prevVelocity = m_velocity;
   if (m_hidden == 0) UpdateAvatarAnimation(dt);
+  m_aiming.Update(SceneNode::GetTMLocalToWorld());
 }
 
 void CAvatarBody::Respawn() {
@@ -477,6 +593,7 @@ void CAvatarBody::Respawn() {
   m_proneUpperAction = 0;
   m_pendingTurn = 0;
   m_turning = 0;
+  m_pWeapon = nullptr;
   m_weaponType = 0;
   m_stance = m_targetStance = STANCE_STAND;
   m_helmetLost = 0;
@@ -489,6 +606,7 @@ void CAvatarBody::Respawn() {
     }
     node->m_drawEnabled = 0;  // until the first placement
   }
+  m_avatarRenderNode.m_hideInOwnersView = 1;
   m_hidden = 0;
   GetFadeManager().StartFadeIn(1.0f, 0.5f);
   ORVO::Anim::Pose::Choreographer& choreographer = GetChoreographer();
@@ -498,7 +616,7 @@ void CAvatarBody::Respawn() {
   OnAnimationCycleEnd(&m_partitionLower);
   OnAnimationCycleEnd(&m_partitionUpper);
   choreographer.SetRagdollState(false);
-  m_aimingOn = 1;
+  m_aiming.SetActive(true);
   ResetRigIsRequested();
   m_fwdBckBlend = 0.0f;
   m_ragdollRootPosition = CVector3(0.0f, 0.0f, 0.0f);

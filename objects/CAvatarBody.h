@@ -12,13 +12,18 @@
 #include <cstdint>
 
 #include "ai/DamageEvent.h"
+#include "anim/AimingControl.h"
+#include "anim/AnchorController.h"
 #include "anim/Choreographer.h"
 #include "anim/Skeleton.h"
 #include "core/CVector3.h"
 #include "game/Services.h"
 #include "objects/CCharacterObject.h"
+#include "objects/WeaponProperties.h"
+#include "render/IRenderNode.h"
 
 class AvatarLODController;
+class CWeapon;
 class IAvatarContext;
 
 class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
@@ -48,7 +53,7 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   static constexpr float s_IdleThreshold = 0.0003f;
   static constexpr float kBlendRate = 0.1f;  // per frame
   static constexpr float kAimDistance = 100.0f;
-  static constexpr uint32_t kCrewServedWeapon = 0x8EE65D66;
+  static constexpr uint32_t kCrewServedWeapon = WeaponClass::kMountedMachineGun;
   static constexpr uint32_t kCrewServedState = 0xA7CFF784;
   // The state played when the graph has no control for the one asked for.
   static constexpr uint32_t kFallbackState = 0x40352CF6;
@@ -82,6 +87,30 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
     int32_t statArea;
   };
   static HitArea GetHitArea(int32_t hitLocation, const kestrel::game::PlayerTuning& tuning);
+
+  // Draws the render nodes of the objects the body carries. Their own nodes leave the
+  // scene's draw when they are attached, so a carried object shows exactly where and
+  // to whom the body shows. In the scene's render-node list for its whole life.
+  class CAvatarRenderNode : public CPseudoRenderNode {
+   public:
+    static constexpr int kNumNodes = 8;
+    // False (nothing held) when the node is null or all eight places are taken.
+    bool Hold(IRenderNode* node);
+    void Release(const IRenderNode* node);
+    bool Holds(const IRenderNode* node) const;
+    // Hidden only in the owner's own view, while the flag is set.
+    bool IsRenderNodeVisible(CDrawContext& drawContext) const override;
+    void Draw(CDrawContext& drawContext) override;
+
+    IRenderNode* m_nodes[kNumNodes] = {};  // not owned; null: free
+    uint32_t m_ownerPlayerIndex = kNoPlayer;
+    uint8_t m_hideInOwnersView = 1;
+  };
+
+  // Where carried objects hang.
+  static constexpr const char* kWeaponJoint = "JO_object_R";
+  static constexpr const char* kCrewServedJoint = "JO_csw";
+  static constexpr const char* kFlagJoint = "JO_lumbar2";
 
   CAvatarBody();
   // Unregisters and deletes the level-of-detail controller.
@@ -124,12 +153,30 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
 
   void Respawn();
   void TriggerEvent(int32_t event);
+  // Shows the weapon in the body's hand (the crew-served weapon on its mount, with
+  // aiming off); null shows none. A weapon shown where none was fades in. Both
+  // partitions re-select their animations for it.
+  void SetAvatarWeapon(CWeapon* weapon);
+  CWeapon* GetAvatarWeapon() const { return m_pWeapon; }
+  // A flag of the static-object type hung on the back; nothing when it cannot be made
+  // or attached.
+  void AttachFlag(unsigned int staticObjectType);
+  // Carried objects' render nodes are drawn only through the avatar render node.
+  bool AttachObject(CStaticObject* object, const char* attachPoint, int objectAttachPoint) override;
+  using CCharacterObject::AttachObject;
+  CStaticObject* DetachCarried(const char* attachPoint) override;
+  CAvatarRenderNode& GetAvatarRenderNode() { return m_avatarRenderNode; }
   // A point 100 units away towards the target, its pitch limited by stance.
   void SetAimTarget(const CVector3& target);
   float GetAvatarPeek() const;
   void SetMatrix();
   void UpdateAvatarAnimation(float dt);
   void ResetRigIsRequested() { m_anchorRequested = m_anchorActive = 0; }
+  // Holds the body on a rig once the anchor is also activated.
+  void RequestAnchor(const CVector3& position, float heading, AnchorController::ConstraintPolicy policy, bool blend) {
+    m_anchorRequested = 1;
+    m_anchor.RequestAnchor(position, heading, policy, blend);
+  }
 
   // The turn to play from the current to the target heading: +-45, +-90, +-180 or 0.
   static int AngleDiffGtThreshold(float current, float target);
@@ -139,6 +186,7 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   // position of the thoracic joint.
   static RagdollImpulse DeathRagdollImpulse(const DamageEvent& event, int32_t stance, const CVector3& thoracic);
 
+  CAvatarRenderNode m_avatarRenderNode;
   // What the avatar's player feeds the body (through its pair).
   IAvatarContext* m_pAvatarContext = nullptr;
   CVector3 m_aimTarget{0.0f, 0.0f, 0.0f};
@@ -171,6 +219,7 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   uint8_t m_proneUpperAction = 0;
   int32_t m_stance = STANCE_STAND;
   int32_t m_targetStance = STANCE_STAND;
+  CWeapon* m_pWeapon = nullptr;  // the weapon shown; not owned
   uint8_t m_jumping = 0;
   uint8_t m_jumpStarted = 0;
   uint32_t m_weaponType = 0;
@@ -179,7 +228,8 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   uint8_t m_ragdoll = 1;
   uint8_t m_hidden = 1;
   DamageEvent m_damageEvent;
-  uint8_t m_aimingOn = 0;
+  AimingControl m_aiming;
+  AnchorController m_anchor;
   uint8_t m_anchorRequested = 0;
   uint8_t m_anchorActive = 0;
   CVector3 m_ragdollRootPosition{0.0f, 0.0f, 0.0f};

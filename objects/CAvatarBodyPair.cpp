@@ -3,6 +3,7 @@
 #include "core/CRC32.h"
 #include "objects/CAvatarBody.h"
 #include "objects/CStaticObject.h"
+#include "objects/CWeapon.h"
 #include "objects/IAnimObjectFactory.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CScene.h"
@@ -12,6 +13,7 @@ namespace {
 constexpr uint32_t kCorpseCollisionId = 19;
 
 void SetOwnerFilter(CAvatarBody& body, int playerIndex) {
+  body.m_avatarRenderNode.m_ownerPlayerIndex = static_cast<uint32_t>(playerIndex);
   CRigidRenderNode* node = body.GetRenderNode();
   if (node == nullptr) return;
   node->m_playerFilterOn = 1;
@@ -81,6 +83,10 @@ void CAvatarBodyPair::SetAvatarTMLocalToWorld(const CMatrix& matrix) {
   CRigidRenderNode* node = body->GetRenderNode();
   if (body->m_hidden == 0 && node != nullptr && node->m_drawEnabled == 0) {
     node->m_drawEnabled = 1;
+    if (CWeapon* weapon = body->GetAvatarWeapon()) {
+      weapon->StaticObjectSetDrawEnabled(true);
+      if (CRigidRenderNode* weaponNode = weapon->GetRenderNode()) weaponNode->m_drawEnabled = 1;
+    }
     body->SetMatrix();
   }
 }
@@ -88,10 +94,10 @@ void CAvatarBodyPair::SetAvatarTMLocalToWorld(const CMatrix& matrix) {
 void CAvatarBodyPair::Respawn() {
   CAvatarBody* body = GetActiveBody();
   if (body == nullptr) return;
-  body->DetachObject("JO_csw");
-  body->DetachObject("JO_object_R");
-  if (CStaticObject* flag = body->DetachCarried("JO_lumbar2")) flag->MarkForDestruction(1);
-  body->m_weaponType = 0;
+  body->DetachObject(CAvatarBody::kCrewServedJoint);
+  body->DetachObject(CAvatarBody::kWeaponJoint);
+  if (CStaticObject* flag = body->DetachCarried(CAvatarBody::kFlagJoint)) flag->MarkForDestruction(1);
+  body->SetAvatarWeapon(nullptr);
   if (body->m_ragdoll != 0) m_active = 1 - m_active;
   m_bodies[m_active]->Respawn();
 }
@@ -102,6 +108,19 @@ void CAvatarBodyPair::SetAimTarget(const CVector3& target) {
 
 void CAvatarBodyPair::TriggerEvent(int32_t event) {
   if (CAvatarBody* body = GetActiveBody()) body->TriggerEvent(event);
+}
+
+void CAvatarBodyPair::RequestAnchor(const CVector3& position, float heading,
+                                    AnchorController::ConstraintPolicy policy, bool blend) {
+  if (CAvatarBody* body = GetActiveBody()) body->RequestAnchor(position, heading, policy, blend);
+}
+
+void CAvatarBodyPair::SetAvatarWeapon(CWeapon* weapon) {
+  if (CAvatarBody* body = GetActiveBody()) body->SetAvatarWeapon(weapon);
+}
+
+void CAvatarBodyPair::AttachFlag(unsigned int staticObjectType) {
+  if (CAvatarBody* body = GetActiveBody()) body->AttachFlag(staticObjectType);
 }
 
 void CAvatarBodyPair::SetAvatarStance(int32_t stance) {

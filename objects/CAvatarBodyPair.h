@@ -8,10 +8,12 @@
 
 #include <cstdint>
 
+#include "anim/AnchorController.h"
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 
 class CAvatarBody;
+class CWeapon;
 class IAvatarContext;
 
 class CAvatarBodyPair {
@@ -42,12 +44,15 @@ class CAvatarBodyPair {
   void Respawn();
   void SetAimTarget(const CVector3& target);
   void TriggerEvent(int32_t event);
+  void SetAvatarWeapon(CWeapon* weapon);
+  void AttachFlag(unsigned int staticObjectType);
   void SetAvatarStance(int32_t stance);
   void SetAvatarIronSights(bool on);
   void SetAvatarJumping(bool jumping);
   void SetAvatarPeekLean(float peek, float lean);
   void SetPenetrationFadeValue(float fade);
   void ActivateAnchor();
+  void RequestAnchor(const CVector3& position, float heading, AnchorController::ConstraintPolicy policy, bool blend);
   void ResetRigIsRequested();
   // The player's reaction to an explosion: the active body throws its helmet and
   // counts it lost, thrown or not.

@@ -74,7 +74,7 @@ class CCharacterObject : public CAnimObject {
   virtual bool AttachObject(int staticObjectType, const char* attachPoint, int objectAttachPoint);
   // Takes the object off the named joint, leaving it under the scene root where it
   // is; answers it (null when the slot is unknown or held nothing).
-  CStaticObject* DetachCarried(const char* attachPoint);
+  virtual CStaticObject* DetachCarried(const char* attachPoint);
   bool DetachObject(const char* attachPoint) override { return DetachCarried(attachPoint) != nullptr; }
   // The slot index carrying the name, -1 when none.
   int GetAttachPoint(const char* attachPoint) const;

@@ -19,6 +19,7 @@
 #include "game/EventReceivers.h"
 #include "game/ICheckpointable.h"
 #include "objects/CAnimObject.h"
+#include "objects/CWeapon.h"
 #include "render/CObjectFadeManager.h"
 #include "render/ISubject.h"
 
@@ -41,7 +42,7 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   enum EWeaponSlot : int { kPrimaryWeapon = 0, kGrenade = 1, kMountedGun = 2 };
   enum ETeam : int32_t { kAllied = 1, kAxis = 2 };
   // Grip ids: attach points of a carried object's own mesh.
-  static constexpr uint32_t kHandGrip = 0x4C83C769;
+  static constexpr uint32_t kHandGrip = CWeapon::kHandGrip;
   static constexpr uint32_t kThrowableGrip = 0xDC5290AF;
   // The weapon that uses the throwable grip as its muzzle (others use the weapon
   // mesh's muzzle marker).

@@ -30,6 +30,8 @@ class CWeapon : public CStaticObject {
   static constexpr int kMaxModifiers = 8;
   // The attach point of a weapon mesh's muzzle.
   static constexpr uint32_t kMuzzleMarker = 0xE6E804D5u;
+  // The attach point of a weapon mesh that a carrier's hand holds.
+  static constexpr uint32_t kHandGrip = 0x4C83C769u;
 
   enum EWeaponShootType : int32_t { kAutomatic = 0, kIdle = 1, kSingleShot = 2, kSingleShotAlt = 3 };
   enum EWeaponAimType : int32_t { kAimNone = 0, kAimIronSights = 1, kAimMountedGun = 2 };

@@ -18,6 +18,7 @@
 #include "game/flow/FrameLoop.h"
 #include "game/flow/FrameTiming.h"
 #include "game/flow/GameLoop.h"
+#include "objects/CAvatarBody.h"
 #include "objects/CAvatarBodyPair.h"
 #include "objects/CProjectileBullet.h"
 #include "objects/CSoldierObject.h"
@@ -127,6 +128,40 @@ TEST_F(DemoSoldiers, ThePlayersBodyPairIsMadeFromTheLevelsSkinAndFollowsTheAvata
   EXPECT_NEAR(chest.z, avatar->GetPosition().z + 1.3f, 1e-3f);
   pair.Release();
   EXPECT_EQ(IAnimObjectFactory::GetSingleton()->GetAvatarBodyPool().GetUsed(), 0);
+}
+
+// Taken up by the avatar, the active body runs its frame steps in the game loop: it
+// aims at the avatar's aim point, and its avatar render node (what it carries) is in
+// the scene, hidden in the owner's own view while the body lives.
+TEST_F(DemoSoldiers, ThePlayersActiveBodyAimsAndShowsWhatItCarriesToOthersThroughTheGameLoop) {
+  CAvatarBodyPair pair;
+  ASSERT_TRUE(pair.Alloc(0, 1, Id("PlayerBody")));
+  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  ASSERT_NE(avatar, nullptr);
+  ASSERT_NE(avatar->AsAvatarContext(), nullptr);
+  pair.InitSkin(avatar->AsAvatarContext(), 0);
+  pair.Respawn();
+  CAvatarBody* body = pair.GetActiveBody();
+  ASSERT_NE(body, nullptr);
+  CMatrix matrix(true);
+  matrix.SetPos(avatar->GetPosition());
+  pair.SetAvatarTMLocalToWorld(matrix);
+  pair.SetAimTarget(avatar->GetPosition() + CVector3(0.0f, 50.0f, 0.0f));
+  Gameloop_Update(&g_StaticScreen);
+
+  EXPECT_TRUE(body->GetChoreographer().IsAiming());
+  const CVector3& aim = body->GetChoreographer().GetAimPosition();
+  EXPECT_NEAR(std::sqrt(aim.x * aim.x + aim.y * aim.y + aim.z * aim.z), 100.0f, 0.5f);
+  CAvatarBody::CAvatarRenderNode& carried = body->GetAvatarRenderNode();
+  EXPECT_TRUE(CScene::g_scene.IsNodeInScene(carried));
+  EXPECT_EQ(carried.m_ownerPlayerIndex, 0u);
+  EXPECT_EQ(carried.m_hideInOwnersView, 1);
+  // Its death shows the corpse to its owner too.
+  pair.TriggerEvent(CAvatarBody::EVENT_DEATH);
+  Gameloop_Update(&g_StaticScreen);
+  EXPECT_FALSE(body->GetChoreographer().IsAiming());
+  EXPECT_EQ(carried.m_hideInOwnersView, 0);
+  pair.Release();
 }
 
 TEST_F(DemoSoldiers, PlacedSoldiersAreMadeFromTheirTriggersAndStandWherePlaced) {

@@ -196,3 +196,55 @@ TEST_F(AvatarBodyTest, AimPitchIsLimitedByStance) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each frame a living body hands its aim point, in its own space, to its
+// choreographer; a corpse aims at nothing.
+TEST_F(AvatarBodyTest, TheAimPointReachesThePoseInTheBodysOwnSpaceWhileItAims) {
+  struct Case {
+    float heading;
+    float localY;
+  };
+  for (const Case& c : {Case{0.0f, 100.0f}, Case{3.14159265358979f, -100.0f}}) {
+    body.m_position = CVector3(10.0f, 0.0f, 0.0f);
+    body.m_heading = body.m_targetHeading = c.heading;
+    body.SetAimTarget(CVector3(10.0f, 50.0f, 0.0f));
+    body.BeginUpdate(1.0f);
+    const ORVO::Anim::Pose::Choreographer& pose = body.GetChoreographer();
+    ASSERT_TRUE(pose.IsAiming()) << c.heading;
+    EXPECT_NEAR(pose.GetAimPosition().x, 0.0f, 1e-3f) << c.heading;
+    EXPECT_NEAR(pose.GetAimPosition().y, c.localY, 1e-3f) << c.heading;
+    EXPECT_NEAR(pose.GetAimPosition().z, 0.0f, 1e-3f) << c.heading;
+  }
+  body.TriggerEvent(CAvatarBody::EVENT_DEATH);
+  EXPECT_FALSE(body.GetChoreographer().IsAiming());
+}
+
+}  // namespace
+
+namespace {
+
+// A requested anchor holds the body only once it is also activated; a reset of the
+// rig request lets the avatar move it again.
+TEST_F(AvatarBodyTest, AnActiveAnchorHoldsTheBodyOnTheRig) {
+  body.m_position = CVector3(0.0f, 0.0f, 0.0f);
+  body.RequestAnchor(CVector3(3.0f, 4.0f, 0.5f), 1.0f, AnchorController::CONSTRAIN_POSITION_AND_ORIENTATION, false);
+  body.UpdateAnimation(1.0f);
+  EXPECT_NEAR(body.m_position.x, 0.0f, 1e-6f);  // requested, not active
+
+  body.ActivateAnchor();
+  body.UpdateAnimation(1.0f);
+  EXPECT_NEAR(body.m_position.x, 3.0f, 1e-3f);
+  EXPECT_NEAR(body.m_position.y, 4.0f, 1e-3f);
+  EXPECT_NEAR(body.m_position.z, 0.5f, 1e-3f);
+  EXPECT_NEAR(body.m_targetHeading, 1.0f, 2e-3f);
+  EXPECT_NEAR(body.m_heading, 1.0f, 2e-3f);
+
+  body.ResetRigIsRequested();
+  body.m_position = CVector3(0.0f, 0.0f, 0.0f);
+  body.UpdateAnimation(1.0f);
+  EXPECT_NEAR(body.m_position.x, 0.0f, 1e-6f);
+}
+
+}  // namespace
