@@ -118,6 +118,7 @@ TileWorkers::Batch& TileWorkers::OpenBatch() {
   batch.count = 0;
   batch.assembled.store(false, std::memory_order_relaxed);
   batch.hasReference = false;
+  batch.job = nullptr;
   m_open = &batch;
   return batch;
 }
@@ -248,6 +249,14 @@ void TileWorkers::Finish() {
   for (Batch& batch : m_batches) batch.states.clear();
 }
 
+void TileWorkers::RunOnAll(const EfbCopy::PartJob& job) {
+  Publish();
+  // A batch without triangles or primitives that carries the job: it goes through
+  // the workers in order like any other, and Finish waits for every worker's part.
+  OpenBatch().job = &job;
+  Finish();
+}
+
 void TileWorkers::Run(uint32_t worker) {
   FragmentShader shader;
   TriangleSetup setup;
@@ -266,7 +275,11 @@ void TileWorkers::Run(uint32_t worker) {
       Pause();
       if (++waits % kSpinChecks == 0) std::this_thread::yield();
     }
-    DrawBatch(worker, batch, shader, setup);
+    if (batch.job != nullptr) {
+      (*batch.job)(worker, Count());
+    } else {
+      DrawBatch(worker, batch, shader, setup);
+    }
     ++next;
     {
       std::lock_guard<std::mutex> lock(m_lock);

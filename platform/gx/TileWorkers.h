@@ -16,7 +16,7 @@
 //
 // Threads: Add, AddPrimitive, Publish and Finish are for one thread (the command
 // processor's); the workers are host threads that only ever wait on this pool's own
-// lock, and are idle whenever Finish has returned. The destructor finishes and joins
+// lock, and are idle whenever Finish has returned. RunOnAll is for the adding thread too. The destructor finishes and joins
 // them.
 
 #include <atomic>
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/gx/CommandProcessor.h"
+#include "platform/gx/EfbCopy.h"
 #include "platform/gx/FragmentPipeline.h"
 #include "platform/gx/Geometry.h"
 #include "platform/gx/Rasteriser.h"
@@ -64,6 +65,9 @@ class TileWorkers {
   void Publish();
   // Publishes, then waits until the workers have drawn everything.
   void Finish();
+  // Finishes, then runs job(worker, Count()) on every worker and waits for all: work
+  // split in one part a worker, such as a copy's lines.
+  void RunOnAll(const EfbCopy::PartJob& job);
   // Whether anything added may still be waiting to be drawn.
   bool Pending() const { return m_open != nullptr || m_published != m_finished; }
   // Finishes, then gives the last reference triangle for co-planar mode recorded by
@@ -116,6 +120,8 @@ class TileWorkers {
     // The last reference triangle the primitives recorded, if any.
     bool hasReference = false;
     ReferenceTriangle reference;
+    // Set for a batch that is a job every worker runs its part of instead of drawing.
+    const EfbCopy::PartJob* job = nullptr;
   };
   // Batches are published when full (or on Finish), so that the workers wake once
   // for many triangles, whatever the settings they are drawn with. Enough of them are
