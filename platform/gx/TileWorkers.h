@@ -113,6 +113,10 @@ class TileWorkers {
     uint32_t vertexCount = 0;
     std::vector<Primitive> primitives;
     std::vector<Triangle> triangles;
+    // Per triangle, bit w set when worker w owns a tile under its pixels (every bit
+    // with more than 64 workers): the others pass it by on one test, kept apart from
+    // the triangles so that passing by reads little memory.
+    std::vector<uint64_t> owners;
     uint32_t count = 0;
     // Set by the worker that assembled the primitives, with release: the triangles are
     // complete.
@@ -133,8 +137,8 @@ class TileWorkers {
   // The batch being filled, opening the next free one when there is none.
   Batch& OpenBatch();
   uint32_t StateIndex(Batch& batch, const std::shared_ptr<const FragmentState>& state);
-  static void Append(Batch& batch, const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
-                     const RasterParams& params, uint32_t state);
+  static void Append(Batch& batch, uint32_t workers, const WindowVertex& a, const WindowVertex& b,
+                     const WindowVertex& c, const RasterParams& params, uint32_t state);
   // Assembles the oldest published batch no worker has taken yet; false when there is
   // none.
   bool AssembleNext(Assembly& assembly);
