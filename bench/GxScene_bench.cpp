@@ -290,8 +290,11 @@ double RunFrames(benchmark::State& state, uint32_t threads) {
   GXDrawDone();
   pipeline->ResetTimes();
   const auto start = std::chrono::steady_clock::now();
+  double writeSeconds = 0.0;  // the writer's part of each frame, on this thread
   for (auto _ : state) {
+    const auto writeStart = std::chrono::steady_clock::now();
     WriteFrame(strips);
+    writeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - writeStart).count();
     GXDrawDone();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -299,6 +302,7 @@ double RunFrames(benchmark::State& state, uint32_t threads) {
   const double frames = static_cast<double>(state.iterations());
   state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
   state.counters["threads"] = pipeline->Threads();
+  state.counters["write_ms"] = writeSeconds * 1000.0 / frames;
   state.counters["settings_ms"] = static_cast<double>(times.settingsNs) / 1e6 / frames;
   state.counters["vertices_ms"] = static_cast<double>(times.verticesNs) / 1e6 / frames;
   state.counters["draw_ms"] = static_cast<double>(times.drawNs) / 1e6 / frames;

@@ -332,8 +332,8 @@ bool EfbCopy::PassThroughFilter() const {
   return m_taps[0] + m_taps[1] == 0 && m_taps[5] + m_taps[6] == 0 && m_taps[2] + m_taps[3] + m_taps[4] == 64;
 }
 
-bool EfbCopy::SameFilteredRows(const Rect& source, uint32_t first, uint32_t count, uint32_t rowA,
-                               uint32_t rowB) {
+bool EfbCopy::SameFilteredRows(const Rect& source, uint32_t first, uint32_t count, uint32_t rowA, uint32_t rowB,
+                               RowMatches& rowMatchesAbove) const {
   const auto same = [&](uint32_t a, uint32_t b) {
     if (a == b) return true;
     if (a >= EmbeddedFrameBuffer::kHeight || b >= EmbeddedFrameBuffer::kHeight ||
@@ -344,7 +344,7 @@ bool EfbCopy::SameFilteredRows(const Rect& source, uint32_t first, uint32_t coun
     };
     if (a + 1 != b && b + 1 != a) return compare();
     // Neighbouring rows are asked about by up to three lines in turn: compared once.
-    int8_t& known = m_rowMatchesAbove[std::max(a, b)];
+    int8_t& known = rowMatchesAbove[std::max(a, b)];
     if (known < 0) known = compare() ? 1 : 0;
     return known == 1;
   };
@@ -426,8 +426,48 @@ void EfbCopy::FilteredGammaRow(const Rect& source, uint32_t first, uint32_t coun
   }
 }
 
+void EfbCopy::RunParts(const PartJob& job) const {
+  if (m_runParts) {
+    m_runParts(job);
+  } else {
+    job(0, 1);
+  }
+}
+
 void EfbCopy::ClearSource(const Rect& source) {
-  m_buffer.ClearRect(source.left, source.top, source.width, source.height, m_clearColor, m_clearDepth);
+  // Each part clears its own band of rows.
+  RunParts([&](uint32_t part, uint32_t parts) {
+    const uint32_t first = source.height * part / parts, end = source.height * (part + 1) / parts;
+    if (first < end)
+      m_buffer.ClearRect(source.left, source.top + first, source.width, end - first, m_clearColor, m_clearDepth);
+  });
+}
+
+void EfbCopy::CopyDisplayLines(uint8_t* out, uint32_t columns, uint32_t firstLine, uint32_t endLine) const {
+  const Rect source = m_displaySource;
+  const uint32_t stride = uint32_t{m_displayWidth} * 2;
+  // One line of filtered colours at a time: the source columns the pairs read (an
+  // odd source width repeats its last column into the final pair).
+  const uint32_t sourceColumns = std::min<uint32_t>(columns, source.width);
+  std::vector<Color8> line(columns);
+  RowMatches rowMatchesAbove;
+  std::fill(std::begin(rowMatchesAbove), std::end(rowMatchesAbove), int8_t{-1});
+  for (uint32_t l = firstLine; l < endLine; ++l) {
+    const uint32_t row = source.top + (l * m_yScaleStep >> 8);
+    uint8_t* outLine = out + size_t{l} * stride;
+    // A line whose source rows hold the colours the previous line's held is that
+    // line again: flat areas and empty frames cost a row compare, not a filter and
+    // conversion. A part's first line is always converted (the line before is
+    // another part's).
+    const uint32_t previousRow = l == 0 ? 0 : source.top + ((l - 1) * m_yScaleStep >> 8);
+    if (l > firstLine && SameFilteredRows(source, source.left, sourceColumns, row, previousRow, rowMatchesAbove)) {
+      std::memcpy(outLine, outLine - stride, size_t{columns} * 2);
+      continue;
+    }
+    FilteredGammaRow(source, source.left, sourceColumns, row, line.data());
+    for (uint32_t x = sourceColumns; x < columns; ++x) line[x] = line[sourceColumns - 1];
+    LineToYCbCr(line.data(), columns, outLine);
+  }
 }
 
 bool EfbCopy::CopyDisplay(uint32_t address, bool clear) {
@@ -438,27 +478,9 @@ bool EfbCopy::CopyDisplay(uint32_t address, bool clear) {
   const bool ok = source.width != 0 && source.height != 0 && CheckDestination("display", address, bytes);
   if (ok) {
     uint8_t* out = ToHost<uint8_t>(address);
-    const uint32_t stride = uint32_t{m_displayWidth} * 2;
-    // One line of filtered colours at a time: the source columns the pairs read (an
-    // odd source width repeats its last column into the final pair).
-    const uint32_t sourceColumns = std::min<uint32_t>(columns, source.width);
-    std::vector<Color8> line(columns);
-    std::fill(std::begin(m_rowMatchesAbove), std::end(m_rowMatchesAbove), int8_t{-1});
-    for (uint32_t l = 0; l < lines; ++l) {
-      const uint32_t row = source.top + (l * m_yScaleStep >> 8);
-      uint8_t* outLine = out + size_t{l} * stride;
-      // A line whose source rows hold the colours the previous line's held is that
-      // line again: flat areas and empty frames cost a row compare, not a filter and
-      // conversion.
-      const uint32_t previousRow = l == 0 ? 0 : source.top + ((l - 1) * m_yScaleStep >> 8);
-      if (l > 0 && SameFilteredRows(source, source.left, sourceColumns, row, previousRow)) {
-        std::memcpy(outLine, outLine - stride, size_t{columns} * 2);
-        continue;
-      }
-      FilteredGammaRow(source, source.left, sourceColumns, row, line.data());
-      for (uint32_t x = sourceColumns; x < columns; ++x) line[x] = line[sourceColumns - 1];
-      LineToYCbCr(line.data(), columns, outLine);
-    }
+    RunParts([&](uint32_t part, uint32_t parts) {
+      CopyDisplayLines(out, columns, lines * part / parts, lines * (part + 1) / parts);
+    });
   } else if (source.width == 0 || source.height == 0) {
     ReportRefusal("display", address, bytes, kNothingToCopy);
   }

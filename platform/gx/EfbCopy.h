@@ -9,9 +9,12 @@
 // here.
 //
 // Threads: an EfbCopy belongs to the GPU's thread, like the buffer it reads; nothing
-// in it is locked. Refusal reports may come from any thread.
+// in it is locked. Refusal reports may come from any thread. With a part runner, the
+// display copy's lines and a copy's clear are spread over the runner's threads, each
+// part its own lines or rows, with the same bytes as one thread.
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/gx/Color8.h"
 #include "platform/gx/EmbeddedFrameBuffer.h"
@@ -89,6 +92,13 @@ class EfbCopy {
 
   explicit EfbCopy(EmbeddedFrameBuffer& buffer) : m_buffer(buffer) {}
 
+  // Work split in `parts` parts: job(part, parts) for each part.
+  using PartJob = std::function<void(uint32_t part, uint32_t parts)>;
+  // Runs a job's parts (on any threads, each once) and returns when all are done.
+  using PartRunner = std::function<void(const PartJob& job)>;
+  // The runner the copies use (empty: every job in one part on this thread).
+  void SetPartRunner(PartRunner runner) { m_runParts = std::move(runner); }
+
   // What a clearing copy writes into the copied rectangle.
   void SetCopyClear(Color8 color, uint32_t depth);
   // The sample pattern is kept for the GX state; Kestrel draws single-sampled.
@@ -133,11 +143,19 @@ class EfbCopy {
   };
   static FilterRows FilterRowsOf(const Rect& source, uint32_t sourceRow);
   bool PassThroughFilter() const;
+  // Whether each row's colours, over the copied columns, are those of the row above
+  // (1), are not (0) or have not been compared (-1): kept for one part of one display
+  // copy.
+  using RowMatches = int8_t[EmbeddedFrameBuffer::kHeight];
   // True when FilteredGammaRow gives the same colours for the two source rows because
-  // every row it reads for one holds what the matching row for the other holds. Only
-  // within one display copy (neighbouring rows' answers are kept for its length).
-  bool SameFilteredRows(const Rect& source, uint32_t first, uint32_t count, uint32_t rowA, uint32_t rowB);
+  // every row it reads for one holds what the matching row for the other holds.
+  bool SameFilteredRows(const Rect& source, uint32_t first, uint32_t count, uint32_t rowA, uint32_t rowB,
+                        RowMatches& rowMatchesAbove) const;
+  // Display copy lines [firstLine, endLine) of `columns` pixel pairs into `out` (the
+  // copy's first line).
+  void CopyDisplayLines(uint8_t* out, uint32_t columns, uint32_t firstLine, uint32_t endLine) const;
   void ClearSource(const Rect& source);
+  void RunParts(const PartJob& job) const;
 
   EmbeddedFrameBuffer& m_buffer;
   Color8 m_clearColor{0, 0, 0, 0};
@@ -146,9 +164,7 @@ class EfbCopy {
   bool m_antiAliased = false;
   uint8_t m_samplePattern[12][2] = {};
 
-  // During a display copy: whether each row's colours, over the copied columns, are
-  // those of the row above (1), are not (0) or have not been compared (-1).
-  int8_t m_rowMatchesAbove[EmbeddedFrameBuffer::kHeight] = {};
+  PartRunner m_runParts;
 
   Rect m_displaySource;
   uint16_t m_displayWidth = 0;

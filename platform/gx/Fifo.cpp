@@ -45,6 +45,17 @@ void WriteTarget(GatherTarget& target, const uint8_t* bytes, uint32_t count) {
   if (n < count) target.overflowed = true;
 }
 
+// A long stream is published a piece at a time, so that the command processor works
+// on it while the CPU writes the rest. Only this thread writes `published`.
+inline void PublishLongStream(FifoRing& r) {
+  if (r.written - r.published >= kPublishStep) {
+    const bool enabled = OSDisableInterrupts();
+    r.published = r.written;
+    CommandProcessorWake();
+    OSRestoreInterrupts(enabled);
+  }
+}
+
 void WriteRing(const uint8_t* bytes, uint32_t count) {
   FifoRing& r = g_ring;
   if (r.base == nullptr) {
@@ -82,14 +93,21 @@ void WriteRing(const uint8_t* bytes, uint32_t count) {
     bytes += n;
     count -= n;
   }
-  // A long stream is published a piece at a time, so that the command processor works
-  // on it while the CPU writes the rest. Only this thread writes `published`.
-  if (r.written - r.published >= kPublishStep) {
-    const bool enabled = OSDisableInterrupts();
-    r.published = r.written;
-    CommandProcessorWake();
-    OSRestoreInterrupts(enabled);
-  }
+  PublishLongStream(r);
+}
+
+// The usual GXWrite call: `N` bytes into the ring with room already known and no
+// wrap, stored in place; anything else takes FifoWrite's general path.
+template <uint32_t N>
+inline void WriteSmall(const uint8_t* bytes) {
+  FifoRing& r = g_ring;
+  if (g_redirected || g_buildingList || g_knownSpace < N || r.size - r.writeOffset < N) return FifoWrite(bytes, N);
+  std::memcpy(r.base + r.writeOffset, bytes, N);
+  r.written += N;
+  r.writeOffset += N;
+  if (r.writeOffset == r.size) r.writeOffset = 0;
+  g_knownSpace -= N;
+  PublishLongStream(r);
 }
 
 }  // namespace
@@ -148,16 +166,16 @@ using namespace kestrel::gx;
 
 // ---- The write-gather pipe ---------------------------------------------------------
 
-void GXWriteU8(uint8_t value) { FifoWrite(&value, 1); }
+void GXWriteU8(uint8_t value) { WriteSmall<1>(&value); }
 void GXWriteU16(uint16_t value) {
   uint8_t b[2];
   kestrel::StoreBE16(b, value);
-  FifoWrite(b, 2);
+  WriteSmall<2>(b);
 }
 void GXWriteU32(uint32_t value) {
   uint8_t b[4];
   kestrel::StoreBE32(b, value);
-  FifoWrite(b, 4);
+  WriteSmall<4>(b);
 }
 void GXWriteF32(float value) {
   uint32_t u;

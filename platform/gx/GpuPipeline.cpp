@@ -137,7 +137,11 @@ GpuPipeline::GpuPipeline(EmbeddedFrameBuffer& buffer, uint32_t threads)
     : m_buffer(buffer), m_copy(buffer), m_pixelEngine(buffer), m_emptyMap(std::make_shared<TextureMap>()),
       m_rasteriser(m_shader), m_assembler(m_rasteriser) {
   for (auto& map : m_maps) map = m_emptyMap;
-  if (threads > 1) m_workers = std::make_unique<TileWorkers>(threads);
+  if (threads > 1) {
+    m_workers = std::make_unique<TileWorkers>(threads);
+    // The copies spread their lines and clears over the workers (idle by then).
+    m_copy.SetPartRunner([this](const EfbCopy::PartJob& job) { m_workers->RunOnAll(job); });
+  }
   m_rasteriser.SetTriangleSink(this);
 }
 

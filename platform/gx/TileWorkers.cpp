@@ -61,7 +61,8 @@ uint64_t TileWorkers::OldestUnfinished() const {
 // mode off) hands the triangles to the batch being assembled.
 class TileWorkers::Assembly final : public TriangleSink {
  public:
-  explicit Assembly(FragmentSink& unused) : m_rasteriser(unused), m_assembler(m_rasteriser) {
+  Assembly(FragmentSink& unused, uint32_t workers)
+      : m_rasteriser(unused), m_assembler(m_rasteriser), m_workers(workers) {
     m_rasteriser.SetTriangleSink(this);
   }
 
@@ -88,7 +89,7 @@ class TileWorkers::Assembly final : public TriangleSink {
  private:
   void Triangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
                 const RasterParams& params) override {
-    Append(*m_batch, a, b, c, params, m_state);
+    Append(*m_batch, m_workers, a, b, c, params, m_state);
   }
 
   Rasteriser m_rasteriser;
@@ -97,6 +98,7 @@ class TileWorkers::Assembly final : public TriangleSink {
   std::vector<ClipVertex> m_clip;
   Batch* m_batch = nullptr;
   uint32_t m_state = 0;
+  uint32_t m_workers;
 };
 
 TileWorkers::Batch& TileWorkers::OpenBatch() {
@@ -118,6 +120,7 @@ TileWorkers::Batch& TileWorkers::OpenBatch() {
   batch.count = 0;
   batch.assembled.store(false, std::memory_order_relaxed);
   batch.hasReference = false;
+  batch.job = nullptr;
   m_open = &batch;
   return batch;
 }
@@ -127,15 +130,35 @@ uint32_t TileWorkers::StateIndex(Batch& batch, const std::shared_ptr<const Fragm
   return static_cast<uint32_t>(batch.states.size() - 1);
 }
 
-void TileWorkers::Append(Batch& batch, const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
-                         const RasterParams& params, uint32_t state) {
+namespace {
+
+// The workers owning a tile under pixels [x0, x1] x [y0, y1], as bits (tile (tx, ty)
+// belongs to worker (tx + ty) mod workers).
+uint64_t TileOwners(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t workers) {
+  const auto count = static_cast<int32_t>(workers);
+  const int32_t tx0 = x0 / kTileSide, tx1 = x1 / kTileSide, ty0 = y0 / kTileSide, ty1 = y1 / kTileSide;
+  if (workers > 64 || tx1 - tx0 + 1 >= count) return ~uint64_t{0};
+  uint64_t owners = 0;
+  // Each row of tiles moves the owners on by one: after `count` rows they repeat.
+  for (int32_t ty = ty0; ty <= ty1 && ty - ty0 < count; ++ty)
+    for (int32_t tx = tx0; tx <= tx1; ++tx) owners |= uint64_t{1} << (((tx + ty) % count + count) % count);
+  return owners;
+}
+
+}  // namespace
+
+void TileWorkers::Append(Batch& batch, uint32_t workers, const WindowVertex& a, const WindowVertex& b,
+                         const WindowVertex& c, const RasterParams& params, uint32_t state) {
   // The pixels the triangle may cover, as its set-up will give them: a triangle
   // without any is dropped here, and only a worker owning a tile under them sets it up.
   const PixelBox box = WindowPixelBox(a, b, c);
   const int32_t x0 = std::max(params.bounds.x0, box.minX), x1 = std::min(params.bounds.x1, box.maxX);
   const int32_t y0 = std::max(params.bounds.y0, box.minY), y1 = std::min(params.bounds.y1, box.maxY);
   if (x0 > x1 || y0 > y1) return;
-  if (batch.triangles.size() == batch.count) batch.triangles.emplace_back();
+  if (batch.triangles.size() == batch.count) {
+    batch.triangles.emplace_back();
+    batch.owners.emplace_back();
+  }
   Triangle& t = batch.triangles[batch.count++];
   const WindowVertex* corners[3] = {&a, &b, &c};
   const uint32_t attributes = std::min(params.attributeCount, kVertexAttributes);
@@ -147,13 +170,14 @@ void TileWorkers::Append(Batch& batch, const WindowVertex& a, const WindowVertex
   t.params = params;
   t.state = state;
   t.x0 = x0, t.y0 = y0, t.x1 = x1, t.y1 = y1;
+  batch.owners[batch.count - 1] = TileOwners(x0, y0, x1, y1, workers);
 }
 
 void TileWorkers::Add(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, const RasterParams& params,
                       const std::shared_ptr<const FragmentState>& state) {
   if (m_open != nullptr && (m_open->count >= kBatchTriangles || !m_open->primitives.empty())) Publish();
   Batch& batch = OpenBatch();
-  Append(batch, a, b, c, params, StateIndex(batch, state));
+  Append(batch, static_cast<uint32_t>(m_done.size()), a, b, c, params, StateIndex(batch, state));
 }
 
 namespace {
@@ -248,10 +272,18 @@ void TileWorkers::Finish() {
   for (Batch& batch : m_batches) batch.states.clear();
 }
 
+void TileWorkers::RunOnAll(const EfbCopy::PartJob& job) {
+  Publish();
+  // A batch without triangles or primitives that carries the job: it goes through
+  // the workers in order like any other, and Finish waits for every worker's part.
+  OpenBatch().job = &job;
+  Finish();
+}
+
 void TileWorkers::Run(uint32_t worker) {
   FragmentShader shader;
   TriangleSetup setup;
-  Assembly assembly(shader);
+  Assembly assembly(shader, static_cast<uint32_t>(m_done.size()));
   uint64_t next = 0;
   for (;;) {
     if (!SpinUntil([&] { return m_publishedNow.load(std::memory_order_acquire) > next; })) {
@@ -266,7 +298,11 @@ void TileWorkers::Run(uint32_t worker) {
       Pause();
       if (++waits % kSpinChecks == 0) std::this_thread::yield();
     }
-    DrawBatch(worker, batch, shader, setup);
+    if (batch.job != nullptr) {
+      (*batch.job)(worker, Count());
+    } else {
+      DrawBatch(worker, batch, shader, setup);
+    }
     ++next;
     {
       std::lock_guard<std::mutex> lock(m_lock);
@@ -280,6 +316,7 @@ void TileWorkers::Run(uint32_t worker) {
 void TileWorkers::DrawBatch(uint32_t worker, const Batch& batch, FragmentShader& shader, TriangleSetup& setup) const {
   const auto count = static_cast<int32_t>(m_threads.size());
   for (uint32_t i = 0; i < batch.count; ++i) {
+    if (worker < 64 && (batch.owners[i] >> worker & 1) == 0) continue;
     const Triangle& t = batch.triangles[i];
     const int32_t x0 = t.x0, x1 = t.x1, y0 = t.y0, y1 = t.y1;
     bool setUp = false;

@@ -16,7 +16,7 @@
 //
 // Threads: Add, AddPrimitive, Publish and Finish are for one thread (the command
 // processor's); the workers are host threads that only ever wait on this pool's own
-// lock, and are idle whenever Finish has returned. The destructor finishes and joins
+// lock, and are idle whenever Finish has returned. RunOnAll is for the adding thread too. The destructor finishes and joins
 // them.
 
 #include <atomic>
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/gx/CommandProcessor.h"
+#include "platform/gx/EfbCopy.h"
 #include "platform/gx/FragmentPipeline.h"
 #include "platform/gx/Geometry.h"
 #include "platform/gx/Rasteriser.h"
@@ -64,6 +65,9 @@ class TileWorkers {
   void Publish();
   // Publishes, then waits until the workers have drawn everything.
   void Finish();
+  // Finishes, then runs job(worker, Count()) on every worker and waits for all: work
+  // split in one part a worker, such as a copy's lines.
+  void RunOnAll(const EfbCopy::PartJob& job);
   // Whether anything added may still be waiting to be drawn.
   bool Pending() const { return m_open != nullptr || m_published != m_finished; }
   // Finishes, then gives the last reference triangle for co-planar mode recorded by
@@ -109,6 +113,10 @@ class TileWorkers {
     uint32_t vertexCount = 0;
     std::vector<Primitive> primitives;
     std::vector<Triangle> triangles;
+    // Per triangle, bit w set when worker w owns a tile under its pixels (every bit
+    // with more than 64 workers): the others pass it by on one test, kept apart from
+    // the triangles so that passing by reads little memory.
+    std::vector<uint64_t> owners;
     uint32_t count = 0;
     // Set by the worker that assembled the primitives, with release: the triangles are
     // complete.
@@ -116,6 +124,8 @@ class TileWorkers {
     // The last reference triangle the primitives recorded, if any.
     bool hasReference = false;
     ReferenceTriangle reference;
+    // Set for a batch that is a job every worker runs its part of instead of drawing.
+    const EfbCopy::PartJob* job = nullptr;
   };
   // Batches are published when full (or on Finish), so that the workers wake once
   // for many triangles, whatever the settings they are drawn with. Enough of them are
@@ -127,8 +137,8 @@ class TileWorkers {
   // The batch being filled, opening the next free one when there is none.
   Batch& OpenBatch();
   uint32_t StateIndex(Batch& batch, const std::shared_ptr<const FragmentState>& state);
-  static void Append(Batch& batch, const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
-                     const RasterParams& params, uint32_t state);
+  static void Append(Batch& batch, uint32_t workers, const WindowVertex& a, const WindowVertex& b,
+                     const WindowVertex& c, const RasterParams& params, uint32_t state);
   // Assembles the oldest published batch no worker has taken yet; false when there is
   // none.
   bool AssembleNext(Assembly& assembly);

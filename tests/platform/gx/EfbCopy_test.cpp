@@ -333,3 +333,55 @@ TEST(EfbCopyLines, FilteredDisplayCopyMatchesTheTapFormula) {
     }
   }
 }
+
+TEST(EfbCopy, CopySpreadOverPartsWritesTheSameBytes) {
+  // Rows repeat in runs, so part boundaries fall inside and between runs of equal
+  // lines; the parts run in reverse order, as other threads may run them.
+  constexpr uint32_t kLeft = 5, kTop = 3, kWide = 30, kHigh = 41;
+  uint32_t seed = 9;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  const auto fill = [&](EmbeddedFrameBuffer& efb) {
+    seed = 9;
+    efb.Clear(kRed, 0x1234);
+    std::vector<Color8> row(kWide);
+    for (uint32_t y = kTop; y < kTop + kHigh; ++y) {
+      if (y % 7 < 2) std::generate(row.begin(), row.end(), [&] { return Color8{next(), next(), next(), 255}; });
+      for (uint32_t x = kLeft; x < kLeft + kWide; ++x) efb.WriteColor(x, y, row[x - kLeft]);
+    }
+  };
+  struct Case {
+    uint32_t parts;
+    uint16_t xfbHeight;
+    bool passThrough;
+  } cases[] = {{2, kHigh, false}, {3, kHigh, true}, {5, 48, false}, {8, 48, true}, {8, 30, false}, {64, kHigh, false}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes[2];
+    std::vector<Color8> cleared[2];
+    for (int spread = 0; spread < 2; ++spread) {
+      auto efb = std::make_unique<EmbeddedFrameBuffer>();
+      fill(*efb);
+      EfbCopy copy(*efb);
+      if (spread == 1) {
+        copy.SetPartRunner([&c](const EfbCopy::PartJob& job) {
+          for (uint32_t part = c.parts; part-- > 0;) job(part, c.parts);
+        });
+      }
+      if (c.passThrough) copy.SetCopyFilter(false, nullptr, true, kPassThroughCopyFilter);
+      copy.SetCopyClear({10, 20, 30, 40}, 0xABCDEF);
+      copy.SetDisplayCopySource(kLeft, kTop, kWide, kHigh);
+      copy.SetDisplayCopyDestination(kWide, c.xfbHeight);
+      copy.SetDisplayCopyYScale(GetYScaleFactor(kHigh, c.xfbHeight));
+      uint8_t* xfb = Scratch();
+      std::memset(xfb, 0xEE, size_t{kWide} * 2 * 64);
+      ASSERT_TRUE(copy.CopyDisplay(Address(xfb), true));
+      bytes[spread].assign(xfb, xfb + size_t{kWide} * 2 * 64);
+      for (uint32_t y = 0; y < kTop + kHigh + 2; ++y)
+        for (uint32_t x = 0; x < kLeft + kWide + 2; ++x) cleared[spread].push_back(efb->ReadColor(x, y));
+    }
+    EXPECT_TRUE(bytes[0] == bytes[1]) << c.parts << " parts, " << c.xfbHeight << " lines";
+    EXPECT_TRUE(cleared[0] == cleared[1]) << c.parts << " parts";
+  }
+}
