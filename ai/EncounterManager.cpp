@@ -7,6 +7,11 @@ int EncounterManager::s_soundNotices = 0;
 EncounterManager::SoundNotice EncounterManager::s_lastSound;
 int EncounterManager::s_grenadeNotices = 0;
 float EncounterManager::s_lastGrenadeDistanceSquared = 0.0f;
+int EncounterManager::s_soldiersDamaged = 0;
+int32_t EncounterManager::s_lastDamagedTeam = 0;
+int32_t EncounterManager::s_lastDamageDirection = 0;
+int EncounterManager::s_niceShots = 0;
+int EncounterManager::s_enemiesKilled = 0;
 
 void EncounterManager::AISoundEventNotify(SceneNode* node, const CVector3& position, float radius, bool flag) {
   ++s_soundNotices;
@@ -18,12 +23,27 @@ void EncounterManager::RegisterPlayerGrenadeInVicinity(float distanceSquared) {
   s_lastGrenadeDistanceSquared = distanceSquared;
 }
 
+void EncounterManager::RegisterSoldierDamaged(int32_t team, const DamageEvent&, int32_t hitDirection) {
+  ++s_soldiersDamaged;
+  s_lastDamagedTeam = team;
+  s_lastDamageDirection = hitDirection;
+}
+
+void EncounterManager::RegisterPlayerNiceShot() { ++s_niceShots; }
+
+void EncounterManager::RegisterPlayerKilledEnemy() { ++s_enemiesKilled; }
+
 void EncounterManager::Reset() {
   m_encounterFlags = 0;
   s_soundNotices = 0;
   s_lastSound = SoundNotice{};
   s_grenadeNotices = 0;
   s_lastGrenadeDistanceSquared = 0.0f;
+  s_soldiersDamaged = 0;
+  s_lastDamagedTeam = 0;
+  s_lastDamageDirection = 0;
+  s_niceShots = 0;
+  s_enemiesKilled = 0;
 }
 
 }  // namespace AI

@@ -1,13 +1,14 @@
 #pragma once
 // The encounter director's bookkeeping that the world's objects feed: sounds the AI
-// soldiers may hear, and player grenades lying near the player. The level has no
-// encounter director to act on them, so each notice is kept as the last of its kind
-// and counted. Main thread.
+// soldiers may hear, player grenades lying near the player, soldiers hurt, and the
+// player's nice shots and kills. The level has no encounter director to act on them,
+// so each notice is kept as the last of its kind and counted. Main thread.
 
 #include <cstdint>
 
 #include "core/CVector3.h"
 
+class DamageEvent;
 class SceneNode;
 
 namespace AI {
@@ -24,6 +25,14 @@ class EncounterManager {
   // A player grenade lies at the squared horizontal distance from the player.
   static void RegisterPlayerGrenadeInVicinity(float distanceSquared);
 
+  // A soldier of the team (1 Allied, 2 Axis) took the damage event, struck from the
+  // direction (the event's hit direction).
+  static void RegisterSoldierDamaged(int32_t team, const DamageEvent& event, int32_t hitDirection);
+  // The player hit an enemy in the head or killed one from afar.
+  static void RegisterPlayerNiceShot();
+  // The player killed an enemy close by, not by a head shot.
+  static void RegisterPlayerKilledEnemy();
+
   struct SoundNotice {
     const SceneNode* node = nullptr;
     CVector3 position{0.0f, 0.0f, 0.0f};
@@ -34,6 +43,11 @@ class EncounterManager {
   static const SoundNotice& GetLastSoundNotice() { return s_lastSound; }
   static int GetNumGrenadeNotices() { return s_grenadeNotices; }
   static float GetLastGrenadeDistanceSquared() { return s_lastGrenadeDistanceSquared; }
+  static int GetNumSoldiersDamaged() { return s_soldiersDamaged; }
+  static int32_t GetLastDamagedTeam() { return s_lastDamagedTeam; }
+  static int32_t GetLastDamageDirection() { return s_lastDamageDirection; }
+  static int GetNumNiceShots() { return s_niceShots; }
+  static int GetNumEnemiesKilled() { return s_enemiesKilled; }
   // A new level: no flags, no notices.
   static void Reset();
 
@@ -42,6 +56,11 @@ class EncounterManager {
   static SoundNotice s_lastSound;
   static int s_grenadeNotices;
   static float s_lastGrenadeDistanceSquared;
+  static int s_soldiersDamaged;
+  static int32_t s_lastDamagedTeam;
+  static int32_t s_lastDamageDirection;
+  static int s_niceShots;
+  static int s_enemiesKilled;
 };
 
 }  // namespace AI

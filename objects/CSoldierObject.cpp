@@ -4,6 +4,7 @@
 
 #include "ai/DamageEvent.h"
 #include "ai/DialogueManager.h"
+#include "ai/EncounterManager.h"
 #include "audio/GameSoundEvents.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
@@ -415,7 +416,12 @@ void CSoldierObject::HideNPCBillboardMesh() {
 
 bool CSoldierObject::HandleEventOrMessage(IEvent& event) {
   switch (event.GetUID()) {
-    case DamageEvent::kUID:
+    case DamageEvent::kUID: {
+      const DamageEvent& damage = static_cast<DamageEvent&>(event);
+      AI::EncounterManager::RegisterSoldierDamaged(GetTeam(), damage, damage.GetHitDirection());
+      m_agent.GetHealthController().HandleEvent(event, m_agent);
+      return true;
+    }
     case AI::HealEvent::kUID:
       m_agent.GetHealthController().HandleEvent(event, m_agent);
       return true;
@@ -618,9 +624,16 @@ void CSoldierObject::HandleBulletCollision(CBullet& bullet, const CCollision& co
     const int player = shooterPlayer->GetPlayerIndex();
     g_GameSettings.NotifyStatAndRally(player, kStatHits, GetLocationEffect(location).statSubCategory,
                                       event.GetHitCount());
+    if (headHit) AI::EncounterManager::RegisterPlayerNiceShot();
     if (health <= 0.0f) {
       g_GameSettings.NotifyStatAndRally(player, kStatKills, GameplayStatManager::MatchWeaponCRCToEnum(event.GetWeapon()),
                                         1);
+      const CVector3 apart = GetPosition() - shooterPlayer->GetPosition();
+      if (apart.Dot(apart) > kNiceShotDistanceSquared) {
+        AI::EncounterManager::RegisterPlayerNiceShot();
+      } else if (!headHit) {
+        AI::EncounterManager::RegisterPlayerKilledEnemy();
+      }
     }
   }
   const SClsnContact* contact = collision.GetContact(0);
