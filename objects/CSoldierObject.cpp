@@ -60,6 +60,7 @@ constexpr const char* kHelmetJoint = "JO_helmet";
 constexpr const char* kLeftEyelidJoint = "JO_eyeLid_L";
 constexpr const char* kRightEyelidJoint = "JO_eyeLid_R";
 constexpr const char* kPropJoint = "JO_prop";
+constexpr const char* kParachutePart = "parachuteShape";  // the pack on the body mesh
 // Everything a soldier can hold, in the order RemoveAndDestroyWeapons empties it.
 constexpr const char* kCarryPoints[] = {"lt_hand", "rt_hand", "JO_prop", "JO_gun", "JO_object_R", "JO_object_L", "JO_csw"};
 
@@ -409,6 +410,16 @@ void CSoldierObject::DrawNPCBillboard(CDrawContext& drawContext) {
 
 void CSoldierObject::HideNPCBillboardMesh() {
   if (CStaticObject* billboard = m_billboard.Get()) billboard->StaticObjectSetDrawEnabled(false);
+}
+
+void CSoldierObject::PreMeshDraw(ORVO::Anim::Pose::Mesh&) {
+  if (!m_hideParachutePack || m_pBodyNode == nullptr) return;
+  if (ORVO::Anim::Pose::Mesh* body = m_pBodyNode->GetCurrentMesh().Get()) body->Hide(kParachutePart);
+}
+
+void CSoldierObject::PostMeshDraw(ORVO::Anim::Pose::Mesh&) {
+  if (!m_hideParachutePack || m_pBodyNode == nullptr) return;
+  if (ORVO::Anim::Pose::Mesh* body = m_pBodyNode->GetCurrentMesh().Get()) body->Show(kParachutePart);
 }
 
 // ---------------------------------------------------------------- events

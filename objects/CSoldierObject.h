@@ -206,6 +206,10 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   bool HasNPCBillboard() const override { return true; }
   void DrawNPCBillboard(CDrawContext& drawContext) override;
   void HideNPCBillboardMesh() override;
+  // While the parachute pack is hidden, the body's current mesh draws without its
+  // "parachuteShape" part: hidden before the draw, shown again after.
+  void PreMeshDraw(ORVO::Anim::Pose::Mesh& mesh) override;
+  void PostMeshDraw(ORVO::Anim::Pose::Mesh& mesh) override;
 
   // ---- Hits ----
   void HandleBulletCollision(CBullet& bullet, const CCollision& collision) override;
@@ -266,6 +270,9 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   // The smart-object type of the parachute (0: none); set by the spawner.
   void SetParachuteType(uint32_t type) { m_parachuteType = type; }
   uint32_t GetParachuteType() const { return m_parachuteType; }
+  // Set from construction; air-drop tactics clear it to show the pack.
+  void SetHideParachutePack(bool hide) { m_hideParachutePack = hide; }
+  bool GetHideParachutePack() const { return m_hideParachutePack; }
   // Makes the parachute of the soldier's type (when none is held), hangs it at the
   // aim joint and shows it; the soldier then comes down on it.
   void DeployParachute();

@@ -48,6 +48,7 @@
 #include "tests/objects/FixedBox.h"
 #include "tests/render/StaticMeshFixture.h"
 #include "tests/support/CollisionBlock.h"
+#include "tests/support/PartModel.h"
 #include "tests/support/SoldierTuning.h"
 #include "world/CharacterProxy.h"
 #include "world/CollisionDefinition.h"
@@ -856,6 +857,34 @@ TEST_F(Soldiers, ASoldierWithLevelsOfDetailIsUnderTheManagerWhileItLives) {
   }
   EXPECT_EQ(manager->GetNumControllers(), 0);
   LODManager::Shutdown();
+}
+
+// While the parachute pack is hidden, the body's current mesh draws without its
+// "parachuteShape" part: the hooks around the body mesh draw hide it and show it again.
+TEST_F(Soldiers, TheParachutePackIsHiddenOnlyAroundTheBodyDrawWhileItsFlagIsSet) {
+  RenderNodeFactory::Init(RenderNodeFactory::Counts{0, 1, 0, 0});
+  testsupport::PartModel model({"bodyShape", "parachuteShape"}, 0);
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);
+  CSkinnedRenderNode* body = soldier.GetBodyRenderNode();
+  ASSERT_NE(body, nullptr);
+  body->BindMeshLOD(ORVO::Anim::Pose::Mesh::Create(model.model), CSkinnedRenderNode::SKIN_LOD_0);
+  ORVO::Anim::Pose::Mesh* mesh = body->GetCurrentMesh().Get();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_TRUE(soldier.GetHideParachutePack());  // from construction
+  const uint32_t pack = ZQ::CRC32::CalcString("parachuteShape");
+
+  ISkinnedRenderNodeHost& host = soldier;  // as the body node calls it
+  for (const bool hide : {true, false}) {
+    soldier.SetHideParachutePack(hide);
+    host.PreMeshDraw(*mesh);
+    EXPECT_EQ(mesh->IsHidden(pack), hide) << hide;
+    EXPECT_FALSE(mesh->IsHidden(ZQ::CRC32::CalcString("bodyShape")));
+    mesh->DrawSetup(true);
+    EXPECT_EQ(model.Mask(1), hide ? 0u : 1u) << hide;
+    host.PostMeshDraw(*mesh);
+    EXPECT_FALSE(mesh->IsHidden(pack)) << hide;
+  }
 }
 
 // With an active HUD each soldier puts a bead of its side's kind on the compass once;
