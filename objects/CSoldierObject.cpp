@@ -176,7 +176,11 @@ void CSoldierObject::InitLOD() {
     CStaticMesh* mesh = GetLODMesh(level);
     ZQGL::Model* model = mesh != nullptr ? mesh->GetModel(0) : nullptr;
     if (model != nullptr) {
-      m_pBodyNode->BindMeshLOD(ORVO::Anim::Pose::Mesh::Create(model), static_cast<CSkinnedRenderNode::SKIN_LOD>(level));
+      CSkinnedRenderNode::MeshPointer skinned = ORVO::Anim::Pose::Mesh::Create(model);
+      if (skinned) {
+        for (uint32_t part : m_hiddenParts) skinned->Hide(part);
+      }
+      m_pBodyNode->BindMeshLOD(skinned, static_cast<CSkinnedRenderNode::SKIN_LOD>(level));
     }
   }
   // The body draws through its skinned node only.

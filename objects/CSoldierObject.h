@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "ai/SoldierAI.h"
 #include "audio/GameSoundEvents.h"
@@ -177,6 +178,9 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   bool GetLookMatrix(CMatrix& out) const;
   uint32_t GetDefinitionId() const { return m_definitionId; }
   void SetDefinitionId(uint32_t id) { m_definitionId = id; }
+  // Ids of the parts the body's skinned meshes draw hidden (the definition's hides);
+  // InitLOD hides them in each mesh it makes.
+  void SetHiddenParts(const uint32_t* ids, int count) { m_hiddenParts.assign(ids, ids + (count > 0 ? count : 0)); }
   Physics::Character::Proxy* GetProxy() const { return m_proxy; }
   const CMatrix& GetDeathMatrix() const { return m_deathMatrix; }
 
@@ -342,6 +346,7 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   SoldierLODController* m_pLODController = nullptr;  // owned
   Attachment m_attachments[kNumAttachments];
   uint32_t m_definitionId = 0;
+  std::vector<uint32_t> m_hiddenParts;
   int32_t m_emitterSlot = 0;
   CMatrix m_emitterOffset{true};
   bool m_emitterActive = false;

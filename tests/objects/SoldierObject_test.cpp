@@ -887,6 +887,38 @@ TEST_F(Soldiers, TheParachutePackIsHiddenOnlyAroundTheBodyDrawWhileItsFlagIsSet)
   }
 }
 
+// The parts a definition hides are hidden in every skinned mesh its soldiers' bodies
+// are drawn with; other parts stay shown.
+TEST_F(Soldiers, TheDefinitionsHiddenPartsAreHiddenInEachBodyMesh) {
+  RenderNodeFactory::Init(RenderNodeFactory::Counts{0, 1, 0, 0});
+  kestrel::tools::StaticMeshSource source;
+  source.models[0] = meshtest::ModelFile(
+      "section .data\n"
+      "model m sphere=0,0,1,2 parts=parts partcount=2 names=names namecount=2 prims=prims\n"
+      "align 4\nsymbol - parts\nparttable 1 1\nsymbol - prims\nword 0 0 0\n"
+      "symbol - names\npointers n0 n1\nstring n0 bodyShape\nstring n1 Handle\n");
+  std::vector<uint8_t> image;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::WriteStaticMeshImage(source, image, error)) << error;
+  meshtest::LinkedMeshes device;
+  CStaticMesh mesh(device.Place(image), static_cast<uint32_t>(image.size()), "body");
+  ASSERT_NE(mesh.GetModel(0), nullptr);
+  ASSERT_EQ(mesh.GetModel(0)->GetGeometryRecordCount(), 2u);
+
+  CAnimObjDef definition;
+  definition.meshes[0][0] = &mesh;
+  definition.hiddenParts[0] = Id("Handle");
+  definition.hiddenPartCount = 1;
+  CSoldierObject soldier;
+  soldier.SetHiddenParts(definition.hiddenParts, definition.hiddenPartCount);
+  IAnimObjectFactory::FillOutData(definition, soldier);
+  ASSERT_NE(soldier.GetBodyRenderNode(), nullptr);
+  ORVO::Anim::Pose::Mesh* body = soldier.GetBodyRenderNode()->GetCurrentMesh().Get();
+  ASSERT_NE(body, nullptr);
+  EXPECT_TRUE(body->IsHidden(Id("Handle")));
+  EXPECT_FALSE(body->IsHidden(Id("bodyShape")));
+}
+
 // With an active HUD each soldier puts a bead of its side's kind on the compass once;
 // objective events add and remove further beads; a soldier's beads go with it.
 TEST_F(Soldiers, SoldiersPutOneBeadOfTheirSideOnTheActiveCompass) {
