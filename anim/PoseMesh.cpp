@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/CRC32.h"
 #include "core/Matrix4.h"
 #include "gfxlib/Model.h"
 #include "render/CDrawContext.h"
@@ -12,10 +13,12 @@ Mesh* Mesh::Create(ZQGL::Model* model) { return model != nullptr ? new Mesh(mode
 
 Mesh::Mesh(ZQGL::Model* model) : m_model(model) {
   for (uint32_t k = 0; const char* name = model->GetGeometryName(k); ++k) {
-    if (name[0] == '*') {
-      m_translucent = true;
-      break;
-    }
+    const bool starred = name[0] == '*';
+    if (starred) m_translucent = true;
+    // Geometry k is part k; names past the part table select nothing to hide.
+    const ZQGL::Model::Geometry part = model->GetGeometry(k);
+    if (part.flags == nullptr) continue;
+    m_parts[ZQ::CRC32::CalcString(starred ? name + 1 : name)] = Geometry{part.flags, !starred, false};
   }
 }
 
@@ -29,12 +32,45 @@ CVector3 Mesh::GetSphereCentre() const {
 
 float Mesh::GetSphereRadius() const { return m_model->sphereRadius; }
 
+void Mesh::Show(uint32_t partId) {
+  if (auto found = m_parts.find(partId); found != m_parts.end()) found->second.hidden = false;
+}
+
+void Mesh::Hide(uint32_t partId) {
+  if (auto found = m_parts.find(partId); found != m_parts.end()) found->second.hidden = true;
+}
+
+void Mesh::Show(const char* partName) { Show(ZQ::CRC32::CalcString(partName)); }
+
+void Mesh::Hide(const char* partName) { Hide(ZQ::CRC32::CalcString(partName)); }
+
+void Mesh::HideAll() {
+  for (auto& entry : m_parts) entry.second.hidden = true;
+}
+
+bool Mesh::IsHidden(uint32_t partId) const {
+  const auto found = m_parts.find(partId);
+  return found != m_parts.end() && found->second.hidden;
+}
+
+void Mesh::DrawSetup(bool opaquePass) {
+  // Only the pass's own selector bit may be set; the other pass's bit is cleared so a
+  // part never draws in a pass that is not its own. Other selectors keep the file's bits.
+  const uint16_t passBit = uint16_t(1u << (opaquePass ? kOpaquePart : kTranslucentPart));
+  const uint16_t passBits = uint16_t((1u << kOpaquePart) | (1u << kTranslucentPart));
+  for (const auto& [id, part] : m_parts) {
+    const bool drawn = !part.hidden && part.opaquePass == opaquePass;
+    *part.flags = uint16_t((*part.flags & ~passBits) | (drawn ? passBit : 0u));
+  }
+}
+
 void Mesh::Draw(CDrawContext& drawContext, uint32_t flags) {
   const CDrawContext::DrawCommandElement* command = drawContext.GetCurrentCommand();
   if (command == nullptr) return;
   MATRIX4 matrix;
   static_assert(sizeof(matrix) <= sizeof(command->data));
   std::memcpy(&matrix, command->data, sizeof(matrix));
+  DrawSetup((flags & kOpaquePass) != 0);
   m_model->Draw(matrix, (flags & kOpaquePass) != 0 ? kOpaquePart : kTranslucentPart);
 }
 

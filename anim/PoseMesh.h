@@ -4,12 +4,17 @@
 // (Skeleton::PrepForSkinning). The model lives in its loaded file and is not owned.
 // A mesh whose model names a geometry with a leading '*' has translucent parts: the
 // model's part 1 holds them and the translucent pass draws that part; the opaque
-// pass draws part 0. Meshes are shared by the objects that draw them through
+// pass draws part 0. Owners hide and show named parts of the model (helmets,
+// insignias, attachments): a part's id is the CRC-32 of its geometry name without the
+// leading '*', and every draw writes the parts' selection bits from their pass and
+// hidden flag before drawing. Meshes are shared by the objects that draw them through
 // reference-counted pointers. Main thread only.
 
 #include <cstdint>
+#include <map>
 #include <utility>
 
+#include "core/BigEndian.h"
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
 
@@ -88,6 +93,23 @@ class Mesh {
   CVector3 GetSphereCentre() const;
   float GetSphereRadius() const;
 
+  // Hide or show the part with this id (CRC-32 of its name without a leading '*'); an
+  // id that no part has is ignored. Hidden parts stay hidden until shown.
+  void Show(uint32_t partId);
+  void Hide(uint32_t partId);
+  // The same with the CRC-32 of the whole name: a name given with its leading '*'
+  // matches no part.
+  void Show(const char* partName);
+  void Hide(const char* partName);
+  // Hides every part; parts are shown again one by one.
+  void HideAll();
+  // Whether the part with this id is hidden (false for an id no part has).
+  bool IsHidden(uint32_t partId) const;
+
+  // Writes each named part's selection bits for the pass: the pass's bit set when the
+  // part is shown and belongs to the pass (the opaque pass: names without '*'; the
+  // translucent pass: names with it), cleared otherwise; the other pass's bit cleared.
+  void DrawSetup(bool opaquePass);
   // Draws the pass the flags select with the draw context's current command's matrix
   // (the command's data holds the model-to-world matrix its drawer queued).
   void Draw(CDrawContext& drawContext, uint32_t flags);
@@ -99,8 +121,18 @@ class Mesh {
   explicit Mesh(ZQGL::Model* model);
   ~Mesh() = default;
 
+  // A named part: its selection mask in the model's part table, the pass its name
+  // gives and whether an owner hid it.
+  struct Geometry {
+    kestrel::be_u16* flags = nullptr;
+    bool opaquePass = true;
+    bool hidden = false;
+  };
+
   ZQGL::Model* m_model;
   bool m_translucent = false;
+  // Keyed by part id; two parts with one name share the entry of the later part.
+  std::map<uint32_t, Geometry> m_parts;
   int m_references = 0;
 };
 

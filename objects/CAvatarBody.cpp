@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "anim/PoseMesh.h"
 #include "anim/TaskFactory.h"
 #include "audio/GameSoundEvents.h"
 #include "core/CRC32.h"
@@ -31,6 +32,22 @@ constexpr float kPi = 3.14159265358979f;
 constexpr uint32_t kLivingCollisionId = 18;
 constexpr uint32_t kCorpseCollisionId = 19;
 constexpr float kCorpseFadeSeconds = 5.0f;
+constexpr const char* kHelmetPart = "helmetShape";
+constexpr const char* kInsigniaParts[12] = {
+    "MP01_ShoulderInsigniaSniperShape",       "MP01_ShoulderInsigniaMedicShape",
+    "MP01_ShoulderInsigniaEngineerShape",     "MP01_ShoulderInsigniaSoldierShape",
+    "MP01_ShoulderInsigniaHeavyWeaponsShape", "MP01_ShoulderInsigniaRiflemanShape",
+    "MP03_HelmetInsigniaEngineerShape",       "MP03_HelmetInsigniaSoldierShape",
+    "MP03_HelmetInsigniaSniperShape",         "MP03_HelmetInsigniaHeavyWeaponsShape",
+    "MP03_HelmetInsigniaMedicShape",          "MP03_HelmetInsigniaRiflemanShape",
+};
+// The shoulder and helmet insignia of classes 0 to 3.
+constexpr const char* kClassInsignias[4][2] = {
+    {"MP01_ShoulderInsigniaSoldierShape", "MP03_HelmetInsigniaSoldierShape"},
+    {"MP01_ShoulderInsigniaSniperShape", "MP03_HelmetInsigniaSniperShape"},
+    {"MP01_ShoulderInsigniaHeavyWeaponsShape", "MP03_HelmetInsigniaHeavyWeaponsShape"},
+    {"MP01_ShoulderInsigniaRiflemanShape", "MP03_HelmetInsigniaRiflemanShape"},
+};
 constexpr const char* kStanceNames[4] = {"prone", "crouch", "stand", "dead"};
 constexpr const char* kLowerBodyJoints[12] = {"character_root", "JO_pelvis", "JO_hip_L",  "JO_hip_R",
                                               "JO_knee_L",      "JO_knee_R", "JO_ankle_L", "JO_ankle_R",
@@ -733,4 +750,26 @@ bool CAvatarBody::EjectHelmet(const CVector3& velocity) {
   helmet->AddHavokImpulse(linear, angular);
   helmet->m_flags |= CThrownObject::kFadeOut;
   return true;
+}
+
+// ---------------------------------------------------------------- drawing
+
+void CAvatarBody::HideInsignias(ORVO::Anim::Pose::Mesh& mesh) {
+  for (const char* part : kInsigniaParts) mesh.Hide(part);
+}
+
+void CAvatarBody::PreMeshDraw(ORVO::Anim::Pose::Mesh& mesh) {
+  if (m_helmetLost != 0) mesh.Hide(kHelmetPart);
+  if (m_mpClass < 0 || m_mpClass > 3) return;
+  const char* const* insignias = kClassInsignias[m_mpClass];
+  mesh.Show(insignias[0]);
+  if (m_helmetLost != 0) mesh.Hide(insignias[1]);
+  else mesh.Show(insignias[1]);
+}
+
+void CAvatarBody::PostMeshDraw(ORVO::Anim::Pose::Mesh& mesh) {
+  if (m_helmetLost != 0) mesh.Show(kHelmetPart);
+  if (m_mpClass < 0 || m_mpClass > 3) return;
+  mesh.Hide(kClassInsignias[m_mpClass][0]);
+  mesh.Hide(kClassInsignias[m_mpClass][1]);
 }

@@ -128,6 +128,15 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   void BeginUpdate(float dt) override;
   void UpdateAnimation(float dt) override;
   float PenetrationFadeValue() const override { return m_penetrationFade; }
+  // Hides the twelve class insignia shapes of a mesh of the body's skin; each draw then
+  // shows only the body's own class's two (PreMeshDraw) and hides them again after.
+  static void HideInsignias(ORVO::Anim::Pose::Mesh& mesh);
+  // Around the draw of the mesh: "helmetShape" hidden once the helmet is lost, the
+  // class's shoulder insignia shown and its helmet insignia shown unless the helmet is
+  // lost (class 4 and others wear none); PostMeshDraw undoes it, so a mesh shared by
+  // several bodies shows each body's own.
+  void PreMeshDraw(ORVO::Anim::Pose::Mesh& mesh) override;
+  void PostMeshDraw(ORVO::Anim::Pose::Mesh& mesh) override;
   void ActivateAnchor() override { m_anchorActive = 1; }
   // The lower partition's cycle end (the observer operation of started tasks).
   void Execute() override { OnAnimationCycleEnd(&m_partitionLower); }

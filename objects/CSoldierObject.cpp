@@ -61,6 +61,7 @@ constexpr const char* kHelmetJoint = "JO_helmet";
 constexpr const char* kLeftEyelidJoint = "JO_eyeLid_L";
 constexpr const char* kRightEyelidJoint = "JO_eyeLid_R";
 constexpr const char* kPropJoint = "JO_prop";
+constexpr const char* kParachutePart = "parachuteShape";  // the pack on the body mesh
 // Everything a soldier can hold, in the order RemoveAndDestroyWeapons empties it.
 constexpr const char* kCarryPoints[] = {"lt_hand", "rt_hand", "JO_prop", "JO_gun", "JO_object_R", "JO_object_L", "JO_csw"};
 
@@ -176,7 +177,11 @@ void CSoldierObject::InitLOD() {
     CStaticMesh* mesh = GetLODMesh(level);
     ZQGL::Model* model = mesh != nullptr ? mesh->GetModel(0) : nullptr;
     if (model != nullptr) {
-      m_pBodyNode->BindMeshLOD(ORVO::Anim::Pose::Mesh::Create(model), static_cast<CSkinnedRenderNode::SKIN_LOD>(level));
+      CSkinnedRenderNode::MeshPointer skinned = ORVO::Anim::Pose::Mesh::Create(model);
+      if (skinned) {
+        for (uint32_t part : m_hiddenParts) skinned->Hide(part);
+      }
+      m_pBodyNode->BindMeshLOD(skinned, static_cast<CSkinnedRenderNode::SKIN_LOD>(level));
     }
   }
   // The body draws through its skinned node only.
@@ -410,6 +415,16 @@ void CSoldierObject::DrawNPCBillboard(CDrawContext& drawContext) {
 
 void CSoldierObject::HideNPCBillboardMesh() {
   if (CStaticObject* billboard = m_billboard.Get()) billboard->StaticObjectSetDrawEnabled(false);
+}
+
+void CSoldierObject::PreMeshDraw(ORVO::Anim::Pose::Mesh&) {
+  if (!m_hideParachutePack || m_pBodyNode == nullptr) return;
+  if (ORVO::Anim::Pose::Mesh* body = m_pBodyNode->GetCurrentMesh().Get()) body->Hide(kParachutePart);
+}
+
+void CSoldierObject::PostMeshDraw(ORVO::Anim::Pose::Mesh&) {
+  if (!m_hideParachutePack || m_pBodyNode == nullptr) return;
+  if (ORVO::Anim::Pose::Mesh* body = m_pBodyNode->GetCurrentMesh().Get()) body->Show(kParachutePart);
 }
 
 // ---------------------------------------------------------------- events

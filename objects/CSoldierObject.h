@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "ai/SoldierAI.h"
 #include "audio/GameSoundEvents.h"
@@ -177,6 +178,9 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   bool GetLookMatrix(CMatrix& out) const;
   uint32_t GetDefinitionId() const { return m_definitionId; }
   void SetDefinitionId(uint32_t id) { m_definitionId = id; }
+  // Ids of the parts the body's skinned meshes draw hidden (the definition's hides);
+  // InitLOD hides them in each mesh it makes.
+  void SetHiddenParts(const uint32_t* ids, int count) { m_hiddenParts.assign(ids, ids + (count > 0 ? count : 0)); }
   Physics::Character::Proxy* GetProxy() const { return m_proxy; }
   const CMatrix& GetDeathMatrix() const { return m_deathMatrix; }
 
@@ -206,6 +210,10 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   bool HasNPCBillboard() const override { return true; }
   void DrawNPCBillboard(CDrawContext& drawContext) override;
   void HideNPCBillboardMesh() override;
+  // While the parachute pack is hidden, the body's current mesh draws without its
+  // "parachuteShape" part: hidden before the draw, shown again after.
+  void PreMeshDraw(ORVO::Anim::Pose::Mesh& mesh) override;
+  void PostMeshDraw(ORVO::Anim::Pose::Mesh& mesh) override;
 
   // ---- Hits ----
   void HandleBulletCollision(CBullet& bullet, const CCollision& collision) override;
@@ -266,6 +274,9 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   // The smart-object type of the parachute (0: none); set by the spawner.
   void SetParachuteType(uint32_t type) { m_parachuteType = type; }
   uint32_t GetParachuteType() const { return m_parachuteType; }
+  // Set from construction; air-drop tactics clear it to show the pack.
+  void SetHideParachutePack(bool hide) { m_hideParachutePack = hide; }
+  bool GetHideParachutePack() const { return m_hideParachutePack; }
   // Makes the parachute of the soldier's type (when none is held), hangs it at the
   // aim joint and shows it; the soldier then comes down on it.
   void DeployParachute();
@@ -335,6 +346,7 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   SoldierLODController* m_pLODController = nullptr;  // owned
   Attachment m_attachments[kNumAttachments];
   uint32_t m_definitionId = 0;
+  std::vector<uint32_t> m_hiddenParts;
   int32_t m_emitterSlot = 0;
   CMatrix m_emitterOffset{true};
   bool m_emitterActive = false;

@@ -222,12 +222,14 @@ void AnimObjHandler::EndResource(const RM::Id&, int) {
   CAnimObjDef* definition = m_inResource ? Current() : nullptr;
   m_inResource = false;
   if (definition == nullptr) return;
-  // Static meshes carry their own textures and no hideable parts: a binding only
-  // marks its group's levels as bound, and hides have nothing to act on.
+  // Static meshes carry their own textures: a binding only marks its group's levels
+  // as bound. The hides go to every skinned mesh the objects make over the meshes.
   for (int i = 0; i < m_numBindings; ++i) {
     if (GroupOfBindingKind(m_bindings[i].kind) == 0 && definition->mainLODCount < 1) definition->mainLODCount = 1;
   }
   m_numBindings = 0;
+  std::copy(m_hides, m_hides + m_numHides, definition->hiddenParts);
+  definition->hiddenPartCount = m_numHides;
   m_numHides = 0;
   ++m_index;
 }
@@ -355,6 +357,7 @@ CAnimObject* IAnimObjectFactory::CreateObjectSoldier(CAnimObjDef& definition, BS
   // program does not make: the body's meshes are the soldier's look.
   const bool hasHead = definition.meshes[1][0] != nullptr;
   soldier->SetHasHeadModel(hasHead);
+  soldier->SetHiddenParts(definition.hiddenParts, definition.hiddenPartCount);
   FillOutData(definition, *soldier);
   soldier->SetDefinitionId(definition.id);
   // Soldier ids 1 to 4 are the blood effects, 6 the voice.

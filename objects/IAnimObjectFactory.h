@@ -29,6 +29,7 @@ struct CAnimObjDef {
   static constexpr int kNumGroups = 5;  // 0 main body, 1 to 4 soldier variants
   static constexpr int kNumLODs = 3;
   static constexpr int kNumSoldierIds = 6;
+  static constexpr int kMaxHiddenParts = 64;
 
   uint32_t attachedObjectType = 0;
   int32_t unusedField1 = 0;  // field 0x227CAE6B
@@ -46,6 +47,9 @@ struct CAnimObjDef {
   const ORVO::Character::SkeletonData* skeleton = nullptr;
   CStaticMesh* meshes[kNumGroups][kNumLODs] = {};
   uint32_t billboardType = 0;
+  // Ids of the mesh parts that every skinned mesh made over the meshes draws hidden.
+  uint32_t hiddenParts[kMaxHiddenParts] = {};
+  int32_t hiddenPartCount = 0;
 };
 
 // Reads both resource types into the factory's definitions.
@@ -54,7 +58,7 @@ class AnimObjHandler : public Vantor::ResourceManager::Handler {
 
  public:
   static constexpr int kMaxShapeBindings = 32;
-  static constexpr int kMaxHides = 64;
+  static constexpr int kMaxHides = CAnimObjDef::kMaxHiddenParts;
 
   // Registers itself under "AnimObjectType" and "LightAnimObjectType".
   AnimObjHandler();

@@ -64,6 +64,20 @@ TEST_F(AnimObjectFactoryTest, BothTypesAreFoundByOneLookupAndObjectsTakeTheirDef
     EXPECT_LT(static_cast<int32_t>(handler->GetDefinition(i - 1)->id), static_cast<int32_t>(handler->GetDefinition(i)->id));
   }
 
+  // Each definition keeps the parts its resource hides, and only those.
+  for (const char* name : {"Gate", "Door", "Hatch"}) {
+    const CAnimObjDef* definition = nullptr;
+    for (int i = 0; i < handler->GetNumDefinitions(); ++i) {
+      if (handler->GetDefinition(i)->id == Id(name)) definition = handler->GetDefinition(i);
+    }
+    ASSERT_NE(definition, nullptr) << name;
+    const bool door = std::string(name) == "Door";
+    EXPECT_EQ(definition->hiddenPartCount, door ? 1 : 0) << name;
+    if (door) {
+      EXPECT_EQ(definition->hiddenParts[0], Id("Handle"));
+    }
+  }
+
   CAnimObject* gate = factory->AllocateObject(Id("Gate"), IAnimObjectFactory::kAnim, nullptr);
   ASSERT_NE(gate, nullptr);
   EXPECT_EQ(gate->GetSkeleton()->GetNumJoints(), 2);

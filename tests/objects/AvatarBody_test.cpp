@@ -8,10 +8,12 @@
 #include <string>
 
 #include "ai/DamageEvent.h"
+#include "anim/PoseMesh.h"
 #include "core/CRC32.h"
 #include "objects/CAvatarBody.h"
 #include "player/IAvatarContext.h"
 #include "render/SceneNode.h"
+#include "tests/support/PartModel.h"
 
 namespace {
 
@@ -248,3 +250,53 @@ TEST_F(AvatarBodyTest, AnActiveAnchorHoldsTheBodyOnTheRig) {
 }
 
 }  // namespace
+
+// The insignias start hidden; around each draw the body shows its class's two (the
+// helmet one only while it wears the helmet) and no helmet once it is lost, and after
+// the draw the mesh is as before, so bodies sharing a mesh show their own.
+TEST(AvatarBodyInsignias, EachDrawShowsTheClassInsigniasAndTheHelmetWhileWorn) {
+  testsupport::PartModel model({"bodyShape", "helmetShape", "MP01_ShoulderInsigniaSoldierShape",
+                                "MP03_HelmetInsigniaSoldierShape", "MP01_ShoulderInsigniaSniperShape",
+                                "MP03_HelmetInsigniaSniperShape", "MP01_ShoulderInsigniaMedicShape"},
+                               0);
+  ORVO::Resource::Pointer<ORVO::Anim::Pose::Mesh> mesh = ORVO::Anim::Pose::Mesh::Create(model.model);
+  ASSERT_TRUE(mesh);
+  CAvatarBody::HideInsignias(*mesh);
+  const auto hidden = [&](const char* name) { return mesh->IsHidden(ZQ::CRC32::CalcString(name)); };
+  const char* const insignias[] = {"MP01_ShoulderInsigniaSoldierShape", "MP03_HelmetInsigniaSoldierShape",
+                                   "MP01_ShoulderInsigniaSniperShape", "MP03_HelmetInsigniaSniperShape",
+                                   "MP01_ShoulderInsigniaMedicShape"};
+  for (const char* name : insignias) EXPECT_TRUE(hidden(name)) << name;
+  EXPECT_FALSE(hidden("helmetShape"));
+
+  struct Case {
+    int32_t mpClass;
+    uint8_t helmetLost;
+    std::vector<const char*> shown;  // during the draw, besides the body
+  };
+  const Case cases[] = {
+      {0, 0, {"helmetShape", "MP01_ShoulderInsigniaSoldierShape", "MP03_HelmetInsigniaSoldierShape"}},
+      {0, 1, {"MP01_ShoulderInsigniaSoldierShape"}},
+      {1, 0, {"helmetShape", "MP01_ShoulderInsigniaSniperShape", "MP03_HelmetInsigniaSniperShape"}},
+      {4, 0, {"helmetShape"}},
+      {4, 1, {}},
+      {-1, 0, {"helmetShape"}},
+  };
+  for (const Case& c : cases) {
+    CAvatarBody body;
+    body.m_mpClass = c.mpClass;
+    body.m_helmetLost = c.helmetLost;
+    ISkinnedRenderNodeHost& host = body;  // as the skinned node calls it
+    host.PreMeshDraw(*mesh);
+    for (const char* name : {"helmetShape", insignias[0], insignias[1], insignias[2], insignias[3], insignias[4]}) {
+      const bool shown = std::find_if(c.shown.begin(), c.shown.end(), [&](const char* s) {
+                           return std::strcmp(s, name) == 0;
+                         }) != c.shown.end();
+      EXPECT_EQ(hidden(name), !shown) << "class " << c.mpClass << " lost " << int(c.helmetLost) << " " << name;
+    }
+    EXPECT_FALSE(hidden("bodyShape"));
+    host.PostMeshDraw(*mesh);
+    for (const char* name : insignias) EXPECT_TRUE(hidden(name)) << "after class " << c.mpClass << " " << name;
+    EXPECT_FALSE(hidden("helmetShape")) << "after class " << c.mpClass;
+  }
+}

@@ -48,6 +48,7 @@
 #include "tests/objects/FixedBox.h"
 #include "tests/render/StaticMeshFixture.h"
 #include "tests/support/CollisionBlock.h"
+#include "tests/support/PartModel.h"
 #include "tests/support/SoldierTuning.h"
 #include "world/CharacterProxy.h"
 #include "world/CollisionDefinition.h"
@@ -856,6 +857,66 @@ TEST_F(Soldiers, ASoldierWithLevelsOfDetailIsUnderTheManagerWhileItLives) {
   }
   EXPECT_EQ(manager->GetNumControllers(), 0);
   LODManager::Shutdown();
+}
+
+// While the parachute pack is hidden, the body's current mesh draws without its
+// "parachuteShape" part: the hooks around the body mesh draw hide it and show it again.
+TEST_F(Soldiers, TheParachutePackIsHiddenOnlyAroundTheBodyDrawWhileItsFlagIsSet) {
+  RenderNodeFactory::Init(RenderNodeFactory::Counts{0, 1, 0, 0});
+  testsupport::PartModel model({"bodyShape", "parachuteShape"}, 0);
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);
+  CSkinnedRenderNode* body = soldier.GetBodyRenderNode();
+  ASSERT_NE(body, nullptr);
+  body->BindMeshLOD(ORVO::Anim::Pose::Mesh::Create(model.model), CSkinnedRenderNode::SKIN_LOD_0);
+  ORVO::Anim::Pose::Mesh* mesh = body->GetCurrentMesh().Get();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_TRUE(soldier.GetHideParachutePack());  // from construction
+  const uint32_t pack = ZQ::CRC32::CalcString("parachuteShape");
+
+  ISkinnedRenderNodeHost& host = soldier;  // as the body node calls it
+  for (const bool hide : {true, false}) {
+    soldier.SetHideParachutePack(hide);
+    host.PreMeshDraw(*mesh);
+    EXPECT_EQ(mesh->IsHidden(pack), hide) << hide;
+    EXPECT_FALSE(mesh->IsHidden(ZQ::CRC32::CalcString("bodyShape")));
+    mesh->DrawSetup(true);
+    EXPECT_EQ(model.Mask(1), hide ? 0u : 1u) << hide;
+    host.PostMeshDraw(*mesh);
+    EXPECT_FALSE(mesh->IsHidden(pack)) << hide;
+  }
+}
+
+// The parts a definition hides are hidden in every skinned mesh its soldiers' bodies
+// are drawn with; other parts stay shown.
+TEST_F(Soldiers, TheDefinitionsHiddenPartsAreHiddenInEachBodyMesh) {
+  RenderNodeFactory::Init(RenderNodeFactory::Counts{0, 1, 0, 0});
+  kestrel::tools::StaticMeshSource source;
+  source.models[0] = meshtest::ModelFile(
+      "section .data\n"
+      "model m sphere=0,0,1,2 parts=parts partcount=2 names=names namecount=2 prims=prims\n"
+      "align 4\nsymbol - parts\nparttable 1 1\nsymbol - prims\nword 0 0 0\n"
+      "symbol - names\npointers n0 n1\nstring n0 bodyShape\nstring n1 Handle\n");
+  std::vector<uint8_t> image;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::WriteStaticMeshImage(source, image, error)) << error;
+  meshtest::LinkedMeshes device;
+  CStaticMesh mesh(device.Place(image), static_cast<uint32_t>(image.size()), "body");
+  ASSERT_NE(mesh.GetModel(0), nullptr);
+  ASSERT_EQ(mesh.GetModel(0)->GetGeometryRecordCount(), 2u);
+
+  CAnimObjDef definition;
+  definition.meshes[0][0] = &mesh;
+  definition.hiddenParts[0] = Id("Handle");
+  definition.hiddenPartCount = 1;
+  CSoldierObject soldier;
+  soldier.SetHiddenParts(definition.hiddenParts, definition.hiddenPartCount);
+  IAnimObjectFactory::FillOutData(definition, soldier);
+  ASSERT_NE(soldier.GetBodyRenderNode(), nullptr);
+  ORVO::Anim::Pose::Mesh* body = soldier.GetBodyRenderNode()->GetCurrentMesh().Get();
+  ASSERT_NE(body, nullptr);
+  EXPECT_TRUE(body->IsHidden(Id("Handle")));
+  EXPECT_FALSE(body->IsHidden(Id("bodyShape")));
 }
 
 // With an active HUD each soldier puts a bead of its side's kind on the compass once;

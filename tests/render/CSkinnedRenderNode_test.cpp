@@ -10,6 +10,7 @@
 #include "DrawContextFixture.h"
 #include "anim/PoseMesh.h"
 #include "anim/Skeleton.h"
+#include "core/CRC32.h"
 #include "core/VOP.h"
 #include "gfxlib/Model.h"
 #include "gfxlib/ViewPort.h"
@@ -17,6 +18,7 @@
 #include "render/CSkinnedRenderNode.h"
 #include "render/ISkinnedRenderNodeHost.h"
 #include "render/RenderNodeFactory.h"
+#include "tests/support/PartModel.h"
 
 namespace {
 
@@ -40,8 +42,14 @@ class Host : public ISkinnedRenderNodeHost {
   SceneNode* AsAnimObject() override { return nullptr; }
   ORVO::Character::Skeleton* GetSkeleton() override { return &skeleton; }
   float PenetrationFadeValue() const override { return penetration; }
-  void PreMeshDraw(Mesh&) override { calls.push_back("pre"); }
-  void PostMeshDraw(Mesh&) override { calls.push_back("post"); }
+  void PreMeshDraw(Mesh& mesh) override {
+    calls.push_back("pre");
+    if (hideDuringDraw != nullptr) mesh.Hide(hideDuringDraw);
+  }
+  void PostMeshDraw(Mesh& mesh) override {
+    calls.push_back("post");
+    if (hideDuringDraw != nullptr) mesh.Show(hideDuringDraw);
+  }
   bool IsPlayerArms() const override { return arms; }
   int GetVisibilityJoint(const CSkinnedRenderNode&) const override { return visibilityJoint; }
   bool HasNPCBillboard() const override { return billboard; }
@@ -56,6 +64,7 @@ class Host : public ISkinnedRenderNodeHost {
   bool arms = false;
   bool billboard = false;
   int visibilityJoint = -1;
+  const char* hideDuringDraw = nullptr;  // a part hidden around each mesh draw
   std::vector<const char*> calls;
 };
 
@@ -363,6 +372,27 @@ TEST_F(SkinnedRenderNodeTest, CommandSkinsTheBindPoseAndSetsTheShadingVariant) {
   // the palette's column-vector form.
   EXPECT_EQ(static_cast<float>(buffer[1].m[2][3]), 1.7f);
   EXPECT_EQ(static_cast<float>(buffer[0].m[0][0]), 1.0f);
+}
+
+// A part the host hides before the mesh draw is left out of the draw (its selection
+// bit cleared when the model is drawn) and is shown again after it.
+TEST_F(SkinnedRenderNodeTest, APartHiddenAroundTheDrawIsNotSelectedByIt) {
+  testsupport::PartModel model({"bodyShape", "helmetShape"}, 0);
+  model.model->sphereRadius = 2.0f;
+  MeshPointer mesh = Mesh::Create(model.model);
+  CSkinnedRenderNode* node = MakeNode(host);
+  ASSERT_NE(node, nullptr);
+  node->BindMeshLOD(mesh, CSkinnedRenderNode::SKIN_LOD_0);
+  for (const char* hidden : {"helmetShape", static_cast<const char*>(nullptr)}) {
+    host.hideDuringDraw = hidden;
+    context->InitCommands(CDrawContext::COMMANDS_ALL_BINS);
+    node->Draw(*context);
+    context->ExecCommands(CDrawContext::COMMANDS_ALL_BINS);
+    EXPECT_EQ(model.Mask(0), 1u << Mesh::kOpaquePart);
+    EXPECT_EQ(model.Mask(1), hidden != nullptr ? 0u : 1u << Mesh::kOpaquePart);
+    EXPECT_FALSE(mesh->IsHidden(ZQ::CRC32::CalcString("helmetShape")));
+  }
+  RenderNodeFactory::DeallocateRenderNode(node);
 }
 
 TEST_F(SkinnedRenderNodeTest, ClipSphereGivesTheDepthAndTellsAStraddlingSphere) {
