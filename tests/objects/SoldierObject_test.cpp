@@ -13,6 +13,7 @@
 
 #include "AnimObjectSupport.h"
 #include "ai/DamageEvent.h"
+#include "ai/EncounterManager.h"
 #include "ai/SoldierAI.h"
 #include "anim/CharacterCollisionData.h"
 #include "anim/SkeletonData.h"
@@ -689,6 +690,35 @@ TEST_F(Soldiers, CheatsChangeWhatAPlayersHitCosts) {
         << "cheat " << c.cheat << " team " << c.team << " z " << c.z;
   }
   g_cheats = saved;
+}
+
+// The player's hits reach the encounter director: every hurt soldier is reported with
+// his team, head hits are nice shots, and a kill is a nice shot beyond 30 units and a
+// kill of an enemy close by unless it was a head shot.
+TEST_F(Soldiers, ThePlayersHeadShotsAndKillsReachTheEncounterDirector) {
+  Player player;
+  struct Case {
+    float z;  // 1.3 chest, 1.7 head
+    float damage;
+    float playerY;  // the soldier stands at the origin
+    int niceShots, kills;
+  };
+  for (const Case& c : {Case{1.7f, 10.0f, 3.0f, 1, 0}, Case{1.3f, 200.0f, 3.0f, 0, 1},
+                        Case{1.7f, 200.0f, 3.0f, 1, 0}, Case{1.3f, 200.0f, 40.0f, 1, 0},
+                        Case{1.7f, 200.0f, 40.0f, 2, 0}}) {
+    AI::EncounterManager::Reset();
+    player.SetPosition(CVector3(0.0f, c.playerY, 0.0f));
+    CSoldierObject soldier;
+    Prepare(soldier, CSoldierObject::kAxis);
+    TestBullet bullet;
+    bullet.SetFiredBy(&player);
+    Shoot(soldier, bullet, CVector3(0, 3, c.z), CVector3(0, 2, c.z), c.damage);
+    EXPECT_EQ(AI::EncounterManager::GetNumSoldiersDamaged(), 1) << c.z << " " << c.damage;
+    EXPECT_EQ(AI::EncounterManager::GetLastDamagedTeam(), CSoldierObject::kAxis);
+    EXPECT_EQ(AI::EncounterManager::GetNumNiceShots(), c.niceShots) << c.z << " " << c.damage << " " << c.playerY;
+    EXPECT_EQ(AI::EncounterManager::GetNumEnemiesKilled(), c.kills) << c.z << " " << c.damage << " " << c.playerY;
+  }
+  AI::EncounterManager::Reset();
 }
 
 // The level's drop table picks what a soldier without a set item drops; a pick that
