@@ -88,7 +88,7 @@ class Player : public SceneNode, public IAvatarContext {
   int m_playerIndex = 0;
   CPlayerController* m_controller = nullptr;
   float m_explosionForce = 0.0f;
-  int m_shellShockType = -1;  // none yet
+  int m_shellShockType = -1;  // -1: no shell shock received
   float m_shellShockIntensity = 0.0f;
   bool m_staticCameraInUse = false;
 };

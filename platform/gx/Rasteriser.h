@@ -362,7 +362,7 @@ class Rasteriser final : public PrimitiveSink {
   // was off (culled and clipped triangles included), taken when the mode goes on.
   void SetCoPlanar(bool enable);
   bool CoPlanar() const { return m_coPlanar; }
-  // The reference triangle as recorded so far (null: none yet), and setting it, for a
+  // The reference triangle as recorded so far (null: none recorded), and setting it, for a
   // rasteriser that takes over from others which drew the triangles before (the pixel
   // workers assemble primitives outside co-planar mode; null forgets it).
   const ReferenceTriangle* LastReferenceTriangle() const {

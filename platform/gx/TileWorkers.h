@@ -139,7 +139,7 @@ class TileWorkers {
   uint32_t StateIndex(Batch& batch, const std::shared_ptr<const FragmentState>& state);
   static void Append(Batch& batch, uint32_t workers, const WindowVertex& a, const WindowVertex& b,
                      const WindowVertex& c, const RasterParams& params, uint32_t state);
-  // Assembles the oldest published batch no worker has taken yet; false when there is
+  // Assembles the oldest published batch that no worker has taken; false when there is
   // none.
   bool AssembleNext(Assembly& assembly);
   // Takes the reference triangles of batches before `end` (all finished) in order.

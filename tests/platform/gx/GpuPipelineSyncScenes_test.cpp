@@ -125,7 +125,7 @@ TEST_F(GXScene, BreakpointStopsDrawingBetweenTokensInFifoOrder) {
       OSRestoreInterrupts(enabled);
     }
     EXPECT_EQ(frame.ReadColor(8, 8), Rgb(255, 0, 0));  // drawn before the breakpoint
-    EXPECT_NE(frame.ReadColor(40, 8), Rgb(0, 255, 0));  // not yet
+    EXPECT_NE(frame.ReadColor(40, 8), Rgb(0, 255, 0));  // after the breakpoint: not drawn while stopped
     GXDisableBreakPt();
     Finish();
     EXPECT_EQ(gxtest::Events(), (std::vector<std::string>{"token 1", "breakpoint", "token 2"}));
