@@ -146,7 +146,6 @@ CSoldierObject::~CSoldierObject() {
   if (CStaticObject* billboard = m_billboard.Get()) billboard->MarkForDestruction(1);
   RenderNodeFactory::DeallocateRenderNode(m_pBodyNode);
   m_pBodyNode = nullptr;
-  m_parachute.Set(nullptr);
 }
 
 void CSoldierObject::Destroy() {

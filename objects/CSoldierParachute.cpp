@@ -151,12 +151,15 @@ void CSoldierObject::SerializeParachute(bool restoring) {
   SmartObject::Instance* parachute = m_parachute.Get();
   bool hasParachute = parachute != nullptr;
   settings.SerializeValue(hasParachute);
+  // A parachute made after the checkpoint goes with it.
+  if (restoring && !hasParachute) DestroyParachuteSOB();
   if (hasParachute) {
     if (restoring) {
       // The landing and release flags are the checkpoint's, read below: until then the
-      // parachute is put back hanging.
+      // parachute is put back hanging, a live one let go since hung again.
       m_parachuteLanded = false;
       m_parachuteReleased = false;
+      AttachParachute();
       DeployParachute();
       parachute = m_parachute.Get();
     }

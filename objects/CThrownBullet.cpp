@@ -226,15 +226,16 @@ void CThrownBullet::Init(int, unsigned int weaponClass, ThrownBulletProperties* 
   }
   CScene::g_scene.Add(*this, nullptr);
   if (properties->mesh != 0) {
-    m_body = StaticObjectFactory::AllocateStaticObject(static_cast<uint32_t>(properties->mesh), kBodyPurpose, -1,
-                                                       nullptr, nullptr, -1);
-    if (m_body != nullptr) {
-      m_body->SetTMLocalToWorld(GetTMLocalToWorld());
-      m_body->Init();
-      CScene::g_scene.Add(*m_body, nullptr);
+    CStaticObject* body = StaticObjectFactory::AllocateStaticObject(static_cast<uint32_t>(properties->mesh),
+                                                                    kBodyPurpose, -1, nullptr, nullptr, -1);
+    if (body != nullptr) {
+      body->SetTMLocalToWorld(GetTMLocalToWorld());
+      body->Init();
+      CScene::g_scene.Add(*body, nullptr);
+      m_body.Set(body);
     }
   }
-  if (m_body != nullptr && properties->trail != 0) StartTrail();
+  if (m_body.Get() != nullptr && properties->trail != 0) StartTrail();
   for (int i = 0; i < kNumExplosionParticleTypes; ++i) m_explosionParticles[i] = kExplosionParticles[i];
   m_explosionMeshActor = properties->explosionMeshActor;
   if ((m_flags & kGravity) == 0) SetPosition(position - Unit(m_velocity) * 0.299f);
@@ -269,10 +270,10 @@ void CThrownBullet::MarkForDestruction(int frameDelay) {
     trail->DeActivate();  // it fades out where it is
     m_trail.Set(nullptr);
   }
-  if (m_body != nullptr) {
-    if (Physics::StaticObject::PhantomInstance* phantom = m_body->GetPhantomInstance()) phantom->RemoveOwnerRefernce();
-    m_body->MarkForDestruction(frameDelay);
-    m_body = nullptr;
+  if (CStaticObject* body = m_body.Get()) {
+    if (Physics::StaticObject::PhantomInstance* phantom = body->GetPhantomInstance()) phantom->RemoveOwnerRefernce();
+    body->MarkForDestruction(frameDelay);
+    m_body.Set(nullptr);
   }
   m_flags |= kDead;
   m_collisionId = 255;
@@ -301,8 +302,9 @@ void CThrownBullet::SetExplosionParticleSystem(unsigned int id, EXPLOSION_PARTIC
 void CThrownBullet::SetBulletViewOffset(const CVector3& offset) {
   const SceneNode* thrower = m_thrower.Get();
   const Player* player = thrower != nullptr ? thrower->AsPlayer() : nullptr;
-  if (player == nullptr || m_body == nullptr) return;
-  if (CRigidRenderNode* node = m_body->GetRenderNode()) {
+  CStaticObject* body = m_body.Get();
+  if (player == nullptr || body == nullptr) return;
+  if (CRigidRenderNode* node = body->GetRenderNode()) {
     node->SetOtherViewOffset(offset - m_currentPosition);
     node->m_playerId = static_cast<uint8_t>(player->GetPlayerIndex());
   }
@@ -424,7 +426,7 @@ void CThrownBullet::PostUpdate(float dt) {
   m_previousPosition = m_currentPosition;
   m_currentPosition = GetPosition();
   if (m_weaponClass == WeaponClass::kThrown && m_velocity.Length() < kRestSpeed) WarnOfGrenadeAtRest();
-  if (m_body != nullptr && !PlaceBody(dt)) return;
+  if (m_body.Get() != nullptr && !PlaceBody(dt)) return;
   if (!g_GameSettings.IsMultiplayer()) UpdateHotSpot();
   if (m_life <= 0.0f && (m_flags & kUntimed) == 0) {
     const CVector3 position = GetPosition();
@@ -454,6 +456,7 @@ void CThrownBullet::WarnOfGrenadeAtRest() {
 }
 
 bool CThrownBullet::PlaceBody(float dt) {
+  CStaticObject* body = m_body.Get();
   if ((m_flags2 & kTumbling) != 0) {
     const float rates = std::sqrt(m_tumbleRates[0] * m_tumbleRates[0] + m_tumbleRates[1] * m_tumbleRates[1] +
                                   m_tumbleRates[2] * m_tumbleRates[2]);
@@ -461,12 +464,12 @@ bool CThrownBullet::PlaceBody(float dt) {
       for (int i = 0; i < 3; ++i) m_tumbleAngles[i] += m_tumbleRates[i] * dt / kTicksPerSecond;
     }
   }
-  if (m_weaponClass == WeaponClass::kThrown && m_body->GetPhantomInstance() == nullptr) {
+  if (m_weaponClass == WeaponClass::kThrown && body->GetPhantomInstance() == nullptr) {
     auto* phantom = new Physics::StaticObject::PhantomInstance;
     if (phantom != nullptr) {
       phantom->Create(kGrenadePhantomRadius, CMatrix(true), this);
-      m_body->SetPhantomInstance(phantom, CVector3(0.0f, 0.0f, 0.0f));
-      m_body->SetCollisionId(kGrenadeBodyGroup);
+      body->SetPhantomInstance(phantom, CVector3(0.0f, 0.0f, 0.0f));
+      body->SetCollisionId(kGrenadeBodyGroup);
     }
   }
   CMatrix m = GetTMLocalToWorld();
@@ -476,7 +479,7 @@ bool CThrownBullet::PlaceBody(float dt) {
     CMatrix turned;
     turned.Multiply(r, m);
     m = turned;
-    m_body->SetTMLocalToWorld(m);
+    body->SetTMLocalToWorld(m);
   } else {
     const CVector3 f = Unit(m_velocity);
     CVector3 right;
@@ -493,7 +496,7 @@ bool CThrownBullet::PlaceBody(float dt) {
     m.SetRight(right);
     m.SetUp(up);
     SetTMLocalToWorld(m);
-    m_body->SetTMLocalToWorld(m);
+    body->SetTMLocalToWorld(m);
   }
   if (m_properties != nullptr &&
       10.0f + m_properties->blastRadius + m.GetPos().Length() > Physics::GetBroadPhaseExtent()) {
@@ -503,7 +506,7 @@ bool CThrownBullet::PlaceBody(float dt) {
     Explode();
     return false;
   }
-  if (Physics::StaticObject::PhantomInstance* phantom = m_body->GetPhantomInstance()) phantom->SetPosition(m.GetPos());
+  if (Physics::StaticObject::PhantomInstance* phantom = body->GetPhantomInstance()) phantom->SetPosition(m.GetPos());
   return true;
 }
 

@@ -97,7 +97,7 @@ class CThrownBullet : public CBullet {
   const CVector3& GetContactNormal() const { return m_contactNormal; }
   const ThrownBulletProperties* GetProperties() const { return m_properties; }
   const float* GetTumbleRates() const { return m_tumbleRates; }
-  CStaticObject* GetBody() const { return m_body; }
+  CStaticObject* GetBody() const { return m_body.Get(); }
   HotSpotPoint* GetHotSpot() const { return m_hotSpot.Get(); }
   // A trail that is not attached to the grenade (null when none).
   IParticleSystem* GetTrail() const { return m_trail.Get(); }
@@ -132,5 +132,5 @@ class CThrownBullet : public CBullet {
   uint32_t m_explosionMeshActor = 0;
   WeakPtr<IParticleSystem, 12> m_trail;
   WeakPtr<HotSpotPoint, 8> m_hotSpot;
-  CStaticObject* m_body = nullptr;  // owned: marked with the bullet
+  WeakPtr<CStaticObject, 12> m_body;  // owned: marked with the bullet
 };

@@ -251,4 +251,43 @@ TEST_F(DemoParachute, ACheckpointAfterTheLandingKeepsTheParachuteFadingAway) {
   EXPECT_NEAR(rest, kFadeSeconds - timer, 0.1f);
 }
 
+// A restore while the parachute is let go but still fading hangs him from it again.
+TEST_F(DemoParachute, ARestoreHangsALetGoParachuteAgain) {
+  const Paratrooper placed;
+  CSoldierObject* soldier = Drop(placed);
+  ASSERT_NE(soldier, nullptr);
+  RunUntil([] { return false; }, 30);
+  CheckpointMgr& checkpoints = *CheckpointMgr::GetSingleton();
+  checkpoints.StoreCheckpoint();  // hanging
+  ASSERT_TRUE(checkpoints.IsCheckpointValid());
+  RunUntil([&] { return soldier->IsParachuteReleased(); }, 600);
+  ASSERT_TRUE(soldier->IsParachuteReleased());
+  SmartObject::Instance* chute = soldier->GetParachute();
+  ASSERT_NE(chute, nullptr);
+  ASSERT_NE(chute->GetParent(), soldier);
+  ASSERT_EQ(checkpoints.RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);
+  EXPECT_EQ(soldier->GetParachute(), chute);
+  EXPECT_EQ(chute->GetParent(), soldier);
+  EXPECT_FALSE(soldier->IsParachuteReleased());
+  RunUntil([&] { return soldier->IsParachuteReleased(); }, 600);
+  EXPECT_TRUE(soldier->IsParachuteReleased());  // he comes down again and lets it go
+}
+
+// A restore to before the drop takes away the parachute made since.
+TEST_F(DemoParachute, ARestoreToBeforeTheDropTakesTheParachuteAway) {
+  const Paratrooper placed;
+  CSoldierObject* soldier = placed.Create();
+  ASSERT_NE(soldier, nullptr);
+  CheckpointMgr& checkpoints = *CheckpointMgr::GetSingleton();
+  checkpoints.StoreCheckpoint();
+  ASSERT_TRUE(checkpoints.IsCheckpointValid());
+  soldier->TriggerScriptEvent(CSoldierObject::kDeployParachuteEvent, nullptr);
+  RunUntil([] { return false; }, 30);
+  ASSERT_NE(soldier->GetParachute(), nullptr);
+  ASSERT_EQ(checkpoints.RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);
+  EXPECT_EQ(soldier->GetParachute(), nullptr);
+  RunUntil([] { return LiveParachutes() == 0; }, 5);
+  EXPECT_EQ(LiveParachutes(), 0);
+}
+
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(ArchetypeManagerTest, RecordsBeyondTheAnnouncedCountAreSkippedAndNoRecord
 TEST(ArchetypeWriterTest, ValuesThatAreNotNumbersOrNotKnownAreRefused) {
   kestrel::tools::LevelStreamResource resource;
   std::string error;
-  for (const char* bad : {"health=many", "health=2.5", "speed=3", "fov"}) {
+  for (const char* bad : {"health=many", "health=2.5", "health=nan", "fov=inf", "fov=nan", "speed=3", "fov"}) {
     EXPECT_FALSE(kestrel::tools::MakeArchetypeResource("A", {bad}, resource, error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
   }

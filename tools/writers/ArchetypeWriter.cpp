@@ -1,8 +1,7 @@
 #include "tools/writers/ArchetypeWriter.h"
 
-#include <cstdlib>
-
 #include "ai/ArchetypeFields.h"
+#include "tools/writers/SourceText.h"
 
 namespace kestrel::tools {
 namespace {
@@ -22,13 +21,6 @@ constexpr FloatKey kFloatKeys[] = {
     {"parachute-fade", ArchetypeField::kParachuteFadeTime},
 };
 
-bool ParseNumber(const std::string& text, double& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size();
-}
-
 }  // namespace
 
 bool MakeArchetypeResource(const std::string& name, const std::vector<std::string>& pairs,
@@ -40,24 +32,26 @@ bool MakeArchetypeResource(const std::string& name, const std::vector<std::strin
   for (const std::string& pair : pairs) {
     const size_t equals = pair.find('=');
     const std::string key = pair.substr(0, equals);
-    double value = 0;
-    if (equals == std::string::npos || !ParseNumber(pair.substr(equals + 1), value)) {
-      error = "archetype value " + pair + " is not KEY=NUMBER";
-      return false;
-    }
+    const std::string text = equals == std::string::npos ? std::string() : pair.substr(equals + 1);
     if (key == "health") {
-      if (value < 0 || value > 1e9 || value != static_cast<double>(static_cast<int32_t>(value))) {
-        error = "archetype health " + pair.substr(equals + 1) + " is not a whole number";
+      long long health = 0;
+      if (!ParseNumber(text, health) || health < 0 || health > 1000000000) {
+        error = "archetype health " + text + " is not a whole number from 0 to 1000000000";
         return false;
       }
       resource.fields.push_back(
-          LevelStreamWords(ArchetypeField::kMaxHealth, kIntKind, {static_cast<uint32_t>(static_cast<int32_t>(value))}));
+          LevelStreamWords(ArchetypeField::kMaxHealth, kIntKind, {static_cast<uint32_t>(static_cast<int32_t>(health))}));
       continue;
+    }
+    float value = 0.0f;
+    if (equals == std::string::npos || !ParseFloat(text, value)) {
+      error = "archetype value " + pair + " is not KEY=NUMBER";
+      return false;
     }
     bool known = false;
     for (const FloatKey& entry : kFloatKeys) {
       if (key != entry.key) continue;
-      resource.fields.push_back(LevelStreamFloats(entry.field, {static_cast<float>(value)}));
+      resource.fields.push_back(LevelStreamFloats(entry.field, {value}));
       known = true;
     }
     if (!known) {
