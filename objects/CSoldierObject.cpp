@@ -21,6 +21,7 @@
 #include "player/Player.h"
 #include "player/PlayerWeaponObject.h"
 #include "objects/CStaticObject.h"
+#include "objects/CThrownBullet.h"
 #include "objects/CThrownObject.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
@@ -581,12 +582,18 @@ void CSoldierObject::HandleBulletCollision(CBullet& bullet, const CCollision& co
   CVector3 hitPosition, hitNormal;
   if (!CheckHitLocation(bullet, event, hitPosition, hitNormal)) {
     bullet.Penetrate(collision);
+    // A near miss: the shooter becomes a threat to weigh.
+    if (shooter != nullptr) m_agent.Targeting().EvaluatePotentialInterrupt(shooter, TargetingSystem::kNearMiss);
     return;
   }
-  if (bullet.AsThrown() != nullptr) {
-    // A grenade striking a soldier warns it without harming it.
-    event.InitializeAsGenericDamage(shooter, this, 0.0f);
-    DeliverDamage(event);
+  if (const CThrownBullet* thrown = bullet.AsThrown()) {
+    // A grenade striking a soldier warns it without harming it; one lying at rest
+    // (its danger spot placed) warns through the spot instead.
+    if (thrown->GetHotSpot() == nullptr) {
+      event.InitializeAsGenericDamage(shooter, this, 0.0f);
+      DeliverDamage(event);
+      AI::DialogueManager::PlayAID(AI::DialogueManager::kPain, this);
+    }
     return;
   }
   const bool multiplayer = g_GameSettings.IsMultiplayer();

@@ -14,6 +14,8 @@
 #include "AnimObjectSupport.h"
 #include "ai/DamageEvent.h"
 #include "ai/EncounterManager.h"
+#include "ai/GlobalAI.h"
+#include "ai/HotSpotPoint.h"
 #include "ai/SoldierAI.h"
 #include "anim/CharacterCollisionData.h"
 #include "anim/SkeletonData.h"
@@ -25,7 +27,9 @@
 #include "game/Services.h"
 #include "game/GameplayStatManager.h"
 #include "objects/CExplosion.h"
+#include "objects/CBulletFactory.h"
 #include "objects/CProjectileBullet.h"
+#include "objects/CThrownBullet.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
@@ -112,6 +116,9 @@ class Soldiers : public anim_test::LevelFixture {
   void TearDown() override {
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();
+    HotSpotList::Clear();
+    AI::EncounterManager::Reset();
+    CBulletFactory::Shutdown();
     CWeaponFactory::Shutdown();
     RM::Unregister(CWeapon::GetEnemyWeaponHandler());
     kestrel::game::g_services.playerTuning = m_savedTuning;
@@ -250,6 +257,70 @@ TEST_F(Soldiers, AWallBeforeTheBodyOrNoHitShapesLetTheBulletPass) {
   Shoot(bare, second, CVector3(0, -3, 1.7f), CVector3(0, -2, 1.7f), 10.0f);
   EXPECT_EQ(second.penetrations, 1);
   EXPECT_FLOAT_EQ(bare.GetAgent().GetHealthController().GetHealth(), 100.0f);
+}
+
+TEST_F(Soldiers, ANearMissPutsItsShooterToTheTargetingSystem) {
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);
+  CSoldierObject shooter;
+  const TargetingSystem& targeting = soldier.GetAgent().Targeting();
+  // Past the body's side: the bullet goes on.
+  TestBullet unowned;
+  Shoot(soldier, unowned, CVector3(2, 3, 1.3f), CVector3(2, 2, 1.3f), 10.0f);
+  EXPECT_EQ(unowned.penetrations, 1);
+  EXPECT_EQ(targeting.GetPotentialInterruptCount(), 0);
+  TestBullet bullet;
+  bullet.SetFiredBy(&shooter);
+  Shoot(soldier, bullet, CVector3(2, 3, 1.3f), CVector3(2, 2, 1.3f), 10.0f);
+  EXPECT_EQ(bullet.penetrations, 1);
+  EXPECT_EQ(targeting.GetPotentialInterruptCount(), 1);
+  EXPECT_EQ(targeting.GetLastInterruptTarget(), &shooter);
+  EXPECT_EQ(targeting.GetLastInterruptThreat(), TargetingSystem::kNearMiss);
+  // A hit is no near miss.
+  Shoot(soldier, bullet, CVector3(0, 3, 1.3f), CVector3(0, 2, 1.3f), 10.0f);
+  EXPECT_EQ(targeting.GetPotentialInterruptCount(), 1);
+}
+
+TEST_F(Soldiers, AGrenadeWarnsTheSoldierItStrikesUnlessItsDangerSpotDoes) {
+  CThrownBullet::InitClass();
+  CBulletFactory::Init();
+  ASSERT_TRUE(CBulletFactory::AllocateThrownDefsArray(1));
+  ThrownBulletProperties* definition = CBulletFactory::AddThrownDef();
+  ASSERT_NE(definition, nullptr);
+  definition->id = 7;
+  definition->flags = ThrownBulletProperties::kTimed;
+  definition->fuse = 2.0f * 59.94f;
+  definition->blastRadius = 4.0f;
+  CBullet* made = CBulletFactory::CreateBullet(7, 0, false, CVector3(0, 3, 1.3f), CVector3(0, -1, 0), 0.0f, 5, 0.0f,
+                                               nullptr, 0);
+  ASSERT_NE(made, nullptr);
+  CThrownBullet& grenade = *made->AsThrown();
+  AI::EncounterManager::Reset();
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);
+  const auto strike = [&] {
+    grenade.ResetPosition(CVector3(0, 3, 1.3f));
+    grenade.SetPosition(CVector3(0, 2, 1.3f));
+    CCollision collision;
+    collision.m_first = &soldier;
+    soldier.HandleBulletCollision(grenade, collision);
+  };
+  // In flight: a harmless hit reaches the soldier.
+  strike();
+  EXPECT_EQ(AI::EncounterManager::GetNumSoldiersDamaged(), 1);
+  EXPECT_FLOAT_EQ(soldier.GetAgent().GetHealthController().GetHealth(), 100.0f);
+  // At rest with its danger spot: the strike says nothing more.
+  grenade.SetVelocity(CVector3(0, 0, 0));
+  grenade.PostUpdate(1.0f);
+  ASSERT_NE(grenade.GetHotSpot(), nullptr);
+  strike();
+  EXPECT_EQ(AI::EncounterManager::GetNumSoldiersDamaged(), 1);
+  // The spot runs out with the AI's update; the grenade warns again.
+  AI::GlobalAI::Update(2.0f * 59.94f + 1.0f);
+  EXPECT_EQ(grenade.GetHotSpot(), nullptr);
+  strike();
+  EXPECT_EQ(AI::EncounterManager::GetNumSoldiersDamaged(), 2);
+  EXPECT_FLOAT_EQ(soldier.GetAgent().GetHealthController().GetHealth(), 100.0f);
 }
 
 TEST_F(Soldiers, DeathKeepsTheDeathMatrixAndTheDeathDropHappensOnce) {
