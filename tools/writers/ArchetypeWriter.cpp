@@ -6,8 +6,6 @@
 namespace kestrel::tools {
 namespace {
 
-constexpr uint32_t kIntKind = 1;
-
 struct FloatKey {
   const char* key;
   uint32_t field;
@@ -28,7 +26,8 @@ bool MakeArchetypeResource(const std::string& name, const std::vector<std::strin
   resource = LevelStreamResource{};
   resource.id = LevelStreamId(name);
   resource.type = LevelStreamId("ArchetypeType");
-  resource.fields.push_back(LevelStreamWords(ArchetypeField::kType, 2, {LevelStreamId("ArchetypeType")}));
+  resource.fields.push_back(
+      LevelStreamWords(ArchetypeField::kType, kLevelStreamIdKind, {LevelStreamId("ArchetypeType")}));
   for (const std::string& pair : pairs) {
     const size_t equals = pair.find('=');
     const std::string key = pair.substr(0, equals);
@@ -40,7 +39,7 @@ bool MakeArchetypeResource(const std::string& name, const std::vector<std::strin
         return false;
       }
       resource.fields.push_back(
-          LevelStreamWords(ArchetypeField::kMaxHealth, kIntKind, {static_cast<uint32_t>(static_cast<int32_t>(health))}));
+          LevelStreamWords(ArchetypeField::kMaxHealth, kLevelStreamNumberKind, {static_cast<uint32_t>(health)}));
       continue;
     }
     float value = 0.0f;

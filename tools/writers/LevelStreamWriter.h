@@ -59,6 +59,9 @@ struct LevelStreamDescription {
 
 // The id of a name: case-sensitive CRC-32, 0 for "".
 uint32_t LevelStreamId(std::string_view name);
+// The field kinds of record words: numbers (integers and floats) and name ids.
+constexpr uint32_t kLevelStreamNumberKind = 1;
+constexpr uint32_t kLevelStreamIdKind = 2;
 // Fields built by the record writers: big-endian 32-bit words of the given kind,
 // 32-bit floats (kind 1), and a bulk field "data" holding an asset's bytes (kind 9).
 LevelStreamField LevelStreamWords(uint32_t id, uint32_t kind, const std::vector<uint32_t>& words);

@@ -218,7 +218,6 @@ LevelStreamResource AssetResource(const std::string& name, const char* type, std
 }
 
 // Fields naming an asset or a type hold its id.
-constexpr uint32_t kIdKind = 2;
 constexpr const char* kTextureAssetType = "TextureAsset";
 constexpr const char* kMotionAssetType = "MotionDataFile";
 constexpr const char* kSkeletonAssetType = "SkeletonFile";
@@ -275,7 +274,7 @@ TypeRecord AnimObjectTypeRecord(int line, const std::string& name) {
 // (AnimObjectTypeField: a mesh at a level of detail, the skeleton or the hit boxes),
 // in the order of the calls, and notes the use.
 void AddAnimObjectAsset(TypeRecord& record, uint32_t field, AssetKind kind, const std::string& asset) {
-  record.resource.fields.push_back(LevelStreamWords(field, kIdKind, {LevelStreamId(asset)}));
+  record.resource.fields.push_back(LevelStreamWords(field, kLevelStreamIdKind, {LevelStreamId(asset)}));
   record.uses.emplace_back(asset, kind);
 }
 
@@ -556,7 +555,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       record.resource.id = LevelStreamId(name);
       record.resource.type = LevelStreamId("MeshActorType");
       // A mesh actor's mesh field has the static-object mesh field's id.
-      record.resource.fields.push_back(LevelStreamWords(StaticObjectTypeField::kMesh, kIdKind, {LevelStreamId(mesh)}));
+      record.resource.fields.push_back(
+          LevelStreamWords(StaticObjectTypeField::kMesh, kLevelStreamIdKind, {LevelStreamId(mesh)}));
       record.uses.emplace_back(mesh, AssetKind::kMesh);
       if (!names.insert(name).second) return fail("a second type " + name);
       typeRecords.push_back(std::move(record));
@@ -746,7 +746,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     for (LevelStreamResource& resource : description.resources)
       if (resource.type == LevelStreamId("LevelSpecificDataType")) level = &resource;
     if (level == nullptr) return failAt(sky->line, "the stream has no LevelSpecificDataType record for the sky");
-    level->fields.push_back(LevelStreamWords(SkyBoxField::kFirstMesh, kIdKind, {LevelStreamId(kSkyMeshName)}));
+    level->fields.push_back(
+        LevelStreamWords(SkyBoxField::kFirstMesh, kLevelStreamIdKind, {LevelStreamId(kSkyMeshName)}));
     level->fields.push_back(LevelStreamFloats(SkyBoxField::kPosition, {sky->at[0], sky->at[1], sky->at[2]}));
     assets.push_back(AssetResource(kSkyMeshName, kStaticMeshAssetType, std::move(image)));
   }
@@ -761,8 +762,9 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     LevelStreamResource record;
     record.id = LevelStreamId(decal.name);
     record.type = LevelStreamId("DecalType");
-    record.fields.push_back(LevelStreamWords(DecalTypeField::kIdentifier, kIdKind, {LevelStreamId(decal.name)}));
-    record.fields.push_back(LevelStreamWords(DecalTypeField::kAsset, kIdKind, {LevelStreamId(asset)}));
+    record.fields.push_back(
+        LevelStreamWords(DecalTypeField::kIdentifier, kLevelStreamIdKind, {LevelStreamId(decal.name)}));
+    record.fields.push_back(LevelStreamWords(DecalTypeField::kAsset, kLevelStreamIdKind, {LevelStreamId(asset)}));
     record.fields.push_back(LevelStreamFloats(DecalTypeField::kWidth, {1}));
     record.fields.push_back(LevelStreamFloats(DecalTypeField::kHeight, {1}));
     record.fields.push_back(LevelStreamFloats(DecalTypeField::kMinSize, {decal.size / 2}));

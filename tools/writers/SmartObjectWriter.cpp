@@ -3,25 +3,18 @@
 #include "vehicles/SmartObjectFields.h"
 
 namespace kestrel::tools {
-namespace {
-
-constexpr uint32_t kIntKind = 1;
-constexpr uint32_t kIdKind = 2;
-
-}  // namespace
-
 std::vector<LevelStreamResource> MakeSmartObjectResources(const SmartObjectSource& source) {
   namespace Field = SmartObjectField;
   const std::string stateName = source.name + "_State";
   LevelStreamResource state;
   state.id = LevelStreamId(stateName);
   state.type = LevelStreamId("SOBStateType");
-  state.fields.push_back(LevelStreamWords(Field::State::kInitial, kIntKind, {1}));
-  state.fields.push_back(LevelStreamWords(Field::State::kMeshType, kIdKind, {Field::kMeshTypeLabels[0]}));
-  state.fields.push_back(LevelStreamWords(Field::State::kStaticMesh, kIdKind, {LevelStreamId(source.mesh)}));
+  state.fields.push_back(LevelStreamWords(Field::State::kInitial, kLevelStreamNumberKind, {1}));
+  state.fields.push_back(LevelStreamWords(Field::State::kMeshType, kLevelStreamIdKind, {Field::kMeshTypeLabels[0]}));
+  state.fields.push_back(LevelStreamWords(Field::State::kStaticMesh, kLevelStreamIdKind, {LevelStreamId(source.mesh)}));
   if (source.havok) {
     for (const auto& [field, flag] : Field::State::kFlagFields) {
-      if (flag == 0x1 || flag == 0x2) state.fields.push_back(LevelStreamWords(field, kIntKind, {1}));
+      if (flag == 0x1 || flag == 0x2) state.fields.push_back(LevelStreamWords(field, kLevelStreamNumberKind, {1}));
     }
   }
 
@@ -29,9 +22,10 @@ std::vector<LevelStreamResource> MakeSmartObjectResources(const SmartObjectSourc
   definition.id = LevelStreamId(source.name);
   definition.type = LevelStreamId("SmartObjectType");
   definition.fields.push_back(LevelStreamText(Field::Definition::kName, source.name));
-  definition.fields.push_back(LevelStreamWords(Field::Definition::kState, kIdKind, {LevelStreamId(stateName)}));
   definition.fields.push_back(
-      LevelStreamWords(Field::Definition::kFadeDistance, kIntKind, {static_cast<uint32_t>(source.fadeDistance)}));
+      LevelStreamWords(Field::Definition::kState, kLevelStreamIdKind, {LevelStreamId(stateName)}));
+  definition.fields.push_back(LevelStreamWords(Field::Definition::kFadeDistance, kLevelStreamNumberKind,
+                                               {static_cast<uint32_t>(source.fadeDistance)}));
   return {state, definition};
 }
 

@@ -10,8 +10,6 @@ namespace kestrel::tools {
 namespace {
 
 // Field kinds the records use: a 32-bit integer and a name id.
-constexpr uint32_t kIntKind = 1;
-constexpr uint32_t kIdKind = 2;
 
 bool ParseWord(const std::string& text, uint32_t& value) {
   long long number = 0;
@@ -77,21 +75,21 @@ bool AppendStaticObjectRecords(const std::string& text, const StaticObjectFileLo
         } else {
           return error = lines.Error("mesh " + value + " is not declared"), false;
         }
-        resource.fields.push_back(LevelStreamWords(Ids::kMesh, kIdKind, {number}));
+        resource.fields.push_back(LevelStreamWords(Ids::kMesh, kLevelStreamIdKind, {number}));
       } else if (key == "lighting" || key == "fog") {
         if (value != "off" && value != "on") return error = lines.Error(key + " is on or off"), false;
         const uint32_t id = key == "lighting" ? Ids::kLightingOff : Ids::kFogOff;
-        resource.fields.push_back(LevelStreamWords(id, kIntKind, {value == "off" ? 1u : 0u}));
+        resource.fields.push_back(LevelStreamWords(id, kLevelStreamNumberKind, {value == "off" ? 1u : 0u}));
       } else if (key == "pickup" || key == "thrown-type") {
         const uint32_t id = key == "pickup" ? Ids::kPickupKindName : Ids::kThrownType;
-        resource.fields.push_back(LevelStreamWords(id, kIdKind, {LevelStreamId(value)}));
+        resource.fields.push_back(LevelStreamWords(id, kLevelStreamIdKind, {LevelStreamId(value)}));
       } else if (auto real = kFloatKeys.find(key); real != kFloatKeys.end()) {
         float x = 0;
         if (!ParseFloat(value, x)) return error = lines.Error("bad number " + value + " for " + key), false;
         resource.fields.push_back(LevelStreamFloats(real->second, {x}));
       } else if (auto found = kIntKeys.find(key); found != kIntKeys.end()) {
         if (!ParseWord(value, number)) return error = lines.Error("bad number " + value + " for " + key), false;
-        resource.fields.push_back(LevelStreamWords(found->second, kIntKind, {number}));
+        resource.fields.push_back(LevelStreamWords(found->second, kLevelStreamNumberKind, {number}));
       } else {
         return error = lines.Error("unknown key " + key), false;
       }
