@@ -32,6 +32,15 @@ void Choreographer::AddTask(uint32_t animationSet, uint32_t stateId, Observer* o
   ++task.started;
 }
 
+void Choreographer::AddTask(uint32_t stateId, uint32_t substateId, ORVO::Reflex::IReflexObserver* observer,
+                            float blendTime) {
+  m_skeletonTask.stateId = stateId;
+  m_skeletonTask.substateId = substateId;
+  m_skeletonTask.observer = observer;
+  m_skeletonTask.blendTime = blendTime;
+  ++m_skeletonTask.started;
+}
+
 void Choreographer::SetEnabled(const ORVO::Character::Skeleton::Partition& partition, bool enabled) {
   const int index = partition.GetIndex();
   if (index >= 0 && index < kMaxPartitions) m_enabled[index] = enabled;

@@ -14,6 +14,10 @@
 
 class LuaScript;
 
+namespace ORVO::Reflex {
+class IReflexObserver;
+}
+
 namespace ORVO::Character {
 
 class Skeleton;
@@ -97,6 +101,17 @@ class Choreographer {
   static constexpr int kMaxPartitions = 4;
   void AddTask(uint32_t animationSet, uint32_t stateId, Observer* observer,
                const ORVO::Character::Skeleton::Partition& partition);
+  // A task on the whole skeleton, blended in over the time in seconds; the reflex
+  // observer (or null) would hear its end. Kept as the whole skeleton's request.
+  struct SkeletonTaskRequest {
+    uint32_t stateId = 0;
+    uint32_t substateId = 0;
+    ORVO::Reflex::IReflexObserver* observer = nullptr;
+    float blendTime = 0.0f;
+    int started = 0;  // requests made since construction
+  };
+  void AddTask(uint32_t stateId, uint32_t substateId, ORVO::Reflex::IReflexObserver* observer, float blendTime);
+  const SkeletonTaskRequest& GetSkeletonTask() const { return m_skeletonTask; }
   void Enable(const ORVO::Character::Skeleton::Partition& partition) { SetEnabled(partition, true); }
   void Disable(const ORVO::Character::Skeleton::Partition& partition) { SetEnabled(partition, false); }
   bool IsEnabled(int partitionIndex) const;
@@ -116,7 +131,22 @@ class Choreographer {
   // skeleton's scale. The identity without a skeleton or such a joint.
   void GetAnchorBoneTransform(CMatrix& transform) const;
 
-  // Pose modifiers bend no joints (the pose is the bound one): nothing to set up.
+  // Head tracking: whether the head turns, and the point it looks at in the
+  // character's own space.
+  void SetHeadTracking(bool on) { m_headTracking = on; }
+  bool IsHeadTracking() const { return m_headTracking; }
+  void SetLookAtPosition(const CVector3& localPosition) { m_lookAtPosition = localPosition; }
+  const CVector3& GetLookAtPosition() const { return m_lookAtPosition; }
+  // The jaw: its opening (0 closed to 1 open) is kept once the jaw modifier exists.
+  void InitializeJawModifier() { m_jawModifier = true; }
+  bool HasJawModifier() const { return m_jawModifier; }
+  void SetJawValue(float jaw) {
+    if (m_jawModifier) m_jawValue = jaw;
+  }
+  float GetJawValue() const { return m_jawValue; }
+
+  // Pose modifiers bend no joints (the pose is the bound one): the aim, look-at and
+  // jaw values above are kept for whoever reads them, and nothing else is set up.
   void InitializeAiming() {}
   void InitializeHeadTracking() {}
   void InitializeRotationModifier() {}
@@ -131,6 +161,11 @@ class Choreographer {
   bool m_ragdoll = false;
   bool m_aiming = false;
   CVector3 m_aimPosition{0.0f, 0.0f, 0.0f};
+  SkeletonTaskRequest m_skeletonTask;
+  bool m_headTracking = false;
+  CVector3 m_lookAtPosition{0.0f, 0.0f, 0.0f};
+  bool m_jawModifier = false;
+  float m_jawValue = 0.0f;
 
   void SetEnabled(const ORVO::Character::Skeleton::Partition& partition, bool enabled);
 };

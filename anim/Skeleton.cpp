@@ -60,6 +60,11 @@ void Skeleton::Partition::SetAsInverseOf(const Partition& other) {
   for (int joint = 0; joint < kMaxJoints; ++joint) m_joints[joint] = joint < m_skeleton->GetNumJoints() && !copy[joint];
 }
 
+void Skeleton::SetActivePartition(const Partition* partition) {
+  m_partitionActive = partition != nullptr;
+  if (partition != nullptr) m_partition = *partition;
+}
+
 void Skeleton::PrepForSkinning() const {
   if (s_pAnimationBuffer == nullptr) return;
   const int count = m_numJoints < kAnimationBufferMatrices ? m_numJoints : kAnimationBufferMatrices;

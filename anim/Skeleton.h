@@ -55,6 +55,8 @@ class Skeleton {
     // The joints the other partition does not hold.
     void SetAsInverseOf(const Partition& other);
     bool Contains(int joint) const { return joint >= 0 && joint < kMaxJoints && m_joints[joint]; }
+    // Forgets the skeleton and every joint: not initialised.
+    void Clear() { *this = Partition{}; }
 
    private:
     const Skeleton* m_skeleton = nullptr;
@@ -85,6 +87,11 @@ class Skeleton {
   // animation buffer, slot = joint index, before the character's meshes are drawn.
   // In the bind pose every slot is the identity. Nothing without the buffer.
   void PrepForSkinning() const;
+  // The joints the animation evaluates: a copy of the chosen partition kept in the
+  // skeleton's own slot, or every joint (null) as after construction.
+  void SetActivePartition(const Partition* partition);
+  const Partition* GetActivePartition() const { return m_partitionActive ? &m_partition : nullptr; }
+
   // The uniform scale its owner gives it (1.0 at construction).
   float GetScale() const { return m_scale; }
   void SetScale(float scale) { m_scale = scale; }
@@ -92,6 +99,8 @@ class Skeleton {
  private:
   const SkeletonData* m_data = nullptr;
   float m_scale = 1.0f;
+  Partition m_partition;
+  bool m_partitionActive = false;
   int m_numJoints = 0;
   uint32_t m_jointCrcs[kMaxJoints] = {};
   CMatrix m_matrices[kMaxJoints];

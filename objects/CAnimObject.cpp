@@ -58,9 +58,9 @@ void CAnimObject::Init() {
   SetTMLocalToWorld(CMatrix(true));
   m_collisionId = kNoCollisionGroup;
   m_groundSurfaceType = kDefaultGroundSurface;
-  m_choreographer.SetSkeleton(GetSkeleton());
+  GetChoreographer().SetSkeleton(GetSkeleton());
   m_opcodeHandler.m_owner = this;
-  m_choreographer.SetOpcodeHandler(&m_opcodeHandler);
+  GetChoreographer().SetOpcodeHandler(&m_opcodeHandler);
   if (m_pRenderNode != nullptr) {
     m_pRenderNode->Init(m_lodMeshes[m_selectedLOD]);
     UpdateRenderNode();
@@ -85,7 +85,7 @@ bool CAnimObject::CheckHitLocation(const CVector3& from, const CVector3& to, Dam
   CVector3 extension = to - from;
   extension.SetLength(kHitSegmentExtension);
   const CVector3 end = to + extension;
-  m_pCollision->Pose(2, m_skeleton, SceneNode::GetTMLocalToWorld());
+  m_pCollision->Pose(2, GetPoseSkeleton(), SceneNode::GetTMLocalToWorld());
   Physics::Character::CollisionRayCastOutput output;
   output.hit.hitFraction = 1.0f;
   if (!m_pCollision->CastRay(from, end, output) || !(output.hit.hitFraction < 1.0f)) return false;
@@ -127,7 +127,7 @@ CThrownObject* CAnimObject::ThrowObjectFromJoint(uint32_t type, uint32_t jointCr
 
 void CAnimObject::SetScale(float scale) {
   m_scale = scale;
-  m_skeleton.SetScale(scale);
+  GetSkeleton()->SetScale(scale);
   UpdateRenderNode();
 }
 
@@ -149,8 +149,9 @@ void CAnimObject::BeginUpdate(float dt) {
 }
 
 bool CAnimObject::GetAttachPointMatrix(unsigned int jointId, CMatrix& matrix) {
-  if (m_skeleton.GetMatrices() == nullptr) return false;
-  const CMatrix* joint = m_skeleton.GetMatrix(m_skeleton.FindJoint(jointId));
+  const ORVO::Character::Skeleton& skeleton = GetPoseSkeleton();
+  if (skeleton.GetMatrices() == nullptr) return false;
+  const CMatrix* joint = skeleton.GetMatrix(skeleton.FindJoint(jointId));
   if (joint == nullptr) return false;
   matrix = *joint;
   return true;

@@ -106,7 +106,8 @@ class CAnimObject : public SceneNode,
   using SceneNode::GetPosition;
   using SceneNode::GetTMLocalToWorld;
   ORVO::Character::Skeleton* GetSkeleton() override { return &m_skeleton; }
-  const ORVO::Character::Skeleton& GetPoseSkeleton() const { return m_skeleton; }
+  // The skeleton the object is posed by (a derived object may pose another).
+  virtual const ORVO::Character::Skeleton& GetPoseSkeleton() const { return m_skeleton; }
   void GetPosition(CVector3& position) const override { position = SceneNode::GetPosition(); }
   float GetOrientation() const override { return m_orientation; }
   // Brings the heading into [-pi, pi] and sets the upright world matrix for it.
@@ -151,11 +152,12 @@ class CAnimObject : public SceneNode,
   // The local player whose controller rumbles for this object's clips: the player a
   // first-person model belongs to; none for other objects (port 0).
   virtual const Player* GetOwningPlayer() const { return nullptr; }
-  void InitializeAiming() { m_choreographer.InitializeAiming(); }
-  void InitializeHeadTracking() { m_choreographer.InitializeHeadTracking(); }
-  void InitializeRotationModifier() { m_choreographer.InitializeRotationModifier(); }
+  void InitializeAiming() { GetChoreographer().InitializeAiming(); }
+  void InitializeHeadTracking() { GetChoreographer().InitializeHeadTracking(); }
+  void InitializeRotationModifier() { GetChoreographer().InitializeRotationModifier(); }
 
-  ORVO::Anim::Pose::Choreographer& GetChoreographer() { return m_choreographer; }
+  // The choreographer that poses the object (a derived object may pose through another).
+  virtual ORVO::Anim::Pose::Choreographer& GetChoreographer() { return m_choreographer; }
   uint16_t GetGroundSurfaceType() const { return m_groundSurfaceType; }
   void SetGroundSurfaceType(uint16_t surface) { m_groundSurfaceType = surface; }
   float GetScale() const { return m_scale; }

@@ -119,6 +119,7 @@ ICheckpointable* FindSoldier(int32_t index) {
 // ---------------------------------------------------------------- life cycle
 
 CSoldierObject::CSoldierObject() {
+  m_lipSync.InitFilterData(this, this);
   IRenderNode* node = RenderNodeFactory::AllocateRenderNode(RenderNodeFactory::kSkinnedRenderNode);
   m_pBodyNode = node != nullptr ? node->AsSkinnedRenderNode() : nullptr;
 }
@@ -285,7 +286,15 @@ void CSoldierObject::BeginUpdate(float dt) {
   UpdateAccuracy();
 }
 
-void CSoldierObject::UpdateAnimation(float dt) { CAnimObject::UpdateAnimation(dt); }
+void CSoldierObject::UpdateAnimation(float dt) {
+  m_lipSync.Update();
+  CVector3 position;
+  float heading = 0.0f;
+  // The agent holds no rigs: a soldier never stands in one.
+  m_animation.Update(dt * kSecondsPerTick, position, heading, false);
+  SetPosition(position);
+  SetOrientation(heading);
+}
 
 void CSoldierObject::HavokUpdate(float dt) {
   if (m_ragdollEnabled || m_proxy == nullptr) return;
@@ -343,7 +352,7 @@ void CSoldierObject::RemoveCompassBead() {
 }
 
 bool CSoldierObject::GetLookMatrix(CMatrix& out) const {
-  const ORVO::Character::Skeleton& skeleton = GetPoseSkeleton();
+  const ORVO::Character::Skeleton& skeleton = m_animation.GetPoseSkeleton();
   const CMatrix* left = skeleton.GetMatrix(skeleton.FindJoint(kLeftEyelidJoint));
   const CMatrix* right = skeleton.GetMatrix(skeleton.FindJoint(kRightEyelidJoint));
   if (left == nullptr || right == nullptr) return false;
@@ -1107,11 +1116,12 @@ void CSoldierObject::SerializeState(bool restoring) {
   settings.SerializeValue(dying);
   if (restoring && dying) m_agent.RemoveFromEncounter();
 
-  // The requested placement of the soldier's movement: where it stands and faces.
-  CVector3 requestedPosition = SceneNode::GetPosition();
-  float requestedHeading = GetOrientation();
+  // Where the locomotion solvers last asked the animation to put the soldier.
+  CVector3 requestedPosition = m_animation.GetNpcPosition();
+  float requestedHeading = m_animation.GetNpcHeading();
   settings.SerializeValue(requestedPosition);
   settings.SerializeValue(requestedHeading);
+  if (restoring) m_animation.RestoreNpcPositionOrientation(requestedPosition, requestedHeading);
 
   // A soldier that was dead at the checkpoint goes: its spawner would make it again.
   if (sentBack) MarkForDestruction(1);

@@ -6,13 +6,15 @@
 // reacts to bullets hit by hit (head, body and limbs weighted by the player tuning),
 // knocks its helmet off, and drops an item or its weapon when its death fade is half
 // done. Soldiers are made by the anim-object factory in its "Soldiers" pool and drawn
-// through their skinned body render node, posed by their skeleton. Main thread only.
+// through their skinned body render node, posed by their animation controller's
+// skeleton (anim/SoldierAnimationController.h). Main thread only.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "ai/SoldierAI.h"
+#include "anim/SoldierAnimationController.h"
 #include "audio/GameSoundEvents.h"
 #include "core/BigEndian.h"
 #include "core/CMatrix.h"
@@ -21,6 +23,7 @@
 #include "game/ICheckpointable.h"
 #include "objects/CAnimObject.h"
 #include "objects/CWeapon.h"
+#include "objects/HeadLip.h"
 #include "render/CObjectFadeManager.h"
 #include "render/ISubject.h"
 
@@ -36,7 +39,7 @@ namespace SmartObject {
 class Instance;
 }
 
-class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckpointable {
+class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckpointable, public IJawReceiver {
  public:
   static constexpr int kNumAttachments = 8;
   static constexpr int kNumWeaponSlots = 3;
@@ -155,6 +158,18 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   void SetWorldRegistrationPolicy();
   void UpdateAccuracy() { m_agent.SetAccuracyModifier(1.0f); }
   void WeaponUpdate(float dt);
+
+  // ---- Animation ----
+  // The soldier is posed by its animation controller's skeleton and choreographer.
+  SoldierAnimationController& GetAnimationController() { return m_animation; }
+  const SoldierAnimationController& GetAnimationController() const { return m_animation; }
+  ORVO::Character::Skeleton* GetSkeleton() override { return m_animation.GetSkeleton(); }
+  const ORVO::Character::Skeleton& GetPoseSkeleton() const override { return m_animation.GetPoseSkeleton(); }
+  ORVO::Anim::Pose::Choreographer& GetChoreographer() override { return m_animation.GetChoreographer(); }
+  void ActivateAnchor() override { m_animation.ActivateAnchor(); }
+  // The voice's jaw opening, from the lip-sync filter of the soldier's voice streams.
+  void SetJawValue(float jaw) override { m_animation.SetJawValue(jaw); }
+  HeadLip& GetLipSyncFilterDef() { return m_lipSync; }
 
   // ---- Queries ----
   void GetCentroid(CVector3& centroid) const override;
@@ -352,10 +367,12 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   bool m_emitterActive = false;
   float m_hitBurstTimer = 0.0f;  // seconds
   int32_t m_hitBurstCount = 0;
+  SoldierAnimationController m_animation{this};
   CObjectFadeManager m_fader;
   float m_penetrationFadeValue = 1.0f;
   float m_spareSavedFloat = 0.0f;
   Physics::Character::Proxy* m_proxy = nullptr;
+  HeadLip m_lipSync;
   bool m_readyActionHeadTracking = false;
   bool m_headTracking = false;
   CVector3 m_lookAtPosition{0.0f, 0.0f, 0.0f};

@@ -359,6 +359,8 @@ CAnimObject* IAnimObjectFactory::CreateObjectSoldier(CAnimObjDef& definition, BS
   soldier->SetHasHeadModel(hasHead);
   soldier->SetHiddenParts(definition.hiddenParts, definition.hiddenPartCount);
   FillOutData(definition, *soldier);
+  soldier->GetSkeleton()->SetScale(SoldierAnimationController::GetSoldierSkeletonScale());
+  if (definition.skeleton != nullptr) soldier->GetAnimationController().Init(*definition.skeleton);
   soldier->SetDefinitionId(definition.id);
   // Soldier ids 1 to 4 are the blood effects, 6 the voice.
   for (int index = 0; index < CSoldierObject::kNumBloodEffects; ++index) {

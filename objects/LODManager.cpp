@@ -67,6 +67,10 @@ void SoldierLODController::SelectSkinLOD(int level) {
   }
 }
 
+void SoldierLODController::SelectSkeletonLOD(int level) {
+  m_owner.GetAnimationController().SetLodLevel(static_cast<CSkinnedRenderNode::SKIN_LOD>(level));
+}
+
 void SoldierLODController::SelectAILOD(int level) {
   m_owner.GetAgent().SetAILOD(level);
   for (int slot = 0; slot < CSoldierObject::kNumWeaponSlots; ++slot) {

@@ -78,7 +78,7 @@ class SoldierLODController : public LODController {
   explicit SoldierLODController(CSoldierObject& owner) : LODController(true, true), m_owner(owner) {}
   void GetPosition(CVector3& position) const override;
   void SelectSkinLOD(int level) override;
-  void SelectSkeletonLOD(int) override {}
+  void SelectSkeletonLOD(int level) override;
   void SelectAILOD(int level) override;
   void ForceCurrentLODToHigh() override;
   // Wakes the agent when its level is about to become more thorough than it is.

@@ -10,6 +10,7 @@
 #include "anim/RagdollControlInfo.h"
 #include "anim/ReflexBoneMaskManager.h"
 #include "anim/Skeleton.h"
+#include "anim/SoldierAnimationController.h"
 #include "anim/TaskFactory.h"
 #include "audio/AsyncSoundBankMan.h"
 #include "audio/TLT.h"
@@ -255,6 +256,7 @@ void ShutdownLevelClasses() {
   StreamManager::Shutdown();
   g_GameSettings.SetMPLevelObjectiveType(0);
   LocomotionBank::Shutdown();
+  SoldierAnimationController::Shutdown();
   IAnimObjectFactory::GetSingleton()->Shutdown();
   CDestructorQueue::Reset();
   LODManager::Shutdown();

@@ -9,6 +9,8 @@
 #include <cmath>
 
 #include "ai/SoldierAI.h"
+#include "anim/SoldierAnimationController.h"
+#include "audio/StreamFilter.h"
 #include "anim/CharacterCollisionData.h"
 #include "anim/SkeletonData.h"
 #include "core/CRC32.h"
@@ -22,6 +24,7 @@
 #include "objects/CAvatarBodyPair.h"
 #include "objects/CProjectileBullet.h"
 #include "objects/CSoldierObject.h"
+#include "objects/HeadLip.h"
 #include "objects/IAnimObjectFactory.h"
 #include "objects/SoldierObjectFactory.h"
 #include "objects/StaticObjectFactory.h"
@@ -290,6 +293,46 @@ TEST_F(DemoSoldiers, ASoldierWithoutHisOwnItemDropsWhatHisSidesTableGives) {
     ASSERT_TRUE(soldier->IsDeathDropDone()) << c.name;
     EXPECT_EQ(statics.GetUsed(), before + c.dropped) << c.name;
   }
+}
+
+// A soldier's voice stream opens his jaw a quarter at a time as the frames run, and a
+// silent frame closes it again; his checkpoint keeps where locomotion asked him to be.
+TEST_F(DemoSoldiers, HisVoiceMovesHisJawAndHisCheckpointKeepsTheRequestedPlacement) {
+  const PlacedSoldier rifleman("Rifleman1", "Rifleman", CSoldierObject::kAxis, nullptr, 20.0f, 50.0f, 0.0f);
+  CSoldierObject* soldier = rifleman.Create();
+  ASSERT_NE(soldier, nullptr);
+  Gameloop_Update(&g_StaticScreen);
+  SoldierAnimationController& animation = soldier->GetAnimationController();
+  EXPECT_EQ(soldier->GetSkeleton()->GetScale(), SoldierAnimationController::GetSoldierSkeletonScale());
+
+  // The sound engine runs the soldier's filter on his voice stream.
+  const StreamFilterDef& filter = soldier->GetLipSyncFilterDef().GetFilterDef();
+  ASSERT_GE(filter.handle, 0);
+  StreamFilterInstance stream;
+  filter.create(&stream, filter.handle, 0);
+  float voice[2] = {-16384.0f, 100.0f};  // half of full scale: a jaw of 0.5
+  float out[2] = {};
+  const float jaw[] = {0.25f, 0.5f, 0.25f, 0.0f};  // voiced, voiced, silent, stream ended
+  for (int frame = 0; frame < 4; ++frame) {
+    if (frame < 2) {
+      EXPECT_EQ(filter.update(&stream, 2, voice, out, 0), 2);
+    }
+    if (frame == 3) filter.restore(&stream);
+    Gameloop_Update(&g_StaticScreen);
+    EXPECT_EQ(animation.GetChoreographer().GetJawValue(), jaw[frame]) << frame;
+  }
+
+  const CVector3 standing = soldier->GetPosition();
+  animation.SetNpcPositionOrientation(CVector3(21.0f, 52.0f, 30.0f), 0.75f);
+  CheckpointMgr& checkpoints = *CheckpointMgr::GetSingleton();
+  checkpoints.StoreCheckpoint();
+  ASSERT_TRUE(checkpoints.IsCheckpointValid());
+  animation.SetNpcPositionOrientation(CVector3(0.0f, 0.0f, 0.0f), -1.0f);
+  ASSERT_EQ(checkpoints.RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);
+  EXPECT_EQ(animation.GetNpcPosition().x, 21.0f);
+  EXPECT_EQ(animation.GetNpcPosition().y, 52.0f);
+  EXPECT_EQ(animation.GetNpcPosition().z, standing.z);
+  EXPECT_EQ(animation.GetNpcHeading(), 0.75f);
 }
 
 }  // namespace

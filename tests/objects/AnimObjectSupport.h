@@ -16,6 +16,7 @@
 #include "core/ResourceTypeHandlers.h"
 #include "core/VOP.h"
 #include "anim/Skeleton.h"
+#include "anim/SoldierAnimationController.h"
 #include "game/EventReceivers.h"
 #include "game/IEvent.h"
 #include "objects/IAnimObjectFactory.h"
@@ -61,6 +62,7 @@ class LevelFixture : public ::testing::Test {
     m_savedDefault = RM::GetDefaultHandler();
     RM::RegisterDefault(Loading::ResourceManager::g_DefaultHandler);
     IAnimObjectFactory::InitClass();
+    SoldierAnimationController::Shutdown();  // the soldiers' joint sets of an earlier level
   }
   void TearDown() override {
     CScene::g_scene.Unlock();
@@ -68,6 +70,7 @@ class LevelFixture : public ::testing::Test {
     CDestructorQueue::Reset();
     IAnimObjectFactory::GetSingleton()->Shutdown();
     RenderNodeFactory::Shutdown();
+    SoldierAnimationController::Shutdown();
     ORVO::Character::Skeleton::Shutdown();
     System::AssetTable::Shutdown();
     Loading::ResourceManager::g_DefaultHandler->Shutdown();

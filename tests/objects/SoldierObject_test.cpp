@@ -657,11 +657,17 @@ TEST_F(Soldiers, CheckpointRecordBringsTheSoldierBackAndADeadOneIsSentBack) {
   ASSERT_NE(doomed, nullptr);
   ASSERT_NE(alive->AsSoldierObject(), nullptr);
   EXPECT_EQ(alive->GetSkeleton()->GetNumJoints(), 12);  // every joint of the test skeleton
+  // The animation controller poses the soldier with the soldiers' skeleton scale.
+  EXPECT_EQ(alive->GetSkeleton(), alive->GetAnimationController().GetSkeleton());
+  EXPECT_EQ(&alive->GetChoreographer(), &alive->GetAnimationController().GetChoreographer());
+  EXPECT_EQ(alive->GetSkeleton()->GetScale(), SoldierAnimationController::GetSoldierSkeletonScale());
+  EXPECT_NE(alive->GetAnimationController().GetLipSyncController(), nullptr);
   alive->GetAgent().SetTeam(CSoldierObject::kAxis);
   alive->SetPosition(CVector3(1.0f, 2.0f, 3.0f));
   alive->SetOrientation(0.5f);
   alive->SetHeadTracking(true);
   alive->SetCollisionId(3);
+  alive->GetAnimationController().SetNpcPositionOrientation(CVector3(4.0f, 5.0f, 40.0f), 0.25f);
   DamageEvent hurt;
   hurt.InitializeAsGenericDamage(nullptr, alive, 30.0f);
   alive->HandleEventOrMessage(hurt);
@@ -680,6 +686,7 @@ TEST_F(Soldiers, CheckpointRecordBringsTheSoldierBackAndADeadOneIsSentBack) {
   alive->SetOrientation(-1.0f);
   alive->SetHeadTracking(false);
   alive->SetCollisionId(6);
+  alive->GetAnimationController().SetNpcPositionOrientation(CVector3(8.0f, 8.0f, 8.0f), -2.0f);
   ASSERT_EQ(manager.RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);
 
   EXPECT_FLOAT_EQ(alive->GetAgent().GetHealthController().GetHealth(), 70.0f);
@@ -688,12 +695,34 @@ TEST_F(Soldiers, CheckpointRecordBringsTheSoldierBackAndADeadOneIsSentBack) {
   EXPECT_FLOAT_EQ(alive->GetOrientation(), 0.5f);
   EXPECT_TRUE(alive->IsHeadTracking());
   EXPECT_EQ(alive->GetCollisionId(), 3u);
+  // The placement the locomotion asked for, with the height the soldier had then.
+  const SoldierAnimationController& animation = alive->GetAnimationController();
+  EXPECT_EQ(animation.GetNpcPosition().x, 4.0f);
+  EXPECT_EQ(animation.GetNpcPosition().y, 5.0f);
+  EXPECT_EQ(animation.GetNpcPosition().z, 3.0f);
+  EXPECT_EQ(animation.GetNpcHeading(), 0.25f);
   // The dead soldier goes back to its spawner: it leaves the pool.
   EXPECT_EQ(doomed->GetAgent().GetHealthController().GetLifeState(), AI::Life::Health::kDead);
   for (int i = 0; i < 3; ++i) CDestructorQueue::Execute();
   EXPECT_EQ(factory->GetSoldierPool().GetUsed(), 1);
   factory->Reset();
   CheckpointMgr::DestroyForTests();
+}
+
+// The soldier's level-of-detail controller sets the joints his animation evaluates.
+TEST_F(Soldiers, TheLevelOfDetailControllerPicksTheAnimatedJoints) {
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);
+  soldier.GetAnimationController().Init(*m_skeleton);
+  SoldierLODController lod(soldier);
+  const ORVO::Character::Skeleton& skeleton = soldier.GetAnimationController().GetPoseSkeleton();
+  lod.Update(1);  // no view has seen him: the farthest level
+  EXPECT_EQ(soldier.GetAnimationController().GetLodLevel(), CSkinnedRenderNode::SKIN_LOD_4);
+  ASSERT_NE(skeleton.GetActivePartition(), nullptr);
+  EXPECT_FALSE(skeleton.GetActivePartition()->Contains(skeleton.FindJoint("JO_head")));
+  lod.ForceCurrentLODToHigh();
+  EXPECT_EQ(soldier.GetAnimationController().GetLodLevel(), CSkinnedRenderNode::SKIN_LOD_0);
+  EXPECT_EQ(skeleton.GetActivePartition(), nullptr);
 }
 
 TEST_F(Soldiers, PlacedSoldiersAreMadeWhileThePoolHasRoomAndTakeTheirTriggersTeam) {
