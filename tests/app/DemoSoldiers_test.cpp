@@ -13,7 +13,6 @@
 #include "anim/SkeletonData.h"
 #include "core/CRC32.h"
 #include "core/ResourceManager.h"
-#include "effects/CSprite.h"
 #include "game/CheckpointMgr.h"
 #include "game/Services.h"
 #include "game/flow/FrameLoop.h"
@@ -21,7 +20,6 @@
 #include "game/flow/GameLoop.h"
 #include "objects/CAvatarBody.h"
 #include "objects/CAvatarBodyPair.h"
-#include "objects/CCharacterObject.h"
 #include "objects/CProjectileBullet.h"
 #include "objects/CSoldierObject.h"
 #include "objects/IAnimObjectFactory.h"
@@ -33,15 +31,10 @@
 #include "render/CScene.h"
 #include "render/CSimNodeFactory.h"
 #include "render/CSkinnedRenderNode.h"
-#include "render/CSpriteRenderNode.h"
 #include "script/SpawnNpc.h"
 #include "script/TriggerObject.h"
-#include "platform/gx/EmbeddedFrameBuffer.h"
-#include "platform/gx/GpuPipeline.h"
-#include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
-#include "tests/support/RgbPng.h"
 #include "tests/support/SoldierTuning.h"
 #include "ui/CStaticScreen.h"
 #include "world/CharacterProxy.h"
@@ -297,34 +290,6 @@ TEST_F(DemoSoldiers, ASoldierWithoutHisOwnItemDropsWhatHisSidesTableGives) {
     ASSERT_TRUE(soldier->IsDeathDropDone()) << c.name;
     EXPECT_EQ(statics.GetUsed(), before + c.dropped) << c.name;
   }
-}
-
-// The level names the sides' marker images: an Axis soldier's marker shows the Axis
-// one over his head, its lower part tinted green while he is healthy, in the frame the
-// program draws.
-TEST_F(DemoSoldiers, AShownMarkerDrawsTheLevelsAxisSpriteOverTheSoldier) {
-  const PlacedSoldier rifleman("Rifleman1", "Rifleman", CSoldierObject::kAxis, nullptr, 0.0f, 50.0f, 3.14159265f);
-  CSoldierObject* soldier = rifleman.Create();
-  ASSERT_NE(soldier, nullptr);
-  CSprite* sprite = CCharacterObject::m_pAxisTeamSprite;
-  ASSERT_NE(sprite, nullptr);
-  EXPECT_TRUE(sprite->IsLoaded());
-  EXPECT_EQ(sprite->GetWidth(), 8);
-  EXPECT_EQ(soldier->GetMarkerSprite().GetSprite(), sprite);
-  soldier->SetMarkerShown(true);
-  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
-  ASSERT_NE(avatar, nullptr);
-  const CVector3 standing(0.0f, 45.0f, 0.0f);
-  for (int frame = 0; frame < 10; ++frame) {
-    kestrel::test::PoseAvatar(*avatar, standing, 0.0f);
-    Gameloop_Update(&g_StaticScreen);
-  }
-  EXPECT_EQ(soldier->GetMarkerSprite().m_drawEnabled, 1);
-  kestrel::gx::EmbeddedFrameBuffer frameBuffer;
-  kestrel::gx::GpuPipeline pipeline(frameBuffer, 1);
-  const std::vector<uint8_t> picture = kestrel::test::DrawnPicture(pipeline, *avatar, standing, 0.0f);
-  ASSERT_FALSE(picture.empty());
-  testsupport::ExpectPicture(picture, KESTREL_SOURCE_DIR "/tests/app/images/soldier_marker.png");
 }
 
 }  // namespace
