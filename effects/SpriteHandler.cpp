@@ -1,7 +1,9 @@
 #include "effects/SpriteHandler.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <new>
 
 #include "core/AllocInfo.h"
 #include "core/Print.h"
