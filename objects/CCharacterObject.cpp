@@ -1,9 +1,13 @@
 #include "objects/CCharacterObject.h"
 
+#include "core/AllocInfo.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
 #include "effects/CSprite.h"
 #include "game/SPlayerProfile.h"
+#include "game/Services.h"
+#include "gfxlib/Shape.h"
+#include "objects/TeamSpriteFields.h"
 #include "objects/CStaticObject.h"
 #include "objects/StaticObjectFactory.h"
 #include "render/CLight.h"
@@ -30,6 +34,24 @@ void CCharacterObject::Shutdown() {
   m_pAxisTeamSprite = nullptr;
 }
 
+CSprite* CCharacterObject::SideSprite(bool axis) {
+  CSprite*& sprite = axis ? m_pAxisTeamSprite : m_pAlliedTeamSprite;
+  if (sprite != nullptr) return sprite;
+  const auto levelDataAsset = kestrel::game::g_services.levelDataAsset;
+  uint32_t size = 0;
+  void* file = levelDataAsset != nullptr ? levelDataAsset(axis ? TeamSpriteField::kAxis : TeamSpriteField::kAllied, &size)
+                                         : nullptr;
+  if (file == nullptr || !SHAPE_checkfile(file, size, axis ? "the Axis team sprite" : "the Allied team sprite"))
+    return nullptr;
+  AllocInfo label("CCharacterObject::SideSprite");
+  sprite = new CSprite(static_cast<ShapeFile*>(file));
+  if (sprite != nullptr && !sprite->IsLoaded()) {
+    delete sprite;
+    sprite = nullptr;
+  }
+  return sprite;
+}
+
 CCharacterObject::CCharacterObject() = default;
 
 CCharacterObject::~CCharacterObject() {
@@ -41,7 +63,7 @@ CCharacterObject::~CCharacterObject() {
 void CCharacterObject::Init() {
   CAnimObject::Init();
   for (CharacterAttachSlot& slot : m_attachSlots) slot = CharacterAttachSlot{};
-  m_teamSprite.Init(GetRenderNode(), m_pAlliedTeamSprite, -1);
+  m_teamSprite.Init(GetRenderNode(), SideSprite(false), -1);
   InitializeAiming();
   InitializeHeadTracking();
 }

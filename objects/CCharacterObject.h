@@ -46,6 +46,9 @@ class CCharacterObject : public CAnimObject {
   // Level start: no team sprites; level end: frees those that exist.
   static void Startup();
   static void Shutdown();
+  // The Axis or the Allied team sprite, made on first use over the level data's shape
+  // file of that side; null when the level has none or it holds no sound image.
+  static CSprite* SideSprite(bool axis);
   static CSprite* m_pAlliedTeamSprite;
   static CSprite* m_pAxisTeamSprite;
 
@@ -53,8 +56,8 @@ class CCharacterObject : public CAnimObject {
   // Frees the proxy, marks a carried helmet for destruction.
   ~CCharacterObject() override;
 
-  // The animated object's Init, empty slots, the marker sprite bound to the
-  // character's render node, aiming and head tracking initialised.
+  // The animated object's Init, empty slots, the marker sprite node bound to the
+  // Allied team sprite, aiming and head tracking initialised.
   void Init() override;
   void BeginUpdate(float dt) override;
   void PostUpdate(float dt) override;

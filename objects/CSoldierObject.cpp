@@ -17,6 +17,7 @@
 #include "game/SPlayerProfile.h"
 #include "game/Services.h"
 #include "objects/CBullet.h"
+#include "objects/CCharacterObject.h"
 #include "player/IAvatarContext.h"
 #include "player/Player.h"
 #include "player/PlayerWeaponObject.h"
@@ -206,7 +207,30 @@ void CSoldierObject::PlaceBodyNode() {
   if (m_pBodyNode != nullptr) m_pBodyNode->m_transform = GetTMLocalToWorld();
 }
 
-void CSoldierObject::InitAI(uint32_t archetypeId, uint32_t squadId) { m_agent.Init(this, archetypeId, squadId); }
+void CSoldierObject::InitAI(uint32_t archetypeId, uint32_t squadId) {
+  m_agent.Init(this, archetypeId, squadId);
+  m_markerSprite.Init(m_pBodyNode, CCharacterObject::SideSprite(m_agent.GetTeam() == kAxis), -1);
+  // Undrawn until an update finds the marker shown.
+  m_markerSprite.m_drawEnabled = 0;
+}
+
+void CSoldierObject::UpdateMarkerSprite() {
+  if (g_cheats.flags[SCheatFlags::kInvisibleSoldiers] != 0 || !m_markerShown) {
+    m_markerSprite.m_drawEnabled = 0;
+    return;
+  }
+  const AI::Life::Health& health = m_agent.GetHealthController();
+  const float fraction = health.GetMaxHealth() > 0.0f ? health.GetHealth() / health.GetMaxHealth() : 0.0f;
+  if (fraction >= kMarkerGreenFrom) {
+    m_markerSprite.SetHealthRelatedDrawInfo(fraction, 32, 128, 32);
+  } else if (fraction >= kMarkerYellowFrom) {
+    m_markerSprite.SetHealthRelatedDrawInfo(fraction, 253, 204, 132);
+  } else {
+    m_markerSprite.SetHealthRelatedDrawInfo(fraction, 128, 32, 32);
+  }
+  m_markerSprite.m_drawEnabled = 1;
+  m_markerSprite.m_transform = GetTMLocalToWorld();
+}
 
 uint32_t CSoldierObject::ProxyCollisionId(int32_t team) {
   return team == kAllied ? kAlliedProxyId : (team == kAxis ? kAxisProxyId : kNoTeamProxyId);
@@ -318,6 +342,7 @@ void CSoldierObject::PostUpdate(float dt) {
   if (m_pBodyNode != nullptr) m_pBodyNode->m_drawEnabled = g_cheats.flags[SCheatFlags::kInvisibleSoldiers] == 0;
   FollowJoints();
   PlaceBodyNode();
+  UpdateMarkerSprite();
   UpdateHeadEffect(dt);
 }
 

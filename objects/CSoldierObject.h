@@ -25,6 +25,7 @@
 #include "objects/CWeapon.h"
 #include "objects/HeadLip.h"
 #include "render/CObjectFadeManager.h"
+#include "render/CSpriteRenderNode.h"
 #include "render/ISubject.h"
 
 class CSkinnedRenderNode;
@@ -215,6 +216,17 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   int32_t GetCompassBead() const { return m_compassBead; }
   void RemoveCompassBead();
 
+  // ---- Team marker ----
+  // The marker over the soldier, seen in every view, shows his side's team sprite
+  // while the marker-shown flag is set and the invisible-soldiers cheat is off: its
+  // lower part tinted green from two thirds of his health up, yellow from a third,
+  // red below.
+  static constexpr float kMarkerGreenFrom = 0.66f;
+  static constexpr float kMarkerYellowFrom = 0.33f;
+  CSpriteRenderNode& GetMarkerSprite() { return m_markerSprite; }
+  void SetMarkerShown(bool shown) { m_markerShown = shown; }
+  bool IsMarkerShown() const { return m_markerShown; }
+
   // ---- Far-distance billboard ----
   // Makes the billboard object of the type and adds it to the scene, hidden until the
   // body draws it.
@@ -340,6 +352,7 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   // ways).
   void SerializeState(bool restoring);
   void FollowJoints();
+  void UpdateMarkerSprite();
   // The body node follows the soldier (its distance fade reads the node's matrix).
   void PlaceBodyNode();
   void DeathDrop();
@@ -391,6 +404,8 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   uint32_t m_voiceType = 0;
   uint32_t m_billboardType = 0;
   int32_t m_compassBead = -1;
+  bool m_markerShown = false;
+  CSpriteRenderNode m_markerSprite;
   // In the scene, hidden while the body draws a mesh; null once it is gone.
   WeakPtr<CStaticObject, 12> m_billboard;
   SoldierAI m_agent;

@@ -49,6 +49,9 @@ class CSpriteRenderNode : public IRenderNode, public IGameObject {
 
   int GetTeam() const { return m_team; }
   float GetHealth() const { return m_health; }
+  CSprite* GetSprite() const { return m_sprite; }
+  // The tint's red, green and blue.
+  const uint8_t* GetTint() const { return m_tint; }
 
  private:
   CSprite* m_sprite = nullptr;

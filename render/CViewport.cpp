@@ -1,5 +1,7 @@
 #include "render/CViewport.h"
 
+CViewport g_viewport;
+
 CViewport::CViewport(float left, float top, float right, float bottom, int index)
     : m_index(index) {
   SetRect(left, top, right, bottom);

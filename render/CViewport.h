@@ -57,3 +57,6 @@ class CViewport {
   mutable bool m_clipToViewValid = false;
   bool m_changed = true;
 };
+
+// The viewport being drawn: the frame loop sets it before each view's draw.
+extern CViewport g_viewport;

@@ -11,6 +11,7 @@
 #include "core/StringTable.h"
 #include "core/VOP.h"
 #include "game/flow/Level.h"
+#include "objects/TeamSpriteFields.h"
 #include "platform/arena/ConsoleAddress.h"
 
 namespace {
@@ -26,8 +27,8 @@ constexpr LevelDataField kLevelDataFields[] = {
     {LevelDataKind::Vector, 0x150AA863, 0},
     {LevelDataKind::Vector, SkyBoxField::kPosition, 0},
     {LevelDataKind::Float, 0x5C5B075D, 0},
-    {LevelDataKind::Asset, 0x61A6DC07, 0},
-    {LevelDataKind::Asset, 0x2AF91E22, 0},
+    {LevelDataKind::Asset, TeamSpriteField::kAllied, 0},
+    {LevelDataKind::Asset, TeamSpriteField::kAxis, 0},
     {LevelDataKind::IntList, 0x49821E11, 0},
     {LevelDataKind::Asset, SkyBoxField::kFirstMesh, 0},
     {LevelDataKind::Asset, SkyBoxField::kSecondMesh, 0},

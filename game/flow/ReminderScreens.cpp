@@ -71,7 +71,7 @@ bool AnyInputWithEveryNunchuk() { return HasNunchukOnAllDevices() && g_inputMgr.
 
 void ShowReminder(const char* base, uint32_t waitRetraces, bool (*endsWait)()) {
   TouchGameDefinition();
-  CSprite* sprite = new CSprite(GetLocalizedStrapFilename(base), 0);
+  CSprite* sprite = new CSprite(GetLocalizedStrapFilename(base), CSprite::kLoadDefault);
   g_StaticScreen.SetUpdateTextureFadeWS(SCGetAspectRatio() == SC_ASPECT_RATIO_16x9);
   g_StaticScreen.FadeTextureIn(sprite, kFadeTicks);
   RunPhase(kFadeRetraces, nullptr);
@@ -87,18 +87,15 @@ void ShowReminder(const char* base, uint32_t waitRetraces, bool (*endsWait)()) {
 
 // An untextured black rectangle at half alpha over the whole screen.
 void DrawBlackOverScreen() {
-  struct ScreenVertex {
-    float x, y, z;
-    CColor colour;
-  };
   const float width = static_cast<float>(CScreen::m_sWidth);
   const float height = static_cast<float>(CScreen::m_sHeight);
-  const CColor black{0, 0, 0, 128};
-  const ScreenVertex corners[4] = {
-      {0.0f, 0.0f, 0.0f, black}, {width, 0.0f, 0.0f, black},
-      {width, height, 0.0f, black}, {0.0f, height, 0.0f, black}};
-  constexpr int kQuads = 0;
-  CSprite::DrawPolyNoTex(corners, 4, kQuads);
+  constexpr float kDepth = 1.0f;  // in front of the orthographic camera
+  const ZQGL::Colour black{0, 0, 0, 128};
+  _spritepolyvert corners[4] = {{0.0f, 0.0f, 0.0f, 0.0f, kDepth, black},
+                                {0.0f, 0.0f, width, 0.0f, kDepth, black},
+                                {0.0f, 0.0f, width, height, kDepth, black},
+                                {0.0f, 0.0f, 0.0f, height, kDepth, black}};
+  CSprite::DrawPolyNoTex(corners, 4, CSprite::kConvexPolygon);
 }
 
 }  // namespace

@@ -95,6 +95,13 @@ uint32_t LevelDataCrc(uint32_t id) {
   return record != nullptr ? record->GetCrc(id) : 0;
 }
 
+void* LevelDataAsset(uint32_t id, uint32_t* size) {
+  const LevelDataRecord* record = Level::GetLevelData();
+  if (record != nullptr) return record->GetAssetBlock(id, size);
+  *size = 0;
+  return nullptr;
+}
+
 void FillGameHooks() {
   auto& game = kestrel::game::g_services;
   game.currentLevel = CurrentLevel;
@@ -107,6 +114,7 @@ void FillGameHooks() {
   game.levelWeightedDrop = Level::GetWeightedDropObject;
   game.levelDropItem = Level::GetAmmoCRC;
   game.levelDataCrc = LevelDataCrc;
+  game.levelDataAsset = LevelDataAsset;
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "render/CDrawContext.h"
 #include "render/CScreen.h"
 
-CViewport g_viewport;
 CViewport g_mpViewports[SSplitScreenLayouts::kCount];
 CCamera* g_pCamera = nullptr;
 

@@ -1,6 +1,7 @@
 #pragma once
-// The views the frame loop draws: the viewport being drawn, the twelve split-screen
-// layouts, the global camera and the 3D draw context. Main thread.
+// The views the frame loop draws: the twelve split-screen layouts, the global camera
+// and the 3D draw context (the viewport being drawn, g_viewport, is declared with
+// CViewport). Main thread.
 
 #include "game/flow/SplitScreenLayouts.h"
 #include "render/CViewport.h"
@@ -8,7 +9,6 @@
 class CCamera;
 class CDrawContext;
 
-extern CViewport g_viewport;  // the viewport being drawn
 extern CViewport g_mpViewports[SSplitScreenLayouts::kCount];
 extern CDrawContext* g_pDrawContext;  // the 3D draw context, null until the first load
 extern CCamera* g_pCamera;

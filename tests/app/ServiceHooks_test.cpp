@@ -132,6 +132,7 @@ std::vector<Hook> GameHooks() {
       {"game.levelWeightedDrop", Set(s.levelWeightedDrop)},
       {"game.levelDropItem", Set(s.levelDropItem)},
       {"game.levelDataCrc", Set(s.levelDataCrc)},
+      {"game.levelDataAsset", Set(s.levelDataAsset)},
   };
 }
 

@@ -1,5 +1,5 @@
 // Effects while nothing is drawn: a fade takes no time, there is no back-buffer
-// memory to lend, a sprite is not loaded.
+// memory to lend, a sprite of a file that is not there is not loaded.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ TEST(Effects, FadeIsOverAtOnceAndNothingIsLent) {
   CFader::FadeOut(CFader::BLACK, 60.0f, true, 0, 0);
   EXPECT_FALSE(CFader::IsFading());
   EXPECT_EQ(BackBufferCopy::BorrowMemory(1024), nullptr);
-  const CSprite sprite("DATA/STRAP/strap_us.gsh", 0);
+  const CSprite sprite("DATA/STRAP/strap_us.gsh", CSprite::kLoadDefault);
   EXPECT_FALSE(sprite.IsLoaded());
 }
 

@@ -20,13 +20,17 @@
 #include "anim/CharacterCollisionData.h"
 #include "anim/SkeletonData.h"
 #include "core/CRC32.h"
+#include "core/VOP.h"
+#include "effects/CSprite.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/SCoreGameSettings.h"
 #include "game/SPlayerProfile.h"
 #include "game/Services.h"
 #include "game/GameplayStatManager.h"
+#include "objects/CCharacterObject.h"
 #include "objects/CExplosion.h"
+#include "objects/TeamSpriteFields.h"
 #include "objects/CBulletFactory.h"
 #include "objects/CProjectileBullet.h"
 #include "objects/CThrownBullet.h"
@@ -49,11 +53,13 @@
 #include "render/CDestructorQueue.h"
 #include "render/LightVolumes.h"
 #include "tools/writers/LightVolumeWriter.h"
+#include "tools/writers/ShapeWriter.h"
 #include "tools/writers/StaticMeshWriter.h"
 #include "tests/objects/FixedBox.h"
 #include "tests/render/StaticMeshFixture.h"
 #include "tests/support/CollisionBlock.h"
 #include "tests/support/PartModel.h"
+#include "tests/support/SavedHooks.h"
 #include "tests/support/SoldierTuning.h"
 #include "world/CharacterProxy.h"
 #include "world/CollisionDefinition.h"
@@ -1124,6 +1130,128 @@ TEST_F(Soldiers, TheLookMatrixSitsBetweenTheEyelids) {
   EXPECT_NEAR(look.GetPos().x, 10.0f, 1e-5f);
   EXPECT_NEAR(look.GetPos().y, 20.1f, 1e-5f);
   EXPECT_NEAR(look.GetPos().z, 1.7f, 1e-5f);
+}
+
+// The level data's team-sprite files, copied into console memory as the asset table
+// holds them; a side without one is null.
+struct TeamSpriteAssets {
+  static std::vector<uint8_t>* files[2];  // Allied, Axis
+  static void* Find(uint32_t id, uint32_t* size) {
+    std::vector<uint8_t>* file = id == TeamSpriteField::kAxis ? files[1] : id == TeamSpriteField::kAllied ? files[0] : nullptr;
+    *size = file != nullptr ? static_cast<uint32_t>(file->size()) : 0;
+    if (file == nullptr) return nullptr;
+    void* block = VOP_alloc("test team sprite", static_cast<int32_t>(file->size()), 0);
+    std::memcpy(block, file->data(), file->size());
+    blocks.push_back(block);
+    return block;
+  }
+  static void FreeBlocks() {
+    for (void* block : blocks) VOP_free(block);
+    blocks.clear();
+  }
+  static std::vector<void*> blocks;
+};
+std::vector<uint8_t>* TeamSpriteAssets::files[2] = {nullptr, nullptr};
+std::vector<void*> TeamSpriteAssets::blocks;
+
+std::vector<uint8_t> OneImageFile(int side) {
+  kestrel::tools::ShapeEntry shape;
+  shape.type = 22;
+  shape.width = shape.height = side;
+  shape.tiled = true;
+  shape.pixels.assign(static_cast<size_t>(side * side * 4), 0xFF);
+  return kestrel::tools::WriteShapeFile({shape});
+}
+
+// Each side's team sprite is made once from the level data's shape file and shared:
+// soldiers show their side's, a character the Allied one. The marker is drawn only
+// while shown and the invisible-soldiers cheat is off, over the soldier, tinted by his
+// health.
+TEST_F(Soldiers, TeamSpritesComeFromTheLevelAndTheMarkerShowsHealthUnlessHidden) {
+  kestrel::test::SavedHooks<kestrel::game::Services> hooks(kestrel::game::g_services);
+  const SCheatFlags savedCheats = g_cheats;
+  std::vector<uint8_t> allied = OneImageFile(8), axis = OneImageFile(4);
+  TeamSpriteAssets::files[0] = &allied;
+  TeamSpriteAssets::files[1] = &axis;
+  kestrel::game::g_services.levelDataAsset = &TeamSpriteAssets::Find;
+  CCharacterObject::Startup();
+  {
+    CSoldierObject axisSoldier, alliedSoldier, secondAxis;
+    Prepare(axisSoldier, CSoldierObject::kAxis);
+    Prepare(alliedSoldier, CSoldierObject::kAllied);
+    Prepare(secondAxis, CSoldierObject::kAxis);
+    ASSERT_NE(CCharacterObject::m_pAxisTeamSprite, nullptr);
+    ASSERT_NE(CCharacterObject::m_pAlliedTeamSprite, nullptr);
+    EXPECT_EQ(CCharacterObject::m_pAxisTeamSprite->GetWidth(), 4);
+    EXPECT_EQ(CCharacterObject::m_pAlliedTeamSprite->GetWidth(), 8);
+    EXPECT_EQ(axisSoldier.GetMarkerSprite().GetSprite(), CCharacterObject::m_pAxisTeamSprite);
+    EXPECT_EQ(secondAxis.GetMarkerSprite().GetSprite(), CCharacterObject::m_pAxisTeamSprite);
+    EXPECT_EQ(alliedSoldier.GetMarkerSprite().GetSprite(), CCharacterObject::m_pAlliedTeamSprite);
+    EXPECT_EQ(axisSoldier.GetMarkerSprite().GetTeam(), -1);  // seen in every view
+    EXPECT_EQ(TeamSpriteAssets::blocks.size(), 2u);          // each made once
+    CCharacterObject character;
+    character.Init();
+    EXPECT_EQ(character.GetTeamSprite().GetSprite(), CCharacterObject::m_pAlliedTeamSprite);
+
+    // Hidden until shown; then green, yellow and red as the health falls.
+    axisSoldier.SetPosition(CVector3(2.0f, 3.0f, 0.5f));
+    axisSoldier.PostUpdate(1.0f);
+    EXPECT_EQ(axisSoldier.GetMarkerSprite().m_drawEnabled, 0);
+    axisSoldier.SetMarkerShown(true);
+    const struct {
+      float damage, health;
+      uint8_t red, green, blue;
+    } steps[] = {{0.0f, 1.0f, 32, 128, 32},
+                 {34.0f, 0.66f, 32, 128, 32},
+                 {1.0f, 0.65f, 253, 204, 132},
+                 {32.0f, 0.33f, 253, 204, 132},
+                 {13.0f, 0.2f, 128, 32, 32}};
+    for (const auto& step : steps) {
+      if (step.damage > 0.0f) {
+        DamageEvent hit;
+        hit.InitializeAsGenericDamage(nullptr, &axisSoldier, step.damage);
+        axisSoldier.HandleEventOrMessage(hit);
+      }
+      axisSoldier.PostUpdate(1.0f);
+      const CSpriteRenderNode& marker = axisSoldier.GetMarkerSprite();
+      EXPECT_EQ(marker.m_drawEnabled, 1) << step.health;
+      EXPECT_NEAR(marker.GetHealth(), step.health, 1e-5f);
+      EXPECT_EQ(marker.GetTint()[0], step.red) << step.health;
+      EXPECT_EQ(marker.GetTint()[1], step.green) << step.health;
+      EXPECT_EQ(marker.GetTint()[2], step.blue) << step.health;
+      EXPECT_FLOAT_EQ(marker.m_transform.GetPos().x, 2.0f);
+      EXPECT_FLOAT_EQ(marker.m_transform.GetPos().z, 0.5f);
+    }
+    g_cheats.flags[SCheatFlags::kInvisibleSoldiers] = 1;
+    axisSoldier.PostUpdate(1.0f);
+    EXPECT_EQ(axisSoldier.GetMarkerSprite().m_drawEnabled, 0);
+    g_cheats = savedCheats;
+    axisSoldier.SetMarkerShown(false);
+    axisSoldier.PostUpdate(1.0f);
+    EXPECT_EQ(axisSoldier.GetMarkerSprite().m_drawEnabled, 0);
+  }
+  CCharacterObject::Shutdown();
+  EXPECT_EQ(CCharacterObject::m_pAxisTeamSprite, nullptr);
+  EXPECT_EQ(CCharacterObject::m_pAlliedTeamSprite, nullptr);
+
+  // A level without an Allied file, and with an Axis file that is no shape file: no
+  // sprites, and a message naming the bad one.
+  std::vector<uint8_t> junk(40, 0x5A);
+  TeamSpriteAssets::files[0] = nullptr;
+  TeamSpriteAssets::files[1] = &junk;
+  CCharacterObject::Startup();
+  testing::internal::CaptureStdout();
+  {
+    CSoldierObject axisSoldier, alliedSoldier;
+    Prepare(axisSoldier, CSoldierObject::kAxis);
+    Prepare(alliedSoldier, CSoldierObject::kAllied);
+    EXPECT_EQ(axisSoldier.GetMarkerSprite().GetSprite(), nullptr);
+    EXPECT_EQ(alliedSoldier.GetMarkerSprite().GetSprite(), nullptr);
+  }
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("the Axis team sprite"), std::string::npos);
+  CCharacterObject::Shutdown();
+  TeamSpriteAssets::files[1] = nullptr;
+  TeamSpriteAssets::FreeBlocks();
 }
 
 }  // namespace

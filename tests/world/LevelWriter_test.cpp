@@ -18,7 +18,9 @@
 #include "gfxlib/Shape.h"
 #include "gfxlib/TAR.h"
 #include "gfxlib/Model.h"
+#include "effects/SpriteTypeFields.h"
 #include "objects/AnimObjectTypeFields.h"
+#include "objects/TeamSpriteFields.h"
 #include "render/CStaticMesh.h"
 #include "tests/world/CompartmentFixture.h"
 #include "tools/writers/LevelWriter.h"
@@ -360,6 +362,15 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
       {"room 0 0 flor wall 8\nsmartobject Chute Canopy\n", "line 6: no asset Canopy"},
       {"room 0 0 flor wall 8\nmesh Canopy flor 0 0 0 1 1 1\nsmartobject Chute Canopy fade=far\n",
        "line 7: unknown smartobject key fade=far"},
+      {"room 0 0 flor wall 8\nsprite Icon\n", "line 6: sprite needs NAME TEXTURE"},
+      {"room 0 0 flor wall 8\nsprite Icon flor language1=wall\n", "line 6: unknown sprite key language1=wall"},
+      {"room 0 0 flor wall 8\nsprite Icon flor language3=wall language3=flor\n",
+       "line 6: a second image for language 3"},
+      {"room 0 0 flor wall 8\nsprite Icon flor language4=rock\n", "line 6: texture rock is not in the shapes"},
+      {"room 0 0 flor wall 8\nmesh Icon_Image flor 0 0 0 1 1 1\nsprite Icon flor\n",
+       "line 6: asset Icon_Image is also a sprite's image"},
+      {"room 0 0 flor wall 8\nteamsprite both flor\n", "line 6: teamsprite needs allied|axis TEXTURE"},
+      {"room 0 0 flor wall 8\nteamsprite axis flor\nteamsprite axis wall\n", "line 7: a second axis team sprite"},
   };
   Write("typed.txt", "type CommonDataType 1\nresource Common CommonDataType\n");
   for (const Case& c : cases) {
@@ -377,6 +388,64 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
                      "sky flor 10\n",
                      files, error));
   EXPECT_NE(error.find("line 6: the stream has no LevelSpecificDataType record"), std::string::npos) << error;
+  EXPECT_FALSE(Build("level 1 1\nstream bare.txt\nshapes shapes.gsh.txt\ngrid 40 1 1 0 0\nroom 0 0 flor wall 8\n"
+                     "teamsprite allied flor\n",
+                     files, error));
+  EXPECT_NE(error.find("line 6: the stream has no LevelSpecificDataType record for the team sprite"),
+            std::string::npos)
+      << error;
+}
+
+// A sprite record names its images, each a shape file of one texture among the assets
+// in front of the records; a team sprite's image is named by the level data record.
+TEST_F(LevelWriterTest, SpriteAndTeamSpriteLinesNameTheirImages) {
+  LevelFiles files;
+  std::string error;
+  ASSERT_TRUE(Build(std::string(kLevel) + "sprite Badge flor language3=wall language9=flor\nteamsprite axis wall\n",
+                    files, error))
+      << error;
+  const auto& resources = files.stream.resources;
+  auto find = [&](const std::string& name) {
+    return std::find_if(resources.begin(), resources.end(),
+                        [&](const auto& r) { return r.id == LevelStreamId(name); });
+  };
+  auto word = [](const kestrel::tools::LevelStreamField& field) {
+    return field.data.size() == 4 ? uint32_t(field.data[0]) << 24 | uint32_t(field.data[1]) << 16 |
+                                        uint32_t(field.data[2]) << 8 | field.data[3]
+                                  : 0u;
+  };
+  const auto badge = find("Badge");
+  ASSERT_NE(badge, resources.end());
+  EXPECT_EQ(badge->type, LevelStreamId("SpriteType"));
+  const struct {
+    uint32_t field;
+    const char* asset;
+    const char* texture;
+  } images[] = {{SpriteTypeField::kDefaultImage, "Badge_Image", "flor"},
+                {SpriteTypeField::kLanguageImage[1], "Badge_Image3", "wall"},
+                {SpriteTypeField::kLanguageImage[7], "Badge_Image9", "flor"}};
+  ASSERT_EQ(badge->fields.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(badge->fields[i].id, images[i].field) << i;
+    EXPECT_EQ(word(badge->fields[i]), LevelStreamId(images[i].asset)) << i;
+    const auto asset = find(images[i].asset);
+    ASSERT_NE(asset, resources.end()) << images[i].asset;
+    EXPECT_LT(asset - resources.begin(), badge - resources.begin());
+    EXPECT_EQ(asset->type, LevelStreamId("TextureAsset"));
+    const std::vector<uint8_t>& file = asset->fields[0].data;
+    ASSERT_TRUE(SHAPE_checkfile(file.data(), static_cast<uint32_t>(file.size()), images[i].asset));
+    char name[5];
+    SHAPE_name(file.data(), 0, name);
+    EXPECT_EQ(std::string(name), images[i].texture);
+  }
+  const auto level = std::find_if(resources.begin(), resources.end(),
+                                  [](const auto& r) { return r.type == LevelStreamId("LevelSpecificDataType"); });
+  ASSERT_NE(level, resources.end());
+  const auto team = std::find_if(level->fields.begin(), level->fields.end(),
+                                 [](const auto& f) { return f.id == TeamSpriteField::kAxis; });
+  ASSERT_NE(team, level->fields.end());
+  EXPECT_EQ(word(*team), LevelStreamId("Axis_TeamSprite"));
+  ASSERT_NE(find("Axis_TeamSprite"), resources.end());
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 
 #include "objects/AnimObjectTypeFields.h"
 #include "objects/StaticObjectTypeFields.h"
+#include "objects/TeamSpriteFields.h"
+#include "effects/SpriteTypeFields.h"
 #include "tools/writers/ArchetypeWriter.h"
 #include "tools/writers/SmartObjectWriter.h"
 #include "render/DecalTypeFields.h"
@@ -359,6 +361,19 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     float size = 0, rotation = 0;
   };
   std::vector<DecalType> decals;
+  // Sprites: the record's name, its default texture and its language textures.
+  struct SpriteType {
+    int line = 0;
+    std::string name, texture;
+    std::vector<std::pair<int, std::string>> languages;
+  };
+  std::vector<SpriteType> sprites;
+  struct TeamSprite {
+    int line = 0;
+    bool axis = false;
+    std::string texture;
+  };
+  std::vector<TeamSprite> teamSprites;
   std::vector<Character> characters;
   std::set<std::string> names;
   std::map<std::string, std::pair<AssetKind, int>> declaredAssets;  // kind, line
@@ -480,6 +495,34 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         if (!ReadFloat(number, decal.rotation)) return fail("bad decal rotation " + more);
       }
       decals.push_back(decal);
+    } else if (word == "sprite") {
+      SpriteType sprite;
+      sprite.line = line;
+      if (!(in >> sprite.name >> sprite.texture)) return fail("sprite needs NAME TEXTURE");
+      std::string pair;
+      while (in >> pair) {
+        const size_t equals = pair.find('=');
+        long long language = 0;
+        if (pair.rfind("language", 0) != 0 || equals == std::string::npos || equals + 1 == pair.size() ||
+            !ParseNumber(pair.substr(8, equals - 8), language) || language < SpriteTypeField::kFirstLanguage ||
+            language >= SpriteTypeField::kFirstLanguage + SpriteTypeField::kLanguageCount)
+          return fail("unknown sprite key " + pair + " (languageN=TEXTURE, N from 2 to 9)");
+        for (const auto& taken : sprite.languages)
+          if (taken.first == language) return fail("a second image for language " + std::to_string(language));
+        sprite.languages.emplace_back(static_cast<int>(language), pair.substr(equals + 1));
+      }
+      if (!names.insert(sprite.name).second) return fail("a second type " + sprite.name);
+      sprites.push_back(sprite);
+    } else if (word == "teamsprite") {
+      TeamSprite team;
+      team.line = line;
+      std::string side, more;
+      if (!(in >> side >> team.texture) || (in >> more) || (side != "allied" && side != "axis"))
+        return fail("teamsprite needs allied|axis TEXTURE");
+      team.axis = side == "axis";
+      for (const TeamSprite& other : teamSprites)
+        if (other.axis == team.axis) return fail("a second " + side + " team sprite");
+      teamSprites.push_back(team);
     } else if (word == "mesh") {
       std::string name, texture;
       Vec3 low{}, high{};
@@ -773,6 +816,40 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     description.resources.push_back(std::move(record));
   }
 
+  // A shape file of one texture's shape: a sprite's image asset.
+  auto imageAsset = [&](int line, const std::string& texture, const std::string& asset) {
+    const auto shape = std::find_if(shapes.begin(), shapes.end(),
+                                    [&](const ShapeEntry& entry) { return entry.name == texture; });
+    if (shape == shapes.end()) return failAt(line, "texture " + texture + " is not in the shapes");
+    assets.push_back(AssetResource(asset, kTextureAssetType, WriteShapeFile({*shape})));
+    return true;
+  };
+  for (const SpriteType& sprite : sprites) {
+    LevelStreamResource record;
+    record.id = LevelStreamId(sprite.name);
+    record.type = LevelStreamId("SpriteType");
+    const std::string image = sprite.name + "_Image";
+    if (!imageAsset(sprite.line, sprite.texture, image)) return false;
+    record.fields.push_back(LevelStreamWords(SpriteTypeField::kDefaultImage, kLevelStreamIdKind, {LevelStreamId(image)}));
+    for (const auto& [language, texture] : sprite.languages) {
+      const std::string localised = image + std::to_string(language);
+      if (!imageAsset(sprite.line, texture, localised)) return false;
+      record.fields.push_back(LevelStreamWords(SpriteTypeField::kLanguageImage[language - SpriteTypeField::kFirstLanguage],
+                                               kLevelStreamIdKind, {LevelStreamId(localised)}));
+    }
+    description.resources.push_back(std::move(record));
+  }
+  for (const TeamSprite& team : teamSprites) {
+    LevelStreamResource* level = nullptr;
+    for (LevelStreamResource& resource : description.resources)
+      if (resource.type == LevelStreamId("LevelSpecificDataType")) level = &resource;
+    if (level == nullptr) return failAt(team.line, "the stream has no LevelSpecificDataType record for the team sprite");
+    const std::string asset = team.axis ? "Axis_TeamSprite" : "Allied_TeamSprite";
+    if (!imageAsset(team.line, team.texture, asset)) return false;
+    level->fields.push_back(LevelStreamWords(team.axis ? TeamSpriteField::kAxis : TeamSpriteField::kAllied,
+                                             kLevelStreamIdKind, {LevelStreamId(asset)}));
+  }
+
   for (const Character& character : characters) {
     if (!known(character.texture))
       return failAt(character.line, "texture " + character.texture + " is not in the shapes");
@@ -819,14 +896,21 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     }
     description.resources.push_back(std::move(record.resource));
   }
-  // Declared assets share the stream with the props' and the sky's meshes and the
-  // characters' meshes, skeletons and hit boxes.
+  // Declared assets share the stream with the props' and the sky's meshes, the
+  // characters' meshes, skeletons and hit boxes and the sprites' images.
   std::vector<std::pair<std::string, const char*>> builtAssets;  // name, whose
   for (const Prop& prop : props) builtAssets.emplace_back(prop.name + "_Mesh", "a prop's or the sky's mesh");
   if (sky) builtAssets.emplace_back(kSkyMeshName, "a prop's or the sky's mesh");
   for (const Character& character : characters)
     for (const char* suffix : {"_Mesh", "_Skeleton", "_HitBoxes"})
       builtAssets.emplace_back(character.name + suffix, "a character's asset");
+  for (const SpriteType& sprite : sprites) {
+    builtAssets.emplace_back(sprite.name + "_Image", "a sprite's image");
+    for (const auto& language : sprite.languages)
+      builtAssets.emplace_back(sprite.name + "_Image" + std::to_string(language.first), "a sprite's image");
+  }
+  for (const TeamSprite& team : teamSprites)
+    builtAssets.emplace_back(team.axis ? "Axis_TeamSprite" : "Allied_TeamSprite", "a team sprite's image");
   for (const auto& [asset, whose] : builtAssets) {
     const auto declared = declaredAssets.find(asset);
     if (declared != declaredAssets.end())

@@ -76,6 +76,15 @@
 //                              state, NAME_State, that draws MESH, fading from N units
 //                              (40 by default); with "havok" the state's body is
 //                              physics-driven
+//   sprite NAME TEXTURE [languageN=TEXTURE...]
+//                              a sprite ("SpriteType") NAME whose default image is
+//                              the texture's shape (the asset NAME_Image, a shape file
+//                              of that one shape) and whose image for language N (2
+//                              to 9) is the other texture's (NAME_ImageN)
+//   teamsprite allied|axis TEXTURE
+//                              the side's team sprite: the level data record names
+//                              the texture's shape (the asset Allied_TeamSprite or
+//                              Axis_TeamSprite) as the side's marker image
 //   character NAME TEXTURE     an animated-object type NAME ("AnimObjectType", the
 //                              kind soldiers and bodies are made from); the joint and
 //                              hitbox lines after it, up to the next character, give
