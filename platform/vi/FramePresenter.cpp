@@ -1,7 +1,6 @@
 #include "platform/vi/FramePresenter.h"
 
 #include <SDL.h>
-#include <libdeflate.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +18,7 @@
 #include "platform/os/OSExit.h"
 #include "platform/os/OSReport.h"
 #include "platform/os/OSReset.h"
+#include "platform/vi/PngEncoder.h"
 
 namespace kestrel::vi {
 namespace {
@@ -224,107 +224,31 @@ void XfbToRgb(const uint8_t* xfb, uint32_t width, uint32_t height, uint8_t* rgb)
 
 namespace {
 
-struct CompressorDeleter {
-  void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
-};
-
-// What writing a frame needs, kept between frames by each thread that writes them:
-// building the compressor and touching fresh buffers of a frame's size cost about as
-// much as compressing it.
-struct PngScratch {
-  // Level 1: frames are many and large, so speed comes first; game frames (flat
-  // areas, repeated texels) still shrink well.
-  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor{libdeflate_alloc_compressor(1)};
-  std::vector<uint8_t> rows;        // filtered image data
-  std::vector<uint8_t> compressed;  // its zlib stream
-  std::vector<uint8_t> file;        // the whole PNG
-};
-
-PngScratch& ThreadPngScratch() {
-  thread_local PngScratch scratch;
-  return scratch;
-}
-
-void PutBigEndian32(std::vector<uint8_t>& out, uint32_t value) {
-  const uint8_t bytes[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                            static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-  out.insert(out.end(), bytes, bytes + 4);
-}
-
-// Appends one chunk: length, type, data, then the CRC of type and data.
-void PutChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* data, size_t size) {
-  PutBigEndian32(out, static_cast<uint32_t>(size));
-  const size_t typeAt = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data, data + size);
-  PutBigEndian32(out, libdeflate_crc32(0, out.data() + typeAt, 4 + size));
-}
-
-// The image data as PNG lays it out before compression: each row led by its filter
-// type, here always "sub" (each byte less the same component of the pixel to its
-// left). One fixed filter, with no per-row search over the five, compresses game frames
-// nearly as well in a fraction of the time.
-void SubFilterRows(const uint8_t* rgb, uint32_t width, uint32_t height, std::vector<uint8_t>& rows) {
-  constexpr uint8_t kSubFilter = 1;
-  const size_t rowBytes = size_t{width} * 3;
-  rows.resize((rowBytes + 1) * height);
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* in = rgb + rowBytes * y;
-    uint8_t* out = rows.data() + (rowBytes + 1) * y;
-    out[0] = kSubFilter;
-    for (size_t i = 0; i < rowBytes && i < 3; ++i) out[1 + i] = in[i];
-    for (size_t i = 3; i < rowBytes; ++i) out[1 + i] = static_cast<uint8_t>(in[i] - in[i - 3]);
-  }
-}
-
-// The whole file, 8-bit RGB, not interlaced, in scratch.file. False when it cannot be
-// built.
-bool EncodeRgbPng(const uint8_t* rgb, uint32_t width, uint32_t height, PngScratch& scratch) {
-  libdeflate_compressor* compressor = scratch.compressor.get();
-  if (!compressor || width == 0 || height == 0) return false;
-  std::vector<uint8_t>& rows = scratch.rows;
-  SubFilterRows(rgb, width, height, rows);
-  std::vector<uint8_t>& compressed = scratch.compressed;
-  compressed.resize(libdeflate_zlib_compress_bound(compressor, rows.size()));
-  const size_t compressedSize =
-      libdeflate_zlib_compress(compressor, rows.data(), rows.size(), compressed.data(), compressed.size());
-  if (compressedSize == 0) return false;
-
-  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  // A chunk holds at most 2^31 - 1 bytes; larger image data goes in several IDATs.
-  constexpr size_t kMaxChunkData = 0x7FFFFFFF;
-  std::vector<uint8_t>& file = scratch.file;
-  file.clear();
-  file.reserve(sizeof kSignature + 25 + compressedSize + 12 * (compressedSize / kMaxChunkData + 1) + 12);
-  file.insert(file.end(), kSignature, kSignature + sizeof kSignature);
-  std::vector<uint8_t> header;
-  PutBigEndian32(header, width);
-  PutBigEndian32(header, height);
-  const uint8_t kDepthColourCompressionFilterInterlace[5] = {8, 2, 0, 0, 0};  // 8-bit RGB
-  header.insert(header.end(), kDepthColourCompressionFilterInterlace, kDepthColourCompressionFilterInterlace + 5);
-  PutChunk(file, "IHDR", header.data(), header.size());
-  for (size_t at = 0; at < compressedSize; at += kMaxChunkData)
-    PutChunk(file, "IDAT", compressed.data() + at, std::min(kMaxChunkData, compressedSize - at));
-  PutChunk(file, "IEND", nullptr, 0);
-  return true;
+// Each thread that writes frames keeps its encoder: touching fresh buffers of a
+// frame's size costs about as much as encoding it.
+PngEncoder& ThreadPngEncoder() {
+  thread_local PngEncoder encoder;
+  return encoder;
 }
 
 }  // namespace
 
 bool WriteRgbPng(const std::string& path, const uint8_t* rgb, uint32_t width, uint32_t height,
                  std::string* error) {
+  PngEncoder& encoder = ThreadPngEncoder();
+  if (!encoder.Encode(rgb, width, height)) {
+    *error = "cannot write a " + std::to_string(width) + " x " + std::to_string(height) + " picture to " + path;
+    return false;
+  }
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
     *error = "cannot open " + path + " for writing";
     return false;
   }
-  PngScratch& scratch = ThreadPngScratch();
-  const bool encoded = EncodeRgbPng(rgb, width, height, scratch);
-  const std::vector<uint8_t>& png = scratch.file;
-  const bool written = encoded && std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  const std::vector<uint8_t>& png = encoder.File();
+  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
   const bool closed = std::fclose(file) == 0;
-  if (!encoded) *error = "cannot compress the frame for " + path;
-  else if (!written) *error = "cannot write " + path;
+  if (!written) *error = "cannot write " + path;
   else if (!closed) *error = "cannot finish " + path;
   return written && closed;
 }

@@ -1,0 +1,150 @@
+#include "platform/vi/PngEncoder.h"
+
+#include <emmintrin.h>
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace kestrel::vi {
+namespace {
+
+constexpr uint32_t kBytesPerPixel = 3;
+// The rows compressed as one block: about what stays in the cache between filtering
+// them and coding them, and enough for each block's codes to pay for themselves.
+constexpr size_t kSliceBytes = 64 * 1024;
+// A PNG's width and height are at most 2^31 - 1, and a chunk holds at most that many bytes.
+constexpr uint32_t kMaxDimension = 0x7FFFFFFF;
+constexpr size_t kMaxChunkData = 0x7FFFFFFF;
+
+// Row filters. The first row is filtered with "sub" (each byte less the same
+// component of the pixel to its left), every other with "paeth" (less whichever of
+// left, above and above-left is nearest to left + above - above-left). One fixed
+// filter, with no per-row search, keeps filtering a small part of the time, and
+// paeth leaves game frames (flat areas, smooth shading, textures) mostly zeros and
+// small numbers.
+constexpr uint8_t kSubFilter = 1;
+constexpr uint8_t kPaethFilter = 4;
+
+void SubFilterRow(const uint8_t* in, size_t rowBytes, uint8_t* out) {
+  out[0] = kSubFilter;
+  ++out;
+  const size_t first = std::min<size_t>(rowBytes, kBytesPerPixel);
+  std::memcpy(out, in, first);
+  size_t i = first;
+  for (; i + 16 <= rowBytes; i += 16) {
+    const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i - kBytesPerPixel));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(now, left));
+  }
+  for (; i < rowBytes; ++i) out[i] = static_cast<uint8_t>(in[i] - in[i - kBytesPerPixel]);
+}
+
+uint8_t PaethPredictor(int left, int above, int aboveLeft) {
+  const int toLeft = std::abs(above - aboveLeft);  // |estimate - left|
+  const int toAbove = std::abs(left - aboveLeft);
+  const int toAboveLeft = std::abs(left + above - 2 * aboveLeft);
+  if (toLeft <= toAbove && toLeft <= toAboveLeft) return static_cast<uint8_t>(left);
+  return static_cast<uint8_t>(toAbove <= toAboveLeft ? above : aboveLeft);
+}
+
+// The predictor for eight bytes at once, in 16-bit lanes; the same choices as
+// PaethPredictor.
+inline __m128i PaethPredictor8(__m128i left, __m128i above, __m128i aboveLeft) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i fromAbove = _mm_sub_epi16(above, aboveLeft);
+  const __m128i fromLeft = _mm_sub_epi16(left, aboveLeft);
+  const __m128i sum = _mm_add_epi16(fromAbove, fromLeft);
+  const __m128i toLeft = _mm_max_epi16(fromAbove, _mm_sub_epi16(zero, fromAbove));
+  const __m128i toAbove = _mm_max_epi16(fromLeft, _mm_sub_epi16(zero, fromLeft));
+  const __m128i toAboveLeft = _mm_max_epi16(sum, _mm_sub_epi16(zero, sum));
+  const __m128i notLeft = _mm_or_si128(_mm_cmpgt_epi16(toLeft, toAbove), _mm_cmpgt_epi16(toLeft, toAboveLeft));
+  const __m128i notAbove = _mm_cmpgt_epi16(toAbove, toAboveLeft);
+  const __m128i aboveOrAboveLeft =
+      _mm_or_si128(_mm_andnot_si128(notAbove, above), _mm_and_si128(notAbove, aboveLeft));
+  return _mm_or_si128(_mm_andnot_si128(notLeft, left), _mm_and_si128(notLeft, aboveOrAboveLeft));
+}
+
+void PaethFilterRow(const uint8_t* in, const uint8_t* above, size_t rowBytes, uint8_t* out) {
+  out[0] = kPaethFilter;
+  ++out;
+  // The first pixel has nothing to its left: its predictor is the byte above.
+  const size_t first = std::min<size_t>(rowBytes, kBytesPerPixel);
+  for (size_t i = 0; i < first; ++i) out[i] = static_cast<uint8_t>(in[i] - PaethPredictor(0, above[i], 0));
+  size_t i = first;
+  const __m128i zero = _mm_setzero_si128();
+  auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  for (; i + 16 <= rowBytes; i += 16) {
+    const __m128i left = load(in + i - kBytesPerPixel);
+    const __m128i up = load(above + i);
+    const __m128i upLeft = load(above + i - kBytesPerPixel);
+    const __m128i low = PaethPredictor8(_mm_unpacklo_epi8(left, zero), _mm_unpacklo_epi8(up, zero),
+                                        _mm_unpacklo_epi8(upLeft, zero));
+    const __m128i high = PaethPredictor8(_mm_unpackhi_epi8(left, zero), _mm_unpackhi_epi8(up, zero),
+                                         _mm_unpackhi_epi8(upLeft, zero));
+    const __m128i predicted = _mm_packus_epi16(low, high);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(load(in + i), predicted));
+  }
+  for (; i < rowBytes; ++i)
+    out[i] = static_cast<uint8_t>(in[i] - PaethPredictor(in[i - kBytesPerPixel], above[i], above[i - kBytesPerPixel]));
+}
+
+void PutBigEndian32(uint8_t* at, uint32_t value) {
+  at[0] = static_cast<uint8_t>(value >> 24);
+  at[1] = static_cast<uint8_t>(value >> 16);
+  at[2] = static_cast<uint8_t>(value >> 8);
+  at[3] = static_cast<uint8_t>(value);
+}
+
+}  // namespace
+
+bool PngEncoder::Encode(const uint8_t* rgb, uint32_t width, uint32_t height) {
+  if (width == 0 || height == 0 || width > kMaxDimension || height > kMaxDimension) return false;
+  const size_t rowBytes = size_t{width} * kBytesPerPixel;
+  const size_t filteredRowBytes = rowBytes + 1;
+  rows_.resize(filteredRowBytes * height);
+  const uint32_t sliceRows = static_cast<uint32_t>(std::max<size_t>(1, kSliceBytes / filteredRowBytes));
+  deflate_.Begin();
+  for (uint32_t y = 0; y < height;) {
+    const uint32_t stop = y + std::min(sliceRows, height - y);
+    for (; y < stop; ++y) {
+      const uint8_t* row = rgb + rowBytes * y;
+      uint8_t* out = rows_.data() + filteredRowBytes * y;
+      if (y == 0) SubFilterRow(row, rowBytes, out);
+      else PaethFilterRow(row, row - rowBytes, rowBytes, out);
+    }
+    deflate_.AddBlock(rows_.data(), filteredRowBytes * y, y == height);
+  }
+
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const size_t compressedSize = deflate_.OutputSize();
+  file_.clear();
+  file_.reserve(sizeof kSignature + 25 + compressedSize + 12 * (compressedSize / kMaxChunkData + 1) + 12);
+  file_.insert(file_.end(), kSignature, kSignature + sizeof kSignature);
+  uint8_t header[13];
+  PutBigEndian32(header, width);
+  PutBigEndian32(header + 4, height);
+  const uint8_t kDepthColourCompressionFilterInterlace[5] = {8, 2, 0, 0, 0};  // 8-bit RGB
+  std::memcpy(header + 8, kDepthColourCompressionFilterInterlace, 5);
+  PutChunk("IHDR", header, sizeof header);
+  // Image data larger than a chunk goes in several.
+  for (size_t at = 0; at < compressedSize; at += kMaxChunkData)
+    PutChunk("IDAT", deflate_.Output() + at, std::min(kMaxChunkData, compressedSize - at));
+  PutChunk("IEND", nullptr, 0);
+  return true;
+}
+
+// Appends one chunk: length, type, data, then the CRC of type and data.
+void PngEncoder::PutChunk(const char (&type)[5], const uint8_t* data, size_t size) {
+  uint8_t word[4];
+  PutBigEndian32(word, static_cast<uint32_t>(size));
+  file_.insert(file_.end(), word, word + 4);
+  const size_t typeAt = file_.size();
+  file_.insert(file_.end(), type, type + 4);
+  file_.insert(file_.end(), data, data + size);
+  PutBigEndian32(word, libdeflate_crc32(0, file_.data() + typeAt, 4 + size));
+  file_.insert(file_.end(), word, word + 4);
+}
+
+}  // namespace kestrel::vi
