@@ -143,18 +143,24 @@ TEST(RunDeflate, StreamsInflateToTheBytesGiven) {
     }
     return bytes;
   };
-  // Byte i of a skewed stream is symbol k with weight fibonacci(k): deeper than 15
-  // bits unlimited. Neighbours differ, so there are no runs to take the place of codes.
+  // A skewed stream: symbol k appears 2^k times, which unlimited would need codes of
+  // up to 18 bits. Each byte is the most frequent one left that differs from the one
+  // before, so there are no runs to take the place of codes.
   std::vector<uint8_t> skewed;
   {
-    uint32_t weight[24];
-    weight[0] = weight[1] = 1;
-    for (int k = 2; k < 24; ++k) weight[k] = weight[k - 1] + weight[k - 2];
-    for (int k = 0; k < 24; ++k)
-      for (uint32_t n = 0; n < weight[k]; ++n) skewed.push_back(static_cast<uint8_t>(k));
-    std::shuffle(skewed.begin(), skewed.end(), random);
-    for (size_t i = 1; i < skewed.size(); ++i)
-      if (skewed[i] == skewed[i - 1]) skewed[i] = static_cast<uint8_t>(200 + (i & 7));
+    constexpr int kSymbols = 18;
+    uint32_t left[kSymbols];
+    for (int k = 0; k < kSymbols; ++k) left[k] = 1u << k;
+    for (int previous = -1;;) {
+      int pick = -1;
+      for (int k = 0; k < kSymbols; ++k)
+        if (k != previous && left[k] != 0 && (pick < 0 || left[k] > left[pick])) pick = k;
+      if (pick < 0) pick = left[previous] != 0 ? previous : -1;
+      if (pick < 0) break;
+      --left[pick];
+      skewed.push_back(static_cast<uint8_t>(pick * 9));
+      previous = pick;
+    }
   }
   std::vector<uint8_t> runAcrossBlocks(1000, 7);
   runAcrossBlocks[0] = 1;
