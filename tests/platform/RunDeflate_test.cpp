@@ -87,9 +87,9 @@ TEST(RunDeflate, CodeLengthsStayWithinTheLimitAndFormACompleteCode) {
     for (size_t s = 0; s < c.counts.size(); ++s) EXPECT_EQ(lengths[s] != 0, c.counts[s] != 0) << "symbol " << s;
     // A more frequent symbol never has a longer code.
     for (size_t a = 0; a < c.counts.size(); ++a)
-      for (size_t b = 0; b < c.counts.size(); ++b) {
-        if (c.counts[a] > c.counts[b] && c.counts[b] != 0) EXPECT_LE(lengths[a], lengths[b]);
-      }
+      for (size_t b = 0; b < c.counts.size(); ++b)
+        EXPECT_TRUE(c.counts[a] <= c.counts[b] || c.counts[b] == 0 || lengths[a] <= lengths[b])
+            << "symbols " << a << " and " << b;
   }
 }
 
