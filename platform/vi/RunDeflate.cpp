@@ -159,16 +159,20 @@ void RunDeflate::FindRuns(const uint8_t* data, size_t begin, size_t end) {
     // Bit k: a run of at least kMinRun starts at k.
     uint64_t starts = equal;
     for (uint32_t k = 1; k < kMinRun; ++k) starts &= equal >> k;
-    if (starts == 0) {
-      // A run starting in the window's last bytes may go on past it: look again there.
-      at += window - (kMinRun - 1);
-      continue;
+    size_t next = at + window - (kMinRun - 1);  // a run starting later may go on past the window
+    while (starts != 0) {
+      const uint32_t first = static_cast<uint32_t>(std::countr_zero(starts));
+      // The run ends at the window's first unequal byte after its start; bits past a
+      // short window's end are clear, so such a run ends at `end`.
+      const uint64_t unequal = ~equal & (~uint64_t{0} << first);
+      const size_t stop = unequal != 0 ? at + std::countr_zero(unequal) : RunEnd(data, at + 64, end, distance);
+      out = PutLiterals(data + literalStart, at + first - literalStart, end - literalStart, out);
+      out = PutRun(static_cast<uint32_t>(stop - at - first), out);
+      literalStart = stop;
+      if (stop >= at + window) break;
+      starts &= ~uint64_t{0} << (stop - at);
     }
-    const size_t start = at + std::countr_zero(starts);
-    const size_t stop = RunEnd(data, start + kMinRun, end, distance);
-    out = PutLiterals(data + literalStart, start - literalStart, end - literalStart, out);
-    out = PutRun(static_cast<uint32_t>(stop - start), out);
-    at = literalStart = stop;
+    at = std::max(next, literalStart);
   }
   out = PutLiterals(data + literalStart, end - literalStart, end - literalStart, out);
   symbolCount_ = static_cast<size_t>(out - symbols_.data());
@@ -322,22 +326,39 @@ void RunDeflate::WriteSymbols() {
                 static_cast<uint16_t>(match ? distance_.codes[kRunDistanceSymbol] : 0),
                 static_cast<uint8_t>(match ? distance_.lengths[kRunDistanceSymbol] : 0)};
   }
-  // The hot loop keeps the bit writer in locals. A flush leaves at most 7 bits, and a
-  // symbol puts at most 35 (15 of code, 5 extra, 15 of distance code).
+  // The hot loop keeps the bit writer in locals and puts two symbols a flush. A flush
+  // leaves at most 7 bits, and a symbol puts at most 21: 15 of code, then for a match
+  // 5 extra bits and 1 of distance code (the code of the one distance used).
+  assert(distance_.lengths[kRunDistanceSymbol] == 1);
   uint8_t* out = out_.data() + outSize_;
   uint64_t buffer = bitBuffer_;
   uint32_t count = bitCount_;
-  for (size_t i = 0; i < symbolCount_; ++i) {
-    const uint32_t symbol = symbols_[i] & kSymbolMask;
-    const uint64_t extra = symbols_[i] >> kExtraShift;
-    const SymbolCode& c = table[symbol];
+  auto bitsOf = [&](uint16_t entry, uint32_t* length) {
+    const SymbolCode& c = table[entry & kSymbolMask];
     const uint32_t withExtra = c.length + c.extraBits;
-    buffer |= (c.code | extra << c.length | uint64_t{c.tailCode} << withExtra) << count;
-    count += withExtra + c.tailLength;
+    *length = withExtra + c.tailLength;
+    return c.code | static_cast<uint64_t>(entry >> kExtraShift) << c.length | uint64_t{c.tailCode} << withExtra;
+  };
+  auto flush = [&] {
     std::memcpy(out, &buffer, 8);
     out += count >> 3;
     buffer >>= count & ~7u;
     count &= 7;
+  };
+  size_t i = 0;
+  for (; i + 2 <= symbolCount_; i += 2) {
+    uint32_t firstLength, secondLength;
+    const uint64_t first = bitsOf(symbols_[i], &firstLength);
+    const uint64_t second = bitsOf(symbols_[i + 1], &secondLength);
+    buffer |= (first | second << firstLength) << count;
+    count += firstLength + secondLength;
+    flush();
+  }
+  for (; i < symbolCount_; ++i) {
+    uint32_t length;
+    buffer |= bitsOf(symbols_[i], &length) << count;
+    count += length;
+    flush();
   }
   outSize_ = static_cast<size_t>(out - out_.data());
   bitBuffer_ = buffer;
