@@ -49,21 +49,27 @@ uint8_t PaethPredictor(int left, int above, int aboveLeft) {
   return static_cast<uint8_t>(toAbove <= toAboveLeft ? above : aboveLeft);
 }
 
-// The predictor for eight bytes at once, in 16-bit lanes; the same choices as
-// PaethPredictor.
-inline __m128i PaethPredictor8(__m128i left, __m128i above, __m128i aboveLeft) {
+// The predictor for sixteen bytes at once, with the same choices as PaethPredictor,
+// worked out in unsigned bytes: |above - aboveLeft| and |left - aboveLeft| fit a byte,
+// and |left + above - 2 aboveLeft| is their sum when the two differences have the same
+// sign (saturated at 255, which keeps every comparison it takes part in), else the
+// difference of the two.
+inline __m128i PaethPredictor16(__m128i left, __m128i above, __m128i aboveLeft) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i fromAbove = _mm_sub_epi16(above, aboveLeft);
-  const __m128i fromLeft = _mm_sub_epi16(left, aboveLeft);
-  const __m128i sum = _mm_add_epi16(fromAbove, fromLeft);
-  const __m128i toLeft = _mm_max_epi16(fromAbove, _mm_sub_epi16(zero, fromAbove));
-  const __m128i toAbove = _mm_max_epi16(fromLeft, _mm_sub_epi16(zero, fromLeft));
-  const __m128i toAboveLeft = _mm_max_epi16(sum, _mm_sub_epi16(zero, sum));
-  const __m128i notLeft = _mm_or_si128(_mm_cmpgt_epi16(toLeft, toAbove), _mm_cmpgt_epi16(toLeft, toAboveLeft));
-  const __m128i notAbove = _mm_cmpgt_epi16(toAbove, toAboveLeft);
+  const __m128i aboveUnder = _mm_subs_epu8(aboveLeft, above);  // nonzero: above < aboveLeft
+  const __m128i leftUnder = _mm_subs_epu8(aboveLeft, left);
+  const __m128i toLeft = _mm_or_si128(_mm_subs_epu8(above, aboveLeft), aboveUnder);
+  const __m128i toAbove = _mm_or_si128(_mm_subs_epu8(left, aboveLeft), leftUnder);
+  const __m128i sameSign = _mm_cmpeq_epi8(_mm_cmpeq_epi8(aboveUnder, zero), _mm_cmpeq_epi8(leftUnder, zero));
+  const __m128i difference = _mm_or_si128(_mm_subs_epu8(toLeft, toAbove), _mm_subs_epu8(toAbove, toLeft));
+  const __m128i toAboveLeft =
+      _mm_or_si128(_mm_and_si128(sameSign, _mm_adds_epu8(toLeft, toAbove)), _mm_andnot_si128(sameSign, difference));
+  auto atMost = [](__m128i x, __m128i y) { return _mm_cmpeq_epi8(_mm_min_epu8(x, y), x); };
+  const __m128i useLeft = _mm_and_si128(atMost(toLeft, toAbove), atMost(toLeft, toAboveLeft));
+  const __m128i useAbove = atMost(toAbove, toAboveLeft);
   const __m128i aboveOrAboveLeft =
-      _mm_or_si128(_mm_andnot_si128(notAbove, above), _mm_and_si128(notAbove, aboveLeft));
-  return _mm_or_si128(_mm_andnot_si128(notLeft, left), _mm_and_si128(notLeft, aboveOrAboveLeft));
+      _mm_or_si128(_mm_and_si128(useAbove, above), _mm_andnot_si128(useAbove, aboveLeft));
+  return _mm_or_si128(_mm_and_si128(useLeft, left), _mm_andnot_si128(useLeft, aboveOrAboveLeft));
 }
 
 void PaethFilterRow(const uint8_t* in, const uint8_t* above, size_t rowBytes, uint8_t* out) {
@@ -73,17 +79,10 @@ void PaethFilterRow(const uint8_t* in, const uint8_t* above, size_t rowBytes, ui
   const size_t first = std::min<size_t>(rowBytes, kBytesPerPixel);
   for (size_t i = 0; i < first; ++i) out[i] = static_cast<uint8_t>(in[i] - PaethPredictor(0, above[i], 0));
   size_t i = first;
-  const __m128i zero = _mm_setzero_si128();
   auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
   for (; i + 16 <= rowBytes; i += 16) {
-    const __m128i left = load(in + i - kBytesPerPixel);
-    const __m128i up = load(above + i);
-    const __m128i upLeft = load(above + i - kBytesPerPixel);
-    const __m128i low = PaethPredictor8(_mm_unpacklo_epi8(left, zero), _mm_unpacklo_epi8(up, zero),
-                                        _mm_unpacklo_epi8(upLeft, zero));
-    const __m128i high = PaethPredictor8(_mm_unpackhi_epi8(left, zero), _mm_unpackhi_epi8(up, zero),
-                                         _mm_unpackhi_epi8(upLeft, zero));
-    const __m128i predicted = _mm_packus_epi16(low, high);
+    const __m128i predicted =
+        PaethPredictor16(load(in + i - kBytesPerPixel), load(above + i), load(above + i - kBytesPerPixel));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(load(in + i), predicted));
   }
   for (; i < rowBytes; ++i)

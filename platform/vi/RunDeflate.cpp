@@ -310,21 +310,17 @@ void RunDeflate::WriteHeader(bool last) {
 }
 
 void RunDeflate::WriteSymbols() {
-  // Everything a symbol puts, found with one load: its code, then for a match the
-  // length's extra bits and the distance code (the tail).
-  struct SymbolCode {
-    uint16_t code;
-    uint8_t length;
-    uint8_t extraBits;
-    uint16_t tailCode;
-    uint8_t tailLength;
-  };
-  SymbolCode table[kLiteralLengthSymbols];
+  // Everything a symbol puts, found with one load: the bits of its code and, for a
+  // match, of the distance code after the room for the extra bits (bits 0-31); how
+  // many bits in all (32-39); where the extra bits go (40-47).
+  uint64_t table[kLiteralLengthSymbols];
   for (int s = 0; s < kLiteralLengthSymbols; ++s) {
     const bool match = s > static_cast<int>(kEndOfBlock);
-    table[s] = {literal_.codes[s], literal_.lengths[s], kLengths.symbolExtraBits[s],
-                static_cast<uint16_t>(match ? distance_.codes[kRunDistanceSymbol] : 0),
-                static_cast<uint8_t>(match ? distance_.lengths[kRunDistanceSymbol] : 0)};
+    const uint32_t withExtra = literal_.lengths[s] + kLengths.symbolExtraBits[s];
+    const uint32_t tailCode = match ? distance_.codes[kRunDistanceSymbol] : 0;
+    const uint32_t tailLength = match ? distance_.lengths[kRunDistanceSymbol] : 0;
+    table[s] = (literal_.codes[s] | tailCode << withExtra) | uint64_t{withExtra + tailLength} << 32 |
+               uint64_t{literal_.lengths[s]} << 40;
   }
   // The hot loop keeps the bit writer in locals and puts two symbols a flush. A flush
   // leaves at most 7 bits, and a symbol puts at most 21: 15 of code, then for a match
@@ -334,10 +330,9 @@ void RunDeflate::WriteSymbols() {
   uint64_t buffer = bitBuffer_;
   uint32_t count = bitCount_;
   auto bitsOf = [&](uint16_t entry, uint32_t* length) {
-    const SymbolCode& c = table[entry & kSymbolMask];
-    const uint32_t withExtra = c.length + c.extraBits;
-    *length = withExtra + c.tailLength;
-    return c.code | static_cast<uint64_t>(entry >> kExtraShift) << c.length | uint64_t{c.tailCode} << withExtra;
+    const uint64_t bits = table[entry & kSymbolMask];
+    *length = static_cast<uint32_t>(bits >> 32) & 0xFF;
+    return (bits & 0xFFFFFFFF) | static_cast<uint64_t>(entry >> kExtraShift) << ((bits >> 40) & 0xFF);
   };
   auto flush = [&] {
     std::memcpy(out, &buffer, 8);
