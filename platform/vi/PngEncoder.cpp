@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/arena/ByteSwap.h"
+
 namespace kestrel::vi {
 namespace {
 
@@ -89,13 +91,6 @@ void PaethFilterRow(const uint8_t* in, const uint8_t* above, size_t rowBytes, ui
     out[i] = static_cast<uint8_t>(in[i] - PaethPredictor(in[i - kBytesPerPixel], above[i], above[i - kBytesPerPixel]));
 }
 
-void PutBigEndian32(uint8_t* at, uint32_t value) {
-  at[0] = static_cast<uint8_t>(value >> 24);
-  at[1] = static_cast<uint8_t>(value >> 16);
-  at[2] = static_cast<uint8_t>(value >> 8);
-  at[3] = static_cast<uint8_t>(value);
-}
-
 }  // namespace
 
 bool PngEncoder::Encode(const uint8_t* rgb, uint32_t width, uint32_t height) {
@@ -122,8 +117,8 @@ bool PngEncoder::Encode(const uint8_t* rgb, uint32_t width, uint32_t height) {
   file_.reserve(sizeof kSignature + 25 + compressedSize + 12 * (compressedSize / kMaxChunkData + 1) + 12);
   file_.insert(file_.end(), kSignature, kSignature + sizeof kSignature);
   uint8_t header[13];
-  PutBigEndian32(header, width);
-  PutBigEndian32(header + 4, height);
+  StoreBE32(header, width);
+  StoreBE32(header + 4, height);
   const uint8_t kDepthColourCompressionFilterInterlace[5] = {8, 2, 0, 0, 0};  // 8-bit RGB
   std::memcpy(header + 8, kDepthColourCompressionFilterInterlace, 5);
   PutChunk("IHDR", header, sizeof header);
@@ -137,12 +132,12 @@ bool PngEncoder::Encode(const uint8_t* rgb, uint32_t width, uint32_t height) {
 // Appends one chunk: length, type, data, then the CRC of type and data.
 void PngEncoder::PutChunk(const char (&type)[5], const uint8_t* data, size_t size) {
   uint8_t word[4];
-  PutBigEndian32(word, static_cast<uint32_t>(size));
+  StoreBE32(word, static_cast<uint32_t>(size));
   file_.insert(file_.end(), word, word + 4);
   const size_t typeAt = file_.size();
   file_.insert(file_.end(), type, type + 4);
   file_.insert(file_.end(), data, data + size);
-  PutBigEndian32(word, libdeflate_crc32(0, file_.data() + typeAt, 4 + size));
+  StoreBE32(word, libdeflate_crc32(0, file_.data() + typeAt, 4 + size));
   file_.insert(file_.end(), word, word + 4);
 }
 

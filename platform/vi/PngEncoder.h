@@ -1,7 +1,7 @@
 #pragma once
-// 8-bit RGB PNG files of presented frames, fast enough to write every frame: each row
-// is filtered with one fixed filter and the rows are compressed by RunDeflate, slice
-// by slice while they are still in the cache.
+// 8-bit RGB PNG files of presented frames, fast enough to write every frame: the rows
+// are filtered with one fixed filter and compressed by RunDeflate, slice by slice
+// while they are still in the cache.
 
 #include <cstddef>
 #include <cstdint>

@@ -4,10 +4,11 @@
 #include <libdeflate.h>
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cassert>
 #include <cstring>
+
+#include "platform/arena/ByteSwap.h"
 
 namespace kestrel::vi {
 namespace {
@@ -18,7 +19,7 @@ constexpr int kLengthCodeSymbols = 19;
 constexpr uint32_t kEndOfBlock = 256;
 constexpr uint32_t kMinMatch = 3, kMaxMatch = 258;
 constexpr size_t kMaxStoredBlock = 65535;
-// A block is at most this long, so a token's counts fit 32 bits.
+// A block is at most this long, which bounds the symbol list a block needs.
 constexpr size_t kMaxBlockBytes = size_t{1} << 22;
 // Shorter runs are left as literals: a few bytes of a frequent value (mostly zero)
 // cost about what a run's length and distance codes do.
@@ -135,7 +136,8 @@ void RunDeflate::AddBlock(const uint8_t* data, size_t end, bool last) {
   if (last) {
     AlignToByte();
     Reserve(4);
-    for (int shift = 24; shift >= 0; shift -= 8) out_[outSize_++] = static_cast<uint8_t>(adler_ >> shift);
+    StoreBE32(out_.data() + outSize_, adler_);
+    outSize_ += 4;
   }
 }
 
@@ -159,7 +161,7 @@ void RunDeflate::FindRuns(const uint8_t* data, size_t begin, size_t end) {
     // Bit k: a run of at least kMinRun starts at k.
     uint64_t starts = equal;
     for (uint32_t k = 1; k < kMinRun; ++k) starts &= equal >> k;
-    size_t next = at + window - (kMinRun - 1);  // a run starting later may go on past the window
+    const size_t next = at + window - (kMinRun - 1);  // a run starting later may go on past the window
     while (starts != 0) {
       const uint32_t first = static_cast<uint32_t>(std::countr_zero(starts));
       // The run ends at the window's first unequal byte after its start; bits past a
@@ -335,7 +337,7 @@ void RunDeflate::WriteSymbols() {
     return (bits & 0xFFFFFFFF) | static_cast<uint64_t>(entry >> kExtraShift) << ((bits >> 40) & 0xFF);
   };
   auto flush = [&] {
-    std::memcpy(out, &buffer, 8);
+    StoreLE64(out, buffer);
     out += count >> 3;
     buffer >>= count & ~7u;
     count &= 7;
@@ -368,9 +370,8 @@ void RunDeflate::WriteStored(const uint8_t* data, size_t begin, size_t end, bool
     PutBits(last && begin + size == end ? 1 : 0, 1);
     PutBits(0, 2);  // stored
     AlignToByte();
-    const uint8_t header[4] = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
-                               static_cast<uint8_t>(~size), static_cast<uint8_t>(~size >> 8)};
-    std::memcpy(out_.data() + outSize_, header, 4);
+    StoreLE16(out_.data() + outSize_, static_cast<uint16_t>(size));
+    StoreLE16(out_.data() + outSize_ + 2, static_cast<uint16_t>(~size));
     std::memcpy(out_.data() + outSize_ + 4, data + begin, size);
     outSize_ += 4 + size;
     begin += size;
@@ -378,7 +379,7 @@ void RunDeflate::WriteStored(const uint8_t* data, size_t begin, size_t end, bool
 }
 
 void RunDeflate::FlushBits() {
-  std::memcpy(out_.data() + outSize_, &bitBuffer_, 8);
+  StoreLE64(out_.data() + outSize_, bitBuffer_);
   outSize_ += bitCount_ >> 3;
   bitBuffer_ >>= bitCount_ & ~7u;
   bitCount_ &= 7;

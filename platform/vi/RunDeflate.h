@@ -2,10 +2,10 @@
 // A zlib stream made for filtered image rows. It searches for no repeated strings:
 // its only matches are runs of one repeated byte (a flat area of a filtered picture is
 // a run of zeros), and each slice of rows is one block with its own Huffman codes, or
-// stored when coding would not make it smaller. One pass finds the runs and counts
-// symbols, a second writes the codes: several times faster than a general compressor,
-// and about as small on pictures, which filtering has made mostly zeros and small
-// differences.
+// stored when coding would not make it smaller. One pass lists a block's literals and
+// runs, a second counts them, a third writes their codes: several times faster than a
+// general compressor, and about as small on pictures, which filtering has made mostly
+// zeros and small differences.
 
 #include <cstddef>
 #include <cstdint>
