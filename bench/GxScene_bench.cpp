@@ -423,6 +423,24 @@ void GxScene_PngWrite(benchmark::State& state) {
 }
 BENCHMARK(GxScene_PngWrite)->Unit(benchmark::kMillisecond);
 
+// The presented frame's conversion from Y Cb Y Cr to RGB, which the presenter thread
+// does before writing or showing it.
+void GxScene_PresentedFrameToRgb(benchmark::State& state) {
+  auto buffer = std::make_unique<EmbeddedFrameBuffer>();
+  FillFrameBuffer(*buffer);
+  EfbCopy copy(*buffer);
+  copy.SetDisplayCopySource(0, 0, kWidth, kHeight);
+  copy.SetDisplayCopyDestination(kWidth, kHeight);
+  copy.CopyDisplay(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ExternalFrameBuffer())), false);
+  std::vector<uint8_t> rgb(size_t{kWidth} * kHeight * 3);
+  for (auto _ : state) {
+    kestrel::vi::XfbToRgb(ExternalFrameBuffer(), kWidth, kHeight, rgb.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 3);
+}
+BENCHMARK(GxScene_PresentedFrameToRgb)->Unit(benchmark::kMillisecond);
+
 void GxScene_VertexLoadTransform(benchmark::State& state) {
   const auto regs = DecodedSceneState();
   const auto bytes = StripBytes(SceneStrips());

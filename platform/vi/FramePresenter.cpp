@@ -1,6 +1,7 @@
 #include "platform/vi/FramePresenter.h"
 
 #include <SDL.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <atomic>
@@ -46,7 +47,6 @@ Presenter& State() {
   return presenter;
 }
 
-uint8_t Clamp8(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
 // The window, owned by the presenter thread.
 struct Window {
@@ -202,23 +202,70 @@ void PresenterThread() {
   if (windowOpen) window.Close();
 }
 
+uint8_t Clamp8(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+
+// Pixels x to the line's end (x even), a pair at a time: the pair's Cb and Cr with
+// each pixel's Y, by GX.md's matrix (C = 298 (Y - 16), D = Cb - 128, E = Cr - 128).
+void ConvertPairs(const uint8_t* line, uint32_t x, uint32_t width, uint8_t* out) {
+  for (; x < width; x += 2) {
+    const int32_t cb = line[x * 2 + 1] - 128;
+    const int32_t cr = line[x * 2 + 3] - 128;
+    for (uint32_t k = 0; k < 2 && x + k < width; ++k) {
+      const int32_t c = 298 * (line[x * 2 + k * 2] - 16);
+      uint8_t* px = out + (x + k) * 3;
+      px[0] = Clamp8((c + 409 * cr + 128) >> 8);
+      px[1] = Clamp8((c - 100 * cb - 208 * cr + 128) >> 8);
+      px[2] = Clamp8((c + 516 * cb + 128) >> 8);
+    }
+  }
+}
+
+// Eight pixels (four pairs) at once with the same sums as ConvertPairs, each worked
+// out exactly in 32-bit lanes: _mm_madd_epi16 multiplies (Y - 16, D or E) by two
+// weights and adds them; the packs clamp to 0-255. Writes 25 bytes: each pixel is
+// stored as four, the fourth overwritten by the next pixel.
+void ConvertEightPixels(const uint8_t* pairs, uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs));
+  const __m128i luma = _mm_sub_epi16(_mm_and_si128(words, _mm_set1_epi16(0x00FF)), _mm_set1_epi16(16));
+  const __m128i chroma = _mm_sub_epi16(_mm_srli_epi16(words, 8), _mm_set1_epi16(128));  // D E D E ...
+  const __m128i cb = _mm_shufflehi_epi16(_mm_shufflelo_epi16(chroma, 0xA0), 0xA0);  // each pair's D twice
+  const __m128i cr = _mm_shufflehi_epi16(_mm_shufflelo_epi16(chroma, 0xF5), 0xF5);  // each pair's E twice
+  const __m128i round = _mm_set1_epi32(128);
+  // ((Y - 16) w0 + other w1 + rest + 128) >> 8 for the eight pixels, as 16-bit lanes.
+  auto channel = [&](__m128i other, __m128i weights, __m128i restLow, __m128i restHigh) {
+    auto half = [&](__m128i pairsOfTerms, __m128i rest) {
+      const __m128i sum = _mm_add_epi32(_mm_madd_epi16(pairsOfTerms, weights), _mm_add_epi32(rest, round));
+      return _mm_srai_epi32(sum, 8);
+    };
+    return _mm_packs_epi32(half(_mm_unpacklo_epi16(luma, other), restLow),
+                           half(_mm_unpackhi_epi16(luma, other), restHigh));
+  };
+  const __m128i greenFromCr = _mm_set_epi16(0, -208, 0, -208, 0, -208, 0, -208);
+  const __m128i red = channel(cr, _mm_set_epi16(409, 298, 409, 298, 409, 298, 409, 298), zero, zero);
+  const __m128i green = channel(cb, _mm_set_epi16(-100, 298, -100, 298, -100, 298, -100, 298),
+                                _mm_madd_epi16(_mm_unpacklo_epi16(cr, zero), greenFromCr),
+                                _mm_madd_epi16(_mm_unpackhi_epi16(cr, zero), greenFromCr));
+  const __m128i blue = channel(cb, _mm_set_epi16(516, 298, 516, 298, 516, 298, 516, 298), zero, zero);
+  // R G B 0 a pixel.
+  const __m128i redGreen = _mm_unpacklo_epi8(_mm_packus_epi16(red, red), _mm_packus_epi16(green, green));
+  const __m128i blueZero = _mm_unpacklo_epi8(_mm_packus_epi16(blue, blue), zero);
+  alignas(16) uint32_t pixels[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(pixels), _mm_unpacklo_epi16(redGreen, blueZero));
+  _mm_store_si128(reinterpret_cast<__m128i*>(pixels + 4), _mm_unpackhi_epi16(redGreen, blueZero));
+  for (int k = 0; k < 8; ++k) std::memcpy(out + 3 * k, &pixels[k], 4);
+}
+
 }  // namespace
 
 void XfbToRgb(const uint8_t* xfb, uint32_t width, uint32_t height, uint8_t* rgb) {
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* line = xfb + size_t{y} * width * 2;
     uint8_t* out = rgb + size_t{y} * width * 3;
-    for (uint32_t x = 0; x < width; x += 2) {
-      const int32_t cb = line[x * 2 + 1] - 128;
-      const int32_t cr = line[x * 2 + 3] - 128;
-      for (uint32_t k = 0; k < 2 && x + k < width; ++k) {
-        const int32_t c = 298 * (line[x * 2 + k * 2] - 16);
-        uint8_t* px = out + (x + k) * 3;
-        px[0] = Clamp8((c + 409 * cr + 128) >> 8);
-        px[1] = Clamp8((c - 100 * cb - 208 * cr + 128) >> 8);
-        px[2] = Clamp8((c + 516 * cb + 128) >> 8);
-      }
-    }
+    uint32_t x = 0;
+    // ConvertEightPixels writes one byte past its eighth pixel: a pixel must follow.
+    for (; x + 9 <= width; x += 8) ConvertEightPixels(line + x * 2, out + x * 3);
+    ConvertPairs(line, x, width, out);
   }
 }
 
