@@ -399,14 +399,20 @@ void GxScene_DisplayCopy(benchmark::State& state) {
 }
 BENCHMARK(GxScene_DisplayCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A presented frame (640 x 448) written as PNG, as --dump-frames writes it.
-void GxScene_PngWrite(benchmark::State& state) {
+// The filled frame buffer's display copy, as a retrace presents it, in the external
+// frame buffer.
+void CopyFilledFrameToExternalFrameBuffer() {
   auto buffer = std::make_unique<EmbeddedFrameBuffer>();
   FillFrameBuffer(*buffer);
   EfbCopy copy(*buffer);
   copy.SetDisplayCopySource(0, 0, kWidth, kHeight);
   copy.SetDisplayCopyDestination(kWidth, kHeight);
   copy.CopyDisplay(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ExternalFrameBuffer())), false);
+}
+
+// A presented frame (640 x 448) written as PNG, as --dump-frames writes it.
+void GxScene_PngWrite(benchmark::State& state) {
+  CopyFilledFrameToExternalFrameBuffer();
   std::vector<uint8_t> rgb(size_t{kWidth} * kHeight * 3);
   kestrel::vi::XfbToRgb(ExternalFrameBuffer(), kWidth, kHeight, rgb.data());
   const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
@@ -422,6 +428,19 @@ void GxScene_PngWrite(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 3);
 }
 BENCHMARK(GxScene_PngWrite)->Unit(benchmark::kMillisecond);
+
+// The presented frame's conversion from Y Cb Y Cr to RGB, which the presenter thread
+// does before writing or showing it.
+void GxScene_PresentedFrameToRgb(benchmark::State& state) {
+  CopyFilledFrameToExternalFrameBuffer();
+  std::vector<uint8_t> rgb(size_t{kWidth} * kHeight * 3);
+  for (auto _ : state) {
+    kestrel::vi::XfbToRgb(ExternalFrameBuffer(), kWidth, kHeight, rgb.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWidth * kHeight * 3);
+}
+BENCHMARK(GxScene_PresentedFrameToRgb)->Unit(benchmark::kMillisecond);
 
 void GxScene_VertexLoadTransform(benchmark::State& state) {
   const auto regs = DecodedSceneState();

@@ -1,7 +1,7 @@
 #include "platform/vi/FramePresenter.h"
 
 #include <SDL.h>
-#include <libdeflate.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +19,7 @@
 #include "platform/os/OSExit.h"
 #include "platform/os/OSReport.h"
 #include "platform/os/OSReset.h"
+#include "platform/vi/PngEncoder.h"
 
 namespace kestrel::vi {
 namespace {
@@ -46,7 +47,6 @@ Presenter& State() {
   return presenter;
 }
 
-uint8_t Clamp8(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
 // The window, owned by the presenter thread.
 struct Window {
@@ -202,129 +202,100 @@ void PresenterThread() {
   if (windowOpen) window.Close();
 }
 
+uint8_t Clamp8(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+
+// Pixels x to the line's end (x even), a pair at a time: the pair's Cb and Cr with
+// each pixel's Y, by GX.md's matrix (C = 298 (Y - 16), D = Cb - 128, E = Cr - 128).
+void ConvertPairs(const uint8_t* line, uint32_t x, uint32_t width, uint8_t* out) {
+  for (; x < width; x += 2) {
+    const int32_t cb = line[x * 2 + 1] - 128;
+    const int32_t cr = line[x * 2 + 3] - 128;
+    for (uint32_t k = 0; k < 2 && x + k < width; ++k) {
+      const int32_t c = 298 * (line[x * 2 + k * 2] - 16);
+      uint8_t* px = out + (x + k) * 3;
+      px[0] = Clamp8((c + 409 * cr + 128) >> 8);
+      px[1] = Clamp8((c - 100 * cb - 208 * cr + 128) >> 8);
+      px[2] = Clamp8((c + 516 * cb + 128) >> 8);
+    }
+  }
+}
+
+// Eight pixels (four pairs) at once with the same sums as ConvertPairs, each worked
+// out exactly in 32-bit lanes: _mm_madd_epi16 multiplies (Y - 16, D or E) by two
+// weights and adds them; the packs clamp to 0-255. Writes 25 bytes: each pixel is
+// stored as four, the fourth overwritten by the next pixel.
+void ConvertEightPixels(const uint8_t* pairs, uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs));
+  const __m128i luma = _mm_sub_epi16(_mm_and_si128(words, _mm_set1_epi16(0x00FF)), _mm_set1_epi16(16));
+  const __m128i chroma = _mm_sub_epi16(_mm_srli_epi16(words, 8), _mm_set1_epi16(128));  // D E D E ...
+  const __m128i cb = _mm_shufflehi_epi16(_mm_shufflelo_epi16(chroma, 0xA0), 0xA0);  // each pair's D twice
+  const __m128i cr = _mm_shufflehi_epi16(_mm_shufflelo_epi16(chroma, 0xF5), 0xF5);  // each pair's E twice
+  const __m128i round = _mm_set1_epi32(128);
+  // ((Y - 16) w0 + other w1 + rest + 128) >> 8 for the eight pixels, as 16-bit lanes.
+  auto channel = [&](__m128i other, __m128i weights, __m128i restLow, __m128i restHigh) {
+    auto half = [&](__m128i pairsOfTerms, __m128i rest) {
+      const __m128i sum = _mm_add_epi32(_mm_madd_epi16(pairsOfTerms, weights), _mm_add_epi32(rest, round));
+      return _mm_srai_epi32(sum, 8);
+    };
+    return _mm_packs_epi32(half(_mm_unpacklo_epi16(luma, other), restLow),
+                           half(_mm_unpackhi_epi16(luma, other), restHigh));
+  };
+  const __m128i greenFromCr = _mm_set_epi16(0, -208, 0, -208, 0, -208, 0, -208);
+  const __m128i red = channel(cr, _mm_set_epi16(409, 298, 409, 298, 409, 298, 409, 298), zero, zero);
+  const __m128i green = channel(cb, _mm_set_epi16(-100, 298, -100, 298, -100, 298, -100, 298),
+                                _mm_madd_epi16(_mm_unpacklo_epi16(cr, zero), greenFromCr),
+                                _mm_madd_epi16(_mm_unpackhi_epi16(cr, zero), greenFromCr));
+  const __m128i blue = channel(cb, _mm_set_epi16(516, 298, 516, 298, 516, 298, 516, 298), zero, zero);
+  // R G B 0 a pixel.
+  const __m128i redGreen = _mm_unpacklo_epi8(_mm_packus_epi16(red, red), _mm_packus_epi16(green, green));
+  const __m128i blueZero = _mm_unpacklo_epi8(_mm_packus_epi16(blue, blue), zero);
+  alignas(16) uint32_t pixels[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(pixels), _mm_unpacklo_epi16(redGreen, blueZero));
+  _mm_store_si128(reinterpret_cast<__m128i*>(pixels + 4), _mm_unpackhi_epi16(redGreen, blueZero));
+  for (int k = 0; k < 8; ++k) std::memcpy(out + 3 * k, &pixels[k], 4);
+}
+
 }  // namespace
 
 void XfbToRgb(const uint8_t* xfb, uint32_t width, uint32_t height, uint8_t* rgb) {
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* line = xfb + size_t{y} * width * 2;
     uint8_t* out = rgb + size_t{y} * width * 3;
-    for (uint32_t x = 0; x < width; x += 2) {
-      const int32_t cb = line[x * 2 + 1] - 128;
-      const int32_t cr = line[x * 2 + 3] - 128;
-      for (uint32_t k = 0; k < 2 && x + k < width; ++k) {
-        const int32_t c = 298 * (line[x * 2 + k * 2] - 16);
-        uint8_t* px = out + (x + k) * 3;
-        px[0] = Clamp8((c + 409 * cr + 128) >> 8);
-        px[1] = Clamp8((c - 100 * cb - 208 * cr + 128) >> 8);
-        px[2] = Clamp8((c + 516 * cb + 128) >> 8);
-      }
-    }
+    uint32_t x = 0;
+    // ConvertEightPixels writes one byte past its eighth pixel: a pixel must follow.
+    for (; x + 9 <= width; x += 8) ConvertEightPixels(line + x * 2, out + x * 3);
+    ConvertPairs(line, x, width, out);
   }
 }
 
 namespace {
 
-struct CompressorDeleter {
-  void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
-};
-
-// What writing a frame needs, kept between frames by each thread that writes them:
-// building the compressor and touching fresh buffers of a frame's size cost about as
-// much as compressing it.
-struct PngScratch {
-  // Level 1: frames are many and large, so speed comes first; game frames (flat
-  // areas, repeated texels) still shrink well.
-  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor{libdeflate_alloc_compressor(1)};
-  std::vector<uint8_t> rows;        // filtered image data
-  std::vector<uint8_t> compressed;  // its zlib stream
-  std::vector<uint8_t> file;        // the whole PNG
-};
-
-PngScratch& ThreadPngScratch() {
-  thread_local PngScratch scratch;
-  return scratch;
-}
-
-void PutBigEndian32(std::vector<uint8_t>& out, uint32_t value) {
-  const uint8_t bytes[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                            static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-  out.insert(out.end(), bytes, bytes + 4);
-}
-
-// Appends one chunk: length, type, data, then the CRC of type and data.
-void PutChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* data, size_t size) {
-  PutBigEndian32(out, static_cast<uint32_t>(size));
-  const size_t typeAt = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data, data + size);
-  PutBigEndian32(out, libdeflate_crc32(0, out.data() + typeAt, 4 + size));
-}
-
-// The image data as PNG lays it out before compression: each row led by its filter
-// type, here always "sub" (each byte less the same component of the pixel to its
-// left). One fixed filter, with no per-row search over the five, compresses game frames
-// nearly as well in a fraction of the time.
-void SubFilterRows(const uint8_t* rgb, uint32_t width, uint32_t height, std::vector<uint8_t>& rows) {
-  constexpr uint8_t kSubFilter = 1;
-  const size_t rowBytes = size_t{width} * 3;
-  rows.resize((rowBytes + 1) * height);
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint8_t* in = rgb + rowBytes * y;
-    uint8_t* out = rows.data() + (rowBytes + 1) * y;
-    out[0] = kSubFilter;
-    for (size_t i = 0; i < rowBytes && i < 3; ++i) out[1 + i] = in[i];
-    for (size_t i = 3; i < rowBytes; ++i) out[1 + i] = static_cast<uint8_t>(in[i] - in[i - 3]);
-  }
-}
-
-// The whole file, 8-bit RGB, not interlaced, in scratch.file. False when it cannot be
-// built.
-bool EncodeRgbPng(const uint8_t* rgb, uint32_t width, uint32_t height, PngScratch& scratch) {
-  libdeflate_compressor* compressor = scratch.compressor.get();
-  if (!compressor || width == 0 || height == 0) return false;
-  std::vector<uint8_t>& rows = scratch.rows;
-  SubFilterRows(rgb, width, height, rows);
-  std::vector<uint8_t>& compressed = scratch.compressed;
-  compressed.resize(libdeflate_zlib_compress_bound(compressor, rows.size()));
-  const size_t compressedSize =
-      libdeflate_zlib_compress(compressor, rows.data(), rows.size(), compressed.data(), compressed.size());
-  if (compressedSize == 0) return false;
-
-  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  // A chunk holds at most 2^31 - 1 bytes; larger image data goes in several IDATs.
-  constexpr size_t kMaxChunkData = 0x7FFFFFFF;
-  std::vector<uint8_t>& file = scratch.file;
-  file.clear();
-  file.reserve(sizeof kSignature + 25 + compressedSize + 12 * (compressedSize / kMaxChunkData + 1) + 12);
-  file.insert(file.end(), kSignature, kSignature + sizeof kSignature);
-  std::vector<uint8_t> header;
-  PutBigEndian32(header, width);
-  PutBigEndian32(header, height);
-  const uint8_t kDepthColourCompressionFilterInterlace[5] = {8, 2, 0, 0, 0};  // 8-bit RGB
-  header.insert(header.end(), kDepthColourCompressionFilterInterlace, kDepthColourCompressionFilterInterlace + 5);
-  PutChunk(file, "IHDR", header.data(), header.size());
-  for (size_t at = 0; at < compressedSize; at += kMaxChunkData)
-    PutChunk(file, "IDAT", compressed.data() + at, std::min(kMaxChunkData, compressedSize - at));
-  PutChunk(file, "IEND", nullptr, 0);
-  return true;
+// Each thread that writes frames keeps its encoder: touching fresh buffers of a
+// frame's size costs about as much as encoding it.
+PngEncoder& ThreadPngEncoder() {
+  thread_local PngEncoder encoder;
+  return encoder;
 }
 
 }  // namespace
 
 bool WriteRgbPng(const std::string& path, const uint8_t* rgb, uint32_t width, uint32_t height,
                  std::string* error) {
+  PngEncoder& encoder = ThreadPngEncoder();
+  if (!encoder.Encode(rgb, width, height)) {
+    *error = "cannot write a " + std::to_string(width) + " x " + std::to_string(height) + " picture to " + path;
+    return false;
+  }
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
     *error = "cannot open " + path + " for writing";
     return false;
   }
-  PngScratch& scratch = ThreadPngScratch();
-  const bool encoded = EncodeRgbPng(rgb, width, height, scratch);
-  const std::vector<uint8_t>& png = scratch.file;
-  const bool written = encoded && std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  const std::vector<uint8_t>& png = encoder.File();
+  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
   const bool closed = std::fclose(file) == 0;
-  if (!encoded) *error = "cannot compress the frame for " + path;
-  else if (!written) *error = "cannot write " + path;
+  if (!written) *error = "cannot write " + path;
   else if (!closed) *error = "cannot finish " + path;
   return written && closed;
 }

@@ -1,18 +1,22 @@
 // Video presentation: the frame buffer and render mode taking effect at the retrace
-// after a flush, and the presented picture dumped as a PNG read back pixel for pixel
-// (with the Y Cb Cr values converted by hand), black included.
+// after a flush, the presented picture dumped as a PNG read back pixel for pixel
+// (with the Y Cb Cr values converted by hand), black included, and the conversion to
+// RGB following the matrix for every pixel.
 
 #include <gtest/gtest.h>
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/os/OSArena.h"
+#include "platform/vi/FramePresenter.h"
 #include "platform/vi/VI.h"
 
 namespace {
@@ -123,4 +127,35 @@ TEST(VIPresent, DumpedFrameIsTheFrameBufferConvertedToRgb) {
 
   RestoreVideo();
   std::filesystem::remove_all(folder);
+}
+
+// Lines of every width class the conversion handles (steps of eight pixels, with and
+// without pairs left over) with Y, Cb and Cr values near the matrix's limits and
+// random ones, against the matrix worked per pixel.
+TEST(VIPresent, ConversionToRgbFollowsTheMatrixForEveryPixel) {
+  auto expected = [](int y, int cb, int cr, int channel) {
+    const int c = 298 * (y - 16), d = cb - 128, e = cr - 128;
+    const int sums[3] = {c + 409 * e + 128, c - 100 * d - 208 * e + 128, c + 516 * d + 128};
+    return std::clamp(sums[channel] >> 8, 0, 255);
+  };
+  const uint8_t limits[] = {0, 1, 15, 16, 17, 100, 127, 128, 129, 200, 235, 236, 240, 254, 255};
+  std::mt19937 random(9);
+  for (uint32_t width : {2u, 8u, 10u, 16u, 18u, 24u, 26u, 640u}) {
+    const uint32_t height = 200;
+    std::vector<uint8_t> xfb(size_t{width} * height * 2);
+    for (size_t i = 0; i < xfb.size(); ++i) xfb[i] = i % 3 == 0 ? limits[random() % 15] : static_cast<uint8_t>(random());
+    std::vector<uint8_t> rgb(size_t{width} * height * 3);
+    kestrel::vi::XfbToRgb(xfb.data(), width, height, rgb.data());
+    int wrong = 0;
+    for (uint32_t line = 0; line < height; ++line)
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint8_t* pair = xfb.data() + (size_t{line} * width + (x & ~1u)) * 2;
+        const int y = pair[(x & 1) * 2];
+        const int cb = pair[1];
+        const int cr = pair[3];
+        for (int channel = 0; channel < 3; ++channel)
+          wrong += rgb[(size_t{line} * width + x) * 3 + channel] != expected(y, cb, cr, channel);
+      }
+    EXPECT_EQ(wrong, 0) << "width " << width;
+  }
 }
