@@ -41,7 +41,7 @@ CCharacterObject::~CCharacterObject() {
 void CCharacterObject::Init() {
   CAnimObject::Init();
   for (CharacterAttachSlot& slot : m_attachSlots) slot = CharacterAttachSlot{};
-  m_teamSprite.Init(GetRenderNode(), m_pAlliedTeamSprite, -1);
+  m_teamSprite.Init(GetDrawNode(), m_pAlliedTeamSprite, -1);
   InitializeAiming();
   InitializeHeadTracking();
 }

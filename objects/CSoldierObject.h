@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "ai/SoldierAI.h"
 #include "audio/GameSoundEvents.h"
@@ -124,12 +123,9 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
 
   // ---- Life cycle ----
   void Init() override;
-  // Binds the body meshes (a skinned mesh over each level's static-mesh model) to the
-  // body render node, which then draws the soldier instead of the animated object's
-  // rigid node.
+  // A body with farther levels of detail registers the soldier's level-of-detail
+  // controller. The soldier is drawn by his skinned body node (the animated object's).
   void InitLOD() override;
-  // The skinned body node; null when the skinned pool had no node for the soldier.
-  CSkinnedRenderNode* GetBodyRenderNode() const { return m_pBodyNode; }
   // The soldier's level-of-detail controller, registered with the LOD manager; null
   // when the body has a single level or there is no manager.
   SoldierLODController* GetLODController() const { return m_pLODController; }
@@ -178,9 +174,6 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   bool GetLookMatrix(CMatrix& out) const;
   uint32_t GetDefinitionId() const { return m_definitionId; }
   void SetDefinitionId(uint32_t id) { m_definitionId = id; }
-  // Ids of the parts the body's skinned meshes draw hidden (the definition's hides);
-  // InitLOD hides them in each mesh it makes.
-  void SetHiddenParts(const uint32_t* ids, int count) { m_hiddenParts.assign(ids, ids + (count > 0 ? count : 0)); }
   Physics::Character::Proxy* GetProxy() const { return m_proxy; }
   const CMatrix& GetDeathMatrix() const { return m_deathMatrix; }
 
@@ -325,8 +318,6 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   // ways).
   void SerializeState(bool restoring);
   void FollowJoints();
-  // The body node follows the soldier (its distance fade reads the node's matrix).
-  void PlaceBodyNode();
   void DeathDrop();
   // The archetype's fade time of a released parachute, seconds (0 without one).
   float ParachuteFadeTime() const;
@@ -342,11 +333,9 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   static bool IsObjectDrawn(const SceneNode* object);
   bool IsOneOfMyWeapons(const SceneNode* object) const;
 
-  CSkinnedRenderNode* m_pBodyNode = nullptr;
   SoldierLODController* m_pLODController = nullptr;  // owned
   Attachment m_attachments[kNumAttachments];
   uint32_t m_definitionId = 0;
-  std::vector<uint32_t> m_hiddenParts;
   int32_t m_emitterSlot = 0;
   CMatrix m_emitterOffset{true};
   bool m_emitterActive = false;

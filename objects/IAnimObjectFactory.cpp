@@ -316,6 +316,7 @@ void IAnimObjectFactory::Shutdown() {
 
 void IAnimObjectFactory::FillOutData(const CAnimObjDef& definition, CAnimObject& object) {
   if (definition.skeleton != nullptr) object.GetSkeleton()->Bind(definition.skeleton);
+  object.SetHiddenParts(definition.hiddenParts, definition.hiddenPartCount);
   object.Init();
   for (int lod = 0; lod < CAnimObjDef::kNumLODs; ++lod) {
     if (definition.meshes[0][lod] != nullptr) object.BindMeshLOD(definition.meshes[0][lod], lod);
@@ -357,7 +358,6 @@ CAnimObject* IAnimObjectFactory::CreateObjectSoldier(CAnimObjDef& definition, BS
   // program does not make: the body's meshes are the soldier's look.
   const bool hasHead = definition.meshes[1][0] != nullptr;
   soldier->SetHasHeadModel(hasHead);
-  soldier->SetHiddenParts(definition.hiddenParts, definition.hiddenPartCount);
   FillOutData(definition, *soldier);
   soldier->SetDefinitionId(definition.id);
   // Soldier ids 1 to 4 are the blood effects, 6 the voice.
@@ -377,6 +377,7 @@ CAnimObject* IAnimObjectFactory::CreateObjectSoldier(CAnimObjDef& definition, BS
 void IAnimObjectFactory::ChangeAvatarSkin(CAnimObject* object, uint32_t definitionId) {
   CAnimObjDef* definition = s_handler != nullptr ? s_handler->FindDefinition(definitionId) : nullptr;
   if (object == nullptr || definition == nullptr) return;
+  object->SetHiddenParts(definition->hiddenParts, definition->hiddenPartCount);
   for (int lod = 0; lod < CAnimObjDef::kNumLODs; ++lod) {
     if (definition->meshes[0][lod] != nullptr) object->BindMeshLOD(definition->meshes[0][lod], lod);
   }

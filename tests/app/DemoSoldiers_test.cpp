@@ -164,6 +164,46 @@ TEST_F(DemoSoldiers, ThePlayersActiveBodyAimsAndShowsWhatItCarriesToOthersThroug
   pair.Release();
 }
 
+// Another player's body is drawn by its skinned body node, posed by its skeleton:
+// out of the scene from its set-up to its first respawn, drawable from its first
+// placement, the animated object's rigid node off all along, so it is drawn once.
+TEST_F(DemoSoldiers, AnotherPlayersBodyIsDrawnOnceThroughItsSkinnedNode) {
+  CAvatarBodyPair pair;
+  ASSERT_TRUE(pair.Alloc(0, 1, Id("PlayerBody")));
+  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  ASSERT_NE(avatar, nullptr);
+  pair.InitSkin(avatar->AsAvatarContext(), 1);
+  for (int index = 0; index < 2; ++index) {
+    CAvatarBody* body = pair.GetBody(index);
+    ASSERT_NE(body, nullptr);
+    CSkinnedRenderNode* node = body->GetBodyRenderNode();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(body->GetDrawNode(), node);
+    EXPECT_EQ(node->GetHost(), body);
+    ASSERT_TRUE(node->GetCurrentMesh());
+    EXPECT_EQ(node->GetCurrentMesh()->GetModel(), body->GetLODMesh(0)->GetModel(0));
+    EXPECT_EQ(node->m_inScene, 0);
+    ASSERT_NE(body->GetRenderNode(), nullptr);
+    EXPECT_EQ(body->GetRenderNode()->m_drawEnabled, 0);
+  }
+  pair.Respawn();
+  CAvatarBody* body = pair.GetActiveBody();
+  ASSERT_NE(body, nullptr);
+  CSkinnedRenderNode* node = body->GetBodyRenderNode();
+  EXPECT_EQ(node->m_inScene, 1);
+  EXPECT_EQ(node->m_drawEnabled, 0);  // until placed
+  EXPECT_EQ(node->m_playerFilterOn, 1);
+  EXPECT_EQ(node->m_playerId, 1);
+  CMatrix matrix(true);
+  matrix.SetPos(avatar->GetPosition() + CVector3(0.0f, 10.0f, 0.0f));
+  pair.SetAvatarTMLocalToWorld(matrix);
+  Gameloop_Update(&g_StaticScreen);
+  EXPECT_EQ(node->m_drawEnabled, 1);
+  EXPECT_EQ(body->GetRenderNode()->m_drawEnabled, 0);
+  EXPECT_NEAR(node->m_transform.GetPos().y, avatar->GetPosition().y + 10.0f, 1e-3f);
+  pair.Release();
+}
+
 TEST_F(DemoSoldiers, PlacedSoldiersAreMadeFromTheirTriggersAndStandWherePlaced) {
   const PlacedSoldier rifleman("Rifleman1", "Rifleman", CSoldierObject::kAxis, nullptr, 20.0f, 50.0f, 3.14159265f);
   const PlacedSoldier sentry("Sentry1", "Sentry", CSoldierObject::kAllied, nullptr, -30.0f, 60.0f, 0.0f);
