@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "ai/SoldierAI.h"
 #include "anim/CharacterCollisionData.h"
@@ -36,7 +37,11 @@
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/SoldierTuning.h"
+#include "core/GameTicks.h"
+#include "game/flow/FrameTiming.h"
+#include "script/PlacedCharacters.h"
 #include "ui/CStaticScreen.h"
+#include "vehicles/SmartObjectManager.h"
 #include "world/CharacterProxy.h"
 #include "world/CollisionDefinition.h"
 
@@ -63,6 +68,7 @@ class DemoSoldiers : public ::testing::Test {
   void SetUp() override {
     StartProgramOnDemoDisc();
     Gameloop_BeginLevel();
+    testsupport::ClearLevelCharacters();
     m_savedTuning = kestrel::game::g_services.playerTuning;
     kestrel::game::g_services.playerTuning = &SoldierTuning;
   }
@@ -330,6 +336,68 @@ TEST_F(DemoSoldiers, ASoldierWithoutHisOwnItemDropsWhatHisSidesTableGives) {
     ASSERT_TRUE(soldier->IsDeathDropDone()) << c.name;
     EXPECT_EQ(statics.GetUsed(), before + c.dropped) << c.name;
   }
+}
+
+// The demo's start as the program runs it: when the level starts it makes what it
+// places: an Axis rifleman standing ahead of the player, an Allied sentry coming down
+// on his parachute at the archetype's speed, and the player's body pair, following
+// the avatar and drawn in every view but the player's own.
+TEST(DemoStart, TheLevelMakesItsTwoSoldiersAndThePlayersBody) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 3);
+  std::vector<CSoldierObject*> soldiers;
+  GameObjectFactory& pool = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
+  GameObjectFactory::Cursor cursor = pool.Begin();
+  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
+    if (IGameObject* object = cursor.Header()->object) {
+      soldiers.push_back(static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object)));
+    }
+  }
+  ASSERT_EQ(soldiers.size(), 2u);
+  CSoldierObject* rifleman = soldiers[0]->IsParachuting() ? soldiers[1] : soldiers[0];
+  CSoldierObject* paratrooper = soldiers[0]->IsParachuting() ? soldiers[0] : soldiers[1];
+  EXPECT_FALSE(rifleman->IsParachuting());
+  EXPECT_TRUE(paratrooper->IsParachuting());
+  EXPECT_EQ(rifleman->GetTeam(), CSoldierObject::kAxis);
+  EXPECT_EQ(paratrooper->GetTeam(), CSoldierObject::kAllied);
+  EXPECT_NEAR(rifleman->GetPosition().x, 4.0f, 1e-3f);
+  EXPECT_NEAR(rifleman->GetPosition().y, 18.0f, 1e-3f);
+  EXPECT_EQ(SmartObject::Factory::GetPool().GetUsed(), 1);  // the parachute
+  for (CSoldierObject* soldier : soldiers) {
+    ASSERT_NE(soldier->GetBodyRenderNode(), nullptr);
+    EXPECT_EQ(soldier->GetBodyRenderNode()->m_inScene, 1);
+  }
+
+  CAvatarBodyPair* pair = PlacedCharacters::GetPlayerBody(0);
+  ASSERT_NE(pair, nullptr);
+  EXPECT_EQ(pair->GetSkin(), Id("PlayerBody"));
+  CAvatarBody* body = pair->GetActiveBody();
+  ASSERT_NE(body, nullptr);
+  CSkinnedRenderNode* node = body->GetBodyRenderNode();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->m_inScene, 1);
+  EXPECT_EQ(node->m_drawEnabled, 1);
+  EXPECT_EQ(node->m_playerFilterOn, 1);  // every view but the player's own
+  EXPECT_EQ(node->m_playerId, 0);
+
+  const float startHeight = paratrooper->GetPosition().z;
+  float seconds = 0.0f;
+  for (int frame = 0; frame < 60; ++frame) {
+    Gameloop_Update(&g_StaticScreen);
+    seconds += g_frameDel.load() * kSecondsPerTick;
+  }
+  const float speed = (startHeight - paratrooper->GetPosition().z) / seconds;
+  EXPECT_GE(speed, 4.0f - 0.01f);
+  EXPECT_LE(speed, 6.0f + 0.01f);
+  EXPECT_NEAR(rifleman->GetPosition().y, 18.0f, 1e-3f);
+  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  ASSERT_NE(avatar, nullptr);
+  EXPECT_NEAR(body->SceneNode::GetPosition().x, avatar->GetPosition().x, 1e-3f);
+  EXPECT_NEAR(body->SceneNode::GetPosition().y, avatar->GetPosition().y, 1e-3f);
+  kestrel::test::EndLevelByChangeRequest();
+  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 0);
+  EXPECT_EQ(PlacedCharacters::GetPlayerBody(0), nullptr);
 }
 
 }  // namespace

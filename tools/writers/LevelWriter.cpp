@@ -24,6 +24,7 @@
 #include "tools/writers/CompStreamDataWriter.h"
 #include "tools/writers/CompartmentWriter.h"
 #include "tools/writers/LevelStreamWriter.h"
+#include "tools/writers/PlacedCharacterWriter.h"
 #include "tools/writers/ModelWriter.h"
 #include "tools/writers/MotionWriter.h"
 #include "tools/writers/OccluderWriter.h"
@@ -363,6 +364,13 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   std::set<std::string> names;
   std::map<std::string, std::pair<AssetKind, int>> declaredAssets;  // kind, line
   std::vector<TypeRecord> typeRecords;
+  // "npc" and "playerbody" lines: the record and the type names it refers to.
+  struct Placement {
+    int line = 0;
+    LevelStreamResource resource;
+    std::vector<std::string> types;
+  };
+  std::vector<Placement> placements;
 
   SourceLines lines(text);
   std::string word;
@@ -593,6 +601,21 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         typeRecords.push_back(std::move(record));
       }
       typeRecords[typeRecords.size() - 2].uses.emplace_back(source.mesh, AssetKind::kMesh);
+    } else if (word == "npc" || word == "playerbody") {
+      Placement placement;
+      placement.line = line;
+      std::string name, type, pair, why;
+      if (!(in >> name >> type)) return fail(word + " needs NAME TYPE");
+      std::vector<std::string> words;
+      while (in >> pair) words.push_back(pair);
+      if (word == "playerbody") {
+        if (!words.empty()) return fail("playerbody takes NAME TYPE only");
+        placement.resource = MakePlayerBodyResource(name, type);
+      } else if (!MakePlacedSoldierResource(name, type, words, placement.resource, why)) {
+        return fail(why);
+      }
+      placement.types = PlacedCharacterTypeNames(type, words);
+      placements.push_back(std::move(placement));
     } else if (word == "character") {
       Character character;
       character.line = line;
@@ -818,6 +841,19 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
                       asset + " is a " + AssetKindName(declared->second.first) + ", not a " + AssetKindName(kind));
     }
     description.resources.push_back(std::move(record.resource));
+  }
+  // A placed character's type is a character; its parachute and its drop are types.
+  std::set<uint32_t> placedNames;
+  for (Placement& placement : placements) {
+    if (!placedNames.insert(placement.resource.id).second)
+      return failAt(placement.line, "a second placed character of that name");
+    bool character = false;
+    for (const Character& each : characters) character = character || each.name == placement.types[0];
+    if (!character) return failAt(placement.line, "no character " + placement.types[0]);
+    for (size_t i = 1; i < placement.types.size(); ++i) {
+      if (names.count(placement.types[i]) == 0) return failAt(placement.line, "no type " + placement.types[i]);
+    }
+    description.resources.push_back(std::move(placement.resource));
   }
   // Declared assets share the stream with the props' and the sky's meshes and the
   // characters' meshes, skeletons and hit boxes.

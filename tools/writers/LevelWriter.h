@@ -90,6 +90,13 @@
 //                              a hit box of the last character on one of its joints,
 //                              as a box line of the hit-box source (kestrel-pack
 //                              hitboxes)
+//   npc NAME TYPE X Y Z HEADING [team=allied|axis] [parachute=TYPE] [drop=TYPE]
+//                              a soldier of the character TYPE the level places
+//                              ("PlacedCharacter", tools/writers/PlacedCharacterWriter.h),
+//                              made when the level starts, facing HEADING degrees;
+//                              with a parachute type he drops on it from (X, Y, Z)
+//   playerbody NAME TYPE       the local players' third-person bodies wear the
+//                              character TYPE
 // The assets a type names are declared on "mesh", "motion", "skeleton" or "hitboxes" lines
 // anywhere in the source. Every cell without a room has no compartment. Errors name
 // the source line.
