@@ -200,6 +200,9 @@ class CAnimObject : public SceneNode,
   // pool becomes their body node (none when the pool is empty: the rigid node then
   // draws them as their meshes stand).
   void AllocateBodyNode();
+  // Binds a skinned mesh over the static mesh's model, with the hidden parts hidden, to
+  // the node at the level; nothing for a mesh without a model.
+  void BindSkinnedMeshLOD(CSkinnedRenderNode& node, CStaticMesh* mesh, int level);
 
   CSkinnedRenderNode* m_pBodyNode = nullptr;
 
@@ -208,7 +211,8 @@ class CAnimObject : public SceneNode,
   // the rigid one on its level mesh.
   static void OnWorldMatrixUpdated(SceneNode& node);
   void UpdateRenderNode();
-  // A skinned mesh over the static mesh's model, bound to the body node at the level.
+  // A skinned mesh over the static mesh's model bound to the body node at the level;
+  // the rigid node is switched off once the body node has a mesh.
   void BindBodyMesh(CStaticMesh* mesh, int level);
 
   float m_scale = 1.0f;

@@ -37,6 +37,7 @@
 #include "render/CScene.h"
 #include "render/CSkinnedRenderNode.h"
 #include "render/CStaticMesh.h"
+#include "render/RenderNodeFactory.h"
 #include "script/DumpObjects.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "vehicles/SmartObjectInstance.h"
@@ -117,7 +118,11 @@ ICheckpointable* FindSoldier(int32_t index) {
 
 // ---------------------------------------------------------------- life cycle
 
-CSoldierObject::CSoldierObject() { AllocateBodyNode(); }
+CSoldierObject::CSoldierObject() {
+  AllocateBodyNode();
+  IRenderNode* head = RenderNodeFactory::AllocateRenderNode(RenderNodeFactory::kSkinnedRenderNode);
+  m_pHeadNode = head != nullptr ? head->AsSkinnedRenderNode() : nullptr;
+}
 
 CSoldierObject::~CSoldierObject() {
   DisableRagDoll();
@@ -141,6 +146,21 @@ CSoldierObject::~CSoldierObject() {
   }
   DestroyParachuteSOB();
   if (CStaticObject* billboard = m_billboard.Get()) billboard->MarkForDestruction(1);
+  RenderNodeFactory::DeallocateRenderNode(m_pHeadNode);
+  m_pHeadNode = nullptr;
+}
+
+void CSoldierObject::InitHeadRenderNode() {
+  if (m_pHeadNode != nullptr && m_hasHeadModel) {
+    m_pHeadNode->Init(this, CSkinnedRenderNode::SHADOW_NONE);
+    return;
+  }
+  RenderNodeFactory::DeallocateRenderNode(m_pHeadNode);
+  m_pHeadNode = nullptr;
+}
+
+void CSoldierObject::BindHeadMeshLOD(CStaticMesh* mesh, int level) {
+  if (m_pHeadNode != nullptr) BindSkinnedMeshLOD(*m_pHeadNode, mesh, level);
 }
 
 void CSoldierObject::Destroy() {
@@ -154,6 +174,7 @@ void CSoldierObject::Init() {
   for (Attachment& slot : m_attachments) slot = Attachment{};
   InitializeAiming();
   InitializeHeadTracking();
+  InitHeadRenderNode();
   for (CWeapon*& weapon : m_weapons) weapon = nullptr;
   InitCollision(true);
   m_emitterActive = false;
@@ -279,7 +300,12 @@ void CSoldierObject::PostUpdate(float dt) {
   CAnimObject::PostUpdate(dt);
   m_lastFrameTime = dt;
   if (m_fader.AreFading() && !m_deathDropDone && m_fader.HalfDone()) DeathDrop();
-  if (m_pBodyNode != nullptr) m_pBodyNode->m_drawEnabled = g_cheats.flags[SCheatFlags::kInvisibleSoldiers] == 0;
+  const bool drawn = g_cheats.flags[SCheatFlags::kInvisibleSoldiers] == 0;
+  if (m_pBodyNode != nullptr) m_pBodyNode->m_drawEnabled = drawn;
+  if (m_pHeadNode != nullptr) {
+    m_pHeadNode->m_drawEnabled = drawn;
+    m_pHeadNode->m_transform = GetTMLocalToWorld();
+  }
   FollowJoints();
   UpdateHeadEffect(dt);
 }

@@ -220,6 +220,18 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   void SetHelmetType(uint32_t type) { m_helmetType = type; }
   bool HasHeadModel() const { return m_hasHeadModel; }
   void SetHasHeadModel(bool has) { m_hasHeadModel = has; }
+  // The head model's skinned node, a second node beside the body's: bound to the
+  // soldier by Init when he has a head model, else given back to its pool (null).
+  CSkinnedRenderNode* GetHeadRenderNode() const { return m_pHeadNode; }
+  void InitHeadRenderNode();
+  // Binds a skinned mesh over the head mesh's model at the level.
+  void BindHeadMeshLOD(CStaticMesh* mesh, int level);
+  // The skeleton's "JO_head" joint: the head node's view test centres on it.
+  void SetHeadJoint(int32_t joint) { m_headJoint = joint; }
+  int32_t GetHeadJoint() const { return m_headJoint; }
+  int GetVisibilityJoint(const CSkinnedRenderNode& node) const override {
+    return &node == m_pHeadNode ? m_headJoint : -1;
+  }
   // The particle systems of a bleeding hit, from the soldier's definition.
   void SetBloodEffect(int index, uint32_t id) { m_bloodEffects[index] = id; }
   uint32_t GetBloodEffect(int index) const { return m_bloodEffects[index]; }
@@ -370,6 +382,8 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   bool m_hideParachutePack = true;
   CVector3 m_parachuteVelocity{0.0f, 0.0f, 0.0f};
   bool m_hasHeadModel = false;
+  CSkinnedRenderNode* m_pHeadNode = nullptr;
+  int32_t m_headJoint = -1;
   bool m_lookAtTargetUsed = false;
   bool m_parachuteReleased = false;
   float m_parachuteReleaseTimer = 0.0f;

@@ -353,12 +353,20 @@ CAnimObject* IAnimObjectFactory::CreateObjectSoldier(CAnimObjDef& definition, BS
   AllocGameObject(m_soldiers, soldier);
   if (soldier == nullptr) return nullptr;
   soldier->SetScript(scriptObject);
-  // A definition with head meshes (group 1) gives its soldiers a separate head and a
-  // helmet. The head variants are drawn by a skinned node of their own, which this
-  // program does not make: the body's meshes are the soldier's look.
+  // A definition with head meshes (group 1) gives its soldiers a separate head, drawn
+  // by a skinned node of its own, and a helmet. Successive soldiers take the variant
+  // groups in turn.
   const bool hasHead = definition.meshes[1][0] != nullptr;
   soldier->SetHasHeadModel(hasHead);
   FillOutData(definition, *soldier);
+  if (hasHead) {
+    int group = 1 + definition.nextVariant;
+    if (group >= CAnimObjDef::kNumGroups || definition.meshes[group][0] == nullptr) group = 1;
+    for (int lod = 0; lod < CAnimObjDef::kNumLODs; ++lod) {
+      if (definition.meshes[group][lod] != nullptr) soldier->BindHeadMeshLOD(definition.meshes[group][lod], lod);
+    }
+    soldier->SetHeadJoint(soldier->GetSkeleton()->FindJoint("JO_head"));
+  }
   soldier->SetDefinitionId(definition.id);
   // Soldier ids 1 to 4 are the blood effects, 6 the voice.
   for (int index = 0; index < CSoldierObject::kNumBloodEffects; ++index) {

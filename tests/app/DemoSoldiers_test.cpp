@@ -368,6 +368,19 @@ TEST(DemoStart, TheLevelMakesItsTwoSoldiersAndThePlayersBody) {
     ASSERT_NE(soldier->GetBodyRenderNode(), nullptr);
     EXPECT_EQ(soldier->GetBodyRenderNode()->m_inScene, 1);
   }
+  // The rifleman's type has a head model: his head is drawn by a node of its own,
+  // centred on his head joint; the sentry's has none.
+  const CAnimObjDef* riflemanType = IAnimObjectFactory::GetHandler()->FindDefinition(Id("Rifleman"));
+  ASSERT_NE(riflemanType, nullptr);
+  ASSERT_NE(riflemanType->meshes[1][0], nullptr);
+  CSkinnedRenderNode* head = rifleman->GetHeadRenderNode();
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->m_inScene, 1);
+  ASSERT_TRUE(head->GetCurrentMesh());
+  EXPECT_EQ(head->GetCurrentMesh()->GetModel(), riflemanType->meshes[1][0]->GetModel(0));
+  EXPECT_EQ(rifleman->GetHeadJoint(), rifleman->GetSkeleton()->FindJoint("JO_head"));
+  EXPECT_GE(rifleman->GetHeadJoint(), 0);
+  EXPECT_EQ(paratrooper->GetHeadRenderNode(), nullptr);
 
   CAvatarBodyPair* pair = PlacedCharacters::GetPlayerBody(0);
   ASSERT_NE(pair, nullptr);

@@ -1020,6 +1020,61 @@ TEST_F(Soldiers, TheDefinitionsHiddenPartsAreHiddenInEachBodyMesh) {
   EXPECT_FALSE(body->IsHidden(Id("bodyShape")));
 }
 
+// A soldier with a head model draws it through a second skinned node bound to him,
+// with the definition's hidden parts, its view test centred on his head joint; a
+// soldier without one gives the head node back to the pool at once.
+TEST_F(Soldiers, AHeadModelIsDrawnByItsOwnSkinnedNodeCentredOnTheHeadJoint) {
+  RenderNodeFactory::Init(RenderNodeFactory::Counts{0, 3, 0, 0});
+  kestrel::tools::StaticMeshSource source;
+  source.models[0] = meshtest::ModelFile(
+      "section .data\n"
+      "model m sphere=0,0,1,2 parts=parts partcount=2 names=names namecount=2 prims=prims\n"
+      "align 4\nsymbol - parts\nparttable 1 1\nsymbol - prims\nword 0 0 0\n"
+      "symbol - names\npointers n0 n1\nstring n0 headShape\nstring n1 Handle\n");
+  std::vector<uint8_t> image;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::WriteStaticMeshImage(source, image, error)) << error;
+  meshtest::LinkedMeshes device;
+  CStaticMesh mesh(device.Place(image), static_cast<uint32_t>(image.size()), "head");
+  ASSERT_NE(mesh.GetModel(0), nullptr);
+  GameObjectFactory& pool = RenderNodeFactory::GetSkinnedRenderNodeFactory();
+  {
+    CSoldierObject plain;
+    EXPECT_EQ(pool.GetUsed(), 2);  // body and head nodes
+    plain.Init();
+    EXPECT_EQ(plain.GetHeadRenderNode(), nullptr);
+    EXPECT_EQ(pool.GetUsed(), 1);
+  }
+  EXPECT_EQ(pool.GetUsed(), 0);
+
+  const uint32_t hidden[] = {Id("Handle")};
+  CSoldierObject soldier;
+  soldier.SetHasHeadModel(true);
+  soldier.SetHiddenParts(hidden, 1);
+  soldier.Init();
+  CSkinnedRenderNode* head = soldier.GetHeadRenderNode();
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->GetHost(), &soldier);
+  EXPECT_EQ(head->m_inScene, 1);
+  soldier.BindHeadMeshLOD(&mesh, 0);
+  ASSERT_TRUE(head->GetCurrentMesh());
+  EXPECT_TRUE(head->GetCurrentMesh()->IsHidden(Id("Handle")));
+  EXPECT_FALSE(head->GetCurrentMesh()->IsHidden(Id("headShape")));
+  soldier.SetHeadJoint(3);
+  EXPECT_EQ(soldier.GetVisibilityJoint(*head), 3);
+  ASSERT_NE(soldier.GetBodyRenderNode(), nullptr);
+  EXPECT_EQ(soldier.GetVisibilityJoint(*soldier.GetBodyRenderNode()), -1);
+  // The invisibility cheat hides the head with the body.
+  const uint8_t saved = g_cheats.flags[SCheatFlags::kInvisibleSoldiers];
+  g_cheats.flags[SCheatFlags::kInvisibleSoldiers] = 1;
+  soldier.PostUpdate(1.0f);
+  EXPECT_EQ(head->m_drawEnabled, 0);
+  g_cheats.flags[SCheatFlags::kInvisibleSoldiers] = 0;
+  soldier.PostUpdate(1.0f);
+  EXPECT_EQ(head->m_drawEnabled, 1);
+  g_cheats.flags[SCheatFlags::kInvisibleSoldiers] = saved;
+}
+
 // With an active HUD each soldier puts a bead of its side's kind on the compass once;
 // objective events add and remove further beads; a soldier's beads go with it.
 TEST_F(Soldiers, SoldiersPutOneBeadOfTheirSideOnTheActiveCompass) {

@@ -360,6 +360,11 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
       {"room 0 0 flor wall 8\nsmartobject Chute Canopy\n", "line 6: no asset Canopy"},
       {"room 0 0 flor wall 8\nmesh Canopy flor 0 0 0 1 1 1\nsmartobject Chute Canopy fade=far\n",
        "line 7: unknown smartobject key fade=far"},
+      {"room 0 0 flor wall 8\ncharacter Guard flor hat=wall\n", "line 6: unknown character key hat=wall"},
+      {"room 0 0 flor wall 8\ncharacter Guard flor head=rock\njoint JO_root -1 0 0 0\njoint JO_head 0 0 0 1\n"
+       "hitbox JO_root 1 1 1\nhitbox JO_head 1 1 1\n", "line 6: texture rock is not in the shapes"},
+      {"room 0 0 flor wall 8\ncharacter Guard flor head=wall\njoint JO_root -1 0 0 0\nhitbox JO_root 1 1 1\n",
+       "line 6: character Guard needs hit boxes on the head and off it"},
       {"room 0 0 flor wall 8\nnpc Guard1\n", "line 6: npc needs NAME TYPE"},
       {"room 0 0 flor wall 8\nnpc Guard1 Guard 1 2\n", "line 6: npc Guard1 needs X Y Z HEADING"},
       {"room 0 0 flor wall 8\nnpc Guard1 Guard 1 2 0 nan\n", "line 6: npc Guard1 needs X Y Z HEADING"},

@@ -76,14 +76,18 @@
 //                              state, NAME_State, that draws MESH, fading from N units
 //                              (40 by default); with "havok" the state's body is
 //                              physics-driven
-//   character NAME TEXTURE     an animated-object type NAME ("AnimObjectType", the
+//   character NAME TEXTURE [head=TEXTURE]
+//                              an animated-object type NAME ("AnimObjectType", the
 //                              kind soldiers and bodies are made from); the joint and
 //                              hitbox lines after it, up to the next character, give
 //                              its skeleton (NAME_Skeleton), its hit boxes
 //                              (NAME_HitBoxes) and its body (the static mesh
 //                              NAME_Mesh): a textured box for each hit box, drawn
 //                              by the skinned character method and moved by the
-//                              box's joint
+//                              box's joint; with head=, the boxes on "JO_head" and
+//                              "JO_helmet" make a separate head model instead
+//                              (NAME_Head_Mesh, the first soldier variant) in that
+//                              texture
 //   joint NAME PARENT X Y Z    a joint of the last character's skeleton, as in the
 //                              skeleton source (kestrel-pack skeleton)
 //   hitbox JOINT SX SY SZ [X Y Z]
