@@ -988,19 +988,26 @@ TEST_F(Soldiers, TheParachutePackIsHiddenOnlyAroundTheBodyDrawWhileItsFlagIsSet)
   }
 }
 
+// The static-mesh image of a model of two named parts.
+std::vector<uint8_t> TwoPartMeshImage(const char* first, const char* second) {
+  kestrel::tools::StaticMeshSource source;
+  source.models[0] = meshtest::ModelFile(
+      std::string("section .data\n"
+                  "model m sphere=0,0,1,2 parts=parts partcount=2 names=names namecount=2 prims=prims\n"
+                  "align 4\nsymbol - parts\nparttable 1 1\nsymbol - prims\nword 0 0 0\n"
+                  "symbol - names\npointers n0 n1\nstring n0 ") +
+      first + "\nstring n1 " + second + "\n");
+  std::vector<uint8_t> image;
+  std::string error;
+  EXPECT_TRUE(kestrel::tools::WriteStaticMeshImage(source, image, error)) << error;
+  return image;
+}
+
 // The parts a definition hides are hidden in every skinned mesh its soldiers' bodies
 // are drawn with; other parts stay shown.
 TEST_F(Soldiers, TheDefinitionsHiddenPartsAreHiddenInEachBodyMesh) {
   RenderNodeFactory::Init(RenderNodeFactory::Counts{0, 1, 0, 0});
-  kestrel::tools::StaticMeshSource source;
-  source.models[0] = meshtest::ModelFile(
-      "section .data\n"
-      "model m sphere=0,0,1,2 parts=parts partcount=2 names=names namecount=2 prims=prims\n"
-      "align 4\nsymbol - parts\nparttable 1 1\nsymbol - prims\nword 0 0 0\n"
-      "symbol - names\npointers n0 n1\nstring n0 bodyShape\nstring n1 Handle\n");
-  std::vector<uint8_t> image;
-  std::string error;
-  ASSERT_TRUE(kestrel::tools::WriteStaticMeshImage(source, image, error)) << error;
+  const std::vector<uint8_t> image = TwoPartMeshImage("bodyShape", "Handle");
   meshtest::LinkedMeshes device;
   CStaticMesh mesh(device.Place(image), static_cast<uint32_t>(image.size()), "body");
   ASSERT_NE(mesh.GetModel(0), nullptr);
@@ -1025,15 +1032,7 @@ TEST_F(Soldiers, TheDefinitionsHiddenPartsAreHiddenInEachBodyMesh) {
 // soldier without one gives the head node back to the pool at once.
 TEST_F(Soldiers, AHeadModelIsDrawnByItsOwnSkinnedNodeCentredOnTheHeadJoint) {
   RenderNodeFactory::Init(RenderNodeFactory::Counts{0, 3, 0, 0});
-  kestrel::tools::StaticMeshSource source;
-  source.models[0] = meshtest::ModelFile(
-      "section .data\n"
-      "model m sphere=0,0,1,2 parts=parts partcount=2 names=names namecount=2 prims=prims\n"
-      "align 4\nsymbol - parts\nparttable 1 1\nsymbol - prims\nword 0 0 0\n"
-      "symbol - names\npointers n0 n1\nstring n0 headShape\nstring n1 Handle\n");
-  std::vector<uint8_t> image;
-  std::string error;
-  ASSERT_TRUE(kestrel::tools::WriteStaticMeshImage(source, image, error)) << error;
+  const std::vector<uint8_t> image = TwoPartMeshImage("headShape", "Handle");
   meshtest::LinkedMeshes device;
   CStaticMesh mesh(device.Place(image), static_cast<uint32_t>(image.size()), "head");
   ASSERT_NE(mesh.GetModel(0), nullptr);
