@@ -1063,6 +1063,13 @@ TEST_F(Soldiers, AHeadModelIsDrawnByItsOwnSkinnedNodeCentredOnTheHeadJoint) {
   EXPECT_EQ(soldier.GetVisibilityJoint(*head), 3);
   ASSERT_NE(soldier.GetBodyRenderNode(), nullptr);
   EXPECT_EQ(soldier.GetVisibilityJoint(*soldier.GetBodyRenderNode()), -1);
+  // The level of detail picks the head's mesh level with the body's.
+  SoldierLODController controller(soldier);
+  controller.SelectSkinLOD(2);
+  EXPECT_EQ(head->GetSelectedLOD(), CSkinnedRenderNode::SKIN_LOD_2);
+  EXPECT_EQ(soldier.GetBodyRenderNode()->GetSelectedLOD(), CSkinnedRenderNode::SKIN_LOD_2);
+  controller.ForceCurrentLODToHigh();
+  EXPECT_EQ(head->GetSelectedLOD(), CSkinnedRenderNode::SKIN_LOD_0);
   // The invisibility cheat hides the head with the body.
   const uint8_t saved = g_cheats.flags[SCheatFlags::kInvisibleSoldiers];
   g_cheats.flags[SCheatFlags::kInvisibleSoldiers] = 1;
