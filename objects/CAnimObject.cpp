@@ -16,6 +16,8 @@
 #include "render/CCharacterShadow.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CScene.h"
+#include "render/CSkinnedRenderNode.h"
+#include "render/CStaticMesh.h"
 #include "render/RenderNodeFactory.h"
 #include "script/BSUtil.h"
 #include "world/CollisionDefinition.h"
@@ -46,10 +48,28 @@ CAnimObject::CAnimObject() {
 
 CAnimObject::~CAnimObject() {
   CScene::g_scene.Remove(*this);
+  RenderNodeFactory::DeallocateRenderNode(m_pBodyNode);
+  m_pBodyNode = nullptr;
   RenderNodeFactory::DeallocateRenderNode(m_pRenderNode);
   m_pRenderNode = nullptr;
   delete m_pCollision;
   m_pCollision = nullptr;
+}
+
+void CAnimObject::AllocateBodyNode() {
+  if (m_pBodyNode != nullptr) return;
+  IRenderNode* node = RenderNodeFactory::AllocateRenderNode(RenderNodeFactory::kSkinnedRenderNode);
+  m_pBodyNode = node != nullptr ? node->AsSkinnedRenderNode() : nullptr;
+}
+
+IRenderNode* CAnimObject::GetDrawNode() const {
+  if (m_pBodyNode != nullptr) return m_pBodyNode;
+  return m_pRenderNode;
+}
+
+void CAnimObject::SetAlwaysVisible(uint32_t value) {
+  m_alwaysVisible = value;
+  if (m_pBodyNode != nullptr) m_pBodyNode->SetAlwaysVisible(value);
 }
 
 void CAnimObject::Destroy() { IAnimObjectFactory::GetSingleton()->ReleaseObject(this); }
@@ -63,6 +83,10 @@ void CAnimObject::Init() {
   GetChoreographer().SetOpcodeHandler(&m_opcodeHandler);
   if (m_pRenderNode != nullptr) {
     m_pRenderNode->Init(m_lodMeshes[m_selectedLOD]);
+    UpdateRenderNode();
+  }
+  if (m_pBodyNode != nullptr) {
+    m_pBodyNode->Init(this, CSkinnedRenderNode::SHADOW_NONE);
     UpdateRenderNode();
   }
 }
@@ -138,6 +162,7 @@ void CAnimObject::UpdateAnimation(float dt) {
 void CAnimObject::BeginUpdate(float dt) {
   SceneNode::BeginUpdate(dt);
   if (m_pRenderNode != nullptr) m_pRenderNode->UpdateLightVolumeRn(dt);
+  if (m_pBodyNode != nullptr) m_pBodyNode->UpdateLightVolumeRn(dt);
   UpdateAnimation(dt);
   if (m_pCollision != nullptr) {
     // Without a pelvis joint the phantom stays on the object's own position.
@@ -158,21 +183,23 @@ bool CAnimObject::GetAttachPointMatrix(unsigned int jointId, CMatrix& matrix) {
 }
 
 bool CAnimObject::IsVisible(CDrawContext& drawContext) const {
-  if (m_pRenderNode == nullptr) return false;
-  if (m_alwaysVisible != 0) return m_pRenderNode->m_drawEnabled != 0;
-  return m_pRenderNode->IsRenderNodeVisible(drawContext);
+  const IRenderNode* node = GetDrawNode();
+  if (node == nullptr) return false;
+  if (m_alwaysVisible != 0) return node->m_drawEnabled != 0;
+  return node->IsRenderNodeVisible(drawContext);
 }
 
 void CAnimObject::TriggerScriptEvent(int event, void* data) {
   if (m_pScript != nullptr) BSObjectTriggerEvent(m_pScript, event, data, nullptr);
 }
 
+// The volume lights the node that draws the object.
 void CAnimObject::EnterLightVolume(unsigned short id) {
-  if (m_pRenderNode != nullptr) m_pRenderNode->EnterLightVolumeRn(id);
+  if (IRenderNode* node = GetDrawNode()) node->EnterLightVolumeRn(id);
 }
 
 void CAnimObject::ExitLightVolume(unsigned short id) {
-  if (m_pRenderNode != nullptr) m_pRenderNode->ExitLightVolumeRn(id);
+  if (IRenderNode* node = GetDrawNode()) node->ExitLightVolumeRn(id);
 }
 
 void CAnimObject::Yaw(float angle) { SetOrientation(m_orientation + angle); }
@@ -198,12 +225,31 @@ void CAnimObject::BindMeshLOD(CStaticMesh* mesh, int level) {
   if (level < 0 || level >= kNumMeshLODs) return;
   m_lodMeshes[level] = mesh;
   m_selectedLOD = level;
+  BindBodyMesh(mesh, level);
   UpdateRenderNode();
+}
+
+void CAnimObject::BindSkinnedMeshLOD(CSkinnedRenderNode& node, CStaticMesh* mesh, int level) {
+  ZQGL::Model* model = mesh != nullptr ? mesh->GetModel(0) : nullptr;
+  if (model == nullptr) return;
+  CSkinnedRenderNode::MeshPointer skinned = ORVO::Anim::Pose::Mesh::Create(model);
+  if (skinned) {
+    for (uint32_t part : m_hiddenParts) skinned->Hide(part);
+  }
+  node.BindMeshLOD(skinned, static_cast<CSkinnedRenderNode::SKIN_LOD>(level));
+}
+
+void CAnimObject::BindBodyMesh(CStaticMesh* mesh, int level) {
+  if (m_pBodyNode == nullptr) return;
+  BindSkinnedMeshLOD(*m_pBodyNode, mesh, level);
+  // The body draws through its skinned node only.
+  if (m_pBodyNode->GetCurrentMesh() && m_pRenderNode != nullptr) m_pRenderNode->m_drawEnabled = 0;
 }
 
 void CAnimObject::SelectMeshLOD(int level) {
   if (level < 0 || level >= kNumMeshLODs) return;
   m_selectedLOD = level;
+  if (m_pBodyNode != nullptr) m_pBodyNode->SelectMeshLOD(static_cast<CSkinnedRenderNode::SKIN_LOD>(level));
   UpdateRenderNode();
 }
 
@@ -216,6 +262,7 @@ void CAnimObject::OnWorldMatrixUpdated(SceneNode& node) {
 }
 
 void CAnimObject::UpdateRenderNode() {
+  if (m_pBodyNode != nullptr) m_pBodyNode->m_transform = SceneNode::GetTMLocalToWorld();
   if (m_pRenderNode == nullptr) return;
   CMatrix scale;
   scale.BuildScale(CVector3(m_scale, m_scale, m_scale));

@@ -2,8 +2,9 @@
 // Animated objects: everything drawn from a skeleton-animated mesh. One object joins a
 // scene node carrying the world transform (always upright: a position and a heading
 // about the world Z axis), a runtime skeleton with the choreographer that poses it, a
-// pooled render node that draws the object's mesh for its selected level of detail,
-// and optional hit-collision shapes posed from the skeleton. The object is the
+// pooled render node that draws the object's mesh for its selected level of detail
+// (characters take a skinned body node besides, which then draws them posed by their
+// skeleton), and optional hit-collision shapes posed from the skeleton. The object is the
 // choreographer's client and hands the opcodes that clips reach to its opcode
 // handler, which turns them into script events, rumble, messages and playback-speed
 // changes. The anim-object factory (objects/IAnimObjectFactory.h) constructs objects
@@ -11,6 +12,7 @@
 // level-load phases while the main thread leaves objects alone.
 
 #include <cstdint>
+#include <vector>
 
 #include "anim/Choreographer.h"
 #include "anim/Skeleton.h"
@@ -19,7 +21,9 @@
 #include "render/SceneNode.h"
 
 class CRigidRenderNode;
+class CSkinnedRenderNode;
 class CThrownObject;
+class IRenderNode;
 class DamageEvent;
 class CScreen;
 class CStaticMesh;
@@ -69,6 +73,7 @@ class CAnimObject : public SceneNode,
   // Takes a render node from the pools (none when they are empty: the object is then
   // neither drawn nor lit, and everything that would use the node skips it).
   CAnimObject();
+  // Returns its render nodes to their pools.
   ~CAnimObject() override;
 
   // Returns the object to the anim-object factory.
@@ -118,7 +123,8 @@ class CAnimObject : public SceneNode,
   float EvaluateExpr(LuaScript&, const char*) override { return 0.0f; }
 
   // Identity transform, no collision group, the default ground, skeleton and
-  // choreographer linked, the opcode handler installed, the render node bound.
+  // choreographer linked, the opcode handler installed, the render node bound; a
+  // skinned body node is bound to the object as its host and enters the scene.
   virtual void Init();
   virtual void InitLOD() {}
   // Creates the hit-collision shapes from the data; none without data.
@@ -168,20 +174,48 @@ class CAnimObject : public SceneNode,
 
   // Levels of detail: the mesh drawn at each level (not owned), and the level the
   // level-of-detail manager selects. Level 4 draws only its own mesh; a lower level
-  // without a mesh draws nothing.
+  // without a mesh draws nothing. With a skinned body node, binding a mesh also binds
+  // a skinned mesh over its model at the level, with the hidden parts hidden, and the
+  // rigid node is switched off once the body node has a mesh to draw: the object is
+  // drawn once, posed. Selecting a level selects it on both nodes.
   void BindMeshLOD(CStaticMesh* mesh, int level);
   void SelectMeshLOD(int level);
+  // Ids of the parts the skinned meshes bound from now on draw hidden (the
+  // definition's hides).
+  void SetHiddenParts(const uint32_t* ids, int count) { m_hiddenParts.assign(ids, ids + (count > 0 ? count : 0)); }
   int GetSelectedMeshLOD() const { return m_selectedLOD; }
   CStaticMesh* GetLODMesh(int level) const;
   CRigidRenderNode* GetRenderNode() const { return m_pRenderNode; }
-  // Non-zero: the render node skips its visibility test.
-  void SetAlwaysVisible(uint32_t value) { m_alwaysVisible = value; }
+  // The skinned body node; null for objects drawn rigid, or when the skinned pool had
+  // no node for the character.
+  CSkinnedRenderNode* GetBodyRenderNode() const { return m_pBodyNode; }
+  // The node that draws the object: the skinned body node when there is one, else the
+  // rigid node (null when neither exists). Its draw-enabled flag and player filter say
+  // whether and to whom the object shows.
+  IRenderNode* GetDrawNode() const;
+  // Non-zero: the render nodes skip their visibility test.
+  void SetAlwaysVisible(uint32_t value);
   uint32_t GetAlwaysVisible() const { return m_alwaysVisible; }
 
+ protected:
+  // Characters drawn skinned call it in their constructor: a node from the skinned
+  // pool becomes their body node (none when the pool is empty: the rigid node then
+  // draws them as their meshes stand).
+  void AllocateBodyNode();
+  // Binds a skinned mesh over the static mesh's model, with the hidden parts hidden, to
+  // the node at the level; nothing for a mesh without a model.
+  void BindSkinnedMeshLOD(CSkinnedRenderNode& node, CStaticMesh* mesh, int level);
+
+  CSkinnedRenderNode* m_pBodyNode = nullptr;
+
  private:
-  // Keeps the render node on the object's world matrix (scaled) and its level mesh.
+  // Keeps the render nodes on the object's world matrix (the rigid one scaled) and
+  // the rigid one on its level mesh.
   static void OnWorldMatrixUpdated(SceneNode& node);
   void UpdateRenderNode();
+  // A skinned mesh over the static mesh's model bound to the body node at the level;
+  // the rigid node is switched off once the body node has a mesh.
+  void BindBodyMesh(CStaticMesh* mesh, int level);
 
   float m_scale = 1.0f;
   Physics::Character::CollisionInstance* m_pCollision = nullptr;
@@ -201,4 +235,5 @@ class CAnimObject : public SceneNode,
   CStaticMesh* m_lodMeshes[kNumMeshLODs] = {};
   int m_selectedLOD = 0;
   uint32_t m_alwaysVisible = 0;
+  std::vector<uint32_t> m_hiddenParts;
 };

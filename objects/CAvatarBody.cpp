@@ -22,6 +22,7 @@
 #include "player/IAvatarContext.h"
 #include "player/Player.h"
 #include "render/CRigidRenderNode.h"
+#include "render/CSkinnedRenderNode.h"
 #include "render/CScene.h"
 #include "render/SceneNode.h"
 
@@ -185,7 +186,7 @@ void CAvatarBody::AttachFlag(unsigned int staticObjectType) {
   slot.object->SetTMLocalToParent(local);
 }
 
-CAvatarBody::CAvatarBody() = default;
+CAvatarBody::CAvatarBody() { AllocateBodyNode(); }
 
 CAvatarBody::~CAvatarBody() {
   if (m_pLODController == nullptr) return;
@@ -221,7 +222,7 @@ void CAvatarBody::Init() {
   m_proneUpperAction = 0;
   m_aiming.Init(GetChoreographer());
   ResetRigIsRequested();
-  if (CRigidRenderNode* node = GetRenderNode()) node->m_drawEnabled = 0;
+  if (IRenderNode* node = GetDrawNode()) node->m_drawEnabled = 0;
 }
 
 uint32_t CAvatarBody::AnimationSetOf(uint32_t weaponType) {
@@ -352,7 +353,7 @@ void CAvatarBody::StartDeath() {
   m_aiming.SetActive(false);
   m_ragdoll = 1;
   // The corpse is seen by its owner too.
-  if (CRigidRenderNode* node = GetRenderNode()) node->m_playerFilterOn = 0;
+  if (IRenderNode* node = GetDrawNode()) node->m_playerFilterOn = 0;
   m_avatarRenderNode.m_hideInOwnersView = 0;
   SetCollisionId(kCorpseCollisionId);
   m_pendingEvent = EVENT_NONE;
@@ -570,7 +571,7 @@ void CAvatarBody::UpdateAnimation(float dt) {
   m_animRootRotationDelta = 0.0f;
   if (m_hidden != 0) {
     if (GetFadeManager().Done()) {
-      if (CRigidRenderNode* node = GetRenderNode()) node->m_drawEnabled = 0;
+      if (IRenderNode* node = GetDrawNode()) node->m_drawEnabled = 0;
     }
     return;
   }
@@ -615,13 +616,18 @@ void CAvatarBody::Respawn() {
   m_stance = m_targetStance = STANCE_STAND;
   m_helmetLost = 0;
   m_ragdoll = 0;
-  if (CRigidRenderNode* node = GetRenderNode()) {
+  if (IRenderNode* node = GetDrawNode()) {
     if (m_ownerPlayerIndex != -1) {
       node->m_playerFilterOn = 1;
       node->m_playerFilterMode = 0;
       node->m_playerId = static_cast<uint8_t>(m_ownerPlayerIndex);
     }
     node->m_drawEnabled = 0;  // until the first placement
+    // Setting the body up took its node out of the scene; the first respawn brings it in.
+    if (m_renderNodeAdded == 0) {
+      CScene::g_scene.Add(*node);
+      m_renderNodeAdded = 1;
+    }
   }
   m_avatarRenderNode.m_hideInOwnersView = 1;
   m_hidden = 0;
@@ -756,6 +762,14 @@ bool CAvatarBody::EjectHelmet(const CVector3& velocity) {
 
 void CAvatarBody::HideInsignias(ORVO::Anim::Pose::Mesh& mesh) {
   for (const char* part : kInsigniaParts) mesh.Hide(part);
+}
+
+void CAvatarBody::HideInsignias() {
+  CSkinnedRenderNode* node = GetBodyRenderNode();
+  if (node == nullptr) return;
+  for (const auto level : {CSkinnedRenderNode::SKIN_LOD_0, CSkinnedRenderNode::SKIN_LOD_1, CSkinnedRenderNode::SKIN_LOD_2}) {
+    if (ORVO::Anim::Pose::Mesh* mesh = node->GetLODMesh(level).Get()) HideInsignias(*mesh);
+  }
 }
 
 void CAvatarBody::PreMeshDraw(ORVO::Anim::Pose::Mesh& mesh) {

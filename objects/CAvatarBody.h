@@ -131,6 +131,8 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   // Hides the twelve class insignia shapes of a mesh of the body's skin; each draw then
   // shows only the body's own class's two (PreMeshDraw) and hides them again after.
   static void HideInsignias(ORVO::Anim::Pose::Mesh& mesh);
+  // The same on each of the body node's three nearest levels' meshes.
+  void HideInsignias();
   // Around the draw of the mesh: "helmetShape" hidden once the helmet is lost, the
   // class's shoulder insignia shown and its helmet insignia shown unless the helmet is
   // lost (class 4 and others wear none); PostMeshDraw undoes it, so a mesh shared by
@@ -234,6 +236,7 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   uint32_t m_weaponType = 0;
   uint8_t m_helmetLost = 1;
   uint8_t m_animsStarted = 0;
+  uint8_t m_renderNodeAdded = 0;
   uint8_t m_ragdoll = 1;
   uint8_t m_hidden = 1;
   DamageEvent m_damageEvent;

@@ -14,7 +14,7 @@ constexpr uint32_t kCorpseCollisionId = 19;
 
 void SetOwnerFilter(CAvatarBody& body, int playerIndex) {
   body.m_avatarRenderNode.m_ownerPlayerIndex = static_cast<uint32_t>(playerIndex);
-  CRigidRenderNode* node = body.GetRenderNode();
+  IRenderNode* node = body.GetDrawNode();
   if (node == nullptr) return;
   node->m_playerFilterOn = 1;
   node->m_playerFilterMode = 0;  // every view but the owner's
@@ -48,8 +48,11 @@ void CAvatarBodyPair::Release() {
 void CAvatarBodyPair::InitSkin(IAvatarContext* context, int playerIndex) {
   for (CAvatarBody* body : m_bodies) {
     if (body == nullptr) continue;
+    // Drawn from its first respawn on.
+    if (IRenderNode* node = body->GetDrawNode()) CScene::g_scene.Remove(*node);
     CScene::g_scene.Add(*body, nullptr);
     body->SetCollisionId(kCorpseCollisionId);
+    body->HideInsignias();
     body->m_ownerPlayerIndex = playerIndex;
     if (playerIndex != -1) SetOwnerFilter(*body, playerIndex);
     body->m_pAvatarContext = context;
@@ -63,10 +66,14 @@ uint32_t CAvatarBodyPair::GetSkin() const {
 void CAvatarBodyPair::SetMPClass(int32_t mpClass) {
   if (!HasBothBodies() || mpClass == m_bodies[0]->m_mpClass) return;
   IAnimObjectFactory* factory = IAnimObjectFactory::GetSingleton();
-  if (m_bodies[0]->m_mpClass == kClass4) {
-    for (CAvatarBody* body : m_bodies) factory->ChangeAvatarSkin(body, m_skin);
-  } else if (mpClass == kClass4) {
-    for (CAvatarBody* body : m_bodies) factory->ChangeAvatarSkin(body, kClass4Skin);
+  const bool fromClass4 = m_bodies[0]->m_mpClass == kClass4;
+  if (fromClass4 || mpClass == kClass4) {
+    const uint32_t skin = fromClass4 ? m_skin : kClass4Skin;
+    // The new skin's meshes show each body's own insignias only, as the first did.
+    for (CAvatarBody* body : m_bodies) {
+      factory->ChangeAvatarSkin(body, skin);
+      body->HideInsignias();
+    }
   }
   for (CAvatarBody* body : m_bodies) body->m_mpClass = mpClass;
 }
@@ -80,7 +87,7 @@ void CAvatarBodyPair::SetAvatarTMLocalToWorld(const CMatrix& matrix) {
     matrix.ToEulerXYZ(x, y, z);
     body->m_targetHeading = z;
   }
-  CRigidRenderNode* node = body->GetRenderNode();
+  IRenderNode* node = body->GetDrawNode();
   if (body->m_hidden == 0 && node != nullptr && node->m_drawEnabled == 0) {
     node->m_drawEnabled = 1;
     if (CWeapon* weapon = body->GetAvatarWeapon()) {

@@ -63,7 +63,7 @@ CCharacterObject::~CCharacterObject() {
 void CCharacterObject::Init() {
   CAnimObject::Init();
   for (CharacterAttachSlot& slot : m_attachSlots) slot = CharacterAttachSlot{};
-  m_teamSprite.Init(GetRenderNode(), SideSprite(false), -1);
+  m_teamSprite.Init(GetDrawNode(), SideSprite(false), -1);
   InitializeAiming();
   InitializeHeadTracking();
 }

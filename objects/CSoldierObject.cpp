@@ -37,8 +37,8 @@
 #include "render/CRigidRenderNode.h"
 #include "render/CScene.h"
 #include "render/CSkinnedRenderNode.h"
-#include "render/RenderNodeFactory.h"
 #include "render/CStaticMesh.h"
+#include "render/RenderNodeFactory.h"
 #include "script/DumpObjects.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "vehicles/SmartObjectInstance.h"
@@ -121,8 +121,9 @@ ICheckpointable* FindSoldier(int32_t index) {
 
 CSoldierObject::CSoldierObject() {
   m_lipSync.InitFilterData(this, this);
-  IRenderNode* node = RenderNodeFactory::AllocateRenderNode(RenderNodeFactory::kSkinnedRenderNode);
-  m_pBodyNode = node != nullptr ? node->AsSkinnedRenderNode() : nullptr;
+  AllocateBodyNode();
+  IRenderNode* head = RenderNodeFactory::AllocateRenderNode(RenderNodeFactory::kSkinnedRenderNode);
+  m_pHeadNode = head != nullptr ? head->AsSkinnedRenderNode() : nullptr;
 }
 
 CSoldierObject::~CSoldierObject() {
@@ -147,8 +148,21 @@ CSoldierObject::~CSoldierObject() {
   }
   DestroyParachuteSOB();
   if (CStaticObject* billboard = m_billboard.Get()) billboard->MarkForDestruction(1);
-  RenderNodeFactory::DeallocateRenderNode(m_pBodyNode);
-  m_pBodyNode = nullptr;
+  RenderNodeFactory::DeallocateRenderNode(m_pHeadNode);
+  m_pHeadNode = nullptr;
+}
+
+void CSoldierObject::InitHeadRenderNode() {
+  if (m_pHeadNode != nullptr && m_hasHeadModel) {
+    m_pHeadNode->Init(this, CSkinnedRenderNode::SHADOW_NONE);
+    return;
+  }
+  RenderNodeFactory::DeallocateRenderNode(m_pHeadNode);
+  m_pHeadNode = nullptr;
+}
+
+void CSoldierObject::BindHeadMeshLOD(CStaticMesh* mesh, int level) {
+  if (m_pHeadNode != nullptr) BindSkinnedMeshLOD(*m_pHeadNode, mesh, level);
 }
 
 void CSoldierObject::Destroy() {
@@ -162,6 +176,7 @@ void CSoldierObject::Init() {
   for (Attachment& slot : m_attachments) slot = Attachment{};
   InitializeAiming();
   InitializeHeadTracking();
+  InitHeadRenderNode();
   for (CWeapon*& weapon : m_weapons) weapon = nullptr;
   InitCollision(true);
   m_emitterActive = false;
@@ -169,26 +184,10 @@ void CSoldierObject::Init() {
   m_hitBurstCount = 0;
   m_spareSavedFloat = 0.0f;
   m_deathMatrix = CMatrix(true);
-  if (m_pBodyNode != nullptr) m_pBodyNode->Init(this, CSkinnedRenderNode::SHADOW_NONE);
 }
 
 void CSoldierObject::InitLOD() {
   if (m_pBodyNode == nullptr) return;
-  // The body's levels of detail, each a skinned mesh over its static mesh's model.
-  for (int level = 0; level < kNumMeshLODs; ++level) {
-    CStaticMesh* mesh = GetLODMesh(level);
-    ZQGL::Model* model = mesh != nullptr ? mesh->GetModel(0) : nullptr;
-    if (model != nullptr) {
-      CSkinnedRenderNode::MeshPointer skinned = ORVO::Anim::Pose::Mesh::Create(model);
-      if (skinned) {
-        for (uint32_t part : m_hiddenParts) skinned->Hide(part);
-      }
-      m_pBodyNode->BindMeshLOD(skinned, static_cast<CSkinnedRenderNode::SKIN_LOD>(level));
-    }
-  }
-  // The body draws through its skinned node only.
-  if (m_pBodyNode->GetCurrentMesh() && GetRenderNode() != nullptr) GetRenderNode()->m_drawEnabled = 0;
-  PlaceBodyNode();
   // A body with farther levels is drawn, posed and thought about at the level its
   // distance from the views gives.
   LODManager* manager = LODManager::GetInstance();
@@ -201,10 +200,6 @@ void CSoldierObject::InitLOD() {
     delete m_pLODController;
     m_pLODController = nullptr;
   }
-}
-
-void CSoldierObject::PlaceBodyNode() {
-  if (m_pBodyNode != nullptr) m_pBodyNode->m_transform = GetTMLocalToWorld();
 }
 
 void CSoldierObject::InitAI(uint32_t archetypeId, uint32_t squadId) {
@@ -289,7 +284,6 @@ void CSoldierObject::BeginUpdate(float dt) {
   SetWorldRegistrationPolicy();
   const float seconds = dt * kSecondsPerTick;
   CAnimObject::BeginUpdate(dt);
-  if (m_pBodyNode != nullptr) m_pBodyNode->UpdateLightVolumeRn(dt);
   if (m_proxy != nullptr) SetGroundSurfaceType(static_cast<uint16_t>(m_proxy->GetSurfaceSoundIndex() < 0
                                                                           ? GetGroundSurfaceType()
                                                                           : m_proxy->GetSurfaceSoundIndex()));
@@ -339,9 +333,13 @@ void CSoldierObject::PostUpdate(float dt) {
   CAnimObject::PostUpdate(dt);
   m_lastFrameTime = dt;
   if (m_fader.AreFading() && !m_deathDropDone && m_fader.HalfDone()) DeathDrop();
-  if (m_pBodyNode != nullptr) m_pBodyNode->m_drawEnabled = g_cheats.flags[SCheatFlags::kInvisibleSoldiers] == 0;
+  const bool drawn = g_cheats.flags[SCheatFlags::kInvisibleSoldiers] == 0;
+  if (m_pBodyNode != nullptr) m_pBodyNode->m_drawEnabled = drawn;
+  if (m_pHeadNode != nullptr) {
+    m_pHeadNode->m_drawEnabled = drawn;
+    m_pHeadNode->m_transform = GetTMLocalToWorld();
+  }
   FollowJoints();
-  PlaceBodyNode();
   UpdateMarkerSprite();
   UpdateHeadEffect(dt);
 }
@@ -393,23 +391,14 @@ void CSoldierObject::ReadyActionHeadTracking(bool ready) {
 }
 
 void CSoldierObject::EnterLightVolume(unsigned short id) {
-  // The node that draws the soldier is lit by the volume.
-  if (m_pBodyNode != nullptr) {
-    m_pBodyNode->EnterLightVolumeRn(id);
-  } else {
-    CAnimObject::EnterLightVolume(id);
-  }
+  CAnimObject::EnterLightVolume(id);
   for (const Attachment& slot : m_attachments) {
     if (slot.object != nullptr && (slot.flags & Attachment::kHidden) == 0) slot.object->EnterLightVolume(id);
   }
 }
 
 void CSoldierObject::ExitLightVolume(unsigned short id) {
-  if (m_pBodyNode != nullptr) {
-    m_pBodyNode->ExitLightVolumeRn(id);
-  } else {
-    CAnimObject::ExitLightVolume(id);
-  }
+  CAnimObject::ExitLightVolume(id);
   for (const Attachment& slot : m_attachments) {
     if (slot.object != nullptr && (slot.flags & Attachment::kHidden) == 0) slot.object->ExitLightVolume(id);
   }

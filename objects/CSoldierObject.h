@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "ai/SoldierAI.h"
 #include "anim/SoldierAnimationController.h"
@@ -128,12 +127,9 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
 
   // ---- Life cycle ----
   void Init() override;
-  // Binds the body meshes (a skinned mesh over each level's static-mesh model) to the
-  // body render node, which then draws the soldier instead of the animated object's
-  // rigid node.
+  // A body with farther levels of detail registers the soldier's level-of-detail
+  // controller. The soldier is drawn by his skinned body node (the animated object's).
   void InitLOD() override;
-  // The skinned body node; null when the skinned pool had no node for the soldier.
-  CSkinnedRenderNode* GetBodyRenderNode() const { return m_pBodyNode; }
   // The soldier's level-of-detail controller, registered with the LOD manager; null
   // when the body has a single level or there is no manager.
   SoldierLODController* GetLODController() const { return m_pLODController; }
@@ -194,9 +190,6 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   bool GetLookMatrix(CMatrix& out) const;
   uint32_t GetDefinitionId() const { return m_definitionId; }
   void SetDefinitionId(uint32_t id) { m_definitionId = id; }
-  // Ids of the parts the body's skinned meshes draw hidden (the definition's hides);
-  // InitLOD hides them in each mesh it makes.
-  void SetHiddenParts(const uint32_t* ids, int count) { m_hiddenParts.assign(ids, ids + (count > 0 ? count : 0)); }
   Physics::Character::Proxy* GetProxy() const { return m_proxy; }
   const CMatrix& GetDeathMatrix() const { return m_deathMatrix; }
 
@@ -254,6 +247,18 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   void SetHelmetType(uint32_t type) { m_helmetType = type; }
   bool HasHeadModel() const { return m_hasHeadModel; }
   void SetHasHeadModel(bool has) { m_hasHeadModel = has; }
+  // The head model's skinned node, a second node beside the body's: bound to the
+  // soldier by Init when he has a head model, else given back to its pool (null).
+  CSkinnedRenderNode* GetHeadRenderNode() const { return m_pHeadNode; }
+  void InitHeadRenderNode();
+  // Binds a skinned mesh over the head mesh's model at the level.
+  void BindHeadMeshLOD(CStaticMesh* mesh, int level);
+  // The skeleton's "JO_head" joint: the head node's view test centres on it.
+  void SetHeadJoint(int32_t joint) { m_headJoint = joint; }
+  int32_t GetHeadJoint() const { return m_headJoint; }
+  int GetVisibilityJoint(const CSkinnedRenderNode& node) const override {
+    return &node == m_pHeadNode ? m_headJoint : -1;
+  }
   // The particle systems of a bleeding hit, from the soldier's definition.
   void SetBloodEffect(int index, uint32_t id) { m_bloodEffects[index] = id; }
   uint32_t GetBloodEffect(int index) const { return m_bloodEffects[index]; }
@@ -353,8 +358,6 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   void SerializeState(bool restoring);
   void FollowJoints();
   void UpdateMarkerSprite();
-  // The body node follows the soldier (its distance fade reads the node's matrix).
-  void PlaceBodyNode();
   void DeathDrop();
   // The archetype's fade time of a released parachute, seconds (0 without one).
   float ParachuteFadeTime() const;
@@ -370,11 +373,9 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   static bool IsObjectDrawn(const SceneNode* object);
   bool IsOneOfMyWeapons(const SceneNode* object) const;
 
-  CSkinnedRenderNode* m_pBodyNode = nullptr;
   SoldierLODController* m_pLODController = nullptr;  // owned
   Attachment m_attachments[kNumAttachments];
   uint32_t m_definitionId = 0;
-  std::vector<uint32_t> m_hiddenParts;
   int32_t m_emitterSlot = 0;
   CMatrix m_emitterOffset{true};
   bool m_emitterActive = false;
@@ -413,6 +414,8 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   bool m_hideParachutePack = true;
   CVector3 m_parachuteVelocity{0.0f, 0.0f, 0.0f};
   bool m_hasHeadModel = false;
+  CSkinnedRenderNode* m_pHeadNode = nullptr;
+  int32_t m_headJoint = -1;
   bool m_lookAtTargetUsed = false;
   bool m_parachuteReleased = false;
   float m_parachuteReleaseTimer = 0.0f;

@@ -316,6 +316,7 @@ void IAnimObjectFactory::Shutdown() {
 
 void IAnimObjectFactory::FillOutData(const CAnimObjDef& definition, CAnimObject& object) {
   if (definition.skeleton != nullptr) object.GetSkeleton()->Bind(definition.skeleton);
+  object.SetHiddenParts(definition.hiddenParts, definition.hiddenPartCount);
   object.Init();
   for (int lod = 0; lod < CAnimObjDef::kNumLODs; ++lod) {
     if (definition.meshes[0][lod] != nullptr) object.BindMeshLOD(definition.meshes[0][lod], lod);
@@ -352,15 +353,22 @@ CAnimObject* IAnimObjectFactory::CreateObjectSoldier(CAnimObjDef& definition, BS
   AllocGameObject(m_soldiers, soldier);
   if (soldier == nullptr) return nullptr;
   soldier->SetScript(scriptObject);
-  // A definition with head meshes (group 1) gives its soldiers a separate head and a
-  // helmet. The head variants are drawn by a skinned node of their own, which this
-  // program does not make: the body's meshes are the soldier's look.
+  // A definition with head meshes (group 1) gives its soldiers a separate head, drawn
+  // by a skinned node of its own, and a helmet. Successive soldiers take the variant
+  // groups in turn.
   const bool hasHead = definition.meshes[1][0] != nullptr;
   soldier->SetHasHeadModel(hasHead);
-  soldier->SetHiddenParts(definition.hiddenParts, definition.hiddenPartCount);
   FillOutData(definition, *soldier);
   soldier->GetSkeleton()->SetScale(SoldierAnimationController::GetSoldierSkeletonScale());
   if (definition.skeleton != nullptr) soldier->GetAnimationController().Init(*definition.skeleton);
+  if (hasHead) {
+    int group = 1 + definition.nextVariant;
+    if (group >= CAnimObjDef::kNumGroups || definition.meshes[group][0] == nullptr) group = 1;
+    for (int lod = 0; lod < CAnimObjDef::kNumLODs; ++lod) {
+      if (definition.meshes[group][lod] != nullptr) soldier->BindHeadMeshLOD(definition.meshes[group][lod], lod);
+    }
+    soldier->SetHeadJoint(soldier->GetSkeleton()->FindJoint("JO_head"));
+  }
   soldier->SetDefinitionId(definition.id);
   // Soldier ids 1 to 4 are the blood effects, 6 the voice.
   for (int index = 0; index < CSoldierObject::kNumBloodEffects; ++index) {
@@ -379,6 +387,7 @@ CAnimObject* IAnimObjectFactory::CreateObjectSoldier(CAnimObjDef& definition, BS
 void IAnimObjectFactory::ChangeAvatarSkin(CAnimObject* object, uint32_t definitionId) {
   CAnimObjDef* definition = s_handler != nullptr ? s_handler->FindDefinition(definitionId) : nullptr;
   if (object == nullptr || definition == nullptr) return;
+  object->SetHiddenParts(definition->hiddenParts, definition->hiddenPartCount);
   for (int lod = 0; lod < CAnimObjDef::kNumLODs; ++lod) {
     if (definition->meshes[0][lod] != nullptr) object->BindMeshLOD(definition->meshes[0][lod], lod);
   }

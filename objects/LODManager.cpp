@@ -62,8 +62,8 @@ void SoldierLODController::GetPosition(CVector3& position) const { position = m_
 
 void SoldierLODController::SelectSkinLOD(int level) {
   if (level < 0 || level > CSkinnedRenderNode::SKIN_LOD_4) return;
-  if (CSkinnedRenderNode* body = m_owner.GetBodyRenderNode()) {
-    body->SelectMeshLOD(static_cast<CSkinnedRenderNode::SKIN_LOD>(level));
+  for (CSkinnedRenderNode* node : {m_owner.GetBodyRenderNode(), m_owner.GetHeadRenderNode()}) {
+    if (node != nullptr) node->SelectMeshLOD(static_cast<CSkinnedRenderNode::SKIN_LOD>(level));
   }
 }
 

@@ -67,8 +67,9 @@ class AvatarLODController : public LODController {
   CAnimObject& m_owner;
 };
 
-// The controller of a soldier: the skin level picks the body's mesh, the AI level how
-// thoroughly the agent thinks; a soldier beyond the nearest AI level fires blanks.
+// The controller of a soldier: the skin level picks the body's and the head's meshes,
+// the AI level how thoroughly the agent thinks; a soldier beyond the nearest AI level
+// fires blanks.
 // The skeleton level selects no joint partition: every soldier's whole skeleton is
 // posed.
 class SoldierLODController : public LODController {

@@ -47,6 +47,7 @@
 #include "script/BSUtil.h"
 #include "script/MultiPlayerLevelEnder.h"
 #include "script/MultiPlayerObjectivesMgr.h"
+#include "script/PlacedCharacters.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CPauseMenu.h"
@@ -130,6 +131,7 @@ void RunSimulation(float& dt) {
   CRefraction::Update(dt);
   HeadLip::PropagateJawValues();
   CDestructorQueue::Execute();
+  PlacedCharacters::Update();
   CScene::g_scene.Update(dt);
   CPSManager::Update(dt);
 }

@@ -87,6 +87,7 @@
 #include "script/MultiPlayerLevelEnder.h"
 #include "script/MultiPlayerObjectivesMgr.h"
 #include "script/MultiPlayerSpawnManager.h"
+#include "script/PlacedCharacters.h"
 #include "script/PlayerObjectives.h"
 #include "script/PropertyModHandler.h"
 #include "script/ProximityManagement.h"
@@ -129,6 +130,7 @@ void LoadingTextFrame() {
 
 // Restart step 1: the level's managers back to their state at the level's start.
 void ResetLevelManagers() {
+  PlacedCharacters::Reset();
   CDestructorQueue::Reset();
   SubtitleHandler::ShutdownSubtitles();
   const int32_t loopState = g_LoopState;
@@ -231,6 +233,7 @@ void RestartWorld() {
 // Shutdown step 4, in order; the destructor queue empties between the steps that own
 // objects.
 void ShutdownLevelClasses() {
+  PlacedCharacters::Shutdown();
   GameplayStatManager::Shutdown();
   PlayerSquad::Shutdown();
   ORVO::Anim::Control::RagdollControlInfo::Shutdown();
@@ -374,6 +377,8 @@ void Gameloop_Restart() {
   StartEveryAvatar();
   AcquireLevelCompartments();
   RestartWorld();
+  const CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton();
+  PlacedCharacters::Spawn(checkpoints != nullptr && checkpoints->RestoringCheckpoint());
 }
 
 void Gameloop_Level_Epilogue() {

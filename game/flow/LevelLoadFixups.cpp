@@ -17,6 +17,7 @@
 #include "effects/CPostFilterManager.h"
 #include "effects/CSprite.h"
 #include "effects/WeatherManager.h"
+#include "game/CheckpointMgr.h"
 #include "game/GameplayStatManager.h"
 #include "game/flow/Level.h"
 #include "game/flow/LevelData.h"
@@ -51,6 +52,7 @@
 #include "script/AmmoCountStore.h"
 #include "script/BSUtil.h"
 #include "script/CScriptedGag.h"
+#include "script/PlacedCharacters.h"
 #include "script/PlayerObjectives.h"
 #include "script/TriggerObject.h"
 #include "ui/CPauseMenu.h"
@@ -221,7 +223,11 @@ void Gameloop_LoadLevel_Fixup_Phase10() {
   CScene::g_scene.SetWorld(g_pWorld);
 }
 
-void Gameloop_LoadLevel_Fixup_Phase11() { StartEveryAvatar(); }
+void Gameloop_LoadLevel_Fixup_Phase11() {
+  StartEveryAvatar();
+  const CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton();
+  PlacedCharacters::Spawn(checkpoints != nullptr && checkpoints->RestoringCheckpoint());
+}
 
 }  // namespace
 

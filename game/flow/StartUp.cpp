@@ -33,6 +33,7 @@
 #include "platform/os/OSTime.h"
 #include "save/CMemoryCard.h"
 #include "script/MapCycle.h"
+#include "script/PlacedCharacters.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CMoviePlayer.h"
@@ -152,6 +153,7 @@ void InitCORE() {
   g_inputMgr.Init();
   g_inputMgr.SetKeymap(0, g_keymap);
   InitObjectClasses(&g_screen);
+  PlacedCharacters::InitClass();
   g_StaticScreen.Init(g_pScreen);
   g_StaticScreen.SetUpdateTextureFadeWS(false);
 }

@@ -45,6 +45,7 @@ class DemoParachute : public ::testing::Test {
   void SetUp() override {
     kestrel::test::StartProgramOnDemoDisc();
     Gameloop_BeginLevel();
+    testsupport::ClearLevelCharacters();
   }
   void TearDown() override { kestrel::test::EndLevelByChangeRequest(); }
 

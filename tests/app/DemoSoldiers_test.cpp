@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "ai/SoldierAI.h"
 #include "anim/SoldierAnimationController.h"
@@ -39,7 +40,11 @@
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/SoldierTuning.h"
+#include "core/GameTicks.h"
+#include "game/flow/FrameTiming.h"
+#include "script/PlacedCharacters.h"
 #include "ui/CStaticScreen.h"
+#include "vehicles/SmartObjectManager.h"
 #include "world/CharacterProxy.h"
 #include "world/CollisionDefinition.h"
 
@@ -66,6 +71,7 @@ class DemoSoldiers : public ::testing::Test {
   void SetUp() override {
     StartProgramOnDemoDisc();
     Gameloop_BeginLevel();
+    testsupport::ClearLevelCharacters();
     m_savedTuning = kestrel::game::g_services.playerTuning;
     kestrel::game::g_services.playerTuning = &SoldierTuning;
   }
@@ -164,6 +170,46 @@ TEST_F(DemoSoldiers, ThePlayersActiveBodyAimsAndShowsWhatItCarriesToOthersThroug
   Gameloop_Update(&g_StaticScreen);
   EXPECT_FALSE(body->GetChoreographer().IsAiming());
   EXPECT_EQ(carried.m_hideInOwnersView, 0);
+  pair.Release();
+}
+
+// Another player's body is drawn by its skinned body node, posed by its skeleton:
+// out of the scene from its set-up to its first respawn, drawable from its first
+// placement, the animated object's rigid node off all along, so it is drawn once.
+TEST_F(DemoSoldiers, AnotherPlayersBodyIsDrawnOnceThroughItsSkinnedNode) {
+  CAvatarBodyPair pair;
+  ASSERT_TRUE(pair.Alloc(0, 1, Id("PlayerBody")));
+  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  ASSERT_NE(avatar, nullptr);
+  pair.InitSkin(avatar->AsAvatarContext(), 1);
+  for (int index = 0; index < 2; ++index) {
+    CAvatarBody* body = pair.GetBody(index);
+    ASSERT_NE(body, nullptr);
+    CSkinnedRenderNode* node = body->GetBodyRenderNode();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(body->GetDrawNode(), node);
+    EXPECT_EQ(node->GetHost(), body);
+    ASSERT_TRUE(node->GetCurrentMesh());
+    EXPECT_EQ(node->GetCurrentMesh()->GetModel(), body->GetLODMesh(0)->GetModel(0));
+    EXPECT_EQ(node->m_inScene, 0);
+    ASSERT_NE(body->GetRenderNode(), nullptr);
+    EXPECT_EQ(body->GetRenderNode()->m_drawEnabled, 0);
+  }
+  pair.Respawn();
+  CAvatarBody* body = pair.GetActiveBody();
+  ASSERT_NE(body, nullptr);
+  CSkinnedRenderNode* node = body->GetBodyRenderNode();
+  EXPECT_EQ(node->m_inScene, 1);
+  EXPECT_EQ(node->m_drawEnabled, 0);  // until placed
+  EXPECT_EQ(node->m_playerFilterOn, 1);
+  EXPECT_EQ(node->m_playerId, 1);
+  CMatrix matrix(true);
+  matrix.SetPos(avatar->GetPosition() + CVector3(0.0f, 10.0f, 0.0f));
+  pair.SetAvatarTMLocalToWorld(matrix);
+  Gameloop_Update(&g_StaticScreen);
+  EXPECT_EQ(node->m_drawEnabled, 1);
+  EXPECT_EQ(body->GetRenderNode()->m_drawEnabled, 0);
+  EXPECT_NEAR(node->m_transform.GetPos().y, avatar->GetPosition().y + 10.0f, 1e-3f);
   pair.Release();
 }
 
@@ -333,6 +379,81 @@ TEST_F(DemoSoldiers, HisVoiceMovesHisJawAndHisCheckpointKeepsTheRequestedPlaceme
   EXPECT_EQ(animation.GetNpcPosition().y, 52.0f);
   EXPECT_EQ(animation.GetNpcPosition().z, standing.z);
   EXPECT_EQ(animation.GetNpcHeading(), 0.75f);
+}
+
+// The demo's start as the program runs it: when the level starts it makes what it
+// places: an Axis rifleman standing ahead of the player, an Allied sentry coming down
+// on his parachute at the archetype's speed, and the player's body pair, following
+// the avatar and drawn in every view but the player's own.
+TEST(DemoStart, TheLevelMakesItsTwoSoldiersAndThePlayersBody) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 3);
+  std::vector<CSoldierObject*> soldiers;
+  GameObjectFactory& pool = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
+  GameObjectFactory::Cursor cursor = pool.Begin();
+  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
+    if (IGameObject* object = cursor.Header()->object) {
+      soldiers.push_back(static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object)));
+    }
+  }
+  ASSERT_EQ(soldiers.size(), 2u);
+  CSoldierObject* rifleman = soldiers[0]->IsParachuting() ? soldiers[1] : soldiers[0];
+  CSoldierObject* paratrooper = soldiers[0]->IsParachuting() ? soldiers[0] : soldiers[1];
+  EXPECT_FALSE(rifleman->IsParachuting());
+  EXPECT_TRUE(paratrooper->IsParachuting());
+  EXPECT_EQ(rifleman->GetTeam(), CSoldierObject::kAxis);
+  EXPECT_EQ(paratrooper->GetTeam(), CSoldierObject::kAllied);
+  EXPECT_NEAR(rifleman->GetPosition().x, 4.0f, 1e-3f);
+  EXPECT_NEAR(rifleman->GetPosition().y, 18.0f, 1e-3f);
+  EXPECT_EQ(SmartObject::Factory::GetPool().GetUsed(), 1);  // the parachute
+  for (CSoldierObject* soldier : soldiers) {
+    ASSERT_NE(soldier->GetBodyRenderNode(), nullptr);
+    EXPECT_EQ(soldier->GetBodyRenderNode()->m_inScene, 1);
+  }
+  // The rifleman's type has a head model: his head is drawn by a node of its own,
+  // centred on his head joint; the sentry's has none.
+  const CAnimObjDef* riflemanType = IAnimObjectFactory::GetHandler()->FindDefinition(Id("Rifleman"));
+  ASSERT_NE(riflemanType, nullptr);
+  ASSERT_NE(riflemanType->meshes[1][0], nullptr);
+  CSkinnedRenderNode* head = rifleman->GetHeadRenderNode();
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->m_inScene, 1);
+  ASSERT_TRUE(head->GetCurrentMesh());
+  EXPECT_EQ(head->GetCurrentMesh()->GetModel(), riflemanType->meshes[1][0]->GetModel(0));
+  EXPECT_EQ(rifleman->GetHeadJoint(), rifleman->GetSkeleton()->FindJoint("JO_head"));
+  EXPECT_GE(rifleman->GetHeadJoint(), 0);
+  EXPECT_EQ(paratrooper->GetHeadRenderNode(), nullptr);
+
+  CAvatarBodyPair* pair = PlacedCharacters::GetPlayerBody(0);
+  ASSERT_NE(pair, nullptr);
+  EXPECT_EQ(pair->GetSkin(), Id("PlayerBody"));
+  CAvatarBody* body = pair->GetActiveBody();
+  ASSERT_NE(body, nullptr);
+  CSkinnedRenderNode* node = body->GetBodyRenderNode();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->m_inScene, 1);
+  EXPECT_EQ(node->m_drawEnabled, 1);
+  EXPECT_EQ(node->m_playerFilterOn, 1);  // every view but the player's own
+  EXPECT_EQ(node->m_playerId, 0);
+
+  const float startHeight = paratrooper->GetPosition().z;
+  float seconds = 0.0f;
+  for (int frame = 0; frame < 60; ++frame) {
+    Gameloop_Update(&g_StaticScreen);
+    seconds += g_frameDel.load() * kSecondsPerTick;
+  }
+  const float speed = (startHeight - paratrooper->GetPosition().z) / seconds;
+  EXPECT_GE(speed, 4.0f - 0.01f);
+  EXPECT_LE(speed, 6.0f + 0.01f);
+  EXPECT_NEAR(rifleman->GetPosition().y, 18.0f, 1e-3f);
+  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  ASSERT_NE(avatar, nullptr);
+  EXPECT_NEAR(body->SceneNode::GetPosition().x, avatar->GetPosition().x, 1e-3f);
+  EXPECT_NEAR(body->SceneNode::GetPosition().y, avatar->GetPosition().y, 1e-3f);
+  kestrel::test::EndLevelByChangeRequest();
+  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 0);
+  EXPECT_EQ(PlacedCharacters::GetPlayerBody(0), nullptr);
 }
 
 }  // namespace

@@ -11,7 +11,10 @@
 #include "core/ResourceManager.h"
 #include "objects/CSoldierObject.h"
 #include "objects/SoldierObjectFactory.h"
+#include "objects/IAnimObjectFactory.h"
+#include "render/CDestructorQueue.h"
 #include "render/CSimNodeFactory.h"
+#include "script/PlacedCharacters.h"
 #include "script/SpawnNpc.h"
 #include "script/TriggerObject.h"
 
@@ -49,5 +52,19 @@ struct PlacedSoldier {
   uint32_t nameId;
   TriggerObject trigger;
 };
+
+// Takes away what the demo level places when it starts (its soldiers, the parachute of
+// the one coming down, the player's body pair), so that a test counts and meets only
+// the characters it makes itself.
+inline void ClearLevelCharacters() {
+  PlacedCharacters::Reset();
+  GameObjectFactory& soldiers = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
+  GameObjectFactory::Cursor cursor = soldiers.Begin();
+  for (int32_t slot = 0; slot < soldiers.GetCapacity(); ++slot, cursor.Next()) {
+    IGameObject* object = cursor.Header()->object;
+    if (object != nullptr) static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object))->MarkForDestruction(1);
+  }
+  CDestructorQueue::Reset();
+}
 
 }  // namespace testsupport

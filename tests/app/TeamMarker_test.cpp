@@ -27,6 +27,7 @@ class TeamMarker : public testing::Test {
   void SetUp() override {
     kestrel::test::StartProgramOnDemoDisc();
     Gameloop_BeginLevel();
+    testsupport::ClearLevelCharacters();
   }
   void TearDown() override { kestrel::test::EndLevelByChangeRequest(); }
 };

@@ -9,14 +9,13 @@
 #include "ai/ArchetypeFields.h"
 #include "ai/CArchetypeManager.h"
 #include "core/ResourceManager.h"
-#include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
+#include "tests/support/LevelStreamParse.h"
 #include "tools/writers/ArchetypeWriter.h"
 #include "tools/writers/LevelStreamWriter.h"
 
 namespace {
 
-namespace RM = Vantor::ResourceManager;
 using AI::Archetype::CArchetypeManager;
 using kestrel::tools::LevelStreamId;
 
@@ -35,12 +34,7 @@ class ArchetypeManagerTest : public ::testing::Test {
     return resource;
   }
   static void Parse(const kestrel::tools::LevelStreamDescription& description) {
-    const std::vector<uint8_t> bytes = kestrel::tools::BuildLevelStream(description);
-    RM::MemoryStreamSource source(bytes.data(), static_cast<int32_t>(bytes.size()), "test/level_a.str");
-    RM::StreamInstance& stream = RM::ProcessStream(source);
-    for (int calls = 0; calls < 1000 && !RM::IsComplete(stream) && !RM::IsFailed(stream); ++calls) RM::ReadStream(stream);
-    EXPECT_TRUE(RM::IsComplete(stream)) << RM::GetError(stream);
-    RM::Terminate(stream);
+    testsupport::ParseLevelStream(kestrel::tools::BuildLevelStream(description));
   }
 };
 

@@ -1023,19 +1023,26 @@ TEST_F(Soldiers, TheParachutePackIsHiddenOnlyAroundTheBodyDrawWhileItsFlagIsSet)
   }
 }
 
+// The static-mesh image of a model of two named parts.
+std::vector<uint8_t> TwoPartMeshImage(const char* first, const char* second) {
+  kestrel::tools::StaticMeshSource source;
+  source.models[0] = meshtest::ModelFile(
+      std::string("section .data\n"
+                  "model m sphere=0,0,1,2 parts=parts partcount=2 names=names namecount=2 prims=prims\n"
+                  "align 4\nsymbol - parts\nparttable 1 1\nsymbol - prims\nword 0 0 0\n"
+                  "symbol - names\npointers n0 n1\nstring n0 ") +
+      first + "\nstring n1 " + second + "\n");
+  std::vector<uint8_t> image;
+  std::string error;
+  EXPECT_TRUE(kestrel::tools::WriteStaticMeshImage(source, image, error)) << error;
+  return image;
+}
+
 // The parts a definition hides are hidden in every skinned mesh its soldiers' bodies
 // are drawn with; other parts stay shown.
 TEST_F(Soldiers, TheDefinitionsHiddenPartsAreHiddenInEachBodyMesh) {
   RenderNodeFactory::Init(RenderNodeFactory::Counts{0, 1, 0, 0});
-  kestrel::tools::StaticMeshSource source;
-  source.models[0] = meshtest::ModelFile(
-      "section .data\n"
-      "model m sphere=0,0,1,2 parts=parts partcount=2 names=names namecount=2 prims=prims\n"
-      "align 4\nsymbol - parts\nparttable 1 1\nsymbol - prims\nword 0 0 0\n"
-      "symbol - names\npointers n0 n1\nstring n0 bodyShape\nstring n1 Handle\n");
-  std::vector<uint8_t> image;
-  std::string error;
-  ASSERT_TRUE(kestrel::tools::WriteStaticMeshImage(source, image, error)) << error;
+  const std::vector<uint8_t> image = TwoPartMeshImage("bodyShape", "Handle");
   meshtest::LinkedMeshes device;
   CStaticMesh mesh(device.Place(image), static_cast<uint32_t>(image.size()), "body");
   ASSERT_NE(mesh.GetModel(0), nullptr);
@@ -1053,6 +1060,60 @@ TEST_F(Soldiers, TheDefinitionsHiddenPartsAreHiddenInEachBodyMesh) {
   ASSERT_NE(body, nullptr);
   EXPECT_TRUE(body->IsHidden(Id("Handle")));
   EXPECT_FALSE(body->IsHidden(Id("bodyShape")));
+}
+
+// A soldier with a head model draws it through a second skinned node bound to him,
+// with the definition's hidden parts, its view test centred on his head joint; a
+// soldier without one gives the head node back to the pool at once.
+TEST_F(Soldiers, AHeadModelIsDrawnByItsOwnSkinnedNodeCentredOnTheHeadJoint) {
+  RenderNodeFactory::Init(RenderNodeFactory::Counts{0, 3, 0, 0});
+  const std::vector<uint8_t> image = TwoPartMeshImage("headShape", "Handle");
+  meshtest::LinkedMeshes device;
+  CStaticMesh mesh(device.Place(image), static_cast<uint32_t>(image.size()), "head");
+  ASSERT_NE(mesh.GetModel(0), nullptr);
+  GameObjectFactory& pool = RenderNodeFactory::GetSkinnedRenderNodeFactory();
+  {
+    CSoldierObject plain;
+    EXPECT_EQ(pool.GetUsed(), 2);  // body and head nodes
+    plain.Init();
+    EXPECT_EQ(plain.GetHeadRenderNode(), nullptr);
+    EXPECT_EQ(pool.GetUsed(), 1);
+  }
+  EXPECT_EQ(pool.GetUsed(), 0);
+
+  const uint32_t hidden[] = {Id("Handle")};
+  CSoldierObject soldier;
+  soldier.SetHasHeadModel(true);
+  soldier.SetHiddenParts(hidden, 1);
+  soldier.Init();
+  CSkinnedRenderNode* head = soldier.GetHeadRenderNode();
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->GetHost(), &soldier);
+  EXPECT_EQ(head->m_inScene, 1);
+  soldier.BindHeadMeshLOD(&mesh, 0);
+  ASSERT_TRUE(head->GetCurrentMesh());
+  EXPECT_TRUE(head->GetCurrentMesh()->IsHidden(Id("Handle")));
+  EXPECT_FALSE(head->GetCurrentMesh()->IsHidden(Id("headShape")));
+  soldier.SetHeadJoint(3);
+  EXPECT_EQ(soldier.GetVisibilityJoint(*head), 3);
+  ASSERT_NE(soldier.GetBodyRenderNode(), nullptr);
+  EXPECT_EQ(soldier.GetVisibilityJoint(*soldier.GetBodyRenderNode()), -1);
+  // The level of detail picks the head's mesh level with the body's.
+  SoldierLODController controller(soldier);
+  controller.SelectSkinLOD(2);
+  EXPECT_EQ(head->GetSelectedLOD(), CSkinnedRenderNode::SKIN_LOD_2);
+  EXPECT_EQ(soldier.GetBodyRenderNode()->GetSelectedLOD(), CSkinnedRenderNode::SKIN_LOD_2);
+  controller.ForceCurrentLODToHigh();
+  EXPECT_EQ(head->GetSelectedLOD(), CSkinnedRenderNode::SKIN_LOD_0);
+  // The invisibility cheat hides the head with the body.
+  const uint8_t saved = g_cheats.flags[SCheatFlags::kInvisibleSoldiers];
+  g_cheats.flags[SCheatFlags::kInvisibleSoldiers] = 1;
+  soldier.PostUpdate(1.0f);
+  EXPECT_EQ(head->m_drawEnabled, 0);
+  g_cheats.flags[SCheatFlags::kInvisibleSoldiers] = 0;
+  soldier.PostUpdate(1.0f);
+  EXPECT_EQ(head->m_drawEnabled, 1);
+  g_cheats.flags[SCheatFlags::kInvisibleSoldiers] = saved;
 }
 
 // With an active HUD each soldier puts a bead of its side's kind on the compass once;

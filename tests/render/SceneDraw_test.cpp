@@ -1,7 +1,8 @@
 // The scene's draw of one view: the lights and projectors in view, the drawables'
 // commands run in bin order at the end, tree changes made while drawing wait for its
-// end, a listed node that leaves the scene while it draws, and a pool shut down at
-// level end.
+// end, a listed node that leaves the scene while it draws, a pool shut down at level
+// end, the skinned pool's nodes drawn once each while in the scene, and an avatar
+// body drawn through its skinned node with its own draw hooks.
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,19 @@
 
 #include "DrawContextFixture.h"
 #include "SceneTestNodes.h"
+#include "anim/PoseMesh.h"
+#include "core/CRC32.h"
 #include "effects/CFog.h"
+#include "objects/CAvatarBody.h"
 #include "render/CLight.h"
 #include "render/CProjector.h"
 #include "render/CScene.h"
 #include "render/CShadowManager.h"
 #include "render/IRenderNode.h"
+#include "render/CSkinnedRenderNode.h"
+#include "render/ISkinnedRenderNodeHost.h"
 #include "render/RenderNodeFactory.h"
+#include "tests/support/PartModel.h"
 
 namespace {
 
@@ -164,6 +171,96 @@ TEST_F(SceneDrawTest, APoolShutDownAtLevelEndIsNotWalked) {
   FilingNode listed(5, 7);
   scene.Draw(*context, fog);
   EXPECT_EQ(Ran(), std::vector<uint32_t>{7});
+}
+
+// A character that counts the draws of its meshes.
+class CountingHost : public ISkinnedRenderNodeHost {
+ public:
+  CVector3 GetWorldPosition() const override { return CVector3(0.0f, 0.0f, 0.0f); }
+  CMatrix GetHostWorldMatrix() const override { return CMatrix(true); }
+  float FadeValue() const override { return 1.0f; }
+  bool IsPlayerWeaponOrArms() const override { return false; }
+  SceneNode* AsAnimObject() override { return nullptr; }
+  void PreMeshDraw(ORVO::Anim::Pose::Mesh&) override { ++draws; }
+  int draws = 0;
+};
+
+// Skinned nodes are not in the render-node list: the draw walks their pool and draws
+// each node whose in-scene flag is set, once a view; a node taken out of the scene is
+// not drawn, and is drawn again once it is back.
+TEST_F(SceneDrawTest, EachSkinnedNodeInTheSceneIsDrawnOnceAView) {
+  RenderNodeFactory::Init(RenderNodeFactory::Counts{0, 3, 0, 0});
+  testsupport::PartModel model({"bodyShape"}, 0);
+  model.model->sphereRadius = 2.0f;
+  CountingHost hosts[3];
+  CSkinnedRenderNode* nodes[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    IRenderNode* node = RenderNodeFactory::AllocateRenderNode(RenderNodeFactory::kSkinnedRenderNode);
+    ASSERT_NE(node, nullptr);
+    nodes[i] = node->AsSkinnedRenderNode();
+    nodes[i]->Init(&hosts[i], CSkinnedRenderNode::SHADOW_NONE);
+    nodes[i]->BindMeshLOD(ORVO::Anim::Pose::Mesh::Create(model.model), CSkinnedRenderNode::SKIN_LOD_0);
+  }
+  scene.Remove(*nodes[1]);
+  for (CSkinnedRenderNode* node : nodes) EXPECT_FALSE(scene.IsNodeInScene(*node));  // never listed
+
+  scene.Draw(*context, fog);
+  scene.Draw(*context, fog);
+  EXPECT_EQ(hosts[0].draws, 2);
+  EXPECT_EQ(hosts[1].draws, 0);
+  EXPECT_EQ(hosts[2].draws, 2);
+
+  scene.Add(*nodes[1]);
+  scene.Add(*nodes[1]);  // a second add changes nothing
+  scene.Draw(*context, fog);
+  EXPECT_EQ(hosts[0].draws, 3);
+  EXPECT_EQ(hosts[1].draws, 1);
+  EXPECT_EQ(hosts[2].draws, 3);
+  RenderNodeFactory::Shutdown();
+}
+
+// An avatar body is drawn by its skinned body node through the scene's draw, which runs
+// the body's hooks around the mesh draw: a lost helmet's shape and its insignia are
+// left out of the drawn parts, the class's shoulder insignia is drawn, other classes'
+// insignias are not, and after the draw the mesh is as the body left it.
+TEST_F(SceneDrawTest, AnAvatarBodyIsDrawnThroughItsSkinnedNodeWithItsHooks) {
+  RenderNodeFactory::Init(RenderNodeFactory::Counts{1, 1, 0, 0});
+  const char* const kParts[] = {"bodyShape", "helmetShape", "MP01_ShoulderInsigniaRiflemanShape",
+                                "MP03_HelmetInsigniaRiflemanShape", "MP01_ShoulderInsigniaSniperShape"};
+  testsupport::PartModel model({kParts[0], kParts[1], kParts[2], kParts[3], kParts[4]}, 0);
+  model.model->sphereRadius = 2.0f;
+  {
+    CAvatarBody body;
+    body.Init();
+    CSkinnedRenderNode* node = body.GetBodyRenderNode();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(body.GetDrawNode(), node);
+    EXPECT_EQ(node->GetHost(), &body);
+    CSkinnedRenderNode::MeshPointer mesh = ORVO::Anim::Pose::Mesh::Create(model.model);
+    node->BindMeshLOD(mesh, CSkinnedRenderNode::SKIN_LOD_0);
+    body.HideInsignias();
+    body.m_mpClass = 3;  // rifleman
+    node->m_drawEnabled = 1;
+
+    const uint16_t drawn = 1u << ORVO::Anim::Pose::Mesh::kOpaquePart;
+    struct Case {
+      uint8_t helmetLost;
+      uint16_t helmet, helmetInsignia;
+    };
+    for (const Case& c : {Case{1, 0, 0}, Case{0, drawn, drawn}}) {
+      SCOPED_TRACE(c.helmetLost);
+      body.m_helmetLost = c.helmetLost;
+      scene.Draw(*context, fog);
+      EXPECT_EQ(model.Mask(0), drawn);
+      EXPECT_EQ(model.Mask(1), c.helmet);
+      EXPECT_EQ(model.Mask(2), drawn);
+      EXPECT_EQ(model.Mask(3), c.helmetInsignia);
+      EXPECT_EQ(model.Mask(4), 0u);
+      EXPECT_FALSE(mesh->IsHidden(ZQ::CRC32::CalcString("helmetShape")));
+      for (int part = 2; part < 5; ++part) EXPECT_TRUE(mesh->IsHidden(ZQ::CRC32::CalcString(kParts[part])));
+    }
+  }
+  RenderNodeFactory::Shutdown();
 }
 
 }  // namespace

@@ -371,6 +371,23 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
        "line 6: asset Icon_Image is also a sprite's image"},
       {"room 0 0 flor wall 8\nteamsprite both flor\n", "line 6: teamsprite needs allied|axis TEXTURE"},
       {"room 0 0 flor wall 8\nteamsprite axis flor\nteamsprite axis wall\n", "line 7: a second axis team sprite"},
+      {"room 0 0 flor wall 8\ncharacter Guard flor hat=wall\n", "line 6: unknown character key hat=wall"},
+      {"room 0 0 flor wall 8\ncharacter Guard flor head=rock\njoint JO_root -1 0 0 0\njoint JO_head 0 0 0 1\n"
+       "hitbox JO_root 1 1 1\nhitbox JO_head 1 1 1\n", "line 6: texture rock is not in the shapes"},
+      {"room 0 0 flor wall 8\ncharacter Guard flor head=wall\njoint JO_root -1 0 0 0\nhitbox JO_root 1 1 1\n",
+       "line 6: character Guard needs hit boxes on the head and off it"},
+      {"room 0 0 flor wall 8\nnpc Guard1\n", "line 6: npc needs NAME TYPE"},
+      {"room 0 0 flor wall 8\nnpc Guard1 Guard 1 2\n", "line 6: npc Guard1 needs X Y Z HEADING"},
+      {"room 0 0 flor wall 8\nnpc Guard1 Guard 1 2 0 nan\n", "line 6: npc Guard1 needs X Y Z HEADING"},
+      {"room 0 0 flor wall 8\nnpc Guard1 Guard 1 2 0 90 team=red\n", "line 6: npc team red is neither"},
+      {"room 0 0 flor wall 8\nnpc Guard1 Guard 1 2 0 90 colour=red\n", "line 6: unknown npc key colour"},
+      {"room 0 0 flor wall 8\nnpc Guard1 Guard 1 2 0 90 drop\n", "line 6: npc value drop is not KEY=VALUE"},
+      {"room 0 0 flor wall 8\nplayerbody Body1 Guard 1\n", "line 6: playerbody takes NAME TYPE only"},
+      {"room 0 0 flor wall 8\nnpc Guard1 Guard 1 2 0 90\n", "line 6: no character Guard"},
+      {"room 0 0 flor wall 8\nprop Box flor 1 0 0 0\nplayerbody Body1 Box\n", "line 7: no character Box"},
+      {"room 0 0 flor wall 8\ncharacter Guard flor\njoint JO_root -1 0 0 0\nhitbox JO_root 1 1 1\n" "npc Guard1 Guard 1 2 0 90 parachute=Chute\n", "line 9: no type Chute"},
+      {"room 0 0 flor wall 8\ncharacter Guard flor\njoint JO_root -1 0 0 0\nhitbox JO_root 1 1 1\n" "npc Guard1 Guard 1 2 0 90\nnpc Guard1 Guard 3 2 0 90\n",
+       "line 10: a second placed character of that name"},
   };
   Write("typed.txt", "type CommonDataType 1\nresource Common CommonDataType\n");
   for (const Case& c : cases) {

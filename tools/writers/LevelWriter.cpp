@@ -26,6 +26,7 @@
 #include "tools/writers/CompStreamDataWriter.h"
 #include "tools/writers/CompartmentWriter.h"
 #include "tools/writers/LevelStreamWriter.h"
+#include "tools/writers/PlacedCharacterWriter.h"
 #include "tools/writers/ModelWriter.h"
 #include "tools/writers/MotionWriter.h"
 #include "tools/writers/OccluderWriter.h"
@@ -285,6 +286,7 @@ void AddAnimObjectAsset(TypeRecord& record, uint32_t field, AssetKind kind, cons
 struct Character {
   int line = 0;
   std::string name, texture;
+  std::string headTexture;  // empty: no separate head model
   std::vector<std::string> joints, boxes;
 };
 
@@ -378,6 +380,13 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   std::set<std::string> names;
   std::map<std::string, std::pair<AssetKind, int>> declaredAssets;  // kind, line
   std::vector<TypeRecord> typeRecords;
+  // "npc" and "playerbody" lines: the record and the type names it refers to.
+  struct Placement {
+    int line = 0;
+    LevelStreamResource resource;
+    std::vector<std::string> types;
+  };
+  std::vector<Placement> placements;
 
   SourceLines lines(text);
   std::string word;
@@ -636,10 +645,30 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         typeRecords.push_back(std::move(record));
       }
       typeRecords[typeRecords.size() - 2].uses.emplace_back(source.mesh, AssetKind::kMesh);
+    } else if (word == "npc" || word == "playerbody") {
+      Placement placement;
+      placement.line = line;
+      std::string name, type, pair, why;
+      if (!(in >> name >> type)) return fail(word + " needs NAME TYPE");
+      std::vector<std::string> words;
+      while (in >> pair) words.push_back(pair);
+      if (word == "playerbody") {
+        if (!words.empty()) return fail("playerbody takes NAME TYPE only");
+        placement.resource = MakePlayerBodyResource(name, type);
+      } else if (!MakePlacedSoldierResource(name, type, words, placement.resource, why)) {
+        return fail(why);
+      }
+      placement.types = PlacedCharacterTypeNames(type, words);
+      placements.push_back(std::move(placement));
     } else if (word == "character") {
       Character character;
       character.line = line;
       if (!(in >> character.name >> character.texture)) return fail("character needs NAME TEXTURE");
+      std::string pair;
+      while (in >> pair) {
+        if (pair.rfind("head=", 0) != 0 || pair.size() == 5) return fail("unknown character key " + pair);
+        character.headTexture = pair.substr(5);
+      }
       characters.push_back(character);
     } else if (word == "joint" || word == "hitbox") {
       if (characters.empty()) return fail(word + " before any character");
@@ -860,17 +889,36 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     std::vector<CharacterCollisionBox> boxes;
     if (!ParseCharacterCollisionSource(Joined(character.boxes), boxes, error)) return false;
     if (boxes.empty()) return failAt(character.line, "character " + character.name + " has no hit box");
-    SkinnedFigureSource figure;
-    figure.name = character.name;
-    figure.texture = character.texture;
-    StaticMeshSource body;
-    std::vector<uint8_t> image;
-    if (!FigureOfHitBoxes(skeleton, boxes, figure, error) ||
-        !WriteSkinnedFigureModel(figure, shapes, body.models[0], error) || !WriteStaticMeshImage(body, image, error))
+    // With a head model, the boxes on the head joints make the head's figure and the
+    // others the body's; the hit boxes stay whole.
+    std::vector<CharacterCollisionBox> bodyBoxes, headBoxes;
+    for (const CharacterCollisionBox& box : boxes) {
+      const bool onHead = !character.headTexture.empty() && (box.joint == "JO_head" || box.joint == "JO_helmet");
+      (onHead ? headBoxes : bodyBoxes).push_back(box);
+    }
+    if (!character.headTexture.empty() && (headBoxes.empty() || bodyBoxes.empty()))
+      return failAt(character.line, "character " + character.name + " needs hit boxes on the head and off it");
+    if (!character.headTexture.empty() && !known(character.headTexture))
+      return failAt(character.line, "texture " + character.headTexture + " is not in the shapes");
+    auto figureImage = [&](const std::string& name, const std::string& texture,
+                           const std::vector<CharacterCollisionBox>& figureBoxes, std::vector<uint8_t>& image) {
+      SkinnedFigureSource figure;
+      figure.name = name;
+      figure.texture = texture;
+      StaticMeshSource source;
+      return FigureOfHitBoxes(skeleton, figureBoxes, figure, error) &&
+             WriteSkinnedFigureModel(figure, shapes, source.models[0], error) &&
+             WriteStaticMeshImage(source, image, error);
+    };
+    std::vector<uint8_t> image, headImage;
+    if (!figureImage(character.name, character.texture, bodyBoxes, image)) return failAt(character.line, error);
+    if (!character.headTexture.empty() &&
+        !figureImage(character.name + "_Head", character.headTexture, headBoxes, headImage))
       return failAt(character.line, error);
     const std::string mesh = character.name + "_Mesh", skeletonAsset = character.name + "_Skeleton",
-                      boxAsset = character.name + "_HitBoxes";
+                      boxAsset = character.name + "_HitBoxes", headMesh = character.name + "_Head_Mesh";
     assets.push_back(AssetResource(mesh, kStaticMeshAssetType, std::move(image)));
+    if (!headImage.empty()) assets.push_back(AssetResource(headMesh, kStaticMeshAssetType, std::move(headImage)));
     assets.push_back(AssetResource(skeletonAsset, kSkeletonAssetType, WriteSkeletonImage(skeleton)));
     assets.push_back(AssetResource(boxAsset, kHitBoxesAssetType, WriteCharacterCollisionBlock(boxes)));
     // The character's type names the assets built here, so its uses need no check
@@ -878,6 +926,9 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     TypeRecord record = AnimObjectTypeRecord(character.line, character.name);
     AddAnimObjectAsset(record, AnimObjectTypeField::kSkeleton, AssetKind::kSkeleton, skeletonAsset);
     AddAnimObjectAsset(record, AnimObjectTypeField::kMesh[0][0], AssetKind::kMesh, mesh);
+    if (!character.headTexture.empty()) {
+      AddAnimObjectAsset(record, AnimObjectTypeField::kMesh[1][0], AssetKind::kMesh, headMesh);
+    }
     AddAnimObjectAsset(record, AnimObjectTypeField::kCollision, AssetKind::kHitBoxes, boxAsset);
     description.resources.push_back(std::move(record.resource));
   }
@@ -896,13 +947,26 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     }
     description.resources.push_back(std::move(record.resource));
   }
+  // A placed character's type is a character; its parachute and its drop are types.
+  std::set<uint32_t> placedNames;
+  for (Placement& placement : placements) {
+    if (!placedNames.insert(placement.resource.id).second)
+      return failAt(placement.line, "a second placed character of that name");
+    bool character = false;
+    for (const Character& each : characters) character = character || each.name == placement.types[0];
+    if (!character) return failAt(placement.line, "no character " + placement.types[0]);
+    for (size_t i = 1; i < placement.types.size(); ++i) {
+      if (names.count(placement.types[i]) == 0) return failAt(placement.line, "no type " + placement.types[i]);
+    }
+    description.resources.push_back(std::move(placement.resource));
+  }
   // Declared assets share the stream with the props' and the sky's meshes, the
   // characters' meshes, skeletons and hit boxes and the sprites' images.
   std::vector<std::pair<std::string, const char*>> builtAssets;  // name, whose
   for (const Prop& prop : props) builtAssets.emplace_back(prop.name + "_Mesh", "a prop's or the sky's mesh");
   if (sky) builtAssets.emplace_back(kSkyMeshName, "a prop's or the sky's mesh");
   for (const Character& character : characters)
-    for (const char* suffix : {"_Mesh", "_Skeleton", "_HitBoxes"})
+    for (const char* suffix : {"_Mesh", "_Skeleton", "_HitBoxes", "_Head_Mesh"})
       builtAssets.emplace_back(character.name + suffix, "a character's asset");
   for (const SpriteType& sprite : sprites) {
     builtAssets.emplace_back(sprite.name + "_Image", "a sprite's image");

@@ -85,20 +85,31 @@
 //                              the side's team sprite: the level data record names
 //                              the texture's shape (the asset Allied_TeamSprite or
 //                              Axis_TeamSprite) as the side's marker image
-//   character NAME TEXTURE     an animated-object type NAME ("AnimObjectType", the
+//   character NAME TEXTURE [head=TEXTURE]
+//                              an animated-object type NAME ("AnimObjectType", the
 //                              kind soldiers and bodies are made from); the joint and
 //                              hitbox lines after it, up to the next character, give
 //                              its skeleton (NAME_Skeleton), its hit boxes
 //                              (NAME_HitBoxes) and its body (the static mesh
 //                              NAME_Mesh): a textured box for each hit box, drawn
 //                              by the skinned character method and moved by the
-//                              box's joint
+//                              box's joint; with head=, the boxes on "JO_head" and
+//                              "JO_helmet" make a separate head model instead
+//                              (NAME_Head_Mesh, the first soldier variant) in that
+//                              texture
 //   joint NAME PARENT X Y Z    a joint of the last character's skeleton, as in the
 //                              skeleton source (kestrel-pack skeleton)
 //   hitbox JOINT SX SY SZ [X Y Z]
 //                              a hit box of the last character on one of its joints,
 //                              as a box line of the hit-box source (kestrel-pack
 //                              hitboxes)
+//   npc NAME TYPE X Y Z HEADING [team=allied|axis] [parachute=TYPE] [drop=TYPE]
+//                              a soldier of the character TYPE the level places
+//                              ("PlacedCharacter", tools/writers/PlacedCharacterWriter.h),
+//                              made when the level starts, facing HEADING degrees;
+//                              with a parachute type he drops on it from (X, Y, Z)
+//   playerbody NAME TYPE       the local players' third-person bodies wear the
+//                              character TYPE
 // The assets a type names are declared on "mesh", "motion", "skeleton" or "hitboxes" lines
 // anywhere in the source. Every cell without a room has no compartment. Errors name
 // the source line.

@@ -1,0 +1,30 @@
+#pragma once
+// Builds a "PlacedCharacter" record of the level resource stream (field ids in
+// script/PlacedCharacterFields.h): a soldier the level places, or the type of the
+// local players' third-person bodies.
+//   npc NAME TYPE X Y Z HEADING [team=allied|axis] [parachute=TYPE] [drop=TYPE]
+//       a soldier of the animated-object type TYPE standing at (X, Y, Z) facing
+//       HEADING degrees about the world Z axis; one with a parachute (a smart-object
+//       type) drops on it from where he is placed; drop names the object he leaves
+//       when he dies
+//   playerbody NAME TYPE
+//       every local player's avatar body pair wears the animated-object type TYPE
+
+#include <string>
+#include <vector>
+
+#include "tools/writers/LevelStreamWriter.h"
+
+namespace kestrel::tools {
+
+// The record of an `npc` line's words after NAME TYPE: X Y Z HEADING and KEY=VALUE
+// pairs. False with `error` naming the word it cannot use.
+bool MakePlacedSoldierResource(const std::string& name, const std::string& type, const std::vector<std::string>& words,
+                               LevelStreamResource& resource, std::string& error);
+// The record of a `playerbody` line.
+LevelStreamResource MakePlayerBodyResource(const std::string& name, const std::string& type);
+// The type names a record refers to (its type, parachute and drop), for the caller's
+// checks.
+std::vector<std::string> PlacedCharacterTypeNames(const std::string& type, const std::vector<std::string>& words);
+
+}  // namespace kestrel::tools
