@@ -360,6 +360,8 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
       {"room 0 0 flor wall 8\nsmartobject Chute Canopy\n", "line 6: no asset Canopy"},
       {"room 0 0 flor wall 8\nmesh Canopy flor 0 0 0 1 1 1\nsmartobject Chute Canopy fade=far\n",
        "line 7: unknown smartobject key fade=far"},
+      {"room 0 0 flor wall 8\nragdollbody Arm radius=thin\n", "line 6: ragdollbody value radius=thin is not a number"},
+      {"room 0 0 flor wall 8\nragdolljoint Elbow Arm\n", "line 6: ragdolljoint needs NAME BODYA BODYB"},
   };
   Write("typed.txt", "type CommonDataType 1\nresource Common CommonDataType\n");
   for (const Case& c : cases) {

@@ -76,6 +76,14 @@
 //                              state, NAME_State, that draws MESH, fading from N units
 //                              (40 by default); with "havok" the state's body is
 //                              physics-driven
+//   ragdolldefinition NAME A B C
+//   ragdollbody NAME [KEY=VALUE...]
+//   ragdolljoint NAME BODYA BODYB [KEY=VALUE...]
+//   ragdollhinge NAME BODYA BODYB [KEY=VALUE...]
+//                              ragdoll records (a definition, a capsule body, a
+//                              ragdoll joint, a limited hinge), with the values of
+//                              tools/writers/RagdollWriter.h, in the order given
+//                              (bodies before the joints that name them)
 //   character NAME TEXTURE     an animated-object type NAME ("AnimObjectType", the
 //                              kind soldiers and bodies are made from); the joint and
 //                              hitbox lines after it, up to the next character, give
