@@ -42,6 +42,16 @@ kit::Vec3 Normalized(const kit::Vec3& v) {
   return length > 0.0f ? kit::Vec3{v.x / length, v.y / length, v.z / length} : kit::Vec3{};
 }
 
+template <size_t N>
+bool AllFinite(const float (&values)[N]) {
+  for (float value : values) {
+    if (!std::isfinite(value)) return false;
+  }
+  return true;
+}
+
+bool Finite(const kit::Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 kit::Vec3 Cross(const kit::Vec3& a, const kit::Vec3& b) {
   return kit::Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
@@ -168,6 +178,17 @@ void RagdollControlInfoResourceHandler::ProcessField(const RM::Id& type, int, co
 
 void RagdollControlInfoResourceHandler::EndRigidBody(uint32_t id) {
   if (m_bodies.count(id) != 0) return;
+  const BodyBuffer& b = m_body;
+  const float values[] = {b.mass,        b.radius,      b.linearDamping, b.angularDamping, b.friction,
+                          b.vertexA.x,   b.vertexA.y,   b.vertexA.z,     b.vertexB.x,      b.vertexB.y,
+                          b.vertexB.z,   b.position.x,  b.position.y,    b.position.z,     b.rotation[0],
+                          b.rotation[1], b.rotation[2], b.rotation[3]};
+  if (!AllFinite(values) || b.mass < 0.0f || b.radius < 0.0f) {
+    SysPrintMsg("RagdollRigidBodyInfoType %08x: a negative mass or radius or a value that is no finite number; "
+                "the body is left out\n",
+                id);
+    return;
+  }
   kit::RigidBodyCinfo info;
   const kit::ShapeId shape = kit::CreateCapsuleShape(m_body.vertexA, m_body.vertexB, m_body.radius);
   info.shape = shape;
@@ -196,6 +217,14 @@ void RagdollControlInfoResourceHandler::EndResource(const RM::Id& type, int reso
     }
     case kRigidBody: EndRigidBody(id); break;
     case kConstraint: {
+      const RagdollBuffer& r = m_ragdoll;
+      const float angles[] = {r.coneAngle,     r.planeMinAngle, r.planeMaxAngle,
+                              r.twistMinAngle, r.twistMaxAngle, r.maxFrictionTorque};
+      if (!AllFinite(angles) || !Finite(r.pivotInA) || !Finite(r.pivotInB) || !Finite(r.planeAxisInA) ||
+          !Finite(r.planeAxisInB) || !Finite(r.twistAxisInA) || !Finite(r.twistAxisInB)) {
+        SysPrintMsg("RagdollConstraintInfoType %08x: a value that is no finite number; the joint is left out\n", id);
+        break;
+      }
       Joint<kit::RagdollConstraintCinfo> joint;
       joint.bodyA = FoundBody(m_ragdoll.bodyA);
       joint.bodyB = FoundBody(m_ragdoll.bodyB);
@@ -216,6 +245,16 @@ void RagdollControlInfoResourceHandler::EndResource(const RM::Id& type, int reso
       break;
     }
     case kLimitedHinge: {
+      const HingeBuffer& h = m_hinge;
+      const float angles[] = {h.minAngle, h.maxAngle, h.maxFrictionTorque};
+      bool finite = AllFinite(angles) && Finite(h.pivotInA) && Finite(h.pivotInB);
+      for (const kit::Vec3& axis : h.axes) finite = finite && Finite(axis);
+      if (!finite) {
+        SysPrintMsg("RagdollLimitedHingeConstraintInfo %08x: a value that is no finite number; the hinge is left "
+                    "out\n",
+                    id);
+        break;
+      }
       Joint<kit::LimitedHingeConstraintCinfo> joint;
       joint.bodyA = FoundBody(m_hinge.bodyA);
       joint.bodyB = FoundBody(m_hinge.bodyB);

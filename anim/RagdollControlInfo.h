@@ -5,7 +5,9 @@
 // and limited hinges. The handler reads them, keeps the body and joint descriptions
 // by resource id for the level, and answers the ragdoll pose task's requests for
 // them. Bodies must come before the joints that name them; a joint naming a body the
-// level has not given gets none. The first body of an id stays.
+// level has not given gets none. The first body of an id stays. A body with a
+// negative mass or radius, or a body or joint with a value that is no finite number,
+// is reported and left out.
 //
 // RagdollControlInfo is the registry object (start-up creates it and the handler,
 // which lives for the run); Shutdown at level end forgets the level's records.

@@ -157,6 +157,30 @@ TEST_F(RagdollControlInfoTest, ShutdownForgetsTheLevelAndTheNextLevelIsReadAfres
   EXPECT_TRUE(Handler().GetRigidBodyInfo(LevelStreamId("Leg"), body));
 }
 
+TEST_F(RagdollControlInfoTest, BodiesAndJointsWithValuesOutOfRangeAreLeftOut) {
+  // The writer writes only finite numbers: the stream's text form carries the rest.
+  const std::string text =
+      "resource Good RagdollRigidBodyInfoType\n field @0x6C035B66 1 f:3\n"
+      "resource Negative RagdollRigidBodyInfoType\n field @0x3B7C6E5A 1 f:-1\n"
+      "resource Endless RagdollRigidBodyInfoType\n field @0x3B7C6E5A 1 f:0.1\n field @0x6C035B66 1 x:7F800000\n"
+      "resource Joint RagdollConstraintInfoType\n field @0xA7C5C771 1 x:7FC00000\n"
+      "resource Hinge RagdollLimitedHingeConstraintInfo\n field @0x057E900F 1 x:FF800000\n";
+  std::string error;
+  const std::vector<uint8_t> bytes = kestrel::tools::BuildLevelStreamFromText(text, &error);
+  ASSERT_FALSE(bytes.empty()) << error;
+  RM::MemoryStreamSource source(bytes.data(), static_cast<int32_t>(bytes.size()), "test/level_a.str");
+  RM::StreamInstance& stream = RM::ProcessStream(source);
+  for (int calls = 0; calls < 1000 && !RM::IsComplete(stream) && !RM::IsFailed(stream); ++calls) RM::ReadStream(stream);
+  ASSERT_TRUE(RM::IsComplete(stream)) << RM::GetError(stream);
+  RM::Terminate(stream);
+  kit::RigidBodyCinfo body;
+  EXPECT_TRUE(Handler().GetRigidBodyInfo(LevelStreamId("Good"), body));
+  EXPECT_FALSE(Handler().GetRigidBodyInfo(LevelStreamId("Negative"), body));
+  EXPECT_FALSE(Handler().GetRigidBodyInfo(LevelStreamId("Endless"), body));
+  EXPECT_EQ(Handler().GetNumRagdollConstraints(), 0u);
+  EXPECT_EQ(Handler().GetNumLimitedHinges(), 0u);
+}
+
 TEST_F(RagdollControlInfoTest, TheWriterRefusesWordsItCannotUse) {
   struct Case {
     const char* directive;
