@@ -11,6 +11,7 @@
 #include "core/ResourceManager.h"
 #include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
+#include "tests/anim/RagdollRecords.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/RagdollWriter.h"
 
@@ -32,26 +33,7 @@ class RagdollControlInfoTest : public ::testing::Test {
 
   static RagdollControlInfoResourceHandler& Handler() { return *RagdollControlInfo::GetHandler(); }
 
-  // Builds and reads a stream of records, one source line each ("ragdollbody Pelvis ...").
-  static void Parse(const std::vector<std::string>& lines) {
-    kestrel::tools::LevelStreamDescription description;
-    for (const std::string& line : lines) {
-      std::istringstream in(line);
-      std::string directive, word, error;
-      in >> directive;
-      std::vector<std::string> words;
-      while (in >> word) words.push_back(word);
-      kestrel::tools::LevelStreamResource resource;
-      ASSERT_TRUE(kestrel::tools::MakeRagdollResource(directive, words, resource, error)) << error;
-      description.resources.push_back(resource);
-    }
-    const std::vector<uint8_t> bytes = kestrel::tools::BuildLevelStream(description);
-    RM::MemoryStreamSource source(bytes.data(), static_cast<int32_t>(bytes.size()), "test/level_a.str");
-    RM::StreamInstance& stream = RM::ProcessStream(source);
-    for (int calls = 0; calls < 1000 && !RM::IsComplete(stream) && !RM::IsFailed(stream); ++calls) RM::ReadStream(stream);
-    EXPECT_TRUE(RM::IsComplete(stream)) << RM::GetError(stream);
-    RM::Terminate(stream);
-  }
+  static void Parse(const std::vector<std::string>& lines) { anim_test::ReadRagdollRecords(lines); }
 };
 
 TEST_F(RagdollControlInfoTest, BodiesAndJointsAreKeptByIdWithTheirRecordsValues) {

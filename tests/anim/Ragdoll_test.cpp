@@ -19,17 +19,14 @@
 #include "anim/Skeleton.h"
 #include "anim/SkeletonData.h"
 #include "core/CRC32.h"
-#include "core/ResourceManager.h"
-#include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
-#include "tools/writers/LevelStreamWriter.h"
+#include "tests/anim/RagdollRecords.h"
 #include "tools/writers/RagdollWriter.h"
 #include "tools/writers/SkeletonWriter.h"
 #include "world/HavokBase.h"
 
 namespace {
 
-namespace RM = Vantor::ResourceManager;
 namespace kit = kestrel::physics;
 using ORVO::Anim::Pose::Choreographer;
 using ORVO::Anim::Pose::Ragdoll;
@@ -102,7 +99,7 @@ class RagdollTest : public ::testing::Test {
     VOP_startmemory();
     ASSERT_TRUE(CreateHavokWorld(HavokWorldSettings{}));
     ORVO::Anim::Control::RagdollControlInfo::InitClass();
-    ReadRecords();
+    anim_test::ReadRagdollRecords(Demo().ragdoll);
     kestrel::tools::SkeletonSource source;
     std::string error;
     ASSERT_TRUE(kestrel::tools::ParseSkeletonSource(Demo().joints, source, error)) << error;
@@ -123,26 +120,6 @@ class RagdollTest : public ::testing::Test {
     ReleaseHavokWorld();
     ORVO::Anim::Control::RagdollControlInfo::Shutdown();
     ORVO::Character::SkeletonData::Reset();
-  }
-
-  static void ReadRecords() {
-    kestrel::tools::LevelStreamDescription description;
-    for (const std::string& line : Demo().ragdoll) {
-      std::istringstream in(line);
-      std::string directive, word, error;
-      in >> directive;
-      std::vector<std::string> words;
-      while (in >> word) words.push_back(word);
-      kestrel::tools::LevelStreamResource resource;
-      ASSERT_TRUE(kestrel::tools::MakeRagdollResource(directive, words, resource, error)) << error;
-      description.resources.push_back(resource);
-    }
-    const std::vector<uint8_t> bytes = kestrel::tools::BuildLevelStream(description);
-    RM::MemoryStreamSource source(bytes.data(), static_cast<int32_t>(bytes.size()), "test/level_a.str");
-    RM::StreamInstance& stream = RM::ProcessStream(source);
-    for (int calls = 0; calls < 1000 && !RM::IsComplete(stream) && !RM::IsFailed(stream); ++calls) RM::ReadStream(stream);
-    ASSERT_TRUE(RM::IsComplete(stream)) << RM::GetError(stream);
-    RM::Terminate(stream);
   }
 
   kit::ObjectId AddBox(const kit::Vec3& centre, const kit::Vec3& half) {
