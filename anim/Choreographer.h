@@ -14,8 +14,13 @@
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 #include "anim/Skeleton.h"
+#include "render/ISubject.h"
 
 class LuaScript;
+
+namespace ORVO::Reflex {
+class IReflexObserver;
+}
 
 namespace ORVO::Character {
 
@@ -117,8 +122,10 @@ class Choreographer {
   // the source point, all-bodies flag, blast force, struck joint id and hit impulse
   // (anim/Ragdoll.h), enabled, at normal speed, whose observer hears its end; sets
   // the ragdoll state bit. A partition index outside the choreographer's only sets
-  // the bit.
+  // the bit. The reflex observer (held weakly) hears the end as OnPlaybackCycleEnd.
   void SetRagdoll(const CVector3& source, Observer* observer, bool allBodies, float blastForce,
+                  unsigned int hitJointId, float hitImpulse, const ORVO::Character::Skeleton::Partition* partition);
+  void SetRagdoll(const CVector3& source, ORVO::Reflex::IReflexObserver* observer, bool allBodies, float blastForce,
                   unsigned int hitJointId, float hitImpulse, const ORVO::Character::Skeleton::Partition* partition);
   // Ends a running ragdoll: the state bit turns into ragdoll ended. The ragdoll task
   // stays its partition's until a task request replaces it.
@@ -159,10 +166,17 @@ class Choreographer {
   std::unique_ptr<Ragdoll> m_ragdollTask;
   int m_ragdollPartition = -1;  // -1: the whole skeleton
   Observer* m_ragdollObserver = nullptr;
+  WeakPtr<ORVO::Reflex::IReflexObserver, 8> m_ragdollReflexObserver;
   bool m_aiming = false;
   CVector3 m_aimPosition{0.0f, 0.0f, 0.0f};
 
   void SetEnabled(const ORVO::Character::Skeleton::Partition& partition, bool enabled);
+  // The common part of both SetRagdoll forms, once the observers are set.
+  void StartRagdoll(const CVector3& source, bool allBodies, float blastForce, unsigned int hitJointId,
+                    float hitImpulse, int partition);
+  // The partition's index, -1 for the whole skeleton (null); false for an index
+  // outside the choreographer's.
+  static bool RagdollPartition(const ORVO::Character::Skeleton::Partition* partition, int& index);
 };
 
 

@@ -15,4 +15,10 @@ void RagdollController::SetRagdoll(const CVector3& source, ORVO::Anim::Pose::Obs
   m_choreographer->SetRagdoll(source, observer, allBodies, blastForce, hitJointId, hitImpulse, partition);
 }
 
+void RagdollController::SetRagdoll(const CVector3& source, ORVO::Reflex::IReflexObserver* observer, bool allBodies,
+                                   float blastForce, unsigned int hitJointId, float hitImpulse,
+                                   const ORVO::Character::Skeleton::Partition* partition) {
+  m_choreographer->SetRagdoll(source, observer, allBodies, blastForce, hitJointId, hitImpulse, partition);
+}
+
 }  // namespace ORVO::Anim::Control

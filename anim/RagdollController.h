@@ -21,6 +21,9 @@ class RagdollController {
   // (Choreographer::SetRagdoll).
   void SetRagdoll(const CVector3& source, ORVO::Anim::Pose::Observer* observer, bool allBodies, float blastForce,
                   unsigned int hitJointId, float hitImpulse, const ORVO::Character::Skeleton::Partition* partition);
+  // The same, the end heard by a reflex observer.
+  void SetRagdoll(const CVector3& source, ORVO::Reflex::IReflexObserver* observer, bool allBodies, float blastForce,
+                  unsigned int hitJointId, float hitImpulse, const ORVO::Character::Skeleton::Partition* partition);
 
  private:
   // The character's choreographer, which the controller drives (not owned).

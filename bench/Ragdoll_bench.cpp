@@ -113,8 +113,9 @@ void BM_RagdollsFalling(benchmark::State& state) {
         choreographers.push_back(std::make_unique<ORVO::Anim::Pose::Choreographer>(clients[i].get()));
         choreographers[i]->SetSkeleton(&clients[i]->skeleton);
         partitions[i].Initialize(clients[i]->skeleton, 0, true);
-        choreographers[i]->SetRagdoll(clients[i]->position - CVector3(0.0f, 1.0f, 0.0f), nullptr, true, 0.5f, 0,
-                                      0.0f, &partitions[i]);
+        ORVO::Anim::Pose::Observer* none = nullptr;
+        choreographers[i]->SetRagdoll(clients[i]->position - CVector3(0.0f, 1.0f, 0.0f), none, true, 0.5f, 0, 0.0f,
+                                      &partitions[i]);
       }
       state.ResumeTiming();
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "anim/Choreographer.h"
+#include "anim/IReflexObserver.h"
 #include "anim/Ragdoll.h"
 #include "anim/RagdollControlInfo.h"
 #include "anim/RagdollController.h"
@@ -261,7 +262,8 @@ TEST_F(RagdollTest, TheInitialImpulsesPushTheBodiesAwayFromTheSource) {
     SCOPED_TRACE(test.name);
     const uint32_t hit = test.hitJoint != nullptr ? ZQ::CRC32::CalcString(test.hitJoint) : 0u;
     m_choreographer.EvalPose(0.0f, m_root, m_heading);  // nothing runs yet
-    ORVO::Anim::Control::RagdollController(m_choreographer).SetRagdoll(source, nullptr, test.allBodies, test.force, hit,
+    ORVO::Anim::Pose::Observer* none = nullptr;
+    ORVO::Anim::Control::RagdollController(m_choreographer).SetRagdoll(source, none, test.allBodies, test.force, hit,
                                                                       test.hitImpulse, &m_lower);
     m_client.position = CVector3(0.0f, 0.0f, 0.0f);
     m_choreographer.EvalPose(kStep, m_root, m_heading);
@@ -313,13 +315,28 @@ TEST_F(RagdollTest, TheBodyFallRuleReportsOnceAtRestAndImpactsThreeFramesApart) 
   }
 }
 
-TEST_F(RagdollTest, ABodyOverlappingGeometryEndsTheRagdollAtOnce) {
+class Reflex : public ORVO::Reflex::IReflexObserver {
+ public:
+  void Destroy() override {}
+  void OnPlaybackCycleEnd() override { ++count; }
+  int count = 0;
+};
+
+TEST_F(RagdollTest, ABodyOverlappingGeometryEndsTheRagdollAtOnceAndItsReflexObserverHearsIt) {
   AddBox({0.0f, 0.0f, 1.0f}, {0.3f, 0.3f, 0.3f});  // through the pelvis
-  const Ragdoll& ragdoll = Start(CVector3(0.0f, 0.0f, 0.0f), false, 0.0f, 0, 0.0f);
-  EXPECT_TRUE(ragdoll.IsPenetrating());
-  EXPECT_FALSE(ragdoll.Busy());
-  EXPECT_FALSE(m_choreographer.IsRagdoll());
-  EXPECT_TRUE(m_choreographer.IsRagdollEnded());
+  {
+    Reflex reflex;
+    ORVO::Anim::Control::RagdollController(m_choreographer)
+        .SetRagdoll(CVector3(0.0f, 0.0f, 0.0f), &reflex, false, 0.0f, 0, 0.0f, &m_lower);
+    Frame();
+    const Ragdoll& ragdoll = *m_choreographer.GetRagdoll();
+    EXPECT_TRUE(ragdoll.IsPenetrating());
+    EXPECT_FALSE(ragdoll.Busy());
+    EXPECT_FALSE(m_choreographer.IsRagdoll());
+    EXPECT_TRUE(m_choreographer.IsRagdollEnded());
+    EXPECT_EQ(reflex.count, 1);
+  }
+  Frame();  // the observer is gone: held weakly, it is not called
 }
 
 TEST_F(RagdollTest, APelvisBelowTheWorldIsHeldThereAtRestAndEveryRagdollEndsAfter110Frames) {
