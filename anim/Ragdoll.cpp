@@ -217,8 +217,9 @@ void Ragdoll::Initialize(float, Choreographer& choreographer) {
     kit::RigidBodyCinfo cinfo;
     if (joint < 0 || Find(joint) != nullptr || !definitions.GetRigidBodyInfo(entry.id, cinfo)) continue;
     cinfo.collisionFilterInfo = filter;
-    if (entry.chest) m_chestBody = m_numBodies;
+    const int index = m_numBodies;
     addBody(joint, cinfo);
+    if (entry.chest && m_numBodies > index) m_chestBody = index;
   }
   for (const ConstraintEntry& entry : kConstraints) {
     const JointBody* parent = Find(skeleton.FindJoint(entry.parent));
