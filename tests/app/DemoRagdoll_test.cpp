@@ -1,6 +1,7 @@
 // The ragdoll on the demo level as the program runs it: the level stream's ragdoll
 // records read at the level load, and the player's body dying one unit above the
-// floor becoming a ragdoll that falls, settles and fades, ended by a respawn.
+// floor becoming a ragdoll that falls, settles and fades, ended by a respawn; one
+// dying across a crate's side ends at once, one below the level is held at the bottom.
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,44 @@ TEST_F(DemoRagdoll, ThePlayersBodyDiesIntoARagdollThatFallsSettlesAndEndsAtRespa
   EXPECT_EQ(choreographer.GetRagdoll(), nullptr);
   EXPECT_EQ(body->m_ragdoll, 0);
   pair.Release();
+}
+
+TEST_F(DemoRagdoll, ABodyDyingAcrossACratesSideEndsAtOnceAndOneBelowTheLevelIsHeldAtTheBottom) {
+  struct Case {
+    const char* name;
+    CVector3 at;
+    bool penetrating;
+    uint32_t frames;  // simulated when it stops being busy
+  };
+  const Case cases[] = {
+      // The level's collision is a hollow mesh: the body stands across the west face
+      // of the crate standing at (10, 10), 2 units wide.
+      {"across the crate's side", CVector3(9.0f, 10.0f, 0.0f), true, 1},
+      {"below the level, east of its rooms", CVector3(200.0f, 0.0f, -299.5f), false, 56},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    CAvatarBodyPair pair;
+    ASSERT_TRUE(pair.Alloc(0, 1, Id("PlayerBody")));
+    pair.InitSkin(CScene::g_scene.GetAvatar(0)->AsAvatarContext(), 0);
+    pair.Respawn();
+    CAvatarBody* body = pair.GetActiveBody();
+    ASSERT_NE(body, nullptr);
+    CMatrix matrix(true);
+    matrix.SetPos(test.at);
+    pair.SetAvatarTMLocalToWorld(matrix);
+    Gameloop_Update(&g_StaticScreen);
+    pair.TriggerEvent(CAvatarBody::EVENT_DEATH);
+    ORVO::Anim::Pose::Choreographer& choreographer = body->GetChoreographer();
+    for (int frame = 0; frame < 200 && choreographer.IsRagdoll(); ++frame) Gameloop_Update(&g_StaticScreen);
+    ASSERT_NE(choreographer.GetRagdoll(), nullptr);
+    EXPECT_EQ(choreographer.GetRagdoll()->IsPenetrating(), test.penetrating);
+    EXPECT_EQ(choreographer.GetRagdoll()->GetFrameCount(), test.frames);
+    if (!test.penetrating) {
+      EXPECT_GE(body->m_ragdollRootPosition.z, -300.5f);
+    }
+    pair.Release();
+  }
 }
 
 }  // namespace
