@@ -1,5 +1,7 @@
 #include "anim/Choreographer.h"
 
+#include "anim/IReflexObserver.h"
+#include "anim/Ragdoll.h"
 #include "core/CRC32.h"
 
 namespace ORVO::Anim::Pose {
@@ -16,15 +18,81 @@ void Choreographer::GetAnchorBoneTransform(CMatrix& transform) const {
   transform.Translate(joint->GetPos() * m_skeleton->GetScale());
 }
 
-void Choreographer::EvalPose(float, CVector3& rootDelta, float& rootRotationDelta) {
+Choreographer::Choreographer(ChoreographerClient* client) : m_client(client) {}
+
+Choreographer::~Choreographer() = default;
+
+void Choreographer::EvalPose(float seconds, CVector3& rootDelta, float& rootRotationDelta) {
   rootDelta = CVector3(0.0f, 0.0f, 0.0f);
   rootRotationDelta = 0.0f;
+  if (m_ragdollTask == nullptr || (m_ragdollPartition >= 0 && !m_enabled[m_ragdollPartition])) return;
+  m_ragdollTask->EvalPose(seconds * m_playbackMultiplier, *this, rootDelta, rootRotationDelta);
+  if (m_ragdollTask->Busy()) return;
+  if (m_ragdollObserver != nullptr) m_ragdollObserver->Execute();
+  if (ORVO::Reflex::IReflexObserver* reflex = m_ragdollReflexObserver.Get()) reflex->OnPlaybackCycleEnd();
+  if (m_ragdollActive) {
+    m_ragdollEnded = true;
+    m_ragdollActive = false;
+  }
+}
+
+bool Choreographer::RagdollPartition(const ORVO::Character::Skeleton::Partition* partition, int& index) {
+  index = partition != nullptr ? partition->GetIndex() : -1;
+  return partition == nullptr || (index >= 0 && index < kMaxPartitions);
+}
+
+void Choreographer::SetRagdoll(const CVector3& source, Observer* observer, bool allBodies, float blastForce,
+                               unsigned int hitJointId, float hitImpulse,
+                               const ORVO::Character::Skeleton::Partition* partition) {
+  m_ragdollActive = true;
+  int index = -1;
+  if (!RagdollPartition(partition, index)) return;
+  m_ragdollObserver = observer;
+  m_ragdollReflexObserver.Set(nullptr);
+  StartRagdoll(source, allBodies, blastForce, hitJointId, hitImpulse, index);
+}
+
+void Choreographer::SetRagdoll(const CVector3& source, ORVO::Reflex::IReflexObserver* observer, bool allBodies,
+                               float blastForce, unsigned int hitJointId, float hitImpulse,
+                               const ORVO::Character::Skeleton::Partition* partition) {
+  m_ragdollActive = true;
+  int index = -1;
+  if (!RagdollPartition(partition, index)) return;
+  m_ragdollObserver = nullptr;
+  m_ragdollReflexObserver.Set(observer);
+  StartRagdoll(source, allBodies, blastForce, hitJointId, hitImpulse, index);
+}
+
+void Choreographer::StartRagdoll(const CVector3& source, bool allBodies, float blastForce, unsigned int hitJointId,
+                                 float hitImpulse, int partition) {
+  if (partition >= 0) m_enabled[partition] = true;
+  m_playbackMultiplier = 1.0f;
+  if (m_ragdollTask != nullptr) m_ragdollTask->RestorePose(*this);
+  m_ragdollTask = Ragdoll::Create(source, allBodies, blastForce, hitJointId, hitImpulse);
+  m_ragdollPartition = partition;
+}
+
+void Choreographer::StopRagdoll() {
+  if (m_ragdollActive) m_ragdollEnded = true;
+  m_ragdollActive = false;
+}
+
+void Choreographer::HandleOpcode(ORVO::Character::Opcode& opcode) {
+  if (m_opcodeHandler != nullptr) m_opcodeHandler->Execute(opcode);
 }
 
 void Choreographer::AddTask(uint32_t animationSet, uint32_t stateId, Observer* observer,
                             const ORVO::Character::Skeleton::Partition& partition) {
   const int index = partition.GetIndex();
   if (index < 0 || index >= kMaxPartitions) return;
+  // A new task on the ragdoll's partition replaces it: the skeleton goes back to its
+  // still pose.
+  if (m_ragdollTask != nullptr && m_ragdollPartition == index) {
+    m_ragdollTask->RestorePose(*this);
+    m_ragdollTask.reset();
+    m_ragdollObserver = nullptr;
+    m_ragdollReflexObserver.Set(nullptr);
+  }
   TaskRequest& task = m_tasks[index];
   task.animationSet = animationSet;
   task.stateId = stateId;

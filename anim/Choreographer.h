@@ -2,15 +2,19 @@
 // A character's animation scheduler, bound to the object it animates (its client).
 // No animation tasks are evaluated: the skeleton keeps the pose its data binds it to
 // (the bind pose), a pose evaluation moves nothing (zero root motion) and no clip
-// reaches an opcode, so the installed opcode handler is never called. Main thread
-// only.
+// reaches an opcode. The one task it runs is the ragdoll (anim/Ragdoll.h): while a
+// partition's task is a ragdoll, each evaluation simulates it into the skeleton and
+// reports the ragdoll root's world position and heading in place of root motion,
+// and the ragdoll's body-fall opcodes reach the opcode handler. Main thread only.
 
 #include <cstdint>
+#include <memory>
 
 #include "core/BigEndian.h"
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 #include "anim/Skeleton.h"
+#include "render/ISubject.h"
 
 class LuaScript;
 
@@ -48,6 +52,8 @@ static_assert(sizeof(Opcode) == 10);
 
 namespace ORVO::Anim::Pose {
 
+class Ragdoll;
+
 // What a choreographer asks of the object it animates.
 class ChoreographerClient {
  public:
@@ -72,7 +78,7 @@ class Observer {
 
 class Choreographer {
  public:
-  explicit Choreographer(ChoreographerClient* client) : m_client(client) {}
+  explicit Choreographer(ChoreographerClient* client);
   Choreographer(const Choreographer&) = delete;
   Choreographer& operator=(const Choreographer&) = delete;
 
@@ -84,9 +90,15 @@ class Choreographer {
   void SetPlaybackMultiplier(float multiplier) { m_playbackMultiplier = multiplier; }
   float GetPlaybackMultiplier() const { return m_playbackMultiplier; }
 
+  ~Choreographer();
+
   // Advances every partition by the step in seconds and stores the pose in the
   // skeleton; the root's translation and heading change of the step come back (none:
-  // the skeleton stays in its bound pose).
+  // the skeleton stays in its bound pose). While a ragdoll runs, its step (scaled by
+  // the playback multiplier) is simulated into the skeleton and the root's world
+  // position and heading come back instead; once it is no longer busy, the
+  // ragdoll's observer hears the end at every evaluation and the ragdoll state bit
+  // turns into ragdoll ended.
   void EvalPose(float seconds, CVector3& rootDelta, float& rootRotationDelta);
 
   // Task requests by partition index. The runtime holds no animation graph: no
@@ -117,9 +129,26 @@ class Choreographer {
   bool IsEnabled(int partitionIndex) const;
   const TaskRequest* GetTask(int partitionIndex) const;
 
+  // Replaces the partition's task (the whole skeleton's for null) by a ragdoll with
+  // the source point, all-bodies flag, blast force, struck joint id and hit impulse
+  // (anim/Ragdoll.h), enabled, at normal speed, whose observer hears its end; sets
+  // the ragdoll state bit. A partition index outside the choreographer's only sets
+  // the bit. The reflex observer (held weakly) hears the end as OnPlaybackCycleEnd.
+  void SetRagdoll(const CVector3& source, Observer* observer, bool allBodies, float blastForce,
+                  unsigned int hitJointId, float hitImpulse, const ORVO::Character::Skeleton::Partition* partition);
+  void SetRagdoll(const CVector3& source, ORVO::Reflex::IReflexObserver* observer, bool allBodies, float blastForce,
+                  unsigned int hitJointId, float hitImpulse, const ORVO::Character::Skeleton::Partition* partition);
+  // Ends a running ragdoll: the state bit turns into ragdoll ended. The ragdoll task
+  // stays its partition's until a task request replaces it.
+  void StopRagdoll();
   // The ragdoll state bit: set while a ragdoll task runs.
-  bool IsRagdoll() const { return m_ragdoll; }
-  void SetRagdollState(bool on) { m_ragdoll = on; }
+  bool IsRagdoll() const { return m_ragdollActive; }
+  // Set once a ragdoll has ended; nothing clears it.
+  bool IsRagdollEnded() const { return m_ragdollEnded; }
+  // The ragdoll task, null when none is a partition's task.
+  const Ragdoll* GetRagdoll() const { return m_ragdollTask.get(); }
+  // Passes an opcode to the opcode handler, when one is set.
+  void HandleOpcode(ORVO::Character::Opcode& opcode);
 
   // The aim: whether the character aims, and the point it aims at in its own space.
   void SetAiming(bool on) { m_aiming = on; }
@@ -158,7 +187,12 @@ class Choreographer {
   float m_playbackMultiplier = 1.0f;
   TaskRequest m_tasks[kMaxPartitions];
   bool m_enabled[kMaxPartitions] = {};
-  bool m_ragdoll = false;
+  bool m_ragdollActive = false;
+  bool m_ragdollEnded = false;
+  std::unique_ptr<Ragdoll> m_ragdollTask;
+  int m_ragdollPartition = -1;  // -1: the whole skeleton
+  Observer* m_ragdollObserver = nullptr;
+  WeakPtr<ORVO::Reflex::IReflexObserver, 8> m_ragdollReflexObserver;
   bool m_aiming = false;
   CVector3 m_aimPosition{0.0f, 0.0f, 0.0f};
   SkeletonTaskRequest m_skeletonTask;
@@ -168,6 +202,12 @@ class Choreographer {
   float m_jawValue = 0.0f;
 
   void SetEnabled(const ORVO::Character::Skeleton::Partition& partition, bool enabled);
+  // The common part of both SetRagdoll forms, once the observers are set.
+  void StartRagdoll(const CVector3& source, bool allBodies, float blastForce, unsigned int hitJointId,
+                    float hitImpulse, int partition);
+  // The partition's index, -1 for the whole skeleton (null); false for an index
+  // outside the choreographer's.
+  static bool RagdollPartition(const ORVO::Character::Skeleton::Partition* partition, int& index);
 };
 
 

@@ -5,6 +5,7 @@
 
 #include "anim/HeadTrackController.h"
 #include "anim/LipSyncController.h"
+#include "anim/RagdollController.h"
 #include "anim/SkeletonData.h"
 #include "core/CMatrix.h"
 
@@ -36,6 +37,7 @@ bool Omitted(const char* joint) {
 
 using ORVO::Anim::Control::HeadTrackController;
 using ORVO::Anim::Control::LipSyncController;
+using ORVO::Anim::Control::RagdollController;
 
 SoldierAnimationController::Partition SoldierAnimationController::m_PartitionLOD2;
 SoldierAnimationController::Partition SoldierAnimationController::m_PartitionLOD3;
@@ -50,8 +52,9 @@ void SoldierAnimationController::Shutdown() {
 SoldierAnimationController::SoldierAnimationController(ORVO::Anim::Pose::ChoreographerClient* client)
     : m_client(client) {
   m_aiming.Init(m_choreographer);
-  // Without memory the soldier goes without head tracking.
+  // Without memory the soldier goes without head tracking or ragdoll.
   m_headTracking = new (std::nothrow) HeadTrackController(m_choreographer);
+  m_ragdoll = new (std::nothrow) RagdollController(m_choreographer);
 }
 
 SoldierAnimationController::~SoldierAnimationController() {
@@ -59,6 +62,8 @@ SoldierAnimationController::~SoldierAnimationController() {
   m_headTracking = nullptr;
   delete m_lipSync;
   m_lipSync = nullptr;
+  delete m_ragdoll;
+  m_ragdoll = nullptr;
   m_reflexObserver.Set(nullptr);
 }
 
@@ -105,10 +110,14 @@ void SoldierAnimationController::AddTask(uint32_t stateId, uint32_t substateId,
   m_choreographer.AddTask(stateId, substateId, this, blendTime);
 }
 
-void SoldierAnimationController::SetRagdoll(const CVector3&, ORVO::Reflex::IReflexObserver* observer, bool, float,
-                                            unsigned int, float, const Partition*) {
+void SoldierAnimationController::SetRagdoll(const CVector3& impulse, ORVO::Reflex::IReflexObserver* observer,
+                                            bool radial, float strength, unsigned int bodyId, float secondStrength,
+                                            const Partition* partition) {
   m_ragdollActive = true;
   m_reflexObserver.Set(observer);
+  if (m_ragdoll != nullptr) {
+    m_ragdoll->SetRagdoll(impulse, &m_playbackEnd, radial, strength, bodyId, secondStrength, partition);
+  }
 }
 
 void SoldierAnimationController::OnPlaybackCycleEnd() {

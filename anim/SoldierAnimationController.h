@@ -28,6 +28,7 @@ class SkeletonData;
 namespace ORVO::Anim::Control {
 class HeadTrackController;
 class LipSyncController;
+class RagdollController;
 }  // namespace ORVO::Anim::Control
 
 class SoldierAnimationController : public ORVO::Reflex::IReflexObserver,
@@ -62,8 +63,10 @@ class SoldierAnimationController : public ORVO::Reflex::IReflexObserver,
   // null). The blend is cut to 0 away from level 0 and after locomotion drove the
   // soldier; a pending anchor is cancelled.
   void AddTask(uint32_t stateId, uint32_t substateId, ORVO::Reflex::IReflexObserver* observer, float blendTime);
-  // Starts the ragdoll: the soldier's position and heading then come from it until
-  // the end of its task reaches OnPlaybackCycleEnd. The observer hears that end.
+  // Starts the ragdoll through the ragdoll controller: the soldier's position and
+  // heading then come from it until the end of its task reaches OnPlaybackCycleEnd
+  // (the ragdoll reports to this controller's pose observer). The observer hears that
+  // end.
   void SetRagdoll(const CVector3& impulse, ORVO::Reflex::IReflexObserver* observer, bool radial, float strength,
                   unsigned int bodyId, float secondStrength, const Partition* partition);
   // The end of the current task: passed on to the held observer (none: nothing).
@@ -153,6 +156,7 @@ class SoldierAnimationController : public ORVO::Reflex::IReflexObserver,
   ORVO::Anim::Pose::ChoreographerClient* m_client;
   ORVO::Anim::Control::HeadTrackController* m_headTracking = nullptr;  // owned
   ORVO::Anim::Control::LipSyncController* m_lipSync = nullptr;         // owned
+  ORVO::Anim::Control::RagdollController* m_ragdoll = nullptr;        // owned
   AimingControl m_aiming;
   AnchorController m_anchor;
   bool m_locomotionDrivesPosition = false;

@@ -186,7 +186,10 @@ void CAvatarBody::AttachFlag(unsigned int staticObjectType) {
   slot.object->SetTMLocalToParent(local);
 }
 
-CAvatarBody::CAvatarBody() { AllocateBodyNode(); }
+CAvatarBody::CAvatarBody()
+    : m_pRagdollController(std::make_unique<ORVO::Anim::Control::RagdollController>(GetChoreographer())) {
+  AllocateBodyNode();
+}
 
 CAvatarBody::~CAvatarBody() {
   if (m_pLODController == nullptr) return;
@@ -285,7 +288,7 @@ CAvatarBody::RagdollImpulse CAvatarBody::DeathRagdollImpulse(const DamageEvent& 
   if (event.GetDamageType() == DamageEvent::kBullet) {
     impulse.source = thoracic - event.GetBulletDirection();
     impulse.strength = 0.015f + 0.00025f * amount;
-    impulse.bodyId = event.GetHitLocation();
+    impulse.bodyId = event.GetHitBone();
     impulse.secondStrength = 150.0f + 0.25f * amount;
   } else if (event.GetDamageType() == DamageEvent::kExplosion) {
     impulse.source = event.GetHitPosition();
@@ -367,7 +370,8 @@ void CAvatarBody::StartDeath() {
     thoracic = SceneNode::GetTMLocalToWorld().TransformPoint(joint.GetPos());
   }
   m_ragdollImpulse = DeathRagdollImpulse(m_damageEvent, m_stance, thoracic);
-  GetChoreographer().SetRagdollState(true);
+  m_pRagdollController->SetRagdoll(m_ragdollImpulse.source, this, m_ragdollImpulse.radial, m_ragdollImpulse.strength,
+                                   m_ragdollImpulse.bodyId, m_ragdollImpulse.secondStrength, &m_partitionLower);
   m_ragdollRootPosition = m_position;
   m_ragdollRootHeading = m_heading;
 }
@@ -638,7 +642,7 @@ void CAvatarBody::Respawn() {
   m_upperActive = 1;
   OnAnimationCycleEnd(&m_partitionLower);
   OnAnimationCycleEnd(&m_partitionUpper);
-  choreographer.SetRagdollState(false);
+  choreographer.StopRagdoll();
   m_aiming.SetActive(true);
   ResetRigIsRequested();
   m_fwdBckBlend = 0.0f;

@@ -10,11 +10,13 @@
 // Main thread only.
 
 #include <cstdint>
+#include <memory>
 
 #include "ai/DamageEvent.h"
 #include "anim/AimingControl.h"
 #include "anim/AnchorController.h"
 #include "anim/Choreographer.h"
+#include "anim/RagdollController.h"
 #include "anim/Skeleton.h"
 #include "core/CVector3.h"
 #include "game/Services.h"
@@ -69,7 +71,7 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
     CVector3 source{0.0f, 0.0f, 0.0f};
     bool radial = false;
     float strength = 0.0f;
-    int32_t bodyId = 0;
+    uint32_t bodyId = 0;  // the struck joint's id
     float secondStrength = 0.0f;
   };
 
@@ -251,6 +253,8 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   float m_penetrationFade = 1.0f;
   AvatarLODController* m_pLODController = nullptr;  // owned; null without levels of detail
   RagdollImpulse m_ragdollImpulse;
+  // Starts the death's ragdoll on the body's choreographer.
+  std::unique_ptr<ORVO::Anim::Control::RagdollController> m_pRagdollController;
   // The shooter of the last counted hit statistic (compared, never followed) and the
   // game time of that count, seconds.
   const SceneNode* m_pLastStatShooter = nullptr;

@@ -67,6 +67,14 @@ bool PrivateCollisionGroupFilter::IsRayCollisionEnabled(const kestrel::physics::
 
 namespace CollisionGroupFilter {
 
+uint16_t m_FilterCount = 1;
+
+uint32_t TakeSystemGroup() {
+  const uint32_t group = (m_FilterCount & 0x8000u) != 0 ? 0u : m_FilterCount;
+  m_FilterCount = static_cast<uint16_t>(group + 1);
+  return group;
+}
+
 const PrivateCollisionGroupFilter* CreateCollisionFilter() {
   static const PrivateCollisionGroupFilter filter;
   return &filter;

@@ -54,4 +54,10 @@ class PrivateCollisionGroupFilter : public kestrel::physics::CollisionFilter {
 namespace CollisionGroupFilter {
 // The filter the physics world installs. It has no state, so one serves every world.
 const PrivateCollisionGroupFilter* CreateCollisionFilter();
+// The counter of collision system groups (the tags above): each body system whose
+// bodies must not collide with each other (a ragdoll) takes the next with
+// TakeSystemGroup. Counting starts at 1, as tag 0 is no tag; with bit 15 set the
+// count starts again from 0.
+extern uint16_t m_FilterCount;
+uint32_t TakeSystemGroup();
 }  // namespace CollisionGroupFilter

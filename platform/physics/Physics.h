@@ -201,6 +201,65 @@ float GetInverseEffectiveMass(ObjectId body, const Vec3& point, const Vec3& dire
 // 1 / inverseStep seconds.
 void ApplyHardKeyFrame(ObjectId body, const Vec3& position, const Quat& rotation, float inverseStep);
 
+// The inverse of the body's mass as the solver uses it: 0 for a fixed or key-framed
+// body (and for anything that is no body).
+float GetInverseMass(ObjectId body);
+// Whether the body, in its world, overlaps any body its world's filter lets it
+// collide with (penetration deeper than the contact tolerance's start: distance
+// below 0). False for a body outside every world.
+bool HasPenetrations(ObjectId body);
+
+// ---- Constraints ------------------------------------------------------------------
+// Joints between two bodies. A constraint is made outside every world, added to the
+// world both its bodies are in, and removed (and destroyed) by its owner before its
+// bodies are; a body taken out of its world takes its constraints out too, and a
+// destroyed world leaves its constraints outside every world.
+
+using ConstraintId = uint32_t;
+
+// A ragdoll joint: body B's twist axis stays within a cone of `coneMaxAngle` about
+// body A's twist axis; its swing toward A's plane axis is held within the plane
+// angles and its twist about the axis within the twist angles (radians). Pivots
+// and axes are in each body's own frame; the axes are unit (a zero or parallel
+// plane axis is replaced by one perpendicular to the twist axis). The engine's
+// joint has no friction: the friction torque is kept in the description only, and
+// the bodies' angular damping settles the joint.
+struct RagdollConstraintCinfo {
+  ObjectId bodyA = 0;
+  ObjectId bodyB = 0;
+  Vec3 pivotInA, pivotInB;
+  Vec3 twistAxisInA{1.0f, 0.0f, 0.0f}, twistAxisInB{1.0f, 0.0f, 0.0f};
+  Vec3 planeAxisInA{0.0f, 1.0f, 0.0f}, planeAxisInB{0.0f, 1.0f, 0.0f};
+  float coneMaxAngle = 0.5236f;
+  float planeMinAngle = -0.025f;
+  float planeMaxAngle = 0.025f;
+  float twistMinAngle = -0.5236f;
+  float twistMaxAngle = 0.5236f;
+  float maxFrictionTorque = 0.0f;
+};
+
+// A hinge turning about its axis between two angles (radians, measured from the
+// perpendicular axes), with a friction torque.
+struct LimitedHingeConstraintCinfo {
+  ObjectId bodyA = 0;
+  ObjectId bodyB = 0;
+  Vec3 pivotInA, pivotInB;
+  Vec3 axisInA{0.0f, 0.0f, 1.0f}, axisInB{0.0f, 0.0f, 1.0f};
+  Vec3 perpAxisInA{1.0f, 0.0f, 0.0f}, perpAxisInB{1.0f, 0.0f, 0.0f};
+  float minAngle = -1.0f;
+  float maxAngle = 1.0f;
+  float maxFrictionTorque = 0.0f;
+};
+
+// 0 when either body is missing.
+ConstraintId CreateRagdollConstraint(const RagdollConstraintCinfo& cinfo);
+ConstraintId CreateLimitedHingeConstraint(const LimitedHingeConstraintCinfo& cinfo);
+// Nothing unless both bodies are in that world.
+void AddConstraint(WorldId world, ConstraintId constraint);
+// Takes the constraint out of its world and destroys it.
+void RemoveConstraint(ConstraintId constraint);
+WorldId GetConstraintWorld(ConstraintId constraint);
+
 // ---- Phantoms -----------------------------------------------------------------------
 
 // An overlap volume of a shape: rays and characters meet it, bodies pass through.

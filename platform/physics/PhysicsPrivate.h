@@ -78,7 +78,20 @@ struct WorldRecord {
   std::unique_ptr<btDiscreteDynamicsWorld> world;
   // Objects in the order they were added; AABB phantoms are listed apart.
   std::vector<ObjectRecord*> aabbPhantoms;
+  // Constraints in the world, in the order they were added.
+  std::vector<struct ConstraintRecord*> constraints;
 };
+
+struct ConstraintRecord {
+  ConstraintId id = 0;
+  ObjectId bodyA = 0, bodyB = 0;
+  WorldRecord* world = nullptr;
+  std::unique_ptr<btTypedConstraint> constraint;
+};
+
+// Takes out of the world every constraint on the body (every constraint when the
+// body is null); they stay made, outside every world.
+void DetachConstraints(WorldRecord& world, ObjectId body);
 
 // The handle tables. One lock guards them; records do not move once made.
 std::mutex& TableLock();

@@ -271,6 +271,7 @@ void DestroyWorld(WorldId id) {
     (record->phantom ? phantoms : bodies).push_back(record);
   }
   for (ObjectRecord* record : world->aabbPhantoms) phantoms.push_back(record);
+  DetachConstraints(*world, 0);
   for (ObjectRecord* record : phantoms) TakeFromWorld(*record);
   for (ObjectRecord* record : bodies) {
     TakeFromWorld(*record);
@@ -353,6 +354,7 @@ void AddEntity(WorldId worldId, ObjectId id) {
 void RemoveEntity(ObjectId id) {
   ObjectRecord* record = FindObject(id);
   if (record == nullptr || record->phantom) return;
+  if (record->world != nullptr) DetachConstraints(*record->world, id);
   TakeFromWorld(*record);
   FreeObject(record);
 }
@@ -490,6 +492,44 @@ void ApplyHardKeyFrame(ObjectId id, const Vec3& position, const Quat& rotation, 
   body->setLinearVelocity(linear);
   body->setAngularVelocity(angular);
   Activate(id);
+}
+
+float GetInverseMass(ObjectId id) {
+  const ObjectRecord* record = FindObject(id);
+  return record && record->Body() ? record->Body()->getInvMass() : 0.0f;
+}
+
+namespace {
+
+// Notes whether any pair the world's filter allows is penetrating.
+struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
+  PenetrationCallback(const ObjectRecord& body, const CollisionFilter* filter) : m_body(body), m_filter(filter) {}
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const ObjectRecord* other = RecordOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    if (other == nullptr || other == &m_body || other->phantom) return false;
+    return m_filter == nullptr || m_filter->IsCollisionEnabled(m_body.filterInfo, other->filterInfo);
+  }
+
+  btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
+                           const btCollisionObjectWrapper*, int, int) override {
+    if (point.getDistance() < 0.0f) penetrating = true;
+    return 0.0f;
+  }
+
+  const ObjectRecord& m_body;
+  const CollisionFilter* m_filter;
+  bool penetrating = false;
+};
+
+}  // namespace
+
+bool HasPenetrations(ObjectId id) {
+  ObjectRecord* record = FindObject(id);
+  if (record == nullptr || record->Body() == nullptr || record->world == nullptr) return false;
+  PenetrationCallback callback(*record, record->world->filter);
+  record->world->world->contactTest(record->object.get(), callback);
+  return callback.penetrating;
 }
 
 // ---- Phantoms ----------------------------------------------------------------------

@@ -246,7 +246,8 @@ TEST_F(SoldierAnimation, TaskAndRagdollEndsReachTheObserverWhileItLives) {
   CVector3 position;
   float heading = 1.0f;
   controller.Update(1.0f / 60.0f, position, heading, false);
-  EXPECT_EQ(position.x, 0.0f);  // the bound pose reports no ragdoll movement
+  // Without a level's ragdoll bodies the ragdoll reports the soldier where he stands.
+  EXPECT_EQ(position.x, 10.0f);
   EXPECT_EQ(heading, 0.0f);
   controller.GetPlaybackEndObserver().Execute();  // the ragdoll's pose task ends
   EXPECT_FALSE(controller.IsRagdollActive());

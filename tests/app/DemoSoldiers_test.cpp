@@ -104,7 +104,7 @@ TEST_F(DemoSoldiers, TheLevelsSoldierTypesCarryTheirSkeletonHitBoxesAndMesh) {
     const char* type;
     int joints, boxes;
   };
-  for (const Case& c : {Case{"Rifleman", 12, 7}, Case{"Sentry", 5, 2}, Case{"PlayerBody", 7, 5}}) {
+  for (const Case& c : {Case{"Rifleman", 24, 7}, Case{"Sentry", 5, 2}, Case{"PlayerBody", 24, 5}}) {
     const CAnimObjDef* definition = handler->FindDefinition(Id(c.type));
     ASSERT_NE(definition, nullptr) << c.type;
     ASSERT_NE(definition->skeleton, nullptr) << c.type;

@@ -273,3 +273,125 @@ TEST_F(PhysicsTest, StepsAreDeterministic) {
 }
 
 }  // namespace
+
+namespace {
+
+ObjectId AddCapsule(WorldId world, const Vec3& position, float mass) {
+  const ShapeId shape = CreateCapsuleShape({0, 0, -0.25f}, {0, 0, 0.25f}, 0.1f);
+  RigidBodyCinfo cinfo;
+  cinfo.shape = shape;
+  cinfo.position = position;
+  cinfo.motionType = MOTION_BOX_INERTIA;
+  SetShapeVolumeMassProperties(shape, mass, cinfo);
+  const ObjectId body = CreateRigidBody(cinfo);
+  RemoveShapeReference(shape);
+  if (world != 0) AddEntity(world, body);
+  return body;
+}
+
+float Distance(const Vec3& a, const Vec3& b) {
+  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+}  // namespace
+
+TEST_F(PhysicsTest, JointsHoldTheirPivotsTogetherUnderGravity) {
+  // A capsule hangs from a fixed one by a ragdoll joint, another by a hinge; both
+  // swing but their pivots stay together.
+  struct Case {
+    const char* name;
+    bool hinge;
+  };
+  for (const Case& test : {Case{"ragdoll", false}, Case{"hinge", true}}) {
+    SCOPED_TRACE(test.name);
+    const ObjectId anchor = AddBox({0.1f, 0.1f, 0.1f}, {0, 0, 3}, MOTION_FIXED);
+    const ObjectId hanging = AddCapsule(world, {0.3f, 0, 3}, 2.0f);
+    ConstraintId joint = 0;
+    if (test.hinge) {
+      LimitedHingeConstraintCinfo cinfo;
+      cinfo.bodyA = anchor;
+      cinfo.bodyB = hanging;
+      cinfo.axisInA = cinfo.axisInB = {0, 1, 0};
+      cinfo.perpAxisInA = cinfo.perpAxisInB = {1, 0, 0};
+      cinfo.pivotInB = {-0.3f, 0, 0};
+      cinfo.minAngle = -3.0f;
+      cinfo.maxAngle = 3.0f;
+      joint = CreateLimitedHingeConstraint(cinfo);
+    } else {
+      RagdollConstraintCinfo cinfo;
+      cinfo.bodyA = anchor;
+      cinfo.bodyB = hanging;
+      cinfo.pivotInB = {-0.3f, 0, 0};
+      cinfo.coneMaxAngle = 2.5f;
+      cinfo.planeMinAngle = -2.0f;
+      cinfo.planeMaxAngle = 2.0f;
+      joint = CreateRagdollConstraint(cinfo);
+    }
+    ASSERT_NE(joint, 0u);
+    EXPECT_EQ(GetConstraintWorld(joint), 0u);
+    AddConstraint(world, joint);
+    EXPECT_EQ(GetConstraintWorld(joint), world);
+    Step(90);
+    Vec3 position;
+    Quat rotation;
+    GetTransform(hanging, position, rotation);
+    EXPECT_LT(position.z, 2.95f);  // it swung down
+    EXPECT_LT(Distance(position, {0, 0, 3}), 0.35f);
+    RemoveConstraint(joint);
+    EXPECT_EQ(GetConstraintWorld(joint), 0u);
+    RemoveEntity(hanging);
+    RemoveEntity(anchor);
+  }
+}
+
+TEST_F(PhysicsTest, ConstraintsNeedTwoBodiesAndLeaveTheWorldWithTheirBodies) {
+  const ObjectId a = AddCapsule(world, {0, 0, 1}, 1.0f);
+  const ObjectId b = AddCapsule(world, {0, 0, 2}, 1.0f);
+  RagdollConstraintCinfo cinfo;
+  cinfo.bodyA = a;
+  EXPECT_EQ(CreateRagdollConstraint(cinfo), 0u);
+  cinfo.bodyB = a;
+  EXPECT_EQ(CreateRagdollConstraint(cinfo), 0u);
+  cinfo.bodyB = b;
+  const ConstraintId joint = CreateRagdollConstraint(cinfo);
+  AddConstraint(world, joint);
+  ASSERT_EQ(GetConstraintWorld(joint), world);
+  RemoveEntity(b);  // the joint leaves the world with its body; stepping stays safe
+  EXPECT_EQ(GetConstraintWorld(joint), 0u);
+  Step(2);
+  RemoveConstraint(joint);
+  // A destroyed world leaves its constraints outside every world.
+  const WorldId other = CreateWorld(WorldCinfo{});
+  const ObjectId c = AddCapsule(other, {0, 0, 1}, 1.0f);
+  const ObjectId d = AddCapsule(other, {0, 0, 2}, 1.0f);
+  LimitedHingeConstraintCinfo hinge;
+  hinge.bodyA = c;
+  hinge.bodyB = d;
+  const ConstraintId second = CreateLimitedHingeConstraint(hinge);
+  AddConstraint(other, second);
+  DestroyWorld(other);
+  EXPECT_EQ(GetConstraintWorld(second), 0u);
+  RemoveConstraint(second);
+  RemoveEntity(a);
+}
+
+TEST_F(PhysicsTest, PenetrationIsFoundOnlyForBodiesThatOverlapWhatTheyCollideWith) {
+  AddBox({5, 5, 0.5f}, {0, 0, -0.5f}, MOTION_FIXED);
+  struct Case {
+    float z;
+    uint32_t info;
+    bool penetrating;
+  };
+  for (const Case& test : {Case{1.0f, 0, false}, Case{0.2f, 0, true}, Case{0.2f, 0xDEAD, false}}) {
+    SCOPED_TRACE(test.z);
+    const ObjectId body = AddCapsule(0, {0, 0, test.z}, 1.0f);
+    EXPECT_FALSE(HasPenetrations(body));  // outside every world
+    SetCollisionFilterInfo(body, test.info);
+    AddEntity(world, body);
+    EXPECT_EQ(HasPenetrations(body), test.penetrating);
+    EXPECT_GT(GetInverseMass(body), 0.0f);
+    SetMotionType(body, MOTION_FIXED);
+    EXPECT_EQ(GetInverseMass(body), 0.0f);
+    RemoveEntity(body);
+  }
+}

@@ -17,6 +17,7 @@
 #include "objects/TeamSpriteFields.h"
 #include "effects/SpriteTypeFields.h"
 #include "tools/writers/ArchetypeWriter.h"
+#include "tools/writers/RagdollWriter.h"
 #include "tools/writers/SmartObjectWriter.h"
 #include "render/DecalTypeFields.h"
 #include "tools/writers/CharacterCollisionWriter.h"
@@ -256,7 +257,7 @@ const char* AssetKindName(AssetKind kind) {
   return "";
 }
 
-// An "animobject", "meshactor", "archetype" or "smartobject" line: a record and the
+// An "animobject", "meshactor", "archetype", "smartobject" or ragdoll line: a record and the
 // assets it names, checked once every asset is declared.
 struct TypeRecord {
   int line = 0;
@@ -660,6 +661,14 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       }
       placement.types = PlacedCharacterTypeNames(type, words);
       placements.push_back(std::move(placement));
+    } else if (IsRagdollDirective(word)) {
+      TypeRecord record;
+      record.line = line;
+      std::vector<std::string> words;
+      std::string item, why;
+      while (in >> item) words.push_back(item);
+      if (!MakeRagdollResource(word, words, record.resource, why)) return fail(why);
+      typeRecords.push_back(std::move(record));
     } else if (word == "character") {
       Character character;
       character.line = line;

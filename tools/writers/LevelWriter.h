@@ -85,6 +85,14 @@
 //                              the side's team sprite: the level data record names
 //                              the texture's shape (the asset Allied_TeamSprite or
 //                              Axis_TeamSprite) as the side's marker image
+//   ragdolldefinition NAME A B C
+//   ragdollbody NAME [KEY=VALUE...]
+//   ragdolljoint NAME BODYA BODYB [KEY=VALUE...]
+//   ragdollhinge NAME BODYA BODYB [KEY=VALUE...]
+//                              ragdoll records (a definition, a capsule body, a
+//                              ragdoll joint, a limited hinge), with the values of
+//                              tools/writers/RagdollWriter.h, in the order given
+//                              (bodies before the joints that name them)
 //   character NAME TEXTURE [head=TEXTURE]
 //                              an animated-object type NAME ("AnimObjectType", the
 //                              kind soldiers and bodies are made from); the joint and

@@ -1,6 +1,7 @@
 #include "tools/writers/SourceText.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace kestrel::tools {
@@ -10,6 +11,13 @@ bool ParseNumber(const std::string& word, long long& value) {
   char* end = nullptr;
   value = std::strtoll(word.c_str(), &end, 0);
   return *end == 0;
+}
+
+bool ParseWord(const std::string& text, uint32_t& value) {
+  long long number = 0;
+  if (!ParseNumber(text, number) || number < INT32_MIN || number > UINT32_MAX) return false;
+  value = static_cast<uint32_t>(number);
+  return true;
 }
 
 bool ParseFloat(const std::string& word, float& value) {

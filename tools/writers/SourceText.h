@@ -11,6 +11,9 @@ namespace kestrel::tools {
 
 // A whole word as a number (decimal, 0x hex or 0 octal).
 bool ParseNumber(const std::string& word, long long& value);
+// A whole word as a 32-bit word: a number from INT32_MIN to UINT32_MAX, negative
+// ones as their two's complement.
+bool ParseWord(const std::string& text, uint32_t& value);
 // A whole word as a finite float.
 bool ParseFloat(const std::string& word, float& value);
 // The rest of a line as hex pairs ("00FF1a ..."); false on an odd or non-hex word.

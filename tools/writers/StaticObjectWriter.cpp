@@ -7,19 +7,6 @@
 
 namespace kestrel::tools {
 
-namespace {
-
-// Field kinds the records use: a 32-bit integer and a name id.
-
-bool ParseWord(const std::string& text, uint32_t& value) {
-  long long number = 0;
-  if (!ParseNumber(text, number) || number < INT32_MIN || number > UINT32_MAX) return false;
-  value = static_cast<uint32_t>(number);
-  return true;
-}
-
-}  // namespace
-
 bool AppendStaticObjectRecords(const std::string& text, const StaticObjectFileLoader& loadFile,
                                LevelStreamDescription& description, std::string& error) {
   namespace Ids = StaticObjectTypeField;

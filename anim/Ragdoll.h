@@ -1,0 +1,128 @@
+#pragma once
+// The ragdoll pose task: a dying character's body simulated by the physics kit. On
+// its first evaluation it builds, in the level's physics world, a fixed sphere at the
+// character's root and capsule bodies at its pelvis, spine, neck, hips, knees,
+// shoulders and elbows from the level's ragdoll definitions
+// (anim/RagdollControlInfo.h), joined by ragdoll joints; they start at the
+// character's current pose, moving as that pose moved (the runtime's pose is the
+// skeleton's still bound one: at rest), and are pushed away from the blast or hit
+// point. Each evaluation then writes the simulated pose into the skeleton's joint
+// matrices: a joint with a body follows its body, every other joint keeps its
+// still-pose place relative to its parent. The joint matrices are relative to the
+// ragdoll's root (the root sphere, kept at the pelvis), whose world position and
+// heading the evaluation reports: the owner places the character there.
+//
+// It sends a body-fall opcode (type 0xCA0A) when the pelvis hits the ground or first
+// comes to rest, rejoins bodies whose joints came apart while they move slowly, and
+// stops being busy once the body has settled (more than 55 frames simulated and its
+// kinetic energy below 1, or more than 110 frames), or at once when a body started
+// inside the world's geometry. A pelvis below z -300 is held there, at rest.
+// Main thread only.
+
+#include <cstdint>
+#include <memory>
+
+#include "core/CMatrix.h"
+#include "core/CVector3.h"
+#include "platform/physics/Physics.h"
+
+namespace ORVO::Anim::Pose {
+
+class Choreographer;
+
+class Ragdoll {
+ public:
+  static constexpr int kNumJoints = 19;
+  static constexpr int kNumBodies = 11;       // capsules; the root sphere besides
+  static constexpr int kNumConstraints = 10;
+  static constexpr float kSphereRadius = 0.01f;
+  static constexpr float kSphereMass = 0.0f;
+  static constexpr float kSphereFriction = 1.0f;
+  static constexpr float kRigidBodyAngularDamping = 0.05f;
+  static constexpr float kPelvisFloor = -300.0f;
+  static constexpr uint16_t kBodyFallOpcode = 0xCA0A;
+
+  // The source point, then the all-bodies flag, blast force, struck joint id (the
+  // CRC-32 of its name) and hit impulse. Nothing reaches the physics world before
+  // the first evaluation.
+  static std::unique_ptr<Ragdoll> Create(const CVector3& source, bool allBodies, float blastForce,
+                                         uint32_t hitJointId, float hitImpulse);
+  Ragdoll(const Ragdoll&) = delete;
+  Ragdoll& operator=(const Ragdoll&) = delete;
+  // Takes every body and joint out of the physics world.
+  ~Ragdoll();
+
+  // One frame of `seconds` (the physics world is stepped by the game): set-up on the
+  // first, then the simulated pose into the choreographer's skeleton; the root's
+  // world position and heading come back. Nothing without a skeleton and client.
+  void EvalPose(float seconds, Choreographer& choreographer, CVector3& rootPosition, float& rootHeading);
+  bool Busy() const;
+  bool IsNull() const { return false; }
+  // Puts the skeleton back in the still pose the ragdoll started from.
+  void RestorePose(Choreographer& choreographer) const;
+
+  bool IsInitialized() const { return m_initialized; }
+  bool IsPenetrating() const { return m_penetrating; }
+  uint32_t GetFrameCount() const { return m_frameCount; }
+  float GetKineticEnergy() const { return m_kineticEnergy; }
+  // The body at a skeleton joint, 0 for none.
+  kestrel::physics::ObjectId GetBody(int joint) const;
+  int GetNumBodies() const;
+  int GetNumConstraints() const { return m_numConstraints; }
+
+  // The body-fall rule, one call a frame with the pelvis velocity and the frames
+  // simulated before this one: an impact (from the second frame on, a velocity change
+  // above 2 units a second) reports unless one was recorded within the last 2 frames;
+  // the first frame slower than 0.15 reports when nothing has. True with the
+  // opcode's value (0 below 0.5, 1 below 2, else 2) when it reports.
+  struct BodyFall {
+    CVector3 previousVelocity{0.0f, 0.0f, 0.0f};
+    bool reported = false;
+    int32_t lastImpactFrame = -1;
+    bool Step(const CVector3& velocity, uint32_t frameCount, uint32_t& value);
+  };
+
+ private:
+  Ragdoll() = default;
+  struct JointBody {
+    int joint = -1;
+    kestrel::physics::ObjectId body = 0;
+    CMatrix offset{true};  // joint world matrix = offset x body transform
+  };
+
+  void Initialize(float seconds, Choreographer& choreographer);
+  void ApplyInitialImpulses(const Choreographer& choreographer);
+  void Rescue();
+  CMatrix WorldTransform(const Choreographer& choreographer, int joint) const;
+  const JointBody* Find(int joint) const;
+
+  bool m_initialized = false;
+  bool m_penetrating = false;
+  kestrel::physics::WorldId m_world = 0;  // the world the bodies were added to
+  CVector3 m_source{0.0f, 0.0f, 0.0f};
+  bool m_allBodies = false;
+  float m_blastForce = 0.0f;
+  uint32_t m_hitJointId = 0;
+  float m_hitImpulse = 0.0f;
+
+  int m_jointIndex[kNumJoints] = {};
+  JointBody m_bodies[kNumBodies + 1];  // the root sphere first, by joint order after
+  int m_numBodies = 0;
+  int m_chestBody = -1;
+  struct Joint {
+    kestrel::physics::ConstraintId id = 0;
+    int bodyA = -1, bodyB = -1;  // in m_bodies
+    kestrel::physics::Vec3 pivotInA, pivotInB;
+  };
+  Joint m_constraints[kNumConstraints];
+  int m_numConstraints = 0;
+  int m_numJointsSaved = 0;
+  std::unique_ptr<CMatrix[]> m_stillPose;  // the skeleton's matrices at set-up
+
+  float m_kineticEnergy = 0.0f;
+  uint32_t m_frameCount = 0;
+  BodyFall m_fall;
+  int m_pelvisJoint = -1;
+};
+
+}  // namespace ORVO::Anim::Pose
