@@ -18,6 +18,7 @@
 #include "game/Services.h"
 #include "objects/CBullet.h"
 #include "player/IAvatarContext.h"
+#include "player/LookAtController.h"
 #include "player/Player.h"
 #include "player/PlayerWeaponObject.h"
 #include "objects/CStaticObject.h"
@@ -59,6 +60,7 @@ constexpr const char* kRightHand = "rt_hand";
 constexpr const char* kLeftHand = "lt_hand";
 constexpr const char* kThrowable = "JO_object_L";
 constexpr const char* kHelmetJoint = "JO_helmet";
+constexpr const char* kChestJoint = "JO_thoracic";
 constexpr const char* kLeftEyelidJoint = "JO_eyeLid_L";
 constexpr const char* kRightEyelidJoint = "JO_eyeLid_R";
 constexpr const char* kPropJoint = "JO_prop";
@@ -124,6 +126,13 @@ CSoldierObject::CSoldierObject() {
 }
 
 CSoldierObject::~CSoldierObject() {
+  if (m_lookAtTarget != nullptr) {
+    if (CinematicTools::LookAtController* controller = CinematicTools::LookAtController::m_pLookAtController) {
+      controller->Remove(*m_lookAtTarget);
+    }
+    delete m_lookAtTarget;
+    m_lookAtTarget = nullptr;
+  }
   DisableRagDoll();
   if (m_agent.GetIsDying() && !g_GameSettings.IsMultiplayer() && m_agent.GetTeam() == kAllied) {
     // Allied soldiers lost in the level.
@@ -158,9 +167,11 @@ void CSoldierObject::Destroy() {
 void CSoldierObject::Init() {
   CAnimObject::Init();
   for (Attachment& slot : m_attachments) slot = Attachment{};
+  m_targetView.SetAimJoints(GetPoseSkeleton().FindJoint(kHelmetJoint), GetPoseSkeleton().FindJoint(kChestJoint));
   InitializeAiming();
   InitializeHeadTracking();
   for (CWeapon*& weapon : m_weapons) weapon = nullptr;
+  m_targetView.SetOwner(*this);
   InitCollision(true);
   m_emitterActive = false;
   m_hitBurstTimer = 0.0f;
@@ -206,6 +217,10 @@ void CSoldierObject::PlaceBodyNode() {
 }
 
 void CSoldierObject::InitAI(uint32_t archetypeId, uint32_t squadId) { m_agent.Init(this, archetypeId, squadId); }
+
+void CSoldierObject::InitLookAtTarget() {
+  if (m_lookAtTarget == nullptr) m_lookAtTarget = new CinematicTools::LookAtNPCTarget(*this);
+}
 
 uint32_t CSoldierObject::ProxyCollisionId(int32_t team) {
   return team == kAllied ? kAlliedProxyId : (team == kAxis ? kAxisProxyId : kNoTeamProxyId);
@@ -351,6 +366,14 @@ bool CSoldierObject::GetLookMatrix(CMatrix& out) const {
   eyes.SetPos(left->GetPos() + (right->GetPos() - left->GetPos()) * 0.5f);
   out.Multiply(eyes, GetTMLocalToWorld());
   return true;
+}
+
+void CSoldierObject::GetLookAtPosition(CVector3& out) {
+  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  const Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
+  const TargetableObject* view = player != nullptr ? player->GetTargetableObject() : nullptr;
+  if (view != nullptr) m_lookAtPosition = view->GetVisualAimLocation(nullptr);
+  out = m_lookAtPosition;
 }
 
 void CSoldierObject::ReadyActionHeadTracking(bool ready) {
@@ -582,8 +605,9 @@ void CSoldierObject::HandleBulletCollision(CBullet& bullet, const CCollision& co
   CVector3 hitPosition, hitNormal;
   if (!CheckHitLocation(bullet, event, hitPosition, hitNormal)) {
     bullet.Penetrate(collision);
-    // A near miss: the shooter becomes a threat to weigh.
-    if (shooter != nullptr) m_agent.Targeting().EvaluatePotentialInterrupt(shooter, TargetingSystem::kNearMiss);
+    // A near miss: the shooter, as the AI sees him, becomes a threat to weigh.
+    const TargetableObject* view = shooter != nullptr ? shooter->GetTargetableObject() : nullptr;
+    if (view != nullptr) m_agent.Targeting().EvaluatePotentialInterrupt(view, TargetingSystem::kNearMiss);
     return;
   }
   if (const CThrownBullet* thrown = bullet.AsThrown()) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ai/SoldierAI.h"
+#include "ai/TargetableSoldierObject.h"
 #include "audio/GameSoundEvents.h"
 #include "core/BigEndian.h"
 #include "core/CMatrix.h"
@@ -29,6 +30,9 @@ class CStaticObject;
 class CWeapon;
 class DamageEvent;
 class SoldierLODController;
+namespace CinematicTools {
+class LookAtNPCTarget;
+}
 namespace Physics::Character {
 class Proxy;
 }
@@ -134,6 +138,13 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   // when the body has a single level or there is no manager.
   SoldierLODController* GetLODController() const { return m_pLODController; }
   void InitAI(uint32_t archetypeId, uint32_t squadId);
+  // Makes the soldier a target the player's cinematic view can be turned to.
+  void InitLookAtTarget();
+  // Null unless InitLookAtTarget made one; the soldier owns it.
+  CinematicTools::LookAtNPCTarget* GetLookAtTarget() const { return m_lookAtTarget; }
+  // Raised once the player's view has been turned to the soldier; kept by checkpoints.
+  void SetLookAtTargetUsed() { m_lookAtTargetUsed = true; }
+  bool IsLookAtTargetUsed() const { return m_lookAtTargetUsed; }
   void InitCollision(bool byTeam);
   // Puts the soldier on the team: the agent's side, the proxy's collision id and the
   // hit shapes' group follow it.
@@ -169,6 +180,12 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   float PenetrationFadeValue() const { return m_penetrationFadeValue; }
   bool IsHeadTracking() const { return m_headTracking; }
   void SetHeadTracking(bool on) { m_headTracking = on; }
+  // What the AI sees and aims at in this soldier.
+  TargetableObject* GetTargetableObject() override { return &m_targetView; }
+  const TargetableObject* GetTargetableObject() const override { return &m_targetView; }
+  // Where the soldier looks: the primary avatar's player as the AI sees it; kept as
+  // the look-at position. Without a player the last position is given.
+  void GetLookAtPosition(CVector3& out);
   bool IsAimEnabled() const { return m_aimEnabled; }
   void SetAimEnabled(bool on) { m_aimEnabled = on; }
   void ReadyActionHeadTracking(bool ready);
@@ -343,6 +360,7 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   bool IsOneOfMyWeapons(const SceneNode* object) const;
 
   CSkinnedRenderNode* m_pBodyNode = nullptr;
+  TargetableSoldierObject m_targetView;
   SoldierLODController* m_pLODController = nullptr;  // owned
   Attachment m_attachments[kNumAttachments];
   uint32_t m_definitionId = 0;
@@ -381,6 +399,7 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   bool m_hideParachutePack = true;
   CVector3 m_parachuteVelocity{0.0f, 0.0f, 0.0f};
   bool m_hasHeadModel = false;
+  CinematicTools::LookAtNPCTarget* m_lookAtTarget = nullptr;  // owned
   bool m_lookAtTargetUsed = false;
   bool m_parachuteReleased = false;
   float m_parachuteReleaseTimer = 0.0f;

@@ -14,6 +14,7 @@
 #include "core/ClassAllocation.h"
 #include "player/IAvatarContext.h"
 #include "player/RallyModeManager.h"
+#include "player/TargetablePlayerObject.h"
 #include "render/SceneNode.h"
 
 class CCamera;
@@ -24,7 +25,7 @@ class Player : public SceneNode, public IAvatarContext {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
-  Player() = default;
+  Player() { m_targetable.SetOwner(*this); }
   // The scene destroys its avatars at level end.
   void Destroy() override { delete this; }
   Player* AsPlayer() override { return this; }
@@ -50,6 +51,12 @@ class Player : public SceneNode, public IAvatarContext {
   // Hangs the camera under the avatar at the standing eye height (queued while the
   // scene is locked).
   void AttachCamera(CCamera& camera);
+  // The eye of the view: the camera's position, else the standing eye height above
+  // the avatar.
+  CVector3 GetEyePosition() const;
+  // What the AI sees and aims at.
+  TargetableObject* GetTargetableObject() override { return &m_targetable; }
+  const TargetableObject* GetTargetableObject() const override { return &m_targetable; }
   // A restart: mode 1, at a spawn or save point.
   void Reset(int mode, uint32_t savePoint);
   // How visible the node is to this player (0.0: not visible, 1.0: in view) and its
@@ -91,6 +98,7 @@ class Player : public SceneNode, public IAvatarContext {
   int m_shellShockType = -1;  // -1: no shell shock received
   float m_shellShockIntensity = 0.0f;
   bool m_staticCameraInUse = false;
+  TargetablePlayerObject m_targetable;
 };
 
 class PlayerSP : public Player {

@@ -36,6 +36,7 @@
 #include "objects/LODManager.h"
 #include "objects/SoldierObjectFactory.h"
 #include "platform/arena/ConsoleAddress.h"
+#include "player/LookAtController.h"
 #include "player/Player.h"
 #include "render/CCollision.h"
 #include "script/SpawnNpc.h"
@@ -259,26 +260,114 @@ TEST_F(Soldiers, AWallBeforeTheBodyOrNoHitShapesLetTheBulletPass) {
   EXPECT_FLOAT_EQ(bare.GetAgent().GetHealthController().GetHealth(), 100.0f);
 }
 
-TEST_F(Soldiers, ANearMissPutsItsShooterToTheTargetingSystem) {
+TEST_F(Soldiers, ANearMissPutsItsShootersTargetViewToTheTargetingSystem) {
   CSoldierObject soldier;
   Prepare(soldier, CSoldierObject::kAxis);
-  CSoldierObject shooter;
+  CSoldierObject soldierShooter;
+  Player playerShooter;
+  SceneNode plainShooter;  // nothing the AI can aim at
   const TargetingSystem& targeting = soldier.GetAgent().Targeting();
   // Past the body's side: the bullet goes on.
   TestBullet unowned;
   Shoot(soldier, unowned, CVector3(2, 3, 1.3f), CVector3(2, 2, 1.3f), 10.0f);
   EXPECT_EQ(unowned.penetrations, 1);
   EXPECT_EQ(targeting.GetPotentialInterruptCount(), 0);
-  TestBullet bullet;
-  bullet.SetFiredBy(&shooter);
-  Shoot(soldier, bullet, CVector3(2, 3, 1.3f), CVector3(2, 2, 1.3f), 10.0f);
-  EXPECT_EQ(bullet.penetrations, 1);
-  EXPECT_EQ(targeting.GetPotentialInterruptCount(), 1);
-  EXPECT_EQ(targeting.GetLastInterruptTarget(), &shooter);
-  EXPECT_EQ(targeting.GetLastInterruptThreat(), TargetingSystem::kNearMiss);
+  struct Case {
+    SceneNode* shooter;
+    int32_t interrupts;
+  };
+  for (const Case& c : {Case{&soldierShooter, 1}, Case{&playerShooter, 2}, Case{&plainShooter, 2}}) {
+    TestBullet bullet;
+    bullet.SetFiredBy(c.shooter);
+    Shoot(soldier, bullet, CVector3(2, 3, 1.3f), CVector3(2, 2, 1.3f), 10.0f);
+    EXPECT_EQ(bullet.penetrations, 1);
+    EXPECT_EQ(targeting.GetPotentialInterruptCount(), c.interrupts);
+    if (c.shooter == &plainShooter) continue;
+    ASSERT_NE(c.shooter->GetTargetableObject(), nullptr);
+    EXPECT_EQ(targeting.GetLastInterruptTarget(), c.shooter->GetTargetableObject());
+    EXPECT_EQ(targeting.GetLastInterruptThreat(), TargetingSystem::kNearMiss);
+  }
   // A hit is no near miss.
+  TestBullet bullet;
+  bullet.SetFiredBy(&soldierShooter);
   Shoot(soldier, bullet, CVector3(0, 3, 1.3f), CVector3(0, 2, 1.3f), 10.0f);
-  EXPECT_EQ(targeting.GetPotentialInterruptCount(), 1);
+  EXPECT_EQ(targeting.GetPotentialInterruptCount(), 2);
+}
+
+TEST_F(Soldiers, TargetViewsSeeTheHelmetTheChestAndThePlayersEye) {
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);
+  soldier.SetPosition(CVector3(10.0f, 0.0f, 0.0f));
+  soldier.SetOrientation(0.0f);
+  const TargetableObject* view = soldier.GetTargetableObject();
+  ASSERT_NE(view, nullptr);
+  const CVector3 helmet = view->GetVisualAimLocation(nullptr);
+  const CVector3 chest = view->GetCinematicAimLocation(nullptr);
+  EXPECT_NEAR(helmet.x, 10.0f, 1e-5f);
+  EXPECT_NEAR(helmet.z, 1.85f, 1e-5f);
+  EXPECT_NEAR(chest.x, 10.0f, 1e-5f);
+  EXPECT_NEAR(chest.z, 1.3f, 1e-5f);
+  EXPECT_EQ(view->GetTargetTeam(), TargetableObject::kAxis);
+
+  // The soldier looks at the first avatar's eye. The player lives as long as the
+  // program, as the scene keeps its avatar slots over a reset.
+  static Player player;
+  player.SetPosition(CVector3(0.0f, 5.0f, 0.0f));
+  CScene::g_scene.Reset();
+  ASSERT_TRUE(CScene::g_scene.AddAvatar(&player));
+  CVector3 look(9.0f, 9.0f, 9.0f);
+  soldier.GetLookAtPosition(look);
+  EXPECT_FLOAT_EQ(look.x, 0.0f);
+  EXPECT_FLOAT_EQ(look.y, 5.0f);
+  EXPECT_FLOAT_EQ(look.z, Player::kStandingEyeHeight);
+  EXPECT_EQ(player.GetTargetableObject()->GetTargetTeam(), TargetableObject::kAllied);
+  CScene::g_scene.Reset();
+}
+
+// A look-at target of nothing in particular, to share the controller's list.
+class StandInLookAtTarget : public CinematicTools::ILookAtTarget {
+ public:
+  BSObject* GetBSObject() const override { return nullptr; }
+  void GetPosition(CVector3&) const override {}
+  void GetLocalToWorldMatrix(CMatrix&) const override {}
+  bool GetAttachPointMatrix(uint32_t, CMatrix&) const override { return false; }
+  bool IsValid() const override { return true; }
+  void SetLookAtTargetUsed() override {}
+};
+
+TEST_F(Soldiers, ALookAtTargetShowsTheChestAndLeavesTheControllerWithItsSoldier) {
+  CinematicTools::LookAtController::InitClass();
+  CinematicTools::LookAtController& controller = *CinematicTools::LookAtController::m_pLookAtController;
+  StandInLookAtTarget before, after;
+  ASSERT_TRUE(controller.Add(before));
+  {
+    CSoldierObject soldier;
+    Prepare(soldier, CSoldierObject::kAxis);
+    soldier.SetPosition(CVector3(3.0f, 4.0f, 0.0f));
+    EXPECT_EQ(soldier.GetLookAtTarget(), nullptr);
+    soldier.InitLookAtTarget();
+    CinematicTools::LookAtNPCTarget* target = soldier.GetLookAtTarget();
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(target->IsValid());
+    CVector3 position;
+    target->GetPosition(position);
+    EXPECT_NEAR(position.x, 3.0f, 1e-5f);
+    EXPECT_NEAR(position.y, 4.0f, 1e-5f);
+    EXPECT_NEAR(position.z, 1.3f, 1e-5f);  // the chest joint
+    EXPECT_FALSE(soldier.IsLookAtTargetUsed());
+    target->SetLookAtTargetUsed();
+    EXPECT_TRUE(soldier.IsLookAtTargetUsed());
+    ASSERT_TRUE(controller.Add(*target));
+    EXPECT_FALSE(controller.Add(*target));  // held once
+    ASSERT_TRUE(controller.Add(after));
+    EXPECT_EQ(controller.GetNumTargets(), 3);
+  }
+  // The soldier took his target out of the list; the others keep their order.
+  EXPECT_EQ(controller.GetNumTargets(), 2);
+  EXPECT_EQ(controller.GetTarget(0), &before);
+  EXPECT_EQ(controller.GetTarget(1), &after);
+  CinematicTools::LookAtController::Restart();
+  EXPECT_EQ(controller.GetNumTargets(), 0);
 }
 
 TEST_F(Soldiers, AGrenadeWarnsTheSoldierItStrikesUnlessItsDangerSpotDoes) {
@@ -710,10 +799,12 @@ TEST_F(Soldiers, PlacedSoldiersAreMadeWhileThePoolHasRoomAndTakeTheirTriggersTea
     triggers[i].GetProperty().SetInt(NpcProperty::kTeam, CSoldierObject::kAllied);
     SoldierObjectFactory::Definitions()[100 + i] = &triggers[i];
   }
+  triggers[0].GetProperty().SetInt(NpcProperty::kLookAtTarget, 1);
   SceneNode* first = CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, 100);
   ASSERT_NE(first, nullptr);
   CSoldierObject* soldier = first->AsSoldierObject();
   ASSERT_NE(soldier, nullptr);
+  EXPECT_NE(soldier->GetLookAtTarget(), nullptr);
   EXPECT_EQ(soldier->GetTeam(), CSoldierObject::kAllied);
   EXPECT_EQ(soldier->GetProxy()->GetCollisionGroup(), 6u);
   EXPECT_FLOAT_EQ(soldier->GetPosition().y, 6.0f);
