@@ -10,6 +10,7 @@
 #include "core/BigEndian.h"
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
+#include "anim/CharacterState.h"
 #include "anim/Skeleton.h"
 
 class LuaScript;
@@ -116,6 +117,10 @@ class Choreographer {
   // skeleton's scale. The identity without a skeleton or such a joint.
   void GetAnchorBoneTransform(CMatrix& transform) const;
 
+  // The character's state beside its tasks (the mounted-gun blend).
+  CharacterState& GetCharacterState() { return m_characterState; }
+  const CharacterState& GetCharacterState() const { return m_characterState; }
+
   // Pose modifiers bend no joints (the pose is the bound one): nothing to set up.
   void InitializeAiming() {}
   void InitializeHeadTracking() {}
@@ -131,6 +136,7 @@ class Choreographer {
   bool m_ragdoll = false;
   bool m_aiming = false;
   CVector3 m_aimPosition{0.0f, 0.0f, 0.0f};
+  CharacterState m_characterState{this};
 
   void SetEnabled(const ORVO::Character::Skeleton::Partition& partition, bool enabled);
 };

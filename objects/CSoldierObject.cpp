@@ -664,7 +664,8 @@ void CSoldierObject::HandleBulletCollision(CBullet& bullet, const CCollision& co
     }
     return;
   }
-  if (GetTeam() != kAxis || wasDead) return;
+  // A player on a mounted gun counts no statistics and draws no blood.
+  if (shooterPlayer->IsEnabled(IAvatarContext::kMountedGunFlag) || GetTeam() != kAxis || wasDead) return;
   if (!multiplayer) {
     const int player = shooterPlayer->GetPlayerIndex();
     g_GameSettings.NotifyStatAndRally(player, kStatHits, GetLocationEffect(location).statSubCategory,

@@ -51,6 +51,20 @@ class Player : public SceneNode, public IAvatarContext {
   // Hangs the camera under the avatar at the standing eye height (queued while the
   // scene is locked).
   void AttachCamera(CCamera& camera);
+  // The flag word (IAvatarContext's flags, such as kMountedGunFlag): Enable sets the
+  // bits of the mask, Disable clears them, IsEnabled is true when any is set.
+  void Enable(uint32_t mask) { m_flags |= mask; }
+  void Disable(uint32_t mask) { m_flags &= ~mask; }
+  bool IsEnabled(uint32_t mask) const override { return (m_flags & mask) != 0; }
+  // The mounted gun's controller values while the player mans one: X the pitch share
+  // (pitch over 40 degrees), Z the yaw share (yaw over 60 degrees); 0 otherwise. The
+  // player's turn and look write them.
+  void SetMMGControllerValues(float x, float z) {
+    m_mmgControllerX = x;
+    m_mmgControllerZ = z;
+  }
+  float GetMMGControllerX() const { return m_mmgControllerX; }
+  float GetMMGControllerZ() const { return m_mmgControllerZ; }
   // The eye of the view: the camera's position, else the standing eye height above
   // the avatar.
   CVector3 GetEyePosition() const;
@@ -99,6 +113,9 @@ class Player : public SceneNode, public IAvatarContext {
   float m_shellShockIntensity = 0.0f;
   bool m_staticCameraInUse = false;
   TargetablePlayerObject m_targetable;
+  uint32_t m_flags = 0;
+  float m_mmgControllerX = 0.0f;
+  float m_mmgControllerZ = 0.0f;
 };
 
 class PlayerSP : public Player {

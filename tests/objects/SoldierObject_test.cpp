@@ -864,12 +864,19 @@ TEST_F(Soldiers, ThePlayersHeadShotsAndKillsReachTheEncounterDirector) {
     float damage;
     float playerY;  // the soldier stands at the origin
     int niceShots, kills;
+    bool mounted;  // the player mans a mounted gun: the hit hurts but counts nothing
   };
-  for (const Case& c : {Case{1.7f, 10.0f, 3.0f, 1, 0}, Case{1.3f, 200.0f, 3.0f, 0, 1},
-                        Case{1.7f, 200.0f, 3.0f, 1, 0}, Case{1.3f, 200.0f, 40.0f, 1, 0},
-                        Case{1.7f, 200.0f, 40.0f, 2, 0}}) {
+  for (const Case& c : {Case{1.7f, 10.0f, 3.0f, 1, 0, false}, Case{1.3f, 200.0f, 3.0f, 0, 1, false},
+                        Case{1.7f, 200.0f, 3.0f, 1, 0, false}, Case{1.3f, 200.0f, 40.0f, 1, 0, false},
+                        Case{1.7f, 200.0f, 40.0f, 2, 0, false}, Case{1.7f, 10.0f, 3.0f, 0, 0, true},
+                        Case{1.3f, 200.0f, 3.0f, 0, 0, true}}) {
     AI::EncounterManager::Reset();
     player.SetPosition(CVector3(0.0f, c.playerY, 0.0f));
+    if (c.mounted) {
+      player.Enable(IAvatarContext::kMountedGunFlag);
+    } else {
+      player.Disable(IAvatarContext::kMountedGunFlag);
+    }
     CSoldierObject soldier;
     Prepare(soldier, CSoldierObject::kAxis);
     TestBullet bullet;
@@ -877,6 +884,7 @@ TEST_F(Soldiers, ThePlayersHeadShotsAndKillsReachTheEncounterDirector) {
     Shoot(soldier, bullet, CVector3(0, 3, c.z), CVector3(0, 2, c.z), c.damage);
     EXPECT_EQ(AI::EncounterManager::GetNumSoldiersDamaged(), 1) << c.z << " " << c.damage;
     EXPECT_EQ(AI::EncounterManager::GetLastDamagedTeam(), CSoldierObject::kAxis);
+    EXPECT_LT(soldier.GetAgent().GetHealthController().GetHealth(), 100.0f);
     EXPECT_EQ(AI::EncounterManager::GetNumNiceShots(), c.niceShots) << c.z << " " << c.damage << " " << c.playerY;
     EXPECT_EQ(AI::EncounterManager::GetNumEnemiesKilled(), c.kills) << c.z << " " << c.damage << " " << c.playerY;
   }
