@@ -1,15 +1,16 @@
 #pragma once
 // The agent of a computer-controlled soldier, as far as the soldier object relies on
 // it: its team, its health and life state, whether it is under fire or dying, its
-// current request (two words and an interrupt byte), its targeting system, its
-// accuracy modifier and its AI level of detail. Decisions, squads, rigs and actions
-// are not part of it: an agent keeps the request it is given and Update has nothing
-// to advance. Main thread only.
+// current request (two words and an interrupt byte), its targeting system, its rig
+// controller, its accuracy modifier and its AI level of detail. Decisions, squads and
+// actions are not part of it: an agent keeps the request it is given and Update has
+// nothing to advance. Main thread only.
 
 #include <cstdint>
 
 #include "ai/CArchetypeManager.h"
 #include "ai/DamageEvent.h"
+#include "ai/RigController.h"
 #include "ai/TargetingSystem.h"
 #include "game/IEvent.h"
 
@@ -95,6 +96,8 @@ class SoldierAI {
   }
   int32_t GetInterruptCount() const { return m_interrupts; }
   uint32_t GetInterruptWord() const { return m_interruptWord; }
+  AI::RuntimeRig::RigController& GetRigController() { return m_rigController; }
+  const AI::RuntimeRig::RigController& GetRigController() const { return m_rigController; }
   TargetingSystem& Targeting() { return m_targeting; }
   const TargetingSystem& Targeting() const { return m_targeting; }
   void RemoveFromEncounter() { m_inEncounter = false; }
@@ -129,6 +132,7 @@ class SoldierAI {
   int32_t m_team = 0;
   AI::Life::Health m_health;
   TargetingSystem m_targeting;
+  AI::RuntimeRig::RigController m_rigController;
   bool m_underFire = false;
   bool m_dying = false;
   bool m_inEncounter = true;

@@ -5,7 +5,9 @@
 #include "ai/DamageEvent.h"
 #include "ai/DialogueManager.h"
 #include "ai/EncounterManager.h"
+#include "ai/PathfinderManager.h"
 #include "audio/GameSoundEvents.h"
+#include "core/CQuaternion.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
 #include "core/MathRandom.h"
@@ -88,6 +90,10 @@ constexpr float kNiceShotDistanceSquared = 900.0f;
 constexpr uint32_t kStillFacingRequest = 0x27F5109C;
 constexpr uint32_t kHiddenWeaponRequest1 = 0x18120B04;
 constexpr uint32_t kHiddenWeaponRequest2 = 0xB9D676B0;
+// Rig types: a melee rig (the CRC-32 of "Melee") and the rig a checkpoint stores a
+// soldier on.
+const uint32_t kMeleeRigType = ZQ::CRC32::CalcString("Melee");
+constexpr uint32_t kCheckpointRigType = 0x4CC9A9C1;
 
 uint32_t Crc(const char* name) { return ZQ::CRC32::CalcString(name); }
 
@@ -267,9 +273,18 @@ void CSoldierObject::SetCollisionId(uint32_t id) {
 
 void CSoldierObject::SetWorldRegistrationPolicy() {
   if (m_proxy == nullptr) return;
-  // Without rigs every soldier snaps to the terrain, except one hanging from his
-  // parachute, whose descent places him; the living collide with the player.
   const bool alive = m_agent.GetHealthController().GetHealth() > 0.0f;
+  if (const AI::RuntimeRig::IRigInstance* rig = m_agent.GetRigController().GetRig()) {
+    // A melee rig leaves the soldier on the terrain, any other holds him where it
+    // puts him; he collides with the player while alive on a rig that asks for it.
+    const bool snap = alive && (rig->GetFlags() & AI::RuntimeRig::IRigInstance::kSnapFlag) != 0;
+    m_proxy->SetState(rig->GetType() == kMeleeRigType ? Physics::Character::Proxy::sm_stateSnapToTerrain
+                                                      : Physics::Character::Proxy::sm_stateKeyFramed,
+                      snap ? Physics::Character::Proxy::kPlayerOnly : Physics::Character::Proxy::kNoCollision);
+    return;
+  }
+  // Without a rig every soldier snaps to the terrain, except one hanging from his
+  // parachute, whose descent places him; the living collide with the player.
   m_proxy->SetState(m_parachuting ? Physics::Character::Proxy::sm_stateKeyFramed
                                   : Physics::Character::Proxy::sm_stateSnapToTerrain,
                     alive ? Physics::Character::Proxy::kPlayerOnly : Physics::Character::Proxy::kNoCollision);
@@ -976,9 +991,7 @@ void CSoldierObject::DropDumpObject() {
     m_deathMatrix = GetTMLocalToWorld();
     position = m_deathMatrix.GetPos();
   }
-  // The navigation network is not part of this program: the ground point is the death
-  // position snapped to the environment.
-  Physics::SnapPositionToEnvironment(position, 2.0f, 19);
+  GroundPoint(position);
   position.z += 0.1f;
   m_deathMatrix.SetPos(position);
   bool dropped = false;
@@ -1079,6 +1092,28 @@ void CSoldierObject::SaveState() {
 
 void CSoldierObject::RestoreState(const Command&) { SerializeState(true); }
 
+void CSoldierObject::GroundPoint(CVector3& position) {
+  AI::Pathfinding::PathfinderManager::Instance()->GetClosestPointAndPathNode(position);
+  Physics::SnapPositionToEnvironment(position, 2.0f, 19);
+}
+
+void CSoldierObject::CheckpointPlacement(CVector3& position, float& orientation) const {
+  const AI::RuntimeRig::IRigInstance* rig = m_agent.GetRigController().GetRig();
+  if (m_parachute.Get() == nullptr && rig != nullptr && rig->GetType() == kCheckpointRigType) {
+    // Just in front of the rig, facing as it does.
+    CQuaternion rotation;
+    rig->GetRotation(rotation);
+    CMatrix matrix(true);
+    rotation.GetMatrix(matrix);
+    rig->GetPosition(position);
+    position += matrix.GetFront() * 0.1f;
+    orientation = rig->GetOrientation();
+    return;
+  }
+  // Standing on the ground under him.
+  GroundPoint(position);
+}
+
 void CSoldierObject::SerializeState(bool restoring) {
   CGameSettings& settings = g_GameSettings;
   settings.SerializeValue(m_hitBurstTimer);
@@ -1099,10 +1134,9 @@ void CSoldierObject::SerializeState(bool restoring) {
   // The saved collision id is the field's only: the proxy keeps the one it has.
   if (restoring) CAnimObject::SetCollisionId(collisionId);
 
-  // Position and heading: a soldier is stored standing on the ground under it.
   CVector3 position = SceneNode::GetPosition();
   float orientation = GetOrientation();
-  if (!restoring) Physics::SnapPositionToEnvironment(position, 2.0f, 19);
+  if (!restoring) CheckpointPlacement(position, orientation);
   settings.SerializeValue(position);
   settings.SerializeValue(orientation);
   if (restoring) {

@@ -334,6 +334,9 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   void SerializeSaveData() override;
   void SaveState() override;
   void RestoreState(const Command& command) override;
+  // Where a checkpoint stores the soldier: in front of a checkpoint rig he holds
+  // (without a parachute) with its heading, else standing on the ground under him.
+  void CheckpointPlacement(CVector3& position, float& orientation) const;
   // The soldier's index in the "Soldiers" pool: its checkpoint command's index.
   int32_t GetCheckpointIndex() const;
 
@@ -341,6 +344,8 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   // Reads or writes the checkpoint record after its command (the same order both
   // ways).
   void SerializeState(bool restoring);
+  // The point moved onto the navigation network, then snapped to the ground below.
+  static void GroundPoint(CVector3& position);
   void FollowJoints();
   // The body node follows the soldier (its distance fade reads the node's matrix).
   void PlaceBodyNode();

@@ -16,9 +16,12 @@
 #include "ai/EncounterManager.h"
 #include "ai/GlobalAI.h"
 #include "ai/HotSpotPoint.h"
+#include "ai/PathfinderManager.h"
+#include "ai/RigController.h"
 #include "ai/SoldierAI.h"
 #include "anim/CharacterCollisionData.h"
 #include "anim/SkeletonData.h"
+#include "core/CQuaternion.h"
 #include "core/CRC32.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
@@ -410,6 +413,80 @@ TEST_F(Soldiers, AGrenadeWarnsTheSoldierItStrikesUnlessItsDangerSpotDoes) {
   strike();
   EXPECT_EQ(AI::EncounterManager::GetNumSoldiersDamaged(), 2);
   EXPECT_FLOAT_EQ(soldier.GetAgent().GetHealthController().GetHealth(), 100.0f);
+}
+
+// A rig of the type, flags and placement.
+class TestRig : public AI::RuntimeRig::IRigInstance {
+ public:
+  TestRig(uint32_t type, uint32_t flags) : m_type(type), m_flags(flags) {}
+  uint32_t GetType() const override { return m_type; }
+  uint32_t GetFlags() const override { return m_flags; }
+  void GetPosition(CVector3& out) const override { out = CVector3(4.0f, 5.0f, 6.0f); }
+  // A quarter turn about the up axis: the front is +x.
+  void GetRotation(CQuaternion& out) const override { out = CQuaternion(0.0f, 0.0f, 0.70710678f, 0.70710678f); }
+  float GetOrientation() const override { return 1.5f; }
+
+ private:
+  uint32_t m_type, m_flags;
+};
+
+TEST_F(Soldiers, ARigDecidesHowTheSoldierMovesAndCollides) {
+  using Physics::Character::Proxy;
+  const uint32_t melee = Crc("Melee");
+  struct Case {
+    uint32_t type, flags;
+    float health;
+    bool rig;
+    Physics::Character::MotionState* state;
+    int collision;
+  };
+  for (const Case& c : {Case{0x1234, 0x80, 100.0f, true, Proxy::sm_stateKeyFramed, Proxy::kPlayerOnly},
+                        Case{0x1234, 0x00, 100.0f, true, Proxy::sm_stateKeyFramed, Proxy::kNoCollision},
+                        Case{melee, 0x80, 100.0f, true, Proxy::sm_stateSnapToTerrain, Proxy::kPlayerOnly},
+                        Case{melee, 0x80, 0.0f, true, Proxy::sm_stateSnapToTerrain, Proxy::kNoCollision},
+                        Case{0, 0, 100.0f, false, Proxy::sm_stateSnapToTerrain, Proxy::kPlayerOnly},
+                        Case{0, 0, 0.0f, false, Proxy::sm_stateSnapToTerrain, Proxy::kNoCollision}}) {
+    CSoldierObject soldier;
+    Prepare(soldier, CSoldierObject::kAxis);
+    if (c.health <= 0.0f) {
+      DamageEvent kill;
+      kill.InitializeAsGenericDamage(nullptr, &soldier, 500.0f);
+      soldier.HandleEventOrMessage(kill);
+    }
+    TestRig rig(c.type, c.flags);
+    if (c.rig) soldier.GetAgent().GetRigController().SetRig(&rig);
+    soldier.SetWorldRegistrationPolicy();
+    EXPECT_EQ(soldier.GetProxy()->GetMotionState(), c.state) << std::hex << c.type << " " << c.flags;
+    EXPECT_EQ(soldier.GetProxy()->GetCollisionState(), c.collision) << std::hex << c.type << " " << c.flags;
+  }
+}
+
+TEST_F(Soldiers, ACheckpointStoresTheSoldierOnItsRigOrOnTheGroundUnderHim) {
+  AddWall(CVector3(0.0f, 0.0f, -0.5f), CVector3(20.0f, 20.0f, 0.5f));  // a floor whose top is z 0
+  // No navigation network is loaded: the point stays where it is.
+  CVector3 point(1.0f, 2.0f, 3.0f);
+  EXPECT_EQ(AI::Pathfinding::PathfinderManager::Instance()->GetClosestPointAndPathNode(point), nullptr);
+  EXPECT_FLOAT_EQ(point.z, 3.0f);
+  struct Case {
+    uint32_t rigType;  // 0: no rig
+    float x, y, z, heading;
+  };
+  for (const Case& c : {Case{0, 1.0f, 2.0f, 0.0f, 0.25f}, Case{0x1234, 1.0f, 2.0f, 0.0f, 0.25f},
+                        Case{0x4CC9A9C1, 4.1f, 5.0f, 6.0f, 1.5f}}) {
+    CSoldierObject soldier;
+    Prepare(soldier, CSoldierObject::kAxis);
+    soldier.SetPosition(CVector3(1.0f, 2.0f, 1.0f));  // a unit above the floor
+    soldier.SetOrientation(0.25f);
+    TestRig rig(c.rigType, 0);
+    if (c.rigType != 0) soldier.GetAgent().GetRigController().SetRig(&rig);
+    CVector3 position = soldier.GetPosition();
+    float heading = soldier.GetOrientation();
+    soldier.CheckpointPlacement(position, heading);
+    EXPECT_NEAR(position.x, c.x, 1e-4f) << std::hex << c.rigType;
+    EXPECT_NEAR(position.y, c.y, 1e-4f) << std::hex << c.rigType;
+    EXPECT_NEAR(position.z, c.z, 1e-3f) << std::hex << c.rigType;
+    EXPECT_FLOAT_EQ(heading, c.heading) << std::hex << c.rigType;
+  }
 }
 
 TEST_F(Soldiers, DeathKeepsTheDeathMatrixAndTheDeathDropHappensOnce) {
