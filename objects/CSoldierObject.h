@@ -352,6 +352,10 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   void DeathDrop();
   // The archetype's fade time of a released parachute, seconds (0 without one).
   float ParachuteFadeTime() const;
+  // Moves the descent's next point p toward the squad's micro objective at the
+  // archetype's horizontal speed and turns the soldier toward it; nothing for a
+  // soldier in no squad.
+  void SteerParachute(float seconds, CVector3& p);
   // Reads or writes the parachute's part of the checkpoint record.
   void SerializeParachute(bool restoring);
   // The pickup type of the weapon's enemy-weapon record; 0 for none.
