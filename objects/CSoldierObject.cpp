@@ -500,6 +500,9 @@ bool CSoldierObject::HandleEventOrMessage(IEvent& event) {
     case kRemoveObjectiveBeadEvent:
       if (hud::Compass* compass = ActiveCompass()) compass->RemoveCompassBead(this);
       return true;
+    case kAttachSoldierEvent:
+      AttachToNodeAt(event.GetData());
+      return true;
     case kSetSoldierStateEvent: {
       const SetStateData* data = kestrel::ToHost<const SetStateData>(event.GetData());
       if (data == nullptr) return true;
@@ -520,6 +523,16 @@ bool CSoldierObject::HandleEventOrMessage(IEvent& event) {
     default:
       return false;
   }
+}
+
+void CSoldierObject::AttachToNodeAt(uint32_t address) {
+  SceneNode* node = CScene::g_scene.FindNodeAt(address);
+  if (node == nullptr) return;
+  // Never under himself or anything he carries.
+  for (const SceneNode* above = node; above != nullptr; above = above->GetParent()) {
+    if (above == this) return;
+  }
+  CScene::g_scene.Attach(*this, *node, InheritFromParent::All, KeepTransform::Local, CMatrix(true));
 }
 
 void CSoldierObject::TriggerScriptEvent(int event, void* data) {

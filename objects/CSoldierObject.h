@@ -208,6 +208,10 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   int GetNumBroadcastGroups() const override { return 0; }
   uint32_t GetBroadcastGroup(int) const override { return 0; }
   void TriggerScriptEvent(int event, void* data) override;
+  // The attach-soldier event: the soldier rides the scene node whose console address
+  // the event's data word is, at its origin. A word naming no node of the scene, the
+  // soldier himself or a node under him, is ignored.
+  void AttachToNodeAt(uint32_t address);
   void FadeOut(float time) override { m_fader.StartFadeOut(time, 0.5f); }
   void EnterLightVolume(unsigned short id) override;
   void ExitLightVolume(unsigned short id) override;

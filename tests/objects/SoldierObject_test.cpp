@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -775,6 +776,37 @@ class DataEvent : public SimpleEvent {
  private:
   uint32_t m_data;
 };
+
+TEST_F(Soldiers, TheAttachEventPutsTheSoldierOnTheSceneNodeItsWordNames) {
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);
+  soldier.SetPosition(CVector3(1.0f, 1.0f, 1.0f));
+  // Two nodes where event words can name them: a truck in the scene and one that is not.
+  void* memory[2] = {VOP_alloc("test truck", sizeof(SceneNode), 0), VOP_alloc("test node", sizeof(SceneNode), 0)};
+  ASSERT_NE(memory[0], nullptr);
+  ASSERT_NE(memory[1], nullptr);
+  SceneNode* truck = new (memory[0]) SceneNode;
+  SceneNode* outside = new (memory[1]) SceneNode;
+  truck->SetPosition(CVector3(5.0f, 6.0f, 0.0f));
+  CScene::g_scene.Add(*truck, nullptr);
+  struct Case {
+    const SceneNode* named;
+    const SceneNode* parent;
+  };
+  for (const Case& c : {Case{nullptr, nullptr}, Case{outside, nullptr}, Case{truck, truck}}) {
+    DataEvent attach(CSoldierObject::kAttachSoldierEvent, c.named);
+    EXPECT_TRUE(soldier.HandleEventOrMessage(attach));
+    EXPECT_EQ(soldier.GetParent() == truck, c.parent == truck);
+  }
+  EXPECT_FLOAT_EQ(soldier.GetPosition().x, 5.0f);  // at the truck's origin
+  EXPECT_FLOAT_EQ(soldier.GetPosition().y, 6.0f);
+  CScene::g_scene.Reset();
+  soldier.Detach();
+  truck->~SceneNode();
+  outside->~SceneNode();
+  VOP_free(memory[0]);
+  VOP_free(memory[1]);
+}
 
 TEST_F(Soldiers, SetStateEventsGiveTheAgentItsRequest) {
   CSoldierObject soldier;
