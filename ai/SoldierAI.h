@@ -1,13 +1,14 @@
 #pragma once
 // The agent of a computer-controlled soldier, as far as the soldier object relies on
 // it: its team, its health and life state, whether it is under fire or dying, its
-// current request (two words and an interrupt byte), its targeting system, its rig
+// current request (two words and an interrupt byte), its action list, its targeting system, its rig
 // controller, its squad membership, its accuracy modifier and its AI level of
-// detail. Decisions, squads and actions are not part of it: an agent keeps the
+// detail. Decisions and squads are not part of it: an agent keeps the
 // request it is given and Update has nothing to advance. Main thread only.
 
 #include <cstdint>
 
+#include "ai/AIActionList.h"
 #include "ai/CArchetypeManager.h"
 #include "ai/DamageEvent.h"
 #include "ai/RigController.h"
@@ -103,6 +104,7 @@ class SoldierAI {
   // the agent is in no squad.
   GpsMemberController* GetSquadMemberController() const { return m_squadMember; }
   void SetSquadMemberController(GpsMemberController* member) { m_squadMember = member; }
+  AIActionList& Actions() { return m_actions; }
   TargetingSystem& Targeting() { return m_targeting; }
   const TargetingSystem& Targeting() const { return m_targeting; }
   void RemoveFromEncounter() { m_inEncounter = false; }
@@ -137,6 +139,7 @@ class SoldierAI {
   int32_t m_team = 0;
   AI::Life::Health m_health;
   TargetingSystem m_targeting;
+  AIActionList m_actions;
   AI::RuntimeRig::RigController m_rigController;
   GpsMemberController* m_squadMember = nullptr;
   bool m_underFire = false;

@@ -32,6 +32,22 @@ void Choreographer::AddTask(uint32_t animationSet, uint32_t stateId, Observer* o
   ++task.started;
 }
 
+void Choreographer::AddNullTask(const ORVO::Character::Skeleton::Partition* partition, bool) {
+  if (partition == nullptr) {
+    m_wholeSkeletonNullTask = true;
+    return;
+  }
+  const int index = partition->GetIndex();
+  if (index < 0 || index >= kMaxPartitions || m_tasks[index].started > 0 || m_nullTasks[index]) return;
+  m_nullTasks[index] = true;
+  m_enabled[index] = true;
+}
+
+bool Choreographer::HasNullTask(int partitionIndex) const {
+  if (partitionIndex == -1) return m_wholeSkeletonNullTask;
+  return partitionIndex >= 0 && partitionIndex < kMaxPartitions && m_nullTasks[partitionIndex];
+}
+
 void Choreographer::SetEnabled(const ORVO::Character::Skeleton::Partition& partition, bool enabled) {
   const int index = partition.GetIndex();
   if (index >= 0 && index < kMaxPartitions) m_enabled[index] = enabled;

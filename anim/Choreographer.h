@@ -98,6 +98,12 @@ class Choreographer {
   static constexpr int kMaxPartitions = 4;
   void AddTask(uint32_t animationSet, uint32_t stateId, Observer* observer,
                const ORVO::Character::Skeleton::Partition& partition);
+  // Gives the partition (null: the whole skeleton) an enabled context holding the
+  // null task, which keeps its joints in the still pose; a partition that has a
+  // context (a task started or a null task added) keeps it.
+  void AddNullTask(const ORVO::Character::Skeleton::Partition* partition, bool restart);
+  // Whether the partition (-1: the whole skeleton) holds a null task.
+  bool HasNullTask(int partitionIndex) const;
   void Enable(const ORVO::Character::Skeleton::Partition& partition) { SetEnabled(partition, true); }
   void Disable(const ORVO::Character::Skeleton::Partition& partition) { SetEnabled(partition, false); }
   bool IsEnabled(int partitionIndex) const;
@@ -137,6 +143,8 @@ class Choreographer {
   bool m_aiming = false;
   CVector3 m_aimPosition{0.0f, 0.0f, 0.0f};
   CharacterState m_characterState{this};
+  bool m_nullTasks[kMaxPartitions] = {};
+  bool m_wholeSkeletonNullTask = false;
 
   void SetEnabled(const ORVO::Character::Skeleton::Partition& partition, bool enabled);
 };

@@ -21,6 +21,7 @@
 #include "objects/CBullet.h"
 #include "player/IAvatarContext.h"
 #include "player/LookAtController.h"
+#include "player/PlayerSquad.h"
 #include "player/Player.h"
 #include "player/PlayerWeaponObject.h"
 #include "objects/CStaticObject.h"
@@ -42,6 +43,7 @@
 #include "render/RenderNodeFactory.h"
 #include "render/CStaticMesh.h"
 #include "script/DumpObjects.h"
+#include "script/ProximityManagement.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/SmartObjectManager.h"
@@ -84,6 +86,7 @@ constexpr float kBulletCheckExtension = 5.0f;
 constexpr int kStatHits = 1;
 constexpr int kStatKills = 2;
 constexpr int kStatAlliesLost = 9;
+constexpr int kStatSquadMatesLost = 11;
 constexpr float kNiceShotDistanceSquared = 900.0f;
 // Agent request words under which the soldier's weapon stays hidden (beside the
 // hanging ones).
@@ -141,9 +144,13 @@ CSoldierObject::~CSoldierObject() {
   }
   DisableRagDoll();
   if (m_agent.GetIsDying() && !g_GameSettings.IsMultiplayer() && m_agent.GetTeam() == kAllied) {
-    // Allied soldiers lost in the level.
-    if (GameplayStatManager* stats = g_GameSettings.GetLevelStatsSP()) stats->Notify(kStatAlliesLost, 0, 1);
+    // Allied soldiers lost in the level, and those of them lost from the player's squad.
+    if (GameplayStatManager* stats = g_GameSettings.GetLevelStatsSP()) {
+      stats->Notify(kStatAlliesLost, 0, 1);
+      if (IsInPlayerSquad()) stats->Notify(kStatSquadMatesLost, 0, 1);
+    }
   }
+  m_agent.Actions().ClearActionList();
   RemoveAndDestroyWeapons();
   // A compass bead never outlives the soldier it follows.
   if (hud::Compass* compass = ActiveCompass()) compass->RemoveCompassBead(this);
@@ -183,6 +190,10 @@ void CSoldierObject::Init() {
   m_hitBurstTimer = 0.0f;
   m_hitBurstCount = 0;
   m_spareSavedFloat = 0.0f;
+  GetProximityTracker().Set(this, ProximityTracker::kNpc);
+  RegisterProximityTracker(&GetProximityTracker());
+  // The whole skeleton rests in its still pose until an animation starts.
+  GetChoreographer().AddNullTask(nullptr, false);
   m_deathMatrix = CMatrix(true);
   if (m_pBodyNode != nullptr) m_pBodyNode->Init(this, CSkinnedRenderNode::SHADOW_NONE);
 }
@@ -223,6 +234,8 @@ void CSoldierObject::PlaceBodyNode() {
 }
 
 void CSoldierObject::InitAI(uint32_t archetypeId, uint32_t squadId) { m_agent.Init(this, archetypeId, squadId); }
+
+bool CSoldierObject::IsInPlayerSquad() const { return PlayerSquad::Instance()->IsSoldierInSquad(*this); }
 
 void CSoldierObject::InitLookAtTarget() {
   if (m_lookAtTarget == nullptr) m_lookAtTarget = new CinematicTools::LookAtNPCTarget(*this);

@@ -174,6 +174,8 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   const IEventReceiver* GetEventReceiver() const override { return this; }
   bool CanHandleDamage() const override { return true; }
   int GetTeam() const override { return m_agent.GetTeam(); }
+  // Whether the soldier is a member of the squad the player leads.
+  bool IsInPlayerSquad() const;
   SoldierAI& GetAgent() { return m_agent; }
   const SoldierAI& GetAgent() const { return m_agent; }
   float FadeValue() const override { return m_fader.FadeValue(); }

@@ -43,6 +43,7 @@
 #include "player/LookAtController.h"
 #include "player/Player.h"
 #include "render/CCollision.h"
+#include "script/ProximityManagement.h"
 #include "script/SpawnNpc.h"
 #include "script/TriggerObject.h"
 #include "render/CSimNodeFactory.h"
@@ -121,6 +122,7 @@ class Soldiers : public anim_test::LevelFixture {
   void TearDown() override {
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();
+    ResetProximityManagement();
     HotSpotList::Clear();
     AI::EncounterManager::Reset();
     CBulletFactory::Shutdown();
@@ -776,6 +778,21 @@ class DataEvent : public SimpleEvent {
  private:
   uint32_t m_data;
 };
+
+TEST_F(Soldiers, InitRegistersTheSoldiersTrackerAndRestsHisSkeleton) {
+  const ProximityTracker* tracker = nullptr;
+  {
+    CSoldierObject soldier;
+    Prepare(soldier, CSoldierObject::kAxis);
+    tracker = &soldier.GetProximityTracker();
+    EXPECT_TRUE(IsProximityTrackerRegistered(tracker));
+    EXPECT_EQ(tracker->GetNode(), &soldier);
+    EXPECT_EQ(tracker->GetMessageType(), ProximityTracker::kNpc);
+    EXPECT_TRUE(soldier.GetChoreographer().HasNullTask(-1));
+    EXPECT_FALSE(soldier.IsInPlayerSquad());  // the player leads no squad
+  }
+  EXPECT_FALSE(IsProximityTrackerRegistered(tracker));
+}
 
 TEST_F(Soldiers, TheAttachEventPutsTheSoldierOnTheSceneNodeItsWordNames) {
   CSoldierObject soldier;
