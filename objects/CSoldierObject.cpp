@@ -1022,7 +1022,7 @@ void CSoldierObject::DropDumpObject() {
   m_deathMatrix.SetPos(position);
   bool dropped = false;
   if (m_onDeathDrop != 0) {
-    CreateDumpObject(m_deathMatrix, m_onDeathDrop, true, true, nullptr, 0, 0, false, nullptr, true, -1);
+    MarkDrop(CreateDumpObject(m_deathMatrix, m_onDeathDrop, true, true, nullptr, 0, 0, false, nullptr, true, -1));
     dropped = true;
   } else {
     dropped = DropRandomDumpObject(m_deathMatrix);
@@ -1036,9 +1036,9 @@ void CSoldierObject::DropDumpObject() {
   const CMatrix& weaponMatrix = weapon->GetTMLocalToWorld();
   if (weaponMatrix.GetPos().z >= position.z) {
     const CVector3 velocity = DropVelocity(m_lastWeaponPosition, weaponMatrix.GetPos(), m_lastFrameTime);
-    CreateDumpObject(weaponMatrix, pickup, false, true, nullptr, 0, 4, false, &velocity, true, -1);
+    MarkDrop(CreateDumpObject(weaponMatrix, pickup, false, true, nullptr, 0, 4, false, &velocity, true, -1));
   } else {
-    CreateDumpObject(m_deathMatrix, pickup, false, true, nullptr, 0, 4, false, nullptr, true, -1);
+    MarkDrop(CreateDumpObject(m_deathMatrix, pickup, false, true, nullptr, 0, 4, false, nullptr, true, -1));
   }
 }
 
@@ -1084,8 +1084,14 @@ bool CSoldierObject::DropRandomDumpObject(const CMatrix& matrix) {
     default:
       break;
   }
-  if (item != 0) CreateDumpObject(matrix, item, false, false, nullptr, amount, powerupType, false, nullptr, true, -1);
+  if (item != 0) {
+    MarkDrop(CreateDumpObject(matrix, item, false, false, nullptr, amount, powerupType, false, nullptr, true, -1));
+  }
   return true;
+}
+
+void CSoldierObject::MarkDrop(CStaticObject* item) const {
+  if (item != nullptr && GetTeam() == kAxis) item->SetAxisDrop(true);
 }
 
 uint32_t CSoldierObject::WeaponPickupType(const CWeapon* weapon) {

@@ -364,6 +364,9 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   void SteerParachute(float seconds, CVector3& p);
   // Reads or writes the parachute's part of the checkpoint record.
   void SerializeParachute(bool restoring);
+  // Marks an item the soldier dropped (none: nothing) as an Axis drop when he is on
+  // the Axis side.
+  void MarkDrop(CStaticObject* item) const;
   // The pickup type of the weapon's enemy-weapon record; 0 for none.
   static uint32_t WeaponPickupType(const CWeapon* weapon);
   void DeliverDamage(DamageEvent& event);
