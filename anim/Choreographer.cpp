@@ -32,6 +32,19 @@ void Choreographer::AddTask(uint32_t animationSet, uint32_t stateId, Observer* o
   ++task.started;
 }
 
+void Choreographer::SetEnabled(const ORVO::Character::Skeleton::Partition& partition, bool enabled) {
+  const int index = partition.GetIndex();
+  if (index >= 0 && index < kMaxPartitions) m_enabled[index] = enabled;
+}
+
+bool Choreographer::IsEnabled(int partitionIndex) const {
+  return partitionIndex >= 0 && partitionIndex < kMaxPartitions && m_enabled[partitionIndex];
+}
+
+const Choreographer::TaskRequest* Choreographer::GetTask(int partitionIndex) const {
+  return partitionIndex >= 0 && partitionIndex < kMaxPartitions ? &m_tasks[partitionIndex] : nullptr;
+}
+
 void Choreographer::AddNullTask(const ORVO::Character::Skeleton::Partition* partition, bool) {
   if (partition == nullptr) {
     m_wholeSkeletonNullTask = true;
@@ -46,19 +59,6 @@ void Choreographer::AddNullTask(const ORVO::Character::Skeleton::Partition* part
 bool Choreographer::HasNullTask(int partitionIndex) const {
   if (partitionIndex == -1) return m_wholeSkeletonNullTask;
   return partitionIndex >= 0 && partitionIndex < kMaxPartitions && m_nullTasks[partitionIndex];
-}
-
-void Choreographer::SetEnabled(const ORVO::Character::Skeleton::Partition& partition, bool enabled) {
-  const int index = partition.GetIndex();
-  if (index >= 0 && index < kMaxPartitions) m_enabled[index] = enabled;
-}
-
-bool Choreographer::IsEnabled(int partitionIndex) const {
-  return partitionIndex >= 0 && partitionIndex < kMaxPartitions && m_enabled[partitionIndex];
-}
-
-const Choreographer::TaskRequest* Choreographer::GetTask(int partitionIndex) const {
-  return partitionIndex >= 0 && partitionIndex < kMaxPartitions ? &m_tasks[partitionIndex] : nullptr;
 }
 
 }  // namespace ORVO::Anim::Pose

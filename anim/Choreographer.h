@@ -98,20 +98,23 @@ class Choreographer {
   static constexpr int kMaxPartitions = 4;
   void AddTask(uint32_t animationSet, uint32_t stateId, Observer* observer,
                const ORVO::Character::Skeleton::Partition& partition);
+  void Enable(const ORVO::Character::Skeleton::Partition& partition) { SetEnabled(partition, true); }
+  void Disable(const ORVO::Character::Skeleton::Partition& partition) { SetEnabled(partition, false); }
+  bool IsEnabled(int partitionIndex) const;
+  const TaskRequest* GetTask(int partitionIndex) const;
   // Gives the partition (null: the whole skeleton) an enabled context holding the
   // null task, which keeps its joints in the still pose; a partition that has a
   // context (a task started or a null task added) keeps it.
   void AddNullTask(const ORVO::Character::Skeleton::Partition* partition, bool restart);
   // Whether the partition (-1: the whole skeleton) holds a null task.
   bool HasNullTask(int partitionIndex) const;
-  void Enable(const ORVO::Character::Skeleton::Partition& partition) { SetEnabled(partition, true); }
-  void Disable(const ORVO::Character::Skeleton::Partition& partition) { SetEnabled(partition, false); }
-  bool IsEnabled(int partitionIndex) const;
-  const TaskRequest* GetTask(int partitionIndex) const;
 
   // The ragdoll state bit: set while a ragdoll task runs.
   bool IsRagdoll() const { return m_ragdoll; }
   void SetRagdollState(bool on) { m_ragdoll = on; }
+  // The character's state beside its tasks (the mounted-gun blend).
+  CharacterState& GetCharacterState() { return m_characterState; }
+  const CharacterState& GetCharacterState() const { return m_characterState; }
 
   // The aim: whether the character aims, and the point it aims at in its own space.
   void SetAiming(bool on) { m_aiming = on; }
@@ -122,10 +125,6 @@ class Choreographer {
   // about the up axis by the joint's heading, moved by its position times the
   // skeleton's scale. The identity without a skeleton or such a joint.
   void GetAnchorBoneTransform(CMatrix& transform) const;
-
-  // The character's state beside its tasks (the mounted-gun blend).
-  CharacterState& GetCharacterState() { return m_characterState; }
-  const CharacterState& GetCharacterState() const { return m_characterState; }
 
   // Pose modifiers bend no joints (the pose is the bound one): nothing to set up.
   void InitializeAiming() {}
@@ -140,11 +139,11 @@ class Choreographer {
   TaskRequest m_tasks[kMaxPartitions];
   bool m_enabled[kMaxPartitions] = {};
   bool m_ragdoll = false;
-  bool m_aiming = false;
-  CVector3 m_aimPosition{0.0f, 0.0f, 0.0f};
   CharacterState m_characterState{this};
   bool m_nullTasks[kMaxPartitions] = {};
   bool m_wholeSkeletonNullTask = false;
+  bool m_aiming = false;
+  CVector3 m_aimPosition{0.0f, 0.0f, 0.0f};
 
   void SetEnabled(const ORVO::Character::Skeleton::Partition& partition, bool enabled);
 };

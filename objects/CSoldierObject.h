@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/SoldierAI.h"
 #include "ai/TargetableSoldierObject.h"
+#include "ai/SoldierAI.h"
 #include "audio/GameSoundEvents.h"
 #include "core/BigEndian.h"
 #include "core/CMatrix.h"
@@ -378,8 +378,8 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   bool IsOneOfMyWeapons(const SceneNode* object) const;
 
   CSkinnedRenderNode* m_pBodyNode = nullptr;
-  TargetableSoldierObject m_targetView;
   SoldierLODController* m_pLODController = nullptr;  // owned
+  TargetableSoldierObject m_targetView;
   Attachment m_attachments[kNumAttachments];
   uint32_t m_definitionId = 0;
   std::vector<uint32_t> m_hiddenParts;
@@ -417,8 +417,8 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   bool m_hideParachutePack = true;
   CVector3 m_parachuteVelocity{0.0f, 0.0f, 0.0f};
   bool m_hasHeadModel = false;
-  CinematicTools::LookAtNPCTarget* m_lookAtTarget = nullptr;  // owned
   bool m_lookAtTargetUsed = false;
+  CinematicTools::LookAtNPCTarget* m_lookAtTarget = nullptr;  // owned
   bool m_parachuteReleased = false;
   float m_parachuteReleaseTimer = 0.0f;
   bool m_parachuteLanded = false;
