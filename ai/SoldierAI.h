@@ -1,18 +1,21 @@
 #pragma once
 // The agent of a computer-controlled soldier, as far as the soldier object relies on
 // it: its team, its health and life state, whether it is under fire or dying, its
-// current request (two words and an interrupt byte), its targeting system, its
-// accuracy modifier and its AI level of detail. Decisions, squads, rigs and actions
-// are not part of it: an agent keeps the request it is given and Update has nothing
-// to advance. Main thread only.
+// current request (two words and an interrupt byte), its action list, its targeting system, its rig
+// controller, its squad membership, its accuracy modifier and its AI level of
+// detail. Decisions and squads are not part of it: an agent keeps the
+// request it is given and Update has nothing to advance. Main thread only.
 
 #include <cstdint>
 
+#include "ai/AIActionList.h"
 #include "ai/CArchetypeManager.h"
 #include "ai/DamageEvent.h"
+#include "ai/RigController.h"
 #include "ai/TargetingSystem.h"
 #include "game/IEvent.h"
 
+class GpsMemberController;
 class SceneNode;
 class SoldierAI;
 
@@ -95,6 +98,13 @@ class SoldierAI {
   }
   int32_t GetInterruptCount() const { return m_interrupts; }
   uint32_t GetInterruptWord() const { return m_interruptWord; }
+  AI::RuntimeRig::RigController& GetRigController() { return m_rigController; }
+  const AI::RuntimeRig::RigController& GetRigController() const { return m_rigController; }
+  // The agent's membership of its squad, held for the squad (not owned); null while
+  // the agent is in no squad.
+  GpsMemberController* GetSquadMemberController() const { return m_squadMember; }
+  void SetSquadMemberController(GpsMemberController* member) { m_squadMember = member; }
+  AIActionList& Actions() { return m_actions; }
   TargetingSystem& Targeting() { return m_targeting; }
   const TargetingSystem& Targeting() const { return m_targeting; }
   void RemoveFromEncounter() { m_inEncounter = false; }
@@ -129,6 +139,9 @@ class SoldierAI {
   int32_t m_team = 0;
   AI::Life::Health m_health;
   TargetingSystem m_targeting;
+  AIActionList m_actions;
+  AI::RuntimeRig::RigController m_rigController;
+  GpsMemberController* m_squadMember = nullptr;
   bool m_underFire = false;
   bool m_dying = false;
   bool m_inEncounter = true;

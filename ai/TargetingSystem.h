@@ -1,12 +1,12 @@
 #pragma once
 // A soldier's targeting system, as far as the soldier object relies on it: the threats
-// put to it as potential interrupts (a shooter whose bullet passed close by). It keeps
-// the last one and counts them; choosing and holding targets is not part of it. Main
-// thread only.
+// put to it as potential interrupts (the target view of a shooter whose bullet passed
+// close by). It keeps the last one and counts them; choosing and holding targets is
+// not part of it. Main thread only.
 
 #include <cstdint>
 
-class SceneNode;
+class TargetableObject;
 
 class TargetingSystem {
  public:
@@ -16,7 +16,7 @@ class TargetingSystem {
 
   // Puts the target to the system as a threat of the kind. The target is kept only to
   // be compared; it is never read through.
-  void EvaluatePotentialInterrupt(const SceneNode* target, int32_t threat) {
+  void EvaluatePotentialInterrupt(const TargetableObject* target, int32_t threat) {
     m_lastTarget = target;
     m_lastThreat = threat;
     ++m_interrupts;
@@ -24,11 +24,11 @@ class TargetingSystem {
 
   int32_t GetPotentialInterruptCount() const { return m_interrupts; }
   // Null and -1 before the first.
-  const SceneNode* GetLastInterruptTarget() const { return m_lastTarget; }
+  const TargetableObject* GetLastInterruptTarget() const { return m_lastTarget; }
   int32_t GetLastInterruptThreat() const { return m_lastThreat; }
 
  private:
-  const SceneNode* m_lastTarget = nullptr;
+  const TargetableObject* m_lastTarget = nullptr;
   int32_t m_lastThreat = -1;
   int32_t m_interrupts = 0;
 };

@@ -122,4 +122,20 @@ const Choreographer::TaskRequest* Choreographer::GetTask(int partitionIndex) con
   return partitionIndex >= 0 && partitionIndex < kMaxPartitions ? &m_tasks[partitionIndex] : nullptr;
 }
 
+void Choreographer::AddNullTask(const ORVO::Character::Skeleton::Partition* partition, bool) {
+  if (partition == nullptr) {
+    m_wholeSkeletonNullTask = true;
+    return;
+  }
+  const int index = partition->GetIndex();
+  if (index < 0 || index >= kMaxPartitions || m_tasks[index].started > 0 || m_nullTasks[index]) return;
+  m_nullTasks[index] = true;
+  m_enabled[index] = true;
+}
+
+bool Choreographer::HasNullTask(int partitionIndex) const {
+  if (partitionIndex == -1) return m_wholeSkeletonNullTask;
+  return partitionIndex >= 0 && partitionIndex < kMaxPartitions && m_nullTasks[partitionIndex];
+}
+
 }  // namespace ORVO::Anim::Pose

@@ -13,6 +13,7 @@
 #include "core/BigEndian.h"
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
+#include "anim/CharacterState.h"
 #include "anim/Skeleton.h"
 #include "render/ISubject.h"
 
@@ -128,6 +129,12 @@ class Choreographer {
   void Disable(const ORVO::Character::Skeleton::Partition& partition) { SetEnabled(partition, false); }
   bool IsEnabled(int partitionIndex) const;
   const TaskRequest* GetTask(int partitionIndex) const;
+  // Gives the partition (null: the whole skeleton) an enabled context holding the
+  // null task, which keeps its joints in the still pose; a partition that has a
+  // context (a task started or a null task added) keeps it.
+  void AddNullTask(const ORVO::Character::Skeleton::Partition* partition, bool restart);
+  // Whether the partition (-1: the whole skeleton) holds a null task.
+  bool HasNullTask(int partitionIndex) const;
 
   // Replaces the partition's task (the whole skeleton's for null) by a ragdoll with
   // the source point, all-bodies flag, blast force, struck joint id and hit impulse
@@ -149,6 +156,9 @@ class Choreographer {
   const Ragdoll* GetRagdoll() const { return m_ragdollTask.get(); }
   // Passes an opcode to the opcode handler, when one is set.
   void HandleOpcode(ORVO::Character::Opcode& opcode);
+  // The character's state beside its tasks (the mounted-gun blend).
+  CharacterState& GetCharacterState() { return m_characterState; }
+  const CharacterState& GetCharacterState() const { return m_characterState; }
 
   // The aim: whether the character aims, and the point it aims at in its own space.
   void SetAiming(bool on) { m_aiming = on; }
@@ -193,6 +203,9 @@ class Choreographer {
   int m_ragdollPartition = -1;  // -1: the whole skeleton
   Observer* m_ragdollObserver = nullptr;
   WeakPtr<ORVO::Reflex::IReflexObserver, 8> m_ragdollReflexObserver;
+  CharacterState m_characterState{this};
+  bool m_nullTasks[kMaxPartitions] = {};
+  bool m_wholeSkeletonNullTask = false;
   bool m_aiming = false;
   CVector3 m_aimPosition{0.0f, 0.0f, 0.0f};
   SkeletonTaskRequest m_skeletonTask;

@@ -19,6 +19,7 @@
 #include "objects/GameObjectFactory.h"
 #include "render/ISkinnedRenderNodeHost.h"
 #include "render/SceneNode.h"
+#include "script/ProximityTracker.h"
 
 class CRigidRenderNode;
 class CSkinnedRenderNode;
@@ -148,6 +149,8 @@ class CAnimObject : public SceneNode,
   // Poses the skeleton for a step of dt frames.
   virtual void UpdateAnimation(float dt);
   virtual void SetScript(BSObject* script) { m_pScript = script; }
+  // What tells the level's trigger volumes that the object came or went.
+  ProximityTracker& GetProximityTracker() { return m_proximityTracker; }
   // Identity transform and heading 0; the animation state stays.
   virtual void Reset();
   virtual bool AttachObject(CStaticObject*, const char*, int) { return false; }
@@ -220,6 +223,7 @@ class CAnimObject : public SceneNode,
   float m_scale = 1.0f;
   Physics::Character::CollisionInstance* m_pCollision = nullptr;
   BSObject* m_pScript = nullptr;
+  ProximityTracker m_proximityTracker;
   uint32_t m_collisionId = kNoCollisionGroup;
   float m_orientation = 0.0f;
   uint16_t m_groundSurfaceType = kDefaultGroundSurface;

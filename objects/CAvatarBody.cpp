@@ -523,6 +523,11 @@ void CAvatarBody::UpdateAvatarAnimation(float dt) {
       m_fwdBckBlend = MoveToward(m_fwdBckBlend, s_animRanges[m_animRangeIndex].blendTarget, kBlendRate * dt);
       m_idleMoveBlend = MoveToward(m_idleMoveBlend, 1.0f, kBlendRate * dt);
     }
+  }
+  // A player on a mounted gun turns with the gun: the gun's controller drives the
+  // blend and the body's heading stays.
+  const bool mounted = alive && MountedGunBlend();
+  if (alive && !mounted) {
     if (m_turning != 0) {
       m_heading = WrapAngle(m_heading + m_animRootRotationDelta);
     } else if (m_moveState != 0) {
@@ -544,6 +549,15 @@ void CAvatarBody::UpdateAvatarAnimation(float dt) {
     if (weapon == nullptr && m_pAvatarContext != nullptr) weapon = m_pAvatarContext->GetCurrentWeapon();
     SetAvatarWeapon(weapon);
   }
+}
+
+bool CAvatarBody::MountedGunBlend() {
+  const Player* player = m_pAvatarContext != nullptr ? m_pAvatarContext->AsPlayer() : nullptr;
+  if (player == nullptr || !player->IsEnabled(IAvatarContext::kMountedGunFlag)) return false;
+  ORVO::Anim::Pose::CharacterState& state = GetChoreographer().GetCharacterState();
+  state.SetMMGBlendParamX(-player->GetMMGControllerZ());
+  state.SetMMGBlendParamY(player->GetMMGControllerX());
+  return true;
 }
 
 void CAvatarBody::SetMatrix() {

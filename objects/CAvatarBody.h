@@ -184,6 +184,9 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   float GetAvatarPeek() const;
   void SetMatrix();
   void UpdateAvatarAnimation(float dt);
+  // While the avatar's player mans a mounted gun, gives the choreographer's character
+  // state the gun's blend (X = -controller Z, Y = controller X) and answers true.
+  bool MountedGunBlend();
   void ResetRigIsRequested() { m_anchorRequested = m_anchorActive = 0; }
   // Holds the body on a rig once the anchor is also activated.
   void RequestAnchor(const CVector3& position, float heading, AnchorController::ConstraintPolicy policy, bool blend) {

@@ -5,7 +5,9 @@
 #include "ai/DamageEvent.h"
 #include "ai/DialogueManager.h"
 #include "ai/EncounterManager.h"
+#include "ai/PathfinderManager.h"
 #include "audio/GameSoundEvents.h"
+#include "core/CQuaternion.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
 #include "core/MathRandom.h"
@@ -19,6 +21,8 @@
 #include "objects/CBullet.h"
 #include "objects/CCharacterObject.h"
 #include "player/IAvatarContext.h"
+#include "player/LookAtController.h"
+#include "player/PlayerSquad.h"
 #include "player/Player.h"
 #include "player/PlayerWeaponObject.h"
 #include "objects/CStaticObject.h"
@@ -40,6 +44,7 @@
 #include "render/CStaticMesh.h"
 #include "render/RenderNodeFactory.h"
 #include "script/DumpObjects.h"
+#include "script/ProximityManagement.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/SmartObjectManager.h"
@@ -60,6 +65,7 @@ constexpr const char* kRightHand = "rt_hand";
 constexpr const char* kLeftHand = "lt_hand";
 constexpr const char* kThrowable = "JO_object_L";
 constexpr const char* kHelmetJoint = "JO_helmet";
+constexpr const char* kChestJoint = "JO_thoracic";
 constexpr const char* kLeftEyelidJoint = "JO_eyeLid_L";
 constexpr const char* kRightEyelidJoint = "JO_eyeLid_R";
 constexpr const char* kPropJoint = "JO_prop";
@@ -81,12 +87,17 @@ constexpr float kBulletCheckExtension = 5.0f;
 constexpr int kStatHits = 1;
 constexpr int kStatKills = 2;
 constexpr int kStatAlliesLost = 9;
+constexpr int kStatSquadMatesLost = 11;
 constexpr float kNiceShotDistanceSquared = 900.0f;
 // Agent request words under which the soldier's weapon stays hidden (beside the
 // hanging ones).
 constexpr uint32_t kStillFacingRequest = 0x27F5109C;
 constexpr uint32_t kHiddenWeaponRequest1 = 0x18120B04;
 constexpr uint32_t kHiddenWeaponRequest2 = 0xB9D676B0;
+// Rig types: a melee rig (the CRC-32 of "Melee") and the rig a checkpoint stores a
+// soldier on.
+const uint32_t kMeleeRigType = ZQ::CRC32::CalcString("Melee");
+constexpr uint32_t kCheckpointRigType = 0x4CC9A9C1;
 
 uint32_t Crc(const char* name) { return ZQ::CRC32::CalcString(name); }
 
@@ -127,11 +138,22 @@ CSoldierObject::CSoldierObject() {
 }
 
 CSoldierObject::~CSoldierObject() {
+  if (m_lookAtTarget != nullptr) {
+    if (CinematicTools::LookAtController* controller = CinematicTools::LookAtController::m_pLookAtController) {
+      controller->Remove(*m_lookAtTarget);
+    }
+    delete m_lookAtTarget;
+    m_lookAtTarget = nullptr;
+  }
   DisableRagDoll();
   if (m_agent.GetIsDying() && !g_GameSettings.IsMultiplayer() && m_agent.GetTeam() == kAllied) {
-    // Allied soldiers lost in the level.
-    if (GameplayStatManager* stats = g_GameSettings.GetLevelStatsSP()) stats->Notify(kStatAlliesLost, 0, 1);
+    // Allied soldiers lost in the level, and those of them lost from the player's squad.
+    if (GameplayStatManager* stats = g_GameSettings.GetLevelStatsSP()) {
+      stats->Notify(kStatAlliesLost, 0, 1);
+      if (IsInPlayerSquad()) stats->Notify(kStatSquadMatesLost, 0, 1);
+    }
   }
+  m_agent.Actions().ClearActionList();
   RemoveAndDestroyWeapons();
   // A compass bead never outlives the soldier it follows.
   if (hud::Compass* compass = ActiveCompass()) compass->RemoveCompassBead(this);
@@ -174,15 +196,21 @@ void CSoldierObject::Destroy() {
 void CSoldierObject::Init() {
   CAnimObject::Init();
   for (Attachment& slot : m_attachments) slot = Attachment{};
+  m_targetView.SetAimJoints(GetPoseSkeleton().FindJoint(kHelmetJoint), GetPoseSkeleton().FindJoint(kChestJoint));
   InitializeAiming();
   InitializeHeadTracking();
   InitHeadRenderNode();
   for (CWeapon*& weapon : m_weapons) weapon = nullptr;
+  m_targetView.SetOwner(*this);
   InitCollision(true);
   m_emitterActive = false;
   m_hitBurstTimer = 0.0f;
   m_hitBurstCount = 0;
   m_spareSavedFloat = 0.0f;
+  GetProximityTracker().Set(this, ProximityTracker::kNpc);
+  RegisterProximityTracker(&GetProximityTracker());
+  // The whole skeleton rests in its still pose until an animation starts.
+  GetChoreographer().AddNullTask(nullptr, false);
   m_deathMatrix = CMatrix(true);
 }
 
@@ -225,6 +253,12 @@ void CSoldierObject::UpdateMarkerSprite() {
   }
   m_markerSprite.m_drawEnabled = 1;
   m_markerSprite.m_transform = GetTMLocalToWorld();
+}
+
+bool CSoldierObject::IsInPlayerSquad() const { return PlayerSquad::Instance()->IsSoldierInSquad(*this); }
+
+void CSoldierObject::InitLookAtTarget() {
+  if (m_lookAtTarget == nullptr) m_lookAtTarget = new CinematicTools::LookAtNPCTarget(*this);
 }
 
 uint32_t CSoldierObject::ProxyCollisionId(int32_t team) {
@@ -272,9 +306,18 @@ void CSoldierObject::SetCollisionId(uint32_t id) {
 
 void CSoldierObject::SetWorldRegistrationPolicy() {
   if (m_proxy == nullptr) return;
-  // Without rigs every soldier snaps to the terrain, except one hanging from his
-  // parachute, whose descent places him; the living collide with the player.
   const bool alive = m_agent.GetHealthController().GetHealth() > 0.0f;
+  if (const AI::RuntimeRig::IRigInstance* rig = m_agent.GetRigController().GetRig()) {
+    // A melee rig leaves the soldier on the terrain, any other holds him where it
+    // puts him; he collides with the player while alive on a rig that asks for it.
+    const bool snap = alive && (rig->GetFlags() & AI::RuntimeRig::IRigInstance::kSnapFlag) != 0;
+    m_proxy->SetState(rig->GetType() == kMeleeRigType ? Physics::Character::Proxy::sm_stateSnapToTerrain
+                                                      : Physics::Character::Proxy::sm_stateKeyFramed,
+                      snap ? Physics::Character::Proxy::kPlayerOnly : Physics::Character::Proxy::kNoCollision);
+    return;
+  }
+  // Without a rig every soldier snaps to the terrain, except one hanging from his
+  // parachute, whose descent places him; the living collide with the player.
   m_proxy->SetState(m_parachuting ? Physics::Character::Proxy::sm_stateKeyFramed
                                   : Physics::Character::Proxy::sm_stateSnapToTerrain,
                     alive ? Physics::Character::Proxy::kPlayerOnly : Physics::Character::Proxy::kNoCollision);
@@ -308,8 +351,7 @@ void CSoldierObject::UpdateAnimation(float dt) {
   m_lipSync.Update();
   CVector3 position;
   float heading = 0.0f;
-  // The agent holds no rigs: a soldier never stands in one.
-  m_animation.Update(dt * kSecondsPerTick, position, heading, false);
+  m_animation.Update(dt * kSecondsPerTick, position, heading, m_agent.GetRigController().GetRig() != nullptr);
   SetPosition(position);
   SetOrientation(heading);
 }
@@ -383,6 +425,14 @@ bool CSoldierObject::GetLookMatrix(CMatrix& out) const {
   eyes.SetPos(left->GetPos() + (right->GetPos() - left->GetPos()) * 0.5f);
   out.Multiply(eyes, GetTMLocalToWorld());
   return true;
+}
+
+void CSoldierObject::GetLookAtPosition(CVector3& out) {
+  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  const Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
+  const TargetableObject* view = player != nullptr ? player->GetTargetableObject() : nullptr;
+  if (view != nullptr) m_lookAtPosition = view->GetVisualAimLocation(nullptr);
+  out = m_lookAtPosition;
 }
 
 void CSoldierObject::ReadyActionHeadTracking(bool ready) {
@@ -485,6 +535,9 @@ bool CSoldierObject::HandleEventOrMessage(IEvent& event) {
     case kRemoveObjectiveBeadEvent:
       if (hud::Compass* compass = ActiveCompass()) compass->RemoveCompassBead(this);
       return true;
+    case kAttachSoldierEvent:
+      AttachToNodeAt(event.GetData());
+      return true;
     case kSetSoldierStateEvent: {
       const SetStateData* data = kestrel::ToHost<const SetStateData>(event.GetData());
       if (data == nullptr) return true;
@@ -505,6 +558,16 @@ bool CSoldierObject::HandleEventOrMessage(IEvent& event) {
     default:
       return false;
   }
+}
+
+void CSoldierObject::AttachToNodeAt(uint32_t address) {
+  SceneNode* node = CScene::g_scene.FindNodeAt(address);
+  if (node == nullptr) return;
+  // Never under himself or anything he carries.
+  for (const SceneNode* above = node; above != nullptr; above = above->GetParent()) {
+    if (above == this) return;
+  }
+  CScene::g_scene.Attach(*this, *node, InheritFromParent::All, KeepTransform::Local, CMatrix(true));
 }
 
 void CSoldierObject::TriggerScriptEvent(int event, void* data) {
@@ -605,8 +668,9 @@ void CSoldierObject::HandleBulletCollision(CBullet& bullet, const CCollision& co
   CVector3 hitPosition, hitNormal;
   if (!CheckHitLocation(bullet, event, hitPosition, hitNormal)) {
     bullet.Penetrate(collision);
-    // A near miss: the shooter becomes a threat to weigh.
-    if (shooter != nullptr) m_agent.Targeting().EvaluatePotentialInterrupt(shooter, TargetingSystem::kNearMiss);
+    // A near miss: the shooter, as the AI sees him, becomes a threat to weigh.
+    const TargetableObject* view = shooter != nullptr ? shooter->GetTargetableObject() : nullptr;
+    if (view != nullptr) m_agent.Targeting().EvaluatePotentialInterrupt(view, TargetingSystem::kNearMiss);
     return;
   }
   if (const CThrownBullet* thrown = bullet.AsThrown()) {
@@ -663,7 +727,8 @@ void CSoldierObject::HandleBulletCollision(CBullet& bullet, const CCollision& co
     }
     return;
   }
-  if (GetTeam() != kAxis || wasDead) return;
+  // A player on a mounted gun counts no statistics and draws no blood.
+  if (shooterPlayer->IsEnabled(IAvatarContext::kMountedGunFlag) || GetTeam() != kAxis || wasDead) return;
   if (!multiplayer) {
     const int player = shooterPlayer->GetPlayerIndex();
     g_GameSettings.NotifyStatAndRally(player, kStatHits, GetLocationEffect(location).statSubCategory,
@@ -974,14 +1039,12 @@ void CSoldierObject::DropDumpObject() {
     m_deathMatrix = GetTMLocalToWorld();
     position = m_deathMatrix.GetPos();
   }
-  // The navigation network is not part of this program: the ground point is the death
-  // position snapped to the environment.
-  Physics::SnapPositionToEnvironment(position, 2.0f, 19);
+  GroundPoint(position);
   position.z += 0.1f;
   m_deathMatrix.SetPos(position);
   bool dropped = false;
   if (m_onDeathDrop != 0) {
-    CreateDumpObject(m_deathMatrix, m_onDeathDrop, true, true, nullptr, 0, 0, false, nullptr, true, -1);
+    MarkDrop(CreateDumpObject(m_deathMatrix, m_onDeathDrop, true, true, nullptr, 0, 0, false, nullptr, true, -1));
     dropped = true;
   } else {
     dropped = DropRandomDumpObject(m_deathMatrix);
@@ -995,9 +1058,9 @@ void CSoldierObject::DropDumpObject() {
   const CMatrix& weaponMatrix = weapon->GetTMLocalToWorld();
   if (weaponMatrix.GetPos().z >= position.z) {
     const CVector3 velocity = DropVelocity(m_lastWeaponPosition, weaponMatrix.GetPos(), m_lastFrameTime);
-    CreateDumpObject(weaponMatrix, pickup, false, true, nullptr, 0, 4, false, &velocity, true, -1);
+    MarkDrop(CreateDumpObject(weaponMatrix, pickup, false, true, nullptr, 0, 4, false, &velocity, true, -1));
   } else {
-    CreateDumpObject(m_deathMatrix, pickup, false, true, nullptr, 0, 4, false, nullptr, true, -1);
+    MarkDrop(CreateDumpObject(m_deathMatrix, pickup, false, true, nullptr, 0, 4, false, nullptr, true, -1));
   }
 }
 
@@ -1043,8 +1106,14 @@ bool CSoldierObject::DropRandomDumpObject(const CMatrix& matrix) {
     default:
       break;
   }
-  if (item != 0) CreateDumpObject(matrix, item, false, false, nullptr, amount, powerupType, false, nullptr, true, -1);
+  if (item != 0) {
+    MarkDrop(CreateDumpObject(matrix, item, false, false, nullptr, amount, powerupType, false, nullptr, true, -1));
+  }
   return true;
+}
+
+void CSoldierObject::MarkDrop(CStaticObject* item) const {
+  if (item != nullptr && GetTeam() == kAxis) item->SetAxisDrop(true);
 }
 
 uint32_t CSoldierObject::WeaponPickupType(const CWeapon* weapon) {
@@ -1077,6 +1146,28 @@ void CSoldierObject::SaveState() {
 
 void CSoldierObject::RestoreState(const Command&) { SerializeState(true); }
 
+void CSoldierObject::GroundPoint(CVector3& position) {
+  AI::Pathfinding::PathfinderManager::Instance()->GetClosestPointAndPathNode(position);
+  Physics::SnapPositionToEnvironment(position, 2.0f, 19);
+}
+
+void CSoldierObject::CheckpointPlacement(CVector3& position, float& orientation) const {
+  const AI::RuntimeRig::IRigInstance* rig = m_agent.GetRigController().GetRig();
+  if (m_parachute.Get() == nullptr && rig != nullptr && rig->GetType() == kCheckpointRigType) {
+    // Just in front of the rig, facing as it does.
+    CQuaternion rotation;
+    rig->GetRotation(rotation);
+    CMatrix matrix(true);
+    rotation.GetMatrix(matrix);
+    rig->GetPosition(position);
+    position += matrix.GetFront() * 0.1f;
+    orientation = rig->GetOrientation();
+    return;
+  }
+  // Standing on the ground under him.
+  GroundPoint(position);
+}
+
 void CSoldierObject::SerializeState(bool restoring) {
   CGameSettings& settings = g_GameSettings;
   settings.SerializeValue(m_hitBurstTimer);
@@ -1097,10 +1188,9 @@ void CSoldierObject::SerializeState(bool restoring) {
   // The saved collision id is the field's only: the proxy keeps the one it has.
   if (restoring) CAnimObject::SetCollisionId(collisionId);
 
-  // Position and heading: a soldier is stored standing on the ground under it.
   CVector3 position = SceneNode::GetPosition();
   float orientation = GetOrientation();
-  if (!restoring) Physics::SnapPositionToEnvironment(position, 2.0f, 19);
+  if (!restoring) CheckpointPlacement(position, orientation);
   settings.SerializeValue(position);
   settings.SerializeValue(orientation);
   if (restoring) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ai/TargetableSoldierObject.h"
 #include "ai/SoldierAI.h"
 #include "anim/SoldierAnimationController.h"
 #include "audio/GameSoundEvents.h"
@@ -32,6 +33,9 @@ class CStaticObject;
 class CWeapon;
 class DamageEvent;
 class SoldierLODController;
+namespace CinematicTools {
+class LookAtNPCTarget;
+}
 namespace Physics::Character {
 class Proxy;
 }
@@ -134,6 +138,13 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   // when the body has a single level or there is no manager.
   SoldierLODController* GetLODController() const { return m_pLODController; }
   void InitAI(uint32_t archetypeId, uint32_t squadId);
+  // Makes the soldier a target the player's cinematic view can be turned to.
+  void InitLookAtTarget();
+  // Null unless InitLookAtTarget made one; the soldier owns it.
+  CinematicTools::LookAtNPCTarget* GetLookAtTarget() const { return m_lookAtTarget; }
+  // Raised once the player's view has been turned to the soldier; kept by checkpoints.
+  void SetLookAtTargetUsed() { m_lookAtTargetUsed = true; }
+  bool IsLookAtTargetUsed() const { return m_lookAtTargetUsed; }
   void InitCollision(bool byTeam);
   // Puts the soldier on the team: the agent's side, the proxy's collision id and the
   // hit shapes' group follow it.
@@ -175,12 +186,20 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   const IEventReceiver* GetEventReceiver() const override { return this; }
   bool CanHandleDamage() const override { return true; }
   int GetTeam() const override { return m_agent.GetTeam(); }
+  // Whether the soldier is a member of the squad the player leads.
+  bool IsInPlayerSquad() const;
   SoldierAI& GetAgent() { return m_agent; }
   const SoldierAI& GetAgent() const { return m_agent; }
   float FadeValue() const override { return m_fader.FadeValue(); }
   float PenetrationFadeValue() const { return m_penetrationFadeValue; }
   bool IsHeadTracking() const { return m_headTracking; }
   void SetHeadTracking(bool on) { m_headTracking = on; }
+  // What the AI sees and aims at in this soldier.
+  TargetableObject* GetTargetableObject() override { return &m_targetView; }
+  const TargetableObject* GetTargetableObject() const override { return &m_targetView; }
+  // Where the soldier looks: the primary avatar's player as the AI sees it; kept as
+  // the look-at position. Without a player the last position is given.
+  void GetLookAtPosition(CVector3& out);
   bool IsAimEnabled() const { return m_aimEnabled; }
   void SetAimEnabled(bool on) { m_aimEnabled = on; }
   void ReadyActionHeadTracking(bool ready);
@@ -200,6 +219,10 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   int GetNumBroadcastGroups() const override { return 0; }
   uint32_t GetBroadcastGroup(int) const override { return 0; }
   void TriggerScriptEvent(int event, void* data) override;
+  // The attach-soldier event: the soldier rides the scene node whose console address
+  // the event's data word is, at its origin. A word naming no node of the scene, the
+  // soldier himself or a node under him, is ignored.
+  void AttachToNodeAt(uint32_t address);
   void FadeOut(float time) override { m_fader.StartFadeOut(time, 0.5f); }
   void EnterLightVolume(unsigned short id) override;
   void ExitLightVolume(unsigned short id) override;
@@ -349,6 +372,9 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   void SerializeSaveData() override;
   void SaveState() override;
   void RestoreState(const Command& command) override;
+  // Where a checkpoint stores the soldier: in front of a checkpoint rig he holds
+  // (without a parachute) with its heading, else standing on the ground under him.
+  void CheckpointPlacement(CVector3& position, float& orientation) const;
   // The soldier's index in the "Soldiers" pool: its checkpoint command's index.
   int32_t GetCheckpointIndex() const;
 
@@ -356,13 +382,22 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   // Reads or writes the checkpoint record after its command (the same order both
   // ways).
   void SerializeState(bool restoring);
+  // The point moved onto the navigation network, then snapped to the ground below.
+  static void GroundPoint(CVector3& position);
   void FollowJoints();
   void UpdateMarkerSprite();
   void DeathDrop();
   // The archetype's fade time of a released parachute, seconds (0 without one).
   float ParachuteFadeTime() const;
+  // Moves the descent's next point p toward the squad's micro objective at the
+  // archetype's horizontal speed and turns the soldier toward it; nothing for a
+  // soldier in no squad.
+  void SteerParachute(float seconds, CVector3& p);
   // Reads or writes the parachute's part of the checkpoint record.
   void SerializeParachute(bool restoring);
+  // Marks an item the soldier dropped (none: nothing) as an Axis drop when he is on
+  // the Axis side.
+  void MarkDrop(CStaticObject* item) const;
   // The pickup type of the weapon's enemy-weapon record; 0 for none.
   static uint32_t WeaponPickupType(const CWeapon* weapon);
   void DeliverDamage(DamageEvent& event);
@@ -374,6 +409,7 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   bool IsOneOfMyWeapons(const SceneNode* object) const;
 
   SoldierLODController* m_pLODController = nullptr;  // owned
+  TargetableSoldierObject m_targetView;
   Attachment m_attachments[kNumAttachments];
   uint32_t m_definitionId = 0;
   int32_t m_emitterSlot = 0;
@@ -417,6 +453,7 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   CSkinnedRenderNode* m_pHeadNode = nullptr;
   int32_t m_headJoint = -1;
   bool m_lookAtTargetUsed = false;
+  CinematicTools::LookAtNPCTarget* m_lookAtTarget = nullptr;  // owned
   bool m_parachuteReleased = false;
   float m_parachuteReleaseTimer = 0.0f;
   bool m_parachuteLanded = false;

@@ -1,11 +1,15 @@
 // A soldier coming down on a parachute: the parachute is a smart object hung at the
 // soldier's aim joint, shown when deployed; the soldier sinks at a speed drawn from
-// his archetype's descent speeds until the way down meets the ground, then lets the
-// parachute go, and it fades and goes.
+// his archetype's descent speeds, steered toward his squad's micro objective, until
+// the way down meets the ground, then lets the parachute go, and it fades and goes.
+
+#include <cmath>
 
 #include "ai/CArchetypeManager.h"
+#include "ai/GpsMemberController.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
+#include "core/MathFun.h"
 #include "core/MathRandom.h"
 #include "core/Print.h"
 #include "game/CGameSettings.h"
@@ -29,6 +33,9 @@ constexpr uint32_t kLandedRequest = 0x9FD825EF;
 // Where above the soldier the landing ray starts.
 constexpr float kLandingRayRise = 1.0f;
 constexpr float kStillSpeedSquared = 0.000001f;
+// Second request words under which a descending soldier keeps his heading.
+constexpr uint32_t kKeepHeadingRequest1 = 0x4E0C67CC;
+constexpr uint32_t kKeepHeadingRequest2 = 0xBDE7D0F8;
 
 bool IsHanging(uint32_t word) {
   return word == CSoldierObject::kHangingRequest1 || word == CSoldierObject::kHangingRequest2;
@@ -128,8 +135,7 @@ void CSoldierObject::ProcessChuteDynamics(float dt, CVector3& target) {
   }
   const CVector3 start = SceneNode::GetPosition();
   CVector3 p = start + m_parachuteVelocity * seconds;
-  // No squad steers the soldier (squads give no micro objective): the descent is
-  // straight down, without horizontal travel or turning.
+  SteerParachute(seconds, p);
 
   // Landing: the way down from just above the soldier.
   const CVector3 from = start + CVector3(0.0f, 0.0f, kLandingRayRise);
@@ -144,6 +150,32 @@ void CSoldierObject::ProcessChuteDynamics(float dt, CVector3& target) {
     return;
   }
   target = p;
+}
+
+void CSoldierObject::SteerParachute(float seconds, CVector3& p) {
+  // A soldier in no squad has no objective: he comes straight down.
+  const GpsMemberController* member = m_agent.GetSquadMemberController();
+  if (member == nullptr) return;
+  CVector3 goal;
+  member->GetMicroObjective(goal);
+  const CVector3 d(goal.x - p.x, goal.y - p.y, 0.0f);
+  const float distance = std::sqrt(d.x * d.x + d.y * d.y);
+  const float h = m_agent.GetParachuteHorizontalSpeed();
+  if (distance > member->GetProperty(GpsMemberController::kMicroObjectiveThreshold) && h > 0.0f) {
+    // Slower on the last half second of the way.
+    const float remaining = distance / h;
+    const float speed = remaining < 0.5f ? h * remaining * remaining / 0.25f : h;
+    if (distance < speed * seconds) {
+      p.x = goal.x;
+      p.y = goal.y;
+    } else {
+      p += d * (speed * seconds / distance);
+    }
+  }
+  const uint32_t second = m_agent.GetRequestWord(1);
+  if (distance > 0.0f && second != kKeepHeadingRequest1 && second != kKeepHeadingRequest2) {
+    SetOrientation(MathFunAtan2F(d.x / distance, d.y / distance));
+  }
 }
 
 void CSoldierObject::SerializeParachute(bool restoring) {

@@ -110,6 +110,10 @@ class CStaticObject : public SceneNode, public IGameObject {
   void SetEventReceiver(IEventReceiver* receiver) { m_eventReceiver = receiver; }
   void SetDumpObject(bool on);
   bool IsDumpObject() const { return (m_flags & kDumpObject) != 0; }
+  // A dropped item that an Axis soldier let fall (the flag the script's dropped-item
+  // record keeps for the dropper; nothing here reads it).
+  void SetAxisDrop(bool on) { m_axisDrop = on; }
+  bool IsAxisDrop() const { return m_axisDrop; }
   uint8_t GetFlags() const { return m_flags; }
   // Frames until the object marks itself for destruction; a negative value counts
   // updates instead; kNoCountdown: never.
@@ -134,6 +138,7 @@ class CStaticObject : public SceneNode, public IGameObject {
   IEventReceiver* m_eventReceiver = nullptr;
   uint32_t m_collisionId = 255;
   uint8_t m_flags = kDrawEnabled;
+  bool m_axisDrop = false;
   float m_spinStep = 0.0f;
   WeakPtr<CLight, 8> m_light;
   CVector3 m_lightOffset{0.0f, 0.0f, 0.0f};

@@ -21,9 +21,13 @@ void Player::AttachCamera(CCamera& camera) {
   eye.SetPos(CVector3(0.0f, 0.0f, kStandingEyeHeight));
   CScene::g_scene.Attach(camera, *this, InheritFromParent::All, KeepTransform::Local, eye);
 }
+CVector3 Player::GetEyePosition() const {
+  if (const CCamera* camera = GetCamera()) return camera->GetPosition();
+  return GetPosition() + CVector3(0.0f, 0.0f, kStandingEyeHeight);
+}
+
 void Player::SceneNodeVisibility(const SceneNode& node, float& visibility, float& distance) const {
-  CVector3 eye = GetPosition() + CVector3(0.0f, 0.0f, kStandingEyeHeight);
-  if (const CCamera* camera = GetCamera()) eye = camera->GetPosition();
+  const CVector3 eye = GetEyePosition();
   const CVector3 toNode = node.GetPosition() - eye;
   distance = toNode.Length();
   visibility = toNode.Dot(GetTMLocalToWorld().GetFront()) > 0.0f ? 1.0f : 0.0f;

@@ -14,6 +14,7 @@
 #include "core/ClassAllocation.h"
 #include "player/IAvatarContext.h"
 #include "player/RallyModeManager.h"
+#include "player/TargetablePlayerObject.h"
 #include "render/SceneNode.h"
 
 class CCamera;
@@ -24,7 +25,7 @@ class Player : public SceneNode, public IAvatarContext {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
-  Player() = default;
+  Player() { m_targetable.SetOwner(*this); }
   // The scene destroys its avatars at level end.
   void Destroy() override { delete this; }
   Player* AsPlayer() override { return this; }
@@ -50,6 +51,26 @@ class Player : public SceneNode, public IAvatarContext {
   // Hangs the camera under the avatar at the standing eye height (queued while the
   // scene is locked).
   void AttachCamera(CCamera& camera);
+  // The flag word (IAvatarContext's flags, such as kMountedGunFlag): Enable sets the
+  // bits of the mask, Disable clears them, IsEnabled is true when any is set.
+  void Enable(uint32_t mask) { m_flags |= mask; }
+  void Disable(uint32_t mask) { m_flags &= ~mask; }
+  bool IsEnabled(uint32_t mask) const override { return (m_flags & mask) != 0; }
+  // The mounted gun's controller values while the player mans one: X the pitch share
+  // (pitch over 40 degrees), Z the yaw share (yaw over 60 degrees); 0 otherwise. The
+  // player's turn and look write them.
+  void SetMMGControllerValues(float x, float z) {
+    m_mmgControllerX = x;
+    m_mmgControllerZ = z;
+  }
+  float GetMMGControllerX() const { return m_mmgControllerX; }
+  float GetMMGControllerZ() const { return m_mmgControllerZ; }
+  // The eye of the view: the camera's position, else the standing eye height above
+  // the avatar.
+  CVector3 GetEyePosition() const;
+  // What the AI sees and aims at.
+  TargetableObject* GetTargetableObject() override { return &m_targetable; }
+  const TargetableObject* GetTargetableObject() const override { return &m_targetable; }
   // A restart: mode 1, at a spawn or save point.
   void Reset(int mode, uint32_t savePoint);
   // How visible the node is to this player (0.0: not visible, 1.0: in view) and its
@@ -91,6 +112,10 @@ class Player : public SceneNode, public IAvatarContext {
   int m_shellShockType = -1;  // -1: no shell shock received
   float m_shellShockIntensity = 0.0f;
   bool m_staticCameraInUse = false;
+  TargetablePlayerObject m_targetable;
+  uint32_t m_flags = 0;
+  float m_mmgControllerX = 0.0f;
+  float m_mmgControllerZ = 0.0f;
 };
 
 class PlayerSP : public Player {

@@ -1,5 +1,7 @@
 #include "render/CScene.h"
 
+#include "platform/arena/ConsoleAddress.h"
+
 #include "core/Print.h"
 #include "objects/LODManager.h"
 #include "render/CCamera.h"
@@ -218,6 +220,14 @@ void CScene::SetSkyBox_now(SModCommand& command) {
 }
 
 // ---- queries -------------------------------------------------------------------------
+
+SceneNode* CScene::FindNodeAt(uint32_t address) {
+  if (address == 0) return nullptr;
+  for (CSceneTreeNodeIter node(&m_rootNode); node; ++node) {
+    if (kestrel::IsConsoleAddressable(node.Get()) && kestrel::ToConsole(node.Get()) == address) return node.Get();
+  }
+  return nullptr;
+}
 
 SceneNode* CScene::GetAvatar(int index) const {
   const auto slot = static_cast<unsigned>(index);

@@ -116,6 +116,9 @@ class CScene {
   CWorldObject* GetWorld() const { return m_world; }
   CSkyBox* GetSkyBox() const { return m_skyBox; }
   SceneNode& GetRoot() { return m_rootNode; }
+  // The node of the tree whose console address the word is (an event's data word),
+  // else null; a word that names no node is never followed.
+  SceneNode* FindNodeAt(uint32_t address);
   SceneNode* GetLightList() const { return m_lightHead; }
   SceneNode* GetProjectorList() const { return m_projectorHead; }
   int GetNumLights() const { return m_numLights; }

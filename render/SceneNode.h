@@ -38,6 +38,7 @@ class PlayerArms;
 class PlayerMP;
 class PlayerSP;
 class PlayerWeaponObject;
+class TargetableObject;
 
 namespace InheritFromParent {
 // Position: only the parent's position is inherited; All: the whole transform.
@@ -120,6 +121,9 @@ class SceneNode : public IObserver {
   virtual const CProjector* AsProjector() const { return nullptr; }
   virtual CBullet* AsBullet() { return nullptr; }
   virtual const CBullet* AsBullet() const { return nullptr; }
+  // What the AI sees and aims at in this node; null for a node it cannot target.
+  virtual TargetableObject* GetTargetableObject() { return nullptr; }
+  virtual const TargetableObject* GetTargetableObject() const { return nullptr; }
 
   virtual void SerializeSaveData() {}
   virtual void ApplyForceTo(const CVector3&, float, float) {}

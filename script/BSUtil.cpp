@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/Timer.h"
+#include "script/ProximityManagement.h"
 
 namespace {
 EScriptSystemState s_state = SCRIPT_SYSTEM_STATE_NONE;
@@ -17,7 +18,10 @@ EScriptSystemState BSUtilGetScriptingSystemState() { return s_state; }
 
 void BSUtilShutdownScriptingSystem() { ESM::Timer::Shutdown(); }
 
-void BSUtilUpdate(float dt) { ESM::Timer::UpdateTimers(std::min(dt, kMaxTimerStep)); }
+void BSUtilUpdate(float dt) {
+  ESM::Timer::UpdateTimers(std::min(dt, kMaxTimerStep));
+  UpdateProximityTriggerStatus();
+}
 
 void BSObjectTriggerEvent(BSObject*, int, void*, BSObject*) {}
 

@@ -30,7 +30,7 @@ EScriptSystemState BSUtilGetScriptingSystemState();
 // Disarms every timer; no events are sent.
 void BSUtilShutdownScriptingSystem();
 // One simulated frame (dt in ticks, after slow motion): advances the script timers by
-// dt capped at 6 ticks.
+// dt capped at 6 ticks, then the proximity trackers.
 void BSUtilUpdate(float dt);
 
 // Delivers a script event to one script object (null: nobody).

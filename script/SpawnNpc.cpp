@@ -43,6 +43,7 @@ CSoldierObject* CreateNPC(uint32_t nameId) {
     SysPrintMsg("CreateNPC: soldier 0x%x of type 0x%x cannot be made\n", nameId, type);
     return nullptr;
   }
+  if (trigger->GetProperty().GetInt(NpcProperty::kLookAtTarget) != 0) soldier->InitLookAtTarget();
   // The team decides the proxy's collision id and the hit boxes' group.
   soldier->SetTeam(trigger->GetProperty().GetInt(NpcProperty::kTeam));
   soldier->SetWeaponSlot(CSoldierObject::kPrimaryWeapon, IdProperty(*trigger, NpcProperty::kPrimaryWeapon));

@@ -12,6 +12,8 @@ class CSoldierObject;
 namespace NpcProperty {
 // The team affiliation: 1 Allied, 2 Axis, anything else none.
 constexpr uint32_t kTeam = 0x64D20921;
+// True when the soldier can be looked at by the player's cinematic view.
+constexpr uint32_t kLookAtTarget = 0x2E477EDF;
 // Property names whose CRC-32 is the field's id.
 constexpr const char* kType = "NpcType";            // "AnimObjectType" id of the soldier
 constexpr const char* kArchetype = "Archetype";     // AI archetype id
@@ -24,7 +26,7 @@ constexpr const char* kParachuteType = "ParachuteType";  // smart-object type of
 
 // Creates the placed soldier whose trigger the name id names, without a spawner, while
 // fewer soldiers are active than the "Soldiers" pool holds: the soldier is set up from
-// its trigger (team and collision, weapons, death drop, parachute, AI, matrix), added to the scene
+// its trigger (look-at target, team and collision, weapons, death drop, parachute, AI, matrix), added to the scene
 // and handed its weapons. Null, reported, when the id names no trigger, the cap is
 // reached or the type cannot be made.
 CSoldierObject* CreateNPC(uint32_t nameId);

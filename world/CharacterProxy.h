@@ -129,6 +129,8 @@ class Proxy {
   int GetSurfaceSoundIndex() const { return m_surfaceSoundIndex; }
   void SetSurfaceSoundIndex(int index);
   MotionState* GetMotionState() const { return m_state; }
+  // The last collision state set (CollisionState); -1 before the first.
+  int GetCollisionState() const { return m_collisionState; }
   uint32_t GetCollisionGroup() const { return m_group; }
 
   kestrel::physics::CharacterProxy& GetKitProxy() { return *m_proxy; }

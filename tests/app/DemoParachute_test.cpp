@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "ai/CArchetypeManager.h"
+#include "ai/GpsMemberController.h"
 #include "core/GameTicks.h"
 #include "game/CheckpointMgr.h"
 #include "game/flow/FrameLoop.h"
@@ -143,6 +144,35 @@ TEST_F(DemoParachute, ASoldierComesDownOnHisParachuteLandsOnTheFloorAndLetsItGo)
   RunUntil([] { return LiveParachutes() == 0; }, 5);
   EXPECT_EQ(LiveParachutes(), 0);
   EXPECT_NEAR(soldier->GetPosition().z, 0.0f, 0.05f);
+}
+
+TEST_F(DemoParachute, ASoldierInASquadDriftsTowardHisMicroObjectiveAndFacesIt) {
+  constexpr float kHorizontalSpeed = 3.0f;  // the Paratrooper archetype's
+  constexpr uint32_t kKeepHeadingRequest = 0x4E0C67CC;
+  struct Case {
+    uint32_t secondRequest;
+    float heading;  // afterwards; he starts at 0
+  };
+  for (const Case& c : {Case{0, -1.5707963f}, Case{kKeepHeadingRequest, 0.0f}}) {
+    const Paratrooper placed;
+    CSoldierObject* soldier = placed.Create();
+    ASSERT_NE(soldier, nullptr);
+    GpsMemberController member;
+    member.SetMicroObjective(CVector3(20.0f, 40.0f, 0.0f));  // beyond the squad's 6.0 along +x
+    soldier->GetAgent().SetSquadMemberController(&member);
+    soldier->GetAgent().SetRequestWord(1, c.secondRequest);
+    soldier->TriggerScriptEvent(CSoldierObject::kDeployParachuteEvent, nullptr);
+    Gameloop_Update(&g_StaticScreen);
+    const CVector3 start = soldier->GetPosition();
+    const float seconds = RunUntil([] { return false; }, 30);
+    EXPECT_NEAR(soldier->GetPosition().x - start.x, kHorizontalSpeed * seconds, 0.02f);
+    EXPECT_NEAR(soldier->GetPosition().y, 40.0f, 1e-4f);
+    EXPECT_LT(soldier->GetPosition().z, start.z);
+    EXPECT_NEAR(soldier->GetOrientation(), c.heading, 1e-4f) << std::hex << c.secondRequest;
+    soldier->GetAgent().SetSquadMemberController(nullptr);
+    soldier->MarkForDestruction(1);
+    RunUntil([] { return false; }, 3);
+  }
 }
 
 TEST_F(DemoParachute, AnUnknownParachuteTypeMakesNoParachute) {

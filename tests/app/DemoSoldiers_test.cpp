@@ -28,6 +28,7 @@
 #include "objects/HeadLip.h"
 #include "objects/IAnimObjectFactory.h"
 #include "objects/SoldierObjectFactory.h"
+#include "objects/CStaticObject.h"
 #include "objects/StaticObjectFactory.h"
 #include "render/CCollision.h"
 #include "render/CDestructorQueue.h"
@@ -314,8 +315,18 @@ TEST_F(DemoSoldiers, ShotsTakeTheirPlacesFactorDeathDropsOnceAndACheckpointSends
 }
 
 // A fallen soldier given no item drops what his side's drop table picks: the Axis
-// table of the level gives its ammunition whichever way it picks, the Allied one
-// names no item, so nothing drops.
+// table of the level gives its ammunition (marked as an Axis drop) whichever way it
+// picks, the Allied one names no item, so nothing drops.
+// Dropped items in the scene marked as Axis drops.
+int32_t AxisDrops() {
+  int32_t count = 0;
+  for (CSceneTreeNodeIter node(&CScene::g_scene.GetRoot()); node; ++node) {
+    const CStaticObject* item = node->AsStaticObject();
+    if (item != nullptr && item->IsDumpObject() && item->IsAxisDrop()) ++count;
+  }
+  return count;
+}
+
 TEST_F(DemoSoldiers, ASoldierWithoutHisOwnItemDropsWhatHisSidesTableGives) {
   struct Case {
     const char* name;
@@ -332,12 +343,14 @@ TEST_F(DemoSoldiers, ASoldierWithoutHisOwnItemDropsWhatHisSidesTableGives) {
     ASSERT_NE(soldier, nullptr) << c.name;
     Gameloop_Update(&g_StaticScreen);
     const int32_t before = statics.GetUsed();
+    const int32_t axisDropsBefore = AxisDrops();
     Shoot(*soldier, CVector3(c.x, 38.0f, 1.7f), CVector3(0.0f, 1.0f, 0.0f), 200.0f);
     ASSERT_EQ(soldier->GetAgent().GetHealthController().GetLifeState(), AI::Life::Health::kDead) << c.name;
     soldier->FadeOut(1.0f);
     for (int frame = 0; frame < 200 && !soldier->IsDeathDropDone(); ++frame) Gameloop_Update(&g_StaticScreen);
     ASSERT_TRUE(soldier->IsDeathDropDone()) << c.name;
     EXPECT_EQ(statics.GetUsed(), before + c.dropped) << c.name;
+    EXPECT_EQ(AxisDrops(), axisDropsBefore + c.dropped) << c.name;
   }
 }
 

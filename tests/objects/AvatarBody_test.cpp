@@ -12,6 +12,7 @@
 #include "core/CRC32.h"
 #include "objects/CAvatarBody.h"
 #include "player/IAvatarContext.h"
+#include "player/Player.h"
 #include "render/SceneNode.h"
 #include "tests/support/PartModel.h"
 
@@ -114,6 +115,44 @@ TEST_F(AvatarBodyTest, TurnsInPlacePlayTheTurnOfTheirSize) {
     const auto* task = body.GetChoreographer().GetTask(CAvatarBody::m_partitionLower.GetIndex());
     EXPECT_EQ(task->stateId, CAvatarBody::kFallbackState);  // no animation graph holds it
   }
+}
+
+// A living player standing still.
+class LivePlayer : public Player {
+ public:
+  float GetHealth() const override { return 100.0f; }
+};
+
+TEST_F(AvatarBodyTest, APlayerOnAMountedGunBlendsTheGunAndKeepsItsHeading) {
+  LivePlayer player;
+  body.m_pAvatarContext = &player;
+  body.UpdateAvatarAnimation(1.0f);  // the first frame starts both partitions
+  const ORVO::Anim::Pose::CharacterState& state = body.GetChoreographer().GetCharacterState();
+  struct Case {
+    bool mounted;
+    float x, z;           // the gun's controller values
+    float blendX, blendY;  // the character state's blend afterwards
+    int turning;
+  };
+  for (const Case& c : {Case{true, 0.2f, -0.1f, 0.1f, 0.2f, 0}, Case{true, 0.08f, 0.25f, -0.25f, 0.08f, 0},
+                        Case{false, 0.5f, 0.5f, -0.25f, 0.08f, 1}}) {
+    body.OnAnimationCycleEnd(&CAvatarBody::m_partitionLower);  // the previous turn ends
+    body.m_turning = 0;
+    body.m_heading = 0.0f;
+    body.m_targetHeading = 100.0f * kDegrees;
+    if (c.mounted) {
+      player.Enable(IAvatarContext::kMountedGunFlag);
+    } else {
+      player.Disable(IAvatarContext::kMountedGunFlag);
+    }
+    player.SetMMGControllerValues(c.x, c.z);
+    body.UpdateAvatarAnimation(1.0f);
+    EXPECT_FLOAT_EQ(state.GetMMGBlendParamX(), c.blendX) << c.mounted;
+    EXPECT_FLOAT_EQ(state.GetMMGBlendParamY(), c.blendY) << c.mounted;
+    EXPECT_EQ(body.m_turning, c.turning) << c.mounted;  // only a free body turns toward its target
+    EXPECT_EQ(body.m_heading, 0.0f);
+  }
+  body.m_pAvatarContext = &avatar;
 }
 
 TEST_F(AvatarBodyTest, UpperBodyEventsWaitInterruptOrRepeatOnlyAsAllowed) {

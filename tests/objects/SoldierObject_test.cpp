@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,12 @@
 #include "ai/EncounterManager.h"
 #include "ai/GlobalAI.h"
 #include "ai/HotSpotPoint.h"
+#include "ai/PathfinderManager.h"
+#include "ai/RigController.h"
 #include "ai/SoldierAI.h"
 #include "anim/CharacterCollisionData.h"
 #include "anim/SkeletonData.h"
+#include "core/CQuaternion.h"
 #include "core/CRC32.h"
 #include "core/VOP.h"
 #include "effects/CSprite.h"
@@ -40,8 +44,10 @@
 #include "objects/LODManager.h"
 #include "objects/SoldierObjectFactory.h"
 #include "platform/arena/ConsoleAddress.h"
+#include "player/LookAtController.h"
 #include "player/Player.h"
 #include "render/CCollision.h"
+#include "script/ProximityManagement.h"
 #include "script/SpawnNpc.h"
 #include "script/TriggerObject.h"
 #include "render/CSimNodeFactory.h"
@@ -122,6 +128,7 @@ class Soldiers : public anim_test::LevelFixture {
   void TearDown() override {
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();
+    ResetProximityManagement();
     HotSpotList::Clear();
     AI::EncounterManager::Reset();
     CBulletFactory::Shutdown();
@@ -265,26 +272,114 @@ TEST_F(Soldiers, AWallBeforeTheBodyOrNoHitShapesLetTheBulletPass) {
   EXPECT_FLOAT_EQ(bare.GetAgent().GetHealthController().GetHealth(), 100.0f);
 }
 
-TEST_F(Soldiers, ANearMissPutsItsShooterToTheTargetingSystem) {
+TEST_F(Soldiers, ANearMissPutsItsShootersTargetViewToTheTargetingSystem) {
   CSoldierObject soldier;
   Prepare(soldier, CSoldierObject::kAxis);
-  CSoldierObject shooter;
+  CSoldierObject soldierShooter;
+  Player playerShooter;
+  SceneNode plainShooter;  // nothing the AI can aim at
   const TargetingSystem& targeting = soldier.GetAgent().Targeting();
   // Past the body's side: the bullet goes on.
   TestBullet unowned;
   Shoot(soldier, unowned, CVector3(2, 3, 1.3f), CVector3(2, 2, 1.3f), 10.0f);
   EXPECT_EQ(unowned.penetrations, 1);
   EXPECT_EQ(targeting.GetPotentialInterruptCount(), 0);
-  TestBullet bullet;
-  bullet.SetFiredBy(&shooter);
-  Shoot(soldier, bullet, CVector3(2, 3, 1.3f), CVector3(2, 2, 1.3f), 10.0f);
-  EXPECT_EQ(bullet.penetrations, 1);
-  EXPECT_EQ(targeting.GetPotentialInterruptCount(), 1);
-  EXPECT_EQ(targeting.GetLastInterruptTarget(), &shooter);
-  EXPECT_EQ(targeting.GetLastInterruptThreat(), TargetingSystem::kNearMiss);
+  struct Case {
+    SceneNode* shooter;
+    int32_t interrupts;
+  };
+  for (const Case& c : {Case{&soldierShooter, 1}, Case{&playerShooter, 2}, Case{&plainShooter, 2}}) {
+    TestBullet bullet;
+    bullet.SetFiredBy(c.shooter);
+    Shoot(soldier, bullet, CVector3(2, 3, 1.3f), CVector3(2, 2, 1.3f), 10.0f);
+    EXPECT_EQ(bullet.penetrations, 1);
+    EXPECT_EQ(targeting.GetPotentialInterruptCount(), c.interrupts);
+    if (c.shooter == &plainShooter) continue;
+    ASSERT_NE(c.shooter->GetTargetableObject(), nullptr);
+    EXPECT_EQ(targeting.GetLastInterruptTarget(), c.shooter->GetTargetableObject());
+    EXPECT_EQ(targeting.GetLastInterruptThreat(), TargetingSystem::kNearMiss);
+  }
   // A hit is no near miss.
+  TestBullet bullet;
+  bullet.SetFiredBy(&soldierShooter);
   Shoot(soldier, bullet, CVector3(0, 3, 1.3f), CVector3(0, 2, 1.3f), 10.0f);
-  EXPECT_EQ(targeting.GetPotentialInterruptCount(), 1);
+  EXPECT_EQ(targeting.GetPotentialInterruptCount(), 2);
+}
+
+TEST_F(Soldiers, TargetViewsSeeTheHelmetTheChestAndThePlayersEye) {
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);
+  soldier.SetPosition(CVector3(10.0f, 0.0f, 0.0f));
+  soldier.SetOrientation(0.0f);
+  const TargetableObject* view = soldier.GetTargetableObject();
+  ASSERT_NE(view, nullptr);
+  const CVector3 helmet = view->GetVisualAimLocation(nullptr);
+  const CVector3 chest = view->GetCinematicAimLocation(nullptr);
+  EXPECT_NEAR(helmet.x, 10.0f, 1e-5f);
+  EXPECT_NEAR(helmet.z, 1.85f, 1e-5f);
+  EXPECT_NEAR(chest.x, 10.0f, 1e-5f);
+  EXPECT_NEAR(chest.z, 1.3f, 1e-5f);
+  EXPECT_EQ(view->GetTargetTeam(), TargetableObject::kAxis);
+
+  // The soldier looks at the first avatar's eye. The player lives as long as the
+  // program, as the scene keeps its avatar slots over a reset.
+  static Player player;
+  player.SetPosition(CVector3(0.0f, 5.0f, 0.0f));
+  CScene::g_scene.Reset();
+  ASSERT_TRUE(CScene::g_scene.AddAvatar(&player));
+  CVector3 look(9.0f, 9.0f, 9.0f);
+  soldier.GetLookAtPosition(look);
+  EXPECT_FLOAT_EQ(look.x, 0.0f);
+  EXPECT_FLOAT_EQ(look.y, 5.0f);
+  EXPECT_FLOAT_EQ(look.z, Player::kStandingEyeHeight);
+  EXPECT_EQ(player.GetTargetableObject()->GetTargetTeam(), TargetableObject::kAllied);
+  CScene::g_scene.Reset();
+}
+
+// A look-at target of nothing in particular, to share the controller's list.
+class StandInLookAtTarget : public CinematicTools::ILookAtTarget {
+ public:
+  BSObject* GetBSObject() const override { return nullptr; }
+  void GetPosition(CVector3&) const override {}
+  void GetLocalToWorldMatrix(CMatrix&) const override {}
+  bool GetAttachPointMatrix(uint32_t, CMatrix&) const override { return false; }
+  bool IsValid() const override { return true; }
+  void SetLookAtTargetUsed() override {}
+};
+
+TEST_F(Soldiers, ALookAtTargetShowsTheChestAndLeavesTheControllerWithItsSoldier) {
+  CinematicTools::LookAtController::InitClass();
+  CinematicTools::LookAtController& controller = *CinematicTools::LookAtController::m_pLookAtController;
+  StandInLookAtTarget before, after;
+  ASSERT_TRUE(controller.Add(before));
+  {
+    CSoldierObject soldier;
+    Prepare(soldier, CSoldierObject::kAxis);
+    soldier.SetPosition(CVector3(3.0f, 4.0f, 0.0f));
+    EXPECT_EQ(soldier.GetLookAtTarget(), nullptr);
+    soldier.InitLookAtTarget();
+    CinematicTools::LookAtNPCTarget* target = soldier.GetLookAtTarget();
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(target->IsValid());
+    CVector3 position;
+    target->GetPosition(position);
+    EXPECT_NEAR(position.x, 3.0f, 1e-5f);
+    EXPECT_NEAR(position.y, 4.0f, 1e-5f);
+    EXPECT_NEAR(position.z, 1.3f, 1e-5f);  // the chest joint
+    EXPECT_FALSE(soldier.IsLookAtTargetUsed());
+    target->SetLookAtTargetUsed();
+    EXPECT_TRUE(soldier.IsLookAtTargetUsed());
+    ASSERT_TRUE(controller.Add(*target));
+    EXPECT_FALSE(controller.Add(*target));  // held once
+    ASSERT_TRUE(controller.Add(after));
+    EXPECT_EQ(controller.GetNumTargets(), 3);
+  }
+  // The soldier took his target out of the list; the others keep their order.
+  EXPECT_EQ(controller.GetNumTargets(), 2);
+  EXPECT_EQ(controller.GetTarget(0), &before);
+  EXPECT_EQ(controller.GetTarget(1), &after);
+  CinematicTools::LookAtController::Restart();
+  EXPECT_EQ(controller.GetNumTargets(), 0);
 }
 
 TEST_F(Soldiers, AGrenadeWarnsTheSoldierItStrikesUnlessItsDangerSpotDoes) {
@@ -327,6 +422,80 @@ TEST_F(Soldiers, AGrenadeWarnsTheSoldierItStrikesUnlessItsDangerSpotDoes) {
   strike();
   EXPECT_EQ(AI::EncounterManager::GetNumSoldiersDamaged(), 2);
   EXPECT_FLOAT_EQ(soldier.GetAgent().GetHealthController().GetHealth(), 100.0f);
+}
+
+// A rig of the type, flags and placement.
+class TestRig : public AI::RuntimeRig::IRigInstance {
+ public:
+  TestRig(uint32_t type, uint32_t flags) : m_type(type), m_flags(flags) {}
+  uint32_t GetType() const override { return m_type; }
+  uint32_t GetFlags() const override { return m_flags; }
+  void GetPosition(CVector3& out) const override { out = CVector3(4.0f, 5.0f, 6.0f); }
+  // A quarter turn about the up axis: the front is +x.
+  void GetRotation(CQuaternion& out) const override { out = CQuaternion(0.0f, 0.0f, 0.70710678f, 0.70710678f); }
+  float GetOrientation() const override { return 1.5f; }
+
+ private:
+  uint32_t m_type, m_flags;
+};
+
+TEST_F(Soldiers, ARigDecidesHowTheSoldierMovesAndCollides) {
+  using Physics::Character::Proxy;
+  const uint32_t melee = Crc("Melee");
+  struct Case {
+    uint32_t type, flags;
+    float health;
+    bool rig;
+    Physics::Character::MotionState* state;
+    int collision;
+  };
+  for (const Case& c : {Case{0x1234, 0x80, 100.0f, true, Proxy::sm_stateKeyFramed, Proxy::kPlayerOnly},
+                        Case{0x1234, 0x00, 100.0f, true, Proxy::sm_stateKeyFramed, Proxy::kNoCollision},
+                        Case{melee, 0x80, 100.0f, true, Proxy::sm_stateSnapToTerrain, Proxy::kPlayerOnly},
+                        Case{melee, 0x80, 0.0f, true, Proxy::sm_stateSnapToTerrain, Proxy::kNoCollision},
+                        Case{0, 0, 100.0f, false, Proxy::sm_stateSnapToTerrain, Proxy::kPlayerOnly},
+                        Case{0, 0, 0.0f, false, Proxy::sm_stateSnapToTerrain, Proxy::kNoCollision}}) {
+    CSoldierObject soldier;
+    Prepare(soldier, CSoldierObject::kAxis);
+    if (c.health <= 0.0f) {
+      DamageEvent kill;
+      kill.InitializeAsGenericDamage(nullptr, &soldier, 500.0f);
+      soldier.HandleEventOrMessage(kill);
+    }
+    TestRig rig(c.type, c.flags);
+    if (c.rig) soldier.GetAgent().GetRigController().SetRig(&rig);
+    soldier.SetWorldRegistrationPolicy();
+    EXPECT_EQ(soldier.GetProxy()->GetMotionState(), c.state) << std::hex << c.type << " " << c.flags;
+    EXPECT_EQ(soldier.GetProxy()->GetCollisionState(), c.collision) << std::hex << c.type << " " << c.flags;
+  }
+}
+
+TEST_F(Soldiers, ACheckpointStoresTheSoldierOnItsRigOrOnTheGroundUnderHim) {
+  AddWall(CVector3(0.0f, 0.0f, -0.5f), CVector3(20.0f, 20.0f, 0.5f));  // a floor whose top is z 0
+  // No navigation network is loaded: the point stays where it is.
+  CVector3 point(1.0f, 2.0f, 3.0f);
+  EXPECT_EQ(AI::Pathfinding::PathfinderManager::Instance()->GetClosestPointAndPathNode(point), nullptr);
+  EXPECT_FLOAT_EQ(point.z, 3.0f);
+  struct Case {
+    uint32_t rigType;  // 0: no rig
+    float x, y, z, heading;
+  };
+  for (const Case& c : {Case{0, 1.0f, 2.0f, 0.0f, 0.25f}, Case{0x1234, 1.0f, 2.0f, 0.0f, 0.25f},
+                        Case{0x4CC9A9C1, 4.1f, 5.0f, 6.0f, 1.5f}}) {
+    CSoldierObject soldier;
+    Prepare(soldier, CSoldierObject::kAxis);
+    soldier.SetPosition(CVector3(1.0f, 2.0f, 1.0f));  // a unit above the floor
+    soldier.SetOrientation(0.25f);
+    TestRig rig(c.rigType, 0);
+    if (c.rigType != 0) soldier.GetAgent().GetRigController().SetRig(&rig);
+    CVector3 position = soldier.GetPosition();
+    float heading = soldier.GetOrientation();
+    soldier.CheckpointPlacement(position, heading);
+    EXPECT_NEAR(position.x, c.x, 1e-4f) << std::hex << c.rigType;
+    EXPECT_NEAR(position.y, c.y, 1e-4f) << std::hex << c.rigType;
+    EXPECT_NEAR(position.z, c.z, 1e-3f) << std::hex << c.rigType;
+    EXPECT_FLOAT_EQ(heading, c.heading) << std::hex << c.rigType;
+  }
 }
 
 TEST_F(Soldiers, DeathKeepsTheDeathMatrixAndTheDeathDropHappensOnce) {
@@ -616,6 +785,52 @@ class DataEvent : public SimpleEvent {
   uint32_t m_data;
 };
 
+TEST_F(Soldiers, InitRegistersTheSoldiersTrackerAndRestsHisSkeleton) {
+  const ProximityTracker* tracker = nullptr;
+  {
+    CSoldierObject soldier;
+    Prepare(soldier, CSoldierObject::kAxis);
+    tracker = &soldier.GetProximityTracker();
+    EXPECT_TRUE(IsProximityTrackerRegistered(tracker));
+    EXPECT_EQ(tracker->GetNode(), &soldier);
+    EXPECT_EQ(tracker->GetMessageType(), ProximityTracker::kNpc);
+    EXPECT_TRUE(soldier.GetChoreographer().HasNullTask(-1));
+    EXPECT_FALSE(soldier.IsInPlayerSquad());  // the player leads no squad
+  }
+  EXPECT_FALSE(IsProximityTrackerRegistered(tracker));
+}
+
+TEST_F(Soldiers, TheAttachEventPutsTheSoldierOnTheSceneNodeItsWordNames) {
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);
+  soldier.SetPosition(CVector3(1.0f, 1.0f, 1.0f));
+  // Two nodes where event words can name them: a truck in the scene and one that is not.
+  void* memory[2] = {VOP_alloc("test truck", sizeof(SceneNode), 0), VOP_alloc("test node", sizeof(SceneNode), 0)};
+  ASSERT_NE(memory[0], nullptr);
+  ASSERT_NE(memory[1], nullptr);
+  SceneNode* truck = new (memory[0]) SceneNode;
+  SceneNode* outside = new (memory[1]) SceneNode;
+  truck->SetPosition(CVector3(5.0f, 6.0f, 0.0f));
+  CScene::g_scene.Add(*truck, nullptr);
+  struct Case {
+    const SceneNode* named;
+    const SceneNode* parent;
+  };
+  for (const Case& c : {Case{nullptr, nullptr}, Case{outside, nullptr}, Case{truck, truck}}) {
+    DataEvent attach(CSoldierObject::kAttachSoldierEvent, c.named);
+    EXPECT_TRUE(soldier.HandleEventOrMessage(attach));
+    EXPECT_EQ(soldier.GetParent() == truck, c.parent == truck);
+  }
+  EXPECT_FLOAT_EQ(soldier.GetPosition().x, 5.0f);  // at the truck's origin
+  EXPECT_FLOAT_EQ(soldier.GetPosition().y, 6.0f);
+  CScene::g_scene.Reset();
+  soldier.Detach();
+  truck->~SceneNode();
+  outside->~SceneNode();
+  VOP_free(memory[0]);
+  VOP_free(memory[1]);
+}
+
 TEST_F(Soldiers, SetStateEventsGiveTheAgentItsRequest) {
   CSoldierObject soldier;
   Prepare(soldier, CSoldierObject::kAxis);
@@ -745,10 +960,12 @@ TEST_F(Soldiers, PlacedSoldiersAreMadeWhileThePoolHasRoomAndTakeTheirTriggersTea
     triggers[i].GetProperty().SetInt(NpcProperty::kTeam, CSoldierObject::kAllied);
     SoldierObjectFactory::Definitions()[100 + i] = &triggers[i];
   }
+  triggers[0].GetProperty().SetInt(NpcProperty::kLookAtTarget, 1);
   SceneNode* first = CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, 100);
   ASSERT_NE(first, nullptr);
   CSoldierObject* soldier = first->AsSoldierObject();
   ASSERT_NE(soldier, nullptr);
+  EXPECT_NE(soldier->GetLookAtTarget(), nullptr);
   EXPECT_EQ(soldier->GetTeam(), CSoldierObject::kAllied);
   EXPECT_EQ(soldier->GetProxy()->GetCollisionGroup(), 6u);
   EXPECT_FLOAT_EQ(soldier->GetPosition().y, 6.0f);
@@ -808,12 +1025,19 @@ TEST_F(Soldiers, ThePlayersHeadShotsAndKillsReachTheEncounterDirector) {
     float damage;
     float playerY;  // the soldier stands at the origin
     int niceShots, kills;
+    bool mounted;  // the player mans a mounted gun: the hit hurts but counts nothing
   };
-  for (const Case& c : {Case{1.7f, 10.0f, 3.0f, 1, 0}, Case{1.3f, 200.0f, 3.0f, 0, 1},
-                        Case{1.7f, 200.0f, 3.0f, 1, 0}, Case{1.3f, 200.0f, 40.0f, 1, 0},
-                        Case{1.7f, 200.0f, 40.0f, 2, 0}}) {
+  for (const Case& c : {Case{1.7f, 10.0f, 3.0f, 1, 0, false}, Case{1.3f, 200.0f, 3.0f, 0, 1, false},
+                        Case{1.7f, 200.0f, 3.0f, 1, 0, false}, Case{1.3f, 200.0f, 40.0f, 1, 0, false},
+                        Case{1.7f, 200.0f, 40.0f, 2, 0, false}, Case{1.7f, 10.0f, 3.0f, 0, 0, true},
+                        Case{1.3f, 200.0f, 3.0f, 0, 0, true}}) {
     AI::EncounterManager::Reset();
     player.SetPosition(CVector3(0.0f, c.playerY, 0.0f));
+    if (c.mounted) {
+      player.Enable(IAvatarContext::kMountedGunFlag);
+    } else {
+      player.Disable(IAvatarContext::kMountedGunFlag);
+    }
     CSoldierObject soldier;
     Prepare(soldier, CSoldierObject::kAxis);
     TestBullet bullet;
@@ -821,6 +1045,7 @@ TEST_F(Soldiers, ThePlayersHeadShotsAndKillsReachTheEncounterDirector) {
     Shoot(soldier, bullet, CVector3(0, 3, c.z), CVector3(0, 2, c.z), c.damage);
     EXPECT_EQ(AI::EncounterManager::GetNumSoldiersDamaged(), 1) << c.z << " " << c.damage;
     EXPECT_EQ(AI::EncounterManager::GetLastDamagedTeam(), CSoldierObject::kAxis);
+    EXPECT_LT(soldier.GetAgent().GetHealthController().GetHealth(), 100.0f);
     EXPECT_EQ(AI::EncounterManager::GetNumNiceShots(), c.niceShots) << c.z << " " << c.damage << " " << c.playerY;
     EXPECT_EQ(AI::EncounterManager::GetNumEnemiesKilled(), c.kills) << c.z << " " << c.damage << " " << c.playerY;
   }
