@@ -81,7 +81,7 @@ TileWorkers::~TileWorkers() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_stop = true;
   }
-  WorkChanged();
+  WorkChanged(true);
   for (std::thread& thread : m_threads) thread.join();
 }
 
@@ -96,26 +96,33 @@ uint64_t TileWorkers::OldestUnfinished() const {
 // Sleepers and wakers order their checks with sequentially consistent operations: a
 // sleeper announces itself, then checks; a waker changes the state, then looks for
 // sleepers. One of the two sees the other.
-void TileWorkers::WorkChanged() {
+void TileWorkers::WorkChanged(bool forEveryone) {
   m_workEvents.fetch_add(1);
   if (m_sleepingWorkers.load() == 0) return;
   { std::lock_guard<std::mutex> lock(m_lock); }
-  m_workAvailable.notify_all();
+  if (forEveryone) {
+    m_workAvailable.notify_all();
+  } else {
+    m_workAvailable.notify_one();
+  }
 }
 
-void TileWorkers::ProgressMade() {
-  if (!m_adderWaiting.load()) return;
+void TileWorkers::ProgressMade(bool groupsDrawn) {
+  const uint64_t awaited = m_adderAwaits.load();
+  if (awaited == kAwaitsNothing) return;
+  // A wait for the groups is woken only once they have got there.
+  if (awaited != kAwaitsAnything && (!groupsDrawn || OldestUnfinished() < awaited)) return;
   { std::lock_guard<std::mutex> lock(m_lock); }
   m_progress.notify_one();
 }
 
 template <typename Done>
-void TileWorkers::WaitUntil(Done done) {
+void TileWorkers::WaitUntil(uint64_t awaited, Done done) {
   if (SpinUntil(done)) return;
   std::unique_lock<std::mutex> lock(m_lock);
-  m_adderWaiting.store(true);
+  m_adderAwaits.store(awaited);
   m_progress.wait(lock, done);
-  m_adderWaiting.store(false);
+  m_adderAwaits.store(kAwaitsNothing);
 }
 
 // A worker's geometry stage: its own rasteriser (settings per primitive, co-planar
@@ -166,7 +173,7 @@ TileWorkers::Batch& TileWorkers::OpenBatch() {
   if (m_open != nullptr) return *m_open;
   // The slot is free once every group has drawn the batch that used it last.
   if (m_published - m_finished >= kBatches) {
-    WaitUntil([this] { return m_published - OldestUnfinished() < kBatches; });
+    WaitUntil(m_published - kBatches + 1, [this] { return m_published - OldestUnfinished() < kBatches; });
     m_finished = OldestUnfinished();
   }
   if (m_published >= kBatches) CollectReferences(m_published - kBatches + 1);
@@ -283,8 +290,8 @@ bool TileWorkers::AssembleNext(Assembly& assembly) {
       Batch& batch = m_batches[n % kBatches];
       assembly.Run(batch);
       batch.assembled.store(true);
-      WorkChanged();
-      ProgressMade();
+      WorkChanged(true);
+      ProgressMade(false);
       return true;
     }
   }
@@ -309,7 +316,7 @@ const ReferenceTriangle* TileWorkers::TakeReferenceTriangle() {
     }
     return true;
   };
-  WaitUntil(assembled);
+  WaitUntil(kAwaitsAnything, assembled);
   CollectReferences(m_published);
   const bool has = m_hasReference;
   m_hasReference = false;
@@ -321,13 +328,13 @@ void TileWorkers::Publish() {
   m_open = nullptr;
   ++m_published;
   m_publishedNow.store(m_published, std::memory_order_release);
-  WorkChanged();
+  WorkChanged(false);  // a batch to assemble: one worker's work
 }
 
 void TileWorkers::Finish() {
   Publish();
   if (m_finished == m_published) return;
-  WaitUntil([this] { return OldestUnfinished() == m_published; });
+  WaitUntil(m_published, [this] { return OldestUnfinished() == m_published; });
   m_finished = m_published;
   // Fragment settings are let go once drawn, so textures are not held past their use.
   for (Batch& batch : m_batches) batch.states.clear();
@@ -338,11 +345,11 @@ void TileWorkers::RunOnAll(const EfbCopy::PartJob& job) {
   m_job = &job;
   m_jobFinished.store(0);
   m_jobNext.store(0);
-  WorkChanged();
+  WorkChanged(true);
   // This thread takes parts too, rather than wait idle.
   while (RunJobPart()) {
   }
-  WaitUntil([this] { return m_jobFinished.load() == Count(); });
+  WaitUntil(kAwaitsAnything, [this] { return m_jobFinished.load() == Count(); });
 }
 
 bool TileWorkers::RunJobPart() {
@@ -352,7 +359,7 @@ bool TileWorkers::RunJobPart() {
     if (m_jobNext.compare_exchange_weak(part, part + 1)) {
       (*m_job)(part, parts);
       m_jobFinished.fetch_add(1);
-      ProgressMade();
+      ProgressMade(false);
       return true;
     }
   }
@@ -398,9 +405,9 @@ bool TileWorkers::DrawSomeGroup(uint32_t worker, FragmentShader& shader) {
   // The group's pixels are written before its count says so.
   shader.Flush();
   group.store(next << 1);
-  ProgressMade();
+  ProgressMade(true);
   // More of it may have become ready while it was held, with no worker looking.
-  if (Ready(next)) WorkChanged();
+  if (Ready(next)) WorkChanged(false);
   return true;
 }
 

@@ -168,13 +168,16 @@ class TileWorkers {
   void Run(uint32_t worker);
   // Batches drawn on every group.
   uint64_t OldestUnfinished() const;
-  // Something that may give a worker work happened: wakes sleeping workers.
-  void WorkChanged();
-  // Progress the adding thread may be waiting for happened: wakes it.
-  void ProgressMade();
-  // The adding thread waits until done() holds.
+  // Something that may give a worker work happened: wakes a sleeping worker, or all
+  // of them when the work is for every worker.
+  void WorkChanged(bool forEveryone);
+  // Progress the adding thread may be waiting for happened (groups drawing batches,
+  // or else): wakes it when it is what it waits for.
+  void ProgressMade(bool groupsDrawn);
+  // The adding thread waits until done() holds: `awaited` is the batches every group
+  // must have drawn, or kAwaitsAnything.
   template <typename Done>
-  void WaitUntil(Done done);
+  void WaitUntil(uint64_t awaited, Done done);
 
   const uint32_t m_workerCount;
   const uint32_t m_groupCount;
@@ -196,13 +199,15 @@ class TileWorkers {
   std::atomic<uint32_t> m_jobFinished{0};
 
   // Sleeping: a worker sleeps once m_workEvents has not moved while it found no work;
-  // the adding thread sleeps while m_adderWaiting is set.
+  // the adding thread sleeps while m_adderAwaits says what it waits for.
   std::mutex m_lock;                        // guards the sleeps and m_stop
   std::condition_variable m_workAvailable;  // workers wait for m_workEvents to move
   std::condition_variable m_progress;       // the adding thread waits for progress
   std::atomic<uint64_t> m_workEvents{0};
   std::atomic<uint32_t> m_sleepingWorkers{0};
-  std::atomic<bool> m_adderWaiting{false};
+  static constexpr uint64_t kAwaitsNothing = UINT64_MAX;
+  static constexpr uint64_t kAwaitsAnything = UINT64_MAX - 1;
+  std::atomic<uint64_t> m_adderAwaits{kAwaitsNothing};  // what the sleeping adding thread waits for
   bool m_stop = false;
   // Adding thread's: batches whose reference triangles are collected, and the last one.
   uint64_t m_collected = 0;
