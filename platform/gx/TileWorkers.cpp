@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -47,6 +48,18 @@ void Prefetch(const void* at, size_t bytes, bool forWriting) {
       __builtin_prefetch(line + offset, 0);
     }
   }
+}
+
+// Gives the core away, up to about a millisecond, while `done` is false; true when
+// it became true.
+template <typename Done>
+bool YieldUntil(Done done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+  do {
+    std::this_thread::yield();
+    if (done()) return true;
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
 }
 
 uint32_t TileGroupCount(uint32_t workers) { return std::min(kMaxTileGroups, workers * kTileGroupsPerWorker); }
@@ -449,6 +462,7 @@ void TileWorkers::Run(uint32_t worker) {
     const uint64_t seen = m_workEvents.load();
     if (RunJobPart() || AssembleNext(assembly) || DrawSomeGroup(worker, shader)) continue;
     if (SpinUntil([&] { return m_workEvents.load(std::memory_order_relaxed) != seen; })) continue;
+    if (YieldUntil([&] { return m_workEvents.load(std::memory_order_relaxed) != seen; })) continue;
     std::unique_lock<std::mutex> lock(m_lock);
     m_sleepingWorkers.fetch_add(1);
     m_workAvailable.wait(lock, [&] { return m_stop || m_workEvents.load() != seen; });
