@@ -88,8 +88,8 @@ class TileWorkers {
  private:
   class Assembly;
   // A triangle set up by the worker that assembled it, for every group to scan its
-  // part of.
-  // Area and state come first, beside the edges, so that drawing reads few lines.
+  // part of. Area and state come first, beside the edges, so that drawing reads few
+  // lines.
   struct Triangle {
     ScanArea area;        // its pixels: the set-up's box cut to the scissor, never empty
     uint32_t state;       // index into the batch's states
@@ -161,6 +161,7 @@ class TileWorkers {
   // Draws batches of a group no worker has whose next batch is assembled; false when
   // there is none for this worker.
   bool DrawSomeGroup(uint32_t worker, FragmentShader& shader);
+  // Whether the batch is published and assembled.
   bool Ready(uint64_t batch) const;
   void DrawGroup(uint32_t group, const Batch& batch, FragmentShader& shader) const;
   // Takes the reference triangles of batches before `end` (all assembled) in order.
@@ -190,7 +191,8 @@ class TileWorkers {
   std::atomic<uint64_t> m_publishedNow{0};  // m_published, stored with release
   // The next batch whose primitives no worker has taken to assemble.
   std::atomic<uint64_t> m_assembleNext{0};
-  // Per group: batches drawn, times two, plus one while a worker has the group.
+  // Per group: batches drawn, times two, plus one while a worker has the group (only
+  // that worker draws on the group's tiles).
   std::unique_ptr<std::atomic<uint64_t>[]> m_groups;
   // The job every worker helps with (RunOnAll): the next part to take (the part count
   // when none is left) and the parts finished.
@@ -199,8 +201,8 @@ class TileWorkers {
   std::atomic<uint32_t> m_jobFinished{0};
 
   // Sleeping: a worker sleeps once m_workEvents has not moved while it found no work
-  // and then checked, and yielded, for a while;
-  // the adding thread sleeps while m_adderAwaits says what it waits for.
+  // and then checked, and yielded, for a while; the adding thread sleeps while
+  // m_adderAwaits says what it waits for.
   std::mutex m_lock;                        // guards the sleeps and m_stop
   std::condition_variable m_workAvailable;  // workers wait for m_workEvents to move
   std::condition_variable m_progress;       // the adding thread waits for progress
@@ -208,7 +210,7 @@ class TileWorkers {
   std::atomic<uint32_t> m_sleepingWorkers{0};
   static constexpr uint64_t kAwaitsNothing = UINT64_MAX;
   static constexpr uint64_t kAwaitsAnything = UINT64_MAX - 1;
-  std::atomic<uint64_t> m_adderAwaits{kAwaitsNothing};  // what the sleeping adding thread waits for
+  std::atomic<uint64_t> m_adderAwaits{kAwaitsNothing};
   bool m_stop = false;
   // Adding thread's: batches whose reference triangles are collected, and the last one.
   uint64_t m_collected = 0;
