@@ -13,6 +13,9 @@
 // time over llvmpipe's as `ratio`. GxScene_DisplayCopy and GxScene_PngWrite time the
 // display copy (pass-through and deflicker filters) and writing a presented frame.
 //
+// Both give cpu_ms, the CPU time of all threads a frame (spinning waits included):
+// against the frame time it shows how much of the threaded frame is work and how much
+// is waiting for cores on a loaded host.
 // GxScene_Frame also gives GpuPipeline's own split of the frame: settings (register
 // state to every stage), vertices (load and transform) and draw (rasterise, texture,
 // TEV, pixel engine). GxScene_Rasterise and GxScene_VertexLoadTransform drive those
@@ -30,6 +33,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -277,6 +281,13 @@ std::vector<std::vector<uint8_t>> StripBytes(const std::vector<std::vector<Scene
   return out;
 }
 
+// CPU time of every thread of this process (waits that spin included).
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Draws frames for the benchmark's iterations; the milliseconds a frame.
 double RunFrames(benchmark::State& state, uint32_t threads) {
   const auto strips = SceneStrips();
@@ -290,6 +301,7 @@ double RunFrames(benchmark::State& state, uint32_t threads) {
   GXDrawDone();
   pipeline->ResetTimes();
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = ProcessCpuSeconds();
   double writeSeconds = 0.0;  // the writer's part of each frame, on this thread
   for (auto _ : state) {
     const auto writeStart = std::chrono::steady_clock::now();
@@ -298,11 +310,13 @@ double RunFrames(benchmark::State& state, uint32_t threads) {
     GXDrawDone();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpuSeconds = ProcessCpuSeconds() - cpuStart;
   const GpuPipeline::StageTimes times = pipeline->Times();
   const double frames = static_cast<double>(state.iterations());
   state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
   state.counters["threads"] = pipeline->Threads();
   state.counters["write_ms"] = writeSeconds * 1000.0 / frames;
+  state.counters["cpu_ms"] = cpuSeconds * 1000.0 / frames;
   state.counters["settings_ms"] = static_cast<double>(times.settingsNs) / 1e6 / frames;
   state.counters["vertices_ms"] = static_cast<double>(times.verticesNs) / 1e6 / frames;
   state.counters["draw_ms"] = static_cast<double>(times.drawNs) / 1e6 / frames;

@@ -1,6 +1,9 @@
 #include "platform/gx/TileWorkers.h"
 
 #include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -21,10 +24,13 @@ inline void Pause() {
 #endif
 }
 
-}  // namespace
+// A group's word: batches drawn times two, plus one while a worker has the group.
+constexpr uint64_t kClaimed = 1;
+uint64_t Drawn(uint64_t word) { return word >> 1; }
 
+// Spins a little while `done` is false; true when it became true.
 template <typename Done>
-bool TileWorkers::SpinUntil(Done done) {
+bool SpinUntil(Done done) {
   for (int i = 0; i < kSpinChecks; ++i) {
     if (done()) return true;
     Pause();
@@ -32,15 +38,54 @@ bool TileWorkers::SpinUntil(Done done) {
   return false;
 }
 
-uint64_t TileWorkers::OldestUnfinishedNow() const {
-  uint64_t oldest = UINT64_MAX;
-  for (size_t w = 0; w < m_done.size(); ++w) oldest = std::min(oldest, m_doneNow[w].load(std::memory_order_acquire));
-  return oldest;
+// Fetches `bytes` bytes at `at` into this core's cache, to read or to write.
+void Prefetch(const void* at, size_t bytes, bool forWriting) {
+  const char* line = static_cast<const char*>(at);
+  for (size_t offset = 0; offset < bytes; offset += 64) {
+    if (forWriting) {
+      __builtin_prefetch(line + offset, 1);
+    } else {
+      __builtin_prefetch(line + offset, 0);
+    }
+  }
 }
 
+// Gives the core away, up to about a millisecond, while `done` is false; true when
+// it became true.
+template <typename Done>
+bool YieldUntil(Done done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+  do {
+    std::this_thread::yield();
+    if (done()) return true;
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
+}
+
+uint32_t TileGroupCount(uint32_t workers) { return std::min(kMaxTileGroups, workers * kTileGroupsPerWorker); }
+
+// The groups owning a tile under pixels [x0, x1] x [y0, y1], as bits (tile (tx, ty)
+// is in group (tx + ty) mod groups).
+uint64_t TileGroups(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t groups) {
+  const auto count = static_cast<int32_t>(groups);
+  const int32_t tx0 = x0 / kTileSide, tx1 = x1 / kTileSide, ty0 = y0 / kTileSide, ty1 = y1 / kTileSide;
+  if (tx1 - tx0 + 1 >= count) return groups == 64 ? ~uint64_t{0} : (uint64_t{1} << groups) - 1;
+  uint64_t owners = 0;
+  // Each row of tiles moves the groups on by one: after `count` rows they repeat.
+  for (int32_t ty = ty0; ty <= ty1 && ty - ty0 < count; ++ty)
+    for (int32_t tx = tx0; tx <= tx1; ++tx) owners |= uint64_t{1} << (((tx + ty) % count + count) % count);
+  return owners;
+}
+
+}  // namespace
+
 TileWorkers::TileWorkers(uint32_t count)
-    : m_done(std::max(count, 1u), 0), m_doneNow(std::make_unique<std::atomic<uint64_t>[]>(m_done.size())) {
-  for (uint32_t w = 0; w < m_done.size(); ++w) m_threads.emplace_back([this, w] { Run(w); });
+    : m_workerCount(std::max(count, 1u)),
+      m_groupCount(TileGroupCount(m_workerCount)),
+      m_groups(std::make_unique<std::atomic<uint64_t>[]>(m_groupCount)),
+      m_jobNext(m_workerCount) {
+  for (uint32_t g = 0; g < m_groupCount; ++g) m_groups[g].store(0, std::memory_order_relaxed);
+  for (uint32_t w = 0; w < m_workerCount; ++w) m_threads.emplace_back([this, w] { Run(w); });
 }
 
 TileWorkers::~TileWorkers() {
@@ -49,20 +94,55 @@ TileWorkers::~TileWorkers() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_stop = true;
   }
-  m_workAvailable.notify_all();
+  WorkChanged(true);
   for (std::thread& thread : m_threads) thread.join();
 }
 
+bool TileWorkers::Pending() const { return m_open != nullptr || OldestUnfinished() != m_published; }
+
 uint64_t TileWorkers::OldestUnfinished() const {
-  return *std::min_element(m_done.begin(), m_done.end());
+  uint64_t oldest = UINT64_MAX;
+  for (uint32_t g = 0; g < m_groupCount; ++g) oldest = std::min(oldest, Drawn(m_groups[g].load()));
+  return oldest;
+}
+
+// Sleepers and wakers order their checks with sequentially consistent operations: a
+// sleeper announces itself, then checks; a waker changes the state, then looks for
+// sleepers. One of the two sees the other.
+void TileWorkers::WorkChanged(bool forEveryone) {
+  m_workEvents.fetch_add(1);
+  if (m_sleepingWorkers.load() == 0) return;
+  { std::lock_guard<std::mutex> lock(m_lock); }
+  if (forEveryone) {
+    m_workAvailable.notify_all();
+  } else {
+    m_workAvailable.notify_one();
+  }
+}
+
+void TileWorkers::ProgressMade(bool groupsDrawn) {
+  const uint64_t awaited = m_adderAwaits.load();
+  if (awaited == kAwaitsNothing) return;
+  // A wait for the groups is woken only once they have got there.
+  if (awaited != kAwaitsAnything && (!groupsDrawn || OldestUnfinished() < awaited)) return;
+  { std::lock_guard<std::mutex> lock(m_lock); }
+  m_progress.notify_one();
+}
+
+template <typename Done>
+void TileWorkers::WaitUntil(uint64_t awaited, Done done) {
+  if (SpinUntil(done)) return;
+  std::unique_lock<std::mutex> lock(m_lock);
+  m_adderAwaits.store(awaited);
+  m_progress.wait(lock, done);
+  m_adderAwaits.store(kAwaitsNothing);
 }
 
 // A worker's geometry stage: its own rasteriser (settings per primitive, co-planar
-// mode off) hands the triangles to the batch being assembled.
+// mode off) hands the triangles to the batch being assembled, which sets them up.
 class TileWorkers::Assembly final : public TriangleSink {
  public:
-  Assembly(FragmentSink& unused, uint32_t workers)
-      : m_rasteriser(unused), m_assembler(m_rasteriser), m_workers(workers) {
+  Assembly(FragmentSink& unused, uint32_t groups) : m_rasteriser(unused), m_assembler(m_rasteriser), m_groups(groups) {
     m_rasteriser.SetTriangleSink(this);
   }
 
@@ -83,13 +163,14 @@ class TileWorkers::Assembly final : public TriangleSink {
     const ReferenceTriangle* reference = m_rasteriser.LastReferenceTriangle();
     batch.hasReference = reference != nullptr;
     if (reference != nullptr) batch.reference = *reference;
+    SortByGroup(batch, m_groups);
     m_batch = nullptr;
   }
 
  private:
   void Triangle(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
                 const RasterParams& params) override {
-    Append(*m_batch, m_workers, a, b, c, params, m_state);
+    Append(*m_batch, a, b, c, params, m_state);
   }
 
   Rasteriser m_rasteriser;
@@ -98,17 +179,16 @@ class TileWorkers::Assembly final : public TriangleSink {
   std::vector<ClipVertex> m_clip;
   Batch* m_batch = nullptr;
   uint32_t m_state = 0;
-  uint32_t m_workers;
+  uint32_t m_groups;
 };
 
 TileWorkers::Batch& TileWorkers::OpenBatch() {
   if (m_open != nullptr) return *m_open;
-  // The slot is free once every worker has drawn the batch that used it last.
-  SpinUntil([this] { return m_published - OldestUnfinishedNow() < kBatches; });
-  std::unique_lock<std::mutex> lock(m_lock);
-  m_workDone.wait(lock, [this] { return m_published - OldestUnfinished() < kBatches; });
-  m_finished = OldestUnfinished();
-  lock.unlock();
+  // The slot is free once every group has drawn the batch that used it last.
+  if (m_published - m_finished >= kBatches) {
+    WaitUntil(m_published - kBatches + 1, [this] { return m_published - OldestUnfinished() < kBatches; });
+    m_finished = OldestUnfinished();
+  }
   if (m_published >= kBatches) CollectReferences(m_published - kBatches + 1);
   Batch& batch = m_batches[m_published % kBatches];
   batch.states.clear();
@@ -120,7 +200,6 @@ TileWorkers::Batch& TileWorkers::OpenBatch() {
   batch.count = 0;
   batch.assembled.store(false, std::memory_order_relaxed);
   batch.hasReference = false;
-  batch.job = nullptr;
   m_open = &batch;
   return batch;
 }
@@ -130,54 +209,51 @@ uint32_t TileWorkers::StateIndex(Batch& batch, const std::shared_ptr<const Fragm
   return static_cast<uint32_t>(batch.states.size() - 1);
 }
 
-namespace {
-
-// The workers owning a tile under pixels [x0, x1] x [y0, y1], as bits (tile (tx, ty)
-// belongs to worker (tx + ty) mod workers).
-uint64_t TileOwners(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t workers) {
-  const auto count = static_cast<int32_t>(workers);
-  const int32_t tx0 = x0 / kTileSide, tx1 = x1 / kTileSide, ty0 = y0 / kTileSide, ty1 = y1 / kTileSide;
-  if (workers > 64 || tx1 - tx0 + 1 >= count) return ~uint64_t{0};
-  uint64_t owners = 0;
-  // Each row of tiles moves the owners on by one: after `count` rows they repeat.
-  for (int32_t ty = ty0; ty <= ty1 && ty - ty0 < count; ++ty)
-    for (int32_t tx = tx0; tx <= tx1; ++tx) owners |= uint64_t{1} << (((tx + ty) % count + count) % count);
-  return owners;
+void TileWorkers::Append(Batch& batch, const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
+                         const RasterParams& params, uint32_t state) {
+  if (batch.triangles.size() <= batch.count + 1) batch.triangles.resize(batch.count + 2);
+  // The slot after this one is made ready to be written while this one is set up.
+  Prefetch(&batch.triangles[batch.count + 1], UsedBytes(params.attributeCount), true);
+  Triangle& t = batch.triangles[batch.count];
+  if (!SetUpForScan(a, b, c, params, t.setup, t.area)) return;
+  t.state = state;
+  ++batch.count;
 }
 
-}  // namespace
+size_t TileWorkers::UsedBytes(uint32_t attributeCount) {
+  return offsetof(Triangle, setup) + offsetof(TriangleSetup, attributes) +
+         sizeof(AttributePlane) * std::min(attributeCount, kVertexAttributes);
+}
 
-void TileWorkers::Append(Batch& batch, uint32_t workers, const WindowVertex& a, const WindowVertex& b,
-                         const WindowVertex& c, const RasterParams& params, uint32_t state) {
-  // The pixels the triangle may cover, as its set-up will give them: a triangle
-  // without any is dropped here, and only a worker owning a tile under them sets it up.
-  const PixelBox box = WindowPixelBox(a, b, c);
-  const int32_t x0 = std::max(params.bounds.x0, box.minX), x1 = std::min(params.bounds.x1, box.maxX);
-  const int32_t y0 = std::max(params.bounds.y0, box.minY), y1 = std::min(params.bounds.y1, box.maxY);
-  if (x0 > x1 || y0 > y1) return;
-  if (batch.triangles.size() == batch.count) {
-    batch.triangles.emplace_back();
-    batch.owners.emplace_back();
+void TileWorkers::SortByGroup(Batch& batch, uint32_t groups) {
+  // Counted first, then placed: each group's list keeps the triangles' order.
+  uint32_t* first = batch.groupFirst;
+  std::fill_n(first, groups + 1, 0u);
+  size_t total = 0;
+  for (uint32_t i = 0; i < batch.count; ++i) {
+    const ScanArea& area = batch.triangles[i].area;
+    for (uint64_t bits = TileGroups(area.x0, area.y0, area.x1, area.y1, groups); bits != 0; bits &= bits - 1) {
+      ++first[std::countr_zero(bits) + 1];
+      ++total;
+    }
   }
-  Triangle& t = batch.triangles[batch.count++];
-  const WindowVertex* corners[3] = {&a, &b, &c};
-  const uint32_t attributes = std::min(params.attributeCount, kVertexAttributes);
-  for (int i = 0; i < 3; ++i) {
-    WindowVertex& v = t.vertices[i];
-    v.x = corners[i]->x, v.y = corners[i]->y, v.depth = corners[i]->depth, v.invW = corners[i]->invW;
-    std::copy_n(corners[i]->attributes, attributes, v.attributes);
+  for (uint32_t g = 0; g < groups; ++g) first[g + 1] += first[g];
+  if (batch.groupTriangles.size() < total) batch.groupTriangles.resize(total);
+  uint32_t next[kMaxTileGroups];
+  std::copy_n(first, groups, next);
+  for (uint32_t i = 0; i < batch.count; ++i) {
+    const ScanArea& area = batch.triangles[i].area;
+    for (uint64_t bits = TileGroups(area.x0, area.y0, area.x1, area.y1, groups); bits != 0; bits &= bits - 1) {
+      batch.groupTriangles[next[std::countr_zero(bits)]++] = i;
+    }
   }
-  t.params = params;
-  t.state = state;
-  t.x0 = x0, t.y0 = y0, t.x1 = x1, t.y1 = y1;
-  batch.owners[batch.count - 1] = TileOwners(x0, y0, x1, y1, workers);
 }
 
 void TileWorkers::Add(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c, const RasterParams& params,
                       const std::shared_ptr<const FragmentState>& state) {
   if (m_open != nullptr && (m_open->count >= kBatchTriangles || !m_open->primitives.empty())) Publish();
   Batch& batch = OpenBatch();
-  Append(batch, static_cast<uint32_t>(m_done.size()), a, b, c, params, StateIndex(batch, state));
+  Append(batch, a, b, c, params, StateIndex(batch, state));
 }
 
 namespace {
@@ -226,7 +302,9 @@ bool TileWorkers::AssembleNext(Assembly& assembly) {
     if (m_assembleNext.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) {
       Batch& batch = m_batches[n % kBatches];
       assembly.Run(batch);
-      batch.assembled.store(true, std::memory_order_release);
+      batch.assembled.store(true);
+      WorkChanged(true);
+      ProgressMade(false);
       return true;
     }
   }
@@ -243,7 +321,15 @@ void TileWorkers::CollectReferences(uint64_t end) {
 }
 
 const ReferenceTriangle* TileWorkers::TakeReferenceTriangle() {
-  Finish();
+  Publish();
+  // Batches are assembled in any order; their reference triangles are taken in order.
+  const auto assembled = [this] {
+    for (uint64_t n = m_collected; n < m_published; ++n) {
+      if (!m_batches[n % kBatches].assembled.load()) return false;
+    }
+    return true;
+  };
+  WaitUntil(kAwaitsAnything, assembled);
   CollectReferences(m_published);
   const bool has = m_hasReference;
   m_hasReference = false;
@@ -253,98 +339,136 @@ const ReferenceTriangle* TileWorkers::TakeReferenceTriangle() {
 void TileWorkers::Publish() {
   if (m_open == nullptr) return;
   m_open = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(m_lock);
-    ++m_published;
-    m_publishedNow.store(m_published, std::memory_order_release);
-  }
-  m_workAvailable.notify_all();
+  ++m_published;
+  m_publishedNow.store(m_published, std::memory_order_release);
+  WorkChanged(false);  // a batch to assemble: one worker's work
 }
 
 void TileWorkers::Finish() {
   Publish();
   if (m_finished == m_published) return;
-  SpinUntil([this] { return OldestUnfinishedNow() == m_published; });
-  std::unique_lock<std::mutex> lock(m_lock);
-  m_workDone.wait(lock, [this] { return OldestUnfinished() == m_published; });
+  WaitUntil(m_published, [this] { return OldestUnfinished() == m_published; });
   m_finished = m_published;
   // Fragment settings are let go once drawn, so textures are not held past their use.
   for (Batch& batch : m_batches) batch.states.clear();
 }
 
 void TileWorkers::RunOnAll(const EfbCopy::PartJob& job) {
-  Publish();
-  // A batch without triangles or primitives that carries the job: it goes through
-  // the workers in order like any other, and Finish waits for every worker's part.
-  OpenBatch().job = &job;
   Finish();
-}
-
-void TileWorkers::Run(uint32_t worker) {
-  FragmentShader shader;
-  TriangleSetup setup;
-  Assembly assembly(shader, static_cast<uint32_t>(m_done.size()));
-  uint64_t next = 0;
-  for (;;) {
-    if (!SpinUntil([&] { return m_publishedNow.load(std::memory_order_acquire) > next; })) {
-      std::unique_lock<std::mutex> lock(m_lock);
-      m_workAvailable.wait(lock, [&] { return m_stop || m_published > next; });
-      if (m_published <= next) return;  // stopping, nothing left
-    }
-    const Batch& batch = m_batches[next % kBatches];
-    // While another worker assembles this batch, this one assembles later ones.
-    for (int waits = 0; !batch.assembled.load(std::memory_order_acquire);) {
-      if (AssembleNext(assembly)) continue;
-      Pause();
-      if (++waits % kSpinChecks == 0) std::this_thread::yield();
-    }
-    if (batch.job != nullptr) {
-      (*batch.job)(worker, Count());
-    } else {
-      DrawBatch(worker, batch, shader, setup);
-    }
-    ++next;
-    {
-      std::lock_guard<std::mutex> lock(m_lock);
-      m_done[worker] = next;
-      m_doneNow[worker].store(next, std::memory_order_release);
-    }
-    m_workDone.notify_all();
+  m_job = &job;
+  m_jobFinished.store(0);
+  m_jobNext.store(0);
+  WorkChanged(true);
+  // This thread takes parts too, rather than wait idle.
+  while (RunJobPart()) {
   }
+  WaitUntil(kAwaitsAnything, [this] { return m_jobFinished.load() == Count(); });
 }
 
-void TileWorkers::DrawBatch(uint32_t worker, const Batch& batch, FragmentShader& shader, TriangleSetup& setup) const {
-  const auto count = static_cast<int32_t>(m_threads.size());
-  for (uint32_t i = 0; i < batch.count; ++i) {
-    if (worker < 64 && (batch.owners[i] >> worker & 1) == 0) continue;
-    const Triangle& t = batch.triangles[i];
-    const int32_t x0 = t.x0, x1 = t.x1, y0 = t.y0, y1 = t.y1;
-    bool setUp = false;
-    bool empty = false;  // set up and found without area
-    ScanArea area;
-    for (int32_t ty = y0 / kTileSide; ty <= y1 / kTileSide && !empty; ++ty) {
-      // The first tile of this row that is the worker's, then every count-th.
-      const int32_t tx0 = x0 / kTileSide;
-      int32_t tx = tx0 + ((static_cast<int32_t>(worker) - (tx0 + ty)) % count + count) % count;
-      for (; tx <= x1 / kTileSide; tx += count) {
-        if (!setUp) {
-          if (!SetUpForScan(t.vertices[0], t.vertices[1], t.vertices[2], t.params, setup, area)) {
-            empty = true;
-            break;
-          }
-          setUp = true;
-          shader.Use(*batch.states[t.state]);
-        }
+bool TileWorkers::RunJobPart() {
+  const uint32_t parts = Count();
+  uint32_t part = m_jobNext.load();
+  while (part < parts) {
+    if (m_jobNext.compare_exchange_weak(part, part + 1)) {
+      (*m_job)(part, parts);
+      m_jobFinished.fetch_add(1);
+      ProgressMade(false);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TileWorkers::Ready(uint64_t batch) const {
+  return batch < m_publishedNow.load(std::memory_order_acquire) && m_batches[batch % kBatches].assembled.load();
+}
+
+bool TileWorkers::DrawSomeGroup(uint32_t worker, FragmentShader& shader) {
+  // A worker keeps to its own groups (g mod workers == worker), whose tiles stay in its
+  // cache, and takes another's group only when that group is behind all of its own:
+  // its worker is slow or lost its core. Of those, the one furthest behind that no
+  // worker has and whose next batch is ready.
+  uint64_t ownOldest = UINT64_MAX;
+  for (uint32_t g = worker; g < m_groupCount; g += m_workerCount) {
+    ownOldest = std::min(ownOldest, Drawn(m_groups[g].load(std::memory_order_relaxed)));
+  }
+  uint32_t best = m_groupCount;
+  uint64_t bestWord = 0;
+  uint64_t knownReady = UINT64_MAX;  // groups mostly share their next batch: checked once
+  for (uint32_t g = 0; g < m_groupCount; ++g) {
+    const uint64_t word = m_groups[g].load(std::memory_order_relaxed);
+    if ((word & kClaimed) != 0 || (best < m_groupCount && word >= bestWord)) continue;
+    const uint64_t next = Drawn(word);
+    if (g % m_workerCount != worker && next >= ownOldest) continue;
+    if (next != knownReady) {
+      if (!Ready(next)) continue;
+      knownReady = next;
+    }
+    best = g;
+    bestWord = word;
+  }
+  if (best == m_groupCount) return false;
+  std::atomic<uint64_t>& group = m_groups[best];
+  uint64_t word = bestWord;
+  if (!group.compare_exchange_strong(word, word | kClaimed)) return true;  // taken meanwhile: look again
+  uint64_t next = Drawn(word);
+  for (uint64_t run = 0; run < kGroupRun && Ready(next); ++run, ++next) {
+    DrawGroup(best, m_batches[next % kBatches], shader);
+  }
+  // The group's pixels are written before its count says so.
+  shader.Flush();
+  group.store(next << 1);
+  ProgressMade(true);
+  // More of it may have become ready while it was held, with no worker looking.
+  if (Ready(next)) WorkChanged(false);
+  return true;
+}
+
+void TileWorkers::DrawGroup(uint32_t group, const Batch& batch, FragmentShader& shader) const {
+  const auto count = static_cast<int32_t>(m_groupCount);
+  const uint32_t* list = batch.groupTriangles.data();
+  const uint32_t end = batch.groupFirst[group + 1];
+  // Another worker set the triangles up: each is fetched two triangles ahead.
+  constexpr uint32_t kAhead = 2;
+  const uint32_t begin = batch.groupFirst[group];
+  for (uint32_t k = begin; k < std::min(begin + kAhead, end); ++k) {
+    Prefetch(&batch.triangles[list[k]], UsedBytes(kColorAttributes), false);
+  }
+  for (uint32_t k = begin; k < end; ++k) {
+    const Triangle& t = batch.triangles[list[k]];
+    if (k + kAhead < end) Prefetch(&batch.triangles[list[k + kAhead]], UsedBytes(t.setup.attributeCount), false);
+    const ScanArea& area = t.area;
+    shader.Use(*batch.states[t.state]);
+    for (int32_t ty = area.y0 / kTileSide; ty <= area.y1 / kTileSide; ++ty) {
+      // The first tile of this row that is the group's, then every count-th.
+      const int32_t tx0 = area.x0 / kTileSide;
+      int32_t tx = tx0 + ((static_cast<int32_t>(group) - (tx0 + ty)) % count + count) % count;
+      for (; tx <= area.x1 / kTileSide; tx += count) {
         ScanArea part = area;
         part.x0 = std::max(area.x0, tx * kTileSide);
         part.x1 = std::min(area.x1, tx * kTileSide + kTileSide - 1);
         part.y0 = std::max(area.y0, ty * kTileSide);
         part.y1 = std::min(area.y1, ty * kTileSide + kTileSide - 1);
-        shader.Scan(setup, part);
+        shader.Scan(t.setup, part);
       }
     }
   }
-  shader.Flush();
+}
+
+void TileWorkers::Run(uint32_t worker) {
+  FragmentShader shader;
+  Assembly assembly(shader, m_groupCount);
+  for (;;) {
+    const uint64_t seen = m_workEvents.load();
+    if (RunJobPart() || AssembleNext(assembly) || DrawSomeGroup(worker, shader)) continue;
+    if (SpinUntil([&] { return m_workEvents.load(std::memory_order_relaxed) != seen; })) continue;
+    if (YieldUntil([&] { return m_workEvents.load(std::memory_order_relaxed) != seen; })) continue;
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_sleepingWorkers.fetch_add(1);
+    m_workAvailable.wait(lock, [&] { return m_stop || m_workEvents.load() != seen; });
+    m_sleepingWorkers.fetch_sub(1);
+    if (m_stop) return;
+  }
 }
 
 }  // namespace kestrel::gx

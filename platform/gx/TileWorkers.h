@@ -1,26 +1,31 @@
 #pragma once
 // The pixel workers: a pool of host threads that assemble primitives into triangles
-// and draw them into the embedded frame buffer, each worker the screen tiles it owns.
+// and draw them into the embedded frame buffer, screen tile by screen tile.
 // The command processor's thread adds work in drawing order: primitives as loaded
 // vertices with the transform-unit state and rasteriser settings they were given
 // with (AddPrimitive), or triangles it assembled itself (Add), each with the fragment
 // settings to draw it with. Work goes in batches; one worker assembles a batch's
-// primitives (transform, assembly, culling, clipping: the same geometry stage as one
-// thread's, so the same triangles), several batches at once on different workers,
-// and every worker then takes every batch in order and scans only its own tiles, so
-// each pixel sees the triangles in the order they were given and the picture is the
-// same, bit for bit, as one thread drawing them all. Finish waits until everything
-// added is drawn: the pipeline calls it before anything reads or changes the frame
-// buffer otherwise (copies, pixel-format changes) and before draw-done, draw-sync
-// tokens and breakpoints are raised.
+// primitives (transform, assembly, culling, clipping and triangle set-up: the same
+// functions as one thread's, so the same triangles and planes), several batches at
+// once on different workers, and sorts the batch's triangles by the tile groups they
+// touch. The screen's tiles are dealt into groups; each group has its own count of
+// batches drawn, and any worker may take a group whose next batch is assembled (the
+// furthest behind first) and draw that batch's triangles on the group's tiles, in
+// order, so each pixel sees the triangles in the order they were given and the
+// picture is the same, bit for bit, as one thread drawing them all, whichever worker
+// draws which group. A worker that loses its core holds up one group, not the others.
+// Finish waits until everything added is drawn: the pipeline calls it before anything
+// reads or changes the frame buffer otherwise (copies, pixel-format changes) and
+// before draw-done, draw-sync tokens and breakpoints are raised.
 //
-// Threads: Add, AddPrimitive, Publish and Finish are for one thread (the command
-// processor's); the workers are host threads that only ever wait on this pool's own
-// lock, and are idle whenever Finish has returned. RunOnAll is for the adding thread too. The destructor finishes and joins
-// them.
+// Threads: Add, AddPrimitive, Publish, Finish, RunOnAll and TakeReferenceTriangle are
+// for one thread (the command processor's); the workers are host threads that only
+// ever wait on this pool's own lock, and are idle whenever Finish has returned. The
+// destructor finishes and joins them.
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -36,9 +41,12 @@
 
 namespace kestrel::gx {
 
-// Side of a square screen tile, in pixels. Tile (tx, ty) belongs to worker
-// (tx + ty) mod count, so a row of tiles, and a column, spread over every worker.
+// Side of a square screen tile, in pixels. Tile (tx, ty) is in group (tx + ty) mod
+// groups, so a row of tiles, and a column, spread over every group.
 inline constexpr int32_t kTileSide = 32;
+// Tile groups a worker: enough for the others to share out a stalled worker's part.
+inline constexpr uint32_t kTileGroupsPerWorker = 4;
+inline constexpr uint32_t kMaxTileGroups = 64;
 
 class TileWorkers {
  public:
@@ -48,7 +56,7 @@ class TileWorkers {
   TileWorkers(const TileWorkers&) = delete;
   TileWorkers& operator=(const TileWorkers&) = delete;
 
-  uint32_t Count() const { return static_cast<uint32_t>(m_threads.size()); }
+  uint32_t Count() const { return m_workerCount; }
 
   // Adds one triangle, to be set up and drawn with `state` (kept alive until it is
   // drawn). Only the first params.attributeCount attributes of a vertex are kept.
@@ -65,28 +73,27 @@ class TileWorkers {
   void Publish();
   // Publishes, then waits until the workers have drawn everything.
   void Finish();
-  // Finishes, then runs job(worker, Count()) on every worker and waits for all: work
-  // split in one part a worker, such as a copy's lines.
+  // Finishes, then runs job(part, Count()) for every part from 0 to Count() - 1 on the
+  // workers and the calling thread, and waits for all: work split in parts, such as a
+  // copy's lines.
   void RunOnAll(const EfbCopy::PartJob& job);
   // Whether anything added may still be waiting to be drawn.
-  bool Pending() const { return m_open != nullptr || m_published != m_finished; }
-  // Finishes, then gives the last reference triangle for co-planar mode recorded by
-  // the primitives added since the last call (null when they recorded none): the
-  // pipeline's own rasteriser takes it before co-planar mode goes on.
+  bool Pending() const;
+  // Waits until everything added is assembled, then gives the last reference
+  // triangle for co-planar mode recorded by the primitives added since the last call
+  // (null when they recorded none): the pipeline's own rasteriser takes it before
+  // co-planar mode goes on.
   const ReferenceTriangle* TakeReferenceTriangle();
 
  private:
   class Assembly;
-  // A triangle as the rasteriser handed it on: each worker that owns a tile under
-  // its pixel box sets it up itself, so set-up runs on the workers, not on the
-  // command processor's thread.
+  // A triangle set up by the worker that assembled it, for every group to scan its
+  // part of. Area and state come first, beside the edges, so that drawing reads few
+  // lines.
   struct Triangle {
-    WindowVertex vertices[3];  // only the first params.attributeCount attributes are copied
-    RasterParams params;
-    uint32_t state;  // index into the batch's states
-    // The pixels it may cover (its set-up's pixel box cut to the scissor, never
-    // empty), worked out once as it is added.
-    int32_t x0, y0, x1, y1;
+    ScanArea area;        // its pixels: the set-up's box cut to the scissor, never empty
+    uint32_t state;       // index into the batch's states
+    TriangleSetup setup;  // only the first setup.attributeCount planes are set
   };
   // A primitive to assemble: its vertex data in the batch's bytes, its loader,
   // transform-unit state and fragment settings by index into the batch's.
@@ -113,69 +120,102 @@ class TileWorkers {
     uint32_t vertexCount = 0;
     std::vector<Primitive> primitives;
     std::vector<Triangle> triangles;
-    // Per triangle, bit w set when worker w owns a tile under its pixels (every bit
-    // with more than 64 workers): the others pass it by on one test, kept apart from
-    // the triangles so that passing by reads little memory.
-    std::vector<uint64_t> owners;
     uint32_t count = 0;
+    // The triangles touching a tile of group g, in order: groupTriangles[groupFirst[g]]
+    // up to groupTriangles[groupFirst[g + 1]].
+    uint32_t groupFirst[kMaxTileGroups + 1] = {};
+    std::vector<uint32_t> groupTriangles;
     // Set by the worker that assembled the primitives, with release: the triangles are
-    // complete.
+    // complete and sorted by group.
     std::atomic<bool> assembled{false};
     // The last reference triangle the primitives recorded, if any.
     bool hasReference = false;
     ReferenceTriangle reference;
-    // Set for a batch that is a job every worker runs its part of instead of drawing.
-    const EfbCopy::PartJob* job = nullptr;
   };
   // Batches are published when full (or on Finish), so that the workers wake once
   // for many triangles, whatever the settings they are drawn with. Enough of them are
-  // in flight for a worker that lost its core for a while to catch up.
+  // in flight for the groups of a worker that lost its core for a while to catch up.
   static constexpr uint32_t kBatches = 32;
   static constexpr uint32_t kBatchTriangles = 256;
   static constexpr uint32_t kBatchVertices = 512;
+  // A worker draws at most this many batches of a group before it looks for the group
+  // furthest behind again.
+  static constexpr uint64_t kGroupRun = 8;
 
   // The batch being filled, opening the next free one when there is none.
   Batch& OpenBatch();
   uint32_t StateIndex(Batch& batch, const std::shared_ptr<const FragmentState>& state);
-  static void Append(Batch& batch, uint32_t workers, const WindowVertex& a, const WindowVertex& b,
-                     const WindowVertex& c, const RasterParams& params, uint32_t state);
+  // Sets the triangle up into the batch; one without pixels is dropped.
+  static void Append(Batch& batch, const WindowVertex& a, const WindowVertex& b, const WindowVertex& c,
+                     const RasterParams& params, uint32_t state);
+  // The bytes of a triangle with `attributeCount` attributes that set-up writes and
+  // drawing reads (the lines fetched ahead).
+  static size_t UsedBytes(uint32_t attributeCount);
+  // Lists the batch's triangles by the groups of the tiles they touch.
+  static void SortByGroup(Batch& batch, uint32_t groups);
   // Assembles the oldest published batch that no worker has taken; false when there is
   // none.
   bool AssembleNext(Assembly& assembly);
-  // Takes the reference triangles of batches before `end` (all finished) in order.
+  // Runs a part of the job in hand, if any part is left; false when none is.
+  bool RunJobPart();
+  // Draws batches of a group no worker has whose next batch is assembled; false when
+  // there is none for this worker.
+  bool DrawSomeGroup(uint32_t worker, FragmentShader& shader);
+  // Whether the batch is published and assembled.
+  bool Ready(uint64_t batch) const;
+  void DrawGroup(uint32_t group, const Batch& batch, FragmentShader& shader) const;
+  // Takes the reference triangles of batches before `end` (all assembled) in order.
   void CollectReferences(uint64_t end);
   void Run(uint32_t worker);
-  void DrawBatch(uint32_t worker, const Batch& batch, FragmentShader& shader, TriangleSetup& setup) const;
-  uint64_t OldestUnfinished() const;  // with m_lock held
-  uint64_t OldestUnfinishedNow() const;
-  // Spins a little while `done` is false; true when it became true.
+  // Batches drawn on every group.
+  uint64_t OldestUnfinished() const;
+  // Something that may give a worker work happened: wakes a sleeping worker, or all
+  // of them when the work is for every worker.
+  void WorkChanged(bool forEveryone);
+  // Progress the adding thread may be waiting for happened (groups drawing batches,
+  // or else): wakes it when it is what it waits for.
+  void ProgressMade(bool groupsDrawn);
+  // The adding thread waits until done() holds: `awaited` is the batches every group
+  // must have drawn, or kAwaitsAnything.
   template <typename Done>
-  static bool SpinUntil(Done done);
+  void WaitUntil(uint64_t awaited, Done done);
 
+  const uint32_t m_workerCount;
+  const uint32_t m_groupCount;
   // Filled by the adding thread; the workers read a batch only once it is published
-  // and the adding thread reuses it only once every worker has finished it (both
-  // under m_lock).
+  // and the adding thread reuses it only once every group has drawn it.
   Batch m_batches[kBatches];
   Batch* m_open = nullptr;  // the batch being filled, unpublished
-
-  mutable std::mutex m_lock;                // guards everything below
-  std::condition_variable m_workAvailable;  // workers wait for m_published to move
-  std::condition_variable m_workDone;       // the adding thread waits for m_done
-  uint64_t m_published = 0;                 // batches published so far
-  uint64_t m_finished = 0;                  // every worker has drawn these (adding thread's view)
-  std::vector<uint64_t> m_done;             // per worker: batches drawn
-  bool m_stop = false;
-  // The same counts without the lock, for a short spin before sleeping: a thread woken
-  // from sleep on a busy host may wait long for a core, so a wait that ends soon is
-  // better spent awake. Published with release, read with acquire.
-  std::atomic<uint64_t> m_publishedNow{0};
+  uint64_t m_published = 0;  // batches published so far (adding thread's)
+  uint64_t m_finished = 0;   // drawn on every group (adding thread's view)
+  std::atomic<uint64_t> m_publishedNow{0};  // m_published, stored with release
   // The next batch whose primitives no worker has taken to assemble.
   std::atomic<uint64_t> m_assembleNext{0};
+  // Per group: batches drawn, times two, plus one while a worker has the group (only
+  // that worker draws on the group's tiles).
+  std::unique_ptr<std::atomic<uint64_t>[]> m_groups;
+  // The job every worker helps with (RunOnAll): the next part to take (the part count
+  // when none is left) and the parts finished.
+  const EfbCopy::PartJob* m_job = nullptr;
+  std::atomic<uint32_t> m_jobNext;
+  std::atomic<uint32_t> m_jobFinished{0};
+
+  // Sleeping: a worker sleeps once m_workEvents has not moved while it found no work
+  // and then checked, and yielded, for a while; the adding thread sleeps while
+  // m_adderAwaits says what it waits for.
+  std::mutex m_lock;                        // guards the sleeps and m_stop
+  std::condition_variable m_workAvailable;  // workers wait for m_workEvents to move
+  std::condition_variable m_progress;       // the adding thread waits for progress
+  std::atomic<uint64_t> m_workEvents{0};
+  std::atomic<uint32_t> m_sleepingWorkers{0};
+  static constexpr uint64_t kAwaitsNothing = UINT64_MAX;
+  static constexpr uint64_t kAwaitsAnything = UINT64_MAX - 1;
+  std::atomic<uint64_t> m_adderAwaits{kAwaitsNothing};
+  bool m_stop = false;
   // Adding thread's: batches whose reference triangles are collected, and the last one.
   uint64_t m_collected = 0;
   bool m_hasReference = false;
   ReferenceTriangle m_reference;
-  std::unique_ptr<std::atomic<uint64_t>[]> m_doneNow;
   std::vector<std::thread> m_threads;
 };
 

@@ -62,12 +62,6 @@ PixelBox SnappedPixelBox(const int32_t sx[3], const int32_t sy[3]) {
   return box;
 }
 
-PixelBox WindowPixelBox(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c) {
-  const int32_t sx[3] = {SnapToSubpixel(a.x), SnapToSubpixel(b.x), SnapToSubpixel(c.x)};
-  const int32_t sy[3] = {SnapToSubpixel(a.y), SnapToSubpixel(b.y), SnapToSubpixel(c.y)};
-  return SnappedPixelBox(sx, sy);
-}
-
 double SignedArea2(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c) {
   return (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
 }

@@ -57,8 +57,8 @@ struct TriangleSetup {
   int32_t maxY = -1;
   AttributePlane depth;  // window depth, 0 to kMaxDepth inside the depth range
   AttributePlane invW;   // 1 / w
-  AttributePlane attributes[kVertexAttributes];  // each value times 1 / w
   uint32_t attributeCount = 0;
+  AttributePlane attributes[kVertexAttributes];  // each value times 1 / w; the first attributeCount are set
 };
 
 // The pixels whose centres a triangle snapped to (sx, sy) may cover, inclusive: the
@@ -70,8 +70,6 @@ struct PixelBox {
   int32_t maxY = -1;
 };
 PixelBox SnappedPixelBox(const int32_t sx[3], const int32_t sy[3]);
-// The same box from the window vertices, without setting the triangle up.
-PixelBox WindowPixelBox(const WindowVertex& a, const WindowVertex& b, const WindowVertex& c);
 
 // Twice the signed area of the triangle in window pixels; positive when the vertices
 // run clockwise on the screen (x right, y down). Culling uses it.

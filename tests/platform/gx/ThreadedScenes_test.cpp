@@ -4,8 +4,8 @@
 // long strips with their own transform and rasteriser state, indexed positions from
 // arrays that move between primitives, co-planar depth under a
 // scissor, a texture copy drawn again within the frame, the
-// display copy with its clear) is drawn with 1 and with 4 threads, and the frame
-// buffers and copies are compared.
+// display copy with its clear) is drawn with 1 and with several threads, and the
+// frame buffers and copies are compared.
 
 #include <cmath>
 #include <cstring>
@@ -207,6 +207,19 @@ Picture ThreadedScenes::Draw(uint32_t threads) {
   return p;
 }
 
+void ExpectSamePicture(const Picture& one, const Picture& other) {
+  EXPECT_TRUE(one.color == other.color);
+  EXPECT_TRUE(one.depth == other.depth);
+  EXPECT_TRUE(one.copiedTexture == other.copiedTexture);
+  EXPECT_TRUE(one.xfb == other.xfb);
+  for (size_t i = 0; i < one.color.size(); ++i) {
+    if (!(one.color[i] == other.color[i])) {
+      ADD_FAILURE() << "first differing pixel " << i % kWidth << "," << i / kWidth;
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 TEST_F(ThreadedScenes, FourThreadsDrawTheFrameOneThreadDraws) {
@@ -216,14 +229,11 @@ TEST_F(ThreadedScenes, FourThreadsDrawTheFrameOneThreadDraws) {
   uint32_t drawn = 0;
   for (const Color8& c : one.color) drawn += c == Color8{10, 20, 30, 255} ? 0 : 1;
   EXPECT_GT(drawn, 1000u);
-  EXPECT_TRUE(one.color == four.color);
-  EXPECT_TRUE(one.depth == four.depth);
-  EXPECT_TRUE(one.copiedTexture == four.copiedTexture);
-  EXPECT_TRUE(one.xfb == four.xfb);
-  for (size_t i = 0; i < one.color.size(); ++i) {
-    if (!(one.color[i] == four.color[i])) {
-      ADD_FAILURE() << "first differing pixel " << i % kWidth << "," << i / kWidth;
-      break;
-    }
-  }
+  ExpectSamePicture(one, four);
+}
+
+// More workers than the host has cores: some wait for a core while others take their
+// tile groups, and the groups are shared unevenly.
+TEST_F(ThreadedScenes, MoreThreadsThanCoresDrawTheFrameOneThreadDraws) {
+  ExpectSamePicture(Draw(1), Draw(17));
 }
