@@ -27,13 +27,13 @@ void Choreographer::EvalPose(float seconds, CVector3& rootDelta, float& rootRota
   rootRotationDelta = 0.0f;
   if (m_ragdollTask == nullptr || (m_ragdollPartition >= 0 && !m_enabled[m_ragdollPartition])) return;
   m_ragdollTask->EvalPose(seconds * m_playbackMultiplier, *this, rootDelta, rootRotationDelta);
-  if (m_ragdollTask->Busy()) return;
+  // A settled ragdoll stays its partition's task and keeps the pose; its end is heard
+  // once, at the evaluation that finds it settled.
+  if (m_ragdollTask->Busy() || !m_ragdollActive) return;
+  m_ragdollEnded = true;
+  m_ragdollActive = false;
   if (m_ragdollObserver != nullptr) m_ragdollObserver->Execute();
   if (ORVO::Reflex::IReflexObserver* reflex = m_ragdollReflexObserver.Get()) reflex->OnPlaybackCycleEnd();
-  if (m_ragdollActive) {
-    m_ragdollEnded = true;
-    m_ragdollActive = false;
-  }
 }
 
 bool Choreographer::RagdollPartition(const ORVO::Character::Skeleton::Partition* partition, int& index) {

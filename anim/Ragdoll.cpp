@@ -1,5 +1,6 @@
 #include "anim/Ragdoll.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "anim/Choreographer.h"
@@ -180,7 +181,10 @@ CMatrix Ragdoll::WorldTransform(const Choreographer& choreographer, int joint) c
 void Ragdoll::Initialize(float, Choreographer& choreographer) {
   ORVO::Character::Skeleton& skeleton = *choreographer.GetSkeleton();
   m_numJointsSaved = skeleton.GetNumJoints();
-  m_stillPose = std::make_unique<CMatrix[]>(static_cast<size_t>(m_numJointsSaved > 0 ? m_numJointsSaved : 1));
+  const size_t slots = static_cast<size_t>(m_numJointsSaved > 0 ? m_numJointsSaved : 1);
+  m_stillPose = std::make_unique<CMatrix[]>(slots);
+  m_posed = std::make_unique<CMatrix[]>(slots);
+  m_placedByBody = std::make_unique<bool[]>(slots);
   for (int joint = 0; joint < m_numJointsSaved; ++joint) m_stillPose[joint] = *skeleton.GetMatrix(joint);
   for (int i = 0; i < kNumJoints; ++i) m_jointIndex[i] = skeleton.FindJoint(kJoints[i].name);
   m_world = Physics::g_phkWorld;
@@ -317,8 +321,9 @@ void Ragdoll::EvalPose(float seconds, Choreographer& choreographer, CVector3& ro
 
   // The bodies' world matrices and their kinetic energy.
   const int count = m_numJointsSaved < skeleton->GetNumJoints() ? m_numJointsSaved : skeleton->GetNumJoints();
-  std::unique_ptr<CMatrix[]> model = std::make_unique<CMatrix[]>(static_cast<size_t>(count > 0 ? count : 1));
-  std::unique_ptr<bool[]> moved = std::make_unique<bool[]>(static_cast<size_t>(count > 0 ? count : 1));
+  CMatrix* model = m_posed.get();
+  bool* moved = m_placedByBody.get();
+  std::fill(moved, moved + count, false);
   float energy = 0.0f;
   for (int i = 0; i < m_numBodies; ++i) {
     const JointBody& entry = m_bodies[i];

@@ -118,6 +118,9 @@ class Ragdoll {
   int m_numConstraints = 0;
   int m_numJointsSaved = 0;
   std::unique_ptr<CMatrix[]> m_stillPose;  // the skeleton's matrices at set-up
+  // Each evaluation's joint matrices and which of them a body placed, sized at set-up.
+  std::unique_ptr<CMatrix[]> m_posed;
+  std::unique_ptr<bool[]> m_placedByBody;
 
   float m_kineticEnergy = 0.0f;
   uint32_t m_frameCount = 0;

@@ -42,7 +42,8 @@ struct Placed {
 
 class Reader : public RM::Handler {
  public:
-  void Notify(const RM::Id&, const RM::NotifyParams&) override { Forget(); }
+  // A level's records may come in more than one stream; the level's end forgets them.
+  void Notify(const RM::Id&, const RM::NotifyParams&) override {}
 
   bool BeginResource(const RM::Id&, int resource) override {
     m_current = nullptr;

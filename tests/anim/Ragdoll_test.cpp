@@ -204,7 +204,7 @@ TEST_F(RagdollTest, ABodyFallsToTheFloorSettlesAndItsJointsFollowItsBodies) {
   // between: the first took the root sphere to the pelvis.)
   m_choreographer.EvalPose(kStep, m_root, m_heading);
   m_choreographer.EvalPose(kStep, m_root, m_heading);
-  EXPECT_EQ(ends.count, 3);
+  EXPECT_EQ(ends.count, 1);  // the end is heard once, however long the body lies
   kit::GetTransform(ragdoll.GetBody(m_skeleton.FindJoint("JO_pelvis")), pelvis, rotation);
   CMatrix root;
   root.BuildRot(CVector3(0.0f, 0.0f, 1.0f), m_heading);
