@@ -35,6 +35,12 @@ class RigController {
   IRigInstance* GetRig() const { return m_rig; }
   // Null: the character leaves its rig.
   void SetRig(IRigInstance* rig) { m_rig = rig; }
+  // An action makes the rig the character's current one (null: the character leaves
+  // its rig). Rigs hold no locks, so forced or not the rig becomes the held one.
+  void ActionSetRig(IRigInstance* rig, bool /*forced*/) { m_rig = rig; }
+  // The character's own rig for an animation protocol (hit reaction, death): the
+  // level's rigs carry no protocols, so there is none.
+  IRigInstance* GetRigOfProtocol(uint32_t /*protocolFlag*/) const { return nullptr; }
 
  private:
   IRigInstance* m_rig = nullptr;

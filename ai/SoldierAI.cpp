@@ -1,6 +1,9 @@
 #include "ai/SoldierAI.h"
 
+#include "ai/TacticHitReaction.h"
 #include "game/EventReceivers.h"
+#include "objects/CSoldierObject.h"
+#include "render/CSkinnedRenderNode.h"
 #include "render/SceneNode.h"
 
 void SoldierAI::Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) {
@@ -15,6 +18,33 @@ void SoldierAI::Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) {
   m_parachuteHorizontalSpeed = m_archetype->parachuteHorizontalSpeed;
 }
 
+void SoldierAI::Update(float dt) {
+  m_actions.RemoveCompletedActions();
+  // A tactic is chosen only between action sequences; the death is chosen once.
+  if (m_actions.GetNumActions() == 0 && m_dying && !m_deathQueued &&
+      !AI::Life::Health::IsInstantKill(m_health.GetLastDamage())) {
+    m_deathQueued = AI::TacticHitReaction::Eval(*this);
+  }
+  m_actions.RunAction(dt, this);
+}
+
+void SoldierAI::StartDeathFadeOut(float seconds) {
+  CSoldierObject* soldier = m_node != nullptr ? m_node->AsSoldierObject() : nullptr;
+  if (soldier != nullptr) {
+    soldier->FadeOut(seconds);
+    soldier->RemoveCompassBead();
+  }
+  RemoveFromEncounter();
+}
+
+void SoldierAI::EndDeathFadeOut() {
+  CSoldierObject* soldier = m_node != nullptr ? m_node->AsSoldierObject() : nullptr;
+  if (soldier == nullptr) return;
+  if (CSkinnedRenderNode* body = soldier->GetBodyRenderNode()) body->GetCharacterShadow().SetEnabled(false);
+  // Removed after the frame: the agent's own update is still running.
+  soldier->MarkForDestruction(1);
+}
+
 namespace AI::Life {
 
 void Health::HandleEvent(IEvent& event, SoldierAI& agent) {
@@ -26,6 +56,7 @@ void Health::HandleEvent(IEvent& event, SoldierAI& agent) {
   }
   if (event.GetUID() != DamageEvent::kUID || m_lifeState == kDead) return;
   const DamageEvent& damage = static_cast<DamageEvent&>(event);
+  m_lastDamage = damage;
   if (damage.GetDamageType() == DamageEvent::kSendBackToSpawner || damage.GetDamageType() == DamageEvent::kVanish) {
     m_health = 0.0f;
     Die(damage, agent);

@@ -3,8 +3,9 @@
 // it: its team, its health and life state, whether it is under fire or dying, its
 // current request (two words and an interrupt byte), its action list, its targeting system, its rig
 // controller, its squad membership, its accuracy modifier and its AI level of
-// detail. Decisions and squads are not part of it: an agent keeps the
-// request it is given and Update has nothing to advance. Main thread only.
+// detail. Decisions and squads are not part of it: an agent keeps the request it is
+// given, and its update runs the actions of its death once its health has run out.
+// Main thread only.
 
 #include <cstdint>
 
@@ -58,6 +59,13 @@ class Health {
   void HandleEvent(IEvent& event, SoldierAI& agent);
 
   float GetHealth() const { return m_health; }
+  // A copy of the last damage event taken (the killing one for a dead agent).
+  const DamageEvent& GetLastDamage() const { return m_lastDamage; }
+  // Kills that remove the agent without a death sequence: a squad's vanish and a
+  // checkpoint's send-back.
+  static bool IsInstantKill(const DamageEvent& damage) {
+    return damage.GetDamageType() == DamageEvent::kVanish || damage.GetDamageType() == DamageEvent::kSendBackToSpawner;
+  }
   float GetMaxHealth() const { return m_maxHealth; }
   ELifeState GetLifeState() const { return m_lifeState; }
 
@@ -67,6 +75,7 @@ class Health {
   float m_health = kDefaultMaxHealth;
   float m_maxHealth = kDefaultMaxHealth;
   ELifeState m_lifeState = kAlive;
+  DamageEvent m_lastDamage;
 };
 
 }  // namespace Life
@@ -78,7 +87,16 @@ class SoldierAI {
   // archetype is looked up (an unknown id gives the level's first archetype) and its
   // parachute values copied; without archetype records they stay 0.
   void Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId);
-  void Update(float) {}
+  // One step of dt frames: a dead agent whose death is not queued yet consults the
+  // death tactic, then the first queued action runs.
+  void Update(float dt);
+  // The death fade of t seconds starts: the soldier fades, leaves the compass and the
+  // encounter.
+  void StartDeathFadeOut(float seconds);
+  // The fade is over: the body casts no shadow and is removed.
+  void EndDeathFadeOut();
+  // Whether the death tactic has queued the agent's death.
+  bool IsDeathQueued() const { return m_deathQueued; }
 
   SceneNode* GetGameObject() const { return m_node; }
   // 1 the Allied side (the player's), 2 the Axis side, 0 none.
@@ -145,6 +163,7 @@ class SoldierAI {
   bool m_underFire = false;
   bool m_dying = false;
   bool m_inEncounter = true;
+  bool m_deathQueued = false;
   uint32_t m_requestWords[2] = {0, 0};
   uint8_t m_requestByte = 0;
   uint32_t m_interruptWord = 0;

@@ -9,6 +9,7 @@
 #include "game/CGameSettings.h"
 #include "game/IEvent.h"
 #include "input/CInputManager.h"
+#include "objects/CSoldierObject.h"
 #include "objects/CThrownObject.h"
 #include "objects/IAnimObjectFactory.h"
 #include "objects/StaticObjectFactory.h"
@@ -333,6 +334,10 @@ bool CAnimObject::AO_OpcodeHandler::Execute(ORVO::Character::Opcode& opcode) {
       return true;
     }
     case 0xCBE2: owner->GetChoreographer().SetPlaybackMultiplier(1.0f); return true;
+    // A soldier's clip (his death) asks for his ragdoll.
+    case 0xCB30:
+      if (CSoldierObject* soldier = owner->AsSoldierObject()) soldier->EnableRagDoll();
+      return true;
     // Player arms, soldiers, their AI objects and rigs, and the movement and
     // animation sounds: the owner kinds and services these act on answer for
     // nothing here, so the opcodes are taken without effect.
@@ -346,7 +351,6 @@ bool CAnimObject::AO_OpcodeHandler::Execute(ORVO::Character::Opcode& opcode) {
     case 0xCAF0:
     case 0xCB25:
     case 0xCB28:
-    case 0xCB30:
     case 0xCB31:
     case 0xCB32:
     case 0xCB33:

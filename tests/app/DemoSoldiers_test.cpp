@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ai/SoldierAI.h"
+#include "ai/TacticHitReaction.h"
 #include "anim/SoldierAnimationController.h"
 #include "audio/StreamFilter.h"
 #include "anim/CharacterCollisionData.h"
@@ -278,20 +279,19 @@ TEST_F(DemoSoldiers, ShotsTakeTheirPlacesFactorDeathDropsOnceAndACheckpointSends
     Gameloop_Update(&g_StaticScreen);
   }
 
-  // A head shot kills him; the death fade (the death action's) drops his item half way.
+  // A head shot kills him; the death fade his death starts drops his item half way.
   GameObjectFactory& statics = StaticObjectFactory::GetStaticObjectPool();
   const int32_t staticsBefore = statics.GetUsed();
   Shoot(*soldier, CVector3(20.0f, 48.0f, 1.7f), north, 100.0f);
   EXPECT_EQ(soldier->GetAgent().GetHealthController().GetLifeState(), AI::Life::Health::kDead);
   EXPECT_NEAR(soldier->GetDeathMatrix().GetPos().y, 50.0f, 0.01f);
-  soldier->FadeOut(1.0f);
-  float ticks = 0.0f;  // game time of the frames run, in 1/59.94 s
-  for (int frame = 0; frame < 200 && !soldier->IsDeathDropDone(); ++frame) {
+  float ticks = 0.0f;  // game time of the fade's frames, in 1/59.94 s
+  for (int frame = 0; frame < 400 && !soldier->IsDeathDropDone(); ++frame) {
     Gameloop_Update(&g_StaticScreen);
-    ticks += g_frameDel.load();
+    if (!soldier->GetAgent().IsInEncounter()) ticks += g_frameDel.load();
   }
   ASSERT_TRUE(soldier->IsDeathDropDone());
-  EXPECT_NEAR(ticks, 45.0f, 3.0f);  // three quarters of a second: the delay of half and half the fade
+  EXPECT_NEAR(ticks, 90.0f, 3.0f);  // a second and a half: the delay of half and half the 2 s fade
   EXPECT_EQ(statics.GetUsed(), staticsBefore + 1);
   soldier->TriggerScriptEvent(CSoldierObject::kDeathDropEvent, nullptr);  // the clip's drop comes too late
   for (int frame = 0; frame < 5; ++frame) Gameloop_Update(&g_StaticScreen);
@@ -312,6 +312,68 @@ TEST_F(DemoSoldiers, ShotsTakeTheirPlacesFactorDeathDropsOnceAndACheckpointSends
   EXPECT_NEAR(other->GetPosition().x, -30.0f, 0.01f);
   for (int frame = 0; frame < 3; ++frame) Gameloop_Update(&g_StaticScreen);
   EXPECT_EQ(IAnimObjectFactory::GetSingleton()->GetSoldierPool().GetUsed(), 1);
+}
+
+// A killed soldier's death as the frames run it: the death animation task (this
+// action its observer, no blend), the ragdoll at full AI detail (none at a reduced
+// one, where the death is over at once), then the 2 s fade, after which he is gone
+// from his pool.
+TEST_F(DemoSoldiers, AKilledSoldierDiesFallsFadesAndIsRemoved) {
+  struct Case {
+    int32_t aiLevel;
+    bool ragdoll;
+  };
+  IAnimObjectFactory& factory = *IAnimObjectFactory::GetSingleton();
+  for (const Case& c : {Case{0, true}, Case{1, false}}) {
+    SCOPED_TRACE(c.aiLevel);
+    const PlacedSoldier rifleman("Rifleman3", "Rifleman", CSoldierObject::kAxis, nullptr, 20.0f, 50.0f, 3.14159265f);
+    CSoldierObject* soldier = rifleman.Create();
+    ASSERT_NE(soldier, nullptr);
+    const int32_t used = factory.GetSoldierPool().GetUsed();
+    soldier->GetAgent().SetAILOD(c.aiLevel);
+    Gameloop_Update(&g_StaticScreen);
+    // Exactly his health: 0 is dead.
+    Shoot(*soldier, CVector3(20.0f, 48.0f, 1.3f), CVector3(0.0f, 1.0f, 0.0f), Health(*soldier));
+    ASSERT_FLOAT_EQ(Health(*soldier), 0.0f);
+    Gameloop_Update(&g_StaticScreen);
+
+    SoldierAI& agent = soldier->GetAgent();
+    EXPECT_TRUE(agent.IsDeathQueued());
+    const auto& task = soldier->GetChoreographer().GetSkeletonTask();
+    EXPECT_EQ(task.substateId, AI::TacticHitReaction::kDeathAnimation);
+    EXPECT_EQ(task.blendTime, 0.0f);
+    EXPECT_EQ(soldier->IsRagDollEnabled(), c.ragdoll);
+    EXPECT_EQ(soldier->GetChoreographer().IsRagdoll(), c.ragdoll);
+    if (c.ragdoll) {
+      ASSERT_EQ(agent.Actions().GetNumActions(), 2);
+      ASSERT_EQ(agent.Actions().GetAction(0)->GetType(), AI::DeathAction::kType);
+      auto* death = static_cast<AI::DeathAction*>(agent.Actions().GetAction(0));
+      EXPECT_TRUE(death->IsRagdolled());
+      EXPECT_EQ(soldier->GetAnimationController().GetReflexObserver(),
+                static_cast<ORVO::Reflex::IReflexObserver*>(death));
+      // The ragdoll falls until it settles; its end ends the death animation.
+      int frames = 0;
+      for (; frames < 300 && agent.Actions().GetAction(0)->GetType() == AI::DeathAction::kType; ++frames) {
+        Gameloop_Update(&g_StaticScreen);
+      }
+      EXPECT_GT(frames, 30);
+      EXPECT_LT(frames, 300);
+      EXPECT_FALSE(soldier->GetAnimationController().IsRagdollActive());
+    }
+    ASSERT_EQ(agent.Actions().GetNumActions(), 1);
+    EXPECT_EQ(agent.Actions().GetAction(0)->GetType(), AI::DieAction::kType);
+
+    // The fade runs 2 s from the die action's first frame; then the body is removed.
+    Gameloop_Update(&g_StaticScreen);
+    float ticks = g_frameDel.load();
+    EXPECT_FALSE(agent.IsInEncounter());
+    for (int frame = 0; frame < 300 && factory.GetSoldierPool().GetUsed() == used; ++frame) {
+      Gameloop_Update(&g_StaticScreen);
+      ticks += g_frameDel.load();
+    }
+    EXPECT_EQ(factory.GetSoldierPool().GetUsed(), used - 1);
+    EXPECT_NEAR(ticks, 120.0f, 4.0f);
+  }
 }
 
 // A fallen soldier given no item drops what his side's drop table picks: the Axis
@@ -346,8 +408,7 @@ TEST_F(DemoSoldiers, ASoldierWithoutHisOwnItemDropsWhatHisSidesTableGives) {
     const int32_t axisDropsBefore = AxisDrops();
     Shoot(*soldier, CVector3(c.x, 38.0f, 1.7f), CVector3(0.0f, 1.0f, 0.0f), 200.0f);
     ASSERT_EQ(soldier->GetAgent().GetHealthController().GetLifeState(), AI::Life::Health::kDead) << c.name;
-    soldier->FadeOut(1.0f);
-    for (int frame = 0; frame < 200 && !soldier->IsDeathDropDone(); ++frame) Gameloop_Update(&g_StaticScreen);
+    for (int frame = 0; frame < 400 && !soldier->IsDeathDropDone(); ++frame) Gameloop_Update(&g_StaticScreen);
     ASSERT_TRUE(soldier->IsDeathDropDone()) << c.name;
     EXPECT_EQ(statics.GetUsed(), before + c.dropped) << c.name;
     EXPECT_EQ(AxisDrops(), axisDropsBefore + c.dropped) << c.name;

@@ -20,6 +20,7 @@
 #include "ai/PathfinderManager.h"
 #include "ai/RigController.h"
 #include "ai/SoldierAI.h"
+#include "ai/TacticHitReaction.h"
 #include "anim/CharacterCollisionData.h"
 #include "anim/SkeletonData.h"
 #include "core/CQuaternion.h"
@@ -523,6 +524,112 @@ TEST_F(Soldiers, DeathKeepsTheDeathMatrixAndTheDeathDropHappensOnce) {
   EXPECT_NEAR(updates, 46, 2);
   soldier.TriggerScriptEvent(CSoldierObject::kDeathDropEvent, nullptr);
   EXPECT_TRUE(soldier.IsDeathDropDone());
+}
+
+TEST(DeathAnimation, AnExplosionsDeathIsChosenWhateverItsKindAnyOtherKillPlaysThePlainOne) {
+  struct Case {
+    const char* kill;
+    bool explosion;
+    int32_t kind;
+    uint32_t id;
+  };
+  for (const Case& c : {Case{"explosion", true, -1, 0xD62017DD}, Case{"explosion of kind 9", true, 9, 0xD62017DD},
+                        Case{"bullet", false, -1, 0xCF2F2659}, Case{"generic of kind 9", false, 9, 0xCF2F2659}}) {
+    DamageEvent event;
+    if (c.explosion) {
+      event.InitializeAsExplosionDamage(nullptr, nullptr, 100.0f, CVector3(1.0f, 2.0f, 0.0f));
+    } else {
+      event.InitializeAsGenericDamage(nullptr, nullptr, 100.0f);
+    }
+    event.SetDamageKind(c.kind);
+    EXPECT_EQ(AI::TacticHitReaction::DeathAnimationId(event), c.id) << c.kill;
+  }
+}
+
+// The agent's update queues the death once: the death animation from the killing hit,
+// started without blend and observed by the death action, the ragdoll at full AI
+// detail only, pushed from the hit; then the 2 s fade. A checkpoint's send-back
+// queues nothing.
+TEST_F(Soldiers, TheAgentsUpdateQueuesTheDeathWithARagdollOnlyAtFullDetail) {
+  struct Case {
+    const char* kill;
+    int32_t aiLevel;
+    bool explosion;
+    bool sentBack;
+    uint32_t id;
+    bool ragdoll;
+  };
+  for (const Case& c : {Case{"bullet, full detail", 0, false, false, 0xCF2F2659, true},
+                        Case{"bullet, reduced detail", 1, false, false, 0xCF2F2659, false},
+                        Case{"explosion, full detail", 0, true, false, 0xD62017DD, true},
+                        Case{"sent back", 0, false, true, 0, false}}) {
+    SCOPED_TRACE(c.kill);
+    CSoldierObject soldier;
+    Prepare(soldier, CSoldierObject::kAxis);
+    SoldierAI& agent = soldier.GetAgent();
+    agent.SetAILOD(c.aiLevel);
+    DamageEvent event;
+    const CVector3 blast(0.5f, 1.0f, 0.2f);
+    if (c.sentBack) {
+      event.InitializeAsSendBackToSpawnerDamage();
+    } else if (c.explosion) {
+      event.InitializeAsExplosionDamage(nullptr, &soldier, 150.0f, blast);
+    } else {
+      event.InitializeAsGenericDamage(nullptr, &soldier, 150.0f);
+    }
+    soldier.HandleEventOrMessage(event);
+    ASSERT_TRUE(agent.GetIsDying());
+    agent.Update(1.0f);
+    agent.Update(1.0f);
+    if (c.sentBack) {
+      EXPECT_FALSE(agent.IsDeathQueued());
+      EXPECT_EQ(agent.Actions().GetNumActions(), 0);
+      continue;
+    }
+    ASSERT_TRUE(agent.IsDeathQueued());
+    ASSERT_EQ(agent.Actions().GetNumActions(), c.ragdoll ? 2 : 1);
+    const auto& task = soldier.GetChoreographer().GetSkeletonTask();
+    EXPECT_EQ(task.substateId, c.id);
+    EXPECT_EQ(task.blendTime, 0.0f);
+    EXPECT_EQ(soldier.IsRagDollEnabled(), c.ragdoll);
+    EXPECT_EQ(soldier.GetAnimationController().IsRagdollActive(), c.ragdoll);
+    if (c.ragdoll) {
+      auto* death = static_cast<AI::DeathAction*>(agent.Actions().GetAction(0));
+      ASSERT_EQ(death->GetType(), AI::DeathAction::kType);
+      EXPECT_TRUE(death->IsRagdolled());
+      EXPECT_EQ(soldier.GetAnimationController().GetReflexObserver(), static_cast<ORVO::Reflex::IReflexObserver*>(death));
+      if (c.explosion) {
+        EXPECT_FLOAT_EQ(death->GetImpulsePoint().x, blast.x);
+        EXPECT_FLOAT_EQ(death->GetImpulsePoint().z, blast.z);
+      }
+      // The ragdoll's end ends the death animation; the fade follows.
+      soldier.GetAnimationController().OnPlaybackCycleEnd();
+      agent.Update(1.0f);
+      agent.Update(1.0f);
+    }
+    // The fade started on the die action's first run.
+    ASSERT_EQ(agent.Actions().GetNumActions(), 1);
+    auto* die = static_cast<AI::DieAction*>(agent.Actions().GetAction(0));
+    ASSERT_EQ(die->GetType(), AI::DieAction::kType);
+    EXPECT_NEAR(die->GetFadeTime(), 2.0f - 1.0f / 59.94f, 1e-5f);
+    EXPECT_FALSE(agent.IsInEncounter());
+    // A queued death is not queued again.
+    agent.Update(1.0f);
+    EXPECT_EQ(agent.Actions().GetNumActions(), 1);
+  }
+}
+
+// A death clip asks for the ragdoll through its opcode, granted at full AI detail only.
+TEST_F(Soldiers, TheRagdollOpcodeAsksForTheRagdollAtFullDetailOnly) {
+  for (int32_t level : {0, 1}) {
+    CSoldierObject soldier;
+    Prepare(soldier, CSoldierObject::kAxis);
+    soldier.GetAgent().SetAILOD(level);
+    ORVO::Character::Opcode opcode{};
+    opcode.type = 0xCB30;
+    EXPECT_TRUE(soldier.GetOpcodeHandler().Execute(opcode));
+    EXPECT_EQ(soldier.IsRagDollEnabled(), level == 0) << level;
+  }
 }
 
 TEST_F(Soldiers, ADroppedWeaponNeverLeavesFasterThanFourUnitsASecond) {
