@@ -799,7 +799,10 @@ TEST_F(Soldiers, PlayerShotsNeverHurtOrUnhelmetAlliedSoldiers) {
 TEST_F(Soldiers, AnExplosionKnocksOffEnemyHelmetsAndCountsThePlayersKills) {
   Parse(kHelmetRecord);
   HelmetMesh helmetMesh;
-  Player player;
+  // The player lives as long as the program, as the scene keeps its avatar slots over
+  // a reset.
+  static Player player;
+  CScene::g_scene.Reset();
   ASSERT_TRUE(CScene::g_scene.AddAvatar(&player));
   struct Case {
     int32_t team;
