@@ -87,7 +87,7 @@ class SoldierAI {
   // archetype is looked up (an unknown id gives the level's first archetype) and its
   // parachute values copied; without archetype records they stay 0.
   void Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId);
-  // One step of dt frames: a dead agent whose death is not queued yet consults the
+  // One step of dt frames: a dead agent with no death queued consults the
   // death tactic, then the first queued action runs.
   void Update(float dt);
   // The death fade of t seconds starts: the soldier fades, leaves the compass and the

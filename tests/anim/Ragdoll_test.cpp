@@ -261,7 +261,7 @@ TEST_F(RagdollTest, TheInitialImpulsesPushTheBodiesAwayFromTheSource) {
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     const uint32_t hit = test.hitJoint != nullptr ? ZQ::CRC32::CalcString(test.hitJoint) : 0u;
-    m_choreographer.EvalPose(0.0f, m_root, m_heading);  // nothing runs yet
+    m_choreographer.EvalPose(0.0f, m_root, m_heading);  // no ragdoll runs before SetRagdoll
     ORVO::Anim::Pose::Observer* none = nullptr;
     ORVO::Anim::Control::RagdollController(m_choreographer).SetRagdoll(source, none, test.allBodies, test.force, hit,
                                                                       test.hitImpulse, &m_lower);
