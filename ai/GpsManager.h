@@ -1,5 +1,5 @@
 #pragma once
-// The squads' route planner of the level. Its set-up comes with the AI navigation:
+// The squads' route planner of the level. The level loads no navigation data, so
 // the instance exists and holds nothing.
 
 class GpsManager {
