@@ -12,9 +12,11 @@ void AIActionList::RunAction(float dt, SoldierAI* agent) {
   if (m_count == 0) return;
   AIAction* top = m_actions[0].get();
   const bool keep = top->Run(dt, agent);
+  // The run may have cleared the queue (an interrupt, the agent's end), freeing the
+  // action.
+  if (m_count == 0 || m_actions[0].get() != top) return;
   top->SetHasRun();
-  // The run may have cleared the queue (an interrupt, the agent's end).
-  if (!keep && m_count > 0 && m_actions[0].get() == top) RemoveTopAction();
+  if (!keep) RemoveTopAction();
 }
 
 void AIActionList::RemoveCompletedActions() {

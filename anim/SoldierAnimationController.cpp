@@ -145,8 +145,9 @@ void SoldierAnimationController::Update(float seconds, CVector3& position, float
   CVector3 rootTranslation;
   float rootRotation = 0.0f;
   m_choreographer.EvalPose(seconds, rootTranslation, rootRotation);
-  if (m_ragdollActive) {
-    // The ragdoll reports the body's world position and heading.
+  if (m_ragdollActive || m_choreographer.GetRagdoll() != nullptr) {
+    // The ragdoll, running or settled (it stays the task and keeps the pose), reports
+    // the body's world position and heading.
     position = rootTranslation;
     heading = rootRotation;
     return;

@@ -1170,6 +1170,11 @@ void CSoldierObject::CheckpointPlacement(CVector3& position, float& orientation)
 
 void CSoldierObject::SerializeState(bool restoring) {
   CGameSettings& settings = g_GameSettings;
+  // A soldier whose death has begun stays dead through a restore, as his health does:
+  // his body keeps where it lies and what the death has done (his drop, his ragdoll).
+  const bool deathBegun = restoring && m_agent.IsDeathQueued();
+  const bool dropDone = m_deathDropDone;
+  const bool ragdollEnabled = m_ragdollEnabled;
   settings.SerializeValue(m_hitBurstTimer);
   settings.SerializeValue(m_hitBurstCount, 32);
   settings.SerializeValue(m_spareSavedFloat);
@@ -1183,6 +1188,10 @@ void CSoldierObject::SerializeState(bool restoring) {
   settings.SerializeValue(m_hideParachutePack);
   settings.SerializeValue(m_parachuteVelocity);
   settings.SerializeValue(m_lookAtTargetUsed);
+  if (deathBegun) {
+    m_deathDropDone = dropDone;
+    m_ragdollEnabled = ragdollEnabled;
+  }
   unsigned int collisionId = GetCollisionId();
   settings.SerializeValue(collisionId, 16);
   // The saved collision id is the field's only: the proxy keeps the one it has.
@@ -1193,7 +1202,7 @@ void CSoldierObject::SerializeState(bool restoring) {
   if (!restoring) CheckpointPlacement(position, orientation);
   settings.SerializeValue(position);
   settings.SerializeValue(orientation);
-  if (restoring) {
+  if (restoring && !deathBegun) {
     SetPosition(position);
     SetOrientation(orientation);
   }

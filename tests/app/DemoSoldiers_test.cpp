@@ -332,6 +332,8 @@ TEST_F(DemoSoldiers, AKilledSoldierDiesFallsFadesAndIsRemoved) {
     const int32_t used = factory.GetSoldierPool().GetUsed();
     soldier->GetAgent().SetAILOD(c.aiLevel);
     Gameloop_Update(&g_StaticScreen);
+    CheckpointMgr& checkpoints = *CheckpointMgr::GetSingleton();
+    checkpoints.StoreCheckpoint();  // restored during the fade, below
     // Exactly his health: 0 is dead.
     Shoot(*soldier, CVector3(20.0f, 48.0f, 1.3f), CVector3(0.0f, 1.0f, 0.0f), Health(*soldier));
     ASSERT_FLOAT_EQ(Health(*soldier), 0.0f);
@@ -367,7 +369,15 @@ TEST_F(DemoSoldiers, AKilledSoldierDiesFallsFadesAndIsRemoved) {
     Gameloop_Update(&g_StaticScreen);
     float ticks = g_frameDel.load();
     EXPECT_FALSE(agent.IsInEncounter());
+    const CVector3 fallen = soldier->GetPosition();
     for (int frame = 0; frame < 300 && factory.GetSoldierPool().GetUsed() == used; ++frame) {
+      // The body lies where it fell (or stands, without a ragdoll) while it fades, and
+      // a checkpoint from before his death leaves it there.
+      EXPECT_LT(soldier->GetPosition().DistanceSquared(fallen), 0.01f) << frame;
+      if (frame == 10) {
+        ASSERT_EQ(checkpoints.RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);
+        EXPECT_EQ(soldier->IsRagDollEnabled(), c.ragdoll);
+      }
       Gameloop_Update(&g_StaticScreen);
       ticks += g_frameDel.load();
     }
