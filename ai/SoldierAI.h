@@ -87,8 +87,9 @@ class SoldierAI {
   // archetype is looked up (an unknown id gives the level's first archetype) and its
   // parachute values copied; without archetype records they stay 0.
   void Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId);
-  // One step of dt frames: a dead agent with no death queued consults the
-  // death tactic, then the first queued action runs.
+  // One step of dt frames: a dying agent (not one removed at once by a vanish or a
+  // send-back) with no death queued consults the death tactic, then the first queued
+  // action runs.
   void Update(float dt);
   // The death fade of t seconds starts: the soldier fades, leaves the compass and the
   // encounter.

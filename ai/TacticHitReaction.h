@@ -1,7 +1,7 @@
 #pragma once
 // The tactic an agent consults for dying: once its health has run out it queues the
-// death animation at the death rig (a ragdoll takes over when the body may fall
-// freely) and then the timed fade-out that removes the body. The death is one-way and
+// death animation, at the agent's death rig when it holds one (a ragdoll takes over
+// when the body may fall freely), and then the timed fade-out that removes the body. The death is one-way and
 // the tactic keeps no per-agent state; nothing of it is kept in checkpoints. Main
 // thread only.
 
@@ -20,9 +20,9 @@ class IRigInstance;
 
 namespace AI {
 
-// The death animation played at a rig; when the soldier's ragdoll is requested (and
-// the agent was at full AI detail when it died) the body becomes a ragdoll, whose end
-// ends the action as the animation's cycle end would.
+// The death animation, played at the death rig when there is one; when the soldier's
+// ragdoll is requested (and the agent was at full AI detail when it died) the body
+// becomes a ragdoll, whose end ends the action as the animation's cycle end would.
 class DeathAction : public AIAction, public ORVO::Reflex::IReflexObserver {
  public:
   static constexpr uint32_t kType = 0x56444154;  // "VDAT"
