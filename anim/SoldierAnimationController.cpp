@@ -145,9 +145,10 @@ void SoldierAnimationController::Update(float seconds, CVector3& position, float
   CVector3 rootTranslation;
   float rootRotation = 0.0f;
   m_choreographer.EvalPose(seconds, rootTranslation, rootRotation);
-  if (m_ragdollActive || m_choreographer.GetRagdoll() != nullptr) {
+  if (m_choreographer.GetRagdoll() != nullptr) {
     // The ragdoll, running or settled (it stays the task and keeps the pose), reports
-    // the body's world position and heading.
+    // the body's world position and heading. A ragdoll asked for but not started
+    // (no controller) leaves the soldier to his animation.
     position = rootTranslation;
     heading = rootRotation;
     return;
