@@ -18,7 +18,7 @@ DEMO_WINDOW = $(if $(DISPLAY)$(WAYLAND_DISPLAY),--window)
 DEMO_ARGS ?=
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: deps demo test bench tsan fuzz gfxview clean
+.PHONY: deps demo test test-configure test-build test-run bench tsan fuzz gfxview clean
 
 deps:
 	@bash scripts/deps.sh
@@ -31,10 +31,17 @@ demo: deps
 	@echo "make demo: $(DEMO_FRAMES) frames of the demo disc; the presented frames go to $(DEMO_FRAME_DIR)/ as PNG"
 	build/release/app/kestrel --frames $(DEMO_FRAMES) --dump-frames $(DEMO_FRAME_DIR) $(DEMO_WINDOW) $(DEMO_ARGS)
 
-test: deps
+# `make test` is three steps, which scripts/measure-test-build.sh times one by one.
+test: test-run
+
+test-configure: deps
 	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS="-O1 -g" -DKESTREL_SANITIZE=address,undefined
+
+test-build: test-configure
 	cmake --build build/test -j $(JOBS)
+
+test-run: test-build
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build/test --output-on-failure -j $(JOBS)
 
