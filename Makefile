@@ -36,7 +36,8 @@ test: test-run
 
 test-configure: deps
 	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_CXX_FLAGS="-O1 -g" -DKESTREL_SANITIZE=address,undefined
+	  -DCMAKE_CXX_FLAGS="-O1" -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+	  -DKESTREL_CHECK_CODE_FLAGS=-Og -DKESTREL_SANITIZE=address,undefined
 
 test-build: test-configure
 	cmake --build build/test -j $(JOBS)

@@ -11,6 +11,20 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 add_link_options(-no-pie)
 
+# Link with lld where it is installed: it links the large sanitized test programs in a
+# fraction of the default linker's time.
+find_program(KESTREL_LLD ld.lld)
+if(KESTREL_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# Code that checks the game rather than being it (test programs, the writers and
+# viewers in tools/, benchmark drivers) may be compiled with flags of its own: the test
+# configuration compiles it with -Og, which halves its compile time against -O1 under
+# the sanitizers. The game's own folders keep the configuration's flags.
+set(KESTREL_CHECK_CODE_FLAGS "" CACHE STRING "Flags added to test, tool and benchmark code, e.g. -Og")
+separate_arguments(KESTREL_CHECK_CODE_FLAG_LIST UNIX_COMMAND "${KESTREL_CHECK_CODE_FLAGS}")
+
 if(KESTREL_SANITIZE)
   add_compile_options(-fsanitize=${KESTREL_SANITIZE} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${KESTREL_SANITIZE})
