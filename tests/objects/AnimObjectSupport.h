@@ -22,6 +22,7 @@
 #include "objects/IAnimObjectFactory.h"
 #include "render/CDestructorQueue.h"
 #include "render/CScene.h"
+#include "render/CStaticMesh.h"
 #include "render/RenderNodeFactory.h"
 #include "tests/support/EventLog.h"
 #include "tools/writers/LevelStreamWriter.h"
@@ -72,6 +73,7 @@ class LevelFixture : public ::testing::Test {
     RenderNodeFactory::Shutdown();
     SoldierAnimationController::Shutdown();
     ORVO::Character::Skeleton::Shutdown();
+    CStaticMesh::ReleaseAllImages();
     System::AssetTable::Shutdown();
     Loading::ResourceManager::g_DefaultHandler->Shutdown();
     RM::RegisterDefault(m_savedDefault);
