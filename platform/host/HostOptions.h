@@ -20,11 +20,11 @@ struct HostOptions {
   std::string hd;          // folder of the development host device ("hd:" paths); off when empty
   std::string save;        // folder of the save memory
   std::string input;       // scripted input file
-  std::string wav;         // audio output file
   std::string resume;      // persistent block left by a restart
   std::string dumpFrames;  // folder for presented frames as PNG
   bool window = false;     // show a window and run on the real clock
   int64_t frames = -1;     // frames to run (0: none); -1: until the game ends
+  int64_t levelFrames = -1;  // frames each level plays before it ends; -1: until the game ends it
   int language = 1;        // the console's language number; 1 is English
   AspectRatio aspect = AspectRatio::Standard4x3;
   bool progressive = false;
