@@ -4,7 +4,7 @@
 #include "game/EventReceivers.h"
 #include "objects/CSoldierObject.h"
 #include "render/CSkinnedRenderNode.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 
 void SoldierAI::Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) {
   m_node = node;

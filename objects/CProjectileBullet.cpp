@@ -10,8 +10,8 @@
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 #include "player/Player.h"
-#include "render/CCollision.h"
-#include "render/CScene.h"
+#include "scene/CCollision.h"
+#include "scene/CScene.h"
 #include "render/TextureAsset.h"
 
 namespace {

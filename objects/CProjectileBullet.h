@@ -5,7 +5,7 @@
 // stopped bullet rests one frame at its hit point, then goes.
 
 #include "objects/BulletProperties.h"
-#include "objects/CBullet.h"
+#include "scene/CBullet.h"
 #include "render/IRenderNode.h"
 
 class CCamera;

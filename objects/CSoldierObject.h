@@ -26,7 +26,7 @@
 #include "objects/HeadLip.h"
 #include "render/CObjectFadeManager.h"
 #include "render/CSpriteRenderNode.h"
-#include "render/ISubject.h"
+#include "scene/ISubject.h"
 
 class CSkinnedRenderNode;
 class CStaticObject;

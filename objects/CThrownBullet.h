@@ -12,7 +12,7 @@
 #include "core/CMatrix.h"
 #include "effects/IParticleSystem.h"
 #include "objects/BulletProperties.h"
-#include "objects/CBullet.h"
+#include "scene/CBullet.h"
 
 class CStaticObject;
 class HotSpotPoint;

@@ -12,7 +12,7 @@
 #include "render/CSkinnedRenderNode.h"
 #include "render/CCamera.h"
 #include "render/CDrawContext.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 
 LODManager* LODManager::s_instance = nullptr;
 

@@ -14,7 +14,7 @@
 #include "core/CVector3.h"
 #include "render/CCameraShaker.h"
 #include "render/CFrustum.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 #include "ui/CHeadsUpDisplay.h"
 
 // The horizontal half field of view, in degrees, that belongs to a 35-degree vertical

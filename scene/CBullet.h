@@ -9,8 +9,8 @@
 
 #include "core/ClassAllocation.h"
 #include "core/CVector3.h"
-#include "objects/GameObjectFactory.h"
-#include "render/SceneNode.h"
+#include "scene/GameObjectFactory.h"
+#include "scene/SceneNode.h"
 
 class CCollision;
 class CProjectileBullet;

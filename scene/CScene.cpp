@@ -1,13 +1,13 @@
-#include "render/CScene.h"
+#include "scene/CScene.h"
 
 #include "platform/arena/ConsoleAddress.h"
 
 #include "core/Print.h"
 #include "objects/LODManager.h"
 #include "render/CCamera.h"
-#include "render/CDestructorQueue.h"
+#include "scene/CDestructorQueue.h"
 #include "effects/CFog.h"
-#include "objects/GameObjectFactory.h"
+#include "scene/GameObjectFactory.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CLight.h"
 #include "render/CProjector.h"

@@ -9,7 +9,7 @@
 
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 
 class CCamera;
 class CDrawContext;

@@ -10,8 +10,8 @@
 #include "objects/CThrownBullet.h"
 #include "objects/LODManager.h"
 #include "render/CCamera.h"
-#include "render/CCollision.h"
-#include "render/CScene.h"
+#include "scene/CCollision.h"
+#include "scene/CScene.h"
 #include "world/CSkyBox.h"
 #include "world/HavokBase.h"
 

@@ -1,11 +1,11 @@
-#include "render/IVolume.h"
+#include "scene/IVolume.h"
 
 #include <cfloat>
 #include <cmath>
 
 #include "core/Print.h"
 #include "render/CCamera.h"
-#include "render/CCollision.h"
+#include "scene/CCollision.h"
 #include "render/CDrawContext.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
-#include "render/ISubject.h"
+#include "scene/ISubject.h"
 
 class CAnimObject;
 class CAvatarBody;

@@ -13,7 +13,7 @@
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 #include "render/CStaticMesh.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 
 class CDrawContext;
 class CScreen;

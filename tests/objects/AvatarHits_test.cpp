@@ -21,7 +21,7 @@
 #include "objects/BulletProperties.h"
 #include "player/IAvatarContext.h"
 #include "player/Player.h"
-#include "render/CCollision.h"
+#include "scene/CCollision.h"
 #include "tests/objects/FixedBox.h"
 #include "tests/support/CollisionBlock.h"
 #include "world/CollisionDefinition.h"
