@@ -40,14 +40,6 @@ void InitTracerRenderer();
 
 ProjectileBulletProperties::~ProjectileBulletProperties() { delete tracerTexture; }
 
-void CBullet::Destroy() {
-  if (m_slot != nullptr) {
-    CBulletFactory::DestroyBullet(this);
-  } else {
-    delete this;
-  }
-}
-
 // ---- Records ------------------------------------------------------------------------
 
 namespace ResourceManager {

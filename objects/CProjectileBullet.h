@@ -26,6 +26,7 @@ class CProjectileBullet : public CBullet, public CPseudoRenderNode {
   static ResourceManager::ProjectileBulletHandler* GetHandler();
 
   CProjectileBullet* AsProjectile() override { return this; }
+  void UpdateFlight(float dt) override;
   CProjectileBullet* AsProjectileBullet() override { return this; }
   const CProjectileBullet* AsProjectileBullet() const override { return this; }
 

@@ -37,6 +37,8 @@ class CCamera : public SceneNode {
   static void InitClass();
 
   CCamera() = default;
+  CCamera* AsCamera() override { return this; }
+  const CCamera* AsCamera() const override { return this; }
   // The scene destroys its cameras at level end.
   void Destroy() override { delete this; }
 

@@ -1,19 +1,12 @@
-// The scene's per-frame step and the flight of bullets. Time is in frames of
-// 1/59.94 s; the physics world is stepped in seconds.
+// The scene's per-frame step. Time is in frames of 1/59.94 s; the physics world is
+// stepped in seconds.
 
-#include "ai/GlobalAI.h"
-#include "ai/DamageEvent.h"
 #include "core/GameTicks.h"
-#include "game/CGameSettings.h"
-#include "objects/CAvatarBody.h"
-#include "objects/CProjectileBullet.h"
-#include "objects/CThrownBullet.h"
-#include "objects/LODManager.h"
-#include "render/CCamera.h"
-#include "scene/CCollision.h"
+#include "scene/CBullet.h"
 #include "scene/CScene.h"
-#include "world/CSkyBox.h"
-#include "world/HavokBase.h"
+#include "scene/SceneSteps.h"
+
+constinit kestrel::scene::Steps kestrel::scene::g_steps;
 
 namespace {
 
@@ -32,21 +25,7 @@ void PostUpdateIfBullet(SceneNode& node, float dt) {
   if (node.AsBullet() != nullptr) node.PostUpdate(dt);
 }
 void FlyBullet(SceneNode& node, float dt) {
-  CBullet* bullet = node.AsBullet();
-  if (bullet == nullptr) return;
-  if (CProjectileBullet* projectile = bullet->AsProjectile()) {
-    if (!projectile->m_inCollision && !projectile->m_stopped) CScene::g_scene.UpdateProjectileBullet(*projectile, dt);
-  } else if (CThrownBullet* thrown = bullet->AsThrown()) {
-    CScene::g_scene.UpdateThrownBullet(*thrown, dt);
-  }
-}
-
-kestrel::physics::RayHit CastClosest(const CVector3& from, const CVector3& to, bool filterOn, uint32_t collisionId) {
-  kestrel::physics::WorldRayCastInput input = Physics::MakeRayInput(from, to, collisionId);
-  input.enableShapeCollectionFilter = filterOn;
-  kestrel::physics::ClosestRayHitCollector collector;
-  kestrel::physics::CastRay(Physics::g_phkWorld, input, collector);
-  return collector.hit;
+  if (CBullet* bullet = node.AsBullet()) bullet->UpdateFlight(dt);
 }
 
 }  // namespace
@@ -84,19 +63,18 @@ void CScene::Update(float dt) {
   // nothing.
   if (!(dt > 0.0f)) return;
   if (dt > kMaxFrameStep) dt = kMaxFrameStep;
-  LODManager::Update(dt);
+  const kestrel::scene::Steps& steps = kestrel::scene::g_steps;
+  if (steps.updateLevelsOfDetail != nullptr) steps.updateLevelsOfDetail(dt);
   Lock();
   WalkPreOrder(&BeginUpdateOf, dt);
   // The sky box is not in the tree.
-  if (m_skyBox != nullptr) m_skyBox->BeginUpdate(dt);
+  if (m_skyBoxNode != nullptr) m_skyBoxNode->BeginUpdate(dt);
   VisitCamerasOutsideTree(&BeginUpdateOf, dt);
-  AI::GlobalAI::Update(dt);
+  if (steps.updateGlobalAI != nullptr) steps.updateGlobalAI(dt);
   WalkPreOrder(&UpdateAIOf, dt);
-  if (Physics::g_phkWorld != 0) {
-    const int steps = GetNumPhysicsSteps(dt);
-    for (int step = 0; step < steps; ++step) {
-      kestrel::physics::StepDeltaTime(Physics::g_phkWorld, dt * kSecondsPerTick / static_cast<float>(steps));
-    }
+  if (steps.stepPhysics != nullptr) {
+    const int subSteps = GetNumPhysicsSteps(dt);
+    for (int step = 0; step < subSteps; ++step) steps.stepPhysics(dt * kSecondsPerTick / static_cast<float>(subSteps));
   }
   Unlock();
   Lock();
@@ -109,114 +87,4 @@ void CScene::Update(float dt) {
   Lock();
   WalkPreOrder(&PostUpdateIfBullet, dt);
   Unlock();
-}
-
-void CScene::UpdateProjectileBullet(CProjectileBullet& bullet, float dt) {
-  if (!bullet.m_impactPredicted && bullet.GetCollisionId() != 255) {
-    const CVector3 position = bullet.GetPosition();
-    const CVector3& velocity = bullet.GetVelocity();
-    const CVector3 far = position + velocity * bullet.m_life;
-    CVector3 pullBack = velocity;
-    pullBack.SetLength(bullet.m_pullBackDistance);
-    const CVector3 start = position - pullBack;
-    if (!bullet.m_pulledBack) {
-      bullet.ResetPosition(position - pullBack * 1.05f);
-      bullet.SetPosition(start);
-    }
-    const kestrel::physics::RayHit hit = CastClosest(start, far, false, bullet.GetCollisionId());
-    if (hit.rootCollidable != 0) {
-      bullet.m_predictedImpact = start + (far - start) * hit.hitFraction;
-    } else {
-      // Nothing on the predicted path: the bullet stops colliding for its life.
-      bullet.SetCollisionId(255);
-      bullet.m_predictedImpact = far;
-    }
-    bullet.m_impactPredicted = true;
-  }
-  const CVector3 from = bullet.GetPosition();
-  const CVector3 end = from + bullet.GetVelocity() * (dt / 3.0f);
-  bullet.SetPosition(end);
-  if (bullet.GetCollisionId() == 255) return;
-  if (from.DistanceSquared(bullet.m_predictedImpact) > from.DistanceSquared(end)) return;
-  CVector3 castFrom = from;
-  for (int cast = 0; cast < 4; ++cast) {
-    const kestrel::physics::RayHit hit = CastClosest(castFrom, end, true, bullet.GetCollisionId());
-    if (hit.rootCollidable == 0 || bullet.m_inCollision || bullet.m_stopped) break;
-    const CVector3 point = castFrom + (end - castFrom) * hit.hitFraction;
-    bullet.m_lastHitPoint = point;
-    ResolveCollision(bullet, hit, point, dt);
-    if (bullet.m_inCollision || bullet.m_stopped) break;
-    castFrom = castFrom + (end - castFrom) * (hit.hitFraction * 1.001f);
-    bullet.ResetPosition(castFrom);
-    bullet.SetPosition(end);
-  }
-  if (!bullet.m_inCollision && !bullet.m_stopped) {
-    bullet.m_impactPredicted = false;
-    bullet.m_pulledBack = true;
-    bullet.SetPosition(end);
-  }
-}
-
-namespace {
-
-// Whether a thrown bullet's segment that struck a node really touches it: an avatar
-// body's bounds are wider than the body, so only its hit shapes count; every other
-// node is touched.
-bool TouchesAvatarHitShapes(CThrownBullet& bullet, const kestrel::physics::RayHit& hit, const CVector3& from,
-                            const CVector3& end) {
-  SceneNode* owner = Physics::GetOwner(hit.rootCollidable);
-  CAvatarBody* body = owner != nullptr ? owner->AsAvatarBody() : nullptr;
-  if (body == nullptr) return true;
-  DamageEvent event;
-  event.InitializeAsExplosionDamage(bullet.GetFiredBy(), owner, bullet.GetDamage(), CVector3(0.0f, 0.0f, 0.0f));
-  CVector3 hitPoint, hitNormal;
-  return body->CheckAvatarHitLocation(from, end, &event, hitPoint, hitNormal);
-}
-
-}  // namespace
-
-void CScene::UpdateThrownBullet(CThrownBullet& bullet, float dt) {
-  const CVector3 from = bullet.GetPosition();
-  const CVector3 end = from + bullet.GetVelocity() * dt;
-  bullet.SetPosition(end);
-  if (bullet.GetCollisionId() == 255) return;
-  kestrel::physics::AllRayHitCollector collector;
-  kestrel::physics::CastRay(Physics::g_phkWorld, Physics::MakeRayInput(from, end, bullet.GetCollisionId()), collector);
-  collector.SortHits();
-  for (int i = 0; i < collector.numHits; ++i) {
-    const kestrel::physics::RayHit& hit = collector.hits[i];
-    if (g_GameSettings.IsMultiplayer() && !TouchesAvatarHitShapes(bullet, hit, from, end)) continue;
-    const CVector3 point = from + (end - from) * hit.hitFraction;
-    bullet.SetPosition(from + (end - from) * (hit.hitFraction - 0.01f));
-    if (!ResolveCollision(bullet, hit, point, dt)) bullet.SetPosition(end);
-    break;
-  }
-}
-
-bool CScene::ResolveCollision(CBullet& bullet, const kestrel::physics::RayHit& hit, const CVector3& point, float dt) {
-  SceneNode* owner = Physics::GetOwner(hit.rootCollidable);
-  if (owner == nullptr) return true;
-  CCollision record;
-  record.m_first = owner;
-  record.m_second = &bullet;
-  record.m_time = dt;
-  record.m_fraction = hit.hitFraction;
-  record.m_isRay = true;
-  const uintptr_t userData = kestrel::physics::GetShapeUserData(hit.shape);
-  record.m_surfaceData = userData != 0 ? *reinterpret_cast<const uint32_t*>(userData) : 0;
-  record.RaiseState(2);
-  SClsnContact contact;
-  contact.normal = Physics::FromKit(hit.normal);
-  contact.point = point;
-  contact.depth = 0.0f;
-  if (kestrel::physics::HasProperty(hit.rootCollidable, Physics::kPropertyMaterialTable)) {
-    contact.surfaceKey = kestrel::physics::GetProperty(hit.rootCollidable, Physics::kPropertyMaterialTable) +
-                         8u * static_cast<uintptr_t>(hit.shapeKey);
-  } else {
-    contact.surfaceKey = hit.shapeKey;
-  }
-  record.AddContact(contact);
-  if (bullet.GetFiredBy() == owner) return false;
-  bullet.OnCollision(record);
-  return true;
 }

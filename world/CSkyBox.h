@@ -20,6 +20,9 @@ class CScreen;
 
 class CSkyBox : public SceneNode {
  public:
+  CSkyBox* AsSkyBox() override { return this; }
+  const CSkyBox* AsSkyBox() const override { return this; }
+
   // What the level data gives: the sky meshes' images (null: none) with the sizes of
   // the blocks they were loaded into, and the sky's position.
   struct LevelSky {

@@ -18,6 +18,7 @@
 #include "objects/CProjectileBullet.h"
 #include "objects/CThrownBullet.h"
 #include "objects/CThrownObject.h"
+#include "objects/BulletFlight.h"
 #include "objects/BulletProperties.h"
 #include "player/IAvatarContext.h"
 #include "player/Player.h"
@@ -359,7 +360,7 @@ TEST_F(AvatarHits, AGrenadeStopsAtTheBodysHitShapesNotAtItsBounds) {
     grenade->Init(0, 0, &properties, CVector3(-5, 0, c.height), CVector3(1, 0, 0), 10.0f, kGrenadeGroup, 0.0f, nullptr,
                   false);
     grenade->ResetPosition(CVector3(-5, 0, c.height));
-    CScene::g_scene.UpdateThrownBullet(*grenade, 1.0f);
+    BulletFlight::UpdateThrownBullet(*grenade, 1.0f);
     EXPECT_EQ(grenade->GetPosition().x < 5.0f, c.stopped) << c.height;
     grenade->MarkForDestruction(1);
   }
