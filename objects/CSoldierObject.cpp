@@ -416,6 +416,10 @@ void CSoldierObject::RemoveCompassBead() {
   if (m_compassBead != -1 && compass != nullptr) compass->RemoveCompassBead(this);
 }
 
+void CSoldierObject::HideShadow() {
+  if (CSkinnedRenderNode* body = GetBodyRenderNode()) body->GetCharacterShadow().SetEnabled(false);
+}
+
 bool CSoldierObject::GetLookMatrix(CMatrix& out) const {
   const ORVO::Character::Skeleton& skeleton = m_animation.GetPoseSkeleton();
   const CMatrix* left = skeleton.GetMatrix(skeleton.FindJoint(kLeftEyelidJoint));
