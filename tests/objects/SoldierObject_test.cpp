@@ -72,6 +72,9 @@
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
 
+// This file's names stay its own when test files are compiled together.
+namespace soldier_object_test {
+
 namespace {
 
 namespace RM = Vantor::ResourceManager;
@@ -1651,3 +1654,5 @@ TEST_F(Soldiers, TeamSpritesComeFromTheLevelAndTheMarkerShowsHealthUnlessHidden)
 }
 
 }  // namespace
+
+}  // namespace soldier_object_test
