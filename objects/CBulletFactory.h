@@ -8,8 +8,8 @@
 
 #include "core/CVector3.h"
 #include "objects/BulletProperties.h"
-#include "objects/GameObjectFactory.h"
 #include "objects/RecordArray.h"
+#include "scene/GameObjectFactory.h"
 
 class CBullet;
 class SceneNode;

@@ -16,7 +16,7 @@
 #include "game/flow/GameLoop.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
-#include "objects/GameObjectFactory.h"
+#include "scene/GameObjectFactory.h"
 #include "objects/IAnimObjectFactory.h"
 #include "objects/MeshActorManager.h"
 #include "objects/StaticObjectFactory.h"
@@ -25,6 +25,9 @@
 #include "render/CStaticMesh.h"
 #include "tests/app/ProgramStartUp.h"
 #include "world/CSkyBox.h"
+
+// This file's names stay its own when test files are compiled together.
+namespace level_sequence_test {
 
 namespace {
 
@@ -119,3 +122,5 @@ TEST(LevelSequence, TheDemoLevelsTakeTurnsAndEachEndGivesBackAllItsLevelTook) {
 }
 
 }  // namespace
+
+}  // namespace level_sequence_test
