@@ -22,6 +22,9 @@
 #include "tools/writers/StaticMeshWriter.h"
 #include "tools/writers/StaticObjectWriter.h"
 
+// This file's names stay its own when test files are compiled together.
+namespace level_after_level_test {
+
 namespace {
 
 using objects_test::Id;
@@ -156,3 +159,5 @@ TEST_F(LevelAfterLevel, EveryOwnersMeshImagesAreReleasedAtTheLevelsEnd) {
 }
 
 }  // namespace
+
+}  // namespace level_after_level_test
