@@ -37,16 +37,16 @@ struct ShapeRecord {
   std::vector<btVector3> vertices;
   std::vector<int> indices;
   std::unique_ptr<btTriangleIndexVertexArray> meshArray;
-  // Convex hulls: the hull's planes and volume.
-  std::vector<Plane> planes;
+  // The shape's volume (a hull's from qhull).
   float volume = 0.0f;
-  // What the exact ray tests read. Boxes: the half extents inside the rounding and
-  // the convex radius; spheres and capsules: the radius; capsules: the end points in
-  // the shape's frame; hulls: the planes as qhull gave them (outward unit normals).
+  // The primitive's own geometry, which the exact ray tests read. Boxes: the half
+  // extents inside the rounding and the convex radius; spheres and capsules: the
+  // radius; capsules: the end points in the shape's frame; hulls: the planes as qhull
+  // gave them (outward unit normal, offset: n.p + offset <= 0 inside).
   btVector3 halfExtents{0, 0, 0};
   float radius = 0.0f;
   btVector3 capsuleA{0, 0, 0}, capsuleB{0, 0, 0};
-  std::vector<std::array<double, 4>> exactPlanes;
+  std::vector<std::array<double, 4>> planes;
   // Whether rays meet this shape through the exact tests (every shape but a mesh and
   // what holds one) rather than through the engine.
   bool exactRays = true;

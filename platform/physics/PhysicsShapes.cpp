@@ -175,10 +175,7 @@ ShapeId CreateConvexVerticesShape(const Vec3* points, int count) {
     record->volume = static_cast<float>(qh->totvol);
     facetT* facet;
     FORALLfacets {
-      record->exactPlanes.push_back({facet->normal[0], facet->normal[1], facet->normal[2], facet->offset});
-      record->planes.push_back(Plane{Vec3{static_cast<float>(facet->normal[0]), static_cast<float>(facet->normal[1]),
-                                          static_cast<float>(facet->normal[2])},
-                                     static_cast<float>(facet->offset)});
+      record->planes.push_back({facet->normal[0], facet->normal[1], facet->normal[2], facet->offset});
     }
     vertexT* vertex;
     FORALLvertices {
@@ -339,7 +336,11 @@ int GetConvexPlanes(ShapeId hull, Plane* planes, int capacity) {
   const ShapeRecord* record = FindShape(hull);
   if (record == nullptr) return 0;
   const int count = static_cast<int>(record->planes.size());
-  for (int i = 0; i < count && i < capacity; ++i) planes[i] = record->planes[i];
+  for (int i = 0; i < count && i < capacity; ++i) {
+    const auto& plane = record->planes[i];
+    planes[i] = Plane{Vec3{static_cast<float>(plane[0]), static_cast<float>(plane[1]), static_cast<float>(plane[2])},
+                      static_cast<float>(plane[3])};
+  }
   return count;
 }
 

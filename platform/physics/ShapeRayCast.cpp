@@ -243,7 +243,7 @@ bool EnterShape(const ShapeRecord& shape, const Segment& s, Entry& entry) {
     case ShapeKind::Sphere: return EnterSphere(s, D3{}, shape.radius, entry);
     case ShapeKind::Capsule:
       return EnterCapsule(s, FromBtD(shape.capsuleA), FromBtD(shape.capsuleB), shape.radius, entry);
-    case ShapeKind::ConvexVertices: return EnterHull(s, shape.exactPlanes, entry);
+    case ShapeKind::ConvexVertices: return EnterHull(s, shape.planes, entry);
     case ShapeKind::Transform: {
       const ShapeRecord* child = FindShape(shape.child);
       if (child == nullptr) return false;
