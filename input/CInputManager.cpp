@@ -100,27 +100,8 @@ void CInputManager::ApplyKeymap(uint8_t port, const SInputState& state, EVENT_EN
     if (pair->key == kKeyNone || pair->event >= kNumEvents) continue;
     EVENT_ENTRY& entry = table[pair->event];
     const uint8_t type = entry.type;
-    int32_t v = 0;
-    if (type & kEventAnalog) {
-      // A key past the analog bytes (a button mask bound to an analog event) reads 0.
-      v = pair->key < kAnalogCount ? state.analog[pair->key] : 0;
-    } else if (type & kEventAllBits) {
-      v = (state.buttons & pair->key) == pair->key ? 1 : 0;
-    } else {
-      v = (state.buttons & pair->key) != 0 ? 1 : 0;
-    }
-    if (type & kEventSigned) v -= 128;
-    if (type & kEventAnalog) {
-      if (pair->key >= 21) v *= 2;
-      v = (type & kEventSigned) ? std::clamp(v, -127, 127) : std::clamp(v, 0, 255);
-    }
-    if (type & kEventPressEdge) {
-      const int32_t previous = entry.held;
-      entry.held = v;
-      const bool pressed = v != 0 && previous == 0;
-      if ((type & kEventAnalog) && !(type & kEventSigned)) v = pressed ? v : 0;
-      else v = pressed ? 1 : 0;
-    }
+    const int32_t v = KeymapPairValue(entry, pair->key, state);
+    // Other signed axes are written by the gesture code.
     const bool keymapWrites = (type & (kEventSigned | kEventNotFromKeymap)) == 0 ||
                               (pair->event >= kEventFirstKeymapSigned && pair->event <= kEventLastKeymapSigned);
     if (keymapWrites) entry.current = v;

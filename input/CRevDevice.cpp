@@ -144,8 +144,6 @@ void CRevDevice::TranslateButtons(int32_t probe) {
   }
 }
 
-CRevDevice::DotPair CRevDevice::NewestPair() const { return m_dotHistory[m_dotIndex]; }
-
 void CRevDevice::PushDpd(const DPDObject* objects) {
   int32_t x[2] = {0, 0}, y[2] = {0, 0};
   int seen = 0;
@@ -154,7 +152,7 @@ void CRevDevice::PushDpd(const DPDObject* objects) {
     y[seen] = kCameraHeight - objects[seen].y;
     ++seen;
   }
-  const DotPair last = NewestPair();
+  const DotPair last = GetNewestDotPair();
   DotPair pair{};
   if (seen == 2) {
     pair = DotPair{x[0], y[0], x[1], y[1]};

@@ -68,17 +68,19 @@ class CRevDevice {
   EVENT_ENTRY* GetEventTable() { return m_eventTable; }
   const EVENT_ENTRY* GetEventTable() const { return m_eventTable; }
   const SActuator& GetActuator(int index) const { return m_actuators[index]; }
+  // The newest dot pair (mirrored camera pixels) and pointer sample.
+  struct DotPair {
+    int32_t x0, y0, x1, y1;
+  };
+  DotPair GetNewestDotPair() const { return m_dotHistory[m_dotIndex]; }
+  SInputPoint GetNewestPointerSample() const { return m_pointerHistory[m_pointerIndex]; }
   bool IsVibrationHeldOff() const { return m_tooLong; }
   bool IsMotorOn() const { return m_motorRunning; }
 
  private:
-  struct DotPair {
-    int32_t x0, y0, x1, y1;
-  };
   void ResetRumbleLimit();
   void TranslateButtons(int32_t probe);
   void AveragePointer();
-  DotPair NewestPair() const;
   void SetMotor(bool on);
 
   SActuator m_actuators[2];

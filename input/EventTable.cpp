@@ -1,5 +1,9 @@
 #include "input/EventTable.h"
 
+#include <algorithm>
+
+#include "input/SInputState.h"
+
 namespace {
 
 struct EventRow {
@@ -30,3 +34,28 @@ constexpr std::array<EVENT_ENTRY, kNumEvents> BuildTemplate() {
 }  // namespace
 
 constinit const std::array<EVENT_ENTRY, kNumEvents> masterEventTable = BuildTemplate();
+
+int32_t KeymapPairValue(EVENT_ENTRY& entry, uint16_t key, const SInputState& state) {
+  const uint8_t type = entry.type;
+  int32_t v = 0;
+  if (type & kEventAnalog) {
+    v = key < kAnalogCount ? state.analog[key] : 0;
+  } else if (type & kEventAllBits) {
+    v = (state.buttons & key) == key ? 1 : 0;
+  } else {
+    v = (state.buttons & key) != 0 ? 1 : 0;
+  }
+  if (type & kEventSigned) v -= 128;
+  if (type & kEventAnalog) {
+    if (key >= 21) v *= 2;
+    v = (type & kEventSigned) ? std::clamp(v, -127, 127) : std::clamp(v, 0, 255);
+  }
+  if (type & kEventPressEdge) {
+    const int32_t previous = entry.held;
+    entry.held = v;
+    const bool pressed = v != 0 && previous == 0;
+    if ((type & kEventAnalog) && !(type & kEventSigned)) return pressed ? v : 0;
+    return pressed ? 1 : 0;
+  }
+  return v;
+}

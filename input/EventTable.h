@@ -36,3 +36,12 @@ enum : uint16_t {
 };
 
 extern const std::array<EVENT_ENTRY, kNumEvents> masterEventTable;
+
+struct SInputState;
+
+// The value a key map pair gives its event this frame, from the device state and the
+// entry's type (its held value is updated for press edges): the analog byte, or 1 for
+// a held key (every bit of it for kEventAllBits); signed events centred on 0; analog
+// keys of 21 and more doubled and clamped; press edges only on the frame of the press.
+// An analog key past the state's bytes reads 0.
+int32_t KeymapPairValue(EVENT_ENTRY& entry, uint16_t key, const SInputState& state);
