@@ -1,6 +1,5 @@
 #include "input/CDeviceManager.h"
 
-#include "core/AllocInfo.h"
 #include "core/MEM2.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"

@@ -57,7 +57,7 @@ class CInputManager {
   void SetKeymap(uint8_t port, KEYMAP* keymap);
   KEYMAP* GetCurrentKeymap() const { return m_currentKeymap; }
 
-  // Rumble: starts an effect (Part of the device) unless refused (pause screen up, the
+  // Rumble: starts an effect on the port's device unless refused (pause screen up, the
   // port blocked); in multiplayer with at most one local player every request goes to
   // port 0.
   void SetFeedback(uint8_t port, uint8_t effect, uint8_t actuator, float parameter, float duration);

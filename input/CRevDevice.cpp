@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "input/ChannelConnection.h"
+#include "input/TruncateClamped.h"
 #include "input/DirectionDetection.h"
 #include "platform/wpad/KPAD.h"
 

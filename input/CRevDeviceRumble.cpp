@@ -3,7 +3,7 @@
 // half-second break.
 
 #include "input/CRevDevice.h"
-#include "input/ChannelConnection.h"
+#include "input/TruncateClamped.h"
 #include "ui/CPauseMenu.h"
 
 namespace {

@@ -1,15 +1,7 @@
 #include "input/ChannelConnection.h"
 
-#include <cmath>
-
 ChannelConnection g_channelConnections[kNumChannels];
 
 void ResetChannelConnections() {
   for (ChannelConnection& connection : g_channelConnections) connection = ChannelConnection{};
-}
-
-int32_t TruncateClamped(float value, int32_t low, int32_t high) {
-  if (std::isnan(value) || value <= static_cast<float>(low)) return low;
-  if (value >= static_cast<float>(high)) return high;
-  return static_cast<int32_t>(value);
 }

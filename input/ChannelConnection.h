@@ -25,6 +25,3 @@ extern ChannelConnection g_channelConnections[kNumChannels];
 
 // Back to the start: no remote on any channel, no probe sample.
 void ResetChannelConnections();
-
-// A float truncated towards zero into [low, high]; NaN gives low.
-int32_t TruncateClamped(float value, int32_t low, int32_t high);

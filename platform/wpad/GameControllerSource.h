@@ -55,7 +55,7 @@ class GameControllerSource : public InputSource {
     SDL_GameController* controller = nullptr;  // null: the channel has none
     SDL_JoystickID id = -1;
     PadState state;
-    bool swingAsked = false;   // the swing button went down, not yet sampled
+    bool swingAsked = false;   // the swing button went down since the last sample
     bool swinging = false;     // main thread's view: a swing plays
     int64_t swingStart = 0;
     bool motorWanted = false;

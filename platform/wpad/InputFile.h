@@ -86,7 +86,7 @@ class InputFileSource : public InputSource {
   void Rewind();
 
   std::vector<InputChange> m_changes;
-  size_t m_next = 0;             // the first change not yet applied
+  size_t m_next = 0;             // the first change to apply next
   int64_t m_frame = -1;          // the frame the states are at
   RemoteSample m_states[kInputRemotes];
 };

@@ -34,7 +34,7 @@ class KeyboardMouseSource : public InputSource {
   const KeyBindings m_bindings;
   std::mutex m_lock;
   std::set<int32_t> m_held;            // keys and mouse buttons down
-  std::optional<Motion> m_pendingMotion;  // asked for, not yet started
+  std::optional<Motion> m_pendingMotion;  // asked for since the last sample
   PointerAim m_aim;
   // Main thread only.
   std::optional<Motion> m_motion;

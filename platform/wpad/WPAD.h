@@ -31,7 +31,7 @@ inline constexpr int32_t WPAD_ERR_TRANSFER = -3;
 inline constexpr uint32_t WPAD_DEV_NONE = 0;
 inline constexpr uint32_t WPAD_DEV_NUNCHUK = 1;
 inline constexpr uint32_t WPAD_DEV_CLASSIC = 2;
-inline constexpr uint32_t WPAD_DEV_NOT_FOUND = 255;  // not yet known
+inline constexpr uint32_t WPAD_DEV_NOT_FOUND = 255;  // the extension is still being identified
 
 inline constexpr int32_t WPAD_MAX_CONTROLLERS = 4;
 inline constexpr int32_t WPAD_DPD_MAX_OBJECTS = 4;
