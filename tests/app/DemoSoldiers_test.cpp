@@ -50,6 +50,9 @@
 #include "world/CharacterProxy.h"
 #include "world/CollisionDefinition.h"
 
+// This file's names stay its own when test files are compiled together.
+namespace demo_soldiers_test {
+
 namespace {
 
 using kestrel::test::StartProgramOnDemoDisc;
@@ -541,3 +544,5 @@ TEST(DemoStart, TheLevelMakesItsTwoSoldiersAndThePlayersBody) {
 }
 
 }  // namespace
+
+}  // namespace demo_soldiers_test
