@@ -8,7 +8,7 @@
 #include "platform/wpad/KPAD.h"
 #include "player/CPlayerController.h"
 #include "player/Player.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CScreen.h"
 #include "ui/CPauseMenu.h"
 

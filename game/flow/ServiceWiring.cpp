@@ -15,7 +15,7 @@
 #include "input/Keymap.h"
 #include "platform/wpad/HostInput.h"
 #include "game/flow/FrameTiming.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CScreenZQGL.h"
 #include "script/ObjectiveServices.h"
 #include "ui/CStaticScreen.h"
