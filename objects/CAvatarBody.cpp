@@ -341,17 +341,17 @@ void CAvatarBody::SelectUpperAnimation(char* name) {
     case EVENT_HIT: Append(name, "_hit"); break;
     case EVENT_MELEE: Append(name, "_melee"); break;
     default:
-      choreographer.Disable(m_partitionUpper);
+      choreographer.Disable(&m_partitionUpper);
       m_upperActive = 0;
       break;
   }
   m_lastUpperEvent = m_pendingEvent;
   m_pendingEvent = EVENT_NONE;
-  if (m_upperActive != 0) choreographer.Enable(m_partitionUpper);
+  if (m_upperActive != 0) choreographer.Enable(&m_partitionUpper);
 }
 
 void CAvatarBody::StartDeath() {
-  GetChoreographer().Disable(m_partitionUpper);
+  GetChoreographer().Disable(&m_partitionUpper);
   m_upperActive = 0;
   m_aiming.SetActive(false);
   m_ragdoll = 1;
@@ -400,7 +400,7 @@ void CAvatarBody::SelectLowerAnimation(char* name) {
   ORVO::Anim::Pose::Choreographer& choreographer = GetChoreographer();
   if (m_moveState == 0) {
     if (m_movingWeaponReady != 0) {
-      choreographer.Disable(m_partitionUpper);
+      choreographer.Disable(&m_partitionUpper);
       m_upperActive = 0;
     }
     if (m_pendingTurn != 0 && m_weaponType != kCrewServedWeapon) {
@@ -428,7 +428,7 @@ void CAvatarBody::SelectLowerAnimation(char* name) {
     return;
   }
   if (m_proneUpperAction != 0) {
-    choreographer.Disable(m_partitionUpper);
+    choreographer.Disable(&m_partitionUpper);
     m_upperActive = 0;
     m_pendingEvent = EVENT_NONE;
   }
@@ -443,7 +443,7 @@ void CAvatarBody::StartAnimation(const ORVO::Character::Skeleton::Partition& par
   uint32_t state = ZQ::CRC32::CalcString(name);
   if (m_weaponType == kCrewServedWeapon) state = kCrewServedState;
   if (!ORVO::Anim::Pose::TaskFactory::ControlExists(animationSet, state)) state = kFallbackState;
-  GetChoreographer().AddTask(animationSet, state, this, partition);
+  GetChoreographer().AddTask(animationSet, state, this, &partition);
 }
 
 void CAvatarBody::OnAnimationCycleEnd(const ORVO::Character::Skeleton::Partition* partition) {
@@ -651,8 +651,8 @@ void CAvatarBody::Respawn() {
   m_hidden = 0;
   GetFadeManager().StartFadeIn(1.0f, 0.5f);
   ORVO::Anim::Pose::Choreographer& choreographer = GetChoreographer();
-  choreographer.Enable(m_partitionLower);
-  choreographer.Enable(m_partitionUpper);
+  choreographer.Enable(&m_partitionLower);
+  choreographer.Enable(&m_partitionUpper);
   m_upperActive = 1;
   OnAnimationCycleEnd(&m_partitionLower);
   OnAnimationCycleEnd(&m_partitionUpper);

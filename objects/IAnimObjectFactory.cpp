@@ -7,7 +7,7 @@
 
 #include "anim/CharacterCollisionData.h"
 #include "anim/Skeleton.h"
-#include "anim/SkeletonData.h"
+#include "anim/data/SkeletonData.h"
 #include "core/Print.h"
 #include "core/ResourceTypeHandlers.h"
 #include "core/VOP.h"
@@ -202,7 +202,7 @@ void AnimObjHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {
     case DefField::SoldierId: definition->soldierIds[entry->a] = field.GetCRC(0); break;
     case DefField::Skeleton: {
       void* asset = Loading::ResourceManager::DefaultType::FindAsset(field, &size);
-      definition->skeleton = ORVO::Character::SkeletonData::Load(asset, size, "animated-object skeleton");
+      definition->skeleton = ORVO::Character::Skeleton::Load(asset, size, "animated-object skeleton");
       break;
     }
     case DefField::Mesh: StoreMesh(*definition, entry->a, entry->b, field); break;
@@ -308,6 +308,7 @@ void IAnimObjectFactory::Reset() {
 }
 
 void IAnimObjectFactory::Shutdown() {
+  ORVO::Character::CollisionData::UnloadAll();
   m_soldiers.Shutdown();
   m_avatarBodies.Shutdown();
   m_playerWeapons.Shutdown();

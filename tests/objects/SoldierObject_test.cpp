@@ -22,7 +22,7 @@
 #include "ai/SoldierAI.h"
 #include "ai/TacticHitReaction.h"
 #include "anim/CharacterCollisionData.h"
-#include "anim/SkeletonData.h"
+#include "anim/data/SkeletonData.h"
 #include "core/CQuaternion.h"
 #include "core/CRC32.h"
 #include "core/VOP.h"
@@ -65,6 +65,7 @@
 #include "tests/objects/FixedBox.h"
 #include "tests/render/StaticMeshFixture.h"
 #include "tests/support/CollisionBlock.h"
+#include "tests/support/ConsoleImage.h"
 #include "tests/support/PartModel.h"
 #include "tests/support/SavedHooks.h"
 #include "tests/support/SoldierTuning.h"
@@ -123,7 +124,8 @@ class Soldiers : public anim_test::LevelFixture {
     m_savedTuning = kestrel::game::g_services.playerTuning;
     kestrel::game::g_services.playerTuning = &SoldierTuning;
     m_skeletonImage = anim_test::SkeletonImage(kSkeleton);
-    m_skeleton = ORVO::Character::SkeletonData::Load(m_skeletonImage.data(), m_skeletonImage.size());
+    m_skeletonCopy.Assign(m_skeletonImage);
+    m_skeleton = ORVO::Character::SkeletonData::Load(m_skeletonCopy.data(), m_skeletonCopy.size());
     ASSERT_NE(m_skeleton, nullptr);
   }
   void TearDown() override {
@@ -176,6 +178,7 @@ class Soldiers : public anim_test::LevelFixture {
                  {CVector3(0.2f, 0.2f, 0.2f), "JO_knee_L"},
                  {CVector3(0.2f, 0.2f, 0.2f), "JO_elbow_R"}}};
   std::vector<uint8_t> m_skeletonImage;
+  testsupport::ConsoleImage m_skeletonCopy;
   const ORVO::Character::SkeletonData* m_skeleton = nullptr;
   std::vector<kestrel::physics::ObjectId> m_bodies;
   static inline SCoreGameSettings s_core;
@@ -588,9 +591,10 @@ TEST_F(Soldiers, TheAgentsUpdateQueuesTheDeathWithARagdollOnlyAtFullDetail) {
     }
     ASSERT_TRUE(agent.IsDeathQueued());
     ASSERT_EQ(agent.Actions().GetNumActions(), c.ragdoll ? 2 : 1);
-    const auto& task = soldier.GetChoreographer().GetSkeletonTask();
-    EXPECT_EQ(task.substateId, c.id);
-    EXPECT_EQ(task.blendTime, 0.0f);
+    const auto* task = soldier.GetChoreographer().GetContext(nullptr);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->substateId, c.id);
+    EXPECT_EQ(soldier.GetAnimationController().GetLastBlendTime(), 0.0f);
     EXPECT_EQ(soldier.IsRagDollEnabled(), c.ragdoll);
     EXPECT_EQ(soldier.GetAnimationController().IsRagdollActive(), c.ragdoll);
     if (c.ragdoll) {
@@ -904,7 +908,10 @@ TEST_F(Soldiers, InitRegistersTheSoldiersTrackerAndRestsHisSkeleton) {
     EXPECT_TRUE(IsProximityTrackerRegistered(tracker));
     EXPECT_EQ(tracker->GetNode(), &soldier);
     EXPECT_EQ(tracker->GetMessageType(), ProximityTracker::kNpc);
-    EXPECT_TRUE(soldier.GetChoreographer().HasNullTask(-1));
+    // Without an idle clip the whole skeleton holds the still pose.
+    const auto* whole = soldier.GetChoreographer().GetContext(nullptr);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_TRUE(whole->task && whole->task->IsNull());
     EXPECT_FALSE(soldier.IsInPlayerSquad());  // the player leads no squad
   }
   EXPECT_FALSE(IsProximityTrackerRegistered(tracker));
@@ -1500,7 +1507,7 @@ TEST_F(Soldiers, SoldiersPutOneBeadOfTheirSideOnTheActiveCompass) {
 
 // A soldier looks from between his eyelids; one without eyelid joints has no look matrix.
 TEST_F(Soldiers, TheLookMatrixSitsBetweenTheEyelids) {
-  const std::vector<uint8_t> rootOnly = anim_test::SkeletonImage("joint JO_root -1 0 0 0\n");
+  const testsupport::ConsoleImage rootOnly(anim_test::SkeletonImage("joint JO_root -1 0 0 0\n"));
   const ORVO::Character::SkeletonData* noEyes =
       ORVO::Character::SkeletonData::Load(rootOnly.data(), rootOnly.size());
   ASSERT_NE(noEyes, nullptr);
@@ -1512,9 +1519,9 @@ TEST_F(Soldiers, TheLookMatrixSitsBetweenTheEyelids) {
   EXPECT_FALSE(plain.GetLookMatrix(untouched));
   EXPECT_FLOAT_EQ(untouched.GetPos().x, 7.0f);
 
-  const std::vector<uint8_t> image =
+  const testsupport::ConsoleImage image(
       anim_test::SkeletonImage("joint JO_root -1 0 0 0\njoint JO_eyeLid_L 0 -0.04 0.1 1.7\n"
-                               "joint JO_eyeLid_R 0 0.04 0.1 1.7\n");
+                               "joint JO_eyeLid_R 0 0.04 0.1 1.7\n"));
   const ORVO::Character::SkeletonData* eyes = ORVO::Character::SkeletonData::Load(image.data(), image.size());
   ASSERT_NE(eyes, nullptr);
   CSoldierObject soldier;
