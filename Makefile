@@ -37,7 +37,7 @@ test: test-run
 test-configure: deps
 	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS="-O1" -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-	  -DKESTREL_CHECK_CODE_FLAGS=-Og -DKESTREL_SANITIZE=address,undefined
+	  -DKESTREL_CHECK_CODE_FLAGS=-Og -DKESTREL_SANITIZE=address,undefined -DKESTREL_BENCH=OFF
 
 test-build: test-configure
 	cmake --build build/test -j $(JOBS)

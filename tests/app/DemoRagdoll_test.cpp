@@ -16,6 +16,9 @@
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
 
+// This file's names stay its own when test files are compiled together.
+namespace demo_ragdoll_test {
+
 namespace {
 
 uint32_t Id(const char* name) { return Vantor::ResourceManager::Id(name).GetValue(); }
@@ -123,3 +126,5 @@ TEST_F(DemoRagdoll, ABodyDyingAcrossACratesSideEndsAtOnceAndOneBelowTheLevelIsHe
 }
 
 }  // namespace
+
+}  // namespace demo_ragdoll_test

@@ -52,6 +52,9 @@
 #include "world/CharacterProxy.h"
 #include "world/CollisionDefinition.h"
 
+// This file's names stay its own when test files are compiled together.
+namespace demo_soldiers_test {
+
 namespace {
 
 using kestrel::test::StartProgramOnDemoDisc;
@@ -635,3 +638,5 @@ TEST(DemoStart, TheRiflemansIdleMovesHisJointsFromFrameToFrame) {
 }
 
 }  // namespace
+
+}  // namespace demo_soldiers_test

@@ -40,6 +40,9 @@
 #include "ui/CStaticScreen.h"
 #include "world/StaticObjectCollision.h"
 
+// This file's names stay its own when test files are compiled together.
+namespace demo_weapons_test {
+
 namespace {
 
 using kestrel::test::StartProgramOnDemoDisc;
@@ -440,3 +443,5 @@ TEST(DemoWeapons, ShotsHolesABarrelsBlastDebrisAndAGrenadeRunTheSameEveryTime) {
 }
 
 }  // namespace
+
+}  // namespace demo_weapons_test

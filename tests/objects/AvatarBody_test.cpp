@@ -16,6 +16,9 @@
 #include "render/SceneNode.h"
 #include "tests/support/PartModel.h"
 
+// This file's names stay its own when test files are compiled together.
+namespace avatar_body_test {
+
 namespace {
 
 constexpr float kDegrees = 3.14159265358979f / 180.0f;
@@ -351,3 +354,5 @@ TEST(AvatarBodyInsignias, EachDrawShowsTheClassInsigniasAndTheHelmetWhileWorn) {
     EXPECT_FALSE(hidden("helmetShape")) << "after class " << c.mpClass;
   }
 }
+
+}  // namespace avatar_body_test

@@ -16,6 +16,9 @@
 #include "tests/objects/StaticObjectFixture.h"
 #include "tests/objects/WeaponTestSupport.h"
 
+// This file's names stay its own when test files are compiled together.
+namespace avatar_gear_pack_test {
+
 namespace {
 
 using objects_test::Id;
@@ -88,3 +91,5 @@ TEST_F(GearPack, NothingDropsWithoutGroundWithinReachOrWithoutAPrimaryWeapon) {
 }
 
 }  // namespace
+
+}  // namespace avatar_gear_pack_test

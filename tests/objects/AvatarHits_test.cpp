@@ -27,6 +27,9 @@
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
 
+// This file's names stay its own when test files are compiled together.
+namespace avatar_hits_test {
+
 namespace {
 
 constexpr int kStatHits = 1;
@@ -372,3 +375,5 @@ TEST_F(AvatarHits, AGrenadeStopsAtTheBodysHitShapesNotAtItsBounds) {
 }
 
 }  // namespace
+
+}  // namespace avatar_hits_test

@@ -20,6 +20,9 @@
 #include "render/RenderNodeFactory.h"
 #include "tests/support/PartModel.h"
 
+// This file's names stay its own when test files are compiled together.
+namespace c_skinned_render_node_test {
+
 namespace {
 
 using ORVO::Anim::Pose::Mesh;
@@ -423,3 +426,5 @@ TEST_F(SkinnedRenderNodeTest, ClipSphereGivesTheDepthAndTellsAStraddlingSphere) 
 }
 
 }  // namespace
+
+}  // namespace c_skinned_render_node_test
