@@ -4,10 +4,15 @@
 #include "ai/EncounterManager.h"
 #include "ai/HotSpotPoint.h"
 #include "objects/CGameVarNamespace.h"
+#include "scene/SceneSteps.h"
 
 namespace AI {
 
-void GlobalAI::InitClass() { Archetype::CArchetypeManager::InitClass(); }
+// The scene's update runs the global AI's step from here on.
+void GlobalAI::InitClass() {
+  Archetype::CArchetypeManager::InitClass();
+  kestrel::scene::g_steps.updateGlobalAI = &GlobalAI::Update;
+}
 
 // The level's game variables live with the AI.
 void GlobalAI::Startup() {

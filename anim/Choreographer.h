@@ -7,8 +7,8 @@
 // index evaluated wins a joint), partitions still fading in or out are blended with
 // what lay beneath them, the pose is stored into the skeleton and the frame's root
 // motion comes back. Tasks are asked for by animation-graph state and substate ids;
-// the task factory (anim/TaskFactory.h) makes them, and a blend time wraps the change
-// in a transition out of the task being replaced.
+// the task factory (anim/TaskFactory.h) makes them. A new task takes over its
+// partition at once, whatever blend time is asked for.
 //
 // The choreographer is also the context tasks consult while they are evaluated or set
 // up: a stack of at most 32 current choreographers (a request that would nest deeper
@@ -29,7 +29,7 @@
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
-#include "render/ISubject.h"
+#include "scene/ISubject.h"
 
 class LuaScript;
 
@@ -153,9 +153,9 @@ class Choreographer : public ORVO::Resource::Counted {
   // Gives a partition without a context one holding the null task (the still pose);
   // a partition with a context keeps it.
   void AddNullTask(const Partition* partition, bool restart);
-  // The task to install in place of `current` for the ids: the factory's task, after
-  // the motion graph's transition clip when the core poses differ, wrapped in a
-  // transition out of `current` for a non-zero blend time.
+  // The task to install in place of `current` for the ids: the factory's task (the
+  // null task when it makes none), after the motion graph's transition clip when the
+  // core poses differ. The blend time is not used.
   TaskPointer CreateTransitionTask(const TaskPointer& current, uint32_t stateId, uint32_t substateId,
                                    float blendTime);
 

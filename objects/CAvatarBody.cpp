@@ -15,7 +15,7 @@
 #include "game/CGameSettings.h"
 #include "game/EventReceivers.h"
 #include "game/GameplayStatManager.h"
-#include "objects/CBullet.h"
+#include "scene/CBullet.h"
 #include "objects/CThrownObject.h"
 #include "objects/CWeapon.h"
 #include "objects/StaticObjectFactory.h"
@@ -23,8 +23,8 @@
 #include "player/Player.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CSkinnedRenderNode.h"
-#include "render/CScene.h"
-#include "render/SceneNode.h"
+#include "scene/CScene.h"
+#include "scene/SceneNode.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "game/GameplayStatManager.h"
 #include "game/SPlayerProfile.h"
 #include "game/Services.h"
-#include "objects/CBullet.h"
+#include "scene/CBullet.h"
 #include "objects/CCharacterObject.h"
 #include "player/IAvatarContext.h"
 #include "player/LookAtController.h"
@@ -36,10 +36,10 @@
 #include "platform/arena/ConsoleAddress.h"
 #include "objects/StaticObjectFactory.h"
 #include "render/CCamera.h"
-#include "render/CCollision.h"
+#include "scene/CCollision.h"
 #include "render/CDrawContext.h"
 #include "render/CRigidRenderNode.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CSkinnedRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "render/RenderNodeFactory.h"
@@ -416,6 +416,10 @@ void CSoldierObject::GetCentroid(CVector3& centroid) const {
 void CSoldierObject::RemoveCompassBead() {
   hud::Compass* compass = ActiveCompass();
   if (m_compassBead != -1 && compass != nullptr) compass->RemoveCompassBead(this);
+}
+
+void CSoldierObject::HideShadow() {
+  if (CSkinnedRenderNode* body = GetBodyRenderNode()) body->GetCharacterShadow().SetEnabled(false);
 }
 
 bool CSoldierObject::GetLookMatrix(CMatrix& out) const {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ai/IAgentBody.h"
 #include "ai/TargetableSoldierObject.h"
 #include "ai/SoldierAI.h"
 #include "anim/SoldierAnimationController.h"
@@ -26,7 +27,7 @@
 #include "objects/HeadLip.h"
 #include "render/CObjectFadeManager.h"
 #include "render/CSpriteRenderNode.h"
-#include "render/ISubject.h"
+#include "scene/ISubject.h"
 
 class CSkinnedRenderNode;
 class CStaticObject;
@@ -43,7 +44,11 @@ namespace SmartObject {
 class Instance;
 }
 
-class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckpointable, public IJawReceiver {
+class CSoldierObject : public CAnimObject,
+                       public IEventReceiver,
+                       public ICheckpointable,
+                       public IJawReceiver,
+                       public IAgentBody {
  public:
   static constexpr int kNumAttachments = 8;
   static constexpr int kNumWeaponSlots = 3;
@@ -130,6 +135,11 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
 
   CSoldierObject* AsSoldierObject() override { return this; }
   const CSoldierObject* AsSoldierObject() const override { return this; }
+  // The body the soldier's agent drives.
+  IAgentBody* AsAgentBody() override { return this; }
+  const IAgentBody* AsAgentBody() const override { return this; }
+  SceneNode& GetBodyNode() override { return *this; }
+  const SceneNode& GetBodyNode() const override { return *this; }
 
   // ---- Life cycle ----
   void Init() override;
@@ -171,8 +181,8 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
 
   // ---- Animation ----
   // The soldier is posed by its animation controller's skeleton and choreographer.
-  SoldierAnimationController& GetAnimationController() { return m_animation; }
-  const SoldierAnimationController& GetAnimationController() const { return m_animation; }
+  SoldierAnimationController& GetAnimationController() override { return m_animation; }
+  const SoldierAnimationController& GetAnimationController() const override { return m_animation; }
   ORVO::Character::Skeleton* GetSkeleton() override { return m_animation.GetSkeleton(); }
   const ORVO::Character::Skeleton& GetPoseSkeleton() const override { return m_animation.GetPoseSkeleton(); }
   ORVO::Anim::Pose::Choreographer& GetChoreographer() override { return m_animation.GetChoreographer(); }
@@ -191,7 +201,7 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   // Whether the soldier is a member of the squad the player leads.
   bool IsInPlayerSquad() const;
   SoldierAI& GetAgent() { return m_agent; }
-  const SoldierAI& GetAgent() const { return m_agent; }
+  const SoldierAI& GetAgent() const override { return m_agent; }
   float FadeValue() const override { return m_fader.FadeValue(); }
   float PenetrationFadeValue() const { return m_penetrationFadeValue; }
   bool IsHeadTracking() const { return m_headTracking; }
@@ -232,7 +242,9 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   // The soldier's bead on the active HUD's compass: -1 until the first update finds a
   // HUD. Removing takes the bead off the compass and keeps the id.
   int32_t GetCompassBead() const { return m_compassBead; }
-  void RemoveCompassBead();
+  void RemoveCompassBead() override;
+  // The body casts no shadow from now on (the end of the death fade).
+  void HideShadow() override;
 
   // ---- Team marker ----
   // The marker over the soldier, seen in every view, shows his side's team sprite
@@ -288,7 +300,7 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   void SetBloodEffect(int index, uint32_t id) { m_bloodEffects[index] = id; }
   uint32_t GetBloodEffect(int index) const { return m_bloodEffects[index]; }
   // The soldier's AI voice (a name CRC such as that of "GE_NEM"); 0 for none.
-  uint32_t GetVoiceType() const { return m_voiceType; }
+  uint32_t GetVoiceType() const override { return m_voiceType; }
   void SetVoiceType(uint32_t type) { m_voiceType = type; }
   // Where a blood effect sits: at the hit position with its up axis along the hit
   // normal.
@@ -354,9 +366,9 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   const CVector3& GetParachuteVelocity() const { return m_parachuteVelocity; }
 
   // ---- Ragdoll, death drop, checkpoints ----
-  void EnableRagDoll() { m_ragdollEnabled = m_agent.GetAILOD() == 0; }
+  void EnableRagDoll() override { m_ragdollEnabled = m_agent.GetAILOD() == 0; }
   void DisableRagDoll() { m_ragdollEnabled = false; }
-  bool IsRagDollEnabled() const { return m_ragdollEnabled; }
+  bool IsRagDollEnabled() const override { return m_ragdollEnabled; }
   virtual void DropDumpObject();
   // Drops what the level's drop table of the soldier's side picks at the matrix: a
   // health pack, the player's kind of grenade or the side's ammunition. False when

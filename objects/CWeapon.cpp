@@ -22,7 +22,7 @@
 #include "render/CAnimLightManager.h"
 #include "render/CCamera.h"
 #include "script/SpecialThrownObjects.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CStaticMesh.h"
 
 namespace {

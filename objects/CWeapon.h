@@ -15,7 +15,7 @@
 #include "core/CVector3.h"
 #include "objects/CStaticObject.h"
 #include "objects/WeaponProperties.h"
-#include "render/ISubject.h"
+#include "scene/ISubject.h"
 
 class CAnimLight;
 class CBullet;

@@ -5,7 +5,7 @@
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "render/CCamera.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 
 void Player::Init_Create(int) {}
 void Player::Init_GameStart() {

@@ -23,7 +23,7 @@
 #include "platform/gx/GX.h"
 #include "platform/os/OSCache.h"
 #include "render/AnimShape.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "game/Services.h"
 #include "gfxlib/RenderContext.h"
 #include "render/CCamera.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "world/CCompartment.h"
 #include "world/CompartmentCollision.h"
 

@@ -25,7 +25,7 @@
 #include "core/ClassAllocation.h"
 #include "core/OrvoStdList.h"
 #include "core/StreamIndexData.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 #include "world/BorrowMemToken.h"
 #include "world/CCompartment.h"
 

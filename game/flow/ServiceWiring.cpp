@@ -14,7 +14,7 @@
 #include "input/CInputManager.h"
 #include "input/Keymap.h"
 #include "game/flow/FrameTiming.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CScreenZQGL.h"
 #include "script/ObjectiveServices.h"
 #include "ui/CStaticScreen.h"

@@ -13,7 +13,7 @@
 #include "objects/CAvatarBody.h"
 #include "player/IAvatarContext.h"
 #include "player/Player.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 #include "tests/support/PartModel.h"
 
 // This file's names stay its own when test files are compiled together.

@@ -47,17 +47,17 @@
 #include "platform/arena/ConsoleAddress.h"
 #include "player/LookAtController.h"
 #include "player/Player.h"
-#include "render/CCollision.h"
+#include "scene/CCollision.h"
 #include "script/ProximityManagement.h"
 #include "script/SpawnNpc.h"
 #include "script/TriggerObject.h"
-#include "render/CSimNodeFactory.h"
+#include "scene/CSimNodeFactory.h"
 #include "render/CStaticMesh.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CSkinnedRenderNode.h"
 #include "render/RenderNodeFactory.h"
 #include "ui/CHeadsUpDisplay.h"
-#include "render/CDestructorQueue.h"
+#include "scene/CDestructorQueue.h"
 #include "render/LightVolumes.h"
 #include "tools/writers/LightVolumeWriter.h"
 #include "tools/writers/ShapeWriter.h"
@@ -72,6 +72,9 @@
 #include "world/CharacterProxy.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
+
+// This file's names stay its own when test files are compiled together.
+namespace soldier_object_test {
 
 namespace {
 
@@ -1658,3 +1661,5 @@ TEST_F(Soldiers, TeamSpritesComeFromTheLevelAndTheMarkerShowsHealthUnlessHidden)
 }
 
 }  // namespace
+
+}  // namespace soldier_object_test

@@ -14,7 +14,7 @@
 #include "core/VOP.h"
 #include "gfxlib/Model.h"
 #include "gfxlib/ViewPort.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CSkinnedRenderNode.h"
 #include "render/ISkinnedRenderNodeHost.h"
 #include "render/RenderNodeFactory.h"

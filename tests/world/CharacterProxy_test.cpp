@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "objects/CProjectileBullet.h"
-#include "render/CCollision.h"
-#include "render/CScene.h"
+#include "scene/CCollision.h"
+#include "scene/CScene.h"
 #include "world/CHearingVolume.h"
 #include "world/CharacterProxy.h"
 #include "world/HavokBase.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 #include "world/CSurfaceType.h"
 #include "world/HavokBase.h"
 

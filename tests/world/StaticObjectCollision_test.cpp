@@ -8,7 +8,7 @@
 
 #include "core/ResourceManager.h"
 #include "core/ResourceStreamSource.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "world/HavokBase.h"
 #include "world/StaticCollisionDefinition.h"

@@ -2,7 +2,8 @@
 // Bounding volumes for overlap tests and view culling: spheres, oriented boxes and
 // view-shaped frustums. A test answers 1 (no collision) or 2 (collision); with
 // findContacts it raises the record's state to at least its result and, for a
-// collision, adds contacts (surface key 0). Main thread only.
+// collision, adds contacts (surface key 0). The view tests are render/'s
+// (render/IVolumeVisibility.cpp). Main thread only.
 
 #include "core/CLine3.h"
 #include "core/ClassAllocation.h"
@@ -74,6 +75,8 @@ class CVolBox : public IVolume {
   int TestCollision(const CPlane& plane, CCollision& record, bool findContacts) const override;
   bool TestVisibility(CDrawContext& drawContext) const override;
   void GetExtents(CVector3& min, CVector3& max) const override;
+  // The box's reach along a unit normal from its centre.
+  float ProjectedRadius(const CVector3& normal) const;
 
   float m_halfExtents[3] = {0.5f, 0.5f, 0.5f};
   CVector3 m_axes[3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};

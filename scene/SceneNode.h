@@ -8,27 +8,30 @@
 // the parent it was attached to, so that it can move up the tree when that parent is
 // marked for destruction. Main thread only.
 //
-// Tree changes go through CScene (render/CScene.h): while the scene is locked they
+// Tree changes go through CScene (scene/CScene.h): while the scene is locked they
 // wait in its queue.
 
 #include <cstdint>
 
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
-#include "render/ISubject.h"
+#include "scene/ISubject.h"
 
 class CAnimObject;
 class CAvatarBody;
 class CBullet;
+class CCamera;
 class CCollision;
 class CDrawContext;
 class CLight;
 class CProjector;
+class CSkyBox;
 class CSoldierObject;
 class CStaticObject;
 class CVehicle;
 class CWorldObject;
 class DamageEvent;
+class IAgentBody;
 class IAvatarContext;
 class IEvent;
 class IEventReceiver;
@@ -121,6 +124,13 @@ class SceneNode : public IObserver {
   virtual const CProjector* AsProjector() const { return nullptr; }
   virtual CBullet* AsBullet() { return nullptr; }
   virtual const CBullet* AsBullet() const { return nullptr; }
+  virtual CCamera* AsCamera() { return nullptr; }
+  virtual const CCamera* AsCamera() const { return nullptr; }
+  virtual CSkyBox* AsSkyBox() { return nullptr; }
+  virtual const CSkyBox* AsSkyBox() const { return nullptr; }
+  // The body a soldier's agent drives (ai/IAgentBody.h).
+  virtual IAgentBody* AsAgentBody() { return nullptr; }
+  virtual const IAgentBody* AsAgentBody() const { return nullptr; }
   // What the AI sees and aims at in this node; null for a node it cannot target.
   virtual TargetableObject* GetTargetableObject() { return nullptr; }
   virtual const TargetableObject* GetTargetableObject() const { return nullptr; }

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "objects/GameObjectFactory.h"
+#include "scene/GameObjectFactory.h"
 
 namespace {
 

@@ -4,12 +4,17 @@
 // light, projector and render-node lists, and a modification queue that defers every tree change
 // while the scene is locked (during its update and its draw). Nodes are added,
 // removed and re-parented only through it. Main thread only.
+//
+// The scene knows the rooms above it only as scene nodes and through the steps they
+// install (scene/SceneSteps.h). Its members live by concern: the tree, the slots and
+// the lists in CScene.cpp, the update in CSceneUpdate.cpp, and the draw with the
+// render-node list in render/CSceneDraw.cpp, since render/ draws what the scene holds.
 
 #include <cstdint>
 
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 
 class CCamera;
 class CDrawContext;
@@ -17,15 +22,8 @@ class CFog;
 class CLight;
 class CProjector;
 class IRenderNode;
-class CProjectileBullet;
 class CSkyBox;
-class CThrownBullet;
-class CBullet;
 class CWorldObject;
-
-namespace kestrel::physics {
-struct RayHit;
-}
 
 // The glow bins' hooks (bins 28 and 29): nothing to set up or undo.
 void GlowRenderbinInitFunc(void* argument);
@@ -52,8 +50,8 @@ class CScene {
   CScene(const CScene&) = delete;
   CScene& operator=(const CScene&) = delete;
 
-  // The per-frame step (dt in frames): hooks in pre-order, physics sub-steps, bullet
-  // flight.
+  // The per-frame step (dt in frames): the level of detail, the hooks in pre-order,
+  // the global AI, the physics sub-steps and the bullets' flight (CBullet::UpdateFlight).
   void Update(float dt);
   // Draws one view into the draw context's bins and runs them: the game loop calls it
   // once per local player's view with that view's context and fog. Lights and
@@ -74,12 +72,13 @@ class CScene {
   void Attach(SceneNode& node, SceneNode& parent, InheritFromParent::Type inherit, KeepTransform::Type keep,
               const CMatrix& localToParent);
   void Remove(SceneNode& node);
-  // Appends a local player's avatar (also put in the tree) or camera; false, with a
-  // message, when all four slots are taken.
+  // Appends a local player's avatar (also put in the tree) or camera (a CCamera);
+  // false, with a message, when all four slots are taken.
   bool AddAvatar(SceneNode* avatar);
-  bool AddCamera(CCamera* camera);
-  void SetWorld(CWorldObject* world);
-  void SetSkyBox(CSkyBox* skyBox);
+  bool AddCamera(SceneNode* camera);
+  // The level's world object (a CWorldObject) and sky box (a CSkyBox); null: none.
+  void SetWorld(SceneNode* world);
+  void SetSkyBox(SceneNode* skyBox);
 
   void Lock() { m_locked = true; }
   // Runs the queued changes in order.
@@ -125,12 +124,6 @@ class CScene {
   int GetNumProjectors() const { return m_numProjectors; }
   int GetNumQueuedCommands() const { return static_cast<int>(m_queueEnd - m_queue); }
 
-  // Bullet flight (dt in frames).
-  void UpdateProjectileBullet(CProjectileBullet& bullet, float dt);
-  void UpdateThrownBullet(CThrownBullet& bullet, float dt);
-  // Hands a ray hit to the struck node; false when it is the bullet's own shooter.
-  bool ResolveCollision(CBullet& bullet, const kestrel::physics::RayHit& hit, const CVector3& point, float dt);
-
   // The game clock the update reads (seconds); the game flow sets it at start-up.
   // Without one the time stands at 0.
   // The game frame counter that frame-stamped animations read (none: 0).
@@ -153,6 +146,8 @@ class CScene {
   void AppendToList(SceneNode& node, SceneNode*& head, SceneNode*& tail, int& count);
   void TakeFromList(SceneNode& node, SceneNode*& head, SceneNode*& tail, int& count);
   void EmptyGraphTree(SceneNode* node);
+  // Takes every node off the render-node list (a reset).
+  void RemoveRenderNodes();
   void WalkPreOrder(void (*visit)(SceneNode&, float), float dt);
   // The local players' cameras live in the camera slots, not always in the tree; those
   // outside it get the same begin- and end-of-frame updates as the tree's nodes.
@@ -169,10 +164,12 @@ class CScene {
   void RemoveRenderNode_now(IRenderNode& node);
 
   RootNode m_rootNode;
-  CWorldObject* m_world = nullptr;
-  CCamera* m_cameras[kMaxLocalPlayers] = {};
+  SceneNode* m_worldNode = nullptr;
+  CWorldObject* m_world = nullptr;  // the world node as a world object
+  SceneNode* m_cameras[kMaxLocalPlayers] = {};
   SceneNode* m_avatars[kMaxLocalPlayers] = {};
-  CSkyBox* m_skyBox = nullptr;
+  SceneNode* m_skyBoxNode = nullptr;
+  CSkyBox* m_skyBox = nullptr;  // the sky box node as a sky box
   SceneNode* m_lightHead = nullptr;
   SceneNode* m_lightTail = nullptr;
   SceneNode* m_projectorHead = nullptr;

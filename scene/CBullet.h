@@ -9,8 +9,8 @@
 
 #include "core/ClassAllocation.h"
 #include "core/CVector3.h"
-#include "objects/GameObjectFactory.h"
-#include "render/SceneNode.h"
+#include "scene/GameObjectFactory.h"
+#include "scene/SceneNode.h"
 
 class CCollision;
 class CProjectileBullet;
@@ -37,6 +37,9 @@ class CBullet : public SceneNode, public IGameObject {
   }
   // Pooled bullets go back to their pool; one made with new is deleted.
   void Destroy() override;
+  // The scene's bullet pass: the bullet flies dt frames along its velocity and reacts
+  // to what it strikes (objects/BulletFlight.h). The base stays where it is.
+  virtual void UpdateFlight(float) {}
 
   uint32_t GetCollisionId() const override { return m_collisionId; }
   void SetCollisionId(uint32_t id) override { m_collisionId = id; }

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "render/CDestructorQueue.h"
-#include "render/CScene.h"
-#include "render/SceneNode.h"
+#include "scene/CDestructorQueue.h"
+#include "scene/CScene.h"
+#include "scene/SceneNode.h"
 
 namespace scene_test {
 

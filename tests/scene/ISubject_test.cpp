@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "SceneTestNodes.h"
-#include "render/ISubject.h"
+#include "scene/ISubject.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "render/CCollision.h"
+#include "scene/CCollision.h"
 
 #include <cmath>
 
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 
 namespace {
 

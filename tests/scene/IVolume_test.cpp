@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "render/CCollision.h"
-#include "render/IVolume.h"
-#include "render/SceneNode.h"
+#include "scene/CCollision.h"
+#include "scene/IVolume.h"
+#include "scene/SceneNode.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "render/ISubject.h"
+#include "scene/ISubject.h"
 
-#include "render/CDestructorQueue.h"
+#include "scene/CDestructorQueue.h"
 
 void IDestructible::MarkForDestruction(int frameDelay) { CDestructorQueue::Add(this, frameDelay); }
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "render/CDestructorQueue.h"
-#include "render/CSimNodeFactory.h"
-#include "render/SceneNode.h"
+#include "scene/CDestructorQueue.h"
+#include "scene/CSimNodeFactory.h"
+#include "scene/SceneNode.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "render/CSimNodeFactory.h"
+#include "scene/CSimNodeFactory.h"
 
 #include "core/Print.h"
-#include "render/CDestructorQueue.h"
+#include "scene/CDestructorQueue.h"
 
 namespace {
 

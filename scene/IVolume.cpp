@@ -1,12 +1,10 @@
-#include "render/IVolume.h"
+#include "scene/IVolume.h"
 
 #include <cfloat>
 #include <cmath>
 
 #include "core/Print.h"
-#include "render/CCamera.h"
-#include "render/CCollision.h"
-#include "render/CDrawContext.h"
+#include "scene/CCollision.h"
 
 namespace {
 
@@ -53,18 +51,6 @@ int SphereAgainstSphere(const CVector3& centre, float radius, const CVector3& ot
   d = Normalized(d);
   const float separation = distance - (radius + otherRadius);
   return Finish(record, findContacts, !(separation >= 0.0f), d, centre + d * radius, separation);
-}
-
-// The camera's six planes of the draw context (none without a camera).
-const CFrustum* ViewFrustum(CDrawContext& drawContext) {
-  CCamera* camera = drawContext.GetCamera();
-  return camera != nullptr ? &camera->GetWorldFrustum() : nullptr;
-}
-
-float BoxProjectedRadius(const CVolBox& box, const CVector3& normal) {
-  return std::fabs(box.m_halfExtents[0] * box.m_axes[0].Dot(normal)) +
-         std::fabs(box.m_halfExtents[1] * box.m_axes[1].Dot(normal)) +
-         std::fabs(box.m_halfExtents[2] * box.m_axes[2].Dot(normal));
 }
 
 }  // namespace
@@ -140,16 +126,6 @@ int CVolSphere::TestCollision(const CLine3& segment, CCollision& record, bool fi
 int CVolSphere::TestCollision(const CPlane& plane, CCollision& record, bool findContacts) const {
   const float s = plane.normal.Dot(m_centre) - plane.d - m_radius;
   return Finish(record, findContacts, !(s >= 0.0f), -plane.normal, m_centre - plane.normal * s, s);
-}
-
-bool CVolSphere::TestVisibility(CDrawContext& drawContext) const {
-  const CFrustum* frustum = ViewFrustum(drawContext);
-  if (frustum == nullptr) return true;
-  for (int i = 0; i < 6; ++i) {
-    const CPlane& plane = frustum->GetPlane(i);
-    if (plane.normal.Dot(m_centre) - plane.d - m_radius > 0.0f) return false;
-  }
-  return true;
 }
 
 void CVolSphere::GetExtents(CVector3& min, CVector3& max) const {
@@ -333,14 +309,9 @@ int CVolBox::TestCollision(const CVolBox& other, CCollision& record, bool findCo
   return VOLUME_COLLISION;
 }
 
-bool CVolBox::TestVisibility(CDrawContext& drawContext) const {
-  const CFrustum* frustum = ViewFrustum(drawContext);
-  if (frustum == nullptr) return true;
-  for (int i = 0; i < 6; ++i) {
-    const CPlane& plane = frustum->GetPlane(i);
-    if (plane.normal.Dot(m_centre) - plane.d - BoxProjectedRadius(*this, plane.normal) > 0.0f) return false;
-  }
-  return true;
+float CVolBox::ProjectedRadius(const CVector3& normal) const {
+  return std::fabs(m_halfExtents[0] * m_axes[0].Dot(normal)) + std::fabs(m_halfExtents[1] * m_axes[1].Dot(normal)) +
+         std::fabs(m_halfExtents[2] * m_axes[2].Dot(normal));
 }
 
 void CVolBox::GetExtents(CVector3& min, CVector3& max) const {
@@ -373,7 +344,7 @@ int CVolFrustum::TestCollision(const IVolume&, CCollision&, bool) const {
 
 int CVolFrustum::TestCollision(const CVolBox& box, CCollision&, bool) const {
   for (const CPlane& plane : m_planes) {
-    if (plane.normal.Dot(box.m_centre) - plane.d > BoxProjectedRadius(box, plane.normal)) return VOLUME_NO_COLLISION;
+    if (plane.normal.Dot(box.m_centre) - plane.d > box.ProjectedRadius(plane.normal)) return VOLUME_NO_COLLISION;
   }
   return VOLUME_COLLISION;
 }
@@ -398,10 +369,6 @@ int CVolFrustum::TestCollision(const CLine3& segment, CCollision& record, bool f
 
 int CVolFrustum::TestCollision(const CPlane& plane, CCollision& record, bool findContacts) const {
   return BoundingSphere().TestCollision(plane, record, findContacts);
-}
-
-bool CVolFrustum::TestVisibility(CDrawContext& drawContext) const {
-  return drawContext.IsSphereInView(m_worldCentre, m_radius);
 }
 
 void CVolFrustum::GetExtents(CVector3& min, CVector3& max) const { BoundingSphere().GetExtents(min, max); }

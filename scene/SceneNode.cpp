@@ -1,9 +1,9 @@
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 
 #include <cmath>
 
 #include "game/EventReceivers.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 
 bool SceneNode::s_normalizeThisFrame = false;
 

@@ -1,8 +1,8 @@
-#include "render/CDestructorQueue.h"
+#include "scene/CDestructorQueue.h"
 
 #include "core/Print.h"
 #include "core/VOP.h"
-#include "render/ISubject.h"
+#include "scene/ISubject.h"
 
 namespace {
 

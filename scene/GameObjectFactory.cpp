@@ -1,4 +1,4 @@
-#include "objects/GameObjectFactory.h"
+#include "scene/GameObjectFactory.h"
 
 #include <cstring>
 
