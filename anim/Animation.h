@@ -1,5 +1,5 @@
 #pragma once
-// Bound clips: a clip's data (anim/AnimationData.h) bound to one skeleton's data, each
+// Bound clips: a clip's data (anim/data/AnimationData.h) bound to one skeleton's data, each
 // skeleton joint mapped to the clip's channels for it, or to the skeleton's still-pose
 // channels where the clip leaves the joint out. Bound clips are shared (one per clip
 // data and skeleton data, found on a process-wide list of live clips), counted

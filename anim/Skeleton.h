@@ -1,6 +1,6 @@
 #pragma once
 // A character's runtime skeleton: the skeleton data it is bound to
-// (anim/SkeletonData.h), the global matrices of its joints in the character's own
+// (anim/data/SkeletonData.h), the global matrices of its joints in the character's own
 // space (row vectors, a joint's local matrix times its parent's global matrix), a
 // uniform scale (1.0 at construction) and an optional restricting partition. The
 // choreographer stores each frame's pose into it (StorePose); just before a skinned

@@ -1,6 +1,6 @@
 #pragma once
 // Pose tasks: the units of animation evaluation. Each partition of a character's
-// choreographer runs one root task a frame; the task writes a pose (anim/PoseBuffer.h)
+// choreographer runs one root task a frame; the task writes a pose (anim/data/PoseBuffer.h)
 // and may own further tasks (a sequence plays tasks one after another; blends,
 // transitions and ragdolls start from others).
 //

@@ -1,5 +1,5 @@
 #pragma once
-// Clip channels: the evaluators a clip (anim/AnimationData.h) holds per animated joint
+// Clip channels: the evaluators a clip (anim/data/AnimationData.h) holds per animated joint
 // and skeleton data holds per joint for its still pose. A channel lives inside an
 // in-place serialised image (core/Serialize.h): its first word is the class hash in
 // the image and its dispatch table once restored; every field after it is
@@ -27,7 +27,7 @@ namespace ORVO::Character {
 struct Evaluator;
 
 // A clip time turned into two neighbouring keys and the weight of the later one
-// (KeyList::Get, anim/AnimationData.h). Every keyed channel of one clip has one key
+// (KeyList::Get, anim/data/AnimationData.h). Every keyed channel of one clip has one key
 // per entry of the clip's key list.
 struct EvaluatorTimestamp {
   float time = 0.0f;      // seconds of clip time
