@@ -19,13 +19,12 @@
 #include "player/Player.h"
 #include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
 
 namespace {
 
 using kestrel::core::kPi;
-// The collision id of a corpse.
-constexpr uint32_t kCorpseCollisionId = 19;
 constexpr float kCorpseFadeSeconds = 5.0f;
 constexpr const char* kStanceNames[4] = {"prone", "crouch", "stand", "dead"};
 float WrapAngle(float angle) {
@@ -185,7 +184,7 @@ void CAvatarBody::StartDeath() {
   // The corpse is seen by its owner too.
   if (IRenderNode* node = GetDrawNode()) node->m_playerFilterOn = 0;
   m_avatarRenderNode.m_hideInOwnersView = 0;
-  SetCollisionId(kCorpseCollisionId);
+  SetCollisionId(CLSN_ID_ENVIRONMENT_ONLY);
   m_pendingEvent = EVENT_NONE;
   DetachObject(kCrewServedJoint);
   DetachObject(kWeaponJoint);

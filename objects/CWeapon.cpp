@@ -22,6 +22,7 @@
 #include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
 #include "script/SpecialThrownObjects.h"
 
 namespace {
@@ -50,12 +51,12 @@ constexpr float kHalfPi = 1.5707963705062866f;
 // The bullet collision id from the owner's collision id and the projectile kind.
 uint32_t BulletCollisionIdFor(uint32_t ownerId, bool projectile) {
   switch (ownerId) {
-    case 3:
-    case 12:
-    case 15: return projectile ? 5u : 10u;
-    case 2: return projectile ? 4u : 9u;
-    case 6: return projectile ? 7u : 11u;
-    default: return 255u;
+    case CLSN_ID_AXIS_CHARACTER:
+    case CLSN_ID_AXIS_TARGET:
+    case CLSN_ID_COMMON_TARGET: return projectile ? CLSN_ID_AXIS_BULLET : CLSN_ID_AXIS_THROWN;
+    case CLSN_ID_PLAYER: return projectile ? CLSN_ID_PLAYER_BULLET : CLSN_ID_PLAYER_THROWN;
+    case CLSN_ID_ALLIED_CHARACTER: return projectile ? CLSN_ID_ALLIED_BULLET : CLSN_ID_ALLIED_THROWN;
+    default: return CLSN_ID_NONE;
   }
 }
 int16_t Clamp16(int32_t value) {
@@ -223,7 +224,7 @@ void CWeapon::CreateEjectedShell(int type) {
   CMatrix world;
   world.Multiply(turn, GetTMLocalToWorld());
   shell->SetTMLocalToWorld(world);
-  shell->SetCollisionId(255);
+  shell->SetCollisionId(CLSN_ID_NONE);
   const CVector3 ejection(MathFunRandomReal(1.5f, 1.8f), 0.0f, MathFunRandomReal(1.35f, 1.38f));
   CMatrix tilt(true);
   tilt.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), -MathFunRandomReal(-0.1f, 0.1f));

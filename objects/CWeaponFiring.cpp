@@ -20,6 +20,7 @@
 #include "player/Player.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
 
 namespace {
 
@@ -27,7 +28,6 @@ constexpr float kTwoPi = 6.2831853f;
 constexpr float kDefaultLobAngle = 0.2617991864681244f;
 constexpr float kDegreesToRadians = 0.01745329238474369f;
 constexpr float kBlankFireLife = 29.97f;
-constexpr uint32_t kLaunchedCollisionId = 9;
 constexpr uint32_t kTankMainGun = 0xB290D783u;
 constexpr int kScriptEventBulletFired = 25;
 constexpr int kScriptEventTimerRunOut = 26;
@@ -196,7 +196,7 @@ CBullet* CWeapon::FireOneBullet(const Shooter& shooter) {
   const bool blanks = (m_flagsB & kFiresBlanks) != 0;
   CBullet* bullet =
       CBulletFactory::CreateBullet(shot.bulletType, shot.weaponClass, shot.projectileKind == 1, position, direction,
-                                   speed, blanks ? 255u : shot.collisionId, shot.shootValue, shooter.owner, 0xFFFFFFFFu);
+                                   speed, blanks ? CLSN_ID_NONE : shot.collisionId, shot.shootValue, shooter.owner, 0xFFFFFFFFu);
   if (bullet == nullptr) {
     m_fireTimer += m_modified.fireInterval;
     return nullptr;
@@ -213,7 +213,7 @@ void CWeapon::LoadLauncherShot(const WeaponModifier& launcher, Shot& shot) {
   shot.bulletType = launcher.m_launcherBulletType;
   shot.weaponClass = WeaponClass::kThrown;
   shot.projectileKind = 0;
-  shot.collisionId = kLaunchedCollisionId;
+  shot.collisionId = CLSN_ID_PLAYER_THROWN;
   shot.bulletSpeed = launcher.m_launcherSpeed;
   shot.shootValue = launcher.m_launcherSecondValue;
   shot.launchPitch = launcher.m_launcherPitch;
@@ -225,7 +225,7 @@ void CWeapon::LoadCheatGrenadeShot(Shot& shot) {
   shot.bulletType = kFireGrenadeBulletType;
   shot.weaponClass = WeaponClass::kThrown;
   shot.projectileKind = 0;
-  shot.collisionId = kLaunchedCollisionId;
+  shot.collisionId = CLSN_ID_PLAYER_THROWN;
   shot.bulletSpeed = tuning.fireGrenadeSpeed;
   shot.shootValue = tuning.fireGrenadeShootValue;
   shot.launchPitch = tuning.fireGrenadeLaunchPitch;

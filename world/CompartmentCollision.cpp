@@ -13,6 +13,7 @@
 #include "scene/CCollision.h"
 #include "render/CDecalManager.h"
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
 #include "script/CScriptedGag.h"
 #include "world/CSurfaceType.h"
 #include "world/CdbForHavok.h"
@@ -138,7 +139,7 @@ Body InitCollision(void* bytes, uint32_t size, const char* fileName, SceneNode* 
   kit::RigidBodyCinfo cinfo;
   cinfo.shape = shape;
   cinfo.motionType = kit::MOTION_FIXED;
-  cinfo.collisionFilterInfo = kCollisionFilterInfo;
+  cinfo.collisionFilterInfo = CLSN_ID_WORLD;
   Body body;
   body.body = kit::CreateRigidBody(cinfo);
   kit::RemoveShapeReference(shape);

@@ -13,6 +13,7 @@
 #include "anim/CharacterCollisionData.h"
 #include "anim/SkeletonData.h"
 #include "objects/CAnimObject.h"
+#include "scene/CollisionGroups.h"
 #include "tools/writers/CharacterCollisionWriter.h"
 
 namespace {
@@ -82,7 +83,7 @@ TEST_F(AnimObjectFactoryTest, BothTypesAreFoundByOneLookupAndObjectsTakeTheirDef
   ASSERT_NE(gate, nullptr);
   EXPECT_EQ(gate->GetSkeleton()->GetNumJoints(), 2);
   EXPECT_EQ(gate->GetAlwaysVisible(), 1u);
-  EXPECT_EQ(gate->GetCollisionId(), CAnimObject::kNoCollisionGroup);
+  EXPECT_EQ(gate->GetCollisionId(), CLSN_ID_NONE);
   CMatrix pelvis;
   ASSERT_TRUE(gate->GetAttachPointMatrix(CAnimObject::kPelvisJoint, pelvis));
   EXPECT_FLOAT_EQ(pelvis.GetPos().z, 1.0f);
