@@ -92,6 +92,8 @@ class CInputManager {
   // Control schemes.
   void AllocateDefinitions(uint32_t count);
   bool _AddGameControllerDef(const CGameControllerDef& definition);
+  // Applies a control scheme to a port: its definition's keys into the port's key map
+  // and event types, then its profile; nothing for a slot without a definition.
   void SetGameControllerConfiguration(int32_t slot, uint8_t port);
   void UpdateButtonEventMapping(const SButtonRemap* remap, int count, uint8_t port, int32_t slot);
   void UpdateEventKeyType(uint32_t actionId, EVENT_ENTRY& entry, uint8_t port);

@@ -62,13 +62,14 @@ void CInputManager::WriteButtonArray(const int16_t buttons[kNumControlEvents], u
   CGameSettings::ButtonArrayToKeymap(words, KeymapWords(keymap));
 }
 
+// A slot without a definition (a saved scheme the program does not have) changes
+// nothing: applied, it would unbind every control of the port's key map.
 void CInputManager::SetGameControllerConfiguration(int32_t slot, uint8_t port) {
-  if (port >= kNumPorts) return;
   CGameControllerDef* definition = DefinitionOfSlot(slot);
+  if (port >= kNumPorts || definition == nullptr) return;
   int16_t buttons[kNumControlEvents];
   for (const SControlEvent& control : g_ControlEvents) {
     buttons[control.controlIndex] = -1;
-    if (definition == nullptr) continue;
     for (uint32_t i = 0; i < definition->bindingCount; ++i) {
       const SControllerBinding& binding = definition->bindings[i];
       const SControllerKey* key = FindControllerKey(binding.keyId);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "input/CControllerConfigProfile.h"
 #include "input/ControlEvents.h"
 #include "tests/input/InputFixture.h"
@@ -77,6 +79,16 @@ TEST_F(ProfileTest, ActivatingAProfileRebindsTheSharedKeymapsFixedEvents) {
   EXPECT_TRUE(g_profileGunApparatus.GetIsGunConfig());
   EXPECT_EQ(g_profileGunApparatus.GetControlScheme(), 1);
   EXPECT_EQ(g_profileFreegunDeluxe.GetCustomizableSlot(), -1);
+}
+
+TEST_F(ProfileTest, ASchemeWithoutADefinitionChangesNothing) {
+  const KeymapTable before = g_keymap;
+  g_inputMgr.SetGameControllerConfiguration(5, 0);  // a saved custom scheme
+  EXPECT_EQ(std::memcmp(before.data(), g_keymap.data(), sizeof before), 0);
+  EXPECT_EQ(g_inputMgr.GetCurrentControllerDefinition(0)->slot, 0);
+  source.remotes[0].buttons = WPAD_BUTTON_B;
+  Frames(1);
+  EXPECT_EQ(Value(0, 15), 1) << "B still shoots";
 }
 
 TEST(Profiles, OnlyJoystickDeluxeIsReachable) {
