@@ -5,6 +5,7 @@
 #include "ai/DamageEvent.h"
 #include "core/CMatrix.h"
 #include "core/GameTicks.h"
+#include "core/MathFun.h"
 #include "core/MathRandom.h"
 #include "game/CGameSettings.h"
 #include "game/IEvent.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+using kestrel::core::kPi;
 
 // How far past its end a segment is carried into the hit shapes.
 constexpr float kHitSegmentExtension = 3.0f;

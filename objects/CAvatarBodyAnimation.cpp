@@ -15,6 +15,7 @@
 #include "core/MathRandom.h"
 #include "core/Print.h"
 #include "objects/CWeapon.h"
+#include "objects/WeaponClass.h"
 #include "player/IAvatarContext.h"
 #include "player/Player.h"
 #include "render/CRigidRenderNode.h"
@@ -56,14 +57,14 @@ ORVO::Character::Skeleton::Partition CAvatarBody::m_partitionUpper;
 
 uint32_t CAvatarBody::AnimationSetOf(uint32_t weaponType) {
   switch (weaponType) {
-    case 0xED497BEA: return 0x4EAB4129;
-    case 0x902BB5DE: return kIronSightsSet;
-    case 0x8F243751: return 0xB580790C;
+    case WeaponClass::kThrown: return 0x4EAB4129;
+    case WeaponClass::kIronSightsGun: return kIronSightsSet;
+    case WeaponClass::kSecondBurstGun: return 0xB580790C;
     case kCrewServedWeapon: return 0x7C5493C6;
-    case 0x985ED31C: return 0x6AEC1DBC;
-    case 0x03EAA50A: return 0x5DD01248;
+    case WeaponClass::kBurstGun: return 0x6AEC1DBC;
+    case WeaponClass::kRifle: return 0x5DD01248;
     case 0:
-    case 0x51CE3554: return 0xB580790C;
+    case WeaponClass::kSingleShotGun: return 0xB580790C;
     default: return 0;
   }
 }

@@ -5,8 +5,10 @@
 #include "ai/EncounterManager.h"
 #include "ai/HotSpotPoint.h"
 #include "audio/GameSoundEvents.h"
+#include "core/MathFun.h"
 #include "core/MathRandom.h"
 #include "core/Print.h"
+#include "core/ResourceFields.h"
 #include "effects/CPSManager.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
@@ -17,6 +19,7 @@
 #include "objects/CStaticObject.h"
 #include "objects/ObjectClassRegistrations.h"
 #include "objects/StaticObjectFactory.h"
+#include "objects/WeaponClass.h"
 #include "objects/WeaponProperties.h"
 #include "render/CAnimLightManager.h"
 #include "player/Player.h"
@@ -32,14 +35,14 @@ namespace {
 
 namespace RM = Vantor::ResourceManager;
 
-constexpr float kPi = 3.14159265358979f;
+using kestrel::core::kPi;
 // The attach point an attached trail asks of the grenade, which has none: the trail
 // sits at the grenade's origin.
 constexpr unsigned int kTrailAttachPoint = 0x16D1CB06u;
 
 // Fields of "ThrownBulletType".
 enum : uint32_t {
-  kMeshField = 0x415D9568u,
+  kMeshField = ResourceField::kMesh,
   kTrailField = 0x1DCC192Du,
   kMinSpeedField = 0x5703B6F0u,
   kMaxSpeedField = 0xB1631911u,
@@ -81,7 +84,6 @@ constexpr float kRestSpeed = 0.01f;
 // The encounter hears of a grenade lying within 10 units of the player.
 constexpr float kGrenadeNoticeDistanceSquared = 100.0f;
 constexpr uint32_t kFragmentBulletType = 0xF69AEA8Au;
-constexpr uint32_t kFragmentWeaponClass = 0x7E5A004Fu;
 constexpr int kNumFragments = 15;
 
 // The soldiers' groups, which a bounce tells apart.
@@ -564,7 +566,7 @@ void CThrownBullet::CreateExplosionFragments() {
     turn.BuildRot(CVector3(0.0f, 1.0f, 0.0f), MathFunRandomReal(-2.0f * kPi, 2.0f * kPi));
     direction = turn.TransformVector(direction);
     const float speed = MathFunRandomReal(2.0f, 3.0f);
-    CBulletFactory::CreateBullet(kFragmentBulletType, kFragmentWeaponClass, true, origin, direction, speed,
+    CBulletFactory::CreateBullet(kFragmentBulletType, WeaponClass::kFragment, true, origin, direction, speed,
                                  CLSN_ID_AXIS_BULLET, 1.0f, nullptr, 0xFFFFFFFFu);
   }
 }

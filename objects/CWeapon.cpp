@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "audio/GameSoundEvents.h"
+#include "core/MathFun.h"
 #include "core/MathRandom.h"
 #include "core/Print.h"
 #include "effects/CPSManager.h"
@@ -47,7 +48,7 @@ constexpr uint32_t kMuzzleLight = 0x15486397u;
 // first player.
 constexpr uint32_t kEjectedShellType = 0x1F3EA5CDu;
 constexpr float kShellDistance = 100.0f;
-constexpr float kHalfPi = 1.5707963705062866f;
+using kestrel::core::kHalfPi;
 // The bullet collision id from the owner's collision id and the projectile kind.
 uint32_t BulletCollisionIdFor(uint32_t ownerId, bool projectile) {
   switch (ownerId) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "audio/GameSoundEvents.h"
+#include "core/MathFun.h"
 #include "core/MathRandom.h"
 #include "game/CGameSettings.h"
 #include "game/GameplayStatManager.h"
@@ -17,6 +18,7 @@
 #include "objects/CThrownBullet.h"
 #include "objects/CWeaponFactory.h"
 #include "objects/StaticObjectFactory.h"
+#include "objects/WeaponClass.h"
 #include "player/Player.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
@@ -24,16 +26,15 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.2831853f;
+using kestrel::core::kDegreesToRadians;
+using kestrel::core::kTwoPi;
 constexpr float kDefaultLobAngle = 0.2617991864681244f;
-constexpr float kDegreesToRadians = 0.01745329238474369f;
 constexpr float kBlankFireLife = 29.97f;
 constexpr uint32_t kTankMainGun = 0xB290D783u;
 constexpr int kScriptEventBulletFired = 25;
 constexpr int kScriptEventTimerRunOut = 26;
 constexpr float kPlayerSpreadFactor = 0.1f;
-// The fire-grenades cheat turns the shots of these gun classes into grenades of one type.
-constexpr uint32_t kFireGrenadeClasses[] = {0x985ED31Cu, WeaponClass::kRifle, 0x51CE3554u, 0x8F243751u};
+// The fire-grenades cheat turns the hand-held guns' shots into grenades of one type.
 constexpr uint32_t kFireGrenadeBulletType = 0x98156AD4u;
 // Shots-fired statistics by weapon.
 constexpr int kShotStatRifle = 0;
@@ -370,7 +371,7 @@ void CWeapon::CountShotFired(const Player& player, uint32_t weaponClass) const {
 
 bool CWeapon::FiresCheatGrenades(uint32_t weaponClass) const {
   if (g_cheats.flags[SCheatFlags::kFireGrenades] == 0) return false;
-  for (uint32_t gun : kFireGrenadeClasses) {
+  for (uint32_t gun : WeaponClass::kHandGuns) {
     if (weaponClass == gun) return true;
   }
   return false;

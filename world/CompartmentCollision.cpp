@@ -7,6 +7,7 @@
 #include "audio/ImpactSound.h"
 #include "core/Print.h"
 #include "game/CGameSettings.h"
+#include "objects/WeaponClass.h"
 #include "scene/CBullet.h"
 #include "platform/arena/ByteSwap.h"
 #include "platform/arena/ConsoleAddress.h"
@@ -25,8 +26,6 @@ namespace kit = kestrel::physics;
 
 namespace {
 
-// The weapon classes whose impact effects are sized by the shooter's weapon.
-constexpr uint32_t kSizedClasses[] = {0x985ED31C, 0x03EAA50A, 0x51CE3554, 0x8F243751, kMountedMachineGunClass};
 
 // The mounted machine gun's impact counter: effects come one hit in four. Lives for
 // the program.
@@ -173,11 +172,13 @@ unsigned ContactMaterial(const CCollision& collision) {
 
 namespace {
 
+// The weapon classes whose impact effects are sized by the shooter's weapon: the
+// hand-held guns and the mounted machine gun.
 bool IsSizedClass(uint32_t weaponClass) {
-  for (uint32_t sized : kSizedClasses) {
-    if (sized == weaponClass) return true;
+  for (uint32_t gun : WeaponClass::kHandGuns) {
+    if (gun == weaponClass) return true;
   }
-  return false;
+  return weaponClass == WeaponClass::kMountedMachineGun;
 }
 
 // The least impact-effect size the shooter's weapon asks for; false when the shooter
@@ -211,7 +212,7 @@ bool WithinEffectRange(const CCollision& collision) {
 // The mounted machine gun's effects come one hit in four: the first three of its hits
 // that reach here show none, the fourth does.
 bool MountedGunCounterAllows(uint32_t weaponClass) {
-  if (weaponClass != kMountedMachineGunClass) return true;
+  if (weaponClass != WeaponClass::kMountedMachineGun) return true;
   if (s_mountedGunCountdown != 0) {
     --s_mountedGunCountdown;
     return false;
