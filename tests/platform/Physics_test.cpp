@@ -273,10 +273,6 @@ TEST_F(PhysicsTest, StepsAreDeterministic) {
   EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
 }
 
-}  // namespace
-
-namespace {
-
 ObjectId AddCapsule(WorldId world, const Vec3& position, float mass) {
   const ShapeId shape = CreateCapsuleShape({0, 0, -0.25f}, {0, 0, 0.25f}, 0.1f);
   RigidBodyCinfo cinfo;
@@ -293,8 +289,6 @@ ObjectId AddCapsule(WorldId world, const Vec3& position, float mass) {
 float Distance(const Vec3& a, const Vec3& b) {
   return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
-
-}  // namespace
 
 TEST_F(PhysicsTest, JointsHoldTheirPivotsTogetherUnderGravity) {
   // A capsule hangs from a fixed one by a ragdoll joint, another by a hinge; both
@@ -424,3 +418,5 @@ TEST_F(PhysicsTest, AStaleHandleIsRefusedAndReachesNoLaterObject) {
   EXPECT_EQ(PositionOf(live).z, 5.0f);
   EXPECT_EQ(GetObjectWorld(live), world);
 }
+
+}  // namespace
