@@ -31,8 +31,10 @@
 
 class CSkinnedRenderNode;
 class CStaticObject;
+class CThrownBullet;
 class CWeapon;
 class DamageEvent;
+class Player;
 class SoldierLODController;
 namespace CinematicTools {
 class LookAtNPCTarget;
@@ -413,12 +415,25 @@ class CSoldierObject : public CAnimObject,
   // The pickup type of the weapon's enemy-weapon record; 0 for none.
   static uint32_t WeaponPickupType(const CWeapon* weapon);
   void DeliverDamage(DamageEvent& event);
+  // The steps of a bullet's hit (HandleBulletCollision).
+  void NoticeNearMiss(CBullet& bullet, const CCollision& collision, SceneNode* shooter);
+  void WarnOfGrenade(const CThrownBullet& grenade, DamageEvent& event, SceneNode* shooter);
+  void CountHitBurst(DamageEvent& event);
+  void StrikeHelmet(const CBullet& bullet, SceneNode* shooter, const Player* shooterPlayer,
+                    const CVector3& hitPosition);
+  // The damage after the one-shot-kills and head-shots-only cheats.
+  static float CheatedAmount(float amount, bool headHit);
+  void CallOutKill(SceneNode* shooter, float health) const;
+  void CountPlayerHit(const Player& shooter, const DamageEvent& event, int32_t location, bool headHit, float health);
   // A bleeding hit: the pain or death call and one of the blood effects.
   void Bleed(bool wasAlive, const CVector3& hitPosition, const CVector3& hitNormal);
   void UpdateHeadEffect(float dt);
   static void SetObjectDrawn(SceneNode* object, bool drawn);
   static bool IsObjectDrawn(const SceneNode* object);
   bool IsOneOfMyWeapons(const SceneNode* object) const;
+
+  // The joint the helmet sits at.
+  static constexpr const char* kHelmetJoint = "JO_helmet";
 
   SoldierLODController* m_pLODController = nullptr;  // owned
   TargetableSoldierObject m_targetView;

@@ -309,6 +309,8 @@ void WaitScreen() {
   g_frameDel.store(static_cast<float>(retraces) * CScreen::m_sTickValue);
 }
 
+int64_t FramesTowardsLimit() { return g_framesTowardsLimit; }
+
 void CountFrameTowardsLimit() {
   ++g_framesTowardsLimit;
   EndRunAtFrameLimit();

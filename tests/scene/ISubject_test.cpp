@@ -102,4 +102,53 @@ TEST_F(QueueTest, ObjectsQueuedByDestroyWaitForTheNextExecuteButNotForReset) {
   EXPECT_EQ(CDestructorQueue::GetNumQueued(), 0);
 }
 
+// Its Destroy marks the nodes it names, with their delays.
+class MarkingNode : public LoggingNode {
+ public:
+  MarkingNode() : LoggingNode(nullptr, "m") {}
+  void Destroy() override {
+    LoggingNode::Destroy();
+    marked = false;
+    for (auto& [other, delay] : marks) {
+      other->MarkForDestruction(delay);
+      other->marked = true;
+    }
+  }
+  std::vector<std::pair<MarkingNode*, int>> marks;
+  bool marked = false;
+};
+
+// Whatever the Destroys of a walk mark (themselves, nodes still queued, nodes the same
+// walk destroyed a moment before), every marked node stays queued until a later
+// Execute destroys it: nothing queued during a walk is lost.
+TEST_F(QueueTest, NothingMarkedDuringAWalkIsLost) {
+  uint32_t seed = 1;
+  auto random = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
+  };
+  for (int round = 0; round < 2000 && !HasFailure(); ++round) {
+    std::vector<std::unique_ptr<MarkingNode>> nodes;
+    const int count = 2 + random(8);
+    for (int i = 0; i < count; ++i) nodes.push_back(std::make_unique<MarkingNode>());
+    for (auto& node : nodes) {
+      for (int k = random(3); k > 0; --k) node->marks.emplace_back(nodes[random(count)].get(), random(3));
+    }
+    for (auto& node : nodes) {
+      if (random(2) == 0) continue;
+      node->MarkForDestruction(random(4));
+      node->marked = true;
+    }
+    for (int execute = 1; execute <= 12; ++execute) {
+      CDestructorQueue::Execute();
+      for (int i = 0; i < count; ++i) {
+        EXPECT_TRUE(!nodes[i]->marked || CDestructorQueue::IsQueued(nodes[i].get()))
+            << "round " << round << ", execute " << execute << ": node " << i << " was lost";
+      }
+    }
+    for (auto& node : nodes) node->marks.clear();  // Reset runs to the end
+    CDestructorQueue::Reset();
+  }
+}
+
 }  // namespace

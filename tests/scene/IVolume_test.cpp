@@ -64,6 +64,28 @@ TEST(Volumes, BoxesFaceToFaceAreSeparatedAndOverlappingOnesCollide) {
   EXPECT_FLOAT_EQ(record.m_contacts->depth, -1.0f);
 }
 
+// Two unit cubes, the second turned 45 degrees about x and then about y, whose edges
+// pass each other: every face axis of either box sees them overlap, and only an edge
+// axis (a cross product of an axis of each) separates them. Moved 0.1 closer, nothing
+// separates them.
+TEST(Volumes, BoxesSeparatedOnlyByAnEdgeAxisAreSeparated) {
+  const float h = 0.70710678f;
+  CVolBox turned;
+  turned.m_axes[0] = CVector3(h, 0.5f, -0.5f);
+  turned.m_axes[1] = CVector3(0.0f, h, h);
+  turned.m_axes[2] = CVector3(h, -0.5f, 0.5f);
+  CVolBox upright = UnitBox(CVector3(0, 0, 0));
+  struct Case {
+    float distance;  // of the centres, along (1, 1, 0)
+    EVolumeResult result;
+  };
+  for (const Case& c : {Case{1.47f, VOLUME_NO_COLLISION}, Case{1.37f, VOLUME_COLLISION}}) {
+    turned.m_centre = CVector3(c.distance * h, c.distance * h, 0.0f);
+    CCollision record;
+    EXPECT_EQ(upright.TestCollision(turned, record, true), c.result) << c.distance;
+  }
+}
+
 TEST(Volumes, BoxSegmentAndPlaneTests) {
   CVolBox box = UnitBox(CVector3(0, 0, 0));
   CCollision record;
