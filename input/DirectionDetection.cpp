@@ -22,7 +22,6 @@ constexpr int32_t kRefractoryFrames = 8;
 constexpr float kDirectionThreshold = 0.3f;
 // The pause state in which motions are still detected.
 constexpr uint16_t kPauseKeepsMotions = CPauseMenu::PT_TUTORIAL;
-constexpr int kAccumPrintChannel = 37;
 constexpr uint16_t kEventReload = 16;
 
 struct ChannelRecord {
@@ -141,7 +140,7 @@ float getNormalizedYMagAccum(int32_t channel) {
   float sum = 0.0f;
   for (int32_t i = 0; i < kVerticals; ++i) {
     if (i == record.verticalIndex || i == before) continue;
-    PRINT_string(kAccumPrintChannel, "%i = %f\n", i, static_cast<double>(record.verticals[i]));
+    PRINT_string(kGestureDebugChannel, "%i = %f\n", i, static_cast<double>(record.verticals[i]));
     sum += record.verticals[i];
   }
   return sum / 5.0f;

@@ -4,6 +4,10 @@
 
 #include "platform/wpad/KPAD.h"
 
+// The debug console's print channel of the motions' progress lines (off unless a
+// developer enables it).
+inline constexpr int kGestureDebugChannel = 37;
+
 void ReloadHack();
 void AboutFaceHack();
 void JumpHack();

@@ -19,7 +19,7 @@ namespace ZQ::Kalto {
 // What a step observer is told about one candidate's step.
 struct SequenceEventCallbackData {
   int32_t timestamp;
-  int32_t transitionIndex;  // before the step (0 for a candidate not yet started)
+  int32_t transitionIndex;  // before the step (0 for a candidate that had not started)
   int32_t result;
 };
 using SequenceEventCallback = void (*)(const SequenceEventCallbackData& data, void* userData);

@@ -14,8 +14,6 @@ constexpr int kPorts = 4;
 constexpr float kPi = 3.14159265f;
 constexpr float kTurnStep = kPi / 10.0f;
 constexpr float kTurnEnd = 0.005f;
-// The debug console's channel of the turn-around's progress (off unless enabled).
-constexpr int kTurnPrintChannel = 37;
 
 struct PortMotions {
   SimulatedTurn turn;
@@ -49,9 +47,9 @@ void process180(int port, Player*, float& yawChange) {
   const float step = std::clamp(turn.remaining, -kTurnStep, kTurnStep);
   turn.remaining -= step;
   yawChange += step;
-  PRINT_string(kTurnPrintChannel, "In process180 turning %s", turn.direction ? "left\n" : "right\n");
-  PRINT_string(kTurnPrintChannel, "Turning %f radians this frame\n", static_cast<double>(step));
-  PRINT_string(kTurnPrintChannel, "%f radians to go\n", static_cast<double>(turn.remaining));
+  PRINT_string(kGestureDebugChannel, "In process180 turning %s", turn.direction ? "left\n" : "right\n");
+  PRINT_string(kGestureDebugChannel, "Turning %f radians this frame\n", static_cast<double>(step));
+  PRINT_string(kGestureDebugChannel, "%f radians to go\n", static_cast<double>(turn.remaining));
   if (std::fabs(step) < kTurnEnd) turn.active = false;
 }
 

@@ -121,7 +121,7 @@ TEST(KaltoPointer, WithoutDotsThePointerStaysAtTheCentreAndTheDistanceAtTen) {
   EXPECT_EQ(first.distance, 10.0f);
   EXPECT_EQ(first.pointerRollAccuracy, 1) << "the accelerometer's roll";
   channel.Dots({{500, 300}, {700, 300}});
-  const ZQ::Kalto::KaltoOutput& later = channel.Dots({{500, 300}});  // one dot, no previous pair yet
+  const ZQ::Kalto::KaltoOutput& later = channel.Dots({{500, 300}});  // one dot, with a single pair held before it
   EXPECT_EQ(later.pointerStatus, 0);
   EXPECT_EQ(later.distanceStatus, 0);
   EXPECT_NEAR(later.distance, 2.0007f, 0.0001f) << "repeated from the record before";

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "input/KaltoCallbackManager.h"
+#include "input/KaltoDefinitionFile.h"
 #include "input/KaltoDefinitions.h"
 #include "input/KaltoMachines.h"
 #include "input/KaltoSequenceEditor.h"
@@ -140,7 +142,7 @@ TEST(KaltoTransitions, ADualDeviceTransitionNeedsBothDevicesInAnyOrder) {
   channel.Feed(Sample{});
   TransitionRuntimeData data;
   dual->Enter(channel.Channel(), data);
-  data.restCount[kDeviceRemote] = 1;  // the remote rests, the Nunchuk not yet
+  data.restCount[kDeviceRemote] = 1;  // the remote rests, the Nunchuk does not
   EXPECT_EQ(dual->Run(channel.Channel(), data), kWait);
   data.restCount[kDeviceNunchuk] = 1;
   EXPECT_EQ(dual->Run(channel.Channel(), data), kFailed) << "the remote passed twice without repeats";
@@ -337,6 +339,69 @@ TEST(KaltoRecords, ALongNameKeepsSixtyThreeCharactersAndTheNextFieldItsPlace) {
   const uint8_t negative[] = {0xFF, 0xFF, 0xFF, 0xF0};
   Serializer broken(const_cast<uint8_t*>(negative), sizeof negative, false);
   EXPECT_FALSE(damaged.Serialize(broken));
+}
+
+}  // namespace
+
+namespace {
+
+// The swing configuration as bytes, its two names given a last character of their own.
+std::vector<uint8_t> SwingDefinitionsNamed(char last) {
+  BuildSwingProfile();
+  SequenceDefinition* sequence = SequenceDefinitionManager::GetInstance()->FindByName("TestSwingSequence");
+  MachineDefinition* machine = MachineDefinitionManager::GetInstance()->FindByName("TestSwingProfile");
+  std::vector<uint8_t> bytes(WriteDefinitions(&sequence, 1, &machine, 1, nullptr, 0));
+  EXPECT_EQ(WriteDefinitions(&sequence, 1, &machine, 1, bytes.data(), static_cast<uint32_t>(bytes.size())),
+            bytes.size());
+  for (const std::string name : {"TestSwingSequence", "TestSwingProfile"}) {
+    for (auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end()); at != bytes.end();
+         at = std::search(at + 1, bytes.end(), name.begin(), name.end())) {
+      *(at + static_cast<std::ptrdiff_t>(name.size()) - 1) = static_cast<uint8_t>(last);
+    }
+  }
+  return bytes;
+}
+
+TEST(KaltoDefinitionFile, DefinitionsReadFromDataJoinTheLibrary) {
+  static char last = 'A';
+  const char mine = last++;
+  std::vector<uint8_t> bytes = SwingDefinitionsNamed(mine);
+  char message[160] = {};
+  ASSERT_TRUE(ReadDefinitions(bytes.data(), static_cast<uint32_t>(bytes.size()), "swing.kgd", message, sizeof message))
+      << message;
+  const std::string profile = std::string("TestSwingProfil") + mine;
+  const MachineDefinition* machine = MachineDefinitionManager::GetInstance()->FindByName(profile.c_str());
+  ASSERT_NE(machine, nullptr);
+  EXPECT_EQ(machine->GetEntryCount(), 3);
+  EXPECT_EQ(SequenceDefinitionManager::GetInstance()->FindByName((std::string("TestSwingSequenc") + mine).c_str())
+                ->GetTransitionCount(),
+            1);
+  EXPECT_FALSE(ReadDefinitions(bytes.data(), static_cast<uint32_t>(bytes.size()), "swing.kgd", message, sizeof message));
+  EXPECT_NE(std::string(message).find("swing.kgd: record 0"), std::string::npos) << message;
+  EXPECT_NE(std::string(message).find("exists"), std::string::npos) << message;
+}
+
+TEST(KaltoDefinitionFile, DamagedDataIsRefusedWithAMessageAndNothingKept) {
+  std::vector<uint8_t> bytes = SwingDefinitionsNamed('#');
+  const int32_t machines = MachineDefinitionManager::GetInstance()->GetCount();
+  const int32_t sequences = SequenceDefinitionManager::GetInstance()->GetCount();
+  char message[160] = {};
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    EXPECT_FALSE(ReadDefinitions(bytes.data(), static_cast<uint32_t>(cut), "cut.kgd", message, sizeof message)) << cut;
+    EXPECT_EQ(std::string(message).rfind("cut.kgd: record ", 0), 0u) << message;
+  }
+  std::vector<uint8_t> longer = bytes;
+  longer.push_back(0);
+  EXPECT_FALSE(ReadDefinitions(longer.data(), static_cast<uint32_t>(longer.size()), "long.kgd", message, sizeof message));
+  EXPECT_NE(std::string(message).find("bytes follow"), std::string::npos) << message;
+  std::vector<uint8_t> wrongType = bytes;
+  wrongType[7] = 9;  // the first record's type
+  EXPECT_FALSE(ReadDefinitions(wrongType.data(), static_cast<uint32_t>(wrongType.size()), "type.kgd", message,
+                               sizeof message));
+  const uint8_t hugeCount[] = {0x7F, 0xFF, 0xFF, 0xFF};
+  EXPECT_FALSE(ReadDefinitions(hugeCount, sizeof hugeCount, "count.kgd", message, sizeof message));
+  EXPECT_EQ(MachineDefinitionManager::GetInstance()->GetCount(), machines);
+  EXPECT_EQ(SequenceDefinitionManager::GetInstance()->GetCount(), sequences);
 }
 
 }  // namespace

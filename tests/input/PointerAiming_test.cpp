@@ -178,7 +178,7 @@ TEST_F(AimingTest, TheCalibrationCarriesTheTwoPointsOntoTheTargets) {
   Connect({0});
   enableAimingCalibration(0, false);
   advanceAimingCalibration(0);
-  EXPECT_EQ(getCalibrationStep(), 0) << "no valid pointer yet";
+  EXPECT_EQ(getCalibrationStep(), 0) << "no valid pointer seen";
   Frames(1);  // both dots seen
   updateAimingCalibrationScreen(0, 50.0f, 60.0f);
   ASSERT_TRUE(isPointerDataValid());
