@@ -140,6 +140,29 @@ TEST_F(LevelWriterTest, TheRoomLinksWithItsFloorAndWallsAndTheCollisionIsAccepte
   // The floor, the walls and the box of the prop with collision standing in the room;
   // the prop without collision is only an object type.
   EXPECT_EQ(room.GetGeometryCount(0), 3);
+  // Every geometry record of the tree has its light-index and selector slots bound to
+  // the room model's variables, so the culling lights and selects each surface; every
+  // surface starts hidden until a cull shows it.
+  int bound = 0;
+  std::vector<const PartitionNode*> nodes{image->root.get()};
+  while (!nodes.empty()) {
+    const PartitionNode* node = nodes.back();
+    nodes.pop_back();
+    if (node == nullptr) continue;
+    if (node->kind == 0) {
+      const auto* branch = reinterpret_cast<const BranchNode*>(node);
+      for (const auto& child : branch->children) nodes.push_back(child.get());
+      continue;
+    }
+    int32_t count = 0;
+    const CptGeometryRecord* records = reinterpret_cast<const LeafNode*>(node)->Records(0, count);
+    for (int32_t r = 0; r < count; ++r, ++bound) {
+      EXPECT_NE(records[r].lightSlot.get(), nullptr) << "geometry " << records[r].geometryIndex;
+      EXPECT_NE(records[r].selectorSlot.get(), nullptr) << "geometry " << records[r].geometryIndex;
+      EXPECT_EQ(*room.GetModel(0)->GetGeometry(static_cast<uint32_t>(records[r].geometryIndex)).flags & 1u, 0u);
+    }
+  }
+  EXPECT_EQ(bound, 3);
   room.DeInit();
 
   // Floor (2 triangles), three walls (6) and the box (12), with the two materials.
