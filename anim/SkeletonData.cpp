@@ -41,24 +41,26 @@ const SkeletonData* SkeletonData::Load(const void* image, uint32_t size, const c
   }
   const auto* bytes = static_cast<const uint8_t*>(image);
   if (size < kHeaderSize) {
-    SysPrintMsg("%s: skeleton image of %u bytes is shorter than its header\n", name, size);
+    PRINT_string(PRINT_CHANNEL_ALERT, "%s: skeleton image of %u bytes is shorter than its header\n", name, size);
     return nullptr;
   }
   const int count = kestrel::LoadBE16(bytes + 8);
   const uint32_t tableEnd = kHeaderSize + 4u * static_cast<uint32_t>(count);
   if (count < 1 || count > kMaxJoints || tableEnd > size) {
-    SysPrintMsg("%s: skeleton image of %u bytes cannot hold %d joints (1 to %d)\n", name, size, count, kMaxJoints);
+    PRINT_string(PRINT_CHANNEL_ALERT, "%s: skeleton image of %u bytes cannot hold %d joints (1 to %d)\n", name, size,
+                 count, kMaxJoints);
     return nullptr;
   }
   for (int joint = 0; joint < count; ++joint) {
     const uint32_t offset = ReadU32(bytes + kHeaderSize + 4 * joint);
     if (offset < tableEnd || offset > size || size - offset < kJointSize) {
-      SysPrintMsg("%s: joint %d lies outside the skeleton image (offset %u)\n", name, joint, offset);
+      PRINT_string(PRINT_CHANNEL_ALERT, "%s: joint %d lies outside the skeleton image (offset %u)\n", name, joint,
+                   offset);
       return nullptr;
     }
     const auto parent = static_cast<int32_t>(ReadU32(bytes + offset + 76));
     if (parent >= joint) {
-      SysPrintMsg("%s: joint %d has parent %d, not an earlier joint\n", name, joint, parent);
+      PRINT_string(PRINT_CHANNEL_ALERT, "%s: joint %d has parent %d, not an earlier joint\n", name, joint, parent);
       return nullptr;
     }
   }
@@ -75,7 +77,8 @@ const SkeletonData* SkeletonData::Load(const void* image, uint32_t size, const c
       }
     }
     if (!data->m_bindMatrices[joint].Inverse(inverseBind)) {
-      SysPrintMsg("%s: joint %d has an inverse bind matrix that cannot be inverted\n", name, joint);
+      PRINT_string(PRINT_CHANNEL_ALERT, "%s: joint %d has an inverse bind matrix that cannot be inverted\n", name,
+                   joint);
       delete data;
       return nullptr;
     }

@@ -1,5 +1,7 @@
 #include "core/ResourceTypeHandlers.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "core/AssetTable.h"
@@ -47,7 +49,10 @@ void* AllocateAsset(const RM::Id& type, int resource, int size) {
 // ---- Counting ----------------------------------------------------------------------
 
 void CountingHandler::Notify(const RM::Id&, const RM::NotifyParams& params) {
-  m_resourceCount += params.count;
+  // A hint for the asset table's growth, summed over levels by the handlers no level
+  // end resets: it stops at the largest count rather than wrap.
+  const int64_t sum = int64_t{m_resourceCount} + std::max(params.count, 0);
+  m_resourceCount = static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
 }
 
 void CountingHandler::Shutdown() {

@@ -6,12 +6,15 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdio>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "AnimObjectSupport.h"
 #include "anim/CharacterCollisionData.h"
 #include "anim/SkeletonData.h"
+#include "objects/AnimObjectTypeFields.h"
 #include "objects/CAnimObject.h"
 #include "tools/writers/CharacterCollisionWriter.h"
 
@@ -126,6 +129,31 @@ TEST_F(AnimObjectFactoryTest, ResourcesBeyondTheAnnouncedCountAreRefused) {
   EXPECT_EQ(IAnimObjectFactory::GetHandler()->GetNumDefinitions(), 2);
   IAnimObjectFactory::GetSingleton()->Init();
   EXPECT_EQ(IAnimObjectFactory::GetSingleton()->AllocateObject(Id("Hatch"), 0, nullptr), nullptr);
+}
+
+// A definition's counts follow its mesh fields as the stream gives them, whether or not
+// their assets are there: each level-0 mesh field of the variant groups 1 to 4 adds a
+// variant, each mesh field of the main group a level of detail.
+TEST_F(AnimObjectFactoryTest, VariantAndLevelOfDetailCountsFollowTheMeshFields) {
+  const std::pair<int, int> fields[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {4, 0}, {4, 2}};
+  std::string text = "resource Guard AnimObjectType\n";
+  for (const auto& [group, lod] : fields) {
+    char line[64];
+    std::snprintf(line, sizeof line, "field @0x%08X 1 crc:NotInTheStream\n", AnimObjectTypeField::kMesh[group][lod]);
+    text += line;
+  }
+  testing::internal::CaptureStdout();
+  Parse(text);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("is not in the level stream"), std::string::npos) << printed;
+  AnimObjHandler* handler = IAnimObjectFactory::GetHandler();
+  ASSERT_EQ(handler->GetNumDefinitions(), 1);
+  const CAnimObjDef* guard = handler->GetDefinition(0);
+  EXPECT_EQ(guard->variantCount, 3);
+  EXPECT_EQ(guard->mainLODCount, 2);
+  for (const auto& group : guard->meshes) {
+    for (const CStaticMesh* mesh : group) EXPECT_EQ(mesh, nullptr);
+  }
 }
 
 TEST(SkeletonData, ImagesGiveTheBindPoseAndBadImagesGiveNone) {

@@ -279,6 +279,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   std::set<std::string> names;
   std::map<std::string, std::pair<AssetKind, int>> declaredAssets;  // kind, line
   std::vector<TypeRecord> typeRecords;
+  std::vector<std::pair<int, std::string>> propMeshUses;  // line, the mesh asset a prop names
   // "npc" and "playerbody" lines: the record and the type names it refers to.
   struct Placement {
     int line = 0;
@@ -396,6 +397,13 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       while (in >> pair) {
         if (pair == "collision") {
           prop.collision = true;
+        } else if (pair.rfind("mesh=", 0) == 0 && pair.size() > 5 && pair[5] != '@') {
+          // A further mesh of the type: a mesh asset declared in the source.
+          const std::string asset = pair.substr(5);
+          propMeshUses.emplace_back(line, asset);
+          char further[24];
+          std::snprintf(further, sizeof further, " mesh=@0x%08X", LevelStreamId(asset));
+          keys += further;
         } else {
           keys += " " + pair;
         }
@@ -883,6 +891,12 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   if (!ParseOccluderSource(Joined(occluderLines), occluders, error)) return false;
   for (const OccluderSource& occluder : occluders) description.resources.push_back(MakeOccluderResource(occluder));
 
+  for (const auto& [line, asset] : propMeshUses) {
+    const auto declared = declaredAssets.find(asset);
+    if (declared == declaredAssets.end()) return failAt(line, "no asset " + asset);
+    if (declared->second.first != AssetKind::kMesh)
+      return failAt(line, asset + " is a " + AssetKindName(declared->second.first) + ", not a mesh");
+  }
   for (TypeRecord& record : typeRecords) {
     for (const auto& [asset, kind] : record.uses) {
       const auto declared = declaredAssets.find(asset);

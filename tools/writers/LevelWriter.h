@@ -54,7 +54,8 @@
 //                              drawn by the compartment of the room whose cell holds
 //                              (X, Y) (a prop with collision outside every room is an
 //                              error); KEY=VALUE as the static-object source's object
-//                              line takes them
+//                              line takes them, and mesh=MESH (a mesh asset of a
+//                              "mesh" line) adds a further mesh to the type
 //   sky TEXTURE HALFSIZE [X Y Z]
 //                              the sky box: an inward-facing textured box (the
 //                              static mesh "Skybox_Mesh") and its position
@@ -125,10 +126,13 @@
 //                              as a box line of the hit-box source (kestrel-pack
 //                              hitboxes)
 //   npc NAME TYPE X Y Z HEADING [team=allied|axis] [parachute=TYPE] [drop=TYPE]
+//       [weapon=TYPE]
 //                              a soldier of the character TYPE the level places
 //                              ("PlacedCharacter", tools/writers/PlacedCharacterWriter.h),
 //                              made when the level starts, facing HEADING degrees;
-//                              with a parachute type he drops on it from (X, Y, Z)
+//                              with a parachute type he drops on it from (X, Y, Z);
+//                              with a weapon ("EnemyWeaponType" of a stream file) he
+//                              holds it
 //   playerbody NAME TYPE       the local players' third-person bodies wear the
 //                              character TYPE
 // The assets a type names are declared on "mesh", "motion", "skeleton" or "hitboxes" lines
