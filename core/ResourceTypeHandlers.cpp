@@ -263,7 +263,11 @@ bool VMAssetType::BeginData(const RM::Id& type, int resource, int size) {
                                  static_cast<uint32_t>(size), data, 16};
   if (!AssetTable::Add(record)) {
     VirtualMemory::GetSingleton().Free(data);
-    return false;
+    // Holding the stream would wait for ever: without a place in the table the field
+    // is skipped, as without memory.
+    OSReport("VMAssetType: no room in the asset table for resource %08X; skipped\n",
+             static_cast<uint32_t>(resource));
+    return true;
   }
   return true;
 }

@@ -8,7 +8,7 @@
 
 #include "anim/CharacterCollisionData.h"
 #include "anim/Skeleton.h"
-#include "anim/SkeletonData.h"
+#include "anim/data/SkeletonData.h"
 #include "core/Print.h"
 #include "core/ResourceTypeHandlers.h"
 #include "core/VOP.h"
@@ -224,7 +224,7 @@ void AnimObjHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {
     case DefField::Skeleton: {
       void* asset = Loading::ResourceManager::DefaultType::FindAsset(field, &size);
       const AssetName name("skeleton", field, *definition);
-      definition->skeleton = ORVO::Character::SkeletonData::Load(asset, size, name.text);
+      definition->skeleton = ORVO::Character::Skeleton::Load(asset, size, name.text);
       break;
     }
     case DefField::Mesh: StoreMesh(*definition, entry->a, entry->b, field); break;
@@ -330,6 +330,7 @@ void IAnimObjectFactory::Reset() {
 }
 
 void IAnimObjectFactory::Shutdown() {
+  ORVO::Character::CollisionData::UnloadAll();
   m_soldiers.Shutdown();
   m_avatarBodies.Shutdown();
   m_playerWeapons.Shutdown();

@@ -14,6 +14,7 @@
 
 #include "objects/AnimObjectTypeFields.h"
 #include "objects/StaticObjectTypeFields.h"
+#include "game/flow/LevelData.h"
 #include "objects/TeamSpriteFields.h"
 #include "effects/SpriteTypeFields.h"
 #include "tools/writers/ArchetypeWriter.h"
@@ -21,6 +22,7 @@
 #include "tools/writers/SmartObjectWriter.h"
 #include "render/DecalTypeFields.h"
 #include "tools/writers/CharacterCollisionWriter.h"
+#include "tools/writers/ClipBankWriter.h"
 #include "tools/writers/BoxGeometry.h"
 #include "tools/writers/BoxModelWriter.h"
 #include "tools/writers/CollisionWriter.h"
@@ -80,6 +82,9 @@ constexpr const char* kTextureAssetType = "TextureAsset";
 constexpr const char* kMotionAssetType = "MotionDataFile";
 constexpr const char* kSkeletonAssetType = "SkeletonFile";
 constexpr const char* kHitBoxesAssetType = "CharacterCollisionFile";
+// The level's resident clip bank: an animation-bank asset the level data names.
+constexpr const char* kClipBankAssetType = "FileTypeAnimationBank";
+constexpr const char* kClipBankAsset = "LevelClipBank";
 constexpr const char* kSkyMeshName = "Skybox_Mesh";
 
 struct Room {
@@ -275,6 +280,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     std::string texture;
   };
   std::vector<TeamSprite> teamSprites;
+  int clipBankLine = 0;
   std::vector<Character> characters;
   std::set<std::string> names;
   std::map<std::string, std::pair<AssetKind, int>> declaredAssets;  // kind, line
@@ -454,6 +460,18 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       }
       if (!names.insert(sprite.name).second) return fail("a second type " + sprite.name);
       sprites.push_back(sprite);
+    } else if (word == "clipbank") {
+      std::string file;
+      if (!(in >> file)) return fail("clipbank needs FILE");
+      if (clipBankLine != 0) return fail("a second clip bank");
+      clipBankLine = line;
+      std::vector<uint8_t> bytes;
+      const std::filesystem::path path = base / file;
+      if (!ReadFileBytes(path, bytes)) return fail("cannot read " + path.string());
+      std::vector<uint8_t> image;
+      std::string why;
+      if (!BuildClipBank(std::string(bytes.begin(), bytes.end()), image, why)) return fail(path.string() + ": " + why);
+      assets.push_back(AssetResource(kClipBankAsset, kClipBankAssetType, std::move(image)));
     } else if (word == "teamsprite") {
       TeamSprite team;
       team.line = line;
@@ -501,7 +519,9 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       } else {
         SkeletonSource skeleton;
         if (!ParseSkeletonSource(content, skeleton, why)) return fail(path.string() + ": " + why);
-        assets.push_back(AssetResource(name, kSkeletonAssetType, WriteSkeletonImage(skeleton)));
+        std::vector<uint8_t> image = WriteSkeletonImage(skeleton);
+        if (image.empty()) return fail(path.string() + ": no joint");
+        assets.push_back(AssetResource(name, kSkeletonAssetType, std::move(image)));
       }
     } else if (word == "animobject") {
       std::string name, mesh;
@@ -831,6 +851,15 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     if (!imageAsset(team.line, team.texture, asset)) return false;
     level->fields.push_back(LevelStreamWords(team.axis ? TeamSpriteField::kAxis : TeamSpriteField::kAllied,
                                              kLevelStreamIdKind, {LevelStreamId(asset)}));
+  }
+
+  if (clipBankLine != 0) {
+    LevelStreamResource* level = nullptr;
+    for (LevelStreamResource& resource : description.resources)
+      if (resource.type == LevelStreamId("LevelSpecificDataType")) level = &resource;
+    if (level == nullptr) return failAt(clipBankLine, "the stream has no LevelSpecificDataType record for the clip bank");
+    level->fields.push_back(
+        LevelStreamWords(LevelDataRecord::kAnimationBank, kLevelStreamIdKind, {LevelStreamId(kClipBankAsset)}));
   }
 
   for (const Character& character : characters) {

@@ -73,6 +73,10 @@
 //                              (kestrel-pack skeleton)
 //   hitboxes NAME FILE         a character collision asset NAME from a hit-box
 //                              source (kestrel-pack hitboxes)
+//   clipbank FILE              the level's resident clip bank from a clip-bank source
+//                              (kestrel-pack clipbank): an animation-bank asset the
+//                              level data record names (the stream must hold the
+//                              "LevelSpecificDataType" record)
 //   animobject NAME MESH [lod1=MESH] [lod2=MESH] [skeleton=SKELETON]
 //              [collision=HITBOXES] [scale=S] [always-visible]
 //                              an animated-object type ("AnimObjectType") whose main
