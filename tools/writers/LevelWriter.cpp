@@ -14,6 +14,7 @@
 
 #include "objects/AnimObjectTypeFields.h"
 #include "objects/StaticObjectTypeFields.h"
+#include "core/CRC32.h"
 #include "game/flow/LevelData.h"
 #include "objects/TeamSpriteFields.h"
 #include "effects/SpriteTypeFields.h"
@@ -21,6 +22,7 @@
 #include "tools/writers/RagdollWriter.h"
 #include "tools/writers/SmartObjectWriter.h"
 #include "render/DecalTypeFields.h"
+#include "render/ProjectorTypeFields.h"
 #include "tools/writers/CharacterCollisionWriter.h"
 #include "tools/writers/ClipBankWriter.h"
 #include "tools/writers/BoxGeometry.h"
@@ -267,6 +269,13 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     float size = 0, rotation = 0;
   };
   std::vector<DecalType> decals;
+  // The image character shadows project, and its line.
+  struct Shadow {
+    int line = 0;
+    std::string texture;
+    float alpha = 0.6f;  // the strength of a shadow at full presence
+  };
+  std::optional<Shadow> shadow;
   // Sprites: the record's name, its default texture and its language textures.
   struct SpriteType {
     int line = 0;
@@ -442,6 +451,18 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         if (!ReadFloat(number, decal.rotation)) return fail("bad decal rotation " + more);
       }
       decals.push_back(decal);
+    } else if (word == "shadow") {
+      Shadow entry;
+      entry.line = line;
+      std::string more;
+      if (!(in >> entry.texture)) return fail("shadow needs TEXTURE [ALPHA]");
+      if (in >> more) {
+        std::istringstream number(more);
+        if (!ReadFloat(number, entry.alpha) || entry.alpha < 0 || entry.alpha > 1)
+          return fail("shadow alpha is 0 to 1: " + more);
+      }
+      if (shadow) return fail("a second shadow");
+      shadow = entry;
     } else if (word == "sprite") {
       SpriteType sprite;
       sprite.line = line;
@@ -829,6 +850,21 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     assets.push_back(AssetResource(asset, kTextureAssetType, WriteShapeFile({*shape})));
     return true;
   };
+  if (shadow) {
+    // The projector definition character shadows take: a blob of the texture's image.
+    const std::string asset = std::string(ProjectorTypeField::kCharacterShadowName) + "_Texture";
+    if (!imageAsset(shadow->line, shadow->texture, asset)) return false;
+    LevelStreamResource record;
+    record.id = LevelStreamId(ProjectorTypeField::kCharacterShadowName);
+    record.type = LevelStreamId("ProjectorType");
+    record.fields.push_back(LevelStreamWords(ProjectorTypeField::kIdentifier, kLevelStreamNumberKind,
+                                             {ZQ::CRC32::CalcString(ProjectorTypeField::kCharacterShadowName)}));
+    record.fields.push_back(LevelStreamWords(ProjectorTypeField::kAsset, kLevelStreamIdKind, {LevelStreamId(asset)}));
+    description.resources.push_back(std::move(record));
+    LevelStreamResource* level = LevelDataResource(description);
+    if (level == nullptr) return failAt(shadow->line, "the stream has no LevelSpecificDataType record for the shadow");
+    level->fields.push_back(LevelStreamFloats(LevelDataRecord::kShadowAlpha, {shadow->alpha}));
+  }
   for (const SpriteType& sprite : sprites) {
     LevelStreamResource record;
     record.id = LevelStreamId(sprite.name);

@@ -62,6 +62,10 @@
 //   decal NAME TEXTURE SIZE [ROTATION]
 //                              a decal type: the texture's shape as its asset, sizes
 //                              between SIZE / 2 and SIZE, a rotation range in degrees
+//   shadow TEXTURE [ALPHA]     the image character shadows project (the "npcshadow"
+//                              projector definition) and their strength (the level
+//                              data's shadow alpha, 0.6 by default); without it
+//                              characters cast none
 //   occluder NAME, centre, radius, near, far, trigger, eye, farplane, nearonly
 //                              spherical card occluders, as in the occluder source
 //   mesh NAME TEXTURE X0 Y0 Z0 X1 Y1 Z1
