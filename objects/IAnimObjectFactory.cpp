@@ -18,6 +18,7 @@
 #include "objects/CSoldierObject.h"
 #include "render/CSkinnedRenderNode.h"
 #include "render/CStaticMesh.h"
+#include "scene/CollisionGroups.h"
 
 namespace RM = Vantor::ResourceManager;
 
@@ -367,7 +368,7 @@ CAnimObject* IAnimObjectFactory::AllocateObject(uint32_t definitionId, int objec
   }
   if (object == nullptr) return nullptr;
   FillOutData(*definition, *object);
-  object->SetCollisionId(CAnimObject::kNoCollisionGroup);
+  object->SetCollisionId(CLSN_ID_NONE);
   object->SetScript(scriptObject);
   return object;
 }

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
+#include "core/ResourceFields.h"
+
 namespace ProjectorTypeField {
-constexpr uint32_t kIdentifier = 0xE9915EB8;
+constexpr uint32_t kIdentifier = ResourceField::kIdentifier;
 constexpr uint32_t kAsset = 0x81728B86;
 constexpr uint32_t kType = 0x2CECF817;
 constexpr uint32_t kWidth = 0x4DDB6A2B;
