@@ -119,6 +119,11 @@ namespace CompartmentImage {
 constexpr uint32_t kInstanceDefBytes = 96;
 constexpr uint32_t kPrimerHeaderBytes = 12;
 constexpr uint32_t kPrimerEntryBytes = 20;
+// In a primer table: the entry count, the end geometry index and entry i's first
+// geometry index.
+constexpr uint32_t kPrimerCount = 4;
+constexpr uint32_t kPrimerEndIndex = 8;
+constexpr uint32_t PrimerFirstIndexAt(uint32_t entry) { return 16 + 8 * entry; }
 
 // Restores the image in place within `loadedBytes`; false (with a message naming
 // `name`) when it is refused. A refused image is half restored and must not be read.

@@ -16,6 +16,7 @@
 #include "gfxlib/Model.h"
 #include "gfxlib/TAR.h"
 #include "objects/CStaticObject.h"
+#include "render/CDecalManagerPrivate.h"
 #include "scene/GameObjectFactory.h"
 #include "objects/StaticObjectFactory.h"
 #include "platform/gx/GpuPipeline.h"
