@@ -10,7 +10,9 @@
 #include "core/Print.h"
 #include "core/StringTable.h"
 #include "core/VOP.h"
+#include "game/flow/DropTablePrivate.h"
 #include "game/flow/Level.h"
+#include "game/flow/LevelDataPrivate.h"
 #include "objects/TeamSpriteFields.h"
 #include "platform/arena/ConsoleAddress.h"
 
