@@ -7,7 +7,7 @@
 #   cmake -DROOT=<source tree> -P CheckFolderFaces.cmake
 
 set(folders scene render world objects anim input player ai script vehicles effects audio ui save)
-set(folder_pattern "scene|render|world|objects|anim|input|player|ai|script|vehicles|effects|audio|ui|save")
+list(JOIN folders "|" folder_pattern)
 
 foreach(folder IN LISTS folders)
   set(list_file "${ROOT}/${folder}/PublicHeaders.txt")
