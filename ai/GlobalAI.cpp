@@ -3,32 +3,45 @@
 #include "ai/CArchetypeManager.h"
 #include "ai/EncounterManager.h"
 #include "ai/HotSpotPoint.h"
+#include "ai/PathfinderManager.h"
+#include "ai/RigManager.h"
 #include "objects/CGameVarNamespace.h"
 
 namespace AI {
 
-void GlobalAI::InitClass() { Archetype::CArchetypeManager::InitClass(); }
+void GlobalAI::InitClass() {
+  RuntimeRig::RigManager::InitClass();
+  Archetype::CArchetypeManager::InitClass();
+}
 
 // The level's game variables live with the AI.
 void GlobalAI::Startup() {
+  Pathfinding::PathfinderManager::Instance()->Init();
   CGameVarNamespace::InitModule();
   Archetype::CArchetypeManager::Startup();
 }
 
 void GlobalAI::Reset() {
-  CGameVarNamespace::ResetModule();
-  Archetype::CArchetypeManager::Reset();
   HotSpotList::Clear();
+  Pathfinding::PathfinderManager::Instance()->Reset();
+  CGameVarNamespace::ResetModule();
+  RuntimeRig::RigManager::Reset();
+  Archetype::CArchetypeManager::Reset();
   EncounterManager::Reset();
 }
 
 void GlobalAI::Shutdown() {
-  CGameVarNamespace::ShutdownModule();
-  Archetype::CArchetypeManager::Shutdown();
   HotSpotList::Clear();
+  RuntimeRig::RigManager::Shutdown();
+  CGameVarNamespace::ShutdownModule();
+  Pathfinding::PathfinderManager::Instance()->Shutdown();
+  Archetype::CArchetypeManager::Shutdown();
   EncounterManager::Reset();
 }
 
-void GlobalAI::Update(float dt) { HotSpotList::Update(dt); }
+void GlobalAI::Update(float dt) {
+  Pathfinding::PathfinderManager::Instance()->Update(dt);
+  HotSpotList::Update(dt);
+}
 
 }  // namespace AI

@@ -10,6 +10,12 @@
 void Player::Init_Create(int) {}
 void Player::Init_GameStart() {
   if (CCamera* camera = GetCamera()) AttachCamera(*camera);
+  m_rigController.Start(*this);
+}
+
+void Player::PostUpdate(float dt) {
+  SceneNode::PostUpdate(dt);
+  m_rigController.Update(*this);
 }
 
 CCamera* Player::GetCamera() const {
@@ -33,7 +39,7 @@ void Player::SceneNodeVisibility(const SceneNode& node, float& visibility, float
   visibility = toNode.Dot(GetTMLocalToWorld().GetFront()) > 0.0f ? 1.0f : 0.0f;
 }
 
-void Player::Reset(int, uint32_t) {}
+void Player::Reset(int, uint32_t) { m_rigController.Reset(); }
 void Player::PICSCleanup() {}
 void Player::PICSShutdown() {}
 void PlayerMP::ComputePenetrationFading(Player*) {}

@@ -5,12 +5,13 @@
 // An avatar holds its index and controller, and sees the level through the scene's
 // camera of its index: the game start hangs that camera on the avatar at the standing
 // eye height, looking along the avatar's front, so the view starts where the avatar
-// stands. The avatar has no body, movement or weapon (null): its set-up and reset
+// stands. Its rig controller keeps soldiers out of the cover it stands in. The avatar has no body, movement or weapon (null): its set-up and reset
 // steps have nothing to do. It is its own avatar context (IAvatarContext), with that
 // interface's answers where it has nothing of its own.
 
 #include <cstdint>
 
+#include "ai/RigControllerPlayer.h"
 #include "core/ClassAllocation.h"
 #include "player/IAvatarContext.h"
 #include "player/RallyModeManager.h"
@@ -44,8 +45,13 @@ class Player : public SceneNode, public IAvatarContext {
   static constexpr float kStandingEyeHeight = 1.35f;
 
   void Init_Create(int flags);
-  // The avatar's camera, if any, is attached to it (AttachCamera).
+  // The avatar's camera, if any, is attached to it (AttachCamera), and its rig
+  // controller starts: the player's rig stands where the player does.
   void Init_GameStart();
+  // After the scene's physics step: the player's rig follows the player.
+  void PostUpdate(float dt) override;
+  // The rigs the player holds (ai/RigControllerPlayer.h).
+  AI::RuntimeRig::RigControllerPlayer& GetRigController() { return m_rigController; }
   // The scene's camera of this avatar's index; null when there is none.
   CCamera* GetCamera() const override;
   // Hangs the camera under the avatar at the standing eye height (queued while the
@@ -71,7 +77,7 @@ class Player : public SceneNode, public IAvatarContext {
   // What the AI sees and aims at.
   TargetableObject* GetTargetableObject() override { return &m_targetable; }
   const TargetableObject* GetTargetableObject() const override { return &m_targetable; }
-  // A restart: mode 1, at a spawn or save point.
+  // A restart: mode 1, at a spawn or save point. The player's rigs are unlocked.
   void Reset(int mode, uint32_t savePoint);
   // How visible the node is to this player (0.0: not visible, 1.0: in view) and its
   // distance from the player's eye (its camera, else the standing eye height). A node
@@ -116,6 +122,7 @@ class Player : public SceneNode, public IAvatarContext {
   uint32_t m_flags = 0;
   float m_mmgControllerX = 0.0f;
   float m_mmgControllerZ = 0.0f;
+  AI::RuntimeRig::RigControllerPlayer m_rigController;
 };
 
 class PlayerSP : public Player {

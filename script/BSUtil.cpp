@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/Timer.h"
+#include "script/LevelPropertyData.h"
 #include "script/ProximityManagement.h"
 
 namespace {
@@ -10,13 +11,19 @@ EScriptSystemState s_state = SCRIPT_SYSTEM_STATE_NONE;
 constexpr float kMaxTimerStep = 6.0f;  // ticks: a long frame does not fire a burst
 }  // namespace
 
-void BSUtilInitScriptingSystem(bool) { ESM::Timer::Init(); }
+void BSUtilInitScriptingSystem(bool restart) {
+  ESM::Timer::Init();
+  LoadPropertyAndPBSPData(restart);
+}
 
 void BSUtilSetScriptingSystemState(EScriptSystemState state) { s_state = state; }
 
 EScriptSystemState BSUtilGetScriptingSystemState() { return s_state; }
 
-void BSUtilShutdownScriptingSystem() { ESM::Timer::Shutdown(); }
+void BSUtilShutdownScriptingSystem() {
+  ESM::Timer::Shutdown();
+  FreePropertyMemory();
+}
 
 void BSUtilUpdate(float dt) {
   ESM::Timer::UpdateTimers(std::min(dt, kMaxTimerStep));

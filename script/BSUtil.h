@@ -4,8 +4,9 @@
 // Main thread, except the level load's start-up on the "Background" worker.
 //
 // There are no script objects, trigger table or proximity triggers: the script
-// timers are the part that runs (armed, advanced and cleared here),
-// and events and messages find no script object to reach.
+// timers are the part that runs (armed, advanced and cleared here), the level's
+// property data brings the level's area network (script/LevelPropertyData.h), and
+// events and messages find no script object to reach.
 
 #include <cstdint>
 
@@ -23,11 +24,12 @@ enum EScriptSystemState : int32_t {
   SCRIPT_SYSTEM_STATE_RUNNING = 2,
 };
 
-// Brings the system up (restart: true at an in-level restart): empties the timer list.
+// Brings the system up (restart: true at an in-level restart): empties the timer list
+// and loads the level's property data.
 void BSUtilInitScriptingSystem(bool restart);
 void BSUtilSetScriptingSystemState(EScriptSystemState state);
 EScriptSystemState BSUtilGetScriptingSystemState();
-// Disarms every timer; no events are sent.
+// Disarms every timer (no events are sent) and forgets the property data.
 void BSUtilShutdownScriptingSystem();
 // One simulated frame (dt in ticks, after slow motion): advances the script timers by
 // dt capped at 6 ticks, then the proximity trackers.

@@ -102,10 +102,13 @@ void* LevelDataAsset(uint32_t id, uint32_t* size) {
   return nullptr;
 }
 
+bool LevelInPlay() { return Game::s_Game.gameFlow.inPlay != 0; }
+
 void FillGameHooks() {
   auto& game = kestrel::game::g_services;
   game.currentLevel = CurrentLevel;
   game.levelIsShell = LevelIsShell;
+  game.levelInPlay = LevelInPlay;
   game.setLevelIsShell = SetLevelIsShell;
   game.inputKeymap = ConfiguredKeymap;
   game.inputBlockVibrations = BlockVibrations;

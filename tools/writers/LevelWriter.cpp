@@ -17,6 +17,9 @@
 #include "objects/TeamSpriteFields.h"
 #include "effects/SpriteTypeFields.h"
 #include "tools/writers/ArchetypeWriter.h"
+#include "tools/writers/AreaNetworkWriter.h"
+#include "tools/writers/RigRecordWriter.h"
+#include "script/LevelPropertyDataFields.h"
 #include "tools/writers/RagdollWriter.h"
 #include "tools/writers/SmartObjectWriter.h"
 #include "render/DecalTypeFields.h"
@@ -227,6 +230,8 @@ constexpr const char* kMotionAssetType = "MotionDataFile";
 constexpr const char* kSkeletonAssetType = "SkeletonFile";
 constexpr const char* kHitBoxesAssetType = "CharacterCollisionFile";
 constexpr const char* kSkyMeshName = "Skybox_Mesh";
+// The asset of the level's path-finding block.
+constexpr const char* kPathFindingAsset = "PathFindingBlock";
 
 struct Room {
   int line = 0;
@@ -388,6 +393,9 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     std::vector<std::string> types;
   };
   std::vector<Placement> placements;
+  // "rig..." and "mmgdefinition" lines; the "areanetwork" line.
+  RigRecordWriter rigRecords;
+  int areaNetworkLine = 0;
 
   SourceLines lines(text);
   std::string word;
@@ -661,6 +669,24 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       }
       placement.types = PlacedCharacterTypeNames(type, words);
       placements.push_back(std::move(placement));
+    } else if (IsRigDirective(word)) {
+      std::vector<std::string> words;
+      std::string item, why;
+      while (in >> item) words.push_back(item);
+      if (!rigRecords.AddLine(word, words, why)) return fail(why);
+    } else if (word == "areanetwork") {
+      std::string file, why;
+      if (!(in >> file)) return fail("areanetwork needs a file");
+      if (areaNetworkLine != 0) return fail("a second area network");
+      std::vector<uint8_t> bytes, block;
+      const std::filesystem::path path = base / file;
+      if (!ReadFileBytes(path, bytes)) return fail("cannot read " + path.string());
+      AreaNetworkSource network;
+      if (!ParseAreaNetworkSource(std::string(bytes.begin(), bytes.end()), network, why) ||
+          !WriteAreaNetworkBlock(network, block, why))
+        return fail(path.string() + ": " + why);
+      assets.push_back(AssetResource(kPathFindingAsset, LevelPropertyDataField::kPathFindingBlockType, std::move(block)));
+      areaNetworkLine = line;
     } else if (IsRagdollDirective(word)) {
       TypeRecord record;
       record.line = line;
@@ -877,6 +903,16 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     }
     description.resources.push_back(std::move(record));
   }
+  if (areaNetworkLine != 0) {
+    LevelStreamResource* level = nullptr;
+    for (LevelStreamResource& resource : description.resources)
+      if (resource.type == LevelStreamId("LevelSpecificDataType")) level = &resource;
+    if (level == nullptr)
+      return failAt(areaNetworkLine, "the stream has no LevelSpecificDataType record for the area network");
+    level->fields.push_back(LevelStreamWords(LevelPropertyDataField::kPathFindingBlock, kLevelStreamIdKind,
+                                             {LevelStreamId(kPathFindingAsset)}));
+  }
+  if (!rigRecords.IsEmpty() && !rigRecords.Finish(description.resources, error)) return false;
   for (const TeamSprite& team : teamSprites) {
     LevelStreamResource* level = nullptr;
     for (LevelStreamResource& resource : description.resources)

@@ -118,6 +118,13 @@
 //                              with a parachute type he drops on it from (X, Y, Z)
 //   playerbody NAME TYPE       the local players' third-person bodies wear the
 //                              character TYPE
+//   areanetwork FILE           the level's navigation areas from an area network
+//                              source (kestrel-pack areanetwork,
+//                              tools/writers/AreaNetworkWriter.h): its path-finding
+//                              block, which the level data record names
+//   rigdefinition, rigentry, rigexit, rigcollection, rig, rigtemplate, mmgdefinition
+//                              rig records and mounted-gun definitions
+//                              (tools/writers/RigRecordWriter.h)
 // The assets a type names are declared on "mesh", "motion", "skeleton" or "hitboxes" lines
 // anywhere in the source. Every cell without a room has no compartment. Errors name
 // the source line.
