@@ -18,7 +18,8 @@
 #include "ai/GlobalAI.h"
 #include "ai/HotSpotPoint.h"
 #include "ai/PathfinderManager.h"
-#include "ai/RigController.h"
+#include "ai/RigDefinition.h"
+#include "ai/RigInstancePrivate.h"
 #include "ai/SoldierAI.h"
 #include "ai/TacticHitReaction.h"
 #include "anim/CharacterCollisionData.h"
@@ -425,19 +426,22 @@ TEST_F(Soldiers, AGrenadeWarnsTheSoldierItStrikesUnlessItsDangerSpotDoes) {
   EXPECT_FLOAT_EQ(soldier.GetAgent().GetHealthController().GetHealth(), 100.0f);
 }
 
-// A rig of the type, flags and placement.
-class TestRig : public AI::RuntimeRig::IRigInstance {
+// A rig of a definition of the type, with the flags, at (4, 5, 6) turned a quarter
+// turn clockwise about the up axis: its front is +x, its heading -pi/2.
+class TestRig {
  public:
-  TestRig(uint32_t type, uint32_t flags) : m_type(type), m_flags(flags) {}
-  uint32_t GetType() const override { return m_type; }
-  uint32_t GetFlags() const override { return m_flags; }
-  void GetPosition(CVector3& out) const override { out = CVector3(4.0f, 5.0f, 6.0f); }
-  // A quarter turn about the up axis: the front is +x.
-  void GetRotation(CQuaternion& out) const override { out = CQuaternion(0.0f, 0.0f, 0.70710678f, 0.70710678f); }
-  float GetOrientation() const override { return 1.5f; }
+  TestRig(uint32_t type, uint32_t flags) {
+    m_definition.typeId = type;
+    m_rig.SetDefinition(&m_definition);
+    m_rig.SetRawFlags(flags);
+    m_rig.SetRawPosition(CVector3(4.0f, 5.0f, 6.0f));
+    m_rig.SetRotation(CQuaternion(0.0f, 0.0f, 0.70710678f, 0.70710678f));
+  }
+  AI::RuntimeRig::IRigInstance* Get() { return &m_rig; }
 
  private:
-  uint32_t m_type, m_flags;
+  AI::RuntimeRig::RigDefinition m_definition;
+  AI::RuntimeRig::RigInstancePrivate m_rig;
 };
 
 TEST_F(Soldiers, ARigDecidesHowTheSoldierMovesAndCollides) {
@@ -464,10 +468,11 @@ TEST_F(Soldiers, ARigDecidesHowTheSoldierMovesAndCollides) {
       soldier.HandleEventOrMessage(kill);
     }
     TestRig rig(c.type, c.flags);
-    if (c.rig) soldier.GetAgent().GetRigController().SetRig(&rig);
+    if (c.rig) soldier.GetAgent().GetRigController().SetRig(rig.Get());
     soldier.SetWorldRegistrationPolicy();
     EXPECT_EQ(soldier.GetProxy()->GetMotionState(), c.state) << std::hex << c.type << " " << c.flags;
     EXPECT_EQ(soldier.GetProxy()->GetCollisionState(), c.collision) << std::hex << c.type << " " << c.flags;
+    soldier.GetAgent().GetRigController().SetRig(nullptr);
   }
 }
 
@@ -482,13 +487,13 @@ TEST_F(Soldiers, ACheckpointStoresTheSoldierOnItsRigOrOnTheGroundUnderHim) {
     float x, y, z, heading;
   };
   for (const Case& c : {Case{0, 1.0f, 2.0f, 0.0f, 0.25f}, Case{0x1234, 1.0f, 2.0f, 0.0f, 0.25f},
-                        Case{0x4CC9A9C1, 4.1f, 5.0f, 6.0f, 1.5f}}) {
+                        Case{0x4CC9A9C1, 4.1f, 5.0f, 6.0f, -1.5707964f}}) {
     CSoldierObject soldier;
     Prepare(soldier, CSoldierObject::kAxis);
     soldier.SetPosition(CVector3(1.0f, 2.0f, 1.0f));  // a unit above the floor
     soldier.SetOrientation(0.25f);
     TestRig rig(c.rigType, 0);
-    if (c.rigType != 0) soldier.GetAgent().GetRigController().SetRig(&rig);
+    if (c.rigType != 0) soldier.GetAgent().GetRigController().SetRig(rig.Get());
     CVector3 position = soldier.GetPosition();
     float heading = soldier.GetOrientation();
     soldier.CheckpointPlacement(position, heading);
@@ -496,6 +501,7 @@ TEST_F(Soldiers, ACheckpointStoresTheSoldierOnItsRigOrOnTheGroundUnderHim) {
     EXPECT_NEAR(position.y, c.y, 1e-4f) << std::hex << c.rigType;
     EXPECT_NEAR(position.z, c.z, 1e-3f) << std::hex << c.rigType;
     EXPECT_FLOAT_EQ(heading, c.heading) << std::hex << c.rigType;
+    soldier.GetAgent().GetRigController().SetRig(nullptr);
   }
 }
 
