@@ -3,6 +3,10 @@
 #include "ai/CArchetypeManager.h"
 #include "ai/EncounterManager.h"
 #include "ai/HotSpotPoint.h"
+#include "ai/ICSPoint.h"
+#include "ai/MMGManager.h"
+#include "ai/MMGPoint.h"
+#include "ai/PlayerICSPoint.h"
 #include "ai/PathfinderManager.h"
 #include "ai/RigManager.h"
 #include "objects/CGameVarNamespace.h"
@@ -11,6 +15,10 @@ namespace AI {
 
 void GlobalAI::InitClass() {
   RuntimeRig::RigManager::InitClass();
+  RuntimeRig::MMGManager::InitClass();
+  RuntimeRig::ICSPoint::InitClass();
+  RuntimeRig::MMGPoint::InitClass();
+  CinematicTools::PlayerICSPoint::InitClass();
   Archetype::CArchetypeManager::InitClass();
 }
 
@@ -33,6 +41,7 @@ void GlobalAI::Reset() {
 void GlobalAI::Shutdown() {
   HotSpotList::Clear();
   RuntimeRig::RigManager::Shutdown();
+  RuntimeRig::MMGManager::Shutdown();
   CGameVarNamespace::ShutdownModule();
   Pathfinding::PathfinderManager::Instance()->Shutdown();
   Archetype::CArchetypeManager::Shutdown();

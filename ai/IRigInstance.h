@@ -21,6 +21,17 @@ class BridgeSearchNode;
 namespace AI::RuntimeRig {
 
 class RigController;
+class IRigInstance;
+
+// What holds a rig made at run time and must hear when the rig is deleted by someone
+// else (the rig manager's reset): it then forgets the rig.
+class IRigOwner {
+ public:
+  virtual void OwnedRigDestroyed(IRigInstance* rig) = 0;
+
+ protected:
+  ~IRigOwner() = default;
+};
 
 // Definition flags a rig takes from its definition's protocol lists.
 namespace Protocols {
@@ -117,6 +128,8 @@ class IRigInstance : public Pathfinding::IAreaPathNodeObject {
   virtual IEventReceiver* GetEventReceiver() const = 0;
   // Returns the previous receiver.
   virtual IEventReceiver* SetEventReceiver(IEventReceiver* receiver) = 0;
+  // The holder told when the rig is deleted (null: none).
+  virtual void SetOwner(IRigOwner* owner) = 0;
   virtual float GetRadius() const = 0;
   virtual void SetSearchNode(Pathfinding::BridgeSearchNode* node) = 0;
   virtual Pathfinding::BridgeSearchNode* GetSearchNode() const = 0;

@@ -44,13 +44,13 @@ IRigInstance* RigController::MakeSpecialRig(uint32_t definition) {
   IRigInstance* rig = manager != nullptr ? manager->CreateRig(definition) : nullptr;
   if (rig == nullptr) return nullptr;
   rig->SetFlags(RigFlags::kSpecial);
-  static_cast<RigInstancePrivate*>(rig)->SetOwner(this);
+  rig->SetOwner(this);
   return rig;
 }
 
 void RigController::DestroySpecialRig(IRigInstance*& rig) {
   if (rig == nullptr) return;
-  static_cast<RigInstancePrivate*>(rig)->SetOwner(nullptr);
+  rig->SetOwner(nullptr);
   if (RigManager* manager = RigManager::GetSingleton()) manager->DestroyRig(rig);
   rig = nullptr;
 }

@@ -12,7 +12,7 @@
 
 namespace AI::RuntimeRig {
 
-class RigController {
+class RigController : public IRigOwner {
  public:
   // The type of cover rigs: the CRC-32 of "Cover".
   static constexpr uint32_t kCoverRigType = 0x4CC9A9C1;
@@ -35,6 +35,7 @@ class RigController {
   // One of the controller's own special rigs is going (the rig manager's reset): the
   // controller forgets it, as its current rig too.
   virtual void SpecialRigDestroyed(IRigInstance*) {}
+  void OwnedRigDestroyed(IRigInstance* rig) override { SpecialRigDestroyed(rig); }
 
   IRigInstance* GetRig() const { return m_rig; }
   // Locks a rig nobody holds (with a lock event); a held rig is left alone.

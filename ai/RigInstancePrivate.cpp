@@ -25,7 +25,7 @@ RigInstancePrivate::~RigInstancePrivate() {
     holder->RigDestroyed(this);
     m_lockedBy = nullptr;
   }
-  if (m_owner != nullptr) m_owner->SpecialRigDestroyed(this);
+  if (m_owner != nullptr) m_owner->OwnedRigDestroyed(this);
   if (m_searchNode != nullptr) m_searchNode->ForgetRig();
   RemoveFromPathfinder();
 }

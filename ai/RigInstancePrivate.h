@@ -89,8 +89,7 @@ class RigInstancePrivate : public IRigInstance {
   RigInstancePrivate* previousDynamic = nullptr;
   // Leaves the path finder's list without touching the flags.
   void RemoveFromPathfinder();
-  // The controller whose own special rig this is: it hears when the rig goes.
-  void SetOwner(RigController* owner) { m_owner = owner; }
+  void SetOwner(IRigOwner* owner) override { m_owner = owner; }
 
  private:
   void FillAliases(const struct AliasDefinition* aliases, uint32_t count, RigAliasQuery& query) const;
@@ -112,7 +111,7 @@ class RigInstancePrivate : public IRigInstance {
   Pathfinding::IAreaPathNodeObject* m_previousObject = nullptr;
   Pathfinding::BridgeSearchNode* m_searchNode = nullptr;
   RigInstancePrivate* m_latestCopy = nullptr;
-  RigController* m_owner = nullptr;
+  IRigOwner* m_owner = nullptr;
 };
 
 }  // namespace AI::RuntimeRig

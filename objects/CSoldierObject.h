@@ -316,6 +316,14 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   // without a primary weapon is left as it is.
   void SetupNpcWeapons();
   void SetBulletEmitter(CWeapon* weapon, const char* name);
+  // The weapon system's mounted-gun mark: on a mounted gun the soldier fires along the
+  // gun's facing (a unit vector on the ground plane).
+  void SetOnMountedGun(bool on, const CVector3& facing) {
+    m_onMountedGun = on;
+    m_mountedGunFacing = facing;
+  }
+  bool IsOnMountedGun() const { return m_onMountedGun; }
+  const CVector3& GetMountedGunFacing() const { return m_mountedGunFacing; }
   // Output left unchanged when the emitter is inactive or its slot is empty.
   void GetBulletEmitterMatrix(CMatrix& out) const;
   bool IsBulletEmitterActive() const { return m_emitterActive; }
@@ -425,6 +433,8 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   HeadLip m_lipSync;
   bool m_readyActionHeadTracking = false;
   bool m_headTracking = false;
+  bool m_onMountedGun = false;
+  CVector3 m_mountedGunFacing{0.0f, 1.0f, 0.0f};
   CVector3 m_lookAtPosition{0.0f, 0.0f, 0.0f};
   bool m_aimEnabled = false;
   uint32_t m_dialogueLookTarget[2] = {0, 0};

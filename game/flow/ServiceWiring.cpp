@@ -16,6 +16,7 @@
 #include "game/flow/FrameTiming.h"
 #include "render/CScene.h"
 #include "render/CScreenZQGL.h"
+#include "script/BSObject.h"
 #include "script/ObjectiveServices.h"
 #include "ui/CStaticScreen.h"
 #include "render/SharedTextures.h"
@@ -128,6 +129,7 @@ void FillServiceHooks() {
   FillLevelTableServices();
   FillAudioServices();
   FillObjectiveServices();
+  FillScriptObjectServices();
   FillUiServices();
   CScene::SetGameTimeSource(GetGameTime);
   CScene::SetFrameCountSource(GetFrameCount);

@@ -18,6 +18,7 @@
 #include "effects/SpriteTypeFields.h"
 #include "tools/writers/ArchetypeWriter.h"
 #include "tools/writers/AreaNetworkWriter.h"
+#include "tools/writers/PlacedTriggerWriter.h"
 #include "tools/writers/RigRecordWriter.h"
 #include "script/LevelPropertyDataFields.h"
 #include "tools/writers/RagdollWriter.h"
@@ -38,6 +39,7 @@
 #include "tools/writers/PackedArchiveWriter.h"
 #include "tools/writers/ShapeWriter.h"
 #include "tools/writers/SkeletonWriter.h"
+#include "tools/writers/SolidGeometry.h"
 #include "tools/writers/SourceText.h"
 #include "tools/writers/StaticMeshWriter.h"
 #include "tools/writers/StaticObjectWriter.h"
@@ -393,6 +395,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     std::vector<std::string> types;
   };
   std::vector<Placement> placements;
+  std::vector<Placement> scriptObjects;  // "scriptobject" lines
+  std::vector<Solid> solids;
   // "rig..." and "mmgdefinition" lines; the "areanetwork" line.
   RigRecordWriter rigRecords;
   int areaNetworkLine = 0;
@@ -669,6 +673,23 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       }
       placement.types = PlacedCharacterTypeNames(type, words);
       placements.push_back(std::move(placement));
+    } else if (word == "scriptobject") {
+      Placement placement;
+      placement.line = line;
+      std::string name, scriptClass, pair, why;
+      if (!(in >> name >> scriptClass)) return fail("scriptobject needs NAME CLASS");
+      std::vector<std::string> words;
+      while (in >> pair) words.push_back(pair);
+      if (!MakePlacedTriggerResource(name, scriptClass, words, placement.resource, why)) return fail(why);
+      scriptObjects.push_back(std::move(placement));
+    } else if (word == "solid") {
+      Solid solid;
+      solid.line = line;
+      std::vector<std::string> words;
+      std::string item, why;
+      while (in >> item) words.push_back(item);
+      if (!ParseSolid(words, solid, why)) return fail(why);
+      solids.push_back(solid);
     } else if (IsRigDirective(word)) {
       std::vector<std::string> words;
       std::string item, why;
@@ -747,6 +768,10 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   table.cells.assign(static_cast<size_t>(table.cellsAcross * table.cellsDown), CompStreamEntry{});
   std::vector<PackedArchiveMember> members;
   std::vector<bool> propDrawn(props.size(), false);
+  std::vector<bool> solidDrawn(solids.size(), false);
+  for (const Solid& solid : solids) {
+    if (!known(solid.texture)) return failAt(solid.line, "texture " + solid.texture + " is not in the shapes");
+  }
   for (const Room& room : rooms) {
     if (room.col < 0 || room.row < 0 || room.col >= table.cellsAcross || room.row >= table.cellsDown)
       return failAt(room.line, "room lies outside the grid");
@@ -782,6 +807,16 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       if (surface == surfaces.end()) surface = surfaces.insert(surfaces.end(), Surface{prop.texture, {}});
       for (const Quad& quad : PropBox(prop.size, prop.at)) surface->quads.push_back(quad);
       propDrawn[i] = true;
+    }
+    for (size_t i = 0; i < solids.size(); ++i) {
+      const Solid& solid = solids[i];
+      const float x = (solid.low[0] + solid.high[0]) / 2, y = (solid.low[1] + solid.high[1]) / 2;
+      if (x < low[0] || x >= high[0] || y < low[1] || y >= high[1]) continue;
+      const auto same = [&](const Surface& surface) { return surface.texture == solid.texture; };
+      auto surface = std::find_if(surfaces.begin() + static_cast<std::ptrdiff_t>(firstProp), surfaces.end(), same);
+      if (surface == surfaces.end()) surface = surfaces.insert(surfaces.end(), Surface{solid.texture, {}});
+      for (const Quad& quad : SolidQuads(solid)) surface->quads.push_back(quad);
+      solidDrawn[i] = true;
     }
 
     CompartmentSource compartment;
@@ -832,6 +867,10 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     if (!props[i].collision) continue;
     if (!propDrawn[i]) return failAt(props[i].line, "a prop with collision stands in no room");
     for (const Quad& quad : PropBox(props[i].size, props[i].at)) AddCollisionQuad(collision, quad, 0);
+  }
+  for (size_t i = 0; i < solids.size(); ++i) {
+    if (!solidDrawn[i]) return failAt(solids[i].line, "a solid stands in no room");
+    for (const Quad& quad : SolidQuads(solids[i])) AddCollisionQuad(collision, quad, 0);
   }
   if (collision.vertices.size() > 65535) return error = "the level's collision has more than 65535 vertices", false;
   if (!collision.triangles.empty() && collision.materials.empty()) collision.materials.emplace_back();
@@ -1003,6 +1042,12 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     for (size_t i = 1; i < placement.types.size(); ++i) {
       if (names.count(placement.types[i]) == 0) return failAt(placement.line, "no type " + placement.types[i]);
     }
+    description.resources.push_back(std::move(placement.resource));
+  }
+  std::set<uint32_t> scriptNames;
+  for (Placement& placement : scriptObjects) {
+    if (!scriptNames.insert(placement.resource.id).second)
+      return failAt(placement.line, "a second script object of that name");
     description.resources.push_back(std::move(placement.resource));
   }
   // Declared assets share the stream with the props' and the sky's meshes, the

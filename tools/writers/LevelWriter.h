@@ -42,6 +42,10 @@
 //                              (X, Y) (a prop with collision outside every room is an
 //                              error); KEY=VALUE as the static-object source's object
 //                              line takes them
+//   solid TEXTURE X0,Y0,Z0 X1,Y1,Z1 [ramp=n|e|s|w]
+//                              a box or a ramp in the level's collision, drawn by the
+//                              compartment of the room whose cell holds its centre
+//                              (tools/writers/SolidGeometry.h)
 //   sky TEXTURE HALFSIZE [X Y Z]
 //                              the sky box: an inward-facing textured box (the
 //                              static mesh "Skybox_Mesh") and its position
@@ -118,6 +122,10 @@
 //                              with a parachute type he drops on it from (X, Y, Z)
 //   playerbody NAME TYPE       the local players' third-person bodies wear the
 //                              character TYPE
+//   scriptobject NAME CLASS X Y Z HEADING [FIELD=KIND:VALUE...]
+//                              a placed script object ("PlacedTrigger",
+//                              tools/writers/PlacedTriggerWriter.h): an in-context-
+//                              scene, mounted-gun or player in-context-scene point
 //   areanetwork FILE           the level's navigation areas from an area network
 //                              source (kestrel-pack areanetwork,
 //                              tools/writers/AreaNetworkWriter.h): its path-finding
