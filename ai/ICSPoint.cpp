@@ -58,25 +58,10 @@ void ICSPoint::InitClass() {
 }
 
 void ICSPoint::Creator(BSObject* object, bool create) {
-  if (object == nullptr) return;
-  if (create) {
-    auto* point = new ICSPoint(object);
-    if (point == nullptr) return;
-    point->SetState(&s_state_Inactive);
-    EventReceivers::Add(*point);
-    object->AddStateMachine(point);
-    return;
-  }
-  ICSPoint* point = Of(object);
-  if (point == nullptr) return;
-  object->RemoveStateMachine(point);
-  delete point;
+  CreateOrDelete<ICSPoint>(object, create, s_state_Inactive, kClassId);
 }
 
-ICSPoint* ICSPoint::Of(BSObject* object) {
-  if (object == nullptr || object->GetClassId() != kClassId) return nullptr;
-  return static_cast<ICSPoint*>(object->GetStateMachine(0));
-}
+ICSPoint* ICSPoint::Of(BSObject* object) { return LSMContextBase::Of<ICSPoint>(object, kClassId); }
 
 ICSPoint::ICSPoint(BSObject* object) : LSMContextBase(object) {}
 
@@ -96,12 +81,7 @@ bool ICSPoint::HandleEventOrMessage(IEvent& event) {
 }
 
 bool ICSPoint::DoesGroupMatch(const FlexPropList& groups) const {
-  const FlexPropList& allowed = GetProperty().GetList(kGroupFilterField);
-  if (allowed.GetCount() == 0) return true;
-  for (uint32_t i = 0; i < groups.GetCount(); ++i) {
-    if (allowed.Contains(groups.Get(i))) return true;
-  }
-  return false;
+  return GetProperty().GetList(kGroupFilterField).AllowsAnyOf(groups);
 }
 
 CVector3 ICSPoint::GetTrackingTargetPosition() const {
@@ -182,15 +162,6 @@ void ICSPoint::RunReaction(const Reaction& reaction) {
   BSSendMessagesToGroups(property.GetList(reaction.messages), property.GetList(reaction.groups), m_object);
 }
 
-void ICSPoint::SendToSelf(uint32_t message) {
-  if (m_object != nullptr) {
-    BSObjectTriggerEvent(m_object, static_cast<int>(message), nullptr, m_object);
-    return;
-  }
-  SimpleEvent event(message);
-  HandleEventOrMessage(event);
-}
-
 int ICSPoint::GetStateIndex() const {
   for (int i = 0; i < 3; ++i) {
     if (GetState() == kStates[i]) return i;
@@ -210,7 +181,7 @@ void ICSPoint::Action_OnInit(IContext& context, const IEvent&, const Transition&
   point.m_lipSync = property.GetInt(kLipSyncField) != 0;
   point.m_reactivationDelay = property.GetFloat(kReactivationDelayField) * kTicksPerSecond;
   point.m_headTracking = 1;
-  if (property.GetInt(kActivateAtStartField) != 0) point.SendToSelf(kActivateMessage);
+  if (property.GetInt(kActivateAtStartField) != 0) point.FireAtSelf(kActivateMessage, nullptr);
 }
 
 void ICSPoint::Action_OnActivate(IContext& context, const IEvent&, const Transition&) { Of(context).Activate(); }
@@ -234,9 +205,9 @@ void ICSPoint::Action_OnNpcExitICS(IContext& context, const IEvent& event, const
   if (static_cast<const RigExitEvent&>(event).GetObject() == nullptr) point.m_soldier = nullptr;
   point.RunReaction(kExitReaction);
   if (point.m_oneShot) {
-    point.SendToSelf(kDisableMessage);
+    point.FireAtSelf(kDisableMessage, nullptr);
   } else if (point.m_reactivationDelay > 0.0f) {
-    point.SendToSelf(kDeactivateMessage);
+    point.FireAtSelf(kDeactivateMessage, nullptr);
   }
   if (point.m_waitForPlay) point.m_waitingForPlay = true;
   point.ReleaseSoldier();
@@ -266,11 +237,7 @@ void ICSPoint::SaveState() {
 
 void ICSPoint::RestoreState(const Command& command) {
   Command copy = command;
-  if (m_object != nullptr) {
-    BSObjectTriggerEvent(m_object, kRestoreEvent, &copy, nullptr);
-    return;
-  }
-  ReadCheckpoint(copy);
+  FireAtSelf(kRestoreEvent, &copy);
 }
 
 void ICSPoint::ReadCheckpoint(const Command&) {
@@ -292,9 +259,6 @@ void ICSPoint::ReadCheckpoint(const Command&) {
   }
 }
 
-ICheckpointable* ICSPoint::FindByTriggerIndex(int32_t index) {
-  TriggerObject* trigger = ::GetTrigger(index);
-  return Of(trigger != nullptr ? trigger->GetBSObject() : nullptr);
-}
+ICheckpointable* ICSPoint::FindByTriggerIndex(int32_t index) { return OfTrigger<ICSPoint>(index, kClassId); }
 
 }  // namespace AI::RuntimeRig

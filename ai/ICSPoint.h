@@ -129,7 +129,6 @@ class ICSPoint : public LSMContextBase<LeanStateMachine>,
   void RunReaction(const Reaction& reaction);
   void ReleaseSoldier();
   void ReadCheckpoint(const Command& command);
-  void SendToSelf(uint32_t message);
 
   static ICSPoint& Of(LeanStateMachine::IContext& context) { return static_cast<ICSPoint&>(context); }
   static void Action_OnInit(IContext& context, const IEvent& event, const Transition& transition);

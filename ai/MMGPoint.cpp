@@ -82,25 +82,10 @@ void MMGPoint::InitClass() {
 }
 
 void MMGPoint::Creator(BSObject* object, bool create) {
-  if (object == nullptr) return;
-  if (create) {
-    auto* point = new MMGPoint(object);
-    if (point == nullptr) return;
-    point->SetState(&s_state_Inactive);
-    EventReceivers::Add(*point);
-    object->AddStateMachine(point);
-    return;
-  }
-  MMGPoint* point = Of(object);
-  if (point == nullptr) return;
-  object->RemoveStateMachine(point);
-  delete point;
+  CreateOrDelete<MMGPoint>(object, create, s_state_Inactive, kClassId);
 }
 
-MMGPoint* MMGPoint::Of(BSObject* object) {
-  if (object == nullptr || object->GetClassId() != kClassId) return nullptr;
-  return static_cast<MMGPoint*>(object->GetStateMachine(0));
-}
+MMGPoint* MMGPoint::Of(BSObject* object) { return LSMContextBase::Of<MMGPoint>(object, kClassId); }
 
 MMGPoint::MMGPoint(BSObject* object) : LSMContextBase(object) {}
 
@@ -117,12 +102,7 @@ bool MMGPoint::HandleEventOrMessage(IEvent& event) {
 }
 
 bool MMGPoint::DoesGroupMatch(const FlexPropList& groups) const {
-  const FlexPropList& allowed = GetProperty().GetList(kGroupFilterField);
-  if (allowed.GetCount() == 0) return true;
-  for (uint32_t i = 0; i < groups.GetCount(); ++i) {
-    if (allowed.Contains(groups.Get(i))) return true;
-  }
-  return false;
+  return GetProperty().GetList(kGroupFilterField).AllowsAnyOf(groups);
 }
 
 Player* MMGPoint::PlayerAt(int index) {
@@ -280,15 +260,6 @@ void MMGPoint::SendMessageSet(Occasion occasion) {
   BSSendMessagesToGroups(property.GetList(set.messages), property.GetList(set.groups), m_object);
 }
 
-void MMGPoint::SendToSelf(uint32_t message) {
-  if (m_object != nullptr) {
-    BSObjectTriggerEvent(m_object, static_cast<int>(message), nullptr, m_object);
-    return;
-  }
-  SimpleEvent event(message);
-  HandleEventOrMessage(event);
-}
-
 // ---------------------------------------------------------------- guards and actions
 
 bool MMGPoint::Guard_CheckCanMount(IContext& context, const IEvent&, const Transition&) {
@@ -315,7 +286,7 @@ void MMGPoint::Action_OnInit(IContext& context, const IEvent&, const Transition&
   point.m_attachValues[0] = property.GetFloat(kAttachValueFields[0]);
   point.m_attachValues[1] = property.GetFloat(kAttachValueFields[1]);
   point.m_reloadReport = property.GetInt(kReloadReportField) != 0;
-  if (property.GetInt(kActivateAtStartField) != 0) point.SendToSelf(kActivateMessage);
+  if (property.GetInt(kActivateAtStartField) != 0) point.FireAtSelf(kActivateMessage, nullptr);
 }
 
 void MMGPoint::Action_OnActivate(IContext& context, const IEvent&, const Transition&) {
@@ -460,11 +431,7 @@ void MMGPoint::SaveState() {
 
 void MMGPoint::RestoreState(const Command& command) {
   Command copy = command;
-  if (m_object != nullptr) {
-    BSObjectTriggerEvent(m_object, kRestoreEvent, &copy, nullptr);
-    return;
-  }
-  ReadCheckpoint();
+  FireAtSelf(kRestoreEvent, &copy);
 }
 
 void MMGPoint::ReadCheckpoint() {
@@ -485,9 +452,6 @@ void MMGPoint::ReadCheckpoint() {
   }
 }
 
-ICheckpointable* MMGPoint::FindByTriggerIndex(int32_t index) {
-  TriggerObject* trigger = ::GetTrigger(index);
-  return Of(trigger != nullptr ? trigger->GetBSObject() : nullptr);
-}
+ICheckpointable* MMGPoint::FindByTriggerIndex(int32_t index) { return OfTrigger<MMGPoint>(index, kClassId); }
 
 }  // namespace AI::RuntimeRig

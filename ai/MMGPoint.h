@@ -143,7 +143,6 @@ class MMGPoint : public LSMContextBase<LeanStateMachine>, public ICheckpointable
  private:
   void OwnedRigDestroyed(IRigInstance* rig) override;
   void SendMessageSet(Occasion occasion);
-  void SendToSelf(uint32_t message);
   void ReadCheckpoint();
   static Player* PlayerAt(int index);
   static float GameTicks();

@@ -80,25 +80,10 @@ void PlayerICSPoint::InitClass() {
 }
 
 void PlayerICSPoint::Creator(BSObject* object, bool create) {
-  if (object == nullptr) return;
-  if (create) {
-    auto* point = new PlayerICSPoint(object);
-    if (point == nullptr) return;
-    point->SetState(&s_state_Uninitialized);
-    EventReceivers::Add(*point);
-    object->AddStateMachine(point);
-    return;
-  }
-  PlayerICSPoint* point = Of(object);
-  if (point == nullptr) return;
-  object->RemoveStateMachine(point);
-  delete point;
+  CreateOrDelete<PlayerICSPoint>(object, create, s_state_Uninitialized, kClassId);
 }
 
-PlayerICSPoint* PlayerICSPoint::Of(BSObject* object) {
-  if (object == nullptr || object->GetClassId() != kClassId) return nullptr;
-  return static_cast<PlayerICSPoint*>(object->GetStateMachine(0));
-}
+PlayerICSPoint* PlayerICSPoint::Of(BSObject* object) { return LSMContextBase::Of<PlayerICSPoint>(object, kClassId); }
 
 PlayerICSPoint::PlayerICSPoint(BSObject* object) : LSMContextBase(object) {}
 
@@ -225,17 +210,11 @@ void PlayerICSPoint::SaveState() {
 
 void PlayerICSPoint::RestoreState(const Command& command) {
   Command copy = command;
-  if (m_object != nullptr) {
-    BSObjectTriggerEvent(m_object, kRestoreEvent, &copy, nullptr);
-    return;
-  }
-  SimpleEvent restore(kRestoreEvent);
-  HandleEventOrMessage(restore);
+  FireAtSelf(kRestoreEvent, &copy);
 }
 
 ICheckpointable* PlayerICSPoint::FindByTriggerIndex(int32_t index) {
-  TriggerObject* trigger = ::GetTrigger(index);
-  return Of(trigger != nullptr ? trigger->GetBSObject() : nullptr);
+  return OfTrigger<PlayerICSPoint>(index, kClassId);
 }
 
 }  // namespace CinematicTools

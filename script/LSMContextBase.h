@@ -7,8 +7,10 @@
 
 #include <cstdint>
 
+#include "game/EventReceivers.h"
 #include "game/LeanStateMachine.h"
 #include "script/BSObject.h"
+#include "script/BSUtil.h"
 #include "script/TriggerObject.h"
 
 template <typename Machine>
@@ -29,6 +31,51 @@ class LSMContextBase : public Machine, public LeanStateMachine::IContext {
   const FlexProp& GetProperty() const {
     static const FlexProp kEmpty;
     return GetTrigger() != nullptr ? GetTrigger()->GetProperty() : kEmpty;
+  }
+
+  // Fires the script event (or message id) with the data at the object's state
+  // machines; straight at this machine when it has no script object.
+  void FireAtSelf(uint32_t id, void* data) {
+    if (m_object != nullptr) {
+      BSObjectTriggerEvent(m_object, static_cast<int>(id), data, m_object);
+      return;
+    }
+    BSScriptEvent event(id, data, nullptr);
+    this->HandleEventOrMessage(event);
+  }
+
+  // The class-registry callback of a context class T (script/BSObjectClassInfo.h):
+  // create builds a T for the object, puts it in `initial` and files it with the event
+  // receivers and as the object's state machine; otherwise the T the object holds is
+  // deleted.
+  template <class T>
+  static void CreateOrDelete(BSObject* object, bool create, const State& initial, uint32_t classId) {
+    if (object == nullptr) return;
+    if (create) {
+      T* context = new T(object);
+      if (context == nullptr) return;
+      context->SetState(&initial);
+      EventReceivers::Add(*context);
+      object->AddStateMachine(context);
+      return;
+    }
+    T* context = Of<T>(object, classId);
+    if (context == nullptr) return;
+    object->RemoveStateMachine(context);
+    delete context;
+  }
+  // The T of a script object of the class (its first state machine); null for another
+  // object.
+  template <class T>
+  static T* Of(BSObject* object, uint32_t classId) {
+    if (object == nullptr || object->GetClassId() != classId) return nullptr;
+    return static_cast<T*>(object->GetStateMachine(0));
+  }
+  // The T of the trigger of that index in the trigger table; null when there is none.
+  template <class T>
+  static T* OfTrigger(int32_t index, uint32_t classId) {
+    TriggerObject* trigger = ::GetTrigger(index);
+    return Of<T>(trigger != nullptr ? trigger->GetBSObject() : nullptr, classId);
   }
 
  protected:

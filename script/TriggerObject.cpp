@@ -54,6 +54,14 @@ bool FlexPropList::Contains(uint32_t value) const {
   return false;
 }
 
+bool FlexPropList::AllowsAnyOf(const FlexPropList& groups) const {
+  if (count == 0) return true;
+  for (uint32_t i = 0; i < groups.count; ++i) {
+    if (Contains(groups.values[i])) return true;
+  }
+  return false;
+}
+
 const FlexPropList& FlexProp::GetList(uint32_t fieldCrc) const {
   static constexpr FlexPropList kEmpty;
   for (int i = 0; i < m_numLists; ++i) {

@@ -18,6 +18,9 @@ class FlexPropList {
   uint32_t GetCount() const { return count; }
   uint32_t Get(uint32_t index) const { return index < count ? values[index] : 0; }
   bool Contains(uint32_t value) const;
+  // As a list of allowed groups: true when it is empty (everybody) or shares a value
+  // with the other list.
+  bool AllowsAnyOf(const FlexPropList& groups) const;
 
   uint32_t count = 0;
   uint32_t values[kCapacity] = {};

@@ -104,7 +104,7 @@ TEST_F(MMGPoints, OnePlayerMountingTakesBothPromptsAwayAndHisDismountBringsThemB
   EXPECT_FLOAT_EQ(prompt->coneCosine, 0.5f);
   EXPECT_FLOAT_EQ(prompt->facing.y, -1.0f);  // the negated front of a trigger facing +y
 
-  // Nobody's point yet: the guard refuses.
+  // The player has not chosen this point: the guard refuses.
   Fire("Gun", MMGPoint::kMountMessage);
   EXPECT_STREQ(gun->GetStateName(), "Active");
   players[0]->SetMMGPoint(gun);

@@ -67,7 +67,7 @@ TEST_F(PlayerICSPoints, EnableMakesARigAtThePlayerAndHisControllerAndPlayStartsI
   LoadPoints(kRigs, {kScene});
   LevelStart();
   PlayerICSPoint* point = Pics("Scene");
-  Fire("Scene", PlayerICSPoint::kPlayMessage);  // no controller yet: nothing
+  Fire("Scene", PlayerICSPoint::kPlayMessage);  // no controller: nothing happens
   Fire("Scene", PlayerICSPoint::kEnableMessage);
   ASSERT_NE(point->GetRig(), nullptr);
   CVector3 position;
