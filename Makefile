@@ -17,6 +17,11 @@ DEMO_FRAME_DIR = build/demo-frames
 DEMO_WINDOW = $(if $(DISPLAY)$(WAYLAND_DISPLAY),--window)
 DEMO_ARGS ?=
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+# The release build `make demo` and `make gfxview` share: the game optimised, with line
+# tables for backtraces; the writers that build the demo disc at -Og.
+RELEASE_CONFIGURE = cmake -S . -B build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DKESTREL_CHECK_CODE_FLAGS=-Og \
+  -DKESTREL_TESTS=OFF -DKESTREL_BENCH=OFF
 
 .PHONY: deps demo test test-configure test-build test-run bench tsan fuzz gfxview clean
 
@@ -24,8 +29,7 @@ deps:
 	@bash scripts/deps.sh
 
 demo: deps
-	cmake -S . -B build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DKESTREL_TESTS=OFF -DKESTREL_BENCH=OFF
+	$(RELEASE_CONFIGURE)
 	cmake --build build/release -j $(JOBS) --target kestrel
 	rm -rf $(DEMO_FRAME_DIR)
 	@echo "make demo: $(DEMO_FRAMES) frames of the demo disc; the presented frames go to $(DEMO_FRAME_DIR)/ as PNG"
@@ -37,7 +41,7 @@ test: test-run
 test-configure: deps
 	cmake -S . -B build/test $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS="-O1" -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
-	  -DKESTREL_CHECK_CODE_FLAGS=-Og -DKESTREL_SANITIZE=address,undefined
+	  -DKESTREL_CHECK_CODE_FLAGS=-Og -DKESTREL_SANITIZE=address,undefined -DKESTREL_BENCH=OFF
 
 test-build: test-configure
 	cmake --build build/test -j $(JOBS)
@@ -66,8 +70,7 @@ fuzz: deps
 	@bash scripts/run-fuzz.sh build/fuzz $(FUZZ_SECONDS)
 
 gfxview: deps
-	cmake -S . -B build/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DKESTREL_TESTS=OFF -DKESTREL_BENCH=OFF
+	$(RELEASE_CONFIGURE)
 	cmake --build build/release -j $(JOBS) --target gfxview
 	mkdir -p build/gfxview-frames
 	build/release/tools/gfxview/gfxview --out build/gfxview-frames $(GFXVIEW_ARGS)

@@ -7,8 +7,8 @@
 #include "ai/SoldierAI.h"
 #include "ai/TargetableObject.h"
 #include "core/MathFun.h"
-#include "render/CScene.h"
-#include "render/SceneNode.h"
+#include "scene/CScene.h"
+#include "scene/SceneNode.h"
 
 namespace AI {
 

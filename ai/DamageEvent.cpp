@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core/CRC32.h"
-#include "objects/CBullet.h"
-#include "render/CCollision.h"
+#include "scene/CBullet.h"
+#include "scene/CCollision.h"
 
 DamageEvent::DamageEvent(const DamageEvent& other) : IEvent(other) { *this = other; }
 

@@ -9,8 +9,8 @@
 
 #include "core/CVector3.h"
 #include "game/IEvent.h"
-#include "render/ISubject.h"
-#include "render/SceneNode.h"
+#include "scene/ISubject.h"
+#include "scene/SceneNode.h"
 
 class CBullet;
 class CCollision;

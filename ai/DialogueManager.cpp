@@ -1,11 +1,11 @@
 #include "ai/DialogueManager.h"
 
 #include "core/Print.h"
-#include "objects/CSoldierObject.h"
+#include "ai/IAgentBody.h"
 
 namespace AI {
 
-bool DialogueManager::PlayAID(int32_t, const CSoldierObject* soldier) {
+bool DialogueManager::PlayAID(int32_t, const IAgentBody* soldier) {
   if (soldier == nullptr) return false;
   if (soldier->GetVoiceType() == 0) {
     SysPrintMsg("AID: No VoiceType specified for this soldier, bailing out!\n");

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class CSoldierObject;
+class IAgentBody;
 
 namespace AI {
 
@@ -16,7 +16,7 @@ class DialogueManager {
 
   // Plays the call in the soldier's voice. A soldier without a voice type is
   // reported. The program loads no voice banks, so no call plays: false.
-  static bool PlayAID(int32_t call, const CSoldierObject* soldier);
+  static bool PlayAID(int32_t call, const IAgentBody* soldier);
 };
 
 }  // namespace AI

@@ -10,9 +10,11 @@
 #include "ai/PathfinderManager.h"
 #include "ai/RigManager.h"
 #include "objects/CGameVarNamespace.h"
+#include "scene/SceneSteps.h"
 
 namespace AI {
 
+// The scene's update runs the global AI's step from here on.
 void GlobalAI::InitClass() {
   RuntimeRig::RigManager::InitClass();
   RuntimeRig::MMGManager::InitClass();
@@ -20,6 +22,7 @@ void GlobalAI::InitClass() {
   RuntimeRig::MMGPoint::InitClass();
   CinematicTools::PlayerICSPoint::InitClass();
   Archetype::CArchetypeManager::InitClass();
+  kestrel::scene::g_steps.updateGlobalAI = &GlobalAI::Update;
 }
 
 // The level's game variables live with the AI.

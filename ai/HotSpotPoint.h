@@ -8,7 +8,7 @@
 
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
-#include "render/ISubject.h"
+#include "scene/ISubject.h"
 
 class SceneNode;
 

@@ -1,5 +1,6 @@
 #include "ai/ICSPoint.h"
 
+#include "ai/IAgentBody.h"
 #include "ai/RigEvents.h"
 #include "ai/RigManager.h"
 #include "ai/RigPointEvents.h"
@@ -9,9 +10,8 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
-#include "objects/CSoldierObject.h"
 #include "player/Player.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "script/BSObjectClassInfo.h"
 #include "script/BSUtil.h"
 
@@ -157,7 +157,7 @@ void ICSPoint::RunReaction(const Reaction& reaction) {
       head.m_lookAtKind = HeadLip::LOOK_AT_ICS_POINT;
       head.m_lookAtActive = 1;
     }
-    SoundAliasEvent(sound, PositionSoundEmitter{m_soldier->GetPosition()}).SendEvent();
+    SoundAliasEvent(sound, PositionSoundEmitter{m_soldier->GetBodyNode().GetPosition()}).SendEvent();
   }
   BSSendMessagesToGroups(property.GetList(reaction.messages), property.GetList(reaction.groups), m_object);
 }
@@ -196,7 +196,7 @@ void ICSPoint::Action_OnNpcEnterICS(IContext& context, const IEvent& event, cons
   ICSPoint& point = Of(context);
   SoldierAI* agent = static_cast<const RigEnterEvent&>(event).GetObject();
   SceneNode* node = agent != nullptr ? agent->GetGameObject() : nullptr;
-  point.m_soldier = node != nullptr ? node->AsSoldierObject() : nullptr;
+  point.m_soldier = node != nullptr ? node->AsAgentBody() : nullptr;
   point.RunReaction(kEnterReaction);
 }
 

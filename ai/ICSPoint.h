@@ -20,7 +20,7 @@
 #include "objects/HeadLip.h"
 #include "script/LSMContextBase.h"
 
-class CSoldierObject;
+class IAgentBody;
 class FlexPropList;
 
 namespace AI::RuntimeRig {
@@ -112,7 +112,7 @@ class ICSPoint : public LSMContextBase<LeanStateMachine>,
 
   IRigInstance* GetRig() const { return m_rig; }
   uint32_t GetRigDefinition() const { return m_rigDefinition; }
-  CSoldierObject* GetSoldier() const { return m_soldier; }
+  IAgentBody* GetSoldier() const { return m_soldier; }
   bool IsOneShot() const { return m_oneShot; }
   bool IsLoop() const { return m_loop; }
   bool IsWaitForPlay() const { return m_waitForPlay; }
@@ -153,7 +153,7 @@ class ICSPoint : public LSMContextBase<LeanStateMachine>,
   float m_reactivationDelay = 0.0f;  // ticks
   mutable uint32_t m_headTracking = 0;
   bool m_lipSync = false;
-  CSoldierObject* m_soldier = nullptr;
+  IAgentBody* m_soldier = nullptr;
   ESM::Timer m_timer;
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/EncounterManager.h"
+#include "ai/IAgentBody.h"
 #include "ai/MMGManager.h"
 #include "ai/RigEvents.h"
 #include "ai/RigManager.h"
@@ -12,12 +13,10 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
-#include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 #include "objects/StaticObjectFactory.h"
-#include "objects/WeaponProperties.h"
 #include "player/Player.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "script/BSObjectClassInfo.h"
 #include "script/BSUtil.h"
 
@@ -230,25 +229,14 @@ void MMGPoint::RemoveAllCSA() {
 
 // ---------------------------------------------------------------- soldiers
 
-void MMGPoint::NPCMount(CSoldierObject& soldier) {
-  if (m_definition != nullptr) soldier.SetWeaponSlot(CSoldierObject::kMountedGun, static_cast<uint32_t>(m_definition->enemyGun));
-  if (CWeapon* gun = soldier.GetWeaponSlot(CSoldierObject::kMountedGun)) {
-    soldier.AttachObject(static_cast<SceneNode*>(gun), kGunJoint, kGunGrip);
-    soldier.SetBulletEmitter(gun, kGunJoint);
-  }
+void MMGPoint::NPCMount(IAgentBody& soldier) {
   const float heading = m_rig != nullptr ? m_rig->GetOrientation() : 0.0f;
-  soldier.SetOnMountedGun(true, CVector3(-std::sin(heading), std::cos(heading), 0.0f));
-  if (soldier.GetTeam() == 2) EncounterManager::RegisterAxisMMGMounted();
+  const uint32_t gun = m_definition != nullptr ? static_cast<uint32_t>(m_definition->enemyGun) : 0;
+  soldier.MountGun(gun, kGunJoint, kGunGrip, CVector3(-std::sin(heading), std::cos(heading), 0.0f));
+  if (soldier.GetAgent().GetTeam() == 2) EncounterManager::RegisterAxisMMGMounted();
 }
 
-void MMGPoint::NPCDismount(CSoldierObject& soldier) {
-  soldier.SetOnMountedGun(false, CVector3(0.0f, 1.0f, 0.0f));
-  if (CWeapon* primary = soldier.GetWeaponSlot(CSoldierObject::kPrimaryWeapon)) {
-    soldier.SetBulletEmitter(primary, (primary->GetProperties().handFlags & 1) != 0 ? "rt_hand" : "lt_hand");
-  }
-  soldier.DetachObjectAt(kGunJoint);
-  soldier.ClearWeaponSlot(CSoldierObject::kMountedGun);
-}
+void MMGPoint::NPCDismount(IAgentBody& soldier) { soldier.DismountGun(kGunJoint); }
 
 void MMGPoint::SendMessageSet(Occasion occasion) {
   const MessageSet& set = kMessageSets[occasion];
@@ -321,7 +309,7 @@ void MMGPoint::Action_OnNpcEnterMMG(IContext& context, const IEvent& event, cons
   MMGPoint& point = Of(context);
   SoldierAI* agent = static_cast<const RigEnterEvent&>(event).GetObject();
   SceneNode* node = agent != nullptr ? agent->GetGameObject() : nullptr;
-  if (CSoldierObject* soldier = node != nullptr ? node->AsSoldierObject() : nullptr) point.NPCMount(*soldier);
+  if (IAgentBody* soldier = node != nullptr ? node->AsAgentBody() : nullptr) point.NPCMount(*soldier);
   point.HideStaticObjects(false);
   point.SendMessageSet(kSoldierMounts);
 }
@@ -330,7 +318,7 @@ void MMGPoint::Action_OnNpcExitMMG(IContext& context, const IEvent& event, const
   MMGPoint& point = Of(context);
   SoldierAI* agent = static_cast<const RigExitEvent&>(event).GetObject();
   SceneNode* node = agent != nullptr ? agent->GetGameObject() : nullptr;
-  if (CSoldierObject* soldier = node != nullptr ? node->AsSoldierObject() : nullptr) point.NPCDismount(*soldier);
+  if (IAgentBody* soldier = node != nullptr ? node->AsAgentBody() : nullptr) point.NPCDismount(*soldier);
   point.ShowStaticObjects();
   if (point.m_playersInVolume != 0) point.AddAllCSA();
   point.SendMessageSet(kSoldierLeaves);

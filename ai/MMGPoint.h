@@ -17,10 +17,10 @@
 #include "core/CVector3.h"
 #include "game/ICheckpointable.h"
 #include "objects/CStaticObject.h"
-#include "render/ISubject.h"
+#include "scene/ISubject.h"
 #include "script/LSMContextBase.h"
 
-class CSoldierObject;
+class IAgentBody;
 class FlexPropList;
 class Player;
 class SceneNode;
@@ -112,8 +112,8 @@ class MMGPoint : public LSMContextBase<LeanStateMachine>, public ICheckpointable
   void RemoveCSA(int index);
   void AddAllCSA();
   void RemoveAllCSA();
-  void NPCMount(CSoldierObject& soldier);
-  void NPCDismount(CSoldierObject& soldier);
+  void NPCMount(IAgentBody& soldier);
+  void NPCDismount(IAgentBody& soldier);
 
   void SaveState() override;
   // Fires the restore event with the command at the point's script object (the point

@@ -6,7 +6,7 @@
 #include "core/MathFun.h"
 #include "core/OrvoStdList.h"
 #include "player/Player.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "world/MotionProbes.h"
 
 namespace AI::ObjectAvoidance {

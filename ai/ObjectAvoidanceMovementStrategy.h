@@ -11,7 +11,7 @@
 
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
-#include "render/ISubject.h"
+#include "scene/ISubject.h"
 #include "world/HavokBase.h"
 
 class SceneNode;

@@ -10,7 +10,7 @@
 #include "ai/SoldierAI.h"
 #include "ai/SolutionNode.h"
 #include "core/MathFun.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 
 namespace AI::Pathfinding {
 

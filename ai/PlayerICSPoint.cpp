@@ -9,7 +9,7 @@
 #include "game/EventReceivers.h"
 #include "player/Player.h"
 #include "player/PlayerICSController.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "script/BSObjectClassInfo.h"
 #include "script/BSUtil.h"
 

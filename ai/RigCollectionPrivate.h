@@ -7,7 +7,7 @@
 #include "ai/IRigCollection.h"
 #include "core/CQuaternion.h"
 #include "core/ClassAllocation.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 
 namespace AI::RuntimeRig {
 

@@ -1,7 +1,7 @@
 #include "ai/RigControllerPlayer.h"
 
 #include "ai/RigManager.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 
 namespace AI::RuntimeRig {
 

@@ -7,7 +7,7 @@
 #include "ai/RuntimeRigSearchPathfinderStrategy.h"
 #include "core/Print.h"
 #include "core/VOP.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 
 namespace AI::RuntimeRig {
 

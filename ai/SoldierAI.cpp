@@ -1,11 +1,10 @@
 #include "ai/SoldierAI.h"
 
+#include "ai/IAgentBody.h"
 #include "ai/RigManager.h"
 #include "ai/TacticHitReaction.h"
 #include "game/EventReceivers.h"
-#include "objects/CSoldierObject.h"
-#include "render/CSkinnedRenderNode.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 
 void SoldierAI::Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) {
   m_node = node;
@@ -35,20 +34,20 @@ void SoldierAI::Update(float dt) {
 }
 
 void SoldierAI::StartDeathFadeOut(float seconds) {
-  CSoldierObject* soldier = m_node != nullptr ? m_node->AsSoldierObject() : nullptr;
-  if (soldier != nullptr) {
-    soldier->FadeOut(seconds);
-    soldier->RemoveCompassBead();
+  IAgentBody* body = m_node != nullptr ? m_node->AsAgentBody() : nullptr;
+  if (body != nullptr) {
+    body->FadeOut(seconds);
+    body->RemoveCompassBead();
   }
   RemoveFromEncounter();
 }
 
 void SoldierAI::EndDeathFadeOut() {
-  CSoldierObject* soldier = m_node != nullptr ? m_node->AsSoldierObject() : nullptr;
-  if (soldier == nullptr) return;
-  if (CSkinnedRenderNode* body = soldier->GetBodyRenderNode()) body->GetCharacterShadow().SetEnabled(false);
+  IAgentBody* body = m_node != nullptr ? m_node->AsAgentBody() : nullptr;
+  if (body == nullptr) return;
+  body->HideShadow();
   // Removed after the frame: the agent's own update is still running.
-  soldier->MarkForDestruction(1);
+  body->GetBodyNode().MarkForDestruction(1);
 }
 
 namespace AI::Life {

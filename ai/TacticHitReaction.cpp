@@ -3,13 +3,14 @@
 #include <memory>
 
 #include "ai/DamageEvent.h"
+#include "ai/IAgentBody.h"
 #include "ai/RigController.h"
 #include "ai/SoldierAI.h"
 #include "anim/SoldierAnimationController.h"
 #include "anim/TaskFactory.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
-#include "objects/CSoldierObject.h"
+#include "scene/SceneNode.h"
 
 namespace AI {
 
@@ -19,9 +20,9 @@ namespace {
 constexpr uint32_t kDeathProtocol = 0x2000000;
 constexpr uint32_t kKeepPositionRigType = 0xB6817D76;
 
-CSoldierObject* SoldierOf(SoldierAI* agent) {
+IAgentBody* BodyOf(SoldierAI* agent) {
   SceneNode* node = agent != nullptr ? agent->GetGameObject() : nullptr;
-  return node != nullptr ? node->AsSoldierObject() : nullptr;
+  return node != nullptr ? node->AsAgentBody() : nullptr;
 }
 
 // How the body is held on a rig of the type while the death plays.
@@ -46,13 +47,13 @@ DeathAction::DeathAction(RuntimeRig::IRigInstance* deathRig, uint32_t animPackag
       m_deathRig(deathRig),
       m_ragdollAllowed(ragdollAllowed) {}
 
-bool DeathAction::IsRagdollActive(const CSoldierObject& soldier) const {
+bool DeathAction::IsRagdollActive(const IAgentBody& soldier) const {
   if (!m_ragdollAllowed) return false;
   return soldier.IsRagDollEnabled() || soldier.GetAnimationController().IsRagdollActive();
 }
 
 bool DeathAction::Run(float, SoldierAI* agent) {
-  CSoldierObject* soldier = SoldierOf(agent);
+  IAgentBody* soldier = BodyOf(agent);
   if (soldier == nullptr) return false;
   SoldierAnimationController& animation = soldier->GetAnimationController();
   if (!HasRun()) {

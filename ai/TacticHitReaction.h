@@ -11,7 +11,7 @@
 #include "anim/IReflexObserver.h"
 #include "core/CVector3.h"
 
-class CSoldierObject;
+class IAgentBody;
 class DamageEvent;
 class SoldierAI;
 namespace AI::RuntimeRig {
@@ -36,7 +36,7 @@ class DeathAction : public AIAction, public ORVO::Reflex::IReflexObserver {
   void Destroy() override {}
 
   // Whether the body runs or asks for its ragdoll, for an action that allows one.
-  bool IsRagdollActive(const CSoldierObject& soldier) const;
+  bool IsRagdollActive(const IAgentBody& soldier) const;
   bool IsPlaying() const { return m_playing; }
   bool IsRagdolled() const { return m_ragdolled; }
   uint32_t GetAnimPackage() const { return m_animPackage; }

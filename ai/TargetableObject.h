@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/CVector3.h"
-#include "render/ISubject.h"
+#include "scene/ISubject.h"
 
 class SoldierAI;
 

@@ -1,12 +1,15 @@
 #include "ai/TargetableSoldierObject.h"
 
-#include "objects/CSoldierObject.h"
+#include "ai/IAgentBody.h"
+#include "ai/SoldierAI.h"
+#include "anim/Skeleton.h"
+#include "scene/SceneNode.h"
 
 CVector3 TargetableSoldierObject::JointLocation(int joint) const {
   if (m_owner == nullptr) return CVector3(0.0f, 0.0f, 0.0f);
   const CMatrix* matrix = m_owner->GetPoseSkeleton().GetMatrix(joint);
-  if (matrix == nullptr) return m_owner->GetPosition();
-  return m_owner->GetTMLocalToWorld().TransformPoint(matrix->GetPos());
+  if (matrix == nullptr) return m_owner->GetBodyNode().GetPosition();
+  return m_owner->GetBodyNode().GetTMLocalToWorld().TransformPoint(matrix->GetPos());
 }
 
 CVector3 TargetableSoldierObject::GetVisualAimLocation(const SoldierAI*) const { return JointLocation(m_headJoint); }
@@ -16,7 +19,7 @@ CVector3 TargetableSoldierObject::GetCinematicAimLocation(const SoldierAI*) cons
 }
 
 void TargetableSoldierObject::GetGroundLocation(CVector3& out) const {
-  out = m_owner != nullptr ? m_owner->GetPosition() : CVector3(0.0f, 0.0f, 0.0f);
+  out = m_owner != nullptr ? m_owner->GetBodyNode().GetPosition() : CVector3(0.0f, 0.0f, 0.0f);
 }
 
 TargetableObject::ETeam TargetableSoldierObject::GetTargetTeam() const {

@@ -6,12 +6,12 @@
 
 #include "ai/TargetableObject.h"
 
-class CSoldierObject;
+class IAgentBody;
 
 class TargetableSoldierObject : public TargetableObject {
  public:
-  void SetOwner(CSoldierObject& owner) { m_owner = &owner; }
-  CSoldierObject* GetOwner() const { return m_owner; }
+  void SetOwner(IAgentBody& owner) { m_owner = &owner; }
+  IAgentBody* GetOwner() const { return m_owner; }
   // The skeleton's joints of the head and the body (-1: none).
   void SetAimJoints(int head, int body) {
     m_headJoint = head;
@@ -27,7 +27,7 @@ class TargetableSoldierObject : public TargetableObject {
   // The joint's position in the world.
   CVector3 JointLocation(int joint) const;
 
-  CSoldierObject* m_owner = nullptr;
+  IAgentBody* m_owner = nullptr;
   int m_headJoint = -1;
   int m_bodyJoint = -1;
 };

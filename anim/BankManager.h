@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 
 namespace AnimStream {
 

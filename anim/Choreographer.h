@@ -15,7 +15,7 @@
 #include "core/CVector3.h"
 #include "anim/CharacterState.h"
 #include "anim/Skeleton.h"
-#include "render/ISubject.h"
+#include "scene/ISubject.h"
 
 class LuaScript;
 

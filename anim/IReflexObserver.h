@@ -3,7 +3,7 @@
 // task they start. It is a subject, so whoever holds it holds it through a weak
 // pointer that empties itself when the observer is destroyed. Main thread only.
 
-#include "render/ISubject.h"
+#include "scene/ISubject.h"
 
 namespace ORVO::Reflex {
 

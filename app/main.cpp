@@ -9,6 +9,7 @@
 #include "platform/gx/GpuPipeline.h"
 #include "platform/os/OSExit.h"
 #include "platform/startup/PlatformStartup.h"
+#include "platform/wpad/HostInput.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -21,6 +22,21 @@ int main(int argc, char** argv) {
   if (options.help) {
     std::fputs(kestrel::host::HostOptionsUsage(), stdout);
     return 0;
+  }
+  if (options.helpKeys) {
+    std::string keys;
+    if (!kestrel::wpad::HostInputKeysHelp(options, &keys, &error)) {
+      std::fprintf(stderr, "kestrel: %s\n", error.c_str());
+      return 2;
+    }
+    std::fputs(keys.c_str(), stdout);
+    return 0;
+  }
+  // The remotes' sources: a key map or input file that cannot be used stops the run
+  // before it starts.
+  if (!kestrel::wpad::StartHostInput(options, &error)) {
+    std::fprintf(stderr, "kestrel: %s\n", error.c_str());
+    return 2;
   }
   kestrel::StartPlatform(options, {.watchButtonSignals = true});
   // The console's GPU: the command processor draws through this pipeline into the

@@ -38,7 +38,7 @@
 #include "tools/writers/CompartmentWriter.h"
 #include "tools/writers/ModelWriter.h"
 #include "tools/writers/PackedArchiveWriter.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "world/CCompartment.h"
 #include "world/CWorldObject.h"
 

@@ -16,6 +16,11 @@
 //              threads of the run (1, or --gpu-threads' default)
 //   primitives primitive packets the GPU drew in the frame
 // The *_budget counters give cpu_ms and gpu_ms as a share of the console's frame.
+//
+// Beside the frame, the level's physics step alone: the level's world as the game
+// leaves it after settling at the level's start (the compartments' meshes, the props,
+// the characters' proxies and hit spheres), stepped by one tick (1/59.94 s) an
+// iteration, as the scene's update steps it.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -32,8 +37,10 @@
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/GpuPipeline.h"
 #include "platform/host/HostOptions.h"
+#include "platform/physics/Physics.h"
 #include "tools/gfxview/LevelView.h"
 #include "world/CWorldObject.h"
+#include "world/HavokBase.h"
 
 namespace {
 
@@ -152,5 +159,20 @@ BENCHMARK(BM_DemoLevelFrame)
     ->ArgNames({"place", "one_thread"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void BM_DemoLevelPhysicsStep(benchmark::State& state) {
+  if (!BeginDemoLevel().empty()) {
+    state.SkipWithError(BeginDemoLevel().c_str());
+    return;
+  }
+  UseGpu(1);
+  SettleAt(kPlaces[0].stop);
+  if (Physics::g_phkWorld == 0) {
+    state.SkipWithError("the demo level made no physics world");
+    return;
+  }
+  for (auto _ : state) kestrel::physics::StepDeltaTime(Physics::g_phkWorld, kSecondsPerTick);
+}
+BENCHMARK(BM_DemoLevelPhysicsStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

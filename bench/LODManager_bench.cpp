@@ -11,7 +11,7 @@
 #include "core/VOP.h"
 #include "objects/LODManager.h"
 #include "render/CCamera.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 
 namespace {
 

@@ -38,7 +38,7 @@
 #include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
 #include "player/Player.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "tools/writers/AreaNetworkWriter.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/RigRecordWriter.h"

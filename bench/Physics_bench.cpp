@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/physics/Physics.h"
-#include "render/CScene.h"
-#include "render/SceneNode.h"
+#include "scene/CScene.h"
+#include "scene/SceneNode.h"
 #include "world/HavokBase.h"
 
 namespace {

@@ -35,7 +35,7 @@
 #include "tools/writers/StaticMeshWriter.h"
 #include "objects/CProjectileBullet.h"
 #include "objects/CSoldierObject.h"
-#include "render/CCollision.h"
+#include "scene/CCollision.h"
 #include "tools/writers/SkeletonWriter.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"

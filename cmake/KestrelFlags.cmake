@@ -35,3 +35,8 @@ if(KESTREL_SANITIZE)
 endif()
 
 find_package(Threads REQUIRED)
+
+# Test programs compile their files in batches; a developer working on one test file
+# can turn it off (-DKESTREL_UNITY_TESTS=OFF) to recompile only that file.
+option(KESTREL_UNITY_TESTS "Compile each test program's files in batches" ON)
+set(KESTREL_UNITY_TEST_BATCH 8 CACHE STRING "Test files in one batch")

@@ -44,6 +44,12 @@ function(kestrel_test name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE kestrel_test_main ${ARG_DEPS})
   target_precompile_headers(${name} REUSE_FROM kestrel_test_main)
+  # Test files are compiled in batches (one translation unit per batch): the test
+  # framework's and the game's headers are then parsed and their inline code generated
+  # once a batch instead of once a file. Names a test file keeps to itself live in its
+  # own anonymous namespace, so they must not clash within its program.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${KESTREL_UNITY_TESTS}
+                                           UNITY_BUILD_BATCH_SIZE ${KESTREL_UNITY_TEST_BATCH})
   add_test(NAME ${name} COMMAND ${name})
   set(labels unit)
   if(ARG_THREADED)

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/CVector3.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 
 class CParticleSystem;
 

@@ -14,8 +14,8 @@
 #include "objects/CThrownBullet.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
-#include "render/CDestructorQueue.h"
-#include "render/CScene.h"
+#include "scene/CDestructorQueue.h"
+#include "scene/CScene.h"
 #include "world/HavokBase.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

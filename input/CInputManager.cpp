@@ -1,19 +1,202 @@
+// The input manager's start-up, per-frame update and polls.
+
 #include "input/CInputManager.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "game/CGameSettings.h"
+#include "game/Services.h"
+#include "input/CQORAKaltoPlatform.h"
+#include "input/ChannelConnection.h"
+#include "input/DirectionDetection.h"
+#include "input/GestureUtil.h"
+#include "input/InputResourceHandlers.h"
+#include "input/Kalto.h"
+#include "player/IHookInput.h"
+#include "render/CScreen.h"
+#include "ui/CHeadsUpDisplay.h"
 
 constinit CInputManager g_inputMgr;
 
-void CInputManager::Init() {}
-void CInputManager::InitializeControllers() {}
-void CInputManager::SetKeymap(int, SKeymapEntry*) {}
-void CInputManager::Update(float) {}
-void CInputManager::CheckControllers(bool) {}
-int CInputManager::GetValue(int, int, int, int) const { return 0; }
-bool CInputManager::GetInputAnyDevice() const { return false; }
-void CInputManager::SetController(int, int) {}
-void CInputManager::SetSPLockedPort(int) {}
-void CInputManager::SetFeedback(int, int, int, float, float) {}
-void CInputManager::StopAllVibrations() {}
-void CInputManager::SetBlockVibrations(bool, int) {}
-void CInputManager::SetMasterBlockVibrations(bool, int) {}
-void CInputManager::Reset() {}
-bool CInputManager::IsReady(int) const { return false; }
+namespace {
+
+constexpr int32_t kMultiplayerLevelType = 3;
+const char* const kConfigurationNames[] = {"MainProfile"};
+
+constinit InputResourceHandler g_inputResourceHandler;
+constinit ControlTuningHandler g_controlTuningHandler;
+constinit CQORAKaltoPlatform g_kaltoPlatform;
+
+}  // namespace
+
+void CInputManager::Init() {
+  m_currentKeymap = nullptr;
+  // The remote library's memory and processed samples (the device manager's part of
+  // the manager's construction on the console).
+  WPADRegisterAllocator(CDeviceManager::WPadAllocCB, CDeviceManager::WPadFreeCB);
+  KPADInit();
+  RegisterInputResourceHandlers(&g_inputResourceHandler, &g_controlTuningHandler);
+  ZQ::Kalto::Initialize(&g_kaltoPlatform);
+  for (const char* name : kConfigurationNames) {
+    for (int channel = 0; channel < kNumPorts; ++channel) ZQ::Kalto::SetActiveConfig(channel, name);
+  }
+}
+
+void CInputManager::InitializeControllers() {
+  static bool s_done = false;
+  if (s_done) return;
+  s_done = true;
+  AllocateDefinitions(static_cast<uint32_t>(CControllerConfigProfile::GetNumProfiles()));
+  for (int index = 0; index < CControllerConfigProfile::GetNumProfiles(); ++index) {
+    CControllerConfigProfile* profile = CControllerConfigProfile::GetProfile(index);
+    CGameControllerDef definition;
+    definition.Reset();
+    definition.slot = index;
+    definition.nameId = profile->GetProfileNameCRC();
+    _AddGameControllerDef(definition);
+    profile->Activate(0);
+  }
+}
+
+void CInputManager::Update(float frames) {
+  CRevDevice::sm_bAnyRemoteHoldsHome = false;
+  m_deviceManager.Update();
+  CheckControllers(true);
+  UpdateWaitForController();
+  m_firstActiveChannel = -1;
+  for (uint8_t port = 0; port < m_deviceManager.GetNumDevices(); ++port) UpdatePortEvents(port);
+  m_deviceManager.UpdateActuators(frames);
+  for (uint8_t port = 0; port < m_deviceManager.GetNumDevices(); ++port) checkForRunning(port);
+}
+
+void CInputManager::UpdateWaitForController() {
+  if (!m_waitingForController) return;
+  if (m_waitedChannel < 0) {
+    if (m_deviceManager.GetNumDevices() > 0) m_waitingForController = false;
+  } else if (CDeviceManager::IsActive(m_waitedChannel)) {
+    m_waitingForController = false;
+  }
+}
+
+void CInputManager::UpdatePortEvents(uint8_t port) {
+  EVENT_ENTRY* table = m_deviceManager.GetEventTable(port);
+  const SInputState* state = m_deviceManager.GetDeviceState(port);
+  if (table == nullptr) return;
+  if (state == nullptr || !IsReady(static_cast<int8_t>(port))) {
+    for (int event = 0; event < kNumEvents; ++event) table[event].held = table[event].current = 0;
+    return;
+  }
+  for (int event = 0; event < kNumEvents; ++event) table[event].current = 0;
+  ZQ::Kalto::Input input;
+  CGestureUtil::FillInputs(input, *state);
+  ZQ::Kalto::Update(port, input);
+  if (g_GameSettings.IsMultiplayer()) m_currentKeymap = m_portKeymaps[port];
+  if (m_currentKeymap != nullptr) ApplyKeymap(port, *state, table);
+}
+
+void CInputManager::ApplyKeymap(uint8_t port, const SInputState& state, EVENT_ENTRY* table) {
+  for (const KEYMAP* pair = m_currentKeymap; pair->event != kKeymapEnd; ++pair) {
+    if (pair->key == kKeyNone || pair->event >= kNumEvents) continue;
+    EVENT_ENTRY& entry = table[pair->event];
+    const uint8_t type = entry.type;
+    const int32_t v = KeymapPairValue(entry, pair->key, state);
+    // Other signed axes are written by the gesture code.
+    const bool keymapWrites = (type & (kEventSigned | kEventNotFromKeymap)) == 0 ||
+                              (pair->event >= kEventFirstKeymapSigned && pair->event <= kEventLastKeymapSigned);
+    if (keymapWrites) entry.current = v;
+    if (m_firstActiveChannel < 0 && v != 0) m_firstActiveChannel = m_deviceManager.GetPortNum(port);
+  }
+}
+
+int32_t CInputManager::GetValue(uint8_t port, uint16_t event, uint32_t controlIndex, uint8_t mode) const {
+  if (event == kEventHome && CRevDevice::sm_bAnyRemoteHoldsHome) return 1;
+  const int32_t value = DefaultGetValue(port, event, controlIndex, mode);
+  if (m_hook != nullptr) return m_hook->Execute(value, port, event, controlIndex, mode);
+  return value;
+}
+
+int32_t CInputManager::DefaultGetValue(uint8_t port, uint16_t event, uint32_t controlIndex, uint8_t mode) const {
+  const EVENT_ENTRY* table = m_deviceManager.GetEventTable(port);
+  if (table == nullptr || event >= kNumEvents) return 0;
+  if (mode != 0) {
+    const CGameControllerDef* definition = GetCurrentControllerDefinition(port);
+    if (definition != nullptr && !definition->IsEventValidInMode(controlIndex, mode)) return 0;
+  }
+  return table[event].current;
+}
+
+void CInputManager::GetPointerCoords(uint8_t port, CVector2& out) const {
+  out = m_pointer[port & 3];
+  kestrel::game::CurrentLevelInfo level;
+  const auto current = kestrel::game::g_services.currentLevel;
+  if (current == nullptr || !current(&level) || level.type != kMultiplayerLevelType) return;
+  const CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  const int32_t layout = hud != nullptr ? hud->GetSplitLayout() : 0;
+  const float halfWidth = static_cast<float>(CScreen::m_sWidth) / 2.0f;
+  const float halfHeight = static_cast<float>(CScreen::m_sHeight) / 2.0f;
+  if (layout == 1 || layout == 2) {
+    out.y *= 0.5f;
+    if (port == 1) out.y += halfHeight;
+  } else if (layout == 3 || layout == 4) {
+    out.x *= 0.5f;
+    if (port == 1) out.x += halfWidth;
+  } else if (layout >= 5 && layout <= 11) {
+    out.x *= 0.5f;
+    out.y *= 0.5f;
+    if (port == 1 || port == 3) out.x += halfWidth;
+    if (port == 2 || port == 3) out.y += halfHeight;
+  }
+}
+
+void CInputManager::SetPointerCoords(uint8_t port, const CVector2& point) { m_pointer[port & 3] = point; }
+void CInputManager::SetRawPointerCoords(uint8_t port, const CVector2& point) { m_rawPointer[port & 3] = point; }
+void CInputManager::SetFEPointerCoords(uint8_t port, const CVector2& point) { m_fePointer[port & 3] = point; }
+
+bool CInputManager::GetInputAnyDevice() const {
+  for (uint8_t port = 0; port < kNumPorts; ++port) {
+    const EVENT_ENTRY* table = m_deviceManager.GetEventTable(port);
+    const SInputState* state = m_deviceManager.GetDeviceState(port);
+    if (table == nullptr || state == nullptr || !IsReady(static_cast<int8_t>(port))) continue;
+    if ((state->buttons & ~kButtonHome) != 0) return true;
+    if (table[kEventStickX].current != 0 || table[kEventStickY].current != 0) return true;
+  }
+  return false;
+}
+
+bool CInputManager::IsReady(int8_t port) const {
+  if (port < 0 || port >= kNumPorts) return false;
+  return m_deviceManager.GetDeviceState(static_cast<uint8_t>(port)) != nullptr;
+}
+
+void CInputManager::Reset() {
+  for (uint8_t port = 0; port < kNumPorts; ++port) {
+    if (EVENT_ENTRY* table = m_deviceManager.GetEventTable(port)) {
+      for (int event = 0; event < kNumEvents; ++event) table[event].held = table[event].current = 0;
+    }
+  }
+}
+
+void CInputManager::ResetCurrentInputsOnly() {
+  for (uint8_t port = 0; port < kNumPorts; ++port) {
+    if (EVENT_ENTRY* table = m_deviceManager.GetEventTable(port)) {
+      for (int event = 0; event < kNumEvents; ++event) table[event].current = 0;
+    }
+  }
+}
+
+void CInputManager::ResetToIgnoreCurrentlyHeldButtons() {
+  for (uint8_t port = 0; port < kNumPorts; ++port) {
+    if (EVENT_ENTRY* table = m_deviceManager.GetEventTable(port)) {
+      for (int event = 0; event < kNumEvents; ++event) table[event].held = table[event].current;
+    }
+  }
+}
+
+void CInputManager::SetKeymap(uint8_t port, KEYMAP* keymap) {
+  if (g_GameSettings.IsMultiplayer()) {
+    if (port < kNumPorts) m_portKeymaps[port] = keymap;
+  } else {
+    m_currentKeymap = keymap;
+  }
+}

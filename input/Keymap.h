@@ -1,23 +1,36 @@
 #pragma once
-// Key maps: lists of {event id, button mask} pairs ended by the event id 0xFFFF.
-// The single-player map g_keymap holds no pairs (only its end), since no
-// controller events are read.
+// Key maps: tables of {event, key} pairs ended by the event 0xFFFF. For a digital
+// event the key is a mask of the device state's button word, for an analog event the
+// index of one of its analog bytes (SInputState.h); the key 0xFFFF (never set in a
+// state) leaves its event 0.
+//
+// g_keymap is the single-player map, g_config_keymap the four multiplayer ports'
+// maps. Control schemes rebind their keys (CGameSettings::BindKeyToEvent).
 
+#include <array>
 #include <cstdint>
 
-struct SKeymapEntry {
-  uint16_t eventId;
-  uint16_t buttonMask;
+struct KEYMAP {
+  uint16_t event;
+  uint16_t key;
 };
+static_assert(sizeof(KEYMAP) == 2 * sizeof(uint16_t), "a key map is a list of 16-bit pairs");
 
 inline constexpr uint16_t kKeymapEnd = 0xFFFF;
+inline constexpr uint16_t kKeyNone = 0xFFFF;
+// Pairs a map has room for, its end included.
+inline constexpr int kKeymapCapacity = 68;
 
-extern SKeymapEntry g_keymap[];
+using KeymapTable = std::array<KEYMAP, kKeymapCapacity>;
+extern KeymapTable g_keymap;
+extern std::array<KeymapTable, 4> g_config_keymap;
 
-// The key map configured for a local player (0 to 3). One map serves every player
-// until per-player maps are configured.
-SKeymapEntry* GetConfiguredKeymap(int player);
+// Puts the four maps back to the built-in tables.
+void ResetKeymaps();
 
-// Sets the button mask of the first pair with that event id; false when the map has
-// no such pair.
-bool BindKeyToEvent(SKeymapEntry* keymap, uint16_t eventId, uint16_t buttonMask);
+// The key map of a local player (0 to 3): its multiplayer map in a multiplayer game,
+// else g_keymap; null for another player.
+KEYMAP* GetConfiguredKeymap(int player);
+
+// A key map as the list of 16-bit words the settings rebind (CGameSettings).
+inline uint16_t* KeymapWords(KEYMAP* keymap) { return reinterpret_cast<uint16_t*>(keymap); }

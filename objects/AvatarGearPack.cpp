@@ -4,7 +4,7 @@
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
 #include "player/IAvatarContext.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 #include "script/DumpObjects.h"
 #include "world/HavokBase.h"
 

@@ -16,7 +16,7 @@
 #include "player/Player.h"
 #include "render/CCharacterShadow.h"
 #include "render/CRigidRenderNode.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CSkinnedRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "render/RenderNodeFactory.h"

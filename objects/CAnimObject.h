@@ -16,9 +16,9 @@
 
 #include "anim/Choreographer.h"
 #include "anim/Skeleton.h"
-#include "objects/GameObjectFactory.h"
+#include "scene/GameObjectFactory.h"
 #include "render/ISkinnedRenderNodeHost.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 #include "script/ProximityTracker.h"
 
 class CRigidRenderNode;

@@ -6,7 +6,7 @@
 #include "objects/CWeapon.h"
 #include "objects/IAnimObjectFactory.h"
 #include "render/CRigidRenderNode.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "core/CVector3.h"
 #include "objects/BulletProperties.h"
-#include "objects/GameObjectFactory.h"
+#include "scene/GameObjectFactory.h"
 
 class CBullet;
 class SceneNode;

@@ -12,7 +12,7 @@
 #include "objects/StaticObjectFactory.h"
 #include "render/CLight.h"
 #include "render/CRigidRenderNode.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CStaticMesh.h"
 #include "world/CharacterProxy.h"
 

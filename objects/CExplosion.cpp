@@ -10,7 +10,7 @@
 #include "objects/CSoldierObject.h"
 #include "objects/CThrownBullet.h"
 #include "player/Player.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "world/HavokBase.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 #include "player/Player.h"
-#include "render/CCollision.h"
-#include "render/CScene.h"
+#include "scene/CCollision.h"
+#include "scene/CScene.h"
 #include "render/TextureAsset.h"
 
 namespace {
@@ -39,14 +39,6 @@ CScreen* s_screen = nullptr;
 void InitTracerRenderer();
 
 ProjectileBulletProperties::~ProjectileBulletProperties() { delete tracerTexture; }
-
-void CBullet::Destroy() {
-  if (m_slot != nullptr) {
-    CBulletFactory::DestroyBullet(this);
-  } else {
-    delete this;
-  }
-}
 
 // ---- Records ------------------------------------------------------------------------
 

@@ -5,7 +5,7 @@
 // stopped bullet rests one frame at its hit point, then goes.
 
 #include "objects/BulletProperties.h"
-#include "objects/CBullet.h"
+#include "scene/CBullet.h"
 #include "render/IRenderNode.h"
 
 class CCamera;
@@ -26,6 +26,7 @@ class CProjectileBullet : public CBullet, public CPseudoRenderNode {
   static ResourceManager::ProjectileBulletHandler* GetHandler();
 
   CProjectileBullet* AsProjectile() override { return this; }
+  void UpdateFlight(float dt) override;
   CProjectileBullet* AsProjectileBullet() override { return this; }
   const CProjectileBullet* AsProjectileBullet() const override { return this; }
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ai/IAgentBody.h"
 #include "ai/TargetableSoldierObject.h"
 #include "ai/SoldierAI.h"
 #include "anim/SoldierAnimationController.h"
@@ -26,12 +27,14 @@
 #include "objects/HeadLip.h"
 #include "render/CObjectFadeManager.h"
 #include "render/CSpriteRenderNode.h"
-#include "render/ISubject.h"
+#include "scene/ISubject.h"
 
 class CSkinnedRenderNode;
 class CStaticObject;
+class CThrownBullet;
 class CWeapon;
 class DamageEvent;
+class Player;
 class SoldierLODController;
 namespace CinematicTools {
 class LookAtNPCTarget;
@@ -43,7 +46,11 @@ namespace SmartObject {
 class Instance;
 }
 
-class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckpointable, public IJawReceiver {
+class CSoldierObject : public CAnimObject,
+                       public IEventReceiver,
+                       public ICheckpointable,
+                       public IJawReceiver,
+                       public IAgentBody {
  public:
   static constexpr int kNumAttachments = 8;
   static constexpr int kNumWeaponSlots = 3;
@@ -128,6 +135,11 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
 
   CSoldierObject* AsSoldierObject() override { return this; }
   const CSoldierObject* AsSoldierObject() const override { return this; }
+  // The body the soldier's agent drives.
+  IAgentBody* AsAgentBody() override { return this; }
+  const IAgentBody* AsAgentBody() const override { return this; }
+  SceneNode& GetBodyNode() override { return *this; }
+  const SceneNode& GetBodyNode() const override { return *this; }
 
   // ---- Life cycle ----
   void Init() override;
@@ -169,15 +181,15 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
 
   // ---- Animation ----
   // The soldier is posed by its animation controller's skeleton and choreographer.
-  SoldierAnimationController& GetAnimationController() { return m_animation; }
-  const SoldierAnimationController& GetAnimationController() const { return m_animation; }
+  SoldierAnimationController& GetAnimationController() override { return m_animation; }
+  const SoldierAnimationController& GetAnimationController() const override { return m_animation; }
   ORVO::Character::Skeleton* GetSkeleton() override { return m_animation.GetSkeleton(); }
   const ORVO::Character::Skeleton& GetPoseSkeleton() const override { return m_animation.GetPoseSkeleton(); }
   ORVO::Anim::Pose::Choreographer& GetChoreographer() override { return m_animation.GetChoreographer(); }
   void ActivateAnchor() override { m_animation.ActivateAnchor(); }
   // The voice's jaw opening, from the lip-sync filter of the soldier's voice streams.
   void SetJawValue(float jaw) override { m_animation.SetJawValue(jaw); }
-  HeadLip& GetLipSyncFilterDef() { return m_lipSync; }
+  HeadLip& GetLipSyncFilterDef() override { return m_lipSync; }
 
   // ---- Queries ----
   void GetCentroid(CVector3& centroid) const override;
@@ -189,7 +201,7 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   // Whether the soldier is a member of the squad the player leads.
   bool IsInPlayerSquad() const;
   SoldierAI& GetAgent() { return m_agent; }
-  const SoldierAI& GetAgent() const { return m_agent; }
+  const SoldierAI& GetAgent() const override { return m_agent; }
   float FadeValue() const override { return m_fader.FadeValue(); }
   float PenetrationFadeValue() const { return m_penetrationFadeValue; }
   bool IsHeadTracking() const { return m_headTracking; }
@@ -230,7 +242,9 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   // The soldier's bead on the active HUD's compass: -1 until the first update finds a
   // HUD. Removing takes the bead off the compass and keeps the id.
   int32_t GetCompassBead() const { return m_compassBead; }
-  void RemoveCompassBead();
+  void RemoveCompassBead() override;
+  // The body casts no shadow from now on (the end of the death fade).
+  void HideShadow() override;
 
   // ---- Team marker ----
   // The marker over the soldier, seen in every view, shows his side's team sprite
@@ -286,7 +300,7 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   void SetBloodEffect(int index, uint32_t id) { m_bloodEffects[index] = id; }
   uint32_t GetBloodEffect(int index) const { return m_bloodEffects[index]; }
   // The soldier's AI voice (a name CRC such as that of "GE_NEM"); 0 for none.
-  uint32_t GetVoiceType() const { return m_voiceType; }
+  uint32_t GetVoiceType() const override { return m_voiceType; }
   void SetVoiceType(uint32_t type) { m_voiceType = type; }
   // Where a blood effect sits: at the hit position with its up axis along the hit
   // normal.
@@ -323,6 +337,8 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
     m_mountedGunFacing = facing;
   }
   bool IsOnMountedGun() const { return m_onMountedGun; }
+  void MountGun(uint32_t weaponType, const char* joint, uint32_t grip, const CVector3& facing) override;
+  void DismountGun(const char* joint) override;
   const CVector3& GetMountedGunFacing() const { return m_mountedGunFacing; }
   // Output left unchanged when the emitter is inactive or its slot is empty.
   void GetBulletEmitterMatrix(CMatrix& out) const;
@@ -360,9 +376,9 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   const CVector3& GetParachuteVelocity() const { return m_parachuteVelocity; }
 
   // ---- Ragdoll, death drop, checkpoints ----
-  void EnableRagDoll() { m_ragdollEnabled = m_agent.GetAILOD() == 0; }
+  void EnableRagDoll() override { m_ragdollEnabled = m_agent.GetAILOD() == 0; }
   void DisableRagDoll() { m_ragdollEnabled = false; }
-  bool IsRagDollEnabled() const { return m_ragdollEnabled; }
+  bool IsRagDollEnabled() const override { return m_ragdollEnabled; }
   virtual void DropDumpObject();
   // Drops what the level's drop table of the soldier's side picks at the matrix: a
   // health pack, the player's kind of grenade or the side's ammunition. False when
@@ -409,12 +425,25 @@ class CSoldierObject : public CAnimObject, public IEventReceiver, public ICheckp
   // The pickup type of the weapon's enemy-weapon record; 0 for none.
   static uint32_t WeaponPickupType(const CWeapon* weapon);
   void DeliverDamage(DamageEvent& event);
+  // The steps of a bullet's hit (HandleBulletCollision).
+  void NoticeNearMiss(CBullet& bullet, const CCollision& collision, SceneNode* shooter);
+  void WarnOfGrenade(const CThrownBullet& grenade, DamageEvent& event, SceneNode* shooter);
+  void CountHitBurst(DamageEvent& event);
+  void StrikeHelmet(const CBullet& bullet, SceneNode* shooter, const Player* shooterPlayer,
+                    const CVector3& hitPosition);
+  // The damage after the one-shot-kills and head-shots-only cheats.
+  static float CheatedAmount(float amount, bool headHit);
+  void CallOutKill(SceneNode* shooter, float health) const;
+  void CountPlayerHit(const Player& shooter, const DamageEvent& event, int32_t location, bool headHit, float health);
   // A bleeding hit: the pain or death call and one of the blood effects.
   void Bleed(bool wasAlive, const CVector3& hitPosition, const CVector3& hitNormal);
   void UpdateHeadEffect(float dt);
   static void SetObjectDrawn(SceneNode* object, bool drawn);
   static bool IsObjectDrawn(const SceneNode* object);
   bool IsOneOfMyWeapons(const SceneNode* object) const;
+
+  // The joint the helmet sits at.
+  static constexpr const char* kHelmetJoint = "JO_helmet";
 
   SoldierLODController* m_pLODController = nullptr;  // owned
   TargetableSoldierObject m_targetView;

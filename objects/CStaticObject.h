@@ -10,10 +10,10 @@
 
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
-#include "objects/GameObjectFactory.h"
+#include "scene/GameObjectFactory.h"
 #include "render/CObjectFadeManager.h"
-#include "render/ISubject.h"
-#include "render/SceneNode.h"
+#include "scene/ISubject.h"
+#include "scene/SceneNode.h"
 
 class CLight;
 class CRigidRenderNode;

@@ -12,7 +12,7 @@
 #include "core/CMatrix.h"
 #include "effects/IParticleSystem.h"
 #include "objects/BulletProperties.h"
-#include "objects/CBullet.h"
+#include "scene/CBullet.h"
 
 class CStaticObject;
 class HotSpotPoint;
@@ -50,6 +50,7 @@ class CThrownBullet : public CBullet {
 
   CThrownBullet* AsThrown() override { return this; }
   const CThrownBullet* AsThrown() const override { return this; }
+  void UpdateFlight(float dt) override;
 
   void Init(int, unsigned int weaponClass, ThrownBulletProperties* properties, const CVector3& position,
             const CVector3& direction, float speed, uint32_t collisionGroup, float strength, SceneNode* thrower,

@@ -1,3 +1,6 @@
+// A weapon: its life cycle with its muzzle flash and ejected shells, ammunition,
+// heat, sounds and modifiers. How it fires lives beside this file (CWeaponFiring.cpp).
+
 #include "objects/CWeapon.h"
 
 #include <cmath>
@@ -5,49 +8,27 @@
 #include "audio/GameSoundEvents.h"
 #include "core/MathRandom.h"
 #include "core/Print.h"
+#include "effects/CPSManager.h"
 #include "game/CGameSettings.h"
-#include "game/GameplayStatManager.h"
-#include "game/SPlayerProfile.h"
 #include "game/Services.h"
 #include "objects/CBulletFactory.h"
-#include "objects/CProjectileBullet.h"
 #include "objects/CThrownBullet.h"
-#include "objects/CWeaponFactory.h"
-#include "render/CRigidRenderNode.h"
-#include "objects/ObjectClassRegistrations.h"
 #include "objects/CThrownObject.h"
+#include "objects/CWeaponFactory.h"
+#include "objects/ObjectClassRegistrations.h"
 #include "objects/StaticObjectFactory.h"
-#include "effects/CPSManager.h"
 #include "player/Player.h"
 #include "render/CAnimLightManager.h"
-#include "render/CCamera.h"
-#include "script/SpecialThrownObjects.h"
-#include "render/CScene.h"
+#include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
+#include "scene/CScene.h"
+#include "script/SpecialThrownObjects.h"
 
 namespace {
 
 namespace RM = Vantor::ResourceManager;
-
-constexpr float kTwoPi = 6.2831853f;
-constexpr float kDefaultLobAngle = 0.2617991864681244f;
-constexpr float kDegreesToRadians = 0.01745329238474369f;
-constexpr float kBlankFireLife = 29.97f;
-constexpr uint32_t kLaunchedCollisionId = 9;
 constexpr uint32_t kMeleeImpactAlias = 0xCFC4A9F1u;
 constexpr uint32_t kOverheatAlias = 0x6CEAF9BFu;
-constexpr uint32_t kTankMainGun = 0xB290D783u;
-constexpr int kScriptEventBulletFired = 25;
-constexpr int kScriptEventTimerRunOut = 26;
-constexpr float kPlayerSpreadFactor = 0.1f;
-// The fire-grenades cheat turns the shots of these gun classes into grenades of one type.
-constexpr uint32_t kFireGrenadeClasses[] = {0x985ED31Cu, WeaponClass::kRifle, 0x51CE3554u, 0x8F243751u};
-constexpr uint32_t kFireGrenadeBulletType = 0x98156AD4u;
-// Shots-fired statistics by weapon.
-constexpr int kShotStatRifle = 0;
-constexpr int kShotStatMountedGun = 1;
-constexpr int kShotStatThrown = 2;
-constexpr int kShotStatOther = 4;
 // A weapon's mesh fades out between these distances from the view.
 constexpr float kFadeNear = 25.0f;
 constexpr float kFadeFar = 30.0f;
@@ -66,7 +47,6 @@ constexpr uint32_t kMuzzleLight = 0x15486397u;
 constexpr uint32_t kEjectedShellType = 0x1F3EA5CDu;
 constexpr float kShellDistance = 100.0f;
 constexpr float kHalfPi = 1.5707963705062866f;
-
 // The bullet collision id from the owner's collision id and the projectile kind.
 uint32_t BulletCollisionIdFor(uint32_t ownerId, bool projectile) {
   switch (ownerId) {
@@ -78,7 +58,6 @@ uint32_t BulletCollisionIdFor(uint32_t ownerId, bool projectile) {
     default: return 255u;
   }
 }
-
 int16_t Clamp16(int32_t value) {
   if (value > 32767) return 32767;
   if (value < -32768) return -32768;
@@ -444,305 +423,5 @@ void CWeapon::RecomputeModifiedProperties() {
     const int32_t difficulty = g_GameSettings.GetDifficulty();
     if (difficulty == 0) m_modified.ammoCapacity = Clamp16(m_modified.ammoCapacity * 3);
     if (difficulty == 1) m_modified.ammoCapacity = Clamp16(m_modified.ammoCapacity * 2);
-  }
-}
-
-// ---- Firing ----------------------------------------------------------------------------------
-
-void CWeapon::Shoot(EWeaponShootType mode, float value, float fuse) {
-  m_shootMode = mode;
-  m_shootValue = value;
-  if (fuse != -1.0f) m_fuseTime = fuse;
-  if (m_modified.loopingFireSound) StartFiringLoop();
-  m_flagsA |= kFiring;
-}
-
-void CWeapon::StartFiringLoop() {
-  if (m_loopingSoundHandle == 0 && m_modified.loopingFireSound) m_flagsB |= kLoopingSoundPending;
-}
-
-void CWeapon::StopFiring() {
-  m_shootMode = kIdle;
-  m_flagsA = static_cast<uint8_t>(m_flagsA & ~kFiring);
-  EndFiringLoop();
-}
-
-void CWeapon::BeginLoopingSound(EWeaponAimType aim) {
-  GunshotSoundEvent event;
-  event.gunType = m_modified.soundIndex;
-  event.looping = true;
-  event.clipSize = m_modified.clipSize;
-  event.clipCount = m_clip;
-  if (m_owner != nullptr && m_owner->AsAvatarContext() != nullptr) {
-    event.playerFlag = true;
-    event.ironSights = aim == kAimIronSights;
-  } else {
-    event.emitter.position = m_muzzlePosition;
-  }
-  if (m_loopingSoundHandle != 0) EndFiringLoop();
-  m_loopingSoundHandle = event.SendEvent();
-}
-
-void CWeapon::EndFiringLoop() {
-  if (m_loopingSoundHandle == 0) return;
-  GunshotSoundEvent::EndEvent(m_loopingSoundHandle);
-  m_loopingSoundHandle = 0;
-  if (CScene::g_scene.GetNumAvatars() < 1) return;
-  GunshotSoundEvent event;
-  event.gunType = m_modified.soundIndex;
-  event.clipSize = m_modified.clipSize;
-  event.clipCount = m_clip;
-  event.loopEnd = true;
-  if (m_owner != nullptr && m_owner->AsAvatarContext() != nullptr) {
-    event.playerFlag = true;
-  } else {
-    event.emitter.position = m_muzzlePosition;
-  }
-  event.SendEvent();
-}
-
-void CWeapon::PostUpdate(float dt) {
-  CStaticObject::PostUpdate(dt);
-  m_flagsA = static_cast<uint8_t>(m_flagsA & ~kFiredThisFrame);
-  if (g_cheats.flags[SCheatFlags::kUnlimitedAmmo] != 0 && m_reserve == 0 && m_owner != nullptr &&
-      m_owner->AsAvatarContext() != nullptr) {
-    m_reserve = 1;
-  }
-  switch (m_shootMode) {
-    case kAutomatic:
-      if (m_fireTimer <= 0.0f) {
-        if ((m_clip > 0 || (m_flagsB & kNotConsumingAmmo) != 0) && (m_flagsA & kReloading) == 0) FireBullet();
-      } else {
-        m_fireTimer -= dt;
-      }
-      if (m_fireTimer <= 0.0f && m_owner != nullptr) m_owner->TriggerScriptEvent(kScriptEventTimerRunOut, nullptr);
-      m_previousMode = kAutomatic;
-      break;
-    case kIdle:
-      if (m_fireTimer > 0.0f) {
-        m_fireTimer -= dt;
-        if (m_fireTimer <= 0.0f && m_owner != nullptr) m_owner->TriggerScriptEvent(kScriptEventTimerRunOut, nullptr);
-      }
-      if (m_owner != nullptr && m_owner->AsVehicle() != nullptr && m_previousMode == kIdle) StopFiring();
-      if (m_clip <= 0 && (m_flagsA & kReloading) == 0) StopFiring();
-      m_previousMode = kIdle;
-      break;
-    case kSingleShot:
-    case kSingleShotAlt: {
-      const int32_t mode = m_shootMode;
-      m_shootMode = kIdle;
-      FireBullet();
-      m_previousMode = mode;
-      break;
-    }
-    default:
-      break;
-  }
-  if (m_heat > 0.0f) CoolDown(dt);
-  if ((m_flagsA & kMuzzleFlashActive) != 0) {
-    m_flashRoll = MathFunRandomReal(0.0f, kTwoPi);
-    if ((m_flagsA & kFiredThisFrame) == 0) {
-      m_flashTimer += dt;
-      if (m_flashTimer > m_flashHoldTime) {
-        m_flagsA = static_cast<uint8_t>(m_flagsA & ~kMuzzleFlashActive);
-        m_flashTimer = 0.0f;
-      }
-    }
-  }
-  if ((m_flagsA & kMuzzleFlashActive) == 0) {
-    if (CStaticObject* flash = m_muzzleFlash.Get()) flash->StaticObjectSetDrawEnabled(false);
-  }
-}
-
-void CWeapon::FireBullet() {
-  SceneNode* owner = m_owner;
-  IAvatarContext* avatar = owner != nullptr ? owner->AsAvatarContext() : nullptr;
-  Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
-  const bool soldier = owner != nullptr && owner->AsSoldierObject() != nullptr;
-  const bool unlimitedAmmo = avatar != nullptr && g_cheats.flags[SCheatFlags::kUnlimitedAmmo] != 0;
-  CBullet* lastBullet = nullptr;
-  for (int i = 0; i < m_modified.bulletsPerShot; ++i) {
-    const CVector3 position = m_muzzlePosition;
-    const CVector3 stored = m_firingDirection;
-    Shot shot;
-    shot.bulletType = m_modified.bulletType;
-    shot.weaponClass = m_modified.weaponClass;
-    shot.projectileKind = m_modified.projectileKind;
-    shot.bulletSpeed = m_modified.bulletSpeed;
-    shot.shootValue = m_shootValue;
-    shot.collisionId = m_bulletCollisionId;
-
-    const CVector3 axis = SpreadAxis(avatar, stored);
-    if (avatar != nullptr && shot.projectileKind == 1 && player != nullptr) CountShotFired(*player, shot.weaponClass);
-    WeaponModifier* launcher = LauncherModifier();
-    if (launcher != nullptr && m_launcherArmed != 0) {
-      shot.bulletType = launcher->m_launcherBulletType;
-      shot.weaponClass = WeaponClass::kThrown;
-      shot.projectileKind = 0;
-      shot.collisionId = kLaunchedCollisionId;
-      shot.bulletSpeed = launcher->m_launcherSpeed;
-      shot.shootValue = launcher->m_launcherSecondValue;
-      shot.launchPitch = launcher->m_launcherPitch;
-      shot.launched = true;
-    }
-    const bool fireGrenade = player != nullptr && FiresCheatGrenades(shot.weaponClass);
-    if (fireGrenade) {
-      const kestrel::game::PlayerTuning tuning = kestrel::game::CurrentPlayerTuning();
-      shot.bulletType = kFireGrenadeBulletType;
-      shot.weaponClass = WeaponClass::kThrown;
-      shot.projectileKind = 0;
-      shot.collisionId = kLaunchedCollisionId;
-      shot.bulletSpeed = tuning.fireGrenadeSpeed;
-      shot.shootValue = tuning.fireGrenadeShootValue;
-      shot.launchPitch = tuning.fireGrenadeLaunchPitch;
-      shot.launched = true;
-    }
-    // An avatar spreads by its aim; a computer-controlled shooter (a soldier, the
-    // owner of an AI object) by the weapon's NPC spread.
-    float spread = 0.0f;
-    if (avatar != nullptr) {
-      spread = kPlayerSpreadFactor * avatar->GetAccuracy();
-    } else if (soldier && shot.projectileKind == 1) {
-      spread = m_modified.npcSpread;
-    }
-    CMatrix turn;
-    turn.BuildRot(axis, MathFunRandomReal(-spread, spread));
-    const float roll = MathFunRandomReal(0.0f, kTwoPi);
-    if (m_firingDirection.LengthSquared() > 0.0f) m_firingDirection.SetLength(1.0f);
-    turn.Rotate(m_firingDirection, roll);
-    if (avatar != nullptr) owner->TriggerScriptEvent(kScriptEventBulletFired, nullptr);
-    if (shot.projectileKind == 0 && avatar != nullptr && shot.weaponClass == WeaponClass::kThrown) {
-      const CVector3 lobAxis = stored.Cross(stored.Cross(CVector3(0.0f, 0.0f, 1.0f)).Cross(stored));
-      turn.BuildRot(lobAxis, shot.launched ? shot.launchPitch * kDegreesToRadians : kDefaultLobAngle);
-    }
-    CVector3 direction = turn.TransformVector(m_firingDirection);
-    if (direction.LengthSquared() > 0.0f) direction.SetLength(1.0f);
-    const float speed =
-        soldier && shot.projectileKind == 0 ? m_speedMultiplier : shot.bulletSpeed * m_speedMultiplier;
-    const bool blanks = (m_flagsB & kFiresBlanks) != 0;
-    CBullet* bullet =
-        CBulletFactory::CreateBullet(shot.bulletType, shot.weaponClass, shot.projectileKind == 1, position, direction,
-                                     speed, blanks ? 255u : shot.collisionId, shot.shootValue, owner, 0xFFFFFFFFu);
-    if (bullet == nullptr) {
-      // A shot the factory cannot make costs only the interval.
-      m_fireTimer += m_modified.fireInterval;
-      return;
-    }
-    if (CProjectileBullet* projectile = bullet->AsProjectile()) {
-      projectile->SetPlayerTracerEmitterPos(m_playerTracerEmitterPosition);
-      projectile->m_pullBackDistance = m_pullBackDistance;
-    }
-    if (fireGrenade && g_cheats.flags[SCheatFlags::kExplodeOnImpactGrenades] != 0) {
-      if (CThrownBullet* thrown = bullet->AsThrown()) thrown->SetExplodeOnImpact(true);
-    }
-    if (shot.launched) {
-      CMatrix matrix = bullet->GetTMLocalToWorld();
-      CVector3 front = GetTMLocalToWorld().GetUp();
-      CVector3 right = GetTMLocalToWorld().GetRight();
-      CVector3 up = GetTMLocalToWorld().GetFront();
-      front.SetLength(1.0f);
-      right.SetLength(1.0f);
-      up.SetLength(1.0f);
-      matrix.SetFront(front);
-      matrix.SetRight(right);
-      matrix.SetUp(up);
-      bullet->SetTMLocalToWorld(matrix);
-    }
-    if (blanks) bullet->m_life = kBlankFireLife;
-    if (shot.projectileKind == 0) {
-      if (CThrownBullet* thrown = bullet->AsThrown()) {
-        if (m_fuseTime >= 0.0f) thrown->SetDetonationTime(m_fuseTime);
-      }
-      if (launcher != nullptr && m_launcherArmed != 0) {
-        launcher->AddPartToHideList(launcher->m_loadedProjectilePart);
-        launcher->RemovePartFromShowList(launcher->m_loadedProjectilePart);
-      }
-    }
-    m_flagsA |= kMuzzleFlashActive;
-    if (avatar != nullptr && (shot.projectileKind == 1 || m_weaponId == kTankMainGun)) StartTracerAtMuzzle(*bullet);
-    lastBullet = bullet;
-  }
-
-  const bool blanks = (m_flagsB & kFiresBlanks) != 0;
-  if (!unlimitedAmmo && (m_flagsB & kNotConsumingAmmo) == 0 && !blanks && m_launcherArmed == 0) DecreaseAmmoCount();
-  m_flagsA |= kFiredThisFrame;
-  if (LauncherModifier() != nullptr && m_launcherArmed != 0) m_launcherArmed = 0;
-
-  GunshotSoundEvent event;
-  event.gunType = m_modified.soundIndex;
-  event.clipCount = m_clip;
-  event.clipSize = m_modified.clipSize;
-  event.emitter.position = owner != nullptr ? owner->GetPosition() : m_muzzlePosition;
-  EWeaponAimType aim = kAimNone;
-  if (avatar != nullptr) {
-    event.playerFlag = true;
-    const CWeapon* current = player != nullptr ? avatar->GetCurrentWeapon() : nullptr;
-    if (current != nullptr && current->GetProperties().weaponClass == WeaponClass::kMountedMachineGun) {
-      event.ironSights = true;
-      aim = kAimMountedGun;
-    } else if (player != nullptr && avatar->IsEnabled(IAvatarContext::kAimingFlag)) {
-      aim = kAimIronSights;
-    }
-  } else {
-    event.pitchMultiplier = m_npcSoundPitch;
-  }
-  if ((m_flagsB & kLoopingSoundPending) != 0 && (m_flagsA & kFiring) != 0) {
-    BeginLoopingSound(aim);
-    m_flagsB = static_cast<uint8_t>(m_flagsB & ~kLoopingSoundPending);
-  }
-  if (avatar == nullptr && !blanks && owner != nullptr &&
-      (m_modified.projectileKind == 1 || m_weaponId == kTankMainGun) && lastBullet != nullptr) {
-    if (SceneNode* closest = CScene::g_scene.FindClosestAvatar(owner->GetPosition())) {
-      event.azimuth = static_cast<float>(GetAzimuth(owner->GetPosition(), closest->GetTMLocalToWorld()));
-      event.distance = owner->GetPosition().Distance(closest->GetPosition());
-      event.bulletAzimuth = GetAzimuth(lastBullet->GetPosition(), closest->GetTMLocalToWorld());
-      event.bulletDistance = static_cast<int32_t>(closest->GetPosition().Distance(lastBullet->GetPosition()));
-    }
-  }
-  event.SendEvent();
-  m_fireTimer += m_modified.fireInterval;
-  if (!IsOverheated()) HeatUp();
-  MakeMuzzleEffects();
-}
-
-CVector3 CWeapon::SpreadAxis(const IAvatarContext* avatar, const CVector3& direction) const {
-  // An avatar's shots spread about its camera's up axis (an avatar without a camera
-  // spreads like any other shooter).
-  if (const CCamera* camera = avatar != nullptr ? avatar->GetCamera() : nullptr) {
-    CVector3 up;
-    camera->GetUpward(up);
-    return up;
-  }
-  // Otherwise about an axis across the firing direction (not normalised).
-  if (std::fabs(direction.z) < std::fabs(direction.x)) return CVector3(direction.y, -direction.x, 0.0f);
-  return CVector3(0.0f, -direction.z, direction.y);
-}
-
-void CWeapon::CountShotFired(const Player& player, uint32_t weaponClass) const {
-  int weapon = kShotStatOther;
-  if (weaponClass == WeaponClass::kRifle) weapon = kShotStatRifle;
-  if (weaponClass == WeaponClass::kMountedMachineGun) weapon = kShotStatMountedGun;
-  if (weaponClass == WeaponClass::kThrown) weapon = kShotStatThrown;
-  if (GameplayStatManager* stats = g_GameSettings.GetLevelStats(player.GetPlayerIndex())) {
-    stats->Notify(GAMEPLAY_STAT_SHOTS_FIRED, weapon, 1);
-  }
-}
-
-bool CWeapon::FiresCheatGrenades(uint32_t weaponClass) const {
-  if (g_cheats.flags[SCheatFlags::kFireGrenades] == 0) return false;
-  for (uint32_t gun : kFireGrenadeClasses) {
-    if (weaponClass == gun) return true;
-  }
-  return false;
-}
-
-void CWeapon::StartTracerAtMuzzle(CBullet& bullet) {
-  CMatrix marker;
-  if (GetMesh() == nullptr || !GetMesh()->GetAttachPointMatrix(kMuzzleMarker, marker)) return;
-  const CVector3 muzzle = GetTMLocalToWorld().TransformPoint(marker.GetPos());
-  if (CProjectileBullet* projectile = bullet.AsProjectile()) {
-    projectile->SetTracerStartPos(muzzle);
-  } else if (CThrownBullet* thrown = bullet.AsThrown()) {
-    thrown->SetBulletViewOffset(muzzle);
   }
 }

@@ -15,7 +15,7 @@
 #include "core/CVector3.h"
 #include "objects/CStaticObject.h"
 #include "objects/WeaponProperties.h"
-#include "render/ISubject.h"
+#include "scene/ISubject.h"
 
 class CAnimLight;
 class CBullet;
@@ -179,6 +179,28 @@ class CWeapon : public CStaticObject {
     float launchPitch = 0.0f;  // degrees
     bool launched = false;
   };
+  // Who fires: the owner, as an avatar and a player when he is one; whether he is a
+  // computer-controlled soldier; whether the unlimited-ammunition cheat spares him.
+  struct Shooter {
+    SceneNode* owner = nullptr;
+    IAvatarContext* avatar = nullptr;
+    Player* player = nullptr;
+    bool soldier = false;
+    bool unlimitedAmmo = false;
+  };
+  static Shooter ShooterOf(SceneNode* owner);
+  // The steps of a shot (FireBullet): each bullet, made as its shot says and aimed with
+  // its spread, then what the whole shot costs and sounds like.
+  CBullet* FireOneBullet(const Shooter& shooter);
+  static void LoadLauncherShot(const WeaponModifier& launcher, Shot& shot);
+  static void LoadCheatGrenadeShot(Shot& shot);
+  CVector3 AimShot(const Shooter& shooter, const Shot& shot, const CVector3& axis, const CVector3& stored);
+  // The launcher that fired the bullet (null: none) shows its loaded projectile no
+  // more.
+  void PrepareBullet(CBullet& bullet, const Shot& shot, bool fireGrenade, bool blanks, WeaponModifier* launcher);
+  void AlignLaunchedBullet(CBullet& bullet) const;
+  void FinishShot(const Shooter& shooter, const CBullet* lastBullet);
+  void SendGunshotSound(const Shooter& shooter, const CBullet* lastBullet, bool blanks);
   // The axis a shot's spread turns it about.
   CVector3 SpreadAxis(const IAvatarContext* avatar, const CVector3& direction) const;
   // A player's shot in its level statistics, by weapon class.

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/ClassAllocation.h"
-#include "objects/GameObjectFactory.h"
+#include "scene/GameObjectFactory.h"
 
 class CWeapon;
 struct WeaponProperties;

@@ -17,7 +17,7 @@
 
 #include "audio/StreamFilter.h"
 #include "core/CVector3.h"
-#include "render/ISubject.h"
+#include "scene/ISubject.h"
 
 // What takes a speaker's jaw opening (0 closed, 1 full-scale sound).
 class IJawReceiver {

@@ -14,7 +14,7 @@
 
 #include "core/ClassAllocation.h"
 #include "core/ResourceManager.h"
-#include "objects/GameObjectFactory.h"
+#include "scene/GameObjectFactory.h"
 
 class BSObject;
 class CAnimObject;

@@ -12,7 +12,8 @@
 #include "render/CSkinnedRenderNode.h"
 #include "render/CCamera.h"
 #include "render/CDrawContext.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
+#include "scene/SceneSteps.h"
 
 LODManager* LODManager::s_instance = nullptr;
 
@@ -140,6 +141,8 @@ bool LODManager::Grow() {
 
 void LODManager::Init() {
   if (s_instance == nullptr) s_instance = new LODManager;
+  kestrel::scene::g_steps.updateLevelsOfDetail = &LODManager::Update;
+  kestrel::scene::g_steps.drawLevelsOfDetail = &LODManager::Draw;
 }
 
 void LODManager::Reset() {
@@ -151,6 +154,8 @@ void LODManager::Reset() {
 void LODManager::Shutdown() {
   delete s_instance;
   s_instance = nullptr;
+  kestrel::scene::g_steps.updateLevelsOfDetail = nullptr;
+  kestrel::scene::g_steps.drawLevelsOfDetail = nullptr;
 }
 
 void LODManager::Update(float dt) {

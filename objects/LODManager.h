@@ -112,7 +112,8 @@ class LODManager {
   };
 
   static void InitClass() {}
-  // Level load: creates the manager unless there is one.
+  // Level load: creates the manager unless there is one, and installs its steps in
+  // the scene (scene/SceneSteps.h); Shutdown takes them away.
   static void Init();
   // Level restart: the next update is a full one; the reference points stay.
   static void Reset();

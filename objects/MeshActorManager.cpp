@@ -9,7 +9,7 @@
 #include "core/ResourceTypeHandlers.h"
 #include "core/VOP.h"
 #include "game/IEvent.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CStaticMesh.h"
 
 namespace RM = Vantor::ResourceManager;

@@ -10,8 +10,8 @@
 
 #include "game/EventReceivers.h"
 #include "game/Timer.h"
-#include "objects/GameObjectFactory.h"
-#include "render/SceneNode.h"
+#include "scene/GameObjectFactory.h"
+#include "scene/SceneNode.h"
 #include "script/CScriptedGag.h"
 
 class CStaticMesh;

@@ -9,7 +9,7 @@
 
 #include "core/CMatrix.h"
 #include "core/ClassAllocation.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 
 class IEventReceiver;
 class MotionData;

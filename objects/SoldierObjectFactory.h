@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <map>
 
-#include "render/CSimNodeFactory.h"
+#include "scene/CSimNodeFactory.h"
 
 class TriggerObject;
 

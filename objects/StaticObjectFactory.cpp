@@ -11,7 +11,7 @@
 #include "game/CGameSettings.h"
 #include "objects/CStaticObject.h"
 #include "objects/CThrownObject.h"
-#include "objects/GameObjectFactory.h"
+#include "scene/GameObjectFactory.h"
 #include "objects/ObjectClassRegistrations.h"
 #include "objects/StaticObjectTypeFields.h"
 #include "render/CRigidRenderNode.h"

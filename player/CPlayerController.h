@@ -9,7 +9,9 @@ class CPlayerController {
  public:
   explicit CPlayerController(int port) : m_controllerId(port) {}
 
-  void SetControllerID(int id) { m_controllerId = id; }
+  // Takes the port and applies the player's control scheme to it: the multiplayer
+  // player's in a multiplayer game, else the profile's.
+  void SetControllerID(int id);
   int GetControllerID() const { return m_controllerId; }
 
  private:

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "render/ISubject.h"
+#include "scene/ISubject.h"
 
 class BSObject;
 class CMatrix;

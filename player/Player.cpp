@@ -10,7 +10,7 @@
 #include "player/PlayerICSController.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 
 void Player::Init_Create(int) {}
 void Player::Init_GameStart() {

@@ -17,7 +17,7 @@
 #include "player/IAvatarContext.h"
 #include "player/RallyModeManager.h"
 #include "player/TargetablePlayerObject.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 
 class BSObject;
 class CCamera;

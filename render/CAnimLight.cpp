@@ -7,7 +7,7 @@
 #include "render/CAnimLightManager.h"
 #include "render/CCamera.h"
 #include "render/CDrawContext.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 
 namespace {
 

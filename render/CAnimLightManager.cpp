@@ -5,8 +5,8 @@
 #include "core/CRC32.h"
 #include "core/Print.h"
 #include "core/VOP.h"
-#include "render/CDestructorQueue.h"
-#include "render/CScene.h"
+#include "scene/CDestructorQueue.h"
+#include "scene/CScene.h"
 #include "script/PropertyCreationCallbackObject.h"
 #include "script/TriggerObject.h"
 

@@ -14,7 +14,7 @@
 #include "core/CVector3.h"
 #include "render/CCameraShaker.h"
 #include "render/CFrustum.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 #include "ui/CHeadsUpDisplay.h"
 
 // The horizontal half field of view, in degrees, that belongs to a 35-degree vertical
@@ -37,6 +37,8 @@ class CCamera : public SceneNode {
   static void InitClass();
 
   CCamera() = default;
+  CCamera* AsCamera() override { return this; }
+  const CCamera* AsCamera() const override { return this; }
   // The scene destroys its cameras at level end.
   void Destroy() override { delete this; }
 

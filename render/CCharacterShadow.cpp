@@ -9,7 +9,7 @@
 #include "render/CCamera.h"
 #include "render/CDrawContext.h"
 #include "render/CProjector.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/ISkinnedRenderNodeHost.h"
 
 float g_ShadowAlpha = 0.6f;

@@ -15,7 +15,7 @@
 
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 
 class CCollision;
 class CDrawContext;

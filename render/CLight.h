@@ -18,7 +18,7 @@
 #include "core/BigEndian.h"
 #include "core/CVector3.h"
 #include "render/CColor.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 
 class CDrawContext;
 namespace ZQGL {

@@ -11,7 +11,7 @@
 #include "core/VOP.h"
 #include "gfxlib/DynamicLoader.h"
 #include "gfxlib/TAR.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/TextureAsset.h"
 
 namespace RM = Vantor::ResourceManager;

@@ -23,7 +23,7 @@
 #include "core/ClassAllocation.h"
 #include "render/CFrustum.h"
 #include "render/PublishedMatrix.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 
 class CDrawContext;
 namespace ZQGL {

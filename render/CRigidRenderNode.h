@@ -7,7 +7,7 @@
 // command per model into bins chosen from the mesh's flag word. Main thread only.
 
 #include "core/CVector3.h"
-#include "objects/GameObjectFactory.h"
+#include "scene/GameObjectFactory.h"
 #include "render/CLightVolumeManager.h"
 #include "render/CObjectFadeManager.h"
 #include "render/IRenderNode.h"

@@ -12,7 +12,7 @@
 #include "platform/arena/ConsoleAddress.h"
 #include "render/CCamera.h"
 #include "render/CLight.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/ISkinnedRenderNodeHost.h"
 
 namespace {

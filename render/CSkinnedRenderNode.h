@@ -12,7 +12,7 @@
 
 #include "anim/PoseMesh.h"
 #include "core/CMatrix.h"
-#include "objects/GameObjectFactory.h"
+#include "scene/GameObjectFactory.h"
 #include "render/CCharacterShadow.h"
 #include "render/CLightVolumeManager.h"
 #include "render/CObjectFadeManager.h"

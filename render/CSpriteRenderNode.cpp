@@ -12,7 +12,7 @@
 #include "render/CCamera.h"
 #include "render/CObjectFadeManager.h"
 #include "render/CRigidRenderNode.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CViewport.h"
 
 namespace {

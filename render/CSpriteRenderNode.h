@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "objects/GameObjectFactory.h"
+#include "scene/GameObjectFactory.h"
 #include "render/IRenderNode.h"
 
 class CSprite;

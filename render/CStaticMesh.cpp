@@ -23,7 +23,7 @@
 #include "platform/gx/GX.h"
 #include "platform/os/OSCache.h"
 #include "render/AnimShape.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 
 namespace {
 
@@ -97,6 +97,17 @@ CStaticMesh::CStaticMesh(StaticMesh* image, uint32_t loadedBytes, const char* na
 }
 
 bool CStaticMesh::InitFixup(StaticMesh* image, uint32_t loadedBytes, const char* name) {
+  if (!RestoreImage(image, loadedBytes, name)) return false;
+  ReportAnimatedShapes(image);
+  LinkModels(image, name);
+  OrthonormalizeAttachPoints(image);
+  FixedUpImages().insert(image);
+  return true;
+}
+
+// The header's sizes checked against the bytes loaded, then the image's blocks
+// restored in place: the shape blob, each model module and the material animations.
+bool CStaticMesh::RestoreImage(StaticMesh* image, uint32_t loadedBytes, const char* name) {
   const uint32_t size = image->size;
   if (loadedBytes < sizeof(StaticMesh) || size < sizeof(StaticMesh) || size > loadedBytes) {
     SysPrintMsg("CStaticMesh: %s: image size %u does not fit the %u bytes loaded; the mesh has no models\n", name,
@@ -121,7 +132,10 @@ bool CStaticMesh::InitFixup(StaticMesh* image, uint32_t loadedBytes, const char*
   }
   if (in && !RestoreMaterialAnims(image, in)) return false;
   if (!in) return false;
+  return true;
+}
 
+void CStaticMesh::ReportAnimatedShapes(StaticMesh* image) {
   // Animated shapes are not built from the shape blob: each of its entries is named.
   // The image still gets its (empty) entry of shared shapes.
   // A block of size 0 is not restored: its pointer slot is the file's and not read.
@@ -134,54 +148,60 @@ bool CStaticMesh::InitFixup(StaticMesh* image, uint32_t loadedBytes, const char*
     for (uint32_t i = 0; i < count && i < shapeBytes; ++i)
       SysPrintMsg("ERROR: Failed to load static mesh animated shape %.*s\n", length, text);
   }
+}
 
+void CStaticMesh::LinkModels(StaticMesh* image, const char* name) {
   // Every material animation gets its list of driven matrices; each model fills the
   // lists of its own animations when it is linked.
   for (uint32_t a = 0; a < MaterialAnimCountOf(image); ++a)
     MaterialAnimOf(image, a)->variables = MaterialAnimVariables::Create(1, "staticmesh:436");
-  for (int i = 0; i < kNumModels; ++i) {
-    image->models[i] = nullptr;
-    image->loaders[i] = nullptr;
-    const uint32_t blobBytes = image->modelBlobs[i].size;
-    uint8_t* blob = blobBytes != 0 ? image->modelBlobs[i].data.get() : nullptr;
-    if (blob == nullptr) continue;
-    // A module whose relocation data the level's archive holds continues there.
-    RelocationTable table;
-    table.id = static_cast<int32_t>(static_cast<uint32_t>(image->relocationIds[i]));
-    DCStoreRange(blob, blobBytes);
-    ORVO::ZQGLLoader* loader =
-        sRTCFile.GetRelocationTable(table) && table.size > 0
-            ? ORVO::ZQGLLoader::LoadFromMemory(blob, blobBytes, table.data, static_cast<uint32_t>(table.size),
-                                               nullptr, name)
-            : ORVO::ZQGLLoader::LoadFromMemory(blob, blobBytes, nullptr, name);
-    if (loader == nullptr) continue;
-    image->loaders[i] = reinterpret_cast<uint8_t*>(loader);
-    ZQGL::DynamicLoader* dynamicLoader = loader->GetDynamicLoader();
-    if (dynamicLoader == nullptr) continue;
-    int index = 0;
-    ZQGL::DynamicLoader::Symbol symbol;
-    // Only a model record the loader checked lies whole inside its module.
-    if (!dynamicLoader->GetNextSymbol("Model", index, symbol)) {
-      SysPrintMsg("CStaticMesh: %s: model module %d has no \"Model\" symbol\n", name, i);
-    } else if (!ZQGLInternal::IsCheckedModel(static_cast<ZQGL::Model*>(symbol.address))) {
-      SysPrintMsg("CStaticMesh: %s: the model of module %d is damaged; not drawn\n", name, i);
-    } else {
-      image->models[i] = static_cast<ZQGL::Model*>(symbol.address);
-      if (symbol.name != nullptr && std::strcmp(symbol.name, kHelmetModelName) == 0)
-        HelmetModels().insert(image->models[i].get());
-    }
-    BindMaterialAnims(image, i, *dynamicLoader, name);
-    dynamicLoader->Release();
-  }
+  for (int i = 0; i < kNumModels; ++i) LinkModel(image, i, name);
+}
 
+// A model module loaded and linked; its "Model" symbol, when the loader checked it,
+// becomes the module's model, and its material animations are bound.
+void CStaticMesh::LinkModel(StaticMesh* image, int module, const char* name) {
+  image->models[module] = nullptr;
+  image->loaders[module] = nullptr;
+  const uint32_t blobBytes = image->modelBlobs[module].size;
+  uint8_t* blob = blobBytes != 0 ? image->modelBlobs[module].data.get() : nullptr;
+  if (blob == nullptr) return;
+  // A module whose relocation data the level's archive holds continues there.
+  RelocationTable table;
+  table.id = static_cast<int32_t>(static_cast<uint32_t>(image->relocationIds[module]));
+  DCStoreRange(blob, blobBytes);
+  ORVO::ZQGLLoader* loader =
+      sRTCFile.GetRelocationTable(table) && table.size > 0
+          ? ORVO::ZQGLLoader::LoadFromMemory(blob, blobBytes, table.data, static_cast<uint32_t>(table.size),
+                                             nullptr, name)
+          : ORVO::ZQGLLoader::LoadFromMemory(blob, blobBytes, nullptr, name);
+  if (loader == nullptr) return;
+  image->loaders[module] = reinterpret_cast<uint8_t*>(loader);
+  ZQGL::DynamicLoader* dynamicLoader = loader->GetDynamicLoader();
+  if (dynamicLoader == nullptr) return;
+  int index = 0;
+  ZQGL::DynamicLoader::Symbol symbol;
+  // Only a model record the loader checked lies whole inside its module.
+  if (!dynamicLoader->GetNextSymbol("Model", index, symbol)) {
+    SysPrintMsg("CStaticMesh: %s: model module %d has no \"Model\" symbol\n", name, module);
+  } else if (!ZQGLInternal::IsCheckedModel(static_cast<ZQGL::Model*>(symbol.address))) {
+    SysPrintMsg("CStaticMesh: %s: the model of module %d is damaged; not drawn\n", name, module);
+  } else {
+    image->models[module] = static_cast<ZQGL::Model*>(symbol.address);
+    if (symbol.name != nullptr && std::strcmp(symbol.name, kHelmetModelName) == 0)
+      HelmetModels().insert(image->models[module].get());
+  }
+  BindMaterialAnims(image, module, *dynamicLoader, name);
+  dynamicLoader->Release();
+}
+
+void CStaticMesh::OrthonormalizeAttachPoints(StaticMesh* image) {
   CStaticMesh::AttachPoint* points = AttachPoints(image);
   for (uint32_t i = 0; i < image->attachPointCount; ++i) {
     CMatrix matrix = points[i].matrix.Get();
     matrix.Orthonormalize();
     points[i].matrix.Set(matrix);
   }
-  FixedUpImages().insert(image);
-  return true;
 }
 
 void CStaticMesh::ReleaseImage(StaticMesh* image) {

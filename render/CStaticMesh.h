@@ -196,6 +196,12 @@ class CStaticMesh {
   // Restores the image and links its models; false (with a message naming the
   // image) when the image is refused.
   static bool InitFixup(StaticMesh* image, uint32_t loadedBytes, const char* name);
+  // The steps of InitFixup.
+  static bool RestoreImage(StaticMesh* image, uint32_t loadedBytes, const char* name);
+  static void ReportAnimatedShapes(StaticMesh* image);
+  static void LinkModels(StaticMesh* image, const char* name);
+  static void LinkModel(StaticMesh* image, int module, const char* name);
+  static void OrthonormalizeAttachPoints(StaticMesh* image);
   static bool RestoreMaterialAnims(StaticMesh* image, Serialize::In& in);
   static void BindMaterialAnims(StaticMesh* image, int modelIndex, const ZQGL::DynamicLoader& loader,
                                 const char* name);

@@ -11,7 +11,7 @@
 #include "gfxlib/TAR.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "render/CDrawContext.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CScreen.h"
 #include "render/TextureAsset.h"
 

@@ -14,7 +14,7 @@
 
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 
 class CDrawContext;
 namespace ZQGL {

@@ -10,7 +10,7 @@
 #include "platform/arena/ConsoleAddress.h"
 #include "render/CCamera.h"
 #include "render/CProjector.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CShadowManager.h"
 #include "world/CCompartment.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/CVector3.h"
-#include "objects/GameObjectFactory.h"
+#include "scene/GameObjectFactory.h"
 #include "render/IRenderNode.h"
 
 class CCompartment;

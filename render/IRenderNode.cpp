@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "render/CCamera.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 
 uint8_t IRenderNode::ViewPlayerIndex(const CDrawContext& drawContext) {
   const CCamera* camera = drawContext.GetCamera();

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "objects/GameObjectFactory.h"
+#include "scene/GameObjectFactory.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CSkinnedRenderNode.h"
 #include "render/CSpriteRenderNode.h"

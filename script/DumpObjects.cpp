@@ -3,7 +3,7 @@
 #include "core/CMatrix.h"
 #include "objects/CStaticObject.h"
 #include "objects/StaticObjectFactory.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 
 // What a pickup gives comes from its type's definition when the player takes it.
 CStaticObject* CreateDumpObject(const CMatrix& matrix, uint32_t type, bool, bool, BSObject* script, int32_t, int32_t,

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "core/CVector3.h"
-#include "render/ISubject.h"
-#include "render/SceneNode.h"
+#include "scene/ISubject.h"
+#include "scene/SceneNode.h"
 
 class ProximityTracker {
  public:

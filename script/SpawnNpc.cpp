@@ -8,7 +8,7 @@
 #include "objects/CSoldierObject.h"
 #include "objects/IAnimObjectFactory.h"
 #include "objects/SoldierObjectFactory.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "script/TriggerObject.h"
 
 namespace {

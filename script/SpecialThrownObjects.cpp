@@ -2,7 +2,7 @@
 
 #include "objects/CThrownObject.h"
 #include "objects/StaticObjectFactory.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 
 CThrownObject* CreateSpecialThrownObject(uint32_t type) {
   CThrownObject* object = StaticObjectFactory::CreateThrownObject(type);

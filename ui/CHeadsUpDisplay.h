@@ -5,6 +5,8 @@
 // indicator's list and its compass's beads, and draws nothing. No display is the
 // active one.
 
+#include <cstdint>
+
 #include "ui/Compass.h"
 #include "ui/GrenadeIndicator.h"
 
@@ -33,9 +35,14 @@ class CHeadsUpDisplay {
   void InitMPGlobalHUD();
   hud::GrenadeIndicator& GetGrenadeIndicator() { return m_grenadeIndicator; }
   hud::Compass* GetCompass() { return &m_compass; }
+  // The split layout of the screen the display belongs to: 1 and 2 two views above each
+  // other, 3 and 4 side by side, 5 to 11 four views; any other code a single view.
+  int32_t GetSplitLayout() const { return m_splitLayout; }
+  void SetSplitLayout(int32_t layout) { m_splitLayout = layout; }
 
  private:
   bool m_drawEnabled = true;
+  int32_t m_splitLayout = 0;
   hud::GrenadeIndicator m_grenadeIndicator;
   hud::Compass m_compass;
 };

@@ -3,9 +3,12 @@
 // game reads (non-zero while the game is paused). One instance, g_PauseScreen. Main
 // thread.
 //
-// The program has no pause button, controller checks or pause menu screens: nothing
-// pauses the game by itself, so the reasons stay 0 unless PauseGame is called, and
-// UnpauseGame clears them again.
+// Of the checks a frame's update makes, the program has the controller checks of a
+// single local player: while controller checks are armed and pausing is enabled, a
+// game port 0 whose remote is gone (no channel, or its channel without a remote)
+// pauses the game for PT_CONTROLLER_LOST, a remote without its Nunchuk for
+// PT_NUNCHUK_MISSING, and the reason clears when the remote is back. There is no
+// pause button or pause menu screen; other reasons come only from PauseGame.
 
 #include <cstdint>
 
@@ -35,6 +38,8 @@ class CPauseMenu {
   void Draw();
   void PauseGame(uint16_t type, int port);
   void UnpauseGame(uint16_t type, int port);
+  // The controller checks of one local player (above).
+  void CheckControllers();
 
   // The active reasons; 0 while the game runs.
   uint16_t GetPauseReasons() const { return m_activeReasons; }
@@ -49,6 +54,7 @@ class CPauseMenu {
   bool m_pauseEnabled = false;
   bool m_unpausing = false;
   bool m_replayRequested = false;
+  int8_t m_problemPort = -1;  // the port reported as bad, -1 none
   uint16_t m_activeReasons = 0;
 };
 

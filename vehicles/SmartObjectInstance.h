@@ -14,8 +14,8 @@
 #include "core/CMatrix.h"
 #include "game/EventReceivers.h"
 #include "game/ICheckpointable.h"
-#include "objects/GameObjectFactory.h"
-#include "render/SceneNode.h"
+#include "scene/GameObjectFactory.h"
+#include "scene/SceneNode.h"
 
 class CRigidRenderNode;
 class CStaticMesh;

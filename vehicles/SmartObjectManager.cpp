@@ -8,7 +8,7 @@
 #include "core/Print.h"
 #include "core/ProgramObject.h"
 #include "platform/arena/ConsoleAddress.h"
-#include "render/CDestructorQueue.h"
+#include "scene/CDestructorQueue.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectInstance.h"
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "objects/GameObjectFactory.h"
-#include "render/CSimNodeFactory.h"
+#include "scene/GameObjectFactory.h"
+#include "scene/CSimNodeFactory.h"
 
 namespace SmartObject {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "objects/GameObjectFactory.h"
+#include "scene/GameObjectFactory.h"
 
 class TriggerObject;
 

@@ -17,7 +17,7 @@
 #include "gfxlib/RenderMethod.h"
 #include "platform/physics/Physics.h"
 #include "render/GCRenderUtil.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 #include "world/CompartmentCollision.h"
 #include "world/CompartmentImage.h"
 

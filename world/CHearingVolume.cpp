@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "objects/CProjectileBullet.h"
-#include "render/CCollision.h"
-#include "render/CScene.h"
+#include "scene/CCollision.h"
+#include "scene/CScene.h"
 #include "world/HavokBase.h"
 
 namespace kit = kestrel::physics;

@@ -7,7 +7,7 @@
 
 #include "core/CMatrix.h"
 #include "platform/physics/Physics.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 
 class CHearingVolume : public SceneNode {
  public:

@@ -6,7 +6,7 @@
 #include "core/Print.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "render/CCamera.h"
-#include "render/CDestructorQueue.h"
+#include "scene/CDestructorQueue.h"
 #include "render/CDrawContext.h"
 #include "render/CScreen.h"
 

@@ -13,13 +13,16 @@
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 #include "render/CStaticMesh.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 
 class CDrawContext;
 class CScreen;
 
 class CSkyBox : public SceneNode {
  public:
+  CSkyBox* AsSkyBox() override { return this; }
+  const CSkyBox* AsSkyBox() const override { return this; }
+
   // What the level data gives: the sky meshes' images (null: none) with the sizes of
   // the blocks they were loaded into, and the sky's position.
   struct LevelSky {

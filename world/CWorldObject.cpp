@@ -21,7 +21,7 @@
 #include "game/Services.h"
 #include "gfxlib/RenderContext.h"
 #include "render/CCamera.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "world/CCompartment.h"
 #include "world/CompartmentCollision.h"
 
@@ -623,142 +623,173 @@ void CWorldObject::_UpdateAcquireRequestService() {
 }
 
 bool CWorldObject::StepAcquireRequest(AcquireRequest& request) {
-  const bool detail = request.kind == RequestKind::Detail;
-  const uint32_t slot = detail ? kDetailSlot : SlotOf(request.id);
-  const auto startLoad = [&](uint32_t resource, void* buffer, uint32_t next) {
-    StreamManager::SetFileHandle(m_streamFile, m_streamUser);
-    sAsyncResourceLoadCompleted.store(false);
-    sAsyncResourceLoadCancelled.store(false);
-    request.state = next;
-    StreamManager::LoadAsyncInBuffer(resource, buffer, _AsyncResourceCallback);
-  };
-  // A wait step: true once the load completed; a load that reported a failure drops
-  // the request.
-  const auto loaded = [&](uint32_t resource) {
-    if (sAsyncResourceLoadCompleted.load()) return true;
-    if (sAsyncResourceLoadCancelled.load()) FailFrontRequest("the load failed", resource);
-    return false;
-  };
   switch (request.state) {
-    case kWaitForRoom:
-      if (detail ? m_compartmentPool.used() >= m_compartmentPool.capacity() : m_slots[slot] != nullptr) return false;
-      request.state = kLoadImage;
-      return true;
-    case kLoadImage: {
-      // The request takes the archive here and holds it until it is done: sizes and
-      // loads below are the current archive slot's.
-      StreamManager::SetFileHandle(m_streamFile, m_streamUser);
-      if (request.imageId == 0) {
-        request.state = kLoadCollision;
-        return true;
-      }
-      const uint32_t size = StreamManager::GetSize(request.imageId);
-      uint32_t room = 0;
-      uint8_t* block = nullptr;
-      if (detail) {
-        request.detailBlock = m_detailDataPool ? m_detailDataPool->allocate() : nullptr;
-        block = static_cast<uint8_t*>(request.detailBlock);
-        room = m_detailElementBytes;
-      } else {
-        block = m_visualBuffers[slot];
-        room = m_visualBufferBytes[slot];
-      }
-      if (size == 0 || block == nullptr || uint64_t{size} + 127 > room) {
-        FailFrontRequest(size == 0 ? "not in the level archive" : "no room to load it", request.imageId);
-        return false;
-      }
-      request.visualBuffer = AlignUp<uint8_t>(block, 128);
-      startLoad(request.imageId, request.visualBuffer, kWaitForImage);
-      return false;
-    }
-    case kWaitForImage:
-      if (!loaded(request.imageId)) return false;
-      request.state = kLoadRelocation;
-      return true;
-    case kLoadRelocation: {
-      const uint32_t size = request.relocationId != 0 ? StreamManager::GetSize(request.relocationId) : 0;
-      if (size == 0) {  // no relocation archive: the models link from their modules alone
-        request.state = kBuild;
-        return true;
-      }
-      request.relocationFromVirtualMemory = size > kVirtualMemoryThreshold;
-      request.relocationBuffer =
-          request.relocationFromVirtualMemory
-              ? VirtualMemory::GetSingleton().Alloc("CWorldObject relocation", static_cast<int32_t>(size), kGeneralFlags)
-              : VOP_alloc("CWorldObject relocation", static_cast<int32_t>(size), kGeneralFlags);
-      if (request.relocationBuffer == nullptr) {
-        FailFrontRequest("no memory for its relocation archive", request.relocationId);
-        return false;
-      }
-      request.rtc.SetArchiveBuffer(request.relocationBuffer, size, nullptr, ResourceName(request.relocationId));
-      startLoad(request.relocationId, request.relocationBuffer, kWaitForRelocation);
-      return false;
-    }
-    case kWaitForRelocation:
-      if (!loaded(request.relocationId)) return false;
-      request.rtc.Dearchive();
-      request.state = kBuild;
-      return false;
-    case kBuild: {
-      request.compartment = NewCompartment(request);
-      if (request.compartment == nullptr) {
-        FailFrontRequest("no compartment to build", request.imageId);
-        return false;
-      }
-      const uint32_t size = StreamManager::GetSize(request.imageId);
-      if (!request.compartment->InitVisual(reinterpret_cast<CPTHeader*>(request.visualBuffer), size,
-                                           request.relocationBuffer != nullptr ? &request.rtc : nullptr,
-                                           ResourceName(request.imageId))) {
-        FailFrontRequest("the image is refused", request.imageId);
-        return false;
-      }
-      request.compartment->EnableDrawing(false);
-      FreeRelocationBuffer(request);
-      request.state = !detail && request.collisionId != 0 ? kLoadCollision : kFinish;
-      return true;
-    }
-    case kLoadCollision: {
-      const uint32_t size = request.collisionId != 0 ? StreamManager::GetSize(request.collisionId) : 0;
-      if (request.compartment == nullptr) request.compartment = NewCompartment(request);
-      if (request.compartment == nullptr) {
-        FailFrontRequest("no compartment to build", request.collisionId);
-        return false;
-      }
-      if (size == 0 || m_collisionBuffers[slot] == nullptr || uint64_t{size} + 15 > m_collisionBufferBytes[slot]) {
-        if (request.collisionId != 0)
-          PRINT_string(PRINT_CHANNEL_ALERT, "CWorldObject: %s: not loaded; the compartment has no collision\n",
-                       ResourceName(request.collisionId));
-        request.state = kFinish;
-        return true;
-      }
-      request.collisionBuffer = AlignUp<uint8_t>(m_collisionBuffers[slot], 16);
-      startLoad(request.collisionId, request.collisionBuffer, kWaitForCollision);
-      return false;
-    }
-    case kWaitForCollision:
-      if (!loaded(request.collisionId)) return false;
-      request.state = kBuildCollision;
-      return true;
-    case kBuildCollision:
-      request.compartment->InitCollision(request.collisionBuffer, StreamManager::GetSize(request.collisionId),
-                                         ResourceName(request.collisionId));
-      request.state = kFinish;
-      return true;
+    case kWaitForRoom: return AcquireWaitForRoom(request);
+    case kLoadImage: return AcquireLoadImage(request);
+    case kWaitForImage: return AcquireWaitForImage(request);
+    case kLoadRelocation: return AcquireLoadRelocation(request);
+    case kWaitForRelocation: return AcquireWaitForRelocation(request);
+    case kBuild: return AcquireBuild(request);
+    case kLoadCollision: return AcquireLoadCollision(request);
+    case kWaitForCollision: return AcquireWaitForCollision(request);
+    case kBuildCollision: return AcquireBuildCollision(request);
     case kFinish:
-    default: {
-      CCompartment* compartment = request.compartment;
-      if (detail) {
-        m_detailList.push_back({compartment, request.detailBlock, request.x, request.y});
-      } else {
-        m_slots[slot] = compartment;
-      }
-      compartment->EnableDrawing(true);
-      request.compartment = nullptr;
-      request.detailBlock = nullptr;
-      DropFrontRequest();
-      return false;
-    }
+    default: return AcquireFinish(request);
   }
+}
+
+uint32_t CWorldObject::AcquireSlotOf(const AcquireRequest& request) {
+  return request.kind == RequestKind::Detail ? kDetailSlot : SlotOf(request.id);
+}
+
+void CWorldObject::StartAcquireLoad(AcquireRequest& request, uint32_t resource, void* buffer, uint32_t next) {
+  StreamManager::SetFileHandle(m_streamFile, m_streamUser);
+  sAsyncResourceLoadCompleted.store(false);
+  sAsyncResourceLoadCancelled.store(false);
+  request.state = next;
+  StreamManager::LoadAsyncInBuffer(resource, buffer, _AsyncResourceCallback);
+}
+
+bool CWorldObject::AcquireLoadDone(uint32_t resource) {
+  if (sAsyncResourceLoadCompleted.load()) return true;
+  if (sAsyncResourceLoadCancelled.load()) FailFrontRequest("the load failed", resource);
+  return false;
+}
+
+bool CWorldObject::AcquireWaitForRoom(AcquireRequest& request) {
+  const bool full = request.kind == RequestKind::Detail ? m_compartmentPool.used() >= m_compartmentPool.capacity()
+                                                        : m_slots[AcquireSlotOf(request)] != nullptr;
+  if (full) return false;
+  request.state = kLoadImage;
+  return true;
+}
+
+bool CWorldObject::AcquireLoadImage(AcquireRequest& request) {
+  // The request takes the archive here and holds it until it is done: sizes and
+  // loads below are the current archive slot's.
+  StreamManager::SetFileHandle(m_streamFile, m_streamUser);
+  if (request.imageId == 0) {
+    request.state = kLoadCollision;
+    return true;
+  }
+  const uint32_t size = StreamManager::GetSize(request.imageId);
+  uint32_t room = 0;
+  uint8_t* block = nullptr;
+  if (request.kind == RequestKind::Detail) {
+    request.detailBlock = m_detailDataPool ? m_detailDataPool->allocate() : nullptr;
+    block = static_cast<uint8_t*>(request.detailBlock);
+    room = m_detailElementBytes;
+  } else {
+    const uint32_t slot = AcquireSlotOf(request);
+    block = m_visualBuffers[slot];
+    room = m_visualBufferBytes[slot];
+  }
+  if (size == 0 || block == nullptr || uint64_t{size} + 127 > room) {
+    FailFrontRequest(size == 0 ? "not in the level archive" : "no room to load it", request.imageId);
+    return false;
+  }
+  request.visualBuffer = AlignUp<uint8_t>(block, 128);
+  StartAcquireLoad(request, request.imageId, request.visualBuffer, kWaitForImage);
+  return false;
+}
+
+bool CWorldObject::AcquireWaitForImage(AcquireRequest& request) {
+  if (!AcquireLoadDone(request.imageId)) return false;
+  request.state = kLoadRelocation;
+  return true;
+}
+
+bool CWorldObject::AcquireLoadRelocation(AcquireRequest& request) {
+  const uint32_t size = request.relocationId != 0 ? StreamManager::GetSize(request.relocationId) : 0;
+  if (size == 0) {  // no relocation archive: the models link from their modules alone
+    request.state = kBuild;
+    return true;
+  }
+  request.relocationFromVirtualMemory = size > kVirtualMemoryThreshold;
+  request.relocationBuffer =
+      request.relocationFromVirtualMemory
+          ? VirtualMemory::GetSingleton().Alloc("CWorldObject relocation", static_cast<int32_t>(size), kGeneralFlags)
+          : VOP_alloc("CWorldObject relocation", static_cast<int32_t>(size), kGeneralFlags);
+  if (request.relocationBuffer == nullptr) {
+    FailFrontRequest("no memory for its relocation archive", request.relocationId);
+    return false;
+  }
+  request.rtc.SetArchiveBuffer(request.relocationBuffer, size, nullptr, ResourceName(request.relocationId));
+  StartAcquireLoad(request, request.relocationId, request.relocationBuffer, kWaitForRelocation);
+  return false;
+}
+
+bool CWorldObject::AcquireWaitForRelocation(AcquireRequest& request) {
+  if (!AcquireLoadDone(request.relocationId)) return false;
+  request.rtc.Dearchive();
+  request.state = kBuild;
+  return false;
+}
+
+bool CWorldObject::AcquireBuild(AcquireRequest& request) {
+  request.compartment = NewCompartment(request);
+  if (request.compartment == nullptr) {
+    FailFrontRequest("no compartment to build", request.imageId);
+    return false;
+  }
+  const uint32_t size = StreamManager::GetSize(request.imageId);
+  if (!request.compartment->InitVisual(reinterpret_cast<CPTHeader*>(request.visualBuffer), size,
+                                       request.relocationBuffer != nullptr ? &request.rtc : nullptr,
+                                       ResourceName(request.imageId))) {
+    FailFrontRequest("the image is refused", request.imageId);
+    return false;
+  }
+  request.compartment->EnableDrawing(false);
+  FreeRelocationBuffer(request);
+  request.state = request.kind != RequestKind::Detail && request.collisionId != 0 ? kLoadCollision : kFinish;
+  return true;
+}
+
+bool CWorldObject::AcquireLoadCollision(AcquireRequest& request) {
+  const uint32_t slot = AcquireSlotOf(request);
+  const uint32_t size = request.collisionId != 0 ? StreamManager::GetSize(request.collisionId) : 0;
+  if (request.compartment == nullptr) request.compartment = NewCompartment(request);
+  if (request.compartment == nullptr) {
+    FailFrontRequest("no compartment to build", request.collisionId);
+    return false;
+  }
+  if (size == 0 || m_collisionBuffers[slot] == nullptr || uint64_t{size} + 15 > m_collisionBufferBytes[slot]) {
+    if (request.collisionId != 0)
+      PRINT_string(PRINT_CHANNEL_ALERT, "CWorldObject: %s: not loaded; the compartment has no collision\n",
+                   ResourceName(request.collisionId));
+    request.state = kFinish;
+    return true;
+  }
+  request.collisionBuffer = AlignUp<uint8_t>(m_collisionBuffers[slot], 16);
+  StartAcquireLoad(request, request.collisionId, request.collisionBuffer, kWaitForCollision);
+  return false;
+}
+
+bool CWorldObject::AcquireWaitForCollision(AcquireRequest& request) {
+  if (!AcquireLoadDone(request.collisionId)) return false;
+  request.state = kBuildCollision;
+  return true;
+}
+
+bool CWorldObject::AcquireBuildCollision(AcquireRequest& request) {
+  request.compartment->InitCollision(request.collisionBuffer, StreamManager::GetSize(request.collisionId),
+                                     ResourceName(request.collisionId));
+  request.state = kFinish;
+  return true;
+}
+
+bool CWorldObject::AcquireFinish(AcquireRequest& request) {
+  CCompartment* compartment = request.compartment;
+  if (request.kind == RequestKind::Detail) {
+    m_detailList.push_back({compartment, request.detailBlock, request.x, request.y});
+  } else {
+    m_slots[AcquireSlotOf(request)] = compartment;
+  }
+  compartment->EnableDrawing(true);
+  request.compartment = nullptr;
+  request.detailBlock = nullptr;
+  DropFrontRequest();
+  return false;
 }
 
 // ---- The release service ---------------------------------------------------------------------------

@@ -25,7 +25,7 @@
 #include "core/ClassAllocation.h"
 #include "core/OrvoStdList.h"
 #include "core/StreamIndexData.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 #include "world/BorrowMemToken.h"
 #include "world/CCompartment.h"
 
@@ -180,6 +180,26 @@ class CWorldObject : public SceneNode {
 
   // One step of the front request's load; true when the next step runs at once.
   bool StepAcquireRequest(AcquireRequest& request);
+  // The steps, one per state of the request: each moves the request to its next state
+  // and says whether that one runs at once.
+  bool AcquireWaitForRoom(AcquireRequest& request);
+  bool AcquireLoadImage(AcquireRequest& request);
+  bool AcquireWaitForImage(AcquireRequest& request);
+  bool AcquireLoadRelocation(AcquireRequest& request);
+  bool AcquireWaitForRelocation(AcquireRequest& request);
+  bool AcquireBuild(AcquireRequest& request);
+  bool AcquireLoadCollision(AcquireRequest& request);
+  bool AcquireWaitForCollision(AcquireRequest& request);
+  bool AcquireBuildCollision(AcquireRequest& request);
+  bool AcquireFinish(AcquireRequest& request);
+  // The slot a request fills (the detail slot for a detail compartment).
+  static uint32_t AcquireSlotOf(const AcquireRequest& request);
+  // Starts the asynchronous load of a resource of the request into the buffer; the
+  // request waits in the next state.
+  void StartAcquireLoad(AcquireRequest& request, uint32_t resource, void* buffer, uint32_t next);
+  // True once the load completed; a load that reported a failure drops the front
+  // request.
+  bool AcquireLoadDone(uint32_t resource);
   // Frees everything the request holds (its compartment, blocks and buffers).
   void FreeRequest(AcquireRequest& request);
   void FreeRelocationBuffer(AcquireRequest& request);

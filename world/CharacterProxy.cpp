@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "render/CScene.h"
-#include "render/SceneNode.h"
+#include "scene/CScene.h"
+#include "scene/SceneNode.h"
 #include "world/CSurfaceType.h"
 #include "world/HavokBase.h"
 
@@ -222,7 +222,11 @@ void MotionState_SimplexSolver::Update(Proxy& proxy, float dt, const CVector3& t
       velocity = Scale(Cross(n, Cross(u, n)), speed);
     }
   } else {
-    velocity = Add(velocity, Add(kitProxy.GetLinearVelocity(), Scale(kit::GetGravity(g_phkWorld), dt)));
+    // In the air: the desired velocity across up, the velocity along up the
+    // character already has (a fall or a jump goes on), and gravity over the step.
+    const kit::Vec3 up = kitProxy.GetUp();
+    const float kept = Dot(kitProxy.GetLinearVelocity(), up);
+    velocity = Add(Add(velocity, Scale(up, kept - Dot(velocity, up))), Scale(kit::GetGravity(g_phkWorld), dt));
   }
   kitProxy.SetLinearVelocity(velocity);
   kitProxy.Integrate(dt);

@@ -86,7 +86,9 @@ class MotionState_SnapToTerrain : public MotionState {
   void Update(Proxy& proxy, float dt, const CVector3& target) override;
 };
 
-// Moves toward the target through the kit's solver.
+// Moves toward the target through the kit's solver: on the ground along the ground at
+// the speed that reaches the target; in the air at that speed across up, keeping the
+// velocity along up that it has and adding gravity's.
 class MotionState_SimplexSolver : public MotionState {
  public:
   void OnEnter(Proxy& proxy) override;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/BigEndian.h"
+#include "scene/SceneSteps.h"
 #include "world/CSurfaceType.h"
 
 namespace Physics {
@@ -129,6 +130,9 @@ class BodyContactRouter : public kestrel::physics::ContactListener {
 
 BodyContactRouter s_contactRouter;
 
+// One physics sub-step of the scene's update.
+void StepLevelWorld(float seconds) { kestrel::physics::StepDeltaTime(Physics::g_phkWorld, seconds); }
+
 }  // namespace
 
 float Physics::GetBroadPhaseExtent() { return Physics::g_phkWorld != 0 ? s_broadPhaseExtent : 0.0f; }
@@ -141,6 +145,7 @@ bool CreateHavokWorld(const HavokWorldSettings& settings) {
                        Physics::FromKit(settings.broadPhaseWorldMax).Length();
   kestrel::physics::SetCollisionFilter(Physics::g_phkWorld, CollisionGroupFilter::CreateCollisionFilter());
   kestrel::physics::SetContactListener(Physics::g_phkWorld, &s_contactRouter);
+  kestrel::scene::g_steps.stepPhysics = &StepLevelWorld;
   return true;
 }
 
@@ -148,4 +153,5 @@ void ReleaseHavokWorld() {
   if (Physics::g_phkWorld == 0) return;
   kestrel::physics::DestroyWorld(Physics::g_phkWorld);
   Physics::g_phkWorld = 0;
+  kestrel::scene::g_steps.stepPhysics = nullptr;
 }

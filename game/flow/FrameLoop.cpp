@@ -38,10 +38,10 @@
 #include "player/CPlayerController.h"
 #include "player/Player.h"
 #include "render/CCamera.h"
-#include "render/CDestructorQueue.h"
+#include "scene/CDestructorQueue.h"
 #include "render/CDrawContext.h"
 #include "render/CFrustum.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/FreeFlyCamera.h"
 #include "save/CLoadSaveMgr.h"
 #include "script/BSUtil.h"
@@ -308,6 +308,8 @@ void WaitScreen() {
   const int retraces = g_screen.Wait();
   g_frameDel.store(static_cast<float>(retraces) * CScreen::m_sTickValue);
 }
+
+int64_t FramesTowardsLimit() { return g_framesTowardsLimit; }
 
 void CountFrameTowardsLimit() {
   ++g_framesTowardsLimit;

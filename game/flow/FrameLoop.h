@@ -2,6 +2,8 @@
 // One frame of a level: the update (simulation only while the game is not paused),
 // the draw (always), and the wait for the screen that ends it. Main thread.
 
+#include <cstdint>
+
 class CStaticScreen;
 
 extern bool g_bGameLoopDrawNeedsWait;
@@ -21,6 +23,9 @@ void Gameloop_Update(CStaticScreen* screen);
 // Counts one frame towards --frames and ends the run when the limit is reached: each
 // frame of the loop, and each pass of a disc-change wait (core's countWaitFrame).
 void CountFrameTowardsLimit();
+// Frames counted towards --frames so far: the number of the frame being played, from
+// 0 (the remotes are sampled on it).
+int64_t FramesTowardsLimit();
 void Gameloop_Draw(float dt);
 // Ends a frame: flips, waits for the screen and measures the frame time.
 void WaitScreen();

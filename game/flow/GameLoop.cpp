@@ -87,10 +87,19 @@ void FadeIn(bool checkpointRestored) {
 }
 
 void StopRumble() {
-  for (int port = 0; port < CInputManager::kNumPorts; ++port) {
+  for (uint8_t port = 0; port < CInputManager::kNumPorts; ++port) {
     g_inputMgr.SetBlockVibrations(false, port);
     g_inputMgr.SetFeedback(port, 0, 0, 0.0f, 0.0f);
-    g_inputMgr.SetFeedback(port, 1, 0, 0.0f, 0.0f);
+    g_inputMgr.SetFeedback(port, 0, 1, 0.0f, 0.0f);
+  }
+}
+
+// Each port with an event table takes its control scheme's profile again.
+void ReapplyControllerProfiles() {
+  for (uint8_t port = 0; port < CInputManager::kNumPorts; ++port) {
+    if (g_inputMgr.GetDeviceManager().GetEventTable(port) != nullptr && gControllerProfiles[port] != nullptr) {
+      gControllerProfiles[port]->Activate(port);
+    }
   }
 }
 
@@ -105,6 +114,7 @@ void PlayLevel(bool reenteredFromRestart, bool checkpointRestored) {
   }
   if (!reenteredFromRestart) g_GameSettings.StoreSaveData(false);
   g_inputMgr.Reset();
+  ReapplyControllerProfiles();
   StopRumble();
   g_inputMgr.Update(1.0f);
   PlayDemoMovie_Reset();

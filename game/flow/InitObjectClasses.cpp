@@ -45,7 +45,7 @@
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "render/CDecalManager.h"
-#include "render/CDestructorQueue.h"
+#include "scene/CDestructorQueue.h"
 #include "render/CDrawContextZQGL.h"
 #include "render/CLight.h"
 #include "render/CProjector.h"

@@ -16,7 +16,6 @@
 #include "game/flow/LevelLoad.h"
 #include "game/flow/StartUp.h"
 #include "game/flow/Views.h"
-#include "input/CDeviceManager.h"
 #include "input/CInputManager.h"
 #include "input/Keymap.h"
 #include "save/CLoadSaveMgr.h"
@@ -70,11 +69,11 @@ void DrawLastLoadingFrame(CStaticScreen* screen) {
 bool SkipRequested() {
   const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
   const int lockedPort = core != nullptr ? core->lockedPort : SCoreGameSettings::kNoLockedPort;
-  if (CDeviceManager::GetNumDevices() == 0) g_inputMgr.CheckControllers(false);
-  for (int device = 0; device < CDeviceManager::GetNumDevices(); ++device) {
-    const int port = CDeviceManager::GetPortNum(device);
-    if (port < 0) continue;
-    if (lockedPort != SCoreGameSettings::kNoLockedPort && port != lockedPort) continue;
+  const CDeviceManager& devices = g_inputMgr.GetDeviceManager();
+  if (devices.GetNumDevices() == 0) g_inputMgr.CheckControllers(false);
+  for (uint8_t port = 0; port < devices.GetNumDevices(); ++port) {
+    const int channel = devices.GetPortNum(port);
+    if (lockedPort != SCoreGameSettings::kNoLockedPort && channel != lockedPort) continue;
     for (int event : kMovieSkipEvents) {
       if (g_inputMgr.GetValue(port, event, 0, 0) != 0) return true;
     }
@@ -105,14 +104,14 @@ void Gameloop_SetupControllers() {
   if (g_GameSettings.IsMultiplayer() || sharedScreen) {
     for (int player = 0; player < core->mpPlayerCount && player < SCoreGameSettings::kLocalPlayers;
          ++player) {
-      g_inputMgr.SetController(player, core->mpPlayers[player].controllerId);
-      g_inputMgr.SetKeymap(player, GetConfiguredKeymap(player));
+      g_inputMgr.SetController(static_cast<uint8_t>(player), static_cast<int8_t>(core->mpPlayers[player].controllerId));
+      g_inputMgr.SetKeymap(static_cast<uint8_t>(player), GetConfiguredKeymap(player));
     }
     return;
   }
   if (core->lockedPort != SCoreGameSettings::kNoLockedPort) {
-    g_inputMgr.SetSPLockedPort(core->lockedPort);
-    g_inputMgr.SetKeymap(0, g_keymap);
+    g_inputMgr.SetSPLockedPort(static_cast<int8_t>(core->lockedPort));
+    g_inputMgr.SetKeymap(0, g_keymap.data());
   }
 }
 

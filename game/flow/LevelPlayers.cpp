@@ -10,7 +10,7 @@
 #include "player/CPlayerController.h"
 #include "player/Player.h"
 #include "render/CCamera.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "script/BSUtil.h"
 #include "script/MPUtilities.h"
 #include "script/SpawnPoints.h"

@@ -9,7 +9,7 @@
 #include "game/flow/StartUp.h"
 #include "render/CCamera.h"
 #include "render/CColor.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 
 namespace {
 

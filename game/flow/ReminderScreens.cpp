@@ -9,7 +9,6 @@
 #include "game/flow/FrameLoop.h"
 #include "game/flow/HomeMenuService.h"
 #include "game/flow/StartUp.h"
-#include "input/CDeviceManager.h"
 #include "input/CInputManager.h"
 #include "platform/sc/SC.h"
 #include "platform/vi/VI.h"
@@ -113,8 +112,9 @@ const char* GetLocalizedStrapFilename(const char* base) {
 }
 
 bool HasNunchukOnAllDevices() {
-  for (int device = 0; device < CDeviceManager::GetNumDevices(); ++device) {
-    if (CRevDevice::IsMissingNunchuk(device)) return false;
+  const CDeviceManager& devices = g_inputMgr.GetDeviceManager();
+  for (uint8_t port = 0; port < devices.GetNumDevices(); ++port) {
+    if (CRevDevice::IsMissingNunchuk(devices.GetPortNum(port))) return false;
   }
   return true;
 }

@@ -13,8 +13,9 @@
 #include "game/flow/StartUp.h"
 #include "input/CInputManager.h"
 #include "input/Keymap.h"
+#include "platform/wpad/HostInput.h"
 #include "game/flow/FrameTiming.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CScreenZQGL.h"
 #include "script/BSObject.h"
 #include "script/ObjectiveServices.h"
@@ -48,16 +49,15 @@ int CurrentLanguage() { return static_cast<int>(g_GameSettings.GetLanguage()); }
 
 const GXRenderModeObj* ScreenRenderMode() { return g_screen.GetGXRenderModeObj(); }
 
-// A key map is a list of {event, button} pairs of 16-bit words, which is how the
-// settings rebind its buttons.
+// The settings rebind a key map's buttons as a list of 16-bit words.
 uint16_t* ConfiguredKeymap(int player) {
-  static_assert(sizeof(SKeymapEntry) == 2 * sizeof(uint16_t));
-  return reinterpret_cast<uint16_t*>(GetConfiguredKeymap(player));
+  KEYMAP* keymap = GetConfiguredKeymap(player);
+  return keymap != nullptr ? KeymapWords(keymap) : nullptr;
 }
 
 // The rumble setting: the master block, which the frame loop's unblocking of the
 // ports at the start of play leaves alone.
-void BlockVibrations(int port, bool block) { g_inputMgr.SetMasterBlockVibrations(block, port); }
+void BlockVibrations(int port, bool block) { g_inputMgr.SetMasterBlockVibrations(block, static_cast<uint8_t>(port)); }
 
 bool RestoringCheckpoint() { return Game::s_Game.gameFlow.restartFromCheckpoint != 0; }
 void ClearRestoringCheckpoint() { Game::s_Game.gameFlow.restartFromCheckpoint = 0; }
@@ -133,4 +133,5 @@ void FillServiceHooks() {
   FillUiServices();
   CScene::SetGameTimeSource(GetGameTime);
   CScene::SetFrameCountSource(GetFrameCount);
+  kestrel::wpad::SetFrameClock(FramesTowardsLimit);
 }

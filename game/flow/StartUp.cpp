@@ -26,7 +26,6 @@
 #include "game/flow/InitObjectClasses.h"
 #include "game/flow/Level.h"
 #include "gfxlib/SymbolPool.h"
-#include "input/CDeviceManager.h"
 #include "input/CInputManager.h"
 #include "input/Keymap.h"
 #include "platform/dvd/DVD.h"
@@ -152,7 +151,7 @@ void InitCORE() {
   InitLevelTable();
   g_GameSettings.Init();
   g_inputMgr.Init();
-  g_inputMgr.SetKeymap(0, g_keymap);
+  g_inputMgr.SetKeymap(0, g_keymap.data());
   InitObjectClasses(&g_screen);
   PlacedCharacters::InitClass();
   PlacedTriggers::InitClass();

@@ -98,98 +98,123 @@ TevStage AlphaAboveStage(MeshStagePlan& plan, GXTevAlphaArg value, GXTevAlphaArg
 }
 
 // The texture layers and their combines, by member.
-void PlanLayers(CompartmentStagePlan& out, const CompartmentStageInputs& in, int32_t& compare, int32_t& method) {
-  MeshStagePlan& plan = out.mesh;
-  const auto fixed = [&](int layer) { return (in.fixedAlphaBits >> layer & 1) != 0; };
-  const auto textureStageRan = [&] {
-    compare = 0;
-    method = ZQGL::ATM_GREATER;
-    out.setAlphaTest = true;
-  };
-  const auto layer = [&](int n, GXTevRegID output) {
-    AppendStage(plan, TextureLayerStage(static_cast<GXTexMapID>(GX_TEXMAP0 + n),
-                                        static_cast<GXTexCoordID>(GX_TEXCOORD0 + n), in.modes[n], output));
-    textureStageRan();
-  };
-  // A fixed alpha claims a konst only while one is free.
-  const auto fixedAlpha = [&](int n, GXTevRegID output) {
-    if (fixed(n) && plan.konstCount < MeshStagePlan::kMaxKonst)
-      AppendStage(plan, FixedAlphaStage(plan, in.fixedAlpha[n], output));
-  };
-  // Layer 0 ends in register 0 for the combine that follows.
-  const auto baseLayer = [&] {
-    layer(0, fixed(0) ? GX_TEVPREV : GX_TEVREG0);
-    fixedAlpha(0, GX_TEVREG0);
-  };
-  const bool env = in.kind == K::kTexture1Envmap || in.kind == K::kTexture2Envmap;
-  switch (in.kind) {
-    case K::kColor:
-      plan.texGenCount = 0;
-      AppendStage(plan, VertexColourStage(plan, in));
-      return;
-    case K::kTexture1:
-    case K::kTexture1AnimUV:
-    case K::kDetailBillboard:
-      plan.texGenCount = 1;
-      layer(0, GX_TEVPREV);
-      fixedAlpha(0, GX_TEVPREV);
-      return;
-    case K::kTexture1OneBitAlpha:
-      plan.texGenCount = 1;
-      if (in.modes[0] == 0) {
-        // The texture alpha times the konst 1; the alpha test stays the state's.
-        AppendStage(plan, TextureLayerStage(GX_TEXMAP0, GX_TEXCOORD0, 0, GX_TEVPREV));
-      } else {
-        // Texture alpha above 240 passes, else 0; then times the vertex alpha.
-        TevStage threshold = TextureLayerStage(GX_TEXMAP0, GX_TEXCOORD0, 1, GX_TEVPREV);
-        threshold.SetColourOp(GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
-        threshold.SetAlphaIn(GX_CA_TEXA, GX_CA_KONST, GX_CA_TEXA, GX_CA_ZERO);
-        threshold.SetAlphaOp(GX_TEV_COMP_A8_GT, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
-        ClaimKonstAlpha(plan, threshold, 240);
-        AppendStage(plan, threshold);
-        TevStage vertexAlpha = UntexturedStage(GX_COLOR0A0);
-        vertexAlpha.SetColourIn(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
-        vertexAlpha.SetAlphaIn(GX_CA_ZERO, GX_CA_APREV, GX_CA_RASA, GX_CA_ZERO);
-        AppendStage(plan, vertexAlpha);
-        textureStageRan();
-      }
-      fixedAlpha(0, GX_TEVPREV);
-      return;
-    case K::kTexture1Lightmap:
-    case K::kTexture1LightmapAnimUV: {
-      plan.texGenCount = 2;
-      layer(0, GX_TEVPREV);
-      fixedAlpha(0, GX_TEVPREV);
-      TevStage lightMap = CombineStage(in.modes[1], kLightMap, GX_TEVPREV);
-      lightMap.SetTextureMapAndUVs(GX_TEXMAP1, GX_TEXCOORD1);
-      if (in.kind == K::kTexture1LightmapAnimUV && in.modes[1] != 6)
-        lightMap.SetAlphaIn(GX_CA_ZERO, GX_CA_TEXA, GX_CA_APREV, GX_CA_ZERO);
-      AppendStage(plan, lightMap);
-      return;
+// The layer stages of one draw, with the alpha-test state a texture stage sets.
+class LayerPlanner {
+ public:
+  LayerPlanner(CompartmentStagePlan& out, const CompartmentStageInputs& in, int32_t& compare, int32_t& method)
+      : m_out(out), m_plan(out.mesh), m_in(in), m_compare(compare), m_method(method) {}
+
+  void Plan() {
+    const bool env = m_in.kind == K::kTexture1Envmap || m_in.kind == K::kTexture2Envmap;
+    switch (m_in.kind) {
+      case K::kColor:
+        m_plan.texGenCount = 0;
+        AppendStage(m_plan, VertexColourStage(m_plan, m_in));
+        return;
+      case K::kTexture1:
+      case K::kTexture1AnimUV:
+      case K::kDetailBillboard:
+        m_plan.texGenCount = 1;
+        Layer(0, GX_TEVPREV);
+        FixedAlpha(0, GX_TEVPREV);
+        return;
+      case K::kTexture1OneBitAlpha: return PlanOneBitAlpha();
+      case K::kTexture1Lightmap:
+      case K::kTexture1LightmapAnimUV: return PlanLightMap();
+      case K::kTexture2:
+      case K::kTexture2AnimUV:
+      case K::kTexture1Envmap: return PlanTwoLayers(env);
+      case K::kTexture2Lightmap:
+      case K::kTexture2Envmap: return PlanThreeLayers(env);
     }
-    case K::kTexture2:
-    case K::kTexture2AnimUV:
-    case K::kTexture1Envmap:
-      plan.texGenCount = 2 + (env && in.sphereMap ? 1 : 0);
-      baseLayer();
-      if (env) out.environmentStage = plan.stageCount;
-      layer(1, GX_TEVPREV);
-      fixedAlpha(1, GX_TEVPREV);
-      AppendStage(plan, CombineStage(in.modes[1], kOntoRegister0, GX_TEVPREV));
-      return;
-    case K::kTexture2Lightmap:
-    case K::kTexture2Envmap:
-      plan.texGenCount = 3 + (env && in.sphereMap ? 1 : 0);
-      baseLayer();
-      layer(1, GX_TEVPREV);
-      fixedAlpha(1, GX_TEVPREV);
-      AppendStage(plan, CombineStage(in.modes[1], kOntoRegister0, GX_TEVREG1));
-      if (env) out.environmentStage = plan.stageCount;
-      layer(2, GX_TEVPREV);
-      fixedAlpha(2, GX_TEVPREV);
-      AppendStage(plan, CombineStage(in.modes[2], kOntoRegister1, GX_TEVPREV));
-      return;
   }
+
+ private:
+  bool Fixed(int layer) const { return (m_in.fixedAlphaBits >> layer & 1) != 0; }
+  void TextureStageRan() {
+    m_compare = 0;
+    m_method = ZQGL::ATM_GREATER;
+    m_out.setAlphaTest = true;
+  }
+  void Layer(int n, GXTevRegID output) {
+    AppendStage(m_plan, TextureLayerStage(static_cast<GXTexMapID>(GX_TEXMAP0 + n),
+                                          static_cast<GXTexCoordID>(GX_TEXCOORD0 + n), m_in.modes[n], output));
+    TextureStageRan();
+  }
+  // A fixed alpha claims a konst only while one is free.
+  void FixedAlpha(int n, GXTevRegID output) {
+    if (Fixed(n) && m_plan.konstCount < MeshStagePlan::kMaxKonst)
+      AppendStage(m_plan, FixedAlphaStage(m_plan, m_in.fixedAlpha[n], output));
+  }
+  // Layer 0 ends in register 0 for the combine that follows.
+  void BaseLayer() {
+    Layer(0, Fixed(0) ? GX_TEVPREV : GX_TEVREG0);
+    FixedAlpha(0, GX_TEVREG0);
+  }
+
+  void PlanOneBitAlpha() {
+    m_plan.texGenCount = 1;
+    if (m_in.modes[0] == 0) {
+      // The texture alpha times the konst 1; the alpha test stays the state's.
+      AppendStage(m_plan, TextureLayerStage(GX_TEXMAP0, GX_TEXCOORD0, 0, GX_TEVPREV));
+    } else {
+      // Texture alpha above 240 passes, else 0; then times the vertex alpha.
+      TevStage threshold = TextureLayerStage(GX_TEXMAP0, GX_TEXCOORD0, 1, GX_TEVPREV);
+      threshold.SetColourOp(GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
+      threshold.SetAlphaIn(GX_CA_TEXA, GX_CA_KONST, GX_CA_TEXA, GX_CA_ZERO);
+      threshold.SetAlphaOp(GX_TEV_COMP_A8_GT, GX_TB_ZERO, GX_CS_SCALE_1, true, GX_TEVPREV);
+      ClaimKonstAlpha(m_plan, threshold, 240);
+      AppendStage(m_plan, threshold);
+      TevStage vertexAlpha = UntexturedStage(GX_COLOR0A0);
+      vertexAlpha.SetColourIn(GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+      vertexAlpha.SetAlphaIn(GX_CA_ZERO, GX_CA_APREV, GX_CA_RASA, GX_CA_ZERO);
+      AppendStage(m_plan, vertexAlpha);
+      TextureStageRan();
+    }
+    FixedAlpha(0, GX_TEVPREV);
+  }
+
+  void PlanLightMap() {
+    m_plan.texGenCount = 2;
+    Layer(0, GX_TEVPREV);
+    FixedAlpha(0, GX_TEVPREV);
+    TevStage lightMap = CombineStage(m_in.modes[1], kLightMap, GX_TEVPREV);
+    lightMap.SetTextureMapAndUVs(GX_TEXMAP1, GX_TEXCOORD1);
+    if (m_in.kind == K::kTexture1LightmapAnimUV && m_in.modes[1] != 6)
+      lightMap.SetAlphaIn(GX_CA_ZERO, GX_CA_TEXA, GX_CA_APREV, GX_CA_ZERO);
+    AppendStage(m_plan, lightMap);
+  }
+
+  void PlanTwoLayers(bool env) {
+    m_plan.texGenCount = 2 + (env && m_in.sphereMap ? 1 : 0);
+    BaseLayer();
+    if (env) m_out.environmentStage = m_plan.stageCount;
+    Layer(1, GX_TEVPREV);
+    FixedAlpha(1, GX_TEVPREV);
+    AppendStage(m_plan, CombineStage(m_in.modes[1], kOntoRegister0, GX_TEVPREV));
+  }
+
+  void PlanThreeLayers(bool env) {
+    m_plan.texGenCount = 3 + (env && m_in.sphereMap ? 1 : 0);
+    BaseLayer();
+    Layer(1, GX_TEVPREV);
+    FixedAlpha(1, GX_TEVPREV);
+    AppendStage(m_plan, CombineStage(m_in.modes[1], kOntoRegister0, GX_TEVREG1));
+    if (env) m_out.environmentStage = m_plan.stageCount;
+    Layer(2, GX_TEVPREV);
+    FixedAlpha(2, GX_TEVPREV);
+    AppendStage(m_plan, CombineStage(m_in.modes[2], kOntoRegister1, GX_TEVPREV));
+  }
+
+  CompartmentStagePlan& m_out;
+  MeshStagePlan& m_plan;
+  const CompartmentStageInputs& m_in;
+  int32_t& m_compare;
+  int32_t& m_method;
+};
+
+void PlanLayers(CompartmentStagePlan& out, const CompartmentStageInputs& in, int32_t& compare, int32_t& method) {
+  LayerPlanner(out, in, compare, method).Plan();
 }
 
 }  // namespace

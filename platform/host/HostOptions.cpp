@@ -28,6 +28,8 @@ bool ParseValue(const std::string& name, const std::string& value, HostOptions* 
   }
   else if (name == "--save") o->save = value;
   else if (name == "--input") o->input = value;
+  else if (name == "--record") o->record = value;
+  else if (name == "--keys") o->keys = value;
   else if (name == "--wav") o->wav = value;
   else if (name == "--resume") o->resume = value;
   else if (name == "--dump-frames") o->dumpFrames = value;
@@ -74,10 +76,11 @@ const char* Expected(const std::string& name) {
 
 const char* HostOptionsUsage() {
   return "usage: kestrel [--disc DIR] [--disc2 DIR] [--hd DIR] [--save DIR] [--window]\n"
-         "               [--frames N] [--dump-frames DIR] [--input FILE] [--wav FILE]\n"
-         "               [--resume FILE] [--language 0-6] [--aspect 4:3|16:9] [--progressive]\n"
+         "               [--frames N] [--dump-frames DIR] [--input FILE] [--record FILE]\n"
+         "               [--keys FILE] [--controller] [--wav FILE] [--resume FILE]\n"
+         "               [--language 0-6] [--aspect 4:3|16:9] [--progressive]\n"
          "               [--sound mono|stereo|surround] [--tv ntsc|pal|eurgb60]\n"
-         "               [--gpu-threads N] [--help]\n"
+         "               [--gpu-threads N] [--help] [--help-keys]\n"
          "An option's value may also follow it after '=' (--frames=300).\n";
 }
 
@@ -103,6 +106,10 @@ bool ParseHostOptions(const std::vector<std::string>& arguments, HostOptions* op
       parsed.window = true;
     } else if (name == "--progressive") {
       parsed.progressive = true;
+    } else if (name == "--controller") {
+      parsed.controller = true;
+    } else if (name == "--help-keys") {
+      parsed.helpKeys = true;
     } else if (name.rfind("--", 0) == 0) {
       std::string value;
       const size_t equals = name.find('=');

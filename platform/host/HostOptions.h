@@ -19,11 +19,14 @@ struct HostOptions {
   std::string disc2;       // folder of the second disc
   std::string hd;          // folder of the development host device ("hd:" paths); off when empty
   std::string save;        // folder of the save memory
-  std::string input;       // scripted input file
+  std::string input;       // input file the remotes play (--input)
+  std::string record;      // file the remotes' input is recorded to (--record)
+  std::string keys;        // key map file of the keyboard and mouse (--keys)
   std::string wav;         // audio output file
   std::string resume;      // persistent block left by a restart
   std::string dumpFrames;  // folder for presented frames as PNG
   bool window = false;     // show a window and run on the real clock
+  bool controller = false; // in a window, game controllers from remote 0, no keyboard
   int64_t frames = -1;     // frames to run (0: none); -1: until the game ends
   int language = 1;        // the console's language number; 1 is English
   AspectRatio aspect = AspectRatio::Standard4x3;
@@ -32,6 +35,7 @@ struct HostOptions {
   TvFormat tv = TvFormat::Ntsc;
   int gpuThreads = 0;      // the GPU's pixel workers; 0: the machine's cores, at most 8
   bool help = false;       // --help or -h: print the usage and run nothing
+  bool helpKeys = false;   // --help-keys: print the key map and run nothing
 };
 
 // The GPU's thread count the options ask for: --gpu-threads, else the machine's cores
@@ -39,7 +43,8 @@ struct HostOptions {
 uint32_t GpuThreadCount(const HostOptions& options);
 
 // Parses argv[1..]. An option's value follows it ("--frames 5") or is joined to it
-// with '=' ("--frames=5"). With --help (or -h) anywhere, only help is set. On an
+// with '=' ("--frames=5"). With --help (or -h) anywhere, only help is set; --help-keys
+// is kept with the other options (it prints the key map they select). On an
 // unknown option or a bad value (an --hd folder that does not exist among them)
 // returns false with a message in *error.
 bool ParseHostOptions(const std::vector<std::string>& arguments, HostOptions* options,

@@ -19,13 +19,49 @@ using namespace detail;
 namespace {
 
 constexpr float kDetectionMargin = 0.1f;
-constexpr float kTouching = 0.05f;
+// What lies within this of the keep distance touches the character: it supports it,
+// and the character pushes it.
+constexpr float kTouchingMargin = 0.5f * kDetectionMargin;
+// A surface steeper than 85 degrees supports nothing; within 5 degrees of vertical
+// it is a wall.
+constexpr float kCosineOfSteepestSupport = 0.0871558f;
 constexpr int kSolverIterations = 12;
 constexpr int kSweepIterations = 3;
 
 float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 Add(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec3 Scale(const Vec3& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+Vec3 Subtract(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+// A wall holds the character back across up only: pressing into it neither lifts
+// the character nor pushes it down, as its slight tilt would.
+void MakeWallsVertical(SurfaceConstraint* constraints, int count, const Vec3& up) {
+  for (int i = 0; i < count; ++i) {
+    Plane& plane = constraints[i].plane;
+    const float along = Dot(plane.normal, up);
+    if (along == 0.0f || std::fabs(along) > kCosineOfSteepestSupport) continue;
+    const Vec3 across = Subtract(plane.normal, Scale(up, along));
+    const float length = std::sqrt(Dot(across, across));
+    plane.normal = Scale(across, 1.0f / length);
+    plane.distance /= length;
+  }
+}
+
+// The surface the character stands on when pushed along the direction: the touching
+// plane most against it, none steeper than 85 degrees from it.
+const SurfaceConstraint* FindSupport(const CharacterSolverInput& input, const Vec3& direction, float keepDistance) {
+  const SurfaceConstraint* support = nullptr;
+  float best = kCosineOfSteepestSupport;
+  for (int i = 0; i < input.numConstraints; ++i) {
+    const SurfaceConstraint& c = input.constraints[i];
+    const float along = -Dot(c.plane.normal, direction);
+    if (along > best && c.plane.distance <= keepDistance + kTouchingMargin) {
+      best = along;
+      support = &c;
+    }
+  }
+  return support;
+}
 
 struct ConstraintCollector : btCollisionWorld::ContactResultCallback {
   ConstraintCollector(const ObjectRecord& self, const CollisionFilter* filter, CharacterSolverInput& input)
@@ -113,15 +149,15 @@ struct NearObjects : btBroadphaseAabbCallback {
 };
 
 // The least speed along a plane's normal (relative to the plane's own velocity) that
-// the step allows: a plane farther than touching may be approached by its gap in one
-// step, a touching one not at all, and a shape inside one is eased out by half its
-// depth per step.
+// the step allows: a plane farther than the keep distance may be approached by its
+// gap in one step, so the character comes to rest at the keep distance; one at the
+// keep distance not at all; and a shape closer than that is eased out by half its
+// excess per step.
 float AllowedSpeed(const CharacterSolverInput& input, const SurfaceConstraint& c, float keepDistance) {
   if (!(input.deltaTime > 0.0f)) return 0.0f;
   const float gap = c.plane.distance - keepDistance;
-  if (gap > kTouching) return -gap / input.deltaTime;
-  if (gap < 0.0f) return -0.5f * gap / input.deltaTime;
-  return 0.0f;
+  if (gap > 0.0f) return -gap / input.deltaTime;
+  return -0.5f * gap / input.deltaTime;
 }
 
 // The velocity nearest the desired one with n_i . v = b_i on the active planes:
@@ -215,6 +251,18 @@ Vec3 Solve(const CharacterSolverInput& input, const Vec3& desired, float keepDis
   return velocity;
 }
 
+// A character on what supports it comes down to the keep distance from it within the
+// step, unless it is leaving it.
+Vec3 SettleOnSupport(const CharacterSolverInput& input, const Vec3& velocity, const Vec3& up, float keepDistance) {
+  const SurfaceConstraint* support = FindSupport(input, Scale(up, -1.0f), keepDistance);
+  if (support == nullptr) return velocity;
+  const float gap = support->plane.distance - keepDistance;
+  const float approach = -gap / input.deltaTime;
+  const float along = Dot(Subtract(velocity, support->velocity), support->plane.normal);
+  if (!(gap > 0.0f) || along > 0.0f || along <= approach) return velocity;
+  return Solve(input, Add(velocity, Scale(support->plane.normal, approach - along)), keepDistance);
+}
+
 }  // namespace
 
 CharacterProxy::CharacterProxy(const CharacterProxyCinfo& cinfo)
@@ -275,17 +323,11 @@ CharacterSupport CharacterProxy::CheckSupport(const Vec3& direction) const {
   for (CharacterProxyListener* listener : m_listeners) {
     if (listener != nullptr) listener->ProcessConstraints(const_cast<CharacterProxy&>(*this), input);
   }
-  float best = 0.0871558f;  // steeper than 85 degrees from the direction: no support
-  for (int i = 0; i < input.numConstraints; ++i) {
-    const SurfaceConstraint& c = input.constraints[i];
-    const float along = -Dot(c.plane.normal, direction);
-    if (along > best && c.plane.distance <= m_keepDistance + kDetectionMargin * 0.5f) {
-      best = along;
-      support.supported = true;
-      support.normal = c.plane.normal;
-      support.object = c.object;
-      support.shapeKey = c.shapeKey;
-    }
+  if (const SurfaceConstraint* c = FindSupport(input, direction, m_keepDistance)) {
+    support.supported = true;
+    support.normal = c->plane.normal;
+    support.object = c->object;
+    support.shapeKey = c->shapeKey;
   }
   return support;
 }
@@ -299,8 +341,9 @@ void CharacterProxy::Integrate(float deltaTime) {
   for (CharacterProxyListener* listener : m_listeners) {
     if (listener != nullptr) listener->ProcessConstraints(*this, input);
   }
+  MakeWallsVertical(input.constraints, input.numConstraints, m_up);
   const Vec3 desired = m_velocity;
-  Vec3 velocity = Solve(input, desired, m_keepDistance);
+  Vec3 velocity = SettleOnSupport(input, Solve(input, desired, m_keepDistance), m_up, m_keepDistance);
 
   // Bodies the character leans on are offered the push the solver took away.
   for (int i = 0; i < input.numConstraints; ++i) {
@@ -308,7 +351,7 @@ void CharacterProxy::Integrate(float deltaTime) {
     const ObjectRecord* other = FindObject(c.object);
     if (other == nullptr || other->phantom || other->Body() == nullptr || other->Body()->getInvMass() == 0.0f) continue;
     const float push = -Dot(desired, c.plane.normal);
-    if (push <= 0.0f || c.plane.distance > m_keepDistance + kDetectionMargin * 0.5f) continue;
+    if (push <= 0.0f || c.plane.distance > m_keepDistance + kTouchingMargin) continue;
     CharacterInteraction event;
     event.body = c.object;
     event.position = c.point;
@@ -357,6 +400,7 @@ void CharacterProxy::Integrate(float deltaTime) {
     c.velocity = Vec3{};
     c.object = RecordOf(sweep.m_hitCollisionObject)->id;
     c.point = FromBt(sweep.m_hitPointWorld);
+    MakeWallsVertical(&c, 1, m_up);
     velocity = Solve(input, velocity, m_keepDistance);
   }
   m_velocity = velocity;

@@ -1,7 +1,9 @@
 #pragma once
 // The physics kit: worlds, shapes, rigid bodies, phantoms, ray casts, contacts and
 // character proxies. Everything lives in host memory behind 32-bit handles (0 is
-// none); callers keep handles, never the engine's objects. Main thread only, except
+// none); callers keep handles, never the engine's objects. A handle names one thing
+// for that thing's life: once it is gone the handle is refused with a message, and
+// nothing made later answers to it. Main thread only, except
 // that a level-load worker may build a world while the main thread leaves it alone;
 // the handle tables have one lock (below) so that doing so is safe.
 //
@@ -40,8 +42,9 @@ struct WorldRayCastInput {
   uint32_t filterInfo = 0;
 };
 
-// The world asks it for every pair of objects (broad phase and narrow phase), for
-// every ray against an object and against each child of a list shape.
+// The world asks it for every pair of bodies (broad phase and narrow phase), for
+// every ray against an object and against each child of a list shape. Phantoms pair
+// with nothing: their overlaps are asked of their bounds.
 class CollisionFilter {
  public:
   virtual ~CollisionFilter() = default;
@@ -59,6 +62,8 @@ struct WorldCinfo {
   Vec3 gravity{0.0f, 0.0f, -9.8f};
   Vec3 broadPhaseWorldMin{-2500.0f, -2500.0f, -2500.0f};
   Vec3 broadPhaseWorldMax{2500.0f, 2500.0f, 2500.0f};
+  // How far apart two bodies may be for the step to make and keep contact points
+  // between them.
   float collisionTolerance = 0.2f;
   int solverIterations = 4;
   float solverTau = 0.6f;
@@ -112,7 +117,7 @@ ShapeId CreateConvexVerticesShape(const Vec3* points, int count);
 // The child (its reference is taken) under a rotation and translation.
 ShapeId CreateTransformShape(ShapeId child, const Quat& rotation, const Vec3& translation);
 // A list of children (each gets a reference) with per-child filter infos (null: 0).
-// The shape key of a hit is the child's index.
+// The shape key of a hit or a contact on a child is the child's index.
 ShapeId CreateListShape(const ShapeId* children, const uint32_t* filterInfos, int count);
 // A triangle mesh built into a bounding-volume tree; the shape key of a hit is the
 // triangle's index. The data is copied. 0 when an index is out of range.
@@ -137,6 +142,9 @@ struct ShapeRayHit {
   float hitFraction = 1.0f;
   uint32_t shapeKey = 0xFFFFFFFFu;
 };
+// Rays meet boxes (rounded by their convex radius), spheres, capsules and convex
+// hulls, and transforms and lists of them, at their exact surfaces; meshes to the
+// engine's single precision. A ray starting inside a solid does not hit it.
 // The closest hit of the segment against the shape in its own frame (no filter).
 bool CastRayAgainstShape(ShapeId shape, const Vec3& from, const Vec3& to, ShapeRayHit& hit);
 
@@ -296,6 +304,7 @@ uintptr_t GetProperty(ObjectId object, uint32_t key);
 struct RayHit {
   Vec3 normal;
   float hitFraction = 1.0f;
+  // A list's child index or a mesh's triangle index; none for other shapes.
   uint32_t shapeKey = 0xFFFFFFFFu;
   // The leaf shape hit (a list's child, or the object's own shape).
   ShapeId shape = 0;
@@ -432,7 +441,9 @@ class CharacterProxy {
 
   // Whether the character stands on something when pushed along the direction.
   CharacterSupport CheckSupport(const Vec3& direction) const;
-  // Moves by the velocity for deltaTime seconds, sliding along what it meets.
+  // Moves by the velocity for deltaTime seconds, sliding along what it meets. Walls
+  // (surfaces within 5 degrees of vertical) hold it back across up only, and a
+  // character on what supports it comes to rest at the keep distance from it.
   void Integrate(float deltaTime);
 
   // Listeners are not owned; at most kMaxListeners.

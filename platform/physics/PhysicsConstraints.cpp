@@ -10,30 +10,21 @@ namespace kestrel::physics {
 namespace detail {
 namespace {
 
-std::vector<std::unique_ptr<ConstraintRecord>>& Constraints() {
-  static std::vector<std::unique_ptr<ConstraintRecord>> constraints;
+HandleTable<ConstraintRecord>& Constraints() {
+  static HandleTable<ConstraintRecord> constraints("constraint");
   return constraints;
 }
 
 ConstraintRecord* FindConstraint(ConstraintId id) {
   std::lock_guard<std::mutex> lock(TableLock());
-  auto& constraints = Constraints();
-  return id != 0 && id <= constraints.size() ? constraints[id - 1].get() : nullptr;
+  return Constraints().Find(id);
 }
 
 ConstraintId Keep(std::unique_ptr<ConstraintRecord> record) {
+  ConstraintRecord* kept = record.get();
   std::lock_guard<std::mutex> lock(TableLock());
-  auto& constraints = Constraints();
-  for (size_t i = 0; i < constraints.size(); ++i) {
-    if (constraints[i] == nullptr) {
-      record->id = static_cast<ConstraintId>(i + 1);
-      constraints[i] = std::move(record);
-      return static_cast<ConstraintId>(i + 1);
-    }
-  }
-  record->id = static_cast<ConstraintId>(constraints.size() + 1);
-  constraints.push_back(std::move(record));
-  return static_cast<ConstraintId>(constraints.size());
+  kept->id = Constraints().Add(std::move(record));
+  return kept->id;
 }
 
 void TakeOut(ConstraintRecord& record) {
@@ -145,7 +136,7 @@ void RemoveConstraint(ConstraintId id) {
   TakeOut(*record);
   std::unique_ptr<ConstraintRecord> doomed;
   std::lock_guard<std::mutex> lock(TableLock());
-  doomed = std::move(Constraints()[id - 1]);
+  doomed = Constraints().Take(id);
 }
 
 WorldId GetConstraintWorld(ConstraintId id) {

@@ -4,12 +4,14 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsHandles.h"
 
 namespace kestrel::physics::detail {
 
@@ -35,9 +37,24 @@ struct ShapeRecord {
   std::vector<btVector3> vertices;
   std::vector<int> indices;
   std::unique_ptr<btTriangleIndexVertexArray> meshArray;
-  // Convex hulls: the hull's planes and volume.
-  std::vector<Plane> planes;
+  // The shape's volume (a hull's from qhull).
   float volume = 0.0f;
+  // The primitive's own geometry, which the exact ray tests read. Boxes: the half
+  // extents inside the rounding and the convex radius; spheres and capsules: the
+  // radius; capsules: the end points in the shape's frame; hulls: the planes as qhull
+  // gave them (outward unit normal, offset: n.p + offset <= 0 inside).
+  btVector3 halfExtents{0, 0, 0};
+  float radius = 0.0f;
+  btVector3 capsuleA{0, 0, 0}, capsuleB{0, 0, 0};
+  std::vector<std::array<double, 4>> planes;
+  // Whether rays meet this shape through the exact tests (every shape but a mesh and
+  // what holds one) rather than through the engine.
+  bool exactRays = true;
+  // A capsule off its own z axis is the engine's capsule placed in a one-child
+  // compound: `child` is the capsule's own record and this its place. Lists and
+  // transforms holding the capsule hold that inner capsule at the composed place, so
+  // nothing nests and a list's child index reaches every contact and hit.
+  btTransform placement = btTransform::getIdentity();
 };
 
 struct WorldRecord;
@@ -93,7 +110,8 @@ struct ConstraintRecord {
 // body is null); they stay made, outside every world.
 void DetachConstraints(WorldRecord& world, ObjectId body);
 
-// The handle tables. One lock guards them; records do not move once made.
+// The handle tables. One lock guards them; records do not move once made. A handle
+// that names no live record (freed, or never given) is refused with a message.
 std::mutex& TableLock();
 ShapeRecord* FindShape(ShapeId id);
 ObjectRecord* FindObject(ObjectId id);
@@ -108,6 +126,38 @@ void ShapeAabb(ShapeId shape, const btTransform& transform, btVector3& min, btVe
 ShapeId LeafShape(ShapeId shape, int childIndex);
 // The filter info of a list's child, or the object's own when the shape is no list.
 uint32_t ChildFilterInfo(ShapeId shape, int childIndex, uint32_t ownInfo);
+// The engine shape a list or transform holds for a child, and where it lies in the
+// child's frame (an off-axis capsule's inner capsule and its place).
+btCollisionShape* PlacedShapeOf(const ShapeRecord& child, btTransform& placement);
+
+// ---- Exact ray tests ------------------------------------------------------------
+// Boxes (rounded by their convex radius), spheres, capsules and convex hulls are met
+// by rays through their own geometry in double precision; transforms and lists of
+// them too. A segment that starts inside a shape does not hit it (one that starts on
+// its surface and goes in hits at 0). Meshes are left to the engine.
+
+struct ExactRayHit {
+  double fraction = 1.0;  // along the segment, 0 at its start
+  btVector3 normal{0, 0, 0};  // unit, in the segment's frame, away from the shape
+  uint32_t shapeKey = 0xFFFFFFFFu;  // a list's child index; none for other shapes
+  ShapeId leaf = 0;  // the list's child hit, or the shape itself
+};
+
+class ExactRaySink {
+ public:
+  virtual ~ExactRaySink() = default;
+  // Whether a list's child with this filter info may be hit.
+  virtual bool AcceptsChild(uint32_t /*childFilterInfo*/) const { return true; }
+  // Hits beyond this fraction are not reported.
+  virtual double MaxFraction() const { return 1.0; }
+  virtual void AddHit(const ExactRayHit& hit) = 0;
+};
+
+// Casts the segment (in the frame the transform maps the shape into) against the
+// shape: a list reports each child it hits, any other shape its entry point. Does
+// nothing for a shape without exact rays.
+void CastExactRay(ShapeId shape, const btTransform& transform, const btVector3& from, const btVector3& to,
+                  ExactRaySink& sink);
 
 // The nearest hit of a phantom's shape swept through its world: other objects that
 // the world's filter lets the phantom meet.

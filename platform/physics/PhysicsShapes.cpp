@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/os/OSReport.h"
 #include "platform/physics/PhysicsPrivate.h"
 
 namespace kestrel::physics {
@@ -14,28 +15,15 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-std::vector<std::unique_ptr<ShapeRecord>>& Shapes() {
-  static std::vector<std::unique_ptr<ShapeRecord>> shapes;
+HandleTable<ShapeRecord>& Shapes() {
+  static HandleTable<ShapeRecord> shapes("shape");
   return shapes;
-}
-std::vector<ShapeId>& FreeShapeIds() {
-  static std::vector<ShapeId> ids;
-  return ids;
 }
 
 ShapeId Register(std::unique_ptr<ShapeRecord> record) {
   record->shape->setUserPointer(nullptr);
   std::lock_guard<std::mutex> lock(TableLock());
-  auto& shapes = Shapes();
-  auto& freeIds = FreeShapeIds();
-  if (!freeIds.empty()) {
-    const ShapeId id = freeIds.back();
-    freeIds.pop_back();
-    shapes[id - 1] = std::move(record);
-    return id;
-  }
-  shapes.push_back(std::move(record));
-  return static_cast<ShapeId>(shapes.size());
+  return Shapes().Add(std::move(record));
 }
 
 std::unique_ptr<ShapeRecord> NewRecord(ShapeKind kind) {
@@ -51,10 +39,21 @@ std::mutex& TableLock() {
   return lock;
 }
 
+void ReportRefusedHandle(const char* kind, uint32_t handle) {
+  OSReport("physics: %s handle 0x%08x refused: it names no live %s\n", kind, handle, kind);
+}
+
 ShapeRecord* FindShape(ShapeId id) {
   std::lock_guard<std::mutex> lock(TableLock());
-  auto& shapes = Shapes();
-  return id != 0 && id <= shapes.size() ? shapes[id - 1].get() : nullptr;
+  return Shapes().Find(id);
+}
+
+btCollisionShape* PlacedShapeOf(const ShapeRecord& child, btTransform& placement) {
+  placement = child.placement;
+  if (child.kind == ShapeKind::Capsule && child.child != 0) {
+    if (const ShapeRecord* inner = FindShape(child.child)) return inner->shape.get();
+  }
+  return child.shape.get();
 }
 
 void ShapeAabb(ShapeId shape, const btTransform& transform, btVector3& min, btVector3& max) {
@@ -95,6 +94,8 @@ ShapeId CreateBoxShape(const Vec3& halfExtents, float convexRadius) {
                         std::fabs(halfExtents.z) + radius);
   auto box = std::make_unique<btBoxShape>(total);
   box->setMargin(radius);
+  record->halfExtents = btVector3(std::fabs(halfExtents.x), std::fabs(halfExtents.y), std::fabs(halfExtents.z));
+  record->radius = radius;
   record->volume = 8.0f * total.x() * total.y() * total.z();
   record->shape = std::move(box);
   return Register(std::move(record));
@@ -104,6 +105,7 @@ ShapeId CreateSphereShape(float radius) {
   auto record = NewRecord(ShapeKind::Sphere);
   const float r = std::fabs(radius);
   record->shape = std::make_unique<btSphereShape>(r);
+  record->radius = r;
   record->volume = 4.0f / 3.0f * kPi * r * r * r;
   return Register(std::move(record));
 }
@@ -114,10 +116,21 @@ ShapeId CreateCapsuleShape(const Vec3& vertexA, const Vec3& vertexB, float radiu
   const btVector3 a = ToBt(vertexA), b = ToBt(vertexB);
   const btVector3 axis = b - a;
   const float height = axis.length();
+  record->radius = r;
+  record->capsuleA = a;
+  record->capsuleB = b;
+  record->volume = kPi * r * r * height + 4.0f / 3.0f * kPi * r * r * r;
   std::unique_ptr<btCollisionShape> capsule = std::make_unique<btCapsuleShapeZ>(r, height);
   const btVector3 centre = (a + b) * 0.5f;
+  // A capsule about the origin along z (either way: it is symmetric) is the engine's
+  // own capsule.
+  const bool alongZ = axis.x() == 0.0f && axis.y() == 0.0f;
+  if (centre.length2() == 0.0f && alongZ) {
+    record->shape = std::move(capsule);
+    return Register(std::move(record));
+  }
   btQuaternion turn = btQuaternion::getIdentity();
-  if (height > 0.0f) {
+  if (height > 0.0f && !alongZ) {
     const btVector3 direction = axis / height;
     const btVector3 zAxis(0, 0, 1);
     const btVector3 cross = zAxis.cross(direction);
@@ -128,19 +141,15 @@ ShapeId CreateCapsuleShape(const Vec3& vertexA, const Vec3& vertexB, float radiu
       turn = btQuaternion(btVector3(1, 0, 0), kPi);
     }
   }
-  if (centre.length2() > 0.0f || turn != btQuaternion::getIdentity()) {
-    // Off the local z axis: a one-child compound places it; the compound's record
-    // holds the capsule's own record as its child.
-    auto inner = NewRecord(ShapeKind::Capsule);
-    inner->shape = std::move(capsule);
-    auto compound = std::make_unique<btCompoundShape>(false, 1);
-    compound->addChildShape(btTransform(turn, centre), inner->shape.get());
-    record->shape = std::move(compound);
-    record->child = Register(std::move(inner));
-  } else {
-    record->shape = std::move(capsule);
-  }
-  record->volume = kPi * r * r * height + 4.0f / 3.0f * kPi * r * r * r;
+  // Elsewhere a one-child compound places it; the compound's record holds the
+  // capsule's own record as its child.
+  auto inner = NewRecord(ShapeKind::Capsule);
+  inner->shape = std::move(capsule);
+  record->placement = btTransform(turn, centre);
+  auto compound = std::make_unique<btCompoundShape>(false, 1);
+  compound->addChildShape(record->placement, inner->shape.get());
+  record->shape = std::move(compound);
+  record->child = Register(std::move(inner));
   return Register(std::move(record));
 }
 
@@ -166,9 +175,7 @@ ShapeId CreateConvexVerticesShape(const Vec3* points, int count) {
     record->volume = static_cast<float>(qh->totvol);
     facetT* facet;
     FORALLfacets {
-      record->planes.push_back(Plane{Vec3{static_cast<float>(facet->normal[0]), static_cast<float>(facet->normal[1]),
-                                          static_cast<float>(facet->normal[2])},
-                                     static_cast<float>(facet->offset)});
+      record->planes.push_back({facet->normal[0], facet->normal[1], facet->normal[2], facet->offset});
     }
     vertexT* vertex;
     FORALLvertices {
@@ -195,10 +202,13 @@ ShapeId CreateTransformShape(ShapeId child, const Quat& rotation, const Vec3& tr
   btQuaternion q = ToBt(rotation);
   q = q.length2() > 0.0f ? q.normalized() : btQuaternion::getIdentity();
   record->transform = btTransform(q, ToBt(translation));
+  btTransform placement;
+  btCollisionShape* placed = PlacedShapeOf(*childRecord, placement);
   auto compound = std::make_unique<btCompoundShape>(false, 1);
-  compound->addChildShape(record->transform, childRecord->shape.get());
+  compound->addChildShape(record->transform * placement, placed);
   record->shape = std::move(compound);
   record->volume = childRecord->volume;
+  record->exactRays = childRecord->exactRays;
   return Register(std::move(record));
 }
 
@@ -210,13 +220,17 @@ ShapeId CreateListShape(const ShapeId* children, const uint32_t* filterInfos, in
     ShapeRecord* child = FindShape(children[i]);
     if (child == nullptr) continue;
     const int index = static_cast<int>(record->children.size());
+    btTransform placement;
     if (child->kind == ShapeKind::Transform) {
       const ShapeRecord* inner = FindShape(child->child);
-      compound->addChildShape(child->transform, inner->shape.get());
+      btCollisionShape* placed = PlacedShapeOf(*inner, placement);
+      compound->addChildShape(child->transform * placement, placed);
       transformChildren.emplace_back(child, index);
     } else {
-      compound->addChildShape(btTransform::getIdentity(), child->shape.get());
+      btCollisionShape* placed = PlacedShapeOf(*child, placement);
+      compound->addChildShape(placement, placed);
     }
+    record->exactRays = record->exactRays && child->exactRays;
     ++child->references;
     record->children.push_back(children[i]);
     record->childFilterInfos.push_back(filterInfos != nullptr ? filterInfos[i] : 0u);
@@ -241,6 +255,7 @@ ShapeId CreateMeshShape(const Vec3* vertices, int vertexCount, const uint32_t* i
       triangleCount, record->indices.data(), 3 * static_cast<int>(sizeof(int)), vertexCount,
       &record->vertices[0][0], static_cast<int>(sizeof(btVector3)));
   record->shape = std::make_unique<btBvhTriangleMeshShape>(record->meshArray.get(), true, true);
+  record->exactRays = false;
   return Register(std::move(record));
 }
 
@@ -260,8 +275,7 @@ void RemoveShapeReference(ShapeId shape) {
   }
   {
     std::lock_guard<std::mutex> lock(TableLock());
-    Shapes()[shape - 1].reset();
-    FreeShapeIds().push_back(shape);
+    Shapes().Remove(shape);
   }
   for (ShapeId child : released) RemoveShapeReference(child);
 }
@@ -307,10 +321,13 @@ void SetTransformShapeTransform(ShapeId transform, const Quat& rotation, const V
   btQuaternion q = ToBt(rotation);
   q = q.length2() > 0.0f ? q.normalized() : btQuaternion::getIdentity();
   record->transform = btTransform(q, ToBt(translation));
-  static_cast<btCompoundShape*>(record->shape.get())->updateChildTransform(0, record->transform, true);
+  btTransform placement = btTransform::getIdentity();
+  if (const ShapeRecord* child = FindShape(record->child)) PlacedShapeOf(*child, placement);
+  const btTransform placed = record->transform * placement;
+  static_cast<btCompoundShape*>(record->shape.get())->updateChildTransform(0, placed, true);
   for (const auto& [holder, index] : record->holders) {
     if (ShapeRecord* list = FindShape(holder)) {
-      static_cast<btCompoundShape*>(list->shape.get())->updateChildTransform(index, record->transform, true);
+      static_cast<btCompoundShape*>(list->shape.get())->updateChildTransform(index, placed, true);
     }
   }
 }
@@ -319,7 +336,11 @@ int GetConvexPlanes(ShapeId hull, Plane* planes, int capacity) {
   const ShapeRecord* record = FindShape(hull);
   if (record == nullptr) return 0;
   const int count = static_cast<int>(record->planes.size());
-  for (int i = 0; i < count && i < capacity; ++i) planes[i] = record->planes[i];
+  for (int i = 0; i < count && i < capacity; ++i) {
+    const auto& plane = record->planes[i];
+    planes[i] = Plane{Vec3{static_cast<float>(plane[0]), static_cast<float>(plane[1]), static_cast<float>(plane[2])},
+                      static_cast<float>(plane[3])};
+  }
   return count;
 }
 
@@ -346,9 +367,34 @@ struct ShapeRayCallback : btCollisionWorld::RayResultCallback {
 
 }  // namespace
 
+namespace {
+
+// Keeps the nearest exact hit.
+struct NearestExactHit : ExactRaySink {
+  double MaxFraction() const override { return found ? nearest.fraction : 1.0; }
+  void AddHit(const ExactRayHit& hit) override {
+    if (found && hit.fraction >= nearest.fraction) return;
+    nearest = hit;
+    found = true;
+  }
+  ExactRayHit nearest;
+  bool found = false;
+};
+
+}  // namespace
+
 bool CastRayAgainstShape(ShapeId shape, const Vec3& from, const Vec3& to, ShapeRayHit& hit) {
   ShapeRecord* record = FindShape(shape);
   if (record == nullptr) return false;
+  if (record->exactRays) {
+    NearestExactHit nearest;
+    CastExactRay(shape, btTransform::getIdentity(), ToBt(from), ToBt(to), nearest);
+    if (!nearest.found) return false;
+    hit.hitFraction = static_cast<float>(nearest.nearest.fraction);
+    hit.normal = FromBt(nearest.nearest.normal);
+    hit.shapeKey = nearest.nearest.shapeKey;
+    return true;
+  }
   btCollisionObject object;
   object.setCollisionShape(record->shape.get());
   ShapeRayCallback callback;

@@ -1,7 +1,10 @@
 // Worlds, bodies, phantoms, properties, ray casts and contacts over the engine's
-// discrete dynamics world. The game's collision filter sees every pair twice: in the
-// broad phase (pair creation) and in the narrow phase (before contacts are made), so
-// a filter info changed in between takes effect at once.
+// discrete dynamics world. The game's collision filter sees every pair of bodies
+// twice: in the broad phase (pair creation) and in the narrow phase (before contacts
+// are made), so a filter info changed in between takes effect at once. Phantoms make
+// no pairs at all: nothing reads contacts of a phantom (their overlaps are asked of
+// the bounds, and character proxies make their own queries), so the engine spends no
+// narrow phase on them.
 
 #include <algorithm>
 #include <cmath>
@@ -20,8 +23,7 @@ class FilterCallback : public btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override {
     const ObjectRecord* a = RecordOf(static_cast<btCollisionObject*>(proxy0->m_clientObject));
     const ObjectRecord* b = RecordOf(static_cast<btCollisionObject*>(proxy1->m_clientObject));
-    if (a == nullptr || b == nullptr) return false;
-    if (a->phantom && b->phantom) return false;
+    if (a == nullptr || b == nullptr || a->phantom || b->phantom) return false;
     return m_world.filter == nullptr || m_world.filter->IsCollisionEnabled(a->filterInfo, b->filterInfo);
   }
 
@@ -37,8 +39,14 @@ class FilteredDispatcher : public btCollisionDispatcher {
     if (!btCollisionDispatcher::needsCollision(body0, body1)) return false;
     const ObjectRecord* a = RecordOf(body0);
     const ObjectRecord* b = RecordOf(body1);
-    if (a == nullptr || b == nullptr || (a->phantom && b->phantom)) return false;
+    if (a == nullptr || b == nullptr || a->phantom || b->phantom) return false;
     return m_world.filter == nullptr || m_world.filter->IsCollisionEnabled(a->filterInfo, b->filterInfo);
+  }
+  // Contact points are made and kept up to the world's collision tolerance apart.
+  btPersistentManifold* getNewManifold(const btCollisionObject* body0, const btCollisionObject* body1) override {
+    btPersistentManifold* manifold = btCollisionDispatcher::getNewManifold(body0, body1);
+    manifold->setContactBreakingThreshold(m_world.cinfo.collisionTolerance);
+    return manifold;
   }
 
  private:
@@ -47,16 +55,12 @@ class FilteredDispatcher : public btCollisionDispatcher {
 
 namespace {
 
-std::vector<std::unique_ptr<ObjectRecord>>& Objects() {
-  static std::vector<std::unique_ptr<ObjectRecord>> objects;
+HandleTable<ObjectRecord>& Objects() {
+  static HandleTable<ObjectRecord> objects("world object");
   return objects;
 }
-std::vector<ObjectId>& FreeObjectIds() {
-  static std::vector<ObjectId> ids;
-  return ids;
-}
-std::vector<std::unique_ptr<WorldRecord>>& Worlds() {
-  static std::vector<std::unique_ptr<WorldRecord>> worlds;
+HandleTable<WorldRecord>& Worlds() {
+  static HandleTable<WorldRecord> worlds("world");
   return worlds;
 }
 
@@ -64,26 +68,15 @@ ObjectRecord* NewObject() {
   auto record = std::make_unique<ObjectRecord>();
   ObjectRecord* result = record.get();
   std::lock_guard<std::mutex> lock(TableLock());
-  auto& objects = Objects();
-  auto& freeIds = FreeObjectIds();
-  if (!freeIds.empty()) {
-    record->id = freeIds.back();
-    freeIds.pop_back();
-    objects[record->id - 1] = std::move(record);
-  } else {
-    record->id = static_cast<ObjectId>(objects.size() + 1);
-    objects.push_back(std::move(record));
-  }
-  return result;
+  result->id = Objects().Add(std::move(record));
+  return result->id != 0 ? result : nullptr;  // a full table keeps nothing
 }
 
 void FreeObject(ObjectRecord* record) {
   const ShapeId shape = record->shape;
   {
     std::lock_guard<std::mutex> lock(TableLock());
-    const ObjectId id = record->id;
-    Objects()[id - 1].reset();
-    FreeObjectIds().push_back(id);
+    Objects().Remove(record->id);
   }
   RemoveShapeReference(shape);
 }
@@ -215,14 +208,12 @@ void ReportContacts(WorldRecord& world) {
 
 ObjectRecord* FindObject(ObjectId id) {
   std::lock_guard<std::mutex> lock(TableLock());
-  auto& objects = Objects();
-  return id != 0 && id <= objects.size() ? objects[id - 1].get() : nullptr;
+  return Objects().Find(id);
 }
 
 WorldRecord* FindWorld(WorldId id) {
   std::lock_guard<std::mutex> lock(TableLock());
-  auto& worlds = Worlds();
-  return id != 0 && id <= worlds.size() ? worlds[id - 1].get() : nullptr;
+  return Worlds().Find(id);
 }
 
 }  // namespace detail
@@ -247,18 +238,10 @@ WorldId CreateWorld(const WorldCinfo& cinfo) {
   solver.m_tau = cinfo.solverTau;
   solver.m_damping = cinfo.solverDamp;
   record->world->setForceUpdateAllAabbs(false);
+  WorldRecord* made = record.get();
   std::lock_guard<std::mutex> lock(TableLock());
-  auto& worlds = Worlds();
-  for (size_t i = 0; i < worlds.size(); ++i) {
-    if (worlds[i] == nullptr) {
-      record->id = static_cast<WorldId>(i + 1);
-      worlds[i] = std::move(record);
-      return static_cast<WorldId>(i + 1);
-    }
-  }
-  record->id = static_cast<WorldId>(worlds.size() + 1);
-  worlds.push_back(std::move(record));
-  return static_cast<WorldId>(worlds.size());
+  made->id = Worlds().Add(std::move(record));
+  return made->id;
 }
 
 void DestroyWorld(WorldId id) {
@@ -280,7 +263,7 @@ void DestroyWorld(WorldId id) {
   std::unique_ptr<WorldRecord> doomed;
   {
     std::lock_guard<std::mutex> lock(TableLock());
-    doomed = std::move(Worlds()[id - 1]);
+    doomed = Worlds().Take(id);
   }
   doomed->world.reset();
 }
@@ -323,6 +306,7 @@ ObjectId CreateRigidBody(const RigidBodyCinfo& cinfo) {
   ShapeRecord* shape = FindShape(cinfo.shape);
   if (shape == nullptr) return 0;
   ObjectRecord* record = NewObject();
+  if (record == nullptr) return 0;
   record->shape = cinfo.shape;
   AddShapeReference(cinfo.shape);
   record->filterInfo = cinfo.collisionFilterInfo;
@@ -538,6 +522,7 @@ ObjectId CreateSimpleShapePhantom(ShapeId shape, const Vec3& position, uint32_t 
   ShapeRecord* shapeRecord = FindShape(shape);
   if (shapeRecord == nullptr) return 0;
   ObjectRecord* record = NewObject();
+  if (record == nullptr) return 0;
   record->phantom = true;
   record->shape = shape;
   AddShapeReference(shape);
@@ -553,6 +538,7 @@ ObjectId CreateSimpleShapePhantom(ShapeId shape, const Vec3& position, uint32_t 
 
 ObjectId CreateAabbPhantom(const Vec3& min, const Vec3& max, uint32_t filterInfo) {
   ObjectRecord* record = NewObject();
+  if (record == nullptr) return 0;
   record->phantom = true;
   record->aabbPhantom = true;
   record->filterInfo = filterInfo;
@@ -743,24 +729,17 @@ void AllRayHitCollector::SortHits() {
 
 namespace {
 
-struct RayAdapter : btCollisionWorld::RayResultCallback {
-  RayAdapter(const WorldRayCastInput& input, RayHitCollector& collector, const CollisionFilter* filter, float stretch)
-      : m_input(input), m_collector(collector), m_filter(filter), m_stretch(stretch) {
-    m_closestHitFraction = Limit(collector.earlyOutHitFraction);
-  }
+// Rays against meshes, through the engine's ray test. That test misses a surface at
+// (or within a hair of) the ray's end, so the cast runs kRayOverrun past it and
+// fractions are taken back to the caller's segment; hits beyond the collector's
+// early-out fraction are still left out.
+struct MeshRayAdapter : btCollisionWorld::RayResultCallback {
+  MeshRayAdapter(const WorldRayCastInput& input, RayHitCollector& collector, const CollisionFilter* filter,
+                 float stretch)
+      : m_input(input), m_collector(collector), m_filter(filter), m_stretch(stretch) {}
 
-  // The engine's ray test misses a surface at (or within a hair of) the ray's end, so
-  // the cast runs kRayOverrun past it and fractions are taken back to the caller's
-  // segment; hits beyond the collector's early-out fraction are still left out.
   static constexpr float kRayOverrun = 0.01f;
-  float Limit(float fraction) const { return std::nextafter(fraction / m_stretch, 2.0f); }
-
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    const ObjectRecord* record = RecordOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-    if (record == nullptr) return false;
-    if (!m_input.enableShapeCollectionFilter || m_filter == nullptr) return true;
-    return m_filter->IsRayCollisionEnabled(m_input, record->filterInfo);
-  }
+  void FollowCollector() { m_closestHitFraction = std::nextafter(m_collector.earlyOutHitFraction / m_stretch, 2.0f); }
 
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
     const ObjectRecord* record = RecordOf(result.m_collisionObject);
@@ -782,7 +761,7 @@ struct RayAdapter : btCollisionWorld::RayResultCallback {
     hit.shape = isList ? LeafShape(record->shape, part) : record->shape;
     hit.rootCollidable = record->id;
     m_collector.AddRayHit(hit);
-    m_closestHitFraction = Limit(m_collector.earlyOutHitFraction);
+    FollowCollector();
     return m_closestHitFraction;
   }
 
@@ -790,6 +769,84 @@ struct RayAdapter : btCollisionWorld::RayResultCallback {
   RayHitCollector& m_collector;
   const CollisionFilter* m_filter;
   float m_stretch;
+};
+
+// Hands an object's exact hits to the collector, the list children the filter
+// refuses left out.
+struct ExactRayAdapter : ExactRaySink {
+  ExactRayAdapter(const WorldRayCastInput& input, RayHitCollector& collector, const CollisionFilter* filter)
+      : m_input(input), m_collector(collector), m_filter(filter) {}
+
+  bool AcceptsChild(uint32_t childFilterInfo) const override {
+    return !m_input.enableShapeCollectionFilter || m_filter == nullptr ||
+           m_filter->IsRayCollisionEnabled(m_input, childFilterInfo);
+  }
+  double MaxFraction() const override { return m_collector.earlyOutHitFraction; }
+  void AddHit(const ExactRayHit& exact) override {
+    RayHit hit;
+    hit.normal = FromBt(exact.normal);
+    hit.hitFraction = static_cast<float>(exact.fraction);
+    if (hit.hitFraction > m_collector.earlyOutHitFraction) return;
+    hit.shapeKey = exact.shapeKey;
+    hit.shape = exact.leaf;
+    hit.rootCollidable = m_object;
+    m_collector.AddRayHit(hit);
+  }
+
+  const WorldRayCastInput& m_input;
+  RayHitCollector& m_collector;
+  const CollisionFilter* m_filter;
+  ObjectId m_object = 0;
+};
+
+// Every object whose bounds the broad phase finds along the ray: the filter on the
+// object first, then the exact test of its shape, or the engine's for a mesh.
+class WorldRay : public btBroadphaseRayCallback {
+ public:
+  WorldRay(const WorldRayCastInput& input, RayHitCollector& collector, const CollisionFilter* filter,
+           const btVector3& engineFrom, const btVector3& engineTo, float stretch)
+      : m_input(input),
+        m_filter(filter),
+        m_exact(input, collector, filter),
+        m_mesh(input, collector, filter, stretch),
+        m_engineFrom(btQuaternion::getIdentity(), engineFrom),
+        m_engineTo(btQuaternion::getIdentity(), engineTo) {
+    const btVector3 direction = (engineTo - engineFrom).normalized();
+    for (int axis = 0; axis < 3; ++axis) {
+      m_rayDirectionInverse[axis] = direction[axis] == 0.0f ? BT_LARGE_FLOAT : 1.0f / direction[axis];
+    }
+    m_signs[0] = m_rayDirectionInverse[0] < 0.0f;
+    m_signs[1] = m_rayDirectionInverse[1] < 0.0f;
+    m_signs[2] = m_rayDirectionInverse[2] < 0.0f;
+    m_lambda_max = direction.dot(engineTo - engineFrom);
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    const ObjectRecord* record = RecordOf(object);
+    if (record == nullptr) return true;
+    if (m_input.enableShapeCollectionFilter && m_filter != nullptr &&
+        !m_filter->IsRayCollisionEnabled(m_input, record->filterInfo)) {
+      return true;
+    }
+    const ShapeRecord* shape = FindShape(record->shape);
+    if (shape != nullptr && shape->exactRays) {
+      m_exact.m_object = record->id;
+      CastExactRay(record->shape, object->getWorldTransform(), ToBt(m_input.from), ToBt(m_input.to), m_exact);
+      return true;
+    }
+    m_mesh.FollowCollector();
+    btCollisionWorld::rayTestSingle(m_engineFrom, m_engineTo, const_cast<btCollisionObject*>(object),
+                                    object->getCollisionShape(), object->getWorldTransform(), m_mesh);
+    return true;
+  }
+
+ private:
+  const WorldRayCastInput& m_input;
+  const CollisionFilter* m_filter;
+  ExactRayAdapter m_exact;
+  MeshRayAdapter m_mesh;
+  btTransform m_engineFrom, m_engineTo;
 };
 
 }  // namespace
@@ -800,9 +857,11 @@ void CastRay(WorldId id, const WorldRayCastInput& input, RayHitCollector& collec
   const btVector3 from = ToBt(input.from);
   const btVector3 segment = ToBt(input.to) - from;
   const float length = segment.length();
-  const float stretch = length > 0.0f ? 1.0f + RayAdapter::kRayOverrun / length : 1.0f;
-  RayAdapter adapter(input, collector, world->filter, stretch);
-  world->world->rayTest(from, from + segment * stretch, adapter);
+  if (!(length > 0.0f)) return;
+  const float stretch = 1.0f + MeshRayAdapter::kRayOverrun / length;
+  const btVector3 engineTo = from + segment * stretch;
+  WorldRay ray(input, collector, world->filter, from, engineTo, stretch);
+  world->world->getBroadphase()->rayTest(from, engineTo, ray);
 }
 
 }  // namespace kestrel::physics

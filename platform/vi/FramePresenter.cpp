@@ -47,6 +47,9 @@ Presenter& State() {
   return presenter;
 }
 
+// Set before the presenter thread starts, read by it only.
+WindowEventListener g_listener;
+
 
 // The window, owned by the presenter thread.
 struct Window {
@@ -58,7 +61,8 @@ struct Window {
   bool powerPressed = false;
 
   bool Open() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    const uint32_t subsystems = SDL_INIT_VIDEO | (g_listener.event != nullptr ? SDL_INIT_GAMECONTROLLER : 0);
+    if (SDL_InitSubSystem(subsystems) != 0) {
       OSReport("VI: window output is not available (%s)\n", SDL_GetError());
       return false;
     }
@@ -105,11 +109,14 @@ struct Window {
   void PumpEvents() {
     if (!window) return;
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (SDL_PollEvent(&event)) {
       if (event.type == SDL_QUIT && !powerPressed) {
         powerPressed = true;
         std::thread(OSPressPowerButton).detach();
       }
+      if (g_listener.event != nullptr) g_listener.event(event, width != 0 ? width : 640, height != 0 ? height : 480);
+    }
+    if (g_listener.pumped != nullptr) g_listener.pumped();
   }
 
   void Close() {
@@ -318,6 +325,8 @@ void PresenterStart(const std::string& dumpFolder, bool window) {
 }
 
 bool PresenterActive() { return State().active.load(); }
+
+void PresenterSetEventListener(const WindowEventListener& listener) { g_listener = listener; }
 
 void PresenterSubmit(PresentedFrame frame) {
   Presenter& p = State();

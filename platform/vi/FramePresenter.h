@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+union SDL_Event;
+
 namespace kestrel::vi {
 
 struct PresentedFrame {
@@ -41,5 +43,16 @@ void PresenterSubmit(PresentedFrame frame);
 void PresenterWaitIdle();
 // Presents what is queued, closes the window and joins the thread.
 void PresenterStop();
+
+// What the window's thread hands on of the window system (keyboard, mouse and game
+// controllers), on that thread: each event with the size of the picture shown (mouse
+// positions are in its pixels), and once after each pass over the events. With a
+// listener the window also opens the game controllers' subsystem.
+struct WindowEventListener {
+  void (*event)(const SDL_Event& event, uint32_t width, uint32_t height) = nullptr;
+  void (*pumped)() = nullptr;
+};
+// Set before the presenter starts; the listener's functions must outlive it.
+void PresenterSetEventListener(const WindowEventListener& listener);
 
 }  // namespace kestrel::vi

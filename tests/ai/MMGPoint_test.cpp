@@ -10,7 +10,7 @@
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
 #include "player/Player.h"
-#include "render/CDestructorQueue.h"
+#include "scene/CDestructorQueue.h"
 #include "tests/ai/PointFixture.h"
 
 namespace {

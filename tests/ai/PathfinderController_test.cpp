@@ -9,7 +9,7 @@
 #include "ai/PathfinderController.h"
 #include "ai/SoldierAI.h"
 #include "ai/SolutionNode.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 #include "tests/ai/RigFixture.h"
 
 namespace {

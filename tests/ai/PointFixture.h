@@ -19,7 +19,7 @@
 #include "game/CheckpointMgr.h"
 #include "game/SCoreGameSettings.h"
 #include "game/Timer.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "script/BSUtil.h"
 #include "script/PlacedTriggers.h"
 #include "script/TriggerObject.h"

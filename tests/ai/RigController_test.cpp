@@ -8,7 +8,7 @@
 #include "ai/RigEvents.h"
 #include "ai/SoldierAI.h"
 #include "ai/TargetableObject.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 #include "tests/ai/RigFixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "ai/RigDefinition.h"
 #include "ai/RigFields.h"
 #include "ai/RigQuery.h"
-#include "render/CDestructorQueue.h"
+#include "scene/CDestructorQueue.h"
 #include "tests/ai/RigFixture.h"
 
 namespace {

@@ -16,6 +16,9 @@
 #include "core/VOP.h"
 #include "tools/writers/SkeletonWriter.h"
 
+// This file's names stay its own when test files are compiled together.
+namespace soldier_animation_controller_test {
+
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
@@ -322,3 +325,5 @@ TEST_F(SoldierAnimation, TheJawWaitsForInitAndThenMovesThroughTheControllersUpda
 }
 
 }  // namespace
+
+}  // namespace soldier_animation_controller_test

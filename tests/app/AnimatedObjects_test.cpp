@@ -20,7 +20,7 @@
 #include "platform/gx/EmbeddedFrameBuffer.h"
 #include "platform/gx/GpuPipeline.h"
 #include "render/CRigidRenderNode.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CStaticMesh.h"
 #include "render/MotionData.h"
 #include "tests/app/LevelFrames.h"

@@ -23,7 +23,7 @@
 #include "game/flow/GameLoop.h"
 #include "objects/CSoldierObject.h"
 #include "player/Player.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "script/TriggerObject.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
@@ -31,6 +31,9 @@
 #include "ui/CStaticScreen.h"
 #include "vehicles/SmartObjectManager.h"
 #include "world/MotionProbes.h"
+
+// This file's names stay its own when test files are compiled together.
+namespace demo_navigation_test {
 
 namespace {
 
@@ -233,3 +236,5 @@ TEST_F(DemoNavigation, AWalkingSoldierSteersRoundAnObstacleOnTheSideAwayFromTheC
 }
 
 }  // namespace
+
+}  // namespace demo_navigation_test

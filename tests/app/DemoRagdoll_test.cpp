@@ -12,9 +12,12 @@
 #include "game/flow/GameLoop.h"
 #include "objects/CAvatarBody.h"
 #include "objects/CAvatarBodyPair.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
+
+// This file's names stay its own when test files are compiled together.
+namespace demo_ragdoll_test {
 
 namespace {
 
@@ -123,3 +126,5 @@ TEST_F(DemoRagdoll, ABodyDyingAcrossACratesSideEndsAtOnceAndOneBelowTheLevelIsHe
 }
 
 }  // namespace
+
+}  // namespace demo_ragdoll_test

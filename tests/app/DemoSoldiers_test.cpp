@@ -31,11 +31,11 @@
 #include "objects/SoldierObjectFactory.h"
 #include "objects/CStaticObject.h"
 #include "objects/StaticObjectFactory.h"
-#include "render/CCollision.h"
-#include "render/CDestructorQueue.h"
+#include "scene/CCollision.h"
+#include "scene/CDestructorQueue.h"
 #include "render/CRigidRenderNode.h"
-#include "render/CScene.h"
-#include "render/CSimNodeFactory.h"
+#include "scene/CScene.h"
+#include "scene/CSimNodeFactory.h"
 #include "render/CSkinnedRenderNode.h"
 #include "script/SpawnNpc.h"
 #include "script/TriggerObject.h"
@@ -49,6 +49,9 @@
 #include "vehicles/SmartObjectManager.h"
 #include "world/CharacterProxy.h"
 #include "world/CollisionDefinition.h"
+
+// This file's names stay its own when test files are compiled together.
+namespace demo_soldiers_test {
 
 namespace {
 
@@ -541,3 +544,5 @@ TEST(DemoStart, TheLevelMakesItsTwoSoldiersAndThePlayersBody) {
 }
 
 }  // namespace
+
+}  // namespace demo_soldiers_test

@@ -30,15 +30,18 @@
 #include "objects/CThrownObject.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
-#include "objects/GameObjectFactory.h"
+#include "scene/GameObjectFactory.h"
 #include "objects/StaticObjectFactory.h"
 #include "render/CDecalManager.h"
 #include "render/CRigidRenderNode.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CStaticMesh.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
 #include "world/StaticObjectCollision.h"
+
+// This file's names stay its own when test files are compiled together.
+namespace demo_weapons_test {
 
 namespace {
 
@@ -442,3 +445,5 @@ TEST(DemoWeapons, ShotsHolesABarrelsBlastDebrisAndAGrenadeRunTheSameEveryTime) {
 }
 
 }  // namespace
+
+}  // namespace demo_weapons_test

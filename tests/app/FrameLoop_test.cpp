@@ -22,7 +22,7 @@
 #include "platform/gx/GpuPipeline.h"
 #include "render/CCamera.h"
 #include "render/CDrawContext.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CScreen.h"
 #include "tests/app/ProgramStartUp.h"
 #include "render/CScreenZQGL.h"

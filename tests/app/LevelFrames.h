@@ -15,7 +15,7 @@
 #include "platform/gx/GpuPipeline.h"
 #include "platform/vi/FramePresenter.h"
 #include "render/CScreenZQGL.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 #include "tests/support/FrameEnds.h"
 #include "tools/gfxview/ViewPose.h"
 #include "ui/CStaticScreen.h"

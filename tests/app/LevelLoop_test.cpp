@@ -12,7 +12,7 @@
 #include "game/flow/StartUp.h"
 #include "script/MapCycle.h"
 #include "tests/app/ProgramStartUp.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CStaticMesh.h"
 #include "ui/CUIManager.h"
 #include "world/CSkyBox.h"

@@ -11,7 +11,7 @@
 #include "game/CheckpointMgr.h"
 #include "game/SCoreGameSettings.h"
 #include "game/Services.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/SavedHooks.h"
 #include "render/IRenderNode.h"

@@ -8,10 +8,10 @@
 #include "core/ResourceManager.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CStaticObject.h"
-#include "objects/GameObjectFactory.h"
+#include "scene/GameObjectFactory.h"
 #include "objects/StaticObjectFactory.h"
 #include "render/CRigidRenderNode.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "tests/app/ProgramStartUp.h"
 
 namespace {

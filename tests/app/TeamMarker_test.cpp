@@ -12,7 +12,7 @@
 #include "objects/CSoldierObject.h"
 #include "platform/gx/EmbeddedFrameBuffer.h"
 #include "platform/gx/GpuPipeline.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CSpriteRenderNode.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"

@@ -19,12 +19,12 @@ namespace {
 
 using kestrel::tools::RelocatableBlock;
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> TextBytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 std::vector<uint8_t> Archive() {
   // Given out of order: the writer sorts by id.
   std::vector<RelocatableBlock> blocks = {
-      {100, Bytes("hundred")}, {-5, Bytes("minus five")}, {0, Bytes("zero")}, {3, Bytes("")}};
+      {100, TextBytes("hundred")}, {-5, TextBytes("minus five")}, {0, TextBytes("zero")}, {3, TextBytes("")}};
   std::vector<uint8_t> archive;
   std::string error;
   EXPECT_TRUE(kestrel::tools::WriteRelocatableArchive(blocks, 32, archive, error)) << error;

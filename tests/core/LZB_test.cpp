@@ -18,6 +18,9 @@
 
 #include "tools/writers/LzbEncoder.h"
 
+// This file's names stay its own when test files are compiled together.
+namespace lzb_test {
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -403,3 +406,5 @@ TEST(LZB, StatusTextsNameEveryFault) {
 }
 
 }  // namespace
+
+}  // namespace lzb_test

@@ -30,7 +30,7 @@ namespace RM = Vantor::ResourceManager;
 
 constexpr const char* kFileName = "data/9/9_9/level_a.str";
 
-std::vector<uint8_t> Build(const std::string& text) {
+std::vector<uint8_t> BuildStream(const std::string& text) {
   std::string error;
   std::vector<uint8_t> bytes = kestrel::tools::BuildLevelStreamFromText(text, &error);
   EXPECT_EQ(error, "");
@@ -200,7 +200,7 @@ TEST_F(LevelStream, IdsAreTheCaseSensitiveCrcOfTheName) {
 TEST_F(LevelStream, EachCallParsesAtMostOneRecord) {
   Recorder handler;
   Register(handler, "PaceType");
-  const std::vector<uint8_t> bytes = Build(R"(
+  const std::vector<uint8_t> bytes = BuildStream(R"(
     type PaceType
     resource R1 PaceType
       field Width 0 i:7
@@ -238,7 +238,7 @@ TEST_F(LevelStream, EachCallParsesAtMostOneRecord) {
 }
 
 TEST_F(LevelStream, ZeroTypeEntriesCompleteOnTheSecondCallAfterTheFirstRead) {
-  const std::vector<uint8_t> bytes = Build("");
+  const std::vector<uint8_t> bytes = BuildStream("");
   ScriptedSource source(bytes);
   source.holdReads = true;
   RM::StreamInstance& stream = RM::ProcessStream(source);
@@ -261,13 +261,13 @@ TEST_F(LevelStream, BeginDataFalseHoldsTheStreamForOneCallEach) {
   )";
   Recorder prompt;
   Register(prompt, "HoldType");
-  const int baseline = Parse(Build(text));
+  const int baseline = Parse(BuildStream(text));
   RM::Unregister(&prompt);
 
   Recorder holding;
   holding.holdBeginData = 3;
   Register(holding, "HoldType");
-  EXPECT_EQ(Parse(Build(text)), baseline + 3);
+  EXPECT_EQ(Parse(BuildStream(text)), baseline + 3);
   EXPECT_EQ(holding.log, (Log{"Notify 1", "BeginResource R1", "BeginData 4", "BeginData 4",
                               "BeginData 4", "BeginData 4", "Data 4 4 0", "EndData",
                               "EndResource R1"}));
@@ -276,7 +276,7 @@ TEST_F(LevelStream, BeginDataFalseHoldsTheStreamForOneCallEach) {
 TEST_F(LevelStream, OnlyBulkDataIsPadded) {
   Recorder handler;
   Register(handler, "PadType");
-  const std::vector<uint8_t> bytes = Build(R"(
+  const std::vector<uint8_t> bytes = BuildStream(R"(
     resource R1 PadType
       field Blob 9 x:0102030405
       field Odd 1 x:414243
@@ -297,7 +297,7 @@ TEST_F(LevelStream, FirstRegistrationOfATypeWins) {
   Register(first, "TwiceType");
   EXPECT_TRUE(RM::Register(&second, RM::Id("TwiceType")));
   registered_.push_back(&second);
-  ASSERT_GT(Parse(Build("resource R1 TwiceType\n field Width 0 i:1\n")), 0);
+  ASSERT_GT(Parse(BuildStream("resource R1 TwiceType\n field Width 0 i:1\n")), 0);
   EXPECT_EQ(first.log, (Log{"Notify 1", "BeginResource R1", "Field Width", "EndResource R1"}));
   EXPECT_EQ(second.log, Log{});
 }
@@ -322,7 +322,7 @@ class WidthHeightHandler : public RM::Handler {
 TEST_F(LevelStream, FieldWithUnknownIdIsSkipped) {
   WidthHeightHandler handler;
   Register(handler, "BoxType");
-  ASSERT_GT(Parse(Build(R"(
+  ASSERT_GT(Parse(BuildStream(R"(
     resource R1 BoxType
       field Width 0 i:640
       field Mystery 4 i:1 i:2 i:3
@@ -345,14 +345,14 @@ TEST_F(LevelStream, UnhandledTypesCountAndAreSkippedOrGoToTheDefaultHandler) {
   )";
   Recorder known;
   Register(known, "KnownType");
-  ASSERT_GT(Parse(Build(text)), 0);
+  ASSERT_GT(Parse(BuildStream(text)), 0);
   EXPECT_EQ(known.log, (Log{"Notify 1", "BeginResource R2", "Field Width", "EndResource R2"}));
 
   known.TakeLog();
   Recorder fallback;
   RM::RegisterDefault(&fallback);
   registered_.push_back(&fallback);
-  ASSERT_GT(Parse(Build(text)), 0);
+  ASSERT_GT(Parse(BuildStream(text)), 0);
   EXPECT_EQ(fallback.log, (Log{"Notify 1", "BeginResource R1", "Field Width", "BeginData 3",
                                "Data 3 3 0", "EndData", "EndResource R1"}));
   EXPECT_EQ(fallback.notifiedTypes, std::vector<uint32_t>{RM::Id("NobodysType").GetValue()});
@@ -363,7 +363,7 @@ TEST_F(LevelStream, UnhandledTypesCountAndAreSkippedOrGoToTheDefaultHandler) {
 TEST_F(LevelStream, EachTypeEntryIsNotifiedWithItsOwnCount) {
   Recorder handler;
   Register(handler, "SplitType");
-  ASSERT_GT(Parse(Build(R"(
+  ASSERT_GT(Parse(BuildStream(R"(
     type SplitType 1
     type SplitType 1
     resource R1 SplitType
@@ -378,7 +378,7 @@ TEST_F(LevelStream, RefusedResourcesAndRefusedBulkDataAreSkipped) {
   handler.refuse = RM::Id("R1").GetValue();
   handler.acceptChunks = 1;  // refuses more after the first chunk
   Register(handler, "PickyType");
-  ASSERT_GT(Parse(Build(R"(
+  ASSERT_GT(Parse(BuildStream(R"(
     resource R1 PickyType
       field Width 0 i:1
     resource R2 PickyType
@@ -390,7 +390,7 @@ TEST_F(LevelStream, RefusedResourcesAndRefusedBulkDataAreSkipped) {
                               "EndResource R2"}));
 }
 
-std::vector<uint8_t> Pattern(size_t size) {
+std::vector<uint8_t> PatternBytes(size_t size) {
   std::vector<uint8_t> bytes(size);
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 % 251);
   return bytes;
@@ -407,7 +407,7 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 }
 
 TEST_F(LevelStream, LargeBulkDataArrivesInChunksOfAtMostOneBuffer) {
-  const std::vector<uint8_t> data = Pattern(70001);
+  const std::vector<uint8_t> data = PatternBytes(70001);
   const std::string text = "resource R1 BulkType\n field Big 9 x:" + Hex(data) +
                            "\n field After 0 i:3\n";
   for (const bool allocating : {false, true}) {
@@ -415,7 +415,7 @@ TEST_F(LevelStream, LargeBulkDataArrivesInChunksOfAtMostOneBuffer) {
     Recorder handler;
     handler.allocating = allocating;
     Register(handler, "BulkType");
-    ASSERT_GT(Parse(Build(text)), 0);
+    ASSERT_GT(Parse(BuildStream(text)), 0);
     ASSERT_GE(handler.chunks.size(), 3u);
     int32_t delivered = 0;
     for (const RM::ProcessParams& chunk : handler.chunks) {
@@ -436,7 +436,7 @@ TEST_F(LevelStream, AllocateGivingNothingSkipsTheField) {
   handler.allocating = true;
   handler.giveMemory = false;
   Register(handler, "NoRoomType");
-  ASSERT_GT(Parse(Build(R"(
+  ASSERT_GT(Parse(BuildStream(R"(
     resource R1 NoRoomType
       field Blob 9 x:0102030405
       field After 0 i:6
@@ -450,7 +450,7 @@ TEST_F(LevelStream, AFieldHeaderAcrossTheBufferEndIsReadWhole) {
   Register(handler, "EdgeType");
   // 24 + 8 + 20 + 12 + 32,698 = 32,762: the next field header starts 6 bytes before
   // the end of the first buffer load.
-  const std::vector<uint8_t> bytes = Build(R"(
+  const std::vector<uint8_t> bytes = BuildStream(R"(
     resource R1 EdgeType
       field Filler 1 fill:32698:0x11
       field Split 0 i:0x12345678
@@ -465,7 +465,7 @@ TEST_F(LevelStream, AFieldHeaderAcrossTheBufferEndIsReadWhole) {
 TEST_F(LevelStream, AFieldLargerThanTheBufferIsReportedAndSkipped) {
   Recorder handler;
   Register(handler, "HugeType");
-  ASSERT_GT(Parse(Build(R"(
+  ASSERT_GT(Parse(BuildStream(R"(
     resource R1 HugeType
       field Big 1 fill:40000:0x22
       field After 0 i:4
@@ -489,7 +489,7 @@ TEST_F(LevelStream, FieldAccessorsReadOnlyInsideTheField) {
     std::vector<float> floats;
   } handler;
   Register(handler, "ViewType");
-  ASSERT_GT(Parse(Build(R"(
+  ASSERT_GT(Parse(BuildStream(R"(
     resource R1 ViewType
       field Nums 4 i:-5 f:2.5 crc:Width
       field Label 1 "abc"
@@ -510,7 +510,7 @@ TEST_F(LevelStream, FieldAccessorsReadOnlyInsideTheField) {
 TEST_F(LevelStream, BytesRemainingCountDownToZero) {
   Recorder handler;
   Register(handler, "SizeType");
-  const std::vector<uint8_t> bytes = Build("resource R1 SizeType\n field Big 9 fill:100000:7\n");
+  const std::vector<uint8_t> bytes = BuildStream("resource R1 SizeType\n field Big 9 fill:100000:7\n");
   ScriptedSource source(bytes);
   RM::StreamInstance& stream = RM::ProcessStream(source);
   EXPECT_EQ(RM::GetBytesRemaining(stream), 0);  // the header is not known yet
@@ -584,7 +584,7 @@ TEST_F(LevelStream, DamagedStreamsEndFailedNeverComplete) {
   Register(handler, "DamageType");
   for (const DamageCase& c : kDamageCases) {
     SCOPED_TRACE(c.name);
-    std::vector<uint8_t> bytes = Build(c.text);
+    std::vector<uint8_t> bytes = BuildStream(c.text);
     if (c.truncateTo >= 0) {
       ASSERT_LT(static_cast<size_t>(c.truncateTo), bytes.size());
       bytes.resize(static_cast<size_t>(c.truncateTo));
@@ -607,7 +607,7 @@ TEST_F(LevelStream, DamagedStreamsEndFailedNeverComplete) {
 TEST_F(LevelStream, AFailedOrCancelledReadEndsTheStreamAsFailed) {
   Recorder handler;
   Register(handler, "ReadType");
-  const std::vector<uint8_t> bytes = Build("resource R1 ReadType\n field Big 9 fill:50000:1\n");
+  const std::vector<uint8_t> bytes = BuildStream("resource R1 ReadType\n field Big 9 fill:50000:1\n");
   const struct {
     int read;
     int32_t status;
@@ -646,7 +646,7 @@ TEST_F(LevelStream, AnUnopenedFileIsAFailedStreamNamingTheFile) {
 }
 
 TEST_F(LevelStream, TerminateWithAReadInFlightAbandonsItFirst) {
-  const std::vector<uint8_t> bytes = Build("");
+  const std::vector<uint8_t> bytes = BuildStream("");
   ScriptedSource source(bytes);
   source.holdReads = true;
   RM::StreamInstance& stream = RM::ProcessStream(source);
@@ -687,12 +687,12 @@ TEST_F(LevelStreamFile, AStreamOnTheDiscParsesAsFromMemory) {
                            " field After 0 i:12\n";
   Recorder fromMemory;
   Register(fromMemory, "DiscType");
-  ASSERT_GT(Parse(Build(text)), 0);
+  ASSERT_GT(Parse(BuildStream(text)), 0);
   RM::Unregister(&fromMemory);
 
   Recorder fromDisc;
   Register(fromDisc, "DiscType");
-  disc_.Write("data/1/1_1/level_a.str", Build(text));
+  disc_.Write("data/1/1_1/level_a.str", BuildStream(text));
   EXPECT_EQ(ParseFile("data/1/1_1/level_a.str"), "");
   EXPECT_EQ(fromDisc.log, fromMemory.log);
   EXPECT_EQ(fromDisc.bulk, fromMemory.bulk);
@@ -702,7 +702,7 @@ TEST_F(LevelStreamFile, DiscFaultsEndTheStreamAsFailedNamingTheFile) {
   Recorder handler;
   Register(handler, "DiscType");
   disc_.Write("data/1/1_1/level_a.str",
-              Build("resource R1 DiscType\n field Big 9 fill:70000:0x21\n"));
+              BuildStream("resource R1 DiscType\n field Big 9 fill:70000:0x21\n"));
   DVDFailNextReadsForTest(1);
   EXPECT_NE(ParseFile("data/1/1_1/level_a.str").find("level_a.str: the read of"),
             std::string::npos);
@@ -710,7 +710,7 @@ TEST_F(LevelStreamFile, DiscFaultsEndTheStreamAsFailedNamingTheFile) {
   // A skipped last resource that runs past the end of the file: the file system gives
   // nothing for a read there, which must not pass for the end of the stream.
   disc_.Write("data/1/1_1/level_b.str",
-              Build("resource R1 Unhandled size=0x1000000\n field Big 1 fill:40000:1\n"));
+              BuildStream("resource R1 Unhandled size=0x1000000\n field Big 1 fill:40000:1\n"));
   EXPECT_NE(ParseFile("data/1/1_1/level_b.str").find("inside a skipped resource"),
             std::string::npos);
 

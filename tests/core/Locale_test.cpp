@@ -15,7 +15,7 @@ namespace {
 
 using kestrel::tools::LocaleSource;
 
-std::vector<uint8_t> Build(const std::string& text) {
+std::vector<uint8_t> BuildLocale(const std::string& text) {
   LocaleSource source;
   std::vector<uint8_t> image;
   std::string error;
@@ -40,7 +40,7 @@ constexpr char kTwoLanguages[] =
     "text Oui\n";
 
 TEST(Locale, IndexLookupEndsAtTheCurrentLanguagesCount) {
-  std::vector<uint8_t> image = Build(kTwoLanguages);
+  std::vector<uint8_t> image = BuildLocale(kTwoLanguages);
   EXPECT_EQ(LOCALE_getstate(image.data(), LOCALE_STATE_LANGUAGES), 2);
   EXPECT_EQ(LOCALE_getstate(image.data(), LOCALE_STATE_IDMAP), 0);
   EXPECT_EQ(LOCALE_getstate(image.data(), LOCALE_STATE_STRINGS), 3);
@@ -64,7 +64,7 @@ TEST(Locale, IndexLookupEndsAtTheCurrentLanguagesCount) {
 }
 
 TEST(Locale, IdMapLooksUpTheLow16BitsAndMissesGiveNull) {
-  std::vector<uint8_t> image = Build(
+  std::vector<uint8_t> image = BuildLocale(
       "map 0xF000 1\n"
       "map 7 0\n"
       "map 30 5\n"  // an index past the strings
@@ -79,7 +79,7 @@ TEST(Locale, IdMapLooksUpTheLow16BitsAndMissesGiveNull) {
 }
 
 TEST(Locale, DamagedImagesAreRefusedWithTheFileName) {
-  const std::vector<uint8_t> good = Build("map 1 0\nlanguage\ntext abc\n");
+  const std::vector<uint8_t> good = BuildLocale("map 1 0\nlanguage\ntext abc\n");
   struct Case {
     const char* what;
     size_t size;

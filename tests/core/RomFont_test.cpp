@@ -31,7 +31,7 @@ const char* const kSmallFont =
     "char 0x3F question\n##\n.#\n#.\n"
     "char 0x41 A\n#..\n.#.\n..#\n";
 
-std::vector<uint8_t> Build(const char* source) {
+std::vector<uint8_t> BuildFont(const char* source) {
   RomFontSource font;
   std::string error;
   EXPECT_TRUE(ParseRomFontSource(source, font, error)) << error;
@@ -111,7 +111,7 @@ TEST(RomFontSource, BadSourcesAreRefusedWithTheirLine) {
 }
 
 TEST_F(LoadedFont, CharactersGiveTheirCellWidthAndSheet) {
-  ASSERT_TRUE(Load(Build(kSmallFont)));
+  ASSERT_TRUE(Load(BuildFont(kSmallFont)));
   const OSFontMetrics* m = OSGetFontMetrics();
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->cellHeight, 3);
@@ -141,7 +141,7 @@ TEST_F(LoadedFont, CharactersGiveTheirCellWidthAndSheet) {
 }
 
 TEST_F(LoadedFont, DamagedFilesAreRefusedNamingTheFileAndTheFault) {
-  const std::vector<uint8_t> good = Build(kSmallFont);
+  const std::vector<uint8_t> good = BuildFont(kSmallFont);
   struct Damage {
     const char* error;
     void (*apply)(std::vector<uint8_t>&);
@@ -200,7 +200,7 @@ TEST_F(LoadedFont, WhatIsNotAFontFileIsRefusedBeforeItIsReadAndReportedOnce) {
 }
 
 TEST_F(LoadedFont, TheFileIsReadOnce) {
-  ASSERT_TRUE(Load(Build(kSmallFont)));
+  ASSERT_TRUE(Load(BuildFont(kSmallFont)));
   std::ofstream(files_.back(), std::ios::trunc) << "changed after it was read";
   EXPECT_TRUE(OSInitFont(buffer_));
   int32_t width = 0;

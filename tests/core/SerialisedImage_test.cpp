@@ -179,10 +179,10 @@ class ArenaImage {
   uint32_t m_size;
 };
 
-std::vector<uint8_t> Bytes(size_t size) { return std::vector<uint8_t>(size, 0); }
+std::vector<uint8_t> ZeroBytes(size_t size) { return std::vector<uint8_t>(size, 0); }
 
 std::vector<uint8_t> NodeBytes(uint32_t value, uint32_t dataCount = 0) {
-  std::vector<uint8_t> bytes = Bytes(sizeof(TestNode));
+  std::vector<uint8_t> bytes = ZeroBytes(sizeof(TestNode));
   StoreBE32(&bytes[4], value);
   StoreBE32(&bytes[28], dataCount);
   return bytes;
@@ -214,12 +214,12 @@ TEST(SerialisedImage, RestoresNestedObjectsTextsAndRawBlocksInPlace) {
   const auto root = builder.AddObject("TestNode", NodeBytes(1));
   const auto child = builder.AddObject("TestNode", NodeBytes(2, 3));
   const auto name = builder.AddText("second");
-  std::vector<uint8_t> words = Bytes(12);
+  std::vector<uint8_t> words = ZeroBytes(12);
   StoreBE32(&words[0], 10);
   StoreBE32(&words[4], 20);
   StoreBE32(&words[8], 30);
   const auto data = builder.AddBlob(words, 4);
-  const auto odd = builder.AddObject("TestOdd", Bytes(13));
+  const auto odd = builder.AddObject("TestOdd", ZeroBytes(13));
   builder.Pointer(root, 8, child);
   builder.Pointer(root, 12, odd);
   builder.Text(child, 16, name);
@@ -273,7 +273,7 @@ TEST(SerialisedImage, RestoresARootStructureStartedByTheFormat) {
     Serialize::Matrix matrix;
   };
   ImageBuilder builder;
-  const auto root = builder.AddBlob(Bytes(sizeof(Root)));
+  const auto root = builder.AddBlob(ZeroBytes(sizeof(Root)));
   const auto node = builder.AddObject("TestNode", NodeBytes(7));
   builder.Pointer(root, 4, node);
   std::vector<uint8_t> bytes;
@@ -397,18 +397,18 @@ TEST(SerialisedImage, EachNewBlockMovesTheRestoredEndByItsRoundedSize) {
 
 TEST(SerialisedImage, DerivedOperationsGoThroughTheClassTable) {
   ImageBuilder builder;
-  std::vector<uint8_t> holderBytes = Bytes(sizeof(ShapeHolder));
+  std::vector<uint8_t> holderBytes = ZeroBytes(sizeof(ShapeHolder));
   StoreBE32(&holderBytes[16], 3);
   const auto holder = builder.AddObject("ShapeHolder", holderBytes);
-  std::vector<uint8_t> squareBytes = Bytes(sizeof(Square));
+  std::vector<uint8_t> squareBytes = ZeroBytes(sizeof(Square));
   kestrel::StoreBEFloat(&squareBytes[4], 2.0f);
   kestrel::StoreBEFloat(&squareBytes[8], 3.0f);
   const auto square = builder.AddObject("Square", squareBytes);
-  std::vector<uint8_t> circleBytes = Bytes(sizeof(Circle));
+  std::vector<uint8_t> circleBytes = ZeroBytes(sizeof(Circle));
   kestrel::StoreBEFloat(&circleBytes[4], 1.0f);
   kestrel::StoreBEFloat(&circleBytes[8], 2.0f);
   const auto circle = builder.AddObject("Circle", circleBytes);
-  const auto array = builder.AddBlob(Bytes(12), 4);
+  const auto array = builder.AddBlob(ZeroBytes(12), 4);
   builder.Pointer(holder, 4, square);
   builder.Pointer(holder, 8, circle);
   builder.Pointer(holder, 12, array);
@@ -463,7 +463,7 @@ TEST(SerialisedImage, ClassesWhoseNamesHashAlikeAreBothRefused) {
   EXPECT_EQ(registry.Find(Serialize::ClassHash("TestNode")).restorer, nullptr);
 
   ImageBuilder builder;
-  builder.AddObject("Shape5496", Bytes(4));
+  builder.AddObject("Shape5496", ZeroBytes(4));
   std::vector<uint8_t> bytes;
   std::string error;
   ASSERT_TRUE(builder.Build(0, bytes, error)) << error;
@@ -485,11 +485,11 @@ SampleImage BuildSample() {
   const auto root = builder.AddObject("TestNode", NodeBytes(1));
   const auto child = builder.AddObject("TestNode", NodeBytes(2, 2));
   const auto text = builder.AddText("child");
-  const auto data = builder.AddBlob(Bytes(8), 4);
-  std::vector<uint8_t> tableBytes = Bytes(8 + 16);
+  const auto data = builder.AddBlob(ZeroBytes(8), 4);
+  std::vector<uint8_t> tableBytes = ZeroBytes(8 + 16);
   const auto table = builder.AddObject("TestTable", tableBytes);
-  const auto block0 = builder.AddBlob(Bytes(3), 1);
-  const auto block1 = builder.AddBlob(Bytes(200), 1);
+  const auto block0 = builder.AddBlob(ZeroBytes(3), 1);
+  const auto block1 = builder.AddBlob(ZeroBytes(200), 1);
   builder.Pointer(root, 8, child);
   builder.Pointer(root, 12, table);
   builder.Text(child, 16, text);
@@ -600,10 +600,10 @@ TEST(SerialisedImage, CorruptImagesAreRefusedWithAReason) {
 TEST(SerialisedImage, APointerCheckedThroughABackReferenceIsNeverRewritten) {
   ImageBuilder builder;
   const auto root = builder.AddObject("TestNode", NodeBytes(1, 1));
-  std::vector<uint8_t> holderBytes = Bytes(sizeof(ShapeHolder));
+  std::vector<uint8_t> holderBytes = ZeroBytes(sizeof(ShapeHolder));
   StoreBE32(&holderBytes[16], 1);
   const auto holder = builder.AddObject("ShapeHolder", holderBytes);
-  const auto data = builder.AddBlob(Bytes(4), 4);
+  const auto data = builder.AddBlob(ZeroBytes(4), 4);
   builder.Pointer(root, 12, holder);
   builder.Pointer(root, 24, data);
   std::vector<uint8_t> bytes;

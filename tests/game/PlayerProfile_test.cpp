@@ -10,6 +10,9 @@
 #include "game/Services.h"
 #include "tests/support/SavedHooks.h"
 
+// This file's names stay its own when test files are compiled together.
+namespace player_profile_test {
+
 namespace {
 
 using kestrel::game::g_services;
@@ -213,3 +216,5 @@ TEST_F(Profile, BonusesAreNeutralWithoutMedalsAndInMultiplayer) {
 }
 
 }  // namespace
+
+}  // namespace player_profile_test

@@ -29,7 +29,7 @@
 #include "player/Player.h"
 #include "render/CCamera.h"
 #include "render/CDrawContext.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CScreen.h"
 #include "render/IRenderNode.h"
 #include "tests/render/DrawContextFixture.h"

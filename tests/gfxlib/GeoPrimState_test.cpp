@@ -19,6 +19,9 @@
 #include "platform/gx/Packets.h"
 #include "platform/gx/RegisterState.h"
 
+// This file's names stay its own when test files are compiled together.
+namespace geo_prim_state_test {
+
 namespace {
 
 using ZQGL::GeoPrimState;
@@ -640,3 +643,5 @@ TEST_F(GeoPrimStateGpuTest, CoPlanarModeLeavesVertexSetUpAndCullModeAsTheyWere) 
 }
 
 }  // namespace
+
+}  // namespace geo_prim_state_test

@@ -22,6 +22,9 @@
 #include "platform/gx/Packets.h"
 #include "platform/gx/RegisterState.h"
 
+// This file's names stay its own when test files are compiled together.
+namespace qor3_msh_texture1_draw_test {
+
 namespace {
 
 using namespace ZQGLInternal;
@@ -309,3 +312,5 @@ TEST_F(Qor3MshTexture1DrawTest, LitUnlitAndFadedQuadsDrawAsPictured) {
 }
 
 }  // namespace
+
+}  // namespace qor3_msh_texture1_draw_test

@@ -10,6 +10,9 @@
 #include "MethodDrawFrame.h"
 #include "gfxlib/rendermethods/LightMapSteps.h"
 
+// This file's names stay its own when test files are compiled together.
+namespace qor3_msh_texture1_lightmap_draw_test {
+
 namespace {
 
 using gfxtest::Field;
@@ -210,3 +213,5 @@ TEST_F(Qor3MshTexture2LightmapDrawTest, MaskedAndLayeredCombinesDrawAsPictured) 
 }
 
 }  // namespace
+
+}  // namespace qor3_msh_texture1_lightmap_draw_test

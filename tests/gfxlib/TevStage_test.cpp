@@ -12,6 +12,9 @@
 #include "platform/gx/Packets.h"
 #include "platform/gx/RegisterState.h"
 
+// This file's names stay its own when test files are compiled together.
+namespace tev_stage_test {
+
 namespace {
 
 using ZQGL::TevStage;
@@ -272,3 +275,5 @@ TEST_F(TevStageTest, ActiveCountAboveSixteenSendsTheSixteenStagesThereAre) {
 }
 
 }  // namespace
+
+}  // namespace tev_stage_test

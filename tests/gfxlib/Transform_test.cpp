@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+// This file's names stay its own when test files are compiled together.
+namespace transform_test {
+
 namespace {
 
 using ZQGL::COORD4;
@@ -195,3 +198,5 @@ TEST(Transform, TransposeInPlaceSwapsRowsAndColumns) {
 }
 
 }  // namespace
+
+}  // namespace transform_test

@@ -19,7 +19,7 @@
 #include "render/CCamera.h"
 #include "render/CDrawContext.h"
 #include "render/CLightVolumeManager.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CViewport.h"
 #include "tests/support/CurrentScreen.h"
 #include "tools/gfxview/SampleFiles.h"

@@ -13,8 +13,11 @@
 #include "objects/CAvatarBody.h"
 #include "player/IAvatarContext.h"
 #include "player/Player.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 #include "tests/support/PartModel.h"
+
+// This file's names stay its own when test files are compiled together.
+namespace avatar_body_test {
 
 namespace {
 
@@ -339,3 +342,5 @@ TEST(AvatarBodyInsignias, EachDrawShowsTheClassInsigniasAndTheHelmetWhileWorn) {
     EXPECT_FALSE(hidden("helmetShape")) << "after class " << c.mpClass;
   }
 }
+
+}  // namespace avatar_body_test

@@ -10,11 +10,14 @@
 #include "objects/CWeaponFactory.h"
 #include "objects/StaticObjectFactory.h"
 #include "player/IAvatarContext.h"
-#include "render/CDestructorQueue.h"
-#include "render/CScene.h"
+#include "scene/CDestructorQueue.h"
+#include "scene/CScene.h"
 #include "tests/objects/FixedBox.h"
 #include "tests/objects/StaticObjectFixture.h"
 #include "tests/objects/WeaponTestSupport.h"
+
+// This file's names stay its own when test files are compiled together.
+namespace avatar_gear_pack_test {
 
 namespace {
 
@@ -88,3 +91,5 @@ TEST_F(GearPack, NothingDropsWithoutGroundWithinReachOrWithoutAPrimaryWeapon) {
 }
 
 }  // namespace
+
+}  // namespace avatar_gear_pack_test

@@ -18,14 +18,18 @@
 #include "objects/CProjectileBullet.h"
 #include "objects/CThrownBullet.h"
 #include "objects/CThrownObject.h"
+#include "objects/BulletFlight.h"
 #include "objects/BulletProperties.h"
 #include "player/IAvatarContext.h"
 #include "player/Player.h"
-#include "render/CCollision.h"
+#include "scene/CCollision.h"
 #include "tests/objects/FixedBox.h"
 #include "tests/support/CollisionBlock.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
+
+// This file's names stay its own when test files are compiled together.
+namespace avatar_hits_test {
 
 namespace {
 
@@ -359,7 +363,7 @@ TEST_F(AvatarHits, AGrenadeStopsAtTheBodysHitShapesNotAtItsBounds) {
     grenade->Init(0, 0, &properties, CVector3(-5, 0, c.height), CVector3(1, 0, 0), 10.0f, kGrenadeGroup, 0.0f, nullptr,
                   false);
     grenade->ResetPosition(CVector3(-5, 0, c.height));
-    CScene::g_scene.UpdateThrownBullet(*grenade, 1.0f);
+    BulletFlight::UpdateThrownBullet(*grenade, 1.0f);
     EXPECT_EQ(grenade->GetPosition().x < 5.0f, c.stopped) << c.height;
     grenade->MarkForDestruction(1);
   }
@@ -367,3 +371,5 @@ TEST_F(AvatarHits, AGrenadeStopsAtTheBodysHitShapesNotAtItsBounds) {
 }
 
 }  // namespace
+
+}  // namespace avatar_hits_test

@@ -15,7 +15,7 @@
 #include "objects/CThrownObject.h"
 #include "render/CCamera.h"
 #include "tests/render/DrawContextFixture.h"
-#include "render/ISubject.h"
+#include "scene/ISubject.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "ai/DamageEvent.h"
 #include "objects/CWeapon.h"
-#include "render/CCollision.h"
+#include "scene/CCollision.h"
 #include "tests/objects/WeaponTestSupport.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "objects/CThrownBullet.h"
 #include "player/Player.h"
 #include "render/CRigidRenderNode.h"
-#include "render/CDestructorQueue.h"
+#include "scene/CDestructorQueue.h"
 #include "tests/objects/StaticObjectFixture.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "world/HavokBase.h"

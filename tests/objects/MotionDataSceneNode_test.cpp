@@ -12,8 +12,8 @@
 #include "game/EventReceivers.h"
 #include "game/IEvent.h"
 #include "objects/MotionDataSceneNode.h"
-#include "render/CDestructorQueue.h"
-#include "render/CScene.h"
+#include "scene/CDestructorQueue.h"
+#include "scene/CScene.h"
 #include "render/MotionData.h"
 #include "tools/writers/MotionWriter.h"
 

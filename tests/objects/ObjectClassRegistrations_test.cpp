@@ -17,7 +17,7 @@
 #include "objects/StaticObjectFactory.h"
 #include "objects/WeaponProperties.h"
 #include "render/CCamera.h"
-#include "render/CSimNodeFactory.h"
+#include "scene/CSimNodeFactory.h"
 #include "script/BSObjectClassInfo.h"
 #include "script/PropertyCreationCallbackObject.h"
 #include "vehicles/VehicleDataHandler.h"

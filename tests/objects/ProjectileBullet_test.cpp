@@ -10,7 +10,7 @@
 #include "objects/CBulletFactory.h"
 #include "objects/CProjectileBullet.h"
 #include "render/CCamera.h"
-#include "render/CCollision.h"
+#include "scene/CCollision.h"
 #include "render/CScreenZQGL.h"
 #include "render/CViewport.h"
 #include "tests/objects/WeaponTestSupport.h"

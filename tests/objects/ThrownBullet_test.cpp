@@ -14,7 +14,7 @@
 #include "game/Services.h"
 #include "audio/GameSoundEvents.h"
 #include "objects/CThrownBullet.h"
-#include "render/CCollision.h"
+#include "scene/CCollision.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/support/SavedHooks.h"
 #include "ui/CHeadsUpDisplay.h"

@@ -7,7 +7,7 @@
 #include "core/Checksum.h"
 #include "objects/CProjectileBullet.h"
 #include "objects/CThrownObject.h"
-#include "render/CCollision.h"
+#include "scene/CCollision.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "world/StaticObjectCollision.h"
 

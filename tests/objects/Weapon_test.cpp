@@ -16,7 +16,7 @@
 #include "objects/CThrownBullet.h"
 #include "objects/CWeapon.h"
 #include "player/Player.h"
-#include "render/CCollision.h"
+#include "scene/CCollision.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/support/SavedHooks.h"
 

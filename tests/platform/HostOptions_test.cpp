@@ -17,6 +17,21 @@ TEST(HostOptions, DefaultsAreTheConsoles) {
   EXPECT_LE(GpuThreadCount(options), 8u);
 }
 
+TEST(HostOptions, TheRemotesOptionsAreRead) {
+  HostOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseHostOptions({"--input", "in.txt", "--record=out.txt", "--keys", "k.txt", "--controller",
+                                "--help-keys"},
+                               &options, &error))
+      << error;
+  EXPECT_EQ(options.input, "in.txt");
+  EXPECT_EQ(options.record, "out.txt");
+  EXPECT_EQ(options.keys, "k.txt");
+  EXPECT_TRUE(options.controller);
+  EXPECT_TRUE(options.helpKeys);
+  EXPECT_FALSE(options.help);
+}
+
 TEST(HostOptions, EveryOptionIsRead) {
   HostOptions options;
   std::string error;

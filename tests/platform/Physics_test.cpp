@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/physics/Physics.h"
@@ -394,4 +395,32 @@ TEST_F(PhysicsTest, PenetrationIsFoundOnlyForBodiesThatOverlapWhatTheyCollideWit
     EXPECT_EQ(GetInverseMass(body), 0.0f);
     RemoveEntity(body);
   }
+}
+
+// A handle names one object for the object's life: once it is gone the handle is
+// refused with a message, and the objects made after it, in the slots it frees, never
+// answer to it.
+TEST_F(PhysicsTest, AStaleHandleIsRefusedAndReachesNoLaterObject) {
+  const ObjectId gone = AddBox({1, 1, 1}, {0, 0, 5}, MOTION_DYNAMIC);
+  const ShapeId goneShape = CreateSphereShape(1.0f);
+  RemoveEntity(gone);
+  RemoveShapeReference(goneShape);
+  for (int i = 0; i < 5000; ++i) {
+    const ObjectId body = AddBox({1, 1, 1}, {0, 0, 5}, MOTION_DYNAMIC);
+    const ShapeId shape = CreateSphereShape(1.0f);
+    ASSERT_NE(body, gone);
+    ASSERT_NE(shape, goneShape);
+    RemoveEntity(body);
+    RemoveShapeReference(shape);
+  }
+  const ObjectId live = AddBox({1, 1, 1}, {0, 0, 5}, MOTION_DYNAMIC);
+  testing::internal::CaptureStdout();
+  SetPosition(gone, {7, 7, 7});
+  EXPECT_EQ(GetObjectWorld(gone), 0u);
+  EXPECT_EQ(GetShapeKind(goneShape), ShapeKind::None);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("world object handle"), std::string::npos) << said;
+  EXPECT_NE(said.find("shape handle"), std::string::npos) << said;
+  EXPECT_EQ(PositionOf(live).z, 5.0f);
+  EXPECT_EQ(GetObjectWorld(live), world);
 }

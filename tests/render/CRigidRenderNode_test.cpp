@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "DrawContextFixture.h"
-#include "SceneTestNodes.h"
+#include "tests/scene/SceneTestNodes.h"
 #include "StaticMeshFixture.h"
 #include "core/VOP.h"
 #include "gfxlib/Model.h"
-#include "objects/GameObjectFactory.h"
+#include "scene/GameObjectFactory.h"
 #include "render/CRigidRenderNode.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CStaticMesh.h"
 #include "render/RenderNodeFactory.h"
 

@@ -14,11 +14,14 @@
 #include "core/VOP.h"
 #include "gfxlib/Model.h"
 #include "gfxlib/ViewPort.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CSkinnedRenderNode.h"
 #include "render/ISkinnedRenderNodeHost.h"
 #include "render/RenderNodeFactory.h"
 #include "tests/support/PartModel.h"
+
+// This file's names stay its own when test files are compiled together.
+namespace c_skinned_render_node_test {
 
 namespace {
 
@@ -423,3 +426,5 @@ TEST_F(SkinnedRenderNodeTest, ClipSphereGivesTheDepthAndTellsAStraddlingSphere) 
 }
 
 }  // namespace
+
+}  // namespace c_skinned_render_node_test

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "SceneTestNodes.h"
+#include "tests/scene/SceneTestNodes.h"
 #include "render/IRenderNode.h"
 
 namespace {

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "DrawContextFixture.h"
-#include "SceneTestNodes.h"
+#include "tests/scene/SceneTestNodes.h"
 #include "anim/PoseMesh.h"
 #include "core/CRC32.h"
 #include "effects/CFog.h"
 #include "objects/CAvatarBody.h"
 #include "render/CLight.h"
 #include "render/CProjector.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CShadowManager.h"
 #include "render/IRenderNode.h"
 #include "render/CSkinnedRenderNode.h"

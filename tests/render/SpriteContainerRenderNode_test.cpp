@@ -13,7 +13,7 @@
 #include "player/IAvatarContext.h"
 #include "render/CCamera.h"
 #include "render/CRigidRenderNode.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CSpriteRenderNode.h"
 #include "render/RenderNodeFactory.h"
 

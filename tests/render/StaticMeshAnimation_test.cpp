@@ -17,7 +17,7 @@
 #include "gfxlib/RenderContext.h"
 #include "platform/arena/ByteSwap.h"
 #include "render/CRigidRenderNode.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CStaticMesh.h"
 #include "render/RenderNodeFactory.h"
 #include "tools/writers/StaticMeshWriter.h"

@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 #include "script/ProximityManagement.h"
 #include "script/ProximityTracker.h"
 

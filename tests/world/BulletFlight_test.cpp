@@ -6,9 +6,9 @@
 
 #include "objects/CProjectileBullet.h"
 #include "objects/CThrownBullet.h"
-#include "render/CCollision.h"
-#include "render/CDestructorQueue.h"
-#include "render/CScene.h"
+#include "scene/CCollision.h"
+#include "scene/CDestructorQueue.h"
+#include "scene/CScene.h"
 #include "world/CHearingVolume.h"
 #include "world/HavokBase.h"
 

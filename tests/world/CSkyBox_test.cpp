@@ -8,7 +8,7 @@
 
 #include "gfxlib/RenderContext.h"
 #include "gfxlib/ViewPort.h"
-#include "render/CDestructorQueue.h"
+#include "scene/CDestructorQueue.h"
 #include "tests/render/DrawContextFixture.h"
 #include "tests/render/StaticMeshFixture.h"
 #include "world/CSkyBox.h"

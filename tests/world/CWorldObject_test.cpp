@@ -11,7 +11,7 @@
 #include "core/CoreThread.h"
 #include "core/SyncTask.h"
 #include "core/VOP.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "tests/world/StreamingLevel.h"
 #include "tools/writers/ModelWriter.h"
 #include "tools/writers/RelocatableArchiveWriter.h"

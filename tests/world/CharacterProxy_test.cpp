@@ -1,6 +1,7 @@
-// The test world: a floor that ends at an edge, walls, a 30-degree ramp, a 60-degree
-// slope, a pushable box, a fixed box and a stack of boxes, walked by character proxies
-// in each motion state. Runs are compared frame by frame.
+// The test world: a floor that ends at a ledge 2 above a lower floor, walls, a
+// 30-degree ramp, a 60-degree slope, an 86-degree wall, a pushable box, a fixed box and
+// a stack of boxes, walked by character proxies in each motion state. Runs are
+// compared frame by frame.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,8 @@
 #include <vector>
 
 #include "objects/CProjectileBullet.h"
-#include "render/CCollision.h"
-#include "render/CScene.h"
+#include "scene/CCollision.h"
+#include "scene/CScene.h"
 #include "world/CHearingVolume.h"
 #include "world/CharacterProxy.h"
 #include "world/HavokBase.h"
@@ -48,8 +49,9 @@ kit::ObjectId Box(const kit::Vec3& half, const kit::Vec3& position, float angle,
 struct TestWorld {
   TestWorld() {
     CreateHavokWorld(HavokWorldSettings{});
-    // Floor from x = -30 to x = 10; beyond x = 10 there is nothing (the edge).
+    // Floor from x = -30 to x = 10; beyond x = 10 (the ledge) a lower floor 2 below.
     Box({20, 30, 0.5f}, {-10, 0, -0.5f}, 0.0f, kit::MOTION_FIXED, kWorldGroup);
+    Box({20, 30, 0.5f}, {30, 0, -2.5f}, 0.0f, kit::MOTION_FIXED, kWorldGroup);
     // Walls along y = +-30.
     Box({20, 0.5f, 3}, {-10, 30.5f, 3}, 0.0f, kit::MOTION_FIXED, kWorldGroup);
     Box({20, 0.5f, 3}, {-10, -30.5f, 3}, 0.0f, kit::MOTION_FIXED, kWorldGroup);
@@ -59,6 +61,9 @@ struct TestWorld {
     // A 60-degree slope rising toward -x, its foot at x = -5, in the lane y = -10.
     Box({4, 2, 0.1f}, {-5 - 4 * std::cos(kPi / 3), -10, 4 * std::sin(kPi / 3) - 0.1f}, kPi / 3, kit::MOTION_FIXED,
         kWorldGroup);
+    // An 86-degree wall across the lane y = -5, its face toward +x leaning back by 4
+    // degrees, its foot at x = -7.7.
+    Box({0.5f, 2, 5}, {-8.5f, -5, 4.5f}, -4 * kPi / 180, kit::MOTION_FIXED, kWorldGroup);
     // A fixed box in the lane y = 20 and a pushable box in the lane y = -20.
     fixedBox = Box({0.5f, 0.5f, 0.5f}, {-4, 20, 0.5f}, 0.0f, kit::MOTION_FIXED, kBoxGroup);
     pushable = Box({0.5f, 0.5f, 0.5f}, {-4, -20, 0.5f}, 0.0f, kit::MOTION_DYNAMIC, kBoxGroup, 5.0f);
@@ -135,6 +140,48 @@ TEST(TestWorld, ACharacterWalksOnTheFloorAndFallsOffTheEdge) {
   EXPECT_LT(p.z, -1.0f);  // fell off the edge
 }
 
+// Off the ledge the character falls at its walking speed: the 2-unit drop takes
+// sqrt(2 x 2 / 9.8) = 0.64 s, in which it crosses 2.6 units at 4 units per second.
+TEST(TestWorld, ACharacterWalkingOffTheLedgeLandsAtItsWalkingSpeedsReach) {
+  TestWorld world;
+  Walker walker(CVector3(8, 0, 0.05f));
+  float leftAt = 0.0f, landedAt = 0.0f;
+  for (int frame = 0; frame < 180 && landedAt == 0.0f; ++frame) {
+    walker.Walk(CVector3(4, 0, 0), 1, world);
+    const CVector3 p = walker.Position();
+    if (leftAt == 0.0f && p.z < -0.02f) leftAt = p.x;
+    if (p.z < -1.98f) landedAt = p.x;
+  }
+  ASSERT_GT(leftAt, 0.0f);
+  ASSERT_GT(landedAt, 0.0f);
+  EXPECT_NEAR(landedAt - leftAt, 4.0f * std::sqrt(2.0f * 2.0f / 9.8f), 0.3f);
+  walker.Walk(CVector3(4, 0, 0), 30, world);
+  EXPECT_NEAR(walker.Position().z, -1.99f, 0.01f);  // walking on, at the keep distance
+}
+
+// Walking into a wall 4 degrees off vertical for 2 s neither climbs it nor lifts off
+// the floor.
+TEST(TestWorld, ACharacterWalkingIntoAnAlmostVerticalWallStaysOnTheFloor) {
+  TestWorld world;
+  for (float speed : {2.0f, 4.0f, 8.0f}) {
+    SCOPED_TRACE(speed);
+    Walker walker(CVector3(-6, -5, 0.05f));
+    walker.Walk(CVector3(-speed, 0, 0), 120, world);
+    EXPECT_LT(walker.Position().z, 0.05f);
+    EXPECT_GT(walker.Position().x, -7.8f);
+  }
+}
+
+// A character settles 1 cm (the keep distance) above what it stands on.
+TEST(TestWorld, ACharacterDroppedOnTheFloorSettlesAtTheKeepDistance) {
+  TestWorld world;
+  Walker walker(CVector3(0, 0, 0.5f));
+  walker.Walk(CVector3(0, 0, 0), 60, world);
+  EXPECT_NEAR(walker.Position().z, 0.01f, 0.001f);
+  walker.Walk(CVector3(1, 0, 0), 30, world);
+  EXPECT_NEAR(walker.Position().z, 0.01f, 0.001f);
+}
+
 TEST(TestWorld, ACharacterClimbsTheRampButIsHeldBackByTheSteepSlope) {
   TestWorld world;
   Walker ramp(CVector3(-3, 10, 0.05f));
@@ -193,9 +240,9 @@ TEST(TestWorld, KeyFramedAndSnappedCharactersFollowTheirTargets) {
   proxy.GetPosition(p);
   EXPECT_NEAR(p.z, 0.0f, 1e-4f);
   EXPECT_EQ(proxy.GetSurfaceSoundIndex(), 0);
-  proxy.Update(kFrame, CVector3(15, 0, 5));  // beyond the edge: no ground
+  proxy.Update(kFrame, CVector3(15, 40, 5));  // beyond the floors: no ground
   proxy.GetPosition(p);
-  EXPECT_EQ(p, CVector3(15, 0, 5));
+  EXPECT_EQ(p, CVector3(15, 40, 5));
   EXPECT_EQ(proxy.GetSurfaceSoundIndex(), -1);
 }
 

@@ -7,7 +7,7 @@
 
 #include "anim/CharacterCollisionData.h"
 #include "anim/Skeleton.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
 #include "tests/support/CollisionBlock.h"

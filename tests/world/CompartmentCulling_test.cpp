@@ -17,7 +17,7 @@
 #include "gfxlib/TAR.h"
 #include "render/CLight.h"
 #include "render/CProjector.h"
-#include "render/CScene.h"
+#include "scene/CScene.h"
 #include "render/CShadowManager.h"
 #include "render/CWorldRenderNode.h"
 #include "render/RenderNodeFactory.h"

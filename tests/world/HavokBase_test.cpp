@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 #include "world/CSurfaceType.h"
 #include "world/HavokBase.h"
 
@@ -59,9 +59,21 @@ TEST_F(RayQueries, VisionLinesIgnoreTheTwoNodesAndCastRayKeepsTheFractionOnAMiss
   SceneNode wall;
   Slab(0.0f, &wall);
   const CVector3 from(0, 0, 5), to(0, 0, -5);
+  SceneNode other;
+  // The wall is ignored as either of the two nodes, whatever the other one is.
+  struct Ignored {
+    const SceneNode* first;
+    const SceneNode* second;
+  };
+  for (const Ignored& ignored : {Ignored{&wall, nullptr}, Ignored{nullptr, &wall}, Ignored{&other, &wall},
+                                 Ignored{&wall, &other}}) {
+    float fraction = 0.25f;
+    EXPECT_FALSE(
+        Physics::CheckVisionLineToEnvironment(from, to, ignored.first, &fraction, ignored.second, kWorldRay));
+    EXPECT_FLOAT_EQ(fraction, 1.0f);
+  }
   float fraction = 0.25f;
-  EXPECT_FALSE(Physics::CheckVisionLineToEnvironment(from, to, &wall, &fraction, nullptr, kWorldRay));
-  EXPECT_FLOAT_EQ(fraction, 1.0f);
+  EXPECT_TRUE(Physics::CheckVisionLineToEnvironment(from, to, &other, &fraction, &other, kWorldRay));
   EXPECT_TRUE(Physics::CheckVisionLineToEnvironment(from, to, nullptr, &fraction, nullptr, kWorldRay));
   EXPECT_NEAR(fraction, 0.495f, 1e-4f);
   float kept = 0.25f;

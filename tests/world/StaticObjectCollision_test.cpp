@@ -8,7 +8,7 @@
 
 #include "core/ResourceManager.h"
 #include "core/ResourceStreamSource.h"
-#include "render/SceneNode.h"
+#include "scene/SceneNode.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "world/HavokBase.h"
 #include "world/StaticCollisionDefinition.h"
@@ -131,6 +131,25 @@ TEST_F(StaticCollision, DefinitionsKeepTheirDeclaredShapesAndBuildPartRecords) {
   EXPECT_EQ(kit::GetShapeKind(kit::GetListChild(list, 0)), kit::ShapeKind::Box);
   EXPECT_EQ(kit::GetShapeKind(kit::GetListChild(list, 1)), kit::ShapeKind::Transform);
   EXPECT_EQ(Physics::GetOwner(instance.GetBody()), &owner);
+
+  // A ray down through every part meets each under its own key: the second box at
+  // z = 2.5, the hull's apex near z = 1, the first box's top at 0.5 and the capsule
+  // (a ball of radius 0.5 about the origin, its length being its diameter) just below.
+  kit::WorldRayCastInput ray;
+  ray.from = {0.01f, 0.01f, 5.0f};
+  ray.to = {0.01f, 0.01f, -5.0f};
+  ray.enableShapeCollectionFilter = false;
+  kit::AllRayHitCollector all;
+  kit::CastRay(Physics::g_phkWorld, ray, all);
+  all.SortHits();
+  ASSERT_EQ(all.numHits, 4);
+  const uint32_t keys[4] = {1, 3, 0, 2};
+  const float heights[4] = {2.5f, 0.98f, 0.5f, std::sqrt(0.25f - 2 * 0.01f * 0.01f)};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(all.hits[i].shapeKey, keys[i]) << i;
+    EXPECT_NEAR(5.0f - 10.0f * all.hits[i].hitFraction, heights[i], 1e-5f) << i;
+    EXPECT_EQ(all.hits[i].shape, kit::GetListChild(list, static_cast<int>(keys[i]))) << i;
+  }
 }
 
 TEST_F(StaticCollision, AnUnknownDefinitionGivesNoBodyAndNameZeroABox) {

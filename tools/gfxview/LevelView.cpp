@@ -15,8 +15,8 @@
 #include "game/flow/GameMain.h"
 #include "game/flow/StartUp.h"
 #include "platform/dvd/DVD.h"
-#include "render/CScene.h"
-#include "render/SceneNode.h"
+#include "scene/CScene.h"
+#include "scene/SceneNode.h"
 #include "tools/gfxview/ViewPose.h"
 #include "ui/CStaticScreen.h"
 

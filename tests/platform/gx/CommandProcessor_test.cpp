@@ -45,8 +45,6 @@ std::vector<uint8_t> WriteTriangle(GXVtxFmt format, uint16_t count) {
   return bytes;
 }
 
-void RecordToken(uint16_t token) { Events().push_back("token " + std::to_string(token)); }
-void RecordBreakpoint() { Events().push_back("breakpoint"); }
 
 }  // namespace
 
@@ -179,8 +177,8 @@ TEST_F(GXCommandProcessor, WriteGatherRedirectionFillsTheCallersBuffer) {
 }
 
 TEST_F(GXCommandProcessor, BreakpointStopsTheGpuBetweenTokens) {
-  GXSetDrawSyncCallback(RecordToken);
-  GXSetBreakPtCallback(RecordBreakpoint);
+  GXSetDrawSyncCallback(gxtest::RecordToken);
+  GXSetBreakPtCallback(gxtest::RecordBreakpoint);
   GXSetDrawSync(1);
   void* write = nullptr;
   GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &write);

@@ -22,6 +22,9 @@ std::vector<std::string>& Events() {
   return events;
 }
 
+void RecordToken(uint16_t token) { Events().push_back("token " + std::to_string(token)); }
+void RecordBreakpoint() { Events().push_back("breakpoint"); }
+
 void GXFixture::StartFifo(uint32_t size) {
   ASSERT_NE(GXInit(GxMemory(0), size), nullptr);
   kestrel::gx::SetCommandSink(&sink);

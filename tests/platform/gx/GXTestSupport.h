@@ -34,6 +34,9 @@ class RecordingSink : public kestrel::gx::CommandSink {
 
 // Events raised by callbacks, in order ("token 1", "breakpoint", "done").
 std::vector<std::string>& Events();
+// Draw-sync and breakpoint callbacks that log into Events().
+void RecordToken(uint16_t token);
+void RecordBreakpoint();
 
 class GXFixture : public ::testing::Test {
  protected:

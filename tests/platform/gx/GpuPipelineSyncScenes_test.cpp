@@ -18,15 +18,13 @@ using namespace kestrel::gx;
 
 namespace {
 
-void RecordToken(uint16_t token) { gxtest::Events().push_back("token " + std::to_string(token)); }
-void RecordBreakpoint() { gxtest::Events().push_back("breakpoint"); }
 
 // The frame buffer the token callback looks at, and what it found at the centres of
 // the two marker quads, per token.
 EmbeddedFrameBuffer* g_watched = nullptr;
 std::vector<std::pair<Color8, Color8>> g_atTokens;
 void RecordTokenAndMarkers(uint16_t token) {
-  RecordToken(token);
+  gxtest::RecordToken(token);
   g_atTokens.emplace_back(g_watched->ReadColor(8, 8), g_watched->ReadColor(40, 8));
 }
 
@@ -105,7 +103,7 @@ TEST_F(GXScene, BreakpointStopsDrawingBetweenTokensInFifoOrder) {
     SetCommandSink(&drawing);
     g_watched = &frame;
     GXSetDrawSyncCallback(RecordTokenAndMarkers);
-    GXSetBreakPtCallback(RecordBreakpoint);
+    GXSetBreakPtCallback(gxtest::RecordBreakpoint);
     SetUpScene(false);
     for (uint32_t i = 0; i < 300; ++i) {
       const float x = static_cast<float>(i * 37 % 600), y = static_cast<float>(i * 53 % 500);

@@ -1,0 +1,7 @@
+#include "input/ChannelConnection.h"
+
+ChannelConnection g_channelConnections[kNumChannels];
+
+void ResetChannelConnections() {
+  for (ChannelConnection& connection : g_channelConnections) connection = ChannelConnection{};
+}

@@ -1,0 +1,64 @@
+#include "input/InputResourceHandlers.h"
+
+#include <cmath>
+
+#include "core/Print.h"
+#include "player/PlayerTuning.h"
+
+namespace {
+
+// Field ids of "ControllerTuningType".
+constexpr uint32_t kLookCurveFields[3] = {0x2adb18b0, 0x01f64b73, 0x18ed7a32};
+constexpr uint32_t kTurnCurveFields[3] = {0xdd4b34bb, 0xf6666778, 0xef7d5639};
+constexpr uint32_t kLeftRightAimingSpeed = 0x7983d514;
+constexpr uint32_t kUpDownAimingSpeed = 0xef438189;
+constexpr uint32_t kEdgeTurnBoost = 0x6d55c168;
+constexpr uint32_t kEdgeDistance = 0x8a09c3fa;
+
+// A curve through (0, 0), (0.4, v1), (0.7, v2), (0.99, v3), (1, 1).
+void BuildCurve(IControlContext::CBezierCurve& curve, const float (&values)[3]) {
+  const CVector2 points[5] = {{0.0f, 0.0f}, {0.4f, values[0]}, {0.7f, values[1]}, {0.99f, values[2]}, {1.0f, 1.0f}};
+  curve.Initialize(points, 5);
+}
+
+// A field's first float; a value that is not a finite number reads 0.
+float FiniteFloat(const Vantor::ResourceManager::Field& field) {
+  const float value = field.GetFloat32(0);
+  return std::isfinite(value) ? value : 0.0f;
+}
+
+}  // namespace
+
+bool InputResourceHandler::BeginResource(const Vantor::ResourceManager::Id&, int) { return true; }
+
+void InputResourceHandler::ProcessField(const Vantor::ResourceManager::Id&, int, const Vantor::ResourceManager::Field&) {}
+
+void InputResourceHandler::EndResource(const Vantor::ResourceManager::Id&, int) {}
+
+void InputResourceHandler::Notify(const Vantor::ResourceManager::Id&, const Vantor::ResourceManager::NotifyParams& params) {
+  SysPrintMsg("InputResourceHandler::Notify: %d ( %s )\n", params.count, "Unknown (non-debug)");
+}
+
+void ControlTuningHandler::ProcessField(const Vantor::ResourceManager::Id&, int,
+                                        const Vantor::ResourceManager::Field& field) {
+  const uint32_t id = field.GetID();
+  for (int i = 0; i < 3; ++i) {
+    if (id == kLookCurveFields[i]) lookCurve[i] = FiniteFloat(field);
+    if (id == kTurnCurveFields[i]) turnCurve[i] = FiniteFloat(field);
+  }
+  if (id == kLeftRightAimingSpeed) g_playerTuning.leftRightAimingSpeed = FiniteFloat(field);
+  if (id == kUpDownAimingSpeed) g_playerTuning.upDownAimingSpeed = FiniteFloat(field);
+  if (id == kEdgeTurnBoost) g_playerTuning.edgeTurnBoost = FiniteFloat(field);
+  if (id == kEdgeDistance) g_playerTuning.edgeDistance = FiniteFloat(field);
+}
+
+void ControlTuningHandler::EndResource(const Vantor::ResourceManager::Id&, int) {
+  BuildCurve(g_playerTuning.turnCurve, turnCurve);
+  BuildCurve(g_playerTuning.lookCurve, lookCurve);
+  g_playerTuning.controllerTuningLoaded = true;
+}
+
+void RegisterInputResourceHandlers(InputResourceHandler* config, ControlTuningHandler* tuning) {
+  Vantor::ResourceManager::Register(config, Vantor::ResourceManager::Id("ControllerConfigType"));
+  Vantor::ResourceManager::Register(tuning, Vantor::ResourceManager::Id("ControllerTuningType"));
+}

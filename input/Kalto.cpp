@@ -1,0 +1,70 @@
+#include "input/Kalto.h"
+
+#include "input/KaltoCallbackManager.h"
+#include "input/KaltoHistory.h"
+#include "input/KaltoMachines.h"
+
+namespace ZQ::Kalto {
+
+constinit EmptyPlatform sDefaultPlatform;
+constinit IPlatform* sPlatform = &sDefaultPlatform;
+
+namespace Math {
+float Pi = 0.0f, HalfPi = 0.0f, QuarterPi = 0.0f, TwoPi = 0.0f;
+void InitConstants() {
+  Pi = 4.0f * std::atan(1.0f);
+  HalfPi = Pi * 0.5f;
+  QuarterPi = Pi * 0.25f;
+  TwoPi = Pi * 2.0f;
+}
+}  // namespace Math
+
+void Initialize(IPlatform* platform) {
+  sPlatform = platform != nullptr ? platform : &sDefaultPlatform;
+  Math::InitConstants();
+  if (KaltoHistory* history = KaltoHistory::GetInstance()) history->Reset();
+  CallbackManager::GetInstance();
+  MachineDefinitionManager::GetInstance();
+  MachineManager::GetInstance();
+}
+
+int32_t Update(int32_t channel, Input& input) {
+  MachineManager* machines = MachineManager::GetInstance();
+  KaltoHistory* history = KaltoHistory::GetInstance();
+  Machine* machine = machines != nullptr ? machines->MachineOf(channel) : nullptr;
+  if (machine == nullptr || history == nullptr) return 0;
+  const KaltoOutput* newest = history->Newest(channel);
+  input.timestamp = newest != nullptr ? newest->timestamp + 1 : 0;
+  return machine->Run(channel, input);
+}
+
+bool RegisterCallback(const char* name, Callback callback, void* userData) {
+  CallbackManager* manager = CallbackManager::GetInstance();
+  return manager != nullptr && manager->RegisterCallback(name, callback, userData);
+}
+
+bool RegisterRealtimeCallback(const char* definitionName, Callback callback, void* userData) {
+  MachineDefinitionManager* definitions = MachineDefinitionManager::GetInstance();
+  MachineDefinition* definition = definitions != nullptr ? definitions->Find(definitionName) : nullptr;
+  if (definition == nullptr) return false;
+  definition->realtimeCallback = callback;
+  definition->realtimeUserData = userData;
+  return true;
+}
+
+bool SetActiveConfig(int32_t channel, const char* definitionName) {
+  MachineManager* machines = MachineManager::GetInstance();
+  Machine* machine = machines != nullptr ? machines->MachineOf(channel) : nullptr;
+  if (machine == nullptr) return false;
+  MachineDefinitionManager* definitions = MachineDefinitionManager::GetInstance();
+  if (definitions != nullptr && definitions->Find(definitionName) != nullptr) {
+    machine->SetDefinition(definitionName);
+  } else {
+    machine->Detach();
+  }
+  return true;
+}
+
+IPlatform* Platform() { return sPlatform; }
+
+}  // namespace ZQ::Kalto

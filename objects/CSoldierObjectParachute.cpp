@@ -1,0 +1,232 @@
+// A soldier coming down on a parachute: the parachute is a smart object hung at the
+// soldier's aim joint, shown when deployed; the soldier sinks at a speed drawn from
+// his archetype's descent speeds, steered toward his squad's micro objective, until
+// the way down meets the ground, then lets the parachute go, and it fades and goes.
+
+#include <cmath>
+
+#include "ai/CArchetypeManager.h"
+#include "ai/GpsMemberController.h"
+#include "core/CRC32.h"
+#include "core/GameTicks.h"
+#include "core/MathFun.h"
+#include "core/MathRandom.h"
+#include "core/Print.h"
+#include "game/CGameSettings.h"
+#include "game/CheckpointMgr.h"
+#include "objects/CSoldierObject.h"
+#include "scene/CScene.h"
+#include "scene/CSimNodeFactory.h"
+#include "vehicles/SmartObjectDefinition.h"
+#include "vehicles/SmartObjectInstance.h"
+#include "vehicles/SmartObjectManager.h"
+#include "world/HavokBase.h"
+
+namespace {
+
+// The joint the parachute hangs from.
+const uint32_t kAimJoint = ZQ::CRC32::CalcString("JO_aim");
+// Sent to the parachute as it opens.
+constexpr uint32_t kParachuteOpenEvent = 0xF6531BE8;
+// The agent's second request word on landing.
+constexpr uint32_t kLandedRequest = 0x9FD825EF;
+// Where above the soldier the landing ray starts.
+constexpr float kLandingRayRise = 1.0f;
+constexpr float kStillSpeedSquared = 0.000001f;
+// Second request words under which a descending soldier keeps his heading.
+constexpr uint32_t kKeepHeadingRequest1 = 0x4E0C67CC;
+constexpr uint32_t kKeepHeadingRequest2 = 0xBDE7D0F8;
+
+bool IsHanging(uint32_t word) {
+  return word == CSoldierObject::kHangingRequest1 || word == CSoldierObject::kHangingRequest2;
+}
+
+}  // namespace
+
+float CSoldierObject::ParachuteFadeTime() const {
+  const AI::Archetype::Record* archetype = m_agent.GetArchetype();
+  return archetype != nullptr ? archetype->parachuteFadeTime : 0.0f;
+}
+
+void CSoldierObject::DeployParachute() {
+  if (m_parachute.Get() == nullptr && m_parachuteType != 0) {
+    SmartObject::DefinitionHandler* definitions = SmartObject::Manager::GetDefinitionHandler();
+    if (definitions == nullptr || definitions->GetDefinition(m_parachuteType) == nullptr) {
+      // A type the level does not define makes no parachute.
+      SysPrintMsg("CSoldierObject: no smart-object type %08X for the parachute\n", m_parachuteType);
+      return;
+    }
+    SceneNode* node = CSimNodeFactory::CreateSimNode(SmartObject::Factory::kTypeId, m_parachuteType);
+    SmartObject::Instance* parachute = SmartObject::Manager::FindInstance(node);
+    if (parachute != nullptr) {
+      m_parachute.Set(parachute);
+      CScene::g_scene.Add(*parachute, nullptr);
+      parachute->Initialize(m_parachuteType, nullptr, -1);
+      AttachParachute();
+      // Its state is stored with the soldier's.
+      if (CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton()) checkpoints->Unregister(parachute);
+    }
+  }
+  SmartObject::Instance* parachute = m_parachute.Get();
+  if (parachute == nullptr) return;
+  SimpleEvent open(kParachuteOpenEvent);
+  parachute->HandleEventOrMessage(open);
+  parachute->FadeIn(0.0f, 0.0f);
+  UpdateParachute(0.0f);
+}
+
+void CSoldierObject::AttachParachute() {
+  SmartObject::Instance* parachute = m_parachute.Get();
+  if (parachute == nullptr || parachute->GetParent() == this) return;
+  // Recorded motions are not played, so the parachute itself hangs from the joint.
+  parachute->Attach(*this, InheritFromParent::All, kAimJoint);
+  const SmartObject::State* state = parachute->GetState();
+  if (state != nullptr && state->properties.IsControlledByHavok()) parachute->SetPosition(SceneNode::GetPosition());
+  // Unseen until deployed.
+  parachute->FadeOut(0.0f, 0.0f);
+}
+
+void CSoldierObject::DetachParachute() {
+  SmartObject::Instance* parachute = m_parachute.Get();
+  if (parachute == nullptr || parachute->GetParent() != this) return;
+  parachute->Detach();
+  parachute->FadeOut(ParachuteFadeTime(), 0.0f);
+  m_parachuteReleased = true;
+}
+
+void CSoldierObject::DestroyParachuteSOB() {
+  SmartObject::Instance* parachute = m_parachute.Get();
+  if (parachute == nullptr) return;
+  parachute->MarkForDestruction(1);
+  m_parachute.Set(nullptr);
+  m_parachuteReleased = false;
+}
+
+void CSoldierObject::UpdateParachute(float dt) {
+  SmartObject::Instance* parachute = m_parachute.Get();
+  if (parachute == nullptr) return;
+  if (m_parachuteReleased) {
+    m_parachuteReleaseTimer += dt * kSecondsPerTick;
+    if (m_parachuteReleaseTimer > ParachuteFadeTime()) {
+      DestroyParachuteSOB();
+      m_parachuteReleaseTimer = 0.0f;
+    }
+    return;
+  }
+  if (m_parachuteLanded && !IsHanging(m_agent.GetRequestWord(0)) && parachute->GetParent() == this) {
+    DetachParachute();
+    return;
+  }
+  if (parachute->GetParent() != this) return;
+  // Upright at the aim joint.
+  CMatrix aim(true);
+  GetAttachPointMatrix(kAimJoint, aim);
+  CMatrix local(true);
+  local.SetPos(aim.GetPos());
+  parachute->SetTMLocalToParent(local);
+}
+
+void CSoldierObject::ProcessChuteDynamics(float dt, CVector3& target) {
+  const float seconds = dt * kSecondsPerTick;
+  const CVector3& v = m_parachuteVelocity;
+  if (v.x * v.x + v.y * v.y + v.z * v.z < kStillSpeedSquared) {
+    m_parachuteVelocity = CVector3(0.0f, 0.0f, -MathFunRandomReal(m_agent.GetParachuteMinDescentSpeed(),
+                                                                   m_agent.GetParachuteMaxDescentSpeed()));
+  }
+  const CVector3 start = SceneNode::GetPosition();
+  CVector3 p = start + m_parachuteVelocity * seconds;
+  SteerParachute(seconds, p);
+
+  // Landing: the way down from just above the soldier.
+  const CVector3 from = start + CVector3(0.0f, 0.0f, kLandingRayRise);
+  float fraction = 1.0f;
+  if (Physics::CastRay(from, p, fraction, kWorldRayFilter)) {
+    m_parachuteLanded = true;
+    m_parachuting = false;
+    m_agent.InterruptAI(m_agent.GetRequestWord(0));
+    m_agent.SetRequestByte(0);
+    m_agent.SetRequestWord(1, kLandedRequest);
+    target = from + (p - from) * fraction;
+    return;
+  }
+  target = p;
+}
+
+void CSoldierObject::SteerParachute(float seconds, CVector3& p) {
+  // A soldier in no squad has no objective: he comes straight down.
+  const GpsMemberController* member = m_agent.GetSquadMemberController();
+  if (member == nullptr) return;
+  CVector3 goal;
+  member->GetMicroObjective(goal);
+  const CVector3 d(goal.x - p.x, goal.y - p.y, 0.0f);
+  const float distance = std::sqrt(d.x * d.x + d.y * d.y);
+  const float h = m_agent.GetParachuteHorizontalSpeed();
+  if (distance > member->GetProperty(GpsMemberController::kMicroObjectiveThreshold) && h > 0.0f) {
+    // Slower on the last half second of the way.
+    const float remaining = distance / h;
+    const float speed = remaining < 0.5f ? h * remaining * remaining / 0.25f : h;
+    if (distance < speed * seconds) {
+      p.x = goal.x;
+      p.y = goal.y;
+    } else {
+      p += d * (speed * seconds / distance);
+    }
+  }
+  const uint32_t second = m_agent.GetRequestWord(1);
+  if (distance > 0.0f && second != kKeepHeadingRequest1 && second != kKeepHeadingRequest2) {
+    SetOrientation(MathFunAtan2F(d.x / distance, d.y / distance));
+  }
+}
+
+void CSoldierObject::SerializeParachute(bool restoring) {
+  CGameSettings& settings = g_GameSettings;
+  SmartObject::Instance* parachute = m_parachute.Get();
+  bool hasParachute = parachute != nullptr;
+  settings.SerializeValue(hasParachute);
+  // A parachute made after the checkpoint goes with it.
+  if (restoring && !hasParachute) DestroyParachuteSOB();
+  if (hasParachute) {
+    if (restoring) {
+      // The landing and release flags are the checkpoint's, read below: until then the
+      // parachute is put back hanging, a live one let go since hung again.
+      m_parachuteLanded = false;
+      m_parachuteReleased = false;
+      AttachParachute();
+      DeployParachute();
+      parachute = m_parachute.Get();
+    }
+    if (parachute != nullptr) {
+      if (restoring) {
+        parachute->Deserialize();
+      } else {
+        parachute->Serialize();
+      }
+    } else {
+      // The parachute cannot be made again: its values are read and let go, so the
+      // rest of the record stays in step.
+      SmartObject::Instance stand;
+      stand.Deserialize();
+    }
+    if (restoring) m_hideParachutePack = false;
+    unsigned int words[2] = {m_agent.GetRequestWord(0), m_agent.GetRequestWord(1)};
+    settings.SerializeValue(words[0], 32);
+    settings.SerializeValue(words[1], 32);
+    if (restoring) {
+      m_agent.SetRequestWord(0, words[0]);
+      m_agent.SetRequestWord(1, words[1]);
+      m_agent.SetRequestByte(0);
+    }
+  }
+  settings.SerializeValue(m_parachuteReleased);
+  settings.SerializeValue(m_parachuteReleaseTimer);
+  settings.SerializeValue(m_parachuteLanded);
+  if (restoring && m_parachuteLanded && m_parachute.Get() != nullptr) {
+    if (IsHanging(m_agent.GetRequestWord(0))) {
+      m_parachuting = false;
+      m_agent.SetRequestWord(1, kLandedRequest);
+      m_agent.SetRequestByte(0);
+    } else {
+      DetachParachute();
+    }
+  }
+}

@@ -1,0 +1,75 @@
+#pragma once
+// Remotes with Nunchuks worked by the window system's game controllers: each
+// controller attached takes the first free channel from the source's first one, and
+// gives it up (the remote is unplugged) when it is detached.
+//
+// Layout (a controller with two sticks, two triggers and four face buttons):
+// - the left stick is the Nunchuk stick, the right stick aims the pointer (centred:
+//   the screen's centre; full deflection: the screen's edge);
+// - the right trigger is B (fire), the left trigger A (aim);
+// - the south face button is C, the east Z, the west 2, the north the pad's left;
+// - the left shoulder is minus, the right shoulder 1; the pad is the pad; start is
+//   plus; back and the guide button are HOME; the left stick's click is the pad's up;
+// - the right stick's click makes a melee swing (Motions.h).
+// The remote's rumble motor drives the controller's rumble.
+//
+// Threads: HandleEvent and Pumped run on the window's thread (which owns the window
+// system), Sample and SetMotor on the main thread; the controllers' state is guarded
+// by the source's mutex.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "platform/wpad/HostInput.h"
+
+namespace kestrel::wpad {
+
+// A controller's axes (SDL_CONTROLLER_AXIS_*) and buttons (bit 1 << SDL_CONTROLLER_BUTTON_*).
+struct PadState {
+  int16_t axes[SDL_CONTROLLER_AXIS_MAX] = {};
+  uint32_t buttons = 0;
+};
+
+// The remote a controller in that state works (without a motion).
+RemoteSample PadToRemote(const PadState& pad);
+
+// The layout above, for --help-keys.
+std::string GameControllerLayoutText();
+
+class GameControllerSource : public InputSource {
+ public:
+  explicit GameControllerSource(int32_t firstChannel) : m_firstChannel(firstChannel) {}
+  ~GameControllerSource() override;
+
+  void HandleEvent(const SDL_Event& event);
+  // Applies the rumble the main thread asked for.
+  void Pumped();
+  RemoteSample Sample(int32_t channel, int64_t frame) override;
+  void SetMotor(int32_t channel, bool on) override;
+
+ private:
+  struct Pad {
+    SDL_GameController* controller = nullptr;  // null: the channel has none
+    SDL_JoystickID id = -1;
+    PadState state;
+    bool swingAsked = false;   // the swing button went down since the last sample
+    bool swinging = false;     // main thread's view: a swing plays
+    int64_t swingStart = 0;
+    bool motorWanted = false;
+    bool motorApplied = false;
+    uint32_t appliedAt = 0;  // window-system milliseconds of the last rumble request
+  };
+
+  Pad* PadOf(SDL_JoystickID id);
+  void Attach(int deviceIndex);
+  void Detach(SDL_JoystickID id);
+
+  const int32_t m_firstChannel;
+  std::mutex m_lock;
+  Pad m_pads[WPAD_MAX_CONTROLLERS];
+};
+
+}  // namespace kestrel::wpad

@@ -1,0 +1,77 @@
+#pragma once
+// The host's side of the remotes: which input source feeds each channel, the frame
+// clock that input files and motion keys run on, and the recorder that writes what
+// the remotes did as an input file. Kestrel's own additions; the game reaches the
+// remotes only through WPAD.h and KPAD.h.
+//
+// Sources (one per channel, chosen by the program's options, StartHostInput):
+// - an input file (--input FILE): every channel, frame by frame (InputFile.h);
+// - in a window, the keyboard and mouse on channel 0 and each game controller on the
+//   next free channel (KeyboardMouseSource.h, GameControllerSource.h); with
+//   --controller the game controllers take channels 0 to 3 and the keyboard is not
+//   read;
+// - otherwise one remote on channel 0 that holds nothing and lies still (also the
+//   library's start, before any source is chosen).
+//
+// Main thread, except where a source says otherwise.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/host/HostOptions.h"
+#include "platform/wpad/RemoteSample.h"
+
+namespace kestrel::wpad {
+
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  // The remote on the channel (0 to 3) at the frame.
+  virtual RemoteSample Sample(int32_t channel, int64_t frame) = 0;
+  // Starts or stops the rumble motor of the channel's remote. No motor by default.
+  virtual void SetMotor(int32_t channel, bool on) {
+    (void)channel;
+    (void)on;
+  }
+};
+
+// Told about every sample a channel takes (the recorder).
+class SampleObserver {
+ public:
+  virtual ~SampleObserver() = default;
+  virtual void Observe(int32_t channel, int64_t frame, const RemoteSample& sample) = 0;
+};
+
+// The frame the remotes are sampled in: frames of play counted from the run's first
+// (what --frames counts), from the function the game installs; 0 while none is
+// installed.
+void SetFrameClock(int64_t (*frame)());
+int64_t CurrentFrame();
+
+// A remote that holds nothing and lies still, aimed at the screen's centre, on every
+// channel it is given.
+InputSource* IdleRemoteSource();
+
+// The source of a channel (not owned; null: no remote on the channel).
+void SetChannelSource(int32_t channel, InputSource* source);
+InputSource* GetChannelSource(int32_t channel);
+// The observer of every sample (not owned; null: none).
+void SetSampleObserver(SampleObserver* observer);
+
+// Whether the channel's rumble motor runs (the last WPADControlMotor command).
+bool IsMotorRunning(int32_t channel);
+// Clears every channel's pointer camera, motor and last sample, as at start-up.
+void ResetChannels();
+
+// Chooses and starts the sources the options ask for (above), loading the key map
+// (--keys, else the user's key map file when there is one) and the input file, and
+// opens --record's file. False with a message naming the file (and the line) when
+// one cannot be used: the run must not start.
+bool StartHostInput(const host::HostOptions& options, std::string* error);
+
+// The text --help-keys prints: the keyboard and mouse key map the options select
+// (in the key map file's format) and the game controller's layout. False with a
+// message when the key map file cannot be used.
+bool HostInputKeysHelp(const host::HostOptions& options, std::string* text, std::string* error);
+
+}  // namespace kestrel::wpad

@@ -1,0 +1,114 @@
+#pragma once
+// Input files: what the four remotes do, frame by frame, in a readable text that
+// --input plays and --record writes.
+//
+//   kestrel-input 1
+//   # FRAME REMOTE FIELD=VALUE ...
+//   0 0 pointer=320,240
+//   30 0 buttons=B stick=0,58
+//   45 0 buttons=none accel=0,-400,-100
+//
+// The first line that is not blank or a comment (`#` to the line's end) is the
+// header `kestrel-input 1`. Every other line is a change: from frame FRAME on (frames
+// of play counted from the run's first, 0 up, as --frames counts them; never less
+// than the line before) remote REMOTE (0 to 3) holds the fields the line gives;
+// fields it leaves out keep their values. Fields:
+//   connected=yes|no        whether the remote answers
+//   extension=nunchuk|classic|none
+//   buttons=NAME+NAME...|none   the buttons held: A B 1 2 minus plus home up down
+//                           left right C Z (C and Z are the Nunchuk's), classic-home
+//   stick=X,Y               the Nunchuk stick, -128..127 each, right and up positive
+//                           (read clamped to +-58)
+//   pointer=X,Y|none        where the remote points on a 640 x 480 screen (0..639,
+//                           0..479); none: away from the screen
+//   accel=X,Y,Z             the remote's acceleration in counts (100 to one g),
+//                           -512..511 each; level and still is 0,-100,0
+//   nunchuk-accel=X,Y,Z     the Nunchuk's, likewise
+// Before its first line a remote holds its start: remote 0 connected, the others not,
+// each with a Nunchuk, nothing held, the stick centred, pointing at the screen's
+// centre, level and still.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/wpad/HostInput.h"
+#include "platform/wpad/RemoteSample.h"
+
+namespace kestrel::wpad {
+
+// The fields of a change (bits of InputChange::fields).
+enum InputField : uint8_t {
+  kFieldConnected = 0x01,
+  kFieldExtension = 0x02,
+  kFieldButtons = 0x04,
+  kFieldStick = 0x08,
+  kFieldPointer = 0x10,
+  kFieldAccel = 0x20,
+  kFieldNunchukAccel = 0x40,
+};
+
+struct InputChange {
+  int64_t frame = 0;
+  int32_t remote = 0;
+  uint8_t fields = 0;
+  RemoteSample values;  // only the named fields count
+};
+
+inline constexpr int32_t kInputRemotes = 4;
+
+// A remote's state before any change.
+RemoteSample InputStartState(int32_t remote);
+// The change applied to a state.
+void ApplyChange(const InputChange& change, RemoteSample* state);
+
+// Reads an input file's text; `name` names it in messages. False with
+// "NAME:LINE: what is wrong" in *error.
+bool ParseInputFile(const std::string& text, const std::string& name, std::vector<InputChange>* changes,
+                    std::string* error);
+// Reads an input file (at most 64 MiB).
+bool LoadInputFile(const std::string& path, std::vector<InputChange>* changes, std::string* error);
+
+// The header line, and the line of a change from `before` to `after` (the fields that
+// differ); empty when nothing differs.
+const char* InputFileHeader();
+std::string FormatChange(int64_t frame, int32_t remote, const RemoteSample& before, const RemoteSample& after);
+
+// Plays changes: a remote's sample at a frame is its start state with every change up
+// to that frame applied in order.
+class InputFileSource : public InputSource {
+ public:
+  explicit InputFileSource(std::vector<InputChange> changes);
+  RemoteSample Sample(int32_t channel, int64_t frame) override;
+
+ private:
+  void Rewind();
+
+  std::vector<InputChange> m_changes;
+  size_t m_next = 0;             // the first change to apply next
+  int64_t m_frame = -1;          // the frame the states are at
+  RemoteSample m_states[kInputRemotes];
+};
+
+// Writes every change of the samples the remotes take (HostInput's observer) to a
+// file: a line when a remote's sample differs from the last one written, flushed at
+// once so that a run that ends any way keeps what it did.
+class InputRecorder : public SampleObserver {
+ public:
+  InputRecorder() = default;
+  ~InputRecorder() override;
+  InputRecorder(const InputRecorder&) = delete;
+  InputRecorder& operator=(const InputRecorder&) = delete;
+
+  // Creates (or empties) the file and writes the header. False with a message.
+  bool Open(const std::string& path, std::string* error);
+  void Close();
+  void Observe(int32_t channel, int64_t frame, const RemoteSample& sample) override;
+
+ private:
+  std::FILE* m_file = nullptr;
+  RemoteSample m_written[kInputRemotes];
+};
+
+}  // namespace kestrel::wpad

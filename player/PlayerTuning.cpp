@@ -1,0 +1,3 @@
+#include "player/PlayerTuning.h"
+
+SPlayerTuning g_playerTuning;

@@ -1,0 +1,150 @@
+// Input files: the parser on good and bad lines, playing them frame by frame, and the
+// recorder writing what it plays back.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/wpad/InputFile.h"
+
+namespace {
+
+using namespace kestrel::wpad;
+
+std::vector<InputChange> Parse(const std::string& text) {
+  std::vector<InputChange> changes;
+  std::string error;
+  EXPECT_TRUE(ParseInputFile(text, "in.txt", &changes, &error)) << error;
+  return changes;
+}
+
+std::string ParseError(const std::string& text) {
+  std::vector<InputChange> changes;
+  std::string error;
+  EXPECT_FALSE(ParseInputFile(text, "in.txt", &changes, &error));
+  return error;
+}
+
+TEST(WpadInputFile, ChangesHoldFromTheirFrameAndFieldsLeftOutKeepTheirValues) {
+  InputFileSource source(Parse("# a comment\n\nkestrel-input 1\n"
+                               "0 0 pointer=100,50 stick=10,-20\r\n"
+                               "5 0 buttons=A+B+C accel=1,2,3  # held\n"
+                               "5 1 connected=yes extension=none nunchuk-accel=-4,-5,-6\n"
+                               "9 0 buttons=none pointer=none\n"));
+  RemoteSample s = source.Sample(0, 0);
+  EXPECT_TRUE(s.connected);
+  EXPECT_EQ(s.pointer, (PointerAim{true, 100, 50}));
+  EXPECT_EQ(s.stickX, 10);
+  EXPECT_EQ(s.stickY, -20);
+  EXPECT_EQ(s.buttons, 0);
+  EXPECT_FALSE(source.Sample(1, 0).connected);
+  s = source.Sample(0, 7);
+  EXPECT_EQ(s.buttons, WPAD_BUTTON_A | WPAD_BUTTON_B | WPAD_BUTTON_C);
+  EXPECT_EQ(s.remote, (Acceleration{1, 2, 3}));
+  EXPECT_EQ(s.stickX, 10);  // kept
+  const RemoteSample one = source.Sample(1, 7);
+  EXPECT_TRUE(one.connected);
+  EXPECT_EQ(one.extension, Extension::None);
+  EXPECT_EQ(one.nunchuk, (Acceleration{-4, -5, -6}));
+  s = source.Sample(0, 100);
+  EXPECT_EQ(s.buttons, 0);
+  EXPECT_FALSE(s.pointer.onScreen);
+  EXPECT_EQ(source.Sample(0, 2).buttons, 0);  // an earlier frame plays again from the start
+  EXPECT_EQ(source.Sample(0, 5).buttons, WPAD_BUTTON_A | WPAD_BUTTON_B | WPAD_BUTTON_C);
+}
+
+TEST(WpadInputFile, EveryButtonNameAndTheClassicHomeAreRead) {
+  const auto changes = Parse("kestrel-input 1\n0 2 buttons=A+B+1+2+minus+plus+home+up+down+left+right+C+Z+classic-home\n");
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].remote, 2);
+  EXPECT_EQ(changes[0].values.buttons, 0xFF1F);
+  EXPECT_TRUE(changes[0].values.classicHome);
+}
+
+TEST(WpadInputFile, BadLinesAreRefusedWithTheFileAndLine) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "in.txt:1: not an input file: it is empty"},
+      {"# only a comment\n", "in.txt:1: not an input file: it is empty"},
+      {"kestrel-input 2\n", "in.txt:1: not an input file"},
+      {"kestrel-input 1\n0 0 stick=0\n", "in.txt:2: bad value for stick: \"0\""},
+      {"kestrel-input 1\n0 0 stick=0,128\n", "in.txt:2: bad value for stick"},
+      {"kestrel-input 1\n0 0 stick=0,1,2\n", "in.txt:2: bad value for stick"},
+      {"kestrel-input 1\n0 0 pointer=640,0\n", "in.txt:2: bad value for pointer"},
+      {"kestrel-input 1\n0 0 pointer=0,480\n", "in.txt:2: bad value for pointer"},
+      {"kestrel-input 1\n0 0 accel=0,0,512\n", "in.txt:2: bad value for accel"},
+      {"kestrel-input 1\n0 0 buttons=A+\n", "in.txt:2: bad value for buttons"},
+      {"kestrel-input 1\n0 0 buttons=X\n", "in.txt:2: bad value for buttons"},
+      {"kestrel-input 1\n0 0 connected=maybe\n", "in.txt:2: bad value for connected"},
+      {"kestrel-input 1\n0 0 extension=gun\n", "in.txt:2: bad value for extension"},
+      {"kestrel-input 1\n0 0 colour=red\n", "in.txt:2: no field is named \"colour\""},
+      {"kestrel-input 1\n0 0 stick\n", "in.txt:2: \"stick\" is not FIELD=VALUE"},
+      {"kestrel-input 1\n0 0 buttons=A buttons=B\n", "in.txt:2: buttons is given twice"},
+      {"kestrel-input 1\n0 4 buttons=A\n", "in.txt:2: a change is FRAME REMOTE"},
+      {"kestrel-input 1\n0\n", "in.txt:2: a change is FRAME REMOTE"},
+      {"kestrel-input 1\n-1 0\n", "in.txt:2: \"-1\" is not a frame number"},
+      {"kestrel-input 1\n99999999999999999999 0\n", "in.txt:2: \"99999999999999999999\" is not a frame"},
+      {"kestrel-input 1\n\n5 0\n# gap\n4 0\n", "in.txt:5: frame 4 comes after frame 5"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = ParseError(c.text);
+    EXPECT_EQ(error.rfind(c.message, 0), 0u) << c.text << " gave " << error;
+  }
+}
+
+TEST(WpadInputFile, AFileThatCannotBeReadNamesItself) {
+  std::vector<InputChange> changes;
+  std::string error;
+  EXPECT_FALSE(LoadInputFile("/no/such/input.txt", &changes, &error));
+  EXPECT_EQ(error.rfind("/no/such/input.txt: ", 0), 0u) << error;
+  EXPECT_FALSE(LoadInputFile("/tmp", &changes, &error));  // a folder
+  EXPECT_EQ(error.rfind("/tmp: ", 0), 0u) << error;
+}
+
+TEST(WpadInputFile, TheRecorderWritesWhatPlaysBackTheSameSamples) {
+  const std::string path = (std::filesystem::temp_directory_path() / "kestrel_recorded_input.txt").string();
+  InputFileSource played(Parse("kestrel-input 1\n0 0 pointer=1,2\n3 0 buttons=Z stick=-58,58\n3 1 connected=yes\n"
+                               "6 0 connected=no pointer=none\n"));
+  {
+    InputRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.Open(path, &error)) << error;
+    for (int64_t frame = 0; frame < 8; ++frame) {
+      for (int32_t remote = 0; remote < kInputRemotes; ++remote) {
+        recorder.Observe(remote, frame, played.Sample(remote, frame));
+        recorder.Observe(remote, frame, played.Sample(remote, frame));  // a second read writes nothing
+      }
+    }
+  }
+  std::vector<InputChange> changes;
+  std::string error;
+  ASSERT_TRUE(LoadInputFile(path, &changes, &error)) << error;
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_EQ(text.str(),
+            "kestrel-input 1\n# Recorded by kestrel --record: FRAME REMOTE FIELD=VALUE ...\n"
+            "0 0 pointer=1,2\n3 0 buttons=Z stick=-58,58\n3 1 connected=yes\n6 0 connected=no pointer=none\n");
+  InputFileSource replayed(changes);
+  for (int64_t frame = 0; frame < 8; ++frame) {
+    for (int32_t remote = 0; remote < kInputRemotes; ++remote) {
+      EXPECT_EQ(replayed.Sample(remote, frame), played.Sample(remote, frame)) << frame << " " << remote;
+    }
+  }
+  std::filesystem::remove(path);
+}
+
+TEST(WpadInputFile, ARecordingThatCannotBeCreatedIsRefused) {
+  InputRecorder recorder;
+  std::string error;
+  EXPECT_FALSE(recorder.Open("/no/such/folder/record.txt", &error));
+  EXPECT_EQ(error, "/no/such/folder/record.txt: cannot be created for the recording");
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// Observers, weak pointers and the destructor queue.
+
+#include <gtest/gtest.h>
+
+#include "SceneTestNodes.h"
+#include "scene/ISubject.h"
+
+namespace {
+
+using scene_test::LoggingNode;
+
+class QueueTest : public scene_test::SceneFixture {};
+
+TEST_F(QueueTest, WeakPointersClearOnTheirMask) {
+  LoggingNode node(nullptr, "n");
+  WeakPtr<SceneNode, 12> untilMarked(&node);
+  WeakPtr<SceneNode, 8> untilDestroyed(&node);
+  node.MarkForDestruction(1);
+  EXPECT_EQ(untilMarked.Get(), nullptr);
+  EXPECT_EQ(untilDestroyed.Get(), &node);
+  CDestructorQueue::Execute();
+  EXPECT_EQ(node.destroyed, 1);
+  // Destroy of a node owned here does nothing; its destructor tells the pointer.
+  {
+    LoggingNode scoped(nullptr, "s");
+    untilDestroyed.Set(&scoped);
+    EXPECT_EQ(untilDestroyed.Get(), &scoped);
+  }
+  EXPECT_EQ(untilDestroyed.Get(), nullptr);
+}
+
+class SelfRemover : public IBasicObserver {
+ public:
+  void HandleEvent(ISubject*, ESubjectEvent) override {
+    ++heard;
+    Observe(nullptr);
+  }
+  int heard = 0;
+};
+
+TEST_F(QueueTest, AnObserverRemovingItselfDoesNotStopTheOthers) {
+  LoggingNode node(nullptr, "n");
+  SelfRemover first, second, third;
+  third.Observe(&node);
+  second.Observe(&node);
+  first.Observe(&node);
+  node.NotifyObservers(SUBJECT_EVENT_MARKED_FOR_DESTRUCTION);
+  EXPECT_EQ(first.heard + second.heard + third.heard, 3);
+  EXPECT_FALSE(node.HasObservers());
+}
+
+TEST_F(QueueTest, DelayCountsExecutesAndTheFirstDelayStands) {
+  struct Case {
+    int delay;
+    int destroyedAtExecute;
+  };
+  for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{3, 3}}) {
+    LoggingNode node(nullptr, "n");
+    node.MarkForDestruction(c.delay);
+    node.MarkForDestruction(1);  // ignored: already queued
+    int executes = 0;
+    while (node.destroyed == 0 && executes < 10) {
+      CDestructorQueue::Execute();
+      ++executes;
+    }
+    EXPECT_EQ(executes, c.destroyedAtExecute) << "delay " << c.delay;
+  }
+}
+
+// Destroying this node marks another one.
+class ChainNode : public LoggingNode {
+ public:
+  ChainNode(LoggingNode* next) : LoggingNode(nullptr, "c"), m_next(next) {}
+  void Destroy() override {
+    LoggingNode::Destroy();
+    if (m_next != nullptr) m_next->MarkForDestruction(0);
+  }
+  LoggingNode* m_next;
+};
+
+TEST_F(QueueTest, ObjectsQueuedByDestroyWaitForTheNextExecuteButNotForReset) {
+  LoggingNode later(nullptr, "later");
+  LoggingNode other(nullptr, "other");
+  ChainNode chain(&later);
+  other.MarkForDestruction(2);
+  chain.MarkForDestruction(1);
+  CDestructorQueue::Execute();
+  EXPECT_EQ(chain.destroyed, 1);
+  EXPECT_EQ(later.destroyed, 0);
+  EXPECT_EQ(CDestructorQueue::GetNumQueued(), 2);
+  CDestructorQueue::Execute();
+  EXPECT_EQ(later.destroyed, 1);
+  EXPECT_EQ(other.destroyed, 1);
+
+  LoggingNode last(nullptr, "last");
+  ChainNode again(&last);
+  again.MarkForDestruction(5);
+  CDestructorQueue::Reset();
+  EXPECT_EQ(again.destroyed, 1);
+  EXPECT_EQ(last.destroyed, 1);
+  CDestructorQueue::Reset();  // empty: nothing happens
+  EXPECT_EQ(CDestructorQueue::GetNumQueued(), 0);
+}
+
+// Its Destroy marks the nodes it names, with their delays.
+class MarkingNode : public LoggingNode {
+ public:
+  MarkingNode() : LoggingNode(nullptr, "m") {}
+  void Destroy() override {
+    LoggingNode::Destroy();
+    marked = false;
+    for (auto& [other, delay] : marks) {
+      other->MarkForDestruction(delay);
+      other->marked = true;
+    }
+  }
+  std::vector<std::pair<MarkingNode*, int>> marks;
+  bool marked = false;
+};
+
+// Whatever the Destroys of a walk mark (themselves, nodes still queued, nodes the same
+// walk destroyed a moment before), every marked node stays queued until a later
+// Execute destroys it: nothing queued during a walk is lost.
+TEST_F(QueueTest, NothingMarkedDuringAWalkIsLost) {
+  uint32_t seed = 1;
+  auto random = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
+  };
+  for (int round = 0; round < 2000 && !HasFailure(); ++round) {
+    std::vector<std::unique_ptr<MarkingNode>> nodes;
+    const int count = 2 + random(8);
+    for (int i = 0; i < count; ++i) nodes.push_back(std::make_unique<MarkingNode>());
+    for (auto& node : nodes) {
+      for (int k = random(3); k > 0; --k) node->marks.emplace_back(nodes[random(count)].get(), random(3));
+    }
+    for (auto& node : nodes) {
+      if (random(2) == 0) continue;
+      node->MarkForDestruction(random(4));
+      node->marked = true;
+    }
+    for (int execute = 1; execute <= 12; ++execute) {
+      CDestructorQueue::Execute();
+      for (int i = 0; i < count; ++i) {
+        EXPECT_TRUE(!nodes[i]->marked || CDestructorQueue::IsQueued(nodes[i].get()))
+            << "round " << round << ", execute " << execute << ": node " << i << " was lost";
+      }
+    }
+    for (auto& node : nodes) node->marks.clear();  // Reset runs to the end
+    CDestructorQueue::Reset();
+  }
+}
+
+}  // namespace
