@@ -2,8 +2,9 @@
 # what is missing first.
 #
 #   make demo    build the game, play DEMO_FRAMES frames of the demo disc (in a window
-#                when a display is there, else headless) and keep the presented
-#                frames as PNG in build/demo-frames
+#                when a display is there, else headless), its first level for
+#                DEMO_LEVEL_FRAMES, then the next, and keep the presented frames as
+#                PNG in build/demo-frames
 #   make test    build the tests with AddressSanitizer and UBSan and run them
 #   make bench   build the benchmarks optimised and run them
 #   make tsan    run the threaded tests under ThreadSanitizer
@@ -13,6 +14,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 DEMO_FRAMES ?= 600
+DEMO_LEVEL_FRAMES ?= 300
 DEMO_FRAME_DIR = build/demo-frames
 DEMO_WINDOW = $(if $(DISPLAY)$(WAYLAND_DISPLAY),--window)
 DEMO_ARGS ?=
@@ -33,7 +35,8 @@ demo: deps
 	cmake --build build/release -j $(JOBS) --target kestrel
 	rm -rf $(DEMO_FRAME_DIR)
 	@echo "make demo: $(DEMO_FRAMES) frames of the demo disc; the presented frames go to $(DEMO_FRAME_DIR)/ as PNG"
-	build/release/app/kestrel --frames $(DEMO_FRAMES) --dump-frames $(DEMO_FRAME_DIR) $(DEMO_WINDOW) $(DEMO_ARGS)
+	build/release/app/kestrel --frames $(DEMO_FRAMES) --level-frames $(DEMO_LEVEL_FRAMES) \
+	  --dump-frames $(DEMO_FRAME_DIR) $(DEMO_WINDOW) $(DEMO_ARGS)
 
 # `make test` is three steps, which scripts/measure-test-build.sh times one by one.
 test: test-run

@@ -6,8 +6,8 @@
 
 #include "ai/RigFields.h"
 #include "ai/RigManagerPrivate.h"
-#include "anim/SkeletonData.h"
 #include "anim/SoldierAnimationController.h"
+#include "anim/data/SkeletonData.h"
 #include "core/Print.h"
 #include "core/ResourceTypeHandlers.h"
 #include "core/StringTable.h"
@@ -160,9 +160,9 @@ void RigManagerPrivate::ProcessDefinitionField(const RM::Field& field) {
 void RigManagerPrivate::LoadSkeleton(const RM::Field& field) {
   if (m_skeletonData != nullptr) return;
   uint32_t size = 0;
-  const void* asset = Loading::ResourceManager::DefaultType::FindAsset(field, &size);
+  void* asset = Loading::ResourceManager::DefaultType::FindAsset(field, &size);
   if (asset == nullptr) return;
-  m_skeletonData = ORVO::Character::SkeletonData::Load(asset, size, "rig skeleton");
+  m_skeletonData = ORVO::Character::Skeleton::Load(asset, size, "rig skeleton");
   if (m_skeletonData == nullptr) return;
   m_skeleton.Bind(m_skeletonData);
   m_skeleton.SetScale(SoldierAnimationController::GetSoldierSkeletonScale());

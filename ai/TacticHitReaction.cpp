@@ -73,12 +73,21 @@ bool DeathAction::Run(float, SoldierAI* agent) {
       if (!IsRagdollActive(*soldier)) m_playing = false;
     }
   }
+  if (m_fallAtEnd && !m_ragdolled) soldier->EnableRagDoll();
   if (IsRagdollActive(*soldier) && !m_ragdolled) {
     m_ragdolled = true;
     soldier->EnableRagDoll();
     animation.SetRagdoll(m_impulsePoint, this, false, 0.0f, 0, 0.0f, nullptr);
   }
   return m_playing;
+}
+
+void DeathAction::OnPlaybackCycleEnd() {
+  if (m_ragdollAllowed && !m_ragdolled) {
+    m_fallAtEnd = true;
+    return;
+  }
+  m_playing = false;
 }
 
 // ---------------------------------------------------------------- die action

@@ -32,7 +32,11 @@ class DeathAction : public AIAction, public ORVO::Reflex::IReflexObserver {
 
   uint32_t GetType() const override { return kType; }
   bool Run(float dt, SoldierAI* agent) override;
-  void OnPlaybackCycleEnd() override { m_playing = false; }
+  // The end of the death animation, or of the ragdoll it became. An animation that
+  // ends without having asked for the ragdoll (a clip played without an animation
+  // graph carries no ragdoll opcode) asks for it at its end when the death allows
+  // one; the next run starts it.
+  void OnPlaybackCycleEnd() override;
   void Destroy() override {}
 
   // Whether the body runs or asks for its ragdoll, for an action that allows one.
@@ -47,6 +51,7 @@ class DeathAction : public AIAction, public ORVO::Reflex::IReflexObserver {
  private:
   bool m_playing = false;
   bool m_ragdolled = false;
+  bool m_fallAtEnd = false;  // the animation ended: the ragdoll is asked for
   uint32_t m_animPackage;
   uint32_t m_animId;
   CVector3 m_impulsePoint;

@@ -1,7 +1,148 @@
 #include "anim/Animation.h"
 
+#include "anim/data/AnimationData.h"
+#include "anim/BankManager.h"
+#include "anim/data/Mask.h"
+#include "anim/PoolAllocator.h"
+#include "anim/data/PoseBuffer.h"
+
 namespace ORVO::Character {
 
-void Animation::Shutdown() {}
+namespace AllocatorAnimation {
+constexpr char name[] = "Pool (Animation)";
+constexpr uint32_t size = 60 * sizeof(Animation);
+PoolAllocator& g_allocator = PoolAllocator::ForRun(name, size);
+}  // namespace AllocatorAnimation
+
+float Animation::ms_fPlaybackRate = 30.0f;
+
+namespace {
+
+Animation* g_pHead = nullptr;  // the live bound clips, newest first
+
+}  // namespace
+
+void* Animation::operator new(std::size_t size) noexcept {
+  return AllocatorAnimation::g_allocator.Alloc(static_cast<uint32_t>(size));
+}
+void Animation::operator delete(void* block) noexcept { AllocatorAnimation::g_allocator.Free(block); }
+
+Animation::Animation(const AnimationData* clip, const SkeletonData* skeleton)
+    : m_data(clip),
+      m_skeleton(skeleton),
+      m_numJoints(static_cast<uint32_t>(skeleton->GetNumJoints())),
+      m_duration(clip->duration) {
+  const JointList& joints = *clip->joints.get();
+  for (uint32_t j = 0; j < m_numJoints; ++j) {
+    const SkeletonData::Joint& joint = skeleton->GetJoint(static_cast<int>(j));
+    m_rotation[j] = &joint.rotation->base;
+    m_translation[j] = &joint.translation->base;
+    uint32_t position = 0;
+    if (joints.Find(joint.id, position)) {
+      const AnimationData::Channels& pair = clip->Pairs()[position];
+      m_rotation[j] = &pair.rotation->base;
+      m_translation[j] = &pair.translation->base;
+    }
+  }
+  m_next = g_pHead;
+  if (g_pHead != nullptr) g_pHead->m_previous = this;
+  g_pHead = this;
+}
+
+Animation::~Animation() {
+  if (m_previous != nullptr) m_previous->m_next = m_next;
+  if (m_next != nullptr) m_next->m_previous = m_previous;
+  if (g_pHead == this) g_pHead = m_next;
+}
+
+int Animation::LiveCount() {
+  int count = 0;
+  for (const Animation* clip = g_pHead; clip != nullptr; clip = clip->m_next) ++count;
+  return count;
+}
+
+AnimationPointer Animation::Alloc(const AnimationData* clip, const SkeletonData* skeleton) {
+  if (clip == nullptr || skeleton == nullptr) return AnimationPointer();
+  for (Animation* live = g_pHead; live != nullptr; live = live->m_next) {
+    if (live->m_data == clip && live->m_skeleton == skeleton) return AnimationPointer(live);
+  }
+  return AnimationPointer(new Animation(clip, skeleton));
+}
+
+const AnimationData* Animation::Find(uint32_t id, const AnimationBank* bank, bool wait) {
+  if (bank != nullptr) return bank->Find(id);
+  const AnimationData* data = g_pBank != nullptr ? g_pBank->Find(id) : nullptr;
+  if (data == nullptr && AnimStream::BankManager::s_pBankManager != nullptr) {
+    if (wait && AnimStream::BankManager::GetNumPendingAcquireRequests() > 0) {
+      AnimStream::BankManager::WaitForBankToReload();
+    }
+    data = AnimStream::BankManager::Find(id);
+  }
+  return data;
+}
+
+AnimationPointer Animation::Alloc(uint32_t id, const AnimationBank* bank, const SkeletonData* skeleton) {
+  return Alloc(Find(id, bank, true), skeleton);
+}
+
+bool Animation::Exists(uint32_t id, const AnimationBank* bank, const SkeletonData*) {
+  return Find(id, bank, false) != nullptr;
+}
+
+void Animation::Shutdown() { AnimationBank::ForgetResident(); }
+
+void Animation::Timestamp(float t, EvaluatorTimestamp& ts) const {
+  if (t > m_duration) t = m_duration;
+  m_data->keys->Get(t, ts);
+}
+
+void Animation::EvalSQT(float t, float* pose, const ORVO::Anim::Pose::Mask* mask) const {
+  if (m_numJoints == 0) return;
+  EvaluatorTimestamp ts;
+  Timestamp(t, ts);
+  auto joint = [&](int j) {
+    float* record = PoseJoint(pose, j);
+    record[0] = record[1] = record[2] = record[3] = 1.0f;
+    m_rotation[j]->Evaluate(ts, record + kPoseRotation);
+    m_translation[j]->Evaluate(ts, record + kPoseTranslation);
+  };
+  if (mask == nullptr) {
+    for (uint32_t j = 0; j < m_numJoints; ++j) joint(static_cast<int>(j));
+    return;
+  }
+  mask->ForEach([&](int j) {
+    if (static_cast<uint32_t>(j) < m_numJoints) joint(j);
+  });
+}
+
+void Animation::EvalRootSQT(float t, float* pose) const {
+  if (m_numJoints == 0) return;
+  EvaluatorTimestamp ts;
+  Timestamp(t, ts);
+  pose[0] = pose[1] = pose[2] = pose[3] = 1.0f;
+  m_rotation[0]->Evaluate(ts, pose + kPoseRotation);
+  m_translation[0]->Evaluate(ts, pose + kPoseTranslation);
+}
+
+void Animation::GetRootTransform(float* pose, float t, CVector3& position, ZQGL::COORD4& rotation) const {
+  EvalRootSQT(t, pose);
+  GetRootTransform(pose, position, rotation);
+}
+
+void Animation::GetRootTransform(const float* pose, CVector3& position, ZQGL::COORD4& rotation) {
+  position = CVector3(pose[kPoseTranslation], pose[kPoseTranslation + 1], pose[kPoseTranslation + 2]);
+  rotation = ZQGL::COORD4{pose[kPoseRotation], pose[kPoseRotation + 1], pose[kPoseRotation + 2],
+                          pose[kPoseRotation + 3]};
+}
+
+void Animation::SetRootTransform(float* pose, const CVector3& position, const ZQGL::COORD4& rotation) {
+  pose[kPoseTranslation] = position.x;
+  pose[kPoseTranslation + 1] = position.y;
+  pose[kPoseTranslation + 2] = position.z;
+  pose[kPoseRotation] = rotation.x;
+  pose[kPoseRotation + 1] = rotation.y;
+  pose[kPoseRotation + 2] = rotation.z;
+  pose[kPoseRotation + 3] = rotation.w;
+}
 
 }  // namespace ORVO::Character

@@ -7,6 +7,10 @@
 
 #include "scene/SceneNode.h"
 
+namespace ORVO::Character {
+struct AnimationData;
+}
+
 namespace AnimStream {
 
 // A scene node: the scene updates it each frame.
@@ -20,12 +24,10 @@ class BankManager : public SceneNode {
   // Blocks until the current bank is resident again.
   static void WaitForBankToReload();
 
-  // The one manager during a level, or null.
-  // Installs the level's resident bank, a serialised image held in the level data.
-  // No bank class is registered: a level that carries a bank is told it was not
-  // installed (false, with a message); a level without one needs nothing.
-  static bool InstallResidentBank(void* image, uint32_t size);
+  // The clip data of an id in the streamed banks: none is streamed.
+  static const ORVO::Character::AnimationData* Find(uint32_t id);
 
+  // The one manager during a level, or null.
   static BankManager* s_pBankManager;
 };
 

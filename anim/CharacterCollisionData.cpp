@@ -1,33 +1,45 @@
 #include "anim/CharacterCollisionData.h"
 
-#include <cstring>
-
-#include "core/Print.h"
+#include <map>
 
 namespace ORVO::Character {
 
-const CollisionData* CollisionData::Load(const void* block, uint32_t size, const char* name) {
-  if (block == nullptr) return nullptr;
+namespace {
+
+// Image address -> what its load gave (null: refused).
+std::map<const void*, const CollisionData*>& AlreadyLoaded() {
+  static std::map<const void*, const CollisionData*> loaded;
+  return loaded;
+}
+
+const CollisionData* Restore(void* image, uint32_t size, const char* name) {
+  Serialize::In in(image, size, name);
+  if (!in) return nullptr;
   if (size < sizeof(CollisionData)) {
-    SysPrintMsg("%s: a character collision block of %u bytes has no header\n", name, size);
+    in.Fail("a character collision image of %u bytes has no header", size);
     return nullptr;
   }
-  const auto* data = static_cast<const CollisionData*>(block);
-  const uint64_t boxesEnd = sizeof(CollisionData) + static_cast<uint64_t>(data->GetNumBoxes()) * sizeof(CollisionBox);
-  if (boxesEnd > size) {
-    SysPrintMsg("%s: a character collision block of %u bytes cannot hold %d boxes\n", name, size, data->GetNumBoxes());
-    return nullptr;
+  auto* data = static_cast<CollisionData*>(image);
+  const uint32_t boxes = static_cast<uint32_t>(data->GetNumBoxes());
+  in.start(image, CollisionData::OwnRegion(boxes));
+  for (uint32_t i = 0; i < boxes && in; ++i) {
+    in >> const_cast<CollisionBox&>(data->GetBox(static_cast<int>(i))).jointName;
   }
-  const auto* bytes = static_cast<const char*>(block);
-  for (int i = 0; i < data->GetNumBoxes(); ++i) {
-    const uint32_t offset = data->GetBox(i).jointName;
-    if (offset < boxesEnd || offset >= size || std::memchr(bytes + offset, 0, size - offset) == nullptr) {
-      SysPrintMsg("%s: the joint name of box %d (offset %u) does not lie whole after the boxes of the block\n", name,
-                  i, offset);
-      return nullptr;
-    }
-  }
+  return in ? data : nullptr;
+}
+
+}  // namespace
+
+const CollisionData* CollisionData::Load(void* image, uint32_t size, const char* name) {
+  if (image == nullptr) return nullptr;
+  auto& loaded = AlreadyLoaded();
+  const auto found = loaded.find(image);
+  if (found != loaded.end()) return found->second;
+  const CollisionData* data = Restore(image, size, name);
+  loaded.emplace(image, data);
   return data;
 }
+
+void CollisionData::UnloadAll() { AlreadyLoaded().clear(); }
 
 }  // namespace ORVO::Character

@@ -1,20 +1,34 @@
 #pragma once
-// A character's animation scheduler, bound to the object it animates (its client).
-// No animation tasks are evaluated: the skeleton keeps the pose its data binds it to
-// (the bind pose), a pose evaluation moves nothing (zero root motion) and no clip
-// reaches an opcode. The one task it runs is the ragdoll (anim/Ragdoll.h): while a
-// partition's task is a ragdoll, each evaluation simulates it into the skeleton and
-// reports the ragdoll root's world position and heading in place of root motion,
-// and the ragdoll's body-fall opcodes reach the opcode handler. Main thread only.
+// A character's animation scheduler. It keeps one context per skeleton partition that
+// has been given a task (a partition index, 0 the whole skeleton), each holding the
+// pose task that animates that partition. Once a frame its owner calls EvalPose: every
+// enabled context's task runs into the shared output pose in ascending partition
+// index (each writes only the joints of the joint mask in effect, so the highest
+// index evaluated wins a joint), partitions still fading in or out are blended with
+// what lay beneath them, the pose is stored into the skeleton and the frame's root
+// motion comes back. Tasks are asked for by animation-graph state and substate ids;
+// the task factory (anim/TaskFactory.h) makes them. A new task takes over its
+// partition at once, whatever blend time is asked for.
+//
+// The choreographer is also the context tasks consult while they are evaluated or set
+// up: a stack of at most 32 current choreographers (a request that would nest deeper
+// is refused with a message) gives any task the choreographer it runs under.
+//
+// The pose modifiers (aim, head tracking, jaw, joint rotation) keep the values set
+// for them and bend no joint. Main thread only.
 
 #include <cstdint>
-#include <memory>
 
-#include "core/BigEndian.h"
+#include "anim/CharacterState.h"
+#include "anim/data/Mask.h"
+#include "anim/Opcode.h"
+#include "anim/data/PoseBuffer.h"
+#include "anim/ResourcePointer.h"
+#include "anim/Skeleton.h"
+#include "anim/Task.h"
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
-#include "anim/CharacterState.h"
-#include "anim/Skeleton.h"
+#include "core/ClassAllocation.h"
 #include "scene/ISubject.h"
 
 class LuaScript;
@@ -23,33 +37,16 @@ namespace ORVO::Reflex {
 class IReflexObserver;
 }
 
-namespace ORVO::Character {
+namespace ORVO {
 
-class Skeleton;
-
-// One animation opcode as clips carry it (big-endian): its frame, then the type, the
-// two 16-bit halves of the 32-bit parameter (low half first) and an extra value.
-struct Opcode {
-  kestrel::be_u16 frame;
-  kestrel::be_u16 type;
-  kestrel::be_u16 parameterLow;
-  kestrel::be_u16 parameterHigh;
-  kestrel::be_u16 extra;
-
-  uint32_t GetParameter() const {
-    return (static_cast<uint32_t>(parameterHigh) << 16) + static_cast<uint32_t>(parameterLow);
-  }
-
-  class Handler {
-   public:
-    virtual ~Handler() = default;
-    // True when the opcode's type was handled.
-    virtual bool Execute(Opcode& opcode) = 0;
-  };
+// What a partition's message task calls when it fires (its only operation).
+class Task {
+ public:
+  virtual ~Task() = default;
+  virtual void Execute() = 0;
 };
-static_assert(sizeof(Opcode) == 10);
 
-}  // namespace ORVO::Character
+}  // namespace ORVO
 
 namespace ORVO::Anim::Pose {
 
@@ -66,116 +63,175 @@ class ChoreographerClient {
   virtual void SetOrientation(float heading) = 0;
   virtual void GetTMLocalToWorld(CMatrix& matrix) const = 0;
   virtual float GetValue(const char* name) const = 0;
-  virtual int EvaluateScript(const char* state, unsigned int index, const char* text) = 0;
-  virtual float EvaluateExpr(LuaScript& script, const char* text) = 0;
+  // A state-choice chunk (chunk, size in bytes, chunk name) run for this character.
+  virtual int EvaluateScript(const char* chunk, unsigned int size, const char* name) = 0;
+  // A blend expression's value; the second argument labels the context.
+  virtual float EvaluateExpr(LuaScript& script, const char* label) = 0;
 };
 
-// Hears when the task or cycle it watches ends.
+// Hears when a partition's task finishes.
 class Observer {
  public:
   virtual ~Observer() = default;
-  virtual void Execute() = 0;
+  virtual void OnAnimationCycleEnd(const ORVO::Character::Skeleton::Partition* partition) = 0;
 };
 
-class Choreographer {
+class Choreographer : public ORVO::Resource::Counted {
+  CORE_CLASS_ALLOCATION(0x400)
+
  public:
+  using Partition = ORVO::Character::Skeleton::Partition;
+  static constexpr int kStackDepth = 32;
+  static constexpr int kMaxContexts = 8;
+  // Flags.
+  static constexpr uint8_t kExpressionRefresh = 0x40;
+  static constexpr uint8_t kRagdollActive = 0x20;
+  static constexpr uint8_t kRagdollEnded = 0x10;
+
+  // One partition's state.
+  struct Context {
+    TaskPointer task;
+    ORVO::Task* messageCallback = nullptr;  // not owned
+    bool enabled = true;
+    float weight = 1.0f;                  // 0 to 1: 1 shows the partition's own pose only
+    Observer* observer = nullptr;         // not owned
+    bool restart = false;                 // recreate the task from the ids when it finishes
+    uint32_t stateId = 0;
+    uint32_t substateId = 0;
+    float playbackMultiplier = 1.0f;      // scales this partition's time step
+    WeakPtr<ORVO::Reflex::IReflexObserver, 8> reflexObserver;
+    int index = 0;                        // the partition index
+    const Partition* partition = nullptr;  // the first partition of that index asked for
+  };
+
+  // A choreographer for the client held by a counted pointer; empty without memory.
+  static ORVO::Resource::Pointer<Choreographer> Alloc(ChoreographerClient* client);
   explicit Choreographer(ChoreographerClient* client);
   Choreographer(const Choreographer&) = delete;
   Choreographer& operator=(const Choreographer&) = delete;
+  virtual ~Choreographer();
+  void Release() {
+    if (DropReference()) delete this;
+  }
 
-  void SetSkeleton(ORVO::Character::Skeleton* skeleton) { m_skeleton = skeleton; }
-  ORVO::Character::Skeleton* GetSkeleton() const { return m_skeleton; }
+  // The choreographer on top of the stack; null when none is current.
+  static Choreographer* Current();
+  // Brackets set-up work that creates tasks outside EvalPose: this choreographer is
+  // current in between. One bracket at a time.
+  void StartUse();
+  void StopUse();
+
   ChoreographerClient* GetClient() const { return m_client; }
   void SetOpcodeHandler(ORVO::Character::Opcode::Handler* handler) { m_opcodeHandler = handler; }
   ORVO::Character::Opcode::Handler* GetOpcodeHandler() const { return m_opcodeHandler; }
-  void SetPlaybackMultiplier(float multiplier) { m_playbackMultiplier = multiplier; }
-  float GetPlaybackMultiplier() const { return m_playbackMultiplier; }
+  // The skeleton the owner gives it before the first evaluation (not owned).
+  void SetSkeleton(ORVO::Character::Skeleton* skeleton) { m_skeleton = skeleton; }
+  ORVO::Character::Skeleton* GetSkeleton() const { return m_skeleton; }
 
-  ~Choreographer();
-
-  // Advances every partition by the step in seconds and stores the pose in the
-  // skeleton; the root's translation and heading change of the step come back (none:
-  // the skeleton stays in its bound pose). While a ragdoll runs, its step (scaled by
-  // the playback multiplier) is simulated into the skeleton and the root's world
-  // position and heading come back instead; once it is no longer busy, the
-  // ragdoll's observer hears the end at every evaluation and the ragdoll state bit
-  // turns into ragdoll ended.
-  void EvalPose(float seconds, CVector3& rootDelta, float& rootRotationDelta);
-
-  // Task requests by partition index. The runtime holds no animation graph: no
-  // control exists for any state (TaskFactory::ControlExists), and a started task
-  // is kept as its partition's current request, whose observer hears no cycle end.
-  struct TaskRequest {
-    uint32_t animationSet = 0;
-    uint32_t stateId = 0;
-    Observer* observer = nullptr;
-    int started = 0;  // requests made since construction
-  };
-  static constexpr int kMaxPartitions = 4;
-  void AddTask(uint32_t animationSet, uint32_t stateId, Observer* observer,
-               const ORVO::Character::Skeleton::Partition& partition);
-  // A task on the whole skeleton, blended in over the time in seconds; the reflex
-  // observer (or null) would hear its end. Kept as the whole skeleton's request.
-  struct SkeletonTaskRequest {
-    uint32_t stateId = 0;
-    uint32_t substateId = 0;
-    ORVO::Reflex::IReflexObserver* observer = nullptr;
-    float blendTime = 0.0f;
-    int started = 0;  // requests made since construction
-  };
+  // ---- Task requests
+  // The common path: the partition's context (made when it has none), its restart
+  // flag, ids, message callback and observers set, its multiplier 1, and its task the
+  // one CreateTransitionTask gives.
+  void AddTaskInPartition(uint32_t stateId, uint32_t substateId, Observer* observer,
+                          ORVO::Reflex::IReflexObserver* reflexObserver, const Partition* partition,
+                          ORVO::Task* messageCallback, bool restart, float blendTime);
+  // The whole skeleton, heard by a reflex observer, blended over the time.
   void AddTask(uint32_t stateId, uint32_t substateId, ORVO::Reflex::IReflexObserver* observer, float blendTime);
-  const SkeletonTaskRequest& GetSkeletonTask() const { return m_skeletonTask; }
-  void Enable(const ORVO::Character::Skeleton::Partition& partition) { SetEnabled(partition, true); }
-  void Disable(const ORVO::Character::Skeleton::Partition& partition) { SetEnabled(partition, false); }
-  bool IsEnabled(int partitionIndex) const;
-  const TaskRequest* GetTask(int partitionIndex) const;
-  // Gives the partition (null: the whole skeleton) an enabled context holding the
-  // null task, which keeps its joints in the still pose; a partition that has a
-  // context (a task started or a null task added) keeps it.
-  void AddNullTask(const ORVO::Character::Skeleton::Partition* partition, bool restart);
-  // Whether the partition (-1: the whole skeleton) holds a null task.
-  bool HasNullTask(int partitionIndex) const;
+  // A partition, heard by an observer, without a blend.
+  void AddTask(uint32_t stateId, uint32_t substateId, Observer* observer, const Partition* partition);
+  // A partition with a message callback, restart flag and blend time.
+  void AddTask(uint32_t stateId, uint32_t substateId, const Partition* partition, ORVO::Task* messageCallback,
+               bool restart, float blendTime);
+  // By a path "state:substate" (or "state::substate"; earlier colons belong to the
+  // state's name). False, with a message, when the path is longer than 255 characters
+  // or names nothing the task factory can make.
+  bool AddTask(const char* path, Observer* observer, const Partition* partition, ORVO::Task* messageCallback,
+               bool restart, float blendTime);
+  // Replaces the whole skeleton's task directly (no transition, nothing else changes);
+  // nothing without a whole-skeleton context.
+  void AddTask(const TaskPointer& task);
+  // Gives a partition without a context one holding the null task (the still pose);
+  // a partition with a context keeps it.
+  void AddNullTask(const Partition* partition, bool restart);
+  // The task to install in place of `current` for the ids: the factory's task (the
+  // null task when it makes none), after the motion graph's transition clip when the
+  // core poses differ. The blend time is not used.
+  TaskPointer CreateTransitionTask(const TaskPointer& current, uint32_t stateId, uint32_t substateId,
+                                   float blendTime);
 
-  // Replaces the partition's task (the whole skeleton's for null) by a ragdoll with
-  // the source point, all-bodies flag, blast force, struck joint id and hit impulse
-  // (anim/Ragdoll.h), enabled, at normal speed, whose observer hears its end; sets
-  // the ragdoll state bit. A partition index outside the choreographer's only sets
-  // the bit. The reflex observer (held weakly) hears the end as OnPlaybackCycleEnd.
-  void SetRagdoll(const CVector3& source, Observer* observer, bool allBodies, float blastForce,
-                  unsigned int hitJointId, float hitImpulse, const ORVO::Character::Skeleton::Partition* partition);
-  void SetRagdoll(const CVector3& source, ORVO::Reflex::IReflexObserver* observer, bool allBodies, float blastForce,
-                  unsigned int hitJointId, float hitImpulse, const ORVO::Character::Skeleton::Partition* partition);
-  // Ends a running ragdoll: the state bit turns into ragdoll ended. The ragdoll task
-  // stays its partition's until a task request replaces it.
-  void StopRagdoll();
-  // The ragdoll state bit: set while a ragdoll task runs.
-  bool IsRagdoll() const { return m_ragdollActive; }
-  // Set once a ragdoll has ended; nothing clears it.
-  bool IsRagdollEnded() const { return m_ragdollEnded; }
-  // The ragdoll task, null when none is a partition's task.
-  const Ragdoll* GetRagdoll() const { return m_ragdollTask.get(); }
-  // Passes an opcode to the opcode handler, when one is set.
-  void HandleOpcode(ORVO::Character::Opcode& opcode);
-  // The character's state beside its tasks (the mounted-gun blend).
-  CharacterState& GetCharacterState() { return m_characterState; }
-  const CharacterState& GetCharacterState() const { return m_characterState; }
+  // ---- Partitions
+  void Enable(const Partition* partition);
+  void Disable(const Partition* partition);
+  void SetPlaybackMultiplier(float multiplier);
+  void SetPlaybackMultiplier(const Partition* partition, float multiplier);
+  // The whole skeleton's task exists and is busy.
+  bool IsBusy() const;
+  // The context of a partition's index (null: the whole skeleton), or none.
+  const Context* GetContext(const Partition* partition) const { return FindContext(IndexOf(partition)); }
+  const Context* GetContextOfIndex(int index) const { return FindContext(index); }
 
-  // The aim: whether the character aims, and the point it aims at in its own space.
-  void SetAiming(bool on) { m_aiming = on; }
-  bool IsAiming() const { return m_aiming; }
-  void SetAimPosition(const CVector3& localPosition) { m_aimPosition = localPosition; }
-  const CVector3& GetAimPosition() const { return m_aimPosition; }
-  // The anchor joint ("JO_anchor") relative to the root in the current pose: a turn
-  // about the up axis by the joint's heading, moved by its position times the
-  // skeleton's scale. The identity without a skeleton or such a joint.
+  // ---- Evaluation
+  // One frame of dt seconds: the tasks, the blends, the pose stored into the skeleton;
+  // the frame's root translation and heading come back (zero when nothing ran).
+  void EvalPose(float dt, CVector3& rootTranslation, float& rootHeading);
+  bool StateIteratorWork(float dt);
+  void ModifyAndStorePose(float dt, bool evaluated, CVector3& rootTranslation, float& rootHeading);
+  // The root motion of a pose: joint 0's translation and the heading about +Z of the
+  // +X axis turned by its rotation.
+  static void ComputeRootDeltaTransform(const float* pose, CVector3& rootTranslation, float& rootHeading);
+  // The anchor joint ("JO_anchor") of the output pose: a turn about Z by its heading,
+  // then its translation times the skeleton's scale; the identity without one.
   void GetAnchorBoneTransform(CMatrix& transform) const;
 
-  // Head tracking: whether the head turns, and the point it looks at in the
-  // character's own space.
-  void SetHeadTracking(bool on) { m_headTracking = on; }
-  bool IsHeadTracking() const { return m_headTracking; }
+  // ---- What tasks ask of the current choreographer
+  // The joint mask in effect: the current partition's, cut to the skeleton's
+  // restricting partition; null for every joint.
+  const Mask* GetBoneMask();
+  // A blend expression through the client (label "(unspecified)").
+  float GetValue(LuaScript& script);
+  // A core-pose opcode (0xC811) sets the current core pose; every opcode goes on to
+  // the opcode handler.
+  void HandleOpcode(ORVO::Character::Opcode& opcode);
+  // Calls the message callback of each context whose task is the current task.
+  void HandleMessage();
+  void HandleCycleEnd() {}
+  uint32_t GetCorePose() const { return m_corePose; }
+  void SetCorePose(uint32_t pose) { m_corePose = pose; }
+  const TaskPointer& GetCurrentTask() const { return m_currentTask; }
+  bool GetExpressionRefresh() const { return (m_flags & kExpressionRefresh) != 0; }
+  void SetExpressionRefresh(bool on);
+
+  // ---- Ragdolls
+  // Replaces the partition's task (the whole skeleton's for null) by a ragdoll made
+  // from it: the source point, all-bodies flag, blast force, struck joint id and hit
+  // impulse pass to the ragdoll (anim/Ragdoll.h). Sets ragdoll active. The observer
+  // form enables the context and lets the observer hear the end; the reflex form lets
+  // the reflex observer hear it. A partition without a context changes nothing more.
+  void SetRagdoll(const CVector3& source, Observer* observer, bool allBodies, float blastForce, unsigned int hitJointId,
+                  float hitImpulse, const Partition* partition);
+  void SetRagdoll(const CVector3& source, ORVO::Reflex::IReflexObserver* observer, bool allBodies, float blastForce,
+                  unsigned int hitJointId, float hitImpulse, const Partition* partition);
+  // Ragdoll active turns into ragdoll ended; the ragdoll stays its partition's task.
+  void StopRagdoll();
+  bool IsRagdoll() const { return (m_flags & kRagdollActive) != 0; }
+  bool IsRagdollEnded() const { return (m_flags & kRagdollEnded) != 0; }
+  // The ragdoll this choreographer made, while it is still its partition's task.
+  Ragdoll* GetRagdoll() const;
+
+  // ---- Pose modifiers: their values, kept for whoever reads them
+  void InitializeAiming() {}
+  void SetAimPosition(const CVector3& localPosition) { m_aimPosition = localPosition; }
+  const CVector3& GetAimPosition() const { return m_aimPosition; }
+  void SetAiming(bool on) { m_aiming = on; }
+  bool IsAiming() const { return m_aiming; }
+  void InitializeHeadTracking() {}
   void SetLookAtPosition(const CVector3& localPosition) { m_lookAtPosition = localPosition; }
   const CVector3& GetLookAtPosition() const { return m_lookAtPosition; }
+  void SetHeadTracking(bool on) { m_headTracking = on; }
+  bool IsHeadTracking() const { return m_headTracking; }
+  void InitializeRotationModifier() {}
+  void SetJointRotationModifierAxis(int axis) { m_rotationAxis = axis; }
+  void SetJointRotationModifierAngle(float angle) { m_rotationAngle = angle; }
   // The jaw: its opening (0 closed to 1 open) is kept once the jaw modifier exists.
   void InitializeJawModifier() { m_jawModifier = true; }
   bool HasJawModifier() const { return m_jawModifier; }
@@ -184,44 +240,84 @@ class Choreographer {
   }
   float GetJawValue() const { return m_jawValue; }
 
-  // Pose modifiers bend no joints (the pose is the bound one): the aim, look-at and
-  // jaw values above are kept for whoever reads them, and nothing else is set up.
-  void InitializeAiming() {}
-  void InitializeHeadTracking() {}
-  void InitializeRotationModifier() {}
+  CharacterState& GetCharacterState() { return m_characterState; }
+  const CharacterState& GetCharacterState() const { return m_characterState; }
+
+  // The current-choreographer stack's depth (tests).
+  static int StackDepth();
 
  private:
+  friend class ChoreographerScope;
+
+  static int IndexOf(const Partition* partition) { return partition != nullptr ? partition->GetIndex() : 0; }
+  Context* FindContext(int index);
+  const Context* FindContext(int index) const;
+  // The partition's context, made (enabled, weight 1 when the partition is null or
+  // does not blend, else 0) when it has none; null when every slot is taken.
+  Context* MakeContext(const Partition* partition);
+  // Saves the output pose's records of the partition's joints (every joint for null)
+  // into the blend scratch; then blends them back in at the weight.
+  void SaveForBlend(const Partition* partition);
+  void BlendWithSaved(const Partition* partition, float weight);
+  void StartRagdoll(Context& context, const CVector3& source, bool allBodies, float blastForce,
+                    unsigned int hitJointId, float hitImpulse);
+  // Runs the context's task: its end restarts it, tells its observer and ends a
+  // ragdoll.
+  void EvaluateContext(Context& context, float step);
+
+  uint32_t m_corePose = 0;
   ChoreographerClient* m_client;
-  ORVO::Character::Skeleton* m_skeleton = nullptr;
   ORVO::Character::Opcode::Handler* m_opcodeHandler = nullptr;
-  float m_playbackMultiplier = 1.0f;
-  TaskRequest m_tasks[kMaxPartitions];
-  bool m_enabled[kMaxPartitions] = {};
-  bool m_ragdollActive = false;
-  bool m_ragdollEnded = false;
-  std::unique_ptr<Ragdoll> m_ragdollTask;
-  int m_ragdollPartition = -1;  // -1: the whole skeleton
-  Observer* m_ragdollObserver = nullptr;
-  WeakPtr<ORVO::Reflex::IReflexObserver, 8> m_ragdollReflexObserver;
+  Mask m_scratchMask;
+  uint8_t m_flags = kExpressionRefresh;
+  Context m_contexts[kMaxContexts];
+  int m_order[kMaxContexts] = {};  // slots of m_contexts in ascending index
+  int m_numContexts = 0;
+  TaskPointer m_currentTask;
   CharacterState m_characterState{this};
-  bool m_nullTasks[kMaxPartitions] = {};
-  bool m_wholeSkeletonNullTask = false;
-  bool m_aiming = false;
+  ORVO::Character::Skeleton* m_skeleton = nullptr;
+  Ragdoll* m_ragdoll = nullptr;  // the last ragdoll made, while a context holds it
   CVector3 m_aimPosition{0.0f, 0.0f, 0.0f};
-  SkeletonTaskRequest m_skeletonTask;
-  bool m_headTracking = false;
   CVector3 m_lookAtPosition{0.0f, 0.0f, 0.0f};
+  bool m_aiming = false;
+  bool m_headTracking = false;
   bool m_jawModifier = false;
   float m_jawValue = 0.0f;
-
-  void SetEnabled(const ORVO::Character::Skeleton::Partition& partition, bool enabled);
-  // The common part of both SetRagdoll forms, once the observers are set.
-  void StartRagdoll(const CVector3& source, bool allBodies, float blastForce, unsigned int hitJointId,
-                    float hitImpulse, int partition);
-  // The partition's index, -1 for the whole skeleton (null); false for an index
-  // outside the choreographer's.
-  static bool RagdollPartition(const ORVO::Character::Skeleton::Partition* partition, int& index);
+  int m_rotationAxis = 0;
+  float m_rotationAngle = 0.0f;
+  alignas(16) float m_blendScratch[ORVO::Character::kMaxPoseJoints * ORVO::Character::kPoseFloatsPerJoint];
 };
 
+// Makes a choreographer current for its lifetime. A stack already 32 deep refuses it
+// (with a message): Entered() is then false and the guarded work must not run.
+class ChoreographerScope {
+ public:
+  explicit ChoreographerScope(Choreographer* choreographer);
+  ~ChoreographerScope();
+  ChoreographerScope(const ChoreographerScope&) = delete;
+  ChoreographerScope& operator=(const ChoreographerScope&) = delete;
+  bool Entered() const { return m_entered; }
+
+ private:
+  bool m_entered;
+};
+
+// A value that fades from a start expression's to an end expression's over a time
+// expression's seconds, following the expressions while the choreographer's
+// expression-refresh flag is set.
+class CrossFader {
+ public:
+  CrossFader(LuaScript* start, LuaScript* end, LuaScript* time, Choreographer& choreographer);
+  float GetValue(float dt, Choreographer& choreographer);
+
+ private:
+  LuaScript* m_startScript;
+  LuaScript* m_endScript;
+  LuaScript* m_timeScript;
+  float m_start = 0.0f;
+  float m_end = 0.0f;
+  float m_rate = 1.0f;
+  float m_remaining = 0.0f;
+};
 
 }  // namespace ORVO::Anim::Pose

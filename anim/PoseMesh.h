@@ -12,8 +12,8 @@
 
 #include <cstdint>
 #include <map>
-#include <utility>
 
+#include "anim/ResourcePointer.h"
 #include "core/BigEndian.h"
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
@@ -22,49 +22,6 @@ class CDrawContext;
 namespace ZQGL {
 class Model;
 }
-
-namespace ORVO::Resource {
-
-// Holds one reference to a resource with AddRef / Release; assigning another resource
-// takes a reference to it and drops the one held, which destroys the old resource
-// when its count reaches 0.
-template <typename T>
-class Pointer {
- public:
-  Pointer() = default;
-  Pointer(T* resource) { Reset(resource); }  // NOLINT: resources convert to pointers
-  Pointer(const Pointer& other) { Reset(other.m_resource); }
-  Pointer(Pointer&& other) noexcept : m_resource(std::exchange(other.m_resource, nullptr)) {}
-  Pointer& operator=(const Pointer& other) {
-    Reset(other.m_resource);
-    return *this;
-  }
-  Pointer& operator=(Pointer&& other) noexcept {
-    if (this != &other) {
-      Reset(nullptr);
-      m_resource = std::exchange(other.m_resource, nullptr);
-    }
-    return *this;
-  }
-  ~Pointer() { Reset(nullptr); }
-
-  void Reset(T* resource) {
-    if (resource == m_resource) return;
-    if (resource != nullptr) resource->AddRef();
-    T* old = std::exchange(m_resource, resource);
-    if (old != nullptr) old->Release();
-  }
-  T* Get() const { return m_resource; }
-  T* operator->() const { return m_resource; }
-  T& operator*() const { return *m_resource; }
-  explicit operator bool() const { return m_resource != nullptr; }
-  bool operator==(const Pointer& other) const { return m_resource == other.m_resource; }
-
- private:
-  T* m_resource = nullptr;
-};
-
-}  // namespace ORVO::Resource
 
 namespace ORVO::Anim::Pose {
 

@@ -3,3 +3,4 @@
 void RTRMotionGraph::InitClass() {}
 void RTRMotionGraph::Init() {}
 void RTRMotionGraph::Shutdown() {}
+bool RTRMotionGraph::LookUpTransitionToDest(uint32_t, uint32_t, uint32_t&, uint32_t&) { return false; }

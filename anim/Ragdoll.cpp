@@ -4,8 +4,12 @@
 #include <cmath>
 
 #include "anim/Choreographer.h"
+#include "anim/PoolAllocator.h"
+#include "anim/data/PoseBuffer.h"
 #include "anim/RagdollControlInfo.h"
-#include "anim/SkeletonData.h"
+#include "anim/data/SkeletonData.h"
+#include "core/Print.h"
+#include "core/VOP.h"
 #include "core/CQuaternion.h"
 #include "core/CRC32.h"
 #include "game/CGameSettings.h"
@@ -13,6 +17,12 @@
 #include "world/HavokBase.h"
 
 namespace ORVO::Anim::Pose {
+
+namespace AllocatorRagdoll {
+constexpr char name[] = "Pool (Ragdoll)";
+constexpr uint32_t size = 10 * sizeof(Ragdoll);
+ORVO::Character::PoolAllocator& g_allocator = ORVO::Character::PoolAllocator::ForRun(name, size);
+}  // namespace AllocatorRagdoll
 
 namespace kit = kestrel::physics;
 using Physics::FromKit;
@@ -115,24 +125,18 @@ CMatrix Inverted(const CMatrix& m) {
 
 float LengthSquared(const kit::Vec3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 
-// The local-to-world matrix of a frame at the position turned by the heading, its
-// axes divided by the skeleton's scale.
-CMatrix ScaledFrame(const CVector3& position, float heading, float scale) {
-  CMatrix frame(true);
-  frame.BuildRot(CVector3(0.0f, 0.0f, 1.0f), heading);
-  const float inverse = scale != 0.0f ? 1.0f / scale : 1.0f;
-  frame.SetRight(frame.GetRight() * inverse);
-  frame.SetFront(frame.GetFront() * inverse);
-  frame.SetUp(frame.GetUp() * inverse);
-  frame.SetPos(position);
-  return frame;
-}
-
 }  // namespace
 
-std::unique_ptr<Ragdoll> Ragdoll::Create(const CVector3& source, bool allBodies, float blastForce,
-                                         uint32_t hitJointId, float hitImpulse) {
-  std::unique_ptr<Ragdoll> ragdoll(new Ragdoll);
+void* Ragdoll::operator new(std::size_t size) noexcept {
+  return AllocatorRagdoll::g_allocator.Alloc(static_cast<uint32_t>(size));
+}
+void Ragdoll::operator delete(void* block) noexcept { AllocatorRagdoll::g_allocator.Free(block); }
+
+ORVO::Resource::Pointer<Ragdoll> Ragdoll::Create(const TaskPointer& previous, const CVector3& source, bool allBodies,
+                                                 float blastForce, uint32_t hitJointId, float hitImpulse) {
+  ORVO::Resource::Pointer<Ragdoll> ragdoll(new Ragdoll);
+  if (!ragdoll) return ragdoll;
+  ragdoll->m_previous = previous;
   ragdoll->m_source = source;
   ragdoll->m_allBodies = allBodies;
   ragdoll->m_blastForce = blastForce;
@@ -149,6 +153,13 @@ Ragdoll::~Ragdoll() {
     // Bodies whose world was destroyed went with it.
     if (m_world == 0 || kit::GetObjectWorld(body) == m_world) kit::RemoveEntity(body);
   }
+  VOP_free(m_startLocal);
+  VOP_free(m_posed);
+}
+
+void Ragdoll::Dump(unsigned int indent) {
+  DumpPrefix(indent);
+  SysPrintMsg("Ragdoll\n");
 }
 
 kit::ObjectId Ragdoll::GetBody(int joint) const {
@@ -178,14 +189,25 @@ CMatrix Ragdoll::WorldTransform(const Choreographer& choreographer, int joint) c
   return model != nullptr ? Product(*model, localToWorld) : localToWorld;
 }
 
-void Ragdoll::Initialize(float, Choreographer& choreographer) {
+void Ragdoll::Initialize(float dt, Choreographer& choreographer) {
   ORVO::Character::Skeleton& skeleton = *choreographer.GetSkeleton();
-  m_numJointsSaved = skeleton.GetNumJoints();
-  const size_t slots = static_cast<size_t>(m_numJointsSaved > 0 ? m_numJointsSaved : 1);
-  m_stillPose = std::make_unique<CMatrix[]>(slots);
-  m_posed = std::make_unique<CMatrix[]>(slots);
-  m_placedByBody = std::make_unique<bool[]>(slots);
-  for (int joint = 0; joint < m_numJointsSaved; ++joint) m_stillPose[joint] = *skeleton.GetMatrix(joint);
+  // The pose the body starts from: the replaced task's, once more.
+  if (m_previous && skeleton.GetData() != nullptr) {
+    ORVO::Character::PoseBuffer scratch;
+    skeleton.GetStillPose(scratch.data, nullptr);
+    m_previous->EvalPose(dt, scratch.data);
+    skeleton.StorePose(scratch.data);
+  }
+  m_numJointsSaved = std::min(skeleton.GetNumJoints(), ORVO::Character::kMaxPoseJoints);
+  const int32_t bytes = static_cast<int32_t>(sizeof(CMatrix)) * (m_numJointsSaved > 0 ? m_numJointsSaved : 1);
+  m_startLocal = static_cast<CMatrix*>(VOP_alloc("Ragdoll start pose", bytes, 0x400));
+  m_posed = static_cast<CMatrix*>(VOP_alloc("Ragdoll pose", bytes, 0x400));
+  const ORVO::Character::SkeletonData* data = skeleton.GetData();
+  for (int joint = 0; m_startLocal != nullptr && joint < m_numJointsSaved; ++joint) {
+    const int parent = data != nullptr ? data->GetParent(joint) : -1;
+    m_startLocal[joint] = parent >= 0 ? Product(*skeleton.GetMatrix(joint), Inverted(*skeleton.GetMatrix(parent)))
+                                      : CMatrix(true);
+  }
   for (int i = 0; i < kNumJoints; ++i) m_jointIndex[i] = skeleton.FindJoint(kJoints[i].name);
   m_world = Physics::g_phkWorld;
 
@@ -252,9 +274,9 @@ void Ragdoll::Initialize(float, Choreographer& choreographer) {
       }
     }
   }
-  // The pose the ragdoll starts from is the still one, at rest: the bodies stand
-  // where it puts them, with no velocity of their own.
+  // The bodies start at rest where the pose puts them.
   ApplyInitialImpulses(choreographer);
+  m_previous = nullptr;
   m_pelvisJoint = skeleton.FindJoint("JO_pelvis");
   m_initialized = true;
 }
@@ -313,53 +335,28 @@ void Ragdoll::Rescue() {
   }
 }
 
-void Ragdoll::EvalPose(float seconds, Choreographer& choreographer, CVector3& rootPosition, float& rootHeading) {
-  ORVO::Character::Skeleton* skeleton = choreographer.GetSkeleton();
-  if (skeleton == nullptr || choreographer.GetClient() == nullptr) return;
-  if (!m_initialized) Initialize(seconds, choreographer);
+void Ragdoll::EvalPose(float dt, float* pose) {
+  Choreographer* choreographer = Choreographer::Current();
+  ORVO::Character::Skeleton* skeleton = choreographer != nullptr ? choreographer->GetSkeleton() : nullptr;
+  if (skeleton == nullptr || choreographer->GetClient() == nullptr) return;
+  if (!m_initialized) Initialize(dt, *choreographer);
   Rescue();
-
-  // The bodies' world matrices and their kinetic energy.
-  const int count = m_numJointsSaved < skeleton->GetNumJoints() ? m_numJointsSaved : skeleton->GetNumJoints();
-  CMatrix* model = m_posed.get();
-  bool* moved = m_placedByBody.get();
-  std::fill(moved, moved + count, false);
-  float energy = 0.0f;
-  for (int i = 0; i < m_numBodies; ++i) {
-    const JointBody& entry = m_bodies[i];
-    if (entry.joint < count) {
-      model[entry.joint] = Product(entry.offset, BodyMatrix(entry.body));
-      moved[entry.joint] = true;
-    }
-    const float inverseMass = kit::GetInverseMass(entry.body);
-    const float mass = inverseMass > 0.0f ? 1.0f / inverseMass : 0.0f;
-    energy += 0.5f * mass * LengthSquared(kit::GetLinearVelocity(entry.body));
-  }
 
   // The root: the sphere's place and heading (the character's own without one).
   CMatrix root(true);
   if (const JointBody* sphere = Find(m_jointIndex[0])) {
     root = BodyMatrix(sphere->body);
   } else {
-    choreographer.GetClient()->GetTMLocalToWorld(root);
+    choreographer->GetClient()->GetTMLocalToWorld(root);
   }
-  rootPosition = root.GetPos();
-  rootHeading = std::atan2(root.GetRight().y, root.GetRight().x);
+  if (pose != nullptr) WritePose(*skeleton, root, pose);
 
-  // Joints with a body follow it, relative to the root frame; the others keep their
-  // still-pose place below their parents.
-  const CMatrix toRoot = Inverted(ScaledFrame(rootPosition, rootHeading, skeleton->GetScale()));
-  const ORVO::Character::SkeletonData* data = skeleton->GetData();
-  for (int joint = 0; joint < count; ++joint) {
-    if (moved[joint]) {
-      model[joint] = Product(model[joint], toRoot);
-      continue;
-    }
-    const int parent = data != nullptr && joint < data->GetNumJoints() ? data->GetParent(joint) : -1;
-    model[joint] = parent >= 0 ? Product(Product(m_stillPose[joint], Inverted(m_stillPose[parent])), model[parent])
-                               : m_stillPose[joint];
+  float energy = 0.0f;
+  for (int i = 0; i < m_numBodies; ++i) {
+    const float inverseMass = kit::GetInverseMass(m_bodies[i].body);
+    const float mass = inverseMass > 0.0f ? 1.0f / inverseMass : 0.0f;
+    energy += 0.5f * mass * LengthSquared(kit::GetLinearVelocity(m_bodies[i].body));
   }
-  for (int joint = 0; joint < count; ++joint) skeleton->SetJointMatrix(joint, model[joint]);
 
   const kit::ObjectId pelvis = GetBody(m_pelvisJoint);
   uint32_t value = 0;
@@ -368,7 +365,7 @@ void Ragdoll::EvalPose(float seconds, Choreographer& choreographer, CVector3& ro
     ORVO::Character::Opcode opcode{};
     opcode.type = kBodyFallOpcode;
     opcode.parameterLow = static_cast<uint16_t>(value);
-    choreographer.HandleOpcode(opcode);
+    choreographer->HandleOpcode(opcode);
   }
 
   m_kineticEnergy = energy;
@@ -391,6 +388,57 @@ void Ragdoll::EvalPose(float seconds, Choreographer& choreographer, CVector3& ro
   }
 }
 
+void Ragdoll::WritePose(const ORVO::Character::Skeleton& skeleton, const CMatrix& root, float* pose) {
+  using ORVO::Character::kPoseRotation;
+  using ORVO::Character::kPoseScale;
+  using ORVO::Character::kPoseTranslation;
+  using ORVO::Character::PoseJoint;
+  const int count = std::min(m_numJointsSaved, skeleton.GetNumJoints());
+  if (m_posed == nullptr || m_startLocal == nullptr || count == 0) return;
+  const float heading = std::atan2(root.GetRight().y, root.GetRight().x);
+  CMatrix frame(true);
+  frame.BuildRot(CVector3(0.0f, 0.0f, 1.0f), heading);
+  frame.SetPos(root.GetPos());
+  const CMatrix toRoot = Inverted(frame);
+
+  // Each joint relative to the root frame: a joint with a body where its body is, any
+  // other where its start pose puts it below its parent.
+  const ORVO::Character::SkeletonData* data = skeleton.GetData();
+  for (int joint = 0; joint < count; ++joint) {
+    const int parent = data != nullptr ? data->GetParent(joint) : -1;
+    if (joint == 0) {
+      m_posed[joint] = CMatrix(true);
+    } else if (const JointBody* body = Find(joint)) {
+      m_posed[joint] = Product(Product(body->offset, BodyMatrix(body->body)), toRoot);
+    } else {
+      m_posed[joint] = parent >= 0 ? Product(m_startLocal[joint], m_posed[parent]) : m_startLocal[joint];
+    }
+  }
+  // Joint 0: the root's world place and heading, its scale undoing the skeleton's.
+  const float scale = skeleton.GetScale() != 0.0f ? skeleton.GetScale() : 1.0f;
+  float* record = PoseJoint(pose, 0);
+  for (int axis = 0; axis < 3; ++axis) record[kPoseScale + axis] = 1.0f / scale;
+  record[kPoseScale + 3] = 1.0f;
+  record[kPoseRotation] = record[kPoseRotation + 1] = 0.0f;
+  record[kPoseRotation + 2] = std::sin(0.5f * heading);
+  record[kPoseRotation + 3] = std::cos(0.5f * heading);
+  record[kPoseTranslation] = root.GetPos().x;
+  record[kPoseTranslation + 1] = root.GetPos().y;
+  record[kPoseTranslation + 2] = root.GetPos().z;
+  record[kPoseTranslation + 3] = 1.0f;
+  for (int joint = 1; joint < count; ++joint) {
+    const int parent = data != nullptr ? data->GetParent(joint) : -1;
+    const CMatrix local = parent >= 0 ? Product(m_posed[joint], Inverted(m_posed[parent])) : m_posed[joint];
+    record = PoseJoint(pose, joint);
+    record[kPoseScale] = record[kPoseScale + 1] = record[kPoseScale + 2] = record[kPoseScale + 3] = 1.0f;
+    ORVO::Character::MatrixToQuaternion(local, record + kPoseRotation);
+    record[kPoseTranslation] = local.m[3][0];
+    record[kPoseTranslation + 1] = local.m[3][1];
+    record[kPoseTranslation + 2] = local.m[3][2];
+    record[kPoseTranslation + 3] = 1.0f;
+  }
+}
+
 bool Ragdoll::BodyFall::Step(const CVector3& velocity, uint32_t frameCount, uint32_t& value) {
   const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
   const CVector3 change = velocity - previousVelocity;
@@ -408,17 +456,9 @@ bool Ragdoll::BodyFall::Step(const CVector3& velocity, uint32_t frameCount, uint
   return true;
 }
 
-bool Ragdoll::Busy() const {
+bool Ragdoll::Busy() {
   if (m_penetrating) return false;
   return !(m_frameCount > 55 && (m_kineticEnergy < 1.0f || m_frameCount > 110));
-}
-
-void Ragdoll::RestorePose(Choreographer& choreographer) const {
-  ORVO::Character::Skeleton* skeleton = choreographer.GetSkeleton();
-  if (skeleton == nullptr || m_stillPose == nullptr) return;
-  for (int joint = 0; joint < m_numJointsSaved && joint < skeleton->GetNumJoints(); ++joint) {
-    skeleton->SetJointMatrix(joint, m_stillPose[joint]);
-  }
 }
 
 }  // namespace ORVO::Anim::Pose

@@ -1,36 +1,42 @@
 #pragma once
-// The ragdoll pose task: a dying character's body simulated by the physics kit. On
-// its first evaluation it builds, in the level's physics world, a fixed sphere at the
-// character's root and capsule bodies at its pelvis, spine, neck, hips, knees,
-// shoulders and elbows from the level's ragdoll definitions
-// (anim/RagdollControlInfo.h), joined by ragdoll joints; they start at the
-// character's current pose, moving as that pose moved (the runtime's pose is the
-// skeleton's still bound one: at rest), and are pushed away from the blast or hit
-// point. Each evaluation then writes the simulated pose into the skeleton's joint
-// matrices: a joint with a body follows its body, every other joint keeps its
-// still-pose place relative to its parent. The joint matrices are relative to the
-// ragdoll's root (the root sphere, kept at the pelvis), whose world position and
-// heading the evaluation reports: the owner places the character there.
+// The ragdoll pose task: a dying character's body simulated by the physics kit. The
+// choreographer replaces a partition's task by a ragdoll made from it (SetRagdoll). On
+// its first evaluation the ragdoll evaluates that task once more into the skeleton
+// (the character's current animated pose), then builds, in the level's physics world,
+// a fixed sphere at the character's root and capsule bodies at its pelvis, spine,
+// neck, hips, knees, shoulders and elbows from the level's ragdoll definitions
+// (anim/RagdollControlInfo.h), joined by ragdoll joints; they start where that pose
+// puts them, at rest, and are pushed away from the blast or hit point. Each evaluation
+// then writes the simulated pose: a joint with a body follows its body, every other
+// joint keeps its place relative to its parent from the start. Joint 0 holds the
+// ragdoll root's world position and heading (the root sphere, kept at the pelvis),
+// which the choreographer hands its owner as the frame's root motion, and a scale
+// that undoes the skeleton's, so the joints lie at the bodies' size around it.
 //
 // It sends a body-fall opcode (type 0xCA0A) when the pelvis hits the ground or first
 // comes to rest, rejoins bodies whose joints came apart while they move slowly, and
 // stops being busy once the body has settled (more than 55 frames simulated and its
 // kinetic energy below 1, or more than 110 frames), or at once when a body started
 // inside the world's geometry. A pelvis below z -300 is held there, at rest.
-// Main thread only.
+// Pool "Pool (Ragdoll)". Main thread only.
 
 #include <cstdint>
 #include <memory>
 
+#include "anim/Task.h"
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 #include "platform/physics/Physics.h"
+
+namespace ORVO::Character {
+class Skeleton;
+}
 
 namespace ORVO::Anim::Pose {
 
 class Choreographer;
 
-class Ragdoll {
+class Ragdoll : public Task {
  public:
   static constexpr int kNumJoints = 19;
   static constexpr int kNumBodies = 11;       // capsules; the root sphere besides
@@ -42,24 +48,29 @@ class Ragdoll {
   static constexpr float kPelvisFloor = -300.0f;
   static constexpr uint16_t kBodyFallOpcode = 0xCA0A;
 
-  // The source point, then the all-bodies flag, blast force, struck joint id (the
-  // CRC-32 of its name) and hit impulse. Nothing reaches the physics world before
-  // the first evaluation.
-  static std::unique_ptr<Ragdoll> Create(const CVector3& source, bool allBodies, float blastForce,
-                                         uint32_t hitJointId, float hitImpulse);
+  // From the partition's previous task (held until set-up), the source point, the
+  // all-bodies flag, blast force, struck joint id (the CRC-32 of its name) and hit
+  // impulse. Nothing reaches the physics world before the first evaluation; empty
+  // without memory.
+  static ORVO::Resource::Pointer<Ragdoll> Create(const TaskPointer& previous, const CVector3& source, bool allBodies,
+                                                 float blastForce, uint32_t hitJointId, float hitImpulse);
+  void* operator new(std::size_t size) noexcept;
+  void* operator new(std::size_t, void* place) noexcept { return place; }
+  void operator delete(void* block) noexcept;
   Ragdoll(const Ragdoll&) = delete;
   Ragdoll& operator=(const Ragdoll&) = delete;
   // Takes every body and joint out of the physics world.
-  ~Ragdoll();
+  ~Ragdoll() override;
 
-  // One frame of `seconds` (the physics world is stepped by the game): set-up on the
-  // first, then the simulated pose into the choreographer's skeleton; the root's
-  // world position and heading come back. Nothing without a skeleton and client.
-  void EvalPose(float seconds, Choreographer& choreographer, CVector3& rootPosition, float& rootHeading);
-  bool Busy() const;
-  bool IsNull() const { return false; }
-  // Puts the skeleton back in the still pose the ragdoll started from.
-  void RestorePose(Choreographer& choreographer) const;
+  // The same ragdoll, one more reference.
+  TaskPointer Clone() override { return TaskPointer(this); }
+  // One frame of dt seconds (the physics world is stepped by the game): set-up on the
+  // first, then the simulated pose into the pose, every joint of it (the joint mask is
+  // not applied). Nothing without a current choreographer with a skeleton and client.
+  void EvalPose(float dt, float* pose) override;
+  bool Busy() override;
+  bool IsNull() override { return false; }
+  void Dump(unsigned int indent) override;
 
   bool IsInitialized() const { return m_initialized; }
   bool IsPenetrating() const { return m_penetrating; }
@@ -90,10 +101,12 @@ class Ragdoll {
     CMatrix offset{true};  // joint world matrix = offset x body transform
   };
 
-  void Initialize(float seconds, Choreographer& choreographer);
+  void Initialize(float dt, Choreographer& choreographer);
   void ApplyInitialImpulses(const Choreographer& choreographer);
   void Rescue();
   CMatrix WorldTransform(const Choreographer& choreographer, int joint) const;
+  // The simulated pose into a pose record per joint.
+  void WritePose(const ORVO::Character::Skeleton& skeleton, const CMatrix& root, float* pose);
   const JointBody* Find(int joint) const;
 
   bool m_initialized = false;
@@ -116,11 +129,12 @@ class Ragdoll {
   };
   Joint m_constraints[kNumConstraints];
   int m_numConstraints = 0;
+  TaskPointer m_previous;  // the task the ragdoll replaced, until set-up
   int m_numJointsSaved = 0;
-  std::unique_ptr<CMatrix[]> m_stillPose;  // the skeleton's matrices at set-up
-  // Each evaluation's joint matrices and which of them a body placed, sized at set-up.
-  std::unique_ptr<CMatrix[]> m_posed;
-  std::unique_ptr<bool[]> m_placedByBody;
+  // Each joint's local matrix at set-up (relative to its parent's), and each
+  // evaluation's joint matrices relative to the root, sized at set-up.
+  CMatrix* m_startLocal = nullptr;
+  CMatrix* m_posed = nullptr;
 
   float m_kineticEnergy = 0.0f;
   uint32_t m_frameCount = 0;

@@ -184,9 +184,10 @@ void RagdollControlInfoResourceHandler::EndRigidBody(uint32_t id) {
                           b.vertexB.z,   b.position.x,  b.position.y,    b.position.z,     b.rotation[0],
                           b.rotation[1], b.rotation[2], b.rotation[3]};
   if (!AllFinite(values) || b.mass < 0.0f || b.radius < 0.0f) {
-    SysPrintMsg("RagdollRigidBodyInfoType %08x: a negative mass or radius or a value that is no finite number; "
-                "the body is left out\n",
-                id);
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "RagdollRigidBodyInfoType %08x: a negative mass or radius or a value that is no finite number; "
+                 "the body is left out\n",
+                 id);
     return;
   }
   kit::RigidBodyCinfo info;
@@ -222,7 +223,8 @@ void RagdollControlInfoResourceHandler::EndResource(const RM::Id& type, int reso
                               r.twistMinAngle, r.twistMaxAngle, r.maxFrictionTorque};
       if (!AllFinite(angles) || !Finite(r.pivotInA) || !Finite(r.pivotInB) || !Finite(r.planeAxisInA) ||
           !Finite(r.planeAxisInB) || !Finite(r.twistAxisInA) || !Finite(r.twistAxisInB)) {
-        SysPrintMsg("RagdollConstraintInfoType %08x: a value that is no finite number; the joint is left out\n", id);
+        PRINT_string(PRINT_CHANNEL_ALERT,
+                     "RagdollConstraintInfoType %08x: a value that is no finite number; the joint is left out\n", id);
         break;
       }
       Joint<kit::RagdollConstraintCinfo> joint;
@@ -250,9 +252,10 @@ void RagdollControlInfoResourceHandler::EndResource(const RM::Id& type, int reso
       bool finite = AllFinite(angles) && Finite(h.pivotInA) && Finite(h.pivotInB);
       for (const kit::Vec3& axis : h.axes) finite = finite && Finite(axis);
       if (!finite) {
-        SysPrintMsg("RagdollLimitedHingeConstraintInfo %08x: a value that is no finite number; the hinge is left "
-                    "out\n",
-                    id);
+        PRINT_string(PRINT_CHANNEL_ALERT,
+                     "RagdollLimitedHingeConstraintInfo %08x: a value that is no finite number; the hinge is left "
+                     "out\n",
+                     id);
         break;
       }
       Joint<kit::LimitedHingeConstraintCinfo> joint;

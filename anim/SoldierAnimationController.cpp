@@ -6,7 +6,7 @@
 #include "anim/HeadTrackController.h"
 #include "anim/LipSyncController.h"
 #include "anim/RagdollController.h"
-#include "anim/SkeletonData.h"
+#include "anim/data/SkeletonData.h"
 #include "core/CMatrix.h"
 
 namespace {
@@ -107,6 +107,7 @@ void SoldierAnimationController::AddTask(uint32_t stateId, uint32_t substateId,
   m_reflexObserver.Set(observer);
   // Far soldiers and those a solver just placed snap into the new task.
   if (m_lodLevel != CSkinnedRenderNode::SKIN_LOD_0 || m_wasDrivenByLocomotion) blendTime = 0.0f;
+  m_lastBlendTime = blendTime;
   m_choreographer.AddTask(stateId, substateId, this, blendTime);
 }
 

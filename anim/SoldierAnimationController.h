@@ -63,6 +63,8 @@ class SoldierAnimationController : public ORVO::Reflex::IReflexObserver,
   // null). The blend is cut to 0 away from level 0 and after locomotion drove the
   // soldier; a pending anchor is cancelled.
   void AddTask(uint32_t stateId, uint32_t substateId, ORVO::Reflex::IReflexObserver* observer, float blendTime);
+  // The blend time the last task was asked for with.
+  float GetLastBlendTime() const { return m_lastBlendTime; }
   // Starts the ragdoll through the ragdoll controller: the soldier's position and
   // heading then come from it until the end of its task reaches OnPlaybackCycleEnd
   // (the ragdoll reports to this controller's pose observer). The observer hears that
@@ -144,7 +146,7 @@ class SoldierAnimationController : public ORVO::Reflex::IReflexObserver,
   class PlaybackEnd : public ORVO::Anim::Pose::Observer {
    public:
     explicit PlaybackEnd(SoldierAnimationController& owner) : m_owner(owner) {}
-    void Execute() override { m_owner.OnPlaybackCycleEnd(); }
+    void OnAnimationCycleEnd(const Partition*) override { m_owner.OnPlaybackCycleEnd(); }
 
    private:
     SoldierAnimationController& m_owner;
@@ -172,4 +174,5 @@ class SoldierAnimationController : public ORVO::Reflex::IReflexObserver,
   WeakPtr<ORVO::Reflex::IReflexObserver, 8> m_reflexObserver;
   PlaybackEnd m_playbackEnd{*this};
   CSkinnedRenderNode::SKIN_LOD m_lodLevel = CSkinnedRenderNode::SKIN_LOD_4;
+  float m_lastBlendTime = 0.0f;
 };

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,7 +18,7 @@
 #include "anim/Ragdoll.h"
 #include "anim/RagdollControlInfo.h"
 #include "anim/Skeleton.h"
-#include "anim/SkeletonData.h"
+#include "anim/data/SkeletonData.h"
 #include "core/ResourceManager.h"
 #include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
@@ -81,7 +83,10 @@ void BM_RagdollsFalling(benchmark::State& state) {
   CreateHavokWorld(HavokWorldSettings{});
   ORVO::Anim::Control::RagdollControlInfo::InitClass();
   const DemoRecords demo;
-  const auto* data = ORVO::Character::SkeletonData::Load(demo.skeleton.data(), static_cast<uint32_t>(demo.skeleton.size()));
+  // The image restores in place, in console memory.
+  void* image = VOP_alloc("bench skeleton", static_cast<int32_t>(demo.skeleton.size() + 1), 0);
+  if (image != nullptr && !demo.skeleton.empty()) std::memcpy(image, demo.skeleton.data(), demo.skeleton.size());
+  const auto* data = ORVO::Character::SkeletonData::Load(image, static_cast<uint32_t>(demo.skeleton.size()));
   if (data == nullptr) {
     state.SkipWithError("the demo level's rifleman skeleton could not be built");
     return;
@@ -113,6 +118,7 @@ void BM_RagdollsFalling(benchmark::State& state) {
         choreographers.push_back(std::make_unique<ORVO::Anim::Pose::Choreographer>(clients[i].get()));
         choreographers[i]->SetSkeleton(&clients[i]->skeleton);
         partitions[i].Initialize(clients[i]->skeleton, 0, true);
+        choreographers[i]->AddNullTask(&partitions[i], false);
         ORVO::Anim::Pose::Observer* none = nullptr;
         choreographers[i]->SetRagdoll(clients[i]->position - CVector3(0.0f, 1.0f, 0.0f), none, true, 0.5f, 0, 0.0f,
                                       &partitions[i]);
@@ -132,6 +138,7 @@ void BM_RagdollsFalling(benchmark::State& state) {
   ReleaseHavokWorld();
   ORVO::Anim::Control::RagdollControlInfo::Shutdown();
   ORVO::Character::SkeletonData::Reset();
+  VOP_free(image);
   state.SetLabel("9 ragdolls: pose evaluations and the physics step, per frame");
 }
 BENCHMARK(BM_RagdollsFalling)->Unit(benchmark::kMicrosecond);

@@ -18,7 +18,7 @@
 
 #include "anim/CharacterCollisionData.h"
 #include "anim/Skeleton.h"
-#include "anim/SkeletonData.h"
+#include "anim/data/SkeletonData.h"
 #include "core/VOP.h"
 #include "gfxlib/Device.h"
 #include "platform/vi/VI.h"
@@ -79,7 +79,10 @@ struct Level {
     std::string error;
     kestrel::tools::ParseSkeletonSource(kJoints, source, error);
     image = kestrel::tools::WriteSkeletonImage(source);
-    skeleton = ORVO::Character::SkeletonData::Load(image.data(), image.size());
+    // Images restore in place, in console memory.
+    skeletonCopy = static_cast<uint8_t*>(VOP_alloc("bench skeleton", static_cast<int32_t>(image.size()), 0));
+    std::memcpy(skeletonCopy, image.data(), image.size());
+    skeleton = ORVO::Character::SkeletonData::Load(skeletonCopy, static_cast<uint32_t>(image.size()));
     std::vector<kestrel::tools::CharacterCollisionBox> boxes(4);
     const char* names[] = {"JO_head", "JO_thoracic", "JO_knee_L", "JO_knee_R"};
     for (int i = 0; i < 4; ++i) {
@@ -108,9 +111,12 @@ struct Level {
     Physics::Character::CollisionDefinition::ShutdownClass();
     ReleaseHavokWorld();
     ORVO::Character::SkeletonData::Reset();
+    ORVO::Character::CollisionData::UnloadAll();
     VOP_free(block);
+    VOP_free(skeletonCopy);
   }
   std::vector<uint8_t> image;
+  uint8_t* skeletonCopy = nullptr;
   const ORVO::Character::SkeletonData* skeleton = nullptr;
   uint8_t* block = nullptr;
   const ORVO::Character::CollisionData* data = nullptr;

@@ -144,6 +144,18 @@ uint32_t LargestChunk(const STREAMHEADERtag* s) {
 
 const char* RequestName(const REQUESTSTRUCTtag* r) { return r->kind == kRequestFile ? r->name : "(memory)"; }
 
+// The ring's own markers: no chunk of data may carry their ids, or the ring would take
+// it for one of them.
+bool IsMarkerId(uint32_t id) { return id == kStreamWrapId || id == kStreamConsumedId; }
+
+// An end id that is a marker's could never end a request: refused, with a message.
+bool RefusesEndId(const char* name, uint32_t endId) {
+  if (!IsMarkerId(endId)) return false;
+  PRINT_string(PRINT_CHANNEL_ALERT, "STREAM: %s: end id 0x%08X is one of the ring's marker ids; not queued\n", name,
+               endId);
+  return true;
+}
+
 void ReportError(STREAMHEADERtag* s, REQUESTSTRUCTtag* r, int32_t error, const char* what, uint32_t value) {
   PRINT_string(PRINT_CHANNEL_ALERT, "STREAM: %s: %s (%u); the request ends here\n", RequestName(r), what, value);
   s->error = error;
@@ -413,8 +425,11 @@ ParseResult ParseChunks(STREAMHEADERtag* s, REQUESTSTRUCTtag* r) {
     // A size with its top byte set is how data marks its end; a size below the header
     // or one the ring can never hold is damage.
     const bool marksEnd = (size & ~kSizeMask) != 0;
-    if (marksEnd || size < kStreamChunkHeaderBytes || size > LargestChunk(s)) {
-      if (!marksEnd && r->state != kRequestCancelled) {
+    const bool markerId = IsMarkerId(id);
+    if (marksEnd || markerId || size < kStreamChunkHeaderBytes || size > LargestChunk(s)) {
+      if (markerId && r->state != kRequestCancelled) {
+        ReportError(s, r, STREAM_ERROR_CHUNKID, "chunk id of one of the ring's markers", id);
+      } else if (!marksEnd && r->state != kRequestCancelled) {
         if (size < kStreamChunkHeaderBytes) ReportError(s, r, STREAM_ERROR_CHUNKSIZE, "chunk size below its header", size);
         else ReportError(s, r, STREAM_ERROR_CHUNKRING, "chunk larger than the ring can hold", size);
       }
@@ -717,12 +732,14 @@ void STREAM_setgreedylevel(STREAMHANDLE handle, int32_t level) {
 uint32_t STREAM_queuefile(STREAMHANDLE handle, const char* name, int32_t offset, uint32_t endId) {
   STREAMHEADERtag* s = StreamOf(handle);
   if (s == nullptr || name == nullptr || std::strlen(name) >= size_t(kNameBytes) || offset < 0) return 0;
+  if (RefusesEndId(name, endId)) return 0;
   return Queue(s, kRequestFile, name, nullptr, offset, endId);
 }
 
 uint32_t STREAM_queuemem(STREAMHANDLE handle, const void* memory, int32_t length, uint32_t endId) {
   STREAMHEADERtag* s = StreamOf(handle);
   if (s == nullptr || memory == nullptr || length < 0) return 0;
+  if (RefusesEndId("(memory)", endId)) return 0;
   if (length == 0) length = MeasureMemory(static_cast<const uint8_t*>(memory), endId);
   return Queue(s, kRequestMemory, nullptr, memory, length, endId);
 }

@@ -17,8 +17,9 @@
 // urgent one below it (the read in flight is raised too).
 //
 // A size with its top byte set ends the request: that chunk becomes an 8-byte end chunk.
-// Data is outside input: a chunk whose size is below 8 or could never fit the ring, a
-// file that cannot be opened and a read that fails end the request the same way (an
+// Data is outside input: a chunk whose size is below 8 or could never fit the ring or
+// whose id is one of the ring's marker ids, a file that cannot be opened and a read
+// that fails end the request the same way (an
 // end chunk takes the place of what could not be read, so every tap sees the request
 // end), and the error is reported on the alert channel with the file's name and kept
 // for STREAM_geterror.
@@ -48,10 +49,11 @@ enum : int32_t { STREAM_DISCARD = -1, STREAM_DISCARD2 = -2 };
 // Errors kept for STREAM_geterror: why the last request that failed ended early.
 enum : int32_t {
   STREAM_ERROR_NONE = 0,
-  STREAM_ERROR_OPEN = 1,        // the file could not be opened
-  STREAM_ERROR_READ = 2,        // a read failed
-  STREAM_ERROR_CHUNKSIZE = 3,   // a chunk size below 8
-  STREAM_ERROR_CHUNKRING = 4,   // a chunk larger than the ring can ever hold
+  STREAM_ERROR_OPEN = 1,       // the file could not be opened
+  STREAM_ERROR_READ = 2,       // a read failed
+  STREAM_ERROR_CHUNKSIZE = 3,  // a chunk size below 8
+  STREAM_ERROR_CHUNKRING = 4,  // a chunk larger than the ring can ever hold
+  STREAM_ERROR_CHUNKID = 5,    // a chunk id that is one of the ring's marker ids
 };
 
 // Bytes of bookkeeping in the caller's memory besides the data area.
@@ -70,7 +72,8 @@ void STREAM_setpriority(STREAMHANDLE handle, int32_t normal, int32_t urgent);
 void STREAM_setgreedylevel(STREAMHANDLE handle, int32_t level);
 void STREAM_setgreedystate(STREAMHANDLE handle, int32_t on);
 // Queue a request; its id, or 0 when no request record is free (or the handle or the
-// name is bad). A memory request of length 0 measures itself up to its end chunk.
+// name is bad, or the end id is a marker id: it could never end the request). A memory
+// request of length 0 measures itself up to its end chunk.
 uint32_t STREAM_queuefile(STREAMHANDLE handle, const char* name, int32_t offset, uint32_t endId);
 uint32_t STREAM_queuemem(STREAMHANDLE handle, const void* memory, int32_t length, uint32_t endId);
 // The tap's next chunk (header with the size's top byte cleared, then its data), or

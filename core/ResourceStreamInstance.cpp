@@ -178,9 +178,25 @@ void StreamInstance::ProcessStreamHeader() {
   m_cursorOffset += kStreamHeaderSize;
   m_totalSize = Signed(m_streamHeader[kHeaderTotalSize]);
   m_headerKnown = true;
-  if (Signed(m_streamHeader[kHeaderTypeEntries]) < 0) {
-    Fail("the header gives a negative number of type entries (%d)",
-         Signed(m_streamHeader[kHeaderTypeEntries]));
+  const int32_t entries = Signed(m_streamHeader[kHeaderTypeEntries]);
+  if (entries < 0) {
+    Fail("the header gives a negative number of type entries (%d)", entries);
+    return;
+  }
+  // The total size is the stream's own: a file of another kind, or a damaged header,
+  // is refused here rather than read as a stream of no resources.
+  const int64_t least = kStreamHeaderSize + int64_t{entries} * kTypeEntrySize;
+  if (m_totalSize < least) {
+    Fail("the header gives a total size of %lld bytes, less than the %lld its header and %d type entries "
+         "take: it is not a level stream, or a damaged one",
+         static_cast<long long>(m_totalSize), static_cast<long long>(least), entries);
+    return;
+  }
+  const int64_t fileSize = m_source->GetSize();
+  if (fileSize >= 0 && m_totalSize != fileSize) {
+    Fail("the header gives a total size of %lld bytes, but the file holds %lld: it is not a level stream, or "
+         "a damaged one",
+         static_cast<long long>(m_totalSize), static_cast<long long>(fileSize));
     return;
   }
   m_state = kStateTypeEntries;
@@ -203,6 +219,13 @@ void StreamInstance::ProcessStreamHeaderEntry() {
   if (count < 0) {
     Fail("type entry %d (type 0x%08X) gives a negative resource count (%d)", m_nextTypeEntry,
          type, count);
+    return;
+  }
+  // Every count the handlers are told, and their sums, stay within 32 bits.
+  if (m_totalResources + count > INT32_MAX) {
+    Fail("type entry %d (type 0x%08X) adds %d resources to the %lld before it, more than a stream can "
+         "hold",
+         m_nextTypeEntry, type, count, static_cast<long long>(m_totalResources));
     return;
   }
   ChooseHandler(type);
@@ -286,9 +309,13 @@ void StreamInstance::ProcessResourceFieldHeader() {
     Read(static_cast<int32_t>(recordSize), "a field");
     return;
   }
-  if (size > static_cast<uint32_t>(INT_MAX)) {
-    Fail("bulk field 0x%08X of resource 0x%08X gives a size of %u bytes", m_fieldId,
-         m_resourceHeader[kResourceId], size);
+  // The data must lie in the stream: a size word past its end is refused before any
+  // memory is asked for it.
+  const int64_t left = m_totalSize - m_cursorOffset - kFieldHeaderSize;
+  if (size > static_cast<uint32_t>(INT_MAX) || int64_t{size} > left) {
+    Fail("bulk field 0x%08X of resource 0x%08X gives a size of %u bytes, more than the %lld left in the "
+         "stream",
+         m_fieldId, m_resourceHeader[kResourceId], size, static_cast<long long>(left > 0 ? left : 0));
     return;
   }
   m_params = ProcessParams{};

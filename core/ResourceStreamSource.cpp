@@ -79,9 +79,15 @@ int32_t FileStreamSource::FileSize() {
       // A failed query leaves the size unknown for good: reads are then taken as the
       // file system gives them.
       m_size = status == 1 ? static_cast<int32_t>(std::clamp<intptr_t>(size, 0, INT_MAX)) : INT_MAX;
+      m_sizeQueryFailed = status != 1;
     }
   }
   return m_size;
+}
+
+int64_t FileStreamSource::GetSize() {
+  const int32_t size = FileSize();
+  return m_sizeQueryFailed ? -1 : size;
 }
 
 int32_t FileStreamSource::Collect(uint32_t operation) {

@@ -34,6 +34,8 @@ class StreamSource {
   virtual void Abandon(uint32_t operation) = 0;
   // The file's name, for messages.
   virtual const char* GetName() const = 0;
+  // The stream's size in bytes; -1 while it is not known.
+  virtual int64_t GetSize() = 0;
 };
 
 // A stream held in memory by the caller. Each read is done when it is posted.
@@ -46,6 +48,7 @@ class MemoryStreamSource : public StreamSource {
   int32_t Collect(uint32_t operation) override;
   void Abandon(uint32_t operation) override;
   const char* GetName() const override { return m_name; }
+  int64_t GetSize() override { return m_size; }
 
   int32_t GetReadCount() const { return m_readCount; }
 
@@ -76,6 +79,9 @@ class FileStreamSource : public StreamSource {
   int32_t Collect(uint32_t operation) override;
   void Abandon(uint32_t operation) override;
   const char* GetName() const override { return m_name; }
+  // Known once the size query (posted with the first read, and served before it) has
+  // been collected; -1 before, or when the query failed.
+  int64_t GetSize() override;
 
  private:
   // The file's size once the size query has been collected; -1 while unknown.
@@ -84,6 +90,7 @@ class FileStreamSource : public StreamSource {
   HANDLE_def* m_file;
   uint32_t m_sizeOperation = 0;
   int32_t m_size = -1;
+  bool m_sizeQueryFailed = false;
   int32_t m_lastOffset = 0;  // offset of the read posted last
   char m_name[256] = {};  // a copy: the caller's text need not outlive the stream
 };

@@ -1,5 +1,7 @@
 #include "core/ResourceTypeHandlers.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "core/AssetTable.h"
@@ -47,7 +49,10 @@ void* AllocateAsset(const RM::Id& type, int resource, int size) {
 // ---- Counting ----------------------------------------------------------------------
 
 void CountingHandler::Notify(const RM::Id&, const RM::NotifyParams& params) {
-  m_resourceCount += params.count;
+  // A hint for the asset table's growth, summed over levels by the handlers no level
+  // end resets: it stops at the largest count rather than wrap.
+  const int64_t sum = int64_t{m_resourceCount} + std::max(params.count, 0);
+  m_resourceCount = static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
 }
 
 void CountingHandler::Shutdown() {
@@ -258,7 +263,11 @@ bool VMAssetType::BeginData(const RM::Id& type, int resource, int size) {
                                  static_cast<uint32_t>(size), data, 16};
   if (!AssetTable::Add(record)) {
     VirtualMemory::GetSingleton().Free(data);
-    return false;
+    // Holding the stream would wait for ever: without a place in the table the field
+    // is skipped, as without memory.
+    OSReport("VMAssetType: no room in the asset table for resource %08X; skipped\n",
+             static_cast<uint32_t>(resource));
+    return true;
   }
   return true;
 }

@@ -47,4 +47,12 @@ template class IndexList<AnimStream::BankFileNames::Entry>;
 void CompStreamData::Release() {
   for (auto &list : globalIds) list.Release();
   for (auto &list : cellIds) list.Release();
+  names.clear();
+}
+
+const char *CompStreamData::NameOf(uint32_t crc) const {
+  for (const auto &[id, name] : names) {
+    if (id == crc) return name.c_str();
+  }
+  return nullptr;
 }

@@ -9,6 +9,9 @@
 // Main thread only. Host-side records: no file or image holds them.
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace kestrel::core {
 
@@ -60,9 +63,13 @@ struct CompStreamData {
   // list 1.
   kestrel::core::IndexList<uint32_t> globalIds[2];  // room for kGlobalIdCapacity each
   kestrel::core::IndexList<uint32_t> cellIds[2];    // room for the document's cell count
+  // The names the document gave those CRCs (each once), for messages.
+  std::vector<std::pair<uint32_t, std::string>> names;
 
-  // Frees the four lists.
+  // Frees the four lists and forgets the names.
   void Release();
+  // The name the document gave the CRC, or null.
+  const char* NameOf(uint32_t crc) const;
 };
 
 namespace AnimStream {

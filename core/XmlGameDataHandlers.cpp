@@ -78,6 +78,14 @@ void AppendId(const Parser &parser, kestrel::core::IndexList<uint32_t> &list, ui
   reported = true;
 }
 
+// Keeps the name of an id attribute, once, so that messages about the resource can
+// give it.
+void KeepName(CompStreamData &data, const char **attributes, uint32_t attribute, uint32_t crc) {
+  const char *name = nullptr;
+  if (crc == 0 || !Parser::AttQueryString(attributes, attribute, name) || name == nullptr) return;
+  if (data.NameOf(crc) == nullptr) data.names.emplace_back(crc, name);
+}
+
 // Per-document "already reported" flags for the bounded lists.
 bool g_globalsFullReported = false;
 bool g_cellsFullReported = false;
@@ -409,7 +417,17 @@ bool CompStreamDataHandler::Start(const Parser &parser, uint32_t elementCrc, con
                      parser.GetDocumentName(), count, parser.GetCurrentLineNumber());
         count = 0;
       }
-      for (auto &list : data->cellIds) list.Create(count);
+      bool created = true;
+      for (auto &list : data->cellIds) created = list.Create(count) && created;
+      if (!created) {
+        PRINT_string(PRINT_CHANNEL_ALERT,
+                     "Xml::CompStreamDataHandler: %s: cell COUNT %d is more than can be held; the "
+                     "cells are dropped (line %u)\n",
+                     parser.GetDocumentName(), count, parser.GetCurrentLineNumber());
+        for (auto &list : data->cellIds) list.Release();
+        g_cellsFullReported = true;  // the cells that follow are dropped without more words
+        return true;
+      }
       g_cellsFullReported = false;
       return true;
     }
@@ -424,6 +442,8 @@ bool CompStreamDataHandler::Start(const Parser &parser, uint32_t elementCrc, con
       }
       Parser::AttQueryCrc32CaseIns(attributes, kAttrFirstId, first);
       Parser::AttQueryCrc32CaseIns(attributes, kAttrSecondId, second);
+      KeepName(*data, attributes, kAttrFirstId, first);
+      KeepName(*data, attributes, kAttrSecondId, second);
       auto *lists = elementCrc == kCell ? data->cellIds : data->globalIds;
       bool &reported = elementCrc == kCell ? g_cellsFullReported : g_globalsFullReported;
       const char *what = elementCrc == kCell ? "cell" : "global";

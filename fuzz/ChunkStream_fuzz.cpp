@@ -1,6 +1,7 @@
 // Arbitrary bytes as chunk-stream data, queued as memory requests through a small
 // ring with two taps: the stream must hand out only whole chunks inside its ring,
-// end every request (bad sizes end it early), and never stall. The first bytes choose
+// end every request (bad sizes and chunk ids of the ring's own markers end it early),
+// and never stall; an end id that is a marker's is refused. The first bytes choose
 // the end id and the filters; the data is copied into a block of exactly its size.
 
 #include <cstddef>
@@ -57,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       if (STREAM_isendofstream(tap1) && STREAM_isendofstream(tap2)) break;
       Check(progressed || STREAM_state(tap1) != STREAM_WAITING);
+      // Memory requests move only when a chunk is released: a pass without one ends
+      // the request's work (a stream left reading has stalled, as the check below says).
+      if (!progressed) break;
     }
     Check(STREAM_state(tap1) == STREAM_IDLE);
   }

@@ -14,12 +14,13 @@
 #include "world/StaticObjectCollision.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = (Physics::StaticObject::CollisionDefinition::InitClass(), true);
+  // The physics world is made once: every body an input adds goes with its instance.
+  static const bool registered =
+      (Physics::StaticObject::CollisionDefinition::InitClass(), CreateHavokWorld(HavokWorldSettings{}), true);
   (void)registered;
   if (size > (1u << 20)) return 0;
   const std::unique_ptr<uint8_t[]> stream = fuzzsupport::ReadAsLevelStream(data, size);
 
-  CreateHavokWorld(HavokWorldSettings{});
   CustomCollisionResouceHandler& handler = *g_pCustomCollisionResourceHandler;
   for (int i = 0; i < handler.GetNumDefinitions() && i < 64; ++i) {
     Physics::StaticObject::CollisionInstance instance;
@@ -27,7 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     handler.GetDefinition(i).name, nullptr);
     for (int part = -1; part <= instance.GetNumParts(); ++part) (void)instance.GetPart(part);
   }
-  ReleaseHavokWorld();
   Physics::StaticObject::CollisionDefinition::Shutdown();
   return 0;
 }

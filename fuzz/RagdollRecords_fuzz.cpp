@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::unique_ptr<uint8_t[]> stream = fuzzsupport::ReadAsLevelStream(data, size);
 
   const ORVO::Anim::Control::RagdollControlInfo& info = *ORVO::Anim::Control::RagdollControlInfo::Instance();
-  const kit::WorldId world = kit::CreateWorld(kit::WorldCinfo{});
+  // Making a world is most of an input's cost: one serves every input, emptied after
+  // each.
+  static const kit::WorldId world = kit::CreateWorld(kit::WorldCinfo{});
   kit::ObjectId bodies[11] = {};
   for (int i = 0; i < 11; ++i) {
     kit::RigidBodyCinfo cinfo;
@@ -52,7 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int step = 0; step < 4; ++step) kit::StepDeltaTime(world, 1.0f / 30.0f);
   for (kit::ConstraintId joint : joints) kit::RemoveConstraint(joint);
   for (kit::ObjectId body : bodies) kit::RemoveEntity(body);
-  kit::DestroyWorld(world);
   ORVO::Anim::Control::RagdollControlInfo::Shutdown();
   return 0;
 }

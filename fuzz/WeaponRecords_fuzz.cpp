@@ -19,13 +19,14 @@
 #include "world/HavokBase.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The physics world is made once: the bullets an input fires leave it with the
+  // scene's reset and the pools' shutdown.
   static const bool registered = (CWeapon::InitClass(), CProjectileBullet::InitClass(nullptr),
-                                  CThrownBullet::InitClass(), true);
+                                  CThrownBullet::InitClass(), CreateHavokWorld(HavokWorldSettings{}), true);
   (void)registered;
   if (size > (1u << 20)) return 0;
   const std::unique_ptr<uint8_t[]> stream = fuzzsupport::ReadAsLevelStream(data, size);
 
-  CreateHavokWorld(HavokWorldSettings{});
   CWeaponFactory::Init();
   CBulletFactory::Init();
   const ResourceManager::EnemyWeaponHandler& weapons = *CWeapon::GetEnemyWeaponHandler();
@@ -58,6 +59,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CDestructorQueue::Reset();
   CBulletFactory::Shutdown();
   CWeaponFactory::Shutdown();
-  ReleaseHavokWorld();
   return 0;
 }

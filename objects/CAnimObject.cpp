@@ -271,7 +271,7 @@ void CAnimObject::UpdateRenderNode() {
   m_pRenderNode->SetMesh(m_lodMeshes[m_selectedLOD]);
 }
 
-void CAnimObject::StateDone::Execute() {
+void CAnimObject::StateDone::OnAnimationCycleEnd(const ORVO::Character::Skeleton::Partition*) {
   if (m_event == -1 || m_owner == nullptr) return;
   BSObjectTriggerEvent(m_owner->GetScriptObject(), m_event, nullptr, nullptr);
 }

@@ -52,7 +52,7 @@ class CAnimObject : public SceneNode,
   // completes (event -1: nothing).
   class StateDone : public ORVO::Anim::Pose::Observer {
    public:
-    void Execute() override;
+    void OnAnimationCycleEnd(const ORVO::Character::Skeleton::Partition* partition) override;
     int32_t m_event = -1;
     CAnimObject* m_owner = nullptr;
   };

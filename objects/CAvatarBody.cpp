@@ -284,8 +284,8 @@ void CAvatarBody::Respawn() {
   m_hidden = 0;
   GetFadeManager().StartFadeIn(1.0f, 0.5f);
   ORVO::Anim::Pose::Choreographer& choreographer = GetChoreographer();
-  choreographer.Enable(m_partitionLower);
-  choreographer.Enable(m_partitionUpper);
+  choreographer.Enable(&m_partitionLower);
+  choreographer.Enable(&m_partitionUpper);
   m_upperActive = 1;
   OnAnimationCycleEnd(&m_partitionLower);
   OnAnimationCycleEnd(&m_partitionUpper);

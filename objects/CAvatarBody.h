@@ -142,8 +142,6 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   void PreMeshDraw(ORVO::Anim::Pose::Mesh& mesh) override;
   void PostMeshDraw(ORVO::Anim::Pose::Mesh& mesh) override;
   void ActivateAnchor() override { m_anchorActive = 1; }
-  // The lower partition's cycle end (the observer operation of started tasks).
-  void Execute() override { OnAnimationCycleEnd(&m_partitionLower); }
 
   // A projectile striking the body: the posed hit shapes decide where, the area's
   // multiplier scales the damage, a head hit may knock the helmet off, and the event
@@ -161,7 +159,7 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   bool EjectHelmet(const CVector3& velocity);
 
   // Re-selects the partition's animation.
-  virtual void OnAnimationCycleEnd(const ORVO::Character::Skeleton::Partition* partition);
+  void OnAnimationCycleEnd(const ORVO::Character::Skeleton::Partition* partition) override;
   virtual void GetAimTarget(CVector3& target) const { target = m_aimTarget; }
 
   void Respawn();

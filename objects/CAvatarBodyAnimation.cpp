@@ -168,17 +168,17 @@ void CAvatarBody::SelectUpperAnimation(char* name) {
     case EVENT_HIT: Append(name, "_hit"); break;
     case EVENT_MELEE: Append(name, "_melee"); break;
     default:
-      choreographer.Disable(m_partitionUpper);
+      choreographer.Disable(&m_partitionUpper);
       m_upperActive = 0;
       break;
   }
   m_lastUpperEvent = m_pendingEvent;
   m_pendingEvent = EVENT_NONE;
-  if (m_upperActive != 0) choreographer.Enable(m_partitionUpper);
+  if (m_upperActive != 0) choreographer.Enable(&m_partitionUpper);
 }
 
 void CAvatarBody::StartDeath() {
-  GetChoreographer().Disable(m_partitionUpper);
+  GetChoreographer().Disable(&m_partitionUpper);
   m_upperActive = 0;
   m_aiming.SetActive(false);
   m_ragdoll = 1;
@@ -227,7 +227,7 @@ void CAvatarBody::SelectLowerAnimation(char* name) {
   ORVO::Anim::Pose::Choreographer& choreographer = GetChoreographer();
   if (m_moveState == 0) {
     if (m_movingWeaponReady != 0) {
-      choreographer.Disable(m_partitionUpper);
+      choreographer.Disable(&m_partitionUpper);
       m_upperActive = 0;
     }
     if (m_pendingTurn != 0 && m_weaponType != kCrewServedWeapon) {
@@ -255,7 +255,7 @@ void CAvatarBody::SelectLowerAnimation(char* name) {
     return;
   }
   if (m_proneUpperAction != 0) {
-    choreographer.Disable(m_partitionUpper);
+    choreographer.Disable(&m_partitionUpper);
     m_upperActive = 0;
     m_pendingEvent = EVENT_NONE;
   }
@@ -270,7 +270,7 @@ void CAvatarBody::StartAnimation(const ORVO::Character::Skeleton::Partition& par
   uint32_t state = ZQ::CRC32::CalcString(name);
   if (m_weaponType == kCrewServedWeapon) state = kCrewServedState;
   if (!ORVO::Anim::Pose::TaskFactory::ControlExists(animationSet, state)) state = kFallbackState;
-  GetChoreographer().AddTask(animationSet, state, this, partition);
+  GetChoreographer().AddTask(animationSet, state, this, &partition);
 }
 
 void CAvatarBody::OnAnimationCycleEnd(const ORVO::Character::Skeleton::Partition* partition) {

@@ -2,58 +2,32 @@
 
 #include <new>
 
-#include "core/Print.h"
-#include "core/VOP.h"
 #include "gfxlib/TAR.h"
 #include "objects/CProjectileBullet.h"
 #include "objects/CThrownBullet.h"
 #include "render/TextureAsset.h"
 
-ProjectileBulletProperties* CBulletFactory::s_projectileDefs = nullptr;
-ThrownBulletProperties* CBulletFactory::s_thrownDefs = nullptr;
-int32_t CBulletFactory::s_projectileDefCount = 0;
-int32_t CBulletFactory::s_thrownDefCount = 0;
-int32_t CBulletFactory::s_projectileDefCapacity = 0;
-int32_t CBulletFactory::s_thrownDefCapacity = 0;
 bool CBulletFactory::s_initialised = false;
 
 namespace {
 
-// Definitions a stream may announce for one type; larger counts are taken as corrupt.
-constexpr int32_t kMaxDefinitions = 0x4000;
-
+// A record array that is never destroyed, as the pools below: FreeDefinitions empties it.
 template <class T>
-bool MakeArray(T*& array, int32_t& capacity, int32_t& count, int32_t wanted, const char* typeName) {
-  if (wanted <= 0) return true;
-  if (wanted > kMaxDefinitions) {
-    SysPrintMsg("%s: the stream announces %d records, more than %d; none are read\n", typeName, wanted,
-                kMaxDefinitions);
-    return false;
-  }
-  void* block = VOP_alloc(typeName, static_cast<int32_t>(sizeof(T)) * wanted, 0x400);
-  if (block == nullptr) {
-    SysPrintMsg("%s: no memory for %d records\n", typeName, wanted);
-    return false;
-  }
-  array = static_cast<T*>(block);
-  for (int32_t i = 0; i < wanted; ++i) new (&array[i]) T();
-  capacity = wanted;
-  count = 0;
-  return true;
-}
-
-template <class T>
-void FreeArray(T*& array, int32_t& capacity, int32_t& count) {
-  if (array != nullptr) {
-    for (int32_t i = 0; i < capacity; ++i) array[i].~T();
-    VOP_free(array);
-  }
-  array = nullptr;
-  capacity = 0;
-  count = 0;
+RecordArray<T>& LastingArray(const char* typeName) {
+  alignas(RecordArray<T>) static unsigned char storage[sizeof(RecordArray<T>)];
+  static RecordArray<T>* const array = new (storage) RecordArray<T>(typeName);
+  return *array;
 }
 
 }  // namespace
+
+RecordArray<ProjectileBulletProperties>& CBulletFactory::ProjectileDefs() {
+  return LastingArray<ProjectileBulletProperties>("ProjectileBulletType");
+}
+
+RecordArray<ThrownBulletProperties>& CBulletFactory::ThrownDefs() {
+  return LastingArray<ThrownBulletProperties>("ThrownBulletType");
+}
 
 // The pools are never destroyed: at exit the arena goes with the process, and the
 // memory library is no longer there to take their slots back.
@@ -96,47 +70,36 @@ void CBulletFactory::Shutdown() {
 }
 
 void CBulletFactory::FreeDefinitions() {
-  FreeArray(s_thrownDefs, s_thrownDefCapacity, s_thrownDefCount);
-  FreeArray(s_projectileDefs, s_projectileDefCapacity, s_projectileDefCount);
+  ThrownDefs().Free();
+  ProjectileDefs().Free();
 }
 
-bool CBulletFactory::AllocateProjectileDefsArray(int32_t count) {
-  // A new stream's definitions replace the previous level's.
-  FreeArray(s_projectileDefs, s_projectileDefCapacity, s_projectileDefCount);
-  return MakeArray(s_projectileDefs, s_projectileDefCapacity, s_projectileDefCount, count, "ProjectileBulletType");
+void CBulletFactory::AnnounceProjectileDefs(int32_t count) { ProjectileDefs().Announce(count); }
+
+ProjectileBulletProperties* CBulletFactory::AddProjectileDef(uint32_t id) {
+  ProjectileBulletProperties* definition = ProjectileDefs().Add(id);
+  if (definition != nullptr) definition->id = id;
+  return definition;
 }
 
-ProjectileBulletProperties* CBulletFactory::AddProjectileDef() {
-  if (s_projectileDefCount >= s_projectileDefCapacity) {
-    SysPrintMsg("ProjectileBulletType: a record beyond the %d announced is skipped\n", s_projectileDefCapacity);
-    return nullptr;
-  }
-  return &s_projectileDefs[s_projectileDefCount++];
-}
+void CBulletFactory::AnnounceThrownDefs(int32_t count) { ThrownDefs().Announce(count); }
 
-bool CBulletFactory::AllocateThrownDefsArray(int32_t count) {
-  FreeArray(s_thrownDefs, s_thrownDefCapacity, s_thrownDefCount);
-  return MakeArray(s_thrownDefs, s_thrownDefCapacity, s_thrownDefCount, count, "ThrownBulletType");
-}
-
-ThrownBulletProperties* CBulletFactory::AddThrownDef() {
-  if (s_thrownDefCount >= s_thrownDefCapacity) {
-    SysPrintMsg("ThrownBulletType: a record beyond the %d announced is skipped\n", s_thrownDefCapacity);
-    return nullptr;
-  }
-  return &s_thrownDefs[s_thrownDefCount++];
+ThrownBulletProperties* CBulletFactory::AddThrownDef(uint32_t id) {
+  ThrownBulletProperties* definition = ThrownDefs().Add(id);
+  if (definition != nullptr) definition->id = id;
+  return definition;
 }
 
 ProjectileBulletProperties* CBulletFactory::FindBullet(uint32_t id, BulletRequestType) {
-  for (int32_t i = 0; i < s_projectileDefCount; ++i) {
-    if (s_projectileDefs[i].id == id) return &s_projectileDefs[i];
+  for (int32_t i = 0; i < GetNumProjectileDefs(); ++i) {
+    if (GetProjectileDef(i)->id == id) return GetProjectileDef(i);
   }
   return nullptr;
 }
 
 ThrownBulletProperties* CBulletFactory::FindThrown(uint32_t id, BulletRequestType) {
-  for (int32_t i = 0; i < s_thrownDefCount; ++i) {
-    if (s_thrownDefs[i].id == id) return &s_thrownDefs[i];
+  for (int32_t i = 0; i < GetNumThrownDefs(); ++i) {
+    if (GetThrownDef(i)->id == id) return GetThrownDef(i);
   }
   return nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include "core/CVector3.h"
 #include "objects/BulletProperties.h"
+#include "objects/RecordArray.h"
 #include "scene/GameObjectFactory.h"
 
 class CBullet;
@@ -42,34 +43,27 @@ class CBulletFactory {
   static ProjectileBulletProperties* FindBullet(uint32_t id, BulletRequestType = kAnyRequest);
   static ThrownBulletProperties* FindThrown(uint32_t id, BulletRequestType = kAnyRequest);
 
-  // Definition arrays, made when the stream announces their count (replacing the
-  // previous level's). Add hands out the next definition, or null once the array
-  // is full.
-  static bool AllocateProjectileDefsArray(int32_t count);
-  static ProjectileBulletProperties* AddProjectileDef();
-  static bool AllocateThrownDefsArray(int32_t count);
-  static ThrownBulletProperties* AddThrownDef();
+  // The definition arrays the two record handlers fill (RecordArray: the type entries
+  // of one stream add their counts, a new stream's definitions replace the previous
+  // level's). Add hands out the next definition with its id, or null once every
+  // announced one is out.
+  static void AnnounceProjectileDefs(int32_t count);
+  static ProjectileBulletProperties* AddProjectileDef(uint32_t id);
+  static void AnnounceThrownDefs(int32_t count);
+  static ThrownBulletProperties* AddThrownDef(uint32_t id);
   static void FreeDefinitions();
 
-  // A filled definition by index; null outside 0 .. count - 1.
-  static ProjectileBulletProperties* GetProjectileDef(int index) {
-    return index >= 0 && index < s_projectileDefCount ? &s_projectileDefs[index] : nullptr;
-  }
-  static ThrownBulletProperties* GetThrownDef(int index) {
-    return index >= 0 && index < s_thrownDefCount ? &s_thrownDefs[index] : nullptr;
-  }
-  static int32_t GetNumProjectileDefs() { return s_projectileDefCount; }
-  static int32_t GetNumThrownDefs() { return s_thrownDefCount; }
+  // A definition by index; null outside 0 .. count - 1.
+  static ProjectileBulletProperties* GetProjectileDef(int index) { return ProjectileDefs().Get(index); }
+  static ThrownBulletProperties* GetThrownDef(int index) { return ThrownDefs().Get(index); }
+  static int32_t GetNumProjectileDefs() { return ProjectileDefs().GetCount(); }
+  static int32_t GetNumThrownDefs() { return ThrownDefs().GetCount(); }
   // The pools, made on first use.
   static GameObjectFactory& GetProjectilePool();
   static GameObjectFactory& GetThrownPool();
 
  private:
-  static ProjectileBulletProperties* s_projectileDefs;
-  static ThrownBulletProperties* s_thrownDefs;
-  static int32_t s_projectileDefCount;
-  static int32_t s_thrownDefCount;
-  static int32_t s_projectileDefCapacity;
-  static int32_t s_thrownDefCapacity;
+  static RecordArray<ProjectileBulletProperties>& ProjectileDefs();
+  static RecordArray<ThrownBulletProperties>& ThrownDefs();
   static bool s_initialised;
 };

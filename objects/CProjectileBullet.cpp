@@ -46,14 +46,12 @@ namespace ResourceManager {
 
 void ProjectileBulletHandler::Notify(const RM::Id&, const RM::NotifyParams& params) {
   m_current = nullptr;
-  CBulletFactory::AllocateProjectileDefsArray(params.count);
+  CBulletFactory::AnnounceProjectileDefs(params.count);
 }
 
 bool ProjectileBulletHandler::BeginResource(const RM::Id&, int resource) {
-  m_current = CBulletFactory::AddProjectileDef();
-  if (m_current == nullptr) return false;
-  m_current->id = static_cast<uint32_t>(resource);
-  return true;
+  m_current = CBulletFactory::AddProjectileDef(static_cast<uint32_t>(resource));
+  return m_current != nullptr;
 }
 
 void ProjectileBulletHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {

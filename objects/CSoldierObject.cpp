@@ -158,8 +158,10 @@ void CSoldierObject::Init() {
   m_spareSavedFloat = 0.0f;
   GetProximityTracker().Set(this, ProximityTracker::kNpc);
   RegisterProximityTracker(&GetProximityTracker());
-  // The whole skeleton rests in its still pose until an animation starts.
+  // The whole skeleton plays the standing idle, started again at each end, until an
+  // action asks for an animation; without that animation it rests in its still pose.
   GetChoreographer().AddNullTask(nullptr, false);
+  GetChoreographer().AddTask(0, kStandingIdle, nullptr, nullptr, true, 0.0f);
   m_deathMatrix = CMatrix(true);
 }
 

@@ -64,6 +64,8 @@ class CSoldierObject : public CAnimObject,
   static constexpr uint32_t kThrowableMuzzleWeapon = 0xED497BEA;
   // Seconds a hit burst lasts once started.
   static constexpr float kHitBurstSeconds = 0.25f;
+  // The animation of the AI's standing idle ("NONCOVER-STAND-IDLE").
+  static constexpr uint32_t kStandingIdle = 0xC2F8E197;
   // Impact-sound surfaces and the projectile kind of a bullet.
   static constexpr int kFleshSurface = kImpactSurfaceFlesh;
   static constexpr int kHelmetSurface = kImpactSurfaceHelmet;

@@ -114,14 +114,12 @@ namespace ResourceManager {
 
 void ThrownBulletHandler::Notify(const RM::Id&, const RM::NotifyParams& params) {
   m_current = nullptr;
-  CBulletFactory::AllocateThrownDefsArray(params.count);
+  CBulletFactory::AnnounceThrownDefs(params.count);
 }
 
 bool ThrownBulletHandler::BeginResource(const RM::Id&, int resource) {
-  m_current = CBulletFactory::AddThrownDef();
-  if (m_current == nullptr) return false;
-  m_current->id = static_cast<uint32_t>(resource);
-  return true;
+  m_current = CBulletFactory::AddThrownDef(static_cast<uint32_t>(resource));
+  return m_current != nullptr;
 }
 
 void ThrownBulletHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <new>
 
 #include "anim/CharacterCollisionData.h"
 #include "anim/Skeleton.h"
-#include "anim/SkeletonData.h"
+#include "anim/data/SkeletonData.h"
 #include "core/Print.h"
 #include "core/ResourceTypeHandlers.h"
 #include "core/VOP.h"
@@ -101,11 +102,21 @@ const DefFieldEntry* FindField(uint32_t id) {
 // The mesh group a shape-binding kind binds: kinds 0 and 1 the main body.
 int GroupOfBindingKind(int kind) { return kind <= 1 ? 0 : kind - 1; }
 
+// How messages name an asset a definition's field names: "KIND asset ID of
+// animated-object definition ID".
+struct AssetName {
+  AssetName(const char* kind, const RM::Field& field, const CAnimObjDef& definition) {
+    std::snprintf(text, sizeof text, "%s asset %08X of animated-object definition %08X", kind, field.GetCRC(0),
+                  definition.id);
+  }
+  char text[96];
+};
+
 // Static meshes of definitions live in console memory for the level.
-CStaticMesh* NewStaticMesh(void* image, uint32_t size) {
+CStaticMesh* NewStaticMesh(void* image, uint32_t size, const char* name) {
   void* memory = VOP_alloc("animobjfactory:mesh", static_cast<int32_t>(sizeof(CStaticMesh)), 0);
   if (memory == nullptr) return nullptr;
-  return new (memory) CStaticMesh(static_cast<StaticMesh*>(image), size, "animated-object mesh");
+  return new (memory) CStaticMesh(static_cast<StaticMesh*>(image), size, name);
 }
 
 void DeleteStaticMesh(CStaticMesh*& mesh) {
@@ -157,8 +168,9 @@ bool AnimObjHandler::BeginResource(const RM::Id&, int resource) {
   }
   CAnimObjDef* definition = Current();
   if (definition == nullptr) {
-    SysPrintMsg("AnimObjHandler: more animated-object resources than the %d announced; 0x%08x skipped\n", m_count,
-                static_cast<uint32_t>(resource));
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "AnimObjHandler: more animated-object resources than the %d announced; 0x%08x skipped\n", m_count,
+                 static_cast<uint32_t>(resource));
     return false;
   }
   definition->id = static_cast<uint32_t>(resource);
@@ -167,14 +179,22 @@ bool AnimObjHandler::BeginResource(const RM::Id&, int resource) {
 }
 
 void AnimObjHandler::StoreMesh(CAnimObjDef& definition, int group, int lod, const RM::Field& field) {
-  uint32_t size = 0;
-  void* asset = Loading::ResourceManager::DefaultType::FindAsset(field, &size);
+  // The counts go by the fields the record carries, whether or not their assets are
+  // there: a variant without meshes is still a variant, whose soldiers have no head.
+  if (group >= 1 && lod == 0) ++definition.variantCount;
+  if (group == 0 && definition.mainLODCount < UINT8_MAX) ++definition.mainLODCount;
   CStaticMesh*& slot = definition.meshes[group][lod];
   DeleteStaticMesh(slot);
-  if (asset == nullptr) return;
-  slot = NewStaticMesh(asset, size);
-  if (slot != nullptr && group >= 1 && lod == 0) ++definition.variantCount;
-  if (slot != nullptr && group == 0) ++definition.mainLODCount;
+  uint32_t size = 0;
+  void* asset = Loading::ResourceManager::DefaultType::FindAsset(field, &size);
+  const AssetName name("static-mesh", field, definition);
+  if (asset == nullptr) {
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "AnimObjHandler: %s is not in the level stream; mesh group %d has no mesh at level of detail %d\n",
+                 name.text, group, lod);
+    return;
+  }
+  slot = NewStaticMesh(asset, size, name.text);
 }
 
 void AnimObjHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {
@@ -192,7 +212,8 @@ void AnimObjHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {
     case DefField::Unused2: definition->unusedField2 = field.GetInt32(0); break;
     case DefField::Collision: {
       void* asset = Loading::ResourceManager::DefaultType::FindAsset(field, &size);
-      definition->collisionData = ORVO::Character::CollisionData::Load(asset, size, "animated-object collision");
+      const AssetName name("character collision", field, *definition);
+      definition->collisionData = ORVO::Character::CollisionData::Load(asset, size, name.text);
       break;
     }
     case DefField::AlwaysVisible: definition->alwaysVisible = static_cast<uint32_t>(field.GetInt32(0)); break;
@@ -202,7 +223,8 @@ void AnimObjHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {
     case DefField::SoldierId: definition->soldierIds[entry->a] = field.GetCRC(0); break;
     case DefField::Skeleton: {
       void* asset = Loading::ResourceManager::DefaultType::FindAsset(field, &size);
-      definition->skeleton = ORVO::Character::SkeletonData::Load(asset, size, "animated-object skeleton");
+      const AssetName name("skeleton", field, *definition);
+      definition->skeleton = ORVO::Character::Skeleton::Load(asset, size, name.text);
       break;
     }
     case DefField::Mesh: StoreMesh(*definition, entry->a, entry->b, field); break;
@@ -308,6 +330,7 @@ void IAnimObjectFactory::Reset() {
 }
 
 void IAnimObjectFactory::Shutdown() {
+  ORVO::Character::CollisionData::UnloadAll();
   m_soldiers.Shutdown();
   m_avatarBodies.Shutdown();
   m_playerWeapons.Shutdown();
@@ -362,9 +385,10 @@ CAnimObject* IAnimObjectFactory::CreateObjectSoldier(CAnimObjDef& definition, BS
   soldier->GetSkeleton()->SetScale(SoldierAnimationController::GetSoldierSkeletonScale());
   if (definition.skeleton != nullptr) soldier->GetAnimationController().Init(*definition.skeleton);
   if (hasHead) {
-    int group = 1 + definition.nextVariant;
-    if (group >= CAnimObjDef::kNumGroups || definition.meshes[group][0] == nullptr) group = 1;
-    for (int lod = 0; lod < CAnimObjDef::kNumLODs; ++lod) {
+    // Variant 0 to 3 is group 1 to 4; a variant whose group has no meshes (or that
+    // counts past the groups) binds nothing.
+    const int group = 1 + definition.nextVariant;
+    for (int lod = 0; lod < CAnimObjDef::kNumLODs && group < CAnimObjDef::kNumGroups; ++lod) {
       if (definition.meshes[group][lod] != nullptr) soldier->BindHeadMeshLOD(definition.meshes[group][lod], lod);
     }
     soldier->SetHeadJoint(soldier->GetSkeleton()->FindJoint("JO_head"));

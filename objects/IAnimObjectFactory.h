@@ -7,7 +7,7 @@
 //
 // A definition's mesh fields name static-mesh images (render/CStaticMesh.h), drawn
 // through the objects' rigid render nodes; its skeleton field names skeleton data
-// (anim/SkeletonData.h) and its collision field character collision data. Main
+// (anim/data/SkeletonData.h) and its collision field character collision data. Main
 // thread, except Init in the "Objects" load phase.
 
 #include <cstdint>

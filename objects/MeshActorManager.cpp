@@ -1,6 +1,7 @@
 #include "objects/MeshActorManager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 #include "core/ClassAllocation.h"
@@ -20,6 +21,7 @@ namespace {
 
 struct Definition {
   void* asset = nullptr;
+  uint32_t assetId = 0;
   uint32_t assetSize = 0;
   uint32_t id = 0;
   CStaticMesh* mesh = nullptr;  // built by PostInit, in console memory
@@ -33,8 +35,8 @@ class ManagerImpl : public RM::Handler {
 
   bool BeginResource(const RM::Id&, int resource) override {
     if (m_count >= Manager::kMaxDefinitions) {
-      SysPrintMsg("MeshActor: more than %d mesh-actor definitions in the level; 0x%08x skipped\n",
-                  Manager::kMaxDefinitions, static_cast<uint32_t>(resource));
+      PRINT_string(PRINT_CHANNEL_ALERT, "MeshActor: more than %d mesh-actor definitions in the level; 0x%08x skipped\n",
+                   Manager::kMaxDefinitions, static_cast<uint32_t>(resource));
       return false;
     }
     m_definitions[m_count] = Definition{};
@@ -44,7 +46,13 @@ class ManagerImpl : public RM::Handler {
   void ProcessField(const RM::Id&, int, const RM::Field& field) override {
     if (field.GetID() != Manager::kMeshField || m_count >= Manager::kMaxDefinitions) return;
     Definition& definition = m_definitions[m_count];
+    definition.assetId = field.GetCRC(0);
     definition.asset = Loading::ResourceManager::DefaultType::FindAsset(field, &definition.assetSize);
+    if (definition.asset == nullptr) {
+      PRINT_string(PRINT_CHANNEL_ALERT,
+                   "MeshActor: static-mesh asset %08X of mesh actor %08X is not in the level stream\n",
+                   definition.assetId, definition.id);
+    }
   }
   void EndResource(const RM::Id&, int) override {
     if (m_count < Manager::kMaxDefinitions) ++m_count;
@@ -61,8 +69,10 @@ class ManagerImpl : public RM::Handler {
       if (definition.mesh != nullptr || definition.asset == nullptr) continue;
       void* memory = VOP_alloc("MeshActor:mesh", static_cast<int32_t>(sizeof(CStaticMesh)), 0);
       if (memory == nullptr) continue;
-      definition.mesh = new (memory) CStaticMesh(static_cast<StaticMesh*>(definition.asset), definition.assetSize,
-                                                 "mesh-actor mesh");
+      char name[64];
+      std::snprintf(name, sizeof name, "static-mesh asset %08X of mesh actor %08X", definition.assetId, definition.id);
+      definition.mesh =
+          new (memory) CStaticMesh(static_cast<StaticMesh*>(definition.asset), definition.assetSize, name);
     }
   }
   void Clear() {
@@ -178,6 +188,11 @@ void Manager::Shutdown() {
 }
 
 CStaticMesh* Manager::GetStaticMesh(uint32_t id) { return s_manager != nullptr ? s_manager->Find(id) : nullptr; }
+
+uint32_t Manager::GetDefinitionId(int index) {
+  if (s_manager == nullptr || index < 0 || index >= s_manager->m_count) return 0;
+  return s_manager->m_definitions[index].id;
+}
 
 GameObjectInstance* Manager::AllocateMeshActor(uint32_t gagId, int32_t completionAction, int32_t sceneAction) {
   if (s_manager == nullptr) return nullptr;

@@ -97,6 +97,8 @@ class Manager {
   // Marks the actor for destruction; its slot is freed when it is destroyed.
   static void DeallocateMeshActor(GameObjectInstance* instance);
   static int GetNumDefinitions();
+  // The id of definition `index` in the sorted order; 0 outside 0 .. count - 1.
+  static uint32_t GetDefinitionId(int index);
   static GameObjectFactory* GetPool();
 };
 

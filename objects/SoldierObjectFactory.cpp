@@ -26,7 +26,7 @@ std::map<uint32_t, TriggerObject*>& SoldierObjectFactory::Definitions() {
 SceneNode* SoldierObjectFactory::CreateSimNode(unsigned int nameId) {
   std::map<uint32_t, TriggerObject*>& definitions = Definitions();
   if (definitions.find(nameId) == definitions.end()) {
-    SysPrintMsg("Can't create SoldierObject %x\n", nameId);
+    PRINT_string(PRINT_CHANNEL_ALERT, "Can't create SoldierObject %x\n", nameId);
     return nullptr;
   }
   return CreateNPC(nameId);

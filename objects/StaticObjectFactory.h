@@ -98,6 +98,11 @@ class StaticObjectFactory {
     // Bisection over the sorted definitions; null when absent.
     StaticObjectDef* GetStaticObjectDef(uint32_t id);
     int GetNumDefinitions() const { return m_numDefinitions; }
+    // A definition by index (sorted by id once the level starts); null outside
+    // 0 .. count - 1.
+    StaticObjectDef* GetDefinition(int index) {
+      return index >= 0 && index < m_numDefinitions ? &m_definitions[index] : nullptr;
+    }
 
    private:
     static void Finalize(StaticObjectDef& def);

@@ -1,10 +1,9 @@
 #include "objects/WeaponProperties.h"
 
-#include <new>
+#include <cstdio>
 
 #include "core/Print.h"
 #include "core/ResourceTypeHandlers.h"
-#include "core/VOP.h"
 #include "render/CStaticMesh.h"
 
 namespace {
@@ -60,40 +59,7 @@ enum : uint32_t {
   kSniperScope = 0x44B2FCFCu,
 };
 
-// Records a stream may announce for one type; larger counts are taken as corrupt.
-constexpr int32_t kMaxRecords = 0x4000;
-
 int16_t ShortOf(const RM::Field& field) { return static_cast<int16_t>(field.GetInt32(0)); }
-
-template <class T>
-T* AllocateRecords(int32_t count) {
-  void* block = VOP_alloc("WeaponRecords", static_cast<int32_t>(sizeof(T)) * count, 0x400);
-  if (block == nullptr) return nullptr;
-  T* records = static_cast<T*>(block);
-  for (int32_t i = 0; i < count; ++i) new (&records[i]) T();
-  return records;
-}
-
-template <class T>
-void FreeRecords(T*& records, int32_t& capacity) {
-  if (records != nullptr) {
-    for (int32_t i = 0; i < capacity; ++i) records[i].~T();
-    VOP_free(records);
-  }
-  records = nullptr;
-  capacity = 0;
-}
-
-// The count a Notify may take: announced counts beyond the bound are refused whole.
-int32_t AcceptedCount(const RM::NotifyParams& params, const char* typeName) {
-  if (params.count <= 0) return 0;
-  if (params.count > kMaxRecords) {
-    SysPrintMsg("%s: the stream announces %d records, more than %d; none are read\n", typeName, params.count,
-                kMaxRecords);
-    return 0;
-  }
-  return params.count;
-}
 
 }  // namespace
 
@@ -174,66 +140,40 @@ void EnemyWeaponHandler::InitFieldIds() {
   sDroppedPlayerWeaponFieldID = RM::CreateID("DroppedPlayerWeapon").GetValue();
 }
 
-void EnemyWeaponDefStruct::Reset() {
-  delete mesh;
-  *this = EnemyWeaponDefStruct{};
-}
-
 EnemyWeaponHandler::~EnemyWeaponHandler() { Shutdown(); }
 
-void EnemyWeaponHandler::Shutdown() {
-  if (m_records != nullptr) {
-    for (int32_t i = 0; i < m_capacity; ++i) {
-      delete m_records[i].mesh;
-      m_records[i].mesh = nullptr;
-    }
+void EnemyWeaponHandler::DeleteMeshes() {
+  for (int32_t i = 0; i < m_records.GetCount(); ++i) {
+    EnemyWeaponDefStruct* record = m_records.Get(i);
+    delete record->mesh;
+    record->mesh = nullptr;
   }
-  FreeRecords(m_records, m_capacity);
+}
+
+void EnemyWeaponHandler::Shutdown() {
+  DeleteMeshes();
+  m_records.Free();
+  m_current = nullptr;
   m_finished = 0;
-  m_open = false;
 }
 
 void EnemyWeaponHandler::Notify(const RM::Id&, const RM::NotifyParams& params) {
-  // A new stream's records replace the previous level's.
-  Shutdown();
-  const int32_t count = AcceptedCount(params, "EnemyWeaponType");
-  if (count == 0) return;
-  m_records = AllocateRecords<EnemyWeaponDefStruct>(count);
-  if (m_records == nullptr) {
-    SysPrintMsg("EnemyWeaponType: no memory for %d records\n", count);
-    return;
-  }
-  m_capacity = count;
-}
-
-EnemyWeaponDefStruct* EnemyWeaponHandler::Current(int resource) {
-  if (!m_open || m_finished >= m_capacity) return nullptr;
-  EnemyWeaponDefStruct* record = &m_records[m_finished];
-  if (record->id != static_cast<uint32_t>(resource)) {
-    const uint32_t typeId = record->typeId;
-    record->Reset();
-    record->id = static_cast<uint32_t>(resource);
-    record->typeId = typeId;
-  }
-  return record;
+  // A record handed out means this is a new stream: its records replace the earlier
+  // ones, meshes first.
+  if (m_records.GetCount() > 0) Shutdown();
+  m_records.Announce(params.count);
 }
 
 bool EnemyWeaponHandler::BeginResource(const RM::Id& type, int resource) {
-  if (m_finished >= m_capacity) {
-    SysPrintMsg("EnemyWeaponType: record 0x%08x beyond the %d announced is skipped\n",
-                static_cast<uint32_t>(resource), m_capacity);
-    return false;
-  }
-  EnemyWeaponDefStruct& record = m_records[m_finished];
-  record.Reset();
-  record.id = static_cast<uint32_t>(resource);
-  record.typeId = type.GetValue();
-  m_open = true;
+  m_current = m_records.Add(static_cast<uint32_t>(resource));
+  if (m_current == nullptr) return false;
+  m_current->id = static_cast<uint32_t>(resource);
+  m_current->typeId = type.GetValue();
   return true;
 }
 
-void EnemyWeaponHandler::ProcessField(const RM::Id&, int resource, const RM::Field& field) {
-  EnemyWeaponDefStruct* record = Current(resource);
+void EnemyWeaponHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {
+  EnemyWeaponDefStruct* record = m_current;
   if (record == nullptr) return;
   WeaponProperties& p = record->properties;
   const uint32_t id = field.GetID();
@@ -242,7 +182,14 @@ void EnemyWeaponHandler::ProcessField(const RM::Id&, int resource, const RM::Fie
     void* asset = Loading::ResourceManager::DefaultType::FindAsset(field, &size);
     delete record->mesh;
     record->mesh = nullptr;
-    if (asset != nullptr) record->mesh = new CStaticMesh(static_cast<StaticMesh*>(asset), size, "weapon mesh");
+    char name[64];
+    std::snprintf(name, sizeof name, "static-mesh asset %08X of weapon %08X", field.GetCRC(0), record->id);
+    if (asset == nullptr) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "EnemyWeaponType: %s is not in the level stream; the weapon has no mesh\n",
+                   name);
+      return;
+    }
+    record->mesh = new CStaticMesh(static_cast<StaticMesh*>(asset), size, name);
     return;
   }
   if (id == sAuthoredTransitionStateFieldID) {
@@ -299,8 +246,8 @@ void EnemyWeaponHandler::ProcessField(const RM::Id&, int resource, const RM::Fie
   }
 }
 
-void EnemyWeaponHandler::EndResource(const RM::Id&, int resource) {
-  EnemyWeaponDefStruct* record = Current(resource);
+void EnemyWeaponHandler::EndResource(const RM::Id&, int) {
+  EnemyWeaponDefStruct* record = m_current;
   if (record == nullptr) return;
   WeaponProperties& p = record->properties;
   p.weaponId = record->id;
@@ -308,13 +255,14 @@ void EnemyWeaponHandler::EndResource(const RM::Id&, int resource) {
   p.endInteger = 0;
   if (p.heatPerShot == 0.0f) p.overheatThreshold = 1.0f;
   ++m_finished;
-  m_open = false;
+  m_current = nullptr;
 }
 
 EnemyWeaponDefStruct* EnemyWeaponHandler::FindDefinition(unsigned int id) const {
   // Only records read to their end.
   for (int32_t i = 0; i < m_finished; ++i) {
-    if (m_records[i].id == id) return &m_records[i];
+    EnemyWeaponDefStruct* record = m_records.Get(i);
+    if (record->id == id) return record;
   }
   return nullptr;
 }
@@ -324,37 +272,28 @@ EnemyWeaponDefStruct* EnemyWeaponHandler::FindDefinition(unsigned int id) const 
 WeaponModifierHandler::~WeaponModifierHandler() { Shutdown(); }
 
 void WeaponModifierHandler::Shutdown() {
-  FreeRecords(m_records, m_capacity);
+  m_records.Free();
+  m_current = nullptr;
   m_finished = 0;
-  m_open = false;
 }
 
 void WeaponModifierHandler::Notify(const RM::Id&, const RM::NotifyParams& params) {
-  Shutdown();
-  const int32_t count = AcceptedCount(params, "WeaponModifierType");
-  if (count == 0) return;
-  m_records = AllocateRecords<WeaponModifier>(count);
-  if (m_records == nullptr) {
-    SysPrintMsg("WeaponModifierType: no memory for %d records\n", count);
-    return;
+  if (m_records.Announce(params.count)) {
+    m_current = nullptr;
+    m_finished = 0;
   }
-  m_capacity = count;
 }
 
 bool WeaponModifierHandler::BeginResource(const RM::Id&, int resource) {
-  if (m_finished >= m_capacity) {
-    SysPrintMsg("WeaponModifierType: record 0x%08x beyond the %d announced is skipped\n",
-                static_cast<uint32_t>(resource), m_capacity);
-    return false;
-  }
-  m_records[m_finished].m_id = static_cast<uint32_t>(resource);
-  m_open = true;
+  m_current = m_records.Add(static_cast<uint32_t>(resource));
+  if (m_current == nullptr) return false;
+  m_current->m_id = static_cast<uint32_t>(resource);
   return true;
 }
 
 void WeaponModifierHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {
-  if (!m_open || m_finished >= m_capacity) return;
-  WeaponModifier& m = m_records[m_finished];
+  if (m_current == nullptr) return;
+  WeaponModifier& m = *m_current;
   const uint32_t id = field.GetID();
   switch (id) {
     case kTargetWeapon: m.m_targetWeapon = field.GetCRC(0); break;
@@ -387,15 +326,16 @@ void WeaponModifierHandler::ProcessField(const RM::Id&, int, const RM::Field& fi
 }
 
 void WeaponModifierHandler::EndResource(const RM::Id&, int) {
-  if (!m_open || m_finished >= m_capacity) return;
+  if (m_current == nullptr) return;
   ++m_finished;
-  m_open = false;
+  m_current = nullptr;
 }
 
 WeaponModifier* WeaponModifierHandler::FindModifier(unsigned int id) const {
   // Only records read to their end.
   for (int32_t i = 0; i < m_finished; ++i) {
-    if (m_records[i].m_id == id) return &m_records[i];
+    WeaponModifier* record = m_records.Get(i);
+    if (record->m_id == id) return record;
   }
   return nullptr;
 }

@@ -1,14 +1,15 @@
 #pragma once
 // The weapon parameter block, the weapon modifiers (attachments and upgrades) and the
 // two level-stream record handlers that fill them: "EnemyWeaponType" (the weapons of
-// soldiers and vehicles) and "WeaponModifierType". Record arrays are made when the
-// stream announces their count, filled in stream order and never past that count; a
-// new level's stream replaces the previous arrays. Main thread only.
+// soldiers and vehicles) and "WeaponModifierType", each into a RecordArray (sized by
+// what the stream announces, filled in stream order, replaced by a new level's
+// stream). Main thread only.
 
 #include <cstdint>
 
 #include "core/ClassAllocation.h"
 #include "core/ResourceManager.h"
+#include "objects/RecordArray.h"
 #include "script/PropertyModHandler.h"
 
 class CStaticMesh;
@@ -121,9 +122,6 @@ struct EnemyWeaponDefStruct {
   uint32_t muzzleFlashMesh = 0;
   uint32_t droppedPlayerWeapon = 0;
   WeaponProperties properties;
-
-  // Back to the defaults; the mesh is deleted.
-  void Reset();
 };
 
 class EnemyWeaponHandler : public RM::Handler {
@@ -131,6 +129,8 @@ class EnemyWeaponHandler : public RM::Handler {
 
  public:
   ~EnemyWeaponHandler() override;
+  // Type entries of one stream add their counts; a new stream's records replace the
+  // earlier ones.
   void Notify(const RM::Id& type, const RM::NotifyParams& params) override;
   bool BeginResource(const RM::Id& type, int resource) override;
   void ProcessField(const RM::Id& type, int resource, const RM::Field& field) override;
@@ -142,11 +142,11 @@ class EnemyWeaponHandler : public RM::Handler {
   // Frees the records (each mesh with its record); capacity 0.
   void Shutdown();
 
-  int32_t GetCapacity() const { return m_capacity; }
+  int32_t GetCapacity() const { return m_records.GetCapacity(); }
   int32_t GetFinished() const { return m_finished; }
   // A finished record by load order; null outside 0 .. finished - 1.
   const EnemyWeaponDefStruct* GetRecord(int index) const {
-    return index >= 0 && index < m_finished ? &m_records[index] : nullptr;
+    return index < m_finished ? m_records.Get(index) : nullptr;
   }
 
   static uint32_t sMeshFieldID;
@@ -159,13 +159,11 @@ class EnemyWeaponHandler : public RM::Handler {
   static void InitFieldIds();
 
  private:
-  // The record the stream is filling; null once the announced count is reached.
-  EnemyWeaponDefStruct* Current(int resource);
+  void DeleteMeshes();
 
-  EnemyWeaponDefStruct* m_records = nullptr;
-  int32_t m_capacity = 0;
-  int32_t m_finished = 0;
-  bool m_open = false;  // a resource was begun and has not ended
+  RecordArray<EnemyWeaponDefStruct> m_records{"EnemyWeaponType"};
+  EnemyWeaponDefStruct* m_current = nullptr;  // the record being read, between its begin and end
+  int32_t m_finished = 0;                     // records read to their end, in stream order
 };
 
 class WeaponModifierHandler : public RM::Handler {
@@ -173,6 +171,8 @@ class WeaponModifierHandler : public RM::Handler {
 
  public:
   ~WeaponModifierHandler() override;
+  // Type entries of one stream add their counts; a new stream's records replace the
+  // earlier ones.
   void Notify(const RM::Id& type, const RM::NotifyParams& params) override;
   bool BeginResource(const RM::Id& type, int resource) override;
   void ProcessField(const RM::Id& type, int resource, const RM::Field& field) override;
@@ -183,14 +183,13 @@ class WeaponModifierHandler : public RM::Handler {
   // Destroys every record; capacity 0.
   void Shutdown();
 
-  int32_t GetCapacity() const { return m_capacity; }
+  int32_t GetCapacity() const { return m_records.GetCapacity(); }
   int32_t GetFinished() const { return m_finished; }
 
  private:
-  WeaponModifier* m_records = nullptr;
-  int32_t m_capacity = 0;
+  RecordArray<WeaponModifier> m_records{"WeaponModifierType"};
+  WeaponModifier* m_current = nullptr;
   int32_t m_finished = 0;
-  bool m_open = false;
 };
 
 }  // namespace ResourceManager

@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <new>
+#include <functional>
 #include <map>
+#include <new>
+#include <set>
 #include <unordered_set>
 
 #include "core/Matrix4.h"
@@ -28,11 +30,16 @@
 namespace {
 
 // The images this program fixed up: only their instance counts and pointers are its
-// own.
-std::unordered_set<const StaticMesh*>& FixedUpImages() {
-  static std::unordered_set<const StaticMesh*> images;
+// own. An image stays here until it is released, at the latest at its level's end,
+// before the level frees its memory: an address here never names freed memory, so a
+// later image at the same address is read afresh.
+std::set<StaticMesh*, std::less<>>& FixedUpImages() {
+  static std::set<StaticMesh*, std::less<>> images;
   return images;
 }
+
+// The relocation handler, made once by InitClass.
+ResourceManager::FileTypeRelocationTable* g_relocationHandler = nullptr;
 
 // g_animShapesMap: each image's animated shapes, shared by its instances.
 std::map<const StaticMesh*, std::vector<CStaticMesh::AnimShapeEntry>>& AnimShapesMap() {
@@ -69,14 +76,16 @@ CStaticMesh::CStaticMesh(StaticMesh* image, uint32_t loadedBytes, const char* na
   if (count < 0) {
     // The modules of an image whose last instance went stay until the level unloads
     // it; no new instance may use them. A refused image is marked the same way.
-    SysPrintMsg("CStaticMesh: image %p has no instances left and is not used again\n", static_cast<void*>(image));
+    PRINT_string(PRINT_CHANNEL_ALERT, "CStaticMesh: %s: image %p has no instances left and is not used again\n", name,
+                 static_cast<void*>(image));
     return;
   }
   if (count > 0 && FixedUpImages().count(image) == 0) {
     // The count of an image no instance fixed up came with the file: its pointers
     // are not restored.
-    SysPrintMsg("CStaticMesh: %s: image %p claims %d instances before its fix-up; the mesh has no models\n", name,
-                static_cast<void*>(image), count);
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "CStaticMesh: %s: image %p claims %d instances before its fix-up; the mesh has no models\n", name,
+                 static_cast<void*>(image), count);
     image->instanceCount = -1;
     return;
   }
@@ -110,14 +119,16 @@ bool CStaticMesh::InitFixup(StaticMesh* image, uint32_t loadedBytes, const char*
 bool CStaticMesh::RestoreImage(StaticMesh* image, uint32_t loadedBytes, const char* name) {
   const uint32_t size = image->size;
   if (loadedBytes < sizeof(StaticMesh) || size < sizeof(StaticMesh) || size > loadedBytes) {
-    SysPrintMsg("CStaticMesh: %s: image size %u does not fit the %u bytes loaded; the mesh has no models\n", name,
-                size, loadedBytes);
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "CStaticMesh: %s: image size %u does not fit the %u bytes loaded; the mesh has no models\n", name,
+                 size, loadedBytes);
     return false;
   }
   const uint64_t headerBytes = sizeof(StaticMesh) + uint64_t{image->attachPointCount} * sizeof(AttachPoint);
   if (headerBytes > size) {
-    SysPrintMsg("CStaticMesh: %s: %u attach points do not fit the %u-byte image; the mesh has no models\n", name,
-                static_cast<uint32_t>(image->attachPointCount), size);
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "CStaticMesh: %s: %u attach points do not fit the %u-byte image; the mesh has no models\n", name,
+                 static_cast<uint32_t>(image->attachPointCount), size);
     return false;
   }
   Serialize::In in(image, size, name);
@@ -146,7 +157,7 @@ void CStaticMesh::ReportAnimatedShapes(StaticMesh* image) {
     const char* text = reinterpret_cast<const char*>(shapes + 4);
     const int length = static_cast<int>(strnlen(text, shapeBytes - 4));
     for (uint32_t i = 0; i < count && i < shapeBytes; ++i)
-      SysPrintMsg("ERROR: Failed to load static mesh animated shape %.*s\n", length, text);
+      PRINT_string(PRINT_CHANNEL_ALERT, "ERROR: Failed to load static mesh animated shape %.*s\n", length, text);
   }
 }
 
@@ -183,9 +194,10 @@ void CStaticMesh::LinkModel(StaticMesh* image, int module, const char* name) {
   ZQGL::DynamicLoader::Symbol symbol;
   // Only a model record the loader checked lies whole inside its module.
   if (!dynamicLoader->GetNextSymbol("Model", index, symbol)) {
-    SysPrintMsg("CStaticMesh: %s: model module %d has no \"Model\" symbol\n", name, module);
+    PRINT_string(PRINT_CHANNEL_ALERT, "CStaticMesh: %s: model module %d has no \"Model\" symbol\n", name, module);
   } else if (!ZQGLInternal::IsCheckedModel(static_cast<ZQGL::Model*>(symbol.address))) {
-    SysPrintMsg("CStaticMesh: %s: the model of module %d is damaged; not drawn\n", name, module);
+    PRINT_string(PRINT_CHANNEL_ALERT, "CStaticMesh: %s: the model of module %d is damaged; not drawn\n", name,
+                 module);
   } else {
     image->models[module] = static_cast<ZQGL::Model*>(symbol.address);
     if (symbol.name != nullptr && std::strcmp(symbol.name, kHelmetModelName) == 0)
@@ -208,6 +220,28 @@ void CStaticMesh::ReleaseImage(StaticMesh* image) {
   if (image == nullptr || image->instanceCount > 0) return;
   // A refused image (never fixed up) holds no loaders: its slots are the file's.
   if (FixedUpImages().count(image) == 0) return;
+  ForgetImage(image);
+}
+
+void CStaticMesh::ReleaseAllImages() {
+  const std::set<StaticMesh*, std::less<>> images = FixedUpImages();
+  for (StaticMesh* image : images) {
+    const int32_t count = image->instanceCount;
+    if (count > 0) {
+      // Its memory goes with the level whatever still points into it.
+      PRINT_string(PRINT_CHANNEL_ALERT,
+                   "CStaticMesh: image %p still has %d instances at the level's end; its models are released\n",
+                   static_cast<void*>(image), count);
+      image->instanceCount = -1;
+    }
+    ForgetImage(image);
+  }
+  AnimShapesMap().clear();
+  if (g_relocationHandler != nullptr) g_relocationHandler->Clear();
+  UnloadRelocationFile();
+}
+
+void CStaticMesh::ForgetImage(StaticMesh* image) {
   FreeMaterialAnimVariables(image);
   FixedUpImages().erase(image);
   AnimShapesMap().erase(image);
@@ -321,7 +355,8 @@ void CStaticMesh::BindMaterialAnims(StaticMesh* image, int modelIndex, const ZQG
     const int32_t key = anim->keyIndex;
     const char* geometry = key >= 0 ? model->GetGeometryName(static_cast<uint32_t>(key)) : nullptr;
     if (geometry == nullptr) {
-      SysPrintMsg("CStaticMesh: %s: material animation %u names no geometry of model %d\n", name, a, modelIndex);
+      PRINT_string(PRINT_CHANNEL_ALERT, "CStaticMesh: %s: material animation %u names no geometry of model %d\n", name,
+                   a, modelIndex);
       continue;
     }
     char variableName[256];
@@ -331,7 +366,9 @@ void CStaticMesh::BindMaterialAnims(StaticMesh* image, int modelIndex, const ZQG
     for (const ZQGL::Model::Variable* v = table.find_first(variableName); v != table.find_end(variableName); ++v) {
       if (!v->IsModifiable() || std::strcmp(v->name.get(), variableName) != 0) continue;
       if (loader.ContainsAddress(v->value.address(), kTextureMatrixBytes)) list->Append(v->value.address());
-      else SysPrintMsg("CStaticMesh: %s: %s holds no texture matrix; not animated\n", name, variableName);
+      else
+        PRINT_string(PRINT_CHANNEL_ALERT, "CStaticMesh: %s: %s holds no texture matrix; not animated\n", name,
+                     variableName);
       break;
     }
   }
@@ -442,12 +479,6 @@ void CStaticMesh::DrawMeshEx(CDrawContext& drawContext, int computationIndex, in
 CRtcFile CStaticMesh::sRTCFile;
 void* CStaticMesh::sRelocationData = nullptr;
 
-namespace {
-
-ResourceManager::FileTypeRelocationTable* g_relocationHandler = nullptr;
-
-}  // namespace
-
 namespace ResourceManager {
 
 System::Registry::Section* FileTypeRelocationTable::GetSection() {
@@ -488,8 +519,8 @@ bool FileTypeRelocationTable::ProcessData(const Vantor::ResourceManager::Id& typ
     created.extra = static_cast<uintptr_t>(params.delivered);
     if (section->Add(created) != nullptr) return true;
   }
-  SysPrintMsg("FileTypeRelocationTable: Unable to create registry entry, section='%d', id='%d'\n",
-              static_cast<int>(type.GetValue()), resource);
+  PRINT_string(PRINT_CHANNEL_ALERT, "FileTypeRelocationTable: Unable to create registry entry, section='%d', id='%d'\n",
+               static_cast<int>(type.GetValue()), resource);
   // Delivery stops before the block goes: no later chunk is copied into freed memory.
   Deallocate(block);
   return false;
@@ -507,6 +538,18 @@ void FileTypeRelocationTable::EndResource(const Vantor::ResourceManager::Id&, in
   CStaticMesh::sRelocationData = block;
   CStaticMesh::sRTCFile.SetArchiveBuffer(block, size, CStaticMesh::DeallocateRelocationData, "relocation table");
   CStaticMesh::sRTCFile.Dearchive();
+}
+
+void FileTypeRelocationTable::Clear() {
+  System::Registry::Section* section = m_section;
+  if (section == nullptr) return;
+  System::Registry::Entry* entries = section->GetEntries();
+  for (uint32_t i = 0; i < section->GetCapacity(); ++i) {
+    if (entries[i].type == System::Registry::kTypeEmpty) continue;
+    void* block = entries[i].value;
+    section->Remove(entries[i].key);
+    Deallocate(block);
+  }
 }
 
 }  // namespace ResourceManager

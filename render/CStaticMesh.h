@@ -51,6 +51,9 @@ class FileTypeRelocationTable : public Vantor::ResourceManager::Handler {
   void EndResource(const Vantor::ResourceManager::Id& type, int resource) override;
   bool DoesAllocate() const override { return true; }
   static void Deallocate(void* block);
+  // Frees the blocks of resources whose end never came (a stream that failed part-way)
+  // and empties the section.
+  void Clear();
 
  private:
   System::Registry::Section* GetSection();
@@ -176,9 +179,15 @@ class CStaticMesh {
     int32_t lastUpdatedFrame;
   };
   static std::vector<AnimShapeEntry>* GetAnimShapes(const StaticMesh* image);
-  // The level that owns an image calls this before it frees it: drops the model
-  // modules' loaders of an image without live instances.
+  // Drops the model modules' loaders and the material-animation lists of an image
+  // without live instances, and forgets the image: one its owner frees before the
+  // level ends.
   static void ReleaseImage(StaticMesh* image);
+  // The level's end, before the level frees its assets: every image fixed up since the
+  // last call is released as ReleaseImage does, whoever made its instances (an image
+  // that still has some is reported), the animated shapes are forgotten, and the
+  // relocation handler's unfinished blocks and the relocation archive are freed.
+  static void ReleaseAllImages();
 
   // The attach points that follow the header: a matrix (rows right, front, up,
   // position), an id and 12 bytes not read.
@@ -206,6 +215,7 @@ class CStaticMesh {
   static void BindMaterialAnims(StaticMesh* image, int modelIndex, const ZQGL::DynamicLoader& loader,
                                 const char* name);
   static void FreeMaterialAnimVariables(StaticMesh* image);
+  static void ForgetImage(StaticMesh* image);
   static uint32_t MaterialAnimCountOf(const StaticMesh* image);
   static MaterialAnim* MaterialAnimOf(StaticMesh* image, uint32_t index);
   void InitMaterialAnimStates();

@@ -74,18 +74,19 @@ MotionData* MotionData::CreateMotionData(unsigned char* block, uint32_t size, co
     if (track->m_block == block) return track;
   }
   if (size < kHeaderSize) {
-    SysPrintMsg("%s: motion block of %u bytes is shorter than its header\n", name, size);
+    PRINT_string(PRINT_CHANNEL_ALERT, "%s: motion block of %u bytes is shorter than its header\n", name, size);
     return nullptr;
   }
   const uint8_t format = block[0x0D];
   if (format != kFormat16 && format != kFormat32) {
-    SysPrintMsg("%s: motion block has unknown frame format %u\n", name, format);
+    PRINT_string(PRINT_CHANNEL_ALERT, "%s: motion block has unknown frame format %u\n", name, format);
     return nullptr;
   }
   const auto stored = static_cast<int32_t>(Load32(block + 0x08));
   const uint32_t frameSize = format == kFormat16 ? kFrameSize16 : kFrameSize32;
   if (stored < 4 || static_cast<uint64_t>(stored) * frameSize > size - kHeaderSize) {
-    SysPrintMsg("%s: motion block of %u bytes cannot hold %d frames (at least 4)\n", name, size, stored);
+    PRINT_string(PRINT_CHANNEL_ALERT, "%s: motion block of %u bytes cannot hold %d frames (at least 4)\n", name, size,
+                 stored);
     return nullptr;
   }
   MotionData* track = format == kFormat16 ? static_cast<MotionData*>(new MotionData16(block))

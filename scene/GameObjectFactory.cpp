@@ -57,7 +57,8 @@ bool GameObjectFactory::Init(const char* name, int32_t objectSize, int32_t capac
   }
   if (m_pool == nullptr) {
     if (capacity != 0) {
-      SysPrintMsg("GameObjectFactory::Init: failed to allocate pool of %lld bytes!\n", static_cast<long long>(bytes));
+      PRINT_string(PRINT_CHANNEL_ALERT, "GameObjectFactory::Init: failed to allocate pool of %lld bytes!\n",
+                   static_cast<long long>(bytes));
     }
     m_capacity = 0;
     m_nextFree = nullptr;

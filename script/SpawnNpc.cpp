@@ -27,20 +27,21 @@ CSoldierObject* CreateNPC(uint32_t nameId) {
   const auto found = definitions.find(nameId);
   const TriggerObject* trigger = found != definitions.end() ? found->second : nullptr;
   if (trigger == nullptr) {
-    SysPrintMsg("CreateNPC: no trigger for soldier 0x%x\n", nameId);
+    PRINT_string(PRINT_CHANNEL_ALERT, "CreateNPC: no trigger for soldier 0x%x\n", nameId);
     return nullptr;
   }
   IAnimObjectFactory* factory = IAnimObjectFactory::GetSingleton();
   GameObjectFactory& pool = factory->GetSoldierPool();
   if (pool.GetUsed() >= pool.GetCapacity()) {
-    SysPrintMsg("CreateNPC: %d soldiers are active, soldier 0x%x is not created\n", pool.GetUsed(), nameId);
+    PRINT_string(PRINT_CHANNEL_ALERT, "CreateNPC: %d soldiers are active, soldier 0x%x is not created\n",
+                 pool.GetUsed(), nameId);
     return nullptr;
   }
   const uint32_t type = IdProperty(*trigger, NpcProperty::kType);
   auto* soldier = static_cast<CSoldierObject*>(
       factory->AllocateObject(type, IAnimObjectFactory::kSoldier, trigger->GetBSObject()));
   if (soldier == nullptr) {
-    SysPrintMsg("CreateNPC: soldier 0x%x of type 0x%x cannot be made\n", nameId, type);
+    PRINT_string(PRINT_CHANNEL_ALERT, "CreateNPC: soldier 0x%x of type 0x%x cannot be made\n", nameId, type);
     return nullptr;
   }
   if (trigger->GetProperty().GetInt(NpcProperty::kLookAtTarget) != 0) soldier->InitLookAtTarget();

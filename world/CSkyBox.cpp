@@ -47,15 +47,32 @@ CSkyBox::CSkyBox(CScreen* screen, const LevelSky& sky) : m_screen(screen) {
     if (m_screen != nullptr) m_screen->SetClear(true);
     return;
   }
-  if (m_screen != nullptr) m_screen->SetClear(false);
   m_skyMatrix.SetPos(sky.position);
   for (int i = 0; i < 2; ++i) {
     if (sky.meshes[i] == nullptr) continue;
-    m_meshes[i].emplace(sky.meshes[i], sky.meshBytes[i], i == 0 ? "sky mesh" : "second sky mesh");
+    m_meshes[i].emplace(sky.meshes[i], sky.meshBytes[i],
+                        i == 0 ? "sky mesh of the level data record" : "second sky mesh of the level data record");
     m_meshes[i]->EnableFogging(false);
     m_meshes[i]->EnableLighting(false);
   }
   m_secondMeshPresent = m_meshes[1].has_value() ? 1 : 0;
+  // A sky whose first mesh was refused draws nothing: the screen goes on clearing
+  // itself, or the frame would keep the last one's pixels where the sky should be.
+  if (!HasModel(0)) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "CSkyBox: the sky mesh has no model to draw; the screen is cleared instead\n");
+    m_drawingEnabled = 0;
+    if (m_screen != nullptr) m_screen->SetClear(true);
+    return;
+  }
+  if (m_screen != nullptr) m_screen->SetClear(false);
+}
+
+bool CSkyBox::HasModel(int meshIndex) const {
+  if (!m_meshes[meshIndex].has_value()) return false;
+  for (int model = 0; model < CStaticMesh::kNumModels; ++model) {
+    if (m_meshes[meshIndex]->GetModel(model) != nullptr) return true;
+  }
+  return false;
 }
 
 CSkyBox::~CSkyBox() {

@@ -2,10 +2,11 @@
 // The level's sky box: one or two static meshes named by the level data, drawn around
 // the camera behind everything else. It follows the camera's position (not its
 // rotation), is drawn without fog or lighting, and the depth buffer is cleared after
-// it so that the world draws over it. A level without a sky mesh lets the screen clear
-// itself instead. One instance at a time, built in static storage (never on the heap)
-// by the level load's "Skybox" phase and kept across restarts. Main thread, except
-// CreateInstance, which the load worker runs while the main thread leaves it alone.
+// it so that the world draws over it. A level without a sky mesh, or whose sky mesh
+// was refused, lets the screen clear itself instead. One instance at a time, built in
+// static storage (never on the heap) by the level load's "Skybox" phase and kept
+// across restarts. Main thread, except CreateInstance, which the load worker runs
+// while the main thread leaves it alone.
 
 #include <cstdint>
 #include <optional>
@@ -69,6 +70,8 @@ class CSkyBox : public SceneNode {
   static void ExecuteDraw(CDrawContext* drawContext, uint32_t* arguments);
   static void ClearZBufferCommand(CDrawContext* drawContext, uint32_t* arguments);
   void QueueMesh(CDrawContext& drawContext, int meshIndex, const CMatrix& matrix);
+  // True when the mesh is there and has a model to draw.
+  bool HasModel(int meshIndex) const;
 
   CScreen* m_screen = nullptr;
   uint8_t m_drawingEnabled = 1;

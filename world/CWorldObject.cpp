@@ -92,7 +92,7 @@ CWorldObject::CWorldObject() : m_detailList(kDetailCapacity), m_acquireQueue(kRe
   ReadStreamData();
   FindBaseCollisionIds();
   AllocateSlotBuffers();
-  m_detailEnabled = m_streamData.cellSize > 0.0f && m_streamData.numX > 0 && m_streamData.numY > 0;
+  m_detailEnabled = m_streamData.cellIds[0].Count() > 0 && GridIsUsable();
   if (m_detailEnabled) CreateDetailPool();
   m_streamUser = StreamManager::RegisterUser();
 }
@@ -100,9 +100,8 @@ CWorldObject::CWorldObject() : m_detailList(kDetailCapacity), m_acquireQueue(kRe
 void CWorldObject::OpenArchive() {
   const char* folder =
       kestrel::core::g_services.currentLevelDataPath != nullptr ? kestrel::core::g_services.currentLevelDataPath() : nullptr;
-  char path[256];
-  std::snprintf(path, sizeof path, "%s\\%s", folder != nullptr ? folder : "", kArchiveName);
-  m_streamFile = StreamManager::OpenFile(path);
+  std::snprintf(m_archivePath, sizeof m_archivePath, "%s\\%s", folder != nullptr ? folder : "", kArchiveName);
+  m_streamFile = StreamManager::OpenFile(m_archivePath);
   if (m_streamFile < 0) return;
   char name[128];
   const uint32_t count = StreamManager::GetNumResources();
@@ -178,8 +177,9 @@ uint32_t CWorldObject::_GetLargestDetailCptDataSize() {
     const uint32_t size = StreamManager::GetSize(imageId);
     const uint64_t aligned = (uint64_t{size} + 130) & ~uint64_t{3};
     if (aligned > kMaxDetailElementBytes) {
-      std::printf("Compartment %d at %u bytes (after alignment) is too large!\n", i + 1, static_cast<uint32_t>(aligned));
-      std::fflush(stdout);
+      PRINT_string(PRINT_CHANNEL_ALERT, "CWorldObject: %s: compartment %d, %s, at %u bytes (after alignment) is "
+                   "too large; the cell is dropped\n",
+                   m_archivePath, i + 1, ResourceName(imageId), static_cast<uint32_t>(aligned));
       m_streamData.cellIds[0].Set(i, 0);
       m_streamData.cellIds[1].Set(i, 0);
       continue;
@@ -258,8 +258,33 @@ CCompartment* CWorldObject::GetDetailCompartment(int32_t x, int32_t y) const {
 const char* CWorldObject::ResourceName(uint32_t crc) {
   for (const auto& [id, name] : m_resourceNames)
     if (id == crc) return name.c_str();
+  // A name the streaming table gives that the archive does not hold.
+  if (const char* name = m_streamData.NameOf(crc)) return name;
   std::snprintf(m_nameBuffer, sizeof m_nameBuffer, "resource %08X", crc);
   return m_nameBuffer;
+}
+
+// A grid the cells can be found in: a positive, finite cell size and at least one
+// cell each way, every cell numbered within 32 bits. A table whose grid is not is
+// refused with the value that is wrong: the level has no detail cells.
+bool CWorldObject::GridIsUsable() const {
+  const CompStreamData& data = m_streamData;
+  const char* table = kStreamDataName;
+  if (!std::isfinite(data.cellSize) || data.cellSize <= 0.0f) {
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "CWorldObject: %s: %s gives a cell size of %g, not a positive finite number; the level has no "
+                 "detail cells\n",
+                 m_archivePath, table, static_cast<double>(data.cellSize));
+    return false;
+  }
+  if (data.numX <= 0 || data.numY <= 0 || int64_t{data.numX} * data.numY > INT32_MAX) {
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "CWorldObject: %s: %s gives a grid of %d x %d cells, which cannot be numbered; the level has no "
+                 "detail cells\n",
+                 m_archivePath, table, data.numX, data.numY);
+    return false;
+  }
+  return true;
 }
 
 bool CWorldObject::FrontWaitsForDetailRoom() const {
@@ -567,7 +592,8 @@ void CWorldObject::QueueCellAcquire(const DetailCell& cell) {
 
 void CWorldObject::FailFrontRequest(const char* what, uint32_t resource) {
   AcquireRequest& request = m_acquireQueue.front();
-  PRINT_string(PRINT_CHANNEL_ALERT, "CWorldObject: %s: %s; the compartment is dropped\n", ResourceName(resource), what);
+  PRINT_string(PRINT_CHANNEL_ALERT, "CWorldObject: %s: %s: %s; the compartment is dropped\n", m_archivePath,
+               ResourceName(resource), what);
   FreeRequest(request);
   // A detail cell that cannot be loaded counts as absent for the rest of the level,
   // so the per-frame update does not ask for it again.

@@ -134,6 +134,9 @@ class CWorldObject : public SceneNode {
   // The streaming table, the detail cells held and the pool's element size.
   const CompStreamData& GetStreamData() const { return m_streamData; }
   bool IsDetailEnabled() const { return m_detailEnabled; }
+  // Whether the level archive could be opened, and its path in the level's folder.
+  bool IsArchiveOpen() const { return m_streamFile >= 0; }
+  const char* GetArchivePath() const { return m_archivePath; }
   uint32_t GetDetailElementBytes() const { return m_detailElementBytes; }
   const orvo_std::list<DetailComp, orvo_std::static_allocator_list_base<DetailComp>>& GetDetailCompartments() const {
     return m_detailList;
@@ -160,6 +163,7 @@ class CWorldObject : public SceneNode {
 
   void OpenArchive();
   void ReadStreamData();
+  bool GridIsUsable() const;
   void FindBaseCollisionIds();
   void AllocateSlotBuffers();
   void CreateDetailPool();
@@ -235,7 +239,9 @@ class CWorldObject : public SceneNode {
   int32_t m_streamFile = -1;
   int32_t m_streamUser = -1;
   bool m_queueFullReported = false;
-  // Archive names by case-insensitive CRC, for messages.
+  // The archive's path in the level's folder, and its names by case-insensitive CRC,
+  // for messages.
+  char m_archivePath[256] = {};
   std::vector<std::pair<uint32_t, std::string>> m_resourceNames;
   char m_nameBuffer[32] = {};
 

@@ -65,14 +65,15 @@ bool CustomCollisionResouceHandler::BeginResource(const RM::Id& type, int) {
   // Records beyond what the stream's header announced are refused.
   if (kind == -1) {
     if (m_definitions.size() >= m_announcedDefinitions) {
-      SysPrintMsg("CustomCollisionResouceHandler: more definitions than announced; one is skipped\n");
+      PRINT_string(PRINT_CHANNEL_ALERT,
+                   "CustomCollisionResouceHandler: more definitions than announced; one is skipped\n");
       return false;
     }
     m_definitions.emplace_back();
     return true;
   }
   if (m_shapes[kind].size() >= m_announcedShapes[kind]) {
-    SysPrintMsg("CustomCollisionResouceHandler: more shapes than announced; one is skipped\n");
+    PRINT_string(PRINT_CHANNEL_ALERT, "CustomCollisionResouceHandler: more shapes than announced; one is skipped\n");
     return false;
   }
   m_shapes[kind].emplace_back();
@@ -131,7 +132,8 @@ void CustomCollisionResouceHandler::ProcessShapeField(ShapeBase& shape, const RM
       }
       if (id == kVertex) {
         if (shape.vertices.size() >= shape.declaredVertices) {
-          SysPrintMsg("CustomCollisionResouceHandler: more hull vertices than declared; one is skipped\n");
+          PRINT_string(PRINT_CHANNEL_ALERT,
+                       "CustomCollisionResouceHandler: more hull vertices than declared; one is skipped\n");
           return;
         }
         shape.vertices.push_back({field.GetFloat32(0), field.GetFloat32(1), field.GetFloat32(2)});
@@ -188,13 +190,15 @@ void CustomCollisionResouceHandler::EndResource(const RM::Id& type, int resource
   const auto index = static_cast<uint32_t>(m_shapes[kind].size() - 1);
   CustomCollisionDefinition* definition = GetDefinitionByNameCrc(m_shapes[kind].back().definitionName);
   if (definition == nullptr) {
-    SysPrintMsg("CustomCollisionResouceHandler: a shape names no loaded definition (0x%08x); it is ignored\n",
-                m_shapes[kind].back().definitionName);
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "CustomCollisionResouceHandler: a shape names no loaded definition (0x%08x); it is ignored\n",
+                 m_shapes[kind].back().definitionName);
     return;
   }
   if (definition->shapes[kind].size() >= definition->declared[kind] || definition->compound != 0) {
-    SysPrintMsg("CustomCollisionResouceHandler: definition 0x%08x has more shapes than declared; one is ignored\n",
-                definition->name);
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "CustomCollisionResouceHandler: definition 0x%08x has more shapes than declared; one is ignored\n",
+                 definition->name);
     return;
   }
   definition->shapes[kind].push_back(index);
@@ -250,8 +254,9 @@ kit::ShapeId CustomCollisionResouceHandler::CustomCollisionDefinition::CreateHav
       shape.kitShape = 0;
       kit::ShapeId built = shape.CreateHavokShape();
       if (built == 0) {
-        SysPrintMsg("CustomCollisionResouceHandler: a part of definition 0x%08x spans no volume; it is left out\n",
-                    name);
+        PRINT_string(PRINT_CHANNEL_ALERT,
+                     "CustomCollisionResouceHandler: a part of definition 0x%08x spans no volume; it is left out\n",
+                     name);
         continue;
       }
       // A part without a rotation field (all four components 0) is unrotated.

@@ -1,11 +1,13 @@
 // Seeds of ChunkStream_fuzz: 8 bytes of settings (end id, filter mask and value, ring
 // size, tap choice), then chunk data from the writer: small and large chunks, one
-// routed to the second tap, and data without an end chunk.
+// routed to the second tap, data without an end chunk, and data using the ring's own
+// marker ids.
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/ChunkStream.h"
 #include "fuzz/seeds/SeedMaker.h"
 #include "platform/arena/ByteSwap.h"
 #include "tools/writers/ChunkStreamWriter.h"
@@ -43,6 +45,22 @@ void MakeChunkStreamSeeds(const std::string& folder) {
   std::vector<uint8_t> endless = Settings(0xE0D, 0x0F, 0x02, 2, 1);
   for (uint32_t i = 0; i < 20; ++i) Add(endless, i, 100);
   kestrel::fuzz::WriteSeed(folder, "no_end_chunk", endless.data(), endless.size());
+
+  // Data using the ring's own marker ids: as chunk ids (each ends its request) and as
+  // the end id (refused).
+  for (uint32_t marker : {kStreamWrapId, kStreamConsumedId}) {
+    const std::string suffix = marker == kStreamWrapId ? "wrap" : "consumed";
+    std::vector<uint8_t> chunks = Settings(0xE0D, 0, 0, 1, 1);
+    Add(chunks, 0x101, 40);
+    Add(chunks, marker, 24);
+    Add(chunks, 0x102, 40);
+    Add(chunks, 0xE0D, 0);
+    kestrel::fuzz::WriteSeed(folder, "marker_chunk_" + suffix, chunks.data(), chunks.size());
+    std::vector<uint8_t> end = Settings(marker, 0, 0, 1, 1);
+    Add(end, 0x101, 40);
+    Add(end, marker, 0);
+    kestrel::fuzz::WriteSeed(folder, "marker_end_" + suffix, end.data(), end.size());
+  }
 }
 
 }  // namespace

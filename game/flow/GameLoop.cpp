@@ -26,6 +26,7 @@
 #include "game/flow/StartUp.h"
 #include "game/flow/Views.h"
 #include "input/CInputManager.h"
+#include "platform/host/HostOptions.h"
 #include "platform/os/OSReport.h"
 #include "render/CDrawContext.h"
 #include "save/CMemoryCard.h"
@@ -41,7 +42,17 @@ namespace {
 constexpr float kPlainFadeTicks = 30.0f;
 constexpr int32_t kLeakTolerance = 1024;
 
+// Frames of play of the current level, for --level-frames (main thread).
+int64_t g_levelFramesPlayed = 0;
+
 GameFlow& Flow() { return Game::s_Game.gameFlow; }
+
+// --level-frames N: once the level has played N frames it ends as a requested level
+// change does, and the level table's next level is loaded.
+void EndLevelAtItsFrameLimit() {
+  const int64_t limit = kestrel::host::GetHostOptions().levelFrames;
+  if (limit > 0 && ++g_levelFramesPlayed >= limit) Flow().changeRequested = 1;
+}
 
 // Steps 2 to 6: the level loaded and ready to play.
 void LoadCurrentLevel() {
@@ -50,6 +61,7 @@ void LoadCurrentLevel() {
   g_GameSettings.PerformLevelReset();
   Flow().changeRequested = 0;
   Flow().SetLevelFinished(false);
+  g_levelFramesPlayed = 0;
   if (CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton()) checkpoints->SetRestoringCheckpoint(false);
   EndLevelTrigger::ClearEndOfLevelFlag();
   const Level* level = Game::s_Game.levelInfo.GetCurrentLevel();
@@ -124,6 +136,7 @@ void PlayLevel(bool reenteredFromRestart, bool checkpointRestored) {
   if (core != nullptr) SoundSetVolumes(core->profile.volumes[0], core->profile.volumes[1]);
   while (!Flow().levelFinished && !Flow().changeRequested && !Flow().restartFromCheckpoint) {
     Gameloop_Update(&g_StaticScreen);
+    EndLevelAtItsFrameLimit();
   }
   g_viewport = g_mpViewports[0];
   if (CDrawContext* context = g_screen.GetOrthographicDrawContext()) context->SetViewport(g_viewport);

@@ -231,13 +231,13 @@ void RestartWorld() {
 }
 
 // Shutdown step 4, in order; the destructor queue empties between the steps that own
-// objects.
+// objects. The weapons and their records go with the weapon factory, after the
+// animated-object factory: the soldiers that hold weapons give them up first.
 void ShutdownLevelClasses() {
   PlacedCharacters::Shutdown();
   GameplayStatManager::Shutdown();
   PlayerSquad::Shutdown();
   ORVO::Anim::Control::RagdollControlInfo::Shutdown();
-  CWeaponFactory::Shutdown();
   ImpactParticleList::Instance()->PurgeSizeList();
   System::Registry::Manager::GetSingleton()->Shutdown();
   CSimNodeFactory::Shutdown();
@@ -287,6 +287,7 @@ void ShutdownLevelClasses() {
   CScriptedGag::ShutdownGagActions();
   CPostFilterManager::Shutdown();
   CStaticMesh::UnRegisterAllTextures();
+  CStaticMesh::ReleaseAllImages();
   SharedTextures::GetSingleton()->UnregisterTextures();
   ORVO::Character::Animation::Shutdown();
   ORVO::Character::Skeleton::Shutdown();

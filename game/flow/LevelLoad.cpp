@@ -77,7 +77,16 @@ void OpenLevelStream() {
     FailLoad(what);
     return;
   }
-  std::snprintf(level.path, sizeof(level.path), "%s/%s", current->GetDataPath(), kStreamFileName);
+  // A level archive that is there (the disc check found it) but cannot be opened is
+  // a damaged disc: the level would play without its rooms and collision.
+  if (g_pWorld != nullptr && !g_pWorld->IsArchiveOpen()) {
+    char what[400];
+    std::snprintf(what, sizeof(what), "%s: the level's streaming archive cannot be opened", g_pWorld->GetArchivePath());
+    FailLoad(what);
+    return;
+  }
+  // The level's folder is a console path: its files join it with the same separator.
+  std::snprintf(level.path, sizeof(level.path), "%s\\%s", current->GetDataPath(), kStreamFileName);
   level.file = ORVOFileSystem::File_Open(level.path, 1, kFilePriority);
   if (level.file == nullptr) {
     char what[400];

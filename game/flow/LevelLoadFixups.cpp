@@ -4,7 +4,7 @@
 
 #include "ai/GlobalAI.h"
 #include "ai/RigManager.h"
-#include "anim/BankManager.h"
+#include "anim/data/AnimationData.h"
 #include "anim/RTRMotionGraph.h"
 #include "audio/AsyncSoundBankMan.h"
 #include "core/AllocInfo.h"
@@ -184,12 +184,18 @@ void Gameloop_LoadLevel_Fixup_Phase09() {
   CStaticMesh::UnloadRelocationFile();
 }
 
-// The level's animation bank travels in the level data record as a serialised image.
+// The level's resident clip bank travels in the level data record as a serialised
+// image (an asset of the level stream); a level without one, or whose image is
+// refused, plays no clip of its own.
 void Gameloop_LoadLevel_Fixup_Animation() {
   const LevelDataRecord* data = Level::GetLevelData();
-  if (data == nullptr) return;
-  AnimStream::BankManager::InstallResidentBank(data->GetAsset(LevelDataRecord::kAnimationBank),
-                                   data->GetAssetSize(LevelDataRecord::kAnimationBank));
+  if (data == nullptr) {
+    ORVO::Character::AnimationBank::ForgetResident();
+    return;
+  }
+  ORVO::Character::AnimationBank::InstallResident(data->GetAsset(LevelDataRecord::kAnimationBank),
+                                                  data->GetAssetSize(LevelDataRecord::kAnimationBank),
+                                                  "the level's animation bank");
 }
 
 void Gameloop_LoadLevel_Fixup_Phase06() {

@@ -219,8 +219,13 @@ bool DVDFastOpen(int32_t entrynum, DVDFileInfo* fileInfo) {
     folder = g_canonicalFolder;
     path = g_entries[static_cast<size_t>(entrynum)];
   }
-  const int fd = kestrel::dvd::OpenResolvedReadOnly(folder, path);
-  if (fd < 0) return false;
+  std::string error;
+  const int fd = kestrel::dvd::OpenResolvedReadOnly(folder, path, &error);
+  if (fd < 0) {
+    // The disc's file is there but the host refuses it: say why, as a damaged disc.
+    OSReport("DVD: %s cannot be opened: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
   const off_t size = lseek(fd, 0, SEEK_END);
   if (size < 0 || size > static_cast<off_t>(UINT32_MAX - kReadUnit)) {
     OSReport("DVD: %s is too large for the disc\n", path.c_str());

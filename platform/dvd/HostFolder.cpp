@@ -122,15 +122,18 @@ bool ResolveInFolder(const std::string& canonicalFolder, const char* path, std::
   return true;
 }
 
-int OpenResolvedReadOnly(const std::string& canonicalFolder, const std::string& resolved) {
+int OpenResolvedReadOnly(const std::string& canonicalFolder, const std::string& resolved, std::string* error) {
   // The target may have been replaced since it was looked up: check it again.
   const std::string canonical = RealPath(resolved);
   if (canonical.empty() || canonical != resolved || !Inside(canonicalFolder, canonical)) {
+    if (error != nullptr) *error = "was replaced since it was looked up";
     return -1;
   }
   uint64_t size = 0;
-  std::string error;
-  return host::OpenRegularFile(resolved.c_str(), true, &size, &error);
+  std::string reason;
+  const int fd = host::OpenRegularFile(resolved.c_str(), true, &size, &reason);
+  if (fd < 0 && error != nullptr) *error = reason;
+  return fd;
 }
 
 }  // namespace kestrel::dvd

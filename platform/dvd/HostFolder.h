@@ -24,7 +24,9 @@ bool ResolveInFolder(const std::string& canonicalFolder, const char* path, std::
 
 // Opens a resolved path read-only (never creating it, never waiting: a FIFO or a
 // device is refused without being waited on), checking again that it is a regular
-// file inside the folder. Returns a file descriptor, or -1.
-int OpenResolvedReadOnly(const std::string& canonicalFolder, const std::string& resolved);
+// file inside the folder. Returns a file descriptor, or -1 with the reason in *error
+// (when given).
+int OpenResolvedReadOnly(const std::string& canonicalFolder, const std::string& resolved,
+                         std::string* error = nullptr);
 
 }  // namespace kestrel::dvd

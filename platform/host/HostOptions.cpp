@@ -30,12 +30,14 @@ bool ParseValue(const std::string& name, const std::string& value, HostOptions* 
   else if (name == "--input") o->input = value;
   else if (name == "--record") o->record = value;
   else if (name == "--keys") o->keys = value;
-  else if (name == "--wav") o->wav = value;
   else if (name == "--resume") o->resume = value;
   else if (name == "--dump-frames") o->dumpFrames = value;
   else if (name == "--frames") {
     if (!ParseInteger(value, 0, INT64_MAX, &number)) return false;
     o->frames = number;
+  } else if (name == "--level-frames") {
+    if (!ParseInteger(value, 1, INT64_MAX, &number)) return false;
+    o->levelFrames = number;
   } else if (name == "--language") {
     if (!ParseInteger(value, 0, kLastConsoleLanguage, &number)) return false;
     o->language = static_cast<int>(number);
@@ -67,6 +69,7 @@ bool IsHelp(const std::string& argument) { return argument == "--help" || argume
 // What a refused value needs to be, for the message.
 const char* Expected(const std::string& name) {
   if (name == "--frames") return " (a count of frames, 0 or more)";
+  if (name == "--level-frames") return " (a count of frames, 1 or more)";
   if (name == "--language") return " (a console language, 0 to 6)";
   if (name == "--hd") return " (a folder that exists)";
   return "";
@@ -76,8 +79,8 @@ const char* Expected(const std::string& name) {
 
 const char* HostOptionsUsage() {
   return "usage: kestrel [--disc DIR] [--disc2 DIR] [--hd DIR] [--save DIR] [--window]\n"
-         "               [--frames N] [--dump-frames DIR] [--input FILE] [--record FILE]\n"
-         "               [--keys FILE] [--controller] [--wav FILE] [--resume FILE]\n"
+         "               [--frames N] [--level-frames N] [--dump-frames DIR] [--input FILE]\n"
+         "               [--record FILE] [--keys FILE] [--controller] [--resume FILE]\n"
          "               [--language 0-6] [--aspect 4:3|16:9] [--progressive]\n"
          "               [--sound mono|stereo|surround] [--tv ntsc|pal|eurgb60]\n"
          "               [--gpu-threads N] [--help] [--help-keys]\n"

@@ -22,12 +22,12 @@ struct HostOptions {
   std::string input;       // input file the remotes play (--input)
   std::string record;      // file the remotes' input is recorded to (--record)
   std::string keys;        // key map file of the keyboard and mouse (--keys)
-  std::string wav;         // audio output file
   std::string resume;      // persistent block left by a restart
   std::string dumpFrames;  // folder for presented frames as PNG
   bool window = false;     // show a window and run on the real clock
   bool controller = false; // in a window, game controllers from remote 0, no keyboard
   int64_t frames = -1;     // frames to run (0: none); -1: until the game ends
+  int64_t levelFrames = -1;  // frames each level plays before it ends; -1: until the game ends it
   int language = 1;        // the console's language number; 1 is English
   AspectRatio aspect = AspectRatio::Standard4x3;
   bool progressive = false;

@@ -1,5 +1,5 @@
-// Character collision blocks from level data: a block is used only when its boxes and
-// every joint name they refer to lie whole inside it.
+// Character collision-volume images from level data: restored once however often they
+// are loaded, their joint names found in place, bad images refused whole.
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,13 @@
 
 #include "anim/CharacterCollisionData.h"
 #include "core/BigEndian.h"
+#include "tests/support/ConsoleImage.h"
 #include "tools/writers/CharacterCollisionWriter.h"
 
 namespace {
 
 using ORVO::Character::CollisionData;
+using testsupport::ConsoleImage;
 
 std::vector<uint8_t> TwoBoxes() {
   std::vector<kestrel::tools::CharacterCollisionBox> boxes(2);
@@ -24,10 +26,16 @@ std::vector<uint8_t> TwoBoxes() {
   return kestrel::tools::WriteCharacterCollisionBlock(boxes);
 }
 
-TEST(CharacterCollisionData, AWrittenBlockGivesItsBoxesAndJointNames) {
-  const std::vector<uint8_t> bytes = TwoBoxes();
-  const CollisionData* data = CollisionData::Load(bytes.data(), static_cast<uint32_t>(bytes.size()), "two boxes");
+class CharacterCollisionData : public ::testing::Test {
+ protected:
+  void TearDown() override { CollisionData::UnloadAll(); }
+};
+
+TEST_F(CharacterCollisionData, AWrittenImageGivesItsBoxesAndJointNames) {
+  const ConsoleImage image(TwoBoxes());
+  const CollisionData* data = CollisionData::Load(image.data(), image.size(), "two boxes");
   ASSERT_NE(data, nullptr);
+  EXPECT_EQ(static_cast<const void*>(data), image.data());
   ASSERT_EQ(data->GetNumBoxes(), 2);
   EXPECT_STREQ(data->GetJointName(0), "JO_pelvis");
   EXPECT_STREQ(data->GetJointName(1), "JO_head");
@@ -36,7 +44,23 @@ TEST(CharacterCollisionData, AWrittenBlockGivesItsBoxesAndJointNames) {
   EXPECT_FLOAT_EQ(data->GetBox(0).right[0], 1.0f);
 }
 
-TEST(CharacterCollisionData, BlocksWhoseBoxesOrNamesLeaveThemAreRefused) {
+TEST_F(CharacterCollisionData, AnImageIsRestoredOnceUntilTheLoadedSetIsForgotten) {
+  ConsoleImage image(TwoBoxes());
+  const CollisionData* first = CollisionData::Load(image.data(), image.size(), "first");
+  ASSERT_NE(first, nullptr);
+  // A second load must not restore the (already restored) names again.
+  EXPECT_EQ(CollisionData::Load(image.data(), image.size(), "again"), first);
+  EXPECT_STREQ(first->GetJointName(1), "JO_head");
+  // A fresh image at the same address after UnloadAll is restored again.
+  CollisionData::UnloadAll();
+  const std::vector<uint8_t> fresh = TwoBoxes();
+  std::memcpy(image.data(), fresh.data(), fresh.size());
+  const CollisionData* second = CollisionData::Load(image.data(), image.size(), "fresh");
+  ASSERT_NE(second, nullptr);
+  EXPECT_STREQ(second->GetJointName(0), "JO_pelvis");
+}
+
+TEST_F(CharacterCollisionData, ImagesWhoseRecordsOrNamesLeaveThemAreRefused) {
   const std::vector<uint8_t> good = TwoBoxes();
   const uint32_t firstName = 4 + 2 * 76;
   auto nameWord = [](std::vector<uint8_t>& bytes, int box, uint32_t offset) {
@@ -49,22 +73,24 @@ TEST(CharacterCollisionData, BlocksWhoseBoxesOrNamesLeaveThemAreRefused) {
   std::vector<Case> cases;
   cases.push_back({"shorter than its header", {0, 0}});
   cases.push_back({"shorter than its boxes", std::vector<uint8_t>(good.begin(), good.begin() + 4 + 76)});
-  cases.push_back({"a count beyond the block", good});
+  cases.push_back({"a count beyond the image", good});
   cases.back().bytes[2] = 9;
   cases.push_back({"a name offset past the end", good});
   nameWord(cases.back().bytes, 1, static_cast<uint32_t>(good.size()));
-  cases.push_back({"a name offset inside the boxes", good});
-  nameWord(cases.back().bytes, 0, 8);
   cases.push_back({"a console address as name", good});
   nameWord(cases.back().bytes, 0, 0x80001234u);
-  cases.push_back({"an unterminated last name", std::vector<uint8_t>(good.begin(), good.begin() + firstName + 10 + 7)});
+  cases.push_back({"a name longer than its text", good});
+  kestrel::StoreBE32(&cases.back().bytes[4 + 72], 12);
+  cases.push_back({"an unterminated last name", std::vector<uint8_t>(good.begin(), good.begin() + firstName + 12 + 7)});
   for (const Case& c : cases) {
-    EXPECT_EQ(CollisionData::Load(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), c.what), nullptr) << c.what;
+    const ConsoleImage image(c.bytes);
+    EXPECT_EQ(CollisionData::Load(image.data(), image.size(), c.what), nullptr) << c.what;
+    CollisionData::UnloadAll();
   }
   EXPECT_EQ(CollisionData::Load(nullptr, 100, "none"), nullptr);
 }
 
-TEST(CharacterCollisionData, HitBoxSourceErrorsNameTheirLine) {
+TEST_F(CharacterCollisionData, HitBoxSourceErrorsNameTheirLine) {
   const struct {
     const char* text;
     const char* message;

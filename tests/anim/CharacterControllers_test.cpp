@@ -9,6 +9,10 @@
 #include "anim/Choreographer.h"
 #include "anim/Skeleton.h"
 
+#include "tests/support/ConsoleImage.h"
+#include "tools/writers/SkeletonWriter.h"
+#include "anim/data/SkeletonData.h"
+
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
@@ -71,13 +75,21 @@ TEST(AnchorController, EachPolicyTakesItsPartFromTheRequestAndTheRestFromTheAnim
 }
 
 TEST(AnchorController, TheAnchorJointStandsOnThePointAndABlendedCorrectionIsRateLimited) {
+  kestrel::tools::SkeletonSource source;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::ParseSkeletonSource("joint character_root -1 0 0 0\njoint JO_anchor 0 1 0 0\n", source,
+                                                  error))
+      << error;
+  const testsupport::ConsoleImage image(kestrel::tools::WriteSkeletonImage(source));
   ORVO::Character::Skeleton skeleton;
-  CMatrix joint{true};
-  joint.SetPos(CVector3(1.0f, 0.0f, 0.0f));
-  skeleton.AddJoint("character_root", CMatrix{true});
-  skeleton.AddJoint("JO_anchor", joint);
+  skeleton.Bind(ORVO::Character::SkeletonData::Load(image.data(), image.size(), "anchor skeleton"));
   ORVO::Anim::Pose::Choreographer pose(nullptr);
   pose.SetSkeleton(&skeleton);
+  // The still pose, evaluated: the anchor joint's record in the output pose.
+  pose.AddNullTask(nullptr, false);
+  CVector3 root;
+  float rootHeading = 0.0f;
+  pose.EvalPose(0.0f, root, rootHeading);
 
   // The joint sits one unit ahead of the root: the root stops one unit short.
   Anchor anchor;
@@ -98,6 +110,7 @@ TEST(AnchorController, TheAnchorJointStandsOnThePointAndABlendedCorrectionIsRate
                                                     heading);
   EXPECT_NEAR(position.z, 1.0f, 1e-4f);
   EXPECT_NEAR(position.x, 0.0943f, 1e-3f);  // 4/30 along (1, 0, 1), its horizontal part
+  ORVO::Character::SkeletonData::Reset();
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The ragdoll pose task on a choreographer, with the demo level's rifleman skeleton
 // and ragdoll records: a body falling onto a floor and settling with its joints on
 // its bodies, the initial impulses, the body-fall rule, a start inside geometry, the
-// pelvis held at the bottom of the world, the end heard by the observer and a new
-// task replacing the ragdoll.
+// pelvis held at the bottom of the world, the end heard by the observer at every
+// evaluation once settled and a new task replacing the ragdoll.
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,11 @@
 #include "anim/RagdollControlInfo.h"
 #include "anim/RagdollController.h"
 #include "anim/Skeleton.h"
-#include "anim/SkeletonData.h"
+#include "anim/data/SkeletonData.h"
 #include "core/CRC32.h"
 #include "core/VOP.h"
 #include "tests/anim/RagdollRecords.h"
+#include "tests/support/ConsoleImage.h"
 #include "tools/writers/RagdollWriter.h"
 #include "tools/writers/SkeletonWriter.h"
 #include "world/HavokBase.h"
@@ -90,7 +91,7 @@ class Opcodes : public ORVO::Character::Opcode::Handler {
 
 class Ends : public ORVO::Anim::Pose::Observer {
  public:
-  void Execute() override { ++count; }
+  void OnAnimationCycleEnd(const ORVO::Character::Skeleton::Partition*) override { ++count; }
   int count = 0;
 };
 
@@ -104,8 +105,8 @@ class RagdollTest : public ::testing::Test {
     kestrel::tools::SkeletonSource source;
     std::string error;
     ASSERT_TRUE(kestrel::tools::ParseSkeletonSource(Demo().joints, source, error)) << error;
-    m_image = kestrel::tools::WriteSkeletonImage(source);
-    const auto* data = ORVO::Character::SkeletonData::Load(m_image.data(), static_cast<uint32_t>(m_image.size()));
+    m_image.Assign(kestrel::tools::WriteSkeletonImage(source));
+    const auto* data = ORVO::Character::SkeletonData::Load(m_image.data(), m_image.size());
     ASSERT_NE(data, nullptr);
     m_skeleton.Bind(data);
     m_client.skeleton = &m_skeleton;
@@ -113,10 +114,11 @@ class RagdollTest : public ::testing::Test {
     m_choreographer.SetOpcodeHandler(&m_opcodes);
     m_lower.Initialize(m_skeleton, 0, true);
     m_lower.SetAll();
+    m_choreographer.AddNullTask(&m_lower, false);
     m_floor = AddBox({0, 0, -0.5f}, {20, 20, 0.5f});
   }
   void TearDown() override {
-    m_choreographer.AddTask(0, 0, nullptr, m_lower);  // drops any ragdoll
+    m_choreographer.AddTask(0, 0, nullptr, &m_lower);  // drops any ragdoll
     for (kit::ObjectId body : m_boxes) kit::RemoveEntity(body);
     ReleaseHavokWorld();
     ORVO::Anim::Control::RagdollControlInfo::Shutdown();
@@ -138,7 +140,7 @@ class RagdollTest : public ::testing::Test {
   }
 
   // Starts a ragdoll on the partition and runs its set-up frame.
-  const Ragdoll& Start(const CVector3& source, bool allBodies, float force, uint32_t hitJoint, float hitImpulse,
+  Ragdoll& Start(const CVector3& source, bool allBodies, float force, uint32_t hitJoint, float hitImpulse,
                        ORVO::Anim::Pose::Observer* observer = nullptr) {
     ORVO::Anim::Control::RagdollController controller(m_choreographer);
     controller.SetRagdoll(source, observer, allBodies, force, hitJoint, hitImpulse, &m_lower);
@@ -154,7 +156,7 @@ class RagdollTest : public ::testing::Test {
     return kit::GetLinearVelocity(ragdoll.GetBody(m_skeleton.FindJoint(joint)));
   }
 
-  std::vector<uint8_t> m_image;
+  testsupport::ConsoleImage m_image;
   Skeleton m_skeleton;
   Client m_client;
   Choreographer m_choreographer{&m_client};
@@ -170,7 +172,7 @@ TEST_F(RagdollTest, ABodyFallsToTheFloorSettlesAndItsJointsFollowItsBodies) {
   m_client.position = CVector3(1.0f, 2.0f, 1.0f);  // one unit up
   m_client.heading = 0.7f;
   Ends ends;
-  const Ragdoll& ragdoll = Start(CVector3(0.0f, 0.0f, 0.0f), false, 0.0f, 0, 0.0f, &ends);
+  Ragdoll& ragdoll = Start(CVector3(0.0f, 0.0f, 0.0f), false, 0.0f, 0, 0.0f, &ends);
   EXPECT_TRUE(m_choreographer.IsRagdoll());
   EXPECT_EQ(ragdoll.GetNumBodies(), 12);  // the root sphere and 11 capsules
   EXPECT_EQ(ragdoll.GetNumConstraints(), 10);
@@ -187,7 +189,7 @@ TEST_F(RagdollTest, ABodyFallsToTheFloorSettlesAndItsJointsFollowItsBodies) {
   }
   EXPECT_GT(frames, 55);
   EXPECT_LE(frames, 111);
-  EXPECT_EQ(ends.count, 1);  // heard at the evaluation that found it settled
+  EXPECT_EQ(ends.count, 1);  // heard from the evaluation that found it settled
   EXPECT_FALSE(m_choreographer.IsRagdoll());
   EXPECT_TRUE(m_choreographer.IsRagdollEnded());
 
@@ -204,7 +206,7 @@ TEST_F(RagdollTest, ABodyFallsToTheFloorSettlesAndItsJointsFollowItsBodies) {
   // between: the first took the root sphere to the pelvis.)
   m_choreographer.EvalPose(kStep, m_root, m_heading);
   m_choreographer.EvalPose(kStep, m_root, m_heading);
-  EXPECT_EQ(ends.count, 1);  // the end is heard once, however long the body lies
+  EXPECT_EQ(ends.count, 3);  // and at every evaluation while the body lies
   kit::GetTransform(ragdoll.GetBody(m_skeleton.FindJoint("JO_pelvis")), pelvis, rotation);
   CMatrix root;
   root.BuildRot(CVector3(0.0f, 0.0f, 1.0f), m_heading);
@@ -228,11 +230,12 @@ TEST_F(RagdollTest, ABodyFallsToTheFloorSettlesAndItsJointsFollowItsBodies) {
   EXPECT_NEAR(m_root.z, pelvis.z, 1e-4f);
 
   // A new task on the partition replaces the ragdoll: the bodies leave the world and
-  // the skeleton stands in its still pose again.
+  // the next evaluation stands the skeleton in its still pose again.
   const kit::ObjectId body = ragdoll.GetBody(m_skeleton.FindJoint("JO_pelvis"));
-  m_choreographer.AddTask(0, 0, nullptr, m_lower);
+  m_choreographer.AddTask(0, 0, nullptr, &m_lower);
   EXPECT_EQ(m_choreographer.GetRagdoll(), nullptr);
   EXPECT_EQ(kit::GetObjectWorld(body), 0u);
+  m_choreographer.EvalPose(kStep, m_root, m_heading);
   EXPECT_NEAR(m_skeleton.GetMatrix(m_skeleton.FindJoint("JO_head"))->GetPos().z, 1.7f, 1e-5f);
 }
 
@@ -267,7 +270,7 @@ TEST_F(RagdollTest, TheInitialImpulsesPushTheBodiesAwayFromTheSource) {
                                                                       test.hitImpulse, &m_lower);
     m_client.position = CVector3(0.0f, 0.0f, 0.0f);
     m_choreographer.EvalPose(kStep, m_root, m_heading);
-    const Ragdoll& ragdoll = *m_choreographer.GetRagdoll();
+    Ragdoll& ragdoll = *m_choreographer.GetRagdoll();
     for (const auto& [joint, impulse] : test.impulses) {
       SCOPED_TRACE(joint);
       const kit::ObjectId body = ragdoll.GetBody(m_skeleton.FindJoint(joint));
@@ -275,7 +278,7 @@ TEST_F(RagdollTest, TheInitialImpulsesPushTheBodiesAwayFromTheSource) {
       EXPECT_NEAR(velocity.y * kit::GetMass(body), impulse, 0.5f);
       EXPECT_NEAR(velocity.x, 0.0f, 1e-3f);
     }
-    m_choreographer.AddTask(0, 0, nullptr, m_lower);
+    m_choreographer.AddTask(0, 0, nullptr, &m_lower);
   }
 }
 
@@ -329,7 +332,7 @@ TEST_F(RagdollTest, ABodyOverlappingGeometryEndsTheRagdollAtOnceAndItsReflexObse
     ORVO::Anim::Control::RagdollController(m_choreographer)
         .SetRagdoll(CVector3(0.0f, 0.0f, 0.0f), &reflex, false, 0.0f, 0, 0.0f, &m_lower);
     Frame();
-    const Ragdoll& ragdoll = *m_choreographer.GetRagdoll();
+    Ragdoll& ragdoll = *m_choreographer.GetRagdoll();
     EXPECT_TRUE(ragdoll.IsPenetrating());
     EXPECT_FALSE(ragdoll.Busy());
     EXPECT_FALSE(m_choreographer.IsRagdoll());
@@ -350,7 +353,7 @@ TEST_F(RagdollTest, APelvisBelowTheWorldIsHeldThereAtRestAndEveryRagdollEndsAfte
   for (const Case& test : {Case{"held", -299.5f, 56}, Case{"falling", 1000.0f, 111}}) {
     SCOPED_TRACE(test.name);
     m_client.position = CVector3(200.0f, 0.0f, test.z);
-    const Ragdoll& ragdoll = Start(CVector3(0.0f, 0.0f, 0.0f), false, 0.0f, 0, 0.0f);
+    Ragdoll& ragdoll = Start(CVector3(0.0f, 0.0f, 0.0f), false, 0.0f, 0, 0.0f);
     int frames = 1;
     while (ragdoll.Busy() && frames < 200) {
       Frame();
@@ -367,7 +370,7 @@ TEST_F(RagdollTest, APelvisBelowTheWorldIsHeldThereAtRestAndEveryRagdollEndsAfte
     } else {
       EXPECT_GT(ragdoll.GetKineticEnergy(), 1.0f);
     }
-    m_choreographer.AddTask(0, 0, nullptr, m_lower);
+    m_choreographer.AddTask(0, 0, nullptr, &m_lower);
   }
 }
 

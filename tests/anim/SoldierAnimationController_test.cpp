@@ -12,8 +12,9 @@
 
 #include "anim/HeadTrackController.h"
 #include "anim/LipSyncController.h"
-#include "anim/SkeletonData.h"
+#include "anim/data/SkeletonData.h"
 #include "core/VOP.h"
+#include "tests/support/ConsoleImage.h"
 #include "tools/writers/SkeletonWriter.h"
 
 // This file's names stay its own when test files are compiled together.
@@ -51,7 +52,7 @@ class CountingObserver : public ORVO::Reflex::IReflexObserver {
   int ends = 0;
 };
 
-std::vector<uint8_t> SkeletonImage(const std::vector<std::string>& joints) {
+std::vector<uint8_t> SkeletonBytes(const std::vector<std::string>& joints) {
   std::string text;
   for (size_t i = 0; i < joints.size(); ++i) {
     text += "joint " + joints[i] + " -1 " + std::to_string(i) + " 0 0\n";
@@ -67,9 +68,9 @@ class SoldierAnimation : public ::testing::Test {
   void SetUp() override {
     VOP_startmemory();
     SoldierAnimationController::Shutdown();
-    m_image = SkeletonImage({"character_root", "JO_pelvis", "JO_loarm_L", "JO_ball_R", "JO_anchor", "JO_head",
-                             "JO_tail"});
-    m_data = ORVO::Character::SkeletonData::Load(m_image.data(), static_cast<uint32_t>(m_image.size()));
+    m_image.Assign(SkeletonBytes({"character_root", "JO_pelvis", "JO_loarm_L", "JO_ball_R", "JO_anchor", "JO_head",
+                                  "JO_tail"}));
+    m_data = ORVO::Character::SkeletonData::Load(m_image.data(), m_image.size());
     ASSERT_NE(m_data, nullptr);
   }
   void TearDown() override {
@@ -77,7 +78,7 @@ class SoldierAnimation : public ::testing::Test {
     ORVO::Character::SkeletonData::Reset();
   }
 
-  std::vector<uint8_t> m_image;
+  testsupport::ConsoleImage m_image;
   const ORVO::Character::SkeletonData* m_data = nullptr;
   FakeSoldier m_soldier;
 };
@@ -102,11 +103,12 @@ TEST_F(SoldierAnimation, ANewTaskSnapsInAwayFromFullDetailOrAfterLocomotionAndCa
     controller.RequestAnchor(CVector3(1.0f, 2.0f, 3.0f), 0.0f, AnchorController::CONSTRAIN_POSITION, false);
     controller.ActivateAnchor();
     controller.AddTask(7, 9, nullptr, 0.3f);
-    const auto& task = controller.GetChoreographer().GetSkeletonTask();
-    EXPECT_EQ(task.blendTime, c.blend) << c.level << c.locomotion;
-    EXPECT_EQ(task.stateId, 7u);
-    EXPECT_EQ(task.substateId, 9u);
-    EXPECT_EQ(task.observer, &controller);  // the end comes back through the controller
+    const auto* task = controller.GetChoreographer().GetContext(nullptr);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(controller.GetLastBlendTime(), c.blend) << c.level << c.locomotion;
+    EXPECT_EQ(task->stateId, 7u);
+    EXPECT_EQ(task->substateId, 9u);
+    EXPECT_EQ(task->reflexObserver.Get(), &controller);  // the end comes back through the controller
     EXPECT_EQ(controller.WasDrivenByLocomotion(), c.locomotion);
     EXPECT_FALSE(controller.GetLocomotionDrivesPosition());
     EXPECT_FALSE(controller.IsRigRequested());
@@ -152,8 +154,8 @@ TEST_F(SoldierAnimation, TheJointSetsAreBuiltOnceOnTheFirstSoldiersSkeleton) {
   SoldierAnimationController first(&m_soldier);
   first.Init(*m_data);
   // A second skeleton with the pelvis at another index does not rebuild them.
-  const std::vector<uint8_t> other = SkeletonImage({"JO_tail", "JO_head", "JO_pelvis"});
-  const auto* otherData = ORVO::Character::SkeletonData::Load(other.data(), static_cast<uint32_t>(other.size()));
+  const testsupport::ConsoleImage other(SkeletonBytes({"JO_tail", "JO_head", "JO_pelvis"}));
+  const auto* otherData = ORVO::Character::SkeletonData::Load(other.data(), other.size());
   ASSERT_NE(otherData, nullptr);
   SoldierAnimationController second(&m_soldier);
   second.Init(*otherData);
@@ -200,6 +202,7 @@ TEST_F(SoldierAnimation, ALocomotionSolverPlacesTheSoldierWithTheHeightOfTheCall
 TEST_F(SoldierAnimation, RootMotionTurnsWithTheSoldierAndAnAnchorPullsOnlyOnceActivated) {
   SoldierAnimationController controller(&m_soldier);
   controller.Init(*m_data);
+  controller.GetChoreographer().AddNullTask(nullptr, false);  // as the soldier rests
   m_soldier.m_position = CVector3(10.0f, 0.0f, 1.0f);
   m_soldier.m_heading = 3.0f;
   CVector3 position;
@@ -213,7 +216,7 @@ TEST_F(SoldierAnimation, RootMotionTurnsWithTheSoldierAndAnAnchorPullsOnlyOnceAc
   EXPECT_NEAR(position.y, expected.y, 1e-5f);
   EXPECT_EQ(heading, 4.0f);  // not wrapped into [-pi, pi]
 
-  // The bound pose moves nothing: the soldier stays where it is until an anchor pulls.
+  // The still pose moves nothing: the soldier stays where it is until an anchor pulls.
   m_soldier.m_heading = kPi / 2.0f;
   controller.RequestAnchor(CVector3(20.0f, 5.0f, 1.0f), 0.0f, AnchorController::CONSTRAIN_POSITION_AND_ORIENTATION,
                            false);
@@ -252,7 +255,7 @@ TEST_F(SoldierAnimation, TaskAndRagdollEndsReachTheObserverWhileItLives) {
   // Without a level's ragdoll bodies the ragdoll reports the soldier where he stands.
   EXPECT_EQ(position.x, 10.0f);
   EXPECT_EQ(heading, 0.0f);
-  controller.GetPlaybackEndObserver().Execute();  // the ragdoll's pose task ends
+  controller.GetPlaybackEndObserver().OnAnimationCycleEnd(nullptr);  // the ragdoll's pose task ends
   EXPECT_FALSE(controller.IsRagdollActive());
   EXPECT_EQ(observer.ends, 2);
 

@@ -17,6 +17,7 @@
 #include "game/flow/FrameTiming.h"
 #include "game/flow/GameLoop.h"
 #include "game/IEvent.h"
+#include "anim/Skeleton.h"
 #include "objects/CSoldierObject.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "render/CRigidRenderNode.h"
@@ -124,7 +125,10 @@ TEST_F(DemoParachute, ASoldierComesDownOnHisParachuteLandsOnTheFloorAndLetsItGo)
   EXPECT_NEAR(soldier->GetPosition().y, 40.0f, 1e-4f);
   EXPECT_FLOAT_EQ(chute->GetRenderNode()->GetFader().FadeValue(), 1.0f);
   EXPECT_EQ(chute->GetParent(), soldier);
-  EXPECT_NEAR(chute->GetPosition().z, soldier->GetPosition().z + 1.5f, 1e-3f);
+  const ORVO::Character::Skeleton& skeleton = soldier->GetPoseSkeleton();
+  const CMatrix* aim = skeleton.GetMatrix(skeleton.FindJoint("JO_aim"));
+  ASSERT_NE(aim, nullptr);
+  EXPECT_NEAR(chute->GetPosition().z, soldier->GetTMLocalToWorld().TransformPoint(aim->GetPos()).z, 1e-3f);
 
   // Landed on the floor, he lets the parachute go: it fades out where it was.
   RunUntil([&] { return soldier->HasParachuteLanded(); }, 600);

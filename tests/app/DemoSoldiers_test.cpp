@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -14,7 +15,8 @@
 #include "anim/SoldierAnimationController.h"
 #include "audio/StreamFilter.h"
 #include "anim/CharacterCollisionData.h"
-#include "anim/SkeletonData.h"
+#include "anim/data/AnimationData.h"
+#include "anim/data/SkeletonData.h"
 #include "core/CRC32.h"
 #include "core/ResourceManager.h"
 #include "game/CheckpointMgr.h"
@@ -97,6 +99,13 @@ class DemoSoldiers : public ::testing::Test {
     soldier.HandleBulletCollision(bullet, collision);
   }
   static float Health(const CSoldierObject& soldier) { return soldier.GetAgent().GetHealthController().GetHealth(); }
+  // Where a joint of the soldier lies in the world, as his posed skeleton has it (his
+  // hit boxes sit on his joints).
+  static CVector3 JointAt(const CSoldierObject& soldier, const char* joint) {
+    const ORVO::Character::Skeleton& skeleton = soldier.GetPoseSkeleton();
+    const CMatrix* matrix = skeleton.GetMatrix(skeleton.FindJoint(joint));
+    return matrix != nullptr ? soldier.GetTMLocalToWorld().TransformPoint(matrix->GetPos()) : soldier.GetPosition();
+  }
 
   bool (*m_savedTuning)(kestrel::game::PlayerTuning*) = nullptr;
 };
@@ -109,7 +118,7 @@ TEST_F(DemoSoldiers, TheLevelsSoldierTypesCarryTheirSkeletonHitBoxesAndMesh) {
     const char* type;
     int joints, boxes;
   };
-  for (const Case& c : {Case{"Rifleman", 24, 7}, Case{"Sentry", 5, 2}, Case{"PlayerBody", 24, 5}}) {
+  for (const Case& c : {Case{"Rifleman", 24, 7}, Case{"Sentry", 24, 2}, Case{"PlayerBody", 24, 5}}) {
     const CAnimObjDef* definition = handler->FindDefinition(Id(c.type));
     ASSERT_NE(definition, nullptr) << c.type;
     ASSERT_NE(definition->skeleton, nullptr) << c.type;
@@ -273,10 +282,11 @@ TEST_F(DemoSoldiers, ShotsTakeTheirPlacesFactorDeathDropsOnceAndACheckpointSends
     CVector3 at;
     float health;
   };
-  for (const Shot& shot : {Shot{"head", CVector3(20.0f, 48.0f, 1.7f), 85.0f},
-                           Shot{"chest", CVector3(20.0f, 48.0f, 1.3f), 75.0f},
-                           Shot{"left knee", CVector3(20.2f, 48.0f, 0.5f), 70.0f},
-                           Shot{"beside him", CVector3(21.0f, 48.0f, 1.3f), 70.0f}}) {
+  // Each shot ends on a joint as his idle has it posed.
+  for (const Shot& shot : {Shot{"head", JointAt(*soldier, "JO_head"), 85.0f},
+                           Shot{"chest", JointAt(*soldier, "JO_thoracic"), 75.0f},
+                           Shot{"left knee", JointAt(*soldier, "JO_knee_L"), 70.0f},
+                           Shot{"beside him", JointAt(*soldier, "JO_thoracic") + CVector3(1.0f, 0.0f, 0.0f), 70.0f}}) {
     Shoot(*soldier, shot.at, north, 10.0f);
     EXPECT_FLOAT_EQ(Health(*soldier), shot.health) << shot.where;
     Gameloop_Update(&g_StaticScreen);
@@ -285,7 +295,7 @@ TEST_F(DemoSoldiers, ShotsTakeTheirPlacesFactorDeathDropsOnceAndACheckpointSends
   // A head shot kills him; the death fade his death starts drops his item half way.
   GameObjectFactory& statics = StaticObjectFactory::GetStaticObjectPool();
   const int32_t staticsBefore = statics.GetUsed();
-  Shoot(*soldier, CVector3(20.0f, 48.0f, 1.7f), north, 100.0f);
+  Shoot(*soldier, JointAt(*soldier, "JO_head"), north, 100.0f);
   EXPECT_EQ(soldier->GetAgent().GetHealthController().GetLifeState(), AI::Life::Health::kDead);
   EXPECT_NEAR(soldier->GetDeathMatrix().GetPos().y, 50.0f, 0.01f);
   float ticks = 0.0f;  // game time of the fade's frames, in 1/59.94 s
@@ -302,7 +312,7 @@ TEST_F(DemoSoldiers, ShotsTakeTheirPlacesFactorDeathDropsOnceAndACheckpointSends
 
   // The checkpoint keeps the wounded Allied soldier's state; the dead one is sent back
   // to his spawner when it is restored.
-  Shoot(*other, CVector3(-30.0f, 62.0f, 1.3f), CVector3(0.0f, -1.0f, 0.0f), 20.0f);
+  Shoot(*other, JointAt(*other, "JO_thoracic"), CVector3(0.0f, -1.0f, 0.0f), 20.0f);
   ASSERT_FLOAT_EQ(Health(*other), 80.0f);
   CheckpointMgr& checkpoints = *CheckpointMgr::GetSingleton();
   checkpoints.StoreCheckpoint();
@@ -317,10 +327,10 @@ TEST_F(DemoSoldiers, ShotsTakeTheirPlacesFactorDeathDropsOnceAndACheckpointSends
   EXPECT_EQ(IAnimObjectFactory::GetSingleton()->GetSoldierPool().GetUsed(), 1);
 }
 
-// A killed soldier's death as the frames run it: the death animation task (this
-// action its observer, no blend), the ragdoll at full AI detail (none at a reduced
-// one, where the death is over at once), then the 2 s fade, after which he is gone
-// from his pool.
+// A killed soldier's death as the frames run it: the level's death clip (the death
+// action its observer, no blend), then at full AI detail the ragdoll he falls on into
+// (none at a reduced one, where the death is over when the clip ends), then the 2 s
+// fade, after which he is gone from his pool.
 TEST_F(DemoSoldiers, AKilledSoldierDiesFallsFadesAndIsRemoved) {
   struct Case {
     int32_t aiLevel;
@@ -338,26 +348,43 @@ TEST_F(DemoSoldiers, AKilledSoldierDiesFallsFadesAndIsRemoved) {
     CheckpointMgr& checkpoints = *CheckpointMgr::GetSingleton();
     checkpoints.StoreCheckpoint();  // restored during the fade, below
     // Exactly his health: 0 is dead.
-    Shoot(*soldier, CVector3(20.0f, 48.0f, 1.3f), CVector3(0.0f, 1.0f, 0.0f), Health(*soldier));
+    Shoot(*soldier, JointAt(*soldier, "JO_thoracic"), CVector3(0.0f, 1.0f, 0.0f), Health(*soldier));
     ASSERT_FLOAT_EQ(Health(*soldier), 0.0f);
     Gameloop_Update(&g_StaticScreen);
 
+    // His death clip plays first.
     SoldierAI& agent = soldier->GetAgent();
     EXPECT_TRUE(agent.IsDeathQueued());
-    const auto& task = soldier->GetChoreographer().GetSkeletonTask();
-    EXPECT_EQ(task.substateId, AI::TacticHitReaction::kDeathAnimation);
-    EXPECT_EQ(task.blendTime, 0.0f);
+    const auto* task = soldier->GetChoreographer().GetContext(nullptr);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->substateId, AI::TacticHitReaction::kDeathAnimation);
+    ASSERT_TRUE(task->task);
+    EXPECT_TRUE(task->task->Busy());
+    EXPECT_FALSE(task->task->IsNull());
+    EXPECT_EQ(soldier->GetAnimationController().GetLastBlendTime(), 0.0f);
+    EXPECT_FALSE(soldier->GetChoreographer().IsRagdoll());
+    ASSERT_EQ(agent.Actions().GetNumActions(), 2);
+    ASSERT_EQ(agent.Actions().GetAction(0)->GetType(), AI::DeathAction::kType);
+    auto* death = static_cast<AI::DeathAction*>(agent.Actions().GetAction(0));
+    // 1.2 s later it ends: at full AI detail the body falls on into its ragdoll, else
+    // the death is over.
+    int frames = 0;
+    for (; frames < 200 && !soldier->GetChoreographer().IsRagdoll() &&
+           agent.Actions().GetAction(0)->GetType() == AI::DeathAction::kType;
+         ++frames) {
+      Gameloop_Update(&g_StaticScreen);
+    }
+    EXPECT_GT(frames, 30);  // frames of two retraces: 36 to the clip's end
+    EXPECT_LT(frames, 42);
     EXPECT_EQ(soldier->IsRagDollEnabled(), c.ragdoll);
     EXPECT_EQ(soldier->GetChoreographer().IsRagdoll(), c.ragdoll);
     if (c.ragdoll) {
       ASSERT_EQ(agent.Actions().GetNumActions(), 2);
-      ASSERT_EQ(agent.Actions().GetAction(0)->GetType(), AI::DeathAction::kType);
-      auto* death = static_cast<AI::DeathAction*>(agent.Actions().GetAction(0));
       EXPECT_TRUE(death->IsRagdolled());
       EXPECT_EQ(soldier->GetAnimationController().GetReflexObserver(),
                 static_cast<ORVO::Reflex::IReflexObserver*>(death));
-      // The ragdoll falls until it settles; its end ends the death animation.
-      int frames = 0;
+      // The ragdoll falls until it settles; its end ends the death.
+      frames = 0;
       for (; frames < 300 && agent.Actions().GetAction(0)->GetType() == AI::DeathAction::kType; ++frames) {
         Gameloop_Update(&g_StaticScreen);
       }
@@ -419,7 +446,7 @@ TEST_F(DemoSoldiers, ASoldierWithoutHisOwnItemDropsWhatHisSidesTableGives) {
     Gameloop_Update(&g_StaticScreen);
     const int32_t before = statics.GetUsed();
     const int32_t axisDropsBefore = AxisDrops();
-    Shoot(*soldier, CVector3(c.x, 38.0f, 1.7f), CVector3(0.0f, 1.0f, 0.0f), 200.0f);
+    Shoot(*soldier, JointAt(*soldier, "JO_head"), CVector3(0.0f, 1.0f, 0.0f), 200.0f);
     ASSERT_EQ(soldier->GetAgent().GetHealthController().GetLifeState(), AI::Life::Health::kDead) << c.name;
     for (int frame = 0; frame < 400 && !soldier->IsDeathDropDone(); ++frame) Gameloop_Update(&g_StaticScreen);
     ASSERT_TRUE(soldier->IsDeathDropDone()) << c.name;
@@ -541,6 +568,73 @@ TEST(DemoStart, TheLevelMakesItsTwoSoldiersAndThePlayersBody) {
   kestrel::test::EndLevelByChangeRequest();
   EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 0);
   EXPECT_EQ(PlacedCharacters::GetPlayerBody(0), nullptr);
+}
+
+// The level as the program loads it: its clip bank is installed and the rifleman's idle
+// bends his joints away from the bind pose and on from frame to frame; his skinning
+// matrices follow his skeleton.
+TEST(DemoStart, TheRiflemansIdleMovesHisJointsFromFrameToFrame) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  ASSERT_NE(ORVO::Character::g_pBank, nullptr);
+  EXPECT_NE(ORVO::Character::g_pBank->Find(Id("NONCOVER-STAND-IDLE")), nullptr);
+  CSoldierObject* rifleman = nullptr;
+  GameObjectFactory& pool = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
+  GameObjectFactory::Cursor cursor = pool.Begin();
+  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
+    if (IGameObject* object = cursor.Header()->object) {
+      auto* soldier = static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object));
+      if (!soldier->IsParachuting()) rifleman = soldier;
+    }
+  }
+  ASSERT_NE(rifleman, nullptr);
+  const ORVO::Character::Skeleton& skeleton = rifleman->GetPoseSkeleton();
+  const int joints = skeleton.GetNumJoints();
+  ASSERT_EQ(joints, 24);
+  // The bind pose, as the skeleton data holds it.
+  ORVO::Character::Skeleton bound;
+  bound.Bind(skeleton.GetData());
+  auto snapshot = [&](const ORVO::Character::Skeleton& from) {
+    std::vector<float> values;
+    for (int joint = 0; joint < joints; ++joint) {
+      const CMatrix& matrix = *from.GetMatrix(joint);
+      for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) values.push_back(matrix.m[row][column]);
+      }
+    }
+    return values;
+  };
+  auto distance = [](const std::vector<float>& a, const std::vector<float>& b) {
+    float most = 0.0f;
+    for (size_t i = 0; i < a.size(); ++i) most = std::max(most, std::fabs(a[i] - b[i]));
+    return most;
+  };
+  const std::vector<float> bind = snapshot(bound);
+  std::vector<float> last = snapshot(skeleton);
+  int changed = 0;
+  for (int frame = 0; frame < 10; ++frame) {
+    Gameloop_Update(&g_StaticScreen);
+    const std::vector<float> now = snapshot(skeleton);
+    if (distance(now, last) > 1e-4f) ++changed;
+    EXPECT_GT(distance(now, bind), 0.01f) << frame;
+    last = now;
+  }
+  EXPECT_EQ(changed, 10);
+  // His skinning matrices: the transposed product of each joint's inverse bind matrix
+  // and its global matrix.
+  skeleton.PrepForSkinning();
+  const int elbow = skeleton.FindJoint("JO_elbow_L");
+  ASSERT_GE(elbow, 0);
+  CMatrix skin;
+  ORVO::Character::Math::Multiply(skin, *skeleton.GetMatrix(elbow), skeleton.GetData()->GetJoint(elbow).inverseBind.Get());
+  const auto& written = ORVO::Character::Skeleton::s_pAnimationBuffer[elbow];
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      EXPECT_NEAR(static_cast<float>(written.m[row][column]), skin.m[column][row], 1e-5f) << row << column;
+    }
+  }
+  kestrel::test::EndLevelByChangeRequest();
+  EXPECT_EQ(ORVO::Character::g_pBank, nullptr);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // The program in the test program: the hook tables filled and the memory started as
 // the game's main does, then the game's whole start-up (a cold start) on the demo
 // disc and a console set to French, once per test program. Tests that play a level begin and end it as the outer level loop
-// does, so every test finds the program between two levels.
+// does, so every test finds the program between two levels, the disc's first level the next.
 
 #include <cstdint>
 #include <map>
@@ -50,11 +50,14 @@ inline void StartProgramOnDemoDisc() {
   (void)started;
 }
 
-// Ends a level begun with Gameloop_BeginLevel as a requested level change does.
+// Ends a level begun with Gameloop_BeginLevel as a requested level change does. The
+// level table leads on to the disc's next level; the first is selected again, so that
+// every test begins with it.
 inline void EndLevelByChangeRequest() {
   Game::s_Game.gameFlow.changeRequested = 1;
   Gameloop_PlayLevel();
   Gameloop_EndLevel();
+  Game::s_Game.levelInfo.SelectLevel(0);
 }
 
 }  // namespace kestrel::test

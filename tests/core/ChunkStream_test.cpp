@@ -206,8 +206,14 @@ TEST_F(ChunkStreamTest, BadDataAndMissingFilesEndTheRequestInsteadOfStalling) {
   std::vector<uint8_t> huge = Chunks({{1, 8}, {2, 7000}, {3, 8}});
   std::vector<uint8_t> topByte = Chunks({{1, 8}});
   topByte.insert(topByte.end(), {2, 0, 0, 0, 16, 0, 0, 1});
+  // The ring's own markers as chunk ids: taken for markers, they would stall the
+  // release of the ring or loop through it.
+  const std::vector<uint8_t> wrapId = Chunks({{1, 8}, {kStreamWrapId, 16}, {3, 8}});
+  const std::vector<uint8_t> consumedId = Chunks({{1, 8}, {kStreamConsumedId, 16}, {3, 8}});
   const Case cases[] = {{"size 4", small, STREAM_ERROR_CHUNKSIZE},
                         {"larger than the ring", huge, STREAM_ERROR_CHUNKRING},
+                        {"wrap marker id", wrapId, STREAM_ERROR_CHUNKID},
+                        {"consumed marker id", consumedId, STREAM_ERROR_CHUNKID},
                         {"top byte", topByte, STREAM_ERROR_NONE}};  // how data marks its end
   const std::vector<uint8_t> good = Chunks({{7, 8}, {kEnd, 0}});
   disc.Write("good.str", good);
@@ -242,6 +248,20 @@ TEST_F(ChunkStreamTest, BadDataAndMissingFilesEndTheRequestInsteadOfStalling) {
   EXPECT_EQ(STREAM_geterror(tap), STREAM_ERROR_OPEN);
   EXPECT_EQ(STREAM_isendofstream(tap), 1);
   EXPECT_NE(testing::internal::GetCapturedStdout().find("missing.str"), std::string::npos);
+}
+
+// An end id that is one of the ring's marker ids could never end a request: the
+// request is refused, with a message.
+TEST_F(ChunkStreamTest, AnEndIdOfARingMarkerIsRefused) {
+  const std::vector<uint8_t> data = Chunks({{1, 8}, {kEnd, 0}});
+  STREAMHANDLE tap = Create(4, 1, 1, kStreamMinimumData);
+  for (uint32_t marker : {kStreamWrapId, kStreamConsumedId}) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(STREAM_queuemem(tap, data.data(), static_cast<int32_t>(data.size()), marker), 0u);
+    EXPECT_EQ(STREAM_queuefile(tap, "some.str", 0, marker), 0u);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("marker"), std::string::npos);
+  }
+  EXPECT_EQ(STREAM_state(tap), STREAM_IDLE);
 }
 
 TEST_F(ChunkStreamTest, CancelAndKillDropTheBufferedChunks) {

@@ -555,11 +555,11 @@ struct DamageCase {
 const DamageCase kDamageCases[] = {
     {"empty file", kDamageBase, 0, -1, 0, "fewer than the 24-byte stream header"},
     {"inside the header", kDamageBase, 20, -1, 0, "fewer than the 24-byte stream header"},
-    {"inside a type entry", kDamageBase, 28, -1, 0, "inside a type entry"},
+    {"inside a type entry", kDamageBase, 28, -1, 0, "less than the 32 its header and 1 type entries take"},
     {"inside a resource header", kDamageBase, 40, -1, 0, "inside a resource header"},
     {"inside a field header", kDamageBase, 60, -1, 0, "inside a field header"},
     {"inside field data", kDamageBase, 66, -1, 0, "inside a field at offset 52"},
-    {"inside bulk data", kDamageBase, 82, -1, 0, "inside bulk data"},
+    {"inside bulk data", kDamageBase, 82, -1, 0, "gives a size of 5 bytes, more than the 2 left in the stream"},
     {"inside the pad", kDamageBase, 86, -1, 0, "inside the pad after bulk data"},
     {"before the last resource", kDamageBase, 104, -1, 0, "inside a resource header"},
     {"inside the last field", kDamageBase, 136, -1, 0, "inside a field"},
@@ -569,6 +569,13 @@ const DamageCase kDamageCases[] = {
     {"negative field count", kDamageBase, -1, 48, 0xFFFFFFFE, "negative number of fields"},
     {"more fields than present", kDamageBase, -1, 48, 10, "the file ends"},
     {"bulk size beyond any stream", kDamageBase, -1, 76, 0x80000000, "gives a size of"},
+    {"bulk size beyond the stream", kDamageBase, -1, 76, 61, "more than the 60 left in the stream"},
+    {"total size other than the file's", kDamageBase, -1, 8, 1000,
+     "total size of 1000 bytes, but the file holds 140: it is not a level stream"},
+    {"total size below the header and type entries", kDamageBase, -1, 8, 31,
+     "less than the 32 its header and 1 type entries take"},
+    {"type entries announcing more than a stream holds", "type A 2147483647\ntype B 1\n", -1, -1, 0,
+     "adds 1 resources to the 2147483647 before it"},
     {"field size beyond the file", kDamageBase, -1, 60, 0x7FFFFFF0, "inside an oversized field"},
     {"skipped resource smaller than its header", "resource R1 Unhandled size=8\n", -1, -1, 0,
      "less than its 20-byte header"},
@@ -588,6 +595,8 @@ TEST_F(LevelStream, DamagedStreamsEndFailedNeverComplete) {
     if (c.truncateTo >= 0) {
       ASSERT_LT(static_cast<size_t>(c.truncateTo), bytes.size());
       bytes.resize(static_cast<size_t>(c.truncateTo));
+      // The header claims what is left, so that the cut is found where it lies.
+      if (bytes.size() >= 12) kestrel::StoreBE32(bytes.data() + 8, static_cast<uint32_t>(bytes.size()));
     }
     if (c.patchAt >= 0) kestrel::StoreBE32(bytes.data() + c.patchAt, c.patchWord);
     ScriptedSource source(bytes);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -163,6 +164,19 @@ TEST_F(ResourceTypeHandlers, SharedTextureFilesAreRegisteredFromTheirAsset) {
                     "resource other1 SomeUnhandledType\nfield data 9 x:00\n"));
   EXPECT_EQ(g_seen.calls, 1);
   EXPECT_EQ(g_seen.text, "TEXT");
+}
+
+}  // namespace
+
+namespace {
+
+// The counts the handlers no level end resets add up over the levels of a run: a sum
+// past the largest count stops there rather than wrap (the sanitizers stop a wrap).
+TEST_F(ResourceTypeHandlers, AnnouncedCountsSummedOverLevelsStopAtTheLargestCount) {
+  for (int level = 0; level < 3; ++level) {
+    g_VMAssetHandler->Notify(RM::Id("FileTypeMotion"), RM::NotifyParams{INT32_MAX, -1});
+    g_AnimationGraphHandler->Notify(RM::Id("FileTypeAnimationGraph"), RM::NotifyParams{INT32_MAX, -1});
+  }
 }
 
 }  // namespace

@@ -235,7 +235,7 @@ TEST_F(StreamIndexTest, CompartmentListsAreBounded) {
       {"3 cells for COUNT 2", "<CELLS COUNT='2'/>", 0, 2, "more cell ids than the 2"},
       {"pairs before the lists exist", "", 0, 0, "more global ids than the 0"},
       {"negative COUNT", "<CELLS COUNT='-5'/>", 0, 0, "negative cell COUNT -5"},
-      {"huge COUNT", "<CELLS COUNT='2147483647'/>", 0, 0, "more cell ids than the 0"},
+      {"huge COUNT", "<CELLS COUNT='2147483647'/>", 0, 0, "cell COUNT 2147483647 is more than can be held"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

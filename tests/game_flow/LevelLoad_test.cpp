@@ -20,6 +20,7 @@
 #include "core/AssetTable.h"
 #include "core/CoreThread.h"
 #include "core/Registry.h"
+#include "core/StreamManager.h"
 #include "core/Thread.h"
 #include "core/XmlReader.h"
 #include "game/flow/Game.h"
@@ -27,6 +28,7 @@
 #include "game/flow/LoadProgress.h"
 #include "tests/core/FileSystemTestSupport.h"
 #include "tools/writers/LevelStreamWriter.h"
+#include "world/CWorldObject.h"
 
 namespace {
 
@@ -189,6 +191,29 @@ TEST_F(LevelLoad, AStreamThatCannotBeReadFailsTheLoadNamingTheFile) {
     Level::Reset();
     Game::s_Game.levelInfo.Release();
   }
+}
+
+// A level archive that is on the disc but cannot be opened (here a folder of that
+// name) is a damaged disc: the load fails naming the archive, and the disc layer says
+// why, instead of the level playing without its rooms and collision.
+TEST_F(LevelLoad, AStreamingArchiveThatCannotBeOpenedFailsTheLoadNamingIt) {
+  disc_.Write(kLevelStream, demoStream_);
+  std::filesystem::create_directories(disc_.Disc() / "data/2/2_1/asyncstr.rez");
+  ASSERT_TRUE(Xml::FileReader("data/game.xml"));
+  testing::internal::CaptureStdout();
+  g_pWorld = new CWorldObject;
+  const LoadRecord record = Load();
+  const std::string said = testing::internal::GetCapturedStdout();
+  delete g_pWorld;
+  StreamManager::Shutdown();
+  EXPECT_EQ(record.states.back(), LOAD_STATE_DONE);
+  EXPECT_TRUE(Gameloop_LevelLoadFailed());
+  EXPECT_NE(std::string(Gameloop_LevelLoadError())
+                .find("data\\2\\2_1\\asyncstr.rez: the level's streaming archive cannot be opened"),
+            std::string::npos)
+      << Gameloop_LevelLoadError();
+  EXPECT_NE(said.find("asyncstr.rez cannot be opened: is a folder, not a file"), std::string::npos) << said;
+  EXPECT_TRUE(g_ran.empty());
 }
 
 // Without a level to start, the failure names the game definition, not a stream path

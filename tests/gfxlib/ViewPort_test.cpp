@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "GraphicsFrameFixture.h"
+#include "core/VOP.h"
 #include "gfxlib/DynamicLoader.h"
 #include "gfxlib/SymbolInit.h"
 #include "gfxlib/TevStage.h"
@@ -174,8 +175,10 @@ TEST_F(ViewPortTest, TransformProjectOfAScreenSpaceViewportAddsItsOrigin) {
 namespace {
 
 // Render methods read the global matrices through their published names as
-// big-endian data; the library refreshes them when it changes a global matrix.
+// big-endian data; the library refreshes them when it changes a global matrix. The
+// symbol pool's entries come from the game's memory, which the test starts itself.
 TEST(PublishedMatrices, GlobalMatricesArePublishedBigEndian) {
+  VOP_startmemory();
   const MATRIX4 saved = ZQGLInternal::gGlobalViewMatrix;
   ZQGLInternal::gGlobalViewMatrix.m[3][0] = 2.5f;
   ZQGL::SymbolInit();

@@ -6,13 +6,17 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdio>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "AnimObjectSupport.h"
 #include "anim/CharacterCollisionData.h"
-#include "anim/SkeletonData.h"
+#include "anim/data/SkeletonData.h"
+#include "objects/AnimObjectTypeFields.h"
 #include "objects/CAnimObject.h"
+#include "tests/support/ConsoleImage.h"
 #include "tools/writers/CharacterCollisionWriter.h"
 
 namespace {
@@ -128,23 +132,50 @@ TEST_F(AnimObjectFactoryTest, ResourcesBeyondTheAnnouncedCountAreRefused) {
   EXPECT_EQ(IAnimObjectFactory::GetSingleton()->AllocateObject(Id("Hatch"), 0, nullptr), nullptr);
 }
 
-TEST(SkeletonData, ImagesGiveTheBindPoseAndBadImagesGiveNone) {
+// A definition's counts follow its mesh fields as the stream gives them, whether or not
+// their assets are there: each level-0 mesh field of the variant groups 1 to 4 adds a
+// variant, each mesh field of the main group a level of detail.
+TEST_F(AnimObjectFactoryTest, VariantAndLevelOfDetailCountsFollowTheMeshFields) {
+  const std::pair<int, int> fields[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {4, 0}, {4, 2}};
+  std::string text = "resource Guard AnimObjectType\n";
+  for (const auto& [group, lod] : fields) {
+    char line[64];
+    std::snprintf(line, sizeof line, "field @0x%08X 1 crc:NotInTheStream\n", AnimObjectTypeField::kMesh[group][lod]);
+    text += line;
+  }
+  testing::internal::CaptureStdout();
+  Parse(text);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("is not in the level stream"), std::string::npos) << printed;
+  AnimObjHandler* handler = IAnimObjectFactory::GetHandler();
+  ASSERT_EQ(handler->GetNumDefinitions(), 1);
+  const CAnimObjDef* guard = handler->GetDefinition(0);
+  EXPECT_EQ(guard->variantCount, 3);
+  EXPECT_EQ(guard->mainLODCount, 2);
+  for (const auto& group : guard->meshes) {
+    for (const CStaticMesh* mesh : group) EXPECT_EQ(mesh, nullptr);
+  }
+}
+
+TEST(SkeletonData, ImagesGiveTheirJointsAndBadImagesGiveNone) {
   VOP_startmemory();
-  std::vector<uint8_t> good = anim_test::SkeletonImage("joint JO_root -1 0 0 0\njoint JO_head 0 1 2 3\n");
+  const testsupport::ConsoleImage good(anim_test::SkeletonImage("joint JO_root -1 0 0 0\njoint JO_head 0 1 2 3\n"));
   const ORVO::Character::SkeletonData* data = ORVO::Character::SkeletonData::Load(good.data(), good.size());
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(ORVO::Character::SkeletonData::Load(good.data(), good.size()), data);
   EXPECT_EQ(data->FindJoint("JO_head"), 1);
   EXPECT_EQ(data->FindJoint(""), -1);
   EXPECT_EQ(data->GetParent(1), 0);
-  EXPECT_FLOAT_EQ(data->GetBindMatrix(1).GetPos().y, 2.0f);
+  EXPECT_FLOAT_EQ(data->GetJoint(1).inverseBind.Get().GetPos().y, -2.0f);
 
-  std::vector<uint8_t> truncated(good.begin(), good.end() - 60);
-  std::vector<uint8_t> laterParent = anim_test::SkeletonImage("joint a 1 0 0 0\njoint b -1 0 0 0\n");
-  std::vector<uint8_t> tooMany = anim_test::SkeletonImage("count 81\njoint a -1 0 0 0\n");
-  std::vector<uint8_t> none = anim_test::SkeletonImage("");
+  std::vector<uint8_t> bytes = anim_test::SkeletonImage("joint JO_root -1 0 0 0\njoint JO_head 0 1 2 3\n");
+  const std::vector<uint8_t> truncated(bytes.begin(), bytes.end() - 60);
+  const std::vector<uint8_t> laterParent = anim_test::SkeletonImage("joint a 1 0 0 0\njoint b -1 0 0 0\n");
+  const std::vector<uint8_t> tooMany = anim_test::SkeletonImage("count 81\njoint a -1 0 0 0\n");
+  const std::vector<uint8_t> none = anim_test::SkeletonImage("");
   for (const auto* bad : {&truncated, &laterParent, &tooMany, &none}) {
-    EXPECT_EQ(ORVO::Character::SkeletonData::Load(bad->data(), bad->size()), nullptr) << bad->size();
+    const testsupport::ConsoleImage image(*bad);
+    EXPECT_EQ(ORVO::Character::SkeletonData::Load(image.data(), image.size()), nullptr) << bad->size();
   }
   ORVO::Character::SkeletonData::Reset();
 }

@@ -20,6 +20,7 @@
 #include "game/EventReceivers.h"
 #include "game/IEvent.h"
 #include "objects/IAnimObjectFactory.h"
+#include "render/CStaticMesh.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
 #include "render/RenderNodeFactory.h"
@@ -72,6 +73,7 @@ class LevelFixture : public ::testing::Test {
     RenderNodeFactory::Shutdown();
     SoldierAnimationController::Shutdown();
     ORVO::Character::Skeleton::Shutdown();
+    CStaticMesh::ReleaseAllImages();
     System::AssetTable::Shutdown();
     Loading::ResourceManager::g_DefaultHandler->Shutdown();
     RM::RegisterDefault(m_savedDefault);

@@ -40,8 +40,12 @@ class Body : public CAvatarBody {
       GetSkeleton()->AddJoint(joint, CMatrix{true});
     }
   }
-  // Tasks the body's partitions were asked to start.
-  int Started(int partition) { return GetChoreographer().GetTask(partition)->started; }
+  // The task a partition holds (held here, so a later task cannot take its place in
+  // memory): a new request gives a new task.
+  ORVO::Anim::Pose::TaskPointer TaskOf(int partition) {
+    const auto* context = GetChoreographer().GetContextOfIndex(partition);
+    return context != nullptr ? context->task : ORVO::Anim::Pose::TaskPointer();
+  }
   std::string Lower() const { return m_lastStateName[0]; }
   std::string Upper() const { return m_lastStateName[1]; }
 };
@@ -115,8 +119,9 @@ TEST_F(AvatarBodyTest, TurnsInPlacePlayTheTurnOfTheirSize) {
     body.UpdateAvatarAnimation(1.0f);
     EXPECT_EQ(body.Lower(), c.name) << c.degrees;
     EXPECT_EQ(body.m_turning, 1);
-    const auto* task = body.GetChoreographer().GetTask(CAvatarBody::m_partitionLower.GetIndex());
-    EXPECT_EQ(task->stateId, CAvatarBody::kFallbackState);  // no animation graph holds it
+    const auto* task = body.GetChoreographer().GetContext(&CAvatarBody::m_partitionLower);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->substateId, CAvatarBody::kFallbackState);  // no animation holds it
   }
 }
 
@@ -162,10 +167,10 @@ TEST_F(AvatarBodyTest, UpperBodyEventsWaitInterruptOrRepeatOnlyAsAllowed) {
   const int upper = CAvatarBody::m_partitionUpper.GetIndex();
   body.TriggerEvent(CAvatarBody::EVENT_RELOAD);
   EXPECT_EQ(body.Upper(), "stand_reload");
-  const int started = body.Started(upper);
+  const ORVO::Anim::Pose::TaskPointer started = body.TaskOf(upper);
   body.TriggerEvent(CAvatarBody::EVENT_FIRE);  // waits for the reload's cycle end
   EXPECT_EQ(body.Upper(), "stand_reload");
-  EXPECT_EQ(body.Started(upper), started);
+  EXPECT_TRUE(body.TaskOf(upper) == started);
   body.OnAnimationCycleEnd(&CAvatarBody::m_partitionUpper);
   EXPECT_EQ(body.Upper(), "stand_fire");
 
@@ -175,20 +180,27 @@ TEST_F(AvatarBodyTest, UpperBodyEventsWaitInterruptOrRepeatOnlyAsAllowed) {
   EXPECT_EQ(body.Upper(), "stand_hit");
 
   body.TriggerEvent(CAvatarBody::EVENT_MELEE);
-  const int afterMelee = body.Started(upper);
+  const ORVO::Anim::Pose::TaskPointer afterMelee = body.TaskOf(upper);
   body.TriggerEvent(CAvatarBody::EVENT_MELEE);
-  EXPECT_EQ(body.Started(upper), afterMelee);
+  EXPECT_TRUE(body.TaskOf(upper) == afterMelee);
   EXPECT_EQ(body.Upper(), "stand_melee");
 }
 
 TEST_F(AvatarBodyTest, JumpingHalvesThePlaybackSpeed) {
+  body.TriggerEvent(CAvatarBody::EVENT_FIRE);  // the upper body plays too
   body.m_jumping = 1;
   body.TriggerEvent(CAvatarBody::EVENT_JUMP_START);
   EXPECT_EQ(body.Lower(), "stand_jump");
-  EXPECT_EQ(body.GetChoreographer().GetPlaybackMultiplier(), 0.5f);
+  // Every partition runs at half speed but the lower one, whose new task starts at 1.
+  const auto* upper = body.GetChoreographer().GetContext(&CAvatarBody::m_partitionUpper);
+  const auto* lower = body.GetChoreographer().GetContext(&CAvatarBody::m_partitionLower);
+  ASSERT_NE(upper, nullptr);
+  ASSERT_NE(lower, nullptr);
+  EXPECT_EQ(upper->playbackMultiplier, 0.5f);
+  EXPECT_EQ(lower->playbackMultiplier, 1.0f);
   body.m_jumping = 0;
   body.TriggerEvent(CAvatarBody::EVENT_LANDING);
-  EXPECT_EQ(body.GetChoreographer().GetPlaybackMultiplier(), 1.0f);
+  EXPECT_EQ(upper->playbackMultiplier, 1.0f);
 }
 
 TEST_F(AvatarBodyTest, DeathTurnsTheBodyIntoARagdollThatFadesAtItsCycleEnd) {

@@ -76,7 +76,12 @@ class Body : public CAvatarBody {
       GetSkeleton()->AddJoint(joint.name, matrix);
     }
   }
-  int UpperTasksStarted() { return GetChoreographer().GetTask(m_partitionUpper.GetIndex())->started; }
+  // The upper partition's task (held here, so a later task cannot take its place in
+  // memory): a new request gives a new task.
+  ORVO::Anim::Pose::TaskPointer UpperTask() {
+    const auto* context = GetChoreographer().GetContext(&m_partitionUpper);
+    return context != nullptr ? context->task : ORVO::Anim::Pose::TaskPointer();
+  }
 };
 
 // A projectile with its own damage and attenuation, counting the times it is let through.
@@ -200,14 +205,14 @@ TEST_F(AvatarHits, EachBoxDeliversItsScaledDamageAndPlaysTheHitReaction) {
     float amount;
   } cases[] = {{kHead, 1, 20.0f}, {kChest, 12, 15.0f}, {kKnee, 14, 2.5f}, {kElbow, 7, 5.0f}};
   for (const auto& c : cases) {
-    const int reactions = body.UpperTasksStarted();
+    const ORVO::Anim::Pose::TaskPointer reactions = body.UpperTask();
     body.m_helmetType = 0;  // no helmet draws a difference here
     TestBullet& bullet = Shoot(&enemy, c.from);
     EXPECT_EQ(bullet.penetrations, 0);
     ASSERT_FALSE(avatar.locations.empty());
     EXPECT_EQ(avatar.locations.back(), c.location);
     EXPECT_FLOAT_EQ(avatar.amounts.back(), c.amount);
-    EXPECT_EQ(body.UpperTasksStarted(), reactions + 1) << c.location;
+    EXPECT_FALSE(body.UpperTask() == reactions) << c.location;
     EXPECT_STREQ(body.m_lastStateName[1], "stand_hit");
   }
 }
@@ -242,12 +247,12 @@ TEST_F(AvatarHits, TheSegmentReachesThreeUnitsPastItsEndButNotThroughAWall) {
 }
 
 TEST_F(AvatarHits, AnAttenuatedBulletStillCountsItsHitAndPlaysTheReaction) {
-  const int reactions = body.UpperTasksStarted();
+  const ORVO::Anim::Pose::TaskPointer reactions = body.UpperTask();
   Shoot(&enemy, kChest, 10.0f, 12.0f);
   ASSERT_EQ(avatar.amounts.size(), 1u);
   EXPECT_EQ(avatar.amounts[0], 0.0f);
   EXPECT_EQ(Hits(0), 1u);
-  EXPECT_EQ(body.UpperTasksStarted(), reactions + 1);
+  EXPECT_FALSE(body.UpperTask() == reactions);
 }
 
 TEST_F(AvatarHits, HitStatisticsOfOneShooterAreThrottledForAQuarterSecond) {
@@ -274,11 +279,11 @@ TEST_F(AvatarHits, KillsCountForEnemiesOnlyAndTeamMatesAndOthersOnlyHurt) {
   // A team mate's hit is delivered but counts nothing, nor does its kill.
   Shoot(&mate, kChest, 50.0f);
   avatar.health = 5.0f;
-  const int reactions = body.UpperTasksStarted();
+  const ORVO::Anim::Pose::TaskPointer reactions = body.UpperTask();
   Shoot(&mate, kChest, 50.0f);
   EXPECT_EQ(avatar.amounts.size(), 2u);
   EXPECT_EQ(Hits(1) + Kills(1), 0u);
-  EXPECT_EQ(body.UpperTasksStarted(), reactions);  // no hit reaction once dead
+  EXPECT_TRUE(body.UpperTask() == reactions);  // no hit reaction once dead
 
   // A shooter that is no multiplayer player, and none at all: the damage only.
   avatar.health = 100.0f;

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "AnimObjectSupport.h"
+#include "tests/support/ConsoleImage.h"
 #include "anim/CharacterCollisionData.h"
-#include "anim/SkeletonData.h"
+#include "anim/data/SkeletonData.h"
 #include "game/EventReceivers.h"
 #include "game/IEvent.h"
 #include "objects/CAnimObject.h"
@@ -119,22 +120,24 @@ TEST_F(AnimObjectTest, RumbleAndPlaybackSpeedOpcodes) {
   EXPECT_TRUE(object.GetOpcodeHandler().Execute(rumble));
 
   auto& choreographer = object.GetChoreographer();
+  choreographer.AddNullTask(nullptr, false);  // the whole skeleton's context whose speed the opcodes set
+  const auto& whole = *choreographer.GetContext(nullptr);
   for (uint32_t parameter : {5u, 0xFFFFFFFFu}) {
     choreographer.SetPlaybackMultiplier(3.0f);
     ORVO::Character::Opcode speed = MakeOpcode(0xCBE1, parameter);
     EXPECT_TRUE(object.GetOpcodeHandler().Execute(speed));
-    EXPECT_EQ(choreographer.GetPlaybackMultiplier(), 1.0f) << parameter;
+    EXPECT_EQ(whole.playbackMultiplier, 1.0f) << parameter;
   }
   for (uint32_t parameter = 0; parameter <= 4; ++parameter) {
     ORVO::Character::Opcode speed = MakeOpcode(0xCBE1, parameter);
     object.GetOpcodeHandler().Execute(speed);
     const float spread = 0.1f * static_cast<float>(parameter + 1);
-    EXPECT_GE(choreographer.GetPlaybackMultiplier(), 1.0f - spread - 1e-6f);
-    EXPECT_LT(choreographer.GetPlaybackMultiplier(), 1.0f + spread + 1e-6f);
+    EXPECT_GE(whole.playbackMultiplier, 1.0f - spread - 1e-6f);
+    EXPECT_LT(whole.playbackMultiplier, 1.0f + spread + 1e-6f);
   }
   ORVO::Character::Opcode reset = MakeOpcode(0xCBE2);
   EXPECT_TRUE(object.GetOpcodeHandler().Execute(reset));
-  EXPECT_EQ(choreographer.GetPlaybackMultiplier(), 1.0f);
+  EXPECT_EQ(whole.playbackMultiplier, 1.0f);
 }
 
 TEST_F(AnimObjectTest, LevelMeshesFollowTheSelectedLevelAndTheWorldMatrix) {
@@ -191,7 +194,8 @@ TEST_F(AnimObjectTest, WithoutRenderNodeOrPelvisTheFrameStepIsGuarded) {
     object.SelectMeshLOD(2);
 
     // With a pelvis joint the phantom follows it.
-    const std::vector<uint8_t> image = anim_test::SkeletonImage("joint JO_root -1 0 0 0\njoint JO_pelvis 0 0 0 1\n");
+    const testsupport::ConsoleImage image(
+        anim_test::SkeletonImage("joint JO_root -1 0 0 0\njoint JO_pelvis 0 0 0 1\n"));
     object.GetSkeleton()->Bind(ORVO::Character::SkeletonData::Load(image.data(), image.size()));
     object.BeginUpdate(2.0f);
     object.GetCollisionInstance()->GetPhantomCenter(centre);

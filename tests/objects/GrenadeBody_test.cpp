@@ -26,10 +26,9 @@ class GrenadeBodies : public objects_test::StaticObjectLevel {
     kestrel::test::RegisterWeaponRecords();
     CWeaponFactory::Init();
     CBulletFactory::Init();
-    CBulletFactory::AllocateThrownDefsArray(2);
-    m_definition = CBulletFactory::AddThrownDef();
+    CBulletFactory::AnnounceThrownDefs(2);
+    m_definition = CBulletFactory::AddThrownDef(0x5151);
     ASSERT_NE(m_definition, nullptr);
-    m_definition->id = 0x5151;
     m_definition->mesh = static_cast<int32_t>(Id("Body"));
     m_definition->flags = ThrownBulletProperties::kTimed;
   }

@@ -137,9 +137,10 @@ TEST_F(Soldiers, TheAgentsUpdateQueuesTheDeathWithARagdollOnlyAtFullDetail) {
     }
     ASSERT_TRUE(agent.IsDeathQueued());
     ASSERT_EQ(agent.Actions().GetNumActions(), c.ragdoll ? 2 : 1);
-    const auto& task = soldier.GetChoreographer().GetSkeletonTask();
-    EXPECT_EQ(task.substateId, c.id);
-    EXPECT_EQ(task.blendTime, 0.0f);
+    const auto* task = soldier.GetChoreographer().GetContext(nullptr);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->substateId, c.id);
+    EXPECT_EQ(soldier.GetAnimationController().GetLastBlendTime(), 0.0f);
     EXPECT_EQ(soldier.IsRagDollEnabled(), c.ragdoll);
     EXPECT_EQ(soldier.GetAnimationController().IsRagdollActive(), c.ragdoll);
     if (c.ragdoll) {

@@ -181,10 +181,9 @@ TEST_F(Soldiers, TargetViewsSeeTheHelmetTheChestAndThePlayersEye) {
 TEST_F(Soldiers, AGrenadeWarnsTheSoldierItStrikesUnlessItsDangerSpotDoes) {
   CThrownBullet::InitClass();
   CBulletFactory::Init();
-  ASSERT_TRUE(CBulletFactory::AllocateThrownDefsArray(1));
-  ThrownBulletProperties* definition = CBulletFactory::AddThrownDef();
+  CBulletFactory::AnnounceThrownDefs(1);
+  ThrownBulletProperties* definition = CBulletFactory::AddThrownDef(7);
   ASSERT_NE(definition, nullptr);
-  definition->id = 7;
   definition->flags = ThrownBulletProperties::kTimed;
   definition->fuse = 2.0f * 59.94f;
   definition->blastRadius = 4.0f;

@@ -129,7 +129,10 @@ TEST_F(Soldiers, InitRegistersTheSoldiersTrackerAndRestsHisSkeleton) {
     EXPECT_TRUE(IsProximityTrackerRegistered(tracker));
     EXPECT_EQ(tracker->GetNode(), &soldier);
     EXPECT_EQ(tracker->GetMessageType(), ProximityTracker::kNpc);
-    EXPECT_TRUE(soldier.GetChoreographer().HasNullTask(-1));
+    // Without an idle clip the whole skeleton holds the still pose.
+    const auto* whole = soldier.GetChoreographer().GetContext(nullptr);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_TRUE(whole->task && whole->task->IsNull());
     EXPECT_FALSE(soldier.IsInPlayerSquad());  // the player leads no squad
   }
   EXPECT_FALSE(IsProximityTrackerRegistered(tracker));
@@ -507,7 +510,7 @@ TEST_F(Soldiers, SoldiersPutOneBeadOfTheirSideOnTheActiveCompass) {
 
 // A soldier looks from between his eyelids; one without eyelid joints has no look matrix.
 TEST_F(Soldiers, TheLookMatrixSitsBetweenTheEyelids) {
-  const std::vector<uint8_t> rootOnly = anim_test::SkeletonImage("joint JO_root -1 0 0 0\n");
+  const testsupport::ConsoleImage rootOnly(anim_test::SkeletonImage("joint JO_root -1 0 0 0\n"));
   const ORVO::Character::SkeletonData* noEyes =
       ORVO::Character::SkeletonData::Load(rootOnly.data(), rootOnly.size());
   ASSERT_NE(noEyes, nullptr);
@@ -519,9 +522,9 @@ TEST_F(Soldiers, TheLookMatrixSitsBetweenTheEyelids) {
   EXPECT_FALSE(plain.GetLookMatrix(untouched));
   EXPECT_FLOAT_EQ(untouched.GetPos().x, 7.0f);
 
-  const std::vector<uint8_t> image =
+  const testsupport::ConsoleImage image(
       anim_test::SkeletonImage("joint JO_root -1 0 0 0\njoint JO_eyeLid_L 0 -0.04 0.1 1.7\n"
-                               "joint JO_eyeLid_R 0 0.04 0.1 1.7\n");
+                               "joint JO_eyeLid_R 0 0.04 0.1 1.7\n"));
   const ORVO::Character::SkeletonData* eyes = ORVO::Character::SkeletonData::Load(image.data(), image.size());
   ASSERT_NE(eyes, nullptr);
   CSoldierObject soldier;

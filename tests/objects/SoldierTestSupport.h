@@ -20,7 +20,7 @@
 #include "ai/RigInstancePrivate.h"
 #include "ai/TacticHitReaction.h"
 #include "anim/CharacterCollisionData.h"
-#include "anim/SkeletonData.h"
+#include "anim/data/SkeletonData.h"
 #include "core/CQuaternion.h"
 #include "core/CRC32.h"
 #include "game/CGameSettings.h"
@@ -47,6 +47,7 @@
 #include "tests/objects/FixedBox.h"
 #include "tests/render/StaticMeshFixture.h"
 #include "tests/support/CollisionBlock.h"
+#include "tests/support/ConsoleImage.h"
 #include "tests/support/PartModel.h"
 #include "tests/support/SoldierTuning.h"
 #include "world/CharacterProxy.h"
@@ -104,7 +105,8 @@ class Soldiers : public anim_test::LevelFixture {
     m_savedTuning = kestrel::game::g_services.playerTuning;
     kestrel::game::g_services.playerTuning = &SoldierTuning;
     m_skeletonImage = anim_test::SkeletonImage(kSkeleton);
-    m_skeleton = ORVO::Character::SkeletonData::Load(m_skeletonImage.data(), m_skeletonImage.size());
+    m_skeletonCopy.Assign(m_skeletonImage);
+    m_skeleton = ORVO::Character::SkeletonData::Load(m_skeletonCopy.data(), m_skeletonCopy.size());
     ASSERT_NE(m_skeleton, nullptr);
   }
   void TearDown() override {
@@ -157,6 +159,7 @@ class Soldiers : public anim_test::LevelFixture {
                  {CVector3(0.2f, 0.2f, 0.2f), "JO_knee_L"},
                  {CVector3(0.2f, 0.2f, 0.2f), "JO_elbow_R"}}};
   std::vector<uint8_t> m_skeletonImage;
+  testsupport::ConsoleImage m_skeletonCopy;
   const ORVO::Character::SkeletonData* m_skeleton = nullptr;
   std::vector<kestrel::physics::ObjectId> m_bodies;
   static inline SCoreGameSettings s_core;

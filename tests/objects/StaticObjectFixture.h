@@ -65,6 +65,7 @@ class StaticObjectLevel : public ::testing::Test {
     CDestructorQueue::Reset();
     StaticObjectFactory::Shutdown();
     RenderNodeFactory::Shutdown();
+    CStaticMesh::ReleaseAllImages();
     System::AssetTable::Shutdown();
     DefaultType::GetSingleton()->Shutdown();
   }

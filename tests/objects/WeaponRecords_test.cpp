@@ -237,4 +237,39 @@ field order 1 i:1
   EXPECT_EQ(CWeapon::FindModifier(LevelStreamId("Scope")), nullptr);
 }
 
+// One type may be listed in several type entries of a stream, each announcing its
+// own records: the records of every entry are kept, whatever the order of the entries
+// and an empty entry at the end; the next level's stream replaces them all.
+TEST_F(WeaponLevel, RecordsOfEveryTypeEntryOfATypeAreKept) {
+  const char* kTypes[] = {"EnemyWeaponType", "WeaponModifierType", "ProjectileBulletType", "ThrownBulletType"};
+  std::string text;
+  for (const char* entries : {"1", "2", "0"}) {
+    for (const char* type : kTypes) text += std::string("type ") + type + " " + entries + "\n";
+  }
+  for (const char* type : kTypes) {
+    for (const char* record : {"First", "Second", "Third"}) {
+      text += std::string("resource ") + type + record + " " + type + "\n";
+    }
+  }
+  ReadLevelStream(text);
+  const auto found = [](const std::string& type, const char* record) {
+    const uint32_t id = LevelStreamId(type + record);
+    if (type == "EnemyWeaponType") return CWeapon::GetEnemyWeaponHandler()->FindDefinition(id) != nullptr;
+    if (type == "WeaponModifierType") return CWeapon::FindModifier(id) != nullptr;
+    if (type == "ProjectileBulletType") return CBulletFactory::FindBullet(id) != nullptr;
+    return CBulletFactory::FindThrown(id) != nullptr;
+  };
+  for (const char* type : kTypes) {
+    for (const char* record : {"First", "Second", "Third"}) EXPECT_TRUE(found(type, record)) << type << record;
+  }
+
+  std::string next;
+  for (const char* type : kTypes) next += std::string("resource ") + type + "Fourth " + type + "\n";
+  ReadLevelStream(next);
+  for (const char* type : kTypes) {
+    EXPECT_FALSE(found(type, "First")) << type;
+    EXPECT_TRUE(found(type, "Fourth")) << type;
+  }
+}
+
 }  // namespace

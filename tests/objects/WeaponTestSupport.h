@@ -97,16 +97,12 @@ class WeaponLevel : public ::testing::Test {
 
   // One projectile definition of the id, filled by the caller.
   static ProjectileBulletProperties* AddProjectileDefinition(uint32_t id) {
-    if (CBulletFactory::GetNumProjectileDefs() == 0) CBulletFactory::AllocateProjectileDefsArray(4);
-    ProjectileBulletProperties* definition = CBulletFactory::AddProjectileDef();
-    if (definition != nullptr) definition->id = id;
-    return definition;
+    if (CBulletFactory::GetNumProjectileDefs() == 0) CBulletFactory::AnnounceProjectileDefs(4);
+    return CBulletFactory::AddProjectileDef(id);
   }
   static ThrownBulletProperties* AddThrownDefinition(uint32_t id) {
-    if (CBulletFactory::GetNumThrownDefs() == 0) CBulletFactory::AllocateThrownDefsArray(4);
-    ThrownBulletProperties* definition = CBulletFactory::AddThrownDef();
-    if (definition != nullptr) definition->id = id;
-    return definition;
+    if (CBulletFactory::GetNumThrownDefs() == 0) CBulletFactory::AnnounceThrownDefs(4);
+    return CBulletFactory::AddThrownDef(id);
   }
 
  private:

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "anim/Skeleton.h"
-#include "anim/SkeletonData.h"
+#include "anim/data/SkeletonData.h"
 #include "core/ResourceManager.h"
 #include "effects/CFog.h"
 #include "core/VOP.h"

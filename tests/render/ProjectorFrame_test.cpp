@@ -17,7 +17,7 @@
 
 #include "anim/PoseMesh.h"
 #include "anim/Skeleton.h"
-#include "anim/SkeletonData.h"
+#include "anim/data/SkeletonData.h"
 #include "core/ResourceManager.h"
 #include "core/VOP.h"
 #include "platform/arena/ByteSwap.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "anim/Skeleton.h"
-#include "anim/SkeletonData.h"
+#include "anim/data/SkeletonData.h"
 #include "objects/CSoldierObject.h"
 #include "render/CCamera.h"
 #include "scene/CDestructorQueue.h"
@@ -23,6 +23,7 @@
 #include "render/RenderNodeFactory.h"
 #include "tests/render/StaticMeshFixture.h"
 #include "tests/support/CurrentScreen.h"
+#include "tests/support/ConsoleImage.h"
 #include "tools/writers/BoxModelWriter.h"
 #include "tools/writers/CharacterCollisionWriter.h"
 #include "tools/writers/ShapeWriter.h"
@@ -90,7 +91,7 @@ class SkinnedSoldierFrame : public testing::Test {
     ASSERT_TRUE(WriteStaticMeshImage(mesh, image, error)) << error;
     bodyMesh = std::make_unique<CStaticMesh>(device->Place(image), static_cast<uint32_t>(image.size()), "soldier");
     ASSERT_NE(bodyMesh->GetModel(0), nullptr);
-    skeletonImage = WriteSkeletonImage(skeleton);
+    skeletonImage.Assign(WriteSkeletonImage(skeleton));
     skeletonData = ORVO::Character::SkeletonData::Load(skeletonImage.data(), skeletonImage.size());
     ASSERT_NE(skeletonData, nullptr);
 
@@ -125,7 +126,7 @@ class SkinnedSoldierFrame : public testing::Test {
   testsupport::CurrentScreen current;
   std::unique_ptr<meshtest::LinkedMeshes> device;
   std::unique_ptr<CStaticMesh> bodyMesh;
-  std::vector<uint8_t> skeletonImage;
+  testsupport::ConsoleImage skeletonImage;
   const ORVO::Character::SkeletonData* skeletonData = nullptr;
   CCamera camera;
   CViewport viewport{0.0f, 0.0f, 640.0f, 448.0f, 0};

@@ -1,7 +1,8 @@
 #pragma once
-// A character collision block for tests: one box per entry (full sizes, joint name),
-// axes along the joint's own, centred on the joint, built by the tools' writer and
-// checked as the level's blocks are.
+// A character collision image for tests: one box per entry (full sizes, joint name),
+// axes along the joint's own, centred on the joint, built by the tools' writer into
+// console memory and loaded as the level's images are. The holder's end forgets every
+// loaded collision image.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "anim/CharacterCollisionData.h"
 #include "core/CVector3.h"
+#include "tests/support/ConsoleImage.h"
 #include "tools/writers/CharacterCollisionWriter.h"
 
 namespace testsupport {
@@ -21,13 +23,14 @@ struct CollisionBlock {
       source[i].joint = boxes[i].second;
       for (int c = 0; c < 3; ++c) source[i].sizes[c] = boxes[i].first[c];
     }
-    bytes = kestrel::tools::WriteCharacterCollisionBlock(source);
-    EXPECT_NE(Data(), nullptr);
+    image.Assign(kestrel::tools::WriteCharacterCollisionBlock(source));
+    data = ORVO::Character::CollisionData::Load(image.data(), image.size(), "test block");
+    EXPECT_NE(data, nullptr);
   }
-  const ORVO::Character::CollisionData* Data() const {
-    return ORVO::Character::CollisionData::Load(bytes.data(), static_cast<uint32_t>(bytes.size()), "test block");
-  }
-  std::vector<uint8_t> bytes;
+  ~CollisionBlock() { ORVO::Character::CollisionData::UnloadAll(); }
+  const ORVO::Character::CollisionData* Data() const { return data; }
+  ConsoleImage image;
+  const ORVO::Character::CollisionData* data = nullptr;
 };
 
 }  // namespace testsupport

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "gfxlib/RenderContext.h"
@@ -80,6 +81,23 @@ TEST_F(SkyBoxTest, AMeshTurnsTheScreenClearOffUntilTheSkyBoxIsDestroyed) {
   CSkyBox::DestroyInstance();
   EXPECT_EQ(CSkyBox::GetInstance(), nullptr);
   EXPECT_TRUE(screen.GetClear());
+}
+
+// A sky mesh whose image is refused (here, or without models) has nothing to draw:
+// the screen goes on clearing itself instead of keeping the last frame's pixels.
+TEST_F(SkyBoxTest, ARefusedOrEmptyFirstMeshKeepsTheScreensClear) {
+  StaticMesh* refused = meshes.Place(true, false, 0);
+  refused->instanceCount = 5;  // a count the file claims: the image is refused
+  StaticMesh* empty = meshes.Place(false, false, 0);
+  for (StaticMesh* image : {refused, empty}) {
+    screen.SetClear(true);
+    testing::internal::CaptureStdout();
+    CSkyBox* sky = CSkyBox::CreateInstance(&screen, Sky(image, nullptr, CVector3(0, 0, 0)));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("the sky mesh has no model to draw"), std::string::npos);
+    EXPECT_FALSE(sky->IsDrawEnabled());
+    EXPECT_TRUE(screen.GetClear());
+    CSkyBox::DestroyInstance();
+  }
 }
 
 TEST_F(SkyBoxTest, ANewSkyBoxEndsThePreviousOneAndItsMeshes) {

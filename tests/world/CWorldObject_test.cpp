@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "core/CVector3.h"
@@ -102,22 +103,42 @@ TEST_F(WorldStreaming, TheTableSizesTheDetailPoolAndDropsCellsTooLarge) {
     EXPECT_TRUE(world.IsDetailEnabled()) << said;
     EXPECT_EQ(world.GetDetailElementBytes(), c.element);
     EXPECT_EQ(world.GetCellImageId(1, 0) == 0, c.dropped);
-    EXPECT_EQ(said.find("Compartment 2 at 240004 bytes (after alignment) is too large!") != std::string::npos,
+    EXPECT_EQ(said.find("data\\9\\9_1\\asyncstr.rez: compartment 2, cell_1_0.cpt, at 240004 bytes (after "
+                        "alignment) is too large") != std::string::npos,
               c.dropped)
         << said;
     EXPECT_FLOAT_EQ(world.GetProgressValue(), 100.0f);
   }
 }
 
-TEST_F(WorldStreaming, WithoutAUsableGridNoCellIsAskedFor) {
-  for (const auto& [across, down, size] : {std::tuple{0, 3, 10.0f}, {3, 0, 10.0f}, {3, 3, 0.0f}}) {
+// A table whose grid cannot hold its cells is refused with the value that is wrong:
+// a cell size that is not a positive finite number, or a grid that is empty or too
+// large to number its cells.
+TEST_F(WorldStreaming, WithoutAUsableGridNoCellIsAskedForAndTheTableIsNamed) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float infinity = std::numeric_limits<float>::infinity();
+  const struct {
+    int across, down;
+    float size;
+    const char* said;
+  } cases[] = {
+      {0, 3, 10.0f, "a grid of 0 x 3 cells"},         {3, 0, 10.0f, "a grid of 3 x 0 cells"},
+      {3, 3, 0.0f, "a cell size of 0,"},              {3, 3, -10.0f, "a cell size of -10,"},
+      {3, 3, nan, "a cell size of nan,"},             {3, 3, infinity, "a cell size of inf,"},
+      {65536, 65536, 10.0f, "a grid of 65536 x 65536 cells"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
     LevelFiles files;
     files.Grid(3, 3);
-    files.table.cellsAcross = across;
-    files.table.cellsDown = down;
-    files.table.cellSize = size;
+    files.table.cellsAcross = c.across;
+    files.table.cellsDown = c.down;
+    files.table.cellSize = c.size;
+    testing::internal::CaptureStdout();
     CWorldObject& world = Make(files);
+    const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(world.IsDetailEnabled());
+    EXPECT_NE(said.find("asyncstr.rez: comp_stream_data.xml gives " + std::string(c.said)), std::string::npos) << said;
     world.AcquireCompartmentsAsync(14, CVector3(5, 5, 0));
     EXPECT_EQ(world.GetNumPendingAcquireRequests(), 0);
   }

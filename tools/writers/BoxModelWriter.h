@@ -16,9 +16,11 @@
 namespace kestrel::tools {
 
 // The render state of the box models' primitives (triangle lists, depth test less or
-// equal), as the symbol the model source names.
+// equal), as the symbol the model source names. Its "UID" makes it the file's own: the
+// loader builds one for each file and destroys it with the file, so a level's states go
+// when its models do.
 inline constexpr const char kBoxModelStateSymbol[] =
-    "RUNTIME_ALLOC::SetPrimitiveType=ZQGL::PT_TRIANGLELIST;SetDepthTestMethod=ZQGL::DTM_LEQUAL";
+    "RUNTIME_ALLOC::SetPrimitiveType=ZQGL::PT_TRIANGLELIST;SetDepthTestMethod=ZQGL::DTM_LEQUAL;UID=1";
 
 // A number as the box models' sources write it: six significant digits.
 std::string ModelSourceNumber(float value);

@@ -48,12 +48,14 @@ std::vector<uint8_t> WriteCharacterCollisionBlock(const std::vector<CharacterCol
       box.up[c] = c == 2 ? 1.0f : 0.0f;
       box.position[c] = boxes[i].position[c];
     }
-    box.jointName = static_cast<uint32_t>(out.size());
+    // Each name follows the last, at the 4-byte boundary where the restore expects it.
+    box.jointName.characters.setAddress(static_cast<uint32_t>(out.size()));
+    box.jointName.length = static_cast<uint32_t>(boxes[i].joint.size());
     std::memcpy(&out[sizeof(ORVO::Character::CollisionData) + sizeof(CollisionBox) * i], &box, sizeof box);
     out.insert(out.end(), boxes[i].joint.begin(), boxes[i].joint.end());
     out.push_back(0);
+    while (out.size() % 4 != 0) out.push_back(0);
   }
-  while (out.size() % 4 != 0) out.push_back(0);
   return out;
 }
 

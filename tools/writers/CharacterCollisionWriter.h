@@ -6,7 +6,8 @@
 //   box JOINT SX SY SZ [X Y Z]   a box of full sizes SX, SY, SZ centred at (X, Y, Z)
 //                                in the frame of joint JOINT (default its origin)
 //
-// The joint names follow the boxes, each zero-terminated, in box order.
+// The joint names follow the boxes, each zero-terminated and padded to 4 bytes, in box
+// order.
 
 #include <cstdint>
 #include <string>

@@ -14,6 +14,7 @@
 
 #include "objects/AnimObjectTypeFields.h"
 #include "objects/StaticObjectTypeFields.h"
+#include "game/flow/LevelData.h"
 #include "objects/TeamSpriteFields.h"
 #include "effects/SpriteTypeFields.h"
 #include "tools/writers/ArchetypeWriter.h"
@@ -25,6 +26,7 @@
 #include "tools/writers/SmartObjectWriter.h"
 #include "render/DecalTypeFields.h"
 #include "tools/writers/CharacterCollisionWriter.h"
+#include "tools/writers/ClipBankWriter.h"
 #include "tools/writers/BoxGeometry.h"
 #include "tools/writers/BoxModelWriter.h"
 #include "tools/writers/CollisionWriter.h"
@@ -231,6 +233,9 @@ constexpr const char* kTextureAssetType = "TextureAsset";
 constexpr const char* kMotionAssetType = "MotionDataFile";
 constexpr const char* kSkeletonAssetType = "SkeletonFile";
 constexpr const char* kHitBoxesAssetType = "CharacterCollisionFile";
+// The level's resident clip bank: an animation-bank asset the level data names.
+constexpr const char* kClipBankAssetType = "FileTypeAnimationBank";
+constexpr const char* kClipBankAsset = "LevelClipBank";
 constexpr const char* kSkyMeshName = "Skybox_Mesh";
 // The asset of the level's path-finding block.
 constexpr const char* kPathFindingAsset = "PathFindingBlock";
@@ -384,10 +389,12 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     std::string texture;
   };
   std::vector<TeamSprite> teamSprites;
+  int clipBankLine = 0;
   std::vector<Character> characters;
   std::set<std::string> names;
   std::map<std::string, std::pair<AssetKind, int>> declaredAssets;  // kind, line
   std::vector<TypeRecord> typeRecords;
+  std::vector<std::pair<int, std::string>> propMeshUses;  // line, the mesh asset a prop names
   // "npc" and "playerbody" lines: the record and the type names it refers to.
   struct Placement {
     int line = 0;
@@ -485,6 +492,13 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       while (in >> pair) {
         if (pair == "collision") {
           prop.collision = true;
+        } else if (pair.rfind("mesh=", 0) == 0 && pair.size() > 5 && pair[5] != '@') {
+          // A further mesh of the type: a mesh asset declared in the source.
+          const std::string asset = pair.substr(5);
+          propMeshUses.emplace_back(line, asset);
+          char further[24];
+          std::snprintf(further, sizeof further, " mesh=@0x%08X", LevelStreamId(asset));
+          keys += further;
         } else {
           keys += " " + pair;
         }
@@ -535,6 +549,18 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       }
       if (!names.insert(sprite.name).second) return fail("a second type " + sprite.name);
       sprites.push_back(sprite);
+    } else if (word == "clipbank") {
+      std::string file;
+      if (!(in >> file)) return fail("clipbank needs FILE");
+      if (clipBankLine != 0) return fail("a second clip bank");
+      clipBankLine = line;
+      std::vector<uint8_t> bytes;
+      const std::filesystem::path path = base / file;
+      if (!ReadFileBytes(path, bytes)) return fail("cannot read " + path.string());
+      std::vector<uint8_t> image;
+      std::string why;
+      if (!BuildClipBank(std::string(bytes.begin(), bytes.end()), image, why)) return fail(path.string() + ": " + why);
+      assets.push_back(AssetResource(kClipBankAsset, kClipBankAssetType, std::move(image)));
     } else if (word == "teamsprite") {
       TeamSprite team;
       team.line = line;
@@ -582,7 +608,9 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       } else {
         SkeletonSource skeleton;
         if (!ParseSkeletonSource(content, skeleton, why)) return fail(path.string() + ": " + why);
-        assets.push_back(AssetResource(name, kSkeletonAssetType, WriteSkeletonImage(skeleton)));
+        std::vector<uint8_t> image = WriteSkeletonImage(skeleton);
+        if (image.empty()) return fail(path.string() + ": no joint");
+        assets.push_back(AssetResource(name, kSkeletonAssetType, std::move(image)));
       }
     } else if (word == "animobject") {
       std::string name, mesh;
@@ -963,6 +991,15 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
                                              kLevelStreamIdKind, {LevelStreamId(asset)}));
   }
 
+  if (clipBankLine != 0) {
+    LevelStreamResource* level = nullptr;
+    for (LevelStreamResource& resource : description.resources)
+      if (resource.type == LevelStreamId("LevelSpecificDataType")) level = &resource;
+    if (level == nullptr) return failAt(clipBankLine, "the stream has no LevelSpecificDataType record for the clip bank");
+    level->fields.push_back(
+        LevelStreamWords(LevelDataRecord::kAnimationBank, kLevelStreamIdKind, {LevelStreamId(kClipBankAsset)}));
+  }
+
   for (const Character& character : characters) {
     if (!known(character.texture))
       return failAt(character.line, "texture " + character.texture + " is not in the shapes");
@@ -1021,6 +1058,12 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   if (!ParseOccluderSource(Joined(occluderLines), occluders, error)) return false;
   for (const OccluderSource& occluder : occluders) description.resources.push_back(MakeOccluderResource(occluder));
 
+  for (const auto& [line, asset] : propMeshUses) {
+    const auto declared = declaredAssets.find(asset);
+    if (declared == declaredAssets.end()) return failAt(line, "no asset " + asset);
+    if (declared->second.first != AssetKind::kMesh)
+      return failAt(line, asset + " is a " + AssetKindName(declared->second.first) + ", not a mesh");
+  }
   for (TypeRecord& record : typeRecords) {
     for (const auto& [asset, kind] : record.uses) {
       const auto declared = declaredAssets.find(asset);

@@ -41,7 +41,8 @@
 //                              drawn by the compartment of the room whose cell holds
 //                              (X, Y) (a prop with collision outside every room is an
 //                              error); KEY=VALUE as the static-object source's object
-//                              line takes them
+//                              line takes them, and mesh=MESH (a mesh asset of a
+//                              "mesh" line) adds a further mesh to the type
 //   solid TEXTURE X0,Y0,Z0 X1,Y1,Z1 [ramp=n|e|s|w]
 //                              a box or a ramp in the level's collision, drawn by the
 //                              compartment of the room whose cell holds its centre
@@ -63,6 +64,10 @@
 //                              (kestrel-pack skeleton)
 //   hitboxes NAME FILE         a character collision asset NAME from a hit-box
 //                              source (kestrel-pack hitboxes)
+//   clipbank FILE              the level's resident clip bank from a clip-bank source
+//                              (kestrel-pack clipbank): an animation-bank asset the
+//                              level data record names (the stream must hold the
+//                              "LevelSpecificDataType" record)
 //   animobject NAME MESH [lod1=MESH] [lod2=MESH] [skeleton=SKELETON]
 //              [collision=HITBOXES] [scale=S] [always-visible]
 //                              an animated-object type ("AnimObjectType") whose main
@@ -116,10 +121,13 @@
 //                              as a box line of the hit-box source (kestrel-pack
 //                              hitboxes)
 //   npc NAME TYPE X Y Z HEADING [team=allied|axis] [parachute=TYPE] [drop=TYPE]
+//       [weapon=TYPE]
 //                              a soldier of the character TYPE the level places
 //                              ("PlacedCharacter", tools/writers/PlacedCharacterWriter.h),
 //                              made when the level starts, facing HEADING degrees;
-//                              with a parachute type he drops on it from (X, Y, Z)
+//                              with a parachute type he drops on it from (X, Y, Z);
+//                              with a weapon ("EnemyWeaponType" of a stream file) he
+//                              holds it
 //   playerbody NAME TYPE       the local players' third-person bodies wear the
 //                              character TYPE
 //   scriptobject NAME CLASS X Y Z HEADING [FIELD=KIND:VALUE...]

@@ -59,8 +59,10 @@ bool MakePlacedSoldierResource(const std::string& name, const std::string& type,
       }
       resource.fields.push_back(LevelStreamWords(NpcProperty::kTeam, kLevelStreamNumberKind,
                                                  {static_cast<uint32_t>(value == "allied" ? kAllied : kAxis)}));
-    } else if (key == "parachute" || key == "drop") {
-      const char* property = key == "parachute" ? NpcProperty::kParachuteType : NpcProperty::kOnDeathDrop;
+    } else if (key == "parachute" || key == "drop" || key == "weapon") {
+      const char* property = key == "parachute" ? NpcProperty::kParachuteType
+                             : key == "drop"    ? NpcProperty::kOnDeathDrop
+                                                : NpcProperty::kPrimaryWeapon;
       resource.fields.push_back(
           LevelStreamWords(ZQ::CRC32::CalcString(property), kLevelStreamIdKind, {LevelStreamId(value)}));
     } else {

@@ -1,26 +1,17 @@
 #include "tools/writers/SkeletonWriter.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
+#include "anim/data/SkeletonData.h"
+#include "core/CMatrix.h"
 #include "core/CRC32.h"
+#include "tools/writers/ChannelImage.h"
+#include "tools/writers/ImageBuilder.h"
 #include "tools/writers/SourceText.h"
 
 namespace kestrel::tools {
-
-namespace {
-
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
-void PutFloat(std::vector<uint8_t>& out, size_t at, float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  Put32(out, at, bits);
-}
-size_t Align4(size_t n) { return (n + 3) & ~size_t{3}; }
-
-}  // namespace
 
 bool ParseSkeletonSource(const std::string& text, SkeletonSource& source, std::string& error) {
   SourceLines lines(text);
@@ -51,28 +42,45 @@ bool ParseSkeletonSource(const std::string& text, SkeletonSource& source, std::s
 }
 
 std::vector<uint8_t> WriteSkeletonImage(const SkeletonSource& source) {
+  using ORVO::Character::SkeletonData;
   const size_t n = source.joints.size();
-  const size_t table = 12 + 4 * n;
-  size_t at = Align4(std::max(table, n > 0 ? 16 + 88 * (n - 1) : table));
-  std::vector<uint8_t> out(at, 0);
-  out[8] = static_cast<uint8_t>((source.countSet ? source.count : n) >> 8);
-  out[9] = static_cast<uint8_t>(source.countSet ? source.count : n);
+  if (n == 0) return {};
+  ImageBuilder builder;
+  ChannelImage channels(builder);
+  // The root: header, joint table and the rest of the skeleton's own region.
+  std::vector<uint8_t> root(std::max<size_t>(SkeletonData::OwnRegion(static_cast<uint32_t>(n)), 12 + 4 * n), 0);
+  const uint16_t count = source.countSet ? source.count : static_cast<uint16_t>(n);
+  root[8] = static_cast<uint8_t>(count >> 8);
+  root[9] = static_cast<uint8_t>(count);
+  const ImageBuilder::Block rootBlock = builder.AddBlob(std::move(root));
   for (size_t j = 0; j < n; ++j) {
     const SkeletonJointSource& joint = source.joints[j];
-    Put32(out, 12 + 4 * j, static_cast<uint32_t>(at));
-    const size_t nameAt = at + 88;
-    out.resize(Align4(nameAt + joint.name.size() + 1), 0);
-    // The inverse bind matrix of an unrotated joint: a translation by -position.
-    for (int d = 0; d < 4; ++d) PutFloat(out, at + 20 * d, 1.0f);
-    for (int c = 0; c < 3; ++c) PutFloat(out, at + 48 + 4 * c, -joint.position[c]);
-    Put32(out, at + 64, static_cast<uint32_t>(nameAt));
-    Put32(out, at + 68, static_cast<uint32_t>(joint.name.size()));
-    Put32(out, at + 72, ZQ::CRC32::CalcString(joint.name.c_str()));
-    Put32(out, at + 76, static_cast<uint32_t>(joint.parent));
-    std::memcpy(out.data() + nameAt, joint.name.data(), joint.name.size());
-    at = out.size();
+    SkeletonData::Joint record{};
+    CMatrix inverseBind(true);
+    inverseBind.SetPos(CVector3(-joint.position[0], -joint.position[1], -joint.position[2]));
+    record.inverseBind.Set(inverseBind);
+    record.name.length = static_cast<uint32_t>(joint.name.size());
+    record.id = ZQ::CRC32::CalcString(joint.name.c_str());
+    record.parent = joint.parent;
+    std::vector<uint8_t> bytes(sizeof record);
+    std::memcpy(bytes.data(), &record, sizeof record);
+    const ImageBuilder::Block block = builder.AddBlob(std::move(bytes));
+    builder.Pointer(rootBlock, static_cast<uint32_t>(12 + 4 * j), block);
+    builder.Text(block, offsetof(SkeletonData::Joint, name), builder.AddText(joint.name));
+    float offset[3] = {joint.position[0], joint.position[1], joint.position[2]};
+    if (joint.parent >= 0 && static_cast<size_t>(joint.parent) < n) {
+      for (int c = 0; c < 3; ++c) offset[c] -= source.joints[static_cast<size_t>(joint.parent)].position[c];
+    }
+    builder.Pointer(block, offsetof(SkeletonData::Joint, rotation),
+                    channels.Add(RotationChannel({{0.0f, 0.0f, 0.0f, 1.0f}})));
+    builder.Pointer(block, offsetof(SkeletonData::Joint, translation),
+                    channels.Add(PositionChannel({{offset[0], offset[1], offset[2]}})));
   }
-  return out;
+  std::vector<uint8_t> image;
+  std::string error;
+  const bool built = builder.Build(rootBlock, image, error);
+  ORVO::Character::ResetSharing();
+  return built ? image : std::vector<uint8_t>{};
 }
 
 }  // namespace kestrel::tools

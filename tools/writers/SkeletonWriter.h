@@ -1,6 +1,6 @@
 #pragma once
-// Builds a skeleton data image (see anim/SkeletonData.h) from a readable source, one
-// joint a line, in joint order:
+// Builds a skeleton data image (see anim/data/SkeletonData.h) from a readable source,
+// one joint a line, in joint order:
 //
 //   joint NAME PARENT X Y Z    a joint whose bind pose puts it at (X, Y, Z) in model
 //                              space, unrotated; PARENT is an earlier joint's index
@@ -8,8 +8,9 @@
 //   count N                    the joint-count word (default: the joints given)
 //
 // Joint records follow the header, table and the skeleton data's own region (16 + 88
-// (n - 1) bytes), each followed by its name; still-pose channels are not written
-// (null offsets).
+// (n - 1) bytes), each followed by its name and its still-pose channels: the joint
+// unrotated, at its position less its parent's (the codecs' cheapest form, equal
+// channels shared). The inverse bind matrix is the translation by -position.
 
 #include <cstdint>
 #include <string>
@@ -30,6 +31,7 @@ struct SkeletonSource {
 };
 
 bool ParseSkeletonSource(const std::string& text, SkeletonSource& source, std::string& error);
+// Empty when the image cannot be laid out (no joint).
 std::vector<uint8_t> WriteSkeletonImage(const SkeletonSource& source);
 
 }  // namespace kestrel::tools
