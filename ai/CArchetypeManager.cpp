@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ai/ArchetypeFields.h"
+#include "core/MathFun.h"
 #include "core/Print.h"
 #include "core/VOP.h"
 
@@ -13,7 +14,7 @@ namespace {
 namespace RM = Vantor::ResourceManager;
 
 constexpr uint32_t kAllocationFlags = 0x400;
-constexpr float kHalfDegreeInRadians = 0.5f * 3.14159265358979f / 180.0f;
+constexpr float kHalfDegreeInRadians = 0.5f * kestrel::core::kDegreesToRadians;
 
 class CArchetypeManagerPrivate : public CArchetypeManager, public RM::Handler {
  public:

@@ -86,8 +86,6 @@ constexpr ConstraintEntry kConstraints[Ragdoll::kNumConstraints] = {
     {1467015216u, "JO_hip_L", "JO_knee_L"},        {2421350484u, "JO_hip_R", "JO_knee_R"},
 };
 
-constexpr uint32_t kRootSphereFilter = 255;
-constexpr uint32_t kCapsuleLayer = 19;
 
 // A body's transform as a matrix (row vectors, as the game's).
 CMatrix BodyMatrix(kit::ObjectId body) {
@@ -230,13 +228,13 @@ void Ragdoll::Initialize(float dt, Choreographer& choreographer) {
     cinfo.motionType = kit::MOTION_FIXED;
     cinfo.friction = kSphereFriction;
     cinfo.angularDamping = kRigidBodyAngularDamping;
-    cinfo.collisionFilterInfo = kRootSphereFilter;
+    cinfo.collisionFilterInfo = CLSN_ID_NONE;
     addBody(m_jointIndex[0], cinfo);
     kit::RemoveShapeReference(sphere);
   }
   // The capsules, from the level's definitions, in this ragdoll's collision group:
   // its own bodies do not collide with each other.
-  const uint32_t filter = (CollisionGroupFilter::TakeSystemGroup() << 16) | kCapsuleLayer;
+  const uint32_t filter = (CollisionGroupFilter::TakeSystemGroup() << 16) | CLSN_ID_ENVIRONMENT_ONLY;
   const Control::RagdollControlInfo& definitions = *Control::RagdollControlInfo::Instance();
   for (const BodyEntry& entry : kBodies) {
     const int joint = skeleton.FindJoint(entry.joint);

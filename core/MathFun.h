@@ -13,6 +13,7 @@ namespace kestrel::core {
 inline constexpr float kPi = 3.14159265f;
 inline constexpr float kHalfPi = 1.57079633f;
 inline constexpr float kTwoPi = 6.28318531f;
+inline constexpr float kDegreesToRadians = kPi / 180.0f;
 
 // Rotation builders quantise an angle to 2^24 units per turn before taking its sine
 // and cosine. This is 2^24 / 2 pi rounded to float.

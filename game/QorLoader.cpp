@@ -10,8 +10,7 @@
 
 static_assert(sizeof(SPersistentBlock) == kOSPersistentBlockSize,
               "the host keeps exactly the persistent block across a restart");
-static_assert(SPersistentBlock::kInitialisedMark == kOSPersistentInitialisedMark &&
-              offsetof(SPersistentBlock, initialised) == kOSPersistentInitialisedOffset);
+static_assert(offsetof(SPersistentBlock, initialised) == kOSPersistentInitialisedOffset);
 
 constinit SPersistentBlock* g_pPersistent = nullptr;
 

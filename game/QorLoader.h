@@ -11,12 +11,13 @@
 
 #include "core/BigEndian.h"
 #include "core/ClassAllocation.h"
+#include "platform/os/OSRestart.h"
 
 // The persistent block: a console record whose layout is a contract with the boot
 // stub and with the next run after a restart. Words are big-endian.
 struct SPersistentBlock {
   static constexpr uint32_t kGameDataValidMark = 0xC0DE0101;
-  static constexpr uint32_t kInitialisedMark = 0xC0DE0BAC;
+  static constexpr uint32_t kInitialisedMark = kOSPersistentInitialisedMark;
   static constexpr size_t kCoreSettingsSize = 40916;
   // Offset of the core settings' difficulty word (-1: not set): after the 4-byte
   // language word and the 2,552-byte player profile.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/MathFun.h"
 #include "gfxlib/ImmediateDraw.h"
 #include "gfxlib/PrivateBlock.h"
 #include "gfxlib/RenderContext.h"
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr MATRIX4 kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-constexpr float kPi = 3.14159265358979323846f;
+using kestrel::core::kPi;
 enum Side { kLeft = 0, kRight = 1, kTop = 2, kBottom = 3 };
 
 void SetIdentity(Mtx44 m) {

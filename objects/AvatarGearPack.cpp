@@ -4,15 +4,15 @@
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
 #include "player/IAvatarContext.h"
+#include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
 #include "script/DumpObjects.h"
 #include "world/HavokBase.h"
 
 namespace {
 
-// How far up or down the ground is looked for, and the ray's collision id.
+// How far up or down the ground is looked for.
 constexpr float kGroundReach = 2.0f;
-constexpr uint32_t kGroundRayId = 19;
 // The pickup sits this far above the ground.
 constexpr float kAboveGround = 0.1f;
 // Dropped weapons are pickups of this powerup type.
@@ -26,7 +26,7 @@ CStaticObject* DropGearPack(IAvatarContext& avatar) {
   SceneNode* node = avatar.GetAvatarNode();
   if (node == nullptr) return nullptr;
   CVector3 position = node->GetPosition();
-  if (!Physics::SnapPositionToEnvironment(position, kGroundReach, kGroundRayId)) return nullptr;
+  if (!Physics::SnapPositionToEnvironment(position, kGroundReach, CLSN_ID_ENVIRONMENT_ONLY)) return nullptr;
   position.z += kAboveGround;
   CMatrix matrix(true);
   matrix.SetPos(position);

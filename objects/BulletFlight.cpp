@@ -10,6 +10,7 @@
 #include "objects/CProjectileBullet.h"
 #include "objects/CThrownBullet.h"
 #include "scene/CCollision.h"
+#include "scene/CollisionGroups.h"
 #include "world/HavokBase.h"
 
 namespace {
@@ -68,7 +69,7 @@ bool TouchesAvatarHitShapes(CThrownBullet& bullet, const kestrel::physics::RayHi
 }  // namespace
 
 void BulletFlight::UpdateProjectileBullet(CProjectileBullet& bullet, float dt) {
-  if (!bullet.m_impactPredicted && bullet.GetCollisionId() != 255) {
+  if (!bullet.m_impactPredicted && bullet.GetCollisionId() != CLSN_ID_NONE) {
     const CVector3 position = bullet.GetPosition();
     const CVector3& velocity = bullet.GetVelocity();
     const CVector3 far = position + velocity * bullet.m_life;
@@ -84,7 +85,7 @@ void BulletFlight::UpdateProjectileBullet(CProjectileBullet& bullet, float dt) {
       bullet.m_predictedImpact = start + (far - start) * hit.hitFraction;
     } else {
       // Nothing on the predicted path: the bullet stops colliding for its life.
-      bullet.SetCollisionId(255);
+      bullet.SetCollisionId(CLSN_ID_NONE);
       bullet.m_predictedImpact = far;
     }
     bullet.m_impactPredicted = true;
@@ -92,7 +93,7 @@ void BulletFlight::UpdateProjectileBullet(CProjectileBullet& bullet, float dt) {
   const CVector3 from = bullet.GetPosition();
   const CVector3 end = from + bullet.GetVelocity() * (dt / 3.0f);
   bullet.SetPosition(end);
-  if (bullet.GetCollisionId() == 255) return;
+  if (bullet.GetCollisionId() == CLSN_ID_NONE) return;
   if (from.DistanceSquared(bullet.m_predictedImpact) > from.DistanceSquared(end)) return;
   CVector3 castFrom = from;
   for (int cast = 0; cast < 4; ++cast) {
@@ -117,7 +118,7 @@ void BulletFlight::UpdateThrownBullet(CThrownBullet& bullet, float dt) {
   const CVector3 from = bullet.GetPosition();
   const CVector3 end = from + bullet.GetVelocity() * dt;
   bullet.SetPosition(end);
-  if (bullet.GetCollisionId() == 255) return;
+  if (bullet.GetCollisionId() == CLSN_ID_NONE) return;
   kestrel::physics::AllRayHitCollector collector;
   kestrel::physics::CastRay(Physics::g_phkWorld, Physics::MakeRayInput(from, end, bullet.GetCollisionId()), collector);
   collector.SortHits();

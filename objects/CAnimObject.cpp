@@ -5,6 +5,7 @@
 #include "ai/DamageEvent.h"
 #include "core/CMatrix.h"
 #include "core/GameTicks.h"
+#include "core/MathFun.h"
 #include "core/MathRandom.h"
 #include "game/CGameSettings.h"
 #include "game/IEvent.h"
@@ -20,20 +21,17 @@
 #include "render/CSkinnedRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "render/RenderNodeFactory.h"
+#include "scene/CollisionGroups.h"
 #include "script/BSUtil.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-// The collision filter value of the hit-collision phantom.
-constexpr uint32_t kHitCollisionFilter = 18;
+using kestrel::core::kPi;
 
-// How far past its end a segment is carried into the hit shapes, and the filter of the
-// world ray that checks nothing lies between the segment's start and the hit.
+// How far past its end a segment is carried into the hit shapes.
 constexpr float kHitSegmentExtension = 3.0f;
-constexpr uint32_t kLineOfSightFilter = 0x4003;
 
 // A script event's data word carried in the pointer argument.
 void* DataWord(uint32_t value) { return reinterpret_cast<void*>(static_cast<uintptr_t>(value)); }
@@ -77,7 +75,7 @@ void CAnimObject::Destroy() { IAnimObjectFactory::GetSingleton()->ReleaseObject(
 
 void CAnimObject::Init() {
   SetTMLocalToWorld(CMatrix(true));
-  m_collisionId = kNoCollisionGroup;
+  m_collisionId = CLSN_ID_NONE;
   m_groundSurfaceType = kDefaultGroundSurface;
   GetChoreographer().SetSkeleton(GetSkeleton());
   m_opcodeHandler.m_owner = this;
@@ -99,7 +97,7 @@ void CAnimObject::BindLocationCollision(const ORVO::Character::CollisionData* da
   cinfo.world = Physics::g_phkWorld;
   cinfo.skeleton = GetSkeleton();
   cinfo.data = data;
-  cinfo.collisionGroup = kHitCollisionFilter;
+  cinfo.collisionGroup = CLSN_ID_HIT_SHAPES;
   delete m_pCollision;
   m_pCollision = new Physics::Character::CollisionInstance(cinfo);
 }
@@ -121,7 +119,7 @@ bool CAnimObject::CheckHitLocation(const CVector3& from, const CVector3& to, Dam
       CVector3(output.hit.normal.x, output.hit.normal.y, output.hit.normal.z));
   if (event != nullptr) FillHitEvent(*event, output.jointCrc, hitPoint, hitNormal);
   float worldFraction = 1.0f;
-  return !Physics::CastRay(from, hitPoint, worldFraction, kLineOfSightFilter);
+  return !Physics::CastRay(from, hitPoint, worldFraction, CLSN_RAY_HIT_LINE);
 }
 
 void CAnimObject::FillHitEvent(DamageEvent& event, uint32_t jointCrc, const CVector3& hitPoint,

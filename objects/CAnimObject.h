@@ -16,6 +16,7 @@
 
 #include "anim/Choreographer.h"
 #include "anim/Skeleton.h"
+#include "scene/CollisionGroups.h"
 #include "scene/GameObjectFactory.h"
 #include "render/ISkinnedRenderNodeHost.h"
 #include "scene/SceneNode.h"
@@ -43,7 +44,6 @@ class CAnimObject : public SceneNode,
  public:
   // CRC-32 of "JO_pelvis": the joint the hit-collision phantom follows.
   static constexpr uint32_t kPelvisJoint = 0x8EDA8DE5;
-  static constexpr uint32_t kNoCollisionGroup = 255;
   static constexpr uint16_t kDefaultGroundSurface = 41;
   // Levels of detail of the mesh: 0 (full) to 4 (farthest).
   static constexpr int kNumMeshLODs = 5;
@@ -224,7 +224,7 @@ class CAnimObject : public SceneNode,
   Physics::Character::CollisionInstance* m_pCollision = nullptr;
   BSObject* m_pScript = nullptr;
   ProximityTracker m_proximityTracker;
-  uint32_t m_collisionId = kNoCollisionGroup;
+  uint32_t m_collisionId = CLSN_ID_NONE;
   float m_orientation = 0.0f;
   uint16_t m_groundSurfaceType = kDefaultGroundSurface;
   StateDone m_stateDone;

@@ -20,13 +20,12 @@
 #include "render/CRigidRenderNode.h"
 #include "render/CSkinnedRenderNode.h"
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
 
 namespace {
 
 using kestrel::core::kPi;
-// The collision id of a living body.
-constexpr uint32_t kLivingCollisionId = 18;
 constexpr const char* kHelmetPart = "helmetShape";
 constexpr const char* kInsigniaParts[12] = {
     "MP01_ShoulderInsigniaSniperShape",       "MP01_ShoulderInsigniaMedicShape",
@@ -253,7 +252,7 @@ void CAvatarBody::BeginUpdate(float dt) {
 }
 
 void CAvatarBody::Respawn() {
-  SetCollisionId(kLivingCollisionId);
+  SetCollisionId(CLSN_ID_HIT_SHAPES);
   m_ironSights = 0;
   m_moveState = m_prevMoveState = 0;
   m_faceMovement = m_prevFaceMovement = 0;

@@ -15,17 +15,17 @@
 #include "core/MathRandom.h"
 #include "core/Print.h"
 #include "objects/CWeapon.h"
+#include "objects/WeaponClass.h"
 #include "player/IAvatarContext.h"
 #include "player/Player.h"
 #include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
 
 namespace {
 
 using kestrel::core::kPi;
-// The collision id of a corpse.
-constexpr uint32_t kCorpseCollisionId = 19;
 constexpr float kCorpseFadeSeconds = 5.0f;
 constexpr const char* kStanceNames[4] = {"prone", "crouch", "stand", "dead"};
 float WrapAngle(float angle) {
@@ -57,14 +57,14 @@ ORVO::Character::Skeleton::Partition CAvatarBody::m_partitionUpper;
 
 uint32_t CAvatarBody::AnimationSetOf(uint32_t weaponType) {
   switch (weaponType) {
-    case 0xED497BEA: return 0x4EAB4129;
-    case 0x902BB5DE: return kIronSightsSet;
-    case 0x8F243751: return 0xB580790C;
+    case WeaponClass::kThrown: return 0x4EAB4129;
+    case WeaponClass::kIronSightsGun: return kIronSightsSet;
+    case WeaponClass::kSecondBurstGun: return 0xB580790C;
     case kCrewServedWeapon: return 0x7C5493C6;
-    case 0x985ED31C: return 0x6AEC1DBC;
-    case 0x03EAA50A: return 0x5DD01248;
+    case WeaponClass::kBurstGun: return 0x6AEC1DBC;
+    case WeaponClass::kRifle: return 0x5DD01248;
     case 0:
-    case 0x51CE3554: return 0xB580790C;
+    case WeaponClass::kSingleShotGun: return 0xB580790C;
     default: return 0;
   }
 }
@@ -185,7 +185,7 @@ void CAvatarBody::StartDeath() {
   // The corpse is seen by its owner too.
   if (IRenderNode* node = GetDrawNode()) node->m_playerFilterOn = 0;
   m_avatarRenderNode.m_hideInOwnersView = 0;
-  SetCollisionId(kCorpseCollisionId);
+  SetCollisionId(CLSN_ID_ENVIRONMENT_ONLY);
   m_pendingEvent = EVENT_NONE;
   DetachObject(kCrewServedJoint);
   DetachObject(kWeaponJoint);

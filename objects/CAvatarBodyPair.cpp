@@ -7,10 +7,9 @@
 #include "objects/IAnimObjectFactory.h"
 #include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
 
 namespace {
-
-constexpr uint32_t kCorpseCollisionId = 19;
 
 void SetOwnerFilter(CAvatarBody& body, int playerIndex) {
   body.m_avatarRenderNode.m_ownerPlayerIndex = static_cast<uint32_t>(playerIndex);
@@ -51,7 +50,7 @@ void CAvatarBodyPair::InitSkin(IAvatarContext* context, int playerIndex) {
     // Drawn from its first respawn on.
     if (IRenderNode* node = body->GetDrawNode()) CScene::g_scene.Remove(*node);
     CScene::g_scene.Add(*body, nullptr);
-    body->SetCollisionId(kCorpseCollisionId);
+    body->SetCollisionId(CLSN_ID_ENVIRONMENT_ONLY);
     body->HideInsignias();
     body->m_ownerPlayerIndex = playerIndex;
     if (playerIndex != -1) SetOwnerFilter(*body, playerIndex);

@@ -11,14 +11,13 @@
 #include "objects/CThrownBullet.h"
 #include "player/Player.h"
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
 #include "world/HavokBase.h"
 
 namespace {
 
 namespace kit = kestrel::physics;
 
-constexpr uint32_t kPhantomFilterInfo = 20;
-constexpr uint32_t kObstructionRayFilterInfo = 0x4001;
 constexpr float kMinBlockingFraction = 0.00000010000000116860974f;
 constexpr int kMaxOverlaps = 256;
 // The kills statistics' weapon of a soldier killed by an explosion.
@@ -51,7 +50,7 @@ void CExplosion::Activate() {
   const float e = m_blastRadius * (IsLargeExplosion() ? 2.5f : 1.5f);
   const CVector3 extent(e, e, e);
   const kit::ObjectId phantom =
-      kit::CreateAabbPhantom(Physics::ToKit(m_position - extent), Physics::ToKit(m_position + extent), kPhantomFilterInfo);
+      kit::CreateAabbPhantom(Physics::ToKit(m_position - extent), Physics::ToKit(m_position + extent), CLSN_ID_EXPLOSION);
   if (phantom == 0) return;
   kit::AddPhantom(Physics::g_phkWorld, phantom);
   kit::ObjectId overlaps[kMaxOverlaps];
@@ -242,7 +241,7 @@ bool CExplosion::TestRay(const CVector3& nodePosition, const CVector3& a, const 
   if (Physics::g_phkWorld == 0) return false;
   const CVector3 from = m_position + frame.TransformVector(a);
   const CVector3 to = nodePosition + frame.TransformVector(b);
-  kit::WorldRayCastInput input = Physics::MakeRayInput(from, to, kObstructionRayFilterInfo);
+  kit::WorldRayCastInput input = Physics::MakeRayInput(from, to, CLSN_RAY_SIGHT);
   input.enableShapeCollectionFilter = true;
   kit::ClosestRayHitCollector collector;
   kit::CastRay(Physics::g_phkWorld, input, collector);

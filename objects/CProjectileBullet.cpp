@@ -13,6 +13,7 @@
 #include "scene/CCollision.h"
 #include "scene/CScene.h"
 #include "render/TextureAsset.h"
+#include "scene/CollisionGroups.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ void CProjectileBullet::Init(int, unsigned int weaponClass, ProjectileBulletProp
                              const CVector3& position, const CVector3& direction, float speed, uint32_t collisionId,
                              float, SceneNode* shooter, bool keepOutOfScene) {
   SetTMLocalToWorld(CMatrix(true));
-  m_collisionId = 255;
+  m_collisionId = CLSN_ID_NONE;
   m_frameHitFraction = FLT_MAX;
   m_weaponClass = weaponClass;
   m_properties = properties;

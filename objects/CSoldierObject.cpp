@@ -38,6 +38,7 @@
 #include "render/RenderNodeFactory.h"
 #include "scene/CCollision.h"
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
 #include "script/DumpObjects.h"
 #include "script/ProximityManagement.h"
 #include "ui/CHeadsUpDisplay.h"
@@ -60,14 +61,6 @@ constexpr const char* kChestJoint = "JO_thoracic";
 constexpr const char* kLeftEyelidJoint = "JO_eyeLid_L";
 constexpr const char* kRightEyelidJoint = "JO_eyeLid_R";
 constexpr const char* kParachutePart = "parachuteShape";  // the pack on the body mesh
-// Collision ids of the proxy and groups of the hit shapes by team affiliation.
-constexpr uint32_t kAlliedProxyId = 6;
-constexpr uint32_t kAxisProxyId = 3;
-constexpr uint32_t kNoTeamProxyId = 0;
-constexpr uint32_t kNoCollisionId = 255;
-constexpr uint32_t kAlliedHitGroup = 17;
-constexpr uint32_t kAxisHitGroup = 14;
-constexpr uint32_t kNoTeamHitGroup = 18;
 // Player statistics: allied soldiers lost, and those of them lost from the player's
 // squad.
 constexpr int kStatAlliesLost = 9;
@@ -213,17 +206,17 @@ void CSoldierObject::InitLookAtTarget() {
 }
 
 uint32_t CSoldierObject::ProxyCollisionId(int32_t team) {
-  return team == kAllied ? kAlliedProxyId : (team == kAxis ? kAxisProxyId : kNoTeamProxyId);
+  return team == kAllied ? CLSN_ID_ALLIED_CHARACTER : (team == kAxis ? CLSN_ID_AXIS_CHARACTER : CLSN_ID_ANY);
 }
 
 uint32_t CSoldierObject::HitShapeGroup(int32_t team) {
-  return team == kAllied ? kAlliedHitGroup : (team == kAxis ? kAxisHitGroup : kNoTeamHitGroup);
+  return team == kAllied ? CLSN_ID_ALLIED_HIT_SHAPES : (team == kAxis ? CLSN_ID_AXIS_HIT_SHAPES : CLSN_ID_HIT_SHAPES);
 }
 
 void CSoldierObject::InitCollision(bool byTeam) {
   // The team affiliation lives in the script object's properties; a soldier without
   // one has none.
-  const uint32_t id = byTeam ? ProxyCollisionId(m_agent.GetTeam()) : kNoCollisionId;
+  const uint32_t id = byTeam ? ProxyCollisionId(m_agent.GetTeam()) : CLSN_ID_NONE;
   DeInitCollision();
   Physics::Character::ProxyCinfo cinfo;
   cinfo.owner = this;

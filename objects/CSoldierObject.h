@@ -78,9 +78,6 @@ class CSoldierObject : public CAnimObject,
   // (his weapon stays hidden meanwhile).
   static constexpr uint32_t kHangingRequest1 = 0xF9DFF1C3;
   static constexpr uint32_t kHangingRequest2 = 0xFB70AD00;
-  // The filter info of the world rays the soldier casts (a bullet check's, the
-  // parachute landing's).
-  static constexpr uint32_t kWorldRayFilter = 0x4006;
   // Event ids the soldier acts on beside damage, heal and death.
   static constexpr uint32_t kAttachSoldierEvent = 0x156B3781;
   static constexpr uint32_t kSetSoldierStateEvent = 0x8C29DA54;

@@ -30,6 +30,7 @@
 #include "render/RenderNodeFactory.h"
 #include "scene/CCollision.h"
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
 #include "script/DumpObjects.h"
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/SmartObjectManager.h"
@@ -189,7 +190,7 @@ void CSoldierObject::RestoreState(const Command&) { SerializeState(true); }
 
 void CSoldierObject::GroundPoint(CVector3& position) {
   AI::Pathfinding::PathfinderManager::Instance()->GetClosestPointAndPathNode(position);
-  Physics::SnapPositionToEnvironment(position, 2.0f, 19);
+  Physics::SnapPositionToEnvironment(position, 2.0f, CLSN_ID_ENVIRONMENT_ONLY);
 }
 
 void CSoldierObject::CheckpointPlacement(CVector3& position, float& orientation) const {

@@ -30,6 +30,7 @@
 #include "player/PlayerSquad.h"
 #include "scene/CBullet.h"
 #include "scene/CCollision.h"
+#include "scene/CollisionGroups.h"
 #include "world/CharacterProxy.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
@@ -97,7 +98,7 @@ bool CSoldierObject::CheckHitLocation(CBullet& bullet, DamageEvent& event, CVect
   const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
   if (length > 0.0f) to += direction * (kBulletCheckExtension / length);
   float worldFraction = 1.0f;
-  if (!Physics::CastRay(from, to, worldFraction, kWorldRayFilter)) worldFraction = 1.0f;
+  if (!Physics::CastRay(from, to, worldFraction, CLSN_RAY_SOLDIER_WORLD)) worldFraction = 1.0f;
   instance->Pose(0, *GetSkeleton(), GetTMLocalToWorld());
   Physics::Character::CollisionRayCastOutput output;
   const bool hit = instance->CastRay(from, to, output);

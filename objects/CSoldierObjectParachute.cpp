@@ -17,6 +17,7 @@
 #include "objects/CSoldierObject.h"
 #include "scene/CScene.h"
 #include "scene/CSimNodeFactory.h"
+#include "scene/CollisionGroups.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/SmartObjectManager.h"
@@ -140,7 +141,7 @@ void CSoldierObject::ProcessChuteDynamics(float dt, CVector3& target) {
   // Landing: the way down from just above the soldier.
   const CVector3 from = start + CVector3(0.0f, 0.0f, kLandingRayRise);
   float fraction = 1.0f;
-  if (Physics::CastRay(from, p, fraction, kWorldRayFilter)) {
+  if (Physics::CastRay(from, p, fraction, CLSN_RAY_SOLDIER_WORLD)) {
     m_parachuteLanded = true;
     m_parachuting = false;
     m_agent.InterruptAI(m_agent.GetRequestWord(0));

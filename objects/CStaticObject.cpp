@@ -13,6 +13,7 @@
 #include "scene/CScene.h"
 #include "render/CStaticMesh.h"
 #include "render/RenderNodeFactory.h"
+#include "scene/CollisionGroups.h"
 #include "script/BSUtil.h"
 #include "world/StaticObjectCollision.h"
 
@@ -144,7 +145,7 @@ bool CStaticObject::IsVisible(CDrawContext& drawContext) const {
 void CStaticObject::SetCollisionId(uint32_t id) {
   m_collisionId = id;
   if (m_body != nullptr) m_body->SetCollisionFilterInfo(id);
-  if (m_phantom != nullptr) m_phantom->SetCollisionFilterInfo(id == 255 ? 255 : 16);
+  if (m_phantom != nullptr) m_phantom->SetCollisionFilterInfo(id == CLSN_ID_NONE ? CLSN_ID_NONE : CLSN_ID_PLAYER_ONLY);
 }
 
 void CStaticObject::SetTMLocalToWorld(const CMatrix& matrix) {

@@ -10,6 +10,7 @@
 
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
+#include "scene/CollisionGroups.h"
 #include "scene/GameObjectFactory.h"
 #include "render/CObjectFadeManager.h"
 #include "scene/ISubject.h"
@@ -136,7 +137,7 @@ class CStaticObject : public SceneNode, public IGameObject {
   CStaticMesh* m_mesh = nullptr;
   BSObject* m_scriptObject = nullptr;
   IEventReceiver* m_eventReceiver = nullptr;
-  uint32_t m_collisionId = 255;
+  uint32_t m_collisionId = CLSN_ID_NONE;
   uint8_t m_flags = kDrawEnabled;
   bool m_axisDrop = false;
   float m_spinStep = 0.0f;

@@ -6,8 +6,10 @@
 #include "ai/HotSpotPoint.h"
 #include "ai/PathfinderManager.h"
 #include "audio/GameSoundEvents.h"
+#include "core/MathFun.h"
 #include "core/MathRandom.h"
 #include "core/Print.h"
+#include "core/ResourceFields.h"
 #include "effects/CPSManager.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
@@ -18,12 +20,14 @@
 #include "objects/CStaticObject.h"
 #include "objects/ObjectClassRegistrations.h"
 #include "objects/StaticObjectFactory.h"
+#include "objects/WeaponClass.h"
 #include "objects/WeaponProperties.h"
 #include "render/CAnimLightManager.h"
 #include "player/Player.h"
 #include "scene/CCollision.h"
 #include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "world/HavokBase.h"
 #include "world/StaticObjectCollision.h"
@@ -32,14 +36,14 @@ namespace {
 
 namespace RM = Vantor::ResourceManager;
 
-constexpr float kPi = 3.14159265358979f;
+using kestrel::core::kPi;
 // The attach point an attached trail asks of the grenade, which has none: the trail
 // sits at the grenade's origin.
 constexpr unsigned int kTrailAttachPoint = 0x16D1CB06u;
 
 // Fields of "ThrownBulletType".
 enum : uint32_t {
-  kMeshField = 0x415D9568u,
+  kMeshField = ResourceField::kMesh,
   kTrailField = 0x1DCC192Du,
   kMinSpeedField = 0x5703B6F0u,
   kMaxSpeedField = 0xB1631911u,
@@ -76,7 +80,6 @@ constexpr uint32_t kExplosionLight = 0x14478BD3u;
 constexpr int kBodyPurpose = 2;
 // A hand grenade's body gets a phantom of this radius and this collision group.
 constexpr float kGrenadePhantomRadius = 1.5f;
-constexpr uint32_t kGrenadeBodyGroup = 21;
 // Slower than this (units per frame) a grenade lies still.
 constexpr float kRestSpeed = 0.01f;
 // A grenade this near the path network (squared, ground plane) is on it; its danger spot
@@ -86,13 +89,10 @@ constexpr float kHotSpotSnapDistance = 1.0f;
 // The encounter hears of a grenade lying within 10 units of the player.
 constexpr float kGrenadeNoticeDistanceSquared = 100.0f;
 constexpr uint32_t kFragmentBulletType = 0xF69AEA8Au;
-constexpr uint32_t kFragmentWeaponClass = 0x7E5A004Fu;
-constexpr uint32_t kFragmentCollisionId = 5;
 constexpr int kNumFragments = 15;
 
-// Collision groups a bounce tells apart.
-constexpr uint32_t kHearingVolumeGroup = 8;
-constexpr uint32_t kSoldierGroups[] = {3, 6};
+// The soldiers' groups, which a bounce tells apart.
+constexpr uint32_t kSoldierGroups[] = {CLSN_ID_AXIS_CHARACTER, CLSN_ID_ALLIED_CHARACTER};
 
 CVector3 Unit(const CVector3& v) {
   CVector3 u = v;
@@ -263,7 +263,7 @@ void CThrownBullet::StartTrail() {
 
 void CThrownBullet::Shutdown() {
   m_life = 0.0f;
-  m_collisionId = 255;
+  m_collisionId = CLSN_ID_NONE;
   m_frameHitFraction = FLT_MAX;
 }
 
@@ -279,7 +279,7 @@ void CThrownBullet::MarkForDestruction(int frameDelay) {
     m_body.Set(nullptr);
   }
   m_flags |= kDead;
-  m_collisionId = 255;
+  m_collisionId = CLSN_ID_NONE;
 }
 
 void CThrownBullet::SetBlastRadius(float radius) {
@@ -342,7 +342,7 @@ void CThrownBullet::OnCollision(const CCollision& collision) {
   m_flags2 = static_cast<uint8_t>(m_flags2 & ~kCollisionAllowed);
   SceneNode* other = collision.m_first == this ? collision.m_second : collision.m_first;
   if (other == nullptr) return;
-  if (other->GetCollisionId() == kHearingVolumeGroup) return;
+  if (other->GetCollisionId() == CLSN_ID_HEARING_VOLUME) return;
   if ((m_flags & (kDead | kCollisionsIgnored)) != 0) return;
   if ((m_flags2 & kExplodeOnImpact) != 0) {
     other->HandleBulletCollision(*this, collision);
@@ -472,7 +472,7 @@ bool CThrownBullet::PlaceBody(float dt) {
     if (phantom != nullptr) {
       phantom->Create(kGrenadePhantomRadius, CMatrix(true), this);
       body->SetPhantomInstance(phantom, CVector3(0.0f, 0.0f, 0.0f));
-      body->SetCollisionId(kGrenadeBodyGroup);
+      body->SetCollisionId(CLSN_ID_GRENADE_BODY);
     }
   }
   CMatrix m = GetTMLocalToWorld();
@@ -582,7 +582,7 @@ void CThrownBullet::CreateExplosionFragments() {
     turn.BuildRot(CVector3(0.0f, 1.0f, 0.0f), MathFunRandomReal(-2.0f * kPi, 2.0f * kPi));
     direction = turn.TransformVector(direction);
     const float speed = MathFunRandomReal(2.0f, 3.0f);
-    CBulletFactory::CreateBullet(kFragmentBulletType, kFragmentWeaponClass, true, origin, direction, speed,
-                                 kFragmentCollisionId, 1.0f, nullptr, 0xFFFFFFFFu);
+    CBulletFactory::CreateBullet(kFragmentBulletType, WeaponClass::kFragment, true, origin, direction, speed,
+                                 CLSN_ID_AXIS_BULLET, 1.0f, nullptr, 0xFFFFFFFFu);
   }
 }

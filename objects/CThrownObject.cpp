@@ -9,6 +9,7 @@
 #include "objects/CProjectileBullet.h"
 #include "objects/StaticObjectFactory.h"
 #include "scene/CCollision.h"
+#include "scene/CollisionGroups.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "world/HavokBase.h"
@@ -29,7 +30,7 @@ void CThrownObject::Init() {
   m_state = kResting;
   m_motionMode = kSimpleMotion;
   m_ownerValue = 0;
-  SetCollisionId(kCollisionId);
+  SetCollisionId(CLSN_ID_ENVIRONMENT_ONLY);
   m_spinAxis = CVector3(0.0f, 0.0f, 0.0f);
   m_spinRate = 0.0f;
   if (m_mass <= 0.0f) m_mass = 5.0f;
@@ -80,7 +81,7 @@ void CThrownObject::SetupHavokBody() {
   auto* body = new Physics::StaticObject::CollisionInstance;
   body->Create(extents, attributes, Physics::StaticObject::CollisionInstance::kBox, GetTMLocalToWorld(), 0, this);
   SetCollisionInstance(body);
-  SetCollisionId(kCollisionId);
+  SetCollisionId(CLSN_ID_ENVIRONMENT_ONLY);
 }
 
 void CThrownObject::SetupHavokBodyAndListener() {

@@ -35,7 +35,6 @@ class CThrownObject : public CStaticObject {
 
  public:
   static constexpr float kGravityPerUpdate = 0.16349687f;  // 9.8 / 59.94, once per update
-  static constexpr uint32_t kCollisionId = 19;
   // The fade when the life time of an object with the fade flag runs out.
   static constexpr float kFadeOutTime = 2.0f;
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "audio/GameSoundEvents.h"
+#include "core/MathFun.h"
 #include "core/MathRandom.h"
 #include "core/Print.h"
 #include "effects/CPSManager.h"
@@ -22,6 +23,7 @@
 #include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
 #include "script/SpecialThrownObjects.h"
 
 namespace {
@@ -46,16 +48,16 @@ constexpr uint32_t kMuzzleLight = 0x15486397u;
 // first player.
 constexpr uint32_t kEjectedShellType = 0x1F3EA5CDu;
 constexpr float kShellDistance = 100.0f;
-constexpr float kHalfPi = 1.5707963705062866f;
+using kestrel::core::kHalfPi;
 // The bullet collision id from the owner's collision id and the projectile kind.
 uint32_t BulletCollisionIdFor(uint32_t ownerId, bool projectile) {
   switch (ownerId) {
-    case 3:
-    case 12:
-    case 15: return projectile ? 5u : 10u;
-    case 2: return projectile ? 4u : 9u;
-    case 6: return projectile ? 7u : 11u;
-    default: return 255u;
+    case CLSN_ID_AXIS_CHARACTER:
+    case CLSN_ID_AXIS_TARGET:
+    case CLSN_ID_COMMON_TARGET: return projectile ? CLSN_ID_AXIS_BULLET : CLSN_ID_AXIS_THROWN;
+    case CLSN_ID_PLAYER: return projectile ? CLSN_ID_PLAYER_BULLET : CLSN_ID_PLAYER_THROWN;
+    case CLSN_ID_ALLIED_CHARACTER: return projectile ? CLSN_ID_ALLIED_BULLET : CLSN_ID_ALLIED_THROWN;
+    default: return CLSN_ID_NONE;
   }
 }
 int16_t Clamp16(int32_t value) {
@@ -223,7 +225,7 @@ void CWeapon::CreateEjectedShell(int type) {
   CMatrix world;
   world.Multiply(turn, GetTMLocalToWorld());
   shell->SetTMLocalToWorld(world);
-  shell->SetCollisionId(255);
+  shell->SetCollisionId(CLSN_ID_NONE);
   const CVector3 ejection(MathFunRandomReal(1.5f, 1.8f), 0.0f, MathFunRandomReal(1.35f, 1.38f));
   CMatrix tilt(true);
   tilt.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), -MathFunRandomReal(-0.1f, 0.1f));

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "audio/GameSoundEvents.h"
+#include "core/MathFun.h"
 #include "core/MathRandom.h"
 #include "game/CGameSettings.h"
 #include "game/GameplayStatManager.h"
@@ -17,23 +18,23 @@
 #include "objects/CThrownBullet.h"
 #include "objects/CWeaponFactory.h"
 #include "objects/StaticObjectFactory.h"
+#include "objects/WeaponClass.h"
 #include "player/Player.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
 
 namespace {
 
-constexpr float kTwoPi = 6.2831853f;
+using kestrel::core::kDegreesToRadians;
+using kestrel::core::kTwoPi;
 constexpr float kDefaultLobAngle = 0.2617991864681244f;
-constexpr float kDegreesToRadians = 0.01745329238474369f;
 constexpr float kBlankFireLife = 29.97f;
-constexpr uint32_t kLaunchedCollisionId = 9;
 constexpr uint32_t kTankMainGun = 0xB290D783u;
 constexpr int kScriptEventBulletFired = 25;
 constexpr int kScriptEventTimerRunOut = 26;
 constexpr float kPlayerSpreadFactor = 0.1f;
-// The fire-grenades cheat turns the shots of these gun classes into grenades of one type.
-constexpr uint32_t kFireGrenadeClasses[] = {0x985ED31Cu, WeaponClass::kRifle, 0x51CE3554u, 0x8F243751u};
+// The fire-grenades cheat turns the hand-held guns' shots into grenades of one type.
 constexpr uint32_t kFireGrenadeBulletType = 0x98156AD4u;
 // Shots-fired statistics by weapon.
 constexpr int kShotStatRifle = 0;
@@ -196,7 +197,7 @@ CBullet* CWeapon::FireOneBullet(const Shooter& shooter) {
   const bool blanks = (m_flagsB & kFiresBlanks) != 0;
   CBullet* bullet =
       CBulletFactory::CreateBullet(shot.bulletType, shot.weaponClass, shot.projectileKind == 1, position, direction,
-                                   speed, blanks ? 255u : shot.collisionId, shot.shootValue, shooter.owner, 0xFFFFFFFFu);
+                                   speed, blanks ? CLSN_ID_NONE : shot.collisionId, shot.shootValue, shooter.owner, 0xFFFFFFFFu);
   if (bullet == nullptr) {
     m_fireTimer += m_modified.fireInterval;
     return nullptr;
@@ -213,7 +214,7 @@ void CWeapon::LoadLauncherShot(const WeaponModifier& launcher, Shot& shot) {
   shot.bulletType = launcher.m_launcherBulletType;
   shot.weaponClass = WeaponClass::kThrown;
   shot.projectileKind = 0;
-  shot.collisionId = kLaunchedCollisionId;
+  shot.collisionId = CLSN_ID_PLAYER_THROWN;
   shot.bulletSpeed = launcher.m_launcherSpeed;
   shot.shootValue = launcher.m_launcherSecondValue;
   shot.launchPitch = launcher.m_launcherPitch;
@@ -225,7 +226,7 @@ void CWeapon::LoadCheatGrenadeShot(Shot& shot) {
   shot.bulletType = kFireGrenadeBulletType;
   shot.weaponClass = WeaponClass::kThrown;
   shot.projectileKind = 0;
-  shot.collisionId = kLaunchedCollisionId;
+  shot.collisionId = CLSN_ID_PLAYER_THROWN;
   shot.bulletSpeed = tuning.fireGrenadeSpeed;
   shot.shootValue = tuning.fireGrenadeShootValue;
   shot.launchPitch = tuning.fireGrenadeLaunchPitch;
@@ -370,7 +371,7 @@ void CWeapon::CountShotFired(const Player& player, uint32_t weaponClass) const {
 
 bool CWeapon::FiresCheatGrenades(uint32_t weaponClass) const {
   if (g_cheats.flags[SCheatFlags::kFireGrenades] == 0) return false;
-  for (uint32_t gun : kFireGrenadeClasses) {
+  for (uint32_t gun : WeaponClass::kHandGuns) {
     if (weaponClass == gun) return true;
   }
   return false;

@@ -17,6 +17,7 @@
 #include "objects/CAvatarBody.h"
 #include "objects/CSoldierObject.h"
 #include "render/CStaticMesh.h"
+#include "scene/CollisionGroups.h"
 
 namespace RM = Vantor::ResourceManager;
 
@@ -366,7 +367,7 @@ CAnimObject* IAnimObjectFactory::AllocateObject(uint32_t definitionId, int objec
   }
   if (object == nullptr) return nullptr;
   FillOutData(*definition, *object);
-  object->SetCollisionId(CAnimObject::kNoCollisionGroup);
+  object->SetCollisionId(CLSN_ID_NONE);
   object->SetScript(scriptObject);
   return object;
 }

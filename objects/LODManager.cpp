@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/GameTicks.h"
+#include "core/MathFun.h"
 #include "core/Print.h"
 #include "core/VOP.h"
 #include "game/CGameSettings.h"
@@ -19,7 +20,7 @@ LODManager* LODManager::s_instance = nullptr;
 
 namespace {
 
-constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+using kestrel::core::kDegreesToRadians;
 
 }  // namespace
 

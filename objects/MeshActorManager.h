@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "core/ResourceFields.h"
 #include "game/EventReceivers.h"
 #include "game/Timer.h"
 #include "scene/GameObjectFactory.h"
@@ -81,7 +82,7 @@ class Manager {
  public:
   static constexpr int kMaxDefinitions = 32;
   static constexpr int kPoolSize = 128;
-  static constexpr uint32_t kMeshField = 0x415D9568;
+  static constexpr uint32_t kMeshField = ResourceField::kMesh;
 
   // Start-up: the manager, its pool and its handler.
   static void InitClass();

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
+#include "core/ResourceFields.h"
+
 namespace StaticObjectTypeField {
-constexpr uint32_t kMesh = 0x415D9568;
+constexpr uint32_t kMesh = ResourceField::kMesh;
 constexpr uint32_t kMeshCount = 0x34097209;
 constexpr uint32_t kFlags = 0x95FF1BB2;
 constexpr uint32_t kLightingOff = 0x83DDFA1D;

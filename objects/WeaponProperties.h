@@ -10,16 +10,10 @@
 #include "core/ClassAllocation.h"
 #include "core/ResourceManager.h"
 #include "objects/RecordArray.h"
+#include "objects/WeaponClass.h"
 #include "script/PropertyModHandler.h"
 
 class CStaticMesh;
-
-// Weapon classes the objects tell apart (CRC values of the class names).
-namespace WeaponClass {
-inline constexpr uint32_t kThrown = 0xED497BEAu;         // grenades and launched charges
-inline constexpr uint32_t kMountedMachineGun = 0x8EE65D66u;
-inline constexpr uint32_t kRifle = 0x03EAA50Au;          // statistics weapon 0
-}  // namespace WeaponClass
 
 struct WeaponProperties {
   uint32_t weaponId = 0;

@@ -27,7 +27,7 @@ constexpr float kWideAspect = 1.33333f;
 constexpr float kVerticalAspect = 0.75f;
 
 // Degrees: atan(tan(35 degrees) x 4/3), set before the start-up objects are made.
-constexpr float kDegreesToRadians = 0.01745329f;
+using kestrel::core::kDegreesToRadians;
 constexpr float kNarrowReferenceFov = 1.2217305f;  // 70 degrees
 
 }  // namespace

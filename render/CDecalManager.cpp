@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/CMatrix.h"
+#include "core/MathFun.h"
 #include "core/MathRandom.h"
 #include "core/Print.h"
 #include "core/ResourceManager.h"
@@ -27,7 +28,7 @@ int CDecalManagerPrivate::m_DecalAllocator = 0;
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.01745329238474369f;
+using kestrel::core::kDegreesToRadians;
 constexpr float kLift = 0.017f;
 
 Decal_t g_DecalPool[CDecalManager::kPoolSize];

@@ -5,11 +5,10 @@
 // manager files one draw command into render bin 7 that draws every set through the
 // immediate textured draw. Main thread only.
 //
-// "DecalType" fields (by field id): identifier 0xE9915EB8 (name CRC), texture asset
-// 0xD41B234D, width 0x8C1A452F and height 0xF54DE50F (scales; ≤ 0 becomes 1), minimum
-// and maximum size 0x970FC046 and 0x5B02BB49 (≤ 0 becomes 1), rotation range
-// 0x30B1419E (degrees, held in radians from the record's end), atlas columns 0x7AB84F80
-// and rows 0x94C51280 (integers; ≤ 0 becomes 1).
+// "DecalType" fields (render/DecalTypeFields.h): identifier (name CRC), texture asset,
+// width and height (scales; ≤ 0 becomes 1), minimum and maximum size (≤ 0 becomes 1),
+// rotation range (degrees, held in radians from the record's end), atlas columns and
+// rows (integers; ≤ 0 becomes 1).
 
 #include <cstdint>
 

@@ -5,6 +5,7 @@
 
 #include "core/GameTicks.h"
 #include "core/Print.h"
+#include "core/ResourceFields.h"
 #include "core/ResourceManager.h"
 #include "core/ResourceTypeHandlers.h"
 #include "core/StringTable.h"
@@ -25,7 +26,7 @@ namespace {
 
 
 enum : uint32_t {
-  kFieldIdentifier = 0xE9915EB8,
+  kFieldIdentifier = ResourceField::kIdentifier,
   kFieldAsset = 0x81728B86,
   kFieldType = 0x2CECF817,
   kFieldWidth = 0x4DDB6A2B,

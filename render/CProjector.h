@@ -11,10 +11,9 @@
 //                                 texture coordinates
 // Published values are big-endian, as render methods read them. Main thread only.
 //
-// "ProjectorType" fields (by field id): identifier 0xE9915EB8, texture asset
-// 0x81728B86, type 0x2CECF817, width 0x4DDB6A2B, height 0xF2E1E039, near 0xD67EB32F,
-// far 0x49BB6296, intensity 0x606CFD39 (0 counts as 1), two further floats 0x176BCDAF
-// and 0x8E629C15, ease-in 0xE64BF983 and ease-out 0xF879BB85 times (seconds).
+// "ProjectorType" fields (by field id, listed in CProjector.cpp): identifier, texture
+// asset, type, width, height, near, far, intensity (0 counts as 1), two further floats,
+// ease-in and ease-out times (seconds).
 
 #include <cstdint>
 

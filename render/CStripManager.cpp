@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/Print.h"
+#include "core/ResourceFields.h"
 #include "core/ResourceManager.h"
 #include "core/ResourceTypeHandlers.h"
 #include "core/VOP.h"
@@ -20,7 +21,7 @@ namespace RM = Vantor::ResourceManager;
 namespace {
 
 enum : uint32_t {
-  kFieldIdentifier = 0xE9915EB8,
+  kFieldIdentifier = ResourceField::kIdentifier,
   kFieldAsset = 0x2F424725,
   kFieldWidth = 0x8C1A452F,
   kFieldHeight = 0xF54DE50F,

@@ -5,10 +5,9 @@
 // strips come from one pool sized at level load and shared by every strip set. Each
 // set files one draw command into render bin 8 a frame. Main thread only.
 //
-// "StripType" fields (by field id): identifier 0xE9915EB8 (name CRC), texture asset
-// 0x2F424725, width 0x8C1A452F, height 0xF54DE50F (kept, not used by strips), maximum
-// strips per set 0x6EA8B1AA (64 without it), lifetime 0x3DE73088 (seconds, held in
-// screen ticks; 0: strips never expire).
+// "StripType" fields (by field id, listed in CStripManager.cpp): identifier (name CRC),
+// texture asset, width, height (kept, not used by strips), maximum strips per set (64
+// without it), lifetime (seconds, held in screen ticks; 0: strips never expire).
 
 #include <cstdint>
 

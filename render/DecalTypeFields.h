@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
+#include "core/ResourceFields.h"
+
 namespace DecalTypeField {
-constexpr uint32_t kIdentifier = 0xE9915EB8;
+constexpr uint32_t kIdentifier = ResourceField::kIdentifier;
 constexpr uint32_t kAsset = 0xD41B234D;
 constexpr uint32_t kWidth = 0x8C1A452F;
 constexpr uint32_t kHeight = 0xF54DE50F;

@@ -9,6 +9,7 @@
 
 #include "core/ClassAllocation.h"
 #include "core/CVector3.h"
+#include "scene/CollisionGroups.h"
 #include "scene/GameObjectFactory.h"
 #include "scene/SceneNode.h"
 
@@ -29,9 +30,9 @@ class CBullet : public SceneNode, public IGameObject {
   virtual CThrownBullet* AsThrown() { return nullptr; }
   virtual const CThrownBullet* AsThrown() const { return nullptr; }
 
-  // Collision id 255, no life left, no hit this frame.
+  // No collision group, no life left, no hit this frame.
   virtual void Shutdown() {
-    m_collisionId = 255;
+    m_collisionId = CLSN_ID_NONE;
     m_life = 0.0f;
     m_frameHitFraction = FLT_MAX;
   }
@@ -86,7 +87,7 @@ class CBullet : public SceneNode, public IGameObject {
   CVector3 m_currentPosition{0.0f, 0.0f, 0.0f};
   CVector3 m_frameStartPosition{0.0f, 0.0f, 0.0f};
   CVector3 m_previousPosition{0.0f, 0.0f, 0.0f};
-  uint32_t m_collisionId = 255;
+  uint32_t m_collisionId = CLSN_ID_NONE;
   uint32_t m_weaponClass = 0;
   CVector3 m_velocity{0.0f, 0.0f, 0.0f};
   WeakPtr<SceneNode, 8> m_firedBy;

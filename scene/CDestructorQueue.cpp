@@ -67,7 +67,12 @@ void CDestructorQueue::Execute() {
     IDestructible* object = entry->object;
     VOP_free(entry);
     Entry* headBefore = queue.m_head;
+    const unsigned flushesBefore = queue.m_flushes;
     object->Destroy();
+    // A Destroy that flushed the queue (a manager shutting down) destroyed every entry
+    // this walk had left and freed them: what it queued after the flush waits for the
+    // next Execute.
+    if (queue.m_flushes != flushesBefore) return;
     // Destroy may push new entries at the head; they wait for the next Execute. The
     // walk goes on from the entry that links to the next one.
     if (previous == nullptr && queue.m_head != headBefore) {
@@ -81,6 +86,7 @@ void CDestructorQueue::Execute() {
 void CDestructorQueue::Reset() {
   if (sm_pSingleton == nullptr) return;
   CDestructorQueue& queue = *sm_pSingleton;
+  ++queue.m_flushes;
   while (queue.m_head != nullptr) {
     Entry* entry = queue.m_head;
     queue.m_head = entry->next;

@@ -18,7 +18,8 @@ class CDestructorQueue {
   // Queues the object unless it is already queued. When no entry can be allocated the
   // object is left alive (a message says so) rather than destroyed early.
   static void Add(IDestructible* object, int frameDelay);
-  // The per-frame countdown; objects queued by a Destroy wait for a later Execute.
+  // The per-frame countdown; objects queued by a Destroy wait for a later Execute. A
+  // Destroy may flush the queue: the walk then ends there.
   static void Execute();
   // Destroys every queued object at once, including those queued meanwhile.
   static void Reset();
@@ -29,4 +30,6 @@ class CDestructorQueue {
 
  private:
   Entry* m_head = nullptr;
+  // Resets so far, so that a walk can tell that a Destroy flushed the list under it.
+  unsigned m_flushes = 0;
 };

@@ -15,6 +15,7 @@
 
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
+#include "scene/CollisionGroups.h"
 #include "scene/ISubject.h"
 
 class CAnimObject;
@@ -84,8 +85,8 @@ class SceneNode : public IObserver {
   // False (matrix untouched) when the node has no such attach point.
   virtual bool GetAttachPointMatrix(unsigned int, CMatrix&) { return false; }
   virtual bool IsVisible(CDrawContext&) const { return false; }
-  // The node's collision id (255: no collision group).
-  virtual uint32_t GetCollisionId() const { return 255; }
+  // The node's collision id (scene/CollisionGroups.h).
+  virtual uint32_t GetCollisionId() const { return CLSN_ID_NONE; }
   virtual void SetCollisionId(uint32_t) {}
   virtual IEventReceiver* GetEventReceiver() { return nullptr; }
   virtual const IEventReceiver* GetEventReceiver() const { return nullptr; }

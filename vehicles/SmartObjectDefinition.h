@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/ResourceManager.h"
+#include "scene/CollisionGroups.h"
 
 class CStaticMesh;
 struct StaticMesh;
@@ -43,7 +44,7 @@ class Properties {
   float density = 1.0f;  // kg per cubic metre
   float friction = 1.0f;
   float elasticity = 0.0f;
-  int32_t collisionId = 255;
+  int32_t collisionId = CLSN_ID_NONE;
   uint32_t collisionShapeId = 0;
   uint8_t motionEndMode = 0;
   uint8_t shape = 0;

@@ -92,7 +92,7 @@ class Instance : public SceneNode, public IGameObject, public IEventReceiver, pu
   const State* m_state = nullptr;
   CStaticMesh* m_staticMesh = nullptr;  // the definition's, not owned
   CRigidRenderNode* m_renderNode = nullptr;
-  int32_t m_collisionId = 255;
+  int32_t m_collisionId = CLSN_ID_NONE;
   TriggerObject* m_trigger = nullptr;
   bool m_blocksNavigation = false;
   bool m_dynamicLighting = true;

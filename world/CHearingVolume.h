@@ -7,6 +7,7 @@
 
 #include "core/CMatrix.h"
 #include "platform/physics/Physics.h"
+#include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
 
 class CHearingVolume : public SceneNode {
@@ -40,6 +41,6 @@ class CHearingVolume : public SceneNode {
  private:
   SceneNode* m_owner = nullptr;
   kestrel::physics::ObjectId m_phantom = 0;
-  uint32_t m_collisionId = 255;
+  uint32_t m_collisionId = CLSN_ID_NONE;
   Callback m_callback = nullptr;
 };

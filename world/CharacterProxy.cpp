@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
 #include "world/CSurfaceType.h"
 #include "world/HavokBase.h"
@@ -21,8 +22,6 @@ MotionState* const Proxy::sm_stateSimplexSolver = &s_stateSimplexSolver;
 
 namespace {
 
-constexpr uint32_t kPlayerOnlyGroup = 16;
-constexpr uint32_t kEnvironmentOnlyGroup = 19;
 constexpr float kCapsuleTop = 1.43f;
 
 float Dot(const kit::Vec3& a, const kit::Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -281,10 +280,10 @@ void Proxy::Update(float dt, const CVector3& target) {
 }
 
 void Proxy::ApplyGroup(uint32_t group) { kit::SetCollisionFilterInfo(m_phantom, group); }
-void Proxy::DisableCollision() { ApplyGroup(255); }
+void Proxy::DisableCollision() { ApplyGroup(CLSN_ID_NONE); }
 void Proxy::EnableCollision() { ApplyGroup(m_group); }
-void Proxy::SetCollisionToPlayerOnly() { ApplyGroup(kPlayerOnlyGroup); }
-void Proxy::SetCollisionToEnvironmentOnly() { ApplyGroup(kEnvironmentOnlyGroup); }
+void Proxy::SetCollisionToPlayerOnly() { ApplyGroup(CLSN_ID_PLAYER_ONLY); }
+void Proxy::SetCollisionToEnvironmentOnly() { ApplyGroup(CLSN_ID_ENVIRONMENT_ONLY); }
 
 void Proxy::SetCollisionId(uint32_t group) {
   m_group = group;

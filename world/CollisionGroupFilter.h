@@ -1,32 +1,11 @@
 #pragma once
-// Collision groups: which bodies, phantoms and rays touch. Every body, phantom, ray
-// and scene node carries a 32-bit collision id:
-//   bits 0-15   group: 0 collides with everything, 255 with nothing, 1-31 use the
-//               group matrix;
-//   bits 16-30  tag: two ids with the same non-zero tag never collide;
-//   bit 31      surface-flag form: bits 0-2 and 4-6 (0x77) are surface flags instead
-//               of a group.
-// A ray's filter info with bit 0x4000 names a ray kind (1 to 8) instead.
+// The collision filter the level's physics world installs: the group matrix and the
+// ray kinds' masks over the game's collision groups (scene/CollisionGroups.h).
 
 #include <cstdint>
 
 #include "platform/physics/Physics.h"
-
-enum EClsnId : uint32_t {
-  CLSN_ID_ANY = 0,
-  CLSN_ID_WORLD = 1,
-  CLSN_ID_HEARING_VOLUME = 8,
-  CLSN_ID_PLAYER_ONLY = 16,
-  CLSN_ID_ENVIRONMENT_ONLY = 19,
-  CLSN_ID_NONE = 255,
-};
-
-constexpr uint32_t kClsnTagMask = 0x7FFF0000u;
-constexpr uint32_t kClsnSurfaceForm = 0x80000000u;
-constexpr uint32_t kClsnSurfaceFlags = 0x77u;
-constexpr uint32_t kClsnRayKind = 0x4000u;
-constexpr int kNumCollisionGroups = 32;
-constexpr int kNumRayKinds = 8;
+#include "scene/CollisionGroups.h"
 
 // Row = group b; group a collides with b when bit (0x80000000 >> (a - 1)) is set.
 extern const uint32_t gs_CollisionMasks[kNumCollisionGroups];

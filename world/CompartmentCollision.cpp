@@ -7,12 +7,14 @@
 #include "audio/ImpactSound.h"
 #include "core/Print.h"
 #include "game/CGameSettings.h"
+#include "objects/WeaponClass.h"
 #include "scene/CBullet.h"
 #include "platform/arena/ByteSwap.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "scene/CCollision.h"
 #include "render/CDecalManager.h"
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
 #include "script/CScriptedGag.h"
 #include "world/CSurfaceType.h"
 #include "world/CdbForHavok.h"
@@ -24,8 +26,6 @@ namespace kit = kestrel::physics;
 
 namespace {
 
-// The weapon classes whose impact effects are sized by the shooter's weapon.
-constexpr uint32_t kSizedClasses[] = {0x985ED31C, 0x03EAA50A, 0x51CE3554, 0x8F243751, kMountedMachineGunClass};
 
 // The mounted machine gun's impact counter: effects come one hit in four. Lives for
 // the program.
@@ -138,7 +138,7 @@ Body InitCollision(void* bytes, uint32_t size, const char* fileName, SceneNode* 
   kit::RigidBodyCinfo cinfo;
   cinfo.shape = shape;
   cinfo.motionType = kit::MOTION_FIXED;
-  cinfo.collisionFilterInfo = kCollisionFilterInfo;
+  cinfo.collisionFilterInfo = CLSN_ID_WORLD;
   Body body;
   body.body = kit::CreateRigidBody(cinfo);
   kit::RemoveShapeReference(shape);
@@ -172,11 +172,13 @@ unsigned ContactMaterial(const CCollision& collision) {
 
 namespace {
 
+// The weapon classes whose impact effects are sized by the shooter's weapon: the
+// hand-held guns and the mounted machine gun.
 bool IsSizedClass(uint32_t weaponClass) {
-  for (uint32_t sized : kSizedClasses) {
-    if (sized == weaponClass) return true;
+  for (uint32_t gun : WeaponClass::kHandGuns) {
+    if (gun == weaponClass) return true;
   }
-  return false;
+  return weaponClass == WeaponClass::kMountedMachineGun;
 }
 
 // The least impact-effect size the shooter's weapon asks for; false when the shooter
@@ -210,7 +212,7 @@ bool WithinEffectRange(const CCollision& collision) {
 // The mounted machine gun's effects come one hit in four: the first three of its hits
 // that reach here show none, the fourth does.
 bool MountedGunCounterAllows(uint32_t weaponClass) {
-  if (weaponClass != kMountedMachineGunClass) return true;
+  if (weaponClass != WeaponClass::kMountedMachineGun) return true;
   if (s_mountedGunCountdown != 0) {
     --s_mountedGunCountdown;
     return false;

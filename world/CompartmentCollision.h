@@ -19,12 +19,6 @@ struct CdbForHavok;
 
 namespace CompartmentCollision {
 
-// The filter info of compartment bodies: collision group 1.
-constexpr uint32_t kCollisionFilterInfo = 1;
-// The weapon class whose impact effects come one hit in four.
-constexpr uint32_t kMountedMachineGunClass = 0x8EE65D66;
-// The weapon class whose impact effect's mesh actor gets its flag byte.
-constexpr uint32_t kFlaggedEffectClass = 0x7E5A004F;
 // Hits farther than this from the first avatar show no impact effect in single play.
 constexpr float kSinglePlayerEffectRangeSquared = 625.0f;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/Print.h"
+#include "scene/CollisionGroups.h"
 #include "world/HavokBase.h"
 #include "world/StaticCollisionDefinition.h"
 
@@ -11,8 +12,6 @@ namespace kit = kestrel::physics;
 namespace Physics::StaticObject {
 
 namespace {
-
-constexpr uint32_t kPhantomGroup = 16;
 
 CQuaternion RotationOf(const CMatrix& matrix) {
   CQuaternion rotation;
@@ -199,7 +198,7 @@ void PhantomInstance::Create(float radius, const CMatrix& matrix, SceneNode* own
   if (m_phantom != 0) kit::DestroyPhantom(m_phantom);
   m_phantom = 0;
   const kit::ShapeId sphere = kit::CreateSphereShape(radius);
-  m_phantom = kit::CreateSimpleShapePhantom(sphere, ToKit(matrix.GetPos()), kPhantomGroup);
+  m_phantom = kit::CreateSimpleShapePhantom(sphere, ToKit(matrix.GetPos()), CLSN_ID_PLAYER_ONLY);
   kit::RemoveShapeReference(sphere);
   if (m_phantom == 0) return;
   if (g_phkWorld != 0) kit::AddPhantom(g_phkWorld, m_phantom);

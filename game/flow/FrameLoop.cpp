@@ -7,6 +7,7 @@
 #include "audio/Sound.h"
 #include "audio/SoundMan.h"
 #include "core/AllocInfo.h"
+#include "core/MathFun.h"
 #include "core/UpdateVESK.h"
 #include "core/Vesk.h"
 #include "effects/CFader.h"
@@ -71,7 +72,7 @@ constexpr float kDemoRestartTicks = 1800.0f;
 constexpr int32_t kLoadingModeTitle = 2;
 constexpr int kFirstPauseMenuFrame = 4;
 constexpr float kEndOfMatchFadeTicks = 60.0f;
-constexpr float kDegreesToRadians = 0.0174533f;
+using kestrel::core::kDegreesToRadians;
 
 using HostClock = std::chrono::steady_clock;
 

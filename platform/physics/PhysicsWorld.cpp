@@ -121,6 +121,13 @@ void AddToWorld(WorldRecord& world, ObjectRecord& record) {
     }
   } else {
     world.world->addCollisionObject(record.object.get(), btBroadphaseProxy::SensorTrigger, btBroadphaseProxy::AllFilter);
+    // A phantom moves only when it is placed, and placing it renews its bounds: the
+    // step leaves it alone. One whose shape has parts that move (a transform or a
+    // list) has its bounds renewed by every step.
+    const ShapeRecord* shape = FindShape(record.shape);
+    if (shape != nullptr && shape->kind != ShapeKind::Transform && shape->kind != ShapeKind::List) {
+      record.object->forceActivationState(DISABLE_SIMULATION);
+    }
   }
 }
 

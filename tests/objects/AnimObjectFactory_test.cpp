@@ -16,6 +16,7 @@
 #include "anim/data/SkeletonData.h"
 #include "objects/AnimObjectTypeFields.h"
 #include "objects/CAnimObject.h"
+#include "scene/CollisionGroups.h"
 #include "tests/support/ConsoleImage.h"
 #include "tools/writers/CharacterCollisionWriter.h"
 
@@ -86,7 +87,7 @@ TEST_F(AnimObjectFactoryTest, BothTypesAreFoundByOneLookupAndObjectsTakeTheirDef
   ASSERT_NE(gate, nullptr);
   EXPECT_EQ(gate->GetSkeleton()->GetNumJoints(), 2);
   EXPECT_EQ(gate->GetAlwaysVisible(), 1u);
-  EXPECT_EQ(gate->GetCollisionId(), CAnimObject::kNoCollisionGroup);
+  EXPECT_EQ(gate->GetCollisionId(), CLSN_ID_NONE);
   CMatrix pelvis;
   ASSERT_TRUE(gate->GetAttachPointMatrix(CAnimObject::kPelvisJoint, pelvis));
   EXPECT_FLOAT_EQ(pelvis.GetPos().z, 1.0f);

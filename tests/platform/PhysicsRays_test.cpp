@@ -394,7 +394,9 @@ TEST_F(ExactRays, HitsThroughBothCollectorsLieOnTheExactSurfaces) {
     const std::vector<RayHit> hits = KitHits(all);
     SCOPED_TRACE(testing::Message() << "ray " << ray);
     ASSERT_EQ(closest.HasHit(), !exact.empty());
-    if (all.numHits < AllRayHitCollector::kMaxHits) ASSERT_EQ(hits.size(), exact.size());
+    if (all.numHits < AllRayHitCollector::kMaxHits) {
+      ASSERT_EQ(hits.size(), exact.size());
+    }
     if (exact.empty()) continue;
     ++hitRays;
     const D3 direction = (end - start) * (1.0 / length);

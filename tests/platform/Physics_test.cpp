@@ -237,6 +237,40 @@ TEST_F(PhysicsTest, PhantomsAreMetByRaysButBodiesPassThrough) {
   DestroyPhantom(phantom);
 }
 
+// Rays find a phantom where it was last put, and a phantom whose transform shape's
+// child moved where the child went, however many steps run in between.
+TEST_F(PhysicsTest, RaysFindPhantomsWherePlacingOrMovingTheirPartsLeftThem) {
+  const ShapeId sphere = CreateSphereShape(0.5f);
+  const ObjectId placed = CreateSimpleShapePhantom(sphere, {0, 0, 0}, 0);
+  RemoveShapeReference(sphere);
+  const ShapeId ball = CreateSphereShape(0.5f);
+  const ShapeId moved = CreateTransformShape(ball, Quat{}, {0, 0, 0});
+  const ObjectId holder = CreateSimpleShapePhantom(moved, {0, 10, 0}, 0);
+  RemoveShapeReference(moved);
+  AddPhantom(world, placed);
+  AddPhantom(world, holder);
+  const auto hitAt = [this](const Vec3& at) {
+    WorldRayCastInput ray;
+    ray.from = {at.x, at.y, at.z + 5.0f};
+    ray.to = {at.x, at.y, at.z - 5.0f};
+    ClosestRayHitCollector collector;
+    CastRay(world, ray, collector);
+    return collector.HasHit() ? collector.hit.rootCollidable : ObjectId{0};
+  };
+  Step(3);
+  EXPECT_EQ(hitAt({0, 0, 0}), placed);
+  EXPECT_EQ(hitAt({0, 10, 0}), holder);
+  SetPhantomPosition(placed, {20, 0, 0});
+  SetTransformShapeTransform(moved, Quat{}, {-20, 0, 0});
+  Step(3);
+  EXPECT_EQ(hitAt({0, 0, 0}), 0u);
+  EXPECT_EQ(hitAt({20, 0, 0}), placed);
+  EXPECT_EQ(hitAt({0, 10, 0}), 0u);
+  EXPECT_EQ(hitAt({-20, 10, 0}), holder);
+  DestroyPhantom(placed);
+  DestroyPhantom(holder);
+}
+
 // Two worlds fed the same inputs step to the same bits.
 TEST_F(PhysicsTest, StepsAreDeterministic) {
   auto run = [](std::vector<float>& out) {
@@ -273,10 +307,6 @@ TEST_F(PhysicsTest, StepsAreDeterministic) {
   EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
 }
 
-}  // namespace
-
-namespace {
-
 ObjectId AddCapsule(WorldId world, const Vec3& position, float mass) {
   const ShapeId shape = CreateCapsuleShape({0, 0, -0.25f}, {0, 0, 0.25f}, 0.1f);
   RigidBodyCinfo cinfo;
@@ -293,8 +323,6 @@ ObjectId AddCapsule(WorldId world, const Vec3& position, float mass) {
 float Distance(const Vec3& a, const Vec3& b) {
   return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
-
-}  // namespace
 
 TEST_F(PhysicsTest, JointsHoldTheirPivotsTogetherUnderGravity) {
   // A capsule hangs from a fixed one by a ragdoll joint, another by a hinge; both
@@ -424,3 +452,5 @@ TEST_F(PhysicsTest, AStaleHandleIsRefusedAndReachesNoLaterObject) {
   EXPECT_EQ(PositionOf(live).z, 5.0f);
   EXPECT_EQ(GetObjectWorld(live), world);
 }
+
+}  // namespace

@@ -151,4 +151,53 @@ TEST_F(QueueTest, NothingMarkedDuringAWalkIsLost) {
   }
 }
 
+
+// Its Destroy shuts a manager down the way managers do: the queue is flushed at once,
+// then the nodes it names are marked.
+class FlushingNode : public MarkingNode {
+ public:
+  void Destroy() override {
+    LoggingNode::Destroy();
+    marked = false;
+    CDestructorQueue::Reset();
+    for (auto& [other, delay] : marks) {
+      other->MarkForDestruction(delay);
+      other->marked = true;
+    }
+  }
+};
+
+// A Destroy that flushes the queue in the middle of a walk destroys every node queued
+// before it, once; the nodes it marks after the flush wait for the next Execute, and
+// the walk neither visits them nor touches the entries the flush freed.
+TEST_F(QueueTest, AFlushDuringAWalkLosesNothingQueuedAfterIt) {
+  for (int flusherPlace = 0; flusherPlace < 4; ++flusherPlace) {
+    SCOPED_TRACE(flusherPlace);
+    std::vector<std::unique_ptr<MarkingNode>> nodes;
+    for (int i = 0; i < 4; ++i) nodes.push_back(std::make_unique<MarkingNode>());
+    FlushingNode flusher;
+    std::vector<std::unique_ptr<MarkingNode>> later;
+    for (int i = 0; i < 3; ++i) later.push_back(std::make_unique<MarkingNode>());
+    for (int i = 0; i < 3; ++i) flusher.marks.emplace_back(later[i].get(), i);
+    // The queue walks from the last queued: the flusher sits at flusherPlace, among
+    // nodes due now and nodes that wait.
+    for (int i = 3; i >= 0; --i) {
+      if (i == flusherPlace) flusher.MarkForDestruction(1);
+      nodes[i]->MarkForDestruction(i % 2 == 0 ? 1 : 5);
+    }
+    CDestructorQueue::Execute();
+    EXPECT_EQ(flusher.destroyed, 1);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(nodes[i]->destroyed, 1) << "node " << i;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(later[i]->destroyed, 0) << "later " << i;
+      EXPECT_TRUE(CDestructorQueue::IsQueued(later[i].get())) << "later " << i;
+    }
+    EXPECT_EQ(CDestructorQueue::GetNumQueued(), 3);
+    CDestructorQueue::Execute();
+    CDestructorQueue::Execute();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(later[i]->destroyed, 1) << "later " << i;
+    EXPECT_EQ(CDestructorQueue::GetNumQueued(), 0);
+  }
+}
+
 }  // namespace

@@ -80,6 +80,36 @@ TEST(CollisionGroups, TagsNoneGroupZeroAndSurfaceForms) {
   for (const Case& c : cases) EXPECT_EQ(Filter::isCollisionEnabled(c.a, c.b), c.collides) << std::hex << c.a << " " << c.b;
 }
 
+// What the game's named groups are for, read off the matrix: each side's fire meets the
+// other sides' hit shapes and not its own; corpses and ground rays meet the world only;
+// what is the player's only meets the player.
+TEST(CollisionGroups, TheNamedGroupsMeetWhatTheirNamesSay) {
+  struct Case {
+    uint32_t a, b;
+    bool collides;
+  };
+  const Case cases[] = {
+      {CLSN_ID_AXIS_BULLET, CLSN_ID_ALLIED_HIT_SHAPES, true},
+      {CLSN_ID_AXIS_BULLET, CLSN_ID_AXIS_HIT_SHAPES, false},
+      {CLSN_ID_ALLIED_BULLET, CLSN_ID_AXIS_HIT_SHAPES, true},
+      {CLSN_ID_ALLIED_BULLET, CLSN_ID_ALLIED_HIT_SHAPES, false},
+      {CLSN_ID_PLAYER_BULLET, CLSN_ID_AXIS_HIT_SHAPES, true},
+      {CLSN_ID_PLAYER_BULLET, CLSN_ID_HIT_SHAPES, true},
+      {CLSN_ID_PLAYER_THROWN, CLSN_ID_AXIS_HIT_SHAPES, true},
+      {CLSN_ID_AXIS_BULLET, CLSN_ID_AXIS_TARGET, false},
+      {CLSN_ID_ALLIED_BULLET, CLSN_ID_AXIS_TARGET, true},
+      {CLSN_ID_AXIS_BULLET, CLSN_ID_COMMON_TARGET, true},
+      {CLSN_ID_ENVIRONMENT_ONLY, CLSN_ID_WORLD, true},
+      {CLSN_ID_ENVIRONMENT_ONLY, CLSN_ID_PLAYER, false},
+      {CLSN_ID_PLAYER_ONLY, CLSN_ID_PLAYER, true},
+      {CLSN_ID_PLAYER_ONLY, CLSN_ID_AXIS_CHARACTER, false},
+      {CLSN_ID_EXPLOSION, CLSN_ID_AXIS_HIT_SHAPES, true},
+      {CLSN_ID_HEARING_VOLUME, CLSN_ID_AXIS_BULLET, true},
+      {CLSN_ID_NONE, CLSN_ID_WORLD, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Filter::isCollisionEnabled(c.a, c.b), c.collides) << c.a << " " << c.b;
+}
+
 TEST(CollisionGroups, RayKindsAndTheFilterSwitch) {
   EXPECT_TRUE(Filter::isRaycastCollisionEnabled(3, 1));
   EXPECT_TRUE(Filter::isRaycastCollisionEnabled(3, 0x80000076));

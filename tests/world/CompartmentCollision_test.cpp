@@ -16,6 +16,7 @@
 #include "core/VOP.h"
 #include "objects/CProjectileBullet.h"
 #include "objects/CThrownBullet.h"
+#include "objects/WeaponClass.h"
 #include "platform/arena/ByteSwap.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "scene/CCollision.h"
@@ -320,7 +321,7 @@ TEST_F(BulletHitTest, SurfacesDecideDecalsAndPenetrationByBulletKind) {
       {"projectile on a plain surface", true, 0, false, 1, false},
       {"projectile on a shoot-through surface", true, 1, false, 1, true},
       {"sized weapon class without a shooter", true, 1, false, 1, true, 0x985ED31C},
-      {"mounted machine gun", true, 0, false, 1, false, CompartmentCollision::kMountedMachineGunClass},
+      {"mounted machine gun", true, 0, false, 1, false, WeaponClass::kMountedMachineGun},
       {"other bullet on a shoot-through surface", false, 1, false, 0, false},
       {"world: projectile on a plain surface", true, 0, true, 1, false},
       {"world: other bullet on a shoot-through surface", false, 1, true, 0, true},

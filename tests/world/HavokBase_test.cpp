@@ -95,8 +95,6 @@ TEST(AimingCollector, IgnoresHitsAtOrBelowFivePercent) {
   EXPECT_FLOAT_EQ(collector.m_fraction, 0.0501f);
 }
 
-}  // namespace
-
 // A body's own listener, reached from the level world's contacts through the body.
 class RecordingListener : public Physics::BodyCollisionListener {
  public:
@@ -173,3 +171,5 @@ TEST_F(RayQueries, ABodysListenerHearsItsContactsWithTheStruckSurfaceAndTheSteps
   kit::RemoveEntity(falling);
   kit::RemoveEntity(floor);
 }
+
+}  // namespace

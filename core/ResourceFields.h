@@ -1,0 +1,12 @@
+#pragma once
+// Field ids that several record families of the level resource stream share (CRC-32 of
+// the field names). Header only: the readers and the writers in tools/ read them here.
+
+#include <cstdint>
+
+namespace ResourceField {
+// A type's own name id: decal, strip and projector types.
+constexpr uint32_t kIdentifier = 0xE9915EB8;
+// A type's static mesh: static-object, mesh-actor and thrown-bullet types.
+constexpr uint32_t kMesh = 0x415D9568;
+}  // namespace ResourceField
