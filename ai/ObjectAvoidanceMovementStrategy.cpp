@@ -7,6 +7,7 @@
 #include "core/OrvoStdList.h"
 #include "player/Player.h"
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
 #include "world/MotionProbes.h"
 
 namespace AI::ObjectAvoidance {
@@ -27,10 +28,10 @@ constexpr float kSweepRadius = 0.3f;
 // An obstacle this near the path's end (ground plane) is the end itself.
 constexpr float kEndCloseEnough = 0.95f;
 // Collision filter infos of the probe rays, the probe sweeps and the motion phantoms.
-constexpr uint32_t kProbeRayFilter = 0x4007;
-constexpr uint32_t kProbeSweepFilter = 19;
-constexpr uint32_t kPlayerMotionFilter = 2;
-constexpr uint32_t kVehicleMotionFilter = 15;
+constexpr uint32_t kProbeRayFilter = kClsnRayKind | 7;  // the ray kind of the probes
+constexpr uint32_t kProbeSweepFilter = CLSN_ID_ENVIRONMENT_ONLY;
+constexpr uint32_t kPlayerMotionFilter = CLSN_ID_PLAYER;
+constexpr uint32_t kVehicleMotionFilter = CLSN_ID_COMMON_TARGET;
 // Motion phantoms reach half a second ahead and keep this clearance round a body.
 constexpr float kLookAheadSeconds = 0.5f;
 constexpr float kPlayerMotionRadius = 0.6f;

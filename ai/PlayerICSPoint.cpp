@@ -4,6 +4,7 @@
 
 #include "ai/RigControllerPlayer.h"
 #include "ai/RigManager.h"
+#include "core/MathFun.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
@@ -53,13 +54,13 @@ namespace {
 const State* const kStates[] = {&PlayerICSPoint::s_state_Listening, &PlayerICSPoint::s_state_Uninitialized,
                                 &PlayerICSPoint::s_state_Active, &PlayerICSPoint::s_state_Deaf};
 constexpr int kStateCount = 4;
-constexpr float kPi = 3.14159265358979f;
 
 // The angle brought into -pi .. pi.
 float WithinRange(float angle) {
-  angle = std::fmod(angle, 2.0f * kPi);
-  if (angle > kPi) angle -= 2.0f * kPi;
-  if (angle < -kPi) angle += 2.0f * kPi;
+  using kestrel::core::kPi, kestrel::core::kTwoPi;
+  angle = std::fmod(angle, kTwoPi);
+  if (angle > kPi) angle -= kTwoPi;
+  if (angle < -kPi) angle += kTwoPi;
   return angle;
 }
 

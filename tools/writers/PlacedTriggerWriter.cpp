@@ -2,13 +2,13 @@
 
 #include <sstream>
 
+#include "core/MathFun.h"
 #include "script/PlacedTriggerFields.h"
 #include "tools/writers/SourceText.h"
 
 namespace kestrel::tools {
 namespace {
 
-constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
 constexpr size_t kMaxListWords = 8;
 constexpr uint32_t kListKind = 4;
 
@@ -44,7 +44,7 @@ bool MakePlacedTriggerResource(const std::string& name, const std::string& scrip
   resource.fields.push_back(LevelStreamText(PlacedTriggerField::kScript, scriptClass));
   resource.fields.push_back(LevelStreamText(PlacedTriggerField::kName, name));
   resource.fields.push_back(LevelStreamFloats(PlacedTriggerField::kPosition, {place[0], place[1], place[2]}));
-  resource.fields.push_back(LevelStreamFloats(PlacedTriggerField::kHeading, {place[3] * kRadiansPerDegree}));
+  resource.fields.push_back(LevelStreamFloats(PlacedTriggerField::kHeading, {place[3] * kestrel::core::kDegreesToRadians}));
   for (size_t i = 4; i < words.size(); ++i) {
     const std::string& word = words[i];
     const size_t equals = word.find('=');

@@ -5,6 +5,7 @@
 
 #include "ai/RigFields.h"
 #include "ai/RigManager.h"
+#include "core/MathFun.h"
 #include "core/ResourceManager.h"
 #include "tools/writers/SourceText.h"
 
@@ -13,8 +14,6 @@ namespace kestrel::tools {
 namespace {
 
 using namespace AI::RuntimeRig;
-
-constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
 
 bool ParseId(const std::string& name, uint32_t& id) {
   if (!name.empty() && name[0] == '@') return ParseWord(name.substr(1), id);
@@ -80,7 +79,7 @@ bool ParseList(const std::string& text, const Named (&names)[N], std::vector<uin
 // A rotation about the world Z axis by the heading, as the records store it: x, y, z
 // and minus w of the quaternion whose front axis is (-sin h, cos h, 0).
 LevelStreamField HeadingRotation(uint32_t field, float degrees) {
-  const float half = 0.5f * degrees * kRadiansPerDegree;
+  const float half = 0.5f * degrees * kestrel::core::kDegreesToRadians;
   return LevelStreamFloats(field, {0.0f, 0.0f, -std::sin(half), -std::cos(half)});
 }
 
