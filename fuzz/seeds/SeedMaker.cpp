@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/startup/PlatformStartup.h"
+#include "tools/writers/LevelStreamWriter.h"
 
 namespace kestrel::fuzz {
 
@@ -31,6 +32,21 @@ bool BuildDemoLevel(kestrel::tools::LevelFiles& level, std::string& error) {
   std::stringstream text;
   text << in.rdbuf();
   return kestrel::tools::BuildLevelFiles(text.str(), source.parent_path().string(), level, error);
+}
+
+void WriteDemoLevelSeed(const std::string& folder, const std::string& name,
+                        std::initializer_list<const char*> types) {
+  kestrel::tools::LevelFiles level;
+  std::string error;
+  if (!BuildDemoLevel(level, error)) return;
+  kestrel::tools::LevelStreamDescription kept;
+  for (const kestrel::tools::LevelStreamResource& resource : level.stream.resources) {
+    for (const char* type : types) {
+      if (resource.type == kestrel::tools::LevelStreamId(type)) kept.resources.push_back(resource);
+    }
+  }
+  const std::vector<uint8_t> bytes = kestrel::tools::BuildLevelStream(kept);
+  WriteSeed(folder, name, bytes.data(), bytes.size());
 }
 
 }  // namespace kestrel::fuzz

@@ -3,6 +3,7 @@
 // kept in the tree). Each target's seeds come from one SeedMaker, which writes files
 // into the folder it is given; make_fuzz_seeds runs them all.
 
+#include <initializer_list>
 #include <string>
 
 #include "tools/writers/LevelWriter.h"
@@ -30,6 +31,11 @@ void WriteSeed(const std::string& folder, const std::string& name, const void* d
 
 // The demo disc's level 2_1 built from its level source in the tree.
 bool BuildDemoLevel(kestrel::tools::LevelFiles& level, std::string& error);
+
+// Writes folder/name: a level stream of the demo level's resources of those types, in
+// their order.
+void WriteDemoLevelSeed(const std::string& folder, const std::string& name,
+                        std::initializer_list<const char*> types);
 
 }  // namespace kestrel::fuzz
 
