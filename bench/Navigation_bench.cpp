@@ -2,12 +2,13 @@
 //
 // BM_AStarDemoLevel and BM_AStarGenerated run the path finder's A* search (with the
 // path's trimming, smoothing and straightening) between fixed pseudo-random pairs of
-// points: on the demo level's area network and on a generated network of 5,041 areas
-// (a 71 x 71 grid of 2-unit squares with a sixth of them missing and costs of 1 to 2).
+// points: on the demo level's area network and on a generated network of about 5,000
+// areas (a 78 x 78 grid of 2-unit squares with a sixth of them missing and costs of 1
+// to 2).
 // Counters: the nodes a search closes, and the high-water mark of the pool of 1,535
-// area nodes. BM_DijkstraGenerated is a plain C++ Dijkstra (std::priority_queue over
-// the areas, steps between area centres costed by the area left) between the same
-// areas of the same generated network, for comparison.
+// area nodes. BM_DijkstraDemoLevel and BM_DijkstraGenerated are a plain C++ Dijkstra
+// (std::priority_queue over the areas, steps between area centres costed by the area
+// left) between the same areas of the same networks, for comparison.
 //
 // BM_RigQuery asks for the cover rigs within 10 units (path cost 15) of a point among
 // 200 rigs on the generated network, with the query cache and without it.
@@ -49,7 +50,7 @@ namespace {
 using namespace AI::Pathfinding;
 using kestrel::tools::AreaNetworkSource;
 
-constexpr int kGridSide = 71;
+constexpr int kGridSide = 78;
 constexpr float kCell = 2.0f;
 
 // A deterministic sequence for the pairs and the generated network.
@@ -181,8 +182,8 @@ float Dijkstra(const CAreaPathNode* start, const CAreaPathNode* target, std::vec
   return INFINITY;
 }
 
-void BM_DijkstraGenerated(benchmark::State& state) {
-  Network network(Generated());
+void RunDijkstra(benchmark::State& state, const AreaNetworkSource& source) {
+  Network network(source);
   const std::vector<CVector3> starts = network.Points(64, 7), ends = network.Points(64, 99);
   std::vector<float> cost(static_cast<size_t>(g_iNumPathFindingAreas));
   std::vector<CVector3> centres;
@@ -195,6 +196,11 @@ void BM_DijkstraGenerated(benchmark::State& state) {
   }
   state.counters["areas"] = g_iNumPathFindingAreas;
 }
+
+void BM_DijkstraDemoLevel(benchmark::State& state) { RunDijkstra(state, DemoLevel()); }
+BENCHMARK(BM_DijkstraDemoLevel);
+
+void BM_DijkstraGenerated(benchmark::State& state) { RunDijkstra(state, Generated()); }
 BENCHMARK(BM_DijkstraGenerated);
 
 // The generated network with 200 cover rigs spread over it.
@@ -205,7 +211,9 @@ void LoadCover(const std::vector<CVector3>& places) {
   writer.AddLine("rigdefinition", {"Cover", "type=Cover", "radius=1", "protocols=cover,path"}, error);
   writer.AddLine("rigentry", {"Cover", "0,-1,0"}, error);
   for (size_t i = 0; i < places.size(); ++i) {
-    writer.AddLine("rig", {"C" + std::to_string(i), "Cover", std::to_string(places[i].x), std::to_string(places[i].y),
+    std::string name = "C";
+    name += std::to_string(i);
+    writer.AddLine("rig", {name, "Cover", std::to_string(places[i].x), std::to_string(places[i].y),
                            "0", "0"},
                    error);
   }
