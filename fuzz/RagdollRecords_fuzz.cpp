@@ -51,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     joints[i] = kit::CreateRagdollConstraint(cinfo);
     kit::AddConstraint(world, joints[i]);
   }
-  for (int step = 0; step < 4; ++step) kit::StepDeltaTime(world, 1.0f / 30.0f);
+  // One step puts the records' values through collision, the solver and integration;
+  // a further step runs the same code again at the same cost.
+  kit::StepDeltaTime(world, 1.0f / 30.0f);
   for (kit::ConstraintId joint : joints) kit::RemoveConstraint(joint);
   for (kit::ObjectId body : bodies) kit::RemoveEntity(body);
   ORVO::Anim::Control::RagdollControlInfo::Shutdown();

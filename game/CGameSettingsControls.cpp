@@ -66,14 +66,7 @@ uint8_t CGameSettings::GetMPControllerConfig(int player) const {
 void CGameSettings::SetMPControllerOptions(int player, const SControllerOptions& options) {
   SMiniProfile* mini = const_cast<SMiniProfile*>(MiniProfile(player));
   if (mini == nullptr) return;
-  SControllerOptions& to = mini->controllerOptions;
-  to.analogSensitivity = options.analogSensitivity;
-  to.secondSensitivity = options.secondSensitivity;
-  to.invertLook = options.invertLook;
-  to.vibration = options.vibration;
-  to.dynamicAim = options.dynamicAim;
-  to.constrainView = options.constrainView;
-  to.byteA = options.byteA;
+  mini->controllerOptions = options;
 }
 
 const SControllerOptions* CGameSettings::GetMPControllerOptions(int player) const {

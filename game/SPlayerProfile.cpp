@@ -14,12 +14,13 @@ void SControllerOptions::TotalReset() {
   vibration = 1;
   dynamicAim = 1;
   constrainView = 1;
-  for (kestrel::be_f32& f : floatsA) f = 0.0f;
-  byteA = 0;
-  floatsB[0] = 0.0f;
-  floatsB[1] = 0.8f;
-  for (uint8_t& b : bytesB) b = 1;
-  floatC = 0.5f;
+  calibrationOffsetX = calibrationOffsetY = 0.0f;
+  calibrationScaleX = calibrationScaleY = 0.0f;
+  aimingCalibrated = 0;
+  innerDeadZone = 0.0f;
+  outerDeadZone = 0.8f;
+  turnAroundGesture = stanceGesture = meleeGesture = reloadGesture = zoomGesture = 1;
+  gestureSensitivity = 0.5f;
   byteC = 0;
 }
 

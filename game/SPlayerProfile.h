@@ -20,23 +20,36 @@ struct SControllerOptions {
   uint8_t vibration = 0;
   uint8_t dynamicAim = 0;
   uint8_t constrainView = 0;
-  // Further options the input system reads; copied as they stand.
-  kestrel::be_f32 floatsA[3] = {};
-  uint8_t byteA = 0;
-  uint8_t padA[3] = {};
-  kestrel::be_f32 floatsB[2] = {};
-  uint8_t bytesB[5] = {};
-  uint8_t padB[3] = {};
-  kestrel::be_f32 floatC = {};
-  uint8_t byteC = 0;
+  // The aiming calibration: the first calibration point (screen pixels) and the
+  // scales that carry the second onto its target.
+  kestrel::be_f32 calibrationOffsetX = {};
+  kestrel::be_f32 calibrationOffsetY = {};
+  kestrel::be_f32 calibrationScaleX = {};
+  kestrel::be_f32 calibrationScaleY = {};
+  // Fractions of half the screen: below the inner the pointer does not turn the view,
+  // at the outer it turns it at full response.
+  kestrel::be_f32 innerDeadZone = {};
+  kestrel::be_f32 outerDeadZone = {};
+  // The motion gestures that are on.
+  uint8_t turnAroundGesture = 0;
+  uint8_t stanceGesture = 0;
+  uint8_t meleeGesture = 0;
+  uint8_t reloadGesture = 0;
+  uint8_t zoomGesture = 0;
+  uint8_t aimingCalibrated = 0;  // a calibration has been stored
+  uint8_t padB[2] = {};
+  kestrel::be_f32 gestureSensitivity = {};  // lowers the motion detector's threshold
+  uint8_t byteC = 0;  // a further option, copied as it stands
   uint8_t padC[7] = {};
 
   // The defaults of a fresh profile.
   void TotalReset();
 };
-static_assert(offsetof(SControllerOptions, floatsA) == 12);
-static_assert(offsetof(SControllerOptions, floatsB) == 28);
-static_assert(offsetof(SControllerOptions, floatC) == 44);
+static_assert(offsetof(SControllerOptions, calibrationOffsetX) == 12);
+static_assert(offsetof(SControllerOptions, innerDeadZone) == 28);
+static_assert(offsetof(SControllerOptions, turnAroundGesture) == 36);
+static_assert(offsetof(SControllerOptions, aimingCalibrated) == 41);
+static_assert(offsetof(SControllerOptions, gestureSensitivity) == 44);
 static_assert(sizeof(SControllerOptions) == 56);
 
 // A multiplayer player's name, control scheme and options (72 bytes).

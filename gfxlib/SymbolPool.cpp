@@ -60,10 +60,6 @@ uint32_t SymbolPool::CurrentDefault() {
   return gSymbolPoolDefaultSize > 0 ? static_cast<uint32_t>(gSymbolPoolDefaultSize) : 1u;
 }
 
-const char* SymbolPool::EntryName(const Entry* entry) { return NameOf(entry); }
-
-uint32_t SymbolPool::EntryValue(const Entry* entry) { return entry->value; }
-
 namespace {
 
 // Set once the process has begun to exit (after main, before the static pools are

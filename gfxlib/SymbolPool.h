@@ -57,19 +57,8 @@ class SymbolPool {
   uint32_t GetCount() const { return mCount; }
   uint32_t GetCapacity() const { return mCapacity; }
 
-  // Visits every entry in slot order (tools and diagnostics).
-  template <typename F>
-  void ForEach(F&& visit) const {
-    if (!mpSymbolTable) return;
-    for (uint32_t slot = 0; slot < mCapacity; ++slot) {
-      if (mpSymbolTable[slot]) visit(EntryName(mpSymbolTable[slot]), EntryValue(mpSymbolTable[slot]));
-    }
-  }
-
  private:
   static uint32_t CurrentDefault();
-  static const char* EntryName(const Entry* entry);
-  static uint32_t EntryValue(const Entry* entry);
 
   // Places an entry from its home slot onwards and grows a table that became full.
   // False when the table cannot be created or grown; the entry is then not held.

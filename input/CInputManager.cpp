@@ -8,6 +8,7 @@
 #include "game/CGameSettings.h"
 #include "game/Services.h"
 #include "input/CQORAKaltoPlatform.h"
+#include "input/Calibration.h"
 #include "input/ChannelConnection.h"
 #include "input/DirectionDetection.h"
 #include "input/GestureUtil.h"
@@ -22,7 +23,8 @@ constinit CInputManager g_inputMgr;
 namespace {
 
 constexpr int32_t kMultiplayerLevelType = 3;
-const char* const kConfigurationNames[] = {"MainProfile"};
+const char* const kConfigurationNames[] = {CGestureUtil::kMainProfile};
+constexpr int kConfigurationCount = 1;
 
 constinit InputResourceHandler g_inputResourceHandler;
 constinit ControlTuningHandler g_controlTuningHandler;
@@ -38,6 +40,8 @@ void CInputManager::Init() {
   KPADInit();
   RegisterInputResourceHandlers(&g_inputResourceHandler, &g_controlTuningHandler);
   ZQ::Kalto::Initialize(&g_kaltoPlatform);
+  CGestureUtil::NgcKaltoFakeLoadFiles(kConfigurationNames, kConfigurationCount);
+  CGestureUtil::RegisterCallbacksKalto(kConfigurationNames, kConfigurationCount, &m_deviceManager);
   for (const char* name : kConfigurationNames) {
     for (int channel = 0; channel < kNumPorts; ++channel) ZQ::Kalto::SetActiveConfig(channel, name);
   }
@@ -67,7 +71,11 @@ void CInputManager::Update(float frames) {
   m_firstActiveChannel = -1;
   for (uint8_t port = 0; port < m_deviceManager.GetNumDevices(); ++port) UpdatePortEvents(port);
   m_deviceManager.UpdateActuators(frames);
-  for (uint8_t port = 0; port < m_deviceManager.GetNumDevices(); ++port) checkForRunning(port);
+  for (uint8_t port = 0; port < m_deviceManager.GetNumDevices(); ++port) {
+    checkForRunning(port);
+    directionDetection(port);
+    if (*configuringDeadzones(port) != 0) updateDeadzoneConfiguration(port);
+  }
 }
 
 void CInputManager::UpdateWaitForController() {

@@ -1,6 +1,7 @@
 #include "input/Kalto.h"
 
 #include "input/KaltoCallbackManager.h"
+#include "input/KaltoDefinitions.h"
 #include "input/KaltoHistory.h"
 #include "input/KaltoMachines.h"
 
@@ -22,20 +23,19 @@ void InitConstants() {
 void Initialize(IPlatform* platform) {
   sPlatform = platform != nullptr ? platform : &sDefaultPlatform;
   Math::InitConstants();
+  FactoryInitialize();
   if (KaltoHistory* history = KaltoHistory::GetInstance()) history->Reset();
   CallbackManager::GetInstance();
+  SequenceDefinitionManager::GetInstance();
   MachineDefinitionManager::GetInstance();
   MachineManager::GetInstance();
 }
 
 int32_t Update(int32_t channel, Input& input) {
   MachineManager* machines = MachineManager::GetInstance();
-  KaltoHistory* history = KaltoHistory::GetInstance();
-  Machine* machine = machines != nullptr ? machines->MachineOf(channel) : nullptr;
-  if (machine == nullptr || history == nullptr) return 0;
-  const KaltoOutput* newest = history->Newest(channel);
-  input.timestamp = newest != nullptr ? newest->timestamp + 1 : 0;
-  return machine->Run(channel, input);
+  if (machines == nullptr || machines->MachineOf(channel) == nullptr) return 0;
+  input.timestamp = machines->GetNewTimestamp(channel);
+  return machines->UpdateMachineOnChannel(channel, input);
 }
 
 bool RegisterCallback(const char* name, Callback callback, void* userData) {
@@ -45,24 +45,15 @@ bool RegisterCallback(const char* name, Callback callback, void* userData) {
 
 bool RegisterRealtimeCallback(const char* definitionName, Callback callback, void* userData) {
   MachineDefinitionManager* definitions = MachineDefinitionManager::GetInstance();
-  MachineDefinition* definition = definitions != nullptr ? definitions->Find(definitionName) : nullptr;
+  MachineDefinition* definition = definitions != nullptr ? definitions->FindByName(definitionName) : nullptr;
   if (definition == nullptr) return false;
-  definition->realtimeCallback = callback;
-  definition->realtimeUserData = userData;
+  definition->RegisterRealtimeCallback(callback, userData);
   return true;
 }
 
 bool SetActiveConfig(int32_t channel, const char* definitionName) {
   MachineManager* machines = MachineManager::GetInstance();
-  Machine* machine = machines != nullptr ? machines->MachineOf(channel) : nullptr;
-  if (machine == nullptr) return false;
-  MachineDefinitionManager* definitions = MachineDefinitionManager::GetInstance();
-  if (definitions != nullptr && definitions->Find(definitionName) != nullptr) {
-    machine->SetDefinition(definitionName);
-  } else {
-    machine->Detach();
-  }
-  return true;
+  return machines != nullptr && machines->SetActiveConfigOnChannel(channel, definitionName);
 }
 
 IPlatform* Platform() { return sPlatform; }

@@ -29,5 +29,7 @@ bool RegisterRealtimeCallback(const char* definitionName, Callback callback, voi
 // has detaches it. False for a channel outside 0 to 16 or without a machine.
 bool SetActiveConfig(int32_t channel, const char* definitionName);
 IPlatform* Platform();
+// Registers the ten kinds the factory makes (Initialize does it).
+void FactoryInitialize();
 
 }  // namespace ZQ::Kalto

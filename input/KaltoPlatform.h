@@ -43,10 +43,18 @@ extern EmptyPlatform sDefaultPlatform;
 extern IPlatform* sPlatform;
 
 // An object of the library in platform memory (null when there is none).
-template <typename T>
-T* New() {
+template <typename T, typename... Args>
+T* New(Args&&... args) {
   void* block = sPlatform->Alloc(sizeof(T));
-  return block != nullptr ? new (block) T : nullptr;
+  return block != nullptr ? new (block) T(static_cast<Args&&>(args)...) : nullptr;
+}
+
+// Destroys an object made with New and gives its memory back.
+template <typename T>
+void Delete(T* object) {
+  if (object == nullptr) return;
+  object->~T();
+  sPlatform->Free(object);
 }
 
 }  // namespace ZQ::Kalto

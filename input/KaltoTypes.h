@@ -64,7 +64,14 @@ struct Rect {
   bool Includes(const Coordinate2& p, float margin) const {
     return left + margin <= p.x && p.x <= right - margin && top + margin <= p.y && p.y <= bottom - margin;
   }
+  // Where a ray from the origin along the direction crosses an edge: the accepted
+  // crossing nearest the origin (left, right, top, bottom tried in that order, the
+  // first kept on equal distances); false when the ray crosses none.
+  bool Collision(const Coordinate2& origin, const Coordinate2& direction, Coordinate2& out) const;
 };
+
+// The camera's view of the infrared points: (0, 0) to (1024, 768).
+Rect SensorExtent();
 
 // Made at start-up.
 extern float Pi, HalfPi, QuarterPi, TwoPi;
@@ -226,6 +233,43 @@ class KaltoVector {
   uint32_t m_size = 0;
   uint32_t m_capacity = 0;
   T* m_data = nullptr;
+};
+
+// A first-order smoothing filter: pushing x stores x into an empty filter, else
+// gain x + (1 - gain) y with y the newest stored value.
+class IIRFilter {
+ public:
+  explicit IIRFilter(float gain = 1.0f) : m_gain(gain) {}
+  void Push(float x) { m_values.Push(m_values.Count() == 0 ? x : m_gain * x + (1.0f - m_gain) * m_values[0]); }
+  float Newest() const { return m_values[0]; }
+  int Count() const { return m_values.Count(); }
+  void Clear() { m_values.Clear(); }
+
+ private:
+  CircularBuffer<float, 3> m_values;
+  float m_gain;
+};
+
+// A smoothing filter whose gain follows the input's steps: below the step threshold
+// it moves towards the slow gain, else towards the fast one, by the gain rate per
+// push. With a slow gain of 0 it holds still through small movements.
+class IIRAdaptiveFilter {
+ public:
+  IIRAdaptiveFilter(float fastGain, float slowGain, float stepThreshold, float gainRate)
+      : m_fastGain(fastGain), m_slowGain(slowGain), m_stepThreshold(stepThreshold), m_gainRate(gainRate),
+        m_gain(fastGain), m_targetGain(fastGain) {}
+  void Push(float x);
+  float Newest() const { return m_values[0]; }
+  int Count() const { return m_values.Count(); }
+  // Empties the filter; the gains stay as they are.
+  void Clear() { m_values.Clear(); }
+  float Gain() const { return m_gain; }
+
+ private:
+  CircularBuffer<float, 3> m_values;
+  float m_fastGain, m_slowGain, m_stepThreshold, m_gainRate;
+  float m_gain, m_targetGain;
+  float m_lastInput = 0.0f;
 };
 
 }  // namespace ZQ::Kalto

@@ -7,3 +7,7 @@ int32_t TruncateClamped(float value, int32_t low, int32_t high) {
   if (value >= static_cast<float>(high)) return high;
   return static_cast<int32_t>(value);
 }
+
+int32_t TruncateOrZero(float value, int32_t low, int32_t high) {
+  return std::isnan(value) ? 0 : TruncateClamped(value, low, high);
+}

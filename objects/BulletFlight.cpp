@@ -15,37 +15,23 @@
 
 namespace {
 
-kestrel::physics::RayHit CastClosest(const CVector3& from, const CVector3& to, bool filterOn, uint32_t collisionId) {
-  kestrel::physics::WorldRayCastInput input = Physics::MakeRayInput(from, to, collisionId);
-  input.enableShapeCollectionFilter = filterOn;
-  kestrel::physics::ClosestRayHitCollector collector;
-  kestrel::physics::CastRay(Physics::g_phkWorld, input, collector);
-  return collector.hit;
-}
-
 // Hands a ray hit to the struck node; false when it is the bullet's own shooter.
-bool ResolveCollision(CBullet& bullet, const kestrel::physics::RayHit& hit, const CVector3& point, float dt) {
-  SceneNode* owner = Physics::GetOwner(hit.rootCollidable);
+bool ResolveCollision(CBullet& bullet, const Physics::NodeRayHit& hit, const CVector3& point, float dt) {
+  SceneNode* owner = hit.owner;
   if (owner == nullptr) return true;
   CCollision record;
   record.m_first = owner;
   record.m_second = &bullet;
   record.m_time = dt;
-  record.m_fraction = hit.hitFraction;
+  record.m_fraction = hit.fraction;
   record.m_isRay = true;
-  const uintptr_t userData = kestrel::physics::GetShapeUserData(hit.shape);
-  record.m_surfaceData = userData != 0 ? *reinterpret_cast<const uint32_t*>(userData) : 0;
+  record.m_surfaceData = hit.surfaceData;
   record.RaiseState(2);
   SClsnContact contact;
-  contact.normal = Physics::FromKit(hit.normal);
+  contact.normal = hit.normal;
   contact.point = point;
   contact.depth = 0.0f;
-  if (kestrel::physics::HasProperty(hit.rootCollidable, Physics::kPropertyMaterialTable)) {
-    contact.surfaceKey = kestrel::physics::GetProperty(hit.rootCollidable, Physics::kPropertyMaterialTable) +
-                         8u * static_cast<uintptr_t>(hit.shapeKey);
-  } else {
-    contact.surfaceKey = hit.shapeKey;
-  }
+  contact.surfaceKey = hit.surfaceKey;
   record.AddContact(contact);
   if (bullet.GetFiredBy() == owner) return false;
   bullet.OnCollision(record);
@@ -55,9 +41,9 @@ bool ResolveCollision(CBullet& bullet, const kestrel::physics::RayHit& hit, cons
 // Whether a thrown bullet's segment that struck a node really touches it: an avatar
 // body's bounds are wider than the body, so only its hit shapes count; every other
 // node is touched.
-bool TouchesAvatarHitShapes(CThrownBullet& bullet, const kestrel::physics::RayHit& hit, const CVector3& from,
+bool TouchesAvatarHitShapes(CThrownBullet& bullet, const Physics::NodeRayHit& hit, const CVector3& from,
                             const CVector3& end) {
-  SceneNode* owner = Physics::GetOwner(hit.rootCollidable);
+  SceneNode* owner = hit.owner;
   CAvatarBody* body = owner != nullptr ? owner->AsAvatarBody() : nullptr;
   if (body == nullptr) return true;
   DamageEvent event;
@@ -80,9 +66,9 @@ void BulletFlight::UpdateProjectileBullet(CProjectileBullet& bullet, float dt) {
       bullet.ResetPosition(position - pullBack * 1.05f);
       bullet.SetPosition(start);
     }
-    const kestrel::physics::RayHit hit = CastClosest(start, far, false, bullet.GetCollisionId());
-    if (hit.rootCollidable != 0) {
-      bullet.m_predictedImpact = start + (far - start) * hit.hitFraction;
+    const Physics::NodeRayHit hit = Physics::CastNodeRay(start, far, bullet.GetCollisionId(), false);
+    if (hit.hit) {
+      bullet.m_predictedImpact = start + (far - start) * hit.fraction;
     } else {
       // Nothing on the predicted path: the bullet stops colliding for its life.
       bullet.SetCollisionId(CLSN_ID_NONE);
@@ -97,13 +83,13 @@ void BulletFlight::UpdateProjectileBullet(CProjectileBullet& bullet, float dt) {
   if (from.DistanceSquared(bullet.m_predictedImpact) > from.DistanceSquared(end)) return;
   CVector3 castFrom = from;
   for (int cast = 0; cast < 4; ++cast) {
-    const kestrel::physics::RayHit hit = CastClosest(castFrom, end, true, bullet.GetCollisionId());
-    if (hit.rootCollidable == 0 || bullet.m_inCollision || bullet.m_stopped) break;
-    const CVector3 point = castFrom + (end - castFrom) * hit.hitFraction;
+    const Physics::NodeRayHit hit = Physics::CastNodeRay(castFrom, end, bullet.GetCollisionId());
+    if (!hit.hit || bullet.m_inCollision || bullet.m_stopped) break;
+    const CVector3 point = castFrom + (end - castFrom) * hit.fraction;
     bullet.m_lastHitPoint = point;
     ResolveCollision(bullet, hit, point, dt);
     if (bullet.m_inCollision || bullet.m_stopped) break;
-    castFrom = castFrom + (end - castFrom) * (hit.hitFraction * 1.001f);
+    castFrom = castFrom + (end - castFrom) * (hit.fraction * 1.001f);
     bullet.ResetPosition(castFrom);
     bullet.SetPosition(end);
   }
@@ -119,14 +105,13 @@ void BulletFlight::UpdateThrownBullet(CThrownBullet& bullet, float dt) {
   const CVector3 end = from + bullet.GetVelocity() * dt;
   bullet.SetPosition(end);
   if (bullet.GetCollisionId() == CLSN_ID_NONE) return;
-  kestrel::physics::AllRayHitCollector collector;
-  kestrel::physics::CastRay(Physics::g_phkWorld, Physics::MakeRayInput(from, end, bullet.GetCollisionId()), collector);
-  collector.SortHits();
-  for (int i = 0; i < collector.numHits; ++i) {
-    const kestrel::physics::RayHit& hit = collector.hits[i];
+  Physics::NodeRayHit hits[Physics::kMaxNodeRayHits];
+  const int count = Physics::CastNodeRayAll(from, end, bullet.GetCollisionId(), hits);
+  for (int i = 0; i < count; ++i) {
+    const Physics::NodeRayHit& hit = hits[i];
     if (g_GameSettings.IsMultiplayer() && !TouchesAvatarHitShapes(bullet, hit, from, end)) continue;
-    const CVector3 point = from + (end - from) * hit.hitFraction;
-    bullet.SetPosition(from + (end - from) * (hit.hitFraction - 0.01f));
+    const CVector3 point = from + (end - from) * hit.fraction;
+    bullet.SetPosition(from + (end - from) * (hit.fraction - 0.01f));
     if (!ResolveCollision(bullet, hit, point, dt)) bullet.SetPosition(end);
     break;
   }

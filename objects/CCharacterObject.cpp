@@ -14,7 +14,7 @@
 #include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"
 #include "render/CStaticMesh.h"
-#include "world/CharacterProxy.h"
+#include "world/CharacterMotion.h"
 
 CSprite* CCharacterObject::m_pAlliedTeamSprite = nullptr;
 CSprite* CCharacterObject::m_pAxisTeamSprite = nullptr;

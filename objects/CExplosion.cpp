@@ -16,10 +16,7 @@
 
 namespace {
 
-namespace kit = kestrel::physics;
-
 constexpr float kMinBlockingFraction = 0.00000010000000116860974f;
-constexpr int kMaxOverlaps = 256;
 // The kills statistics' weapon of a soldier killed by an explosion.
 constexpr int kExplosiveKillWeapon = 27;
 
@@ -46,39 +43,24 @@ float CExplosion::GetBlastRadiusForExplosionType(ExplosionType type) { return Ro
 float CExplosion::GetDamageForExplosionType(ExplosionType type) { return RowOf(type).damage; }
 
 void CExplosion::Activate() {
-  if (Physics::g_phkWorld == 0) return;
+  // Every node in the blast's box that can be damaged, each once, aimed at the body
+  // that stands for it.
+  class Targets : public Physics::BoxOverlapVisitor {
+   public:
+    explicit Targets(CExplosion& explosion) : m_explosion(explosion) {}
+    void VisitNode(SceneNode& node, const CVector3& bodyPosition) override {
+      if (!node.CanHandleDamage()) return;
+      m_explosion.m_targetPoint = bodyPosition;
+      m_explosion.Visit(node);
+    }
+
+   private:
+    CExplosion& m_explosion;
+  };
   const float e = m_blastRadius * (IsLargeExplosion() ? 2.5f : 1.5f);
   const CVector3 extent(e, e, e);
-  const kit::ObjectId phantom =
-      kit::CreateAabbPhantom(Physics::ToKit(m_position - extent), Physics::ToKit(m_position + extent), CLSN_ID_EXPLOSION);
-  if (phantom == 0) return;
-  kit::AddPhantom(Physics::g_phkWorld, phantom);
-  kit::ObjectId overlaps[kMaxOverlaps];
-  int count = kit::GetOverlappingObjects(phantom, overlaps, kMaxOverlaps);
-  if (count > kMaxOverlaps) count = kMaxOverlaps;
-  // Each node once, however many of its bodies the box holds: a later entry that
-  // leads to the same object or the same node as an earlier one is dropped.
-  for (int i = count - 1; i > 0; --i) {
-    SceneNode* owner = Physics::GetOwner(overlaps[i]);
-    for (int j = i - 1; j >= 0; --j) {
-      if (overlaps[j] == overlaps[i] || (owner != nullptr && Physics::GetOwner(overlaps[j]) == owner)) {
-        overlaps[i] = overlaps[count - 1];
-        --count;
-        break;
-      }
-    }
-  }
-  for (int i = count - 1; i >= 0; --i) {
-    SceneNode* node = Physics::GetOwner(overlaps[i]);
-    if (node == nullptr || !node->CanHandleDamage()) continue;
-    kit::Vec3 position;
-    kit::Quat rotation;
-    kit::GetTransform(overlaps[i], position, rotation);
-    m_targetPoint = Physics::FromKit(position);
-    Visit(*node);
-  }
-  kit::RemovePhantom(phantom);
-  kit::DestroyPhantom(phantom);
+  Targets targets(*this);
+  Physics::VisitNodesInBox(m_position - extent, m_position + extent, CLSN_ID_EXPLOSION, targets);
 }
 
 float CExplosion::AmountAt(float n) const {
@@ -241,11 +223,8 @@ bool CExplosion::TestRay(const CVector3& nodePosition, const CVector3& a, const 
   if (Physics::g_phkWorld == 0) return false;
   const CVector3 from = m_position + frame.TransformVector(a);
   const CVector3 to = nodePosition + frame.TransformVector(b);
-  kit::WorldRayCastInput input = Physics::MakeRayInput(from, to, CLSN_RAY_SIGHT);
-  input.enableShapeCollectionFilter = true;
-  kit::ClosestRayHitCollector collector;
-  kit::CastRay(Physics::g_phkWorld, input, collector);
-  return collector.HasHit() && collector.hit.hitFraction >= kMinBlockingFraction;
+  float fraction = 1.0f;
+  return Physics::CastRay(from, to, fraction, CLSN_RAY_SIGHT) && fraction >= kMinBlockingFraction;
 }
 
 bool CExplosion::ShouldHeightCheckBeFlipped(SceneNode& node) const {

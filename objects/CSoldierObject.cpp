@@ -44,7 +44,7 @@
 #include "ui/CHeadsUpDisplay.h"
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/SmartObjectManager.h"
-#include "world/CharacterProxy.h"
+#include "world/CharacterMotion.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
 

@@ -31,7 +31,7 @@
 #include "scene/CBullet.h"
 #include "scene/CCollision.h"
 #include "scene/CollisionGroups.h"
-#include "world/CharacterProxy.h"
+#include "world/CharacterMotion.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
 

@@ -22,7 +22,7 @@
 #include "scene/CCollision.h"
 #include "script/DumpObjects.h"
 #include "vehicles/SmartObjectInstance.h"
-#include "world/CharacterProxy.h"
+#include "world/CharacterMotion.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
 

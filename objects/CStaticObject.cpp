@@ -40,7 +40,7 @@ CStaticObject::~CStaticObject() {
 void CStaticObject::Init() {
   m_velocity = CVector3(0.0f, 0.0f, 0.0f);
   m_flags |= kDrawEnabled;
-  if (m_body != nullptr) m_body->SetMotionType(kestrel::physics::MOTION_KEYFRAMED);
+  if (m_body != nullptr) m_body->MakeKeyframed();
 }
 
 void CStaticObject::Destroy() { StaticObjectFactory::DeallocateStaticObject(this); }

@@ -17,8 +17,6 @@
 
 namespace {
 
-namespace kit = kestrel::physics;
-
 constexpr uint32_t kHelmetType = 0x7D06EB90u;  // "Helmet"
 constexpr uint32_t kOtherTypes[] = {0x18991A24u, 0xF07E6DFCu, 0xAA46EAA9u, 0xA17EC151u};
 
@@ -31,8 +29,6 @@ void CThrownObject::Init() {
   m_motionMode = kSimpleMotion;
   m_ownerValue = 0;
   SetCollisionId(CLSN_ID_ENVIRONMENT_ONLY);
-  m_spinAxis = CVector3(0.0f, 0.0f, 0.0f);
-  m_spinRate = 0.0f;
   if (m_mass <= 0.0f) m_mass = 5.0f;
 }
 
@@ -119,11 +115,7 @@ void CThrownObject::AddHavokImpulse(const CVector3& linear, const CVector3& angu
     SysPrintMsg("THROWNOBJ: You attempted to add an impulse to a havok body that doesn't exist\n");
     return;
   }
-  const kit::ObjectId body = instance->GetBody();
-  if (!kit::IsActive(body) && kit::GetObjectWorld(body) != 0) kit::Activate(body);
-  kit::ApplyLinearImpulse(body, Physics::ToKit(linear));
-  if (!kit::IsActive(body) && kit::GetObjectWorld(body) != 0) kit::Activate(body);
-  kit::ApplyAngularImpulse(body, Physics::ToKit(angular));
+  GetCollisionInstance()->ApplyImpulse(linear, angular);
 }
 
 void CThrownObject::HavokUpdate() {
@@ -154,7 +146,6 @@ void CThrownObject::BeginUpdate(float dt) {
       // Gravity is added once per update, whatever dt is.
       if ((m_flags & kGravity) != 0) m_velocity.z -= kGravityPerUpdate;
       Move(m_velocity * seconds);
-      if (m_spinRate != 0.0f) Rotate(m_spinAxis, m_spinRate * seconds);
     } else {
       HavokUpdate();
     }

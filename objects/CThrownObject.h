@@ -74,11 +74,6 @@ class CThrownObject : public CStaticObject {
   // Returns a pooled object to its pool; one made with new is deleted.
   void Destroy() override;
 
-  void SetSpin(const CVector3& axis, float radiansPerSecond) {
-    m_spinAxis = axis;
-    m_spinRate = radiansPerSecond;
-  }
-
   float m_mass = 0.0f;
   float m_lifeTime = 0.0f;  // frames
   float m_restitution = 0.4f;
@@ -93,7 +88,5 @@ class CThrownObject : public CStaticObject {
   const CVector3& GetVelocity() const { return m_velocity; }
 
  private:
-  CVector3 m_spinAxis{0.0f, 0.0f, 0.0f};
-  float m_spinRate = 0.0f;
   CHKThrownObjCollisionListener* m_collisionListener = nullptr;  // owned
 };

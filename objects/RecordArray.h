@@ -45,7 +45,8 @@ class RecordArray {
                    m_typeName, static_cast<long long>(total), count);
       return newStream;
     }
-    // No record was handed out yet: the grown array starts empty.
+    // Announcements come before any record is handed out (m_count is 0 here), so the
+    // larger array replaces the old one empty.
     Free();
     m_records = static_cast<T*>(block);
     for (int64_t i = 0; i < total; ++i) new (&m_records[i]) T();

@@ -15,7 +15,11 @@ class SceneNode;
 class IAvatarContext {
  public:
   // IsEnabled flags.
+  static constexpr uint32_t kParachutingFlag = 0x400u;       // the player hangs under a parachute
+  static constexpr uint32_t kLockedFlag = 0x800u;            // the player is locked in place
+  static constexpr uint32_t kTurningLockedFlag = 0x1000u;    // the player cannot turn
   static constexpr uint32_t kMountedGunFlag = 0x2000u;  // the player mans a mounted gun
+  static constexpr uint32_t kShootingBlockedFlag = 0x80000u; // the player cannot shoot
   static constexpr uint32_t kAimingFlag = 0x02000000u;  // the player aims down the sights
 
   virtual ~IAvatarContext() = default;

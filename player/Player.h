@@ -74,6 +74,24 @@ class Player : public SceneNode, public IAvatarContext {
   void Enable(uint32_t mask) { m_flags |= mask; }
   void Disable(uint32_t mask) { m_flags &= ~mask; }
   bool IsEnabled(uint32_t mask) const override { return (m_flags & mask) != 0; }
+  // How the player sees the level (0 to 9; 7 is the locked free look, steered with the
+  // stick) and how it stands (0 prone, 1 crouching, 2 standing, 3 dead).
+  static constexpr int kViewLockedFreeLook = 7;
+  static constexpr int kStanceDead = 3;
+  int GetViewMode() const { return m_viewMode; }
+  void SetViewMode(int mode) { m_viewMode = mode; }
+  int GetStance() const { return m_stance; }
+  void SetStance(int stance) { m_stance = stance; }
+  // A turn limit switched on stops a quick turn from turning.
+  bool IsTurnLimitOn() const { return m_turnLimit; }
+  void SetTurnLimit(bool on) { m_turnLimit = on; }
+  // The simulated run: while active, the run counts down its frames.
+  struct SimulatedRun {
+    bool active = false;
+    int32_t frames = 0;
+    int16_t motionType = 2;
+  };
+  SimulatedRun& GetSimulatedRun() { return m_simulatedRun; }
   // The mounted gun's controller values while the player mans one: X the pitch share
   // (pitch over 40 degrees), Z the yaw share (yaw over 60 degrees); 0 otherwise. The
   // player's turn and look write them.
@@ -97,6 +115,8 @@ class Player : public SceneNode, public IAvatarContext {
   void SceneNodeVisibility(const SceneNode& node, float& visibility, float& distance) const;
   // The current weapon, or null.
   PlayerWeapon* GetCurrentPlayerWeapon() const { return nullptr; }
+  // The grenade's weapon model, or null.
+  PlayerWeapon* GetGrenadePlayerWeapon() const { return nullptr; }
   // The weapon-name CRC of the current weapon, which the kill statistics read; 0
   // while the player holds none.
   uint32_t GetCurrentPlayerWeaponNameCrc() const { return 0; }
@@ -200,6 +220,10 @@ class Player : public SceneNode, public IAvatarContext {
   bool m_staticCameraInUse = false;
   TargetablePlayerObject m_targetable;
   uint32_t m_flags = 0;
+  int m_viewMode = 0;
+  int m_stance = 2;
+  bool m_turnLimit = false;
+  SimulatedRun m_simulatedRun;
   float m_mmgControllerX = 0.0f;
   float m_mmgControllerZ = 0.0f;
   AI::RuntimeRig::RigControllerPlayer m_rigController;

@@ -13,6 +13,7 @@
 #include "gfxlib/DrawTexturedShared.h"
 #include "gfxlib/TAR.h"
 #include "platform/arena/ConsoleAddress.h"
+#include "render/CDecalManagerPrivate.h"
 #include "scene/CCollision.h"
 #include "scene/CDestructorQueue.h"
 #include "render/CDrawContext.h"

@@ -160,10 +160,12 @@ bool Restore(CPTHeader* image, uint32_t loadedBytes, const char* name) {
   return !in.Failed();  // the cursor has named the image and the fault
 }
 
-int32_t PrimerCount(const uint8_t* primer) { return static_cast<int32_t>(kestrel::LoadBE32(primer + 4)); }
-int32_t PrimerEndIndex(const uint8_t* primer) { return static_cast<int32_t>(kestrel::LoadBE32(primer + 8)); }
+int32_t PrimerCount(const uint8_t* primer) { return static_cast<int32_t>(kestrel::LoadBE32(primer + kPrimerCount)); }
+int32_t PrimerEndIndex(const uint8_t* primer) {
+  return static_cast<int32_t>(kestrel::LoadBE32(primer + kPrimerEndIndex));
+}
 int32_t PrimerFirstIndex(const uint8_t* primer, int32_t entry) {
-  return static_cast<int32_t>(kestrel::LoadBE32(primer + 16 + 8 * entry));
+  return static_cast<int32_t>(kestrel::LoadBE32(primer + PrimerFirstIndexAt(static_cast<uint32_t>(entry))));
 }
 
 }  // namespace CompartmentImage

@@ -118,6 +118,11 @@ constexpr uint32_t kMaterialAnimRecordBytes = 72;
 constexpr uint32_t kInstanceDefBytes = 96;
 constexpr uint32_t kPrimerHeaderBytes = 12;
 constexpr uint32_t kPrimerEntryBytes = 20;
+// In a primer table: the entry count, the end geometry index and entry i's first
+// geometry index.
+constexpr uint32_t kPrimerCount = 4;
+constexpr uint32_t kPrimerEndIndex = 8;
+constexpr uint32_t PrimerFirstIndexAt(uint32_t entry) { return 16 + 8 * entry; }
 // In a material-animation record: the variable vector slot, the model index, the first
 // geometry index and the animation number.
 constexpr uint32_t kMaterialAnimVariables = 0x18;

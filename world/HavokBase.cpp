@@ -73,6 +73,82 @@ bool SnapPositionToEnvironment(CVector3& position, float distance, uint32_t coll
   return true;
 }
 
+namespace {
+
+NodeRayHit ToNodeRayHit(const kestrel::physics::RayHit& hit) {
+  NodeRayHit out;
+  out.hit = hit.rootCollidable != 0;
+  if (!out.hit) return out;
+  out.owner = GetOwner(hit.rootCollidable);
+  out.fraction = hit.hitFraction;
+  out.normal = FromKit(hit.normal);
+  if (out.owner == nullptr) return out;
+  const uintptr_t userData = kestrel::physics::GetShapeUserData(hit.shape);
+  out.surfaceData = userData != 0 ? *reinterpret_cast<const uint32_t*>(userData) : 0;
+  if (kestrel::physics::HasProperty(hit.rootCollidable, kPropertyMaterialTable)) {
+    out.surfaceKey = kestrel::physics::GetProperty(hit.rootCollidable, kPropertyMaterialTable) +
+                     8u * static_cast<uintptr_t>(hit.shapeKey);
+  } else {
+    out.surfaceKey = hit.shapeKey;
+  }
+  return out;
+}
+
+// The most bodies a box query looks at.
+constexpr int kMaxBoxOverlaps = 256;
+
+}  // namespace
+
+NodeRayHit CastNodeRay(const CVector3& from, const CVector3& to, uint32_t collisionId, bool filterOn) {
+  kestrel::physics::WorldRayCastInput input = MakeRayInput(from, to, collisionId);
+  input.enableShapeCollectionFilter = filterOn;
+  kestrel::physics::ClosestRayHitCollector collector;
+  kestrel::physics::CastRay(g_phkWorld, input, collector);
+  return ToNodeRayHit(collector.hit);
+}
+
+int CastNodeRayAll(const CVector3& from, const CVector3& to, uint32_t collisionId, NodeRayHit (&hits)[kMaxNodeRayHits]) {
+  static_assert(kMaxNodeRayHits == kestrel::physics::AllRayHitCollector::kMaxHits);
+  kestrel::physics::AllRayHitCollector collector;
+  kestrel::physics::CastRay(g_phkWorld, MakeRayInput(from, to, collisionId), collector);
+  collector.SortHits();
+  for (int i = 0; i < collector.numHits; ++i) hits[i] = ToNodeRayHit(collector.hits[i]);
+  return collector.numHits;
+}
+
+void VisitNodesInBox(const CVector3& min, const CVector3& max, uint32_t collisionId, BoxOverlapVisitor& visitor) {
+  namespace kit = kestrel::physics;
+  if (g_phkWorld == 0) return;
+  const kit::ObjectId phantom = kit::CreateAabbPhantom(ToKit(min), ToKit(max), collisionId);
+  if (phantom == 0) return;
+  kit::AddPhantom(g_phkWorld, phantom);
+  kit::ObjectId overlaps[kMaxBoxOverlaps];
+  int count = kit::GetOverlappingObjects(phantom, overlaps, kMaxBoxOverlaps);
+  if (count > kMaxBoxOverlaps) count = kMaxBoxOverlaps;
+  // Each node once: a later entry that leads to the same object or the same node as an
+  // earlier one is dropped.
+  for (int i = count - 1; i > 0; --i) {
+    SceneNode* owner = GetOwner(overlaps[i]);
+    for (int j = i - 1; j >= 0; --j) {
+      if (overlaps[j] == overlaps[i] || (owner != nullptr && GetOwner(overlaps[j]) == owner)) {
+        overlaps[i] = overlaps[count - 1];
+        --count;
+        break;
+      }
+    }
+  }
+  for (int i = count - 1; i >= 0; --i) {
+    SceneNode* node = GetOwner(overlaps[i]);
+    if (node == nullptr) continue;
+    kit::Vec3 position;
+    kit::Quat rotation;
+    kit::GetTransform(overlaps[i], position, rotation);
+    visitor.VisitNode(*node, FromKit(position));
+  }
+  kit::RemovePhantom(phantom);
+  kit::DestroyPhantom(phantom);
+}
+
 void SceneNodeExcludingHitCollector::AddRayHit(const kestrel::physics::RayHit& hit) {
   if (kestrel::physics::HasProperty(hit.rootCollidable, kPropertyOwner)) {
     const SceneNode* owner = GetOwner(hit.rootCollidable);

@@ -103,6 +103,36 @@ bool CheckVisionLineToEnvironment(const CVector3& from, const CVector3& to, cons
 // distance (the upward hit wins a tie); false and unchanged when neither ray hits.
 bool SnapPositionToEnvironment(CVector3& position, float distance, uint32_t collisionId);
 
+// A ray's hit: the node that owns the struck body (null for a body no node owns),
+// where along the ray, the surface's normal and, on an owned body, the struck shape's
+// surface word and the surface key a contact record carries (a material-table entry's
+// address for a compartment mesh, the shape key otherwise).
+struct NodeRayHit {
+  bool hit = false;
+  SceneNode* owner = nullptr;
+  float fraction = 1.0f;
+  CVector3 normal;
+  uint32_t surfaceData = 0;
+  uintptr_t surfaceKey = 0;
+};
+// The most hits CastNodeRayAll reports.
+constexpr int kMaxNodeRayHits = 8;
+// The closest hit along from -> to for the collision id; with the filter off the ray
+// meets every shape of a list whatever the shape's own collision id.
+NodeRayHit CastNodeRay(const CVector3& from, const CVector3& to, uint32_t collisionId, bool filterOn = true);
+// Up to kMaxNodeRayHits hits along from -> to, nearest first; the count.
+int CastNodeRayAll(const CVector3& from, const CVector3& to, uint32_t collisionId, NodeRayHit (&hits)[kMaxNodeRayHits]);
+
+// Visits the nodes whose bodies or phantoms overlap a world box of the collision id,
+// each node once however many of its bodies the box holds, with the position of the
+// body that stands for it.
+class BoxOverlapVisitor {
+ public:
+  virtual ~BoxOverlapVisitor() = default;
+  virtual void VisitNode(SceneNode& node, const CVector3& bodyPosition) = 0;
+};
+void VisitNodesInBox(const CVector3& min, const CVector3& max, uint32_t collisionId, BoxOverlapVisitor& visitor);
+
 // Closest hit, with hits on two scene nodes left out.
 class SceneNodeExcludingHitCollector : public kestrel::physics::ClosestRayHitCollector {
  public:

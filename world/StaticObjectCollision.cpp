@@ -100,6 +100,14 @@ void CollisionInstance::SetMotionType(kit::MotionType type) {
   if (m_body != 0) kit::SetMotionType(m_body, type);
 }
 
+void CollisionInstance::ApplyImpulse(const CVector3& linear, const CVector3& angular) {
+  if (m_body == 0) return;
+  if (!kit::IsActive(m_body) && kit::GetObjectWorld(m_body) != 0) kit::Activate(m_body);
+  kit::ApplyLinearImpulse(m_body, ToKit(linear));
+  if (!kit::IsActive(m_body) && kit::GetObjectWorld(m_body) != 0) kit::Activate(m_body);
+  kit::ApplyAngularImpulse(m_body, ToKit(angular));
+}
+
 void CollisionInstance::ApplyKeyFrame(const CVector3& position, const CQuaternion& rotation, float inverseStep) {
   if (m_body == 0) return;
   kit::Quat target = ToKit(rotation);

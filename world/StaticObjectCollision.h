@@ -49,6 +49,10 @@ class CollisionInstance {
 
   void SetCollisionFilterInfo(uint32_t collisionId);
   void SetMotionType(kestrel::physics::MotionType type);
+  // The body follows the key frames it is given (ApplyKeyFrame).
+  void MakeKeyframed() { SetMotionType(kestrel::physics::MOTION_KEYFRAMED); }
+  // Wakes the body and gives it the linear and angular impulses.
+  void ApplyImpulse(const CVector3& linear, const CVector3& angular);
   // Drives a key-framed body to the target over the step (inverse step: 59.94 / the
   // frame step); a body within 1 cm and a rotation term of 0.01 is stopped once.
   void ApplyKeyFrame(const CVector3& position, const CQuaternion& rotation, float inverseStep);

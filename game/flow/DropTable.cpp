@@ -2,6 +2,7 @@
 
 #include "core/MathRandom.h"
 #include "game/CGameSettings.h"
+#include "game/flow/DropTablePrivate.h"
 #include "game/flow/GameFlow.h"
 #include "game/flow/Level.h"
 #include "game/flow/LevelData.h"

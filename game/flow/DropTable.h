@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-#include "core/ClassAllocation.h"
-#include "core/ResourceManager.h"
 #include "game/Services.h"
 
 struct DropItemTable {
@@ -28,23 +26,4 @@ struct DropItemTable {
 
   Item items[kItems];
   float categoryWeights[kCategories] = {0.0f, 0.0f, 0.0f, kDefaultFourthWeight, 0.0f};
-};
-
-// Reads "DropItemTableType" resources into a scratch table and copies it, at the
-// resource's end, into the side's table of the level data record.
-class DropItemTableHandlerPrivate : public Vantor::ResourceManager::Handler {
-  CORE_CLASS_ALLOCATION(0x400)
-
- public:
-  bool BeginResource(const Vantor::ResourceManager::Id& type, int resource) override;
-  void ProcessField(const Vantor::ResourceManager::Id& type, int resource,
-                    const Vantor::ResourceManager::Field& field) override;
-  void EndResource(const Vantor::ResourceManager::Id& type, int resource) override;
-  void Notify(const Vantor::ResourceManager::Id&,
-              const Vantor::ResourceManager::NotifyParams&) override {}
-
- private:
-  uint32_t m_itemCrcs[DropItemTable::kItems] = {};
-  float m_itemWeights[DropItemTable::kItems] = {};
-  float m_categoryWeights[DropItemTable::kCategories - 1] = {};
 };

@@ -48,6 +48,7 @@
 #include "gfxlib/ZQGLLoader.h"
 #include "input/CInputManager.h"
 #include "input/Calibration.h"
+#include "input/SimulatedInput.h"
 #include "objects/CAnimObject.h"
 #include "objects/CBulletFactory.h"
 #include "objects/CCharacterObject.h"

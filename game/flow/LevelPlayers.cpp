@@ -7,6 +7,7 @@
 #include "game/flow/SplitScreenLayouts.h"
 #include "input/CInputManager.h"
 #include "input/Calibration.h"
+#include "input/SimulatedInput.h"
 #include "player/CPlayerController.h"
 #include "player/Player.h"
 #include "render/CCamera.h"

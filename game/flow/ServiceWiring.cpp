@@ -12,6 +12,7 @@
 #include "game/flow/LevelData.h"
 #include "game/flow/StartUp.h"
 #include "input/CInputManager.h"
+#include "input/InputServices.h"
 #include "input/Keymap.h"
 #include "platform/wpad/HostInput.h"
 #include "game/flow/FrameTiming.h"
@@ -75,6 +76,14 @@ bool CurrentLevel(kestrel::game::CurrentLevelInfo* info) {
 void RegisterSharedTextures(void* data, uint32_t size) { SharedTextures::GetSingleton()->RegisterTextures(data, size); }
 
 bool LevelIsShell() { return Game::s_Game.gameFlow.OnShellLevel(); }
+
+// The level runs: in play, not finished, no change asked for, no delayed end
+// counting down, not the front-end shell.
+bool LevelPlaying() {
+  const GameFlow& flow = Game::s_Game.gameFlow;
+  return flow.inPlay != 0 && flow.levelFinished == 0 && flow.changeRequested == 0 && flow.endTimer <= 0.0f &&
+         !flow.OnShellLevel();
+}
 void SetLevelIsShell(bool shell) { Game::s_Game.gameFlow.shell = shell ? 1 : 0; }
 
 void FillCoreHooks() {
@@ -131,6 +140,7 @@ void FillServiceHooks() {
   FillObjectiveServices();
   FillScriptObjectServices();
   FillUiServices();
+  kestrel::input::g_services.levelPlaying = LevelPlaying;
   CScene::SetGameTimeSource(GetGameTime);
   CScene::SetFrameCountSource(GetFrameCount);
   kestrel::wpad::SetFrameClock(FramesTowardsLimit);

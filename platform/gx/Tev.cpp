@@ -481,23 +481,4 @@ void Tev::EvaluateRows(const TevRows& rows, uint32_t count, Color8* colors) cons
 
 #endif
 
-void Tev::EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors) const {
-  // Laid out by source, eight pixels at a time.
-  constexpr uint32_t kLanes = 8;
-  alignas(16) Color8 channels[2][kLanes] = {};
-  alignas(16) Color8 textures[kMaxTevStages][kLanes] = {};
-  TevRows rows;
-  for (uint32_t c = 0; c < 2; ++c) rows.channels[c] = channels[c];
-  for (uint32_t s = 0; s < kMaxTevStages; ++s) rows.textures[s] = textures[s];
-  for (uint32_t first = 0; first < count; first += kLanes) {
-    const uint32_t n = std::min(kLanes, count - first);
-    for (uint32_t l = 0; l < n; ++l) {
-      const TevInputs& in = inputs[first + l];
-      for (uint32_t c = 0; c < 2; ++c) channels[c][l] = in.channels[c];
-      for (uint32_t s = 0; s < kMaxTevStages; ++s) textures[s][l] = in.textures[s];
-    }
-    EvaluateRows(rows, n, colors + first);
-  }
-}
-
 }  // namespace kestrel::gx

@@ -7,7 +7,7 @@
 //   out = scale x (d +- ((1 - c) a + c b) + bias), clamped when told to,
 // and writes its output register. The rasteriser fills a TevInputs per pixel (the
 // two colour channels, one texel per stage that has a texture map) and calls
-// Evaluate (EvaluateBatch for several pixels). GX.md in this folder gives the exact
+// Evaluate (EvaluateRows for several pixels). GX.md in this folder gives the exact
 // integer precision.
 //
 // Enumerators are numbered as the GPU numbers them; their names are the GX names less
@@ -191,10 +191,8 @@ class Tev {
   // result saturated to 0 to 255.
   Color8 Evaluate(const TevInputs& inputs) const;
   // The colours of `count` pixels, exactly as Evaluate gives them one by one; several
-  // pixels are worked side by side, which is faster.
-  void EvaluateBatch(const TevInputs* inputs, uint32_t count, Color8* colors) const;
-  // EvaluateBatch with the inputs laid out by source: pixel i's inputs are rows'
-  // channels[c][i] and textures[stage][i]. Each row holds `count` colours rounded up to
+  // pixels are worked side by side, which is faster. The inputs are laid out by
+  // source: pixel i's inputs are rows' channels[c][i] and textures[stage][i]. Each row holds `count` colours rounded up to
   // a multiple of 8 (the colours past `count` are read and their results dropped); the
   // rows of stages without a map are never read and may be null.
   void EvaluateRows(const TevRows& rows, uint32_t count, Color8* colors) const;

@@ -120,8 +120,6 @@ inline ObjectRecord* RecordOf(const btCollisionObject* object) {
   return object ? static_cast<ObjectRecord*>(object->getUserPointer()) : nullptr;
 }
 
-// Bounds of a shape at a transform.
-void ShapeAabb(ShapeId shape, const btTransform& transform, btVector3& min, btVector3& max);
 // The leaf shape of a list child index (the shape itself for other kinds).
 ShapeId LeafShape(ShapeId shape, int childIndex);
 // The filter info of a list's child, or the object's own when the shape is no list.

@@ -56,15 +56,6 @@ btCollisionShape* PlacedShapeOf(const ShapeRecord& child, btTransform& placement
   return child.shape.get();
 }
 
-void ShapeAabb(ShapeId shape, const btTransform& transform, btVector3& min, btVector3& max) {
-  const ShapeRecord* record = FindShape(shape);
-  if (record == nullptr) {
-    min = max = transform.getOrigin();
-    return;
-  }
-  record->shape->getAabb(transform, min, max);
-}
-
 ShapeId LeafShape(ShapeId shape, int childIndex) {
   const ShapeRecord* record = FindShape(shape);
   if (record != nullptr && record->kind == ShapeKind::List && childIndex >= 0 &&

@@ -14,6 +14,7 @@
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CStaticObject.h"
+#include "render/CDecalManagerPrivate.h"
 #include "scene/GameObjectFactory.h"
 #include "objects/StaticObjectFactory.h"
 #include "platform/gx/GpuPipeline.h"

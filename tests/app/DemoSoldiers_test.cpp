@@ -49,7 +49,7 @@
 #include "script/PlacedCharacters.h"
 #include "ui/CStaticScreen.h"
 #include "vehicles/SmartObjectManager.h"
-#include "world/CharacterProxy.h"
+#include "world/CharacterMotion.h"
 #include "world/CollisionDefinition.h"
 
 // This file's names stay its own when test files are compiled together.

@@ -30,6 +30,7 @@
 #include "objects/CThrownObject.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
+#include "render/CDecalManagerPrivate.h"
 #include "scene/GameObjectFactory.h"
 #include "objects/StaticObjectFactory.h"
 #include "render/CDecalManager.h"

@@ -11,17 +11,13 @@
 #include "input/KaltoHistory.h"
 #include "input/KaltoMachines.h"
 #include "core/VOP.h"
+#include "tests/input/KaltoFixture.h"
 
 namespace {
 
 using namespace ZQ::Kalto;
 
-CQORAKaltoPlatform& StartedLibrary() {
-  static CQORAKaltoPlatform platform;
-  static const bool started = (VOP_startmemory(), Initialize(&platform), true);
-  (void)started;
-  return platform;
-}
+CQORAKaltoPlatform& StartedLibrary() { return kestrel::test::StartedKalto(); }
 
 int32_t NewestTimestamp(int32_t channel) { return KaltoHistory::GetInstance()->Newest(channel)->timestamp; }
 
@@ -62,8 +58,8 @@ TEST(Kalto, ARecordCarriesTheSampleAndWhichButtonsHeld) {
   const KaltoOutput* second = KaltoHistory::GetInstance()->Newest(2);
   EXPECT_TRUE(second->buttonsUnchanged[7]);
   EXPECT_FALSE(second->buttonsUnchanged[8]);
-  EXPECT_EQ(KaltoHistory::GetInstance()->Record(2, 1)->timestamp, 0);
-  EXPECT_EQ(KaltoHistory::GetInstance()->Record(2, 2), nullptr);
+  EXPECT_EQ(KaltoHistory::GetInstance()->GetHistoryOutput(2, 1)->timestamp, 0);
+  EXPECT_EQ(KaltoHistory::GetInstance()->GetHistoryOutput(2, 2), nullptr);
 }
 
 TEST(Kalto, TheHistoryKeepsTheNewestSixtyRecords) {
@@ -72,7 +68,7 @@ TEST(Kalto, TheHistoryKeepsTheNewestSixtyRecords) {
   Input input;
   for (int i = 0; i < 70; ++i) Update(3, input);
   EXPECT_EQ(KaltoHistory::GetInstance()->Count(3), 60);
-  EXPECT_EQ(KaltoHistory::GetInstance()->Record(3, 59)->timestamp, 10);
+  EXPECT_EQ(KaltoHistory::GetInstance()->GetHistoryOutput(3, 59)->timestamp, 10);
 }
 
 void CountCalls(const KaltoOutput* output, void* user) {
@@ -84,7 +80,8 @@ TEST(Kalto, AConfigurationsPerSampleCallbackRunsOnTheChannelsThatUseIt) {
   StartedLibrary();
   int calls = 0;
   EXPECT_FALSE(RegisterRealtimeCallback("NoSuchConfig", CountCalls, &calls));
-  ASSERT_NE(MachineDefinitionManager::GetInstance()->Add("TestProfile"), nullptr);
+  MachineDefinitionManager::GetInstance()->New("TestProfile");  // once per program
+  ASSERT_NE(MachineDefinitionManager::GetInstance()->FindByName("TestProfile"), nullptr);
   EXPECT_TRUE(RegisterRealtimeCallback("TestProfile", CountCalls, &calls));
   EXPECT_TRUE(SetActiveConfig(9, "TestProfile"));
   Input input;
@@ -92,8 +89,8 @@ TEST(Kalto, AConfigurationsPerSampleCallbackRunsOnTheChannelsThatUseIt) {
   Update(10, input);
   EXPECT_EQ(calls, 1) << "channel 10 has no configuration";
   EXPECT_TRUE(SetActiveConfig(9, "MainProfileThatIsNot"));  // detaches
-  EXPECT_FALSE(MachineManager::GetInstance()->MachineOf(9)->HasDefinition());
-  EXPECT_STREQ(MachineManager::GetInstance()->MachineOf(9)->DefinitionName(), "");
+  EXPECT_FALSE(MachineManager::GetInstance()->MachineOf(9)->IsMachineDefinitionAttached());
+  EXPECT_STREQ(MachineManager::GetInstance()->MachineOf(9)->GetMachineDefinitionName(), "");
   Update(9, input);
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(SetActiveConfig(17, "TestProfile"));
@@ -102,8 +99,8 @@ TEST(Kalto, AConfigurationsPerSampleCallbackRunsOnTheChannelsThatUseIt) {
 
 TEST(Kalto, MachinesStartOnTheDefaultMachinesName) {
   StartedLibrary();
-  EXPECT_STREQ(MachineManager::GetInstance()->MachineOf(16)->DefinitionName(), "DEFAULT_MACHINE");
-  EXPECT_FALSE(MachineManager::GetInstance()->MachineOf(16)->HasDefinition());
+  EXPECT_STREQ(MachineManager::GetInstance()->MachineOf(16)->GetMachineDefinitionName(), "DEFAULT_MACHINE");
+  EXPECT_FALSE(MachineManager::GetInstance()->MachineOf(16)->IsMachineDefinitionAttached());
   EXPECT_EQ(MachineManager::GetInstance()->MachineOf(17), nullptr);
 }
 

@@ -50,7 +50,7 @@
 #include "tests/support/ConsoleImage.h"
 #include "tests/support/PartModel.h"
 #include "tests/support/SoldierTuning.h"
-#include "world/CharacterProxy.h"
+#include "world/CharacterMotion.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
 

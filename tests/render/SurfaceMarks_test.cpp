@@ -19,6 +19,7 @@
 #include "gfxlib/TAR.h"
 #include "platform/arena/ByteSwap.h"
 #include "render/CCamera.h"
+#include "render/CDecalManagerPrivate.h"
 #include "scene/CCollision.h"
 #include "render/CDecalManager.h"
 #include "scene/CDestructorQueue.h"

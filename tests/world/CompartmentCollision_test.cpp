@@ -19,6 +19,7 @@
 #include "objects/WeaponClass.h"
 #include "platform/arena/ByteSwap.h"
 #include "platform/arena/ConsoleAddress.h"
+#include "render/CDecalManagerPrivate.h"
 #include "scene/CCollision.h"
 #include "render/CDecalManager.h"
 #include "scene/CDestructorQueue.h"

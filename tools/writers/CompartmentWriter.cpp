@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <sstream>
 
 #include "core/Serialize.h"
@@ -9,19 +10,23 @@
 #include "tools/writers/ModelWriter.h"
 #include "tools/writers/PackFiles.h"
 #include "tools/writers/SourceText.h"
+#include "world/CompartmentImage.h"
 
 namespace kestrel::tools {
 
 namespace {
 
-constexpr uint32_t kHeaderBytes = 84;
-constexpr uint32_t kPartitionNodeBytes = 72;
-constexpr uint32_t kBranchOrLeafBytes = 80;
-constexpr uint32_t kGeometryRecordBytes = 20;
-constexpr uint32_t kMaterialAnimBytes = 72;
-constexpr uint32_t kPrimerHeaderBytes = 12;
-constexpr uint32_t kPrimerEntryBytes = 20;
+// The reader's records (world/CompartmentImage.h) give every size and offset written
+// here.
+using namespace CompartmentImage;
+static_assert(sizeof(BranchNode) == sizeof(LeafNode), "a node's block fits either kind");
+constexpr uint32_t kNodeBytes = sizeof(BranchNode);
+constexpr uint32_t kGeometryRecordBytes = sizeof(CptGeometryRecord);
 constexpr uint32_t kBlobAlignment = 128;
+constexpr uint32_t kWordBytes = 4;
+// A node's box, and in it axis i's own component (the axes are the unit axes).
+constexpr uint32_t kBox = offsetof(PartitionNode, box);
+constexpr uint32_t AxisComponentAt(int i) { return kBox + offsetof(CptBox, axes) + kWordBytes * (3 * i + i); }
 
 void PutWord(std::vector<uint8_t>& data, uint32_t offset, uint32_t value) {
   for (int i = 0; i < 4; ++i) data[offset + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
@@ -166,18 +171,18 @@ namespace {
 
 ImageBuilder::Block AddNode(ImageBuilder& builder, const CompartmentSource& source, int index) {
   const CompartmentNode& node = source.nodes[static_cast<size_t>(index)];
-  std::vector<uint8_t> bytes(kBranchOrLeafBytes, 0);
-  PutWord(bytes, 4, node.leaf ? 1 : 0);
+  std::vector<uint8_t> bytes(kNodeBytes, 0);
+  PutWord(bytes, offsetof(PartitionNode, kind), node.leaf ? PartitionNode::kLeaf : PartitionNode::kBranch);
   for (int i = 0; i < 3; ++i) {
-    PutWord(bytes, 12 + 4 * i, std::bit_cast<uint32_t>(node.halfExtents[i]));
-    PutWord(bytes, 24 + 16 * i, std::bit_cast<uint32_t>(1.0f));  // axis i: unit along i
-    PutWord(bytes, 60 + 4 * i, std::bit_cast<uint32_t>(node.centre[i]));
+    PutWord(bytes, kBox + offsetof(CptBox, halfExtents) + kWordBytes * i, std::bit_cast<uint32_t>(node.halfExtents[i]));
+    PutWord(bytes, AxisComponentAt(i), std::bit_cast<uint32_t>(1.0f));
+    PutWord(bytes, kBox + offsetof(CptBox, centre) + kWordBytes * i, std::bit_cast<uint32_t>(node.centre[i]));
   }
   const ImageBuilder::Block block = builder.AddObject(node.leaf ? "LeafNode" : "BranchNode", bytes);
   if (!node.leaf) {
     for (int i = 0; i < 2; ++i) {
       const int child = node.children[i];
-      builder.Pointer(block, kPartitionNodeBytes + 4 * i,
+      builder.Pointer(block, offsetof(BranchNode, children) + kWordBytes * i,
                       child >= 0 ? AddNode(builder, source, child) : ImageBuilder::kNull);
     }
     return block;
@@ -185,22 +190,24 @@ ImageBuilder::Block AddNode(ImageBuilder& builder, const CompartmentSource& sour
   if (node.geometry.empty()) return block;
   int32_t models = 0;
   for (const CompartmentGeometry& g : node.geometry) models = std::max(models, g.model + 1);
-  std::vector<uint8_t> table(4 + 4 * static_cast<size_t>(models), 0);
+  // The lists table: the model count, then one list address per model; a list is its
+  // record count, then the records.
+  std::vector<uint8_t> table(kWordBytes + kWordBytes * static_cast<size_t>(models), 0);
   PutWord(table, 0, static_cast<uint32_t>(models));
   const ImageBuilder::Block tableBlock = builder.AddBlob(table);
-  builder.Pointer(block, kPartitionNodeBytes, tableBlock);
+  builder.Pointer(block, offsetof(LeafNode, lists), tableBlock);
   for (int32_t m = 0; m < models; ++m) {
-    std::vector<uint8_t> list(4, 0);
+    std::vector<uint8_t> list(kWordBytes, 0);
     for (const CompartmentGeometry& g : node.geometry) {
       if (g.model != m) continue;
       const size_t at = list.size();
       list.resize(at + kGeometryRecordBytes, 0);
-      PutWord(list, static_cast<uint32_t>(at), static_cast<uint32_t>(g.index));
-      PutWord(list, static_cast<uint32_t>(at + 8), g.flags);
+      PutWord(list, static_cast<uint32_t>(at + offsetof(CptGeometryRecord, geometryIndex)), static_cast<uint32_t>(g.index));
+      PutWord(list, static_cast<uint32_t>(at + offsetof(CptGeometryRecord, flags)), g.flags);
     }
-    if (list.size() == 4) continue;
-    PutWord(list, 0, static_cast<uint32_t>((list.size() - 4) / kGeometryRecordBytes));
-    builder.Pointer(tableBlock, 4 + 4 * static_cast<uint32_t>(m), builder.AddBlob(list));
+    if (list.size() == kWordBytes) continue;
+    PutWord(list, 0, static_cast<uint32_t>((list.size() - kWordBytes) / kGeometryRecordBytes));
+    builder.Pointer(tableBlock, kWordBytes + kWordBytes * static_cast<uint32_t>(m), builder.AddBlob(list));
   }
   return block;
 }
@@ -209,48 +216,49 @@ ImageBuilder::Block AddNode(ImageBuilder& builder, const CompartmentSource& sour
 
 bool WriteCompartmentImage(const CompartmentSource& source, std::vector<uint8_t>& image, std::string& error) {
   ImageBuilder builder;
-  const ImageBuilder::Block root = builder.AddBlob(std::vector<uint8_t>(kHeaderBytes, 0));
-  if (!source.blob.empty()) builder.Pointer(root, 0x08, builder.AddBlob(source.blob, kBlobAlignment));
+  const ImageBuilder::Block root = builder.AddBlob(std::vector<uint8_t>(sizeof(CPTHeader), 0));
+  if (!source.blob.empty()) builder.Pointer(root, offsetof(CPTHeader, blob), builder.AddBlob(source.blob, kBlobAlignment));
   if (source.hasModelTable) {
     std::vector<ImageBuilder::Block> modules;
     for (const std::vector<uint8_t>& model : source.models)
       modules.push_back(model.empty() ? ImageBuilder::kNull : builder.AddBlob(model, kBlobAlignment));
-    const ImageBuilder::Block table = builder.AddBlob(std::vector<uint8_t>(4 + 8 * modules.size(), 0));
+    const ImageBuilder::Block table = builder.AddBlob(std::vector<uint8_t>(kWordBytes + sizeof(Serialize::BLOB_table::Entry) * modules.size(), 0));
     builder.BlockTable(table, 0, modules);
-    builder.Pointer(root, 0x2C, table);
+    builder.Pointer(root, offsetof(CPTHeader, modelTable), table);
   }
   if (!source.materialAnims.empty()) {
     const size_t count = source.materialAnims.size();
-    std::vector<uint8_t> tableBytes(4 + 4 * count, 0);
+    std::vector<uint8_t> tableBytes(kWordBytes + kWordBytes * count, 0);
     PutWord(tableBytes, 0, static_cast<uint32_t>(count));
     const ImageBuilder::Block table = builder.AddBlob(tableBytes);
     for (size_t i = 0; i < count; ++i) {
-      std::vector<uint8_t> record(kMaterialAnimBytes, 0);
-      PutWord(record, 0x1C, static_cast<uint32_t>(source.materialAnims[i].model));
-      PutWord(record, 0x20, static_cast<uint32_t>(source.materialAnims[i].firstGeometry));
-      PutWord(record, 0x24, static_cast<uint32_t>(source.materialAnims[i].number));
-      builder.Pointer(table, 4 + 4 * static_cast<uint32_t>(i), builder.AddBlob(record));
+      std::vector<uint8_t> record(kMaterialAnimRecordBytes, 0);
+      PutWord(record, kMaterialAnimModel, static_cast<uint32_t>(source.materialAnims[i].model));
+      PutWord(record, kMaterialAnimFirstGeometry, static_cast<uint32_t>(source.materialAnims[i].firstGeometry));
+      PutWord(record, kMaterialAnimNumber, static_cast<uint32_t>(source.materialAnims[i].number));
+      builder.Pointer(table, kWordBytes + kWordBytes * static_cast<uint32_t>(i), builder.AddBlob(record));
     }
-    builder.Pointer(root, 0x3C, table);
+    builder.Pointer(root, offsetof(CPTHeader, materialAnimTable), table);
   }
   for (int m = 0; m < 2; ++m) {
     const CompartmentPrimer& primer = source.primers[m];
     if (!primer.present) continue;
     const size_t count = primer.firstIndices.size();
     std::vector<uint8_t> bytes(kPrimerHeaderBytes + kPrimerEntryBytes * count, 0);
-    PutWord(bytes, 4, static_cast<uint32_t>(count));
-    PutWord(bytes, 8, static_cast<uint32_t>(primer.endIndex));
-    // Entry i's first geometry index is read at byte 16 + 8 i.
-    for (size_t i = 0; i < count; ++i) PutWord(bytes, static_cast<uint32_t>(16 + 8 * i), primer.firstIndices[i]);
-    builder.Pointer(root, 0x44 + 4 * static_cast<uint32_t>(m), builder.AddBlob(bytes));
+    PutWord(bytes, kPrimerCount, static_cast<uint32_t>(count));
+    PutWord(bytes, kPrimerEndIndex, static_cast<uint32_t>(primer.endIndex));
+    for (size_t i = 0; i < count; ++i)
+      PutWord(bytes, PrimerFirstIndexAt(static_cast<uint32_t>(i)), primer.firstIndices[i]);
+    builder.Pointer(root, offsetof(CPTHeader, primerTables) + kWordBytes * static_cast<uint32_t>(m),
+                    builder.AddBlob(bytes));
   }
-  if (!source.nodes.empty()) builder.Pointer(root, 0x4C, AddNode(builder, source, 0));
+  if (!source.nodes.empty()) builder.Pointer(root, offsetof(CPTHeader, root), AddNode(builder, source, 0));
   if (!builder.Build(root, image, error)) return false;
   // The header's size and count words.
-  PutWord(image, 0x04, static_cast<uint32_t>(image.size()));
-  PutWord(image, 0x0C, static_cast<uint32_t>(source.blob.size()));
-  if (source.hasModelTable) PutWord(image, 0x30, static_cast<uint32_t>(source.models.size()));
-  PutWord(image, 0x40, static_cast<uint32_t>(source.materialAnims.size()));
+  PutWord(image, offsetof(CPTHeader, size), static_cast<uint32_t>(image.size()));
+  PutWord(image, offsetof(CPTHeader, blobSize), static_cast<uint32_t>(source.blob.size()));
+  if (source.hasModelTable) PutWord(image, offsetof(CPTHeader, modelCount), static_cast<uint32_t>(source.models.size()));
+  PutWord(image, offsetof(CPTHeader, materialAnimCount), static_cast<uint32_t>(source.materialAnims.size()));
   return true;
 }
 

@@ -1,8 +1,11 @@
 #include "tools/writers/StaticMeshWriter.h"
 
 #include <bit>
+#include <cstddef>
 #include <sstream>
 
+#include "render/CStaticMesh.h"
+#include "render/MaterialAnim.h"
 #include "tools/writers/ImageBuilder.h"
 #include "tools/writers/ModelDirectives.h"
 #include "tools/writers/SourceText.h"
@@ -11,9 +14,12 @@ namespace kestrel::tools {
 
 namespace {
 
-constexpr uint32_t kHeaderBytes = 0x50;
-constexpr uint32_t kAttachPointBytes = 80;
+// The reader's header and attach points (render/CStaticMesh.h) and material-animation
+// records (render/MaterialAnim.h) give every offset written here.
+constexpr uint32_t kHeaderBytes = sizeof(StaticMesh);
+constexpr uint32_t kAttachPointBytes = sizeof(CStaticMesh::AttachPoint);
 constexpr uint32_t kBlobAlignment = 128;
+constexpr uint32_t kWordBytes = 4;
 
 void PutWord(std::vector<uint8_t>& data, uint32_t offset, uint32_t value) {
   for (int i = 0; i < 4; ++i) data[offset + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
@@ -55,20 +61,22 @@ bool MaterialAnimLine(std::istringstream& in, StaticMeshMaterialAnim& anim, std:
 // number, key count and the keys.
 std::vector<uint8_t> MaterialAnimRecord(const StaticMeshMaterialAnim& anim) {
   const size_t keys = anim.keys.size();
-  std::vector<uint8_t> record(0x2C + 28 * (keys > 0 ? keys : 1), 0);
-  PutWord(record, 0x00, std::bit_cast<uint32_t>(anim.minSpeed));
-  PutWord(record, 0x04, std::bit_cast<uint32_t>(anim.maxSpeed));
-  PutWord(record, 0x08, anim.fixedSpeed ? 1 : 0);
-  PutWord(record, 0x0C, static_cast<uint32_t>(anim.mode));
-  PutWord(record, 0x10, anim.stepped ? 1 : 0);
-  PutWord(record, 0x14, anim.startAtZero ? 1 : 0);
-  PutWord(record, 0x1C, static_cast<uint32_t>(anim.modelIndex));
-  PutWord(record, 0x20, static_cast<uint32_t>(anim.nameIndex));
-  PutWord(record, 0x24, static_cast<uint32_t>(anim.animationNumber));
-  PutWord(record, 0x28, static_cast<uint32_t>(keys));
+  std::vector<uint8_t> record(MaterialAnim::BytesWithKeys(static_cast<uint32_t>(keys)), 0);
+  PutWord(record, offsetof(MaterialAnim, minSpeed), std::bit_cast<uint32_t>(anim.minSpeed));
+  PutWord(record, offsetof(MaterialAnim, maxSpeed), std::bit_cast<uint32_t>(anim.maxSpeed));
+  PutWord(record, offsetof(MaterialAnim, fixedSpeed), anim.fixedSpeed ? 1 : 0);
+  PutWord(record, offsetof(MaterialAnim, mode), static_cast<uint32_t>(anim.mode));
+  PutWord(record, offsetof(MaterialAnim, stepped), anim.stepped ? 1 : 0);
+  PutWord(record, offsetof(MaterialAnim, startAtZero), anim.startAtZero ? 1 : 0);
+  PutWord(record, offsetof(MaterialAnim, modelIndex), static_cast<uint32_t>(anim.modelIndex));
+  PutWord(record, offsetof(MaterialAnim, keyIndex), static_cast<uint32_t>(anim.nameIndex));
+  PutWord(record, offsetof(MaterialAnim, animationNumber), static_cast<uint32_t>(anim.animationNumber));
+  PutWord(record, offsetof(MaterialAnim, keyCount), static_cast<uint32_t>(keys));
+  static_assert(sizeof(MaterialAnimKey) == 7 * kWordBytes, "a key is seven floats");
   for (size_t k = 0; k < keys; ++k)
     for (int i = 0; i < 7; ++i)
-      PutWord(record, static_cast<uint32_t>(0x2C + 28 * k + 4 * i), std::bit_cast<uint32_t>(anim.keys[k][i]));
+      PutWord(record, static_cast<uint32_t>(offsetof(MaterialAnim, firstKey) + sizeof(MaterialAnimKey) * k + kWordBytes * i),
+              std::bit_cast<uint32_t>(anim.keys[k][i]));
   return record;
 }
 
@@ -136,35 +144,42 @@ bool ParseStaticMeshSource(const std::string& text, const StaticMeshModelLoader&
 
 bool WriteStaticMeshImage(const StaticMeshSource& mesh, std::vector<uint8_t>& image, std::string& error) {
   std::vector<uint8_t> header(kHeaderBytes + kAttachPointBytes * mesh.attachPoints.size(), 0);
-  PutWord(header, 0x34, static_cast<uint32_t>(mesh.attachPoints.size()));
-  PutWord(header, 0x38, mesh.relocationIds[0]);
-  PutWord(header, 0x3C, mesh.relocationIds[1]);
-  PutWord(header, 0x48, mesh.flags);
+  PutWord(header, offsetof(StaticMesh, attachPointCount), static_cast<uint32_t>(mesh.attachPoints.size()));
+  for (int i = 0; i < 2; ++i)
+    PutWord(header, offsetof(StaticMesh, relocationIds) + kWordBytes * i, mesh.relocationIds[i]);
+  PutWord(header, offsetof(StaticMesh, flags), mesh.flags);
+  using AttachPoint = CStaticMesh::AttachPoint;
   for (size_t i = 0; i < mesh.attachPoints.size(); ++i) {
     const uint32_t at = kHeaderBytes + kAttachPointBytes * static_cast<uint32_t>(i);
     for (int r = 0; r < 4; ++r)
       for (int c = 0; c < 4; ++c)
-        PutWord(header, at + 16 * r + 4 * c, std::bit_cast<uint32_t>(mesh.attachPoints[i].matrix[r][c]));
-    PutWord(header, at + 64, mesh.attachPoints[i].id);
+        PutWord(header, at + offsetof(AttachPoint, matrix) + kWordBytes * (4 * r + c),
+                std::bit_cast<uint32_t>(mesh.attachPoints[i].matrix[r][c]));
+    PutWord(header, at + offsetof(AttachPoint, id), mesh.attachPoints[i].id);
   }
-  for (int i = 0; i < 2; ++i) PutWord(header, 0x18 + 8 * i, static_cast<uint32_t>(mesh.models[i].size()));
+  // Model i's module: its size here, its address once the builder places it.
+  const auto modelSlot = [](int i) { return offsetof(StaticMesh, modelBlobs) + sizeof(StaticMesh::BlobSlot) * i; };
+  for (int i = 0; i < 2; ++i)
+    PutWord(header, modelSlot(i) + offsetof(StaticMesh::BlobSlot, size), static_cast<uint32_t>(mesh.models[i].size()));
 
   ImageBuilder builder;
   const ImageBuilder::Block root = builder.AddBlob(header);
   for (int i = 0; i < 2; ++i) {
     if (mesh.models[i].empty()) continue;
-    builder.Pointer(root, 0x14 + 8 * i, builder.AddBlob(mesh.models[i], kBlobAlignment));
+    builder.Pointer(root, modelSlot(i) + offsetof(StaticMesh::BlobSlot, data), builder.AddBlob(mesh.models[i], kBlobAlignment));
   }
   if (!mesh.materialAnims.empty()) {
-    std::vector<uint8_t> tableBytes(4 + 4 * mesh.materialAnims.size(), 0);
+    // The table: a count, then one record address each.
+    std::vector<uint8_t> tableBytes(kWordBytes + kWordBytes * mesh.materialAnims.size(), 0);
     PutWord(tableBytes, 0, static_cast<uint32_t>(mesh.materialAnims.size()));
     const ImageBuilder::Block table = builder.AddBlob(tableBytes);
-    builder.Pointer(root, 0x44, table);
+    builder.Pointer(root, offsetof(StaticMesh, materialAnimTable), table);
     for (size_t i = 0; i < mesh.materialAnims.size(); ++i)
-      builder.Pointer(table, static_cast<uint32_t>(4 + 4 * i), builder.AddBlob(MaterialAnimRecord(mesh.materialAnims[i])));
+      builder.Pointer(table, static_cast<uint32_t>(kWordBytes + kWordBytes * i),
+                      builder.AddBlob(MaterialAnimRecord(mesh.materialAnims[i])));
   }
   if (!builder.Build(root, image, error)) return false;
-  PutWord(image, 0x04, static_cast<uint32_t>(image.size()));
+  PutWord(image, offsetof(StaticMesh, size), static_cast<uint32_t>(image.size()));
   return true;
 }
 

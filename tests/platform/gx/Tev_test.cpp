@@ -5,12 +5,34 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ColorPrinting.h"
 #include "platform/gx/Tev.h"
 
 using namespace kestrel::gx;
 
 namespace {
+
+// The colours of `count` pixels given one set of inputs each, through EvaluateRows
+// eight pixels at a time.
+void EvaluateBatch(const Tev& tev, const TevInputs* inputs, uint32_t count, Color8* colors) {
+  constexpr uint32_t kLanes = 8;
+  alignas(16) Color8 channels[2][kLanes] = {};
+  alignas(16) Color8 textures[kMaxTevStages][kLanes] = {};
+  TevRows rows;
+  for (uint32_t c = 0; c < 2; ++c) rows.channels[c] = channels[c];
+  for (uint32_t s = 0; s < kMaxTevStages; ++s) rows.textures[s] = textures[s];
+  for (uint32_t first = 0; first < count; first += kLanes) {
+    const uint32_t n = std::min(kLanes, count - first);
+    for (uint32_t l = 0; l < n; ++l) {
+      const TevInputs& in = inputs[first + l];
+      for (uint32_t c = 0; c < 2; ++c) channels[c][l] = in.channels[c];
+      for (uint32_t s = 0; s < kMaxTevStages; ++s) textures[s][l] = in.textures[s];
+    }
+    tev.EvaluateRows(rows, n, colors + first);
+  }
+}
 
 // A stage that passes input d through unchanged (colour and alpha), with no texture.
 TevStage PassStage(TevColorArg color, TevAlphaArg alpha) {
@@ -371,7 +393,7 @@ TEST(Tev, ComparisonStagesKeepCWhereTheComparisonHolds) {
     TevInputs batch[9];
     for (TevInputs& b : batch) b = in;
     Color8 out[9];
-    tev.EvaluateBatch(batch, 9, out);
+    EvaluateBatch(tev, batch, 9, out);
     for (const Color8& o : out) EXPECT_EQ(o, one) << c.what;
   }
   TevStage wide;
@@ -421,7 +443,7 @@ TEST(Tev, StagesAndCountsOutsideTheBuiltSetAreRefused) {
   EXPECT_TRUE(tev.SetStageCount(16));
 }
 
-// EvaluateBatch works several pixels side by side (with SIMD where the host has it);
+// EvaluateRows works several pixels side by side (with SIMD where the host has it);
 // it must give exactly Evaluate's colour for every pixel, whatever the stages, the
 // register values (out-of-range ones included) and the batch size.
 TEST(Tev, BatchEvaluationGivesEachPixelsOwnColour) {
@@ -479,7 +501,7 @@ TEST(Tev, BatchEvaluationGivesEachPixelsOwnColour) {
     }
     const uint32_t count = 1 + next(16);
     Color8 batch[16];
-    tev.EvaluateBatch(inputs, count, batch);
+    EvaluateBatch(tev, inputs, count, batch);
     for (uint32_t i = 0; i < count; ++i) {
       ASSERT_EQ(batch[i], tev.Evaluate(inputs[i])) << "round " << round << ", pixel " << i;
     }
@@ -521,7 +543,7 @@ TEST(Tev, StagesPassingDOnGiveTheSameColourSideBySide) {
           tev.SetRegister(TevRegister::REG0, TevColor{value, value, static_cast<int16_t>(-value), value});
           TevInputs inputs[3] = {};
           Color8 batch[3];
-          tev.EvaluateBatch(inputs, 3, batch);
+          EvaluateBatch(tev, inputs, 3, batch);
           for (const Color8& color : batch) {
             ASSERT_EQ(color, tev.Evaluate(inputs[0])) << "scale " << scale << " bias " << bias << " value " << value;
           }

@@ -1,4 +1,4 @@
-#include "world/CharacterProxy.h"
+#include "world/CharacterMotion.h"
 
 #include <cmath>
 
@@ -40,6 +40,39 @@ kit::Vec3 UpOfWorld() {
 // Players keep no dying state: the first avatar is never dying.
 bool FirstAvatarIsDying() { return false; }
 
+// A steep slope's constraint as a vertical wall through the same line.
+kit::SurfaceConstraint VerticalWallOf(const kit::SurfaceConstraint& slope) {
+  kit::SurfaceConstraint wall = slope;
+  wall.velocity = {};
+  wall.priority = 0.0f;
+  const kit::Vec3& n = slope.plane.normal;
+  const float horizontal = std::sqrt(n.x * n.x + n.y * n.y);
+  if (horizontal > 0.0f) {
+    wall.plane.normal = {n.x / horizontal, n.y / horizontal, 0.0f};
+    wall.plane.distance = slope.plane.distance / horizontal;
+  } else {
+    wall.plane.normal = {};
+    wall.plane.distance = 0.0f;
+  }
+  return wall;
+}
+
+// Another character pressing the player into fixed bodies (the sum of their normals)
+// becomes a floor: of the first `count` constraints, a phantom's whose plane faces
+// against the push is turned to face up.
+void FloorPressingCharacters(kit::CharacterSolverInput& input, int count, const kit::Vec3& fixedNormals,
+                             const kit::Vec3& up) {
+  if (Dot(fixedNormals, fixedNormals) <= 0.00001f) return;
+  const kit::Vec3 pushed = Scale(fixedNormals, 1.0f / std::sqrt(Dot(fixedNormals, fixedNormals)));
+  for (int i = 0; i < count; ++i) {
+    kit::SurfaceConstraint& c = input.constraints[i];
+    if (c.object != 0 && kit::IsPhantom(c.object) && Dot(c.plane.normal, pushed) < -0.1f) {
+      c.plane.normal = up;
+      c.plane.distance = 0.0f;
+    }
+  }
+}
+
 }  // namespace
 
 // ---- listeners -----------------------------------------------------------------------
@@ -79,12 +112,39 @@ void PlayerProxyListener::ObjectInteraction(kit::CharacterProxy&, const kit::Cha
   ScalePushable(event, result);
 }
 
-void PlayerProxyListener::ProcessConstraints(kit::CharacterProxy&, kit::CharacterSolverInput& input) {
-  if (input.numConstraints == 0) {
-    m_surfaceSoundIndex = -1;
-    m_standingOnCharacter = false;
+bool PlayerProxyListener::SteepSlopeHeld(float deltaTime) {
+  if (!m_steepContactStarted) {
+    const kit::Vec3 velocity = m_proxy != nullptr ? m_proxy->GetLinearVelocity() : kit::Vec3{};
+    const float speed = std::sqrt(Dot(velocity, velocity));
+    m_steepSlopeTimer = std::fmin(std::fmax(1.0f / std::fmax(speed, 0.00001f), 0.0f), 1.0f);
+    m_steepContactStarted = true;
+  }
+  if (m_steepSlopeTimer <= 0.0f) return false;
+  m_steepSlopeTimer = std::fmax(m_steepSlopeTimer - deltaTime, 0.0f);
+  return true;
+}
+
+void PlayerProxyListener::LoseGround() {
+  m_surfaceSoundIndex = -1;
+  m_standingOnCharacter = false;
+}
+
+void PlayerProxyListener::TakeGround(const kit::SurfaceConstraint& ground) {
+  m_standingOnCharacter = false;
+  unsigned material = 0;
+  if (GetTriangleMaterial(ground.object, ground.shapeKey, material)) {
+    m_surfaceSoundIndex = CSurfaceType::GetSoundIndex(material);
     return;
   }
+  m_surfaceSoundIndex = 0;
+  const SceneNode* node = GetOwner(ground.object);
+  m_standingOnCharacter = node != nullptr && (node->AsSoldierObject() != nullptr || node->AsPlayerMP() != nullptr);
+}
+
+// The ground is the walkable plane most along up. A steep slope that is not climbable
+// turns into a vertical wall once its contact is no longer fresh (at most three added).
+void PlayerProxyListener::ProcessConstraints(kit::CharacterProxy&, kit::CharacterSolverInput& input) {
+  if (input.numConstraints == 0) return LoseGround();
   const int original = input.numConstraints;
   kit::Vec3 fixedNormals{};
   int ground = -1;
@@ -111,59 +171,15 @@ void PlayerProxyListener::ProcessConstraints(kit::CharacterProxy&, kit::Characte
       continue;
     }
     steepSeen = true;
-    if (!m_steepContactStarted) {
-      const kit::Vec3 velocity = m_proxy != nullptr ? m_proxy->GetLinearVelocity() : kit::Vec3{};
-      const float speed = std::sqrt(Dot(velocity, velocity));
-      m_steepSlopeTimer = std::fmin(std::fmax(1.0f / std::fmax(speed, 0.00001f), 0.0f), 1.0f);
-      m_steepContactStarted = true;
-    }
-    if (m_steepSlopeTimer > 0.0f) {
-      m_steepSlopeTimer = std::fmax(m_steepSlopeTimer - input.deltaTime, 0.0f);
-      continue;
-    }
+    if (SteepSlopeHeld(input.deltaTime)) continue;
     if (input.numConstraints >= input.maxConstraints) continue;
-    // The slope becomes a vertical wall.
-    kit::SurfaceConstraint wall = c;
-    wall.velocity = {};
-    wall.priority = 0.0f;
-    const float horizontal = std::sqrt(c.plane.normal.x * c.plane.normal.x + c.plane.normal.y * c.plane.normal.y);
-    if (horizontal > 0.0f) {
-      wall.plane.normal = {c.plane.normal.x / horizontal, c.plane.normal.y / horizontal, 0.0f};
-      wall.plane.distance = c.plane.distance / horizontal;
-    } else {
-      wall.plane.normal = {};
-      wall.plane.distance = 0.0f;
-    }
-    input.constraints[input.numConstraints++] = wall;
+    input.constraints[input.numConstraints++] = VerticalWallOf(c);
     ++added;
   }
-  if (Dot(fixedNormals, fixedNormals) > 0.00001f) {
-    const kit::Vec3 pushed = Scale(fixedNormals, 1.0f / std::sqrt(Dot(fixedNormals, fixedNormals)));
-    for (int i = 0; i < original; ++i) {
-      kit::SurfaceConstraint& c = input.constraints[i];
-      // Another character pressing the player into a fixed body becomes a floor.
-      if (c.object != 0 && kit::IsPhantom(c.object) && Dot(c.plane.normal, pushed) < -0.1f) {
-        c.plane.normal = m_up;
-        c.plane.distance = 0.0f;
-      }
-    }
-  }
+  FloorPressingCharacters(input, original, fixedNormals, m_up);
   if (!steepSeen) m_steepContactStarted = false;
-  if (ground < 0) {
-    m_surfaceSoundIndex = -1;
-    m_standingOnCharacter = false;
-    return;
-  }
-  const kit::SurfaceConstraint& c = input.constraints[ground];
-  m_standingOnCharacter = false;
-  unsigned material = 0;
-  if (GetTriangleMaterial(c.object, c.shapeKey, material)) {
-    m_surfaceSoundIndex = CSurfaceType::GetSoundIndex(material);
-    return;
-  }
-  m_surfaceSoundIndex = 0;
-  const SceneNode* node = GetOwner(c.object);
-  m_standingOnCharacter = node != nullptr && (node->AsSoldierObject() != nullptr || node->AsPlayerMP() != nullptr);
+  if (ground < 0) return LoseGround();
+  TakeGround(input.constraints[ground]);
 }
 
 // ---- motion states ---------------------------------------------------------------------

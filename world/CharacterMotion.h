@@ -60,6 +60,15 @@ class PlayerProxyListener : public ProxyListener {
   static constexpr float kCosineOfSteepestWalkableSlope = 0.6427876f;  // cos 50 degrees
 
  private:
+  // While a steep slope's contact is fresh the player may still climb it: the first
+  // contact starts a timer (1 / speed seconds, at most 1), which the step runs down;
+  // true while it runs.
+  bool SteepSlopeHeld(float deltaTime);
+  // The ground constraint's surface: its sound, and whether it is a character's.
+  void TakeGround(const kestrel::physics::SurfaceConstraint& ground);
+  // No ground: no surface sound, not on a character.
+  void LoseGround();
+
   float m_steepSlopeTimer = 0.0f;  // seconds
   kestrel::physics::CharacterProxy* m_proxy;
   bool m_standingOnCharacter = false;

@@ -13,7 +13,7 @@
 #include "scene/CCollision.h"
 #include "scene/CScene.h"
 #include "world/CHearingVolume.h"
-#include "world/CharacterProxy.h"
+#include "world/CharacterMotion.h"
 #include "world/HavokBase.h"
 
 namespace {

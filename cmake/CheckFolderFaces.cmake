@@ -1,0 +1,56 @@
+# Each gameplay folder's face: the headers other folders may include, listed in the
+# folder's PublicHeaders.txt (one path a line, relative to the folder; '#' starts a
+# comment). This script fails, naming the file and the header, when a file outside a
+# folder (production code, tools, benchmarks or fuzz targets; tests may reach inside)
+# includes one of the folder's headers that its list does not name.
+#
+#   cmake -DROOT=<source tree> -P CheckFolderFaces.cmake
+
+set(folders scene render world objects anim input player ai script vehicles effects audio ui save)
+list(JOIN folders "|" folder_pattern)
+
+foreach(folder IN LISTS folders)
+  set(list_file "${ROOT}/${folder}/PublicHeaders.txt")
+  if(NOT EXISTS "${list_file}")
+    message(FATAL_ERROR "${folder}/PublicHeaders.txt is missing")
+  endif()
+  file(STRINGS "${list_file}" lines)
+  set(face_${folder} "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "#.*$" "" line "${line}")
+    string(STRIP "${line}" line)
+    if(line STREQUAL "")
+      continue()
+    endif()
+    if(NOT EXISTS "${ROOT}/${folder}/${line}")
+      message(FATAL_ERROR "${folder}/PublicHeaders.txt names ${line}, which does not exist")
+    endif()
+    list(APPEND face_${folder} "${line}")
+  endforeach()
+endforeach()
+
+file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/*.h" "${ROOT}/*.cpp")
+set(faults "")
+foreach(source IN LISTS sources)
+  if(source MATCHES "^(build|tests|third_party)/" OR source MATCHES "/build/")
+    continue()
+  endif()
+  string(REGEX MATCH "^[^/]+" own "${source}")
+  file(STRINGS "${ROOT}/${source}" includes REGEX "^#include \"(${folder_pattern})/")
+  foreach(include IN LISTS includes)
+    string(REGEX REPLACE "^#include \"([^/]+)/([^\"]+)\".*$" "\\1" folder "${include}")
+    string(REGEX REPLACE "^#include \"([^/]+)/([^\"]+)\".*$" "\\2" header "${include}")
+    if(folder STREQUAL own)
+      continue()
+    endif()
+    list(FIND face_${folder} "${header}" found)
+    if(found EQUAL -1)
+      list(APPEND faults "${source} includes ${folder}/${header}, which is not in ${folder}/PublicHeaders.txt")
+    endif()
+  endforeach()
+endforeach()
+
+if(faults)
+  list(JOIN faults "\n" text)
+  message(FATAL_ERROR "Headers included from outside their folder's face:\n${text}")
+endif()
