@@ -18,6 +18,7 @@
 #include "objects/CBulletFactory.h"
 #include "objects/CExplosion.h"
 #include "objects/CStaticObject.h"
+#include "objects/MeshActorManager.h"
 #include "objects/ObjectClassRegistrations.h"
 #include "objects/StaticObjectFactory.h"
 #include "objects/WeaponClass.h"
@@ -556,6 +557,17 @@ void CThrownBullet::Explode() {
     if (m_weaponClass == WeaponClass::kThrown) explosion.m_damageKind = 3;
     explosion.m_attacker = GetFiredBy();
     explosion.Activate();
+    CMatrix at(true);
+    at.SetPos(position);
+    if (m_explosionMeshActor != 0) {
+      if (MeshActor::GameObjectInstance* actor = MeshActor::Manager::AllocateMeshActor(
+              m_explosionMeshActor, MeshActor::kDestroyOnCompletion, MeshActor::kAddToScene)) {
+        actor->SetTMLocalToWorld(at);
+        actor->Execute();
+      }
+    } else {
+      CreateExplosionEffect(at, (m_flags & kOnGround) != 0);
+    }
     const uint32_t alias =
         m_properties->id == 0x6FE2B321u || m_properties->id == 0xBC07A894u ? 0x53CEEC22u : 0xF347FD18u;
     SoundAliasEvent sound(alias, PositionSoundEmitter{position});
@@ -569,6 +581,15 @@ void CThrownBullet::Explode() {
     CHeadsUpDisplay::sm_pActiveHUD->GetGrenadeIndicator().RemoveGrenadeIndicator(this);
   }
   MarkForDestruction(0);
+}
+
+void CThrownBullet::CreateExplosionEffect(const CMatrix& matrix, bool onGround) {
+  constexpr int kGroundType = kNumExplosionParticleTypes - 1;
+  for (int type = 0; type < kNumExplosionParticleTypes; ++type) {
+    if (m_explosionParticles[type] == 0 || (type == kGroundType && !onGround)) continue;
+    if (IParticleSystem* system = CPSManager::Create(m_explosionParticles[type], true))
+      system->SetTMLocalToWorld(matrix);
+  }
 }
 
 void CThrownBullet::CreateExplosionFragments() {

@@ -14,6 +14,8 @@
 #include "game/Services.h"
 #include "audio/GameSoundEvents.h"
 #include "objects/CThrownBullet.h"
+#include "objects/MeshActorManager.h"
+#include "scene/GameObjectFactory.h"
 #include "scene/CCollision.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/support/SavedHooks.h"
@@ -219,6 +221,28 @@ TEST_F(ThrownBullets, TheFuseDetonatesAfterItsFramesAndHurtsWhatIsNear) {
   EXPECT_EQ(barrel.hits, 1);
   EXPECT_FLOAT_EQ(barrel.amount, 100.0f);  // within the full-damage radius
   EXPECT_NE(bullet->GetFlags() & CThrownBullet::kDead, 0);
+}
+
+// A definition with an explosion mesh actor plays it at the detonation, placed at the
+// bullet; without one the explosion's particle systems are asked for instead.
+TEST_F(ThrownBullets, TheDetonationPlaysTheExplosionMeshActorAtTheBullet) {
+  MeshActor::Manager::InitClass();
+  GameObjectFactory* pool = MeshActor::Manager::GetPool();
+  ASSERT_NE(pool, nullptr);
+  const int32_t before = pool->GetUsed();
+  ThrownBulletProperties* definition = AddThrownDefinition(3);
+  definition->explosionMeshActor = 0x1234;
+  CThrownBullet* bullet = Throw(definition, CVector3(0, 0, 0));
+  ASSERT_NE(bullet, nullptr);
+  bullet->Explode();
+  ASSERT_EQ(pool->GetUsed(), before + 1);
+  GameObjectFactory::Cursor cursor = pool->Begin();
+  const SceneNode* actor = nullptr;
+  for (int32_t slot = 0; slot < pool->GetCapacity(); ++slot, cursor.Next())
+    if (IGameObject* object = cursor.Header()->object) actor = static_cast<MeshActor::GameObjectInstance*>(object);
+  ASSERT_NE(actor, nullptr);
+  EXPECT_EQ(actor->GetTMLocalToWorld().GetPos(), CVector3(0, 0, 1));
+  MeshActor::Manager::Shutdown();
 }
 
 // Hand grenades lying still, with an active display, a player's avatar and the game

@@ -14,6 +14,7 @@
 
 #include "objects/AnimObjectTypeFields.h"
 #include "objects/StaticObjectTypeFields.h"
+#include "core/CRC32.h"
 #include "game/flow/LevelData.h"
 #include "objects/TeamSpriteFields.h"
 #include "effects/SpriteTypeFields.h"
@@ -25,6 +26,7 @@
 #include "tools/writers/RagdollWriter.h"
 #include "tools/writers/SmartObjectWriter.h"
 #include "render/DecalTypeFields.h"
+#include "render/ProjectorTypeFields.h"
 #include "tools/writers/CharacterCollisionWriter.h"
 #include "tools/writers/ClipBankWriter.h"
 #include "tools/writers/BoxGeometry.h"
@@ -45,169 +47,23 @@
 #include "tools/writers/SourceText.h"
 #include "tools/writers/StaticMeshWriter.h"
 #include "tools/writers/StaticObjectWriter.h"
+#include "tools/writers/SurfaceModelWriter.h"
+#include "game/flow/LevelData.h"
+#include "world/CCompartment.h"
 #include "world/SkyBoxFields.h"
 
 namespace kestrel::tools {
 
 namespace {
 
-// The quads of one texture: one primitive of a model.
-struct Surface {
-  std::string texture;
-  std::vector<Quad> quads;
-};
-
-// How a model's vertices are stored by the method that draws it.
-struct ModelMethod {
-  bool compartment;  // the compartment method, else the static-mesh method
-  float scale;       // fixed-point steps per unit
-};
-constexpr ModelMethod kCompartmentMethod{true, 64.0f};  // 6 fraction bits
-constexpr ModelMethod kMeshMethod{false, 256.0f};       // 8.8
-
-// A texture repeats every this many units.
-constexpr float kTextureRepeat = 8.0f;
-constexpr float kMaxRepeats = 31.0f;  // u and v are 6.10 fixed point
-
-Vec3 Sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec3 Cross(const Vec3& a, const Vec3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-float Length(const Vec3& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
-
 Quad Reversed(const Quad& quad) { return {{{quad.corners[3], quad.corners[2], quad.corners[1], quad.corners[0]}}}; }
-// The box holding every corner of `surfaces`.
-Bounds SurfaceBounds(const std::vector<Surface>& surfaces) {
-  Bounds bounds;
-  for (const Surface& surface : surfaces)
-    for (const Quad& quad : surface.quads)
-      for (const Vec3& corner : quad.corners) bounds.Add(corner);
-  return bounds;
-}
-
-// The source text of a model drawing `surfaces`, one primitive each, for the model
-// writer; the images of `shapes` its textures use go into the file as its own "SHAPE"
-// symbols. False when a vertex lies beyond what the method's fixed point holds.
-bool ModelText(const ModelMethod& method, const std::string& name, const std::vector<Surface>& surfaces,
-               const std::vector<ShapeEntry>& shapes, std::string& text, std::string& error) {
-  const auto [low, high] = SurfaceBounds(surfaces);
-  const Vec3 centre{(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
-  const float radius = Length(Sub(high, centre));
-  const char* methodName = method.compartment ? "Qor3_Cpt_Texture1" : "Qor3_Msh_Texture1";
-
-  std::ostringstream out;
-  out << "section .data\nextern - " << methodName << "\nextern - ZQGL::ViewPort::gpModelViewMatrix\n"
-      << "extern - ZQGL::ViewPort::gpModelMatrix\nextern ZQGL::GeoPrimState " << kBoxModelStateSymbol << "\n";
-  out << "model " << name << " sphere=" << ModelSourceNumber(centre[0]) << "," << ModelSourceNumber(centre[1]) << ","
-      << ModelSourceNumber(centre[2]) << "," << ModelSourceNumber(radius) << " prims=primitives textures=textures\n";
-  out << "align 4\nsymbol - primitives\nprimtable";
-  for (size_t i = 0; i < surfaces.size(); ++i) out << " prim" << i;
-  out << "\n";
-  std::map<std::string, std::string> textureLabels;
-  for (const Surface& surface : surfaces) textureLabels.emplace(surface.texture, "tex_" + surface.texture);
-  for (size_t i = 0; i < surfaces.size(); ++i) {
-    const std::string p = "p" + std::to_string(i) + "_";
-    const std::string count = std::to_string(surfaces[i].quads.size() * 6);
-    const std::string& tex = textureLabels[surfaces[i].texture];
-    out << "primitive prim" << i << " " << methodName << " - 1:" << p << "parameters";
-    if (method.compartment) {
-      out << " 1:ZQGL::ViewPort::gpModelViewMatrix 1:ZQGL::ViewPort::gpModelViewMatrix 1:lights " << count << ":"
-          << p << "coordinates " << count << ":" << p << "colours " << count << ":" << p << "normals " << count
-          << ":" << p << "uvs 1:" << kBoxModelStateSymbol << " 1:" << tex << " 1:projInfo 1:" << tex
-          << " 1:projMatrix 1:" << p << "offset 1:renderFlags 1:fixedAlpha 1:" << tex << " 1:fogParams 1:" << tex
-          << " 1:fade 1:activeLights 1:texMatrix 1:computationIndex\n";
-    } else {
-      out << " 1:ZQGL::ViewPort::gpModelViewMatrix 1:ZQGL::ViewPort::gpModelMatrix 1:irradiance 1:colourScale "
-          << count << ":" << p << "coordinates " << count << ":" << p << "colours " << count << ":" << p << "uvs "
-          << count << ":" << p << "normals 1:" << kBoxModelStateSymbol << " 1:" << tex << " 1:" << p
-          << "offset 1:renderFlags 1:fixedAlpha 0:- 1:fogParams 1:computationIndex 1:texMatrix\n";
-    }
-  }
-  std::vector<std::string> textures;
-  for (const auto& entry : textureLabels) textures.push_back(entry.first);
-  out << ModelTextureTable(textures, shapes);
-  // The records every primitive shares: pre-lit drawing (computation index 3) for
-  // compartments, the constant term of the irradiance block for meshes.
-  out << "align 4\nsymbol - renderFlags\nfloat 0 1 " << (method.compartment ? "1 1" : "0 0") << "\n";
-  out << "symbol - fixedAlpha\nword 0 0 0 0\nsymbol - fogParams\nfloat 0 0 0 0\n";
-  out << "symbol - computationIndex\nhalf " << (method.compartment ? 3 : 4) << " 0\n";
-  out << "symbol - texMatrix\nfloat 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1\n";
-  if (method.compartment) {
-    out << "symbol - fade  # inactive\nfloat 0 0 0 1\nsymbol - projInfo\nfloat 0 0 0 0\n";
-    out << "symbol - projMatrix\nfloat 0 0 0 0  0 0 0 0  0 0 0 0  0 0 0 1\n";
-    out << "symbol - activeLights\nword 0xFFFFFFFF 0xFFFFFFFF 0xFFFFFFFF 0xFFFFFFFF\n";
-    out << "symbol - lights\nfill 896 0\n";
-  } else {
-    out << "symbol - irradiance\nfloat 0.8 0.8 0.8 0\nfill 144 0\n";
-    out << "symbol - colourScale\nfloat 1 1 1 1\n";
-  }
-  const float limit = 32767.0f / method.scale;
-  for (size_t i = 0; i < surfaces.size(); ++i) {
-    const std::string p = "p" + std::to_string(i) + "_";
-    const size_t vertices = surfaces[i].quads.size() * 6;
-    const Vec3 origin = SurfaceBounds({surfaces[i]}).low;
-    out << "symbol - " << p << "parameters\nword " << vertices << " " << vertices << " 0 0\n";
-    out << "symbol - " << p << "offset\nfloat " << ModelSourceNumber(origin[0]) << " " << ModelSourceNumber(origin[1])
-        << " " << ModelSourceNumber(origin[2]) << " 0\n";
-    std::ostringstream coordinates, uvs, normals, colours;
-    for (const Quad& quad : surfaces[i].quads) {
-      const Vec3 across = Sub(quad.corners[1], quad.corners[0]);
-      const Vec3 up = Sub(quad.corners[3], quad.corners[0]);
-      Vec3 normal = Cross(across, up);
-      const float length = Length(normal);
-      for (float& n : normal) n = length > 0 ? n / length : 0;
-      const float u = std::min(std::max(1.0f, std::round(Length(across) / kTextureRepeat)), kMaxRepeats);
-      const float v = std::min(std::max(1.0f, std::round(Length(up) / kTextureRepeat)), kMaxRepeats);
-      const std::array<std::array<float, 2>, 4> corners_uv = {{{0, v}, {u, v}, {u, 0}, {0, 0}}};
-      for (int corner : {0, 1, 2, 0, 2, 3}) {
-        coordinates << "half";
-        for (int axis = 0; axis < 3; ++axis) {
-          const float relative = quad.corners[corner][axis] - origin[axis];
-          if (relative > limit) {
-            error = "model " + name + " spans more than " + ModelSourceNumber(limit) + " units";
-            return false;
-          }
-          coordinates << " " << static_cast<int>(std::lround(relative * method.scale));
-        }
-        coordinates << "\n";
-        uvs << "half " << static_cast<int>(corners_uv[corner][0] * 1024) << " "
-            << static_cast<int>(corners_uv[corner][1] * 1024) << "\n";
-        char bytes[16];
-        std::snprintf(bytes, sizeof bytes, "%02X%02X%02X", static_cast<uint8_t>(std::lround(normal[0] * 64)),
-                      static_cast<uint8_t>(std::lround(normal[1] * 64)),
-                      static_cast<uint8_t>(std::lround(normal[2] * 64)));
-        normals << "bytes " << bytes << "\n";
-        colours << "bytes FFFFFFFF\n";
-      }
-    }
-    out << "symbol - " << p << "coordinates\n" << coordinates.str() << "align 4\n";
-    out << "symbol - " << p << "colours\n" << colours.str();
-    out << "symbol - " << p << "uvs\n" << uvs.str();
-    out << "symbol - " << p << "normals\n" << normals.str() << "align 4\n";
-  }
-  text = out.str();
-  return true;
-}
-
-// The model file of `surfaces`, through the model writer.
-bool BuildModel(const ModelMethod& method, const std::string& name, const std::vector<Surface>& surfaces,
-                const std::vector<ShapeEntry>& shapes, std::vector<uint8_t>& file, std::string& error) {
-  std::string text;
-  if (!ModelText(method, name, surfaces, shapes, text, error)) return false;
-  ModelSource model;
-  if (!ParseModelSource(text, model, error)) return error = "model " + name + ": " + error, false;
-  std::string dropped;
-  file = WriteModelFile(model, nullptr, &dropped);
-  if (!dropped.empty()) return error = "model " + name + ": " + dropped, false;
-  return true;
-}
 
 // A static-mesh image of one opaque model. Meshes are built before the level's shapes
 // are published, so each carries the images it draws with.
 bool BuildStaticMesh(const std::string& name, const std::vector<Surface>& surfaces,
                      const std::vector<ShapeEntry>& shapes, std::vector<uint8_t>& image, std::string& error) {
   StaticMeshSource mesh;
-  if (!BuildModel(kMeshMethod, name, surfaces, shapes, mesh.models[0], error)) return false;
+  if (!BuildMeshModel(name, surfaces, shapes, mesh.models[0], error)) return false;
   return WriteStaticMeshImage(mesh, image, error);
 }
 
@@ -247,7 +103,29 @@ struct Room {
   float height = 0;
   std::string walls = "nesw";
   int floorMaterial = 0, wallMaterial = 0;
+  RoomLook look;
 };
+
+// A room key that sets how it is drawn: method=falloff, shade=N, falloff colours.
+bool ReadRoomLook(const std::string& key, const std::string& value, RoomLook& look) {
+  long long number = 0;
+  if (key == "method" && (value == "falloff" || value == "texture")) {
+    look.method = value == "falloff" ? RoomLook::Method::kFalloff : RoomLook::Method::kTexture;
+    return true;
+  }
+  if (key == "shade") {
+    if (!ParseNumber(value, number) || number < 0 || number > 255) return false;
+    look.shade = static_cast<uint8_t>(number);
+    return true;
+  }
+  if (key != "falloff-start" && key != "falloff-end") return false;
+  float* colour = key == "falloff-start" ? look.falloffStart : look.falloffEnd;
+  std::istringstream list(value);
+  std::string item;
+  int n = 0;
+  while (n < 4 && std::getline(list, item, ',') && ParseFloat(item, colour[n])) ++n;
+  return n == 4 && !std::getline(list, item, ',');
+}
 
 struct Prop {
   int line = 0;
@@ -344,6 +222,18 @@ void AddCollisionQuad(CollisionSource& collision, const Quad& quad, int material
   collision.triangles.push_back({{first, static_cast<uint16_t>(first + 2), static_cast<uint16_t>(first + 3)}, m});
 }
 
+// A room's geometry receives projections (character shadows) and is drawn lit by the
+// compartment lights that reach it.
+constexpr uint32_t kRoomRecordFlags = CCompartment::kRecordReceivesProjection | CCompartment::kRecordLitSelector;
+
+// The stream's level data record, or null when it has none.
+LevelStreamResource* LevelDataResource(LevelStreamDescription& description) {
+  LevelStreamResource* level = nullptr;
+  for (LevelStreamResource& resource : description.resources)
+    if (resource.type == LevelStreamId("LevelSpecificDataType")) level = &resource;
+  return level;
+}
+
 std::string CellName(int col, int row) { return "cell_" + std::to_string(col) + "_" + std::to_string(row) + ".cpt"; }
 
 }  // namespace
@@ -370,12 +260,29 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     Vec3 at{};
   };
   std::optional<Sky> sky;
+  // The level's fog: its colour, distances and ramp (percent).
+  struct Fog {
+    int line = 0;
+    int colour[3] = {0, 0, 0};
+    float start = 0, end = 0, rampStart = 0, rampEnd = 100;
+  };
+  std::optional<Fog> fog;
+  // Flip-book textures: each a shape file whose shapes are the frames, named after its
+  // first shape.
+  std::map<std::string, std::vector<uint8_t>> flipBooks;
   struct DecalType {
     int line = 0;
     std::string name, texture;
     float size = 0, rotation = 0;
   };
   std::vector<DecalType> decals;
+  // The image character shadows project, and its line.
+  struct Shadow {
+    int line = 0;
+    std::string texture;
+    float alpha = 0.6f;  // the strength of a shadow at full presence
+  };
+  std::optional<Shadow> shadow;
   // Sprites: the record's name, its default texture and its language textures.
   struct SpriteType {
     int line = 0;
@@ -445,6 +352,30 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         if (shapes.empty()) return fail(path.string() + " holds no shape");
         shapeFile = WriteShapeFile(shapes);
       }
+    } else if (word == "flipbook") {
+      std::string file, more;
+      if (!(in >> file) || (in >> more)) return fail("flipbook needs FILE");
+      std::vector<uint8_t> bytes;
+      const std::filesystem::path path = base / file;
+      if (!ReadFileBytes(path, bytes)) return fail("cannot read " + path.string());
+      std::vector<ShapeEntry> frames;
+      std::string why;
+      if (!ParseShapeSource(std::string(bytes.begin(), bytes.end()), frames, why)) return fail(path.string() + ": " + why);
+      if (frames.size() < 2) return fail(path.string() + " holds fewer than two frames");
+      if (!flipBooks.emplace(frames[0].name, WriteShapeFile(frames)).second)
+        return fail("a second flip-book " + frames[0].name);
+    } else if (word == "fog") {
+      Fog f;
+      f.line = line;
+      if (!ReadInt(in, f.colour[0]) || !ReadInt(in, f.colour[1]) || !ReadInt(in, f.colour[2]) ||
+          !ReadFloat(in, f.start) || !ReadFloat(in, f.end))
+        return fail("fog needs R G B START END [RAMPSTART RAMPEND]");
+      if (ReadFloat(in, f.rampStart) && !ReadFloat(in, f.rampEnd)) return fail("fog ramp needs START END");
+      for (int c : f.colour)
+        if (c < 0 || c > 255) return fail("fog colours are 0 to 255");
+      if (!(f.start < f.end)) return fail("fog needs START below END");
+      if (fog) return fail("a second fog");
+      fog = f;
     } else if (word == "grid") {
       if (!ReadFloat(in, table.cellSize) || !ReadInt(in, table.cellsAcross) || !ReadInt(in, table.cellsDown) ||
           !ReadFloat(in, table.minX) || !ReadFloat(in, table.minY))
@@ -477,6 +408,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         } else if ((key == "floor-material" || key == "wall-material") && ParseNumber(value, number) && number >= 0 &&
                    number < 65536) {
           (key == "floor-material" ? room.floorMaterial : room.wallMaterial) = static_cast<int>(number);
+        } else if (equals != std::string::npos && ReadRoomLook(key, value, room.look)) {
         } else {
           return fail("unknown room key " + pair);
         }
@@ -531,6 +463,18 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         if (!ReadFloat(number, decal.rotation)) return fail("bad decal rotation " + more);
       }
       decals.push_back(decal);
+    } else if (word == "shadow") {
+      Shadow entry;
+      entry.line = line;
+      std::string more;
+      if (!(in >> entry.texture)) return fail("shadow needs TEXTURE [ALPHA]");
+      if (in >> more) {
+        std::istringstream number(more);
+        if (!ReadFloat(number, entry.alpha) || entry.alpha < 0 || entry.alpha > 1)
+          return fail("shadow alpha is 0 to 1: " + more);
+      }
+      if (shadow) return fail("a second shadow");
+      shadow = entry;
     } else if (word == "sprite") {
       SpriteType sprite;
       sprite.line = line;
@@ -779,6 +723,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   if (!haveStream) return error = "the source has no stream", false;
   std::set<std::string> textures;
   for (const ShapeEntry& shape : shapes) textures.insert(shape.name);
+  for (const auto& [name, file] : flipBooks) textures.insert(name);
   auto known = [&](const std::string& texture) { return textures.count(texture) != 0; };
 
   CollisionSource collision;
@@ -851,8 +796,12 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     compartment.blob = shapeFile;
     compartment.hasModelTable = true;
     compartment.models.emplace_back();
-    if (!BuildModel(kCompartmentMethod, "room", surfaces, {}, compartment.models[0], error))
-      return failAt(room.line, error);
+    // The flip-books the room's textures name play in its compartment.
+    for (const std::string& texture : {room.floor, room.wall})
+      if (const auto book = flipBooks.find(texture); book != flipBooks.end()) compartment.shapes.push_back(book->second);
+    RoomLook look = room.look;
+    look.fog = fog.has_value();
+    if (!BuildRoomModel("room", surfaces, look, compartment.models[0], error)) return failAt(room.line, error);
     compartment.primers[0].present = true;
     compartment.primers[0].endIndex = static_cast<int32_t>(surfaces.size());
     compartment.primers[0].firstIndices = {0};
@@ -873,13 +822,14 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     CompartmentNode floor;
     floor.leaf = true;
     bounds({surfaces[0]}, floor);
-    floor.geometry.push_back({0, 0, 1});
+    floor.geometry.push_back({0, 0, kRoomRecordFlags});
     compartment.nodes.push_back(floor);
     if (surfaces.size() > 1) {
       CompartmentNode standing;
       standing.leaf = true;
       bounds({surfaces.begin() + 1, surfaces.end()}, standing);
-      for (size_t i = 1; i < surfaces.size(); ++i) standing.geometry.push_back({0, static_cast<int32_t>(i), 1});
+      for (size_t i = 1; i < surfaces.size(); ++i)
+        standing.geometry.push_back({0, static_cast<int32_t>(i), kRoomRecordFlags});
       compartment.nodes.push_back(standing);
     }
     PackedArchiveMember member;
@@ -916,14 +866,24 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       surfaces[0].quads.push_back(Reversed(quad));
     std::vector<uint8_t> image;
     if (!BuildStaticMesh(kSkyMeshName, surfaces, shapes, image, error)) return failAt(sky->line, error);
-    LevelStreamResource* level = nullptr;
-    for (LevelStreamResource& resource : description.resources)
-      if (resource.type == LevelStreamId("LevelSpecificDataType")) level = &resource;
+    LevelStreamResource* level = LevelDataResource(description);
     if (level == nullptr) return failAt(sky->line, "the stream has no LevelSpecificDataType record for the sky");
     level->fields.push_back(
         LevelStreamWords(SkyBoxField::kFirstMesh, kLevelStreamIdKind, {LevelStreamId(kSkyMeshName)}));
     level->fields.push_back(LevelStreamFloats(SkyBoxField::kPosition, {sky->at[0], sky->at[1], sky->at[2]}));
     assets.push_back(AssetResource(kSkyMeshName, kStaticMeshAssetType, std::move(image)));
+  }
+
+  if (fog) {
+    LevelStreamResource* level = LevelDataResource(description);
+    if (level == nullptr) return failAt(fog->line, "the stream has no LevelSpecificDataType record for the fog");
+    for (int c = 0; c < 3; ++c)
+      level->fields.push_back(LevelStreamWords(LevelDataRecord::kFogColourFields[c], kLevelStreamNumberKind,
+                                               {static_cast<uint32_t>(fog->colour[c])}));
+    level->fields.push_back(LevelStreamFloats(LevelDataRecord::kFogStart, {fog->start}));
+    level->fields.push_back(LevelStreamFloats(LevelDataRecord::kFogEnd, {fog->end}));
+    level->fields.push_back(LevelStreamFloats(LevelDataRecord::kFogPercentages[0], {fog->rampStart}));
+    level->fields.push_back(LevelStreamFloats(LevelDataRecord::kFogPercentages[1], {fog->rampEnd}));
   }
 
   for (const DecalType& decal : decals) {
@@ -955,6 +915,21 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     assets.push_back(AssetResource(asset, kTextureAssetType, WriteShapeFile({*shape})));
     return true;
   };
+  if (shadow) {
+    // The projector definition character shadows take: a blob of the texture's image.
+    const std::string asset = std::string(ProjectorTypeField::kCharacterShadowName) + "_Texture";
+    if (!imageAsset(shadow->line, shadow->texture, asset)) return false;
+    LevelStreamResource record;
+    record.id = LevelStreamId(ProjectorTypeField::kCharacterShadowName);
+    record.type = LevelStreamId("ProjectorType");
+    record.fields.push_back(LevelStreamWords(ProjectorTypeField::kIdentifier, kLevelStreamNumberKind,
+                                             {ZQ::CRC32::CalcString(ProjectorTypeField::kCharacterShadowName)}));
+    record.fields.push_back(LevelStreamWords(ProjectorTypeField::kAsset, kLevelStreamIdKind, {LevelStreamId(asset)}));
+    description.resources.push_back(std::move(record));
+    LevelStreamResource* level = LevelDataResource(description);
+    if (level == nullptr) return failAt(shadow->line, "the stream has no LevelSpecificDataType record for the shadow");
+    level->fields.push_back(LevelStreamFloats(LevelDataRecord::kShadowAlpha, {shadow->alpha}));
+  }
   for (const SpriteType& sprite : sprites) {
     LevelStreamResource record;
     record.id = LevelStreamId(sprite.name);
@@ -981,9 +956,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   }
   if (!rigRecords.IsEmpty() && !rigRecords.Finish(description.resources, error)) return false;
   for (const TeamSprite& team : teamSprites) {
-    LevelStreamResource* level = nullptr;
-    for (LevelStreamResource& resource : description.resources)
-      if (resource.type == LevelStreamId("LevelSpecificDataType")) level = &resource;
+    LevelStreamResource* level = LevelDataResource(description);
     if (level == nullptr) return failAt(team.line, "the stream has no LevelSpecificDataType record for the team sprite");
     const std::string asset = team.axis ? "Axis_TeamSprite" : "Allied_TeamSprite";
     if (!imageAsset(team.line, team.texture, asset)) return false;
