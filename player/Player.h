@@ -17,6 +17,7 @@
 #include "player/IAvatarContext.h"
 #include "player/RallyModeManager.h"
 #include "player/TargetablePlayerObject.h"
+#include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
 
 class BSObject;
@@ -47,6 +48,9 @@ class Player : public SceneNode, public IAvatarContext {
   const IAvatarContext* AsAvatarContext() const override { return this; }
   SceneNode* GetAvatarNode() override { return this; }
   bool CanHandleDamage() const override { return true; }
+  // The player's side: what the player's bullets are told apart by and what the other
+  // side's bullets strike.
+  uint32_t GetCollisionId() const override { return CLSN_ID_PLAYER; }
 
   void SetPlayerIndex(int index) { m_playerIndex = index; }
   int GetPlayerIndex() const override { return m_playerIndex; }
