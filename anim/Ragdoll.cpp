@@ -15,6 +15,7 @@
 #include "game/CGameSettings.h"
 #include "world/CollisionGroupFilter.h"
 #include "world/HavokBase.h"
+#include "world/HavokKit.h"
 
 namespace ORVO::Anim::Pose {
 

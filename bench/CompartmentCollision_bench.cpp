@@ -41,7 +41,7 @@ std::vector<uint8_t> TerrainFile() {
 
 void BM_CompartmentCollisionBuild(benchmark::State& state) {
   VOP_startmemory();
-  CreateHavokWorld(HavokWorldSettings{});
+  CreateHavokWorld();
   const std::vector<uint8_t> file = TerrainFile();
   auto* loaded = static_cast<uint8_t*>(VOP_allocalign("bench collision", static_cast<int32_t>(file.size()), 16, 0));
   for (auto _ : state) {

@@ -44,6 +44,7 @@
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/RigRecordWriter.h"
 #include "world/HavokBase.h"
+#include "world/HavokKit.h"
 
 namespace {
 
@@ -261,7 +262,7 @@ BENCHMARK(BM_RigQuery)->Arg(0)->Arg(1);
 
 void BM_AvoidanceTest(benchmark::State& state) {
   VOP_startmemory();
-  CreateHavokWorld(HavokWorldSettings{});
+  CreateHavokWorld();
   AI::ObjectAvoidance::ObjectAvoidanceMovementStrategy::InitClass();
   // The player stands right ahead of the walker, beside a crate and a wall.
   PlayerSP player;

@@ -22,6 +22,7 @@
 #include "core/ResourceManager.h"
 #include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
+#include "scene/CollisionGroups.h"
 #include "tools/writers/LevelWriter.h"
 #include "world/HavokBase.h"
 
@@ -80,7 +81,7 @@ struct DemoRecords {
 
 void BM_RagdollsFalling(benchmark::State& state) {
   VOP_startmemory();
-  CreateHavokWorld(HavokWorldSettings{});
+  CreateHavokWorld();
   ORVO::Anim::Control::RagdollControlInfo::InitClass();
   const DemoRecords demo;
   // The image restores in place, in console memory.

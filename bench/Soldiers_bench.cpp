@@ -73,7 +73,7 @@ class BenchBullet : public CProjectileBullet {
 struct Level {
   Level() {
     VOP_startmemory();
-    CreateHavokWorld(HavokWorldSettings{});
+    CreateHavokWorld();
     Physics::Character::CollisionDefinition::InitClass();
     kestrel::tools::SkeletonSource source;
     std::string error;

@@ -18,6 +18,7 @@
 #include "objects/CProjectileBullet.h"
 #include "objects/CThrownBullet.h"
 #include "objects/CThrownObject.h"
+#include "platform/physics/Physics.h"
 #include "scene/CDestructorQueue.h"
 #include "core/VOP.h"
 #include "scene/CScene.h"
@@ -43,7 +44,7 @@ class Barrel : public SceneNode {
 // demo level's collision (its floors, walls and crates) and the bodies.
 struct Level {
   explicit Level(bool demo) {
-    CreateHavokWorld(HavokWorldSettings{});
+    CreateHavokWorld();
     if (demo) {
       LoadDemoLevel();
       return;

@@ -13,12 +13,13 @@
 #include "world/CdbForHavok.h"
 #include "world/CompartmentCollision.h"
 #include "world/HavokBase.h"
+#include "world/HavokKit.h"
 
 namespace kit = kestrel::physics;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One world for the run: building a world per input would take most of the time.
-  static const bool started = (VOP_startmemory(), CreateHavokWorld(HavokWorldSettings{}), true);
+  static const bool started = (VOP_startmemory(), CreateHavokWorld(), true);
   (void)started;
   if (size > (1u << 20)) return 0;
   auto* file = static_cast<uint8_t*>(VOP_allocalign("fuzz collision", static_cast<int32_t>(size + 16), 16, 0));

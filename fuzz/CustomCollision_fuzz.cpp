@@ -16,7 +16,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The physics world is made once: every body an input adds goes with its instance.
   static const bool registered =
-      (Physics::StaticObject::CollisionDefinition::InitClass(), CreateHavokWorld(HavokWorldSettings{}), true);
+      (Physics::StaticObject::CollisionDefinition::InitClass(), CreateHavokWorld(), true);
   (void)registered;
   if (size > (1u << 20)) return 0;
   const std::unique_ptr<uint8_t[]> stream = fuzzsupport::ReadAsLevelStream(data, size);

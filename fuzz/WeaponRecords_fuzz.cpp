@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The physics world is made once: the bullets an input fires leave it with the
   // scene's reset and the pools' shutdown.
   static const bool registered = (CWeapon::InitClass(), CProjectileBullet::InitClass(nullptr),
-                                  CThrownBullet::InitClass(), CreateHavokWorld(HavokWorldSettings{}), true);
+                                  CThrownBullet::InitClass(), CreateHavokWorld(), true);
   (void)registered;
   if (size > (1u << 20)) return 0;
   const std::unique_ptr<uint8_t[]> stream = fuzzsupport::ReadAsLevelStream(data, size);

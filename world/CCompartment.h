@@ -17,7 +17,7 @@
 #include "core/ClassAllocation.h"
 #include "gfxlib/Model.h"
 #include "gfxlib/RenderMethod.h"
-#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsIds.h"
 #include "render/AnimShape.h"
 #include "render/GCRenderUtil.h"
 #include "render/MaterialAnim.h"

@@ -6,6 +6,7 @@
 #include "scene/CCollision.h"
 #include "scene/CScene.h"
 #include "world/HavokBase.h"
+#include "world/HavokKit.h"
 
 namespace kit = kestrel::physics;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/CMatrix.h"
-#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsIds.h"
 #include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
 

@@ -7,6 +7,7 @@
 #include "scene/SceneNode.h"
 #include "world/CSurfaceType.h"
 #include "world/HavokBase.h"
+#include "world/HavokKit.h"
 
 namespace kit = kestrel::physics;
 

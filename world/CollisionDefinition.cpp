@@ -9,6 +9,7 @@
 #include "core/CRC32.h"
 #include "game/CGameSettings.h"
 #include "world/HavokBase.h"
+#include "world/HavokKit.h"
 
 namespace kit = kestrel::physics;
 

@@ -11,6 +11,7 @@
 #include "scene/CBullet.h"
 #include "platform/arena/ByteSwap.h"
 #include "platform/arena/ConsoleAddress.h"
+#include "platform/physics/Physics.h"
 #include "scene/CCollision.h"
 #include "render/CDecalManager.h"
 #include "scene/CScene.h"

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsIds.h"
 
 class CBullet;
 class CCollision;

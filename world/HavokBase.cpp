@@ -5,6 +5,8 @@
 
 #include "core/BigEndian.h"
 #include "scene/SceneSteps.h"
+#include "world/CollisionGroupFilter.h"
+#include "world/HavokKit.h"
 #include "world/CSurfaceType.h"
 
 namespace Physics {
@@ -224,6 +226,8 @@ bool CreateHavokWorld(const HavokWorldSettings& settings) {
   kestrel::scene::g_steps.stepPhysics = &StepLevelWorld;
   return true;
 }
+
+bool CreateHavokWorld() { return CreateHavokWorld(HavokWorldSettings{}); }
 
 void ReleaseHavokWorld() {
   if (Physics::g_phkWorld == 0) return;

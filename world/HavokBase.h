@@ -15,15 +15,18 @@
 
 #include <cstdint>
 
-#include "core/CQuaternion.h"
 #include "core/CVector3.h"
-#include "platform/physics/Physics.h"
-#include "world/CollisionGroupFilter.h"
+#include "platform/physics/PhysicsIds.h"
 
 class SceneNode;
 
+namespace kestrel::physics {
+struct WorldCinfo;
+}
+
 // What the level load asks of the physics world: the kit's world description, whose
-// defaults are the game's (Z-up gravity, the broad-phase box, the solver).
+// defaults are the game's (Z-up gravity, the broad-phase box, the solver). The kit's
+// side of this layer (conversions, ray input, hit collectors) is world/HavokKit.h.
 using HavokWorldSettings = kestrel::physics::WorldCinfo;
 
 // The kit allocates from the host heap and needs no base-system start on the host:
@@ -34,6 +37,8 @@ void ShutdownHavokBase();
 // Creates the level's physics world with the game's collision filter; false when
 // none was made.
 bool CreateHavokWorld(const HavokWorldSettings& settings);
+// The same with the game's settings (the description's defaults).
+bool CreateHavokWorld();
 void ReleaseHavokWorld();
 
 namespace Physics {
@@ -84,14 +89,6 @@ class BodyCollisionListener {
 void AddCollisionListener(ObjectId body, BodyCollisionListener* listener);
 void RemoveCollisionListener(ObjectId body);
 
-inline kestrel::physics::Vec3 ToKit(const CVector3& v) { return {v.x, v.y, v.z}; }
-inline CVector3 FromKit(const kestrel::physics::Vec3& v) { return {v.x, v.y, v.z}; }
-// The game's quaternions reach the kit as (x, y, z, -w).
-inline kestrel::physics::Quat ToKit(const CQuaternion& q) { return {q.x(), q.y(), q.z(), -q.w()}; }
-
-// A ray input as the game casts it: filter on, the collision id as filter info.
-kestrel::physics::WorldRayCastInput MakeRayInput(const CVector3& from, const CVector3& to, uint32_t collisionId);
-
 // Closest hit along from -> to for the collision id: true and the fraction on a hit;
 // the fraction is untouched on a miss.
 bool CastRay(const CVector3& from, const CVector3& to, float& fraction, uint32_t collisionId);
@@ -132,24 +129,5 @@ class BoxOverlapVisitor {
   virtual void VisitNode(SceneNode& node, const CVector3& bodyPosition) = 0;
 };
 void VisitNodesInBox(const CVector3& min, const CVector3& max, uint32_t collisionId, BoxOverlapVisitor& visitor);
-
-// Closest hit, with hits on two scene nodes left out.
-class SceneNodeExcludingHitCollector : public kestrel::physics::ClosestRayHitCollector {
- public:
-  SceneNodeExcludingHitCollector(const SceneNode* first, const SceneNode* second) : m_first(first), m_second(second) {}
-  void AddRayHit(const kestrel::physics::RayHit& hit) override;
-
- private:
-  const SceneNode* m_first;
-  const SceneNode* m_second;
-};
-
-// The smallest hit fraction above 0.05 (the aiming ray starts inside the player);
-// the caller sets m_fraction before the cast.
-class myHitCollector : public kestrel::physics::RayHitCollector {
- public:
-  void AddRayHit(const kestrel::physics::RayHit& hit) override;
-  float m_fraction = 1.0f;
-};
 
 }  // namespace Physics

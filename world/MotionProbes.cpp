@@ -1,6 +1,7 @@
 #include "world/MotionProbes.h"
 
 #include "core/CQuaternion.h"
+#include "world/HavokKit.h"
 
 namespace Physics {
 

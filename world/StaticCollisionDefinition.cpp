@@ -3,6 +3,7 @@
 #include "core/Print.h"
 #include "core/StringTable.h"
 #include "world/HavokBase.h"
+#include "world/HavokKit.h"
 
 namespace RM = Vantor::ResourceManager;
 namespace kit = kestrel::physics;

@@ -5,6 +5,7 @@
 #include "core/Print.h"
 #include "scene/CollisionGroups.h"
 #include "world/HavokBase.h"
+#include "world/HavokKit.h"
 #include "world/StaticCollisionDefinition.h"
 
 namespace kit = kestrel::physics;

@@ -109,7 +109,7 @@ void Gameloop_LoadLevel_Fixup_Phase02() {
 
 void Gameloop_LoadLevel_Fixup_Phase03() {
   PhaseLabel label("Objects");
-  CreateHavokWorld(HavokWorldSettings{});
+  CreateHavokWorld();
   LODManager::Init();
   RenderNodeFactory::Init(RenderNodeFactory::Counts{LevelDataInt(LevelDataRecord::kRenderNodeCounts[0]),
                                                     LevelDataInt(LevelDataRecord::kRenderNodeCounts[1]),

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "platform/physics/PhysicsIds.h"
+
 namespace kestrel::physics {
 
 struct Vec3 {
@@ -26,11 +28,6 @@ struct Plane {
   Vec3 normal;
   float distance = 0.0f;
 };
-
-using WorldId = uint32_t;
-using ShapeId = uint32_t;
-// A body or a phantom: both are world objects with properties and a filter info.
-using ObjectId = uint32_t;
 
 // ---- Collision filter ---------------------------------------------------------------
 
@@ -221,9 +218,8 @@ bool HasPenetrations(ObjectId body);
 // Joints between two bodies. A constraint is made outside every world, added to the
 // world both its bodies are in, and removed (and destroyed) by its owner before its
 // bodies are; a body taken out of its world takes its constraints out too, and a
-// destroyed world leaves its constraints outside every world.
-
-using ConstraintId = uint32_t;
+// destroyed world leaves its constraints outside every world. The handle type is
+// ConstraintId (PhysicsIds.h).
 
 // A ragdoll joint: body B's twist axis stays within a cone of `coneMaxAngle` about
 // body A's twist axis; its swing toward A's plane axis is held within the plane

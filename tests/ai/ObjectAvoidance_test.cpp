@@ -17,7 +17,7 @@ class Avoidance : public ::testing::Test {
  protected:
   void SetUp() override {
     VOP_startmemory();
-    ASSERT_TRUE(CreateHavokWorld(HavokWorldSettings{}));
+    ASSERT_TRUE(CreateHavokWorld());
     ObjectAvoidanceMovementStrategy::InitClass();
   }
   void TearDown() override { ReleaseHavokWorld(); }

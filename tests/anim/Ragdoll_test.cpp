@@ -21,6 +21,7 @@
 #include "anim/data/SkeletonData.h"
 #include "core/CRC32.h"
 #include "core/VOP.h"
+#include "scene/CollisionGroups.h"
 #include "tests/anim/RagdollRecords.h"
 #include "tests/support/ConsoleImage.h"
 #include "tools/writers/RagdollWriter.h"
@@ -99,7 +100,7 @@ class RagdollTest : public ::testing::Test {
  protected:
   void SetUp() override {
     VOP_startmemory();
-    ASSERT_TRUE(CreateHavokWorld(HavokWorldSettings{}));
+    ASSERT_TRUE(CreateHavokWorld());
     ORVO::Anim::Control::RagdollControlInfo::InitClass();
     anim_test::ReadRagdollRecords(Demo().ragdoll);
     kestrel::tools::SkeletonSource source;

@@ -171,7 +171,7 @@ TEST_F(AnimObjectTest, LevelMeshesFollowTheSelectedLevelAndTheWorldMatrix) {
 }
 
 TEST_F(AnimObjectTest, WithoutRenderNodeOrPelvisTheFrameStepIsGuarded) {
-  ASSERT_TRUE(CreateHavokWorld(HavokWorldSettings{}));
+  ASSERT_TRUE(CreateHavokWorld());
   auto* data = static_cast<ORVO::Character::CollisionData*>(VOP_alloc("test collision", 4, 0));
   ASSERT_NE(data, nullptr);
   {

@@ -5,6 +5,7 @@
 
 #include "core/CVector3.h"
 #include "world/HavokBase.h"
+#include "world/HavokKit.h"
 
 namespace objects_test {
 

@@ -94,7 +94,7 @@ class Soldiers : public anim_test::LevelFixture {
  protected:
   void SetUp() override {
     LevelFixture::SetUp();
-    ASSERT_TRUE(CreateHavokWorld(HavokWorldSettings{}));
+    ASSERT_TRUE(CreateHavokWorld());
     Physics::Character::CollisionDefinition::InitClass();
     CWeapon::InitClass();
     RM::Register(CWeapon::GetEnemyWeaponHandler(), RM::CreateID("EnemyWeaponType"));

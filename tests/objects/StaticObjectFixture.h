@@ -39,7 +39,7 @@ class StaticObjectLevel : public ::testing::Test {
     ASSERT_TRUE(System::AssetTable::InitClass());
     ASSERT_TRUE(DefaultType::InitClass());
     StaticObjectFactory::InitClass();
-    ASSERT_TRUE(CreateHavokWorld(HavokWorldSettings{}));
+    ASSERT_TRUE(CreateHavokWorld());
     m_core.TotalReset();
     m_savedCore = g_GameSettings.GetCoreSettings();
     g_GameSettings.AttachCoreSettings(&m_core);

@@ -64,7 +64,7 @@ inline void UnregisterWeaponRecords() {
 class WeaponLevel : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(CreateHavokWorld(HavokWorldSettings{}));
+    ASSERT_TRUE(CreateHavokWorld());
     RegisterWeaponRecords();
     CWeaponFactory::Init();
     CBulletFactory::Init();

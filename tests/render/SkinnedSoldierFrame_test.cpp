@@ -72,7 +72,7 @@ class SkinnedSoldierFrame : public testing::Test {
     device = std::make_unique<meshtest::LinkedMeshes>();
     ORVO::Character::Skeleton::Startup();  // the palette the skinned method reads
     RenderNodeFactory::Init(RenderNodeFactory::Counts{0, 1, 0, 0});
-    ASSERT_TRUE(CreateHavokWorld(HavokWorldSettings{}));
+    ASSERT_TRUE(CreateHavokWorld());
 
     SkeletonSource skeleton;
     std::vector<CharacterCollisionBox> boxes;

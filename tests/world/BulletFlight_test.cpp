@@ -6,6 +6,7 @@
 
 #include "objects/CProjectileBullet.h"
 #include "objects/CThrownBullet.h"
+#include "platform/physics/Physics.h"
 #include "scene/CCollision.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
@@ -32,7 +33,7 @@ class Wall : public SceneNode {
 class BulletFlight : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(CreateHavokWorld(HavokWorldSettings{}));
+    ASSERT_TRUE(CreateHavokWorld());
     const kit::ShapeId shape = kit::CreateBoxShape({0.5f, 10, 10}, 0.0f);
     kit::RigidBodyCinfo cinfo;
     cinfo.shape = shape;

@@ -329,7 +329,7 @@ TEST_F(WorldStreaming, ARefusedBaseImageKeepsItsCollision) {
       "vertex 0 0 0\nvertex 10 0 0\nvertex 10 10 0\ntriangle 0 1 2 0\nmaterial 0 0 0\n", floor, error))
       << error;
   files.Add("9_1_Coll_C0.cdb", kestrel::tools::WriteCollisionFile(floor));
-  ASSERT_TRUE(CreateHavokWorld(HavokWorldSettings{}));
+  ASSERT_TRUE(CreateHavokWorld());
   CWorldObject& world = Make(files);
   testing::internal::CaptureStdout();
   world.AcquireCompartmentsAsync(1, CVector3(5, 5, 0));
@@ -470,7 +470,7 @@ TEST_F(WorldStreaming, ALevelWithoutAnArchiveHasNothingToStream) {
 }
 
 TEST(World, TheLevelHasOnePhysicsWorld) {
-  EXPECT_TRUE(CreateHavokWorld(HavokWorldSettings{}));
+  EXPECT_TRUE(CreateHavokWorld());
   EXPECT_NE(Physics::g_phkWorld, 0u);
   ReleaseHavokWorld();
   EXPECT_EQ(Physics::g_phkWorld, 0u);

@@ -15,6 +15,7 @@
 #include "world/CHearingVolume.h"
 #include "world/CharacterMotion.h"
 #include "world/HavokBase.h"
+#include "world/HavokKit.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ kit::ObjectId Box(const kit::Vec3& half, const kit::Vec3& position, float angle,
 
 struct TestWorld {
   TestWorld() {
-    CreateHavokWorld(HavokWorldSettings{});
+    CreateHavokWorld();
     // Floor from x = -30 to x = 10; beyond x = 10 (the ledge) a lower floor 2 below.
     Box({20, 30, 0.5f}, {-10, 0, -0.5f}, 0.0f, kit::MOTION_FIXED, kWorldGroup);
     Box({20, 30, 0.5f}, {30, 0, -2.5f}, 0.0f, kit::MOTION_FIXED, kWorldGroup);

@@ -69,7 +69,7 @@ TEST_F(HitBoxes, TheTwentyFirstDataFindsNoSlotAndItsInstanceHasNoHitBoxes) {
 }
 
 TEST_F(HitBoxes, PosedBoxesAnswerRaysWithTheirJointAndThePhantomAloneIsNoHit) {
-  ASSERT_TRUE(CreateHavokWorld(HavokWorldSettings{}));
+  ASSERT_TRUE(CreateHavokWorld());
   const Block block({{CVector3(0.2f, 0.2f, 0.2f), "JO_head"}});
   SceneNode owner;
   CollisionInstance instance({&owner, Physics::g_phkWorld, &skeleton, block.Data(), 14, 0});

@@ -31,6 +31,7 @@
 #include "world/CompartmentCollision.h"
 #include "world/CSurfaceType.h"
 #include "world/HavokBase.h"
+#include "world/HavokKit.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ class CompartmentCollisionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     VOP_startmemory();
-    ASSERT_TRUE(CreateHavokWorld(HavokWorldSettings{}));
+    ASSERT_TRUE(CreateHavokWorld());
   }
   void TearDown() override {
     CScene::g_scene.Reset();
@@ -248,7 +249,7 @@ TEST_F(CompartmentCollisionTest, ReleasingABodyOfAWorldThatWentLeavesTheNewWorld
   CompartmentCollision::Body old = CompartmentCollision::InitCollision(first.Data(), first.Size(), kFileName, nullptr);
   ASSERT_NE(old.body, 0u);
   ReleaseHavokWorld();
-  ASSERT_TRUE(CreateHavokWorld(HavokWorldSettings{}));
+  ASSERT_TRUE(CreateHavokWorld());
   LoadedFile second(kestrel::tools::WriteCollisionFile(Parse(kWallSource)));
   CompartmentCollision::Body body = CompartmentCollision::InitCollision(second.Data(), second.Size(), kFileName, nullptr);
   ASSERT_NE(body.body, 0u);

@@ -8,6 +8,7 @@
 #include "scene/SceneNode.h"
 #include "world/CSurfaceType.h"
 #include "world/HavokBase.h"
+#include "world/HavokKit.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr uint32_t kWorldRay = 0x4001;
 
 class RayQueries : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(CreateHavokWorld(HavokWorldSettings{})); }
+  void SetUp() override { ASSERT_TRUE(CreateHavokWorld()); }
   void TearDown() override { ReleaseHavokWorld(); }
 
   // A fixed slab at height z, owned by the node when one is given.

@@ -80,7 +80,7 @@ class StaticCollision : public ::testing::Test {
  protected:
   void SetUp() override {
     Physics::StaticObject::CollisionDefinition::InitClass();
-    ASSERT_TRUE(CreateHavokWorld(HavokWorldSettings{}));
+    ASSERT_TRUE(CreateHavokWorld());
   }
   void TearDown() override {
     instance.Destroy();
