@@ -7,21 +7,25 @@
 // index evaluated wins a joint), partitions still fading in or out are blended with
 // what lay beneath them, the pose is stored into the skeleton and the frame's root
 // motion comes back. Tasks are asked for by animation-graph state and substate ids;
-// the task factory (anim/TaskFactory.h) makes them. A new task takes over its
-// partition at once, whatever blend time is asked for.
+// the task factory (anim/TaskFactory.h) makes them. A new task that starts in another
+// core pose than the partition is in is preceded by the motion graph's bridging clip
+// (anim/RTRMotionGraph.h); with a blend time the change is wrapped in a transition
+// out of the old task (anim/Transition.h).
 //
 // The choreographer is also the context tasks consult while they are evaluated or set
 // up: a stack of at most 32 current choreographers (a request that would nest deeper
 // is refused with a message) gives any task the choreographer it runs under.
 //
-// The pose modifiers (aim, head tracking, jaw, joint rotation) keep the values set
-// for them and bend no joint. Main thread only.
+// The pose modifiers (aim, head tracking, jaw, joint rotation; anim/PoseModifiers.h)
+// bend the evaluated pose before it is stored, until a ragdoll starts. Main thread
+// only.
 
 #include <cstdint>
 
 #include "anim/CharacterState.h"
 #include "anim/data/Mask.h"
 #include "anim/Opcode.h"
+#include "anim/PoseModifiers.h"
 #include "anim/data/PoseBuffer.h"
 #include "anim/ResourcePointer.h"
 #include "anim/Skeleton.h"
@@ -31,7 +35,11 @@
 #include "core/ClassAllocation.h"
 #include "scene/ISubject.h"
 
-class LuaScript;
+struct LuaScript;
+
+namespace ORVO::Character {
+class State;
+}
 
 namespace ORVO::Reflex {
 class IReflexObserver;
@@ -51,6 +59,7 @@ class Task {
 namespace ORVO::Anim::Pose {
 
 class Ragdoll;
+class ScriptCharacter;
 
 // What a choreographer asks of the object it animates.
 class ChoreographerClient {
@@ -67,6 +76,9 @@ class ChoreographerClient {
   virtual int EvaluateScript(const char* chunk, unsigned int size, const char* name) = 0;
   // A blend expression's value; the second argument labels the context.
   virtual float EvaluateExpr(LuaScript& script, const char* label) = 0;
+  // What the script queries read of the character (anim/ScriptCharacter.h); none for
+  // a client that is no such character.
+  virtual ScriptCharacter* GetScriptCharacter() { return nullptr; }
 };
 
 // Hears when a partition's task finishes.
@@ -143,8 +155,9 @@ class Choreographer : public ORVO::Resource::Counted {
   void AddTask(uint32_t stateId, uint32_t substateId, const Partition* partition, ORVO::Task* messageCallback,
                bool restart, float blendTime);
   // By a path "state:substate" (or "state::substate"; earlier colons belong to the
-  // state's name). False, with a message, when the path is longer than 255 characters
-  // or names nothing the task factory can make.
+  // state's name): the loaded state file of that name (anim/State.h) and its
+  // substate. False, with a message, when the path is longer than 255 characters or
+  // names no loaded state or no substate of it.
   bool AddTask(const char* path, Observer* observer, const Partition* partition, ORVO::Task* messageCallback,
                bool restart, float blendTime);
   // Replaces the whole skeleton's task directly (no transition, nothing else changes);
@@ -155,7 +168,9 @@ class Choreographer : public ORVO::Resource::Counted {
   void AddNullTask(const Partition* partition, bool restart);
   // The task to install in place of `current` for the ids: the factory's task (the
   // null task when it makes none), after the motion graph's transition clip when the
-  // core poses differ. The blend time is not used.
+  // core poses differ; with a non-zero blend time, out of a running current task (or
+  // one whose core pose no clip bridges), a transition of that time: a cross-fade
+  // for a positive time, a motion-preserving one for a negative.
   TaskPointer CreateTransitionTask(const TaskPointer& current, uint32_t stateId, uint32_t substateId,
                                    float blendTime);
 
@@ -220,27 +235,37 @@ class Choreographer : public ORVO::Resource::Counted {
   // The ragdoll this choreographer made, while it is still its partition's task.
   Ragdoll* GetRagdoll() const;
 
-  // ---- Pose modifiers: their values, kept for whoever reads them
-  void InitializeAiming() {}
-  void SetAimPosition(const CVector3& localPosition) { m_aimPosition = localPosition; }
-  const CVector3& GetAimPosition() const { return m_aimPosition; }
-  void SetAiming(bool on) { m_aiming = on; }
-  bool IsAiming() const { return m_aiming; }
-  void InitializeHeadTracking() {}
-  void SetLookAtPosition(const CVector3& localPosition) { m_lookAtPosition = localPosition; }
-  const CVector3& GetLookAtPosition() const { return m_lookAtPosition; }
-  void SetHeadTracking(bool on) { m_headTracking = on; }
-  bool IsHeadTracking() const { return m_headTracking; }
-  void InitializeRotationModifier() {}
-  void SetJointRotationModifierAxis(int axis) { m_rotationAxis = axis; }
-  void SetJointRotationModifierAngle(float angle) { m_rotationAngle = angle; }
+  // ---- Pose modifiers (anim/PoseModifiers.h): each Initialize registers one on the
+  // skeleton given before; registered ones bend every evaluated pose until a ragdoll
+  // starts.
+  void InitializeAiming() { m_impl.InitializeAiming(m_skeleton); }
+  void SetAimPosition(const CVector3& localPosition) { m_impl.Aim().SetTargetPositionLocalSpace(localPosition); }
+  const CVector3& GetAimPosition() const { return m_impl.Aim().GetTarget(); }
+  void SetAiming(bool on) { m_impl.Aim().SetEnabled(on); }
+  bool IsAiming() const { return m_impl.Aim().IsEnabled(); }
+  void InitializeHeadTracking() { m_impl.InitializeHeadTracking(m_skeleton); }
+  void SetLookAtPosition(const CVector3& localPosition) {
+    m_impl.HeadTracking().SetTargetPositionLocalSpace(localPosition);
+  }
+  const CVector3& GetLookAtPosition() const { return m_impl.HeadTracking().GetTarget(); }
+  void SetHeadTracking(bool on) { m_impl.HeadTracking().SetEnabled(on); }
+  bool IsHeadTracking() const { return m_impl.HeadTracking().IsEnabled(); }
+  void InitializeRotationModifier() { m_impl.InitializeRotationModifier(m_skeleton); }
+  void SetJointRotationModifierAxis(int axis) { m_impl.JointRotation().SetAxis(axis); }
+  void SetJointRotationModifierAngle(float angle) { m_impl.JointRotation().SetAngle(angle); }
   // The jaw: its opening (0 closed to 1 open) is kept once the jaw modifier exists.
-  void InitializeJawModifier() { m_jawModifier = true; }
+  void InitializeJawModifier() {
+    m_impl.InitializeJawModifier(m_skeleton);
+    m_jawModifier = true;
+  }
   bool HasJawModifier() const { return m_jawModifier; }
   void SetJawValue(float jaw) {
-    if (m_jawModifier) m_jawValue = jaw;
+    if (!m_jawModifier) return;
+    m_jawValue = jaw;
+    m_impl.SetJawValue(jaw);
   }
   float GetJawValue() const { return m_jawValue; }
+  ChoreographerImpl& GetModifiers() { return m_impl; }
 
   CharacterState& GetCharacterState() { return m_characterState; }
   const CharacterState& GetCharacterState() const { return m_characterState; }
@@ -281,14 +306,10 @@ class Choreographer : public ORVO::Resource::Counted {
   CharacterState m_characterState{this};
   ORVO::Character::Skeleton* m_skeleton = nullptr;
   Ragdoll* m_ragdoll = nullptr;  // the last ragdoll made, while a context holds it
-  CVector3 m_aimPosition{0.0f, 0.0f, 0.0f};
-  CVector3 m_lookAtPosition{0.0f, 0.0f, 0.0f};
-  bool m_aiming = false;
-  bool m_headTracking = false;
+  ORVO::Resource::Pointer<ORVO::Character::State> m_lastState;  // the last state asked for by path
+  ChoreographerImpl m_impl;
   bool m_jawModifier = false;
   float m_jawValue = 0.0f;
-  int m_rotationAxis = 0;
-  float m_rotationAngle = 0.0f;
   alignas(16) float m_blendScratch[ORVO::Character::kMaxPoseJoints * ORVO::Character::kPoseFloatsPerJoint];
 };
 
