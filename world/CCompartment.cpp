@@ -517,10 +517,14 @@ CCompartment& CCompartment::GetShared() {
   return shared;
 }
 
-void CCompartment::LoadShared() {
-  // The level data names no shared image or collision file: the shared compartment
-  // has a render node and nothing to draw.
-  GetShared().AcquireRenderNode();
+void CCompartment::LoadShared(const SharedFiles& files) {
+  CCompartment& shared = GetShared();
+  if (files.image != nullptr) {
+    shared.InitVisual(files.image, files.imageBytes, nullptr, "the shared compartment");
+  } else {
+    shared.AcquireRenderNode();
+  }
+  if (files.collision != nullptr) shared.InitCollision(files.collision, files.collisionBytes, "the shared collision file");
 }
 
 void CCompartment::UnLoadShared() { GetShared().DeInit(); }

@@ -1,7 +1,7 @@
 // The demo level as the program loads it from the disc the build made from its level
 // source: room compartments with their floor and wall models streamed around the view, the base
-// compartment with the level's collision (floors, walls, the crates), the props'
-// object types with their meshes, the bullet-hole decal type, and the level as the
+// compartment with the level's collision (floors, walls), the shared compartment with
+// the flip-book and the crates' collision, the props' object types with their meshes, the bullet-hole decal type, and the level as the
 // frame loop draws it from fixed places.
 
 #include <gtest/gtest.h>
@@ -32,6 +32,7 @@
 #include "tests/support/RgbPng.h"
 #include "ui/CStaticScreen.h"
 #include "world/CCompartment.h"
+#include "world/CSurfaceType.h"
 #include "world/CWorldObject.h"
 #include "world/HavokBase.h"
 
@@ -96,7 +97,6 @@ TEST(DemoLevel, TheBaseCompartmentCarriesTheLevelsCollision) {
   const Case cases[] = {
       {"the floor of a corner room", {-50, -50, 5}, {-50, -50, -5}, true, 0.5f},
       {"the floor of the middle room", {3, -4, 1}, {3, -4, -1}, true, 0.5f},
-      {"the top of the small crate", {10, 10, 5}, {10, 10, -5}, true, 0.3f},
       {"the west outer wall", {-135, 0, 5}, {-155, 0, 5}, true, 0.75f},
       {"the north outer wall", {120, 65, 5}, {120, 85, 5}, true, 0.5f},
       {"open air between the rooms", {-90, 0, 5}, {90, 0, 5}, false, 1.0f},
@@ -110,6 +110,26 @@ TEST(DemoLevel, TheBaseCompartmentCarriesTheLevelsCollision) {
     }
   }
   kestrel::test::EndLevelByChangeRequest();
+}
+
+// The level data names the shared compartment's image and collision file: its image
+// holds the level's flip-book, its collision the crates' boxes, whose surfaces name
+// the level's materials.
+TEST(DemoLevel, TheSharedCompartmentCarriesTheFlipBookAndTheCratesCollision) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  CCompartment& shared = CCompartment::GetShared();
+  ASSERT_NE(shared.GetImage(), nullptr);
+  EXPECT_EQ(shared.GetNumModels(), 0);
+  ASSERT_EQ(shared.GetNumAnimShapes(), 1);
+  EXPECT_EQ(shared.GetAnimShape(0).GetFrameCount(), 3);
+  ASSERT_NE(shared.GetCollisionBody(), 0u);
+  EXPECT_NE(CSurfaceType::GetTable(), nullptr);
+  float fraction = 1.0f;
+  EXPECT_TRUE(Physics::CastRay({10, 10, 5}, {10, 10, -5}, fraction, 0x4001));  // the top of the small crate
+  EXPECT_NEAR(fraction, 0.3f, 1e-3f);
+  kestrel::test::EndLevelByChangeRequest();
+  EXPECT_EQ(shared.GetImage(), nullptr);  // the level's end unloads it
 }
 
 TEST(DemoLevel, ThePropsAreObjectTypesWithMeshesAndTheWallsTakeBulletHoles) {
@@ -147,9 +167,9 @@ TEST(DemoLevel, ThePropsAreObjectTypesWithMeshesAndTheWallsTakeBulletHoles) {
 // walls meet under the sky, and the big crate in the next room, across the line where
 // two rooms' floors meet. The GPU draws only the frames that are compared: the frames
 // before them stream the rooms around the place in.
-// The pool ahead of the start (cell 2, 1) has a flip-book floor: the compartment plays
-// it, and the floor's texture shows another frame of the book after each frame of the
-// program (frames of two ticks, the book at 30 a second).
+// The pool ahead of the start (cell 2, 1) has a flip-book floor: the shared compartment
+// plays it, and the floor's texture shows another frame of the book after each frame
+// of the program (frames of two ticks, the book at 30 a second).
 TEST(DemoLevel, ThePoolsWaterChangesBetweenTwoFramesOfTheProgram) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
@@ -157,8 +177,6 @@ TEST(DemoLevel, ThePoolsWaterChangesBetweenTwoFramesOfTheProgram) {
   ASSERT_NE(avatar, nullptr);
   CCompartment* pool = g_pWorld->GetDetailCompartment(2, 1);
   ASSERT_NE(pool, nullptr);
-  ASSERT_EQ(pool->GetNumAnimShapes(), 1);
-  ASSERT_EQ(pool->GetAnimShape(0).GetFrameCount(), 3);
   ASSERT_NE(pool->GetModel(0), nullptr);
   const ZQGL::TAR* water = pool->GetModel(0)->GetTARList("wat0").At(0);
   ASSERT_NE(water, nullptr);

@@ -45,6 +45,7 @@
 #include "tools/writers/SurfaceModelWriter.h"
 #include "game/flow/LevelData.h"
 #include "world/CCompartment.h"
+#include "world/SharedCompartmentFields.h"
 #include "world/SkyBoxFields.h"
 
 namespace kestrel::tools {
@@ -88,6 +89,11 @@ constexpr const char* kHitBoxesAssetType = "CharacterCollisionFile";
 constexpr const char* kClipBankAssetType = "FileTypeAnimationBank";
 constexpr const char* kClipBankAsset = "LevelClipBank";
 constexpr const char* kSkyMeshName = "Skybox_Mesh";
+// The shared compartment's image and collision file.
+constexpr const char* kCompartmentAssetType = "CompartmentImage";
+constexpr const char* kCollisionAssetType = "CollisionFile";
+constexpr const char* kSharedImageAsset = "SharedCompartment";
+constexpr const char* kSharedCollisionAsset = "SharedCollision";
 
 struct Room {
   int line = 0;
@@ -263,6 +269,9 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   // Flip-book textures: each a shape file whose shapes are the frames, named after its
   // first shape.
   std::map<std::string, std::vector<uint8_t>> flipBooks;
+  // The "shared" line: the flip-books and the props' collision go to the shared
+  // compartment.
+  int sharedLine = 0;
   struct DecalType {
     int line = 0;
     std::string name, texture;
@@ -352,6 +361,11 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       if (frames.size() < 2) return fail(path.string() + " holds fewer than two frames");
       if (!flipBooks.emplace(frames[0].name, WriteShapeFile(frames)).second)
         return fail("a second flip-book " + frames[0].name);
+    } else if (word == "shared") {
+      std::string more;
+      if (in >> more) return fail("shared takes nothing");
+      if (sharedLine != 0) return fail("a second shared line");
+      sharedLine = line;
     } else if (word == "fog") {
       Fog f;
       f.line = line;
@@ -736,8 +750,10 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     compartment.hasModelTable = true;
     compartment.models.emplace_back();
     // The flip-books the room's textures name play in its compartment.
-    for (const std::string& texture : {room.floor, room.wall})
-      if (const auto book = flipBooks.find(texture); book != flipBooks.end()) compartment.shapes.push_back(book->second);
+    if (sharedLine == 0) {
+      for (const std::string& texture : {room.floor, room.wall})
+        if (const auto book = flipBooks.find(texture); book != flipBooks.end()) compartment.shapes.push_back(book->second);
+    }
     RoomLook look = room.look;
     look.fog = fog.has_value();
     if (!BuildRoomModel("room", surfaces, look, compartment.models[0], error)) return failAt(room.line, error);
@@ -779,14 +795,45 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   }
   if (rooms.empty()) return error = "the source has no room", false;
 
-  // Props with collision: their boxes in the level's collision.
+  // Props with collision: their boxes in the level's collision, or in the shared
+  // compartment's, which names the same surface materials.
+  CollisionSource sharedCollision;
+  sharedCollision.materials = collision.materials;
   for (size_t i = 0; i < props.size(); ++i) {
     if (!props[i].collision) continue;
     if (!propDrawn[i]) return failAt(props[i].line, "a prop with collision stands in no room");
-    for (const Quad& quad : PropBox(props[i].size, props[i].at)) AddCollisionQuad(collision, quad, 0);
+    for (const Quad& quad : PropBox(props[i].size, props[i].at))
+      AddCollisionQuad(sharedLine != 0 ? sharedCollision : collision, quad, 0);
   }
-  if (collision.vertices.size() > 65535) return error = "the level's collision has more than 65535 vertices", false;
-  if (!collision.triangles.empty() && collision.materials.empty()) collision.materials.emplace_back();
+  for (CollisionSource* each : {&collision, &sharedCollision}) {
+    if (each->vertices.size() > 65535) return error = "the level's collision has more than 65535 vertices", false;
+    if (!each->triangles.empty() && each->materials.empty()) each->materials.emplace_back();
+  }
+  if (sharedLine != 0) {
+    // The shared compartment: no models, the flip-books in its shape table (every
+    // room's textures follow them), one leaf over the grid, and its collision file.
+    CompartmentSource shared;
+    for (const auto& [name, file] : flipBooks) shared.shapes.push_back(file);
+    CompartmentNode whole;
+    whole.leaf = true;
+    for (int axis = 0; axis < 2; ++axis) {
+      whole.centre[axis] = axis == 0 ? (table.minX + table.maxX) / 2 : (table.minY + table.maxY) / 2;
+      whole.halfExtents[axis] = axis == 0 ? (table.maxX - table.minX) / 2 : (table.maxY - table.minY) / 2;
+    }
+    shared.nodes.push_back(whole);
+    std::vector<uint8_t> image;
+    if (!WriteCompartmentImage(shared, image, error)) return failAt(sharedLine, error);
+    LevelStreamResource* level = LevelDataResource(description);
+    if (level == nullptr) return failAt(sharedLine, "the stream has no LevelSpecificDataType record for the shared compartment");
+    assets.push_back(AssetResource(kSharedImageAsset, kCompartmentAssetType, std::move(image)));
+    level->fields.push_back(
+        LevelStreamWords(SharedCompartmentField::kImage, kLevelStreamIdKind, {LevelStreamId(kSharedImageAsset)}));
+    if (!sharedCollision.triangles.empty()) {
+      assets.push_back(AssetResource(kSharedCollisionAsset, kCollisionAssetType, WriteCollisionFile(sharedCollision)));
+      level->fields.push_back(LevelStreamWords(SharedCompartmentField::kCollision, kLevelStreamIdKind,
+                                               {LevelStreamId(kSharedCollisionAsset)}));
+    }
+  }
 
   const StaticObjectFileLoader noFiles = [](const std::string& file, std::vector<uint8_t>&, std::string& why) {
     return why = "no file " + file, false;
@@ -990,6 +1037,10 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   std::vector<std::pair<std::string, const char*>> builtAssets;  // name, whose
   for (const Prop& prop : props) builtAssets.emplace_back(prop.name + "_Mesh", "a prop's or the sky's mesh");
   if (sky) builtAssets.emplace_back(kSkyMeshName, "a prop's or the sky's mesh");
+  if (sharedLine != 0) {
+    builtAssets.emplace_back(kSharedImageAsset, "the shared compartment's image");
+    builtAssets.emplace_back(kSharedCollisionAsset, "the shared compartment's collision");
+  }
   for (const Character& character : characters)
     for (const char* suffix : {"_Mesh", "_Skeleton", "_HitBoxes", "_Head_Mesh"})
       builtAssets.emplace_back(character.name + suffix, "a character's asset");
