@@ -251,7 +251,7 @@ void CSoldierObject::SetWorldRegistrationPolicy() {
   if (const AI::RuntimeRig::IRigInstance* rig = m_agent.GetRigController().GetRig()) {
     // A melee rig leaves the soldier on the terrain, any other holds him where it
     // puts him; he collides with the player while alive on a rig that asks for it.
-    const bool snap = alive && (rig->GetFlags() & AI::RuntimeRig::IRigInstance::kSnapFlag) != 0;
+    const bool snap = alive && (rig->GetFlags() & AI::RuntimeRig::RigFlags::kPlayerCollision) != 0;
     m_proxy->SetState(rig->GetType() == kMeleeRigType ? Physics::Character::Proxy::sm_stateSnapToTerrain
                                                       : Physics::Character::Proxy::sm_stateKeyFramed,
                       snap ? Physics::Character::Proxy::kPlayerOnly : Physics::Character::Proxy::kNoCollision);

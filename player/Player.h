@@ -5,12 +5,14 @@
 // An avatar holds its index and controller, and sees the level through the scene's
 // camera of its index: the game start hangs that camera on the avatar at the standing
 // eye height, looking along the avatar's front, so the view starts where the avatar
-// stands. The avatar has no body, movement or weapon (null): its set-up and reset
+// stands. Its rig controller keeps soldiers out of the cover it stands in. The avatar has no body, movement or weapon (null): its set-up and reset
 // steps have nothing to do. It is its own avatar context (IAvatarContext), with that
 // interface's answers where it has nothing of its own.
 
 #include <cstdint>
 
+#include "ai/RigControllerPlayer.h"
+#include "core/CMatrix.h"
 #include "core/ClassAllocation.h"
 #include "player/IAvatarContext.h"
 #include "player/RallyModeManager.h"
@@ -18,9 +20,20 @@
 #include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
 
+class BSObject;
 class CCamera;
 class CPlayerController;
+class CWeapon;
 class PlayerWeapon;
+class PlayerICSController;
+
+namespace AI::RuntimeRig {
+class MMGPoint;
+}
+namespace CinematicTools {
+class PlayerICSPoint;
+struct PICSFlexProperties;
+}
 
 class Player : public SceneNode, public IAvatarContext {
   CORE_CLASS_ALLOCATION(0x400)
@@ -48,8 +61,13 @@ class Player : public SceneNode, public IAvatarContext {
   static constexpr float kStandingEyeHeight = 1.35f;
 
   void Init_Create(int flags);
-  // The avatar's camera, if any, is attached to it (AttachCamera).
+  // The avatar's camera, if any, is attached to it (AttachCamera), and its rig
+  // controller starts: the player's rig stands where the player does.
   void Init_GameStart();
+  // After the scene's physics step: the player's rig follows the player.
+  void PostUpdate(float dt) override;
+  // The rigs the player holds (ai/RigControllerPlayer.h).
+  AI::RuntimeRig::RigControllerPlayer& GetRigController() { return m_rigController; }
   // The scene's camera of this avatar's index; null when there is none.
   CCamera* GetCamera() const override;
   // Hangs the camera under the avatar at the standing eye height (queued while the
@@ -93,7 +111,7 @@ class Player : public SceneNode, public IAvatarContext {
   // What the AI sees and aims at.
   TargetableObject* GetTargetableObject() override { return &m_targetable; }
   const TargetableObject* GetTargetableObject() const override { return &m_targetable; }
-  // A restart: mode 1, at a spawn or save point.
+  // A restart: mode 1, at a spawn or save point. The player's rigs are unlocked.
   void Reset(int mode, uint32_t savePoint);
   // How visible the node is to this player (0.0: not visible, 1.0: in view) and its
   // distance from the player's eye (its camera, else the standing eye height). A node
@@ -125,7 +143,75 @@ class Player : public SceneNode, public IAvatarContext {
   void SetStaticCameraInUse(bool inUse) { m_staticCameraInUse = inUse; }
   bool IsStaticCameraInUse() const { return m_staticCameraInUse; }
 
-  // In-context scenes of the player (cut-ins during play).
+  // ---- Prompts ----
+  // A context-sensitive action offered to the player (a mount prompt, say): the one
+  // with the lowest priority value shows.
+  struct CSAEntry {
+    uint32_t id = 0;
+    int32_t priority = 0;
+    int32_t promptType = 0;
+    uint32_t icon = 0;
+    uint32_t text = 0;  // string-table entry
+    bool secondFlag = false;
+    CVector3 position{0.0f, 0.0f, 0.0f};
+    CVector3 facing{0.0f, 1.0f, 0.0f};
+    float coneCosine = 1.0f;
+    BSObject* scriptObject = nullptr;
+    SceneNode* owner = nullptr;
+  };
+  static constexpr int kMaxCSA = 8;
+  // Adds the entry, replacing one with its id; false when the list is full.
+  bool AddCSA(const CSAEntry& entry);
+  void RemoveCSA(uint32_t id);
+  int GetNumCSA() const { return m_numCSA; }
+  // The entry with the id; null for none.
+  const CSAEntry* FindCSA(uint32_t id) const;
+  // The entry that shows (lowest priority value, the earliest among equals); null for none.
+  const CSAEntry* GetActiveCSA() const;
+
+  // ---- Mounted guns ----
+  // The mounted-gun point the player mans or is about to mount (null: none).
+  void SetMMGPoint(AI::RuntimeRig::MMGPoint* point) { m_mmgPoint = point; }
+  AI::RuntimeRig::MMGPoint* GetMMGPoint() const { return m_mmgPoint; }
+  bool CanAttachToMMG() const { return !IsEnabled(kMountedGunFlag); }
+  bool CanDetachFromMMG() const { return IsEnabled(kMountedGunFlag); }
+  // Mans the gun of the current point: the mounted-gun flag is set, the weapon (when it
+  // has properties) becomes the mounted weapon, and the horizontal turn range runs from
+  // minus the point's negative limit to its positive limit (radians). The matrix and
+  // the two attach values are kept.
+  void AttachToMMG(uint32_t weaponId, const CMatrix& matrix, float attachValue0, float attachValue1);
+  // Leaves the gun: the flag is cleared and the mounted weapon goes.
+  void DetachFromMMG(bool immediate);
+  CWeapon* GetMountedWeapon() const { return m_mountedWeapon.Get(); }
+  uint32_t GetMountedWeaponId() const { return m_mountedWeaponId; }
+  float GetMMGTurnMin() const { return m_mmgTurnRange[0]; }
+  float GetMMGTurnMax() const { return m_mmgTurnRange[1]; }
+  float GetMMGAttachValue(int index) const { return m_mmgAttachValues[index & 1]; }
+  const CMatrix& GetMMGMatrix() const { return m_mmgMatrix; }
+  // A request to stand at the place facing the heading (radians), kept until a rig
+  // request is reset.
+  void RequestAnchor(const CVector3& position, float heading, int policy, bool force);
+  bool IsAnchorRequested() const { return m_anchorRequested; }
+  const CVector3& GetAnchorPosition() const { return m_anchorPosition; }
+  float GetAnchorHeading() const { return m_anchorHeading; }
+  int GetAnchorPolicy() const { return m_anchorPolicy; }
+  void ResetRigIsRequested() { m_anchorRequested = false; }
+
+  // ---- In-context scenes ----
+  // Makes the player's in-context-scene controller for the point (replacing one the
+  // player has).
+  void CreatePICSController(AI::RuntimeRig::IRigInstance* rig, uint32_t animation,
+                            const CinematicTools::PICSFlexProperties& properties,
+                            CinematicTools::PlayerICSPoint* point);
+  PlayerICSController* GetPICSController() const { return m_picsController; }
+  void DestroyPICSController();
+  // Set while a scene or a smart object holds the player on a rig.
+  void SetAttachedToRig(bool attached) { m_attachedToRig = attached; }
+  bool IsAttachedToRig() const { return m_attachedToRig; }
+  ~Player() override;
+
+  // In-context scenes of the player (cut-ins during play): a restart and the level's
+  // end take every avatar's controller away.
   static void PICSCleanup();
   static void PICSShutdown();
 
@@ -144,6 +230,21 @@ class Player : public SceneNode, public IAvatarContext {
   SimulatedRun m_simulatedRun;
   float m_mmgControllerX = 0.0f;
   float m_mmgControllerZ = 0.0f;
+  AI::RuntimeRig::RigControllerPlayer m_rigController;
+  CSAEntry m_csa[kMaxCSA];
+  int m_numCSA = 0;
+  AI::RuntimeRig::MMGPoint* m_mmgPoint = nullptr;
+  WeakPtr<CWeapon, 12> m_mountedWeapon;
+  uint32_t m_mountedWeaponId = 0;
+  float m_mmgTurnRange[2] = {};
+  float m_mmgAttachValues[2] = {};
+  CMatrix m_mmgMatrix{true};
+  bool m_anchorRequested = false;
+  CVector3 m_anchorPosition{0.0f, 0.0f, 0.0f};
+  float m_anchorHeading = 0.0f;
+  int m_anchorPolicy = 0;
+  PlayerICSController* m_picsController = nullptr;
+  bool m_attachedToRig = false;
 };
 
 class PlayerSP : public Player {

@@ -95,7 +95,7 @@ TEST(DemoLevel, TheBaseCompartmentCarriesTheLevelsCollision) {
     float fraction;
   };
   const Case cases[] = {
-      {"the floor of a corner room", {-50, -50, 5}, {-50, -50, -5}, true, 0.5f},
+      {"the floor of a corner room", {-60, -40, 5}, {-60, -40, -5}, true, 0.5f},
       {"the floor of the middle room", {3, -4, 1}, {3, -4, -1}, true, 0.5f},
       {"the west outer wall", {-135, 0, 5}, {-155, 0, 5}, true, 0.75f},
       {"the north outer wall", {120, 65, 5}, {120, 85, 5}, true, 0.5f},
@@ -135,7 +135,10 @@ TEST(DemoLevel, TheSharedCompartmentCarriesTheFlipBookAndTheCratesCollision) {
 TEST(DemoLevel, ThePropsAreObjectTypesWithMeshesAndTheWallsTakeBulletHoles) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
-  EXPECT_EQ(StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetNumDefinitions(), 7);
+  // The props' types and the mounted gun's two models, which its point has made.
+  EXPECT_EQ(StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetNumDefinitions(), 9);
+  const int madeByTheLevel = StaticObjectFactory::GetStaticObjectPool().GetUsed();
+  EXPECT_EQ(madeByTheLevel, 2);
   for (const char* name : {"Crate", "BigCrate", "Target"}) {
     PickupInfo pickup;
     CStaticObject* prop =
@@ -147,7 +150,7 @@ TEST(DemoLevel, ThePropsAreObjectTypesWithMeshesAndTheWallsTakeBulletHoles) {
     EXPECT_NE(mesh->GetModel(0), nullptr) << name;
     StaticObjectFactory::DeallocateStaticObject(prop);
   }
-  EXPECT_EQ(StaticObjectFactory::GetStaticObjectPool().GetUsed(), 0);
+  EXPECT_EQ(StaticObjectFactory::GetStaticObjectPool().GetUsed(), madeByTheLevel);
 
   CDecalManagerPrivate* decals = CDecalManager::GetSingleton();
   ASSERT_NE(decals, nullptr);

@@ -102,10 +102,11 @@ TEST_F(Soldiers, ARigDecidesHowTheSoldierMovesAndCollides) {
       soldier.HandleEventOrMessage(kill);
     }
     TestRig rig(c.type, c.flags);
-    if (c.rig) soldier.GetAgent().GetRigController().SetRig(&rig);
+    if (c.rig) soldier.GetAgent().GetRigController().SetRig(rig.Get());
     soldier.SetWorldRegistrationPolicy();
     EXPECT_EQ(soldier.GetProxy()->GetMotionState(), c.state) << std::hex << c.type << " " << c.flags;
     EXPECT_EQ(soldier.GetProxy()->GetCollisionState(), c.collision) << std::hex << c.type << " " << c.flags;
+    soldier.GetAgent().GetRigController().SetRig(nullptr);
   }
 }
 

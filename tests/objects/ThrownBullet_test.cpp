@@ -321,14 +321,19 @@ TEST_F(RestingGrenades, ASinglePlayerGrenadeMarksADangerSpotForItsFuseAndIsHeard
     tuning->grenadeExplosionHearing = 35.0f;
     return true;
   };
-  CThrownBullet* grenade = Drop(CVector3(3, 0, 0));
+  // Without a path network the grenade's place is its own nearest network point: the
+  // spot lies on the ground under it, found within a unit.
+  AddBox(CVector3(0, 0, -0.5f), CVector3(20, 20, 0.5f), nullptr);
+  CThrownBullet* grenade = Drop(CVector3(3, 0, 0.2f));
   ASSERT_NE(grenade, nullptr);
   grenade->SetFuse(59.94f);  // one second left
   grenade->PostUpdate(1.0f);
   HotSpotPoint* spot = grenade->GetHotSpot();
   ASSERT_NE(spot, nullptr);
   EXPECT_EQ(HotSpotList::GetCount(), 1);
-  EXPECT_EQ(spot->m_position, CVector3(3, 0, 0));
+  EXPECT_NEAR(spot->m_position.z, 0.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(spot->m_position.x, 3.0f);
+  EXPECT_TRUE(spot->m_onPathNetwork);
   EXPECT_FLOAT_EQ(spot->m_radius, 4.0f);
   EXPECT_EQ(spot->m_kind, CThrownBullet::kHotSpotKind);
   EXPECT_NEAR(spot->m_timeLeft, 1.0f, 1e-5f);

@@ -19,6 +19,10 @@
 #include "objects/TeamSpriteFields.h"
 #include "effects/SpriteTypeFields.h"
 #include "tools/writers/ArchetypeWriter.h"
+#include "tools/writers/AreaNetworkWriter.h"
+#include "tools/writers/PlacedTriggerWriter.h"
+#include "tools/writers/RigRecordWriter.h"
+#include "script/LevelPropertyDataFields.h"
 #include "tools/writers/RagdollWriter.h"
 #include "tools/writers/SmartObjectWriter.h"
 #include "render/DecalTypeFields.h"
@@ -39,6 +43,7 @@
 #include "tools/writers/PackedArchiveWriter.h"
 #include "tools/writers/ShapeWriter.h"
 #include "tools/writers/SkeletonWriter.h"
+#include "tools/writers/SolidGeometry.h"
 #include "tools/writers/SourceText.h"
 #include "tools/writers/StaticMeshWriter.h"
 #include "tools/writers/StaticObjectWriter.h"
@@ -94,6 +99,8 @@ constexpr const char* kCompartmentAssetType = "CompartmentImage";
 constexpr const char* kCollisionAssetType = "CollisionFile";
 constexpr const char* kSharedImageAsset = "SharedCompartment";
 constexpr const char* kSharedCollisionAsset = "SharedCollision";
+// The asset of the level's path-finding block.
+constexpr const char* kPathFindingAsset = "PathFindingBlock";
 
 struct Room {
   int line = 0;
@@ -311,6 +318,11 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     std::vector<std::string> types;
   };
   std::vector<Placement> placements;
+  std::vector<Placement> scriptObjects;  // "scriptobject" lines
+  std::vector<Solid> solids;
+  // "rig..." and "mmgdefinition" lines; the "areanetwork" line.
+  RigRecordWriter rigRecords;
+  int areaNetworkLine = 0;
 
   SourceLines lines(text);
   std::string word;
@@ -647,6 +659,41 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       }
       placement.types = PlacedCharacterTypeNames(type, words);
       placements.push_back(std::move(placement));
+    } else if (word == "scriptobject") {
+      Placement placement;
+      placement.line = line;
+      std::string name, scriptClass, pair, why;
+      if (!(in >> name >> scriptClass)) return fail("scriptobject needs NAME CLASS");
+      std::vector<std::string> words;
+      while (in >> pair) words.push_back(pair);
+      if (!MakePlacedTriggerResource(name, scriptClass, words, placement.resource, why)) return fail(why);
+      scriptObjects.push_back(std::move(placement));
+    } else if (word == "solid") {
+      Solid solid;
+      solid.line = line;
+      std::vector<std::string> words;
+      std::string item, why;
+      while (in >> item) words.push_back(item);
+      if (!ParseSolid(words, solid, why)) return fail(why);
+      solids.push_back(solid);
+    } else if (IsRigDirective(word)) {
+      std::vector<std::string> words;
+      std::string item, why;
+      while (in >> item) words.push_back(item);
+      if (!rigRecords.AddLine(word, words, why)) return fail(why);
+    } else if (word == "areanetwork") {
+      std::string file, why;
+      if (!(in >> file)) return fail("areanetwork needs a file");
+      if (areaNetworkLine != 0) return fail("a second area network");
+      std::vector<uint8_t> bytes, block;
+      const std::filesystem::path path = base / file;
+      if (!ReadFileBytes(path, bytes)) return fail("cannot read " + path.string());
+      AreaNetworkSource network;
+      if (!ParseAreaNetworkSource(std::string(bytes.begin(), bytes.end()), network, why) ||
+          !WriteAreaNetworkBlock(network, block, why))
+        return fail(path.string() + ": " + why);
+      assets.push_back(AssetResource(kPathFindingAsset, LevelPropertyDataField::kPathFindingBlockType, std::move(block)));
+      areaNetworkLine = line;
     } else if (IsRagdollDirective(word)) {
       TypeRecord record;
       record.line = line;
@@ -708,6 +755,10 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   table.cells.assign(static_cast<size_t>(table.cellsAcross * table.cellsDown), CompStreamEntry{});
   std::vector<PackedArchiveMember> members;
   std::vector<bool> propDrawn(props.size(), false);
+  std::vector<bool> solidDrawn(solids.size(), false);
+  for (const Solid& solid : solids) {
+    if (!known(solid.texture)) return failAt(solid.line, "texture " + solid.texture + " is not in the shapes");
+  }
   for (const Room& room : rooms) {
     if (room.col < 0 || room.row < 0 || room.col >= table.cellsAcross || room.row >= table.cellsDown)
       return failAt(room.line, "room lies outside the grid");
@@ -743,6 +794,16 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       if (surface == surfaces.end()) surface = surfaces.insert(surfaces.end(), Surface{prop.texture, {}});
       for (const Quad& quad : PropBox(prop.size, prop.at)) surface->quads.push_back(quad);
       propDrawn[i] = true;
+    }
+    for (size_t i = 0; i < solids.size(); ++i) {
+      const Solid& solid = solids[i];
+      const float x = (solid.low[0] + solid.high[0]) / 2, y = (solid.low[1] + solid.high[1]) / 2;
+      if (x < low[0] || x >= high[0] || y < low[1] || y >= high[1]) continue;
+      const auto same = [&](const Surface& surface) { return surface.texture == solid.texture; };
+      auto surface = std::find_if(surfaces.begin() + static_cast<std::ptrdiff_t>(firstProp), surfaces.end(), same);
+      if (surface == surfaces.end()) surface = surfaces.insert(surfaces.end(), Surface{solid.texture, {}});
+      for (const Quad& quad : SolidQuads(solid)) surface->quads.push_back(quad);
+      solidDrawn[i] = true;
     }
 
     CompartmentSource compartment;
@@ -796,7 +857,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   if (rooms.empty()) return error = "the source has no room", false;
 
   // Props with collision: their boxes in the level's collision, or in the shared
-  // compartment's, which names the same surface materials.
+  // compartment's, which names the same surface materials; solids in the level's.
   CollisionSource sharedCollision;
   sharedCollision.materials = collision.materials;
   for (size_t i = 0; i < props.size(); ++i) {
@@ -804,6 +865,10 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     if (!propDrawn[i]) return failAt(props[i].line, "a prop with collision stands in no room");
     for (const Quad& quad : PropBox(props[i].size, props[i].at))
       AddCollisionQuad(sharedLine != 0 ? sharedCollision : collision, quad, 0);
+  }
+  for (size_t i = 0; i < solids.size(); ++i) {
+    if (!solidDrawn[i]) return failAt(solids[i].line, "a solid stands in no room");
+    for (const Quad& quad : SolidQuads(solids[i])) AddCollisionQuad(collision, quad, 0);
   }
   for (CollisionSource* each : {&collision, &sharedCollision}) {
     if (each->vertices.size() > 65535) return error = "the level's collision has more than 65535 vertices", false;
@@ -927,6 +992,16 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     }
     description.resources.push_back(std::move(record));
   }
+  if (areaNetworkLine != 0) {
+    LevelStreamResource* level = nullptr;
+    for (LevelStreamResource& resource : description.resources)
+      if (resource.type == LevelStreamId("LevelSpecificDataType")) level = &resource;
+    if (level == nullptr)
+      return failAt(areaNetworkLine, "the stream has no LevelSpecificDataType record for the area network");
+    level->fields.push_back(LevelStreamWords(LevelPropertyDataField::kPathFindingBlock, kLevelStreamIdKind,
+                                             {LevelStreamId(kPathFindingAsset)}));
+  }
+  if (!rigRecords.IsEmpty() && !rigRecords.Finish(description.resources, error)) return false;
   for (const TeamSprite& team : teamSprites) {
     LevelStreamResource* level = LevelDataResource(description);
     if (level == nullptr) return failAt(team.line, "the stream has no LevelSpecificDataType record for the team sprite");
@@ -1030,6 +1105,12 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     for (size_t i = 1; i < placement.types.size(); ++i) {
       if (names.count(placement.types[i]) == 0) return failAt(placement.line, "no type " + placement.types[i]);
     }
+    description.resources.push_back(std::move(placement.resource));
+  }
+  std::set<uint32_t> scriptNames;
+  for (Placement& placement : scriptObjects) {
+    if (!scriptNames.insert(placement.resource.id).second)
+      return failAt(placement.line, "a second script object of that name");
     description.resources.push_back(std::move(placement.resource));
   }
   // Declared assets share the stream with the props' and the sky's meshes, the

@@ -60,6 +60,10 @@
 //                              error); KEY=VALUE as the static-object source's object
 //                              line takes them, and mesh=MESH (a mesh asset of a
 //                              "mesh" line) adds a further mesh to the type
+//   solid TEXTURE X0,Y0,Z0 X1,Y1,Z1 [ramp=n|e|s|w]
+//                              a box or a ramp in the level's collision, drawn by the
+//                              compartment of the room whose cell holds its centre
+//                              (tools/writers/SolidGeometry.h)
 //   sky TEXTURE HALFSIZE [X Y Z]
 //                              the sky box: an inward-facing textured box (the
 //                              static mesh "Skybox_Mesh") and its position
@@ -147,6 +151,17 @@
 //                              holds it
 //   playerbody NAME TYPE       the local players' third-person bodies wear the
 //                              character TYPE
+//   scriptobject NAME CLASS X Y Z HEADING [FIELD=KIND:VALUE...]
+//                              a placed script object ("PlacedTrigger",
+//                              tools/writers/PlacedTriggerWriter.h): an in-context-
+//                              scene, mounted-gun or player in-context-scene point
+//   areanetwork FILE           the level's navigation areas from an area network
+//                              source (kestrel-pack areanetwork,
+//                              tools/writers/AreaNetworkWriter.h): its path-finding
+//                              block, which the level data record names
+//   rigdefinition, rigentry, rigexit, rigcollection, rig, rigtemplate, mmgdefinition
+//                              rig records and mounted-gun definitions
+//                              (tools/writers/RigRecordWriter.h)
 // The assets a type names are declared on "mesh", "motion", "skeleton" or "hitboxes" lines
 // anywhere in the source. Every cell without a room has no compartment. Errors name
 // the source line.
