@@ -6,6 +6,7 @@
 #include "core/AllocInfo.h"
 #include "core/CRtcFile.h"
 #include "core/Print.h"
+#include "core/ProgramObject.h"
 #include "core/VirtualMemory.h"
 #include "gfxlib/DynamicLoader.h"
 #include "gfxlib/Shape.h"
@@ -513,8 +514,10 @@ void CCompartment::DeInit() {
 // ---- The shared compartment and the class ----------------------------------------------
 
 CCompartment& CCompartment::GetShared() {
-  static CCompartment shared;
-  return shared;
+  // Never ended by static destruction: a program that quits in a level leaves it
+  // holding a collision body of a physics world that is gone by then.
+  static constinit ProgramObject<CCompartment> shared;
+  return shared.Construct();
 }
 
 void CCompartment::LoadShared(const SharedFiles& files) {
