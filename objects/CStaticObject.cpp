@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "ai/DamageEvent.h"
+#include "core/AllocInfo.h"
 #include "game/CGameSettings.h"
 #include "game/EventReceivers.h"
 #include "scene/CBullet.h"
+#include "objects/MotionDataSceneNode.h"
 #include "objects/StaticObjectFactory.h"
 #include "scene/CCollision.h"
 #include "render/CLight.h"
@@ -35,6 +37,22 @@ CStaticObject::~CStaticObject() {
   RenderNodeFactory::DeallocateRenderNode(m_renderNode);
   m_renderNode = nullptr;
   m_light.Set(nullptr);
+}
+
+void CStaticObject::StartMotionPlayback() {
+  if (m_motionData == nullptr) return;
+  AllocInfo label("static_obj:496");
+  auto* carrier = new MotionDataSceneNode;
+  if (carrier == nullptr) return;
+  carrier->SetTMLocalToWorld(GetTMLocalToWorld());
+  // A relative track moves the object from where it stands.
+  carrier->SetStartingLocalToParent(GetTMLocalToWorld());
+  CScene::g_scene.Add(*carrier, nullptr);
+  MotionDataPlayer& player = carrier->GetMotionPlayer();
+  player.SetMotion(m_motionData);
+  player.SetMode(MotionDataPlayer::Once);
+  player.SetMethod(MotionDataPlayer::Linear);
+  Attach(*carrier, InheritFromParent::All, KeepTransform::World);
 }
 
 void CStaticObject::Init() {

@@ -21,6 +21,7 @@ class CRigidRenderNode;
 class CThrownObject;
 class CStaticMesh;
 class IEventReceiver;
+class MotionData;
 
 namespace Physics::StaticObject {
 class CollisionInstance;
@@ -55,9 +56,12 @@ class CStaticObject : public SceneNode, public IGameObject {
   virtual void SetScript(BSObject* scriptObject) { m_scriptObject = scriptObject; }
   virtual int GetObjectType() const { return 0; }
   virtual bool IsMoving() const { return false; }
-  // Objects follow a recorded path only with motion data, which the definitions do
-  // not carry: never.
-  virtual bool IsFollowingPath() const { return false; }
+  // An object with recorded motion follows a path.
+  virtual bool IsFollowingPath() const { return m_motionData != nullptr; }
+  // Plays the recorded motion (nothing without it): a motion node placed where the
+  // object stands joins the scene's root, and the object rides beneath it from then
+  // on, the track played once.
+  virtual void StartMotionPlayback();
   virtual bool IsDrawEnabled() const { return (m_flags & kDrawEnabled) != 0; }
   // The object as a piece of physics debris; null for any other object.
   virtual CThrownObject* AsThrownObject() { return nullptr; }
@@ -102,6 +106,9 @@ class CStaticObject : public SceneNode, public IGameObject {
 
   // Set by creators.
   void SetMesh(CStaticMesh* mesh) { m_mesh = mesh; }
+  // The definition's recorded motion (not owned), or null.
+  void SetMotionData(MotionData* motion) { m_motionData = motion; }
+  MotionData* GetMotionData() const { return m_motionData; }
   CStaticMesh* GetMesh() const { return m_mesh; }
   // Owned from here on (destroyed with the object).
   void SetCollisionInstance(Physics::StaticObject::CollisionInstance* body) { m_body = body; }
@@ -135,6 +142,7 @@ class CStaticObject : public SceneNode, public IGameObject {
   Physics::StaticObject::CollisionInstance* m_body = nullptr;
   Physics::StaticObject::PhantomInstance* m_phantom = nullptr;
   CStaticMesh* m_mesh = nullptr;
+  MotionData* m_motionData = nullptr;
   BSObject* m_scriptObject = nullptr;
   IEventReceiver* m_eventReceiver = nullptr;
   uint32_t m_collisionId = CLSN_ID_NONE;
