@@ -1,7 +1,7 @@
 // The demo level as the program loads it from the disc the build made from its level
 // source: room compartments with their floor and wall models streamed around the view, the base
 // compartment with the level's collision (floors, walls), the shared compartment with
-// the flip-book and the crates' collision, the props' object types with their meshes, the bullet-hole decal type, and the level as the
+// the crates' collision, the props' object types with their meshes, the bullet-hole decal type, and the level as the
 // frame loop draws it from fixed places.
 
 #include <gtest/gtest.h>
@@ -113,16 +113,14 @@ TEST(DemoLevel, TheBaseCompartmentCarriesTheLevelsCollision) {
 }
 
 // The level data names the shared compartment's image and collision file: its image
-// holds the level's flip-book, its collision the crates' boxes, whose surfaces name
-// the level's materials.
-TEST(DemoLevel, TheSharedCompartmentCarriesTheFlipBookAndTheCratesCollision) {
+// has no models, its collision holds the crates' boxes, whose surfaces name the
+// level's materials.
+TEST(DemoLevel, TheSharedCompartmentCarriesTheCratesCollision) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
   CCompartment& shared = CCompartment::GetShared();
   ASSERT_NE(shared.GetImage(), nullptr);
   EXPECT_EQ(shared.GetNumModels(), 0);
-  ASSERT_EQ(shared.GetNumAnimShapes(), 1);
-  EXPECT_EQ(shared.GetAnimShape(0).GetFrameCount(), 3);
   ASSERT_NE(shared.GetCollisionBody(), 0u);
   EXPECT_NE(CSurfaceType::GetTable(), nullptr);
   float fraction = 1.0f;
@@ -135,8 +133,9 @@ TEST(DemoLevel, TheSharedCompartmentCarriesTheFlipBookAndTheCratesCollision) {
 TEST(DemoLevel, ThePropsAreObjectTypesWithMeshesAndTheWallsTakeBulletHoles) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
-  // The props' types and the mounted gun's two models, which its point has made.
-  EXPECT_EQ(StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetNumDefinitions(), 9);
+  // The props' types (the gate's among them) and the mounted gun's two models, which
+  // its point has made.
+  EXPECT_EQ(StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetNumDefinitions(), 10);
   const int madeByTheLevel = StaticObjectFactory::GetStaticObjectPool().GetUsed();
   EXPECT_EQ(madeByTheLevel, 2);
   for (const char* name : {"Crate", "BigCrate", "Target"}) {
@@ -170,9 +169,9 @@ TEST(DemoLevel, ThePropsAreObjectTypesWithMeshesAndTheWallsTakeBulletHoles) {
 // walls meet under the sky, and the big crate in the next room, across the line where
 // two rooms' floors meet. The GPU draws only the frames that are compared: the frames
 // before them stream the rooms around the place in.
-// The pool ahead of the start (cell 2, 1) has a flip-book floor: the shared compartment
-// plays it, and the floor's texture shows another frame of the book after each frame
-// of the program (frames of two ticks, the book at 30 a second).
+// The pool ahead of the start (cell 2, 1) has a flip-book floor: the compartment plays
+// it, and the floor's texture shows another frame of the book after each frame of the
+// program (frames of two ticks, the book at 30 a second).
 TEST(DemoLevel, ThePoolsWaterChangesBetweenTwoFramesOfTheProgram) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
@@ -180,6 +179,8 @@ TEST(DemoLevel, ThePoolsWaterChangesBetweenTwoFramesOfTheProgram) {
   ASSERT_NE(avatar, nullptr);
   CCompartment* pool = g_pWorld->GetDetailCompartment(2, 1);
   ASSERT_NE(pool, nullptr);
+  ASSERT_EQ(pool->GetNumAnimShapes(), 1);
+  ASSERT_EQ(pool->GetAnimShape(0).GetFrameCount(), 3);
   ASSERT_NE(pool->GetModel(0), nullptr);
   const ZQGL::TAR* water = pool->GetModel(0)->GetTARList("wat0").At(0);
   ASSERT_NE(water, nullptr);

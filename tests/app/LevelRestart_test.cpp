@@ -35,10 +35,9 @@ struct SceneContents {
   int pending = 0;
   size_t detailCells = 0;
   int drawnCells = 0;  // detail cells with a world render node in the scene
-  // The shared compartment's image, collision body and flip-books.
+  // The shared compartment's image and collision body.
   const void* sharedImage = nullptr;
   uint32_t sharedBody = 0;
-  int sharedShapes = 0;
   bool operator==(const SceneContents&) const = default;
 };
 
@@ -51,7 +50,6 @@ SceneContents Contents() {
   CCompartment& shared = CCompartment::GetShared();
   contents.sharedImage = shared.GetImage();
   contents.sharedBody = static_cast<uint32_t>(shared.GetCollisionBody());
-  contents.sharedShapes = shared.GetNumAnimShapes();
   if (g_pWorld != nullptr) {
     for (uint32_t slot = 0; slot < CWorldObject::kNumSlots; ++slot)
       contents.slotIds.push_back(g_pWorld->GetIdOfCompartmentInSlot(slot));
@@ -76,7 +74,6 @@ TEST(LevelRestart, TheSceneAndTheHeldCompartmentsAreTheSameAfterARestart) {
   EXPECT_EQ(before.drawnCells, 9);     // each drawn through its world render node
   EXPECT_NE(before.sharedImage, nullptr);  // the shared compartment, kept across the restart
   EXPECT_NE(before.sharedBody, 0u);
-  EXPECT_EQ(before.sharedShapes, 1);
   const int32_t freeBefore = MEM_totalunused(0);
   Gameloop_RestartLevel();
   EXPECT_EQ(Contents(), before);

@@ -376,9 +376,9 @@ TEST_F(LevelWriterTest, ShadowFogAndFlipBookLinesWriteTheirRecords) {
   room.DeInit();
 }
 
-// With a shared line the flip-books go to the shared compartment's image and the
-// props' boxes to its collision file, both assets the level data names; the rooms
-// follow its flip-books, and the level's collision keeps the rooms alone.
+// With a shared line the props' boxes go to the shared compartment's collision file;
+// it and the shared image (no models) are assets the level data names. The rooms keep
+// their flip-books, and the level's collision keeps the rooms alone.
 TEST_F(LevelWriterTest, TheSharedLineGivesTheSharedCompartmentItsImageAndCollision) {
   Write("water.gsh.txt", "shape wat0 22 4 4 tiled\nfill 64 0x10\nshape wat1 22 4 4 tiled\nfill 64 0x20\n");
   std::string source = kLevel;
@@ -410,16 +410,17 @@ TEST_F(LevelWriterTest, TheSharedLineGivesTheSharedCompartmentItsImageAndCollisi
   shared.image = images.Place(imageBytes);
   shared.imageBytes = static_cast<uint32_t>(imageBytes.size());
   CCompartment::LoadShared(shared);  // no physics world here: the collision is checked below
-  EXPECT_EQ(CCompartment::GetShared().GetNumAnimShapes(), 1);
+  EXPECT_EQ(CCompartment::GetShared().GetImage(), shared.image);
+  EXPECT_EQ(CCompartment::GetShared().GetNumModels(), 0);
   const auto* cell = Member(files, "cell_0_0.cpt");
   ASSERT_NE(cell, nullptr);
   CCompartment room;
   ASSERT_TRUE(room.InitVisual(images.Place(cell->data), static_cast<uint32_t>(cell->data.size()), nullptr,
                               "cell_0_0.cpt"));
-  EXPECT_EQ(room.GetNumAnimShapes(), 0);
-  EXPECT_EQ(CCompartment::GetShared().GetAnimShape(0).GetTARCount(), 1);  // the room's floor follows it
+  EXPECT_EQ(room.GetNumAnimShapes(), 1);
   room.DeInit();
   CCompartment::UnLoadShared();
+  EXPECT_EQ(CCompartment::GetShared().GetImage(), nullptr);
 
   // The box's 12 triangles are the shared collision's; the level's keeps the floor and
   // the three walls.

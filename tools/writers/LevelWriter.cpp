@@ -276,8 +276,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   // Flip-book textures: each a shape file whose shapes are the frames, named after its
   // first shape.
   std::map<std::string, std::vector<uint8_t>> flipBooks;
-  // The "shared" line: the flip-books and the props' collision go to the shared
-  // compartment.
+  // The "shared" line: the props' collision goes to the shared compartment.
   int sharedLine = 0;
   struct DecalType {
     int line = 0;
@@ -815,10 +814,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     compartment.hasModelTable = true;
     compartment.models.emplace_back();
     // The flip-books the room's textures name play in its compartment.
-    if (sharedLine == 0) {
-      for (const std::string& texture : {room.floor, room.wall})
-        if (const auto book = flipBooks.find(texture); book != flipBooks.end()) compartment.shapes.push_back(book->second);
-    }
+    for (const std::string& texture : {room.floor, room.wall})
+      if (const auto book = flipBooks.find(texture); book != flipBooks.end()) compartment.shapes.push_back(book->second);
     RoomLook look = room.look;
     look.fog = fog.has_value();
     if (!BuildRoomModel("room", surfaces, look, compartment.models[0], error)) return failAt(room.line, error);
@@ -879,10 +876,11 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     if (!each->triangles.empty() && each->materials.empty()) each->materials.emplace_back();
   }
   if (sharedLine != 0) {
-    // The shared compartment: no models, the flip-books in its shape table (every
-    // room's textures follow them), one leaf over the grid, and its collision file.
+    // The shared compartment: no models, one leaf over the grid, and its collision
+    // file. The flip-books stay with the rooms that show them: the shared compartment
+    // is updated from the moment it loads, through the loading wait, whose length a
+    // recorded run does not repeat.
     CompartmentSource shared;
-    for (const auto& [name, file] : flipBooks) shared.shapes.push_back(file);
     CompartmentNode whole;
     whole.leaf = true;
     for (int axis = 0; axis < 2; ++axis) {

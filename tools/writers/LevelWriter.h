@@ -43,9 +43,8 @@
 //                              its frames (two or more), named after its first shape;
 //                              a room whose floor or wall names it plays it
 //   shared                     the level has a shared compartment (the level data's
-//                              image and collision file): the flip-books play there,
-//                              for every room, and the boxes of the props with
-//                              collision are its collision
+//                              image, without models, and collision file): the boxes
+//                              of the props with collision are its collision
 //   fog R G B START END [RAMPSTART RAMPEND]
 //                              the level's fog (colour 0 to 255, distances, the ramp
 //                              in percent, 0 and 100 by default): its level-data
