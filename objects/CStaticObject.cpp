@@ -17,6 +17,7 @@
 #include "render/RenderNodeFactory.h"
 #include "scene/CollisionGroups.h"
 #include "script/BSUtil.h"
+#include "script/ProximityManagement.h"
 #include "world/StaticObjectCollision.h"
 
 namespace {
@@ -59,6 +60,13 @@ void CStaticObject::Init() {
   m_velocity = CVector3(0.0f, 0.0f, 0.0f);
   m_flags |= kDrawEnabled;
   if (m_body != nullptr) m_body->MakeKeyframed();
+  m_proximityTracker.Set(this, ProximityTracker::kObject);
+  RegisterProximityTracker(&m_proximityTracker);
+}
+
+void CStaticObject::MarkForDestruction(int frameDelay) {
+  UnRegisterProximityTracker(&m_proximityTracker);
+  SceneNode::MarkForDestruction(frameDelay);
 }
 
 void CStaticObject::Destroy() { StaticObjectFactory::DeallocateStaticObject(this); }

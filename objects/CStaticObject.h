@@ -15,6 +15,7 @@
 #include "render/CObjectFadeManager.h"
 #include "scene/ISubject.h"
 #include "scene/SceneNode.h"
+#include "script/ProximityTracker.h"
 
 class CLight;
 class CRigidRenderNode;
@@ -66,7 +67,8 @@ class CStaticObject : public SceneNode, public IGameObject {
   // The object as a piece of physics debris; null for any other object.
   virtual CThrownObject* AsThrownObject() { return nullptr; }
 
-  // SceneNode.
+  // SceneNode. Marking also takes the object off the proximity triggers.
+  void MarkForDestruction(int frameDelay) override;
   void Destroy() override;
   void BeginUpdate(float dt) override;
   void OnCollision(const CCollision& collision) override;
@@ -130,6 +132,8 @@ class CStaticObject : public SceneNode, public IGameObject {
   float GetSpinStep() const { return m_spinStep; }
   CRigidRenderNode* GetRenderNode() const { return m_renderNode; }
   CObjectFadeManager& GetFader() { return m_fader; }
+  // Registered with the proximity triggers by Init.
+  ProximityTracker& GetProximityTracker() { return m_proximityTracker; }
 
  protected:
   // The world linear velocity: zero for placed objects, a thrown object's own motion.
@@ -152,6 +156,7 @@ class CStaticObject : public SceneNode, public IGameObject {
   WeakPtr<CLight, 8> m_light;
   CVector3 m_lightOffset{0.0f, 0.0f, 0.0f};
   CObjectFadeManager m_fader;
+  ProximityTracker m_proximityTracker;
   CRigidRenderNode* m_renderNode = nullptr;
   CVector3 m_phantomOffset{0.0f, 0.0f, 0.0f};
   float m_countdown = kNoCountdown;
