@@ -250,6 +250,15 @@ struct Prop {
   bool collision = false;
 };
 
+// A piece of the world's own geometry: a box from corner to corner, or a ramp whose
+// top rises from the bottom on one side to the top on the side named (n, e, s, w).
+struct Block {
+  int line = 0;
+  std::string texture;
+  Vec3 low{}, high{};
+  char ramp = 0;
+};
+
 // What a name declared by a "mesh", "motion", "skeleton" or "hitboxes" line is.
 enum class AssetKind { kMesh, kMotion, kSkeleton, kHitBoxes };
 const char* AssetKindName(AssetKind kind) {
@@ -329,12 +338,43 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
+// Twice the area of the triangle (0 for one whose corners lie on a line).
+float DoubleArea(const Vec3& a, const Vec3& b, const Vec3& c) {
+  const Vec3 u = Sub(b, a), v = Sub(c, a);
+  const Vec3 n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+}
+
+// The quad's two triangles; a triangle with no area (a ramp's side) is left out.
 void AddCollisionQuad(CollisionSource& collision, const Quad& quad, int material) {
   const auto first = static_cast<uint16_t>(collision.vertices.size());
   for (const Vec3& corner : quad.corners) collision.vertices.push_back(corner);
   const auto m = static_cast<uint16_t>(material);
-  collision.triangles.push_back({{first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2)}, m});
-  collision.triangles.push_back({{first, static_cast<uint16_t>(first + 2), static_cast<uint16_t>(first + 3)}, m});
+  const auto& c = quad.corners;
+  if (DoubleArea(c[0], c[1], c[2]) > 0.0f) {
+    collision.triangles.push_back({{first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2)}, m});
+  }
+  if (DoubleArea(c[0], c[2], c[3]) > 0.0f) {
+    collision.triangles.push_back({{first, static_cast<uint16_t>(first + 2), static_cast<uint16_t>(first + 3)}, m});
+  }
+}
+
+// A block's faces: a box's, or for a ramp the box's with the top edge of the low side
+// lowered to the bottom (the low side's face, left without area, is dropped).
+std::vector<Quad> BlockQuads(const Block& block) {
+  std::vector<Quad> quads = BoxQuads(block.low, block.high);
+  if (block.ramp == 0) return quads;
+  const int axis = block.ramp == 'e' || block.ramp == 'w' ? 0 : 1;
+  const float lowSide = block.ramp == 'e' || block.ramp == 'n' ? block.low[axis] : block.high[axis];
+  std::vector<Quad> ramp;
+  for (Quad quad : quads) {
+    for (Vec3& corner : quad.corners) {
+      if (corner[axis] == lowSide && corner[2] == block.high[2]) corner[2] = block.low[2];
+    }
+    const auto& c = quad.corners;
+    if (DoubleArea(c[0], c[1], c[2]) > 0.0f || DoubleArea(c[0], c[2], c[3]) > 0.0f) ramp.push_back(quad);
+  }
+  return ramp;
 }
 
 std::string CellName(int col, int row) { return "cell_" + std::to_string(col) + "_" + std::to_string(row) + ".cpt"; }
@@ -353,6 +393,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   bool haveGrid = false;
   std::vector<Room> rooms;
   std::vector<Prop> props;
+  std::vector<Block> blocks;
   std::vector<std::string> collisionLines, occluderLines, objectLines;
   // Assets go first: the records that name them find them when they are read.
   std::vector<LevelStreamResource> assets;
@@ -470,6 +511,24 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         }
       }
       rooms.push_back(room);
+    } else if (word == "block") {
+      Block block;
+      block.line = line;
+      if (!(in >> block.texture)) return fail("block needs TEXTURE X0 Y0 Z0 X1 Y1 Z1");
+      for (Vec3* corner : {&block.low, &block.high})
+        for (float& value : *corner)
+          if (!ReadFloat(in, value)) return fail("block needs TEXTURE X0 Y0 Z0 X1 Y1 Z1");
+      for (int axis = 0; axis < 3; ++axis)
+        if (!(block.low[axis] < block.high[axis])) return fail("a block's first corner lies below its second");
+      std::string pair;
+      while (in >> pair) {
+        if (pair.size() == 6 && pair.rfind("ramp=", 0) == 0 && std::string("nesw").find(pair[5]) != std::string::npos) {
+          block.ramp = pair[5];
+        } else {
+          return fail("unknown block key " + pair);
+        }
+      }
+      blocks.push_back(block);
     } else if (word == "prop") {
       Prop prop;
       prop.line = line;
@@ -749,6 +808,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   table.cells.assign(static_cast<size_t>(table.cellsAcross * table.cellsDown), CompStreamEntry{});
   std::vector<PackedArchiveMember> members;
   std::vector<bool> propDrawn(props.size(), false);
+  std::vector<bool> blockDrawn(blocks.size(), false);
   for (const Room& room : rooms) {
     if (room.col < 0 || room.row < 0 || room.col >= table.cellsAcross || room.row >= table.cellsDown)
       return failAt(room.line, "room lies outside the grid");
@@ -784,6 +844,16 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       if (surface == surfaces.end()) surface = surfaces.insert(surfaces.end(), Surface{prop.texture, {}});
       for (const Quad& quad : PropBox(prop.size, prop.at)) surface->quads.push_back(quad);
       propDrawn[i] = true;
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      const Block& block = blocks[i];
+      const float x = (block.low[0] + block.high[0]) / 2, y = (block.low[1] + block.high[1]) / 2;
+      if (x < low[0] || x >= high[0] || y < low[1] || y >= high[1]) continue;
+      const auto same = [&](const Surface& surface) { return surface.texture == block.texture; };
+      auto surface = std::find_if(surfaces.begin() + static_cast<std::ptrdiff_t>(firstProp), surfaces.end(), same);
+      if (surface == surfaces.end()) surface = surfaces.insert(surfaces.end(), Surface{block.texture, {}});
+      for (const Quad& quad : BlockQuads(block)) surface->quads.push_back(quad);
+      blockDrawn[i] = true;
     }
 
     CompartmentSource compartment;
@@ -834,6 +904,10 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     if (!props[i].collision) continue;
     if (!propDrawn[i]) return failAt(props[i].line, "a prop with collision stands in no room");
     for (const Quad& quad : PropBox(props[i].size, props[i].at)) AddCollisionQuad(collision, quad, 0);
+  }
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (!blockDrawn[i]) return failAt(blocks[i].line, "a block stands in no room");
+    for (const Quad& quad : BlockQuads(blocks[i])) AddCollisionQuad(collision, quad, 0);
   }
   if (collision.vertices.size() > 65535) return error = "the level's collision has more than 65535 vertices", false;
   if (!collision.triangles.empty() && collision.materials.empty()) collision.materials.emplace_back();

@@ -43,6 +43,13 @@
 //                              error); KEY=VALUE as the static-object source's object
 //                              line takes them, and mesh=MESH (a mesh asset of a
 //                              "mesh" line) adds a further mesh to the type
+//   block TEXTURE X0 Y0 Z0 X1 Y1 Z1 [ramp=n|e|s|w]
+//                              a piece of the world from corner (X0, Y0, Z0) to corner
+//                              (X1, Y1, Z1): a box, or with ramp= a ramp whose top
+//                              rises from Z0 on the opposite side to Z1 on the side
+//                              named; drawn by the room whose cell holds its centre
+//                              and part of the level's collision (a block in no room
+//                              is an error)
 //   sky TEXTURE HALFSIZE [X Y Z]
 //                              the sky box: an inward-facing textured box (the
 //                              static mesh "Skybox_Mesh") and its position
