@@ -12,6 +12,7 @@ int32_t EncounterManager::s_lastDamagedTeam = 0;
 int32_t EncounterManager::s_lastDamageDirection = 0;
 int EncounterManager::s_niceShots = 0;
 int EncounterManager::s_enemiesKilled = 0;
+int EncounterManager::s_axisMMGMounted = 0;
 
 void EncounterManager::AISoundEventNotify(SceneNode* node, const CVector3& position, float radius, bool flag) {
   ++s_soundNotices;
@@ -44,6 +45,7 @@ void EncounterManager::Reset() {
   s_lastDamageDirection = 0;
   s_niceShots = 0;
   s_enemiesKilled = 0;
+  s_axisMMGMounted = 0;
 }
 
 }  // namespace AI

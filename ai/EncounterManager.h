@@ -32,6 +32,9 @@ class EncounterManager {
   static void RegisterPlayerNiceShot();
   // The player killed an enemy close by, not by a head shot.
   static void RegisterPlayerKilledEnemy();
+  // An Axis soldier manned a mounted gun.
+  static void RegisterAxisMMGMounted() { ++s_axisMMGMounted; }
+  static int GetNumAxisMMGMounted() { return s_axisMMGMounted; }
 
   struct SoundNotice {
     const SceneNode* node = nullptr;
@@ -61,6 +64,7 @@ class EncounterManager {
   static int32_t s_lastDamageDirection;
   static int s_niceShots;
   static int s_enemiesKilled;
+  static int s_axisMMGMounted;
 };
 
 }  // namespace AI

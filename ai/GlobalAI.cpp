@@ -3,6 +3,12 @@
 #include "ai/CArchetypeManager.h"
 #include "ai/EncounterManager.h"
 #include "ai/HotSpotPoint.h"
+#include "ai/ICSPoint.h"
+#include "ai/MMGManager.h"
+#include "ai/MMGPoint.h"
+#include "ai/PlayerICSPoint.h"
+#include "ai/PathfinderManager.h"
+#include "ai/RigManager.h"
 #include "objects/CGameVarNamespace.h"
 #include "scene/SceneSteps.h"
 
@@ -10,30 +16,44 @@ namespace AI {
 
 // The scene's update runs the global AI's step from here on.
 void GlobalAI::InitClass() {
+  RuntimeRig::RigManager::InitClass();
+  RuntimeRig::MMGManager::InitClass();
+  RuntimeRig::ICSPoint::InitClass();
+  RuntimeRig::MMGPoint::InitClass();
+  CinematicTools::PlayerICSPoint::InitClass();
   Archetype::CArchetypeManager::InitClass();
   kestrel::scene::g_steps.updateGlobalAI = &GlobalAI::Update;
 }
 
 // The level's game variables live with the AI.
 void GlobalAI::Startup() {
+  Pathfinding::PathfinderManager::Instance()->Init();
   CGameVarNamespace::InitModule();
   Archetype::CArchetypeManager::Startup();
 }
 
 void GlobalAI::Reset() {
-  CGameVarNamespace::ResetModule();
-  Archetype::CArchetypeManager::Reset();
   HotSpotList::Clear();
+  Pathfinding::PathfinderManager::Instance()->Reset();
+  CGameVarNamespace::ResetModule();
+  RuntimeRig::RigManager::Reset();
+  Archetype::CArchetypeManager::Reset();
   EncounterManager::Reset();
 }
 
 void GlobalAI::Shutdown() {
-  CGameVarNamespace::ShutdownModule();
-  Archetype::CArchetypeManager::Shutdown();
   HotSpotList::Clear();
+  RuntimeRig::RigManager::Shutdown();
+  RuntimeRig::MMGManager::Shutdown();
+  CGameVarNamespace::ShutdownModule();
+  Pathfinding::PathfinderManager::Instance()->Shutdown();
+  Archetype::CArchetypeManager::Shutdown();
   EncounterManager::Reset();
 }
 
-void GlobalAI::Update(float dt) { HotSpotList::Update(dt); }
+void GlobalAI::Update(float dt) {
+  Pathfinding::PathfinderManager::Instance()->Update(dt);
+  HotSpotList::Update(dt);
+}
 
 }  // namespace AI

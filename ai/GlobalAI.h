@@ -1,10 +1,13 @@
 #pragma once
 // The AI of the whole level. Class lifecycle steps run by start-up, the level load,
-// restart and shutdown: the level's game variables (objects/CGameVarNamespace.h)
-// come up, are emptied and go down with it; the archetype records
-// (ai/CArchetypeManager.h), registered at InitClass, are freed at the level's end; the
-// danger spots (ai/HotSpotPoint.h) and the encounter's notices (ai/EncounterManager.h)
-// go with a restart and the level's end.
+// restart and shutdown: the path finder (ai/PathfinderManager.h) starts with the level,
+// relaxes its areas' costs every frame and lets the network go at the level's end; the
+// rig manager (ai/RigManager.h) and the archetype records (ai/CArchetypeManager.h),
+// registered at InitClass, keep their records to the level's end (a restart takes the
+// rigs made at run time); the level's game variables (objects/CGameVarNamespace.h)
+// come up, are emptied and go down with it; the danger spots (ai/HotSpotPoint.h) and
+// the encounter's notices (ai/EncounterManager.h) go with a restart and the level's
+// end.
 
 namespace AI {
 
@@ -14,7 +17,8 @@ class GlobalAI {
   static void Startup();
   static void Reset();
   static void Shutdown();
-  // Advances the level's shared AI by dt frames: the danger spots run out.
+  // Advances the level's shared AI by dt frames: the areas' cost multipliers relax and
+  // the danger spots run out.
   static void Update(float dt);
 };
 

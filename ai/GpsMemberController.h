@@ -24,10 +24,15 @@ class GpsMemberController {
     m_microObjectiveSet = true;
   }
   bool IsMicroObjectiveSet() const { return m_microObjectiveSet; }
+  // The heading (radians) the squad expects its threat from; 0 until the squad sets
+  // one.
+  float GetThreatDirection() const { return m_threatDirection; }
+  void SetThreatDirection(float heading) { m_threatDirection = heading; }
   // The property's value: 6.0, 0.25 and 15.0 for properties 0 to 2, -1.0 for others.
   float GetProperty(int property) const;
 
  private:
   CVector3 m_microObjective{0.0f, 0.0f, 0.0f};
   bool m_microObjectiveSet = false;
+  float m_threatDirection = 0.0f;
 };

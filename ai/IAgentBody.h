@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class CVector3;
+class HeadLip;
 class SceneNode;
 class SoldierAI;
 class SoldierAnimationController;
@@ -34,4 +36,15 @@ class IAgentBody {
   virtual void FadeOut(float seconds) = 0;
   virtual void RemoveCompassBead() = 0;
   virtual void HideShadow() = 0;
+  // The body's speaking head: its lip-sync filter (with the look-at source of a scene
+  // he plays) and the voice's jaw opening (0 closed, 1 full).
+  virtual HeadLip& GetLipSyncFilterDef() = 0;
+  virtual void SetJawValue(float jaw) = 0;
+  // A mounted gun: the body takes a gun of the weapon type (0: the gun his mounted-gun
+  // slot holds) into that slot, holds it at the joint by the grip (an attach point id
+  // of the gun's mesh) and fires it along the facing (a unit vector on the ground
+  // plane). Dismounting, he fires his primary weapon from his hand again and the gun
+  // leaves the joint and the slot.
+  virtual void MountGun(uint32_t weaponType, const char* joint, uint32_t grip, const CVector3& facing) = 0;
+  virtual void DismountGun(const char* joint) = 0;
 };

@@ -1,6 +1,7 @@
 #include "ai/SoldierAI.h"
 
 #include "ai/IAgentBody.h"
+#include "ai/RigManager.h"
 #include "ai/TacticHitReaction.h"
 #include "game/EventReceivers.h"
 #include "scene/SceneNode.h"
@@ -9,6 +10,7 @@ void SoldierAI::Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) {
   m_node = node;
   m_archetypeId = archetypeId;
   m_squadId = squadId;
+  m_rigController.Init(this);
   AI::Archetype::CArchetypeManager* archetypes = AI::Archetype::CArchetypeManager::GetSingleton();
   m_archetype = archetypes != nullptr ? archetypes->GetArchetype(archetypeId, nullptr) : nullptr;
   if (m_archetype == nullptr) return;
@@ -18,11 +20,15 @@ void SoldierAI::Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) {
 }
 
 void SoldierAI::Update(float dt) {
+  AI::RuntimeRig::RigManager* rigs = AI::RuntimeRig::RigManager::GetSingleton();
+  if (rigs != nullptr) rigs->ClearQueryCache();
   m_actions.RemoveCompletedActions();
   // A tactic is chosen only between action sequences; the death is chosen once.
   if (m_actions.GetNumActions() == 0 && m_dying && !m_deathQueued &&
       !AI::Life::Health::IsInstantKill(m_health.GetLastDamage())) {
+    if (rigs != nullptr) rigs->LockDestruction();
     m_deathQueued = AI::TacticHitReaction::Eval(*this);
+    if (rigs != nullptr) rigs->UnLockDestruction();
   }
   m_actions.RunAction(dt, this);
 }

@@ -12,7 +12,8 @@
 #include "ai/AIActionList.h"
 #include "ai/CArchetypeManager.h"
 #include "ai/DamageEvent.h"
-#include "ai/RigController.h"
+#include "ai/PathfinderController.h"
+#include "ai/RigControllerNPC.h"
 #include "ai/TargetingSystem.h"
 #include "game/IEvent.h"
 
@@ -83,13 +84,13 @@ class Health {
 
 class SoldierAI {
  public:
-  // Binds the agent to its soldier; the archetype and squad ids are kept. The
-  // archetype is looked up (an unknown id gives the level's first archetype) and its
+  // Binds the agent to its soldier; the archetype and squad ids are kept, and the rig
+  // controller makes the soldier's own rigs. The archetype is looked up (an unknown id gives the level's first archetype) and its
   // parachute values copied; without archetype records they stay 0.
   void Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId);
-  // One step of dt frames: a dying agent (not one removed at once by a vanish or a
-  // send-back) with no death queued consults the death tactic, then the first queued
-  // action runs.
+  // One step of dt frames: the rig query cache starts empty; a dying agent (not one
+  // removed at once by a vanish or a send-back) with no death queued consults the
+  // death tactic, while rigs may not be destroyed; then the first queued action runs.
   void Update(float dt);
   // The death fade of t seconds starts: the soldier fades, leaves the compass and the
   // encounter.
@@ -117,8 +118,10 @@ class SoldierAI {
   }
   int32_t GetInterruptCount() const { return m_interrupts; }
   uint32_t GetInterruptWord() const { return m_interruptWord; }
-  AI::RuntimeRig::RigController& GetRigController() { return m_rigController; }
-  const AI::RuntimeRig::RigController& GetRigController() const { return m_rigController; }
+  AI::RuntimeRig::RigControllerNPC& GetRigController() { return m_rigController; }
+  const AI::RuntimeRig::RigControllerNPC& GetRigController() const { return m_rigController; }
+  // The agent's path requests.
+  AI::Pathfinding::PathfinderController& GetPathfinderController() { return m_pathfinder; }
   // The agent's membership of its squad, held for the squad (not owned); null while
   // the agent is in no squad.
   GpsMemberController* GetSquadMemberController() const { return m_squadMember; }
@@ -159,7 +162,8 @@ class SoldierAI {
   AI::Life::Health m_health;
   TargetingSystem m_targeting;
   AIActionList m_actions;
-  AI::RuntimeRig::RigController m_rigController;
+  AI::RuntimeRig::RigControllerNPC m_rigController;
+  AI::Pathfinding::PathfinderController m_pathfinder;
   GpsMemberController* m_squadMember = nullptr;
   bool m_underFire = false;
   bool m_dying = false;

@@ -1,8 +1,8 @@
 #pragma once
 // A soldier's targeting system, as far as the soldier object relies on it: the threats
 // put to it as potential interrupts (the target view of a shooter whose bullet passed
-// close by). It keeps the last one and counts them; choosing and holding targets is
-// not part of it. Main thread only.
+// close by). It keeps the last one and counts them, and the target chosen last. Main
+// thread only.
 
 #include <cstdint>
 
@@ -22,6 +22,10 @@ class TargetingSystem {
     ++m_interrupts;
   }
 
+  // The target the system chose last; null while it has chosen none.
+  const TargetableObject* GetLastComputedTarget() const { return m_lastComputedTarget; }
+  void SetLastComputedTarget(const TargetableObject* target) { m_lastComputedTarget = target; }
+
   int32_t GetPotentialInterruptCount() const { return m_interrupts; }
   // Null and -1 before the first.
   const TargetableObject* GetLastInterruptTarget() const { return m_lastTarget; }
@@ -29,6 +33,7 @@ class TargetingSystem {
 
  private:
   const TargetableObject* m_lastTarget = nullptr;
+  const TargetableObject* m_lastComputedTarget = nullptr;
   int32_t m_lastThreat = -1;
   int32_t m_interrupts = 0;
 };

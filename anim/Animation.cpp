@@ -5,6 +5,7 @@
 #include "anim/data/Mask.h"
 #include "anim/PoolAllocator.h"
 #include "anim/data/PoseBuffer.h"
+#include "core/Print.h"
 
 namespace ORVO::Character {
 
@@ -50,6 +51,7 @@ Animation::Animation(const AnimationData* clip, const SkeletonData* skeleton)
 }
 
 Animation::~Animation() {
+  // A clip cut off at a level's end is on no list.
   if (m_previous != nullptr) m_previous->m_next = m_next;
   if (m_next != nullptr) m_next->m_previous = m_previous;
   if (g_pHead == this) g_pHead = m_next;
@@ -89,7 +91,26 @@ bool Animation::Exists(uint32_t id, const AnimationBank* bank, const SkeletonDat
   return Find(id, bank, false) != nullptr;
 }
 
-void Animation::Shutdown() { AnimationBank::ForgetResident(); }
+void Animation::Shutdown() {
+  AnimationBank::ForgetResident();
+  // The level's images go now: a bound clip something still holds would read them
+  // after they are freed, and a new image at the same address would be taken for its
+  // clip. Such clips are cut off the live list and left posing nothing.
+  int stale = 0;
+  while (g_pHead != nullptr) {
+    Animation* clip = g_pHead;
+    g_pHead = clip->m_next;
+    clip->m_previous = clip->m_next = nullptr;
+    clip->m_data = nullptr;
+    clip->m_skeleton = nullptr;
+    clip->m_numJoints = 0;
+    ++stale;
+  }
+  if (stale > 0) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "Animation: %d bound clips outlived the level's banks; they pose nothing\n",
+                 stale);
+  }
+}
 
 void Animation::Timestamp(float t, EvaluatorTimestamp& ts) const {
   if (t > m_duration) t = m_duration;
@@ -116,7 +137,12 @@ void Animation::EvalSQT(float t, float* pose, const ORVO::Anim::Pose::Mask* mask
 }
 
 void Animation::EvalRootSQT(float t, float* pose) const {
-  if (m_numJoints == 0) return;
+  if (m_numJoints == 0) {
+    // No joints (a stale clip): the root stays where it is.
+    static constexpr float kStill[kPoseFloatsPerJoint] = {1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int i = 0; i < kPoseFloatsPerJoint; ++i) pose[i] = kStill[i];
+    return;
+  }
   EvaluatorTimestamp ts;
   Timestamp(t, ts);
   pose[0] = pose[1] = pose[2] = pose[3] = 1.0f;

@@ -38,7 +38,10 @@ class Animation : public ORVO::Resource::Counted {
   static bool Exists(uint32_t id, const AnimationBank* bank, const SkeletonData* skeleton);
   // The clip data of an id by the same search.
   static const AnimationData* Find(uint32_t id, const AnimationBank* bank, bool wait);
-  // Level end: nothing of the class outlives it but the resident bank, which goes.
+  // Level end: the resident bank goes, and so do the images every bound clip reads.
+  // A bound clip still held then (by a task that outlived its character) is taken off
+  // the live list, with a message, and poses nothing from then on: EvalSQT writes no
+  // joint and the root comes back unmoved.
   static void Shutdown();
 
   void* operator new(std::size_t size) noexcept;

@@ -9,6 +9,7 @@
 #include "core/MemoryLibrary.h"
 
 class BSMessageEvent;  // the script system's message, a MessageEvent
+class BSScriptEvent;   // the script system's event to one script object
 
 class IEvent {
   CORE_CLASS_ALLOCATION(MEMFLAG_CLASS_ALIGN)
@@ -24,6 +25,8 @@ class IEvent {
   // The script message this event is, or null for any other event.
   virtual const BSMessageEvent* AsBSMessageEvent() const { return nullptr; }
   virtual BSMessageEvent* AsBSMessageEvent() { return nullptr; }
+  // The script event this event is, or null for any other event.
+  virtual const BSScriptEvent* AsBSScriptEvent() const { return nullptr; }
   // The event's data word, 0 when it has none. A word that names an object holds
   // that object's console address (an arena object) or a registry index, never a
   // host pointer.

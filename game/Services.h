@@ -93,6 +93,8 @@ struct Services {
   bool (*currentLevel)(CurrentLevelInfo* info) = nullptr;
   // Game flow: the level-is-shell byte. Empty: false / nothing.
   bool (*levelIsShell)() = nullptr;
+  // Whether a level is being played (its frame loop runs).
+  bool (*levelInPlay)() = nullptr;
   void (*setLevelIsShell)(bool shell) = nullptr;
   // Front end: the UI manager's game state. Empty: nothing.
   void (*uiSetGameState)(int32_t state) = nullptr;

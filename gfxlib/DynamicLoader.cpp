@@ -498,15 +498,19 @@ void ShapeSymbolName(void* file, int index, const void* shape, char (&out)[16]) 
 
 }  // namespace
 
+void DynamicLoader::RegisterShape(void* shapeFile, int index) {
+  void* shape = shapeFile != nullptr ? SHAPE_fileshape(shapeFile, index) : nullptr;
+  if (shape == nullptr) return;
+  char name[16];
+  ShapeSymbolName(shapeFile, index, shape, name);
+  bool found = false;
+  gSymbolPool.Search(name, &found);
+  if (!found) gSymbolPool.AddSymbol(name, kestrel::ToConsole(shape));
+}
+
 void DynamicLoader::RegisterShapes(void* shapeFile) {
   if (shapeFile == nullptr) return;
-  for (int i = 0; void* shape = SHAPE_fileshape(shapeFile, i); ++i) {
-    char name[16];
-    ShapeSymbolName(shapeFile, i, shape, name);
-    bool found = false;
-    gSymbolPool.Search(name, &found);
-    if (!found) gSymbolPool.AddSymbol(name, kestrel::ToConsole(shape));
-  }
+  for (int i = 0; SHAPE_fileshape(shapeFile, i) != nullptr; ++i) RegisterShape(shapeFile, i);
 }
 
 void DynamicLoader::UnRegisterShapes(void* shapeFile) {

@@ -105,6 +105,8 @@ class DynamicLoader {
   // Publish or withdraw every image of a checked shape file as "shape_" + its name.
   static void RegisterShapes(void* shapeFile);
   static void UnRegisterShapes(void* shapeFile);
+  // Publishes image `index` of a checked shape file alone, unless its name is taken.
+  static void RegisterShape(void* shapeFile, int index);
 
   static SymbolPool gSymbolPool;
   static ConstructorPool gConsPool;

@@ -156,14 +156,18 @@ TARList Model::GetTARList(const char* name) const {
   return list;
 }
 
+TAR* TARList::At(int32_t i) const {
+  if (i < 0 || i >= count) return nullptr;
+  auto* object = reinterpret_cast<uint8_t*>(textures[i].get());
+  if (object == nullptr) return nullptr;
+  if (variationBits->GetBit(i) != 0) object += variationOffset;
+  return reinterpret_cast<TAR*>(object);
+}
+
 void Model::SetTexture(const char* name, const void* shape) {
   const TARList list = GetTARList(name);
-  for (int32_t i = 0; i < list.count; ++i) {
-    auto* object = reinterpret_cast<uint8_t*>(list.textures[i].get());
-    if (object == nullptr) continue;
-    if (list.variationBits->GetBit(i) != 0) object += list.variationOffset;
-    reinterpret_cast<TAR*>(object)->SwapShape(shape);
-  }
+  for (int32_t i = 0; i < list.count; ++i)
+    if (TAR* texture = list.At(i)) texture->SwapShape(shape);
 }
 
 void Model::CheckIfSafeToDelete() const {

@@ -37,6 +37,10 @@ struct TARList {
   int32_t variationOffset = 0;  // bytes: current variation x 96
   kestrel::ConsolePtr<TAR>* textures = nullptr;  // `count` big-endian pointers
   const ZQGLInternal::BitField* variationBits = nullptr;  // bit i set: texture i has one object per variation
+
+  // Texture object i: the object of the model's current variation where texture i has
+  // one per variation; null for an empty slot or an i outside the list.
+  TAR* At(int32_t i) const;
 };
 
 class Model {

@@ -163,11 +163,11 @@ CAvatarBody::~CAvatarBody() {
 }
 
 void CAvatarBody::InitLOD() {
+  // Only a skin with meshes for the near, medium and far levels changes level.
+  const CSkinnedRenderNode* skin = GetBodyRenderNode();
+  if (skin == nullptr || !skin->HasLevelsOfDetail()) return;
   LODManager* manager = LODManager::GetInstance();
   if (m_pLODController != nullptr || manager == nullptr) return;
-  bool levels = false;
-  for (int level = 1; level < kNumMeshLODs; ++level) levels = levels || GetLODMesh(level) != nullptr;
-  if (!levels) return;
   m_pLODController = new AvatarLODController(*this);
   if (m_pLODController != nullptr && !manager->Register(m_pLODController)) {
     delete m_pLODController;

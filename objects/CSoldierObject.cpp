@@ -159,14 +159,11 @@ void CSoldierObject::Init() {
 }
 
 void CSoldierObject::InitLOD() {
-  if (m_pBodyNode == nullptr) return;
-  // A body with farther levels is drawn, posed and thought about at the level its
-  // distance from the views gives.
+  // A body with meshes for the near, medium and far levels is drawn, posed and thought
+  // about at the level its distance from the views gives.
+  if (m_pBodyNode == nullptr || !m_pBodyNode->HasLevelsOfDetail()) return;
   LODManager* manager = LODManager::GetInstance();
   if (m_pLODController != nullptr || manager == nullptr) return;
-  bool levels = false;
-  for (int level = 1; level < kNumMeshLODs; ++level) levels = levels || m_pBodyNode->GetLODMesh(static_cast<CSkinnedRenderNode::SKIN_LOD>(level));
-  if (!levels) return;
   m_pLODController = new SoldierLODController(*this);
   if (m_pLODController != nullptr && !manager->Register(m_pLODController)) {
     delete m_pLODController;
@@ -254,7 +251,7 @@ void CSoldierObject::SetWorldRegistrationPolicy() {
   if (const AI::RuntimeRig::IRigInstance* rig = m_agent.GetRigController().GetRig()) {
     // A melee rig leaves the soldier on the terrain, any other holds him where it
     // puts him; he collides with the player while alive on a rig that asks for it.
-    const bool snap = alive && (rig->GetFlags() & AI::RuntimeRig::IRigInstance::kSnapFlag) != 0;
+    const bool snap = alive && (rig->GetFlags() & AI::RuntimeRig::RigFlags::kPlayerCollision) != 0;
     m_proxy->SetState(rig->GetType() == kMeleeRigType ? Physics::Character::Proxy::sm_stateSnapToTerrain
                                                       : Physics::Character::Proxy::sm_stateKeyFramed,
                       snap ? Physics::Character::Proxy::kPlayerOnly : Physics::Character::Proxy::kNoCollision);

@@ -188,7 +188,7 @@ class CSoldierObject : public CAnimObject,
   void ActivateAnchor() override { m_animation.ActivateAnchor(); }
   // The voice's jaw opening, from the lip-sync filter of the soldier's voice streams.
   void SetJawValue(float jaw) override { m_animation.SetJawValue(jaw); }
-  HeadLip& GetLipSyncFilterDef() { return m_lipSync; }
+  HeadLip& GetLipSyncFilterDef() override { return m_lipSync; }
 
   // ---- Queries ----
   void GetCentroid(CVector3& centroid) const override;
@@ -329,6 +329,16 @@ class CSoldierObject : public CAnimObject,
   // without a primary weapon is left as it is.
   void SetupNpcWeapons();
   void SetBulletEmitter(CWeapon* weapon, const char* name);
+  // The weapon system's mounted-gun mark: on a mounted gun the soldier fires along the
+  // gun's facing (a unit vector on the ground plane).
+  void SetOnMountedGun(bool on, const CVector3& facing) {
+    m_onMountedGun = on;
+    m_mountedGunFacing = facing;
+  }
+  bool IsOnMountedGun() const { return m_onMountedGun; }
+  void MountGun(uint32_t weaponType, const char* joint, uint32_t grip, const CVector3& facing) override;
+  void DismountGun(const char* joint) override;
+  const CVector3& GetMountedGunFacing() const { return m_mountedGunFacing; }
   // Output left unchanged when the emitter is inactive or its slot is empty.
   void GetBulletEmitterMatrix(CMatrix& out) const;
   bool IsBulletEmitterActive() const { return m_emitterActive; }
@@ -451,6 +461,8 @@ class CSoldierObject : public CAnimObject,
   HeadLip m_lipSync;
   bool m_readyActionHeadTracking = false;
   bool m_headTracking = false;
+  bool m_onMountedGun = false;
+  CVector3 m_mountedGunFacing{0.0f, 1.0f, 0.0f};
   CVector3 m_lookAtPosition{0.0f, 0.0f, 0.0f};
   bool m_aimEnabled = false;
   uint32_t m_dialogueLookTarget[2] = {0, 0};

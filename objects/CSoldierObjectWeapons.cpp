@@ -220,6 +220,24 @@ void CSoldierObject::SetBulletEmitter(CWeapon* weapon, const char* name) {
   m_emitterActive = true;
 }
 
+void CSoldierObject::MountGun(uint32_t weaponType, const char* joint, uint32_t grip, const CVector3& facing) {
+  if (weaponType != 0) SetWeaponSlot(kMountedGun, weaponType);
+  if (CWeapon* gun = GetWeaponSlot(kMountedGun)) {
+    AttachObject(static_cast<SceneNode*>(gun), joint, grip);
+    SetBulletEmitter(gun, joint);
+  }
+  SetOnMountedGun(true, facing);
+}
+
+void CSoldierObject::DismountGun(const char* joint) {
+  SetOnMountedGun(false, CVector3(0.0f, 1.0f, 0.0f));
+  if (CWeapon* primary = GetWeaponSlot(kPrimaryWeapon)) {
+    SetBulletEmitter(primary, (primary->GetProperties().handFlags & 1) != 0 ? "rt_hand" : "lt_hand");
+  }
+  DetachObjectAt(joint);
+  ClearWeaponSlot(kMountedGun);
+}
+
 void CSoldierObject::GetBulletEmitterMatrix(CMatrix& out) const {
   if (!m_emitterActive || m_emitterSlot < 0 || m_emitterSlot >= kNumAttachments) return;
   const Attachment& slot = m_attachments[m_emitterSlot];

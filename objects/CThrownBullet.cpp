@@ -4,6 +4,7 @@
 
 #include "ai/EncounterManager.h"
 #include "ai/HotSpotPoint.h"
+#include "ai/PathfinderManager.h"
 #include "audio/GameSoundEvents.h"
 #include "core/MathFun.h"
 #include "core/MathRandom.h"
@@ -17,6 +18,7 @@
 #include "objects/CBulletFactory.h"
 #include "objects/CExplosion.h"
 #include "objects/CStaticObject.h"
+#include "objects/MeshActorManager.h"
 #include "objects/ObjectClassRegistrations.h"
 #include "objects/StaticObjectFactory.h"
 #include "objects/WeaponClass.h"
@@ -81,6 +83,10 @@ constexpr int kBodyPurpose = 2;
 constexpr float kGrenadePhantomRadius = 1.5f;
 // Slower than this (units per frame) a grenade lies still.
 constexpr float kRestSpeed = 0.01f;
+// A grenade this near the path network (squared, ground plane) is on it; its danger spot
+// is snapped to the ground within this distance.
+constexpr float kOnNetworkSquared = 0.0001f;
+constexpr float kHotSpotSnapDistance = 1.0f;
 // The encounter hears of a grenade lying within 10 units of the player.
 constexpr float kGrenadeNoticeDistanceSquared = 100.0f;
 constexpr uint32_t kFragmentBulletType = 0xF69AEA8Au;
@@ -514,11 +520,24 @@ void CThrownBullet::UpdateHotSpot() {
     return;
   }
   if (m_life <= 0.0f || m_velocity.Length() >= kRestSpeed || m_properties == nullptr) return;
-  // The level has no path network to snap the spot to: it lies at the grenade.
+  // The spot lies on the path network under the grenade, on the ground there; a
+  // grenade off the network marks its own place. Without a network the grenade's place
+  // is its own nearest network point: its spot lies on the ground under it, when ground
+  // is found within the snapping distance.
+  const CVector3 position = GetPosition();
+  CVector3 onNetwork = position;
+  AI::Pathfinding::PathfinderManager::Instance()->GetClosestPointAndPathNode(onNetwork);
+  CVector3 spotAt = position;
+  const bool snapped = onNetwork.DistanceSquaredXY(position) < kOnNetworkSquared;
+  if (snapped) {
+    spotAt = onNetwork;
+    if (!Physics::SnapPositionToEnvironment(spotAt, kHotSpotSnapDistance, CLSN_ID_ENVIRONMENT_ONLY) ||
+        spotAt.z > onNetwork.z)
+      return;
+  }
   auto* spot = new HotSpotPoint;
   if (spot == nullptr) return;
-  spot->Init(GetPosition(), m_properties->blastRadius, kHotSpotKind, m_life / kTicksPerSecond, this, kHotSpotValue,
-             false);
+  spot->Init(spotAt, m_properties->blastRadius, kHotSpotKind, m_life / kTicksPerSecond, this, kHotSpotValue, snapped);
   m_hotSpot.Set(spot);
 }
 
@@ -538,6 +557,17 @@ void CThrownBullet::Explode() {
     if (m_weaponClass == WeaponClass::kThrown) explosion.m_damageKind = 3;
     explosion.m_attacker = GetFiredBy();
     explosion.Activate();
+    CMatrix at(true);
+    at.SetPos(position);
+    if (m_explosionMeshActor != 0) {
+      if (MeshActor::GameObjectInstance* actor = MeshActor::Manager::AllocateMeshActor(
+              m_explosionMeshActor, MeshActor::kDestroyOnCompletion, MeshActor::kAddToScene)) {
+        actor->SetTMLocalToWorld(at);
+        actor->Execute();
+      }
+    } else {
+      CreateExplosionEffect(at, (m_flags & kOnGround) != 0);
+    }
     const uint32_t alias =
         m_properties->id == 0x6FE2B321u || m_properties->id == 0xBC07A894u ? 0x53CEEC22u : 0xF347FD18u;
     SoundAliasEvent sound(alias, PositionSoundEmitter{position});
@@ -551,6 +581,15 @@ void CThrownBullet::Explode() {
     CHeadsUpDisplay::sm_pActiveHUD->GetGrenadeIndicator().RemoveGrenadeIndicator(this);
   }
   MarkForDestruction(0);
+}
+
+void CThrownBullet::CreateExplosionEffect(const CMatrix& matrix, bool onGround) {
+  constexpr int kGroundType = kNumExplosionParticleTypes - 1;
+  for (int type = 0; type < kNumExplosionParticleTypes; ++type) {
+    if (m_explosionParticles[type] == 0 || (type == kGroundType && !onGround)) continue;
+    if (IParticleSystem* system = CPSManager::Create(m_explosionParticles[type], true))
+      system->SetTMLocalToWorld(matrix);
+  }
 }
 
 void CThrownBullet::CreateExplosionFragments() {

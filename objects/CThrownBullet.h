@@ -111,6 +111,9 @@ class CThrownBullet : public CBullet {
   // The tumble rotation from the angles: about X, then Y and Z by their negatives.
   void BuildTumble(CMatrix& rotation) const;
   void CreateExplosionFragments();
+  // The explosion's particle systems at the matrix: types 0 to 6, and 7 (the ground's)
+  // when the bullet lies on the ground.
+  void CreateExplosionEffect(const CMatrix& matrix, bool onGround);
   // A hand grenade at rest: the display's indicator and the encounter's notice.
   void WarnOfGrenadeAtRest();
   // The body follows the bullet (tumbling, or along its velocity); false when the

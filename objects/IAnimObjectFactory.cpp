@@ -16,6 +16,7 @@
 #include "objects/CAnimObject.h"
 #include "objects/CAvatarBody.h"
 #include "objects/CSoldierObject.h"
+#include "render/CSkinnedRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "scene/CollisionGroups.h"
 
@@ -394,6 +395,9 @@ CAnimObject* IAnimObjectFactory::CreateObjectSoldier(CAnimObjDef& definition, BS
     }
     soldier->SetHeadJoint(soldier->GetSkeleton()->FindJoint("JO_head"));
   }
+  // The body casts a character shadow unless the type says it casts none.
+  if (CSkinnedRenderNode* body = soldier->GetBodyRenderNode())
+    body->SetShadowMode(definition.noShadow == 0 ? CSkinnedRenderNode::SHADOW_CHARACTER : CSkinnedRenderNode::SHADOW_NONE);
   soldier->SetDefinitionId(definition.id);
   // Soldier ids 1 to 4 are the blood effects, 6 the voice.
   for (int index = 0; index < CSoldierObject::kNumBloodEffects; ++index) {

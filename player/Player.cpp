@@ -1,12 +1,17 @@
 #include "player/Player.h"
 
+#include "ai/MMGPoint.h"
 #include "core/MathFun.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
+#include "objects/CWeapon.h"
+#include "objects/CWeaponFactory.h"
 #include "player/CPlayerController.h"
+#include "player/PlayerICSController.h"
 #include "player/PlayerImpl.h"
 #include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
+#include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
@@ -26,6 +31,8 @@ Player::Player() : m_extension(this) {
 }
 
 Player::~Player() {
+  DestroyPICSController();
+  DetachFromMMG(true);
   DeInitCollision();
   delete m_state;
   m_state = nullptr;
@@ -69,6 +76,7 @@ void Player::Init_GameStart() {
   m_holdStillFrames = 4;
   TriggerScriptEvent(PlayerState::kEventInitialize, this);
   if (CCamera* camera = GetCamera()) AttachCamera(*camera);
+  m_rigController.Start(*this);
 }
 
 // A level start (mode 1) places the player at its spawn point; the level's spawn
@@ -100,6 +108,11 @@ void Player::Reset(int, uint32_t) {
   m_focusedPromptId = 0;
   m_focusedPrompt = nullptr;
   m_impl.Reset();
+  m_rigController.Reset();
+  DetachFromMMG(true);
+  m_mmgPoint = nullptr;
+  m_anchorRequested = false;
+  m_attachedToRig = false;
 }
 
 CCamera* Player::GetCamera() const {
@@ -145,8 +158,78 @@ void Player::SceneNodeVisibility(const SceneNode& node, float& visibility, float
   visibility = toNode.Dot(GetTMLocalToWorld().GetFront()) > 0.0f ? 1.0f : 0.0f;
 }
 
-void Player::PICSCleanup() {}
-void Player::PICSShutdown() {}
+// ---------------------------------------------------------------- mounted guns
+
+void Player::AttachToMMG(uint32_t weaponId, const CMatrix& matrix, float attachValue0, float attachValue1) {
+  Enable(kMountedGunFlag);
+  m_mmgMatrix = matrix;
+  m_mmgAttachValues[0] = attachValue0;
+  m_mmgAttachValues[1] = attachValue1;
+  constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
+  if (m_mmgPoint != nullptr) {
+    m_mmgTurnRange[0] = -m_mmgPoint->GetHorizontalLimit(false) * kRadiansPerDegree;
+    m_mmgTurnRange[1] = m_mmgPoint->GetHorizontalLimit(true) * kRadiansPerDegree;
+  }
+  m_mountedWeaponId = weaponId;
+  if (CWeapon* old = m_mountedWeapon.Get()) CWeaponFactory::DestroyWeapon(old);
+  m_mountedWeapon = nullptr;
+  const WeaponProperties* properties = PlayerWeaponObject::FindDefinition(weaponId);
+  if (properties == nullptr) properties = CWeaponFactory::GetWeaponPropertiesByCRC(static_cast<int>(weaponId));
+  if (properties == nullptr) return;
+  CWeapon::InitStruct init;
+  init.weaponId = weaponId;
+  init.properties = properties;
+  init.owner = this;
+  m_mountedWeapon = CWeapon::Create(init);
+}
+
+void Player::DetachFromMMG(bool) {
+  Disable(kMountedGunFlag);
+  if (CWeapon* weapon = m_mountedWeapon.Get()) CWeaponFactory::DestroyWeapon(weapon);
+  m_mountedWeapon = nullptr;
+  m_mountedWeaponId = 0;
+}
+
+void Player::RequestAnchor(const CVector3& position, float heading, int policy, bool) {
+  m_anchorRequested = true;
+  m_anchorPosition = position;
+  m_anchorHeading = heading;
+  m_anchorPolicy = policy;
+}
+
+// ---------------------------------------------------------------- in-context scenes
+
+void Player::CreatePICSController(AI::RuntimeRig::IRigInstance*, uint32_t animation,
+                                  const CinematicTools::PICSFlexProperties& properties,
+                                  CinematicTools::PlayerICSPoint* point) {
+  DestroyPICSController();
+  m_picsController = new PlayerICSController(animation, properties, point);
+}
+
+void Player::DestroyPICSController() {
+  delete m_picsController;
+  m_picsController = nullptr;
+}
+
+bool PlayerICSController::HandleEventOrMessage(IEvent& event) {
+  ++m_messages;
+  if (event.GetUID() == kActivateMessage) m_playing = true;
+  return true;
+}
+
+namespace {
+
+void DestroyEveryPICSController() {
+  for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
+    SceneNode* avatar = CScene::g_scene.GetAvatar(i);
+    if (Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr) player->DestroyPICSController();
+  }
+}
+
+}  // namespace
+
+void Player::PICSCleanup() { DestroyEveryPICSController(); }
+void Player::PICSShutdown() { DestroyEveryPICSController(); }
 void PlayerMP::ComputePenetrationFading(Player*) {}
 
 int PlayerMP::GetTeamEnum() const {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ai/RigControllerPlayer.h"
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
@@ -28,13 +29,25 @@
 #include "player/PlayerImpl.h"
 #include "player/RallyModeManager.h"
 #include "player/TargetablePlayerObject.h"
+#include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
 #include "world/CHearingVolume.h"
 
 class CCamera;
 class CPlayerController;
+class CWeapon;
+class PlayerICSController;
 class PlayerState;
 class PlayerWeapon;
+
+namespace AI::RuntimeRig {
+class IRigInstance;
+class MMGPoint;
+}  // namespace AI::RuntimeRig
+namespace CinematicTools {
+class PlayerICSPoint;
+struct PICSFlexProperties;
+}  // namespace CinematicTools
 
 namespace Physics::Character {
 class PlayerCharacterProxy;
@@ -108,7 +121,9 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   const IAvatarContext* AsAvatarContext() const override { return this; }
   SceneNode* GetAvatarNode() override { return this; }
   bool CanHandleDamage() const override { return true; }
-  uint32_t GetCollisionId() const override { return 2; }
+  // The player's side: what the player's bullets are told apart by and what the other
+  // side's bullets strike.
+  uint32_t GetCollisionId() const override { return CLSN_ID_PLAYER; }
   bool IsVisible(CDrawContext&) const override { return false; }
   CVector3 GetWorldLinearVelocity() const override { return m_velocity; }
   void GetCentroid(CVector3& centroid) const override;
@@ -297,6 +312,9 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   bool AddCSA(const CSAEntry& entry) { return m_prompts.AddEntry(entry); }
   bool RemoveCSA(int32_t id) { return m_prompts.RemoveEntry(id); }
   CSAList& GetPromptList() { return m_prompts; }
+  int GetNumCSA() const { return m_prompts.GetCount(); }
+  // The entry with the id; null for none.
+  const CSAEntry* FindCSA(int32_t id) { return m_prompts.FindEntry(id); }
   // The prompt the pick rule chose this frame, or null.
   CSAEntry* GetCSA();
   int32_t GetFocusedPromptId() const { return m_focusedPromptId; }
@@ -347,7 +365,48 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // neither push nor shell-shock the player.
   void SetStaticCameraInUse(bool inUse) { m_staticCameraInUse = inUse; }
   bool IsStaticCameraInUse() const { return m_staticCameraInUse; }
-  // In-context scenes of the player (cut-ins during play).
+  // ---- rigs, mounted guns and in-context scenes ----
+  // The rigs the player holds (ai/RigControllerPlayer.h): started at the game start,
+  // following the player after each post-update, reset with the player.
+  AI::RuntimeRig::RigControllerPlayer& GetRigController() { return m_rigController; }
+  // The mounted-gun point the player mans or is about to mount (null: none).
+  void SetMMGPoint(AI::RuntimeRig::MMGPoint* point) { m_mmgPoint = point; }
+  AI::RuntimeRig::MMGPoint* GetMMGPoint() const { return m_mmgPoint; }
+  bool CanAttachToMMG() const { return !IsEnabled(kMountedGunFlag); }
+  bool CanDetachFromMMG() const { return IsEnabled(kMountedGunFlag); }
+  // Mans the gun of the current point: the mounted-gun flag is set, the weapon (when it
+  // has properties) becomes the mounted weapon, and the horizontal turn range runs from
+  // minus the point's negative limit to its positive limit (radians). The matrix and
+  // the two attach values are kept.
+  void AttachToMMG(uint32_t weaponId, const CMatrix& matrix, float attachValue0, float attachValue1);
+  // Leaves the gun: the flag is cleared and the mounted weapon goes.
+  void DetachFromMMG(bool immediate);
+  CWeapon* GetMountedWeapon() const { return m_mountedWeapon.Get(); }
+  uint32_t GetMountedWeaponId() const { return m_mountedWeaponId; }
+  float GetMMGTurnMin() const { return m_mmgTurnRange[0]; }
+  float GetMMGTurnMax() const { return m_mmgTurnRange[1]; }
+  float GetMMGAttachValue(int index) const { return m_mmgAttachValues[index & 1]; }
+  const CMatrix& GetMMGMatrix() const { return m_mmgMatrix; }
+  // A request to stand at the place facing the heading (radians), kept until a rig
+  // request is reset.
+  void RequestAnchor(const CVector3& position, float heading, int policy, bool force);
+  bool IsAnchorRequested() const { return m_anchorRequested; }
+  const CVector3& GetAnchorPosition() const { return m_anchorPosition; }
+  float GetAnchorHeading() const { return m_anchorHeading; }
+  int GetAnchorPolicy() const { return m_anchorPolicy; }
+  void ResetRigIsRequested() { m_anchorRequested = false; }
+  // Makes the player's in-context-scene controller for the point (replacing one the
+  // player has).
+  void CreatePICSController(AI::RuntimeRig::IRigInstance* rig, uint32_t animation,
+                            const CinematicTools::PICSFlexProperties& properties,
+                            CinematicTools::PlayerICSPoint* point);
+  PlayerICSController* GetPICSController() const { return m_picsController; }
+  void DestroyPICSController();
+  // Set while a scene or a smart object holds the player on a rig.
+  void SetAttachedToRig(bool attached) { m_attachedToRig = attached; }
+  bool IsAttachedToRig() const { return m_attachedToRig; }
+  // In-context scenes of the player (cut-ins during play): a restart and the level's
+  // end take every avatar's controller away.
   static void PICSCleanup();
   static void PICSShutdown();
 
@@ -461,6 +520,19 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   SimulatedRun m_simulatedRun;
   float m_mmgControllerX = 0.0f;
   float m_mmgControllerZ = 0.0f;
+  AI::RuntimeRig::RigControllerPlayer m_rigController;
+  AI::RuntimeRig::MMGPoint* m_mmgPoint = nullptr;
+  WeakPtr<CWeapon, 12> m_mountedWeapon;
+  uint32_t m_mountedWeaponId = 0;
+  float m_mmgTurnRange[2] = {};
+  float m_mmgAttachValues[2] = {};
+  CMatrix m_mmgMatrix{true};
+  bool m_anchorRequested = false;
+  CVector3 m_anchorPosition{0.0f, 0.0f, 0.0f};
+  float m_anchorHeading = 0.0f;
+  int m_anchorPolicy = 0;
+  PlayerICSController* m_picsController = nullptr;
+  bool m_attachedToRig = false;
 };
 
 class PlayerSP : public Player {

@@ -101,7 +101,9 @@ void Player::BeginUpdate(float frames) {
   // 17. The HUD timer.
   m_hudTimer -= s;
   if (m_hudTimer < 0.0f) m_hudTimer = 0.0f;
-  // 18.-19. (The HUD, targeting, rig, rally, shell shock and sprint points; the squad.)
+  // 18. The rig controller follows the player (the HUD, targeting, rally, shell shock
+  // and sprint points have no owner here); 19. (the squad).
+  m_rigController.Update(*this);
 }
 
 void Player::PostUpdate(float frames) {

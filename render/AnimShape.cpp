@@ -4,6 +4,7 @@
 
 #include "core/GameTicks.h"
 #include "core/VOP.h"
+#include "gfxlib/Model.h"
 #include "gfxlib/Shape.h"
 #include "gfxlib/TAR.h"
 #include "platform/arena/ByteSwap.h"
@@ -194,4 +195,25 @@ void AnimShape::UnRegisterTAR(ZQGL::TAR* texture) {
     --m_tarCount;
     return;
   }
+}
+
+void AnimShape::GetName(char (&name)[5]) const {
+  name[0] = name[1] = name[2] = name[3] = name[4] = 0;
+  if (m_file != nullptr) SHAPE_name(m_file, 0, name);
+}
+
+void AnimShape::RegisterModelTARs(const ZQGL::Model& model) {
+  char name[5];
+  GetName(name);
+  const ZQGL::TARList list = model.GetTARList(name);
+  for (int32_t i = 0; i < list.count; ++i)
+    if (ZQGL::TAR* texture = list.At(i)) RegisterTAR(texture);
+}
+
+void AnimShape::UnRegisterModelTARs(const ZQGL::Model& model) {
+  char name[5];
+  GetName(name);
+  const ZQGL::TARList list = model.GetTARList(name);
+  for (int32_t i = 0; i < list.count; ++i)
+    if (ZQGL::TAR* texture = list.At(i)) UnRegisterTAR(texture);
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 namespace ZQGL {
+class Model;
 class TAR;
 }
 
@@ -41,6 +42,12 @@ class AnimShape {
   // False when the array could not grow.
   bool RegisterTAR(ZQGL::TAR* texture);
   void UnRegisterTAR(ZQGL::TAR* texture);
+  // Every texture object that `model` lists under the animation's name (the name of
+  // its file's first shape) follows the animation, or no longer does.
+  void RegisterModelTARs(const ZQGL::Model& model);
+  void UnRegisterModelTARs(const ZQGL::Model& model);
+  // The four-character name of the file's first shape, zero-terminated.
+  void GetName(char (&name)[5]) const;
 
   // Puts the animation at a mode and position directly (the frame shown is not
   // changed until the next advance).
@@ -55,6 +62,7 @@ class AnimShape {
   float GetPosition() const { return m_position; }
   bool FrameChanged() const { return m_frameChanged; }
   const void* GetShownShape() const { return m_shown; }
+  const void* GetShapeFile() const { return m_file; }
   int GetTARCount() const { return m_tarCount; }
   static AnimShape* GetFirst() { return ms_pShapes; }
   AnimShape* GetNext() const { return m_next; }

@@ -9,6 +9,7 @@
 #include "render/CCamera.h"
 #include "render/CDrawContext.h"
 #include "render/CProjector.h"
+#include "render/ProjectorTypeFields.h"
 #include "scene/CScene.h"
 #include "render/ISkinnedRenderNodeHost.h"
 
@@ -45,7 +46,9 @@ CVector3 Normalised(const CVector3& v) {
 
 }  // namespace
 
-uint32_t CCharacterShadow::ShadowDefinitionId() { return ZQ::CRC32::CalcString("npcshadow"); }
+uint32_t CCharacterShadow::ShadowDefinitionId() {
+  return ZQ::CRC32::CalcString(ProjectorTypeField::kCharacterShadowName);
+}
 
 void CCharacterShadow::InitClass() {
   const char* previous = VOP_getallocid();

@@ -84,7 +84,6 @@ class CLight : public SceneNode {
   static void Startup(const void* specularShape, const CVector3& lightDirection);
   // Level restart: as Shutdown, then binds the specular-map shape again.
   static void ResetClass(const void* specularShape);
-  static void Reset() {}
   // Level end: a fresh empty specular-map texture takes the old one's place.
   static void Shutdown();
 

@@ -5,9 +5,9 @@
 
 #include "core/GameTicks.h"
 #include "core/Print.h"
-#include "core/ResourceFields.h"
 #include "core/ResourceManager.h"
 #include "core/ResourceTypeHandlers.h"
+#include "render/ProjectorTypeFields.h"
 #include "core/StringTable.h"
 #include "core/VOP.h"
 #include "gfxlib/DynamicLoader.h"
@@ -23,22 +23,6 @@ bool g_bProjectorReady = false;
 ZQGL::TAR* CProjector::g_QOR3ProjectionTexture = nullptr;
 
 namespace {
-
-
-enum : uint32_t {
-  kFieldIdentifier = ResourceField::kIdentifier,
-  kFieldAsset = 0x81728B86,
-  kFieldType = 0x2CECF817,
-  kFieldWidth = 0x4DDB6A2B,
-  kFieldHeight = 0xF2E1E039,
-  kFieldNear = 0xD67EB32F,
-  kFieldFar = 0x49BB6296,
-  kFieldIntensity = 0x606CFD39,
-  kFieldFurther1 = 0x176BCDAF,
-  kFieldFurther2 = 0x8E629C15,
-  kFieldEaseIn = 0xE64BF983,
-  kFieldEaseOut = 0xF879BB85,
-};
 
 ZQGL::TAR* g_QOR3DefaultProjectionTexture = nullptr;
 
@@ -62,18 +46,18 @@ class ProjectorTypeHandler : public RM::Handler {
     CProjectorSystemDef* d = m_filling;
     if (d == nullptr) return;
     switch (field.GetID()) {
-      case kFieldIdentifier: d->identifier = uint32_t(field.GetInt32(0)); break;
-      case kFieldAsset: d->asset = Loading::ResourceManager::DefaultType::FindAsset(field, &d->assetSize); break;
-      case kFieldType: d->type = field.GetInt32(0); break;
-      case kFieldWidth: d->width = field.GetFloat32(0); break;
-      case kFieldHeight: d->height = field.GetFloat32(0); break;
-      case kFieldNear: d->nearDistance = field.GetFloat32(0); break;
-      case kFieldFar: d->farDistance = field.GetFloat32(0); break;
-      case kFieldIntensity: d->intensity = field.GetFloat32(0); break;
-      case kFieldFurther1: d->further1 = field.GetFloat32(0); break;
-      case kFieldFurther2: d->further2 = field.GetFloat32(0); break;
-      case kFieldEaseIn: d->easeIn = field.GetFloat32(0); break;
-      case kFieldEaseOut: d->easeOut = field.GetFloat32(0); break;
+      case ProjectorTypeField::kIdentifier: d->identifier = uint32_t(field.GetInt32(0)); break;
+      case ProjectorTypeField::kAsset: d->asset = Loading::ResourceManager::DefaultType::FindAsset(field, &d->assetSize); break;
+      case ProjectorTypeField::kType: d->type = field.GetInt32(0); break;
+      case ProjectorTypeField::kWidth: d->width = field.GetFloat32(0); break;
+      case ProjectorTypeField::kHeight: d->height = field.GetFloat32(0); break;
+      case ProjectorTypeField::kNear: d->nearDistance = field.GetFloat32(0); break;
+      case ProjectorTypeField::kFar: d->farDistance = field.GetFloat32(0); break;
+      case ProjectorTypeField::kIntensity: d->intensity = field.GetFloat32(0); break;
+      case ProjectorTypeField::kFurther1: d->further1 = field.GetFloat32(0); break;
+      case ProjectorTypeField::kFurther2: d->further2 = field.GetFloat32(0); break;
+      case ProjectorTypeField::kEaseIn: d->easeIn = field.GetFloat32(0); break;
+      case ProjectorTypeField::kEaseOut: d->easeOut = field.GetFloat32(0); break;
       default: {
         const char* text = System::StringTable::Find(field.GetID());
         PRINT_string(PRINT_CHANNEL_ALERT, "ProjectorTypeHandler::ProcessField() - Unexpected field 0x%08x (%s)\n",
@@ -205,6 +189,11 @@ void CProjector::UpdateProjection() {
   const float h = m_height * 0.5f;
   m_projection.Perspective(w, h, m_near, m_far);
   SetFrustum(w, h);
+}
+
+CVector3 CProjector::GetCentrePoint() const {
+  const CMatrix& world = GetTMLocalToWorld();
+  return world.GetPos() + world.GetFront() * (0.5f * (m_near + m_far));
 }
 
 void CProjector::SetVolume(float width, float height, float nearDistance, float farDistance) {

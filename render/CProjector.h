@@ -99,6 +99,9 @@ class CProjector : public SceneNode {
   void SetOwner(SceneNode* owner) { m_owner = owner; }
   SceneNode* GetOwner() const { return m_owner; }
   void SetVolume(float width, float height, float nearDistance, float farDistance);
+  // The centre point of the volume: halfway between the near and far distances along
+  // the projector's front (for a character's shadow, about the character himself).
+  CVector3 GetCentrePoint() const;
   float GetEaseAlpha() const { return m_easeAlpha; }
   EEaseState GetEaseState() const { return m_easeState; }
   const CMatrix& GetProjection() const { return m_projection; }

@@ -11,7 +11,9 @@
 #include "gfxlib/ViewPort.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "render/CCamera.h"
+#include "render/CDrawContext.h"
 #include "render/CLight.h"
+#include "render/CProjector.h"
 #include "scene/CScene.h"
 #include "render/ISkinnedRenderNodeHost.h"
 
@@ -66,13 +68,18 @@ CSkinnedRenderNode::~CSkinnedRenderNode() {
 
 void CSkinnedRenderNode::Init(ISkinnedRenderNodeHost* host, ShadowMode mode) {
   m_host = host;
+  SetShadowMode(mode);
+  CScene::g_scene.Add(*this);
+}
+
+void CSkinnedRenderNode::SetShadowMode(ShadowMode mode) {
   if (mode == SHADOW_CHARACTER) {
-    m_shadow.SetShadowCaster(host);
+    m_shadow.SetShadowCaster(m_host);
     m_shadow.SetAlphaScale(1.0f);
+    m_shadow.SetEnabled(true);
   } else {
     m_shadow.SetEnabled(false);
   }
-  CScene::g_scene.Add(*this);
 }
 
 void CSkinnedRenderNode::BindMeshLOD(MeshPointer mesh, SKIN_LOD level) {
@@ -182,10 +189,13 @@ void CSkinnedRenderNode::_DrawInternal(CDrawContext& drawContext) {
   QueueMesh(drawContext, m_translucentBin, m_drawFlags & ~kDrawOpaque, opacity, depth);
 }
 
-void CSkinnedRenderNode::DrawAsShadow(CDrawContext& drawContext, int) {
+void CSkinnedRenderNode::DrawAsShadow(CDrawContext& drawContext, int shadowIndex) {
   m_drawFlags |= kDrawShadow | kDrawLevel2;
   _DrawInternal(drawContext);
   m_drawFlags &= ~(kDrawShadow | kDrawLevel2);
+  CProjector* projector = m_shadow.GetProjector();
+  if (projector != nullptr && shadowIndex >= 0 && shadowIndex < CDrawContext::kShadowSlotCount)
+    projector->SetShadowTexture(drawContext.GetShadowTexture(shadowIndex));
 }
 
 void CSkinnedRenderNode::DrawMesh(CDrawContext* drawContext, uint32_t* arguments) {

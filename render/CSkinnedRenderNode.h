@@ -44,9 +44,11 @@ class CSkinnedRenderNode : public IRenderNode, public IGameObject {
   // Leaves the scene and drops its meshes.
   ~CSkinnedRenderNode() override;
 
-  // Binds the host and adds the node to the scene; mode 1 makes the embedded shadow
-  // cast from the host, any other mode switches the shadow off.
+  // Binds the host and adds the node to the scene, with the shadow mode.
   void Init(ISkinnedRenderNodeHost* host, ShadowMode mode);
+  // Mode 1 makes the embedded shadow cast from the host; any other mode switches the
+  // shadow off.
+  void SetShadowMode(ShadowMode mode);
   // Binds the mesh of a level and selects that level.
   void BindMeshLOD(MeshPointer mesh, SKIN_LOD level);
   // The current mesh follows at the next draw.

@@ -111,7 +111,7 @@ void CWorldRenderNode::DrawProjectors(CDrawContext& drawContext, CCompartment* c
     for (int i = 0; i < CDrawContext::kVisibleListSize && visible[i] != nullptr; ++i) {
       CProjector* projector = visible[i];
       if (!projector->IsEnabled()) continue;
-      const CVector3 centre = projector->GetPosition();
+      const CVector3 centre = projector->GetCentrePoint();
       if (!drawContext.IsSphereInView(centre, kProjectorProbeRadius)) continue;
       const CVector3 reference = avatar != nullptr ? avatar->GetPosition() : centre;
       if (std::fabs(reference.z - centre.z) > kProjectorHeightReach) continue;

@@ -3,9 +3,10 @@
 // again at each restart), stepped once per simulated frame, taken down at level end.
 // Main thread, except the level load's start-up on the "Background" worker.
 //
-// There are no script objects, trigger table or proximity triggers: the script
-// timers are the part that runs (armed, advanced and cleared here),
-// and events and messages find no script object to reach.
+// The system brings the level's placed script objects up and down
+// (script/PlacedTriggers.h), runs the script timers (armed, advanced and cleared
+// here), and loads the level's property data, which brings the level's area network
+// (script/LevelPropertyData.h). There are no proximity triggers.
 
 #include <cstdint>
 
@@ -23,18 +24,22 @@ enum EScriptSystemState : int32_t {
   SCRIPT_SYSTEM_STATE_RUNNING = 2,
 };
 
-// Brings the system up (restart: true at an in-level restart): empties the timer list.
+// Brings the system up (restart: true at an in-level restart): empties the timer list,
+// loads the level's property data and makes the placed script objects afresh.
 void BSUtilInitScriptingSystem(bool restart);
 void BSUtilSetScriptingSystemState(EScriptSystemState state);
 EScriptSystemState BSUtilGetScriptingSystemState();
-// Disarms every timer; no events are sent.
+// Takes the script objects down and forgets the placed triggers, disarms every timer
+// (no events are sent) and forgets the property data.
 void BSUtilShutdownScriptingSystem();
 // One simulated frame (dt in ticks, after slow motion): advances the script timers by
 // dt capped at 6 ticks, then the proximity trackers.
 void BSUtilUpdate(float dt);
 
-// Delivers a script event to one script object (null: nobody).
+// Delivers a script event to one script object's state machines (null: nobody); the
+// event (script/BSObject.h: BSScriptEvent) carries the data pointer and the sender.
 void BSObjectTriggerEvent(BSObject* object, int event, void* data, BSObject* sender);
-// Sends a script message to the script objects of a broadcast group.
+// Sends a script message to the receivers of a broadcast group (group 0: everybody),
+// the sender's own first state machine left out.
 void BSSendMessageToGroup(uint32_t group, uint32_t message, BSObject* sender,
                           TriggerObject* trigger, BSObject* other, void* data);

@@ -45,8 +45,11 @@ CSoldierObject* CreateNPC(uint32_t nameId) {
     return nullptr;
   }
   if (trigger->GetProperty().GetInt(NpcProperty::kLookAtTarget) != 0) soldier->InitLookAtTarget();
-  // The team decides the proxy's collision id and the hit boxes' group.
-  soldier->SetTeam(trigger->GetProperty().GetInt(NpcProperty::kTeam));
+  // The team decides the soldier's collision id, which his weapons' bullets take (so
+  // it comes before them), the proxy's and the hit boxes' group.
+  const int32_t team = trigger->GetProperty().GetInt(NpcProperty::kTeam);
+  soldier->SetCollisionId(CSoldierObject::ProxyCollisionId(team));
+  soldier->SetTeam(team);
   soldier->SetWeaponSlot(CSoldierObject::kPrimaryWeapon, IdProperty(*trigger, NpcProperty::kPrimaryWeapon));
   soldier->SetWeaponSlot(CSoldierObject::kGrenade, IdProperty(*trigger, NpcProperty::kGrenade));
   soldier->SetOnDeathDrop(IdProperty(*trigger, NpcProperty::kOnDeathDrop));

@@ -1,8 +1,8 @@
 #pragma once
-// The placed trigger records of the level (its trigger table). The table is built
-// from the level's property data, which the program does not read: the table is
-// empty (GetTriggersBegin == GetTriggersEnd). A trigger object carries its placed
-// matrix and its property record.
+// The placed trigger records of the level (its trigger table): the level's placed
+// script objects (script/PlacedTriggers.h), each with its placed matrix, its property
+// record, its script class and, once the scripting system has made it, its script
+// object.
 
 #include <cstdint>
 
@@ -11,14 +11,30 @@
 
 class BSObject;
 
+// A list property: a count and that many 32-bit values (ids, groups, messages).
+class FlexPropList {
+ public:
+  static constexpr uint32_t kCapacity = 8;
+  uint32_t GetCount() const { return count; }
+  uint32_t Get(uint32_t index) const { return index < count ? values[index] : 0; }
+  bool Contains(uint32_t value) const;
+  // As a list of allowed groups: true when it is empty (everybody) or shares a value
+  // with the other list.
+  bool AllowsAnyOf(const FlexPropList& groups) const;
+
+  uint32_t count = 0;
+  uint32_t values[kCapacity] = {};
+};
+
 // The typed property record of a placed object, read by field CRC: its name, its
-// 32-bit fields (integers, enumerations and floats, one word each) and its text
-// fields. A field the record lacks reads as 0, 0.0 or "". The record is bounded: a
-// setter refuses a new field when its kind is full.
+// 32-bit fields (integers, enumerations and floats, one word each), its text fields
+// and its list fields. A field the record lacks reads as 0, 0.0, "" or an empty list.
+// The record is bounded: a setter refuses a new field when its kind is full.
 class FlexProp {
  public:
   static constexpr int kMaxFields = 48;
   static constexpr int kMaxStringFields = 4;
+  static constexpr int kMaxListFields = 8;
 
   int32_t GetInt(uint32_t fieldCrc) const { return static_cast<int32_t>(GetWord(fieldCrc)); }
   // An enumeration field's value (stored as a CRC or a small index).
@@ -30,6 +46,8 @@ class FlexProp {
   const char* GetString(uint32_t fieldCrc) const;
   // The placed object's name ("" when it has none).
   const char* GetName() const { return m_name; }
+  // The list of the field; an empty list when the record has none.
+  const FlexPropList& GetList(uint32_t fieldCrc) const;
 
   // Store a field (replacing its value when present); false when the record is full.
   bool SetInt(uint32_t fieldCrc, int32_t value) { return SetWord(fieldCrc, static_cast<uint32_t>(value)); }
@@ -37,6 +55,8 @@ class FlexProp {
   // The text is not copied: it lives as long as the record (the level's string table).
   bool SetString(uint32_t fieldCrc, const char* text);
   void SetName(const char* name) { m_name = name != nullptr ? name : ""; }
+  // Values beyond the list's capacity are refused: false.
+  bool SetList(uint32_t fieldCrc, const uint32_t* values, uint32_t count);
 
  private:
   uint32_t GetWord(uint32_t fieldCrc) const;
@@ -49,18 +69,26 @@ class FlexProp {
   uint32_t m_stringCrcs[kMaxStringFields] = {};
   const char* m_strings[kMaxStringFields] = {};
   int m_numStrings = 0;
+  uint32_t m_listCrcs[kMaxListFields] = {};
+  FlexPropList m_lists[kMaxListFields];
+  int m_numLists = 0;
 };
 
 class TriggerObject {
  public:
-  // The trigger's script name and child script name ("" when it has none).
-  const char* GetScript() const { return ""; }
+  // The trigger's script name and child script name ("" when it has none): the name of
+  // its script class.
+  const char* GetScript() const { return m_script; }
   const char* GetChildScript() const { return ""; }
+  void SetScript(const char* script) { m_script = script != nullptr ? script : ""; }
   // The placed object's name and an enumeration field of its record.
   const char* GetName() const { return m_property.GetName(); }
   uint32_t GetEnum(uint32_t fieldCrc) const { return m_property.GetEnum(fieldCrc); }
+  uint32_t GetCRC(uint32_t fieldCrc) const { return m_property.GetEnum(fieldCrc); }
+  const FlexPropList& GetList(uint32_t fieldCrc) const { return m_property.GetList(fieldCrc); }
   // The trigger's script object, or null.
-  BSObject* GetBSObject() const { return nullptr; }
+  BSObject* GetBSObject() const { return m_object; }
+  void SetBSObject(BSObject* object) { m_object = object; }
 
   // The placed matrix, its rotation (position row cleared) and its position.
   void GetMatrix(CMatrix& matrix) const { matrix = m_matrix; }
@@ -73,11 +101,17 @@ class TriggerObject {
  private:
   CMatrix m_matrix{true};
   FlexProp m_property;
+  const char* m_script = "";
+  BSObject* m_object = nullptr;
 };
 
 // The trigger table as a range of trigger pointers.
 TriggerObject* const* GetTriggersBegin();
 TriggerObject* const* GetTriggersEnd();
+// A trigger of the table by its index (0 to 2047); null outside the table.
+TriggerObject* GetTrigger(int index);
+// The index of a trigger of the table; -1 for one that is not in it.
+int GetTriggerIndex(const TriggerObject* trigger);
 
 // Sends the script event to every trigger of the table whose script name is not empty
 // (the level start and a restart send event 1).

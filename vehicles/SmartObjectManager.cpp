@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "ai/PathfinderManager.h"
 #include "core/CRC32.h"
+#include "game/IEvent.h"
 #include "core/Print.h"
 #include "core/ProgramObject.h"
 #include "platform/arena/ConsoleAddress.h"
@@ -60,6 +62,12 @@ void Manager::RemoveInstance(Instance* instance) {
 }
 
 std::vector<Instance*>* Manager::GetInstancesPtr() { return m_pInstances; }
+
+void Manager::UpdateInstances() {
+  AI::Pathfinding::PathfinderManager::Instance()->ResetAreaPathNodes();
+  MessageEvent changed(kNavigationChangedMessage, 0);
+  changed.Send();
+}
 
 Instance* Manager::FindSobByName(uint32_t nameCrc) {
   if (m_pInstances == nullptr) return nullptr;

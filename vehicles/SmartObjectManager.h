@@ -25,8 +25,12 @@ class Manager {
   // Level load: resolves definitions a short stream left unresolved, builds the
   // definitions' meshes and an empty instance list.
   static void Init();
-  // The navigation update: no path-finding areas exist, so no instance disables one.
-  static void UpdateInstances() {}
+  // The message that tells listeners the path-finding areas changed ("DisableAStar").
+  static constexpr uint32_t kNavigationChangedMessage = 0x9E900D50;
+  // The navigation update: every path-finding area is switched on again (instances have
+  // no rigid body to switch off the areas under), then the change is sent to broadcast
+  // group 0.
+  static void UpdateInstances();
   // Level restart: the list empties (the instances go with their pool).
   static void Reset();
   // Level end: the list goes, then every definition.

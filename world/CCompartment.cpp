@@ -17,6 +17,7 @@
 #include "render/IRenderNode.h"
 #include "render/CWorldRenderNode.h"
 #include "render/RenderNodeFactory.h"
+#include "scene/CScene.h"
 #include "world/CSurfaceType.h"
 #include "world/CdbForHavok.h"
 #include "world/CompartmentCollision.h"
@@ -60,9 +61,11 @@ bool LookupKey(int model, const char* name, char (&key)[256], uint32_t& hash) {
   return true;
 }
 
-// Bytes the culling writes through a binding: four light indices, or one selector.
+// Bytes the culling writes through a binding: four light indices, or one selector;
+// and the texture matrix a material animation writes.
 constexpr uint64_t kLightSlotBytes = 16;
 constexpr uint64_t kSelectorSlotBytes = 2;
+constexpr uint64_t kTextureMatrixBytes = sizeof(Serialize::Matrix);
 
 // The value of a binding variable when `bytes` of it lie in its model file (the
 // culling writes them every view; `left` is what the file holds from the value on);
@@ -109,7 +112,19 @@ bool CCompartment::IsVisible(CDrawContext& drawContext) const {
   return m_renderNode != nullptr && m_renderNode->IsRenderNodeVisible(drawContext);
 }
 
-void CCompartment::BeginUpdate(float dt) { SceneNode::BeginUpdate(dt); }
+void CCompartment::BeginUpdate(float dt) {
+  SceneNode::BeginUpdate(dt);
+  for (AnimShape& shape : m_animShapes) shape.Update(dt);
+  const int32_t frame = CScene::GetGameFrameCount();
+  for (MaterialAnimInstance& anim : m_materialAnims) {
+    anim.record->Update(dt, frame, anim.state);
+    anim.record->UpdateMatrices(anim.state);
+  }
+}
+
+void CCompartment::RebindTextures(CDrawContext&) {
+  for (AnimShape& shape : m_animShapes) shape.RebindTARs();
+}
 
 void CCompartment::HandleBulletCollision(CBullet& bullet, const CCollision& collision) {
   CompartmentCollision::HandleBulletCollision(bullet, collision);
@@ -125,31 +140,136 @@ bool CCompartment::InitVisual(CPTHeader* image, uint32_t loadedBytes, CRtcFile* 
 
 bool CCompartment::InitRtc(CRtcFile* rtc, const char* name) {
   AllocInfo label("CCompartment::Init");
-  const int32_t shapes = m_image->shapeTable ? static_cast<int32_t>(m_image->shapeTable->count) : 0;
-  if (shapes > 0) PRINT_string(PRINT_CHANNEL_ALERT, "CCompartment: %s: %d animated shapes are not played\n", name, shapes);
+  InitAnimatedShapes(name);
   if (m_image->modelTable) {
     LinkModels(rtc, name);
     InitGeomExt(m_image->root.get());
-    m_valueBytes.clear();
+    // The flip-books' first images were published for the models' textures alone.
+    for (AnimShape& shape : m_animShapes) ZQGL::DynamicLoader::UnRegisterShapes(const_cast<void*>(shape.GetShapeFile()));
   } else if (m_image->blob && SHAPE_checkfile(m_image->blob.get(), m_image->blobSize, name)) {
     // Without models the blob is a shape file whose shapes the level's models use.
     ZQGL::DynamicLoader::RegisterShapes(m_image->blob.get());
     m_shapesRegistered = true;
   }
-  if (uint8_t* table = m_image->materialAnimTable.get(); table != nullptr && this != &GetShared()) {
-    const int32_t count = static_cast<int32_t>(kestrel::LoadBE32(table));
-    BuildSymbolLookup();
-    // The records' variable slots are the file's until bound: none is bound, since no
-    // variable gives a value address.
-    for (int32_t i = 0; i < count; ++i) {
-      uint8_t* record = kestrel::ToHost<uint8_t>(kestrel::LoadBE32(table + 4 + 4 * i));
-      if (record != nullptr) kestrel::StoreBE32(record + CompartmentImage::kMaterialAnimVariables, 0);
-    }
-    if (count > 0) PRINT_string(PRINT_CHANNEL_ALERT, "CCompartment: %s: %d material animations are not played\n", name, count);
-    FreeSymbolLookup();
-  }
+  FollowAnimatedTextures();
+  if (this != &GetShared()) InitMaterialAnimations(name);
+  m_valueBytes.clear();
+  HideAllGeometry();
   EnableDrawing(true);
   return true;
+}
+
+void CCompartment::InitAnimatedShapes(const char* name) {
+  const Serialize::BLOB_table* table = m_image->shapeTable.get();
+  if (table == nullptr) return;
+  m_animShapes.reserve(static_cast<size_t>(static_cast<int32_t>(table->count)));
+  for (int32_t i = 0; i < table->count; ++i) {
+    const Serialize::BLOB_table::Entry& entry = table->Entries()[i];
+    const int32_t size = entry.size;
+    void* file = entry.block.get();
+    if (file == nullptr || size <= 0 || !SHAPE_checkfile(file, static_cast<uint32_t>(size), name) ||
+        SHAPE_fileshape(file, 0) == nullptr) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "CCompartment: %s: animated shape file %d is refused; not played\n", name, i);
+      continue;
+    }
+    ZQGL::DynamicLoader::RegisterShape(file, 0);
+    m_animShapes.emplace_back(file);
+  }
+}
+
+void CCompartment::FollowAnimatedTextures() {
+  for (AnimShape& shape : m_animShapes)
+    for (const ZQGL::Model* model : m_models)
+      if (model != nullptr) shape.RegisterModelTARs(*model);
+  if (this == &GetShared()) return;
+  for (AnimShape& shape : GetShared().m_animShapes)
+    for (const ZQGL::Model* model : m_models)
+      if (model != nullptr) shape.RegisterModelTARs(*model);
+}
+
+void CCompartment::UnfollowSharedTextures() {
+  for (AnimShape& shape : GetShared().m_animShapes)
+    for (const ZQGL::Model* model : m_models)
+      if (model != nullptr) shape.UnRegisterModelTARs(*model);
+}
+
+void CCompartment::MaterialAnimRange(int model, int32_t first, int32_t& end) const {
+  end = first;
+  const uint8_t* primer = model == 0 || model == 1 ? m_image->primerTables[model].get() : nullptr;
+  if (primer == nullptr) return;
+  const int32_t entries = CompartmentImage::PrimerCount(primer);
+  end = CompartmentImage::PrimerEndIndex(primer);
+  for (int32_t e = 0; e < entries; ++e) {
+    if (CompartmentImage::PrimerFirstIndex(primer, e) != first) continue;
+    if (e + 1 < entries) end = CompartmentImage::PrimerFirstIndex(primer, e + 1);
+    break;
+  }
+  // The range never runs backwards or past the geometry a model can number.
+  if (end < first) end = first;
+  if (end - first > kMaxGeometryCount) end = first + kMaxGeometryCount;
+}
+
+uint32_t CCompartment::TextureMatrixAddress(int model, const ZQGL::Model::Variable* variable) const {
+  const ZQGL::Model* owner = GetModel(model);
+  if (owner == nullptr || variable == nullptr || static_cast<size_t>(model) >= m_valueBytes.size()) return 0;
+  const size_t v = static_cast<size_t>(variable - owner->variables.begin());
+  const std::vector<uint32_t>& left = m_valueBytes[static_cast<size_t>(model)];
+  if (v >= left.size()) return 0;
+  const uint8_t* value = ValueAddress(variable, left[v], kTextureMatrixBytes);
+  return value != nullptr ? kestrel::ToConsole(value) : 0u;
+}
+
+void CCompartment::InitMaterialAnimations(const char* name) {
+  uint8_t* table = m_image->materialAnimTable.get();
+  if (table == nullptr) return;
+  const int32_t count = static_cast<int32_t>(kestrel::LoadBE32(table));
+  BuildSymbolLookup();
+  m_materialAnims.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    auto* record = kestrel::ToHost<MaterialAnim>(kestrel::LoadBE32(table + 4 + 4 * i));
+    if (record == nullptr) continue;
+    const int model = record->modelIndex;
+    const int32_t first = record->keyIndex;
+    int32_t end = first;
+    MaterialAnimRange(model, first, end);
+    MaterialAnimVariables* list = MaterialAnimVariables::Create(static_cast<uint32_t>(end - first), "CCompartment::MatAnim");
+    record->variables = list;
+    if (list == nullptr) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "CCompartment: %s: no memory for material animation %d; not played\n", name, i);
+      continue;
+    }
+    const ZQGL::Model* owner = GetModel(model);
+    for (int32_t k = first; k < end; ++k) {
+      const char* geometry = owner != nullptr && k >= 0 ? owner->GetGeometryName(static_cast<uint32_t>(k)) : nullptr;
+      uint32_t address = 0;
+      char variable[256];
+      if (geometry != nullptr &&
+          std::snprintf(variable, sizeof variable, "QORMatrix::%s::MatAnim%d", geometry,
+                        static_cast<int>(record->animationNumber)) < static_cast<int>(sizeof variable))
+        address = TextureMatrixAddress(model, GetVariableFromSymbolLookup(variable, model));
+      list->Append(address);
+    }
+    m_materialAnims.push_back({record, record->CreateMaterialAnimState()});
+  }
+  FreeSymbolLookup();
+}
+
+void CCompartment::FreeMaterialAnimations() {
+  for (MaterialAnimInstance& anim : m_materialAnims) {
+    MaterialAnimVariables::Free(anim.record->variables.get());
+    anim.record->variables = nullptr;
+  }
+  m_materialAnims.clear();
+}
+
+void CCompartment::HideAllGeometry() {
+  for (const ZQGL::Model* model : m_models) {
+    if (model == nullptr) continue;
+    for (uint32_t k = 0; k < model->GetGeometryRecordCount(); ++k) {
+      const ZQGL::Model::Geometry geometry = model->GetGeometry(k);
+      if (geometry.flags != nullptr) *geometry.flags = static_cast<uint16_t>(*geometry.flags & ~1u);
+    }
+  }
 }
 
 void CCompartment::LinkModels(CRtcFile* rtc, const char* name) {
@@ -354,9 +474,11 @@ const ZQGL::Model::Variable* CCompartment::GetVariableFromSymbolLookup(const cha
       return entry.variable->IsModifiable() ? entry.variable : nullptr;
     }
   }
-  const ZQGL::Model::Variable* found = owner->variables.find_first(name);
-  if (found == owner->variables.end()) return nullptr;
-  return found->IsModifiable() ? found : nullptr;
+  // The model's own table finds names by prefix: the variable must carry the name whole.
+  const ZQGL::Model::VariableTable& table = owner->variables;
+  for (const ZQGL::Model::Variable* v = table.find_first(name); v != table.find_end(name); ++v)
+    if (v->name.get() != nullptr && std::strcmp(v->name.get(), name) == 0) return v->IsModifiable() ? v : nullptr;
+  return nullptr;
 }
 
 // ---- Tear-down -----------------------------------------------------------------------
@@ -371,8 +493,16 @@ void CCompartment::DeInit() {
   if (m_surfaceTable != nullptr && CSurfaceType::GetTable() == m_surfaceTable) CSurfaceType::InitClass(nullptr, 0);
   m_surfaceTable = nullptr;
   CompartmentCollision::DeInitCollision(m_collision);
-  if (m_shapesRegistered && m_image != nullptr) ZQGL::DynamicLoader::UnRegisterShapes(m_image->blob.get());
+  if (this != &GetShared()) UnfollowSharedTextures();
+  if (m_image != nullptr && !m_image->modelTable) {
+    // Without models the image kept its flip-books' first images and its blob's shapes
+    // published for the level's models.
+    for (AnimShape& shape : m_animShapes) ZQGL::DynamicLoader::UnRegisterShapes(const_cast<void*>(shape.GetShapeFile()));
+    if (m_shapesRegistered) ZQGL::DynamicLoader::UnRegisterShapes(m_image->blob.get());
+  }
   m_shapesRegistered = false;
+  m_animShapes.clear();
+  FreeMaterialAnimations();
   ReleaseModels();
   m_image = nullptr;
   ReleaseRenderNode();

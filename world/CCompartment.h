@@ -2,9 +2,11 @@
 // Compartments: the pieces of the level's static world streamed in and out around the
 // player. A compartment binds one compartment image (world/CompartmentImage.h): it
 // restores the image in place, links its model modules (against the compartment's
-// relocation archive), prepares its partition tree for culling and keeps the fixed
-// collision body built from its collision file. The shared compartment (GetShared)
-// lives for the whole level; the world object (world/CWorldObject.h) owns the others.
+// relocation archive), plays the image's flip-book textures and material animations
+// (every frame, from its BeginUpdate), prepares its partition tree for culling and
+// keeps the fixed collision body built from its collision file. The shared compartment
+// (GetShared) lives for the whole level, and every other compartment's textures follow
+// its flip-books too; the world object (world/CWorldObject.h) owns the others.
 // Main thread.
 
 #include <cstdint>
@@ -16,7 +18,9 @@
 #include "gfxlib/Model.h"
 #include "gfxlib/RenderMethod.h"
 #include "platform/physics/Physics.h"
+#include "render/AnimShape.h"
 #include "render/GCRenderUtil.h"
+#include "render/MaterialAnim.h"
 #include "scene/SceneNode.h"
 #include "world/CompartmentCollision.h"
 #include "world/CompartmentImage.h"
@@ -88,6 +92,18 @@ class CCompartment : public SceneNode {
   kestrel::physics::ObjectId GetCollisionBody() const { return m_collision.body; }
   float GetFadeStart() const { return m_fadeStart; }
   float GetFadeEnd() const { return m_fadeEnd; }
+  // The flip-book textures the image holds, in its shape table's order (files the
+  // shape library refused are left out).
+  int GetNumAnimShapes() const { return static_cast<int>(m_animShapes.size()); }
+  AnimShape& GetAnimShape(int index) { return m_animShapes[static_cast<size_t>(index)]; }
+  // The material animations the image drives, each with its record and the state this
+  // compartment plays it in (present records only, in table order).
+  struct MaterialAnimInstance {
+    MaterialAnim* record;
+    MaterialAnimState state;
+  };
+  int GetNumMaterialAnims() const { return static_cast<int>(m_materialAnims.size()); }
+  const MaterialAnimInstance& GetMaterialAnim(int index) const { return m_materialAnims[static_cast<size_t>(index)]; }
   // The graphics frame number of the last draw (the render node writes it).
   uint32_t GetLastDrawnFrame() const { return m_lastDrawnFrame; }
   void SetLastDrawnFrame(uint32_t frame) { m_lastDrawnFrame = frame; }
@@ -197,8 +213,9 @@ class CCompartment : public SceneNode {
   static void AddToLightCache(const CCompartment* compartment);
   // Writes the distance-fade parameters of this compartment for its methods.
   void CommitFadeParameters() const;
-  // Animated textures are not played: nothing to rebind.
-  void RebindTextures(CDrawContext&) {}
+  // Every flip-book of the compartment shows its current frame in the textures that
+  // follow it.
+  void RebindTextures(CDrawContext& drawContext);
   void SelectProjectionComputation(PartitionNode* node, int projectorMask);
   void ForceDisablePrimers(int) {}
   void ProjectionsCullTreeNodes(PartitionNode* node, const CFrustum& volume, int k, uint32_t planeMask);
@@ -230,7 +247,25 @@ class CCompartment : public SceneNode {
   struct SymbolLookup;
 
   bool InitRtc(CRtcFile* rtc, const char* name);
+  // The shape table's flip-books, each file's first image published under its name
+  // while the models link (so their textures start on frame 0).
+  void InitAnimatedShapes(const char* name);
   void LinkModels(CRtcFile* rtc, const char* name);
+  // The models' textures named like a flip-book (this compartment's and the shared
+  // compartment's) follow it; UnfollowSharedTextures lets go of the shared ones.
+  void FollowAnimatedTextures();
+  void UnfollowSharedTextures();
+  // Each material-animation record drives the texture matrices its geometry range
+  // names ("QORMatrix::GEOMETRY::MatAnimN"), found through the symbol lookup.
+  void InitMaterialAnimations(const char* name);
+  void FreeMaterialAnimations();
+  // The geometry index range [first, end) a material animation of model m covers.
+  void MaterialAnimRange(int model, int32_t first, int32_t& end) const;
+  // The value of a model variable as a texture matrix the file holds whole; 0 when it
+  // is none.
+  uint32_t TextureMatrixAddress(int model, const ZQGL::Model::Variable* variable) const;
+  // Every geometry of every model starts hidden; the culling shows what is in view.
+  void HideAllGeometry();
   void InitGeomExt(PartitionNode* root);
   void InitGeomExt(PartitionNode* node, int model, int32_t geometryCount, std::vector<CptGeometryRecord*>& map);
   void ReleaseModels();
@@ -257,4 +292,8 @@ class CCompartment : public SceneNode {
   IRenderNode* m_renderNode = nullptr;
   uint32_t m_lastDrawnFrame = 0;
   bool m_shapesRegistered = false;
+  // Reserved for the shape table's count before the first is made: an AnimShape keeps
+  // its place in the global list of animations, so the vector never grows after.
+  std::vector<AnimShape> m_animShapes;
+  std::vector<MaterialAnimInstance> m_materialAnims;
 };

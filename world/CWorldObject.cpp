@@ -762,8 +762,14 @@ bool CWorldObject::AcquireBuild(AcquireRequest& request) {
   if (!request.compartment->InitVisual(reinterpret_cast<CPTHeader*>(request.visualBuffer), size,
                                        request.relocationBuffer != nullptr ? &request.rtc : nullptr,
                                        ResourceName(request.imageId))) {
-    FailFrontRequest("the image is refused", request.imageId);
-    return false;
+    if (request.kind == RequestKind::Detail || request.collisionId == 0) {
+      FailFrontRequest("the image is refused", request.imageId);
+      return false;
+    }
+    // A base compartment's collision file is its own resource: the compartment keeps
+    // it and draws nothing.
+    PRINT_string(PRINT_CHANNEL_ALERT, "CWorldObject: %s: %s: the image is refused; the compartment keeps its collision\n",
+                 m_archivePath, ResourceName(request.imageId));
   }
   request.compartment->EnableDrawing(false);
   FreeRelocationBuffer(request);

@@ -2,6 +2,7 @@
 
 #include "core/IRegisterSerializable.h"
 #include "core/Print.h"
+#include "render/MaterialAnim.h"
 
 constinit const Serialize::SerializableTable PartitionNode::kTable = Serialize::MakeTable<PartitionNode>();
 constinit const Serialize::SerializableTable BranchNode::kTable = Serialize::MakeTable<BranchNode>();
@@ -67,11 +68,26 @@ void RestoreBlockTable(Serialize::In& in, kestrel::ConsolePtr<Serialize::BLOB_ta
   }
 }
 
-// Each of `count` offsets from `slots` to a fixed-size block.
-void RestoreFixedBlocks(Serialize::In& in, uint8_t* slots, int32_t count, uint32_t bytes, const char* what) {
+// Each material-animation record with its keys (a record holds its first key; the
+// rest follow it), which the animation reads every frame.
+void RestoreMaterialAnims(Serialize::In& in, uint8_t* slots, int32_t count) {
   for (int32_t i = 0; i < count && in; ++i) {
-    auto* slot = reinterpret_cast<kestrel::ConsolePtr<uint8_t>*>(slots + 4 * i);
-    if (in.RestoreBlock(slot, bytes, 4) == Serialize::In::Target::Old) in.Fail("%s %d is a block reached before", what, i);
+    auto* slot = reinterpret_cast<kestrel::ConsolePtr<MaterialAnim>*>(slots + 4 * i);
+    const uint32_t offset = slot->address();
+    if (offset == 0) continue;
+    if (uint64_t{offset} + MaterialAnim::kRecordBytes > in.ImageSize()) {
+      in.Fail("material animation %d at %u lies outside the image", i, offset);
+      return;
+    }
+    const int32_t keys =
+        static_cast<int32_t>(kestrel::LoadBE32(in.ImageStart() + offset + offsetof(MaterialAnim, keyCount)));
+    if (keys < 0) {
+      in.Fail("material animation %d has %d keys", i, keys);
+      return;
+    }
+    if (in.RestoreBlock(slot, MaterialAnim::BytesWithKeys(static_cast<uint32_t>(keys)), 4) ==
+        Serialize::In::Target::Old)
+      in.Fail("material animation %d is a block reached before", i);
   }
 }
 
@@ -152,7 +168,7 @@ bool Restore(CPTHeader* image, uint32_t loadedBytes, const char* name) {
   RestoreBlockTable(in, image->modelTable, "model table", true);
   int32_t count = 0;
   if (uint8_t* table = RestoreCounted(in, &image->materialAnimTable, 4, 0, 4, 4, "material-animation table", count))
-    RestoreFixedBlocks(in, table + 4, count, kMaterialAnimRecordBytes, "material animation");
+    RestoreMaterialAnims(in, table + 4, count);
   RestoreInstanceDefinitions(in, *image);
   for (auto& primer : image->primerTables)
     RestoreCounted(in, &primer, kPrimerHeaderBytes, 4, kPrimerEntryBytes, 4, "primer table", count);

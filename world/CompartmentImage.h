@@ -8,7 +8,8 @@
 // Layout, in the order the restore visits it: the header (84 bytes); the blob (its
 // length rounded up to 128); the four block tables at 0x14, 0x1C, 0x24, 0x2C, each
 // followed by its blocks (rounded to 128); the material-animation table and its
-// 72-byte records; the instance-definition table with each 96-byte definition followed
+// records (72 bytes with their first key, then their further keys); the instance-
+// definition table with each 96-byte definition followed
 // by its block table; the two primer tables; then the partition tree depth first,
 // each node followed by its children (first child first) and each leaf by its list
 // table and lists.
@@ -112,9 +113,9 @@ struct LeafNode {
 };
 static_assert(sizeof(LeafNode) == 80);
 
-// Sizes the restore gives the image's records.
+// Sizes the restore gives the image's records (a material-animation record is a
+// MaterialAnim, render/MaterialAnim.h, with its keys).
 namespace CompartmentImage {
-constexpr uint32_t kMaterialAnimRecordBytes = 72;
 constexpr uint32_t kInstanceDefBytes = 96;
 constexpr uint32_t kPrimerHeaderBytes = 12;
 constexpr uint32_t kPrimerEntryBytes = 20;
@@ -123,12 +124,6 @@ constexpr uint32_t kPrimerEntryBytes = 20;
 constexpr uint32_t kPrimerCount = 4;
 constexpr uint32_t kPrimerEndIndex = 8;
 constexpr uint32_t PrimerFirstIndexAt(uint32_t entry) { return 16 + 8 * entry; }
-// In a material-animation record: the variable vector slot, the model index, the first
-// geometry index and the animation number.
-constexpr uint32_t kMaterialAnimVariables = 0x18;
-constexpr uint32_t kMaterialAnimModel = 0x1C;
-constexpr uint32_t kMaterialAnimFirstGeometry = 0x20;
-constexpr uint32_t kMaterialAnimNumber = 0x24;
 
 // Restores the image in place within `loadedBytes`; false (with a message naming
 // `name`) when it is refused. A refused image is half restored and must not be read.

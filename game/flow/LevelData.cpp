@@ -15,6 +15,7 @@
 #include "game/flow/LevelDataPrivate.h"
 #include "objects/TeamSpriteFields.h"
 #include "platform/arena/ConsoleAddress.h"
+#include "script/LevelPropertyDataFields.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ constexpr LevelDataField kLevelDataFields[] = {
     {LevelDataKind::Int, 0xF3C6BBB0, 0},
     {LevelDataKind::AssetCount, 0x24812150, 0},
     {LevelDataKind::AssetCount, 0x376E9DAA, 0},
-    {LevelDataKind::AssetCount, 0xC734EF5B, 0},
+    {LevelDataKind::AssetCount, LevelPropertyDataField::kPathFindingBlock, 0},
     {LevelDataKind::AssetCount, 0xB21ACA4F, 0},
     {LevelDataKind::AssetCount, 0x84045AC1, 0},
     {LevelDataKind::AssetCount, 0x5E7E38C5, 0},

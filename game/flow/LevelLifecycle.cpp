@@ -141,7 +141,7 @@ void ResetLevelManagers() {
   CinematicTools::LookAtController::Restart();
   AI::ObjectAvoidance::ObjectAvoidanceMovementStrategy::ResetClass();
   System::Registry::Manager::GetSingleton()->Reset();
-  CLight::Reset();
+  CLight::ResetClass(Gameloop_LevelSpecularMapShape());
   CAnimLightManager::Reset();
   CBillboardManager::Reset();
   SmartObject::Registry::Reset();

@@ -18,6 +18,7 @@
 #include "game/flow/FrameTiming.h"
 #include "scene/CScene.h"
 #include "render/CScreenZQGL.h"
+#include "script/BSObject.h"
 #include "script/ObjectiveServices.h"
 #include "ui/CStaticScreen.h"
 #include "render/SharedTextures.h"
@@ -111,10 +112,13 @@ void* LevelDataAsset(uint32_t id, uint32_t* size) {
   return nullptr;
 }
 
+bool LevelInPlay() { return Game::s_Game.gameFlow.inPlay != 0; }
+
 void FillGameHooks() {
   auto& game = kestrel::game::g_services;
   game.currentLevel = CurrentLevel;
   game.levelIsShell = LevelIsShell;
+  game.levelInPlay = LevelInPlay;
   game.setLevelIsShell = SetLevelIsShell;
   game.inputKeymap = ConfiguredKeymap;
   game.inputBlockVibrations = BlockVibrations;
@@ -134,6 +138,7 @@ void FillServiceHooks() {
   FillLevelTableServices();
   FillAudioServices();
   FillObjectiveServices();
+  FillScriptObjectServices();
   FillUiServices();
   kestrel::input::g_services.levelPlaying = LevelPlaying;
   CScene::SetGameTimeSource(GetGameTime);

@@ -33,6 +33,7 @@
 #include "save/CMemoryCard.h"
 #include "script/MapCycle.h"
 #include "script/PlacedCharacters.h"
+#include "script/PlacedTriggers.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CMoviePlayer.h"
@@ -153,6 +154,7 @@ void InitCORE() {
   g_inputMgr.SetKeymap(0, g_keymap.data());
   InitObjectClasses(&g_screen);
   PlacedCharacters::InitClass();
+  PlacedTriggers::InitClass();
   g_StaticScreen.Init(g_pScreen);
   g_StaticScreen.SetUpdateTextureFadeWS(false);
 }

@@ -148,31 +148,6 @@ struct NearObjects : btBroadphaseAabbCallback {
   btCollisionWorld::ContactResultCallback& m_callback;
 };
 
-struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
-  SweepCallback(const ObjectRecord& self, const CollisionFilter* filter, const btVector3& from, const btVector3& to)
-      : ClosestConvexResultCallback(from, to), m_self(self), m_filter(filter) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    const ObjectRecord* other = RecordOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-    if (other == nullptr || other == &m_self) return false;
-    return m_filter == nullptr || m_filter->IsCollisionEnabled(m_self.filterInfo, other->filterInfo);
-  }
-  const ObjectRecord& m_self;
-  const CollisionFilter* m_filter;
-};
-
-// The convex shape the phantom sweeps, and where it sits in the phantom's frame.
-const btConvexShape* SweepShape(const ObjectRecord& phantom, btTransform& offset) {
-  const btCollisionShape* shape = phantom.object->getCollisionShape();
-  offset.setIdentity();
-  if (shape->isCompound()) {
-    const auto* compound = static_cast<const btCompoundShape*>(shape);
-    if (compound->getNumChildShapes() != 1) return nullptr;
-    offset = compound->getChildTransform(0);
-    shape = compound->getChildShape(0);
-  }
-  return shape->isConvex() ? static_cast<const btConvexShape*>(shape) : nullptr;
-}
-
 // The least speed along a plane's normal (relative to the plane's own velocity) that
 // the step allows: a plane farther than the keep distance may be approached by its
 // gap in one step, so the character comes to rest at the keep distance; one at the

@@ -351,6 +351,20 @@ class AllRayHitCollector : public RayHitCollector {
 
 void CastRay(WorldId world, const WorldRayCastInput& input, RayHitCollector& collector);
 
+// ---- Linear casts ----------------------------------------------------------------------
+
+struct LinearCastHit {
+  float fraction = 1.0f;  // of the way from the phantom to the end
+  ObjectId object = 0;    // what the shape met; 0 when nothing
+  Vec3 normal;
+};
+
+// Sweeps a shape phantom's convex shape from where it stands to `to` through its world,
+// meeting what the world's filter lets the phantom's filter info meet: true with the
+// nearest hit, false (fraction 1, no object) when the way is clear, the phantom is in
+// no world or its shape is not convex.
+bool LinearCast(ObjectId phantom, const Vec3& to, LinearCastHit& hit);
+
 // ---- Character proxies ---------------------------------------------------------------
 // A character moved by a velocity through the world: its phantom's shape is swept
 // along, the surfaces it meets become constraint planes that listeners may edit, and

@@ -157,4 +157,31 @@ class ExactRaySink {
 void CastExactRay(ShapeId shape, const btTransform& transform, const btVector3& from, const btVector3& to,
                   ExactRaySink& sink);
 
+// The nearest hit of a phantom's shape swept through its world: other objects that
+// the world's filter lets the phantom meet.
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+  SweepCallback(const ObjectRecord& self, const CollisionFilter* filter, const btVector3& from, const btVector3& to)
+      : ClosestConvexResultCallback(from, to), m_self(self), m_filter(filter) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const ObjectRecord* other = RecordOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    if (other == nullptr || other == &m_self) return false;
+    return m_filter == nullptr || m_filter->IsCollisionEnabled(m_self.filterInfo, other->filterInfo);
+  }
+  const ObjectRecord& m_self;
+  const CollisionFilter* m_filter;
+};
+
+// The convex shape the phantom sweeps, and where it sits in the phantom's frame.
+inline const btConvexShape* SweepShape(const ObjectRecord& phantom, btTransform& offset) {
+  const btCollisionShape* shape = phantom.object->getCollisionShape();
+  offset.setIdentity();
+  if (shape->isCompound()) {
+    const auto* compound = static_cast<const btCompoundShape*>(shape);
+    if (compound->getNumChildShapes() != 1) return nullptr;
+    offset = compound->getChildTransform(0);
+    shape = compound->getChildShape(0);
+  }
+  return shape->isConvex() ? static_cast<const btConvexShape*>(shape) : nullptr;
+}
+
 }  // namespace kestrel::physics::detail

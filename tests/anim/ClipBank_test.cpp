@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,38 @@ TEST_F(ClipBank, ABoundClipIsSharedPerSkeletonAndShowsTheStillPoseWhereTheClipIs
     EXPECT_EQ(PoseJoint(pose.data, 1)[kPoseTranslation + 1], PoseJoint(end.data, 1)[kPoseTranslation + 1]);
   }
   EXPECT_EQ(Animation::LiveCount(), before);  // the last pointer let it go
+}
+
+TEST_F(ClipBank, AClipHeldPastTheLevelsEndIsCutOffAndPosesNothing) {
+  const SkeletonData* skeleton = BindSkeleton(anim_test::kChain);
+  InstallBank(kBank);
+  const uint32_t walk = ZQ::CRC32::CalcString("walk");
+  const int before = Animation::LiveCount();
+  AnimationPointer held = Animation::Alloc(walk, nullptr, skeleton);
+  ASSERT_TRUE(held);
+
+  testing::internal::CaptureStdout();
+  Animation::Shutdown();
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("1 bound clips outlived the level's banks"), std::string::npos) << printed;
+  EXPECT_EQ(g_pBank, nullptr);
+  EXPECT_EQ(Animation::LiveCount(), before);
+
+  // The next level's bank: its clips bind afresh, never to the cut-off one.
+  InstallBank(kBank);
+  AnimationPointer fresh = Animation::Alloc(walk, nullptr, skeleton);
+  ASSERT_TRUE(fresh);
+  EXPECT_NE(fresh.Get(), held.Get());
+
+  PoseBuffer pose;
+  for (float& value : std::span(pose.data, kPoseFloatsPerJoint * 3)) value = -7.0f;
+  held->EvalSQT(0.5f, pose.data, nullptr);
+  EXPECT_EQ(PoseJoint(pose.data, 1)[kPoseTranslation + 1], -7.0f);  // nothing written
+  held->EvalRootSQT(0.5f, pose.data);
+  const float still[kPoseFloatsPerJoint] = {1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+  for (int i = 0; i < kPoseFloatsPerJoint; ++i) EXPECT_EQ(pose.data[i], still[i]) << i;
+  held = AnimationPointer();  // letting it go touches no list
+  EXPECT_EQ(Animation::LiveCount(), before + 1);
 }
 
 TEST_F(ClipBank, TheWritersSourceErrorsNameTheirLine) {

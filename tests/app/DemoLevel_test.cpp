@@ -13,16 +13,21 @@
 #include "core/ResourceManager.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
+#include "gfxlib/Model.h"
+#include "gfxlib/TAR.h"
 #include "objects/CStaticObject.h"
 #include "render/CDecalManagerPrivate.h"
 #include "scene/GameObjectFactory.h"
 #include "objects/StaticObjectFactory.h"
 #include "platform/gx/GpuPipeline.h"
 #include "render/CDecalManager.h"
+#include "render/CProjector.h"
+#include "render/CSkinnedRenderNode.h"
 #include "scene/CScene.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "tests/app/LevelFrames.h"
+#include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/RgbPng.h"
 #include "ui/CStaticScreen.h"
@@ -89,7 +94,7 @@ TEST(DemoLevel, TheBaseCompartmentCarriesTheLevelsCollision) {
     float fraction;
   };
   const Case cases[] = {
-      {"the floor of a corner room", {-50, -50, 5}, {-50, -50, -5}, true, 0.5f},
+      {"the floor of a corner room", {-60, -40, 5}, {-60, -40, -5}, true, 0.5f},
       {"the floor of the middle room", {3, -4, 1}, {3, -4, -1}, true, 0.5f},
       {"the top of the small crate", {10, 10, 5}, {10, 10, -5}, true, 0.3f},
       {"the west outer wall", {-135, 0, 5}, {-155, 0, 5}, true, 0.75f},
@@ -110,7 +115,10 @@ TEST(DemoLevel, TheBaseCompartmentCarriesTheLevelsCollision) {
 TEST(DemoLevel, ThePropsAreObjectTypesWithMeshesAndTheWallsTakeBulletHoles) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
-  EXPECT_EQ(StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetNumDefinitions(), 7);
+  // The props' types and the mounted gun's two models, which its point has made.
+  EXPECT_EQ(StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetNumDefinitions(), 9);
+  const int madeByTheLevel = StaticObjectFactory::GetStaticObjectPool().GetUsed();
+  EXPECT_EQ(madeByTheLevel, 2);
   for (const char* name : {"Crate", "BigCrate", "Target"}) {
     PickupInfo pickup;
     CStaticObject* prop =
@@ -122,7 +130,7 @@ TEST(DemoLevel, ThePropsAreObjectTypesWithMeshesAndTheWallsTakeBulletHoles) {
     EXPECT_NE(mesh->GetModel(0), nullptr) << name;
     StaticObjectFactory::DeallocateStaticObject(prop);
   }
-  EXPECT_EQ(StaticObjectFactory::GetStaticObjectPool().GetUsed(), 0);
+  EXPECT_EQ(StaticObjectFactory::GetStaticObjectPool().GetUsed(), madeByTheLevel);
 
   CDecalManagerPrivate* decals = CDecalManager::GetSingleton();
   ASSERT_NE(decals, nullptr);
@@ -142,6 +150,70 @@ TEST(DemoLevel, ThePropsAreObjectTypesWithMeshesAndTheWallsTakeBulletHoles) {
 // walls meet under the sky, and the big crate in the next room, across the line where
 // two rooms' floors meet. The GPU draws only the frames that are compared: the frames
 // before them stream the rooms around the place in.
+// The pool ahead of the start (cell 2, 1) has a flip-book floor: the compartment plays
+// it, and the floor's texture shows another frame of the book after each frame of the
+// program (frames of two ticks, the book at 30 a second).
+TEST(DemoLevel, ThePoolsWaterChangesBetweenTwoFramesOfTheProgram) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  ASSERT_NE(avatar, nullptr);
+  CCompartment* pool = g_pWorld->GetDetailCompartment(2, 1);
+  ASSERT_NE(pool, nullptr);
+  ASSERT_EQ(pool->GetNumAnimShapes(), 1);
+  ASSERT_EQ(pool->GetAnimShape(0).GetFrameCount(), 3);
+  ASSERT_NE(pool->GetModel(0), nullptr);
+  const ZQGL::TAR* water = pool->GetModel(0)->GetTARList("wat0").At(0);
+  ASSERT_NE(water, nullptr);
+  std::vector<const void*> shown;
+  for (int frame = 0; frame < 3; ++frame) {
+    kestrel::test::PoseAvatar(*avatar, {-25, -20, 0}, 0);
+    Gameloop_Update(&g_StaticScreen);
+    shown.push_back(water->GetShape());
+  }
+  EXPECT_NE(shown[1], shown[0]);
+  EXPECT_NE(shown[2], shown[1]);
+  kestrel::test::EndLevelByChangeRequest();
+}
+
+// The rifleman casts his shadow: the frame of him with it is darker on the floor by his
+// feet than the same frame without it.
+TEST(DemoLevel, TheRiflemanCastsHisShadowOnTheFloor) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  ASSERT_NE(avatar, nullptr);
+  CSoldierObject* rifleman = testsupport::SoldierHolding("Rifle");
+  ASSERT_NE(rifleman, nullptr);
+  CSkinnedRenderNode* body = rifleman->GetBodyRenderNode();
+  ASSERT_NE(body, nullptr);
+  EXPECT_TRUE(body->GetCharacterShadow().IsEnabled());
+  kestrel::gx::EmbeddedFrameBuffer frameBuffer;
+  kestrel::gx::GpuPipeline pipeline(frameBuffer, 1);
+  const CVector3 place{4, 8, 0};
+  const std::vector<uint8_t> shadowed = kestrel::test::DrawnPicture(pipeline, *avatar, place, 0);
+  const CProjector* projector = body->GetCharacterShadow().GetProjector();
+  ASSERT_NE(projector, nullptr);
+  EXPECT_TRUE(projector->IsEnabled());
+  body->SetShadowMode(CSkinnedRenderNode::SHADOW_NONE);
+  const std::vector<uint8_t> plain = kestrel::test::DrawnPicture(pipeline, *avatar, place, 0);
+  body->SetShadowMode(CSkinnedRenderNode::SHADOW_CHARACTER);
+  ASSERT_EQ(shadowed.size(), plain.size());
+  ASSERT_FALSE(plain.empty());
+  // The floor just beyond his feet, ten units ahead of the view (rows 272 to 300,
+  // columns 270 to 370 of the 640 x 448 picture).
+  int darker = 0, brighter = 0;
+  for (size_t row = 272; row < 300; ++row) {
+    for (size_t i = (row * 640 + 270) * 3; i < (row * 640 + 370) * 3; ++i) {
+      darker += shadowed[i] + 8 < plain[i] ? 1 : 0;
+      brighter += shadowed[i] > plain[i] + 8 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(darker, 150);
+  EXPECT_EQ(brighter, 0);
+  kestrel::test::EndLevelByChangeRequest();
+}
+
 TEST(DemoLevel, FramesFromFixedPlacesShowTheRoomsThePropsAndTheSky) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();

@@ -1,7 +1,7 @@
 // The demo level walked as the game plays it: an input file (walk_input.txt) drives
-// the player through the frame loop from its start, turning it east and walking it up
-// the ramp, off the ledge, under the low block and into the next rooms. The walk is
-// played twice and gives the same frames.
+// the player through the frame loop from its start, turning it round into the
+// southern strip, up the ramp onto the platform, off its edge, under the low block and
+// into the next column of rooms. The walk is played twice and gives the same frames.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +28,7 @@ namespace wpad = kestrel::wpad;
 
 constexpr int32_t kPromptId = 0x57414C4B;
 constexpr float kHalfPi = 1.5707964f;
+constexpr float kPi = 3.1415927f;
 
 // The remote on channel 0 played from the walk's input file, one step a frame.
 class WalkRemote : public wpad::InputSource {
@@ -93,10 +94,10 @@ std::vector<WalkFrame> Walk(int frames) {
   Gameloop_BeginLevel();
   wpad::SetChannelSource(0, &remote);
   Game::s_Game.gameFlow.inPlay = 1;
-  // A prompt offered at the course's far end, to be faced (as an offering object
-  // adds it).
+  // A prompt offered at the course's far end, near the floor's east edge of the strip,
+  // to be faced (as an offering object adds it).
   if (Player* player = PlayerOfPort(0)) {
-    player->AddCSA(CSAEntry(kPromptId, 5, "Use", CSAEntry::CSAGetIconCRC(2), true, true, 2, CVector3(50.0f, 0.0f, 1.35f),
+    player->AddCSA(CSAEntry(kPromptId, 5, "Use", CSAEntry::CSAGetIconCRC(2), true, true, 2, CVector3(60.0f, -66.5f, 1.35f),
                             CVector3(0.0f, 1.0f, 0.0f), 0.0f, nullptr));
   }
   std::vector<WalkFrame> walk;
@@ -131,32 +132,42 @@ uint64_t Hash(const std::vector<WalkFrame>& walk) {
 
 TEST(DemoWalk, ThePlayerWalksTheCourseTwiceAlike) {
   kestrel::test::StartProgramOnDemoDisc();
-  const std::vector<WalkFrame> walk = Walk(700);
-  ASSERT_EQ(walk.size(), 700u);
-  // Facing north at the start the prompt in the east is not faced; turned east, it is.
-  EXPECT_EQ(walk[20].prompt, 0);
+  const std::vector<WalkFrame> walk = Walk(1200);
+  ASSERT_EQ(walk.size(), 1200u);
+  // At the start, facing north: the prompt east of the strip is not faced.
   EXPECT_EQ(walk[20].columns, ".xxxxx");
-  EXPECT_NEAR(walk[75].yaw, -kHalfPi, 0.02f);
-  EXPECT_EQ(walk[75].prompt, kPromptId);
-  // Up the ramp and on the ledge, 3 above the floor.
-  EXPECT_NEAR(walk[240].position.z, 3.0f * (walk[240].position.x - 14.0f) / 12.0f, 0.15f) << walk[240].position.x;
-  EXPECT_NEAR(walk[290].position.z, 3.01f, 0.05f);
-  // Off the ledge: fallen to the floor, with the fall's damage.
-  EXPECT_NEAR(walk[345].position.z, 0.01f, 0.02f);
-  EXPECT_GT(walk[345].fallDamage, Player::FallDamage(2.7f));
-  // Standing, the low block stops the player; crouched, it passes under.
-  EXPECT_LT(walk[375].position.x, 35.75f);
-  EXPECT_GT(walk[375].position.x, 35.5f);
-  EXPECT_EQ(walk[470].stance, Player::kStanceCrouching);
-  EXPECT_GT(walk[470].position.x, 40.3f);
-  EXPECT_EQ(walk[500].stance, Player::kStanceStanding);
-  // On into the next column of rooms: the first column goes; the prompt, behind, is lost.
-  EXPECT_GT(walk[699].position.x, 60.0f);
-  EXPECT_NEAR(walk[699].position.y, 0.0f, 1.0f);
-  EXPECT_EQ(walk[699].columns, "..xxxx");
-  EXPECT_EQ(walk[699].prompt, 0);
+  EXPECT_EQ(walk[20].yaw, 0.0f);
+  EXPECT_EQ(walk[20].prompt, 0);
+  // The Nunchuk's jerk turns the player half round; it walks south through the doorway.
+  EXPECT_NEAR(walk[40].yaw, kPi, 1e-4f);
+  EXPECT_LT(walk[430].position.y, -50.5f);
+  EXPECT_NEAR(walk[430].position.x, 0.0f, 1.0f);
+  // Turned east with the pointer, it faces the prompt.
+  EXPECT_NEAR(walk[590].yaw, 3.0f * kHalfPi, 0.03f);
+  EXPECT_EQ(walk[590].prompt, kPromptId);
+  // Up the ramp (2 over 10) onto the platform.
+  EXPECT_NEAR(walk[720].position.z, 2.0f * (walk[720].position.x - 10.0f) / 10.0f, 0.12f) << walk[720].position.x;
+  EXPECT_NEAR(walk[800].position.z, 2.01f, 0.02f);
+  // Off its far side: fallen 2 to the floor, which does no damage.
+  EXPECT_GT(walk[850].position.x, 30.0f);
+  EXPECT_NEAR(walk[850].position.z, 0.01f, 0.02f);
+  EXPECT_EQ(walk[850].fallDamage, 0.0f);
+  // Standing, the low block stops the player; crouched, it passes under and stands up
+  // beyond it.
+  EXPECT_GT(walk[920].position.x, 39.5f);
+  EXPECT_LT(walk[920].position.x, 39.75f);
+  EXPECT_EQ(walk[920].stance, Player::kStanceStanding);
+  EXPECT_EQ(walk[1020].stance, Player::kStanceCrouching);
+  EXPECT_GT(walk[1020].position.x, 44.3f);
+  EXPECT_EQ(walk[1040].stance, Player::kStanceStanding);
+  // On into the next column of rooms: the first column goes; the prompt, passed, is
+  // behind the player.
+  EXPECT_GT(walk[1199].position.x, 60.0f);
+  EXPECT_NEAR(walk[1199].position.y, -66.5f, 1.0f);
+  EXPECT_EQ(walk[1199].columns, "..xxxx");
+  EXPECT_EQ(walk[1199].prompt, 0);
   // The same input, the same frames.
-  EXPECT_EQ(Hash(Walk(700)), Hash(walk));
+  EXPECT_EQ(Hash(Walk(1200)), Hash(walk));
 }
 
 }  // namespace

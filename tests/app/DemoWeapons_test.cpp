@@ -300,6 +300,8 @@ Outcome PlayWeaponsScene() {
   MathFunSRandom(20);
   CDecalManagerPrivate* decals = CDecalManager::GetSingleton();
   const int holesBefore = decals != nullptr ? decals->GetTotal() : 0;
+  // The static objects the level has made itself (its mounted gun's models).
+  const int levelObjects = StaticObjectFactory::GetStaticObjectPool().GetUsed();
 
   Shooter rifleman, pistolero, grenadier, barrelShooter;
   rifleman.SetPosition(CVector3(-120, 40, 1));
@@ -382,7 +384,7 @@ Outcome PlayWeaponsScene() {
   out.postHits = post.hits;
   out.postDamage = post.damage;
   out.barrelHits = barrel.hits;
-  out.barrelGone = barrel.exploded && StaticObjectFactory::GetStaticObjectPool().GetUsed() == 1;
+  out.barrelGone = barrel.exploded && StaticObjectFactory::GetStaticObjectPool().GetUsed() == 1 + levelObjects;
   out.nearDamage = nearBarrel.damage;
   out.farDamage = farFromBarrel.damage;
   out.farEvents = farFromBarrel.events;

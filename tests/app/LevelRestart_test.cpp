@@ -11,6 +11,11 @@
 #include "game/CheckpointMgr.h"
 #include "game/SCoreGameSettings.h"
 #include "game/Services.h"
+#include "gfxlib/DynamicLoader.h"
+#include "gfxlib/TAR.h"
+#include "objects/CWeaponFactory.h"
+#include "render/CLight.h"
+#include "tests/app/PlacedSoldier.h"
 #include "scene/CScene.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/SavedHooks.h"
@@ -66,6 +71,30 @@ TEST(LevelRestart, TheSceneAndTheHeldCompartmentsAreTheSameAfterARestart) {
   EXPECT_EQ(Contents(), before);
   EXPECT_EQ(MEM_totalunused(0), freeBefore);
   kestrel::test::EndLevelByChangeRequest();
+}
+
+// The demo level's rifleman holds his rifle: the level restarts and ends with him armed
+// (his weapon goes with the weapon factory, after him), and the restart gives the
+// level's lights a fresh specular-map texture.
+TEST(LevelRestart, AnArmedSoldierRestartsAndEndsWithTheLevel) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  const auto rifleman = [] { return testsupport::SoldierHolding("Rifle"); };
+  ASSERT_NE(rifleman(), nullptr);
+  // A mark on the level's specular-map texture object that a fresh one does not carry.
+  ASSERT_NE(g_QORSpecularMap, nullptr);
+  ASSERT_TRUE(g_QORSpecularMap->SetFilterMode(ZQGL::FM_POINT));
+  Gameloop_RestartLevel();
+  EXPECT_NE(rifleman(), nullptr);
+  ZQGL::FilterMode filter = ZQGL::FM_UNAVAILABLE;
+  ASSERT_NE(g_QORSpecularMap, nullptr);
+  EXPECT_TRUE(g_QORSpecularMap->GetFilterMode(filter));
+  EXPECT_EQ(filter, ZQGL::FM_BILINEAR);
+  bool found = false;
+  EXPECT_EQ(ZQGL::DynamicLoader::GetRegisteredVar("g_pQORSpecularMap", found), g_QORSpecularMap);
+  EXPECT_TRUE(found);
+  kestrel::test::EndLevelByChangeRequest();
+  EXPECT_EQ(CWeaponFactory::GetPool().GetUsed(), 0);
 }
 
 // A restart from a checkpoint: the restart sees the restoring flag and asks the world

@@ -5,11 +5,13 @@
 // system would.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/CMatrix.h"
 #include "core/CRC32.h"
 #include "core/ResourceManager.h"
 #include "objects/CSoldierObject.h"
+#include "objects/CWeapon.h"
 #include "objects/SoldierObjectFactory.h"
 #include "objects/IAnimObjectFactory.h"
 #include "scene/CDestructorQueue.h"
@@ -52,6 +54,27 @@ struct PlacedSoldier {
   uint32_t nameId;
   TriggerObject trigger;
 };
+
+// The live soldiers, in pool order.
+inline std::vector<CSoldierObject*> LiveSoldiers() {
+  std::vector<CSoldierObject*> soldiers;
+  GameObjectFactory& pool = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
+  GameObjectFactory::Cursor cursor = pool.Begin();
+  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
+    IGameObject* object = cursor.Header()->object;
+    if (object != nullptr) soldiers.push_back(static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object)));
+  }
+  return soldiers;
+}
+
+// The first live soldier whose primary weapon is of the named type; null when none is.
+inline CSoldierObject* SoldierHolding(const char* weapon) {
+  for (CSoldierObject* soldier : LiveSoldiers()) {
+    const CWeapon* held = soldier->GetWeaponSlot(CSoldierObject::kPrimaryWeapon);
+    if (held != nullptr && held->GetWeaponId() == PlacedSoldier::Id(weapon)) return soldier;
+  }
+  return nullptr;
+}
 
 // Takes away what the demo level places when it starts (its soldiers, the parachute of
 // the one coming down, the player's body pair), so that a test counts and meets only

@@ -33,9 +33,6 @@ const std::set<std::string> kDeliberatelyEmpty = {
     "core.xmlVehicleHandler",               // no reader of the vehicles' tuning records
     "core.xmlMapCycleHandler",              // installed when a match loads its rotation file
     "core.xmlMultiPlayerUIHandler",         // no reader of the front end's multiplayer lists
-    "game.scriptObjectBroadcastGroupCount", // script objects carry no trigger records
-    "game.scriptObjectBroadcastGroup",      // as above
-    "game.scriptMessageSenderReceiver",     // script objects own no state machines
     "game.playerTuning",                    // the player tuning is not read
     "game.localPlayerMedalEffects",         // players have no health or sprint regeneration
     "game.localPlayerStateFlags",           // players keep no state flags
@@ -101,6 +98,7 @@ std::vector<Hook> GameHooks() {
       {"game.currentCampaignMission", Set(s.currentCampaignMission)},
       {"game.currentLevel", Set(s.currentLevel)},
       {"game.levelIsShell", Set(s.levelIsShell)},
+      {"game.levelInPlay", Set(s.levelInPlay)},
       {"game.setLevelIsShell", Set(s.setLevelIsShell)},
       {"game.uiSetGameState", Set(s.uiSetGameState)},
       {"game.hudNotification", Set(s.hudNotification)},

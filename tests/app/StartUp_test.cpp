@@ -56,9 +56,10 @@ TEST(ProgramStartUp, TheFirstLevelHasItsLevelDataCommonDataAndDropTables) {
   const CommonDataRecord* common = Level::GetCommonData();
   ASSERT_NE(level, nullptr);
   ASSERT_NE(common, nullptr);
-  // The demo level's values (demo/data/2/2_1/level_a.txt), none of them a default.
+  // The demo level's values (demo/data/2/2_1/level_a.txt, and the fog line of its
+  // level source), none of them a default.
   EXPECT_EQ(level->GetFloat(LevelDataRecord::kFarClipDistance), 200.0f);
-  EXPECT_EQ(level->GetFloat(LevelDataRecord::kFogEnd), 190.0f);
+  EXPECT_EQ(level->GetFloat(LevelDataRecord::kFogEnd), 160.0f);
   EXPECT_EQ(level->axisDropTable.items[2].weight, 3.0f);
   EXPECT_EQ(level->alliedDropTable.items[0].weight, 1.0f);
   EXPECT_EQ(common->GetInt(0x26924DAC), 30);

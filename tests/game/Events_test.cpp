@@ -11,17 +11,7 @@
 #include "game/EventReceivers.h"
 #include "game/IEvent.h"
 #include "game/Services.h"
-
-// The script system's message, as world scripting defines it: a message that knows
-// its sender. Here the sender is a receiver of the test.
-class BSMessageEvent : public MessageEvent {
- public:
-  BSMessageEvent(uint32_t id, int groups, IEventReceiver* sender)
-      : MessageEvent(id, groups), sender(sender) {}
-  const BSMessageEvent* AsBSMessageEvent() const override { return this; }
-  BSMessageEvent* AsBSMessageEvent() override { return this; }
-  IEventReceiver* sender;
-};
+#include "script/BSObject.h"
 
 namespace {
 
@@ -207,14 +197,17 @@ TEST_F(EventsTest, ScriptMessageSkipsItsSender) {
   for (Recorder* r : {&sender, &other, &outside}) EventReceivers::Add(*r);
   auto& hook = kestrel::game::g_services.scriptMessageSenderReceiver;
   auto* const saved = hook;
-  hook = [](const BSMessageEvent& message) { return message.sender; };
+  // The sender's receiver is its script object's first state machine.
+  hook = [](const BSMessageEvent& message) { return message.GetSender()->GetStateMachine(0); };
+  BSObject senderObject(nullptr, 0);
+  senderObject.AddStateMachine(&sender);
 
-  BSMessageEvent toOwnGroup(3, 1, &sender);
+  BSMessageEvent toOwnGroup(3, 1, &senderObject, nullptr, nullptr, nullptr);
   toOwnGroup.AddTargetBroadcastGroup(5);
   toOwnGroup.Send();
   EXPECT_EQ(g_log, "O");
   g_log.clear();
-  BSMessageEvent toEverybody(3, 0, &sender);
+  BSMessageEvent toEverybody(3, 0, &senderObject, nullptr, nullptr, nullptr);
   toEverybody.Send();
   EXPECT_EQ(g_log, "OX");
   g_log.clear();
@@ -248,6 +241,8 @@ TEST_F(EventsTest, ScriptObjectGroupsComeFromItsTriggerRecord) {
   auto& services = kestrel::game::g_services;
   const auto savedCount = services.scriptObjectBroadcastGroupCount;
   const auto savedGroup = services.scriptObjectBroadcastGroup;
+  services.scriptObjectBroadcastGroupCount = nullptr;
+  services.scriptObjectBroadcastGroup = nullptr;
   FakeScriptObject object{{3, 4}};
   ScriptReceiver withObject(&object);
   ScriptReceiver withoutObject(nullptr);

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/AssetTable.h"
 #include "core/CoreThread.h"
 #include "core/Registry.h"
 #include "core/StreamManager.h"
@@ -78,6 +79,15 @@ class LevelLoad : public testing::Test {
  protected:
   void SetUp() override {
     System::Registry::Manager::InitClass();
+    // The level's stream carries assets (its path-finding block) that the asset table
+    // keeps once their handler is registered, as the program's start-up makes it: the
+    // table with its sections in the registry (an earlier test may have made the table
+    // before the registry, without sections; Shutdown makes them). The assets stay
+    // from one test to the next, as the weapon records' meshes read them.
+    System::AssetTable::InitClass();
+    if (System::AssetTable::g_assetTableData->main == nullptr) System::AssetTable::Shutdown();
+    ASSERT_NE(System::AssetTable::g_assetTableData, nullptr);
+    ASSERT_NE(System::AssetTable::g_assetTableData->main, nullptr);
     Game::s_Game.levelInfo.Release();
     FillLevelTableServices();
     Level::Reset();

@@ -8,10 +8,15 @@
 
 #include <cmath>
 
+#include "script/BSObject.h"
+
 namespace {
 
-// Any address stands for a script object: only its identity is used.
-BSObject* ScriptObject(int n) { return reinterpret_cast<BSObject*>(static_cast<uintptr_t>(0x1000 * n)); }
+// Script objects without a trigger or state machines: only their identity is used.
+BSObject* ScriptObject(int n) {
+  static BSObject objects[4] = {{nullptr, 0u}, {nullptr, 0u}, {nullptr, 0u}, {nullptr, 0u}};
+  return &objects[n];
+}
 
 class SlowMotion : public testing::Test {
  protected:

@@ -73,6 +73,33 @@ TEST_F(LevelModeTest, WritesAFrameForEachPlaceAlongThePathAndThePicturesChange) 
   EXPECT_NE(pictures.front(), pictures.back());
 }
 
+// With --path-to the level mode also writes the last place's picture with the level's
+// navigation areas (green where areas meet) and the path to the destination (yellow)
+// drawn over it: the sample view over the demo level's doorway, ramp and platform.
+TEST_F(LevelModeTest, ThePathToADestinationIsDrawnOverTheNavigationAreas) {
+  const std::filesystem::path frames = folder_ / "frames";
+  const ViewerRun run = RunViewer({"--out", frames.string(), "--level",
+                                   KESTREL_SOURCE_DIR "/tools/gfxview/sample/navigation_path.txt", "--steps", "2",
+                                   "--disc", KESTREL_DEMO_DISC, "--path-to", "25,-66,2"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::vector<uint8_t> rgb;
+  uint32_t width = 0, height = 0;
+  ASSERT_TRUE(testsupport::ReadRgbPng((frames / "navigation.png").string(), &rgb, &width, &height)) << run.output;
+  ASSERT_EQ(rgb.size(), size_t{width} * height * 3);
+  int path = 0, links = 0;
+  for (size_t i = 0; i < rgb.size(); i += 3) {
+    path += rgb[i] == 255 && rgb[i + 1] == 230 && rgb[i + 2] == 0;
+    links += rgb[i] == 40 && rgb[i + 1] == 220 && rgb[i + 2] == 60;
+  }
+  EXPECT_GT(path, 300);
+  EXPECT_GT(links, 300);
+
+  const ViewerRun nowhere = RunViewer({"--out", frames.string(), "--level",
+                                       KESTREL_SOURCE_DIR "/tools/gfxview/sample/navigation_path.txt", "--steps", "1",
+                                       "--disc", KESTREL_DEMO_DISC, "--path-to", "500,500,0"});
+  EXPECT_EQ(nowhere.status, 0) << nowhere.output;  // the path goes as far as the network does
+}
+
 TEST_F(LevelModeTest, ABadPathOrAMissingDiscIsReportedAndNoFrameIsWritten) {
   std::filesystem::create_directories(folder_);
   const std::filesystem::path path = folder_ / "walk.txt";

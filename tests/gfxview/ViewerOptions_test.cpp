@@ -42,6 +42,21 @@ TEST(ViewerOptions, TheLevelModeTakesAPathADiscAndStepsAndDefaultsToTheBuildsDem
     EXPECT_EQ(error, c.message);
   }
 
+  gfxview::ViewerOptions navigation;
+  ASSERT_TRUE(gfxview::ParseViewerOptions({"--out", "frames", "--level", "walk.txt", "--path-to", "25,-66.5,2"},
+                                          &navigation, &error))
+      << error;
+  EXPECT_TRUE(navigation.navigation);
+  EXPECT_FLOAT_EQ(navigation.pathTo[1], -66.5f);
+  EXPECT_FALSE(chosen.navigation);
+  for (const char* bad : {"25,-66", "25,-66,2,1", "a,b,c", "1,,2"}) {
+    gfxview::ViewerOptions refused;
+    EXPECT_FALSE(gfxview::ParseViewerOptions({"--out", "frames", "--level", "walk.txt", "--path-to", bad}, &refused,
+                                             &error))
+        << bad;
+    EXPECT_EQ(error, "--path-to wants X,Y,Z") << bad;
+  }
+
   gfxview::ViewerOptions help;
   EXPECT_TRUE(gfxview::ParseViewerOptions({"--steps", "0", "--help"}, &help, &error));
   EXPECT_TRUE(help.help);

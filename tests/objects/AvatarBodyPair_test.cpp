@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "AnimObjectSupport.h"
+#include "anim/PoseMesh.h"
 #include "objects/CAvatarBody.h"
 #include "objects/CAvatarBodyPair.h"
 #include "objects/LODManager.h"
 #include "render/CRigidRenderNode.h"
+#include "render/CSkinnedRenderNode.h"
 
 namespace {
 
@@ -121,14 +124,16 @@ TEST_F(AvatarBodyPairTest, ASkinWithoutAThoracicJointAnswersNoPosition) {
   EXPECT_EQ(untouched.x, 7.0f);
 }
 
-// A body whose skin has a mesh beyond the full level is under the level's LOD manager
-// while it lives; a one-level skin and a plain animated object are not.
+// A body whose skin has meshes for the near, medium and far levels is under the level's
+// LOD manager while it lives; a two-level skin and a plain animated object are not.
 TEST_F(AvatarBodyPairTest, ABodyWithLevelsOfDetailIsUnderTheManagerWhileItLives) {
-  // A mesh image whose instance count is used up still gives each level a mesh.
+  // A mesh image whose instance count is used up still gives each level a mesh; the
+  // skins' level meshes are bound to the bodies' render nodes by hand.
   Parse("resource meshA SpentMesh\nfield data 9 x:0000000000000000FFFFFFFF\n"
         "resource Graded AnimObjectType\nfield @0xC0800CA4 1 crc:meshA\nfield @0x59895D1E 1 crc:meshA\n"
-        "resource Flat AnimObjectType\nfield @0xC0800CA4 1 crc:meshA\n");
-  RenderNodeFactory::Init(RenderNodeFactory::Counts{3, 0, 0, 0});
+        "field @0x2E8E6D88 1 crc:meshA\n"
+        "resource Flat AnimObjectType\nfield @0xC0800CA4 1 crc:meshA\nfield @0x59895D1E 1 crc:meshA\n");
+  RenderNodeFactory::Init(RenderNodeFactory::Counts{3, 3, 0, 0});
   IAnimObjectFactory* factory = IAnimObjectFactory::GetSingleton();
   factory->Init(IAnimObjectFactory::Counts{0, 3, 0});
   LODManager::Init();
@@ -141,6 +146,20 @@ TEST_F(AvatarBodyPairTest, ABodyWithLevelsOfDetailIsUnderTheManagerWhileItLives)
   ASSERT_NE(flat, nullptr);
   ASSERT_NE(plain, nullptr);
   ASSERT_NE(graded->AsAvatarBody(), nullptr);
+  ASSERT_NE(graded->GetBodyRenderNode(), nullptr);
+  ASSERT_NE(flat->GetBodyRenderNode(), nullptr);
+  std::vector<uint8_t> blankModel(512, 0);
+  auto* model = reinterpret_cast<ZQGL::Model*>(blankModel.data());
+  for (CSkinnedRenderNode::SKIN_LOD level :
+       {CSkinnedRenderNode::SKIN_LOD_0, CSkinnedRenderNode::SKIN_LOD_1, CSkinnedRenderNode::SKIN_LOD_2}) {
+    graded->GetBodyRenderNode()->BindMeshLOD(ORVO::Anim::Pose::Mesh::Create(model), level);
+    if (level != CSkinnedRenderNode::SKIN_LOD_2)
+      flat->GetBodyRenderNode()->BindMeshLOD(ORVO::Anim::Pose::Mesh::Create(model), level);
+  }
+  EXPECT_EQ(graded->AsAvatarBody()->GetLODController(), nullptr);
+  graded->InitLOD();
+  flat->InitLOD();
+  plain->InitLOD();
   EXPECT_NE(graded->AsAvatarBody()->GetLODController(), nullptr);
   EXPECT_EQ(flat->AsAvatarBody()->GetLODController(), nullptr);
   EXPECT_EQ(manager->GetNumControllers(), 1);

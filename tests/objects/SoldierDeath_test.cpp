@@ -30,13 +30,13 @@ TEST_F(Soldiers, ACheckpointStoresTheSoldierOnItsRigOrOnTheGroundUnderHim) {
     float x, y, z, heading;
   };
   for (const Case& c : {Case{0, 1.0f, 2.0f, 0.0f, 0.25f}, Case{0x1234, 1.0f, 2.0f, 0.0f, 0.25f},
-                        Case{0x4CC9A9C1, 4.1f, 5.0f, 6.0f, 1.5f}}) {
+                        Case{0x4CC9A9C1, 4.1f, 5.0f, 6.0f, -1.5707964f}}) {
     CSoldierObject soldier;
     Prepare(soldier, CSoldierObject::kAxis);
     soldier.SetPosition(CVector3(1.0f, 2.0f, 1.0f));  // a unit above the floor
     soldier.SetOrientation(0.25f);
     TestRig rig(c.rigType, 0);
-    if (c.rigType != 0) soldier.GetAgent().GetRigController().SetRig(&rig);
+    if (c.rigType != 0) soldier.GetAgent().GetRigController().SetRig(rig.Get());
     CVector3 position = soldier.GetPosition();
     float heading = soldier.GetOrientation();
     soldier.CheckpointPlacement(position, heading);
@@ -44,6 +44,7 @@ TEST_F(Soldiers, ACheckpointStoresTheSoldierOnItsRigOrOnTheGroundUnderHim) {
     EXPECT_NEAR(position.y, c.y, 1e-4f) << std::hex << c.rigType;
     EXPECT_NEAR(position.z, c.z, 1e-3f) << std::hex << c.rigType;
     EXPECT_FLOAT_EQ(heading, c.heading) << std::hex << c.rigType;
+    soldier.GetAgent().GetRigController().SetRig(nullptr);
   }
 }
 

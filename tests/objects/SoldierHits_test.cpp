@@ -205,7 +205,9 @@ TEST_F(Soldiers, AGrenadeWarnsTheSoldierItStrikesUnlessItsDangerSpotDoes) {
   strike();
   EXPECT_EQ(AI::EncounterManager::GetNumSoldiersDamaged(), 1);
   EXPECT_FLOAT_EQ(soldier.GetAgent().GetHealthController().GetHealth(), 100.0f);
-  // At rest with its danger spot: the strike says nothing more.
+  // At rest with its danger spot (on the ground under it: a ledge top 0.3 below; with
+  // no path network the grenade's place counts as on it): the strike says nothing more.
+  AddWall(CVector3(0, 3, 0.5f), CVector3(1, 1, 0.5f));
   grenade.SetVelocity(CVector3(0, 0, 0));
   grenade.PostUpdate(1.0f);
   ASSERT_NE(grenade.GetHotSpot(), nullptr);

@@ -102,10 +102,11 @@ TEST_F(Soldiers, ARigDecidesHowTheSoldierMovesAndCollides) {
       soldier.HandleEventOrMessage(kill);
     }
     TestRig rig(c.type, c.flags);
-    if (c.rig) soldier.GetAgent().GetRigController().SetRig(&rig);
+    if (c.rig) soldier.GetAgent().GetRigController().SetRig(rig.Get());
     soldier.SetWorldRegistrationPolicy();
     EXPECT_EQ(soldier.GetProxy()->GetMotionState(), c.state) << std::hex << c.type << " " << c.flags;
     EXPECT_EQ(soldier.GetProxy()->GetCollisionState(), c.collision) << std::hex << c.type << " " << c.flags;
+    soldier.GetAgent().GetRigController().SetRig(nullptr);
   }
 }
 
@@ -264,7 +265,7 @@ struct BlankModel {
 // volumes light it.
 TEST_F(Soldiers, ASoldierWithLevelsOfDetailIsUnderTheManagerWhileItLives) {
   Parse("resource Rifle EnemyWeaponType\nfield clip_size 1 i:30\n");
-  RenderNodeFactory::Init(RenderNodeFactory::Counts{2, 2, 0, 0});
+  RenderNodeFactory::Init(RenderNodeFactory::Counts{3, 3, 0, 0});
   LODManager::Init();
   LODManager* manager = LODManager::GetInstance();
   ASSERT_NE(manager, nullptr);
@@ -275,13 +276,22 @@ TEST_F(Soldiers, ASoldierWithLevelsOfDetailIsUnderTheManagerWhileItLives) {
     ASSERT_NE(flat.GetBodyRenderNode(), nullptr);
     flat.InitLOD();
     EXPECT_EQ(flat.GetLODController(), nullptr);
+    // A body without a medium level has no levels of detail to choose from.
+    CSoldierObject gapped;
+    Prepare(gapped, CSoldierObject::kAxis);
+    ASSERT_NE(gapped.GetBodyRenderNode(), nullptr);
+    gapped.GetBodyRenderNode()->BindMeshLOD(ORVO::Anim::Pose::Mesh::Create(model.Get()), CSkinnedRenderNode::SKIN_LOD_0);
+    gapped.GetBodyRenderNode()->BindMeshLOD(ORVO::Anim::Pose::Mesh::Create(model.Get()), CSkinnedRenderNode::SKIN_LOD_2);
+    gapped.InitLOD();
+    EXPECT_EQ(gapped.GetLODController(), nullptr);
 
     CSoldierObject soldier;
     Prepare(soldier, CSoldierObject::kAxis);
     CSkinnedRenderNode* body = soldier.GetBodyRenderNode();
     ASSERT_NE(body, nullptr);
-    body->BindMeshLOD(ORVO::Anim::Pose::Mesh::Create(model.Get()), CSkinnedRenderNode::SKIN_LOD_0);
-    body->BindMeshLOD(ORVO::Anim::Pose::Mesh::Create(model.Get()), CSkinnedRenderNode::SKIN_LOD_2);
+    for (CSkinnedRenderNode::SKIN_LOD level :
+         {CSkinnedRenderNode::SKIN_LOD_0, CSkinnedRenderNode::SKIN_LOD_1, CSkinnedRenderNode::SKIN_LOD_2})
+      body->BindMeshLOD(ORVO::Anim::Pose::Mesh::Create(model.Get()), level);
     soldier.SetWeaponSlot(CSoldierObject::kPrimaryWeapon, Id("Rifle"));
     CWeapon* rifle = soldier.GetWeaponSlot(CSoldierObject::kPrimaryWeapon);
     ASSERT_NE(rifle, nullptr);

@@ -16,7 +16,8 @@
 #include "ai/EncounterManager.h"
 #include "ai/HotSpotPoint.h"
 #include "ai/PathfinderManager.h"
-#include "ai/RigController.h"
+#include "ai/RigDefinition.h"
+#include "ai/RigInstancePrivate.h"
 #include "ai/TacticHitReaction.h"
 #include "anim/CharacterCollisionData.h"
 #include "anim/data/SkeletonData.h"
@@ -166,19 +167,22 @@ class Soldiers : public anim_test::LevelFixture {
   bool (*m_savedTuning)(kestrel::game::PlayerTuning*) = nullptr;
 };
 
-// A rig of the type, flags and placement.
-class TestRig : public AI::RuntimeRig::IRigInstance {
+// A rig of a definition of the type, with the flags, at (4, 5, 6) turned a quarter
+// turn clockwise about the up axis: its front is +x, its heading -pi/2.
+class TestRig {
  public:
-  TestRig(uint32_t type, uint32_t flags) : m_type(type), m_flags(flags) {}
-  uint32_t GetType() const override { return m_type; }
-  uint32_t GetFlags() const override { return m_flags; }
-  void GetPosition(CVector3& out) const override { out = CVector3(4.0f, 5.0f, 6.0f); }
-  // A quarter turn about the up axis: the front is +x.
-  void GetRotation(CQuaternion& out) const override { out = CQuaternion(0.0f, 0.0f, 0.70710678f, 0.70710678f); }
-  float GetOrientation() const override { return 1.5f; }
+  TestRig(uint32_t type, uint32_t flags) {
+    m_definition.typeId = type;
+    m_rig.SetDefinition(&m_definition);
+    m_rig.SetRawFlags(flags);
+    m_rig.SetRawPosition(CVector3(4.0f, 5.0f, 6.0f));
+    m_rig.SetRotation(CQuaternion(0.0f, 0.0f, 0.70710678f, 0.70710678f));
+  }
+  AI::RuntimeRig::IRigInstance* Get() { return &m_rig; }
 
  private:
-  uint32_t m_type, m_flags;
+  AI::RuntimeRig::RigDefinition m_definition;
+  AI::RuntimeRig::RigInstancePrivate m_rig;
 };
 
 // A weapon mesh with its grip 0.1 up its y axis and, when asked, its muzzle 0.8 up.

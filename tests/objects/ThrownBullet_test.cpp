@@ -14,6 +14,8 @@
 #include "game/Services.h"
 #include "audio/GameSoundEvents.h"
 #include "objects/CThrownBullet.h"
+#include "objects/MeshActorManager.h"
+#include "scene/GameObjectFactory.h"
 #include "scene/CCollision.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/support/SavedHooks.h"
@@ -221,6 +223,28 @@ TEST_F(ThrownBullets, TheFuseDetonatesAfterItsFramesAndHurtsWhatIsNear) {
   EXPECT_NE(bullet->GetFlags() & CThrownBullet::kDead, 0);
 }
 
+// A definition with an explosion mesh actor plays it at the detonation, placed at the
+// bullet; without one the explosion's particle systems are asked for instead.
+TEST_F(ThrownBullets, TheDetonationPlaysTheExplosionMeshActorAtTheBullet) {
+  MeshActor::Manager::InitClass();
+  GameObjectFactory* pool = MeshActor::Manager::GetPool();
+  ASSERT_NE(pool, nullptr);
+  const int32_t before = pool->GetUsed();
+  ThrownBulletProperties* definition = AddThrownDefinition(3);
+  definition->explosionMeshActor = 0x1234;
+  CThrownBullet* bullet = Throw(definition, CVector3(0, 0, 0));
+  ASSERT_NE(bullet, nullptr);
+  bullet->Explode();
+  ASSERT_EQ(pool->GetUsed(), before + 1);
+  GameObjectFactory::Cursor cursor = pool->Begin();
+  const SceneNode* actor = nullptr;
+  for (int32_t slot = 0; slot < pool->GetCapacity(); ++slot, cursor.Next())
+    if (IGameObject* object = cursor.Header()->object) actor = static_cast<MeshActor::GameObjectInstance*>(object);
+  ASSERT_NE(actor, nullptr);
+  EXPECT_EQ(actor->GetTMLocalToWorld().GetPos(), CVector3(0, 0, 1));
+  MeshActor::Manager::Shutdown();
+}
+
 // Hand grenades lying still, with an active display, a player's avatar and the game
 // mode of a private core settings block; all put back after each test.
 class RestingGrenades : public ThrownBullets {
@@ -297,14 +321,19 @@ TEST_F(RestingGrenades, ASinglePlayerGrenadeMarksADangerSpotForItsFuseAndIsHeard
     tuning->grenadeExplosionHearing = 35.0f;
     return true;
   };
-  CThrownBullet* grenade = Drop(CVector3(3, 0, 0));
+  // Without a path network the grenade's place is its own nearest network point: the
+  // spot lies on the ground under it, found within a unit.
+  AddBox(CVector3(0, 0, -0.5f), CVector3(20, 20, 0.5f), nullptr);
+  CThrownBullet* grenade = Drop(CVector3(3, 0, 0.2f));
   ASSERT_NE(grenade, nullptr);
   grenade->SetFuse(59.94f);  // one second left
   grenade->PostUpdate(1.0f);
   HotSpotPoint* spot = grenade->GetHotSpot();
   ASSERT_NE(spot, nullptr);
   EXPECT_EQ(HotSpotList::GetCount(), 1);
-  EXPECT_EQ(spot->m_position, CVector3(3, 0, 0));
+  EXPECT_NEAR(spot->m_position.z, 0.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(spot->m_position.x, 3.0f);
+  EXPECT_TRUE(spot->m_onPathNetwork);
   EXPECT_FLOAT_EQ(spot->m_radius, 4.0f);
   EXPECT_EQ(spot->m_kind, CThrownBullet::kHotSpotKind);
   EXPECT_NEAR(spot->m_timeLeft, 1.0f, 1e-5f);

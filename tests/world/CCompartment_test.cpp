@@ -11,6 +11,8 @@
 #include "tests/world/CompartmentFixture.h"
 #include "gfxlib/DynamicLoader.h"
 #include "gfxlib/Shape.h"
+#include "gfxlib/TAR.h"
+#include "render/MaterialAnim.h"
 #include "tools/writers/ShapeWriter.h"
 #include "world/CCompartment.h"
 
@@ -186,22 +188,137 @@ TEST(Compartment, DamagedImagesAreRefusedWithAMessageNamingTheFile) {
   }
 }
 
-TEST(Compartment, MaterialAnimationRecordsGetNoVariablesAndAnEmptySlotIsSkipped) {
+// A model of three named geometries (floor, wall, roof) whose floor and roof each have
+// a texture matrix for material animation 1.
+constexpr char kAnimatedMatrices[] = R"(section .data
+model m sphere=0,0,0,1 variables=vars varcount=3 names=names namecount=3
+symbol - vars
+variable v0 1 floorMatrix
+variable v1 1 roofMatrix
+variable v2 0 fixedMatrix
+string v0 QORMatrix::floor::MatAnim1
+string v1 QORMatrix::roof::MatAnim1
+string v2 QORMatrix::wall::MatAnim1
+align 4
+symbol - names
+pointers g0 g1 g2
+string g0 floor
+string g1 wall
+string g2 roof
+align 4
+symbol - floorMatrix
+float 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1
+symbol - roofMatrix
+float 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1
+symbol - fixedMatrix
+float 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1
+)";
+
+// Each material-animation record drives the texture matrices of its geometry range
+// (the primer entry that starts at its first geometry, to the next entry): the matrix
+// of a geometry without a modifiable variable of that name is not driven. The
+// compartment's frames advance the animation and write its matrix; an absent record
+// is skipped, and DeInit lets the matrices go.
+TEST(Compartment, MaterialAnimationsDriveTheTextureMatricesOfTheirGeometryRange) {
   meshtest::LinkedMeshes device;
   cpttest::PlacedImages images;
-  std::vector<uint8_t> bytes = Image("model a.msrc\nprimer 0 4 0\nmaterialanim 0 0 1\nmaterialanim 0 0 2\n",
-                                     {{"a.msrc", ModelSource()}});
-  const uint32_t table = kestrel::LoadBE32(bytes.data() + 0x3C);
+  std::vector<uint8_t> bytes =
+      Image("model a.msrc\nprimer 0 3 0 3\nmaterialanim 0 0 1 mode=loop speed=1 key=0,0,1,1,0,0,0 key=0.5,0,1,1,0,0,0\n"
+            "materialanim 0 0 2\n",
+            {{"a.msrc", kAnimatedMatrices}});
+  const uint32_t table = kestrel::LoadBE32(bytes.data() + offsetof(CPTHeader, materialAnimTable));
   const uint32_t first = kestrel::LoadBE32(bytes.data() + table + 4);
-  kestrel::StoreBE32(bytes.data() + first + 0x18, 0xDEADBEEF);  // the file's word in the variable slot
-  kestrel::StoreBE32(bytes.data() + table + 8, 0);                // the second record is absent
+  kestrel::StoreBE32(bytes.data() + first + offsetof(MaterialAnim, variables), 0xDEADBEEF);  // the file's word
+  kestrel::StoreBE32(bytes.data() + table + 8, 0);  // the second record is absent
   CPTHeader* image = images.Place(bytes);
   CCompartment compartment;
   ASSERT_TRUE(compartment.InitVisual(image, static_cast<uint32_t>(bytes.size()), nullptr, "anim.cpt"));
-  const uint8_t* record = kestrel::ToHost<uint8_t>(kestrel::LoadBE32(image->materialAnimTable.get() + 4));
-  EXPECT_EQ(kestrel::LoadBE32(record + 0x18), 0u);
-  EXPECT_EQ(kestrel::LoadBE32(record + 0x1C), 0u);  // model 0
-  EXPECT_EQ(kestrel::LoadBE32(record + 0x24), 1u);  // animation 1
+  ASSERT_EQ(compartment.GetNumMaterialAnims(), 1);
+  const CCompartment::MaterialAnimInstance& anim = compartment.GetMaterialAnim(0);
+  const MaterialAnimVariables* list = anim.record->variables.get();
+  ASSERT_NE(list, nullptr);
+  const ZQGL::Model::Variable* variables = compartment.GetModel(0)->variables.begin();
+  ASSERT_EQ(list->Count(), 3u);  // floor, wall, roof
+  EXPECT_EQ(list->At(0), variables[0].value.address());
+  EXPECT_EQ(list->At(1), 0u);  // the wall's matrix is not modifiable
+  EXPECT_EQ(list->At(2), variables[1].value.address());
+
+  // Half a key's worth of ticks (one key each thirtieth of a second): the floor's
+  // matrix moves halfway to the second key, a quarter texture along u.
+  const auto* floor = kestrel::ToHost<Serialize::Matrix>(list->At(0));
+  const auto* roof = kestrel::ToHost<Serialize::Matrix>(list->At(2));
+  const float before = floor->Get().m[3][0];
+  compartment.BeginUpdate(0.5f * 59.94f / 30.0f);
+  EXPECT_NEAR(floor->Get().m[3][0] - before, 0.25f, 1e-4f);
+  EXPECT_FLOAT_EQ(roof->Get().m[3][0], floor->Get().m[3][0]);
+  compartment.DeInit();
+  EXPECT_EQ(anim.record->variables.address(), 0u);
+}
+
+// A flip-book texture: the image's shape table holds a file of three frames; the
+// model's texture of that name starts on the first frame, follows the animation from
+// the compartment's frames and rebinds, and is let go when the compartment goes.
+TEST(Compartment, AFlipBookTexturePlaysOnTheModelsTextureOfItsName) {
+  meshtest::LinkedMeshes device;
+  cpttest::PlacedImages images;
+  std::vector<kestrel::tools::ShapeEntry> frames(3);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    frames[i].name = "wat" + std::to_string(i);
+    frames[i].pixels.assign(4, static_cast<uint8_t>(i));
+  }
+  const std::vector<uint8_t> flipBook = kestrel::tools::WriteShapeFile(frames);
+  const kestrel::tools::CompartmentFileLoader load = [&](const std::string& file, bool model,
+                                                         std::vector<uint8_t>& bytes, std::string& error) {
+    if (!model) {
+      bytes = flipBook;
+      return true;
+    }
+    if (file != "a.msrc") return error = "no file " + file, false;
+    bytes = meshtest::ModelFile(R"(section .data
+model m sphere=0,0,0,1 textures=textures
+symbol - textures
+texentry name_wat0 tex_wat0
+texentry -
+string name_wat0 wat0
+texture tex_wat0 wat0 wrap wrap
+)");
+    return true;
+  };
+  kestrel::tools::CompartmentSource source;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::ParseCompartmentSource("shape water.gsh\nmodel a.msrc\n", load, source, error)) << error;
+  ASSERT_TRUE(kestrel::tools::WriteCompartmentImage(source, bytes, error)) << error;
+  CPTHeader* image = images.Place(bytes);
+  CCompartment compartment;
+  ASSERT_TRUE(compartment.InitVisual(image, static_cast<uint32_t>(bytes.size()), nullptr, "water.cpt"));
+  ASSERT_EQ(compartment.GetNumAnimShapes(), 1);
+  AnimShape& water = compartment.GetAnimShape(0);
+  EXPECT_EQ(water.GetFrameCount(), 3);
+  ASSERT_EQ(water.GetTARCount(), 1);
+  void* file = image->shapeTable->Entries()[0].block.get();
+  const ZQGL::TAR* texture = compartment.GetModel(0)->GetTARList("wat0").At(0);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->GetShape(), SHAPE_fileshape(file, 0));
+  bool found = false;
+  ZQGL::DynamicLoader::GetRegisteredVar("shape_wat0", found);
+  EXPECT_FALSE(found);  // published only while the models linked
+
+  // Frames at 30 a second: each two-tick game frame is one frame of the book. (The
+  // world render node rebinds before each draw; the program's frames are in the app
+  // tests.)
+  const float twoTicks = 2.0f;
+  compartment.BeginUpdate(twoTicks);  // the first update shows frame 0 again
+  water.RebindTARs();
+  compartment.BeginUpdate(twoTicks);
+  water.RebindTARs();
+  EXPECT_EQ(texture->GetShape(), SHAPE_fileshape(file, 1));
+  compartment.BeginUpdate(twoTicks);
+  compartment.BeginUpdate(twoTicks);
+  water.RebindTARs();
+  EXPECT_EQ(texture->GetShape(), SHAPE_fileshape(file, 0));  // looped
+  compartment.DeInit();
+  EXPECT_EQ(compartment.GetNumAnimShapes(), 0);
 }
 
 TEST(Compartment, GeometryBindingNamesAreBoundedByTheirNumberAndTheGeometryCount) {

@@ -14,6 +14,7 @@
 #include "core/VOP.h"
 #include "scene/CScene.h"
 #include "tests/world/StreamingLevel.h"
+#include "tools/writers/CollisionWriter.h"
 #include "tools/writers/ModelWriter.h"
 #include "tools/writers/RelocatableArchiveWriter.h"
 #include "world/CSkyBox.h"
@@ -311,6 +312,40 @@ TEST_F(WorldStreaming, AFailedReadOrARefusedImageIsDroppedReportedAndNeverWaited
   EXPECT_EQ(world.GetCellImageId(0, 0), 0u);  // dropped for the level: not asked again
   Settle(5, 5);
   EXPECT_EQ(Held(), (CellSet{{1, 0}}));
+}
+
+// A base compartment whose image is refused keeps its undamaged collision file: the
+// level's floor still holds, and nothing is drawn for it.
+TEST_F(WorldStreaming, ARefusedBaseImageKeepsItsCollision) {
+  LevelFiles files;
+  files.Grid(1, 1);
+  files.Base("base0.cpt");
+  std::vector<uint8_t> damaged = cpttest::Image(streamtest::kCellSource);
+  damaged[0x4C + 3] = 0x7F;  // the root points outside
+  files.Add("base0.cpt", damaged);
+  kestrel::tools::CollisionSource floor;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::ParseCollisionSource(
+      "vertex 0 0 0\nvertex 10 0 0\nvertex 10 10 0\ntriangle 0 1 2 0\nmaterial 0 0 0\n", floor, error))
+      << error;
+  files.Add("9_1_Coll_C0.cdb", kestrel::tools::WriteCollisionFile(floor));
+  ASSERT_TRUE(CreateHavokWorld(HavokWorldSettings{}));
+  CWorldObject& world = Make(files);
+  testing::internal::CaptureStdout();
+  world.AcquireCompartmentsAsync(1, CVector3(5, 5, 0));
+  WaitForCompartmentsToLoad();
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("base0.cpt: the image is refused; the compartment keeps its collision"), std::string::npos)
+      << said;
+  CCompartment* base = world.GetCompartmentInSlot(0);
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(base->GetImage(), nullptr);
+  EXPECT_NE(base->GetCollisionBody(), 0u);
+  world.ReleaseCompartmentsSync(3);
+  EXPECT_EQ(world.GetCompartmentInSlot(0), nullptr);
+  world_.reset();
+  g_pWorld = nullptr;
+  ReleaseHavokWorld();
 }
 
 TEST_F(WorldStreaming, AFullAcquireQueueRefusesAndALaterFrameAsksAgain) {

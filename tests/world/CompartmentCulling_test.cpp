@@ -502,6 +502,24 @@ TEST_F(ProjectorPasses, ProjectorsAreConsideredWithinTwoAndAHalfUnitsOfTheAvatar
     room.DrawProjectors(*view);
     EXPECT_EQ(room.GetRenderNode()->AsWorldRenderNode()->GetProjectorPassCount(), c.passes) << c.height;
   }
+  // The height is that of the volume's centre: a character's shadow projector 6 units
+  // above him, looking down at him through a volume from 4 to 8 units, is considered.
+  {
+    view->InitCommands(CDrawContext::COMMANDS_ALL_BINS);
+    CProjector& shadow = MakeProjector({0, 0, 6});
+    shadow.SetVolume(40.0f, 40.0f, 4.0f, 8.0f);
+    CMatrix down(true);
+    down.SetRight(CVector3(1, 0, 0));
+    down.SetFront(CVector3(0, 0, -1));
+    down.SetUp(CVector3(0, 1, 0));
+    down.SetPos(CVector3(0, 0, 6));
+    shadow.SetTMLocalToWorld(down);
+    EXPECT_FLOAT_EQ(shadow.GetCentrePoint().z, 0.0f);
+    CProjector* visible[CDrawContext::kVisibleListSize] = {&shadow};
+    view->SetVisibleProjectors(visible);
+    room.DrawProjectors(*view);
+    EXPECT_EQ(room.GetRenderNode()->AsWorldRenderNode()->GetProjectorPassCount(), 1);
+  }
   // Outside the view (the probe at its centre is not seen): not considered.
   view->InitCommands(CDrawContext::COMMANDS_ALL_BINS);
   view->inView = false;

@@ -25,6 +25,9 @@
 #include "tests/world/CompartmentFixture.h"
 #include "tools/writers/LevelWriter.h"
 #include "world/CCompartment.h"
+#include "core/CRC32.h"
+#include "game/flow/LevelData.h"
+#include "render/ProjectorTypeFields.h"
 #include "world/CdbForHavok.h"
 #include "world/CompartmentCollision.h"
 
@@ -140,6 +143,29 @@ TEST_F(LevelWriterTest, TheRoomLinksWithItsFloorAndWallsAndTheCollisionIsAccepte
   // The floor, the walls and the box of the prop with collision standing in the room;
   // the prop without collision is only an object type.
   EXPECT_EQ(room.GetGeometryCount(0), 3);
+  // Every geometry record of the tree has its light-index and selector slots bound to
+  // the room model's variables, so the culling lights and selects each surface; every
+  // surface starts hidden until a cull shows it.
+  int bound = 0;
+  std::vector<const PartitionNode*> nodes{image->root.get()};
+  while (!nodes.empty()) {
+    const PartitionNode* node = nodes.back();
+    nodes.pop_back();
+    if (node == nullptr) continue;
+    if (node->kind == 0) {
+      const auto* branch = reinterpret_cast<const BranchNode*>(node);
+      for (const auto& child : branch->children) nodes.push_back(child.get());
+      continue;
+    }
+    int32_t count = 0;
+    const CptGeometryRecord* records = reinterpret_cast<const LeafNode*>(node)->Records(0, count);
+    for (int32_t r = 0; r < count; ++r, ++bound) {
+      EXPECT_NE(records[r].lightSlot.get(), nullptr) << "geometry " << records[r].geometryIndex;
+      EXPECT_NE(records[r].selectorSlot.get(), nullptr) << "geometry " << records[r].geometryIndex;
+      EXPECT_EQ(*room.GetModel(0)->GetGeometry(static_cast<uint32_t>(records[r].geometryIndex)).flags & 1u, 0u);
+    }
+  }
+  EXPECT_EQ(bound, 3);
   room.DeInit();
 
   // Floor (2 triangles), three walls (6) and the box (12), with the two materials.
@@ -307,6 +333,49 @@ TEST_F(LevelWriterTest, FurtherStreamFilesAddRecordsAndMeshesAddAssets) {
 }
 
 // Each error names the source line, whichever writer reads the line.
+// The shadow line writes the projector definition character shadows take (its image
+// an asset); the fog line the level data's fog fields; a flip-book that a room's floor
+// names goes into that room's compartment as an animated shape file.
+TEST_F(LevelWriterTest, ShadowFogAndFlipBookLinesWriteTheirRecords) {
+  Write("water.gsh.txt", "shape wat0 22 4 4 tiled\nfill 64 0x10\nshape wat1 22 4 4 tiled\nfill 64 0x20\n");
+  std::string source = kLevel;
+  source.replace(source.find("room 0 0 flor"), 13, "room 0 0 wat0");
+  LevelFiles files;
+  std::string error;
+  ASSERT_TRUE(Build(source + "shadow wall\nfog 10 20 30 40 50\nflipbook water.gsh.txt\n", files, error)) << error;
+  const auto& resources = files.stream.resources;
+  const auto shadow = std::find_if(resources.begin(), resources.end(),
+                                   [](const auto& r) { return r.type == LevelStreamId("ProjectorType"); });
+  ASSERT_NE(shadow, resources.end());
+  ASSERT_EQ(shadow->fields.size(), 2u);
+  EXPECT_EQ(shadow->fields[0].id, ProjectorTypeField::kIdentifier);
+  const uint32_t id = ZQ::CRC32::CalcString(ProjectorTypeField::kCharacterShadowName);
+  EXPECT_EQ(shadow->fields[0].data,
+            (std::vector<uint8_t>{uint8_t(id >> 24), uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id)}));
+  EXPECT_EQ(shadow->fields[1].id, ProjectorTypeField::kAsset);
+  const auto level = std::find_if(resources.begin(), resources.end(),
+                                  [](const auto& r) { return r.type == LevelStreamId("LevelSpecificDataType"); });
+  ASSERT_NE(level, resources.end());
+  int fogFields = 0;
+  for (const auto& field : level->fields)
+    for (uint32_t fog : {LevelDataRecord::kFogColourFields[0], LevelDataRecord::kFogStart, LevelDataRecord::kFogEnd})
+      fogFields += field.id == fog ? 1 : 0;
+  EXPECT_EQ(fogFields, 3);
+  EXPECT_EQ(level->fields.back().id, LevelDataRecord::kShadowAlpha);  // 0.6 by default
+
+  const auto* cell = Member(files, "cell_0_0.cpt");
+  ASSERT_NE(cell, nullptr);
+  meshtest::LinkedMeshes device;
+  cpttest::PlacedImages images;
+  CPTHeader* image = images.Place(cell->data);
+  CCompartment room;
+  ASSERT_TRUE(room.InitVisual(image, static_cast<uint32_t>(cell->data.size()), nullptr, "cell_0_0.cpt"));
+  ASSERT_EQ(room.GetNumAnimShapes(), 1);
+  EXPECT_EQ(room.GetAnimShape(0).GetFrameCount(), 2);
+  EXPECT_EQ(room.GetAnimShape(0).GetTARCount(), 1);  // the floor's texture follows it
+  room.DeInit();
+}
+
 TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
   const std::string head = "level 7 3\nstream stream.txt\nshapes shapes.gsh.txt\ngrid 40 2 1 -40 -20\n";
   struct Case {

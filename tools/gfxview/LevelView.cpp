@@ -1,6 +1,16 @@
 #include "tools/gfxview/LevelView.h"
 
 #include "game/flow/FrameLoop.h"
+#include "gfxlib/RenderContext.h"
+#include "gfxlib/ViewPort.h"
+#include "gfxlib/ViewPortPrivate.h"
+#include "platform/gx/CommandProcessor.h"
+#include "platform/vi/FramePresenter.h"
+#include "platform/vi/VI.h"
+#include "render/CCamera.h"
+#include "render/CDrawContextZQGL.h"
+#include "render/CScreenZQGL.h"
+#include "tools/gfxview/NavigationOverlay.h"
 #include "game/flow/GameLoop.h"
 #include "game/flow/GameMain.h"
 #include "game/flow/StartUp.h"
@@ -59,6 +69,41 @@ void RunCameraPath(const std::vector<CameraStop>& path, int steps) {
     }
   }
   ShowView(path.back());
+}
+
+bool WriteNavigationPicture(const std::string& file, const CVector3* destination, std::string* error) {
+  // The frames run so far are drawn and shown before the picture is read.
+  while (!ZQGL::RenderContext::IsEndFrameProcessed()) VIWaitForRetrace();
+  while (!kestrel::gx::CommandProcessorWaitIdle()) VIWaitForRetrace();
+  SceneNode* player = CScene::g_scene.GetAvatar(0);
+  auto* context = static_cast<CDrawContextZQGL*>(CDrawContextZQGL::GetCurrentDrawContext());
+  const ZQGL::ViewPort* view = context != nullptr ? context->GetViewPort() : nullptr;
+  void* xfb = nullptr;
+  GXRenderModeObj* mode = nullptr;
+  g_screen.GetRenderContext()->Extension().GetXFBInformation(xfb, mode);
+  if (player == nullptr || view == nullptr || xfb == nullptr || mode == nullptr) {
+    *error = "the level shows no picture to draw the navigation on";
+    return false;
+  }
+  // World to clip as the frame was drawn: the viewport's view, then its projection
+  // (both take row vectors on the left).
+  const MATRIX4& world = view->GetViewMatrix();
+  const MATRIX4& projection = view->Private().mProjection;
+  CMatrix worldToClip;
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      float sum = 0.0f;
+      for (int k = 0; k < 4; ++k) sum += world.m[row][k] * projection.m[k][column];
+      worldToClip.m[row][column] = sum;
+    }
+  }
+  std::vector<uint8_t> rgb(size_t{mode->fbWidth} * mode->xfbHeight * 3);
+  kestrel::vi::XfbToRgb(static_cast<const uint8_t*>(xfb), mode->fbWidth, mode->xfbHeight, rgb.data());
+  if (!DrawNavigationOverlay(rgb, mode->fbWidth, mode->xfbHeight, worldToClip, player->GetPosition(), destination)) {
+    *error = "the level has no area network, or no path to the destination";
+    return false;
+  }
+  return kestrel::vi::WriteRgbPng(file, rgb.data(), mode->fbWidth, mode->xfbHeight, error);
 }
 
 }  // namespace gfxview

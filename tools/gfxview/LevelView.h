@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CVector3.h"
 #include "tools/gfxview/CameraPath.h"
 
 namespace gfxview {
@@ -35,5 +36,11 @@ void ShowView(const CameraStop& stop);
 // each next stop over `steps` frames, one frame at each place; at the end, the last
 // stop is shown (ShowView).
 void RunCameraPath(const std::vector<CameraStop>& path, int steps);
+
+// The picture the screen shows, with the level's navigation drawn over it
+// (NavigationOverlay.h) and, with a destination, the path from the first player's place
+// to it; written to `file` as a PNG. False with a message when there is no picture, no
+// area network or no path, or the file cannot be written.
+bool WriteNavigationPicture(const std::string& file, const CVector3* destination, std::string* error);
 
 }  // namespace gfxview

@@ -1,5 +1,6 @@
 #include "tools/gfxview/ViewerOptions.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -21,7 +22,7 @@ bool ReadCount(const std::string& value, long most, int* count) {
 
 const char* ViewerUsage() {
   return "usage: gfxview --out DIR [--model FILE --name MODEL [--shapes FILE]] [--text TEXT] [--frames N]\n"
-         "       gfxview --out DIR --level PATH [--disc DIR] [--steps N]\n"
+         "       gfxview --out DIR --level PATH [--disc DIR] [--steps N] [--path-to X,Y,Z]\n"
          "       gfxview --help\n"
          "  Draws a model file (by default the sample crate beside the program), a\n"
          "  Gouraud-shaded shape and a line of text through the\n"
@@ -31,7 +32,9 @@ const char* ViewerUsage() {
          "  PATH, N frames (8) from one stop to the next, writing each shown frame to\n"
          "  DIR. PATH holds one stop a line, \"x y z heading [pitch]\": the position\n"
          "  the player stands on, the heading in degrees clockwise from +Y and the\n"
-         "  pitch in degrees up; '#' starts a comment.\n";
+         "  pitch in degrees up; '#' starts a comment. With --path-to, DIR also gets\n"
+         "  navigation.png: the last stop's picture with the level's navigation areas\n"
+         "  and the path from the player's place to X,Y,Z drawn over it.\n";
 }
 
 bool ParseViewerOptions(const std::vector<std::string>& arguments, ViewerOptions* options, std::string* error) {
@@ -67,6 +70,22 @@ bool ParseViewerOptions(const std::vector<std::string>& arguments, ViewerOptions
       options->cameraPath = value;
     } else if (name == "--disc") {
       options->disc = value;
+    } else if (name == "--path-to") {
+      char* end = nullptr;
+      const char* at = value.c_str();
+      for (int axis = 0; axis < 3; ++axis) {
+        options->pathTo[axis] = std::strtof(at, &end);
+        if (end == at || (axis < 2 && *end != ',') || !std::isfinite(options->pathTo[axis])) {
+          *error = "--path-to wants X,Y,Z";
+          return false;
+        }
+        at = end + 1;
+      }
+      if (*end != '\0') {
+        *error = "--path-to wants X,Y,Z";
+        return false;
+      }
+      options->navigation = true;
     } else if (name == "--steps") {
       if (!ReadCount(value, 1000, &options->steps)) {
         *error = "--steps wants a number from 1 to 1000";

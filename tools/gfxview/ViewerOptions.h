@@ -17,6 +17,10 @@ struct ViewerOptions {
   std::string cameraPath;
   std::string disc;          // the disc whose level is drawn; empty: the demo disc of the build
   int steps = 8;             // frames from one stop of the path to the next
+  // After the path: navigation.png in the output folder, the navigation drawn over the
+  // last stop's picture with the path to this destination.
+  bool navigation = false;
+  float pathTo[3] = {0.0f, 0.0f, 0.0f};
   bool help = false;         // --help or -h: print the usage and draw nothing
 };
 

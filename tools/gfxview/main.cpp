@@ -62,6 +62,14 @@ int Run(const gfxview::ViewerOptions& options) {
   gfxview::ShowView(path.front());
   kestrel::vi::PresenterStart(options.outputFolder, false);
   gfxview::RunCameraPath(path, options.steps);
+  if (options.navigation) {
+    const CVector3 destination(options.pathTo[0], options.pathTo[1], options.pathTo[2]);
+    const std::string file = options.outputFolder + "/navigation.png";
+    if (!gfxview::WriteNavigationPicture(file, &destination, &error)) {
+      std::fprintf(stderr, "gfxview: %s\n", error.c_str());
+      OSExitProgram(1);
+    }
+  }
   OSExitProgram(0);
 }
 

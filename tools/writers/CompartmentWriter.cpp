@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <iterator>
 #include <sstream>
 
 #include "core/Serialize.h"
+#include "render/MaterialAnim.h"
 #include "tools/writers/ImageBuilder.h"
 #include "tools/writers/ModelWriter.h"
 #include "tools/writers/PackFiles.h"
@@ -49,6 +51,60 @@ bool ReadBox(std::istringstream& in, CompartmentNode& node) {
     node.halfExtents[i] = values[3 + i];
   }
   return true;
+}
+
+// The optional words of a materialanim line.
+bool ReadMaterialAnimKeys(std::istringstream& in, CompartmentMaterialAnim& anim, std::string& why) {
+  static const std::pair<const char*, int32_t> kModes[] = {
+      {"hold", 0}, {"loop", MaterialAnim::kLoop}, {"pingpong", MaterialAnim::kPingPong}, {"once", MaterialAnim::kOnce}};
+  std::string word;
+  while (in >> word) {
+    const size_t equals = word.find('=');
+    const std::string key = word.substr(0, equals);
+    const std::string value = equals == std::string::npos ? "" : word.substr(equals + 1);
+    if (word == "stepped") {
+      anim.stepped = true;
+    } else if (key == "mode") {
+      const auto mode = std::find_if(std::begin(kModes), std::end(kModes), [&](const auto& m) { return value == m.first; });
+      if (mode == std::end(kModes)) return why = "unknown mode " + value, false;
+      anim.mode = mode->second;
+    } else if (key == "speed" && ParseFloat(value, anim.speed)) {
+    } else if (key == "key") {
+      std::array<float, 7> values{};
+      std::istringstream list(value);
+      std::string number;
+      size_t n = 0;
+      while (n < values.size() && std::getline(list, number, ',') && ParseFloat(number, values[n])) ++n;
+      if (n != values.size() || std::getline(list, number, ',')) return why = "a key needs seven numbers: " + value, false;
+      anim.keys.push_back(values);
+    } else {
+      return why = "unknown word " + word, false;
+    }
+  }
+  return true;
+}
+
+// A material-animation record (MaterialAnim) with its keys, every instance starting at
+// key 0 at the one speed.
+std::vector<uint8_t> MaterialAnimRecord(const CompartmentMaterialAnim& anim) {
+  const uint32_t keyCount = static_cast<uint32_t>(anim.keys.size());
+  std::vector<uint8_t> record(MaterialAnim::BytesWithKeys(keyCount), 0);
+  const auto put = [&](size_t offset, uint32_t value) { PutWord(record, static_cast<uint32_t>(offset), value); };
+  put(offsetof(MaterialAnim, minSpeed), std::bit_cast<uint32_t>(anim.speed));
+  put(offsetof(MaterialAnim, maxSpeed), std::bit_cast<uint32_t>(anim.speed));
+  put(offsetof(MaterialAnim, fixedSpeed), 1);
+  put(offsetof(MaterialAnim, mode), static_cast<uint32_t>(anim.mode));
+  put(offsetof(MaterialAnim, stepped), anim.stepped ? 1 : 0);
+  put(offsetof(MaterialAnim, startAtZero), 1);
+  put(offsetof(MaterialAnim, modelIndex), static_cast<uint32_t>(anim.model));
+  put(offsetof(MaterialAnim, keyIndex), static_cast<uint32_t>(anim.firstGeometry));
+  put(offsetof(MaterialAnim, animationNumber), static_cast<uint32_t>(anim.number));
+  put(offsetof(MaterialAnim, keyCount), keyCount);
+  for (uint32_t k = 0; k < keyCount; ++k)
+    for (size_t v = 0; v < 7; ++v)
+      put(offsetof(MaterialAnim, firstKey) + k * sizeof(MaterialAnimKey) + 4 * v,
+          std::bit_cast<uint32_t>(anim.keys[k][v]));
+  return record;
 }
 
 // The tree in depth-first order: each branch takes the next two nodes as children.
@@ -126,11 +182,21 @@ bool ParseCompartmentSource(const std::string& text, const CompartmentFileLoader
           primer.firstIndices.push_back(static_cast<int32_t>(c));
         if (!in.eof()) why = "primer: " + first + " is not a geometry index";
       }
+    } else if (word == "shape") {
+      source.shapes.emplace_back();
+      if (!(in >> file)) why = "expected: shape FILE";
+      else if (!load(file, false, source.shapes.back(), why) && why.empty()) why = "cannot read " + file;
     } else if (word == "materialanim") {
-      if (!ReadInt(in, 0, 0x7FFFFFFF, a) || !ReadInt(in, 0, 0x7FFFFFFF, b) || !ReadInt(in, 0, 0x7FFFFFFF, c))
+      CompartmentMaterialAnim anim;
+      if (!ReadInt(in, 0, 0x7FFFFFFF, a) || !ReadInt(in, 0, 0x7FFFFFFF, b) || !ReadInt(in, 0, 0x7FFFFFFF, c)) {
         why = "expected: materialanim MODEL FIRST NUMBER";
-      else
-        source.materialAnims.push_back({static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(c)});
+      } else {
+        anim.model = static_cast<int32_t>(a);
+        anim.firstGeometry = static_cast<int32_t>(b);
+        anim.number = static_cast<int32_t>(c);
+        if (ReadMaterialAnimKeys(in, anim, why)) source.materialAnims.push_back(anim);
+        else why = "materialanim: " + why;
+      }
     } else if (word == "branch" || word == "leaf") {
       CompartmentNode node;
       node.leaf = word == "leaf";
@@ -218,6 +284,13 @@ bool WriteCompartmentImage(const CompartmentSource& source, std::vector<uint8_t>
   ImageBuilder builder;
   const ImageBuilder::Block root = builder.AddBlob(std::vector<uint8_t>(sizeof(CPTHeader), 0));
   if (!source.blob.empty()) builder.Pointer(root, offsetof(CPTHeader, blob), builder.AddBlob(source.blob, kBlobAlignment));
+  if (!source.shapes.empty()) {
+    std::vector<ImageBuilder::Block> files;
+    for (const std::vector<uint8_t>& file : source.shapes) files.push_back(builder.AddBlob(file, kBlobAlignment));
+    const ImageBuilder::Block table = builder.AddBlob(std::vector<uint8_t>(kWordBytes + 8 * files.size(), 0));
+    builder.BlockTable(table, 0, files);
+    builder.Pointer(root, offsetof(CPTHeader, shapeTable), table);
+  }
   if (source.hasModelTable) {
     std::vector<ImageBuilder::Block> modules;
     for (const std::vector<uint8_t>& model : source.models)
@@ -231,13 +304,9 @@ bool WriteCompartmentImage(const CompartmentSource& source, std::vector<uint8_t>
     std::vector<uint8_t> tableBytes(kWordBytes + kWordBytes * count, 0);
     PutWord(tableBytes, 0, static_cast<uint32_t>(count));
     const ImageBuilder::Block table = builder.AddBlob(tableBytes);
-    for (size_t i = 0; i < count; ++i) {
-      std::vector<uint8_t> record(kMaterialAnimRecordBytes, 0);
-      PutWord(record, kMaterialAnimModel, static_cast<uint32_t>(source.materialAnims[i].model));
-      PutWord(record, kMaterialAnimFirstGeometry, static_cast<uint32_t>(source.materialAnims[i].firstGeometry));
-      PutWord(record, kMaterialAnimNumber, static_cast<uint32_t>(source.materialAnims[i].number));
-      builder.Pointer(table, kWordBytes + kWordBytes * static_cast<uint32_t>(i), builder.AddBlob(record));
-    }
+    for (size_t i = 0; i < count; ++i)
+      builder.Pointer(table, kWordBytes + kWordBytes * static_cast<uint32_t>(i),
+                      builder.AddBlob(MaterialAnimRecord(source.materialAnims[i])));
     builder.Pointer(root, offsetof(CPTHeader, materialAnimTable), table);
   }
   for (int m = 0; m < 2; ++m) {
@@ -257,6 +326,7 @@ bool WriteCompartmentImage(const CompartmentSource& source, std::vector<uint8_t>
   // The header's size and count words.
   PutWord(image, offsetof(CPTHeader, size), static_cast<uint32_t>(image.size()));
   PutWord(image, offsetof(CPTHeader, blobSize), static_cast<uint32_t>(source.blob.size()));
+  PutWord(image, offsetof(CPTHeader, shapeCount), static_cast<uint32_t>(source.shapes.size()));
   if (source.hasModelTable) PutWord(image, offsetof(CPTHeader, modelCount), static_cast<uint32_t>(source.models.size()));
   PutWord(image, offsetof(CPTHeader, materialAnimCount), static_cast<uint32_t>(source.materialAnims.size()));
   return true;

@@ -7,12 +7,18 @@
 // The kestrel-pack "compartment" source: one directive a line, '#' starts a comment,
 // numbers in decimal or 0x hex.
 //   blob FILE                  the blob: the file's bytes (e.g. a shape file)
+//   shape FILE                 the next animated shape file of the shape table (a
+//                              shape file whose shapes are the frames)
 //   model FILE                 the next model module, from a model source
 //                              (kestrel-pack model); `model none` an empty entry
 //   primer MODEL END FIRST...  the primer table of model 0 or 1: the end geometry
 //                              index and each entry's first geometry index
-//   materialanim MODEL FIRST NUMBER
-//                              a material animation of a model's geometry range
+//   materialanim MODEL FIRST NUMBER [mode=loop|pingpong|once|hold] [speed=S]
+//                [stepped] [key=TU,TV,SU,SV,RX,RY,RZ]...
+//                              a material animation of a model's geometry range:
+//                              S keys per thirtieth of a second (every instance
+//                              starts at key 0), keys of the texture matrix
+//                              (translation, scale, rotation in radians)
 //   branch [CX CY CZ HX HY HZ] a branch node (box centre and half extents, axis
 //                              aligned); its children are the next two nodes
 //   leaf [CX CY CZ HX HY HZ]   a leaf node
@@ -53,10 +59,15 @@ struct CompartmentMaterialAnim {
   int32_t model = 0;
   int32_t firstGeometry = 0;
   int32_t number = 0;
+  int32_t mode = 0;  // MaterialAnim::EMode; 0 holds key 0
+  float speed = 0;
+  bool stepped = false;
+  std::vector<std::array<float, 7>> keys;
 };
 
 struct CompartmentSource {
   std::vector<uint8_t> blob;
+  std::vector<std::vector<uint8_t>> shapes;  // animated shape files
   bool hasModelTable = false;
   std::vector<std::vector<uint8_t>> models;  // model files; empty for an empty entry
   std::array<CompartmentPrimer, 2> primers;

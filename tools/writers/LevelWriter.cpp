@@ -14,13 +14,19 @@
 
 #include "objects/AnimObjectTypeFields.h"
 #include "objects/StaticObjectTypeFields.h"
+#include "core/CRC32.h"
 #include "game/flow/LevelData.h"
 #include "objects/TeamSpriteFields.h"
 #include "effects/SpriteTypeFields.h"
 #include "tools/writers/ArchetypeWriter.h"
+#include "tools/writers/AreaNetworkWriter.h"
+#include "tools/writers/PlacedTriggerWriter.h"
+#include "tools/writers/RigRecordWriter.h"
+#include "script/LevelPropertyDataFields.h"
 #include "tools/writers/RagdollWriter.h"
 #include "tools/writers/SmartObjectWriter.h"
 #include "render/DecalTypeFields.h"
+#include "render/ProjectorTypeFields.h"
 #include "tools/writers/CharacterCollisionWriter.h"
 #include "tools/writers/ClipBankWriter.h"
 #include "tools/writers/BoxGeometry.h"
@@ -37,172 +43,27 @@
 #include "tools/writers/PackedArchiveWriter.h"
 #include "tools/writers/ShapeWriter.h"
 #include "tools/writers/SkeletonWriter.h"
+#include "tools/writers/SolidGeometry.h"
 #include "tools/writers/SourceText.h"
 #include "tools/writers/StaticMeshWriter.h"
 #include "tools/writers/StaticObjectWriter.h"
+#include "tools/writers/SurfaceModelWriter.h"
+#include "game/flow/LevelData.h"
+#include "world/CCompartment.h"
 #include "world/SkyBoxFields.h"
 
 namespace kestrel::tools {
 
 namespace {
 
-// The quads of one texture: one primitive of a model.
-struct Surface {
-  std::string texture;
-  std::vector<Quad> quads;
-};
-
-// How a model's vertices are stored by the method that draws it.
-struct ModelMethod {
-  bool compartment;  // the compartment method, else the static-mesh method
-  float scale;       // fixed-point steps per unit
-};
-constexpr ModelMethod kCompartmentMethod{true, 64.0f};  // 6 fraction bits
-constexpr ModelMethod kMeshMethod{false, 256.0f};       // 8.8
-
-// A texture repeats every this many units.
-constexpr float kTextureRepeat = 8.0f;
-constexpr float kMaxRepeats = 31.0f;  // u and v are 6.10 fixed point
-
-Vec3 Sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec3 Cross(const Vec3& a, const Vec3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-float Length(const Vec3& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
-
 Quad Reversed(const Quad& quad) { return {{{quad.corners[3], quad.corners[2], quad.corners[1], quad.corners[0]}}}; }
-// The box holding every corner of `surfaces`.
-Bounds SurfaceBounds(const std::vector<Surface>& surfaces) {
-  Bounds bounds;
-  for (const Surface& surface : surfaces)
-    for (const Quad& quad : surface.quads)
-      for (const Vec3& corner : quad.corners) bounds.Add(corner);
-  return bounds;
-}
-
-// The source text of a model drawing `surfaces`, one primitive each, for the model
-// writer; the images of `shapes` its textures use go into the file as its own "SHAPE"
-// symbols. False when a vertex lies beyond what the method's fixed point holds.
-bool ModelText(const ModelMethod& method, const std::string& name, const std::vector<Surface>& surfaces,
-               const std::vector<ShapeEntry>& shapes, std::string& text, std::string& error) {
-  const auto [low, high] = SurfaceBounds(surfaces);
-  const Vec3 centre{(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
-  const float radius = Length(Sub(high, centre));
-  const char* methodName = method.compartment ? "Qor3_Cpt_Texture1" : "Qor3_Msh_Texture1";
-
-  std::ostringstream out;
-  out << "section .data\nextern - " << methodName << "\nextern - ZQGL::ViewPort::gpModelViewMatrix\n"
-      << "extern - ZQGL::ViewPort::gpModelMatrix\nextern ZQGL::GeoPrimState " << kBoxModelStateSymbol << "\n";
-  out << "model " << name << " sphere=" << ModelSourceNumber(centre[0]) << "," << ModelSourceNumber(centre[1]) << ","
-      << ModelSourceNumber(centre[2]) << "," << ModelSourceNumber(radius) << " prims=primitives textures=textures\n";
-  out << "align 4\nsymbol - primitives\nprimtable";
-  for (size_t i = 0; i < surfaces.size(); ++i) out << " prim" << i;
-  out << "\n";
-  std::map<std::string, std::string> textureLabels;
-  for (const Surface& surface : surfaces) textureLabels.emplace(surface.texture, "tex_" + surface.texture);
-  for (size_t i = 0; i < surfaces.size(); ++i) {
-    const std::string p = "p" + std::to_string(i) + "_";
-    const std::string count = std::to_string(surfaces[i].quads.size() * 6);
-    const std::string& tex = textureLabels[surfaces[i].texture];
-    out << "primitive prim" << i << " " << methodName << " - 1:" << p << "parameters";
-    if (method.compartment) {
-      out << " 1:ZQGL::ViewPort::gpModelViewMatrix 1:ZQGL::ViewPort::gpModelViewMatrix 1:lights " << count << ":"
-          << p << "coordinates " << count << ":" << p << "colours " << count << ":" << p << "normals " << count
-          << ":" << p << "uvs 1:" << kBoxModelStateSymbol << " 1:" << tex << " 1:projInfo 1:" << tex
-          << " 1:projMatrix 1:" << p << "offset 1:renderFlags 1:fixedAlpha 1:" << tex << " 1:fogParams 1:" << tex
-          << " 1:fade 1:activeLights 1:texMatrix 1:computationIndex\n";
-    } else {
-      out << " 1:ZQGL::ViewPort::gpModelViewMatrix 1:ZQGL::ViewPort::gpModelMatrix 1:irradiance 1:colourScale "
-          << count << ":" << p << "coordinates " << count << ":" << p << "colours " << count << ":" << p << "uvs "
-          << count << ":" << p << "normals 1:" << kBoxModelStateSymbol << " 1:" << tex << " 1:" << p
-          << "offset 1:renderFlags 1:fixedAlpha 0:- 1:fogParams 1:computationIndex 1:texMatrix\n";
-    }
-  }
-  std::vector<std::string> textures;
-  for (const auto& entry : textureLabels) textures.push_back(entry.first);
-  out << ModelTextureTable(textures, shapes);
-  // The records every primitive shares: pre-lit drawing (computation index 3) for
-  // compartments, the constant term of the irradiance block for meshes.
-  out << "align 4\nsymbol - renderFlags\nfloat 0 1 " << (method.compartment ? "1 1" : "0 0") << "\n";
-  out << "symbol - fixedAlpha\nword 0 0 0 0\nsymbol - fogParams\nfloat 0 0 0 0\n";
-  out << "symbol - computationIndex\nhalf " << (method.compartment ? 3 : 4) << " 0\n";
-  out << "symbol - texMatrix\nfloat 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1\n";
-  if (method.compartment) {
-    out << "symbol - fade  # inactive\nfloat 0 0 0 1\nsymbol - projInfo\nfloat 0 0 0 0\n";
-    out << "symbol - projMatrix\nfloat 0 0 0 0  0 0 0 0  0 0 0 0  0 0 0 1\n";
-    out << "symbol - activeLights\nword 0xFFFFFFFF 0xFFFFFFFF 0xFFFFFFFF 0xFFFFFFFF\n";
-    out << "symbol - lights\nfill 896 0\n";
-  } else {
-    out << "symbol - irradiance\nfloat 0.8 0.8 0.8 0\nfill 144 0\n";
-    out << "symbol - colourScale\nfloat 1 1 1 1\n";
-  }
-  const float limit = 32767.0f / method.scale;
-  for (size_t i = 0; i < surfaces.size(); ++i) {
-    const std::string p = "p" + std::to_string(i) + "_";
-    const size_t vertices = surfaces[i].quads.size() * 6;
-    const Vec3 origin = SurfaceBounds({surfaces[i]}).low;
-    out << "symbol - " << p << "parameters\nword " << vertices << " " << vertices << " 0 0\n";
-    out << "symbol - " << p << "offset\nfloat " << ModelSourceNumber(origin[0]) << " " << ModelSourceNumber(origin[1])
-        << " " << ModelSourceNumber(origin[2]) << " 0\n";
-    std::ostringstream coordinates, uvs, normals, colours;
-    for (const Quad& quad : surfaces[i].quads) {
-      const Vec3 across = Sub(quad.corners[1], quad.corners[0]);
-      const Vec3 up = Sub(quad.corners[3], quad.corners[0]);
-      Vec3 normal = Cross(across, up);
-      const float length = Length(normal);
-      for (float& n : normal) n = length > 0 ? n / length : 0;
-      const float u = std::min(std::max(1.0f, std::round(Length(across) / kTextureRepeat)), kMaxRepeats);
-      const float v = std::min(std::max(1.0f, std::round(Length(up) / kTextureRepeat)), kMaxRepeats);
-      const std::array<std::array<float, 2>, 4> corners_uv = {{{0, v}, {u, v}, {u, 0}, {0, 0}}};
-      for (int corner : {0, 1, 2, 0, 2, 3}) {
-        coordinates << "half";
-        for (int axis = 0; axis < 3; ++axis) {
-          const float relative = quad.corners[corner][axis] - origin[axis];
-          if (relative > limit) {
-            error = "model " + name + " spans more than " + ModelSourceNumber(limit) + " units";
-            return false;
-          }
-          coordinates << " " << static_cast<int>(std::lround(relative * method.scale));
-        }
-        coordinates << "\n";
-        uvs << "half " << static_cast<int>(corners_uv[corner][0] * 1024) << " "
-            << static_cast<int>(corners_uv[corner][1] * 1024) << "\n";
-        char bytes[16];
-        std::snprintf(bytes, sizeof bytes, "%02X%02X%02X", static_cast<uint8_t>(std::lround(normal[0] * 64)),
-                      static_cast<uint8_t>(std::lround(normal[1] * 64)),
-                      static_cast<uint8_t>(std::lround(normal[2] * 64)));
-        normals << "bytes " << bytes << "\n";
-        colours << "bytes FFFFFFFF\n";
-      }
-    }
-    out << "symbol - " << p << "coordinates\n" << coordinates.str() << "align 4\n";
-    out << "symbol - " << p << "colours\n" << colours.str();
-    out << "symbol - " << p << "uvs\n" << uvs.str();
-    out << "symbol - " << p << "normals\n" << normals.str() << "align 4\n";
-  }
-  text = out.str();
-  return true;
-}
-
-// The model file of `surfaces`, through the model writer.
-bool BuildModel(const ModelMethod& method, const std::string& name, const std::vector<Surface>& surfaces,
-                const std::vector<ShapeEntry>& shapes, std::vector<uint8_t>& file, std::string& error) {
-  std::string text;
-  if (!ModelText(method, name, surfaces, shapes, text, error)) return false;
-  ModelSource model;
-  if (!ParseModelSource(text, model, error)) return error = "model " + name + ": " + error, false;
-  std::string dropped;
-  file = WriteModelFile(model, nullptr, &dropped);
-  if (!dropped.empty()) return error = "model " + name + ": " + dropped, false;
-  return true;
-}
 
 // A static-mesh image of one opaque model. Meshes are built before the level's shapes
 // are published, so each carries the images it draws with.
 bool BuildStaticMesh(const std::string& name, const std::vector<Surface>& surfaces,
                      const std::vector<ShapeEntry>& shapes, std::vector<uint8_t>& image, std::string& error) {
   StaticMeshSource mesh;
-  if (!BuildModel(kMeshMethod, name, surfaces, shapes, mesh.models[0], error)) return false;
+  if (!BuildMeshModel(name, surfaces, shapes, mesh.models[0], error)) return false;
   return WriteStaticMeshImage(mesh, image, error);
 }
 
@@ -232,6 +93,8 @@ constexpr const char* kHitBoxesAssetType = "CharacterCollisionFile";
 constexpr const char* kClipBankAssetType = "FileTypeAnimationBank";
 constexpr const char* kClipBankAsset = "LevelClipBank";
 constexpr const char* kSkyMeshName = "Skybox_Mesh";
+// The asset of the level's path-finding block.
+constexpr const char* kPathFindingAsset = "PathFindingBlock";
 
 struct Room {
   int line = 0;
@@ -240,7 +103,29 @@ struct Room {
   float height = 0;
   std::string walls = "nesw";
   int floorMaterial = 0, wallMaterial = 0;
+  RoomLook look;
 };
+
+// A room key that sets how it is drawn: method=falloff, shade=N, falloff colours.
+bool ReadRoomLook(const std::string& key, const std::string& value, RoomLook& look) {
+  long long number = 0;
+  if (key == "method" && (value == "falloff" || value == "texture")) {
+    look.method = value == "falloff" ? RoomLook::Method::kFalloff : RoomLook::Method::kTexture;
+    return true;
+  }
+  if (key == "shade") {
+    if (!ParseNumber(value, number) || number < 0 || number > 255) return false;
+    look.shade = static_cast<uint8_t>(number);
+    return true;
+  }
+  if (key != "falloff-start" && key != "falloff-end") return false;
+  float* colour = key == "falloff-start" ? look.falloffStart : look.falloffEnd;
+  std::istringstream list(value);
+  std::string item;
+  int n = 0;
+  while (n < 4 && std::getline(list, item, ',') && ParseFloat(item, colour[n])) ++n;
+  return n == 4 && !std::getline(list, item, ',');
+}
 
 struct Prop {
   int line = 0;
@@ -248,15 +133,6 @@ struct Prop {
   float size = 0;
   Vec3 at{};
   bool collision = false;
-};
-
-// A piece of the world's own geometry: a box from corner to corner, or a ramp whose
-// top rises from the bottom on one side to the top on the side named (n, e, s, w).
-struct Block {
-  int line = 0;
-  std::string texture;
-  Vec3 low{}, high{};
-  char ramp = 0;
 };
 
 // What a name declared by a "mesh", "motion", "skeleton" or "hitboxes" line is.
@@ -338,43 +214,24 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-// Twice the area of the triangle (0 for one whose corners lie on a line).
-float DoubleArea(const Vec3& a, const Vec3& b, const Vec3& c) {
-  const Vec3 u = Sub(b, a), v = Sub(c, a);
-  const Vec3 n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-  return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-}
-
-// The quad's two triangles; a triangle with no area (a ramp's side) is left out.
 void AddCollisionQuad(CollisionSource& collision, const Quad& quad, int material) {
   const auto first = static_cast<uint16_t>(collision.vertices.size());
   for (const Vec3& corner : quad.corners) collision.vertices.push_back(corner);
   const auto m = static_cast<uint16_t>(material);
-  const auto& c = quad.corners;
-  if (DoubleArea(c[0], c[1], c[2]) > 0.0f) {
-    collision.triangles.push_back({{first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2)}, m});
-  }
-  if (DoubleArea(c[0], c[2], c[3]) > 0.0f) {
-    collision.triangles.push_back({{first, static_cast<uint16_t>(first + 2), static_cast<uint16_t>(first + 3)}, m});
-  }
+  collision.triangles.push_back({{first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2)}, m});
+  collision.triangles.push_back({{first, static_cast<uint16_t>(first + 2), static_cast<uint16_t>(first + 3)}, m});
 }
 
-// A block's faces: a box's, or for a ramp the box's with the top edge of the low side
-// lowered to the bottom (the low side's face, left without area, is dropped).
-std::vector<Quad> BlockQuads(const Block& block) {
-  std::vector<Quad> quads = BoxQuads(block.low, block.high);
-  if (block.ramp == 0) return quads;
-  const int axis = block.ramp == 'e' || block.ramp == 'w' ? 0 : 1;
-  const float lowSide = block.ramp == 'e' || block.ramp == 'n' ? block.low[axis] : block.high[axis];
-  std::vector<Quad> ramp;
-  for (Quad quad : quads) {
-    for (Vec3& corner : quad.corners) {
-      if (corner[axis] == lowSide && corner[2] == block.high[2]) corner[2] = block.low[2];
-    }
-    const auto& c = quad.corners;
-    if (DoubleArea(c[0], c[1], c[2]) > 0.0f || DoubleArea(c[0], c[2], c[3]) > 0.0f) ramp.push_back(quad);
-  }
-  return ramp;
+// A room's geometry receives projections (character shadows) and is drawn lit by the
+// compartment lights that reach it.
+constexpr uint32_t kRoomRecordFlags = CCompartment::kRecordReceivesProjection | CCompartment::kRecordLitSelector;
+
+// The stream's level data record, or null when it has none.
+LevelStreamResource* LevelDataResource(LevelStreamDescription& description) {
+  LevelStreamResource* level = nullptr;
+  for (LevelStreamResource& resource : description.resources)
+    if (resource.type == LevelStreamId("LevelSpecificDataType")) level = &resource;
+  return level;
 }
 
 std::string CellName(int col, int row) { return "cell_" + std::to_string(col) + "_" + std::to_string(row) + ".cpt"; }
@@ -393,7 +250,6 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   bool haveGrid = false;
   std::vector<Room> rooms;
   std::vector<Prop> props;
-  std::vector<Block> blocks;
   std::vector<std::string> collisionLines, occluderLines, objectLines;
   // Assets go first: the records that name them find them when they are read.
   std::vector<LevelStreamResource> assets;
@@ -404,12 +260,29 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     Vec3 at{};
   };
   std::optional<Sky> sky;
+  // The level's fog: its colour, distances and ramp (percent).
+  struct Fog {
+    int line = 0;
+    int colour[3] = {0, 0, 0};
+    float start = 0, end = 0, rampStart = 0, rampEnd = 100;
+  };
+  std::optional<Fog> fog;
+  // Flip-book textures: each a shape file whose shapes are the frames, named after its
+  // first shape.
+  std::map<std::string, std::vector<uint8_t>> flipBooks;
   struct DecalType {
     int line = 0;
     std::string name, texture;
     float size = 0, rotation = 0;
   };
   std::vector<DecalType> decals;
+  // The image character shadows project, and its line.
+  struct Shadow {
+    int line = 0;
+    std::string texture;
+    float alpha = 0.6f;  // the strength of a shadow at full presence
+  };
+  std::optional<Shadow> shadow;
   // Sprites: the record's name, its default texture and its language textures.
   struct SpriteType {
     int line = 0;
@@ -436,6 +309,11 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     std::vector<std::string> types;
   };
   std::vector<Placement> placements;
+  std::vector<Placement> scriptObjects;  // "scriptobject" lines
+  std::vector<Solid> solids;
+  // "rig..." and "mmgdefinition" lines; the "areanetwork" line.
+  RigRecordWriter rigRecords;
+  int areaNetworkLine = 0;
 
   SourceLines lines(text);
   std::string word;
@@ -474,6 +352,30 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         if (shapes.empty()) return fail(path.string() + " holds no shape");
         shapeFile = WriteShapeFile(shapes);
       }
+    } else if (word == "flipbook") {
+      std::string file, more;
+      if (!(in >> file) || (in >> more)) return fail("flipbook needs FILE");
+      std::vector<uint8_t> bytes;
+      const std::filesystem::path path = base / file;
+      if (!ReadFileBytes(path, bytes)) return fail("cannot read " + path.string());
+      std::vector<ShapeEntry> frames;
+      std::string why;
+      if (!ParseShapeSource(std::string(bytes.begin(), bytes.end()), frames, why)) return fail(path.string() + ": " + why);
+      if (frames.size() < 2) return fail(path.string() + " holds fewer than two frames");
+      if (!flipBooks.emplace(frames[0].name, WriteShapeFile(frames)).second)
+        return fail("a second flip-book " + frames[0].name);
+    } else if (word == "fog") {
+      Fog f;
+      f.line = line;
+      if (!ReadInt(in, f.colour[0]) || !ReadInt(in, f.colour[1]) || !ReadInt(in, f.colour[2]) ||
+          !ReadFloat(in, f.start) || !ReadFloat(in, f.end))
+        return fail("fog needs R G B START END [RAMPSTART RAMPEND]");
+      if (ReadFloat(in, f.rampStart) && !ReadFloat(in, f.rampEnd)) return fail("fog ramp needs START END");
+      for (int c : f.colour)
+        if (c < 0 || c > 255) return fail("fog colours are 0 to 255");
+      if (!(f.start < f.end)) return fail("fog needs START below END");
+      if (fog) return fail("a second fog");
+      fog = f;
     } else if (word == "grid") {
       if (!ReadFloat(in, table.cellSize) || !ReadInt(in, table.cellsAcross) || !ReadInt(in, table.cellsDown) ||
           !ReadFloat(in, table.minX) || !ReadFloat(in, table.minY))
@@ -506,29 +408,12 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         } else if ((key == "floor-material" || key == "wall-material") && ParseNumber(value, number) && number >= 0 &&
                    number < 65536) {
           (key == "floor-material" ? room.floorMaterial : room.wallMaterial) = static_cast<int>(number);
+        } else if (equals != std::string::npos && ReadRoomLook(key, value, room.look)) {
         } else {
           return fail("unknown room key " + pair);
         }
       }
       rooms.push_back(room);
-    } else if (word == "block") {
-      Block block;
-      block.line = line;
-      if (!(in >> block.texture)) return fail("block needs TEXTURE X0 Y0 Z0 X1 Y1 Z1");
-      for (Vec3* corner : {&block.low, &block.high})
-        for (float& value : *corner)
-          if (!ReadFloat(in, value)) return fail("block needs TEXTURE X0 Y0 Z0 X1 Y1 Z1");
-      for (int axis = 0; axis < 3; ++axis)
-        if (!(block.low[axis] < block.high[axis])) return fail("a block's first corner lies below its second");
-      std::string pair;
-      while (in >> pair) {
-        if (pair.size() == 6 && pair.rfind("ramp=", 0) == 0 && std::string("nesw").find(pair[5]) != std::string::npos) {
-          block.ramp = pair[5];
-        } else {
-          return fail("unknown block key " + pair);
-        }
-      }
-      blocks.push_back(block);
     } else if (word == "prop") {
       Prop prop;
       prop.line = line;
@@ -578,6 +463,18 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         if (!ReadFloat(number, decal.rotation)) return fail("bad decal rotation " + more);
       }
       decals.push_back(decal);
+    } else if (word == "shadow") {
+      Shadow entry;
+      entry.line = line;
+      std::string more;
+      if (!(in >> entry.texture)) return fail("shadow needs TEXTURE [ALPHA]");
+      if (in >> more) {
+        std::istringstream number(more);
+        if (!ReadFloat(number, entry.alpha) || entry.alpha < 0 || entry.alpha > 1)
+          return fail("shadow alpha is 0 to 1: " + more);
+      }
+      if (shadow) return fail("a second shadow");
+      shadow = entry;
     } else if (word == "sprite") {
       SpriteType sprite;
       sprite.line = line;
@@ -748,6 +645,41 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       }
       placement.types = PlacedCharacterTypeNames(type, words);
       placements.push_back(std::move(placement));
+    } else if (word == "scriptobject") {
+      Placement placement;
+      placement.line = line;
+      std::string name, scriptClass, pair, why;
+      if (!(in >> name >> scriptClass)) return fail("scriptobject needs NAME CLASS");
+      std::vector<std::string> words;
+      while (in >> pair) words.push_back(pair);
+      if (!MakePlacedTriggerResource(name, scriptClass, words, placement.resource, why)) return fail(why);
+      scriptObjects.push_back(std::move(placement));
+    } else if (word == "solid") {
+      Solid solid;
+      solid.line = line;
+      std::vector<std::string> words;
+      std::string item, why;
+      while (in >> item) words.push_back(item);
+      if (!ParseSolid(words, solid, why)) return fail(why);
+      solids.push_back(solid);
+    } else if (IsRigDirective(word)) {
+      std::vector<std::string> words;
+      std::string item, why;
+      while (in >> item) words.push_back(item);
+      if (!rigRecords.AddLine(word, words, why)) return fail(why);
+    } else if (word == "areanetwork") {
+      std::string file, why;
+      if (!(in >> file)) return fail("areanetwork needs a file");
+      if (areaNetworkLine != 0) return fail("a second area network");
+      std::vector<uint8_t> bytes, block;
+      const std::filesystem::path path = base / file;
+      if (!ReadFileBytes(path, bytes)) return fail("cannot read " + path.string());
+      AreaNetworkSource network;
+      if (!ParseAreaNetworkSource(std::string(bytes.begin(), bytes.end()), network, why) ||
+          !WriteAreaNetworkBlock(network, block, why))
+        return fail(path.string() + ": " + why);
+      assets.push_back(AssetResource(kPathFindingAsset, LevelPropertyDataField::kPathFindingBlockType, std::move(block)));
+      areaNetworkLine = line;
     } else if (IsRagdollDirective(word)) {
       TypeRecord record;
       record.line = line;
@@ -791,6 +723,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   if (!haveStream) return error = "the source has no stream", false;
   std::set<std::string> textures;
   for (const ShapeEntry& shape : shapes) textures.insert(shape.name);
+  for (const auto& [name, file] : flipBooks) textures.insert(name);
   auto known = [&](const std::string& texture) { return textures.count(texture) != 0; };
 
   CollisionSource collision;
@@ -808,7 +741,10 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   table.cells.assign(static_cast<size_t>(table.cellsAcross * table.cellsDown), CompStreamEntry{});
   std::vector<PackedArchiveMember> members;
   std::vector<bool> propDrawn(props.size(), false);
-  std::vector<bool> blockDrawn(blocks.size(), false);
+  std::vector<bool> solidDrawn(solids.size(), false);
+  for (const Solid& solid : solids) {
+    if (!known(solid.texture)) return failAt(solid.line, "texture " + solid.texture + " is not in the shapes");
+  }
   for (const Room& room : rooms) {
     if (room.col < 0 || room.row < 0 || room.col >= table.cellsAcross || room.row >= table.cellsDown)
       return failAt(room.line, "room lies outside the grid");
@@ -845,23 +781,27 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       for (const Quad& quad : PropBox(prop.size, prop.at)) surface->quads.push_back(quad);
       propDrawn[i] = true;
     }
-    for (size_t i = 0; i < blocks.size(); ++i) {
-      const Block& block = blocks[i];
-      const float x = (block.low[0] + block.high[0]) / 2, y = (block.low[1] + block.high[1]) / 2;
+    for (size_t i = 0; i < solids.size(); ++i) {
+      const Solid& solid = solids[i];
+      const float x = (solid.low[0] + solid.high[0]) / 2, y = (solid.low[1] + solid.high[1]) / 2;
       if (x < low[0] || x >= high[0] || y < low[1] || y >= high[1]) continue;
-      const auto same = [&](const Surface& surface) { return surface.texture == block.texture; };
+      const auto same = [&](const Surface& surface) { return surface.texture == solid.texture; };
       auto surface = std::find_if(surfaces.begin() + static_cast<std::ptrdiff_t>(firstProp), surfaces.end(), same);
-      if (surface == surfaces.end()) surface = surfaces.insert(surfaces.end(), Surface{block.texture, {}});
-      for (const Quad& quad : BlockQuads(block)) surface->quads.push_back(quad);
-      blockDrawn[i] = true;
+      if (surface == surfaces.end()) surface = surfaces.insert(surfaces.end(), Surface{solid.texture, {}});
+      for (const Quad& quad : SolidQuads(solid)) surface->quads.push_back(quad);
+      solidDrawn[i] = true;
     }
 
     CompartmentSource compartment;
     compartment.blob = shapeFile;
     compartment.hasModelTable = true;
     compartment.models.emplace_back();
-    if (!BuildModel(kCompartmentMethod, "room", surfaces, {}, compartment.models[0], error))
-      return failAt(room.line, error);
+    // The flip-books the room's textures name play in its compartment.
+    for (const std::string& texture : {room.floor, room.wall})
+      if (const auto book = flipBooks.find(texture); book != flipBooks.end()) compartment.shapes.push_back(book->second);
+    RoomLook look = room.look;
+    look.fog = fog.has_value();
+    if (!BuildRoomModel("room", surfaces, look, compartment.models[0], error)) return failAt(room.line, error);
     compartment.primers[0].present = true;
     compartment.primers[0].endIndex = static_cast<int32_t>(surfaces.size());
     compartment.primers[0].firstIndices = {0};
@@ -882,13 +822,14 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     CompartmentNode floor;
     floor.leaf = true;
     bounds({surfaces[0]}, floor);
-    floor.geometry.push_back({0, 0, 1});
+    floor.geometry.push_back({0, 0, kRoomRecordFlags});
     compartment.nodes.push_back(floor);
     if (surfaces.size() > 1) {
       CompartmentNode standing;
       standing.leaf = true;
       bounds({surfaces.begin() + 1, surfaces.end()}, standing);
-      for (size_t i = 1; i < surfaces.size(); ++i) standing.geometry.push_back({0, static_cast<int32_t>(i), 1});
+      for (size_t i = 1; i < surfaces.size(); ++i)
+        standing.geometry.push_back({0, static_cast<int32_t>(i), kRoomRecordFlags});
       compartment.nodes.push_back(standing);
     }
     PackedArchiveMember member;
@@ -905,9 +846,9 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     if (!propDrawn[i]) return failAt(props[i].line, "a prop with collision stands in no room");
     for (const Quad& quad : PropBox(props[i].size, props[i].at)) AddCollisionQuad(collision, quad, 0);
   }
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    if (!blockDrawn[i]) return failAt(blocks[i].line, "a block stands in no room");
-    for (const Quad& quad : BlockQuads(blocks[i])) AddCollisionQuad(collision, quad, 0);
+  for (size_t i = 0; i < solids.size(); ++i) {
+    if (!solidDrawn[i]) return failAt(solids[i].line, "a solid stands in no room");
+    for (const Quad& quad : SolidQuads(solids[i])) AddCollisionQuad(collision, quad, 0);
   }
   if (collision.vertices.size() > 65535) return error = "the level's collision has more than 65535 vertices", false;
   if (!collision.triangles.empty() && collision.materials.empty()) collision.materials.emplace_back();
@@ -925,14 +866,24 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       surfaces[0].quads.push_back(Reversed(quad));
     std::vector<uint8_t> image;
     if (!BuildStaticMesh(kSkyMeshName, surfaces, shapes, image, error)) return failAt(sky->line, error);
-    LevelStreamResource* level = nullptr;
-    for (LevelStreamResource& resource : description.resources)
-      if (resource.type == LevelStreamId("LevelSpecificDataType")) level = &resource;
+    LevelStreamResource* level = LevelDataResource(description);
     if (level == nullptr) return failAt(sky->line, "the stream has no LevelSpecificDataType record for the sky");
     level->fields.push_back(
         LevelStreamWords(SkyBoxField::kFirstMesh, kLevelStreamIdKind, {LevelStreamId(kSkyMeshName)}));
     level->fields.push_back(LevelStreamFloats(SkyBoxField::kPosition, {sky->at[0], sky->at[1], sky->at[2]}));
     assets.push_back(AssetResource(kSkyMeshName, kStaticMeshAssetType, std::move(image)));
+  }
+
+  if (fog) {
+    LevelStreamResource* level = LevelDataResource(description);
+    if (level == nullptr) return failAt(fog->line, "the stream has no LevelSpecificDataType record for the fog");
+    for (int c = 0; c < 3; ++c)
+      level->fields.push_back(LevelStreamWords(LevelDataRecord::kFogColourFields[c], kLevelStreamNumberKind,
+                                               {static_cast<uint32_t>(fog->colour[c])}));
+    level->fields.push_back(LevelStreamFloats(LevelDataRecord::kFogStart, {fog->start}));
+    level->fields.push_back(LevelStreamFloats(LevelDataRecord::kFogEnd, {fog->end}));
+    level->fields.push_back(LevelStreamFloats(LevelDataRecord::kFogPercentages[0], {fog->rampStart}));
+    level->fields.push_back(LevelStreamFloats(LevelDataRecord::kFogPercentages[1], {fog->rampEnd}));
   }
 
   for (const DecalType& decal : decals) {
@@ -964,6 +915,21 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     assets.push_back(AssetResource(asset, kTextureAssetType, WriteShapeFile({*shape})));
     return true;
   };
+  if (shadow) {
+    // The projector definition character shadows take: a blob of the texture's image.
+    const std::string asset = std::string(ProjectorTypeField::kCharacterShadowName) + "_Texture";
+    if (!imageAsset(shadow->line, shadow->texture, asset)) return false;
+    LevelStreamResource record;
+    record.id = LevelStreamId(ProjectorTypeField::kCharacterShadowName);
+    record.type = LevelStreamId("ProjectorType");
+    record.fields.push_back(LevelStreamWords(ProjectorTypeField::kIdentifier, kLevelStreamNumberKind,
+                                             {ZQ::CRC32::CalcString(ProjectorTypeField::kCharacterShadowName)}));
+    record.fields.push_back(LevelStreamWords(ProjectorTypeField::kAsset, kLevelStreamIdKind, {LevelStreamId(asset)}));
+    description.resources.push_back(std::move(record));
+    LevelStreamResource* level = LevelDataResource(description);
+    if (level == nullptr) return failAt(shadow->line, "the stream has no LevelSpecificDataType record for the shadow");
+    level->fields.push_back(LevelStreamFloats(LevelDataRecord::kShadowAlpha, {shadow->alpha}));
+  }
   for (const SpriteType& sprite : sprites) {
     LevelStreamResource record;
     record.id = LevelStreamId(sprite.name);
@@ -979,10 +945,18 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     }
     description.resources.push_back(std::move(record));
   }
-  for (const TeamSprite& team : teamSprites) {
+  if (areaNetworkLine != 0) {
     LevelStreamResource* level = nullptr;
     for (LevelStreamResource& resource : description.resources)
       if (resource.type == LevelStreamId("LevelSpecificDataType")) level = &resource;
+    if (level == nullptr)
+      return failAt(areaNetworkLine, "the stream has no LevelSpecificDataType record for the area network");
+    level->fields.push_back(LevelStreamWords(LevelPropertyDataField::kPathFindingBlock, kLevelStreamIdKind,
+                                             {LevelStreamId(kPathFindingAsset)}));
+  }
+  if (!rigRecords.IsEmpty() && !rigRecords.Finish(description.resources, error)) return false;
+  for (const TeamSprite& team : teamSprites) {
+    LevelStreamResource* level = LevelDataResource(description);
     if (level == nullptr) return failAt(team.line, "the stream has no LevelSpecificDataType record for the team sprite");
     const std::string asset = team.axis ? "Axis_TeamSprite" : "Allied_TeamSprite";
     if (!imageAsset(team.line, team.texture, asset)) return false;
@@ -1084,6 +1058,12 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     for (size_t i = 1; i < placement.types.size(); ++i) {
       if (names.count(placement.types[i]) == 0) return failAt(placement.line, "no type " + placement.types[i]);
     }
+    description.resources.push_back(std::move(placement.resource));
+  }
+  std::set<uint32_t> scriptNames;
+  for (Placement& placement : scriptObjects) {
+    if (!scriptNames.insert(placement.resource.id).second)
+      return failAt(placement.line, "a second script object of that name");
     description.resources.push_back(std::move(placement.resource));
   }
   // Declared assets share the stream with the props' and the sky's meshes, the

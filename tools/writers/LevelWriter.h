@@ -32,7 +32,20 @@
 //                              FLOOR, walls of texture WALL and HEIGHT on the sides
 //                              named (north +y, east +x, south -y, west -x; all four
 //                              by default, "walls=-" none); floors and walls collide
-//                              with the materials given (0 by default)
+//                              with the materials given (0 by default);
+//                              method=texture|falloff draws it with the texture
+//                              or the falloff method, shade=N (0 to 255) is the grey
+//                              of its vertex colours (its baked light, 255 by
+//                              default), falloff-start=R,G,B,A and falloff-end=R,G,B,A
+//                              the falloff method's colours facing the eye and
+//                              edge-on (0 to 1 each)
+//   flipbook FILE              a flip-book texture: a shape source whose shapes are
+//                              its frames (two or more), named after its first shape;
+//                              a room whose floor or wall names it plays it
+//   fog R G B START END [RAMPSTART RAMPEND]
+//                              the level's fog (colour 0 to 255, distances, the ramp
+//                              in percent, 0 and 100 by default): its level-data
+//                              fields, and every room drawn through it
 //   prop NAME TEXTURE SIZE X Y Z [collision] [KEY=VALUE...]
 //                              a static-object type NAME drawing a textured box of
 //                              side SIZE (its static mesh is the asset NAME_Mesh);
@@ -43,19 +56,20 @@
 //                              error); KEY=VALUE as the static-object source's object
 //                              line takes them, and mesh=MESH (a mesh asset of a
 //                              "mesh" line) adds a further mesh to the type
-//   block TEXTURE X0 Y0 Z0 X1 Y1 Z1 [ramp=n|e|s|w]
-//                              a piece of the world from corner (X0, Y0, Z0) to corner
-//                              (X1, Y1, Z1): a box, or with ramp= a ramp whose top
-//                              rises from Z0 on the opposite side to Z1 on the side
-//                              named; drawn by the room whose cell holds its centre
-//                              and part of the level's collision (a block in no room
-//                              is an error)
+//   solid TEXTURE X0,Y0,Z0 X1,Y1,Z1 [ramp=n|e|s|w]
+//                              a box or a ramp in the level's collision, drawn by the
+//                              compartment of the room whose cell holds its centre
+//                              (tools/writers/SolidGeometry.h)
 //   sky TEXTURE HALFSIZE [X Y Z]
 //                              the sky box: an inward-facing textured box (the
 //                              static mesh "Skybox_Mesh") and its position
 //   decal NAME TEXTURE SIZE [ROTATION]
 //                              a decal type: the texture's shape as its asset, sizes
 //                              between SIZE / 2 and SIZE, a rotation range in degrees
+//   shadow TEXTURE [ALPHA]     the image character shadows project (the "npcshadow"
+//                              projector definition) and their strength (the level
+//                              data's shadow alpha, 0.6 by default); without it
+//                              characters cast none
 //   occluder NAME, centre, radius, near, far, trigger, eye, farplane, nearonly
 //                              spherical card occluders, as in the occluder source
 //   mesh NAME TEXTURE X0 Y0 Z0 X1 Y1 Z1
@@ -133,6 +147,17 @@
 //                              holds it
 //   playerbody NAME TYPE       the local players' third-person bodies wear the
 //                              character TYPE
+//   scriptobject NAME CLASS X Y Z HEADING [FIELD=KIND:VALUE...]
+//                              a placed script object ("PlacedTrigger",
+//                              tools/writers/PlacedTriggerWriter.h): an in-context-
+//                              scene, mounted-gun or player in-context-scene point
+//   areanetwork FILE           the level's navigation areas from an area network
+//                              source (kestrel-pack areanetwork,
+//                              tools/writers/AreaNetworkWriter.h): its path-finding
+//                              block, which the level data record names
+//   rigdefinition, rigentry, rigexit, rigcollection, rig, rigtemplate, mmgdefinition
+//                              rig records and mounted-gun definitions
+//                              (tools/writers/RigRecordWriter.h)
 // The assets a type names are declared on "mesh", "motion", "skeleton" or "hitboxes" lines
 // anywhere in the source. Every cell without a room has no compartment. Errors name
 // the source line.

@@ -1,0 +1,238 @@
+// The import of a level's path-finding block: the block is outside input, so every
+// count, offset and index is checked against its bytes before the offsets become
+// addresses in place.
+
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "ai/CAreaPathNode.h"
+#include "ai/IAreaPathNodeObject.h"
+#include "core/Print.h"
+#include "core/VOP.h"
+
+namespace AI::Pathfinding {
+
+namespace {
+
+// Trees deeper than this are refused: the searches descend them recursively.
+constexpr int kMaxPartitionDepth = 512;
+constexpr uint32_t kObjectHeadFlags = 0x400;
+
+class BlockCheck {
+ public:
+  BlockCheck(BPDHeader* header, uint32_t size, const char* name)
+      : m_base(reinterpret_cast<uint8_t*>(header)), m_size(size), m_name(name != nullptr ? name : "path-finding block") {}
+
+  // Whether `count` records of `recordSize` bytes start at the offset inside the
+  // block, after its header. A count of 0 needs nothing.
+  bool Fits(uint32_t offset, int64_t count, uint32_t recordSize) const {
+    if (count == 0) return true;
+    if (count < 0 || offset < sizeof(BPDHeader)) return false;
+    return static_cast<uint64_t>(offset) + static_cast<uint64_t>(count) * recordSize <= m_size;
+  }
+  template <typename T>
+  T* At(uint32_t offset) const {
+    return reinterpret_cast<T*>(m_base + offset);
+  }
+  // The console address of an offset, 0 for none.
+  uint32_t Address(uint32_t offset) const { return offset == 0 ? 0 : kestrel::ToConsole(m_base + offset); }
+  uint32_t Size() const { return m_size; }
+  const char* Name() const { return m_name; }
+
+ private:
+  uint8_t* m_base;
+  uint32_t m_size;
+  const char* m_name;
+};
+
+// Why an area is unusable; null when it is sound.
+const char* AreaFault(const BlockCheck& block, const BPDPathFindingArea& area, int32_t numAreas, int32_t numVertices) {
+  const int corners = area.numPlainEdges + area.numLinkEdges;
+  if (!std::isfinite(static_cast<float>(area.costMultiplier))) return "its cost multiplier is not a number";
+  if (corners == 0) return nullptr;
+  const uint32_t indexOffset = area.vertexIndices.address();
+  if (indexOffset == 0 || !block.Fits(indexOffset, corners, sizeof(kestrel::be_u16)))
+    return "its corner list lies outside the block";
+  const kestrel::be_u16* indexes = block.At<kestrel::be_u16>(indexOffset);
+  for (int i = 0; i < corners; ++i) {
+    if (indexes[i] >= numVertices) return "a corner names no vertex";
+  }
+  if (area.numLinkEdges == 0) return nullptr;
+  const uint32_t linkOffset = area.linkEdges.address();
+  if (linkOffset == 0 || !block.Fits(linkOffset, area.numLinkEdges, sizeof(BPDLinkEdge)))
+    return "its link list lies outside the block";
+  const BPDLinkEdge* links = block.At<BPDLinkEdge>(linkOffset);
+  for (int i = 0; i < area.numLinkEdges; ++i) {
+    if ((links[i].neighbour & kLinkNeighbourMask) >= numAreas) return "a link edge names no area";
+    if (links[i].first >= corners || links[i].second >= corners) return "a link edge names no corner";
+  }
+  return nullptr;
+}
+
+// Checks the areas; a faulty one keeps no corners or links.
+void CheckAreas(const BlockCheck& block, BPDPathFindingArea* areas, int32_t numAreas, int32_t numVertices) {
+  for (int32_t i = 0; i < numAreas; ++i) {
+    BPDPathFindingArea& area = areas[i];
+    area.searchNode.setAddress(0);
+    const char* fault = AreaFault(block, area, numAreas, numVertices);
+    if (fault == nullptr) continue;
+    PRINT_string(PRINT_CHANNEL_ALERT, "%s: area %d: %s; it is no area\n", block.Name(), i, fault);
+    area.numPlainEdges = 0;
+    area.numLinkEdges = 0;
+    area.vertexIndices.setAddress(0);
+    area.linkEdges.setAddress(0);
+    if (!std::isfinite(static_cast<float>(area.costMultiplier))) area.costMultiplier = 1.0f;
+  }
+}
+
+// Checks that the branches reached from the root form a tree inside the block; leaves
+// naming no area of the network become leaves of no area. False when the tree is not
+// usable.
+bool CheckPartition(const BlockCheck& block, uint32_t branchOffset, int32_t numAreas) {
+  if (!block.Fits(branchOffset, 1, sizeof(BPDPathFindingBSPBranch))) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "%s: the partition's branches lie outside the block\n", block.Name());
+    return false;
+  }
+  const uint32_t maxBranches = (block.Size() - branchOffset) / sizeof(BPDPathFindingBSPBranch);
+  BPDPathFindingBSPBranch* branches = block.At<BPDPathFindingBSPBranch>(branchOffset);
+  std::vector<uint8_t> seen(maxBranches, 0);
+  std::vector<std::pair<int32_t, int>> pending{{0, 1}};  // branch, depth
+  seen[0] = 1;
+  int strayLeaves = 0;
+  while (!pending.empty()) {
+    const auto [index, depth] = pending.back();
+    pending.pop_back();
+    for (kestrel::be_i32* child : {&branches[index].front, &branches[index].back}) {
+      const int32_t value = *child;
+      if (value <= 0) {
+        if (-(static_cast<int64_t>(value) + 1) >= numAreas) {
+          *child = 0;
+          ++strayLeaves;
+        }
+        continue;
+      }
+      if (static_cast<uint32_t>(value) >= maxBranches || seen[static_cast<uint32_t>(value)] != 0 ||
+          depth >= kMaxPartitionDepth) {
+        PRINT_string(PRINT_CHANNEL_ALERT,
+                     "%s: branch %d of the partition leads to branch %d, which is outside the block, reached twice "
+                     "or deeper than %d\n",
+                     block.Name(), index, value, kMaxPartitionDepth);
+        return false;
+      }
+      seen[static_cast<uint32_t>(value)] = 1;
+      pending.emplace_back(value, depth + 1);
+    }
+  }
+  if (strayLeaves != 0)
+    PRINT_string(PRINT_CHANNEL_ALERT, "%s: %d partition leaves name no area of the %d; they are leaves of no area\n",
+                 block.Name(), strayLeaves, numAreas);
+  return true;
+}
+
+bool CheckHeader(const BlockCheck& block, const BPDHeader& header) {
+  struct Array {
+    const char* what;
+    uint32_t offset;
+    int32_t count;
+    uint32_t recordSize;
+  };
+  const Array arrays[] = {
+      {"areas", header.areas.address(), header.numAreas, sizeof(BPDPathFindingArea)},
+      {"vertices", header.vertices.address(), header.numVertices, sizeof(PropVec3)},
+      {"partition records", header.bsps.address(), header.numBSPs, sizeof(BPDPathFindingBSP)},
+  };
+  for (const Array& array : arrays) {
+    if (block.Fits(array.offset, array.count, array.recordSize)) continue;
+    PRINT_string(PRINT_CHANNEL_ALERT, "%s: %d %s at offset %u do not fit the block of %u bytes\n", block.Name(),
+                 array.count, array.what, array.offset, block.Size());
+    return false;
+  }
+  if (header.numAreas > kMaxPathFindingAreas) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "%s: %d areas, more than the %d a network can link\n", block.Name(),
+                 static_cast<int32_t>(header.numAreas), kMaxPathFindingAreas);
+    return false;
+  }
+  return true;
+}
+
+void MakeObjectHeads(int32_t numAreas) {
+  if (numAreas <= 0) return;
+  const int32_t bytes = numAreas * static_cast<int32_t>(sizeof(AreaPathNodeObjectHead));
+  void* block = VOP_alloc("AreaPathNodeObjectHead", bytes, kObjectHeadFlags);
+  if (block == nullptr) return;
+  auto* heads = static_cast<AreaPathNodeObjectHead*>(block);
+  for (int32_t i = 0; i < numAreas; ++i) new (&heads[i]) AreaPathNodeObjectHead;
+  g_areaPathNodeObjects = heads;
+  SysPrintMsg("%d * %d = %d - Area Path Node Object Memory\n", static_cast<int>(sizeof(AreaPathNodeObjectHead)),
+              numAreas, bytes);
+}
+
+}  // namespace
+
+void ClearAreaPathNodeNetwork() {
+  if (g_areaPathNodeObjects != nullptr) {
+    for (int32_t i = 0; i < g_iNumPathFindingAreas; ++i) {
+      // Objects still registered leave their lists: none keeps a link into the heads.
+      IAreaPathNodeObject* object = g_areaPathNodeObjects[i].PNO_GetNext();
+      while (object != nullptr) {
+        IAreaPathNodeObject* next = object->PNO_GetNext();
+        object->PNO_SetNext(nullptr);
+        object->PNO_SetPrev(nullptr);
+        object = next;
+      }
+      g_areaPathNodeObjects[i].~AreaPathNodeObjectHead();
+    }
+    VOP_free(g_areaPathNodeObjects);
+  }
+  g_areaPathNodeObjects = nullptr;
+  g_pPathFindingAreas = nullptr;
+  g_iNumPathFindingAreas = 0;
+  g_pAreaVertices = nullptr;
+  g_iNumAreaVertices = 0;
+  g_pPathFindingBSPs = nullptr;
+  g_iNumPathFindingBSP = 0;
+}
+
+bool CAreaPathNode::ImportAreaPathNodeNetwork(BPDHeader* header, uint32_t size, const char* name) {
+  ClearAreaPathNodeNetwork();
+  BlockCheck block(header, size, name);
+  if (header == nullptr || size < sizeof(BPDHeader)) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "%s: %u bytes, fewer than the path-finding header's %u\n", block.Name(), size,
+                 static_cast<uint32_t>(sizeof(BPDHeader)));
+    return false;
+  }
+  if (!CheckHeader(block, *header)) return false;
+  const int32_t numAreas = header->numAreas;
+  const int32_t numVertices = header->numVertices;
+  const int32_t numBSPs = header->numBSPs;
+  auto* areas = numAreas > 0 ? block.At<BPDPathFindingArea>(header->areas.address()) : nullptr;
+  auto* bsps = numBSPs > 0 ? block.At<BPDPathFindingBSP>(header->bsps.address()) : nullptr;
+  const uint32_t branchOffset = bsps != nullptr ? bsps[0].branches.address() : 0;
+  if (branchOffset != 0 && !CheckPartition(block, branchOffset, numAreas)) return false;
+  CheckAreas(block, areas, numAreas, numVertices);
+
+  // Offsets become addresses in place.
+  header->areas.setAddress(block.Address(header->areas.address()));
+  header->vertices.setAddress(block.Address(header->vertices.address()));
+  header->bsps.setAddress(block.Address(header->bsps.address()));
+  for (int32_t i = 0; i < numAreas; ++i) {
+    areas[i].vertexIndices.setAddress(block.Address(areas[i].vertexIndices.address()));
+    areas[i].linkEdges.setAddress(block.Address(areas[i].linkEdges.address()));
+  }
+  for (int32_t i = 0; i < numBSPs; ++i) {
+    // Only the first record is read; the others keep no branches.
+    bsps[i].branches.setAddress(i == 0 ? block.Address(branchOffset) : 0);
+  }
+
+  g_pPathFindingAreas = numAreas > 0 ? static_cast<CAreaPathNode*>(areas) : nullptr;
+  g_iNumPathFindingAreas = numAreas > 0 ? numAreas : 0;
+  g_pAreaVertices = numVertices > 0 ? header->vertices.get() : nullptr;
+  g_iNumAreaVertices = numVertices > 0 ? numVertices : 0;
+  g_pPathFindingBSPs = numBSPs > 0 ? bsps : nullptr;
+  g_iNumPathFindingBSP = numBSPs > 0 ? numBSPs : 0;
+  MakeObjectHeads(g_iNumPathFindingAreas);
+  return true;
+}
+
+}  // namespace AI::Pathfinding

@@ -1,0 +1,105 @@
+#include "ai/RigControllerNPC.h"
+
+#include "ai/IAgentBody.h"
+#include "ai/RigEvents.h"
+#include "ai/RigManager.h"
+#include "ai/SoldierAI.h"
+#include "anim/SoldierAnimationController.h"
+#include "game/EventReceivers.h"
+#include "game/Services.h"
+
+namespace AI::RuntimeRig {
+
+namespace {
+
+bool LevelInPlay() {
+  const auto inPlay = kestrel::game::g_services.levelInPlay;
+  return inPlay != nullptr && inPlay();
+}
+
+template <typename Event>
+void Tell(IRigInstance* rig, SoldierAI* agent) {
+  IEventReceiver* receiver = rig->GetEventReceiver();
+  if (receiver == nullptr) return;
+  Event event(agent);
+  receiver->HandleEventOrMessage(event);
+}
+
+}  // namespace
+
+RigControllerNPC::~RigControllerNPC() {
+  m_agent = nullptr;
+  if (m_rig != nullptr && m_rig->GetLockedBy() != nullptr) UnLockRig(m_rig);
+  SetRig(nullptr);
+  DestroySpecialRigs();
+}
+
+void RigControllerNPC::Init(SoldierAI* agent) {
+  m_agent = agent;
+  // A soldier made again from his pool slot makes his rigs afresh.
+  DestroySpecialRigs();
+  CreateSpecialRigs();
+}
+
+void RigControllerNPC::CreateSpecialRigs() {
+  m_fixedFireA = MakeSpecialRig(kFixedFireDefinition);
+  m_fixedFireB = MakeSpecialRig(kFixedFireDefinition);
+  m_hitReaction = MakeSpecialRig(kHitReactionDefinition);
+  m_melee = MakeSpecialRig(kMeleeDefinition);
+}
+
+void RigControllerNPC::DestroySpecialRigs() {
+  DestroySpecialRig(m_fixedFireA);
+  DestroySpecialRig(m_fixedFireB);
+  DestroySpecialRig(m_hitReaction);
+  DestroySpecialRig(m_melee);
+}
+
+void RigControllerNPC::SpecialRigDestroyed(IRigInstance* rig) {
+  if (rig == m_rig) SetRig(nullptr);
+  for (IRigInstance** own : {&m_fixedFireA, &m_fixedFireB, &m_hitReaction, &m_melee}) {
+    if (*own == rig) *own = nullptr;
+  }
+}
+
+void RigControllerNPC::SetRig(IRigInstance* rig) {
+  const bool inPlay = LevelInPlay();
+  if (m_rig != nullptr && inPlay) Tell<RigExitEvent>(m_rig, m_agent);
+  m_rig = rig;
+  if (rig != nullptr) {
+    if (inPlay) Tell<RigEnterEvent>(rig, m_agent);
+  } else if (m_agent != nullptr) {
+    CurrentRigIsNull();
+  }
+}
+
+void RigControllerNPC::CurrentRigIsNull() {
+  SceneNode* node = m_agent != nullptr ? m_agent->GetGameObject() : nullptr;
+  IAgentBody* soldier = node != nullptr ? node->AsAgentBody() : nullptr;
+  if (soldier != nullptr) soldier->GetAnimationController().ResetRigIsRequested();
+}
+
+void RigControllerNPC::RigDestroyed(IRigInstance* rig) {
+  if (m_agent != nullptr) m_agent->InterruptAI(0);
+  RigController::RigDestroyed(rig);
+}
+
+IRigInstance* RigControllerNPC::GetRigOfProtocol(uint32_t protocols) {
+  for (IRigInstance* rig : {m_rig, m_fixedFireA, m_hitReaction}) {
+    if (rig == nullptr || (rig->GetFlags() & protocols) != protocols) continue;
+    const bool special = (rig->GetFlags() & RigFlags::kSpecial) != 0;
+    if (special && rig->GetLockedBy() == nullptr && m_agent != nullptr && m_agent->GetGameObject() != nullptr) {
+      rig->SetLocalToWorld(m_agent->GetGameObject()->GetTMLocalToWorld());
+    }
+    return rig;
+  }
+  return nullptr;
+}
+
+IRigInstance* RigControllerNPC::GetFixedFireRigAtDestination(const CMatrix& matrix) {
+  IRigInstance* rig = m_fixedFireA == m_rig ? m_fixedFireB : m_fixedFireA;
+  if (rig != nullptr) rig->SetLocalToWorld(matrix);
+  return rig;
+}
+
+}  // namespace AI::RuntimeRig

@@ -1,0 +1,57 @@
+#pragma once
+// A soldier's rig controller (ai/RigController.h). While a level is in play the
+// soldier's rigs hear him enter and leave them. The controller owns four rigs of the
+// soldier's own that move with him (two for fixed fire, one for hit reactions, one for
+// melee), made by Init and destroyed with the controller. Main thread only.
+
+#include <cstdint>
+
+#include "ai/RigController.h"
+
+class CMatrix;
+class SoldierAI;
+
+namespace AI::RuntimeRig {
+
+class RigControllerNPC : public RigController {
+ public:
+  // The definitions of the special rigs.
+  static constexpr uint32_t kFixedFireDefinition = 0x619A7533;
+  static constexpr uint32_t kHitReactionDefinition = 0x3CE7AA84;
+  static constexpr uint32_t kMeleeDefinition = 0xEA576166;
+
+  RigControllerNPC() = default;
+  // Gives up the current rig (the exit event names no soldier) and the special rigs.
+  ~RigControllerNPC() override;
+
+  // Binds the controller to its agent and makes the special rigs.
+  void Init(SoldierAI* agent);
+  void RigDestroyed(IRigInstance* rig) override;
+  IRigInstance* GetMeleeRig() const override { return m_melee; }
+  void SetRig(IRigInstance* rig) override;
+  void CreateSpecialRigs() override;
+  void DestroySpecialRigs() override;
+  // The soldier's animation controller forgets the rigs it was asked for.
+  void CurrentRigIsNull() override;
+  void SpecialRigDestroyed(IRigInstance* rig) override;
+
+  // The first of the current rig, fixed-fire rig A and the hit-reaction rig whose
+  // flags hold every protocol bit asked for; a special rig nobody holds is first placed
+  // at the soldier. Null when none does.
+  IRigInstance* GetRigOfProtocol(uint32_t protocols);
+  // A fixed-fire rig placed at the matrix: A, or B when A is in use as the current rig.
+  IRigInstance* GetFixedFireRigAtDestination(const CMatrix& matrix);
+
+  SoldierAI* GetAgent() const { return m_agent; }
+  IRigInstance* GetFixedFireRig(int which) const { return which == 0 ? m_fixedFireA : m_fixedFireB; }
+  IRigInstance* GetHitReactionRig() const { return m_hitReaction; }
+
+ private:
+  IRigInstance* m_fixedFireA = nullptr;
+  IRigInstance* m_fixedFireB = nullptr;
+  IRigInstance* m_hitReaction = nullptr;
+  IRigInstance* m_melee = nullptr;
+  SoldierAI* m_agent = nullptr;
+};
+
+}  // namespace AI::RuntimeRig

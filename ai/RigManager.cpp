@@ -1,7 +1,0 @@
-#include "ai/RigManager.h"
-
-namespace AI::RuntimeRig {
-
-void RigManager::Startup() {}
-
-}  // namespace AI::RuntimeRig

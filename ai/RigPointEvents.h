@@ -1,0 +1,27 @@
+#pragma once
+// The query events a soldier's tactic sends the receiver of a rig it found: the
+// in-context-scene point or mounted-gun point that owns the rig writes itself into
+// the event's answer. Main thread only.
+
+#include <cstdint>
+
+#include "game/IEvent.h"
+
+namespace AI::RuntimeRig {
+
+class ICSPoint;
+class MMGPoint;
+
+template <uint32_t Id, typename T>
+class RigPointQueryEvent : public IEvent {
+ public:
+  static constexpr uint32_t kUID = Id;
+  uint32_t GetUID() const override { return kUID; }
+  // The point that answered; null while none has.
+  T* answer = nullptr;
+};
+
+using QueryICSEvent = RigPointQueryEvent<0x480947D2, ICSPoint>;
+using QueryMMGEvent = RigPointQueryEvent<0x93FEBC31, MMGPoint>;
+
+}  // namespace AI::RuntimeRig

@@ -1,0 +1,221 @@
+// Rig controllers: exclusive locks with their events, link-locked chains, the player's
+// rig that follows the player and locks the cover it overlaps, alias choice and cover
+// points.
+
+#include "ai/CoverPoint.h"
+#include "ai/RigController.h"
+#include "ai/RigControllerPlayer.h"
+#include "ai/RigEvents.h"
+#include "ai/SoldierAI.h"
+#include "ai/TargetableObject.h"
+#include "scene/SceneNode.h"
+#include "tests/ai/RigFixture.h"
+
+namespace {
+
+using namespace AI::RuntimeRig;
+using namespace navtest;
+
+const std::vector<std::string> kLevel = {
+    "rigdefinition @0x9D3C9D6C type=Player radius=3",
+    "rigdefinition @0xEA576166 type=Melee protocols=melee",
+    "rigdefinition Cover type=Cover radius=1 protocols=cover,path",
+    "rigentry Cover -1,-1,0 pose=51",
+    "rigentry Cover 1,-1,0 pose=51",
+    "rig CoverA Cover 10 10 0 0 right=CoverB visibility=right",
+    "rig CoverB Cover 12 10 0 0 left=CoverA visibility=left",
+    "rig CoverC Cover 30 30 0 0",
+};
+
+class RigControllers : public RigFixture {
+ protected:
+  void SetUp() override {
+    RigFixture::SetUp();
+    ASSERT_TRUE(Import(Floor()));
+    LoadRigs(kLevel);
+  }
+  static uint32_t Count(const EventLogReceiver& log, uint32_t id) {
+    return static_cast<uint32_t>(std::count(log.events.begin(), log.events.end(), id));
+  }
+};
+
+TEST_F(RigControllers, ALockedRigRefusesASecondControllerSilently) {
+  EventLogReceiver log;
+  IRigInstance* rig = LoadedRig("CoverA");
+  rig->SetEventReceiver(&log);
+  RigController first, second;
+  first.LockRig(rig);
+  second.LockRig(rig);
+  first.LockRig(rig);
+  EXPECT_EQ(rig->GetLockedBy(), &first);
+  EXPECT_EQ(Count(log, RigLockEvent::kUID), 1u);
+  second.UnLockRig(rig);  // whoever held it
+  EXPECT_EQ(rig->GetLockedBy(), nullptr);
+  EXPECT_EQ(Count(log, RigUnlockEvent::kUID), 1u);
+  rig->SetEventReceiver(nullptr);
+}
+
+TEST_F(RigControllers, UnlockingAChainsFirstRigUnlocksTheChainAndADestroyedRigLeavesItLinked) {
+  RigController controller;
+  IRigInstance* head = Rigs().CreateRig(kestrel::tools::LevelStreamId("Cover"));
+  IRigInstance* middle = Rigs().CreateRig(kestrel::tools::LevelStreamId("Cover"));
+  IRigInstance* tail = LoadedRig("CoverC");
+  controller.LockRig(head);
+  controller.ActionSetRig(head, true);
+  for (IRigInstance* rig : {middle, tail}) rig->SetLockedBy(&controller);
+  head->LinkLockedRig(middle);
+  middle->LinkLockedRig(tail);
+  Rigs().DestroyRig(middle);
+  EXPECT_EQ(head->GetLinkLockedRig(), tail);
+  EXPECT_EQ(controller.GetRig(), head);
+  // Its own current rig is not unlocked by ActionUnLockRig.
+  controller.ActionUnLockRig(head);
+  EXPECT_EQ(head->GetLockedBy(), &controller);
+  controller.UnLockRig(head);
+  EXPECT_EQ(tail->GetLockedBy(), nullptr);
+  EXPECT_EQ(head->GetLinkLockedRig(), nullptr);
+  // The current rig going leaves the controller without one.
+  controller.LockRig(head);
+  Rigs().DestroyRig(head);
+  EXPECT_EQ(controller.GetRig(), nullptr);
+}
+
+class PlayerNode : public SceneNode {};
+
+TEST_F(RigControllers, ThePlayersRigFollowsOnlyAMoveOfMoreThanTheThresholdAndLocksTheCoverItOverlaps) {
+  PlayerNode player;
+  CMatrix place(true);
+  place.SetPos(CVector3(10, 8, 0));
+  player.SetTMLocalToWorld(place);
+  RigControllerPlayer controller;
+  controller.Start(player);
+  IRigInstance* own = controller.GetPlayerRig();
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(controller.GetRig(), own);
+  EXPECT_EQ(own->GetLockedBy(), &controller);
+  EXPECT_NE(controller.GetMeleeRig(), nullptr);
+  // Standing still, and moving 0.71 units (0.5 squared), the rig stays.
+  controller.Update(player);
+  EXPECT_EQ(LoadedRig("CoverA")->GetLockedBy(), nullptr);
+  place.SetPos(CVector3(10.5f, 8.5f, 0));
+  player.SetTMLocalToWorld(place);
+  controller.Update(player);
+  CVector3 at;
+  own->GetPosition(at);
+  EXPECT_EQ(at, CVector3(10, 8, 0));
+  // A move of 0.75 re-places it and locks the cover within its radius.
+  place.SetPos(CVector3(10.53033f, 8.53033f, 0));
+  player.SetTMLocalToWorld(place);
+  controller.Update(player);
+  own->GetPosition(at);
+  EXPECT_NEAR(at.x, 10.53033f, 1e-5f);
+  EXPECT_EQ(LoadedRig("CoverA")->GetLockedBy(), &controller);
+  EXPECT_EQ(LoadedRig("CoverB")->GetLockedBy(), &controller);
+  EXPECT_EQ(LoadedRig("CoverC")->GetLockedBy(), nullptr);
+  // A restart unlocks the chain; the player rig stays current.
+  controller.Reset();
+  EXPECT_EQ(LoadedRig("CoverA")->GetLockedBy(), nullptr);
+  EXPECT_EQ(controller.GetRig(), own);
+  // The rig manager's reset takes the special rigs: the controller forgets them and
+  // makes them again at its next start.
+  RigManager::Reset();
+  EXPECT_EQ(controller.GetPlayerRig(), nullptr);
+  EXPECT_EQ(controller.GetRig(), nullptr);
+  controller.Start(player);
+  EXPECT_NE(controller.GetPlayerRig(), nullptr);
+}
+
+TEST_F(RigControllers, TheBestAliasIsTheFirstWhenNoneIsUsable) {
+  RigController controller;
+  // CoverC shows no side: its aliases are undirected and usable.
+  RigAlias alias;
+  ASSERT_TRUE(controller.GetBestAlias(true, {31, 28, 0}, RigAlias::kShort, LoadedRig("CoverC"), alias));
+  EXPECT_NEAR(alias.position.x, 31.0f, 1e-5f);  // the nearer of the two
+  // A left-directed entry of a rig that shows no left side is unusable.
+  RigAliasQuery entries;
+  LoadedRig("CoverC")->GetEntries(entries);
+  RigAlias left = entries.aliases[0];
+  left.flags = Visability::kLeft;
+  EXPECT_FALSE(controller.IsAliasUsable(LoadedRig("CoverC"), left));
+  // An alias off the network is not usable either.
+  RigAlias off = entries.aliases[0];
+  off.position = CVector3(-5, -5, 0);
+  EXPECT_FALSE(controller.IsAliasUsable(LoadedRig("CoverC"), off));
+  // A rig with no alias has none to give.
+  IRigInstance* player = Rigs().CreateRig(RigControllerPlayer::kPlayerDefinition);
+  EXPECT_FALSE(controller.GetBestAlias(true, {0, 0, 0}, RigAlias::kNone, player, alias));
+  Rigs().DestroyRig(player);
+}
+
+TEST_F(RigControllers, AnAliasBesideANeighbourHeldByAnotherControllerIsNotUsable) {
+  RigController mine, theirs;
+  RigAlias right;
+  right.position = CVector3(11, 10, 0);
+  right.flags = Visability::kRight;
+  EXPECT_TRUE(mine.IsAliasUsable(LoadedRig("CoverA"), right));
+  theirs.LockRig(LoadedRig("CoverB"));
+  EXPECT_FALSE(mine.IsAliasUsable(LoadedRig("CoverA"), right));
+  EXPECT_TRUE(theirs.IsAliasUsable(LoadedRig("CoverA"), right));
+  theirs.UnLockRig(LoadedRig("CoverB"));
+}
+
+TEST_F(RigControllers, ASoldierAsksForNoSpecialRigHisLevelDoesNotDefine) {
+  SoldierAI agent;
+  agent.Init(nullptr, 0, 0);
+  RigControllerNPC& controller = agent.GetRigController();
+  EXPECT_NE(controller.GetMeleeRig(), nullptr);  // the melee definition is loaded
+  EXPECT_EQ(controller.GetFixedFireRig(0), nullptr);
+  EXPECT_EQ(controller.GetRigOfProtocol(Protocols::kDeathReaction), nullptr);
+  controller.SetRig(LoadedRig("CoverA"));
+  EXPECT_EQ(controller.GetRigOfProtocol(Protocols::kCoverPoint), LoadedRig("CoverA"));
+  controller.SetRig(nullptr);
+}
+
+// A target standing at a place.
+class StandingTarget : public TargetableObject {
+ public:
+  explicit StandingTarget(const CVector3& at) : m_at(at) {}
+  CVector3 GetVisualAimLocation(const SoldierAI*) const override { return m_at; }
+  void GetGroundLocation(CVector3& out) const override { out = m_at; }
+  ETeam GetTargetTeam() const override { return kAllied; }
+
+ private:
+  CVector3 m_at;
+};
+
+TEST_F(RigControllers, CoverProtectsWithinAnArcThatNeighboursWiden) {
+  AI::CoverPoint lone, flanked;
+  lone.Init(LoadedRig("CoverC"));  // no neighbours, facing +y
+  IRigInstance* a = LoadedRig("CoverA");
+  a->SetLocalToWorld(CMatrix(true));  // at the origin facing +y, both neighbours given below
+  static_cast<RigInstancePrivate*>(a)->SetNeighbor(IRigInstance::kLeftNeighbor, LoadedRig("CoverC"));
+  flanked.Init(a);
+  constexpr float kDegree = 3.14159265f / 180.0f;
+  const struct {
+    AI::CoverPoint* cover;
+    int test;
+    float arc;
+  } cases[] = {{&flanked, 1, 65}, {&flanked, 0, 80}, {&lone, 1, 35}, {&lone, 0, 60}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(c.cover->WillProtectFromAngle((c.arc - 0.1f) * kDegree, c.test)) << c.arc;
+    EXPECT_TRUE(c.cover->WillProtectFromAngle(-(c.arc - 0.1f) * kDegree, c.test)) << c.arc;
+    EXPECT_FALSE(c.cover->WillProtectFromAngle((c.arc + 0.1f) * kDegree, c.test)) << c.arc;
+  }
+  // From a position: straight ahead of the lone cover, and behind it.
+  EXPECT_TRUE(lone.WillProtectFromPosition({30, 40, 0}, 0));
+  EXPECT_FALSE(lone.WillProtectFromPosition({30, 20, 0}, 0));
+  // A soldier with a target in front is covered; a high-centre cover with the target
+  // close by is no cover.
+  SoldierAI soldier;
+  StandingTarget ahead({30, 40, 0}), near({30.5f, 32, 0});
+  soldier.Targeting().SetLastComputedTarget(&ahead);
+  EXPECT_TRUE(lone.IsUseful(soldier));
+  LoadedRig("CoverC")->SetFlags(Visability::kHighCentre);
+  soldier.Targeting().SetLastComputedTarget(&near);
+  EXPECT_FALSE(lone.IsUseful(soldier));
+  // Without a target and without a squad there is nothing to take cover from.
+  soldier.Targeting().SetLastComputedTarget(nullptr);
+  EXPECT_FALSE(lone.IsUseful(soldier));
+}
+
+}  // namespace

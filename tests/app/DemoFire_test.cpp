@@ -1,0 +1,93 @@
+// The demo level's rifleman fires his own rifle as the program runs the level: his
+// side's collision id, given when the level placed him and before his rifle, goes with
+// his bullets, which fly through the frames and hit a soldier of the other side. A
+// rifle in the player's hands fires the player's bullets, which hit the rifleman.
+
+#include <gtest/gtest.h>
+
+#include "game/Services.h"
+#include "game/flow/GameLoop.h"
+#include "objects/CSoldierObject.h"
+#include "objects/CWeapon.h"
+#include "objects/CWeaponFactory.h"
+#include "player/Player.h"
+#include "scene/CScene.h"
+#include "tests/app/PlacedSoldier.h"
+#include "tests/app/ProgramStartUp.h"
+#include "tests/support/SoldierTuning.h"
+#include "ui/CStaticScreen.h"
+
+namespace {
+
+using kestrel::test::StartProgramOnDemoDisc;
+
+float Health(const CSoldierObject& soldier) { return soldier.GetAgent().GetHealthController().GetHealth(); }
+
+TEST(DemoFire, TheRiflemansShotHitsASoldierOfTheOtherSide) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  const auto savedTuning = kestrel::game::g_services.playerTuning;
+  kestrel::game::g_services.playerTuning = &testsupport::SoldierTuning;
+  CSoldierObject* rifleman = testsupport::SoldierHolding("Rifle");
+  ASSERT_NE(rifleman, nullptr);
+  EXPECT_EQ(rifleman->GetCollisionId(), CSoldierObject::ProxyCollisionId(CSoldierObject::kAxis));
+  CWeapon* rifle = rifleman->GetWeaponSlot(CSoldierObject::kPrimaryWeapon);
+  ASSERT_NE(rifle, nullptr);
+
+  // An Allied soldier four units ahead of him (he stands at (4, 18) facing south).
+  const testsupport::PlacedSoldier placed("Target1", "Sentry", CSoldierObject::kAllied, nullptr, 4.0f, 14.0f, 0.0f);
+  CSoldierObject* target = placed.Create();
+  ASSERT_NE(target, nullptr);
+  for (int frame = 0; frame < 2; ++frame) Gameloop_Update(&g_StaticScreen);
+  const float before = Health(*target);
+  ASSERT_GT(before, 0.0f);
+
+  rifle->SetMuzzlePosition(CVector3(4.0f, 17.0f, 1.3f));
+  rifle->SetFiringDirection(CVector3(0.0f, -1.0f, 0.0f));
+  rifle->Shoot(CWeapon::kSingleShot, 0.0f, -1.0f);
+  for (int frame = 0; frame < 10; ++frame) Gameloop_Update(&g_StaticScreen);
+  EXPECT_LT(Health(*target), before);
+
+  target->MarkForDestruction(1);
+  kestrel::game::g_services.playerTuning = savedTuning;
+  kestrel::test::EndLevelByChangeRequest();
+}
+
+TEST(DemoFire, ThePlayersShotHitsASoldierOfTheOtherSide) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  const auto savedTuning = kestrel::game::g_services.playerTuning;
+  kestrel::game::g_services.playerTuning = &testsupport::SoldierTuning;
+  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  ASSERT_NE(avatar, nullptr);
+  ASSERT_NE(avatar->AsPlayer(), nullptr);
+  EXPECT_EQ(avatar->GetCollisionId(), CLSN_ID_PLAYER);
+  CSoldierObject* rifleman = testsupport::SoldierHolding("Rifle");
+  ASSERT_NE(rifleman, nullptr);
+
+  CWeapon::InitStruct init;
+  init.weaponId = testsupport::PlacedSoldier::Id("Rifle");
+  init.properties = CWeaponFactory::GetWeaponPropertiesByCRC(static_cast<int>(init.weaponId));
+  ASSERT_NE(init.properties, nullptr);
+  init.owner = avatar;
+  init.initialAmmo = 10;
+  CWeapon* rifle = CWeapon::Create(init);
+  ASSERT_NE(rifle, nullptr);
+  EXPECT_EQ(rifle->GetBulletCollisionId(), static_cast<uint32_t>(CLSN_ID_PLAYER_BULLET));
+  for (int frame = 0; frame < 2; ++frame) Gameloop_Update(&g_StaticScreen);
+  const float before = Health(*rifleman);
+  ASSERT_GT(before, 0.0f);
+
+  // From four units south of the rifleman (he stands at (4, 18)), aimed at him.
+  rifle->SetMuzzlePosition(CVector3(4.0f, 14.0f, 1.3f));
+  rifle->SetFiringDirection(CVector3(0.0f, 1.0f, 0.0f));
+  rifle->Shoot(CWeapon::kSingleShot, 0.0f, -1.0f);
+  for (int frame = 0; frame < 10; ++frame) Gameloop_Update(&g_StaticScreen);
+  EXPECT_LT(Health(*rifleman), before);
+
+  CWeaponFactory::DestroyWeapon(rifle);
+  kestrel::game::g_services.playerTuning = savedTuning;
+  kestrel::test::EndLevelByChangeRequest();
+}
+
+}  // namespace

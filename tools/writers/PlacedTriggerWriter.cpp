@@ -1,0 +1,91 @@
+#include "tools/writers/PlacedTriggerWriter.h"
+
+#include <sstream>
+
+#include "core/MathFun.h"
+#include "script/PlacedTriggerFields.h"
+#include "tools/writers/SourceText.h"
+
+namespace kestrel::tools {
+namespace {
+
+constexpr size_t kMaxListWords = 8;
+constexpr uint32_t kListKind = 4;
+
+// A field name or 0x hex id.
+uint32_t FieldId(const std::string& name) {
+  uint32_t id = 0;
+  if (name.rfind("0x", 0) == 0 && ParseWord(name, id)) return id;
+  return LevelStreamId(name);
+}
+
+// A list word: a number, else a name's CRC-32.
+uint32_t ListWord(const std::string& word) {
+  uint32_t value = 0;
+  if (ParseWord(word, value)) return value;
+  return LevelStreamId(word);
+}
+
+}  // namespace
+
+bool MakePlacedTriggerResource(const std::string& name, const std::string& scriptClass,
+                               const std::vector<std::string>& words, LevelStreamResource& resource,
+                               std::string& error) {
+  resource = LevelStreamResource{};
+  resource.id = LevelStreamId(name);
+  resource.type = LevelStreamId("PlacedTrigger");
+  float place[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    if (i >= static_cast<int>(words.size()) || !ParseFloat(words[static_cast<size_t>(i)], place[i])) {
+      error = "scriptobject " + name + " needs X Y Z HEADING";
+      return false;
+    }
+  }
+  resource.fields.push_back(LevelStreamText(PlacedTriggerField::kScript, scriptClass));
+  resource.fields.push_back(LevelStreamText(PlacedTriggerField::kName, name));
+  resource.fields.push_back(LevelStreamFloats(PlacedTriggerField::kPosition, {place[0], place[1], place[2]}));
+  resource.fields.push_back(LevelStreamFloats(PlacedTriggerField::kHeading, {place[3] * kestrel::core::kDegreesToRadians}));
+  for (size_t i = 4; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    const size_t equals = word.find('=');
+    const size_t colon = equals == std::string::npos ? std::string::npos : word.find(':', equals);
+    if (equals == std::string::npos || equals == 0 || colon == std::string::npos) {
+      error = "scriptobject property " + word + " is not FIELD=KIND:VALUE";
+      return false;
+    }
+    const uint32_t field = FieldId(word.substr(0, equals));
+    const std::string kind = word.substr(equals + 1, colon - equals - 1);
+    const std::string value = word.substr(colon + 1);
+    if (kind == "int") {
+      uint32_t number = 0;
+      if (!ParseWord(value, number)) return error = "scriptobject int " + value + " is not a number", false;
+      resource.fields.push_back(LevelStreamWords(field, kLevelStreamNumberKind, {number}));
+    } else if (kind == "float") {
+      float number = 0.0f;
+      if (!ParseFloat(value, number)) return error = "scriptobject float " + value + " is not a number", false;
+      resource.fields.push_back(LevelStreamFloats(field, {number}));
+    } else if (kind == "id") {
+      if (value.empty()) return error = "scriptobject id needs a name", false;
+      resource.fields.push_back(LevelStreamWords(field, kLevelStreamIdKind, {LevelStreamId(value)}));
+    } else if (kind == "text") {
+      resource.fields.push_back(LevelStreamText(field, value));
+    } else if (kind == "list") {
+      std::vector<uint32_t> list;
+      std::istringstream items(value);
+      std::string item;
+      while (std::getline(items, item, ',')) {
+        if (item.empty()) return error = "scriptobject list " + value + " has an empty entry", false;
+        list.push_back(ListWord(item));
+      }
+      if (list.empty() || list.size() > kMaxListWords)
+        return error = "scriptobject list " + value + " needs 1 to 8 entries", false;
+      resource.fields.push_back(LevelStreamWords(field, kListKind, list));
+    } else {
+      error = "scriptobject property kind " + kind + " is not int, float, id, text or list";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace kestrel::tools

@@ -1,0 +1,28 @@
+#pragma once
+// Builds a "PlacedTrigger" record of the level resource stream (field ids in
+// script/PlacedTriggerFields.h): one placed script object of the level.
+//   scriptobject NAME CLASS X Y Z HEADING [FIELD=KIND:VALUE ...]
+//       an object of the script class CLASS (ICSPoint, MMGPoint, PlayerICSPoint)
+//       placed at (X, Y, Z) facing HEADING degrees about the world Z axis. Each
+//       FIELD (a name, whose CRC-32 is the field id, or a 0x hex id) is a property:
+//         int:N      a 32-bit integer (1 and 0 for the yes/no properties)
+//         float:X    a 32-bit float
+//         id:NAME    the CRC-32 of the name
+//         text:WORD  a text (a file name, say)
+//         list:A,B   a list of up to 8 words, each a number (decimal or 0x hex) or a
+//                    name (its CRC-32)
+
+#include <string>
+#include <vector>
+
+#include "tools/writers/LevelStreamWriter.h"
+
+namespace kestrel::tools {
+
+// The record of a `scriptobject` line's words after NAME CLASS. False with `error`
+// naming the word it cannot use.
+bool MakePlacedTriggerResource(const std::string& name, const std::string& scriptClass,
+                               const std::vector<std::string>& words, LevelStreamResource& resource,
+                               std::string& error);
+
+}  // namespace kestrel::tools
