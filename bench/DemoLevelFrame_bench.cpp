@@ -181,7 +181,7 @@ BENCHMARK(BM_DemoLevelPhysicsStep)->Unit(benchmark::kMicrosecond);
 // character proxy's move through the level's world included) on the demo level, one
 // frame of two ticks an iteration: the player walks a circle near the level's start,
 // the stick held forward and half turned. Its controller is set aside, so that the
-// input stays as written.
+// input stays as written, and its physics, which the level view froze, runs.
 void BM_DemoLevelPlayerUpdate(benchmark::State& state) {
   if (!BeginDemoLevel().empty()) {
     state.SkipWithError(BeginDemoLevel().c_str());
@@ -197,6 +197,7 @@ void BM_DemoLevelPlayerUpdate(benchmark::State& state) {
   struct SetAside : IControlled {
   } controllers;
   controllers.InheritControllers(*player);
+  player->Disable(Player::kPhysicsFrozenFlag);  // the level view froze it in place
   for (auto _ : state) {
     player->SetMovementInput(1.0f, 0.0f, 0.0f);
     player->SetLookInput(0.0f, 0.5f);

@@ -1,6 +1,8 @@
 #include "player/Player.h"
 
 #include "ai/MMGPoint.h"
+#include <cmath>
+
 #include "core/MathFun.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
@@ -126,10 +128,16 @@ void Player::AttachCamera(CCamera& camera) {
   CScene::g_scene.Attach(camera, *this, InheritFromParent::All, KeepTransform::Local, eye);
 }
 
+// The node keeps the position and the heading of the matrix's front; a tilt of the
+// front up or down becomes the view's pitch.
 void Player::SetTMLocalToWorld(const CMatrix& matrix) {
-  SceneNode::SetTMLocalToWorld(matrix);
   const CVector3 front = matrix.GetFront();
-  if (front.x != 0.0f || front.y != 0.0f) m_yaw = MathFunAtan2F(front.x, front.y);
+  const float across = std::sqrt(front.x * front.x + front.y * front.y);
+  if (across > 0.0f) {
+    m_yaw = MathFunAtan2F(front.x, front.y);
+    m_pitch = std::atan2(front.z, across);
+  }
+  PlaceNode(matrix.GetPos());
   PlayerTeleported();
 }
 

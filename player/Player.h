@@ -133,7 +133,8 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // data word is the console address of the object named, 0 for none.
   void TriggerScriptEvent(int event, void* data) override;
   // An outside placement (a test, a viewer, the level start): the yaw takes the
-  // heading of the matrix's front and the proxy is re-seated there.
+  // heading of the matrix's front, the pitch its tilt, and the proxy is re-seated
+  // there.
   void SetTMLocalToWorld(const CMatrix& matrix) override;
 
   void SetPlayerIndex(int index) { m_playerIndex = index; }
