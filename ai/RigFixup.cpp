@@ -52,15 +52,6 @@ void RigManagerPrivate::ResolveNeighbours(RigCollectionPrivate& collection) {
   }
 }
 
-bool RigManagerPrivate::QueryAnimationInfo(const RigDefinition& definition, AliasDefinition& alias, bool) {
-  // The animation runtime poses no animation-graph state outside a character: a state
-  // the factory knows cannot be played here, so the query fails and the alias keeps its
-  // loaded place.
-  (void)definition;
-  (void)alias;
-  return false;
-}
-
 bool RigManagerPrivate::FixupDefinition(RigDefinition& definition) {
   if (definition.typeId == kPlayerInContextSceneType) return true;
   const bool streamed = definition.typeId == kAmbientInContextSceneType;

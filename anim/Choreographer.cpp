@@ -382,12 +382,17 @@ void Choreographer::ComputeRootDeltaTransform(const float* pose, CVector3& rootT
   rootHeading = std::atan2(2.0f * x * y + 2.0f * w * z, 1.0f - 2.0f * y * y - 2.0f * z * z);
 }
 
-void Choreographer::GetAnchorBoneTransform(CMatrix& transform) const {
-  transform = CMatrix(true);
-  if (m_skeleton == nullptr) return;
+int Choreographer::AnchorJoint() const {
+  if (m_skeleton == nullptr) return -1;
   static const uint32_t kAnchorJoint = ZQ::CRC32::CalcString("JO_anchor");
   const int joint = m_skeleton->FindJoint(kAnchorJoint);
-  if (joint < 0 || joint >= ORVO::Character::kMaxPoseJoints) return;
+  return joint < ORVO::Character::kMaxPoseJoints ? joint : -1;
+}
+
+void Choreographer::GetAnchorBoneTransform(CMatrix& transform) const {
+  transform = CMatrix(true);
+  const int joint = AnchorJoint();
+  if (joint < 0) return;
   const float* record = PoseJoint(PoseBuffer::Output(), joint);
   CVector3 translation;
   float heading = 0.0f;

@@ -182,6 +182,8 @@ class Choreographer : public ORVO::Resource::Counted {
   // The anchor joint ("JO_anchor") of the output pose: a turn about Z by its heading,
   // then its translation times the skeleton's scale; the identity without one.
   void GetAnchorBoneTransform(CMatrix& transform) const;
+  // Whether the skeleton has the anchor joint.
+  bool HasAnchorJoint() const { return AnchorJoint() >= 0; }
 
   // ---- What tasks ask of the current choreographer
   // The joint mask in effect: the current partition's, cut to the skeleton's
@@ -250,6 +252,8 @@ class Choreographer : public ORVO::Resource::Counted {
   friend class ChoreographerScope;
 
   static int IndexOf(const Partition* partition) { return partition != nullptr ? partition->GetIndex() : 0; }
+  // The anchor joint's index in the skeleton's pose; -1 without a skeleton or one.
+  int AnchorJoint() const;
   Context* FindContext(int index);
   const Context* FindContext(int index) const;
   // The partition's context, made (enabled, weight 1 when the partition is null or

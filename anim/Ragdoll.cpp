@@ -189,13 +189,31 @@ CMatrix Ragdoll::WorldTransform(const Choreographer& choreographer, int joint) c
 
 void Ragdoll::Initialize(float dt, Choreographer& choreographer) {
   ORVO::Character::Skeleton& skeleton = *choreographer.GetSkeleton();
+  PoseFromPrevious(dt, skeleton);
+  SaveStartPose(skeleton);
+  for (int i = 0; i < kNumJoints; ++i) m_jointIndex[i] = skeleton.FindJoint(kJoints[i].name);
+  m_world = Physics::g_phkWorld;
+  AddRootSphere(choreographer);
+  AddCapsules(choreographer);
+  AddConstraints(skeleton);
+  AddToWorld();
+  // The bodies start at rest where the pose puts them.
+  ApplyInitialImpulses(choreographer);
+  m_previous = nullptr;
+  m_pelvisJoint = skeleton.FindJoint("JO_pelvis");
+  m_initialized = true;
+}
+
+void Ragdoll::PoseFromPrevious(float dt, ORVO::Character::Skeleton& skeleton) {
   // The pose the body starts from: the replaced task's, once more.
-  if (m_previous && skeleton.GetData() != nullptr) {
-    ORVO::Character::PoseBuffer scratch;
-    skeleton.GetStillPose(scratch.data, nullptr);
-    m_previous->EvalPose(dt, scratch.data);
-    skeleton.StorePose(scratch.data);
-  }
+  if (!m_previous || skeleton.GetData() == nullptr) return;
+  ORVO::Character::PoseBuffer scratch;
+  skeleton.GetStillPose(scratch.data, nullptr);
+  m_previous->EvalPose(dt, scratch.data);
+  skeleton.StorePose(scratch.data);
+}
+
+void Ragdoll::SaveStartPose(const ORVO::Character::Skeleton& skeleton) {
   m_numJointsSaved = std::min(skeleton.GetNumJoints(), ORVO::Character::kMaxPoseJoints);
   const int32_t bytes = static_cast<int32_t>(sizeof(CMatrix)) * (m_numJointsSaved > 0 ? m_numJointsSaved : 1);
   m_startLocal = static_cast<CMatrix*>(VOP_alloc("Ragdoll start pose", bytes, 0x400));
@@ -206,34 +224,38 @@ void Ragdoll::Initialize(float dt, Choreographer& choreographer) {
     m_startLocal[joint] = parent >= 0 ? Product(*skeleton.GetMatrix(joint), Inverted(*skeleton.GetMatrix(parent)))
                                       : CMatrix(true);
   }
-  for (int i = 0; i < kNumJoints; ++i) m_jointIndex[i] = skeleton.FindJoint(kJoints[i].name);
-  m_world = Physics::g_phkWorld;
+}
 
+void Ragdoll::AddBody(const Choreographer& choreographer, int joint, kit::RigidBodyCinfo& cinfo) {
+  const CMatrix world = WorldTransform(choreographer, joint);
+  RigidOf(world, cinfo.position, cinfo.rotation);
+  const kit::ObjectId body = kit::CreateRigidBody(cinfo);
+  if (body == 0) return;
+  JointBody& entry = m_bodies[m_numBodies++];
+  entry.joint = joint;
+  entry.body = body;
+  entry.offset = Product(world, Inverted(BodyMatrix(body)));
+}
+
+void Ragdoll::AddRootSphere(const Choreographer& choreographer) {
   // The root sphere: fixed, colliding with nothing, at the root joint.
-  auto addBody = [&](int joint, kit::RigidBodyCinfo& cinfo) {
-    const CMatrix world = WorldTransform(choreographer, joint);
-    RigidOf(world, cinfo.position, cinfo.rotation);
-    const kit::ObjectId body = kit::CreateRigidBody(cinfo);
-    if (body == 0) return;
-    JointBody& entry = m_bodies[m_numBodies++];
-    entry.joint = joint;
-    entry.body = body;
-    entry.offset = Product(world, Inverted(BodyMatrix(body)));
-  };
-  if (m_jointIndex[0] >= 0) {
-    const kit::ShapeId sphere = kit::CreateSphereShape(kSphereRadius);
-    kit::RigidBodyCinfo cinfo;
-    cinfo.shape = sphere;
-    kit::SetShapeVolumeMassProperties(sphere, kSphereMass, cinfo);
-    cinfo.motionType = kit::MOTION_FIXED;
-    cinfo.friction = kSphereFriction;
-    cinfo.angularDamping = kRigidBodyAngularDamping;
-    cinfo.collisionFilterInfo = CLSN_ID_NONE;
-    addBody(m_jointIndex[0], cinfo);
-    kit::RemoveShapeReference(sphere);
-  }
+  if (m_jointIndex[0] < 0) return;
+  const kit::ShapeId sphere = kit::CreateSphereShape(kSphereRadius);
+  kit::RigidBodyCinfo cinfo;
+  cinfo.shape = sphere;
+  kit::SetShapeVolumeMassProperties(sphere, kSphereMass, cinfo);
+  cinfo.motionType = kit::MOTION_FIXED;
+  cinfo.friction = kSphereFriction;
+  cinfo.angularDamping = kRigidBodyAngularDamping;
+  cinfo.collisionFilterInfo = CLSN_ID_NONE;
+  AddBody(choreographer, m_jointIndex[0], cinfo);
+  kit::RemoveShapeReference(sphere);
+}
+
+void Ragdoll::AddCapsules(const Choreographer& choreographer) {
   // The capsules, from the level's definitions, in this ragdoll's collision group:
   // its own bodies do not collide with each other.
+  const ORVO::Character::Skeleton& skeleton = *choreographer.GetSkeleton();
   const uint32_t filter = (CollisionGroupFilter::TakeSystemGroup() << 16) | CLSN_ID_ENVIRONMENT_ONLY;
   const Control::RagdollControlInfo& definitions = *Control::RagdollControlInfo::Instance();
   for (const BodyEntry& entry : kBodies) {
@@ -242,9 +264,13 @@ void Ragdoll::Initialize(float dt, Choreographer& choreographer) {
     if (joint < 0 || Find(joint) != nullptr || !definitions.GetRigidBodyInfo(entry.id, cinfo)) continue;
     cinfo.collisionFilterInfo = filter;
     const int index = m_numBodies;
-    addBody(joint, cinfo);
+    AddBody(choreographer, joint, cinfo);
     if (entry.chest && m_numBodies > index) m_chestBody = index;
   }
+}
+
+void Ragdoll::AddConstraints(const ORVO::Character::Skeleton& skeleton) {
+  const Control::RagdollControlInfo& definitions = *Control::RagdollControlInfo::Instance();
   for (const ConstraintEntry& entry : kConstraints) {
     const JointBody* parent = Find(skeleton.FindJoint(entry.parent));
     const JointBody* child = Find(skeleton.FindJoint(entry.child));
@@ -261,22 +287,17 @@ void Ragdoll::Initialize(float dt, Choreographer& choreographer) {
     joint.pivotInA = cinfo.pivotInA;
     joint.pivotInB = cinfo.pivotInB;
   }
+}
 
-  if (m_world != 0) {
-    for (int i = 0; i < m_numBodies; ++i) kit::AddEntity(m_world, m_bodies[i].body);
-    for (int i = 0; i < m_numConstraints; ++i) kit::AddConstraint(m_world, m_constraints[i].id);
-    // A split-screen match skips the overlap test.
-    if (!g_GameSettings.IsMultiplayer()) {
-      for (int i = 0; i < m_numBodies; ++i) {
-        if (kit::HasPenetrations(m_bodies[i].body)) m_penetrating = true;
-      }
-    }
+void Ragdoll::AddToWorld() {
+  if (m_world == 0) return;
+  for (int i = 0; i < m_numBodies; ++i) kit::AddEntity(m_world, m_bodies[i].body);
+  for (int i = 0; i < m_numConstraints; ++i) kit::AddConstraint(m_world, m_constraints[i].id);
+  // A split-screen match skips the overlap test.
+  if (g_GameSettings.IsMultiplayer()) return;
+  for (int i = 0; i < m_numBodies; ++i) {
+    if (kit::HasPenetrations(m_bodies[i].body)) m_penetrating = true;
   }
-  // The bodies start at rest where the pose puts them.
-  ApplyInitialImpulses(choreographer);
-  m_previous = nullptr;
-  m_pelvisJoint = skeleton.FindJoint("JO_pelvis");
-  m_initialized = true;
 }
 
 void Ragdoll::ApplyInitialImpulses(const Choreographer& choreographer) {

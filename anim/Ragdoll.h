@@ -101,7 +101,18 @@ class Ragdoll : public Task {
     CMatrix offset{true};  // joint world matrix = offset x body transform
   };
 
+  // Set-up on the first frame, in steps: the replaced task's pose once more, the start
+  // pose saved, the bodies (the root sphere, then the capsules) and their joints made
+  // and put in the physics world.
   void Initialize(float dt, Choreographer& choreographer);
+  void PoseFromPrevious(float dt, ORVO::Character::Skeleton& skeleton);
+  void SaveStartPose(const ORVO::Character::Skeleton& skeleton);
+  // A body at a skeleton joint where the pose puts it; nothing when the kit refuses it.
+  void AddBody(const Choreographer& choreographer, int joint, kestrel::physics::RigidBodyCinfo& cinfo);
+  void AddRootSphere(const Choreographer& choreographer);
+  void AddCapsules(const Choreographer& choreographer);
+  void AddConstraints(const ORVO::Character::Skeleton& skeleton);
+  void AddToWorld();
   void ApplyInitialImpulses(const Choreographer& choreographer);
   void Rescue();
   CMatrix WorldTransform(const Choreographer& choreographer, int joint) const;

@@ -9,4 +9,8 @@ namespace ResourceField {
 constexpr uint32_t kIdentifier = 0xE9915EB8;
 // A type's static mesh: static-object, mesh-actor and thrown-bullet types.
 constexpr uint32_t kMesh = 0x415D9568;
+// A thrown body's friction and restitution: static-object (its thrown pieces) and
+// thrown-bullet types.
+constexpr uint32_t kFriction = 0xEB7A7A5D;
+constexpr uint32_t kRestitution = 0x879FB252;
 }  // namespace ResourceField

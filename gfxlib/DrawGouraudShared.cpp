@@ -1,7 +1,6 @@
 #include "gfxlib/DrawGouraudShared.h"
 
 #include "gfxlib/ImmediateDraw.h"
-#include "gfxlib/TevStage.h"
 #include "platform/gx/GX.h"
 
 namespace ZQGL {
@@ -14,10 +13,7 @@ DrawGouraudShared::DrawGouraudShared()
 void DrawGouraudShared::End() {
   const auto count = static_cast<uint16_t>(m_pWrite - m_vbuffer);
   if (count == 0) return;
-  ZQGLInternal::BeginImmediateBatch(m_modelMatrix, false);
-  m_state.Use();
-  ZQGLInternal::UseVertexColourStage();
-  TevStage::SetHardware();
+  ZQGLInternal::SetUpImmediateBatch(m_modelMatrix, m_state, false, nullptr);
   GXBegin(static_cast<GXPrimitive>(m_primitiveType), GX_VTXFMT1, count);
   for (const Vertex* v = m_vbuffer; v != m_pWrite; ++v) {
     GXWriteF32(v->x);

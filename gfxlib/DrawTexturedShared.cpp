@@ -1,8 +1,6 @@
 #include "gfxlib/DrawTexturedShared.h"
 
 #include "gfxlib/ImmediateDraw.h"
-#include "gfxlib/TAR.h"
-#include "gfxlib/TevStage.h"
 #include "platform/gx/GX.h"
 #include "platform/os/OSCache.h"
 
@@ -16,18 +14,7 @@ DrawTexturedShared::DrawTexturedShared()
 void DrawTexturedShared::End() {
   const auto count = static_cast<uint16_t>(m_pWrite - m_vbuffer);
   if (count == 0) return;
-  ZQGLInternal::BeginImmediateBatch(m_modelMatrix, true);
-  ZQGLInternal::PassTextureCoordinates();
-  // The default first stage is texture x rasterised colour on map 0, coordinate 0.
-  if (m_pTexture != nullptr) {
-    m_pTexture->Use();
-  } else {
-    // Without a texture the stage takes the rasterised colour alone, rather than
-    // sampling whatever texture map 0 last held.
-    ZQGLInternal::UseVertexColourStage();
-  }
-  TevStage::SetHardware();
-  m_state.Use();
+  ZQGLInternal::SetUpImmediateBatch(m_modelMatrix, m_state, true, m_pTexture);
   DCFlushRange(m_vbuffer, sizeof m_vbuffer);
   GXBegin(static_cast<GXPrimitive>(m_primitiveType), GX_VTXFMT1, count);
   for (const Vertex* v = m_vbuffer; v != m_pWrite; ++v) {

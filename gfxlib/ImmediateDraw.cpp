@@ -81,6 +81,20 @@ void BeginImmediateBatch(const MATRIX4& model, bool textured) {
   ResetImmediateLighting();
 }
 
+void SetUpImmediateBatch(const MATRIX4& model, const ZQGL::GeoPrimState& state, bool textured, ZQGL::TAR* texture) {
+  BeginImmediateBatch(model, textured);
+  if (textured) PassTextureCoordinates();
+  if (texture != nullptr) {
+    texture->Use();
+  } else {
+    // Without a texture the stage takes the rasterised colour alone, rather than
+    // sampling whatever texture map 0 last held.
+    UseVertexColourStage();
+  }
+  ZQGL::TevStage::SetHardware();
+  state.Use();
+}
+
 void SendTevTableWithoutOverBright() {
   bool colour = false, alpha = false;
   ZQGL::TevStage::GetPS2StyleOverBright(colour, alpha);

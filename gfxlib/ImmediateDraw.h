@@ -12,6 +12,11 @@
 #include "core/Matrix4.h"
 #include "platform/gx/GX.h"
 
+namespace ZQGL {
+class GeoPrimState;
+class TAR;
+}  // namespace ZQGL
+
 namespace ZQGLInternal {
 
 // Forgets the render state and vertex format the render methods think the GPU holds,
@@ -42,6 +47,13 @@ void PassTextureCoordinates();
 // The start of an immediate batch: the render methods' state forgotten, the vertices
 // described in format 1, the batch's model matrix loaded and the lighting reset.
 void BeginImmediateBatch(const MATRIX4& model, bool textured);
+
+// The GPU set-up of an immediate batch, up to its primitive: BeginImmediateBatch; when
+// `textured`, texture coordinate 0 passed through and `texture` on map 0 (the default
+// first stage takes texture x rasterised colour); without a texture the rasterised
+// colour alone; the TEV table sent; then the batch's render state. The caller then
+// streams its vertices in format 1.
+void SetUpImmediateBatch(const MATRIX4& model, const ZQGL::GeoPrimState& state, bool textured, ZQGL::TAR* texture);
 
 // Sends the TEV table (TevStage::SetHardware) with overbright off, so the last stage
 // is not doubled; the overbright setting stays as it was for the next send.

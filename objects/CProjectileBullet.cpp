@@ -6,6 +6,7 @@
 #include "core/ResourceTypeHandlers.h"
 #include "game/CGameSettings.h"
 #include "gfxlib/TAR.h"
+#include "objects/BulletFields.h"
 #include "objects/CBulletFactory.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
@@ -18,18 +19,6 @@
 namespace {
 
 namespace RM = Vantor::ResourceManager;
-
-// Fields of "ProjectileBulletType".
-enum : uint32_t {
-  kDamageField = 0x1664515Au,
-  kTracerScaleField = 0x30E14A45u,
-  kTracerDelayField = 0x059DF2E2u,
-  kLifeField = 0xC49152DEu,
-  kPlayerTracerLeadField = 0x83629018u,
-  kAttenuationField = 0x79A76743u,
-  kMinAttenuationDistanceField = 0x59643F69u,
-  kTextureField = 0xA2DF4EBBu,
-};
 
 ResourceManager::ProjectileBulletHandler* s_handler = nullptr;
 CScreen* s_screen = nullptr;
@@ -58,14 +47,14 @@ bool ProjectileBulletHandler::BeginResource(const RM::Id&, int resource) {
 void ProjectileBulletHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {
   if (m_current == nullptr) return;
   switch (field.GetID()) {
-    case kDamageField: m_current->damage = field.GetFloat32(0); break;
-    case kTracerScaleField: m_current->tracerScale = field.GetFloat32(0); break;
-    case kTracerDelayField: m_current->tracerDelay = field.GetFloat32(0); break;
-    case kLifeField: m_current->life = field.GetFloat32(0) * kTicksPerSecond; break;
-    case kPlayerTracerLeadField: m_current->playerTracerLead = field.GetFloat32(0); break;
-    case kAttenuationField: m_current->attenuation = field.GetFloat32(0); break;
-    case kMinAttenuationDistanceField: m_current->minAttenuationDistance = field.GetFloat32(0); break;
-    case kTextureField: {
+    case ProjectileBulletField::kDamage: m_current->damage = field.GetFloat32(0); break;
+    case ProjectileBulletField::kTracerScale: m_current->tracerScale = field.GetFloat32(0); break;
+    case ProjectileBulletField::kTracerDelay: m_current->tracerDelay = field.GetFloat32(0); break;
+    case ProjectileBulletField::kLife: m_current->life = field.GetFloat32(0) * kTicksPerSecond; break;
+    case ProjectileBulletField::kPlayerTracerLead: m_current->playerTracerLead = field.GetFloat32(0); break;
+    case ProjectileBulletField::kAttenuation: m_current->attenuation = field.GetFloat32(0); break;
+    case ProjectileBulletField::kMinAttenuationDistance: m_current->minAttenuationDistance = field.GetFloat32(0); break;
+    case ProjectileBulletField::kTexture: {
       uint32_t size = 0;
       const void* asset = Loading::ResourceManager::DefaultType::FindAsset(field, &size);
       delete m_current->tracerTexture;

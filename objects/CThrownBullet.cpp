@@ -9,12 +9,12 @@
 #include "core/MathFun.h"
 #include "core/MathRandom.h"
 #include "core/Print.h"
-#include "core/ResourceFields.h"
 #include "effects/CPSManager.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "game/SPlayerProfile.h"
 #include "game/Services.h"
+#include "objects/BulletFields.h"
 #include "objects/CBulletFactory.h"
 #include "objects/CExplosion.h"
 #include "objects/CStaticObject.h"
@@ -42,34 +42,18 @@ using kestrel::core::kPi;
 // sits at the grenade's origin.
 constexpr unsigned int kTrailAttachPoint = 0x16D1CB06u;
 
-// Fields of "ThrownBulletType".
-enum : uint32_t {
-  kMeshField = ResourceField::kMesh,
-  kTrailField = 0x1DCC192Du,
-  kMinSpeedField = 0x5703B6F0u,
-  kMaxSpeedField = 0xB1631911u,
-  kFrictionField = 0xEB7A7A5Du,
-  kRestitutionField = 0x879FB252u,
-  kDamageField = 0x1664515Au,
-  kImpactDamageField = 0x11EB23D7u,
-  kBlastRadiusField = 0xD28AC85Fu,
-  kFullDamageRadiusField = 0xD56212B2u,
-  kFuseField = 0xC49152DEu,
-  kExplosionMeshActorField = 0xB2666347u,
-};
-
 struct FlagField {
   uint32_t id;
   uint8_t bit;
 };
 constexpr FlagField kFlagFields[] = {
-    {0xFF0A113Fu, ThrownBulletProperties::kFlag02},
-    {0x38E7C5EDu, ThrownBulletProperties::kFreeTrailVelocity},
-    {0x2C8D4C52u, ThrownBulletProperties::kTrailAttached},
-    {0xB2388BB1u, ThrownBulletProperties::kTumbling},
-    {0x95A01C3Bu, ThrownBulletProperties::kGravity},
-    {0x58930100u, ThrownBulletProperties::kExplodeOnImpact},
-    {0x712521ECu, ThrownBulletProperties::kTimed},
+    {ThrownBulletField::kFlag02, ThrownBulletProperties::kFlag02},
+    {ThrownBulletField::kFreeTrailVelocity, ThrownBulletProperties::kFreeTrailVelocity},
+    {ThrownBulletField::kTrailAttached, ThrownBulletProperties::kTrailAttached},
+    {ThrownBulletField::kTumbling, ThrownBulletProperties::kTumbling},
+    {ThrownBulletField::kGravity, ThrownBulletProperties::kGravity},
+    {ThrownBulletField::kExplodeOnImpact, ThrownBulletProperties::kExplodeOnImpact},
+    {ThrownBulletField::kTimed, ThrownBulletProperties::kTimed},
 };
 
 // Particle systems of a detonation, by kind (7 plays only on the ground).
@@ -128,18 +112,18 @@ void ThrownBulletHandler::ProcessField(const RM::Id&, int, const RM::Field& fiel
   ThrownBulletProperties& p = *m_current;
   const uint32_t id = field.GetID();
   switch (id) {
-    case kMeshField: p.mesh = field.GetInt32(0); return;
-    case kTrailField: p.trail = field.GetCRC(0); return;
-    case kMinSpeedField: p.minSpeed = field.GetFloat32(0); return;
-    case kMaxSpeedField: p.maxSpeed = field.GetFloat32(0); return;
-    case kFrictionField: p.friction = field.GetFloat32(0); return;
-    case kRestitutionField: p.restitution = field.GetFloat32(0); return;
-    case kDamageField: p.damage = field.GetFloat32(0); return;
-    case kImpactDamageField: p.impactDamage = field.GetFloat32(0); return;
-    case kBlastRadiusField: p.blastRadius = field.GetFloat32(0); return;
-    case kFullDamageRadiusField: p.fullDamageRadius = field.GetFloat32(0); return;
-    case kFuseField: p.fuse = field.GetFloat32(0) * kTicksPerSecond; return;
-    case kExplosionMeshActorField: p.explosionMeshActor = field.GetCRC(0); return;
+    case ThrownBulletField::kMesh: p.mesh = field.GetInt32(0); return;
+    case ThrownBulletField::kTrail: p.trail = field.GetCRC(0); return;
+    case ThrownBulletField::kMinSpeed: p.minSpeed = field.GetFloat32(0); return;
+    case ThrownBulletField::kMaxSpeed: p.maxSpeed = field.GetFloat32(0); return;
+    case ThrownBulletField::kFriction: p.friction = field.GetFloat32(0); return;
+    case ThrownBulletField::kRestitution: p.restitution = field.GetFloat32(0); return;
+    case ThrownBulletField::kDamage: p.damage = field.GetFloat32(0); return;
+    case ThrownBulletField::kImpactDamage: p.impactDamage = field.GetFloat32(0); return;
+    case ThrownBulletField::kBlastRadius: p.blastRadius = field.GetFloat32(0); return;
+    case ThrownBulletField::kFullDamageRadius: p.fullDamageRadius = field.GetFloat32(0); return;
+    case ThrownBulletField::kFuse: p.fuse = field.GetFloat32(0) * kTicksPerSecond; return;
+    case ThrownBulletField::kExplosionMeshActor: p.explosionMeshActor = field.GetCRC(0); return;
     default: break;
   }
   for (const FlagField& flag : kFlagFields) {

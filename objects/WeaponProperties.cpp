@@ -4,6 +4,7 @@
 
 #include "core/Print.h"
 #include "core/ResourceTypeHandlers.h"
+#include "objects/WeaponFields.h"
 #include "render/CStaticMesh.h"
 
 namespace {
@@ -11,53 +12,8 @@ namespace {
 namespace RM = Vantor::ResourceManager;
 using ResourceManager::PropertyModifier;
 
-// Record fields of "EnemyWeaponType" and the property ids modifiers use.
-enum : uint32_t {
-  kClipSize = 0x32A20F02u,
-  kFireInterval = 0xDD5C06D9u,
-  kHeatPerShot = 0xBE787D19u,
-  kOverheatThreshold = 0x50FB5A9Bu,
-  kBulletSpeed = 0x22CCF15Cu,
-  kProjectileBulletType = 0x40CFD4C1u,
-  kThrownBulletType = 0xAEB8F060u,
-  kWeaponClass = 0x4F2C21A8u,
-  kRecordFloatBF7475F1 = 0xBF7475F1u,
-  kNpcSpread = 0x0CACDCBBu,
-  kRecordFloat50EB9816 = 0x50EB9816u,
-  kCameraKick = 0x3264CA0Au,
-  kCameraKickRestore = 0x6AF99558u,
-  kModifierFloat6CDEEFB8 = 0x6CDEEFB8u,
-  kSoundIndex = 0x83EC6C6Du,
-  kBulletsPerShot = 0xCBE25099u,
-  kAmmoCapacity = 0xD0622602u,
-  kLoopingFireSound = 0x6428F6EDu,
-  kAiWeaponFlag = 0x150B90A4u,
-  kPlayerFlag6ADEAAB8 = 0x6ADEAAB8u,
-  kReloadOnlyWhenEmpty = 0x1C85A824u,
-  kRecordFlag87B71023 = 0x87B71023u,
-  kRecordFloat1DE165E4 = 0x1DE165E4u,
-  kZoomFieldOfView = 0xB0BB4D33u,
-  kAiAimOffsetMin = 0xD7E1DC83u,
-  kAiAimOffsetMax = 0xF7896149u,
-  kAiAimOffsetMaxAlt = 0xEBECE3DAu,
-};
-
-// Fields of "WeaponModifierType".
-enum : uint32_t {
-  kTargetWeapon = 0x16D1DC4Eu,
-  kOrder = 0x284B47DBu,
-  kShowList = 0x62BC23E7u,
-  kHideList = 0x38E0F021u,
-  kRecordValueD4F4CA76 = 0xD4F4CA76u,
-  kRecordFlag8C7BF84D = 0x8C7BF84Du,
-  kLauncher = 0xEA7C69C4u,
-  kLauncherBulletType = 0x01CE3E8Eu,
-  kLoadedProjectilePart = 0x1840D187u,
-  kLauncherSpeed = 0xECFDBBA8u,
-  kLauncherSecondValue = 0xFB8E27CFu,
-  kLauncherPitch = 0x6E52C287u,
-  kSniperScope = 0x44B2FCFCu,
-};
+using namespace WeaponField;
+using namespace WeaponModifierField;
 
 int16_t ShortOf(const RM::Field& field) { return static_cast<int16_t>(field.GetInt32(0)); }
 

@@ -12,13 +12,6 @@ namespace {
 
 namespace RM = Vantor::ResourceManager;
 
-constexpr uint32_t kItemCrcFields[DropItemTable::kItems] = {0x26E24565, 0xBFEB14DF, 0xC8EC2449,
-                                                            0x5688B1EA, 0x218F817C};
-constexpr uint32_t kItemWeightFields[DropItemTable::kItems] = {0xAC7C4B7A, 0x35751AC0, 0x42722A56,
-                                                               0xDC16BFF5, 0xAB118F63};
-constexpr uint32_t kCategoryWeightFields[DropItemTable::kCategories - 1] = {
-    0xEF5BA3DE, 0x67A2E9DC, 0x09F23CFD, 0xD9B33AF4};
-
 // The difficulty on which a draw of category 1 gives nothing.
 constexpr int32_t kHardestDifficulty = 3;
 
@@ -50,11 +43,11 @@ bool DropItemTableHandlerPrivate::BeginResource(const RM::Id&, int) {
 void DropItemTableHandlerPrivate::ProcessField(const RM::Id&, int, const RM::Field& field) {
   const uint32_t id = field.GetID();
   for (int i = 0; i < DropItemTable::kItems; ++i) {
-    if (id == kItemCrcFields[i]) m_itemCrcs[i] = field.GetCRC(0);
-    if (id == kItemWeightFields[i]) m_itemWeights[i] = field.GetFloat32(0);
+    if (id == DropItemTable::kItemFields[i]) m_itemCrcs[i] = field.GetCRC(0);
+    if (id == DropItemTable::kItemWeightFields[i]) m_itemWeights[i] = field.GetFloat32(0);
   }
   for (int i = 0; i < DropItemTable::kCategories - 1; ++i)
-    if (id == kCategoryWeightFields[i]) m_categoryWeights[i] = field.GetFloat32(0);
+    if (id == DropItemTable::kCategoryWeightFields[i]) m_categoryWeights[i] = field.GetFloat32(0);
 }
 
 void DropItemTableHandlerPrivate::EndResource(const RM::Id&, int resource) {

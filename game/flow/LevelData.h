@@ -126,10 +126,12 @@ struct LevelDataRecord : FieldRecord {
 
 struct CommonDataRecord : FieldRecord {
   static constexpr int kWordCount = 7;
-  static constexpr uint32_t kDefaultInt = 25;  // field 0x26924DAC
-  // Slots of the recyclable thrown-object pool.
+  // Slots of the recyclable thrown-object pool, and the record's float, which the
+  // program keeps and does not use.
   static constexpr uint32_t kRecycledThrownObjectCount = 0x26924DAC;
-  static constexpr float kDefaultFloat = 1.0f; // field 0xD395A060
+  static constexpr uint32_t kCommonFloat = 0xD395A060;
+  static constexpr uint32_t kDefaultInt = 25;  // kRecycledThrownObjectCount
+  static constexpr float kDefaultFloat = 1.0f;  // kCommonFloat
 
   CommonDataRecord();
   // Frees the text copies and returns every field to its initial value.

@@ -39,9 +39,11 @@ class RigFixture : public NetworkFixture {
     NetworkFixture::TearDown();
   }
 
-  // Streams the records of level source lines ("rigdefinition Cover ...") and starts
-  // the rig manager.
-  void LoadRigs(const std::vector<std::string>& lines, const std::vector<kestrel::tools::LevelStreamResource>& more = {}) {
+  // Streams the records of level source lines ("rigdefinition Cover ...") followed by
+  // `more` records, after the assets (as a level's stream has its assets first), and
+  // starts the rig manager.
+  void LoadRigs(const std::vector<std::string>& lines, const std::vector<kestrel::tools::LevelStreamResource>& more = {},
+                const std::vector<kestrel::tools::LevelStreamResource>& assets = {}) {
     kestrel::tools::RigRecordWriter writer;
     for (const std::string& line : lines) {
       std::istringstream in(line);
@@ -53,6 +55,7 @@ class RigFixture : public NetworkFixture {
       ASSERT_TRUE(writer.AddLine(directive, words, error)) << line << ": " << error;
     }
     kestrel::tools::LevelStreamDescription description;
+    description.resources = assets;
     std::string error;
     ASSERT_TRUE(writer.Finish(description.resources, error)) << error;
     description.resources.insert(description.resources.end(), more.begin(), more.end());

@@ -2,7 +2,7 @@
 // the level's path-finding block, a soldier's path request through the doorway and up
 // the ramp, the doorway's cost decaying over the first 200 ticks, a blocking box
 // switching areas off until the areas are reset, the placed rigs and points made at
-// level start, the player's rig locking the cover he stands in, and a walking soldier
+// level start (the cover's entry placed by its clip), the player's rig locking the cover he stands in, and a walking soldier
 // steering round an obstacle on the side away from the crate.
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "ai/RigManagerPrivate.h"
 #include "ai/SolutionNode.h"
 #include "ai/SoldierAI.h"
+#include "anim/SoldierAnimationController.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/FrameTiming.h"
 #include "game/flow/GameLoop.h"
@@ -179,6 +180,14 @@ TEST_F(DemoNavigation, TheLevelsRigsArePlacedAndItsPointsMadeAtLevelStart) {
   }
   EXPECT_EQ(LoadedRig("DoorwayCoverW")->GetNeighbor(AI::RuntimeRig::IRigInstance::kLeftNeighbor),
             LoadedRig("DoorwayCoverE"));
+  // The cover's entry stands where its crouch clip starts: the rig 1 ahead (on the
+  // rig skeleton, of the soldiers' size), in place of the record's 0.8.
+  AI::RuntimeRig::RigAliasQuery entries;
+  LoadedRig("CrateCover")->GetEntries(entries);
+  ASSERT_EQ(entries.count, 1u);
+  EXPECT_NEAR(entries.aliases[0].position.x, 10.0f, 1e-4f);
+  EXPECT_NEAR(entries.aliases[0].position.y, 8.2f - SoldierAnimationController::GetSoldierSkeletonScale(), 1e-4f);
+  EXPECT_EQ(entries.aliases[0].flags & AI::RuntimeRig::Visability::kBack, AI::RuntimeRig::Visability::kBack);
   TriggerObject* bench = Trigger("BenchScene");
   ASSERT_NE(bench, nullptr);
   AI::RuntimeRig::ICSPoint* scene = AI::RuntimeRig::ICSPoint::Of(bench->GetBSObject());

@@ -144,43 +144,26 @@ TEST_F(WeaponModifiers, TheFirstLevelMultipliesTheCapacity) {
   }
 }
 
-// Field names the handlers know only by id.
-std::string WithIds(std::string text) {
-  const std::pair<const char*, const char*> ids[] = {
-      {"clip_size", "@0x32A20F02"},  {"fire_interval", "@0xDD5C06D9"}, {"heat_per_shot", "@0xBE787D19"},
-      {"overheat", "@0x50FB5A9B"},   {"projectile", "@0x40CFD4C1"},    {"thrown", "@0xAEB8F060"},
-      {"order", "@0x284B47DB"},      {"show", "@0x62BC23E7"},          {"hide", "@0x38E0F021"},
-      {"launcher", "@0xEA7C69C4"},   {"launcher_pitch", "@0x6E52C287"}, {"bullets", "@0xCBE25099"},
-  };
-  for (const auto& [name, id] : ids) {
-    const std::string key = std::string(" ") + name + " ";
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key)) {
-      text.replace(at + 1, key.size() - 2, id);
-    }
-  }
-  return text;
-}
-
 TEST_F(WeaponLevel, EnemyWeaponRecordsAreReadUpToTheAnnouncedCount) {
-  ReadLevelStream(WithIds(R"(
+  ReadLevelStream(R"(
 type EnemyWeaponType 2
 resource Rifle EnemyWeaponType
-field clip_size 1 i:30
-field fire_interval 1 i:6
-field heat_per_shot 1 f:0
-field overheat 1 f:9
-field projectile 1 crc:RifleBullet
-field thrown 1 crc:Grenade
+field ClipSize 1 i:30
+field FireInterval 1 i:6
+field HeatPerShot 1 f:0
+field OverheatThreshold 1 f:9
+field ProjectileBulletType 1 crc:RifleBullet
+field ThrownBulletType 1 crc:Grenade
 field MuzzleParticle 1 crc:A
 field MuzzleParticle 1 crc:B
 field MuzzleParticle 1 crc:C
 resource Pistol EnemyWeaponType
-field projectile 1 crc:PistolBullet
-field heat_per_shot 1 f:2
-field overheat 1 f:9
+field ProjectileBulletType 1 crc:PistolBullet
+field HeatPerShot 1 f:2
+field OverheatThreshold 1 f:9
 resource Extra EnemyWeaponType
-field clip_size 1 i:99
-)"));
+field ClipSize 1 i:99
+)");
   ResourceManager::EnemyWeaponHandler& handler = *CWeapon::GetEnemyWeaponHandler();
   EXPECT_EQ(handler.GetCapacity(), 2);
   EXPECT_EQ(handler.GetFinished(), 2);
@@ -200,10 +183,10 @@ field clip_size 1 i:99
   EXPECT_EQ(handler.FindDefinition(LevelStreamId("Extra")), nullptr);
 
   // The next level's records replace these.
-  ReadLevelStream(WithIds(R"(
+  ReadLevelStream(R"(
 resource Smg EnemyWeaponType
-field clip_size 1 i:32
-)"));
+field ClipSize 1 i:32
+)");
   EXPECT_EQ(handler.GetCapacity(), 1);
   EXPECT_EQ(handler.FindDefinition(LevelStreamId("Rifle")), nullptr);
   ASSERT_NE(handler.FindDefinition(LevelStreamId("Smg")), nullptr);
@@ -211,18 +194,18 @@ field clip_size 1 i:32
 }
 
 TEST_F(WeaponLevel, ModifierRecordsCarryOrderPartsAndLauncher) {
-  ReadLevelStream(WithIds(R"(
+  ReadLevelStream(R"(
 type WeaponModifierType 1
 resource Launcher WeaponModifierType
-field order 1 i:4
-field show 4 crc:Barrel crc:Sight crc:Barrel
-field hide 4 crc:Stock
-field launcher 1 crc:Rifle
-field launcher_pitch 1 f:20
+field Order 1 i:4
+field ShowList 4 crc:Barrel crc:Sight crc:Barrel
+field HideList 4 crc:Stock
+field Launcher 1 crc:Rifle
+field LauncherPitch 1 f:20
 field UnknownProperty 1 crc:NoSuchModification
 resource Scope WeaponModifierType
-field order 1 i:1
-)"));
+field Order 1 i:1
+)");
   ResourceManager::WeaponModifierHandler& handler = *CWeapon::GetWeaponModifierHandler();
   EXPECT_EQ(handler.GetFinished(), 1);
   WeaponModifier* launcher = CWeapon::FindModifier(LevelStreamId("Launcher"));

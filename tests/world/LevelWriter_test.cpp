@@ -18,11 +18,19 @@
 #include "gfxlib/Shape.h"
 #include "gfxlib/TAR.h"
 #include "gfxlib/Model.h"
+#include "core/ResourceFields.h"
 #include "effects/SpriteTypeFields.h"
+#include "game/flow/DropTable.h"
+#include "game/flow/LevelData.h"
+#include "objects/BulletFields.h"
 #include "objects/AnimObjectTypeFields.h"
+#include "objects/StaticObjectTypeFields.h"
 #include "objects/TeamSpriteFields.h"
+#include "objects/WeaponFields.h"
 #include "render/CStaticMesh.h"
 #include "tests/world/CompartmentFixture.h"
+#include "tools/writers/LevelStreamFieldNames.h"
+#include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/LevelWriter.h"
 #include "world/CCompartment.h"
 #include "core/CRC32.h"
@@ -429,6 +437,9 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
       {"room 0 0 flor wall 8\narchetype Para colour=1\n", "line 6: unknown archetype key colour"},
       {"room 0 0 flor wall 8\nsmartobject Chute\n", "line 6: smartobject needs NAME MESH"},
       {"room 0 0 flor wall 8\nsmartobject Chute Canopy\n", "line 6: no asset Canopy"},
+      {"room 0 0 flor wall 8\nrigdefinition Cover skeleton=Bones\n", "line 6: no asset Bones"},
+      {"room 0 0 flor wall 8\nmesh Bones flor 0 0 0 1 1 1\nrigdefinition Cover skeleton=Bones\n",
+       "line 7: Bones is a mesh, not a skeleton"},
       {"room 0 0 flor wall 8\nmesh Canopy flor 0 0 0 1 1 1\nsmartobject Chute Canopy fade=far\n",
        "line 7: unknown smartobject key fade=far"},
       {"room 0 0 flor wall 8\nsprite Icon\n", "line 6: sprite needs NAME TEXTURE"},
@@ -534,6 +545,56 @@ TEST_F(LevelWriterTest, SpriteAndTeamSpriteLinesNameTheirImages) {
   ASSERT_NE(team, level->fields.end());
   EXPECT_EQ(word(*team), LevelStreamId("Axis_TeamSprite"));
   ASSERT_NE(find("Axis_TeamSprite"), resources.end());
+}
+
+// A field line names its field by the record type's table, whose ids are the readers'
+// own; a name outside the table (or another type's) is hashed, and @N still gives an id.
+TEST(LevelStreamFieldNames, FieldLinesTakeTheirRecordTypesIds) {
+  const struct {
+    const char* type;
+    const char* field;
+    uint32_t id;
+  } cases[] = {
+      {"LevelSpecificDataType", "FarClipDistance", LevelDataRecord::kFarClipDistance},
+      {"LevelSpecificDataType", "FogRed", LevelDataRecord::kFogColourFields[0]},
+      {"CommonDataType", "RecycledThrownObjectCount", CommonDataRecord::kRecycledThrownObjectCount},
+      {"DropItemTableType", "CategoryWeight4", DropItemTable::kCategoryWeightFields[3]},
+      {"StaticObjectType", "ItemId", StaticObjectTypeField::kItemId},
+      {"EnemyWeaponType", "ClipSize", WeaponField::kClipSize},
+      {"EnemyWeaponType", "Mesh", ResourceField::kMesh},
+      {"WeaponModifierType", "LauncherPitch", WeaponModifierField::kLauncherPitch},
+      {"ProjectileBulletType", "Damage", ProjectileBulletField::kDamage},
+      {"ThrownBulletType", "Fuse", ThrownBulletField::kFuse},
+      {"ThrownBulletType", "Timed", ThrownBulletField::kTimed},
+      {"CommonDataType", "ClipSize", LevelStreamId("ClipSize")},
+      {"SkyBoxType", "FarClipDistance", LevelStreamId("FarClipDistance")},
+      {"EnemyWeaponType", "@0x12345678", 0x12345678u},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string("resource R ") + c.type + "\nfield " + c.field + " 1 i:1\n";
+    kestrel::tools::LevelStreamDescription description;
+    std::string error;
+    ASSERT_TRUE(kestrel::tools::ParseLevelStreamText(text, "t.txt", "", &description, &error)) << error;
+    ASSERT_EQ(description.resources.size(), 1u);
+    ASSERT_EQ(description.resources[0].fields.size(), 1u);
+    EXPECT_EQ(description.resources[0].fields[0].id, c.id) << c.type << " " << c.field;
+  }
+}
+
+// Within a record type each name and each id appears once, so no two names write one
+// field and no name is shadowed.
+TEST(LevelStreamFieldNames, EachTableNamesEachFieldOnce) {
+  for (const char* type : {"LevelSpecificDataType", "CommonDataType", "DropItemTableType", "StaticObjectType",
+                           "EnemyWeaponType", "WeaponModifierType", "ProjectileBulletType", "ThrownBulletType"}) {
+    const auto names = kestrel::tools::LevelStreamFieldNames(LevelStreamId(type));
+    EXPECT_FALSE(names.empty()) << type;
+    for (size_t i = 0; i < names.size(); ++i) {
+      for (size_t j = i + 1; j < names.size(); ++j) {
+        EXPECT_NE(std::string(names[i].name), names[j].name) << type;
+        EXPECT_NE(names[i].id, names[j].id) << type << " " << names[i].name << " " << names[j].name;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/Checksum.h"
+#include "tools/writers/LevelStreamFieldNames.h"
 #include "tools/writers/PackFiles.h"
 
 namespace kestrel::tools {
@@ -118,6 +119,13 @@ class Parser {
     return true;
   }
 
+  // A field's name: @N, a name in its record type's table, or a name to hash.
+  bool FieldName(const std::string& text, uint32_t type, uint32_t* id) {
+    if (!text.empty() && text[0] == '@') return Word(text.substr(1), id);
+    *id = LevelStreamFieldId(type, text);
+    return true;
+  }
+
   // Pulls "key=N" options off the end of the statement's tokens.
   bool Option(std::vector<std::string>& tokens, size_t from, const char* key,
               std::optional<uint32_t>* value) {
@@ -172,7 +180,7 @@ class Parser {
     LevelStreamField field;
     if (!Option(tokens, 3, "size", &field.sizeWord)) return false;
     if (tokens.size() < 3) return Fail("field takes a name, a kind and values");
-    if (!Name(tokens[1], &field.id) || !Word(tokens[2], &field.kind)) return false;
+    if (!FieldName(tokens[1], d->resources.back().type, &field.id) || !Word(tokens[2], &field.kind)) return false;
     for (size_t i = 3; i < tokens.size(); ++i) {
       if (!Value(tokens[i], &field.data)) return false;
     }

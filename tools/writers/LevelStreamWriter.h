@@ -18,7 +18,8 @@
 //                                a field of the last resource, its data the values in
 //                                order; size= replaces the data-size word
 //
-// A NAME is hashed; @N (decimal or 0x hex) gives an id directly.
+// A NAME is hashed; @N (decimal or 0x hex) gives an id directly. A field's NAME is first
+// looked up in its record type's table of field names (LevelStreamFieldNames.h).
 // VALUEs: i:N (32-bit integer), f:X (32-bit float), crc:NAME (an id), "text" (its
 // bytes and a zero), x:HEX (raw bytes), fill:N:B (N bytes of value B),
 // file:PATH (a file's bytes; PATH relative to the description's folder).

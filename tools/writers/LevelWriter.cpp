@@ -302,6 +302,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   std::map<std::string, std::pair<AssetKind, int>> declaredAssets;  // kind, line
   std::vector<TypeRecord> typeRecords;
   std::vector<std::pair<int, std::string>> propMeshUses;  // line, the mesh asset a prop names
+  std::vector<std::pair<int, std::string>> rigSkeletonUses;  // line, the skeleton asset a rig definition names
   // "npc" and "playerbody" lines: the record and the type names it refers to.
   struct Placement {
     int line = 0;
@@ -666,7 +667,10 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       std::vector<std::string> words;
       std::string item, why;
       while (in >> item) words.push_back(item);
+      const size_t skeletonsBefore = rigRecords.SkeletonAssets().size();
       if (!rigRecords.AddLine(word, words, why)) return fail(why);
+      for (size_t i = skeletonsBefore; i < rigRecords.SkeletonAssets().size(); ++i)
+        rigSkeletonUses.emplace_back(line, rigRecords.SkeletonAssets()[i]);
     } else if (word == "areanetwork") {
       std::string file, why;
       if (!(in >> file)) return fail("areanetwork needs a file");
@@ -1031,20 +1035,21 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   if (!ParseOccluderSource(Joined(occluderLines), occluders, error)) return false;
   for (const OccluderSource& occluder : occluders) description.resources.push_back(MakeOccluderResource(occluder));
 
-  for (const auto& [line, asset] : propMeshUses) {
+  // An asset a line names: declared, and of the kind the line needs.
+  auto checkAsset = [&](int line, const std::string& asset, AssetKind kind) {
     const auto declared = declaredAssets.find(asset);
     if (declared == declaredAssets.end()) return failAt(line, "no asset " + asset);
-    if (declared->second.first != AssetKind::kMesh)
-      return failAt(line, asset + " is a " + AssetKindName(declared->second.first) + ", not a mesh");
-  }
+    if (declared->second.first != kind)
+      return failAt(line, asset + " is a " + AssetKindName(declared->second.first) + ", not a " + AssetKindName(kind));
+    return true;
+  };
+  for (const auto& [line, asset] : propMeshUses)
+    if (!checkAsset(line, asset, AssetKind::kMesh)) return false;
+  for (const auto& [line, asset] : rigSkeletonUses)
+    if (!checkAsset(line, asset, AssetKind::kSkeleton)) return false;
   for (TypeRecord& record : typeRecords) {
-    for (const auto& [asset, kind] : record.uses) {
-      const auto declared = declaredAssets.find(asset);
-      if (declared == declaredAssets.end()) return failAt(record.line, "no asset " + asset);
-      if (declared->second.first != kind)
-        return failAt(record.line,
-                      asset + " is a " + AssetKindName(declared->second.first) + ", not a " + AssetKindName(kind));
-    }
+    for (const auto& [asset, kind] : record.uses)
+      if (!checkAsset(record.line, asset, kind)) return false;
     description.resources.push_back(std::move(record.resource));
   }
   // A placed character's type is a character; its parachute and its drop are types.

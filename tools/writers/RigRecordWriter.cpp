@@ -150,6 +150,9 @@ bool RigRecordWriter::AddDefinition(const std::vector<std::string>& words, std::
     } else if ((key == "entries" || key == "exits") && ParseNumber(value, count) && count >= 0 && count < 65536) {
       (key == "entries" ? definition.entriesGiven : definition.exitsGiven) = true;
       (key == "entries" ? definition.entries : definition.exits) = static_cast<int>(count);
+    } else if (key == "skeleton" && !value.empty()) {
+      record.fields.push_back(IdField(RigDefinitionField::kSkeleton, LevelStreamId(value)));
+      m_skeletonAssets.push_back(value);
     } else if (key == "protocols") {
       std::vector<uint32_t> values;
       if (!ParseList(value, kProtocols, values, error)) return false;

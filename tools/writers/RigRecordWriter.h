@@ -5,8 +5,11 @@
 // headings degrees about the world Z axis (0 faces +y, counter-clockwise).
 //   rigdefinition NAME [type=NAME] [radius=R] [package0=NAME] [package1=NAME]
 //       [package2=NAME] [entries=N] [exits=N] [player-collision] [protocols=P,P,...]
+//       [skeleton=ASSET]
 //                        a rig definition; its entries and exits default to the
-//                        aliases given for it. Protocols: cover, fixed-fire,
+//                        aliases given for it. The skeleton (the level's skeleton
+//                        asset of that name) is the one the aliases' animations are
+//                        played on to place them. Protocols: cover, fixed-fire,
 //                        hit-reaction, death-reaction, melee, ics, mounted-gun, path,
 //                        player-ics or @N
 //   rigentry DEFINITION X,Y,Z [heading=H] [pose=N] [animation=NAME] [flag]
@@ -48,6 +51,8 @@ class RigRecordWriter {
   // placed rig needs it; false with `error` when an alias names no definition.
   bool Finish(std::vector<LevelStreamResource>& resources, std::string& error);
   bool IsEmpty() const;
+  // The skeleton assets the definitions name, in line order (the level checks them).
+  const std::vector<std::string>& SkeletonAssets() const { return m_skeletonAssets; }
 
  private:
   struct Definition {
@@ -70,6 +75,7 @@ class RigRecordWriter {
   std::vector<LevelStreamResource> m_collections;
   std::vector<LevelStreamResource> m_rigs;
   std::vector<LevelStreamResource> m_mountedGuns;
+  std::vector<std::string> m_skeletonAssets;
   bool m_needsLevelCollection = false;
 };
 

@@ -1,0 +1,202 @@
+#include "tools/writers/LevelStreamFieldNames.h"
+
+#include "core/ResourceFields.h"
+#include "game/flow/DropTable.h"
+#include "game/flow/LevelData.h"
+#include "objects/BulletFields.h"
+#include "objects/StaticObjectTypeFields.h"
+#include "objects/WeaponFields.h"
+#include "tools/writers/LevelStreamWriter.h"
+
+namespace kestrel::tools {
+namespace {
+
+using Name = LevelStreamFieldName;
+using Level = LevelDataRecord;
+
+constexpr Name kLevelDataNames[] = {
+    {"FarClipDistance", Level::kFarClipDistance},
+    // The fog colour: red, green and blue, and a fourth word the program keeps unused.
+    {"FogRed", Level::kFogColourFields[0]},
+    {"FogGreen", Level::kFogColourFields[1]},
+    {"FogBlue", Level::kFogColourFields[2]},
+    {"FogFourthWord", Level::kFogColourFields[3]},
+    {"FogStart", Level::kFogStart},
+    {"FogEnd", Level::kFogEnd},
+    {"FogRampStartPercent", Level::kFogPercentages[0]},
+    {"FogRampEndPercent", Level::kFogPercentages[1]},
+    {"ClearRed", Level::kClearColour[0]},
+    {"ClearGreen", Level::kClearColour[1]},
+    {"ClearBlue", Level::kClearColour[2]},
+    {"BloomClampRed", Level::kBloomClamp[0]},
+    {"BloomClampGreen", Level::kBloomClamp[1]},
+    {"BloomClampBlue", Level::kBloomClamp[2]},
+    {"BloomClampScale", Level::kBloomClamp[3]},
+    {"BloomScaleModifier", Level::kBloomScaleModifier},
+    {"AnimationBank", Level::kAnimationBank},
+    {"AnimLightPoolSize", Level::kAnimLightPoolSize},
+    {"RigidRenderNodeCount", Level::kRenderNodeCounts[0]},
+    {"SkinnedRenderNodeCount", Level::kRenderNodeCounts[1]},
+    {"ContainerRenderNodeCount", Level::kRenderNodeCounts[2]},
+    {"WorldRenderNodeCount", Level::kRenderNodeCounts[3]},
+    {"StaticObjectCount", Level::kStaticObjectCount},
+    {"ThrownObjectCount", Level::kThrownObjectCount},
+    {"SoldierCount", Level::kSoldierCount},
+    {"AvatarBodyCount", Level::kAvatarBodyCount},
+    {"PlayerWeaponCount", Level::kPlayerWeaponCount},
+    {"SpecularLightDirection", Level::kSpecularLightDirection},
+    {"TracerShape", Level::kTracerShape},
+    {"SpecularMap", Level::kSpecularMap},
+    {"ShadowAlpha", Level::kShadowAlpha},
+};
+
+constexpr Name kCommonDataNames[] = {
+    {"RecycledThrownObjectCount", CommonDataRecord::kRecycledThrownObjectCount},
+    {"CommonFloat", CommonDataRecord::kCommonFloat},
+};
+
+// Items and category weights count from 1, as the tables' readers say "the fourth
+// category weight".
+constexpr Name kDropItemTableNames[] = {
+    {"Item1", DropItemTable::kItemFields[0]},
+    {"Item2", DropItemTable::kItemFields[1]},
+    {"Item3", DropItemTable::kItemFields[2]},
+    {"Item4", DropItemTable::kItemFields[3]},
+    {"Item5", DropItemTable::kItemFields[4]},
+    {"ItemWeight1", DropItemTable::kItemWeightFields[0]},
+    {"ItemWeight2", DropItemTable::kItemWeightFields[1]},
+    {"ItemWeight3", DropItemTable::kItemWeightFields[2]},
+    {"ItemWeight4", DropItemTable::kItemWeightFields[3]},
+    {"ItemWeight5", DropItemTable::kItemWeightFields[4]},
+    {"CategoryWeight1", DropItemTable::kCategoryWeightFields[0]},
+    {"CategoryWeight2", DropItemTable::kCategoryWeightFields[1]},
+    {"CategoryWeight3", DropItemTable::kCategoryWeightFields[2]},
+    {"CategoryWeight4", DropItemTable::kCategoryWeightFields[3]},
+};
+
+constexpr Name kStaticObjectNames[] = {
+    {"Mesh", StaticObjectTypeField::kMesh},
+    {"MeshCount", StaticObjectTypeField::kMeshCount},
+    {"Flags", StaticObjectTypeField::kFlags},
+    {"LightingOff", StaticObjectTypeField::kLightingOff},
+    {"FogOff", StaticObjectTypeField::kFogOff},
+    {"PickupKindName", StaticObjectTypeField::kPickupKindName},
+    {"ItemId", StaticObjectTypeField::kItemId},
+    {"Amount", StaticObjectTypeField::kAmount},
+    {"MultiplayerAmount", StaticObjectTypeField::kMultiplayerAmount},
+    {"PickupValue1", StaticObjectTypeField::kPickupValues[0]},
+    {"PickupValue2", StaticObjectTypeField::kPickupValues[1]},
+    {"PickupValue3", StaticObjectTypeField::kPickupValues[2]},
+    {"PickupValue4", StaticObjectTypeField::kPickupValues[3]},
+    {"PickupFlag", StaticObjectTypeField::kPickupFlag},
+    {"ThrownType", StaticObjectTypeField::kThrownType},
+    {"ThrownFriction", StaticObjectTypeField::kThrownFriction},
+    {"ThrownRestitution", StaticObjectTypeField::kThrownRestitution},
+    {"Recyclable", StaticObjectTypeField::kRecyclable},
+    {"ThrownLifeTime", StaticObjectTypeField::kThrownLifeTime},
+    {"ThrownBulletResponse", StaticObjectTypeField::kThrownBulletResponse},
+    {"ThrownMass", StaticObjectTypeField::kThrownMass},
+};
+
+constexpr Name kEnemyWeaponNames[] = {
+    {"ClipSize", WeaponField::kClipSize},
+    {"FireInterval", WeaponField::kFireInterval},
+    {"HeatPerShot", WeaponField::kHeatPerShot},
+    {"OverheatThreshold", WeaponField::kOverheatThreshold},
+    {"BulletSpeed", WeaponField::kBulletSpeed},
+    {"ProjectileBulletType", WeaponField::kProjectileBulletType},
+    {"ThrownBulletType", WeaponField::kThrownBulletType},
+    {"WeaponClass", WeaponField::kWeaponClass},
+    {"NpcSpread", WeaponField::kNpcSpread},
+    {"CameraKick", WeaponField::kCameraKick},
+    {"CameraKickRestore", WeaponField::kCameraKickRestore},
+    {"SoundIndex", WeaponField::kSoundIndex},
+    {"BulletsPerShot", WeaponField::kBulletsPerShot},
+    {"AmmoCapacity", WeaponField::kAmmoCapacity},
+    {"LoopingFireSound", WeaponField::kLoopingFireSound},
+    {"AiWeaponFlag", WeaponField::kAiWeaponFlag},
+    {"ReloadOnlyWhenEmpty", WeaponField::kReloadOnlyWhenEmpty},
+    {"ZoomFieldOfView", WeaponField::kZoomFieldOfView},
+    {"AiAimOffsetMin", WeaponField::kAiAimOffsetMin},
+    {"AiAimOffsetMax", WeaponField::kAiAimOffsetMax},
+};
+
+constexpr Name kWeaponModifierNames[] = {
+    {"TargetWeapon", WeaponModifierField::kTargetWeapon},
+    {"Order", WeaponModifierField::kOrder},
+    {"ShowList", WeaponModifierField::kShowList},
+    {"HideList", WeaponModifierField::kHideList},
+    {"Launcher", WeaponModifierField::kLauncher},
+    {"LauncherBulletType", WeaponModifierField::kLauncherBulletType},
+    {"LoadedProjectilePart", WeaponModifierField::kLoadedProjectilePart},
+    {"LauncherSpeed", WeaponModifierField::kLauncherSpeed},
+    {"LauncherSecondValue", WeaponModifierField::kLauncherSecondValue},
+    {"LauncherPitch", WeaponModifierField::kLauncherPitch},
+    {"SniperScope", WeaponModifierField::kSniperScope},
+};
+
+constexpr Name kProjectileBulletNames[] = {
+    {"Damage", ProjectileBulletField::kDamage},
+    {"TracerScale", ProjectileBulletField::kTracerScale},
+    {"TracerDelay", ProjectileBulletField::kTracerDelay},
+    {"Life", ProjectileBulletField::kLife},
+    {"PlayerTracerLead", ProjectileBulletField::kPlayerTracerLead},
+    {"Attenuation", ProjectileBulletField::kAttenuation},
+    {"MinAttenuationDistance", ProjectileBulletField::kMinAttenuationDistance},
+    {"Texture", ProjectileBulletField::kTexture},
+};
+
+constexpr Name kThrownBulletNames[] = {
+    {"Mesh", ThrownBulletField::kMesh},
+    {"Trail", ThrownBulletField::kTrail},
+    {"MinSpeed", ThrownBulletField::kMinSpeed},
+    {"MaxSpeed", ThrownBulletField::kMaxSpeed},
+    {"Friction", ThrownBulletField::kFriction},
+    {"Restitution", ThrownBulletField::kRestitution},
+    {"Damage", ThrownBulletField::kDamage},
+    {"ImpactDamage", ThrownBulletField::kImpactDamage},
+    {"BlastRadius", ThrownBulletField::kBlastRadius},
+    {"FullDamageRadius", ThrownBulletField::kFullDamageRadius},
+    {"Fuse", ThrownBulletField::kFuse},
+    {"ExplosionMeshActor", ThrownBulletField::kExplosionMeshActor},
+    {"FreeTrailVelocity", ThrownBulletField::kFreeTrailVelocity},
+    {"TrailAttached", ThrownBulletField::kTrailAttached},
+    {"Tumbling", ThrownBulletField::kTumbling},
+    {"Gravity", ThrownBulletField::kGravity},
+    {"ExplodeOnImpact", ThrownBulletField::kExplodeOnImpact},
+    {"Timed", ThrownBulletField::kTimed},
+};
+
+struct TypeNames {
+  const char* type;
+  std::span<const Name> names;
+};
+
+constexpr TypeNames kTypes[] = {
+    {"LevelSpecificDataType", kLevelDataNames},
+    {"CommonDataType", kCommonDataNames},
+    {"DropItemTableType", kDropItemTableNames},
+    {"StaticObjectType", kStaticObjectNames},
+    {"EnemyWeaponType", kEnemyWeaponNames},
+    {"WeaponModifierType", kWeaponModifierNames},
+    {"ProjectileBulletType", kProjectileBulletNames},
+    {"ThrownBulletType", kThrownBulletNames},
+};
+
+}  // namespace
+
+std::span<const LevelStreamFieldName> LevelStreamFieldNames(uint32_t type) {
+  for (const TypeNames& entry : kTypes) {
+    if (LevelStreamId(entry.type) == type) return entry.names;
+  }
+  return {};
+}
+
+uint32_t LevelStreamFieldId(uint32_t type, std::string_view name) {
+  for (const LevelStreamFieldName& entry : LevelStreamFieldNames(type)) {
+    if (name == entry.name) return entry.id;
+  }
+  return LevelStreamId(name);
+}
+
+}  // namespace kestrel::tools
