@@ -124,8 +124,8 @@ bool TacticHitReaction::EvalDeath(SoldierAI& agent) {
   RuntimeRig::IRigInstance* deathRig = agent.GetRigController().GetRigOfProtocol(kDeathProtocol);
   const bool ragdollAllowed = agent.GetAILOD() == 0;
   const DamageEvent& killing = agent.GetHealthController().GetLastDamage();
-  // Rigs carry no animation packages: the death plays from the soldier's own.
-  const uint32_t package = 0;
+  // Rigs carry no animation packages: the death plays from the soldier's own graph.
+  const uint32_t package = SoldierAnimationController::kSoldierGraph;
   agent.Actions().AddAction(
       std::make_unique<DeathAction>(deathRig, package, DeathAnimationId(killing), killing.GetHitPosition(), ragdollAllowed));
   agent.Actions().AddAction(std::make_unique<DieAction>(kFadeOutDurationInSeconds));

@@ -80,9 +80,10 @@ class TacticHitReaction {
  public:
   // Seconds the dead body takes to fade out.
   static constexpr float kFadeOutDurationInSeconds = 2.0f;
-  // Death animation ids (name CRCs of the death states).
-  static constexpr uint32_t kDeathAnimation = 0xCF2F2659;
-  static constexpr uint32_t kExplosionDeathAnimation = 0xD62017DD;
+  // Death animation ids: the CRC-32 of the substates "death" and "death-explosion" of
+  // the soldier's animation graph.
+  static constexpr uint32_t kDeathAnimation = 0xE747D52E;
+  static constexpr uint32_t kExplosionDeathAnimation = 0x24ECF1DC;
 
   // True when the agent's health has run out (0 included): its death is queued.
   static bool Eval(SoldierAI& agent);

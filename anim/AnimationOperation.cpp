@@ -3,29 +3,11 @@
 #include "anim/Animation.h"
 #include "anim/Choreographer.h"
 #include "anim/PlaybackTask.h"
-#include "core/IRegisterSerializable.h"
 #include "core/MathRandom.h"
 
 namespace ORVO::Character {
 
-namespace {
-
-template <typename T>
-constexpr OperationTable MakeOperationTable() {
-  return OperationTable{
-      Serialize::MakeTable<T>(),
-      [](Operation* operation) { return reinterpret_cast<T*>(operation)->CreateOperator(); },
-      [](const Operation* operation) { return reinterpret_cast<const T*>(operation)->AnimationExists(); },
-      [](const Operation* operation) { return reinterpret_cast<const T*>(operation)->GetDefaultPose(); }};
-}
-
-}  // namespace
-
 constinit const OperationTable AnimationOperation::kTable = MakeOperationTable<AnimationOperation>();
-
-namespace {
-Serialize::RegisterSerializable s_animationOperation{Serialize::TableFor<AnimationOperation>()};
-}  // namespace
 
 ORVO::Anim::Pose::TaskPointer AnimationOperation::CreateOperator() {
   const int64_t low = static_cast<int32_t>(minimumLoops);

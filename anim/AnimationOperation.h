@@ -1,10 +1,4 @@
 #pragma once
-// Operations: the records of an animation-graph state file's operation trees that
-// build a pose task each time their substate's task is asked for (restored from the
-// state file's image, core/Serialize.h). Every operation class's dispatch table adds
-// CreateOperator (the task it builds), AnimationExists (whether every clip it would
-// play exists) and GetDefaultPose to the restorable operations.
-//
 // AnimationOperation, the leaf that plays one clip (offsets from the record's start):
 //   0  class   4  i32 minimum loop count   8  i32 maximum loop count   12 not read
 //   16 u32 clip id   20 u16 opcode count n   22 n opcode records of 12 bytes
@@ -16,32 +10,12 @@
 #include <cstdint>
 
 #include "anim/Opcode.h"
+#include "anim/Operation.h"
 #include "anim/Task.h"
 #include "core/BigEndian.h"
 #include "core/Serialize.h"
 
 namespace ORVO::Character {
-
-struct Operation;
-
-struct OperationTable {
-  Serialize::SerializableTable base;
-  ORVO::Anim::Pose::TaskPointer (*CreateOperator)(Operation*);
-  bool (*AnimationExists)(const Operation*);
-  uint32_t (*GetDefaultPose)(const Operation*);
-};
-
-struct Operation {
-  using Table = OperationTable;
-  static constexpr char kClassName[] = "ORVO::Character::Operation";
-  Serialize::Serializable base;
-
-  void Serialize(::Serialize::In&) {}
-  const OperationTable* GetTable() const { return Serialize::DispatchTable(*this); }
-  ORVO::Anim::Pose::TaskPointer CreateOperator() { return GetTable()->CreateOperator(this); }
-  bool AnimationExists() const { return GetTable()->AnimationExists(this); }
-  uint32_t GetDefaultPose() const { return GetTable()->GetDefaultPose(this); }
-};
 
 struct AnimationOperation {
   Operation base;

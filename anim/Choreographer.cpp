@@ -4,11 +4,14 @@
 #include <cstring>
 
 #include "anim/IReflexObserver.h"
+#include "anim/PoseBlend.h"
 #include "anim/Ragdoll.h"
 #include "anim/RTRMotionGraph.h"
 #include "anim/SequenceTask.h"
+#include "anim/State.h"
 #include "anim/data/SkeletonData.h"
 #include "anim/TaskFactory.h"
+#include "anim/Transition.h"
 #include "core/CRC32.h"
 #include "core/Print.h"
 
@@ -193,13 +196,16 @@ bool Choreographer::AddTask(const char* path, Observer* observer, const Partitio
     if (last > buffer && last[-1] == ':') --last;
     *last = '\0';
   }
-  const uint32_t stateId = ZQ::CRC32::CalcString(buffer);
-  const uint32_t substateId = substate != nullptr ? ZQ::CRC32::CalcString(substate) : 0;
-  if (!TaskFactory::ControlExists(stateId, substateId)) {
+  const ORVO::Resource::Pointer<ORVO::Character::State> state = ORVO::Character::State::Load(buffer);
+  if (!state) {
     SysPrintMsg("Choreographer could not find the following state:\n");
     SysPrintMsg("\t%s\n", buffer);
     return false;
   }
+  if (state->GetSubstateIndex(substate) < 0) return false;
+  const uint32_t stateId = ZQ::CRC32::CalcString(buffer);
+  const uint32_t substateId = substate != nullptr && substate[0] != '\0' ? ZQ::CRC32::CalcString(substate) : 0;
+  m_lastState = state;
   AddTaskInPartition(stateId, substateId, observer, nullptr, partition, messageCallback, restart, blendTime);
   return true;
 }
@@ -222,7 +228,7 @@ void Choreographer::AddNullTask(const Partition* partition, bool restart) {
 }
 
 TaskPointer Choreographer::CreateTransitionTask(const TaskPointer& current, uint32_t stateId, uint32_t substateId,
-                                                float) {
+                                                float blendTime) {
   TaskPointer destination = TaskFactory::CreateTask(stateId, substateId);
   // A pair the factory cannot make shows the still pose; it never ends, so its
   // observer hears the end at the next evaluation.
@@ -232,20 +238,26 @@ TaskPointer Choreographer::CreateTransitionTask(const TaskPointer& current, uint
   const uint32_t source =
       currentRuns && current->GetFinalCorePose() != 0 ? current->GetFinalCorePose() : m_corePose;
   const uint32_t target = destination->GetInitialCorePose();
-  uint32_t transitionState = 0;
-  uint32_t transitionSubstate = 0;
-  TaskPointer transition;
-  if (source != target && source != 0 && target != 0 &&
-      RTRMotionGraph::LookUpTransitionToDest(source, target, transitionState, transitionSubstate)) {
-    transition = TaskFactory::CreateTask(transitionState, transitionSubstate);
+  bool matched = source == target;
+  TaskPointer bridge;
+  RTRMotionGraph::TransitionData row;
+  if (!matched && source != 0 && target != 0 && RTRMotionGraph::LookUpTransitionToDest(source, target, row)) {
+    bridge = TaskFactory::CreateTask(row.stateId, row.substateId);
+    matched = true;
   }
-  if (!transition) return destination;
-  ORVO::Resource::Pointer<SequenceTask> sequence = SequenceTask::Create();
-  if (!sequence) return destination;
-  sequence->AddTask(transition);
-  sequence->AddTask(destination);
-  // The change takes effect at once: the blend time is not used.
-  return sequence;
+  TaskPointer result = destination;
+  if (bridge) {
+    ORVO::Resource::Pointer<SequenceTask> sequence = SequenceTask::Create();
+    if (sequence) {
+      sequence->AddTask(bridge);
+      sequence->AddTask(destination);
+      result = sequence;
+    }
+  }
+  if (current && !current->IsNull() && (current->Busy() || !matched) && blendTime != 0.0f) {
+    if (TaskPointer transition = Transition::Create(current, result, blendTime)) result = transition;
+  }
+  return result;
 }
 
 // ---- Partition control
@@ -347,19 +359,8 @@ void Choreographer::SaveForBlend(const Partition* partition) {
 void Choreographer::BlendWithSaved(const Partition* partition, float weight) {
   float* pose = PoseBuffer::Output();
   ForPartitionJoints(partition, PoseJointCount(m_skeleton), [&](int joint) {
-    const float* saved = PoseJoint(m_blendScratch, joint);
     float* fresh = PoseJoint(pose, joint);
-    const float* s = saved + kPoseRotation;
-    float* n = fresh + kPoseRotation;
-    float q[4];
-    const float dot = s[0] * n[0] + s[1] * n[1] + s[2] * n[2] + s[3] * n[3];
-    for (int c = 0; c < 4; ++c) q[c] = dot > 0.0f ? s[c] + weight * (n[c] - s[c]) : s[c] - weight * (n[c] + s[c]);
-    const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-    for (int c = 0; c < 4; ++c) n[c] = length > 0.0f ? q[c] / length : (c == 3 ? 1.0f : 0.0f);
-    for (int c = 0; c < 3; ++c) {
-      const float from = saved[kPoseTranslation + c];
-      fresh[kPoseTranslation + c] = from + weight * (fresh[kPoseTranslation + c] - from);
-    }
+    BlendJoint(fresh, PoseJoint(m_blendScratch, joint), fresh, weight);
   });
 }
 

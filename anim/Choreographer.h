@@ -7,8 +7,10 @@
 // index evaluated wins a joint), partitions still fading in or out are blended with
 // what lay beneath them, the pose is stored into the skeleton and the frame's root
 // motion comes back. Tasks are asked for by animation-graph state and substate ids;
-// the task factory (anim/TaskFactory.h) makes them. A new task takes over its
-// partition at once, whatever blend time is asked for.
+// the task factory (anim/TaskFactory.h) makes them. A new task that starts in another
+// core pose than the partition is in is preceded by the motion graph's bridging clip
+// (anim/RTRMotionGraph.h); with a blend time the change is wrapped in a transition
+// out of the old task (anim/Transition.h).
 //
 // The choreographer is also the context tasks consult while they are evaluated or set
 // up: a stack of at most 32 current choreographers (a request that would nest deeper
@@ -31,7 +33,11 @@
 #include "core/ClassAllocation.h"
 #include "scene/ISubject.h"
 
-class LuaScript;
+struct LuaScript;
+
+namespace ORVO::Character {
+class State;
+}
 
 namespace ORVO::Reflex {
 class IReflexObserver;
@@ -51,6 +57,7 @@ class Task {
 namespace ORVO::Anim::Pose {
 
 class Ragdoll;
+class ScriptCharacter;
 
 // What a choreographer asks of the object it animates.
 class ChoreographerClient {
@@ -67,6 +74,9 @@ class ChoreographerClient {
   virtual int EvaluateScript(const char* chunk, unsigned int size, const char* name) = 0;
   // A blend expression's value; the second argument labels the context.
   virtual float EvaluateExpr(LuaScript& script, const char* label) = 0;
+  // What the script queries read of the character (anim/ScriptCharacter.h); none for
+  // a client that is no such character.
+  virtual ScriptCharacter* GetScriptCharacter() { return nullptr; }
 };
 
 // Hears when a partition's task finishes.
@@ -143,8 +153,9 @@ class Choreographer : public ORVO::Resource::Counted {
   void AddTask(uint32_t stateId, uint32_t substateId, const Partition* partition, ORVO::Task* messageCallback,
                bool restart, float blendTime);
   // By a path "state:substate" (or "state::substate"; earlier colons belong to the
-  // state's name). False, with a message, when the path is longer than 255 characters
-  // or names nothing the task factory can make.
+  // state's name): the loaded state file of that name (anim/State.h) and its
+  // substate. False, with a message, when the path is longer than 255 characters or
+  // names no loaded state or no substate of it.
   bool AddTask(const char* path, Observer* observer, const Partition* partition, ORVO::Task* messageCallback,
                bool restart, float blendTime);
   // Replaces the whole skeleton's task directly (no transition, nothing else changes);
@@ -155,7 +166,9 @@ class Choreographer : public ORVO::Resource::Counted {
   void AddNullTask(const Partition* partition, bool restart);
   // The task to install in place of `current` for the ids: the factory's task (the
   // null task when it makes none), after the motion graph's transition clip when the
-  // core poses differ. The blend time is not used.
+  // core poses differ; with a non-zero blend time, out of a running current task (or
+  // one whose core pose no clip bridges), a transition of that time: a cross-fade
+  // for a positive time, a motion-preserving one for a negative.
   TaskPointer CreateTransitionTask(const TaskPointer& current, uint32_t stateId, uint32_t substateId,
                                    float blendTime);
 
@@ -281,6 +294,7 @@ class Choreographer : public ORVO::Resource::Counted {
   CharacterState m_characterState{this};
   ORVO::Character::Skeleton* m_skeleton = nullptr;
   Ragdoll* m_ragdoll = nullptr;  // the last ragdoll made, while a context holds it
+  ORVO::Resource::Pointer<ORVO::Character::State> m_lastState;  // the last state asked for by path
   CVector3 m_aimPosition{0.0f, 0.0f, 0.0f};
   CVector3 m_lookAtPosition{0.0f, 0.0f, 0.0f};
   bool m_aiming = false;

@@ -59,6 +59,10 @@ class SoldierAnimationController : public ORVO::Reflex::IReflexObserver,
   void SetLodLevel(CSkinnedRenderNode::SKIN_LOD level);
   CSkinnedRenderNode::SKIN_LOD GetLodLevel() const { return m_lodLevel; }
 
+  // The soldiers' own animation graph: the state file "soldier" (its id, the CRC-32 of
+  // the name).
+  static constexpr uint32_t kSoldierGraph = 0xB04F2D02;
+
   // Starts a task on the whole skeleton. Its end goes to the observer (or nowhere for
   // null). The blend is cut to 0 away from level 0 and after locomotion drove the
   // soldier; a pending anchor is cancelled.

@@ -1,7 +1,6 @@
 #include "gfxlib/DrawTexturedShared.h"
 
 #include "gfxlib/ImmediateDraw.h"
-#include "platform/gx/GX.h"
 #include "platform/os/OSCache.h"
 
 namespace ZQGL {
@@ -12,20 +11,10 @@ DrawTexturedShared::DrawTexturedShared()
     : m_modelMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}} {}
 
 void DrawTexturedShared::End() {
-  const auto count = static_cast<uint16_t>(m_pWrite - m_vbuffer);
-  if (count == 0) return;
+  if (m_pWrite == m_vbuffer) return;
   ZQGLInternal::SetUpImmediateBatch(m_modelMatrix, m_state, true, m_pTexture);
   DCFlushRange(m_vbuffer, sizeof m_vbuffer);
-  GXBegin(static_cast<GXPrimitive>(m_primitiveType), GX_VTXFMT1, count);
-  for (const Vertex* v = m_vbuffer; v != m_pWrite; ++v) {
-    GXWriteF32(v->x);
-    GXWriteF32(v->y);
-    GXWriteF32(v->z);
-    GXWriteU32(v->colour);
-    GXWriteF32(v->u);
-    GXWriteF32(v->v);
-  }
-  GXEnd();
+  ZQGLInternal::StreamImmediateVertices(m_primitiveType, m_vbuffer, m_pWrite);
   m_pWrite = m_vbuffer;
 }
 

@@ -55,6 +55,25 @@ void BeginImmediateBatch(const MATRIX4& model, bool textured);
 // streams its vertices in format 1.
 void SetUpImmediateBatch(const MATRIX4& model, const ZQGL::GeoPrimState& state, bool textured, ZQGL::TAR* texture);
 
+// Streams an immediate batch's vertices into the command FIFO as one primitive in
+// format 1: each vertex's position and colour, then its texture coordinates when the
+// vertex has them. At most 65535 vertices.
+template <class Vertex>
+void StreamImmediateVertices(uint8_t primitive, const Vertex* begin, const Vertex* end) {
+  GXBegin(static_cast<GXPrimitive>(primitive), GX_VTXFMT1, static_cast<uint16_t>(end - begin));
+  for (const Vertex* v = begin; v != end; ++v) {
+    GXWriteF32(v->x);
+    GXWriteF32(v->y);
+    GXWriteF32(v->z);
+    GXWriteU32(v->colour);
+    if constexpr (requires { v->u; }) {
+      GXWriteF32(v->u);
+      GXWriteF32(v->v);
+    }
+  }
+  GXEnd();
+}
+
 // Sends the TEV table (TevStage::SetHardware) with overbright off, so the last stage
 // is not doubled; the overbright setting stays as it was for the next send.
 void SendTevTableWithoutOverBright();

@@ -120,8 +120,9 @@ class CAnimObject : public SceneNode,
   void SetOrientation(float heading) override;
   void GetTMLocalToWorld(CMatrix& matrix) const override { matrix = SceneNode::GetTMLocalToWorld(); }
   float GetValue(const char*) const override { return 0.0f; }
-  int EvaluateScript(const char*, unsigned int, const char*) override { return 0; }
-  float EvaluateExpr(LuaScript&, const char*) override { return 0.0f; }
+  // Through the script host (anim/LUA.h), for this object.
+  int EvaluateScript(const char* chunk, unsigned int size, const char* name) override;
+  float EvaluateExpr(LuaScript& script, const char* label) override;
 
   // Identity transform, no collision group, the default ground, skeleton and
   // choreographer linked, the opcode handler installed, the render node bound; a

@@ -154,7 +154,7 @@ void CSoldierObject::Init() {
   // The whole skeleton plays the standing idle, started again at each end, until an
   // action asks for an animation; without that animation it rests in its still pose.
   GetChoreographer().AddNullTask(nullptr, false);
-  GetChoreographer().AddTask(0, kStandingIdle, nullptr, nullptr, true, 0.0f);
+  GetChoreographer().AddTask(SoldierAnimationController::kSoldierGraph, kStandingIdle, nullptr, nullptr, true, 0.0f);
   m_deathMatrix = CMatrix(true);
 }
 

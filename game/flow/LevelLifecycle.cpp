@@ -10,6 +10,7 @@
 #include "anim/RagdollControlInfo.h"
 #include "anim/ReflexBoneMaskManager.h"
 #include "anim/Skeleton.h"
+#include "anim/State.h"
 #include "anim/SoldierAnimationController.h"
 #include "anim/TaskFactory.h"
 #include "audio/AsyncSoundBankMan.h"
@@ -293,6 +294,7 @@ void ShutdownLevelClasses() {
   ORVO::Character::Animation::Shutdown();
   ORVO::Character::Skeleton::Shutdown();
   ORVO::Anim::Pose::TaskFactory::Shutdown();
+  ORVO::Character::State::UnloadAll();
   RTRMotionGraph::Shutdown();
   ORVO::ZQGLLoader::Shutdown();
   CLoadSaveMgr::GetSingleton()->Shutdown();

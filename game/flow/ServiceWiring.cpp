@@ -1,5 +1,6 @@
 #include "game/flow/ServiceWiring.h"
 
+#include "anim/State.h"
 #include "audio/AudioServices.h"
 #include "core/Services.h"
 #include "game/CGameSettings.h"
@@ -86,6 +87,11 @@ bool LevelPlaying() {
 }
 void SetLevelIsShell(bool shell) { Game::s_Game.gameFlow.shell = shell ? 1 : 0; }
 
+// The level stream's animation-graph states: restored in their resource's memory.
+void LoadAnimationGraph(const void* data, uint32_t size, const char* name) {
+  ORVO::Character::State::Load(const_cast<void*>(data), size, name);
+}
+
 void FillCoreHooks() {
   auto& core = kestrel::core::g_services;
   core.screenMemInit = CScreenZQGL::MemInit;
@@ -98,6 +104,7 @@ void FillCoreHooks() {
   core.waitScreen = WaitScreen;
   core.screenRenderMode = ScreenRenderMode;
   core.sharedTexturesRegister = RegisterSharedTextures;
+  core.animationGraphLoad = LoadAnimationGraph;
 }
 
 uint32_t LevelDataCrc(uint32_t id) {

@@ -11,6 +11,8 @@
 #include "anim/data/AnimationData.h"
 #include "anim/data/SkeletonData.h"
 #include "anim/SoldierAnimationController.h"
+#include "anim/State.h"
+#include "anim/TaskFactory.h"
 #include "core/AssetTable.h"
 #include "core/Registry.h"
 #include "core/ResourceTypeHandlers.h"
@@ -18,6 +20,7 @@
 #include "tests/support/ConsoleImage.h"
 #include "tools/writers/ClipBankWriter.h"
 #include "tools/writers/SkeletonWriter.h"
+#include "tools/writers/StateFileWriter.h"
 
 namespace {
 
@@ -69,9 +72,18 @@ class RigAnimationQuery : public RigFixture {
     ASSERT_TRUE(kestrel::tools::BuildClipBank(kSeatClips, bank, error)) << error;
     m_bank.Assign(bank);
     ASSERT_TRUE(ORVO::Character::AnimationBank::InstallResident(m_bank.data(), m_bank.size(), "seat clips"));
+    // The package: the animation graph whose substates play the clips.
+    std::vector<uint8_t> graph;
+    ASSERT_TRUE(kestrel::tools::BuildStateFile("substate SIT_DOWN\nplay SIT_DOWN 1\nsubstate STAND_UP\nplay STAND_UP 1\n",
+                                               graph, error))
+        << error;
+    m_graph.Assign(graph);
+    ASSERT_TRUE(ORVO::Character::State::Load(m_graph.data(), m_graph.size(), "SeatAnims"));
   }
   void TearDown() override {
     RigFixture::TearDown();
+    ORVO::Anim::Pose::TaskFactory::Shutdown();
+    ORVO::Character::State::UnloadAll();
     ORVO::Character::AnimationBank::ForgetResident();
     ORVO::Character::SkeletonData::Reset();
     Loading::ResourceManager::g_DefaultHandler->Shutdown();
@@ -92,6 +104,7 @@ class RigAnimationQuery : public RigFixture {
   static const RigDefinition& Seat() { return *Rigs().GetRigDefinitionByName(LevelStreamId("Seat")); }
 
   testsupport::ConsoleImage m_bank;
+  testsupport::ConsoleImage m_graph;
 };
 
 TEST_F(RigAnimationQuery, AliasesStandWhereTheirAnimationsPutTheCharacter) {

@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "anim/Choreographer.h"
+#include "anim/RTRMotionGraph.h"
+#include "anim/State.h"
+#include "anim/TaskFactory.h"
 #include "anim/Skeleton.h"
 #include "anim/data/AnimationData.h"
 #include "anim/data/SkeletonData.h"
@@ -17,6 +21,7 @@
 #include "tests/support/ConsoleImage.h"
 #include "tools/writers/ClipBankWriter.h"
 #include "tools/writers/SkeletonWriter.h"
+#include "tools/writers/StateFileWriter.h"
 
 namespace anim_test {
 
@@ -69,6 +74,9 @@ class AnimFixture : public ::testing::Test {
  protected:
   void SetUp() override { VOP_startmemory(); }
   void TearDown() override {
+    ORVO::Anim::Pose::TaskFactory::Shutdown();
+    ORVO::Character::State::UnloadAll();
+    RTRMotionGraph::Shutdown();
     ORVO::Character::AnimationBank::ForgetResident();
     ORVO::Character::SkeletonData::Reset();
   }
@@ -89,6 +97,24 @@ class AnimFixture : public ::testing::Test {
     return ORVO::Character::g_pBank;
   }
 
+  // A state file built from its source, loaded under the resource name.
+  ORVO::Resource::Pointer<ORVO::Character::State> LoadGraph(const std::string& name, const std::string& source) {
+    std::vector<uint8_t> image;
+    std::string error;
+    EXPECT_TRUE(kestrel::tools::BuildStateFile(source, image, error)) << error;
+    m_graphImages.push_back(std::make_unique<testsupport::ConsoleImage>(image));
+    testsupport::ConsoleImage& loaded = *m_graphImages.back();
+    return ORVO::Character::State::Load(loaded.data(), loaded.size(), name.c_str());
+  }
+  // A state file whose substates each play once the clip of their own name.
+  ORVO::Resource::Pointer<ORVO::Character::State> LoadClipGraph(const std::string& name,
+                                                                const std::vector<std::string>& clips) {
+    std::string source;
+    for (const std::string& clip : clips) source += "substate " + clip + "\nplay " + clip + " 1\n";
+    return LoadGraph(name, source);
+  }
+
+  std::vector<std::unique_ptr<testsupport::ConsoleImage>> m_graphImages;
   testsupport::ConsoleImage m_skeletonImage;
   testsupport::ConsoleImage m_bankImage;
   Character m_character;

@@ -52,6 +52,8 @@ class Choreographers : public anim_test::AnimFixture {
     AnimFixture::SetUp();
     BindSkeleton(anim_test::kChain);
     InstallBank(kClips);
+    LoadClipGraph("soldier", {"walk", "lift", "b", "z"});
+    LoadClipGraph("a:b", {"z"});
     m_chest.Initialize(m_character.skeleton, 2, true);
     m_chest.AddJoint("JO_thoracic");
   }
@@ -73,7 +75,7 @@ TEST_F(Choreographers, NothingToEvaluateGivesNoMotionAndLeavesTheSkeleton) {
 
 TEST_F(Choreographers, AWholeSkeletonClipGivesRootMotionAndItsReflexObserverHearsEachFrameAfterItsEnd) {
   Reflex reflex;
-  m_choreographer.AddTask(0, Id("walk"), &reflex, 0.0f);
+  m_choreographer.AddTask(Id("soldier"), Id("walk"), &reflex, 0.0f);
   EXPECT_TRUE(m_choreographer.IsBusy());
   // Each frame's movement is given in the root's frame as it has turned so far.
   float travelled = 0.0f;
@@ -95,7 +97,7 @@ TEST_F(Choreographers, AWholeSkeletonClipGivesRootMotionAndItsReflexObserverHear
 TEST_F(Choreographers, PartitionsWinTheirJointsAndFadeAtEightASecond) {
   m_choreographer.AddNullTask(nullptr, false);
   Ends ends;
-  m_choreographer.AddTask(0, Id("lift"), &ends, &m_chest);
+  m_choreographer.AddTask(Id("soldier"), Id("lift"), &ends, &m_chest);
   const Choreographer::Context* chest = m_choreographer.GetContext(&m_chest);
   ASSERT_NE(chest, nullptr);
   EXPECT_EQ(chest->weight, 1.0f);  // a new partition takes over at once
@@ -134,8 +136,8 @@ TEST_F(Choreographers, AFinishedTaskTellsItsObserverAndARestartingContextMakesIt
   EXPECT_EQ(whole->task, still);  // a finished null task is never restarted
 
   Ends ends;
-  m_choreographer.AddTask(0, Id("lift"), &ends, &m_chest);
-  m_choreographer.AddTask(0, Id("lift"), &m_chest, nullptr, true, 0.0f);
+  m_choreographer.AddTask(Id("soldier"), Id("lift"), &ends, &m_chest);
+  m_choreographer.AddTask(Id("soldier"), Id("lift"), &m_chest, nullptr, true, 0.0f);
   const Choreographer::Context* chest = m_choreographer.GetContext(&m_chest);
   const TaskPointer first = chest->task;
   Frame(1.0f);
@@ -143,7 +145,7 @@ TEST_F(Choreographers, AFinishedTaskTellsItsObserverAndARestartingContextMakesIt
   EXPECT_TRUE(chest->task->Busy());
   EXPECT_EQ(ends.count, 0);  // the request cleared the observer
 
-  m_choreographer.AddTask(0, Id("lift"), &ends, &m_chest);
+  m_choreographer.AddTask(Id("soldier"), Id("lift"), &ends, &m_chest);
   Frame(1.0f);
   Frame(1.0f);
   EXPECT_EQ(ends.count, 2);
@@ -176,7 +178,7 @@ TEST_F(Choreographers, TheStackHoldsThirtyTwoAndRefusesMore) {
   testing::internal::CaptureStdout();
   ChoreographerScope refused(&m_choreographer);
   EXPECT_FALSE(refused.Entered());
-  m_choreographer.AddTask(0, Id("walk"), static_cast<Observer*>(nullptr), nullptr);  // refused too
+  m_choreographer.AddTask(Id("soldier"), Id("walk"), static_cast<Observer*>(nullptr), nullptr);  // refused too
   EXPECT_NE(testing::internal::GetCapturedStdout().find("more than 32"), std::string::npos);
   EXPECT_EQ(m_choreographer.GetContext(nullptr), nullptr);
   EXPECT_EQ(Choreographer::StackDepth(), Choreographer::kStackDepth);

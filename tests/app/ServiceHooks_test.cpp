@@ -28,7 +28,6 @@ bool Set(const Xml::RootHandler& handler) { return handler.installed(); }
 
 // Empty hooks and why: the program has no provider for them.
 const std::set<std::string> kDeliberatelyEmpty = {
-    "core.animationGraphLoad",              // no animation-graph states in the program
     "core.xmlHudHandler",                   // no reader of the HUD layout files
     "core.xmlVehicleHandler",               // no reader of the vehicles' tuning records
     "core.xmlMapCycleHandler",              // installed when a match loads its rotation file

@@ -82,8 +82,10 @@ TEST(DeathAnimation, AnExplosionsDeathIsChosenWhateverItsKindAnyOtherKillPlaysTh
     int32_t kind;
     uint32_t id;
   };
-  for (const Case& c : {Case{"explosion", true, -1, 0xD62017DD}, Case{"explosion of kind 9", true, 9, 0xD62017DD},
-                        Case{"bullet", false, -1, 0xCF2F2659}, Case{"generic of kind 9", false, 9, 0xCF2F2659}}) {
+  constexpr uint32_t kExplosion = AI::TacticHitReaction::kExplosionDeathAnimation;
+  constexpr uint32_t kDeath = AI::TacticHitReaction::kDeathAnimation;
+  for (const Case& c : {Case{"explosion", true, -1, kExplosion}, Case{"explosion of kind 9", true, 9, kExplosion},
+                        Case{"bullet", false, -1, kDeath}, Case{"generic of kind 9", false, 9, kDeath}}) {
     DamageEvent event;
     if (c.explosion) {
       event.InitializeAsExplosionDamage(nullptr, nullptr, 100.0f, CVector3(1.0f, 2.0f, 0.0f));
@@ -108,9 +110,11 @@ TEST_F(Soldiers, TheAgentsUpdateQueuesTheDeathWithARagdollOnlyAtFullDetail) {
     uint32_t id;
     bool ragdoll;
   };
-  for (const Case& c : {Case{"bullet, full detail", 0, false, false, 0xCF2F2659, true},
-                        Case{"bullet, reduced detail", 1, false, false, 0xCF2F2659, false},
-                        Case{"explosion, full detail", 0, true, false, 0xD62017DD, true},
+  constexpr uint32_t kDeath = AI::TacticHitReaction::kDeathAnimation;
+  constexpr uint32_t kExplosion = AI::TacticHitReaction::kExplosionDeathAnimation;
+  for (const Case& c : {Case{"bullet, full detail", 0, false, false, kDeath, true},
+                        Case{"bullet, reduced detail", 1, false, false, kDeath, false},
+                        Case{"explosion, full detail", 0, true, false, kExplosion, true},
                         Case{"sent back", 0, false, true, 0, false}}) {
     SCOPED_TRACE(c.kill);
     CSoldierObject soldier;

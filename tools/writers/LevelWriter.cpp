@@ -29,6 +29,7 @@
 #include "render/ProjectorTypeFields.h"
 #include "tools/writers/CharacterCollisionWriter.h"
 #include "tools/writers/ClipBankWriter.h"
+#include "tools/writers/StateFileWriter.h"
 #include "tools/writers/BoxGeometry.h"
 #include "tools/writers/BoxModelWriter.h"
 #include "tools/writers/CollisionWriter.h"
@@ -92,6 +93,8 @@ constexpr const char* kHitBoxesAssetType = "CharacterCollisionFile";
 // The level's resident clip bank: an animation-bank asset the level data names.
 constexpr const char* kClipBankAssetType = "FileTypeAnimationBank";
 constexpr const char* kClipBankAsset = "LevelClipBank";
+// Animation-graph state files: one resource each, named by its file name.
+constexpr const char* kStateGraphType = "FileTypeAnimationGraph";
 constexpr const char* kSkyMeshName = "Skybox_Mesh";
 // The asset of the level's path-finding block.
 constexpr const char* kPathFindingAsset = "PathFindingBlock";
@@ -506,6 +509,25 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       std::string why;
       if (!BuildClipBank(std::string(bytes.begin(), bytes.end()), image, why)) return fail(path.string() + ": " + why);
       assets.push_back(AssetResource(kClipBankAsset, kClipBankAssetType, std::move(image)));
+    } else if (word == "stategraph") {
+      std::string file;
+      if (!(in >> file)) return fail("stategraph needs FILE");
+      std::vector<uint8_t> bytes;
+      const std::filesystem::path path = base / file;
+      if (!ReadFileBytes(path, bytes)) return fail("cannot read " + path.string());
+      std::vector<uint8_t> image;
+      std::string why;
+      if (!BuildStateFile(std::string(bytes.begin(), bytes.end()), image, why)) return fail(path.string() + ": " + why);
+      // The resource's file name gives the state its name: the source's name without
+      // its ".txt".
+      std::string name = path.filename().string();
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) name.resize(name.size() - 4);
+      LevelStreamResource resource;
+      resource.id = LevelStreamId(name);
+      resource.type = LevelStreamId(kStateGraphType);
+      resource.fields.push_back(LevelStreamText(LevelStreamId("Filename"), name));
+      resource.fields.push_back(LevelStreamBulk(std::move(image)));
+      assets.push_back(std::move(resource));
     } else if (word == "teamsprite") {
       TeamSprite team;
       team.line = line;

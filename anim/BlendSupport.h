@@ -1,0 +1,26 @@
+#pragma once
+// Helpers the blend tasks share: advancing the sub-tasks a blend does not show, the
+// still pose of the current character, and the sub-task list's clone and dump.
+
+#include "anim/Task.h"
+
+namespace ORVO::Anim::Pose {
+
+// Evaluates the task with dt and no pose (time only); nothing for an empty pointer.
+inline void Advance(const TaskPointer& task, float dt) {
+  if (task) task->Evaluate(dt, nullptr);
+}
+// Evaluates the task with dt into the pose; nothing for an empty pointer.
+inline void EvaluateInto(const TaskPointer& task, float dt, float* pose) {
+  if (task) task->Evaluate(dt, pose);
+}
+// The current choreographer's skeleton is put into its still pose.
+void SetCurrentStillPose();
+// A clone of the task (empty for empty).
+inline TaskPointer CloneOf(const TaskPointer& task) { return task ? task->Clone() : TaskPointer(); }
+// Dumps the task one level deeper, when present.
+inline void DumpSubTask(const TaskPointer& task, unsigned int indent) {
+  if (task) task->Dump(indent + 1);
+}
+
+}  // namespace ORVO::Anim::Pose
