@@ -67,6 +67,8 @@ uint32_t PlayerState::GetCurrentStateId() {
 bool PlayerState::OnInitialize(IEvent& event) {
   auto* player = static_cast<Player*>(ObjectOf(event));
   if (player == nullptr) return true;
+  // A restart names the player again: an idle machine stays as it is.
+  if (player == m_player && GetCurrentStateId() == m_idle.GetCRC()) return true;
   m_player = player;
   StateTransition(m_idle.GetCRC());
   return true;
