@@ -1,7 +1,9 @@
 // The rig manager's animation query: where a character stands at the start of an
 // alias's animation (an entry) or at its end (an exit), found by playing the animation
 // on the manager's skeleton, standing at the origin with zero heading, and reading
-// the anchor joint, which marks the rig's place in the animation.
+// the anchor joint, which marks the rig's place in the animation. It runs in the level
+// start's fix-up on the level load's worker, while no character animates, so the
+// current-choreographer stack, the task pools and the shared output pose are its own.
 
 #include <cmath>
 

@@ -364,13 +364,14 @@ void Choreographer::BlendWithSaved(const Partition* partition, float weight) {
   });
 }
 
-void Choreographer::ModifyAndStorePose(float, bool evaluated, CVector3& rootTranslation, float& rootHeading) {
+void Choreographer::ModifyAndStorePose(float dt, bool evaluated, CVector3& rootTranslation, float& rootHeading) {
   if (!evaluated) {
     rootTranslation = CVector3(0.0f, 0.0f, 0.0f);
     rootHeading = 0.0f;
     return;
   }
   float* pose = PoseBuffer::Output();
+  if ((m_flags & (kRagdollActive | kRagdollEnded)) == 0) m_impl.Modify(dt, pose);
   if (m_skeleton != nullptr) m_skeleton->StorePose(pose);
   ComputeRootDeltaTransform(pose, rootTranslation, rootHeading);
 }

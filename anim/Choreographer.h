@@ -16,14 +16,16 @@
 // up: a stack of at most 32 current choreographers (a request that would nest deeper
 // is refused with a message) gives any task the choreographer it runs under.
 //
-// The pose modifiers (aim, head tracking, jaw, joint rotation) keep the values set
-// for them and bend no joint. Main thread only.
+// The pose modifiers (aim, head tracking, jaw, joint rotation; anim/PoseModifiers.h)
+// bend the evaluated pose before it is stored, until a ragdoll starts. Main thread
+// only.
 
 #include <cstdint>
 
 #include "anim/CharacterState.h"
 #include "anim/data/Mask.h"
 #include "anim/Opcode.h"
+#include "anim/PoseModifiers.h"
 #include "anim/data/PoseBuffer.h"
 #include "anim/ResourcePointer.h"
 #include "anim/Skeleton.h"
@@ -233,27 +235,37 @@ class Choreographer : public ORVO::Resource::Counted {
   // The ragdoll this choreographer made, while it is still its partition's task.
   Ragdoll* GetRagdoll() const;
 
-  // ---- Pose modifiers: their values, kept for whoever reads them
-  void InitializeAiming() {}
-  void SetAimPosition(const CVector3& localPosition) { m_aimPosition = localPosition; }
-  const CVector3& GetAimPosition() const { return m_aimPosition; }
-  void SetAiming(bool on) { m_aiming = on; }
-  bool IsAiming() const { return m_aiming; }
-  void InitializeHeadTracking() {}
-  void SetLookAtPosition(const CVector3& localPosition) { m_lookAtPosition = localPosition; }
-  const CVector3& GetLookAtPosition() const { return m_lookAtPosition; }
-  void SetHeadTracking(bool on) { m_headTracking = on; }
-  bool IsHeadTracking() const { return m_headTracking; }
-  void InitializeRotationModifier() {}
-  void SetJointRotationModifierAxis(int axis) { m_rotationAxis = axis; }
-  void SetJointRotationModifierAngle(float angle) { m_rotationAngle = angle; }
+  // ---- Pose modifiers (anim/PoseModifiers.h): each Initialize registers one on the
+  // skeleton given before; registered ones bend every evaluated pose until a ragdoll
+  // starts.
+  void InitializeAiming() { m_impl.InitializeAiming(m_skeleton); }
+  void SetAimPosition(const CVector3& localPosition) { m_impl.Aim().SetTargetPositionLocalSpace(localPosition); }
+  const CVector3& GetAimPosition() const { return m_impl.Aim().GetTarget(); }
+  void SetAiming(bool on) { m_impl.Aim().SetEnabled(on); }
+  bool IsAiming() const { return m_impl.Aim().IsEnabled(); }
+  void InitializeHeadTracking() { m_impl.InitializeHeadTracking(m_skeleton); }
+  void SetLookAtPosition(const CVector3& localPosition) {
+    m_impl.HeadTracking().SetTargetPositionLocalSpace(localPosition);
+  }
+  const CVector3& GetLookAtPosition() const { return m_impl.HeadTracking().GetTarget(); }
+  void SetHeadTracking(bool on) { m_impl.HeadTracking().SetEnabled(on); }
+  bool IsHeadTracking() const { return m_impl.HeadTracking().IsEnabled(); }
+  void InitializeRotationModifier() { m_impl.InitializeRotationModifier(m_skeleton); }
+  void SetJointRotationModifierAxis(int axis) { m_impl.JointRotation().SetAxis(axis); }
+  void SetJointRotationModifierAngle(float angle) { m_impl.JointRotation().SetAngle(angle); }
   // The jaw: its opening (0 closed to 1 open) is kept once the jaw modifier exists.
-  void InitializeJawModifier() { m_jawModifier = true; }
+  void InitializeJawModifier() {
+    m_impl.InitializeJawModifier(m_skeleton);
+    m_jawModifier = true;
+  }
   bool HasJawModifier() const { return m_jawModifier; }
   void SetJawValue(float jaw) {
-    if (m_jawModifier) m_jawValue = jaw;
+    if (!m_jawModifier) return;
+    m_jawValue = jaw;
+    m_impl.SetJawValue(jaw);
   }
   float GetJawValue() const { return m_jawValue; }
+  ChoreographerImpl& GetModifiers() { return m_impl; }
 
   CharacterState& GetCharacterState() { return m_characterState; }
   const CharacterState& GetCharacterState() const { return m_characterState; }
@@ -295,14 +307,9 @@ class Choreographer : public ORVO::Resource::Counted {
   ORVO::Character::Skeleton* m_skeleton = nullptr;
   Ragdoll* m_ragdoll = nullptr;  // the last ragdoll made, while a context holds it
   ORVO::Resource::Pointer<ORVO::Character::State> m_lastState;  // the last state asked for by path
-  CVector3 m_aimPosition{0.0f, 0.0f, 0.0f};
-  CVector3 m_lookAtPosition{0.0f, 0.0f, 0.0f};
-  bool m_aiming = false;
-  bool m_headTracking = false;
+  ChoreographerImpl m_impl;
   bool m_jawModifier = false;
   float m_jawValue = 0.0f;
-  int m_rotationAxis = 0;
-  float m_rotationAngle = 0.0f;
   alignas(16) float m_blendScratch[ORVO::Character::kMaxPoseJoints * ORVO::Character::kPoseFloatsPerJoint];
 };
 

@@ -245,6 +245,10 @@ int SoldierAnimationController::EvaluateScript(const char* state, unsigned int i
   return m_client != nullptr ? m_client->EvaluateScript(state, index, text) : 0;
 }
 
+ORVO::Anim::Pose::ScriptCharacter* SoldierAnimationController::GetScriptCharacter() {
+  return m_client != nullptr ? m_client->GetScriptCharacter() : nullptr;
+}
+
 float SoldierAnimationController::EvaluateExpr(LuaScript& script, const char* text) {
   return m_client != nullptr ? m_client->EvaluateExpr(script, text) : 0.0f;
 }

@@ -145,6 +145,7 @@ class SoldierAnimationController : public ORVO::Reflex::IReflexObserver,
   float GetValue(const char* name) const override;
   int EvaluateScript(const char* state, unsigned int index, const char* text) override;
   float EvaluateExpr(LuaScript& script, const char* text) override;
+  ORVO::Anim::Pose::ScriptCharacter* GetScriptCharacter() override;
 
  private:
   class PlaybackEnd : public ORVO::Anim::Pose::Observer {

@@ -15,6 +15,11 @@
 
 #include <benchmark/benchmark.h>
 
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -27,6 +32,11 @@
 #include <vector>
 
 #include "anim/Choreographer.h"
+#include "anim/LUA.h"
+#include "anim/LuaScript.h"
+#include "anim/RTRMotionGraph.h"
+#include "anim/SoldierAnimationController.h"
+#include "anim/State.h"
 #include "anim/Skeleton.h"
 #include "anim/TaskFactory.h"
 #include "anim/data/AnimationData.h"
@@ -197,10 +207,12 @@ struct DemoAnimation {
     for (const kestrel::tools::LevelStreamResource& resource : level.stream.resources) {
       if (resource.id == kestrel::tools::LevelStreamId("Rifleman_Skeleton")) skeleton = resource.fields[0].data;
       if (resource.id == kestrel::tools::LevelStreamId("LevelClipBank")) bank = resource.fields[0].data;
+      if (resource.id == kestrel::tools::LevelStreamId("soldier.agr")) graph = resource.fields.back().data;
     }
   }
   std::vector<uint8_t> skeleton;
   std::vector<uint8_t> bank;
+  std::vector<uint8_t> graph;  // the soldiers' animation graph
 };
 
 const DemoAnimation& Demo() {
@@ -219,9 +231,17 @@ class Rifleman : public ORVO::Anim::Pose::ChoreographerClient {
     matrix = CMatrix(true);
     matrix.SetPos(position);
   }
-  float GetValue(const char*) const override { return 0.0f; }
+  // Walking at 0.7 units a second, a little to the right.
+  float GetValue(const char* name) const override {
+    if (std::strcmp(name, "Speed") == 0) return 0.7f;
+    return std::strcmp(name, "Direction") == 0 ? 0.3f : 0.0f;
+  }
   int EvaluateScript(const char*, unsigned int, const char*) override { return 0; }
-  float EvaluateExpr(LuaScript&, const char*) override { return 0.0f; }
+  float EvaluateExpr(LuaScript& script, const char* label) override {
+    ++g_expressions;
+    return LUAEvaluateExpr(this, script, label);
+  }
+  static inline int64_t g_expressions = 0;
 
   ORVO::Character::Skeleton skeleton;
   ORVO::Character::Skeleton::Partition upperBody;
@@ -264,8 +284,18 @@ void BM_SoldierChoreographers(benchmark::State& state) {
     state.SkipWithError("the demo level's skeleton or clip bank was refused");
     return;
   }
-  const uint32_t idle = ZQ::CRC32::CalcString("NONCOVER-STAND-IDLE");
-  const uint32_t fire = ZQ::CRC32::CalcString("soldier_fire");
+  LUAInit();
+  Image graphImage(demo.graph);
+  if (demo.graph.empty() || !ORVO::Character::State::Load(graphImage.data(), graphImage.size(), "soldier.agr")) {
+    state.SkipWithError("the demo level's soldier graph was not built or was refused");
+    return;
+  }
+  // The whole body walks (the matrix blend over speed and direction); the upper body
+  // fires (chosen by a script), asked for again every quarter second with a
+  // cross-fade, so a transition always runs.
+  const uint32_t graph = SoldierAnimationController::kSoldierGraph;
+  const uint32_t walk = ZQ::CRC32::CalcString("walk");
+  const uint32_t fire = ZQ::CRC32::CalcString("fire");
   auto riflemen = std::make_unique<std::array<Rifleman, kCharacters>>();
   for (Rifleman& rifleman : *riflemen) {
     rifleman.skeleton.Bind(data);
@@ -276,11 +306,17 @@ void BM_SoldierChoreographers(benchmark::State& state) {
                               "JO_elbow_R", "rt_hand"}) {
       rifleman.upperBody.AddJoint(joint);
     }
-    rifleman.choreographer.AddTaskInPartition(0, idle, nullptr, nullptr, nullptr, nullptr, true, 0.0f);
-    rifleman.choreographer.AddTaskInPartition(0, fire, nullptr, nullptr, &rifleman.upperBody, nullptr, true, 0.0f);
+    rifleman.choreographer.AddTaskInPartition(graph, walk, nullptr, nullptr, nullptr, nullptr, true, 0.0f);
+    rifleman.choreographer.AddTaskInPartition(graph, fire, nullptr, nullptr, &rifleman.upperBody, nullptr, true, 0.0f);
   }
+  int64_t frameNumber = 0;
   auto frame = [&] {
+    const bool refire = ++frameNumber % 15 == 0;
     for (Rifleman& rifleman : *riflemen) {
+      if (refire) {
+        rifleman.choreographer.AddTaskInPartition(graph, fire, nullptr, nullptr, &rifleman.upperBody, nullptr, true,
+                                                  0.25f);
+      }
       CVector3 root;
       float heading = 0.0f;
       rifleman.choreographer.EvalPose(kFrameSeconds, root, heading);
@@ -301,6 +337,7 @@ void BM_SoldierChoreographers(benchmark::State& state) {
   g_heapBlocks = 0;
   Veskmem::gAllocFreeCallbacks.afterAlloc = CountBlock;
   const int64_t smallBlocksBefore = SmallBlocksHeld();
+  Rifleman::g_expressions = 0;
   int64_t frames = 0;
   const double cpuStart = ThreadCpuMilliseconds();
   for (auto _ : state) {
@@ -317,12 +354,61 @@ void BM_SoldierChoreographers(benchmark::State& state) {
   state.counters["frame_percent"] = 100.0 * frameMilliseconds / kFrameMilliseconds;
   state.counters["heap_blocks_per_frame"] = static_cast<double>(g_heapBlocks) / static_cast<double>(frames);
   state.counters["small_blocks_gained"] = static_cast<double>(smallBlocksAfter - smallBlocksBefore);
+  state.counters["expressions_per_frame"] =
+      static_cast<double>(Rifleman::g_expressions) / static_cast<double>(frames);
   state.SetItemsProcessed(frames * kCharacters);
   riflemen.reset();
+  ORVO::Anim::Pose::TaskFactory::Shutdown();
+  ORVO::Character::State::UnloadAll();
+  RTRMotionGraph::Shutdown();
+  LUAShutdown();
   ORVO::Character::AnimationBank::ForgetResident();
   ORVO::Character::Skeleton::Shutdown();
 }
 BENCHMARK(BM_SoldierChoreographers)->Unit(benchmark::kMillisecond);
+
+// One blend expression of the demo graph ("Speed", read from the character through
+// the global-name fallback, times 2) through the script host, which calls the
+// function it compiled at the first evaluation; beside it the same chunk in a
+// standalone Lua state, loaded and run anew each time (as a state-choice chunk would
+// be without the host's cache) and called precompiled.
+void BM_LuaHostExpression(benchmark::State& state) {
+  VOP_startmemory();
+  LUAInit();
+  static const char kText[] = "Speed * 2";
+  Image text(std::vector<uint8_t>(kText, kText + sizeof kText - 1));
+  LuaScript script{};
+  script.chunk = reinterpret_cast<const char*>(text.data());
+  script.chunkSize = static_cast<uint32_t>(sizeof kText - 1);
+  Rifleman client;
+  for (auto _ : state) benchmark::DoNotOptimize(LUAEvaluateExpr(&client, script, "bench"));
+  state.SetItemsProcessed(state.iterations());
+  LUAShutdown();
+}
+BENCHMARK(BM_LuaHostExpression);
+
+void BM_LuaStandalone(benchmark::State& state) {
+  lua_State* lua = luaL_newstate();
+  lua_pushnumber(lua, 0.7);
+  lua_setglobal(lua, "Speed");
+  static const char kChunk[] = "return Speed * 2";
+  const bool reload = state.range(0) == 1;
+  luaL_loadbuffer(lua, kChunk, sizeof kChunk - 1, "bench");
+  const int compiled = luaL_ref(lua, LUA_REGISTRYINDEX);
+  for (auto _ : state) {
+    if (reload) {
+      luaL_loadbuffer(lua, kChunk, sizeof kChunk - 1, "bench");
+    } else {
+      lua_rawgeti(lua, LUA_REGISTRYINDEX, compiled);
+    }
+    lua_pcall(lua, 0, 1, 0);
+    benchmark::DoNotOptimize(lua_tonumber(lua, -1));
+    lua_settop(lua, 0);
+  }
+  state.SetItemsProcessed(state.iterations());
+  lua_close(lua);
+}
+BENCHMARK(BM_LuaStandalone)->ArgName("reload")->Arg(0)->Arg(1);
 
 void BM_BankRestore(benchmark::State& state) {
   VOP_startmemory();

@@ -16,6 +16,7 @@
 #include "ai/TargetableSoldierObject.h"
 #include "ai/SoldierAI.h"
 #include "anim/SoldierAnimationController.h"
+#include "objects/SoldierScriptCharacter.h"
 #include "audio/GameSoundEvents.h"
 #include "core/BigEndian.h"
 #include "core/CMatrix.h"
@@ -200,6 +201,8 @@ class CSoldierObject : public CAnimObject,
   // Whether the soldier is a member of the squad the player leads.
   bool IsInPlayerSquad() const;
   SoldierAI& GetAgent() { return m_agent; }
+  // What the animation scripts read of the soldier.
+  ORVO::Anim::Pose::ScriptCharacter* GetScriptCharacter() override { return &m_scriptCharacter; }
   const SoldierAI& GetAgent() const override { return m_agent; }
   float FadeValue() const override { return m_fader.FadeValue(); }
   float PenetrationFadeValue() const { return m_penetrationFadeValue; }
@@ -484,6 +487,7 @@ class CSoldierObject : public CAnimObject,
   // In the scene, hidden while the body draws a mesh; null once it is gone.
   WeakPtr<CStaticObject, 12> m_billboard;
   SoldierAI m_agent;
+  SoldierScriptCharacter m_scriptCharacter{*this};
   bool m_parachuting = false;
   bool m_hideParachutePack = true;
   CVector3 m_parachuteVelocity{0.0f, 0.0f, 0.0f};

@@ -12,7 +12,11 @@
 
 #include "ai/SoldierAI.h"
 #include "ai/TacticHitReaction.h"
+#include "anim/RTRMotionGraph.h"
 #include "anim/SoldierAnimationController.h"
+#include "anim/State.h"
+#include "anim/TaskFactory.h"
+#include "anim/Transition.h"
 #include "audio/StreamFilter.h"
 #include "anim/CharacterCollisionData.h"
 #include "anim/data/AnimationData.h"
@@ -638,5 +642,64 @@ TEST(DemoStart, TheRiflemansIdleMovesHisJointsFromFrameToFrame) {
 }
 
 }  // namespace
+
+// The demo level's animation graphs, as the program loads them: the soldier's state
+// file comes in with the level stream, the rifleman asks for its substates by name
+// (raising the rifle into the aim goes through the motion graph's bridging clip, all
+// inside a cross-fade out of his idle) and his pose follows; the level's end forgets
+// the graphs.
+TEST(DemoStart, TheRiflemanChangesStateThroughHisAnimationGraphAndHisPoseFollows) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  const uint32_t graph = SoldierAnimationController::kSoldierGraph;
+  ASSERT_TRUE(ORVO::Character::State::Load("soldier"));
+  for (const char* substate : {"NONCOVER-STAND-IDLE", "walk", "fire", "raise", "hit", "death"}) {
+    EXPECT_TRUE(ORVO::Anim::Pose::TaskFactory::ControlExists(graph, ZQ::CRC32::CalcString(substate))) << substate;
+  }
+  RTRMotionGraph::TransitionData bridge;
+  ASSERT_TRUE(RTRMotionGraph::LookUpTransitionToDest(ZQ::CRC32::CalcString("standing"), ZQ::CRC32::CalcString("aiming"), bridge));
+  EXPECT_EQ(bridge.substateId, ZQ::CRC32::CalcString("raise"));
+  CSoldierObject* rifleman = nullptr;
+  GameObjectFactory& pool = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
+  GameObjectFactory::Cursor cursor = pool.Begin();
+  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
+    if (IGameObject* object = cursor.Header()->object) {
+      auto* soldier = static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object));
+      if (!soldier->IsParachuting()) rifleman = soldier;
+    }
+  }
+  ASSERT_NE(rifleman, nullptr);
+  for (int frame = 0; frame < 5; ++frame) Gameloop_Update(&g_StaticScreen);
+  ORVO::Anim::Pose::Choreographer& choreographer = rifleman->GetChoreographer();
+  EXPECT_EQ(choreographer.GetCorePose(), ZQ::CRC32::CalcString("standing"));
+  const ORVO::Character::Skeleton& skeleton = rifleman->GetPoseSkeleton();
+  auto snapshot = [&] {
+    std::vector<CMatrix> matrices;
+    for (int joint = 0; joint < skeleton.GetNumJoints(); ++joint) matrices.push_back(*skeleton.GetMatrix(joint));
+    return matrices;
+  };
+  const std::vector<CMatrix> idle = snapshot();
+
+  ASSERT_TRUE(choreographer.AddTask("soldier:fire", nullptr, nullptr, nullptr, false, 0.2f));
+  auto* transition = dynamic_cast<ORVO::Anim::Pose::Transition*>(choreographer.GetContext(nullptr)->task.Get());
+  ASSERT_NE(transition, nullptr);
+  for (int frame = 0; frame < 20; ++frame) Gameloop_Update(&g_StaticScreen);
+  // The fire clip raises the arms and kicks the chest back: the pose is not the idle's.
+  const std::vector<CMatrix> firing = snapshot();
+  float moved = 0.0f;
+  for (size_t joint = 0; joint < idle.size(); ++joint) {
+    for (int row = 0; row < 3; ++row) {
+      for (int column = 0; column < 3; ++column) {
+        moved = std::max(moved, std::fabs(firing[joint].m[row][column] - idle[joint].m[row][column]));
+      }
+    }
+  }
+  EXPECT_GT(moved, 0.1f);
+  EXPECT_EQ(choreographer.GetCorePose(), ZQ::CRC32::CalcString("aiming"));
+  EXPECT_FALSE(choreographer.AddTask("soldier:no-such-substate", nullptr, nullptr, nullptr, false, 0.0f));
+  kestrel::test::EndLevelByChangeRequest();
+  EXPECT_FALSE(ORVO::Character::State::Load("soldier"));
+  EXPECT_FALSE(ORVO::Anim::Pose::TaskFactory::ControlExists(graph, ZQ::CRC32::CalcString("walk")));
+}
 
 }  // namespace demo_soldiers_test

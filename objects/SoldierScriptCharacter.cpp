@@ -1,0 +1,40 @@
+#include "objects/SoldierScriptCharacter.h"
+
+#include "ai/SoldierAI.h"
+#include "objects/CSoldierObject.h"
+#include "objects/CWeapon.h"
+
+ORVO::Anim::Pose::Choreographer* SoldierScriptCharacter::GetScriptChoreographer() {
+  return &m_soldier.GetChoreographer();
+}
+
+uint32_t SoldierScriptCharacter::GetSlot0WeaponClass() const {
+  const CWeapon* weapon = m_soldier.GetWeaponSlot(0);
+  return weapon != nullptr ? weapon->GetWeaponId() : 0;
+}
+
+int SoldierScriptCharacter::GetSlot0WeaponClip() const {
+  const CWeapon* weapon = m_soldier.GetWeaponSlot(0);
+  return weapon != nullptr ? weapon->GetClip() : 0;
+}
+
+ORVO::Anim::Pose::ScriptDamage SoldierScriptCharacter::GetLastDamage() const {
+  const DamageEvent& damage = m_soldier.GetAgent().GetHealthController().GetLastDamage();
+  ORVO::Anim::Pose::ScriptDamage out;
+  out.hitLocation = damage.GetHitLocation();
+  out.hitDirection = damage.GetHitDirection();
+  out.damageType = damage.GetDamageType();
+  out.weaponKind = damage.GetDamageKind();
+  out.amount = damage.GetAmount();
+  return out;
+}
+
+float SoldierScriptCharacter::GetHealth() const { return m_soldier.GetAgent().GetHealthController().GetHealth(); }
+
+float SoldierScriptCharacter::GetMaxHealth() const {
+  return m_soldier.GetAgent().GetHealthController().GetMaxHealth();
+}
+
+int SoldierScriptCharacter::GetHealthState() const {
+  return m_soldier.GetAgent().GetHealthController().GetLifeState();
+}
