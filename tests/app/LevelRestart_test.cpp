@@ -66,6 +66,10 @@ TEST(LevelRestart, TheSceneAndTheHeldCompartmentsAreTheSameAfterARestart) {
   EXPECT_EQ(before.slotIds.size(), 3u);
   EXPECT_EQ(before.detailCells, 9u);  // the demo level's 3 x 3 rooms around the start
   EXPECT_EQ(before.drawnCells, 9);     // each drawn through its world render node
+  // The free memory is compared from one restart to the next: the first restart also
+  // settles where the previous level's blocks left the heap's free space split.
+  Gameloop_RestartLevel();
+  EXPECT_EQ(Contents(), before);
   const int32_t freeBefore = MEM_totalunused(0);
   Gameloop_RestartLevel();
   EXPECT_EQ(Contents(), before);

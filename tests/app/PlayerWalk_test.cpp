@@ -12,7 +12,10 @@
 #include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
+#include "input/DirectionDetection.h"
+#include "input/PointerProcessing.h"
 #include "input/PortPlayer.h"
+#include "input/SimulatedInput.h"
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
 #include "player/Player.h"
@@ -112,6 +115,9 @@ std::vector<WalkFrame> Walk(int frames) {
   }
   Game::s_Game.gameFlow.inPlay = 0;
   wpad::SetChannelSource(0, wpad::IdleRemoteSource());
+  resetSimulatedInput();
+  resetPointerRecovery();
+  resetDirectionDetection();
   kestrel::test::EndLevelByChangeRequest();
   g_playerTuning = saved;
   return walk;
@@ -130,7 +136,7 @@ uint64_t Hash(const std::vector<WalkFrame>& walk) {
   return hash;
 }
 
-TEST(DemoWalk, ThePlayerWalksTheCourseTwiceAlike) {
+TEST(PlayerWalk, ThePlayerWalksTheCourseTwiceAlike) {
   kestrel::test::StartProgramOnDemoDisc();
   const std::vector<WalkFrame> walk = Walk(1200);
   ASSERT_EQ(walk.size(), 1200u);
