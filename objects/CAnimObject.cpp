@@ -145,7 +145,7 @@ CThrownObject* CAnimObject::ThrowObjectFromJoint(uint32_t type, uint32_t jointCr
   CMatrix joint;
   if (GetAttachPointMatrix(jointCrc, joint)) placed.Multiply(joint, SceneNode::GetTMLocalToWorld());
   object->SetTMLocalToWorld(placed);
-  object->SetupHavokBody();
+  object->SetupHavokBodyAndListener();
   return object;
 }
 

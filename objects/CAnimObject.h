@@ -144,7 +144,8 @@ class CAnimObject : public SceneNode,
   void FillHitEvent(DamageEvent& event, uint32_t jointCrc, const CVector3& hitPoint, const CVector3& hitNormal) const;
   // A thrown object of the static-object type, initialised and in the scene at the
   // world matrix of the joint (the object's own matrix when the skeleton lacks it),
-  // with its physics body; null when the type has no definition.
+  // with its physics body and the listener that sounds where it strikes; null when
+  // the type has no definition.
   CThrownObject* ThrowObjectFromJoint(uint32_t type, uint32_t jointCrc);
   virtual void SetScale(float scale);
   // Poses the skeleton for a step of dt frames.

@@ -273,7 +273,6 @@ void CSoldierObject::EjectHelmet(const CVector3& velocity) {
   // makes none (the worn one is gone all the same).
   CThrownObject* helmet = ThrowObjectFromJoint(m_helmetType, ZQ::CRC32::CalcString(kHelmetJoint));
   if (helmet == nullptr) return;
-  helmet->AddHavokListener();  // the flying helmet sounds where it strikes
   const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
   const CVector3 unit = speed > 0.0f ? velocity * (1.0f / speed) : CVector3(0.0f, 0.0f, 0.0f);
   CVector3 direction = unit;

@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "ai/DamageEvent.h"
+#include "core/AllocInfo.h"
 #include "game/CGameSettings.h"
 #include "game/EventReceivers.h"
 #include "scene/CBullet.h"
+#include "objects/MotionDataSceneNode.h"
 #include "objects/StaticObjectFactory.h"
 #include "scene/CCollision.h"
 #include "render/CLight.h"
@@ -15,6 +17,7 @@
 #include "render/RenderNodeFactory.h"
 #include "scene/CollisionGroups.h"
 #include "script/BSUtil.h"
+#include "script/ProximityManagement.h"
 #include "world/StaticObjectCollision.h"
 
 namespace {
@@ -37,10 +40,33 @@ CStaticObject::~CStaticObject() {
   m_light.Set(nullptr);
 }
 
+void CStaticObject::StartMotionPlayback() {
+  if (m_motionData == nullptr) return;
+  AllocInfo label("static_obj:496");
+  auto* carrier = new MotionDataSceneNode;
+  if (carrier == nullptr) return;
+  carrier->SetTMLocalToWorld(GetTMLocalToWorld());
+  // A relative track moves the object from where it stands.
+  carrier->SetStartingLocalToParent(GetTMLocalToWorld());
+  CScene::g_scene.Add(*carrier, nullptr);
+  MotionDataPlayer& player = carrier->GetMotionPlayer();
+  player.SetMotion(m_motionData);
+  player.SetMode(MotionDataPlayer::Once);
+  player.SetMethod(MotionDataPlayer::Linear);
+  Attach(*carrier, InheritFromParent::All, KeepTransform::World);
+}
+
 void CStaticObject::Init() {
   m_velocity = CVector3(0.0f, 0.0f, 0.0f);
   m_flags |= kDrawEnabled;
   if (m_body != nullptr) m_body->MakeKeyframed();
+  m_proximityTracker.Set(this, ProximityTracker::kObject);
+  RegisterProximityTracker(&m_proximityTracker);
+}
+
+void CStaticObject::MarkForDestruction(int frameDelay) {
+  UnRegisterProximityTracker(&m_proximityTracker);
+  SceneNode::MarkForDestruction(frameDelay);
 }
 
 void CStaticObject::Destroy() { StaticObjectFactory::DeallocateStaticObject(this); }

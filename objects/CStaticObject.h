@@ -15,12 +15,14 @@
 #include "render/CObjectFadeManager.h"
 #include "scene/ISubject.h"
 #include "scene/SceneNode.h"
+#include "script/ProximityTracker.h"
 
 class CLight;
 class CRigidRenderNode;
 class CThrownObject;
 class CStaticMesh;
 class IEventReceiver;
+class MotionData;
 
 namespace Physics::StaticObject {
 class CollisionInstance;
@@ -55,14 +57,18 @@ class CStaticObject : public SceneNode, public IGameObject {
   virtual void SetScript(BSObject* scriptObject) { m_scriptObject = scriptObject; }
   virtual int GetObjectType() const { return 0; }
   virtual bool IsMoving() const { return false; }
-  // Objects follow a recorded path only with motion data, which the definitions do
-  // not carry: never.
-  virtual bool IsFollowingPath() const { return false; }
+  // An object with recorded motion follows a path.
+  virtual bool IsFollowingPath() const { return m_motionData != nullptr; }
+  // Plays the recorded motion (nothing without it): a motion node placed where the
+  // object stands joins the scene's root, and the object rides beneath it from then
+  // on, the track played once.
+  virtual void StartMotionPlayback();
   virtual bool IsDrawEnabled() const { return (m_flags & kDrawEnabled) != 0; }
   // The object as a piece of physics debris; null for any other object.
   virtual CThrownObject* AsThrownObject() { return nullptr; }
 
-  // SceneNode.
+  // SceneNode. Marking also takes the object off the proximity triggers.
+  void MarkForDestruction(int frameDelay) override;
   void Destroy() override;
   void BeginUpdate(float dt) override;
   void OnCollision(const CCollision& collision) override;
@@ -102,6 +108,9 @@ class CStaticObject : public SceneNode, public IGameObject {
 
   // Set by creators.
   void SetMesh(CStaticMesh* mesh) { m_mesh = mesh; }
+  // The definition's recorded motion (not owned), or null.
+  void SetMotionData(MotionData* motion) { m_motionData = motion; }
+  MotionData* GetMotionData() const { return m_motionData; }
   CStaticMesh* GetMesh() const { return m_mesh; }
   // Owned from here on (destroyed with the object).
   void SetCollisionInstance(Physics::StaticObject::CollisionInstance* body) { m_body = body; }
@@ -123,6 +132,8 @@ class CStaticObject : public SceneNode, public IGameObject {
   float GetSpinStep() const { return m_spinStep; }
   CRigidRenderNode* GetRenderNode() const { return m_renderNode; }
   CObjectFadeManager& GetFader() { return m_fader; }
+  // Registered with the proximity triggers by Init.
+  ProximityTracker& GetProximityTracker() { return m_proximityTracker; }
 
  protected:
   // The world linear velocity: zero for placed objects, a thrown object's own motion.
@@ -135,6 +146,7 @@ class CStaticObject : public SceneNode, public IGameObject {
   Physics::StaticObject::CollisionInstance* m_body = nullptr;
   Physics::StaticObject::PhantomInstance* m_phantom = nullptr;
   CStaticMesh* m_mesh = nullptr;
+  MotionData* m_motionData = nullptr;
   BSObject* m_scriptObject = nullptr;
   IEventReceiver* m_eventReceiver = nullptr;
   uint32_t m_collisionId = CLSN_ID_NONE;
@@ -144,6 +156,7 @@ class CStaticObject : public SceneNode, public IGameObject {
   WeakPtr<CLight, 8> m_light;
   CVector3 m_lightOffset{0.0f, 0.0f, 0.0f};
   CObjectFadeManager m_fader;
+  ProximityTracker m_proximityTracker;
   CRigidRenderNode* m_renderNode = nullptr;
   CVector3 m_phantomOffset{0.0f, 0.0f, 0.0f};
   float m_countdown = kNoCountdown;

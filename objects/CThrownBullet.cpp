@@ -23,6 +23,7 @@
 #include "objects/StaticObjectFactory.h"
 #include "objects/WeaponClass.h"
 #include "objects/WeaponProperties.h"
+#include "script/ProximityManagement.h"
 #include "render/CAnimLightManager.h"
 #include "player/Player.h"
 #include "scene/CCollision.h"
@@ -225,6 +226,8 @@ void CThrownBullet::Init(int, unsigned int weaponClass, ThrownBulletProperties* 
   }
   if (m_body.Get() != nullptr && properties->trail != 0) StartTrail();
   for (int i = 0; i < kNumExplosionParticleTypes; ++i) m_explosionParticles[i] = kExplosionParticles[i];
+  m_proximityTracker.Set(this, ProximityTracker::kObject);
+  RegisterProximityTracker(&m_proximityTracker);
   m_explosionMeshActor = properties->explosionMeshActor;
   if ((m_flags & kGravity) == 0) SetPosition(position - Unit(m_velocity) * 0.299f);
 }
@@ -264,6 +267,7 @@ void CThrownBullet::MarkForDestruction(int frameDelay) {
     m_body.Set(nullptr);
   }
   m_flags |= kDead;
+  UnRegisterProximityTracker(&m_proximityTracker);
   m_collisionId = CLSN_ID_NONE;
 }
 

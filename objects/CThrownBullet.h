@@ -13,6 +13,7 @@
 #include "effects/IParticleSystem.h"
 #include "objects/BulletProperties.h"
 #include "scene/CBullet.h"
+#include "script/ProximityTracker.h"
 
 class CStaticObject;
 class HotSpotPoint;
@@ -93,6 +94,8 @@ class CThrownBullet : public CBullet {
   float GetFuse() const { return m_life; }
   void SetFuse(float frames) { m_life = frames; }
   uint8_t GetFlags() const { return m_flags; }
+  // Registered with the proximity triggers from Init until the bullet is marked.
+  const ProximityTracker& GetProximityTracker() const { return m_proximityTracker; }
   uint8_t GetFlags2() const { return m_flags2; }
   int32_t GetBounceCount() const { return m_bounceCount; }
   const CVector3& GetContactNormal() const { return m_contactNormal; }
@@ -137,4 +140,5 @@ class CThrownBullet : public CBullet {
   WeakPtr<IParticleSystem, 12> m_trail;
   WeakPtr<HotSpotPoint, 8> m_hotSpot;
   WeakPtr<CStaticObject, 12> m_body;  // owned: marked with the bullet
+  ProximityTracker m_proximityTracker;  // lets the proximity triggers see the bullet
 };

@@ -12,6 +12,7 @@
 #include "scene/CollisionGroups.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
+#include "script/ProximityManagement.h"
 #include "world/HavokBase.h"
 #include "world/StaticObjectCollision.h"
 
@@ -30,7 +31,11 @@ void CThrownObject::Init() {
   m_ownerValue = 0;
   SetCollisionId(CLSN_ID_ENVIRONMENT_ONLY);
   if (m_mass <= 0.0f) m_mass = 5.0f;
+  m_ownProximityTracker.Set(this, ProximityTracker::kObject);
+  RegisterProximityTracker(&m_ownProximityTracker);
 }
+
+void CThrownObject::CleanUp() { UnRegisterProximityTracker(&m_ownProximityTracker); }
 
 void CThrownObject::SetVelocity(const CVector3& velocity) {
   m_velocity = velocity;
@@ -185,11 +190,12 @@ void CThrownObject::HandleBulletCollision(CBullet& bullet, const CCollision& col
 
 void CThrownObject::MarkForDestruction(int frameDelay) {
   if ((m_flags & kMarked) != 0) return;
-  SceneNode::MarkForDestruction(frameDelay);
+  CStaticObject::MarkForDestruction(frameDelay);
   m_flags |= kMarked;
 }
 
 void CThrownObject::Destroy() {
+  CleanUp();
   m_flags = static_cast<uint8_t>(m_flags & ~kMarked);
   if (m_slot != nullptr) {
     StaticObjectFactory::DeallocateStaticObject(this);

@@ -70,6 +70,11 @@ class CThrownObject : public CStaticObject {
   void HandleBulletCollision(CBullet& bullet, const CCollision& collision) override;
   void PostUpdate(float dt) override;
   void MarkForDestruction(int frameDelay) override;
+  // Takes the object's own proximity tracker off the triggers (its pool slot is
+  // freed after).
+  void CleanUp();
+  // A second registration with the proximity triggers, made by Init.
+  ProximityTracker& GetOwnProximityTracker() { return m_ownProximityTracker; }
   void IGO_Recycle() override { MarkForDestruction(1); }
   // Returns a pooled object to its pool; one made with new is deleted.
   void Destroy() override;
@@ -89,4 +94,5 @@ class CThrownObject : public CStaticObject {
 
  private:
   CHKThrownObjCollisionListener* m_collisionListener = nullptr;  // owned
+  ProximityTracker m_ownProximityTracker;
 };

@@ -15,6 +15,7 @@
 #include "objects/ObjectClassRegistrations.h"
 #include "objects/StaticObjectTypeFields.h"
 #include "render/CRigidRenderNode.h"
+#include "render/MotionData.h"
 
 namespace {
 
@@ -28,9 +29,11 @@ constinit ProgramObject<GameObjectFactory> s_recycledThrownObjectPool;
 
 GameObjectFactory& Pool() { return StaticObjectFactory::GetStaticObjectPool(); }
 
-// Gives an object its definition's mesh, on the object and on its render node.
+// Gives an object its definition's mesh, on the object and on its render node, and
+// its recorded motion.
 void GiveMesh(CStaticObject& object, const StaticObjectFactory::StaticObjectDef& def) {
   object.SetMesh(def.mesh);
+  object.SetMotionData(def.motion);
   if (CRigidRenderNode* node = object.GetRenderNode()) node->Init(def.mesh);
 }
 
@@ -141,6 +144,7 @@ void StaticObjectFactory::StaticObjectHandler::ProcessField(const RM::Id&, int, 
     case Field::kThrownBulletResponse: def->thrownBulletResponse = field.GetFloat32(0); break;
     case Field::kMeshCount: def->meshCount = field.GetInt32(0); break;
     case Field::kThrownMass: def->thrownMass = field.GetFloat32(0); break;
+    case Field::kMotion: def->motionAsset = field.GetCRC(0); break;
     default: break;  // fields the objects do not use
   }
 }
@@ -177,6 +181,14 @@ void StaticObjectFactory::StaticObjectHandler::Finalize(StaticObjectDef& def) {
     if (def.fogOff != 0) def.mesh->EnableFogging(false);
   }
   def.pickupKind = DeterminePickupType(def.pickupKindName);
+  if (def.motionAsset != 0) {
+    uint32_t size = 0;
+    void* block = Loading::ResourceManager::DefaultType::FindAsset(def.motionAsset, &size);
+    char name[64];
+    std::snprintf(name, sizeof name, "motion asset %08X of object definition %08X", def.motionAsset, def.id);
+    // A missing asset leaves the objects without motion.
+    if (block != nullptr) def.motion = MotionData::CreateMotionData(static_cast<unsigned char*>(block), size, name);
+  }
 }
 
 void StaticObjectFactory::StaticObjectHandler::Shutdown() {

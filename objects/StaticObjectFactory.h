@@ -16,6 +16,7 @@
 class BSObject;
 class CThrownObject;
 class CStaticObject;
+class MotionData;
 class GameObjectFactory;
 
 // What picking an object up gives (filled by CreateStaticObject for the pickup code).
@@ -67,6 +68,10 @@ class StaticObjectFactory {
     // asset; null when the definition has none.
     CStaticMesh* mesh = nullptr;
     alignas(CStaticMesh) uint8_t meshStorage[sizeof(CStaticMesh)] = {};
+    // The objects' recorded motion, built at finalisation from the motion asset (the
+    // track cache keeps it); null when there is none or the track is refused.
+    uint32_t motionAsset = 0;
+    MotionData* motion = nullptr;
   };
 
   // The "StaticObjectType" records of the level stream.

@@ -26,4 +26,6 @@ constexpr uint32_t kRecyclable = 0xBCCA393F;
 constexpr uint32_t kThrownLifeTime = 0xCC67BE18;
 constexpr uint32_t kThrownBulletResponse = 0x5EB98BEC;
 constexpr uint32_t kThrownMass = 0xCC31F458;
+// The objects' recorded motion: a motion-track asset.
+constexpr uint32_t kMotion = 0xF252A4DE;
 }  // namespace StaticObjectTypeField

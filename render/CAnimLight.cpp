@@ -6,6 +6,7 @@
 #include "core/MathRandom.h"
 #include "render/CAnimLightManager.h"
 #include "render/CCamera.h"
+#include "scene/IVolume.h"
 #include "render/CDrawContext.h"
 #include "scene/CScene.h"
 
@@ -197,7 +198,7 @@ bool CAnimLight::IsVisible(CDrawContext& drawContext) const {
     const float distanceSquared = (camera->GetPosition() - GetPosition()).LengthSquared();
     if (distanceSquared > m_def->cutOff * m_def->cutOff) return false;
   }
-  return drawContext.IsSphereInView(GetPosition(), m_radius);
+  return CVolSphere(m_radius, GetPosition()).TestVisibility(drawContext);
 }
 
 void CAnimLight::Destroy() { CAnimLightManager::GetSingleton()._FinalDestroyAnimLight(*this); }

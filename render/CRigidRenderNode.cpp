@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr ERenderBins kRefractionBin = static_cast<ERenderBins>(23);
 constexpr ERenderBins kGlowBin = static_cast<ERenderBins>(29);
 constexpr ERenderBins kWeaponCardBin = static_cast<ERenderBins>(35);
 constexpr ERenderBins kOpaqueBin = static_cast<ERenderBins>(4);
@@ -51,7 +50,7 @@ bool CRigidRenderNode::IsRenderNodeVisible(CDrawContext& drawContext) const {
 }
 
 ERenderBins CRigidRenderNode::ChooseBin(const CDrawContext& drawContext, uint32_t flags, ERenderBins plainBin) const {
-  if ((flags & StaticMesh::kRefractive) != 0) return kRefractionBin;
+  if ((flags & StaticMesh::kRefractive) != 0) return CStaticMesh::kRefractionBin;
   if ((flags & StaticMesh::kGlow) != 0) return kGlowBin;
   if ((flags & StaticMesh::kPrimaryBin) != 0) return m_primaryBin;
   if ((flags & StaticMesh::kWeaponCard) != 0) {

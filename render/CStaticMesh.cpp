@@ -22,9 +22,11 @@
 #include "gfxlib/RenderContext.h"
 #include "gfxlib/ZQGLLoader.h"
 #include "platform/arena/ByteSwap.h"
+#include "platform/arena/ConsoleAddress.h"
 #include "platform/gx/GX.h"
 #include "platform/os/OSCache.h"
 #include "render/AnimShape.h"
+#include "render/CCamera.h"
 #include "scene/CScene.h"
 
 namespace {
@@ -435,6 +437,43 @@ bool CStaticMesh::_IsVisible(CDrawContext& drawContext, const CMatrix& matrix) c
     if (drawContext.IsSphereInView(matrix.TransformPoint(m_modelCenters[i]), m_modelRadii[i])) return true;
   }
   return false;
+}
+
+float g_NearClip = 0.0f;
+
+void CStaticMesh::Draw(const CMatrix& matrix, CDrawContext& drawContext, ERenderBins opaqueBin,
+                       ERenderBins translucentBin, ERenderBins glowBin) {
+  if (!_IsVisible(drawContext, matrix)) return;
+  if (std::vector<AnimShapeEntry>* shapes = GetAnimShapes(m_image)) {
+    for (AnimShapeEntry& entry : *shapes) entry.shape->RebindTARs();
+  }
+  const CCamera* camera = drawContext.GetCamera();
+  if (camera != nullptr) g_NearClip = camera->GetNearPlane();
+  const int computation = IsLightingEnabled() ? kLitComputation : kUnlitComputation;
+  const uint32_t flags = GetFlags();
+  for (int model = 0; model < kNumModels; ++model) {
+    if (GetModel(model) == nullptr) continue;
+    ERenderBins bin = model == 0 && m_translucent == 0 ? opaqueBin : translucentBin;
+    if ((flags & StaticMesh::kGlow) != 0) bin = glowBin;
+    if ((flags & StaticMesh::kRefractive) != 0) bin = kRefractionBin;
+    CDrawContext::DrawCommandElement* command = drawContext.AllocateEmptyDrawCommand();
+    if (command == nullptr) return;  // every command of the frame is taken
+    command->execute = DrawMesh;
+    command->args[0] = kestrel::ToConsole(this);
+    command->args[1] = static_cast<uint32_t>(computation);
+    command->args[3] = static_cast<uint32_t>(model);
+    static_assert(sizeof(matrix.m) <= sizeof(command->data));
+    std::memcpy(command->data, matrix.m, sizeof(matrix.m));
+    if (model == 1 && camera != nullptr)
+      command->sortKey1 = camera->GetPosition().DistanceSquared(matrix.TransformPoint(m_modelCenters[1]));
+    drawContext.AddPreAllocatedCommand(bin, command);
+  }
+}
+
+void CStaticMesh::DrawMesh(CDrawContext* drawContext, uint32_t* arguments) {
+  CStaticMesh* mesh = kestrel::ToHost<CStaticMesh>(arguments[0]);
+  if (mesh == nullptr || drawContext == nullptr) return;
+  mesh->DrawMeshEx(*drawContext, static_cast<int>(arguments[1]), static_cast<int>(arguments[3]), nullptr);
 }
 
 void CStaticMesh::WriteComputationIndex(ZQGL::Model& model, int modelIndex, int computationIndex) {

@@ -92,6 +92,9 @@ struct StaticMesh {
 };
 static_assert(sizeof(StaticMesh) == 0x50, "static-mesh header is 0x50 bytes");
 
+// The near-plane distance of the camera of the last static-mesh draw.
+extern float g_NearClip;
+
 class CStaticMesh {
  public:
   static constexpr int kNumModels = 2;
@@ -143,6 +146,18 @@ class CStaticMesh {
 
   // True when a present model's bounding sphere, placed by the matrix, is in view.
   bool _IsVisible(CDrawContext& drawContext, const CMatrix& matrix) const;
+  // Queues the models, placed by the matrix, when one is in view: model 0 into the
+  // opaque bin (the translucent bin while the translucent flag is set), model 1 into
+  // the translucent bin, nearest to the camera last. A refractive mesh's models go to
+  // the refraction bin, a glowing mesh's to the glow bin. The image's flip-books
+  // show their current frames, and the camera's near distance is published
+  // (g_NearClip). Each command runs DrawMesh.
+  virtual void Draw(const CMatrix& matrix, CDrawContext& drawContext, ERenderBins opaqueBin,
+                    ERenderBins translucentBin, ERenderBins glowBin);
+  // A command of Draw: arguments (instance, computation index, unused, model index).
+  static void DrawMesh(CDrawContext* drawContext, uint32_t* arguments);
+  // The bin of refractive models, whoever draws them.
+  static constexpr ERenderBins kRefractionBin = static_cast<ERenderBins>(23);
   // Draws one model with the current command's matrix. Arguments: the computation
   // index (3 unlit, 4 lit) and the model index; `model` overrides the image's model.
   // The index is written into the model's "ComputationIndex::ComputationIndex"

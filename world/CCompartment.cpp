@@ -6,6 +6,7 @@
 #include "core/AllocInfo.h"
 #include "core/CRtcFile.h"
 #include "core/Print.h"
+#include "core/ProgramObject.h"
 #include "core/VirtualMemory.h"
 #include "gfxlib/DynamicLoader.h"
 #include "gfxlib/Shape.h"
@@ -513,14 +514,20 @@ void CCompartment::DeInit() {
 // ---- The shared compartment and the class ----------------------------------------------
 
 CCompartment& CCompartment::GetShared() {
-  static CCompartment shared;
-  return shared;
+  // Never ended by static destruction: a program that quits in a level leaves it
+  // holding a collision body of a physics world that is gone by then.
+  static constinit ProgramObject<CCompartment> shared;
+  return shared.Construct();
 }
 
-void CCompartment::LoadShared() {
-  // The level data names no shared image or collision file: the shared compartment
-  // has a render node and nothing to draw.
-  GetShared().AcquireRenderNode();
+void CCompartment::LoadShared(const SharedFiles& files) {
+  CCompartment& shared = GetShared();
+  if (files.image != nullptr) {
+    shared.InitVisual(files.image, files.imageBytes, nullptr, "the shared compartment");
+  } else {
+    shared.AcquireRenderNode();
+  }
+  if (files.collision != nullptr) shared.InitCollision(files.collision, files.collisionBytes, "the shared collision file");
 }
 
 void CCompartment::UnLoadShared() { GetShared().DeInit(); }

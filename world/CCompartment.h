@@ -133,8 +133,19 @@ class CCompartment : public SceneNode {
   static void Shutdown();
   static void GlobalReset();
   static CCompartment& GetShared();
-  // Binds the shared compartment for the level (once per level).
-  static void LoadShared();
+  // The shared compartment's files as the level data gives them, each with the size
+  // of the block it was loaded into; null when the level has none.
+  struct SharedFiles {
+    CPTHeader* image = nullptr;
+    uint32_t imageBytes = 0;
+    void* collision = nullptr;
+    uint32_t collisionBytes = 0;
+  };
+  // Binds the shared compartment for the level (once per level): a render node, the
+  // image (its flip-books are published, and every compartment's textures follow
+  // them) and the collision file, whose surface materials the level's triangles name.
+  // A refused file is reported and left out; the rest still binds.
+  static void LoadShared(const SharedFiles& files);
   static void UnLoadShared();
   static void ReInitSharedRenderNode();
   static void ReleaseSharedRenderNode();

@@ -84,28 +84,15 @@ void CSkyBox::Destroy() {
   msbAllocated = false;
 }
 
-void CSkyBox::BeginUpdate(float dt) { SceneNode::BeginUpdate(dt); }
+void CSkyBox::BeginUpdate(float dt) {
+  SceneNode::BeginUpdate(dt);
+  for (std::optional<CStaticMesh>& mesh : m_meshes) {
+    if (mesh.has_value()) mesh->Update(dt);
+  }
+}
 
 CStaticMesh* CSkyBox::GetMesh(int index) {
   return index >= 0 && index < 2 && m_meshes[index].has_value() ? &*m_meshes[index] : nullptr;
-}
-
-void CSkyBox::QueueMesh(CDrawContext& drawContext, int meshIndex, const CMatrix& matrix) {
-  CStaticMesh& mesh = *m_meshes[meshIndex];
-  const bool effect = (mesh.GetFlags() & (StaticMesh::kRefractive | StaticMesh::kGlow)) != 0;
-  for (int model = 0; model < CStaticMesh::kNumModels; ++model) {
-    if (mesh.GetModel(model) == nullptr) continue;
-    CDrawContext::DrawCommandElement* command = drawContext.AllocateEmptyDrawCommand();
-    if (command == nullptr) return;  // every command of the frame is taken
-    command->execute = ExecuteDraw;
-    command->args[0] = kestrel::ToConsole(this);
-    command->args[1] = static_cast<uint32_t>(meshIndex);
-    command->args[2] = static_cast<uint32_t>(model);
-    static_assert(sizeof(matrix.m) <= sizeof(command->data));
-    std::memcpy(command->data, matrix.m, sizeof(matrix.m));
-    const int bin = effect ? kEffectBin : (model == 0 ? kOpaqueBin : kTranslucentBin);
-    drawContext.AddPreAllocatedCommand(static_cast<ERenderBins>(bin), command);
-  }
 }
 
 void CSkyBox::Draw(CDrawContext& drawContext) {
@@ -114,8 +101,11 @@ void CSkyBox::Draw(CDrawContext& drawContext) {
   const CCamera* camera = drawContext.GetCamera();
   CMatrix matrix = m_skyMatrix;
   if (camera != nullptr) matrix.Translate(camera->GetPosition());
-  QueueMesh(drawContext, 0, matrix);
-  if (m_secondMeshPresent != 0) QueueMesh(drawContext, 1, matrix);
+  for (int mesh = 0; mesh < (m_secondMeshPresent != 0 ? 2 : 1); ++mesh) {
+    if (!m_meshes[mesh].has_value()) continue;
+    m_meshes[mesh]->Draw(matrix, drawContext, static_cast<ERenderBins>(kOpaqueBin),
+                         static_cast<ERenderBins>(kTranslucentBin), static_cast<ERenderBins>(kGlowBin));
+  }
   for (int bin : kDepthClearBins) {
     CDrawContext::DrawCommandElement* command = drawContext.AllocateEmptyDrawCommand();
     if (command == nullptr) return;
@@ -123,16 +113,6 @@ void CSkyBox::Draw(CDrawContext& drawContext) {
     command->sortKey1 = 0.0f;
     drawContext.AddPreAllocatedCommand(static_cast<ERenderBins>(bin), command);
   }
-}
-
-void CSkyBox::ExecuteDraw(CDrawContext* drawContext, uint32_t* arguments) {
-  CSkyBox* sky = kestrel::ToHost<CSkyBox>(arguments[0]);
-  CStaticMesh* mesh = sky->GetMesh(static_cast<int>(arguments[1]));
-  const int model = static_cast<int>(arguments[2]);
-  if (mesh == nullptr) return;
-  // DrawMeshEx draws with the model-to-world matrix this command carries: the sky
-  // position moved by the camera's, as Draw queued it.
-  mesh->DrawMeshEx(*drawContext, CStaticMesh::kUnlitComputation, model, mesh->GetModel(model));
 }
 
 void CSkyBox::ClearZBufferCommand(CDrawContext* drawContext, uint32_t*) { drawContext->ClearZBuffer(); }

@@ -32,11 +32,11 @@ class CSkyBox : public SceneNode {
     CVector3 position{0.0f, 0.0f, 0.0f};
   };
 
-  // Render bins of the sky: opaque and translucent models, glowing or refractive
-  // ones, and the two depth clears after it.
+  // Render bins of the sky: opaque, translucent and glowing models (refractive ones
+  // go to the static meshes' refraction bin), and the two depth clears after it.
   static constexpr int kOpaqueBin = 0;
   static constexpr int kTranslucentBin = 1;
-  static constexpr int kEffectBin = 28;
+  static constexpr int kGlowBin = 28;
   static constexpr int kDepthClearBins[2] = {2, 33};
 
   static void InitClass();
@@ -67,9 +67,7 @@ class CSkyBox : public SceneNode {
 
  private:
   CSkyBox(CScreen* screen, const LevelSky& sky);
-  static void ExecuteDraw(CDrawContext* drawContext, uint32_t* arguments);
   static void ClearZBufferCommand(CDrawContext* drawContext, uint32_t* arguments);
-  void QueueMesh(CDrawContext& drawContext, int meshIndex, const CMatrix& matrix);
   // True when the mesh is there and has a model to draw.
   bool HasModel(int meshIndex) const;
 

@@ -859,7 +859,7 @@ void CWorldObject::AcquireCompartmentsAsync(uint32_t flags, const CVector3& posi
   if (m_sharedLoaded) {
     CCompartment::ReInitSharedRenderNode();
   } else {
-    CCompartment::LoadShared();
+    CCompartment::LoadShared(m_sharedFiles);
     m_sharedLoaded = true;
   }
   if ((flags & kAcquireBase) != 0) {

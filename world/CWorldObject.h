@@ -104,6 +104,9 @@ class CWorldObject : public SceneNode {
   // A bullet strikes the world: its surface's decal, sound and penetration.
   void HandleBulletCollision(CBullet& bullet, const CCollision& collision) override;
 
+  // The level's shared compartment files, which the first AcquireCompartmentsAsync
+  // binds.
+  void SetSharedFiles(const CCompartment::SharedFiles& files) { m_sharedFiles = files; }
   // Loads the shared compartment, queues the base compartments (flag 1) and the
   // detail cells around `position` (flags 2, 4, 8).
   void AcquireCompartmentsAsync(uint32_t flags, const CVector3& position);
@@ -236,6 +239,7 @@ class CWorldObject : public SceneNode {
   AcquireQueue m_acquireQueue;
   ReleaseQueue m_releaseQueue;
   bool m_sharedLoaded = false;
+  CCompartment::SharedFiles m_sharedFiles;
   int32_t m_streamFile = -1;
   int32_t m_streamUser = -1;
   bool m_queueFullReported = false;

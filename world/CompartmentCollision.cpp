@@ -7,6 +7,7 @@
 #include "audio/ImpactSound.h"
 #include "core/Print.h"
 #include "game/CGameSettings.h"
+#include "objects/MeshActorManager.h"
 #include "objects/WeaponClass.h"
 #include "scene/CBullet.h"
 #include "platform/arena/ByteSwap.h"
@@ -221,6 +222,18 @@ bool MountedGunCounterAllows(uint32_t weaponClass) {
   return true;
 }
 
+// The impact effect: a mesh actor playing the effect's gag at the collision's impact
+// matrix, gone once the gag completes.
+void SpawnImpactEffect(uint32_t effect, const CCollision& collision) {
+  MeshActor::GameObjectInstance* actor =
+      MeshActor::Manager::AllocateMeshActor(effect, MeshActor::kDestroyOnCompletion, MeshActor::kAddToScene);
+  if (actor == nullptr) return;
+  CMatrix impact(true);
+  collision.BuildImpactMatrix(impact, 0);
+  actor->SetTMLocalToWorld(impact);
+  actor->Execute();
+}
+
 bool DecalFlag(CBullet& bullet, const CCollision& collision) {
   const SClsnContact* contact = collision.GetContact(0);
   if (contact == nullptr) return false;
@@ -237,11 +250,11 @@ void HandleBulletCollision(CBullet& bullet, const CCollision& collision) {
   const bool shootThrough = CSurfaceType::IsShootThru(material);
   const uint16_t sound = CSurfaceType::GetSoundIndex(material);
 
-  // Impact effects are scripted gags, played by mesh actors. No gag is registered,
-  // so IsValidGag stops every effect before it would take a mesh actor.
+  // Impact effects are scripted gags, played by mesh actors.
   const uint32_t effect = ChooseImpactEffect(bullet, projectile, material);
-  if (effect != 0 && projectile && WithinEffectRange(collision) && CScriptedGag::IsValidGag(effect)) {
-    (void)MountedGunCounterAllows(bullet.GetWeaponClass());
+  if (effect != 0 && projectile && WithinEffectRange(collision) && CScriptedGag::IsValidGag(effect) &&
+      MountedGunCounterAllows(bullet.GetWeaponClass())) {
+    SpawnImpactEffect(effect, collision);
   }
   if (projectile) CDecalManager::AddBulletDecal(collision, DecalFlag(bullet, collision));
   if (sound != 0) PlayBackgroundImpactSound(&bullet, sound);
@@ -252,9 +265,11 @@ void HandleWorldBulletCollision(CBullet& bullet, const CCollision& collision) {
   const unsigned material = ContactMaterial(collision);
   const bool projectile = bullet.AsProjectile() != nullptr;
   const bool shootThrough = CSurfaceType::IsShootThru(material);
-  // The effect is a scripted gag, as above: none is registered, so none is spawned,
-  // while the material's effect cycle still moves on.
-  if (projectile || shootThrough) (void)CSurfaceType::GetParticleCRC(material, 0);
+  // The effect is a scripted gag, as above, with no distance limit or counter.
+  if (projectile || shootThrough) {
+    const uint32_t effect = CSurfaceType::GetParticleCRC(material, 0);
+    if (effect != 0 && CScriptedGag::IsValidGag(effect)) SpawnImpactEffect(effect, collision);
+  }
   if (projectile) CDecalManager::AddBulletDecal(collision, false);
   PlayBackgroundImpactSound(&bullet, CSurfaceType::GetSoundIndex(material));
   if (shootThrough) bullet.Penetrate(collision);

@@ -12,6 +12,7 @@
 
 #include "core/ResourceManager.h"
 #include "game/flow/DropTable.h"
+#include "world/SharedCompartmentFields.h"
 #include "world/SkyBoxFields.h"
 
 // How a stream field is read into the record, and how many words it takes.
@@ -113,6 +114,9 @@ struct LevelDataRecord : FieldRecord {
   // position.
   static constexpr uint32_t kSkyMeshes[2] = {SkyBoxField::kFirstMesh, SkyBoxField::kSecondMesh};
   static constexpr uint32_t kSkyPosition = SkyBoxField::kPosition;
+  // The shared compartment's image and collision file.
+  static constexpr uint32_t kSharedCompartmentImage = SharedCompartmentField::kImage;
+  static constexpr uint32_t kSharedCollision = SharedCompartmentField::kCollision;
   // Fields the stream may carry that the record does not keep.
   static constexpr uint32_t kIgnoredFields[2] = {0x82D02842, 0x7FC3D294};
 

@@ -222,9 +222,21 @@ void Gameloop_LoadLevel_Fixup_Phase07() {
   CreateLevelPlayers();
 }
 
+// The shared compartment's image and collision file of the level data, each with the
+// size of the asset block it was loaded into.
+CCompartment::SharedFiles LevelSharedCompartment() {
+  CCompartment::SharedFiles files;
+  const LevelDataRecord* data = Level::GetLevelData();
+  if (data == nullptr) return files;
+  files.image = static_cast<CPTHeader*>(data->GetAssetBlock(LevelDataRecord::kSharedCompartmentImage, &files.imageBytes));
+  files.collision = data->GetAssetBlock(LevelDataRecord::kSharedCollision, &files.collisionBytes);
+  return files;
+}
+
 void Gameloop_LoadLevel_Fixup_Phase10() {
   PhaseLabel label("World");
   LoadLevelSettings();
+  if (g_pWorld != nullptr) g_pWorld->SetSharedFiles(LevelSharedCompartment());
   AcquireLevelCompartments();
   CScene::g_scene.SetWorld(g_pWorld);
 }

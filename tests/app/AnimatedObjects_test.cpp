@@ -13,10 +13,12 @@
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CAnimObject.h"
+#include "objects/CStaticObject.h"
 #include "objects/IAnimObjectFactory.h"
 #include "objects/LODManager.h"
 #include "objects/MeshActorManager.h"
 #include "objects/MotionDataSceneNode.h"
+#include "objects/StaticObjectFactory.h"
 #include "platform/gx/EmbeddedFrameBuffer.h"
 #include "platform/gx/GpuPipeline.h"
 #include "render/CRigidRenderNode.h"
@@ -142,6 +144,41 @@ TEST(AnimatedObjects, TheDoorSwingsOnItsTrackAndIsDrawnWhereItStands) {
   kestrel::test::EndLevelByChangeRequest();
   EXPECT_EQ(MotionData::GetNumCachedTracks(), 0);
   EXPECT_EQ(factory->GetAvatarBodyPool().GetUsed(), 0);
+}
+
+// The gate's type names the door's track: the gate follows a path, and once its motion
+// starts a motion node placed where it stood carries it, in the running program,
+// turning about that place as the track plays.
+TEST(AnimatedObjects, TheGateRidesTheDoorsTrackOnceItsMotionStarts) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  CStaticObject* gate = StaticObjectFactory::CreateStaticObject(Id("Gate"), 0, nullptr, nullptr, -1);
+  ASSERT_NE(gate, nullptr);
+  EXPECT_TRUE(gate->IsFollowingPath());
+  CMatrix placement(true);
+  placement.SetPos(kHinge);
+  gate->SetTMLocalToWorld(placement);
+  CScene::g_scene.Add(*gate, nullptr);
+  gate->StartMotionPlayback();
+  Gameloop_Update(&g_StaticScreen);
+  auto* carrier = dynamic_cast<MotionDataSceneNode*>(gate->GetParent());
+  ASSERT_NE(carrier, nullptr);
+  const auto angle = [&] {
+    const CVector3 right = gate->GetTMLocalToWorld().GetRight();
+    return std::atan2(right.y, right.x);
+  };
+  float previous = angle();
+  // Short of the track's end, where the carrier would go.
+  for (int frame = 0; frame < 20; ++frame) {
+    Gameloop_Update(&g_StaticScreen);
+    EXPECT_GE(angle(), previous - 1e-5f);
+    previous = angle();
+    EXPECT_NEAR(gate->GetPosition().x, kHinge.x, 1e-4f);
+    EXPECT_NEAR(gate->GetPosition().y, kHinge.y, 1e-4f);
+  }
+  EXPECT_GT(angle(), 0.3f);
+  EXPECT_LT(angle(), 3.14159265f / 2.0f);
+  kestrel::test::EndLevelByChangeRequest();
 }
 
 // The lantern from its "MeshActorType": linked to its type's mesh, added to the scene

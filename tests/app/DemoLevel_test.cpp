@@ -1,7 +1,7 @@
 // The demo level as the program loads it from the disc the build made from its level
 // source: room compartments with their floor and wall models streamed around the view, the base
-// compartment with the level's collision (floors, walls, the crates), the props'
-// object types with their meshes, the bullet-hole decal type, and the level as the
+// compartment with the level's collision (floors, walls), the shared compartment with
+// the crates' collision, the props' object types with their meshes, the bullet-hole decal type, and the level as the
 // frame loop draws it from fixed places.
 
 #include <gtest/gtest.h>
@@ -32,6 +32,7 @@
 #include "tests/support/RgbPng.h"
 #include "ui/CStaticScreen.h"
 #include "world/CCompartment.h"
+#include "world/CSurfaceType.h"
 #include "world/CWorldObject.h"
 #include "world/HavokBase.h"
 
@@ -96,7 +97,6 @@ TEST(DemoLevel, TheBaseCompartmentCarriesTheLevelsCollision) {
   const Case cases[] = {
       {"the floor of a corner room", {-60, -40, 5}, {-60, -40, -5}, true, 0.5f},
       {"the floor of the middle room", {3, -4, 1}, {3, -4, -1}, true, 0.5f},
-      {"the top of the small crate", {10, 10, 5}, {10, 10, -5}, true, 0.3f},
       {"the west outer wall", {-135, 0, 5}, {-155, 0, 5}, true, 0.75f},
       {"the north outer wall", {120, 65, 5}, {120, 85, 5}, true, 0.5f},
       {"open air between the rooms", {-90, 0, 5}, {90, 0, 5}, false, 1.0f},
@@ -112,11 +112,30 @@ TEST(DemoLevel, TheBaseCompartmentCarriesTheLevelsCollision) {
   kestrel::test::EndLevelByChangeRequest();
 }
 
+// The level data names the shared compartment's image and collision file: its image
+// has no models, its collision holds the crates' boxes, whose surfaces name the
+// level's materials.
+TEST(DemoLevel, TheSharedCompartmentCarriesTheCratesCollision) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  CCompartment& shared = CCompartment::GetShared();
+  ASSERT_NE(shared.GetImage(), nullptr);
+  EXPECT_EQ(shared.GetNumModels(), 0);
+  ASSERT_NE(shared.GetCollisionBody(), 0u);
+  EXPECT_NE(CSurfaceType::GetTable(), nullptr);
+  float fraction = 1.0f;
+  EXPECT_TRUE(Physics::CastRay({10, 10, 5}, {10, 10, -5}, fraction, 0x4001));  // the top of the small crate
+  EXPECT_NEAR(fraction, 0.3f, 1e-3f);
+  kestrel::test::EndLevelByChangeRequest();
+  EXPECT_EQ(shared.GetImage(), nullptr);  // the level's end unloads it
+}
+
 TEST(DemoLevel, ThePropsAreObjectTypesWithMeshesAndTheWallsTakeBulletHoles) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
-  // The props' types and the mounted gun's two models, which its point has made.
-  EXPECT_EQ(StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetNumDefinitions(), 9);
+  // The props' types (the gate's among them) and the mounted gun's two models, which
+  // its point has made.
+  EXPECT_EQ(StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetNumDefinitions(), 10);
   const int madeByTheLevel = StaticObjectFactory::GetStaticObjectPool().GetUsed();
   EXPECT_EQ(madeByTheLevel, 2);
   for (const char* name : {"Crate", "BigCrate", "Target"}) {

@@ -1,6 +1,6 @@
 // The in-level restart as the program runs it: the scene gets back the same players,
-// cameras and sky, the world holds the same compartments, and nothing the restart
-// makes is left behind; a checkpoint restart restores the checkpoint.
+// cameras and sky, the world holds the same compartments (the shared one keeps its
+// image and collision), and nothing the restart makes is left behind; a checkpoint restart restores the checkpoint.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,9 @@ struct SceneContents {
   int pending = 0;
   size_t detailCells = 0;
   int drawnCells = 0;  // detail cells with a world render node in the scene
+  // The shared compartment's image and collision body.
+  const void* sharedImage = nullptr;
+  uint32_t sharedBody = 0;
   bool operator==(const SceneContents&) const = default;
 };
 
@@ -44,6 +47,9 @@ SceneContents Contents() {
   for (int i = 0; i < scene.GetNumAvatars(); ++i) contents.avatars.push_back(scene.GetAvatar(i));
   for (int i = 0; i < scene.GetNumCameras(); ++i) contents.cameras.push_back(scene.GetCamera(i));
   contents.skyBox = scene.GetSkyBox();
+  CCompartment& shared = CCompartment::GetShared();
+  contents.sharedImage = shared.GetImage();
+  contents.sharedBody = static_cast<uint32_t>(shared.GetCollisionBody());
   if (g_pWorld != nullptr) {
     for (uint32_t slot = 0; slot < CWorldObject::kNumSlots; ++slot)
       contents.slotIds.push_back(g_pWorld->GetIdOfCompartmentInSlot(slot));
@@ -66,6 +72,8 @@ TEST(LevelRestart, TheSceneAndTheHeldCompartmentsAreTheSameAfterARestart) {
   EXPECT_EQ(before.slotIds.size(), 3u);
   EXPECT_EQ(before.detailCells, 9u);  // the demo level's 3 x 3 rooms around the start
   EXPECT_EQ(before.drawnCells, 9);     // each drawn through its world render node
+  EXPECT_NE(before.sharedImage, nullptr);  // the shared compartment, kept across the restart
+  EXPECT_NE(before.sharedBody, 0u);
   // The free memory is compared from one restart to the next: the first restart also
   // settles where the previous level's blocks left the heap's free space split.
   Gameloop_RestartLevel();

@@ -334,8 +334,14 @@ TEST_F(AvatarHits, HeadHitsKnockTheHelmetOffFourInFiveFromBehindAndOneInFiveFrom
 }
 
 TEST_F(AvatarHits, ALostOrMissingHelmetIsNeverThrown) {
-  // Thrown once, the helmet flies from its joint and is not thrown again.
+  // Thrown once, the helmet flies from its joint, with the listener that sounds where
+  // it strikes, and is not thrown again.
   ASSERT_TRUE(body.EjectHelmet(CVector3(0, -10, 0)));
+  const CThrownObject* helmet = nullptr;
+  for (SceneNode* node = CScene::g_scene.GetRoot().GetFirstChild(); node != nullptr; node = node->GetNextSibling())
+    if (auto* thrown = dynamic_cast<const CThrownObject*>(node)) helmet = thrown;
+  ASSERT_NE(helmet, nullptr);
+  EXPECT_NE(helmet->GetCollisionListener(), nullptr);
   body.m_helmetLost = 1;
   EXPECT_FALSE(body.EjectHelmet(CVector3(0, -10, 0)));
   // No helmet type, or a type with no definition: nothing, and the flag stays clear.

@@ -26,6 +26,7 @@
 #include "scene/CDestructorQueue.h"
 #include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"
+#include "script/ProximityManagement.h"
 #include "StaticObjectFixture.h"
 #include "render/RenderNodeFactory.h"
 #include "tests/render/RelocationStream.h"
@@ -250,6 +251,10 @@ object Shell flags=4 recyclable=1 thrown-life=10
   EXPECT_EQ(StaticObjectFactory::GetRecycledThrownObjectPool().GetUsed(), 0);
 
   piece->Init();
+  // Init puts the piece before the proximity triggers twice, as a static object and on
+  // its own; its end takes both away.
+  const ProximityTracker* trackers[] = {&piece->GetProximityTracker(), &piece->GetOwnProximityTracker()};
+  for (const ProximityTracker* tracker : trackers) EXPECT_TRUE(IsProximityTrackerRegistered(tracker));
   piece->m_flags |= CThrownObject::kFadeOut;
   piece->SetPosition(CVector3(0, 0, 5));
   CScene::g_scene.Add(*piece, nullptr);
@@ -271,6 +276,8 @@ object Shell flags=4 recyclable=1 thrown-life=10
   }
   EXPECT_NEAR(updates, 3 + 2 * 59.94, 3);
   EXPECT_EQ(StaticObjectFactory::GetThrownObjectPool().GetUsed(), 0);
+  for (const ProximityTracker* tracker : trackers) EXPECT_FALSE(IsProximityTrackerRegistered(tracker));
+  ResetProximityManagement();
 }
 
 TEST_F(StaticObjects, TheRenderNodePoolBeingFullLeavesAnUndrawnObject) {

@@ -17,6 +17,7 @@
 #include "objects/MeshActorManager.h"
 #include "scene/GameObjectFactory.h"
 #include "scene/CCollision.h"
+#include "script/ProximityManagement.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/support/SavedHooks.h"
 #include "ui/CHeadsUpDisplay.h"
@@ -212,6 +213,7 @@ TEST_F(ThrownBullets, TheFuseDetonatesAfterItsFramesAndHurtsWhatIsNear) {
   definition->fuse = 2.0f * 59.94f;
   CThrownBullet* bullet = Throw(definition, CVector3(0, 0, 0));
   ASSERT_NE(bullet, nullptr);
+  EXPECT_TRUE(IsProximityTrackerRegistered(&bullet->GetProximityTracker()));  // the triggers see it in flight
   int frames = 0;
   while (barrel.hits == 0 && frames < 200) {
     CScene::g_scene.Update(1.0f);
@@ -221,6 +223,8 @@ TEST_F(ThrownBullets, TheFuseDetonatesAfterItsFramesAndHurtsWhatIsNear) {
   EXPECT_EQ(barrel.hits, 1);
   EXPECT_FLOAT_EQ(barrel.amount, 100.0f);  // within the full-damage radius
   EXPECT_NE(bullet->GetFlags() & CThrownBullet::kDead, 0);
+  EXPECT_FALSE(IsProximityTrackerRegistered(&bullet->GetProximityTracker()));
+  ResetProximityManagement();
 }
 
 // A definition with an explosion mesh actor plays it at the detonation, placed at the

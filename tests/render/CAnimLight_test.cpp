@@ -345,6 +345,19 @@ TEST_F(AnimLightDrawTest, DistanceFadeAndVisibilityFromTheCamera) {
   // one).
   light.SetTMLocalToWorld(At(0, 40, 0));
   EXPECT_FALSE(light.IsVisible(*context));
+  // Within it, the light's sphere against the view: ahead of the camera (which looks
+  // along +y) it is seen, behind it not, unless its radius reaches into the view.
+  camera.SetPerspective(0.6108652f, 0.4581489f);
+  camera.GetCameraFrustum().Set(camera, screen, viewport);
+  camera.GetWorldFrustum() = camera.GetCameraFrustum();
+  camera.GetWorldFrustum().Transform(camera.GetTMLocalToWorld());
+  context->SetCamera(camera);
+  light.SetTMLocalToWorld(At(0, 10, 0));
+  EXPECT_TRUE(light.IsVisible(*context));
+  light.SetTMLocalToWorld(At(0, -10, 0));
+  EXPECT_FALSE(light.IsVisible(*context));
+  light.SetTMLocalToWorld(At(0, -1, 0));
+  EXPECT_TRUE(light.IsVisible(*context));  // its radius, 5, reaches past the eye
 }
 
 // The irradiance a draw publishes for a normal, read back as SetLightBlock built it.

@@ -1,9 +1,10 @@
 // Rigid render nodes and their pool: allocation limits, and the draw's distance fade,
-// zoom correction, player filter and bin choice.
+// zoom correction, player filter and bin choice; a static mesh's own draw.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 
 #include "DrawContextFixture.h"
 #include "tests/scene/SceneTestNodes.h"
@@ -194,6 +195,70 @@ TEST_F(RigidRenderNodeTest, HalfOpaqueNodeGoesToTheFadingBinAndHiddenNodesQueueN
   node->Draw(*context);
   EXPECT_EQ(context->GetAllocatedCommandCount(), 0);
   EXPECT_TRUE(node->IsRenderNodeVisible(*context));  // the filter is the draw's, not visibility's
+}
+
+// A static mesh's own draw: in view, its models go to the bins its flags and the
+// caller choose, model 1 keyed by its centre's squared distance from the camera;
+// refractive models go to the refraction bin. The camera's near distance is published.
+// An instance in console memory, where the commands that name it can reach it.
+struct ArenaMesh {
+  explicit ArenaMesh(StaticMesh* image)
+      : block(VOP_alloc("test mesh instance", sizeof(CStaticMesh), 0)), mesh(*new (block) CStaticMesh(image)) {}
+  ~ArenaMesh() {
+    mesh.~CStaticMesh();
+    VOP_free(block);
+  }
+  ArenaMesh(const ArenaMesh&) = delete;
+  ArenaMesh& operator=(const ArenaMesh&) = delete;
+  void* block;
+  CStaticMesh& mesh;
+};
+
+TEST_F(RigidRenderNodeTest, AStaticMeshFilesItsModelsInTheBinsItsFlagsChoose) {
+  struct Case {
+    uint32_t flags;
+    bool translucent;
+    int model0Bin;
+    int model1Bin;
+  };
+  const Case cases[] = {
+      {0, false, 0, 1},
+      {0, true, 1, 1},
+      {StaticMesh::kGlow, false, 28, 28},
+      {StaticMesh::kRefractive | StaticMesh::kGlow, false, 23, 23},
+  };
+  CMatrix placed(true);
+  placed.SetPos(CVector3(0.0f, 10.0f, 0.0f));
+  for (const Case& c : cases) {
+    MeshImage image(meshes, true, true, c.flags);
+    ArenaMesh arena(image.image);
+    CStaticMesh& mesh = arena.mesh;
+    mesh.SetTranslucent(c.translucent);
+    context->InitCommands(CDrawContext::COMMANDS_ALL_BINS);
+    g_NearClip = 0.0f;
+    mesh.Draw(placed, *context, static_cast<ERenderBins>(0), static_cast<ERenderBins>(1),
+              static_cast<ERenderBins>(28));
+    ASSERT_EQ(context->GetAllocatedCommandCount(), 2) << c.flags;
+    EXPECT_EQ(g_NearClip, camera.GetNearPlane());
+    const CDrawContext::RenderBin& bin1 = context->GetBin(c.model1Bin);
+    ASSERT_GE(bin1.count, 1) << c.flags;
+    EXPECT_EQ(context->GetBin(c.model0Bin).count + (c.model0Bin == c.model1Bin ? 0 : bin1.count), 2) << c.flags;
+    // Model 1's command: its model index and its distance key (the unit sphere's
+    // centre, placed 10 units ahead of the camera at the origin).
+    const CDrawContext::DrawCommandElement* model1 = bin1.first;
+    while (model1 != nullptr && model1->args[3] != 1) model1 = model1->next;
+    ASSERT_NE(model1, nullptr) << c.flags;
+    EXPECT_FLOAT_EQ(model1->sortKey1, 100.0f);
+  }
+  // Out of view: nothing.
+  MeshImage image(meshes, true, true, 0);
+  ArenaMesh arena(image.image);
+  CStaticMesh& mesh = arena.mesh;
+  context->InitCommands(CDrawContext::COMMANDS_ALL_BINS);
+  context->inView = false;
+  mesh.Draw(placed, *context, static_cast<ERenderBins>(0), static_cast<ERenderBins>(1), static_cast<ERenderBins>(28));
+  context->inView = true;
+  EXPECT_EQ(context->GetAllocatedCommandCount(), 0);
 }
 
 TEST(StaticMesh, InstancesCountOnTheImageAndTheLastLeavesItRetired) {

@@ -134,7 +134,7 @@ TEST_F(SkyBoxTest, TheMeshesFollowTheCameraPositionButNotItsTurnAndTheDepthIsCle
     EXPECT_EQ(placed.GetRight(), CVector3(1, 0, 0));
     EXPECT_EQ(placed.GetFront(), CVector3(0, 1, 0));
   }
-  EXPECT_EQ(context.GetBin(CSkyBox::kEffectBin).count, 0);
+  EXPECT_EQ(context.GetBin(CSkyBox::kGlowBin).count, 0);
   EXPECT_EQ(context.GetAllocatedCommandCount(), 4);
   // Running the opaque bin draws model 0 with the matrix its command carries. The draw
   // is marked as a frame far from the current one, so releasing the model later does

@@ -384,6 +384,69 @@ TEST_F(LevelWriterTest, ShadowFogAndFlipBookLinesWriteTheirRecords) {
   room.DeInit();
 }
 
+// With a shared line the props' boxes go to the shared compartment's collision file;
+// it and the shared image (no models) are assets the level data names. The rooms keep
+// their flip-books, and the level's collision keeps the rooms alone.
+TEST_F(LevelWriterTest, TheSharedLineGivesTheSharedCompartmentItsImageAndCollision) {
+  Write("water.gsh.txt", "shape wat0 22 4 4 tiled\nfill 64 0x10\nshape wat1 22 4 4 tiled\nfill 64 0x20\n");
+  std::string source = kLevel;
+  source.replace(source.find("room 0 0 flor"), 13, "room 0 0 wat0");
+  LevelFiles files;
+  std::string error;
+  ASSERT_TRUE(Build(source + "flipbook water.gsh.txt\nshared\n", files, error)) << error;
+  const auto& resources = files.stream.resources;
+  const auto asset = [&](const char* name) {
+    return std::find_if(resources.begin(), resources.end(),
+                        [&](const auto& r) { return r.id == LevelStreamId(name); });
+  };
+  const auto image = asset("SharedCompartment");
+  const auto collision = asset("SharedCollision");
+  ASSERT_NE(image, resources.end());
+  ASSERT_NE(collision, resources.end());
+  const auto level = std::find_if(resources.begin(), resources.end(),
+                                  [](const auto& r) { return r.type == LevelStreamId("LevelSpecificDataType"); });
+  ASSERT_NE(level, resources.end());
+  int named = 0;
+  for (const auto& field : level->fields)
+    named += field.id == LevelDataRecord::kSharedCompartmentImage || field.id == LevelDataRecord::kSharedCollision;
+  EXPECT_EQ(named, 2);
+
+  meshtest::LinkedMeshes device;
+  cpttest::PlacedImages images;
+  const std::vector<uint8_t>& imageBytes = image->fields[0].data;
+  CCompartment::SharedFiles shared;
+  shared.image = images.Place(imageBytes);
+  shared.imageBytes = static_cast<uint32_t>(imageBytes.size());
+  CCompartment::LoadShared(shared);  // no physics world here: the collision is checked below
+  EXPECT_EQ(CCompartment::GetShared().GetImage(), shared.image);
+  EXPECT_EQ(CCompartment::GetShared().GetNumModels(), 0);
+  const auto* cell = Member(files, "cell_0_0.cpt");
+  ASSERT_NE(cell, nullptr);
+  CCompartment room;
+  ASSERT_TRUE(room.InitVisual(images.Place(cell->data), static_cast<uint32_t>(cell->data.size()), nullptr,
+                              "cell_0_0.cpt"));
+  EXPECT_EQ(room.GetNumAnimShapes(), 1);
+  room.DeInit();
+  CCompartment::UnLoadShared();
+  EXPECT_EQ(CCompartment::GetShared().GetImage(), nullptr);
+
+  // The box's 12 triangles are the shared collision's; the level's keeps the floor and
+  // the three walls.
+  for (const auto& [bytes, triangles] : {std::pair{&collision->fields[0].data, 12},
+                                          std::pair{&Member(files, "7_3_Coll_C0.cdb")->data, 8}}) {
+    const auto size = static_cast<uint32_t>(bytes->size());
+    auto* copy = static_cast<uint8_t*>(VOP_allocalign("collision", static_cast<int32_t>(size), 16, 0));
+    std::copy(bytes->begin(), bytes->end(), copy);
+    const CdbForHavok* header = CompartmentCollision::FixUp(copy, size, "collision");
+    EXPECT_NE(header, nullptr);
+    if (header != nullptr) {
+      EXPECT_EQ(static_cast<int32_t>(header->triangleCount), triangles);
+      EXPECT_EQ(static_cast<int32_t>(header->materialCount), 2);
+    }
+    VOP_free(copy);
+  }
+}
+
 TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
   const std::string head = "level 7 3\nstream stream.txt\nshapes shapes.gsh.txt\ngrid 40 2 1 -40 -20\n";
   struct Case {

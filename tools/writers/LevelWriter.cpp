@@ -51,6 +51,7 @@
 #include "tools/writers/SurfaceModelWriter.h"
 #include "game/flow/LevelData.h"
 #include "world/CCompartment.h"
+#include "world/SharedCompartmentFields.h"
 #include "world/SkyBoxFields.h"
 
 namespace kestrel::tools {
@@ -96,6 +97,11 @@ constexpr const char* kClipBankAsset = "LevelClipBank";
 // Animation-graph state files: one resource each, named by its file name.
 constexpr const char* kStateGraphType = "FileTypeAnimationGraph";
 constexpr const char* kSkyMeshName = "Skybox_Mesh";
+// The shared compartment's image and collision file.
+constexpr const char* kCompartmentAssetType = "CompartmentImage";
+constexpr const char* kCollisionAssetType = "CollisionFile";
+constexpr const char* kSharedImageAsset = "SharedCompartment";
+constexpr const char* kSharedCollisionAsset = "SharedCollision";
 // The asset of the level's path-finding block.
 constexpr const char* kPathFindingAsset = "PathFindingBlock";
 
@@ -273,6 +279,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   // Flip-book textures: each a shape file whose shapes are the frames, named after its
   // first shape.
   std::map<std::string, std::vector<uint8_t>> flipBooks;
+  // The "shared" line: the props' collision goes to the shared compartment.
+  int sharedLine = 0;
   struct DecalType {
     int line = 0;
     std::string name, texture;
@@ -368,6 +376,11 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       if (frames.size() < 2) return fail(path.string() + " holds fewer than two frames");
       if (!flipBooks.emplace(frames[0].name, WriteShapeFile(frames)).second)
         return fail("a second flip-book " + frames[0].name);
+    } else if (word == "shared") {
+      std::string more;
+      if (in >> more) return fail("shared takes nothing");
+      if (sharedLine != 0) return fail("a second shared line");
+      sharedLine = line;
     } else if (word == "fog") {
       Fog f;
       f.line = line;
@@ -866,18 +879,50 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   }
   if (rooms.empty()) return error = "the source has no room", false;
 
-  // Props with collision: their boxes in the level's collision.
+  // Props with collision: their boxes in the level's collision, or in the shared
+  // compartment's, which names the same surface materials; solids in the level's.
+  CollisionSource sharedCollision;
+  sharedCollision.materials = collision.materials;
   for (size_t i = 0; i < props.size(); ++i) {
     if (!props[i].collision) continue;
     if (!propDrawn[i]) return failAt(props[i].line, "a prop with collision stands in no room");
-    for (const Quad& quad : PropBox(props[i].size, props[i].at)) AddCollisionQuad(collision, quad, 0);
+    for (const Quad& quad : PropBox(props[i].size, props[i].at))
+      AddCollisionQuad(sharedLine != 0 ? sharedCollision : collision, quad, 0);
   }
   for (size_t i = 0; i < solids.size(); ++i) {
     if (!solidDrawn[i]) return failAt(solids[i].line, "a solid stands in no room");
     for (const Quad& quad : SolidQuads(solids[i])) AddCollisionQuad(collision, quad, 0);
   }
-  if (collision.vertices.size() > 65535) return error = "the level's collision has more than 65535 vertices", false;
-  if (!collision.triangles.empty() && collision.materials.empty()) collision.materials.emplace_back();
+  for (CollisionSource* each : {&collision, &sharedCollision}) {
+    if (each->vertices.size() > 65535) return error = "the level's collision has more than 65535 vertices", false;
+    if (!each->triangles.empty() && each->materials.empty()) each->materials.emplace_back();
+  }
+  if (sharedLine != 0) {
+    // The shared compartment: no models, one leaf over the grid, and its collision
+    // file. The flip-books stay with the rooms that show them: the shared compartment
+    // is updated from the moment it loads, through the loading wait, whose length a
+    // recorded run does not repeat.
+    CompartmentSource shared;
+    CompartmentNode whole;
+    whole.leaf = true;
+    for (int axis = 0; axis < 2; ++axis) {
+      whole.centre[axis] = axis == 0 ? (table.minX + table.maxX) / 2 : (table.minY + table.maxY) / 2;
+      whole.halfExtents[axis] = axis == 0 ? (table.maxX - table.minX) / 2 : (table.maxY - table.minY) / 2;
+    }
+    shared.nodes.push_back(whole);
+    std::vector<uint8_t> image;
+    if (!WriteCompartmentImage(shared, image, error)) return failAt(sharedLine, error);
+    LevelStreamResource* level = LevelDataResource(description);
+    if (level == nullptr) return failAt(sharedLine, "the stream has no LevelSpecificDataType record for the shared compartment");
+    assets.push_back(AssetResource(kSharedImageAsset, kCompartmentAssetType, std::move(image)));
+    level->fields.push_back(
+        LevelStreamWords(SharedCompartmentField::kImage, kLevelStreamIdKind, {LevelStreamId(kSharedImageAsset)}));
+    if (!sharedCollision.triangles.empty()) {
+      assets.push_back(AssetResource(kSharedCollisionAsset, kCollisionAssetType, WriteCollisionFile(sharedCollision)));
+      level->fields.push_back(LevelStreamWords(SharedCompartmentField::kCollision, kLevelStreamIdKind,
+                                               {LevelStreamId(kSharedCollisionAsset)}));
+    }
+  }
 
   const StaticObjectFileLoader noFiles = [](const std::string& file, std::vector<uint8_t>&, std::string& why) {
     return why = "no file " + file, false;
@@ -1098,6 +1143,10 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   std::vector<std::pair<std::string, const char*>> builtAssets;  // name, whose
   for (const Prop& prop : props) builtAssets.emplace_back(prop.name + "_Mesh", "a prop's or the sky's mesh");
   if (sky) builtAssets.emplace_back(kSkyMeshName, "a prop's or the sky's mesh");
+  if (sharedLine != 0) {
+    builtAssets.emplace_back(kSharedImageAsset, "the shared compartment's image");
+    builtAssets.emplace_back(kSharedCollisionAsset, "the shared compartment's collision");
+  }
   for (const Character& character : characters)
     for (const char* suffix : {"_Mesh", "_Skeleton", "_HitBoxes", "_Head_Mesh"})
       builtAssets.emplace_back(character.name + suffix, "a character's asset");

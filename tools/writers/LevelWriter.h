@@ -42,6 +42,9 @@
 //   flipbook FILE              a flip-book texture: a shape source whose shapes are
 //                              its frames (two or more), named after its first shape;
 //                              a room whose floor or wall names it plays it
+//   shared                     the level has a shared compartment (the level data's
+//                              image, without models, and collision file): the boxes
+//                              of the props with collision are its collision
 //   fog R G B START END [RAMPSTART RAMPEND]
 //                              the level's fog (colour 0 to 255, distances, the ramp
 //                              in percent, 0 and 100 by default): its level-data

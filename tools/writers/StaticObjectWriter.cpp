@@ -67,8 +67,8 @@ bool AppendStaticObjectRecords(const std::string& text, const StaticObjectFileLo
         if (value != "off" && value != "on") return error = lines.Error(key + " is on or off"), false;
         const uint32_t id = key == "lighting" ? Ids::kLightingOff : Ids::kFogOff;
         resource.fields.push_back(LevelStreamWords(id, kLevelStreamNumberKind, {value == "off" ? 1u : 0u}));
-      } else if (key == "pickup" || key == "thrown-type") {
-        const uint32_t id = key == "pickup" ? Ids::kPickupKindName : Ids::kThrownType;
+      } else if (key == "pickup" || key == "thrown-type" || key == "motion") {
+        const uint32_t id = key == "pickup" ? Ids::kPickupKindName : key == "motion" ? Ids::kMotion : Ids::kThrownType;
         resource.fields.push_back(LevelStreamWords(id, kLevelStreamIdKind, {LevelStreamId(value)}));
       } else if (auto real = kFloatKeys.find(key); real != kFloatKeys.end()) {
         float x = 0;

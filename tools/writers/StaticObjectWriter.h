@@ -15,6 +15,7 @@
 //     pickup=KIND      the pickup kind's name (hashed), e.g. Weapon, Grenade
 //     item=N amount=N mp-amount=N value1=N value2=N value3=N value4=N pickup-flag=N
 //     thrown-type=NAME the debris kind's name (hashed), e.g. Helmet
+//     motion=NAME      the objects' recorded motion: a motion-track asset's name
 //     thrown-life=N    frames the debris lives
 //     recyclable=N     non-zero: the debris comes from the recyclable pool
 //     thrown-friction=X thrown-restitution=X thrown-response=X thrown-mass=X
