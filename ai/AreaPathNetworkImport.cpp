@@ -40,10 +40,35 @@ class BlockCheck {
   uint32_t Size() const { return m_size; }
   const char* Name() const { return m_name; }
 
+  // The bytes `count` records of `recordSize` take from the offset; empty for none.
+  struct Span {
+    uint64_t begin = 0;
+    uint64_t end = 0;
+    bool Overlaps(const Span& other) const { return begin < other.end && other.begin < end; }
+  };
+  static Span SpanOf(uint32_t offset, int64_t count, uint32_t recordSize) {
+    if (count <= 0) return {};
+    return {offset, static_cast<uint64_t>(offset) + static_cast<uint64_t>(count) * recordSize};
+  }
+  // The area records (written while the network is in use: enabled flags, costs,
+  // search nodes) and the partition records (rewritten to addresses at import): what
+  // else the import reads must lie outside them, or those writes would change it after
+  // its checks.
+  void SetWrittenRecords(Span areas, Span partition) {
+    m_areas = areas;
+    m_partition = partition;
+  }
+  bool InWrittenRecords(uint32_t offset, int64_t count, uint32_t recordSize) const {
+    const Span span = SpanOf(offset, count, recordSize);
+    return span.Overlaps(m_areas) || span.Overlaps(m_partition);
+  }
+
  private:
   uint8_t* m_base;
   uint32_t m_size;
   const char* m_name;
+  Span m_areas;
+  Span m_partition;
 };
 
 // Why an area is unusable; null when it is sound.
@@ -54,6 +79,8 @@ const char* AreaFault(const BlockCheck& block, const BPDPathFindingArea& area, i
   const uint32_t indexOffset = area.vertexIndices.address();
   if (indexOffset == 0 || !block.Fits(indexOffset, corners, sizeof(kestrel::be_u16)))
     return "its corner list lies outside the block";
+  if (block.InWrittenRecords(indexOffset, corners, sizeof(kestrel::be_u16)))
+    return "its corner list overlaps the area or partition records";
   const kestrel::be_u16* indexes = block.At<kestrel::be_u16>(indexOffset);
   for (int i = 0; i < corners; ++i) {
     if (indexes[i] >= numVertices) return "a corner names no vertex";
@@ -62,6 +89,8 @@ const char* AreaFault(const BlockCheck& block, const BPDPathFindingArea& area, i
   const uint32_t linkOffset = area.linkEdges.address();
   if (linkOffset == 0 || !block.Fits(linkOffset, area.numLinkEdges, sizeof(BPDLinkEdge)))
     return "its link list lies outside the block";
+  if (block.InWrittenRecords(linkOffset, area.numLinkEdges, sizeof(BPDLinkEdge)))
+    return "its link list overlaps the area or partition records";
   const BPDLinkEdge* links = block.At<BPDLinkEdge>(linkOffset);
   for (int i = 0; i < area.numLinkEdges; ++i) {
     if ((links[i].neighbour & kLinkNeighbourMask) >= numAreas) return "a link edge names no area";
@@ -90,8 +119,11 @@ void CheckAreas(const BlockCheck& block, BPDPathFindingArea* areas, int32_t numA
 // naming no area of the network become leaves of no area. False when the tree is not
 // usable.
 bool CheckPartition(const BlockCheck& block, uint32_t branchOffset, int32_t numAreas) {
-  if (!block.Fits(branchOffset, 1, sizeof(BPDPathFindingBSPBranch))) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "%s: the partition's branches lie outside the block\n", block.Name());
+  if (!block.Fits(branchOffset, 1, sizeof(BPDPathFindingBSPBranch)) ||
+      block.InWrittenRecords(branchOffset, 1, sizeof(BPDPathFindingBSPBranch))) {
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "%s: the partition's branches lie outside the block or over the area or partition records\n",
+                 block.Name());
     return false;
   }
   const uint32_t maxBranches = (block.Size() - branchOffset) / sizeof(BPDPathFindingBSPBranch);
@@ -113,10 +145,12 @@ bool CheckPartition(const BlockCheck& block, uint32_t branchOffset, int32_t numA
         continue;
       }
       if (static_cast<uint32_t>(value) >= maxBranches || seen[static_cast<uint32_t>(value)] != 0 ||
-          depth >= kMaxPartitionDepth) {
+          depth >= kMaxPartitionDepth ||
+          block.InWrittenRecords(branchOffset + static_cast<uint32_t>(value) * sizeof(BPDPathFindingBSPBranch), 1,
+                                 sizeof(BPDPathFindingBSPBranch))) {
         PRINT_string(PRINT_CHANNEL_ALERT,
-                     "%s: branch %d of the partition leads to branch %d, which is outside the block, reached twice "
-                     "or deeper than %d\n",
+                     "%s: branch %d of the partition leads to branch %d, which is outside the block, over the area "
+                     "or partition records, reached twice or deeper than %d\n",
                      block.Name(), index, value, kMaxPartitionDepth);
         return false;
       }
@@ -146,6 +180,13 @@ bool CheckHeader(const BlockCheck& block, const BPDHeader& header) {
     if (block.Fits(array.offset, array.count, array.recordSize)) continue;
     PRINT_string(PRINT_CHANNEL_ALERT, "%s: %d %s at offset %u do not fit the block of %u bytes\n", block.Name(),
                  array.count, array.what, array.offset, block.Size());
+    return false;
+  }
+  const BlockCheck::Span areas = BlockCheck::SpanOf(arrays[0].offset, arrays[0].count, arrays[0].recordSize);
+  if (areas.Overlaps(BlockCheck::SpanOf(arrays[1].offset, arrays[1].count, arrays[1].recordSize)) ||
+      areas.Overlaps(BlockCheck::SpanOf(arrays[2].offset, arrays[2].count, arrays[2].recordSize))) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "%s: the area records overlap the vertices or the partition records\n",
+                 block.Name());
     return false;
   }
   if (header.numAreas > kMaxPathFindingAreas) {
@@ -203,6 +244,8 @@ bool CAreaPathNode::ImportAreaPathNodeNetwork(BPDHeader* header, uint32_t size, 
     return false;
   }
   if (!CheckHeader(block, *header)) return false;
+  block.SetWrittenRecords(BlockCheck::SpanOf(header->areas.address(), header->numAreas, sizeof(BPDPathFindingArea)),
+                          BlockCheck::SpanOf(header->bsps.address(), header->numBSPs, sizeof(BPDPathFindingBSP)));
   const int32_t numAreas = header->numAreas;
   const int32_t numVertices = header->numVertices;
   const int32_t numBSPs = header->numBSPs;
@@ -212,13 +255,16 @@ bool CAreaPathNode::ImportAreaPathNodeNetwork(BPDHeader* header, uint32_t size, 
   if (branchOffset != 0 && !CheckPartition(block, branchOffset, numAreas)) return false;
   CheckAreas(block, areas, numAreas, numVertices);
 
-  // Offsets become addresses in place.
-  header->areas.setAddress(block.Address(header->areas.address()));
-  header->vertices.setAddress(block.Address(header->vertices.address()));
-  header->bsps.setAddress(block.Address(header->bsps.address()));
+  // Offsets become addresses in place; an array of no records is none, wherever its
+  // unchecked offset points.
+  header->areas.setAddress(numAreas > 0 ? block.Address(header->areas.address()) : 0);
+  header->vertices.setAddress(numVertices > 0 ? block.Address(header->vertices.address()) : 0);
+  header->bsps.setAddress(numBSPs > 0 ? block.Address(header->bsps.address()) : 0);
   for (int32_t i = 0; i < numAreas; ++i) {
-    areas[i].vertexIndices.setAddress(block.Address(areas[i].vertexIndices.address()));
-    areas[i].linkEdges.setAddress(block.Address(areas[i].linkEdges.address()));
+    BPDPathFindingArea& area = areas[i];
+    const bool corners = area.numPlainEdges + area.numLinkEdges > 0;
+    area.vertexIndices.setAddress(corners ? block.Address(area.vertexIndices.address()) : 0);
+    area.linkEdges.setAddress(area.numLinkEdges > 0 ? block.Address(area.linkEdges.address()) : 0);
   }
   for (int32_t i = 0; i < numBSPs; ++i) {
     // Only the first record is read; the others keep no branches.

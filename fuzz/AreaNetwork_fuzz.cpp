@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ai/AreaPathBSP.h"
+#include "ai/CAreaPathNode.h"
 #include "ai/CDefaultPathfinderStrategy.h"
 #include "ai/PathfinderManager.h"
 #include "core/VOP.h"

@@ -78,6 +78,8 @@ TEST_F(AreaNetworkImport, AHeaderWhoseArraysDoNotFitLeavesNoNetwork) {
       [](std::vector<uint8_t>& b) { Write(b, offsetof(BPDHeader, areas), kestrel::be_u32(0xFFFFFFF0u)); },
       [](std::vector<uint8_t>& b) { Write(b, offsetof(BPDHeader, areas), kestrel::be_u32(8)); },  // inside the header
       [](std::vector<uint8_t>& b) { Write(b, offsetof(BPDHeader, bsps), kestrel::be_u32(static_cast<uint32_t>(b.size()))); },
+      [](std::vector<uint8_t>& b) { Write(b, offsetof(BPDHeader, vertices), Header(b).areas); },  // over the areas
+      [](std::vector<uint8_t>& b) { Write(b, offsetof(BPDHeader, bsps), Header(b).areas); },
   };
   for (size_t i = 0; i < std::size(damages); ++i) {
     std::vector<uint8_t> block = good;
@@ -108,6 +110,12 @@ TEST_F(AreaNetworkImport, ADamagedAreaBecomesNoAreaAndTheRestStaysUsable) {
       [&](std::vector<uint8_t>& block) {  // more links than the list holds
         block[at + offsetof(BPDPathFindingArea, numLinkEdges)] = 200;
       },
+      [&](std::vector<uint8_t>& block) {  // the corner list over the area records, which change in play
+        Write(block, at + offsetof(BPDPathFindingArea, vertexIndices), kestrel::be_u32(static_cast<uint32_t>(AreaAt(block, 0))));
+      },
+      [&](std::vector<uint8_t>& block) {  // the link list over them
+        Write(block, at + offsetof(BPDPathFindingArea, linkEdges), kestrel::be_u32(static_cast<uint32_t>(AreaAt(block, 2))));
+      },
       [&](std::vector<uint8_t>& block) {  // a cost that is not a number
         Write(block, at + offsetof(BPDPathFindingArea, costMultiplier), kestrel::be_f32(std::nanf("")));
       },
@@ -122,6 +130,53 @@ TEST_F(AreaNetworkImport, ADamagedAreaBecomesNoAreaAndTheRestStaysUsable) {
     EXPECT_EQ(Area(1)->GetSearchNode(), nullptr);
     // The neighbours' links to it lead nowhere: no link comes back.
     EXPECT_EQ(Area(1)->GetLinkEdgeIndex(Area(0)), -1);
+    Exercise();
+  }
+}
+
+TEST_F(AreaNetworkImport, AnArrayOfNoRecordsIsNoneWhereverItsOffsetPoints) {
+  const std::vector<uint8_t> good = Block(Square());
+  const size_t a = AreaAt(good, 0), b = AreaAt(good, 1);
+  const kestrel::be_u32 wild(0xFFFFFFF0u);
+  struct Damage {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> apply;
+    int cornersOfB;  // what area B keeps
+  };
+  const Damage damages[] = {
+      {"an area without corners",
+       [&](std::vector<uint8_t>& block) {
+         block[b + offsetof(BPDPathFindingArea, numPlainEdges)] = 0;
+         block[b + offsetof(BPDPathFindingArea, numLinkEdges)] = 0;
+         Write(block, b + offsetof(BPDPathFindingArea, vertexIndices), wild);
+         Write(block, b + offsetof(BPDPathFindingArea, linkEdges), wild);
+       },
+       0},
+      {"an area without links",
+       [&](std::vector<uint8_t>& block) {
+         block[a + offsetof(BPDPathFindingArea, numPlainEdges)] = 4;
+         block[a + offsetof(BPDPathFindingArea, numLinkEdges)] = 0;
+         Write(block, a + offsetof(BPDPathFindingArea, linkEdges), wild);
+       },
+       4},
+      {"no vertices",
+       [&](std::vector<uint8_t>& block) {
+         Write(block, offsetof(BPDHeader, numVertices), kestrel::be_i32(0));
+         Write(block, offsetof(BPDHeader, vertices), wild);
+       },
+       0},
+      {"no partition", [&](std::vector<uint8_t>& block) {
+         Write(block, offsetof(BPDHeader, numBSPs), kestrel::be_i32(0));
+         Write(block, offsetof(BPDHeader, bsps), wild);
+       },
+       4},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    std::vector<uint8_t> block = good;
+    damage.apply(block);
+    ASSERT_TRUE(ImportBytes(block));
+    EXPECT_EQ(Area(1)->GetNumCorners(), damage.cornersOfB);
     Exercise();
   }
 }

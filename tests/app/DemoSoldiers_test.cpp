@@ -12,6 +12,7 @@
 
 #include "ai/SoldierAI.h"
 #include "ai/TacticHitReaction.h"
+#include "anim/MatrixBlend.h"
 #include "anim/RTRMotionGraph.h"
 #include "anim/SoldierAnimationController.h"
 #include "anim/State.h"
@@ -671,6 +672,8 @@ TEST(DemoStart, TheRiflemanChangesStateThroughHisAnimationGraphAndHisPoseFollows
   ASSERT_NE(rifleman, nullptr);
   for (int frame = 0; frame < 5; ++frame) Gameloop_Update(&g_StaticScreen);
   ORVO::Anim::Pose::Choreographer& choreographer = rifleman->GetChoreographer();
+  // Standing is the walk blend at rest, its expressions read from the soldier.
+  EXPECT_NE(dynamic_cast<ORVO::Anim::Pose::MatrixBlend*>(choreographer.GetContext(nullptr)->task.Get()), nullptr);
   EXPECT_EQ(choreographer.GetCorePose(), ZQ::CRC32::CalcString("standing"));
   const ORVO::Character::Skeleton& skeleton = rifleman->GetPoseSkeleton();
   auto snapshot = [&] {
