@@ -136,10 +136,11 @@ struct Services {
   void (*inputBlockVibrations)(int port, bool block) = nullptr;
   // Objectives: objective index (from 1); false past the last. Empty: none.
   bool (*playerObjective)(int index, ObjectiveInfo* info) = nullptr;
-  // Save data: the player objectives, the core block's 4-bit value, the fog and the
-  // trigger states, written in that order through the serializer. Empty: nothing
+  // Save data: the player objectives, the core block's 4-bit value and the fog,
+  // written or read in that order through the serializer; false when a read found
+  // values that cannot be save data (printed, nothing taken). Empty: nothing
   // written.
-  void (*serializeSaveData)(CGameSettings& settings) = nullptr;
+  bool (*serializeSaveData)(CGameSettings& settings) = nullptr;
   // Console loader: store the game data in save memory. Empty: nothing stored.
   void (*saveGameData)() = nullptr;
 

@@ -11,6 +11,7 @@
 #include "game/flow/HomeMenuService.h"
 #include "game/flow/Level.h"
 #include "game/flow/LevelData.h"
+#include "game/flow/SaveDataStream.h"
 #include "game/flow/StartUp.h"
 #include "input/CInputManager.h"
 #include "input/InputServices.h"
@@ -131,6 +132,7 @@ void FillGameHooks() {
   game.inputBlockVibrations = BlockVibrations;
   game.restoringCheckpoint = RestoringCheckpoint;
   game.clearRestoringCheckpoint = ClearRestoringCheckpoint;
+  game.serializeSaveData = SerializeSaveData;
   game.levelWeightedDrop = Level::GetWeightedDropObject;
   game.levelDropItem = Level::GetAmmoCRC;
   game.levelDataCrc = LevelDataCrc;

@@ -41,7 +41,6 @@ const std::set<std::string> kDeliberatelyEmpty = {
     "game.mpSetLeader",                     // as above
     "game.rallyState",                      // no rally mode
     "game.rallyQueue",                      // as above
-    "game.serializeSaveData",               // the trigger and fog states have no serializer
     "game.saveGameData",                    // the memory card stores no game data
     "game.animBankState",                   // no animation banks stream
     "game.animBankRestore",                 // as above

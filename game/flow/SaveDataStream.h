@@ -1,0 +1,15 @@
+#pragma once
+// The save data's part of the checkpoint bit stream, described once for both
+// directions (the settings' serializer mode chooses): the player objectives, the
+// four start-configuration bits of the core settings block (its start
+// configuration byte's high four bits), then the first view's fog: start and end
+// distances as floats and its colour as four bytes (red, green, blue, alpha).
+//
+// Reading checks every value before it takes any: a distance that is not a finite
+// number or a colour byte with its ninth bit set means the stream is not save data; that is
+// printed with the value at fault, nothing is changed, and the result is false.
+// Main thread only.
+
+class CGameSettings;
+
+bool SerializeSaveData(CGameSettings& settings);
