@@ -194,25 +194,17 @@ void MMGPoint::ShowStaticObjects() {
 void MMGPoint::AddCSA(int index) {
   Player* player = PlayerAt(index);
   if (player == nullptr || !(m_dismounting || player->CanAttachToMMG())) return;
-  Player::CSAEntry entry;
-  entry.id = GetPromptId();
-  entry.priority = kPromptPriority;
-  entry.promptType = kPromptType;
-  entry.icon = kPromptIcon;
-  entry.text = kPromptText;
-  entry.secondFlag = true;
   CMatrix matrix(true);
   if (GetTrigger() != nullptr) GetTrigger()->GetMatrix(matrix);
-  entry.position = matrix.GetPos();
-  entry.facing = matrix.GetFront() * -1.0f;
+  // The prompt's text is the string-table entry kPromptText, which the HUD looks up.
+  CSAEntry entry(static_cast<int32_t>(GetPromptId()), kPromptPriority, "", kPromptIcon, true, true, kPromptType,
+                 matrix.GetPos(), matrix.GetFront() * -1.0f, 0.0f, m_object);
   entry.coneCosine = kPromptConeCosine;
-  entry.scriptObject = m_object;
-  entry.owner = nullptr;
   player->AddCSA(entry);
 }
 
 void MMGPoint::RemoveCSA(int index) {
-  if (Player* player = PlayerAt(index)) player->RemoveCSA(GetPromptId());
+  if (Player* player = PlayerAt(index)) player->RemoveCSA(static_cast<int32_t>(GetPromptId()));
 }
 
 void MMGPoint::AddAllCSA() {

@@ -38,6 +38,8 @@
 #include "platform/gx/GpuPipeline.h"
 #include "platform/host/HostOptions.h"
 #include "platform/physics/Physics.h"
+#include "player/Player.h"
+#include "scene/CScene.h"
 #include "tools/gfxview/LevelView.h"
 #include "world/CWorldObject.h"
 #include "world/HavokBase.h"
@@ -174,5 +176,36 @@ void BM_DemoLevelPhysicsStep(benchmark::State& state) {
   for (auto _ : state) kestrel::physics::StepDeltaTime(Physics::g_phkWorld, kSecondsPerTick);
 }
 BENCHMARK(BM_DemoLevelPhysicsStep)->Unit(benchmark::kMicrosecond);
+
+// The local player's whole per-frame update (its begin and post updates, the
+// character proxy's move through the level's world included) on the demo level, one
+// frame of two ticks an iteration: the player walks a circle near the level's start,
+// the stick held forward and half turned. Its controller is set aside, so that the
+// input stays as written, and its physics, which the level view froze, runs.
+void BM_DemoLevelPlayerUpdate(benchmark::State& state) {
+  if (!BeginDemoLevel().empty()) {
+    state.SkipWithError(BeginDemoLevel().c_str());
+    return;
+  }
+  UseGpu(1);
+  SettleAt(kPlaces[0].stop);
+  auto* player = dynamic_cast<Player*>(CScene::g_scene.GetAvatar(0));
+  if (player == nullptr) {
+    state.SkipWithError("the demo level has no player");
+    return;
+  }
+  struct SetAside : IControlled {
+  } controllers;
+  controllers.InheritControllers(*player);
+  player->Disable(Player::kPhysicsFrozenFlag);  // the level view froze it in place
+  for (auto _ : state) {
+    player->SetMovementInput(1.0f, 0.0f, 0.0f);
+    player->SetLookInput(0.0f, 0.5f);
+    player->BeginUpdate(2.0f);
+    player->PostUpdate(2.0f);
+  }
+  player->InheritControllers(controllers);
+}
+BENCHMARK(BM_DemoLevelPlayerUpdate)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

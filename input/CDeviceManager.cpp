@@ -93,8 +93,8 @@ void CDeviceManager::FollowLockedRemote(int8_t channel) {
 void CDeviceManager::TellAvatarOfPort(int8_t port) {
   if (port < 0) return;
   auto* player = dynamic_cast<Player*>(CScene::g_scene.GetAvatar(port));
-  if (player != nullptr && player->GetController() != nullptr) {
-    player->GetController()->SetControllerID(player->GetPlayerIndex());
+  if (player != nullptr && player->GetController(0) != nullptr) {
+    player->GetController(0)->SetControllerID(player->GetPlayerIndex());
   }
 }
 

@@ -1,6 +1,5 @@
 #include "input/PortPlayer.h"
 
-#include "player/CPlayerController.h"
 #include "player/Player.h"
 #include "scene/CScene.h"
 
@@ -9,7 +8,7 @@ Player* PlayerOfPort(int port) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(index);
     IAvatarContext* context = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
     Player* player = context != nullptr ? context->AsPlayer() : nullptr;
-    if (player != nullptr && player->GetController() != nullptr && player->GetController()->GetControllerID() == port) {
+    if (player != nullptr && player->GetControllerID() == port) {
       return player;
     }
   }

@@ -1,8 +1,18 @@
 #include "player/CPlayerController.h"
 
+#include <cmath>
+
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
+#include "game/SPlayerProfile.h"
 #include "input/CInputManager.h"
+#include "input/DirectionDetection.h"
+#include "input/SimulatedInput.h"
+#include "player/CSAList.h"
+#include "player/Player.h"
+#include "player/PlayerTuning.h"
+
+CPlayerController::CPlayerController(int port) : m_controllerId(port) { SetControllerID(port); }
 
 void CPlayerController::SetControllerID(int id) {
   m_controllerId = id;
@@ -15,4 +25,117 @@ void CPlayerController::SetControllerID(int id) {
     scheme = core->profile.controlScheme;
   }
   g_inputMgr.SetGameControllerConfiguration(scheme, static_cast<uint8_t>(id));
+}
+
+int32_t CPlayerController::Value(uint16_t event) const {
+  if (m_controllerId < 0 || m_controllerId >= CInputManager::kNumPorts) return 0;
+  return g_inputMgr.GetValue(static_cast<uint8_t>(m_controllerId), event, 0, 0);
+}
+
+void CPlayerController::CheckForFullDeflection(float yaw, float frames) {
+  if (std::fabs(yaw) > 0.95f) {
+    m_fullDeflectionTime += frames * kSecondsPerTick;
+    if (m_fullDeflectionTime > g_playerTuning.edgeDistance) m_fullDeflection = true;
+  } else {
+    m_fullDeflectionTime = 0.0f;
+    m_fullDeflection = false;
+  }
+}
+
+// Stance up from crouched stands, from prone crouches (a refusal re-takes the current
+// stance's capsule); stance down crouches from standing, and goes prone from crouched.
+void CPlayerController::UpdateStance(Player& player, bool stanceUpRequest) {
+  const int stance = player.GetStance();
+  if (stanceUpRequest) {
+    const int target = stance == Player::kStanceCrouching ? Player::kStanceStanding
+                       : stance == Player::kStanceProne   ? Player::kStanceCrouching
+                                                          : stance;
+    if (target != stance && !player.ChangeStance(target, Player::kStanceTest)) {
+      player.ChangeStance(stance, Player::kStanceNoTest);
+    }
+    return;
+  }
+  if (Value(kEventStanceDown) == 0 && !processStanceDown(m_controllerId)) return;
+  if (player.IsEnabled(Player::kSprintingFlag)) return;
+  if (stance == Player::kStanceStanding) {
+    player.ChangeStance(Player::kStanceCrouching, Player::kStanceNoTest);
+  } else if (stance == Player::kStanceCrouching) {
+    player.ChangeStance(Player::kStanceProne, Player::kStanceNoTest);
+  }
+}
+
+void CPlayerController::UpdateSprint(Player& player, float frames) {
+  const bool running = processRunning(&player);
+  if (Value(kEventSprint) != 0 || Value(kEventSprintSecond) != 0 || running) {
+    if (!isRunning(m_controllerId) || running) player.PlayerHoldingSprint();
+    return;
+  }
+  player.SetSprintStarted(false);
+  if (player.IsEnabled(Player::kSprintingFlag)) player.PlayerStopSprinting();
+  float multiplier = player.GetSprintSpeedMultiplier();
+  if (multiplier > 1.0f) {
+    multiplier -= 3.0f * (frames * kSecondsPerTick);
+    player.SetSprintSpeedMultiplier(multiplier < 1.0f ? 1.0f : multiplier);
+  }
+}
+
+void CPlayerController::PreUpdate(IControlled* controlled, float frames) {
+  Player* player = controlled != nullptr ? controlled->AsPlayer() : nullptr;
+  if (player == nullptr) return;
+  PlayerExtension& extension = player->GetExtension();
+  extension.AdjustHoldingBreath(Value(kEventHoldBreath) != 0);
+
+  float pitch = 0.0f;
+  float yaw = 0.0f;
+  extension.DetermineRevolutionPitchAndYaw(m_controllerId, pitch, yaw);
+  const SControllerOptions* options = g_GameSettings.PeekControllerOptions(m_controllerId);
+  if (options != nullptr && options->invertLook != 0) pitch = -pitch;
+  CheckForFullDeflection(yaw, frames);
+  player->SetLookInput(pitch, yaw);
+  if (pitch != 0.0f || yaw != 0.0f) {
+    player->Enable(Player::kLookInputFlag);
+  } else {
+    player->Disable(Player::kLookInputFlag);
+  }
+  m_pitchInput = pitch;
+  m_yawInput = yaw;
+
+  float forward = 0.0f;
+  float strafe = 0.0f;
+  extension.DetermineRevolutionForwardAndStrafe(m_controllerId, forward, strafe);
+  float jump = 0.0f;
+  bool stanceUpRequest = false;
+  if (Value(kEventStanceUp) != 0 || Value(kEventJump) != 0 || processStanceUp(m_controllerId)) {
+    if (player->GetStance() == Player::kStanceStanding) {
+      jump = 1.0f;
+    } else {
+      stanceUpRequest = true;
+    }
+  }
+  float lean = 0.0f;
+  float peek = 0.0f;
+  extension.DetermineRevolutionLeanAndPeek(m_controllerId, lean, peek);
+  if (Value(kEventLeanEnable) != 0) extension.SetPlayerLeanInput(lean, peek);
+  player->SetMovementInput(forward, strafe, jump);
+
+  UpdateStance(*player, stanceUpRequest);
+  if (Value(kEventCentreView) != 0 && !player->IsEnabled(IAvatarContext::kMountedGunFlag)) player->SetPitch(0.0f);
+  UpdateSprint(*player, frames);
+
+  if (CSAEntry* prompt = player->GetCSA()) {
+    if (Value(kEventAction) != 0) player->TriggerScriptEvent(11, nullptr);
+    const bool held = Value(kEventPromptHold) != 0;
+    prompt->UpdatePlayerCSAInput(*player, held);
+    m_promptInputHeld = held;
+  } else if (player->IsEnabled(IAvatarContext::kMountedGunFlag) && Value(kEventAction) != 0) {
+    player->TriggerScriptEvent(11, nullptr);
+  }
+}
+
+void CPlayerController::PostUpdate(IControlled* controlled) {
+  Player* player = controlled != nullptr ? controlled->AsPlayer() : nullptr;
+  if (player == nullptr) return;
+  if (!player->IsEnabled(IAvatarContext::kAimingFlag) && !player->GetExtension().IsAimModeEnded()) {
+    player->GetExtension().ExitAimMode();
+  }
 }

@@ -1,19 +1,64 @@
 #pragma once
-// The controller of a local player: binds the player to an input port.
+// The control context that turns one controller port's input into the local player's
+// actions, once a frame: the player hands itself to PreUpdate before its own update
+// and to PostUpdate after it. It reads the port's event values from the input
+// manager, the simulated gestures (stance up and down, the running motion) and the
+// pointer-derived turn and movement of the player's extension, writes the player's
+// movement and look input and calls its actions (stance, sprint, prompts). Main
+// thread.
+
+#include <cstdint>
 
 #include "core/ClassAllocation.h"
+#include "player/IControlContext.h"
 
-class CPlayerController {
+class Player;
+
+class CPlayerController : public IControlContext {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
-  explicit CPlayerController(int port) : m_controllerId(port) {}
+  // Input events read (the port's event table).
+  static constexpr uint16_t kEventSprint = 8;
+  static constexpr uint16_t kEventSprintSecond = 9;
+  static constexpr uint16_t kEventStanceUp = 10;
+  static constexpr uint16_t kEventStanceDown = 11;
+  static constexpr uint16_t kEventAction = 12;
+  static constexpr uint16_t kEventCentreView = 24;
+  static constexpr uint16_t kEventJump = 32;
+  static constexpr uint16_t kEventLeanEnable = 36;
+  static constexpr uint16_t kEventHoldBreath = 37;
+  static constexpr uint16_t kEventPromptHold = 86;
+  // Seconds of one tick (1/59.94 s).
+  static constexpr float kSecondsPerTick = 0.016683351f;
 
-  // Takes the port and applies the player's control scheme to it: the multiplayer
+  explicit CPlayerController(int port);
+
+  // Stores the port and applies the player's control scheme to it: the multiplayer
   // player's in a multiplayer game, else the profile's.
-  void SetControllerID(int id);
-  int GetControllerID() const { return m_controllerId; }
+  void SetControllerID(int id) override;
+  int GetControllerID() const override { return m_controllerId; }
+  void PreUpdate(IControlled* controlled, float frames) override;
+  void PostUpdate(IControlled* controlled) override;
+  // Counts the time the yaw input stays beyond 0.95 (not at it); full deflection once
+  // that exceeds the tuning's ramp time.
+  void CheckForFullDeflection(float yaw, float frames);
+
+  float GetPitchInput() const { return m_pitchInput; }
+  float GetYawInput() const { return m_yawInput; }
+  float GetFullDeflectionTime() const { return m_fullDeflectionTime; }
+  bool IsFullDeflection() const { return m_fullDeflection; }
+  bool IsPromptInputHeld() const { return m_promptInputHeld; }
 
  private:
+  int32_t Value(uint16_t event) const;
+  void UpdateStance(Player& player, bool stanceUpRequest);
+  void UpdateSprint(Player& player, float frames);
+
   int m_controllerId = 0;
+  float m_pitchInput = 0.0f;
+  float m_yawInput = 0.0f;
+  float m_fullDeflectionTime = 0.0f;
+  bool m_fullDeflection = false;
+  bool m_promptInputHeld = false;
 };

@@ -1,37 +1,159 @@
 #include "player/Player.h"
 
 #include "ai/MMGPoint.h"
-#include "core/CMatrix.h"
-#include "core/CVector3.h"
+#include <cmath>
+
+#include "core/MathFun.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
+#include "player/CPlayerController.h"
 #include "player/PlayerICSController.h"
+#include "player/PlayerImpl.h"
+#include "player/PlayerState.h"
+#include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
+#include "world/PlayerCharacterProxy.h"
 
-void Player::Init_Create(int) {}
+namespace {
+
+constexpr float kHearingRadius = 3.0f;
+constexpr float kHearingSecondSize = 0.5f;
+
+}  // namespace
+
+Player::Player() : m_extension(this) {
+  m_targetable.SetOwner(*this);
+  m_aimingSpeeds[0] = g_playerTuning.leftRightAimingSpeed;
+  m_aimingSpeeds[1] = g_playerTuning.upDownAimingSpeed;
+}
+
+Player::~Player() {
+  DestroyPICSController();
+  DetachFromMMG(true);
+  DeInitCollision();
+  delete m_state;
+  m_state = nullptr;
+}
+
+int Player::GetControllerID() const {
+  const IControlContext* controller = GetController(0);
+  return controller != nullptr ? controller->GetControllerID() : -1;
+}
+
+CPlayerController* Player::GetPlayerController() const { return dynamic_cast<CPlayerController*>(GetController(0)); }
+
+IEventReceiver* Player::GetEventReceiver() { return m_state; }
+const IEventReceiver* Player::GetEventReceiver() const { return m_state; }
+
+void Player::TriggerScriptEvent(int event, void* data) {
+  if (m_state == nullptr) return;
+  PlayerScriptEvent scriptEvent(static_cast<uint32_t>(event), data);
+  m_state->HandleEventOrMessage(scriptEvent);
+}
+
+void Player::Init_Create(int controllerId) {
+  if (m_state == nullptr) {
+    m_state = new PlayerState;
+    if (m_state != nullptr) m_state->Setup("PlayerState");
+  }
+  Reset(kResetLevelStart, static_cast<uint32_t>(controllerId));
+  m_fieldOfView = g_playerTuning.defaultFieldOfView;
+  m_fovTarget = m_fieldOfView;
+  m_appliedFieldOfView = m_fieldOfView;
+  m_hearingVolume.Init(this, CLSN_ID_HEARING_VOLUME, kHearingRadius, kHearingSecondSize,
+                       &CHearingVolume::PlayBulletWhizBys);
+}
+
+// The body joins the level's world where the player stands, held still for the first
+// frames, the player's event machine learns of its player, and the view hangs under
+// it.
 void Player::Init_GameStart() {
+  DeInitCollision();
+  InitCollision(g_GameSettings.IsMultiplayer() ? 31u : static_cast<uint32_t>(CLSN_ID_PLAYER));
+  m_holdStillFrames = 4;
+  TriggerScriptEvent(PlayerState::kEventInitialize, this);
   if (CCamera* camera = GetCamera()) AttachCamera(*camera);
   m_rigController.Start(*this);
 }
 
-void Player::PostUpdate(float dt) {
-  SceneNode::PostUpdate(dt);
-  m_rigController.Update(*this);
+// A level start (mode 1) places the player at its spawn point; the level's spawn
+// points come with its property data, which the program does not read, so the player
+// starts at the origin.
+void Player::Reset(int, uint32_t) {
+  m_movementState = 0;
+  m_previousMovementState = 0;
+  m_idleTime = 0.0f;
+  m_idle = true;
+  m_frameTime = 0.0f;
+  m_pitch = 0.0f;
+  m_yaw = 0.0f;
+  m_flags = 0;
+  m_airborneTime = 0.0f;
+  ResetDefaultTurnLimitX();
+  ResetDefaultTurnLimitZ();
+  SceneNode::SetTMLocalToWorld(CMatrix(true));
+  PlayerTeleported();
+  if (CCamera* camera = GetCamera(); camera != nullptr && camera->GetParent() == this) {
+    camera->SetTMLocalToParent(CMatrix(true));
+  }
+  m_stance = kStanceStanding;
+  m_flags |= kInitialFlags;
+  m_stanceChangeTimer = 0.0f;
+  m_previousTurnInput = 0.0f;
+  m_previousLookInput = 0.0f;
+  m_prompts.ClearAll();
+  m_focusedPromptId = 0;
+  m_focusedPrompt = nullptr;
+  m_impl.Reset();
+  m_rigController.Reset();
+  DetachFromMMG(true);
+  m_mmgPoint = nullptr;
+  m_anchorRequested = false;
+  m_attachedToRig = false;
 }
 
 CCamera* Player::GetCamera() const {
-  return m_playerIndex < CScene::g_scene.GetNumCameras() ? CScene::g_scene.GetCamera(m_playerIndex) : nullptr;
+  return m_playerIndex >= 0 && m_playerIndex < CScene::g_scene.GetNumCameras() ? CScene::g_scene.GetCamera(m_playerIndex)
+                                                                                : nullptr;
 }
 
 void Player::AttachCamera(CCamera& camera) {
   CMatrix eye(true);
-  eye.SetPos(CVector3(0.0f, 0.0f, kStandingEyeHeight));
+  eye.SetPos(CVector3(0.0f, 0.0f, kEyeHeights[m_stance < kStanceDead ? m_stance : kStanceStanding]));
   CScene::g_scene.Attach(camera, *this, InheritFromParent::All, KeepTransform::Local, eye);
 }
+
+// The node keeps the position and the heading of the matrix's front; a tilt of the
+// front up or down becomes the view's pitch.
+void Player::SetTMLocalToWorld(const CMatrix& matrix) {
+  const CVector3 front = matrix.GetFront();
+  const float across = std::sqrt(front.x * front.x + front.y * front.y);
+  if (across > 0.0f) {
+    m_yaw = MathFunAtan2F(front.x, front.y);
+    m_pitch = std::atan2(front.z, across);
+  }
+  PlaceNode(matrix.GetPos());
+  PlayerTeleported();
+}
+
+void Player::PlaceNode(const CVector3& position) {
+  CMatrix matrix;
+  matrix.BuildRotZ(m_yaw);
+  matrix.SetPos(position);
+  SceneNode::SetTMLocalToWorld(matrix);
+}
+
+void Player::GetCentroid(CVector3& centroid) const {
+  centroid = m_proxy != nullptr ? m_proxy->GetCentroid() : GetPosition();
+}
+
+CSAEntry* Player::GetCSA() { return m_focusedPrompt; }
+
 CVector3 Player::GetEyePosition() const {
   if (const CCamera* camera = GetCamera()) return camera->GetPosition();
   return GetPosition() + CVector3(0.0f, 0.0f, kStandingEyeHeight);
@@ -42,55 +164,6 @@ void Player::SceneNodeVisibility(const SceneNode& node, float& visibility, float
   const CVector3 toNode = node.GetPosition() - eye;
   distance = toNode.Length();
   visibility = toNode.Dot(GetTMLocalToWorld().GetFront()) > 0.0f ? 1.0f : 0.0f;
-}
-
-void Player::Reset(int, uint32_t) {
-  m_rigController.Reset();
-  DetachFromMMG(true);
-  m_mmgPoint = nullptr;
-  m_numCSA = 0;
-  m_anchorRequested = false;
-  m_attachedToRig = false;
-}
-
-Player::~Player() {
-  DestroyPICSController();
-  DetachFromMMG(true);
-}
-
-// ---------------------------------------------------------------- prompts
-
-bool Player::AddCSA(const CSAEntry& entry) {
-  for (int i = 0; i < m_numCSA; ++i) {
-    if (m_csa[i].id == entry.id) return m_csa[i] = entry, true;
-  }
-  if (m_numCSA >= kMaxCSA) return false;
-  m_csa[m_numCSA++] = entry;
-  return true;
-}
-
-void Player::RemoveCSA(uint32_t id) {
-  for (int i = 0; i < m_numCSA; ++i) {
-    if (m_csa[i].id != id) continue;
-    for (int j = i + 1; j < m_numCSA; ++j) m_csa[j - 1] = m_csa[j];
-    --m_numCSA;
-    return;
-  }
-}
-
-const Player::CSAEntry* Player::FindCSA(uint32_t id) const {
-  for (int i = 0; i < m_numCSA; ++i) {
-    if (m_csa[i].id == id) return &m_csa[i];
-  }
-  return nullptr;
-}
-
-const Player::CSAEntry* Player::GetActiveCSA() const {
-  const CSAEntry* best = nullptr;
-  for (int i = 0; i < m_numCSA; ++i) {
-    if (best == nullptr || m_csa[i].priority < best->priority) best = &m_csa[i];
-  }
-  return best;
 }
 
 // ---------------------------------------------------------------- mounted guns

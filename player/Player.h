@@ -1,45 +1,118 @@
 #pragma once
 // A local player's avatar. The level load makes one per local player (PlayerSP in
-// single player, PlayerMP in multiplayer), numbers it and adds it to the scene.
+// single player, PlayerMP in multiplayer), numbers it, gives it a controller and adds
+// it to the scene, which updates it every frame.
 //
-// An avatar holds its index and controller, and sees the level through the scene's
-// camera of its index: the game start hangs that camera on the avatar at the standing
-// eye height, looking along the avatar's front, so the view starts where the avatar
-// stands. Its rig controller keeps soldiers out of the cover it stands in. The avatar has no body, movement or weapon (null): its set-up and reset
-// steps have nothing to do. It is its own avatar context (IAvatarContext), with that
-// interface's answers where it has nothing of its own.
+// The player is a scene node whose local matrix holds only its position and yaw, a
+// controlled entity (its controllers write movement and look input before its update)
+// and an avatar (IAvatarContext). What the world collides with is a character proxy
+// (world/PlayerCharacterProxy) whose capsule follows the stance; the view hangs the
+// scene's camera of the player's index under the player's node. The per-frame work:
+// BeginUpdate (input, turning, movement, the proxy) and PostUpdate (ground support,
+// view, field of view, movement state, animation blends). Main thread.
+//
+// Times: `frames` are frames of 1/59.94 s; s = frames / 59.94 seconds. Angles in
+// radians; heading 0 faces +Y and grows counter-clockwise (the front of heading h is
+// (-sin h, cos h)). The world is Z-up.
 
 #include <cstdint>
+#include <memory>
 
 #include "ai/RigControllerPlayer.h"
 #include "core/CMatrix.h"
+#include "core/CVector3.h"
 #include "core/ClassAllocation.h"
+#include "player/CSAList.h"
 #include "player/IAvatarContext.h"
+#include "player/IControlled.h"
+#include "player/PlayerExtension.h"
+#include "player/PlayerImpl.h"
 #include "player/RallyModeManager.h"
 #include "player/TargetablePlayerObject.h"
 #include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
+#include "world/CHearingVolume.h"
 
-class BSObject;
 class CCamera;
 class CPlayerController;
 class CWeapon;
-class PlayerWeapon;
 class PlayerICSController;
+class PlayerState;
+class PlayerWeapon;
 
 namespace AI::RuntimeRig {
+class IRigInstance;
 class MMGPoint;
-}
+}  // namespace AI::RuntimeRig
 namespace CinematicTools {
 class PlayerICSPoint;
 struct PICSFlexProperties;
+}  // namespace CinematicTools
+
+namespace Physics::Character {
+class PlayerCharacterProxy;
 }
 
-class Player : public SceneNode, public IAvatarContext {
+class Player : public SceneNode, public IAvatarContext, public IControlled {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
-  Player() { m_targetable.SetOwner(*this); }
+  // The flag word.
+  static constexpr uint32_t kCrouchedFlag = 0x1u;
+  static constexpr uint32_t kAirborneFlag = 0x2u;
+  static constexpr uint32_t kSupportedFlag = 0x4u;
+  static constexpr uint32_t kPhysicsFrozenFlag = 0x10u;
+  static constexpr uint32_t kInvincibleFlag = 0x40u;
+  static constexpr uint32_t kStrafingFlag = 0x4000u;
+  static constexpr uint32_t kWalkingFlag = 0x8000u;
+  static constexpr uint32_t kRunningFlag = 0x10000u;
+  static constexpr uint32_t kIdleFlag = 0x20000u;
+  static constexpr uint32_t kLeanModeFlag = 0x40000u;
+  static constexpr uint32_t kSprintingFlag = 0x100000u;
+  static constexpr uint32_t kProbeSupportFlag = 0x200000u;
+  static constexpr uint32_t kShotThisFrameFlag = 0x400000u;
+  static constexpr uint32_t kStaticCameraFlag = 0x800000u;
+  static constexpr uint32_t kFiredThisFrameFlag = 0x4000000u;
+  static constexpr uint32_t kInVehicleFlag = 0x8000000u;
+  static constexpr uint32_t kLookInputFlag = 0x10000000u;
+  static constexpr uint32_t kProneFlag = 0x80000000u;
+  // Set at construction and at every reset: idle, and the two attachment bits.
+  static constexpr uint32_t kInitialFlags = 0x20300u;
+
+  // Stances (EStance).
+  static constexpr int kStanceProne = 0;
+  static constexpr int kStanceCrouching = 1;
+  static constexpr int kStanceStanding = 2;
+  static constexpr int kStanceDead = 3;
+  // Stance-change test modes: test the new capsule, or take it without a test.
+  static constexpr int kStanceTest = 0;
+  static constexpr int kStanceNoTest = 1;
+
+  // View modes (ViewMode).
+  static constexpr int kViewFirstPerson = 0;
+  static constexpr int kViewMountedGun = 1;
+  static constexpr int kViewVehicle = 2;
+  static constexpr int kViewDeath = 3;
+  static constexpr int kViewParachuteLanding = 4;
+  static constexpr int kViewParachuteFall = 5;
+  static constexpr int kViewSprint = 6;
+  static constexpr int kViewLockedFreeLook = 7;
+  static constexpr int kViewAnimationDriven = 8;
+  static constexpr int kViewLookAt = 9;
+
+  // Reset modes: the level start places the player at its spawn point.
+  static constexpr int kResetLevelStart = 1;
+
+  // Eye heights above the player's position by stance (prone, crouching, standing).
+  static constexpr float kEyeHeights[3] = {0.4f, 0.74f, 1.35f};
+  static constexpr float kStandingEyeHeight = kEyeHeights[kStanceStanding];
+  static constexpr float kCapsuleRadius = 0.3f;
+  static constexpr float kCapsuleBottom = 0.3f;
+  // The pitch limit the player starts with: 85 degrees each way.
+  static constexpr float kDefaultPitchLimit = 1.4835298f;
+
+  Player();
+  ~Player() override;
   // The scene destroys its avatars at level end.
   void Destroy() override { delete this; }
   Player* AsPlayer() override { return this; }
@@ -51,44 +124,217 @@ class Player : public SceneNode, public IAvatarContext {
   // The player's side: what the player's bullets are told apart by and what the other
   // side's bullets strike.
   uint32_t GetCollisionId() const override { return CLSN_ID_PLAYER; }
+  bool IsVisible(CDrawContext&) const override { return false; }
+  CVector3 GetWorldLinearVelocity() const override { return m_velocity; }
+  void GetCentroid(CVector3& centroid) const override;
+  IEventReceiver* GetEventReceiver() override;
+  const IEventReceiver* GetEventReceiver() const override;
+  // Passes the event to the player's event state machine (nothing without one); the
+  // data word is the console address of the object named, 0 for none.
+  void TriggerScriptEvent(int event, void* data) override;
+  // An outside placement (a test, a viewer, the level start): the yaw takes the
+  // heading of the matrix's front, the pitch its tilt, and the proxy is re-seated
+  // there.
+  void SetTMLocalToWorld(const CMatrix& matrix) override;
 
   void SetPlayerIndex(int index) { m_playerIndex = index; }
   int GetPlayerIndex() const override { return m_playerIndex; }
-  void SetController(CPlayerController* controller) { m_controller = controller; }
-  CPlayerController* GetController() const { return m_controller; }
+  // The controller id of the first controller; -1 without one.
+  int GetControllerID() const;
+  // The first controller when it is the player's own controller; null otherwise.
+  CPlayerController* GetPlayerController() const;
 
-  // The eye above the avatar's position when standing.
-  static constexpr float kStandingEyeHeight = 1.35f;
-
-  void Init_Create(int flags);
-  // The avatar's camera, if any, is attached to it (AttachCamera), and its rig
-  // controller starts: the player's rig stands where the player does.
+  // Field of view, the hearing volume, the event machine; the rest starts with the
+  // first frame. Reset(level start) places the player at the spawn point.
+  void Init_Create(int controllerId);
+  // The proxy at the player, the start event, and the camera hung under the player.
   void Init_GameStart();
-  // After the scene's physics step: the player's rig follows the player.
-  void PostUpdate(float dt) override;
-  // The rigs the player holds (ai/RigControllerPlayer.h).
-  AI::RuntimeRig::RigControllerPlayer& GetRigController() { return m_rigController; }
-  // The scene's camera of this avatar's index; null when there is none.
+  void Reset(int mode, uint32_t spawnIndex);
+  // The scene's camera of this player's index; null when there is none.
   CCamera* GetCamera() const override;
-  // Hangs the camera under the avatar at the standing eye height (queued while the
-  // scene is locked).
   void AttachCamera(CCamera& camera);
-  // The flag word (IAvatarContext's flags, such as kMountedGunFlag): Enable sets the
-  // bits of the mask, Disable clears them, IsEnabled is true when any is set.
+
+  // The flag word (IAvatarContext's flags and the kinds above): Enable sets the bits
+  // of the mask, Disable clears them, IsEnabled is true when any is set.
   void Enable(uint32_t mask) { m_flags |= mask; }
   void Disable(uint32_t mask) { m_flags &= ~mask; }
   bool IsEnabled(uint32_t mask) const override { return (m_flags & mask) != 0; }
-  // How the player sees the level (0 to 9; 7 is the locked free look, steered with the
-  // stick) and how it stands (0 prone, 1 crouching, 2 standing, 3 dead).
-  static constexpr int kViewLockedFreeLook = 7;
-  static constexpr int kStanceDead = 3;
-  int GetViewMode() const { return m_viewMode; }
-  void SetViewMode(int mode) { m_viewMode = mode; }
+  bool HasFlag(uint32_t mask) const { return IsEnabled(mask); }
+  uint32_t GetFlags() const { return m_flags; }
+
+  // ---- the per-frame update (PlayerUpdate.cpp) ----
+  void BeginUpdate(float frames) override;
+  void PostUpdate(float frames) override;
+
+  // ---- movement and turning (PlayerMovement.cpp, PlayerTurning.cpp) ----
+  virtual void ObjectMove(float forward, float side, float up);
+  void SetPlayerFlags(float side, float forward, float up);
+  virtual void HavokUpdate(float frames);
+  void UpdateGroundSupportFlags();
+  virtual void ObjectTurn(float look, float turn);
+  void Turn(float speed);
+  void Look(float speed);
+  void SetTurnLimitX(float low, float high);
+  void SetTurnLimitZ(float low, float high);
+  void ResetDefaultTurnLimitX();
+  void ResetDefaultTurnLimitZ();
+  virtual bool CanJump() const;
+  virtual void HasJumped() {}
+  // Capsule, phantom, proxy and listener, with the collision id as filter info.
+  void InitCollision(uint32_t collisionId);
+  void DeInitCollision();
+  // The proxy at the node, no velocity, the view at the stance's eye.
+  void PlayerTeleported();
+  // The damage of a fall of `drop` units with the tuning's break points.
+  static float FallDamage(float drop);
+  // The damage the last landing dealt (0 when it dealt none).
+  float GetLastFallDamage() const { return m_lastFallDamage; }
+  // A context sound of the player (landing 13 and 14, jump 4, the stance changes 0
+  // to 5); the sound system reports itself disabled, so the request is only kept.
+  void PlaySound(int contextSound) { m_lastContextSound = contextSound; }
+  int GetLastContextSound() const { return m_lastContextSound; }
+  float GetAimingLeftRightSpeed() const;
+  float GetAimingUpDownSpeed() const;
+  // The analog sensitivity of the player's controller options.
+  virtual float GetAnalogSensitivity() const;
+  virtual float GetMoveSpeedFactor() const { return 1.0f; }
+
+  // ---- stance (PlayerStance.cpp) ----
+  // True when the change was made; false when refused or blocked (stance 3 returns
+  // false although it is made).
+  virtual bool ChangeStance(int stance, int mode);
+  virtual void SetAvatarStance(int) {}
+  virtual void SetAvatarJumping(bool) {}
+  virtual void SetAvatarPeekLean(float, float) {}
+  bool IsCrouching() const { return IsEnabled(kCrouchedFlag); }
+  bool IsProne() const { return IsEnabled(kProneFlag); }
   int GetStance() const { return m_stance; }
-  void SetStance(int stance) { m_stance = stance; }
-  // A turn limit switched on stops a quick turn from turning.
-  bool IsTurnLimitOn() const { return m_turnLimit; }
-  void SetTurnLimit(bool on) { m_turnLimit = on; }
+  float GetStanceChangeTimer() const { return m_stanceChangeTimer; }
+  // The capsule of a stance (its upper end at the stance's eye height, moved towards
+  // the view position when that lies 0.05 or more away horizontally); a stance lower
+  // than the reference gets the next higher stance's capsule.
+  struct Capsule {
+    CVector3 bottom, top;
+    float radius;
+  };
+  Capsule GetNewStanceCapsule(int stance) const;
+  // Whether a contact blocks a stance change: not static props or thrown objects, not
+  // the ground below (normal z >= 0.99), not a normal that agrees with the capsule's
+  // surface normal at the point (dot >= 0.99).
+  static bool DoesContactPreventStanceChange(const CVector3& point, const CVector3& normal, const SceneNode* other,
+                                             const CVector3& capsuleBottom, const CVector3& capsuleTop);
+  // The capsule's outward normal at a point (zero on its axis).
+  static CVector3 GetSurfaceNormal(const CVector3& point, const CVector3& a, const CVector3& b);
+
+  // ---- views and field of view (PlayerView.cpp) ----
+  // With blend, the change eases from the last camera matrix over a second.
+  void SetViewMode(int mode, bool blend = false);
+  int GetViewMode() const { return m_viewMode; }
+  void UpdateView(float frames);
+  void TransitionFOV(float target, float rate);
+  void UpdateFOV(float frames);
+  float GetFOV() const { return m_fieldOfView; }
+  void SetFOV(float fov) { m_fieldOfView = fov; }
+  float GetFOVRate() const { return m_fovRate; }
+  // The view in the world: the last camera matrix carried by the player's matrix.
+  const CMatrix& GetViewMatrix() const { return m_viewMatrix; }
+  PlayerImpl& GetImpl() { return m_impl; }
+  // The peek and lean offsets of the view (lean mode only).
+  void ApplyPeekAndLean(CMatrix& matrix) const;
+
+  // ---- animation blends (PlayerBlends.cpp) ----
+  void UpdateGetMovementSpeedBlend(float frames);
+  float GetMovementSpeedBlend();
+  float GetHeadTurnBlend() const;
+  float GetHeadLookBlend() const;
+  float GetStrafeBlend() const;
+  float GetLookSpeed() const;
+  float GetTurnSpeed() const;
+  float GetHitReactionBlend() const { return 0.5f * (1.0f + m_hitReactionBlend); }
+  void UpdatePlaybackMultipliers();
+  // The multipliers the first-person models would play at: the spine, the hands and
+  // the weapon (1.0 each while no model is held).
+  float GetSpinePlaybackMultiplier() const { return m_spineMultiplier; }
+  float GetHandsPlaybackMultiplier() const { return m_handsMultiplier; }
+  void SetHeadTurnRange(float minimum, float maximum);
+  void SetHeadLookRange(float minimum, float maximum);
+
+  // ---- inputs and state the controller and views use ----
+  void SetMovementInput(float forward, float side, float up) {
+    m_movementInput[0] = forward;
+    m_movementInput[1] = side;
+    m_movementInput[2] = up;
+  }
+  void SetLookInput(float look, float turn) {
+    m_lookInput[0] = look;
+    m_lookInput[1] = turn;
+  }
+  const float* GetMovementInput() const { return m_movementInput; }
+  float GetPitch() const { return m_pitch; }
+  void SetPitch(float pitch) { m_pitch = pitch; }
+  float GetYaw() const { return m_yaw; }
+  void SetYaw(float yaw) { m_yaw = yaw; }
+  float GetPitchLimitLow() const { return m_pitchLimitLow; }
+  float GetPitchLimitHigh() const { return m_pitchLimitHigh; }
+  bool IsPitchLimitOn() const { return m_pitchLimitOn; }
+  // A yaw limit switched on also stops a quick turn from turning.
+  bool IsTurnLimitOn() const { return m_yawLimitOn; }
+  float GetSprintSpeedMultiplier() const { return m_sprintSpeedMultiplier; }
+  void SetSprintSpeedMultiplier(float multiplier) { m_sprintSpeedMultiplier = multiplier; }
+  bool IsSprintStarted() const { return m_sprintStarted; }
+  void SetSprintStarted(bool started) { m_sprintStarted = started; }
+  // Starts or keeps a sprint: standing up first (a refusal ends it).
+  void PlayerHoldingSprint();
+  void PlayerStopSprinting();
+  int GetMovementState() const { return m_movementState; }
+  float GetAirborneTime() const { return m_airborneTime; }
+  float GetHighestAirborneHeight() const { return m_highestAirborneHeight; }
+  int16_t GetSurfaceType() const { return m_surfaceType; }
+  bool IsDying() const { return m_dying; }
+  void SetIsDying(bool dying) { m_dying = dying; }
+  PlayerExtension& GetExtension() { return m_extension; }
+  Physics::Character::PlayerCharacterProxy* GetCharacterProxy() const { return m_proxy.get(); }
+  CHearingVolume& GetHearingVolume() { return m_hearingVolume; }
+  PlayerState* GetPlayerState() const { return m_state; }
+  void SetHudTimer(float seconds) { m_hudTimer = seconds; }
+  float GetHudTimer() const { return m_hudTimer; }
+  void SetSpawnPointIndex(int index) { m_spawnPointIndex = index; }
+  int GetSpawnPointIndex() const { return m_spawnPointIndex; }
+  void SetInvincibilityTime(float frames) { m_invincibilityTime = frames; }
+  float GetInvincibilityTime() const { return m_invincibilityTime; }
+  float GetInactionTime() const { return m_inactionTime; }
+  float GetIdleTime() const { return m_idleTime; }
+  bool IsAnimationDriven() const { return m_animationDriven; }
+  // Restores and tests set these directly.
+  void SetAirborneTime(float frames) { m_airborneTime = frames; }
+  void SetMovementSpeedBlend(float blend) { m_movementSpeedBlend = blend; }
+
+  // ---- prompts ----
+  bool AddCSA(const CSAEntry& entry) { return m_prompts.AddEntry(entry); }
+  bool RemoveCSA(int32_t id) { return m_prompts.RemoveEntry(id); }
+  CSAList& GetPromptList() { return m_prompts; }
+  int GetNumCSA() const { return m_prompts.GetCount(); }
+  // The entry with the id; null for none.
+  const CSAEntry* FindCSA(int32_t id) { return m_prompts.FindEntry(id); }
+  // The prompt the pick rule chose this frame, or null.
+  CSAEntry* GetCSA();
+  int32_t GetFocusedPromptId() const { return m_focusedPromptId; }
+
+  // ---- what other folders read of the player ----
+  // The eye of the view: the camera's position, else the standing eye height above
+  // the player.
+  CVector3 GetEyePosition() const;
+  TargetableObject* GetTargetableObject() override { return &m_targetable; }
+  const TargetableObject* GetTargetableObject() const override { return &m_targetable; }
+  // How visible the node is to this player (0.0: not visible, 1.0: in view) and its
+  // distance from the player's eye. A node counts as in view when it lies ahead of the
+  // eye along the player's front.
+  void SceneNodeVisibility(const SceneNode& node, float& visibility, float& distance) const;
+  // The player holds no first-person weapon model: these answer none.
+  PlayerWeapon* GetCurrentPlayerWeapon() const { return nullptr; }
+  PlayerWeapon* GetGrenadePlayerWeapon() const { return nullptr; }
+  uint32_t GetCurrentPlayerWeaponNameCrc() const { return 0; }
+  const void* GetScopeTexture() const { return nullptr; }
   // The simulated run: while active, the run counts down its frames.
   struct SimulatedRun {
     bool active = false;
@@ -97,79 +343,33 @@ class Player : public SceneNode, public IAvatarContext {
   };
   SimulatedRun& GetSimulatedRun() { return m_simulatedRun; }
   // The mounted gun's controller values while the player mans one: X the pitch share
-  // (pitch over 40 degrees), Z the yaw share (yaw over 60 degrees); 0 otherwise. The
-  // player's turn and look write them.
+  // (pitch over 40 degrees), Z the yaw share (yaw over 60 degrees); 0 otherwise.
   void SetMMGControllerValues(float x, float z) {
     m_mmgControllerX = x;
     m_mmgControllerZ = z;
   }
   float GetMMGControllerX() const { return m_mmgControllerX; }
   float GetMMGControllerZ() const { return m_mmgControllerZ; }
-  // The eye of the view: the camera's position, else the standing eye height above
-  // the avatar.
-  CVector3 GetEyePosition() const;
-  // What the AI sees and aims at.
-  TargetableObject* GetTargetableObject() override { return &m_targetable; }
-  const TargetableObject* GetTargetableObject() const override { return &m_targetable; }
-  // A restart: mode 1, at a spawn or save point. The player's rigs are unlocked.
-  void Reset(int mode, uint32_t savePoint);
-  // How visible the node is to this player (0.0: not visible, 1.0: in view) and its
-  // distance from the player's eye (its camera, else the standing eye height). A node
-  // counts as in view when it lies ahead of the eye along the avatar's front.
-  void SceneNodeVisibility(const SceneNode& node, float& visibility, float& distance) const;
-  // The current weapon, or null.
-  PlayerWeapon* GetCurrentPlayerWeapon() const { return nullptr; }
-  // The grenade's weapon model, or null.
-  PlayerWeapon* GetGrenadePlayerWeapon() const { return nullptr; }
-  // The weapon-name CRC of the current weapon, which the kill statistics read; 0
-  // while the player holds none.
-  uint32_t GetCurrentPlayerWeaponNameCrc() const { return 0; }
-  // The scope texture of the current weapon when it is a scoped one; null otherwise.
-  const void* GetScopeTexture() const { return nullptr; }
-
   // An explosion's push on the player, by the distance relative to the blast radius;
   // the last one is kept.
   void ExplosionForce(float relativeDistance) { m_explosionForce = relativeDistance; }
   float GetExplosionForce() const { return m_explosionForce; }
-  // Starts a shell-shock effect: type 0, 1 or 2 (stronger), intensity 0 to 1. The view
-  // has no shell-shock effect to play: the last type and intensity are kept.
+  // A shell-shock effect: type 0, 1 or 2 (stronger), intensity 0 to 1; the last type
+  // and intensity are kept.
   void ActivateShellShock(int type, float intensity) {
     m_shellShockType = type;
     m_shellShockIntensity = intensity;
   }
   int GetShellShockType() const { return m_shellShockType; }
   float GetShellShockIntensity() const { return m_shellShockIntensity; }
-  // While the static camera is in use explosions neither push nor shell-shock the player.
+  // While a static camera shows the view the controllers are not run, and explosions
+  // neither push nor shell-shock the player.
   void SetStaticCameraInUse(bool inUse) { m_staticCameraInUse = inUse; }
   bool IsStaticCameraInUse() const { return m_staticCameraInUse; }
-
-  // ---- Prompts ----
-  // A context-sensitive action offered to the player (a mount prompt, say): the one
-  // with the lowest priority value shows.
-  struct CSAEntry {
-    uint32_t id = 0;
-    int32_t priority = 0;
-    int32_t promptType = 0;
-    uint32_t icon = 0;
-    uint32_t text = 0;  // string-table entry
-    bool secondFlag = false;
-    CVector3 position{0.0f, 0.0f, 0.0f};
-    CVector3 facing{0.0f, 1.0f, 0.0f};
-    float coneCosine = 1.0f;
-    BSObject* scriptObject = nullptr;
-    SceneNode* owner = nullptr;
-  };
-  static constexpr int kMaxCSA = 8;
-  // Adds the entry, replacing one with its id; false when the list is full.
-  bool AddCSA(const CSAEntry& entry);
-  void RemoveCSA(uint32_t id);
-  int GetNumCSA() const { return m_numCSA; }
-  // The entry with the id; null for none.
-  const CSAEntry* FindCSA(uint32_t id) const;
-  // The entry that shows (lowest priority value, the earliest among equals); null for none.
-  const CSAEntry* GetActiveCSA() const;
-
-  // ---- Mounted guns ----
+  // ---- rigs, mounted guns and in-context scenes ----
+  // The rigs the player holds (ai/RigControllerPlayer.h): started at the game start,
+  // following the player after each post-update, reset with the player.
+  AI::RuntimeRig::RigControllerPlayer& GetRigController() { return m_rigController; }
   // The mounted-gun point the player mans or is about to mount (null: none).
   void SetMMGPoint(AI::RuntimeRig::MMGPoint* point) { m_mmgPoint = point; }
   AI::RuntimeRig::MMGPoint* GetMMGPoint() const { return m_mmgPoint; }
@@ -196,8 +396,6 @@ class Player : public SceneNode, public IAvatarContext {
   float GetAnchorHeading() const { return m_anchorHeading; }
   int GetAnchorPolicy() const { return m_anchorPolicy; }
   void ResetRigIsRequested() { m_anchorRequested = false; }
-
-  // ---- In-context scenes ----
   // Makes the player's in-context-scene controller for the point (replacing one the
   // player has).
   void CreatePICSController(AI::RuntimeRig::IRigInstance* rig, uint32_t animation,
@@ -208,31 +406,122 @@ class Player : public SceneNode, public IAvatarContext {
   // Set while a scene or a smart object holds the player on a rig.
   void SetAttachedToRig(bool attached) { m_attachedToRig = attached; }
   bool IsAttachedToRig() const { return m_attachedToRig; }
-  ~Player() override;
-
   // In-context scenes of the player (cut-ins during play): a restart and the level's
   // end take every avatar's controller away.
   static void PICSCleanup();
   static void PICSShutdown();
 
  private:
+  friend class PlayerImpl;
+  void StepMovementState();
+  void FocusPrompt();
+  void StepInaction(float seconds);
+  void SendMovementEvent(int state);
+  void PlaceNode(const CVector3& position);
+  void TakeLanding(bool probeSupport, const CVector3& normal);
+  // The camera joint of the first-person view: the stance's eye above the player.
+  CMatrix CameraJointMatrix() const;
+
   int m_playerIndex = 0;
-  CPlayerController* m_controller = nullptr;
+  uint32_t m_flags = kInitialFlags;
+  uint32_t m_previousFlags = kInitialFlags;
+  float m_frameTime = 0.0f;
+  int m_spawnPointIndex = -1;
+
+  // Motion.
+  CVector3 m_velocity{0.0f, 0.0f, 0.0f};  // per frame
+  float m_highestAirborneHeight = -99999.0f;
+  CVector3 m_frameStartPosition{0.0f, 0.0f, 0.0f};
+  CVector3 m_desiredPosition{0.0f, 0.0f, 0.0f};
+  float m_movementInput[3] = {0.0f, 0.0f, 0.0f};  // forward, side, up
+  float m_lookInput[2] = {0.0f, 0.0f};            // look, turn
+  float m_previousLookPair[2] = {0.0f, 0.0f};
+  float m_strafeInput = 0.0f;
+  float m_airborneTime = 0.0f;
+  int m_holdStillFrames = 0;
+  bool m_animationDriven = false;
+  float m_lastFallDamage = 0.0f;
+  int m_lastContextSound = -1;
+  int16_t m_surfaceType = 41;
+  float m_sprintPoints = 100.0f;
+  float m_sprintSpeedMultiplier = 1.0f;
+  bool m_sprintStarted = false;
+  int m_stanceBeforeSprint = kStanceStanding;
+
+  // Turning.
+  float m_pitch = 0.0f;
+  float m_yaw = 0.0f;
+  float m_lookDelta = 0.0f;
+  float m_lookSpeedArgument = 0.0f;
+  float m_turnSpeedArgument = 0.0f;
+  bool m_pitchLimitOn = true;
+  float m_pitchLimitLow = -kDefaultPitchLimit;
+  float m_pitchLimitHigh = kDefaultPitchLimit;
+  bool m_yawLimitOn = false;
+  float m_yawLimitLow = 0.0f;
+  float m_yawLimitHigh = 0.0f;
+  float m_laggedTurnSpeed = 0.0f;
+  float m_laggedLookSpeed = 0.0f;
+  float m_previousTurnInput = 0.0f;
+  float m_previousLookInput = 0.0f;
+  float m_weaponKickRestoreRate = 0.0f;
+  float m_weaponKickPending = 0.0f;
+  float m_weaponKickAccumulated = 0.0f;
+  float m_aimingSpeeds[2] = {0.0f, 0.0f};  // left-right, up-down
+  float m_aimingSpeedFactors[2][4] = {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}};
+
+  // Stance and view.
+  int m_stance = kStanceStanding;
+  float m_stanceChangeTimer = 0.0f;  // seconds
+  int m_viewMode = kViewFirstPerson;
+  float m_fieldOfView = 0.0f;
+  float m_fovTarget = 0.0f;
+  float m_fovRate = 0.0f;
+  float m_appliedFieldOfView = 0.0f;
+  float m_leanValues[2] = {0.0f, 0.0f};  // side lean, forward peek
+  float m_previousLeanValues[2] = {0.0f, 0.0f};
+  CMatrix m_viewMatrix{true};
+  float m_hudTimer = 0.0f;
+
+  // Movement state and animation blends.
+  bool m_idle = true;
+  int m_movementState = 0;
+  int m_previousMovementState = 0;
+  float m_idleTime = 0.0f;
+  float m_movingTime = 0.0f;
+  float m_inactionTime = 0.0f;
+  float m_movementSpeedBlend = 0.0f;
+  float m_headTurn[3] = {0.0f, 0.0f, 0.0f};  // value, minimum, maximum
+  float m_headLook[3] = {0.0f, 0.0f, 0.0f};
+  float m_hitReactionBlend = 0.0f;
+  float m_spineMultiplier = 1.0f;
+  float m_handsMultiplier = 1.0f;
+
+  // Health as far as the update reads it.
+  bool m_dying = false;
+  float m_invincibilityTime = 0.0f;
+  bool m_staticView = false;
+  bool m_staticViewLastFrame = false;
+  float m_lookAtTimeLeft = 0.0f;
+
+  CSAList m_prompts;
+  int32_t m_focusedPromptId = 0;
+  CSAEntry* m_focusedPrompt = nullptr;
+  std::unique_ptr<Physics::Character::PlayerCharacterProxy> m_proxy;
+  CHearingVolume m_hearingVolume;
+  PlayerExtension m_extension;
+  PlayerImpl m_impl{*this};
+  PlayerState* m_state = nullptr;
+  TargetablePlayerObject m_targetable;
+
   float m_explosionForce = 0.0f;
   int m_shellShockType = -1;  // -1: no shell shock received
   float m_shellShockIntensity = 0.0f;
   bool m_staticCameraInUse = false;
-  TargetablePlayerObject m_targetable;
-  uint32_t m_flags = 0;
-  int m_viewMode = 0;
-  int m_stance = 2;
-  bool m_turnLimit = false;
   SimulatedRun m_simulatedRun;
   float m_mmgControllerX = 0.0f;
   float m_mmgControllerZ = 0.0f;
   AI::RuntimeRig::RigControllerPlayer m_rigController;
-  CSAEntry m_csa[kMaxCSA];
-  int m_numCSA = 0;
   AI::RuntimeRig::MMGPoint* m_mmgPoint = nullptr;
   WeakPtr<CWeapon, 12> m_mountedWeapon;
   uint32_t m_mountedWeaponId = 0;
@@ -249,6 +538,10 @@ class Player : public SceneNode, public IAvatarContext {
 
 class PlayerSP : public Player {
   CORE_CLASS_ALLOCATION(0x400)
+
+ public:
+  PlayerSP* AsPlayerSP() override { return this; }
+  const PlayerSP* AsPlayerSP() const override { return this; }
 };
 
 class PlayerMP : public Player {

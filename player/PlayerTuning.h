@@ -1,18 +1,143 @@
 #pragma once
-// The player tuning record's controller part, which the level's "ControllerTuningType"
-// record fills (the input layer's ControlTuningHandler): the turn and look response
-// curves, the aiming speeds and the full-deflection turn values. Main thread.
+// The player tuning record: every number that shapes how the player moves, turns,
+// aims, sprints, falls, heals and is rewarded. One process-wide record,
+// g_playerTuning, holds the built-in defaults from program load; each placed object of
+// property class "PlayerTuning" a level creates overwrites it (BuildTuningVariables),
+// and nothing resets it between levels. The controller block (aiming speeds, the
+// full-deflection values and the two curves) belongs to the level's
+// "ControllerTuningType" record once that has been read (the input layer's
+// ControlTuningHandler sets controllerTuningLoaded), and tuning objects then leave it
+// alone. Readers read the record in place. Main thread.
+
+#include <cstdint>
 
 #include "player/IControlContext.h"
 
-struct SPlayerTuning {
-  IControlContext::CBezierCurve turnCurve;
-  IControlContext::CBezierCurve lookCurve;
-  float leftRightAimingSpeed = 0.0f;  // field 0x7983D514
-  float upDownAimingSpeed = 0.0f;     // field 0xEF438189
-  float edgeTurnBoost = 0.0f;         // full-deflection multiplier, field 0x6D55C168
-  float edgeDistance = 0.0f;          // full-deflection ramp time, field 0x8A09C3FA
-  bool controllerTuningLoaded = false;
+class TriggerObject;
+
+// The values of one multiplayer class (Soldier, Sniper, HeavyWeapon, Rifleman,
+// General), read under text keys made from the class name; all 0 until a tuning
+// object is read.
+struct PlayerClassTuning {
+  const char* name = nullptr;
+  float healthTotal = 0.0f;
+  float healthRegenerationRate = 0.0f;
+  float healthRegenerateDelay = 0.0f;
+  float moveSpeedFactor = 0.0f;
+  float moveSpeedFactorCarryingFlag = 0.0f;
+  // Weapon and grenade names as the CRC-32 of their text; Allied, then Axis.
+  uint32_t weapons[2][6] = {};
+  // Start and pickup ammunition; Allied, then Axis.
+  int32_t ammunition[2][6] = {};
 };
 
-extern SPlayerTuning g_playerTuning;
+class PlayerTuning {
+ public:
+  static constexpr int kNumClasses = 5;
+
+  // Movement, jumping and sprint (speeds in units per second).
+  float runSpeed = 4.0f;
+  float backSpeed = 0.05f;
+  float sideSpeed = 0.1f;
+  float jumpSpeed = 1.0f;
+  float jumpCooldown = 0.8f;
+  float sprintTurnLimit = 0.5f;
+  float sprintRegenerationRate = 25.0f;
+  float sprintDrainRate = 35.0f;
+  bool sprintNeedsFullPoints = false;
+  float contactAngleLimit = 0.0f;  // degrees
+  float crouchForwardSpeed = 0.03f;
+  float crouchBackSpeed = 0.03f;
+  float crouchSideSpeed = 0.03f;
+  float proneForwardSpeed = 1.3f;
+  float proneBackSpeed = 1.3f;
+  float proneSideSpeed = 1.3f;
+  float slowedMovementFactor = 0.5f;
+
+  // Parachute.
+  float flareTime = 0.0f;
+  float flareTerminalSpeed = 0.0f;
+  float gravityScale = 0.0f;
+  float terminalSpeed = 0.0f;
+  float parachuteSidewaysSpeed = 0.0f;
+  float parachuteForwardSpeed = 0.0f;
+  float gradualTurnFraction = 0.0f;
+  float flareTilt = 0.0f;
+  float parachutePhantomHeight = 0.0f;
+  float parachuteRadius = 0.0f;
+
+  // View and aiming. The field of view is the horizontal half angle in degrees (a
+  // tuning object's value is the full angle, halved when read).
+  float defaultFieldOfView = 35.0f;
+  float respawnViewAngles[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // radians
+  float accuracyDrawDistance = 10.0f;
+  float stickyAimFactors[2] = {0.25f, 0.75f};
+
+  // Grenades and melee.
+  float grenadeThrowTimer = 60.0f;  // ticks
+  float lowStrengthThrowThreshold = 0.5f;
+  float kickGrenadeLaunchAngle = 45.0f;  // degrees
+  float kickGrenadeSpeed = 8.5f;
+  float meleeImpactDistances[2] = {0.15f, 0.2f};
+
+  // Health, hearing, bullets and damage.
+  float maximumHealth[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // by difficulty
+  float healthRegenerationRate = 1.0f;
+  float healthRegenerateDelay = 1.0f;
+  float footstepLoudness[3] = {20.0f, 10.0f, 5.0f};  // standing, crouched, prone
+  float reloadLoudness = 15.0f;
+  float thrownBulletLoudness = 75.0f;
+  float shotLoudness = 100.0f;
+  float bulletFactors[3] = {1.25f, 2.5f, 9.0f};
+  float avatarHitZoneFactors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  float soldierHitZoneFactors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  // Falling damage: heights (units fallen) and the damage at each.
+  float fallHeights[3] = {2.0f, 5.0f, 10.0f};
+  float fallDamages[3] = {5.0f, 10.0f, 20.0f};
+  float damageKickSpringBackLimits[2] = {0.0f, 0.0f};  // radians
+  float damageKickAngles[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // radians
+  float demolitionChargeDetonation = 0.0f;
+
+  // Items, awards and start-up.
+  float medkitReach = 1.0f;
+  float medkitViewWidth = 1.0f;
+  float medkitViewHeight = 1.0f;
+  int32_t maximumCarriedItems = 5;
+  float itemDropChance = 0.25f;  // fraction
+  int32_t medalsPerAward = 7;
+  float sprintBonusPerLevel = 1.25f;
+  float healthRegenerationBonusPerLevel = 25.0f;
+  float totalHealthBonusPerLevel = 25.0f;
+  float checkpointFadeInTime = 0.0f;   // seconds
+  float checkpointFadeInDelay = 0.0f;  // seconds
+
+  // Rally mode.
+  float rallyDrainRate = 4.25f;
+  bool rallyFreeAmmunition = true;
+  float rallyDamageFactor = 1.0f;
+  float rallyCategoryPoints[7] = {25.0f, 15.0f, 3.0f, 20.0f, 20.0f, 20.0f, 10.0f};  // categories 1, 6, 2, 4, 16, 3, 10
+  float rallyStreakBonuses[4] = {20.0f, 25.0f, 30.0f, 15.0f};  // 2, 3, 4 kills, each beyond 4
+
+  // Character collision size factors by difficulty.
+  float collisionSizeFactors[4][4] = {
+      {1.2f, 1.2f, 1.0f, 1.0f}, {1.1f, 1.1f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}};
+
+  // The controller block.
+  bool controllerTuningLoaded = false;
+  float leftRightAimingSpeed = 0.04f;  // field 0x7983D514
+  float upDownAimingSpeed = 0.03f;     // field 0xEF438189
+  float edgeTurnBoost = 1.5f;          // full-deflection turn multiplier, field 0x6D55C168
+  float edgeDistance = 0.3333f;        // full-deflection ramp time (s), field 0x8A09C3FA
+  IControlContext::CBezierCurve lookCurve;  // empty until read
+  IControlContext::CBezierCurve turnCurve;
+
+  PlayerClassTuning classes[kNumClasses];
+};
+
+extern PlayerTuning g_playerTuning;
+
+// The creation callback of property class "PlayerTuning": fills g_playerTuning from
+// the trigger's property record. A value that is not a finite number, or lies outside
+// the range its readers can use, is refused with a message naming the object and the
+// field, and the record keeps what it held.
+void BuildTuningVariables(TriggerObject* trigger);

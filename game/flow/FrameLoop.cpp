@@ -99,8 +99,8 @@ void BindFirstAvatarController() {
   if (s_done) return;
   s_done = true;
   auto* player = dynamic_cast<Player*>(CScene::g_scene.GetAvatar(0));
-  if (player != nullptr && player->GetController() != nullptr) {
-    player->GetController()->SetControllerID(player->GetPlayerIndex());
+  if (player != nullptr && player->GetController(0) != nullptr) {
+    player->GetController(0)->SetControllerID(player->GetPlayerIndex());
   }
 }
 

@@ -11,6 +11,7 @@
 #include "game/flow/ServiceWiring.h"
 #include "game/flow/StartUp.h"
 #include "objects/ObjectClassRegistrations.h"
+#include "player/PlayerRegistrations.h"
 #include "platform/dvd/DVD.h"
 #include "platform/os/OSReport.h"
 
@@ -33,8 +34,10 @@ void GameMain_Prepare() {
   FillServiceHooks();
   VOP_startmemory();
   ObjectClassRegistrations::StartUp();
+  PlayerRegistrations::StartUp();
   // First in the exit chain, so it runs last: the objects outlive every other handler.
   VESK_addexit(ObjectClassRegistrations::Shutdown);
+  VESK_addexit(PlayerRegistrations::Shutdown);
 }
 
 int GameMain(int, char**) {

@@ -34,7 +34,6 @@ constexpr float kHalfAngle = 0.6108652f;
 struct LocalPlayers {
   Player* avatars[CScene::kMaxLocalPlayers] = {};
   CCamera* cameras[CScene::kMaxLocalPlayers] = {};
-  CPlayerController* controllers[CScene::kMaxLocalPlayers] = {};
   int count = 0;
 };
 
@@ -70,14 +69,13 @@ void CreateSinglePlayerAvatar() {
     return;
   }
   player->SetPlayerIndex(0);
+  player->AddController(controller);
   player->Init_Create(0);
-  player->SetController(controller);
   SetUpSinglePlayerCamera(*camera);
   CScene::g_scene.AddAvatar(player);
   CScene::g_scene.AddCamera(camera);
   s_players.avatars[0] = player;
   s_players.cameras[0] = camera;
-  s_players.controllers[0] = controller;
   s_players.count = 1;
 }
 
@@ -140,11 +138,8 @@ void RestartLevelPlayers() {
 }
 
 // The avatars and cameras sit in the scene's slots, and the scene's shutdown destroys
-// them; the controllers are the level's own.
-void DeleteLevelPlayers() {
-  for (CPlayerController*& controller : s_players.controllers) delete controller;
-  s_players = LocalPlayers();
-}
+// them (an avatar destroys its controllers).
+void DeleteLevelPlayers() { s_players = LocalPlayers(); }
 
 void AcquireLevelCompartments() {
   if (g_pWorld == nullptr) return;

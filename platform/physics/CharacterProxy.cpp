@@ -316,6 +316,29 @@ int CharacterProxy::CollectConstraints(const Vec3& position, CharacterSolverInpu
   return input.numConstraints;
 }
 
+int GetShapeClosestPoints(ObjectId phantom, ShapeId shape, float tolerance, SurfaceConstraint* points, int capacity) {
+  ObjectRecord* self = FindObject(phantom);
+  ShapeRecord* shapeRecord = FindShape(shape);
+  if (self == nullptr || self->world == nullptr || self->aabbPhantom || shapeRecord == nullptr || points == nullptr ||
+      capacity <= 0) {
+    return 0;
+  }
+  btCollisionShape* own = self->object->getCollisionShape();
+  self->object->setCollisionShape(shapeRecord->shape.get());
+  CharacterSolverInput input;
+  input.maxConstraints = capacity < CharacterSolverInput::kMaxConstraints ? capacity : CharacterSolverInput::kMaxConstraints;
+  ConstraintCollector collector(*self, self->world->filter, input);
+  collector.m_closestDistanceThreshold = tolerance;
+  btVector3 min, max;
+  shapeRecord->shape->getAabb(self->object->getWorldTransform(), min, max);
+  const btVector3 reach(tolerance, tolerance, tolerance);
+  NearObjects near(*self->object, *self->world->world, collector);
+  self->world->world->getBroadphase()->aabbTest(min - reach, max + reach, near);
+  self->object->setCollisionShape(own);
+  for (int i = 0; i < input.numConstraints; ++i) points[i] = input.constraints[i];
+  return input.numConstraints;
+}
+
 CharacterSupport CharacterProxy::CheckSupport(const Vec3& direction) const {
   CharacterSupport support;
   CharacterSolverInput input;

@@ -273,6 +273,9 @@ ObjectId CreateAabbPhantom(const Vec3& min, const Vec3& max, uint32_t filterInfo
 void AddPhantom(WorldId world, ObjectId phantom);
 void RemovePhantom(ObjectId phantom);
 void SetPhantomPosition(ObjectId phantom, const Vec3& position);
+// Gives a shape phantom another shape (the phantom takes a reference and gives back
+// the old shape's); its bounds follow.
+void SetPhantomShape(ObjectId phantom, ShapeId shape);
 // Objects whose bounds overlap the phantom's and that its filter lets collide, in a
 // stable order; returns the total count (at most `capacity` are written).
 int GetOverlappingObjects(ObjectId phantom, ObjectId* objects, int capacity);
@@ -420,6 +423,13 @@ struct CharacterSupport {
   ObjectId object = 0;
   uint32_t shapeKey = 0xFFFFFFFFu;
 };
+
+// The closest points between the shape, placed where the phantom is, and what the
+// phantom's world and filter let the phantom meet, within the tolerance: up to
+// `capacity` of them as constraint planes (normal away from the surface met, distance
+// the gap, negative when overlapping); returns how many were written. The phantom
+// keeps its own shape. 0 outside a world.
+int GetShapeClosestPoints(ObjectId phantom, ShapeId shape, float tolerance, SurfaceConstraint* points, int capacity);
 
 class CharacterProxy {
  public:

@@ -593,6 +593,19 @@ void SetPhantomPosition(ObjectId id, const Vec3& position) {
   if (record->world != nullptr) record->world->world->updateSingleAabb(record->object.get());
 }
 
+void SetPhantomShape(ObjectId id, ShapeId shape) {
+  ObjectRecord* record = FindObject(id);
+  ShapeRecord* shapeRecord = FindShape(shape);
+  if (record == nullptr || !record->phantom || record->aabbPhantom || shapeRecord == nullptr) return;
+  if (record->shape == shape) return;
+  AddShapeReference(shape);
+  const ShapeId old = record->shape;
+  record->shape = shape;
+  record->object->setCollisionShape(shapeRecord->shape.get());
+  if (record->world != nullptr) record->world->world->updateSingleAabb(record->object.get());
+  RemoveShapeReference(old);
+}
+
 int GetOverlappingObjects(ObjectId id, ObjectId* found, int capacity) {
   ObjectRecord* record = FindObject(id);
   if (record == nullptr || record->world == nullptr) return 0;

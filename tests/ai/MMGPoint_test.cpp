@@ -51,7 +51,7 @@ class MMGPoints : public navtest::PointFixture {
   void Volume(int index, bool enter) {
     Fire("Gun", enter ? MMGPoint::kEnterVolumeEvent : MMGPoint::kExitVolumeEvent, players[index]);
   }
-  bool HasPrompt(int index) { return players[index]->FindCSA(Mmg("Gun")->GetPromptId()) != nullptr; }
+  bool HasPrompt(int index) { return players[index]->FindCSA(static_cast<int32_t>(Mmg("Gun")->GetPromptId())) != nullptr; }
 
   Player* players[2] = {};
 };
@@ -97,12 +97,12 @@ TEST_F(MMGPoints, OnePlayerMountingTakesBothPromptsAwayAndHisDismountBringsThemB
   EXPECT_EQ(gun->GetPlayersInVolume(), 3u);
   ASSERT_TRUE(HasPrompt(0));
   ASSERT_TRUE(HasPrompt(1));
-  const Player::CSAEntry* prompt = players[0]->FindCSA(gun->GetPromptId());
-  EXPECT_EQ(prompt->id, ZQ::CRC32::CalcString("Gun"));
-  EXPECT_EQ(prompt->priority, 6);
-  EXPECT_EQ(prompt->promptType, 7);
+  const CSAEntry* prompt = players[0]->FindCSA(static_cast<int32_t>(gun->GetPromptId()));
+  EXPECT_EQ(static_cast<uint32_t>(prompt->id), ZQ::CRC32::CalcString("Gun"));
+  EXPECT_EQ(prompt->priority, 6u);
+  EXPECT_EQ(prompt->type, 7);
   EXPECT_FLOAT_EQ(prompt->coneCosine, 0.5f);
-  EXPECT_FLOAT_EQ(prompt->facing.y, -1.0f);  // the negated front of a trigger facing +y
+  EXPECT_FLOAT_EQ(prompt->direction.y, -1.0f);  // the negated front of a trigger facing +y
 
   // The player has not chosen this point: the guard refuses.
   Fire("Gun", MMGPoint::kMountMessage);

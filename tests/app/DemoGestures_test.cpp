@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 #include "game/flow/Game.h"
@@ -91,27 +92,34 @@ TEST_F(DemoGestures, ASwingOfTheRemoteSetsTheMeleeEventForOneFrame) {
 }
 
 TEST_F(DemoGestures, AJerkOfTheNunchukToItsLeftTurnsThePlayerAround) {
+  Player* player = PlayerOfPort(0);
+  ASSERT_NE(player, nullptr);
+  const float before = player->GetYaw();
   StartMotion(wpad::Motion::Turn);
-  EXPECT_EQ(Frames(8), 0);
-  ASSERT_TRUE(simulatedInputDoing180(0));
-  // The player's turn takes it half round in ten frames of pi/10; the eleventh ends it.
-  float yaw = 0.0f;
-  for (int frame = 0; frame < 10; ++frame) process180(0, PlayerOfPort(0), yaw);
-  EXPECT_NEAR(yaw, 3.14159265f, 1e-5f);
-  EXPECT_TRUE(simulatedInputDoing180(0));
-  process180(0, PlayerOfPort(0), yaw);
+  bool turning = false;
+  for (int frame = 0; frame < 40 && !(turning && !simulatedInputDoing180(0)); ++frame) {
+    Frames(1);
+    turning = turning || simulatedInputDoing180(0);
+  }
+  ASSERT_TRUE(turning);
   EXPECT_FALSE(simulatedInputDoing180(0));
+  // The player's turn takes it half round, pi/10 a frame.
+  const float turned = player->GetYaw() - before;
+  EXPECT_NEAR(std::cos(turned), -1.0f, 1e-4f);
+  EXPECT_NEAR(std::sin(turned), 0.0f, 1e-2f);
 }
 
-TEST_F(DemoGestures, JerksOfTheNunchukUpAndDownChangeStance) {
-  StartMotion(wpad::Motion::StanceUp);
-  Frames(10);
-  EXPECT_TRUE(processStanceUp(0));
-  EXPECT_FALSE(processStanceUp(0)) << "taken once";
-  EXPECT_FALSE(processStanceDown(0));
+TEST_F(DemoGestures, JerksOfTheNunchukDownAndUpChangeStance) {
+  Player* player = PlayerOfPort(0);
+  ASSERT_NE(player, nullptr);
   StartMotion(wpad::Motion::StanceDown);
   Frames(10);
-  EXPECT_TRUE(processStanceDown(0));
+  EXPECT_EQ(player->GetStance(), Player::kStanceCrouching);
+  StartMotion(wpad::Motion::StanceUp);
+  Frames(10);
+  EXPECT_EQ(player->GetStance(), Player::kStanceStanding);
+  EXPECT_FALSE(processStanceUp(0)) << "the player's controller took it";
+  EXPECT_FALSE(processStanceDown(0));
   EXPECT_FALSE(simulatedInputDoing180(0));
 }
 

@@ -45,12 +45,12 @@ class LevelFrame : public testing::Test {
   CCamera* camera_ = nullptr;
 };
 
+// The camera hangs under the player, at the player's eye.
 TEST_F(LevelFrame, TheViewIsDrawnThroughTheSceneCameraWithItsMatricesPublished) {
-  camera_->SetPosition(CVector3(10.0f, 20.0f, 30.0f));
   Gameloop_Update(&g_StaticScreen);
   ASSERT_NE(g_pDrawContext, nullptr);
   EXPECT_EQ(g_pDrawContext->GetCamera(), camera_);
-  EXPECT_EQ(CCamera::g_CameraToWorld.GetPos(), CVector3(10.0f, 20.0f, 30.0f));
+  EXPECT_EQ(CCamera::g_CameraToWorld.GetPos(), camera_->GetPosition());
   EXPECT_EQ(CCamera::g_WorldToCamera.GetPos(), camera_->GetWorldToCamera().GetPos());
 }
 

@@ -28,7 +28,7 @@ void Feed(ControlTuningHandler& handler, uint32_t id, float value) {
 }
 
 TEST(ControlTuningHandler, FieldsFillTheCurvesAndTheDirectValues) {
-  const SPlayerTuning saved = g_playerTuning;
+  const PlayerTuning saved = g_playerTuning;
   ControlTuningHandler handler;
   Feed(handler, 0x2adb18b0, 0.1f);
   Feed(handler, 0x01f64b73, 0.3f);

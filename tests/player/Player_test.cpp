@@ -11,14 +11,15 @@ namespace {
 
 TEST(Player, AvatarIsNumberedAndHasNoWeapon) {
   std::unique_ptr<PlayerSP> player(new PlayerSP);
-  std::unique_ptr<CPlayerController> controller(new CPlayerController(0));
   ASSERT_NE(player, nullptr);
+  auto* controller = new CPlayerController(0);
   ASSERT_NE(controller, nullptr);
   player->SetPlayerIndex(0);
-  player->SetController(controller.get());
+  ASSERT_TRUE(player->AddController(controller));
   player->Init_Create(0);
   EXPECT_EQ(player->GetPlayerIndex(), 0);
-  EXPECT_EQ(player->GetController()->GetControllerID(), 0);
+  EXPECT_EQ(player->GetControllerID(), 0);
+  EXPECT_EQ(player->GetPlayerController(), controller);
   EXPECT_EQ(player->GetCurrentPlayerWeapon(), nullptr);
 }
 

@@ -15,6 +15,7 @@
 #include "game/flow/GameMain.h"
 #include "game/flow/StartUp.h"
 #include "platform/dvd/DVD.h"
+#include "player/Player.h"
 #include "scene/CScene.h"
 #include "scene/SceneNode.h"
 #include "tools/gfxview/ViewPose.h"
@@ -44,9 +45,12 @@ bool BeginLevel(std::string* error) {
   return true;
 }
 
+// The player carries the view where the stop puts it, in the air too: its physics is
+// frozen, so the world neither drops nor pushes it.
 void PlaceView(const CameraStop& stop) {
   SceneNode* player = CScene::g_scene.GetAvatar(0);
   if (player == nullptr) return;
+  if (Player* walker = player->AsPlayer()) walker->Enable(Player::kPhysicsFrozenFlag);
   // A clockwise heading is a turn the other way from the placement's yaw.
   player->SetTMLocalToWorld(ViewPlacement(CVector3(stop.x, stop.y, stop.z), -stop.heading, stop.pitch));
 }

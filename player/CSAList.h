@@ -1,0 +1,95 @@
+#pragma once
+// Context-sensitive action prompts: things in the world offer the player an action
+// (enter a vehicle, man a gun, pick up a weapon, use a trigger) while the player is
+// near and looking at them. Each offer is a CSAEntry; a player keeps a CSAList of at
+// most 16, and every frame the list picks the entry that wins for the player's position
+// and view direction. Main thread.
+
+#include <cstdint>
+
+#include "core/CVector3.h"
+#include "scene/ISubject.h"
+#include "scene/SceneNode.h"
+
+class BSObject;
+class Player;
+
+class CSAEntry {
+ public:
+  static constexpr int kTextLength = 128;
+  static constexpr uint32_t kDefaultPriority = 10;
+  // Script events a prompt sends its script object.
+  static constexpr int kEventPressed = 85;
+  static constexpr int kEventReleased = 86;
+  static constexpr int kEventLostFocus = 87;
+  static constexpr int kEventNotFaced = 88;
+  static constexpr int kEventPlayerDied = 89;
+  static constexpr int kEventWeaponUpgradeSwap = 91;
+
+  CSAEntry() { Clear(); }
+  // The cone angle is the full angle in radians; the owner is set afterwards
+  // (SetOwner). Texts past 127 characters are cut.
+  CSAEntry(int32_t id, uint32_t priority, const char* text, uint32_t iconId, bool showText, bool facing, int32_t type,
+           const CVector3& position, const CVector3& direction, float coneAngle, BSObject* scriptObject);
+  CSAEntry(const CSAEntry& other) { CopyFrom(other); }
+  CSAEntry& operator=(const CSAEntry& other) {
+    if (this != &other) CopyFrom(other);
+    return *this;
+  }
+
+  // A free entry: id 0, priority 10, no cone, facing off, empty text; the position
+  // keeps its value.
+  void Clear();
+  void CopyFrom(const CSAEntry& other);
+  void SetOwner(SceneNode* owner) { m_owner = owner; }
+  SceneNode* GetOwner() const { return m_owner.Get(); }
+
+  // The HUD icon of a prompt type (0 to 19; 0 outside them).
+  static uint32_t CSAGetIconCRC(int32_t type);
+  // Prompts of types 11 and 12 tell their script object of a press (85) or release
+  // (86) of the action button; with no script object nothing is sent.
+  void UpdatePlayerCSAInput(Player& player, bool pressed) const;
+  void NotifyOfLostFocus(Player& player) const;
+  void NotifyOfPlayerDeath(Player& player) const;
+  void NotifyOfPlayerWeaponSwap(Player& player, bool upgrading) const;
+
+  int32_t id = 0;
+  uint32_t priority = kDefaultPriority;
+  int32_t type = 0;
+  uint32_t iconId = 0;
+  bool showText = true;
+  bool facing = false;
+  char text[kTextLength] = {};
+  CVector3 position{0.0f, 0.0f, 0.0f};
+  CVector3 direction{0.0f, 1.0f, 0.0f};
+  float coneCosine = 1.0f;
+  BSObject* scriptObject = nullptr;
+  bool dirty = false;
+
+ private:
+  WeakPtr<SceneNode, 8> m_owner;
+};
+
+class CSAList {
+ public:
+  static constexpr int kMaxEntries = 16;
+
+  // A new entry, or one replacing the entry of the same id; false for id 0 or a full
+  // list.
+  bool AddEntry(const CSAEntry& entry);
+  bool RemoveEntry(int32_t id);
+  void ClearAll();
+  CSAEntry* FindEntry(int32_t id);
+  // The winner for a player at position looking along view (unit): the lowest
+  // priority of at most 10 among the entries that pass their facing (d >= 0.5) and
+  // cone tests, ties going to the entry nearer the centre of view; null for none.
+  CSAEntry* FindHighestPriorityEntry(const CVector3& position, const CVector3& view);
+  void DirtyAllEntries(int32_t type);
+  void RemoveDirtyEntries(int32_t type);
+  int GetCount() const { return m_count; }
+  const CSAEntry& GetEntry(int index) const { return m_entries[index]; }
+
+ private:
+  int m_count = 0;
+  CSAEntry m_entries[kMaxEntries];
+};

@@ -1,0 +1,79 @@
+#pragma once
+// The part of the player that turns its port's analog and pointer values into turn,
+// movement, lean and peek inputs; keeps the aiming limits of the pointer-aim mode;
+// times the held breath while aiming; and steps the centre-view double press. The
+// player controller calls it every frame. Analog event values (-127..127) become
+// -1..1 through CNTRL_NORMALIZER. Main thread.
+
+#include <cstdint>
+
+class Player;
+
+class PlayerExtension {
+ public:
+  static constexpr float CNTRL_NORMALIZER = 0.007874016f;  // 1 / 127
+  static constexpr float MIN_DIFF_TO_CHANGE_PITCH = 0.12217305f;  // 7 degrees
+  // The centre-view double press must come within a third of a second (ticks).
+  static constexpr float kRecentreWindow = 19.7802f;
+  // Input events read.
+  static constexpr uint16_t kEventStickZoom = 22;
+  static constexpr uint16_t kEventCentreView = 24;
+  static constexpr uint16_t kEventZoomIn = 30;
+  static constexpr uint16_t kEventZoomOut = 31;
+  static constexpr uint16_t kEventAdjustScope = 35;
+  static constexpr uint16_t kEventLeanAxis = 38;
+  static constexpr uint16_t kEventStickX = 81;
+  static constexpr uint16_t kEventStickY = 82;
+  static constexpr uint16_t kEventPointerYaw = 83;
+  static constexpr uint16_t kEventPointerPitch = 84;
+
+  explicit PlayerExtension(Player* player) : m_player(player) {}
+  virtual ~PlayerExtension() = default;
+
+  // Turn input for the frame: pitch from the pointer's pitch, yaw from the pointer
+  // while aiming or in strafe mode, else from the stick; nothing while the player is
+  // locked or its turning is; zero in the locked free look.
+  void DetermineRevolutionPitchAndYaw(int port, float& pitch, float& yaw);
+  // Movement input: the stick (forward up, strafe right); while aiming with the zoom
+  // modifier held, the stick zooms instead.
+  void DetermineRevolutionForwardAndStrafe(int port, float& forward, float& strafe);
+  // Lean from the lean axis; peek from how far the view pitch lies from the pointer's.
+  void DetermineRevolutionLeanAndPeek(int port, float& lean, float& peek);
+  // Stores the lean input unless a breath is held (and the player is not woozy).
+  void SetPlayerLeanInput(float lean, float peek);
+  // Steps the centre-view double press; the pitch input it asks for (see the .cpp).
+  float DeterminePitchValueIfResetting(int port);
+  // Resets the aim state once the field of view is back at the tuning's default.
+  void ExitAimMode();
+  // Breath: held at most 4 s while aiming, then 4 s woozy. Real time, not game ticks.
+  void AdjustHoldingBreath(bool holding);
+
+  bool IsTurnLocked() const { return m_turnLocked; }
+  void SetTurnLocked(bool locked) { m_turnLocked = locked; }
+  bool IsAimModeEnded() const { return m_aimModeEnded; }
+  const float* GetLeanInput() const { return m_leanInput; }
+  float GetRawLeanValue() const { return m_rawLeanValue; }
+  int GetRecentreState() const { return m_recentreState; }
+  bool IsHoldingBreath() const { return m_breathStamp != 0; }
+  bool IsWoozy() const { return m_woozyStamp != 0; }
+  // The aiming limits: yaw centre, minimum, maximum; pitch centre, minimum, maximum.
+  const float* GetAimingLimits() const { return m_aimingLimits; }
+  // For tests: the clock the breath timers read (nanoseconds; 0 means the host's).
+  static void SetBreathClockForTest(int64_t (*clock)());
+
+ private:
+  float Value(int port, uint16_t event) const;
+
+  Player* m_player;
+  bool m_turnLocked = false;
+  float m_leanInput[3] = {0.0f, 0.0f, 0.0f};
+  float m_rawLeanValue = 0.0f;
+  float m_recentreTimer = 0.0f;
+  int m_recentreState = 0;
+  float m_pitchOnEnteringAim = 0.0f;
+  float m_aimingLimits[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  bool m_aimModeEnded = true;
+  // Breath stamps (host nanoseconds, 0 = not running).
+  int64_t m_breathStamp = 0;
+  int64_t m_woozyStamp = 0;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// The player's view state: the camera matrix of the last view update (in the player's
+// frame), the one-second blend from the matrix a view-mode change left, the stance to
+// return to and the scope flags. Owned by the Player. Main thread.
+
+#include "core/CMatrix.h"
+#include "core/ClassAllocation.h"
+
+class Player;
+
+class PlayerImpl {
+  CORE_CLASS_ALLOCATION(0x400)
+
+ public:
+  explicit PlayerImpl(Player& owner) : m_owner(owner) {}
+
+  // Fills the camera and weapon matrices of the current view mode, blends the camera
+  // matrix and keeps it as the last camera matrix.
+  void UpdateViewMatrices(float frames, CMatrix& camera, CMatrix& weapon);
+  void UpdateViewMatricesFirstPerson(float frames, CMatrix& camera, CMatrix& weapon);
+  void UpdateViewMatricesDeath(CMatrix& camera, CMatrix& weapon);
+  void UpdateViewMatricesSprint(CMatrix& camera, CMatrix& weapon);
+  void UpdateViewMatricesParachuteFall(CMatrix& camera, CMatrix& weapon);
+  void UpdateViewMatricesLockedFreeLook(CMatrix& camera, CMatrix& weapon);
+  void UpdateViewBlend(float frames, CMatrix& camera);
+  // Starts a blend from the last camera matrix (leaving the death view snaps).
+  void OnViewModeChange(int oldMode, bool blend);
+
+  int GetStanceToReturnTo() const { return m_stanceToReturnTo; }
+  void SetStanceToReturnTo(int stance) { m_stanceToReturnTo = stance; }
+  bool IsBlending() const { return m_blending; }
+  float GetBlendTime() const { return m_blendTime; }
+  float GetBlendDuration() const { return m_blendDuration; }
+  const CMatrix& GetLastCameraMatrix() const { return m_lastCamera; }
+  bool IsScopeEnabled() const { return m_scopeEnabled; }
+  void SetScopeEnabled(bool enabled) { m_scopeEnabled = enabled; }
+  bool IsScopeTogglePending() const { return m_scopeTogglePending; }
+  // The scope may be toggled only with a scoped weapon model; the player holds none.
+  bool CanToggleScope(bool) const { return false; }
+  void Reset() {
+    m_scopeEnabled = true;
+    m_scopeTogglePending = false;
+  }
+
+ private:
+  Player& m_owner;
+  CMatrix m_lastCamera{true};
+  CMatrix m_blendFrom{true};
+  bool m_blending = false;
+  float m_blendTime = 0.0f;
+  float m_blendDuration = 1.0f;
+  int m_stanceToReturnTo = 2;
+  bool m_scopeEnabled = true;
+  bool m_scopeTogglePending = false;
+};

@@ -1,0 +1,15 @@
+#pragma once
+// The player module's start-up: one step, run once before the first level, that
+// stores the tuning record's built-in defaults and registers the creation callback of
+// property class "PlayerTuning" with the trigger system. What it builds lives until
+// the program's exit chain destroys it. Main thread only.
+
+namespace PlayerRegistrations {
+
+// Runs the steps; later calls do nothing until Shutdown.
+void StartUp();
+// Undoes them, last first; nothing unless started up.
+void Shutdown();
+bool HasStartedUp();
+
+}  // namespace PlayerRegistrations

@@ -1,0 +1,179 @@
+// The demo level walked as the game plays it: an input file (walk_input.txt) drives
+// the player through the frame loop from its start, turning it round into the
+// southern strip, up the ramp onto the platform, off its edge, under the low block and
+// into the next column of rooms. The walk is played twice and gives the same frames.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/flow/FrameLoop.h"
+#include "game/flow/Game.h"
+#include "game/flow/GameLoop.h"
+#include "input/DirectionDetection.h"
+#include "input/PointerProcessing.h"
+#include "input/PortPlayer.h"
+#include "input/SimulatedInput.h"
+#include "platform/wpad/HostInput.h"
+#include "platform/wpad/InputFile.h"
+#include "player/Player.h"
+#include "player/PlayerTuning.h"
+#include "script/TriggerObject.h"
+#include "tests/app/ProgramStartUp.h"
+#include "ui/CStaticScreen.h"
+#include "world/CWorldObject.h"
+
+namespace {
+
+namespace wpad = kestrel::wpad;
+
+constexpr int32_t kPromptId = 0x57414C4B;
+constexpr float kHalfPi = 1.5707964f;
+constexpr float kPi = 3.1415927f;
+
+// The remote on channel 0 played from the walk's input file, one step a frame.
+class WalkRemote : public wpad::InputSource {
+ public:
+  explicit WalkRemote(std::vector<wpad::InputChange> changes) : m_file(std::move(changes)) {}
+  wpad::RemoteSample Sample(int32_t channel, int64_t) override { return m_file.Sample(channel, frame); }
+  int64_t frame = 0;
+
+ private:
+  wpad::InputFileSource m_file;
+};
+
+struct WalkFrame {
+  CVector3 position;
+  float yaw = 0.0f;
+  int stance = 0;
+  float fallDamage = 0.0f;
+  int32_t prompt = 0;  // the prompt in focus
+  std::string columns;
+};
+
+std::string Columns() {
+  std::string columns;
+  for (int32_t x = 0; x < 6; ++x) {
+    int held = 0;
+    for (int32_t y = 0; y < 3; ++y) held += g_pWorld->GetDetailCompartment(x, y) != nullptr ? 1 : 0;
+    columns += held == 3 ? 'x' : held == 0 ? '.' : '?';
+  }
+  return columns;
+}
+
+// The level's tuning object: a level's property data would carry one; the program
+// reads none, so the walk hands it to the "PlayerTuning" callback as the trigger system
+// would. It gives the crouch its speed.
+void ApplyLevelTuning() {
+  TriggerObject tuning;
+  FlexProp& property = tuning.GetProperty();
+  property.SetName("WalkTuning");
+  property.SetFloat(0x6A6733EF, 4.0f);   // run speed
+  property.SetFloat(0x1B424119, 2.0f);   // back speed
+  property.SetFloat(0x1DBAE33B, 3.0f);   // side speed
+  property.SetFloat(0x00513ED6, 10.0f);  // jump and climb speed
+  property.SetFloat(0x72F145A7, 2.0f);   // crouched speeds
+  property.SetFloat(0x635D1ECD, 1.5f);
+  property.SetFloat(0x546B4158, 1.5f);
+  property.SetFloat(0x8EAB772B, 70.0f);  // field of view
+  property.SetFloat(0x8D4B6DBD, 2.0f);   // falls
+  property.SetFloat(0x5A1ABFE0, 5.0f);
+  property.SetFloat(0x14423C07, 5.0f);
+  property.SetFloat(0xC313EE5A, 10.0f);
+  property.SetFloat(0x63450C91, 10.0f);
+  property.SetFloat(0xB414DECC, 20.0f);
+  BuildTuningVariables(&tuning);
+}
+
+std::vector<WalkFrame> Walk(int frames) {
+  std::vector<wpad::InputChange> changes;
+  std::string error;
+  EXPECT_TRUE(wpad::LoadInputFile(KESTREL_SOURCE_DIR "/tests/app/walk_input.txt", &changes, &error)) << error;
+  WalkRemote remote(std::move(changes));
+  const PlayerTuning saved = g_playerTuning;
+  ApplyLevelTuning();
+  Gameloop_BeginLevel();
+  wpad::SetChannelSource(0, &remote);
+  Game::s_Game.gameFlow.inPlay = 1;
+  // A prompt offered at the course's far end, near the floor's east edge of the strip,
+  // to be faced (as an offering object adds it).
+  if (Player* player = PlayerOfPort(0)) {
+    player->AddCSA(CSAEntry(kPromptId, 5, "Use", CSAEntry::CSAGetIconCRC(2), true, true, 2, CVector3(60.0f, -66.5f, 1.35f),
+                            CVector3(0.0f, 1.0f, 0.0f), 0.0f, nullptr));
+  }
+  std::vector<WalkFrame> walk;
+  for (int frame = 0; frame < frames; ++frame) {
+    Gameloop_Update(&g_StaticScreen);
+    ++remote.frame;
+    const Player* player = PlayerOfPort(0);
+    if (player == nullptr) break;
+    const CSAEntry* prompt = const_cast<Player*>(player)->GetCSA();
+    walk.push_back({player->GetPosition(), player->GetYaw(), player->GetStance(), player->GetLastFallDamage(),
+                    prompt != nullptr ? prompt->id : 0, Columns()});
+  }
+  Game::s_Game.gameFlow.inPlay = 0;
+  wpad::SetChannelSource(0, wpad::IdleRemoteSource());
+  resetSimulatedInput();
+  resetPointerRecovery();
+  resetDirectionDetection();
+  kestrel::test::EndLevelByChangeRequest();
+  g_playerTuning = saved;
+  return walk;
+}
+
+// The hash of a walk's frames: every frame's position, yaw and stance, bit for bit.
+uint64_t Hash(const std::vector<WalkFrame>& walk) {
+  uint64_t hash = 1469598103934665603ull;
+  for (const WalkFrame& frame : walk) {
+    const float values[4] = {frame.position.x, frame.position.y, frame.position.z, frame.yaw};
+    unsigned char bytes[sizeof values + sizeof frame.stance];
+    std::memcpy(bytes, values, sizeof values);
+    std::memcpy(bytes + sizeof values, &frame.stance, sizeof frame.stance);
+    for (unsigned char byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+  }
+  return hash;
+}
+
+TEST(PlayerWalk, ThePlayerWalksTheCourseTwiceAlike) {
+  kestrel::test::StartProgramOnDemoDisc();
+  const std::vector<WalkFrame> walk = Walk(1200);
+  ASSERT_EQ(walk.size(), 1200u);
+  // At the start, facing north: the prompt east of the strip is not faced.
+  EXPECT_EQ(walk[20].columns, ".xxxxx");
+  EXPECT_EQ(walk[20].yaw, 0.0f);
+  EXPECT_EQ(walk[20].prompt, 0);
+  // The Nunchuk's jerk turns the player half round; it walks south through the doorway.
+  EXPECT_NEAR(walk[40].yaw, kPi, 1e-4f);
+  EXPECT_LT(walk[430].position.y, -50.5f);
+  EXPECT_NEAR(walk[430].position.x, 0.0f, 1.0f);
+  // Turned east with the pointer, it faces the prompt.
+  EXPECT_NEAR(walk[590].yaw, 3.0f * kHalfPi, 0.03f);
+  EXPECT_EQ(walk[590].prompt, kPromptId);
+  // Up the ramp (2 over 10) onto the platform.
+  EXPECT_NEAR(walk[720].position.z, 2.0f * (walk[720].position.x - 10.0f) / 10.0f, 0.12f) << walk[720].position.x;
+  EXPECT_NEAR(walk[800].position.z, 2.01f, 0.02f);
+  // Off its far side: fallen 2 to the floor, which does no damage.
+  EXPECT_GT(walk[850].position.x, 30.0f);
+  EXPECT_NEAR(walk[850].position.z, 0.01f, 0.02f);
+  EXPECT_EQ(walk[850].fallDamage, 0.0f);
+  // Standing, the low block stops the player; crouched, it passes under and stands up
+  // beyond it.
+  EXPECT_GT(walk[920].position.x, 39.5f);
+  EXPECT_LT(walk[920].position.x, 39.75f);
+  EXPECT_EQ(walk[920].stance, Player::kStanceStanding);
+  EXPECT_EQ(walk[1020].stance, Player::kStanceCrouching);
+  EXPECT_GT(walk[1020].position.x, 44.3f);
+  EXPECT_EQ(walk[1040].stance, Player::kStanceStanding);
+  // On into the next column of rooms: the first column goes; the prompt, passed, is
+  // behind the player.
+  EXPECT_GT(walk[1199].position.x, 60.0f);
+  EXPECT_NEAR(walk[1199].position.y, -66.5f, 1.0f);
+  EXPECT_EQ(walk[1199].columns, "..xxxx");
+  EXPECT_EQ(walk[1199].prompt, 0);
+  // The same input, the same frames.
+  EXPECT_EQ(Hash(Walk(1200)), Hash(walk));
+}
+
+}  // namespace

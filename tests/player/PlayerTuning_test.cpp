@@ -1,0 +1,131 @@
+// The tuning record: its built-in defaults, and a "PlayerTuning" object's values with
+// their conversions; values that are not numbers or lie out of range are refused.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/CRC32.h"
+#include "game/CGameSettings.h"
+#include "player/Player.h"
+#include "player/PlayerTuning.h"
+#include "script/PropertyCreationCallbackObject.h"
+#include "script/TriggerObject.h"
+
+namespace {
+
+constexpr uint32_t kFieldOfView = 0x8EAB772B;
+constexpr uint32_t kSprintTurnLimit = 0x4D11C602;
+constexpr uint32_t kEdgeTurnBoost = 0x6D55C168;
+constexpr uint32_t kItemDropChance = 0x258F95D4;
+constexpr uint32_t kRunSpeed = 0x6A6733EF;
+constexpr uint32_t kLeftRightAimingSpeed = 0x7983D514;
+
+class Tuning : public testing::Test {
+ protected:
+  void SetUp() override { saved_ = g_playerTuning; }
+  void TearDown() override { g_playerTuning = saved_; }
+  // A tuning object holding the speeds a level would and the given field.
+  void Read(uint32_t field, float value) {
+    TriggerObject trigger;
+    trigger.GetProperty().SetName("Tuning");
+    trigger.GetProperty().SetFloat(kRunSpeed, 4.0f);
+    trigger.GetProperty().SetFloat(kFieldOfView, 70.0f);
+    trigger.GetProperty().SetFloat(field, value);
+    BuildTuningVariables(&trigger);
+  }
+  PlayerTuning saved_;
+};
+
+TEST_F(Tuning, DefaultsAreBuiltIn) {
+  const PlayerTuning defaults;
+  EXPECT_EQ(defaults.runSpeed, 4.0f);
+  EXPECT_EQ(defaults.backSpeed, 0.05f);
+  EXPECT_EQ(defaults.defaultFieldOfView, 35.0f);
+  EXPECT_EQ(defaults.fallHeights[2], 10.0f);
+  EXPECT_EQ(defaults.maximumHealth[0], 0.0f);
+  EXPECT_EQ(defaults.lookCurve.GetHeight(0.5f), 0.0f) << "the curves are empty until read";
+  EXPECT_EQ(defaults.classes[1].name, nullptr);
+}
+
+TEST_F(Tuning, ConversionsOfReadValues) {
+  struct Case {
+    uint32_t field;
+    float read;
+    float PlayerTuning::*member;
+    float stored;
+  };
+  const Case cases[] = {
+      {kFieldOfView, 90.0f, &PlayerTuning::defaultFieldOfView, 45.0f},
+      {kSprintTurnLimit, 1.5f, &PlayerTuning::sprintTurnLimit, 0.5f},
+      {kSprintTurnLimit, 1.0f, &PlayerTuning::sprintTurnLimit, 1.0f},
+      {kEdgeTurnBoost, 1.0f, &PlayerTuning::edgeTurnBoost, 1.5f},
+      {kEdgeTurnBoost, 0.8f, &PlayerTuning::edgeTurnBoost, 1.5f},
+      {kEdgeTurnBoost, 1.2f, &PlayerTuning::edgeTurnBoost, 1.2f},
+      {kItemDropChance, 5.0f, &PlayerTuning::itemDropChance, 0.1f},
+      {kItemDropChance, 150.0f, &PlayerTuning::itemDropChance, 1.0f},
+      {kItemDropChance, 40.0f, &PlayerTuning::itemDropChance, 0.4f},
+  };
+  for (const Case& c : cases) {
+    Read(c.field, c.read);
+    EXPECT_FLOAT_EQ(g_playerTuning.*c.member, c.stored) << std::hex << c.field << " " << c.read;
+  }
+}
+
+TEST_F(Tuning, AMissingPropertyReplacesTheDefaultWithZero) {
+  Read(kRunSpeed, 4.0f);
+  EXPECT_EQ(g_playerTuning.backSpeed, 0.0f);
+  EXPECT_EQ(g_playerTuning.classes[0].healthTotal, 0.0f);
+  EXPECT_STREQ(g_playerTuning.classes[3].name, "Rifleman");
+  EXPECT_EQ(g_playerTuning.classes[3].weapons[0][0], ZQ::CRC32::CalcString(""));
+}
+
+TEST_F(Tuning, NotANumberOrOutOfRangeIsRefusedAndTheValueKept) {
+  const float kept = g_playerTuning.sideSpeed;
+  struct Case {
+    uint32_t field;
+    float value;
+  };
+  const Case cases[] = {{0x1DBAE33B, std::numeric_limits<float>::quiet_NaN()},
+                        {0x1DBAE33B, std::numeric_limits<float>::infinity()},
+                        {0x1DBAE33B, -2.0f},
+                        {0x1DBAE33B, 1000.0f}};
+  for (const Case& c : cases) {
+    g_playerTuning.sideSpeed = kept;
+    Read(c.field, c.value);
+    EXPECT_EQ(g_playerTuning.sideSpeed, kept) << c.value;
+  }
+  const float fov = g_playerTuning.defaultFieldOfView;
+  TriggerObject trigger;
+  trigger.GetProperty().SetFloat(kFieldOfView, std::numeric_limits<float>::quiet_NaN());
+  BuildTuningVariables(&trigger);
+  EXPECT_EQ(g_playerTuning.defaultFieldOfView, fov) << "a field of view that is no number is refused";
+  TriggerObject empty;
+  BuildTuningVariables(&empty);
+  EXPECT_EQ(g_playerTuning.defaultFieldOfView, fov) << "a missing (zero) field of view is refused";
+}
+
+TEST_F(Tuning, TheControllerBlockBelongsToTheControllerRecordOnceRead) {
+  g_playerTuning.controllerTuningLoaded = true;
+  g_playerTuning.leftRightAimingSpeed = 2.5f;
+  Read(kLeftRightAimingSpeed, 9.0f);
+  EXPECT_EQ(g_playerTuning.leftRightAimingSpeed, 2.5f);
+  EXPECT_EQ(g_playerTuning.runSpeed, 4.0f);
+  g_playerTuning.controllerTuningLoaded = false;
+  Read(kLeftRightAimingSpeed, 9.0f);
+  EXPECT_EQ(g_playerTuning.leftRightAimingSpeed, 9.0f);
+  EXPECT_EQ(g_playerTuning.turnCurve.GetPointCount(), 5);
+  EXPECT_EQ(g_playerTuning.turnCurve.GetHeight(1.0f), 1.0f);
+}
+
+TEST_F(Tuning, FallDamageFollowsTheBreakPoints) {
+  g_playerTuning = PlayerTuning{};
+  struct Case {
+    float drop, damage;
+  };
+  const Case cases[] = {{1.0f, 0.0f}, {2.0f, 0.0f}, {3.5f, 7.5f}, {5.0f, 10.0f}, {7.5f, 15.0f}, {10.0f, 20.0f}, {40.0f, 20.0f}};
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(Player::FallDamage(c.drop), c.damage) << c.drop;
+}
+
+}  // namespace

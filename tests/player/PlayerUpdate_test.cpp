@@ -1,0 +1,116 @@
+// The order of the player's per-frame update: its controllers before turning and
+// movement, their post-update after the view; what a static camera, dying and the
+// shell level leave out; timed invincibility; the event state machine's states.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/CRC32.h"
+#include "game/Services.h"
+#include "player/PlayerState.h"
+#include "tests/player/PlayerWorld.h"
+
+namespace {
+
+using playertest::PlayerWorld;
+
+// A controller that pushes forward and records what the player showed it.
+class Recorder : public IControlContext {
+ public:
+  void PreUpdate(IControlled* controlled, float) override {
+    Player* player = controlled->AsPlayer();
+    positionsBefore.push_back(player->GetPosition().y);
+    player->SetMovementInput(1.0f, 0.0f, 0.0f);
+    player->SetLookInput(0.0f, 0.0f);
+  }
+  void PostUpdate(IControlled* controlled) override {
+    Player* player = controlled->AsPlayer();
+    positionsAfter.push_back(player->GetPosition().y);
+    viewsAfter.push_back(player->GetViewMatrix().GetPos().y);
+  }
+  std::vector<float> positionsBefore, positionsAfter, viewsAfter;
+};
+
+class PlayerUpdate : public PlayerWorld {
+ protected:
+  void Frame() {
+    player_->BeginUpdate(1.0f);
+    player_->PostUpdate(1.0f);
+  }
+};
+
+TEST_F(PlayerUpdate, ControllersRunBeforeMovementAndTheirPostUpdateAfterTheView) {
+  StartAt({0.0f, 0.0f, 0.0f});
+  auto* recorder = new Recorder;
+  ASSERT_TRUE(player_->AddController(recorder));
+  Frame();
+  Frame();
+  ASSERT_EQ(recorder->positionsBefore.size(), 2u);
+  EXPECT_GT(recorder->positionsAfter[0], recorder->positionsBefore[0]) << "the input moved the player that frame";
+  EXPECT_EQ(recorder->positionsBefore[1], recorder->positionsAfter[0]);
+  EXPECT_FLOAT_EQ(recorder->viewsAfter[0], recorder->positionsAfter[0]) << "the view followed before the post-update";
+}
+
+TEST_F(PlayerUpdate, AStaticCameraOrDyingLeavesTheControllersOut) {
+  StartAt({0.0f, 0.0f, 0.0f});
+  auto* recorder = new Recorder;
+  player_->AddController(recorder);
+  player_->SetStaticCameraInUse(true);
+  player_->SetMovementInput(1.0f, 0.0f, 0.0f);
+  Frame();
+  EXPECT_TRUE(recorder->positionsBefore.empty());
+  EXPECT_TRUE(recorder->positionsAfter.empty());
+  EXPECT_EQ(player_->GetMovementInput()[0], 0.0f) << "the input is taken away";
+  player_->SetStaticCameraInUse(false);
+  Frame();
+  EXPECT_EQ(recorder->positionsBefore.size(), 1u);
+  player_->SetIsDying(true);
+  Frame();
+  EXPECT_EQ(recorder->positionsBefore.size(), 1u);
+  EXPECT_EQ(recorder->positionsAfter.size(), 1u);
+}
+
+TEST_F(PlayerUpdate, InTheShellLevelNothingButTheNodeUpdates) {
+  StartAt({0.0f, 0.0f, 0.0f});
+  auto* recorder = new Recorder;
+  player_->AddController(recorder);
+  auto& services = kestrel::game::g_services;
+  const auto saved = services.levelIsShell;
+  services.levelIsShell = [] { return true; };
+  Frame();
+  services.levelIsShell = saved;
+  EXPECT_TRUE(recorder->positionsBefore.empty());
+  EXPECT_TRUE(recorder->positionsAfter.empty());
+}
+
+TEST_F(PlayerUpdate, InvincibilityReachedExactlyEndsThatFrame) {
+  StartAt({0.0f, 0.0f, 0.0f});
+  player_->Enable(Player::kInvincibleFlag);
+  player_->SetInvincibilityTime(2.0f);
+  Frame();
+  EXPECT_TRUE(player_->IsEnabled(Player::kInvincibleFlag));
+  Frame();
+  EXPECT_FALSE(player_->IsEnabled(Player::kInvincibleFlag));
+  EXPECT_EQ(player_->GetInvincibilityTime(), 0.0f);
+}
+
+TEST_F(PlayerUpdate, TheEventMachineIdlesAfterTheStartAndDiesOnce) {
+  PlayerState* state = player_->GetPlayerState();
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->GetCurrentStateId(), 0u) << "the root waits for its player";
+  StartAt({0.0f, 0.0f, 0.0f});
+  EXPECT_EQ(state->GetCurrentStateId(), ZQ::CRC32::CalcString("IdleState"));
+  Frames(5, 1.0f);
+  EXPECT_EQ(state->GetMoveState(), 2) << "running, as the movement event said";
+  player_->TriggerScriptEvent(PlayerState::kEventForcedDeath, nullptr);
+  EXPECT_EQ(state->GetCurrentStateId(), ZQ::CRC32::CalcString("DeadState"));
+  EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kLockedFlag));
+  EXPECT_EQ(player_->GetStance(), Player::kStanceDead);
+  player_->TriggerScriptEvent(PlayerState::kEventForcedDeath, nullptr);
+  EXPECT_EQ(state->GetCurrentStateId(), ZQ::CRC32::CalcString("DeadState"));
+  Frames(5, 1.0f);
+  EXPECT_LT(player_->GetPosition().y, 2.0f) << "a locked player does not walk";
+}
+
+}  // namespace
