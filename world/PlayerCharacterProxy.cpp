@@ -2,6 +2,7 @@
 
 #include "world/CharacterMotion.h"
 #include "world/HavokBase.h"
+#include "world/HavokKit.h"
 
 namespace kit = kestrel::physics;
 
