@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kStartConfigurationShift = 4;
 constexpr int kStartConfigurationBits = 4;
+// The byte's bits below the start configuration, which a read leaves as they are.
+constexpr int kBelowStartConfiguration = (1 << kStartConfigurationShift) - 1;
 // A colour byte travels as 9 bits with the top bit 0, the serializer's byte form.
 constexpr int kColourByteBits = 9;
 
@@ -67,7 +69,7 @@ bool SerializeSaveData(CGameSettings& settings) {
   if (!settings.SerializingIn()) return true;
   if (!Check(values)) return false;
   if (core != nullptr) {
-    core->startConfiguration = static_cast<uint8_t>((core->startConfiguration & 0x0F) |
+    core->startConfiguration = static_cast<uint8_t>((core->startConfiguration & kBelowStartConfiguration) |
                                                     (values.startConfiguration << kStartConfigurationShift));
   }
   fog.SetStart(values.fogStart);
