@@ -6,6 +6,7 @@
 #include "ai/RepathInfo.h"
 #include "anim/LocomotionHeadings.h"
 #include "anim/LocomotionWayPoints.h"
+#include "anim/LocomotionPersistantInfo.h"
 #include "anim/MotionPlanning.h"
 
 namespace locomotion_headings_test {
