@@ -8,8 +8,10 @@
 
 #include "anim/LocomotionBank.h"
 #include "anim/LocomotionClipTable.h"
+#include "core/CRC32.h"
 #include "core/MathRandom.h"
 #include "tests/anim/LocomotionFixture.h"
+#include "tools/writers/NamesWithCrc.h"
 
 namespace locomotion_bank_test {
 
@@ -273,6 +275,28 @@ TEST(LocomotionVariants, TheFirstVariantOfAnAimPlaysNineTimesInTenAndTheOthersSh
   for (uint32_t other : {0xCAB056A1u, 0x53B9071Bu, 0x24BE378Du, 0xBADAA22Eu}) {
     EXPECT_NEAR(drawn[other] / static_cast<double>(kDraws), 0.025, 0.005) << std::hex << other;
   }
+}
+
+}  // namespace locomotion_bank_test
+
+namespace locomotion_bank_test {
+
+TEST(LocomotionPackageSource, SubstatesGivenByIdAreNamedSoThatTheirCrcIsTheId) {
+  for (uint32_t id : {0xC6D1E64Au, 0x00000000u, 0xFFFFFFFFu, 0x83705A32u, 0x06412B9Du}) {
+    const std::string name = kestrel::tools::NameWithCrc("substate_", id);
+    EXPECT_EQ(name.rfind("substate_", 0), 0u) << name;
+    EXPECT_EQ(ZQ::CRC32::CalcString(name.c_str()), id) << name;
+    for (char c : name.substr(9)) EXPECT_TRUE(c >= 'h' && c <= 'o') << name;
+  }
+}
+
+class LocomotionPackageLoad : public anim_test::AnimFixture {};
+
+TEST_F(LocomotionPackageLoad, ASubstateWrittenByIdIsFiledUnderThatId) {
+  auto package = LoadGraph("Locomotion", "substate @0xC6D1E64A\nmessage\nsubstate run\nmessage\n");
+  ASSERT_TRUE(package);
+  EXPECT_TRUE(ORVO::Anim::Pose::TaskFactory::ControlExists(LocomotionBank::kPackage, 0xC6D1E64A));
+  EXPECT_TRUE(ORVO::Anim::Pose::TaskFactory::ControlExists(LocomotionBank::kPackage, ZQ::CRC32::CalcString("run")));
 }
 
 }  // namespace locomotion_bank_test
