@@ -27,6 +27,9 @@ class LocomotionFixture : public AnimFixture {
  protected:
   void SetUp() override {
     AnimFixture::SetUp();
+    // Every soldier animation controller's first Init loads the bank: start from the
+    // empty bank a level begins with.
+    LocomotionBank::Shutdown();
     BindSkeleton(kLocomotionSkeleton);
     InstallBank(kLocomotionClips);
     m_package = LoadGraph("Locomotion",
