@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "anim/Choreographer.h"
 #include "anim/LocomotionBank.h"
+#include "anim/LocomotionBlend.h"
 #include "anim/LocomotionHeadings.h"
 #include "anim/Skeleton.h"
 #include "anim/TaskFactory.h"
@@ -13,9 +13,6 @@
 namespace {
 
 using namespace LOCOMOTION;
-using ORVO::Character::kPoseFloatsPerJoint;
-using ORVO::Character::kPoseRotation;
-using ORVO::Character::kPoseTranslation;
 
 CVector3 Lerp(const CVector3& a, const CVector3& b, float t) { return a + (b - a) * t; }
 
@@ -42,38 +39,6 @@ void ShortRangeClip::Set(const LocomotionData* data) {
   if (data == nullptr) return;
   task = ORVO::Anim::Pose::TaskFactory::CreateTask(LocomotionBank::GetPackageCRC(),
                                                    data->GetControlCRC(AD_NONE, LocomotionData::kFirstVariant));
-}
-
-void PerformBlend(const ORVO::Anim::Pose::TaskPointer& a, float timeA, const ORVO::Anim::Pose::TaskPointer& b,
-                  float timeB, float weight, ORVO::Character::Skeleton* skeleton, float* pose) {
-  a->DoEvalSpecific(timeA, timeA, pose, nullptr, nullptr);
-  ORVO::Character::PoseBuffer other;
-  b->DoEvalSpecific(timeB, timeB, other.data, nullptr, nullptr);
-  ORVO::Anim::Pose::Choreographer* choreographer = ORVO::Anim::Pose::Choreographer::Current();
-  const ORVO::Anim::Pose::Mask* mask = choreographer != nullptr ? choreographer->GetBoneMask() : nullptr;
-  const int joints = skeleton != nullptr ? skeleton->GetNumJoints() : 0;
-  for (int joint = 0; joint < joints; ++joint) {
-    if (mask != nullptr && !mask->Contains(joint)) continue;
-    float* out = ORVO::Character::PoseJoint(pose, joint);
-    const float* from = ORVO::Character::PoseJoint(other.data, joint);
-    float* rotation = out + kPoseRotation;
-    const float* fromRotation = from + kPoseRotation;
-    float dot = 0.0f;
-    for (int c = 0; c < 4; ++c) dot += rotation[c] * fromRotation[c];
-    const float sign = dot <= 0.0f ? -1.0f : 1.0f;
-    float length = 0.0f;
-    for (int c = 0; c < 4; ++c) {
-      rotation[c] = fromRotation[c] + weight * (sign * rotation[c] - fromRotation[c]);
-      length += rotation[c] * rotation[c];
-    }
-    length = std::sqrt(length);
-    if (length > 0.0f) {
-      for (int c = 0; c < 4; ++c) rotation[c] /= length;
-    }
-    for (int c = 0; c < 3; ++c) {
-      out[kPoseTranslation + c] = from[kPoseTranslation + c] + weight * (out[kPoseTranslation + c] - from[kPoseTranslation + c]);
-    }
-  }
 }
 
 bool ShortRangeTask::Advance(float& dt, float duration, float& elapsed) {

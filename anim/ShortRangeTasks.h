@@ -14,12 +14,6 @@ namespace ORVO::Character {
 class Skeleton;
 }
 
-// Cross-fades two clip poses into the pose: a at timeA into the pose, b at timeB, and
-// every joint of the current choreographer's mask (every joint without one) blended
-// from b towards a by the weight (rotations on the short arc, normalised).
-void PerformBlend(const ORVO::Anim::Pose::TaskPointer& a, float timeA, const ORVO::Anim::Pose::TaskPointer& b,
-                  float timeB, float weight, ORVO::Character::Skeleton* skeleton, float* pose);
-
 class ShortRangeTask {
   CORE_CLASS_ALLOCATION(0)
 
