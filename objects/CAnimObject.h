@@ -16,6 +16,7 @@
 
 #include "anim/Choreographer.h"
 #include "anim/Skeleton.h"
+#include "objects/AnimObjectScriptCharacter.h"
 #include "scene/CollisionGroups.h"
 #include "scene/GameObjectFactory.h"
 #include "render/ISkinnedRenderNodeHost.h"
@@ -120,6 +121,8 @@ class CAnimObject : public SceneNode,
   void SetOrientation(float heading) override;
   void GetTMLocalToWorld(CMatrix& matrix) const override { matrix = SceneNode::GetTMLocalToWorld(); }
   float GetValue(const char*) const override { return 0.0f; }
+  // What the animation scripts' queries read of the object.
+  ORVO::Anim::Pose::ScriptCharacter* GetScriptCharacter() override { return &m_objectScriptCharacter; }
   // Through the script host (anim/LUA.h), for this object.
   int EvaluateScript(const char* chunk, unsigned int size, const char* name) override;
   float EvaluateExpr(LuaScript& script, const char* label) override;
@@ -242,4 +245,5 @@ class CAnimObject : public SceneNode,
   int m_selectedLOD = 0;
   uint32_t m_alwaysVisible = 0;
   std::vector<uint32_t> m_hiddenParts;
+  AnimObjectScriptCharacter m_objectScriptCharacter{*this};
 };
