@@ -26,6 +26,10 @@
 #include "core/CRC32.h"
 #include "core/ResourceManager.h"
 #include "game/CheckpointMgr.h"
+#include "gfxlib/Model.h"
+#include "gfxlib/Shape.h"
+#include "gfxlib/TAR.h"
+#include "render/CStaticMesh.h"
 #include "game/Services.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/FrameTiming.h"
@@ -756,6 +760,29 @@ TEST(DemoStart, TheRiflemanShotDeadPlaysHisDeathAndThenHisRagdollDrivesHisPose) 
   }
   // The body slumps on from where the death clip left it.
   EXPECT_GT((JointAt(*rifleman, "JO_thoracic") - start).Length(), 0.05f);
+  kestrel::test::EndLevelByChangeRequest();
+}
+
+// The rifleman's type binds his uniform: once he is drawn, his body's "wall" texture
+// shows the uniform's image; the sentry's type binds none.
+TEST(DemoStart, TheRiflemanIsDrawnInHisUniform) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  AnimObjHandler* handler = IAnimObjectFactory::GetHandler();
+  const CAnimObjDef* rifleman = handler->FindDefinition(Id("Rifleman"));
+  const CAnimObjDef* sentry = handler->FindDefinition(Id("Sentry"));
+  ASSERT_NE(rifleman, nullptr);
+  ASSERT_NE(sentry, nullptr);
+  ASSERT_EQ(rifleman->shapeFileCount[0], 1);
+  EXPECT_EQ(sentry->shapeFileCount[0], 0);
+  const void* uniform = SHAPE_fileshape(const_cast<void*>(rifleman->shapeFiles[0][0]), 0);
+  ASSERT_NE(uniform, nullptr);
+  for (int frame = 0; frame < 3; ++frame) Gameloop_Update(&g_StaticScreen);
+  ZQGL::Model* body = rifleman->meshes[0][0]->GetModel(0);
+  ASSERT_NE(body, nullptr);
+  const ZQGL::TARList wall = body->GetTARList("wall");
+  ASSERT_GT(wall.count, 0);
+  EXPECT_EQ(wall.At(0)->GetShape(), uniform);
   kestrel::test::EndLevelByChangeRequest();
 }
 

@@ -477,7 +477,7 @@ TEST_F(Soldiers, AHeadModelIsDrawnByItsOwnSkinnedNodeCentredOnTheHeadJoint) {
   ASSERT_NE(head, nullptr);
   EXPECT_EQ(head->GetHost(), &soldier);
   EXPECT_EQ(head->m_inScene, 1);
-  soldier.BindHeadMeshLOD(&mesh, 0);
+  soldier.BindHeadMeshLOD(&mesh, 0, nullptr, 0);
   ASSERT_TRUE(head->GetCurrentMesh());
   EXPECT_TRUE(head->GetCurrentMesh()->IsHidden(Id("Handle")));
   EXPECT_FALSE(head->GetCurrentMesh()->IsHidden(Id("headShape")));
