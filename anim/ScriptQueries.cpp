@@ -13,6 +13,7 @@ extern "C" {
 #include "anim/LUA.h"
 #include "anim/ScriptCharacter.h"
 #include "core/CRC32.h"
+#include "core/GameTicks.h"
 #include "game/Services.h"
 
 namespace {
@@ -199,6 +200,12 @@ bool Avatar(ScriptAvatar& avatar) {
 // A direction (radians) from full left, 0, to full right, 1, over the half turn ahead.
 float HalfTurnBlend(float angle) { return (kPi / 2.0f + std::clamp(angle, -kPi / 2.0f, kPi / 2.0f)) / kPi; }
 
+template <float ScriptAvatar::*field>
+int AvatarValue(lua_State* state) {
+  ScriptAvatar avatar;
+  return Push(state, Avatar(avatar) ? avatar.*field : 0.0f);
+}
+
 int GetMPWeaponType(lua_State* state) {
   ScriptAvatar avatar;
   const uint32_t crc = Avatar(avatar) ? avatar.weaponClass : 0;
@@ -209,15 +216,8 @@ int GetMPAvatarSpeed(lua_State* state) {
   ScriptAvatar avatar;
   if (!Avatar(avatar)) return Push(state, 0);
   // Units a frame to units a second.
-  return Push(state, std::sqrt(avatar.velocity.x * avatar.velocity.x + avatar.velocity.y * avatar.velocity.y) * 59.94f);
-}
-int GetMPAvatarPeek(lua_State* state) {
-  ScriptAvatar avatar;
-  return Push(state, Avatar(avatar) ? avatar.peek : 0.0f);
-}
-int GetMPAvatarLean(lua_State* state) {
-  ScriptAvatar avatar;
-  return Push(state, Avatar(avatar) ? avatar.lean : 0.0f);
+  return Push(state,
+              std::sqrt(avatar.velocity.x * avatar.velocity.x + avatar.velocity.y * avatar.velocity.y) * kTicksPerSecond);
 }
 int GetMPAvatarHitDirection(lua_State* state) {
   ScriptAvatar avatar;
@@ -232,10 +232,6 @@ int GetMPAvatarStrafingDirection(lua_State* state) {
   if (!Avatar(avatar)) return Push(state, 0);
   return Push(state, std::clamp(0.5f + avatar.moveDirection / (2.0f * kPi), 0.0f, 1.0f));
 }
-int GetMPAvatarFwdBckBlend(lua_State* state) {
-  ScriptAvatar avatar;
-  return Push(state, Avatar(avatar) ? avatar.forwardBackBlend : 0.0f);
-}
 int GetMPAvatarBckBlend(lua_State* state) {
   ScriptAvatar avatar;
   if (!Avatar(avatar)) return Push(state, 0);
@@ -243,10 +239,6 @@ int GetMPAvatarBckBlend(lua_State* state) {
   float behind = avatar.moveDirection + kPi;
   if (behind > kPi) behind -= 2.0f * kPi;
   return Push(state, HalfTurnBlend(behind));
-}
-int GetMPAvatarIdleMvBlend(lua_State* state) {
-  ScriptAvatar avatar;
-  return Push(state, Avatar(avatar) ? avatar.idleMoveBlend : 0.0f);
 }
 
 // ---- First-person weapon models: none is an animated object here, and the player's
@@ -313,17 +305,17 @@ constexpr Query kQueries[] = {
     {"GetPlayerLookSpeed", PlayerBlend<&ScriptPlayer::lookSpeed>},
     {"GetPlayerHitReactionBlend", PlayerBlend<&ScriptPlayer::hitReactionBlend>},
     {"GetMPAvatarSpeed", GetMPAvatarSpeed},
-    {"GetMPAvatarPeek", GetMPAvatarPeek},
-    {"GetMPAvatarLean", GetMPAvatarLean},
+    {"GetMPAvatarPeek", AvatarValue<&ScriptAvatar::peek>},
+    {"GetMPAvatarLean", AvatarValue<&ScriptAvatar::lean>},
     {"GetMPAvatarHitDirection", GetMPAvatarHitDirection},
     {"GetMPAvatarMoveGroupBlend", GetMPAvatarForwardBlend},
     {"GetPlayerMMGControllerX", PlayerBlend<&ScriptPlayer::mountedGunX>},
     {"GetPlayerMMGControllerZ", PlayerBlend<&ScriptPlayer::mountedGunZ>},
     {"GetMPAvatarStrafingDirection", GetMPAvatarStrafingDirection},
-    {"GetMPAvatarFwdBckBlend", GetMPAvatarFwdBckBlend},
+    {"GetMPAvatarFwdBckBlend", AvatarValue<&ScriptAvatar::forwardBackBlend>},
     {"GetMPAvatarFwdBlend", GetMPAvatarForwardBlend},
     {"GetMPAvatarBckBlend", GetMPAvatarBckBlend},
-    {"GetMPAvatarIdleMvBlend", GetMPAvatarIdleMvBlend},
+    {"GetMPAvatarIdleMvBlend", AvatarValue<&ScriptAvatar::idleMoveBlend>},
     {"GetRigHasFullVisibility", GetRigHasFullVisibility},
     {"GetIsNemesis", GetIsNemesis},
     {"GetRallyModeActive", GetRallyModeActive},

@@ -10,14 +10,13 @@
 
 #include "ai/DamageEvent.h"
 #include "anim/LUA.h"
-#include "anim/LuaScript.h"
 #include "anim/PoseMesh.h"
 #include "core/CRC32.h"
 #include "objects/CAvatarBody.h"
 #include "player/IAvatarContext.h"
 #include "player/Player.h"
 #include "scene/SceneNode.h"
-#include "tests/support/ConsoleImage.h"
+#include "tests/support/ScriptExpression.h"
 #include "tests/support/PartModel.h"
 
 // This file's names stay its own when test files are compiled together.
@@ -104,13 +103,7 @@ TEST_F(AvatarBodyTest, MovementPicksItsRangeKeepsItNearTheEdgeAndBlends) {
 // second and its direction relative to the body, as the avatar moves it.
 TEST_F(AvatarBodyTest, TheScriptsReadTheBodysMovementAsTheAvatarMovesIt) {
   LUAInit();
-  auto query = [&](const std::string& text) {
-    testsupport::ConsoleImage chunk(std::vector<uint8_t>(text.begin(), text.end()));
-    LuaScript record{};
-    record.chunk = reinterpret_cast<const char*>(chunk.data());
-    record.chunkSize = static_cast<uint32_t>(text.size());
-    return body.EvaluateExpr(record, "test");
-  };
+  auto query = [&](const std::string& text) { return testsupport::EvaluateScriptExpression(body, text); };
   avatar.velocity = CVector3(0.03f, 0.04f, 0.5f);  // a frame's movement; the climb does not count
   body.UpdateAvatarAnimation(1.0f);
   EXPECT_NEAR(query("GetMPAvatarSpeed()"), 0.05f * 59.94f, 1e-4f);

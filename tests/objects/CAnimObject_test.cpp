@@ -10,8 +10,8 @@
 
 #include "AnimObjectSupport.h"
 #include "tests/support/ConsoleImage.h"
+#include "tests/support/ScriptExpression.h"
 #include "anim/CharacterCollisionData.h"
-#include "anim/LuaScript.h"
 #include "anim/data/SkeletonData.h"
 #include "anim/LUA.h"
 #include "core/CRC32.h"
@@ -254,14 +254,7 @@ TEST_F(AnimObjectTest, AScriptedDeathMakesAScriptObjectOfTheClassAndTheTwoExchan
   object.SetScript(&script);
   g_deathEvents.heard.clear();
   LUAInit();
-  auto run = [&](const std::string& text) {
-    // Script records lie in loaded data.
-    testsupport::ConsoleImage chunk(std::vector<uint8_t>(text.begin(), text.end()));
-    LuaScript record{};
-    record.chunk = reinterpret_cast<const char*>(chunk.data());
-    record.chunkSize = static_cast<uint32_t>(text.size());
-    object.EvaluateExpr(record, "test");
-  };
+  auto run = [&](const std::string& text) { testsupport::EvaluateScriptExpression(object, text); };
   // An unknown class makes nothing and sends nothing.
   run("StartScriptDeath('NoSuchClass')");
   EXPECT_EQ(BSUtilGetNumCreatedObjects(), 0);
@@ -287,13 +280,7 @@ TEST_F(AnimObjectTest, APartOfThePlayerReadsThePlayersBlends) {
   RecordingObject part;
   part.Init();
   LUAInit();
-  auto query = [&](const std::string& text) {
-    testsupport::ConsoleImage chunk(std::vector<uint8_t>(text.begin(), text.end()));
-    LuaScript record{};
-    record.chunk = reinterpret_cast<const char*>(chunk.data());
-    record.chunkSize = static_cast<uint32_t>(text.size());
-    return part.EvaluateExpr(record, "test");
-  };
+  auto query = [&](const std::string& text) { return testsupport::EvaluateScriptExpression(part, text); };
   EXPECT_EQ(query("GetPlayerHitReactionBlend()"), 0.0f);
   part.Attach(player, InheritFromParent::All, KeepTransform::Local);
   ASSERT_EQ(part.GetParent(), &player);

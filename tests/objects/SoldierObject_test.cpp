@@ -12,9 +12,9 @@
 #include "tests/objects/SoldierTestSupport.h"
 #include "ai/SoldierAI.h"
 #include "anim/LUA.h"
-#include "anim/LuaScript.h"
 #include "core/VOP.h"
 #include "tests/support/ConsoleImage.h"
+#include "tests/support/ScriptExpression.h"
 #include "effects/CSprite.h"
 #include "game/SPlayerProfile.h"
 #include "objects/TeamSpriteFields.h"
@@ -119,13 +119,7 @@ TEST_F(Soldiers, TheScriptsReadTheRigHisAgentHolds) {
   CSoldierObject soldier;
   Prepare(soldier, CSoldierObject::kAxis);
   LUAInit();
-  auto query = [&](const std::string& text) {
-    testsupport::ConsoleImage chunk(std::vector<uint8_t>(text.begin(), text.end()));
-    LuaScript record{};
-    record.chunk = reinterpret_cast<const char*>(chunk.data());
-    record.chunkSize = static_cast<uint32_t>(text.size());
-    return soldier.EvaluateExpr(record, "test");
-  };
+  auto query = [&](const std::string& text) { return testsupport::EvaluateScriptExpression(soldier, text); };
   struct Case {
     bool rig;
     uint32_t type, flags;
