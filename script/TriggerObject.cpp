@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "script/BSObject.h"
 #include "script/BSUtil.h"
 
 uint32_t FlexProp::GetWord(uint32_t fieldCrc) const {
@@ -91,5 +92,13 @@ void TriggerEveryScriptedTrigger(int event) {
     if (script == nullptr || script[0] == '\0') continue;
     BSObject* object = (*trigger)->GetBSObject();
     BSObjectTriggerEvent(object, event, nullptr, object);
+  }
+}
+
+void TriggerObject::Save() {
+  for (TriggerObject* const* trigger = GetTriggersBegin(); trigger != GetTriggersEnd(); ++trigger) {
+    BSObject* object = (*trigger)->GetBSObject();
+    if (object == nullptr || object->GetNumStateMachines() == 0) continue;
+    BSObjectTriggerEvent(object, kSaveEvent, nullptr, nullptr);
   }
 }
