@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "effects/CFog.h"
+#include "game/EventReceivers.h"
 #include "game/IEvent.h"
 #include "game/flow/GameLoop.h"
 #include "game/CGameSettings.h"
