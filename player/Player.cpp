@@ -1,6 +1,8 @@
 #include "player/Player.h"
 
 #include "ai/MMGPoint.h"
+
+#include <algorithm>
 #include <cmath>
 
 #include "core/MathFun.h"
@@ -17,6 +19,9 @@
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
+#include "script/PlacedTriggerFields.h"
+#include "script/ProximityManagement.h"
+#include "script/TriggerObject.h"
 #include "world/PlayerCharacterProxy.h"
 
 namespace {
@@ -77,14 +82,14 @@ void Player::Init_GameStart() {
   InitCollision(g_GameSettings.IsMultiplayer() ? 31u : static_cast<uint32_t>(CLSN_ID_PLAYER));
   m_holdStillFrames = 4;
   TriggerScriptEvent(PlayerState::kEventInitialize, this);
+  m_proximityTracker.Set(this, ProximityTracker::kPlayer);
+  RegisterProximityTracker(&m_proximityTracker);
   if (CCamera* camera = GetCamera()) AttachCamera(*camera);
   m_rigController.Start(*this);
 }
 
-// A level start (mode 1) places the player at its spawn point; the level's spawn
-// points come with its property data, which the program does not read, so the player
-// starts at the origin.
-void Player::Reset(int, uint32_t) {
+// A level start (mode 1) places the player at its spawn point.
+void Player::Reset(int mode, uint32_t spawnIndex) {
   m_movementState = 0;
   m_previousMovementState = 0;
   m_idleTime = 0.0f;
@@ -106,15 +111,47 @@ void Player::Reset(int, uint32_t) {
   m_stanceChangeTimer = 0.0f;
   m_previousTurnInput = 0.0f;
   m_previousLookInput = 0.0f;
+  if (mode == kResetLevelStart) LoadSpawnPoint(static_cast<int>(spawnIndex));
   m_prompts.ClearAll();
   m_focusedPromptId = 0;
   m_focusedPrompt = nullptr;
   m_impl.Reset();
   m_rigController.Reset();
+  m_proximityTracker.Reset();
   DetachFromMMG(true);
   m_mmgPoint = nullptr;
   m_anchorRequested = false;
   m_attachedToRig = false;
+}
+
+void Player::LoadSpawnPoint(int index) {
+  using namespace PlacedTriggerField;
+  const TriggerObject* chosen = nullptr;
+  for (TriggerObject* const* entry = GetTriggersBegin(); entry != GetTriggersEnd(); ++entry) {
+    const TriggerObject& trigger = **entry;
+    if (!trigger.IsPlayerSpawnPoint() || trigger.GetProperty().GetInt(kSpawnPointIndex) != index) continue;
+    if (trigger.GetProperty().GetInt(kSpawnPlayerIndex) == m_playerIndex) {
+      chosen = &trigger;
+      break;
+    }
+    if (chosen == nullptr) chosen = &trigger;
+  }
+  m_spawnTrigger = chosen;
+  m_dying = false;
+  if (chosen != nullptr) SetSpawnTMLocalToWorld(*chosen);
+  const int medkits = g_GameSettings.GetNumStartBonusItemsForCurrentLevel(0) +
+                      (chosen != nullptr ? chosen->GetProperty().GetInt(kSpawnMedkits) : 0);
+  m_medkitCount = MathFunClamp(medkits, 0, std::max(0, static_cast<int>(g_playerTuning.maximumCarriedItems)));
+}
+
+void Player::SetSpawnTMLocalToWorld(const TriggerObject& trigger) {
+  CMatrix placement;
+  trigger.GetMatrix(placement);
+  const CVector3 front = placement.GetFront();
+  m_yaw = MathFunAtan2F(front.x, front.y);
+  m_pitch = 0.0f;
+  PlaceNode(placement.GetPos());
+  PlayerTeleported();
 }
 
 CCamera* Player::GetCamera() const {

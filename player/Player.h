@@ -31,6 +31,7 @@
 #include "player/TargetablePlayerObject.h"
 #include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
+#include "script/ProximityTracker.h"
 #include "world/CHearingVolume.h"
 
 class CCamera;
@@ -39,6 +40,7 @@ class CWeapon;
 class PlayerICSController;
 class PlayerState;
 class PlayerWeapon;
+class TriggerObject;
 
 namespace AI::RuntimeRig {
 class IRigInstance;
@@ -150,6 +152,17 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // The proxy at the player, the start event, and the camera hung under the player.
   void Init_GameStart();
   void Reset(int mode, uint32_t spawnIndex);
+  // The level's player start of that start index (the one meant for this player's
+  // index first, else the first of the index) places the player; the medkits are
+  // the level's bonus ones and those the start gives, within the tuning's carried-item
+  // count. Without such a start the player stays where the reset put it.
+  void LoadSpawnPoint(int index);
+  // The player stands at the trigger's placement facing its front, level.
+  void SetSpawnTMLocalToWorld(const TriggerObject& trigger);
+  // The start the player was last placed at; null when there was none.
+  const TriggerObject* GetSpawnTrigger() const { return m_spawnTrigger; }
+  int GetMedkitCount() const { return m_medkitCount; }
+  const ProximityTracker& GetProximityTracker() const { return m_proximityTracker; }
   // The scene's camera of this player's index; null when there is none.
   CCamera* GetCamera() const override;
   void AttachCamera(CCamera& camera);
@@ -522,6 +535,10 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   float m_mmgControllerX = 0.0f;
   float m_mmgControllerZ = 0.0f;
   AI::RuntimeRig::RigControllerPlayer m_rigController;
+  // Lets the level's trigger volumes see the player (the mounted gun's prompt area).
+  ProximityTracker m_proximityTracker;
+  const TriggerObject* m_spawnTrigger = nullptr;
+  int m_medkitCount = 0;
   AI::RuntimeRig::MMGPoint* m_mmgPoint = nullptr;
   WeakPtr<CWeapon, 12> m_mountedWeapon;
   uint32_t m_mountedWeaponId = 0;

@@ -14,4 +14,21 @@ constexpr uint32_t kScript = 0x1B2D820C;    // "Script": text, the name of the s
 constexpr uint32_t kName = 0xFE11D138;      // "Name": text, the trigger's name
 constexpr uint32_t kPosition = 0xBF5A86A3;  // "Position": three floats, world units
 constexpr uint32_t kHeading = 0xCD09065D;   // "Heading": a float, radians about the world Z axis
+
+// A trigger's volume (the proximity test, script/ProximityTracker.h), measured from
+// its placement: a sphere, an upright cylinder or a box along the placement's axes.
+constexpr uint32_t kVolumeShape = 0xED0C803F;      // "VolumeShape": int, 0 sphere, 1 cylinder, else box
+constexpr uint32_t kVolumeRadius = 0x052225FE;     // "VolumeRadius": float, sphere and cylinder
+constexpr uint32_t kVolumeTop = 0x4DFC1053;        // "VolumeTop": float, cylinder's top above the placement
+constexpr uint32_t kVolumeBottom = 0xB7013900;     // "VolumeBottom": float, cylinder's bottom above it
+constexpr uint32_t kVolumeHalfRight = 0x7D4EEF53;  // "VolumeHalfRight": float, box half extents
+constexpr uint32_t kVolumeHalfFront = 0x377FF8B1;  // "VolumeHalfFront"
+constexpr uint32_t kVolumeHalfUp = 0x650A1EC9;     // "VolumeHalfUp"
+constexpr int32_t kShapeSphere = 0;
+constexpr int32_t kShapeCylinder = 1;
+
+// A player start (class "Player"): integers.
+constexpr uint32_t kSpawnPointIndex = 0x3912017A;   // which start of the level it is
+constexpr uint32_t kSpawnPlayerIndex = 0x11D3633A;  // "ID": the local player it is meant for
+constexpr uint32_t kSpawnMedkits = 0x8E883391;      // medkits given there
 }  // namespace PlacedTriggerField

@@ -9,6 +9,7 @@
 #include "script/BSObject.h"
 #include "script/BSObjectClassInfo.h"
 #include "script/PlacedTriggerFields.h"
+#include "script/PropertyCreationCallbackObject.h"
 #include "script/TriggerObject.h"
 
 namespace PlacedTriggers {
@@ -142,6 +143,10 @@ void CreateScriptObjects() {
   if (g_reader == nullptr) return;
   for (int i = 0; i < g_reader->Count(); ++i) {
     Placed& placed = g_reader->At(i);
+    // A property class with a creation callback (the player's tuning, level variables)
+    // is handed to it and keeps no script object; a player start has none either.
+    if (PropertyCreationCallbackObject::CallPropertyCreateCallback(placed.script, &placed.trigger)) continue;
+    if (placed.trigger.IsPlayerSpawnPoint()) continue;
     const uint32_t classId = ZQ::CRC32::CalcString(placed.script);
     const BSObjectClassInfo* info = BSObjectClassInfo::Find(classId);
     if (info == nullptr) {

@@ -3,9 +3,10 @@
 // (script/PlacedTriggerFields.h), which make up the trigger table
 // (script/TriggerObject.h). Each record gives a trigger its script class, name,
 // placed matrix and property record. When the scripting system comes up at level load
-// and at each restart, every trigger whose class is registered
-// (script/BSObjectClassInfo.h) gets a fresh script object, made by its class's
-// callback; the objects are taken down again at the next restart and at level end.
+// and at each restart, a trigger whose class has a property creation callback
+// (script/PropertyCreationCallbackObject.h) is handed to it, and every other trigger
+// whose class is registered (script/BSObjectClassInfo.h) gets a fresh script object,
+// made by its class's callback; the objects are taken down again at the next restart and at level end.
 // Records are kept from the level stream to the level's end. Main thread.
 
 #include <cstdint>
@@ -22,8 +23,10 @@ constexpr int kMaxText = 64;
 
 // Registers the reader of "PlacedTrigger" records (start-up).
 void InitClass();
-// Takes down the script objects there are, then makes one for every trigger whose
-// class is registered (a trigger of an unknown class is reported and keeps none).
+// Takes down the script objects there are, then hands each trigger of a property
+// class to its creation callback and makes a script object for every other trigger
+// whose class is registered (a trigger of an unknown class is reported and keeps
+// none; a player start keeps none).
 void CreateScriptObjects();
 // Every script object is taken down (its class's callback first) and forgotten.
 void DestroyScriptObjects();

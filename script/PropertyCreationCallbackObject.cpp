@@ -1,10 +1,14 @@
 #include "script/PropertyCreationCallbackObject.h"
 
+#include <cstring>
+
 #include "core/CRC32.h"
 
 namespace {
 
 constinit PropertyCreationCallbackObject* s_pending = nullptr;
+// The longest class name a prefix can hold, the ending zero included.
+constexpr size_t kMaxClassName = 92;
 
 }  // namespace
 
@@ -31,4 +35,18 @@ PropertyCreationCallbackObject::Callback PropertyCreationCallbackObject::Find(ui
     if (entry->GetNameCrc() == nameCrc) return entry->m_callback;
   }
   return nullptr;
+}
+
+bool PropertyCreationCallbackObject::CallPropertyCreateCallback(const char* scriptName, TriggerObject* trigger) {
+  if (scriptName == nullptr) return false;
+  const char* end = std::strchr(scriptName, '_');
+  const size_t length = end != nullptr ? static_cast<size_t>(end - scriptName) : std::strlen(scriptName);
+  if (length == 0 || length >= kMaxClassName) return false;
+  char prefix[kMaxClassName];
+  std::memcpy(prefix, scriptName, length);
+  prefix[length] = '\0';
+  const Callback callback = Find(ZQ::CRC32::CalcString(prefix));
+  if (callback == nullptr) return false;
+  callback(trigger);
+  return true;
 }

@@ -23,6 +23,10 @@ class PropertyCreationCallbackObject {
   static void InitClass();
   // The callback registered for a property name's CRC-32, or null.
   static Callback Find(uint32_t nameCrc);
+  // Hands a placed trigger to the callback of its class: the part of its script name
+  // before the first '_' (the whole name without one). False when no callback is
+  // registered under that name (or the name is too long to be one).
+  static bool CallPropertyCreateCallback(const char* scriptName, TriggerObject* trigger);
 
   const char* GetName() const { return m_name; }
   uint32_t GetNameCrc() const;

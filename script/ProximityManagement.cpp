@@ -16,6 +16,7 @@ void RegisterProximityTracker(ProximityTracker* tracker) {
   if (tracker == nullptr) return;
   // A tracker made where a removed one lived must not leave with it.
   g_TrackerRemoveList.erase(tracker);
+  tracker->ClearInside();
   g_ProximityTrackers.insert(tracker);
 }
 

@@ -1,8 +1,11 @@
 #include "script/TriggerObject.h"
 
 #include <bit>
+#include <cmath>
+#include <cstring>
 
 #include "script/BSUtil.h"
+#include "script/PlacedTriggerFields.h"
 
 uint32_t FlexProp::GetWord(uint32_t fieldCrc) const {
   for (int i = 0; i < m_numFields; ++i) {
@@ -84,6 +87,26 @@ bool FlexProp::SetList(uint32_t fieldCrc, const uint32_t* values, uint32_t count
   for (uint32_t i = 0; i < count; ++i) m_lists[slot].values[i] = values[i];
   return true;
 }
+
+bool IsPointInTrigger(const TriggerObject& trigger, const CVector3& point) {
+  using namespace PlacedTriggerField;
+  const FlexProp& property = trigger.GetProperty();
+  CMatrix placement;
+  trigger.GetMatrix(placement);
+  const CVector3 d = point - placement.GetPos();
+  const int32_t shape = property.GetInt(kVolumeShape);
+  const float radius = property.GetFloat(kVolumeRadius);
+  if (shape == kShapeSphere) return d.Dot(d) <= radius * radius;
+  if (shape == kShapeCylinder) {
+    return d.x * d.x + d.y * d.y <= radius * radius && d.z >= property.GetFloat(kVolumeBottom) &&
+           d.z <= property.GetFloat(kVolumeTop);
+  }
+  return std::fabs(d.Dot(placement.GetRight())) <= std::fabs(property.GetFloat(kVolumeHalfRight)) &&
+         std::fabs(d.Dot(placement.GetFront())) <= std::fabs(property.GetFloat(kVolumeHalfFront)) &&
+         std::fabs(d.Dot(placement.GetUp())) <= std::fabs(property.GetFloat(kVolumeHalfUp));
+}
+
+bool TriggerObject::IsPlayerSpawnPoint() const { return std::strcmp(m_script, "Player") == 0; }
 
 void TriggerEveryScriptedTrigger(int event) {
   for (TriggerObject* const* trigger = GetTriggersBegin(); trigger != GetTriggersEnd(); ++trigger) {

@@ -32,7 +32,7 @@ class FlexPropList {
 // The record is bounded: a setter refuses a new field when its kind is full.
 class FlexProp {
  public:
-  static constexpr int kMaxFields = 48;
+  static constexpr int kMaxFields = 160;
   static constexpr int kMaxStringFields = 4;
   static constexpr int kMaxListFields = 8;
 
@@ -81,6 +81,10 @@ class TriggerObject {
   const char* GetScript() const { return m_script; }
   const char* GetChildScript() const { return ""; }
   void SetScript(const char* script) { m_script = script != nullptr ? script : ""; }
+  // The placed object's class: its script class names it.
+  const char* GetTheClassName() const { return m_script; }
+  // A player start: an object of class "Player".
+  bool IsPlayerSpawnPoint() const;
   // The placed object's name and an enumeration field of its record.
   const char* GetName() const { return m_property.GetName(); }
   uint32_t GetEnum(uint32_t fieldCrc) const { return m_property.GetEnum(fieldCrc); }
@@ -112,6 +116,12 @@ TriggerObject* const* GetTriggersEnd();
 TriggerObject* GetTrigger(int index);
 // The index of a trigger of the table; -1 for one that is not in it.
 int GetTriggerIndex(const TriggerObject* trigger);
+
+// Whether a point lies in the trigger's volume (script/PlacedTriggerFields.h), bounds
+// included: a sphere of the radius round the placement, an upright cylinder of the
+// radius between the bottom and top heights above it, or a box of the half extents
+// along the placement's axes. A trigger without volume fields is a point.
+bool IsPointInTrigger(const TriggerObject& trigger, const CVector3& point);
 
 // Sends the script event to every trigger of the table whose script name is not empty
 // (the level start and a restart send event 1).

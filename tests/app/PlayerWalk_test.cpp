@@ -1,14 +1,18 @@
 // The demo level walked as the game plays it: an input file (walk_input.txt) drives
-// the player through the frame loop from its start, turning it round into the
-// southern strip, up the ramp onto the platform, off its edge, under the low block and
-// into the next column of rooms. The walk is played twice and gives the same frames.
+// the player through the frame loop from the level's player start, tuned by the
+// level's tuning object, turning it round into the southern strip, up the ramp onto
+// the platform past the mounted gun (whose prompt it is offered), off its edge, under
+// the low block and into the next column of rooms, where it jumps, walks backwards and
+// steps aside. The walk is played twice and gives the same frames.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/CRC32.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
@@ -29,7 +33,6 @@ namespace {
 
 namespace wpad = kestrel::wpad;
 
-constexpr int32_t kPromptId = 0x57414C4B;
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kPi = 3.1415927f;
 
@@ -63,46 +66,21 @@ std::string Columns() {
   return columns;
 }
 
-// The level's tuning object: a level's property data would carry one; the program
-// reads none, so the walk hands it to the "PlayerTuning" callback as the trigger system
-// would. It gives the crouch its speed.
-void ApplyLevelTuning() {
-  TriggerObject tuning;
-  FlexProp& property = tuning.GetProperty();
-  property.SetName("WalkTuning");
-  property.SetFloat(0x6A6733EF, 4.0f);   // run speed
-  property.SetFloat(0x1B424119, 2.0f);   // back speed
-  property.SetFloat(0x1DBAE33B, 3.0f);   // side speed
-  property.SetFloat(0x00513ED6, 10.0f);  // jump and climb speed
-  property.SetFloat(0x72F145A7, 2.0f);   // crouched speeds
-  property.SetFloat(0x635D1ECD, 1.5f);
-  property.SetFloat(0x546B4158, 1.5f);
-  property.SetFloat(0x8EAB772B, 70.0f);  // field of view
-  property.SetFloat(0x8D4B6DBD, 2.0f);   // falls
-  property.SetFloat(0x5A1ABFE0, 5.0f);
-  property.SetFloat(0x14423C07, 5.0f);
-  property.SetFloat(0xC313EE5A, 10.0f);
-  property.SetFloat(0x63450C91, 10.0f);
-  property.SetFloat(0xB414DECC, 20.0f);
-  BuildTuningVariables(&tuning);
-}
-
 std::vector<WalkFrame> Walk(int frames) {
   std::vector<wpad::InputChange> changes;
   std::string error;
   EXPECT_TRUE(wpad::LoadInputFile(KESTREL_SOURCE_DIR "/tests/app/walk_input.txt", &changes, &error)) << error;
   WalkRemote remote(std::move(changes));
   const PlayerTuning saved = g_playerTuning;
-  ApplyLevelTuning();
   Gameloop_BeginLevel();
+  // The level's tuning object has retuned the player, and its player start placed it.
+  EXPECT_EQ(g_playerTuning.backSpeed, 2.5f);
+  EXPECT_EQ(g_playerTuning.jumpSpeed, 5.0f);
+  if (const Player* player = PlayerOfPort(0)) {
+    EXPECT_TRUE(player->GetSpawnTrigger() != nullptr && std::strcmp(player->GetSpawnTrigger()->GetName(), "PlayerStart") == 0);
+  }
   wpad::SetChannelSource(0, &remote);
   Game::s_Game.gameFlow.inPlay = 1;
-  // A prompt offered at the course's far end, near the floor's east edge of the strip,
-  // to be faced (as an offering object adds it).
-  if (Player* player = PlayerOfPort(0)) {
-    player->AddCSA(CSAEntry(kPromptId, 5, "Use", CSAEntry::CSAGetIconCRC(2), true, true, 2, CVector3(60.0f, -66.5f, 1.35f),
-                            CVector3(0.0f, 1.0f, 0.0f), 0.0f, nullptr));
-  }
   std::vector<WalkFrame> walk;
   for (int frame = 0; frame < frames; ++frame) {
     Gameloop_Update(&g_StaticScreen);
@@ -138,8 +116,8 @@ uint64_t Hash(const std::vector<WalkFrame>& walk) {
 
 TEST(PlayerWalk, ThePlayerWalksTheCourseTwiceAlike) {
   kestrel::test::StartProgramOnDemoDisc();
-  const std::vector<WalkFrame> walk = Walk(1200);
-  ASSERT_EQ(walk.size(), 1200u);
+  const std::vector<WalkFrame> walk = Walk(1300);
+  ASSERT_EQ(walk.size(), 1300u);
   // At the start, facing north: the prompt east of the strip is not faced.
   EXPECT_EQ(walk[20].columns, ".xxxxx");
   EXPECT_EQ(walk[20].yaw, 0.0f);
@@ -148,9 +126,13 @@ TEST(PlayerWalk, ThePlayerWalksTheCourseTwiceAlike) {
   EXPECT_NEAR(walk[40].yaw, kPi, 1e-4f);
   EXPECT_LT(walk[430].position.y, -50.5f);
   EXPECT_NEAR(walk[430].position.x, 0.0f, 1.0f);
-  // Turned east with the pointer, it faces the prompt.
+  // Turned east with the pointer.
   EXPECT_NEAR(walk[590].yaw, 3.0f * kHalfPi, 0.03f);
-  EXPECT_EQ(walk[590].prompt, kPromptId);
+  // On the platform, within reach of the mounted gun and looking at it from behind,
+  // the gun's mount prompt is the list's choice; before and past it there is none.
+  EXPECT_EQ(walk[780].prompt, 0);
+  EXPECT_EQ(walk[800].prompt, static_cast<int32_t>(ZQ::CRC32::CalcString("PlatformGun")));
+  EXPECT_EQ(walk[820].prompt, 0);
   // Up the ramp (2 over 10) onto the platform.
   EXPECT_NEAR(walk[720].position.z, 2.0f * (walk[720].position.x - 10.0f) / 10.0f, 0.12f) << walk[720].position.x;
   EXPECT_NEAR(walk[800].position.z, 2.01f, 0.02f);
@@ -168,12 +150,22 @@ TEST(PlayerWalk, ThePlayerWalksTheCourseTwiceAlike) {
   EXPECT_EQ(walk[1040].stance, Player::kStanceStanding);
   // On into the next column of rooms: the first column goes; the prompt, passed, is
   // behind the player.
-  EXPECT_GT(walk[1199].position.x, 60.0f);
-  EXPECT_NEAR(walk[1199].position.y, -66.5f, 1.0f);
-  EXPECT_EQ(walk[1199].columns, "..xxxx");
-  EXPECT_EQ(walk[1199].prompt, 0);
+  EXPECT_GT(walk[1159].position.x, 60.0f);
+  EXPECT_NEAR(walk[1159].position.y, -66.5f, 1.0f);
+  EXPECT_EQ(walk[1159].columns, "..xxxx");
+  EXPECT_EQ(walk[1159].prompt, 0);
+  // Standing still it jumps: about 0.56 up and down again within a third of a second.
+  float top = 0.0f;
+  for (int frame = 1159; frame < 1180; ++frame) top = std::max(top, walk[frame].position.z);
+  EXPECT_NEAR(top, 0.57f, 0.03f);
+  EXPECT_NEAR(walk[1180].position.z, 0.01f, 0.02f);
+  EXPECT_EQ(walk[1180].position.x, walk[1159].position.x);
+  // Backwards at 2.5 a second for a second, then sideways to its right (south) at 3.
+  EXPECT_NEAR(walk[1229].position.x - walk[1199].position.x, -2.5f, 0.1f);
+  EXPECT_NEAR(walk[1259].position.y - walk[1229].position.y, -3.0f, 0.1f);
+  EXPECT_EQ(walk[1299].position.y, walk[1260].position.y);
   // The same input, the same frames.
-  EXPECT_EQ(Hash(Walk(1200)), Hash(walk));
+  EXPECT_EQ(Hash(Walk(1300)), Hash(walk));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The level's placed script objects read from its stream: each record becomes a trigger
 // of the table (script class, name, matrix and properties of every kind), records that
 // cannot be placed are refused, registered classes get a script object from their
-// callback and lose it again, and script events and group messages reach the objects'
-// state machines.
+// callback and lose it again, property classes go to their creation callbacks, script
+// events and group messages reach the objects' state machines, and a tracked node's
+// entering and leaving their volumes reaches them too.
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,12 @@
 #include "game/EventReceivers.h"
 #include "script/BSObject.h"
 #include "script/BSObjectClassInfo.h"
+#include "scene/SceneNode.h"
 #include "script/BSUtil.h"
 #include "script/PlacedTriggers.h"
+#include "script/PropertyCreationCallbackObject.h"
+#include "script/ProximityManagement.h"
+#include "script/ProximityTracker.h"
 #include "script/TriggerObject.h"
 #include "tests/support/LevelStreamParse.h"
 #include "tools/writers/LevelStreamWriter.h"
@@ -149,6 +154,90 @@ TEST_F(PlacedTriggersTest, ObjectsOfRegisteredClassesHearEventsAndTheirGroupsMes
   PlacedTriggers::DestroyScriptObjects();
   EXPECT_EQ(g_destroyed, 4);
   EXPECT_EQ(GetTrigger(0)->GetBSObject(), nullptr);
+}
+
+std::vector<std::string> g_tuned;
+
+void Tuning(TriggerObject* trigger) { g_tuned.push_back(trigger->GetName()); }
+
+TEST_F(PlacedTriggersTest, APropertyClassGoesToItsCallbackByTheNameBeforeAnUnderscore) {
+  PropertyCreationCallbackObject callback("Tuning", &Tuning);
+  g_tuned.clear();
+  Parse({Object("T1", "Tuning", {"0", "0", "0", "0", "Speed=float:2"}),
+         Object("T2", "Tuning_Second", {"0", "0", "0", "0"}), Object("L", "Lamp", {"0", "0", "0", "0"}),
+         Object("S", "Player", {"0", "0", "0", "0"}), Object("U", "Tunings", {"0", "0", "0", "0"})});
+  PlacedTriggers::CreateScriptObjects();
+  EXPECT_EQ(g_tuned, (std::vector<std::string>{"T1", "T2"}));
+  EXPECT_EQ(GetTrigger(0)->GetBSObject(), nullptr);
+  EXPECT_EQ(GetTrigger(1)->GetBSObject(), nullptr);
+  EXPECT_NE(GetTrigger(2)->GetBSObject(), nullptr);
+  EXPECT_TRUE(GetTrigger(3)->IsPlayerSpawnPoint());
+  EXPECT_FALSE(GetTrigger(2)->IsPlayerSpawnPoint());
+  EXPECT_EQ(GetTrigger(3)->GetBSObject(), nullptr);
+  EXPECT_EQ(GetTrigger(4)->GetBSObject(), nullptr);  // "Tunings" is no prefix of "Tuning"
+  // No name, an underscore first, a prefix too long for any class: no callback.
+  const std::string longName(100, 'T');
+  for (const char* name : {"", "_Tuning", longName.c_str()}) {
+    EXPECT_FALSE(PropertyCreationCallbackObject::CallPropertyCreateCallback(name, GetTrigger(0))) << name;
+  }
+  EXPECT_EQ(g_tuned.size(), 2u);
+}
+
+TEST_F(PlacedTriggersTest, APointIsInsideAVolumeUpToItsBounds) {
+  Parse({Object("Sphere", "Lamp", {"0", "0", "0", "0", "VolumeShape=int:0", "VolumeRadius=float:2"}),
+         Object("Cylinder", "Lamp",
+                {"10", "0", "1", "0", "VolumeShape=int:1", "VolumeRadius=float:1", "VolumeBottom=float:-1",
+                 "VolumeTop=float:2"}),
+         Object("Box", "Lamp",
+                {"20", "0", "0", "90", "VolumeShape=int:2", "VolumeHalfRight=float:1", "VolumeHalfFront=float:-3",
+                 "VolumeHalfUp=float:1"}),
+         Object("Point", "Lamp", {"30", "0", "0", "0"})});
+  struct Case {
+    int trigger;
+    CVector3 point;
+    bool inside;
+  };
+  for (const Case& c : {Case{0, {2, 0, 0}, true}, Case{0, {1.5f, 1.5f, 0}, false},
+                        Case{1, {10, 0, 3}, true},  // on the cylinder's top plane
+                        Case{1, {10, 0, 3.01f}, false}, Case{1, {10, 0, 0}, true}, Case{1, {10, 0, -0.01f}, false},
+                        Case{1, {10, 1, 1}, true}, Case{1, {10, 1.01f, 1}, false},
+                        // The box turned a quarter: its front (3 either way) runs along -x.
+                        Case{2, {23, 0.9f, 1}, true}, Case{2, {17, -1, -1}, true}, Case{2, {21.5f, 1.1f, 0}, false},
+                        Case{3, {30, 0, 0}, true}, Case{3, {30.01f, 0, 0}, false}}) {
+    EXPECT_EQ(IsPointInTrigger(*GetTrigger(c.trigger), c.point), c.inside)
+        << c.trigger << " " << c.point.x << "," << c.point.y << "," << c.point.z;
+  }
+}
+
+TEST_F(PlacedTriggersTest, ATrackedPlayerEntersAndLeavesTheVolumesOfScriptObjects) {
+  Parse({Object("Near", "Lamp", {"0", "0", "0", "0", "VolumeShape=int:0", "VolumeRadius=float:2"}),
+         Object("Far", "Lamp", {"3", "0", "0", "0", "VolumeShape=int:0", "VolumeRadius=float:2"})});
+  PlacedTriggers::CreateScriptObjects();
+  ASSERT_EQ(g_machines.size(), 2u);
+  SceneNode node;
+  node.SetPosition(CVector3(-5.0f, 0.0f, 0.0f));
+  ProximityTracker tracker;
+  tracker.Set(&node, ProximityTracker::kPlayer);
+  RegisterProximityTracker(&tracker);
+  struct Step {
+    float x;
+    std::vector<uint32_t> near, far;  // what each has heard by then
+  };
+  for (const Step& step : {Step{-5.0f, {}, {}}, Step{-1.0f, {80}, {}}, Step{1.5f, {80}, {80}},
+                           Step{1.7f, {80}, {80}},  // moved 0.2: not tested
+                           Step{2.5f, {80, 81}, {80}}, Step{9.0f, {80, 81}, {80, 81}}}) {
+    node.SetPosition(CVector3(step.x, 0.0f, 0.0f));
+    UpdateProximityTriggerStatus();
+    EXPECT_EQ(g_machines[0]->heard, step.near) << step.x;
+    EXPECT_EQ(g_machines[1]->heard, step.far) << step.x;
+  }
+  // Another kind of tracker sends its own pair.
+  tracker.Set(&node, ProximityTracker::kNpc);
+  node.SetPosition(CVector3(0.0f, 0.0f, 0.0f));
+  UpdateProximityTriggerStatus();
+  EXPECT_EQ(g_machines[0]->heard, (std::vector<uint32_t>{80, 81, 78}));
+  EXPECT_EQ(ProximityTracker::LeaveEvent(ProximityTracker::kObject), 99);
+  ResetProximityManagement();
 }
 
 TEST_F(PlacedTriggersTest, TheWriterRefusesWhatItCannotRead) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -701,7 +702,24 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       std::string name, scriptClass, pair, why;
       if (!(in >> name >> scriptClass)) return fail("scriptobject needs NAME CLASS");
       std::vector<std::string> words;
-      while (in >> pair) words.push_back(pair);
+      while (in >> pair) {
+        // properties=FILE: the file's lines give further properties, one FIELD=KIND:VALUE
+        // a line ('#' starts a comment).
+        if (pair.rfind("properties=", 0) != 0) {
+          words.push_back(pair);
+          continue;
+        }
+        std::vector<uint8_t> bytes;
+        const std::filesystem::path path = base / pair.substr(std::strlen("properties="));
+        if (!ReadFileBytes(path, bytes)) return fail("cannot read " + path.string());
+        std::istringstream file(std::string(bytes.begin(), bytes.end()));
+        std::string fileLine;
+        while (std::getline(file, fileLine)) {
+          std::istringstream fields(fileLine.substr(0, fileLine.find('#')));
+          std::string field;
+          if (fields >> field) words.push_back(field);
+        }
+      }
       if (!MakePlacedTriggerResource(name, scriptClass, words, placement.resource, why)) return fail(why);
       scriptObjects.push_back(std::move(placement));
     } else if (word == "solid") {

@@ -158,7 +158,10 @@
 //   scriptobject NAME CLASS X Y Z HEADING [FIELD=KIND:VALUE...]
 //                              a placed script object ("PlacedTrigger",
 //                              tools/writers/PlacedTriggerWriter.h): an in-context-
-//                              scene, mounted-gun or player in-context-scene point
+//                              scene, mounted-gun or player in-context-scene point, a
+//                              player start (class Player) or the player's tuning
+//                              (class PlayerTuning); a word properties=FILE brings in
+//                              the FIELD=KIND:VALUE lines of the file
 //   areanetwork FILE           the level's navigation areas from an area network
 //                              source (kestrel-pack areanetwork,
 //                              tools/writers/AreaNetworkWriter.h): its path-finding

@@ -11,6 +11,8 @@
 //         text:WORD  a text (a file name, say)
 //         list:A,B   a list of up to 8 words, each a number (decimal or 0x hex) or a
 //                    name (its CRC-32)
+//   In a level source a word properties=FILE stands for the FIELD=KIND:VALUE words
+//   of the file, one a line (the level writer reads it; '#' starts a comment).
 
 #include <string>
 #include <vector>
