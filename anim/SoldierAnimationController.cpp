@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "anim/HeadTrackController.h"
+#include "anim/LocomotionBank.h"
 #include "anim/LipSyncController.h"
 #include "anim/RagdollController.h"
 #include "anim/data/SkeletonData.h"
@@ -72,6 +73,13 @@ void SoldierAnimationController::Init(const ORVO::Character::SkeletonData& data)
   m_choreographer.SetSkeleton(&m_skeleton);
   if (!m_PartitionLOD2.IsInitialized()) BuildJointSets(m_skeleton);
   if (m_lipSync == nullptr) m_lipSync = new (std::nothrow) LipSyncController(m_choreographer);
+  // The first soldier of a level analyses the locomotion clips on his skeleton.
+  LocomotionBank& bank = LocomotionBank::GetInstance();
+  if (!bank.IsLoaded()) {
+    m_choreographer.StartUse();
+    bank.Load(m_skeleton);
+    m_choreographer.StopUse();
+  }
 }
 
 void SoldierAnimationController::BuildJointSets(const ORVO::Character::Skeleton& skeleton) {

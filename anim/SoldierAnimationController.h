@@ -18,6 +18,7 @@
 #include "anim/AnchorController.h"
 #include "anim/Choreographer.h"
 #include "anim/IReflexObserver.h"
+#include "anim/LocomotionPersistantInfo.h"
 #include "anim/Skeleton.h"
 #include "core/CVector3.h"
 #include "render/CSkinnedRenderNode.h"
@@ -107,6 +108,8 @@ class SoldierAnimationController : public ORVO::Reflex::IReflexObserver,
   bool GetLocomotionDrivesPosition() const { return m_locomotionDrivesPosition; }
   bool WasDrivenByLocomotion() const { return m_wasDrivenByLocomotion; }
   void SetRootMotionDuringLocomotion(bool keep) { m_rootMotionDuringLocomotion = keep; }
+  // The heading, core pose and aim direction the last solver left.
+  LocomotionPersistantInfo& GetLocomotionPersistantInfo() { return m_locomotionInfo; }
 
   // Anchors: a request takes effect only once activated, until the next task or reset.
   void RequestAnchor(const CVector3& position, float heading, AnchorController::ConstraintPolicy policy, bool blend);
@@ -169,6 +172,7 @@ class SoldierAnimationController : public ORVO::Reflex::IReflexObserver,
   bool m_locomotionDrivesPosition = false;
   bool m_wasDrivenByLocomotion = false;
   bool m_rootMotionDuringLocomotion = false;
+  LocomotionPersistantInfo m_locomotionInfo;
   bool m_ragdollActive = false;
   bool m_rigIsRequested = false;
   bool m_anchorActive = false;

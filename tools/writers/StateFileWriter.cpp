@@ -14,6 +14,7 @@
 #include "platform/arena/ByteSwap.h"
 #include "tools/writers/ClipBankWriter.h"
 #include "tools/writers/ImageBuilder.h"
+#include "tools/writers/NamesWithCrc.h"
 #include "tools/writers/SourceText.h"
 
 namespace kestrel::tools {
@@ -98,6 +99,11 @@ class Parser {
       } else if (word == "substate") {
         std::string name, more;
         if (!(in >> name) || (in >> more)) return Fail("substate needs NAME", error);
+        if (name.size() > 1 && name[0] == '@') {
+          uint32_t id = 0;
+          if (!ParseWord(name.substr(1), id)) return Fail("substate @ID needs a number", error);
+          name = NameWithCrc("substate_", id);
+        }
         std::unique_ptr<Node> root;
         if (!ParseOperation(root, error)) return false;
         source.substates.emplace_back(name, std::move(root));

@@ -7,8 +7,9 @@
 //                                 named substate of this file
 //   bank ... endbank              an embedded clip bank: the lines between are clip-
 //                                 bank source (ClipBankWriter.h)
-//   substate NAME                 a substate (a NAME of - has no name), followed by
-//                                 its operation tree
+//   substate NAME                 a substate (a NAME of - has no name; @ID, a number,
+//                                 a name whose CRC-32 is that id), followed by its
+//                                 operation tree
 //
 // Operations (an operation with children ends with "end"):
 //   play CLIP [MIN [MAX]] [pose P]   plays the clip (a name, or @0xHEX for an id)

@@ -1,0 +1,6 @@
+#include "anim/MotionPlanning.h"
+
+void MotionPlanning::Init(SoldierAI* agent, const StartWayPoint&, const MiddleWayPointList&, const EndWayPoint&,
+                          SoldierAnimationController&) {
+  m_agent = agent;
+}
