@@ -369,6 +369,20 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // The definition the next switch goes to (0: none).
   void SetRequestedWeapon(uint32_t definitionCrc) { m_requestedWeapon = definitionCrc; }
   uint32_t GetRequestedWeapon() const { return m_requestedWeapon; }
+  // Aiming from the controller's value 0 to 255: above 32 the model in hand is raised
+  // to the eye (its zoom field of view, event 8, its sights, the aiming flag), below 16
+  // it is lowered again (the default field of view, event 9); between, nothing
+  // changes. Not on a mounted gun, under a parachute, sprinting or with nothing in
+  // hand.
+  void AimWeapon(int value);
+  // A shot of the model in hand (event 4), heard by the AI unless it is a grenade;
+  // not while shooting is blocked, during a switch, or sprinting (but a grenade).
+  void ShootWeapon();
+  // A reload of the model in hand when it can refill its clip (event 5), heard by the
+  // AI; the grenade's event goes out whatever its clip.
+  void ReloadWeapon() override;
+  // The single player carries no medkit of its own to use.
+  virtual void ActivateMedkit() {}
   // Asks the state machine to switch to the next weapon: the requested one, else
   // primary to secondary and back (the grenade in the cycle when it holds one). The
   // request is refused while an upgrade is fitted, on a mounted gun, unarmed, dead or

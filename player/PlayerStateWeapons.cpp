@@ -51,6 +51,7 @@ bool PlayerState::SwitchWeaponState::OnLowerAnimationEnd(IEvent&) {
 bool PlayerState::SwitchWeaponState::OnRaiseAnimationEnd(IEvent&) {
   Player* player = GetPlayer();
   if (player == nullptr) return true;
+  player->GetImpl().ClearScopeTogglePending();
   PlayerWeaponObject* model = player->GetCurrentPlayerWeapon();
   if (player->IsEnabled(IAvatarContext::kAimingFlag) && model != nullptr) {
     if (model->GetDefinitionCrc() == PlayerWeaponObject::kNoSightsDefinition) {

@@ -21,7 +21,7 @@ class PlayerWeaponObject {
   static constexpr uint32_t kReloadingFlag = 0x80;  // a reload runs
   // Definitions the player's state machine knows by id.
   static constexpr uint32_t kParachuteDefinition = 0x942683F1;
-  static constexpr uint32_t kScopedRifleDefinition = 0x04FCDE02;
+  static constexpr uint32_t kScopedRifle = 0x04FCDE02;
   static constexpr uint32_t kNoSightsDefinition = 0x6D3C2D50;
   // The weapon type of the hand grenade.
   static constexpr uint32_t kHandGrenadeType = 0xED497BEA;
@@ -55,6 +55,12 @@ class PlayerWeaponObject {
     m_clip = clip;
     m_reserve = reserve;
   }
+  void SetClipSize(int size) { m_clipSize = size; }
+  // A reload can refill the clip: it is not full and the reserve holds rounds.
+  bool IsOkToReload() const { return m_clip < m_clipSize && m_reserve > 0; }
+  // Seen through a sniper scope (not iron sights) while aiming.
+  bool HasSniperScope() const { return m_sniperScope; }
+  void SetSniperScope(bool scope) { m_sniperScope = scope; }
   int GetClip() const { return m_clip; }
   int GetReserve() const { return m_reserve; }
   BSObject* GetScriptObject() const { return m_scriptObject; }
@@ -88,5 +94,7 @@ class PlayerWeaponObject {
   bool m_grenadeReady = false;
   int m_clip = 0;
   int m_reserve = 0;
+  int m_clipSize = 0;
+  bool m_sniperScope = false;
   BSObject* m_scriptObject = nullptr;
 };

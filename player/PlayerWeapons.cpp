@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ai/DamageEvent.h"
+#include "ai/EncounterManager.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/Services.h"
@@ -13,6 +14,9 @@
 
 namespace {
 
+// Aiming's hysteresis on the controller's 0 to 255.
+constexpr int kAimRaise = 32;
+constexpr int kAimLower = 16;
 // The levels that start with the parachute drop sequence.
 constexpr uint32_t kJumpLevels[] = {0xEEB71E4B, 0xC67FE39B, 0xB6151714, 0x5F76B221};
 
@@ -64,6 +68,65 @@ void Player::SwitchWeapon() {
   TriggerScriptEvent(static_cast<int>(restoring ? PlayerState::kEventSwitchWeaponFromCheckpoint
                                                 : PlayerState::kEventSwitchWeapon),
                      target);
+}
+
+void Player::AimWeapon(int value) {
+  PlayerWeaponObject* model = m_currentModel;
+  if (IsEnabled(kMountedGunFlag | kParachutingFlag | kSprintingFlag) || model == nullptr) return;
+  const float defaultFov = g_playerTuning.defaultFieldOfView;
+  if (value > kAimRaise) {
+    if (!IsEnabled(kAimingFlag) && !IsEnabled(kAirborneFlag)) {
+      TransitionFOV(model->GetZoomFOV(), PlayerState::kAimFovRate);
+      TriggerScriptEvent(static_cast<int>(PlayerState::kEventAim), nullptr);
+      model->SetIronSights(true);
+      Enable(kAimingFlag);
+    }
+    Enable(kLeanModeFlag);
+    if (model == m_grenadeModel) {
+      TriggerScriptEvent(static_cast<int>(PlayerState::kEventAim), nullptr);
+      Disable(kLeanModeFlag);
+    }
+  } else if (value < kAimLower) {
+    if (IsEnabled(kAimingFlag)) {
+      TransitionFOV(defaultFov, PlayerState::kAimFovRate);
+      TriggerScriptEvent(static_cast<int>(PlayerState::kEventStopAim), nullptr);
+      model->SetIronSights(false);
+      Disable(kAimingFlag);
+    }
+    Disable(kLeanModeFlag);
+  }
+}
+
+void Player::ShootWeapon() {
+  PlayerWeaponObject* model = m_currentModel;
+  if (model == nullptr || IsEnabled(kShootingBlockedFlag | PlayerState::kWeaponSwitchFlag)) return;
+  if (IsEnabled(kSprintingFlag) && model != m_grenadeModel) return;
+  TriggerScriptEvent(static_cast<int>(PlayerState::kEventFire), nullptr);
+  Enable(kShotThisFrameFlag | kFiredThisFrameFlag);
+  if (model->GetWeaponTypeCrc() != PlayerWeaponObject::kHandGrenadeType) {
+    AI::EncounterManager::AISoundEventNotify(this, GetEyePosition(), g_playerTuning.shotLoudness, true);
+  }
+}
+
+void Player::ReloadWeapon() {
+  PlayerWeaponObject* model = m_currentModel;
+  if (model == nullptr) return;
+  if (model->IsOkToReload()) {
+    TriggerScriptEvent(static_cast<int>(PlayerState::kEventReload), nullptr);
+    AI::EncounterManager::AISoundEventNotify(this, GetEyePosition(), g_playerTuning.reloadLoudness, true);
+  } else if (model == m_grenadeModel) {
+    TriggerScriptEvent(static_cast<int>(PlayerState::kEventReload), nullptr);
+  }
+}
+
+bool PlayerImpl::CanToggleScope() const {
+  constexpr uint32_t kScopeModifier = 0x397E08E0;
+  if (m_scopeTogglePending) return false;
+  if (m_owner.IsEnabled(Player::kMountedGunFlag | Player::kSprintingFlag | Player::kAimingFlag)) return false;
+  const PlayerWeaponObject* model = m_owner.GetCurrentPlayerWeapon();
+  if (model == nullptr || model->GetWeaponTypeCrc() != PlayerWeaponObject::kScopedRifle) return false;
+  if (!model->HasStateFlag(PlayerWeaponObject::kReadyFlag) || !m_owner.HasAcquiredModifier(kScopeModifier)) return false;
+  return m_owner.GetHealth() > 0.0f;
 }
 
 void Player::SetArms(std::unique_ptr<PlayerArms> arms) { m_arms = std::move(arms); }
