@@ -1,10 +1,14 @@
 #include "anim/PoseMesh.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/CRC32.h"
 #include "core/Matrix4.h"
+#include "gfxlib/DynamicLoader.h"
 #include "gfxlib/Model.h"
+#include "gfxlib/Shape.h"
+#include "gfxlib/TAR.h"
 #include "render/CDrawContext.h"
 
 namespace ORVO::Anim::Pose {
@@ -53,6 +57,41 @@ bool Mesh::IsHidden(uint32_t partId) const {
   return found != m_parts.end() && found->second.hidden;
 }
 
+void Mesh::Bind(const void* shapeFile) {
+  if (shapeFile == nullptr) return;
+  char name[5];
+  for (int index = 0;; ++index) {
+    SHAPE_name(shapeFile, index, name);
+    if (name[0] == 0) break;
+    const void* image = SHAPE_fileshape(const_cast<void*>(shapeFile), index);
+    if (image != nullptr) m_textures[image] = m_model->GetTARList(name);
+  }
+}
+
+kestrel::be_f32* Mesh::GetAdjustVector(const char* coordinateName) {
+  char prefix[128];
+  const int length = std::snprintf(prefix, sizeof prefix, "QORCoordinate4::%s::StqAdjust", coordinateName);
+  if (length < 0 || length >= static_cast<int>(sizeof prefix)) return nullptr;
+  const ZQGL::Model::Variable* variable = m_model->variables.find_first(prefix);
+  if (variable == m_model->variables.end() || !variable->IsModifiable() || !variable->value) return nullptr;
+  // The caller writes four floats: the file must hold them.
+  if (!ZQGL::DynamicLoader::LoadedFileHolds(variable->value.address(), kAdjustVectorBytes)) return nullptr;
+  return reinterpret_cast<kestrel::be_f32*>(variable->value.get());
+}
+
+MATRIX4 Mesh::DrawMatrix(const MATRIX4& objectMatrix, uint32_t flags) const {
+  if ((flags & kMirrored) == 0) return objectMatrix;
+  MATRIX4 mirror{};
+  mirror.m[0][0] = mirror.m[1][1] = mirror.m[3][3] = 1.0f;
+  mirror.m[2][2] = -1.0f;
+  MATRIX4 matrix;
+  MATRIX4_mult(&mirror, &objectMatrix, &matrix);
+  matrix.m[3][0] += m_offset.x;
+  matrix.m[3][1] += m_offset.y;
+  matrix.m[3][2] += m_offset.z;
+  return matrix;
+}
+
 void Mesh::DrawSetup(bool opaquePass) {
   // Only the pass's own selector bit may be set; the other pass's bit is cleared so a
   // part never draws in a pass that is not its own. Other selectors keep the file's bits.
@@ -61,6 +100,12 @@ void Mesh::DrawSetup(bool opaquePass) {
   for (const auto& [id, part] : m_parts) {
     const bool drawn = !part.hidden && part.opaquePass == opaquePass;
     *part.flags = uint16_t((*part.flags & ~passBits) | (drawn ? passBit : 0u));
+  }
+  for (const auto& [image, list] : m_textures) {
+    for (int32_t i = 0; i < list.count; ++i) {
+      ZQGL::TAR* texture = list.At(i);
+      if (texture != nullptr && texture->GetShape() != image) texture->SwapShape(image);
+    }
   }
 }
 
@@ -71,7 +116,7 @@ void Mesh::Draw(CDrawContext& drawContext, uint32_t flags) {
   static_assert(sizeof(matrix) <= sizeof(command->data));
   std::memcpy(&matrix, command->data, sizeof(matrix));
   DrawSetup((flags & kOpaquePass) != 0);
-  m_model->Draw(matrix, (flags & kOpaquePass) != 0 ? kOpaquePart : kTranslucentPart);
+  m_model->Draw(DrawMatrix(matrix, flags), (flags & kOpaquePass) != 0 ? kOpaquePart : kTranslucentPart);
 }
 
 }  // namespace ORVO::Anim::Pose

@@ -177,9 +177,13 @@ const Ragdoll::JointBody* Ragdoll::Find(int joint) const {
 }
 
 CMatrix Ragdoll::WorldTransform(const Choreographer& choreographer, int joint) const {
-  const ORVO::Character::Skeleton& skeleton = *choreographer.GetSkeleton();
   CMatrix localToWorld(true);
   choreographer.GetClient()->GetTMLocalToWorld(localToWorld);
+  return JointInWorld(*choreographer.GetSkeleton(), localToWorld, joint);
+}
+
+CMatrix Ragdoll::JointInWorld(const ORVO::Character::Skeleton& skeleton, CMatrix localToWorld, int joint) {
+  // The skeleton's matrices are at its scale: the axes are divided by it first.
   const float inverse = skeleton.GetScale() != 0.0f ? 1.0f / skeleton.GetScale() : 1.0f;
   localToWorld.SetRight(localToWorld.GetRight() * inverse);
   localToWorld.SetFront(localToWorld.GetFront() * inverse);
@@ -190,28 +194,59 @@ CMatrix Ragdoll::WorldTransform(const Choreographer& choreographer, int joint) c
 
 void Ragdoll::Initialize(float dt, Choreographer& choreographer) {
   ORVO::Character::Skeleton& skeleton = *choreographer.GetSkeleton();
-  PoseFromPrevious(dt, skeleton);
-  SaveStartPose(skeleton);
   for (int i = 0; i < kNumJoints; ++i) m_jointIndex[i] = skeleton.FindJoint(kJoints[i].name);
   m_world = Physics::g_phkWorld;
+  // The bodies start where the character's current pose puts them.
   AddRootSphere(choreographer);
   AddCapsules(choreographer);
   AddConstraints(skeleton);
   AddToWorld();
-  // The bodies start at rest where the pose puts them.
+  // They move on as the replaced task would have moved them this frame.
+  CMatrix next(true);
+  if (PoseFromPrevious(dt, choreographer, next)) ContinueMotion(dt, skeleton, next);
+  SaveStartPose(skeleton);
   ApplyInitialImpulses(choreographer);
   m_previous = nullptr;
   m_pelvisJoint = skeleton.FindJoint("JO_pelvis");
   m_initialized = true;
 }
 
-void Ragdoll::PoseFromPrevious(float dt, ORVO::Character::Skeleton& skeleton) {
-  // The pose the body starts from: the replaced task's, once more.
-  if (!m_previous || skeleton.GetData() == nullptr) return;
+bool Ragdoll::PoseFromPrevious(float dt, const Choreographer& choreographer, CMatrix& next) {
+  ORVO::Character::Skeleton& skeleton = *choreographer.GetSkeleton();
+  if (!m_previous || skeleton.GetData() == nullptr) return false;
   ORVO::Character::PoseBuffer scratch;
   skeleton.GetStillPose(scratch.data, nullptr);
   m_previous->EvalPose(dt, scratch.data);
+  // The task's root motion carries the character on: its translation turned by his
+  // heading, its turn added to the heading.
+  CVector3 translation;
+  float turn = 0.0f;
+  Choreographer::ComputeRootDeltaTransform(scratch.data, translation, turn);
+  CVector3 position;
+  choreographer.GetClient()->GetPosition(position);
+  const float heading = choreographer.GetClient()->GetOrientation();
+  CMatrix rotation;
+  rotation.BuildRotZ(heading);
+  next.BuildRotZ(heading + turn);
+  next.SetPos(position + rotation.TransformVector(translation));
   skeleton.StorePose(scratch.data);
+  return true;
+}
+
+void Ragdoll::ContinueMotion(float dt, const ORVO::Character::Skeleton& skeleton, const CMatrix& next) {
+  // Each moving body gets the velocities that bring it to its joint's next place in
+  // one step of dt; without a step they stay at rest.
+  if (!(dt > 0.0f)) return;
+  for (int i = 0; i < m_numBodies; ++i) {
+    const JointBody& entry = m_bodies[i];
+    if (kit::GetInverseMass(entry.body) == 0.0f) continue;
+    // The body's place that puts its joint there.
+    const CMatrix target = Product(Inverted(entry.offset), JointInWorld(skeleton, next, entry.joint));
+    kit::Vec3 position;
+    kit::Quat rotation;
+    RigidOf(target, position, rotation);
+    kit::ApplyHardKeyFrame(entry.body, position, rotation, 1.0f / dt);
+  }
 }
 
 void Ragdoll::SaveStartPose(const ORVO::Character::Skeleton& skeleton) {

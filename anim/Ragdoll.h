@@ -1,12 +1,12 @@
 #pragma once
 // The ragdoll pose task: a dying character's body simulated by the physics kit. The
 // choreographer replaces a partition's task by a ragdoll made from it (SetRagdoll). On
-// its first evaluation the ragdoll evaluates that task once more into the skeleton
-// (the character's current animated pose), then builds, in the level's physics world,
-// a fixed sphere at the character's root and capsule bodies at its pelvis, spine,
+// its first evaluation the ragdoll builds, in the level's physics world, at the
+// character's current animated pose, a fixed sphere at the character's root and capsule bodies at its pelvis, spine,
 // neck, hips, knees, shoulders and elbows from the level's ragdoll definitions
-// (anim/RagdollControlInfo.h), joined by ragdoll joints; they start where that pose
-// puts them, at rest, and are pushed away from the blast or hit point. Each evaluation
+// (anim/RagdollControlInfo.h), joined by ragdoll joints; then it evaluates that task
+// once more into the skeleton, and the bodies start moving as that frame of it moves
+// them (its root motion included), and are pushed away from the blast or hit point. Each evaluation
 // then writes the simulated pose: a joint with a body follows its body, every other
 // joint keeps its place relative to its parent from the start. Joint 0 holds the
 // ragdoll root's world position and heading (the root sphere, kept at the pelvis),
@@ -101,11 +101,18 @@ class Ragdoll : public Task {
     CMatrix offset{true};  // joint world matrix = offset x body transform
   };
 
-  // Set-up on the first frame, in steps: the replaced task's pose once more, the start
-  // pose saved, the bodies (the root sphere, then the capsules) and their joints made
-  // and put in the physics world.
+  // Set-up on the first frame, in steps: the bodies (the root sphere, then the
+  // capsules) and their joints made at the current pose and put in the physics world;
+  // the replaced task's pose once more, whose motion the bodies take on; the start
+  // pose saved; the initial pushes.
   void Initialize(float dt, Choreographer& choreographer);
-  void PoseFromPrevious(float dt, ORVO::Character::Skeleton& skeleton);
+  // The replaced task evaluated once more into the skeleton; `next` receives the
+  // character's local-to-world matrix after that frame's root motion. False (nothing
+  // changed) without a task or skeleton data.
+  bool PoseFromPrevious(float dt, const Choreographer& choreographer, CMatrix& next);
+  // Sets each moving body's velocities to reach, in dt, where the skeleton's pose
+  // under `next` puts its joint.
+  void ContinueMotion(float dt, const ORVO::Character::Skeleton& skeleton, const CMatrix& next);
   void SaveStartPose(const ORVO::Character::Skeleton& skeleton);
   // A body at a skeleton joint where the pose puts it; nothing when the kit refuses it.
   void AddBody(const Choreographer& choreographer, int joint, kestrel::physics::RigidBodyCinfo& cinfo);
@@ -116,6 +123,8 @@ class Ragdoll : public Task {
   void ApplyInitialImpulses(const Choreographer& choreographer);
   void Rescue();
   CMatrix WorldTransform(const Choreographer& choreographer, int joint) const;
+  // A joint's world matrix under a local-to-world matrix of the character.
+  static CMatrix JointInWorld(const ORVO::Character::Skeleton& skeleton, CMatrix localToWorld, int joint);
   // The simulated pose into a pose record per joint.
   void WritePose(const ORVO::Character::Skeleton& skeleton, const CMatrix& root, float* pose);
   const JointBody* Find(int joint) const;

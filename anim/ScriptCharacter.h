@@ -1,10 +1,12 @@
 #pragma once
 // What the animation script queries (anim/ScriptQueries.h) read of the character
 // behind a choreographer client. Animated objects implement it for the kinds they
-// are; every answer has the neutral value of "no such character" by default, so a
-// query asked of another kind gets 0.
+// are (soldiers, avatar bodies, parts of the player); every answer has the neutral
+// value of "no such character" by default, so a query asked of another kind gets 0.
 
 #include <cstdint>
+
+#include "core/CVector3.h"
 
 namespace ORVO::Anim::Pose {
 
@@ -20,10 +22,43 @@ struct ScriptDamage {
   float amount = 0.0f;
 };
 
+// What the player's animation blends are when the character is a part of the
+// player's (its parent scene node is the player).
+struct ScriptPlayer {
+  float movementSpeed = 0.0f;
+  float headTurn = 0.0f;
+  float headLook = 0.0f;
+  float strafe = 0.0f;
+  float turnSpeed = 0.0f;
+  float lookSpeed = 0.0f;
+  float hitReactionBlend = 0.0f;
+  float mountedGunX = 0.0f;  // the mounted gun's control values
+  float mountedGunZ = 0.0f;
+};
+
+// What a multiplayer avatar's body keeps of its avatar.
+struct ScriptAvatar {
+  uint32_t weaponClass = 0;        // class CRC of the weapon shown, 0 without one
+  CVector3 velocity{0.0f, 0.0f, 0.0f};  // the avatar's world velocity, units a frame
+  float peek = 0.0f;
+  float lean = 0.0f;
+  int hitDirection = 0;            // of the last hit: 0 front, 1 back, 2 left, 3 right
+  float moveDirection = 0.0f;      // radians, movement relative to the body's heading
+  float forwardBackBlend = 0.0f;
+  float idleMoveBlend = 0.0f;
+};
+
 class ScriptCharacter {
  public:
   virtual ~ScriptCharacter() = default;
   virtual Choreographer* GetScriptChoreographer() { return nullptr; }
+  // Any animated object: starts a scripted death of the named script class (the
+  // character's script object and the new object exchange their death events).
+  virtual void StartScriptDeath(const char* /*className*/) {}
+  // Parts of the player: true with the player's blends.
+  virtual bool GetScriptPlayer(ScriptPlayer&) { return false; }
+  // Avatar bodies: true with what the body keeps of its avatar.
+  virtual bool GetScriptAvatar(ScriptAvatar&) const { return false; }
   // Soldiers.
   virtual bool IsScriptSoldier() const { return false; }
   // Class CRC of the weapon in slot 0 (0 without one) and its clip count.

@@ -2,6 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cmath>
+
 extern "C" {
 #include <lua.h>
 }
@@ -10,6 +13,7 @@ extern "C" {
 #include "anim/LUA.h"
 #include "anim/ScriptCharacter.h"
 #include "core/CRC32.h"
+#include "core/GameTicks.h"
 #include "game/Services.h"
 
 namespace {
@@ -171,17 +175,89 @@ int GetLevelID(lua_State* state) {
   return Push(state, info.id);
 }
 
-// The queries of characters that only player parts, weapon models and avatar bodies
-// are: no animated object of those kinds answers through ScriptCharacter, so each
-// pushes 0 (the answer for a character of another kind).
+// ---- Parts of the player: 0 when the character's parent is no player.
+
+using ORVO::Anim::Pose::ScriptPlayer;
+
+template <float ScriptPlayer::*field>
+int PlayerBlend(lua_State* state) {
+  ScriptCharacter* character = Character();
+  ScriptPlayer player;
+  return Push(state, character != nullptr && character->GetScriptPlayer(player) ? player.*field : 0.0f);
+}
+
+// ---- Multiplayer avatar bodies: 0 for any other character.
+
+using ORVO::Anim::Pose::ScriptAvatar;
+
+constexpr float kPi = 3.14159265358979f;
+
+bool Avatar(ScriptAvatar& avatar) {
+  const ScriptCharacter* character = Character();
+  return character != nullptr && character->GetScriptAvatar(avatar);
+}
+
+// A direction (radians) from full left, 0, to full right, 1, over the half turn ahead.
+float HalfTurnBlend(float angle) { return (kPi / 2.0f + std::clamp(angle, -kPi / 2.0f, kPi / 2.0f)) / kPi; }
+
+template <float ScriptAvatar::*field>
+int AvatarValue(lua_State* state) {
+  ScriptAvatar avatar;
+  return Push(state, Avatar(avatar) ? avatar.*field : 0.0f);
+}
+
+int GetMPWeaponType(lua_State* state) {
+  ScriptAvatar avatar;
+  const uint32_t crc = Avatar(avatar) ? avatar.weaponClass : 0;
+  if (crc == 0x985ed31cu || crc == 0x902bb5deu || crc == 0x8f243751u) return Push(state, 2);
+  return Push(state, crc == 0x51ce3554u ? 1 : 0);
+}
+int GetMPAvatarSpeed(lua_State* state) {
+  ScriptAvatar avatar;
+  if (!Avatar(avatar)) return Push(state, 0);
+  // Units a frame to units a second.
+  return Push(state,
+              std::sqrt(avatar.velocity.x * avatar.velocity.x + avatar.velocity.y * avatar.velocity.y) * kTicksPerSecond);
+}
+int GetMPAvatarHitDirection(lua_State* state) {
+  ScriptAvatar avatar;
+  return Push(state, Avatar(avatar) ? avatar.hitDirection + 1 : 0);
+}
+int GetMPAvatarForwardBlend(lua_State* state) {
+  ScriptAvatar avatar;
+  return Push(state, Avatar(avatar) ? HalfTurnBlend(avatar.moveDirection) : 0.0f);
+}
+int GetMPAvatarStrafingDirection(lua_State* state) {
+  ScriptAvatar avatar;
+  if (!Avatar(avatar)) return Push(state, 0);
+  return Push(state, std::clamp(0.5f + avatar.moveDirection / (2.0f * kPi), 0.0f, 1.0f));
+}
+int GetMPAvatarBckBlend(lua_State* state) {
+  ScriptAvatar avatar;
+  if (!Avatar(avatar)) return Push(state, 0);
+  // The direction seen from behind: a half turn on, brought back into the turn.
+  float behind = avatar.moveDirection + kPi;
+  if (behind > kPi) behind -= 2.0f * kPi;
+  return Push(state, HalfTurnBlend(behind));
+}
+
+// ---- First-person weapon models: none is an animated object here, and the player's
+// parts carry no weapon model, so these answer 0 (the five weapon-state names read
+// nothing, as they never do).
 int PushZero(lua_State* state) { return Push(state, 0); }
 int TextThenZero(lua_State* state) {
   if (lua_gettop(state) < 1 || !lua_isstring(state, 1)) return Raise(state, "Parameter should be string");
   return Push(state, 0);
 }
+
+// The rally-mode manager of the scene's first avatar keeps no mode state in this
+// program (only its one-shot kills): rally mode is never active.
+int GetRallyModeActive(lua_State* state) { return Push(state, 0); }
+
 int StartScriptDeath(lua_State* state) {
-  TextArgument(state, "Incorrect argument to function 'StartScriptDeath'",
-               "Parameter passed to 'StartScriptDeath' should be string");
+  const char* className = TextArgument(state, "Incorrect argument to function 'StartScriptDeath'",
+                                       "Parameter passed to 'StartScriptDeath' should be string");
+  if (ScriptCharacter* character = Character()) character->StartScriptDeath(className);
   return 0;
 }
 
@@ -192,7 +268,7 @@ struct Query {
 
 constexpr Query kQueries[] = {
     {"GetWeaponType", GetWeaponType},
-    {"GetMPWeaponType", PushZero},
+    {"GetMPWeaponType", GetMPWeaponType},
     {"GetBulletType", GetBulletType},
     {"GetAmmo", GetAmmo},
     {"GetHitLocation", GetHitLocation},
@@ -221,28 +297,28 @@ constexpr Query kQueries[] = {
     {"GetWeaponSpecialReloadCounter", PushZero},
     {"GetMMGBlendParamX", GetMMGBlendParamX},
     {"GetMMGBlendParamY", GetMMGBlendParamY},
-    {"GetPlayerSpeed", PushZero},
-    {"GetPlayerHeadTurn", PushZero},
-    {"GetPlayerHeadLook", PushZero},
-    {"GetPlayerStrafe", PushZero},
-    {"GetPlayerTurnSpeed", PushZero},
-    {"GetPlayerLookSpeed", PushZero},
-    {"GetPlayerHitReactionBlend", PushZero},
-    {"GetMPAvatarSpeed", PushZero},
-    {"GetMPAvatarPeek", PushZero},
-    {"GetMPAvatarLean", PushZero},
-    {"GetMPAvatarHitDirection", PushZero},
-    {"GetMPAvatarMoveGroupBlend", PushZero},
-    {"GetPlayerMMGControllerX", PushZero},
-    {"GetPlayerMMGControllerZ", PushZero},
-    {"GetMPAvatarStrafingDirection", PushZero},
-    {"GetMPAvatarFwdBckBlend", PushZero},
-    {"GetMPAvatarFwdBlend", PushZero},
-    {"GetMPAvatarBckBlend", PushZero},
-    {"GetMPAvatarIdleMvBlend", PushZero},
+    {"GetPlayerSpeed", PlayerBlend<&ScriptPlayer::movementSpeed>},
+    {"GetPlayerHeadTurn", PlayerBlend<&ScriptPlayer::headTurn>},
+    {"GetPlayerHeadLook", PlayerBlend<&ScriptPlayer::headLook>},
+    {"GetPlayerStrafe", PlayerBlend<&ScriptPlayer::strafe>},
+    {"GetPlayerTurnSpeed", PlayerBlend<&ScriptPlayer::turnSpeed>},
+    {"GetPlayerLookSpeed", PlayerBlend<&ScriptPlayer::lookSpeed>},
+    {"GetPlayerHitReactionBlend", PlayerBlend<&ScriptPlayer::hitReactionBlend>},
+    {"GetMPAvatarSpeed", GetMPAvatarSpeed},
+    {"GetMPAvatarPeek", AvatarValue<&ScriptAvatar::peek>},
+    {"GetMPAvatarLean", AvatarValue<&ScriptAvatar::lean>},
+    {"GetMPAvatarHitDirection", GetMPAvatarHitDirection},
+    {"GetMPAvatarMoveGroupBlend", GetMPAvatarForwardBlend},
+    {"GetPlayerMMGControllerX", PlayerBlend<&ScriptPlayer::mountedGunX>},
+    {"GetPlayerMMGControllerZ", PlayerBlend<&ScriptPlayer::mountedGunZ>},
+    {"GetMPAvatarStrafingDirection", GetMPAvatarStrafingDirection},
+    {"GetMPAvatarFwdBckBlend", AvatarValue<&ScriptAvatar::forwardBackBlend>},
+    {"GetMPAvatarFwdBlend", GetMPAvatarForwardBlend},
+    {"GetMPAvatarBckBlend", GetMPAvatarBckBlend},
+    {"GetMPAvatarIdleMvBlend", AvatarValue<&ScriptAvatar::idleMoveBlend>},
     {"GetRigHasFullVisibility", GetRigHasFullVisibility},
     {"GetIsNemesis", GetIsNemesis},
-    {"GetRallyModeActive", PushZero},
+    {"GetRallyModeActive", GetRallyModeActive},
     {"GetAirDropRigType", GetAirDropRigType},
     {"GetLevelID", GetLevelID},
 };

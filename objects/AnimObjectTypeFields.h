@@ -16,4 +16,7 @@ constexpr uint32_t kMesh[5][3] = {
     {0x083A76E1, 0x9133275B, 0xE63417CD}, {0x31B74A24, 0xA8BE1B9E, 0xDFB92B08},
     {0x26CC5E67, 0xBFC50FDD, 0xC8C23F4B},
 };
+// The shape-file binding of each kind: 0 and 1 bind the main body's meshes, 2 to 5
+// those of the variant groups 1 to 4.
+constexpr uint32_t kShapeBinding[6] = {0xA768FFBC, 0xD6E09A2E, 0xFFCC5644, 0xCA433A8E, 0x44CC3D6D, 0x88663DF3};
 }  // namespace AnimObjectTypeField

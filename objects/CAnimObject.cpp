@@ -235,19 +235,21 @@ void CAnimObject::BindMeshLOD(CStaticMesh* mesh, int level) {
   UpdateRenderNode();
 }
 
-void CAnimObject::BindSkinnedMeshLOD(CSkinnedRenderNode& node, CStaticMesh* mesh, int level) {
+void CAnimObject::BindSkinnedMeshLOD(CSkinnedRenderNode& node, CStaticMesh* mesh, int level,
+                                     const void* const* shapeFiles, int shapeFileCount) {
   ZQGL::Model* model = mesh != nullptr ? mesh->GetModel(0) : nullptr;
   if (model == nullptr) return;
   CSkinnedRenderNode::MeshPointer skinned = ORVO::Anim::Pose::Mesh::Create(model);
   if (skinned) {
     for (uint32_t part : m_hiddenParts) skinned->Hide(part);
+    for (int i = 0; i < shapeFileCount; ++i) skinned->Bind(shapeFiles[i]);
   }
   node.BindMeshLOD(skinned, static_cast<CSkinnedRenderNode::SKIN_LOD>(level));
 }
 
 void CAnimObject::BindBodyMesh(CStaticMesh* mesh, int level) {
   if (m_pBodyNode == nullptr) return;
-  BindSkinnedMeshLOD(*m_pBodyNode, mesh, level);
+  BindSkinnedMeshLOD(*m_pBodyNode, mesh, level, m_bodyShapeFiles.data(), static_cast<int>(m_bodyShapeFiles.size()));
   // The body draws through its skinned node only.
   if (m_pBodyNode->GetCurrentMesh() && m_pRenderNode != nullptr) m_pRenderNode->m_drawEnabled = 0;
 }

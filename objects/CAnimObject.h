@@ -16,6 +16,7 @@
 
 #include "anim/Choreographer.h"
 #include "anim/Skeleton.h"
+#include "objects/AnimObjectScriptCharacter.h"
 #include "scene/CollisionGroups.h"
 #include "scene/GameObjectFactory.h"
 #include "render/ISkinnedRenderNodeHost.h"
@@ -120,6 +121,8 @@ class CAnimObject : public SceneNode,
   void SetOrientation(float heading) override;
   void GetTMLocalToWorld(CMatrix& matrix) const override { matrix = SceneNode::GetTMLocalToWorld(); }
   float GetValue(const char*) const override { return 0.0f; }
+  // What the animation scripts' queries read of the object.
+  ORVO::Anim::Pose::ScriptCharacter* GetScriptCharacter() override { return &m_objectScriptCharacter; }
   // Through the script host (anim/LUA.h), for this object.
   int EvaluateScript(const char* chunk, unsigned int size, const char* name) override;
   float EvaluateExpr(LuaScript& script, const char* label) override;
@@ -188,6 +191,10 @@ class CAnimObject : public SceneNode,
   // Ids of the parts the skinned meshes bound from now on draw hidden (the
   // definition's hides).
   void SetHiddenParts(const uint32_t* ids, int count) { m_hiddenParts.assign(ids, ids + (count > 0 ? count : 0)); }
+  // The shape files every skinned mesh of the body binds, in order (uniform variants).
+  void SetBodyShapeFiles(const void* const* files, int count) {
+    m_bodyShapeFiles.assign(files, files + (count > 0 ? count : 0));
+  }
   int GetSelectedMeshLOD() const { return m_selectedLOD; }
   CStaticMesh* GetLODMesh(int level) const;
   CRigidRenderNode* GetRenderNode() const { return m_pRenderNode; }
@@ -207,9 +214,10 @@ class CAnimObject : public SceneNode,
   // pool becomes their body node (none when the pool is empty: the rigid node then
   // draws them as their meshes stand).
   void AllocateBodyNode();
-  // Binds a skinned mesh over the static mesh's model, with the hidden parts hidden, to
-  // the node at the level; nothing for a mesh without a model.
-  void BindSkinnedMeshLOD(CSkinnedRenderNode& node, CStaticMesh* mesh, int level);
+  // Binds a skinned mesh over the static mesh's model, with the hidden parts hidden and
+  // the shape files bound, to the node at the level; nothing for a mesh without a model.
+  void BindSkinnedMeshLOD(CSkinnedRenderNode& node, CStaticMesh* mesh, int level, const void* const* shapeFiles,
+                          int shapeFileCount);
 
   CSkinnedRenderNode* m_pBodyNode = nullptr;
 
@@ -242,4 +250,6 @@ class CAnimObject : public SceneNode,
   int m_selectedLOD = 0;
   uint32_t m_alwaysVisible = 0;
   std::vector<uint32_t> m_hiddenParts;
+  std::vector<const void*> m_bodyShapeFiles;
+  AnimObjectScriptCharacter m_objectScriptCharacter{*this};
 };

@@ -20,6 +20,7 @@
 #include "anim/Skeleton.h"
 #include "core/CVector3.h"
 #include "game/Services.h"
+#include "objects/AvatarBodyScriptCharacter.h"
 #include "objects/CCharacterObject.h"
 #include "objects/WeaponProperties.h"
 #include "render/IRenderNode.h"
@@ -180,6 +181,8 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   // A point 100 units away towards the target, its pitch limited by stance.
   void SetAimTarget(const CVector3& target);
   float GetAvatarPeek() const;
+  // What the animation scripts' queries read of the body.
+  ORVO::Anim::Pose::ScriptCharacter* GetScriptCharacter() override { return &m_avatarScriptCharacter; }
   void SetMatrix();
   void UpdateAvatarAnimation(float dt);
   // While the avatar's player mans a mounted gun, gives the choreographer's character
@@ -262,6 +265,7 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   float m_lastStatTime = 0.0f;
   // The last animation name each partition asked for (lower, upper), for inspection.
   char m_lastStateName[2][48] = {};
+  AvatarBodyScriptCharacter m_avatarScriptCharacter{*this};
 
  private:
   void SelectUpperAnimation(char* name);

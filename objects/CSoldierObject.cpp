@@ -125,8 +125,9 @@ void CSoldierObject::InitHeadRenderNode() {
   m_pHeadNode = nullptr;
 }
 
-void CSoldierObject::BindHeadMeshLOD(CStaticMesh* mesh, int level) {
-  if (m_pHeadNode != nullptr) BindSkinnedMeshLOD(*m_pHeadNode, mesh, level);
+void CSoldierObject::BindHeadMeshLOD(CStaticMesh* mesh, int level, const void* const* shapeFiles,
+                                     int shapeFileCount) {
+  if (m_pHeadNode != nullptr) BindSkinnedMeshLOD(*m_pHeadNode, mesh, level, shapeFiles, shapeFileCount);
 }
 
 void CSoldierObject::Destroy() {

@@ -291,7 +291,8 @@ class CSoldierObject : public CAnimObject,
   CSkinnedRenderNode* GetHeadRenderNode() const { return m_pHeadNode; }
   void InitHeadRenderNode();
   // Binds a skinned mesh over the head mesh's model at the level.
-  void BindHeadMeshLOD(CStaticMesh* mesh, int level);
+  // The head's skinned mesh at the level, binding the shape files of the head's group.
+  void BindHeadMeshLOD(CStaticMesh* mesh, int level, const void* const* shapeFiles, int shapeFileCount);
   // The skeleton's "JO_head" joint: the head node's view test centres on it.
   void SetHeadJoint(int32_t joint) { m_headJoint = joint; }
   int32_t GetHeadJoint() const { return m_headJoint; }

@@ -12,6 +12,7 @@
 #include "core/Print.h"
 #include "core/ResourceTypeHandlers.h"
 #include "core/VOP.h"
+#include "gfxlib/Shape.h"
 #include "objects/AnimObjectTypeFields.h"
 #include "objects/CAnimObject.h"
 #include "objects/CAvatarBody.h"
@@ -84,12 +85,12 @@ constexpr DefFieldEntry kFieldTable[] = {
     {AnimObjectTypeField::kMesh[4][0], DefField::Mesh, 4, 0},
     {AnimObjectTypeField::kMesh[4][1], DefField::Mesh, 4, 1},
     {AnimObjectTypeField::kMesh[4][2], DefField::Mesh, 4, 2},
-    {0xA768FFBC, DefField::ShapeBinding, 0, 0},
-    {0xD6E09A2E, DefField::ShapeBinding, 1, 0},
-    {0xFFCC5644, DefField::ShapeBinding, 2, 0},
-    {0xCA433A8E, DefField::ShapeBinding, 3, 0},
-    {0x44CC3D6D, DefField::ShapeBinding, 4, 0},
-    {0x88663DF3, DefField::ShapeBinding, 5, 0},
+    {AnimObjectTypeField::kShapeBinding[0], DefField::ShapeBinding, 0, 0},
+    {AnimObjectTypeField::kShapeBinding[1], DefField::ShapeBinding, 1, 0},
+    {AnimObjectTypeField::kShapeBinding[2], DefField::ShapeBinding, 2, 0},
+    {AnimObjectTypeField::kShapeBinding[3], DefField::ShapeBinding, 3, 0},
+    {AnimObjectTypeField::kShapeBinding[4], DefField::ShapeBinding, 4, 0},
+    {AnimObjectTypeField::kShapeBinding[5], DefField::ShapeBinding, 5, 0},
     {0x4B0DD4ED, DefField::Hide, 0, 0},
     {0xE076E2C6, DefField::Billboard, 0, 0},
 };
@@ -230,11 +231,18 @@ void AnimObjHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {
       break;
     }
     case DefField::Mesh: StoreMesh(*definition, entry->a, entry->b, field); break;
-    case DefField::ShapeBinding:
-      if (m_numBindings < kMaxShapeBindings) {
-        m_bindings[m_numBindings++] = {Loading::ResourceManager::DefaultType::FindAsset(field, &size), entry->a};
+    case DefField::ShapeBinding: {
+      // A shape file is outside input: one that is missing or fails its check binds
+      // nothing.
+      void* asset = Loading::ResourceManager::DefaultType::FindAsset(field, &size);
+      const AssetName name("shape file", field, *definition);
+      if (asset == nullptr) {
+        PRINT_string(PRINT_CHANNEL_ALERT, "AnimObjHandler: %s is not in the level stream\n", name.text);
+      } else if (SHAPE_checkfile(asset, size, name.text) && m_numBindings < kMaxShapeBindings) {
+        m_bindings[m_numBindings++] = {asset, entry->a};
       }
       break;
+    }
     case DefField::Hide:
       if (m_numHides < kMaxHides) m_hides[m_numHides++] = field.GetCRC(0);
       break;
@@ -246,10 +254,19 @@ void AnimObjHandler::EndResource(const RM::Id&, int) {
   CAnimObjDef* definition = m_inResource ? Current() : nullptr;
   m_inResource = false;
   if (definition == nullptr) return;
-  // Static meshes carry their own textures: a binding only marks its group's levels
-  // as bound. The hides go to every skinned mesh the objects make over the meshes.
+  // The bindings go to every skinned mesh the objects make over their group's meshes,
+  // the hides to every skinned mesh the objects make.
   for (int i = 0; i < m_numBindings; ++i) {
-    if (GroupOfBindingKind(m_bindings[i].kind) == 0 && definition->mainLODCount < 1) definition->mainLODCount = 1;
+    const int group = GroupOfBindingKind(m_bindings[i].kind);
+    if (group == 0 && definition->mainLODCount < 1) definition->mainLODCount = 1;
+    if (group >= CAnimObjDef::kNumGroups) continue;
+    int32_t& count = definition->shapeFileCount[group];
+    if (count < CAnimObjDef::kMaxShapeFiles) {
+      definition->shapeFiles[group][count++] = m_bindings[i].shapeFile;
+    } else {
+      PRINT_string(PRINT_CHANNEL_ALERT, "AnimObjHandler: definition %08X binds more than %d shape files to group %d\n",
+                   definition->id, CAnimObjDef::kMaxShapeFiles, group);
+    }
   }
   m_numBindings = 0;
   std::copy(m_hides, m_hides + m_numHides, definition->hiddenParts);
@@ -342,6 +359,7 @@ void IAnimObjectFactory::Shutdown() {
 void IAnimObjectFactory::FillOutData(const CAnimObjDef& definition, CAnimObject& object) {
   if (definition.skeleton != nullptr) object.GetSkeleton()->Bind(definition.skeleton);
   object.SetHiddenParts(definition.hiddenParts, definition.hiddenPartCount);
+  object.SetBodyShapeFiles(definition.shapeFiles[0], definition.shapeFileCount[0]);
   object.Init();
   for (int lod = 0; lod < CAnimObjDef::kNumLODs; ++lod) {
     if (definition.meshes[0][lod] != nullptr) object.BindMeshLOD(definition.meshes[0][lod], lod);
@@ -391,7 +409,10 @@ CAnimObject* IAnimObjectFactory::CreateObjectSoldier(CAnimObjDef& definition, BS
     // counts past the groups) binds nothing.
     const int group = 1 + definition.nextVariant;
     for (int lod = 0; lod < CAnimObjDef::kNumLODs && group < CAnimObjDef::kNumGroups; ++lod) {
-      if (definition.meshes[group][lod] != nullptr) soldier->BindHeadMeshLOD(definition.meshes[group][lod], lod);
+      if (definition.meshes[group][lod] != nullptr) {
+        soldier->BindHeadMeshLOD(definition.meshes[group][lod], lod, definition.shapeFiles[group],
+                                 definition.shapeFileCount[group]);
+      }
     }
     soldier->SetHeadJoint(soldier->GetSkeleton()->FindJoint("JO_head"));
   }
@@ -417,6 +438,7 @@ void IAnimObjectFactory::ChangeAvatarSkin(CAnimObject* object, uint32_t definiti
   CAnimObjDef* definition = s_handler != nullptr ? s_handler->FindDefinition(definitionId) : nullptr;
   if (object == nullptr || definition == nullptr) return;
   object->SetHiddenParts(definition->hiddenParts, definition->hiddenPartCount);
+  object->SetBodyShapeFiles(definition->shapeFiles[0], definition->shapeFileCount[0]);
   for (int lod = 0; lod < CAnimObjDef::kNumLODs; ++lod) {
     if (definition->meshes[0][lod] != nullptr) object->BindMeshLOD(definition->meshes[0][lod], lod);
   }

@@ -30,6 +30,7 @@ struct CAnimObjDef {
   static constexpr int kNumLODs = 3;
   static constexpr int kNumSoldierIds = 6;
   static constexpr int kMaxHiddenParts = 64;
+  static constexpr int kMaxShapeFiles = 8;
 
   uint32_t attachedObjectType = 0;
   int32_t unusedField1 = 0;  // field 0x227CAE6B
@@ -50,6 +51,11 @@ struct CAnimObjDef {
   // Ids of the mesh parts that every skinned mesh made over the meshes draws hidden.
   uint32_t hiddenParts[kMaxHiddenParts] = {};
   int32_t hiddenPartCount = 0;
+  // Per group, the shape files (checked) whose images every skinned mesh made over the
+  // group's meshes draws in place of its textures of the same names (uniform
+  // variants), in the order the record binds them.
+  const void* shapeFiles[kNumGroups][kMaxShapeFiles] = {};
+  int32_t shapeFileCount[kNumGroups] = {};
 };
 
 // Reads both resource types into the factory's definitions.

@@ -4,9 +4,8 @@
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 
-ORVO::Anim::Pose::Choreographer* SoldierScriptCharacter::GetScriptChoreographer() {
-  return &m_soldier.GetChoreographer();
-}
+SoldierScriptCharacter::SoldierScriptCharacter(CSoldierObject& soldier)
+    : AnimObjectScriptCharacter(soldier), m_soldier(soldier) {}
 
 uint32_t SoldierScriptCharacter::GetSlot0WeaponClass() const {
   const CWeapon* weapon = m_soldier.GetWeaponSlot(0);
@@ -37,4 +36,14 @@ float SoldierScriptCharacter::GetMaxHealth() const {
 
 int SoldierScriptCharacter::GetHealthState() const {
   return m_soldier.GetAgent().GetHealthController().GetLifeState();
+}
+
+uint32_t SoldierScriptCharacter::GetRigFlags() const {
+  const AI::RuntimeRig::IRigInstance* rig = m_soldier.GetAgent().GetRigController().GetRig();
+  return rig != nullptr ? rig->GetFlags() : 0;
+}
+
+uint32_t SoldierScriptCharacter::GetRigType() const {
+  const AI::RuntimeRig::IRigInstance* rig = m_soldier.GetAgent().GetRigController().GetRig();
+  return rig != nullptr ? rig->GetType() : 0;
 }

@@ -1,17 +1,18 @@
 #pragma once
-// What the animation scripts read of a soldier (anim/ScriptCharacter.h): its slot-0
-// weapon, the last damage and the health its agent keeps, and its choreographer.
-// Damage intensity, the target-below answer, nemesis and the rig's flags are not
-// kept by this program's soldiers: their queries answer 0. Main thread only.
+// What the animation scripts read of a soldier (anim/ScriptCharacter.h), besides what
+// any animated object answers: his slot-0 weapon, the last damage and the health his
+// agent keeps, and the flags and type of the rig his agent's rig controller holds.
+// The damage events carry no intensity (the query reads 0); his agent keeps no weapon
+// controller to say whether the target is below, nor a nemesis flag: those queries
+// answer 0. Main thread only.
 
-#include "anim/ScriptCharacter.h"
+#include "objects/AnimObjectScriptCharacter.h"
 
 class CSoldierObject;
 
-class SoldierScriptCharacter : public ORVO::Anim::Pose::ScriptCharacter {
+class SoldierScriptCharacter : public AnimObjectScriptCharacter {
  public:
-  explicit SoldierScriptCharacter(CSoldierObject& soldier) : m_soldier(soldier) {}
-  ORVO::Anim::Pose::Choreographer* GetScriptChoreographer() override;
+  explicit SoldierScriptCharacter(CSoldierObject& soldier);
   bool IsScriptSoldier() const override { return true; }
   uint32_t GetSlot0WeaponClass() const override;
   int GetSlot0WeaponClip() const override;
@@ -19,6 +20,8 @@ class SoldierScriptCharacter : public ORVO::Anim::Pose::ScriptCharacter {
   float GetHealth() const override;
   float GetMaxHealth() const override;
   int GetHealthState() const override;
+  uint32_t GetRigFlags() const override;
+  uint32_t GetRigType() const override;
 
  private:
   CSoldierObject& m_soldier;

@@ -1,9 +1,13 @@
 #include "script/BSUtil.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "core/CRC32.h"
+#include "core/Print.h"
 #include "game/Timer.h"
 #include "script/BSObject.h"
+#include "script/BSObjectClassInfo.h"
 #include "script/LevelPropertyData.h"
 #include "script/PlacedTriggers.h"
 #include "script/ProximityManagement.h"
@@ -11,6 +15,14 @@
 namespace {
 EScriptSystemState s_state = SCRIPT_SYSTEM_STATE_NONE;
 constexpr float kMaxTimerStep = 6.0f;  // ticks: a long frame does not fire a burst
+// The objects CreateBSObject made, in the order made.
+std::vector<BSObject*> s_createdObjects;
+
+void DestroyCreatedObject(BSObject* object) {
+  const BSObjectClassInfo* info = BSObjectClassInfo::Find(object->GetClassId());
+  if (info != nullptr && info->GetCallback() != nullptr) info->GetCallback()(object, false);
+  delete object;
+}
 }  // namespace
 
 void BSUtilInitScriptingSystem(bool restart) {
@@ -24,6 +36,12 @@ void BSUtilSetScriptingSystemState(EScriptSystemState state) { s_state = state; 
 EScriptSystemState BSUtilGetScriptingSystemState() { return s_state; }
 
 void BSUtilShutdownScriptingSystem() {
+  // The newest first: an object made by another's callback goes before its maker.
+  while (!s_createdObjects.empty()) {
+    BSObject* object = s_createdObjects.back();
+    s_createdObjects.pop_back();
+    DestroyCreatedObject(object);
+  }
   PlacedTriggers::Shutdown();
   ESM::Timer::Shutdown();
   FreePropertyMemory();
@@ -33,6 +51,30 @@ void BSUtilUpdate(float dt) {
   ESM::Timer::UpdateTimers(std::min(dt, kMaxTimerStep));
   UpdateProximityTriggerStatus();
 }
+
+BSObject* CreateBSObject(const char* className, TriggerObject* trigger) {
+  if (className == nullptr) return nullptr;
+  const uint32_t classId = ZQ::CRC32::CalcString(className);
+  const BSObjectClassInfo* info = BSObjectClassInfo::Find(classId);
+  if (info == nullptr) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "CreateBSObject: no script class %s\n", className);
+    return nullptr;
+  }
+  BSObject* object = new BSObject(trigger, classId);
+  if (object == nullptr) return nullptr;
+  s_createdObjects.push_back(object);
+  if (info->GetCallback() != nullptr) info->GetCallback()(object, true);
+  return object;
+}
+
+void DestroyBSObject(BSObject* object) {
+  const auto found = std::find(s_createdObjects.begin(), s_createdObjects.end(), object);
+  if (object == nullptr || found == s_createdObjects.end()) return;
+  s_createdObjects.erase(found);
+  DestroyCreatedObject(object);
+}
+
+int BSUtilGetNumCreatedObjects() { return static_cast<int>(s_createdObjects.size()); }
 
 void BSObjectTriggerEvent(BSObject* object, int event, void* data, BSObject* sender) {
   if (object == nullptr) return;

@@ -36,6 +36,17 @@ void BSUtilShutdownScriptingSystem();
 // dt capped at 6 ticks, then the proximity trackers.
 void BSUtilUpdate(float dt);
 
+// Makes a script object of the named class (the CRC-32 of the name) bound to the
+// trigger (none: null), with the state machines its class's creation callback gives
+// it. The script system owns it until DestroyBSObject or the system's shutdown. Null,
+// with a message, for a class that is not registered or without memory.
+BSObject* CreateBSObject(const char* className, TriggerObject* trigger);
+// Runs the class's destruction callback and frees an object CreateBSObject made;
+// nothing for null or for an object it did not make.
+void DestroyBSObject(BSObject* object);
+// The objects CreateBSObject made that are not destroyed.
+int BSUtilGetNumCreatedObjects();
+
 // Delivers a script event to one script object's state machines (null: nobody); the
 // event (script/BSObject.h: BSScriptEvent) carries the data pointer and the sender.
 void BSObjectTriggerEvent(BSObject* object, int event, void* data, BSObject* sender);

@@ -5,8 +5,17 @@
 #include <cstring>
 #include <vector>
 
+#include <memory>
+#include <string>
+
 #include "core/CRC32.h"
+#include "gfxlib/DynamicLoader.h"
+#include "gfxlib/Shape.h"
+#include "gfxlib/TAR.h"
+#include "tests/gfxlib/ConsoleBytes.h"
+#include "tests/render/StaticMeshFixture.h"
 #include "tests/support/PartModel.h"
+#include "tools/writers/ShapeWriter.h"
 
 namespace {
 
@@ -83,6 +92,137 @@ TEST(PoseMeshParts, IdsNamesAndSharedEntries) {
   mesh->Show("capShape");
   mesh->DrawSetup(true);
   EXPECT_EQ(model.Mask(2), kOpaqueBit);
+}
+
+// A model file as the level links it: two textures ("skin" with one object, "helm"
+// with two) and three adjust vectors, one of them read-only.
+const char kUniformModel[] = R"(
+section .data
+model m sphere=0,0,0,1 textures=texs variables=vars varcount=3
+symbol - texs
+texentry name_skin tex_skin
+texentry name_helm tex_helm0 tex_helm1
+texentry -
+string name_skin skin
+string name_helm helm
+texture tex_skin skin
+texture tex_helm0 helm
+texture tex_helm1 helm
+symbol - vars
+variable v0 1 adjust0
+variable v1 0 adjust1
+variable v2 2 adjust2
+string v0 QORCoordinate4::treadL::StqAdjust
+string v1 QORCoordinate4::fixed::StqAdjust
+string v2 QORCoordinate4::treadR::StqAdjust
+symbol - adjust0
+fill 16 0
+symbol - adjust1
+fill 16 0
+symbol - adjust2
+fill 16 0
+)";
+
+class PoseMeshModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::vector<uint8_t> file = meshtest::ModelFile(kUniformModel);
+    uint8_t* placed = m_bytes.Place(file);
+    m_loader = std::make_unique<ZQGL::DynamicLoader>(placed, static_cast<uint32_t>(file.size()), nullptr, "uniform.mdl");
+    void* address = nullptr;
+    ASSERT_TRUE(m_loader->GetAddr("Model", "m", address));
+    m_model = static_cast<ZQGL::Model*>(address);
+  }
+  void TearDown() override {
+    m_loader.reset();
+    m_bytes.Clear();
+  }
+  const void* TextureImage(const char* object) const {
+    void* address = nullptr;
+    EXPECT_TRUE(m_loader->GetAddr("ZQGL::TAR", object, address)) << object;
+    return address != nullptr ? static_cast<ZQGL::TAR*>(address)->GetShape() : nullptr;
+  }
+  // A shape file of 8 x 8 images with these names.
+  uint8_t* ShapeFile(const std::vector<std::string>& names) {
+    std::vector<kestrel::tools::ShapeEntry> shapes(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      shapes[i].name = names[i];
+      shapes[i].width = shapes[i].height = 8;
+      shapes[i].pixels.assign(8 * 8 * 4, static_cast<uint8_t>(i));
+    }
+    return m_bytes.Place(kestrel::tools::WriteShapeFile(shapes));
+  }
+
+  meshtest::LinkedMeshes m_linked;  // the device: model and texture types
+  gfxtest::ConsoleBytes m_bytes;
+  std::unique_ptr<ZQGL::DynamicLoader> m_loader;
+  ZQGL::Model* m_model = nullptr;
+};
+
+// A bound shape file's images take the place of the textures of their names at every
+// draw, whatever changed the texture objects in between; an image named like no
+// texture changes nothing; a later binding of the textures wins.
+TEST_F(PoseMeshModel, BoundImagesReplaceTheTexturesOfTheirNamesAtEachDraw) {
+  MeshPointer mesh = Mesh::Create(m_model);
+  ASSERT_TRUE(mesh);
+  uint8_t* uniform = ShapeFile({"helm", "none", "skin"});
+  const void* helm = SHAPE_fileshape(uniform, 0);
+  const void* skin = SHAPE_fileshape(uniform, 2);
+  const void* before = TextureImage("tex_skin");
+  mesh->Bind(uniform);
+  EXPECT_EQ(TextureImage("tex_skin"), before);  // nothing changes until a draw
+  mesh->DrawSetup(true);
+  EXPECT_EQ(TextureImage("tex_skin"), skin);
+  EXPECT_EQ(TextureImage("tex_helm0"), helm);
+  EXPECT_EQ(TextureImage("tex_helm1"), helm);
+
+  // Another mesh over the model puts its own image in; this one's next draw takes
+  // the texture back.
+  MeshPointer other = Mesh::Create(m_model);
+  uint8_t* camouflage = ShapeFile({"skin"});
+  other->Bind(camouflage);
+  other->DrawSetup(true);
+  EXPECT_EQ(TextureImage("tex_skin"), SHAPE_fileshape(camouflage, 0));
+  mesh->DrawSetup(false);
+  EXPECT_EQ(TextureImage("tex_skin"), skin);
+  EXPECT_EQ(TextureImage("tex_helm1"), helm);
+}
+
+// Adjust vectors are the modifiable "QORCoordinate4::NAME::StqAdjust" variables' four
+// floats, written through the pointer; other names, and read-only variables, give none.
+TEST_F(PoseMeshModel, AdjustVectorsAreTheModifiableCoordinateVariables) {
+  MeshPointer mesh = Mesh::Create(m_model);
+  ASSERT_TRUE(mesh);
+  kestrel::be_f32* left = mesh->GetAdjustVector("treadL");
+  ASSERT_NE(left, nullptr);
+  void* adjust = nullptr;
+  ASSERT_TRUE(m_loader->GetAddr("", "adjust0", adjust));
+  EXPECT_EQ(static_cast<void*>(left), adjust);
+  left[0] = 0.25f;
+  EXPECT_EQ(kestrel::LoadBE32(static_cast<uint8_t*>(adjust)), 0x3E800000u);  // stored big-endian
+  EXPECT_NE(mesh->GetAdjustVector("treadR"), nullptr);
+  EXPECT_EQ(mesh->GetAdjustVector("fixed"), nullptr);  // not modifiable
+  EXPECT_EQ(mesh->GetAdjustVector("tread"), nullptr);  // the name is followed by "::StqAdjust"
+  EXPECT_EQ(mesh->GetAdjustVector("turret"), nullptr);
+}
+
+// A mirrored draw turns the model's z axis round before the object's matrix, then
+// moves it by the mesh's offset (zero); a plain draw takes the object's matrix.
+TEST(PoseMeshDraw, AMirroredDrawTurnsTheZAxisRoundFirst) {
+  PartModel model({"bodyShape"}, 0);
+  MeshPointer mesh = Mesh::Create(model.model);
+  ASSERT_TRUE(mesh);
+  MATRIX4 object{};
+  const float rows[4][4] = {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 2, 0}, {5, 6, 7, 1}};
+  std::memcpy(object.m, rows, sizeof rows);
+  const MATRIX4 plain = mesh->DrawMatrix(object, Mesh::kOpaquePass);
+  EXPECT_EQ(std::memcmp(&plain, &object, sizeof object), 0);
+  const MATRIX4 mirrored = mesh->DrawMatrix(object, Mesh::kOpaquePass | Mesh::kMirrored);
+  const float expected[4][4] = {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, -2, 0}, {5, 6, 7, 1}};
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column) EXPECT_EQ(mirrored.m[row][column], expected[row][column]) << row << column;
+  }
+  EXPECT_EQ(mesh->GetOffset().x, 0.0f);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The ragdoll pose task on a choreographer, with the demo level's rifleman skeleton
 // and ragdoll records: a body falling onto a floor and settling with its joints on
-// its bodies, the initial impulses, the body-fall rule, a start inside geometry, the
+// its bodies, the bodies taking on the replaced task's motion, the initial impulses, the body-fall rule, a start inside geometry, the
 // pelvis held at the bottom of the world, the end heard by the observer at every
 // evaluation once settled and a new task replacing the ragdoll.
 
@@ -279,6 +279,60 @@ TEST_F(RagdollTest, TheInitialImpulsesPushTheBodiesAwayFromTheSource) {
       EXPECT_NEAR(velocity.y * kit::GetMass(body), impulse, 0.5f);
       EXPECT_NEAR(velocity.x, 0.0f, 1e-3f);
     }
+    m_choreographer.AddTask(0, 0, nullptr, &m_lower);
+  }
+}
+
+// A task that keeps the still pose and carries the character along his own +y at
+// `speed` units a second (its root motion).
+class Striding : public ORVO::Anim::Pose::Task {
+ public:
+  explicit Striding(float speed) : m_speed(speed) {}
+  ORVO::Anim::Pose::TaskPointer Clone() override { return ORVO::Anim::Pose::TaskPointer(new Striding(m_speed)); }
+  bool Busy() override { return true; }
+  bool IsNull() override { return false; }
+  void Dump(unsigned int) override {}
+  void EvalPose(float dt, float* pose) override {
+    if (pose == nullptr) return;
+    float* root = ORVO::Character::PoseJoint(pose, 0);
+    root[ORVO::Character::kPoseTranslation] = 0.0f;
+    root[ORVO::Character::kPoseTranslation + 1] = m_speed * dt;
+    root[ORVO::Character::kPoseTranslation + 2] = 0.0f;
+  }
+
+ private:
+  float m_speed;
+};
+
+TEST_F(RagdollTest, TheBodiesCarryOnWithTheReplacedTasksMotion) {
+  for (const float heading : {0.0f, 1.2f}) {
+    SCOPED_TRACE(heading);
+    m_client.position = CVector3(1.0f, 2.0f, 0.0f);
+    m_client.heading = heading;
+    m_choreographer.AddTask(ORVO::Anim::Pose::TaskPointer(new Striding(2.0f)));
+    m_choreographer.EvalPose(0.0f, m_root, m_heading);
+    ORVO::Anim::Pose::Observer* none = nullptr;
+    ORVO::Anim::Control::RagdollController(m_choreographer)
+        .SetRagdoll(CVector3(0.0f, 0.0f, 0.0f), none, false, 0.0f, 0, 0.0f, &m_lower);
+    m_choreographer.EvalPose(kStep, m_root, m_heading);
+    const Ragdoll& ragdoll = *m_choreographer.GetRagdoll();
+    // Every body moves with the character, 2 units a second along his heading's +y,
+    // without turning.
+    CMatrix turn;
+    turn.BuildRotZ(heading);
+    const CVector3 expected = turn.TransformVector(CVector3(0.0f, 2.0f, 0.0f));
+    for (const char* joint : {"JO_pelvis", "JO_thoracic", "JO_knee_L", "JO_elbow_R"}) {
+      SCOPED_TRACE(joint);
+      const kit::Vec3 velocity = Velocity(ragdoll, joint);
+      EXPECT_NEAR(velocity.x, expected.x, 1e-3f);
+      EXPECT_NEAR(velocity.y, expected.y, 1e-3f);
+      EXPECT_NEAR(velocity.z, 0.0f, 1e-3f);
+      const kit::Vec3 spin = kit::GetAngularVelocity(ragdoll.GetBody(m_skeleton.FindJoint(joint)));
+      EXPECT_NEAR(spin.x * spin.x + spin.y * spin.y + spin.z * spin.z, 0.0f, 1e-6f);
+    }
+    // The fixed root sphere takes no motion.
+    const kit::Vec3 root = Velocity(ragdoll, "character_root");
+    EXPECT_EQ(root.x * root.x + root.y * root.y + root.z * root.z, 0.0f);
     m_choreographer.AddTask(0, 0, nullptr, &m_lower);
   }
 }

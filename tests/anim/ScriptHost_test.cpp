@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "anim/LUA.h"
 #include "anim/LuaScript.h"
@@ -26,16 +27,41 @@ class Soldier : public ORVO::Anim::Pose::ScriptCharacter {
   int clip = 0;
 };
 
+// An avatar body moving in a direction, and a part of the player; each records the
+// scripted deaths it is asked to start.
+class Avatar : public ORVO::Anim::Pose::ScriptCharacter {
+ public:
+  bool GetScriptAvatar(ORVO::Anim::Pose::ScriptAvatar& out) const override {
+    out = avatar;
+    return true;
+  }
+  void StartScriptDeath(const char* className) override { deaths.push_back(className); }
+  ORVO::Anim::Pose::ScriptAvatar avatar;
+  std::vector<std::string> deaths;
+};
+
+class PlayerPart : public ORVO::Anim::Pose::ScriptCharacter {
+ public:
+  bool GetScriptPlayer(ORVO::Anim::Pose::ScriptPlayer& out) override {
+    out = player;
+    return true;
+  }
+  ORVO::Anim::Pose::ScriptPlayer player;
+};
+
 class Scripted : public Character {
  public:
   float GetValue(const char* name) const override {
     ++reads;
     return std::strcmp(name, "Speed") == 0 ? speed : 0.0f;
   }
-  ORVO::Anim::Pose::ScriptCharacter* GetScriptCharacter() override { return soldier; }
+  ORVO::Anim::Pose::ScriptCharacter* GetScriptCharacter() override {
+    return soldier != nullptr ? static_cast<ORVO::Anim::Pose::ScriptCharacter*>(soldier) : other;
+  }
   float speed = 3.0f;
   mutable int reads = 0;
   Soldier* soldier = nullptr;
+  ORVO::Anim::Pose::ScriptCharacter* other = nullptr;
 };
 
 class ScriptHost : public ::testing::Test {
@@ -156,6 +182,70 @@ TEST_F(ScriptHost, TextQueriesCheckTheirArgument) {
   EXPECT_FLOAT_EQ(Expr("GetStateVariable('Speed')"), 3.0f);
   EXPECT_EQ(State("NPCDescribeBlock(1, 2) SetStateChoice(4)"), 0);
   EXPECT_EQ(State("NPCDescribeBlock('block') SetStateChoice(4)"), 4);
+}
+
+TEST_F(ScriptHost, AvatarQueriesReadTheBodysMovementWeaponAndLastHit) {
+  Avatar body;
+  m_client.other = &body;
+  constexpr float kPi = 3.14159265358979f;
+  const struct {
+    float direction;
+    const char* query;
+    float expected;
+  } cases[] = {
+      {0.0f, "GetMPAvatarBckBlend()", 1.0f},  // a half turn on is pi, not above it: clamped
+      {kPi, "GetMPAvatarBckBlend()", 0.5f},   // 2 pi comes back to 0
+      {0.0f, "GetMPAvatarFwdBlend()", 0.5f},
+      {kPi / 2.0f, "GetMPAvatarFwdBlend()", 1.0f},
+      {-kPi, "GetMPAvatarMoveGroupBlend()", 0.0f},
+      {kPi, "GetMPAvatarStrafingDirection()", 1.0f},
+      {-kPi / 2.0f, "GetMPAvatarStrafingDirection()", 0.25f},
+  };
+  for (const auto& c : cases) {
+    body.avatar.moveDirection = c.direction;
+    EXPECT_NEAR(Expr(c.query), c.expected, 1e-5f) << c.query << " " << c.direction;
+  }
+  // Units a frame, across the ground only, to units a second.
+  body.avatar.velocity = CVector3(0.03f, 0.04f, 5.0f);
+  EXPECT_NEAR(Expr("GetMPAvatarSpeed()"), 0.05f * 59.94f, 1e-4f);
+  body.avatar.hitDirection = 2;
+  EXPECT_FLOAT_EQ(Expr("GetMPAvatarHitDirection()"), 3.0f);
+  const struct {
+    uint32_t weapon;
+    float expected;
+  } weapons[] = {{0x902bb5deu, 2.0f}, {0x8f243751u, 2.0f}, {0x51ce3554u, 1.0f}, {0x12345678u, 0.0f}};
+  for (const auto& w : weapons) {
+    body.avatar.weaponClass = w.weapon;
+    EXPECT_FLOAT_EQ(Expr("GetMPWeaponType()"), w.expected) << std::hex << w.weapon;
+  }
+  // A soldier's weapon query does not read an avatar's weapon.
+  EXPECT_EQ(Expr("GetWeaponType()"), 0.0f);
+}
+
+TEST_F(ScriptHost, PlayerQueriesReadThePlayersBlendsForItsPartsOnly) {
+  PlayerPart arms;
+  arms.player.movementSpeed = 0.25f;
+  arms.player.headTurn = -0.5f;
+  arms.player.hitReactionBlend = 0.75f;
+  arms.player.mountedGunZ = 0.125f;
+  m_client.other = &arms;
+  EXPECT_FLOAT_EQ(Expr("GetPlayerSpeed()"), 0.25f);
+  EXPECT_FLOAT_EQ(Expr("GetPlayerHeadTurn()"), -0.5f);
+  EXPECT_FLOAT_EQ(Expr("GetPlayerHitReactionBlend()"), 0.75f);
+  EXPECT_FLOAT_EQ(Expr("GetPlayerMMGControllerZ()"), 0.125f);
+  EXPECT_EQ(Expr("GetPlayerMMGControllerX()"), 0.0f);
+  Avatar body;
+  m_client.other = &body;
+  EXPECT_EQ(Expr("GetPlayerSpeed()"), 0.0f);
+}
+
+TEST_F(ScriptHost, StartScriptDeathHandsTheClassToTheCharacterAndChecksItsArgument) {
+  Avatar body;
+  m_client.other = &body;
+  EXPECT_EQ(State("StartScriptDeath('FallDeath') SetStateChoice(2)"), 2);
+  EXPECT_EQ(State("StartScriptDeath() SetStateChoice(3)"), 0);
+  EXPECT_EQ(State("StartScriptDeath({}) SetStateChoice(3)"), 0);
+  EXPECT_EQ(body.deaths, std::vector<std::string>{"FallDeath"});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ai/SoldierAI.h"
 #include "ai/TacticHitReaction.h"
 #include "anim/MatrixBlend.h"
+#include "anim/Ragdoll.h"
 #include "anim/RTRMotionGraph.h"
 #include "anim/SoldierAnimationController.h"
 #include "anim/State.h"
@@ -25,6 +26,10 @@
 #include "core/CRC32.h"
 #include "core/ResourceManager.h"
 #include "game/CheckpointMgr.h"
+#include "gfxlib/Model.h"
+#include "gfxlib/Shape.h"
+#include "gfxlib/TAR.h"
+#include "render/CStaticMesh.h"
 #include "game/Services.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/FrameTiming.h"
@@ -76,6 +81,40 @@ class TestBullet : public CProjectileBullet {
 
 using testsupport::SoldierTuning;
 
+// A bullet whose last step ran one unit along the direction and ended at `to`.
+void Shoot(CSoldierObject& soldier, const CVector3& to, const CVector3& direction, float damage) {
+  TestBullet bullet;
+  bullet.SetDamage(damage);
+  bullet.ResetPosition(to - direction);
+  bullet.SetPosition(to);
+  bullet.SetVelocity(direction * 600.0f);
+  CCollision collision;
+  collision.m_first = &soldier;
+  soldier.HandleBulletCollision(bullet, collision);
+}
+float Health(const CSoldierObject& soldier) { return soldier.GetAgent().GetHealthController().GetHealth(); }
+// Where a joint of the soldier lies in the world, as his posed skeleton has it (his
+// hit boxes sit on his joints).
+CVector3 JointAt(const CSoldierObject& soldier, const char* joint) {
+  const ORVO::Character::Skeleton& skeleton = soldier.GetPoseSkeleton();
+  const CMatrix* matrix = skeleton.GetMatrix(skeleton.FindJoint(joint));
+  return matrix != nullptr ? soldier.GetTMLocalToWorld().TransformPoint(matrix->GetPos()) : soldier.GetPosition();
+}
+
+// The rifleman the demo level places (the soldier not on a parachute).
+CSoldierObject* LevelRifleman() {
+  CSoldierObject* rifleman = nullptr;
+  GameObjectFactory& pool = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
+  GameObjectFactory::Cursor cursor = pool.Begin();
+  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
+    if (IGameObject* object = cursor.Header()->object) {
+      auto* soldier = static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object));
+      if (!soldier->IsParachuting()) rifleman = soldier;
+    }
+  }
+  return rifleman;
+}
+
 using testsupport::PlacedSoldier;
 
 class DemoSoldiers : public ::testing::Test {
@@ -90,26 +129,6 @@ class DemoSoldiers : public ::testing::Test {
   void TearDown() override {
     kestrel::game::g_services.playerTuning = m_savedTuning;
     kestrel::test::EndLevelByChangeRequest();
-  }
-
-  // A bullet whose last step ran one unit along the direction and ended at `to`.
-  static void Shoot(CSoldierObject& soldier, const CVector3& to, const CVector3& direction, float damage) {
-    TestBullet bullet;
-    bullet.SetDamage(damage);
-    bullet.ResetPosition(to - direction);
-    bullet.SetPosition(to);
-    bullet.SetVelocity(direction * 600.0f);
-    CCollision collision;
-    collision.m_first = &soldier;
-    soldier.HandleBulletCollision(bullet, collision);
-  }
-  static float Health(const CSoldierObject& soldier) { return soldier.GetAgent().GetHealthController().GetHealth(); }
-  // Where a joint of the soldier lies in the world, as his posed skeleton has it (his
-  // hit boxes sit on his joints).
-  static CVector3 JointAt(const CSoldierObject& soldier, const char* joint) {
-    const ORVO::Character::Skeleton& skeleton = soldier.GetPoseSkeleton();
-    const CMatrix* matrix = skeleton.GetMatrix(skeleton.FindJoint(joint));
-    return matrix != nullptr ? soldier.GetTMLocalToWorld().TransformPoint(matrix->GetPos()) : soldier.GetPosition();
   }
 
   bool (*m_savedTuning)(kestrel::game::PlayerTuning*) = nullptr;
@@ -583,15 +602,7 @@ TEST(DemoStart, TheRiflemansIdleMovesHisJointsFromFrameToFrame) {
   Gameloop_BeginLevel();
   ASSERT_NE(ORVO::Character::g_pBank, nullptr);
   EXPECT_NE(ORVO::Character::g_pBank->Find(Id("NONCOVER-STAND-IDLE")), nullptr);
-  CSoldierObject* rifleman = nullptr;
-  GameObjectFactory& pool = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
-  GameObjectFactory::Cursor cursor = pool.Begin();
-  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
-    if (IGameObject* object = cursor.Header()->object) {
-      auto* soldier = static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object));
-      if (!soldier->IsParachuting()) rifleman = soldier;
-    }
-  }
+  CSoldierObject* rifleman = LevelRifleman();
   ASSERT_NE(rifleman, nullptr);
   const ORVO::Character::Skeleton& skeleton = rifleman->GetPoseSkeleton();
   const int joints = skeleton.GetNumJoints();
@@ -660,15 +671,7 @@ TEST(DemoStart, TheRiflemanChangesStateThroughHisAnimationGraphAndHisPoseFollows
   RTRMotionGraph::TransitionData bridge;
   ASSERT_TRUE(RTRMotionGraph::LookUpTransitionToDest(ZQ::CRC32::CalcString("standing"), ZQ::CRC32::CalcString("aiming"), bridge));
   EXPECT_EQ(bridge.substateId, ZQ::CRC32::CalcString("raise"));
-  CSoldierObject* rifleman = nullptr;
-  GameObjectFactory& pool = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
-  GameObjectFactory::Cursor cursor = pool.Begin();
-  for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
-    if (IGameObject* object = cursor.Header()->object) {
-      auto* soldier = static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object));
-      if (!soldier->IsParachuting()) rifleman = soldier;
-    }
-  }
+  CSoldierObject* rifleman = LevelRifleman();
   ASSERT_NE(rifleman, nullptr);
   for (int frame = 0; frame < 5; ++frame) Gameloop_Update(&g_StaticScreen);
   ORVO::Anim::Pose::Choreographer& choreographer = rifleman->GetChoreographer();
@@ -703,6 +706,84 @@ TEST(DemoStart, TheRiflemanChangesStateThroughHisAnimationGraphAndHisPoseFollows
   kestrel::test::EndLevelByChangeRequest();
   EXPECT_FALSE(ORVO::Character::State::Load("soldier"));
   EXPECT_FALSE(ORVO::Anim::Pose::TaskFactory::ControlExists(graph, ZQ::CRC32::CalcString("walk")));
+}
+
+// The level's rifleman shot dead as the game loop runs: his agent's death request
+// takes him from his standing blend into his death clip, whose end hands his body to
+// the ragdoll; from then on the ragdoll's bodies carry his joints as he falls.
+TEST(DemoStart, TheRiflemanShotDeadPlaysHisDeathAndThenHisRagdollDrivesHisPose) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  CSoldierObject* rifleman = LevelRifleman();
+  ASSERT_NE(rifleman, nullptr);
+  for (int frame = 0; frame < 5; ++frame) Gameloop_Update(&g_StaticScreen);
+  ORVO::Anim::Pose::Choreographer& choreographer = rifleman->GetChoreographer();
+  ASSERT_NE(choreographer.GetContext(nullptr), nullptr);
+  EXPECT_EQ(choreographer.GetContext(nullptr)->substateId, CSoldierObject::kStandingIdle);
+  EXPECT_NE(dynamic_cast<ORVO::Anim::Pose::MatrixBlend*>(choreographer.GetContext(nullptr)->task.Get()), nullptr);
+
+  Shoot(*rifleman, JointAt(*rifleman, "JO_thoracic"), CVector3(0.0f, 1.0f, 0.0f), Health(*rifleman));
+  Gameloop_Update(&g_StaticScreen);
+  EXPECT_EQ(choreographer.GetContext(nullptr)->substateId, AI::TacticHitReaction::kDeathAnimation);
+  EXPECT_FALSE(choreographer.IsRagdoll());
+  int frames = 0;
+  for (; frames < 120 && !choreographer.IsRagdoll(); ++frames) Gameloop_Update(&g_StaticScreen);
+  ASSERT_TRUE(choreographer.IsRagdoll());
+  ORVO::Anim::Pose::Ragdoll* ragdoll = choreographer.GetRagdoll();
+  ASSERT_NE(ragdoll, nullptr);
+  Gameloop_Update(&g_StaticScreen);
+  ASSERT_TRUE(ragdoll->IsInitialized());
+
+  // Each joint with a body keeps its place on the body while the body moves: the
+  // frame's pose is written from the bodies as the previous frame's physics step left
+  // them.
+  namespace kit = kestrel::physics;
+  auto bodyAt = [&](const char* joint) {
+    kit::Vec3 position;
+    kit::Quat rotation;
+    kit::GetTransform(ragdoll->GetBody(rifleman->GetPoseSkeleton().FindJoint(joint)), position, rotation);
+    return CVector3(position.x, position.y, position.z);
+  };
+  const char* joints[] = {"JO_pelvis", "JO_thoracic", "JO_knee_R"};
+  CVector3 bodies[3];
+  for (int j = 0; j < 3; ++j) bodies[j] = bodyAt(joints[j]);
+  Gameloop_Update(&g_StaticScreen);
+  float apart[3];
+  for (int j = 0; j < 3; ++j) apart[j] = (JointAt(*rifleman, joints[j]) - bodies[j]).Length();
+  const CVector3 start = JointAt(*rifleman, "JO_thoracic");
+  for (int frame = 0; frame < 20; ++frame) {
+    for (int j = 0; j < 3; ++j) bodies[j] = bodyAt(joints[j]);
+    Gameloop_Update(&g_StaticScreen);
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_NEAR((JointAt(*rifleman, joints[j]) - bodies[j]).Length(), apart[j], 0.005f) << joints[j] << frame;
+    }
+  }
+  // The body slumps on from where the death clip left it.
+  EXPECT_GT((JointAt(*rifleman, "JO_thoracic") - start).Length(), 0.05f);
+  kestrel::test::EndLevelByChangeRequest();
+}
+
+// The rifleman's type binds his uniform: once he is drawn, his body's "wall" texture
+// shows the uniform's image; the sentry's type binds none.
+TEST(DemoStart, TheRiflemanIsDrawnInHisUniform) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  AnimObjHandler* handler = IAnimObjectFactory::GetHandler();
+  const CAnimObjDef* rifleman = handler->FindDefinition(Id("Rifleman"));
+  const CAnimObjDef* sentry = handler->FindDefinition(Id("Sentry"));
+  ASSERT_NE(rifleman, nullptr);
+  ASSERT_NE(sentry, nullptr);
+  ASSERT_EQ(rifleman->shapeFileCount[0], 1);
+  EXPECT_EQ(sentry->shapeFileCount[0], 0);
+  const void* uniform = SHAPE_fileshape(const_cast<void*>(rifleman->shapeFiles[0][0]), 0);
+  ASSERT_NE(uniform, nullptr);
+  for (int frame = 0; frame < 3; ++frame) Gameloop_Update(&g_StaticScreen);
+  ZQGL::Model* body = rifleman->meshes[0][0]->GetModel(0);
+  ASSERT_NE(body, nullptr);
+  const ZQGL::TARList wall = body->GetTARList("wall");
+  ASSERT_GT(wall.count, 0);
+  EXPECT_EQ(wall.At(0)->GetShape(), uniform);
+  kestrel::test::EndLevelByChangeRequest();
 }
 
 }  // namespace demo_soldiers_test

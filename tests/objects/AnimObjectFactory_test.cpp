@@ -18,7 +18,9 @@
 #include "objects/CAnimObject.h"
 #include "scene/CollisionGroups.h"
 #include "tests/support/ConsoleImage.h"
+#include "core/ResourceTypeHandlers.h"
 #include "tools/writers/CharacterCollisionWriter.h"
+#include "tools/writers/ShapeWriter.h"
 
 namespace {
 
@@ -156,6 +158,41 @@ TEST_F(AnimObjectFactoryTest, VariantAndLevelOfDetailCountsFollowTheMeshFields) 
   for (const auto& group : guard->meshes) {
     for (const CStaticMesh* mesh : group) EXPECT_EQ(mesh, nullptr);
   }
+}
+
+// Shape bindings keep their shape files per mesh group, in order (kinds 0 and 1 the
+// main body, 2 to 5 the variant groups); a file missing from the stream or failing
+// its check binds nothing, with a message.
+TEST_F(AnimObjectFactoryTest, ShapeBindingsKeepTheirCheckedFilesPerGroup) {
+  std::vector<kestrel::tools::ShapeEntry> shapes(1);
+  shapes[0].name = "wall";
+  shapes[0].width = shapes[0].height = 4;
+  shapes[0].pixels.assign(4 * 4 * 4, 0x80);
+  std::vector<uint8_t> uniform = kestrel::tools::WriteShapeFile(shapes);
+  std::vector<uint8_t> broken = uniform;
+  broken.resize(broken.size() - 8);  // its image runs past the end
+  const std::string text = "resource Uniform TextureAsset\nfield data 9 " + anim_test::Hex(uniform) +
+                           "\nresource Broken TextureAsset\nfield data 9 " + anim_test::Hex(broken) +
+                           "\nresource Guard AnimObjectType\n"
+                           "field @0xA768FFBC 1 crc:Uniform\n"
+                           "field @0xD6E09A2E 1 crc:Uniform\n"
+                           "field @0xFFCC5644 1 crc:Broken\n"
+                           "field @0xCA433A8E 1 crc:Nowhere\n"
+                           "field @0x88663DF3 1 crc:Uniform\n";
+  testing::internal::CaptureStdout();
+  Parse(text);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("is not in the level stream"), std::string::npos) << printed;
+  const CAnimObjDef* guard = IAnimObjectFactory::GetHandler()->GetDefinition(0);
+  ASSERT_NE(guard, nullptr);
+  const void* file = Loading::ResourceManager::DefaultType::FindAsset(RM::Id("Uniform").GetValue(), nullptr);
+  ASSERT_NE(file, nullptr);
+  const int32_t expected[CAnimObjDef::kNumGroups] = {2, 0, 0, 0, 1};
+  for (int group = 0; group < CAnimObjDef::kNumGroups; ++group) {
+    ASSERT_EQ(guard->shapeFileCount[group], expected[group]) << group;
+    for (int i = 0; i < expected[group]; ++i) EXPECT_EQ(guard->shapeFiles[group][i], file) << group;
+  }
+  EXPECT_EQ(guard->mainLODCount, 1);
 }
 
 TEST(SkeletonData, ImagesGiveTheirJointsAndBadImagesGiveNone) {

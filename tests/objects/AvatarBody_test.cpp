@@ -6,14 +6,17 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "ai/DamageEvent.h"
+#include "anim/LUA.h"
 #include "anim/PoseMesh.h"
 #include "core/CRC32.h"
 #include "objects/CAvatarBody.h"
 #include "player/IAvatarContext.h"
 #include "player/Player.h"
 #include "scene/SceneNode.h"
+#include "tests/support/ScriptExpression.h"
 #include "tests/support/PartModel.h"
 
 // This file's names stay its own when test files are compiled together.
@@ -94,6 +97,23 @@ TEST_F(AvatarBodyTest, MovementPicksItsRangeKeepsItNearTheEdgeAndBlends) {
   EXPECT_EQ(body.m_fwdBckBlend, 1.0f);
   MoveAtSelectionAngle(-3.0f);  // straight back the other way round
   EXPECT_EQ(body.m_moveState, 2);
+}
+
+// The animation scripts read the body's movement: its speed across the ground a
+// second and its direction relative to the body, as the avatar moves it.
+TEST_F(AvatarBodyTest, TheScriptsReadTheBodysMovementAsTheAvatarMovesIt) {
+  LUAInit();
+  auto query = [&](const std::string& text) { return testsupport::EvaluateScriptExpression(body, text); };
+  avatar.velocity = CVector3(0.03f, 0.04f, 0.5f);  // a frame's movement; the climb does not count
+  body.UpdateAvatarAnimation(1.0f);
+  EXPECT_NEAR(query("GetMPAvatarSpeed()"), 0.05f * 59.94f, 1e-4f);
+  EXPECT_NEAR(query("GetMPAvatarStrafingDirection()"), 0.5f + body.m_relativeMoveAngle / (2.0f * 3.14159265f), 1e-5f);
+  EXPECT_FLOAT_EQ(query("GetMPAvatarFwdBckBlend()"), body.m_fwdBckBlend);
+  EXPECT_FLOAT_EQ(query("GetMPAvatarIdleMvBlend()"), body.m_idleMoveBlend);
+  EXPECT_GT(body.m_idleMoveBlend, 0.0f);
+  EXPECT_EQ(query("GetMPWeaponType()"), 0.0f);  // no weapon shown
+  EXPECT_EQ(query("GetAmmo()"), 0.0f);          // a body is no soldier
+  LUAShutdown();
 }
 
 TEST_F(AvatarBodyTest, TurnsInPlacePlayTheTurnOfTheirSize) {

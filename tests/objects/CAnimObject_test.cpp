@@ -10,12 +10,19 @@
 
 #include "AnimObjectSupport.h"
 #include "tests/support/ConsoleImage.h"
+#include "tests/support/ScriptExpression.h"
 #include "anim/CharacterCollisionData.h"
 #include "anim/data/SkeletonData.h"
+#include "anim/LUA.h"
+#include "core/CRC32.h"
 #include "game/EventReceivers.h"
 #include "game/IEvent.h"
 #include "objects/CAnimObject.h"
+#include "player/Player.h"
 #include "render/CRigidRenderNode.h"
+#include "script/BSObject.h"
+#include "script/BSObjectClassInfo.h"
+#include "script/BSUtil.h"
 #include "render/CStaticMesh.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
@@ -205,6 +212,84 @@ TEST_F(AnimObjectTest, WithoutRenderNodeOrPelvisTheFrameStepIsGuarded) {
   }
   VOP_free(data);
   ReleaseHavokWorld();
+}
+
+// A script object's state machine that records the script events it hears: id, data
+// and sender.
+struct HeardEvent {
+  uint32_t id;
+  void* data;
+  BSObject* sender;
+  bool operator==(const HeardEvent&) const = default;
+};
+class ScriptEvents : public IEventReceiver {
+ public:
+  bool HandleEventOrMessage(IEvent& event) override {
+    const BSScriptEvent* script = event.AsBSScriptEvent();
+    if (script != nullptr) heard.push_back({event.GetUID(), script->GetPayload(), script->GetSender()});
+    return true;
+  }
+  std::vector<HeardEvent> heard;
+};
+
+// The death class of the test: each object it makes records what it hears.
+ScriptEvents g_deathEvents;
+BSObject* g_deathObject = nullptr;
+void DeathClass(BSObject* object, bool create) {
+  if (create) {
+    object->AddStateMachine(&g_deathEvents);
+    g_deathObject = object;
+  } else {
+    g_deathObject = nullptr;
+  }
+}
+
+TEST_F(AnimObjectTest, AScriptedDeathMakesAScriptObjectOfTheClassAndTheTwoExchangeTheirDeathEvents) {
+  BSObjectClassInfo deathClass(ZQ::CRC32::CalcString("TestScriptDeath"), &DeathClass, 0);
+  RecordingObject object;
+  object.Init();
+  ScriptEvents own;
+  BSObject script(nullptr, 1);
+  script.AddStateMachine(&own);
+  object.SetScript(&script);
+  g_deathEvents.heard.clear();
+  LUAInit();
+  auto run = [&](const std::string& text) { testsupport::EvaluateScriptExpression(object, text); };
+  // An unknown class makes nothing and sends nothing.
+  run("StartScriptDeath('NoSuchClass')");
+  EXPECT_EQ(BSUtilGetNumCreatedObjects(), 0);
+  EXPECT_TRUE(own.heard.empty());
+
+  run("StartScriptDeath('TestScriptDeath')");
+  ASSERT_EQ(BSUtilGetNumCreatedObjects(), 1);
+  BSObject* death = g_deathObject;
+  ASSERT_NE(death, nullptr);
+  EXPECT_EQ(own.heard, (std::vector<HeardEvent>{{56, nullptr, death}}));
+  EXPECT_EQ(g_deathEvents.heard, (std::vector<HeardEvent>{{1, nullptr, nullptr}, {94, &script, &script}}));
+  // The script system owns it until it is destroyed (or the system shuts down).
+  DestroyBSObject(death);
+  EXPECT_EQ(BSUtilGetNumCreatedObjects(), 0);
+  EXPECT_EQ(g_deathObject, nullptr);
+  LUAShutdown();
+  object.SetScript(nullptr);
+}
+// A part of the player (an animated object whose parent is the player) reads the
+// player's blends; any other object reads 0.
+TEST_F(AnimObjectTest, APartOfThePlayerReadsThePlayersBlends) {
+  Player player;
+  RecordingObject part;
+  part.Init();
+  LUAInit();
+  auto query = [&](const std::string& text) { return testsupport::EvaluateScriptExpression(part, text); };
+  EXPECT_EQ(query("GetPlayerHitReactionBlend()"), 0.0f);
+  part.Attach(player, InheritFromParent::All, KeepTransform::Local);
+  ASSERT_EQ(part.GetParent(), &player);
+  EXPECT_FLOAT_EQ(query("GetPlayerHitReactionBlend()"), player.GetHitReactionBlend());
+  EXPECT_FLOAT_EQ(query("GetPlayerHeadLook()"), player.GetHeadLookBlend());
+  EXPECT_FLOAT_EQ(query("GetPlayerSpeed()"), player.GetMovementSpeedBlend());
+  EXPECT_FLOAT_EQ(query("GetPlayerMMGControllerX()"), player.GetMMGControllerX());
+  part.Detach();
+  LUAShutdown();
 }
 
 }  // namespace

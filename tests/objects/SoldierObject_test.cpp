@@ -11,7 +11,10 @@
 
 #include "tests/objects/SoldierTestSupport.h"
 #include "ai/SoldierAI.h"
+#include "anim/LUA.h"
 #include "core/VOP.h"
+#include "tests/support/ConsoleImage.h"
+#include "tests/support/ScriptExpression.h"
 #include "effects/CSprite.h"
 #include "game/SPlayerProfile.h"
 #include "objects/TeamSpriteFields.h"
@@ -108,6 +111,30 @@ TEST_F(Soldiers, ARigDecidesHowTheSoldierMovesAndCollides) {
     EXPECT_EQ(soldier.GetProxy()->GetCollisionState(), c.collision) << std::hex << c.type << " " << c.flags;
     soldier.GetAgent().GetRigController().SetRig(nullptr);
   }
+}
+
+// The animation scripts read the flags and type of the rig his agent holds: full
+// visibility on a side needs both of its flags, and two rig types are air drops.
+TEST_F(Soldiers, TheScriptsReadTheRigHisAgentHolds) {
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);
+  LUAInit();
+  auto query = [&](const std::string& text) { return testsupport::EvaluateScriptExpression(soldier, text); };
+  struct Case {
+    bool rig;
+    uint32_t type, flags;
+    float left, right, airDrop;
+  };
+  for (const Case& c : {Case{false, 0xa1c898ce, 0x61800, 0, 0, 0}, Case{true, 0xa1c898ce, 0x1800, 1, 0, 1},
+                        Case{true, 0xa2a77435, 0x60800, 0, 1, 2}, Case{true, 0x1234, 0x61800, 1, 1, 0}}) {
+    TestRig rig(c.type, c.flags);
+    if (c.rig) soldier.GetAgent().GetRigController().SetRig(rig.Get());
+    EXPECT_EQ(query("GetRigHasFullVisibility('Left')"), c.left) << std::hex << c.type << " " << c.flags;
+    EXPECT_EQ(query("GetRigHasFullVisibility('right')"), c.right) << std::hex << c.type << " " << c.flags;
+    EXPECT_EQ(query("GetAirDropRigType()"), c.airDrop) << std::hex << c.type << " " << c.flags;
+    soldier.GetAgent().GetRigController().SetRig(nullptr);
+  }
+  LUAShutdown();
 }
 
 // An event whose data word addresses a record.
@@ -444,7 +471,7 @@ TEST_F(Soldiers, AHeadModelIsDrawnByItsOwnSkinnedNodeCentredOnTheHeadJoint) {
   ASSERT_NE(head, nullptr);
   EXPECT_EQ(head->GetHost(), &soldier);
   EXPECT_EQ(head->m_inScene, 1);
-  soldier.BindHeadMeshLOD(&mesh, 0);
+  soldier.BindHeadMeshLOD(&mesh, 0, nullptr, 0);
   ASSERT_TRUE(head->GetCurrentMesh());
   EXPECT_TRUE(head->GetCurrentMesh()->IsHidden(Id("Handle")));
   EXPECT_FALSE(head->GetCurrentMesh()->IsHidden(Id("headShape")));

@@ -188,6 +188,9 @@ struct Character {
   int line = 0;
   std::string name, texture;
   std::string headTexture;  // empty: no separate head model
+  // The uniform: a shape file whose images the body draws in place of its textures of
+  // the same names (empty: none).
+  std::vector<uint8_t> uniform;
   std::vector<std::string> joints, boxes;
 };
 
@@ -751,8 +754,21 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       if (!(in >> character.name >> character.texture)) return fail("character needs NAME TEXTURE");
       std::string pair;
       while (in >> pair) {
-        if (pair.rfind("head=", 0) != 0 || pair.size() == 5) return fail("unknown character key " + pair);
-        character.headTexture = pair.substr(5);
+        if (pair.rfind("head=", 0) == 0 && pair.size() > 5) {
+          character.headTexture = pair.substr(5);
+        } else if (pair.rfind("uniform=", 0) == 0 && pair.size() > 8) {
+          std::vector<uint8_t> bytes;
+          const std::filesystem::path path = base / pair.substr(8);
+          if (!ReadFileBytes(path, bytes)) return fail("cannot read " + path.string());
+          std::vector<ShapeEntry> images;
+          std::string why;
+          if (!ParseShapeSource(std::string(bytes.begin(), bytes.end()), images, why))
+            return fail(path.string() + ": " + why);
+          if (images.empty()) return fail(path.string() + " holds no shape");
+          character.uniform = WriteShapeFile(images);
+        } else {
+          return fail("unknown character key " + pair);
+        }
       }
       characters.push_back(character);
     } else if (word == "joint" || word == "hitbox") {
@@ -1113,6 +1129,12 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       AddAnimObjectAsset(record, AnimObjectTypeField::kMesh[1][0], AssetKind::kMesh, headMesh);
     }
     AddAnimObjectAsset(record, AnimObjectTypeField::kCollision, AssetKind::kHitBoxes, boxAsset);
+    if (!character.uniform.empty()) {
+      const std::string uniformAsset = character.name + "_Uniform";
+      assets.push_back(AssetResource(uniformAsset, kTextureAssetType, character.uniform));
+      record.resource.fields.push_back(LevelStreamWords(AnimObjectTypeField::kShapeBinding[0], kLevelStreamIdKind,
+                                                        {LevelStreamId(uniformAsset)}));
+    }
     description.resources.push_back(std::move(record.resource));
   }
 

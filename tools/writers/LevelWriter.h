@@ -122,7 +122,7 @@
 //                              ragdoll joint, a limited hinge), with the values of
 //                              tools/writers/RagdollWriter.h, in the order given
 //                              (bodies before the joints that name them)
-//   character NAME TEXTURE [head=TEXTURE]
+//   character NAME TEXTURE [head=TEXTURE] [uniform=FILE]
 //                              an animated-object type NAME ("AnimObjectType", the
 //                              kind soldiers and bodies are made from); the joint and
 //                              hitbox lines after it, up to the next character, give
@@ -133,7 +133,10 @@
 //                              box's joint; with head=, the boxes on "JO_head" and
 //                              "JO_helmet" make a separate head model instead
 //                              (NAME_Head_Mesh, the first soldier variant) in that
-//                              texture
+//                              texture; with uniform=, the shape source FILE becomes
+//                              the shape file NAME_Uniform that the body binds: its
+//                              images take the place of the body's textures of the
+//                              same names
 //   joint NAME PARENT X Y Z    a joint of the last character's skeleton, as in the
 //                              skeleton source (kestrel-pack skeleton)
 //   hitbox JOINT SX SY SZ [X Y Z]
