@@ -151,7 +151,9 @@ TEST_F(HighRes, AStraightRunFromLowStandingToHighStandingHasAnEntryStepsAndAnExi
   // The steps and the scaled lead-in and lead-out fill the path exactly.
   EXPECT_NEAR(plan.Plans().back()->endDistance, 12.0f, 1e-3f);
   for (const MotionSubPlan* sub : plan.Plans()) {
-    if (sub->IsStep()) EXPECT_EQ(sub->gait, MS_RUN);
+    if (sub->IsStep()) {
+      EXPECT_EQ(sub->gait, MS_RUN);
+    }
   }
 }
 
@@ -184,7 +186,9 @@ TEST_F(HighRes, KeyClipsFollowTheCornersAndTheGait) {
       EXPECT_EQ(plan.Plans()[0]->angle, TA_HALF);
       EXPECT_NEAR(plan.Plans()[0]->amount, 150 * kDegree, 1e-4f);
     }
-    if (c.keys == std::vector<LOCOMOTION_TYPE>{LT_TURN}) EXPECT_EQ(plan.Plans()[0]->angle, TA_QUARTER);
+    if (c.keys == std::vector<LOCOMOTION_TYPE>{LT_TURN}) {
+      EXPECT_EQ(plan.Plans()[0]->angle, TA_QUARTER);
+    }
   }
 }
 
@@ -208,7 +212,9 @@ TEST_F(HighRes, OfTwoPivotsTooCloseTheSmallerTurnGoesAndOnATieTheFirst) {
     plan.RemoveUnachieveableTurns(path);
     ASSERT_EQ(plan.Plans().size(), 1u);
     EXPECT_EQ(plan.Plans()[0]->amount, c.kept);
-    if (c.first == c.second) EXPECT_EQ(plan.Plans()[0]->node, 2);
+    if (c.first == c.second) {
+      EXPECT_EQ(plan.Plans()[0]->node, 2);
+    }
   }
 }
 
