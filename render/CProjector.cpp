@@ -180,7 +180,7 @@ CProjector::CProjector(CProjectorSystemDef& definition)
 CProjector::~CProjector() = default;
 
 void CProjector::SetFrustum(float w, float h) {
-  m_frustum.Set(w, h, -m_near, m_far, nullptr);
+  m_frustum.Set(w, h, m_near, m_far);
   m_frustum.Transform(GetTMLocalToWorld());
 }
 
@@ -189,11 +189,6 @@ void CProjector::UpdateProjection() {
   const float h = m_height * 0.5f;
   m_projection.Perspective(w, h, m_near, m_far);
   SetFrustum(w, h);
-}
-
-CVector3 CProjector::GetCentrePoint() const {
-  const CMatrix& world = GetTMLocalToWorld();
-  return world.GetPos() + world.GetFront() * (0.5f * (m_near + m_far));
 }
 
 void CProjector::SetVolume(float width, float height, float nearDistance, float farDistance) {

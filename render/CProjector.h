@@ -20,8 +20,8 @@
 #include "core/BigEndian.h"
 #include "core/CMatrix.h"
 #include "core/ClassAllocation.h"
-#include "render/CFrustum.h"
 #include "render/PublishedMatrix.h"
+#include "scene/IVolume.h"
 #include "scene/SceneNode.h"
 
 class CDrawContext;
@@ -79,7 +79,7 @@ class CProjector : public SceneNode {
   ~CProjector() override;
 
   void UpdateProjection();
-  // Sets the node's matrix and the culling frustum from the full width and height.
+  // Sets the node's matrix and the culling volume from the full width and height.
   void SetTMLocalToWorld(const CMatrix& matrix);
   void BeginUpdate(float frames) override;
   void Destroy() override;
@@ -99,13 +99,14 @@ class CProjector : public SceneNode {
   void SetOwner(SceneNode* owner) { m_owner = owner; }
   SceneNode* GetOwner() const { return m_owner; }
   void SetVolume(float width, float height, float nearDistance, float farDistance);
-  // The centre point of the volume: halfway between the near and far distances along
-  // the projector's front (for a character's shadow, about the character himself).
-  CVector3 GetCentrePoint() const;
+  // The centre point of the culling volume: halfway between the near and far distances
+  // along the projector's front (for a character's shadow, about the character himself).
+  CVector3 GetCentrePoint() const { return m_frustum.m_worldCentre; }
   float GetEaseAlpha() const { return m_easeAlpha; }
   EEaseState GetEaseState() const { return m_easeState; }
   const CMatrix& GetProjection() const { return m_projection; }
-  const CFrustum& GetFrustum() const { return m_frustum; }
+  // The culling volume, in world space.
+  const CVolFrustum& GetFrustum() const { return m_frustum; }
   const CProjectorSystemDef& GetDef() const { return *m_def; }
   int32_t GetType() const { return m_type; }
   // The shadow texture of the view being drawn: the scene's draw clears it for every
@@ -118,7 +119,7 @@ class CProjector : public SceneNode {
   void SetFrustum(float w, float h);
 
   SceneNode* m_owner = nullptr;
-  CFrustum m_frustum;
+  CVolFrustum m_frustum;
   CMatrix m_projection{true};
   float m_width = 0.0f;
   float m_height = 0.0f;

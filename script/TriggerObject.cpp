@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "script/BSObject.h"
 #include "script/BSUtil.h"
 #include "script/PlacedTriggerFields.h"
 
@@ -114,5 +115,13 @@ void TriggerEveryScriptedTrigger(int event) {
     if (script == nullptr || script[0] == '\0') continue;
     BSObject* object = (*trigger)->GetBSObject();
     BSObjectTriggerEvent(object, event, nullptr, object);
+  }
+}
+
+void TriggerObject::Save() {
+  for (TriggerObject* const* trigger = GetTriggersBegin(); trigger != GetTriggersEnd(); ++trigger) {
+    BSObject* object = (*trigger)->GetBSObject();
+    if (object == nullptr || object->GetNumStateMachines() == 0) continue;
+    BSObjectTriggerEvent(object, kSaveEvent, nullptr, nullptr);
   }
 }

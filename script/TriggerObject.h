@@ -76,6 +76,16 @@ class FlexProp {
 
 class TriggerObject {
  public:
+  // The script event that asks a script object to write its state into the save data's
+  // bit stream now.
+  static constexpr int kSaveEvent = 95;
+
+  // Sends the save event (no data, no sender) to the script object of every trigger of
+  // the table whose object has state machines, in table order: each writes its state
+  // through the settings' serializer. The save data's stream calls it after its own
+  // values.
+  static void Save();
+
   // The trigger's script name and child script name ("" when it has none): the name of
   // its script class.
   const char* GetScript() const { return m_script; }

@@ -25,7 +25,7 @@
 #include "world/CompartmentCollision.h"
 #include "world/CompartmentImage.h"
 
-class CFrustum;
+class CVolFrustum;
 struct CDBMaterial;
 class CLight;
 class CRtcFile;
@@ -229,8 +229,8 @@ class CCompartment : public SceneNode {
   void RebindTextures(CDrawContext& drawContext);
   void SelectProjectionComputation(PartitionNode* node, int projectorMask);
   void ForceDisablePrimers(int) {}
-  void ProjectionsCullTreeNodes(PartitionNode* node, const CFrustum& volume, int k, uint32_t planeMask);
-  void EnableProjectionGeometries(PartitionNode* node, const CFrustum& volume, int k, uint32_t planeMask);
+  void ProjectionsCullTreeNodes(PartitionNode* node, const CVolFrustum& volume, int k, uint32_t planeMask);
+  void EnableProjectionGeometries(PartitionNode* node, const CVolFrustum& volume, int k, uint32_t planeMask);
   void DisableProjectionGeometries(PartitionNode* node, int k);
   // Hands the compartment to its render node's projector passes.
   void DrawProjectors(CDrawContext& drawContext);

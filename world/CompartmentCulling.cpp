@@ -14,6 +14,7 @@
 #include "render/CFrustum.h"
 #include "render/CLight.h"
 #include "render/CWorldRenderNode.h"
+#include "scene/IVolume.h"
 #include "world/CCompartment.h"
 #include "world/SphericalCardOccluder.h"
 
@@ -334,10 +335,10 @@ uint8_t CCompartment::FadeAlpha(int column) {
 
 // ---- Projector passes -----------------------------------------------------------------
 
-void CCompartment::ProjectionsCullTreeNodes(PartitionNode* node, const CFrustum& volume, int k, uint32_t planeMask) {
+void CCompartment::ProjectionsCullTreeNodes(PartitionNode* node, const CVolFrustum& volume, int k, uint32_t planeMask) {
   if ((node->flags & PartitionNode::kHasVisibleGeometry) == 0) return;
   uint32_t straddled = 0;
-  if (planeMask != 0 && CullBox(&volume.GetPlane(0), node->box, planeMask, straddled)) {
+  if (planeMask != 0 && CullBox(volume.m_planes, node->box, planeMask, straddled)) {
     DisableProjectionGeometries(node, k);
     return;
   }
@@ -355,7 +356,7 @@ void CCompartment::ProjectionsCullTreeNodes(PartitionNode* node, const CFrustum&
   EnableProjectionGeometries(node, volume, k, straddled);
 }
 
-void CCompartment::EnableProjectionGeometries(PartitionNode* node, const CFrustum& volume, int k,
+void CCompartment::EnableProjectionGeometries(PartitionNode* node, const CVolFrustum& volume, int k,
                                               uint32_t planeMask) {
   LeafNode* leaf = AsLeaf(node);
   const ZQGL::Model* model = GetModel(0);
@@ -370,7 +371,7 @@ void CCompartment::EnableProjectionGeometries(PartitionNode* node, const CFrustu
     bool bounded = false;
     if (!GeometryBounds(*model, records[r].geometryIndex, false, geometry, min, max, bounded)) continue;
     uint32_t unused = 0;
-    const bool inside = !bounded || !CullMinMaxBox(&volume.GetPlane(0), min, max, planeMask, unused);
+    const bool inside = !bounded || !CullMinMaxBox(volume.m_planes, min, max, planeMask, unused);
     SetGeometryBit(geometry, k, inside);
     if (inside) ++reached;
   }

@@ -8,6 +8,7 @@
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "script/PlayerObjectives.h"
+#include "script/TriggerObject.h"
 
 namespace {
 
@@ -66,7 +67,10 @@ bool SerializeSaveData(CGameSettings& settings) {
   for (int k = 0; k < 4; ++k) values.fogColour[k] = bytes[k];
 
   SerializeValues(settings, values);
-  if (!settings.SerializingIn()) return true;
+  if (!settings.SerializingIn()) {
+    TriggerObject::Save();
+    return true;
+  }
   if (!Check(values)) return false;
   if (core != nullptr) {
     core->startConfiguration = static_cast<uint8_t>((core->startConfiguration & kBelowStartConfiguration) |

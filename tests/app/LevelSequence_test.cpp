@@ -22,6 +22,7 @@
 #include "objects/StaticObjectFactory.h"
 #include "objects/WeaponProperties.h"
 #include "platform/host/HostOptions.h"
+#include "render/CSkinnedRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "tests/app/ProgramStartUp.h"
 #include "world/CSkyBox.h"
@@ -70,7 +71,8 @@ void ExpectTheFieldsData() {
   EXPECT_EQ(Soldiers().size(), 2u);
 }
 
-// Level 2_2 as it starts: the guard with the carbine in his hand, the cart's type of
+// Level 2_2 as it starts: the guard with the carbine in his hand, casting his shadow
+// through the level's shadow projector, the cart's type of
 // two meshes (the first drawn), the wagon's of mesh count two (none), the lamp's mesh
 // actor.
 void ExpectTheYardsData() {
@@ -80,6 +82,10 @@ void ExpectTheYardsData() {
   ASSERT_NE(carbine, nullptr);
   EXPECT_EQ(carbine->GetWeaponId(), Id("Carbine"));
   EXPECT_TRUE(HasModel(carbine->GetProperties().mesh));
+  CSkinnedRenderNode* body = soldiers[0]->GetBodyRenderNode();
+  ASSERT_NE(body, nullptr);
+  EXPECT_TRUE(body->GetCharacterShadow().IsEnabled());
+  EXPECT_NE(body->GetCharacterShadow().GetProjector(), nullptr);
   StaticObjectFactory::StaticObjectHandler* types = StaticObjectFactory::StaticObjectHandler::GetSingleton();
   const StaticObjectFactory::StaticObjectDef* cart = types->GetStaticObjectDef(Id("Cart"));
   ASSERT_NE(cart, nullptr);

@@ -2,7 +2,8 @@
 // hook, storing the save data with a checkpoint writes the core block's start
 // configuration and the first view's fog into the checkpoint stream, and reading the
 // stream back gives them again. A stream whose fog values cannot be real is refused
-// whole, and nothing it holds is taken.
+// whole, and nothing it holds is taken. With the level running, every placed script
+// object with state machines appends its state after those values.
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,14 @@
 #include <memory>
 
 #include "effects/CFog.h"
+#include "game/EventReceivers.h"
+#include "game/IEvent.h"
+#include "game/flow/GameLoop.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "game/Services.h"
+#include "script/BSObject.h"
+#include "script/TriggerObject.h"
 #include "tests/app/ProgramStartUp.h"
 
 namespace {
@@ -132,6 +138,55 @@ TEST_F(SaveData, ACorruptStreamIsRefusedAndNothingInItIsTaken) {
     EXPECT_EQ(g_fog[0].GetEnd(), 2.0f);
     EXPECT_EQ(g_fog[0].GetColor().r, 200);
   }
+}
+
+// A state machine that writes a mark into the stream when it hears the save event.
+class SavingMachine : public IEventReceiver {
+ public:
+  SavingMachine(BSObject* object, unsigned int mark) : m_object(object), m_mark(mark) {}
+  bool HandleEventOrMessage(IEvent& event) override {
+    if (event.GetUID() != static_cast<uint32_t>(TriggerObject::kSaveEvent)) return false;
+    ++saves;
+    g_GameSettings.SerializeValue(m_mark, 12);
+    return true;
+  }
+  BSObject* GetBSObject() const override { return m_object; }
+  int saves = 0;
+
+ private:
+  BSObject* m_object;
+  unsigned int m_mark;
+};
+
+TEST_F(SaveData, ThePlacedScriptObjectsWriteTheirStatesAfterTheFog) {
+  Gameloop_BeginLevel();
+  BSObject* first = nullptr;
+  BSObject* second = nullptr;
+  for (TriggerObject* const* trigger = GetTriggersBegin(); trigger != GetTriggersEnd(); ++trigger) {
+    BSObject* object = (*trigger)->GetBSObject();
+    if (object == nullptr || object->GetNumStateMachines() >= BSObject::kMaxStateMachines) continue;
+    (first == nullptr ? first : second) = object;
+    if (second != nullptr) break;
+  }
+  ASSERT_NE(second, nullptr) << "the demo level places two script objects";
+  SavingMachine a(first, 0x5A1), b(second, 0x0B2);
+  ASSERT_TRUE(first->AddStateMachine(&a));
+  ASSERT_TRUE(second->AddStateMachine(&b));
+  StoreKnownValues();
+  EXPECT_EQ(a.saves, 1);
+  EXPECT_EQ(b.saves, 1);
+  first->RemoveStateMachine(&a);
+  second->RemoveStateMachine(&b);
+
+  g_GameSettings.PrepareCheckpointLoad();
+  EXPECT_TRUE(kestrel::game::g_services.serializeSaveData(g_GameSettings));
+  unsigned int marks[2] = {0, 0};
+  for (unsigned int& mark : marks) g_GameSettings.SerializeValue(mark, 12);
+  EXPECT_TRUE(g_GameSettings.CompleteCheckpointLoad());
+  EXPECT_EQ(g_fog[0].GetEnd(), 345.25f);
+  EXPECT_EQ(marks[0], 0x5A1u);
+  EXPECT_EQ(marks[1], 0x0B2u);
+  kestrel::test::EndLevelByChangeRequest();
 }
 
 }  // namespace

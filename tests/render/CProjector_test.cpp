@@ -168,6 +168,44 @@ TEST_F(ProjectorTest, StateSetupPublishesStrengthAndSwapsTheSharedShapeOnlyWhenI
   delete b;
 }
 
+// The culling volume is the texture's footprint: a frustum along the projector's front
+// whose sides open by half its width and height slopes. Fresh from the definition it
+// takes the half width and height (as the projection matrix does); a later move sets it
+// from the full values. Its centre lies halfway between near and far.
+TEST_F(ProjectorTest, TheCullingVolumeFollowsTheProjectorAndItsWidth) {
+  Record({{0xE9915EB8, 1}, {0x4DDB6A2B, F(4.0f)}, {0xF2E1E039, F(2.0f)}, {0xD67EB32F, F(1.0f)},
+          {0x49BB6296, F(9.0f)}});
+  CProjector* projector = CProjector::Create(1, false);
+  ASSERT_NE(projector, nullptr);
+  const auto inside = [&](const CVector3& p) {
+    for (const CPlane& plane : projector->GetFrustum().m_planes)
+      if (plane.normal.Dot(p) - plane.d > 1e-4f) return false;
+    return true;
+  };
+  struct Case {
+    CVector3 point;
+    bool fresh, moved;
+  } const cases[] = {
+      {{0, 5, 0}, true, true},         {{4.9f, 5, 0}, true, true},    {{5.1f, 5, 0}, false, true},
+      {{9.9f, 5, 0}, false, true},     {{10.1f, 5, 0}, false, false}, {{0, 5, 2.4f}, true, true},
+      {{0, 5, 2.6f}, false, true},     {{0, 0.9f, 0}, false, false},  {{0, 9.1f, 0}, false, false},
+      {{-4.9f, 5, -2.4f}, true, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(inside(c.point), c.fresh) << c.point.x << " " << c.point.y << " " << c.point.z;
+  EXPECT_EQ(projector->GetCentrePoint(), CVector3(0, 5, 0));
+  CMatrix down{true};
+  down.SetFront(CVector3{0, 0, -1});
+  down.SetUp(CVector3{0, 1, 0});
+  down.SetPos(CVector3{10, 20, 30});
+  projector->SetTMLocalToWorld(down);
+  for (const Case& c : cases) {
+    const CVector3 world{10 + c.point.x, 20 + c.point.z, 30 - c.point.y};
+    EXPECT_EQ(inside(world), c.moved) << c.point.x << " " << c.point.y << " " << c.point.z;
+  }
+  EXPECT_NEAR(projector->GetCentrePoint().z, 25.0f, 1e-5);
+  delete projector;
+}
+
 class Host : public ISkinnedRenderNodeHost {
  public:
   CVector3 GetWorldPosition() const override { return position; }

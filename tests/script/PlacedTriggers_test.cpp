@@ -156,6 +156,54 @@ TEST_F(PlacedTriggersTest, ObjectsOfRegisteredClassesHearEventsAndTheirGroupsMes
   EXPECT_EQ(GetTrigger(0)->GetBSObject(), nullptr);
 }
 
+// The save event goes, in table order, to the script objects that have state machines:
+// not to a trigger without a script object, nor to an object whose machines are gone;
+// it carries no data and no sender.
+TEST_F(PlacedTriggersTest, TheSaveEventReachesEveryScriptObjectWithStateMachinesInTableOrder) {
+  Parse({Object("A", "Lamp", {"0", "0", "0", "0"}), Object("B", "Unknown", {"1", "0", "0", "0"}),
+         Object("C", "Lamp", {"2", "0", "0", "0"}), Object("D", "Lamp", {"3", "0", "0", "0"})});
+  PlacedTriggers::CreateScriptObjects();
+  ASSERT_EQ(g_machines.size(), 3u);
+  std::vector<std::string> order;
+  class Recorder : public IEventReceiver {
+   public:
+    Recorder(BSObject* object, std::vector<std::string>& order) : m_object(object), m_order(order) {}
+    bool HandleEventOrMessage(IEvent& event) override {
+      const BSScriptEvent* script = event.AsBSScriptEvent();
+      EXPECT_NE(script, nullptr);
+      if (script != nullptr) {
+        EXPECT_EQ(script->GetPayload(), nullptr);
+        EXPECT_EQ(script->GetSender(), nullptr);
+      }
+      m_order.push_back(m_object->GetTrigger()->GetName());
+      return true;
+    }
+    BSObject* GetBSObject() const override { return m_object; }
+
+   private:
+    BSObject* m_object;
+    std::vector<std::string>& m_order;
+  };
+  // Recorders on A and D, added D's first: the table's order counts.
+  BSObject* d = GetTrigger(3)->GetBSObject();
+  Recorder recorderA(GetTrigger(0)->GetBSObject(), order), recorderD(d, order);
+  d->AddStateMachine(&recorderD);
+  GetTrigger(0)->GetBSObject()->AddStateMachine(&recorderA);
+  // C loses its machine.
+  BSObject* c = GetTrigger(2)->GetBSObject();
+  Machine* machineC = static_cast<Machine*>(c->GetStateMachine(0));
+  c->RemoveStateMachine(machineC);
+  TriggerObject::Save();
+  EXPECT_EQ(order, (std::vector<std::string>{"A", "D"}));
+  EXPECT_EQ(g_machines[0]->heard, (std::vector<uint32_t>{uint32_t(TriggerObject::kSaveEvent)}));
+  EXPECT_TRUE(machineC->heard.empty());
+  EXPECT_EQ(g_machines[2]->heard, (std::vector<uint32_t>{uint32_t(TriggerObject::kSaveEvent)}));
+  GetTrigger(0)->GetBSObject()->RemoveStateMachine(&recorderA);
+  d->RemoveStateMachine(&recorderD);
+  c->AddStateMachine(machineC);
+  PlacedTriggers::DestroyScriptObjects();
+}
+
 std::vector<std::string> g_tuned;
 
 void Tuning(TriggerObject* trigger) { g_tuned.push_back(trigger->GetName()); }
