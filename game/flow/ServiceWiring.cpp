@@ -1,5 +1,6 @@
 #include "game/flow/ServiceWiring.h"
 
+#include "anim/BankManager.h"
 #include "anim/State.h"
 #include "audio/AudioServices.h"
 #include "core/Services.h"
@@ -137,6 +138,8 @@ void FillGameHooks() {
   game.levelDropItem = Level::GetAmmoCRC;
   game.levelDataCrc = LevelDataCrc;
   game.levelDataAsset = LevelDataAsset;
+  game.animBankState = AnimStream::BankManager::GetCurrentSequence;
+  game.animBankRestore = AnimStream::BankManager::Restore;
 }
 
 }  // namespace

@@ -42,8 +42,6 @@ const std::set<std::string> kDeliberatelyEmpty = {
     "game.rallyState",                      // no rally mode
     "game.rallyQueue",                      // as above
     "game.saveGameData",                    // the memory card stores no game data
-    "game.animBankState",                   // no animation banks stream
-    "game.animBankRestore",                 // as above
     "game.checkpointStorePlayer",           // players keep no checkpoint details
     "game.checkpointRestorePlayer",         // as above
 };
