@@ -42,7 +42,7 @@ class FlexProp {
   float GetFloat(uint32_t fieldCrc) const;
   bool GetBool(uint32_t fieldCrc) const { return GetWord(fieldCrc) != 0; }
   // The text of the field: "" when the record has no such field, null when the
-  // field holds no text.
+  // field holds no text. The record's name is its "Name" field.
   const char* GetString(uint32_t fieldCrc) const;
   // The placed object's name ("" when it has none).
   const char* GetName() const { return m_name; }
