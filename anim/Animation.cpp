@@ -112,8 +112,29 @@ void Animation::Shutdown() {
   }
 }
 
+void Animation::ForgetClipsIn(const void* image, uint32_t bytes) {
+  if (image == nullptr || bytes == 0) return;
+  const auto* begin = static_cast<const uint8_t*>(image);
+  for (Animation* clip = g_pHead; clip != nullptr; clip = clip->m_next) {
+    const auto* data = reinterpret_cast<const uint8_t*>(clip->m_data);
+    if (data == nullptr || data < begin || data >= begin + bytes) continue;
+    clip->m_data = nullptr;
+    for (uint32_t j = 0; j < clip->m_numJoints; ++j) {
+      const SkeletonData::Joint& joint = clip->m_skeleton->GetJoint(static_cast<int>(j));
+      clip->m_rotation[j] = &joint.rotation->base;
+      clip->m_translation[j] = &joint.translation->base;
+    }
+  }
+}
+
 void Animation::Timestamp(float t, EvaluatorTimestamp& ts) const {
   if (t > m_duration) t = m_duration;
+  // A clip whose bank went reads only the still pose, at its first key.
+  if (m_data == nullptr) {
+    ts = EvaluatorTimestamp{};
+    ts.time = t;
+    return;
+  }
   m_data->keys->Get(t, ts);
 }
 

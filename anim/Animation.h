@@ -43,6 +43,11 @@ class Animation : public ORVO::Resource::Counted {
   // the live list, with a message, and poses nothing from then on: EvalSQT writes no
   // joint and the root comes back unmoved.
   static void Shutdown();
+  // A streamed bank's release: every live clip whose data lies in the `bytes` bytes at
+  // `image` poses the skeleton's still pose from then on (its duration stays, so the
+  // task playing it runs its course) and is never shared again: the next bank is
+  // restored over the same bytes.
+  static void ForgetClipsIn(const void* image, uint32_t bytes);
 
   void* operator new(std::size_t size) noexcept;
   void* operator new(std::size_t, void* place) noexcept { return place; }

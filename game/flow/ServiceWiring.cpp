@@ -1,5 +1,6 @@
 #include "game/flow/ServiceWiring.h"
 
+#include "anim/BankManager.h"
 #include "anim/State.h"
 #include "audio/AudioServices.h"
 #include "core/Services.h"
@@ -77,6 +78,11 @@ bool CurrentLevel(kestrel::game::CurrentLevelInfo* info) {
 
 void RegisterSharedTextures(void* data, uint32_t size) { SharedTextures::GetSingleton()->RegisterTextures(data, size); }
 
+void FinishLevel(bool success, bool restoreCheckpoint) {
+  Game::s_Game.gameFlow.SetLevelFinished(success);
+  if (restoreCheckpoint) Game::s_Game.gameFlow.restartFromCheckpoint = 1;
+}
+
 bool LevelIsShell() { return Game::s_Game.gameFlow.OnShellLevel(); }
 
 // The level runs: in play, not finished, no change asked for, no delayed end
@@ -125,6 +131,7 @@ bool LevelInPlay() { return Game::s_Game.gameFlow.inPlay != 0; }
 void FillGameHooks() {
   auto& game = kestrel::game::g_services;
   game.currentLevel = CurrentLevel;
+  game.finishLevel = FinishLevel;
   game.levelIsShell = LevelIsShell;
   game.levelInPlay = LevelInPlay;
   game.setLevelIsShell = SetLevelIsShell;
@@ -137,6 +144,8 @@ void FillGameHooks() {
   game.levelDropItem = Level::GetAmmoCRC;
   game.levelDataCrc = LevelDataCrc;
   game.levelDataAsset = LevelDataAsset;
+  game.animBankState = AnimStream::BankManager::GetCurrentSequence;
+  game.animBankRestore = AnimStream::BankManager::Restore;
 }
 
 }  // namespace

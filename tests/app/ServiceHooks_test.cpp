@@ -42,8 +42,6 @@ const std::set<std::string> kDeliberatelyEmpty = {
     "game.rallyState",                      // no rally mode
     "game.rallyQueue",                      // as above
     "game.saveGameData",                    // the memory card stores no game data
-    "game.animBankState",                   // no animation banks stream
-    "game.animBankRestore",                 // as above
     "game.checkpointStorePlayer",           // players keep no checkpoint details
     "game.checkpointRestorePlayer",         // as above
 };
@@ -95,6 +93,7 @@ std::vector<Hook> GameHooks() {
       {"game.soundPauseAll", Set(s.soundPauseAll)},
       {"game.currentCampaignMission", Set(s.currentCampaignMission)},
       {"game.currentLevel", Set(s.currentLevel)},
+      {"game.finishLevel", Set(s.finishLevel)},
       {"game.levelIsShell", Set(s.levelIsShell)},
       {"game.levelInPlay", Set(s.levelInPlay)},
       {"game.setLevelIsShell", Set(s.setLevelIsShell)},

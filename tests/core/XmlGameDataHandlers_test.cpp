@@ -17,6 +17,7 @@
 #include "core/XmlReader.h"
 #include "tests/support/SavedHooks.h"
 #include "tools/writers/CompStreamDataWriter.h"
+#include "tools/writers/StreamedBankWriter.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ constexpr const char *kOrigin1 = kestrel::tools::compstream::kFadeEnd;
 constexpr const char *kGlobals = kestrel::tools::compstream::kBaseList;
 constexpr const char *kGlobal = kestrel::tools::compstream::kBase;
 constexpr const char *kFirstId = kestrel::tools::compstream::kImage;
-constexpr const char *kAnimRoot = "ANIMSTREAMDATA_AACCACCACAAAAACACAACAACACCCAACCAAAAA";
+constexpr const char *kAnimRoot = kestrel::tools::animstream::kRootElement;
 
 TEST(XmlGameDataNames, StandInNamesCarryTheIds) {
   EXPECT_EQ(ZQ::CRC32::CalcIString(kStringRoot), Xml::StringTableHandler::kRootCrc);
@@ -264,6 +265,17 @@ TEST_F(StreamIndexTest, CompartmentListsAreBounded) {
 
 std::string BankDocument(const std::string &banks) {
   return std::string("<") + kAnimRoot + ">" + banks + "</" + kAnimRoot + ">";
+}
+
+TEST_F(StreamIndexTest, TheWritersBankIndexReadsBackInOrder) {
+  Xml::AnimStreamDataHandler::SetCurrentAnimStreamData(&banks_);
+  bool parsed = false;
+  const std::string printed = Captured(kestrel::tools::WriteAnimStreamData({"anim2.bnk", "anim1.bnk"}), &parsed);
+  EXPECT_TRUE(parsed) << printed;
+  ASSERT_EQ(banks_.banks.Count(), 2) << printed;
+  EXPECT_EQ(banks_.banks.At(0).bank, 2);
+  EXPECT_EQ(banks_.banks.At(0).nameCrc, ZQ::CRC32::CalcIString("anim2.bnk"));
+  EXPECT_EQ(banks_.banks.At(1).bank, 1);
 }
 
 TEST_F(StreamIndexTest, BankNamesGiveNumberAndCrc) {

@@ -1,5 +1,6 @@
 // kestrel-pack level SOURCE FOLDER: builds every file of a level from its readable
-// source into FOLDER (level_a.str and asyncstr.rez); see LevelWriter.h for the source.
+// source into FOLDER (level_a.str, asyncstr.rez and, when it names streamed banks,
+// animbank.rez); see LevelWriter.h for the source.
 
 #include <cstdio>
 #include <filesystem>
@@ -32,10 +33,22 @@ int RunLevel(const char* input, const char* output) {
   std::filesystem::create_directories(folder, made);
   const std::string stream = (folder / "level_a.str").string();
   const std::string archive = (folder / "asyncstr.rez").string();
-  return WriteBinaryFile("level", stream.c_str(), streamBytes) &&
-                 WriteBinaryFile("level", archive.c_str(), archiveBytes)
-             ? 0
-             : 1;
+  if (!WriteBinaryFile("level", stream.c_str(), streamBytes) || !WriteBinaryFile("level", archive.c_str(), archiveBytes))
+    return 1;
+  // A level without streamed banks has no animbank.rez: one left from an earlier build
+  // goes.
+  const std::filesystem::path banks = folder / animstream::kArchiveName;
+  std::vector<uint8_t> bankBytes;
+  if (!WriteLevelStreamedBanks(files, bankBytes, error)) {
+    std::fprintf(stderr, "kestrel-pack level: %s: %s\n", input, error.c_str());
+    return 1;
+  }
+  if (bankBytes.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(banks, ignored);
+    return 0;
+  }
+  return WriteBinaryFile("level", banks.string().c_str(), bankBytes) ? 0 : 1;
 }
 
 }  // namespace

@@ -43,6 +43,7 @@
 #include "tools/writers/OccluderWriter.h"
 #include "tools/writers/PackFiles.h"
 #include "tools/writers/PackedArchiveWriter.h"
+#include "tools/writers/StreamedBankWriter.h"
 #include "tools/writers/ShapeWriter.h"
 #include "tools/writers/SkeletonWriter.h"
 #include "tools/writers/SolidGeometry.h"
@@ -312,6 +313,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   };
   std::vector<TeamSprite> teamSprites;
   int clipBankLine = 0;
+  std::vector<StreamedBank> streamedBanks;
   std::vector<Character> characters;
   std::set<std::string> names;
   std::map<std::string, std::pair<AssetKind, int>> declaredAssets;  // kind, line
@@ -526,6 +528,18 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       std::string why;
       if (!BuildClipBank(std::string(bytes.begin(), bytes.end()), image, why)) return fail(path.string() + ": " + why);
       assets.push_back(AssetResource(kClipBankAsset, kClipBankAssetType, std::move(image)));
+    } else if (word == "animbank") {
+      StreamedBank bank;
+      std::string file;
+      if (!(in >> bank.name >> file)) return fail("animbank needs NAME FILE");
+      std::vector<uint8_t> bytes;
+      const std::filesystem::path path = base / file;
+      if (!ReadFileBytes(path, bytes)) return fail("cannot read " + path.string());
+      bank.clipSource.assign(bytes.begin(), bytes.end());
+      streamedBanks.push_back(std::move(bank));
+      std::vector<PackedArchiveMember> built;
+      std::string why;
+      if (!BuildStreamedBankMembers(streamedBanks, built, why)) return fail(path.string() + ": " + why);
     } else if (word == "stategraph") {
       std::string file;
       if (!(in >> file)) return fail("stategraph needs FILE");
@@ -1244,6 +1258,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
                                std::make_move_iterator(assets.end()));
 
   files.archive = std::move(members);
+  files.streamedBanks = std::move(streamedBanks);
   files.stream = std::move(description);
   return true;
 }
@@ -1255,6 +1270,12 @@ bool WriteLevelFiles(const LevelFiles& files, std::vector<uint8_t>& stream, std:
   if (!BuildPackedArchive({group}, &archive, &error)) return false;
   stream = BuildLevelStream(files.stream);
   return true;
+}
+
+bool WriteLevelStreamedBanks(const LevelFiles& files, std::vector<uint8_t>& archive, std::string& error) {
+  archive.clear();
+  if (files.streamedBanks.empty()) return true;
+  return BuildStreamedBankArchive(files.streamedBanks, archive, error);
 }
 
 }  // namespace kestrel::tools

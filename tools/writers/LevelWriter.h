@@ -1,6 +1,7 @@
 #pragma once
 // Builds every file of a level from one readable source: the level resource stream
-// (level_a.str) and the streaming archive (asyncstr.rez) with the streaming table,
+// (level_a.str), the streaming archive (asyncstr.rez) with the streaming table, the
+// streamed clip banks (animbank.rez, when the source names any),
 // one compartment image per room cell (textured floor, walls and the boxes of the
 // props with collision standing in it, drawn by the compartment method), a base
 // compartment and the level's collision file. Each file
@@ -88,6 +89,10 @@
 //                              (kestrel-pack clipbank): an animation-bank asset the
 //                              level data record names (the stream must hold the
 //                              "LevelSpecificDataType" record)
+//   animbank NAME FILE         a streamed clip bank of the level's "animbank.rez"
+//                              (tools/writers/StreamedBankWriter.h): its member name
+//                              ("animN.bnk", N from 1) and its clip-bank source; the
+//                              archive's index lists the banks in the order given
 //   animobject NAME MESH [lod1=MESH] [lod2=MESH] [skeleton=SKELETON]
 //              [collision=HITBOXES] [scale=S] [always-visible]
 //                              an animated-object type ("AnimObjectType") whose main
@@ -177,6 +182,7 @@
 
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/PackedArchiveWriter.h"
+#include "tools/writers/StreamedBankWriter.h"
 
 namespace kestrel::tools {
 
@@ -189,6 +195,7 @@ inline constexpr const char* kLevelBaseCompartment = "base.cpt";
 struct LevelFiles {
   LevelStreamDescription stream;              // level_a.str
   std::vector<PackedArchiveMember> archive;   // asyncstr.rez, one group
+  std::vector<StreamedBank> streamedBanks;    // animbank.rez; none: no such file
 };
 
 // Builds the files' contents from the source text; `folder` resolves the files it
@@ -197,5 +204,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
 // The two files' bytes; false with `error` set when the archive cannot be laid out.
 bool WriteLevelFiles(const LevelFiles& files, std::vector<uint8_t>& stream, std::vector<uint8_t>& archive,
                      std::string& error);
+// The streamed banks' archive (animbank.rez); empty when the level streams no bank.
+bool WriteLevelStreamedBanks(const LevelFiles& files, std::vector<uint8_t>& archive, std::string& error);
 
 }  // namespace kestrel::tools
