@@ -39,6 +39,7 @@ const char* FlexProp::GetString(uint32_t fieldCrc) const {
 }
 
 bool FlexProp::SetString(uint32_t fieldCrc, const char* text) {
+  if (fieldCrc == PlacedTriggerField::kName) return SetName(text), true;
   for (int i = 0; i < m_numStrings; ++i) {
     if (m_stringCrcs[i] == fieldCrc) return m_strings[i] = text, true;
   }

@@ -53,6 +53,7 @@ class FlexProp {
   bool SetInt(uint32_t fieldCrc, int32_t value) { return SetWord(fieldCrc, static_cast<uint32_t>(value)); }
   bool SetFloat(uint32_t fieldCrc, float value);
   // The text is not copied: it lives as long as the record (the level's string table).
+  // Setting the "Name" field names the record.
   bool SetString(uint32_t fieldCrc, const char* text);
   void SetName(const char* name) { m_name = name != nullptr ? name : ""; }
   // Values beyond the list's capacity are refused: false.
