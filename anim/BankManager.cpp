@@ -267,7 +267,6 @@ bool BankManager::QueueRelease(LoadedBank* loaded) {
 
 void BankManager::Reset() {
   if (s_pBankManager == nullptr) return;
-  s_pBankManager->m_currentSequence = GetBankSequence(1);
   s_pBankManager->RequestBank(1);
   WaitForBankToReload();
 }
