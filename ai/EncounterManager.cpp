@@ -10,6 +10,9 @@ float EncounterManager::s_lastGrenadeDistanceSquared = 0.0f;
 int EncounterManager::s_soldiersDamaged = 0;
 int32_t EncounterManager::s_lastDamagedTeam = 0;
 int32_t EncounterManager::s_lastDamageDirection = 0;
+int EncounterManager::s_playerDamaged = 0;
+int32_t EncounterManager::s_lastPlayerDamageType = 0;
+int32_t EncounterManager::s_lastPlayerDamageDirection = 0;
 int EncounterManager::s_niceShots = 0;
 int EncounterManager::s_enemiesKilled = 0;
 int EncounterManager::s_axisMMGMounted = 0;
@@ -30,6 +33,12 @@ void EncounterManager::RegisterSoldierDamaged(int32_t team, const DamageEvent&, 
   s_lastDamageDirection = hitDirection;
 }
 
+void EncounterManager::RegisterPlayerDamaged(int32_t type, int32_t hitDirection) {
+  ++s_playerDamaged;
+  s_lastPlayerDamageType = type;
+  s_lastPlayerDamageDirection = hitDirection;
+}
+
 void EncounterManager::RegisterPlayerNiceShot() { ++s_niceShots; }
 
 void EncounterManager::RegisterPlayerKilledEnemy() { ++s_enemiesKilled; }
@@ -43,6 +52,9 @@ void EncounterManager::Reset() {
   s_soldiersDamaged = 0;
   s_lastDamagedTeam = 0;
   s_lastDamageDirection = 0;
+  s_playerDamaged = 0;
+  s_lastPlayerDamageType = 0;
+  s_lastPlayerDamageDirection = 0;
   s_niceShots = 0;
   s_enemiesKilled = 0;
   s_axisMMGMounted = 0;

@@ -28,6 +28,9 @@ class EncounterManager {
   // A soldier of the team (1 Allied, 2 Axis) took the damage event, struck from the
   // direction (the event's hit direction).
   static void RegisterSoldierDamaged(int32_t team, const DamageEvent& event, int32_t hitDirection);
+  // The player took damage of the type (DamageEvent::EDamageType) from the direction
+  // (DamageEvent::EHitDirection).
+  static void RegisterPlayerDamaged(int32_t type, int32_t hitDirection);
   // The player hit an enemy in the head or killed one from afar.
   static void RegisterPlayerNiceShot();
   // The player killed an enemy close by, not by a head shot.
@@ -49,6 +52,9 @@ class EncounterManager {
   static int GetNumSoldiersDamaged() { return s_soldiersDamaged; }
   static int32_t GetLastDamagedTeam() { return s_lastDamagedTeam; }
   static int32_t GetLastDamageDirection() { return s_lastDamageDirection; }
+  static int GetNumPlayerDamaged() { return s_playerDamaged; }
+  static int32_t GetLastPlayerDamageType() { return s_lastPlayerDamageType; }
+  static int32_t GetLastPlayerDamageDirection() { return s_lastPlayerDamageDirection; }
   static int GetNumNiceShots() { return s_niceShots; }
   static int GetNumEnemiesKilled() { return s_enemiesKilled; }
   // A new level: no flags, no notices.
@@ -62,6 +68,9 @@ class EncounterManager {
   static int s_soldiersDamaged;
   static int32_t s_lastDamagedTeam;
   static int32_t s_lastDamageDirection;
+  static int s_playerDamaged;
+  static int32_t s_lastPlayerDamageType;
+  static int32_t s_lastPlayerDamageDirection;
   static int s_niceShots;
   static int s_enemiesKilled;
   static int s_axisMMGMounted;

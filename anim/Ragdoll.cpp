@@ -152,7 +152,7 @@ Ragdoll::~Ragdoll() {
     // Bodies whose world was destroyed went with it.
     if (m_world == 0 || kit::GetObjectWorld(body) == m_world) kit::RemoveEntity(body);
   }
-  VOP_free(m_startLocal);
+  VOP_free(m_stillLocal);
   VOP_free(m_posed);
 }
 
@@ -204,7 +204,7 @@ void Ragdoll::Initialize(float dt, Choreographer& choreographer) {
   // They move on as the replaced task would have moved them this frame.
   CMatrix next(true);
   if (PoseFromPrevious(dt, choreographer, next)) ContinueMotion(dt, skeleton, next);
-  SaveStartPose(skeleton);
+  SaveStillPose(skeleton);
   ApplyInitialImpulses(choreographer);
   m_previous = nullptr;
   m_pelvisJoint = skeleton.FindJoint("JO_pelvis");
@@ -249,16 +249,22 @@ void Ragdoll::ContinueMotion(float dt, const ORVO::Character::Skeleton& skeleton
   }
 }
 
-void Ragdoll::SaveStartPose(const ORVO::Character::Skeleton& skeleton) {
+void Ragdoll::SaveStillPose(const ORVO::Character::Skeleton& skeleton) {
   m_numJointsSaved = std::min(skeleton.GetNumJoints(), ORVO::Character::kMaxPoseJoints);
   const int32_t bytes = static_cast<int32_t>(sizeof(CMatrix)) * (m_numJointsSaved > 0 ? m_numJointsSaved : 1);
-  m_startLocal = static_cast<CMatrix*>(VOP_alloc("Ragdoll start pose", bytes, 0x400));
+  m_stillLocal = static_cast<CMatrix*>(VOP_alloc("Ragdoll still pose", bytes, 0x400));
   m_posed = static_cast<CMatrix*>(VOP_alloc("Ragdoll pose", bytes, 0x400));
+  if (m_stillLocal == nullptr) return;
+  // Each joint's still pose relative to its parent (the identity without skeleton data).
   const ORVO::Character::SkeletonData* data = skeleton.GetData();
-  for (int joint = 0; m_startLocal != nullptr && joint < m_numJointsSaved; ++joint) {
+  ORVO::Character::PoseBuffer still;
+  if (data != nullptr) data->GetStillPose(still.data, nullptr);
+  for (int joint = 0; joint < m_numJointsSaved; ++joint) {
     const int parent = data != nullptr ? data->GetParent(joint) : -1;
-    m_startLocal[joint] = parent >= 0 ? Product(*skeleton.GetMatrix(joint), Inverted(*skeleton.GetMatrix(parent)))
-                                      : CMatrix(true);
+    m_stillLocal[joint] = CMatrix(true);
+    if (parent >= 0) {
+      ORVO::Character::PoseRecordToMatrix(ORVO::Character::PoseJoint(still.data, joint), m_stillLocal[joint]);
+    }
   }
 }
 
@@ -449,7 +455,7 @@ void Ragdoll::WritePose(const ORVO::Character::Skeleton& skeleton, const CMatrix
   using ORVO::Character::kPoseTranslation;
   using ORVO::Character::PoseJoint;
   const int count = std::min(m_numJointsSaved, skeleton.GetNumJoints());
-  if (m_posed == nullptr || m_startLocal == nullptr || count == 0) return;
+  if (m_posed == nullptr || m_stillLocal == nullptr || count == 0) return;
   const float heading = std::atan2(root.GetRight().y, root.GetRight().x);
   CMatrix frame(true);
   frame.BuildRot(CVector3(0.0f, 0.0f, 1.0f), heading);
@@ -457,7 +463,7 @@ void Ragdoll::WritePose(const ORVO::Character::Skeleton& skeleton, const CMatrix
   const CMatrix toRoot = Inverted(frame);
 
   // Each joint relative to the root frame: a joint with a body where its body is, any
-  // other where its start pose puts it below its parent.
+  // other where the still pose puts it below its parent.
   const ORVO::Character::SkeletonData* data = skeleton.GetData();
   for (int joint = 0; joint < count; ++joint) {
     const int parent = data != nullptr ? data->GetParent(joint) : -1;
@@ -466,7 +472,7 @@ void Ragdoll::WritePose(const ORVO::Character::Skeleton& skeleton, const CMatrix
     } else if (const JointBody* body = Find(joint)) {
       m_posed[joint] = Product(Product(body->offset, BodyMatrix(body->body)), toRoot);
     } else {
-      m_posed[joint] = parent >= 0 ? Product(m_startLocal[joint], m_posed[parent]) : m_startLocal[joint];
+      m_posed[joint] = parent >= 0 ? Product(m_stillLocal[joint], m_posed[parent]) : m_stillLocal[joint];
     }
   }
   // Joint 0: the root's world place and heading, its scale undoing the skeleton's.

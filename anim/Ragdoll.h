@@ -1,17 +1,18 @@
 #pragma once
 // The ragdoll pose task: a dying character's body simulated by the physics kit. The
 // choreographer replaces a partition's task by a ragdoll made from it (SetRagdoll). On
-// its first evaluation the ragdoll builds, in the level's physics world, at the
-// character's current animated pose, a fixed sphere at the character's root and capsule bodies at its pelvis, spine,
-// neck, hips, knees, shoulders and elbows from the level's ragdoll definitions
-// (anim/RagdollControlInfo.h), joined by ragdoll joints; then it evaluates that task
-// once more into the skeleton, and the bodies start moving as that frame of it moves
-// them (its root motion included), and are pushed away from the blast or hit point. Each evaluation
-// then writes the simulated pose: a joint with a body follows its body, every other
-// joint keeps its place relative to its parent from the start. Joint 0 holds the
-// ragdoll root's world position and heading (the root sphere, kept at the pelvis),
-// which the choreographer hands its owner as the frame's root motion, and a scale
-// that undoes the skeleton's, so the joints lie at the bodies' size around it.
+// its first evaluation the ragdoll builds, in the level's physics world and at the
+// character's current animated pose, a fixed sphere at the character's root and
+// capsule bodies at its pelvis, spine, neck, hips, knees, shoulders and elbows from
+// the level's ragdoll definitions (anim/RagdollControlInfo.h), joined by ragdoll
+// joints; then it evaluates that task once more into the skeleton, the bodies start
+// moving as that frame of it moves them (its root motion included), and they are
+// pushed away from the blast or hit point. Each evaluation then writes the simulated
+// pose: a joint with a body follows its body, every other joint stands where the
+// skeleton's still pose puts it relative to its parent. Joint 0 holds the ragdoll
+// root's world position and heading (the root sphere, kept at the pelvis), which the
+// choreographer hands its owner as the frame's root motion, and a scale that undoes
+// the skeleton's, so the joints lie at the bodies' size around it.
 //
 // It sends a body-fall opcode (type 0xCA0A) when the pelvis hits the ground or first
 // comes to rest, rejoins bodies whose joints came apart while they move slowly, and
@@ -103,8 +104,8 @@ class Ragdoll : public Task {
 
   // Set-up on the first frame, in steps: the bodies (the root sphere, then the
   // capsules) and their joints made at the current pose and put in the physics world;
-  // the replaced task's pose once more, whose motion the bodies take on; the start
-  // pose saved; the initial pushes.
+  // the replaced task's pose once more, whose motion the bodies take on; the still
+  // pose kept for the joints without bodies; the initial pushes.
   void Initialize(float dt, Choreographer& choreographer);
   // The replaced task evaluated once more into the skeleton; `next` receives the
   // character's local-to-world matrix after that frame's root motion. False (nothing
@@ -113,7 +114,7 @@ class Ragdoll : public Task {
   // Sets each moving body's velocities to reach, in dt, where the skeleton's pose
   // under `next` puts its joint.
   void ContinueMotion(float dt, const ORVO::Character::Skeleton& skeleton, const CMatrix& next);
-  void SaveStartPose(const ORVO::Character::Skeleton& skeleton);
+  void SaveStillPose(const ORVO::Character::Skeleton& skeleton);
   // A body at a skeleton joint where the pose puts it; nothing when the kit refuses it.
   void AddBody(const Choreographer& choreographer, int joint, kestrel::physics::RigidBodyCinfo& cinfo);
   void AddRootSphere(const Choreographer& choreographer);
@@ -151,9 +152,9 @@ class Ragdoll : public Task {
   int m_numConstraints = 0;
   TaskPointer m_previous;  // the task the ragdoll replaced, until set-up
   int m_numJointsSaved = 0;
-  // Each joint's local matrix at set-up (relative to its parent's), and each
-  // evaluation's joint matrices relative to the root, sized at set-up.
-  CMatrix* m_startLocal = nullptr;
+  // Each joint's still-pose matrix relative to its parent's, and each evaluation's
+  // joint matrices relative to the root, sized at set-up.
+  CMatrix* m_stillLocal = nullptr;
   CMatrix* m_posed = nullptr;
 
   float m_kineticEnergy = 0.0f;

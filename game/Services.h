@@ -91,6 +91,9 @@ struct Services {
   // Settings, profile and score.
   // Game flow: fills the current level; false when there is none. Empty: none.
   bool (*currentLevel)(CurrentLevelInfo* info) = nullptr;
+  // Game flow: the level is finished (success) and, when asked, the restart goes back
+  // to the checkpoint. Empty: nothing.
+  void (*finishLevel)(bool success, bool restoreCheckpoint) = nullptr;
   // Game flow: the level-is-shell byte. Empty: false / nothing.
   bool (*levelIsShell)() = nullptr;
   // Whether a level is being played (its frame loop runs).

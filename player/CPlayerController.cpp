@@ -27,9 +27,61 @@ void CPlayerController::SetControllerID(int id) {
   g_inputMgr.SetGameControllerConfiguration(scheme, static_cast<uint8_t>(id));
 }
 
+namespace {
+
+// The mode index of each event the controller reads (0: none), by which a control
+// scheme tells what may be pressed while looking through a sniper scope.
+uint32_t ModeIndex(uint16_t event) {
+  switch (event) {
+    case CPlayerController::kEventSprint: return 20;
+    case CPlayerController::kEventSprintSecond: return 21;
+    case CPlayerController::kEventStanceUp: return 4;
+    case CPlayerController::kEventStanceDown: return 5;
+    case CPlayerController::kEventAction: return 13;
+    case CPlayerController::kEventFire: return 7;
+    case CPlayerController::kEventReload: return 8;
+    case CPlayerController::kEventNextWeapon: return 9;
+    case CPlayerController::kEventToggleScope: return 10;
+    case CPlayerController::kEventCentreView: return 14;
+    case CPlayerController::kEventMedkit: return 17;
+    case CPlayerController::kEventJump: return 4;
+    case CPlayerController::kEventThrowGrenade: return 23;
+    case CPlayerController::kEventJumpLevelAction: return 13;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
 int32_t CPlayerController::Value(uint16_t event) const {
   if (m_controllerId < 0 || m_controllerId >= CInputManager::kNumPorts) return 0;
-  return g_inputMgr.GetValue(static_cast<uint8_t>(m_controllerId), event, 0, 0);
+  const uint32_t mode = ModeIndex(event);
+  return g_inputMgr.GetValue(static_cast<uint8_t>(m_controllerId), event, mode,
+                             m_scopeRestricted && mode != 0 ? 1 : 0);
+}
+
+bool CPlayerController::HandleJumpLevelAction(Player& player) {
+  if (player.IsDropSequenceDone() || !Player::IsJumpLevel()) return false;
+  if (Value(kEventJumpLevelAction) != 0 &&
+      (player.GetCSA() != nullptr ||
+       player.IsEnabled(IAvatarContext::kMountedGunFlag | IAvatarContext::kParachutingFlag))) {
+    player.TriggerScriptEvent(11, nullptr);
+  }
+  return true;
+}
+
+// Fire, throw, medkit, reload, centre view, the next weapon and the scope.
+void CPlayerController::UpdateItemsAndWeapons(Player& player) {
+  if (Value(kEventFire) != 0) player.ShootWeapon();
+  if (Value(kEventThrowGrenade) != 0) player.GetExtension().ThrowGrenade();
+  if (Value(kEventMedkit) != 0) player.ActivateMedkit();
+  if (Value(kEventReload) != 0 && !player.IsEnabled(IAvatarContext::kAimingFlag)) player.ReloadWeapon();
+  if (Value(kEventCentreView) != 0 && !player.IsEnabled(IAvatarContext::kMountedGunFlag)) player.SetPitch(0.0f);
+  if (Value(kEventNextWeapon) != 0) player.SwitchWeapon();
+  if (Value(kEventToggleScope) != 0 && player.GetImpl().CanToggleScope()) {
+    player.GetImpl().ToggleScope();
+    player.TriggerScriptEvent(6, player.GetCurrentPlayerWeapon());
+  }
 }
 
 void CPlayerController::CheckForFullDeflection(float yaw, float frames) {
@@ -83,6 +135,10 @@ void CPlayerController::PreUpdate(IControlled* controlled, float frames) {
   Player* player = controlled != nullptr ? controlled->AsPlayer() : nullptr;
   if (player == nullptr) return;
   PlayerExtension& extension = player->GetExtension();
+  m_scopeRestricted = false;
+  player->AimWeapon(255 * Value(kEventAim));
+  const PlayerWeaponObject* model = player->GetCurrentPlayerWeapon();
+  m_scopeRestricted = player->IsEnabled(IAvatarContext::kAimingFlag) && model != nullptr && model->HasSniperScope();
   extension.AdjustHoldingBreath(Value(kEventHoldBreath) != 0);
 
   float pitch = 0.0f;
@@ -117,9 +173,10 @@ void CPlayerController::PreUpdate(IControlled* controlled, float frames) {
   extension.DetermineRevolutionLeanAndPeek(m_controllerId, lean, peek);
   if (Value(kEventLeanEnable) != 0) extension.SetPlayerLeanInput(lean, peek);
   player->SetMovementInput(forward, strafe, jump);
+  if (HandleJumpLevelAction(*player)) return;
 
   UpdateStance(*player, stanceUpRequest);
-  if (Value(kEventCentreView) != 0 && !player->IsEnabled(IAvatarContext::kMountedGunFlag)) player->SetPitch(0.0f);
+  UpdateItemsAndWeapons(*player);
   UpdateSprint(*player, frames);
 
   if (CSAEntry* prompt = player->GetCSA()) {

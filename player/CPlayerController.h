@@ -4,8 +4,8 @@
 // and to PostUpdate after it. It reads the port's event values from the input
 // manager, the simulated gestures (stance up and down, the running motion) and the
 // pointer-derived turn and movement of the player's extension, writes the player's
-// movement and look input and calls its actions (stance, sprint, prompts). Main
-// thread.
+// movement and look input and calls its actions (aim, stance, fire, throw, reload,
+// weapon switch, scope, sprint, prompts). Main thread.
 
 #include <cstdint>
 
@@ -24,8 +24,16 @@ class CPlayerController : public IControlContext {
   static constexpr uint16_t kEventStanceUp = 10;
   static constexpr uint16_t kEventStanceDown = 11;
   static constexpr uint16_t kEventAction = 12;
+  static constexpr uint16_t kEventFire = 15;
+  static constexpr uint16_t kEventReload = 16;
+  static constexpr uint16_t kEventAim = 17;
+  static constexpr uint16_t kEventNextWeapon = 20;
+  static constexpr uint16_t kEventToggleScope = 21;
   static constexpr uint16_t kEventCentreView = 24;
+  static constexpr uint16_t kEventMedkit = 28;
   static constexpr uint16_t kEventJump = 32;
+  static constexpr uint16_t kEventThrowGrenade = 33;
+  static constexpr uint16_t kEventJumpLevelAction = 87;
   static constexpr uint16_t kEventLeanEnable = 36;
   static constexpr uint16_t kEventHoldBreath = 37;
   static constexpr uint16_t kEventPromptHold = 86;
@@ -51,7 +59,13 @@ class CPlayerController : public IControlContext {
   bool IsPromptInputHeld() const { return m_promptInputHeld; }
 
  private:
+  // The event's value; while the player aims through a sniper scope, an event the
+  // control scheme does not allow in its mode reads 0.
   int32_t Value(uint16_t event) const;
+  // On a jump level before the drop sequence is done the action button is all that is
+  // read: true when the frame ends there.
+  bool HandleJumpLevelAction(Player& player);
+  void UpdateItemsAndWeapons(Player& player);
   void UpdateStance(Player& player, bool stanceUpRequest);
   void UpdateSprint(Player& player, float frames);
 
@@ -61,4 +75,6 @@ class CPlayerController : public IControlContext {
   float m_fullDeflectionTime = 0.0f;
   bool m_fullDeflection = false;
   bool m_promptInputHeld = false;
+  // Set for the frame while the player aims through a sniper scope.
+  bool m_scopeRestricted = false;
 };

@@ -122,6 +122,8 @@ void Player::Reset(int mode, uint32_t spawnIndex) {
   m_mmgPoint = nullptr;
   m_anchorRequested = false;
   m_attachedToRig = false;
+  m_upgradeInProgress = false;
+  if (mode == kResetLevelStart) std::fill(std::begin(m_acquiredModifiers), std::end(m_acquiredModifiers), 0u);
 }
 
 void Player::LoadSpawnPoint(int index) {

@@ -25,8 +25,10 @@
 #include "player/CSAList.h"
 #include "player/IAvatarContext.h"
 #include "player/IControlled.h"
+#include "player/PlayerArms.h"
 #include "player/PlayerExtension.h"
 #include "player/PlayerImpl.h"
+#include "player/PlayerWeaponObject.h"
 #include "player/RallyModeManager.h"
 #include "player/TargetablePlayerObject.h"
 #include "scene/CollisionGroups.h"
@@ -39,7 +41,7 @@ class CPlayerController;
 class CWeapon;
 class PlayerICSController;
 class PlayerState;
-class PlayerWeapon;
+class DamageEvent;
 class TriggerObject;
 
 namespace AI::RuntimeRig {
@@ -343,10 +345,79 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // distance from the player's eye. A node counts as in view when it lies ahead of the
   // eye along the player's front.
   void SceneNodeVisibility(const SceneNode& node, float& visibility, float& distance) const;
-  // The player holds no first-person weapon model: these answer none.
-  PlayerWeapon* GetCurrentPlayerWeapon() const { return nullptr; }
-  PlayerWeapon* GetGrenadePlayerWeapon() const { return nullptr; }
-  uint32_t GetCurrentPlayerWeaponNameCrc() const { return 0; }
+  // ---- weapon models, arms, health and upgrades (PlayerWeapons.cpp) ----
+  // The inventory of first-person weapon models (it owns them, each definition at
+  // most once) and the slots pointing into it; the player's state machine takes a
+  // model in hand when a switch completes. Models are added by the weapon inventory's
+  // operations (the level's start weapons); a player without any holds nothing.
+  static constexpr int kMaxWeaponModels = 8;
+  static constexpr int kMaxAcquiredModifiers = 8;
+  // Appends the model; false (the model is freed) when its definition is held or the
+  // inventory is full.
+  bool AddWeaponModel(PlayerWeaponObject* model);
+  int GetNumWeapons() const { return m_numWeaponModels; }
+  PlayerWeaponObject* GetPlayerWeaponByCRC(uint32_t definitionCrc) const;
+  PlayerWeaponObject* GetCurrentPlayerWeapon() const { return m_currentModel; }
+  PlayerWeaponObject* GetPrimaryPlayerWeapon() const { return m_primaryModel; }
+  PlayerWeaponObject* GetSecondaryPlayerWeapon() const { return m_secondaryModel; }
+  PlayerWeaponObject* GetGrenadePlayerWeapon() const { return m_grenadeModel; }
+  uint32_t GetCurrentPlayerWeaponNameCrc() const;
+  void SetCurrentPlayerWeapon(PlayerWeaponObject* model);
+  void SetPrimaryPlayerWeapon(PlayerWeaponObject* model) { m_primaryModel = model; }
+  void SetSecondaryPlayerWeapon(PlayerWeaponObject* model) { m_secondaryModel = model; }
+  void SetGrenadePlayerWeapon(PlayerWeaponObject* model) { m_grenadeModel = model; }
+  // The definition the next switch goes to (0: none).
+  void SetRequestedWeapon(uint32_t definitionCrc) { m_requestedWeapon = definitionCrc; }
+  uint32_t GetRequestedWeapon() const { return m_requestedWeapon; }
+  // Aiming from the controller's value 0 to 255: above 32 the model in hand is raised
+  // to the eye (its zoom field of view, event 8, its sights, the aiming flag), below 16
+  // it is lowered again (the default field of view, event 9); between, nothing
+  // changes. Not on a mounted gun, under a parachute, sprinting or with nothing in
+  // hand.
+  void AimWeapon(int value);
+  // A shot of the model in hand (event 4), heard by the AI unless it is a grenade;
+  // not while shooting is blocked, during a switch, or sprinting (but a grenade).
+  void ShootWeapon();
+  // A reload of the model in hand when it can refill its clip (event 5), heard by the
+  // AI; the grenade's event goes out whatever its clip.
+  void ReloadWeapon() override;
+  // The single player carries no medkit of its own to use.
+  virtual void ActivateMedkit() {}
+  // Asks the state machine to switch to the next weapon: the requested one, else
+  // primary to secondary and back (the grenade in the cycle when it holds one). The
+  // request is refused while an upgrade is fitted, on a mounted gun, unarmed, dead or
+  // sprinting. Event 6 names the model (103 while a checkpoint is restored).
+  void SwitchWeapon();
+  // The first-person arms the models hang from; null while the player has none.
+  PlayerArms* GetArms() const { return m_arms.get(); }
+  void SetArms(std::unique_ptr<PlayerArms> arms);
+  // Health: 0 until given; ModifyHealth adds the change and keeps it at 0 or above.
+  float GetHealth() const override { return m_health; }
+  void SetHealth(float health) { m_health = health; }
+  void ModifyHealth(float change);
+  void ModifyHealth(float change, const DamageEvent& event);
+  // The variant's maximum and the regeneration it restarts after a hit.
+  virtual float GetHealthMax() const { return 1.0f; }
+  virtual void ResetHealthRegenerateDelay() {}
+  float GetHealthRegenerateDelay() const { return m_healthRegenerateDelay; }
+  float GetHealthRegenerationRate() const { return m_healthRegenerationRate; }
+  // A weapon upgrade being fitted, and the modifiers fitted (eight slots).
+  bool IsUpgradeInProgress() const { return m_upgradeInProgress; }
+  void SetUpgradeInProgress(bool inProgress) { m_upgradeInProgress = inProgress; }
+  // Stores the modifier in the first empty slot; false when all are taken.
+  bool AddAcquiredModifier(uint32_t modifierCrc);
+  bool HasAcquiredModifier(uint32_t modifierCrc) const;
+  // The items the player carries (medkits), within the tuning's carried-item count.
+  void AddCarriedItem();
+  // The drop sequence of the jump levels: done, and ended.
+  bool IsDropSequenceDone() const { return m_dropSequenceDone; }
+  bool IsDropSequenceEnded() const { return m_dropSequenceEnded; }
+  void SetDropSequenceFlags(bool done, bool ended) {
+    m_dropSequenceDone = done;
+    m_dropSequenceEnded = ended;
+  }
+  // One of the four jump levels (the level loaded now).
+  static bool IsJumpLevel();
   const void* GetScopeTexture() const { return nullptr; }
   // The simulated run: while active, the run counts down its frames.
   struct SimulatedRun {
@@ -423,6 +494,12 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // end take every avatar's controller away.
   static void PICSCleanup();
   static void PICSShutdown();
+
+ protected:
+  void SetHealthRegeneration(float delay, float rate) {
+    m_healthRegenerateDelay = delay;
+    m_healthRegenerationRate = rate;
+  }
 
  private:
   friend class PlayerImpl;
@@ -539,6 +616,21 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   ProximityTracker m_proximityTracker;
   const TriggerObject* m_spawnTrigger = nullptr;
   int m_medkitCount = 0;
+  std::unique_ptr<PlayerWeaponObject> m_weaponModels[kMaxWeaponModels];
+  int m_numWeaponModels = 0;
+  PlayerWeaponObject* m_currentModel = nullptr;
+  PlayerWeaponObject* m_primaryModel = nullptr;
+  PlayerWeaponObject* m_secondaryModel = nullptr;
+  PlayerWeaponObject* m_grenadeModel = nullptr;
+  uint32_t m_requestedWeapon = 0;
+  std::unique_ptr<PlayerArms> m_arms;
+  float m_health = 0.0f;
+  float m_healthRegenerateDelay = 0.0f;
+  float m_healthRegenerationRate = 0.0f;
+  bool m_upgradeInProgress = false;
+  uint32_t m_acquiredModifiers[kMaxAcquiredModifiers] = {};
+  bool m_dropSequenceDone = false;
+  bool m_dropSequenceEnded = false;
   AI::RuntimeRig::MMGPoint* m_mmgPoint = nullptr;
   WeakPtr<CWeapon, 12> m_mountedWeapon;
   uint32_t m_mountedWeaponId = 0;
@@ -559,6 +651,10 @@ class PlayerSP : public Player {
  public:
   PlayerSP* AsPlayerSP() override { return this; }
   const PlayerSP* AsPlayerSP() const override { return this; }
+  // The tuning's maximum of the difficulty (1.0 outside 0 to 3).
+  float GetHealthMax() const override;
+  // Delay and rate from the tuning, the rate raised by the upgrade bonus.
+  void ResetHealthRegenerateDelay() override;
 };
 
 class PlayerMP : public Player {

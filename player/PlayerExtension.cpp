@@ -1,18 +1,46 @@
 #include "player/PlayerExtension.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
 #include "core/MathFun.h"
 #include "input/CInputManager.h"
 #include "input/GestureOptions.h"
+#include "input/KaltoHistory.h"
 #include "player/Player.h"
 #include "player/PlayerTuning.h"
+#include "render/CCamera.h"
+#include "render/CScreen.h"
+#include "script/BSUtil.h"
 
 namespace {
 
 constexpr int64_t kBreathSpan = 4'000'000'000;  // 4 s in nanoseconds
 constexpr float kLevelPitch = 0.04363323f;      // 2.5 degrees
+// The aiming limits' slots.
+constexpr int kYawCentre = 0;
+constexpr int kYawMinimum = 1;
+constexpr int kYawMaximum = 2;
+constexpr int kPitchCentre = 3;
+constexpr int kPitchMinimum = 4;
+constexpr int kPitchMaximum = 5;
+constexpr float kAimYawHalfRange = 0.6108652f;             // 35 degrees
+constexpr float kAimPitchHalfRange = 20.0f * 0.017453292f;  // 20 degrees
+constexpr float kMagicFovScale = 0.3f;
+constexpr float kMinAngleRadiusThompson = 0.047f;
+constexpr float kMinAngleRadiusGarand = 0.025f;
+constexpr uint32_t kGarandType = 0x51CE3554;
+// The grenade throw.
+constexpr int kThrowSamples = 50;
+constexpr float kNoPeakMagnitude = 650.0f;
+constexpr float kWeakestThrow = 300.0f;
+constexpr float kThrowRange = 350.0f;
+constexpr int kEventThrow = 101;
+
+// The signed angle from (0, 1) to the vector (x, y), positive turning left (towards
+// -x); 0 for a zero vector.
+float SignedAngle(float x, float y) { return x == 0.0f && y == 0.0f ? 0.0f : std::atan2(-x, y); }
 
 int64_t HostNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -41,6 +69,17 @@ void PlayerExtension::DetermineRevolutionPitchAndYaw(int port, float& pitch, flo
   yaw = 0.0f;
   if (m_player->GetViewMode() == Player::kViewLockedFreeLook) return;
   if (Value(port, kEventAdjustScope) == 0.0f) m_rawLeanValue = Value(port, kEventLeanAxis);
+  // Entering aim mode: the limits are computed once and the view jumps to their centre.
+  if (m_player->GetViewMode() != Player::kViewMountedGun && m_player->IsEnabled(IAvatarContext::kAimingFlag) &&
+      m_aimingLimits[kYawCentre] == m_aimingLimits[kYawMinimum]) {
+    m_insideMinimumRadius = false;
+    CalculateAimingLimits(false);
+    m_pitchOnEnteringAim = m_player->GetPitch();
+    m_player->SetYaw(m_aimingLimits[kYawCentre]);
+    m_player->SetPitch(m_aimingLimits[kPitchCentre]);
+    m_aimModeEnded = false;
+    SetPlayerLeanInput(0.0f, 0.0f);
+  }
   DeterminePitchValueIfResetting(port);
   if (m_player->IsEnabled(IAvatarContext::kParachutingFlag)) {
     yaw = -Value(port, kEventLeanAxis);
@@ -143,4 +182,85 @@ void PlayerExtension::AdjustHoldingBreath(bool holding) {
     return;
   }
   m_breathStamp = 0;
+}
+
+void PlayerExtension::CalculateAimingLimits(bool fine) {
+  const CCamera* camera = m_player->GetCamera();
+  const PlayerWeaponObject* model = m_player->GetCurrentPlayerWeapon();
+  const int port = m_player->GetControllerID();
+  if (camera == nullptr || model == nullptr || port < 0 || port >= CInputManager::kNumPorts) return;
+  // The pointer is placed on the whole screen; this player's view covers the part its
+  // camera's split-screen layout gives it.
+  const int layout = camera->GetLayout();
+  const bool halfWidth = layout >= 3 && layout <= 11;
+  const bool halfHeight = layout == 1 || layout == 2 || (layout >= 5 && layout <= 11);
+  const float width = static_cast<float>(CScreen::m_sWidth) * (halfWidth ? 0.5f : 1.0f);
+  const float height = static_cast<float>(CScreen::m_sHeight) * (halfHeight ? 0.5f : 1.0f);
+  if (!(width > 0.0f) || !(height > 0.0f)) return;
+  CVector2 pointer;
+  g_inputMgr.GetPointerCoords(static_cast<uint8_t>(port), pointer);
+  const int index = m_player->GetPlayerIndex();
+  if ((layout == 1 || layout == 2) && index == 1) pointer.y -= height;
+  if ((layout == 3 || layout == 4) && index == 1) pointer.x -= width;
+  if (layout >= 5 && layout <= 11) {
+    if (index == 1 || index == 3) pointer.x -= width;
+    if (index == 2 || index == 3) pointer.y -= height;
+  }
+  // The direction under the pointer in the camera's frame (x right, y forward, z up).
+  const float across = (pointer.x - width * 0.5f) / (width * 0.5f) * camera->GetXExtent();
+  const float up = (height * 0.5f - pointer.y) / (height * 0.5f) * camera->GetYExtent();
+  float yawOffset = SignedAngle(across, 1.0f);
+  float pitchOffset = -SignedAngle(up, 1.0f);
+  float k = 1.0f;
+  if (fine) {
+    k = 0.1f;
+    const float radius = model->GetWeaponTypeCrc() == kGarandType ? kMinAngleRadiusGarand : kMinAngleRadiusThompson;
+    m_insideMinimumRadius = std::hypot(yawOffset, pitchOffset) < radius;
+    if (m_insideMinimumRadius) yawOffset = pitchOffset = 0.0f;
+  }
+  const float weaponFov = model->GetZoomFOV();
+  const float s = weaponFov > 0.0f ? kMagicFovScale * (m_player->GetFOV() / weaponFov) * k : 0.0f;
+  m_aimingLimits[kYawCentre] = m_player->GetYaw() + yawOffset * s;
+  m_aimingLimits[kPitchCentre] = m_player->GetPitch() + pitchOffset * s;
+  // The crosshair sits at the screen's centre (kx = ky = 0): the limits are symmetric.
+  m_aimingLimits[kYawMinimum] = m_aimingLimits[kYawCentre] - kAimYawHalfRange;
+  m_aimingLimits[kYawMaximum] = m_aimingLimits[kYawCentre] + kAimYawHalfRange;
+  m_aimingLimits[kPitchMinimum] = m_aimingLimits[kPitchCentre] - kAimPitchHalfRange;
+  m_aimingLimits[kPitchMaximum] = m_aimingLimits[kPitchCentre] + kAimPitchHalfRange;
+}
+
+float PlayerExtension::ThrowStrength(const CVector3* newestFirst, int count) {
+  const int limit = std::min(count, kThrowSamples);
+  const CVector3 direction(0.0f, 50.0f, -100.0f);
+  int index = 0;
+  while (index < limit && newestFirst[index].z >= 0.0f) ++index;
+  float magnitude = kNoPeakMagnitude;
+  for (; index + 1 < limit; ++index) {
+    const float newer = std::fabs(newestFirst[index].Dot(direction));
+    const float older = std::fabs(newestFirst[index + 1].Dot(direction));
+    if (older < newer) {
+      magnitude = newer;
+      break;
+    }
+  }
+  return MathFunClamp((magnitude - kWeakestThrow) / kThrowRange, 0.0f, 1.0f);
+}
+
+void PlayerExtension::ThrowGrenade() {
+  const PlayerWeaponObject* model = m_player->GetCurrentPlayerWeapon();
+  if (model == nullptr || model->GetWeaponTypeCrc() != PlayerWeaponObject::kHandGrenadeType) return;
+  CVector3 samples[ZQ::Kalto::KaltoHistory::kRecords];
+  int count = 0;
+  const int port = m_player->GetControllerID();
+  ZQ::Kalto::KaltoHistory* history = ZQ::Kalto::KaltoHistory::GetInstance();
+  if (history != nullptr && port >= 0 && port < CInputManager::kNumPorts) {
+    const int channel = g_inputMgr.GetDeviceManager().GetPortNum(static_cast<uint8_t>(port));
+    for (int age = 0; channel >= 0 && age < ZQ::Kalto::KaltoHistory::kRecords; ++age) {
+      const ZQ::Kalto::KaltoOutput* record = history->GetHistoryOutput(channel, age);
+      if (record == nullptr) break;
+      samples[count++] = CVector3(record->remoteRawAccel.x, record->remoteRawAccel.y, record->remoteRawAccel.z);
+    }
+  }
+  m_throwStrength = ThrowStrength(samples, count);
+  if (const PlayerArms* arms = m_player->GetArms()) BSObjectTriggerEvent(arms->GetScript(), kEventThrow, nullptr, nullptr);
 }

@@ -1,12 +1,13 @@
 #pragma once
 // The part of the player that turns its port's analog and pointer values into turn,
 // movement, lean and peek inputs; keeps the aiming limits of the pointer-aim mode;
-// times the held breath while aiming; and steps the centre-view double press. The
-// player controller calls it every frame. Analog event values (-127..127) become
+// times the held breath while aiming; steps the centre-view double press; and measures
+// a grenade throw. The player controller calls it every frame. Analog event values (-127..127) become
 // -1..1 through CNTRL_NORMALIZER. Main thread.
 
 #include <cstdint>
 
+class CVector3;
 class Player;
 
 class PlayerExtension {
@@ -43,8 +44,25 @@ class PlayerExtension {
   void SetPlayerLeanInput(float lean, float peek);
   // Steps the centre-view double press; the pitch input it asks for (see the .cpp).
   float DeterminePitchValueIfResetting(int port);
+  // The aiming limits around where the pointer aims: its direction from the camera
+  // turned into yaw and pitch offsets (with `fine`, a tenth of them, and none within the
+  // weapon's minimum radius of the screen's aim centre), scaled by the field of view
+  // over the weapon's; the limits reach 35 degrees either side and 20 up and down
+  // from the centre. Nothing without a camera or a model in hand.
+  void CalculateAimingLimits(bool fine);
+  bool IsInsideMinimumRadius() const { return m_insideMinimumRadius; }
   // Resets the aim state once the field of view is back at the tuning's default.
   void ExitAimMode();
+  // The strength of a grenade throw from the remote's recent motion (the port's
+  // gesture history, newest first), then the arms' throw (event 101); only with the
+  // hand grenade in hand.
+  void ThrowGrenade();
+  float GetThrowStrength() const { return m_throwStrength; }
+  // The throw's strength 0 to 1 from accelerations, newest first (g): past the newest
+  // samples that do not fall, the first peak of the projection onto (0, 50, -100)
+  // within 50 samples is the magnitude (650 when there is none); 300 gives 0 and 650
+  // gives 1.
+  static float ThrowStrength(const CVector3* newestFirst, int count);
   // Breath: held at most 4 s while aiming, then 4 s woozy. Real time, not game ticks.
   void AdjustHoldingBreath(bool holding);
 
@@ -72,6 +90,8 @@ class PlayerExtension {
   int m_recentreState = 0;
   float m_pitchOnEnteringAim = 0.0f;
   float m_aimingLimits[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  bool m_insideMinimumRadius = false;
+  float m_throwStrength = 0.0f;
   bool m_aimModeEnded = true;
   // Breath stamps (host nanoseconds, 0 = not running).
   int64_t m_breathStamp = 0;

@@ -35,8 +35,16 @@ class PlayerImpl {
   bool IsScopeEnabled() const { return m_scopeEnabled; }
   void SetScopeEnabled(bool enabled) { m_scopeEnabled = enabled; }
   bool IsScopeTogglePending() const { return m_scopeTogglePending; }
-  // The scope may be toggled only with a scoped weapon model; the player holds none.
-  bool CanToggleScope(bool) const { return false; }
+  // The scope may be toggled by a living player holding the scoped rifle, ready, with
+  // the scope modifier fitted, not while a toggle is pending, on a mounted gun,
+  // sprinting or aiming.
+  bool CanToggleScope() const;
+  // Flips the scope on or off and marks the change pending until the rifle is raised.
+  void ToggleScope() {
+    m_scopeEnabled = !m_scopeEnabled;
+    m_scopeTogglePending = true;
+  }
+  void ClearScopeTogglePending() { m_scopeTogglePending = false; }
   void Reset() {
     m_scopeEnabled = true;
     m_scopeTogglePending = false;

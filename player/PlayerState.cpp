@@ -1,8 +1,15 @@
 #include "player/PlayerState.h"
 
+#include "ai/SoldierAI.h"
 #include "core/CRC32.h"
 #include "game/CGameSettings.h"
+#include "game/CheckpointMgr.h"
+#include "game/GameplayStatManager.h"
+#include "game/Services.h"
 #include "player/Player.h"
+#include "player/PlayerTuning.h"
+#include "script/BSObject.h"
+#include "script/BSUtil.h"
 
 namespace {
 
@@ -11,26 +18,92 @@ uint32_t CachedCrc(uint32_t& cache, const char* name) {
   return cache;
 }
 
-using Root = PlayerState;
+}  // namespace
 
-// The object a player's script event names; null for any other event.
-void* ObjectOf(const IEvent& event) {
-  const auto* playerEvent = dynamic_cast<const PlayerScriptEvent*>(&event);
-  return playerEvent != nullptr ? playerEvent->GetObject() : nullptr;
+// The object a script event names: a player's own event's or a script object's
+// event's data; null for any other event.
+void* PlayerEventObject(const IEvent& event) {
+  if (const auto* playerEvent = dynamic_cast<const PlayerScriptEvent*>(&event)) return playerEvent->GetObject();
+  if (const BSScriptEvent* scriptEvent = event.AsBSScriptEvent()) return scriptEvent->GetPayload();
+  return nullptr;
 }
 
-}  // namespace
+#define PLAYER_STATE_ID(Function, Name) \
+  uint32_t PlayerState::Function() {    \
+    static uint32_t crc = 0;            \
+    return CachedCrc(crc, Name);        \
+  }
+PLAYER_STATE_ID(IdleId, "IdleState")
+PLAYER_STATE_ID(SwitchWeaponId, "SwitchWeaponState")
+PLAYER_STATE_ID(DemoChargeId, "DemoChargeState")
+PLAYER_STATE_ID(DeadId, "DeadState")
+PLAYER_STATE_ID(AirDropSetupId, "AirDropSetupState")
+PLAYER_STATE_ID(AirDropSwitchToParachuteId, "AirDropSwitchToParachuteState")
+PLAYER_STATE_ID(AirDropControlledFallId, "AirDropControlledFallState")
+PLAYER_STATE_ID(AirDropSwitchFromParachuteId, "AirDropSwitchFromParachuteState")
+PLAYER_STATE_ID(UpgradePlayerWeaponId, "UpgradePlayerWeaponState")
+PLAYER_STATE_ID(AttachGrenadeId, "AttachGrenadeState")
+#undef PLAYER_STATE_ID
+
+// ---------------------------------------------------------------- base
 
 int PlayerStateBase::GetMoveState() const { return m_root.GetMoveState(); }
 void PlayerStateBase::SetMoveState(int state) { m_root.SetMoveState(state); }
+Player* PlayerStateBase::GetPlayer() const { return m_root.GetPlayer(); }
+
+namespace {
+
+// The spine state of a stance and motion: moving (strafing or walking) or still.
+const char* SpineState(const Player& player, bool moving) {
+  const bool strafing = player.IsEnabled(Player::kStrafingFlag);
+  if (player.IsEnabled(Player::kCrouchedFlag)) {
+    return !moving ? "Spine_Idle_Crouched" : strafing ? "Spine_Crouch_Strafe" : "Spine_Walk_Crouch";
+  }
+  if (player.IsEnabled(Player::kProneFlag)) {
+    return !moving ? "Spine_Idle_Prone" : strafing ? "Spine_Prone_Strafe" : "Spine_Walk_Prone";
+  }
+  return !moving ? "Spine_Idle_Standing" : strafing ? "Spine_Strafe" : "Spine_IdleWalkRunBlend";
+}
+
+constexpr int kSpinePartition = 2;
+constexpr float kSpineBlend = 0.15f;
+
+}  // namespace
 
 bool PlayerStateBase::OnMovementChange(IEvent& event) {
-  SetMoveState(static_cast<int>(reinterpret_cast<intptr_t>(ObjectOf(event))));
+  void* data = PlayerEventObject(event);
+  const int value = static_cast<int>(reinterpret_cast<intptr_t>(data));
+  SetMoveState(value);
+  Player* player = GetPlayer();
+  if (player == nullptr) return true;
+  PlayerArms* arms = player->GetArms();
+  if (arms != nullptr && !player->IsEnabled(IAvatarContext::kMountedGunFlag)) {
+    arms->PlaySpineAnimation(SpineState(*player, value != 0), kSpinePartition, -1, kSpineBlend);
+  }
+  if (PlayerWeaponObject* model = player->GetCurrentPlayerWeapon()) {
+    model->TriggerScriptEvent(PlayerState::kEventMovementChange, data);
+  }
   return true;
 }
 
-PlayerState::PlayerState() : m_idle(*this), m_dead(*this) {}
-PlayerState::~PlayerState() { m_dead.m_timer.Cancel(); }
+// ---------------------------------------------------------------- root
+
+PlayerState::PlayerState()
+    : m_idle(*this),
+      m_switchWeapon(*this),
+      m_demoCharge(*this),
+      m_dead(*this),
+      m_airDropControlledFall(*this),
+      m_airDropSwitchFromParachute(*this),
+      m_airDropSwitchToParachute(*this),
+      m_airDropSetup(*this),
+      m_upgradePlayerWeapon(*this),
+      m_attachGrenade(*this) {}
+
+PlayerState::~PlayerState() {
+  m_dead.m_timer.Cancel();
+  m_delayTimer.Cancel();
+}
 
 uint32_t PlayerState::GetCRC() {
   static uint32_t crc = 0;
@@ -38,25 +111,46 @@ uint32_t PlayerState::GetCRC() {
 }
 
 void PlayerState::RegisterEventHandlers() {
-  static ESM::EventHandlerTemplate<Root> initialize(kEventInitialize, &Root::OnInitialize);
-  static ESM::EventHandlerTemplate<Root> forcedDeath(kEventForcedDeath, &Root::OnForcedDeath);
-  static ESM::EventHandlerTemplate<Root> playerCsa(kEventPlayerCSA, &Root::OnPlayerCSA);
-  static ESM::EventHandlerTemplate<Root> reset(kEventReset, &Root::OnReset);
-  RegisterEventHandler(initialize);
-  RegisterEventHandler(forcedDeath);
-  RegisterEventHandler(playerCsa);
-  RegisterEventHandler(reset);
+  using Root = PlayerState;
+  static ESM::EventHandlerTemplate<Root> handlers[] = {
+      {kEventInitialize, &Root::OnInitialize},
+      {kEventDamage, &Root::OnDamage},
+      {kEventHeal, &Root::OnHeal},
+      {kEventSwitchWeapon, &Root::OnSwitchWeapon},
+      {kEventDemoCharge, &Root::OnDemoCharge},
+      {kEventForcedDeath, &Root::OnForcedDeath},
+      {kEventPlayerCSA, &Root::OnPlayerCSA},
+      {kEventMeleeOpcode, &Root::OnMeleeOpcode},
+      {kEventUpgradeWeapon, &Root::OnUpgradePlayerWeapon},
+      {kEventAttachGrenade, &Root::OnAttachGrenade},
+      {kEventParachuteDrop, &Root::OnParachuteDrop},
+      {kEventParachuteDropFromCheckpoint, &Root::OnParachuteDropFromCheckPoint},
+      {kEventTimerDone, &Root::OnAnimBankLoadDelayTimerDone},
+      {kEventGliderSequenceComplete, &Root::OnGliderSequenceComplete},
+      {kEventReset, &Root::OnReset},
+      {kEventSwitchWeaponFromCheckpoint, &Root::OnSwitchWeaponFromCheckpoint},
+  };
+  for (ESM::EventHandlerTemplate<Root>& handler : handlers) RegisterEventHandler(handler);
 }
 
 void PlayerState::OnInit() {
-  m_idle.Init(this);
-  m_dead.Init(this);
+  for (ESM::CState* state : {static_cast<ESM::CState*>(&m_idle), static_cast<ESM::CState*>(&m_switchWeapon),
+                             static_cast<ESM::CState*>(&m_demoCharge), static_cast<ESM::CState*>(&m_dead),
+                             static_cast<ESM::CState*>(&m_upgradePlayerWeapon),
+                             static_cast<ESM::CState*>(&m_attachGrenade),
+                             static_cast<ESM::CState*>(&m_airDropControlledFall),
+                             static_cast<ESM::CState*>(&m_airDropSetup),
+                             static_cast<ESM::CState*>(&m_airDropSwitchFromParachute),
+                             static_cast<ESM::CState*>(&m_airDropSwitchToParachute)}) {
+    state->Init(this);
+  }
+  m_weaponSwitchState = SwitchWeaponId();
   m_moveState = 0x20000;
   m_dead.m_entered = false;
 }
 
 void PlayerState::OnEnter() {
-  if (m_player != nullptr) StateTransition(m_idle.GetCRC());
+  if (m_player != nullptr) StateTransition(IdleId());
 }
 
 uint32_t PlayerState::GetCurrentStateId() {
@@ -64,56 +158,136 @@ uint32_t PlayerState::GetCurrentStateId() {
   return current != nullptr && current != this ? current->GetCRC() : 0;
 }
 
+void PlayerState::LeaveAiming() {
+  Player* player = m_player;
+  if (player == nullptr || !player->IsEnabled(IAvatarContext::kAimingFlag)) return;
+  player->TransitionFOV(g_playerTuning.defaultFieldOfView, kAimFovRate);
+  if (PlayerWeaponObject* model = player->GetCurrentPlayerWeapon()) model->SetIronSights(false);
+  player->Disable(IAvatarContext::kAimingFlag);
+}
+
+void PlayerState::HandOver(PlayerWeaponObject* from, PlayerWeaponObject* to) {
+  Player* player = m_player;
+  if (player == nullptr) return;
+  if (from != nullptr) from->SetEquipped(false);
+  player->SetCurrentPlayerWeapon(to);
+  if (to == nullptr) return;
+  to->SetEquipped(true);
+  if (PlayerArms* arms = player->GetArms()) arms->SetScript(to->GetScriptObject());
+  to->TriggerScriptEvent(kEventRaiseEnd, nullptr);
+}
+
 bool PlayerState::OnInitialize(IEvent& event) {
-  auto* player = static_cast<Player*>(ObjectOf(event));
+  auto* player = static_cast<Player*>(PlayerEventObject(event));
   if (player == nullptr) return true;
   // A restart names the player again: an idle machine stays as it is.
-  if (player == m_player && GetCurrentStateId() == m_idle.GetCRC()) return true;
+  if (player == m_player && GetCurrentStateId() == IdleId()) return true;
   m_player = player;
-  StateTransition(m_idle.GetCRC());
+  if (PlayerWeaponObject* model = player->GetCurrentPlayerWeapon()) {
+    model->TriggerScriptEvent(g_GameSettings.IsMultiplayer() ? kEventRaiseEnd : kEventWeaponInit, nullptr);
+  }
+  StateTransition(IdleId());
+  return true;
+}
+
+bool PlayerState::OnHeal(IEvent& event) {
+  const auto* heal = dynamic_cast<const AI::HealEvent*>(&event);
+  if (m_player != nullptr && heal != nullptr) m_player->ModifyHealth(heal->GetAmount());
+  return true;
+}
+
+// The switch goes ahead only from a ready model and with another weapon to go to.
+bool PlayerState::OnSwitchWeapon(IEvent& event) {
+  Player* player = m_player;
+  if (player == nullptr) return true;
+  PlayerWeaponObject* current = player->GetCurrentPlayerWeapon();
+  if (current == nullptr || !current->HasStateFlag(PlayerWeaponObject::kReadyFlag)) return true;
+  if (player->GetNumWeapons() <= 1) return true;
+  m_outgoing = current;
+  m_incoming = static_cast<PlayerWeaponObject*>(PlayerEventObject(event));
+  StateTransition(m_weaponSwitchState);
+  return true;
+}
+
+bool PlayerState::OnSwitchWeaponFromCheckpoint(IEvent& event) {
+  if (m_player == nullptr) return true;
+  m_outgoing = m_player->GetCurrentPlayerWeapon();
+  m_incoming = static_cast<PlayerWeaponObject*>(PlayerEventObject(event));
+  StateTransition(m_weaponSwitchState);
+  return true;
+}
+
+bool PlayerState::OnDemoCharge(IEvent&) {
+  if (m_player != nullptr) StateTransition(DemoChargeId());
   return true;
 }
 
 bool PlayerState::OnForcedDeath(IEvent&) {
-  if (m_player == nullptr) return true;
-  StateTransition(m_dead.GetCRC());
+  if (m_player != nullptr) StateTransition(DeadId());
   return true;
 }
 
-// The action button: a prompt acts only with a held weapon model ready, which the
-// player does not have; without one, a mounted gun would be left.
-bool PlayerState::OnPlayerCSA(IEvent&) { return true; }
-
-bool PlayerState::OnReset(IEvent&) { return true; }
-
-uint32_t PlayerState::IdleState::GetCRC() {
-  static uint32_t crc = 0;
-  return CachedCrc(crc, "IdleState");
+bool PlayerState::OnUpgradePlayerWeapon(IEvent& event) {
+  if (m_player == nullptr) return true;
+  m_upgradePlayerWeapon.m_upgrade = static_cast<const PlayerWeaponUpgrade*>(PlayerEventObject(event));
+  StateTransition(UpgradePlayerWeaponId());
+  return true;
 }
+
+bool PlayerState::OnAttachGrenade(IEvent&) {
+  if (m_player != nullptr) StateTransition(AttachGrenadeId());
+  return true;
+}
+
+// The melee animation's hit moment: the blow lands through the player's melee, which
+// the held weapon's melee attack carries out.
+bool PlayerState::OnMeleeOpcode(IEvent&) { return true; }
+
+bool PlayerState::OnAnimBankLoadDelayTimerDone(IEvent&) {
+  BSSendMessageToGroup(kActivateGroup, kMessageActivate, nullptr, nullptr, nullptr, nullptr);
+  return true;
+}
+
+bool PlayerState::OnGliderSequenceComplete(IEvent&) {
+  if (m_player == nullptr || m_player->IsDropSequenceDone() || !Player::IsJumpLevel()) return true;
+  m_player->SetDropSequenceFlags(true, true);
+  return true;
+}
+
+bool PlayerState::OnReset(IEvent&) {
+  if (m_player != nullptr) m_player->SetDropSequenceFlags(false, false);
+  return true;
+}
+
+// ---------------------------------------------------------------- idle
 
 void PlayerState::IdleState::RegisterEventHandlers() {
   using Idle = PlayerState::IdleState;
-  static ESM::EventHandlerTemplate<Idle> fire(kEventFire, &Idle::OnWeaponEvent);
-  static ESM::EventHandlerTemplate<Idle> reload(kEventReload, &Idle::OnWeaponEvent);
-  static ESM::EventHandlerTemplate<Idle> movement(kEventMovementChange, &PlayerStateBase::OnMovementChange);
-  static ESM::EventHandlerTemplate<Idle> stopFire(kEventStopFire, &Idle::OnWeaponEvent);
-  static ESM::EventHandlerTemplate<Idle> aim(kEventAim, &Idle::OnWeaponEvent);
-  static ESM::EventHandlerTemplate<Idle> stopAim(kEventStopAim, &Idle::OnWeaponEvent);
-  static ESM::EventHandlerTemplate<Idle> melee(kEventMelee, &Idle::OnWeaponEvent);
-  for (ESM::IEventHandler* handler : {static_cast<ESM::IEventHandler*>(&fire), static_cast<ESM::IEventHandler*>(&reload),
-                                      static_cast<ESM::IEventHandler*>(&movement), static_cast<ESM::IEventHandler*>(&stopFire),
-                                      static_cast<ESM::IEventHandler*>(&aim), static_cast<ESM::IEventHandler*>(&stopAim),
-                                      static_cast<ESM::IEventHandler*>(&melee)}) {
-    RegisterEventHandler(*handler);
-  }
+  static ESM::EventHandlerTemplate<Idle> handlers[] = {
+      {kEventFire, &Idle::OnWeaponEvent},
+      {kEventReload, &Idle::OnWeaponEvent},
+      {kEventMovementChange, &PlayerStateBase::OnMovementChange},
+      {kEventStopFire, &Idle::OnWeaponEvent},
+      {kEventAim, &Idle::OnWeaponEvent},
+      {kEventStopAim, &Idle::OnWeaponEvent},
+      {kEventMelee, &Idle::OnWeaponEvent},
+      {kEventPlayReloadAnimation, &Idle::OnIgnored},
+      {kEventEndOfReload, &Idle::OnIgnored},
+  };
+  for (ESM::EventHandlerTemplate<Idle>& handler : handlers) RegisterEventHandler(handler);
 }
 
-bool PlayerState::IdleState::OnWeaponEvent(IEvent&) { return true; }
-
-uint32_t PlayerState::DeadState::GetCRC() {
-  static uint32_t crc = 0;
-  return CachedCrc(crc, "DeadState");
+// Without a held model there is no weapon script to tell.
+bool PlayerState::IdleState::OnWeaponEvent(IEvent& event) {
+  Player* player = GetPlayer();
+  PlayerWeaponObject* model = player != nullptr ? player->GetCurrentPlayerWeapon() : nullptr;
+  if (model != nullptr) model->TriggerScriptEvent(static_cast<int>(event.GetUID()), nullptr);
+  return true;
 }
+
+bool PlayerState::IdleState::OnIgnored(IEvent&) { return true; }
+
+// ---------------------------------------------------------------- dead
 
 void PlayerState::DeadState::RegisterEventHandlers() {
   using Dead = PlayerState::DeadState;
@@ -124,15 +298,38 @@ void PlayerState::DeadState::RegisterEventHandlers() {
 void PlayerState::DeadState::OnEnter() {
   if (m_entered) return;
   m_entered = true;
-  Player* player = Root().GetPlayer();
+  Player* player = GetPlayer();
   if (player == nullptr) return;
+  constexpr int kSoundDeath = 7;
+  constexpr int kDeathStatistic = 12;
+  if (GameplayStatManager* stats = g_GameSettings.GetLevelStats(player->GetPlayerIndex())) {
+    stats->Notify(kDeathStatistic, 0, 1);
+  }
+  player->PlaySound(kSoundDeath);
   player->Enable(IAvatarContext::kLockedFlag);
+  if (player->IsEnabled(IAvatarContext::kMountedGunFlag)) player->DetachFromMMG(true);
   m_timer.Reset(kDeathTicks, kEventTimerDone, this);
+  const int stance = player->GetStance();
+  if (PlayerArms* arms = player->GetArms()) {
+    arms->PlaySpineAnimation(stance == Player::kStanceProne       ? "Spine_Death_Prone"
+                             : stance == Player::kStanceCrouching ? "Spine_Death_Crouched"
+                                                                  : "Spine_Death_Standing",
+                             kSpinePartition, kEventArmsDeathDone, kSpineBlend);
+    arms->PlayAnimation("Death", player->GetCurrentPlayerWeapon(), 1, -1, 0.0f);
+  }
   player->ChangeStance(Player::kStanceDead, Player::kStanceTest);
 }
 
 bool PlayerState::DeadState::OnTimerDone(IEvent&) {
   m_entered = false;
-  if (g_GameSettings.IsMultiplayer()) Root().StateTransition(Root().m_idle.GetCRC());
+  Player* player = GetPlayer();
+  if (player == nullptr) return true;
+  if (g_GameSettings.IsMultiplayer()) {
+    Root().StateTransition(IdleId());
+    return true;
+  }
+  const CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton();
+  const bool toCheckpoint = checkpoints != nullptr && checkpoints->HasCheckpoint();
+  if (kestrel::game::g_services.finishLevel != nullptr) kestrel::game::g_services.finishLevel(true, toCheckpoint);
   return true;
 }

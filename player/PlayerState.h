@@ -1,10 +1,13 @@
 #pragma once
 // The player's event state machine: what the player's body may do in which state.
-// Every script event the player sends itself (Player::TriggerScriptEvent) reaches it;
-// the root and the active sub-state answer (the sub-state first). After creation the
-// root waits with no sub-state until event 1 names the player, then goes to IdleState.
-// The states here are those whose work the player can do: idle (movement changes,
-// and the weapon events a held weapon model would take) and dead. Main thread.
+// Every script event the player sends itself (Player::TriggerScriptEvent) and every
+// event fired at it reaches the machine; the current sub-state answers first, then
+// the root. After creation the root waits with no sub-state until event 1 names the
+// player, then goes to IdleState. The sub-states: idle, the weapon switch, the
+// demolition charge, death, the four phases of a parachute drop (set-up, the switch
+// to the parachute, the controlled fall, the switch back), fitting a weapon upgrade
+// and attaching a rifle grenade. The machine orders the work; the player, its held
+// weapon model and arms, the parachute planner and the game flow do it. Main thread.
 
 #include <cstdint>
 
@@ -14,6 +17,7 @@
 #include "game/Timer.h"
 
 class Player;
+class PlayerWeaponObject;
 
 // A script event of the player: its id and the object it names (never stored).
 class PlayerScriptEvent : public SimpleEvent {
@@ -25,6 +29,14 @@ class PlayerScriptEvent : public SimpleEvent {
   void* m_object;
 };
 
+// What a weapon-upgrade trigger hands the player with event 17.
+struct PlayerWeaponUpgrade {
+  uint32_t modifierCrc = 0;
+  bool detachFirst = false;
+  uint32_t messageStringId = 0;  // 0: no message
+  bool markWeapon = false;
+};
+
 class PlayerState;
 
 // The sub-states' base: the movement state lives in the root.
@@ -34,8 +46,11 @@ class PlayerStateBase : public ESM::CState {
   int GetMoveState() const;
   void SetMoveState(int state);
   PlayerState& Root() const { return m_root; }
+  // Null until event 1 has named the player.
+  Player* GetPlayer() const;
   // The movement animation step: the movement value becomes the root's movement
-  // state; the arms' spine would play the matching walk or idle state.
+  // state, the arms play the spine state of the stance and motion (not on a mounted
+  // gun), and the held model hears the value (event 15).
   bool OnMovementChange(IEvent& event);
 
  private:
@@ -48,18 +63,65 @@ class PlayerState : public ESM::CState {
  public:
   // Event ids.
   static constexpr uint32_t kEventInitialize = 1;
+  static constexpr uint32_t kEventWeaponInit = 2;
   static constexpr uint32_t kEventFire = 4;
   static constexpr uint32_t kEventReload = 5;
+  static constexpr uint32_t kEventSwitchWeapon = 6;
   static constexpr uint32_t kEventMelee = 7;
   static constexpr uint32_t kEventAim = 8;
   static constexpr uint32_t kEventStopAim = 9;
   static constexpr uint32_t kEventPlayerCSA = 11;
+  static constexpr uint32_t kEventLowerEnd = 13;
+  static constexpr uint32_t kEventRaiseEnd = 14;
   static constexpr uint32_t kEventMovementChange = 15;
+  static constexpr uint32_t kEventUpgradeWeapon = 17;
+  static constexpr uint32_t kEventDetachModifier = 18;
+  static constexpr uint32_t kEventAttachUpgrade = 19;
+  static constexpr uint32_t kEventAttachGrenade = 22;
+  static constexpr uint32_t kEventAttachingGrenade = 23;
+  static constexpr uint32_t kEventGrenadeAttachDone = 24;
+  static constexpr uint32_t kEventArmsDeathDone = 31;
   static constexpr uint32_t kEventForcedDeath = 41;
   static constexpr uint32_t kEventTimerDone = 48;
+  static constexpr uint32_t kEventMeleeOpcode = 66;
   static constexpr uint32_t kEventStopFire = 74;
+  static constexpr uint32_t kEventPromptUsed = 84;
+  static constexpr uint32_t kEventSwitchWeaponFromCheckpoint = 103;
+  static constexpr uint32_t kEventDamage = 0xD0D20092;
+  static constexpr uint32_t kEventHeal = 0x5156CE44;
+  static constexpr uint32_t kEventDemoCharge = 0x0B961928;
+  static constexpr uint32_t kEventDemoLostFocus = 0x428603F5;
+  static constexpr uint32_t kEventParachuteDrop = 0x8E0CEFFE;
+  static constexpr uint32_t kEventParachuteDropFromCheckpoint = 0xE6FF131E;
+  static constexpr uint32_t kEventGliderSequenceComplete = 0xB5AE1E4F;
   static constexpr uint32_t kEventReset = 0x915C9049;
+  static constexpr uint32_t kEventPlayReloadAnimation = 0xC93C5585;
+  static constexpr uint32_t kEventEndOfReload = 0x0E342374;
+  static constexpr uint32_t kEventHavokUpdate = 0xB6C0BF69;
+  static constexpr uint32_t kEventQueryParachuteInput = 0x605FE667;
+  static constexpr uint32_t kEventFilterXAxis = 0xA9D5A1A8;
+  static constexpr uint32_t kEventFilterYAxis = 0xF60D162B;
+  static constexpr uint32_t kEventHitGround = 0x763500A0;
+  static constexpr uint32_t kEventOpenChute = 0x0DCA850C;
+  static constexpr uint32_t kEventFreeFallEnd = 0x0E789E1A;
+  static constexpr uint32_t kEventDoneLanding = 0x5FA1494E;
+  static constexpr uint32_t kEventAttachUpgradeDone = 0xCCA67C60;
+  static constexpr uint32_t kEventDetachModifierDone = 0x028CCA3A;
+  // The simple event a damage event's receiver to notify is sent.
+  static constexpr uint32_t kEventDamageNotice = 0x4B238884;
+  // The mounted-gun point's mount and dismount events.
+  static constexpr uint32_t kEventMountGun = 0xFB28D507;
+  static constexpr uint32_t kEventDismountGun = 0xA7A66839;
+  // The script message "Activate" and the group it goes to after a landing.
+  static constexpr uint32_t kMessageActivate = 0x4F1066FB;
+  static constexpr uint32_t kActivateGroup = 0x825FDFC0;
   static constexpr float kDeathTicks = 300.0f;
+  // Player flags the machine keeps.
+  static constexpr uint32_t kAttachedToCarrierFlag = 0x10u;
+  static constexpr uint32_t kDropFlag = 0x20u;
+  static constexpr uint32_t kWeaponSwitchFlag = 0x20000000u;
+  // Field-of-view change while aiming, degrees a second.
+  static constexpr float kAimFovRate = 45.0f;
 
   PlayerState();
   ~PlayerState() override;
@@ -76,38 +138,181 @@ class PlayerState : public ESM::CState {
   void SetMoveState(int state) { m_moveState = state; }
   // The id of the active sub-state (0 while the root waits).
   uint32_t GetCurrentStateId();
+  // The state a weapon switch enters (SwitchWeaponState outside a parachute drop).
+  uint32_t GetWeaponSwitchStateId() const { return m_weaponSwitchState; }
+  PlayerWeaponObject* GetOutgoingModel() const { return m_outgoing; }
+  PlayerWeaponObject* GetIncomingModel() const { return m_incoming; }
+
+  // The ids of the sub-states, by name.
+  static uint32_t IdleId();
+  static uint32_t SwitchWeaponId();
+  static uint32_t DemoChargeId();
+  static uint32_t DeadId();
+  static uint32_t AirDropSetupId();
+  static uint32_t AirDropSwitchToParachuteId();
+  static uint32_t AirDropControlledFallId();
+  static uint32_t AirDropSwitchFromParachuteId();
+  static uint32_t UpgradePlayerWeaponId();
+  static uint32_t AttachGrenadeId();
+
+  // Steps several states share: leaving aiming (the view eases back to the default
+  // field of view, the sights go off) and handing the hands from one model to
+  // another (the new one is told to raise).
+  void LeaveAiming();
+  void HandOver(PlayerWeaponObject* from, PlayerWeaponObject* to);
 
   class IdleState : public PlayerStateBase {
    public:
     using PlayerStateBase::PlayerStateBase;
-    uint32_t GetCRC() override;
+    uint32_t GetCRC() override { return IdleId(); }
     void RegisterEventHandlers() override;
-    // Fire, reload, aim, stop aim, stop fire and melee go to the held weapon model's
-    // script; the player holds none, so they end here.
+    // Fire, reload, aim, stop aim, stop fire and melee go to the held model's script.
     bool OnWeaponEvent(IEvent& event);
+    bool OnIgnored(IEvent& event);
+  };
+
+  class SwitchWeaponState : public PlayerStateBase {
+   public:
+    using PlayerStateBase::PlayerStateBase;
+    uint32_t GetCRC() override { return SwitchWeaponId(); }
+    void RegisterEventHandlers() override;
+    void OnEnter() override;
+    void OnExit() override;
+    bool OnLowerAnimationEnd(IEvent& event);
+    bool OnRaiseAnimationEnd(IEvent& event);
+  };
+
+  class DemoChargeState : public PlayerStateBase {
+   public:
+    using PlayerStateBase::PlayerStateBase;
+    uint32_t GetCRC() override { return DemoChargeId(); }
+    void RegisterEventHandlers() override;
+    void OnEnter() override;
+    bool OnLowerAnimationEnd(IEvent& event);
+    bool OnLostFocus(IEvent& event);
   };
 
   class DeadState : public PlayerStateBase {
    public:
     using PlayerStateBase::PlayerStateBase;
-    uint32_t GetCRC() override;
+    uint32_t GetCRC() override { return DeadId(); }
     void RegisterEventHandlers() override;
     // Once per death: the player is locked and lies dead; the timer runs 300 ticks.
     void OnEnter() override;
-    // A single player stays dead; a multiplayer player stands up in IdleState.
+    // A single player's level ends (back to the checkpoint when there is one) and the
+    // machine stays dead; a multiplayer player stands up in IdleState.
     bool OnTimerDone(IEvent& event);
     bool m_entered = false;
     ESM::Timer m_timer;
   };
 
+  class AirDropSetupState : public PlayerStateBase {
+   public:
+    using PlayerStateBase::PlayerStateBase;
+    uint32_t GetCRC() override { return AirDropSetupId(); }
+    void RegisterEventHandlers() override {}
+    void OnEnter() override;
+  };
+
+  class AirDropSwitchToParachuteState : public PlayerStateBase {
+   public:
+    using PlayerStateBase::PlayerStateBase;
+    uint32_t GetCRC() override { return AirDropSwitchToParachuteId(); }
+    void RegisterEventHandlers() override;
+    void OnEnter() override;
+    void OnExit() override;
+    bool OnLowerAnimationEnd(IEvent& event);
+    bool OnRaiseAnimationEnd(IEvent& event);
+  };
+
+  class AirDropControlledFallState : public PlayerStateBase {
+   public:
+    using PlayerStateBase::PlayerStateBase;
+    uint32_t GetCRC() override { return AirDropControlledFallId(); }
+    void RegisterEventHandlers() override;
+    void OnEnter() override;
+    void OnExit() override;
+    bool OnDoneLanding(IEvent& event);
+    bool OnHavokUpdate(IEvent& event);
+    bool OnHitGround(IEvent& event);
+    bool OnOpenChute(IEvent& event);
+    bool OnFreeFallEnd(IEvent& event);
+    bool OnReset(IEvent& event);
+    bool OnPlannerEvent(IEvent& event);
+  };
+
+  class AirDropSwitchFromParachuteState : public PlayerStateBase {
+   public:
+    using PlayerStateBase::PlayerStateBase;
+    uint32_t GetCRC() override { return AirDropSwitchFromParachuteId(); }
+    void RegisterEventHandlers() override;
+    void OnEnter() override;
+    void OnExit() override;
+    bool OnLowerAnimationEnd(IEvent& event);
+    bool OnRaiseAnimationEnd(IEvent& event);
+  };
+
+  class UpgradePlayerWeaponState : public PlayerStateBase {
+   public:
+    using PlayerStateBase::PlayerStateBase;
+    uint32_t GetCRC() override { return UpgradePlayerWeaponId(); }
+    void RegisterEventHandlers() override;
+    void OnEnter() override;
+    void OnExit() override;
+    bool OnDetachWeaponModifier(IEvent& event);
+    bool OnDetachWeaponModifierEnd(IEvent& event);
+    bool OnAttachWeaponUpgrade(IEvent& event);
+    bool OnAttachWeaponUpgradeEnd(IEvent& event);
+    const PlayerWeaponUpgrade* m_upgrade = nullptr;
+  };
+
+  class AttachGrenadeState : public PlayerStateBase {
+   public:
+    using PlayerStateBase::PlayerStateBase;
+    uint32_t GetCRC() override { return AttachGrenadeId(); }
+    void RegisterEventHandlers() override;
+    void OnEnter() override;
+    bool OnPlayerAttachingGrenade(IEvent& event);
+    bool OnGrenadeAttachDone(IEvent& event);
+  };
+
  private:
+  friend class PlayerStateBase;
   bool OnInitialize(IEvent& event);
+  bool OnDamage(IEvent& event);
+  bool OnHeal(IEvent& event);
+  bool OnSwitchWeapon(IEvent& event);
+  bool OnSwitchWeaponFromCheckpoint(IEvent& event);
+  bool OnDemoCharge(IEvent& event);
   bool OnForcedDeath(IEvent& event);
   bool OnPlayerCSA(IEvent& event);
+  bool OnMeleeOpcode(IEvent& event);
+  bool OnUpgradePlayerWeapon(IEvent& event);
+  bool OnAttachGrenade(IEvent& event);
+  bool OnParachuteDrop(IEvent& event);
+  bool OnParachuteDropFromCheckPoint(IEvent& event);
+  bool OnAnimBankLoadDelayTimerDone(IEvent& event);
+  bool OnGliderSequenceComplete(IEvent& event);
   bool OnReset(IEvent& event);
 
+ public:
+  // The sub-states, reached by their handlers through the root.
+  PlayerWeaponObject* m_outgoing = nullptr;
+  PlayerWeaponObject* m_incoming = nullptr;
+  uint32_t m_weaponSwitchState = 0;
+  ESM::Timer m_delayTimer;
+  IdleState m_idle;
+  SwitchWeaponState m_switchWeapon;
+  DemoChargeState m_demoCharge;
+  DeadState m_dead;
+  AirDropControlledFallState m_airDropControlledFall;
+  AirDropSwitchFromParachuteState m_airDropSwitchFromParachute;
+  AirDropSwitchToParachuteState m_airDropSwitchToParachute;
+  AirDropSetupState m_airDropSetup;
+  UpgradePlayerWeaponState m_upgradePlayerWeapon;
+  AttachGrenadeState m_attachGrenade;
+
+ private:
   Player* m_player = nullptr;
   int m_moveState = 0;
-  IdleState m_idle;
-  DeadState m_dead;
 };

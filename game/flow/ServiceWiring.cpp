@@ -78,6 +78,11 @@ bool CurrentLevel(kestrel::game::CurrentLevelInfo* info) {
 
 void RegisterSharedTextures(void* data, uint32_t size) { SharedTextures::GetSingleton()->RegisterTextures(data, size); }
 
+void FinishLevel(bool success, bool restoreCheckpoint) {
+  Game::s_Game.gameFlow.SetLevelFinished(success);
+  if (restoreCheckpoint) Game::s_Game.gameFlow.restartFromCheckpoint = 1;
+}
+
 bool LevelIsShell() { return Game::s_Game.gameFlow.OnShellLevel(); }
 
 // The level runs: in play, not finished, no change asked for, no delayed end
@@ -126,6 +131,7 @@ bool LevelInPlay() { return Game::s_Game.gameFlow.inPlay != 0; }
 void FillGameHooks() {
   auto& game = kestrel::game::g_services;
   game.currentLevel = CurrentLevel;
+  game.finishLevel = FinishLevel;
   game.levelIsShell = LevelIsShell;
   game.levelInPlay = LevelInPlay;
   game.setLevelIsShell = SetLevelIsShell;

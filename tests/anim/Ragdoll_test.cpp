@@ -1,8 +1,9 @@
 // The ragdoll pose task on a choreographer, with the demo level's rifleman skeleton
 // and ragdoll records: a body falling onto a floor and settling with its joints on
-// its bodies, the bodies taking on the replaced task's motion, the initial impulses, the body-fall rule, a start inside geometry, the
-// pelvis held at the bottom of the world, the end heard by the observer at every
-// evaluation once settled and a new task replacing the ragdoll.
+// its bodies, the bodies taking on the replaced task's motion, the joints without
+// bodies in the still pose, the initial impulses, the body-fall rule, a start inside
+// geometry, the pelvis held at the bottom of the world, the end heard by the observer
+// at every evaluation once settled and a new task replacing the ragdoll.
 
 #include <gtest/gtest.h>
 
@@ -335,6 +336,52 @@ TEST_F(RagdollTest, TheBodiesCarryOnWithTheReplacedTasksMotion) {
     EXPECT_EQ(root.x * root.x + root.y * root.y + root.z * root.z, 0.0f);
     m_choreographer.AddTask(0, 0, nullptr, &m_lower);
   }
+}
+
+// A task that keeps the still pose but turns the left hand a quarter turn about z.
+class BentHand : public ORVO::Anim::Pose::Task {
+ public:
+  explicit BentHand(int hand) : m_hand(hand) {}
+  ORVO::Anim::Pose::TaskPointer Clone() override { return ORVO::Anim::Pose::TaskPointer(new BentHand(m_hand)); }
+  bool Busy() override { return true; }
+  bool IsNull() override { return false; }
+  void Dump(unsigned int) override {}
+  void EvalPose(float, float* pose) override {
+    if (pose == nullptr) return;
+    float* hand = ORVO::Character::PoseJoint(pose, m_hand);
+    hand[ORVO::Character::kPoseRotation + 2] = std::sqrt(0.5f);
+    hand[ORVO::Character::kPoseRotation + 3] = std::sqrt(0.5f);
+  }
+
+ private:
+  int m_hand;
+};
+
+// A joint without a body stands in the still pose below its parent, whatever pose the
+// replaced task gave it: the hand hangs straight off the forearm again.
+TEST_F(RagdollTest, AJointWithoutABodyStandsInTheStillPoseBelowItsParent) {
+  const int hand = m_skeleton.FindJoint("lt_hand");
+  const int elbow = m_skeleton.FindJoint("JO_elbow_L");
+  m_choreographer.AddTask(ORVO::Anim::Pose::TaskPointer(new BentHand(hand)));
+  m_choreographer.EvalPose(kStep, m_root, m_heading);
+  auto handInForearm = [&] {
+    CMatrix inverse(true);
+    EXPECT_TRUE(inverse.Inverse(*m_skeleton.GetMatrix(elbow)));
+    CMatrix local;
+    local.Multiply(*m_skeleton.GetMatrix(hand), inverse);
+    return local;
+  };
+  EXPECT_NEAR(handInForearm().GetRight().y, 1.0f, 1e-4f);  // turned by the task
+  ORVO::Anim::Pose::Observer* none = nullptr;
+  ORVO::Anim::Control::RagdollController(m_choreographer)
+      .SetRagdoll(CVector3(0.0f, 0.0f, 0.0f), none, false, 0.0f, 0, 0.0f, &m_lower);
+  m_choreographer.EvalPose(kStep, m_root, m_heading);
+  const CMatrix local = handInForearm();
+  EXPECT_NEAR(local.GetRight().x, 1.0f, 1e-4f);
+  EXPECT_NEAR(local.GetPos().x, 0.1f, 1e-4f);  // lt_hand stands (0.1, 0.3, -0.2) off the elbow
+  EXPECT_NEAR(local.GetPos().y, 0.3f, 1e-4f);
+  EXPECT_NEAR(local.GetPos().z, -0.2f, 1e-4f);
+  m_choreographer.AddTask(0, 0, nullptr, &m_lower);
 }
 
 TEST_F(RagdollTest, TheBodyFallRuleReportsOnceAtRestAndImpactsThreeFramesApart) {

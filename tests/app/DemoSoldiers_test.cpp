@@ -786,4 +786,43 @@ TEST(DemoStart, TheRiflemanIsDrawnInHisUniform) {
   kestrel::test::EndLevelByChangeRequest();
 }
 
+// The rifleman's standing idle chooses by his health each time it starts again (every
+// two seconds, as the game loop runs): healthy, the walk blend at rest; wounded by a
+// shot to seven tenths of his health or less, the wounded idle, bent over.
+TEST(DemoStart, TheWoundedRiflemansIdleTurnsIntoTheWoundedIdle) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  CSoldierObject* rifleman = LevelRifleman();
+  ASSERT_NE(rifleman, nullptr);
+  ORVO::Anim::Pose::Choreographer& choreographer = rifleman->GetChoreographer();
+  auto idleTask = [&] { return choreographer.GetContext(nullptr)->task.Get(); };
+  auto headPitch = [&] {
+    const ORVO::Character::Skeleton& skeleton = rifleman->GetPoseSkeleton();
+    return skeleton.GetMatrix(skeleton.FindJoint("JO_head"))->GetFront().z;
+  };
+  // Healthy, a new idle cycle is the blend again.
+  Gameloop_Update(&g_StaticScreen);
+  const ORVO::Anim::Pose::Task* first = idleTask();
+  EXPECT_NE(dynamic_cast<const ORVO::Anim::Pose::MatrixBlend*>(first), nullptr);
+  int frames = 0;
+  for (; frames < 150 && idleTask() == first; ++frames) Gameloop_Update(&g_StaticScreen);
+  EXPECT_LT(frames, 150);
+  EXPECT_NE(dynamic_cast<const ORVO::Anim::Pose::MatrixBlend*>(idleTask()), nullptr);
+  const float upright = headPitch();
+
+  Shoot(*rifleman, JointAt(*rifleman, "JO_thoracic"), CVector3(0.0f, 1.0f, 0.0f), 40.0f);
+  const float ratio = Health(*rifleman) / rifleman->GetAgent().GetHealthController().GetMaxHealth();
+  ASSERT_GT(ratio, 0.0f);
+  ASSERT_LE(ratio, 0.7f);
+  const ORVO::Anim::Pose::Task* healthy = idleTask();
+  for (frames = 0; frames < 150 && idleTask() == healthy; ++frames) Gameloop_Update(&g_StaticScreen);
+  EXPECT_LT(frames, 150);
+  EXPECT_EQ(choreographer.GetContext(nullptr)->substateId, CSoldierObject::kStandingIdle);
+  EXPECT_EQ(dynamic_cast<const ORVO::Anim::Pose::MatrixBlend*>(idleTask()), nullptr);
+  for (int frame = 0; frame < 20; ++frame) Gameloop_Update(&g_StaticScreen);
+  // His head hangs: it looks further down than when he stood healthy.
+  EXPECT_LT(headPitch(), upright - 0.1f);
+  kestrel::test::EndLevelByChangeRequest();
+}
+
 }  // namespace demo_soldiers_test

@@ -22,9 +22,12 @@
 #include "input/SimulatedInput.h"
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
+#include "ai/MMGPoint.h"
 #include "player/Player.h"
+#include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
 #include "script/TriggerObject.h"
+#include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
 #include "world/CWorldObject.h"
@@ -166,6 +169,37 @@ TEST(PlayerWalk, ThePlayerWalksTheCourseTwiceAlike) {
   EXPECT_EQ(walk[1299].position.y, walk[1260].position.y);
   // The same input, the same frames.
   EXPECT_EQ(Hash(Walk(1300)), Hash(walk));
+}
+
+// Standing on the platform behind the mounted gun and looking at it, the player is
+// offered its prompt; the action button mounts the gun, and again leaves it.
+TEST(PlayerWalk, TheActionButtonMountsTheGunOfThePromptAndLeavesIt) {
+  kestrel::test::StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  Player* player = PlayerOfPort(0);
+  ASSERT_NE(player, nullptr);
+  kestrel::test::PoseAvatar(*player, CVector3(25.5f, -66.5f, 2.0f), 270.0f);
+  for (int frame = 0; frame < 8; ++frame) Gameloop_Update(&g_StaticScreen);
+  const CSAEntry* prompt = player->GetCSA();
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_EQ(prompt->id, static_cast<int32_t>(ZQ::CRC32::CalcString("PlatformGun")));
+  TriggerObject* gunTrigger = nullptr;
+  for (int index = 0; GetTrigger(index) != nullptr; ++index) {
+    if (std::strcmp(GetTrigger(index)->GetName(), "PlatformGun") == 0) gunTrigger = GetTrigger(index);
+  }
+  ASSERT_NE(gunTrigger, nullptr);
+  AI::RuntimeRig::MMGPoint* gun = AI::RuntimeRig::MMGPoint::Of(gunTrigger->GetBSObject());
+  ASSERT_NE(gun, nullptr);
+  player->TriggerScriptEvent(PlayerState::kEventPlayerCSA, nullptr);
+  EXPECT_TRUE(player->IsEnabled(IAvatarContext::kMountedGunFlag));
+  EXPECT_STREQ(gun->GetStateName(), "Mounted");
+  EXPECT_EQ(player->GetMMGPoint(), gun);
+  Gameloop_Update(&g_StaticScreen);
+  EXPECT_EQ(player->GetCSA(), nullptr) << "the gun's prompts go while it is manned";
+  player->TriggerScriptEvent(PlayerState::kEventPlayerCSA, nullptr);
+  EXPECT_FALSE(player->IsEnabled(IAvatarContext::kMountedGunFlag));
+  EXPECT_STREQ(gun->GetStateName(), "Active");
+  kestrel::test::EndLevelByChangeRequest();
 }
 
 }  // namespace

@@ -93,6 +93,7 @@ std::vector<Hook> GameHooks() {
       {"game.soundPauseAll", Set(s.soundPauseAll)},
       {"game.currentCampaignMission", Set(s.currentCampaignMission)},
       {"game.currentLevel", Set(s.currentLevel)},
+      {"game.finishLevel", Set(s.finishLevel)},
       {"game.levelIsShell", Set(s.levelIsShell)},
       {"game.levelInPlay", Set(s.levelInPlay)},
       {"game.setLevelIsShell", Set(s.setLevelIsShell)},

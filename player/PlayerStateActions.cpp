@@ -1,0 +1,124 @@
+// The player's event state machine: damage and the prompt (action) button.
+#include "ai/DamageEvent.h"
+#include "ai/EncounterManager.h"
+#include "ai/MMGPoint.h"
+#include "ai/RigPointEvents.h"
+#include "game/CGameSettings.h"
+#include "game/GameplayStatManager.h"
+#include "input/CInputManager.h"
+#include "player/CSAList.h"
+#include "player/Player.h"
+#include "player/PlayerState.h"
+#include "script/BSObject.h"
+#include "script/BSUtil.h"
+
+namespace {
+
+// The rumble of a hit: effect 10 on actuator 0.
+constexpr uint8_t kRumbleEffect = 10;
+constexpr float kRumbleParameter = 1.0f;
+constexpr float kRumbleDuration = 0.12f;
+// Prompt types.
+constexpr int32_t kPromptMountedGun = 7;
+constexpr int32_t kPromptDemoCharge = 11;
+constexpr int32_t kPromptDemoChargeSecond = 12;
+constexpr int32_t kPromptPickupText = 13;
+constexpr int32_t kPromptCarriedItem = 16;
+// Context sounds and statistics of the pickups.
+constexpr int kSoundPickupText = 21;
+constexpr int kSoundCarriedItem = 19;
+constexpr int kStatisticPickup = 13;
+constexpr int kDestroyNow = 0;
+
+// The model is ready for an action; a player holding no model has nothing to wait for.
+bool ModelReady(const PlayerWeaponObject* model) {
+  return model == nullptr || model->HasStateFlag(PlayerWeaponObject::kReadyFlag);
+}
+
+// The point behind a mounted-gun prompt: its script object's first state machine
+// answers the query.
+AI::RuntimeRig::MMGPoint* MountedGunOf(const CSAEntry& prompt) {
+  IEventReceiver* machine = prompt.scriptObject != nullptr ? prompt.scriptObject->GetStateMachine(0) : nullptr;
+  if (machine == nullptr) return nullptr;
+  AI::RuntimeRig::QueryMMGEvent query;
+  machine->HandleEventOrMessage(query);
+  return query.answer;
+}
+
+// A pickup prompt is used up: its owner goes and the prompt leaves the list.
+void UseUpPickup(Player& player, const CSAEntry& prompt) {
+  if (SceneNode* owner = prompt.GetOwner()) owner->MarkForDestruction(kDestroyNow);
+  player.RemoveCSA(prompt.id);
+}
+
+}  // namespace
+
+// Damage is not taken while a static camera shows the view, while an upgrade is
+// fitted or by a player already without health.
+bool PlayerState::OnDamage(IEvent& event) {
+  Player* player = m_player;
+  const auto* damage = dynamic_cast<const DamageEvent*>(&event);
+  if (player == nullptr || damage == nullptr) return true;
+  if (player->IsStaticCameraInUse() || player->IsUpgradeInProgress() || player->GetHealth() <= 0.0f) return true;
+  player->ResetHealthRegenerateDelay();
+  player->ModifyHealth(-damage->GetAmount(), *damage);
+  const int port = player->GetControllerID();
+  if (port >= 0 && port < CInputManager::kNumPorts) {
+    g_inputMgr.SetFeedback(static_cast<uint8_t>(port), kRumbleEffect, 0, kRumbleParameter, kRumbleDuration);
+  }
+  AI::EncounterManager::RegisterPlayerDamaged(damage->GetDamageType(), damage->GetHitDirection());
+  return true;
+}
+
+bool PlayerState::OnPlayerCSA(IEvent&) {
+  Player* player = m_player;
+  if (player == nullptr) return true;
+  CSAEntry* prompt = player->GetCSA();
+  PlayerWeaponObject* model = player->GetCurrentPlayerWeapon();
+  if (prompt == nullptr || !ModelReady(model)) {
+    if (player->IsEnabled(IAvatarContext::kMountedGunFlag)) {
+      if (AI::RuntimeRig::MMGPoint* point = player->GetMMGPoint()) {
+        SimpleEvent dismount(kEventDismountGun);
+        point->HandleEventOrMessage(dismount);
+      }
+    }
+    return true;
+  }
+  // Copied: using a pickup takes the entry out of the player's list.
+  const CSAEntry used(*prompt);
+  bool promptUsed = true;
+  switch (used.type) {
+    case kPromptMountedGun:
+      if (AI::RuntimeRig::MMGPoint* point = MountedGunOf(used)) {
+        player->SetMMGPoint(point);
+        SimpleEvent mount(kEventMountGun);
+        point->HandleEventOrMessage(mount);
+      }
+      break;
+    case kPromptDemoCharge:
+    case kPromptDemoChargeSecond:
+      promptUsed = false;
+      if (model == nullptr || !model->HasStateFlag(PlayerWeaponObject::kReloadingFlag)) {
+        player->TriggerScriptEvent(static_cast<int>(kEventDemoCharge), player);
+      }
+      break;
+    case kPromptPickupText:
+      player->PlaySound(kSoundPickupText);
+      if (GameplayStatManager* stats = g_GameSettings.GetLevelStatsSP()) stats->Notify(kStatisticPickup, 0, 1);
+      UseUpPickup(*player, used);
+      break;
+    case kPromptCarriedItem:
+      player->AddCarriedItem();
+      player->PlaySound(kSoundCarriedItem);
+      UseUpPickup(*player, used);
+      break;
+    default:
+      break;
+  }
+  if (promptUsed && used.id != 0 && used.scriptObject != nullptr) {
+    const uintptr_t definition = model != nullptr ? model->GetDefinitionCrc() : 0;
+    BSObjectTriggerEvent(used.scriptObject, static_cast<int>(kEventPromptUsed), reinterpret_cast<void*>(definition),
+                         player->GetScriptObject());
+  }
+  return true;
+}

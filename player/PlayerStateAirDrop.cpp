@@ -1,0 +1,236 @@
+// The player's event state machine: the four phases of a parachute drop. The weapon
+// in hand is swapped for the parachute model, the constraint planner steers the
+// controlled fall from the opening of the chute to the landing, and the weapon held
+// before the drop comes back.
+#include "player/ConstraintPlanner.h"
+#include "player/Player.h"
+#include "player/PlayerState.h"
+
+namespace {
+
+constexpr int kSoundOpenChute = 27;
+
+PlayerWeaponObject* CurrentModel(const Player* player) {
+  return player != nullptr ? player->GetCurrentPlayerWeapon() : nullptr;
+}
+
+void SetWeaponsLowered(Player& player, bool lowered) {
+  if (PlayerArms* arms = player.GetArms()) arms->SetWeaponsLowered(lowered);
+}
+
+}  // namespace
+
+bool PlayerState::OnParachuteDrop(IEvent&) {
+  if (m_player == nullptr) return true;
+  m_weaponSwitchState = AirDropSwitchToParachuteId();
+  StateTransition(AirDropSetupId());
+  return true;
+}
+
+// A checkpoint taken in mid-air: the fall goes on with the parachute in hand.
+bool PlayerState::OnParachuteDropFromCheckPoint(IEvent&) {
+  Player* player = m_player;
+  if (player == nullptr) return true;
+  StateTransition(AirDropControlledFallId());
+  player->Enable(IAvatarContext::kParachutingFlag);
+  PlayerWeaponObject* model = player->GetCurrentPlayerWeapon();
+  if (model != nullptr) {
+    if (PlayerArms* arms = player->GetArms()) arms->SetScript(model->GetScriptObject());
+    model->SetEquipped(true);
+    model->TriggerScriptEvent(static_cast<int>(kEventParachuteDropFromCheckpoint), nullptr);
+  }
+  m_weaponSwitchState = SwitchWeaponId();
+  SetWeaponsLowered(*player, false);
+  player->Disable(kWeaponSwitchFlag);
+  return true;
+}
+
+// ---------------------------------------------------------------- set-up
+
+// The parachute is asked for; its switch event brings the machine to the switch to
+// the parachute.
+void PlayerState::AirDropSetupState::OnEnter() {
+  Player* player = GetPlayer();
+  if (player == nullptr) return;
+  PlayerWeaponObject* model = player->GetCurrentPlayerWeapon();
+  if (model != nullptr) model->SetStateFlags(PlayerWeaponObject::kReadyFlag);
+  if (model != nullptr && model->GetDefinitionCrc() == PlayerWeaponObject::kParachuteDefinition) return;
+  player->SetRequestedWeapon(PlayerWeaponObject::kParachuteDefinition);
+  player->SwitchWeapon();
+}
+
+// ---------------------------------------------------------------- switch to the parachute
+
+void PlayerState::AirDropSwitchToParachuteState::RegisterEventHandlers() {
+  using State = PlayerState::AirDropSwitchToParachuteState;
+  static ESM::EventHandlerTemplate<State> handlers[] = {
+      {kEventLowerEnd, &State::OnLowerAnimationEnd},
+      {kEventRaiseEnd, &State::OnRaiseAnimationEnd},
+  };
+  for (ESM::EventHandlerTemplate<State>& handler : handlers) RegisterEventHandler(handler);
+}
+
+void PlayerState::AirDropSwitchToParachuteState::OnEnter() {
+  Player* player = GetPlayer();
+  if (player == nullptr) return;
+  player->Enable(kWeaponSwitchFlag | IAvatarContext::kParachutingFlag);
+  player->SetViewMode(Player::kViewParachuteFall);
+  SetWeaponsLowered(*player, true);
+  if (PlayerWeaponObject* model = CurrentModel(player)) model->TriggerScriptEvent(kEventLowerEnd, nullptr);
+}
+
+void PlayerState::AirDropSwitchToParachuteState::OnExit() {
+  Root().m_weaponSwitchState = SwitchWeaponId();
+  Player* player = GetPlayer();
+  if (player == nullptr) return;
+  SetWeaponsLowered(*player, false);
+  player->Disable(kWeaponSwitchFlag);
+}
+
+bool PlayerState::AirDropSwitchToParachuteState::OnLowerAnimationEnd(IEvent&) {
+  Root().HandOver(Root().m_outgoing, Root().m_incoming);
+  return true;
+}
+
+bool PlayerState::AirDropSwitchToParachuteState::OnRaiseAnimationEnd(IEvent&) {
+  Player* player = GetPlayer();
+  if (PlayerWeaponObject* model = CurrentModel(player)) model->TriggerScriptEvent(static_cast<int>(kEventOpenChute), player);
+  Root().StateTransition(AirDropControlledFallId());
+  return true;
+}
+
+// ---------------------------------------------------------------- controlled fall
+
+void PlayerState::AirDropControlledFallState::RegisterEventHandlers() {
+  using State = PlayerState::AirDropControlledFallState;
+  static ESM::EventHandlerTemplate<State> handlers[] = {
+      {kEventDoneLanding, &State::OnDoneLanding},
+      {kEventHavokUpdate, &State::OnHavokUpdate},
+      {kEventHitGround, &State::OnHitGround},
+      {kEventOpenChute, &State::OnOpenChute},
+      {kEventFreeFallEnd, &State::OnFreeFallEnd},
+      {kEventReset, &State::OnReset},
+      {kEventQueryParachuteInput, &State::OnPlannerEvent},
+      {kEventFilterXAxis, &State::OnPlannerEvent},
+      {kEventFilterYAxis, &State::OnPlannerEvent},
+  };
+  for (ESM::EventHandlerTemplate<State>& handler : handlers) RegisterEventHandler(handler);
+}
+
+void PlayerState::AirDropControlledFallState::OnEnter() {
+  Player* player = GetPlayer();
+  if (player == nullptr) return;
+  SetWeaponsLowered(*player, false);
+  AirDrop::ConstraintPlanner::Instance()->Start(this);
+  if (PlayerWeaponObject* model = CurrentModel(player)) model->SetAmmo(1, 0);
+}
+
+void PlayerState::AirDropControlledFallState::OnExit() { AirDrop::ConstraintPlanner::Instance()->Stop(); }
+
+// The physics step's event: the planner keeps it and steps by its time.
+bool PlayerState::AirDropControlledFallState::OnHavokUpdate(IEvent& event) {
+  AirDrop::ConstraintPlanner* planner = AirDrop::ConstraintPlanner::Instance();
+  planner->StoreEvent(event);
+  const auto* step = dynamic_cast<const AirDrop::HavokUpdateEvent*>(&event);
+  planner->Update(step != nullptr ? step->GetTimeStep() : 0.0f);
+  return true;
+}
+
+bool PlayerState::AirDropControlledFallState::OnPlannerEvent(IEvent& event) {
+  AirDrop::ConstraintPlanner::Instance()->StoreEvent(event);
+  return true;
+}
+
+bool PlayerState::AirDropControlledFallState::OnFreeFallEnd(IEvent&) { return true; }
+
+// The chute opens: the player leaves its carrier (the aircraft) and its rig, and the
+// view becomes the parachute's.
+bool PlayerState::AirDropControlledFallState::OnOpenChute(IEvent&) {
+  Player* player = GetPlayer();
+  if (player == nullptr) return true;
+  if (player->GetParent() != nullptr) player->Detach();
+  player->Disable(kAttachedToCarrierFlag);
+  player->PlayerTeleported();
+  player->GetRigController().RestoreSpecialPlayerRig(*player);
+  player->SetViewMode(Player::kViewParachuteFall);
+  player->PlaySound(kSoundOpenChute);
+  return true;
+}
+
+bool PlayerState::AirDropControlledFallState::OnHitGround(IEvent&) {
+  Player* player = GetPlayer();
+  if (player == nullptr) return true;
+  player->Disable(IAvatarContext::kParachutingFlag | kDropFlag);
+  AirDrop::ConstraintPlanner::Instance()->Stop();
+  if (PlayerWeaponObject* model = CurrentModel(player)) {
+    model->TriggerScriptEvent(static_cast<int>(kEventHitGround), player);
+  }
+  return true;
+}
+
+// Landed: the first-person view again, and the weapon held before the drop asked
+// for (its switch event enters the switch back).
+bool PlayerState::AirDropControlledFallState::OnDoneLanding(IEvent&) {
+  Player* player = GetPlayer();
+  if (player == nullptr) return true;
+  player->SetViewMode(Player::kViewFirstPerson);
+  PlayerWeaponObject* model = CurrentModel(player);
+  if (model != nullptr) model->SetStateFlags(PlayerWeaponObject::kIdleFlag | PlayerWeaponObject::kReadyFlag);
+  Root().m_weaponSwitchState = AirDropSwitchFromParachuteId();
+  SetWeaponsLowered(*player, true);
+  PlayerWeaponObject* before = Root().m_outgoing;
+  player->SetRequestedWeapon(before != nullptr ? before->GetDefinitionCrc() : 0);
+  player->SwitchWeapon();
+  player->PlayerTeleported();
+  return true;
+}
+
+bool PlayerState::AirDropControlledFallState::OnReset(IEvent&) {
+  AirDrop::ConstraintPlanner::Instance()->Stop();
+  if (Player* player = GetPlayer()) player->SetDropSequenceFlags(false, false);
+  return true;
+}
+
+// ---------------------------------------------------------------- switch back
+
+void PlayerState::AirDropSwitchFromParachuteState::RegisterEventHandlers() {
+  using State = PlayerState::AirDropSwitchFromParachuteState;
+  static ESM::EventHandlerTemplate<State> handlers[] = {
+      {kEventLowerEnd, &State::OnLowerAnimationEnd},
+      {kEventRaiseEnd, &State::OnRaiseAnimationEnd},
+  };
+  for (ESM::EventHandlerTemplate<State>& handler : handlers) RegisterEventHandler(handler);
+}
+
+void PlayerState::AirDropSwitchFromParachuteState::OnEnter() {
+  Player* player = GetPlayer();
+  if (player == nullptr) return;
+  player->Enable(kWeaponSwitchFlag);
+  if (PlayerWeaponObject* model = CurrentModel(player)) model->TriggerScriptEvent(kEventLowerEnd, nullptr);
+}
+
+void PlayerState::AirDropSwitchFromParachuteState::OnExit() {
+  Root().m_weaponSwitchState = SwitchWeaponId();
+  if (Player* player = GetPlayer()) player->Disable(kWeaponSwitchFlag);
+}
+
+bool PlayerState::AirDropSwitchFromParachuteState::OnLowerAnimationEnd(IEvent&) {
+  Player* player = GetPlayer();
+  if (player == nullptr) return true;
+  SetWeaponsLowered(*player, false);
+  PlayerWeaponObject* incoming = Root().m_incoming;
+  if (incoming != nullptr) incoming->ClearStateFlags(PlayerWeaponObject::kLoweredFlag);
+  Root().HandOver(Root().m_outgoing, incoming);
+  return true;
+}
+
+// Back in hand: "Activate" goes out at once (the root's delay timer with no delay)
+// and the drop sequence is done.
+bool PlayerState::AirDropSwitchFromParachuteState::OnRaiseAnimationEnd(IEvent&) {
+  Player* player = GetPlayer();
+  if (player == nullptr) return true;
+  Root().m_delayTimer.Reset(0.0f, kEventTimerDone, &Root());
+  player->SetDropSequenceFlags(true, player->IsDropSequenceEnded());
+  Root().StateTransition(IdleId());
+  return true;
+}

@@ -1,0 +1,171 @@
+// The weapon models the player holds and the state its event machine keeps of it:
+// the inventory and its slots, the switch request, the arms, health, fitted
+// upgrades and carried items.
+#include <algorithm>
+
+#include "ai/DamageEvent.h"
+#include "ai/EncounterManager.h"
+#include "game/CGameSettings.h"
+#include "game/CheckpointMgr.h"
+#include "game/Services.h"
+#include "player/Player.h"
+#include "player/PlayerState.h"
+#include "player/PlayerTuning.h"
+
+namespace {
+
+// Aiming's hysteresis on the controller's 0 to 255.
+constexpr int kAimRaise = 32;
+constexpr int kAimLower = 16;
+// The levels that start with the parachute drop sequence.
+constexpr uint32_t kJumpLevels[] = {0xEEB71E4B, 0xC67FE39B, 0xB6151714, 0x5F76B221};
+
+}  // namespace
+
+bool Player::AddWeaponModel(PlayerWeaponObject* model) {
+  std::unique_ptr<PlayerWeaponObject> owned(model);
+  if (model == nullptr || m_numWeaponModels >= kMaxWeaponModels) return false;
+  if (GetPlayerWeaponByCRC(model->GetDefinitionCrc()) != nullptr) return false;
+  m_weaponModels[m_numWeaponModels++] = std::move(owned);
+  return true;
+}
+
+PlayerWeaponObject* Player::GetPlayerWeaponByCRC(uint32_t definitionCrc) const {
+  for (int i = 0; i < m_numWeaponModels; ++i) {
+    if (m_weaponModels[i]->GetDefinitionCrc() == definitionCrc) return m_weaponModels[i].get();
+  }
+  return nullptr;
+}
+
+uint32_t Player::GetCurrentPlayerWeaponNameCrc() const {
+  return m_currentModel != nullptr ? m_currentModel->GetDefinitionCrc() : 0;
+}
+
+void Player::SetCurrentPlayerWeapon(PlayerWeaponObject* model) { m_currentModel = model; }
+
+void Player::SwitchWeapon() {
+  if (m_upgradeInProgress || IsEnabled(kMountedGunFlag) || m_currentModel == nullptr || GetHealth() <= 0.0f ||
+      IsEnabled(kSprintingFlag)) {
+    return;
+  }
+  PlayerWeaponObject* target = nullptr;
+  if (m_requestedWeapon != 0) {
+    target = GetPlayerWeaponByCRC(m_requestedWeapon);
+    m_requestedWeapon = 0;
+  } else {
+    const bool grenadeInCycle = m_grenadeModel != nullptr && m_grenadeModel->GetClip() >= 1;
+    if (m_currentModel == m_grenadeModel) {
+      target = m_primaryModel;
+    } else if (m_currentModel == m_primaryModel) {
+      target = m_secondaryModel;
+    } else if (m_currentModel == m_secondaryModel) {
+      target = grenadeInCycle ? m_grenadeModel : m_primaryModel;
+    }
+  }
+  if (target == nullptr) return;
+  const CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton();
+  const bool restoring = checkpoints != nullptr && checkpoints->RestoringCheckpoint();
+  TriggerScriptEvent(static_cast<int>(restoring ? PlayerState::kEventSwitchWeaponFromCheckpoint
+                                                : PlayerState::kEventSwitchWeapon),
+                     target);
+}
+
+void Player::AimWeapon(int value) {
+  PlayerWeaponObject* model = m_currentModel;
+  if (IsEnabled(kMountedGunFlag | kParachutingFlag | kSprintingFlag) || model == nullptr) return;
+  const float defaultFov = g_playerTuning.defaultFieldOfView;
+  if (value > kAimRaise) {
+    if (!IsEnabled(kAimingFlag) && !IsEnabled(kAirborneFlag)) {
+      TransitionFOV(model->GetZoomFOV(), PlayerState::kAimFovRate);
+      TriggerScriptEvent(static_cast<int>(PlayerState::kEventAim), nullptr);
+      model->SetIronSights(true);
+      Enable(kAimingFlag);
+    }
+    Enable(kLeanModeFlag);
+    if (model == m_grenadeModel) {
+      TriggerScriptEvent(static_cast<int>(PlayerState::kEventAim), nullptr);
+      Disable(kLeanModeFlag);
+    }
+  } else if (value < kAimLower) {
+    if (IsEnabled(kAimingFlag)) {
+      TransitionFOV(defaultFov, PlayerState::kAimFovRate);
+      TriggerScriptEvent(static_cast<int>(PlayerState::kEventStopAim), nullptr);
+      model->SetIronSights(false);
+      Disable(kAimingFlag);
+    }
+    Disable(kLeanModeFlag);
+  }
+}
+
+void Player::ShootWeapon() {
+  PlayerWeaponObject* model = m_currentModel;
+  if (model == nullptr || IsEnabled(kShootingBlockedFlag | PlayerState::kWeaponSwitchFlag)) return;
+  if (IsEnabled(kSprintingFlag) && model != m_grenadeModel) return;
+  TriggerScriptEvent(static_cast<int>(PlayerState::kEventFire), nullptr);
+  Enable(kShotThisFrameFlag | kFiredThisFrameFlag);
+  if (model->GetWeaponTypeCrc() != PlayerWeaponObject::kHandGrenadeType) {
+    AI::EncounterManager::AISoundEventNotify(this, GetEyePosition(), g_playerTuning.shotLoudness, true);
+  }
+}
+
+void Player::ReloadWeapon() {
+  PlayerWeaponObject* model = m_currentModel;
+  if (model == nullptr) return;
+  if (model->IsOkToReload()) {
+    TriggerScriptEvent(static_cast<int>(PlayerState::kEventReload), nullptr);
+    AI::EncounterManager::AISoundEventNotify(this, GetEyePosition(), g_playerTuning.reloadLoudness, true);
+  } else if (model == m_grenadeModel) {
+    TriggerScriptEvent(static_cast<int>(PlayerState::kEventReload), nullptr);
+  }
+}
+
+bool PlayerImpl::CanToggleScope() const {
+  constexpr uint32_t kScopeModifier = 0x397E08E0;
+  if (m_scopeTogglePending) return false;
+  if (m_owner.IsEnabled(Player::kMountedGunFlag | Player::kSprintingFlag | Player::kAimingFlag)) return false;
+  const PlayerWeaponObject* model = m_owner.GetCurrentPlayerWeapon();
+  if (model == nullptr || model->GetWeaponTypeCrc() != PlayerWeaponObject::kScopedRifle) return false;
+  if (!model->HasStateFlag(PlayerWeaponObject::kReadyFlag) || !m_owner.HasAcquiredModifier(kScopeModifier)) return false;
+  return m_owner.GetHealth() > 0.0f;
+}
+
+void Player::SetArms(std::unique_ptr<PlayerArms> arms) { m_arms = std::move(arms); }
+
+void Player::ModifyHealth(float change) { m_health = std::max(0.0f, m_health + change); }
+
+void Player::ModifyHealth(float change, const DamageEvent&) { ModifyHealth(change); }
+
+bool Player::AddAcquiredModifier(uint32_t modifierCrc) {
+  for (uint32_t& slot : m_acquiredModifiers) {
+    if (slot == 0) {
+      slot = modifierCrc;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Player::HasAcquiredModifier(uint32_t modifierCrc) const {
+  return modifierCrc != 0 && std::find(std::begin(m_acquiredModifiers), std::end(m_acquiredModifiers), modifierCrc) !=
+                                 std::end(m_acquiredModifiers);
+}
+
+void Player::AddCarriedItem() {
+  m_medkitCount = std::clamp(m_medkitCount + 1, 0, std::max(0, static_cast<int>(g_playerTuning.maximumCarriedItems)));
+}
+
+bool Player::IsJumpLevel() {
+  kestrel::game::CurrentLevelInfo level;
+  if (kestrel::game::g_services.currentLevel == nullptr || !kestrel::game::g_services.currentLevel(&level)) return false;
+  return std::find(std::begin(kJumpLevels), std::end(kJumpLevels), level.id) != std::end(kJumpLevels);
+}
+
+float PlayerSP::GetHealthMax() const {
+  const int32_t difficulty = g_GameSettings.GetDifficulty();
+  return difficulty >= 0 && difficulty <= 3 ? g_playerTuning.maximumHealth[difficulty] : 1.0f;
+}
+
+void PlayerSP::ResetHealthRegenerateDelay() {
+  SetHealthRegeneration(g_playerTuning.healthRegenerateDelay,
+                        g_playerTuning.healthRegenerationRate + g_GameSettings.GetHealthRegenBonus());
+}

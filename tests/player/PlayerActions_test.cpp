@@ -1,0 +1,211 @@
+// The player controller's actions and the pointer aiming's measures: the aim input
+// raises and lowers the model in hand with hysteresis, fire and reload reach the
+// model's script through the player's state machine (and the AI hears them), the
+// next-weapon input switches, a sniper scope restricts the scheme's events to their
+// mode; the aiming limits around a centred pointer, and a grenade throw's strength.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "ai/EncounterManager.h"
+#include "input/CInputManager.h"
+#include "player/IHookInput.h"
+#include "player/PlayerState.h"
+#include "render/CCamera.h"
+#include "render/CScreen.h"
+#include "scene/CScene.h"
+#include "script/BSObject.h"
+#include "script/TriggerObject.h"
+#include "tests/player/PlayerWorld.h"
+
+namespace {
+
+using playertest::PlayerWorld;
+
+// Reports the events the test holds down; records the mode flag each poll carried.
+class HeldEvents : public IHookInput {
+ public:
+  int32_t Execute(int32_t, uint8_t, uint16_t event, uint32_t, uint8_t mode) override {
+    if (mode != 0) restrictedPolls.push_back(event);
+    auto held = values.find(event);
+    return held != values.end() ? held->second : 0;
+  }
+  std::map<uint16_t, int32_t> values;
+  std::vector<uint16_t> restrictedPolls;
+};
+
+// The model's script: what it hears, leaving out the stop-fire event every frame
+// without fire sends.
+class ModelScript : public IEventReceiver {
+ public:
+  bool HandleEventOrMessage(IEvent& event) override {
+    if (event.GetUID() != PlayerState::kEventStopFire) heard.push_back(event.GetUID());
+    return true;
+  }
+  std::vector<uint32_t> heard;
+};
+
+class PlayerActions : public PlayerWorld {
+ protected:
+  void SetUp() override {
+    PlayerWorld::SetUp();
+    controller_ = new CPlayerController(0);
+    ASSERT_TRUE(player_->AddController(controller_));
+    StartAt({0.0f, 0.0f, 0.0f});
+    player_->SetHealth(100.0f);
+    g_inputMgr.SetHook(&events_);
+    rifle_ = new PlayerWeaponObject(0x1111, 0x2222, 20.0f);
+    rifle_->SetScriptObject(&object_);
+    object_.AddStateMachine(&listener_);
+    ASSERT_TRUE(player_->AddWeaponModel(rifle_));
+    player_->SetCurrentPlayerWeapon(rifle_);
+    player_->SetPrimaryPlayerWeapon(rifle_);
+    AI::EncounterManager::Reset();
+  }
+  void TearDown() override {
+    g_inputMgr.SetHook(nullptr);
+    object_.RemoveStateMachine(&listener_);
+    AI::EncounterManager::Reset();
+    PlayerWorld::TearDown();
+  }
+  // One frame with the events held.
+  void Press(std::map<uint16_t, int32_t> values) {
+    events_.values = std::move(values);
+    Frames(1);
+  }
+
+  HeldEvents events_;
+  CPlayerController* controller_ = nullptr;
+  TriggerObject trigger_;
+  BSObject object_{&trigger_, 0x77};
+  ModelScript listener_;
+  PlayerWeaponObject* rifle_ = nullptr;
+};
+
+TEST_F(PlayerActions, TheAimInputRaisesTheSightsAndLowersThemAgain) {
+  Press({{CPlayerController::kEventAim, 1}});
+  EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
+  EXPECT_TRUE(rifle_->GetIronSights());
+  EXPECT_LT(player_->GetFOVRate(), 0.0f) << "the view narrows to the rifle's 20 degrees";
+  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerState::kEventAim}));
+  Press({});
+  EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
+  EXPECT_FALSE(rifle_->GetIronSights());
+  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerState::kEventAim, PlayerState::kEventStopAim}));
+  // Values between 16 and 32 change nothing.
+  for (int value : {20, 32}) {
+    player_->AimWeapon(value);
+    EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag)) << value;
+  }
+  player_->AimWeapon(33);
+  EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
+  player_->AimWeapon(16);
+  EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
+  player_->AimWeapon(15);
+  EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
+}
+
+TEST_F(PlayerActions, FireAndReloadReachTheModelAndTheAIHearsThem) {
+  rifle_->SetClipSize(30);
+  rifle_->SetAmmo(30, 60);
+  Press({{CPlayerController::kEventFire, 1}});
+  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerState::kEventFire}));
+  AI::EncounterManager::Reset();
+  player_->ShootWeapon();
+  EXPECT_EQ(AI::EncounterManager::GetNumSoundNotices(), 1);
+  EXPECT_FLOAT_EQ(AI::EncounterManager::GetLastSoundNotice().radius, g_playerTuning.shotLoudness);
+  listener_.heard.pop_back();
+  // A full clip does not reload; one with room does.
+  Press({{CPlayerController::kEventReload, 1}});
+  EXPECT_EQ(listener_.heard.size(), 1u);
+  rifle_->SetAmmo(10, 60);
+  Press({{CPlayerController::kEventReload, 1}});
+  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerState::kEventFire, PlayerState::kEventReload}));
+  AI::EncounterManager::Reset();
+  player_->ReloadWeapon();
+  EXPECT_FLOAT_EQ(AI::EncounterManager::GetLastSoundNotice().radius, g_playerTuning.reloadLoudness);
+  listener_.heard.pop_back();
+  // Sprinting, the rifle does not fire.
+  player_->Enable(Player::kSprintingFlag);
+  player_->ShootWeapon();
+  EXPECT_EQ(listener_.heard.size(), 2u);
+  player_->Disable(Player::kSprintingFlag);
+}
+
+TEST_F(PlayerActions, TheNextWeaponInputSwitchesToTheSecondary) {
+  auto* pistol = new PlayerWeaponObject(0x3333, 0x4444, 50.0f);
+  ASSERT_TRUE(player_->AddWeaponModel(pistol));
+  player_->SetSecondaryPlayerWeapon(pistol);
+  Press({{CPlayerController::kEventNextWeapon, 1}});
+  EXPECT_EQ(player_->GetPlayerState()->GetCurrentStateId(), PlayerState::SwitchWeaponId());
+  EXPECT_EQ(player_->GetPlayerState()->GetIncomingModel(), pistol);
+}
+
+TEST_F(PlayerActions, ThroughASniperScopeTheSchemesModesRestrictTheEvents) {
+  Press({{CPlayerController::kEventAim, 1}});
+  EXPECT_TRUE(events_.restrictedPolls.empty()) << "iron sights restrict nothing";
+  rifle_->SetSniperScope(true);
+  events_.restrictedPolls.clear();
+  Press({{CPlayerController::kEventAim, 1}});
+  EXPECT_FALSE(events_.restrictedPolls.empty());
+  for (uint16_t event : events_.restrictedPolls) EXPECT_NE(event, CPlayerController::kEventAim);
+}
+
+TEST(PointerAiming, AThrowsStrengthComesFromItsPeak) {
+  struct Case {
+    std::vector<CVector3> samples;  // newest first
+    float strength;
+  };
+  const std::vector<Case> cases = {
+      {{}, 1.0f},                                                     // no peak at all
+      {{{0, 0, 1}, {0, 0, 2}}, 1.0f},                                 // nothing falls
+      {{{0, 0, -4.75f}, {0, 0, -1}}, 0.5f},                           // 475
+      {{{0, 0, 1}, {0, 0, -3}, {0, 0, -1}}, 0.0f},                    // 300, past a rising sample
+      {{{0, 0, -2}, {0, 0, -6.5f}, {0, 0, -7}, {0, 0, -1}}, 1.0f},    // the peak is the 650
+      {{{0, 2, -1}, {0, 0, -0.5f}}, 0.0f},                            // 0 along the throw
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(PlayerExtension::ThrowStrength(c.samples.data(), static_cast<int>(c.samples.size())), c.strength,
+                1e-5f)
+        << c.samples.size();
+  }
+}
+
+TEST_F(PlayerActions, ACentredPointerAimsWhereThePlayerLooksWithinThirtyFiveAndTwentyDegrees) {
+  // Lives as long as the program: the scene keeps its slot until it is reset.
+  static CCamera camera;
+  camera.Initialize(0);
+  camera.CalculateAndSetPerspective(0.6108652f);
+  CScene::g_scene.AddCamera(&camera);
+  const int32_t width = CScreen::m_sWidth, height = CScreen::m_sHeight;
+  CScreen::m_sWidth = 640;
+  CScreen::m_sHeight = 480;
+  player_->SetYaw(0.5f);
+  player_->SetPitch(0.1f);
+  g_inputMgr.SetPointerCoords(0, CVector2(320.0f, 240.0f));
+  PlayerExtension& extension = player_->GetExtension();
+  extension.CalculateAimingLimits(false);
+  const float* limits = extension.GetAimingLimits();
+  EXPECT_NEAR(limits[0], 0.5f, 1e-6f);
+  EXPECT_NEAR(limits[1], 0.5f - 0.6108652f, 1e-6f);
+  EXPECT_NEAR(limits[2], 0.5f + 0.6108652f, 1e-6f);
+  EXPECT_NEAR(limits[3], 0.1f, 1e-6f);
+  EXPECT_NEAR(limits[4], 0.1f - 0.34906584f, 1e-6f);
+  EXPECT_NEAR(limits[5], 0.1f + 0.34906584f, 1e-6f);
+  // A pointer to the right turns the centre right; finely, within the rifle's minimum
+  // radius it is no offset at all.
+  g_inputMgr.SetPointerCoords(0, CVector2(480.0f, 240.0f));
+  extension.CalculateAimingLimits(false);
+  EXPECT_LT(extension.GetAimingLimits()[0], 0.5f);
+  g_inputMgr.SetPointerCoords(0, CVector2(324.0f, 240.0f));
+  extension.CalculateAimingLimits(true);
+  EXPECT_TRUE(extension.IsInsideMinimumRadius());
+  EXPECT_NEAR(extension.GetAimingLimits()[0], 0.5f, 1e-6f);
+  CScreen::m_sWidth = width;
+  CScreen::m_sHeight = height;
+  CScene::g_scene.Reset();
+}
+
+}  // namespace

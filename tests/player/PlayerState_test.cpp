@@ -1,0 +1,271 @@
+// The player's event state machine past idle and death: weapon switches (refused,
+// played through lower and raise, forced from a checkpoint), the demolition charge,
+// a weapon upgrade and a rifle grenade, the four phases of a parachute drop, damage
+// and healing, the prompt button, and the end of a single player's level after
+// death.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "ai/DamageEvent.h"
+#include "ai/EncounterManager.h"
+#include "ai/SoldierAI.h"
+#include "core/CRC32.h"
+#include "game/Services.h"
+#include "game/Timer.h"
+#include "player/ConstraintPlanner.h"
+#include "player/PlayerState.h"
+#include "script/BSObject.h"
+#include "script/TriggerObject.h"
+#include "tests/player/PlayerWorld.h"
+
+namespace {
+
+using playertest::PlayerWorld;
+
+// A script's state machine that logs the events it hears.
+class Listener : public IEventReceiver {
+ public:
+  bool HandleEventOrMessage(IEvent& event) override {
+    heard.push_back(event.GetUID());
+    return true;
+  }
+  std::vector<uint32_t> heard;
+};
+
+// A weapon model with a script object that listens.
+struct Model {
+  Model(uint32_t definition, float zoomFov = 30.0f)
+      : object(&trigger, 0x1234), model(new PlayerWeaponObject(definition, 0, zoomFov)) {
+    object.AddStateMachine(&listener);
+    model->SetScriptObject(&object);
+  }
+  ~Model() { object.RemoveStateMachine(&listener); }
+  TriggerObject trigger;
+  BSObject object;
+  Listener listener;
+  PlayerWeaponObject* model;  // owned by the player once added
+};
+
+constexpr uint32_t kRifle = 0x1111;
+constexpr uint32_t kPistol = 0x2222;
+
+class PlayerStateMachine : public PlayerWorld {
+ protected:
+  void SetUp() override {
+    PlayerWorld::SetUp();
+    StartAt({0.0f, 0.0f, 0.0f});
+    state_ = player_->GetPlayerState();
+    ASSERT_NE(state_, nullptr);
+    player_->SetHealth(100.0f);
+  }
+  // The player holds the models, the first in hand as its primary, the second as its
+  // secondary.
+  void Hold(Model& first, Model* second = nullptr) {
+    ASSERT_TRUE(player_->AddWeaponModel(first.model));
+    player_->SetCurrentPlayerWeapon(first.model);
+    player_->SetPrimaryPlayerWeapon(first.model);
+    if (second != nullptr) {
+      ASSERT_TRUE(player_->AddWeaponModel(second->model));
+      player_->SetSecondaryPlayerWeapon(second->model);
+    }
+  }
+  void Fire(uint32_t event, void* data = nullptr) { player_->TriggerScriptEvent(static_cast<int>(event), data); }
+  uint32_t Current() { return state_->GetCurrentStateId(); }
+
+  PlayerState* state_ = nullptr;
+};
+
+TEST_F(PlayerStateMachine, ASwitchLowersTheGunInHandAndRaisesTheOther) {
+  Model rifle(kRifle), pistol(kPistol);
+  Hold(rifle);
+  // One weapon held: the switch event changes nothing.
+  Fire(PlayerState::kEventSwitchWeapon, pistol.model);
+  EXPECT_EQ(Current(), PlayerState::IdleId());
+  ASSERT_TRUE(player_->AddWeaponModel(pistol.model));
+  player_->SetSecondaryPlayerWeapon(pistol.model);
+  // Not ready: refused too.
+  rifle.model->ClearStateFlags(PlayerWeaponObject::kReadyFlag);
+  player_->SwitchWeapon();
+  EXPECT_EQ(Current(), PlayerState::IdleId());
+  rifle.model->SetStateFlags(PlayerWeaponObject::kReadyFlag);
+  player_->Enable(IAvatarContext::kAimingFlag);
+  rifle.model->SetIronSights(true);
+  player_->SwitchWeapon();  // primary to secondary
+  EXPECT_EQ(Current(), PlayerState::SwitchWeaponId());
+  EXPECT_TRUE(player_->IsEnabled(PlayerState::kWeaponSwitchFlag));
+  EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag)) << "a switch leaves aiming";
+  EXPECT_FALSE(rifle.model->GetIronSights());
+  EXPECT_EQ(rifle.listener.heard, (std::vector<uint32_t>{PlayerState::kEventLowerEnd}));
+  Fire(PlayerState::kEventLowerEnd);
+  EXPECT_EQ(player_->GetCurrentPlayerWeapon(), pistol.model);
+  EXPECT_TRUE(pistol.model->IsEquipped());
+  EXPECT_FALSE(rifle.model->IsEquipped());
+  EXPECT_EQ(pistol.listener.heard, (std::vector<uint32_t>{PlayerState::kEventRaiseEnd}));
+  Fire(PlayerState::kEventRaiseEnd);
+  EXPECT_EQ(Current(), PlayerState::IdleId());
+  EXPECT_FALSE(player_->IsEnabled(PlayerState::kWeaponSwitchFlag));
+  // From a checkpoint the switch goes ahead whatever the model's state.
+  pistol.model->ClearStateFlags(PlayerWeaponObject::kReadyFlag);
+  Fire(PlayerState::kEventSwitchWeaponFromCheckpoint, rifle.model);
+  EXPECT_EQ(Current(), PlayerState::SwitchWeaponId());
+  EXPECT_EQ(state_->GetIncomingModel(), rifle.model);
+}
+
+TEST_F(PlayerStateMachine, ChargeUpgradeAndRifleGrenadeEachReturnToIdle) {
+  Model rifle(kRifle);
+  Hold(rifle);
+  // The demolition charge: the model is told, losing the prompt's focus ends it.
+  Fire(PlayerState::kEventDemoCharge, player_.get());
+  EXPECT_EQ(Current(), PlayerState::DemoChargeId());
+  Fire(PlayerState::kEventDemoLostFocus);
+  EXPECT_EQ(Current(), PlayerState::IdleId());
+  EXPECT_EQ(rifle.listener.heard,
+            (std::vector<uint32_t>{PlayerState::kEventDemoCharge, PlayerState::kEventDemoLostFocus}));
+  rifle.listener.heard.clear();
+  // An upgrade that detaches first: the player is locked until it is fitted.
+  PlayerWeaponUpgrade upgrade;
+  upgrade.modifierCrc = 0xABCD;
+  upgrade.detachFirst = true;
+  upgrade.markWeapon = true;
+  player_->SetUpgradeInProgress(true);
+  Fire(PlayerState::kEventUpgradeWeapon, &upgrade);
+  EXPECT_EQ(Current(), PlayerState::UpgradePlayerWeaponId());
+  EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kLockedFlag));
+  EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kTurningLockedFlag));
+  Fire(PlayerState::kEventDetachModifierDone);
+  Fire(PlayerState::kEventAttachUpgradeDone);
+  EXPECT_EQ(Current(), PlayerState::IdleId());
+  EXPECT_EQ(rifle.listener.heard,
+            (std::vector<uint32_t>{PlayerState::kEventDetachModifier, PlayerState::kEventAttachUpgrade}));
+  EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kLockedFlag | IAvatarContext::kTurningLockedFlag));
+  EXPECT_FALSE(player_->IsUpgradeInProgress());
+  EXPECT_TRUE(player_->HasAcquiredModifier(0xABCD));
+  EXPECT_TRUE(rifle.model->IsGrenadeReady());
+  // With all eight slots taken the next upgrade is fitted but not recorded.
+  for (uint32_t crc = 1; crc <= 7; ++crc) ASSERT_TRUE(player_->AddAcquiredModifier(crc));
+  upgrade.modifierCrc = 0xDCBA;
+  upgrade.detachFirst = false;
+  Fire(PlayerState::kEventUpgradeWeapon, &upgrade);
+  Fire(PlayerState::kEventAttachUpgradeDone);
+  EXPECT_EQ(Current(), PlayerState::IdleId());
+  EXPECT_FALSE(player_->HasAcquiredModifier(0xDCBA));
+  // A rifle grenade.
+  rifle.model->SetGrenadeReady(false);
+  Fire(PlayerState::kEventAttachGrenade);
+  EXPECT_EQ(Current(), PlayerState::AttachGrenadeId());
+  EXPECT_TRUE(rifle.model->IsAttachingGrenade());
+  Fire(PlayerState::kEventGrenadeAttachDone);
+  EXPECT_EQ(Current(), PlayerState::IdleId());
+  EXPECT_FALSE(rifle.model->IsAttachingGrenade());
+  EXPECT_TRUE(rifle.model->IsGrenadeReady());
+}
+
+TEST_F(PlayerStateMachine, AParachuteDropSwapsTheGunForTheChuteAndBack) {
+  Model rifle(kRifle), chute(PlayerWeaponObject::kParachuteDefinition);
+  Hold(rifle);
+  ASSERT_TRUE(player_->AddWeaponModel(chute.model));
+  AirDrop::ConstraintPlanner* planner = AirDrop::ConstraintPlanner::Instance();
+  Fire(PlayerState::kEventParachuteDrop);
+  // The set-up asked for the chute; its switch event entered the switch to it.
+  EXPECT_EQ(Current(), PlayerState::AirDropSwitchToParachuteId());
+  EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kParachutingFlag | PlayerState::kWeaponSwitchFlag));
+  EXPECT_EQ(player_->GetViewMode(), Player::kViewParachuteFall);
+  Fire(PlayerState::kEventLowerEnd);
+  EXPECT_EQ(player_->GetCurrentPlayerWeapon(), chute.model);
+  Fire(PlayerState::kEventRaiseEnd);
+  EXPECT_EQ(Current(), PlayerState::AirDropControlledFallId());
+  EXPECT_EQ(state_->GetWeaponSwitchStateId(), PlayerState::SwitchWeaponId());
+  EXPECT_FALSE(player_->IsEnabled(PlayerState::kWeaponSwitchFlag));
+  EXPECT_FALSE(planner->IsStopped());
+  EXPECT_EQ(planner->GetReceiver(), &state_->m_airDropControlledFall);
+  EXPECT_EQ(chute.model->GetClip(), 1);
+  AirDrop::HavokUpdateEvent step(1.0f / 60.0f, CVector3(0.0f, 0.0f, -5.0f));
+  state_->HandleEventOrMessage(step);
+  EXPECT_EQ(planner->GetNumUpdates(), 1);
+  Fire(PlayerState::kEventOpenChute);
+  Fire(PlayerState::kEventHitGround);
+  EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kParachutingFlag));
+  EXPECT_TRUE(planner->IsStopped());
+  // Landed: the rifle is asked for again through the switch back.
+  Fire(PlayerState::kEventDoneLanding);
+  EXPECT_EQ(Current(), PlayerState::AirDropSwitchFromParachuteId());
+  EXPECT_EQ(player_->GetViewMode(), Player::kViewFirstPerson);
+  Fire(PlayerState::kEventLowerEnd);
+  EXPECT_EQ(player_->GetCurrentPlayerWeapon(), rifle.model);
+  Fire(PlayerState::kEventRaiseEnd);
+  EXPECT_EQ(Current(), PlayerState::IdleId());
+  EXPECT_TRUE(player_->IsDropSequenceDone());
+  EXPECT_EQ(state_->GetWeaponSwitchStateId(), PlayerState::SwitchWeaponId());
+  EXPECT_FALSE(player_->IsEnabled(PlayerState::kWeaponSwitchFlag));
+  planner->Stop();
+}
+
+TEST_F(PlayerStateMachine, DamageLowersHealthUnlessTheViewIsStaticOrThePlayerIsDead) {
+  AI::EncounterManager::Reset();
+  DamageEvent damage;
+  damage.InitializeAsGenericDamage(nullptr, player_.get(), 30.0f);
+  struct Case {
+    bool staticCamera;
+    float before, after;
+  };
+  for (const Case& c : {Case{false, 100.0f, 70.0f}, Case{true, 100.0f, 100.0f}, Case{false, 0.0f, 0.0f},
+                        Case{false, 20.0f, 0.0f}}) {
+    player_->SetHealth(c.before);
+    player_->SetStaticCameraInUse(c.staticCamera);
+    state_->HandleEventOrMessage(damage);
+    EXPECT_FLOAT_EQ(player_->GetHealth(), c.after) << c.before << " " << c.staticCamera;
+  }
+  player_->SetStaticCameraInUse(false);
+  EXPECT_EQ(AI::EncounterManager::GetNumPlayerDamaged(), 2);
+  EXPECT_EQ(AI::EncounterManager::GetLastPlayerDamageType(), DamageEvent::kGeneric);
+  AI::HealEvent heal(15.0f);
+  state_->HandleEventOrMessage(heal);
+  EXPECT_FLOAT_EQ(player_->GetHealth(), 15.0f);
+  AI::EncounterManager::Reset();
+}
+
+TEST_F(PlayerStateMachine, APickupPromptIsUsedUpAndItsScriptHearsOfIt) {
+  TriggerObject trigger;
+  BSObject object(&trigger, 0x99);
+  Listener listener;
+  object.AddStateMachine(&listener);
+  g_playerTuning.maximumCarriedItems = 1;
+  for (int press = 0; press < 2; ++press) {
+    ASSERT_TRUE(player_->AddCSA(CSAEntry(77, 1, "", 0, true, false, 16, CVector3(0.0f, 1.0f, 1.35f),
+                                         CVector3(0.0f, 1.0f, 0.0f), 0.0f, &object)));
+    Frames(1);
+    ASSERT_NE(player_->GetCSA(), nullptr);
+    Fire(PlayerState::kEventPlayerCSA);
+    EXPECT_EQ(player_->FindCSA(77), nullptr);
+  }
+  EXPECT_EQ(player_->GetMedkitCount(), 1) << "within the carried-item count";
+  EXPECT_EQ(player_->GetLastContextSound(), 19);
+  EXPECT_EQ(listener.heard, (std::vector<uint32_t>{PlayerState::kEventPromptUsed, PlayerState::kEventPromptUsed}));
+  object.RemoveStateMachine(&listener);
+}
+
+bool g_finished = false;
+bool g_toCheckpoint = false;
+
+TEST_F(PlayerStateMachine, DeathEndsASinglePlayersLevelThreeHundredTicksLater) {
+  auto saved = kestrel::game::g_services.finishLevel;
+  kestrel::game::g_services.finishLevel = [](bool success, bool checkpoint) {
+    g_finished = success;
+    g_toCheckpoint = checkpoint;
+  };
+  g_finished = false;
+  Fire(PlayerState::kEventForcedDeath);
+  EXPECT_EQ(Current(), PlayerState::DeadId());
+  ESM::Timer::UpdateTimers(PlayerState::kDeathTicks - 1.0f);
+  EXPECT_FALSE(g_finished);
+  ESM::Timer::UpdateTimers(1.0f);
+  EXPECT_TRUE(g_finished);
+  EXPECT_FALSE(g_toCheckpoint);
+  EXPECT_EQ(Current(), PlayerState::DeadId()) << "a single player stays dead";
+  kestrel::game::g_services.finishLevel = saved;
+}
+
+}  // namespace
