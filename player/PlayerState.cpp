@@ -120,7 +120,6 @@ void PlayerState::RegisterEventHandlers() {
       {kEventDemoCharge, &Root::OnDemoCharge},
       {kEventForcedDeath, &Root::OnForcedDeath},
       {kEventPlayerCSA, &Root::OnPlayerCSA},
-      {kEventMeleeOpcode, &Root::OnMeleeOpcode},
       {kEventUpgradeWeapon, &Root::OnUpgradePlayerWeapon},
       {kEventAttachGrenade, &Root::OnAttachGrenade},
       {kEventParachuteDrop, &Root::OnParachuteDrop},
@@ -238,10 +237,6 @@ bool PlayerState::OnAttachGrenade(IEvent&) {
   if (m_player != nullptr) StateTransition(AttachGrenadeId());
   return true;
 }
-
-// The melee animation's hit moment: the blow lands through the player's melee, which
-// the held weapon's melee attack carries out.
-bool PlayerState::OnMeleeOpcode(IEvent&) { return true; }
 
 bool PlayerState::OnAnimBankLoadDelayTimerDone(IEvent&) {
   BSSendMessageToGroup(kActivateGroup, kMessageActivate, nullptr, nullptr, nullptr, nullptr);

@@ -83,7 +83,6 @@ class PlayerState : public ESM::CState {
   static constexpr uint32_t kEventArmsDeathDone = 31;
   static constexpr uint32_t kEventForcedDeath = 41;
   static constexpr uint32_t kEventTimerDone = 48;
-  static constexpr uint32_t kEventMeleeOpcode = 66;
   static constexpr uint32_t kEventStopFire = 74;
   static constexpr uint32_t kEventPromptUsed = 84;
   static constexpr uint32_t kEventSwitchWeaponFromCheckpoint = 103;
@@ -286,7 +285,6 @@ class PlayerState : public ESM::CState {
   bool OnDemoCharge(IEvent& event);
   bool OnForcedDeath(IEvent& event);
   bool OnPlayerCSA(IEvent& event);
-  bool OnMeleeOpcode(IEvent& event);
   bool OnUpgradePlayerWeapon(IEvent& event);
   bool OnAttachGrenade(IEvent& event);
   bool OnParachuteDrop(IEvent& event);

@@ -7,6 +7,7 @@
 #include "script/BSObject.h"
 #include "script/BSUtil.h"
 #include "script/PlacedTriggerFields.h"
+#include "script/PlacedTriggerFields.h"
 
 uint32_t FlexProp::GetWord(uint32_t fieldCrc) const {
   for (int i = 0; i < m_numFields; ++i) {
@@ -30,6 +31,7 @@ float FlexProp::GetFloat(uint32_t fieldCrc) const { return std::bit_cast<float>(
 bool FlexProp::SetFloat(uint32_t fieldCrc, float value) { return SetWord(fieldCrc, std::bit_cast<uint32_t>(value)); }
 
 const char* FlexProp::GetString(uint32_t fieldCrc) const {
+  if (fieldCrc == PlacedTriggerField::kName) return m_name;
   for (int i = 0; i < m_numStrings; ++i) {
     if (m_stringCrcs[i] == fieldCrc) return m_strings[i];
   }
@@ -37,6 +39,7 @@ const char* FlexProp::GetString(uint32_t fieldCrc) const {
 }
 
 bool FlexProp::SetString(uint32_t fieldCrc, const char* text) {
+  if (fieldCrc == PlacedTriggerField::kName) return SetName(text), true;
   for (int i = 0; i < m_numStrings; ++i) {
     if (m_stringCrcs[i] == fieldCrc) return m_strings[i] = text, true;
   }

@@ -42,7 +42,7 @@ class FlexProp {
   float GetFloat(uint32_t fieldCrc) const;
   bool GetBool(uint32_t fieldCrc) const { return GetWord(fieldCrc) != 0; }
   // The text of the field: "" when the record has no such field, null when the
-  // field holds no text.
+  // field holds no text. The record's name is its "Name" field.
   const char* GetString(uint32_t fieldCrc) const;
   // The placed object's name ("" when it has none).
   const char* GetName() const { return m_name; }
@@ -53,6 +53,7 @@ class FlexProp {
   bool SetInt(uint32_t fieldCrc, int32_t value) { return SetWord(fieldCrc, static_cast<uint32_t>(value)); }
   bool SetFloat(uint32_t fieldCrc, float value);
   // The text is not copied: it lives as long as the record (the level's string table).
+  // Setting the "Name" field names the record.
   bool SetString(uint32_t fieldCrc, const char* text);
   void SetName(const char* name) { m_name = name != nullptr ? name : ""; }
   // Values beyond the list's capacity are refused: false.

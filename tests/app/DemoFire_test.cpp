@@ -10,6 +10,7 @@
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
+#include "render/CAnimLightManager.h"
 #include "player/Player.h"
 #include "scene/CScene.h"
 #include "tests/app/PlacedSoldier.h"
@@ -20,6 +21,9 @@
 namespace {
 
 using kestrel::test::StartProgramOnDemoDisc;
+
+// The light definition a rifle's muzzle light is made from.
+constexpr uint32_t kRifleMuzzleLight = 0x15486397u;
 
 float Health(const CSoldierObject& soldier) { return soldier.GetAgent().GetHealthController().GetHealth(); }
 
@@ -42,6 +46,11 @@ TEST(DemoFire, TheRiflemansShotHitsASoldierOfTheOtherSide) {
   const float before = Health(*target);
   ASSERT_GT(before, 0.0f);
 
+  // The level's flash record gives the light definition his rifle's muzzle light asks
+  // for.
+  const CAnimLightDef* flash = CAnimLightManager::GetSingleton().FindDef(kRifleMuzzleLight);
+  EXPECT_NE(flash, nullptr);
+  if (flash != nullptr) EXPECT_EQ(flash->radius, 6.0f);
   rifle->SetMuzzlePosition(CVector3(4.0f, 17.0f, 1.3f));
   rifle->SetFiringDirection(CVector3(0.0f, -1.0f, 0.0f));
   rifle->Shoot(CWeapon::kSingleShot, 0.0f, -1.0f);

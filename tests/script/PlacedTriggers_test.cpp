@@ -288,6 +288,25 @@ TEST_F(PlacedTriggersTest, ATrackedPlayerEntersAndLeavesTheVolumesOfScriptObject
   ResetProximityManagement();
 }
 
+// A record's name is its Name text field; a property on that field renames it, and a
+// named text is the record's name followed by letters that give it the CRC-32 asked for.
+TEST_F(PlacedTriggersTest, TheNameFieldIsTheRecordsNameAndCanBeMadeForACrc) {
+  Parse({Object("Flash", "Lamp", {"0", "0", "0", "0", "Name=named:0x15486397"}),
+         Object("Plain", "Lamp", {"0", "0", "0", "0"}), Object("Old", "Lamp", {"0", "0", "0", "0", "Name=text:New"})});
+  ASSERT_EQ(PlacedTriggers::GetNumTriggers(), 3);
+  const char* flash = GetTrigger(0)->GetName();
+  EXPECT_EQ(std::string(flash).rfind("Flash_", 0), 0u) << flash;
+  EXPECT_EQ(ZQ::CRC32::CalcString(flash), 0x15486397u);
+  EXPECT_STREQ(GetTrigger(0)->GetProperty().GetString(ZQ::CRC32::CalcString("Name")), flash);
+  EXPECT_STREQ(GetTrigger(1)->GetProperty().GetString(ZQ::CRC32::CalcString("Name")), "Plain");
+  EXPECT_STREQ(GetTrigger(2)->GetName(), "New");
+  LevelStreamResource resource;
+  std::string error;
+  EXPECT_FALSE(kestrel::tools::MakePlacedTriggerResource("X", "Lamp", {"0", "0", "0", "0", "Name=named:many"},
+                                                         resource, error));
+  EXPECT_FALSE(error.empty());
+}
+
 TEST_F(PlacedTriggersTest, TheWriterRefusesWhatItCannotRead) {
   LevelStreamResource resource;
   std::string error;

@@ -4,6 +4,7 @@
 
 #include "core/MathFun.h"
 #include "script/PlacedTriggerFields.h"
+#include "tools/writers/NamesWithCrc.h"
 #include "tools/writers/SourceText.h"
 
 namespace kestrel::tools {
@@ -11,6 +12,8 @@ namespace {
 
 constexpr size_t kMaxListWords = 8;
 constexpr uint32_t kListKind = 4;
+// The record's fields start with its script class and its name.
+constexpr size_t kNameFieldIndex = 1;
 
 // A field name or 0x hex id.
 uint32_t FieldId(const std::string& name) {
@@ -67,8 +70,19 @@ bool MakePlacedTriggerResource(const std::string& name, const std::string& scrip
     } else if (kind == "id") {
       if (value.empty()) return error = "scriptobject id needs a name", false;
       resource.fields.push_back(LevelStreamWords(field, kLevelStreamIdKind, {LevelStreamId(value)}));
-    } else if (kind == "text") {
-      resource.fields.push_back(LevelStreamText(field, value));
+    } else if (kind == "text" || kind == "named") {
+      std::string text = value;
+      if (kind == "named") {
+        uint32_t id = 0;
+        if (!ParseWord(value, id)) return error = "scriptobject named " + value + " is not a number", false;
+        text = NameWithCrc(name + "_", id);
+      }
+      // The record's name is its "Name" field: a property on it renames the record.
+      if (field == PlacedTriggerField::kName) {
+        resource.fields[kNameFieldIndex] = LevelStreamText(field, text);
+      } else {
+        resource.fields.push_back(LevelStreamText(field, text));
+      }
     } else if (kind == "list") {
       std::vector<uint32_t> list;
       std::istringstream items(value);
@@ -81,7 +95,7 @@ bool MakePlacedTriggerResource(const std::string& name, const std::string& scrip
         return error = "scriptobject list " + value + " needs 1 to 8 entries", false;
       resource.fields.push_back(LevelStreamWords(field, kListKind, list));
     } else {
-      error = "scriptobject property kind " + kind + " is not int, float, id, text or list";
+      error = "scriptobject property kind " + kind + " is not int, float, id, text, named or list";
       return false;
     }
   }

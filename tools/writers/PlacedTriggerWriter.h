@@ -9,6 +9,10 @@
 //         float:X    a 32-bit float
 //         id:NAME    the CRC-32 of the name
 //         text:WORD  a text (a file name, say)
+//         named:ID   a text whose CRC-32 is the number ID (decimal or 0x hex), NAME
+//                    followed by letters chosen for it (for records found by the
+//                    CRC-32 of a text field)
+//       A text on the field Name renames the record.
 //         list:A,B   a list of up to 8 words, each a number (decimal or 0x hex) or a
 //                    name (its CRC-32)
 //   In a level source a word properties=FILE stands for the FIELD=KIND:VALUE words
