@@ -69,6 +69,7 @@ void Health::HandleEvent(IEvent& event, SoldierAI& agent) {
   }
   m_health -= damage.GetAmount();
   if (m_health > m_maxHealth) m_health = m_maxHealth;
+  agent.SetHasBeenHit(true);
   if (m_health <= 0.0f) {
     m_health = 0.0f;
     Die(damage, agent);

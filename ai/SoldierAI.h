@@ -108,6 +108,10 @@ class SoldierAI {
   const AI::Life::Health& GetHealthController() const { return m_health; }
   void SetIsUnderFire(bool underFire) { m_underFire = underFire; }
   bool GetIsUnderFire() const { return m_underFire; }
+  // The mark a damaging hit leaves, read and cleared by the locomotion planner that
+  // plays the hit reaction.
+  bool GetHasBeenHit() const { return m_hasBeenHit; }
+  void SetHasBeenHit(bool hit) { m_hasBeenHit = hit; }
   bool GetIsDying() const { return m_dying; }
   void SetIsDying(bool dying) { m_dying = dying; }
   // Makes the agent drop what it does and act on its request at once; the word is
@@ -167,6 +171,7 @@ class SoldierAI {
   GpsMemberController* m_squadMember = nullptr;
   bool m_underFire = false;
   bool m_dying = false;
+  bool m_hasBeenHit = false;
   bool m_inEncounter = true;
   bool m_deathQueued = false;
   uint32_t m_requestWords[2] = {0, 0};

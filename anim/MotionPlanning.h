@@ -37,6 +37,18 @@ class MotionPlanning {
 
   SoldierAI* GetAgent() const { return m_agent; }
 
+  // The solver for a path (the caller owns it and calls its Init with the same path;
+  // null without memory): the low-detail planner below full AI detail; the blend into
+  // a core pose no locomotion class holds; otherwise the high-resolution planner for a
+  // real path and the short-range one for a small move or a small turn.
+  static MotionPlanning* ChooseSolver(bool fullResolution, const StartWayPoint& start,
+                                      const MiddleWayPointList& middles, const EndWayPoint& end);
+  // The shortest path the high-resolution planner takes; in slow steps, the shortest it
+  // takes when the soldier neither moves nor turns much.
+  static constexpr float kShortestPath = 0.05f;
+  static constexpr float kShortestPathInSteps = 1.5f;
+  static constexpr float kSmallTurn = 0.7853982f;
+
  private:
   SoldierAI* m_agent = nullptr;
 };

@@ -16,12 +16,16 @@ inline const char* const kLocomotionSkeleton =
     "joint JO_ball_R 1 0.1 0 -0.9\n";
 
 // A run of 3 units and a walk of 1.4 units in a second, a pivot turn of a quarter to
-// the left while stepping half a unit forward, and a forward step.
+// the left while stepping half a unit forward, a forward step of 0.6 and a side step
+// of 0.5 to the right, and quarter turns on the spot.
 inline const char* const kLocomotionClips =
     "clip run 1\nkeys 0 15 30\njoint character_root\npos 0 0 0\npos 0 1.5 0\npos 0 3 0\n"
     "clip walk 1\nkeys 0 30\njoint character_root\npos 0 0 0\npos 0 1.4 0\n"
     "clip pivot 1\nkeys 0 30\njoint character_root\npos 0 0 0\npos 0 0.5 0\nturn 0 0 1 0\nturn 0 0 1 90\n"
-    "clip step 0.5\nkeys 0 15\njoint character_root\npos 0 0 0\npos 0 0.6 0\n";
+    "clip step 0.5\nkeys 0 15\njoint character_root\npos 0 0 0\npos 0 0.6 0\n"
+    "clip stepright 0.5\nkeys 0 15\njoint character_root\npos 0 0 0\npos 0.5 0 0\n"
+    "clip turnleft 0.6\nkeys 0 18\njoint character_root\npos 0 0 0\nturn 0 0 1 0\nturn 0 0 1 90\n"
+    "clip turnright 0.6\nkeys 0 18\njoint character_root\npos 0 0 0\nturn 0 0 1 0\nturn 0 0 1 -90\n";
 
 class LocomotionFixture : public AnimFixture {
  protected:
@@ -37,6 +41,9 @@ class LocomotionFixture : public AnimFixture {
                           "substate walk\nplay walk 1\n"
                           "substate pivot\nplay pivot 1\n"
                           "substate step\nplay step 1\n"
+                          "substate stepright\nplay stepright 1\n"
+                          "substate turnleft\nplay turnleft 1\n"
+                          "substate turnright\nplay turnright 1\n"
                           "substate endless\nplay run 0\n"
                           "substate nothing\nmessage\n");
     ASSERT_TRUE(m_package);

@@ -1,0 +1,103 @@
+#pragma once
+// Which clips of the locomotion bank the high-resolution planner plays along a path,
+// and where: key clips at the path nodes (an entry or linear start turn at the first,
+// pivot turns at sharp corners taken at a run, an exit or linear end turn at the last),
+// those that do not fit dropped, the stretches between them filled with whole gait
+// steps scaled to fit exactly, and the whole turned into animation tasks: one per key
+// clip, one per pair of steps (a gait cycle), one per unpaired step (a phase-adjust
+// clip). Distances are world units along the path. Main thread only.
+
+#include <vector>
+
+#include "anim/LocomotionTypes.h"
+#include "anim/SpeedRepresentation.h"
+#include "core/ClassAllocation.h"
+
+class EndWayPoint;
+class PathRepresentation;
+class StartWayPoint;
+class TaskList;
+
+// One planned clip: a key clip at a node, or a gait step (node -1).
+struct MotionSubPlan {
+  CORE_CLASS_ALLOCATION(0)
+
+ public:
+  // An entry, exit or gait step: the lead-in and lead-out from the clip it will play.
+  MotionSubPlan(int node, LOCOMOTION::LOCOMOTION_TYPE type, LOCOMOTION::MOTION_SPEED gait,
+                LOCOMOTION::CORE_POSE pose);
+  // A turn.
+  MotionSubPlan(int node, LOCOMOTION::LOCOMOTION_TYPE type, LOCOMOTION::MOTION_SPEED gait,
+                LOCOMOTION::TURN_DIRECTION direction, LOCOMOTION::TURN_ANGLE angle, float amount,
+                LOCOMOTION::CORE_POSE pose);
+  bool IsStep() const { return node < 0; }
+
+  int node;
+  LOCOMOTION::LOCOMOTION_TYPE type;
+  LOCOMOTION::MOTION_SPEED gait;
+  LOCOMOTION::TURN_DIRECTION direction = LOCOMOTION::TD_LEFT;
+  LOCOMOTION::TURN_ANGLE angle = LOCOMOTION::TA_QUARTER;
+  float amount = 0.0f;  // radians, not negative
+  LOCOMOTION::CORE_POSE pose;
+  float lengthBefore = 0.0f;
+  float lengthAfter = 0.0f;
+  float stepLength = 0.0f;
+  float startDistance = 0.0f;
+  float endDistance = 0.0f;
+  bool foot = false;  // the step begins a gait cycle
+};
+
+// The display text of a clip type ("" for a value without one).
+const char* ConvertLocomotionTypeToString(LOCOMOTION::LOCOMOTION_TYPE type);
+
+// Adds a step to the bucket whose steps fill it least (the earlier on a tie); the
+// step's length out. Null without buckets.
+SpeedBucket* AddStepToMostWorthyBucket(std::vector<SpeedBucket>& buckets, float& length);
+
+class MotionPlan {
+ public:
+  // The share of a key clip's lead-in or lead-out that must fit.
+  static constexpr float kFitShare = 0.7f;
+  // Corners sharper than this (45 degrees) get a turn clip; turns past 135 are half turns.
+  static constexpr float kTurnThreshold = 0.7853982f;
+  static constexpr float kHalfTurnThreshold = 2.3561945f;
+  // The most steps one stretch takes.
+  static constexpr int kMaxSteps = 4096;
+
+  MotionPlan() = default;
+  MotionPlan(const MotionPlan&) = delete;
+  MotionPlan& operator=(const MotionPlan&) = delete;
+  ~MotionPlan();
+
+  // The class of an end's core pose: moving unless the way point gives one, else the
+  // first class (moving, high, low) that takes it, moving for none.
+  static LOCOMOTION::CORE_POSE EndClass(bool given, uint32_t corePose);
+  // The key clips at the path's nodes.
+  void DetermineTurnsEntriesAndExits(PathRepresentation& path, const SpeedRepresentation& speeds,
+                                     const StartWayPoint& start, const EndWayPoint& end);
+  void RemoveUnachieveableTurns(const PathRepresentation& path);
+  // The key clips' nodes that the path keeps unsmoothed (all but entries and exits).
+  std::vector<int> LockedNodes() const;
+  void DetermineFootSteps(const SpeedRepresentation& speeds, const PathRepresentation& path);
+  // One stretch of the span between the key clips before and after (either may be
+  // null): its steps appended to out.
+  void SolveBuckets(float span, std::vector<SpeedBucket>& buckets, MotionSubPlan* before, MotionSubPlan* after,
+                    std::vector<MotionSubPlan*>& out);
+  void FillInStartAndEndPathDistances();
+  void AssignLeftAndRightFootToPlans();
+  // The animation tasks; a clip the bank lacks gets no task.
+  void GenerateAnimTaskList(TaskList& tasks) const;
+
+  void Add(MotionSubPlan* plan) {
+    if (plan != nullptr) m_plans.push_back(plan);
+  }
+  const std::vector<MotionSubPlan*>& Plans() const { return m_plans; }
+
+ private:
+  void Erase(size_t index);
+  void SolveStretch(int fromNode, int toNode, MotionSubPlan* before, MotionSubPlan* after,
+                    const SpeedRepresentation& speeds, const PathRepresentation& path,
+                    std::vector<MotionSubPlan*>& out);
+
+  std::vector<MotionSubPlan*> m_plans;  // owned
+};
