@@ -203,8 +203,8 @@ void BankManager::AcquireBankAsync(int32_t bank) {
   if (s_pBankManager != nullptr) s_pBankManager->RequestBank(bank);
 }
 
-// The latest request wins: requests for the same slot that have not started yet give
-// way to it, and a release of the bank it asks for is taken back.
+// The latest request wins: requests for the same slot still waiting for it give way,
+// and a queued release of the bank it asks for is taken back.
 void BankManager::RequestBank(int32_t bank) {
   m_currentSequence = GetBankSequence(static_cast<uint32_t>(bank));
   const BankFileNames::Entry* entry = FindEntry(bank);
@@ -267,7 +267,6 @@ bool BankManager::QueueRelease(LoadedBank* loaded) {
 
 void BankManager::Reset() {
   if (s_pBankManager == nullptr) return;
-  s_pBankManager->m_currentSequence = GetBankSequence(1);
   s_pBankManager->RequestBank(1);
   WaitForBankToReload();
 }

@@ -96,7 +96,7 @@ class BankManager : public SceneNode {
   // request is pending (at least one round).
   static void WaitForBankToReload();
   // Asks for bank n to become the loaded one. Banks the table lacks are ignored; the
-  // latest request wins over those not started yet.
+  // latest request wins over those still waiting for the slot.
   static void AcquireBankAsync(int32_t bank);
   // The clip data of the id in the loaded streamed bank, or null.
   static const ORVO::Character::AnimationData* Find(uint32_t id);

@@ -171,7 +171,7 @@ void StepAnimationBanks() {
   AnimStream::BankManager* banks = AnimStream::BankManager::s_pBankManager;
   if (banks != nullptr && AnimStream::BankManager::GetNumPendingAcquireRequests() > 0) {
     banks->BeginUpdate(1.0f);
-    Gameloop_UpdateProgress("AnimationBank Priming", kOpenEnded);
+    Gameloop_UpdateProgress("AnimationBank Priming", AnimStream::BankManager::GetProgressValue() / 100.0f);
     return;
   }
   SetState(LOAD_STATE_COMPARTMENTS);
