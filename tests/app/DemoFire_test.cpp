@@ -2,6 +2,8 @@
 // side's collision id, given when the level placed him and before his rifle, goes with
 // his bullets, which fly through the frames and hit a soldier of the other side. A
 // rifle in the player's hands fires the player's bullets, which hit the rifleman.
+// His shot, in the player's sight, makes his rifle's muzzle light, which reaches a
+// room's lights.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,8 @@
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/SoldierTuning.h"
 #include "ui/CStaticScreen.h"
+#include "world/CCompartment.h"
+#include "world/CWorldObject.h"
 
 namespace {
 
@@ -26,6 +30,21 @@ using kestrel::test::StartProgramOnDemoDisc;
 constexpr uint32_t kRifleMuzzleLight = 0x15486397u;
 
 float Health(const CSoldierObject& soldier) { return soldier.GetAgent().GetHealthController().GetHealth(); }
+
+// True when a compartment's lights, as its methods read them this frame, hold a light
+// within a unit of the rifle (its muzzle light).
+bool MuzzleLightReachesACompartment(const CWeapon& rifle) {
+  const CVector3 at = rifle.GetTMLocalToWorld().GetPos();
+  for (const auto& detail : g_pWorld->GetDetailCompartments()) {
+    const CCompartment::LightCacheSlot* slot = CCompartment::FindLightCacheSlot(detail.compartment);
+    for (int32_t i = 0; slot != nullptr && i < slot->count; ++i) {
+      const auto& light = slot->entries[i].values;
+      const CVector3 position(light[4], light[5], light[6]);
+      if (light[3] > 0.0f && (position - at).Length() < 1.0f) return true;
+    }
+  }
+  return false;
+}
 
 TEST(DemoFire, TheRiflemansShotHitsASoldierOfTheOtherSide) {
   StartProgramOnDemoDisc();
@@ -53,8 +72,17 @@ TEST(DemoFire, TheRiflemansShotHitsASoldierOfTheOtherSide) {
   if (flash != nullptr) EXPECT_EQ(flash->radius, 6.0f);
   rifle->SetMuzzlePosition(CVector3(4.0f, 17.0f, 1.3f));
   rifle->SetFiringDirection(CVector3(0.0f, -1.0f, 0.0f));
+  const int lightsBefore = CAnimLightManager::GetSingleton().GetLightCount();
   rifle->Shoot(CWeapon::kSingleShot, 0.0f, -1.0f);
-  for (int frame = 0; frame < 10; ++frame) Gameloop_Update(&g_StaticScreen);
+  // The shot, in the player's sight (he stands at the origin looking north), flashes
+  // at the rifle's muzzle marker and makes the muzzle light in the frame that fires it;
+  // the frame hands it to the lights of the rooms it reaches, and it goes once its
+  // tenth of a second has passed.
+  Gameloop_Update(&g_StaticScreen);
+  EXPECT_EQ(CAnimLightManager::GetSingleton().GetLightCount(), lightsBefore + 1);
+  EXPECT_TRUE(MuzzleLightReachesACompartment(*rifle)) << "no room's lights hold the muzzle light";
+  for (int frame = 1; frame < 10; ++frame) Gameloop_Update(&g_StaticScreen);
+  EXPECT_EQ(CAnimLightManager::GetSingleton().GetLightCount(), lightsBefore);
   EXPECT_LT(Health(*target), before);
 
   target->MarkForDestruction(1);

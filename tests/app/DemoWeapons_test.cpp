@@ -384,7 +384,8 @@ Outcome PlayWeaponsScene() {
   out.postHits = post.hits;
   out.postDamage = post.damage;
   out.barrelHits = barrel.hits;
-  out.barrelGone = barrel.exploded && StaticObjectFactory::GetStaticObjectPool().GetUsed() == 1 + levelObjects;
+  // What stays: the post and the rifle's muzzle flash.
+  out.barrelGone = barrel.exploded && StaticObjectFactory::GetStaticObjectPool().GetUsed() == 2 + levelObjects;
   out.nearDamage = nearBarrel.damage;
   out.farDamage = farFromBarrel.damage;
   out.farEvents = farFromBarrel.events;

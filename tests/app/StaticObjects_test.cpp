@@ -41,10 +41,10 @@ TEST(StaticObjects, TheDemoLevelsTypesAreLoadedUsedAndDroppedWithTheLevel) {
   box->SetPosition(CVector3(1.0f, 2.0f, 3.0f));
   box->Init();
   CScene::g_scene.Add(*box, nullptr);
-  // A restart empties the pool; the level goes on, its mounted gun's two models made
-  // again as it starts.
+  // A restart empties the pool; the level goes on, its mounted gun's two models and the
+  // rifleman's rifle's muzzle flash made again as it starts.
   Gameloop_RestartLevel();
-  EXPECT_EQ(pool.GetUsed(), 2);
+  EXPECT_EQ(pool.GetUsed(), 3);
   EXPECT_EQ(StaticObjectFactory::GetPickupTypeFromDef(ammoBox), 3);
 
   kestrel::test::EndLevelByChangeRequest();

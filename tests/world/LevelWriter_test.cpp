@@ -492,6 +492,8 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
       {"room 0 0 flor wall 8\nprop Box flor 1 0 0 0\nmesh Box_Mesh flor 0 0 0 1 1 1\n",
        "line 7: asset Box_Mesh is also a prop's or the sky's mesh"},
       {"mesh Slab rock 0 0 0 1 1 1\n", "line 5: texture rock is not in the shapes"},
+      {"mesh Slab flor 0 0 0 1 1 1 attach=Muzzle,0,1\n", "line 5: unknown mesh key attach=Muzzle,0,1"},
+      {"mesh Slab flor 0 0 0 1 1 1 attach=@zz,0,1,0\n", "line 5: unknown mesh key attach=@zz,0,1,0"},
       {"room 0 0 flor wall 8\nmesh Guard_Mesh flor 0 0 0 1 1 1\ncharacter Guard flor\njoint JO_root -1 0 0 0\n"
        "hitbox JO_root 1 1 1\n",
        "line 6: asset Guard_Mesh is also a character's asset"},

@@ -66,17 +66,36 @@ Quad Reversed(const Quad& quad) { return {{{quad.corners[3], quad.corners[2], qu
 // A static-mesh image of one opaque model. Meshes are built before the level's shapes
 // are published, so each carries the images it draws with.
 bool BuildStaticMesh(const std::string& name, const std::vector<Surface>& surfaces,
-                     const std::vector<ShapeEntry>& shapes, std::vector<uint8_t>& image, std::string& error) {
+                     const std::vector<ShapeEntry>& shapes, std::vector<uint8_t>& image, std::string& error,
+                     const std::vector<StaticMeshAttachPoint>& attachPoints = {}) {
   StaticMeshSource mesh;
+  mesh.attachPoints = attachPoints;
   if (!BuildMeshModel(name, surfaces, shapes, mesh.models[0], error)) return false;
   return WriteStaticMeshImage(mesh, image, error);
 }
 
 // A static-mesh image of a box from `low` to `high`, all six faces of one texture.
 bool BuildBoxMesh(const std::string& name, const std::string& texture, const Vec3& low, const Vec3& high,
-                  const std::vector<ShapeEntry>& shapes, std::vector<uint8_t>& image, std::string& error) {
+                  const std::vector<ShapeEntry>& shapes, const std::vector<StaticMeshAttachPoint>& attachPoints,
+                  std::vector<uint8_t>& image, std::string& error) {
   const std::vector<Surface> surfaces{{texture, BoxQuads(low, high)}};
-  return BuildStaticMesh(name, surfaces, shapes, image, error);
+  return BuildStaticMesh(name, surfaces, shapes, image, error, attachPoints);
+}
+
+// A mesh line's attach=ID,X,Y,Z: an attach point at (X, Y, Z) of the mesh's frame, its
+// axes the mesh's; ID a name (its id) or @ and a number.
+bool ParseAttachPoint(const std::string& value, StaticMeshAttachPoint& point) {
+  std::istringstream list(value);
+  std::string id, item;
+  if (!std::getline(list, id, ',') || id.empty()) return false;
+  if (id[0] == '@') {
+    if (!ParseWord(id.substr(1), point.id)) return false;
+  } else {
+    point.id = LevelStreamId(id);
+  }
+  int n = 0;
+  while (n < 3 && std::getline(list, item, ',') && ParseFloat(item, point.matrix[3][n])) ++n;
+  return n == 3 && !std::getline(list, item, ',');
 }
 
 // An asset resource of the level stream (any type without a handler of its own
@@ -587,13 +606,21 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       if (!(in >> name >> texture) || !ReadFloat(in, low[0]) || !ReadFloat(in, low[1]) || !ReadFloat(in, low[2]) ||
           !ReadFloat(in, high[0]) || !ReadFloat(in, high[1]) || !ReadFloat(in, high[2]))
         return fail("mesh needs NAME TEXTURE X0 Y0 Z0 X1 Y1 Z1");
+      std::vector<StaticMeshAttachPoint> attachPoints;
+      std::string pair;
+      while (in >> pair) {
+        StaticMeshAttachPoint point;
+        if (pair.rfind("attach=", 0) != 0 || !ParseAttachPoint(pair.substr(7), point))
+          return fail("unknown mesh key " + pair + " (attach=ID,X,Y,Z)");
+        attachPoints.push_back(point);
+      }
       if (!(low[0] < high[0] && low[1] < high[1] && low[2] < high[2]))
         return fail("mesh " + name + " needs each low corner below its high one");
       if (std::none_of(shapes.begin(), shapes.end(), [&](const ShapeEntry& shape) { return shape.name == texture; }))
         return fail("texture " + texture + " is not in the shapes");
       if (!declaredAssets.emplace(name, std::make_pair(AssetKind::kMesh, line)).second) return fail("a second asset " + name);
       std::vector<uint8_t> image;
-      if (!BuildBoxMesh(name, texture, low, high, shapes, image, error)) return fail(error);
+      if (!BuildBoxMesh(name, texture, low, high, shapes, attachPoints, image, error)) return fail(error);
       assets.push_back(AssetResource(name, kStaticMeshAssetType, std::move(image)));
     } else if (word == "motion" || word == "skeleton" || word == "hitboxes") {
       std::string name, file;
