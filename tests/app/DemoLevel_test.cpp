@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/ResourceManager.h"
+#include "core/Serialize.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "gfxlib/Model.h"
@@ -26,6 +27,7 @@
 #include "scene/CScene.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
+#include "render/MaterialAnim.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
@@ -192,6 +194,35 @@ TEST(DemoLevel, ThePoolsWaterChangesBetweenTwoFramesOfTheProgram) {
   }
   EXPECT_NE(shown[1], shown[0]);
   EXPECT_NE(shown[2], shown[1]);
+  kestrel::test::EndLevelByChangeRequest();
+}
+
+// The room south of the start (cell 2, 0) has a drifting floor: its compartment plays
+// a material animation that drives the floor's texture matrix, which moves after each
+// frame of the program.
+TEST(DemoLevel, TheDriftingFloorsTextureMatrixMovesBetweenTwoFramesOfTheProgram) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  ASSERT_NE(avatar, nullptr);
+  CCompartment* room = g_pWorld->GetDetailCompartment(2, 0);
+  ASSERT_NE(room, nullptr);
+  ASSERT_EQ(room->GetNumMaterialAnims(), 1);
+  const MaterialAnimVariables* list = room->GetMaterialAnim(0).record->variables.get();
+  ASSERT_NE(list, nullptr);
+  ASSERT_GE(list->Count(), 1u);
+  const auto* floor = kestrel::ToHost<Serialize::Matrix>(list->At(0));  // geometry 0, the floor
+  ASSERT_NE(floor, nullptr);
+  std::vector<CMatrix> shown;
+  for (int frame = 0; frame < 3; ++frame) {
+    kestrel::test::PoseAvatar(*avatar, {-25, -20, 0}, 0);
+    Gameloop_Update(&g_StaticScreen);
+    shown.push_back(floor->Get());
+  }
+  for (int frame = 1; frame < 3; ++frame) {
+    EXPECT_GT(shown[frame].m[3][0], shown[frame - 1].m[3][0]) << "frame " << frame;
+    EXPECT_GT(shown[frame].m[3][1], shown[frame - 1].m[3][1]) << "frame " << frame;
+  }
   kestrel::test::EndLevelByChangeRequest();
 }
 

@@ -460,6 +460,8 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
       {"room 0 0 rock wall 8\n", "line 5: texture rock is not in the shapes"},
       {"room 0 0 flor wall 8 walls=nx\n", "line 5: walls are some of n, e, s, w"},
       {"room 0 0 flor wall 8 wall-material=1\n", "line 5: room names a material"},
+      {"room 0 0 flor wall 8 floor-drift=1,1\n", "line 5: floor-drift needs U,V,SPEED"},
+      {"room 0 0 flor wall 8 floor-drift=1,1,0\n", "line 5: floor-drift needs U,V,SPEED with a speed above 0"},
       {"room 0 0 flor wall 600\n", "line 5: model room spans more than"},
       {"room 0 0 flor wall 8\nmaterial 0\n", "line 6:"},                 // the collision writer's
       {"room 0 0 flor wall 8\nprop Box flor 1 0 0 0 colour=red\n", "line 6: unknown key colour"},

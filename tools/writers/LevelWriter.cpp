@@ -27,6 +27,7 @@
 #include "tools/writers/RagdollWriter.h"
 #include "tools/writers/SmartObjectWriter.h"
 #include "render/DecalTypeFields.h"
+#include "render/MaterialAnim.h"
 #include "render/ProjectorTypeFields.h"
 #include "tools/writers/CharacterCollisionWriter.h"
 #include "tools/writers/ClipBankWriter.h"
@@ -115,6 +116,9 @@ struct Room {
   std::string walls = "nesw";
   int floorMaterial = 0, wallMaterial = 0;
   RoomLook look;
+  // floor-drift=U,V,S: the floor's texture sways by (U, V) repeats and back, S keys
+  // each thirtieth of a second.
+  float drift[3] = {0, 0, 0};
 };
 
 // A room key that sets how it is drawn: method=falloff, shade=N, falloff colours.
@@ -431,6 +435,14 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         } else if ((key == "floor-material" || key == "wall-material") && ParseNumber(value, number) && number >= 0 &&
                    number < 65536) {
           (key == "floor-material" ? room.floorMaterial : room.wallMaterial) = static_cast<int>(number);
+        } else if (key == "floor-drift") {
+          std::istringstream list(value);
+          std::string item;
+          int n = 0;
+          while (n < 3 && std::getline(list, item, ',') && ParseFloat(item, room.drift[n])) ++n;
+          if (n != 3 || std::getline(list, item, ',') || !(room.drift[2] > 0))
+            return fail("floor-drift needs U,V,SPEED with a speed above 0");
+          room.look.floorDrifts = true;
         } else if (equals != std::string::npos && ReadRoomLook(key, value, room.look)) {
         } else {
           return fail("unknown room key " + pair);
@@ -892,6 +904,14 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     compartment.primers[0].present = true;
     compartment.primers[0].endIndex = static_cast<int32_t>(surfaces.size());
     compartment.primers[0].firstIndices = {0};
+    if (room.look.floorDrifts) {
+      CompartmentMaterialAnim drift;
+      drift.number = kRoomFloorMaterialAnim;
+      drift.mode = MaterialAnim::kLoop;
+      drift.speed = room.drift[2];
+      drift.keys = {{0, 0, 1, 1, 0, 0, 0}, {room.drift[0], room.drift[1], 1, 1, 0, 0, 0}};
+      compartment.materialAnims.push_back(drift);
+    }
     // The root holds the floor's leaf and a leaf of everything standing on it, each
     // bounding what it draws.
     const auto bounds = [](const std::vector<Surface>& of, CompartmentNode& node) {

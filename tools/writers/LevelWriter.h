@@ -39,7 +39,9 @@
 //                              of its vertex colours (its baked light, 255 by
 //                              default), falloff-start=R,G,B,A and falloff-end=R,G,B,A
 //                              the falloff method's colours facing the eye and
-//                              edge-on (0 to 1 each)
+//                              edge-on (0 to 1 each), floor-drift=U,V,S sways the
+//                              floor's texture by (U, V) repeats and back, S keys
+//                              each thirtieth of a second (a material animation)
 //   flipbook FILE              a flip-book texture: a shape source whose shapes are
 //                              its frames (two or more), named after its first shape;
 //                              a room whose floor or wall names it plays it

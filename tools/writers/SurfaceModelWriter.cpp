@@ -136,7 +136,8 @@ std::string RoomFields(const RoomLook& look, size_t i, size_t count, const std::
   const std::string projector = " 1:CProjector::ProjectionInfo 1:gQOR3ProjectorTexture 1:gQORProjectorMatrix";
   const std::string fogAndFade =
       " 1:CFog::fogTexture 1:CFog::fogParams 1:Compartment::FadeTexture 1:Compartment::FadeParams";
-  const std::string perSurface = " 1:" + p + "lights 1:texMatrix 1:" + p + "selector";
+  const std::string matrix = i == 0 && look.floorDrifts ? p + "texMatrix" : std::string("texMatrix");
+  const std::string perSurface = " 1:" + p + "lights 1:" + matrix + " 1:" + p + "selector";
   if (look.method == RoomLook::Method::kFalloff) {
     out << " 1:" << p << "offset 1:renderFlags 1:fixedAlpha 1:falloffCoefficient 1:falloffStart 1:falloffEnd"
         << projector << fogAndFade << perSurface;
@@ -164,14 +165,20 @@ bool BuildRoomModel(const std::string& name, const std::vector<Surface>& surface
   const char* method = look.method == RoomLook::Method::kFalloff ? "Qor3_Cpt_Falloff_Texture1" : "Qor3_Cpt_Texture1";
   const size_t count = surfaces.size();
   std::ostringstream out;
+  // A drifting floor drawn by the texture method loads its texture matrix on every draw.
+  const bool floorAnimUV = look.floorDrifts && look.method == RoomLook::Method::kTexture;
+  constexpr char kAnimUVMethod[] = "Qor3_Cpt_Texture1AnimUV";
   out << "section .data\nextern - " << method << "\nextern - ZQGL::ViewPort::gpModelViewMatrix\n"
       << "extern ZQGL::GeoPrimState " << kBoxModelStateSymbol << "\n";
+  if (floorAnimUV) out << "extern - " << kAnimUVMethod << "\n";
   for (const char* published : {"Compartment::Lights", "Compartment::FadeTexture", "Compartment::FadeParams",
                                 "CFog::fogTexture", "CFog::fogParams", "CProjector::ProjectionInfo",
                                 "gQOR3ProjectorTexture", "gQORProjectorMatrix"})
     out << "extern - " << published << "\n";
   ModelLine(out, name, surfaces);
-  out << " parts=parts partcount=" << count << " variables=variables varcount=" << 2 * count << "\n";
+  out << " parts=parts partcount=" << count << " variables=variables varcount=" << 2 * count + (look.floorDrifts ? 1 : 0);
+  if (look.floorDrifts) out << " names=names namecount=1";
+  out << "\n";
   // One part per surface: its primitive and its bounds.
   out << "align 4\nsymbol - primitives\nprimtable";
   for (size_t i = 0; i < count; ++i) out << (i == 0 ? " " : " | ") << "prim" << i;
@@ -185,7 +192,7 @@ bool BuildRoomModel(const std::string& name, const std::vector<Surface>& surface
   out << "\n";
   const std::map<std::string, std::string> labels = TextureLabels(surfaces);
   for (size_t i = 0; i < count; ++i)
-    out << "primitive prim" << i << " " << method << " -"
+    out << "primitive prim" << i << " " << (i == 0 && floorAnimUV ? kAnimUVMethod : method) << " -"
         << RoomFields(look, i, surfaces[i].quads.size() * 6, labels.at(surfaces[i].texture)) << "\n";
   out << ModelTextureTable(Textures(labels), {});
   // The variables the compartment binds: each surface's light indices and selector.
@@ -194,9 +201,17 @@ bool BuildRoomModel(const std::string& name, const std::vector<Surface>& surface
     out << "variable lightName" << i << " 1 " << Prefix(i) << "lights\n";
     out << "variable selectorName" << i << " 1 " << Prefix(i) << "selector\n";
   }
+  if (look.floorDrifts) out << "variable floorMatrixName 1 " << Prefix(0) << "texMatrix\n";
   for (size_t i = 0; i < count; ++i) {
     out << "string lightName" << i << " " << RoomLightVariable(static_cast<int>(i)) << "\n";
     out << "string selectorName" << i << " " << RoomSelectorVariable(static_cast<int>(i)) << "\n";
+  }
+  if (look.floorDrifts) {
+    // The floor's own texture matrix, named as the compartment's material animations
+    // look it up, and the floor's geometry name.
+    out << "string floorMatrixName QORMatrix::" << kRoomFloorGeometry << "::MatAnim" << kRoomFloorMaterialAnim << "\n";
+    out << "align 4\nsymbol - names\npointers floorName\nstring floorName " << kRoomFloorGeometry << "\n";
+    out << "align 4\nsymbol - " << Prefix(0) << "texMatrix\nfloat 1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1\n";
   }
   // Pre-lit drawing (selector 3) and no lights until the first cull; mode 1 layers,
   // the fog stage when the level's fog reaches the room.

@@ -43,7 +43,14 @@ struct RoomLook {
   // edge-on.
   float falloffStart[4] = {1, 1, 1, 1};
   float falloffEnd[4] = {1, 1, 1, 1};
+  // The floor's texture drifts: its texture matrix is the one material animation
+  // kRoomFloorMaterialAnim of the room's compartment drives (the floor is geometry 0,
+  // named kRoomFloorGeometry).
+  bool floorDrifts = false;
 };
+
+constexpr int kRoomFloorMaterialAnim = 1;
+constexpr char kRoomFloorGeometry[] = "floor";
 
 // The model file of a room; its textures are found by name among the level's shapes
 // when it links. False with `error` set when a vertex lies beyond what the method's
