@@ -104,8 +104,12 @@ bool LocomotionData::Init(uint32_t id, ORVO::Character::Skeleton& skeleton, cons
   }
   const float duration = task->GetAnimDuration();
   if (!(duration > 0.0f && duration <= kMaxDuration)) {
-    SysPrintMsg("Locomotion: the clip 0x%08X lasts %g seconds (a clip lasts more than 0 and at most %g); refused\n",
-                static_cast<unsigned>(id), static_cast<double>(duration), static_cast<double>(kMaxDuration));
+    // A clip of no length or of an endless one is damaged data: say so where it is seen.
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "Locomotion: the locomotion package 0x%08X: the clip 0x%08X lasts %g seconds (a clip lasts more "
+                 "than 0 and at most %g); refused\n",
+                 static_cast<unsigned>(LocomotionBank::GetPackageCRC()), static_cast<unsigned>(id),
+                 static_cast<double>(duration), static_cast<double>(kMaxDuration));
     return false;
   }
   Analyse(id, classification, duration, SampleRootMotion(*task, skeleton, duration));
