@@ -69,7 +69,9 @@ TEST(DemoFire, TheRiflemansShotHitsASoldierOfTheOtherSide) {
   // for.
   const CAnimLightDef* flash = CAnimLightManager::GetSingleton().FindDef(kRifleMuzzleLight);
   EXPECT_NE(flash, nullptr);
-  if (flash != nullptr) EXPECT_EQ(flash->radius, 6.0f);
+  if (flash != nullptr) {
+    EXPECT_EQ(flash->radius, 6.0f);
+  }
   rifle->SetMuzzlePosition(CVector3(4.0f, 17.0f, 1.3f));
   rifle->SetFiringDirection(CVector3(0.0f, -1.0f, 0.0f));
   const int lightsBefore = CAnimLightManager::GetSingleton().GetLightCount();
