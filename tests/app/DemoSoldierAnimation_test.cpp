@@ -1,9 +1,9 @@
 // The demo levels' placed soldiers (the rifleman of the first level, the guard of the
 // second) as the game loop animates them: each is bound to his type's skeleton at the
-// soldier scale when he is made, and every frame his animation controller turns his
-// head and his aim towards the world points it holds, taken through his placement of
-// that frame, and an activated anchor pulls him onto its point and heading until the
-// request is reset.
+// soldier scale when he is made, posed in full (his body has no far meshes), and every
+// frame his animation controller turns his head and his aim towards the world points
+// it holds, taken through his placement of that frame, and an activated anchor pulls
+// him onto its point and heading until the request is reset.
 
 #include <gtest/gtest.h>
 
@@ -72,6 +72,10 @@ TEST_P(DemoSoldierAnimation, TheSoldierIsBoundToHisSkeletonAtTheSoldierScaleWhen
   EXPECT_GT(skeleton.GetNumJoints(), 0);
   EXPECT_EQ(skeleton.GetScale(), SoldierAnimationController::GetSoldierSkeletonScale());
   EXPECT_EQ(controller.GetChoreographer().GetSkeleton(), &skeleton);
+  // His body has one mesh for every distance: every joint is posed, and a new task
+  // blends in as asked.
+  EXPECT_EQ(controller.GetLodLevel(), CSkinnedRenderNode::SKIN_LOD_0);
+  EXPECT_EQ(skeleton.GetActivePartition(), nullptr);
   EXPECT_NE(controller.GetLipSyncController(), nullptr);
   EXPECT_NE(controller.GetHeadTrackController(), nullptr);
   EXPECT_TRUE(SoldierAnimationController::m_PartitionLOD2.IsInitialized());
