@@ -111,6 +111,7 @@ void Player::Reset(int mode, uint32_t spawnIndex) {
   m_stanceChangeTimer = 0.0f;
   m_previousTurnInput = 0.0f;
   m_previousLookInput = 0.0f;
+  ClearStickyAim();
   if (mode == kResetLevelStart) LoadSpawnPoint(static_cast<int>(spawnIndex));
   m_prompts.ClearAll();
   m_focusedPromptId = 0;

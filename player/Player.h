@@ -37,6 +37,9 @@
 #include "world/CHearingVolume.h"
 
 class CCamera;
+class CSoldierObject;
+class CVolFrustum;
+class PlayerMP;
 class CPlayerController;
 class CWeapon;
 class PlayerICSController;
@@ -345,6 +348,44 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // distance from the player's eye. A node counts as in view when it lies ahead of the
   // eye along the player's front.
   void SceneNodeVisibility(const SceneNode& node, float& visibility, float& distance) const;
+  // ---- melee, targeting and sticky aim (PlayerMelee.cpp, PlayerTargeting.cpp) ----
+  // The side the player fights on.
+  int GetTargetTeam() const { return 1; }
+  // With a weapon model in hand, asks the player's script for a melee strike (event 7);
+  // the strike lands at the animation's hit moment (DoMeleeImpact).
+  virtual void MeleeAttack();
+  // The strike: a ray from the camera to just beyond the reach stops it at a wall;
+  // otherwise every damageable node a sphere at the reach penetrates takes the current
+  // weapon's melee damage, each once.
+  void DoMeleeImpact();
+  void ApplyMeleeDamgeToNPC(CSoldierObject& soldier, float damage);
+  void ApplyMeleeDamgeToPlayer(PlayerMP& victim, float damage);
+  void ApplyMeleeDamgeToGenericDestructible(SceneNode& node, float damage);
+  // What lies under the cross-hair along the current weapon's aim, within 100 units:
+  // a soldier (or, in multiplayer, an avatar body) in clear view, with its horizontal
+  // offset from the aim line squared and the distance along it; another node with no
+  // offset; null for nothing.
+  SceneNode* GetCrossHairTarget(float& offset, float& distance);
+  // The cross-hair target, and the sticky target when it is a living enemy.
+  void FindBestTargets(SceneNode** sticky, SceneNode** crossHair);
+  // Turns the view after the sticky target by the tuning's gains, then takes the
+  // target as the new sticky target (null clears it). The frame time is not used.
+  void ApplyStickyAim(float frames, SceneNode* target);
+  // Nothing between the two points for a sight line; otherwise the first hit point.
+  bool HasLineOfSight(const CVector3& from, const CVector3& to, CVector3* hitPoint) const;
+  // The node's centroid inside the frustum and in sight of the camera.
+  bool NodeIsInView(const SceneNode& node, const CVolFrustum& frustum) const;
+  SceneNode* GetStickyTarget() const { return m_stickyTarget.Get(); }
+  SceneNode* GetCrossHairNode() const { return m_crossHairTarget.Get(); }
+  float GetCrossHairOffset() const { return m_crossHairOffset; }
+  float GetCrossHairDistance() const { return m_crossHairDistance; }
+  float GetStickyYaw() const { return m_stickyYaw; }
+  float GetStickyPitch() const { return m_stickyPitch; }
+  void ClearStickyAim();
+  // What the multiplayer player's third-person body plays (Player::AvatarEvent
+  // numbers); the player itself has no body to tell.
+  virtual void SendAvatarEvent(int) {}
+
   // ---- weapon models, arms, health and upgrades (PlayerWeapons.cpp) ----
   // The inventory of first-person weapon models (it owns them, each definition at
   // most once) and the slots pointing into it; the player's state machine takes a
@@ -503,6 +544,8 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
 
  private:
   friend class PlayerImpl;
+  // Begin-update step 6: the targets found, and the sticky aim run or cleared.
+  void UpdateStickyAim(float frames);
   void StepMovementState();
   void FocusPrompt();
   void StepInaction(float seconds);
@@ -604,6 +647,13 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   PlayerState* m_state = nullptr;
   TargetablePlayerObject m_targetable;
 
+  // Targeting and sticky aim.
+  WeakPtr<SceneNode, 12> m_stickyTarget;
+  WeakPtr<SceneNode, 12> m_crossHairTarget;
+  float m_crossHairOffset = 0.0f;    // squared horizontal distance from the aim line
+  float m_crossHairDistance = 0.0f;  // along the aim ray
+  float m_stickyYaw = 0.0f;          // 0: not yet measured
+  float m_stickyPitch = 0.0f;
   float m_explosionForce = 0.0f;
   int m_shellShockType = -1;  // -1: no shell shock received
   float m_shellShockIntensity = 0.0f;
