@@ -29,6 +29,7 @@ class DamageEvent : public IEvent {
     kExplosion = 3,
     kVanish = 4,
     kSendBackToSpawner = 5,
+    // A blow of a melee attack.
     kMelee = 6,
   };
   // The weapon id a melee strike's event carries.

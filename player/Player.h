@@ -498,15 +498,26 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // The mounted-gun point the player mans or is about to mount (null: none).
   void SetMMGPoint(AI::RuntimeRig::MMGPoint* point) { m_mmgPoint = point; }
   AI::RuntimeRig::MMGPoint* GetMMGPoint() const { return m_mmgPoint; }
-  bool CanAttachToMMG() const { return !IsEnabled(kMountedGunFlag); }
-  bool CanDetachFromMMG() const { return IsEnabled(kMountedGunFlag); }
-  // Mans the gun of the current point: the mounted-gun flag is set, the weapon (when it
-  // has properties) becomes the mounted weapon, and the horizontal turn range runs from
-  // minus the point's negative limit to its positive limit (radians). The matrix and
-  // the two attach values are kept.
-  void AttachToMMG(uint32_t weaponId, const CMatrix& matrix, float attachValue0, float attachValue1);
-  // Leaves the gun: the flag is cleared and the mounted weapon goes.
-  void DetachFromMMG(bool immediate);
+  // ---- mounted guns (PlayerMountedGun.cpp) ----
+  // Not while dying, changing stance, already on a gun or holding a mounted gun's model.
+  bool CanAttachToMMG() const;
+  // Only with the gun's model in hand, idle and free.
+  bool CanDetachFromMMG() const;
+  // Mans the gun at the matrix: the player stands 0.75 behind it (at the ground and
+  // within the point's height offsets above and below the gun), standing, with the gun's
+  // model (10000 rounds, sighted) and its weapon; the view pitches from -15 to +17
+  // degrees and turns within the point's range, and blends to the mounted-gun view
+  // (0.45 s from a crouch, 0.65 s from prone, 1 s standing); event 6 hands the model
+  // to the hands. The pre-mount weapon, angles and limits are kept.
+  virtual void AttachToMMG(uint32_t weaponDefinition, const CMatrix& gunMatrix, float upperOffset, float lowerOffset);
+  // Leaves the gun of the point (when its model allows it, or forced): 1.5 behind the
+  // point, the kept angles and limits back, the pre-mount weapon switched back (at
+  // once when forced), the first-person view.
+  void DetachFromMMG(bool force);
+  // The gun's first-person model while the player mans it (and until the hands have
+  // left it); null before the first mount.
+  PlayerWeaponObject* GetMMGModel() const { return m_mmgModel.get(); }
+  PlayerWeaponObject* GetPreMountWeapon() const { return m_preMountWeapon; }
   CWeapon* GetMountedWeapon() const { return m_mountedWeapon.Get(); }
   uint32_t GetMountedWeaponId() const { return m_mountedWeaponId; }
   float GetMMGTurnMin() const { return m_mmgTurnRange[0]; }
@@ -544,6 +555,12 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
 
  private:
   friend class PlayerImpl;
+  CVector3 MountedStandingPoint(const CMatrix& gun, float upper, float lower) const;
+  void CreateMountedGunModel(uint32_t weaponDefinition);
+  void DestroyMountedWeapon();
+  // Off the gun without moving (a reset, the player's end): the model, its weapon and
+  // the point are forgotten.
+  void ForgetMountedGun();
   // Begin-update step 6: the targets found, and the sticky aim run or cleared.
   void UpdateStickyAim(float frames);
   void StepMovementState();
@@ -682,6 +699,18 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   bool m_dropSequenceDone = false;
   bool m_dropSequenceEnded = false;
   AI::RuntimeRig::MMGPoint* m_mmgPoint = nullptr;
+  std::unique_ptr<PlayerWeaponObject> m_mmgModel;
+  PlayerWeaponObject* m_preMountWeapon = nullptr;
+  // The view angles and limits kept while mounted.
+  struct SavedLimit {
+    bool on = false;
+    float low = 0.0f;
+    float high = 0.0f;
+  };
+  float m_savedPitch = 0.0f;
+  float m_savedYaw = 0.0f;
+  SavedLimit m_savedPitchLimit;
+  SavedLimit m_savedYawLimit;
   WeakPtr<CWeapon, 12> m_mountedWeapon;
   uint32_t m_mountedWeaponId = 0;
   float m_mmgTurnRange[2] = {};
