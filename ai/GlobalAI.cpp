@@ -8,6 +8,7 @@
 #include "ai/MMGPoint.h"
 #include "ai/PlayerICSPoint.h"
 #include "ai/PathfinderManager.h"
+#include "ai/PatrolRoutes.h"
 #include "ai/RigManager.h"
 #include "objects/CGameVarNamespace.h"
 #include "scene/SceneSteps.h"
@@ -22,6 +23,7 @@ void GlobalAI::InitClass() {
   RuntimeRig::MMGPoint::InitClass();
   CinematicTools::PlayerICSPoint::InitClass();
   Archetype::CArchetypeManager::InitClass();
+  PatrolRoutes::InitClass();
   kestrel::scene::g_steps.updateGlobalAI = &GlobalAI::Update;
 }
 
@@ -48,6 +50,7 @@ void GlobalAI::Shutdown() {
   CGameVarNamespace::ShutdownModule();
   Pathfinding::PathfinderManager::Instance()->Shutdown();
   Archetype::CArchetypeManager::Shutdown();
+  PatrolRoutes::Shutdown();
   EncounterManager::Reset();
 }
 

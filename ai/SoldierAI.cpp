@@ -3,6 +3,7 @@
 #include "ai/IAgentBody.h"
 #include "ai/RigManager.h"
 #include "ai/TacticHitReaction.h"
+#include "ai/TacticPatrol.h"
 #include "game/EventReceivers.h"
 #include "scene/SceneNode.h"
 
@@ -30,6 +31,7 @@ void SoldierAI::Update(float dt) {
     m_deathQueued = AI::TacticHitReaction::Eval(*this);
     if (rigs != nullptr) rigs->UnLockDestruction();
   }
+  if (m_actions.GetNumActions() == 0 && !m_dying && m_patrolRoute != 0) AI::TacticPatrol::Eval(*this);
   m_actions.RunAction(dt, this);
 }
 

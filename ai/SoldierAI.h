@@ -90,7 +90,8 @@ class SoldierAI {
   void Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId);
   // One step of dt frames: the rig query cache starts empty; a dying agent (not one
   // removed at once by a vanish or a send-back) with no death queued consults the
-  // death tactic, while rigs may not be destroyed; then the first queued action runs.
+  // death tactic, while rigs may not be destroyed, and a living one with nothing
+  // queued the patrol tactic; then the first queued action runs.
   void Update(float dt);
   // The death fade of t seconds starts: the soldier fades, leaves the compass and the
   // encounter.
@@ -131,6 +132,15 @@ class SoldierAI {
   GpsMemberController* GetSquadMemberController() const { return m_squadMember; }
   void SetSquadMemberController(GpsMemberController* member) { m_squadMember = member; }
   AIActionList& Actions() { return m_actions; }
+  // The patrol route the level placed the agent on (ai/PatrolRoutes.h; 0 for none)
+  // and the passes over it queued so far (ai/TacticPatrol.h).
+  void SetPatrolRoute(uint32_t routeId) {
+    m_patrolRoute = routeId;
+    m_patrolPasses = 0;
+  }
+  uint32_t GetPatrolRoute() const { return m_patrolRoute; }
+  int32_t GetPatrolPasses() const { return m_patrolPasses; }
+  void CountPatrolPass() { ++m_patrolPasses; }
   TargetingSystem& Targeting() { return m_targeting; }
   const TargetingSystem& Targeting() const { return m_targeting; }
   void RemoveFromEncounter() { m_inEncounter = false; }
@@ -180,4 +190,6 @@ class SoldierAI {
   int32_t m_interrupts = 0;
   float m_accuracyModifier = 1.0f;
   int32_t m_aiLOD = 0;
+  uint32_t m_patrolRoute = 0;
+  int32_t m_patrolPasses = 0;
 };

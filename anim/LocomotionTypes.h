@@ -50,5 +50,8 @@ enum AIM_DIRECTION : int32_t {
 
 // The core-pose value of the moving cycle that planners leave a soldier in.
 inline constexpr uint32_t kMovingCorePose = 722;
+// The core-pose value of standing upright (the high standing class), where a soldier
+// starts from and stops in.
+inline constexpr uint32_t kHighStandingCorePose = 51;
 
 }  // namespace LOCOMOTION

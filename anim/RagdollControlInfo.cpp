@@ -32,6 +32,29 @@ const char* TextOf(uint32_t id) {
   return text != nullptr ? text : "?";
 }
 
+// The 32-bit words a known field's value takes: 3 for a point, 4 for a rotation, a
+// pivot or an axis, 1 for the rest.
+int WordsOf(uint32_t id) {
+  namespace F = RagdollField;
+  switch (id) {
+    case F::Body::kVertexA:
+    case F::Body::kVertexB:
+    case F::Body::kPosition: return 3;
+    case F::Body::kRotation:
+    case F::Joint::kPivotInA:
+    case F::Joint::kPivotInB:
+    case F::Ragdoll::kPlaneAxisInA:
+    case F::Ragdoll::kPlaneAxisInB:
+    case F::Ragdoll::kTwistAxisInA:
+    case F::Ragdoll::kTwistAxisInB: return 4;
+    default:
+      for (uint32_t axis : F::Hinge::kAxes) {
+        if (id == axis) return 4;
+      }
+      return 1;
+  }
+}
+
 kit::Vec3 ReadVector(const RM::Field& field) {
   return kit::Vec3{field.GetFloat32(0), field.GetFloat32(1), field.GetFloat32(2)};
 }
@@ -107,6 +130,13 @@ void RagdollControlInfoResourceHandler::ProcessField(const RM::Id& type, int, co
   const int index = TypeIndex(type);
   if (index < 0) return;
   const uint32_t id = field.GetID();
+  // A field holding fewer words than its value takes is left out: the buffer keeps
+  // what it held.
+  if (id != RagdollField::kIgnored && field.GetSize() / 4 < static_cast<uint32_t>(WordsOf(id))) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "ProcessField()::%s - field 0x%08x (%s) holds %u bytes of %d; it is ignored\n",
+                 kPopulate[index], id, TextOf(id), field.GetSize(), 4 * WordsOf(id));
+    return;
+  }
   bool known = id == RagdollField::kIgnored;
   switch (index) {
     case kDefinition:
@@ -205,6 +235,16 @@ void RagdollControlInfoResourceHandler::EndRigidBody(uint32_t id) {
   m_bodies.emplace(id, info);
 }
 
+bool RagdollControlInfoResourceHandler::HasBodies(const char* type, uint32_t id, const JointBuffer& joint) const {
+  for (uint32_t body : {joint.bodyA, joint.bodyB}) {
+    if (m_bodies.count(body) != 0) continue;
+    PRINT_string(PRINT_CHANNEL_ALERT, "%s %08x: body %08x (%s) is not among the level's bodies; the joint is left out\n",
+                 type, id, body, TextOf(body));
+    return false;
+  }
+  return true;
+}
+
 void RagdollControlInfoResourceHandler::EndResource(const RM::Id& type, int resource) {
   const int index = TypeIndex(type);
   const auto id = static_cast<uint32_t>(resource);
@@ -227,9 +267,10 @@ void RagdollControlInfoResourceHandler::EndResource(const RM::Id& type, int reso
                      "RagdollConstraintInfoType %08x: a value that is no finite number; the joint is left out\n", id);
         break;
       }
+      if (!HasBodies("RagdollConstraintInfoType", id, m_ragdoll)) break;
       Joint<kit::RagdollConstraintCinfo> joint;
-      joint.bodyA = FoundBody(m_ragdoll.bodyA);
-      joint.bodyB = FoundBody(m_ragdoll.bodyB);
+      joint.bodyA = m_ragdoll.bodyA;
+      joint.bodyB = m_ragdoll.bodyB;
       kit::RagdollConstraintCinfo& info = joint.cinfo;
       info.pivotInA = m_ragdoll.pivotInA;
       info.pivotInB = m_ragdoll.pivotInB;
@@ -258,9 +299,10 @@ void RagdollControlInfoResourceHandler::EndResource(const RM::Id& type, int reso
                      id);
         break;
       }
+      if (!HasBodies("RagdollLimitedHingeConstraintInfo", id, m_hinge)) break;
       Joint<kit::LimitedHingeConstraintCinfo> joint;
-      joint.bodyA = FoundBody(m_hinge.bodyA);
-      joint.bodyB = FoundBody(m_hinge.bodyB);
+      joint.bodyA = m_hinge.bodyA;
+      joint.bodyB = m_hinge.bodyB;
       kit::LimitedHingeConstraintCinfo& info = joint.cinfo;
       const kit::Vec3 v1 = Normalized(m_hinge.axes[0]);
       const kit::Vec3 v3 = Normalized(m_hinge.axes[2]);

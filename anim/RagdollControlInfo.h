@@ -5,9 +5,10 @@
 // and limited hinges. The handler reads them, keeps the body and joint descriptions
 // by resource id for the level, and answers the ragdoll pose task's requests for
 // them. Bodies must come before the joints that name them; a joint naming a body the
-// level has not given gets none. The first body of an id stays. A body with a
-// negative mass or radius, or a body or joint with a value that is no finite number,
-// is reported and left out.
+// level has not given is reported and left out (a joint needs two bodies). The first
+// body of an id stays. A body with a negative mass or radius, or a body or joint with
+// a value that is no finite number, is reported and left out; a field holding fewer
+// values than it takes is reported and ignored.
 //
 // RagdollControlInfo is the registry object (start-up creates it and the handler,
 // which lives for the run); Shutdown at level end forgets the level's records.
@@ -51,8 +52,7 @@ class RagdollControlInfoResourceHandler : public Vantor::ResourceManager::Handle
   // stays zero) and no bodies: the caller joins its own. False for an unknown id.
   bool GetRagdollConstraintInfo(uint32_t id, kestrel::physics::RagdollConstraintCinfo& info) const;
   bool GetLimitedHingeConstraintInfo(uint32_t id, kestrel::physics::LimitedHingeConstraintCinfo& info) const;
-  // The body records a joint record names (0 for a body the level had not given when
-  // the joint was read); false for an unknown joint id.
+  // The body records a joint record names; false for an unknown joint id.
   bool GetConstraintBodies(uint32_t id, uint32_t& bodyA, uint32_t& bodyB) const;
 
   bool IsStarted() const { return m_started; }
@@ -91,7 +91,8 @@ class RagdollControlInfoResourceHandler : public Vantor::ResourceManager::Handle
   static int TypeIndex(const Vantor::ResourceManager::Id& type);
   bool ReadJointField(JointBuffer& joint, const Vantor::ResourceManager::Field& field) const;
   void EndRigidBody(uint32_t id);
-  uint32_t FoundBody(uint32_t id) const { return m_bodies.count(id) != 0 ? id : 0u; }
+  // Whether both bodies the joint names are the level's; a missing one is reported.
+  bool HasBodies(const char* type, uint32_t id, const JointBuffer& joint) const;
 
   bool m_started = false;
   int32_t m_notified[4] = {};

@@ -2,8 +2,8 @@
 // Creation of placed soldiers from their triggers (the soldier sim-node constructor's
 // definitions, objects/SoldierObjectFactory.h). A placed soldier's trigger carries its
 // matrix and, in its property record, what the soldier is (field CRCs of the names
-// below): its animated-object type, team, AI archetype and squad, weapons and the item
-// it drops at death. Main thread only.
+// below): its animated-object type, team, AI archetype and squad, weapons, the item
+// it drops at death and the patrol route it walks. Main thread only.
 
 #include <cstdint>
 
@@ -22,6 +22,7 @@ constexpr const char* kPrimaryWeapon = "PrimaryWeapon";
 constexpr const char* kGrenade = "Grenade";
 constexpr const char* kOnDeathDrop = "OnDeathDrop";  // static-object type dropped at death
 constexpr const char* kParachuteType = "ParachuteType";  // smart-object type of the parachute
+constexpr const char* kPatrolRoute = "PatrolRoute";  // the patrol route he walks (ai/PatrolRoutes.h)
 }  // namespace NpcProperty
 
 // Creates the placed soldier whose trigger the name id names, without a spawner, while

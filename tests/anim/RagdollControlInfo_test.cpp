@@ -1,6 +1,7 @@
 // Ragdoll definitions read from level streams the writers build: bodies and joints by
 // id, values a record leaves out kept from the record before, the first body of an id
-// kept, zero axes kept zero and a new level after Shutdown read afresh.
+// kept, zero axes kept zero, joints without their bodies and short fields left out, and
+// a new level after Shutdown read afresh.
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST_F(RagdollControlInfoTest, BodiesAndJointsAreKeptByIdWithTheirRecordsValues)
          "ragdollbody Chest mass=20 a=0,0,0 b=0,0,0.4",
          "ragdolljoint Spine @344741708 Chest pivot-a=0,0,0.3 pivot-b=0,0,0 twist-a=0,0,2 twist-b=0,0,5 "
          "plane-a=3,0,0 plane-b=0,0,0 cone=0.4 plane-min=-0.2 plane-max=0.3 twist-min=-0.1 twist-max=0.5 friction=2",
-         "ragdollhinge Knee @344741708 Missing pivot-a=0,0,-0.2 v1=0,2,0 v2=0,3,0 v3=4,0,0 min=-1 max=0.1"});
+         "ragdollhinge Knee @344741708 Chest pivot-a=0,0,-0.2 v1=0,2,0 v2=0,3,0 v3=4,0,0 min=-1 max=0.1"});
 
   const RagdollControlInfoResourceHandler& handler = Handler();
   EXPECT_TRUE(handler.IsStarted());
@@ -93,10 +94,61 @@ TEST_F(RagdollControlInfoTest, BodiesAndJointsAreKeptByIdWithTheirRecordsValues)
   EXPECT_FLOAT_EQ(hinge.perpAxisInB.x, 1.0f);
   EXPECT_FLOAT_EQ(hinge.perpAxisInA.z, 1.0f);
   EXPECT_FLOAT_EQ(hinge.minAngle, -1.0f);
-  // A body the level has not given is none.
   ASSERT_TRUE(handler.GetConstraintBodies(LevelStreamId("Knee"), a, b));
   EXPECT_EQ(a, 344741708u);
-  EXPECT_EQ(b, 0u);
+  EXPECT_EQ(b, LevelStreamId("Chest"));
+  EXPECT_FALSE(handler.GetConstraintBodies(LevelStreamId("Nothing"), a, b));
+}
+
+// A joint needs both its bodies: one naming a body the level has not given (or gives
+// only after it) is left out, and asking for it answers false.
+TEST_F(RagdollControlInfoTest, AJointNamingABodyTheLevelHasNotGivenIsLeftOut) {
+  Parse({"ragdollbody Thigh mass=8 radius=0.1 a=0,0,0 b=0,0,-0.4",
+         "ragdolljoint Hip Thigh Pelvis cone=0.5",
+         "ragdollhinge Knee Shin Thigh v1=1,0,0",
+         "ragdollbody Shin mass=5",
+         "ragdolljoint Kept Thigh Shin cone=0.3",
+         "ragdollhinge KneeKept Thigh Shin v1=1,0,0 v2=1,0,0 v3=0,0,1"});
+  EXPECT_EQ(Handler().GetNumRagdollConstraints(), 1u);
+  EXPECT_EQ(Handler().GetNumLimitedHinges(), 1u);
+  kit::RagdollConstraintCinfo joint;
+  kit::LimitedHingeConstraintCinfo hinge;
+  EXPECT_FALSE(RagdollControlInfo::Instance()->GetRagdollConstraintInfo(LevelStreamId("Hip"), joint));
+  EXPECT_FALSE(Handler().GetLimitedHingeConstraintInfo(LevelStreamId("Knee"), hinge));
+  uint32_t a = 0, b = 0;
+  EXPECT_FALSE(Handler().GetConstraintBodies(LevelStreamId("Hip"), a, b));
+  EXPECT_TRUE(RagdollControlInfo::Instance()->GetRagdollConstraintInfo(LevelStreamId("Kept"), joint));
+  EXPECT_TRUE(Handler().GetLimitedHingeConstraintInfo(LevelStreamId("KneeKept"), hinge));
+}
+
+// A field holding fewer values than it takes is ignored: the record keeps what the
+// record before gave (zero for the first), as though the field were not there.
+TEST_F(RagdollControlInfoTest, AFieldShorterThanItsValueIsIgnored) {
+  const std::string text =
+      "resource First RagdollRigidBodyInfoType\n field @0x6C035B66 1 f:3\n field @0x462CE4F5 4 f:1 f:2 f:3\n"
+      " field @0x297C98F1 4 f:0 f:0 f:0 f:1\n"
+      "resource Second RagdollRigidBodyInfoType\n field @0x462CE4F5 4 f:7 f:8\n field @0x297C98F1 4 f:1 f:0 f:0\n"
+      " field @0x6C035B66 4\n"
+      "resource Joint RagdollConstraintInfoType\n field @0xF66DE420 2 crc:First\n field @0x6F64B59A 2 crc:Second\n"
+      " field @0x70F6FF24 4 f:0.5 f:0.5 f:0.5\n";
+  std::string error;
+  const std::vector<uint8_t> bytes = kestrel::tools::BuildLevelStreamFromText(text, &error);
+  ASSERT_FALSE(bytes.empty()) << error;
+  RM::MemoryStreamSource source(bytes.data(), static_cast<int32_t>(bytes.size()), "test/level_a.str");
+  RM::StreamInstance& stream = RM::ProcessStream(source);
+  for (int calls = 0; calls < 1000 && !RM::IsComplete(stream) && !RM::IsFailed(stream); ++calls) RM::ReadStream(stream);
+  ASSERT_TRUE(RM::IsComplete(stream)) << RM::GetError(stream);
+  RM::Terminate(stream);
+  kit::RigidBodyCinfo second;
+  ASSERT_TRUE(Handler().GetRigidBodyInfo(LevelStreamId("Second"), second));
+  EXPECT_FLOAT_EQ(second.mass, 3.0f);
+  EXPECT_FLOAT_EQ(second.position.x, 1.0f);
+  EXPECT_FLOAT_EQ(second.position.z, 3.0f);
+  EXPECT_FLOAT_EQ(second.rotation.x, 0.0f);
+  EXPECT_FLOAT_EQ(second.rotation.w, 1.0f);
+  kit::RagdollConstraintCinfo joint;
+  ASSERT_TRUE(Handler().GetRagdollConstraintInfo(LevelStreamId("Joint"), joint));
+  EXPECT_EQ(joint.pivotInA.x, 0.0f);
 }
 
 TEST_F(RagdollControlInfoTest, ARecordKeepsThePreviousRecordsValuesAndTheFirstBodyOfAnIdStays) {

@@ -101,7 +101,8 @@ CVector3 JointAt(const CSoldierObject& soldier, const char* joint) {
   return matrix != nullptr ? soldier.GetTMLocalToWorld().TransformPoint(matrix->GetPos()) : soldier.GetPosition();
 }
 
-// The rifleman the demo level places (the soldier not on a parachute).
+// The rifleman the demo level places standing (the soldier neither on a parachute nor
+// on patrol).
 CSoldierObject* LevelRifleman() {
   CSoldierObject* rifleman = nullptr;
   GameObjectFactory& pool = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
@@ -109,7 +110,7 @@ CSoldierObject* LevelRifleman() {
   for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
     if (IGameObject* object = cursor.Header()->object) {
       auto* soldier = static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object));
-      if (!soldier->IsParachuting()) rifleman = soldier;
+      if (!soldier->IsParachuting() && soldier->GetAgent().GetPatrolRoute() == 0) rifleman = soldier;
     }
   }
   return rifleman;
@@ -521,12 +522,13 @@ TEST_F(DemoSoldiers, HisVoiceMovesHisJawAndHisCheckpointKeepsTheRequestedPlaceme
 
 // The demo's start as the program runs it: when the level starts it makes what it
 // places: an Axis rifleman standing ahead of the player, an Allied sentry coming down
-// on his parachute at the archetype's speed, and the player's body pair, following
+// on his parachute at the archetype's speed, a second rifleman on his patrol route,
+// and the player's body pair, following
 // the avatar and drawn in every view but the player's own.
-TEST(DemoStart, TheLevelMakesItsTwoSoldiersAndThePlayersBody) {
+TEST(DemoStart, TheLevelMakesItsThreeSoldiersAndThePlayersBody) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
-  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 3);
+  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 4);
   std::vector<CSoldierObject*> soldiers;
   GameObjectFactory& pool = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
   GameObjectFactory::Cursor cursor = pool.Begin();
@@ -535,9 +537,19 @@ TEST(DemoStart, TheLevelMakesItsTwoSoldiersAndThePlayersBody) {
       soldiers.push_back(static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object)));
     }
   }
-  ASSERT_EQ(soldiers.size(), 2u);
-  CSoldierObject* rifleman = soldiers[0]->IsParachuting() ? soldiers[1] : soldiers[0];
-  CSoldierObject* paratrooper = soldiers[0]->IsParachuting() ? soldiers[0] : soldiers[1];
+  ASSERT_EQ(soldiers.size(), 3u);
+  // The standing rifleman, the paratrooper and the rifleman on patrol.
+  CSoldierObject* rifleman = nullptr;
+  CSoldierObject* paratrooper = nullptr;
+  CSoldierObject* patrol = nullptr;
+  for (CSoldierObject* soldier : soldiers) {
+    (soldier->IsParachuting() ? paratrooper : soldier->GetAgent().GetPatrolRoute() != 0 ? patrol : rifleman) = soldier;
+  }
+  ASSERT_NE(rifleman, nullptr);
+  ASSERT_NE(paratrooper, nullptr);
+  ASSERT_NE(patrol, nullptr);
+  EXPECT_EQ(patrol->GetAgent().GetPatrolRoute(), Id("NorthPatrol"));
+  EXPECT_EQ(patrol->GetTeam(), CSoldierObject::kAxis);
   EXPECT_FALSE(rifleman->IsParachuting());
   EXPECT_TRUE(paratrooper->IsParachuting());
   EXPECT_EQ(rifleman->GetTeam(), CSoldierObject::kAxis);

@@ -535,6 +535,10 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
       {"room 0 0 flor wall 8\ncharacter Guard flor\njoint JO_root -1 0 0 0\nhitbox JO_root 1 1 1\n" "npc Guard1 Guard 1 2 0 90 parachute=Chute\n", "line 9: no type Chute"},
       {"room 0 0 flor wall 8\ncharacter Guard flor\njoint JO_root -1 0 0 0\nhitbox JO_root 1 1 1\n" "npc Guard1 Guard 1 2 0 90\nnpc Guard1 Guard 3 2 0 90\n",
        "line 10: a second placed character of that name"},
+      {"room 0 0 flor wall 8\ncharacter Guard flor\njoint JO_root -1 0 0 0\nhitbox JO_root 1 1 1\n" "npc Guard1 Guard 1 2 0 90 route=Beat\n", "line 9: no type Beat"},
+      {"room 0 0 flor wall 8\nroute Beat\n", "line 6: route Beat needs 1 to 16 points X,Y,Z"},
+      {"room 0 0 flor wall 8\nroute Beat 1,2,0 3,4\n", "line 6: route point 3,4 is not X,Y,Z"},
+      {"room 0 0 flor wall 8\nroute Beat 1,2,0\nroute Beat 3,4,0\n", "line 7: a second type Beat"},
       {"room 0 0 flor wall 8\nragdollbody Arm radius=thin\n", "line 6: ragdollbody value radius=thin is not a number"},
       {"room 0 0 flor wall 8\nragdolljoint Elbow Arm\n", "line 6: ragdolljoint needs NAME BODYA BODYB"},
   };

@@ -20,6 +20,7 @@
 #include "objects/TeamSpriteFields.h"
 #include "effects/SpriteTypeFields.h"
 #include "tools/writers/ArchetypeWriter.h"
+#include "tools/writers/PatrolRouteWriter.h"
 #include "tools/writers/AreaNetworkWriter.h"
 #include "tools/writers/PlacedTriggerWriter.h"
 #include "tools/writers/RigRecordWriter.h"
@@ -793,6 +794,16 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         return fail(path.string() + ": " + why);
       assets.push_back(AssetResource(kPathFindingAsset, LevelPropertyDataField::kPathFindingBlockType, std::move(block)));
       areaNetworkLine = line;
+    } else if (word == "route") {
+      TypeRecord record;
+      record.line = line;
+      std::string name, item, why;
+      if (!(in >> name)) return fail("route needs NAME");
+      std::vector<std::string> points;
+      while (in >> item) points.push_back(item);
+      if (!MakePatrolRouteResource(name, points, record.resource, why)) return fail(why);
+      if (!names.insert(name).second) return fail("a second type " + name);
+      typeRecords.push_back(std::move(record));
     } else if (IsRagdollDirective(word)) {
       TypeRecord record;
       record.line = line;
@@ -1220,7 +1231,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       if (!checkAsset(record.line, asset, kind)) return false;
     description.resources.push_back(std::move(record.resource));
   }
-  // A placed character's type is a character; its parachute and its drop are types.
+  // A placed character's type is a character; its parachute, its drop and its route
+  // are types or routes the level gives.
   std::set<uint32_t> placedNames;
   for (Placement& placement : placements) {
     if (!placedNames.insert(placement.resource.id).second)

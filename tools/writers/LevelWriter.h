@@ -153,13 +153,17 @@
 //                              as a box line of the hit-box source (kestrel-pack
 //                              hitboxes)
 //   npc NAME TYPE X Y Z HEADING [team=allied|axis] [parachute=TYPE] [drop=TYPE]
-//       [weapon=TYPE]
+//       [weapon=TYPE] [route=ROUTE]
 //                              a soldier of the character TYPE the level places
 //                              ("PlacedCharacter", tools/writers/PlacedCharacterWriter.h),
 //                              made when the level starts, facing HEADING degrees;
 //                              with a parachute type he drops on it from (X, Y, Z);
 //                              with a weapon ("EnemyWeaponType" of a stream file) he
-//                              holds it
+//                              holds it; with a route he walks it
+//   route NAME X,Y,Z...        a patrol route ("PatrolRoute",
+//                              tools/writers/PatrolRouteWriter.h): the way points
+//                              the soldiers placed with route=NAME walk, there and
+//                              back
 //   playerbody NAME TYPE       the local players' third-person bodies wear the
 //                              character TYPE
 //   scriptobject NAME CLASS X Y Z HEADING [FIELD=KIND:VALUE...]

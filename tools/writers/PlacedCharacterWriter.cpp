@@ -59,9 +59,10 @@ bool MakePlacedSoldierResource(const std::string& name, const std::string& type,
       }
       resource.fields.push_back(LevelStreamWords(NpcProperty::kTeam, kLevelStreamNumberKind,
                                                  {static_cast<uint32_t>(value == "allied" ? kAllied : kAxis)}));
-    } else if (key == "parachute" || key == "drop" || key == "weapon") {
+    } else if (key == "parachute" || key == "drop" || key == "weapon" || key == "route") {
       const char* property = key == "parachute" ? NpcProperty::kParachuteType
                              : key == "drop"    ? NpcProperty::kOnDeathDrop
+                             : key == "route"   ? NpcProperty::kPatrolRoute
                                                 : NpcProperty::kPrimaryWeapon;
       resource.fields.push_back(
           LevelStreamWords(ZQ::CRC32::CalcString(property), kLevelStreamIdKind, {LevelStreamId(value)}));
@@ -81,7 +82,9 @@ std::vector<std::string> PlacedCharacterTypeNames(const std::string& type, const
   std::vector<std::string> names{type};
   for (const std::string& word : words) {
     std::string key, value;
-    if (SplitPair(word, key, value) && (key == "parachute" || key == "drop")) names.push_back(value);
+    if (SplitPair(word, key, value) && (key == "parachute" || key == "drop" || key == "route")) {
+      names.push_back(value);
+    }
   }
   return names;
 }

@@ -3,12 +3,12 @@
 // script/PlacedCharacterFields.h): a soldier the level places, or the type of the
 // local players' third-person bodies.
 //   npc NAME TYPE X Y Z HEADING [team=allied|axis] [parachute=TYPE] [drop=TYPE]
-//       [weapon=TYPE]
+//       [weapon=TYPE] [route=ROUTE]
 //       a soldier of the animated-object type TYPE standing at (X, Y, Z) facing
 //       HEADING degrees about the world Z axis; one with a parachute (a smart-object
 //       type) drops on it from where he is placed; drop names the object he leaves
 //       when he dies; weapon names the weapon ("EnemyWeaponType") he holds in his
-//       hand
+//       hand; route names the patrol route ("PatrolRoute") he walks
 //   playerbody NAME TYPE
 //       every local player's avatar body pair wears the animated-object type TYPE
 
@@ -25,8 +25,8 @@ bool MakePlacedSoldierResource(const std::string& name, const std::string& type,
                                LevelStreamResource& resource, std::string& error);
 // The record of a `playerbody` line.
 LevelStreamResource MakePlayerBodyResource(const std::string& name, const std::string& type);
-// The type names a record refers to (its type, parachute and drop; not its weapon,
-// whose record comes from a stream file), for the caller's checks.
+// The type names a record refers to (its type, parachute, drop and route; not its
+// weapon, whose record comes from a stream file), for the caller's checks.
 std::vector<std::string> PlacedCharacterTypeNames(const std::string& type, const std::vector<std::string>& words);
 
 }  // namespace kestrel::tools

@@ -1,0 +1,57 @@
+#pragma once
+// The AI's locomotion action: walks the agent's soldier through way points with a
+// locomotion planner. Its first run makes sure the level's locomotion bank is analysed
+// (on the soldier's skeleton, his choreographer current), hands the soldier's
+// placement to locomotion, builds the way points (from where he stands, in the pose
+// and heading the last planner left him in, through the points to the last, where he
+// arrives standing, facing along the last stretch, all at the walk's pace) and asks for
+// the planner that suits them (the full-detail one only at AI detail 0); when the way
+// leaves in a direction more than a small turn (45 degrees) from where he faces, he
+// first turns on the spot to face it (the short-range planner's turn). Each run then
+// executes the planner for the frame; when the planner asks for a new path (object
+// avoidance found the way blocked) a new planner takes the soldier from where he is
+// through the avoiding point to the end. The action ends when the planner has
+// finished, or at once when the agent is dying (the death takes over). The action owns
+// its planner. Frame times are in frames of 1/59.94 s. Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ai/AIActionList.h"
+#include "core/CVector3.h"
+
+class MotionPlanning;
+class SoldierAnimationController;
+
+class CLocomotionAction : public AIAction {
+ public:
+  static constexpr uint32_t kType = 0x4C4F434F;  // "LOCO"
+  // Way points nearer than this to the one before are passed over.
+  static constexpr float kShortestStretch = 0.25f;
+
+  // The way points in world units, the last one the end.
+  explicit CLocomotionAction(const std::vector<CVector3>& points);
+  ~CLocomotionAction() override;
+
+  uint32_t GetType() const override { return kType; }
+  bool Run(float dt, SoldierAI* agent) override;
+  bool CanHandleHitReactions() const override;
+  bool LastPoseCanBeRagdolled() const override;
+
+  // The planner walking the soldier; null before the first run and after the end.
+  const MotionPlanning* GetSolver() const { return m_solver.get(); }
+  int GetNumSolversMade() const { return m_solversMade; }
+
+ private:
+  // A planner from the soldier's place through the points, or for the turn on the spot
+  // that comes first; false when there is no way to walk (every point is where he
+  // stands) or no planner could be made.
+  bool Plan(SoldierAI& agent, SoldierAnimationController& controller, const std::vector<CVector3>& points);
+
+  std::vector<CVector3> m_points;
+  std::unique_ptr<MotionPlanning> m_solver;
+  int m_solversMade = 0;
+  bool m_started = false;
+  bool m_turning = false;  // the planner turns him to face the way first
+};

@@ -1,0 +1,53 @@
+#include "ai/TacticPatrol.h"
+
+#include <memory>
+
+#include "ai/CLocomotionAction.h"
+#include "ai/PathfinderController.h"
+#include "ai/PatrolRoutes.h"
+#include "ai/SoldierAI.h"
+#include "ai/SolutionNode.h"
+#include "scene/SceneNode.h"
+
+namespace AI::TacticPatrol {
+
+std::vector<CVector3> PassWay(SoldierAI& agent, const PatrolRoutes::Route& route, int32_t pass, const CVector3& from) {
+  std::vector<CVector3> way;
+  Pathfinding::PathfinderController& paths = agent.GetPathfinderController();
+  CVector3 previous = from;
+  for (int i = 0; i < route.numPoints; ++i) {
+    const CVector3& point = route.points[pass % 2 == 0 ? i : route.numPoints - 1 - i];
+    Pathfinding::PathFindInfo request;
+    request.startPosition = previous;
+    request.endPosition = point;
+    request.agent = &agent;
+    if (paths.Pathfind(request) == 1) {
+      // The path's inner nodes: a rig it crosses is entered and left.
+      for (uint32_t node = 1; node + 1 < paths.GetSolutionCount(); ++node) {
+        const Pathfinding::ISolutionNode* step = paths.GetSolutionNode(node);
+        if (step == nullptr) continue;
+        way.push_back(step->GetEntryPosition());
+        if (step->GetRig() != nullptr) way.push_back(step->GetExitPosition());
+      }
+    }
+    paths.ClearSolution();
+    way.push_back(point);
+    previous = point;
+  }
+  return way;
+}
+
+bool Eval(SoldierAI& agent) {
+  const PatrolRoutes::Route* route = PatrolRoutes::Find(agent.GetPatrolRoute());
+  if (route == nullptr) return false;
+  if (route->numPoints == 1 && agent.GetPatrolPasses() > 0) return false;
+  const SceneNode* node = agent.GetGameObject();
+  if (node == nullptr) return false;
+  const int32_t pass = agent.GetPatrolPasses();
+  std::vector<CVector3> way = PassWay(agent, *route, pass, node->GetPosition());
+  if (!agent.Actions().AddAction(std::make_unique<CLocomotionAction>(way))) return false;
+  agent.CountPatrolPass();
+  return true;
+}
+
+}  // namespace AI::TacticPatrol
