@@ -388,9 +388,10 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // request is refused while an upgrade is fitted, on a mounted gun, unarmed, dead or
   // sprinting. Event 6 names the model (103 while a checkpoint is restored).
   void SwitchWeapon();
-  // The first-person arms the models hang from; null while the player has none.
-  PlayerArms* GetArms() const { return m_arms.get(); }
-  void SetArms(std::unique_ptr<PlayerArms> arms);
+  // The first-person arms the models hang from; null while the player has none. The
+  // arms live in the scene, which destroys them; the player only points at them.
+  PlayerArms* GetArms() const { return m_arms; }
+  void SetArms(PlayerArms* arms) { m_arms = arms; }
   // Health: 0 until given; ModifyHealth adds the change and keeps it at 0 or above.
   float GetHealth() const override { return m_health; }
   void SetHealth(float health) { m_health = health; }
@@ -623,7 +624,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   PlayerWeaponObject* m_secondaryModel = nullptr;
   PlayerWeaponObject* m_grenadeModel = nullptr;
   uint32_t m_requestedWeapon = 0;
-  std::unique_ptr<PlayerArms> m_arms;
+  PlayerArms* m_arms = nullptr;
   float m_health = 0.0f;
   float m_healthRegenerateDelay = 0.0f;
   float m_healthRegenerationRate = 0.0f;
