@@ -18,7 +18,6 @@
 #include "objects/CAvatarBody.h"
 #include "objects/CSoldierObject.h"
 #include "player/PlayerArms.h"
-#include "player/PlayerArmsRecords.h"
 #include "player/PlayerLegs.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CSkinnedRenderNode.h"

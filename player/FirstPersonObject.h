@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "anim/PoseMesh.h"
-#include "anim/ResourcePointer.h"
 #include "anim/Skeleton.h"
 
 class CAnimObject;

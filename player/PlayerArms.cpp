@@ -143,7 +143,7 @@ void PlayerArms::SetPlaybackMultiplier(int partition, float multiplier) {
   if (partition == kSpinePartition) {
     GetChoreographer().SetPlaybackMultiplier(&m_partitionSpine, multiplier);
   } else {
-    GetChoreographer().SetPlaybackMultiplier(multiplier);
+    GetChoreographer().SetPlaybackMultiplier(nullptr, multiplier);
   }
 }
 

@@ -75,6 +75,8 @@ class PlayerArms : public CAnimObject {
   // whole skeleton.
   void PlayPICSSpineAnimation(uint32_t stateId, uint32_t substateId, int callerId, float blendTime);
   void PlayPICSHandsAnimation(uint32_t stateId, uint32_t substateId, int callerId, float blendTime);
+  // The playback speed of every partition; of one partition (2: the spine, any other
+  // value: the hands, the whole skeleton).
   void SetPlaybackMultiplier(float multiplier);
   void SetPlaybackMultiplier(int partition, float multiplier);
   // A null task on the partition (2: the spine, else the whole skeleton).

@@ -11,12 +11,9 @@
 
 #include "core/ClassAllocation.h"
 #include "core/ResourceManager.h"
-#include "anim/ResourcePointer.h"
+#include "anim/PoseMesh.h"
 
 class CStaticMesh;
-namespace ORVO::Anim::Pose {
-class Mesh;
-}
 namespace ORVO::Character {
 class SkeletonData;
 }
