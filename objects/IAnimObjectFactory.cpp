@@ -17,6 +17,9 @@
 #include "objects/CAnimObject.h"
 #include "objects/CAvatarBody.h"
 #include "objects/CSoldierObject.h"
+#include "player/PlayerArms.h"
+#include "player/PlayerLegs.h"
+#include "player/PlayerWeaponObject.h"
 #include "render/CSkinnedRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "scene/CollisionGroups.h"
@@ -27,6 +30,7 @@ namespace {
 
 constexpr int32_t kDefaultAvatarBodies = 5;
 constexpr int32_t kDefaultSoldiers = 45;
+constexpr int32_t kDefaultPlayerWeapons = 6;
 
 // What a definition field sets.
 enum class DefField : uint8_t {
@@ -333,13 +337,15 @@ AnimObjHandler* IAnimObjectFactory::GetHandler() { return s_handler; }
 void IAnimObjectFactory::Init(const Counts& counts) {
   if (s_handler != nullptr) s_handler->SortDefinitions();
   // Plain animated objects (class 0) and avatar bodies (class 1) share "AvatarBodies",
-  // whose slots hold the larger; soldiers have their pool; the player-weapon pool gets
-  // no slots.
+  // whose slots hold the larger; soldiers have their pool; the player's weapon models,
+  // arms and legs share "PlayerWeapons", whose slots hold the largest.
   m_soldiers.Init("Soldiers", static_cast<int32_t>(sizeof(CSoldierObject)),
                   counts.soldiers > 0 ? counts.soldiers : kDefaultSoldiers, 0.0f);
   m_avatarBodies.Init("AvatarBodies", static_cast<int32_t>(sizeof(CAvatarBody)),
                       counts.avatarBodies > 0 ? counts.avatarBodies : kDefaultAvatarBodies, 0.0f);
-  m_playerWeapons.Init("PlayerWeapons", 0, 0, 0.0f);
+  const size_t playerPart = std::max({sizeof(PlayerWeaponObject), sizeof(PlayerArms), sizeof(PlayerLegs)});
+  m_playerWeapons.Init("PlayerWeapons", static_cast<int32_t>(playerPart),
+                       counts.playerWeapons > 0 ? counts.playerWeapons : kDefaultPlayerWeapons, 0.0f);
 }
 
 void IAnimObjectFactory::Reset() {
@@ -372,6 +378,8 @@ void IAnimObjectFactory::FillOutData(const CAnimObjDef& definition, CAnimObject&
 
 CAnimObject* IAnimObjectFactory::AllocateObject(uint32_t definitionId, int objectClass, BSObject* scriptObject) {
   SysPrintMsg("*** Animation Object Factory Allocation, type: %d\n", objectClass);
+  if (objectClass == kPlayerArms) return CreateObjectPlayerArms(definitionId, scriptObject);
+  if (objectClass == kPlayerLegs) return CreateObjectPlayerLegs(definitionId, scriptObject);
   if (objectClass != kAnim && objectClass != kAnim3rdPerson && objectClass != kSoldier) return nullptr;
   CAnimObjDef* definition = s_handler != nullptr ? s_handler->FindDefinition(definitionId) : nullptr;
   if (definition == nullptr) return nullptr;
@@ -389,6 +397,28 @@ CAnimObject* IAnimObjectFactory::AllocateObject(uint32_t definitionId, int objec
   object->SetCollisionId(CLSN_ID_NONE);
   object->SetScript(scriptObject);
   return object;
+}
+
+// The player's parts look themselves up in their own definitions; a miss makes
+// nothing.
+CAnimObject* IAnimObjectFactory::CreateObjectPlayerArms(uint32_t definitionId, BSObject* scriptObject) {
+  if (PlayerArms::GetPlayerArmsDef(definitionId) == nullptr) return nullptr;
+  PlayerArms* arms = nullptr;
+  AllocGameObject(m_playerWeapons, arms);
+  if (arms == nullptr) return nullptr;
+  arms->InitProperties(definitionId);
+  arms->SetScript(scriptObject);
+  return arms;
+}
+
+CAnimObject* IAnimObjectFactory::CreateObjectPlayerLegs(uint32_t definitionId, BSObject* scriptObject) {
+  if (PlayerLegs::GetPlayerLegsDef(definitionId) == nullptr) return nullptr;
+  PlayerLegs* legs = nullptr;
+  AllocGameObject(m_playerWeapons, legs);
+  if (legs == nullptr) return nullptr;
+  legs->InitProperties(definitionId);
+  legs->SetScript(scriptObject);
+  return legs;
 }
 
 CAnimObject* IAnimObjectFactory::CreateObjectSoldier(CAnimObjDef& definition, BSObject* scriptObject) {

@@ -122,9 +122,8 @@ class IAnimObjectFactory {
     kBot = 7,
   };
   // Pool sizes from the level data. Avatar bodies (plain animated objects and the
-  // bodies of multiplayer avatars): 0 or less takes 5; soldiers: 0 or
-  // less takes 45. Player weapons are not made here, so their pool gets no slots
-  // whatever the data.
+  // bodies of multiplayer avatars): 0 or less takes 5; soldiers: 0 or less takes 45;
+  // the player's weapon models, arms and legs: 0 or less takes 6.
   struct Counts {
     int32_t soldiers = 0;
     int32_t avatarBodies = 0;
@@ -163,6 +162,8 @@ class IAnimObjectFactory {
 
  private:
   CAnimObject* CreateObjectSoldier(CAnimObjDef& definition, BSObject* scriptObject);
+  CAnimObject* CreateObjectPlayerArms(uint32_t definitionId, BSObject* scriptObject);
+  CAnimObject* CreateObjectPlayerLegs(uint32_t definitionId, BSObject* scriptObject);
 
   GameObjectFactory m_soldiers;
   GameObjectFactory m_avatarBodies;

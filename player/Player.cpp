@@ -87,6 +87,7 @@ void Player::Init_GameStart() {
   RegisterProximityTracker(&m_proximityTracker);
   if (CCamera* camera = GetCamera()) AttachCamera(*camera);
   m_rigController.Start(*this);
+  CreateArms();
 }
 
 // A level start (mode 1) places the player at its spawn point.

@@ -430,9 +430,16 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // request is refused while an upgrade is fitted, on a mounted gun, unarmed, dead or
   // sprinting. Event 6 names the model (103 while a checkpoint is restored).
   void SwitchWeapon();
-  // The first-person arms the models hang from; null while the player has none.
-  PlayerArms* GetArms() const { return m_arms.get(); }
-  void SetArms(std::unique_ptr<PlayerArms> arms);
+  // The first-person arms the models hang from; null while the player has none. The
+  // arms live in the scene and the factory's pool, which destroy them (at a level's end
+  // or restart); the player forgets them then.
+  PlayerArms* GetArms() const { return m_arms.Get(); }
+  void SetArms(PlayerArms* arms) { m_arms = arms; }
+  // Makes the arms from the "PlayerArms" record and hangs them from the player's node,
+  // unless it has them (PlayerArmsSetup.cpp).
+  void CreateArms();
+  // Each view update: the arms' local matrix (PlayerView.cpp).
+  void PlaceArmsAndWeapon(const CMatrix& weapon);
   // Health: 0 until given; ModifyHealth adds the change and keeps it at 0 or above.
   float GetHealth() const override { return m_health; }
   void SetHealth(float health) { m_health = health; }
@@ -700,7 +707,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   PlayerWeaponObject* m_secondaryModel = nullptr;
   PlayerWeaponObject* m_grenadeModel = nullptr;
   uint32_t m_requestedWeapon = 0;
-  std::unique_ptr<PlayerArms> m_arms;
+  WeakPtr<PlayerArms, 12> m_arms;
   float m_health = 0.0f;
   float m_healthRegenerateDelay = 0.0f;
   float m_healthRegenerationRate = 0.0f;

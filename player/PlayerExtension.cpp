@@ -262,5 +262,5 @@ void PlayerExtension::ThrowGrenade() {
     }
   }
   m_throwStrength = ThrowStrength(samples, count);
-  if (const PlayerArms* arms = m_player->GetArms()) BSObjectTriggerEvent(arms->GetScript(), kEventThrow, nullptr, nullptr);
+  if (const PlayerArms* arms = m_player->GetArms()) BSObjectTriggerEvent(arms->GetScriptObject(), kEventThrow, nullptr, nullptr);
 }

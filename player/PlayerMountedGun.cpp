@@ -198,7 +198,7 @@ void Player::DetachFromMMG(bool force) {
     if (back != nullptr) {
       back->SetEquipped(true);
       back->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
-      if (m_arms != nullptr) m_arms->SetScript(back->GetScriptObject());
+      if (PlayerArms* arms = GetArms()) arms->SetScript(back->GetScriptObject());
     }
   }
   m_mmgPoint = nullptr;

@@ -73,6 +73,9 @@ class PlayerTuning {
   float respawnViewAngles[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // radians
   float accuracyDrawDistance = 10.0f;
   float stickyAimFactors[2] = {0.25f, 0.75f};
+  // The first-person weapon bins draw with the field of view times this factor; no
+  // tuning field sets it.
+  float weaponViewAngleFactor = 1.0f;
 
   // Grenades and melee.
   float grenadeThrowTimer = 60.0f;  // ticks

@@ -57,10 +57,16 @@ void Player::UpdateView(float frames) {
     m_viewMatrix.Multiply(camera, GetTMLocalToWorld());
     view->SetTMLocalToParent(camera);
   }
+  PlaceArmsAndWeapon(weapon);
   if (m_fieldOfView != m_appliedFieldOfView && view != nullptr && m_fieldOfView > 0.0f) {
     view->CalculateAndSetPerspective(m_fieldOfView * kDegreesToRadians);
     m_appliedFieldOfView = m_fieldOfView;
   }
+}
+
+// The arms take the weapon matrix under the player's node.
+void Player::PlaceArmsAndWeapon(const CMatrix& weapon) {
+  if (PlayerArms* arms = m_arms.Get()) arms->SetTMLocalToParent(weapon);
 }
 
 void PlayerImpl::UpdateViewMatrices(float frames, CMatrix& camera, CMatrix& weapon) {

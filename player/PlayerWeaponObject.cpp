@@ -1,5 +1,8 @@
 #include "player/PlayerWeaponObject.h"
 
+#include <cstdio>
+
+#include "core/CRC32.h"
 #include "script/BSUtil.h"
 
 PlayerWeaponObject::PlayerWeaponObject(uint32_t definitionCrc, uint32_t weaponTypeCrc, float zoomFov)
@@ -9,13 +12,17 @@ void PlayerWeaponObject::TriggerScriptEvent(int event, void* data) {
   BSObjectTriggerEvent(m_scriptObject, event, data, m_scriptObject);
 }
 
+void PlayerWeaponObject::SetAnimFolder(const char* folder) {
+  std::snprintf(m_animFolder, sizeof m_animFolder, "%s", folder != nullptr ? folder : "");
+  char hands[kAnimFolderSize + 8];
+  std::snprintf(hands, sizeof hands, "%sHands", m_animFolder);
+  m_folderId = ZQ::CRC32::CalcString(m_animFolder);
+  m_handsFolderId = ZQ::CRC32::CalcString(hands);
+}
+
 void PlayerWeaponObject::InitClass() {}
 void PlayerWeaponObject::Startup() {}
 void PlayerWeaponObject::Restart() {}
 void PlayerWeaponObject::Shutdown() {}
-void PlayerWeaponObject::InitPlayerWeaponRenderBin(void*) {}
-void PlayerWeaponObject::CleanupPlayerWeaponRenderBin(void*) {}
-void PlayerWeaponObject::InitPlayerWeaponCardRenderBin(void*) {}
-void PlayerWeaponObject::CleanupPlayerWeaponCardRenderBin(void*) {}
 
 const WeaponProperties* PlayerWeaponObject::FindDefinition(uint32_t) { return nullptr; }

@@ -35,7 +35,19 @@ class PlayerWeaponObject {
   // this program does not load, so no id has one: null.
   static const WeaponProperties* FindDefinition(uint32_t weaponId);
 
+  static constexpr int kAnimFolderSize = 32;  // 31 characters and the terminator
+
   uint32_t GetDefinitionCrc() const { return m_definitionCrc; }
+  // The model's animation-graph state file: its name (a longer name is cut to 31
+  // characters), the CRC-32 of the name and of the name followed by "Hands" (the arms'
+  // state file for this weapon).
+  void SetAnimFolder(const char* folder);
+  const char* GetAnimFolder() const { return m_animFolder; }
+  // Drawn with the fixed 35-degree view angle in bin 34.
+  bool HasFixedViewAngle() const { return m_fixedViewAngle != 0; }
+  void SetFixedViewAngle(bool fixed) { m_fixedViewAngle = fixed ? 1 : 0; }
+  uint32_t GetFolderId() const { return m_folderId; }
+  uint32_t GetHandsFolderId() const { return m_handsFolderId; }
   uint32_t GetWeaponTypeCrc() const { return m_weaponTypeCrc; }
   float GetZoomFOV() const { return m_zoomFov; }
   uint32_t GetStateFlags() const { return m_stateFlags; }
@@ -73,11 +85,14 @@ class PlayerWeaponObject {
   static void Restart();
   static void Shutdown();
 
-  // The hooks around render bins 34 (the held weapon) and 35 (its card), installed by
-  // the scene's draw for every view: before the bin the view's camera takes the
-  // weapon's field of view, after it the player's again. The bins hold commands only
-  // of a drawn first-person weapon model; no model is drawn, so the camera keeps the
-  // player's field of view.
+  // The hooks around render bins 34 (the first-person weapon, arms and legs) and 35
+  // (their translucent parts and effects), installed by the scene's draw for every
+  // view. Before bin 34 the depth buffer is cleared, so the first-person models are
+  // never hidden by the world, and both bins draw with the weapon's own projection: the
+  // view player's field of view (35 degrees for a model with the fixed view angle in
+  // bin 34) times the tuning's weapon view-angle factor. After each bin the camera
+  // takes the player's field of view again. Nothing changes in the front end's shell
+  // level or in a view that is not a local player's.
   static void InitPlayerWeaponRenderBin(void* argument);
   static void CleanupPlayerWeaponRenderBin(void* argument);
   static void InitPlayerWeaponCardRenderBin(void* argument);
@@ -97,4 +112,8 @@ class PlayerWeaponObject {
   int m_clipSize = 0;
   bool m_sniperScope = false;
   BSObject* m_scriptObject = nullptr;
+  char m_animFolder[kAnimFolderSize] = {};
+  uint32_t m_folderId = 0;
+  uint32_t m_handsFolderId = 0;
+  uint8_t m_fixedViewAngle = 0;
 };

@@ -129,8 +129,6 @@ bool PlayerImpl::CanToggleScope() const {
   return m_owner.GetHealth() > 0.0f;
 }
 
-void Player::SetArms(std::unique_ptr<PlayerArms> arms) { m_arms = std::move(arms); }
-
 void Player::ModifyHealth(float change) { m_health = std::max(0.0f, m_health + change); }
 
 void Player::ModifyHealth(float change, const DamageEvent&) { ModifyHealth(change); }

@@ -138,7 +138,7 @@ class DemoSoldiers : public ::testing::Test {
 TEST_F(DemoSoldiers, TheLevelsSoldierTypesCarryTheirSkeletonHitBoxesAndMesh) {
   AnimObjHandler* handler = IAnimObjectFactory::GetHandler();
   ASSERT_NE(handler, nullptr);
-  EXPECT_EQ(handler->GetNumDefinitions(), 5);  // with the door and the marker of the east end
+  EXPECT_EQ(handler->GetNumDefinitions(), 6);  // with the door and the marker of the east end and the arms figure
   struct Case {
     const char* type;
     int joints, boxes;

@@ -18,6 +18,7 @@
 #include "core/CRC32.h"
 #include "game/flow/LevelData.h"
 #include "objects/TeamSpriteFields.h"
+#include "player/PlayerArmsFields.h"
 #include "effects/SpriteTypeFields.h"
 #include "tools/writers/ArchetypeWriter.h"
 #include "tools/writers/PatrolRouteWriter.h"
@@ -339,6 +340,13 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   int clipBankLine = 0;
   std::vector<StreamedBank> streamedBanks;
   std::vector<Character> characters;
+  // "playerarms" and "playerlegs" lines: a record over a character's skeleton and mesh.
+  struct FirstPersonBody {
+    int line = 0;
+    bool legs = false;
+    std::string name, character, folder;
+  };
+  std::vector<FirstPersonBody> firstPersonBodies;
   std::set<std::string> names;
   std::map<std::string, std::pair<AssetKind, int>> declaredAssets;  // kind, line
   std::vector<TypeRecord> typeRecords;
@@ -812,6 +820,20 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       while (in >> item) words.push_back(item);
       if (!MakeRagdollResource(word, words, record.resource, why)) return fail(why);
       typeRecords.push_back(std::move(record));
+    } else if (word == "playerarms" || word == "playerlegs") {
+      FirstPersonBody body;
+      body.line = line;
+      body.legs = word == "playerlegs";
+      if (!(in >> body.name >> body.character)) return fail(word + " needs NAME CHARACTER");
+      std::string pair;
+      while (in >> pair) {
+        if (pair.rfind("folder=", 0) == 0 && pair.size() > 7 && pair.size() - 7 < 32) {
+          body.folder = pair.substr(7);
+        } else {
+          return fail("unknown " + word + " key " + pair + " (folder=NAME of at most 31 characters)");
+        }
+      }
+      firstPersonBodies.push_back(body);
     } else if (word == "character") {
       Character character;
       character.line = line;
@@ -1208,6 +1230,22 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
                                                         {LevelStreamId(uniformAsset)}));
     }
     description.resources.push_back(std::move(record.resource));
+  }
+
+  for (const FirstPersonBody& body : firstPersonBodies) {
+    bool character = false;
+    for (const Character& each : characters) character = character || each.name == body.character;
+    if (!character) return failAt(body.line, "no character " + body.character);
+    if (!names.insert(body.name).second) return failAt(body.line, "a second type " + body.name);
+    LevelStreamResource resource;
+    resource.id = LevelStreamId(body.name);
+    resource.type = LevelStreamId(body.legs ? "PlayerLegsType" : "PlayerArmsType");
+    resource.fields.push_back(LevelStreamWords(PlayerArmsField::kSkeleton, kLevelStreamIdKind,
+                                               {LevelStreamId(body.character + "_Skeleton")}));
+    resource.fields.push_back(
+        LevelStreamWords(PlayerArmsField::kMesh, kLevelStreamIdKind, {LevelStreamId(body.character + "_Mesh")}));
+    if (!body.folder.empty()) resource.fields.push_back(LevelStreamText(PlayerArmsField::kAnimFolder, body.folder));
+    description.resources.push_back(std::move(resource));
   }
 
   std::vector<OccluderSource> occluders;

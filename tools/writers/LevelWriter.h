@@ -146,6 +146,13 @@
 //                              the shape file NAME_Uniform that the body binds: its
 //                              images take the place of the body's textures of the
 //                              same names
+//   playerarms NAME CHARACTER [folder=FOLDER]
+//   playerlegs NAME CHARACTER [folder=FOLDER]
+//                              the player's first-person arms or legs
+//                              ("PlayerArmsType", "PlayerLegsType",
+//                              player/PlayerArmsFields.h): the character's skeleton
+//                              and body mesh, and the legs' state file FOLDER (at
+//                              most 31 characters)
 //   joint NAME PARENT X Y Z    a joint of the last character's skeleton, as in the
 //                              skeleton source (kestrel-pack skeleton)
 //   hitbox JOINT SX SY SZ [X Y Z]
