@@ -6,6 +6,9 @@
 #include "ai/ICSPoint.h"
 #include "ai/MMGManager.h"
 #include "ai/MMGPoint.h"
+#include "ai/ObjectiveController.h"
+#include "ai/ObjectiveManager.h"
+#include "ai/ObjectivePoint.h"
 #include "ai/PlayerICSPoint.h"
 #include "ai/PathfinderManager.h"
 #include "ai/RigManager.h"
@@ -21,19 +24,23 @@ void GlobalAI::InitClass() {
   RuntimeRig::ICSPoint::InitClass();
   RuntimeRig::MMGPoint::InitClass();
   CinematicTools::PlayerICSPoint::InitClass();
+  ObjectivePoint::InitClass();
+  ObjectiveController::InitClass();
   Archetype::CArchetypeManager::InitClass();
   kestrel::scene::g_steps.updateGlobalAI = &GlobalAI::Update;
 }
 
 // The level's game variables live with the AI.
-void GlobalAI::Startup() {
+void GlobalAI::Startup(int32_t squadCount) {
   Pathfinding::PathfinderManager::Instance()->Init();
+  ObjectiveManager::Instance().Init(squadCount);
   CGameVarNamespace::InitModule();
   Archetype::CArchetypeManager::Startup();
 }
 
 void GlobalAI::Reset() {
   HotSpotList::Clear();
+  ObjectiveManager::Instance().Reset();
   Pathfinding::PathfinderManager::Instance()->Reset();
   CGameVarNamespace::ResetModule();
   RuntimeRig::RigManager::Reset();
@@ -45,6 +52,7 @@ void GlobalAI::Shutdown() {
   HotSpotList::Clear();
   RuntimeRig::RigManager::Shutdown();
   RuntimeRig::MMGManager::Shutdown();
+  ObjectiveManager::Instance().Shutdown();
   CGameVarNamespace::ShutdownModule();
   Pathfinding::PathfinderManager::Instance()->Shutdown();
   Archetype::CArchetypeManager::Shutdown();
