@@ -29,6 +29,7 @@ class DamageEvent : public IEvent {
     kExplosion = 3,
     kVanish = 4,
     kSendBackToSpawner = 5,
+    kSuicide = 6,
   };
   // Where on a body a bullet struck, from the bone it hit.
   enum EHitLocation : int32_t {
@@ -73,6 +74,10 @@ class DamageEvent : public IEvent {
   void InitializeAsGenericDamage(SceneNode* attacker, SceneNode* victim, float amount);
   // Removes a dead soldier at a checkpoint restore: no attacker, no victim, no amount.
   void InitializeAsSendBackToSpawnerDamage();
+  // A squad removing its members: suicide damage of the amount (their whole health)
+  // and vanish damage of the amount, neither with an attacker or a victim.
+  void InitializeAsSuicideDamage(float amount);
+  void InitializeAsVanishDamage(float amount);
   // Stores the bone and its hit location. The first flag turns a chest hit into 10
   // and an abdomen hit (lumbar or pelvis) into 19; the second turns a head hit into 0.
   void SetHitLocationFromBoneCRC(uint32_t boneCrc, bool firstSideFlag, bool secondSideFlag);

@@ -2,6 +2,7 @@
 
 #include "ai/CArchetypeManager.h"
 #include "ai/EncounterManager.h"
+#include "ai/GpsManager.h"
 #include "ai/HotSpotPoint.h"
 #include "ai/ICSPoint.h"
 #include "ai/MMGManager.h"
@@ -26,6 +27,7 @@ void GlobalAI::InitClass() {
   CinematicTools::PlayerICSPoint::InitClass();
   ObjectivePoint::InitClass();
   ObjectiveController::InitClass();
+  GpsManager::InitClass();
   Archetype::CArchetypeManager::InitClass();
   kestrel::scene::g_steps.updateGlobalAI = &GlobalAI::Update;
 }
@@ -34,12 +36,14 @@ void GlobalAI::InitClass() {
 void GlobalAI::Startup(int32_t squadCount) {
   Pathfinding::PathfinderManager::Instance()->Init();
   ObjectiveManager::Instance().Init(squadCount);
+  GpsManager::Instance().Init(squadCount);
   CGameVarNamespace::InitModule();
   Archetype::CArchetypeManager::Startup();
 }
 
 void GlobalAI::Reset() {
   HotSpotList::Clear();
+  GpsManager::Instance().Reset();
   ObjectiveManager::Instance().Reset();
   Pathfinding::PathfinderManager::Instance()->Reset();
   CGameVarNamespace::ResetModule();
@@ -52,6 +56,7 @@ void GlobalAI::Shutdown() {
   HotSpotList::Clear();
   RuntimeRig::RigManager::Shutdown();
   RuntimeRig::MMGManager::Shutdown();
+  GpsManager::Instance().Shutdown();
   ObjectiveManager::Instance().Shutdown();
   CGameVarNamespace::ShutdownModule();
   Pathfinding::PathfinderManager::Instance()->Shutdown();
@@ -60,6 +65,7 @@ void GlobalAI::Shutdown() {
 }
 
 void GlobalAI::Update(float dt) {
+  GpsManager::Instance().Update(dt);
   Pathfinding::PathfinderManager::Instance()->Update(dt);
   HotSpotList::Update(dt);
 }
