@@ -132,10 +132,9 @@ bool SquadBhv::IsSquadLocked() {
   }
   for (int32_t m = 0; m < count; ++m) {
     GpsMemberController& member = *m_squad->GetMember(m);
-    CVector3 objective;
-    member.GetMicroObjective(objective);
-    member.SetNextMicroObjective(objective);
-    if (AgentPosition(member.GetAgent()).DistanceSquaredXY(objective) > thresholdSquared) return false;
+    member.SetMicroObjective(member.GetNextMicroObjective());
+    if (AgentPosition(member.GetAgent()).DistanceSquaredXY(member.GetNextMicroObjective()) > thresholdSquared)
+      return false;
   }
   return true;
 }
