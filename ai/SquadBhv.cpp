@@ -3,9 +3,11 @@
 #include "ai/Gps.h"
 #include "ai/GpsMemberController.h"
 #include "ai/ObjectivePoint.h"
+#include "ai/ObjectiveRefinementStrategy.h"
 #include "ai/PathfinderManager.h"
 #include "ai/SoldierAI.h"
 #include "player/Player.h"
+#include "scene/CScene.h"
 #include "scene/SceneNode.h"
 
 using AI::ObjectivePoint;
@@ -18,6 +20,11 @@ constexpr float kDefaultRadius = 10.0f;
 // The player's squad stays put while the player stands this near its anchor.
 constexpr float kPlayerNearSquared = 9.0f;
 constexpr float kPlayerNearHeight = 1.0f;
+// Player avoidance: checked every 0.7 s; objectives nearer than 2 to the player move 3
+// to his side.
+constexpr float kPlayerAvoidancePeriod = 0.7f;
+constexpr float kPlayerClearance = 2.0f;
+constexpr float kPlayerSideStep = 3.0f;
 
 CVector3 OnNetwork(CVector3 point) {
   AI::Pathfinding::PathfinderManager::Instance()->GetClosestPointAndPathNode(point);
@@ -73,8 +80,18 @@ void SquadBhv::HandlePlayerSquadCommand(uint32_t command, const CVector3& positi
 }
 
 void SquadBhv::Update(float dt) {
-  m_timeSinceLastMove += dt * kSecondsPerFrame;
+  const float seconds = dt * kSecondsPerFrame;
+  m_timeSinceLastMove += seconds;
   if (!IsEmpty()) {
+    if (m_squad->GetMemberCount() > 0 && HasPointFlag(ObjectivePoint::kAvoidPlayer)) {
+      m_playerAvoidanceCountdown -= seconds;
+      if (m_playerAvoidanceCountdown <= 0.0f) {
+        SceneNode* avatar = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr;
+        Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
+        if (player != nullptr) CollideWithPlayer(player);
+        m_playerAvoidanceCountdown = kPlayerAvoidancePeriod;
+      }
+    }
     InitSquadFormation();
     if (m_membersChanged) m_squad->SyncMemberSettings();
     if (!m_move && !m_recompute) RunSquadBehaviour();
@@ -207,4 +224,27 @@ void SquadBhv::GetObjectivePositionOrientation(CVector3& position, CVector3& dir
   position = anchor;
   direction = CVector3(0.0f, 1.0f, 0.0f);
   direction.RotateAboutZ(m_anchor.m_heading);
+}
+
+void SquadBhv::CollideWithPlayer(Player* player) {
+  if (!m_formationPlaced || player == nullptr) return;
+  const CVector3 q = player->GetPosition();
+  const float pointRadius = m_squad->GetObjectiveController().GetSquadRadius();
+  const float radius = pointRadius > 0.0f ? pointRadius : kDefaultRadius;
+  if (q.DistanceSquared(m_anchor.m_position) > radius * radius) return;
+  for (int32_t m = 0; m < m_squad->GetMemberCount(); ++m) {
+    GpsMemberController& member = *m_squad->GetMember(m);
+    if (!member.IsMicroObjectiveSet()) continue;
+    CVector3 objective;
+    member.GetMicroObjective(objective);
+    if (q.DistanceSquaredXY(objective) >= kPlayerClearance * kPlayerClearance) continue;
+    // To the right of the line from the player to the objective.
+    CVector3 side = (objective - q).Cross(CVector3(0.0f, 0.0f, 1.0f));
+    side.z = 0.0f;
+    side.SetLength(1.0f);
+    AI::Pathfinding::ObjectiveRefinementStrategy strategy(m_anchor.m_position, q + side * kPlayerSideStep, radius);
+    AI::Pathfinding::PathfinderManager::Instance()->ExecuteStrategy(nullptr, strategy, 1);
+    member.SetMicroObjective(strategy.GetBestPosition());
+    member.SetNextMicroObjective(strategy.GetBestPosition());
+  }
 }

@@ -6,8 +6,9 @@
 // enough of them, as the current objective point says) and a wait after the last kind
 // of move has passed; an enemy squad close by draws it to a stand-off point instead.
 // For the player's squad the objective is the player, or the place the player
-// commanded, and the formation follows the player's commands. Main thread only,
-// inside the squad manager's update.
+// commanded, and the formation follows the player's commands. Where the current point
+// asks for it (flag 0x08), the members' objectives are kept clear of the player. Main
+// thread only, inside the squad manager's update.
 
 #include <cstdint>
 
@@ -32,6 +33,9 @@ class SquadBhv : public GpsBehavior {
   int32_t GetSide() const override;
   bool IsPlayerSquad() const override { return m_player != nullptr; }
   void ProceedGpsMessage(GpsMessage message) override;
+  // Moves 3 to the side the members' objectives that lie within 2 of the player, when
+  // the player stands within the squad's radius of the anchor.
+  void CollideWithPlayer(Player* player) override;
 
   // The anchor's objective and the direction to face there.
   void GetObjectivePositionOrientation(CVector3& position, CVector3& direction) const;
@@ -71,4 +75,5 @@ class SquadBhv : public GpsBehavior {
   float m_timeSinceLastMove = 0.0f;  // seconds
   int32_t m_moveState = SquadPosition::kNoFormation;
   CVector3 m_commandedPosition{0.0f, 0.0f, 0.0f};
+  float m_playerAvoidanceCountdown = 0.0f;  // seconds
 };
