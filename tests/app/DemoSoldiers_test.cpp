@@ -521,12 +521,13 @@ TEST_F(DemoSoldiers, HisVoiceMovesHisJawAndHisCheckpointKeepsTheRequestedPlaceme
 
 // The demo's start as the program runs it: when the level starts it makes what it
 // places: an Axis rifleman standing ahead of the player, an Allied sentry coming down
-// on his parachute at the archetype's speed, and the player's body pair, following
-// the avatar and drawn in every view but the player's own.
-TEST(DemoStart, TheLevelMakesItsTwoSoldiersAndThePlayersBody) {
+// on his parachute at the archetype's speed, the two squads' five soldiers, and the
+// player's body pair, following the avatar and drawn in every view but the player's
+// own.
+TEST(DemoStart, TheLevelMakesItsSoldiersAndThePlayersBody) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
-  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 3);
+  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 8);
   std::vector<CSoldierObject*> soldiers;
   GameObjectFactory& pool = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
   GameObjectFactory::Cursor cursor = pool.Begin();
@@ -535,7 +536,8 @@ TEST(DemoStart, TheLevelMakesItsTwoSoldiersAndThePlayersBody) {
       soldiers.push_back(static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object)));
     }
   }
-  ASSERT_EQ(soldiers.size(), 2u);
+  ASSERT_EQ(soldiers.size(), 7u);
+  soldiers.resize(2);  // the first two placed: the rifleman and the sentry
   CSoldierObject* rifleman = soldiers[0]->IsParachuting() ? soldiers[1] : soldiers[0];
   CSoldierObject* paratrooper = soldiers[0]->IsParachuting() ? soldiers[0] : soldiers[1];
   EXPECT_FALSE(rifleman->IsParachuting());

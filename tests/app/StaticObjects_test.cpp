@@ -42,9 +42,9 @@ TEST(StaticObjects, TheDemoLevelsTypesAreLoadedUsedAndDroppedWithTheLevel) {
   box->Init();
   CScene::g_scene.Add(*box, nullptr);
   // A restart empties the pool; the level goes on, its mounted gun's two models and the
-  // rifleman's rifle's muzzle flash made again as it starts.
+  // muzzle flashes of its four riflemen's rifles made again as it starts.
   Gameloop_RestartLevel();
-  EXPECT_EQ(pool.GetUsed(), 3);
+  EXPECT_EQ(pool.GetUsed(), 6);
   EXPECT_EQ(StaticObjectFactory::GetPickupTypeFromDef(ammoBox), 3);
 
   kestrel::test::EndLevelByChangeRequest();
