@@ -53,7 +53,7 @@ class Gps : public LeanStateMachine, public LeanStateMachine::IContext {
   static void InitClass();
 
   // A squad of the id, with its script object made for the placed property (none: no
-  // script object); no behaviour yet.
+  // script object), without a behaviour until SetBehavior gives it one.
   Gps(uint32_t squadId, TriggerObject* property);
   // Leaves the event receivers, deletes the behaviour, and unlinks the members (their
   // controllers belong to their agents).
