@@ -96,6 +96,22 @@ void DamageEvent::InitializeAsSendBackToSpawnerDamage() {
   m_hitCount = 1;
 }
 
+void DamageEvent::InitializeAsSuicideDamage(float amount) {
+  m_attacker.Set(nullptr);
+  m_victim.Set(nullptr);
+  m_type = kSuicide;
+  m_amount = amount;
+  m_hitCount = 1;
+}
+
+void DamageEvent::InitializeAsVanishDamage(float amount) {
+  m_attacker.Set(nullptr);
+  m_victim.Set(nullptr);
+  m_type = kVanish;
+  m_amount = amount;
+  m_hitCount = 1;
+}
+
 namespace {
 
 struct BoneLocation {

@@ -31,6 +31,7 @@ class DamageEvent : public IEvent {
     kSendBackToSpawner = 5,
     // A blow of a melee attack.
     kMelee = 6,
+    kSuicide = 7,
   };
   // The weapon id a melee strike's event carries.
   static constexpr uint32_t kMeleeWeapon = 25;
@@ -81,6 +82,10 @@ class DamageEvent : public IEvent {
   void InitializeAsGenericDamage(SceneNode* attacker, SceneNode* victim, float amount);
   // Removes a dead soldier at a checkpoint restore: no attacker, no victim, no amount.
   void InitializeAsSendBackToSpawnerDamage();
+  // A squad removing its members: suicide damage of the amount (their whole health)
+  // and vanish damage of the amount, neither with an attacker or a victim.
+  void InitializeAsSuicideDamage(float amount);
+  void InitializeAsVanishDamage(float amount);
   // Stores the bone and its hit location. The first flag turns a chest hit into 10
   // and an abdomen hit (lumbar or pelvis) into 19; the second turns a head hit into 0.
   void SetHitLocationFromBoneCRC(uint32_t boneCrc, bool firstSideFlag, bool secondSideFlag);

@@ -9,12 +9,17 @@
 // the encounter's notices (ai/EncounterManager.h) go with a restart and the level's
 // end.
 
+#include <cstdint>
+
 namespace AI {
 
 class GlobalAI {
  public:
   static void InitClass();
-  static void Startup();
+  // The level's squad count sizes the squad and objective tables (128 unless the
+  // level's entry in the level table sets it).
+  static constexpr int32_t kDefaultSquadCount = 128;
+  static void Startup(int32_t squadCount = kDefaultSquadCount);
   static void Reset();
   static void Shutdown();
   // Advances the level's shared AI by dt frames: the areas' cost multipliers relax and

@@ -1,10 +1,53 @@
 #include "ai/GpsMemberController.h"
 
+#include "ai/Gps.h"
+#include "ai/SoldierAI.h"
+#include "scene/SceneNode.h"
+
+GpsMemberController::~GpsMemberController() {
+  Gps* squad = m_squad;
+  if (squad == nullptr) return;
+  if (squad->GetBehavior() != nullptr) squad->GetBehavior()->ProceedGpsMessage(kGpsMessageMemberLeft);
+  Reset();
+  squad->RemoveMember(this);
+}
+
+void GpsMemberController::Reset() {
+  m_agent = nullptr;
+  m_squad = nullptr;
+  m_microObjectiveSet = false;
+  m_nextMicroObjectiveSet = false;
+  m_homePositionSet = false;
+}
+
+void GpsMemberController::GetMicroObjective(CVector3& out) const {
+  if (m_microObjectiveSet) {
+    out = m_microObjective;
+    return;
+  }
+  SceneNode* body = m_agent != nullptr ? m_agent->GetGameObject() : nullptr;
+  out = body != nullptr ? body->GetPosition() : CVector3(0.0f, 0.0f, 0.0f);
+}
+
+float GpsMemberController::GetThreatDirection() const {
+  return m_squad != nullptr && m_squad->GetBehavior() != nullptr ? m_squad->GetBehavior()->GetThreatDirection() : 0.0f;
+}
+
 float GpsMemberController::GetProperty(int property) const {
+  const float pointThreshold = m_squad != nullptr ? m_squad->GetObjectiveController().GetMicroObjectiveThreshold() : 0.0f;
+  const float threshold = pointThreshold > 0.0f ? pointThreshold : kDefaultThreshold;
   switch (property) {
-    case kMicroObjectiveThreshold: return kDefaultThreshold;
-    case kFineThreshold: return kDefaultThreshold < 0.25f ? kDefaultThreshold : 0.25f;
+    case kMicroObjectiveThreshold: return threshold;
+    case kFineThreshold: return threshold < 0.25f ? threshold : 0.25f;
     case kProperty2: return 15.0f;
     default: return -1.0f;
   }
+}
+
+bool GpsMemberController::IsPropertySet(int property) const {
+  if (m_squad == nullptr) return false;
+  const AI::ObjectiveController& objectives = m_squad->GetObjectiveController();
+  if (property == kProperty3) return objectives.GetObjectiveProperty(0x80);
+  if (property == kProperty4) return objectives.GetObjectiveProperty(0x100);
+  return false;
 }

@@ -1,5 +1,7 @@
 #include "ai/SoldierAI.h"
 
+#include "ai/GpsManager.h"
+#include "ai/GpsMemberController.h"
 #include "ai/IAgentBody.h"
 #include "ai/RigManager.h"
 #include "ai/TacticHitReaction.h"
@@ -12,12 +14,26 @@ void SoldierAI::Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) {
   m_archetypeId = archetypeId;
   m_squadId = squadId;
   m_rigController.Init(this);
+  JoinSquad(squadId);
   AI::Archetype::CArchetypeManager* archetypes = AI::Archetype::CArchetypeManager::GetSingleton();
   m_archetype = archetypes != nullptr ? archetypes->GetArchetype(archetypeId, nullptr) : nullptr;
   if (m_archetype == nullptr) return;
   m_parachuteMinDescentSpeed = m_archetype->parachuteMinDescentSpeed;
   m_parachuteMaxDescentSpeed = m_archetype->parachuteMaxDescentSpeed;
   m_parachuteHorizontalSpeed = m_archetype->parachuteHorizontalSpeed;
+}
+
+SoldierAI::~SoldierAI() { LeaveSquad(); }
+
+void SoldierAI::JoinSquad(uint32_t squadId) {
+  LeaveSquad();
+  m_squadMember = GpsManager::Instance().RegisterNPCSquadMember(squadId, this);
+}
+
+void SoldierAI::LeaveSquad() {
+  GpsMemberController* member = m_squadMember;
+  m_squadMember = nullptr;
+  delete member;
 }
 
 void SoldierAI::Update(float dt) {
@@ -63,12 +79,14 @@ void Health::HandleEvent(IEvent& event, SoldierAI& agent) {
   }
   if (event.GetUID() != DamageEvent::kUID || m_lifeState == kDead) return;
   const DamageEvent& damage = static_cast<DamageEvent&>(event);
-  m_lastDamage = damage;
   if (damage.GetDamageType() == DamageEvent::kSendBackToSpawner || damage.GetDamageType() == DamageEvent::kVanish) {
+    m_lastDamage = damage;
     m_health = 0.0f;
     Die(damage, agent);
     return;
   }
+  if ((m_flags & kNoDamage) != 0) return;
+  m_lastDamage = damage;
   m_health -= damage.GetAmount();
   if (m_health > m_maxHealth) m_health = m_maxHealth;
   agent.SetHasBeenHit(true);
@@ -81,6 +99,7 @@ void Health::HandleEvent(IEvent& event, SoldierAI& agent) {
 void Health::Die(const DamageEvent& killing, SoldierAI& agent) {
   m_lifeState = kDead;
   agent.SetIsDying(true);
+  agent.LeaveSquad();
   SceneNode* node = agent.GetGameObject();
   IEventReceiver* receiver = node != nullptr ? node->GetEventReceiver() : nullptr;
   if (receiver == nullptr) return;

@@ -3,7 +3,8 @@
 // it: its team, its health and life state, whether it is under fire or dying, its
 // current request (two words and an interrupt byte), its action list, its targeting system, its rig
 // controller, its squad membership, its accuracy modifier and its AI level of
-// detail. Decisions and squads are not part of it: an agent keeps the request it is
+// detail. It joins the squad its placement names when it is initialised and leaves
+// it when it dies. Decisions are not part of it: an agent keeps the request it is
 // given, and its update runs the actions of its death once its health has run out.
 // Main thread only.
 
@@ -59,6 +60,13 @@ class Health {
   // to the maximum while alive. Sending back to the spawner kills without a hit.
   void HandleEvent(IEvent& event, SoldierAI& agent);
 
+  // Flag bits: with kNoDamage set (a squad's objective point making its members
+  // invulnerable) damage leaves the health as it is; vanishing and sending back still
+  // remove the agent.
+  static constexpr uint32_t kNoDamage = 0x2;
+  uint32_t GetFlags() const { return m_flags; }
+  void SetFlags(uint32_t flags) { m_flags = flags; }
+
   float GetHealth() const { return m_health; }
   // A copy of the last damage event taken (the killing one for a dead agent).
   const DamageEvent& GetLastDamage() const { return m_lastDamage; }
@@ -76,6 +84,7 @@ class Health {
   float m_health = kDefaultMaxHealth;
   float m_maxHealth = kDefaultMaxHealth;
   ELifeState m_lifeState = kAlive;
+  uint32_t m_flags = 0;
   DamageEvent m_lastDamage;
 };
 
@@ -88,6 +97,16 @@ class SoldierAI {
   // controller makes the soldier's own rigs. The archetype is looked up (an unknown id gives the level's first archetype) and its
   // parachute values copied; without archetype records they stay 0.
   void Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId);
+  // Leaves the agent's squad.
+  ~SoldierAI();
+  SoldierAI() = default;
+  SoldierAI(const SoldierAI&) = delete;
+  SoldierAI& operator=(const SoldierAI&) = delete;
+  // Leaves the current squad (its member controller deleted) and joins the squad of
+  // the id through the squad manager; in no squad when none has the id.
+  void JoinSquad(uint32_t squadId);
+  // Leaves the current squad; nothing when in none.
+  void LeaveSquad();
   // One step of dt frames: the rig query cache starts empty; a dying agent (not one
   // removed at once by a vanish or a send-back) with no death queued consults the
   // death tactic, while rigs may not be destroyed, and a living one with nothing
@@ -127,8 +146,9 @@ class SoldierAI {
   const AI::RuntimeRig::RigControllerNPC& GetRigController() const { return m_rigController; }
   // The agent's path requests.
   AI::Pathfinding::PathfinderController& GetPathfinderController() { return m_pathfinder; }
-  // The agent's membership of its squad, held for the squad (not owned); null while
-  // the agent is in no squad.
+  // The agent's membership of its squad (owned: made by the squad manager when the
+  // agent joins, deleted when it leaves, dies or is destroyed); null while the agent
+  // is in no squad.
   GpsMemberController* GetSquadMemberController() const { return m_squadMember; }
   void SetSquadMemberController(GpsMemberController* member) { m_squadMember = member; }
   AIActionList& Actions() { return m_actions; }

@@ -16,6 +16,13 @@ uint32_t FlexProp::GetWord(uint32_t fieldCrc) const {
   return 0;
 }
 
+bool FlexProp::HasField(uint32_t fieldCrc) const {
+  for (int i = 0; i < m_numFields; ++i) {
+    if (m_fieldCrcs[i] == fieldCrc) return true;
+  }
+  return false;
+}
+
 bool FlexProp::SetWord(uint32_t fieldCrc, uint32_t word) {
   for (int i = 0; i < m_numFields; ++i) {
     if (m_fieldCrcs[i] == fieldCrc) return m_words[i] = word, true;

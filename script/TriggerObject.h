@@ -48,6 +48,8 @@ class FlexProp {
   const char* GetName() const { return m_name; }
   // The list of the field; an empty list when the record has none.
   const FlexPropList& GetList(uint32_t fieldCrc) const;
+  // Whether the record holds the 32-bit field (an integer, enumeration or float).
+  bool HasField(uint32_t fieldCrc) const;
 
   // Store a field (replacing its value when present); false when the record is full.
   bool SetInt(uint32_t fieldCrc, int32_t value) { return SetWord(fieldCrc, static_cast<uint32_t>(value)); }
@@ -101,6 +103,7 @@ class TriggerObject {
   uint32_t GetEnum(uint32_t fieldCrc) const { return m_property.GetEnum(fieldCrc); }
   uint32_t GetCRC(uint32_t fieldCrc) const { return m_property.GetEnum(fieldCrc); }
   const FlexPropList& GetList(uint32_t fieldCrc) const { return m_property.GetList(fieldCrc); }
+  bool HasField(uint32_t fieldCrc) const { return m_property.HasField(fieldCrc); }
   // The trigger's script object, or null.
   BSObject* GetBSObject() const { return m_object; }
   void SetBSObject(BSObject* object) { m_object = object; }

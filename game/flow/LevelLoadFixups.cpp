@@ -19,6 +19,7 @@
 #include "effects/WeatherManager.h"
 #include "game/CheckpointMgr.h"
 #include "game/GameplayStatManager.h"
+#include "game/flow/Game.h"
 #include "game/flow/Level.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/LevelLoad.h"
@@ -202,7 +203,8 @@ void Gameloop_LoadLevel_Fixup_Phase06() {
   PhaseLabel label("AI");
   PlayerObjectives::Instance()->Reset();
   CScriptedGag::InitGagActions();
-  AI::GlobalAI::Startup();
+  const Level* level = Game::s_Game.levelInfo.GetCurrentLevel();
+  AI::GlobalAI::Startup(level != nullptr ? level->squadCount : AI::GlobalAI::kDefaultSquadCount);
   CWeaponFactory::Init();
   BSUtilInitScriptingSystem(false);
   AI::RuntimeRig::RigManager::Startup();

@@ -136,11 +136,11 @@ TEST(DemoLevel, ThePropsAreObjectTypesWithMeshesAndTheWallsTakeBulletHoles) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
   // The props' types (the gate's and the rifle's muzzle flash's among them), the mounted
-  // gun's two models, which its point has made, and the muzzle flashes of the two
+  // gun's two models, which its point has made, and the muzzle flashes of the five
   // riflemen's rifles.
   EXPECT_EQ(StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetNumDefinitions(), 11);
   const int madeByTheLevel = StaticObjectFactory::GetStaticObjectPool().GetUsed();
-  EXPECT_EQ(madeByTheLevel, 4);
+  EXPECT_EQ(madeByTheLevel, 7);
   for (const char* name : {"Crate", "BigCrate", "Target"}) {
     PickupInfo pickup;
     CStaticObject* prop =

@@ -523,12 +523,12 @@ TEST_F(DemoSoldiers, HisVoiceMovesHisJawAndHisCheckpointKeepsTheRequestedPlaceme
 // The demo's start as the program runs it: when the level starts it makes what it
 // places: an Axis rifleman standing ahead of the player, an Allied sentry coming down
 // on his parachute at the archetype's speed, a second rifleman on his patrol route,
-// and the player's body pair, following
-// the avatar and drawn in every view but the player's own.
-TEST(DemoStart, TheLevelMakesItsThreeSoldiersAndThePlayersBody) {
+// the two squads' five soldiers, and the player's body pair, following the avatar and
+// drawn in every view but the player's own.
+TEST(DemoStart, TheLevelMakesItsSoldiersAndThePlayersBody) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
-  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 4);
+  EXPECT_EQ(PlacedCharacters::GetNumPlaced(), 9);
   std::vector<CSoldierObject*> soldiers;
   GameObjectFactory& pool = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
   GameObjectFactory::Cursor cursor = pool.Begin();
@@ -537,19 +537,19 @@ TEST(DemoStart, TheLevelMakesItsThreeSoldiersAndThePlayersBody) {
       soldiers.push_back(static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object)));
     }
   }
-  ASSERT_EQ(soldiers.size(), 3u);
-  // The standing rifleman, the paratrooper and the rifleman on patrol.
-  CSoldierObject* rifleman = nullptr;
-  CSoldierObject* paratrooper = nullptr;
+  ASSERT_EQ(soldiers.size(), 8u);
+  // The standing rifleman and the paratrooper are the first two placed; the rifleman on
+  // patrol is the one with a route.
   CSoldierObject* patrol = nullptr;
   for (CSoldierObject* soldier : soldiers) {
-    (soldier->IsParachuting() ? paratrooper : soldier->GetAgent().GetPatrolRoute() != 0 ? patrol : rifleman) = soldier;
+    if (soldier->GetAgent().GetPatrolRoute() != 0) patrol = soldier;
   }
-  ASSERT_NE(rifleman, nullptr);
-  ASSERT_NE(paratrooper, nullptr);
   ASSERT_NE(patrol, nullptr);
   EXPECT_EQ(patrol->GetAgent().GetPatrolRoute(), Id("NorthPatrol"));
   EXPECT_EQ(patrol->GetTeam(), CSoldierObject::kAxis);
+  soldiers.resize(2);
+  CSoldierObject* rifleman = soldiers[0]->IsParachuting() ? soldiers[1] : soldiers[0];
+  CSoldierObject* paratrooper = soldiers[0]->IsParachuting() ? soldiers[0] : soldiers[1];
   EXPECT_FALSE(rifleman->IsParachuting());
   EXPECT_TRUE(paratrooper->IsParachuting());
   EXPECT_EQ(rifleman->GetTeam(), CSoldierObject::kAxis);

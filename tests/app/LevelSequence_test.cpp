@@ -68,7 +68,7 @@ void ExpectTheFieldsData() {
   const ResourceManager::EnemyWeaponDefStruct* rifle = CWeapon::GetEnemyWeaponHandler()->FindDefinition(Id("Rifle"));
   ASSERT_NE(rifle, nullptr);
   EXPECT_TRUE(HasModel(rifle->mesh));
-  EXPECT_EQ(Soldiers().size(), 3u);
+  EXPECT_EQ(Soldiers().size(), 8u);  // the rifleman, the sentry, the patrol and the two squads' five
 }
 
 // Level 2_2 as it starts: the guard with the carbine in his hand, casting his shadow

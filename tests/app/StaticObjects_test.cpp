@@ -42,9 +42,9 @@ TEST(StaticObjects, TheDemoLevelsTypesAreLoadedUsedAndDroppedWithTheLevel) {
   box->Init();
   CScene::g_scene.Add(*box, nullptr);
   // A restart empties the pool; the level goes on, its mounted gun's two models and the
-  // two riflemen's rifles' muzzle flashes made again as it starts.
+  // muzzle flashes of its five riflemen's rifles made again as it starts.
   Gameloop_RestartLevel();
-  EXPECT_EQ(pool.GetUsed(), 4);
+  EXPECT_EQ(pool.GetUsed(), 7);
   EXPECT_EQ(StaticObjectFactory::GetPickupTypeFromDef(ammoBox), 3);
 
   kestrel::test::EndLevelByChangeRequest();

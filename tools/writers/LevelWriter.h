@@ -160,17 +160,22 @@
 //                              as a box line of the hit-box source (kestrel-pack
 //                              hitboxes)
 //   npc NAME TYPE X Y Z HEADING [team=allied|axis] [parachute=TYPE] [drop=TYPE]
-//       [weapon=TYPE] [route=ROUTE]
+//       [weapon=TYPE] [route=ROUTE] [squad=NAME]
 //                              a soldier of the character TYPE the level places
 //                              ("PlacedCharacter", tools/writers/PlacedCharacterWriter.h),
 //                              made when the level starts, facing HEADING degrees;
 //                              with a parachute type he drops on it from (X, Y, Z);
 //                              with a weapon ("EnemyWeaponType" of a stream file) he
-//                              holds it; with a route he walks it
+//                              holds it; with a route he walks it; with a squad he joins the
+//                              squad of that id
 //   route NAME X,Y,Z...        a patrol route ("PatrolRoute",
 //                              tools/writers/PatrolRouteWriter.h): the way points
 //                              the soldiers placed with route=NAME walk, there and
 //                              back
+//   squad NAME X Y Z HEADING [KEY=VALUE...]
+//   objective NAME X Y Z HEADING squad=NAME [KEY=VALUE...]
+//                              a squad definition and an objective point of a squad
+//                              (tools/writers/SquadWriter.h)
 //   playerbody NAME TYPE       the local players' third-person bodies wear the
 //                              character TYPE
 //   scriptobject NAME CLASS X Y Z HEADING [FIELD=KIND:VALUE...]

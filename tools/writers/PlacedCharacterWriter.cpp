@@ -59,10 +59,11 @@ bool MakePlacedSoldierResource(const std::string& name, const std::string& type,
       }
       resource.fields.push_back(LevelStreamWords(NpcProperty::kTeam, kLevelStreamNumberKind,
                                                  {static_cast<uint32_t>(value == "allied" ? kAllied : kAxis)}));
-    } else if (key == "parachute" || key == "drop" || key == "weapon" || key == "route") {
+    } else if (key == "parachute" || key == "drop" || key == "weapon" || key == "route" || key == "squad") {
       const char* property = key == "parachute" ? NpcProperty::kParachuteType
                              : key == "drop"    ? NpcProperty::kOnDeathDrop
                              : key == "route"   ? NpcProperty::kPatrolRoute
+                             : key == "squad"   ? NpcProperty::kSquad
                                                 : NpcProperty::kPrimaryWeapon;
       resource.fields.push_back(
           LevelStreamWords(ZQ::CRC32::CalcString(property), kLevelStreamIdKind, {LevelStreamId(value)}));

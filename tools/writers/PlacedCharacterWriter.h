@@ -3,12 +3,13 @@
 // script/PlacedCharacterFields.h): a soldier the level places, or the type of the
 // local players' third-person bodies.
 //   npc NAME TYPE X Y Z HEADING [team=allied|axis] [parachute=TYPE] [drop=TYPE]
-//       [weapon=TYPE] [route=ROUTE]
+//       [weapon=TYPE] [route=ROUTE] [squad=NAME]
 //       a soldier of the animated-object type TYPE standing at (X, Y, Z) facing
 //       HEADING degrees about the world Z axis; one with a parachute (a smart-object
 //       type) drops on it from where he is placed; drop names the object he leaves
 //       when he dies; weapon names the weapon ("EnemyWeaponType") he holds in his
-//       hand; route names the patrol route ("PatrolRoute") he walks
+//       hand; route names the patrol route ("PatrolRoute") he walks; squad names the
+//       squad he joins
 //   playerbody NAME TYPE
 //       every local player's avatar body pair wears the animated-object type TYPE
 

@@ -1,0 +1,84 @@
+#include "ai/SimpleSquadBehaviors.h"
+
+#include "ai/Gps.h"
+#include "ai/GpsMemberController.h"
+#include "ai/PathfinderManager.h"
+#include "ai/SoldierAI.h"
+#include "scene/SceneNode.h"
+
+namespace {
+
+CVector3 OnNetwork(CVector3 point) {
+  AI::Pathfinding::PathfinderManager::Instance()->GetClosestPointAndPathNode(point);
+  return point;
+}
+
+CVector3 AgentPosition(const GpsMemberController& member) {
+  const SoldierAI* agent = member.GetAgent();
+  const SceneNode* body = agent != nullptr ? agent->GetGameObject() : nullptr;
+  return body != nullptr ? body->GetPosition() : CVector3(0.0f, 0.0f, 0.0f);
+}
+
+}  // namespace
+
+// The frame time plays no part.
+void SetupSquadBhv::Update(float) {
+  if (!IsEmpty()) {
+    const bool setup = m_setupNeeded;
+    if (setup) Setup();
+    if (m_membersChanged) m_squad->SyncMemberSettings();
+    if (!setup) m_position = FirstMemberPosition();
+  }
+  m_setupNeeded = false;
+  m_membersChanged = false;
+}
+
+void SetupSquadBhv::ProceedGpsMessage(GpsMessage message) {
+  switch (message) {
+    case kGpsMessageMemberJoined:
+      m_setupNeeded = true;
+      m_membersChanged = true;
+      break;
+    case kGpsMessageMemberLeft:
+    case kGpsMessageObjectiveChanged:
+    case kGpsMessageBehaviorSet: m_setupNeeded = true; break;
+    default: break;
+  }
+}
+
+CVector3 SetupSquadBhv::FirstMemberPosition() const {
+  return m_squad->GetMemberCount() > 0 ? AgentPosition(*m_squad->GetMember(0)) : CVector3(0.0f, 0.0f, 0.0f);
+}
+
+void PathingGruntBhv::Setup() {
+  m_position = FirstMemberPosition();
+  const int32_t count = m_squad->GetMemberCount();
+  CVector3 sum(0.0f, 0.0f, 0.0f);
+  for (int32_t m = 0; m < count; ++m) {
+    GpsMemberController& member = *m_squad->GetMember(m);
+    if (!member.IsHomePositionSet()) member.SetHomePosition(AgentPosition(member));
+    sum += member.GetHomePosition();
+  }
+  const float n = static_cast<float>(count);
+  const CVector3 centroid(sum.x / n, sum.y / n, sum.z / n);
+  const CVector3 objective = m_squad->GetObjectiveController().GetPosition();
+  for (int32_t m = 0; m < count; ++m) {
+    GpsMemberController& member = *m_squad->GetMember(m);
+    member.SetMicroObjective(OnNetwork(member.GetHomePosition() - centroid + objective));
+  }
+}
+
+void PlatformerBhv::Setup() {
+  m_position = FirstMemberPosition();
+  const CVector3 objective = OnNetwork(m_squad->GetObjectiveController().GetPosition());
+  for (int32_t m = 0; m < m_squad->GetMemberCount(); ++m) m_squad->GetMember(m)->SetMicroObjective(objective);
+}
+
+// Only vehicle agents take the point's flags; the program's agents are soldiers, so the
+// vehicle is driven to the point and followed.
+void VehicleBhv::Update(float) {
+  if (IsEmpty()) return;
+  GpsMemberController& vehicle = *m_squad->GetMember(0);
+  vehicle.SetMicroObjective(m_squad->GetObjectiveController().GetPosition());
+  m_position = AgentPosition(vehicle);
+}
