@@ -35,7 +35,7 @@ class WeaponRenderBins : public ::testing::Test {
     savedContext_ = g_pDrawContext;
     context_ = std::make_unique<drawtest::ViewTestDrawContext>(camera_, viewport_, screen_);
     g_pDrawContext = context_.get();
-    // The scene keeps its avatar slots for the program's life: the player does too.
+    // The scene keeps its avatar slots until it is reset: the player lives as long.
     static PlayerSP player;
     player_ = &player;
     int index = -1;
@@ -52,6 +52,7 @@ class WeaponRenderBins : public ::testing::Test {
   }
   void TearDown() override {
     player_->SetCurrentPlayerWeapon(nullptr);
+    CScene::g_scene.Reset();  // the next test finds no avatar of this one's
     g_pDrawContext = savedContext_;
     g_playerTuning = savedTuning_;
   }
