@@ -680,7 +680,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   WeakPtr<SceneNode, 12> m_crossHairTarget;
   float m_crossHairOffset = 0.0f;    // squared horizontal distance from the aim line
   float m_crossHairDistance = 0.0f;  // along the aim ray
-  float m_stickyYaw = 0.0f;          // 0: not yet measured
+  float m_stickyYaw = 0.0f;          // 0: unmeasured
   float m_stickyPitch = 0.0f;
   float m_explosionForce = 0.0f;
   ShellShockManager m_shellShock;
