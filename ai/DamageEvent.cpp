@@ -27,6 +27,7 @@ DamageEvent& DamageEvent::operator=(const DamageEvent& other) {
   m_hitNormal = other.m_hitNormal;
   m_bulletDirection = other.m_bulletDirection;
   m_meleeDirection = other.m_meleeDirection;
+  m_alwaysApplies = other.m_alwaysApplies;
   return *this;
 }
 
@@ -54,8 +55,14 @@ void DamageEvent::InitializeAsExplosionDamage(SceneNode* attacker, SceneNode* vi
   m_victim.Set(victim);
   m_type = kExplosion;
   m_amount = amount;
+  m_alwaysApplies = true;
   m_hitCount = 1;
   m_hitPosition = position;
+}
+
+IEventReceiver* DamageEvent::GetNotifyReceiver() const {
+  SceneNode* attacker = m_attacker.Get();
+  return attacker != nullptr ? attacker->GetEventReceiver() : nullptr;
 }
 
 void DamageEvent::InitializeAsMeleeDamage(SceneNode* attacker, SceneNode* victim, float amount,

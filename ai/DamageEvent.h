@@ -120,6 +120,11 @@ class DamageEvent : public IEvent {
   const CVector3& GetHitNormal() const { return m_hitNormal; }
   const CVector3& GetBulletDirection() const { return m_bulletDirection; }
   const CVector3& GetMeleeDirection() const { return m_meleeDirection; }
+  // Whether the damage applies whatever filters the victim keeps (explosions).
+  bool AlwaysApplies() const { return m_alwaysApplies; }
+  // The receiver told that the damage arrived: the attacker's own, while the
+  // attacker exists; null otherwise.
+  IEventReceiver* GetNotifyReceiver() const;
 
  private:
   WeakPtr<SceneNode, 8> m_attacker;
@@ -138,4 +143,5 @@ class DamageEvent : public IEvent {
   CVector3 m_hitNormal{0.0f, 0.0f, 0.0f};
   CVector3 m_bulletDirection{0.0f, 0.0f, 0.0f};
   CVector3 m_meleeDirection{0.0f, 0.0f, 0.0f};
+  bool m_alwaysApplies = false;
 };

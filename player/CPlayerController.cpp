@@ -12,6 +12,7 @@
 #include "player/CSAList.h"
 #include "player/Player.h"
 #include "player/PlayerTuning.h"
+#include "render/CCamera.h"
 
 CPlayerController::CPlayerController(int port) : m_controllerId(port) { SetControllerID(port); }
 
@@ -39,6 +40,8 @@ uint32_t ModeIndex(uint16_t event) {
     case CPlayerController::kEventStanceUp: return 4;
     case CPlayerController::kEventStanceDown: return 5;
     case CPlayerController::kEventAction: return 13;
+    case CPlayerController::kEventSquadShow: return 15;
+    case CPlayerController::kEventSquadConfirm: return 16;
     case CPlayerController::kEventFire: return 7;
     case CPlayerController::kEventReload: return 8;
     case CPlayerController::kEventNextWeapon: return 9;
@@ -133,6 +136,10 @@ void CPlayerController::UpdateSprint(Player& player, float frames) {
     if (!isRunning(m_controllerId) || running) player.PlayerHoldingSprint();
     return;
   }
+  ReleaseSprint(player, frames);
+}
+
+void CPlayerController::ReleaseSprint(Player& player, float frames) {
   player.SetSprintStarted(false);
   if (player.IsEnabled(Player::kSprintingFlag)) player.PlayerStopSprinting();
   float multiplier = player.GetSprintSpeedMultiplier();
@@ -142,9 +149,46 @@ void CPlayerController::UpdateSprint(Player& player, float frames) {
   }
 }
 
+bool CPlayerController::HoldForLetterBox(Player& player, float frames) {
+  CCamera* camera = player.GetCamera();
+  if (camera == nullptr || !camera->GetHUD().GetLetterBox().IsOpen()) return false;
+  player.SetMovementInput(0.0f, 0.0f, 0.0f);
+  player.SetLookInput(0.0f, 0.0f);
+  player.Disable(Player::kLookInputFlag);
+  ReleaseSprint(player, frames);
+  m_pitchInput = 0.0f;
+  m_yawInput = 0.0f;
+  return true;
+}
+
+void CPlayerController::UpdateSquadOrIntent(Player& player) {
+  if (g_GameSettings.IsMultiplayer()) {
+    if (PlayerMP* multiplayer = player.AsPlayerMP()) PreUpdateCommIntent(*multiplayer);
+    return;
+  }
+  if (PlayerSP* single = player.AsPlayerSP()) single->SetSquadCommand(Value(kEventSquadShow), Value(kEventSquadConfirm));
+}
+
+// The intent menu's switch first; a switch that changed it ends the frame's intent.
+void CPlayerController::PreUpdateCommIntent(PlayerMP& player) {
+  bool changed = false;
+  if (Value(kEventIntentOff) != 0) {
+    changed = player.SetCommunicateIntentEnableFlag(false);
+  } else if (Value(kEventIntentOn) != 0) {
+    changed = player.SetCommunicateIntentEnableFlag(true);
+  }
+  if (changed) return;
+  for (int direction = 0; direction < kIntentDirections; ++direction) {
+    if (Value(static_cast<uint16_t>(kEventIntentFirst + direction)) == 0) continue;
+    player.CommunicateIntent(direction);
+    return;
+  }
+}
+
 void CPlayerController::PreUpdate(IControlled* controlled, float frames) {
   Player* player = controlled != nullptr ? controlled->AsPlayer() : nullptr;
   if (player == nullptr) return;
+  if (HoldForLetterBox(*player, frames)) return;
   PlayerExtension& extension = player->GetExtension();
   m_scopeRestricted = false;
   player->AimWeapon(255 * Value(kEventAim));
@@ -188,6 +232,7 @@ void CPlayerController::PreUpdate(IControlled* controlled, float frames) {
 
   UpdateStance(*player, stanceUpRequest);
   UpdateItemsAndWeapons(*player);
+  UpdateSquadOrIntent(*player);
   UpdateSprint(*player, frames);
 
   if (CSAEntry* prompt = player->GetCSA()) {

@@ -13,6 +13,7 @@
 #include "player/IControlContext.h"
 
 class Player;
+class PlayerMP;
 
 class CPlayerController : public IControlContext {
   CORE_CLASS_ALLOCATION(0x400)
@@ -24,6 +25,8 @@ class CPlayerController : public IControlContext {
   static constexpr uint16_t kEventStanceUp = 10;
   static constexpr uint16_t kEventStanceDown = 11;
   static constexpr uint16_t kEventAction = 12;
+  static constexpr uint16_t kEventSquadShow = 13;
+  static constexpr uint16_t kEventSquadConfirm = 14;
   static constexpr uint16_t kEventFire = 15;
   static constexpr uint16_t kEventReload = 16;
   static constexpr uint16_t kEventAim = 17;
@@ -38,6 +41,11 @@ class CPlayerController : public IControlContext {
   static constexpr uint16_t kEventLeanEnable = 36;
   static constexpr uint16_t kEventHoldBreath = 37;
   static constexpr uint16_t kEventMeleeGesture = 42;
+  // Multiplayer: the intent menu off and on, and the intent in directions 0 to 3.
+  static constexpr uint16_t kEventIntentOff = 43;
+  static constexpr uint16_t kEventIntentOn = 44;
+  static constexpr uint16_t kEventIntentFirst = 45;
+  static constexpr int kIntentDirections = 4;
   static constexpr uint16_t kEventPromptHold = 86;
   // Seconds of one tick (1/59.94 s).
   static constexpr float kSecondsPerTick = 0.016683351f;
@@ -72,6 +80,14 @@ class CPlayerController : public IControlContext {
   void UpdateMelee(Player& player);
   void UpdateStance(Player& player, bool stanceUpRequest);
   void UpdateSprint(Player& player, float frames);
+  // The sprint input released: the sprint ends and its speed runs down.
+  void ReleaseSprint(Player& player, float frames);
+  // While the view's cinematic letterbox is not off nothing is read: the inputs are
+  // zeroed and a sprint ends. True when the frame ends there.
+  bool HoldForLetterBox(Player& player, float frames);
+  // The single player's squad command, or the multiplayer player's intent.
+  void UpdateSquadOrIntent(Player& player);
+  void PreUpdateCommIntent(PlayerMP& player);
 
   int m_controllerId = 0;
   float m_pitchInput = 0.0f;

@@ -83,6 +83,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   static constexpr uint32_t kFiredThisFrameFlag = 0x4000000u;
   static constexpr uint32_t kInVehicleFlag = 0x8000000u;
   static constexpr uint32_t kLookInputFlag = 0x10000000u;
+  static constexpr uint32_t kCommunicateIntentFlag = 0x40000000u;
   static constexpr uint32_t kProneFlag = 0x80000000u;
   // Set at construction and at every reset: idle, and the two attachment bits.
   static constexpr uint32_t kInitialFlags = 0x20300u;
@@ -383,6 +384,8 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   float GetStickyYaw() const { return m_stickyYaw; }
   float GetStickyPitch() const { return m_stickyPitch; }
   void ClearStickyAim();
+  // Whether the player lets bullets pass this frame: none are filtered.
+  bool IsBulletFiltered() const { return false; }
   // What the multiplayer player's third-person body plays (Player::AvatarEvent
   // numbers); the player itself has no body to tell.
   virtual void SendAvatarEvent(int) {}
@@ -684,7 +687,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   WeakPtr<SceneNode, 12> m_crossHairTarget;
   float m_crossHairOffset = 0.0f;    // squared horizontal distance from the aim line
   float m_crossHairDistance = 0.0f;  // along the aim ray
-  float m_stickyYaw = 0.0f;          // 0: not yet measured
+  float m_stickyYaw = 0.0f;          // 0: unmeasured
   float m_stickyPitch = 0.0f;
   float m_explosionForce = 0.0f;
   ShellShockManager m_shellShock;
@@ -751,6 +754,10 @@ class PlayerSP : public Player {
   float GetHealthMax() const override;
   // Delay and rate from the tuning, the rate raised by the upgrade bonus.
   void ResetHealthRegenerateDelay() override;
+  // The combat squad control: show the order's destination marker while `show` is
+  // held, order the squad there on its release, confirm with `confirm`. The player
+  // leads no squad (player/PlayerSquad.h), so there is no one to order.
+  void SetSquadCommand(int, int) {}
 };
 
 class PlayerMP : public Player {
@@ -762,6 +769,12 @@ class PlayerMP : public Player {
   // The player's side in the match settings plus one: 1 Allied, 2 Axis.
   int GetTeamEnum() const override;
   RallyModeManager& GetRallyModeManager() { return m_rallyMode; }
+  // The communication-intent menu switched on or off (flag 0x40000000): true when
+  // that changed it.
+  bool SetCommunicateIntentEnableFlag(bool on);
+  // An intent in one of the menu's four directions. The menu is the HUD's D-pad menu,
+  // which shows nothing, so the intent reaches no one.
+  void CommunicateIntent(int) {}
 
   // Fades this avatar when it intersects the viewer's camera; with no body there is
   // nothing to fade.

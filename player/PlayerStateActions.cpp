@@ -60,6 +60,14 @@ bool PlayerState::OnDamage(IEvent& event) {
   const auto* damage = dynamic_cast<const DamageEvent*>(&event);
   if (player == nullptr || damage == nullptr) return true;
   if (player->IsStaticCameraInUse() || player->IsUpgradeInProgress() || player->GetHealth() <= 0.0f) return true;
+  if (IEventReceiver* notify = damage->GetNotifyReceiver()) {
+    SimpleEvent notice(kEventDamageNotice);
+    notify->HandleEventOrMessage(notice);
+  }
+  if (!g_GameSettings.IsMultiplayer() && !damage->AlwaysApplies() && damage->GetDamageType() != DamageEvent::kMelee &&
+      player->IsBulletFiltered()) {
+    return true;
+  }
   player->ResetHealthRegenerateDelay();
   player->ModifyHealth(-damage->GetAmount(), *damage);
   const int port = player->GetControllerID();

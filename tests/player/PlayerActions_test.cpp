@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "ai/DamageEvent.h"
 #include "ai/EncounterManager.h"
 #include "input/CInputManager.h"
 #include "player/IHookInput.h"
@@ -206,6 +207,67 @@ TEST_F(PlayerActions, ACentredPointerAimsWhereThePlayerLooksWithinThirtyFiveAndT
   CScreen::m_sWidth = width;
   CScreen::m_sHeight = height;
   CScene::g_scene.Reset();
+}
+
+// While the view's cinematic letterbox is open the controller reads nothing: the
+// inputs are zero, the look-input flag is off and a sprint ends.
+TEST_F(PlayerActions, AnOpenLetterboxHoldsTheControlsAndEndsASprint) {
+  // Lives as long as the program: the scene keeps its slot until it is reset.
+  static CCamera camera;
+  if (CScene::g_scene.GetNumCameras() == 0) {
+    camera.Initialize(0);
+    CScene::g_scene.AddCamera(&camera);
+  }
+  CCamera* view = player_->GetCamera();
+  ASSERT_NE(view, nullptr);
+  player_->Enable(Player::kSprintingFlag);
+  player_->SetSprintSpeedMultiplier(2.0f);
+  player_->SetSprintStarted(true);
+  view->GetHUD().GetLetterBox().Open(2.0f);
+  events_.values = {{CPlayerController::kEventFire, 1}, {CPlayerController::kEventSprint, 1}};
+  controller_->PreUpdate(player_.get(), 1.0f);
+  view->GetHUD().GetLetterBox().Close();
+  EXPECT_EQ(player_->GetMovementInput()[0], 0.0f);
+  EXPECT_FALSE(player_->IsEnabled(Player::kLookInputFlag));
+  EXPECT_FALSE(player_->IsEnabled(Player::kSprintingFlag));
+  EXPECT_FALSE(player_->IsSprintStarted());
+  EXPECT_LT(player_->GetSprintSpeedMultiplier(), 2.0f);
+  EXPECT_TRUE(listener_.heard.empty()) << "the fire input is not read";
+  EXPECT_EQ(controller_->GetYawInput(), 0.0f);
+  controller_->PreUpdate(player_.get(), 1.0f);
+  EXPECT_EQ(listener_.heard, (std::vector<uint32_t>{PlayerState::kEventFire}));
+}
+
+// The damage's attacker hears that it arrived; the player's bullet filter lets every
+// kind through.
+TEST_F(PlayerActions, TheAttackerOfADamageIsToldItArrived) {
+  class Attacker : public SceneNode, public IEventReceiver {
+   public:
+    IEventReceiver* GetEventReceiver() override { return this; }
+    bool HandleEventOrMessage(IEvent& event) override {
+      heard.push_back(event.GetUID());
+      return true;
+    }
+    std::vector<uint32_t> heard;
+  } attacker;
+  DamageEvent damage;
+  damage.InitializeAsGenericDamage(&attacker, player_.get(), 10.0f);
+  const float before = player_->GetHealth();
+  player_->GetEventReceiver()->HandleEventOrMessage(damage);
+  EXPECT_EQ(attacker.heard, (std::vector<uint32_t>{PlayerState::kEventDamageNotice}));
+  EXPECT_LT(player_->GetHealth(), before);
+  EXPECT_FALSE(player_->IsBulletFiltered());
+}
+
+// The multiplayer intent menu's switch reports a change only when it makes one.
+TEST(PlayerIntent, TheIntentSwitchReportsOnlyAChange) {
+  PlayerMP player;
+  EXPECT_FALSE(player.SetCommunicateIntentEnableFlag(false));
+  EXPECT_TRUE(player.SetCommunicateIntentEnableFlag(true));
+  EXPECT_TRUE(player.IsEnabled(Player::kCommunicateIntentFlag));
+  EXPECT_FALSE(player.SetCommunicateIntentEnableFlag(true));
+  EXPECT_TRUE(player.SetCommunicateIntentEnableFlag(false));
+  EXPECT_FALSE(player.IsEnabled(Player::kCommunicateIntentFlag));
 }
 
 }  // namespace
