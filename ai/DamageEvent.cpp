@@ -95,29 +95,19 @@ void DamageEvent::SetHitDirectionFromDotProducts(float frontDot, float rightDot)
   }
 }
 
-void DamageEvent::InitializeAsSendBackToSpawnerDamage() {
+void DamageEvent::InitializeWithoutAttacker(EDamageType type, float amount) {
   m_attacker.Set(nullptr);
   m_victim.Set(nullptr);
-  m_type = kSendBackToSpawner;
-  m_amount = 0.0f;
-  m_hitCount = 1;
-}
-
-void DamageEvent::InitializeAsSuicideDamage(float amount) {
-  m_attacker.Set(nullptr);
-  m_victim.Set(nullptr);
-  m_type = kSuicide;
+  m_type = type;
   m_amount = amount;
   m_hitCount = 1;
 }
 
-void DamageEvent::InitializeAsVanishDamage(float amount) {
-  m_attacker.Set(nullptr);
-  m_victim.Set(nullptr);
-  m_type = kVanish;
-  m_amount = amount;
-  m_hitCount = 1;
-}
+void DamageEvent::InitializeAsSendBackToSpawnerDamage() { InitializeWithoutAttacker(kSendBackToSpawner, 0.0f); }
+
+void DamageEvent::InitializeAsSuicideDamage(float amount) { InitializeWithoutAttacker(kSuicide, amount); }
+
+void DamageEvent::InitializeAsVanishDamage(float amount) { InitializeWithoutAttacker(kVanish, amount); }
 
 namespace {
 

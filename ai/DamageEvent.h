@@ -127,6 +127,8 @@ class DamageEvent : public IEvent {
   IEventReceiver* GetNotifyReceiver() const;
 
  private:
+  // An event no attacker caused (the squad and level actions): one hit of `amount`.
+  void InitializeWithoutAttacker(EDamageType type, float amount);
   WeakPtr<SceneNode, 8> m_attacker;
   WeakPtr<SceneNode, 8> m_victim;
   EDamageType m_type = kNone;
