@@ -220,8 +220,7 @@ void Player::AttachToMMG(uint32_t weaponId, const CMatrix& matrix, float attachV
   m_mountedWeaponId = weaponId;
   if (CWeapon* old = m_mountedWeapon.Get()) CWeaponFactory::DestroyWeapon(old);
   m_mountedWeapon = nullptr;
-  const WeaponProperties* properties = PlayerWeaponObject::FindDefinition(weaponId);
-  if (properties == nullptr) properties = CWeaponFactory::GetWeaponPropertiesByCRC(static_cast<int>(weaponId));
+  const WeaponProperties* properties = CWeaponFactory::GetWeaponPropertiesByCRC(static_cast<int>(weaponId));
   if (properties == nullptr) return;
   CWeapon::InitStruct init;
   init.weaponId = weaponId;

@@ -1,6 +1,10 @@
 #include "player/PlayerWeaponObject.h"
 
+#include "core/ResourceManager.h"
+#include "player/PlayerWeaponHandler.h"
 #include "script/BSUtil.h"
+
+ResourceManager::PlayerWeaponHandler* PlayerWeaponObject::sPlayerWeaponHandler = nullptr;
 
 PlayerWeaponObject::PlayerWeaponObject(uint32_t definitionCrc, uint32_t weaponTypeCrc, float zoomFov)
     : m_definitionCrc(definitionCrc), m_weaponTypeCrc(weaponTypeCrc), m_zoomFov(zoomFov) {}
@@ -9,13 +13,21 @@ void PlayerWeaponObject::TriggerScriptEvent(int event, void* data) {
   BSObjectTriggerEvent(m_scriptObject, event, data, m_scriptObject);
 }
 
-void PlayerWeaponObject::InitClass() {}
+void PlayerWeaponObject::InitClass() {
+  namespace RM = Vantor::ResourceManager;
+  if (sPlayerWeaponHandler == nullptr) sPlayerWeaponHandler = new ResourceManager::PlayerWeaponHandler;
+  if (sPlayerWeaponHandler != nullptr) RM::Register(sPlayerWeaponHandler, RM::CreateID("PlayerWeaponType"));
+}
 void PlayerWeaponObject::Startup() {}
 void PlayerWeaponObject::Restart() {}
-void PlayerWeaponObject::Shutdown() {}
+void PlayerWeaponObject::Shutdown() {
+  if (sPlayerWeaponHandler != nullptr) sPlayerWeaponHandler->Shutdown();
+}
 void PlayerWeaponObject::InitPlayerWeaponRenderBin(void*) {}
 void PlayerWeaponObject::CleanupPlayerWeaponRenderBin(void*) {}
 void PlayerWeaponObject::InitPlayerWeaponCardRenderBin(void*) {}
 void PlayerWeaponObject::CleanupPlayerWeaponCardRenderBin(void*) {}
 
-const WeaponProperties* PlayerWeaponObject::FindDefinition(uint32_t) { return nullptr; }
+ResourceManager::PlayerWeaponDefStruct* PlayerWeaponObject::FindDefinition(uint32_t weaponId) {
+  return sPlayerWeaponHandler != nullptr ? sPlayerWeaponHandler->FindDefinition(weaponId) : nullptr;
+}

@@ -4,13 +4,16 @@
 // lowered, reloading, and the rifle-grenade flags), whether it is equipped and sighted,
 // its clip and reserve, and the script object its script runs on (the player's state
 // machine sends it the lower, raise and action events). Class lifecycle steps run by
-// start-up, the level load, restart and shutdown; the class keeps no class-wide state,
-// so each step has nothing to create, clear or free. Main thread.
+// start-up, the level load, restart and shutdown; the class-wide state is the handler
+// of the level's weapon records. Main thread.
 
 #include <cstdint>
 
 class BSObject;
-struct WeaponProperties;
+namespace ResourceManager {
+class PlayerWeaponHandler;
+struct PlayerWeaponDefStruct;
+}  // namespace ResourceManager
 
 class PlayerWeaponObject {
  public:
@@ -31,9 +34,10 @@ class PlayerWeaponObject {
   PlayerWeaponObject(const PlayerWeaponObject&) = delete;
   PlayerWeaponObject& operator=(const PlayerWeaponObject&) = delete;
 
-  // The player-weapon definition of the id. Player weapons are first-person models
-  // this program does not load, so no id has one: null.
-  static const WeaponProperties* FindDefinition(uint32_t weaponId);
+  // The level's "PlayerWeaponType" record with the name id; null for none.
+  static ResourceManager::PlayerWeaponDefStruct* FindDefinition(uint32_t weaponId);
+  // The handler of the level's "PlayerWeaponType" records (made by InitClass).
+  static ResourceManager::PlayerWeaponHandler* sPlayerWeaponHandler;
 
   uint32_t GetDefinitionCrc() const { return m_definitionCrc; }
   uint32_t GetWeaponTypeCrc() const { return m_weaponTypeCrc; }
@@ -68,9 +72,11 @@ class PlayerWeaponObject {
   // Fires the script event at the model's script object (nothing without one).
   void TriggerScriptEvent(int event, void* data);
 
+  // Start-up: makes the record handler and registers it for "PlayerWeaponType".
   static void InitClass();
   static void Startup();
   static void Restart();
+  // Level end: destroys the level's definitions.
   static void Shutdown();
 
   // The hooks around render bins 34 (the held weapon) and 35 (its card), installed by
