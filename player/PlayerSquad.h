@@ -20,4 +20,10 @@ class PlayerSquad {
   int GetNumSoldiersInSquad() const { return 0; }
   // Whether the soldier is a member of the player's squad.
   bool IsSoldierInSquad(const CSoldierObject& soldier) const;
+  // Squad orders: off while the player looks through a scope.
+  void SetSquadOrdersEnabled(bool enabled) { m_ordersEnabled = enabled; }
+  bool AreSquadOrdersEnabled() const { return m_ordersEnabled; }
+
+ private:
+  bool m_ordersEnabled = true;
 };

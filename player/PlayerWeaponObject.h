@@ -9,7 +9,12 @@
 
 #include <cstdint>
 
+#include "player/PlayerWeaponObjectExtension.h"
+#include "scene/ISubject.h"
+
 class BSObject;
+class CWeapon;
+class SceneNode;
 namespace ResourceManager {
 class PlayerWeaponHandler;
 struct PlayerWeaponDefStruct;
@@ -22,6 +27,7 @@ class PlayerWeaponObject {
   static constexpr uint32_t kIdleFlag = 0x10;       // idle and free (no action running)
   static constexpr uint32_t kLoweredFlag = 0x20;    // lowered out of view
   static constexpr uint32_t kReloadingFlag = 0x80;  // a reload runs
+  static constexpr uint32_t kZoomFlag = 0x02;       // the player zooms only while it is set
   // Definitions the player's state machine knows by id.
   static constexpr uint32_t kParachuteDefinition = 0x942683F1;
   static constexpr uint32_t kScopedRifle = 0x04FCDE02;
@@ -33,6 +39,32 @@ class PlayerWeaponObject {
   PlayerWeaponObject(uint32_t definitionCrc, uint32_t weaponTypeCrc, float zoomFov);
   PlayerWeaponObject(const PlayerWeaponObject&) = delete;
   PlayerWeaponObject& operator=(const PlayerWeaponObject&) = delete;
+  // Gives the weapon back to the weapons pool.
+  ~PlayerWeaponObject();
+
+  // Binds the model to its record: the type id and the owner; the in-world weapon
+  // built from the properties of the player weapon (else the enemy weapon) with the
+  // type id, in a slot of the weapons pool, holding `weaponArgument` cartridges (the
+  // clip filled from them); its weapon class becomes the model's weapon type. With no
+  // properties or no free slot the model has no weapon. Clears state flags 0x04, 0x40
+  // and 0x80.
+  void Init(uint32_t typeId, int weaponArgument, SceneNode* owner);
+  // The in-world weapon; null when the model has none.
+  CWeapon* GetWeapon() const { return m_weapon.Get(); }
+  // The record's aiming values: zoom kind (0 cannot aim, 2 iron sights, 3 a
+  // magnifying scope), zoom step and limits (degrees), whether a scope overlay shows.
+  int GetZoomKind() const { return m_zoomKind; }
+  void SetZoomKind(int kind) { m_zoomKind = kind; }
+  float GetZoomStep() const { return m_zoomStep; }
+  float GetMinimumZoomFOV() const { return m_minimumZoomFov; }
+  float GetMaximumZoomFOV() const { return m_maximumZoomFov; }
+  bool HasAimOverlay() const { return m_hasAimOverlay; }
+  void SetZoomFOV(float fov) { m_zoomFov = fov; }
+  // The record's sniper scope, or a fitted modifier's.
+  bool HasSniperScopeAttached() const;
+  SceneNode* GetOwner() const { return m_owner; }
+  // The pointer aiming of this model's shots.
+  PlayerWeaponObjectExtension& GetExtension() { return m_extension; }
 
   // The level's "PlayerWeaponType" record with the name id; null for none.
   static ResourceManager::PlayerWeaponDefStruct* FindDefinition(uint32_t weaponId);
@@ -47,7 +79,8 @@ class PlayerWeaponObject {
   void SetStateFlags(uint32_t mask) { m_stateFlags |= mask; }
   void ClearStateFlags(uint32_t mask) { m_stateFlags &= ~mask; }
   bool IsEquipped() const { return m_equipped; }
-  void SetEquipped(bool equipped) { m_equipped = equipped; }
+  // Also the weapon's equipped bit.
+  void SetEquipped(bool equipped);
   bool GetIronSights() const { return m_ironSights; }
   void SetIronSights(bool on) { m_ironSights = on; }
   // The rifle grenade: being fitted, and fitted and ready to fire.
@@ -55,18 +88,20 @@ class PlayerWeaponObject {
   void SetAttachingGrenade(bool attaching) { m_attachingGrenade = attaching; }
   bool IsGrenadeReady() const { return m_grenadeReady; }
   void SetGrenadeReady(bool ready) { m_grenadeReady = ready; }
-  void SetAmmo(int clip, int reserve) {
-    m_clip = clip;
-    m_reserve = reserve;
-  }
+  // The clip and reserve: the weapon's, or the model's own while it has no weapon.
+  void SetAmmo(int clip, int reserve);
   void SetClipSize(int size) { m_clipSize = size; }
-  // A reload can refill the clip: it is not full and the reserve holds rounds.
-  bool IsOkToReload() const { return m_clip < m_clipSize && m_reserve > 0; }
+  // A reload can refill the clip: it is not full, the reserve holds rounds and the
+  // weapon does not reload only when empty with rounds in the clip.
+  bool IsOkToReload() const;
+  // The end of a reload: the weapon's clip refilled from its reserve (full with
+  // infinite ammunition).
+  void DoneReloading();
   // Seen through a sniper scope (not iron sights) while aiming.
   bool HasSniperScope() const { return m_sniperScope; }
   void SetSniperScope(bool scope) { m_sniperScope = scope; }
-  int GetClip() const { return m_clip; }
-  int GetReserve() const { return m_reserve; }
+  int GetClip() const;
+  int GetReserve() const;
   BSObject* GetScriptObject() const { return m_scriptObject; }
   void SetScriptObject(BSObject* object) { m_scriptObject = object; }
   // Fires the script event at the model's script object (nothing without one).
@@ -103,4 +138,12 @@ class PlayerWeaponObject {
   int m_clipSize = 0;
   bool m_sniperScope = false;
   BSObject* m_scriptObject = nullptr;
+  SceneNode* m_owner = nullptr;
+  int m_zoomKind = 0;
+  float m_zoomStep = 0.0f;
+  float m_minimumZoomFov = 0.0f;
+  float m_maximumZoomFov = 0.0f;
+  bool m_hasAimOverlay = false;
+  PlayerWeaponObjectExtension m_extension{this};
+  WeakPtr<CWeapon, 12> m_weapon;
 };
