@@ -2,6 +2,7 @@
 
 #include "core/ResourceManager.h"
 #include "player/PlayerWeaponHandler.h"
+#include "player/WeaponScript.h"
 #include "script/BSUtil.h"
 
 ResourceManager::PlayerWeaponHandler* PlayerWeaponObject::sPlayerWeaponHandler = nullptr;
@@ -17,6 +18,7 @@ void PlayerWeaponObject::InitClass() {
   namespace RM = Vantor::ResourceManager;
   if (sPlayerWeaponHandler == nullptr) sPlayerWeaponHandler = new ResourceManager::PlayerWeaponHandler;
   if (sPlayerWeaponHandler != nullptr) RM::Register(sPlayerWeaponHandler, RM::CreateID("PlayerWeaponType"));
+  WeaponScript::InitClass();
 }
 void PlayerWeaponObject::Startup() {}
 void PlayerWeaponObject::Restart() {}

@@ -42,7 +42,8 @@ class PlayerWeaponObject {
   // Gives the weapon back to the weapons pool.
   ~PlayerWeaponObject();
 
-  // Binds the model to its record: the type id and the owner; the in-world weapon
+  // Binds the model to its record: the type id and the owner; the script its weapon
+  // class runs (ordinary guns: "WeaponScript"; other classes get none); the in-world weapon
   // built from the properties of the player weapon (else the enemy weapon) with the
   // type id, in a slot of the weapons pool, holding `weaponArgument` cartridges (the
   // clip filled from them); its weapon class becomes the model's weapon type. With no
@@ -63,6 +64,13 @@ class PlayerWeaponObject {
   // The record's sniper scope, or a fitted modifier's.
   bool HasSniperScopeAttached() const;
   SceneNode* GetOwner() const { return m_owner; }
+  // Fires the weapon: its shoot type (CWeapon::EWeaponShootType) and shot count.
+  void Shoot(int shootType, int shotCount);
+  // Points the weapon along the owner's view: the camera's position is where shots
+  // leave, its forward direction where they go (the model has no fire-point joint).
+  void AimAlongView();
+  // Makes the script its weapon class runs (replacing the one it made before).
+  void SetupWeaponScript();
   // The pointer aiming of this model's shots.
   PlayerWeaponObjectExtension& GetExtension() { return m_extension; }
 
@@ -144,6 +152,7 @@ class PlayerWeaponObject {
   float m_minimumZoomFov = 0.0f;
   float m_maximumZoomFov = 0.0f;
   bool m_hasAimOverlay = false;
+  bool m_ownsScript = false;  // the script object is the weapon script made for it
   PlayerWeaponObjectExtension m_extension{this};
   WeakPtr<CWeapon, 12> m_weapon;
 };

@@ -2,18 +2,57 @@
 // holding the clip and reserve, reloaded through it and given back with the model.
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
+#include "player/Player.h"
 #include "player/PlayerWeaponHandler.h"
 #include "player/PlayerWeaponObject.h"
+#include "player/WeaponScript.h"
+#include "render/CCamera.h"
+#include "script/BSUtil.h"
 
 namespace {
 
 // State flags Init clears: a fire point found, a script bit, equipped.
 constexpr uint32_t kInitClearedFlags = 0x04 | 0x40 | 0x80;
+// The weapon classes of ordinary guns, which run the weapon script.
+constexpr uint32_t kGunClasses[] = {0x985ED31Cu, 0x8F243751u, 0x902BB5DEu, 0x51CE3554u, 0x03EAA50Au};
 
 }  // namespace
 
 PlayerWeaponObject::~PlayerWeaponObject() {
   if (CWeapon* weapon = m_weapon.Get()) CWeaponFactory::DestroyWeapon(weapon);
+  if (m_ownsScript) DestroyBSObject(m_scriptObject);
+}
+
+void PlayerWeaponObject::SetupWeaponScript() {
+  if (m_ownsScript) DestroyBSObject(m_scriptObject);
+  m_ownsScript = false;
+  const CWeapon* weapon = m_weapon.Get();
+  const uint32_t weaponClass = weapon != nullptr ? weapon->GetProperties().weaponClass : 0;
+  bool gun = false;
+  for (uint32_t candidate : kGunClasses) gun = gun || candidate == weaponClass;
+  if (!gun) return;
+  m_scriptObject = CreateBSObject(WeaponScript::kClassName, nullptr);
+  m_ownsScript = m_scriptObject != nullptr;
+  Player* player = m_owner != nullptr ? m_owner->AsPlayer() : nullptr;
+  if (WeaponScript* script = WeaponScript::Of(m_scriptObject)) {
+    script->SetOwners(this, player != nullptr ? player->GetArms() : nullptr);
+  }
+}
+
+void PlayerWeaponObject::Shoot(int shootType, int shotCount) {
+  if (CWeapon* weapon = m_weapon.Get()) {
+    weapon->Shoot(static_cast<CWeapon::EWeaponShootType>(shootType), static_cast<float>(shotCount), -1.0f);
+  }
+}
+
+void PlayerWeaponObject::AimAlongView() {
+  CWeapon* weapon = m_weapon.Get();
+  Player* player = m_owner != nullptr ? m_owner->AsPlayer() : nullptr;
+  const CCamera* camera = player != nullptr ? player->GetCamera() : nullptr;
+  if (weapon == nullptr || camera == nullptr) return;
+  const CMatrix& view = camera->GetTMLocalToWorld();
+  weapon->SetMuzzlePosition(view.GetPos());
+  weapon->SetFiringDirection(view.GetFront());
 }
 
 void PlayerWeaponObject::Init(uint32_t typeId, int weaponArgument, SceneNode* owner) {
@@ -50,6 +89,7 @@ void PlayerWeaponObject::Init(uint32_t typeId, int weaponArgument, SceneNode* ow
       m_zoomFov = m_maximumZoomFov;
     }
   }
+  SetupWeaponScript();
   m_stateFlags &= ~kInitClearedFlags;
   m_equipped = false;
 }

@@ -20,7 +20,8 @@ class CHeadsUpDisplay {
   static CHeadsUpDisplay* sm_pActiveHUD;
 
   CHeadsUpDisplay() = default;
-  ~CHeadsUpDisplay() = default;
+  // A display that goes stops being the active one.
+  ~CHeadsUpDisplay();
   CHeadsUpDisplay(const CHeadsUpDisplay&) = delete;
   CHeadsUpDisplay& operator=(const CHeadsUpDisplay&) = delete;
 
