@@ -15,10 +15,24 @@ class CFader {
   // Fade from (in) or to (out) a colour over `time` ticks.
   static void FadeIn(const CColor& color, float time, bool flag, int index, int mode);
   static void FadeOut(const CColor& color, float time, bool flag, int index, int mode);
+  // A colour flash (two flash times in ticks) over the full screen or over one
+  // player's view.
+  static void Flash(const CColor& color, float time1, float time2, bool fullScreen, int index, int mode);
   static void SetFadeDelay(float time, int index);
   static void Update(float dt);
   static bool IsFading();
   // Covers the whole screen with a colour.
   static void DrawFullScreen(const CColor& color);
   static void Reset();
+
+  // The flashes asked for since start-up, and the last one's arguments.
+  struct FlashRequest {
+    CColor color;
+    float times[2] = {0.0f, 0.0f};
+    bool fullScreen = false;
+    int index = 0;
+    int mode = 0;
+  };
+  static int GetNumFlashes();
+  static const FlashRequest& GetLastFlash();
 };

@@ -1,9 +1,10 @@
 // The player's per-frame update: BeginUpdate before the world's physics step and
 // PostUpdate after it, in the order the steps are numbered below. Steps whose owners
-// the player does not have (a held weapon model, sticky aim, the HUD, rally mode,
+// the player does not have (a held weapon model, the HUD, rally mode,
 // shell shock, the squad, sounds) have nothing to do.
 #include "core/MathFun.h"
 #include "game/Services.h"
+#include "player/LookAtController.h"
 #include "player/Player.h"
 #include "player/PlayerImpl.h"
 #include "player/PlayerState.h"
@@ -52,7 +53,8 @@ void Player::BeginUpdate(float frames) {
   m_zoomActive = false;
   Disable(kFiredThisFrameFlag);
   m_frameTime = frames;
-  // 6. (Sticky aim.)
+  // 6. The targets under the cross-hair and the sticky aim.
+  UpdateStickyAim(frames);
   // 7. The controllers, unless dying; a static camera takes their input away.
   if (!m_dying) {
     if (m_staticCameraInUse) {
@@ -102,9 +104,10 @@ void Player::BeginUpdate(float frames) {
   // 17. The HUD timer.
   m_hudTimer -= s;
   if (m_hudTimer < 0.0f) m_hudTimer = 0.0f;
-  // 18. The rig controller follows the player (the HUD, targeting, rally, shell shock
-  // and sprint points have no owner here); 19. (the squad).
+  // 18. The rig controller follows the player (the HUD, targeting, rally and sprint
+  // points have no owner here); shell shock runs on; 19. (the squad).
   m_rigController.Update(*this);
+  m_shellShock.Update(frames);
 }
 
 void Player::PostUpdate(float frames) {
@@ -115,7 +118,12 @@ void Player::PostUpdate(float frames) {
   // 2. (In-context scenes.)
   // 3. Ground support.
   UpdateGroundSupportFlags();
-  // 4. The view.
+  // 4. The view, turned first by a cinematic look-at.
+  if (m_viewMode == kViewLookAt) {
+    if (CinematicTools::LookAtController* lookAt = CinematicTools::LookAtController::m_pLookAtController) {
+      lookAt->UpdateView(frames);
+    }
+  }
   UpdateView(frames);
   // 5. The look-at time.
   if (m_lookAtTimeLeft > 0.0f) m_lookAtTimeLeft -= frames;

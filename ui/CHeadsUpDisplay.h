@@ -11,6 +11,7 @@
 #include "ui/Compass.h"
 #include "ui/GrenadeIndicator.h"
 #include "ui/HudObject.h"
+#include "ui/LetterBoxOverlay.h"
 
 class CHeadsUpDisplay {
  public:
@@ -34,6 +35,8 @@ class CHeadsUpDisplay {
   void DrawPause(float dt);
   void SetDrawEnabled(bool enabled) { m_drawEnabled = enabled; }
   bool IsDrawEnabled() const { return m_drawEnabled; }
+  // The view's cinematic letterbox.
+  hud::LetterBoxOverlay& GetLetterBox() { return m_letterBox; }
   // The display shared by the views of a split screen.
   void InitMPGlobalHUD();
   hud::GrenadeIndicator& GetGrenadeIndicator() { return m_grenadeIndicator; }
@@ -59,4 +62,5 @@ class CHeadsUpDisplay {
   int32_t m_splitLayout = 0;
   hud::GrenadeIndicator m_grenadeIndicator;
   hud::Compass m_compass;
+  hud::LetterBoxOverlay m_letterBox;
 };
