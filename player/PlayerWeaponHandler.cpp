@@ -294,7 +294,7 @@ bool PlayerWeaponHandler::ProcessPropertyField(WeaponProperties& p, const RM::Fi
     case kPlayerFlag6ADEAAB8: p.playerFlag6ADEAAB8 = FlagOf(field); break;
     case kReloadOnlyWhenEmpty: p.reloadOnlyWhenEmpty = FlagOf(field); break;
     case kRecordFlag87B71023: p.recordFlag87B71023 = FlagOf(field); break;
-    case kRecordFloat1DE165E4: p.recordFloat1DE165E4 = field.GetFloat32(0); break;
+    case kMeleeDamage: p.meleeDamage = field.GetFloat32(0); break;
     case kZoomFieldOfView: p.zoomFieldOfView = field.GetFloat32(0); break;
     case PlayerWeaponField::kPropertyFloat31: p.playerFloat15179203 = field.GetFloat32(0); break;
     case PlayerWeaponField::kPropertyInteger34: p.playerInteger = field.GetInt32(0); break;

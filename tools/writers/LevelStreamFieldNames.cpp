@@ -250,7 +250,7 @@ constexpr Name kPlayerWeaponNames[] = {
     {"RecordFloatBF7475F1", WeaponField::kRecordFloatBF7475F1},
     {"RecordFloat50EB9816", WeaponField::kRecordFloat50EB9816},
     {"RecordFlag87B71023", WeaponField::kRecordFlag87B71023},
-    {"RecordFloat1DE165E4", WeaponField::kRecordFloat1DE165E4},
+    {"MeleeDamage", WeaponField::kMeleeDamage},
     {"PlayerFlag6ADEAAB8", WeaponField::kPlayerFlag6ADEAAB8},
     {"PropertyFloat31", PlayerWeaponField::kPropertyFloat31},
     {"PropertyInteger34", PlayerWeaponField::kPropertyInteger34},
