@@ -17,6 +17,8 @@
 //   primitives primitive packets the GPU drew in the frame
 // The *_budget counters give cpu_ms and gpu_ms as a share of the console's frame.
 //
+// A frame with the player firing every frame: see BM_DemoLevelFiringFrame.
+//
 // Beside the frame, the level's physics step alone: the level's world as the game
 // leaves it after settling at the level's start (the compartments' meshes, the props,
 // the characters' proxies and hit spheres), stepped by one tick (1/59.94 s) an
@@ -38,6 +40,7 @@
 #include "platform/gx/GpuPipeline.h"
 #include "platform/host/HostOptions.h"
 #include "platform/physics/Physics.h"
+#include "objects/CWeapon.h"
 #include "player/Player.h"
 #include "scene/CScene.h"
 #include "tools/gfxview/LevelView.h"
@@ -207,5 +210,43 @@ void BM_DemoLevelPlayerUpdate(benchmark::State& state) {
   player->InheritControllers(controllers);
 }
 BENCHMARK(BM_DemoLevelPlayerUpdate)->Unit(benchmark::kMicrosecond);
+
+// A whole frame of the demo level (the frame loop's update, draw and wait for the
+// screen) with the player firing its rifle every frame, one frame an iteration: before
+// each frame the rifle's fire timer is run out and its clip refilled, and the player
+// shoots (the weapon script fires the shot, the rifle's bullet flies through the world
+// and strikes the level). The view stands at the level's start looking north.
+//   frame_ms   host time of the whole frame
+//   shots      shots the rifle fired an iteration (1 when every frame fires)
+void BM_DemoLevelFiringFrame(benchmark::State& state) {
+  if (!BeginDemoLevel().empty()) {
+    state.SkipWithError(BeginDemoLevel().c_str());
+    return;
+  }
+  UseGpu(1);
+  SettleAt(kPlaces[0].stop);
+  auto* player = dynamic_cast<Player*>(CScene::g_scene.GetAvatar(0));
+  PlayerWeaponObject* model = player != nullptr ? player->GetCurrentPlayerWeapon() : nullptr;
+  CWeapon* rifle = model != nullptr ? model->GetWeapon() : nullptr;
+  if (rifle == nullptr) {
+    state.SkipWithError("the demo level's player holds no weapon");
+    return;
+  }
+  double frameMs = 0.0;
+  int shots = 0;
+  for (auto _ : state) {
+    rifle->SetFireTimer(0.0f);
+    rifle->SetAmmo(5, 35);
+    const auto start = std::chrono::steady_clock::now();
+    player->ShootWeapon();
+    gfxview::RunLevelFrame();
+    frameMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    shots += rifle->GetClip() < 5 ? 1 : 0;
+  }
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["frame_ms"] = frameMs / frames;
+  state.counters["shots"] = shots / frames;
+}
+BENCHMARK(BM_DemoLevelFiringFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

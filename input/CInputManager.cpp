@@ -66,6 +66,7 @@ void CInputManager::InitializeControllers() {
 void CInputManager::Update(float frames) {
   CRevDevice::sm_bAnyRemoteHoldsHome = false;
   m_deviceManager.Update();
+  UpdatePointerCursors();
   CheckControllers(true);
   UpdateWaitForController();
   m_firstActiveChannel = -1;
@@ -136,25 +137,40 @@ int32_t CInputManager::DefaultGetValue(uint8_t port, uint16_t event, uint32_t co
 
 void CInputManager::GetPointerCoords(uint8_t port, CVector2& out) const {
   out = m_pointer[port & 3];
-  kestrel::game::CurrentLevelInfo level;
-  const auto current = kestrel::game::g_services.currentLevel;
-  if (current == nullptr || !current(&level) || level.type != kMultiplayerLevelType) return;
-  const CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
-  const int32_t layout = hud != nullptr ? hud->GetSplitLayout() : 0;
-  const float halfWidth = static_cast<float>(CScreen::m_sWidth) / 2.0f;
-  const float halfHeight = static_cast<float>(CScreen::m_sHeight) / 2.0f;
+  const int32_t layout = PointerViewLayout();
   if (layout == 1 || layout == 2) {
     out.y *= 0.5f;
-    if (port == 1) out.y += halfHeight;
   } else if (layout == 3 || layout == 4) {
     out.x *= 0.5f;
-    if (port == 1) out.x += halfWidth;
   } else if (layout >= 5 && layout <= 11) {
     out.x *= 0.5f;
     out.y *= 0.5f;
-    if (port == 1 || port == 3) out.x += halfWidth;
-    if (port == 2 || port == 3) out.y += halfHeight;
   }
+  const CVector2 offset = PointerViewOffset(port);
+  out.x += offset.x;
+  out.y += offset.y;
+}
+
+int32_t CInputManager::PointerViewLayout() {
+  kestrel::game::CurrentLevelInfo level;
+  const auto current = kestrel::game::g_services.currentLevel;
+  if (current == nullptr || !current(&level) || level.type != kMultiplayerLevelType) return 0;
+  const CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  return hud != nullptr ? hud->GetSplitLayout() : 0;
+}
+
+CVector2 CInputManager::PointerViewOffset(uint8_t port) {
+  const int32_t layout = PointerViewLayout();
+  const float halfWidth = static_cast<float>(CScreen::m_sWidth) / 2.0f;
+  const float halfHeight = static_cast<float>(CScreen::m_sHeight) / 2.0f;
+  CVector2 offset(0.0f, 0.0f);
+  if ((layout == 1 || layout == 2) && port == 1) offset.y = halfHeight;
+  if ((layout == 3 || layout == 4) && port == 1) offset.x = halfWidth;
+  if (layout >= 5 && layout <= 11) {
+    if (port == 1 || port == 3) offset.x = halfWidth;
+    if (port == 2 || port == 3) offset.y = halfHeight;
+  }
+  return offset;
 }
 
 void CInputManager::SetPointerCoords(uint8_t port, const CVector2& point) { m_pointer[port & 3] = point; }

@@ -106,6 +106,13 @@ class CInputManager {
   const CDeviceManager& GetDeviceManager() const { return m_deviceManager; }
 
  private:
+  // Each assigned port's pointer places the crosshair of its view's HUD (the port's
+  // avatar's, else the active one), in the view's own screen units.
+  void UpdatePointerCursors();
+  // The split layout the pointer is mapped by (0 outside multiplayer levels) and the
+  // offset of the port's view in it.
+  static int32_t PointerViewLayout();
+  static CVector2 PointerViewOffset(uint8_t port);
   void UpdateWaitForController();
   void UpdatePortEvents(uint8_t port);
   void ApplyKeymap(uint8_t port, const SInputState& state, EVENT_ENTRY* table);

@@ -166,9 +166,7 @@ bool CSoldierObject::IsOneOfMyWeapons(const SceneNode* object) const {
 
 void CSoldierObject::SetWeaponSlot(int slot, uint32_t weaponId) {
   if (weaponId == 0 || slot < 0 || slot >= kNumWeaponSlots) return;
-  // A player weapon's definition first, then the enemy weapon's.
-  const WeaponProperties* properties = PlayerWeaponObject::FindDefinition(weaponId);
-  if (properties == nullptr) properties = CWeaponFactory::GetWeaponPropertiesByCRC(static_cast<int>(weaponId));
+  const WeaponProperties* properties = CWeaponFactory::GetWeaponPropertiesByCRC(static_cast<int>(weaponId));
   if (properties == nullptr) return;
   CWeapon::InitStruct init;
   init.weaponId = weaponId;

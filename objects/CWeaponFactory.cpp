@@ -5,6 +5,8 @@
 #include "core/ProgramObject.h"
 #include "objects/CWeapon.h"
 #include "objects/ObjectClassRegistrations.h"
+#include "player/PlayerWeaponHandler.h"
+#include "player/PlayerWeaponObject.h"
 
 namespace {
 constinit ProgramObject<GameObjectFactory> s_pool;
@@ -35,6 +37,10 @@ void CWeaponFactory::Shutdown() {
 }
 
 const WeaponProperties* CWeaponFactory::GetWeaponPropertiesByCRC(int id) {
+  // A player weapon's definition first, then the enemy weapon's.
+  if (const ResourceManager::PlayerWeaponDefStruct* player = PlayerWeaponObject::FindDefinition(static_cast<uint32_t>(id))) {
+    return &player->properties;
+  }
   ResourceManager::EnemyWeaponHandler* handler = CWeapon::GetEnemyWeaponHandler();
   if (handler == nullptr) return nullptr;
   const ResourceManager::EnemyWeaponDefStruct* definition = handler->FindDefinition(static_cast<unsigned int>(id));

@@ -82,6 +82,8 @@ void Player::Init_GameStart() {
   DeInitCollision();
   InitCollision(g_GameSettings.IsMultiplayer() ? 31u : static_cast<uint32_t>(CLSN_ID_PLAYER));
   m_holdStillFrames = 4;
+  // The level's starting weapons.
+  ResetWeapons();
   TriggerScriptEvent(PlayerState::kEventInitialize, this);
   m_proximityTracker.Set(this, ProximityTracker::kPlayer);
   RegisterProximityTracker(&m_proximityTracker);

@@ -37,6 +37,7 @@
 #include "script/ProximityTracker.h"
 #include "world/CHearingVolume.h"
 
+class BSObject;
 class CCamera;
 class CSoldierObject;
 class CVolFrustum;
@@ -175,9 +176,11 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   void AttachCamera(CCamera& camera);
 
   // The flag word (IAvatarContext's flags and the kinds above): Enable sets the bits
-  // of the mask, Disable clears them, IsEnabled is true when any is set.
-  void Enable(uint32_t mask) { m_flags |= mask; }
-  void Disable(uint32_t mask) { m_flags &= ~mask; }
+  // of the mask, Disable clears them, IsEnabled is true when any is set. The static
+  // camera's bit alone also hides (Enable) or shows (Disable) the arms and every
+  // weapon model, ends each weapon's firing loop and unequips (or equips) the models.
+  void Enable(uint32_t mask);
+  void Disable(uint32_t mask);
   bool IsEnabled(uint32_t mask) const override { return (m_flags & mask) != 0; }
   bool HasFlag(uint32_t mask) const { return IsEnabled(mask); }
   uint32_t GetFlags() const { return m_flags; }
@@ -254,7 +257,8 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   void TransitionFOV(float target, float rate);
   void UpdateFOV(float frames);
   float GetFOV() const { return m_fieldOfView; }
-  void SetFOV(float fov) { m_fieldOfView = fov; }
+  // Also the zoom field of view of the model in hand.
+  void SetFOV(float fov);
   float GetFOVRate() const { return m_fovRate; }
   // The view in the world: the last camera matrix carried by the player's matrix.
   const CMatrix& GetViewMatrix() const { return m_viewMatrix; }
@@ -303,9 +307,17 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   void SetSprintSpeedMultiplier(float multiplier) { m_sprintSpeedMultiplier = multiplier; }
   bool IsSprintStarted() const { return m_sprintStarted; }
   void SetSprintStarted(bool started) { m_sprintStarted = started; }
-  // Starts or keeps a sprint: standing up first (a refusal ends it).
+  // Every frame the sprint input is held: starts a sprint (standing up first; a
+  // refusal ends it) or, sprinting, speeds it up to 2.5 times; out of sprint points it
+  // stops.
   void PlayerHoldingSprint();
+  // Back to the stance held before the sprint; the speed multiplier eases back to 1.
   void PlayerStopSprinting();
+  // Cleared while a parachute drop forbids sprinting.
+  void SetSprintAllowed(bool allowed) { m_sprintAllowed = allowed; }
+  bool IsSprintAllowed() const { return m_sprintAllowed; }
+  float GetSprintPoints() const { return m_sprintPoints; }
+  void SetSprintPoints(float points) { m_sprintPoints = points; }
   int GetMovementState() const { return m_movementState; }
   float GetAirborneTime() const { return m_airborneTime; }
   float GetHighestAirborneHeight() const { return m_highestAirborneHeight; }
@@ -414,15 +426,32 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // The definition the next switch goes to (0: none).
   void SetRequestedWeapon(uint32_t definitionCrc) { m_requestedWeapon = definitionCrc; }
   uint32_t GetRequestedWeapon() const { return m_requestedWeapon; }
+  // ---- aiming, zoom and firing (PlayerAiming.cpp) ----
   // Aiming from the controller's value 0 to 255: above 32 the model in hand is raised
-  // to the eye (its zoom field of view, event 8, its sights, the aiming flag), below 16
-  // it is lowered again (the default field of view, event 9); between, nothing
-  // changes. Not on a mounted gun, under a parachute, sprinting or with nothing in
-  // hand.
-  void AimWeapon(int value);
+  // to the eye or the scope (its zoom field of view, event 8, its sights, the aiming
+  // flag), below 16 it is lowered again (the default field of view, event 9); between,
+  // nothing changes. Not on a mounted gun, under a parachute, sprinting, with nothing
+  // in hand or with a model that cannot aim. A scope with an overlay snaps the field
+  // of view; sights ease it.
+  virtual void AimWeapon(int value);
+  // One zoom step of a scope in or out, between the model's limits (the zoom sound
+  // loops while steps follow one another).
+  void ZoomWeapon();
+  void UnZoomWeapon();
+  // Once a frame: a frame without a zoom step ends the zoom sound.
+  virtual void UpdateWeapons();
+  bool IsZoomSoundPlaying() const { return m_zoomSoundPlaying; }
   // A shot of the model in hand (event 4), heard by the AI unless it is a grenade;
-  // not while shooting is blocked, during a switch, or sprinting (but a grenade).
-  void ShootWeapon();
+  // not while shooting is blocked, during a switch, while the weapon may not fire, or
+  // sprinting (but a grenade).
+  virtual void ShootWeapon();
+  // The view's kick of a shot: halved crouched, quartered prone, three quarters of
+  // that while aiming; a reduced kick restores 1.25 times as fast.
+  void KickWeapon(float kick, float restore);
+  float GetWeaponKickPending() const { return m_weaponKickPending; }
+  float GetWeaponKickRestoreRate() const { return m_weaponKickRestoreRate; }
+  // The multiplayer avatar body's sights; nothing in the base.
+  virtual void SetAvatarIronSights(bool) {}
   // A reload of the model in hand when it can refill its clip (event 5), heard by the
   // AI; the grenade's event goes out whatever its clip.
   void ReloadWeapon() override;
@@ -433,6 +462,65 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // request is refused while an upgrade is fitted, on a mounted gun, unarmed, dead or
   // sprinting. Event 6 names the model (103 while a checkpoint is restored).
   void SwitchWeapon();
+
+  // ---- weapon inventory and switching (PlayerInventory.cpp) ----
+  // Weapon classes that change the HUD's ammunition display (kind 2 and 1; others 0).
+  static constexpr uint32_t kThrownGrenadeClass = 0xED497BEAu;
+  static constexpr uint32_t kMountedGunClass = 0x8EE65D66u;
+  // The map item's definition, given at every weapon reset.
+  static constexpr uint32_t kMapDefinition = 0xD6B65E17u;
+  // The held model of the weapon type; otherwise a new model bound to it with `ammo`
+  // cartridges, appended; null when it cannot be made or the inventory is full.
+  PlayerWeaponObject* AddWeapon(uint32_t crc, int ammo);
+  // Inventory indices (-1: not held) and the model at an index (null outside).
+  int GetWeaponIndexByCRC(uint32_t crc) const;
+  int GetWeaponIndex(const PlayerWeaponObject* model) const;
+  PlayerWeaponObject* GetWeaponByIndex(int index) const;
+  PlayerWeaponObject* GetMapPlayerWeapon() const { return m_mapModel; }
+  void SetMapPlayerWeapon(PlayerWeaponObject* model) { m_mapModel = model; }
+  PlayerWeaponObject* GetBazookaPlayerWeapon() const { return m_bazookaModel; }
+  void SetBazookaPlayerWeapon(PlayerWeaponObject* model) { m_bazookaModel = model; }
+  // The gun to go back to after a grenade, the map or the bazooka.
+  PlayerWeaponObject* GetReturnPlayerWeapon() const { return m_returnModel; }
+  void SetReturnPlayerWeapon(PlayerWeaponObject* model) { m_returnModel = model; }
+  // The slots' in-world weapons; null for an empty slot.
+  CWeapon* GetCurrentWeapon() const override;
+  CWeapon* GetPrimaryWeapon() const override;
+  CWeapon* GetSecondaryWeapon() const;
+  CWeapon* GetGrenadeWeapon() const override;
+  // Asks the state machine for the grenade (or back from it); the type is not used:
+  // there is one grenade slot.
+  void SwitchGrenade(int grenadeType);
+  // A bazooka trigger hands out the bazooka model (or it is put back at once).
+  void SwitchBazooka(BSObject* trigger);
+  void PutBackWeapon(PlayerWeaponObject* model);
+  BSObject* GetBazookaTrigger() const { return m_bazookaTrigger; }
+  // Gives and equips a weapon (a pickup or a prompt), dropping the gun it replaces at
+  // `dropAt` when two guns are held and `dropAt` is not null.
+  void ForceEquipWeapon(uint32_t crc, int ammo, const CMatrix* dropAt);
+  bool IsForcedEquip() const { return m_forcedEquip; }
+  // The model in hand is destroyed when the player switches away from it.
+  void SetTemporaryWeapon(bool temporary) { m_temporaryWeapon = temporary; }
+  bool IsTemporaryWeapon() const { return m_temporaryWeapon; }
+  // Every model destroyed, every slot but the map's emptied.
+  void DestroyWeapons();
+  // Level start and respawn: the inventory rebuilt with the starting weapons and the
+  // map; event 1 follows.
+  void ResetWeapons();
+  // The starting weapons of the player variant (none in the base).
+  virtual void ResetInitialWeapons() {}
+  void SetInitialWeapons(uint32_t definition, int clip, int reserve, bool equip);
+  // The model becomes the current, primary and return weapon, equipped.
+  void EquipInitialWeapon(PlayerWeaponObject& model);
+  void SetInitialGrenades(uint32_t definition, int count);
+  void SetParachuteWeapon(uint32_t definition);
+  void SetInitialMap(uint32_t definition);
+  // After a checkpoint restore: the placement's weapons the inventory lacks are added.
+  void ResetWeaponsAfterRestore();
+  // The ammunition display of the current weapon's class on the camera's HUD.
+  void ConfigHUDForCurrentWeapon();
+  // The multiplayer avatar body carries the weapon; nothing in the base.
+  virtual void SetAvatarWeapon(CWeapon*) {}
   // The first-person arms the models hang from; null while the player has none. The
   // arms live in the scene and the factory's pool, which destroy them (at a level's end
   // or restart); the player forgets them then.
@@ -581,6 +669,10 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // Begin-update step 6: the targets found, and the sticky aim run or cleared.
   void UpdateStickyAim(float frames);
   void StepMovementState();
+  // A zoom step in or out.
+  void StepZoom(bool in);
+  // Destroys the temporary model being switched away from.
+  void RemoveTemporaryModel(PlayerWeaponObject& model);
   void FocusPrompt();
   void StepInaction(float seconds);
   void SendMovementEvent(int state);
@@ -614,7 +706,10 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   float m_sprintPoints = 100.0f;
   float m_sprintSpeedMultiplier = 1.0f;
   bool m_sprintStarted = false;
-  int m_stanceBeforeSprint = kStanceStanding;
+  bool m_sprintAllowed = true;
+  bool m_zoomActive = false;        // a zoom step this frame
+  bool m_zoomSoundPlaying = false;  // the zoom sound loops
+  bool m_restoreFovPending = false;  // aiming ended; the default field of view comes back
 
   // Turning.
   float m_pitch = 0.0f;
@@ -709,6 +804,14 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   PlayerWeaponObject* m_primaryModel = nullptr;
   PlayerWeaponObject* m_secondaryModel = nullptr;
   PlayerWeaponObject* m_grenadeModel = nullptr;
+  PlayerWeaponObject* m_mapModel = nullptr;
+  PlayerWeaponObject* m_bazookaModel = nullptr;
+  PlayerWeaponObject* m_returnModel = nullptr;
+  BSObject* m_bazookaTrigger = nullptr;
+  bool m_forcedEquip = false;
+  bool m_temporaryWeapon = false;
+  uint32_t m_levelPrimaryCrc = 0;    // read once from the placement by a restore
+  uint32_t m_levelSecondaryCrc = 0;
   uint32_t m_requestedWeapon = 0;
   WeakPtr<PlayerArms, 12> m_arms;
   float m_health = 0.0f;
@@ -758,6 +861,9 @@ class PlayerSP : public Player {
   // held, order the squad there on its release, confirm with `confirm`. The player
   // leads no squad (player/PlayerSquad.h), so there is no one to order.
   void SetSquadCommand(int, int) {}
+  // The weapons of the first player start that names any: the primary in hand, the
+  // secondary, the grenades and an extra weapon put away.
+  void ResetInitialWeapons() override;
 };
 
 class PlayerMP : public Player {

@@ -126,8 +126,7 @@ void Player::AttachToMMG(uint32_t weaponDefinition, const CMatrix& gunMatrix, fl
 void Player::CreateMountedGunModel(uint32_t weaponDefinition) {
   DestroyMountedWeapon();
   m_mountedWeaponId = weaponDefinition;
-  const WeaponProperties* properties = PlayerWeaponObject::FindDefinition(weaponDefinition);
-  if (properties == nullptr) properties = CWeaponFactory::GetWeaponPropertiesByCRC(static_cast<int>(weaponDefinition));
+  const WeaponProperties* properties = CWeaponFactory::GetWeaponPropertiesByCRC(static_cast<int>(weaponDefinition));
   const uint32_t weaponClass = properties != nullptr ? properties->weaponClass : WeaponClass::kMountedMachineGun;
   const float zoom = properties != nullptr ? properties->zoomFieldOfView : 0.0f;
   m_mmgModel.reset(new PlayerWeaponObject(weaponDefinition, weaponClass, zoom));

@@ -267,17 +267,3 @@ void Player::PlayerTeleported() {
   if (m_stance < kStanceDead) m_viewMatrix.Translate(CVector3(0.0f, 0.0f, kEyeHeights[m_stance]));
 }
 
-void Player::PlayerHoldingSprint() {
-  if (IsEnabled(kSprintingFlag)) return;
-  if (g_playerTuning.sprintNeedsFullPoints && m_sprintPoints < 100.0f) return;
-  m_stanceBeforeSprint = m_stance;
-  m_sprintStarted = true;
-  Enable(kSprintingFlag);
-}
-
-void Player::PlayerStopSprinting() {
-  if (!IsEnabled(kSprintingFlag)) return;
-  Disable(kSprintingFlag);
-  ChangeStance(m_stanceBeforeSprint, kStanceNoTest);
-  m_sprintSpeedMultiplier = 1.0f;
-}

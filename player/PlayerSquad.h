@@ -27,7 +27,11 @@ class PlayerSquad {
   int GetNumSoldiersInSquad() const;
   // Whether the soldier is a member of the player's squad.
   bool IsSoldierInSquad(const CSoldierObject& soldier) const;
+  // Squad orders: off while the player looks through a scope.
+  void SetSquadOrdersEnabled(bool enabled) { m_ordersEnabled = enabled; }
+  bool AreSquadOrdersEnabled() const { return m_ordersEnabled; }
 
  private:
   Gps* m_squad = nullptr;
+  bool m_ordersEnabled = true;
 };

@@ -49,7 +49,8 @@ void Player::BeginUpdate(float frames) {
       Disable(kInvincibleFlag);
     }
   }
-  // 5. This frame's shot flags; the frame time.
+  // 5. This frame's zoom step and shot flags; the frame time.
+  m_zoomActive = false;
   Disable(kFiredThisFrameFlag);
   m_frameTime = frames;
   // 6. The targets under the cross-hair and the sticky aim.
@@ -128,7 +129,8 @@ void Player::PostUpdate(float frames) {
   if (m_lookAtTimeLeft > 0.0f) m_lookAtTimeLeft -= frames;
   // The prompt in focus: the list's pick for the eye and the view direction.
   FocusPrompt();
-  // 6. Weapons, accuracy and health have no owner here; the field of view moves.
+  // 6. Weapons (accuracy and health have no owner here); the field of view moves.
+  UpdateWeapons();
   UpdateFOV(frames);
   // 7.-10. The movement state and its event.
   StepMovementState();

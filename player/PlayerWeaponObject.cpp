@@ -3,7 +3,12 @@
 #include <cstdio>
 
 #include "core/CRC32.h"
+#include "core/ResourceManager.h"
+#include "player/PlayerWeaponHandler.h"
+#include "player/WeaponScript.h"
 #include "script/BSUtil.h"
+
+ResourceManager::PlayerWeaponHandler* PlayerWeaponObject::sPlayerWeaponHandler = nullptr;
 
 PlayerWeaponObject::PlayerWeaponObject(uint32_t definitionCrc, uint32_t weaponTypeCrc, float zoomFov)
     : m_definitionCrc(definitionCrc), m_weaponTypeCrc(weaponTypeCrc), m_zoomFov(zoomFov) {}
@@ -20,9 +25,18 @@ void PlayerWeaponObject::SetAnimFolder(const char* folder) {
   m_handsFolderId = ZQ::CRC32::CalcString(hands);
 }
 
-void PlayerWeaponObject::InitClass() {}
+void PlayerWeaponObject::InitClass() {
+  namespace RM = Vantor::ResourceManager;
+  if (sPlayerWeaponHandler == nullptr) sPlayerWeaponHandler = new ResourceManager::PlayerWeaponHandler;
+  if (sPlayerWeaponHandler != nullptr) RM::Register(sPlayerWeaponHandler, RM::CreateID("PlayerWeaponType"));
+  WeaponScript::InitClass();
+}
 void PlayerWeaponObject::Startup() {}
 void PlayerWeaponObject::Restart() {}
-void PlayerWeaponObject::Shutdown() {}
+void PlayerWeaponObject::Shutdown() {
+  if (sPlayerWeaponHandler != nullptr) sPlayerWeaponHandler->Shutdown();
+}
 
-const WeaponProperties* PlayerWeaponObject::FindDefinition(uint32_t) { return nullptr; }
+ResourceManager::PlayerWeaponDefStruct* PlayerWeaponObject::FindDefinition(uint32_t weaponId) {
+  return sPlayerWeaponHandler != nullptr ? sPlayerWeaponHandler->FindDefinition(weaponId) : nullptr;
+}

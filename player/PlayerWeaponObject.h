@@ -4,13 +4,21 @@
 // lowered, reloading, and the rifle-grenade flags), whether it is equipped and sighted,
 // its clip and reserve, and the script object its script runs on (the player's state
 // machine sends it the lower, raise and action events). Class lifecycle steps run by
-// start-up, the level load, restart and shutdown; the class keeps no class-wide state,
-// so each step has nothing to create, clear or free. Main thread.
+// start-up, the level load, restart and shutdown; the class-wide state is the handler
+// of the level's weapon records. Main thread.
 
 #include <cstdint>
 
+#include "player/PlayerWeaponObjectExtension.h"
+#include "scene/ISubject.h"
+
 class BSObject;
-struct WeaponProperties;
+class CWeapon;
+class SceneNode;
+namespace ResourceManager {
+class PlayerWeaponHandler;
+struct PlayerWeaponDefStruct;
+}  // namespace ResourceManager
 
 class PlayerWeaponObject {
  public:
@@ -19,6 +27,7 @@ class PlayerWeaponObject {
   static constexpr uint32_t kIdleFlag = 0x10;       // idle and free (no action running)
   static constexpr uint32_t kLoweredFlag = 0x20;    // lowered out of view
   static constexpr uint32_t kReloadingFlag = 0x80;  // a reload runs
+  static constexpr uint32_t kZoomFlag = 0x02;       // the player zooms only while it is set
   // Definitions the player's state machine knows by id.
   static constexpr uint32_t kParachuteDefinition = 0x942683F1;
   static constexpr uint32_t kScopedRifle = 0x04FCDE02;
@@ -30,10 +39,45 @@ class PlayerWeaponObject {
   PlayerWeaponObject(uint32_t definitionCrc, uint32_t weaponTypeCrc, float zoomFov);
   PlayerWeaponObject(const PlayerWeaponObject&) = delete;
   PlayerWeaponObject& operator=(const PlayerWeaponObject&) = delete;
+  // Gives the weapon back to the weapons pool.
+  ~PlayerWeaponObject();
 
-  // The player-weapon definition of the id. Player weapons are first-person models
-  // this program does not load, so no id has one: null.
-  static const WeaponProperties* FindDefinition(uint32_t weaponId);
+  // Binds the model to its record: the type id and the owner; the script its weapon
+  // class runs (ordinary guns: "WeaponScript"; other classes get none); the in-world weapon
+  // built from the properties of the player weapon (else the enemy weapon) with the
+  // type id, in a slot of the weapons pool, holding `weaponArgument` cartridges (the
+  // clip filled from them); its weapon class becomes the model's weapon type. With no
+  // properties or no free slot the model has no weapon. Clears state flags 0x04, 0x40
+  // and 0x80.
+  void Init(uint32_t typeId, int weaponArgument, SceneNode* owner);
+  // The in-world weapon; null when the model has none.
+  CWeapon* GetWeapon() const { return m_weapon.Get(); }
+  // The record's aiming values: zoom kind (0 cannot aim, 2 iron sights, 3 a
+  // magnifying scope), zoom step and limits (degrees), whether a scope overlay shows.
+  int GetZoomKind() const { return m_zoomKind; }
+  void SetZoomKind(int kind) { m_zoomKind = kind; }
+  float GetZoomStep() const { return m_zoomStep; }
+  float GetMinimumZoomFOV() const { return m_minimumZoomFov; }
+  float GetMaximumZoomFOV() const { return m_maximumZoomFov; }
+  bool HasAimOverlay() const { return m_hasAimOverlay; }
+  void SetZoomFOV(float fov) { m_zoomFov = fov; }
+  // The record's sniper scope, or a fitted modifier's.
+  bool HasSniperScopeAttached() const;
+  SceneNode* GetOwner() const { return m_owner; }
+  // Fires the weapon: its shoot type (CWeapon::EWeaponShootType) and shot count.
+  void Shoot(int shootType, int shotCount);
+  // Points the weapon along the owner's view: the camera's position is where shots
+  // leave, its forward direction where they go (the model has no fire-point joint).
+  void AimAlongView();
+  // Makes the script its weapon class runs (replacing the one it made before).
+  void SetupWeaponScript();
+  // The pointer aiming of this model's shots.
+  PlayerWeaponObjectExtension& GetExtension() { return m_extension; }
+
+  // The level's "PlayerWeaponType" record with the name id; null for none.
+  static ResourceManager::PlayerWeaponDefStruct* FindDefinition(uint32_t weaponId);
+  // The handler of the level's "PlayerWeaponType" records (made by InitClass).
+  static ResourceManager::PlayerWeaponHandler* sPlayerWeaponHandler;
 
   static constexpr int kAnimFolderSize = 32;  // 31 characters and the terminator
 
@@ -55,7 +99,8 @@ class PlayerWeaponObject {
   void SetStateFlags(uint32_t mask) { m_stateFlags |= mask; }
   void ClearStateFlags(uint32_t mask) { m_stateFlags &= ~mask; }
   bool IsEquipped() const { return m_equipped; }
-  void SetEquipped(bool equipped) { m_equipped = equipped; }
+  // Also the weapon's equipped bit.
+  void SetEquipped(bool equipped);
   bool GetIronSights() const { return m_ironSights; }
   void SetIronSights(bool on) { m_ironSights = on; }
   // The rifle grenade: being fitted, and fitted and ready to fire.
@@ -63,26 +108,30 @@ class PlayerWeaponObject {
   void SetAttachingGrenade(bool attaching) { m_attachingGrenade = attaching; }
   bool IsGrenadeReady() const { return m_grenadeReady; }
   void SetGrenadeReady(bool ready) { m_grenadeReady = ready; }
-  void SetAmmo(int clip, int reserve) {
-    m_clip = clip;
-    m_reserve = reserve;
-  }
+  // The clip and reserve: the weapon's, or the model's own while it has no weapon.
+  void SetAmmo(int clip, int reserve);
   void SetClipSize(int size) { m_clipSize = size; }
-  // A reload can refill the clip: it is not full and the reserve holds rounds.
-  bool IsOkToReload() const { return m_clip < m_clipSize && m_reserve > 0; }
+  // A reload can refill the clip: it is not full, the reserve holds rounds and the
+  // weapon does not reload only when empty with rounds in the clip.
+  bool IsOkToReload() const;
+  // The end of a reload: the weapon's clip refilled from its reserve (full with
+  // infinite ammunition).
+  void DoneReloading();
   // Seen through a sniper scope (not iron sights) while aiming.
   bool HasSniperScope() const { return m_sniperScope; }
   void SetSniperScope(bool scope) { m_sniperScope = scope; }
-  int GetClip() const { return m_clip; }
-  int GetReserve() const { return m_reserve; }
+  int GetClip() const;
+  int GetReserve() const;
   BSObject* GetScriptObject() const { return m_scriptObject; }
   void SetScriptObject(BSObject* object) { m_scriptObject = object; }
   // Fires the script event at the model's script object (nothing without one).
   void TriggerScriptEvent(int event, void* data);
 
+  // Start-up: makes the record handler and registers it for "PlayerWeaponType".
   static void InitClass();
   static void Startup();
   static void Restart();
+  // Level end: destroys the level's definitions.
   static void Shutdown();
 
   // The hooks around render bins 34 (the first-person weapon, arms and legs) and 35
@@ -116,4 +165,13 @@ class PlayerWeaponObject {
   uint32_t m_folderId = 0;
   uint32_t m_handsFolderId = 0;
   uint8_t m_fixedViewAngle = 0;
+  SceneNode* m_owner = nullptr;
+  int m_zoomKind = 0;
+  float m_zoomStep = 0.0f;
+  float m_minimumZoomFov = 0.0f;
+  float m_maximumZoomFov = 0.0f;
+  bool m_hasAimOverlay = false;
+  bool m_ownsScript = false;  // the script object is the weapon script made for it
+  PlayerWeaponObjectExtension m_extension{this};
+  WeakPtr<CWeapon, 12> m_weapon;
 };

@@ -14,9 +14,6 @@
 
 namespace {
 
-// Aiming's hysteresis on the controller's 0 to 255.
-constexpr int kAimRaise = 32;
-constexpr int kAimLower = 16;
 // The levels that start with the parachute drop sequence.
 constexpr uint32_t kJumpLevels[] = {0xEEB71E4B, 0xC67FE39B, 0xB6151714, 0x5F76B221};
 
@@ -31,81 +28,11 @@ bool Player::AddWeaponModel(PlayerWeaponObject* model) {
 }
 
 PlayerWeaponObject* Player::GetPlayerWeaponByCRC(uint32_t definitionCrc) const {
-  for (int i = 0; i < m_numWeaponModels; ++i) {
-    if (m_weaponModels[i]->GetDefinitionCrc() == definitionCrc) return m_weaponModels[i].get();
-  }
-  return nullptr;
+  return GetWeaponByIndex(GetWeaponIndexByCRC(definitionCrc));
 }
 
 uint32_t Player::GetCurrentPlayerWeaponNameCrc() const {
   return m_currentModel != nullptr ? m_currentModel->GetDefinitionCrc() : 0;
-}
-
-void Player::SetCurrentPlayerWeapon(PlayerWeaponObject* model) { m_currentModel = model; }
-
-void Player::SwitchWeapon() {
-  if (m_upgradeInProgress || IsEnabled(kMountedGunFlag) || m_currentModel == nullptr || GetHealth() <= 0.0f ||
-      IsEnabled(kSprintingFlag)) {
-    return;
-  }
-  PlayerWeaponObject* target = nullptr;
-  if (m_requestedWeapon != 0) {
-    target = GetPlayerWeaponByCRC(m_requestedWeapon);
-    m_requestedWeapon = 0;
-  } else {
-    const bool grenadeInCycle = m_grenadeModel != nullptr && m_grenadeModel->GetClip() >= 1;
-    if (m_currentModel == m_grenadeModel) {
-      target = m_primaryModel;
-    } else if (m_currentModel == m_primaryModel) {
-      target = m_secondaryModel;
-    } else if (m_currentModel == m_secondaryModel) {
-      target = grenadeInCycle ? m_grenadeModel : m_primaryModel;
-    }
-  }
-  if (target == nullptr) return;
-  const CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton();
-  const bool restoring = checkpoints != nullptr && checkpoints->RestoringCheckpoint();
-  TriggerScriptEvent(static_cast<int>(restoring ? PlayerState::kEventSwitchWeaponFromCheckpoint
-                                                : PlayerState::kEventSwitchWeapon),
-                     target);
-}
-
-void Player::AimWeapon(int value) {
-  PlayerWeaponObject* model = m_currentModel;
-  if (IsEnabled(kMountedGunFlag | kParachutingFlag | kSprintingFlag) || model == nullptr) return;
-  const float defaultFov = g_playerTuning.defaultFieldOfView;
-  if (value > kAimRaise) {
-    if (!IsEnabled(kAimingFlag) && !IsEnabled(kAirborneFlag)) {
-      TransitionFOV(model->GetZoomFOV(), PlayerState::kAimFovRate);
-      TriggerScriptEvent(static_cast<int>(PlayerState::kEventAim), nullptr);
-      model->SetIronSights(true);
-      Enable(kAimingFlag);
-    }
-    Enable(kLeanModeFlag);
-    if (model == m_grenadeModel) {
-      TriggerScriptEvent(static_cast<int>(PlayerState::kEventAim), nullptr);
-      Disable(kLeanModeFlag);
-    }
-  } else if (value < kAimLower) {
-    if (IsEnabled(kAimingFlag)) {
-      TransitionFOV(defaultFov, PlayerState::kAimFovRate);
-      TriggerScriptEvent(static_cast<int>(PlayerState::kEventStopAim), nullptr);
-      model->SetIronSights(false);
-      Disable(kAimingFlag);
-    }
-    Disable(kLeanModeFlag);
-  }
-}
-
-void Player::ShootWeapon() {
-  PlayerWeaponObject* model = m_currentModel;
-  if (model == nullptr || IsEnabled(kShootingBlockedFlag | PlayerState::kWeaponSwitchFlag)) return;
-  if (IsEnabled(kSprintingFlag) && model != m_grenadeModel) return;
-  TriggerScriptEvent(static_cast<int>(PlayerState::kEventFire), nullptr);
-  Enable(kShotThisFrameFlag | kFiredThisFrameFlag);
-  if (model->GetWeaponTypeCrc() != PlayerWeaponObject::kHandGrenadeType) {
-    AI::EncounterManager::AISoundEventNotify(this, GetEyePosition(), g_playerTuning.shotLoudness, true);
-  }
 }
 
 void Player::ReloadWeapon() {

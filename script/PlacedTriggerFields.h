@@ -31,4 +31,12 @@ constexpr int32_t kShapeCylinder = 1;
 constexpr uint32_t kSpawnPointIndex = 0x3912017A;   // which start of the level it is
 constexpr uint32_t kSpawnPlayerIndex = 0x11D3633A;  // "ID": the local player it is meant for
 constexpr uint32_t kSpawnMedkits = 0x8E883391;      // medkits given there
+// The weapons a player start gives (weapon type ids, ammunition counts).
+constexpr uint32_t kStartPrimaryWeapon = 0x2EAC092A;
+constexpr uint32_t kStartAmmoWeapon1 = 0x620975A3;    // "StartAmmoWeapon1"
+constexpr uint32_t kStartSecondaryWeapon = 0xB7A55890;
+constexpr uint32_t kStartAmmoWeapon2 = 0xFB002419;    // "StartAmmoWeapon2"
+constexpr uint32_t kStartGrenadeType = 0x8E9071C6;
+constexpr uint32_t kStartGrenadeCount = 0xA9DDBCD1;
+constexpr uint32_t kStartExtraWeapon = 0xBE3CAD5E;
 }  // namespace PlacedTriggerField

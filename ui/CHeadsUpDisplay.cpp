@@ -2,6 +2,10 @@
 
 CHeadsUpDisplay* CHeadsUpDisplay::sm_pActiveHUD = nullptr;
 
+CHeadsUpDisplay::~CHeadsUpDisplay() {
+  if (sm_pActiveHUD == this) sm_pActiveHUD = nullptr;
+}
+
 void CHeadsUpDisplay::InitClass() {}
 void CHeadsUpDisplay::ShutdownClass() {}
 void CHeadsUpDisplay::Initialize(int) {}

@@ -2,13 +2,15 @@
 // The heads-up display, one per player view. Main thread.
 //
 // The HUD has no art or layout: a display keeps whether it may draw, its grenade
-// indicator's list and its compass's beads, and draws nothing. No display is the
-// active one.
+// indicator's list, its compass's beads, its aim mode, the ammunition display it
+// shows and where its crosshair is, and draws nothing. No display is the active one
+// until a player's update makes its view's the active one.
 
 #include <cstdint>
 
 #include "ui/Compass.h"
 #include "ui/GrenadeIndicator.h"
+#include "ui/HudObject.h"
 #include "ui/LetterBoxOverlay.h"
 
 class CHeadsUpDisplay {
@@ -19,7 +21,8 @@ class CHeadsUpDisplay {
   static CHeadsUpDisplay* sm_pActiveHUD;
 
   CHeadsUpDisplay() = default;
-  ~CHeadsUpDisplay() = default;
+  // A display that goes stops being the active one.
+  ~CHeadsUpDisplay();
   CHeadsUpDisplay(const CHeadsUpDisplay&) = delete;
   CHeadsUpDisplay& operator=(const CHeadsUpDisplay&) = delete;
 
@@ -37,6 +40,14 @@ class CHeadsUpDisplay {
   // The display shared by the views of a split screen.
   void InitMPGlobalHUD();
   hud::GrenadeIndicator& GetGrenadeIndicator() { return m_grenadeIndicator; }
+  // Aim mode: the scope's view while the player aims through it.
+  void SetAimMode(bool on) { m_aimMode = on; }
+  bool IsAimMode() const { return m_aimMode; }
+  // The ammunition display: 0 a gun's, 1 a mounted gun's, 2 grenades.
+  void SetWeaponStatsKind(int kind) { m_weaponStatsKind = kind; }
+  int GetWeaponStatsKind() const { return m_weaponStatsKind; }
+  // The "crosshair" object: where the view's pointer points (screen units).
+  hud::HudObject& GetCrosshair() { return m_crosshair; }
   hud::Compass* GetCompass() { return &m_compass; }
   // The split layout of the screen the display belongs to: 1 and 2 two views above each
   // other, 3 and 4 side by side, 5 to 11 four views; any other code a single view.
@@ -45,6 +56,9 @@ class CHeadsUpDisplay {
 
  private:
   bool m_drawEnabled = true;
+  bool m_aimMode = false;
+  int m_weaponStatsKind = 0;
+  hud::HudObject m_crosshair;
   int32_t m_splitLayout = 0;
   hud::GrenadeIndicator m_grenadeIndicator;
   hud::Compass m_compass;

@@ -58,6 +58,7 @@ class PlayerActions : public PlayerWorld {
     player_->SetHealth(100.0f);
     g_inputMgr.SetHook(&events_);
     rifle_ = new PlayerWeaponObject(0x1111, 0x2222, 20.0f);
+    rifle_->SetZoomKind(2);  // iron sights
     rifle_->SetScriptObject(&object_);
     object_.AddStateMachine(&listener_);
     ASSERT_TRUE(player_->AddWeaponModel(rifle_));
@@ -148,6 +149,7 @@ TEST_F(PlayerActions, ThroughASniperScopeTheSchemesModesRestrictTheEvents) {
   Press({{CPlayerController::kEventAim, 1}});
   EXPECT_TRUE(events_.restrictedPolls.empty()) << "iron sights restrict nothing";
   rifle_->SetSniperScope(true);
+  rifle_->SetZoomKind(3);
   events_.restrictedPolls.clear();
   Press({{CPlayerController::kEventAim, 1}});
   EXPECT_FALSE(events_.restrictedPolls.empty());

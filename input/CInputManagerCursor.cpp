@@ -1,0 +1,25 @@
+// The pointer's place on the HUD: each frame the crosshair of a port's view follows
+// the port's pointer.
+#include "input/CInputManager.h"
+#include "player/IAvatarContext.h"
+#include "render/CCamera.h"
+#include "scene/CScene.h"
+#include "ui/CHeadsUpDisplay.h"
+
+void CInputManager::UpdatePointerCursors() {
+  for (uint8_t port = 0; port < m_deviceManager.GetNumDevices(); ++port) {
+    if (m_deviceManager.GetDeviceState(port) == nullptr) continue;
+    CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+    SceneNode* avatar = port < CScene::g_scene.GetNumAvatars() ? CScene::g_scene.GetAvatar(port) : nullptr;
+    const IAvatarContext* context = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
+    if (CCamera* camera = context != nullptr ? context->GetCamera() : nullptr) hud = &camera->GetHUD();
+    if (hud == nullptr) continue;
+    CVector2 pointer;
+    GetPointerCoords(port, pointer);
+    const CVector2 offset = PointerViewOffset(port);
+    hud::HudObject& crosshair = hud->GetCrosshair();
+    crosshair.x = pointer.x - offset.x;
+    crosshair.y = pointer.y - offset.y;
+    crosshair.depth = 0.0f;
+  }
+}

@@ -1,0 +1,125 @@
+#include "player/PlayerWeaponObjectExtension.h"
+
+#include <cmath>
+#include <limits>
+
+#include "game/Services.h"
+#include "objects/CWeapon.h"
+#include "player/Player.h"
+#include "player/PlayerWeaponObject.h"
+#include "render/CCamera.h"
+#include "render/CScreen.h"
+#include "scene/CScene.h"
+#include "ui/CHeadsUpDisplay.h"
+#include "ui/HudManager.h"
+#include "world/HavokKit.h"
+
+namespace {
+
+// The level type of multiplayer levels, whose views split the screen.
+constexpr int32_t kMultiplayerLevelType = 3;
+
+bool InMultiplayerLevel() {
+  kestrel::game::CurrentLevelInfo level;
+  const auto current = kestrel::game::g_services.currentLevel;
+  return current != nullptr && current(&level) && level.type == kMultiplayerLevelType;
+}
+
+// Half the width and height of the screen, or of the camera's view of a split screen.
+void HalfViewSize(const CCamera& camera, bool splitScreen, float& halfWidth, float& halfHeight) {
+  halfWidth = static_cast<float>(CScreen::m_sWidth) * 0.5f;
+  halfHeight = static_cast<float>(CScreen::m_sHeight) * 0.5f;
+  if (!splitScreen) return;
+  const int layout = camera.GetLayout();
+  if (layout >= 3 && layout <= 11) halfWidth *= 0.5f;
+  if (layout == 1 || layout == 2 || (layout >= 5 && layout <= 11)) halfHeight *= 0.5f;
+}
+
+}  // namespace
+
+CVector3 PlayerWeaponObjectExtension::Normalised(const CVector3& vector) {
+  // The length in double precision: a subnormal length is not lost to underflow.
+  const double x = vector.x, y = vector.y, z = vector.z;
+  float length = static_cast<float>(std::sqrt(x * x + y * y + z * z));
+  if (std::isnan(length) || std::fpclassify(length) == FP_SUBNORMAL) length = std::numeric_limits<float>::infinity();
+  if (length == 0.0f) return vector;
+  const float inverse = 1.0f / length;
+  return CVector3(vector.x * inverse, vector.y * inverse, vector.z * inverse);
+}
+
+Player* PlayerWeaponObjectExtension::OwnerPlayer() const {
+  SceneNode* owner = m_weapon != nullptr ? m_weapon->GetOwner() : nullptr;
+  return owner != nullptr ? owner->AsPlayer() : nullptr;
+}
+
+void PlayerWeaponObjectExtension::AdjustFireDirectionForRevolutionAiming(CVector3& direction) {
+  const hud::HudObject* crosshair = HudManager::GetCrosshairObject();
+  Player* owner = OwnerPlayer();
+  if (InMultiplayerLevel() && owner != nullptr) {
+    SceneNode* avatar = CScene::g_scene.GetAvatar(owner->GetPlayerIndex());
+    const IAvatarContext* context = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
+    if (CCamera* camera = context != nullptr ? context->GetCamera() : nullptr) crosshair = &camera->GetHUD().GetCrosshair();
+  }
+  if (crosshair == nullptr) return;
+  direction = CalculateDirectionFromScreenCoords(crosshair->x, crosshair->y);
+}
+
+CVector3 PlayerWeaponObjectExtension::CalculateDirectionFromScreenCoords(float x, float y) {
+  Player* owner = OwnerPlayer();
+  const CCamera* camera = owner != nullptr ? owner->GetCamera() : nullptr;
+  if (camera == nullptr) return CVector3(0.0f, 0.0f, 0.0f);
+  const float sx = x + pointerXOffset;
+  const float sy = y + pointerYOffset;
+  float halfWidth = 0.0f;
+  float halfHeight = 0.0f;
+  HalfViewSize(*camera, InMultiplayerLevel(), halfWidth, halfHeight);
+  if (!(halfWidth > 0.0f) || !(halfHeight > 0.0f)) return CVector3(0.0f, 0.0f, 0.0f);
+  // Screen y grows downwards.
+  const float nx = (sx - halfWidth) / halfWidth;
+  const float ny = (sy - halfHeight) / halfHeight;
+  const CMatrix& view = camera->GetTMLocalToWorld();
+  const CVector3 position = view.GetPos();
+  const CVector3 forward = view.GetFront();
+  const CVector3 up = view.GetUp();
+  const CVector3 right = view.GetRight();
+  const float nearDistance = camera->GetNearPlane();
+  const float farDistance = camera->GetFarPlane();
+  const float tx = camera->GetXExtent();
+  const float ty = camera->GetYExtent();
+  const auto pointAt = [&](float distance) {
+    return position + forward * distance + right * (nx * tx * distance) - up * (ny * ty * distance);
+  };
+  const CVector3 nearPoint = pointAt(nearDistance);
+  const CVector3 farPoint = pointAt(farDistance);
+  m_nearOffset = nearPoint - position;
+  Physics::myHitCollector collector;
+  kestrel::physics::WorldRayCastInput input;
+  input.from = Physics::ToKit(nearPoint);
+  input.to = Physics::ToKit(farPoint);
+  kestrel::physics::CastRay(Physics::g_phkWorld, input, collector);
+  const CVector3 aimPoint = nearPoint + (farPoint - nearPoint) * collector.m_fraction;
+  CVector3 from = position;
+  if (owner->GetViewMode() == Player::kViewMountedGun && m_weapon != nullptr && m_weapon->GetWeapon() != nullptr) {
+    m_weapon->GetWeapon()->GetPosition(from);
+  }
+  return Normalised(aimPoint - from);
+}
+
+bool PlayerWeaponObjectExtension::AimModeCalculateDistanceToObject(float& distance) {
+  distance = 0.0f;
+  Player* owner = OwnerPlayer();
+  const CCamera* camera = owner != nullptr ? owner->GetCamera() : nullptr;
+  if (camera == nullptr) return false;
+  const CMatrix& view = camera->GetTMLocalToWorld();
+  const CVector3 forward = view.GetFront();
+  const CVector3 position = view.GetPos();
+  kestrel::physics::ClosestRayHitCollector collector;
+  kestrel::physics::WorldRayCastInput input;
+  input.from = Physics::ToKit(position - forward * CROSSHAIR_TRACE_START_OFFSET);
+  input.to = Physics::ToKit(position + forward * CROSSHAIR_RAYCAST_LENGTH);
+  kestrel::physics::CastRay(Physics::g_phkWorld, input, collector);
+  if (!collector.HasHit()) return false;
+  if (collector.hit.hitFraction <= kStartHitFraction) return true;
+  distance = CROSSHAIR_RAYCAST_LENGTH * collector.hit.hitFraction;
+  return distance >= 1.0f;
+}

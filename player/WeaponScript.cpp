@@ -1,0 +1,87 @@
+#include "player/WeaponScript.h"
+
+#include "objects/CWeapon.h"
+#include "player/Player.h"
+#include "player/PlayerArms.h"
+#include "player/PlayerState.h"
+#include "player/PlayerWeaponObject.h"
+#include "script/BSObjectClassInfo.h"
+
+namespace {
+
+WeaponScript& Script(LeanStateMachine::IContext& context) { return static_cast<WeaponScript&>(context); }
+
+Player* OwnerPlayer(const PlayerWeaponObject& model) {
+  SceneNode* owner = model.GetOwner();
+  return owner != nullptr ? owner->AsPlayer() : nullptr;
+}
+
+}  // namespace
+
+const LeanStateMachine::Transition WeaponScript::s_readyTransitions[] = {
+    {PlayerState::kEventFire, &Guard_CanFire, &s_state_Ready, &Action_Fire},
+    {PlayerState::kEventReload, &Guard_CanReload, &s_state_Ready, &Action_Reload},
+    {PlayerState::kEventAim, nullptr, &s_state_Ready, &Action_Aim},
+    {PlayerState::kEventStopAim, nullptr, &s_state_Ready, &Action_StopAim},
+    {},
+};
+
+const LeanStateMachine::State WeaponScript::s_state_Ready{"Ready", nullptr, nullptr, s_readyTransitions};
+
+void WeaponScript::InitClass() { static BSObjectClassInfo s_info(kClassId, &Creator, 1); }
+
+void WeaponScript::Creator(BSObject* object, bool create) {
+  CreateOrDelete<WeaponScript>(object, create, s_state_Ready, kClassId);
+}
+
+WeaponScript* WeaponScript::Of(BSObject* object) { return LSMContextBase::Of<WeaponScript>(object, kClassId); }
+
+WeaponScript::WeaponScript(BSObject* object) : LSMContextBase(object) {}
+
+WeaponScript::~WeaponScript() { EventReceivers::Remove(*this); }
+
+void WeaponScript::SetOwners(PlayerWeaponObject* model, PlayerArms* arms) {
+  m_model = model;
+  m_arms = arms;
+  if (m_model != nullptr) m_model->SetStateFlags(PlayerWeaponObject::kReadyFlag | PlayerWeaponObject::kIdleFlag);
+}
+
+// A shot needs a ready model whose weapon may fire again and is not reloading; an
+// empty clip asks for a reload instead.
+bool WeaponScript::Guard_CanFire(IContext& context, const IEvent&, const Transition&) {
+  const PlayerWeaponObject* model = Script(context).m_model;
+  const CWeapon* weapon = model != nullptr ? model->GetWeapon() : nullptr;
+  if (weapon == nullptr || !model->HasStateFlag(PlayerWeaponObject::kReadyFlag)) return false;
+  return weapon->GetFireTimer() <= 0.0f && (weapon->GetFlagsA() & CWeapon::kReloading) == 0;
+}
+
+void WeaponScript::Action_Fire(IContext& context, const IEvent&, const Transition&) {
+  PlayerWeaponObject* model = Script(context).m_model;
+  CWeapon* weapon = model->GetWeapon();
+  if (weapon->GetClip() <= 0) {
+    if (model->IsOkToReload()) model->DoneReloading();
+    return;
+  }
+  model->AimAlongView();
+  model->Shoot(CWeapon::kSingleShot, 1);
+  if (Player* player = OwnerPlayer(*model)) {
+    player->KickWeapon(weapon->GetProperties().cameraKick, weapon->GetProperties().cameraKickRestore);
+  }
+}
+
+bool WeaponScript::Guard_CanReload(IContext& context, const IEvent&, const Transition&) {
+  const PlayerWeaponObject* model = Script(context).m_model;
+  return model != nullptr && model->IsOkToReload();
+}
+
+void WeaponScript::Action_Reload(IContext& context, const IEvent&, const Transition&) {
+  Script(context).m_model->DoneReloading();
+}
+
+void WeaponScript::Action_Aim(IContext& context, const IEvent&, const Transition&) {
+  if (PlayerWeaponObject* model = Script(context).m_model) model->SetStateFlags(PlayerWeaponObject::kZoomFlag);
+}
+
+void WeaponScript::Action_StopAim(IContext& context, const IEvent&, const Transition&) {
+  if (PlayerWeaponObject* model = Script(context).m_model) model->ClearStateFlags(PlayerWeaponObject::kZoomFlag);
+}

@@ -1,0 +1,158 @@
+// The demo level as the game plays it: an input file (shoot_input.txt) walks the
+// player, who starts with the rifle in hand and the pistol put away, to the rifleman,
+// raises the rifle to the eye and shoots at him. The run is played twice and gives
+// the same frames.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/flow/FrameLoop.h"
+#include "game/flow/Game.h"
+#include "game/flow/GameLoop.h"
+#include "input/DirectionDetection.h"
+#include "input/PointerProcessing.h"
+#include "input/PortPlayer.h"
+#include "input/SimulatedInput.h"
+#include "objects/CSoldierObject.h"
+#include "objects/CWeapon.h"
+#include "platform/wpad/HostInput.h"
+#include "platform/wpad/InputFile.h"
+#include "player/Player.h"
+#include "tests/app/LevelFrames.h"
+#include "tests/app/PlacedSoldier.h"
+#include "tests/app/ProgramStartUp.h"
+#include "ui/CStaticScreen.h"
+
+namespace {
+
+namespace wpad = kestrel::wpad;
+
+class ShootRemote : public wpad::InputSource {
+ public:
+  explicit ShootRemote(std::vector<wpad::InputChange> changes) : m_file(std::move(changes)) {}
+  wpad::RemoteSample Sample(int32_t channel, int64_t) override { return m_file.Sample(channel, frame); }
+  int64_t frame = 0;
+
+ private:
+  wpad::InputFileSource m_file;
+};
+
+struct ShootFrame {
+  CVector3 position;
+  float yaw = 0.0f;
+  bool aiming = false;
+  int clip = 0;
+  int reserve = 0;
+  float riflemanHealth = 0.0f;
+  bool riflemanDead = false;
+};
+
+std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* secondWeapon) {
+  std::vector<wpad::InputChange> changes;
+  std::string error;
+  EXPECT_TRUE(wpad::LoadInputFile(KESTREL_SOURCE_DIR "/tests/app/shoot_input.txt", &changes, &error)) << error;
+  ShootRemote remote(std::move(changes));
+  Gameloop_BeginLevel();
+  CSoldierObject* rifleman = testsupport::SoldierHolding("Rifle");
+  EXPECT_NE(rifleman, nullptr);
+  if (const Player* player = PlayerOfPort(0)) {
+    const PlayerWeaponObject* held = player->GetCurrentPlayerWeapon();
+    const PlayerWeaponObject* second = player->GetSecondaryPlayerWeapon();
+    *heldWeapon = held != nullptr ? held->GetDefinitionCrc() : 0;
+    *secondWeapon = second != nullptr ? second->GetDefinitionCrc() : 0;
+  }
+  wpad::SetChannelSource(0, &remote);
+  Game::s_Game.gameFlow.inPlay = 1;
+  std::vector<ShootFrame> run;
+  for (int frame = 0; frame < frames; ++frame) {
+    Gameloop_Update(&g_StaticScreen);
+    ++remote.frame;
+    const Player* player = PlayerOfPort(0);
+    if (player == nullptr || rifleman == nullptr) break;
+    const PlayerWeaponObject* model = player->GetCurrentPlayerWeapon();
+    ShootFrame shot;
+    shot.position = player->GetPosition();
+    shot.yaw = player->GetYaw();
+    shot.aiming = player->IsEnabled(IAvatarContext::kAimingFlag);
+    shot.clip = model != nullptr ? model->GetClip() : -1;
+    shot.reserve = model != nullptr ? model->GetReserve() : -1;
+    // Once dead he is left alone: his body fades and goes later.
+    const bool dead = !run.empty() && run.back().riflemanDead;
+    shot.riflemanHealth = dead ? run.back().riflemanHealth : rifleman->GetAgent().GetHealthController().GetHealth();
+    shot.riflemanDead = dead || shot.riflemanHealth <= 0.0f;
+    run.push_back(shot);
+  }
+  Game::s_Game.gameFlow.inPlay = 0;
+  wpad::SetChannelSource(0, wpad::IdleRemoteSource());
+  resetSimulatedInput();
+  resetPointerRecovery();
+  resetDirectionDetection();
+  kestrel::test::EndLevelByChangeRequest();
+  return run;
+}
+
+// Every frame's position, yaw, ammunition and the rifleman's health, bit for bit.
+uint64_t Hash(const std::vector<ShootFrame>& run) {
+  uint64_t hash = 1469598103934665603ull;
+  for (const ShootFrame& frame : run) {
+    const float values[5] = {frame.position.x, frame.position.y, frame.position.z, frame.yaw, frame.riflemanHealth};
+    const int counts[2] = {frame.clip, frame.reserve};
+    unsigned char bytes[sizeof values + sizeof counts];
+    std::memcpy(bytes, values, sizeof values);
+    std::memcpy(bytes + sizeof values, counts, sizeof counts);
+    for (unsigned char byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+  }
+  return hash;
+}
+
+TEST(PlayerShoot, ThePlayerWalksToTheRiflemanAimsAndHitsHimTwiceAlike) {
+  kestrel::test::StartProgramOnDemoDisc();
+  uint32_t held = 0, second = 0;
+  const std::vector<ShootFrame> run = Shoot(440, &held, &second);
+  ASSERT_EQ(run.size(), 440u);
+  // The level's player start gives the rifle in hand and the pistol put away.
+  EXPECT_EQ(held, testsupport::PlacedSoldier::Id("PlayerRifle"));
+  EXPECT_EQ(second, testsupport::PlacedSoldier::Id("PlayerPistol"));
+  // 40 cartridges: a clip of 5 and 35 in reserve.
+  EXPECT_EQ(run[10].clip, 5);
+  EXPECT_EQ(run[10].reserve, 35);
+  EXPECT_FALSE(run[10].aiming);
+  // It steps right onto the rifleman's line and walks north towards him, unharmed.
+  for (int frame : {0, 110, 200, 219}) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(run[frame].riflemanHealth, run[0].riflemanHealth);
+  }
+  EXPECT_NEAR(run[219].position.x, 4.0f, 0.1f);
+  EXPECT_GT(run[219].position.y, 8.0f);
+  EXPECT_LT(run[219].position.y, 12.0f);
+  // Raised to the eye, the first shot takes a cartridge and its bullet hits him in
+  // the chest: the rifle's 40.
+  EXPECT_TRUE(run[221].aiming);
+  int firstShot = -1;
+  for (int frame = 220; frame < 440 && firstShot < 0; ++frame) {
+    if (run[frame].clip < run[frame - 1].clip) firstShot = frame;
+  }
+  ASSERT_GT(firstShot, 0);
+  EXPECT_EQ(run[firstShot].clip, 4);
+  EXPECT_EQ(run[firstShot + 10].riflemanHealth, run[0].riflemanHealth - 40.0f);
+  // Held, the trigger fires every 40 ticks; the empty clip is reloaded from the
+  // reserve.
+  int shots = 0;
+  int reloads = 0;
+  for (int frame = 221; frame < 400; ++frame) {
+    shots += run[frame].clip < run[frame - 1].clip ? 1 : 0;
+    reloads += run[frame].reserve < run[frame - 1].reserve ? 1 : 0;
+  }
+  EXPECT_GE(shots, 6);
+  EXPECT_EQ(reloads, 1);
+  EXPECT_EQ(run[399].reserve, 30);
+  EXPECT_FALSE(run[439].aiming);
+  // The same input, the same frames.
+  uint32_t againHeld = 0, againSecond = 0;
+  EXPECT_EQ(Hash(Shoot(440, &againHeld, &againSecond)), Hash(run));
+}
+
+}  // namespace

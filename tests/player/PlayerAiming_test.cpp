@@ -1,0 +1,311 @@
+// Aiming, zoom, the player's side of a shot, the view's kick, the sprint, reloading a
+// weapon model's weapon, and pointer aiming: each on models made from "PlayerWeaponType"
+// records with their in-world weapons, as the level gives them.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/ResourceManager.h"
+#include "objects/CWeapon.h"
+#include "objects/CWeaponFactory.h"
+#include "player/PlayerState.h"
+#include "player/PlayerWeaponHandler.h"
+#include "player/PlayerWeaponObjectExtension.h"
+#include "render/CCamera.h"
+#include "render/CScreen.h"
+#include "scene/CDestructorQueue.h"
+#include "scene/CScene.h"
+#include "tests/objects/WeaponTestSupport.h"
+#include "tests/player/PlayerWorld.h"
+#include "ui/HudManager.h"
+
+namespace player_aiming_test {
+
+namespace RM = Vantor::ResourceManager;
+using kestrel::tools::LevelStreamId;
+using playertest::PlayerWorld;
+
+constexpr const char* kRecords =
+    "resource Rifle PlayerWeaponType\n"
+    "field ZoomKind 1 i:2\nfield ZoomFieldOfView 1 f:40\n"
+    "field ClipSize 1 i:8\nfield AmmoCapacity 1 i:48\n"
+    "resource Scope PlayerWeaponType\n"
+    "field ZoomKind 1 i:3\nfield SniperScope 1 i:1\n"
+    "field MinimumZoomView 1 f:10\nfield MaximumZoomView 1 f:30\nfield ZoomStep 1 f:5\n"
+    "field ClipSize 1 i:5\nfield AmmoCapacity 1 i:20\nfield ReloadOnlyWhenEmpty 1 i:1\n"
+    "resource Grenade PlayerWeaponType\n"
+    "field WeaponClass 2 crc:@0xED497BEA\nfield ClipSize 1 i:1\nfield AmmoCapacity 1 i:4\n";
+
+class PlayerAiming : public PlayerWorld {
+ protected:
+  void SetUp() override {
+    PlayerWorld::SetUp();
+    PlayerWeaponObject::InitClass();
+    RM::Register(PlayerWeaponObject::sPlayerWeaponHandler, RM::CreateID("PlayerWeaponType"));
+    kestrel::test::ReadLevelStream(kRecords);
+    CWeaponFactory::Init();
+    StartAt({0.0f, 0.0f, 0.0f});
+    player_->SetHealth(100.0f);
+    rifle_ = player_->AddWeapon(LevelStreamId("Rifle"), 48);
+    scope_ = player_->AddWeapon(LevelStreamId("Scope"), 20);
+    grenade_ = player_->AddWeapon(LevelStreamId("Grenade"), 4);
+    ASSERT_NE(rifle_, nullptr);
+    ASSERT_NE(rifle_->GetWeapon(), nullptr);
+    player_->SetCurrentPlayerWeapon(rifle_);
+    player_->SetPrimaryPlayerWeapon(rifle_);
+    player_->SetGrenadePlayerWeapon(grenade_);
+  }
+  void TearDown() override {
+    player_->DestroyWeapons();
+    player_.reset();
+    CScene::g_scene.Reset();
+    CDestructorQueue::Reset();
+    CWeaponFactory::Shutdown();
+    PlayerWeaponObject::Shutdown();
+    RM::Unregister(PlayerWeaponObject::sPlayerWeaponHandler);
+    PlayerWorld::TearDown();
+  }
+
+  PlayerWeaponObject* rifle_ = nullptr;
+  PlayerWeaponObject* scope_ = nullptr;
+  PlayerWeaponObject* grenade_ = nullptr;
+};
+
+TEST_F(PlayerAiming, AimingRisesAboveThirtyTwoAndEndsBelowSixteen) {
+  player_->AimWeapon(20);
+  EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag)) << "16 to 32 changes nothing";
+  player_->AimWeapon(10);
+  EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
+  player_->AimWeapon(200);
+  EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
+  EXPECT_TRUE(player_->IsEnabled(Player::kLeanModeFlag));
+  EXPECT_TRUE(rifle_->GetIronSights());
+  EXPECT_EQ(rifle_->GetZoomKind(), 2);
+  EXPECT_FLOAT_EQ(player_->GetFOVRate(), PlayerState::kAimFovRate);
+  player_->AimWeapon(20);
+  EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
+  player_->AimWeapon(10);
+  EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
+  EXPECT_FALSE(player_->IsEnabled(Player::kLeanModeFlag));
+  EXPECT_FALSE(rifle_->GetIronSights());
+}
+
+TEST_F(PlayerAiming, NoAimingWhileSprintingOrWithAWeaponThatCannotAim) {
+  player_->Enable(Player::kSprintingFlag);
+  player_->AimWeapon(255);
+  EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
+  player_->Disable(Player::kSprintingFlag);
+  player_->SetCurrentPlayerWeapon(grenade_);
+  player_->AimWeapon(255);
+  EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
+}
+
+TEST_F(PlayerAiming, AScopeZoomsBetweenItsLimitsWithOneLoopingSound) {
+  player_->SetCurrentPlayerWeapon(scope_);
+  scope_->SetStateFlags(PlayerWeaponObject::kZoomFlag);
+  const float savedFov = player_->GetFOV();
+  player_->AimWeapon(255);
+  ASSERT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
+  player_->SetFOV(20.0f);
+  player_->ZoomWeapon();
+  EXPECT_FLOAT_EQ(player_->GetFOV(), 15.0f);
+  EXPECT_TRUE(player_->IsZoomSoundPlaying());
+  EXPECT_EQ(player_->GetLastContextSound(), 25);
+  player_->ZoomWeapon();
+  EXPECT_FLOAT_EQ(player_->GetFOV(), 10.0f);
+  // At the limit the step stops the sound on that call.
+  player_->ZoomWeapon();
+  EXPECT_FLOAT_EQ(player_->GetFOV(), 10.0f);
+  EXPECT_FALSE(player_->IsZoomSoundPlaying());
+  player_->UnZoomWeapon();
+  EXPECT_FLOAT_EQ(player_->GetFOV(), 15.0f);
+  EXPECT_FLOAT_EQ(scope_->GetZoomFOV(), 15.0f);
+  // A frame without a step ends the sound.
+  Frames(1);
+  EXPECT_FALSE(player_->IsZoomSoundPlaying());
+  player_->AimWeapon(0);
+  player_->SetFOV(savedFov);
+}
+
+TEST_F(PlayerAiming, TheKickShrinksCrouchedProneAndAiming) {
+  struct Case {
+    uint32_t flags;
+    float share;
+    float restore;
+  };
+  for (const Case& c : {Case{0, 1.0f, 2.0f}, Case{Player::kCrouchedFlag, 0.5f, 2.5f},
+                        Case{Player::kProneFlag, 0.25f, 2.5f},
+                        Case{Player::kProneFlag | IAvatarContext::kAimingFlag, 0.1875f, 2.5f},
+                        Case{IAvatarContext::kAimingFlag, 0.75f, 2.5f}}) {
+    player_->Enable(c.flags);
+    player_->KickWeapon(4.0f, 2.0f);
+    player_->Disable(c.flags);
+    EXPECT_FLOAT_EQ(player_->GetWeaponKickPending(), 4.0f * c.share) << c.flags;
+    EXPECT_FLOAT_EQ(player_->GetWeaponKickRestoreRate(), c.restore) << c.flags;
+  }
+}
+
+TEST_F(PlayerAiming, WhileSprintingOnlyTheGrenadeIsThrown) {
+  player_->Enable(Player::kSprintingFlag);
+  player_->ShootWeapon();
+  EXPECT_FALSE(player_->IsEnabled(Player::kFiredThisFrameFlag));
+  player_->SetCurrentPlayerWeapon(grenade_);
+  player_->ShootWeapon();
+  EXPECT_TRUE(player_->IsEnabled(Player::kFiredThisFrameFlag));
+  player_->Disable(Player::kSprintingFlag);
+}
+
+TEST_F(PlayerAiming, ASprintStandsUpAndSpeedsUpButNotUnderALowCeiling) {
+  player_->SetMovementInput(1.0f, 0.0f, 0.0f);
+  player_->PlayerHoldingSprint();
+  EXPECT_TRUE(player_->IsEnabled(Player::kSprintingFlag));
+  EXPECT_TRUE(player_->IsSprintStarted());
+  player_->PlayerHoldingSprint();
+  EXPECT_GT(player_->GetSprintSpeedMultiplier(), 1.0f);
+  player_->PlayerStopSprinting();
+  EXPECT_FALSE(player_->IsEnabled(Player::kSprintingFlag));
+  EXPECT_FLOAT_EQ(player_->GetSprintSpeedMultiplier(), 1.0f);
+  // Crouched under the low ceiling: the sprint is refused and the player stays down.
+  player_->SetSprintStarted(false);
+  CMatrix place(true);
+  place.SetPos(CVector3(2.0f, 22.0f, 0.0f));
+  player_->SetTMLocalToWorld(place);
+  Frames(10);
+  ASSERT_TRUE(player_->ChangeStance(Player::kStanceCrouching, Player::kStanceNoTest));
+  player_->SetMovementInput(1.0f, 0.0f, 0.0f);
+  player_->PlayerHoldingSprint();
+  EXPECT_FALSE(player_->IsEnabled(Player::kSprintingFlag));
+  EXPECT_EQ(player_->GetStance(), Player::kStanceCrouching);
+}
+
+TEST_F(PlayerAiming, AReloadFillsTheClipFromTheReserve) {
+  struct Case {
+    int clip, reserve;
+    bool ok;
+    int clipAfter, reserveAfter;
+  };
+  for (const Case& c : {Case{8, 40, false, 8, 40}, Case{3, 40, true, 8, 35}, Case{3, 2, true, 5, 0},
+                        Case{3, 0, false, 3, 0}}) {
+    rifle_->SetAmmo(c.clip, c.reserve);
+    EXPECT_EQ(rifle_->IsOkToReload(), c.ok) << c.clip << "+" << c.reserve;
+    if (c.ok) rifle_->DoneReloading();
+    EXPECT_EQ(rifle_->GetClip(), c.clipAfter) << c.clip << "+" << c.reserve;
+    EXPECT_EQ(rifle_->GetReserve(), c.reserveAfter) << c.clip << "+" << c.reserve;
+  }
+  // A weapon that reloads only when empty refuses while the clip holds rounds.
+  scope_->SetAmmo(2, 10);
+  EXPECT_FALSE(scope_->IsOkToReload());
+  scope_->SetAmmo(0, 10);
+  EXPECT_TRUE(scope_->IsOkToReload());
+}
+
+// ---------------------------------------------------------------- pointer aiming
+
+class WeaponPointerAiming : public PlayerAiming {
+ protected:
+  void SetUp() override {
+    PlayerAiming::SetUp();
+    savedWidth_ = CScreen::m_sWidth;
+    savedHeight_ = CScreen::m_sHeight;
+    CScreen::m_sWidth = 640;
+    CScreen::m_sHeight = 480;
+    camera_.Initialize(0);
+    camera_.CalculateAndSetPerspective(0.6108652f);
+    camera_.SetNearPlane(1.0f);
+    camera_.SetFarPlane(100.0f);
+    CScene::g_scene.AddCamera(&camera_);
+    CHeadsUpDisplay::sm_pActiveHUD = &camera_.GetHUD();
+  }
+  void TearDown() override {
+    CHeadsUpDisplay::sm_pActiveHUD = nullptr;
+    CScreen::m_sWidth = savedWidth_;
+    CScreen::m_sHeight = savedHeight_;
+    PlayerAiming::TearDown();
+  }
+  // The camera at the place looking along +y (+x right, +z up).
+  void Look(const CVector3& position) {
+    CMatrix view(true);
+    view.SetPos(position);
+    camera_.SetTMLocalToWorld(view);
+  }
+
+  // Lives as long as the program: the scene keeps its slot until it is reset.
+  static inline CCamera camera_;
+  int32_t savedWidth_ = 0, savedHeight_ = 0;
+};
+
+TEST_F(WeaponPointerAiming, TheCrosshairAtTheCentreLessItsOffsetsFiresAlongTheView) {
+  Look({0.0f, -30.0f, 6.0f});
+  hud::HudObject* crosshair = HudManager::GetCrosshairObject();
+  ASSERT_NE(crosshair, nullptr);
+  crosshair->x = 320.0f - PlayerWeaponObjectExtension::pointerXOffset;
+  crosshair->y = 240.0f - PlayerWeaponObjectExtension::pointerYOffset;
+  CVector3 direction(0.0f, 0.0f, 1.0f);
+  rifle_->GetExtension().AdjustFireDirectionForRevolutionAiming(direction);
+  EXPECT_NEAR(direction.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(direction.y, 1.0f, 1e-6f);
+  EXPECT_NEAR(direction.z, 0.0f, 1e-6f);
+  EXPECT_NEAR(rifle_->GetExtension().GetNearOffset().y, 1.0f, 1e-6f);
+  // At the right edge the shot leaves at the horizontal half field of view.
+  const CVector3 edge = rifle_->GetExtension().CalculateDirectionFromScreenCoords(638.0f, 234.0f);
+  EXPECT_NEAR(std::acos(edge.y), std::atan(camera_.GetXExtent()), 1e-5f);
+  EXPECT_GT(edge.x, 0.0f);
+}
+
+TEST_F(WeaponPointerAiming, HitsWithinTheFirstTwentiethOfTheRayDoNotCount) {
+  // From the muzzle in the mounted gun's view, the point hit changes the direction.
+  player_->SetViewMode(Player::kViewMountedGun);
+  rifle_->GetWeapon()->SetMuzzlePosition(CVector3(0.0f, -31.0f, 6.0f));
+  Look({1.0f, -31.0f, 6.0f});
+  // A wall 4 ahead: 3/99 of the way from the near plane to the far plane.
+  const kestrel::physics::ObjectId wall = playertest::Box({5, 0.1f, 5}, {1, -27.0f + 0.1f, 6});
+  const CVector3 through = rifle_->GetExtension().CalculateDirectionFromScreenCoords(318.0f, 234.0f);
+  // The wall does not count: the aim point is the far plane's, 100 ahead.
+  EXPECT_NEAR(through.x, 1.0f / std::sqrt(1.0f + 100.0f * 100.0f), 1e-5f);
+  kestrel::physics::RemoveEntity(wall);
+  // A wall 10 ahead (9/99 of the way) counts.
+  const kestrel::physics::ObjectId far = playertest::Box({5, 0.1f, 5}, {1, -21.0f + 0.1f, 6});
+  const CVector3 stopped = rifle_->GetExtension().CalculateDirectionFromScreenCoords(318.0f, 234.0f);
+  EXPECT_NEAR(stopped.x, 1.0f / std::sqrt(1.0f + 10.0f * 10.0f), 1e-4f);
+  kestrel::physics::RemoveEntity(far);
+  player_->SetViewMode(Player::kViewFirstPerson);
+}
+
+TEST_F(WeaponPointerAiming, TheDistanceUnderTheViewCentreCountsFromOneUnit) {
+  float distance = -1.0f;
+  // Straight up from high above: nothing.
+  CMatrix up(true);
+  up.SetRight(CVector3(1.0f, 0.0f, 0.0f));
+  up.SetFront(CVector3(0.0f, 0.0f, 1.0f));
+  up.SetUp(CVector3(0.0f, -1.0f, 0.0f));
+  up.SetPos(CVector3(0.0f, 0.0f, 50.0f));
+  camera_.SetTMLocalToWorld(up);
+  EXPECT_FALSE(rifle_->GetExtension().AimModeCalculateDistanceToObject(distance));
+  EXPECT_EQ(distance, 0.0f);
+  struct Case {
+    float wall;
+    bool result;
+  };
+  for (const Case& c : {Case{5.0f, true}, Case{0.5f, false}}) {
+    Look({1.0f, -31.0f, 6.0f});
+    const kestrel::physics::ObjectId wall = playertest::Box({5, 0.1f, 5}, {1, -31.0f + c.wall + 0.1f, 6});
+    EXPECT_EQ(rifle_->GetExtension().AimModeCalculateDistanceToObject(distance), c.result) << c.wall;
+    const float expected = PlayerWeaponObjectExtension::CROSSHAIR_RAYCAST_LENGTH * (c.wall + 0.299f) /
+                           (PlayerWeaponObjectExtension::CROSSHAIR_RAYCAST_LENGTH + 0.299f);
+    EXPECT_NEAR(distance, expected, 1e-2f) << c.wall;
+    kestrel::physics::RemoveEntity(wall);
+  }
+}
+
+TEST(WeaponPointerAimingNormalise, ZeroStaysAndSubnormalLengthsBecomeZero) {
+  const CVector3 zero = PlayerWeaponObjectExtension::Normalised(CVector3(0.0f, 0.0f, 0.0f));
+  EXPECT_EQ(zero.x, 0.0f);
+  const CVector3 tiny = PlayerWeaponObjectExtension::Normalised(CVector3(1e-39f, 0.0f, 0.0f));
+  EXPECT_EQ(tiny.x, 0.0f);
+  const CVector3 unit = PlayerWeaponObjectExtension::Normalised(CVector3(3.0f, 4.0f, 0.0f));
+  EXPECT_FLOAT_EQ(unit.x, 0.6f);
+}
+
+}  // namespace player_aiming_test
