@@ -65,6 +65,8 @@ class WeaponRenderBins : public ::testing::Test {
   CScreenZQGL screen_{SCREEN_WIDTH_640, EFrameFormat{2}, EDepthFormat{1}};
   std::unique_ptr<drawtest::ViewTestDrawContext> context_;
   PlayerSP* player_ = nullptr;
+  // A model the player holds outlives TearDown, which takes it out of his hand.
+  std::unique_ptr<PlayerWeaponObject> model_;
 };
 
 TEST_F(WeaponRenderBins, BothBinsDrawWithThePlayersFieldOfViewTimesTheFactorAndRestoreIt) {
@@ -79,9 +81,9 @@ TEST_F(WeaponRenderBins, BothBinsDrawWithThePlayersFieldOfViewTimesTheFactorAndR
 }
 
 TEST_F(WeaponRenderBins, AFixedViewAngleModelDrawsAt35DegreesButItsCardBinKeepsTheFieldOfView) {
-  PlayerWeaponObject model(0x1111, 0x2222, 20.0f);
-  model.SetFixedViewAngle(true);
-  player_->SetCurrentPlayerWeapon(&model);
+  model_ = std::make_unique<PlayerWeaponObject>(0x1111, 0x2222, 20.0f);
+  model_->SetFixedViewAngle(true);
+  player_->SetCurrentPlayerWeapon(model_.get());
   player_->SetFOV(20.0f);
   PlayerWeaponObject::InitPlayerWeaponRenderBin(nullptr);
   EXPECT_FLOAT_EQ(camera_.GetHFOV(), HalfAngleFor(17.5f));
