@@ -29,6 +29,8 @@ class DamageEvent : public IEvent {
     kExplosion = 3,
     kVanish = 4,
     kSendBackToSpawner = 5,
+    // A blow of a melee attack.
+    kMelee = 6,
   };
   // Where on a body a bullet struck, from the bone it hit.
   enum EHitLocation : int32_t {

@@ -15,10 +15,24 @@ class CFader {
   // Fade from (in) or to (out) a colour over `time` ticks.
   static void FadeIn(const CColor& color, float time, bool flag, int index, int mode);
   static void FadeOut(const CColor& color, float time, bool flag, int index, int mode);
+  // A fade from one colour to another over `time` ticks.
+  static void CrossFade(const CColor& from, const CColor& to, float time, bool flag, int index, int mode);
   static void SetFadeDelay(float time, int index);
   static void Update(float dt);
   static bool IsFading();
   // Covers the whole screen with a colour.
   static void DrawFullScreen(const CColor& color);
   static void Reset();
+
+  // The cross-fades asked for since start-up, and the last one's arguments.
+  struct CrossFadeRequest {
+    CColor from;
+    CColor to;
+    float time = 0.0f;
+    bool flag = false;
+    int index = 0;
+    int mode = 0;
+  };
+  static int GetNumCrossFades();
+  static const CrossFadeRequest& GetLastCrossFade();
 };

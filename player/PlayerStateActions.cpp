@@ -62,6 +62,7 @@ bool PlayerState::OnDamage(IEvent& event) {
   if (player->IsStaticCameraInUse() || player->IsUpgradeInProgress() || player->GetHealth() <= 0.0f) return true;
   player->ResetHealthRegenerateDelay();
   player->ModifyHealth(-damage->GetAmount(), *damage);
+  player->PlayDamage(*damage);
   const int port = player->GetControllerID();
   if (port >= 0 && port < CInputManager::kNumPorts) {
     g_inputMgr.SetFeedback(static_cast<uint8_t>(port), kRumbleEffect, 0, kRumbleParameter, kRumbleDuration);

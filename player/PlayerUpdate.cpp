@@ -1,7 +1,7 @@
 // The player's per-frame update: BeginUpdate before the world's physics step and
 // PostUpdate after it, in the order the steps are numbered below. Steps whose owners
 // the player does not have (a held weapon model, sticky aim, the HUD, rally mode,
-// shell shock, the squad, sounds) have nothing to do.
+// shell shock, the squad) have nothing to do.
 #include "core/MathFun.h"
 #include "game/Services.h"
 #include "player/Player.h"
@@ -116,12 +116,16 @@ void Player::PostUpdate(float frames) {
   UpdateGroundSupportFlags();
   // 4. The view.
   UpdateView(frames);
-  // 5. The look-at time.
+  // 5. The look-at time; a node looked at is followed.
   if (m_lookAtTimeLeft > 0.0f) m_lookAtTimeLeft -= frames;
+  if (const SceneNode* node = m_lookAtNode.Get()) m_lookAtPoint = node->GetPosition();
   // The prompt in focus: the list's pick for the eye and the view direction.
   FocusPrompt();
-  // 6. Weapons, accuracy and health have no owner here; the field of view moves.
+  // 6. Health, the field of view, drifting and footsteps.
+  UpdateHealth(frames);
   UpdateFOV(frames);
+  UpdateDrifting(frames);
+  UpdateFootstepSounds(frames);
   // 7.-10. The movement state and its event.
   StepMovementState();
   // 8. Airborne time.
@@ -140,7 +144,9 @@ void Player::PostUpdate(float frames) {
   m_previousMovementState = m_movementState;
   // 11. Inaction.
   StepInaction(s);
-  // 12. The flag word is remembered; the hearing volume's post-update.
+  // 12. The free-fly camera; the flag word is remembered; the hearing volume's
+  // post-update.
+  HandleFreeFlyCamera();
   m_previousFlags = m_flags;
   m_hearingVolume.PostUpdate(frames);
   // 13. The controllers' post-update, unless dying or the view was a static camera's.

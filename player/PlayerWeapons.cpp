@@ -131,10 +131,6 @@ bool PlayerImpl::CanToggleScope() const {
 
 void Player::SetArms(std::unique_ptr<PlayerArms> arms) { m_arms = std::move(arms); }
 
-void Player::ModifyHealth(float change) { m_health = std::max(0.0f, m_health + change); }
-
-void Player::ModifyHealth(float change, const DamageEvent&) { ModifyHealth(change); }
-
 bool Player::AddAcquiredModifier(uint32_t modifierCrc) {
   for (uint32_t& slot : m_acquiredModifiers) {
     if (slot == 0) {
