@@ -37,6 +37,11 @@
 #include "world/CHearingVolume.h"
 
 class CCamera;
+class CCollision;
+class CStaticObject;
+class CThrownBullet;
+struct DumpObject;
+struct PickupInfo;
 class CPlayerController;
 class CWeapon;
 class PlayerICSController;
@@ -499,6 +504,22 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   CMatrix TakeDamageKick(float seconds);
   bool WasHitThisFrame() const { return m_hitThisFrame; }
 
+  // ---- pickups (PlayerPickups.cpp) ----
+  // Pickups the player overlaps are seen once per physics update, at most five in
+  // rotation, each taken when nothing lies between the player and it; what a pickup
+  // kind gives, its message and sound are HandleHitPickup's.
+  static constexpr int kPickupsPerPass = 5;
+  static constexpr int kMaxOverlaps = 16;
+  void OnCollision(const CCollision& collision) override;
+  void HitPickup(CStaticObject* object);
+  // True when the pickup is used up.
+  virtual bool HandleHitPickup(CStaticObject* object, const PickupInfo& info, DumpObject* dump);
+  void HandleSpecialObjectCollision();
+  // A grenade the pass sees: nothing happens.
+  void HitGrenade(CThrownBullet*) {}
+  int GetNumOverlappingPickups() const { return m_numPickupOverlaps; }
+  int GetPickupRotationIndex() const { return m_pickupRotationIndex; }
+
   // ---- death, respawn and look-at (PlayerDeath.cpp) ----
   // Health reached 0: input stops, the weapon stops firing, the prompts go, a single
   // player's screen fades to dark red, and the view blends into the death view.
@@ -591,6 +612,8 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
  private:
   friend class PlayerImpl;
   void StepMovementState();
+  void UpdateOverlapLists();
+  static void MergeOverlaps(WeakPtr<SceneNode, 8>* list, int& count, SceneNode* const* seen, int numSeen);
   void FocusPrompt();
   void StepInaction(float seconds);
   void SendMovementEvent(int state);
@@ -726,6 +749,12 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   CVector3 m_footstepPosition{0.0f, 0.0f, 0.0f};
   CVector3 m_deathPosition{0.0f, 0.0f, 0.0f};
   WeakPtr<SceneNode, 8> m_lookAtNode;
+  WeakPtr<SceneNode, 8> m_pickupOverlaps[kMaxOverlaps];
+  int m_numPickupOverlaps = 0;
+  WeakPtr<SceneNode, 8> m_thrownOverlaps[kMaxOverlaps];
+  int m_numThrownOverlaps = 0;
+  int m_pickupRotationIndex = 0;
+  uint32_t m_cachedWeaponKey = 0;
   CVector3 m_lookAtPoint{0.0f, 0.0f, 0.0f};
   float m_healthRegenerateDelay = 0.0f;
   float m_healthRegenerationRate = 0.0f;

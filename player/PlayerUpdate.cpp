@@ -157,8 +157,11 @@ void Player::PostUpdate(float frames) {
   UpdatePlaybackMultipliers();
 }
 
+// While aiming only a grenade's kick prompt (type 10) may take the focus.
 void Player::FocusPrompt() {
+  constexpr int32_t kKickGrenadePrompt = 10;
   CSAEntry* winner = m_prompts.FindHighestPriorityEntry(m_viewMatrix.GetPos(), m_viewMatrix.GetFront());
+  if (winner != nullptr && IsEnabled(kAimingFlag) && winner->type != kKickGrenadePrompt) winner = nullptr;
   const int32_t id = winner != nullptr ? winner->id : 0;
   if (id != m_focusedPromptId && m_focusedPromptId != 0) {
     if (const CSAEntry* lost = m_prompts.FindEntry(m_focusedPromptId)) lost->NotifyOfLostFocus(*this);
