@@ -162,6 +162,9 @@ void SoldierAnimationController::Update(float seconds, CVector3& position, float
     heading = rootRotation;
     return;
   }
+  // The pose gives the root's motion in the clip's units; the skeleton draws the
+  // soldier at its scale, so the root goes as far as his scaled feet.
+  rootTranslation = rootTranslation * m_skeleton.GetScale();
   CVector3 animated;
   float animatedHeading = 0.0f;
   DetermineNewPositionAndOrientationBasedOnAnimationRootDeltas(rootTranslation, rootRotation, animated,

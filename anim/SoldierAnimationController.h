@@ -82,8 +82,9 @@ class SoldierAnimationController : public ORVO::Reflex::IReflexObserver,
   // The same end for pose tasks that report to a pose observer (the ragdoll's).
   ORVO::Anim::Pose::Observer& GetPlaybackEndObserver() { return m_playbackEnd; }
 
-  // One frame of dt seconds: the soldier's next position and heading. The in-rig flag
-  // is not read.
+  // One frame of dt seconds: the soldier's next position and heading. The pose's root
+  // motion counts at the skeleton's scale, as the soldier is drawn. The in-rig flag is
+  // not read.
   void Update(float seconds, CVector3& position, float& heading, bool inRig);
   // Root motion: the root translation turned by the soldier's heading and added to
   // its position; the root rotation added to its heading (not wrapped).

@@ -161,8 +161,12 @@ void CSoldierObject::Init() {
 
 void CSoldierObject::InitLOD() {
   // A body with meshes for the near, medium and far levels is drawn, posed and thought
-  // about at the level its distance from the views gives.
-  if (m_pBodyNode == nullptr || !m_pBodyNode->HasLevelsOfDetail()) return;
+  // about at the level its distance from the views gives; one without is posed in full
+  // at every distance.
+  if (m_pBodyNode == nullptr || !m_pBodyNode->HasLevelsOfDetail()) {
+    m_animation.SetLodLevel(CSkinnedRenderNode::SKIN_LOD_0);
+    return;
+  }
   LODManager* manager = LODManager::GetInstance();
   if (m_pLODController != nullptr || manager == nullptr) return;
   m_pLODController = new SoldierLODController(*this);

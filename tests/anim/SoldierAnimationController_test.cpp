@@ -14,6 +14,7 @@
 #include "anim/LipSyncController.h"
 #include "anim/data/SkeletonData.h"
 #include "core/VOP.h"
+#include "tests/anim/PoseTasksSupport.h"
 #include "tests/support/ConsoleImage.h"
 #include "tools/writers/SkeletonWriter.h"
 
@@ -235,6 +236,28 @@ TEST_F(SoldierAnimation, RootMotionTurnsWithTheSoldierAndAnAnchorPullsOnlyOnceAc
   controller.ResetRigIsRequested();
   controller.Update(1.0f / 60.0f, position, heading, false);
   EXPECT_EQ(position.x, 10.0f);
+}
+
+TEST_F(SoldierAnimation, TheRootMotionIsScaledOnceWithTheSoldierSkeleton) {
+  // A clip moving the root one unit along its X axis a frame, on skeletons drawn at
+  // different scales: the soldier moves as far as his scaled feet do.
+  const float scales[] = {1.0f, SoldierAnimationController::GetSoldierSkeletonScale(), 2.0f};
+  for (const float scale : scales) {
+    SoldierAnimationController controller(&m_soldier);
+    controller.Init(*m_data);
+    controller.GetSkeleton()->SetScale(scale);
+    controller.GetChoreographer().AddNullTask(nullptr, false);  // the whole skeleton's place
+    controller.GetChoreographer().AddTask(anim_test::KnownPoseTask::Make(1.0f));
+    m_soldier.m_position = CVector3(10.0f, 0.0f, 1.0f);
+    m_soldier.m_heading = kPi / 2.0f;  // facing -X: his X axis points along +Y
+    CVector3 position;
+    float heading = 0.0f;
+    controller.Update(1.0f / 60.0f, position, heading, false);
+    EXPECT_NEAR(position.x, 10.0f, 1e-3f) << scale;
+    EXPECT_NEAR(position.y, scale, 1e-3f) << scale;
+    EXPECT_EQ(position.z, 1.0f) << scale;
+    EXPECT_EQ(heading, kPi / 2.0f) << scale;
+  }
 }
 
 TEST_F(SoldierAnimation, TaskAndRagdollEndsReachTheObserverWhileItLives) {
