@@ -517,6 +517,9 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   void HandleSpecialObjectCollision();
   // A grenade the pass sees: nothing happens.
   void HitGrenade(CThrownBullet*) {}
+  // The action button on a kick prompt: a grenade lying still (below 0.05 units a
+  // frame) is kicked away along the player's heading, up at the tuning's angle.
+  void HandleKickGrenadeCSA(const CSAEntry* entry);
   int GetNumOverlappingPickups() const { return m_numPickupOverlaps; }
   int GetPickupRotationIndex() const { return m_pickupRotationIndex; }
 

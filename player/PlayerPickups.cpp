@@ -3,6 +3,7 @@
 // ray), one contact with a pickup, and what each pickup kind gives with its message
 // and sound.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "core/StringTable.h"
@@ -243,4 +244,25 @@ void Player::HandleSpecialObjectCollision() {
   }
   container.RecordLastCollisionState(m_playerIndex);
   for (int32_t type : kPassPromptTypes) m_prompts.RemoveDirtyEntries(type);
+}
+
+void Player::HandleKickGrenadeCSA(const CSAEntry* entry) {
+  constexpr float kStillSpeed = 0.05f;  // units a frame
+  constexpr float kRadiansPerDegree = 0.0174533f;
+  constexpr float kFramesPerSecond = 59.94f;
+  SceneNode* owner = entry != nullptr ? entry->GetOwner() : nullptr;
+  CBullet* bullet = owner != nullptr ? owner->AsBullet() : nullptr;
+  CThrownBullet* grenade = bullet != nullptr ? bullet->AsThrown() : nullptr;
+  if (grenade == nullptr || !(bullet->GetVelocity().Length() < kStillSpeed)) return;
+  RemoveCSA(entry->id);
+  CVector3 heading;
+  GetForward(heading);
+  heading.z = 0.0f;
+  if (heading.LengthSquared() > 0.0f) heading.SetLength(1.0f);
+  const float angle = g_playerTuning.kickGrenadeLaunchAngle * kRadiansPerDegree;
+  const float speed = g_playerTuning.kickGrenadeSpeed * (1.0f / kFramesPerSecond);
+  CVector3 velocity = heading * (speed * std::cos(angle));
+  velocity.z = speed * std::sin(angle);
+  bullet->SetVelocity(velocity);
+  PlaySound(ContextSound::kGrenadeKicked);
 }

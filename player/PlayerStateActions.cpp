@@ -24,6 +24,7 @@ constexpr int32_t kPromptDemoCharge = 11;
 constexpr int32_t kPromptDemoChargeSecond = 12;
 constexpr int32_t kPromptPickupText = 13;
 constexpr int32_t kPromptCarriedItem = 16;
+constexpr int32_t kPromptKickGrenade = 10;
 // Context sounds and statistics of the pickups.
 constexpr int kSoundPickupText = 21;
 constexpr int kSoundCarriedItem = 19;
@@ -102,6 +103,10 @@ bool PlayerState::OnPlayerCSA(IEvent&) {
       if (model == nullptr || !model->HasStateFlag(PlayerWeaponObject::kReloadingFlag)) {
         player->TriggerScriptEvent(static_cast<int>(kEventDemoCharge), player);
       }
+      break;
+    case kPromptKickGrenade:
+      promptUsed = false;
+      player->HandleKickGrenadeCSA(&used);
       break;
     case kPromptPickupText:
       player->PlaySound(kSoundPickupText);
