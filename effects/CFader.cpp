@@ -4,6 +4,8 @@ namespace {
 
 int s_crossFades = 0;
 CFader::CrossFadeRequest s_lastCrossFade;
+int s_flashes = 0;
+CFader::FlashRequest s_lastFlash;
 
 }  // namespace
 
@@ -22,3 +24,11 @@ void CFader::Update(float) {}
 bool CFader::IsFading() { return false; }
 void CFader::DrawFullScreen(const CColor&) {}
 void CFader::Reset() {}
+
+void CFader::Flash(const CColor& color, float time1, float time2, bool fullScreen, int index, int mode) {
+  ++s_flashes;
+  s_lastFlash = FlashRequest{color, {time1, time2}, fullScreen, index, mode};
+}
+
+int CFader::GetNumFlashes() { return s_flashes; }
+const CFader::FlashRequest& CFader::GetLastFlash() { return s_lastFlash; }

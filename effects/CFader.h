@@ -17,6 +17,9 @@ class CFader {
   static void FadeOut(const CColor& color, float time, bool flag, int index, int mode);
   // A fade from one colour to another over `time` ticks.
   static void CrossFade(const CColor& from, const CColor& to, float time, bool flag, int index, int mode);
+  // A colour flash (two flash times in ticks) over the full screen or over one
+  // player's view.
+  static void Flash(const CColor& color, float time1, float time2, bool fullScreen, int index, int mode);
   static void SetFadeDelay(float time, int index);
   static void Update(float dt);
   static bool IsFading();
@@ -35,4 +38,15 @@ class CFader {
   };
   static int GetNumCrossFades();
   static const CrossFadeRequest& GetLastCrossFade();
+
+  // The flashes asked for since start-up, and the last one's arguments.
+  struct FlashRequest {
+    CColor color;
+    float times[2] = {0.0f, 0.0f};
+    bool fullScreen = false;
+    int index = 0;
+    int mode = 0;
+  };
+  static int GetNumFlashes();
+  static const FlashRequest& GetLastFlash();
 };

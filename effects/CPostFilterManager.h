@@ -1,7 +1,11 @@
 #pragma once
+
+#include "render/CColor.h"
 // Full-screen filters run after the 3D pass, and the manager that runs them in the
 // order they were added. Filters draw nothing: each filter exists as its
-// singleton, and adding one keeps nothing.
+// singleton, and adding one keeps nothing. The bloom and blur filters keep each
+// player's stack of settings, which effects (low health, shell shock) push and pop;
+// the level load's Init empties the stacks.
 
 class CPostFilter {
  public:
@@ -30,7 +34,34 @@ class CBloomFilter : public CPostFilter {
   void SetBloomClampScale(float value) { m_clampScale = value; }
   void SetScaleModifier(float value) { m_scaleModifier = value; }
 
+  static constexpr int kMaxPlayers = 4;
+  // A player's bloom setting.
+  struct Setting {
+    int intensity = 0;  // 0 to 255
+    CColor colour{255, 255, 255, 255};
+    int level = 0;  // 0 to 3
+  };
+  // Pushes a setting on the player's stack (false when it already holds two above its
+  // base) or, without push, replaces the base setting. Intensity is clamped to 0-255,
+  // level to 0-3; fadeTicks is the fade towards it. False for a player outside 0-3.
+  bool Set(int player, int intensity, const CColor& colour, int level, int fadeTicks, bool push);
+  // Pops the player's top setting (nothing at the base).
+  void Pop(int player, int fadeTicks);
+  // Pushed settings above the base (0 to 2), and the setting on top.
+  int GetDepth(int player) const;
+  const Setting& GetTop(int player) const;
+  // Empties every player's stack.
+  void ResetSettings();
+  // 1 makes the manager apply the bloom after the other filters (a scope overlay shows).
+  int32_t m_applyLast = 0;
+
  private:
+  struct Stack {
+    Setting slots[3];
+    int depth = 0;
+    int fadeTicks = 0;
+  };
+  Stack m_stacks[kMaxPlayers];
   float m_clampR = 0.0f;
   float m_clampG = 0.0f;
   float m_clampB = 0.0f;
@@ -49,6 +80,37 @@ class CSniperScopeFilter : public CPostFilter {
 class CBlurFilter : public CPostFilter {
  public:
   static CBlurFilter* GetSingleton();
+
+  static constexpr int kMaxPlayers = 4;
+  // A player's radial blur setting.
+  struct Setting {
+    int strength = 0;  // 0 (off) to 255
+    CColor colour{255, 255, 255, 255};
+    int passes = 0;
+    float passStep = 0.0f;
+    int alphaLevel = 0;
+    bool outward = true;
+    bool additive = true;
+    bool masked = true;
+  };
+  // Pushes a setting on the player's stack (false when it already holds two above its
+  // base) or, without push, replaces the setting on top; fadeSeconds is the fade
+  // towards it. False for a player outside 0-3.
+  bool Set(int player, int strength, const CColor& colour, int passes, float passStep, int alphaLevel, bool outward,
+           bool additive, bool masked, float fadeSeconds, bool push);
+  // Pops the player's top setting (nothing at the base).
+  void Pop(int player, float fadeSeconds);
+  int GetDepth(int player) const;
+  const Setting& GetTop(int player) const;
+  void ResetSettings();
+
+ private:
+  struct Stack {
+    Setting slots[3];
+    int depth = 0;
+    float fadeSeconds = 0.0f;
+  };
+  Stack m_stacks[kMaxPlayers];
 };
 
 class CGrain : public CPostFilter {

@@ -173,6 +173,9 @@ struct Services {
   uint32_t (*levelDropItem)(uint32_t side, int32_t index) = nullptr;
   // The name-CRC field `id` of the level data record. Empty: 0, none.
   uint32_t (*levelDataCrc)(uint32_t id) = nullptr;
+  // The int (or byte) and the float field `id` of the level data record. Empty: 0.
+  int32_t (*levelDataInt)(uint32_t id) = nullptr;
+  float (*levelDataFloat)(uint32_t id) = nullptr;
   // The asset field `id` of the level data record and, in *size, the bytes of its
   // asset-table block; null (size 0) when the record or the asset is absent. Empty:
   // null, none.

@@ -36,6 +36,7 @@ Player::Player() : m_extension(this) {
   m_targetable.SetOwner(*this);
   m_aimingSpeeds[0] = g_playerTuning.leftRightAimingSpeed;
   m_aimingSpeeds[1] = g_playerTuning.upDownAimingSpeed;
+  m_shellShock.Init(this);
 }
 
 Player::~Player() {
@@ -122,6 +123,7 @@ void Player::Reset(int mode, uint32_t spawnIndex) {
   m_focusedPromptId = 0;
   m_focusedPrompt = nullptr;
   m_impl.Reset();
+  m_shellShock.Init(this);
   m_rigController.Reset();
   m_proximityTracker.Reset();
   DetachFromMMG(true);

@@ -30,6 +30,7 @@
 #include "player/PlayerImpl.h"
 #include "player/PlayerWeaponObject.h"
 #include "player/RallyModeManager.h"
+#include "player/ShellShockManager.h"
 #include "player/TargetablePlayerObject.h"
 #include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
@@ -545,14 +546,10 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // An avatar event to the player's body; the single player has none.
   virtual void SendAvatarEvent(int) {}
 
-  // A shell-shock effect: type 0, 1 or 2 (stronger), intensity 0 to 1; the last type
-  // and intensity are kept.
-  void ActivateShellShock(int type, float intensity) {
-    m_shellShockType = type;
-    m_shellShockIntensity = intensity;
-  }
-  int GetShellShockType() const { return m_shellShockType; }
-  float GetShellShockIntensity() const { return m_shellShockIntensity; }
+  // A shell shock: type 0, 1 or 2 (stronger), strength 0 to 1 (player/ShellShockManager.h).
+  void ActivateShellShock(int type, float strength) { m_shellShock.StartShellShock(type, strength); }
+  ShellShockManager& GetShellShockManager() { return m_shellShock; }
+  const ShellShockManager& GetShellShockManager() const { return m_shellShock; }
   // While a static camera shows the view the controllers are not run, and explosions
   // neither push nor shell-shock the player.
   void SetStaticCameraInUse(bool inUse, int index = -1) {
@@ -718,8 +715,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   TargetablePlayerObject m_targetable;
 
   float m_explosionForce = 0.0f;
-  int m_shellShockType = -1;  // -1: no shell shock received
-  float m_shellShockIntensity = 0.0f;
+  ShellShockManager m_shellShock;
   bool m_staticCameraInUse = false;
   int m_staticCameraIndex = -1;
   SimulatedRun m_simulatedRun;

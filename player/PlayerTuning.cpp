@@ -166,6 +166,79 @@ constexpr TuningField kFields[] = {
     COUNT(0x3A057CE8, collisionSizeFactors[3][3]),
 };
 
+// The shell-shock blocks, in ShellShockTuning's order.
+constexpr TuningField kShellShockFields[] = {
+    // Type 0.
+    VALUE(0xF9947377, shellShock[0].duration),
+    FIELD(0x5B734428, shellShock[0].bloomIntensity, Kind::Int, Convert::None, -kAny, kAny),
+    FIELD(0x5C4F7FB8, shellShock[0].bloomLevel, Kind::Int, Convert::None, -kAny, kAny),
+    FIELD(0x55A8F753, shellShock[0].bloomFadeTicks, Kind::Int, Convert::None, -kAny, kAny),
+    FIELD(0xF727F685, shellShock[0].bloomPopFade, Kind::Int, Convert::None, -kAny, kAny),
+    FIELD(0xFC69DA47, shellShock[0].blurStrength, Kind::Int, Convert::None, -kAny, kAny),
+    FIELD(0x3126BBF2, shellShock[0].blurOption, Kind::Int, Convert::None, -kAny, kAny),
+    VALUE(0x22BC0149, shellShock[0].blurAmount),
+    FIELD(0x641FC6FA, shellShock[0].blurOption2, Kind::Int, Convert::None, -kAny, kAny),
+    FIELD(0xBBD2FEEE, shellShock[0].blurSwitch1, Kind::Int, Convert::None, -kAny, kAny),
+    FIELD(0xA50E69B2, shellShock[0].blurSwitch2, Kind::Int, Convert::None, -kAny, kAny),
+    VALUE(0xAF87D48B, shellShock[0].blurFade),
+    VALUE(0x938E4DE8, shellShock[0].fadeTime),
+    VALUE(0xBE41933A, shellShock[0].motionBlurAmount),
+    VALUE(0x5B402ED3, shellShock[0].motionBlurRampIn),
+    VALUE(0xF6CA53D4, shellShock[0].motionBlurRampOut),
+    FIELD(0x2B425F30, shellShock[0].blurSwitch3, Kind::Int, Convert::None, -kAny, kAny),
+    VALUE(0xFBB68E38, shellShock[0].flashValues[0]),
+    VALUE(0x2DE9502C, shellShock[0].flashValues[1]),
+    VALUE(0xA1746B88, shellShock[0].rumbleValues[0]),
+    VALUE(0xF2BAD167, shellShock[0].rumbleValues[1]),
+    FIELD(0x913F56BD, shellShock[0].cameraShakeType, Kind::Int, Convert::None, -kAny, kAny),
+    // Type 1.
+    VALUE(0x916DDAC9, shellShock[1].duration),
+    FIELD(0x2F17DA42, shellShock[1].bloomIntensity, Kind::Int, Convert::None, -kAny, kAny),
+    FIELD(0xA9A0E6A3, shellShock[1].bloomLevel, Kind::Int, Convert::None, -kAny, kAny),
+    FIELD(0xD5ED758D, shellShock[1].bloomFadeTicks, Kind::Int, Convert::None, -kAny, kAny),
+    FIELD(0x96CC4CD4, shellShock[1].bloomPopFade, Kind::Int, Convert::None, -kAny, kAny),
+    FIELD(0x29252AC4, shellShock[1].blurStrength, Kind::Int, Convert::None, -kAny, kAny),
+    FIELD(0xD17BF7A5, shellShock[1].blurOption, Kind::Int, Convert::None, -kAny, kAny),
+    VALUE(0xC2E14D1E, shellShock[1].blurAmount),
+    FIELD(0x84428AAD, shellShock[1].blurOption2, Kind::Int, Convert::None, -kAny, kAny),
+    FIELD(0x3142D89B, shellShock[1].blurSwitch1, Kind::Int, Convert::None, -kAny, kAny),
+    FIELD(0x85EB7C27, shellShock[1].blurSwitch2, Kind::Int, Convert::None, -kAny, kAny),
+    VALUE(0x2517F2FE, shellShock[1].blurFade),
+    VALUE(0xB36B587D, shellShock[1].fadeTime),
+    VALUE(0x34D1B54F, shellShock[1].motionBlurAmount),
+    VALUE(0x1FCC17F7, shellShock[1].motionBlurRampIn),
+    VALUE(0xCA8D3B3C, shellShock[1].motionBlurRampOut),
+    FIELD(0x8651B3E8, shellShock[1].blurSwitch3, Kind::Int, Convert::None, -kAny, kAny),
+    VALUE(0x7BF30CE6, shellShock[1].flashValues[0]),
+    VALUE(0x4C02EA7D, shellShock[1].flashValues[1]),
+    VALUE(0x549BF293, shellShock[1].rumbleValues[0]),
+    VALUE(0x12E79D30, shellShock[1].rumbleValues[1]),
+    FIELD(0xE55BC8D7, shellShock[1].cameraShakeType, Kind::Int, Convert::None, -kAny, kAny),
+    // Type 2.
+    VALUE(0xCD750AEF, shellShock[2].duration),
+    FIELD(0x8183BD05, shellShock[2].bloomIntensity, Kind::Int, Convert::None, -kAny, kAny),
+    FIELD(0xC6B89A73, shellShock[2].bloomLevel, Kind::Int, Convert::None, -kAny, kAny),
+    FIELD(0xC882EE7E, shellShock[2].bloomFadeTicks, Kind::Int, Convert::None, -kAny, kAny),
+    FIELD(0xB26580E9, shellShock[2].bloomPopFade, Kind::Int, Convert::None, -kAny, kAny),
+    FIELD(0x6C28272C, shellShock[2].blurStrength, Kind::Int, Convert::None, -kAny, kAny),
+    FIELD(0x7970C673, shellShock[2].blurOption, Kind::Int, Convert::None, -kAny, kAny),
+    VALUE(0x6AEA7CC8, shellShock[2].blurAmount),
+    FIELD(0x2C49BB7B, shellShock[2].blurOption2, Kind::Int, Convert::None, -kAny, kAny),
+    FIELD(0xB7FE1233, shellShock[2].blurSwitch1, Kind::Int, Convert::None, -kAny, kAny),
+    FIELD(0x5D60EB37, shellShock[2].blurSwitch2, Kind::Int, Convert::None, -kAny, kAny),
+    VALUE(0xA3AB3856, shellShock[2].blurFade),
+    VALUE(0x6BE0CF6D, shellShock[2].fadeTime),
+    VALUE(0xB26D7FE7, shellShock[2].motionBlurAmount),
+    VALUE(0xFB3AE21E, shellShock[2].motionBlurRampIn),
+    VALUE(0x13BF9715, shellShock[2].motionBlurRampOut),
+    FIELD(0x6E47F3BC, shellShock[2].blurSwitch3, Kind::Int, Convert::None, -kAny, kAny),
+    VALUE(0x669C9715, shellShock[2].flashValues[0]),
+    VALUE(0x68AB2640, shellShock[2].flashValues[1]),
+    VALUE(0x3B838E43, shellShock[2].rumbleValues[0]),
+    VALUE(0xBAECACE6, shellShock[2].rumbleValues[1]),
+    FIELD(0x4BCFAF90, shellShock[2].cameraShakeType, Kind::Int, Convert::None, -kAny, kAny),
+};
+
 // The controller block: read only while no controller-tuning record has been.
 constexpr TuningField kControllerFields[] = {
     FIELD(0x7983D514, leftRightAimingSpeed, Kind::Float, Convert::None, 0.0f, kMaxSpeed),
@@ -296,6 +369,7 @@ void BuildTuningVariables(TriggerObject* trigger) {
   if (trigger == nullptr) return;
   PlayerTuning& tuning = g_playerTuning;
   for (const TuningField& field : kFields) ReadField(*trigger, field, tuning);
+  for (const TuningField& field : kShellShockFields) ReadField(*trigger, field, tuning);
   ReadFieldOfView(*trigger, tuning);
   for (int index = 0; index < PlayerTuning::kNumClasses; ++index) ReadClass(*trigger, index, tuning.classes[index]);
   if (tuning.controllerTuningLoaded) return;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "player/IControlContext.h"
+#include "player/ShellShockTuning.h"
 
 class TriggerObject;
 
@@ -124,6 +125,18 @@ class PlayerTuning {
   // Character collision size factors by difficulty.
   float collisionSizeFactors[4][4] = {
       {1.2f, 1.2f, 1.0f, 1.0f}, {1.1f, 1.1f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}};
+
+  // Shell shock by type; durations 1.5, 3.0 and 4.0 s, types 1 and 2 blurred and
+  // flashed.
+  ShellShockTuning shellShock[kNumShellShockTypes] = {
+      {.duration = 1.5f},
+      {.duration = 3.0f, .bloomFadeTicks = 1, .bloomPopFade = 5, .blurStrength = 100, .blurOption = 11,
+       .blurAmount = 0.016f, .blurOption2 = 21, .blurSwitch1 = 1, .blurSwitch2 = 1, .blurFade = 0.5f, .fadeTime = 2.0f,
+       .motionBlurAmount = 0.6f, .motionBlurRampIn = 0.5f, .motionBlurRampOut = 2.0f, .flashValues = {0.0f, 30.0f}},
+      {.duration = 4.0f, .bloomFadeTicks = 1, .bloomPopFade = 5, .blurStrength = 150, .blurOption = 11,
+       .blurAmount = 0.016f, .blurOption2 = 21, .blurSwitch1 = 1, .blurSwitch2 = 1, .blurFade = 0.5f, .fadeTime = 3.0f,
+       .motionBlurAmount = 0.6f, .motionBlurRampIn = 0.5f, .motionBlurRampOut = 3.0f, .flashValues = {0.0f, 30.0f}},
+  };
 
   // The controller block.
   bool controllerTuningLoaded = false;

@@ -101,9 +101,10 @@ void Player::BeginUpdate(float frames) {
   // 17. The HUD timer.
   m_hudTimer -= s;
   if (m_hudTimer < 0.0f) m_hudTimer = 0.0f;
-  // 18. The rig controller follows the player (the HUD, targeting, rally, shell shock
-  // and sprint points have no owner here); 19. (the squad).
+  // 18. The rig controller follows the player (the HUD, targeting, rally and sprint
+  // points have no owner here); shell shock runs on; 19. (the squad).
   m_rigController.Update(*this);
+  m_shellShock.Update(frames);
 }
 
 void Player::PostUpdate(float frames) {

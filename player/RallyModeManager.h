@@ -1,7 +1,8 @@
 #pragma once
-// A multiplayer player's rally mode, as far as the player reads it: its state, the
-// damage and accuracy factors of the active state, and the one-shot kills it holds,
-// each making the player's next hit kill at once. Main thread only.
+// A multiplayer player's rally mode, as far as the player, its hits on other players
+// and shell shock read it: its state, the damage and accuracy factors of the active
+// state, and the one-shot kills it holds, each making the player's next hit kill at
+// once. Main thread only.
 
 #include <cstdint>
 

@@ -32,7 +32,7 @@ class FlexPropList {
 // The record is bounded: a setter refuses a new field when its kind is full.
 class FlexProp {
  public:
-  static constexpr int kMaxFields = 160;
+  static constexpr int kMaxFields = 224;
   static constexpr int kMaxStringFields = 4;
   static constexpr int kMaxListFields = 8;
 

@@ -11,6 +11,7 @@
 #include "ui/GrenadeIndicator.h"
 #include "ui/HudSpecialTextObject.h"
 #include "ui/TextMessageHandler.h"
+#include "ui/LetterBoxOverlay.h"
 
 class CHeadsUpDisplay {
  public:
@@ -33,6 +34,8 @@ class CHeadsUpDisplay {
   void DrawPause(float dt);
   void SetDrawEnabled(bool enabled) { m_drawEnabled = enabled; }
   bool IsDrawEnabled() const { return m_drawEnabled; }
+  // The view's cinematic letterbox.
+  hud::LetterBoxOverlay& GetLetterBox() { return m_letterBox; }
   // The display shared by the views of a split screen.
   void InitMPGlobalHUD();
   hud::GrenadeIndicator& GetGrenadeIndicator() { return m_grenadeIndicator; }
@@ -60,4 +63,5 @@ class CHeadsUpDisplay {
   int m_hitIndicators = 0;
   TextMessageHandler m_textMessages;
   hud::HudSpecialTextObject m_specialText;
+  hud::LetterBoxOverlay m_letterBox;
 };

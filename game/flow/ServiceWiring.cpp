@@ -119,6 +119,16 @@ uint32_t LevelDataCrc(uint32_t id) {
   return record != nullptr ? record->GetCrc(id) : 0;
 }
 
+int32_t LevelDataInt(uint32_t id) {
+  const LevelDataRecord* record = Level::GetLevelData();
+  return record != nullptr ? record->GetInt(id) : 0;
+}
+
+float LevelDataFloat(uint32_t id) {
+  const LevelDataRecord* record = Level::GetLevelData();
+  return record != nullptr ? record->GetFloat(id) : 0.0f;
+}
+
 void* LevelDataAsset(uint32_t id, uint32_t* size) {
   const LevelDataRecord* record = Level::GetLevelData();
   if (record != nullptr) return record->GetAssetBlock(id, size);
@@ -143,6 +153,8 @@ void FillGameHooks() {
   game.levelWeightedDrop = Level::GetWeightedDropObject;
   game.levelDropItem = Level::GetAmmoCRC;
   game.levelDataCrc = LevelDataCrc;
+  game.levelDataInt = LevelDataInt;
+  game.levelDataFloat = LevelDataFloat;
   game.levelDataAsset = LevelDataAsset;
   game.animBankState = AnimStream::BankManager::GetCurrentSequence;
   game.animBankRestore = AnimStream::BankManager::Restore;

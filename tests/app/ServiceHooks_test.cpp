@@ -127,6 +127,8 @@ std::vector<Hook> GameHooks() {
       {"game.levelWeightedDrop", Set(s.levelWeightedDrop)},
       {"game.levelDropItem", Set(s.levelDropItem)},
       {"game.levelDataCrc", Set(s.levelDataCrc)},
+      {"game.levelDataInt", Set(s.levelDataInt)},
+      {"game.levelDataFloat", Set(s.levelDataFloat)},
       {"game.levelDataAsset", Set(s.levelDataAsset)},
   };
 }

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "ai/DamageEvent.h"
+#include "audio/AudioBus.h"
+#include "effects/CPostFilterManager.h"
+#include "effects/MotionBlur.h"
 #include "objects/CExplosion.h"
 #include "game/EventReceivers.h"
 #include "objects/CThrownBullet.h"
@@ -194,13 +197,19 @@ TEST_F(Explosions, PlayersFeelTheBlastAsShellShockAndPushWithinIt) {
     EXPECT_EQ(player.events, c.within ? 1 : 0) << i;
     EXPECT_EQ(player.reactions, c.within ? 1 : 0) << i;
     EXPECT_EQ(player.push.Length() > 0.0f, c.within) << i;
-    EXPECT_EQ(player.GetShellShockType(), c.type) << i;
-    EXPECT_NEAR(player.GetShellShockIntensity(), c.intensity, 1e-3f) << i;
+    const ShellShockManager& shock = player.GetShellShockManager();
+    EXPECT_EQ(shock.GetState() == ShellShockManager::kActive ? shock.GetType() : -1, c.type) << i;
+    EXPECT_NEAR(shock.GetState() == ShellShockManager::kActive ? shock.GetStrength() : 0.0f, c.intensity, 1e-3f) << i;
   }
   EXPECT_FLOAT_EQ(players[0].reactionRadius, 5.0f);
   EXPECT_FLOAT_EQ(players[0].reactionDistance, 0.4f);
   EXPECT_FLOAT_EQ(players[2].GetExplosionForce(), 1.4f);
   EXPECT_NEAR(players[5].GetExplosionForce(), 2.0f, 1e-5f);
+  // The shocks' screen effects and sound are not left behind.
+  CBloomFilter::GetSingleton()->ResetSettings();
+  CBlurFilter::GetSingleton()->ResetSettings();
+  MotionBlur::StopFrameBlur();
+  DeactivateBus(ShellShockManager::kShellShockBus, ShellShockManager::kBusSlot);
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// The fields of the level data record (the level's "LevelSpecificDataType" resource)
+// that the player's screen effects read, through the game's level-data hooks
+// (game/Services.h).
+
+#include <cstdint>
+
+namespace PlayerLevelDataField {
+
+// The low-health screen effects: the bloom (intensity, level, colour, fade in ticks
+// and pop fade in ticks) and the blur (strength, colour, passes, pass step, alpha
+// level, the outward, additive and masked switches, fade and pop fade in seconds) the
+// player pushes. The record keeps their ints and their floats each in this order.
+constexpr uint32_t kLowHealthBloomIntensity = 0x57DEFB48;
+constexpr uint32_t kLowHealthBloomLevel = 0xBB74BF19;
+constexpr uint32_t kLowHealthBloomColour[3] = {0xB88A15B2, 0xD557F159, 0xA53D05D6};
+constexpr uint32_t kLowHealthBloomFadeTicks = 0xF7E3FE89;
+constexpr uint32_t kLowHealthBloomPopFade = 0x91838646;
+constexpr uint32_t kLowHealthBlurStrength = 0xE7CD828C;
+constexpr uint32_t kLowHealthBlurColour[3] = {0xB2CB1DFC, 0xE7F260F4, 0x1AE45650};
+constexpr uint32_t kLowHealthBlurOption = 0x8976C191;
+constexpr uint32_t kLowHealthBlurAmount = 0xA151A747;
+constexpr uint32_t kLowHealthBlurOption2 = 0x80416257;
+constexpr uint32_t kLowHealthBlurSwitches[3] = {0xED9C86BC, 0x9DF67233, 0x66FC93D7};
+constexpr uint32_t kLowHealthBlurFade = 0x0EB17C35;
+constexpr uint32_t kLowHealthBlurPopFade = 0xBFF6E5CB;
+
+// Shell shock's colours by type: bloom, blur and flash red, green and blue. Type 0's
+// nine words carry no field id (its colours are black); types 1 and 2 follow.
+constexpr uint32_t kShellShockColours[2][9] = {
+    {0xDFE36F26, 0x9624CD1F, 0xC2547F42, 0x34713ACC, 0x59ACDE27, 0x29C62AA8, 0x8898DF98, 0xC15F7DA1, 0x952FCFFC},
+    {0x50430B4F, 0x3D9EEFA4, 0x4DF41B2B, 0xF18BAC10, 0x9C5648FB, 0xEC3CBC74, 0x0738BBF1, 0x6AE55F1A, 0x1A8FAB95}};
+// Whether shell shock may push a bloom (a byte, common to all types).
+constexpr uint32_t kShellShockBloomAllowed = 0x9911B675;
+
+}  // namespace PlayerLevelDataField
