@@ -26,6 +26,7 @@ DamageEvent& DamageEvent::operator=(const DamageEvent& other) {
   m_hitPosition = other.m_hitPosition;
   m_hitNormal = other.m_hitNormal;
   m_bulletDirection = other.m_bulletDirection;
+  m_meleeDirection = other.m_meleeDirection;
   return *this;
 }
 
@@ -55,6 +56,18 @@ void DamageEvent::InitializeAsExplosionDamage(SceneNode* attacker, SceneNode* vi
   m_amount = amount;
   m_hitCount = 1;
   m_hitPosition = position;
+}
+
+void DamageEvent::InitializeAsMeleeDamage(SceneNode* attacker, SceneNode* victim, float amount,
+                                          const CVector3& position, const CVector3& direction) {
+  m_attacker.Set(attacker);
+  m_victim.Set(victim);
+  m_type = kMelee;
+  m_amount = amount;
+  m_weapon = kMeleeWeapon;
+  m_hitCount = 1;
+  m_hitPosition = position;
+  m_meleeDirection = direction;
 }
 
 void DamageEvent::InitializeAsGenericDamage(SceneNode* attacker, SceneNode* victim, float amount) {

@@ -32,6 +32,8 @@ class DamageEvent : public IEvent {
     // A blow of a melee attack.
     kMelee = 6,
   };
+  // The weapon id a melee strike's event carries.
+  static constexpr uint32_t kMeleeWeapon = 25;
   // Where on a body a bullet struck, from the bone it hit.
   enum EHitLocation : int32_t {
     kHeadFromBehind = 0,
@@ -71,6 +73,10 @@ class DamageEvent : public IEvent {
   // Explosion damage from the source (may be null) to the victim at the blast's
   // position.
   void InitializeAsExplosionDamage(SceneNode* attacker, SceneNode* victim, float amount, const CVector3& position);
+  // A melee strike of the attacker on the victim: the hit position and the direction
+  // of the strike.
+  void InitializeAsMeleeDamage(SceneNode* attacker, SceneNode* victim, float amount, const CVector3& position,
+                               const CVector3& direction);
   // Damage without a weapon or a position.
   void InitializeAsGenericDamage(SceneNode* attacker, SceneNode* victim, float amount);
   // Removes a dead soldier at a checkpoint restore: no attacker, no victim, no amount.
@@ -108,6 +114,7 @@ class DamageEvent : public IEvent {
   const CVector3& GetHitPosition() const { return m_hitPosition; }
   const CVector3& GetHitNormal() const { return m_hitNormal; }
   const CVector3& GetBulletDirection() const { return m_bulletDirection; }
+  const CVector3& GetMeleeDirection() const { return m_meleeDirection; }
 
  private:
   WeakPtr<SceneNode, 8> m_attacker;
@@ -125,4 +132,5 @@ class DamageEvent : public IEvent {
   CVector3 m_hitPosition{0.0f, 0.0f, 0.0f};
   CVector3 m_hitNormal{0.0f, 0.0f, 0.0f};
   CVector3 m_bulletDirection{0.0f, 0.0f, 0.0f};
+  CVector3 m_meleeDirection{0.0f, 0.0f, 0.0f};
 };

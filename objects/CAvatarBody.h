@@ -58,6 +58,9 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   static constexpr float kAimDistance = 100.0f;
   static constexpr uint32_t kCrewServedWeapon = WeaponClass::kMountedMachineGun;
   static constexpr uint32_t kCrewServedState = 0xA7CFF784;
+  // The avatar the body shows (null before it is bound) and whether it lies dead.
+  IAvatarContext* GetAvatarContext() const { return m_pAvatarContext; }
+  bool IsDead() const { return m_stance == STANCE_DEAD; }
   // The state played when the graph has no control for the one asked for.
   static constexpr uint32_t kFallbackState = 0x40352CF6;
   static constexpr uint32_t kIronSightsSet = 0x49B68C51;

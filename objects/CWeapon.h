@@ -114,6 +114,8 @@ class CWeapon : public CStaticObject {
   void PlayNPCMeleeImpactSound();
   void PlayOverheatSound();
   void SetFiringDirection(const CVector3& direction) { m_firingDirection = direction; }
+  // Where the weapon aims: its shots' direction (unit, or zero until first aimed).
+  const CVector3& GetFiringDirection() const { return m_firingDirection; }
   void SetMuzzlePosition(const CVector3& position) { m_muzzlePosition = position; }
   void SetPlayerTracerEmitterPos(const CVector3& position) { m_playerTracerEmitterPosition = position; }
   float GetFireTimer() const { return m_fireTimer; }

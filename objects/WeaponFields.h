@@ -32,7 +32,7 @@ enum : uint32_t {
   kPlayerFlag6ADEAAB8 = 0x6ADEAAB8u,
   kReloadOnlyWhenEmpty = 0x1C85A824u,
   kRecordFlag87B71023 = 0x87B71023u,
-  kRecordFloat1DE165E4 = 0x1DE165E4u,
+  kMeleeDamage = 0x1DE165E4u,
   kZoomFieldOfView = 0xB0BB4D33u,
   kAiAimOffsetMin = 0xD7E1DC83u,
   kAiAimOffsetMax = 0xF7896149u,

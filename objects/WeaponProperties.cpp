@@ -40,7 +40,7 @@ bool WeaponProperties::Modify(uint32_t propertyId, const PropertyModifier& modif
     case kPlayerFlag6ADEAAB8: modifier.ModifyBool(playerFlag6ADEAAB8); return true;
     case kReloadOnlyWhenEmpty: modifier.ModifyBool(reloadOnlyWhenEmpty); return true;
     case kRecordFlag87B71023: modifier.ModifyBool(recordFlag87B71023); return true;
-    case kRecordFloat1DE165E4: modifier.ModifyFloat(recordFloat1DE165E4); return true;
+    case kMeleeDamage: modifier.ModifyFloat(meleeDamage); return true;
     case kZoomFieldOfView: modifier.ModifyFloat(zoomFieldOfView); return true;
     default: return false;
   }
@@ -194,7 +194,7 @@ void EnemyWeaponHandler::ProcessField(const RM::Id&, int, const RM::Field& field
     case kLoopingFireSound: p.loopingFireSound = field.GetInt32(0) != 0; break;
     case kAiWeaponFlag: p.aiWeaponFlag = field.GetInt32(0) != 0; break;
     case kRecordFlag87B71023: p.recordFlag87B71023 = field.GetInt32(0) != 0; break;
-    case kRecordFloat1DE165E4: p.recordFloat1DE165E4 = field.GetFloat32(0); break;
+    case kMeleeDamage: p.meleeDamage = field.GetFloat32(0); break;
     case kAiAimOffsetMin: p.aiAimOffsetMin = field.GetFloat32(0); break;
     case kAiAimOffsetMax:
     case kAiAimOffsetMaxAlt: p.aiAimOffsetMax = field.GetFloat32(0); break;

@@ -42,7 +42,7 @@ struct WeaponProperties {
   bool playerFlag6ADEAAB8 = false;
   bool reloadOnlyWhenEmpty = false;
   bool recordFlag87B71023 = false;
-  float recordFloat1DE165E4 = 0.0f;
+  float meleeDamage = 0.0f;
   float zoomFieldOfView = 0.0f;
   float playerFloat15179203 = 0.0f;
   float aiAimOffsetMin = 0.0f;  // degrees

@@ -7,6 +7,7 @@
 #include "game/SPlayerProfile.h"
 #include "input/CInputManager.h"
 #include "input/DirectionDetection.h"
+#include "input/GestureOptions.h"
 #include "input/SimulatedInput.h"
 #include "player/CSAList.h"
 #include "player/Player.h"
@@ -42,10 +43,12 @@ uint32_t ModeIndex(uint16_t event) {
     case CPlayerController::kEventReload: return 8;
     case CPlayerController::kEventNextWeapon: return 9;
     case CPlayerController::kEventToggleScope: return 10;
+    case CPlayerController::kEventMelee: return 12;
     case CPlayerController::kEventCentreView: return 14;
     case CPlayerController::kEventMedkit: return 17;
     case CPlayerController::kEventJump: return 4;
     case CPlayerController::kEventThrowGrenade: return 23;
+    case CPlayerController::kEventMeleeGesture: return 12;
     case CPlayerController::kEventJumpLevelAction: return 13;
     default: return 0;
   }
@@ -70,9 +73,17 @@ bool CPlayerController::HandleJumpLevelAction(Player& player) {
   return true;
 }
 
-// Fire, throw, medkit, reload, centre view, the next weapon and the scope.
+void CPlayerController::UpdateMelee(Player& player) {
+  if (Value(kEventMelee) != 0 ||
+      (Value(kEventMeleeGesture) != 0 && usingMeleeGesture(m_controllerId, g_GameSettings.IsMultiplayer()))) {
+    player.MeleeAttack();
+  }
+}
+
+// Fire, melee, throw, medkit, reload, centre view, the next weapon and the scope.
 void CPlayerController::UpdateItemsAndWeapons(Player& player) {
   if (Value(kEventFire) != 0) player.ShootWeapon();
+  UpdateMelee(player);
   if (Value(kEventThrowGrenade) != 0) player.GetExtension().ThrowGrenade();
   if (Value(kEventMedkit) != 0) player.ActivateMedkit();
   if (Value(kEventReload) != 0 && !player.IsEnabled(IAvatarContext::kAimingFlag)) player.ReloadWeapon();

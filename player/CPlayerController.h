@@ -4,7 +4,7 @@
 // and to PostUpdate after it. It reads the port's event values from the input
 // manager, the simulated gestures (stance up and down, the running motion) and the
 // pointer-derived turn and movement of the player's extension, writes the player's
-// movement and look input and calls its actions (aim, stance, fire, throw, reload,
+// movement and look input and calls its actions (aim, stance, fire, melee, throw, reload,
 // weapon switch, scope, sprint, prompts). Main thread.
 
 #include <cstdint>
@@ -29,6 +29,7 @@ class CPlayerController : public IControlContext {
   static constexpr uint16_t kEventAim = 17;
   static constexpr uint16_t kEventNextWeapon = 20;
   static constexpr uint16_t kEventToggleScope = 21;
+  static constexpr uint16_t kEventMelee = 23;
   static constexpr uint16_t kEventCentreView = 24;
   static constexpr uint16_t kEventMedkit = 28;
   static constexpr uint16_t kEventJump = 32;
@@ -36,6 +37,7 @@ class CPlayerController : public IControlContext {
   static constexpr uint16_t kEventJumpLevelAction = 87;
   static constexpr uint16_t kEventLeanEnable = 36;
   static constexpr uint16_t kEventHoldBreath = 37;
+  static constexpr uint16_t kEventMeleeGesture = 42;
   static constexpr uint16_t kEventPromptHold = 86;
   // Seconds of one tick (1/59.94 s).
   static constexpr float kSecondsPerTick = 0.016683351f;
@@ -66,6 +68,8 @@ class CPlayerController : public IControlContext {
   // read: true when the frame ends there.
   bool HandleJumpLevelAction(Player& player);
   void UpdateItemsAndWeapons(Player& player);
+  // The melee button, or the melee gesture while the port uses it, strikes.
+  void UpdateMelee(Player& player);
   void UpdateStance(Player& player, bool stanceUpRequest);
   void UpdateSprint(Player& player, float frames);
 

@@ -41,7 +41,7 @@ Player::Player() : m_extension(this) {
 
 Player::~Player() {
   DestroyPICSController();
-  DetachFromMMG(true);
+  ForgetMountedGun();
   DeInitCollision();
   delete m_state;
   m_state = nullptr;
@@ -118,6 +118,7 @@ void Player::Reset(int mode, uint32_t spawnIndex) {
   m_stanceChangeTimer = 0.0f;
   m_previousTurnInput = 0.0f;
   m_previousLookInput = 0.0f;
+  ClearStickyAim();
   if (mode == kResetLevelStart) LoadSpawnPoint(static_cast<int>(spawnIndex));
   m_prompts.ClearAll();
   m_focusedPromptId = 0;
@@ -126,8 +127,7 @@ void Player::Reset(int mode, uint32_t spawnIndex) {
   m_shellShock.Init(this);
   m_rigController.Reset();
   m_proximityTracker.Reset();
-  DetachFromMMG(true);
-  m_mmgPoint = nullptr;
+  ForgetMountedGun();
   m_anchorRequested = false;
   m_attachedToRig = false;
   m_upgradeInProgress = false;
@@ -213,37 +213,7 @@ void Player::SceneNodeVisibility(const SceneNode& node, float& visibility, float
   visibility = toNode.Dot(GetTMLocalToWorld().GetFront()) > 0.0f ? 1.0f : 0.0f;
 }
 
-// ---------------------------------------------------------------- mounted guns
-
-void Player::AttachToMMG(uint32_t weaponId, const CMatrix& matrix, float attachValue0, float attachValue1) {
-  Enable(kMountedGunFlag);
-  m_mmgMatrix = matrix;
-  m_mmgAttachValues[0] = attachValue0;
-  m_mmgAttachValues[1] = attachValue1;
-  constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
-  if (m_mmgPoint != nullptr) {
-    m_mmgTurnRange[0] = -m_mmgPoint->GetHorizontalLimit(false) * kRadiansPerDegree;
-    m_mmgTurnRange[1] = m_mmgPoint->GetHorizontalLimit(true) * kRadiansPerDegree;
-  }
-  m_mountedWeaponId = weaponId;
-  if (CWeapon* old = m_mountedWeapon.Get()) CWeaponFactory::DestroyWeapon(old);
-  m_mountedWeapon = nullptr;
-  const WeaponProperties* properties = PlayerWeaponObject::FindDefinition(weaponId);
-  if (properties == nullptr) properties = CWeaponFactory::GetWeaponPropertiesByCRC(static_cast<int>(weaponId));
-  if (properties == nullptr) return;
-  CWeapon::InitStruct init;
-  init.weaponId = weaponId;
-  init.properties = properties;
-  init.owner = this;
-  m_mountedWeapon = CWeapon::Create(init);
-}
-
-void Player::DetachFromMMG(bool) {
-  Disable(kMountedGunFlag);
-  if (CWeapon* weapon = m_mountedWeapon.Get()) CWeaponFactory::DestroyWeapon(weapon);
-  m_mountedWeapon = nullptr;
-  m_mountedWeaponId = 0;
-}
+// ---------------------------------------------------------------- rigs
 
 void Player::RequestAnchor(const CVector3& position, float heading, int policy, bool) {
   m_anchorRequested = true;

@@ -43,6 +43,9 @@ class CStaticObject;
 class CThrownBullet;
 struct DumpObject;
 struct PickupInfo;
+class CSoldierObject;
+class CVolFrustum;
+class PlayerMP;
 class CPlayerController;
 class CWeapon;
 class PlayerICSController;
@@ -360,6 +363,44 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // distance from the player's eye. A node counts as in view when it lies ahead of the
   // eye along the player's front.
   void SceneNodeVisibility(const SceneNode& node, float& visibility, float& distance) const;
+  // ---- melee, targeting and sticky aim (PlayerMelee.cpp, PlayerTargeting.cpp) ----
+  // The side the player fights on.
+  int GetTargetTeam() const { return 1; }
+  // With a weapon model in hand, asks the player's script for a melee strike (event 7);
+  // the strike lands at the animation's hit moment (DoMeleeImpact).
+  virtual void MeleeAttack();
+  // The strike: a ray from the camera to just beyond the reach stops it at a wall;
+  // otherwise every damageable node a sphere at the reach penetrates takes the current
+  // weapon's melee damage, each once.
+  void DoMeleeImpact();
+  void ApplyMeleeDamgeToNPC(CSoldierObject& soldier, float damage);
+  void ApplyMeleeDamgeToPlayer(PlayerMP& victim, float damage);
+  void ApplyMeleeDamgeToGenericDestructible(SceneNode& node, float damage);
+  // What lies under the cross-hair along the current weapon's aim, within 100 units:
+  // a soldier (or, in multiplayer, an avatar body) in clear view, with its horizontal
+  // offset from the aim line squared and the distance along it; another node with no
+  // offset; null for nothing.
+  SceneNode* GetCrossHairTarget(float& offset, float& distance);
+  // The cross-hair target, and the sticky target when it is a living enemy.
+  void FindBestTargets(SceneNode** sticky, SceneNode** crossHair);
+  // Turns the view after the sticky target by the tuning's gains, then takes the
+  // target as the new sticky target (null clears it). The frame time is not used.
+  void ApplyStickyAim(float frames, SceneNode* target);
+  // Nothing between the two points for a sight line; otherwise the first hit point.
+  bool HasLineOfSight(const CVector3& from, const CVector3& to, CVector3* hitPoint) const;
+  // The node's centroid inside the frustum and in sight of the camera.
+  bool NodeIsInView(const SceneNode& node, const CVolFrustum& frustum) const;
+  SceneNode* GetStickyTarget() const { return m_stickyTarget.Get(); }
+  SceneNode* GetCrossHairNode() const { return m_crossHairTarget.Get(); }
+  float GetCrossHairOffset() const { return m_crossHairOffset; }
+  float GetCrossHairDistance() const { return m_crossHairDistance; }
+  float GetStickyYaw() const { return m_stickyYaw; }
+  float GetStickyPitch() const { return m_stickyPitch; }
+  void ClearStickyAim();
+  // What the multiplayer player's third-person body plays (Player::AvatarEvent
+  // numbers); the player itself has no body to tell.
+  virtual void SendAvatarEvent(int) {}
+
   // ---- weapon models, arms, health and upgrades (PlayerWeapons.cpp) ----
   // The inventory of first-person weapon models (it owns them, each definition at
   // most once) and the slots pointing into it; the player's state machine takes a
@@ -565,15 +606,26 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // The mounted-gun point the player mans or is about to mount (null: none).
   void SetMMGPoint(AI::RuntimeRig::MMGPoint* point) { m_mmgPoint = point; }
   AI::RuntimeRig::MMGPoint* GetMMGPoint() const { return m_mmgPoint; }
-  bool CanAttachToMMG() const { return !IsEnabled(kMountedGunFlag); }
-  bool CanDetachFromMMG() const { return IsEnabled(kMountedGunFlag); }
-  // Mans the gun of the current point: the mounted-gun flag is set, the weapon (when it
-  // has properties) becomes the mounted weapon, and the horizontal turn range runs from
-  // minus the point's negative limit to its positive limit (radians). The matrix and
-  // the two attach values are kept.
-  void AttachToMMG(uint32_t weaponId, const CMatrix& matrix, float attachValue0, float attachValue1);
-  // Leaves the gun: the flag is cleared and the mounted weapon goes.
-  void DetachFromMMG(bool immediate);
+  // ---- mounted guns (PlayerMountedGun.cpp) ----
+  // Not while dying, changing stance, already on a gun or holding a mounted gun's model.
+  bool CanAttachToMMG() const;
+  // Only with the gun's model in hand, idle and free.
+  bool CanDetachFromMMG() const;
+  // Mans the gun at the matrix: the player stands 0.75 behind it (at the ground and
+  // within the point's height offsets above and below the gun), standing, with the gun's
+  // model (10000 rounds, sighted) and its weapon; the view pitches from -15 to +17
+  // degrees and turns within the point's range, and blends to the mounted-gun view
+  // (0.45 s from a crouch, 0.65 s from prone, 1 s standing); event 6 hands the model
+  // to the hands. The pre-mount weapon, angles and limits are kept.
+  virtual void AttachToMMG(uint32_t weaponDefinition, const CMatrix& gunMatrix, float upperOffset, float lowerOffset);
+  // Leaves the gun of the point (when its model allows it, or forced): 1.5 behind the
+  // point, the kept angles and limits back, the pre-mount weapon switched back (at
+  // once when forced), the first-person view.
+  void DetachFromMMG(bool force);
+  // The gun's first-person model while the player mans it (and until the hands have
+  // left it); null before the first mount.
+  PlayerWeaponObject* GetMMGModel() const { return m_mmgModel.get(); }
+  PlayerWeaponObject* GetPreMountWeapon() const { return m_preMountWeapon; }
   CWeapon* GetMountedWeapon() const { return m_mountedWeapon.Get(); }
   uint32_t GetMountedWeaponId() const { return m_mountedWeaponId; }
   float GetMMGTurnMin() const { return m_mmgTurnRange[0]; }
@@ -611,6 +663,14 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
 
  private:
   friend class PlayerImpl;
+  CVector3 MountedStandingPoint(const CMatrix& gun, float upper, float lower) const;
+  void CreateMountedGunModel(uint32_t weaponDefinition);
+  void DestroyMountedWeapon();
+  // Off the gun without moving (a reset, the player's end): the model, its weapon and
+  // the point are forgotten.
+  void ForgetMountedGun();
+  // Begin-update step 6: the targets found, and the sticky aim run or cleared.
+  void UpdateStickyAim(float frames);
   void StepMovementState();
   void UpdateOverlapLists();
   static void MergeOverlaps(WeakPtr<SceneNode, 8>* list, int& count, SceneNode* const* seen, int numSeen);
@@ -714,6 +774,13 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   PlayerState* m_state = nullptr;
   TargetablePlayerObject m_targetable;
 
+  // Targeting and sticky aim.
+  WeakPtr<SceneNode, 12> m_stickyTarget;
+  WeakPtr<SceneNode, 12> m_crossHairTarget;
+  float m_crossHairOffset = 0.0f;    // squared horizontal distance from the aim line
+  float m_crossHairDistance = 0.0f;  // along the aim ray
+  float m_stickyYaw = 0.0f;          // 0: not yet measured
+  float m_stickyPitch = 0.0f;
   float m_explosionForce = 0.0f;
   ShellShockManager m_shellShock;
   bool m_staticCameraInUse = false;
@@ -762,6 +829,18 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   bool m_dropSequenceDone = false;
   bool m_dropSequenceEnded = false;
   AI::RuntimeRig::MMGPoint* m_mmgPoint = nullptr;
+  std::unique_ptr<PlayerWeaponObject> m_mmgModel;
+  PlayerWeaponObject* m_preMountWeapon = nullptr;
+  // The view angles and limits kept while mounted.
+  struct SavedLimit {
+    bool on = false;
+    float low = 0.0f;
+    float high = 0.0f;
+  };
+  float m_savedPitch = 0.0f;
+  float m_savedYaw = 0.0f;
+  SavedLimit m_savedPitchLimit;
+  SavedLimit m_savedYawLimit;
   WeakPtr<CWeapon, 12> m_mountedWeapon;
   uint32_t m_mountedWeaponId = 0;
   float m_mmgTurnRange[2] = {};

@@ -31,6 +31,8 @@ class PlayerImpl {
   bool IsBlending() const { return m_blending; }
   float GetBlendTime() const { return m_blendTime; }
   float GetBlendDuration() const { return m_blendDuration; }
+  // The blend a view-mode change just started takes this long instead (seconds).
+  void SetBlendDuration(float seconds) { m_blendDuration = seconds; }
   const CMatrix& GetLastCameraMatrix() const { return m_lastCamera; }
   bool IsScopeEnabled() const { return m_scopeEnabled; }
   void SetScopeEnabled(bool enabled) { m_scopeEnabled = enabled; }

@@ -120,6 +120,7 @@ void PlayerState::RegisterEventHandlers() {
       {kEventDemoCharge, &Root::OnDemoCharge},
       {kEventForcedDeath, &Root::OnForcedDeath},
       {kEventPlayerCSA, &Root::OnPlayerCSA},
+      {kEventMeleeOpcode, &Root::OnMeleeOpcode},
       {kEventUpgradeWeapon, &Root::OnUpgradePlayerWeapon},
       {kEventAttachGrenade, &Root::OnAttachGrenade},
       {kEventParachuteDrop, &Root::OnParachuteDrop},
@@ -230,6 +231,11 @@ bool PlayerState::OnUpgradePlayerWeapon(IEvent& event) {
   if (m_player == nullptr) return true;
   m_upgradePlayerWeapon.m_upgrade = static_cast<const PlayerWeaponUpgrade*>(PlayerEventObject(event));
   StateTransition(UpgradePlayerWeaponId());
+  return true;
+}
+
+bool PlayerState::OnMeleeOpcode(IEvent&) {
+  if (m_player != nullptr) m_player->DoMeleeImpact();
   return true;
 }
 

@@ -71,6 +71,8 @@ class PlayerState : public ESM::CState {
   static constexpr uint32_t kEventAim = 8;
   static constexpr uint32_t kEventStopAim = 9;
   static constexpr uint32_t kEventPlayerCSA = 11;
+  // The melee animation's hit moment, sent by the weapon's script.
+  static constexpr uint32_t kEventMeleeOpcode = 66;
   static constexpr uint32_t kEventLowerEnd = 13;
   static constexpr uint32_t kEventRaiseEnd = 14;
   static constexpr uint32_t kEventMovementChange = 15;
@@ -285,6 +287,7 @@ class PlayerState : public ESM::CState {
   bool OnDemoCharge(IEvent& event);
   bool OnForcedDeath(IEvent& event);
   bool OnPlayerCSA(IEvent& event);
+  bool OnMeleeOpcode(IEvent& event);
   bool OnUpgradePlayerWeapon(IEvent& event);
   bool OnAttachGrenade(IEvent& event);
   bool OnParachuteDrop(IEvent& event);

@@ -1,7 +1,7 @@
 // The player's per-frame update: BeginUpdate before the world's physics step and
 // PostUpdate after it, in the order the steps are numbered below. Steps whose owners
-// the player does not have (a held weapon model, sticky aim, the HUD, rally mode,
-// shell shock, the squad) have nothing to do.
+// the player does not have (a held weapon model, the HUD, rally mode, shell shock,
+// the squad) have nothing to do.
 #include "core/MathFun.h"
 #include "game/Services.h"
 #include "player/Player.h"
@@ -51,7 +51,8 @@ void Player::BeginUpdate(float frames) {
   // 5. This frame's shot flags; the frame time.
   Disable(kFiredThisFrameFlag);
   m_frameTime = frames;
-  // 6. (Sticky aim.)
+  // 6. The targets under the cross-hair and the sticky aim.
+  UpdateStickyAim(frames);
   // 7. The controllers, unless dying; a static camera takes their input away.
   if (!m_dying) {
     if (m_staticCameraInUse) {

@@ -50,6 +50,16 @@ bool ProbeSphere(const CVector3& from, const CVector3& to, float radius, uint32_
   return true;
 }
 
+int CollectSphereOverlaps(const CVector3& centre, float radius, uint32_t filterInfo, ObjectId* objects,
+                          int capacity) {
+  if (g_phkWorld == 0) return 0;
+  const ObjectId phantom = AddPhantomOfShape(kit::CreateSphereShape(radius), centre, filterInfo, nullptr);
+  if (phantom == 0) return 0;
+  const int count = kit::GetPenetratingObjects(phantom, objects, capacity);
+  RemoveProbePhantom(phantom);
+  return count;
+}
+
 ObjectId AddCapsuleProbePhantom(const CVector3& position, const CVector3& a, const CVector3& b, float radius,
                                 uint32_t filterInfo, SceneNode* owner) {
   if (g_phkWorld == 0) return 0;

@@ -37,6 +37,12 @@ ObjectId AddBoxProbePhantom(const CMatrix& placement, const CVector3& halfExtent
 // Takes the phantom out of the world and destroys it.
 void RemoveProbePhantom(ObjectId phantom);
 
+// The bodies a sphere of the radius at the centre penetrates, in a phantom of the
+// filter info that stands in the world only for the test: the count found (at most
+// `capacity` written, each body once, in a stable order); 0 without a world.
+int CollectSphereOverlaps(const CVector3& centre, float radius, uint32_t filterInfo, ObjectId* objects,
+                          int capacity);
+
 // The world bounds of a body or phantom; untouched for an unknown one.
 void GetObjectAabb(ObjectId object, CVector3& minimum, CVector3& maximum);
 

@@ -281,6 +281,10 @@ void SetPhantomShape(ObjectId phantom, ShapeId shape);
 // stable order: bodies, and for a box also shape phantoms; returns the total count (at
 // most `capacity` are written).
 int GetOverlappingObjects(ObjectId phantom, ObjectId* objects, int capacity);
+// Bodies that a shape phantom's shape penetrates (not only touches by bounds) and that
+// its filter lets collide, each once, in a stable order; returns the total count (at
+// most `capacity` are written). 0 for a phantom outside every world.
+int GetPenetratingObjects(ObjectId phantom, ObjectId* objects, int capacity);
 // Destroys a phantom outside every world.
 void DestroyPhantom(ObjectId phantom);
 

@@ -635,6 +635,48 @@ int GetOverlappingObjects(ObjectId id, ObjectId* found, int capacity) {
   return static_cast<int>(ids.size());
 }
 
+namespace {
+
+// Gathers the bodies a phantom's shape penetrates that the world's filter lets it
+// meet, each once.
+struct PenetratingObjectsCallback : btCollisionWorld::ContactResultCallback {
+  PenetratingObjectsCallback(const ObjectRecord& phantom, const CollisionFilter* filter)
+      : m_phantom(phantom), m_filter(filter) {}
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const ObjectRecord* other = RecordOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    if (other == nullptr || other == &m_phantom || other->phantom) return false;
+    return m_filter == nullptr || m_filter->IsCollisionEnabled(m_phantom.filterInfo, other->filterInfo);
+  }
+
+  btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
+                           const btCollisionObjectWrapper* b, int, int) override {
+    if (!(point.getDistance() < 0.0f)) return 0.0f;
+    const btCollisionObject* object = a->getCollisionObject() == m_phantom.object.get() ? b->getCollisionObject()
+                                                                                      : a->getCollisionObject();
+    const ObjectRecord* other = RecordOf(object);
+    if (other != nullptr && std::find(found.begin(), found.end(), other->id) == found.end()) found.push_back(other->id);
+    return 0.0f;
+  }
+
+  const ObjectRecord& m_phantom;
+  const CollisionFilter* m_filter;
+  std::vector<ObjectId> found;
+};
+
+}  // namespace
+
+int GetPenetratingObjects(ObjectId id, ObjectId* found, int capacity) {
+  ObjectRecord* record = FindObject(id);
+  if (record == nullptr || record->world == nullptr || !record->phantom || record->aabbPhantom) return 0;
+  PenetratingObjectsCallback callback(*record, record->world->filter);
+  record->world->world->contactTest(record->object.get(), callback);
+  std::sort(callback.found.begin(), callback.found.end());
+  const int count = static_cast<int>(callback.found.size());
+  for (int i = 0; i < count && i < capacity; ++i) found[i] = callback.found[i];
+  return count;
+}
+
 // ---- World objects -------------------------------------------------------------------
 
 ShapeId GetObjectShape(ObjectId id) {

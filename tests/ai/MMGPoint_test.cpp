@@ -130,6 +130,53 @@ TEST_F(MMGPoints, OnePlayerMountingTakesBothPromptsAwayAndHisDismountBringsThemB
   EXPECT_EQ(gun->GetPlayersInVolume(), 1u);
 }
 
+// The player mans the gun 0.75 behind its point within the point's turn range and
+// leaves it 1.5 behind, with the angles and limits he had; a dismount the gun's model
+// does not allow waits, unless forced, and a forced one tells the point.
+TEST_F(MMGPoints, ThePlayerLeavesBehindThePointWithHisOwnAnglesAndLimits) {
+  LoadPoints(kGun, {"Gun MMGPoint 10 12 0 0 0x276D2C08=text:MG42 0x3543808E=int:1 0x792B3BA2=float:30 "
+                    "0xCF781266=float:20"});
+  MMGPoint* gun = Mmg("Gun");
+  Player& player = *players[0];
+  player.SetTurnLimitX(-0.5f, 0.4f);
+  player.SetPitch(0.2f);
+  player.SetYaw(1.0f);
+  Volume(0, true);
+  player.SetMMGPoint(gun);
+  Fire("Gun", MMGPoint::kMountMessage);
+  ASSERT_TRUE(player.IsEnabled(IAvatarContext::kMountedGunFlag));
+  EXPECT_NEAR(player.GetPosition().x, 10.0f, 1e-4f);
+  EXPECT_NEAR(player.GetPosition().y, 12.0f - 0.75f, 1e-4f);
+  EXPECT_TRUE(player.IsTurnLimitOn());
+  EXPECT_NEAR(player.GetMMGTurnMin(), -20.0f * 3.14159265f / 180.0f, 1e-6f);
+  EXPECT_NEAR(player.GetMMGTurnMax(), 30.0f * 3.14159265f / 180.0f, 1e-6f);
+  EXPECT_EQ(player.GetYaw(), 0.0f);
+  Fire("Gun", MMGPoint::kDismountMessage);
+  ASSERT_FALSE(player.IsEnabled(IAvatarContext::kMountedGunFlag));
+  EXPECT_NEAR(player.GetPosition().y, 12.0f - 1.5f, 1e-4f);
+  EXPECT_FLOAT_EQ(player.GetPitch(), 0.2f);
+  EXPECT_FLOAT_EQ(player.GetYaw(), 1.0f);
+  EXPECT_TRUE(player.IsPitchLimitOn());
+  EXPECT_FLOAT_EQ(player.GetPitchLimitLow(), -0.5f);
+  EXPECT_FLOAT_EQ(player.GetPitchLimitHigh(), 0.4f);
+  EXPECT_FALSE(player.IsTurnLimitOn()) << "the yaw limit that was off is off again";
+  EXPECT_EQ(player.GetMMGPoint(), nullptr);
+  EXPECT_EQ(player.GetViewMode(), Player::kViewFirstPerson);
+
+  player.SetMMGPoint(gun);
+  Fire("Gun", MMGPoint::kMountMessage);
+  ASSERT_TRUE(player.IsEnabled(IAvatarContext::kMountedGunFlag));
+  EXPECT_EQ(gun->GetRig(), nullptr);
+  player.GetMMGModel()->ClearStateFlags(PlayerWeaponObject::kIdleFlag);
+  player.DetachFromMMG(false);
+  EXPECT_TRUE(player.IsEnabled(IAvatarContext::kMountedGunFlag)) << "the model is busy";
+  player.DetachFromMMG(true);
+  EXPECT_FALSE(player.IsEnabled(IAvatarContext::kMountedGunFlag));
+  EXPECT_FALSE(player.GetMMGModel()->IsEquipped());
+  EXPECT_TRUE(player.GetMMGModel()->HasStateFlag(PlayerWeaponObject::kLoweredFlag));
+  EXPECT_NE(gun->GetRig(), nullptr) << "the point heard that the player was torn off it";
+}
+
 TEST_F(MMGPoints, ASoldierLockingTheGunTakesThePromptAwayAndHisLeavingBringsItBack) {
   LoadPoints(kGun, {"Gun MMGPoint 10 12 0 0 0x276D2C08=text:MG42 0x3543808E=int:1 "
                     "0x1E82C2F4=list:0x41 0x88541376=list:5 0x0B3C6727=list:0x42 0xD9C218FE=list:5"});
@@ -162,8 +209,9 @@ TEST_F(MMGPoints, AOneShotSetIsSentOnTheFirstMountOnly) {
   GroupListener listener({5});
   EventReceivers::Add(listener);
   Volume(0, true);
-  players[0]->SetMMGPoint(Mmg("Gun"));
   for (int turn = 0; turn < 2; ++turn) {
+    // The player forgets the point when he leaves it; the prompt names it again.
+    players[0]->SetMMGPoint(Mmg("Gun"));
     Fire("Gun", MMGPoint::kMountMessage);
     Fire("Gun", MMGPoint::kDismountMessage);
   }
@@ -192,6 +240,7 @@ TEST_F(MMGPoints, ThePlayerRemountingAfterThreeSecondsFindsTheHeatOfHisDismountC
   EXPECT_FLOAT_EQ(Mmg("Gun")->GetGunHeat(), 500.0f);
   EXPECT_FLOAT_EQ(Mmg("Gun")->GetDismountTime(), 10.0f * 59.94f);
   g_gameTime = 13.0f;
+  players[0]->SetMMGPoint(Mmg("Gun"));
   Fire("Gun", MMGPoint::kMountMessage);
   weapon = players[0]->GetMountedWeapon();
   ASSERT_NE(weapon, nullptr);

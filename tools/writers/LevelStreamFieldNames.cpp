@@ -117,6 +117,7 @@ constexpr Name kEnemyWeaponNames[] = {
     {"AiWeaponFlag", WeaponField::kAiWeaponFlag},
     {"ReloadOnlyWhenEmpty", WeaponField::kReloadOnlyWhenEmpty},
     {"ZoomFieldOfView", WeaponField::kZoomFieldOfView},
+    {"MeleeDamage", WeaponField::kMeleeDamage},
     {"AiAimOffsetMin", WeaponField::kAiAimOffsetMin},
     {"AiAimOffsetMax", WeaponField::kAiAimOffsetMax},
 };
