@@ -582,10 +582,9 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   float GetLookAtTime() const { return m_lookAtTimeLeft; }
   const CVector3& GetLookAtPoint() const { return m_lookAtPoint; }
   // The per-frame camera placement: a static camera in use shows its attach node's
-  // view; the projection takes the field of view.
+  // view at the default field of view (the begin-update takes the input away); the
+  // projection takes the field of view.
   void HandleFreeFlyCamera();
-  // An avatar event to the player's body; the single player has none.
-  virtual void SendAvatarEvent(int) {}
 
   // A shell shock: type 0, 1 or 2 (stronger), strength 0 to 1 (player/ShellShockManager.h).
   void ActivateShellShock(int type, float strength) { m_shellShock.StartShellShock(type, strength); }

@@ -130,7 +130,6 @@ void Player::HandleFreeFlyCamera() {
       camera->SetTMLocalToWorld(matrix);
     }
     m_fieldOfView = g_playerTuning.defaultFieldOfView;
-    m_staticView = true;
   }
   camera->CalculateAndSetPerspective(m_fieldOfView * kDegreesToRadians);
 }

@@ -24,6 +24,8 @@ class PlayerPickups : public PlayerWorld {
     // Lives as long as the program: the scene keeps its slot until it is reset.
     static CCamera camera;
     camera_ = &camera;
+    // The player's view is slot 0's camera: a scene left with cameras is emptied.
+    CScene::g_scene.Reset();
     CScene::g_scene.AddCamera(camera_);
     StartAt({0.0f, 0.0f, 0.0f});
     g_playerTuning.maximumCarriedItems = 3;
