@@ -477,6 +477,16 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // The variant's maximum and the regeneration it restarts after a hit.
   virtual float GetHealthMax() const { return 1.0f; }
   virtual void ResetHealthRegenerateDelay() {}
+  // ---- low-health screen effects (PlayerLowHealthEffects.cpp) ----
+  // The health code calls the transitions by the share of GetHealthMax: state 1 pushes
+  // the level's low-health bloom (once per activation) and 0.6 of its blur on the
+  // player's view, state 2 the full blur; normal health and a respawn pop what the
+  // effects pushed.
+  virtual void OnTransitionToLowHealthState1();
+  virtual void OnTransitionToLowHealthState2();
+  virtual void OnTransitionToNormalHealthState();
+  void RemoveLowHealthEffects();
+  bool AreLowHealthEffectsActive() const { return m_lowHealthEffectsActive; }
   float GetHealthRegenerateDelay() const { return m_healthRegenerateDelay; }
   float GetHealthRegenerationRate() const { return m_healthRegenerationRate; }
   // A weapon upgrade being fitted, and the modifiers fitted (eight slots).
@@ -680,6 +690,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   void TakeLanding(bool probeSupport, const CVector3& normal);
   // The camera joint of the first-person view: the stance's eye above the player.
   CMatrix CameraJointMatrix() const;
+  void PushLowHealthEffects(float blurShare);
 
   int m_playerIndex = 0;
   uint32_t m_flags = kInitialFlags;
@@ -782,6 +793,9 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   float m_stickyPitch = 0.0f;
   float m_explosionForce = 0.0f;
   ShellShockManager m_shellShock;
+  bool m_lowHealthEffectsActive = false;
+  bool m_lowHealthBloomPushed = false;
+  int m_lowHealthBlurPushes = 0;  // blur levels the low-health effects pushed
   bool m_staticCameraInUse = false;
   int m_staticCameraIndex = -1;
   SimulatedRun m_simulatedRun;

@@ -1,9 +1,12 @@
 #pragma once
 // The fields of the level data record (the level's "LevelSpecificDataType" resource)
-// that the player's screen effects read, through the game's level-data hooks
-// (game/Services.h).
+// that the player's screen effects read, and their readers, through the game's
+// level-data hooks (game/Services.h).
 
 #include <cstdint>
+
+#include "game/Services.h"
+#include "render/CColor.h"
 
 namespace PlayerLevelDataField {
 
@@ -32,5 +35,22 @@ constexpr uint32_t kShellShockColours[2][9] = {
     {0x50430B4F, 0x3D9EEFA4, 0x4DF41B2B, 0xF18BAC10, 0x9C5648FB, 0xEC3CBC74, 0x0738BBF1, 0x6AE55F1A, 0x1A8FAB95}};
 // Whether shell shock may push a bloom (a byte, common to all types).
 constexpr uint32_t kShellShockBloomAllowed = 0x9911B675;
+
+// The record's int (or byte) and float fields; 0 without a level.
+inline int32_t ReadInt(uint32_t id) {
+  const auto levelDataInt = kestrel::game::g_services.levelDataInt;
+  return levelDataInt != nullptr ? levelDataInt(id) : 0;
+}
+
+inline float ReadFloat(uint32_t id) {
+  const auto levelDataFloat = kestrel::game::g_services.levelDataFloat;
+  return levelDataFloat != nullptr ? levelDataFloat(id) : 0.0f;
+}
+
+// An opaque colour from three of the record's int fields (red, green, blue).
+inline CColor ReadColour(const uint32_t* ids) {
+  return CColor{static_cast<uint8_t>(ReadInt(ids[0])), static_cast<uint8_t>(ReadInt(ids[1])),
+                static_cast<uint8_t>(ReadInt(ids[2])), 255};
+}
 
 }  // namespace PlayerLevelDataField

@@ -4,6 +4,7 @@
 // the squad) have nothing to do.
 #include "core/MathFun.h"
 #include "game/Services.h"
+#include "player/LookAtController.h"
 #include "player/Player.h"
 #include "player/PlayerImpl.h"
 #include "player/PlayerState.h"
@@ -116,7 +117,12 @@ void Player::PostUpdate(float frames) {
   // 2. (In-context scenes.)
   // 3. Ground support.
   UpdateGroundSupportFlags();
-  // 4. The view.
+  // 4. The view, turned first by a cinematic look-at.
+  if (m_viewMode == kViewLookAt) {
+    if (CinematicTools::LookAtController* lookAt = CinematicTools::LookAtController::m_pLookAtController) {
+      lookAt->UpdateView(frames);
+    }
+  }
   UpdateView(frames);
   // 5. The look-at time; a node looked at is followed.
   if (m_lookAtTimeLeft > 0.0f) m_lookAtTimeLeft -= frames;

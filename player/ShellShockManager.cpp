@@ -6,7 +6,6 @@
 #include "effects/CPostFilterManager.h"
 #include "effects/MotionBlur.h"
 #include "game/CGameSettings.h"
-#include "game/Services.h"
 #include "input/CInputManager.h"
 #include "player/Player.h"
 #include "player/PlayerLevelDataFields.h"
@@ -27,25 +26,18 @@ struct ShellShockColours {
   CColor flash;
 };
 
-int32_t LevelInt(uint32_t id) {
-  const auto levelDataInt = kestrel::game::g_services.levelDataInt;
-  return levelDataInt != nullptr ? levelDataInt(id) : 0;
-}
-
 // Type 0's colour words carry no field id: black.
 ShellShockColours ColoursOf(int type) {
   ShellShockColours colours;
   if (type < 1) return colours;
   const uint32_t(&ids)[9] = PlayerLevelDataField::kShellShockColours[type - 1];
-  CColor* targets[3] = {&colours.bloom, &colours.blur, &colours.flash};
-  for (int i = 0; i < 3; ++i) {
-    *targets[i] = CColor{static_cast<uint8_t>(LevelInt(ids[3 * i])), static_cast<uint8_t>(LevelInt(ids[3 * i + 1])),
-                         static_cast<uint8_t>(LevelInt(ids[3 * i + 2])), 255};
-  }
+  colours.bloom = PlayerLevelDataField::ReadColour(&ids[0]);
+  colours.blur = PlayerLevelDataField::ReadColour(&ids[3]);
+  colours.flash = PlayerLevelDataField::ReadColour(&ids[6]);
   return colours;
 }
 
-bool IsBloomAllowed() { return LevelInt(PlayerLevelDataField::kShellShockBloomAllowed) != 0; }
+bool IsBloomAllowed() { return PlayerLevelDataField::ReadInt(PlayerLevelDataField::kShellShockBloomAllowed) != 0; }
 
 bool SingleLocalPlayer() { return g_GameSettings.GetLocalPlayerCount() <= 1; }
 

@@ -1,6 +1,8 @@
-// What the demo level's player sees of nearby danger as the program runs it: a near
-// explosion shell-shocks the player (its bloom and blur pushed on the player's view,
-// the motion blur and the shell-shock sound) for the tuning's time, then lets go.
+// What the demo level's player sees as the program runs it: a near explosion
+// shell-shocks the player (its bloom and blur pushed on the player's view, the motion
+// blur and the shell-shock sound) for the tuning's time, then lets go; low health
+// blooms and blurs the view in the level's colours; a look-at request turns the view to
+// a soldier of its group and a catch gives it back.
 
 #include <gtest/gtest.h>
 
@@ -10,9 +12,14 @@
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CExplosion.h"
+#include "player/LookAtController.h"
 #include "player/Player.h"
 #include "player/ShellShockManager.h"
+#include "render/CCamera.h"
 #include "scene/CScene.h"
+#include "script/BSObject.h"
+#include "script/TriggerObject.h"
+#include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
 
@@ -64,6 +71,76 @@ TEST_F(DemoPlayerEffects, ANearExplosionShellShocksThePlayerForTheTuningsTime) {
   EXPECT_EQ(shock.GetState(), ShellShockManager::kInactive);
   EXPECT_FALSE(MotionBlur::IsBlurring());
   EXPECT_EQ(GetActiveBus(ShellShockManager::kBusSlot), 0u);
+}
+
+TEST_F(DemoPlayerEffects, LowHealthBloomsAndBlursTheViewInTheLevelsColoursUntilHealthReturns) {
+  RunFrames(5);
+  Player* player = LocalPlayer();
+  ASSERT_NE(player, nullptr);
+  const int index = player->GetPlayerIndex();
+  // The health code's transitions as a hit leaves the player below 0.4 of his health.
+  player->OnTransitionToLowHealthState2();
+  RunFrames(10);
+  EXPECT_TRUE(player->AreLowHealthEffectsActive());
+  ASSERT_EQ(CBlurFilter::GetSingleton()->GetDepth(index), 1);
+  const CBlurFilter::Setting& blur = CBlurFilter::GetSingleton()->GetTop(index);
+  EXPECT_EQ(blur.strength, 160);  // the demo level's full low-health blur, drained brown
+  EXPECT_EQ(blur.colour.r, 110);
+  EXPECT_EQ(blur.colour.b, 70);
+  ASSERT_EQ(CBloomFilter::GetSingleton()->GetDepth(index), 1);
+  EXPECT_EQ(CBloomFilter::GetSingleton()->GetTop(index).intensity, 60);
+  player->OnTransitionToNormalHealthState();
+  RunFrames(2);
+  EXPECT_EQ(CBlurFilter::GetSingleton()->GetDepth(index), 0);
+  EXPECT_EQ(CBloomFilter::GetSingleton()->GetDepth(index), 0);
+}
+
+TEST_F(DemoPlayerEffects, ALookAtTargetTurnsThePlayersViewAndTheCatchGivesItBack) {
+  testsupport::ClearLevelCharacters();
+  // A soldier of script group 0x51 who offers himself to the look-at, north-west of the
+  // player.
+  testsupport::PlacedSoldier placed("Watched", "Sentry", CSoldierObject::kAllied, nullptr, -6.0f, 6.0f, 0.0f);
+  placed.trigger.GetProperty().SetInt(NpcProperty::kLookAtTarget, 1);
+  const uint32_t group = 0x51;
+  placed.trigger.GetProperty().SetList(BSObject::kBroadcastGroupsField, &group, 1);
+  BSObject script(&placed.trigger, 0);
+  placed.trigger.SetBSObject(&script);
+  CSoldierObject* soldier = placed.Create();
+  ASSERT_NE(soldier, nullptr);
+  ASSERT_NE(soldier->GetLookAtTarget(), nullptr);
+  RunFrames(5);
+  Player* player = LocalPlayer();
+  ASSERT_NE(player, nullptr);
+  const int viewMode = player->GetViewMode();
+
+  FlexPropList groups;
+  groups.values[groups.count++] = group;
+  CinematicTools::PitchProperties request;
+  request.groups = &groups;
+  request.holdDuration = 30.0f;
+  CinematicTools::LookAtController* lookAt = CinematicTools::LookAtController::m_pLookAtController;
+  ASSERT_NE(lookAt, nullptr);
+  lookAt->Pitch(request);
+  EXPECT_EQ(lookAt->GetCurrentTarget(), soldier->GetLookAtTarget());
+  EXPECT_EQ(player->GetViewMode(), Player::kViewLookAt);
+  EXPECT_TRUE(player->GetCamera()->GetHUD().GetLetterBox().IsOpen());
+  RunFrames(150);
+  EXPECT_TRUE(lookAt->IsDone());
+  // The camera looks at the soldier's chest, from where the turn began.
+  const CMatrix& view = player->GetCamera()->GetTMLocalToWorld();
+  CVector3 toSoldier = lookAt->GetTargetPoint() - view.GetPos();
+  toSoldier.SetLength(1.0f);
+  EXPECT_GT(view.GetFront().Dot(toSoldier), 0.999f);
+  EXPECT_NEAR(player->GetYaw(), 0.7853982f, 0.01f);  // north-west
+
+  lookAt->Catch();
+  RunFrames(2);
+  EXPECT_EQ(player->GetViewMode(), viewMode);
+  EXPECT_FALSE(player->IsEnabled(IAvatarContext::kLockedFlag));
+  EXPECT_FALSE(player->GetCamera()->GetHUD().GetLetterBox().IsOpen());
+  EXPECT_TRUE(soldier->IsLookAtTargetUsed());
+  placed.trigger.SetBSObject(nullptr);
+  testsupport::ClearLevelCharacters();
 }
 
 }  // namespace

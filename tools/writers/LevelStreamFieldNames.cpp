@@ -6,6 +6,7 @@
 #include "objects/BulletFields.h"
 #include "objects/StaticObjectTypeFields.h"
 #include "objects/WeaponFields.h"
+#include "player/PlayerLevelDataFields.h"
 #include "tools/writers/LevelStreamWriter.h"
 
 namespace kestrel::tools {
@@ -13,6 +14,7 @@ namespace {
 
 using Name = LevelStreamFieldName;
 using Level = LevelDataRecord;
+namespace PlayerField = PlayerLevelDataField;
 
 constexpr Name kLevelDataNames[] = {
     {"FarClipDistance", Level::kFarClipDistance},
@@ -48,6 +50,46 @@ constexpr Name kLevelDataNames[] = {
     {"TracerShape", Level::kTracerShape},
     {"SpecularMap", Level::kSpecularMap},
     {"ShadowAlpha", Level::kShadowAlpha},
+    // The player's low-health bloom and blur.
+    {"LowHealthBloomIntensity", PlayerField::kLowHealthBloomIntensity},
+    {"LowHealthBloomLevel", PlayerField::kLowHealthBloomLevel},
+    {"LowHealthBloomRed", PlayerField::kLowHealthBloomColour[0]},
+    {"LowHealthBloomGreen", PlayerField::kLowHealthBloomColour[1]},
+    {"LowHealthBloomBlue", PlayerField::kLowHealthBloomColour[2]},
+    {"LowHealthBloomFadeTicks", PlayerField::kLowHealthBloomFadeTicks},
+    {"LowHealthBloomPopFade", PlayerField::kLowHealthBloomPopFade},
+    {"LowHealthBlurStrength", PlayerField::kLowHealthBlurStrength},
+    {"LowHealthBlurRed", PlayerField::kLowHealthBlurColour[0]},
+    {"LowHealthBlurGreen", PlayerField::kLowHealthBlurColour[1]},
+    {"LowHealthBlurBlue", PlayerField::kLowHealthBlurColour[2]},
+    {"LowHealthBlurPasses", PlayerField::kLowHealthBlurOption},
+    {"LowHealthBlurPassStep", PlayerField::kLowHealthBlurAmount},
+    {"LowHealthBlurAlphaLevel", PlayerField::kLowHealthBlurOption2},
+    {"LowHealthBlurOutward", PlayerField::kLowHealthBlurSwitches[0]},
+    {"LowHealthBlurAdditive", PlayerField::kLowHealthBlurSwitches[1]},
+    {"LowHealthBlurMasked", PlayerField::kLowHealthBlurSwitches[2]},
+    {"LowHealthBlurFade", PlayerField::kLowHealthBlurFade},
+    {"LowHealthBlurPopFade", PlayerField::kLowHealthBlurPopFade},
+    // Shell shock's colours of types 1 and 2, and whether it may bloom.
+    {"ShellShock1BloomRed", PlayerField::kShellShockColours[0][0]},
+    {"ShellShock1BloomGreen", PlayerField::kShellShockColours[0][1]},
+    {"ShellShock1BloomBlue", PlayerField::kShellShockColours[0][2]},
+    {"ShellShock1BlurRed", PlayerField::kShellShockColours[0][3]},
+    {"ShellShock1BlurGreen", PlayerField::kShellShockColours[0][4]},
+    {"ShellShock1BlurBlue", PlayerField::kShellShockColours[0][5]},
+    {"ShellShock1FlashRed", PlayerField::kShellShockColours[0][6]},
+    {"ShellShock1FlashGreen", PlayerField::kShellShockColours[0][7]},
+    {"ShellShock1FlashBlue", PlayerField::kShellShockColours[0][8]},
+    {"ShellShock2BloomRed", PlayerField::kShellShockColours[1][0]},
+    {"ShellShock2BloomGreen", PlayerField::kShellShockColours[1][1]},
+    {"ShellShock2BloomBlue", PlayerField::kShellShockColours[1][2]},
+    {"ShellShock2BlurRed", PlayerField::kShellShockColours[1][3]},
+    {"ShellShock2BlurGreen", PlayerField::kShellShockColours[1][4]},
+    {"ShellShock2BlurBlue", PlayerField::kShellShockColours[1][5]},
+    {"ShellShock2FlashRed", PlayerField::kShellShockColours[1][6]},
+    {"ShellShock2FlashGreen", PlayerField::kShellShockColours[1][7]},
+    {"ShellShock2FlashBlue", PlayerField::kShellShockColours[1][8]},
+    {"ShellShockBloomAllowed", PlayerField::kShellShockBloomAllowed},
 };
 
 constexpr Name kCommonDataNames[] = {
