@@ -466,13 +466,6 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   virtual void HandleHitBy(const DamageEvent&) {}
   virtual void SetAvatarDamageEvent(const DamageEvent&) {}
   virtual void UpdateDrifting(float) {}
-  // The low-health screen and sound effects by health share.
-  virtual void OnTransitionToLowHealthState1();
-  virtual void OnTransitionToLowHealthState2();
-  virtual void OnTransitionToNormalHealthState();
-  void RemoveLowHealthEffects();
-  // 0 normal, 1 or 2 the low-health state the effects show.
-  int GetLowHealthState() const { return m_lowHealthState; }
   void OnRegenerateHealth();
   // The variant's maximum and the regeneration it restarts after a hit.
   virtual float GetHealthMax() const { return 1.0f; }
@@ -817,7 +810,6 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   float m_health = 0.0f;
   // Health, damage feedback, sounds and death.
   float m_healthFloor = 0.0f;
-  int m_lowHealthState = 0;
   float m_heartbeatTimer = 0.0f;   // seconds
   float m_breathingTimer = 0.0f;   // seconds
   bool m_hitThisFrame = false;

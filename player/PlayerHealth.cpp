@@ -58,7 +58,7 @@ bool Player::ModifyHealth(float change) {
       OnTransitionToLowHealthState1();
     } else if (share < kLowHealthShare) {
       OnTransitionToLowHealthState2();
-    } else if (m_lowHealthState != 0) {
+    } else if (m_lowHealthEffectsActive) {
       OnTransitionToNormalHealthState();
     }
   }
@@ -72,13 +72,6 @@ bool Player::ModifyHealth(float change, const DamageEvent& event) {
   SetAvatarDamageEvent(event);
   return changed;
 }
-
-// The screen filters of the low-health states belong to the post-filter manager,
-// which has no such filters: the player keeps the state the effects would show.
-void Player::OnTransitionToLowHealthState1() { m_lowHealthState = 1; }
-void Player::OnTransitionToLowHealthState2() { m_lowHealthState = 2; }
-void Player::OnTransitionToNormalHealthState() { m_lowHealthState = 0; }
-void Player::RemoveLowHealthEffects() { m_lowHealthState = 0; }
 
 void Player::OnRegenerateHealth() {
   const float max = GetHealthMax();

@@ -103,7 +103,7 @@ TEST_F(PlayerDamage, TheStateMachineAppliesAHitAndItsFeedback) {
   player_->GetEventReceiver()->HandleEventOrMessage(event);
   EXPECT_EQ(player_->GetHealth(), 70.0f);
   EXPECT_EQ(camera_->GetHUD().GetLastHitIndicator(), 0) << "travelling back towards -y";
-  EXPECT_EQ(player_->GetLowHealthState(), 1);
+  EXPECT_EQ(player_->AreLowHealthEffectsActive(), true);
 }
 
 TEST_F(PlayerDamage, TheKickSpringsBackWithinItsLimitsAndNotPastZero) {

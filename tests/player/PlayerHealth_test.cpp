@@ -75,13 +75,13 @@ TEST_F(PlayerHealth, TheShareOfTheMaximumChoosesTheLowHealthState) {
   } cases[] = {{84.0f, 1}, {40.0f, 1}, {39.9f, 2}, {85.0f, 0}, {60.0f, 1}, {100.0f, 0}};
   for (const Case& c : cases) {
     player_->ModifyHealth(c.health - player_->GetHealth());
-    EXPECT_EQ(player_->GetLowHealthState(), c.state) << c.health;
+    EXPECT_EQ(player_->AreLowHealthEffectsActive(), c.state != 0) << c.health;
   }
   // With god mode the effects never start, and health stays at 5 or more.
   g_cheats.flags[SCheatFlags::kGodMode] = 1;
   EXPECT_TRUE(player_->ModifyHealth(-200.0f));
   EXPECT_EQ(player_->GetHealth(), 5.0f);
-  EXPECT_EQ(player_->GetLowHealthState(), 0);
+  EXPECT_EQ(player_->AreLowHealthEffectsActive(), false);
 }
 
 TEST_F(PlayerHealth, DamageStopsASprintAndAChangeOfNothingCallsNoHook) {
