@@ -6,6 +6,7 @@
 
 #include "ai/CLocomotionAction.h"
 #include "ai/GpsMemberController.h"
+#include "ai/IAgentBody.h"
 #include "ai/PathWay.h"
 #include "ai/SoldierAI.h"
 #include "scene/SceneNode.h"
@@ -16,6 +17,9 @@ bool Eval(SoldierAI& agent) {
   const GpsMemberController* member = agent.GetSquadMemberController();
   const SceneNode* body = agent.GetGameObject();
   if (member == nullptr || body == nullptr || !member->IsMicroObjectiveSet()) return false;
+  // A soldier on his parachute drifts toward his place; he walks once he has landed.
+  const IAgentBody* soldier = body->AsAgentBody();
+  if (soldier != nullptr && soldier->IsParachuting()) return false;
   CVector3 place;
   member->GetMicroObjective(place);
   const CVector3 here = body->GetPosition();

@@ -7,7 +7,8 @@
 // he walks to again only once he stands farther from it than the squad's threshold,
 // the distance at which the squad counts him as there. A place that changes while he
 // walks is taken up when the walk is over. The squad sees his arrival in his position
-// alone. Main thread only, inside the agent's update.
+// alone. A soldier hanging from his parachute does not walk. Main thread only, inside
+// the agent's update.
 
 class SoldierAI;
 
