@@ -1,7 +1,7 @@
 // The player's per-frame update: BeginUpdate before the world's physics step and
 // PostUpdate after it, in the order the steps are numbered below. Steps whose owners
-// the player does not have (a held weapon model, the HUD, rally mode, shell shock,
-// the squad) have nothing to do.
+// the player does not have (a held weapon model, the HUD, rally mode) have nothing to
+// do.
 #include "core/MathFun.h"
 #include "game/Services.h"
 #include "player/LookAtController.h"
