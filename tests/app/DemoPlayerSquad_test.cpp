@@ -3,8 +3,8 @@
 // silently); his squad commands reach the squad with the nearest squad mate's voice
 // call; far from the squad (20 units or more) he calls it back at once and every 10
 // seconds while he stays far; with the squad-command input he sets a destination
-// marker where he looks and sends the squad there, and the confirm input calls it
-// back.
+// marker where he looks and sends the squad there (its members walk to it), and the
+// confirm input calls it back.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +28,11 @@
 namespace demo_player_squad_test {
 
 namespace {
+
+// The squad's places lie within its radius (4) of its objective.
+constexpr float kNearDestination = 5.0f;
+// They walk there in about 4.5 seconds; 15 are allowed.
+constexpr int kWalkFrames = 900;
 
 Gps* Squad(const char* name) { return GpsManager::Instance().GetSquad(ZQ::CRC32::CalcString(name)); }
 
@@ -187,7 +192,7 @@ TEST_F(DemoPlayerSquad, WithoutASquadNothingIsSentAndNothingIsCounted) {
 // The player looks at the floor ahead of him and holds the squad-command input: the
 // marker stands where he looks; the input's release (the controller reads it released
 // in the next frame) sends the squad there with the move call: the destination is the
-// squad's objective. The marker fades.
+// squad's objective, and its members walk to their places around it. The marker fades.
 TEST_F(DemoPlayerSquad, TheSquadGoesWhereThePlayersMarkerStands) {
   Frames(2);
   Place(*player_, CVector3(-20.0f, -20.0f, 0.0f), 0.0f);
@@ -220,6 +225,21 @@ TEST_F(DemoPlayerSquad, TheSquadGoesWhereThePlayersMarkerStands) {
   Frames(2);
   Behavior().GetObjectivePositionOrientation(objective, facing);
   EXPECT_LT(objective.DistanceXY(destination), 0.01f);
+
+  // The squad members walk there.
+  int frames = 0;
+  const auto membersThere = [&] {
+    for (int m = 0; m < allied_->GetMemberCount(); ++m) {
+      const SceneNode* body = allied_->GetMember(m)->GetAgent()->GetGameObject();
+      if (body->GetPosition().DistanceXY(destination) > kNearDestination) return false;
+    }
+    return true;
+  };
+  while (!membersThere() && frames < kWalkFrames) {
+    Frames(1);
+    ++frames;
+  }
+  EXPECT_TRUE(membersThere());
 
   // The confirm input calls the squad back to the player; the marker goes.
   player_->SetSquadCommand(1, 0);
