@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/DialogueManager.h"
 #include "audio/AudioBus.h"
 #include "audio/GameSoundEvents.h"
 #include "audio/Music.h"
@@ -13,9 +14,11 @@
 #include "game/Services.h"
 #include "script/SlowMotion.h"
 #include "input/CInputManager.h"
+#include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 #include "player/Player.h"
 #include "player/PlayerLevelDataFields.h"
+#include "player/PlayerSquad.h"
 #include "player/PlayerTuning.h"
 
 namespace {
@@ -44,6 +47,7 @@ constexpr uint32_t kHeartbeatAlias = 0xA19425D9;
 constexpr float kHeartbeatInterval = 0.9f;
 constexpr float kHeartbeatPitch = 0.9f;
 constexpr float kHeartbeatPitchPerSpeed = 0.2f;
+constexpr int32_t kActivateVoiceCall = 19;
 constexpr uint8_t kRumbleActivate = 1;
 constexpr uint8_t kRumbleDeactivate = 2;
 
@@ -263,6 +267,9 @@ void RallyModeManager::OnActivate() {
       Field::ReadInt(Field::kLowHealthBlurOption2), Field::ReadInt(Field::kLowHealthBlurSwitches[0]) != 0,
       Field::ReadInt(Field::kLowHealthBlurSwitches[1]) != 0, Field::ReadInt(Field::kLowHealthBlurSwitches[2]) != 0,
       Field::ReadFloat(Field::kLowHealthBlurFade), true);
+  if (CSoldierObject* mate = PlayerSquad::Instance()->GetClosestSquadMemberToPosition(m_player->GetPosition())) {
+    AI::DialogueManager::PlayAID(kActivateVoiceCall, mate);
+  }
   ActivateBus(kRallyBus, kBusSlot);
   PlayAlias(*m_player, kActivateAlias, 1.0f);
   MUSIC_SendEvent(kMusicActivate);
