@@ -1,14 +1,16 @@
 // The demo level as the game plays it: an input file (shoot_input.txt) walks the
 // player, who starts with the rifle in hand and the pistol put away, to the rifleman,
-// raises the rifle to the eye and shoots at him. The run is played twice and gives
+// raises the rifle to the eye and shoots him dead. The run is played twice and gives
 // the same frames.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "anim/Choreographer.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
@@ -48,6 +50,9 @@ struct ShootFrame {
   int reserve = 0;
   float riflemanHealth = 0.0f;
   bool riflemanDead = false;
+  // His body lies in its ragdoll; once the ragdoll has ended he is left alone.
+  bool riflemanRagdoll = false;
+  bool riflemanFallen = false;
 };
 
 std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* secondWeapon) {
@@ -79,10 +84,14 @@ std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* second
     shot.aiming = player->IsEnabled(IAvatarContext::kAimingFlag);
     shot.clip = model != nullptr ? model->GetClip() : -1;
     shot.reserve = model != nullptr ? model->GetReserve() : -1;
-    // Once dead he is left alone: his body fades and goes later.
+    // Once dead his health is not read again; once his ragdoll has settled he is left
+    // alone: his body fades and goes later.
     const bool dead = !run.empty() && run.back().riflemanDead;
+    const bool fallen = !run.empty() && run.back().riflemanFallen;
     shot.riflemanHealth = dead ? run.back().riflemanHealth : rifleman->GetAgent().GetHealthController().GetHealth();
     shot.riflemanDead = dead || shot.riflemanHealth <= 0.0f;
+    shot.riflemanRagdoll = !fallen && rifleman->GetChoreographer().IsRagdoll();
+    shot.riflemanFallen = fallen || (!shot.riflemanRagdoll && !run.empty() && run.back().riflemanRagdoll);
     run.push_back(shot);
   }
   Game::s_Game.gameFlow.inPlay = 0;
@@ -94,12 +103,13 @@ std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* second
   return run;
 }
 
-// Every frame's position, yaw, ammunition and the rifleman's health, bit for bit.
+// Every frame's position, yaw, ammunition, the rifleman's health and his ragdoll, bit
+// for bit.
 uint64_t Hash(const std::vector<ShootFrame>& run) {
   uint64_t hash = 1469598103934665603ull;
   for (const ShootFrame& frame : run) {
     const float values[5] = {frame.position.x, frame.position.y, frame.position.z, frame.yaw, frame.riflemanHealth};
-    const int counts[2] = {frame.clip, frame.reserve};
+    const int counts[3] = {frame.clip, frame.reserve, frame.riflemanRagdoll ? 1 : 0};
     unsigned char bytes[sizeof values + sizeof counts];
     std::memcpy(bytes, values, sizeof values);
     std::memcpy(bytes + sizeof values, counts, sizeof counts);
@@ -108,7 +118,7 @@ uint64_t Hash(const std::vector<ShootFrame>& run) {
   return hash;
 }
 
-TEST(PlayerShoot, ThePlayerWalksToTheRiflemanAimsAndHitsHimTwiceAlike) {
+TEST(PlayerShoot, ThePlayerWalksToTheRiflemanAimsAndShootsHimDeadTwiceAlike) {
   kestrel::test::StartProgramOnDemoDisc();
   uint32_t held = 0, second = 0;
   const std::vector<ShootFrame> run = Shoot(440, &held, &second);
@@ -138,6 +148,26 @@ TEST(PlayerShoot, ThePlayerWalksToTheRiflemanAimsAndHitsHimTwiceAlike) {
   ASSERT_GT(firstShot, 0);
   EXPECT_EQ(run[firstShot].clip, 4);
   EXPECT_EQ(run[firstShot + 10].riflemanHealth, run[0].riflemanHealth - 40.0f);
+  // His hit reaction leaves him where he stood, and the view springs back from each
+  // shot's kick before the next: every shot hits him until he dies.
+  int hits = 0;
+  int death = -1;
+  for (int frame = firstShot; frame < 440 && death < 0; ++frame) {
+    hits += run[frame].riflemanHealth < run[frame - 1].riflemanHealth ? 1 : 0;
+    if (run[frame].riflemanDead) death = frame;
+  }
+  ASSERT_GT(death, 0);
+  EXPECT_EQ(hits, static_cast<int>(std::ceil(run[0].riflemanHealth / 40.0f)));
+  EXPECT_EQ(run[death].riflemanHealth, 0.0f);
+  // His death clip ends in his ragdoll, which falls and settles.
+  int ragdoll = -1;
+  int settled = -1;
+  for (int frame = death; frame < 440 && settled < 0; ++frame) {
+    if (ragdoll < 0 && run[frame].riflemanRagdoll) ragdoll = frame;
+    if (run[frame].riflemanFallen) settled = frame;
+  }
+  ASSERT_GT(ragdoll, death);
+  EXPECT_GT(settled, ragdoll);
   // Held, the trigger fires every 40 ticks; the empty clip is reloaded from the
   // reserve.
   int shots = 0;
