@@ -26,6 +26,7 @@
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/support/RgbPng.h"
 #include "ui/CStaticScreen.h"
 
 namespace {
@@ -55,7 +56,27 @@ struct ShootFrame {
   bool riflemanFallen = false;
 };
 
-std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* secondWeapon) {
+// The frames the software GPU draws around the first shot (the first of them lays down
+// the GPU state the frames before left undrawn): the picture of the frame after the
+// shot.
+constexpr int kFirstDrawnFrame = 216;
+constexpr int kLastDrawnFrame = 232;
+
+std::vector<uint8_t> ReadFrame() {
+  testsupport::WaitForFrameEnds();
+  void* xfb = nullptr;
+  GXRenderModeObj* mode = nullptr;
+  g_screen.GetRenderContext()->Extension().GetXFBInformation(xfb, mode);
+  if (xfb == nullptr || mode == nullptr) return {};
+  std::vector<uint8_t> rgb(size_t{mode->fbWidth} * mode->xfbHeight * 3);
+  kestrel::vi::XfbToRgb(static_cast<const uint8_t*>(xfb), mode->fbWidth, mode->xfbHeight, rgb.data());
+  return rgb;
+}
+
+std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* secondWeapon,
+                              std::vector<uint8_t>* shotPicture = nullptr) {
+  kestrel::gx::EmbeddedFrameBuffer frameBuffer;
+  kestrel::gx::GpuPipeline pipeline(frameBuffer, 1);
   std::vector<wpad::InputChange> changes;
   std::string error;
   EXPECT_TRUE(wpad::LoadInputFile(KESTREL_SOURCE_DIR "/tests/app/shoot_input.txt", &changes, &error)) << error;
@@ -72,9 +93,24 @@ std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* second
   wpad::SetChannelSource(0, &remote);
   Game::s_Game.gameFlow.inPlay = 1;
   std::vector<ShootFrame> run;
+  bool fired = false;
   for (int frame = 0; frame < frames; ++frame) {
+    const bool drawn = shotPicture != nullptr && frame >= kFirstDrawnFrame && frame <= kLastDrawnFrame;
+    if (drawn) {
+      kestrel::gx::CommandProcessorWaitIdle();
+      kestrel::gx::SetCommandSink(&pipeline);
+    }
     Gameloop_Update(&g_StaticScreen);
     ++remote.frame;
+    if (drawn) {
+      std::vector<uint8_t> picture = ReadFrame();
+      kestrel::gx::SetCommandSink(nullptr);
+      const PlayerWeaponObject* model = PlayerOfPort(0) != nullptr ? PlayerOfPort(0)->GetCurrentPlayerWeapon() : nullptr;
+      // A frame draws what the update before it left: the shot's flash shows in the
+      // frame after it.
+      if (shotPicture->empty() && fired) *shotPicture = std::move(picture);
+      fired = model != nullptr && model->GetClip() < 5;
+    }
     const Player* player = PlayerOfPort(0);
     if (player == nullptr || rifleman == nullptr) break;
     const PlayerWeaponObject* model = player->GetCurrentPlayerWeapon();
@@ -121,7 +157,8 @@ uint64_t Hash(const std::vector<ShootFrame>& run) {
 TEST(PlayerShoot, ThePlayerWalksToTheRiflemanAimsAndShootsHimDeadTwiceAlike) {
   kestrel::test::StartProgramOnDemoDisc();
   uint32_t held = 0, second = 0;
-  const std::vector<ShootFrame> run = Shoot(440, &held, &second);
+  std::vector<uint8_t> shotPicture;
+  const std::vector<ShootFrame> run = Shoot(440, &held, &second, &shotPicture);
   ASSERT_EQ(run.size(), 440u);
   // The level's player start gives the rifle in hand and the pistol put away.
   EXPECT_EQ(held, testsupport::PlacedSoldier::Id("PlayerRifle"));
@@ -130,12 +167,13 @@ TEST(PlayerShoot, ThePlayerWalksToTheRiflemanAimsAndShootsHimDeadTwiceAlike) {
   EXPECT_EQ(run[10].clip, 5);
   EXPECT_EQ(run[10].reserve, 35);
   EXPECT_FALSE(run[10].aiming);
-  // It steps right onto the rifleman's line and walks north towards him, unharmed.
+  // It steps right onto the rifleman's line and walks north towards him, unharmed
+  // (the sticky aim bends his course a little towards the rifleman in his sights).
   for (int frame : {0, 110, 200, 219}) {
     SCOPED_TRACE(frame);
     EXPECT_EQ(run[frame].riflemanHealth, run[0].riflemanHealth);
   }
-  EXPECT_NEAR(run[219].position.x, 4.0f, 0.1f);
+  EXPECT_NEAR(run[219].position.x, 4.0f, 0.25f);
   EXPECT_GT(run[219].position.y, 8.0f);
   EXPECT_LT(run[219].position.y, 12.0f);
   // Raised to the eye, the first shot takes a cartridge and its bullet hits him in
@@ -147,6 +185,10 @@ TEST(PlayerShoot, ThePlayerWalksToTheRiflemanAimsAndShootsHimDeadTwiceAlike) {
   }
   ASSERT_GT(firstShot, 0);
   EXPECT_EQ(run[firstShot].clip, 4);
+  // The frame of the shot: the rifle in the arms over the level, the flash at its
+  // muzzle.
+  ASSERT_FALSE(shotPicture.empty());
+  testsupport::ExpectPicture(shotPicture, KESTREL_SOURCE_DIR "/tests/app/images/player_shot.png");
   EXPECT_EQ(run[firstShot + 10].riflemanHealth, run[0].riflemanHealth - 40.0f);
   // His hit reaction leaves him where he stood, and the view springs back from each
   // shot's kick before the next: every shot hits him until he dies.
