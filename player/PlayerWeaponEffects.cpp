@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/CMatrix.h"
+#include "core/GameTicks.h"
 #include "core/MathRandom.h"
 #include "effects/CPSManager.h"
 #include "effects/IParticleSystem.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr float kFrameRate = 59.94f;
 constexpr float kHalfPi = 1.5707963f;
 constexpr float kClipAngleScale = 0.75f;
 // A clip leaves at this velocity (units a frame, in the model's frame).
@@ -44,15 +44,6 @@ void TurnBy(CMatrix& matrix, float x, float y, float z) {
   matrix.RotateAroundAxis(CVector3(1.0f, 0.0f, 0.0f), -x);
   matrix.RotateAroundAxis(CVector3(0.0f, 1.0f, 0.0f), -y);
   matrix.RotateAroundAxis(CVector3(0.0f, 0.0f, 1.0f), -z);
-}
-
-// A length that is not a number, or subnormal, counts as infinite, so such a vector
-// becomes the zero vector; a zero vector stays as it is.
-CVector3 Normalised(const CVector3& v) {
-  float length = v.Length();
-  if (std::isnan(length) || (length != 0.0f && !std::isnormal(length))) length = INFINITY;
-  if (length == 0.0f) return v;
-  return v * (1.0f / length);
 }
 
 }  // namespace
@@ -90,13 +81,13 @@ void PlayerWeaponObject::UpdateFireOrigin() {
       CVector3 barrel = firePoint.GetFront();
       weapon->SetMuzzlePosition(firePoint.GetPos() - barrel * kMagicScaleFirepoint);
       m_extension.AdjustFireDirectionForRevolutionAiming(barrel);
-      weapon->SetFiringDirection(Normalised(barrel));
+      weapon->SetFiringDirection(PlayerWeaponObjectExtension::Normalised(barrel));
       return;
     }
     weapon->SetPlayerTracerEmitterPos(firePoint.GetPos());
     weapon->SetMuzzlePosition(view.GetPos());
     m_extension.AdjustFireDirectionForRevolutionAiming(forward);
-    weapon->SetFiringDirection(Normalised(forward));
+    weapon->SetFiringDirection(PlayerWeaponObjectExtension::Normalised(forward));
     return;
   }
   weapon->SetMuzzlePosition(view.GetPos());
@@ -192,7 +183,7 @@ void PlayerWeaponObject::CreateEjectedShell(uint32_t kind, int32_t objectType) {
   CVector3 velocity;
   CMatrix spin(true);
   if (clip) {
-    velocity = CVector3(kClipVelocity[0], kClipVelocity[1], kClipVelocity[2]) * kFrameRate;
+    velocity = CVector3(kClipVelocity[0], kClipVelocity[1], kClipVelocity[2]) * kTicksPerSecond;
     const float x = MathFunRandomReal(kClipAngleScale * m_ejectAngleMin.x, kClipAngleScale * m_ejectAngleMax.x);
     const float y = MathFunRandomReal(kClipAngleScale * m_ejectAngleMin.y, kClipAngleScale * m_ejectAngleMax.y);
     const float z = MathFunRandomReal(kClipAngleScale * m_ejectAngleMin.z, kClipAngleScale * m_ejectAngleMax.z);
@@ -201,7 +192,7 @@ void PlayerWeaponObject::CreateEjectedShell(uint32_t kind, int32_t objectType) {
     velocity.x = MathFunRandomReal(m_ejectVelocityMin.x, m_ejectVelocityMax.x);
     velocity.y = MathFunRandomReal(m_ejectVelocityMin.y, m_ejectVelocityMax.y);
     velocity.z = MathFunRandomReal(m_ejectVelocityMin.z, m_ejectVelocityMax.z);
-    velocity = velocity * kFrameRate;
+    velocity = velocity * kTicksPerSecond;
     const float x = MathFunRandomReal(m_ejectAngleMin.x, m_ejectAngleMax.x);
     const float y = MathFunRandomReal(m_ejectAngleMin.y, m_ejectAngleMax.y);
     const float z = MathFunRandomReal(m_ejectAngleMin.z, m_ejectAngleMax.z);
