@@ -588,6 +588,9 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   bool HasAcquiredModifier(uint32_t modifierCrc) const;
   // The items the player carries (medkits), within the tuning's carried-item count.
   void AddCarriedItem();
+  // A line on the view's message list: the string table's text of `textId` (named by
+  // the id when `idWhenFound`), else the fallback; nothing without either.
+  void ShowTextMessage(uint32_t textId, const char* fallback, bool idWhenFound);
   // The drop sequence of the jump levels: done, and ended.
   bool IsDropSequenceDone() const { return m_dropSequenceDone; }
   bool IsDropSequenceEnded() const { return m_dropSequenceEnded; }
