@@ -17,6 +17,8 @@ DEMO_FRAMES ?= 600
 DEMO_LEVEL_FRAMES ?= 300
 DEMO_FRAME_DIR = build/demo-frames
 DEMO_WINDOW = $(if $(DISPLAY)$(WAYLAND_DISPLAY),--window)
+# Headless, the demo plays an input file: the player fires a shot in the first level.
+DEMO_INPUT = $(if $(DISPLAY)$(WAYLAND_DISPLAY),,--input demo/demo_input.txt)
 DEMO_ARGS ?=
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 # The release build `make demo` and `make gfxview` share: the game optimised, with line
@@ -36,7 +38,7 @@ demo: deps
 	rm -rf $(DEMO_FRAME_DIR)
 	@echo "make demo: $(DEMO_FRAMES) frames of the demo disc; the presented frames go to $(DEMO_FRAME_DIR)/ as PNG"
 	build/release/app/kestrel --frames $(DEMO_FRAMES) --level-frames $(DEMO_LEVEL_FRAMES) \
-	  --dump-frames $(DEMO_FRAME_DIR) $(DEMO_WINDOW) $(DEMO_ARGS)
+	  --dump-frames $(DEMO_FRAME_DIR) $(DEMO_WINDOW) $(DEMO_INPUT) $(DEMO_ARGS)
 
 # `make test` is three steps, which scripts/measure-test-build.sh times one by one.
 test: test-run

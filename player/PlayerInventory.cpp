@@ -60,6 +60,7 @@ PlayerWeaponObject* Player::AddWeapon(uint32_t crc, int ammo) {
   if (CCamera* camera = GetCamera()) CHeadsUpDisplay::sm_pActiveHUD = &camera->GetHUD();
   auto* model = new PlayerWeaponObject(crc, 0, 0.0f);
   if (model == nullptr) return nullptr;
+  model->InitProperties(crc);
   model->Init(crc, ammo, this);
   m_weaponModels[m_numWeaponModels++].reset(model);
   return model;

@@ -7,6 +7,7 @@
 #include "player/Player.h"
 #include "player/PlayerImpl.h"
 #include "player/PlayerTuning.h"
+#include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 
 namespace {
@@ -64,9 +65,10 @@ void Player::UpdateView(float frames) {
   }
 }
 
-// The arms take the weapon matrix under the player's node.
+// The arms and the weapon model in hand take the weapon matrix under the player's node.
 void Player::PlaceArmsAndWeapon(const CMatrix& weapon) {
   if (PlayerArms* arms = m_arms.Get()) arms->SetTMLocalToParent(weapon);
+  if (m_currentModel != nullptr) m_currentModel->SetTMLocalToParent(weapon);
 }
 
 void PlayerImpl::UpdateViewMatrices(float frames, CMatrix& camera, CMatrix& weapon) {

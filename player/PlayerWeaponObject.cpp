@@ -2,28 +2,35 @@
 
 #include <cstdio>
 
+#include "anim/Choreographer.h"
 #include "core/CRC32.h"
+#include "core/Print.h"
 #include "core/ResourceManager.h"
+#include "objects/CStaticObject.h"
+#include "objects/StaticObjectFactory.h"
+#include "player/FirstPersonObject.h"
+#include "player/Player.h"
+#include "player/PlayerArms.h"
 #include "player/PlayerWeaponHandler.h"
 #include "player/WeaponScript.h"
-#include "script/BSUtil.h"
+#include "render/CAnimLight.h"
+#include "render/CRigidRenderNode.h"
+#include "render/CStaticMesh.h"
+#include "render/IRenderNode.h"
+#include "scene/CScene.h"
 
 ResourceManager::PlayerWeaponHandler* PlayerWeaponObject::sPlayerWeaponHandler = nullptr;
 
+namespace {
+
+constexpr int kPathSize = 256;
+// The purpose code of a weapon's flash object.
+constexpr int kFlashPurpose = 6;
+
+}  // namespace
+
 PlayerWeaponObject::PlayerWeaponObject(uint32_t definitionCrc, uint32_t weaponTypeCrc, float zoomFov)
     : m_definitionCrc(definitionCrc), m_weaponTypeCrc(weaponTypeCrc), m_zoomFov(zoomFov) {}
-
-void PlayerWeaponObject::TriggerScriptEvent(int event, void* data) {
-  BSObjectTriggerEvent(m_scriptObject, event, data, m_scriptObject);
-}
-
-void PlayerWeaponObject::SetAnimFolder(const char* folder) {
-  std::snprintf(m_animFolder, sizeof m_animFolder, "%s", folder != nullptr ? folder : "");
-  char hands[kAnimFolderSize + 8];
-  std::snprintf(hands, sizeof hands, "%sHands", m_animFolder);
-  m_folderId = ZQ::CRC32::CalcString(m_animFolder);
-  m_handsFolderId = ZQ::CRC32::CalcString(hands);
-}
 
 void PlayerWeaponObject::InitClass() {
   namespace RM = Vantor::ResourceManager;
@@ -39,4 +46,97 @@ void PlayerWeaponObject::Shutdown() {
 
 ResourceManager::PlayerWeaponDefStruct* PlayerWeaponObject::FindDefinition(uint32_t weaponId) {
   return sPlayerWeaponHandler != nullptr ? sPlayerWeaponHandler->FindDefinition(weaponId) : nullptr;
+}
+
+void PlayerWeaponObject::SetAnimFolder(const char* folder) {
+  std::snprintf(m_animFolder, sizeof m_animFolder, "%s", folder != nullptr ? folder : "");
+  char hands[kAnimFolderSize + 8];
+  std::snprintf(hands, sizeof hands, "%sHands", m_animFolder);
+  m_folderId = ZQ::CRC32::CalcString(m_animFolder);
+  m_handsFolderId = ZQ::CRC32::CalcString(hands);
+}
+
+void PlayerWeaponObject::InitProperties(uint32_t definitionId) {
+  const ResourceManager::PlayerWeaponDefStruct* definition = FindDefinition(definitionId);
+  m_definition = definition;
+  if (definition == nullptr) return;
+  m_definitionCrc = definitionId;
+  SetAnimFolder(definition->animationFolder);
+  m_zoomKind = definition->zoomKind;
+  m_zoomStep = definition->zoomStep;
+  m_zoomFov = m_maximumZoomFov = definition->maximumZoomView;
+  m_minimumZoomFov = definition->minimumZoomView;
+  m_movementSpeedModifier = definition->movementSpeedFactor;
+  m_turnSpeedModifier = definition->turnSpeedFactor;
+  m_sniperScope = definition->sniperScope;
+  m_hasAimOverlay = definition->aimOverlay != nullptr;
+  m_muzzleParticleCount = definition->muzzleParticleCount;
+  m_muzzleParticles = definition->muzzleParticles;
+  CreateMuzzleFlash(definition->muzzleFlashMesh);
+  m_muzzleLightId = static_cast<uint32_t>(definition->muzzleLight);
+  m_shellObjectType = definition->shellObjectType;
+  m_clipObjectType = definition->clipObjectType;
+  m_ejectVelocityMin = definition->ejectVelocityMin;
+  m_ejectVelocityMax = definition->ejectVelocityMax;
+  m_ejectAngleMin = definition->ejectAngleMin;
+  m_ejectAngleMax = definition->ejectAngleMax;
+  m_fixedViewAngle = definition->viewAngleMode == 1 ? 1 : 0;
+  // A model drawn skinned takes its body node now: its mesh binds to it.
+  if (definition->skinnedMesh && GetBodyRenderNode() == nullptr) AllocateBodyNode();
+  FirstPersonObject::BindSkeletonAndMesh(*this, definition->skeleton, definition->skinnedMesh);
+}
+
+void PlayerWeaponObject::CreateMuzzleFlash(int32_t type) {
+  if (type == 0 || m_muzzleFlash.Get() != nullptr) return;
+  CStaticObject* flash =
+      StaticObjectFactory::AllocateStaticObject(static_cast<uint32_t>(type), kFlashPurpose, -1, nullptr, nullptr, -1);
+  if (flash == nullptr) return;
+  m_muzzleFlash.Set(flash);
+  if (CStaticMesh* mesh = flash->GetMesh()) mesh->EnableLighting(false);
+  flash->StaticObjectSetDrawEnabled(false);
+}
+
+const Player* PlayerWeaponObject::GetOwningPlayer() const {
+  return m_owner != nullptr ? m_owner->AsPlayer() : nullptr;
+}
+
+void PlayerWeaponObject::MarkForDestruction(int frameDelay) {
+  SceneNode::MarkForDestruction(frameDelay);
+  if (CStaticObject* flash = m_muzzleFlash.Get()) flash->MarkForDestruction(frameDelay);
+  if (CAnimLight* light = m_muzzleLight.Get()) light->MarkForDestruction(frameDelay);
+  m_muzzleFlash = nullptr;
+}
+
+// Only the equipped model animates and aims its weapon.
+void PlayerWeaponObject::BeginUpdate(float dt) {
+  if (!m_equipped || m_definition == nullptr) {
+    SceneNode::BeginUpdate(dt);
+    if (m_equipped) UpdateFireOrigin();
+    return;
+  }
+  CAnimObject::BeginUpdate(dt);
+  UpdateFireOrigin();
+}
+
+void PlayerWeaponObject::PostUpdate(float dt) {
+  SceneNode::PostUpdate(dt);
+  UpdateAutoReload(dt);
+  if (IRenderNode* node = GetDrawNode()) node->m_drawEnabled = m_equipped && !HasStateFlag(kLoweredFlag) ? 1 : 0;
+  if (m_equipped) UpdateMuzzleFlash();
+  if (m_weaponTypeCrc != kEjectsNothing) EjectQueuedShells();
+}
+
+int PlayerWeaponObject::PlayAnimation(const char* name, int callerId, float blendTime) {
+  char path[kPathSize];
+  if (name == nullptr || std::snprintf(path, sizeof path, "%s:%s", m_animFolder, name) >= kPathSize) return 0;
+  return SetAnimationState(path, callerId, blendTime);
+}
+
+int PlayerWeaponObject::SetAnimationState(const char* path, int callerId, float blendTime) {
+  if (!m_equipped) return 1;
+  GetStateDone().m_event = callerId;
+  if (m_definition == nullptr || !GetChoreographer().AddTask(path, &GetStateDone(), nullptr, nullptr, true, blendTime)) {
+    SysPrintMsg("Missing animation %s ! \n", path);
+  }
+  return 0;
 }

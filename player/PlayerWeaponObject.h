@@ -1,18 +1,32 @@
 #pragma once
-// The player's first-person weapon models: one a weapon the player holds, with the
-// definition it was made from, the state flags its script keeps (ready, idle,
-// lowered, reloading, and the rifle-grenade flags), whether it is equipped and sighted,
-// its clip and reserve, and the script object its script runs on (the player's state
-// machine sends it the lower, raise and action events). Class lifecycle steps run by
-// start-up, the level load, restart and shutdown; the class-wide state is the handler
-// of the level's weapon records. Main thread.
+// The player's first-person weapon models: an animated, skinned object built from a
+// "PlayerWeaponType" record (player/PlayerWeaponHandler.h) and tied to the in-world
+// weapon that holds its ammunition and fires. The player makes one for each weapon it
+// carries; only the equipped one updates its animation, plays animations and is drawn
+// (in the first-person render bins 34 and 35, in its player's view only, unless
+// hidden). Each frame it aims the weapon: shots leave from the view along its forward
+// direction, and the fire-point joint (else the muzzle joint) is where the tracer and
+// the flash start. While the weapon's flash lasts it shows its muzzle flash and starts
+// the muzzle particles and light; it throws out the shells and clips its script events
+// queued; it reloads itself six seconds after being put away. It keeps the state flags
+// its script shares with the player (ready, idle, lowered, reloading, the rifle-grenade
+// flags), its clip and reserve (the weapon's, or its own without one) and the script
+// object its weapon class runs. A model made without a record has no skeleton, mesh
+// or weapon. Class lifecycle steps run by start-up, the level load, restart and
+// shutdown; the class-wide state is the handler of the level's weapon records. Main
+// thread.
 
 #include <cstdint>
 
+#include "core/CMatrix.h"
+#include "core/CVector3.h"
+#include "objects/CAnimObject.h"
 #include "player/PlayerWeaponObjectExtension.h"
 #include "scene/ISubject.h"
 
 class BSObject;
+class CAnimLight;
+class CStaticObject;
 class CWeapon;
 class SceneNode;
 namespace ResourceManager {
@@ -20,36 +34,85 @@ class PlayerWeaponHandler;
 struct PlayerWeaponDefStruct;
 }  // namespace ResourceManager
 
-class PlayerWeaponObject {
+class PlayerWeaponObject : public CAnimObject {
  public:
   // State flags.
-  static constexpr uint32_t kReadyFlag = 0x08;      // its script is idle and takes a new action
-  static constexpr uint32_t kIdleFlag = 0x10;       // idle and free (no action running)
-  static constexpr uint32_t kLoweredFlag = 0x20;    // lowered out of view
-  static constexpr uint32_t kReloadingFlag = 0x80;  // a reload runs
-  static constexpr uint32_t kZoomFlag = 0x02;       // the player zooms only while it is set
+  static constexpr uint32_t kSightsRaisedFlag = 0x01;  // the iron sights are raised
+  static constexpr uint32_t kZoomFlag = 0x02;          // the player zooms only while it is set
+  static constexpr uint32_t kFirePointFlag = 0x04;     // the skeleton has a fire-point (or muzzle) joint
+  static constexpr uint32_t kReadyFlag = 0x08;         // its script is idle and takes a new action
+  static constexpr uint32_t kIdleFlag = 0x10;          // idle and free (no action running)
+  static constexpr uint32_t kLoweredFlag = 0x20;       // lowered out of view: hidden
+  static constexpr uint32_t kReloadingFlag = 0x80;     // a reload runs
+  // Reload flags: set when a reload or a reload step has finished.
+  static constexpr uint8_t kReloadDoneFlag = 0x80;
+  // Script events the model handles before its script does.
+  static constexpr int kEventEjectClip = 58;
+  static constexpr int kEventEjectShell = 59;
+  static constexpr int kEventOwner = 60;
+  static constexpr int kEventReloadStep = 62;
+  static constexpr int kEventFireAllowed = 65;
+  static constexpr int kEventStopFiring = 74;
+  // The ejection queue: entries of a frame, and the kinds of a clip and of a shell.
+  static constexpr int kShellQueueSize = 8;
+  static constexpr uint32_t kQueuedClip = 0x76EFAB43;
+  static constexpr uint32_t kQueuedShell = 0;
+  // Joints and attach points (CRC-32 of their names): the fire point, the muzzle
+  // ("JO_fire") and the ejection port ("JO_shell").
+  static constexpr uint32_t kFirePointJoint = 0xF82F5577;
+  static constexpr uint32_t kMuzzleJoint = 0x40C0C339;
+  static constexpr uint32_t kEjectionPort = 0x1154FB1E;
   // Definitions the player's state machine knows by id.
   static constexpr uint32_t kParachuteDefinition = 0x942683F1;
   static constexpr uint32_t kScopedRifle = 0x04FCDE02;
   static constexpr uint32_t kNoSightsDefinition = 0x6D3C2D50;
   // The weapon type of the hand grenade.
   static constexpr uint32_t kHandGrenadeType = 0xED497BEA;
+  // A weapon whose model ejects nothing.
+  static constexpr uint32_t kEjectsNothing = 0xB290D783;
+  // A put-away model with a clip it can refill reloads after this many seconds.
+  static constexpr float kHolsteredReloadSeconds = 6.0f;
 
   // A model of the definition and weapon type, with the field of view it zooms to.
   PlayerWeaponObject(uint32_t definitionCrc, uint32_t weaponTypeCrc, float zoomFov);
   PlayerWeaponObject(const PlayerWeaponObject&) = delete;
   PlayerWeaponObject& operator=(const PlayerWeaponObject&) = delete;
-  // Gives the weapon back to the weapons pool.
-  ~PlayerWeaponObject();
+  // Gives the weapon back to the weapons pool, the script object and the flash go.
+  ~PlayerWeaponObject() override;
 
+  // Copies the record's presentation values (folder, zoom, speed factors, muzzle and
+  // ejection set-up), makes the muzzle flash object (hidden) and binds the record's
+  // skeleton and skinned mesh. A name id without a record binds nothing.
+  void InitProperties(uint32_t definitionId);
   // Binds the model to its record: the type id and the owner; the script its weapon
-  // class runs (ordinary guns: "WeaponScript"; other classes get none); the in-world weapon
-  // built from the properties of the player weapon (else the enemy weapon) with the
-  // type id, in a slot of the weapons pool, holding `weaponArgument` cartridges (the
-  // clip filled from them); its weapon class becomes the model's weapon type. With no
-  // properties or no free slot the model has no weapon. Clears state flags 0x04, 0x40
-  // and 0x80.
+  // class runs (ordinary guns: "WeaponScript"; other classes get none); the in-world
+  // weapon built from the properties of the player weapon (else the enemy weapon) with
+  // the type id, in a slot of the weapons pool, holding `weaponArgument` cartridges
+  // (the clip filled from them), never drawn itself; its weapon class becomes the
+  // model's weapon type. With no properties or no free slot the model has no weapon.
+  // The model is filed into the first-person bins, in its player's view, and its flash
+  // hangs at the muzzle, in bin 35. Clears state flags 0x04, 0x40 and 0x80.
   void Init(uint32_t typeId, int weaponArgument, SceneNode* owner);
+
+  // ---- the scene
+  void MarkForDestruction(int frameDelay) override;
+  void BeginUpdate(float dt) override;
+  void PostUpdate(float dt) override;
+  // Events 58 to 74 get their own handling first (the .cpp says which); then every
+  // event goes to the model's script, except an ejection while the owner aims through
+  // a magnifying scope.
+  void TriggerScriptEvent(int event, void* data) override;
+  PlayerWeaponObject* AsPlayerWeaponObject() override { return this; }
+  const PlayerWeaponObject* AsPlayerWeaponObject() const override { return this; }
+  bool IsPlayerWeaponOrArms() const override { return true; }
+  const Player* GetOwningPlayer() const override;
+
+  // ---- animation
+  // Plays "<folder>:<name>" on the whole skeleton; 1 (nothing played) when the model is
+  // not equipped, else 0 (a missing state is reported and plays nothing).
+  int PlayAnimation(const char* name, int callerId, float blendTime);
+  int SetAnimationState(const char* path, int callerId, float blendTime);
+
   // The in-world weapon; null when the model has none.
   CWeapon* GetWeapon() const { return m_weapon.Get(); }
   // The record's aiming values: zoom kind (0 cannot aim, 2 iron sights, 3 a
@@ -67,7 +130,7 @@ class PlayerWeaponObject {
   // Fires the weapon: its shoot type (CWeapon::EWeaponShootType) and shot count.
   void Shoot(int shootType, int shotCount);
   // Points the weapon along the owner's view: the camera's position is where shots
-  // leave, its forward direction where they go (the model has no fire-point joint).
+  // leave, its forward direction where they go.
   void AimAlongView();
   // Makes the script its weapon class runs (replacing the one it made before).
   void SetupWeaponScript();
@@ -82,6 +145,7 @@ class PlayerWeaponObject {
   static constexpr int kAnimFolderSize = 32;  // 31 characters and the terminator
 
   uint32_t GetDefinitionCrc() const { return m_definitionCrc; }
+  const ResourceManager::PlayerWeaponDefStruct* GetDefinition() const { return m_definition; }
   // The model's animation-graph state file: its name (a longer name is cut to 31
   // characters), the CRC-32 of the name and of the name followed by "Hands" (the arms'
   // state file for this weapon).
@@ -94,6 +158,8 @@ class PlayerWeaponObject {
   uint32_t GetHandsFolderId() const { return m_handsFolderId; }
   uint32_t GetWeaponTypeCrc() const { return m_weaponTypeCrc; }
   float GetZoomFOV() const { return m_zoomFov; }
+  float GetMovementSpeedModifier() const { return m_movementSpeedModifier; }
+  float GetTurnSpeedModifier() const { return m_turnSpeedModifier; }
   uint32_t GetStateFlags() const { return m_stateFlags; }
   bool HasStateFlag(uint32_t mask) const { return (m_stateFlags & mask) != 0; }
   void SetStateFlags(uint32_t mask) { m_stateFlags |= mask; }
@@ -114,18 +180,40 @@ class PlayerWeaponObject {
   // A reload can refill the clip: it is not full, the reserve holds rounds and the
   // weapon does not reload only when empty with rounds in the clip.
   bool IsOkToReload() const;
+  // A reload begins: the reload-done flag clears, the weapon reloads and stops firing.
+  void StartReloading();
+  // One cartridge from the reserve into the clip (a clip that loads round by round).
+  void ReloadSingle();
   // The end of a reload: the weapon's clip refilled from its reserve (full with
-  // infinite ammunition).
+  // infinite ammunition); the reload-done flag is set.
   void DoneReloading();
+  // dt in frames: while put away with a clip it can refill, the holstered timer runs
+  // and at six seconds the clip is refilled; otherwise the timer stays at 0.
+  void UpdateAutoReload(float dt);
+  float GetHolsteredReloadTimer() const { return m_holsteredReloadTimer; }
+  uint8_t GetReloadFlags() const { return m_reloadFlags; }
   // Seen through a sniper scope (not iron sights) while aiming.
   bool HasSniperScope() const { return m_sniperScope; }
   void SetSniperScope(bool scope) { m_sniperScope = scope; }
   int GetClip() const;
   int GetReserve() const;
-  BSObject* GetScriptObject() const { return m_scriptObject; }
-  void SetScriptObject(BSObject* object) { m_scriptObject = object; }
-  // Fires the script event at the model's script object (nothing without one).
-  void TriggerScriptEvent(int event, void* data);
+  void SetScriptObject(BSObject* object) { SetScript(object); }
+
+  // ---- effects
+  // Each frame while equipped: the flash, particles and light of a shot (nothing while
+  // the owner aims through a magnifying scope or without a fire-point joint).
+  void UpdateMuzzleFlash();
+  // Throws out one queued shell or clip from the ejection port.
+  void CreateEjectedShell(uint32_t kind, int32_t objectType);
+  // Finds the fire-point joint (else the muzzle joint): state flag 0x04 says whether
+  // either exists.
+  bool GetBulletEmitterMatrix();
+  int GetFirePointJoint() const { return m_firePointJoint; }
+  int GetFlashFrameCounter() const { return m_flashFrameCounter; }
+  CStaticObject* GetMuzzleFlashObject() const { return m_muzzleFlash.Get(); }
+  CAnimLight* GetMuzzleLight() const { return m_muzzleLight.Get(); }
+  int32_t GetQueuedShellType(int entry) const { return m_shellQueue[entry].objectType; }
+  uint32_t GetQueuedShellKind(int entry) const { return m_shellQueue[entry].kind; }
 
   // Start-up: makes the record handler and registers it for "PlayerWeaponType".
   static void InitClass();
@@ -148,10 +236,26 @@ class PlayerWeaponObject {
   static void CleanupPlayerWeaponCardRenderBin(void* argument);
 
  private:
+  struct QueuedShell {
+    uint32_t kind = 0;
+    int32_t objectType = 0;  // 0: a free entry
+  };
+  bool IsOwnerAimingThroughScope() const;
+  void QueueShell(uint32_t kind, int32_t objectType);
+  void EjectQueuedShells();
+  // Where the weapon's shots leave and go, and where its tracer starts.
+  void UpdateFireOrigin();
+  // The particles and the light of a flash's first frame.
+  void StartMuzzleEffects();
+  // The muzzle flash object of the record's type, hidden, drawn in bin 35.
+  void CreateMuzzleFlash(int32_t type);
+
   uint32_t m_definitionCrc;
   uint32_t m_weaponTypeCrc;
   float m_zoomFov;
+  const ResourceManager::PlayerWeaponDefStruct* m_definition = nullptr;
   uint32_t m_stateFlags = kReadyFlag | kIdleFlag;
+  uint8_t m_reloadFlags = kReloadDoneFlag;
   bool m_equipped = false;
   bool m_ironSights = false;
   bool m_attachingGrenade = false;
@@ -160,7 +264,6 @@ class PlayerWeaponObject {
   int m_reserve = 0;
   int m_clipSize = 0;
   bool m_sniperScope = false;
-  BSObject* m_scriptObject = nullptr;
   char m_animFolder[kAnimFolderSize] = {};
   uint32_t m_folderId = 0;
   uint32_t m_handsFolderId = 0;
@@ -172,6 +275,24 @@ class PlayerWeaponObject {
   float m_maximumZoomFov = 0.0f;
   bool m_hasAimOverlay = false;
   bool m_ownsScript = false;  // the script object is the weapon script made for it
+  float m_movementSpeedModifier = 1.0f;
+  float m_turnSpeedModifier = 1.0f;
+  WeakPtr<CStaticObject, 12> m_muzzleFlash;
+  int32_t m_muzzleParticleCount = 0;
+  const uint32_t* m_muzzleParticles = nullptr;
+  uint32_t m_muzzleLightId = 0;
+  int m_flashFrameCounter = 0;
+  CMatrix m_muzzleLightMatrix{true};
+  WeakPtr<CAnimLight, 12> m_muzzleLight;
+  int32_t m_shellObjectType = 0;
+  int32_t m_clipObjectType = 0;
+  CVector3 m_ejectVelocityMin{0.0f, 0.0f, 0.0f};
+  CVector3 m_ejectVelocityMax{0.0f, 0.0f, 0.0f};
+  CVector3 m_ejectAngleMin{0.0f, 0.0f, 0.0f};
+  CVector3 m_ejectAngleMax{0.0f, 0.0f, 0.0f};
+  int m_firePointJoint = -1;
+  float m_holsteredReloadTimer = 0.0f;
+  QueuedShell m_shellQueue[kShellQueueSize];
   PlayerWeaponObjectExtension m_extension{this};
   WeakPtr<CWeapon, 12> m_weapon;
 };

@@ -1,18 +1,26 @@
 // The weapon model's in-world weapon: made from the record when the model is bound,
 // holding the clip and reserve, reloaded through it and given back with the model.
+#include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
+#include "player/FirstPersonObject.h"
 #include "player/Player.h"
+#include "player/PlayerArms.h"
 #include "player/PlayerWeaponHandler.h"
 #include "player/PlayerWeaponObject.h"
 #include "player/WeaponScript.h"
+#include "render/CAnimLight.h"
 #include "render/CCamera.h"
+#include "render/CRigidRenderNode.h"
+#include "scene/CScene.h"
 #include "script/BSUtil.h"
 
 namespace {
 
 // State flags Init clears: a fire point found, a script bit, equipped.
 constexpr uint32_t kInitClearedFlags = 0x04 | 0x40 | 0x80;
+// Frames to seconds for the holstered reload.
+constexpr float kSecondsPerFrame = 0.016683351f;
 // The weapon classes of ordinary guns, which run the weapon script.
 constexpr uint32_t kGunClasses[] = {0x985ED31Cu, 0x8F243751u, 0x902BB5DEu, 0x51CE3554u, 0x03EAA50Au};
 
@@ -20,21 +28,24 @@ constexpr uint32_t kGunClasses[] = {0x985ED31Cu, 0x8F243751u, 0x902BB5DEu, 0x51C
 
 PlayerWeaponObject::~PlayerWeaponObject() {
   if (CWeapon* weapon = m_weapon.Get()) CWeaponFactory::DestroyWeapon(weapon);
-  if (m_ownsScript) DestroyBSObject(m_scriptObject);
+  if (m_ownsScript) DestroyBSObject(GetScriptObject());
+  if (CStaticObject* flash = m_muzzleFlash.Get()) flash->MarkForDestruction(0);
+  if (CAnimLight* light = m_muzzleLight.Get()) light->MarkForDestruction(0);
 }
 
 void PlayerWeaponObject::SetupWeaponScript() {
-  if (m_ownsScript) DestroyBSObject(m_scriptObject);
+  if (m_ownsScript) DestroyBSObject(GetScriptObject());
+  SetScript(nullptr);
   m_ownsScript = false;
   const CWeapon* weapon = m_weapon.Get();
   const uint32_t weaponClass = weapon != nullptr ? weapon->GetProperties().weaponClass : 0;
   bool gun = false;
   for (uint32_t candidate : kGunClasses) gun = gun || candidate == weaponClass;
   if (!gun) return;
-  m_scriptObject = CreateBSObject(WeaponScript::kClassName, nullptr);
-  m_ownsScript = m_scriptObject != nullptr;
+  SetScript(CreateBSObject(WeaponScript::kClassName, nullptr));
+  m_ownsScript = GetScriptObject() != nullptr;
   Player* player = m_owner != nullptr ? m_owner->AsPlayer() : nullptr;
-  if (WeaponScript* script = WeaponScript::Of(m_scriptObject)) {
+  if (WeaponScript* script = WeaponScript::Of(GetScriptObject())) {
     script->SetOwners(this, player != nullptr ? player->GetArms() : nullptr);
   }
 }
@@ -43,16 +54,6 @@ void PlayerWeaponObject::Shoot(int shootType, int shotCount) {
   if (CWeapon* weapon = m_weapon.Get()) {
     weapon->Shoot(static_cast<CWeapon::EWeaponShootType>(shootType), static_cast<float>(shotCount), -1.0f);
   }
-}
-
-void PlayerWeaponObject::AimAlongView() {
-  CWeapon* weapon = m_weapon.Get();
-  Player* player = m_owner != nullptr ? m_owner->AsPlayer() : nullptr;
-  const CCamera* camera = player != nullptr ? player->GetCamera() : nullptr;
-  if (weapon == nullptr || camera == nullptr) return;
-  const CMatrix& view = camera->GetTMLocalToWorld();
-  weapon->SetMuzzlePosition(view.GetPos());
-  weapon->SetFiringDirection(view.GetFront());
 }
 
 void PlayerWeaponObject::Init(uint32_t typeId, int weaponArgument, SceneNode* owner) {
@@ -89,9 +90,25 @@ void PlayerWeaponObject::Init(uint32_t typeId, int weaponArgument, SceneNode* ow
       m_zoomFov = m_maximumZoomFov;
     }
   }
+  // The model hangs under its player, who places it with the arms each frame, and
+  // draws in the first-person bins.
+  SetTMLocalToWorld(CMatrix(true));
+  FirstPersonObject::SetRenderBins(*this, PlayerArms::kWeaponBin, PlayerArms::kWeaponCardBin, owner);
+  if (owner != nullptr && owner->AsPlayer() != nullptr) {
+    CScene::g_scene.Attach(*this, *owner, InheritFromParent::All, KeepTransform::Local, CMatrix(true));
+  }
   SetupWeaponScript();
   m_stateFlags &= ~kInitClearedFlags;
   m_equipped = false;
+  if (CStaticObject* flash = m_muzzleFlash.Get()) {
+    CScene::g_scene.Add(*flash, nullptr);
+    flash->Attach(*this, InheritFromParent::All, kMuzzleJoint);
+    flash->StaticObjectSetDrawEnabled(false);
+    if (CRigidRenderNode* node = flash->GetRenderNode()) {
+      node->m_primaryBin = static_cast<ERenderBins>(PlayerArms::kWeaponCardBin);
+      node->m_translucentBin = static_cast<ERenderBins>(PlayerArms::kWeaponCardBin);
+    }
+  }
 }
 
 bool PlayerWeaponObject::HasSniperScopeAttached() const {
@@ -136,7 +153,33 @@ bool PlayerWeaponObject::IsOkToReload() const {
   return !(weapon != nullptr && weapon->GetProperties().reloadOnlyWhenEmpty && clip > 0);
 }
 
+void PlayerWeaponObject::StartReloading() {
+  m_reloadFlags = static_cast<uint8_t>(m_reloadFlags & ~kReloadDoneFlag);
+  CWeapon* weapon = m_weapon.Get();
+  if (weapon == nullptr) return;
+  weapon->StartReloading();
+}
+
+void PlayerWeaponObject::ReloadSingle() {
+  m_reloadFlags |= kReloadDoneFlag;
+  const CWeapon* weapon = m_weapon.Get();
+  const int capacity = weapon != nullptr ? weapon->GetProperties().clipSize : m_clipSize;
+  const int clip = GetClip();
+  const int reserve = GetReserve();
+  if (clip < capacity && reserve > 0) SetAmmo(clip + 1, reserve - 1);
+}
+
+void PlayerWeaponObject::UpdateAutoReload(float dt) {
+  if (!m_equipped && m_holsteredReloadTimer < kHolsteredReloadSeconds && IsOkToReload()) {
+    m_holsteredReloadTimer += dt * kSecondsPerFrame;
+    if (m_holsteredReloadTimer > kHolsteredReloadSeconds) DoneReloading();
+    return;
+  }
+  m_holsteredReloadTimer = 0.0f;
+}
+
 void PlayerWeaponObject::DoneReloading() {
+  m_reloadFlags |= kReloadDoneFlag;
   if (CWeapon* weapon = m_weapon.Get()) {
     weapon->DoneReloading();
     return;

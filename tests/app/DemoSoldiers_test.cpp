@@ -141,7 +141,8 @@ class DemoSoldiers : public ::testing::Test {
 TEST_F(DemoSoldiers, TheLevelsSoldierTypesCarryTheirSkeletonHitBoxesAndMesh) {
   AnimObjHandler* handler = IAnimObjectFactory::GetHandler();
   ASSERT_NE(handler, nullptr);
-  EXPECT_EQ(handler->GetNumDefinitions(), 6);  // with the door and the marker of the east end and the arms figure
+  // with the door and the marker of the east end, the arms figure and the rifle figure
+  EXPECT_EQ(handler->GetNumDefinitions(), 7);
   struct Case {
     const char* type;
     int joints, boxes;

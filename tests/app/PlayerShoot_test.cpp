@@ -1,14 +1,16 @@
 // The demo level as the game plays it: an input file (shoot_input.txt) walks the
 // player, who starts with the rifle in hand and the pistol put away, to the rifleman,
-// raises the rifle to the eye and shoots at him. The run is played twice and gives
+// raises the rifle to the eye and shoots him dead. The run is played twice and gives
 // the same frames.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "anim/Choreographer.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
@@ -24,6 +26,7 @@
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/support/RgbPng.h"
 #include "ui/CStaticScreen.h"
 
 namespace {
@@ -48,9 +51,32 @@ struct ShootFrame {
   int reserve = 0;
   float riflemanHealth = 0.0f;
   bool riflemanDead = false;
+  // His body lies in its ragdoll; once the ragdoll has ended he is left alone.
+  bool riflemanRagdoll = false;
+  bool riflemanFallen = false;
 };
 
-std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* secondWeapon) {
+// The frames the software GPU draws around the first shot (the first of them lays down
+// the GPU state the frames before left undrawn): the picture of the frame after the
+// shot.
+constexpr int kFirstDrawnFrame = 216;
+constexpr int kLastDrawnFrame = 232;
+
+std::vector<uint8_t> ReadFrame() {
+  testsupport::WaitForFrameEnds();
+  void* xfb = nullptr;
+  GXRenderModeObj* mode = nullptr;
+  g_screen.GetRenderContext()->Extension().GetXFBInformation(xfb, mode);
+  if (xfb == nullptr || mode == nullptr) return {};
+  std::vector<uint8_t> rgb(size_t{mode->fbWidth} * mode->xfbHeight * 3);
+  kestrel::vi::XfbToRgb(static_cast<const uint8_t*>(xfb), mode->fbWidth, mode->xfbHeight, rgb.data());
+  return rgb;
+}
+
+std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* secondWeapon,
+                              std::vector<uint8_t>* shotPicture = nullptr) {
+  kestrel::gx::EmbeddedFrameBuffer frameBuffer;
+  kestrel::gx::GpuPipeline pipeline(frameBuffer, 1);
   std::vector<wpad::InputChange> changes;
   std::string error;
   EXPECT_TRUE(wpad::LoadInputFile(KESTREL_SOURCE_DIR "/tests/app/shoot_input.txt", &changes, &error)) << error;
@@ -67,9 +93,24 @@ std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* second
   wpad::SetChannelSource(0, &remote);
   Game::s_Game.gameFlow.inPlay = 1;
   std::vector<ShootFrame> run;
+  bool fired = false;
   for (int frame = 0; frame < frames; ++frame) {
+    const bool drawn = shotPicture != nullptr && frame >= kFirstDrawnFrame && frame <= kLastDrawnFrame;
+    if (drawn) {
+      kestrel::gx::CommandProcessorWaitIdle();
+      kestrel::gx::SetCommandSink(&pipeline);
+    }
     Gameloop_Update(&g_StaticScreen);
     ++remote.frame;
+    if (drawn) {
+      std::vector<uint8_t> picture = ReadFrame();
+      kestrel::gx::SetCommandSink(nullptr);
+      const PlayerWeaponObject* model = PlayerOfPort(0) != nullptr ? PlayerOfPort(0)->GetCurrentPlayerWeapon() : nullptr;
+      // A frame draws what the update before it left: the shot's flash shows in the
+      // frame after it.
+      if (shotPicture->empty() && fired) *shotPicture = std::move(picture);
+      fired = model != nullptr && model->GetClip() < 5;
+    }
     const Player* player = PlayerOfPort(0);
     if (player == nullptr || rifleman == nullptr) break;
     const PlayerWeaponObject* model = player->GetCurrentPlayerWeapon();
@@ -79,10 +120,14 @@ std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* second
     shot.aiming = player->IsEnabled(IAvatarContext::kAimingFlag);
     shot.clip = model != nullptr ? model->GetClip() : -1;
     shot.reserve = model != nullptr ? model->GetReserve() : -1;
-    // Once dead he is left alone: his body fades and goes later.
+    // Once dead his health is not read again; once his ragdoll has settled he is left
+    // alone: his body fades and goes later.
     const bool dead = !run.empty() && run.back().riflemanDead;
+    const bool fallen = !run.empty() && run.back().riflemanFallen;
     shot.riflemanHealth = dead ? run.back().riflemanHealth : rifleman->GetAgent().GetHealthController().GetHealth();
     shot.riflemanDead = dead || shot.riflemanHealth <= 0.0f;
+    shot.riflemanRagdoll = !fallen && rifleman->GetChoreographer().IsRagdoll();
+    shot.riflemanFallen = fallen || (!shot.riflemanRagdoll && !run.empty() && run.back().riflemanRagdoll);
     run.push_back(shot);
   }
   Game::s_Game.gameFlow.inPlay = 0;
@@ -94,12 +139,13 @@ std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* second
   return run;
 }
 
-// Every frame's position, yaw, ammunition and the rifleman's health, bit for bit.
+// Every frame's position, yaw, ammunition, the rifleman's health and his ragdoll, bit
+// for bit.
 uint64_t Hash(const std::vector<ShootFrame>& run) {
   uint64_t hash = 1469598103934665603ull;
   for (const ShootFrame& frame : run) {
     const float values[5] = {frame.position.x, frame.position.y, frame.position.z, frame.yaw, frame.riflemanHealth};
-    const int counts[2] = {frame.clip, frame.reserve};
+    const int counts[3] = {frame.clip, frame.reserve, frame.riflemanRagdoll ? 1 : 0};
     unsigned char bytes[sizeof values + sizeof counts];
     std::memcpy(bytes, values, sizeof values);
     std::memcpy(bytes + sizeof values, counts, sizeof counts);
@@ -108,10 +154,11 @@ uint64_t Hash(const std::vector<ShootFrame>& run) {
   return hash;
 }
 
-TEST(PlayerShoot, ThePlayerWalksToTheRiflemanAimsAndHitsHimTwiceAlike) {
+TEST(PlayerShoot, ThePlayerWalksToTheRiflemanAimsAndShootsHimDeadTwiceAlike) {
   kestrel::test::StartProgramOnDemoDisc();
   uint32_t held = 0, second = 0;
-  const std::vector<ShootFrame> run = Shoot(440, &held, &second);
+  std::vector<uint8_t> shotPicture;
+  const std::vector<ShootFrame> run = Shoot(440, &held, &second, &shotPicture);
   ASSERT_EQ(run.size(), 440u);
   // The level's player start gives the rifle in hand and the pistol put away.
   EXPECT_EQ(held, testsupport::PlacedSoldier::Id("PlayerRifle"));
@@ -120,12 +167,13 @@ TEST(PlayerShoot, ThePlayerWalksToTheRiflemanAimsAndHitsHimTwiceAlike) {
   EXPECT_EQ(run[10].clip, 5);
   EXPECT_EQ(run[10].reserve, 35);
   EXPECT_FALSE(run[10].aiming);
-  // It steps right onto the rifleman's line and walks north towards him, unharmed.
+  // It steps right onto the rifleman's line and walks north towards him, unharmed
+  // (the sticky aim bends his course a little towards the rifleman in his sights).
   for (int frame : {0, 110, 200, 219}) {
     SCOPED_TRACE(frame);
     EXPECT_EQ(run[frame].riflemanHealth, run[0].riflemanHealth);
   }
-  EXPECT_NEAR(run[219].position.x, 4.0f, 0.1f);
+  EXPECT_NEAR(run[219].position.x, 4.0f, 0.25f);
   EXPECT_GT(run[219].position.y, 8.0f);
   EXPECT_LT(run[219].position.y, 12.0f);
   // Raised to the eye, the first shot takes a cartridge and its bullet hits him in
@@ -137,7 +185,31 @@ TEST(PlayerShoot, ThePlayerWalksToTheRiflemanAimsAndHitsHimTwiceAlike) {
   }
   ASSERT_GT(firstShot, 0);
   EXPECT_EQ(run[firstShot].clip, 4);
+  // The frame of the shot: the rifle in the arms over the level, the flash at its
+  // muzzle.
+  ASSERT_FALSE(shotPicture.empty());
+  testsupport::ExpectPicture(shotPicture, KESTREL_SOURCE_DIR "/tests/app/images/player_shot.png");
   EXPECT_EQ(run[firstShot + 10].riflemanHealth, run[0].riflemanHealth - 40.0f);
+  // His hit reaction leaves him where he stood, and the view springs back from each
+  // shot's kick before the next: every shot hits him until he dies.
+  int hits = 0;
+  int death = -1;
+  for (int frame = firstShot; frame < 440 && death < 0; ++frame) {
+    hits += run[frame].riflemanHealth < run[frame - 1].riflemanHealth ? 1 : 0;
+    if (run[frame].riflemanDead) death = frame;
+  }
+  ASSERT_GT(death, 0);
+  EXPECT_EQ(hits, static_cast<int>(std::ceil(run[0].riflemanHealth / 40.0f)));
+  EXPECT_EQ(run[death].riflemanHealth, 0.0f);
+  // His death clip ends in his ragdoll, which falls and settles.
+  int ragdoll = -1;
+  int settled = -1;
+  for (int frame = death; frame < 440 && settled < 0; ++frame) {
+    if (ragdoll < 0 && run[frame].riflemanRagdoll) ragdoll = frame;
+    if (run[frame].riflemanFallen) settled = frame;
+  }
+  ASSERT_GT(ragdoll, death);
+  EXPECT_GT(settled, ragdoll);
   // Held, the trigger fires every 40 ticks; the empty clip is reloaded from the
   // reserve.
   int shots = 0;

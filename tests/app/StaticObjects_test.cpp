@@ -30,7 +30,7 @@ TEST(StaticObjects, TheDemoLevelsTypesAreLoadedUsedAndDroppedWithTheLevel) {
   EXPECT_EQ(StaticObjectFactory::GetPickupTypeFromDef(ammoBox), 3);
   EXPECT_EQ(StaticObjectFactory::GetDumpTypeFromStaticObjectDef(ammoBox), 11);
   GameObjectFactory& pool = StaticObjectFactory::GetStaticObjectPool();
-  EXPECT_EQ(pool.GetCapacity(), 16);
+  EXPECT_EQ(pool.GetCapacity(), 17);
 
   PickupInfo pickup;
   CStaticObject* box = StaticObjectFactory::CreateStaticObject(ammoBox, 0, &pickup, nullptr, -1);
@@ -41,10 +41,11 @@ TEST(StaticObjects, TheDemoLevelsTypesAreLoadedUsedAndDroppedWithTheLevel) {
   box->SetPosition(CVector3(1.0f, 2.0f, 3.0f));
   box->Init();
   CScene::g_scene.Add(*box, nullptr);
-  // A restart empties the pool; the level goes on, its mounted gun's two models and the
-  // muzzle flashes of its five riflemen's rifles made again as it starts.
+  // A restart empties the pool; the level goes on, its mounted gun's two models, the
+  // muzzle flashes of its five riflemen's rifles and the flash of the player's
+  // first-person rifle made again as it starts.
   Gameloop_RestartLevel();
-  EXPECT_EQ(pool.GetUsed(), 7);
+  EXPECT_EQ(pool.GetUsed(), 8);
   EXPECT_EQ(StaticObjectFactory::GetPickupTypeFromDef(ammoBox), 3);
 
   kestrel::test::EndLevelByChangeRequest();

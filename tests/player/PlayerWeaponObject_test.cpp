@@ -1,0 +1,252 @@
+// The first-person weapon model built from a "PlayerWeaponType" record: its weapon,
+// skeleton and bins, reloads of the weapon's clip (the values 8+40, 3+40 and 3+2),
+// infinite ammunition, the reload six seconds after it was put away, animations only
+// while equipped, the ejection queue and its script events, the muzzle flash while
+// the weapon fires, and where shots leave.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "objects/CBulletFactory.h"
+#include "objects/CStaticObject.h"
+#include "objects/CWeapon.h"
+#include "objects/CWeaponFactory.h"
+#include "objects/IAnimObjectFactory.h"
+#include "objects/StaticObjectFactory.h"
+#include "player/PlayerArms.h"
+#include "player/PlayerWeaponObject.h"
+#include "render/IRenderNode.h"
+#include "scene/CDestructorQueue.h"
+#include "script/BSObject.h"
+#include "script/TriggerObject.h"
+#include "tests/objects/AnimObjectSupport.h"
+#include "tests/objects/WeaponTestSupport.h"
+#include "world/HavokBase.h"
+
+namespace {
+
+// A script's state machine that logs the events it hears.
+class Listener : public IEventReceiver {
+ public:
+  bool HandleEventOrMessage(IEvent& event) override {
+    heard.push_back(event.GetUID());
+    return true;
+  }
+  std::vector<uint32_t> heard;
+};
+
+// "JO_fire" is the muzzle joint (the fire point), "JO_shell" the ejection port.
+const char* const kJoints =
+    "joint character_root -1 0 0 0\n"
+    "joint JO_fire 0 0 0.6 0.05\n"
+    "joint JO_shell 0 0.03 0.1 0.05\n";
+
+class PlayerWeaponModel : public anim_test::LevelFixture {
+ protected:
+  void SetUp() override {
+    LevelFixture::SetUp();
+    ASSERT_TRUE(CreateHavokWorld());
+    PlayerWeaponObject::InitClass();
+    kestrel::test::RegisterWeaponRecords();
+    CWeaponFactory::Init();
+    CBulletFactory::Init();
+    RenderNodeFactory::Init(RenderNodeFactory::Counts{4, 4, 0, 0});
+    Parse("resource Bones SkeletonFile\nfield data 9 " + anim_test::Hex(anim_test::SkeletonImage(kJoints)) +
+          "\n"
+          "resource Rifle PlayerWeaponType\n"
+          "field Skeleton 2 crc:Bones\n"
+          "field AnimationFolder 3 \"Rifle\"\n"
+          "field ClipSize 1 i:8\n"
+          "field AmmoCapacity 1 i:48\n"
+          "field FireInterval 1 i:10\n"
+          "field BulletsPerShot 1 i:1\n"
+          "field BulletSpeed 1 f:6\n"
+          "field ProjectileBulletType 2 crc:RifleBullet\n"
+          "field ShellObjectType 1 i:85\n"
+          "field ClipObjectType 1 i:102\n"
+          "resource RifleBullet ProjectileBulletType\n"
+          "field Damage 1 f:40\n"
+          "field Life 1 f:2\n");
+    object_.AddStateMachine(&listener_);
+  }
+  void TearDown() override {
+    // The model gives its weapon back, which the destructor queue destroys before
+    // the weapons pool goes.
+    model_.reset();
+    CDestructorQueue::Reset();
+    object_.RemoveStateMachine(&listener_);
+    CWeaponFactory::Shutdown();
+    CBulletFactory::Shutdown();
+    kestrel::test::UnregisterWeaponRecords();
+    PlayerWeaponObject::Shutdown();
+    LevelFixture::TearDown();
+    ReleaseHavokWorld();
+  }
+  // The model as the player makes it, listened to by the test's script object.
+  PlayerWeaponObject* Make(int ammo = 8) {
+    model_ = std::make_unique<PlayerWeaponObject>(Id("Rifle"), 0, 0.0f);
+    model_->InitProperties(Id("Rifle"));
+    model_->Init(Id("Rifle"), ammo, &owner_);
+    model_->SetScriptObject(&object_);
+    return model_.get();
+  }
+  int Heard(uint32_t event) const {
+    int count = 0;
+    for (uint32_t each : listener_.heard) count += each == event ? 1 : 0;
+    return count;
+  }
+
+  SceneNode owner_;
+  std::unique_ptr<PlayerWeaponObject> model_;
+  TriggerObject trigger_;
+  BSObject object_{&trigger_, 0x1234};
+  Listener listener_;
+};
+
+TEST_F(PlayerWeaponModel, TheRecordGivesTheModelItsWeaponFolderSkeletonAndBins) {
+  PlayerWeaponObject* model = Make();
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(model->GetWeapon(), nullptr);
+  EXPECT_EQ(model->GetWeapon()->GetWeaponId(), Id("Rifle"));
+  EXPECT_STREQ(model->GetAnimFolder(), "Rifle");
+  EXPECT_EQ(model->GetHandsFolderId(), Id("RifleHands"));
+  EXPECT_EQ(model->GetSkeleton()->GetNumJoints(), 3);
+  EXPECT_EQ(model->GetScriptObject(), &object_);
+  const IRenderNode* node = model->GetDrawNode();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(static_cast<int>(node->m_primaryBin), PlayerArms::kWeaponBin);
+  EXPECT_EQ(static_cast<int>(node->m_translucentBin), PlayerArms::kWeaponCardBin);
+  // Drawn only while equipped and not lowered.
+  model->PostUpdate(1.0f);
+  EXPECT_EQ(node->m_drawEnabled, 0);
+  model->SetEquipped(true);
+  model->PostUpdate(1.0f);
+  EXPECT_EQ(node->m_drawEnabled, 1);
+  EXPECT_NE(model->GetWeapon()->GetFlagsA() & CWeapon::kEquipped, 0);
+  model->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
+  model->PostUpdate(1.0f);
+  EXPECT_EQ(node->m_drawEnabled, 0);
+}
+
+TEST_F(PlayerWeaponModel, ReloadsFillTheClipFromTheReserve) {
+  PlayerWeaponObject* model = Make();
+  ASSERT_NE(model, nullptr);
+  struct Case {
+    int clip, reserve;
+    bool ok;
+    int clipAfter, reserveAfter;
+  };
+  for (const Case& c : {Case{8, 40, false, 8, 40}, Case{3, 40, true, 8, 35}, Case{3, 2, true, 5, 0},
+                        Case{3, 0, false, 3, 0}}) {
+    model->SetAmmo(c.clip, c.reserve);
+    EXPECT_EQ(model->IsOkToReload(), c.ok) << c.clip << "+" << c.reserve;
+    model->StartReloading();
+    EXPECT_EQ(model->GetReloadFlags() & PlayerWeaponObject::kReloadDoneFlag, 0);
+    model->DoneReloading();
+    EXPECT_NE(model->GetReloadFlags() & PlayerWeaponObject::kReloadDoneFlag, 0);
+    EXPECT_EQ(model->GetClip(), c.clipAfter) << c.clip << "+" << c.reserve;
+    EXPECT_EQ(model->GetReserve(), c.reserveAfter) << c.clip << "+" << c.reserve;
+  }
+  // Infinite ammunition fills the clip and leaves the reserve.
+  model->GetWeapon()->SetInfiniteAmo(true);
+  model->SetAmmo(3, 40);
+  model->DoneReloading();
+  EXPECT_EQ(model->GetClip(), 8);
+  EXPECT_EQ(model->GetReserve(), 40);
+  // A reload step of a weapon without single-bullet loading finishes the reload.
+  model->GetWeapon()->SetInfiniteAmo(false);
+  model->SetAmmo(3, 40);
+  model->TriggerScriptEvent(PlayerWeaponObject::kEventReloadStep, nullptr);
+  EXPECT_EQ(model->GetClip(), 8);
+  EXPECT_EQ(Heard(PlayerWeaponObject::kEventReloadStep), 1);
+}
+
+TEST_F(PlayerWeaponModel, AModelPutAwayReloadsItselfAfterSixSeconds) {
+  PlayerWeaponObject* model = Make();
+  ASSERT_NE(model, nullptr);
+  model->SetAmmo(3, 40);
+  for (int frame = 0; frame < 359; ++frame) model->PostUpdate(1.0f);
+  EXPECT_EQ(model->GetClip(), 3);
+  model->PostUpdate(1.0f);  // 360 frames: 6.006 seconds
+  EXPECT_EQ(model->GetClip(), 8);
+  // Equipping it before then starts the wait again.
+  model->SetAmmo(3, 30);
+  for (int frame = 0; frame < 200; ++frame) model->PostUpdate(1.0f);
+  model->SetEquipped(true);
+  model->PostUpdate(1.0f);
+  EXPECT_EQ(model->GetHolsteredReloadTimer(), 0.0f);
+  model->SetEquipped(false);
+  for (int frame = 0; frame < 200; ++frame) model->PostUpdate(1.0f);
+  EXPECT_EQ(model->GetClip(), 3);
+}
+
+TEST_F(PlayerWeaponModel, OnlyAnEquippedModelPlaysAnimations) {
+  PlayerWeaponObject* model = Make();
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->PlayAnimation("Fire", -1, 0.1f), 1);
+  EXPECT_EQ(model->GetChoreographer().GetContext(nullptr), nullptr);
+  model->SetEquipped(true);
+  EXPECT_EQ(model->PlayAnimation("Fire", -1, 0.1f), 0);
+}
+
+TEST_F(PlayerWeaponModel, EjectionsQueueEightAndStillReachTheScript) {
+  PlayerWeaponObject* model = Make();
+  ASSERT_NE(model, nullptr);
+  for (int i = 0; i < PlayerWeaponObject::kShellQueueSize + 1; ++i) {
+    model->TriggerScriptEvent(PlayerWeaponObject::kEventEjectShell, nullptr);
+  }
+  for (int i = 0; i < PlayerWeaponObject::kShellQueueSize; ++i) {
+    EXPECT_EQ(model->GetQueuedShellType(i), 0x55) << i;
+    EXPECT_EQ(model->GetQueuedShellKind(i), PlayerWeaponObject::kQueuedShell) << i;
+  }
+  EXPECT_EQ(Heard(PlayerWeaponObject::kEventEjectShell), PlayerWeaponObject::kShellQueueSize + 1);
+  // A clip needs the clip substate in the model's state file, which this one lacks.
+  model->TriggerScriptEvent(PlayerWeaponObject::kEventEjectClip, nullptr);
+  EXPECT_EQ(Heard(PlayerWeaponObject::kEventEjectClip), 1);
+  // The next post-update throws them out (the type has no thrown-object record here)
+  // and frees the queue.
+  model->PostUpdate(1.0f);
+  for (int i = 0; i < PlayerWeaponObject::kShellQueueSize; ++i) EXPECT_EQ(model->GetQueuedShellType(i), 0) << i;
+}
+
+TEST_F(PlayerWeaponModel, TheFlashCountsTheFramesOfAShotAndStopsWithIt) {
+  PlayerWeaponObject* model = Make();
+  ASSERT_NE(model, nullptr);
+  model->SetEquipped(true);
+  ASSERT_TRUE(model->GetBulletEmitterMatrix());
+  EXPECT_EQ(model->GetFirePointJoint(), model->GetSkeleton()->FindJoint("JO_fire"));
+  model->UpdateMuzzleFlash();
+  EXPECT_EQ(model->GetFlashFrameCounter(), 0);
+  model->GetWeapon()->Shoot(CWeapon::kSingleShot, 0.0f, 0.0f);
+  model->GetWeapon()->PostUpdate(1.0f);
+  ASSERT_NE(model->GetWeapon()->GetFlagsA() & CWeapon::kMuzzleFlashActive, 0);
+  model->UpdateMuzzleFlash();
+  model->UpdateMuzzleFlash();
+  EXPECT_EQ(model->GetFlashFrameCounter(), 2);
+  // While the flag lasts the counter runs; once it drops the flash is over.
+  for (int frame = 0; frame < 60 && (model->GetWeapon()->GetFlagsA() & CWeapon::kMuzzleFlashActive) != 0; ++frame) {
+    model->GetWeapon()->PostUpdate(1.0f);
+  }
+  model->UpdateMuzzleFlash();
+  EXPECT_EQ(model->GetFlashFrameCounter(), 0);
+}
+
+// A model that is not equipped does not aim its weapon; one whose owner has no view
+// to aim along leaves the aim alone too.
+TEST_F(PlayerWeaponModel, AModelThatIsNotEquippedLeavesItsWeaponsAimAlone) {
+  PlayerWeaponObject* model = Make();
+  ASSERT_NE(model, nullptr);
+  model->GetWeapon()->SetFiringDirection(CVector3(1.0f, 0.0f, 0.0f));
+  model->BeginUpdate(1.0f);
+  EXPECT_EQ(model->GetWeapon()->GetFiringDirection().x, 1.0f);
+  EXPECT_EQ(model->GetFirePointJoint(), -1);
+  model->SetEquipped(true);
+  model->BeginUpdate(1.0f);
+  // The owner is no player: no view to aim along.
+  EXPECT_EQ(model->GetWeapon()->GetFiringDirection().x, 1.0f);
+}
+
+}  // namespace
