@@ -168,6 +168,7 @@ void Player::HavokUpdate(float frames) {
   }
   m_velocity = d * (1.0f / frames);
   PlaceNode(proxy.GetPosition());
+  if (!m_dying) HandleSpecialObjectCollision();
   UpdateGroundSupportFlags();
   const int sound = proxy.GetSurfaceSoundIndex();
   if (sound >= 0) m_surfaceType = static_cast<int16_t>(sound);
