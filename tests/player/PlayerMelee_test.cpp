@@ -87,6 +87,7 @@ class PlayerMelee : public PlayerWorld {
   void TearDown() override {
     for (kit::ObjectId body : bodies_) kit::RemoveEntity(body);
     player_.reset();
+    CScene::g_scene.Reset();
     CWeaponFactory::DestroyWeapon(weapon_);
     // The weapon waits on the destructor queue: it goes before its pool, as at a level end.
     CDestructorQueue::Reset();
