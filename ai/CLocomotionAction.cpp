@@ -98,10 +98,7 @@ bool CLocomotionAction::Plan(SoldierAI& agent, SoldierAnimationController& contr
   m_solver.reset(MotionPlanning::ChooseSolver(agent.GetAILOD() == 0, start, middles, end));
   if (m_solver == nullptr) return false;
   ++m_solversMade;
-  // The planners make their clip tasks on the soldier's choreographer.
-  controller.GetChoreographer().StartUse();
   m_solver->Init(&agent, start, middles, end, controller);
-  controller.GetChoreographer().StopUse();
   return true;
 }
 

@@ -36,6 +36,19 @@ bool AnimTask::SetAnimation(const LocomotionData* clip) {
   return m_playback != nullptr && m_playback->IsPlayable();
 }
 
+void AnimTask::SetEndDistance(float distance) {
+  m_end = distance;
+  const bool turn = m_frameType != FRAME_X_STRAIGHT;
+  const float planned = m_length + (turn ? m_xAxisLegLength : 0.0f);
+  const float uncovered = (m_end - m_start) - planned;
+  if (!(uncovered > kStretchRoundOff)) return;
+  if (turn) {
+    m_xAxisLegLength += uncovered;
+  } else {
+    m_length += uncovered;
+  }
+}
+
 void AnimTask::GetTaskToPathMatrix(float x, PathMatrix& out) const {
   const float s = std::sin(m_axisAngle);
   const float c = std::cos(m_axisAngle);

@@ -40,6 +40,10 @@ class AnimTask {
   CORE_CLASS_ALLOCATION(0)
 
  public:
+  // A stretch this much longer than planned counts as planned (the sums of lengths
+  // that fill a path round off).
+  static constexpr float kStretchRoundOff = 0.001f;
+
   AnimTask(float startDistance, float length) : m_start(startDistance), m_length(length) {}
   ~AnimTask();
   AnimTask(const AnimTask&) = delete;
@@ -76,7 +80,11 @@ class AnimTask {
 
   float GetStartDistance() const { return m_start; }
   float GetEndDistance() const { return m_end; }
-  void SetEndDistance(float distance) { m_end = distance; }
+  // The end of the stretch the task plays over: the next task's start, or the path's
+  // end. A stretch longer than the task's planned one (a plan after it whose clip the
+  // bank lacks got no task) widens the task's frame by the difference, a turn's
+  // lead-out, so that the clip's root lands where the next task takes over.
+  void SetEndDistance(float distance);
   float GetLength() const { return m_length; }
   float GetElapsed() const { return m_elapsed; }
   void SetElapsed(float seconds) { m_elapsed = seconds; }

@@ -23,6 +23,12 @@ constexpr float kAimingShare = 0.1f;  // a transition this close to an end shows
 LocomotionPlayBack::LocomotionPlayBack(const LocomotionData& clip) : m_clip(clip) {
   const uint32_t package = LocomotionBank::GetPackageCRC();
   m_slots[0] = ORVO::Anim::Pose::TaskFactory::CreateTask(package, clip.GetControlCRC(AD_NONE, 0));
+  // The bank names every variant its table lists; one the package lacks plays as the
+  // clip's own.
+  if (!m_slots[0]) {
+    m_slots[0] =
+        ORVO::Anim::Pose::TaskFactory::CreateTask(package, clip.GetControlCRC(AD_NONE, LocomotionData::kFirstVariant));
+  }
   m_slots[1] = ORVO::Anim::Pose::TaskFactory::CreateTask(package, clip.GetControlCRC(AD_FORWARD, LocomotionData::kFirstVariant));
   m_slots[2] = ORVO::Anim::Pose::TaskFactory::CreateTask(package, clip.GetControlCRC(AD_LEFT, LocomotionData::kFirstVariant));
   m_slots[3] = ORVO::Anim::Pose::TaskFactory::CreateTask(package, clip.GetControlCRC(AD_RIGHT, LocomotionData::kFirstVariant));

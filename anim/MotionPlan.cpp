@@ -213,6 +213,7 @@ void MotionPlan::SolveBuckets(float span, std::vector<SpeedBucket>& buckets, Mot
     --bucket->stepCount;
     break;
   }
+  PairStepsWithoutPhaseAdjust(span, buckets, before != nullptr, after != nullptr, remaining, ratio);
   if (before != nullptr) {
     before->lengthAfter *= ratio;
     --buckets.front().stepCount;
@@ -237,6 +238,27 @@ void MotionPlan::SolveBuckets(float span, std::vector<SpeedBucket>& buckets, Mot
       step->stepLength = bank.GetStepLength(bucket.gait) * ratio;
       out.push_back(step);
     }
+  }
+}
+
+void MotionPlan::PairStepsWithoutPhaseAdjust(float span, std::vector<SpeedBucket>& buckets, bool before, bool after,
+                                             float& remaining, float& ratio) {
+  const LocomotionBank& bank = LocomotionBank::GetInstance();
+  for (size_t i = 0; i < buckets.size(); ++i) {
+    SpeedBucket& bucket = buckets[i];
+    // The buckets at the ends also count the key clips' lead-ins and lead-outs.
+    const int keys = (before && i == 0 ? 1 : 0) + (after && i + 1 == buckets.size() ? 1 : 0);
+    const int steps = bucket.stepCount - keys;
+    if (steps % 2 == 0 || bank.SearchForwardMotionPhaseAdjustData(bucket.gait) != nullptr) continue;
+    // One step more or one fewer, whichever scales the steps less.
+    const float length = bank.GetStepLength(bucket.gait);
+    const float withMore = remaining - length;
+    const float withFewer = remaining + length;
+    const bool more =
+        steps < 2 || std::fabs(1.0f - (span - withMore) / span) <= std::fabs(1.0f - (span - withFewer) / span);
+    bucket.stepCount += more ? 1 : -1;
+    remaining = more ? withMore : withFewer;
+    ratio = span / (span - remaining);
   }
 }
 

@@ -83,6 +83,11 @@ class MotionPlan {
   // null): its steps appended to out.
   void SolveBuckets(float span, std::vector<SpeedBucket>& buckets, MotionSubPlan* before, MotionSubPlan* after,
                     std::vector<MotionSubPlan*>& out);
+  // Without a clip for an unpaired step of a gait, each bucket of that gait takes an
+  // even number of steps (one more or one fewer, whichever fits the span better), so
+  // that whole gait cycles fill it; the unfilled remainder and the scale out.
+  static void PairStepsWithoutPhaseAdjust(float span, std::vector<SpeedBucket>& buckets, bool before, bool after,
+                                          float& remaining, float& ratio);
   void FillInStartAndEndPathDistances();
   void AssignLeftAndRightFootToPlans();
   // The animation tasks; a clip the bank lacks gets no task.

@@ -330,6 +330,12 @@ void RagdollControlInfoResourceHandler::Shutdown() {
   m_bodies.clear();
   m_constraints.clear();
   m_hinges.clear();
+  // The next level's first records carry nothing over from this level's last ones.
+  for (uint32_t& name : m_names) name = 0;
+  for (int32_t& value : m_definitionBuffer) value = 0;
+  m_body = BodyBuffer{};
+  m_ragdoll = RagdollBuffer{};
+  m_hinge = HingeBuffer{};
   m_started = false;
 }
 

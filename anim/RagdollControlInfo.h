@@ -40,7 +40,8 @@ class RagdollControlInfoResourceHandler : public Vantor::ResourceManager::Handle
                     const Vantor::ResourceManager::Field& field) override;
   void EndResource(const Vantor::ResourceManager::Id& type, int resource) override;
 
-  // Frees the level's definitions, bodies and joints and the notified counts.
+  // Frees the level's definitions, bodies and joints and the notified counts, and
+  // forgets the values the last records left for the next ones.
   void Shutdown();
 
   // The body description of a body record: a dynamic capsule with its mass, inertia,

@@ -117,11 +117,15 @@ void ShortRangeMotionPlanning::Init(SoldierAI* agent, const StartWayPoint& start
   }
   const CORE_POSE startClass = Classify(startPose, CP_OTHER);
   const CORE_POSE endClass = Classify(endPose, CP_STAND_HIGH);
+  // The queue's clip tasks are made on the soldier's choreographer.
+  ORVO::Anim::Pose::Choreographer& choreographer = controller.GetChoreographer();
+  choreographer.StartUse();
   if (startClass == CP_MOVING || endClass == CP_MOVING) {
     Append(new ShortRangeBlend(startClass, endClass, start.Position(), startHeading, end.Position(), endHeading));
   } else {
     QueueSteps(startClass, endClass, start.Position(), startHeading, end.Position(), endHeading, controller);
   }
+  choreographer.StopUse();
   m_current = 0;
 }
 

@@ -155,10 +155,13 @@ LookAtController::Found LookAtController::FindNPCLookAtTarget(uint32_t group) co
   IAnimObjectFactory* factory = IAnimObjectFactory::GetSingleton();
   if (factory == nullptr) return {};
   GameObjectFactory& soldiers = factory->GetSoldierPool();
+  // The walk ends at the pool's last live soldier (a pool that was shut down has none).
   GameObjectFactory::Cursor cursor = soldiers.Begin();
-  for (int32_t slot = 0; slot < soldiers.GetCapacity(); ++slot, cursor.Next()) {
+  int32_t live = soldiers.GetUsed();
+  for (int32_t slot = 0; live > 0 && slot < soldiers.GetCapacity(); ++slot, cursor.Next()) {
     IGameObject* object = cursor.Header()->object;
     if (object == nullptr) continue;
+    --live;
     CSoldierObject* soldier = static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object));
     if (ListsGroup(soldier->GetBSObject(), group)) return {true, soldier->GetLookAtTarget()};
   }

@@ -5,7 +5,9 @@
 // bits above it the slot's generation, which moves on each time the slot's record is
 // freed. A handle kept past its record's end therefore names no record, even once
 // the slot holds a newer one, and lookups refuse it with a message. Freed slots are
-// reused oldest first, so a slot comes round again only after every other free slot.
+// reused oldest first, so a slot comes round again only after every other free slot;
+// a slot whose generation has run through all its values is retired, so that no
+// handle value is ever given twice.
 
 #include <cstdint>
 #include <deque>
@@ -60,7 +62,7 @@ class HandleTable {
     const uint32_t slot = (handle & kSlotMask) - 1u;
     m_slots[slot].record.reset();
     m_slots[slot].generation = (m_slots[slot].generation + 1u) & kGenerationMask;
-    m_freeSlots.push_back(slot);
+    if (m_slots[slot].generation != 0) m_freeSlots.push_back(slot);
   }
 
   // Takes a live handle's record out of the table, freeing its slot as Remove does.

@@ -227,7 +227,10 @@ TEST_F(HighRes, AStretchTooShortForAnyStepStillGetsOneAndThreeStepsMakeACycleAnd
   EXPECT_NEAR(out[0]->stepLength, 0.1f, 1e-4f);  // scaled to the stretch
   for (MotionSubPlan* sub : out) delete sub;
 
-  // 2.1 units of walk are three steps of 0.7.
+  // 2.1 units of walk are three steps of 0.7, with the walk's phase-adjust clip.
+  Name("walk", 0x5887E4B1);
+  LocomotionBank::Shutdown();
+  Bank().Load(m_character.skeleton);
   out.clear();
   buckets = {{2.1f, MS_WALK, 0}};
   plan.SolveBuckets(2.1f, buckets, nullptr, nullptr, out);
@@ -238,9 +241,6 @@ TEST_F(HighRes, AStretchTooShortForAnyStepStillGetsOneAndThreeStepsMakeACycleAnd
   EXPECT_TRUE(plan.Plans()[0]->foot);
   EXPECT_FALSE(plan.Plans()[1]->foot);
   EXPECT_TRUE(plan.Plans()[2]->foot);
-  Name("walk", 0x5887E4B1);  // the walk's phase adjust
-  LocomotionBank::Shutdown();
-  Bank().Load(m_character.skeleton);
   TaskList tasks;
   m_choreographer.StartUse();
   plan.GenerateAnimTaskList(tasks);
@@ -249,6 +249,61 @@ TEST_F(HighRes, AStretchTooShortForAnyStepStillGetsOneAndThreeStepsMakeACycleAnd
   EXPECT_EQ(tasks.Tasks()[0]->GetClip()->GetMotionType(), LT_MOVE);
   EXPECT_NEAR(tasks.Tasks()[0]->GetLength(), 1.4f, 1e-3f);
   EXPECT_EQ(tasks.Tasks()[1]->GetClip()->GetMotionType(), LT_MOVE_PHASE_ADJUST);
+}
+
+// A bank without the gait's phase-adjust clip has nothing to play an unpaired step
+// with: the stretch takes an even number of steps, whichever even count fits it better.
+TEST_F(HighRes, WithoutAPhaseAdjustClipAStretchIsFilledWithWholeCycles) {
+  const struct {
+    float span;
+    size_t steps;  // 0.7 long unscaled
+  } cases[] = {{2.3f, 4u}, {4.6f, 6u}, {1.4f, 2u}};
+  for (const auto& c : cases) {
+    std::vector<SpeedBucket> buckets{{c.span, MS_WALK, 0}};
+    MotionPlan plan;
+    std::vector<MotionSubPlan*> out;
+    plan.SolveBuckets(c.span, buckets, nullptr, nullptr, out);
+    EXPECT_EQ(out.size(), c.steps) << c.span;
+    float filled = 0.0f;
+    for (MotionSubPlan* sub : out) {
+      filled += sub->stepLength;
+      plan.Add(sub);
+    }
+    EXPECT_NEAR(filled, c.span, 1e-3f) << c.span;
+    plan.FillInStartAndEndPathDistances();
+    plan.AssignLeftAndRightFootToPlans();
+    TaskList tasks;
+    plan.GenerateAnimTaskList(tasks);
+    EXPECT_EQ(tasks.Tasks().size(), c.steps / 2) << c.span;  // every step in a cycle
+  }
+}
+
+// The bank lists the run's further not-aiming variants, which this package lacks: a
+// draw of one of them (one in ten) plays the run's own clip.
+TEST_F(HighRes, ADrawnVariantThePackageLacksPlaysTheClipsOwn) {
+  const LocomotionData* run = Bank().SearchForwardMotionData(MS_RUN);
+  ASSERT_NE(run, nullptr);
+  ASSERT_GT(run->GetVariants().size(), 1u);
+  for (int draw = 0; draw < 100; ++draw) {
+    LocomotionPlayBack playback(*run);
+    EXPECT_TRUE(playback.IsPlayable()) << draw;
+  }
+}
+
+// A task whose stretch runs on over a plan that got no task widens its frame to it: a
+// straight clip's length, a pivot turn's lead-out.
+TEST(LocomotionTaskFrame, AStretchLongerThanPlannedWidensTheFrameToIt) {
+  AnimTask straight(1.0f, 1.4f);
+  straight.SetEndDistance(2.4f + 0.5f * AnimTask::kStretchRoundOff);
+  EXPECT_FLOAT_EQ(straight.GetLength(), 1.4f);
+  straight.SetEndDistance(3.1f);
+  EXPECT_FLOAT_EQ(straight.GetLength(), 2.1f);
+  AnimTask pivot(0.0f, 0.5f);
+  pivot.SetFrameType(FRAME_X_RIGHT_TURN);
+  pivot.SetXAxisLegLength(0.3f);
+  pivot.SetEndDistance(1.5f);
+  EXPECT_FLOAT_EQ(pivot.GetLength(), 0.5f);
+  EXPECT_FLOAT_EQ(pivot.GetXAxisLegLength(), 1.0f);
 }
 
 TEST_F(HighRes, ASoldierWalksAnLShapedRouteToItsEndTwiceAlike) {

@@ -91,6 +91,17 @@ TEST_F(ShortRange, AHundredDegreesOnTheSpotAreTwoLeftTurnsOfFifty) {
   EXPECT_NEAR(m_character.position.y, 0.0f, 1e-5f);
 }
 
+TEST_F(ShortRange, TheSetUpMakesItsClipTasksOnTheSoldiersChoreographerWithNoneCurrent) {
+  m_choreographer.StopUse();
+  ASSERT_EQ(ORVO::Anim::Pose::Choreographer::Current(), nullptr);
+  ShortRangeMotionPlanning planner;
+  planner.Init(nullptr, Start({0, 0, 0}, 0), {}, End({0, 1.2f, 0}, 90), m_controller);
+  EXPECT_EQ(ORVO::Anim::Pose::Choreographer::Current(), nullptr);
+  m_choreographer.StartUse();
+  // Two turns of 45 degrees and two steps, none of them left out for want of a task.
+  EXPECT_EQ(planner.GetTasks().size(), 4u);
+}
+
 TEST_F(ShortRange, TwentyDegreesGetNoTurnAndTheFirstStepTakesThemUp) {
   ShortRangeMotionPlanning planner;
   planner.Init(nullptr, Start({0, 0, 0}, 20), {}, End({0, 1.8f, 0}, 0), m_controller);

@@ -42,6 +42,31 @@ struct Walk {
   bool planned = false;         // a locomotion planner walked him
 };
 
+// His moves frame by frame along the track: the largest, the frame it ends on, and the
+// middle one of the frames he moves in.
+struct Steps {
+  float largest = 0.0f;
+  size_t at = 0;
+  float median = 0.0f;
+};
+Steps StepsOf(const std::vector<CVector3>& track) {
+  Steps steps;
+  std::vector<float> moving;
+  for (size_t i = 1; i < track.size(); ++i) {
+    const float step = GroundDistance(track[i - 1], track[i]);
+    if (step > 1e-3f) moving.push_back(step);
+    if (step > steps.largest) {
+      steps.largest = step;
+      steps.at = i;
+    }
+  }
+  if (!moving.empty()) {
+    std::nth_element(moving.begin(), moving.begin() + static_cast<std::ptrdiff_t>(moving.size() / 2), moving.end());
+    steps.median = moving[moving.size() / 2];
+  }
+  return steps;
+}
+
 // The level's frames up to his return to the route's start.
 Walk PlayPatrol() {
   kestrel::test::StartProgramOnDemoDisc();
@@ -92,6 +117,11 @@ TEST(DemoPatrol, TheRiflemanOnPatrolWalksHisRouteThereAndBackTheSameWayEachRun) 
   EXPECT_LT(GroundDistance(first.out, CVector3(4.0f, 38.0f, 0.0f)), 0.05f);
   EXPECT_GT(first.framesBack, first.framesOut);
   EXPECT_LT(GroundDistance(first.back, CVector3(-8.0f, 32.0f, 0.0f)), 0.05f);
+  // Root motion carries him from clip to clip without a jump: no frame moves him more
+  // than twice a middling frame of his walk.
+  const Steps steps = StepsOf(first.track);
+  EXPECT_GT(steps.median, 0.0f);
+  EXPECT_LT(steps.largest, 2.0f * steps.median) << "frame " << steps.at;
   const Walk second = PlayPatrol();
   EXPECT_EQ(first.track, second.track);
   EXPECT_EQ(first.framesBack, second.framesBack);

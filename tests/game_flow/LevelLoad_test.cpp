@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "ai/RigManager.h"
 #include "core/AssetTable.h"
 #include "core/CoreThread.h"
 #include "core/Registry.h"
@@ -102,6 +103,9 @@ class LevelLoad : public testing::Test {
     Gameloop_SetFixupTable(nullptr);
     Gameloop_ResetLoadState();
     Gameloop_ResetProgress();
+    // The rigs the stream gave (when an earlier test's start-up registered their
+    // handler) go as at a level end, before the next load reuses their memory.
+    AI::RuntimeRig::RigManager::Shutdown();
     Level::Reset();
     Game::s_Game.levelInfo.Release();
     Game::s_Game.campaign = Campaign();

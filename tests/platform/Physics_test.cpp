@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsHandles.h"
 
 namespace {
 
@@ -472,6 +475,19 @@ TEST_F(PhysicsTest, AStaleHandleIsRefusedAndReachesNoLaterObject) {
   EXPECT_NE(said.find("shape handle"), std::string::npos) << said;
   EXPECT_EQ(PositionOf(live).z, 5.0f);
   EXPECT_EQ(GetObjectWorld(live), world);
+}
+
+// A slot freed and taken again as often as its generations go round is retired: no
+// handle value is handed out twice, whatever the tests before left in the tables.
+TEST(PhysicsHandles, ASlotWhoseGenerationsAreUsedUpIsRetired) {
+  detail::HandleTable<int> table("test");
+  std::set<uint32_t> given;
+  for (uint32_t i = 0; i <= detail::HandleTable<int>::kGenerationMask + 1u; ++i) {
+    const uint32_t handle = table.Add(std::make_unique<int>(0));
+    ASSERT_NE(handle, 0u);
+    EXPECT_TRUE(given.insert(handle).second) << i;
+    table.Remove(handle);
+  }
 }
 
 }  // namespace

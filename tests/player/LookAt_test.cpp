@@ -84,6 +84,8 @@ class LookAt : public testing::Test {
     player_ = &ThePlayer();
     player_->SetViewMode(Player::kViewFirstPerson);
     player_->Disable(IAvatarContext::kLockedFlag);
+    // The view turns slot 0's camera: a scene left with avatars or cameras is emptied.
+    CScene::g_scene.Reset();
     CScene::g_scene.AddAvatar(player_);
     TheCamera().Initialize(0);
     CScene::g_scene.AddCamera(&TheCamera());

@@ -220,11 +220,14 @@ class WeaponPointerAiming : public PlayerAiming {
     camera_.CalculateAndSetPerspective(0.6108652f);
     camera_.SetNearPlane(1.0f);
     camera_.SetFarPlane(100.0f);
+    // The weapon aims through slot 0's camera: a scene left with cameras is emptied.
+    CScene::g_scene.Reset();
     CScene::g_scene.AddCamera(&camera_);
     CHeadsUpDisplay::sm_pActiveHUD = &camera_.GetHUD();
   }
   void TearDown() override {
     CHeadsUpDisplay::sm_pActiveHUD = nullptr;
+    CScene::g_scene.Reset();
     CScreen::m_sWidth = savedWidth_;
     CScreen::m_sHeight = savedHeight_;
     PlayerAiming::TearDown();

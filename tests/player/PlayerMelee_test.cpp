@@ -16,6 +16,7 @@
 #include "objects/CWeaponFactory.h"
 #include "player/PlayerState.h"
 #include "render/CCamera.h"
+#include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
 #include "script/BSObject.h"
 #include "script/TriggerObject.h"
@@ -86,7 +87,10 @@ class PlayerMelee : public PlayerWorld {
   void TearDown() override {
     for (kit::ObjectId body : bodies_) kit::RemoveEntity(body);
     player_.reset();
+    CScene::g_scene.Reset();
     CWeaponFactory::DestroyWeapon(weapon_);
+    // The weapon waits on the destructor queue: it goes before its pool, as at a level end.
+    CDestructorQueue::Reset();
     CWeaponFactory::Shutdown();
     PlayerWorld::TearDown();
   }

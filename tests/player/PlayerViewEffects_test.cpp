@@ -39,6 +39,9 @@ class PlayerViewEffects : public testing::Test {
     savedFloat_ = kestrel::game::g_services.levelDataFloat;
     kestrel::game::g_services.levelDataInt = LowHealthLevelInt;
     kestrel::game::g_services.levelDataFloat = LowHealthLevelFloat;
+    // The filters' stacks start empty, whatever a test before left on them.
+    CBloomFilter::GetSingleton()->ResetSettings();
+    CBlurFilter::GetSingleton()->ResetSettings();
     player_ = std::make_unique<PlayerSP>();
   }
   void TearDown() override {

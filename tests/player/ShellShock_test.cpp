@@ -39,6 +39,9 @@ class ShellShockTest : public testing::Test {
     savedHook_ = kestrel::game::g_services.levelDataInt;
     kestrel::game::g_services.levelDataInt = LevelInt;
     g_levelAllowsBloom = true;
+    // The filters' stacks start empty, whatever a test before left on them.
+    CBloomFilter::GetSingleton()->ResetSettings();
+    CBlurFilter::GetSingleton()->ResetSettings();
     player_ = std::make_unique<PlayerSP>();
   }
   void TearDown() override {
