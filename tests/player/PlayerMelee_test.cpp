@@ -16,6 +16,7 @@
 #include "objects/CWeaponFactory.h"
 #include "player/PlayerState.h"
 #include "render/CCamera.h"
+#include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
 #include "script/BSObject.h"
 #include "script/TriggerObject.h"
@@ -87,6 +88,7 @@ class PlayerMelee : public PlayerWorld {
     for (kit::ObjectId body : bodies_) kit::RemoveEntity(body);
     player_.reset();
     CWeaponFactory::DestroyWeapon(weapon_);
+    CDestructorQueue::Reset();  // the weapon goes back to the pool before the pool goes
     CWeaponFactory::Shutdown();
     PlayerWorld::TearDown();
   }
