@@ -5,6 +5,7 @@
 #include "core/CRC32.h"
 #include "core/ResourceManager.h"
 #include "player/PlayerWeaponHandler.h"
+#include "player/ParachuteScript.h"
 #include "player/WeaponScript.h"
 #include "script/BSUtil.h"
 
@@ -30,6 +31,7 @@ void PlayerWeaponObject::InitClass() {
   if (sPlayerWeaponHandler == nullptr) sPlayerWeaponHandler = new ResourceManager::PlayerWeaponHandler;
   if (sPlayerWeaponHandler != nullptr) RM::Register(sPlayerWeaponHandler, RM::CreateID("PlayerWeaponType"));
   WeaponScript::InitClass();
+  ParachuteScript::InitClass();
 }
 void PlayerWeaponObject::Startup() {}
 void PlayerWeaponObject::Restart() {}
