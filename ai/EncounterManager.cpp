@@ -15,6 +15,7 @@ int32_t EncounterManager::s_lastPlayerDamageType = 0;
 int32_t EncounterManager::s_lastPlayerDamageDirection = 0;
 int EncounterManager::s_niceShots = 0;
 int EncounterManager::s_enemiesKilled = 0;
+int EncounterManager::s_playerRegenerations = 0;
 int EncounterManager::s_axisMMGMounted = 0;
 
 void EncounterManager::AISoundEventNotify(SceneNode* node, const CVector3& position, float radius, bool flag) {
@@ -57,6 +58,7 @@ void EncounterManager::Reset() {
   s_lastPlayerDamageDirection = 0;
   s_niceShots = 0;
   s_enemiesKilled = 0;
+  s_playerRegenerations = 0;
   s_axisMMGMounted = 0;
 }
 

@@ -31,6 +31,9 @@ class EncounterManager {
   // The player took damage of the type (DamageEvent::EDamageType) from the direction
   // (DamageEvent::EHitDirection).
   static void RegisterPlayerDamaged(int32_t type, int32_t hitDirection);
+  // The player's health starts regenerating below 0.85 of its maximum.
+  static void RegisterPlayerRegenHealth() { ++s_playerRegenerations; }
+  static int GetNumPlayerRegenerations() { return s_playerRegenerations; }
   // The player hit an enemy in the head or killed one from afar.
   static void RegisterPlayerNiceShot();
   // The player killed an enemy close by, not by a head shot.
@@ -73,6 +76,7 @@ class EncounterManager {
   static int32_t s_lastPlayerDamageDirection;
   static int s_niceShots;
   static int s_enemiesKilled;
+  static int s_playerRegenerations;
   static int s_axisMMGMounted;
 };
 

@@ -7,6 +7,11 @@
 namespace {
 
 int s_aliasEventsSent = 0;
+uint32_t s_lastAlias = 0;
+const SceneNode* s_lastAliasNode = nullptr;
+float s_lastAliasPitch = 1.0f;
+int s_foleyEventsSent = 0;
+OpCodesSoundEvent s_lastFoley;
 int s_gunshotEventsSent = 0;
 int s_impactSoundsPlayed = 0;
 int s_lastImpactSoundIndex = -1;
@@ -15,10 +20,27 @@ int s_lastImpactSoundIndex = -1;
 
 uint32_t SoundAliasEvent::SendEvent() {
   ++s_aliasEventsSent;
+  s_lastAlias = m_alias;
+  s_lastAliasNode = m_node;
+  s_lastAliasPitch = m_pitchScale;
   return 0;
 }
 
+void SoundAliasEvent::EndEvent(uint32_t) {}
+
 int SoundAliasEvent::GetNumSent() { return s_aliasEventsSent; }
+uint32_t SoundAliasEvent::GetLastAlias() { return s_lastAlias; }
+const SceneNode* SoundAliasEvent::GetLastSceneNode() { return s_lastAliasNode; }
+float SoundAliasEvent::GetLastPitchScale() { return s_lastAliasPitch; }
+
+uint32_t OpCodesSoundEvent::SendEvent() const {
+  ++s_foleyEventsSent;
+  s_lastFoley = *this;
+  return 0;
+}
+
+int OpCodesSoundEvent::GetNumSent() { return s_foleyEventsSent; }
+const OpCodesSoundEvent& OpCodesSoundEvent::GetLastSent() { return s_lastFoley; }
 
 uint32_t GunshotSoundEvent::SendEvent() {
   ++s_gunshotEventsSent;

@@ -2,6 +2,8 @@
 
 namespace {
 
+int s_crossFades = 0;
+CFader::CrossFadeRequest s_lastCrossFade;
 int s_flashes = 0;
 CFader::FlashRequest s_lastFlash;
 
@@ -10,6 +12,13 @@ CFader::FlashRequest s_lastFlash;
 void CFader::InitClass() {}
 void CFader::FadeIn(const CColor&, float, bool, int, int) {}
 void CFader::FadeOut(const CColor&, float, bool, int, int) {}
+void CFader::CrossFade(const CColor& from, const CColor& to, float time, bool flag, int index, int mode) {
+  ++s_crossFades;
+  s_lastCrossFade = {from, to, time, flag, index, mode};
+}
+
+int CFader::GetNumCrossFades() { return s_crossFades; }
+const CFader::CrossFadeRequest& CFader::GetLastCrossFade() { return s_lastCrossFade; }
 void CFader::SetFadeDelay(float, int) {}
 void CFader::Update(float) {}
 bool CFader::IsFading() { return false; }

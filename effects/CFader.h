@@ -15,6 +15,8 @@ class CFader {
   // Fade from (in) or to (out) a colour over `time` ticks.
   static void FadeIn(const CColor& color, float time, bool flag, int index, int mode);
   static void FadeOut(const CColor& color, float time, bool flag, int index, int mode);
+  // A fade from one colour to another over `time` ticks.
+  static void CrossFade(const CColor& from, const CColor& to, float time, bool flag, int index, int mode);
   // A colour flash (two flash times in ticks) over the full screen or over one
   // player's view.
   static void Flash(const CColor& color, float time1, float time2, bool fullScreen, int index, int mode);
@@ -24,6 +26,18 @@ class CFader {
   // Covers the whole screen with a colour.
   static void DrawFullScreen(const CColor& color);
   static void Reset();
+
+  // The cross-fades asked for since start-up, and the last one's arguments.
+  struct CrossFadeRequest {
+    CColor from;
+    CColor to;
+    float time = 0.0f;
+    bool flag = false;
+    int index = 0;
+    int mode = 0;
+  };
+  static int GetNumCrossFades();
+  static const CrossFadeRequest& GetLastCrossFade();
 
   // The flashes asked for since start-up, and the last one's arguments.
   struct FlashRequest {

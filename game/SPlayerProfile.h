@@ -153,6 +153,8 @@ static_assert(sizeof(SPlayerProfile) == 2552);
 
 // The cheat flags the game systems read. Not persistent.
 struct SCheatFlags {
+  // The player's health never falls below 5 and the low-health effects never start.
+  static constexpr int kGodMode = 0;
   // Weapons of the player's avatar use no ammunition.
   static constexpr int kUnlimitedAmmo = 2;
   // Switches read by grenades: bounce at full restitution and without friction.

@@ -17,6 +17,7 @@
 #include "render/RenderNodeFactory.h"
 #include "scene/CollisionGroups.h"
 #include "script/BSUtil.h"
+#include "script/DumpObjects.h"
 #include "script/ProximityManagement.h"
 #include "world/StaticObjectCollision.h"
 
@@ -31,6 +32,7 @@ CStaticObject::CStaticObject() {
 }
 
 CStaticObject::~CStaticObject() {
+  if (IsDumpObject()) DestroyDumpObject(this);
   delete m_body;
   m_body = nullptr;
   delete m_phantom;

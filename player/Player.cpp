@@ -10,6 +10,7 @@
 #include "core/MathFun.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
+#include "game/Services.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
 #include "player/CPlayerController.h"
@@ -78,15 +79,18 @@ void Player::Init_Create(int controllerId, int spawnIndex) {
                        &CHearingVolume::PlayBulletWhizBys);
 }
 
-// The body joins the level's world where the player stands, held still for the first
-// frames, the player's event machine learns of its player, and the view hangs under
-// it.
+// The player comes to life at its spawn point (its body joins the level's world there,
+// held still for the first frames), the player's event machine learns of its player,
+// and the view hangs under it. In the shell level the body only joins the world.
 void Player::Init_GameStart() {
-  DeInitCollision();
-  InitCollision(g_GameSettings.IsMultiplayer() ? 31u : static_cast<uint32_t>(CLSN_ID_PLAYER));
-  m_holdStillFrames = 4;
-  // The level's starting weapons.
-  ResetWeapons();
+  const auto& services = kestrel::game::g_services;
+  if (services.levelIsShell != nullptr && services.levelIsShell()) {
+    DeInitCollision();
+    InitCollision(g_GameSettings.IsMultiplayer() ? 31u : static_cast<uint32_t>(CLSN_ID_PLAYER));
+    m_holdStillFrames = 4;
+  } else {
+    Respawn();
+  }
   TriggerScriptEvent(PlayerState::kEventInitialize, this);
   m_proximityTracker.Set(this, ProximityTracker::kPlayer);
   RegisterProximityTracker(&m_proximityTracker);

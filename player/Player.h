@@ -41,6 +41,11 @@
 
 class BSObject;
 class CCamera;
+class CCollision;
+class CStaticObject;
+class CThrownBullet;
+struct DumpObject;
+struct PickupInfo;
 class CSoldierObject;
 class CVolFrustum;
 class PlayerMP;
@@ -215,10 +220,19 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   static float FallDamage(float drop);
   // The damage the last landing dealt (0 when it dealt none).
   float GetLastFallDamage() const { return m_lastFallDamage; }
-  // A context sound of the player (landing 13 and 14, jump 4, the stance changes 0
-  // to 5); the sound system reports itself disabled, so the request is only kept.
-  void PlaySound(int contextSound) { m_lastContextSound = contextSound; }
+  // ---- sounds (PlayerSounds.cpp) ----
+  // Plays a context sound (player/ContextSound.h): a foley movement on the surface
+  // under the player or an alias at the player's node; values outside 0 to 27 play
+  // nothing. The zoom step (25) and the parachute (27) loop: their handles are kept
+  // until StopSound ends them; StopSound does nothing for other values.
+  void PlaySound(int contextSound);
+  void StopSound(int contextSound);
+  // The last context sound asked for (-1 before the first).
   int GetLastContextSound() const { return m_lastContextSound; }
+  // A footstep every 1.5 units walked on the ground, heard by the AI over the
+  // stance's radius.
+  void UpdateFootstepSounds(float frames);
+  const CVector3& GetFootstepPosition() const { return m_footstepPosition; }
   float GetAimingLeftRightSpeed() const;
   float GetAimingUpDownSpeed() const;
   // The analog sensitivity of the player's controller options.
@@ -534,11 +548,26 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   void CreateArms();
   // Each view update: the arms' local matrix (PlayerView.cpp).
   void PlaceArmsAndWeapon(const CMatrix& weapon);
-  // Health: 0 until given; ModifyHealth adds the change and keeps it at 0 or above.
+  // ---- health (PlayerHealth.cpp) ----
+  // Health lies between a floor (5 with the god-mode cheat, the health floor while
+  // invincible, else 0) and the maximum (GetHealthMax raised by the medal bonus).
+  // SetHealth clamps and reports whether the stored value changed; ModifyHealth adds
+  // (damage stops a sprint and takes rally mode's factor) and moves the low-health
+  // effects with the new share of GetHealthMax; with an event it also calls the hit
+  // hooks, and a change of 0 does nothing.
   float GetHealth() const override { return m_health; }
-  void SetHealth(float health) { m_health = health; }
-  void ModifyHealth(float change);
-  void ModifyHealth(float change, const DamageEvent& event);
+  virtual bool SetHealth(float health);
+  virtual bool ModifyHealth(float change);
+  virtual bool ModifyHealth(float change, const DamageEvent& event);
+  float GetMaximumHealth() const;
+  void SetHealthFloor(float floor) { m_healthFloor = floor; }
+  // Per frame: the death sequence at 0, regeneration after the delay, the low-health
+  // heartbeat and breathing.
+  void UpdateHealth(float frames);
+  virtual void HandleHitBy(const DamageEvent&) {}
+  virtual void SetAvatarDamageEvent(const DamageEvent&) {}
+  virtual void UpdateDrifting(float) {}
+  void OnRegenerateHealth();
   // The variant's maximum and the regeneration it restarts after a hit.
   virtual float GetHealthMax() const { return 1.0f; }
   virtual void ResetHealthRegenerateDelay() {}
@@ -587,18 +616,92 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   }
   float GetMMGControllerX() const { return m_mmgControllerX; }
   float GetMMGControllerZ() const { return m_mmgControllerZ; }
-  // An explosion's push on the player, by the distance relative to the blast radius;
-  // the last one is kept.
-  void ExplosionForce(float relativeDistance) { m_explosionForce = relativeDistance; }
+  // An explosion's push on the player (the last force is kept): a short push of 0.2 x
+  // force seconds that widens the spread and a long one of 2 x force seconds that
+  // slows its recovery.
+  void ExplosionForce(float force);
   float GetExplosionForce() const { return m_explosionForce; }
+  float GetShortPushTime() const { return m_explosionPush[0]; }
+  float GetLongPushTime() const { return m_explosionPush[1]; }
+  // ---- damage feedback (PlayerDamage.cpp) ----
+  // The feedback of a hit the state machine applied: the HUD's hit indicator, a camera
+  // shake (not for explosions), a view kick, the weapon model's event, an impact sound
+  // and the hit-this-frame mark. Nothing while dying, for the player's own hits, for
+  // no damage, or for a team-mate's hit in a team game.
+  void PlayDamage(const DamageEvent& event);
+  // The indicator (0 to 7) of the HUD's ring for a hit travelling along `direction`
+  // (world axes).
+  static int GetHitIndicatorDirection(const CVector3& direction);
+  // The view's damage kick: the first-person view takes the pending kicks, lets the
+  // offsets spring back over `seconds` and adds what it took.
+  void SpringBackFromDamageKick(float seconds);
+  struct DamageKick {
+    float pitchRate = 0.0f;
+    float pendingPitch = 0.0f;
+    float pitchOffset = 0.0f;
+    float rollRate = 0.0f;
+    float pendingRoll = 0.0f;
+    float rollOffset = 0.0f;
+  };
+  const DamageKick& GetDamageKick() const { return m_damageKick; }
+  // The first-person view's step of the kick: the pending kicks are taken, the offsets
+  // spring back over `seconds` and gain what was taken; the rotation the offsets give
+  // the camera (the roll about y after the pitch about x).
+  CMatrix TakeDamageKick(float seconds);
+  bool WasHitThisFrame() const { return m_hitThisFrame; }
+
+  // ---- pickups (PlayerPickups.cpp) ----
+  // Pickups the player overlaps are seen once per physics update, at most five in
+  // rotation, each taken when nothing lies between the player and it; what a pickup
+  // kind gives, its message and sound are HandleHitPickup's.
+  static constexpr int kPickupsPerPass = 5;
+  static constexpr int kMaxOverlaps = 16;
+  void OnCollision(const CCollision& collision) override;
+  void HitPickup(CStaticObject* object);
+  // True when the pickup is used up.
+  virtual bool HandleHitPickup(CStaticObject* object, const PickupInfo& info, DumpObject* dump);
+  void HandleSpecialObjectCollision();
+  // A grenade the pass sees: nothing happens.
+  void HitGrenade(CThrownBullet*) {}
+  // The action button on a kick prompt: a grenade lying still (below 0.05 units a
+  // frame) is kicked away along the player's heading, up at the tuning's angle.
+  void HandleKickGrenadeCSA(const CSAEntry* entry);
+  int GetNumOverlappingPickups() const { return m_numPickupOverlaps; }
+  int GetPickupRotationIndex() const { return m_pickupRotationIndex; }
+
+  // ---- death, respawn and look-at (PlayerDeath.cpp) ----
+  // Health reached 0: input stops, the weapon stops firing, the prompts go, a single
+  // player's screen fades to dark red, and the view blends into the death view.
+  virtual void StartDeathSequence();
+  // Back at the assigned spawn point with full health, standing, first person.
+  virtual void Respawn();
+  virtual bool ShouldDoRespawn() { return true; }
+  virtual void PreRespawn();
+  virtual void PostRespawn();
+  const CVector3& GetDeathPosition() const { return m_deathPosition; }
+  // The view turns towards a node (followed while it moves) or a point for `frames`.
+  void StartLookAtTarget(SceneNode* node, float frames);
+  void StartLookAtTarget(const CVector3& point, float frames);
+  virtual void StopLookAtTarget() { m_lookAtTimeLeft = 0.0f; }
+  float GetLookAtTime() const { return m_lookAtTimeLeft; }
+  const CVector3& GetLookAtPoint() const { return m_lookAtPoint; }
+  // The per-frame camera placement: a static camera in use shows its attach node's
+  // view at the default field of view (the begin-update takes the input away); the
+  // projection takes the field of view.
+  void HandleFreeFlyCamera();
+
   // A shell shock: type 0, 1 or 2 (stronger), strength 0 to 1 (player/ShellShockManager.h).
   void ActivateShellShock(int type, float strength) { m_shellShock.StartShellShock(type, strength); }
   ShellShockManager& GetShellShockManager() { return m_shellShock; }
   const ShellShockManager& GetShellShockManager() const { return m_shellShock; }
   // While a static camera shows the view the controllers are not run, and explosions
   // neither push nor shell-shock the player.
-  void SetStaticCameraInUse(bool inUse) { m_staticCameraInUse = inUse; }
+  void SetStaticCameraInUse(bool inUse, int index = -1) {
+    m_staticCameraInUse = inUse;
+    m_staticCameraIndex = index;
+  }
   bool IsStaticCameraInUse() const { return m_staticCameraInUse; }
+  int GetStaticCameraIndex() const { return m_staticCameraIndex; }
   // ---- rigs, mounted guns and in-context scenes ----
   // The rigs the player holds (ai/RigControllerPlayer.h): started at the game start,
   // following the player after each post-update, reset with the player.
@@ -700,6 +803,8 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   void StepZoom(bool in);
   // Destroys the temporary model being switched away from.
   void RemoveTemporaryModel(PlayerWeaponObject& model);
+  void UpdateOverlapLists();
+  static void MergeOverlaps(WeakPtr<SceneNode, 8>* list, int& count, SceneNode* const* seen, int numSeen);
   void FocusPrompt();
   void StepInaction(float seconds);
   void SendMovementEvent(int state);
@@ -715,6 +820,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // The camera joint of the first-person view: the stance's eye above the player.
   CMatrix CameraJointMatrix() const;
   void PushLowHealthEffects(float blurShare);
+  void PopLowHealthBlur();
 
   int m_playerIndex = 0;
   uint32_t m_flags = kInitialFlags;
@@ -826,7 +932,9 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   bool m_lowHealthEffectsActive = false;
   bool m_lowHealthBloomPushed = false;
   int m_lowHealthBlurPushes = 0;  // blur levels the low-health effects pushed
+  float m_lowHealthBlurShare = 0.0f;  // the share of the level's blur they show
   bool m_staticCameraInUse = false;
+  int m_staticCameraIndex = -1;
   SimulatedRun m_simulatedRun;
   float m_mmgControllerX = 0.0f;
   float m_mmgControllerZ = 0.0f;
@@ -852,6 +960,25 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   uint32_t m_requestedWeapon = 0;
   WeakPtr<PlayerArms, 12> m_arms;
   float m_health = 0.0f;
+  // Health, damage feedback, sounds and death.
+  float m_healthFloor = 0.0f;
+  float m_heartbeatTimer = 0.0f;   // seconds
+  float m_breathingTimer = 0.0f;   // seconds
+  bool m_hitThisFrame = false;
+  float m_explosionPush[2] = {0.0f, 0.0f};  // short, long (seconds)
+  DamageKick m_damageKick;
+  uint32_t m_zoomSoundHandle = 0;
+  uint32_t m_parachuteSoundHandle = 0;
+  CVector3 m_footstepPosition{0.0f, 0.0f, 0.0f};
+  CVector3 m_deathPosition{0.0f, 0.0f, 0.0f};
+  WeakPtr<SceneNode, 8> m_lookAtNode;
+  WeakPtr<SceneNode, 8> m_pickupOverlaps[kMaxOverlaps];
+  int m_numPickupOverlaps = 0;
+  WeakPtr<SceneNode, 8> m_thrownOverlaps[kMaxOverlaps];
+  int m_numThrownOverlaps = 0;
+  int m_pickupRotationIndex = 0;
+  uint32_t m_cachedWeaponKey = 0;
+  CVector3 m_lookAtPoint{0.0f, 0.0f, 0.0f};
   float m_healthRegenerateDelay = 0.0f;
   float m_healthRegenerationRate = 0.0f;
   bool m_upgradeInProgress = false;

@@ -21,7 +21,11 @@ void Player::OnTransitionToLowHealthState2() { PushLowHealthEffects(1.0f); }
 void Player::OnTransitionToNormalHealthState() { RemoveLowHealthEffects(); }
 
 // The bloom once per activation (the filter applies it last while a scope overlay
-// shows); a blur level at every transition.
+// shows). The blur shows the current state's share: the health code calls the
+// transition at every change of health in a band (each frame of regeneration), so a
+// call for the share already shown pushes nothing, and a change of state replaces the
+// level the effects pushed. The effects hold one level of the player's blur stack and
+// leave the rest to shell shock.
 void Player::PushLowHealthEffects(float blurShare) {
   if (!m_lowHealthEffectsActive) {
     CBloomFilter* bloom = CBloomFilter::GetSingleton();
@@ -31,6 +35,9 @@ void Player::PushLowHealthEffects(float blurShare) {
                    Field::ReadInt(Field::kLowHealthBloomLevel), Field::ReadInt(Field::kLowHealthBloomFadeTicks), true);
     m_lowHealthEffectsActive = true;
   }
+  if (m_lowHealthBlurPushes > 0 && blurShare == m_lowHealthBlurShare) return;
+  PopLowHealthBlur();
+  m_lowHealthBlurShare = blurShare;
   const int strength = static_cast<int>(static_cast<float>(Field::ReadInt(Field::kLowHealthBlurStrength)) * blurShare);
   const bool pushed = CBlurFilter::GetSingleton()->Set(
       m_playerIndex, strength, Field::ReadColour(Field::kLowHealthBlurColour), Field::ReadInt(Field::kLowHealthBlurOption),
@@ -48,9 +55,13 @@ void Player::RemoveLowHealthEffects() {
     bloom->m_applyLast = 0;
     bloom->Pop(m_playerIndex, Field::ReadInt(Field::kLowHealthBloomPopFade));
   }
+  PopLowHealthBlur();
+  m_lowHealthEffectsActive = false;
+  m_lowHealthBloomPushed = false;
+}
+
+void Player::PopLowHealthBlur() {
   for (; m_lowHealthBlurPushes > 0; --m_lowHealthBlurPushes) {
     CBlurFilter::GetSingleton()->Pop(m_playerIndex, Field::ReadFloat(Field::kLowHealthBlurPopFade));
   }
-  m_lowHealthEffectsActive = false;
-  m_lowHealthBloomPushed = false;
 }

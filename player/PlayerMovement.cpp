@@ -179,6 +179,7 @@ void Player::HavokUpdate(float frames) {
   } else {
     PlaceNode(proxy.GetPosition());
   }
+  if (!m_dying) HandleSpecialObjectCollision();
   UpdateGroundSupportFlags();
   const int sound = proxy.GetSurfaceSoundIndex();
   if (sound >= 0) m_surfaceType = static_cast<int16_t>(sound);

@@ -24,6 +24,7 @@ constexpr int32_t kPromptDemoCharge = 11;
 constexpr int32_t kPromptDemoChargeSecond = 12;
 constexpr int32_t kPromptPickupText = 13;
 constexpr int32_t kPromptCarriedItem = 16;
+constexpr int32_t kPromptKickGrenade = 10;
 // Context sounds and statistics of the pickups.
 constexpr int kSoundPickupText = 21;
 constexpr int kSoundCarriedItem = 19;
@@ -70,6 +71,7 @@ bool PlayerState::OnDamage(IEvent& event) {
   }
   player->ResetHealthRegenerateDelay();
   player->ModifyHealth(-damage->GetAmount(), *damage);
+  player->PlayDamage(*damage);
   const int port = player->GetControllerID();
   if (port >= 0 && port < CInputManager::kNumPorts) {
     g_inputMgr.SetFeedback(static_cast<uint8_t>(port), kRumbleEffect, 0, kRumbleParameter, kRumbleDuration);
@@ -110,6 +112,10 @@ bool PlayerState::OnPlayerCSA(IEvent&) {
       if (model == nullptr || !model->HasStateFlag(PlayerWeaponObject::kReloadingFlag)) {
         player->TriggerScriptEvent(static_cast<int>(kEventDemoCharge), player);
       }
+      break;
+    case kPromptKickGrenade:
+      promptUsed = false;
+      player->HandleKickGrenadeCSA(&used);
       break;
     case kPromptPickupText:
       player->PlaySound(kSoundPickupText);

@@ -98,8 +98,11 @@ class PlayerTuning {
   // Falling damage: heights (units fallen) and the damage at each.
   float fallHeights[3] = {2.0f, 5.0f, 10.0f};
   float fallDamages[3] = {5.0f, 10.0f, 20.0f};
-  float damageKickSpringBackLimits[2] = {0.0f, 0.0f};  // radians
-  float damageKickAngles[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // radians
+  // The largest pitch and roll kick offsets of a hit (radians).
+  float damageKickSpringBackLimits[2] = {0.0f, 0.0f};
+  // A hit's pitch and roll kick (radians), then their spring-back rates (radians a
+  // second).
+  float damageKickAngles[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   float demolitionChargeDetonation = 0.0f;
 
   // Items, awards and start-up.

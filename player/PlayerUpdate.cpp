@@ -1,7 +1,7 @@
 // The player's per-frame update: BeginUpdate before the world's physics step and
 // PostUpdate after it, in the order the steps are numbered below. Steps whose owners
-// the player does not have (a held weapon model, the HUD, rally mode,
-// shell shock, the squad, sounds) have nothing to do.
+// the player does not have (a held weapon model, the HUD, rally mode, shell shock,
+// the squad) have nothing to do.
 #include "core/MathFun.h"
 #include "game/Services.h"
 #include "player/LookAtController.h"
@@ -136,13 +136,17 @@ void Player::PostUpdate(float frames) {
     }
   }
   UpdateView(frames);
-  // 5. The look-at time.
+  // 5. The look-at time; a node looked at is followed.
   if (m_lookAtTimeLeft > 0.0f) m_lookAtTimeLeft -= frames;
+  if (const SceneNode* node = m_lookAtNode.Get()) m_lookAtPoint = node->GetPosition();
   // The prompt in focus: the list's pick for the eye and the view direction.
   FocusPrompt();
-  // 6. Weapons (accuracy and health have no owner here); the field of view moves.
+  // 6. Weapons and health; the field of view, drifting and footsteps.
   UpdateWeapons();
+  UpdateHealth(frames);
   UpdateFOV(frames);
+  UpdateDrifting(frames);
+  UpdateFootstepSounds(frames);
   // 7.-10. The movement state and its event.
   StepMovementState();
   // 8. Airborne time.
@@ -161,7 +165,9 @@ void Player::PostUpdate(float frames) {
   m_previousMovementState = m_movementState;
   // 11. Inaction.
   StepInaction(s);
-  // 12. The flag word is remembered; the hearing volume's post-update.
+  // 12. The free-fly camera; the flag word is remembered; the hearing volume's
+  // post-update.
+  HandleFreeFlyCamera();
   m_previousFlags = m_flags;
   m_hearingVolume.PostUpdate(frames);
   // 13. The controllers' post-update, unless dying or the view was a static camera's.
@@ -172,8 +178,11 @@ void Player::PostUpdate(float frames) {
   UpdatePlaybackMultipliers();
 }
 
+// While aiming only a grenade's kick prompt (type 10) may take the focus.
 void Player::FocusPrompt() {
+  constexpr int32_t kKickGrenadePrompt = 10;
   CSAEntry* winner = m_prompts.FindHighestPriorityEntry(m_viewMatrix.GetPos(), m_viewMatrix.GetFront());
+  if (winner != nullptr && IsEnabled(kAimingFlag) && winner->type != kKickGrenadePrompt) winner = nullptr;
   const int32_t id = winner != nullptr ? winner->id : 0;
   if (id != m_focusedPromptId && m_focusedPromptId != 0) {
     if (const CSAEntry* lost = m_prompts.FindEntry(m_focusedPromptId)) lost->NotifyOfLostFocus(*this);

@@ -85,14 +85,17 @@ void PlayerImpl::UpdateViewMatrices(float frames, CMatrix& camera, CMatrix& weap
   m_lastCamera = camera;
 }
 
-void PlayerImpl::UpdateViewMatricesFirstPerson(float, CMatrix& camera, CMatrix& weapon) {
+void PlayerImpl::UpdateViewMatricesFirstPerson(float frames, CMatrix& camera, CMatrix& weapon) {
   Player& p = m_owner;
   const CMatrix joint = p.CameraJointMatrix();
   const CVector3 eye = joint.GetPos();
+  // A hit's kick tilts the camera before the view's pitch.
+  CMatrix pitchOnly;
+  pitchOnly.BuildRotX(p.m_pitch);
   CMatrix pitch;
-  pitch.BuildRotX(p.m_pitch);
+  pitch.Multiply(p.TakeDamageKick(frames / kTicksPerSecond), pitchOnly);
   camera.Multiply(pitch, joint);
-  weapon = pitch;
+  weapon = pitchOnly;
   weapon.SetPos(eye);
   if (p.IsEnabled(Player::kLeanModeFlag)) {
     for (int i = 0; i < 2; ++i) {
@@ -107,7 +110,7 @@ void PlayerImpl::UpdateViewMatricesFirstPerson(float, CMatrix& camera, CMatrix& 
       p.m_leanValues[0] = p.m_previousLeanValues[0];
       p.m_leanValues[1] = p.m_previousLeanValues[1];
       camera.Multiply(pitch, joint);
-      weapon = pitch;
+      weapon = pitchOnly;
       weapon.SetPos(eye);
       p.ApplyPeekAndLean(camera);
       if (!p.IsEnabled(IAvatarContext::kAimingFlag)) p.ApplyPeekAndLean(weapon);

@@ -56,9 +56,6 @@ bool PlayerImpl::CanToggleScope() const {
   return m_owner.GetHealth() > 0.0f;
 }
 
-void Player::ModifyHealth(float change) { m_health = std::max(0.0f, m_health + change); }
-
-void Player::ModifyHealth(float change, const DamageEvent&) { ModifyHealth(change); }
 
 bool Player::AddAcquiredModifier(uint32_t modifierCrc) {
   for (uint32_t& slot : m_acquiredModifiers) {

@@ -14,3 +14,9 @@ void CHeadsUpDisplay::UpdatePauseHud(float) {}
 void CHeadsUpDisplay::Draw(float) {}
 void CHeadsUpDisplay::DrawPause(float) {}
 void CHeadsUpDisplay::InitMPGlobalHUD() {}
+
+void CHeadsUpDisplay::NotifyHitIndicator(int index) {
+  if (index < 0 || index > 7) return;
+  m_lastHitIndicator = index;
+  ++m_hitIndicators;
+}

@@ -11,6 +11,8 @@
 #include "ui/Compass.h"
 #include "ui/GrenadeIndicator.h"
 #include "ui/HudObject.h"
+#include "ui/HudSpecialTextObject.h"
+#include "ui/TextMessageHandler.h"
 #include "ui/LetterBoxOverlay.h"
 
 class CHeadsUpDisplay {
@@ -53,6 +55,15 @@ class CHeadsUpDisplay {
   // other, 3 and 4 side by side, 5 to 11 four views; any other code a single view.
   int32_t GetSplitLayout() const { return m_splitLayout; }
   void SetSplitLayout(int32_t layout) { m_splitLayout = layout; }
+  // Lights hit indicator `index` (0 to 7) of the ring laid out on the world axes;
+  // other indices are ignored. The ring is not drawn: the display keeps the last
+  // indicator lit (-1 before the first) and a count.
+  void NotifyHitIndicator(int index);
+  int GetLastHitIndicator() const { return m_lastHitIndicator; }
+  int GetNumHitIndicators() const { return m_hitIndicators; }
+  // The view's message lines and its notice.
+  TextMessageHandler& GetTextMessageHandler() { return m_textMessages; }
+  hud::HudSpecialTextObject& GetSpecialText() { return m_specialText; }
 
  private:
   bool m_drawEnabled = true;
@@ -62,5 +73,9 @@ class CHeadsUpDisplay {
   int32_t m_splitLayout = 0;
   hud::GrenadeIndicator m_grenadeIndicator;
   hud::Compass m_compass;
+  int m_lastHitIndicator = -1;
+  int m_hitIndicators = 0;
+  TextMessageHandler m_textMessages;
+  hud::HudSpecialTextObject m_specialText;
   hud::LetterBoxOverlay m_letterBox;
 };

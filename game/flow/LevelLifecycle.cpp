@@ -84,6 +84,7 @@
 #include "script/AmmoCountStore.h"
 #include "script/BSUtil.h"
 #include "script/BombSiteFactory.h"
+#include "script/DumpObjects.h"
 #include "script/CScriptedGag.h"
 #include "script/MPUtilities.h"
 #include "script/MultiPlayerLevelEnder.h"
@@ -164,6 +165,7 @@ void ResetFactories() {
   CDestructorQueue::Reset();
   StaticObjectFactory::Reset();
   CDestructorQueue::Reset();
+  CDumpObjectContainer::GetSingleton().Reset();
   CSimNodeFactory::Reset();
   CDestructorQueue::Reset();
   SmartObject::Manager::Reset();
@@ -274,6 +276,7 @@ void ShutdownLevelClasses() {
   SmartObject::Registry::Reset();
   SmartObject::Manager::Shutdown();
   StaticObjectFactory::Shutdown();
+  CDumpObjectContainer::GetSingleton().Reset();
   MeshActor::Manager::Shutdown();
   CDestructorQueue::Reset();
   RenderNodeFactory::Shutdown();

@@ -53,6 +53,7 @@
 #include "script/AmmoCountStore.h"
 #include "script/BSUtil.h"
 #include "script/CScriptedGag.h"
+#include "script/DumpObjects.h"
 #include "script/PlacedCharacters.h"
 #include "script/PlayerObjectives.h"
 #include "script/TriggerObject.h"
@@ -123,6 +124,7 @@ void Gameloop_LoadLevel_Fixup_Phase03() {
       StaticObjectFactory::Counts{LevelDataInt(LevelDataRecord::kStaticObjectCount),
                                   LevelDataInt(LevelDataRecord::kThrownObjectCount),
                                   CommonDataInt(CommonDataRecord::kRecycledThrownObjectCount)});
+  CDumpObjectContainer::GetSingleton().Reset();
   MeshActor::Manager::PostInit();
   ORVO::ZQGLLoader::ReleaseDynamicLoaders();
   CSimNodeFactory::RegisterAssets();

@@ -34,6 +34,7 @@
 #include "script/MapCycle.h"
 #include "script/PlacedCharacters.h"
 #include "script/PlacedTriggers.h"
+#include "script/WeaponPowerup.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CMoviePlayer.h"
@@ -155,6 +156,7 @@ void InitCORE() {
   InitObjectClasses(&g_screen);
   PlacedCharacters::InitClass();
   PlacedTriggers::InitClass();
+  WeaponPowerup::InitClass();
   g_StaticScreen.Init(g_pScreen);
   g_StaticScreen.SetUpdateTextureFadeWS(false);
 }

@@ -268,7 +268,8 @@ WorldId GetConstraintWorld(ConstraintId constraint);
 
 // An overlap volume of a shape: rays and characters meet it, bodies pass through.
 ObjectId CreateSimpleShapePhantom(ShapeId shape, const Vec3& position, uint32_t filterInfo);
-// An axis-aligned box that only collects what overlaps it; rays do not meet it.
+// An axis-aligned box that only collects what overlaps it, bodies and shape phantoms
+// alike; rays do not meet it.
 ObjectId CreateAabbPhantom(const Vec3& min, const Vec3& max, uint32_t filterInfo);
 void AddPhantom(WorldId world, ObjectId phantom);
 void RemovePhantom(ObjectId phantom);
@@ -277,7 +278,8 @@ void SetPhantomPosition(ObjectId phantom, const Vec3& position);
 // the old shape's); its bounds follow.
 void SetPhantomShape(ObjectId phantom, ShapeId shape);
 // Objects whose bounds overlap the phantom's and that its filter lets collide, in a
-// stable order; returns the total count (at most `capacity` are written).
+// stable order: bodies, and for a box also shape phantoms; returns the total count (at
+// most `capacity` are written).
 int GetOverlappingObjects(ObjectId phantom, ObjectId* objects, int capacity);
 // Bodies that a shape phantom's shape penetrates (not only touches by bounds) and that
 // its filter lets collide, each once, in a stable order; returns the total count (at

@@ -621,7 +621,9 @@ int GetOverlappingObjects(ObjectId id, ObjectId* found, int capacity) {
   btCollisionObjectArray& objects = record->world->world->getCollisionObjectArray();
   for (int i = 0; i < objects.size(); ++i) {
     const ObjectRecord* other = RecordOf(objects[i]);
-    if (other == record || other->phantom) continue;
+    // A box meets shape phantoms too (a character's proxy, a pickup's phantom); a shape
+    // phantom meets bodies only.
+    if (other == record || (other->phantom && !record->aabbPhantom)) continue;
     btVector3 otherMin, otherMax;
     objects[i]->getCollisionShape()->getAabb(objects[i]->getWorldTransform(), otherMin, otherMax);
     if (!TestAabbAgainstAabb2(min, max, otherMin, otherMax)) continue;

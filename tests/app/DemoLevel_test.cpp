@@ -135,10 +135,10 @@ TEST(DemoLevel, TheSharedCompartmentCarriesTheCratesCollision) {
 TEST(DemoLevel, ThePropsAreObjectTypesWithMeshesAndTheWallsTakeBulletHoles) {
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
-  // The props' types (the gate's and the rifle's muzzle flash's among them), the mounted
-  // gun's two models, which its point has made, and the muzzle flashes of the five
-  // riflemen's rifles.
-  EXPECT_EQ(StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetNumDefinitions(), 11);
+  // The props' types (the gate's, the rifle's muzzle flash's and the two pickups' among
+  // them), the mounted gun's two models, which its point has made, and the muzzle flashes
+  // of the five riflemen's rifles.
+  EXPECT_EQ(StaticObjectFactory::StaticObjectHandler::GetSingleton()->GetNumDefinitions(), 13);
   const int madeByTheLevel = StaticObjectFactory::GetStaticObjectPool().GetUsed();
   EXPECT_EQ(madeByTheLevel, 7);
   for (const char* name : {"Crate", "BigCrate", "Target"}) {

@@ -51,22 +51,23 @@ TEST_F(DemoPlayerEffects, ANearExplosionShellShocksThePlayerForTheTuningsTime) {
 
   // A grenade's blast 3.6 units from the player's feet (inside its radius of 5, beyond
   // half of it), reaching the player's node as the blast's visit of the nodes it
-  // overlaps does: the blast's box query does not report the player's phantom, so the
-  // visit is made here, aimed at the origin where the demo's player stands.
+  // overlaps does, aimed at the origin where the demo's player stands. It takes about
+  // 27 of his 100 health, which starts the first low-health state and its own blur.
   ASSERT_LT(player->GetPosition().Length(), 0.1f);
   CExplosion blast(CExplosion::ExplosionType{}, CVector3(3.5f, 0.0f, 1.0f));
   blast.Visit(*player);
   EXPECT_NEAR(player->GetExplosionForce(), 0.728f, 1e-3f);
   EXPECT_EQ(shock.GetState(), ShellShockManager::kActive);
   EXPECT_EQ(shock.GetType(), ShellShockManager::kType1);
-  EXPECT_EQ(CBlurFilter::GetSingleton()->GetDepth(player->GetPlayerIndex()), 1);
+  EXPECT_NEAR(player->GetHealth(), 72.8f, 0.1f);
+  EXPECT_EQ(CBlurFilter::GetSingleton()->GetDepth(player->GetPlayerIndex()), 2);
   EXPECT_TRUE(MotionBlur::IsBlurring());
   EXPECT_EQ(GetActiveBus(ShellShockManager::kBusSlot), ShellShockManager::kShellShockBus);
 
   // The demo's tuning: three seconds, the last two fading.
   RunFrames(62);
   EXPECT_EQ(shock.GetState(), ShellShockManager::kFading);
-  EXPECT_EQ(CBlurFilter::GetSingleton()->GetDepth(player->GetPlayerIndex()), 0);
+  EXPECT_EQ(CBlurFilter::GetSingleton()->GetDepth(player->GetPlayerIndex()), 1) << "the low-health blur stays";
   RunFrames(120);
   EXPECT_EQ(shock.GetState(), ShellShockManager::kInactive);
   EXPECT_FALSE(MotionBlur::IsBlurring());

@@ -296,11 +296,14 @@ Outcome PlayWeaponsScene() {
   Outcome out;
   StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
+  // The level's first frame: its power-ups make their pickups.
+  Gameloop_Update(&g_StaticScreen);
   // The level's start draws random numbers of its own; the scene starts from one seed.
   MathFunSRandom(20);
   CDecalManagerPrivate* decals = CDecalManager::GetSingleton();
   const int holesBefore = decals != nullptr ? decals->GetTotal() : 0;
-  // The static objects the level has made itself (its mounted gun's models).
+  // The static objects the level has made itself (its mounted gun's models, the
+  // pickups of its power-ups).
   const int levelObjects = StaticObjectFactory::GetStaticObjectPool().GetUsed();
 
   Shooter rifleman, pistolero, grenadier, barrelShooter;

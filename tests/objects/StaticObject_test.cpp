@@ -80,6 +80,12 @@ object Rifle pickup=Weapon item=7 amount=30 value1=1 value2=2 value3=3 value4=4 
 object Unmeshed mesh=@0xDEAD
 )";
 
+TEST_F(StaticObjects, APickupKindIsNamedOrGivenByItsId) {
+  LoadLevel("object Medkit pickup=@0x780A2792\nobject Grenades pickup=Grenade\n");
+  EXPECT_EQ(StaticObjectFactory::GetDumpTypeFromStaticObjectDef(Id("Medkit")), 2);
+  EXPECT_EQ(StaticObjectFactory::GetDumpTypeFromStaticObjectDef(Id("Grenades")), 11);
+}
+
 TEST_F(StaticObjects, TypesFromTheStreamAreSortedAndBuildTheirMeshes) {
   testing::internal::CaptureStdout();
   LoadLevel(kTypes);

@@ -214,6 +214,27 @@ TEST_F(PhysicsTest, MeshIndicesOutOfRangeAreRefusedAndTriangleKeysAreReported) {
   EXPECT_EQ(GetProperty(collector.hit.rootCollidable, 1), 1234u);
 }
 
+TEST_F(PhysicsTest, ABoxMeetsShapePhantomsAndAShapePhantomOnlyBodies) {
+  const ShapeId sphere = CreateSphereShape(0.5f);
+  const ObjectId first = CreateSimpleShapePhantom(sphere, {0, 0, 0}, 0);
+  const ObjectId second = CreateSimpleShapePhantom(sphere, {0.5f, 0, 0}, 0);
+  RemoveShapeReference(sphere);
+  AddPhantom(world, first);
+  AddPhantom(world, second);
+  const ObjectId box = CreateAabbPhantom({-1, -1, -1}, {1, 1, 1}, 0);
+  AddPhantom(world, box);
+  ObjectId found[4];
+  ASSERT_EQ(GetOverlappingObjects(box, found, 4), 2);
+  EXPECT_TRUE((found[0] == first && found[1] == second) || (found[0] == second && found[1] == first));
+  EXPECT_EQ(GetOverlappingObjects(first, found, 4), 0);
+  RemovePhantom(box);
+  DestroyPhantom(box);
+  for (ObjectId phantom : {first, second}) {
+    RemovePhantom(phantom);
+    DestroyPhantom(phantom);
+  }
+}
+
 TEST_F(PhysicsTest, PhantomsAreMetByRaysButBodiesPassThrough) {
   const ShapeId sphere = CreateSphereShape(1.0f);
   const ObjectId phantom = CreateSimpleShapePhantom(sphere, {0, 0, 0}, 0);

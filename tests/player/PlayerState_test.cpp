@@ -236,7 +236,9 @@ TEST_F(PlayerStateMachine, APickupPromptIsUsedUpAndItsScriptHearsOfIt) {
   for (int press = 0; press < 2; ++press) {
     ASSERT_TRUE(player_->AddCSA(CSAEntry(77, 1, "", 0, true, false, 16, CVector3(0.0f, 1.0f, 1.35f),
                                          CVector3(0.0f, 1.0f, 0.0f), 0.0f, &object)));
-    Frames(1);
+    // The post-update focuses it (the next pickup pass, which nothing re-adds it in,
+    // would take it away).
+    player_->PostUpdate(1.0f);
     ASSERT_NE(player_->GetCSA(), nullptr);
     Fire(PlayerState::kEventPlayerCSA);
     EXPECT_EQ(player_->FindCSA(77), nullptr);

@@ -86,11 +86,14 @@ TEST_F(PlayerViewEffects, LowHealthBloomsAndBlursInTheLevelsColoursAndNormalHeal
   EXPECT_TRUE(blur.outward);
   EXPECT_FALSE(blur.additive);
 
-  // State 2 pushes a second, full blur level and no second bloom.
+  // State 2 replaces the blur level with the full one and pushes no second bloom.
   player_->OnTransitionToLowHealthState2();
   EXPECT_EQ(BloomDepth(), 1);
-  EXPECT_EQ(BlurDepth(), 2);
+  EXPECT_EQ(BlurDepth(), 1);
   EXPECT_EQ(CBlurFilter::GetSingleton()->GetTop(0).strength, 200);
+  player_->OnTransitionToLowHealthState1();
+  EXPECT_EQ(BlurDepth(), 1);
+  EXPECT_EQ(CBlurFilter::GetSingleton()->GetTop(0).strength, 120);
 
   player_->OnTransitionToNormalHealthState();
   EXPECT_FALSE(player_->AreLowHealthEffectsActive());
@@ -100,11 +103,11 @@ TEST_F(PlayerViewEffects, LowHealthBloomsAndBlursInTheLevelsColoursAndNormalHeal
   EXPECT_EQ(BlurDepth(), 0);
 }
 
-TEST_F(PlayerViewEffects, RepeatedLowHealthCallsNeverLeaveABlurBehind) {
-  // The health code calls the transition at every change in the band: the blur stack
-  // fills at two levels, and all the levels the effects pushed are popped.
+TEST_F(PlayerViewEffects, RepeatedLowHealthCallsHoldOneBlurLevelAndLeaveNoneBehind) {
+  // The health code calls the transition at every change in the band (each frame of
+  // regeneration): one level is held, which leaves room for shell shock's blur.
   for (int i = 0; i < 5; ++i) player_->OnTransitionToLowHealthState1();
-  EXPECT_EQ(BlurDepth(), 2);
+  EXPECT_EQ(BlurDepth(), 1);
   player_->OnTransitionToNormalHealthState();
   EXPECT_EQ(BlurDepth(), 0);
   EXPECT_EQ(BloomDepth(), 0);

@@ -2,8 +2,8 @@
 // A physics world for the player to walk: a floor at z 0 from x -30 to 10, a lower
 // floor 3 below beyond the ledge at x 10, a 20-degree ramp rising toward +y in the lane
 // x = -10, a 60-degree slope rising toward +y in the lane x = -20, and a low ceiling
-// (its underside 1.2 above the floor) over the square x 0..4, y 20..24. The player is
-// made and started as the level load does, without a controller, and driven by
+// (its underside 1.2 above the floor) over the square x 0..4, y 20..24. The player, of
+// 100 health, is made and started as the level load does, without a controller, and driven by
 // writing its input and running its two updates a frame at a time.
 
 #include <gtest/gtest.h>
@@ -54,6 +54,8 @@ class PlayerWorld : public testing::Test {
  protected:
   void SetUp() override {
     savedTuning_ = g_playerTuning;
+    // A level's tuning gives the player health to lose.
+    for (float& maximum : g_playerTuning.maximumHealth) maximum = 100.0f;
     // A fresh profile in a core settings block of the test's own.
     savedCore_ = g_GameSettings.GetCoreSettings();
     std::memset(static_cast<void*>(&core_), 0, sizeof core_);

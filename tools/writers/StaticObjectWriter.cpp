@@ -69,7 +69,12 @@ bool AppendStaticObjectRecords(const std::string& text, const StaticObjectFileLo
         resource.fields.push_back(LevelStreamWords(id, kLevelStreamNumberKind, {value == "off" ? 1u : 0u}));
       } else if (key == "pickup" || key == "thrown-type" || key == "motion") {
         const uint32_t id = key == "pickup" ? Ids::kPickupKindName : key == "motion" ? Ids::kMotion : Ids::kThrownType;
-        resource.fields.push_back(LevelStreamWords(id, kLevelStreamIdKind, {LevelStreamId(value)}));
+        // A name, or @ and the id itself (the pickup kinds whose names are not known).
+        number = LevelStreamId(value);
+        if (!value.empty() && value[0] == '@' && !ParseWord(value.substr(1), number)) {
+          return error = lines.Error("bad id " + value + " for " + key), false;
+        }
+        resource.fields.push_back(LevelStreamWords(id, kLevelStreamIdKind, {number}));
       } else if (auto real = kFloatKeys.find(key); real != kFloatKeys.end()) {
         float x = 0;
         if (!ParseFloat(value, x)) return error = lines.Error("bad number " + value + " for " + key), false;

@@ -1,0 +1,139 @@
+#include "script/WeaponPowerup.h"
+
+#include "core/CMatrix.h"
+#include "core/CRC32.h"
+#include "game/CGameSettings.h"
+#include "script/BSObjectClassInfo.h"
+#include "script/DumpObjects.h"
+
+namespace {
+
+constexpr float kTicksPerSecond = 59.94f;
+// The start decision waits for the first timer update after the level start; a
+// failed creation is tried again a quarter of a second later.
+constexpr float kInitialSpawnTicks = 0.05994f;
+constexpr float kRetryTicks = 14.985f;
+
+WeaponPowerup& Self(LeanStateMachine::IContext& context) { return static_cast<WeaponPowerup&>(context); }
+
+}  // namespace
+
+const LeanStateMachine::Transition WeaponPowerup::s_uninitializedTransitions[] = {
+    {kLevelStartEvent, nullptr, &s_state_Uninitialized, &Action_StartInitialSpawnTimer},
+    {kTimerEvent, &Guard_ShouldStartInactive, &s_state_Inactive, nullptr},
+    {kTimerEvent, &Guard_ShouldStartActive, &s_state_Active, nullptr},
+    {},
+};
+
+const LeanStateMachine::Transition WeaponPowerup::s_inactiveTransitions[] = {
+    {kActivateMessage, nullptr, &s_state_Active, nullptr},
+    {kCompleteMessage, nullptr, &s_state_Terminal, nullptr},
+    {},
+};
+
+const LeanStateMachine::Transition WeaponPowerup::s_activeTransitions[] = {
+    {kTakenEvent, &Guard_DoesRespawn, &s_state_WaitingToRespawn, &Action_ForgetChild},
+    {kTakenEvent, &Guard_OneShot, &s_state_Terminal, &Action_ForgetChild},
+    {kGoneEvent, nullptr, &s_state_WaitingToRespawn, &Action_ForgetChild},
+    {kRetryEvent, nullptr, &s_state_WaitingToRespawn, &Action_ForgetChild},
+    {kDeactivateMessage, nullptr, &s_state_Inactive, &Action_DestroyChild},
+    {kCompleteMessage, nullptr, &s_state_Terminal, &Action_DestroyChild},
+    {},
+};
+
+const LeanStateMachine::Transition WeaponPowerup::s_waitingTransitions[] = {
+    {kTimerEvent, nullptr, &s_state_Active, nullptr},
+    {kActivateMessage, nullptr, &s_state_Active, nullptr},
+    {kDeactivateMessage, nullptr, &s_state_Inactive, &Action_DestroyChild},
+    {kCompleteMessage, nullptr, &s_state_Terminal, nullptr},
+    {},
+};
+
+const LeanStateMachine::State WeaponPowerup::s_state_Uninitialized{"Uninitialized", nullptr, nullptr,
+                                                                   s_uninitializedTransitions};
+const LeanStateMachine::State WeaponPowerup::s_state_Inactive{"Inactive", nullptr, nullptr, s_inactiveTransitions};
+const LeanStateMachine::State WeaponPowerup::s_state_Active{"Active", nullptr, nullptr, s_activeTransitions,
+                                                            &Action_Spawn};
+const LeanStateMachine::State WeaponPowerup::s_state_WaitingToRespawn{"WaitingToRespawn", nullptr, nullptr,
+                                                                      s_waitingTransitions, &Action_StartTimer};
+const LeanStateMachine::State WeaponPowerup::s_state_Terminal{"Terminal"};
+
+void WeaponPowerup::InitClass() { static BSObjectClassInfo s_info(kClassId, &Creator, 1); }
+
+// At a difficulty whose property is not set the power-up does not exist.
+void WeaponPowerup::Creator(BSObject* object, bool create) {
+  if (create && (object == nullptr || object->GetTrigger() == nullptr ||
+                 !ExistsAtDifficulty(object->GetTrigger()->GetProperty()))) {
+    return;
+  }
+  CreateOrDelete<WeaponPowerup>(object, create, s_state_Uninitialized, kClassId);
+}
+
+WeaponPowerup* WeaponPowerup::Of(BSObject* object) { return LSMContextBase::Of<WeaponPowerup>(object, kClassId); }
+
+bool WeaponPowerup::ExistsAtDifficulty(const FlexProp& property) {
+  static const char* const kDifficulties[] = {"Green", "Veteran", "Elite", "Hero"};
+  const int32_t difficulty = g_GameSettings.GetDifficulty();
+  if (difficulty < 0 || difficulty > 3) return true;
+  return property.GetBool(ZQ::CRC32::CalcString(kDifficulties[difficulty]));
+}
+
+WeaponPowerup::WeaponPowerup(BSObject* object) : LSMContextBase(object) {
+  m_respawnDelay = GetProperty().GetFloat(kRespawnDelayField);
+  m_oneShot = GetProperty().GetBool(kOneShotField);
+}
+
+WeaponPowerup::~WeaponPowerup() {
+  m_timer.Cancel();
+  EventReceivers::Remove(*this);
+}
+
+void WeaponPowerup::Action_StartInitialSpawnTimer(IContext& context, const IEvent&, const Transition&) {
+  WeaponPowerup& self = Self(context);
+  self.m_timer.Reset(kInitialSpawnTicks, kTimerEvent, &self);
+}
+
+bool WeaponPowerup::Guard_ShouldStartActive(IContext& context, const IEvent&, const Transition&) {
+  return Self(context).GetProperty().GetBool(kStartActiveField);
+}
+
+bool WeaponPowerup::Guard_ShouldStartInactive(IContext& context, const IEvent&, const Transition&) {
+  return !Self(context).GetProperty().GetBool(kStartActiveField);
+}
+
+void WeaponPowerup::Action_Spawn(IContext& context, const IEvent&, const Transition&) {
+  WeaponPowerup& self = Self(context);
+  if (self.m_pickup != nullptr) return;
+  const FlexProp& property = self.GetProperty();
+  CMatrix placement(true);
+  if (TriggerObject* trigger = self.GetTrigger()) trigger->GetMatrix(placement);
+  self.m_pickup = CreateDumpObject(placement, BSBaseNameCrc(property.GetString(kItemField)),
+                                   property.GetBool(kKeepField), !property.GetBool(kNoPhysicsField),
+                                   self.GetBSObject(), property.GetInt(kCountField), 0, false, nullptr, true, -1);
+  if (self.m_pickup == nullptr) self.m_timer.Reset(kRetryTicks, kRetryEvent, &self);
+}
+
+bool WeaponPowerup::Guard_DoesRespawn(IContext& context, const IEvent&, const Transition&) {
+  return !Self(context).m_oneShot;
+}
+
+bool WeaponPowerup::Guard_OneShot(IContext& context, const IEvent&, const Transition&) {
+  return Self(context).m_oneShot;
+}
+
+void WeaponPowerup::Action_ForgetChild(IContext& context, const IEvent&, const Transition&) {
+  Self(context).m_pickup = nullptr;
+}
+
+void WeaponPowerup::Action_DestroyChild(IContext& context, const IEvent&, const Transition&) {
+  WeaponPowerup& self = Self(context);
+  if (self.m_pickup != nullptr) {
+    MarkDumpObjectForDestruction(CDumpObjectContainer::GetSingleton().Find(self.m_pickup));
+  }
+  self.m_pickup = nullptr;
+}
+
+void WeaponPowerup::Action_StartTimer(IContext& context, const IEvent&, const Transition&) {
+  WeaponPowerup& self = Self(context);
+  if (self.m_respawnDelay > 0.0f) self.m_timer.Reset(self.m_respawnDelay * kTicksPerSecond, kTimerEvent, &self);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// A placed script object that keeps a pickup lying in the level: while active it
+// makes the pickup (a dump object, script/DumpObjects.h) of its item at its own
+// placement; when the pickup is taken or goes it waits its respawn delay and makes a
+// new one, unless it is one-shot. Designers place it as a trigger of class
+// "WeaponPowerup" and switch it with the generic activate and deactivate messages; it
+// exists only at the difficulties its properties name. Main thread only.
+
+#include <cstdint>
+
+#include "game/LeanStateMachine.h"
+#include "game/Timer.h"
+#include "script/LSMContextBase.h"
+
+class CStaticObject;
+
+class WeaponPowerup : public LSMContextBase<LeanStateMachine> {
+ public:
+  static constexpr uint32_t kClassId = 0x22917348;  // "WeaponPowerup"
+  // Events and messages.
+  static constexpr uint32_t kLevelStartEvent = 1;
+  static constexpr uint32_t kTimerEvent = 48;
+  static constexpr uint32_t kActivateMessage = 0x4F1066FB;
+  static constexpr uint32_t kDeactivateMessage = 0xB16BD083;
+  static constexpr uint32_t kCompleteMessage = 0x7CBB21C1;
+  static constexpr uint32_t kTakenEvent = 0xE360809F;
+  static constexpr uint32_t kGoneEvent = 0x806FA3E2;
+  static constexpr uint32_t kRetryEvent = 0xDA37A82B;
+  // Properties of the placed object.
+  static constexpr uint32_t kStartActiveField = 0x3543808E;
+  static constexpr uint32_t kRespawnDelayField = 0xEAE32FDE;  // seconds
+  static constexpr uint32_t kOneShotField = 0x6672B460;
+  static constexpr uint32_t kItemField = 0xEB7EA942;  // text: the item's name
+  static constexpr uint32_t kCountField = 0x4FBDD114;
+  static constexpr uint32_t kNoPhysicsField = 0x876C2D13;
+  static constexpr uint32_t kKeepField = 0x5E6C028B;
+
+  static const State s_state_Uninitialized;
+  static const State s_state_Inactive;
+  static const State s_state_Active;
+  static const State s_state_WaitingToRespawn;
+  static const State s_state_Terminal;
+
+  // Start-up: registers the class.
+  static void InitClass();
+  static void Creator(BSObject* object, bool create);
+  static WeaponPowerup* Of(BSObject* object);
+
+  explicit WeaponPowerup(BSObject* object);
+  ~WeaponPowerup() override;
+
+  // The pickup lying in the level; null while there is none.
+  CStaticObject* GetPickup() const { return m_pickup; }
+
+ private:
+  static void Action_StartInitialSpawnTimer(IContext& context, const IEvent&, const Transition&);
+  static bool Guard_ShouldStartActive(IContext& context, const IEvent&, const Transition&);
+  static bool Guard_ShouldStartInactive(IContext& context, const IEvent&, const Transition&);
+  static void Action_Spawn(IContext& context, const IEvent&, const Transition&);
+  static bool Guard_DoesRespawn(IContext& context, const IEvent&, const Transition&);
+  static bool Guard_OneShot(IContext& context, const IEvent&, const Transition&);
+  static void Action_ForgetChild(IContext& context, const IEvent&, const Transition&);
+  static void Action_DestroyChild(IContext& context, const IEvent&, const Transition&);
+  static void Action_StartTimer(IContext& context, const IEvent&, const Transition&);
+  static const Transition s_uninitializedTransitions[];
+  static const Transition s_inactiveTransitions[];
+  static const Transition s_activeTransitions[];
+  static const Transition s_waitingTransitions[];
+
+  // The difficulty property of the current difficulty is set.
+  static bool ExistsAtDifficulty(const FlexProp& property);
+
+  CStaticObject* m_pickup = nullptr;
+  bool m_oneShot = false;
+  float m_respawnDelay = 0.0f;  // seconds
+  ESM::Timer m_timer;
+};
