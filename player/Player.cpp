@@ -126,7 +126,6 @@ void Player::Reset(int mode, uint32_t spawnIndex) {
   RemovePhantomParachute();
   m_parachute = PlayerParachute{};
   m_parachuteDropPending = false;
-  m_overlapListener.Clear();
   if (mode == kResetLevelStart) LoadSpawnPoint(static_cast<int>(spawnIndex));
   m_prompts.ClearAll();
   m_focusedPromptId = 0;

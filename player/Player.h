@@ -29,7 +29,6 @@
 #include "player/PlayerArms.h"
 #include "player/PlayerExtension.h"
 #include "player/PlayerImpl.h"
-#include "player/PlayerPhantomOverlapListener.h"
 #include "player/PlayerWeaponObject.h"
 #include "player/RallyModeManager.h"
 #include "player/ShellShockManager.h"
@@ -776,8 +775,6 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // The start the level placed the player at asks for a parachute drop: it begins
   // with the player's first update.
   bool IsParachuteDropPending() const { return m_parachuteDropPending; }
-  // The special objects touching the player's phantom (thrown objects, pickups).
-  const PlayerPhantomOverlapListener& GetOverlapListener() const { return m_overlapListener; }
   // The end-of-level trigger fired: the player's pose relative to it, the level and
   // the pitch are kept for the next level's start (PlayerImpl's class record).
   void OnActivateEndLevelTrigger(const TriggerObject& trigger);
@@ -813,8 +810,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // The physics step's velocity under the parachute: the state machine's constraints
   // change it.
   CVector3 ParachuteStepVelocity(float seconds, const CVector3& velocity);
-  // The parachute phantom follows the proxy; the overlaps of the player's phantom are
-  // polled.
+  // The parachute phantom follows the proxy.
   void FollowPhysicsStep(const CVector3& proxyPosition);
   void RemovePhantomParachute();
   // The camera joint of the first-person view: the stance's eye above the player.
@@ -928,7 +924,6 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   ShellShockManager m_shellShock;
   PlayerParachute m_parachute;
   bool m_parachuteDropPending = false;
-  PlayerPhantomOverlapListener m_overlapListener;
   bool m_lowHealthEffectsActive = false;
   bool m_lowHealthBloomPushed = false;
   int m_lowHealthBlurPushes = 0;  // blur levels the low-health effects pushed

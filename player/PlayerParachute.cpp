@@ -156,9 +156,7 @@ CVector3 Player::ParachuteStepVelocity(float seconds, const CVector3& velocity) 
 }
 
 void Player::FollowPhysicsStep(const CVector3& proxyPosition) {
-  if (m_parachute.phantom != 0) {
-    const CVector3 at = proxyPosition + CVector3(0.0f, 0.0f, g_playerTuning.parachutePhantomHeight);
-    kit::SetPhantomPosition(m_parachute.phantom, ToKit(at));
-  }
-  m_overlapListener.Poll(m_proxy != nullptr ? m_proxy->GetShapePhantom() : 0);
+  if (m_parachute.phantom == 0) return;
+  const CVector3 at = proxyPosition + CVector3(0.0f, 0.0f, g_playerTuning.parachutePhantomHeight);
+  kit::SetPhantomPosition(m_parachute.phantom, ToKit(at));
 }

@@ -79,8 +79,6 @@ class PlayerCharacterProxy {
   // The collision filter info of the phantom.
   void SetCollisionId(uint32_t collisionId);
   uint32_t GetCollisionId() const;
-  // The phantom whose shape the proxy sweeps.
-  kestrel::physics::ObjectId GetShapePhantom() const { return m_phantom; }
 
  private:
   kestrel::physics::ShapeId ShapeOf(const PlayerCapsule& capsule);

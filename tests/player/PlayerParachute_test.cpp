@@ -1,7 +1,6 @@
 // The player under an open parachute: the lagged stick, the pitch kept within a
 // quarter turn, the flare and its tilt (and a flare time of 0), the canopy's phantom
-// from opening to landing, the special objects touching the player's phantom, and the
-// pose kept when the end-of-level trigger fires.
+// from opening to landing, and the pose kept when the end-of-level trigger fires.
 
 #include <gtest/gtest.h>
 
@@ -123,56 +122,6 @@ TEST_F(PlayerParachuteTest, WithoutARadiusThereIsNoPhantom) {
   g_playerTuning.parachuteRadius = 0.0f;
   player_->OpenParachute();
   EXPECT_EQ(player_->GetParachute().phantom, 0u);
-}
-
-// A node of the collision id the test gives.
-class Special : public SceneNode {
- public:
-  explicit Special(uint32_t id) : m_id(id) {}
-  uint32_t GetCollisionId() const override { return m_id; }
-
- private:
-  uint32_t m_id;
-};
-
-kit::ObjectId OwnedPhantom(SceneNode& owner) {
-  const kit::ShapeId sphere = kit::CreateSphereShape(0.5f);
-  const kit::ObjectId phantom = kit::CreateSimpleShapePhantom(sphere, {0.0f, 0.0f, 0.0f}, 0);
-  kit::RemoveShapeReference(sphere);
-  kit::AddProperty(phantom, Physics::kPropertyOwner, reinterpret_cast<uintptr_t>(&owner));
-  return phantom;
-}
-
-// Ids 9 to 11 file thrown objects, 13 pickups; 12 changes nothing. A node added twice
-// is listed twice and unlisted in one step; a node that goes clears its entries.
-TEST(PlayerPhantomOverlaps, ListsFollowWhatTouchesThePlayersPhantom) {
-  PlayerPhantomOverlapListener listener;
-  Special pickup(13), grenade(10), target(12);
-  const kit::ObjectId pickupObject = OwnedPhantom(pickup);
-  const kit::ObjectId grenadeObject = OwnedPhantom(grenade);
-  const kit::ObjectId targetObject = OwnedPhantom(target);
-  listener.collidableAddedCallback(targetObject);
-  EXPECT_EQ(listener.GetNumPickups() + listener.GetNumThrown(), 0);
-  listener.collidableAddedCallback(pickupObject);
-  listener.collidableAddedCallback(pickupObject);
-  listener.collidableAddedCallback(grenadeObject);
-  EXPECT_EQ(listener.GetNumPickups(), 2);
-  EXPECT_EQ(listener.GetPickup(1), &pickup);
-  EXPECT_EQ(listener.GetNumThrown(), 1);
-  listener.collidableRemovedCallback(targetObject);
-  listener.collidableRemovedCallback(pickupObject);
-  EXPECT_EQ(listener.GetNumPickups(), 0);
-  EXPECT_EQ(listener.GetNumThrown(), 1);
-  {
-    Special brief(9);
-    const kit::ObjectId briefObject = OwnedPhantom(brief);
-    listener.collidableAddedCallback(briefObject);
-    EXPECT_EQ(listener.GetThrown(1), &brief);
-    kit::DestroyPhantom(briefObject);
-  }
-  EXPECT_EQ(listener.GetThrown(1), nullptr) << "the weak reference cleared itself";
-  for (kit::ObjectId object : {pickupObject, grenadeObject, targetObject}) kit::DestroyPhantom(object);
-  listener.Clear();
 }
 
 // The player's pose relative to the end-of-level trigger, and his pitch.
