@@ -26,6 +26,8 @@ class IAgentBody {
   virtual const ORVO::Character::Skeleton& GetPoseSkeleton() const = 0;
   virtual SoldierAnimationController& GetAnimationController() = 0;
   virtual const SoldierAnimationController& GetAnimationController() const = 0;
+  // Whether the body hangs from its parachute (its descent places it, not its steps).
+  virtual bool IsParachuting() const = 0;
   // A dying body may become a ragdoll (only at full AI detail).
   virtual bool IsRagDollEnabled() const = 0;
   virtual void EnableRagDoll() = 0;

@@ -6,6 +6,7 @@
 #include "ai/RigManager.h"
 #include "ai/TacticHitReaction.h"
 #include "ai/TacticPatrol.h"
+#include "ai/TacticSquadMove.h"
 #include "game/EventReceivers.h"
 #include "scene/SceneNode.h"
 
@@ -47,7 +48,13 @@ void SoldierAI::Update(float dt) {
     m_deathQueued = AI::TacticHitReaction::Eval(*this);
     if (rigs != nullptr) rigs->UnLockDestruction();
   }
-  if (m_actions.GetNumActions() == 0 && !m_dying && m_patrolRoute != 0) AI::TacticPatrol::Eval(*this);
+  if (m_actions.GetNumActions() == 0 && !m_dying) {
+    if (m_patrolRoute != 0) {
+      AI::TacticPatrol::Eval(*this);
+    } else if (m_squadMember != nullptr) {
+      AI::TacticSquadMove::Eval(*this);
+    }
+  }
   m_actions.RunAction(dt, this);
 }
 

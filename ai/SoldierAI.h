@@ -16,6 +16,7 @@
 #include "ai/PathfinderController.h"
 #include "ai/RigControllerNPC.h"
 #include "ai/TargetingSystem.h"
+#include "core/CVector3.h"
 #include "game/IEvent.h"
 
 class GpsMemberController;
@@ -110,7 +111,8 @@ class SoldierAI {
   // One step of dt frames: the rig query cache starts empty; a dying agent (not one
   // removed at once by a vanish or a send-back) with no death queued consults the
   // death tactic, while rigs may not be destroyed, and a living one with nothing
-  // queued the patrol tactic; then the first queued action runs.
+  // queued the patrol tactic (on a route) or the squad's walk tactic (in a squad); then
+  // the first queued action runs.
   void Update(float dt);
   // The death fade of t seconds starts: the soldier fades, leaves the compass and the
   // encounter.
@@ -161,6 +163,13 @@ class SoldierAI {
   uint32_t GetPatrolRoute() const { return m_patrolRoute; }
   int32_t GetPatrolPasses() const { return m_patrolPasses; }
   void CountPatrolPass() { ++m_patrolPasses; }
+  // The squad place the agent last set off for (ai/TacticSquadMove.h); null before his
+  // first walk to one.
+  const CVector3* GetSquadPlaceSetOffFor() const { return m_squadPlaceSetOff ? &m_squadPlace : nullptr; }
+  void SetSquadPlaceSetOffFor(const CVector3& place) {
+    m_squadPlace = place;
+    m_squadPlaceSetOff = true;
+  }
   TargetingSystem& Targeting() { return m_targeting; }
   const TargetingSystem& Targeting() const { return m_targeting; }
   void RemoveFromEncounter() { m_inEncounter = false; }
@@ -212,4 +221,6 @@ class SoldierAI {
   int32_t m_aiLOD = 0;
   uint32_t m_patrolRoute = 0;
   int32_t m_patrolPasses = 0;
+  CVector3 m_squadPlace{0.0f, 0.0f, 0.0f};
+  bool m_squadPlaceSetOff = false;
 };

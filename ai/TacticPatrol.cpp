@@ -3,35 +3,19 @@
 #include <memory>
 
 #include "ai/CLocomotionAction.h"
-#include "ai/PathfinderController.h"
+#include "ai/PathWay.h"
 #include "ai/PatrolRoutes.h"
 #include "ai/SoldierAI.h"
-#include "ai/SolutionNode.h"
 #include "scene/SceneNode.h"
 
 namespace AI::TacticPatrol {
 
 std::vector<CVector3> PassWay(SoldierAI& agent, const PatrolRoutes::Route& route, int32_t pass, const CVector3& from) {
   std::vector<CVector3> way;
-  Pathfinding::PathfinderController& paths = agent.GetPathfinderController();
   CVector3 previous = from;
   for (int i = 0; i < route.numPoints; ++i) {
     const CVector3& point = route.points[pass % 2 == 0 ? i : route.numPoints - 1 - i];
-    Pathfinding::PathFindInfo request;
-    request.startPosition = previous;
-    request.endPosition = point;
-    request.agent = &agent;
-    if (paths.Pathfind(request) == 1) {
-      // The path's inner nodes: a rig it crosses is entered and left.
-      for (uint32_t node = 1; node + 1 < paths.GetSolutionCount(); ++node) {
-        const Pathfinding::ISolutionNode* step = paths.GetSolutionNode(node);
-        if (step == nullptr) continue;
-        way.push_back(step->GetEntryPosition());
-        if (step->GetRig() != nullptr) way.push_back(step->GetExitPosition());
-      }
-    }
-    paths.ClearSolution();
-    way.push_back(point);
+    PathWay::AppendStretch(agent, previous, point, way);
     previous = point;
   }
   return way;

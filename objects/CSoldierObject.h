@@ -372,7 +372,7 @@ class CSoldierObject : public CAnimObject,
   // way down meets the ground.
   void ProcessChuteDynamics(float dt, CVector3& target);
   SmartObject::Instance* GetParachute() const { return m_parachute.Get(); }
-  bool IsParachuting() const { return m_parachuting; }
+  bool IsParachuting() const override { return m_parachuting; }
   bool HasParachuteLanded() const { return m_parachuteLanded; }
   bool IsParachuteReleased() const { return m_parachuteReleased; }
   float GetParachuteReleaseTimer() const { return m_parachuteReleaseTimer; }

@@ -101,8 +101,8 @@ CVector3 JointAt(const CSoldierObject& soldier, const char* joint) {
   return matrix != nullptr ? soldier.GetTMLocalToWorld().TransformPoint(matrix->GetPos()) : soldier.GetPosition();
 }
 
-// The rifleman the demo level places standing (the soldier neither on a parachute nor
-// on patrol).
+// The rifleman the demo level places standing (the soldier neither on a parachute, nor
+// on patrol, nor in a squad).
 CSoldierObject* LevelRifleman() {
   CSoldierObject* rifleman = nullptr;
   GameObjectFactory& pool = IAnimObjectFactory::GetSingleton()->GetSoldierPool();
@@ -110,7 +110,10 @@ CSoldierObject* LevelRifleman() {
   for (int32_t slot = 0; slot < pool.GetCapacity(); ++slot, cursor.Next()) {
     if (IGameObject* object = cursor.Header()->object) {
       auto* soldier = static_cast<CSoldierObject*>(static_cast<CAnimObject*>(object));
-      if (!soldier->IsParachuting() && soldier->GetAgent().GetPatrolRoute() == 0) rifleman = soldier;
+      if (!soldier->IsParachuting() && soldier->GetAgent().GetPatrolRoute() == 0 &&
+          soldier->GetAgent().GetSquadMemberController() == nullptr) {
+        rifleman = soldier;
+      }
     }
   }
   return rifleman;

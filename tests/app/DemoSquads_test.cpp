@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "ai/CLocomotionAction.h"
 #include "ai/DamageEvent.h"
 #include "ai/Gps.h"
 #include "ai/GpsManager.h"
@@ -80,6 +82,107 @@ TEST_F(DemoSquads, AKilledMemberLeavesHisSquad) {
   EXPECT_EQ(axis->GetMember(1)->GetAgent(), third);
   Frames(2);
   EXPECT_EQ(axis->GetMemberCount(), 2);
+}
+
+
+// The Axis squad's walk as the level plays: where each member stands every frame, the
+// frame its objective point is reached, and the frame from which every member stands
+// still at his formation place.
+struct SquadWalk {
+  std::vector<std::vector<CVector3>> tracks;  // per frame, the members' positions in list order
+  std::vector<CVector3> places;               // the members' formation places at the end
+  std::vector<CVector3> ends;                 // where they stand then
+  CVector3 anchorStart{0.0f, 0.0f, 0.0f};
+  CVector3 anchorEnd{0.0f, 0.0f, 0.0f};
+  int reachedFrame = -1;
+  int settledFrame = -1;
+  int stridesSeen = 0;  // frames on which the anchor moved
+  bool walked = false;  // a locomotion planner walked a member
+};
+
+// Whether every member has his place from the newest formation, stands within `near`
+// of it and has nothing left to do.
+bool Settled(Gps& squad, float near) {
+  for (int m = 0; m < squad.GetMemberCount(); ++m) {
+    GpsMemberController& member = *squad.GetMember(m);
+    CVector3 place;
+    member.GetMicroObjective(place);
+    SoldierAI& agent = *member.GetAgent();
+    if (!member.IsNextMicroObjectiveSet() || !(place == member.GetNextMicroObjective())) return false;
+    if (agent.GetGameObject()->GetPosition().DistanceXY(place) > near || agent.Actions().GetNumActions() != 0)
+      return false;
+  }
+  return true;
+}
+
+SquadWalk PlayAxisSquad(int limit, float near) {
+  kestrel::test::StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  SquadWalk walk;
+  Gps* axis = Squad("AxisSquad");
+  EXPECT_NE(axis, nullptr);
+  if (axis == nullptr || axis->GetMemberCount() != 3) {
+    kestrel::test::EndLevelByChangeRequest();
+    return walk;
+  }
+  const auto& behavior = static_cast<const SquadBhv&>(*axis->GetBehavior());
+  const AI::ObjectivePoint* goal = axis->GetObjectiveController().GetCurrentPoint();
+  for (int frame = 0; frame < limit && walk.settledFrame < 0; ++frame) {
+    const CVector3 anchor = behavior.GetCurrentPosition();
+    Gameloop_Update(&g_StaticScreen);
+    if (frame == 0) walk.anchorStart = behavior.GetCurrentPosition();
+    if (frame > 0 && !(behavior.GetCurrentPosition() == anchor)) ++walk.stridesSeen;
+    std::vector<CVector3> positions;
+    for (int m = 0; m < axis->GetMemberCount(); ++m) {
+      SoldierAI& agent = *axis->GetMember(m)->GetAgent();
+      positions.push_back(agent.GetGameObject()->GetPosition());
+      const AIAction* action = agent.Actions().GetAction(0);
+      if (action != nullptr && action->GetType() == CLocomotionAction::kType &&
+          static_cast<const CLocomotionAction*>(action)->GetSolver() != nullptr) {
+        walk.walked = true;
+      }
+    }
+    walk.tracks.push_back(positions);
+    if (walk.reachedFrame < 0 && goal != nullptr && std::string(goal->GetStateName()) == "ObjectiveReached")
+      walk.reachedFrame = frame;
+    if (walk.reachedFrame >= 0 && Settled(*axis, near)) walk.settledFrame = frame;
+  }
+  walk.anchorEnd = behavior.GetCurrentPosition();
+  for (int m = 0; m < axis->GetMemberCount(); ++m) {
+    CVector3 place;
+    axis->GetMember(m)->GetMicroObjective(place);
+    walk.places.push_back(place);
+    walk.ends.push_back(axis->GetMember(m)->GetAgent()->GetGameObject()->GetPosition());
+  }
+  kestrel::test::EndLevelByChangeRequest();
+  return walk;
+}
+
+TEST(DemoSquadWalk, TheAxisSquadWalksInFormationToItsObjectiveAndHoldsItTheSameWayEachRun) {
+  // Nearer than this to his place a member counts as standing on it: the point's
+  // threshold is 1.5, and a walk ends on its last way point.
+  constexpr float kNear = 0.3f;
+  const SquadWalk first = PlayAxisSquad(4000, kNear);
+  ASSERT_GE(first.reachedFrame, 0) << "the objective point was never reached";
+  ASSERT_GE(first.settledFrame, first.reachedFrame) << "the members never stood at their places";
+  EXPECT_TRUE(first.walked);
+  // The anchor set off at the first member (-88, 30) and strode north onto the point
+  // (-88, 55), whose volume has a radius of 3.
+  EXPECT_LT(first.anchorStart.DistanceXY(CVector3(-88.0f, 30.0f, 0.0f)), 0.5f);
+  EXPECT_LT(first.anchorEnd.DistanceXY(CVector3(-88.0f, 55.0f, 0.0f)), 3.0f);
+  EXPECT_GE(first.stridesSeen, 3);
+  for (size_t m = 0; m < first.places.size(); ++m) {
+    EXPECT_LT(first.ends[m].DistanceXY(first.places[m]), kNear) << m;
+    // Each place lies on the formation around the anchor (radius 4).
+    EXPECT_LT(first.places[m].DistanceXY(first.anchorEnd), 2.0f * 4.0f) << m;
+    // He walked there from where the level placed him.
+    EXPECT_GT(first.ends[m].DistanceXY(first.tracks.front()[m]), 15.0f) << m;
+  }
+  const SquadWalk second = PlayAxisSquad(4000, kNear);
+  EXPECT_EQ(first.reachedFrame, second.reachedFrame);
+  EXPECT_EQ(first.settledFrame, second.settledFrame);
+  ASSERT_EQ(first.tracks.size(), second.tracks.size());
+  for (size_t frame = 0; frame < first.tracks.size(); ++frame) ASSERT_EQ(first.tracks[frame], second.tracks[frame]) << frame;
 }
 
 }  // namespace
