@@ -67,9 +67,7 @@ std::vector<DropFrame> Drop(int frames, std::string* startName) {
   Gameloop_BeginLevel();
   if (Player* player = PlayerOfPort(0)) {
     *startName = player->GetSpawnTrigger() != nullptr ? player->GetSpawnTrigger()->GetName() : "";
-    // The level start gives the player no health of his own yet, and a player without
-    // health switches no weapon: he is given his fill.
-    if (player->GetHealth() <= 0.0f) player->SetHealth(100.0f);
+    EXPECT_GT(player->GetHealth(), 0.0f) << "a player without health switches no weapon";
   }
   wpad::SetChannelSource(0, &remote);
   Game::s_Game.gameFlow.inPlay = 1;
