@@ -166,10 +166,10 @@ TEST(DemoSquadWalk, TheAxisSquadWalksInFormationToItsObjectiveAndHoldsItTheSameW
   ASSERT_GE(first.reachedFrame, 0) << "the objective point was never reached";
   ASSERT_GE(first.settledFrame, first.reachedFrame) << "the members never stood at their places";
   EXPECT_TRUE(first.walked);
-  // The anchor set off at the first member (-88, 30) and strode north onto the point
-  // (-88, 55), whose volume has a radius of 3.
-  EXPECT_LT(first.anchorStart.DistanceXY(CVector3(-88.0f, 30.0f, 0.0f)), 0.5f);
-  EXPECT_LT(first.anchorEnd.DistanceXY(CVector3(-88.0f, 55.0f, 0.0f)), 3.0f);
+  // The anchor set off at the first member (12, 22) and strode north onto the point
+  // (12, 47), whose volume has a radius of 3.
+  EXPECT_LT(first.anchorStart.DistanceXY(CVector3(12.0f, 22.0f, 0.0f)), 0.5f);
+  EXPECT_LT(first.anchorEnd.DistanceXY(CVector3(12.0f, 47.0f, 0.0f)), 3.0f);
   EXPECT_GE(first.stridesSeen, 3);
   for (size_t m = 0; m < first.places.size(); ++m) {
     EXPECT_LT(first.ends[m].DistanceXY(first.places[m]), kNear) << m;
