@@ -695,6 +695,10 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // A shell shock: type 0, 1 or 2 (stronger), strength 0 to 1 (player/ShellShockManager.h).
   void ActivateShellShock(int type, float strength) { m_shellShock.StartShellShock(type, strength); }
   ShellShockManager& GetShellShockManager() { return m_shellShock; }
+  RallyModeManager& GetRallyModeManager() { return m_rallyMode; }
+  const RallyModeManager& GetRallyModeManager() const { return m_rallyMode; }
+  // Told after each rally-mode state request the manager considered; nothing here.
+  virtual void DirtyRallyMode() {}
   const ShellShockManager& GetShellShockManager() const { return m_shellShock; }
   // While a static camera shows the view the controllers are not run, and explosions
   // neither push nor shell-shock the player.
@@ -927,6 +931,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   ShellShockManager m_shellShock;
   PlayerParachute m_parachute;
   bool m_parachuteDropPending = false;
+  RallyModeManager m_rallyMode;
   bool m_lowHealthEffectsActive = false;
   bool m_lowHealthBloomPushed = false;
   int m_lowHealthBlurPushes = 0;  // blur levels the low-health effects pushed
@@ -1076,7 +1081,6 @@ class PlayerMP : public Player {
   const PlayerMP* AsPlayerMP() const override { return this; }
   // The player's side in the match settings plus one: 1 Allied, 2 Axis.
   int GetTeamEnum() const override;
-  RallyModeManager& GetRallyModeManager() { return m_rallyMode; }
   // The communication-intent menu switched on or off (flag 0x40000000): true when
   // that changed it.
   bool SetCommunicateIntentEnableFlag(bool on);
@@ -1089,5 +1093,4 @@ class PlayerMP : public Player {
   void ComputePenetrationFading(Player* viewer);
 
  private:
-  RallyModeManager m_rallyMode;
 };
