@@ -1,5 +1,7 @@
 #include "player/Player.h"
 
+#include "player/DropZoneFields.h"
+
 #include "ai/MMGPoint.h"
 
 #include <algorithm>
@@ -43,6 +45,7 @@ Player::Player() : m_extension(this) {
 Player::~Player() {
   DestroyPICSController();
   ForgetMountedGun();
+  RemovePhantomParachute();
   DeInitCollision();
   delete m_state;
   m_state = nullptr;
@@ -64,12 +67,12 @@ void Player::TriggerScriptEvent(int event, void* data) {
   m_state->HandleEventOrMessage(scriptEvent);
 }
 
-void Player::Init_Create(int controllerId) {
+void Player::Init_Create(int controllerId, int spawnIndex) {
   if (m_state == nullptr) {
     m_state = new PlayerState;
     if (m_state != nullptr) m_state->Setup("PlayerState");
   }
-  Reset(kResetLevelStart, static_cast<uint32_t>(controllerId));
+  Reset(kResetLevelStart, static_cast<uint32_t>(spawnIndex >= 0 ? spawnIndex : controllerId));
   m_fieldOfView = g_playerTuning.defaultFieldOfView;
   m_fovTarget = m_fieldOfView;
   m_appliedFieldOfView = m_fieldOfView;
@@ -121,6 +124,9 @@ void Player::Reset(int mode, uint32_t spawnIndex) {
   m_previousTurnInput = 0.0f;
   m_previousLookInput = 0.0f;
   ClearStickyAim();
+  RemovePhantomParachute();
+  m_parachute = PlayerParachute{};
+  m_parachuteDropPending = false;
   if (mode == kResetLevelStart) LoadSpawnPoint(static_cast<int>(spawnIndex));
   m_prompts.ClearAll();
   m_focusedPromptId = 0;
@@ -151,6 +157,7 @@ void Player::LoadSpawnPoint(int index) {
   }
   m_spawnTrigger = chosen;
   m_dying = false;
+  m_parachuteDropPending = chosen != nullptr && chosen->GetProperty().GetBool(AirDrop::DropZoneField::kStartsWithDrop);
   if (chosen != nullptr) SetSpawnTMLocalToWorld(*chosen);
   const int medkits = g_GameSettings.GetNumStartBonusItemsForCurrentLevel(0) +
                       (chosen != nullptr ? chosen->GetProperty().GetInt(kSpawnMedkits) : 0);

@@ -25,6 +25,7 @@
 #include "player/CSAList.h"
 #include "player/IAvatarContext.h"
 #include "player/IControlled.h"
+#include "player/PlayerParachute.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerExtension.h"
 #include "player/PlayerImpl.h"
@@ -161,7 +162,8 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
 
   // Field of view, the hearing volume, the event machine; the rest starts with the
   // first frame. Reset(level start) places the player at the spawn point.
-  void Init_Create(int controllerId);
+  // The player start of index spawnIndex (-1: the controller's index) places him.
+  void Init_Create(int controllerId, int spawnIndex = -1);
   // The proxy at the player, the start event, and the camera hung under the player.
   virtual void Init_GameStart();
   void Reset(int mode, uint32_t spawnIndex);
@@ -762,6 +764,28 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   static void PICSCleanup();
   static void PICSShutdown();
 
+  // ---- parachute drops (player/PlayerParachute.cpp) ----
+  // One frame of steering under the open canopy (inputs -1 to 1): the planner's
+  // drift and the player's own speeds move him, the stick turns the canopy and tilts
+  // the body, the flare runs.
+  void ProcessParachuteControls(float forward, float sideways, float turn, float pitch);
+  // The canopy opens: the heading from the player's matrix, the steering at rest and
+  // the canopy's phantom made.
+  void OpenParachute();
+  // The canopy's sphere phantom (the tuning's radius, filter 19, owned by the player)
+  // added to the world and placed at the tuning's height above the player.
+  void InitPhantomParachute();
+  // On the ground: the view takes the canopy's heading and tilt, the phantom goes.
+  void LandParachute();
+  PlayerParachute& GetParachute() { return m_parachute; }
+  const PlayerParachute& GetParachute() const { return m_parachute; }
+  // The start the level placed the player at asks for a parachute drop: it begins
+  // with the player's first update.
+  bool IsParachuteDropPending() const { return m_parachuteDropPending; }
+  // The end-of-level trigger fired: the player's pose relative to it, the level and
+  // the pitch are kept for the next level's start (PlayerImpl's class record).
+  void OnActivateEndLevelTrigger(const TriggerObject& trigger);
+
  protected:
   void SetHealthRegeneration(float delay, float rate) {
     m_healthRegenerateDelay = delay;
@@ -790,6 +814,12 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   void SendMovementEvent(int state);
   void PlaceNode(const CVector3& position);
   void TakeLanding(bool probeSupport, const CVector3& normal);
+  // The physics step's velocity under the parachute: the state machine's constraints
+  // change it.
+  CVector3 ParachuteStepVelocity(float seconds, const CVector3& velocity);
+  // The parachute phantom follows the proxy.
+  void FollowPhysicsStep(const CVector3& proxyPosition);
+  void RemovePhantomParachute();
   // The camera joint of the first-person view: the stance's eye above the player.
   CMatrix CameraJointMatrix() const;
   void PushLowHealthEffects(float blurShare);
@@ -899,6 +929,8 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   float m_stickyPitch = 0.0f;
   float m_explosionForce = 0.0f;
   ShellShockManager m_shellShock;
+  PlayerParachute m_parachute;
+  bool m_parachuteDropPending = false;
   RallyModeManager m_rallyMode;
   bool m_lowHealthEffectsActive = false;
   bool m_lowHealthBloomPushed = false;

@@ -52,6 +52,12 @@ class PlayerImpl {
     m_scopeTogglePending = false;
   }
 
+  // The player's pose relative to the end-of-level trigger when it fired, the level it
+  // fired in and the player's pitch then; kept across levels for the next start.
+  static CMatrix sm_localToTrigger;
+  static int sm_localToTriggerLevel;
+  static float sm_triggerLookAngle;
+
  private:
   Player& m_owner;
   CMatrix m_lastCamera{true};

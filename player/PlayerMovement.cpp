@@ -5,6 +5,7 @@
 
 #include "player/Player.h"
 #include "player/PlayerImpl.h"
+#include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
 #include "world/HavokBase.h"
 #include "world/PlayerCharacterProxy.h"
@@ -148,6 +149,8 @@ void Player::HavokUpdate(float frames) {
       const CVector3 direction = v * (1.0f / speed);
       v = n.Cross(direction.Cross(n)) * speed;
     }
+  } else if (IsEnabled(kParachutingFlag)) {
+    v = ParachuteStepVelocity(s, v);
   } else if (!IsEnabled(kMountedGunFlag)) {
     v += proxy.GetGravity() * (2.0f * s);
   }
@@ -167,7 +170,15 @@ void Player::HavokUpdate(float frames) {
     d = CVector3(0.0f, 0.0f, 0.0f);
   }
   m_velocity = d * (1.0f / frames);
-  PlaceNode(proxy.GetPosition());
+  FollowPhysicsStep(proxy.GetPosition());
+  if (m_parachute.open) {
+    // Under the canopy the body keeps the orientation the steering gave it.
+    CMatrix placed = GetTMLocalToWorld();
+    placed.SetPos(proxy.GetPosition());
+    SceneNode::SetTMLocalToWorld(placed);
+  } else {
+    PlaceNode(proxy.GetPosition());
+  }
   if (!m_dying) HandleSpecialObjectCollision();
   UpdateGroundSupportFlags();
   const int sound = proxy.GetSurfaceSoundIndex();
@@ -195,6 +206,7 @@ void Player::TakeLanding(bool probeSupport, const CVector3& normal) {
   if (wasAirborne && !parachuting) {
     m_lastFallDamage = FallDamage(m_highestAirborneHeight - GetPosition().z);
   }
+  if (parachuting) TriggerScriptEvent(static_cast<int>(PlayerState::kEventHitGround), nullptr);
   if (probeSupport) {
     Enable(kProbeSupportFlag);
     Disable(kAirborneFlag | kSupportedFlag);

@@ -2,6 +2,7 @@
 
 #include "core/ProgramObject.h"
 #include "game/Services.h"
+#include "player/DropZoneFields.h"
 #include "player/Player.h"
 #include "player/PlayerTuning.h"
 #include "scene/CScene.h"
@@ -12,6 +13,11 @@ namespace {
 
 bool s_startedUp = false;
 constinit ProgramObject<PropertyCreationCallbackObject> s_tuningProperty;
+constinit ProgramObject<PropertyCreationCallbackObject> s_windVolumeProperty;
+
+// A parachute drop's wind volumes stay placed properties without a script object: the
+// controlled fall reads them when free fall ends.
+void KeepWindVolume(TriggerObject*) {}
 
 // The scene's local player of the index; null for none.
 Player* LocalPlayer(int index) {
@@ -39,6 +45,7 @@ void StartUp() {
   s_startedUp = true;
   g_playerTuning = PlayerTuning{};
   s_tuningProperty.Construct("PlayerTuning", &BuildTuningVariables);
+  s_windVolumeProperty.Construct(AirDrop::DropZoneField::kWindVolumeClass, &KeepWindVolume);
   kestrel::game::g_services.rallyState = RallyState;
   kestrel::game::g_services.rallyQueue = QueueRallyEvent;
 }
@@ -49,6 +56,7 @@ void Shutdown() {
   kestrel::game::g_services.rallyState = nullptr;
   kestrel::game::g_services.rallyQueue = nullptr;
   s_tuningProperty.Destroy();
+  s_windVolumeProperty.Destroy();
 }
 
 bool HasStartedUp() { return s_startedUp; }

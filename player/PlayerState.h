@@ -239,7 +239,9 @@ class PlayerState : public ESM::CState {
     bool OnOpenChute(IEvent& event);
     bool OnFreeFallEnd(IEvent& event);
     bool OnReset(IEvent& event);
-    bool OnPlannerEvent(IEvent& event);
+    bool OnHandleQueryParachuteInput(IEvent& event);
+    bool OnParachuteFilterXaxis(IEvent& event);
+    bool OnParachuteFilterYaxis(IEvent& event);
   };
 
   class AirDropSwitchFromParachuteState : public PlayerStateBase {

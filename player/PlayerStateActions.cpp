@@ -95,6 +95,7 @@ bool PlayerState::OnPlayerCSA(IEvent&) {
         point->HandleEventOrMessage(dismount);
       }
     }
+    if (player->IsEnabled(IAvatarContext::kParachutingFlag)) player->GetParachute().StartFlare();
     return true;
   }
   // Copied: using a pickup takes the entry out of the player's list.

@@ -2,13 +2,25 @@
 // in hand is swapped for the parachute model, the constraint planner steers the
 // controlled fall from the opening of the chute to the landing, and the weapon held
 // before the drop comes back.
+#include "core/CRC32.h"
 #include "player/ConstraintPlanner.h"
+#include "player/CylindricalConstraint.h"
+#include "player/DropZoneFields.h"
+#include "player/FreeFallConstraint.h"
 #include "player/Player.h"
 #include "player/PlayerState.h"
+#include "player/WindVolumeConstraint.h"
+#include "script/TriggerObject.h"
+#include "world/PlayerCharacterProxy.h"
 
 namespace {
 
 constexpr int kSoundOpenChute = 27;
+constexpr float kFreeFallTime = 0.5f;      // seconds of pull towards the drop zone
+constexpr float kCylinderThreshold = 10.0f;  // metres inside the cylinder's wall
+// The character proxy's filter info on the ground and under the canopy.
+constexpr uint32_t kProxyOnGround = 2;
+constexpr uint32_t kProxyUnderCanopy = 19;
 
 PlayerWeaponObject* CurrentModel(const Player* player) {
   return player != nullptr ? player->GetCurrentPlayerWeapon() : nullptr;
@@ -16,6 +28,58 @@ PlayerWeaponObject* CurrentModel(const Player* player) {
 
 void SetWeaponsLowered(Player& player, bool lowered) {
   if (PlayerArms* arms = player.GetArms()) arms->SetWeaponsLowered(lowered);
+}
+
+// The first placed object of the class, or null.
+const TriggerObject* FirstTriggerOfClass(uint32_t classId) {
+  for (TriggerObject* const* entry = GetTriggersBegin(); entry != GetTriggersEnd(); ++entry) {
+    if (ZQ::CRC32::CalcString((*entry)->GetTheClassName()) == classId) return *entry;
+  }
+  return nullptr;
+}
+
+// The drop zone the fall aims at, the drop's start and the free fall towards the zone;
+// without a drop zone point there is no target and no free fall.
+void AimAtDropZone(const Player& player) {
+  using namespace AirDrop;
+  const TriggerObject* zone = FirstTriggerOfClass(DropZoneField::kPointClassId);
+  if (zone == nullptr) return;
+  ConstraintPlanner& planner = *ConstraintPlanner::Instance();
+  DropZoneData& data = planner.GetDropZone();
+  const FlexProp& property = zone->GetProperty();
+  zone->GetPosition(data.position);
+  data.cylinderEndHeight = property.GetFloat(DropZoneField::kCylinderEndHeight);
+  data.accelerationFactor = property.GetFloat(DropZoneField::kAccelerationFactor);
+  data.cylinderRadius = property.GetFloat(DropZoneField::kCylinderRadius);
+  data.target = data.position;
+  data.start = player.GetPosition();
+  data.startToTarget = data.target - data.start;
+  auto* freeFall = new FreeFallConstraint;
+  if (freeFall == nullptr) return;
+  freeFall->SetActiveTime(kFreeFallTime);
+  freeFall->Setup();
+}
+
+// Every placed wind volume becomes a constraint of the planner.
+void AddWindVolumes() {
+  using namespace AirDrop;
+  for (TriggerObject* const* entry = GetTriggersBegin(); entry != GetTriggersEnd(); ++entry) {
+    const TriggerObject& trigger = **entry;
+    if (ZQ::CRC32::CalcString(trigger.GetTheClassName()) != DropZoneField::kWindVolumeClassId) continue;
+    const FlexProp& property = trigger.GetProperty();
+    WindVolumeProperties wind;
+    trigger.GetMatrix(wind.matrix);
+    wind.boxX = property.GetFloat(DropZoneField::kBoxX);
+    wind.boxY = property.GetFloat(DropZoneField::kBoxY);
+    wind.boxZ = property.GetFloat(DropZoneField::kBoxZ);
+    wind.strength = property.GetFloat(DropZoneField::kStrength);
+    wind.landingZone = property.GetBool(DropZoneField::kLandingZone);
+    if (auto* constraint = new WindVolumeConstraint(wind)) constraint->Setup();
+  }
+}
+
+void SetProxyFilter(Player& player, uint32_t filterInfo) {
+  if (Physics::Character::PlayerCharacterProxy* proxy = player.GetCharacterProxy()) proxy->SetCollisionId(filterInfo);
 }
 
 }  // namespace
@@ -110,9 +174,9 @@ void PlayerState::AirDropControlledFallState::RegisterEventHandlers() {
       {kEventOpenChute, &State::OnOpenChute},
       {kEventFreeFallEnd, &State::OnFreeFallEnd},
       {kEventReset, &State::OnReset},
-      {kEventQueryParachuteInput, &State::OnPlannerEvent},
-      {kEventFilterXAxis, &State::OnPlannerEvent},
-      {kEventFilterYAxis, &State::OnPlannerEvent},
+      {kEventQueryParachuteInput, &State::OnHandleQueryParachuteInput},
+      {kEventFilterXAxis, &State::OnParachuteFilterXaxis},
+      {kEventFilterYAxis, &State::OnParachuteFilterYaxis},
   };
   for (ESM::EventHandlerTemplate<State>& handler : handlers) RegisterEventHandler(handler);
 }
@@ -122,6 +186,7 @@ void PlayerState::AirDropControlledFallState::OnEnter() {
   if (player == nullptr) return;
   SetWeaponsLowered(*player, false);
   AirDrop::ConstraintPlanner::Instance()->Start(this);
+  AimAtDropZone(*player);
   if (PlayerWeaponObject* model = CurrentModel(player)) model->SetAmmo(1, 0);
 }
 
@@ -129,19 +194,43 @@ void PlayerState::AirDropControlledFallState::OnExit() { AirDrop::ConstraintPlan
 
 // The physics step's event: the planner keeps it and steps by its time.
 bool PlayerState::AirDropControlledFallState::OnHavokUpdate(IEvent& event) {
+  auto* step = dynamic_cast<AirDrop::HavokUpdateEvent*>(&event);
+  if (step == nullptr) return true;
   AirDrop::ConstraintPlanner* planner = AirDrop::ConstraintPlanner::Instance();
-  planner->StoreEvent(event);
-  const auto* step = dynamic_cast<const AirDrop::HavokUpdateEvent*>(&event);
-  planner->Update(step != nullptr ? step->GetTimeStep() : 0.0f);
+  planner->StoreEvent(step);
+  planner->Update(step->GetTimeStep());
+  planner->StoreEvent(nullptr);
   return true;
 }
 
-bool PlayerState::AirDropControlledFallState::OnPlannerEvent(IEvent& event) {
-  AirDrop::ConstraintPlanner::Instance()->StoreEvent(event);
+bool PlayerState::AirDropControlledFallState::OnHandleQueryParachuteInput(IEvent& event) {
+  if (auto* query = dynamic_cast<AirDrop::QueryParachuteInputEvent*>(&event)) {
+    AirDrop::ConstraintPlanner::Instance()->HandleQueryParachuteInput(*query);
+  }
   return true;
 }
 
-bool PlayerState::AirDropControlledFallState::OnFreeFallEnd(IEvent&) { return true; }
+bool PlayerState::AirDropControlledFallState::OnParachuteFilterXaxis(IEvent& event) {
+  if (auto* filter = dynamic_cast<AirDrop::ParachuteFilterXaxisEvent*>(&event)) {
+    AirDrop::ConstraintPlanner::Instance()->FilterParachuteControl(*filter);
+  }
+  return true;
+}
+
+bool PlayerState::AirDropControlledFallState::OnParachuteFilterYaxis(IEvent& event) {
+  if (auto* filter = dynamic_cast<AirDrop::ParachuteFilterYaxisEvent*>(&event)) {
+    AirDrop::ConstraintPlanner::Instance()->FilterParachuteControl(*filter);
+  }
+  return true;
+}
+
+// Free fall is over: the cylinder round the descent line and the level's wind volumes
+// take over.
+bool PlayerState::AirDropControlledFallState::OnFreeFallEnd(IEvent&) {
+  if (auto* cylinder = new AirDrop::CylindricalConstraint(kCylinderThreshold)) cylinder->Setup();
+  AddWindVolumes();
+  return true;
+}
 
 // The chute opens: the player leaves its carrier (the aircraft) and its rig, and the
 // view becomes the parachute's.
@@ -152,15 +241,19 @@ bool PlayerState::AirDropControlledFallState::OnOpenChute(IEvent&) {
   player->Disable(kAttachedToCarrierFlag);
   player->PlayerTeleported();
   player->GetRigController().RestoreSpecialPlayerRig(*player);
+  player->OpenParachute();
   player->SetViewMode(Player::kViewParachuteFall);
   player->PlaySound(kSoundOpenChute);
+  SetProxyFilter(*player, kProxyUnderCanopy);
   return true;
 }
 
 bool PlayerState::AirDropControlledFallState::OnHitGround(IEvent&) {
   Player* player = GetPlayer();
   if (player == nullptr) return true;
+  SetProxyFilter(*player, kProxyOnGround);
   player->Disable(IAvatarContext::kParachutingFlag | kDropFlag);
+  player->LandParachute();
   AirDrop::ConstraintPlanner::Instance()->Stop();
   if (PlayerWeaponObject* model = CurrentModel(player)) {
     model->TriggerScriptEvent(static_cast<int>(kEventHitGround), player);

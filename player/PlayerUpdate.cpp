@@ -37,6 +37,15 @@ void Player::BeginUpdate(float frames) {
   SceneNode::BeginUpdate(frames);
   if (InShellLevel()) return;
   const float s = frames / kTicksPerSecond;
+  // A start that begins with a parachute drop begins it now, with the player made and
+  // the parachute in his kit.
+  if (m_parachuteDropPending) {
+    m_parachuteDropPending = false;
+    if (GetPlayerWeaponByCRC(PlayerWeaponObject::kParachuteDefinition) == nullptr) {
+      SetParachuteWeapon(PlayerWeaponObject::kParachuteDefinition);
+    }
+    TriggerScriptEvent(static_cast<int>(PlayerState::kEventParachuteDrop), this);
+  }
   // 2. Frame start: vertical motion carries on unless movement changes it.
   m_frameStartPosition = GetPosition();
   m_desiredPosition = m_frameStartPosition;
@@ -80,6 +89,8 @@ void Player::BeginUpdate(float frames) {
     m_previousLookPair[1] = m_lookInput[1];
     // 11. Movement.
     if (!m_animationDriven) ObjectMove(m_movementInput[0], m_movementInput[1], m_movementInput[2]);
+  } else if (m_parachute.open) {
+    ProcessParachuteControls(m_movementInput[0], m_movementInput[1], m_lookInput[1], m_lookInput[0]);
   }
   // 12. A static-view frame is remembered for the post-update.
   m_staticViewLastFrame = m_staticView;

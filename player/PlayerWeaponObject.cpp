@@ -12,6 +12,7 @@
 #include "player/Player.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerWeaponHandler.h"
+#include "player/ParachuteScript.h"
 #include "player/WeaponScript.h"
 #include "render/CAnimLight.h"
 #include "render/CRigidRenderNode.h"
@@ -37,6 +38,7 @@ void PlayerWeaponObject::InitClass() {
   if (sPlayerWeaponHandler == nullptr) sPlayerWeaponHandler = new ResourceManager::PlayerWeaponHandler;
   if (sPlayerWeaponHandler != nullptr) RM::Register(sPlayerWeaponHandler, RM::CreateID("PlayerWeaponType"));
   WeaponScript::InitClass();
+  ParachuteScript::InitClass();
 }
 void PlayerWeaponObject::Startup() {}
 void PlayerWeaponObject::Restart() {}

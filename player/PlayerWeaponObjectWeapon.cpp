@@ -8,6 +8,7 @@
 #include "player/PlayerArms.h"
 #include "player/PlayerWeaponHandler.h"
 #include "player/PlayerWeaponObject.h"
+#include "player/ParachuteScript.h"
 #include "player/WeaponScript.h"
 #include "render/CAnimLight.h"
 #include "render/CCamera.h"
@@ -39,6 +40,15 @@ void PlayerWeaponObject::SetupWeaponScript() {
   m_ownsScript = false;
   const CWeapon* weapon = m_weapon.Get();
   const uint32_t weaponClass = weapon != nullptr ? weapon->GetProperties().weaponClass : 0;
+  Player* owner = m_owner != nullptr ? m_owner->AsPlayer() : nullptr;
+  if (weaponClass == ParachuteScript::kWeaponClass) {
+    m_scriptObject = CreateBSObject(ParachuteScript::kClassName, nullptr);
+    m_ownsScript = m_scriptObject != nullptr;
+    if (ParachuteScript* script = ParachuteScript::Of(m_scriptObject)) {
+      script->SetOwners(this, owner != nullptr ? owner->GetArms() : nullptr);
+    }
+    return;
+  }
   bool gun = false;
   for (uint32_t candidate : kGunClasses) gun = gun || candidate == weaponClass;
   if (!gun) return;

@@ -23,6 +23,8 @@ const LeanStateMachine::Transition WeaponScript::s_readyTransitions[] = {
     {PlayerState::kEventReload, &Guard_CanReload, &s_state_Ready, &Action_Reload},
     {PlayerState::kEventAim, nullptr, &s_state_Ready, &Action_Aim},
     {PlayerState::kEventStopAim, nullptr, &s_state_Ready, &Action_StopAim},
+    {PlayerState::kEventLowerEnd, nullptr, &s_state_Ready, &Action_AnswerOwner},
+    {PlayerState::kEventRaiseEnd, nullptr, &s_state_Ready, &Action_AnswerOwner},
     {},
 };
 
@@ -84,4 +86,13 @@ void WeaponScript::Action_Aim(IContext& context, const IEvent&, const Transition
 
 void WeaponScript::Action_StopAim(IContext& context, const IEvent&, const Transition&) {
   if (PlayerWeaponObject* model = Script(context).m_model) model->ClearStateFlags(PlayerWeaponObject::kZoomFlag);
+}
+
+// The gun is lowered or raised at once (no animation is played): the owner hears
+// that the lowering or raising has ended.
+void WeaponScript::Action_AnswerOwner(IContext& context, const IEvent& event, const Transition&) {
+  const PlayerWeaponObject* model = Script(context).m_model;
+  if (Player* player = model != nullptr ? OwnerPlayer(*model) : nullptr) {
+    player->TriggerScriptEvent(static_cast<int>(event.GetUID()), nullptr);
+  }
 }

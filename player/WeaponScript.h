@@ -4,7 +4,8 @@
 // weapon. A shot is fired when the model is ready, the weapon may fire again and the
 // clip holds rounds, with the view's kick of the weapon; an empty clip reloads from the
 // reserve instead. A reload refills the clip at once (no animation is played), aiming
-// sets the model's zoom bit and its end clears it. Main thread only.
+// sets the model's zoom bit and its end clears it; lowering and raising the gun end at
+// once. Main thread only.
 //
 // States: "Ready" only; every request is a transition back into it.
 
@@ -45,6 +46,7 @@ class WeaponScript : public LSMContextBase<LeanStateMachine> {
   static void Action_Reload(IContext& context, const IEvent& event, const Transition& transition);
   static void Action_Aim(IContext& context, const IEvent& event, const Transition& transition);
   static void Action_StopAim(IContext& context, const IEvent& event, const Transition& transition);
+  static void Action_AnswerOwner(IContext& context, const IEvent& event, const Transition& transition);
 
   PlayerWeaponObject* m_model = nullptr;
   PlayerArms* m_arms = nullptr;

@@ -8,6 +8,7 @@
 #include "input/CInputManager.h"
 #include "input/Calibration.h"
 #include "input/SimulatedInput.h"
+#include "platform/host/HostOptions.h"
 #include "player/CPlayerController.h"
 #include "player/Player.h"
 #include "render/CCamera.h"
@@ -70,7 +71,7 @@ void CreateSinglePlayerAvatar() {
   }
   player->SetPlayerIndex(0);
   player->AddController(controller);
-  player->Init_Create(0);
+  player->Init_Create(0, kestrel::host::GetHostOptions().start);
   SetUpSinglePlayerCamera(*camera);
   CScene::g_scene.AddAvatar(player);
   CScene::g_scene.AddCamera(camera);

@@ -38,6 +38,9 @@ bool ParseValue(const std::string& name, const std::string& value, HostOptions* 
   } else if (name == "--level-frames") {
     if (!ParseInteger(value, 1, INT64_MAX, &number)) return false;
     o->levelFrames = number;
+  } else if (name == "--start") {
+    if (!ParseInteger(value, 0, kLastPlayerStart, &number)) return false;
+    o->start = static_cast<int>(number);
   } else if (name == "--language") {
     if (!ParseInteger(value, 0, kLastConsoleLanguage, &number)) return false;
     o->language = static_cast<int>(number);
@@ -71,6 +74,7 @@ const char* Expected(const std::string& name) {
   if (name == "--frames") return " (a count of frames, 0 or more)";
   if (name == "--level-frames") return " (a count of frames, 1 or more)";
   if (name == "--language") return " (a console language, 0 to 6)";
+  if (name == "--start") return " (a player start, 0 to 15)";
   if (name == "--hd") return " (a folder that exists)";
   return "";
 }
@@ -79,9 +83,9 @@ const char* Expected(const std::string& name) {
 
 const char* HostOptionsUsage() {
   return "usage: kestrel [--disc DIR] [--disc2 DIR] [--hd DIR] [--save DIR] [--window]\n"
-         "               [--frames N] [--level-frames N] [--dump-frames DIR] [--input FILE]\n"
-         "               [--record FILE] [--keys FILE] [--controller] [--resume FILE]\n"
-         "               [--language 0-6] [--aspect 4:3|16:9] [--progressive]\n"
+         "               [--frames N] [--level-frames N] [--start N] [--dump-frames DIR]\n"
+         "               [--input FILE] [--record FILE] [--keys FILE] [--controller]\n"
+         "               [--resume FILE] [--language 0-6] [--aspect 4:3|16:9] [--progressive]\n"
          "               [--sound mono|stereo|surround] [--tv ntsc|pal|eurgb60]\n"
          "               [--gpu-threads N] [--help] [--help-keys]\n"
          "An option's value may also follow it after '=' (--frames=300).\n";

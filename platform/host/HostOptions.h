@@ -9,6 +9,8 @@ namespace kestrel::host {
 
 // The console's languages are numbered 0 (Japanese) to 6 (Dutch); SC.h names them.
 inline constexpr int kLastConsoleLanguage = 6;
+// The highest player start --start may name.
+inline constexpr int kLastPlayerStart = 15;
 
 enum class AspectRatio { Standard4x3, Wide16x9 };
 enum class SoundMode { Mono, Stereo, Surround };
@@ -28,6 +30,7 @@ struct HostOptions {
   bool controller = false; // in a window, game controllers from remote 0, no keyboard
   int64_t frames = -1;     // frames to run (0: none); -1: until the game ends
   int64_t levelFrames = -1;  // frames each level plays before it ends; -1: until the game ends it
+  int start = 0;           // the player start a single player's level begins at (--start)
   int language = 1;        // the console's language number; 1 is English
   AspectRatio aspect = AspectRatio::Standard4x3;
   bool progressive = false;

@@ -11,6 +11,7 @@ TEST(HostOptions, DefaultsAreTheConsoles) {
   EXPECT_FALSE(options.window);
   EXPECT_EQ(options.frames, -1);
   EXPECT_EQ(options.levelFrames, -1);
+  EXPECT_EQ(options.start, 0);
   EXPECT_EQ(options.tv, TvFormat::Ntsc);
   EXPECT_EQ(options.aspect, AspectRatio::Standard4x3);
   EXPECT_EQ(options.sound, SoundMode::Stereo);
@@ -39,7 +40,7 @@ TEST(HostOptions, EveryOptionIsRead) {
   ASSERT_TRUE(ParseHostOptions({"--disc", "d", "--frames", "300", "--window", "--tv", "pal",
                                 "--aspect", "16:9", "--sound", "surround", "--progressive",
                                 "--language", "3", "--save", "s", "--dump-frames", "f", "--gpu-threads", "3",
-                                "--level-frames", "120"},
+                                "--level-frames", "120", "--start", "1"},
                                &options, &error))
       << error;
   EXPECT_EQ(options.disc, "d");
@@ -54,6 +55,7 @@ TEST(HostOptions, EveryOptionIsRead) {
   EXPECT_EQ(options.dumpFrames, "f");
   EXPECT_EQ(GpuThreadCount(options), 3u);
   EXPECT_EQ(options.levelFrames, 120);
+  EXPECT_EQ(options.start, 1);
 }
 
 TEST(HostOptions, BadInputIsRefusedWithAMessage) {
@@ -62,7 +64,7 @@ TEST(HostOptions, BadInputIsRefusedWithAMessage) {
       {"--aspect", "21:9"}, {"--bogus"}, {"stray"}, {"--language", "300"},
       {"--gpu-threads", "0"}, {"--gpu-threads", "65"},
       {"--language", "7"}, {"--language=-1"}, {"--hd", "/nonexistent/hd"}, {"--frames="},
-      {"--level-frames", "0"}, {"--level-frames", "x"},
+      {"--level-frames", "0"}, {"--level-frames", "x"}, {"--start", "16"}, {"--start", "-1"},
       // The program plays no sound: there is no sound to write to a file.
       {"--wav", "out.wav"},
   };

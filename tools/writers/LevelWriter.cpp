@@ -24,6 +24,7 @@
 #include "tools/writers/PatrolRouteWriter.h"
 #include "tools/writers/AreaNetworkWriter.h"
 #include "tools/writers/PlacedTriggerWriter.h"
+#include "tools/writers/DropZoneWriter.h"
 #include "tools/writers/SquadWriter.h"
 #include "tools/writers/RigRecordWriter.h"
 #include "script/LevelPropertyDataFields.h"
@@ -777,6 +778,17 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         }
       }
       if (!MakePlacedTriggerResource(name, scriptClass, words, placement.resource, why)) return fail(why);
+      scriptObjects.push_back(std::move(placement));
+    } else if (word == "dropzone" || word == "windvolume") {
+      Placement placement;
+      placement.line = line;
+      std::string name, pair, why;
+      if (!(in >> name)) return fail(word + " needs NAME");
+      std::vector<std::string> words;
+      while (in >> pair) words.push_back(pair);
+      const bool made = word == "dropzone" ? MakeDropZoneResource(name, words, placement.resource, why)
+                                           : MakeWindVolumeResource(name, words, placement.resource, why);
+      if (!made) return fail(why);
       scriptObjects.push_back(std::move(placement));
     } else if (word == "squad" || word == "objective") {
       Placement placement;

@@ -185,6 +185,10 @@
 //                              player start (class Player) or the player's tuning
 //                              (class PlayerTuning); a word properties=FILE brings in
 //                              the FIELD=KIND:VALUE lines of the file
+//   dropzone NAME X Y Z radius=R end=H accel=K
+//   windvolume NAME X Y Z HEADING box=BX,BY,BZ strength=S [landing=yes|no]
+//                              a parachute drop's drop zone and a wind volume
+//                              (tools/writers/DropZoneWriter.h)
 //   areanetwork FILE           the level's navigation areas from an area network
 //                              source (kestrel-pack areanetwork,
 //                              tools/writers/AreaNetworkWriter.h): its path-finding
