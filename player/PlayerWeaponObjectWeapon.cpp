@@ -42,9 +42,9 @@ void PlayerWeaponObject::SetupWeaponScript() {
   const uint32_t weaponClass = weapon != nullptr ? weapon->GetProperties().weaponClass : 0;
   Player* owner = m_owner != nullptr ? m_owner->AsPlayer() : nullptr;
   if (weaponClass == ParachuteScript::kWeaponClass) {
-    m_scriptObject = CreateBSObject(ParachuteScript::kClassName, nullptr);
-    m_ownsScript = m_scriptObject != nullptr;
-    if (ParachuteScript* script = ParachuteScript::Of(m_scriptObject)) {
+    SetScript(CreateBSObject(ParachuteScript::kClassName, nullptr));
+    m_ownsScript = GetScriptObject() != nullptr;
+    if (ParachuteScript* script = ParachuteScript::Of(GetScriptObject())) {
       script->SetOwners(this, owner != nullptr ? owner->GetArms() : nullptr);
     }
     return;

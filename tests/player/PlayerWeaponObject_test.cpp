@@ -29,7 +29,7 @@
 namespace {
 
 // A script's state machine that logs the events it hears.
-class Listener : public IEventReceiver {
+class ModelEventListener : public IEventReceiver {
  public:
   bool HandleEventOrMessage(IEvent& event) override {
     heard.push_back(event.GetUID());
@@ -103,7 +103,7 @@ class PlayerWeaponModel : public anim_test::LevelFixture {
   std::unique_ptr<PlayerWeaponObject> model_;
   TriggerObject trigger_;
   BSObject object_{&trigger_, 0x1234};
-  Listener listener_;
+  ModelEventListener listener_;
 };
 
 TEST_F(PlayerWeaponModel, TheRecordGivesTheModelItsWeaponFolderSkeletonAndBins) {
