@@ -9,9 +9,13 @@
 #include "input/DirectionDetection.h"
 #include "input/GestureOptions.h"
 #include "input/SimulatedInput.h"
+#include "objects/CWeapon.h"
+#include "objects/WeaponProperties.h"
 #include "player/CSAList.h"
 #include "player/Player.h"
+#include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
+#include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 
 CPlayerController::CPlayerController(int port) : m_controllerId(port) { SetControllerID(port); }
@@ -48,6 +52,7 @@ uint32_t ModeIndex(uint16_t event) {
     case CPlayerController::kEventToggleScope: return 10;
     case CPlayerController::kEventMelee: return 12;
     case CPlayerController::kEventCentreView: return 14;
+    case CPlayerController::kEventGrenade: return 19;
     case CPlayerController::kEventMedkit: return 17;
     case CPlayerController::kEventJump: return 4;
     case CPlayerController::kEventThrowGrenade: return 23;
@@ -83,11 +88,55 @@ void CPlayerController::UpdateMelee(Player& player) {
   }
 }
 
-// Fire, melee, throw, medkit, reload, centre view, the next weapon and the scope.
-void CPlayerController::UpdateItemsAndWeapons(Player& player) {
+void CPlayerController::UpdateAttacks(Player& player) {
   if (Value(kEventFire) != 0) player.ShootWeapon();
   UpdateMelee(player);
+  UpdateZoom(player);
   if (Value(kEventThrowGrenade) != 0) player.GetExtension().ThrowGrenade();
+}
+
+void CPlayerController::UpdateZoom(Player& player) {
+  if (Value(kEventZoomIn) != 0) player.ZoomWeapon();
+  if (Value(kEventZoomOut) != 0) player.UnZoomWeapon();
+  const bool multiplayer = g_GameSettings.IsMultiplayer();
+  if (!usingZoomGesture(m_controllerId, multiplayer) || usingGunPeripheral(m_controllerId, multiplayer)) return;
+  const int8_t channel = g_inputMgr.GetDeviceManager().GetPortNum(static_cast<uint8_t>(player.GetPlayerIndex()));
+  if (channel < 0) return;
+  const float sideways = getLatestKpadRead(channel).nunchukAcc.x;
+  if (std::fabs(sideways) <= kNunchukZoomThreshold) return;
+  if (sideways < 0.0f) {
+    player.ZoomWeapon();
+  } else {
+    player.UnZoomWeapon();
+  }
+}
+
+// A launcher modifier names the grenade it fires. With one fitted, a ready weapon takes
+// a rifle grenade (state machine event 22) when none is on it and the player carries
+// a grenade of that type; without one, a ready weapon gives way to the next grenade.
+void CPlayerController::UpdateGrenadeButton(Player& player) {
+  if (Value(kEventGrenade) == 0) return;
+  const PlayerWeaponObject* model = player.GetCurrentPlayerWeapon();
+  if (model == nullptr || !model->HasStateFlag(PlayerWeaponObject::kReadyFlag)) return;
+  const CWeapon* weapon = model->GetWeapon();
+  const WeaponModifier* launcher = nullptr;
+  for (int i = 0; weapon != nullptr && i < weapon->GetNumModifiers() && launcher == nullptr; ++i) {
+    const WeaponModifier* modifier = weapon->GetModifier(i);
+    if (modifier != nullptr && modifier->m_launcher != 0) launcher = modifier;
+  }
+  if (launcher == nullptr) {
+    player.SwitchGrenade(0);
+    return;
+  }
+  const PlayerWeaponObject* grenade = player.GetGrenadePlayerWeapon();
+  if (!weapon->IsLauncherArmed() && grenade != nullptr && grenade->GetDefinitionCrc() == launcher->m_launcher &&
+      grenade->GetClip() >= 1) {
+    player.TriggerScriptEvent(PlayerState::kEventAttachGrenade, nullptr);
+  }
+}
+
+// Medkit, reload, centre view, the next weapon and the scope.
+void CPlayerController::UpdateItemsAndWeapons(Player& player) {
   if (Value(kEventMedkit) != 0) player.ActivateMedkit();
   if (Value(kEventReload) != 0 && !player.IsEnabled(IAvatarContext::kAimingFlag)) player.ReloadWeapon();
   if (Value(kEventCentreView) != 0 && !player.IsEnabled(IAvatarContext::kMountedGunFlag)) player.SetPitch(0.0f);
@@ -109,7 +158,8 @@ void CPlayerController::CheckForFullDeflection(float yaw, float frames) {
 }
 
 // Stance up from crouched stands, from prone crouches (a refusal re-takes the current
-// stance's capsule); stance down crouches from standing, and goes prone from crouched.
+// stance's capsule); stance down crouches from standing, and goes prone from crouched
+// unless the player carries a bazooka a trigger handed him.
 void CPlayerController::UpdateStance(Player& player, bool stanceUpRequest) {
   const int stance = player.GetStance();
   if (stanceUpRequest) {
@@ -125,7 +175,7 @@ void CPlayerController::UpdateStance(Player& player, bool stanceUpRequest) {
   if (player.IsEnabled(Player::kSprintingFlag)) return;
   if (stance == Player::kStanceStanding) {
     player.ChangeStance(Player::kStanceCrouching, Player::kStanceNoTest);
-  } else if (stance == Player::kStanceCrouching) {
+  } else if (stance == Player::kStanceCrouching && player.GetBazookaPlayerWeapon() == nullptr) {
     player.ChangeStance(Player::kStanceProne, Player::kStanceNoTest);
   }
 }
@@ -231,8 +281,10 @@ void CPlayerController::PreUpdate(IControlled* controlled, float frames) {
   if (HandleJumpLevelAction(*player)) return;
 
   UpdateStance(*player, stanceUpRequest);
-  UpdateItemsAndWeapons(*player);
+  UpdateAttacks(*player);
   UpdateSquadOrIntent(*player);
+  UpdateItemsAndWeapons(*player);
+  UpdateGrenadeButton(*player);
   UpdateSprint(*player, frames);
 
   if (CSAEntry* prompt = player->GetCSA()) {
@@ -240,8 +292,13 @@ void CPlayerController::PreUpdate(IControlled* controlled, float frames) {
     const bool held = Value(kEventPromptHold) != 0;
     prompt->UpdatePlayerCSAInput(*player, held);
     m_promptInputHeld = held;
-  } else if (player->IsEnabled(IAvatarContext::kMountedGunFlag) && Value(kEventAction) != 0) {
-    player->TriggerScriptEvent(11, nullptr);
+  } else if (player->IsEnabled(IAvatarContext::kMountedGunFlag)) {
+    if (Value(kEventAction) != 0) player->TriggerScriptEvent(11, nullptr);
+  } else if (Value(kEventReload) != 0 && !player->IsEnabled(Player::kSprintingFlag) &&
+             player->IsEnabled(IAvatarContext::kAimingFlag)) {
+    // The reload button while aiming with no prompt; not aiming, the items step has
+    // already asked for the reload this frame, and one request is enough.
+    player->ReloadWeapon();
   }
 }
 

@@ -34,7 +34,10 @@ class CPlayerController : public IControlContext {
   static constexpr uint16_t kEventToggleScope = 21;
   static constexpr uint16_t kEventMelee = 23;
   static constexpr uint16_t kEventCentreView = 24;
+  static constexpr uint16_t kEventGrenade = 27;
   static constexpr uint16_t kEventMedkit = 28;
+  static constexpr uint16_t kEventZoomIn = 30;
+  static constexpr uint16_t kEventZoomOut = 31;
   static constexpr uint16_t kEventJump = 32;
   static constexpr uint16_t kEventThrowGrenade = 33;
   static constexpr uint16_t kEventJumpLevelAction = 87;
@@ -47,6 +50,9 @@ class CPlayerController : public IControlContext {
   static constexpr uint16_t kEventIntentFirst = 45;
   static constexpr int kIntentDirections = 4;
   static constexpr uint16_t kEventPromptHold = 86;
+  // The Nunchuk's sideways acceleration (g) beyond which the zoom gesture zooms: in
+  // when negative, out when positive.
+  static constexpr float kNunchukZoomThreshold = 0.45f;
   // Seconds of one tick (1/59.94 s).
   static constexpr float kSecondsPerTick = 0.016683351f;
 
@@ -75,9 +81,16 @@ class CPlayerController : public IControlContext {
   // On a jump level before the drop sequence is done the action button is all that is
   // read: true when the frame ends there.
   bool HandleJumpLevelAction(Player& player);
+  // Fire, melee, zoom and throw.
+  void UpdateAttacks(Player& player);
+  // Medkit, reload, centre view, the next weapon and the scope.
   void UpdateItemsAndWeapons(Player& player);
   // The melee button, or the melee gesture while the port uses it, strikes.
   void UpdateMelee(Player& player);
+  // The zoom buttons, then the Nunchuk's zoom gesture.
+  void UpdateZoom(Player& player);
+  // The grenade button: a rifle grenade onto a launcher, else the next grenade.
+  void UpdateGrenadeButton(Player& player);
   void UpdateStance(Player& player, bool stanceUpRequest);
   void UpdateSprint(Player& player, float frames);
   // The sprint input released: the sprint ends and its speed runs down.

@@ -163,7 +163,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // first frame. Reset(level start) places the player at the spawn point.
   void Init_Create(int controllerId);
   // The proxy at the player, the start event, and the camera hung under the player.
-  void Init_GameStart();
+  virtual void Init_GameStart();
   void Reset(int mode, uint32_t spawnIndex);
   // The level's player start of that start index (the one meant for this player's
   // index first, else the first of the index) places the player; the medkits are
@@ -588,6 +588,9 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   bool HasAcquiredModifier(uint32_t modifierCrc) const;
   // The items the player carries (medkits), within the tuning's carried-item count.
   void AddCarriedItem();
+  // A line on the view's message list: the string table's text of `textId` (named by
+  // the id when `idWhenFound`), else the fallback; nothing without either.
+  void ShowTextMessage(uint32_t textId, const char* fallback, bool idWhenFound);
   // The drop sequence of the jump levels: done, and ended.
   bool IsDropSequenceDone() const { return m_dropSequenceDone; }
   bool IsDropSequenceEnded() const { return m_dropSequenceEnded; }
@@ -978,19 +981,59 @@ class PlayerSP : public Player {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
+  // The "Squad" text of the player's start: the name of the squad he leads.
+  static constexpr uint32_t kSquadField = 0x0E11D0E3;
+  // The destination marker: a smart object of this type from the sim-node factory.
+  static constexpr uint32_t kMarkerNodeType = 0x0D4B7D42;
+  static constexpr uint32_t kMarkerType = 0x9D80CA55;
+
+  // Stops observing the marker.
+  ~PlayerSP() override;
   PlayerSP* AsPlayerSP() override { return this; }
   const PlayerSP* AsPlayerSP() const override { return this; }
+  // Joins the squad the player's start names (player/PlayerSquad.h), then starts as
+  // every player does.
+  void Init_GameStart() override;
+  // The player's post-update, then the squad command marker's.
+  void PostUpdate(float frames) override;
   // The tuning's maximum of the difficulty (1.0 outside 0 to 3).
   float GetHealthMax() const override;
   // Delay and rate from the tuning, the rate raised by the upgrade bonus.
   void ResetHealthRegenerateDelay() override;
-  // The combat squad control: show the order's destination marker while `show` is
-  // held, order the squad there on its release, confirm with `confirm`. The player
-  // leads no squad (player/PlayerSquad.h), so there is no one to order.
-  void SetSquadCommand(int, int) {}
   // The weapons of the first player start that names any: the primary in hand, the
   // secondary, the grenades and an extra weapon put away.
   void ResetInitialWeapons() override;
+
+  // ---- the combat squad control (PlayerSquadControl.cpp) ----
+  // Only while the player's squad takes orders (PlayerSquad::IsCombatSquadControlEnabled).
+  // A press of `show` places the destination marker where the player looks; while it is
+  // held the marker follows the view; its release orders the squad there (the marker
+  // fades over 3 seconds). A non-zero `confirm` calls the squad back to the player
+  // (the marker goes).
+  void SetSquadCommand(int32_t show, int32_t confirm);
+  // Each frame after the post-update: the marker goes when the squad takes no orders;
+  // while `show` is held it moves to where the player looks.
+  void UpdateCSC(float frames);
+  // Type 0 the move order to the last destination, type 1 the regroup order.
+  void IssueCSCCommand(int type);
+  // The destination where the view meets the ground within 15 units (then 30 units
+  // straight down), on the navigation network; false when the view finds no ground or,
+  // unrefined, the spot is out of the player's sight. Refined, the spot is the
+  // reachable place the objective search finds near it.
+  bool GetCSCPosition(CVector3& position, bool refine);
+  const CVector3& GetCSCDestination() const { return m_squadCommandPosition; }
+  // Where the marker's icon hangs: 0.5 short of the destination, 0.3 above.
+  const CVector3& GetCSCIconPosition() const { return m_squadCommandIconPosition; }
+  SceneNode* GetCSCMarker() const { return m_squadCommandMarker.Get(); }
+
+ private:
+  static void PlaceCSCMarker(SceneNode& marker, const CVector3& position);
+  void CreateCSCMarker();
+
+  WeakPtr<SceneNode, 12> m_squadCommandMarker;
+  CVector3 m_squadCommandPosition{0.0f, 0.0f, 0.0f};
+  CVector3 m_squadCommandIconPosition{0.0f, 0.0f, 0.0f};
+  int32_t m_squadCommandShowing = 0;
 };
 
 class PlayerMP : public Player {

@@ -64,17 +64,16 @@ uint32_t PlayerBit(int playerIndex) { return playerIndex >= 0 && playerIndex < 3
 
 }  // namespace
 
-namespace {
-
-// A notice on the player's view: the table's text under its id (`idWhenFound`: 0 or
-// the string id), else the fallback with id 0.
-void ShowMessage(Player& player, uint32_t textId, const char* fallback, bool idWhenFound) {
-  CCamera* camera = player.GetCamera();
+void Player::ShowTextMessage(uint32_t textId, const char* fallback, bool idWhenFound) {
+  CCamera* camera = GetCamera();
   if (camera == nullptr) return;
   const char* text = System::StringTable::Find(textId);
+  if (text == nullptr && fallback == nullptr) return;
   camera->GetHUD().GetTextMessageHandler().AddMessage(kMessageType, text != nullptr ? text : fallback,
                                                       text != nullptr && idWhenFound ? textId : 0u);
 }
+
+namespace {
 
 void ShowNotice(Player& player, const char* title, const char* body, uint32_t id, int32_t icon) {
   if (CCamera* camera = player.GetCamera()) {
@@ -116,10 +115,10 @@ bool Player::HandleHitPickup(CStaticObject*, const PickupInfo& info, DumpObject*
     case kPickupCanteen: {
       if (ModifyHealth(static_cast<float>(info.amount) * GetMaximumHealth() / 100.0f)) {
         PlaySound(ContextSound::kCanteen);
-        ShowMessage(*this, kTextCanteenTaken, kFallbackCanteenTaken, false);
+        ShowTextMessage(kTextCanteenTaken, kFallbackCanteenTaken, false);
         return true;
       }
-      if (newContact) ShowMessage(*this, kTextHealthFull, kFallbackHealthFull, true);
+      if (newContact) ShowTextMessage(kTextHealthFull, kFallbackHealthFull, true);
       return false;
     }
     case kPickupMedkit: {
@@ -132,7 +131,7 @@ bool Player::HandleHitPickup(CStaticObject*, const PickupInfo& info, DumpObject*
         }
         return true;
       }
-      if (newContact) ShowMessage(*this, kTextMedkitsFull, kFallbackMedkitsFull, false);
+      if (newContact) ShowTextMessage(kTextMedkitsFull, kFallbackMedkitsFull, false);
       return false;
     }
     case kPickupDocument: {

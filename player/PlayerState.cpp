@@ -201,10 +201,16 @@ bool PlayerState::OnSwitchWeapon(IEvent& event) {
   Player* player = m_player;
   if (player == nullptr) return true;
   PlayerWeaponObject* current = player->GetCurrentPlayerWeapon();
-  if (current == nullptr || !current->HasStateFlag(PlayerWeaponObject::kReadyFlag)) return true;
+  auto* target = static_cast<PlayerWeaponObject*>(PlayerEventObject(event));
+  if (current == nullptr) return true;
+  if (!current->HasStateFlag(PlayerWeaponObject::kReadyFlag)) {
+    // A bazooka a trigger handed out that cannot be taken now goes back to the trigger.
+    if (target != nullptr && target == player->GetBazookaPlayerWeapon()) player->PutBackWeapon(target);
+    return true;
+  }
   if (player->GetNumWeapons() <= 1) return true;
   m_outgoing = current;
-  m_incoming = static_cast<PlayerWeaponObject*>(PlayerEventObject(event));
+  m_incoming = target;
   StateTransition(m_weaponSwitchState);
   return true;
 }

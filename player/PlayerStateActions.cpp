@@ -27,6 +27,9 @@ constexpr int32_t kPromptCarriedItem = 16;
 constexpr int32_t kPromptKickGrenade = 10;
 // Context sounds and statistics of the pickups.
 constexpr int kSoundPickupText = 21;
+// The text a pickup announced by text shows (none when the level's string table
+// lacks it).
+constexpr uint32_t kTextPickupAnnounced = 0x5D5F9E0D;
 constexpr int kSoundCarriedItem = 19;
 constexpr int kStatisticPickup = 13;
 constexpr int kDestroyNow = 0;
@@ -71,12 +74,12 @@ bool PlayerState::OnDamage(IEvent& event) {
   }
   player->ResetHealthRegenerateDelay();
   player->ModifyHealth(-damage->GetAmount(), *damage);
-  player->PlayDamage(*damage);
   const int port = player->GetControllerID();
   if (port >= 0 && port < CInputManager::kNumPorts) {
     g_inputMgr.SetFeedback(static_cast<uint8_t>(port), kRumbleEffect, 0, kRumbleParameter, kRumbleDuration);
   }
   AI::EncounterManager::RegisterPlayerDamaged(damage->GetDamageType(), damage->GetHitDirection());
+  player->PlayDamage(*damage);
   return true;
 }
 
@@ -117,6 +120,7 @@ bool PlayerState::OnPlayerCSA(IEvent&) {
       player->HandleKickGrenadeCSA(&used);
       break;
     case kPromptPickupText:
+      player->ShowTextMessage(kTextPickupAnnounced, nullptr, true);
       player->PlaySound(kSoundPickupText);
       if (GameplayStatManager* stats = g_GameSettings.GetLevelStatsSP()) stats->Notify(kStatisticPickup, 0, 1);
       UseUpPickup(*player, used);

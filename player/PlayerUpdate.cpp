@@ -1,12 +1,13 @@
 // The player's per-frame update: BeginUpdate before the world's physics step and
 // PostUpdate after it, in the order the steps are numbered below. Steps whose owners
-// the player does not have (a held weapon model, the HUD, rally mode, shell shock,
-// the squad) have nothing to do.
+// the player does not have (a held weapon model, the HUD, rally mode) have nothing to
+// do.
 #include "core/MathFun.h"
 #include "game/Services.h"
 #include "player/LookAtController.h"
 #include "player/Player.h"
 #include "player/PlayerImpl.h"
+#include "player/PlayerSquad.h"
 #include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
@@ -105,9 +106,10 @@ void Player::BeginUpdate(float frames) {
   m_hudTimer -= s;
   if (m_hudTimer < 0.0f) m_hudTimer = 0.0f;
   // 18. The rig controller follows the player (the HUD, targeting, rally and sprint
-  // points have no owner here); shell shock runs on; 19. (the squad).
+  // points have no owner here); shell shock runs on; 19. the squad he leads.
   m_rigController.Update(*this);
   m_shellShock.Update(frames);
+  if (PlayerSquad::Instance()->GetNumSoldiersInSquad() > 0) PlayerSquad::Instance()->Update(s, *this);
 }
 
 void Player::PostUpdate(float frames) {

@@ -3,23 +3,28 @@
 #include <cstdint>
 
 #include "game/Services.h"
+#include "player/PlayerObjectives.h"
+#include "script/MissionObjective.h"
 #include "script/MultiPlayerNarrator.h"
-#include "script/PlayerObjectives.h"
+#include "script/PropertyCreationCallbackObject.h"
 
 namespace {
+
+// The placed mission objectives enter the player's list as the level's script objects
+// are made.
+PropertyCreationCallbackObject s_missionObjectives(MissionObjectiveField::kClassName, CreateMissionObjective);
 
 bool PlayerObjective(int index, kestrel::game::ObjectiveInfo* info) {
   const PlayerObjectives* objectives = PlayerObjectives::Instance();
   if (index < 1 || index > objectives->GetNumTotalObjectives()) return false;
-  const unsigned entry = static_cast<unsigned>(index);
   int total = 0;
   int completed = 0;
-  objectives->GetSubObjectiveStatus(entry, &total, &completed);
-  info->type = objectives->GetObjectiveType(entry);
-  info->status = objectives->GetObjectiveStatus(entry) ? 1 : 0;
+  objectives->GetSubObjectiveStatus(index, &total, &completed);
+  info->type = static_cast<uint8_t>(objectives->GetObjectiveType(index));
+  info->status = objectives->GetObjectiveStatus(index) ? 1 : 0;
   info->subObjectivesDone = static_cast<uint8_t>(completed);
   info->subObjectivesTotal = static_cast<uint8_t>(total);
-  info->text = objectives->GetObjectiveText(entry);
+  info->text = objectives->GetObjectiveText(index);
   return true;
 }
 

@@ -7,7 +7,7 @@
 #include "effects/CFog.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
-#include "script/PlayerObjectives.h"
+#include "player/PlayerObjectives.h"
 #include "script/TriggerObject.h"
 
 namespace {
@@ -55,7 +55,10 @@ bool Check(const SaveDataValues& values) {
 }  // namespace
 
 bool SerializeSaveData(CGameSettings& settings) {
-  PlayerObjectives::Instance()->Serialize();
+  // A stream refused further on leaves the objectives as they were.
+  PlayerObjectives* objectives = PlayerObjectives::Instance();
+  const PlayerObjectives objectivesBefore = *objectives;
+  if (!objectives->Serialize(settings)) return false;
   SCoreGameSettings* core = settings.GetCoreSettings();
   CFog& fog = g_fog[0];
   SaveDataValues values;
@@ -71,7 +74,10 @@ bool SerializeSaveData(CGameSettings& settings) {
     TriggerObject::Save();
     return true;
   }
-  if (!Check(values)) return false;
+  if (!Check(values)) {
+    *objectives = objectivesBefore;
+    return false;
+  }
   if (core != nullptr) {
     core->startConfiguration = static_cast<uint8_t>((core->startConfiguration & kBelowStartConfiguration) |
                                                     (values.startConfiguration << kStartConfigurationShift));

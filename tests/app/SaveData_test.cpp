@@ -1,7 +1,8 @@
 // The save data's stream as the program fills it: the start-up sets the serializer
-// hook, storing the save data with a checkpoint writes the core block's start
-// configuration and the first view's fog into the checkpoint stream, and reading the
-// stream back gives them again. A stream whose fog values cannot be real is refused
+// hook, storing the save data with a checkpoint writes the player's objectives, the
+// core block's start configuration and the first view's fog into the checkpoint
+// stream, and reading the stream back gives them again. A stream whose fog values
+// cannot be real, or whose objectives' record counts other than 15 entries, is refused
 // whole, and nothing it holds is taken. With the level running, every placed script
 // object with state machines appends its state after those values.
 
@@ -17,6 +18,7 @@
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "game/Services.h"
+#include "player/PlayerObjectives.h"
 #include "script/BSObject.h"
 #include "script/TriggerObject.h"
 #include "tests/app/ProgramStartUp.h"
@@ -25,10 +27,10 @@ namespace {
 
 using kestrel::test::StartProgramOnDemoDisc;
 
-// Bit positions in the stream: the objectives write nothing on the demo disc, then
-// 4 bits of start configuration, the two fog distances of 32 bits, four 9-bit bytes.
-constexpr int kFogStartBit = 4;
-constexpr int kFogRedTopBit = 4 + 32 + 32 + 8;
+// Bit positions in the stream: the objectives' record first, then 4 bits of start
+// configuration, the two fog distances of 32 bits, four 9-bit bytes.
+constexpr int kFogStartBit = PlayerObjectives::kSerializedBits + 4;
+constexpr int kFogRedTopBit = kFogStartBit + 32 + 32 + 8;
 
 // Overwrites `width` bits from bit `first`, lowest first, as the stream packs them.
 void PokeBits(uint8_t* stream, int first, uint32_t value, int width) {
@@ -125,6 +127,7 @@ TEST_F(SaveData, ACorruptStreamIsRefusedAndNothingInItIsTaken) {
       {"fog start is not a number", kFogStartBit, 0x7FC00000u, 32},
       {"fog start is infinite", kFogStartBit, 0x7F800000u, 32},
       {"red byte has its ninth bit", kFogRedTopBit, 1u, 1},
+      {"the objectives' record counts 14 entries", 0, 14u, PlayerObjectives::kCountBits},
   };
   for (const Corruption& corruption : cases) {
     SCOPED_TRACE(corruption.what);

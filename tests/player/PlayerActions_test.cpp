@@ -145,6 +145,27 @@ TEST_F(PlayerActions, TheNextWeaponInputSwitchesToTheSecondary) {
   EXPECT_EQ(player_->GetPlayerState()->GetIncomingModel(), pistol);
 }
 
+TEST_F(PlayerActions, ABazookaThatCannotBeTakenGoesBackToItsTriggerAndKeepsThePlayerOffTheGround) {
+  auto* bazooka = new PlayerWeaponObject(0x5555, 0x6666, 50.0f);
+  ASSERT_TRUE(player_->AddWeaponModel(bazooka));
+  player_->SetBazookaPlayerWeapon(bazooka);
+  // Crouched with the bazooka, stance down does not go prone.
+  ASSERT_TRUE(player_->ChangeStance(Player::kStanceCrouching, Player::kStanceNoTest));
+  Press({{CPlayerController::kEventStanceDown, 1}});
+  EXPECT_EQ(player_->GetStance(), Player::kStanceCrouching);
+
+  TriggerObject placement;
+  BSObject trigger{&placement, 0x78};
+  ModelScript triggerHeard;
+  trigger.AddStateMachine(&triggerHeard);
+  rifle_->ClearStateFlags(PlayerWeaponObject::kReadyFlag);  // the rifle is busy
+  player_->SwitchBazooka(&trigger);
+  EXPECT_EQ(triggerHeard.heard, (std::vector<uint32_t>{48}));
+  EXPECT_EQ(player_->GetBazookaTrigger(), nullptr);
+  EXPECT_EQ(player_->GetCurrentPlayerWeapon(), rifle_);
+  trigger.RemoveStateMachine(&triggerHeard);
+}
+
 TEST_F(PlayerActions, ThroughASniperScopeTheSchemesModesRestrictTheEvents) {
   Press({{CPlayerController::kEventAim, 1}});
   EXPECT_TRUE(events_.restrictedPolls.empty()) << "iron sights restrict nothing";

@@ -7,9 +7,14 @@
 #include <cmath>
 #include <string>
 
+#include <map>
+
 #include "core/ResourceManager.h"
+#include "input/CInputManager.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
+#include "player/CPlayerController.h"
+#include "player/IHookInput.h"
 #include "player/PlayerState.h"
 #include "player/PlayerWeaponHandler.h"
 #include "player/PlayerWeaponObjectExtension.h"
@@ -306,6 +311,51 @@ TEST(WeaponPointerAimingNormalise, ZeroStaysAndSubnormalLengthsBecomeZero) {
   EXPECT_EQ(tiny.x, 0.0f);
   const CVector3 unit = PlayerWeaponObjectExtension::Normalised(CVector3(3.0f, 4.0f, 0.0f));
   EXPECT_FLOAT_EQ(unit.x, 0.6f);
+}
+
+}  // namespace player_aiming_test
+
+namespace player_aiming_test {
+
+// Reports the events a test holds down.
+class HeldEvents : public IHookInput {
+ public:
+  int32_t Execute(int32_t, uint8_t, uint16_t event, uint32_t, uint8_t) override {
+    auto held = values.find(event);
+    return held != values.end() ? held->second : 0;
+  }
+  std::map<uint16_t, int32_t> values;
+};
+
+TEST_F(PlayerAiming, TheControllersZoomButtonsStepTheScopeAndItsGrenadeButtonTakesTheGrenade) {
+  HeldEvents events;
+  g_inputMgr.SetHook(&events);
+  ASSERT_TRUE(player_->AddController(new CPlayerController(0)));
+  player_->SetCurrentPlayerWeapon(scope_);
+  scope_->SetStateFlags(PlayerWeaponObject::kZoomFlag);
+  events.values = {{CPlayerController::kEventAim, 1}};
+  Frames(1);
+  ASSERT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
+  EXPECT_FALSE(player_->IsZoomSoundPlaying());
+  events.values = {{CPlayerController::kEventAim, 1}, {CPlayerController::kEventZoomIn, 1}};
+  Frames(1);
+  EXPECT_TRUE(player_->IsZoomSoundPlaying()) << "a zoom step";
+  EXPECT_EQ(player_->GetLastContextSound(), 25);
+  events.values = {};
+  Frames(1);
+  EXPECT_FALSE(player_->IsEnabled(IAvatarContext::kAimingFlag));
+
+  // The scope carries no launcher: the grenade button takes the grenade, once the gun
+  // is ready for a new action.
+  scope_->ClearStateFlags(PlayerWeaponObject::kReadyFlag);
+  events.values = {{CPlayerController::kEventGrenade, 1}};
+  Frames(1);
+  EXPECT_NE(player_->GetPlayerState()->GetCurrentStateId(), PlayerState::SwitchWeaponId());
+  scope_->SetStateFlags(PlayerWeaponObject::kReadyFlag);
+  Frames(1);
+  EXPECT_EQ(player_->GetPlayerState()->GetCurrentStateId(), PlayerState::SwitchWeaponId());
+  EXPECT_EQ(player_->GetPlayerState()->GetIncomingModel(), grenade_);
+  g_inputMgr.SetHook(nullptr);
 }
 
 }  // namespace player_aiming_test

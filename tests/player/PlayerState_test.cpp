@@ -246,6 +246,15 @@ TEST_F(PlayerStateMachine, APickupPromptIsUsedUpAndItsScriptHearsOfIt) {
   EXPECT_EQ(player_->GetMedkitCount(), 1) << "within the carried-item count";
   EXPECT_EQ(player_->GetLastContextSound(), 19);
   EXPECT_EQ(listener.heard, (std::vector<uint32_t>{PlayerState::kEventPromptUsed, PlayerState::kEventPromptUsed}));
+  // A pickup announced by text (type 13) is used up the same way, with its own sound.
+  ASSERT_TRUE(player_->AddCSA(CSAEntry(78, 1, "", 0, true, false, 13, CVector3(0.0f, 1.0f, 1.35f),
+                                       CVector3(0.0f, 1.0f, 0.0f), 0.0f, &object)));
+  player_->PostUpdate(1.0f);
+  ASSERT_NE(player_->GetCSA(), nullptr);
+  Fire(PlayerState::kEventPlayerCSA);
+  EXPECT_EQ(player_->FindCSA(78), nullptr);
+  EXPECT_EQ(player_->GetLastContextSound(), 21);
+  EXPECT_EQ(listener.heard.size(), 3u);
   object.RemoveStateMachine(&listener);
 }
 

@@ -1,6 +1,6 @@
-// With no scripted objectives or multiplayer modes, what the game loop and scoring
-// read from them is plainly none: no objectives, no round winner, no end camera, and a
-// map rotation that has no next level.
+// With no multiplayer modes, what the game loop and scoring read from them is plainly
+// none: no round winner, no end camera, and a map rotation that has no next level. A
+// reset objective list holds no objective for the summary hook to find.
 
 #include <gtest/gtest.h>
 
@@ -11,27 +11,30 @@
 #include "core/XmlParser.h"
 #include "core/XmlReader.h"
 #include "game/Services.h"
+#include "player/PlayerObjectives.h"
 #include "script/MPUtilities.h"
 #include "script/MapCycle.h"
 #include "script/MultiPlayerLevelEnder.h"
 #include "script/ObjectiveBaseClass.h"
 #include "script/ObjectiveServices.h"
-#include "script/PlayerObjectives.h"
 #include "tests/support/SavedHooks.h"
 
 namespace {
 
-TEST(Objectives, ListIsEmptyAndTheHookFindsNoEntry) {
+TEST(Objectives, AResetListHoldsNoObjectiveAndTheHookFindsNoEntry) {
   PlayerObjectives* objectives = PlayerObjectives::Instance();
   ASSERT_NE(objectives, nullptr);
+  const PlayerObjectives saved = *objectives;
+  objectives->Reset();
   EXPECT_EQ(objectives->GetNumTotalObjectives(), 0);
-  EXPECT_STREQ(objectives->GetObjectiveText(1), "");
+  EXPECT_STREQ(objectives->GetObjectiveText(1), PlayerObjectives::kNoPrimaryText);
   EXPECT_EQ(objectives->GetObjectiveType(1), 0);
   kestrel::test::SavedHooks hooks(kestrel::game::g_services);
   FillObjectiveServices();
   kestrel::game::ObjectiveInfo info;
   ASSERT_NE(kestrel::game::g_services.playerObjective, nullptr);
   EXPECT_FALSE(kestrel::game::g_services.playerObjective(1, &info));
+  *objectives = saved;
 }
 
 TEST(Multiplayer, ClockEndIsADrawWithoutEndCamera) {

@@ -713,6 +713,10 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     } else if (word == "smartobject") {
       SmartObjectSource source;
       if (!(in >> source.name >> source.mesh)) return fail("smartobject needs NAME MESH");
+      uint32_t givenId = 0;
+      if (source.name[0] == '@' && !ParseWord(source.name.substr(1), givenId)) {
+        return fail("smartobject id " + source.name + " is not a number");
+      }
       std::string pair;
       while (in >> pair) {
         long long number = 0;

@@ -1,5 +1,6 @@
 #include "tools/writers/SmartObjectWriter.h"
 
+#include "tools/writers/SourceText.h"
 #include "vehicles/SmartObjectFields.h"
 
 namespace kestrel::tools {
@@ -19,7 +20,9 @@ std::vector<LevelStreamResource> MakeSmartObjectResources(const SmartObjectSourc
   }
 
   LevelStreamResource definition;
-  definition.id = LevelStreamId(source.name);
+  uint32_t givenId = 0;
+  const bool idGiven = source.name.size() > 1 && source.name[0] == '@' && ParseWord(source.name.substr(1), givenId);
+  definition.id = idGiven ? givenId : LevelStreamId(source.name);
   definition.type = LevelStreamId("SmartObjectType");
   definition.fields.push_back(LevelStreamText(Field::Definition::kName, source.name));
   definition.fields.push_back(

@@ -1,9 +1,10 @@
 #pragma once
 // Builds the level-stream records of a one-state smart-object type: a "SOBStateType"
 // record NAME_State (the initial state, drawing the static-mesh asset MESH) and the
-// "SmartObjectType" record NAME listing it, named NAME, with its fade distance
-// (field ids in vehicles/SmartObjectFields.h). The state record comes first: the
-// program resolves a definition's states when its last definition record is read.
+// "SmartObjectType" record NAME listing it (a NAME of @ and a number is that id),
+// named NAME, with its fade distance (field ids in vehicles/SmartObjectFields.h). The
+// state record comes first: the program resolves a definition's states when its last
+// definition record is read.
 
 #include <string>
 #include <vector>

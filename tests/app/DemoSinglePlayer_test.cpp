@@ -1,0 +1,102 @@
+// The single player on the demo level: he starts with his start's weapons (the rifle in
+// hand, the pistol put away), his maximum health follows the difficulty (the tuning's
+// value of difficulties 0 to 3, 1.0 for any other), his health regenerates after the
+// tuning's delay at the tuning's rate, and the level's mission objective is in his
+// objective list with its localised text, as the summary's hook reads it.
+
+#include <gtest/gtest.h>
+
+#include "core/CRC32.h"
+#include "core/StringTable.h"
+#include "game/CGameSettings.h"
+#include "game/Services.h"
+#include "game/SCoreGameSettings.h"
+#include "game/flow/GameLoop.h"
+#include "input/PortPlayer.h"
+#include "player/Player.h"
+#include "player/PlayerObjectives.h"
+#include "player/PlayerTuning.h"
+#include "player/PlayerWeaponObject.h"
+#include "script/PlacedTriggerFields.h"
+#include "tests/app/ProgramStartUp.h"
+
+namespace demo_single_player_test {
+
+namespace {
+
+class DemoSinglePlayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kestrel::test::StartProgramOnDemoDisc();
+    Gameloop_BeginLevel();
+    player_ = PlayerOfPort(0) != nullptr ? PlayerOfPort(0)->AsPlayerSP() : nullptr;
+    ASSERT_NE(player_, nullptr);
+  }
+  void TearDown() override { kestrel::test::EndLevelByChangeRequest(); }
+
+  PlayerSP* player_ = nullptr;
+};
+
+TEST_F(DemoSinglePlayer, HeStartsWithHisStartsWeapons) {
+  const PlayerWeaponObject* held = player_->GetCurrentPlayerWeapon();
+  const PlayerWeaponObject* second = player_->GetSecondaryPlayerWeapon();
+  ASSERT_NE(held, nullptr);
+  ASSERT_NE(second, nullptr);
+  const TriggerObject* start = player_->GetSpawnTrigger();
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(held->GetDefinitionCrc(), start->GetEnum(PlacedTriggerField::kStartPrimaryWeapon));
+  EXPECT_EQ(second->GetDefinitionCrc(), start->GetEnum(PlacedTriggerField::kStartSecondaryWeapon));
+  EXPECT_EQ(player_->GetPrimaryPlayerWeapon(), held);
+  EXPECT_EQ(player_->GetGrenadePlayerWeapon(), nullptr);  // the start names no grenade
+}
+
+TEST_F(DemoSinglePlayer, HisMaximumHealthFollowsTheDifficulty) {
+  SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
+  ASSERT_NE(core, nullptr);
+  const int32_t difficulty = core->difficulty;
+  float saved[4];
+  for (int k = 0; k < 4; ++k) saved[k] = g_playerTuning.maximumHealth[k];
+  const float byDifficulty[4] = {150.0f, 100.0f, 75.0f, 50.0f};
+  for (int k = 0; k < 4; ++k) g_playerTuning.maximumHealth[k] = byDifficulty[k];
+  const struct {
+    int32_t difficulty;
+    float health;
+  } cases[] = {{0, 150.0f}, {1, 100.0f}, {2, 75.0f}, {3, 50.0f}, {-1, 100.0f}, {4, 1.0f}, {-2, 1.0f}};
+  for (const auto& c : cases) {
+    core->difficulty = c.difficulty;  // -1: not set, which plays as difficulty 1
+    EXPECT_EQ(player_->GetHealthMax(), c.health) << c.difficulty;
+  }
+  core->difficulty = difficulty;
+  for (int k = 0; k < 4; ++k) g_playerTuning.maximumHealth[k] = saved[k];
+}
+
+TEST_F(DemoSinglePlayer, HisHealthRegeneratesAtTheTuningsDelayAndRate) {
+  player_->ResetHealthRegenerateDelay();
+  EXPECT_EQ(player_->GetHealthRegenerateDelay(), g_playerTuning.healthRegenerateDelay);
+  EXPECT_EQ(player_->GetHealthRegenerationRate(),
+            g_playerTuning.healthRegenerationRate + g_GameSettings.GetHealthRegenBonus());
+}
+
+TEST_F(DemoSinglePlayer, TheLevelsMissionObjectiveIsListedWithItsText) {
+  const PlayerObjectives& objectives = *PlayerObjectives::Instance();
+  const char* text = System::StringTable::Find(ZQ::CRC32::CalcString("Objective1"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(objectives.GetObjectiveText(1), text);
+  EXPECT_EQ(objectives.GetNumTotalObjectives(), 1);
+  EXPECT_TRUE(objectives.AtLeastOnePrimaryObjectiveExists());
+  EXPECT_TRUE(objectives.IsObjectiveVisible(1));
+  EXPECT_FALSE(objectives.GetObjectiveStatus(1));
+  CVector3 position(0.0f, 0.0f, 0.0f);
+  objectives.GetObjectivePos(1, position);
+  EXPECT_EQ(position, CVector3(0.0f, 40.0f, 0.0f));
+  kestrel::game::ObjectiveInfo info;
+  ASSERT_NE(kestrel::game::g_services.playerObjective, nullptr);
+  ASSERT_TRUE(kestrel::game::g_services.playerObjective(1, &info));
+  EXPECT_STREQ(info.text, text);
+  EXPECT_EQ(info.type, PlayerObjectives::kTypePrimary);
+  EXPECT_FALSE(kestrel::game::g_services.playerObjective(2, &info));
+}
+
+}  // namespace
+
+}  // namespace demo_single_player_test
