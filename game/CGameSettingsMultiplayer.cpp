@@ -143,7 +143,7 @@ void CGameSettings::NotifyStatAndRally(int player, int category, int subCategory
   if (headshot) queued = 1;
   else if (category == kStatKills) queued = subCategory == 0 ? 6 : subCategory == kKillsTank ? 16 : 2;
   else if (category == 3 || category == 4) queued = category;
-  const bool rallyIdle = g_services.rallyState == nullptr || g_services.rallyState() == 0;
+  const bool rallyIdle = g_services.rallyState == nullptr || g_services.rallyState(player) == 0;
   if (queued >= 0 && (rallyIdle || headshot) && g_services.rallyQueue != nullptr) {
     g_services.rallyQueue(player, queued);
   }

@@ -129,9 +129,9 @@ struct Services {
   // Narrator: a team message to a team or a player message to a player. Empty:
   // silence.
   void (*mpAnnounce)(bool teamMessage, int teamOrPlayer, int32_t message) = nullptr;
-  // Rally mode: the manager's state word (empty: 0) and queueing a rally event for a
-  // player (empty: nothing).
-  int32_t (*rallyState)() = nullptr;
+  // Rally mode: a local player's manager state word (empty: 0) and queueing a rally
+  // event for a player (empty: nothing).
+  int32_t (*rallyState)(int player) = nullptr;
   void (*rallyQueue)(int player, int32_t category) = nullptr;
   // Input: the key map of a local player ({event, button} pairs ended by 0xFFFF),
   // null for none (empty: none); blocking a port's rumble (empty: nothing).

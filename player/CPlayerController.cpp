@@ -54,6 +54,7 @@ uint32_t ModeIndex(uint16_t event) {
     case CPlayerController::kEventCentreView: return 14;
     case CPlayerController::kEventGrenade: return 19;
     case CPlayerController::kEventMedkit: return 17;
+    case CPlayerController::kEventRally: return 18;
     case CPlayerController::kEventJump: return 4;
     case CPlayerController::kEventThrowGrenade: return 23;
     case CPlayerController::kEventMeleeGesture: return 12;
@@ -135,9 +136,10 @@ void CPlayerController::UpdateGrenadeButton(Player& player) {
   }
 }
 
-// Medkit, reload, centre view, the next weapon and the scope.
+// Medkit, rally mode, reload, centre view, the next weapon and the scope.
 void CPlayerController::UpdateItemsAndWeapons(Player& player) {
   if (Value(kEventMedkit) != 0) player.ActivateMedkit();
+  if (Value(kEventRally) != 0) player.GetRallyModeManager().SetState(RallyModeManager::kActive);
   if (Value(kEventReload) != 0 && !player.IsEnabled(IAvatarContext::kAimingFlag)) player.ReloadWeapon();
   if (Value(kEventCentreView) != 0 && !player.IsEnabled(IAvatarContext::kMountedGunFlag)) player.SetPitch(0.0f);
   if (Value(kEventNextWeapon) != 0) player.SwitchWeapon();

@@ -36,6 +36,7 @@ class CPlayerController : public IControlContext {
   static constexpr uint16_t kEventCentreView = 24;
   static constexpr uint16_t kEventGrenade = 27;
   static constexpr uint16_t kEventMedkit = 28;
+  static constexpr uint16_t kEventRally = 29;
   static constexpr uint16_t kEventZoomIn = 30;
   static constexpr uint16_t kEventZoomOut = 31;
   static constexpr uint16_t kEventJump = 32;
@@ -83,7 +84,7 @@ class CPlayerController : public IControlContext {
   bool HandleJumpLevelAction(Player& player);
   // Fire, melee, zoom and throw.
   void UpdateAttacks(Player& player);
-  // Medkit, reload, centre view, the next weapon and the scope.
+  // Medkit, rally mode, reload, centre view, the next weapon and the scope.
   void UpdateItemsAndWeapons(Player& player);
   // The melee button, or the melee gesture while the port uses it, strikes.
   void UpdateMelee(Player& player);

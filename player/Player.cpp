@@ -37,6 +37,7 @@ Player::Player() : m_extension(this) {
   m_aimingSpeeds[0] = g_playerTuning.leftRightAimingSpeed;
   m_aimingSpeeds[1] = g_playerTuning.upDownAimingSpeed;
   m_shellShock.Init(this);
+  m_rallyMode.Init(this);
 }
 
 Player::~Player() {
@@ -126,6 +127,7 @@ void Player::Reset(int mode, uint32_t spawnIndex) {
   m_focusedPrompt = nullptr;
   m_impl.Reset();
   m_shellShock.Init(this);
+  m_rallyMode.Init(this);
   m_rigController.Reset();
   m_proximityTracker.Reset();
   ForgetMountedGun();

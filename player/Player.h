@@ -693,6 +693,10 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // A shell shock: type 0, 1 or 2 (stronger), strength 0 to 1 (player/ShellShockManager.h).
   void ActivateShellShock(int type, float strength) { m_shellShock.StartShellShock(type, strength); }
   ShellShockManager& GetShellShockManager() { return m_shellShock; }
+  RallyModeManager& GetRallyModeManager() { return m_rallyMode; }
+  const RallyModeManager& GetRallyModeManager() const { return m_rallyMode; }
+  // Told after each rally-mode state request the manager considered; nothing here.
+  virtual void DirtyRallyMode() {}
   const ShellShockManager& GetShellShockManager() const { return m_shellShock; }
   // While a static camera shows the view the controllers are not run, and explosions
   // neither push nor shell-shock the player.
@@ -895,6 +899,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   float m_stickyPitch = 0.0f;
   float m_explosionForce = 0.0f;
   ShellShockManager m_shellShock;
+  RallyModeManager m_rallyMode;
   bool m_lowHealthEffectsActive = false;
   bool m_lowHealthBloomPushed = false;
   int m_lowHealthBlurPushes = 0;  // blur levels the low-health effects pushed
@@ -1044,7 +1049,6 @@ class PlayerMP : public Player {
   const PlayerMP* AsPlayerMP() const override { return this; }
   // The player's side in the match settings plus one: 1 Allied, 2 Axis.
   int GetTeamEnum() const override;
-  RallyModeManager& GetRallyModeManager() { return m_rallyMode; }
   // The communication-intent menu switched on or off (flag 0x40000000): true when
   // that changed it.
   bool SetCommunicateIntentEnableFlag(bool on);
@@ -1057,5 +1061,4 @@ class PlayerMP : public Player {
   void ComputePenetrationFading(Player* viewer);
 
  private:
-  RallyModeManager m_rallyMode;
 };

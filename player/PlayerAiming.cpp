@@ -9,6 +9,7 @@
 #include "objects/CWeapon.h"
 #include "objects/LODManager.h"
 #include "player/Player.h"
+#include "player/PlayerLevelDataFields.h"
 #include "player/PlayerSquad.h"
 #include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
@@ -57,7 +58,8 @@ void Player::AimWeapon(int value) {
   }
   const bool scope = model->GetZoomKind() == kScopeZoom;
   CCamera* camera = GetCamera();
-  const float defaultFov = g_playerTuning.defaultFieldOfView;
+  const float defaultFov = m_rallyMode.IsActive() ? PlayerLevelDataField::ReadFloat(PlayerLevelDataField::kRallyFieldOfView)
+                                                  : g_playerTuning.defaultFieldOfView;
   if (value > kAimRaise) {
     if (!IsEnabled(kAimingFlag) && !IsEnabled(kAirborneFlag) && model->HasStateFlag(PlayerWeaponObject::kIdleFlag)) {
       if (scope) {

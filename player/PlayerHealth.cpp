@@ -48,7 +48,7 @@ bool Player::ModifyHealth(float change) {
       m_sprintPoints = 0.0f;
       PlayerStopSprinting();
     }
-    if (PlayerMP* mp = AsPlayerMP()) change *= mp->GetRallyModeManager().GetPlayerReceiveDamage();
+    change *= m_rallyMode.GetPlayerReceiveDamage();
   }
   const bool changed = SetHealth(m_health + change);
   if (changed && !GodMode() && !IsEnabled(kInvincibleFlag)) {

@@ -222,6 +222,7 @@ void Player::SetCurrentPlayerWeapon(PlayerWeaponObject* model) {
   m_currentModel = model;
   m_forcedEquip = false;
   ConfigHUDForCurrentWeapon();
+  m_rallyMode.ApplyNotConsumingAmmo();
 }
 
 void Player::RemoveTemporaryModel(PlayerWeaponObject& model) {

@@ -28,6 +28,15 @@ constexpr uint32_t kLowHealthBlurSwitches[3] = {0xED9C86BC, 0x9DF67233, 0x66FC93
 constexpr uint32_t kLowHealthBlurFade = 0x0EB17C35;
 constexpr uint32_t kLowHealthBlurPopFade = 0xBFF6E5CB;
 
+// Rally mode's view: as the points drain to the first threshold the view moves to the
+// rally field of view at its rate, at the second back to the default at the second
+// rate. The five floats that follow the low-health blur in the record.
+constexpr uint32_t kRallyFirstThreshold = 0x73F59AF7;
+constexpr uint32_t kRallyFieldOfView = 0xA36C4ADB;
+constexpr uint32_t kRallyFieldOfViewRate = 0x1192154E;
+constexpr uint32_t kRallySecondThreshold = 0xD10156AE;
+constexpr uint32_t kRallySecondFieldOfViewRate = 0x51D6CF3A;
+
 // Shell shock's colours by type: bloom, blur and flash red, green and blue. Type 0's
 // nine words carry no field id (its colours are black); types 1 and 2 follow.
 constexpr uint32_t kShellShockColours[2][9] = {

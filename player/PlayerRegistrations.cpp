@@ -1,7 +1,10 @@
 #include "player/PlayerRegistrations.h"
 
 #include "core/ProgramObject.h"
+#include "game/Services.h"
+#include "player/Player.h"
 #include "player/PlayerTuning.h"
+#include "scene/CScene.h"
 #include "script/PropertyCreationCallbackObject.h"
 
 namespace PlayerRegistrations {
@@ -10,6 +13,25 @@ namespace {
 bool s_startedUp = false;
 constinit ProgramObject<PropertyCreationCallbackObject> s_tuningProperty;
 
+// The scene's local player of the index; null for none.
+Player* LocalPlayer(int index) {
+  for (int slot = 0; slot < CScene::g_scene.GetNumAvatars(); ++slot) {
+    SceneNode* avatar = CScene::g_scene.GetAvatar(slot);
+    Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
+    if (player != nullptr && player->GetPlayerIndex() == index) return player;
+  }
+  return nullptr;
+}
+
+int32_t RallyState(int index) {
+  const Player* player = LocalPlayer(index);
+  return player != nullptr ? player->GetRallyModeManager().GetState() : 0;
+}
+
+void QueueRallyEvent(int index, int32_t category) {
+  if (Player* player = LocalPlayer(index)) player->GetRallyModeManager().AddToRallyQueue(category);
+}
+
 }  // namespace
 
 void StartUp() {
@@ -17,11 +39,15 @@ void StartUp() {
   s_startedUp = true;
   g_playerTuning = PlayerTuning{};
   s_tuningProperty.Construct("PlayerTuning", &BuildTuningVariables);
+  kestrel::game::g_services.rallyState = RallyState;
+  kestrel::game::g_services.rallyQueue = QueueRallyEvent;
 }
 
 void Shutdown() {
   if (!s_startedUp) return;
   s_startedUp = false;
+  kestrel::game::g_services.rallyState = nullptr;
+  kestrel::game::g_services.rallyQueue = nullptr;
   s_tuningProperty.Destroy();
 }
 

@@ -105,9 +105,10 @@ void Player::BeginUpdate(float frames) {
   // 17. The HUD timer.
   m_hudTimer -= s;
   if (m_hudTimer < 0.0f) m_hudTimer = 0.0f;
-  // 18. The rig controller follows the player (the HUD, targeting, rally and sprint
-  // points have no owner here); shell shock runs on; 19. the squad he leads.
+  // 18. The rig controller follows the player (the HUD, targeting and sprint points
+  // have no owner here); rally mode and shell shock run on; 19. the squad he leads.
   m_rigController.Update(*this);
+  m_rallyMode.Update(frames);
   m_shellShock.Update(frames);
   if (PlayerSquad::Instance()->GetNumSoldiersInSquad() > 0) PlayerSquad::Instance()->Update(s, *this);
 }

@@ -53,7 +53,7 @@ int ShellShockManager::GetPlayerIndex() const { return m_player != nullptr ? m_p
 void ShellShockManager::StartShellShock(int type, float strength) {
   if (g_bDisableShellShock != 0 || m_player == nullptr) return;
   if (type < kType0 || type > kType2) return;
-  if (PlayerMP* mp = m_player->AsPlayerMP(); mp != nullptr && mp->GetRallyModeManager().IsActive()) return;
+  if (m_player->GetRallyModeManager().IsActive()) return;
   m_type = static_cast<EShellShockType>(type);
   m_strength = strength;
   SetState(kActive);

@@ -25,7 +25,7 @@
 #include "game/flow/HomeMenuService.h"
 #include "game/flow/MultiplayerClock.h"
 #include "game/flow/RunSummary.h"
-#include "game/flow/SlowMotion.h"
+#include "script/SlowMotion.h"
 #include "game/flow/SplitScreenLayouts.h"
 #include "game/flow/StartUp.h"
 #include "game/flow/Views.h"

@@ -22,7 +22,7 @@
 #include "game/flow/MultiplayerClock.h"
 #include "game/flow/RunSummary.h"
 #include "game/flow/SaveLoop.h"
-#include "game/flow/SlowMotion.h"
+#include "script/SlowMotion.h"
 #include "game/flow/StartUp.h"
 #include "game/flow/Views.h"
 #include "input/CInputManager.h"

@@ -39,8 +39,6 @@ const std::set<std::string> kDeliberatelyEmpty = {
     "game.mpMatchEnded",                    // no multiplayer mode objects
     "game.mpGetLeader",                     // as above
     "game.mpSetLeader",                     // as above
-    "game.rallyState",                      // no rally mode
-    "game.rallyQueue",                      // as above
     "game.saveGameData",                    // the memory card stores no game data
     "game.checkpointStorePlayer",           // players keep no checkpoint details
     "game.checkpointRestorePlayer",         // as above

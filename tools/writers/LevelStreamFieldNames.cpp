@@ -71,6 +71,12 @@ constexpr Name kLevelDataNames[] = {
     {"LowHealthBlurMasked", PlayerField::kLowHealthBlurSwitches[2]},
     {"LowHealthBlurFade", PlayerField::kLowHealthBlurFade},
     {"LowHealthBlurPopFade", PlayerField::kLowHealthBlurPopFade},
+    // Rally mode's view.
+    {"RallyFirstThreshold", PlayerField::kRallyFirstThreshold},
+    {"RallyFieldOfView", PlayerField::kRallyFieldOfView},
+    {"RallyFieldOfViewRate", PlayerField::kRallyFieldOfViewRate},
+    {"RallySecondThreshold", PlayerField::kRallySecondThreshold},
+    {"RallySecondFieldOfViewRate", PlayerField::kRallySecondFieldOfViewRate},
     // Shell shock's colours of types 1 and 2, and whether it may bloom.
     {"ShellShock1BloomRed", PlayerField::kShellShockColours[0][0]},
     {"ShellShock1BloomGreen", PlayerField::kShellShockColours[0][1]},

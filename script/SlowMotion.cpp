@@ -1,4 +1,4 @@
-#include "game/flow/SlowMotion.h"
+#include "script/SlowMotion.h"
 
 #include <algorithm>
 
