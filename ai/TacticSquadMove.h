@@ -15,7 +15,7 @@ class SoldierAI;
 namespace AI::TacticSquadMove {
 
 // Queues the walk to the agent's place; false (nothing queued) for an agent in no
-// squad, without a place yet, or with no need to walk.
+// squad, one his squad has given no place, or one with no need to walk.
 bool Eval(SoldierAI& agent);
 
 }  // namespace AI::TacticSquadMove
