@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "anim/Choreographer.h"
+#include "core/MathRandom.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
@@ -60,6 +61,7 @@ struct ShootFrame {
 // the GPU state the frames before left undrawn): the picture of the frame after the
 // shot.
 constexpr int kFirstDrawnFrame = 216;
+constexpr uint32_t kRandomSeed = 0x2545F491;
 constexpr int kLastDrawnFrame = 232;
 
 std::vector<uint8_t> ReadFrame() {
@@ -81,6 +83,10 @@ std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* second
   std::string error;
   EXPECT_TRUE(wpad::LoadInputFile(KESTREL_SOURCE_DIR "/tests/app/shoot_input.txt", &changes, &error)) << error;
   ShootRemote remote(std::move(changes));
+  // The level draws from the program's random generator (the parachuting sentry's
+  // descent speed among others): each run starts it from the same seed, so what the
+  // run sees does not depend on the levels played before it in this process.
+  MathFunSRandom(kRandomSeed);
   Gameloop_BeginLevel();
   CSoldierObject* rifleman = testsupport::SoldierHolding("Rifle");
   EXPECT_NE(rifleman, nullptr);
