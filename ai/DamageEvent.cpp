@@ -33,12 +33,8 @@ DamageEvent& DamageEvent::operator=(const DamageEvent& other) {
 
 void DamageEvent::InitializeAsBulletDamage(SceneNode* shooter, SceneNode* victim, float amount,
                                            const CBullet& bullet, const CCollision& collision) {
-  m_attacker.Set(shooter);
-  m_victim.Set(victim);
-  m_type = kBullet;
-  m_amount = amount;
+  Initialize(shooter, victim, kBullet, amount);
   m_weapon = bullet.GetWeaponClass();
-  m_hitCount = 1;
   if (const SClsnContact* contact = collision.GetContact(0)) {
     m_hitPosition = contact->point;
     m_hitNormal = contact->normal;
@@ -51,12 +47,8 @@ void DamageEvent::InitializeAsBulletDamage(SceneNode* shooter, SceneNode* victim
 
 void DamageEvent::InitializeAsExplosionDamage(SceneNode* attacker, SceneNode* victim, float amount,
                                               const CVector3& position) {
-  m_attacker.Set(attacker);
-  m_victim.Set(victim);
-  m_type = kExplosion;
-  m_amount = amount;
+  Initialize(attacker, victim, kExplosion, amount);
   m_alwaysApplies = true;
-  m_hitCount = 1;
   m_hitPosition = position;
 }
 
@@ -67,22 +59,14 @@ IEventReceiver* DamageEvent::GetNotifyReceiver() const {
 
 void DamageEvent::InitializeAsMeleeDamage(SceneNode* attacker, SceneNode* victim, float amount,
                                           const CVector3& position, const CVector3& direction) {
-  m_attacker.Set(attacker);
-  m_victim.Set(victim);
-  m_type = kMelee;
-  m_amount = amount;
+  Initialize(attacker, victim, kMelee, amount);
   m_weapon = kMeleeWeapon;
-  m_hitCount = 1;
   m_hitPosition = position;
   m_meleeDirection = direction;
 }
 
 void DamageEvent::InitializeAsGenericDamage(SceneNode* attacker, SceneNode* victim, float amount) {
-  m_attacker.Set(attacker);
-  m_victim.Set(victim);
-  m_type = kGeneric;
-  m_amount = amount;
-  m_hitCount = 1;
+  Initialize(attacker, victim, kGeneric, amount);
 }
 
 void DamageEvent::SetHitDirectionFromDotProducts(float frontDot, float rightDot) {
@@ -95,19 +79,19 @@ void DamageEvent::SetHitDirectionFromDotProducts(float frontDot, float rightDot)
   }
 }
 
-void DamageEvent::InitializeWithoutAttacker(EDamageType type, float amount) {
-  m_attacker.Set(nullptr);
-  m_victim.Set(nullptr);
+void DamageEvent::Initialize(SceneNode* attacker, SceneNode* victim, EDamageType type, float amount) {
+  m_attacker.Set(attacker);
+  m_victim.Set(victim);
   m_type = type;
   m_amount = amount;
   m_hitCount = 1;
 }
 
-void DamageEvent::InitializeAsSendBackToSpawnerDamage() { InitializeWithoutAttacker(kSendBackToSpawner, 0.0f); }
+void DamageEvent::InitializeAsSendBackToSpawnerDamage() { Initialize(nullptr, nullptr, kSendBackToSpawner, 0.0f); }
 
-void DamageEvent::InitializeAsSuicideDamage(float amount) { InitializeWithoutAttacker(kSuicide, amount); }
+void DamageEvent::InitializeAsSuicideDamage(float amount) { Initialize(nullptr, nullptr, kSuicide, amount); }
 
-void DamageEvent::InitializeAsVanishDamage(float amount) { InitializeWithoutAttacker(kVanish, amount); }
+void DamageEvent::InitializeAsVanishDamage(float amount) { Initialize(nullptr, nullptr, kVanish, amount); }
 
 namespace {
 

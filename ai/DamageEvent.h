@@ -127,8 +127,9 @@ class DamageEvent : public IEvent {
   IEventReceiver* GetNotifyReceiver() const;
 
  private:
-  // An event no attacker caused (the squad and level actions): one hit of `amount`.
-  void InitializeWithoutAttacker(EDamageType type, float amount);
+  // What every initialiser sets: who, the type and one hit of `amount` (an event no
+  // attacker caused, from the squad and level actions, names nobody).
+  void Initialize(SceneNode* attacker, SceneNode* victim, EDamageType type, float amount);
   WeakPtr<SceneNode, 8> m_attacker;
   WeakPtr<SceneNode, 8> m_victim;
   EDamageType m_type = kNone;

@@ -2,12 +2,10 @@
 // the level's colours (a drained, tinted view), from settings pushed on the player's
 // bloom and blur stacks; back at normal health they are popped.
 #include "effects/CPostFilterManager.h"
+#include "player/LevelScreenFilters.h"
 #include "player/Player.h"
-#include "player/PlayerLevelDataFields.h"
 
 namespace {
-
-namespace Field = PlayerLevelDataField;
 
 // The share of the level's blur strength that low-health state 1 pushes.
 constexpr float kStateOneBlurShare = 0.6f;
@@ -30,30 +28,21 @@ void Player::PushLowHealthEffects(float blurShare) {
   if (!m_lowHealthEffectsActive) {
     CBloomFilter* bloom = CBloomFilter::GetSingleton();
     if (m_currentModel != nullptr && m_currentModel->HasSniperScope()) bloom->m_applyLast = 1;
-    m_lowHealthBloomPushed =
-        bloom->Set(m_playerIndex, Field::ReadInt(Field::kLowHealthBloomIntensity), Field::ReadColour(Field::kLowHealthBloomColour),
-                   Field::ReadInt(Field::kLowHealthBloomLevel), Field::ReadInt(Field::kLowHealthBloomFadeTicks), true);
+    m_lowHealthBloomPushed = LevelScreenFilters::PushBloom(m_playerIndex);
     m_lowHealthEffectsActive = true;
   }
   if (m_lowHealthBlurPushes > 0 && blurShare == m_lowHealthBlurShare) return;
   PopLowHealthBlur();
   m_lowHealthBlurShare = blurShare;
-  const int strength = static_cast<int>(static_cast<float>(Field::ReadInt(Field::kLowHealthBlurStrength)) * blurShare);
-  const bool pushed = CBlurFilter::GetSingleton()->Set(
-      m_playerIndex, strength, Field::ReadColour(Field::kLowHealthBlurColour), Field::ReadInt(Field::kLowHealthBlurOption),
-      Field::ReadFloat(Field::kLowHealthBlurAmount), Field::ReadInt(Field::kLowHealthBlurOption2),
-      Field::ReadInt(Field::kLowHealthBlurSwitches[0]) != 0, Field::ReadInt(Field::kLowHealthBlurSwitches[1]) != 0,
-      Field::ReadInt(Field::kLowHealthBlurSwitches[2]) != 0, Field::ReadFloat(Field::kLowHealthBlurFade), true);
-  if (pushed) ++m_lowHealthBlurPushes;
+  if (LevelScreenFilters::PushBlur(m_playerIndex, blurShare)) ++m_lowHealthBlurPushes;
 }
 
 // Pops the bloom and every blur level the effects pushed.
 void Player::RemoveLowHealthEffects() {
   if (!m_lowHealthEffectsActive) return;
   if (m_lowHealthBloomPushed) {
-    CBloomFilter* bloom = CBloomFilter::GetSingleton();
-    bloom->m_applyLast = 0;
-    bloom->Pop(m_playerIndex, Field::ReadInt(Field::kLowHealthBloomPopFade));
+    CBloomFilter::GetSingleton()->m_applyLast = 0;
+    LevelScreenFilters::PopBloom(m_playerIndex);
   }
   PopLowHealthBlur();
   m_lowHealthEffectsActive = false;
@@ -62,6 +51,6 @@ void Player::RemoveLowHealthEffects() {
 
 void Player::PopLowHealthBlur() {
   for (; m_lowHealthBlurPushes > 0; --m_lowHealthBlurPushes) {
-    CBlurFilter::GetSingleton()->Pop(m_playerIndex, Field::ReadFloat(Field::kLowHealthBlurPopFade));
+    LevelScreenFilters::PopBlur(m_playerIndex);
   }
 }

@@ -8,7 +8,6 @@
 #include "audio/GameSoundEvents.h"
 #include "audio/Music.h"
 #include "core/Print.h"
-#include "effects/CPostFilterManager.h"
 #include "game/CGameSettings.h"
 #include "game/GameplayStatManager.h"
 #include "game/Services.h"
@@ -17,6 +16,7 @@
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 #include "player/Player.h"
+#include "player/LevelScreenFilters.h"
 #include "player/PlayerLevelDataFields.h"
 #include "player/PlayerSquad.h"
 #include "player/PlayerTuning.h"
@@ -257,16 +257,9 @@ void RallyModeManager::SetState(int32_t state) {
 void RallyModeManager::OnActivate() {
   const int index = m_player->GetPlayerIndex();
   SlowQOR_Start(kSlowRamp, kSlowHold, kSlowRamp, kSlowScale, nullptr);
-  m_bloomPushed = CBloomFilter::GetSingleton()->Set(
-      index, Field::ReadInt(Field::kLowHealthBloomIntensity), Field::ReadColour(Field::kLowHealthBloomColour),
-      Field::ReadInt(Field::kLowHealthBloomLevel), Field::ReadInt(Field::kLowHealthBloomFadeTicks), true);
+  m_bloomPushed = LevelScreenFilters::PushBloom(index);
   Rumble(*m_player, kRumbleActivate);
-  m_blurPushed = CBlurFilter::GetSingleton()->Set(
-      index, Field::ReadInt(Field::kLowHealthBlurStrength), Field::ReadColour(Field::kLowHealthBlurColour),
-      Field::ReadInt(Field::kLowHealthBlurOption), Field::ReadFloat(Field::kLowHealthBlurAmount),
-      Field::ReadInt(Field::kLowHealthBlurOption2), Field::ReadInt(Field::kLowHealthBlurSwitches[0]) != 0,
-      Field::ReadInt(Field::kLowHealthBlurSwitches[1]) != 0, Field::ReadInt(Field::kLowHealthBlurSwitches[2]) != 0,
-      Field::ReadFloat(Field::kLowHealthBlurFade), true);
+  m_blurPushed = LevelScreenFilters::PushBlur(index, 1.0f);
   if (CSoldierObject* mate = PlayerSquad::Instance()->GetClosestSquadMemberToPosition(m_player->GetPosition())) {
     AI::DialogueManager::PlayAID(kActivateVoiceCall, mate);
   }
@@ -282,8 +275,8 @@ void RallyModeManager::OnDeactivate() {
   const int index = m_player->GetPlayerIndex();
   m_oneShotKills = 0;
   SlowQOR_Stop();
-  if (m_bloomPushed) CBloomFilter::GetSingleton()->Pop(index, Field::ReadInt(Field::kLowHealthBloomPopFade));
-  if (m_blurPushed) CBlurFilter::GetSingleton()->Pop(index, Field::ReadFloat(Field::kLowHealthBlurPopFade));
+  if (m_bloomPushed) LevelScreenFilters::PopBloom(index);
+  if (m_blurPushed) LevelScreenFilters::PopBlur(index);
   m_bloomPushed = m_blurPushed = false;
   Rumble(*m_player, kRumbleDeactivate);
   DeactivateBus(kRallyBus, kBusSlot);
