@@ -46,6 +46,7 @@ extern "C" {
 #include "core/MemPool.h"
 #include "core/MemoryLibrary.h"
 #include "core/VOP.h"
+#include "tests/support/ConsoleImage.h"
 #include "tools/writers/ClipBankWriter.h"
 #include "tools/writers/LevelWriter.h"
 
@@ -56,23 +57,7 @@ constexpr float kFrameSeconds = 1.0f / 59.94f;
 constexpr double kFrameMilliseconds = 1000.0 / 59.94;
 
 // An image restored in place, in console memory of its own.
-class Image {
- public:
-  explicit Image(const std::vector<uint8_t>& bytes)
-      : m_size(static_cast<uint32_t>(bytes.size())),
-        m_data(VOP_alloc("bench image", static_cast<int32_t>(bytes.size() + 1), 0)) {
-    if (m_data != nullptr && !bytes.empty()) std::memcpy(m_data, bytes.data(), bytes.size());
-  }
-  ~Image() { VOP_free(m_data); }
-  Image(const Image&) = delete;
-  Image& operator=(const Image&) = delete;
-  void* data() const { return m_data; }
-  uint32_t size() const { return m_size; }
-
- private:
-  uint32_t m_size;
-  void* m_data;
-};
+using Image = testsupport::ConsoleImage;
 
 // ---- Channel decodes
 

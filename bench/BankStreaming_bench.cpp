@@ -37,6 +37,7 @@
 #include "core/VOP.h"
 #include "platform/dvd/DVD.h"
 #include "scene/CScene.h"
+#include "tests/support/ConsoleImage.h"
 #include "tools/writers/ClipBankWriter.h"
 #include "tools/writers/SkeletonWriter.h"
 #include "tools/writers/StreamedBankWriter.h"
@@ -86,23 +87,8 @@ std::string BankText(const std::string& prefix, int clips) {
   return text;
 }
 
-class Image {
- public:
-  explicit Image(const std::vector<uint8_t>& bytes)
-      : m_size(static_cast<uint32_t>(bytes.size())),
-        m_data(VOP_alloc("bench image", static_cast<int32_t>(bytes.size() + 1), 0)) {
-    if (m_data != nullptr && !bytes.empty()) std::memcpy(m_data, bytes.data(), bytes.size());
-  }
-  ~Image() { VOP_free(m_data); }
-  Image(const Image&) = delete;
-  Image& operator=(const Image&) = delete;
-  void* data() const { return m_data; }
-  uint32_t size() const { return m_size; }
-
- private:
-  uint32_t m_size;
-  void* m_data;
-};
+// An image restored in place, in console memory of its own.
+using Image = testsupport::ConsoleImage;
 
 // A disc folder with the level's animbank.rez, the level hook naming its folder.
 class BankLevel {
