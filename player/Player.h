@@ -735,8 +735,8 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // left it); null before the first mount.
   PlayerWeaponObject* GetMMGModel() const { return m_mmgModel.get(); }
   PlayerWeaponObject* GetPreMountWeapon() const { return m_preMountWeapon; }
-  CWeapon* GetMountedWeapon() const { return m_mountedWeapon.Get(); }
-  uint32_t GetMountedWeaponId() const { return m_mountedWeaponId; }
+  // The weapon of the gun's model; null when there is none.
+  CWeapon* GetMountedWeapon() const;
   float GetMMGTurnMin() const { return m_mmgTurnRange[0]; }
   float GetMMGTurnMax() const { return m_mmgTurnRange[1]; }
   float GetMMGAttachValue(int index) const { return m_mmgAttachValues[index & 1]; }
@@ -796,7 +796,9 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   friend class PlayerImpl;
   CVector3 MountedStandingPoint(const CMatrix& gun, float upper, float lower) const;
   void CreateMountedGunModel(uint32_t weaponDefinition);
-  void DestroyMountedWeapon();
+  // Another model is taken in hand: the gun's model is forgotten and destroyed at the
+  // frame's destructions. Returns it (null when there was none).
+  PlayerWeaponObject* RetireMountedGunModel();
   // Off the gun without moving (a reset, the player's end): the model, its weapon and
   // the point are forgotten.
   void ForgetMountedGun();
@@ -1001,8 +1003,6 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   float m_savedYaw = 0.0f;
   SavedLimit m_savedPitchLimit;
   SavedLimit m_savedYawLimit;
-  WeakPtr<CWeapon, 12> m_mountedWeapon;
-  uint32_t m_mountedWeaponId = 0;
   float m_mmgTurnRange[2] = {};
   float m_mmgAttachValues[2] = {};
   CMatrix m_mmgMatrix{true};

@@ -9,6 +9,7 @@
 #include "objects/CStaticObject.h"
 #include "objects/StaticObjectFactory.h"
 #include "player/FirstPersonObject.h"
+#include "player/MMGScript.h"
 #include "player/Player.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerWeaponHandler.h"
@@ -38,6 +39,7 @@ void PlayerWeaponObject::InitClass() {
   if (sPlayerWeaponHandler == nullptr) sPlayerWeaponHandler = new ResourceManager::PlayerWeaponHandler;
   if (sPlayerWeaponHandler != nullptr) RM::Register(sPlayerWeaponHandler, RM::CreateID("PlayerWeaponType"));
   WeaponScript::InitClass();
+  MMGScript::InitClass();
   ParachuteScript::InitClass();
 }
 void PlayerWeaponObject::Startup() {}
@@ -108,6 +110,8 @@ void PlayerWeaponObject::MarkForDestruction(int frameDelay) {
   if (CAnimLight* light = m_muzzleLight.Get()) light->MarkForDestruction(frameDelay);
   m_muzzleFlash = nullptr;
 }
+
+void PlayerWeaponObject::Destroy() { delete this; }
 
 // Only the equipped model animates and aims its weapon.
 void PlayerWeaponObject::BeginUpdate(float dt) {

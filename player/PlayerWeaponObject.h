@@ -96,6 +96,8 @@ class PlayerWeaponObject : public CAnimObject {
 
   // ---- the scene
   void MarkForDestruction(int frameDelay) override;
+  // The player made the model with new: a queued destruction deletes it.
+  void Destroy() override;
   void BeginUpdate(float dt) override;
   void PostUpdate(float dt) override;
   // Events 58 to 74 get their own handling first (the .cpp says which); then every
