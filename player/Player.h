@@ -481,6 +481,16 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // sprinting. Event 6 names the model (103 while a checkpoint is restored).
   void SwitchWeapon();
 
+  // ---- the weapon's spread (PlayerAccuracy.cpp) ----
+  // Each frame from the post-update: the spread of the weapon in hand eases (8 a second,
+  // a third of that while an explosion's long push lasts) towards a target between the
+  // weapon's minimum and maximum spread, moved by the stance and the sights and raised
+  // by a jump, turning, moving, an explosion's short push, the frame's shot and a hit.
+  // Aiming through a scope gives the minimum at once. Nothing without a weapon in hand.
+  void UpdateAccuracy(float frames);
+  float GetAccuracy() const override { return m_accuracy; }
+  float GetAccuracyDrawDistance() const;
+
   // ---- weapon inventory and switching (PlayerInventory.cpp) ----
   // Weapon classes that change the HUD's ammunition display (kind 2 and 1; others 0).
   static constexpr uint32_t kThrownGrenadeClass = 0xED497BEAu;
@@ -804,6 +814,9 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // Off the gun without moving (a reset, the player's end): the model, its weapon and
   // the point are forgotten.
   void ForgetMountedGun();
+  // The frame's share of the spread range that movement, an explosion, the shot and a
+  // hit add to the spread's target (the short push runs down, the hit is used up).
+  float AccuracyCost(float frames, const CWeapon& weapon);
   // Begin-update step 6: the targets found, and the sticky aim run or cleared.
   void UpdateStickyAim(float frames);
   void StepMovementState();
@@ -972,6 +985,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   float m_heartbeatTimer = 0.0f;   // seconds
   float m_breathingTimer = 0.0f;   // seconds
   bool m_hitThisFrame = false;
+  float m_accuracy = 0.0f;  // the weapon's spread, radians
   float m_explosionPush[2] = {0.0f, 0.0f};  // short, long (seconds)
   DamageKick m_damageKick;
   uint32_t m_zoomSoundHandle = 0;

@@ -72,6 +72,8 @@ void PlayerWeaponObject::InitProperties(uint32_t definitionId) {
   m_minimumZoomFov = definition->minimumZoomView;
   m_movementSpeedModifier = definition->movementSpeedFactor;
   m_turnSpeedModifier = definition->turnSpeedFactor;
+  m_spreadShares = {definition->crouchSpreadShare, definition->standingSpreadShare, definition->scopedSpreadShare,
+                    definition->zoomSpreadShare};
   m_sniperScope = definition->sniperScope;
   m_hasAimOverlay = definition->aimOverlay != nullptr;
   m_muzzleParticleCount = definition->muzzleParticleCount;
