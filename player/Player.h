@@ -27,6 +27,7 @@
 #include "player/IControlled.h"
 #include "player/PlayerParachute.h"
 #include "player/PlayerArms.h"
+#include "player/PlayerLegs.h"
 #include "player/PlayerExtension.h"
 #include "player/PlayerImpl.h"
 #include "player/PlayerWeaponObject.h"
@@ -776,6 +777,19 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   static void PICSCleanup();
   static void PICSShutdown();
 
+  // ---- first-person legs (PlayerLegsSetup.cpp) ----
+  // The legs of the player's legs type, made when the parachute opens: they hang from
+  // the player's node at its root and play the opening chute. Nothing while the player
+  // has legs or without a legs record of the type.
+  void SetupPlayerLegs();
+  // After the landing (and when the player comes back from death): the legs are
+  // detached and go with the frame's destructions.
+  void DestroyPlayerLegs();
+  PlayerLegs* GetLegs() const { return m_legs.Get(); }
+  // The legs record, given by the player start with the weapons (0: none).
+  uint32_t GetLegsType() const { return m_legsType; }
+  void SetLegsType(uint32_t type) { m_legsType = type; }
+
   // ---- parachute drops (player/PlayerParachute.cpp) ----
   // One frame of steering under the open canopy (inputs -1 to 1): the planner's
   // drift and the player's own speeds move him, the stick turns the canopy and tilts
@@ -979,6 +993,8 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   uint32_t m_levelSecondaryCrc = 0;
   uint32_t m_requestedWeapon = 0;
   WeakPtr<PlayerArms, 12> m_arms;
+  WeakPtr<PlayerLegs, 12> m_legs;
+  uint32_t m_legsType = 0;
   float m_health = 0.0f;
   // Health, damage feedback, sounds and death.
   float m_healthFloor = 0.0f;

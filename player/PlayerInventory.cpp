@@ -168,6 +168,7 @@ void PlayerSP::ResetInitialWeapons() {
     }
   }
   if (fields == nullptr) return;
+  SetLegsType(fields->GetEnum(kStartLegsType));
   const auto give = [this](uint32_t crc, int ammo) -> PlayerWeaponObject* {
     return crc != 0 && PlayerWeaponObject::FindDefinition(crc) != nullptr ? AddWeapon(crc, ammo) : nullptr;
   };
