@@ -103,6 +103,7 @@ void Player::PreRespawn() {
   SetHealth(GetMaximumHealth());
   ResetHealthRegenerateDelay();
   RemoveLowHealthEffects();
+  ResetSprintRegenRate();
   ResetWeapons();
 }
 
