@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "game/GameplayStatManager.h"
+#include "game/Services.h"
 #include "game/SPlayerProfile.h"
 #include "objects/CProjectileBullet.h"
 #include "player/PlayerImpl.h"
