@@ -171,6 +171,9 @@ struct Services {
   int32_t (*levelWeightedDrop)(uint32_t side) = nullptr;
   // The side's drop item `index` (its ammunition at 0). Empty: 0, none.
   uint32_t (*levelDropItem)(uint32_t side, int32_t index) = nullptr;
+  // One of the two weapon types, drawn by the weights the side's ammunition table
+  // gives them (a type without a weight is never drawn). Empty: typeA.
+  int32_t (*levelRandomAmmo)(uint32_t side, int32_t typeA, int32_t typeB) = nullptr;
   // The name-CRC field `id` of the level data record. Empty: 0, none.
   uint32_t (*levelDataCrc)(uint32_t id) = nullptr;
   // The int (or byte) and the float field `id` of the level data record. Empty: 0.

@@ -152,6 +152,7 @@ void FillGameHooks() {
   game.serializeSaveData = SerializeSaveData;
   game.levelWeightedDrop = Level::GetWeightedDropObject;
   game.levelDropItem = Level::GetAmmoCRC;
+  game.levelRandomAmmo = Level::GetRandomAmmo;
   game.levelDataCrc = LevelDataCrc;
   game.levelDataInt = LevelDataInt;
   game.levelDataFloat = LevelDataFloat;
