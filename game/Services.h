@@ -98,6 +98,9 @@ struct Services {
   bool (*levelIsShell)() = nullptr;
   // Whether a level is being played (its frame loop runs).
   bool (*levelInPlay)() = nullptr;
+  // Game flow: the game loop's state (Gameloop_QueryState: 1 while a level restarts,
+  // 2 while frames run). Empty: 0.
+  int32_t (*gameLoopState)() = nullptr;
   void (*setLevelIsShell)(bool shell) = nullptr;
   // Front end: the UI manager's game state. Empty: nothing.
   void (*uiSetGameState)(int32_t state) = nullptr;

@@ -144,6 +144,7 @@ void FillGameHooks() {
   game.finishLevel = FinishLevel;
   game.levelIsShell = LevelIsShell;
   game.levelInPlay = LevelInPlay;
+  game.gameLoopState = Gameloop_QueryState;
   game.setLevelIsShell = SetLevelIsShell;
   game.inputKeymap = ConfiguredKeymap;
   game.inputBlockVibrations = BlockVibrations;
