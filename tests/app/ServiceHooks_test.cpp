@@ -35,7 +35,6 @@ const std::set<std::string> kDeliberatelyEmpty = {
     "game.playerTuning",                    // the player tuning is not read
     "game.localPlayerMedalEffects",         // players have no health or sprint regeneration
     "game.localPlayerStateFlags",           // players keep no state flags
-    "game.mpNodePlayer",                    // player nodes carry no team
     "game.mpMatchEnded",                    // no multiplayer mode objects
     "game.mpGetLeader",                     // as above
     "game.mpSetLeader",                     // as above
