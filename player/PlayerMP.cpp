@@ -89,6 +89,7 @@ void PlayerMP::ChangeClass(int32_t mpClass) {
   SetHealth(GetMaximumHealth());
   ResetHealthRegenerateDelay();
   RemoveLowHealthEffects();
+  ResetSprintRegenRate();
 }
 
 void PlayerMP::SetCurrentMPClass(int32_t mpClass, bool rebuild) {
@@ -143,9 +144,7 @@ void PlayerMP::BeginUpdate(float frames) {
 }
 
 void PlayerMP::EndSpawnInvincibility() {
-  if (!IsEnabled(kInvincibleFlag)) return;
-  SetHealthFloor(0.0f);
-  Disable(kInvincibleFlag);
+  if (IsEnabled(kInvincibleFlag)) SetInvincibility(false, 0.0f, 0.0f);
 }
 
 void PlayerMP::ObjectMove(float forward, float side, float up) {
@@ -210,9 +209,7 @@ void PlayerMP::PostRespawn() {
   Player::PostRespawn();
   // The floor keeps the player's full health while the invincibility lasts: a floor
   // of 0 would let a respawned player be killed at once.
-  SetInvincibilityTime(kSpawnInvincibilityTicks);
-  SetHealthFloor(GetMaximumHealth());
-  Enable(kInvincibleFlag);
+  SetInvincibility(true, kSpawnInvincibilityTicks, 1.0f);
   GetRallyModeManager().Reset();
   SetCommunicateIntentEnableFlag(false);
   m_deathCounted = false;

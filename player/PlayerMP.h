@@ -187,7 +187,8 @@ class PlayerMP : public Player {
 
  private:
   // The class change every path shares: the message, the class, the bodies' class,
-  // full health for it, its regeneration, the low-health effects ended.
+  // full health for it, its regeneration, the low-health effects ended, the sprint
+  // refill rate.
   void ChangeClass(int32_t mpClass);
   // The class block, or null without a class.
   const PlayerClassTuning* ClassBlock() const;

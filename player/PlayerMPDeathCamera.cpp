@@ -143,7 +143,9 @@ void PlayerMP::EndDeathCamera() {
   TriggerScriptEvent(static_cast<int>(PlayerState::kEventMovementChange), nullptr);
 }
 
+// The death camera ends first, so that the static camera takes the camera from the
+// player as it always does.
 void PlayerMP::SetStaticCameraInUse(bool inUse, int index) {
-  Player::SetStaticCameraInUse(inUse, index);
   if (inUse && IsDeathCameraRunning()) EndDeathCamera();
+  Player::SetStaticCameraInUse(inUse, index);
 }

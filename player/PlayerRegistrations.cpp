@@ -54,6 +54,14 @@ bool MultiplayerNodePlayer(const void* node, int* team, int* index) {
   return false;
 }
 
+// A medal changed a bonus: the first local player takes the new regeneration.
+void ApplyMedalEffects(bool healthRegenDelay, bool sprintRegenRate) {
+  Player* player = LocalPlayer(0);
+  if (player == nullptr) return;
+  if (healthRegenDelay) player->ResetHealthRegenerateDelay();
+  if (sprintRegenRate) player->ResetSprintRegenRate();
+}
+
 }  // namespace
 
 void StartUp() {
@@ -65,6 +73,7 @@ void StartUp() {
   kestrel::game::g_services.rallyState = RallyState;
   kestrel::game::g_services.rallyQueue = QueueRallyEvent;
   kestrel::game::g_services.mpNodePlayer = MultiplayerNodePlayer;
+  kestrel::game::g_services.localPlayerMedalEffects = ApplyMedalEffects;
 }
 
 void Shutdown() {
@@ -73,6 +82,7 @@ void Shutdown() {
   kestrel::game::g_services.rallyState = nullptr;
   kestrel::game::g_services.rallyQueue = nullptr;
   kestrel::game::g_services.mpNodePlayer = nullptr;
+  kestrel::game::g_services.localPlayerMedalEffects = nullptr;
   s_tuningProperty.Destroy();
   s_windVolumeProperty.Destroy();
 }
