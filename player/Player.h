@@ -168,7 +168,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   void Init_Create(int controllerId, int spawnIndex = -1);
   // The proxy at the player, the start event, and the camera hung under the player.
   virtual void Init_GameStart();
-  void Reset(int mode, uint32_t spawnIndex);
+  virtual void Reset(int mode, uint32_t spawnIndex);
   // The level's player start of that start index (the one meant for this player's
   // index first, else the first of the index) places the player; the medkits are
   // the level's bonus ones and those the start gives, within the tuning's carried-item
@@ -720,6 +720,13 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // The action button on a kick prompt: a grenade lying still (below 0.05 units a
   // frame) is kicked away along the player's heading, up at the tuning's angle.
   void HandleKickGrenadeCSA(const CSAEntry* entry);
+  // The action button on a dropped weapon's swap prompt (PlayerDroppedWeapons.cpp):
+  // not while sprinting or with a model in hand that is not free, nor for a prompt
+  // whose owner is no longer a dropped item. The gun in hand, when it holds cartridges
+  // and a second gun is carried, is emptied and (single player) left lying where the
+  // taken weapon lay, with its cartridges; the taken weapon is switched to with the
+  // cartridges it held, its clip filled; the dropped item goes.
+  void HandleDroppedWeaponCSA(const CSAEntry* entry);
   int GetNumOverlappingPickups() const { return m_numPickupOverlaps; }
   int GetPickupRotationIndex() const { return m_pickupRotationIndex; }
 
@@ -881,6 +888,16 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // Destroys the temporary model being switched away from.
   void RemoveTemporaryModel(PlayerWeaponObject& model);
   void UpdateOverlapLists();
+  // Pickup kinds 3 and 11 (PlayerAmmoPickups.cpp) and 4 (PlayerDroppedWeapons.cpp):
+  // true when the pickup is used up.
+  bool HitAmmoPickup(const CStaticObject* object, const PickupInfo& info, bool newContact);
+  bool HitDroppedWeapon(CStaticObject* object, const PickupInfo& info, DumpObject* dump, bool newContact);
+  void OfferWeaponSwap(CStaticObject* object, uint32_t weapon, BSObject* scriptObject, const PlayerWeaponObject* held);
+  // Adds up to `count` cartridges to the model's weapon (within its maximum less a
+  // clip); the number added.
+  int GiveCartridges(PlayerWeaponObject& model, int count);
+  // The one-or-n taken message of the model's cartridges (or grenades) and the sound.
+  void ShowCartridgesTaken(const PlayerWeaponObject& model, int count);
   static void MergeOverlaps(WeakPtr<SceneNode, 8>* list, int& count, SceneNode* const* seen, int numSeen);
   void FocusPrompt();
   void StepInaction(float seconds);
@@ -1154,26 +1171,4 @@ class PlayerSP : public Player {
   CVector3 m_squadCommandPosition{0.0f, 0.0f, 0.0f};
   CVector3 m_squadCommandIconPosition{0.0f, 0.0f, 0.0f};
   int32_t m_squadCommandShowing = 0;
-};
-
-class PlayerMP : public Player {
-  CORE_CLASS_ALLOCATION(0x400)
-
- public:
-  PlayerMP* AsPlayerMP() override { return this; }
-  const PlayerMP* AsPlayerMP() const override { return this; }
-  // The player's side in the match settings plus one: 1 Allied, 2 Axis.
-  int GetTeamEnum() const override;
-  // The communication-intent menu switched on or off (flag 0x40000000): true when
-  // that changed it.
-  bool SetCommunicateIntentEnableFlag(bool on);
-  // An intent in one of the menu's four directions. The menu is the HUD's D-pad menu,
-  // which shows nothing, so the intent reaches no one.
-  void CommunicateIntent(int) {}
-
-  // Fades this avatar when it intersects the viewer's camera; with no body there is
-  // nothing to fade.
-  void ComputePenetrationFading(Player* viewer);
-
- private:
 };

@@ -142,8 +142,8 @@ TEST_F(DemoSoldiers, TheLevelsSoldierTypesCarryTheirSkeletonHitBoxesAndMesh) {
   AnimObjHandler* handler = IAnimObjectFactory::GetHandler();
   ASSERT_NE(handler, nullptr);
   // with the door and the marker of the east end, the arms figure, the rifle figure,
-  // the mounted gun's figure and the legs figure
-  EXPECT_EQ(handler->GetNumDefinitions(), 9);
+  // the multiplayer players' body, the mounted gun's figure and the legs figure
+  EXPECT_EQ(handler->GetNumDefinitions(), 10);
   struct Case {
     const char* type;
     int joints, boxes;

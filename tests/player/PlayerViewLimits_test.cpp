@@ -1,16 +1,22 @@
 // The player's view limits and extras run by its update: peek and lean, the stance
-// capsule, invincibility, the static camera, sprint points, and a bullet reaching the
-// single player.
+// capsule, invincibility, the static camera (and the intent menu under it), sprint
+// points, and a bullet reaching the single player.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "game/GameplayStatManager.h"
 #include "game/Services.h"
 #include "game/SPlayerProfile.h"
+#include "game/Services.h"
+#include "input/CInputManager.h"
 #include "objects/CProjectileBullet.h"
+#include "player/CPlayerController.h"
+#include "player/IHookInput.h"
 #include "player/PlayerImpl.h"
+#include "player/PlayerMP.h"
 #include "player/PlayerState.h"
 #include "render/CCamera.h"
 #include "scene/CCollision.h"
@@ -291,6 +297,36 @@ TEST_F(PlayerViewLimits, AKillingBulletStartsTheDeathSequenceOnce) {
   EXPECT_EQ(player_->GetViewMode(), Player::kViewDeath);
   player_->HandleBulletCollision(bullet, collision);
   EXPECT_TRUE(player_->IsDying());
+}
+
+// Reports the events the test holds down.
+class HeldEvents : public IHookInput {
+ public:
+  int32_t Execute(int32_t, uint8_t, uint16_t event, uint32_t, uint8_t) override {
+    auto held = values.find(event);
+    return held != values.end() ? held->second : 0;
+  }
+  std::map<uint16_t, int32_t> values;
+};
+
+// A static camera takes the controllers' frame away, but in a multiplayer game the
+// communication-intent menu still reads its switch.
+TEST_F(PlayerViewLimits, UnderAStaticCameraOnlyAMultiplayerPlayerStillSwitchesTheIntentMenu) {
+  for (const bool multiplayer : {false, true}) {
+    player_.reset(new PlayerMP);
+    player_->Init_Create(0);
+    ASSERT_TRUE(player_->AddController(new CPlayerController(0)));
+    StartAt({0.0f, 0.0f, 0.0f});
+    HeldEvents events;
+    events.values[CPlayerController::kEventIntentOn] = 1;
+    g_inputMgr.SetHook(&events);
+    if (multiplayer) core_.mpGameFlags |= SCoreGameSettings::kMultiplayer;
+    player_->SetStaticCameraInUse(true);
+    Frames(1);
+    EXPECT_EQ(player_->IsEnabled(Player::kCommunicateIntentFlag), multiplayer);
+    core_.mpGameFlags &= static_cast<uint8_t>(~SCoreGameSettings::kMultiplayer);
+    g_inputMgr.SetHook(nullptr);
+  }
 }
 
 }  // namespace player_view_limits_test
