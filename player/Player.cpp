@@ -167,9 +167,11 @@ void Player::LoadSpawnPoint(int index) {
 void Player::SetSpawnTMLocalToWorld(const TriggerObject& trigger) {
   CMatrix placement;
   trigger.GetMatrix(placement);
+  float pitch = 0.0f;
+  PlayerImpl::CarryEndLevelPose(trigger, placement, pitch);
   const CVector3 front = placement.GetFront();
   m_yaw = MathFunAtan2F(front.x, front.y);
-  m_pitch = 0.0f;
+  m_pitch = pitch;
   PlaceNode(placement.GetPos());
   PlayerTeleported();
 }
@@ -265,21 +267,3 @@ void DestroyEveryPICSController() {
 
 void Player::PICSCleanup() { DestroyEveryPICSController(); }
 void Player::PICSShutdown() { DestroyEveryPICSController(); }
-void PlayerMP::ComputePenetrationFading(Player*) {}
-
-bool PlayerMP::SetCommunicateIntentEnableFlag(bool on) {
-  if (IsEnabled(kCommunicateIntentFlag) == on) return false;
-  if (on) {
-    Enable(kCommunicateIntentFlag);
-  } else {
-    Disable(kCommunicateIntentFlag);
-  }
-  return true;
-}
-
-int PlayerMP::GetTeamEnum() const {
-  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
-  const int index = GetPlayerIndex();
-  if (core == nullptr || index < 0 || index >= SCoreGameSettings::kLocalPlayers) return 1;
-  return core->mpPlayers[index].team + 1;
-}

@@ -27,6 +27,7 @@
 #include "player/IControlled.h"
 #include "player/PlayerParachute.h"
 #include "player/PlayerArms.h"
+#include "player/PlayerLegs.h"
 #include "player/PlayerExtension.h"
 #include "player/PlayerImpl.h"
 #include "player/PlayerWeaponObject.h"
@@ -167,7 +168,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   void Init_Create(int controllerId, int spawnIndex = -1);
   // The proxy at the player, the start event, and the camera hung under the player.
   virtual void Init_GameStart();
-  void Reset(int mode, uint32_t spawnIndex);
+  virtual void Reset(int mode, uint32_t spawnIndex);
   // The level's player start of that start index (the one meant for this player's
   // index first, else the first of the index) places the player; the medkits are
   // the level's bonus ones and those the start gives, within the tuning's carried-item
@@ -503,6 +504,16 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // sprinting. Event 6 names the model (103 while a checkpoint is restored).
   void SwitchWeapon();
 
+  // ---- the weapon's spread (PlayerAccuracy.cpp) ----
+  // Each frame from the post-update: the spread of the weapon in hand eases (8 a second,
+  // a third of that while an explosion's long push lasts) towards a target between the
+  // weapon's minimum and maximum spread, moved by the stance and the sights and raised
+  // by a jump, turning, moving, an explosion's short push, the frame's shot and a hit.
+  // Aiming through a scope gives the minimum at once. Nothing without a weapon in hand.
+  void UpdateAccuracy(float frames);
+  float GetAccuracy() const override { return m_accuracy; }
+  float GetAccuracyDrawDistance() const;
+
   // ---- weapon inventory and switching (PlayerInventory.cpp) ----
   // Weapon classes that change the HUD's ammunition display (kind 2 and 1; others 0).
   static constexpr uint32_t kThrownGrenadeClass = 0xED497BEAu;
@@ -709,6 +720,13 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // The action button on a kick prompt: a grenade lying still (below 0.05 units a
   // frame) is kicked away along the player's heading, up at the tuning's angle.
   void HandleKickGrenadeCSA(const CSAEntry* entry);
+  // The action button on a dropped weapon's swap prompt (PlayerDroppedWeapons.cpp):
+  // not while sprinting or with a model in hand that is not free, nor for a prompt
+  // whose owner is no longer a dropped item. The gun in hand, when it holds cartridges
+  // and a second gun is carried, is emptied and (single player) left lying where the
+  // taken weapon lay, with its cartridges; the taken weapon is switched to with the
+  // cartridges it held, its clip filled; the dropped item goes.
+  void HandleDroppedWeaponCSA(const CSAEntry* entry);
   int GetNumOverlappingPickups() const { return m_numPickupOverlaps; }
   int GetPickupRotationIndex() const { return m_pickupRotationIndex; }
 
@@ -778,8 +796,8 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // left it); null before the first mount.
   PlayerWeaponObject* GetMMGModel() const { return m_mmgModel.get(); }
   PlayerWeaponObject* GetPreMountWeapon() const { return m_preMountWeapon; }
-  CWeapon* GetMountedWeapon() const { return m_mountedWeapon.Get(); }
-  uint32_t GetMountedWeaponId() const { return m_mountedWeaponId; }
+  // The weapon of the gun's model; null when there is none.
+  CWeapon* GetMountedWeapon() const;
   float GetMMGTurnMin() const { return m_mmgTurnRange[0]; }
   float GetMMGTurnMax() const { return m_mmgTurnRange[1]; }
   float GetMMGAttachValue(int index) const { return m_mmgAttachValues[index & 1]; }
@@ -806,6 +824,19 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // end take every avatar's controller away.
   static void PICSCleanup();
   static void PICSShutdown();
+
+  // ---- first-person legs (PlayerLegsSetup.cpp) ----
+  // The legs of the player's legs type, made when the parachute opens: they hang from
+  // the player's node at its root and play the opening chute. Nothing while the player
+  // has legs or without a legs record of the type.
+  void SetupPlayerLegs();
+  // After the landing (and when the player comes back from death): the legs are
+  // detached and go with the frame's destructions.
+  void DestroyPlayerLegs();
+  PlayerLegs* GetLegs() const { return m_legs.Get(); }
+  // The legs record, given by the player start with the weapons (0: none).
+  uint32_t GetLegsType() const { return m_legsType; }
+  void SetLegsType(uint32_t type) { m_legsType = type; }
 
   // ---- parachute drops (player/PlayerParachute.cpp) ----
   // One frame of steering under the open canopy (inputs -1 to 1): the planner's
@@ -840,10 +871,15 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   friend class PlayerImpl;
   CVector3 MountedStandingPoint(const CMatrix& gun, float upper, float lower) const;
   void CreateMountedGunModel(uint32_t weaponDefinition);
-  void DestroyMountedWeapon();
+  // Another model is taken in hand: the gun's model is forgotten and destroyed at the
+  // frame's destructions. Returns it (null when there was none).
+  PlayerWeaponObject* RetireMountedGunModel();
   // Off the gun without moving (a reset, the player's end): the model, its weapon and
   // the point are forgotten.
   void ForgetMountedGun();
+  // The frame's share of the spread range that movement, an explosion, the shot and a
+  // hit add to the spread's target (the short push runs down, the hit is used up).
+  float AccuracyCost(float frames, const CWeapon& weapon);
   // Begin-update step 6: the targets found, and the sticky aim run or cleared.
   void UpdateStickyAim(float frames);
   void StepMovementState();
@@ -852,6 +888,16 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // Destroys the temporary model being switched away from.
   void RemoveTemporaryModel(PlayerWeaponObject& model);
   void UpdateOverlapLists();
+  // Pickup kinds 3 and 11 (PlayerAmmoPickups.cpp) and 4 (PlayerDroppedWeapons.cpp):
+  // true when the pickup is used up.
+  bool HitAmmoPickup(const CStaticObject* object, const PickupInfo& info, bool newContact);
+  bool HitDroppedWeapon(CStaticObject* object, const PickupInfo& info, DumpObject* dump, bool newContact);
+  void OfferWeaponSwap(CStaticObject* object, uint32_t weapon, BSObject* scriptObject, const PlayerWeaponObject* held);
+  // Adds up to `count` cartridges to the model's weapon (within its maximum less a
+  // clip); the number added.
+  int GiveCartridges(PlayerWeaponObject& model, int count);
+  // The one-or-n taken message of the model's cartridges (or grenades) and the sound.
+  void ShowCartridgesTaken(const PlayerWeaponObject& model, int count);
   static void MergeOverlaps(WeakPtr<SceneNode, 8>* list, int& count, SceneNode* const* seen, int numSeen);
   void FocusPrompt();
   void StepInaction(float seconds);
@@ -1008,12 +1054,15 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   uint32_t m_levelSecondaryCrc = 0;
   uint32_t m_requestedWeapon = 0;
   WeakPtr<PlayerArms, 12> m_arms;
+  WeakPtr<PlayerLegs, 12> m_legs;
+  uint32_t m_legsType = 0;
   float m_health = 0.0f;
   // Health, damage feedback, sounds and death.
   float m_healthFloor = 0.0f;
   float m_heartbeatTimer = 0.0f;   // seconds
   float m_breathingTimer = 0.0f;   // seconds
   bool m_hitThisFrame = false;
+  float m_accuracy = 0.0f;  // the weapon's spread, radians
   float m_explosionPush[2] = {0.0f, 0.0f};  // short, long (seconds)
   DamageKick m_damageKick;
   uint32_t m_zoomSoundHandle = 0;
@@ -1047,8 +1096,6 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   float m_savedYaw = 0.0f;
   SavedLimit m_savedPitchLimit;
   SavedLimit m_savedYawLimit;
-  WeakPtr<CWeapon, 12> m_mountedWeapon;
-  uint32_t m_mountedWeaponId = 0;
   float m_mmgTurnRange[2] = {};
   float m_mmgAttachValues[2] = {};
   CMatrix m_mmgMatrix{true};
@@ -1124,26 +1171,4 @@ class PlayerSP : public Player {
   CVector3 m_squadCommandPosition{0.0f, 0.0f, 0.0f};
   CVector3 m_squadCommandIconPosition{0.0f, 0.0f, 0.0f};
   int32_t m_squadCommandShowing = 0;
-};
-
-class PlayerMP : public Player {
-  CORE_CLASS_ALLOCATION(0x400)
-
- public:
-  PlayerMP* AsPlayerMP() override { return this; }
-  const PlayerMP* AsPlayerMP() const override { return this; }
-  // The player's side in the match settings plus one: 1 Allied, 2 Axis.
-  int GetTeamEnum() const override;
-  // The communication-intent menu switched on or off (flag 0x40000000): true when
-  // that changed it.
-  bool SetCommunicateIntentEnableFlag(bool on);
-  // An intent in one of the menu's four directions. The menu is the HUD's D-pad menu,
-  // which shows nothing, so the intent reaches no one.
-  void CommunicateIntent(int) {}
-
-  // Fades this avatar when it intersects the viewer's camera; with no body there is
-  // nothing to fade.
-  void ComputePenetrationFading(Player* viewer);
-
- private:
 };

@@ -6,9 +6,11 @@
 #include "core/CRC32.h"
 #include "core/Print.h"
 #include "core/ResourceManager.h"
+#include "core/StringTable.h"
 #include "objects/CStaticObject.h"
 #include "objects/StaticObjectFactory.h"
 #include "player/FirstPersonObject.h"
+#include "player/MMGScript.h"
 #include "player/Player.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerWeaponHandler.h"
@@ -38,6 +40,7 @@ void PlayerWeaponObject::InitClass() {
   if (sPlayerWeaponHandler == nullptr) sPlayerWeaponHandler = new ResourceManager::PlayerWeaponHandler;
   if (sPlayerWeaponHandler != nullptr) RM::Register(sPlayerWeaponHandler, RM::CreateID("PlayerWeaponType"));
   WeaponScript::InitClass();
+  MMGScript::InitClass();
   ParachuteScript::InitClass();
 }
 void PlayerWeaponObject::Startup() {}
@@ -48,6 +51,18 @@ void PlayerWeaponObject::Shutdown() {
 
 ResourceManager::PlayerWeaponDefStruct* PlayerWeaponObject::FindDefinition(uint32_t weaponId) {
   return sPlayerWeaponHandler != nullptr ? sPlayerWeaponHandler->FindDefinition(weaponId) : nullptr;
+}
+
+const char* PlayerWeaponObject::GetWeaponName() const {
+  const char* name = m_definition != nullptr ? System::StringTable::Find(m_definition->nameTextId) : nullptr;
+  return name != nullptr ? name : "";
+}
+
+const char* PlayerWeaponObject::GetWeaponName(uint32_t weaponId) {
+  const ResourceManager::PlayerWeaponDefStruct* definition = FindDefinition(weaponId);
+  if (definition == nullptr) return nullptr;
+  const char* name = System::StringTable::Find(definition->nameTextId);
+  return name != nullptr ? name : "";
 }
 
 void PlayerWeaponObject::SetAnimFolder(const char* folder) {
@@ -70,6 +85,8 @@ void PlayerWeaponObject::InitProperties(uint32_t definitionId) {
   m_minimumZoomFov = definition->minimumZoomView;
   m_movementSpeedModifier = definition->movementSpeedFactor;
   m_turnSpeedModifier = definition->turnSpeedFactor;
+  m_spreadShares = {definition->crouchSpreadShare, definition->standingSpreadShare, definition->scopedSpreadShare,
+                    definition->zoomSpreadShare};
   m_sniperScope = definition->sniperScope;
   m_hasAimOverlay = definition->aimOverlay != nullptr;
   m_muzzleParticleCount = definition->muzzleParticleCount;
@@ -108,6 +125,8 @@ void PlayerWeaponObject::MarkForDestruction(int frameDelay) {
   if (CAnimLight* light = m_muzzleLight.Get()) light->MarkForDestruction(frameDelay);
   m_muzzleFlash = nullptr;
 }
+
+void PlayerWeaponObject::Destroy() { delete this; }
 
 // Only the equipped model animates and aims its weapon.
 void PlayerWeaponObject::BeginUpdate(float dt) {

@@ -34,7 +34,6 @@ const std::set<std::string> kDeliberatelyEmpty = {
     "core.xmlMultiPlayerUIHandler",         // no reader of the front end's multiplayer lists
     "game.playerTuning",                    // the player tuning is not read
     "game.localPlayerStateFlags",           // players keep no state flags
-    "game.mpNodePlayer",                    // player nodes carry no team
     "game.mpMatchEnded",                    // no multiplayer mode objects
     "game.mpGetLeader",                     // as above
     "game.mpSetLeader",                     // as above
@@ -93,6 +92,7 @@ std::vector<Hook> GameHooks() {
       {"game.finishLevel", Set(s.finishLevel)},
       {"game.levelIsShell", Set(s.levelIsShell)},
       {"game.levelInPlay", Set(s.levelInPlay)},
+      {"game.gameLoopState", Set(s.gameLoopState)},
       {"game.setLevelIsShell", Set(s.setLevelIsShell)},
       {"game.uiSetGameState", Set(s.uiSetGameState)},
       {"game.hudNotification", Set(s.hudNotification)},
@@ -123,6 +123,7 @@ std::vector<Hook> GameHooks() {
       {"game.clearRestoringCheckpoint", Set(s.clearRestoringCheckpoint)},
       {"game.levelWeightedDrop", Set(s.levelWeightedDrop)},
       {"game.levelDropItem", Set(s.levelDropItem)},
+      {"game.levelRandomAmmo", Set(s.levelRandomAmmo)},
       {"game.levelDataCrc", Set(s.levelDataCrc)},
       {"game.levelDataInt", Set(s.levelDataInt)},
       {"game.levelDataFloat", Set(s.levelDataFloat)},
