@@ -251,8 +251,12 @@ void Player::RemoveTemporaryModel(PlayerWeaponObject& model) {
   }
   const int index = GetWeaponIndex(&model);
   if (index < 0) return;
+  PlayerWeaponObject* going = m_weaponModels[index].release();
   m_weaponModels[index] = std::move(m_weaponModels[m_numWeaponModels - 1]);
   --m_numWeaponModels;
+  // Its script may be the one completing the switch: the model goes with the frame's
+  // destructions, not now.
+  going->MarkForDestruction(0);
 }
 
 void Player::ConfigHUDForCurrentWeapon() {

@@ -9,6 +9,7 @@
 
 #include "game/CheckpointMgr.h"
 #include "player/PlayerState.h"
+#include "scene/CDestructorQueue.h"
 #include "tests/player/PlayerWorld.h"
 
 namespace player_inventory_test {
@@ -194,6 +195,9 @@ TEST_F(PlayerInventory, ATemporaryModelIsDestroyedWhenThePlayerSwitchesAway) {
   EXPECT_EQ(recorder_->GetNumWeapons(), count - 1);
   EXPECT_EQ(recorder_->GetWeaponIndexByCRC(0x3001), -1);
   EXPECT_EQ(recorder_->GetCurrentPlayerWeapon(), primary_);
+  // It goes with the frame's destructions: its own script may be running the switch.
+  EXPECT_TRUE(CDestructorQueue::IsQueued(upgrade));
+  CDestructorQueue::Reset();
 }
 
 TEST_F(PlayerInventory, TheWeaponResetLeavesNoSlotPointingAtADestroyedModel) {
