@@ -398,10 +398,10 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   CVector3 GetEyePosition() const;
   TargetableObject* GetTargetableObject() override { return &m_targetable; }
   const TargetableObject* GetTargetableObject() const override { return &m_targetable; }
-  // How visible the node is to this player (0.0: not visible, 1.0: in view) and its
-  // distance from the player's eye. A node counts as in view when it lies ahead of the
-  // eye along the player's front.
-  void SceneNodeVisibility(const SceneNode& node, float& visibility, float& distance) const;
+  // How the node lies for this player: `facing` the cosine between the player's front
+  // and the direction to the node (0 for a node at the player's position or infinitely
+  // far), and the squared distance from the player's position.
+  void SceneNodeVisibility(const SceneNode& node, float& facing, float& distanceSquared) const;
   // ---- melee, targeting and sticky aim (PlayerMelee.cpp, PlayerTargeting.cpp) ----
   // The side the player fights on.
   int GetTargetTeam() const { return 1; }
