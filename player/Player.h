@@ -288,6 +288,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // The eye's rise by the peek value: standing only down (0.6 per unit), crouched
   // 0.5 per unit within -0.34..0.61, prone only up (0.25 per unit).
   float GetPeekHeight() const;
+  // The lean (sideways) and peek values, -1 to 1, that the movement writes in lean mode.
   void SetLeanValues(float lean, float peek) {
     m_leanValues[0] = lean;
     m_leanValues[1] = peek;
