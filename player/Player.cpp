@@ -271,21 +271,3 @@ void DestroyEveryPICSController() {
 
 void Player::PICSCleanup() { DestroyEveryPICSController(); }
 void Player::PICSShutdown() { DestroyEveryPICSController(); }
-void PlayerMP::ComputePenetrationFading(Player*) {}
-
-bool PlayerMP::SetCommunicateIntentEnableFlag(bool on) {
-  if (IsEnabled(kCommunicateIntentFlag) == on) return false;
-  if (on) {
-    Enable(kCommunicateIntentFlag);
-  } else {
-    Disable(kCommunicateIntentFlag);
-  }
-  return true;
-}
-
-int PlayerMP::GetTeamEnum() const {
-  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
-  const int index = GetPlayerIndex();
-  if (core == nullptr || index < 0 || index >= SCoreGameSettings::kLocalPlayers) return 1;
-  return core->mpPlayers[index].team + 1;
-}
