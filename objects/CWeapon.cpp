@@ -45,10 +45,10 @@ constexpr int kFlashPurpose = 6;
 // The muzzle light of a mounted machine gun and of every other weapon.
 constexpr uint32_t kMountedGunMuzzleLight = 0xDE467EB0u;
 constexpr uint32_t kMuzzleLight = 0x15486397u;
-// The spent shell of a computer-controlled shooter's shot, made only this close to the
-// first player.
+// The spent shell of a computer-controlled shooter's shot, made only within this squared
+// distance of the first player (10 units).
 constexpr uint32_t kEjectedShellType = 0x1F3EA5CDu;
-constexpr float kShellDistance = 100.0f;
+constexpr float kShellDistanceSquared = 100.0f;
 using kestrel::core::kHalfPi;
 // The bullet collision id from the owner's collision id and the projectile kind.
 uint32_t BulletCollisionIdFor(uint32_t ownerId, bool projectile) {
@@ -200,10 +200,10 @@ void CWeapon::MakeMuzzleEffects() {
   SceneNode* avatar = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr;
   Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
   if (player == nullptr) return;
-  float visibility = 0.0f;
-  float distance = 0.0f;
-  player->SceneNodeVisibility(*this, visibility, distance);
-  if (visibility <= 0.0f) return;
+  float facing = 0.0f;
+  float distanceSquared = 0.0f;
+  player->SceneNodeVisibility(*this, facing, distanceSquared);
+  if (facing <= 0.0f) return;
   if (CAnimLight* light = m_light.Get()) {
     light->GenerateFromDef();
   } else {
@@ -212,7 +212,7 @@ void CWeapon::MakeMuzzleEffects() {
     m_light.Set(CAnimLightManager::GetSingleton().CreateAnimLight(key, muzzle));
   }
   const bool vehicle = m_owner != nullptr && m_owner->AsVehicle() != nullptr;
-  if (!vehicle && distance <= kShellDistance && (m_flagsB & kFiresBlanks) == 0) CreateEjectedShell(kEjectedShellType);
+  if (!vehicle && distanceSquared <= kShellDistanceSquared && (m_flagsB & kFiresBlanks) == 0) CreateEjectedShell(kEjectedShellType);
 }
 
 void CWeapon::CreateEjectedShell(int type) {

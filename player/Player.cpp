@@ -218,11 +218,17 @@ CVector3 Player::GetEyePosition() const {
   return GetPosition() + CVector3(0.0f, 0.0f, kStandingEyeHeight);
 }
 
-void Player::SceneNodeVisibility(const SceneNode& node, float& visibility, float& distance) const {
-  const CVector3 eye = GetEyePosition();
-  const CVector3 toNode = node.GetPosition() - eye;
-  distance = toNode.Length();
-  visibility = toNode.Dot(GetTMLocalToWorld().GetFront()) > 0.0f ? 1.0f : 0.0f;
+void Player::SceneNodeVisibility(const SceneNode& node, float& facing, float& distanceSquared) const {
+  CVector3 toNode = node.GetTMLocalToWorld().GetPos() - GetPosition();
+  distanceSquared = toNode.LengthSquared();
+  const float length = std::sqrt(distanceSquared);
+  if (!std::isfinite(length)) {
+    toNode = CVector3(0.0f, 0.0f, 0.0f);
+    distanceSquared = INFINITY;
+  } else if (length > 0.0f) {
+    toNode *= 1.0f / length;
+  }
+  facing = GetTMLocalToWorld().GetFront().Dot(toNode);
 }
 
 // ---------------------------------------------------------------- rigs

@@ -289,6 +289,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // The eye's rise by the peek value: standing only down (0.6 per unit), crouched
   // 0.5 per unit within -0.34..0.61, prone only up (0.25 per unit).
   float GetPeekHeight() const;
+  // The lean (sideways) and peek values, -1 to 1, that the movement writes in lean mode.
   void SetLeanValues(float lean, float peek) {
     m_leanValues[0] = lean;
     m_leanValues[1] = peek;
@@ -399,10 +400,10 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   CVector3 GetEyePosition() const;
   TargetableObject* GetTargetableObject() override { return &m_targetable; }
   const TargetableObject* GetTargetableObject() const override { return &m_targetable; }
-  // How visible the node is to this player (0.0: not visible, 1.0: in view) and its
-  // distance from the player's eye. A node counts as in view when it lies ahead of the
-  // eye along the player's front.
-  void SceneNodeVisibility(const SceneNode& node, float& visibility, float& distance) const;
+  // How the node lies for this player: `facing` the cosine between the player's front
+  // and the direction to the node (0 for a node at the player's position or infinitely
+  // far), and the squared distance from the player's position.
+  void SceneNodeVisibility(const SceneNode& node, float& facing, float& distanceSquared) const;
   // ---- melee, targeting and sticky aim (PlayerMelee.cpp, PlayerTargeting.cpp) ----
   // The side the player fights on.
   int GetTargetTeam() const { return 1; }

@@ -2,7 +2,7 @@
 // at the mesh's muzzle marker turned by the flash roll and hidden after the hold
 // time, nothing without the marker, and for a computer-controlled shooter the first
 // player sees, one muzzle light re-triggered by later shots and a spent shell within
-// 100 units.
+// 10 units (a squared distance of 100).
 
 #include <gtest/gtest.h>
 
@@ -178,14 +178,14 @@ TEST_F(MuzzleEffects, WithoutTheMuzzleMarkerNothingIsPlacedLitOrThrown) {
   EXPECT_EQ(Shells(), 0);
 }
 
-TEST_F(MuzzleEffects, TheLightIsMadeOnceAndShellsOnlyForASeenShooterWithin100) {
+TEST_F(MuzzleEffects, TheLightIsMadeOnceAndShellsOnlyForASeenShooterWithinTen) {
   const struct {
     CVector3 player;
     bool light;
     int shells;
   } cases[] = {
-      {CVector3(0, -10, 0), true, 2},   // ahead of the player, near
-      {CVector3(0, -150, 0), true, 0},  // seen, but beyond 100
+      {CVector3(0, -5, 0), true, 2},    // ahead of the player, near
+      {CVector3(0, -12, 0), true, 0},   // seen, but beyond 10
       {CVector3(0, 10, 0), false, 0},   // behind the player
   };
   for (const auto& c : cases) {

@@ -329,4 +329,51 @@ TEST_F(PlayerViewLimits, UnderAStaticCameraOnlyAMultiplayerPlayerStillSwitchesTh
   }
 }
 
+// A node's facing (the cosine to the player's front) and squared distance, from the
+// player's position: what a weapon reads to judge whether the player sees its shot.
+TEST_F(PlayerViewLimits, ANodesFacingAndSquaredDistanceFromThePlayer) {
+  struct Case {
+    CVector3 at;
+    float facing;
+    float distanceSquared;
+  };
+  const Case cases[] = {
+      {{0.0f, 3.0f, 0.0f}, 1.0f, 9.0f},   {{0.0f, -4.0f, 0.0f}, -1.0f, 16.0f},
+      {{3.0f, 3.0f, 0.0f}, 0.70710677f, 18.0f}, {{0.0f, 0.0f, 0.0f}, 0.0f, 0.0f},
+      {{0.0f, INFINITY, 0.0f}, 0.0f, INFINITY},
+  };
+  StartAt({0.0f, 0.0f, 0.0f});
+  const CVector3 base = player_->GetPosition();
+  for (const Case& c : cases) {
+    SceneNode node;
+    CMatrix place(true);
+    place.SetPos(base + c.at);
+    node.SetTMLocalToWorld(place);
+    float facing = 2.0f;
+    float distanceSquared = -1.0f;
+    player_->SceneNodeVisibility(node, facing, distanceSquared);
+    EXPECT_NEAR(facing, c.facing, 1e-5f) << c.at.x << "," << c.at.y;
+    if (std::isinf(c.distanceSquared)) {
+      EXPECT_TRUE(std::isinf(distanceSquared));
+    } else {
+      EXPECT_NEAR(distanceSquared, c.distanceSquared, 1e-3f);
+    }
+  }
+}
+
+TEST_F(PlayerViewLimits, SpeedIsUnitsPerSecondAndTheTopSpeedFollowsTheStance) {
+  StartAt({0.0f, 0.0f, 0.0f});
+  EXPECT_FLOAT_EQ(player_->GetMaxSpeed(false), 4.0f);
+  EXPECT_FLOAT_EQ(player_->GetMaxSpeed(true), 4.0f);
+  Settle(Player::kStanceProne);
+  EXPECT_FLOAT_EQ(player_->GetMaxSpeed(false), 1.3f);
+  EXPECT_FLOAT_EQ(player_->GetMaxSpeed(true), 4.0f) << "the fastest of the three";
+  Settle(Player::kStanceCrouching);
+  EXPECT_FLOAT_EQ(player_->GetMaxSpeed(false), 0.03f);
+  Settle(Player::kStanceStanding);
+  Frames(30, 1.0f);
+  EXPECT_NEAR(player_->GetSpeed(), player_->GetWorldLinearVelocity().Length() * 59.94f, 1e-4f);
+  EXPECT_NEAR(player_->GetSpeed(), 4.0f, 0.1f) << "running at the tuning's speed";
+}
+
 }  // namespace player_view_limits_test
