@@ -24,7 +24,7 @@ class PlayerMP : public Player {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
-  // The classes of the player tuning's class blocks; -1 is no class yet.
+  // The classes of the player tuning's class blocks; -1 is none (before the first respawn).
   static constexpr int32_t kNoClass = -1;
   static constexpr int32_t kClassSoldier = 0;
   // Territories (SetTerritory).
