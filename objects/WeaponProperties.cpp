@@ -26,9 +26,9 @@ bool WeaponProperties::Modify(uint32_t propertyId, const PropertyModifier& modif
     case kHeatPerShot: modifier.ModifyFloat(heatPerShot); return true;
     case kOverheatThreshold: modifier.ModifyFloat(overheatThreshold); return true;
     case kBulletSpeed: modifier.ModifyFloat(bulletSpeed); return true;
-    case kRecordFloatBF7475F1: modifier.ModifyFloat(recordFloatBF7475F1); return true;
+    case kMinimumSpread: modifier.ModifyFloat(minimumSpread); return true;
     case kNpcSpread: modifier.ModifyFloat(npcSpread); return true;
-    case kRecordFloat50EB9816: modifier.ModifyFloat(recordFloat50EB9816); return true;
+    case kSpreadPerShot: modifier.ModifyFloat(spreadPerShot); return true;
     case kCameraKick: modifier.ModifyFloat(cameraKick); return true;
     case kCameraKickRestore: modifier.ModifyFloat(cameraKickRestore); return true;
     case kModifierFloat6CDEEFB8: modifier.ModifyFloat(modifierFloat6CDEEFB8); return true;
@@ -185,9 +185,9 @@ void EnemyWeaponHandler::ProcessField(const RM::Id&, int, const RM::Field& field
       p.projectileKind = 0;
       break;
     case kWeaponClass: p.weaponClass = field.GetCRC(0); break;
-    case kRecordFloatBF7475F1: p.recordFloatBF7475F1 = field.GetFloat32(0); break;
+    case kMinimumSpread: p.minimumSpread = field.GetFloat32(0); break;
     case kNpcSpread: p.npcSpread = field.GetFloat32(0); break;
-    case kRecordFloat50EB9816: p.recordFloat50EB9816 = field.GetFloat32(0); break;
+    case kSpreadPerShot: p.spreadPerShot = field.GetFloat32(0); break;
     case kSoundIndex: p.soundIndex = ShortOf(field); break;
     case kBulletsPerShot: p.bulletsPerShot = ShortOf(field); break;
     case kAmmoCapacity: p.ammoCapacity = ShortOf(field); break;

@@ -25,9 +25,12 @@ struct WeaponProperties {
   uint32_t bulletType = 0;
   uint32_t weaponClass = 0;
   CStaticMesh* mesh = nullptr;  // the definition's, not owned here
-  float recordFloatBF7475F1 = 0.0f;
-  float npcSpread = 0.0f;  // radians
-  float recordFloat50EB9816 = 0.0f;
+  // The spread of a shot, radians: the player's spread eases between the minimum and
+  // the maximum (the NPC spread, also the largest deviation of a computer-controlled
+  // shooter's shot) and rises by the spread per shot with each shot.
+  float minimumSpread = 0.0f;
+  float npcSpread = 0.0f;
+  float spreadPerShot = 0.0f;
   float cameraKick = 0.0f;
   float cameraKickRestore = 0.0f;
   float modifierFloat6CDEEFB8 = 0.0f;

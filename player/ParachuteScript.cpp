@@ -63,6 +63,7 @@ void ParachuteScript::Action_AnswerOwner(IContext& context, const IEvent& event,
 
 void ParachuteScript::Action_OpenChute(IContext& context, const IEvent&, const Transition&) {
   ParachuteScript& script = Script(context);
+  if (Player* player = OwnerPlayer(script)) player->SetupPlayerLegs();
   script.m_timer.Reset(kOpeningTicks, kEventOpened, &script);
 }
 
@@ -78,5 +79,6 @@ void ParachuteScript::Action_HitGround(IContext& context, const IEvent&, const T
 }
 
 void ParachuteScript::Action_Landed(IContext& context, const IEvent&, const Transition&) {
+  if (Player* player = OwnerPlayer(Script(context))) player->DestroyPlayerLegs();
   TellOwner(Script(context), PlayerState::kEventDoneLanding);
 }

@@ -27,6 +27,7 @@
 #include "player/IControlled.h"
 #include "player/PlayerParachute.h"
 #include "player/PlayerArms.h"
+#include "player/PlayerLegs.h"
 #include "player/PlayerExtension.h"
 #include "player/PlayerImpl.h"
 #include "player/PlayerWeaponObject.h"
@@ -503,6 +504,16 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // sprinting. Event 6 names the model (103 while a checkpoint is restored).
   void SwitchWeapon();
 
+  // ---- the weapon's spread (PlayerAccuracy.cpp) ----
+  // Each frame from the post-update: the spread of the weapon in hand eases (8 a second,
+  // a third of that while an explosion's long push lasts) towards a target between the
+  // weapon's minimum and maximum spread, moved by the stance and the sights and raised
+  // by a jump, turning, moving, an explosion's short push, the frame's shot and a hit.
+  // Aiming through a scope gives the minimum at once. Nothing without a weapon in hand.
+  void UpdateAccuracy(float frames);
+  float GetAccuracy() const override { return m_accuracy; }
+  float GetAccuracyDrawDistance() const;
+
   // ---- weapon inventory and switching (PlayerInventory.cpp) ----
   // Weapon classes that change the HUD's ammunition display (kind 2 and 1; others 0).
   static constexpr uint32_t kThrownGrenadeClass = 0xED497BEAu;
@@ -785,8 +796,8 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // left it); null before the first mount.
   PlayerWeaponObject* GetMMGModel() const { return m_mmgModel.get(); }
   PlayerWeaponObject* GetPreMountWeapon() const { return m_preMountWeapon; }
-  CWeapon* GetMountedWeapon() const { return m_mountedWeapon.Get(); }
-  uint32_t GetMountedWeaponId() const { return m_mountedWeaponId; }
+  // The weapon of the gun's model; null when there is none.
+  CWeapon* GetMountedWeapon() const;
   float GetMMGTurnMin() const { return m_mmgTurnRange[0]; }
   float GetMMGTurnMax() const { return m_mmgTurnRange[1]; }
   float GetMMGAttachValue(int index) const { return m_mmgAttachValues[index & 1]; }
@@ -813,6 +824,19 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // end take every avatar's controller away.
   static void PICSCleanup();
   static void PICSShutdown();
+
+  // ---- first-person legs (PlayerLegsSetup.cpp) ----
+  // The legs of the player's legs type, made when the parachute opens: they hang from
+  // the player's node at its root and play the opening chute. Nothing while the player
+  // has legs or without a legs record of the type.
+  void SetupPlayerLegs();
+  // After the landing (and when the player comes back from death): the legs are
+  // detached and go with the frame's destructions.
+  void DestroyPlayerLegs();
+  PlayerLegs* GetLegs() const { return m_legs.Get(); }
+  // The legs record, given by the player start with the weapons (0: none).
+  uint32_t GetLegsType() const { return m_legsType; }
+  void SetLegsType(uint32_t type) { m_legsType = type; }
 
   // ---- parachute drops (player/PlayerParachute.cpp) ----
   // One frame of steering under the open canopy (inputs -1 to 1): the planner's
@@ -847,10 +871,15 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   friend class PlayerImpl;
   CVector3 MountedStandingPoint(const CMatrix& gun, float upper, float lower) const;
   void CreateMountedGunModel(uint32_t weaponDefinition);
-  void DestroyMountedWeapon();
+  // Another model is taken in hand: the gun's model is forgotten and destroyed at the
+  // frame's destructions. Returns it (null when there was none).
+  PlayerWeaponObject* RetireMountedGunModel();
   // Off the gun without moving (a reset, the player's end): the model, its weapon and
   // the point are forgotten.
   void ForgetMountedGun();
+  // The frame's share of the spread range that movement, an explosion, the shot and a
+  // hit add to the spread's target (the short push runs down, the hit is used up).
+  float AccuracyCost(float frames, const CWeapon& weapon);
   // Begin-update step 6: the targets found, and the sticky aim run or cleared.
   void UpdateStickyAim(float frames);
   void StepMovementState();
@@ -1025,12 +1054,15 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   uint32_t m_levelSecondaryCrc = 0;
   uint32_t m_requestedWeapon = 0;
   WeakPtr<PlayerArms, 12> m_arms;
+  WeakPtr<PlayerLegs, 12> m_legs;
+  uint32_t m_legsType = 0;
   float m_health = 0.0f;
   // Health, damage feedback, sounds and death.
   float m_healthFloor = 0.0f;
   float m_heartbeatTimer = 0.0f;   // seconds
   float m_breathingTimer = 0.0f;   // seconds
   bool m_hitThisFrame = false;
+  float m_accuracy = 0.0f;  // the weapon's spread, radians
   float m_explosionPush[2] = {0.0f, 0.0f};  // short, long (seconds)
   DamageKick m_damageKick;
   uint32_t m_zoomSoundHandle = 0;
@@ -1064,8 +1096,6 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   float m_savedYaw = 0.0f;
   SavedLimit m_savedPitchLimit;
   SavedLimit m_savedYawLimit;
-  WeakPtr<CWeapon, 12> m_mountedWeapon;
-  uint32_t m_mountedWeaponId = 0;
   float m_mmgTurnRange[2] = {};
   float m_mmgAttachValues[2] = {};
   CMatrix m_mmgMatrix{true};

@@ -70,6 +70,8 @@ void Player::Respawn() {
   }
   if (m_currentModel != nullptr) m_currentModel->ClearStateFlags(PlayerWeaponObject::kLoweredFlag);
   if (PlayerArms* arms = GetArms()) arms->SetWeaponsLowered(false);
+  // The parachute went with the weapons: its landing, which takes the legs, never comes.
+  DestroyPlayerLegs();
   m_flags |= kInitialFlags;
   ChangeStance(kStanceStanding, kStanceNoTest);
   SetMovementInput(0.0f, 0.0f, 0.0f);

@@ -168,6 +168,7 @@ void PlayerSP::ResetInitialWeapons() {
     }
   }
   if (fields == nullptr) return;
+  SetLegsType(fields->GetEnum(kStartLegsType));
   const auto give = [this](uint32_t crc, int ammo) -> PlayerWeaponObject* {
     return crc != 0 && PlayerWeaponObject::FindDefinition(crc) != nullptr ? AddWeapon(crc, ammo) : nullptr;
   };
@@ -195,6 +196,16 @@ void Player::SetCurrentPlayerWeapon(PlayerWeaponObject* model) {
   if (leaving != nullptr) {
     if (CWeapon* weapon = leaving->GetWeapon()) weapon->SetNotConsumingAmmo(false);
   }
+  // Leaving the mounted gun: a pre-mount weapon kept as the secondary becomes the
+  // primary, and the gun's model goes.
+  PlayerWeaponObject* retiredGun = nullptr;
+  if (m_mmgModel != nullptr && model != m_mmgModel.get()) {
+    if (m_secondaryModel != nullptr && m_secondaryModel == m_preMountWeapon) {
+      m_primaryModel = m_preMountWeapon;
+      m_secondaryModel = nullptr;
+    }
+    retiredGun = RetireMountedGunModel();
+  }
   // The gun slot of the model being left, which a model in no slot takes over.
   PlayerWeaponObject** leavingSlot = nullptr;
   if (leaving != nullptr) {
@@ -220,6 +231,10 @@ void Player::SetCurrentPlayerWeapon(PlayerWeaponObject* model) {
   const bool slotted = model == m_primaryModel || model == m_secondaryModel || model == m_grenadeModel ||
                        model == m_mapModel || model == m_bazookaModel;
   if (model != nullptr && !slotted && leavingSlot != nullptr) *leavingSlot = model;
+  // No slot keeps the gun's model that is going.
+  for (PlayerWeaponObject** slot : {&m_primaryModel, &m_secondaryModel, &m_grenadeModel, &m_returnModel}) {
+    if (retiredGun != nullptr && *slot == retiredGun) *slot = nullptr;
+  }
   m_currentModel = model;
   m_forcedEquip = false;
   ConfigHUDForCurrentWeapon();

@@ -11,7 +11,6 @@
 #include "core/MathFun.h"
 #include "game/EventReceivers.h"
 #include "objects/CWeapon.h"
-#include "objects/CWeaponFactory.h"
 #include "objects/WeaponClass.h"
 #include "player/Player.h"
 #include "player/PlayerState.h"
@@ -121,41 +120,37 @@ void Player::AttachToMMG(uint32_t weaponDefinition, const CMatrix& gunMatrix, fl
   TriggerScriptEvent(static_cast<int>(PlayerState::kEventSwitchWeapon), m_mmgModel.get());
 }
 
-// The gun's first-person model with a full belt, sighted, and its weapon: the player
-// definition of the id, else the enemy weapon of that name.
+// The gun's first-person model, bound to the definition as every weapon model is (the
+// in-world weapon of the player definition, else of the enemy weapon of that name),
+// with a full belt and its sights raised. It stays outside the inventory.
 void Player::CreateMountedGunModel(uint32_t weaponDefinition) {
-  DestroyMountedWeapon();
-  m_mountedWeaponId = weaponDefinition;
-  const WeaponProperties* properties = CWeaponFactory::GetWeaponPropertiesByCRC(static_cast<int>(weaponDefinition));
-  const uint32_t weaponClass = properties != nullptr ? properties->weaponClass : WeaponClass::kMountedMachineGun;
-  const float zoom = properties != nullptr ? properties->zoomFieldOfView : 0.0f;
-  m_mmgModel.reset(new PlayerWeaponObject(weaponDefinition, weaponClass, zoom));
-  if (m_mmgModel == nullptr) return;
-  m_mmgModel->SetClipSize(kMountedRounds);
-  m_mmgModel->SetAmmo(kMountedRounds, kMountedReserve);
-  m_mmgModel->SetIronSights(true);
-  if (properties == nullptr) return;
-  CWeapon::InitStruct init;
-  init.weaponId = weaponDefinition;
-  init.properties = properties;
-  init.owner = this;
-  CWeapon* weapon = CWeapon::Create(init);
-  m_mountedWeapon = weapon;
-  if (weapon != nullptr) weapon->SetAmmo(kMountedRounds, kMountedReserve);
+  m_mmgModel.reset();
+  auto* model = new PlayerWeaponObject(weaponDefinition, 0, 0.0f);
+  if (model == nullptr) return;
+  m_mmgModel.reset(model);
+  model->InitProperties(weaponDefinition);
+  model->Init(weaponDefinition, kMountedRounds, this);
+  model->SetClipSize(kMountedRounds);
+  model->SetAmmo(kMountedRounds, kMountedReserve);
+  model->SetIronSights(true);
+  SetAvatarWeapon(model->GetWeapon());
 }
 
-void Player::DestroyMountedWeapon() {
-  if (CWeapon* weapon = m_mountedWeapon.Get()) CWeaponFactory::DestroyWeapon(weapon);
-  m_mountedWeapon = nullptr;
-  m_mountedWeaponId = 0;
-}
+CWeapon* Player::GetMountedWeapon() const { return m_mmgModel != nullptr ? m_mmgModel->GetWeapon() : nullptr; }
 
 void Player::ForgetMountedGun() {
   Disable(kMountedGunFlag);
-  DestroyMountedWeapon();
   m_mmgModel.reset();
   m_preMountWeapon = nullptr;
   m_mmgPoint = nullptr;
+}
+
+PlayerWeaponObject* Player::RetireMountedGunModel() {
+  PlayerWeaponObject* gun = m_mmgModel.release();
+  // Its script may be the one telling the player the hands are free: the model goes
+  // with the frame's destructions, not now.
+  if (gun != nullptr) gun->MarkForDestruction(0);
+  return gun;
 }
 
 void Player::DetachFromMMG(bool force) {
@@ -189,7 +184,7 @@ void Player::DetachFromMMG(bool force) {
   } else {
     m_mmgModel->SetEquipped(false);
     m_mmgModel->ClearStateFlags(PlayerWeaponObject::kReadyFlag);
-    if (CWeapon* weapon = m_mountedWeapon.Get()) weapon->StopFiring();
+    if (CWeapon* weapon = m_mmgModel->GetWeapon()) weapon->StopFiring();
     m_mmgModel->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
     SimpleEvent torn(kPointPlayerDeath);
     m_mmgPoint->HandleEventOrMessage(torn);

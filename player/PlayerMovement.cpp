@@ -172,8 +172,9 @@ void Player::HavokUpdate(float frames) {
   }
   m_velocity = d * (1.0f / frames);
   FollowPhysicsStep(proxy.GetPosition());
-  if (m_parachute.open) {
-    // Under the canopy the body keeps the orientation the steering gave it.
+  if (m_parachute.open || IsEnabled(kMountedGunFlag)) {
+    // Under the canopy the body keeps the orientation the steering gave it; on a
+    // mounted gun it keeps the gun's (its yaw is the view's share of the gun's range).
     CMatrix placed = GetTMLocalToWorld();
     placed.SetPos(proxy.GetPosition());
     SceneNode::SetTMLocalToWorld(placed);

@@ -157,6 +157,7 @@ void Player::PostUpdate(float frames) {
   // 6. Weapons and health; the field of view, drifting and footsteps.
   UpdateWeapons();
   UpdateHealth(frames);
+  UpdateAccuracy(frames);
   UpdateFOV(frames);
   UpdateDrifting(frames);
   UpdateFootstepSounds(frames);

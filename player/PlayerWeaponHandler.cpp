@@ -281,9 +281,9 @@ bool PlayerWeaponHandler::ProcessPropertyField(WeaponProperties& p, const RM::Fi
       p.projectileKind = 0;
       break;
     case kWeaponClass: p.weaponClass = field.GetCRC(0); break;
-    case kRecordFloatBF7475F1: p.recordFloatBF7475F1 = field.GetFloat32(0); break;
+    case kMinimumSpread: p.minimumSpread = field.GetFloat32(0); break;
     case kNpcSpread: p.npcSpread = field.GetFloat32(0); break;
-    case kRecordFloat50EB9816: p.recordFloat50EB9816 = field.GetFloat32(0); break;
+    case kSpreadPerShot: p.spreadPerShot = field.GetFloat32(0); break;
     case kCameraKick: p.cameraKick = field.GetFloat32(0); break;
     case kCameraKickRestore: p.cameraKickRestore = field.GetFloat32(0); break;
     case kSoundIndex: p.soundIndex = ShortOf(field); break;

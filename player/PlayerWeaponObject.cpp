@@ -10,6 +10,7 @@
 #include "objects/CStaticObject.h"
 #include "objects/StaticObjectFactory.h"
 #include "player/FirstPersonObject.h"
+#include "player/MMGScript.h"
 #include "player/Player.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerWeaponHandler.h"
@@ -39,6 +40,7 @@ void PlayerWeaponObject::InitClass() {
   if (sPlayerWeaponHandler == nullptr) sPlayerWeaponHandler = new ResourceManager::PlayerWeaponHandler;
   if (sPlayerWeaponHandler != nullptr) RM::Register(sPlayerWeaponHandler, RM::CreateID("PlayerWeaponType"));
   WeaponScript::InitClass();
+  MMGScript::InitClass();
   ParachuteScript::InitClass();
 }
 void PlayerWeaponObject::Startup() {}
@@ -83,6 +85,8 @@ void PlayerWeaponObject::InitProperties(uint32_t definitionId) {
   m_minimumZoomFov = definition->minimumZoomView;
   m_movementSpeedModifier = definition->movementSpeedFactor;
   m_turnSpeedModifier = definition->turnSpeedFactor;
+  m_spreadShares = {definition->crouchSpreadShare, definition->standingSpreadShare, definition->scopedSpreadShare,
+                    definition->zoomSpreadShare};
   m_sniperScope = definition->sniperScope;
   m_hasAimOverlay = definition->aimOverlay != nullptr;
   m_muzzleParticleCount = definition->muzzleParticleCount;
@@ -121,6 +125,8 @@ void PlayerWeaponObject::MarkForDestruction(int frameDelay) {
   if (CAnimLight* light = m_muzzleLight.Get()) light->MarkForDestruction(frameDelay);
   m_muzzleFlash = nullptr;
 }
+
+void PlayerWeaponObject::Destroy() { delete this; }
 
 // Only the equipped model animates and aims its weapon.
 void PlayerWeaponObject::BeginUpdate(float dt) {

@@ -96,6 +96,8 @@ class PlayerWeaponObject : public CAnimObject {
 
   // ---- the scene
   void MarkForDestruction(int frameDelay) override;
+  // The player made the model with new: a queued destruction deletes it.
+  void Destroy() override;
   void BeginUpdate(float dt) override;
   void PostUpdate(float dt) override;
   // Events 58 to 74 get their own handling first (the .cpp says which); then every
@@ -156,6 +158,16 @@ class PlayerWeaponObject : public CAnimObject {
   // state file for this weapon).
   void SetAnimFolder(const char* folder);
   const char* GetAnimFolder() const { return m_animFolder; }
+  // The record's shares of the weapon's spread range that the player's spread moves by
+  // while crouched, standing, through a scope (kept; not read) and through iron sights;
+  // all 0 for a model without a record.
+  struct SpreadShares {
+    float crouch = 0.0f;
+    float standing = 0.0f;
+    float scoped = 0.0f;
+    float zoom = 0.0f;
+  };
+  const SpreadShares& GetSpreadShares() const { return m_spreadShares; }
   // Drawn with the fixed 35-degree view angle in bin 34.
   bool HasFixedViewAngle() const { return m_fixedViewAngle != 0; }
   void SetFixedViewAngle(bool fixed) { m_fixedViewAngle = fixed ? 1 : 0; }
@@ -282,6 +294,7 @@ class PlayerWeaponObject : public CAnimObject {
   bool m_ownsScript = false;  // the script object is the weapon script made for it
   float m_movementSpeedModifier = 1.0f;
   float m_turnSpeedModifier = 1.0f;
+  SpreadShares m_spreadShares;
   WeakPtr<CStaticObject, 12> m_muzzleFlash;
   int32_t m_muzzleParticleCount = 0;
   const uint32_t* m_muzzleParticles = nullptr;

@@ -3,7 +3,9 @@
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
+#include "objects/WeaponClass.h"
 #include "player/FirstPersonObject.h"
+#include "player/MMGScript.h"
 #include "player/Player.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerWeaponHandler.h"
@@ -51,13 +53,12 @@ void PlayerWeaponObject::SetupWeaponScript() {
   }
   bool gun = false;
   for (uint32_t candidate : kGunClasses) gun = gun || candidate == weaponClass;
-  if (!gun) return;
-  SetScript(CreateBSObject(WeaponScript::kClassName, nullptr));
+  const bool mountedGun = weaponClass == WeaponClass::kMountedMachineGun;
+  if (!gun && !mountedGun) return;
+  SetScript(CreateBSObject(mountedGun ? MMGScript::kClassName : WeaponScript::kClassName, nullptr));
   m_ownsScript = GetScriptObject() != nullptr;
-  Player* player = m_owner != nullptr ? m_owner->AsPlayer() : nullptr;
-  if (WeaponScript* script = WeaponScript::Of(GetScriptObject())) {
-    script->SetOwners(this, player != nullptr ? player->GetArms() : nullptr);
-  }
+  WeaponScript* script = mountedGun ? MMGScript::Of(GetScriptObject()) : WeaponScript::Of(GetScriptObject());
+  if (script != nullptr) script->SetOwners(this, owner != nullptr ? owner->GetArms() : nullptr);
 }
 
 void PlayerWeaponObject::Shoot(int shootType, int shotCount) {

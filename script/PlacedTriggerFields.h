@@ -39,4 +39,6 @@ constexpr uint32_t kStartAmmoWeapon2 = 0xFB002419;    // "StartAmmoWeapon2"
 constexpr uint32_t kStartGrenadeType = 0x8E9071C6;
 constexpr uint32_t kStartGrenadeCount = 0xA9DDBCD1;
 constexpr uint32_t kStartExtraWeapon = 0xBE3CAD5E;
+// The legs record of the player's first-person legs in parachute drops ("PlayerLegs").
+constexpr uint32_t kStartLegsType = 0x223DB7BD;
 }  // namespace PlacedTriggerField

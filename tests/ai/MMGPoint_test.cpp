@@ -170,10 +170,13 @@ TEST_F(MMGPoints, ThePlayerLeavesBehindThePointWithHisOwnAnglesAndLimits) {
   player.GetMMGModel()->ClearStateFlags(PlayerWeaponObject::kIdleFlag);
   player.DetachFromMMG(false);
   EXPECT_TRUE(player.IsEnabled(IAvatarContext::kMountedGunFlag)) << "the model is busy";
+  // Torn off, the gun's model is put down and goes with the frame's destructions.
+  const PlayerWeaponObject* model = player.GetMMGModel();
   player.DetachFromMMG(true);
   EXPECT_FALSE(player.IsEnabled(IAvatarContext::kMountedGunFlag));
-  EXPECT_FALSE(player.GetMMGModel()->IsEquipped());
-  EXPECT_TRUE(player.GetMMGModel()->HasStateFlag(PlayerWeaponObject::kLoweredFlag));
+  EXPECT_EQ(player.GetMMGModel(), nullptr);
+  EXPECT_FALSE(model->IsEquipped());
+  EXPECT_TRUE(model->HasStateFlag(PlayerWeaponObject::kLoweredFlag));
   EXPECT_NE(gun->GetRig(), nullptr) << "the point heard that the player was torn off it";
 }
 

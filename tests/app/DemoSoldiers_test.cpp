@@ -141,9 +141,9 @@ class DemoSoldiers : public ::testing::Test {
 TEST_F(DemoSoldiers, TheLevelsSoldierTypesCarryTheirSkeletonHitBoxesAndMesh) {
   AnimObjHandler* handler = IAnimObjectFactory::GetHandler();
   ASSERT_NE(handler, nullptr);
-  // with the door and the marker of the east end, the arms figure, the rifle figure
-  // and the multiplayer players' body
-  EXPECT_EQ(handler->GetNumDefinitions(), 8);
+  // with the door and the marker of the east end, the arms figure, the rifle figure,
+  // the multiplayer players' body, the mounted gun's figure and the legs figure
+  EXPECT_EQ(handler->GetNumDefinitions(), 10);
   struct Case {
     const char* type;
     int joints, boxes;

@@ -25,6 +25,7 @@
 #include "platform/wpad/InputFile.h"
 #include "player/ConstraintPlanner.h"
 #include "player/Player.h"
+#include "player/PlayerLegs.h"
 #include "player/PlayerState.h"
 #include "script/TriggerObject.h"
 #include "tests/app/ProgramStartUp.h"
@@ -53,6 +54,7 @@ struct DropFrame {
   int viewMode = 0;
   uint32_t weapon = 0;
   int constraints = 0;
+  bool legs = false;  // the player has his first-person legs, hanging from him
 };
 
 std::vector<DropFrame> Drop(int frames, std::string* startName) {
@@ -86,6 +88,8 @@ std::vector<DropFrame> Drop(int frames, std::string* startName) {
     step.viewMode = player->GetViewMode();
     step.weapon = player->GetCurrentPlayerWeaponNameCrc();
     step.constraints = AirDrop::ConstraintPlanner::Instance()->GetNumConstraints();
+    const PlayerLegs* legs = player->GetLegs();
+    step.legs = legs != nullptr && legs->GetParent() == player && legs->GetDefinition() != nullptr;
     drop.push_back(step);
   }
   Game::s_Game.gameFlow.inPlay = 0;
@@ -129,6 +133,15 @@ TEST(PlayerParachuteDrop, TheSecondStartDropsThePlayerIntoTheDropZoneTwiceAlike)
   ASSERT_LT(landed, drop.size());
   EXPECT_EQ(drop[opened].state, PlayerState::AirDropControlledFallId());
   for (size_t i = 0; i < drop.size(); ++i) EXPECT_EQ(drop[i].canopy, i >= opened && i < landed) << i;
+  // His legs, the legs record his start names, show from the chute's opening (before
+  // the canopy has unfolded) until the landing is over, and only then.
+  size_t legsFrom = 0;
+  while (legsFrom < drop.size() && !drop[legsFrom].legs) ++legsFrom;
+  size_t legsTo = legsFrom;
+  while (legsTo < drop.size() && drop[legsTo].legs) ++legsTo;
+  EXPECT_LE(legsFrom, opened);
+  EXPECT_GT(legsTo, landed) << "the landing is over a second after the touch-down";
+  for (size_t i = legsTo; i < drop.size(); ++i) EXPECT_FALSE(drop[i].legs) << i;
   // Under the canopy 60 units up he falls at the tuning's 6 units a second: ten seconds.
   EXPECT_NEAR(static_cast<float>(landed) / 30.0f, 10.0f, 1.5f);
   // Tilted forward he glides east, his heading; twisted he turns to his right.
@@ -149,6 +162,31 @@ TEST(PlayerParachuteDrop, TheSecondStartDropsThePlayerIntoTheDropZoneTwiceAlike)
   // The same drop again, frame for frame.
   std::string again;
   EXPECT_EQ(Hash(Drop(900, &again)), Hash(drop));
+}
+
+// A player brought back from death under his open chute comes back on his feet: his
+// weapons are given again and his legs, which only the landing would have taken, go.
+TEST(PlayerParachuteDrop, ThePlayerComesBackWithoutTheLegsOfHisDrop) {
+  kestrel::test::StartProgramOnDemoDisc();
+  const kestrel::host::HostOptions saved = kestrel::host::GetHostOptions();
+  kestrel::host::HostOptions options = saved;
+  options.start = 1;
+  kestrel::host::SetHostOptions(options);
+  Gameloop_BeginLevel();
+  Player* player = PlayerOfPort(0);
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->GetLegsType(), ZQ::CRC32::CalcString("PlayerLegs"));
+  Game::s_Game.gameFlow.inPlay = 1;
+  for (int frame = 0; frame < 60 && player->GetLegs() == nullptr; ++frame) Gameloop_Update(&g_StaticScreen);
+  ASSERT_NE(player->GetLegs(), nullptr);
+  player->Respawn();
+  EXPECT_EQ(player->GetLegs(), nullptr);
+  EXPECT_EQ(player->GetLegsType(), ZQ::CRC32::CalcString("PlayerLegs")) << "given again with the weapons";
+  for (int frame = 0; frame < 10; ++frame) Gameloop_Update(&g_StaticScreen);
+  EXPECT_EQ(player->GetLegs(), nullptr);
+  Game::s_Game.gameFlow.inPlay = 0;
+  kestrel::test::EndLevelByChangeRequest();
+  kestrel::host::SetHostOptions(saved);
 }
 
 }  // namespace

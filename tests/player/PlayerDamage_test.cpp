@@ -5,6 +5,7 @@
 
 #include "ai/DamageEvent.h"
 #include "audio/GameSoundEvents.h"
+#include "game/EventReceivers.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "tests/player/PlayerWorld.h"

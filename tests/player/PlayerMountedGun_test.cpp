@@ -11,6 +11,7 @@
 #include "objects/WeaponClass.h"
 #include "player/PlayerImpl.h"
 #include "player/PlayerWeaponObject.h"
+#include "scene/CDestructorQueue.h"
 #include "tests/player/PlayerWorld.h"
 
 namespace {
@@ -122,6 +123,32 @@ TEST_F(PlayerMountedGun, TheHeightOffsetsBoundWhereThePlayerStands) {
     Mount(c.upper, c.lower);
     EXPECT_NEAR(player_->GetMMGMatrix().GetPos().z, c.z, 0.02f) << c.upper << " " << c.lower;
   }
+}
+
+// A player holding only his rifle keeps it as the secondary while the gun is in hand
+// (the switch does so); taking the rifle back in hand makes it the primary again and
+// lets the gun's model go, with the frame's destructions.
+TEST_F(PlayerMountedGun, TakingTheRifleBackLetsTheGunsModelGoAndMakesItThePrimary) {
+  Restart();
+  auto* rifle = new PlayerWeaponObject(0x1111, 0, 40.0f);
+  ASSERT_TRUE(player_->AddWeaponModel(rifle));
+  player_->SetPrimaryPlayerWeapon(rifle);
+  player_->SetCurrentPlayerWeapon(rifle);
+  Mount();
+  PlayerWeaponObject* gun = player_->GetMMGModel();
+  ASSERT_NE(gun, nullptr);
+  EXPECT_EQ(player_->GetPreMountWeapon(), rifle);
+  player_->SetSecondaryPlayerWeapon(rifle);
+  player_->SetCurrentPlayerWeapon(gun);
+  EXPECT_EQ(player_->GetPrimaryPlayerWeapon(), gun) << "the gun takes the slot of the model it replaced";
+  EXPECT_EQ(player_->GetMMGModel(), gun);
+  player_->SetCurrentPlayerWeapon(rifle);
+  EXPECT_EQ(player_->GetMMGModel(), nullptr);
+  EXPECT_EQ(player_->GetCurrentPlayerWeapon(), rifle);
+  EXPECT_EQ(player_->GetPrimaryPlayerWeapon(), rifle);
+  EXPECT_EQ(player_->GetSecondaryPlayerWeapon(), nullptr);
+  EXPECT_TRUE(CDestructorQueue::IsQueued(gun));
+  CDestructorQueue::Reset();
 }
 
 }  // namespace

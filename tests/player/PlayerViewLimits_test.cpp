@@ -8,6 +8,7 @@
 #include <map>
 
 #include "game/GameplayStatManager.h"
+#include "game/Services.h"
 #include "game/SPlayerProfile.h"
 #include "game/Services.h"
 #include "input/CInputManager.h"

@@ -1,0 +1,28 @@
+#pragma once
+// The script of a mounted gun's first-person model (script class "MMGScript", weapon
+// class 0x8EE65D66): the gun answers the player's requests as an ordinary weapon's
+// script does (player/WeaponScript.h). Held down, the trigger fires a round each time
+// the gun may fire again; its belt of 10000 rounds needs no reload. Main thread only.
+//
+// States: "Ready" only (the weapon script's).
+
+#include <cstdint>
+
+#include "player/WeaponScript.h"
+
+class MMGScript : public WeaponScript {
+ public:
+  // The script class "MMGScript" (its CRC-32).
+  static constexpr uint32_t kClassId = 0x500F4F9A;
+  static constexpr const char* kClassName = "MMGScript";
+
+  // Registers the class (once; start-up).
+  static void InitClass();
+  // The script of a script object of this class; null for another.
+  static MMGScript* Of(BSObject* object);
+
+  explicit MMGScript(BSObject* object) : WeaponScript(object) {}
+
+ private:
+  static void Creator(BSObject* object, bool create);
+};

@@ -1,0 +1,178 @@
+// The demo level's mounted gun as the game plays it: an input file (mmg_input.txt)
+// walks the player from the level's start onto the southern strip's platform, behind
+// the gun; the action button mounts it, the pointer comes down onto an unarmed Axis
+// soldier standing on the floor beyond the platform and the trigger, held, fires the
+// gun's belt into him; the action button leaves the gun, the rifle back in hand. The
+// run is played twice and gives the same frames.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/MathRandom.h"
+#include "game/flow/FrameLoop.h"
+#include "game/flow/Game.h"
+#include "game/flow/GameLoop.h"
+#include "input/DirectionDetection.h"
+#include "input/PointerProcessing.h"
+#include "input/PortPlayer.h"
+#include "input/SimulatedInput.h"
+#include "objects/CSoldierObject.h"
+#include "objects/WeaponClass.h"
+#include "platform/wpad/HostInput.h"
+#include "platform/wpad/InputFile.h"
+#include "player/Player.h"
+#include "player/PlayerWeaponObject.h"
+#include "tests/app/LevelFrames.h"
+#include "tests/app/PlacedSoldier.h"
+#include "tests/app/ProgramStartUp.h"
+#include "ui/CStaticScreen.h"
+
+namespace {
+
+namespace wpad = kestrel::wpad;
+
+class MountedGunRemote : public wpad::InputSource {
+ public:
+  explicit MountedGunRemote(std::vector<wpad::InputChange> changes) : m_file(std::move(changes)) {}
+  wpad::RemoteSample Sample(int32_t channel, int64_t) override { return m_file.Sample(channel, frame); }
+  int64_t frame = 0;
+
+ private:
+  wpad::InputFileSource m_file;
+};
+
+struct GunFrame {
+  CVector3 position;
+  float yaw = 0.0f;
+  bool mounted = false;
+  uint32_t held = 0;  // the definition of the model in hand
+  uint32_t heldClass = 0;
+  int clip = -1;      // the model in hand's
+  float soldierHealth = 0.0f;
+  bool modelDrawn = false;  // the model in hand is shown
+  bool gunModel = false;    // the player has the gun's model
+};
+
+constexpr uint32_t kRandomSeed = 0x2545F491;
+// The soldier stands on the floor 8 east of the gun, facing it; he appears once the
+// player has walked onto the platform.
+constexpr int kSoldierFrame = 780;
+constexpr float kSoldierX = 36.0f;
+constexpr float kSoldierY = -66.5f;
+constexpr float kSoldierHeading = 90.0f;  // degrees: west
+
+std::vector<GunFrame> ManTheGun(int frames) {
+  std::vector<wpad::InputChange> changes;
+  std::string error;
+  EXPECT_TRUE(wpad::LoadInputFile(KESTREL_SOURCE_DIR "/tests/app/mmg_input.txt", &changes, &error)) << error;
+  MountedGunRemote remote(std::move(changes));
+  MathFunSRandom(kRandomSeed);
+  Gameloop_BeginLevel();
+  testsupport::PlacedSoldier target("GunTarget", "Rifleman", CSoldierObject::kAxis, nullptr, kSoldierX, kSoldierY,
+                                    kSoldierHeading * 3.14159265f / 180.0f);
+  CSoldierObject* soldier = nullptr;
+  wpad::SetChannelSource(0, &remote);
+  Game::s_Game.gameFlow.inPlay = 1;
+  std::vector<GunFrame> run;
+  for (int frame = 0; frame < frames; ++frame) {
+    if (frame == kSoldierFrame) {
+      soldier = target.Create();
+      EXPECT_NE(soldier, nullptr);
+    }
+    Gameloop_Update(&g_StaticScreen);
+    ++remote.frame;
+    const Player* player = PlayerOfPort(0);
+    if (player == nullptr) break;
+    GunFrame gun;
+    gun.position = player->GetPosition();
+    gun.yaw = player->GetYaw();
+    gun.mounted = player->IsEnabled(IAvatarContext::kMountedGunFlag);
+    gun.gunModel = player->GetMMGModel() != nullptr;
+    if (const PlayerWeaponObject* model = player->GetCurrentPlayerWeapon()) {
+      gun.held = model->GetDefinitionCrc();
+      gun.heldClass = model->GetWeaponTypeCrc();
+      gun.clip = model->GetClip();
+      const IRenderNode* node = model->GetDrawNode();
+      gun.modelDrawn = node != nullptr && node->m_drawEnabled != 0;
+    }
+    // Once dead his health is not read again.
+    const bool dead = !run.empty() && run.back().soldierHealth <= 0.0f && soldier != nullptr && frame > kSoldierFrame;
+    gun.soldierHealth = soldier == nullptr ? 0.0f
+                        : dead         ? 0.0f
+                                       : soldier->GetAgent().GetHealthController().GetHealth();
+    run.push_back(gun);
+  }
+  Game::s_Game.gameFlow.inPlay = 0;
+  wpad::SetChannelSource(0, wpad::IdleRemoteSource());
+  resetSimulatedInput();
+  resetPointerRecovery();
+  resetDirectionDetection();
+  kestrel::test::EndLevelByChangeRequest();
+  return run;
+}
+
+// Every frame's position, yaw, the model in hand and its rounds, and the soldier's
+// health, bit for bit.
+uint64_t Hash(const std::vector<GunFrame>& run) {
+  uint64_t hash = 1469598103934665603ull;
+  for (const GunFrame& frame : run) {
+    const float values[5] = {frame.position.x, frame.position.y, frame.position.z, frame.yaw, frame.soldierHealth};
+    const uint32_t counts[3] = {frame.held, static_cast<uint32_t>(frame.clip), frame.mounted ? 1u : 0u};
+    unsigned char bytes[sizeof values + sizeof counts];
+    std::memcpy(bytes, values, sizeof values);
+    std::memcpy(bytes + sizeof values, counts, sizeof counts);
+    for (unsigned char byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+  }
+  return hash;
+}
+
+TEST(PlayerMountedGun, ThePlayerMansTheGunFiresItsBeltIntoASoldierAndLeavesItTwiceAlike) {
+  kestrel::test::StartProgramOnDemoDisc();
+  const std::vector<GunFrame> run = ManTheGun(1040);
+  ASSERT_EQ(run.size(), 1040u);
+  const uint32_t rifle = testsupport::PlacedSoldier::Id("PlayerRifle");
+  const uint32_t gunModel = testsupport::PlacedSoldier::Id("PlayerMountedGun");
+  // Walked onto the platform with the rifle in hand.
+  EXPECT_FALSE(run[790].mounted);
+  EXPECT_EQ(run[790].held, rifle);
+  EXPECT_NEAR(run[790].position.z, 2.01f, 0.02f);
+  // The action button mounts the gun: he stands 0.75 behind it, the gun's model in
+  // hand, drawn, with its belt of 10000 rounds.
+  EXPECT_TRUE(run[830].mounted);
+  EXPECT_EQ(run[830].held, gunModel);
+  EXPECT_EQ(run[830].heldClass, WeaponClass::kMountedMachineGun);
+  EXPECT_TRUE(run[830].modelDrawn);
+  EXPECT_EQ(run[830].clip, 10000);
+  EXPECT_NEAR(run[830].position.x, 28.0f - 0.75f, 1e-3f);
+  EXPECT_NEAR(run[830].position.y, -66.5f, 1e-3f);
+  // Held for 60 frames (two ticks each), the trigger fires a round whenever the gun
+  // may fire again (every 6 ticks): 15 rounds off the belt. They leave the muzzle
+  // towards the point under the pointer, through the weapons' hit path: every round
+  // hits the soldier below until he dies, the rifle bullet's 40 a round.
+  EXPECT_EQ(run[899].clip - run[960].clip, 15);
+  EXPECT_EQ(run[899].soldierHealth, 100.0f);
+  int hits = 0;
+  int death = -1;
+  for (int frame = 900; frame <= 960 && death < 0; ++frame) {
+    hits += run[frame].soldierHealth < run[frame - 1].soldierHealth ? 1 : 0;
+    if (run[frame].soldierHealth <= 0.0f) death = frame;
+  }
+  ASSERT_GT(death, 0);
+  EXPECT_EQ(hits, 3);
+  EXPECT_EQ(run[899].clip - run[death].clip, hits);
+  // The gun stays where it was: the player did not move while mounted.
+  EXPECT_EQ(run[960].position.x, run[830].position.x);
+  // Left again: the rifle back in hand with its own clip, the gun's model gone.
+  EXPECT_FALSE(run[1030].mounted);
+  EXPECT_EQ(run[1030].held, rifle);
+  EXPECT_EQ(run[1030].clip, 5);
+  EXPECT_FALSE(run[1030].gunModel);
+  EXPECT_NEAR(run[1030].position.x, 28.0f - 1.5f, 1e-3f);
+  // The same input, the same frames.
+  EXPECT_EQ(Hash(ManTheGun(1040)), Hash(run));
+}
+
+}  // namespace
