@@ -7,7 +7,8 @@
 // that orbits the fallen body until the next respawn.
 //
 // One life: PreRespawn (class 0, the class's weapons, the bodies back up) ->
-// PostRespawn (invincible until the player moves, shoots or strikes, or for 5 seconds) -> play -> StartDeathSequence (the death camera starts) -> the player's
+// PostRespawn (invincible until the player moves, shoots or strikes, or for 5
+// seconds) -> play -> StartDeathSequence (the death camera starts) -> the player's
 // state machine respawns him. Times are frames of 1/59.94 s unless named seconds.
 // Main thread.
 
@@ -23,11 +24,9 @@ class PlayerMP : public Player {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
-  // The classes of the player tuning's class blocks; -1 is no class yet.
+  // The classes of the player tuning's class blocks; -1 is none (before the first respawn).
   static constexpr int32_t kNoClass = -1;
   static constexpr int32_t kClassSoldier = 0;
-  static constexpr int32_t kClassRifleman = 3;
-  static constexpr int32_t kClassGeneral = 4;
   // Territories (SetTerritory).
   static constexpr int32_t kTerritoryOwn = 0;
   static constexpr int32_t kTerritoryEnemy = 1;
@@ -178,6 +177,9 @@ class PlayerMP : public Player {
   void SetAvatarJumping(bool jumping) override;
   void SetAvatarIronSights(bool on) override;
   void SetAvatarPeekLean(float peek, float lean) override;
+  // The player mans the gun as any player does; his bodies stand at the gun's matrix.
+  void AttachToMMG(uint32_t weaponDefinition, const CMatrix& gunMatrix, float upperOffset,
+                   float lowerOffset) override;
   // The context sounds of the body's skin: one set for the listed skins, another for
   // the rest.
   void PlayDeathSound();

@@ -106,6 +106,12 @@ void PlayerMP::SetAvatarPeekLean(float peek, float lean) {
   if (m_avatarBodiesLoaded) m_avatarBodies.SetAvatarPeekLean(peek, lean);
 }
 
+void PlayerMP::AttachToMMG(uint32_t weaponDefinition, const CMatrix& gunMatrix, float upperOffset,
+                           float lowerOffset) {
+  Player::AttachToMMG(weaponDefinition, gunMatrix, upperOffset, lowerOffset);
+  if (m_avatarBodiesLoaded) m_avatarBodies.SetAvatarTMLocalToWorld(gunMatrix);
+}
+
 int PlayerMP::DeathSoundOfSkin(uint32_t skin) {
   return CriesFirstSet(skin) ? ContextSound::kDeathCryMP1 : ContextSound::kDeathCryMP2;
 }

@@ -64,17 +64,6 @@ constexpr int kFirstDrawnFrame = 216;
 constexpr uint32_t kRandomSeed = 0x2545F491;
 constexpr int kLastDrawnFrame = 232;
 
-std::vector<uint8_t> ReadFrame() {
-  testsupport::WaitForFrameEnds();
-  void* xfb = nullptr;
-  GXRenderModeObj* mode = nullptr;
-  g_screen.GetRenderContext()->Extension().GetXFBInformation(xfb, mode);
-  if (xfb == nullptr || mode == nullptr) return {};
-  std::vector<uint8_t> rgb(size_t{mode->fbWidth} * mode->xfbHeight * 3);
-  kestrel::vi::XfbToRgb(static_cast<const uint8_t*>(xfb), mode->fbWidth, mode->xfbHeight, rgb.data());
-  return rgb;
-}
-
 std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* secondWeapon,
                               std::vector<uint8_t>* shotPicture = nullptr) {
   kestrel::gx::EmbeddedFrameBuffer frameBuffer;
@@ -109,7 +98,7 @@ std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* second
     Gameloop_Update(&g_StaticScreen);
     ++remote.frame;
     if (drawn) {
-      std::vector<uint8_t> picture = ReadFrame();
+      std::vector<uint8_t> picture = kestrel::test::PresentedPicture();
       kestrel::gx::SetCommandSink(nullptr);
       const PlayerWeaponObject* model = PlayerOfPort(0) != nullptr ? PlayerOfPort(0)->GetCurrentPlayerWeapon() : nullptr;
       // A frame draws what the update before it left: the shot's flash shows in the

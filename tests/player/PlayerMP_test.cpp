@@ -268,6 +268,20 @@ TEST_F(PlayerDeathCamera, TheRespawnEndsItAndGivesTheCameraBackToThePlayer) {
   mp_->SetStaticCameraInUse(false, -1);
 }
 
+// A player without a view still finds his orbit, but no death camera runs: there is
+// no camera to take.
+TEST_F(PlayerDeathCamera, WithoutACameraTheOrbitIsFoundButNothingRuns) {
+  CScene::g_scene.Reset();
+  ASSERT_EQ(mp_->GetCamera(), nullptr);
+  mp_->StartDeathCamera();
+  EXPECT_FALSE(mp_->IsDeathCameraRunning());
+  EXPECT_EQ(mp_->GetDeathCameraDistance(), 1.0f);
+  mp_->UpdateDeathCamera(1.0f);
+  EXPECT_EQ(mp_->GetDeathCameraDistance(), 1.0f);  // the orbit moves only while it runs
+  mp_->EndDeathCamera();
+  EXPECT_FALSE(mp_->IsDeathCameraRunning());
+}
+
 // Without bodies the player tells them nothing and fades nothing.
 TEST_F(PlayerMultiplayer, WithoutBodiesNothingIsSentOrFaded) {
   EXPECT_FALSE(mp_->AreAvatarBodiesLoaded());
