@@ -10,7 +10,6 @@
 #include "game/EventReceivers.h"
 #include "player/Player.h"
 #include "player/PlayerICSController.h"
-#include "scene/CScene.h"
 #include "script/BSObjectClassInfo.h"
 #include "script/BSUtil.h"
 
@@ -65,13 +64,7 @@ float WithinRange(float angle) {
 }
 
 // The scene's first player avatar; null when there is none.
-Player* FirstPlayer() {
-  for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
-    SceneNode* avatar = CScene::g_scene.GetAvatar(i);
-    if (Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr) return player;
-  }
-  return nullptr;
-}
+Player* FirstPlayer() { return PlayerICSController::GetScenePlayer(); }
 
 }  // namespace
 
@@ -105,14 +98,23 @@ int PlayerICSPoint::GetStateIndex() const {
   return -1;
 }
 
+// The player's scene on the rig forgets it.
+void PlayerICSPoint::RigGone(IRigInstance* rig) {
+  PlayerICSController* controller = PlayerICSController::m_pPICSController;
+  if (controller != nullptr && controller->GetRig() == rig) controller->ForgetRig();
+}
+
 void PlayerICSPoint::OwnedRigDestroyed(IRigInstance* rig) {
-  if (rig == m_rig) m_rig = nullptr;
+  if (rig != m_rig) return;
+  m_rig = nullptr;
+  RigGone(rig);
 }
 
 void PlayerICSPoint::DestroyRig() {
   if (m_rig == nullptr) return;
   IRigInstance* rig = m_rig;
   m_rig = nullptr;
+  RigGone(rig);
   rig->SetOwner(nullptr);
   if (RigManager* manager = RigManager::GetSingleton()) manager->DestroyRig(rig);
 }
@@ -161,7 +163,7 @@ void PlayerICSPoint::Action_OnActivate(IContext& context, const IEvent&, const T
     point.m_rig->SetLocalToWorld(player->GetTMLocalToWorld());
     point.m_rig->SetFlags(AI::RuntimeRig::RigFlags::kRegistered);
   }
-  player->CreatePICSController(point.m_rig, kControllerAnimation, point.m_properties, &point);
+  player->CreatePICSController(point.m_rig, kControllerStartMessage, point.m_properties, &point);
 }
 
 void PlayerICSPoint::Action_OnPlay(IContext&, const IEvent&, const Transition&) {

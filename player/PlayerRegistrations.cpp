@@ -4,6 +4,7 @@
 #include "game/Services.h"
 #include "player/DropZoneFields.h"
 #include "player/Player.h"
+#include "player/PlayerICSController.h"
 #include "player/PlayerTuning.h"
 #include "scene/CScene.h"
 #include "script/PropertyCreationCallbackObject.h"
@@ -46,6 +47,7 @@ void StartUp() {
   g_playerTuning = PlayerTuning{};
   s_tuningProperty.Construct("PlayerTuning", &BuildTuningVariables);
   s_windVolumeProperty.Construct(AirDrop::DropZoneField::kWindVolumeClass, &KeepWindVolume);
+  CinematicTools::PlayerICSController::InitClass();
   kestrel::game::g_services.rallyState = RallyState;
   kestrel::game::g_services.rallyQueue = QueueRallyEvent;
 }
