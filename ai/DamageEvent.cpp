@@ -69,6 +69,10 @@ void DamageEvent::InitializeAsGenericDamage(SceneNode* attacker, SceneNode* vict
   Initialize(attacker, victim, kGeneric, amount);
 }
 
+void DamageEvent::InitializeAsFallingDamage(SceneNode* node, float amount) {
+  Initialize(node, node, kFalling, amount);
+}
+
 void DamageEvent::SetHitDirectionFromDotProducts(float frontDot, float rightDot) {
   // The direction points from the source to the victim: a hit travelling along the
   // victim's front came from behind it.

@@ -18,20 +18,21 @@ class CCollision;
 class DamageEvent : public IEvent {
  public:
   static constexpr uint32_t kUID = 0xD0D20092;
-  // Bullet 2 and explosion 3 are the kinds receivers test; generic damage (a value
-  // with no weapon and no position) is told apart from both.
-  // A soldier's squad removing it (vanish) and a checkpoint sending a dead soldier
-  // back to its spawner are kinds of their own: neither plays a death call.
+  // The damage types, by the numbers scripts see (a soldier script's hit type is the
+  // type + 1). Generic damage (a value with no weapon and no position) is told apart
+  // from bullets and explosions, the kinds receivers test. A fall hurts the faller
+  // himself. A soldier's squad removing it (vanish) and a checkpoint sending a dead
+  // soldier back to its spawner are kinds of their own: neither plays a death call.
   enum EDamageType : int32_t {
-    kNone = 0,
-    kGeneric = 1,
+    kGeneric = 0,
     kBullet = 2,
     kExplosion = 3,
-    kVanish = 4,
-    kSendBackToSpawner = 5,
     // A blow of a melee attack.
-    kMelee = 6,
-    kSuicide = 7,
+    kMelee = 4,
+    kFalling = 5,
+    kSuicide = 6,
+    kVanish = 7,
+    kSendBackToSpawner = 8,
   };
   // The weapon id a melee strike's event carries.
   static constexpr uint32_t kMeleeWeapon = 25;
@@ -80,6 +81,8 @@ class DamageEvent : public IEvent {
                                const CVector3& direction);
   // Damage without a weapon or a position.
   void InitializeAsGenericDamage(SceneNode* attacker, SceneNode* victim, float amount);
+  // A fall of `node` onto the ground: the node is its own attacker and victim.
+  void InitializeAsFallingDamage(SceneNode* node, float amount);
   // Removes a dead soldier at a checkpoint restore: no attacker, no victim, no amount.
   void InitializeAsSendBackToSpawnerDamage();
   // A squad removing its members: suicide damage of the amount (their whole health)
@@ -132,7 +135,7 @@ class DamageEvent : public IEvent {
   void Initialize(SceneNode* attacker, SceneNode* victim, EDamageType type, float amount);
   WeakPtr<SceneNode, 8> m_attacker;
   WeakPtr<SceneNode, 8> m_victim;
-  EDamageType m_type = kNone;
+  EDamageType m_type = kGeneric;
   float m_amount = 0.0f;
   int32_t m_damageKind = -1;
   uint32_t m_weapon = 0;

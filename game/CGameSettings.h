@@ -141,6 +141,11 @@ class CGameSettings {
   // into the core block, and the completed objectives are compiled.
   void RecordLevelCompletion(int campaign, int mission);
   bool IsMultiplayer() const;
+  // A multiplayer game of two sides.
+  bool IsMultiplayerTeamGame() const;
+  // How damage between team mates is shared out: 0 the victim takes it, 1 both take
+  // half, 2 the attacker takes it, 3 nobody does.
+  int GetFriendlyFireMode() const;
   // Local players: the multiplayer count (at most 4) in a multiplayer game, else 1.
   int GetLocalPlayerCount() const;
   bool IsLevelCompleted() const;

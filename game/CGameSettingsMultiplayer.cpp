@@ -48,6 +48,12 @@ void Add(kestrel::be_i32& counter, int32_t amount) {
 
 bool CGameSettings::TeamGame() const { return (m_core->mpGameFlags & SCoreGameSettings::kTeamGame) != 0; }
 
+bool CGameSettings::IsMultiplayerTeamGame() const { return IsMultiplayer() && TeamGame(); }
+
+int CGameSettings::GetFriendlyFireMode() const {
+  return m_core != nullptr ? m_core->mpGameFlags >> SCoreGameSettings::kFriendlyFireShift & 3 : 0;
+}
+
 int32_t CGameSettings::PointsOf(int player, int team) const {
   return TeamGame() ? m_core->mpTeamRoundPoints[team] : m_core->mpRoundStats[player].points;
 }

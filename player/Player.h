@@ -217,6 +217,8 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   void PlayerTeleported();
   // The damage of a fall of `drop` units with the tuning's break points.
   static float FallDamage(float drop);
+  // Deals a fall's damage to the player.
+  void TakeFallDamage(float amount);
   // The damage the last landing dealt (0 when it dealt none).
   float GetLastFallDamage() const { return m_lastFallDamage; }
   // ---- sounds (PlayerSounds.cpp) ----

@@ -3,6 +3,7 @@
 // (UpdateGroundSupportFlags).
 #include <cmath>
 
+#include "ai/DamageEvent.h"
 #include "player/Player.h"
 #include "player/PlayerImpl.h"
 #include "player/PlayerState.h"
@@ -205,6 +206,7 @@ void Player::TakeLanding(bool probeSupport, const CVector3& normal) {
   }
   if (wasAirborne && !parachuting) {
     m_lastFallDamage = FallDamage(m_highestAirborneHeight - GetPosition().z);
+    if (m_lastFallDamage > 0.0f) TakeFallDamage(m_lastFallDamage);
   }
   if (parachuting) TriggerScriptEvent(static_cast<int>(PlayerState::kEventHitGround), nullptr);
   if (probeSupport) {
@@ -241,6 +243,15 @@ void Player::UpdateGroundSupportFlags() {
     const float height = GetPosition().z;
     if (height > m_highestAirborneHeight) m_highestAirborneHeight = height;
   }
+}
+
+// The fall hurts through the player's own state machine, as any other damage does.
+void Player::TakeFallDamage(float amount) {
+  IEventReceiver* receiver = GetEventReceiver();
+  if (receiver == nullptr) return;
+  DamageEvent damage;
+  damage.InitializeAsFallingDamage(this, amount);
+  receiver->HandleEventOrMessage(damage);
 }
 
 float Player::FallDamage(float drop) {

@@ -11,6 +11,7 @@
 #include "player/PlayerState.h"
 #include "script/BSObject.h"
 #include "script/BSUtil.h"
+#include "script/MPUtilities.h"
 
 namespace {
 
@@ -55,6 +56,29 @@ void UseUpPickup(Player& player, const CSAEntry& prompt) {
   player.RemoveCSA(prompt.id);
 }
 
+void Rumble(Player& player) {
+  const int port = player.GetControllerID();
+  if (port >= 0 && port < CInputManager::kNumPorts) {
+    g_inputMgr.SetFeedback(static_cast<uint8_t>(port), kRumbleEffect, 0, kRumbleParameter, kRumbleDuration);
+  }
+}
+
+// In a multiplayer team game, the avatar of the player's own side that dealt the
+// damage; null otherwise. A fall is the player's own doing and is never shared.
+IAvatarContext* TeamMateAttacker(const Player& player, const DamageEvent& damage) {
+  if (!g_GameSettings.IsMultiplayerTeamGame() || damage.GetDamageType() == DamageEvent::kFalling) return nullptr;
+  SceneNode* attacker = damage.GetAttacker();
+  IAvatarContext* avatar = attacker != nullptr ? attacker->AsAvatarContext() : nullptr;
+  return avatar != nullptr && avatar->GetTeamEnum() == player.GetTeamEnum() ? avatar : nullptr;
+}
+
+// One side's share of a team mate's hit, dealt as the hit with the share's amount.
+void TakeShare(Player& player, float share, const DamageEvent& damage) {
+  DamageEvent sharedHit(damage);
+  sharedHit.SetAmount(share);
+  player.ModifyHealth(-share, sharedHit);
+}
+
 }  // namespace
 
 // Damage is not taken while a static camera shows the view, while an upgrade is
@@ -72,13 +96,20 @@ bool PlayerState::OnDamage(IEvent& event) {
       player->IsBulletFiltered()) {
     return true;
   }
-  player->ResetHealthRegenerateDelay();
-  player->ModifyHealth(-damage->GetAmount(), *damage);
-  const int port = player->GetControllerID();
-  if (port >= 0 && port < CInputManager::kNumPorts) {
-    g_inputMgr.SetFeedback(static_cast<uint8_t>(port), kRumbleEffect, 0, kRumbleParameter, kRumbleDuration);
+  if (IAvatarContext* mate = TeamMateAttacker(*player, *damage)) {
+    float playerShare = 0.0f;
+    float attackerShare = 0.0f;
+    MPUtilities::ProcessFriendlyFire(damage->GetAmount(), player, mate, playerShare, attackerShare);
+    Player* attacker = mate->AsPlayer();
+    if (attacker != nullptr) TakeShare(*attacker, attackerShare, *damage);
+    TakeShare(*player, playerShare, *damage);
+    Rumble(*player);
+  } else {
+    player->ResetHealthRegenerateDelay();
+    player->ModifyHealth(-damage->GetAmount(), *damage);
+    Rumble(*player);
+    AI::EncounterManager::RegisterPlayerDamaged(damage->GetDamageType(), damage->GetHitDirection());
   }
-  AI::EncounterManager::RegisterPlayerDamaged(damage->GetDamageType(), damage->GetHitDirection());
   player->PlayDamage(*damage);
   return true;
 }

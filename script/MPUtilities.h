@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class IAvatarContext;
 class Player;
 
 // 0: no team (a draw, or a player won); 1 and 2 the two sides.
@@ -19,4 +20,9 @@ class MPUtilities {
   static void InitializeAvatar(Player* player, int index);
   // The winning team and player; ETEAM_NONE and null both for a draw.
   static void GetRoundWinner(ETeam* team, Player** player);
+  // Shares `damage` between two team mates by the game's friendly-fire mode, and
+  // gives each player who takes a share (or causes it, when the share is his) the
+  // feedback of the hit.
+  static void ProcessFriendlyFire(float damage, IAvatarContext* victim, IAvatarContext* attacker,
+                                  float& victimDamage, float& attackerDamage);
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "input/GestureOptions.h"
@@ -49,12 +50,15 @@ TEST_F(PlayerMovement, TheRampIsClimbedAndTheSteepSlopeIsNot) {
 
 TEST_F(PlayerMovement, ALedgeIsAFallWithItsDamageAndLandingSound) {
   StartAt({9.0f, 0.0f, 0.0f});
+  const float health = player_->GetHealth();
+  float lowest = health;
   player_->SetYaw(-kPi / 2.0f);  // facing +x
   player_->Turn(0.0f);
   int airborneFrames = 0;
   for (int frame = 0; frame < 120; ++frame) {
     Frames(1, frame < 30 ? 1.0f : 0.0f);
     if (player_->IsEnabled(Player::kAirborneFlag)) ++airborneFrames;
+    lowest = std::min(lowest, player_->GetHealth());
   }
   EXPECT_GT(player_->GetPosition().x, 10.0f);
   EXPECT_NEAR(player_->GetPosition().z, -2.99f, 0.02f);
@@ -64,6 +68,8 @@ TEST_F(PlayerMovement, ALedgeIsAFallWithItsDamageAndLandingSound) {
   // The drop is the 3 units less what the player slid down the ledge's edge.
   EXPECT_GT(player_->GetLastFallDamage(), Player::FallDamage(2.7f));
   EXPECT_LE(player_->GetLastFallDamage(), Player::FallDamage(3.0f) + 1e-3f);
+  // The fall hurts (and health regenerates after it).
+  EXPECT_FLOAT_EQ(lowest, health - player_->GetLastFallDamage());
 }
 
 TEST_F(PlayerMovement, LandingSoundsByAirborneFrames) {

@@ -227,6 +227,38 @@ TEST_F(PlayerStateMachine, DamageLowersHealthUnlessTheViewIsStaticOrThePlayerIsD
   AI::EncounterManager::Reset();
 }
 
+// In a multiplayer team game a team mate's hit is shared out by the friendly-fire
+// mode; outside one, or for a fall, the player takes it all.
+TEST_F(PlayerStateMachine, ATeamMatesHitIsSharedByTheFriendlyFireMode) {
+  PlayerSP mate;
+  mate.Init_Create(1);
+  struct Case {
+    uint8_t flags;
+    int mode;
+    bool fall;
+    float player, mate;
+  };
+  const uint8_t team = SCoreGameSettings::kMultiplayer | SCoreGameSettings::kTeamGame;
+  const Case cases[] = {{team, 0, false, 60.0f, 100.0f},  {team, 1, false, 80.0f, 80.0f},
+                        {team, 2, false, 100.0f, 60.0f},  {team, 3, false, 100.0f, 100.0f},
+                        {team, 2, true, 60.0f, 100.0f},   {SCoreGameSettings::kMultiplayer, 2, false, 60.0f, 100.0f}};
+  for (const Case& c : cases) {
+    core_.mpGameFlags = static_cast<uint8_t>(c.flags | c.mode << SCoreGameSettings::kFriendlyFireShift);
+    player_->SetHealth(100.0f);
+    mate.SetHealth(100.0f);
+    DamageEvent damage;
+    if (c.fall) {
+      damage.InitializeAsFallingDamage(player_.get(), 40.0f);
+    } else {
+      damage.InitializeAsGenericDamage(&mate, player_.get(), 40.0f);
+    }
+    state_->HandleEventOrMessage(damage);
+    EXPECT_FLOAT_EQ(player_->GetHealth(), c.player) << int{c.flags} << " mode " << c.mode << " fall " << c.fall;
+    EXPECT_FLOAT_EQ(mate.GetHealth(), c.mate) << int{c.flags} << " mode " << c.mode << " fall " << c.fall;
+  }
+  core_.mpGameFlags = 0;
+}
+
 TEST_F(PlayerStateMachine, APickupPromptIsUsedUpAndItsScriptHearsOfIt) {
   TriggerObject trigger;
   BSObject object(&trigger, 0x99);
