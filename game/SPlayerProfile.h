@@ -168,8 +168,10 @@ struct SCheatFlags {
   static constexpr int kHeadShotsOnly = 15;
   static constexpr int kInvisibleSoldiers = 16;
   static constexpr int kHelmetsPop = 19;
+  // Sprinting does not drain the player's sprint points.
+  static constexpr int kUnlimitedSprint = 21;
 
-  uint8_t flags[20] = {};
+  uint8_t flags[22] = {};
   float value = 0.0f;
 
   void Reset();

@@ -75,6 +75,9 @@ class CPlayerController : public IControlContext {
   bool IsFullDeflection() const { return m_fullDeflection; }
   bool IsPromptInputHeld() const { return m_promptInputHeld; }
 
+  // The communication-intent menu's input: switched off or on, else a direction.
+  void PreUpdateCommIntent(PlayerMP& player);
+
  private:
   // The event's value; while the player aims through a sniper scope, an event the
   // control scheme does not allow in its mode reads 0.
@@ -101,7 +104,6 @@ class CPlayerController : public IControlContext {
   bool HoldForLetterBox(Player& player, float frames);
   // The single player's squad command, or the multiplayer player's intent.
   void UpdateSquadOrIntent(Player& player);
-  void PreUpdateCommIntent(PlayerMP& player);
 
   int m_controllerId = 0;
   float m_pitchInput = 0.0f;

@@ -50,6 +50,7 @@ class CVolFrustum;
 class PlayerMP;
 class CPlayerController;
 class CWeapon;
+class WeaponModifier;
 class PlayerState;
 class DamageEvent;
 class TriggerObject;
@@ -281,8 +282,19 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // The view in the world: the last camera matrix carried by the player's matrix.
   const CMatrix& GetViewMatrix() const { return m_viewMatrix; }
   PlayerImpl& GetImpl() { return m_impl; }
-  // The peek and lean offsets of the view (lean mode only).
+  // The peek and lean offsets of the view (lean mode only): a lean rolls the view and
+  // moves the eye sideways; a peek raises or lowers it by GetPeekHeight.
   void ApplyPeekAndLean(CMatrix& matrix) const;
+  // The eye's rise by the peek value: standing only down (0.6 per unit), crouched
+  // 0.5 per unit within -0.34..0.61, prone only up (0.25 per unit).
+  float GetPeekHeight() const;
+  void SetLeanValues(float lean, float peek) {
+    m_leanValues[0] = lean;
+    m_leanValues[1] = peek;
+  }
+  // The speed in units per second; the top speed of the stance (or of any stance).
+  float GetSpeed() const;
+  float GetMaxSpeed(bool anyStance) const;
 
   // ---- animation blends (PlayerBlends.cpp) ----
   void UpdateGetMovementSpeedBlend(float frames);
@@ -336,6 +348,13 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   bool IsSprintAllowed() const { return m_sprintAllowed; }
   float GetSprintPoints() const { return m_sprintPoints; }
   void SetSprintPoints(float points) { m_sprintPoints = points; }
+  // Once a frame (PlayerSprintPoints.cpp): sprinting drains the points at the tuning's
+  // drain rate per second down to 0 (not with the unlimited-sprint cheat); otherwise
+  // they refill at the regeneration rate up to 100.
+  void UpdateSprintPoints();
+  // The regeneration rate of the player variant, in points per second: the tuning's.
+  virtual void ResetSprintRegenRate();
+  float GetSprintRegenRate() const { return m_sprintRegenRate; }
   int GetMovementState() const { return m_movementState; }
   float GetAirborneTime() const { return m_airborneTime; }
   float GetHighestAirborneHeight() const { return m_highestAirborneHeight; }
@@ -351,6 +370,9 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   void SetSpawnPointIndex(int index) { m_spawnPointIndex = index; }
   int GetSpawnPointIndex() const { return m_spawnPointIndex; }
   void SetInvincibilityTime(float frames) { m_invincibilityTime = frames; }
+  // On: health stays at or above the fraction (clamped to 0..1) of GetHealthMax for
+  // `frames` (0: until switched off). Off: the floor goes.
+  void SetInvincibility(bool on, float frames, float healthFraction);
   float GetInvincibilityTime() const { return m_invincibilityTime; }
   float GetInactionTime() const { return m_inactionTime; }
   float GetIdleTime() const { return m_idleTime; }
@@ -586,12 +608,29 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   bool AreLowHealthEffectsActive() const { return m_lowHealthEffectsActive; }
   float GetHealthRegenerateDelay() const { return m_healthRegenerateDelay; }
   float GetHealthRegenerationRate() const { return m_healthRegenerationRate; }
-  // A weapon upgrade being fitted, and the modifiers fitted (eight slots).
+  // A weapon upgrade being fitted, and the modifiers acquired (eight slots, 0 empty, in
+  // the order acquired; PlayerModifiers.cpp).
   bool IsUpgradeInProgress() const { return m_upgradeInProgress; }
   void SetUpgradeInProgress(bool inProgress) { m_upgradeInProgress = inProgress; }
   // Stores the modifier in the first empty slot; false when all are taken.
-  bool AddAcquiredModifier(uint32_t modifierCrc);
+  bool AddAcquiredModifierCRC(uint32_t modifierCrc);
+  int GetNumAcquiredModifiers() const;
+  // A slot's modifier; 0 for an empty slot or an index outside 0 to 7.
+  uint32_t GetAcquiredModifierCRCByIndex(int index) const;
+  // Whether a slot holds the value (0 asks whether a slot is empty).
   bool HasAcquiredModifier(uint32_t modifierCrc) const;
+  // After a restore: each acquired modifier is fitted again to its weapon when the
+  // inventory holds that weapon.
+  void RestoreWeaponModifiers();
+  // The scope upgrade: the view's scope flag, and the scope modifier fitted to (or
+  // removed from) its rifle, which is added to the inventory when the player lacks it.
+  bool IsScopeEnabled() const { return m_impl.IsScopeEnabled(); }
+  void SetScopeEnabled();
+  void SetScopeDisabled();
+  // After a checkpoint restore: the event machine starts again from idle, the weapons
+  // are raised, the HUD leaves aim mode, the player stands, respawns his collision,
+  // takes the camera under his node again and restarts his rig controller.
+  void ResetOnRestore();
   // The items the player carries (medkits), within the tuning's carried-item count.
   void AddCarriedItem();
   // A line on the view's message list: the string table's text of `textId` (named by
@@ -705,13 +744,15 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   virtual void DirtyRallyMode() {}
   const ShellShockManager& GetShellShockManager() const { return m_shellShock; }
   // While a static camera shows the view the controllers are not run, and explosions
-  // neither push nor shell-shock the player.
-  void SetStaticCameraInUse(bool inUse, int index = -1) {
-    m_staticCameraInUse = inUse;
-    m_staticCameraIndex = index;
-  }
+  // neither push nor shell-shock the player. Switching it on takes the camera off the
+  // player's node and lowers every weapon (the static-camera flag); switching it off
+  // hangs the camera under the player again and raises them (PlayerViewLimits.cpp).
+  virtual void SetStaticCameraInUse(bool inUse, int index = -1);
   bool IsStaticCameraInUse() const { return m_staticCameraInUse; }
   int GetStaticCameraIndex() const { return m_staticCameraIndex; }
+  // A multiplayer player's controllers each read the communication-intent input, in
+  // list order, stopping when the list changes (PlayerCommIntent.cpp).
+  void UpdateCommIntent();
   // ---- rigs, mounted guns and in-context scenes ----
   // The rigs the player holds (ai/RigControllerPlayer.h): started at the game start,
   // following the player after each post-update, reset with the player.
@@ -803,6 +844,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
     m_healthRegenerateDelay = delay;
     m_healthRegenerationRate = rate;
   }
+  void SetSprintRegenRate(float rate) { m_sprintRegenRate = rate; }
 
  private:
   friend class PlayerImpl;
@@ -835,6 +877,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // The camera joint of the first-person view: the stance's eye above the player.
   CMatrix CameraJointMatrix() const;
   void PushLowHealthEffects(float blurShare);
+  CWeapon* ScopeWeapon(WeaponModifier*& modifier);
   void PopLowHealthBlur();
 
   int m_playerIndex = 0;
@@ -860,6 +903,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   int16_t m_surfaceType = 41;
   float m_sprintPoints = 100.0f;
   float m_sprintSpeedMultiplier = 1.0f;
+  float m_sprintRegenRate = 0.0f;  // points per second
   bool m_sprintStarted = false;
   bool m_sprintAllowed = true;
   bool m_zoomActive = false;        // a zoom step this frame
@@ -1049,6 +1093,13 @@ class PlayerSP : public Player {
   float GetHealthMax() const override;
   // Delay and rate from the tuning, the rate raised by the upgrade bonus.
   void ResetHealthRegenerateDelay() override;
+  // The tuning's rate times the sprint medals' bonus.
+  void ResetSprintRegenRate() override;
+  // A bullet at the player's capsule (PlayerSPBullets.cpp): nothing once dying; his
+  // own passes through; a projectile hands its damage less its attenuation (not below
+  // 0) to the event machine as bullet damage; the level's statistics count the hit;
+  // health at 0 starts the death sequence.
+  void HandleBulletCollision(CBullet& bullet, const CCollision& collision) override;
   // The weapons of the first player start that names any: the primary in hand, the
   // secondary, the grenades and an extra weapon put away.
   void ResetInitialWeapons() override;

@@ -101,6 +101,7 @@ void Player::PreRespawn() {
   SetHealth(GetMaximumHealth());
   ResetHealthRegenerateDelay();
   RemoveLowHealthEffects();
+  ResetSprintRegenRate();
   ResetWeapons();
 }
 

@@ -3,6 +3,8 @@
 // frame), the one-second blend from the matrix a view-mode change left, the stance to
 // return to and the scope flags. Owned by the Player. Main thread.
 
+#include <cstdint>
+
 #include "core/CMatrix.h"
 #include "core/ClassAllocation.h"
 
@@ -12,6 +14,9 @@ class PlayerImpl {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
+  // The weapon modifier that gives the scoped rifle its scope.
+  static constexpr uint32_t kScopeModifier = 0x397E08E0;
+
   explicit PlayerImpl(Player& owner) : m_owner(owner) {}
 
   // Fills the camera and weapon matrices of the current view mode, blends the camera

@@ -39,6 +39,14 @@ void QueueRallyEvent(int index, int32_t category) {
   if (Player* player = LocalPlayer(index)) player->GetRallyModeManager().AddToRallyQueue(category);
 }
 
+// A medal changed a bonus: the first local player takes the new regeneration.
+void ApplyMedalEffects(bool healthRegenDelay, bool sprintRegenRate) {
+  Player* player = LocalPlayer(0);
+  if (player == nullptr) return;
+  if (healthRegenDelay) player->ResetHealthRegenerateDelay();
+  if (sprintRegenRate) player->ResetSprintRegenRate();
+}
+
 }  // namespace
 
 void StartUp() {
@@ -50,6 +58,7 @@ void StartUp() {
   CinematicTools::PlayerICSController::InitClass();
   kestrel::game::g_services.rallyState = RallyState;
   kestrel::game::g_services.rallyQueue = QueueRallyEvent;
+  kestrel::game::g_services.localPlayerMedalEffects = ApplyMedalEffects;
 }
 
 void Shutdown() {
@@ -57,6 +66,7 @@ void Shutdown() {
   s_startedUp = false;
   kestrel::game::g_services.rallyState = nullptr;
   kestrel::game::g_services.rallyQueue = nullptr;
+  kestrel::game::g_services.localPlayerMedalEffects = nullptr;
   s_tuningProperty.Destroy();
   s_windVolumeProperty.Destroy();
 }

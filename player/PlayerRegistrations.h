@@ -1,8 +1,9 @@
 #pragma once
 // The player module's start-up: one step, run once before the first level, that
 // stores the tuning record's built-in defaults and registers the creation callback of
-// property class "PlayerTuning" with the trigger system, and lets the statistics code
-// read and feed each local player's rally mode. What it builds lives until
+// property class "PlayerTuning" with the trigger system, lets the statistics code
+// read and feed each local player's rally mode and lets a medal's bonus reach the
+// first local player's health and sprint regeneration. What it builds lives until
 // the program's exit chain destroys it. Main thread only.
 
 namespace PlayerRegistrations {

@@ -160,7 +160,7 @@ bool PlayerState::UpgradePlayerWeaponState::OnAttachWeaponUpgradeEnd(IEvent&) {
   if (player == nullptr) return true;
   player->SetUpgradeInProgress(false);
   if (m_upgrade != nullptr) {
-    player->AddAcquiredModifier(m_upgrade->modifierCrc);
+    player->AddAcquiredModifierCRC(m_upgrade->modifierCrc);
     PlayerWeaponObject* model = player->GetCurrentPlayerWeapon();
     if (m_upgrade->markWeapon && model != nullptr) model->SetGrenadeReady(true);
   }

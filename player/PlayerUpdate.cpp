@@ -3,6 +3,7 @@
 // the player does not have (a held weapon model, the HUD, rally mode) have nothing to
 // do.
 #include "core/MathFun.h"
+#include "game/CGameSettings.h"
 #include "game/Services.h"
 #include "player/LookAtController.h"
 #include "player/Player.h"
@@ -24,6 +25,11 @@ constexpr int kEventEveryFrame = 75;
 bool InShellLevel() {
   const auto& services = kestrel::game::g_services;
   return services.levelIsShell != nullptr && services.levelIsShell();
+}
+
+bool MatchEnded() {
+  const auto& services = kestrel::game::g_services;
+  return services.mpMatchEnded != nullptr && services.mpMatchEnded();
 }
 
 }  // namespace
@@ -65,12 +71,14 @@ void Player::BeginUpdate(float frames) {
   m_frameTime = frames;
   // 6. The targets under the cross-hair and the sticky aim.
   UpdateStickyAim(frames);
-  // 7. The controllers, unless dying; a static camera takes their input away.
+  // 7. The controllers, unless dying; a static camera takes their input away (a
+  // multiplayer match still running keeps the communication-intent menu).
   if (!m_dying) {
     if (m_staticCameraInUse) {
       SetMovementInput(0.0f, 0.0f, 0.0f);
       SetLookInput(0.0f, 0.0f);
       Disable(kLookInputFlag);
+      if (g_GameSettings.IsMultiplayer() && !MatchEnded()) UpdateCommIntent();
       m_staticView = true;
     } else {
       PreUpdateControllers(frames);
@@ -116,11 +124,13 @@ void Player::BeginUpdate(float frames) {
   // 17. The HUD timer.
   m_hudTimer -= s;
   if (m_hudTimer < 0.0f) m_hudTimer = 0.0f;
-  // 18. The rig controller follows the player (the HUD, targeting and sprint points
-  // have no owner here); rally mode and shell shock run on; 19. the squad he leads.
+  // 18. The rig controller follows the player (the HUD and targeting have no owner
+  // here); rally mode and shell shock run on; the sprint points drain or refill;
+  // 19. the squad he leads.
   m_rigController.Update(*this);
   m_rallyMode.Update(frames);
   m_shellShock.Update(frames);
+  UpdateSprintPoints();
   if (PlayerSquad::Instance()->GetNumSoldiersInSquad() > 0) PlayerSquad::Instance()->Update(s, *this);
 }
 

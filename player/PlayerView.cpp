@@ -24,13 +24,6 @@ CMatrix Player::CameraJointMatrix() const {
   return joint;
 }
 
-// The lean values offset the view sideways and the peek forward, each up to a third
-// of a unit, along the matrix's own axes.
-void Player::ApplyPeekAndLean(CMatrix& matrix) const {
-  constexpr float kLeanReach = 0.33f;
-  matrix.PreTranslate(CVector3(m_leanValues[0] * kLeanReach, m_leanValues[1] * kLeanReach, 0.0f));
-}
-
 void Player::SetViewMode(int mode, bool blend) {
   if (mode == m_viewMode) return;
   const int old = m_viewMode;

@@ -47,7 +47,6 @@ void Player::ReloadWeapon() {
 }
 
 bool PlayerImpl::CanToggleScope() const {
-  constexpr uint32_t kScopeModifier = 0x397E08E0;
   if (m_scopeTogglePending) return false;
   if (m_owner.IsEnabled(Player::kMountedGunFlag | Player::kSprintingFlag | Player::kAimingFlag)) return false;
   const PlayerWeaponObject* model = m_owner.GetCurrentPlayerWeapon();
@@ -56,21 +55,6 @@ bool PlayerImpl::CanToggleScope() const {
   return m_owner.GetHealth() > 0.0f;
 }
 
-
-bool Player::AddAcquiredModifier(uint32_t modifierCrc) {
-  for (uint32_t& slot : m_acquiredModifiers) {
-    if (slot == 0) {
-      slot = modifierCrc;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool Player::HasAcquiredModifier(uint32_t modifierCrc) const {
-  return modifierCrc != 0 && std::find(std::begin(m_acquiredModifiers), std::end(m_acquiredModifiers), modifierCrc) !=
-                                 std::end(m_acquiredModifiers);
-}
 
 void Player::AddCarriedItem() {
   m_medkitCount = std::clamp(m_medkitCount + 1, 0, std::max(0, static_cast<int>(g_playerTuning.maximumCarriedItems)));

@@ -2,16 +2,20 @@
 // shell-shocks the player (its bloom and blur pushed on the player's view, the motion
 // blur and the shell-shock sound) for the tuning's time, then lets go; low health
 // blooms and blurs the view in the level's colours; a look-at request turns the view to
-// a soldier of its group and a catch gives it back.
+// a soldier of its group and a catch gives it back; a rifle bullet hurts the player.
 
 #include <gtest/gtest.h>
 
 #include "audio/AudioBus.h"
 #include "effects/CPostFilterManager.h"
 #include "effects/MotionBlur.h"
+#include "game/CGameSettings.h"
+#include "game/GameplayStatManager.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
+#include "objects/CBulletFactory.h"
 #include "objects/CExplosion.h"
+#include "objects/WeaponClass.h"
 #include "player/LookAtController.h"
 #include "player/Player.h"
 #include "player/ShellShockManager.h"
@@ -142,6 +146,28 @@ TEST_F(DemoPlayerEffects, ALookAtTargetTurnsThePlayersViewAndTheCatchGivesItBack
   EXPECT_TRUE(soldier->IsLookAtTargetUsed());
   placed.trigger.SetBSObject(nullptr);
   testsupport::ClearLevelCharacters();
+}
+
+// A rifle bullet flying at the player's chest through the level's physics world reaches
+// his capsule: his health drops by its damage and the level counts a hit taken.
+TEST_F(DemoPlayerEffects, ARifleBulletInTheLevelHurtsThePlayerAndCountsAHitTaken) {
+  RunFrames(5);
+  Player* player = LocalPlayer();
+  ASSERT_NE(player, nullptr);
+  GameplayStatManager* stats = g_GameSettings.GetLevelStatsSP();
+  ASSERT_NE(stats, nullptr);
+  const uint32_t hitsBefore = stats->GetTotal(GAMEPLAY_STAT_HITS_TAKEN);
+  const float healthBefore = player->GetHealth();
+  const CVector3 chest = player->GetPosition() + CVector3(0.0f, 0.0f, 1.0f);
+  const CVector3 from = chest + CVector3(0.0f, 5.0f, 0.0f);
+  CBullet* bullet = CBulletFactory::CreateBullet(Vantor::ResourceManager::Id("RifleBullet").GetValue(),
+                                                 WeaponClass::kRifle, true, from, CVector3(0.0f, -1.0f, 0.0f), 6.0f,
+                                                 CLSN_ID_AXIS_BULLET, 0.0f, nullptr, 0xFFFFFFFFu);
+  ASSERT_NE(bullet, nullptr);
+  RunFrames(10);
+  EXPECT_EQ(stats->GetTotal(GAMEPLAY_STAT_HITS_TAKEN) - hitsBefore, 1u);
+  EXPECT_LT(player->GetHealth(), healthBefore);
+  EXPECT_GE(player->GetHealth(), healthBefore - 40.0f) << "at most the rifle bullet's damage";
 }
 
 }  // namespace

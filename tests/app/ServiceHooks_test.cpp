@@ -33,7 +33,6 @@ const std::set<std::string> kDeliberatelyEmpty = {
     "core.xmlMapCycleHandler",              // installed when a match loads its rotation file
     "core.xmlMultiPlayerUIHandler",         // no reader of the front end's multiplayer lists
     "game.playerTuning",                    // the player tuning is not read
-    "game.localPlayerMedalEffects",         // players have no health or sprint regeneration
     "game.localPlayerStateFlags",           // players keep no state flags
     "game.mpNodePlayer",                    // player nodes carry no team
     "game.mpMatchEnded",                    // no multiplayer mode objects

@@ -145,7 +145,7 @@ TEST_F(PlayerStateMachine, ChargeUpgradeAndRifleGrenadeEachReturnToIdle) {
   EXPECT_TRUE(player_->HasAcquiredModifier(0xABCD));
   EXPECT_TRUE(rifle.model->IsGrenadeReady());
   // With all eight slots taken the next upgrade is fitted but not recorded.
-  for (uint32_t crc = 1; crc <= 7; ++crc) ASSERT_TRUE(player_->AddAcquiredModifier(crc));
+  for (uint32_t crc = 1; crc <= 7; ++crc) ASSERT_TRUE(player_->AddAcquiredModifierCRC(crc));
   upgrade.modifierCrc = 0xDCBA;
   upgrade.detachFirst = false;
   Fire(PlayerState::kEventUpgradeWeapon, &upgrade);

@@ -1,0 +1,141 @@
+// The weapon modifiers the player acquires, fitted again after a restore; the scope
+// upgrade; and the player's reset after a checkpoint restore. The weapons and
+// modifiers are the level's records.
+
+#include <gtest/gtest.h>
+
+#include "core/ResourceManager.h"
+#include "objects/CWeapon.h"
+#include "objects/CWeaponFactory.h"
+#include "objects/WeaponProperties.h"
+#include "player/PlayerArms.h"
+#include "player/PlayerImpl.h"
+#include "player/PlayerState.h"
+#include "player/PlayerWeaponHandler.h"
+#include "render/CCamera.h"
+#include "scene/CDestructorQueue.h"
+#include "scene/CScene.h"
+#include "tests/objects/WeaponTestSupport.h"
+#include "tests/player/PlayerWorld.h"
+
+namespace player_modifiers_test {
+
+namespace RM = Vantor::ResourceManager;
+using kestrel::tools::LevelStreamId;
+using playertest::PlayerWorld;
+
+// The scope modifier (its id given directly) belongs to the scoped rifle, the bayonet
+// to the rifle; "TargetWeapon" is field 0x16D1DC4E.
+constexpr const char* kRecords =
+    "resource Rifle PlayerWeaponType\nfield ClipSize 1 i:8\nfield AmmoCapacity 1 i:48\n"
+    "resource Scoped PlayerWeaponType\nfield ClipSize 1 i:5\nfield AmmoCapacity 1 i:20\n"
+    "resource @0x397E08E0 WeaponModifierType\nfield Order 1 i:1\nfield @0x16D1DC4E 2 crc:Scoped\n"
+    "resource Bayonet WeaponModifierType\nfield Order 1 i:2\nfield @0x16D1DC4E 2 crc:Rifle\n"
+    "resource Launcher WeaponModifierType\nfield Order 1 i:3\nfield @0x16D1DC4E 2 crc:Mortar\n";
+
+class PlayerModifiers : public PlayerWorld {
+ protected:
+  void SetUp() override {
+    PlayerWorld::SetUp();
+    PlayerWeaponObject::InitClass();
+    CWeapon::InitClass();
+    RM::Register(PlayerWeaponObject::sPlayerWeaponHandler, RM::CreateID("PlayerWeaponType"));
+    RM::Register(CWeapon::GetWeaponModifierHandler(), RM::CreateID("WeaponModifierType"));
+    kestrel::test::ReadLevelStream(kRecords);
+    CWeaponFactory::Init();
+    StartAt({0.0f, 0.0f, 0.0f});
+    scope_ = CWeapon::FindModifier(PlayerImpl::kScopeModifier);
+    bayonet_ = CWeapon::FindModifier(LevelStreamId("Bayonet"));
+    ASSERT_NE(scope_, nullptr);
+    ASSERT_NE(bayonet_, nullptr);
+  }
+  void TearDown() override {
+    player_->DestroyWeapons();
+    player_.reset();
+    CScene::g_scene.Reset();
+    CDestructorQueue::Reset();
+    CWeaponFactory::Shutdown();
+    PlayerWeaponObject::Shutdown();
+    RM::Unregister(CWeapon::GetWeaponModifierHandler());
+    RM::Unregister(PlayerWeaponObject::sPlayerWeaponHandler);
+    PlayerWorld::TearDown();
+  }
+  CWeapon* WeaponOf(const char* name) {
+    PlayerWeaponObject* model = player_->GetPlayerWeaponByCRC(LevelStreamId(name));
+    return model != nullptr ? model->GetWeapon() : nullptr;
+  }
+
+  WeaponModifier* scope_ = nullptr;
+  WeaponModifier* bayonet_ = nullptr;
+};
+
+TEST_F(PlayerModifiers, EightSlotsInOrderAndEveryIndexOutsideThemReadsEmpty) {
+  EXPECT_EQ(player_->GetNumAcquiredModifiers(), 0);
+  EXPECT_TRUE(player_->HasAcquiredModifier(0)) << "0 asks for an empty slot";
+  for (uint32_t crc = 1; crc <= 8; ++crc) EXPECT_TRUE(player_->AddAcquiredModifierCRC(crc * 0x100));
+  EXPECT_FALSE(player_->AddAcquiredModifierCRC(0x900)) << "a full record takes no more";
+  EXPECT_FALSE(player_->HasAcquiredModifier(0x900));
+  EXPECT_FALSE(player_->HasAcquiredModifier(0));
+  EXPECT_EQ(player_->GetNumAcquiredModifiers(), 8);
+  EXPECT_EQ(player_->GetAcquiredModifierCRCByIndex(0), 0x100u);
+  EXPECT_EQ(player_->GetAcquiredModifierCRCByIndex(7), 0x800u);
+  for (int index : {-1, 8, 1000}) EXPECT_EQ(player_->GetAcquiredModifierCRCByIndex(index), 0u) << index;
+}
+
+TEST_F(PlayerModifiers, ARestoreFitsEachAcquiredModifierToItsWeaponWhenHeld) {
+  ASSERT_NE(player_->AddWeapon(LevelStreamId("Rifle"), 48), nullptr);
+  player_->AddAcquiredModifierCRC(0x12345678);                   // no such modifier
+  player_->AddAcquiredModifierCRC(LevelStreamId("Launcher"));    // its weapon is not held
+  player_->AddAcquiredModifierCRC(LevelStreamId("Bayonet"));
+  player_->RestoreWeaponModifiers();
+  EXPECT_TRUE(WeaponOf("Rifle")->HasModifier(*bayonet_));
+  EXPECT_EQ(player_->GetNumWeapons(), 1) << "no weapon is added for a modifier";
+  player_->RestoreWeaponModifiers();
+  EXPECT_EQ(WeaponOf("Rifle")->GetNumModifiers(), 1) << "fitted once";
+}
+
+TEST_F(PlayerModifiers, TheScopeUpgradeFitsAndRemovesTheScopeOnItsRifle) {
+  ASSERT_NE(player_->AddWeapon(LevelStreamId("Scoped"), 20), nullptr);
+  player_->SetScopeDisabled();
+  EXPECT_FALSE(player_->IsScopeEnabled());
+  EXPECT_EQ(WeaponOf("Scoped")->GetNumModifiers(), 0) << "nothing to remove";
+  player_->SetScopeEnabled();
+  EXPECT_TRUE(player_->IsScopeEnabled());
+  EXPECT_TRUE(WeaponOf("Scoped")->HasModifier(*scope_));
+  player_->SetScopeEnabled();
+  EXPECT_EQ(WeaponOf("Scoped")->GetNumModifiers(), 1);
+  player_->SetScopeDisabled();
+  EXPECT_FALSE(WeaponOf("Scoped")->HasModifier(*scope_));
+}
+
+TEST_F(PlayerModifiers, TheScopeUpgradeGivesTheScopedRifleToAPlayerWithoutIt) {
+  ASSERT_EQ(WeaponOf("Scoped"), nullptr);
+  player_->SetScopeEnabled();
+  ASSERT_NE(WeaponOf("Scoped"), nullptr);
+  EXPECT_TRUE(WeaponOf("Scoped")->HasModifier(*scope_));
+  EXPECT_EQ(player_->GetCurrentPlayerWeapon(), nullptr) << "it is only carried";
+}
+
+TEST_F(PlayerModifiers, AfterARestoreThePlayerStandsIdleWithHisWeaponRaisedAndTheViewHis) {
+  CCamera camera;
+  camera.Initialize(0);
+  CScene::g_scene.Reset();
+  CScene::g_scene.AddCamera(&camera);
+  PlayerWeaponObject* rifle = player_->AddWeapon(LevelStreamId("Rifle"), 48);
+  ASSERT_NE(rifle, nullptr);
+  player_->SetCurrentPlayerWeapon(rifle);
+  ASSERT_TRUE(player_->ChangeStance(Player::kStanceCrouching, Player::kStanceNoTest));
+  rifle->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
+  camera.GetHUD().SetAimMode(true);
+  player_->TriggerScriptEvent(PlayerState::kEventForcedDeath, nullptr);
+  player_->ResetOnRestore();
+  EXPECT_EQ(player_->GetPlayerState()->GetCurrentStateId(), PlayerState::IdleId());
+  EXPECT_EQ(player_->GetStance(), Player::kStanceStanding);
+  EXPECT_FALSE(rifle->HasStateFlag(PlayerWeaponObject::kLoweredFlag));
+  EXPECT_FALSE(camera.GetHUD().IsAimMode());
+  EXPECT_EQ(camera.GetParent(), player_.get());
+  EXPECT_NE(player_->GetCharacterProxy(), nullptr) << "the collision is made again";
+  CScene::g_scene.Reset();
+}
+
+}  // namespace player_modifiers_test
