@@ -13,6 +13,7 @@
 #include "objects/StaticObjectFactory.h"
 #include "player/IAvatarContext.h"
 #include "player/Player.h"
+#include "player/PlayerMP.h"
 #include "scene/CBullet.h"
 #include "scene/CScene.h"
 #include "scene/SceneNode.h"

@@ -19,6 +19,7 @@
 #include "objects/ObjectClassRegistrations.h"
 #include "objects/StaticObjectFactory.h"
 #include "player/Player.h"
+#include "player/PlayerMP.h"
 #include "render/CAnimLightManager.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"

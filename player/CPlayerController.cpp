@@ -13,6 +13,7 @@
 #include "objects/WeaponProperties.h"
 #include "player/CSAList.h"
 #include "player/Player.h"
+#include "player/PlayerMP.h"
 #include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"

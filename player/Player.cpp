@@ -286,21 +286,3 @@ void ForEveryPlayer(void (*step)(Player&)) {
 
 void Player::PICSCleanup() { ForEveryPlayer(&CleanUpPICS); }
 void Player::PICSShutdown() { ForEveryPlayer(&ShutDownPICS); }
-void PlayerMP::ComputePenetrationFading(Player*) {}
-
-bool PlayerMP::SetCommunicateIntentEnableFlag(bool on) {
-  if (IsEnabled(kCommunicateIntentFlag) == on) return false;
-  if (on) {
-    Enable(kCommunicateIntentFlag);
-  } else {
-    Disable(kCommunicateIntentFlag);
-  }
-  return true;
-}
-
-int PlayerMP::GetTeamEnum() const {
-  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
-  const int index = GetPlayerIndex();
-  if (core == nullptr || index < 0 || index >= SCoreGameSettings::kLocalPlayers) return 1;
-  return core->mpPlayers[index].team + 1;
-}

@@ -167,7 +167,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   void Init_Create(int controllerId, int spawnIndex = -1);
   // The proxy at the player, the start event, and the camera hung under the player.
   virtual void Init_GameStart();
-  void Reset(int mode, uint32_t spawnIndex);
+  virtual void Reset(int mode, uint32_t spawnIndex);
   // The level's player start of that start index (the one meant for this player's
   // index first, else the first of the index) places the player; the medkits are
   // the level's bonus ones and those the start gives, within the tuning's carried-item
@@ -1134,26 +1134,4 @@ class PlayerSP : public Player {
   CVector3 m_squadCommandPosition{0.0f, 0.0f, 0.0f};
   CVector3 m_squadCommandIconPosition{0.0f, 0.0f, 0.0f};
   int32_t m_squadCommandShowing = 0;
-};
-
-class PlayerMP : public Player {
-  CORE_CLASS_ALLOCATION(0x400)
-
- public:
-  PlayerMP* AsPlayerMP() override { return this; }
-  const PlayerMP* AsPlayerMP() const override { return this; }
-  // The player's side in the match settings plus one: 1 Allied, 2 Axis.
-  int GetTeamEnum() const override;
-  // The communication-intent menu switched on or off (flag 0x40000000): true when
-  // that changed it.
-  bool SetCommunicateIntentEnableFlag(bool on);
-  // An intent in one of the menu's four directions. The menu is the HUD's D-pad menu,
-  // which shows nothing, so the intent reaches no one.
-  void CommunicateIntent(int) {}
-
-  // Fades this avatar when it intersects the viewer's camera; with no body there is
-  // nothing to fade.
-  void ComputePenetrationFading(Player* viewer);
-
- private:
 };

@@ -2,6 +2,7 @@
 // but the communication-intent menu still takes their input.
 #include "player/CPlayerController.h"
 #include "player/Player.h"
+#include "player/PlayerMP.h"
 
 void Player::UpdateCommIntent() {
   PlayerMP* player = AsPlayerMP();

@@ -13,6 +13,7 @@
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 #include "player/Player.h"
+#include "player/PlayerMP.h"
 #include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"

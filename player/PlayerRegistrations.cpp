@@ -5,6 +5,7 @@
 #include "player/DropZoneFields.h"
 #include "player/Player.h"
 #include "player/PlayerICSController.h"
+#include "player/PlayerMP.h"
 #include "player/PlayerTuning.h"
 #include "scene/CScene.h"
 #include "script/PropertyCreationCallbackObject.h"
@@ -39,6 +40,21 @@ void QueueRallyEvent(int index, int32_t category) {
   if (Player* player = LocalPlayer(index)) player->GetRallyModeManager().AddToRallyQueue(category);
 }
 
+// The side and local player index of a multiplayer player's node: only a node that
+// is one of the scene's avatars is looked at.
+bool MultiplayerNodePlayer(const void* node, int* team, int* index) {
+  for (int slot = 0; slot < CScene::g_scene.GetNumAvatars(); ++slot) {
+    SceneNode* avatar = CScene::g_scene.GetAvatar(slot);
+    if (avatar == nullptr || static_cast<const void*>(avatar) != node) continue;
+    const PlayerMP* player = avatar->AsPlayerMP();
+    if (player == nullptr) return false;
+    *team = player->GetTeam();
+    *index = player->GetPlayerIndex();
+    return true;
+  }
+  return false;
+}
+
 // A medal changed a bonus: the first local player takes the new regeneration.
 void ApplyMedalEffects(bool healthRegenDelay, bool sprintRegenRate) {
   Player* player = LocalPlayer(0);
@@ -58,6 +74,7 @@ void StartUp() {
   CinematicTools::PlayerICSController::InitClass();
   kestrel::game::g_services.rallyState = RallyState;
   kestrel::game::g_services.rallyQueue = QueueRallyEvent;
+  kestrel::game::g_services.mpNodePlayer = MultiplayerNodePlayer;
   kestrel::game::g_services.localPlayerMedalEffects = ApplyMedalEffects;
 }
 
@@ -66,6 +83,7 @@ void Shutdown() {
   s_startedUp = false;
   kestrel::game::g_services.rallyState = nullptr;
   kestrel::game::g_services.rallyQueue = nullptr;
+  kestrel::game::g_services.mpNodePlayer = nullptr;
   kestrel::game::g_services.localPlayerMedalEffects = nullptr;
   s_tuningProperty.Destroy();
   s_windVolumeProperty.Destroy();

@@ -331,8 +331,11 @@ bool PlayerState::DeadState::OnTimerDone(IEvent&) {
   m_entered = false;
   Player* player = GetPlayer();
   if (player == nullptr) return true;
+  // In a match the player comes back at once: no multiplayer mode keeps a spawn
+  // queue.
   if (g_GameSettings.IsMultiplayer()) {
     Root().StateTransition(IdleId());
+    player->Respawn();
     return true;
   }
   const CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton();

@@ -138,7 +138,8 @@ void MakeBodies() {
   const uint32_t skin = body->trigger.GetProperty().GetEnum(TypeField());
   for (int index = 0; index < CScene::g_scene.GetNumAvatars(); ++index) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(index);
-    if (avatar == nullptr || g_bodies[index] != nullptr) continue;
+    // A multiplayer player carries bodies of its own.
+    if (avatar == nullptr || avatar->AsPlayerMP() != nullptr || g_bodies[index] != nullptr) continue;
     auto* pair = new CAvatarBodyPair;
     if (!pair->Alloc(kBodyClass, kBodyTeam, skin) || !pair->HasBothBodies()) {
       PRINT_string(PRINT_CHANNEL_ALERT, "PlacedCharacters: no avatar bodies of type %08X for player %d\n", skin, index);

@@ -38,6 +38,7 @@
 #include "platform/host/HostOptions.h"
 #include "player/CPlayerController.h"
 #include "player/Player.h"
+#include "player/PlayerMP.h"
 #include "render/CCamera.h"
 #include "scene/CDestructorQueue.h"
 #include "render/CDrawContext.h"

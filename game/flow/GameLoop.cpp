@@ -139,7 +139,9 @@ void PlayLevel(bool reenteredFromRestart, bool checkpointRestored) {
     EndLevelAtItsFrameLimit();
   }
   g_viewport = g_mpViewports[0];
-  if (CDrawContext* context = g_screen.GetOrthographicDrawContext()) context->SetViewport(g_viewport);
+  // The context keeps the viewport it is given: the full screen's own, not g_viewport,
+  // which each split-screen view of the next level moves.
+  if (CDrawContext* context = g_screen.GetOrthographicDrawContext()) context->SetViewport(g_mpViewports[0]);
   Flow().inPlay = 0;
   StopRumble();
   g_inputMgr.Update(1.0f);

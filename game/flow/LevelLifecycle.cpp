@@ -64,6 +64,7 @@
 #include "player/ConstraintPlanner.h"
 #include "player/LookAtController.h"
 #include "player/Player.h"
+#include "player/PlayerMP.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerLegs.h"
 #include "player/PlayerObjectives.h"
@@ -134,6 +135,7 @@ void LoadingTextFrame() {
 // Restart step 1: the level's managers back to their state at the level's start.
 void ResetLevelManagers() {
   PlacedCharacters::Reset();
+  PlayerMP::ReleaseEveryAvatarModel();
   CDestructorQueue::Reset();
   SubtitleHandler::ShutdownSubtitles();
   const int32_t loopState = g_LoopState;
@@ -239,6 +241,7 @@ void RestartWorld() {
 // animated-object factory: the soldiers that hold weapons give them up first.
 void ShutdownLevelClasses() {
   PlacedCharacters::Shutdown();
+  PlayerMP::ReleaseEveryAvatarModel();
   GameplayStatManager::Shutdown();
   PlayerSquad::Shutdown();
   ORVO::Anim::Control::RagdollControlInfo::Shutdown();

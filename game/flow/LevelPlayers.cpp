@@ -1,5 +1,7 @@
 #include "game/flow/LevelPlayers.h"
 
+#include <algorithm>
+
 #include "core/CVector3.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
@@ -11,6 +13,7 @@
 #include "platform/host/HostOptions.h"
 #include "player/CPlayerController.h"
 #include "player/Player.h"
+#include "player/PlayerMP.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "script/BSUtil.h"
@@ -24,10 +27,11 @@ constexpr uint32_t kMultiplayerPlayersReadyGroup = 0x43E125FF;
 constexpr int kCompartmentsAroundPlayer = 7;
 constexpr int kCompartmentsAroundCheckpoint = 6;
 constexpr int kRestartMode = 1;
-// The single player's view: full screen, a 35 degree horizontal half angle.
+// The players' views.
 constexpr float kNearPlane = 0.4f;
 constexpr float kFarPlane = 200.0f;
 constexpr float kHalfAngle = 0.6108652f;
+constexpr int kFullScreenLayout = 0;
 
 // The local players the level load made. The scene forgets them at a restart (it
 // empties its avatar and camera lists); the restart adds them again, and the level's
@@ -40,21 +44,40 @@ struct LocalPlayers {
 
 LocalPlayers s_players;
 
-void SetUpSinglePlayerCamera(CCamera& camera) {
-  camera.Initialize(0);
+// A player's view: its share of the screen (full screen for a single player), a 35
+// degree horizontal half angle.
+void SetUpPlayerCamera(CCamera& camera, int layout) {
+  camera.Initialize(layout);
   camera.SetNearPlane(kNearPlane);
   camera.SetFarPlane(kFarPlane);
   camera.CalculateAndSetPerspective(kHalfAngle);
 }
 
+// One player a local player of the match, each with the controller of his own port
+// and a view of his share of the screen, starting at the level's start meant for
+// him.
 void CreateMultiplayerAvatars() {
-  for (int index = 0; index < g_GameSettings.GetLocalPlayerCount() && index < CScene::kMaxLocalPlayers; ++index) {
+  const int count = std::min(g_GameSettings.GetLocalPlayerCount(), static_cast<int>(CScene::kMaxLocalPlayers));
+  for (int index = 0; index < count; ++index) {
     PlayerMP* player = new PlayerMP;
-    if (player == nullptr) continue;
+    CCamera* camera = new CCamera;
+    CPlayerController* controller = new CPlayerController(index);
+    if (player == nullptr || camera == nullptr || controller == nullptr) {
+      delete player;
+      delete camera;
+      delete controller;
+      continue;
+    }
     player->SetPlayerIndex(index);
+    player->AddController(controller);
     MPUtilities::InitializeAvatar(player, index);
+    player->Init_Create(index, 0);
+    SetUpPlayerCamera(*camera, SplitScreenLayoutOfPlayer(index, count));
+    camera->SetPlayerIndex(static_cast<uint8_t>(index));
     CScene::g_scene.AddAvatar(player);
-    s_players.avatars[s_players.count++] = player;
+    CScene::g_scene.AddCamera(camera);
+    s_players.avatars[s_players.count] = player;
+    s_players.cameras[s_players.count++] = camera;
   }
   BSSendMessageToGroup(kMultiplayerPlayersReadyGroup, 0, nullptr, nullptr, nullptr, nullptr);
 }
@@ -72,7 +95,7 @@ void CreateSinglePlayerAvatar() {
   player->SetPlayerIndex(0);
   player->AddController(controller);
   player->Init_Create(0, kestrel::host::GetHostOptions().start);
-  SetUpSinglePlayerCamera(*camera);
+  SetUpPlayerCamera(*camera, kFullScreenLayout);
   CScene::g_scene.AddAvatar(player);
   CScene::g_scene.AddCamera(camera);
   s_players.avatars[0] = player;
@@ -111,7 +134,7 @@ void RestartSinglePlayer() {
   player->Reset(kRestartMode, static_cast<uint32_t>(g_GameSettings.GetCurrentSavePointID()));
   player->SetPlayerIndex(0);
   if (CCamera* camera = s_players.cameras[0]) {
-    SetUpSinglePlayerCamera(*camera);
+    SetUpPlayerCamera(*camera, kFullScreenLayout);
     CScene::g_scene.AddAvatar(player);
     CScene::g_scene.AddCamera(camera);
   } else {

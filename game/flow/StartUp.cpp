@@ -25,10 +25,12 @@
 #include "game/flow/Game.h"
 #include "game/flow/InitObjectClasses.h"
 #include "game/flow/Level.h"
+#include "game/flow/SplitScreenMatch.h"
 #include "gfxlib/SymbolPool.h"
 #include "input/CInputManager.h"
 #include "input/Keymap.h"
 #include "platform/dvd/DVD.h"
+#include "platform/host/HostOptions.h"
 #include "platform/os/OSTime.h"
 #include "save/CMemoryCard.h"
 #include "script/MapCycle.h"
@@ -164,6 +166,7 @@ void InitCORE() {
 void GameLoop_InitLevel() {
   Xml::MapCycleHandler::GetInstance()->m_pMapCycle = &s_mapCycle;
   SCoreGameSettings* core = CoreBlock();
+  if (core != nullptr) SetUpSplitScreenMatch(*core, kestrel::host::GetHostOptions().players);
   if (core != nullptr && (core->mpGameFlags & SCoreGameSettings::kMultiplayer)) {
     SelectMultiplayerLevel(*core);
   }

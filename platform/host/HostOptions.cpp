@@ -27,7 +27,7 @@ bool ParseValue(const std::string& name, const std::string& value, HostOptions* 
     o->hd = value;
   }
   else if (name == "--save") o->save = value;
-  else if (name == "--input") o->input = value;
+  else if (name == "--input") o->inputs.push_back(value);
   else if (name == "--record") o->record = value;
   else if (name == "--keys") o->keys = value;
   else if (name == "--resume") o->resume = value;
@@ -41,6 +41,9 @@ bool ParseValue(const std::string& name, const std::string& value, HostOptions* 
   } else if (name == "--start") {
     if (!ParseInteger(value, 0, kLastPlayerStart, &number)) return false;
     o->start = static_cast<int>(number);
+  } else if (name == "--players") {
+    if (!ParseInteger(value, 1, kMostLocalPlayers, &number)) return false;
+    o->players = static_cast<int>(number);
   } else if (name == "--language") {
     if (!ParseInteger(value, 0, kLastConsoleLanguage, &number)) return false;
     o->language = static_cast<int>(number);
@@ -75,6 +78,7 @@ const char* Expected(const std::string& name) {
   if (name == "--level-frames") return " (a count of frames, 1 or more)";
   if (name == "--language") return " (a console language, 0 to 6)";
   if (name == "--start") return " (a player start, 0 to 15)";
+  if (name == "--players") return " (local players, 1 to 4)";
   if (name == "--hd") return " (a folder that exists)";
   return "";
 }
@@ -84,7 +88,8 @@ const char* Expected(const std::string& name) {
 const char* HostOptionsUsage() {
   return "usage: kestrel [--disc DIR] [--disc2 DIR] [--hd DIR] [--save DIR] [--window]\n"
          "               [--frames N] [--level-frames N] [--start N] [--dump-frames DIR]\n"
-         "               [--input FILE] [--record FILE] [--keys FILE] [--controller]\n"
+         "               [--players 1-4] [--input FILE]... [--record FILE] [--keys FILE]\n"
+         "               [--controller]\n"
          "               [--resume FILE] [--language 0-6] [--aspect 4:3|16:9] [--progressive]\n"
          "               [--sound mono|stereo|surround] [--tv ntsc|pal|eurgb60]\n"
          "               [--gpu-threads N] [--help] [--help-keys]\n"

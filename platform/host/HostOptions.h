@@ -11,6 +11,8 @@ namespace kestrel::host {
 inline constexpr int kLastConsoleLanguage = 6;
 // The highest player start --start may name.
 inline constexpr int kLastPlayerStart = 15;
+// The most local players --players may ask for: one a remote.
+inline constexpr int kMostLocalPlayers = 4;
 
 enum class AspectRatio { Standard4x3, Wide16x9 };
 enum class SoundMode { Mono, Stereo, Surround };
@@ -21,7 +23,10 @@ struct HostOptions {
   std::string disc2;       // folder of the second disc
   std::string hd;          // folder of the development host device ("hd:" paths); off when empty
   std::string save;        // folder of the save memory
-  std::string input;       // input file the remotes play (--input)
+  // Input files the remotes play (--input, once or once a port). One file plays every
+  // remote its lines name; with two or more, the Nth plays remote N-1 from its remote-0
+  // lines, so that each port has its own file.
+  std::vector<std::string> inputs;
   std::string record;      // file the remotes' input is recorded to (--record)
   std::string keys;        // key map file of the keyboard and mouse (--keys)
   std::string resume;      // persistent block left by a restart
@@ -31,6 +36,7 @@ struct HostOptions {
   int64_t frames = -1;     // frames to run (0: none); -1: until the game ends
   int64_t levelFrames = -1;  // frames each level plays before it ends; -1: until the game ends it
   int start = 0;           // the player start a single player's level begins at (--start)
+  int players = 1;         // local players; 2 or more play a split-screen match (--players)
   int language = 1;        // the console's language number; 1 is English
   AspectRatio aspect = AspectRatio::Standard4x3;
   bool progressive = false;

@@ -1,8 +1,10 @@
 #include "platform/wpad/HostInput.h"
 
 #include <memory>
+#include <string>
 #include <system_error>
 #include <filesystem>
+#include <vector>
 
 #include "platform/os/OSExit.h"
 #include "platform/vi/FramePresenter.h"
@@ -16,7 +18,8 @@ namespace {
 // The sources of the run; they live until the process ends (the window's thread may
 // hand them events until it is joined).
 struct HostSources {
-  std::unique_ptr<InputFileSource> file;
+  // One input file for every remote, or one a port.
+  std::vector<std::unique_ptr<InputFileSource>> files;
   std::unique_ptr<KeyboardMouseSource> keyboard;
   std::unique_ptr<GameControllerSource> controllers;
   InputRecorder recorder;
@@ -65,18 +68,26 @@ bool StartHostInput(const host::HostOptions& options, std::string* error) {
   KeyBindings bindings;
   std::string keySource;
   if (!SelectedKeyBindings(options, &bindings, &keySource, error)) return false;
-  if (!options.input.empty()) {
+  if (options.inputs.size() > static_cast<size_t>(WPAD_MAX_CONTROLLERS)) {
+    *error = "at most " + std::to_string(WPAD_MAX_CONTROLLERS) + " input files, one a remote";
+    return false;
+  }
+  const bool filePerPort = options.inputs.size() > 1;
+  for (const std::string& path : options.inputs) {
     std::vector<InputChange> changes;
-    if (!LoadInputFile(options.input, &changes, error)) return false;
-    s.file = std::make_unique<InputFileSource>(std::move(changes));
+    if (!LoadInputFile(path, &changes, error)) return false;
+    s.files.push_back(std::make_unique<InputFileSource>(std::move(changes),
+                                                        filePerPort ? 0 : InputFileSource::kEveryRemote));
   }
   if (!options.record.empty()) {
     if (!s.recorder.Open(options.record, error)) return false;
     SetSampleObserver(&s.recorder);
     OSAddHostThreadStop(CloseRecording);
   }
-  if (s.file) {
-    for (int32_t channel = 0; channel < WPAD_MAX_CONTROLLERS; ++channel) SetChannelSource(channel, s.file.get());
+  if (s.files.size() == 1) {
+    for (int32_t channel = 0; channel < WPAD_MAX_CONTROLLERS; ++channel) SetChannelSource(channel, s.files[0].get());
+  } else if (filePerPort) {
+    for (size_t port = 0; port < s.files.size(); ++port) SetChannelSource(static_cast<int32_t>(port), s.files[port].get());
   } else if (options.window) {
     if (!options.controller) s.keyboard = std::make_unique<KeyboardMouseSource>(std::move(bindings));
     s.controllers = std::make_unique<GameControllerSource>(options.controller ? 0 : 1);

@@ -5,7 +5,8 @@
 // remotes only through WPAD.h and KPAD.h.
 //
 // Sources (one per channel, chosen by the program's options, StartHostInput):
-// - an input file (--input FILE): every channel, frame by frame (InputFile.h);
+// - an input file (--input FILE): every channel, frame by frame (InputFile.h); with
+//   one --input a port, each file's remote 0 plays its port's channel;
 // - in a window, the keyboard and mouse on channel 0 and each game controller on the
 //   next free channel (KeyboardMouseSource.h, GameControllerSource.h); with
 //   --controller the game controllers take channels 0 to 3 and the keyboard is not

@@ -297,7 +297,10 @@ std::string FormatChange(int64_t frame, int32_t remote, const RemoteSample& befo
   return std::to_string(frame) + " " + std::to_string(remote) + fields;
 }
 
-InputFileSource::InputFileSource(std::vector<InputChange> changes) : m_changes(std::move(changes)) { Rewind(); }
+InputFileSource::InputFileSource(std::vector<InputChange> changes, int32_t playedRemote)
+    : m_changes(std::move(changes)), m_playedRemote(playedRemote) {
+  Rewind();
+}
 
 void InputFileSource::Rewind() {
   m_next = 0;
@@ -307,6 +310,7 @@ void InputFileSource::Rewind() {
 
 RemoteSample InputFileSource::Sample(int32_t channel, int64_t frame) {
   if (channel < 0 || channel >= kInputRemotes) return RemoteSample{};
+  if (m_playedRemote >= 0 && m_playedRemote < kInputRemotes) channel = m_playedRemote;
   if (frame < m_frame) Rewind();
   m_frame = frame;
   while (m_next < m_changes.size() && m_changes[m_next].frame <= frame) {

@@ -76,16 +76,20 @@ const char* InputFileHeader();
 std::string FormatChange(int64_t frame, int32_t remote, const RemoteSample& before, const RemoteSample& after);
 
 // Plays changes: a remote's sample at a frame is its start state with every change up
-// to that frame applied in order.
+// to that frame applied in order. Given a remote, the source plays that remote of the
+// file on whichever channel it feeds (one file a port).
 class InputFileSource : public InputSource {
  public:
-  explicit InputFileSource(std::vector<InputChange> changes);
+  static constexpr int32_t kEveryRemote = -1;
+
+  explicit InputFileSource(std::vector<InputChange> changes, int32_t playedRemote = kEveryRemote);
   RemoteSample Sample(int32_t channel, int64_t frame) override;
 
  private:
   void Rewind();
 
   std::vector<InputChange> m_changes;
+  int32_t m_playedRemote = kEveryRemote;
   size_t m_next = 0;             // the first change to apply next
   int64_t m_frame = -1;          // the frame the states are at
   RemoteSample m_states[kInputRemotes];

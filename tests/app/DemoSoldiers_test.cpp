@@ -141,8 +141,9 @@ class DemoSoldiers : public ::testing::Test {
 TEST_F(DemoSoldiers, TheLevelsSoldierTypesCarryTheirSkeletonHitBoxesAndMesh) {
   AnimObjHandler* handler = IAnimObjectFactory::GetHandler();
   ASSERT_NE(handler, nullptr);
-  // with the door and the marker of the east end, the arms figure and the rifle figure
-  EXPECT_EQ(handler->GetNumDefinitions(), 7);
+  // with the door and the marker of the east end, the arms figure, the rifle figure
+  // and the multiplayer players' body
+  EXPECT_EQ(handler->GetNumDefinitions(), 8);
   struct Case {
     const char* type;
     int joints, boxes;

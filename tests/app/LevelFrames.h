@@ -28,6 +28,19 @@ inline void PoseAvatar(SceneNode& avatar, const CVector3& position, float yaw) {
   avatar.SetTMLocalToWorld(gfxview::ViewPlacement(position, yaw));
 }
 
+// The picture of the last frame drawn, once its end has been presented, as RGB; empty
+// when the screen has no frame buffer.
+inline std::vector<uint8_t> PresentedPicture() {
+  testsupport::WaitForFrameEnds();
+  void* xfb = nullptr;
+  GXRenderModeObj* mode = nullptr;
+  g_screen.GetRenderContext()->Extension().GetXFBInformation(xfb, mode);
+  if (xfb == nullptr || mode == nullptr) return {};
+  std::vector<uint8_t> rgb(size_t{mode->fbWidth} * mode->xfbHeight * 3);
+  vi::XfbToRgb(static_cast<const uint8_t*>(xfb), mode->fbWidth, mode->xfbHeight, rgb.data());
+  return rgb;
+}
+
 // Two frames with the avatar posed there, drawn by the pipeline (the first lays down
 // the GPU state the frames before left undrawn); the second's picture as RGB, empty
 // when the screen has no frame buffer.
@@ -39,14 +52,8 @@ inline std::vector<uint8_t> DrawnPicture(gx::GpuPipeline& pipeline, SceneNode& a
     PoseAvatar(avatar, position, yaw);
     Gameloop_Update(&g_StaticScreen);
   }
-  testsupport::WaitForFrameEnds();
+  std::vector<uint8_t> rgb = PresentedPicture();
   gx::SetCommandSink(nullptr);
-  void* xfb = nullptr;
-  GXRenderModeObj* mode = nullptr;
-  g_screen.GetRenderContext()->Extension().GetXFBInformation(xfb, mode);
-  if (xfb == nullptr || mode == nullptr) return {};
-  std::vector<uint8_t> rgb(size_t{mode->fbWidth} * mode->xfbHeight * 3);
-  vi::XfbToRgb(static_cast<const uint8_t*>(xfb), mode->fbWidth, mode->xfbHeight, rgb.data());
   return rgb;
 }
 

@@ -34,7 +34,6 @@ const std::set<std::string> kDeliberatelyEmpty = {
     "core.xmlMultiPlayerUIHandler",         // no reader of the front end's multiplayer lists
     "game.playerTuning",                    // the player tuning is not read
     "game.localPlayerStateFlags",           // players keep no state flags
-    "game.mpNodePlayer",                    // player nodes carry no team
     "game.mpMatchEnded",                    // no multiplayer mode objects
     "game.mpGetLeader",                     // as above
     "game.mpSetLeader",                     // as above

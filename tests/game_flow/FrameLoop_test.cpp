@@ -27,6 +27,7 @@
 #include "platform/os/OSRestart.h"
 #include "platform/vi/VI.h"
 #include "player/Player.h"
+#include "player/PlayerMP.h"
 #include "render/CCamera.h"
 #include "render/CDrawContext.h"
 #include "scene/CScene.h"

@@ -22,6 +22,7 @@
 #include "objects/BulletProperties.h"
 #include "player/IAvatarContext.h"
 #include "player/Player.h"
+#include "player/PlayerMP.h"
 #include "scene/CCollision.h"
 #include "tests/objects/FixedBox.h"
 #include "tests/support/CollisionBlock.h"

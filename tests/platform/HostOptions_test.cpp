@@ -26,7 +26,7 @@ TEST(HostOptions, TheRemotesOptionsAreRead) {
                                 "--help-keys"},
                                &options, &error))
       << error;
-  EXPECT_EQ(options.input, "in.txt");
+  EXPECT_EQ(options.inputs, std::vector<std::string>{"in.txt"});
   EXPECT_EQ(options.record, "out.txt");
   EXPECT_EQ(options.keys, "k.txt");
   EXPECT_TRUE(options.controller);
@@ -65,6 +65,7 @@ TEST(HostOptions, BadInputIsRefusedWithAMessage) {
       {"--gpu-threads", "0"}, {"--gpu-threads", "65"},
       {"--language", "7"}, {"--language=-1"}, {"--hd", "/nonexistent/hd"}, {"--frames="},
       {"--level-frames", "0"}, {"--level-frames", "x"}, {"--start", "16"}, {"--start", "-1"},
+      {"--players", "0"}, {"--players", "5"}, {"--players", "two"},
       // The program plays no sound: there is no sound to write to a file.
       {"--wav", "out.wav"},
   };
@@ -74,6 +75,17 @@ TEST(HostOptions, BadInputIsRefusedWithAMessage) {
     EXPECT_FALSE(ParseHostOptions(arguments, &options, &error)) << arguments[0];
     EXPECT_FALSE(error.empty());
   }
+}
+
+// A split-screen match: the local players, and an input file for each one's remote.
+TEST(HostOptions, PlayersAndAnInputFileAPortAreRead) {
+  HostOptions options;
+  std::string error;
+  EXPECT_EQ(options.players, 1);
+  ASSERT_TRUE(ParseHostOptions({"--players", "2", "--input", "one.txt", "--input=two.txt"}, &options, &error))
+      << error;
+  EXPECT_EQ(options.players, 2);
+  EXPECT_EQ(options.inputs, (std::vector<std::string>{"one.txt", "two.txt"}));
 }
 
 TEST(HostOptions, ValuesMayBeJoinedWithAnEqualsSign) {

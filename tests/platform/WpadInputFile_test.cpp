@@ -56,6 +56,18 @@ TEST(WpadInputFile, ChangesHoldFromTheirFrameAndFieldsLeftOutKeepTheirValues) {
   EXPECT_EQ(source.Sample(0, 5).buttons, WPAD_BUTTON_A | WPAD_BUTTON_B | WPAD_BUTTON_C);
 }
 
+// One file a port: the file's remote 0 plays on the channel the source feeds, its
+// other remotes are not heard.
+TEST(WpadInputFile, ASourceGivenARemotePlaysItOnEveryChannel) {
+  InputFileSource port(Parse("kestrel-input 1\n0 0 buttons=A\n0 1 connected=yes buttons=B\n4 0 stick=0,58\n"), 0);
+  for (int32_t channel : {0, 1, 3}) {
+    const RemoteSample s = port.Sample(channel, 5);
+    EXPECT_TRUE(s.connected) << channel;
+    EXPECT_EQ(s.buttons, WPAD_BUTTON_A) << channel;
+    EXPECT_EQ(s.stickY, 58) << channel;
+  }
+}
+
 TEST(WpadInputFile, EveryButtonNameAndTheClassicHomeAreRead) {
   const auto changes = Parse("kestrel-input 1\n0 2 buttons=A+B+1+2+minus+plus+home+up+down+left+right+C+Z+classic-home\n");
   ASSERT_EQ(changes.size(), 1u);

@@ -13,6 +13,7 @@
 #include "ai/EncounterManager.h"
 #include "input/CInputManager.h"
 #include "player/IHookInput.h"
+#include "player/PlayerMP.h"
 #include "player/PlayerState.h"
 #include "render/CCamera.h"
 #include "render/CScreen.h"

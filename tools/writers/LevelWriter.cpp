@@ -220,6 +220,8 @@ struct Character {
   // the same names (empty: none).
   std::vector<uint8_t> uniform;
   std::vector<std::string> joints, boxes;
+  // The type's id when given as a number (id=); otherwise the name's.
+  std::optional<uint32_t> id;
 };
 
 // A prop's box: side `size`, standing on `at`. Its static mesh draws the box about
@@ -880,6 +882,10 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
             return fail(path.string() + ": " + why);
           if (images.empty()) return fail(path.string() + " holds no shape");
           character.uniform = WriteShapeFile(images);
+        } else if (pair.rfind("id=", 0) == 0) {
+          uint32_t id = 0;
+          if (!ParseWord(pair.substr(3), id)) return fail("character id " + pair.substr(3) + " is not a number");
+          character.id = id;
         } else {
           return fail("unknown character key " + pair);
         }
@@ -1245,6 +1251,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     // The character's type names the assets built here, so its uses need no check
     // against the declared ones.
     TypeRecord record = AnimObjectTypeRecord(character.line, character.name);
+    if (character.id) record.resource.id = *character.id;
     AddAnimObjectAsset(record, AnimObjectTypeField::kSkeleton, AssetKind::kSkeleton, skeletonAsset);
     AddAnimObjectAsset(record, AnimObjectTypeField::kMesh[0][0], AssetKind::kMesh, mesh);
     if (!character.headTexture.empty()) {

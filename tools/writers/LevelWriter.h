@@ -131,9 +131,10 @@
 //                              ragdoll joint, a limited hinge), with the values of
 //                              tools/writers/RagdollWriter.h, in the order given
 //                              (bodies before the joints that name them)
-//   character NAME TEXTURE [head=TEXTURE] [uniform=FILE]
+//   character NAME TEXTURE [head=TEXTURE] [uniform=FILE] [id=ID]
 //                              an animated-object type NAME ("AnimObjectType", the
-//                              kind soldiers and bodies are made from); the joint and
+//                              kind soldiers and bodies are made from; with id=, the
+//                              type's id is the number ID instead of NAME's); the joint and
 //                              hitbox lines after it, up to the next character, give
 //                              its skeleton (NAME_Skeleton), its hit boxes
 //                              (NAME_HitBoxes) and its body (the static mesh

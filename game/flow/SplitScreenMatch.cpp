@@ -1,0 +1,20 @@
+#include "game/flow/SplitScreenMatch.h"
+
+#include <algorithm>
+
+#include "game/SCoreGameSettings.h"
+
+void SetUpSplitScreenMatch(SCoreGameSettings& core, int players) {
+  if (players < 2) return;
+  const int count = std::min(players, SCoreGameSettings::kLocalPlayers);
+  core.mpGameFlags |= SCoreGameSettings::kMultiplayer | SCoreGameSettings::kTeamGame;
+  core.mpPlayerCount = static_cast<uint8_t>(count);
+  for (int index = 0; index < count; ++index) {
+    SMPPlayerSlot& slot = core.mpPlayers[index];
+    slot.team = static_cast<int8_t>(index % 2);
+    slot.playerClass = 0;
+    slot.controllerId = static_cast<uint8_t>(index);
+    slot.screenId = static_cast<uint8_t>(index);
+    slot.indexByte = static_cast<uint8_t>(index);
+  }
+}

@@ -1,0 +1,217 @@
+#pragma once
+// The player of a split-screen multiplayer match, one per local player. On top of the
+// player it has a multiplayer class whose block of the player tuning gives its health,
+// regeneration, speed and loadout (the Allied entries for team 1, the Axis ones for
+// team 2), spawn invincibility, the jump cooldown, the communicate-intent menu, a pair
+// of third-person avatar bodies the other players' views show, and the death camera
+// that orbits the fallen body until the next respawn.
+//
+// One life: PreRespawn (class 0, the class's weapons, the bodies back up) ->
+// PostRespawn (invincible until the player moves, shoots or strikes, or for 5 seconds) -> play -> StartDeathSequence (the death camera starts) -> the player's
+// state machine respawns him. Times are frames of 1/59.94 s unless named seconds.
+// Main thread.
+
+#include <cstdint>
+
+#include "core/CVector3.h"
+#include "objects/CAvatarBodyPair.h"
+#include "player/Player.h"
+
+struct PlayerClassTuning;
+
+class PlayerMP : public Player {
+  CORE_CLASS_ALLOCATION(0x400)
+
+ public:
+  // The classes of the player tuning's class blocks; -1 is no class yet.
+  static constexpr int32_t kNoClass = -1;
+  static constexpr int32_t kClassSoldier = 0;
+  static constexpr int32_t kClassRifleman = 3;
+  static constexpr int32_t kClassGeneral = 4;
+  // Territories (SetTerritory).
+  static constexpr int32_t kTerritoryOwn = 0;
+  static constexpr int32_t kTerritoryEnemy = 1;
+  static constexpr int32_t kTerritoryNeutral = 2;
+  // Spawn invincibility: five seconds.
+  static constexpr float kSpawnInvincibilityTicks = 299.7f;
+  // The fade from black a respawned player's view comes back with.
+  static constexpr float kRespawnFadeTicks = 300.0f;
+  // The side-name buffer: room for the longest name, "Unknown team!", and its end.
+  static constexpr int kSideNameSize = 16;
+  // The death camera: where the orbit starts and how the probes and the orbit move.
+  static constexpr float kDeathCameraPivotHeight = 1.0f;
+  static constexpr float kDeathCameraStartDistance = 1.0f;
+  static constexpr float kDeathCameraElevation = -0.785f;
+  static constexpr float kDeathCameraHeadingStep = 0.785f;
+  static constexpr int kDeathCameraHeadings = 8;
+  static constexpr float kDeathCameraNearest = 0.1f;
+  static constexpr float kDeathCameraGrowth = 0.02f;
+  static constexpr float kDeathCameraTurn = 0.005f;
+  // The filter info of the death camera's rays.
+  static constexpr uint32_t kDeathCameraRay = 13;
+  // The saved camera owner byte while no death camera runs, and the owner the camera
+  // takes while one runs (no player: every view's nodes show, the player's own body too).
+  static constexpr int32_t kNoDeathCamera = -1;
+  static constexpr uint8_t kDeathCameraOwner = 255;
+  // Penetration fading: within 1.25 of the viewer the body fades, down to 0.1.
+  static constexpr float kFadeStartDistanceSquared = 1.5625f;
+  static constexpr float kFadeRangeSquared = 0.5625f;
+  static constexpr float kLeastFade = 0.1f;
+  // Where the bodies aim: this far along the view.
+  static constexpr float kAimTargetDistance = 10.0f;
+
+  PlayerMP();
+  ~PlayerMP() override;
+  PlayerMP* AsPlayerMP() override { return this; }
+  const PlayerMP* AsPlayerMP() const override { return this; }
+
+  // ---- teams and names (PlayerMP.cpp) ----
+  // The side byte of the player's record in the match settings: 0 Allied, 1 Axis.
+  int GetTeam() const override;
+  // That byte plus one: 1 Allied, 2 Axis.
+  int GetTeamEnum() const override;
+  // "Neutral" (team enum 0), "Allied" (1), "Axis" (2) or "Unknown team!".
+  const char* GetTeamName();
+  // The name of the player's record in the match settings.
+  const char* GetName() const;
+  // Side 2 is neutral; side 0 is the Allied side's own territory and side 1 theirs,
+  // the other way round for every other team.
+  void SetTerritory(int32_t side);
+  int32_t GetTerritory() const { return m_territory; }
+
+  // ---- the class (PlayerMP.cpp) ----
+  int32_t GetCurrentMPClass() const { return m_class; }
+  // A class change; with `rebuild`, the arms are made when missing and the inventory
+  // is rebuilt with the class's weapons.
+  void SetCurrentMPClass(int32_t mpClass, bool rebuild);
+  // The class block's health total (0 without a class).
+  float GetHealthMax() const override;
+  // The class block's regenerate delay and regeneration rate.
+  void ResetHealthRegenerateDelay() override;
+  // The class block's move-speed factor.
+  float GetMoveSpeedFactor() const override;
+  // The class block's first and second weapons, each with its start ammunition, the
+  // first in hand, and its grenades.
+  void ResetInitialWeapons() override;
+
+  // ---- update, movement and actions (PlayerMP.cpp) ----
+  // The player's update; the jump cooldown runs down.
+  void BeginUpdate(float frames) override;
+  // Any forward, sideways or upward push ends spawn invincibility.
+  void ObjectMove(float forward, float side, float up) override;
+  // A shot or a strike ends spawn invincibility.
+  void ShootWeapon() override;
+  void MeleeAttack() override;
+  // Not before the jump cooldown has run out, nor in the air.
+  bool CanJump() const override;
+  // The cooldown starts: the tuning's jump cooldown, in seconds.
+  void HasJumped() override;
+  float GetJumpCooldown() const { return m_jumpCooldown; }
+  // A fall's damage taken as it is.
+  void ApplyFalling(const DamageEvent& event);
+  // An explosion knocks the body's helmet off, away from the blast.
+  void ReactToExplosion(const CVector3& position, const CVector3& direction, float radius, float distance) override;
+
+  // ---- the communicate-intent menu ----
+  // The menu switched on or off (flag 0x40000000): true when that changed it.
+  bool SetCommunicateIntentEnableFlag(bool on);
+  // An intent in one of the menu's four directions. The menu is the HUD's D-pad menu,
+  // which shows nothing, so the intent reaches no one.
+  void CommunicateIntent(int) {}
+
+  // ---- death and respawn (PlayerMP.cpp) ----
+  // The player's death sequence, the death sound and the death camera; the body
+  // leaves the players' way (its proxy meets the world only).
+  void StartDeathSequence() override;
+  // The bodies back up, class 0 with its weapons, the death camera ended.
+  void PreRespawn() override;
+  // Five seconds of invincibility (full health kept), rally mode reset, the menu
+  // closed, the view fading in from black.
+  void PostRespawn() override;
+  // A hit: the first fatal one of a life is counted for the killer (the player
+  // himself for a fatal explosion with no attacker), a hit that leaves him alive
+  // plays the hit sound.
+  void HandleHitBy(const DamageEvent& event) override;
+
+  // ---- the death camera (PlayerMPDeathCamera.cpp) ----
+  // The camera leaves the player and orbits the fallen body from the longest run of
+  // free headings around it, or from the farthest blocked one when none is free.
+  void StartDeathCamera();
+  // Each frame while dead: the orbit follows the body's chest, keeps clear of the
+  // world and turns slowly.
+  void UpdateDeathCamera(float frames);
+  // The camera back under the player, first person.
+  void EndDeathCamera();
+  bool IsDeathCameraRunning() const { return m_savedCameraOwner != kNoDeathCamera; }
+  float GetDeathCameraDistance() const { return m_deathCameraDistance; }
+  float GetDeathCameraHeading() const { return m_deathCameraHeading; }
+  const CVector3& GetDeathCameraPivot() const { return m_deathCameraPivot; }
+  // The position an orbit of that distance and heading puts the camera at.
+  static CVector3 DeathCameraOffset(float distance, float elevation, float heading);
+  // A static camera switched on takes over from a running death camera; the bodies
+  // are told.
+  void SetStaticCameraInUse(bool inUse, int index) override;
+
+  // ---- the avatar bodies (PlayerMPAvatar.cpp) ----
+  // The player's reset, then the avatar bodies made again.
+  void Reset(int mode, uint32_t spawnIndex) override;
+  // The pair made again from the player's record (class, side, skin), put in the
+  // scene for the other views and stood up; nothing is loaded when the disc has no
+  // body of that skin.
+  void LoadAvatarModel();
+  void ReleaseAvatarModel();
+  // A restart or the level's end, before the factories go: every multiplayer
+  // player's bodies are given back.
+  static void ReleaseEveryAvatarModel();
+  bool AreAvatarBodiesLoaded() const { return m_avatarBodiesLoaded; }
+  CAvatarBodyPair& GetAvatarBodies() { return m_avatarBodies; }
+  // The player's post-update; the bodies take the player's matrix and aim along the
+  // view; while dead, the death camera.
+  void PostUpdate(float frames) override;
+  // The fade of this player's body in the view of `viewer` (the body's opacity
+  // falls as the viewer's eye comes within 1.25 of it).
+  void ComputePenetrationFading(Player* viewer);
+  static float PenetrationFade(float distanceSquared);
+  void SendAvatarEvent(int event) override;
+  void SetAvatarWeapon(CWeapon* weapon) override;
+  void SetAvatarStance(int stance) override;
+  void SetAvatarJumping(bool jumping) override;
+  void SetAvatarIronSights(bool on) override;
+  void SetAvatarPeekLean(float peek, float lean) override;
+  // The context sounds of the body's skin: one set for the listed skins, another for
+  // the rest.
+  void PlayDeathSound();
+  void PlayHitSound();
+  static int DeathSoundOfSkin(uint32_t skin);
+  static int HitSoundOfSkin(uint32_t skin);
+
+ private:
+  // The class change every path shares: the message, the class, the bodies' class,
+  // full health for it, its regeneration, the low-health effects ended, the sprint
+  // refill rate.
+  void ChangeClass(int32_t mpClass);
+  // The class block, or null without a class.
+  const PlayerClassTuning* ClassBlock() const;
+  // The tuning's side of the class block: 0 Allied, 1 Axis.
+  int LoadoutSide() const;
+  void EndSpawnInvincibility();
+  // The fraction of a death-camera ray from the pivot at the distance, elevation and
+  // heading that hits the world; 1.0 when nothing is hit.
+  float DeathCameraRayFraction(float distance, float heading) const;
+
+  int32_t m_class = kNoClass;
+  char m_sideName[kSideNameSize] = {};
+  CAvatarBodyPair m_avatarBodies;
+  bool m_avatarBodiesLoaded = false;
+  float m_jumpCooldown = 0.0f;  // seconds
+  int32_t m_territory = kTerritoryOwn;
+  // This life's death has been counted for its killer (hits on the body after the
+  // fatal one count nothing).
+  bool m_deathCounted = false;
+  // The death camera.
+  CVector3 m_deathCameraPivot{0.0f, 0.0f, 0.0f};
+  float m_deathCameraDistance = 0.0f;
+  float m_deathCameraElevation = 0.0f;
+  float m_deathCameraHeading = 0.0f;
+  int32_t m_savedCameraOwner = kNoDeathCamera;
+};

@@ -1,0 +1,301 @@
+// The demo level as a two-player split-screen match (`kestrel --players 2`): each
+// player on his own remote, played by his own input file (match_player0_input.txt,
+// match_player1_input.txt), in his own half of the screen. Player 0 shoots player 1,
+// whose view leaves him for the death camera round his fallen body while player 0's
+// view shows that body; then player 1 comes back at his start. The run is played
+// twice and gives the same frames.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/MathRandom.h"
+#include "game/CGameSettings.h"
+#include "game/SCoreGameSettings.h"
+#include "game/flow/FrameLoop.h"
+#include "game/flow/Game.h"
+#include "game/flow/GameLoop.h"
+#include "input/DirectionDetection.h"
+#include "input/PointerProcessing.h"
+#include "input/SimulatedInput.h"
+#include "objects/CAvatarBody.h"
+#include "platform/host/HostOptions.h"
+#include "platform/wpad/HostInput.h"
+#include "platform/wpad/InputFile.h"
+#include "player/PlayerMP.h"
+#include "player/PlayerWeaponObject.h"
+#include "render/CCamera.h"
+#include "scene/CScene.h"
+#include "tests/app/LevelFrames.h"
+#include "tests/app/PlacedSoldier.h"
+#include "tests/app/ProgramStartUp.h"
+#include "tests/support/FrameEnds.h"
+#include "tests/support/RgbPng.h"
+#include "ui/CStaticScreen.h"
+
+namespace split_screen_match {
+
+namespace wpad = kestrel::wpad;
+
+constexpr int kPlayers = 2;
+constexpr int kFrames = 270;
+constexpr uint32_t kRandomSeed = 0x2545F491;
+// The frames whose pictures the software GPU draws (the first of each pair lays down
+// the GPU state the frames before left undrawn): before the shots, while player 1's
+// death camera runs, after his respawn.
+constexpr int kPictureFrames[] = {20, 130, 262};
+constexpr int kDeathCameraPicture = 1;
+
+// A port's remote played from its own input file, frame by frame.
+class PortRemote : public wpad::InputSource {
+ public:
+  explicit PortRemote(const char* path) : m_file(Load(path), 0) {}
+  wpad::RemoteSample Sample(int32_t channel, int64_t) override { return m_file.Sample(channel, frame); }
+  int64_t frame = 0;
+
+ private:
+  static std::vector<wpad::InputChange> Load(const char* path) {
+    std::vector<wpad::InputChange> changes;
+    std::string error;
+    EXPECT_TRUE(wpad::LoadInputFile(path, &changes, &error)) << error;
+    return changes;
+  }
+  wpad::InputFileSource m_file;
+};
+
+struct PlayerFrame {
+  CVector3 position;
+  float health = 0.0f;
+  bool dying = false;
+  bool deathCamera = false;
+  uint8_t cameraOwner = 0;
+  bool cameraOnPlayer = false;
+  CVector3 cameraPosition;
+  CVector3 cameraFront;
+  CVector3 pivot;
+  float deathCameraDistance = 0.0f;
+  float deathCameraHeading = 0.0f;
+  // Whether the player's standing (active) body is drawn in each view.
+  bool bodyInView[kPlayers] = {};
+};
+
+struct MatchFrame {
+  PlayerFrame players[kPlayers];
+};
+
+struct MatchRun {
+  std::vector<MatchFrame> frames;
+  std::vector<std::vector<uint8_t>> pictures;
+  int kills = 0;
+  int deaths = 0;
+};
+
+PlayerMP* MatchPlayer(int index) {
+  SceneNode* avatar = CScene::g_scene.GetAvatar(index);
+  return avatar != nullptr ? avatar->AsPlayerMP() : nullptr;
+}
+
+PlayerFrame Observe(PlayerMP& player) {
+  PlayerFrame seen;
+  seen.position = player.GetPosition();
+  seen.health = player.GetHealth();
+  seen.dying = player.IsDying();
+  seen.deathCamera = player.IsDeathCameraRunning();
+  seen.pivot = player.GetDeathCameraPivot();
+  seen.deathCameraDistance = player.GetDeathCameraDistance();
+  seen.deathCameraHeading = player.GetDeathCameraHeading();
+  if (CCamera* camera = player.GetCamera()) {
+    seen.cameraOwner = camera->GetPlayerIndex();
+    seen.cameraOnPlayer = camera->GetParent() == &player;
+    seen.cameraPosition = camera->GetPosition();
+    camera->GetForward(seen.cameraFront);
+  }
+  const CAvatarBody* body = player.GetAvatarBodies().GetActiveBody();
+  const IRenderNode* node = body != nullptr ? body->GetDrawNode() : nullptr;
+  for (int view = 0; view < kPlayers; ++view) {
+    const CCamera* camera = CScene::g_scene.GetCamera(view);
+    seen.bodyInView[view] = node != nullptr && camera != nullptr && node->m_drawEnabled != 0 &&
+                            node->IsVisibleByPlayer(camera->GetPlayerIndex());
+  }
+  return seen;
+}
+
+// The match played from the level's start for `frames` frames, the way the program
+// plays `kestrel --players 2 --input match_player0_input.txt --input
+// match_player1_input.txt`.
+MatchRun PlayMatch(int frames) {
+  MatchRun run;
+  const kestrel::host::HostOptions before = kestrel::host::GetHostOptions();
+  kestrel::host::HostOptions options = before;
+  options.players = kPlayers;
+  kestrel::host::SetHostOptions(options);
+  SCoreGameSettings& core = *g_GameSettings.GetCoreSettings();
+  const uint8_t flags = core.mpGameFlags, count = core.mpPlayerCount;
+  SMPPlayerSlot slots[SCoreGameSettings::kLocalPlayers];
+  std::memcpy(static_cast<void*>(slots), core.mpPlayers, sizeof slots);
+  SMPPlayerStats round[SCoreGameSettings::kLocalPlayers], match[SCoreGameSettings::kLocalPlayers];
+  std::memcpy(static_cast<void*>(round), core.mpRoundStats, sizeof round);
+  std::memcpy(static_cast<void*>(match), core.mpMatchStats, sizeof match);
+
+  kestrel::gx::EmbeddedFrameBuffer frameBuffer;
+  kestrel::gx::GpuPipeline pipeline(frameBuffer, 1);
+  PortRemote remotes[kPlayers] = {PortRemote(KESTREL_SOURCE_DIR "/tests/app/match_player0_input.txt"),
+                                  PortRemote(KESTREL_SOURCE_DIR "/tests/app/match_player1_input.txt")};
+  wpad::InputSource* channelSources[kPlayers] = {wpad::GetChannelSource(0), wpad::GetChannelSource(1)};
+  MathFunSRandom(kRandomSeed);
+  Gameloop_BeginLevel();
+  for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, &remotes[port]);
+  Game::s_Game.gameFlow.inPlay = 1;
+  for (int frame = 0; frame < frames; ++frame) {
+    bool drawn = false;
+    for (int picture : kPictureFrames) drawn = drawn || frame == picture - 1 || frame == picture;
+    if (drawn) {
+      kestrel::gx::CommandProcessorWaitIdle();
+      kestrel::gx::SetCommandSink(&pipeline);
+    }
+    Gameloop_Update(&g_StaticScreen);
+    for (PortRemote& remote : remotes) ++remote.frame;
+    if (drawn) {
+      std::vector<uint8_t> picture = kestrel::test::PresentedPicture();
+      kestrel::gx::SetCommandSink(nullptr);
+      for (int wanted : kPictureFrames) {
+        if (frame == wanted) run.pictures.push_back(std::move(picture));
+      }
+    }
+    MatchFrame seen;
+    for (int index = 0; index < kPlayers; ++index) {
+      if (PlayerMP* player = MatchPlayer(index)) seen.players[index] = Observe(*player);
+    }
+    run.frames.push_back(seen);
+  }
+  run.kills = core.mpRoundStats[0].kills;
+  run.deaths = core.mpRoundStats[1].deaths;
+
+  Game::s_Game.gameFlow.inPlay = 0;
+  for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, channelSources[port]);
+  resetSimulatedInput();
+  resetPointerRecovery();
+  resetDirectionDetection();
+  kestrel::test::EndLevelByChangeRequest();
+  core.mpGameFlags = flags;
+  core.mpPlayerCount = count;
+  std::memcpy(static_cast<void*>(core.mpPlayers), slots, sizeof slots);
+  std::memcpy(static_cast<void*>(core.mpRoundStats), round, sizeof round);
+  std::memcpy(static_cast<void*>(core.mpMatchStats), match, sizeof match);
+  kestrel::host::SetHostOptions(before);
+  return run;
+}
+
+uint64_t Hash(const MatchRun& run) {
+  uint64_t hash = 1469598103934665603ull;
+  const auto add = [&hash](const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  };
+  for (const MatchFrame& frame : run.frames) {
+    for (const PlayerFrame& player : frame.players) {
+      const float values[9] = {player.position.x,       player.position.y,       player.position.z,
+                               player.health,           player.cameraPosition.x, player.cameraPosition.y,
+                               player.cameraPosition.z, player.deathCameraDistance, player.deathCameraHeading};
+      add(values, sizeof values);
+    }
+  }
+  for (const std::vector<uint8_t>& picture : run.pictures) add(picture.data(), picture.size());
+  return hash;
+}
+
+// The share of a half of the picture (top: rows 0 to 223) that is not black.
+double LitShare(const std::vector<uint8_t>& rgb, bool top) {
+  constexpr size_t kWidth = 640, kHalf = 224;
+  size_t lit = 0;
+  for (size_t row = top ? 0 : kHalf; row < (top ? kHalf : 2 * kHalf); ++row) {
+    for (size_t column = 0; column < kWidth; ++column) {
+      const uint8_t* pixel = &rgb[(row * kWidth + column) * 3];
+      lit += pixel[0] + pixel[1] + pixel[2] > 30 ? 1 : 0;
+    }
+  }
+  return static_cast<double>(lit) / static_cast<double>(kWidth * kHalf);
+}
+
+TEST(SplitScreenMatch, PlayerOneIsShotWatchesHisBodyFromTheDeathCameraAndComesBackTwiceAlike) {
+  kestrel::test::StartProgramOnDemoDisc();
+  const MatchRun run = PlayMatch(kFrames);
+  ASSERT_EQ(run.frames.size(), static_cast<size_t>(kFrames));
+
+  // Each player in his own view, his body shown in the other's only, at his start.
+  const MatchFrame& start = run.frames[5];
+  for (int index = 0; index < kPlayers; ++index) {
+    SCOPED_TRACE(index);
+    const PlayerFrame& player = start.players[index];
+    EXPECT_EQ(player.cameraOwner, index);
+    EXPECT_TRUE(player.cameraOnPlayer);
+    EXPECT_FALSE(player.bodyInView[index]);
+    EXPECT_TRUE(player.bodyInView[1 - index]);
+    EXPECT_FLOAT_EQ(player.health, 100.0f);  // a Soldier's health
+  }
+  EXPECT_NEAR(start.players[0].position.y, 0.0f, 0.01f);
+  EXPECT_NEAR(start.players[1].position.y, 10.0f, 0.01f);
+
+  // Player 0's shots bring player 1 down; player 0 is not hurt.
+  int death = -1;
+  for (int frame = 0; frame < kFrames && death < 0; ++frame) {
+    if (run.frames[frame].players[1].dying) death = frame;
+  }
+  ASSERT_GT(death, 30);
+  for (const MatchFrame& frame : run.frames) EXPECT_FALSE(frame.players[0].dying);
+  EXPECT_EQ(run.kills, 1);
+  EXPECT_EQ(run.deaths, 1);
+
+  // The death camera: off the player, owned by no view, at least 0.1 from the body's
+  // chest and looking at it, turning slowly round it; the body shows in his own view
+  // too.
+  int respawn = -1;
+  for (int frame = death; frame < kFrames && respawn < 0; ++frame) {
+    if (!run.frames[frame].players[1].dying) respawn = frame;
+  }
+  ASSERT_GT(respawn, death + 100);  // the dead state's 300 ticks
+  for (int frame = death + 2; frame < respawn; ++frame) {
+    SCOPED_TRACE(frame);
+    const PlayerFrame& dead = run.frames[frame].players[1];
+    ASSERT_TRUE(dead.deathCamera);
+    EXPECT_EQ(dead.cameraOwner, PlayerMP::kDeathCameraOwner);
+    EXPECT_FALSE(dead.cameraOnPlayer);
+    const CVector3 toPivot = dead.pivot - dead.cameraPosition;
+    EXPECT_GE(std::sqrt(toPivot.LengthSquared()), PlayerMP::kDeathCameraNearest - 1e-3f);
+    EXPECT_GT(toPivot.Dot(dead.cameraFront), 0.0f);
+    EXPECT_GT(dead.deathCameraHeading, run.frames[frame - 1].players[1].deathCameraHeading);
+    EXPECT_TRUE(dead.bodyInView[0]);
+    EXPECT_TRUE(dead.bodyInView[1]);
+  }
+
+  // Back at his start, first person, with full health and his own view again.
+  const PlayerFrame& back = run.frames[respawn + 2].players[1];
+  EXPECT_FALSE(back.deathCamera);
+  EXPECT_EQ(back.cameraOwner, 1);
+  EXPECT_TRUE(back.cameraOnPlayer);
+  EXPECT_FLOAT_EQ(back.health, 100.0f);
+  EXPECT_NEAR(back.position.x, 0.0f, 0.01f);
+  EXPECT_NEAR(back.position.y, 10.0f, 0.01f);
+  EXPECT_FALSE(back.bodyInView[1]);
+  EXPECT_TRUE(back.bodyInView[0]);
+
+  // Both views drawn in every picture; the death camera's frame as someone looked
+  // at it: player 0's rifle and player 1's body lying ahead above, player 1's body
+  // seen from above below.
+  ASSERT_EQ(run.pictures.size(), std::size(kPictureFrames));
+  for (const std::vector<uint8_t>& picture : run.pictures) {
+    ASSERT_FALSE(picture.empty());
+    EXPECT_GT(LitShare(picture, true), 0.9);
+    EXPECT_GT(LitShare(picture, false), 0.9);
+  }
+  testsupport::ExpectPicture(run.pictures[kDeathCameraPicture],
+                             KESTREL_SOURCE_DIR "/tests/app/images/split_screen_death_camera.png");
+
+  // The same input, the same frames.
+  EXPECT_EQ(Hash(PlayMatch(kFrames)), Hash(run));
+}
+
+}  // namespace split_screen_match
