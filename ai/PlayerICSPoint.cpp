@@ -5,6 +5,7 @@
 #include "ai/RigControllerPlayer.h"
 #include "ai/RigManager.h"
 #include "core/MathFun.h"
+#include "core/Print.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
@@ -146,7 +147,12 @@ void PlayerICSPoint::Action_OnRestoreState(IContext& context, const IEvent&, con
   PlayerICSPoint& point = Of(context);
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
-  if (state >= 0 && state < kStateCount) point.SetState(kStates[state]);
+  if (state >= 0 && state < kStateCount) {
+    point.SetState(kStates[state]);
+  } else {
+    PRINT_string(PRINT_CHANNEL_ALERT, "PlayerICSPoint %s: checkpoint state %d is not a state; the point keeps its own\n",
+                 point.GetName(), state);
+  }
 }
 
 void PlayerICSPoint::Action_OnActivate(IContext& context, const IEvent&, const Transition&) {
