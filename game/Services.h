@@ -98,6 +98,9 @@ struct Services {
   bool (*levelIsShell)() = nullptr;
   // Whether a level is being played (its frame loop runs).
   bool (*levelInPlay)() = nullptr;
+  // Game flow: the game loop's state (Gameloop_QueryState: 1 while a level restarts,
+  // 2 while frames run). Empty: 0.
+  int32_t (*gameLoopState)() = nullptr;
   void (*setLevelIsShell)(bool shell) = nullptr;
   // Front end: the UI manager's game state. Empty: nothing.
   void (*uiSetGameState)(int32_t state) = nullptr;
@@ -171,6 +174,9 @@ struct Services {
   int32_t (*levelWeightedDrop)(uint32_t side) = nullptr;
   // The side's drop item `index` (its ammunition at 0). Empty: 0, none.
   uint32_t (*levelDropItem)(uint32_t side, int32_t index) = nullptr;
+  // One of the two weapon types, drawn by the weights the side's ammunition table
+  // gives them (a type without a weight is never drawn). Empty: typeA.
+  int32_t (*levelRandomAmmo)(uint32_t side, int32_t typeA, int32_t typeB) = nullptr;
   // The name-CRC field `id` of the level data record. Empty: 0, none.
   uint32_t (*levelDataCrc)(uint32_t id) = nullptr;
   // The int (or byte) and the float field `id` of the level data record. Empty: 0.

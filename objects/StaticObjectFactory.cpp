@@ -11,9 +11,13 @@
 #include "game/CGameSettings.h"
 #include "objects/CStaticObject.h"
 #include "objects/CThrownObject.h"
+#include "objects/CWeapon.h"
+#include "objects/WeaponClass.h"
 #include "scene/GameObjectFactory.h"
 #include "objects/ObjectClassRegistrations.h"
 #include "objects/StaticObjectTypeFields.h"
+#include "player/PlayerWeaponHandler.h"
+#include "player/PlayerWeaponObject.h"
 #include "render/CRigidRenderNode.h"
 #include "render/MotionData.h"
 
@@ -292,9 +296,9 @@ CStaticObject* StaticObjectFactory::CreateStaticObject(uint32_t typeId, int, Pic
                                                        int flagOverride) {
   StaticObjectHandler* handler = StaticObjectHandler::GetSingleton();
   StaticObjectDef* def = handler != nullptr ? handler->GetStaticObjectDef(typeId) : nullptr;
-  // No player or enemy weapon table is loaded by the program, so a type id without a
-  // definition names nothing.
-  if (def == nullptr) return nullptr;
+  // A type id without a definition may name a weapon: a player's weapon lies in the
+  // world as its record's static mesh, an enemy's as its own mesh.
+  if (def == nullptr) return CreateStaticWeaponObject(typeId, pickup);
   const int32_t flags = flagOverride > -1 ? flagOverride : def->flags;
   CStaticObject* object = nullptr;
   if ((static_cast<uint32_t>(flags) & kThrownObjectFlag) != 0) {
@@ -314,6 +318,39 @@ CStaticObject* StaticObjectFactory::CreateStaticObject(uint32_t typeId, int, Pic
     pickup->kind = def->pickupKind;
   }
   return object;
+}
+
+CStaticObject* StaticObjectFactory::CreateStaticWeaponObject(uint32_t typeId, PickupInfo* pickup) {
+  CStaticMesh* mesh = nullptr;
+  if (const ResourceManager::PlayerWeaponDefStruct* weapon = PlayerWeaponObject::FindDefinition(typeId)) {
+    mesh = weapon->staticMesh;
+    if (pickup != nullptr) {
+      pickup->amount = weapon->properties.clipSize;
+      pickup->itemId = static_cast<int32_t>(weapon->nameId);
+      pickup->value1 = weapon->pickupValues[0];
+      pickup->value2 = weapon->pickupValues[1];
+      pickup->value3 = weapon->pickupValues[2];
+      pickup->value4 = weapon->pickupValues[3];
+      pickup->kind = PlayerWeaponPickupKind(*weapon);
+    }
+  } else if (ResourceManager::EnemyWeaponHandler* enemies = CWeapon::GetEnemyWeaponHandler()) {
+    const ResourceManager::EnemyWeaponDefStruct* weapon = enemies->FindDefinition(typeId);
+    if (weapon == nullptr) return nullptr;
+    mesh = weapon->mesh;
+  } else {
+    return nullptr;
+  }
+  CStaticObject* object = nullptr;
+  AllocGameObject(Pool(), object);
+  if (object != nullptr && mesh != nullptr) {
+    object->SetMesh(mesh);
+    if (CRigidRenderNode* node = object->GetRenderNode()) node->Init(mesh);
+  }
+  return object;
+}
+
+int32_t StaticObjectFactory::PlayerWeaponPickupKind(const ResourceManager::PlayerWeaponDefStruct& weapon) {
+  return weapon.properties.weaponClass == WeaponClass::kThrown ? kPickupGrenades : kPickupWeapon;
 }
 
 CThrownObject* StaticObjectFactory::CreateThrownObject(uint32_t typeId) {
@@ -340,7 +377,9 @@ int32_t StaticObjectFactory::GetPickupTypeFromDef(uint32_t typeId) {
 int32_t StaticObjectFactory::GetDumpTypeFromStaticObjectDef(uint32_t typeId) {
   StaticObjectHandler* handler = StaticObjectHandler::GetSingleton();
   const StaticObjectDef* def = handler != nullptr ? handler->GetStaticObjectDef(typeId) : nullptr;
-  return def != nullptr ? def->pickupKind : 0;
+  if (def != nullptr) return def->pickupKind;
+  const ResourceManager::PlayerWeaponDefStruct* weapon = PlayerWeaponObject::FindDefinition(typeId);
+  return weapon != nullptr ? PlayerWeaponPickupKind(*weapon) : 0;
 }
 
 int32_t StaticObjectFactory::DeterminePickupType(uint32_t kindName) {

@@ -18,6 +18,9 @@ class CThrownObject;
 class CStaticObject;
 class MotionData;
 class GameObjectFactory;
+namespace ResourceManager {
+struct PlayerWeaponDefStruct;
+}
 
 // What picking an object up gives (filled by CreateStaticObject for the pickup code).
 struct PickupInfo {
@@ -141,6 +144,7 @@ class StaticObjectFactory {
   // code and the int are not used by creation; callers set the script themselves.
   // A flag override above -1 replaces the definition's flags. The pickup info, when
   // given and the type has a definition, receives what picking the object up gives.
+  // A type without a definition is looked up as a weapon (CreateStaticWeaponObject).
   static CStaticObject* AllocateStaticObject(uint32_t typeId, int purpose, int unused, PickupInfo* pickup,
                                              BSObject* scriptObject, int flagOverride);
   static CStaticObject* CreateStaticObject(uint32_t typeId, int unused, PickupInfo* pickup, BSObject* scriptObject,
@@ -153,9 +157,22 @@ class StaticObjectFactory {
   // placed or added to the scene, and deletes itself when its life is over.
   static CThrownObject* CreateThrownObject(uint32_t typeId);
 
+  // The pickup kinds a weapon lying in the world gives: grenades for a thrown weapon,
+  // the weapon itself for any other.
+  static constexpr int32_t kPickupWeapon = 4;
+  static constexpr int32_t kPickupGrenades = 11;
+  // A weapon of the type id lying in the world, for a type without a definition of its
+  // own: a player's weapon record (its static mesh; the pickup info, when given,
+  // receives its clip size as the amount, its id, its four pickup values and its
+  // kind, also when the pool is full) or else an enemy weapon record (its mesh; no
+  // pickup info). Null when neither names it or the pool is full.
+  static CStaticObject* CreateStaticWeaponObject(uint32_t typeId, PickupInfo* pickup);
+  static int32_t PlayerWeaponPickupKind(const ResourceManager::PlayerWeaponDefStruct& weapon);
+
   // The definition's item id; 0 when there is no such definition.
   static int32_t GetPickupTypeFromDef(uint32_t typeId);
-  // The pickup kind the type gives; 0 when there is no such definition.
+  // The pickup kind the type gives: its definition's, else that of the player's weapon
+  // of the id; 0 for neither.
   static int32_t GetDumpTypeFromStaticObjectDef(uint32_t typeId);
   // The pickup kind of a pickup-kind name CRC (1 to 12; 13 for any other name).
   static int32_t DeterminePickupType(uint32_t kindName);

@@ -25,6 +25,9 @@ class CSAEntry {
   static constexpr int kEventNotFaced = 88;
   static constexpr int kEventPlayerDied = 89;
   static constexpr int kEventWeaponUpgradeSwap = 91;
+  // The prompt of a dropped weapon the player may swap his gun for, and its icon.
+  static constexpr int32_t kTypeDroppedWeapon = 9;
+  static constexpr uint32_t kDroppedWeaponIcon = 0x16654D3A;
 
   CSAEntry() { Clear(); }
   // The cone angle is the full angle in radians; the owner is set afterwards

@@ -167,9 +167,11 @@ void Player::LoadSpawnPoint(int index) {
 void Player::SetSpawnTMLocalToWorld(const TriggerObject& trigger) {
   CMatrix placement;
   trigger.GetMatrix(placement);
+  float pitch = 0.0f;
+  PlayerImpl::CarryEndLevelPose(trigger, placement, pitch);
   const CVector3 front = placement.GetFront();
   m_yaw = MathFunAtan2F(front.x, front.y);
-  m_pitch = 0.0f;
+  m_pitch = pitch;
   PlaceNode(placement.GetPos());
   PlayerTeleported();
 }

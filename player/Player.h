@@ -711,6 +711,13 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // The action button on a kick prompt: a grenade lying still (below 0.05 units a
   // frame) is kicked away along the player's heading, up at the tuning's angle.
   void HandleKickGrenadeCSA(const CSAEntry* entry);
+  // The action button on a dropped weapon's swap prompt (PlayerDroppedWeapons.cpp):
+  // not while sprinting or with a model in hand that is not free, nor for a prompt
+  // whose owner is no longer a dropped item. The gun in hand, when it holds cartridges
+  // and a second gun is carried, is emptied and (single player) left lying where the
+  // taken weapon lay, with its cartridges; the taken weapon is switched to with the
+  // cartridges it held, its clip filled; the dropped item goes.
+  void HandleDroppedWeaponCSA(const CSAEntry* entry);
   int GetNumOverlappingPickups() const { return m_numPickupOverlaps; }
   int GetPickupRotationIndex() const { return m_pickupRotationIndex; }
 
@@ -862,6 +869,16 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // Destroys the temporary model being switched away from.
   void RemoveTemporaryModel(PlayerWeaponObject& model);
   void UpdateOverlapLists();
+  // Pickup kinds 3 and 11 (PlayerAmmoPickups.cpp) and 4 (PlayerDroppedWeapons.cpp):
+  // true when the pickup is used up.
+  bool HitAmmoPickup(const CStaticObject* object, const PickupInfo& info, bool newContact);
+  bool HitDroppedWeapon(CStaticObject* object, const PickupInfo& info, DumpObject* dump, bool newContact);
+  void OfferWeaponSwap(CStaticObject* object, uint32_t weapon, BSObject* scriptObject, const PlayerWeaponObject* held);
+  // Adds up to `count` cartridges to the model's weapon (within its maximum less a
+  // clip); the number added.
+  int GiveCartridges(PlayerWeaponObject& model, int count);
+  // The one-or-n taken message of the model's cartridges (or grenades) and the sound.
+  void ShowCartridgesTaken(const PlayerWeaponObject& model, int count);
   static void MergeOverlaps(WeakPtr<SceneNode, 8>* list, int& count, SceneNode* const* seen, int numSeen);
   void FocusPrompt();
   void StepInaction(float seconds);

@@ -20,3 +20,20 @@ void Player::OnActivateEndLevelTrigger(const TriggerObject& trigger) {
       services.currentLevel != nullptr && services.currentLevel(&level) ? static_cast<int>(level.id) : 0;
   PlayerImpl::sm_triggerLookAngle = m_pitch;
 }
+
+bool PlayerImpl::CarryEndLevelPose(const TriggerObject& start, CMatrix& placement, float& pitch) {
+  constexpr int32_t kLoopRestarting = 1;
+  const auto& services = kestrel::game::g_services;
+  kestrel::game::CurrentLevelInfo level;
+  const int current = services.currentLevel != nullptr && services.currentLevel(&level) ? static_cast<int>(level.id) : 0;
+  const int32_t loop = services.gameLoopState != nullptr ? services.gameLoopState() : 0;
+  if (!start.GetProperty().GetBool(kCarryEndLevelPoseField) || current != sm_localToTriggerLevel ||
+      loop == kLoopRestarting) {
+    return false;
+  }
+  CMatrix carried;
+  carried.Multiply(sm_localToTrigger, placement);
+  placement = carried;
+  pitch = sm_triggerLookAngle;
+  return true;
+}

@@ -9,6 +9,7 @@
 #include "core/ClassAllocation.h"
 
 class Player;
+class TriggerObject;
 
 class PlayerImpl {
   CORE_CLASS_ALLOCATION(0x400)
@@ -62,6 +63,12 @@ class PlayerImpl {
   static CMatrix sm_localToTrigger;
   static int sm_localToTriggerLevel;
   static float sm_triggerLookAngle;
+  // A start that asks for it (its field kCarryEndLevelPoseField), in the level the kept
+  // pose was taken in and not while the level restarts, places the player as he stood
+  // at the end-of-level trigger: the placement becomes the kept pose carried by it and
+  // the pitch the kept one. False (nothing changed) otherwise.
+  static constexpr uint32_t kCarryEndLevelPoseField = 245824388u;
+  static bool CarryEndLevelPose(const TriggerObject& start, CMatrix& placement, float& pitch);
 
  private:
   Player& m_owner;

@@ -1,7 +1,7 @@
 // Items lying in the world that the player picks up: the per-physics-update pass over
 // the pickups the player overlaps (five a pass, in rotation, each seen along a clear
 // ray), one contact with a pickup, and what each pickup kind gives with its message
-// and sound.
+// and sound (cartridges and dropped weapons in their own files).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include "core/StringTable.h"
 #include "game/CGameSettings.h"
 #include "objects/CStaticObject.h"
+#include "objects/StaticObjectFactory.h"
 #include "player/ContextSound.h"
 #include "player/Player.h"
 #include "player/PlayerTuning.h"
@@ -24,6 +25,7 @@ namespace {
 // Pickup kinds.
 constexpr int32_t kPickupCanteen = 1;
 constexpr int32_t kPickupMedkit = 2;
+constexpr int32_t kPickupAmmunition = 3;
 constexpr int32_t kPickupDocument = 5;
 // The event a pickup's owner script hears when the player takes it.
 constexpr int kEventPickedUp = static_cast<int>(0xE360809Fu);
@@ -109,7 +111,7 @@ void Player::HitPickup(CStaticObject* object) {
   MarkDumpObjectForDestruction(dump);
 }
 
-bool Player::HandleHitPickup(CStaticObject*, const PickupInfo& info, DumpObject* dump) {
+bool Player::HandleHitPickup(CStaticObject* object, const PickupInfo& info, DumpObject* dump) {
   const bool newContact = dump == nullptr || (dump->collisionState & PlayerBit(m_playerIndex)) == 0;
   switch (info.kind) {
     case kPickupCanteen: {
@@ -134,6 +136,9 @@ bool Player::HandleHitPickup(CStaticObject*, const PickupInfo& info, DumpObject*
       if (newContact) ShowTextMessage(kTextMedkitsFull, kFallbackMedkitsFull, false);
       return false;
     }
+    case kPickupAmmunition:
+    case StaticObjectFactory::kPickupGrenades: return HitAmmoPickup(object, info, newContact);
+    case StaticObjectFactory::kPickupWeapon: return HitDroppedWeapon(object, info, dump, newContact);
     case kPickupDocument: {
       const char* title = System::StringTable::Find(kTextDocumentTitle);
       const char* body = System::StringTable::Find(kTextDocumentBody);

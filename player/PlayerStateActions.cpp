@@ -147,6 +147,10 @@ bool PlayerState::OnPlayerCSA(IEvent&) {
         player->TriggerScriptEvent(static_cast<int>(kEventDemoCharge), player);
       }
       break;
+    case CSAEntry::kTypeDroppedWeapon:
+      promptUsed = false;
+      player->HandleDroppedWeaponCSA(&used);
+      break;
     case kPromptKickGrenade:
       promptUsed = false;
       player->HandleKickGrenadeCSA(&used);

@@ -6,6 +6,7 @@
 #include "core/CRC32.h"
 #include "core/Print.h"
 #include "core/ResourceManager.h"
+#include "core/StringTable.h"
 #include "objects/CStaticObject.h"
 #include "objects/StaticObjectFactory.h"
 #include "player/FirstPersonObject.h"
@@ -48,6 +49,18 @@ void PlayerWeaponObject::Shutdown() {
 
 ResourceManager::PlayerWeaponDefStruct* PlayerWeaponObject::FindDefinition(uint32_t weaponId) {
   return sPlayerWeaponHandler != nullptr ? sPlayerWeaponHandler->FindDefinition(weaponId) : nullptr;
+}
+
+const char* PlayerWeaponObject::GetWeaponName() const {
+  const char* name = m_definition != nullptr ? System::StringTable::Find(m_definition->nameTextId) : nullptr;
+  return name != nullptr ? name : "";
+}
+
+const char* PlayerWeaponObject::GetWeaponName(uint32_t weaponId) {
+  const ResourceManager::PlayerWeaponDefStruct* definition = FindDefinition(weaponId);
+  if (definition == nullptr) return nullptr;
+  const char* name = System::StringTable::Find(definition->nameTextId);
+  return name != nullptr ? name : "";
 }
 
 void PlayerWeaponObject::SetAnimFolder(const char* folder) {

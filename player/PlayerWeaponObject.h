@@ -139,6 +139,11 @@ class PlayerWeaponObject : public CAnimObject {
 
   // The level's "PlayerWeaponType" record with the name id; null for none.
   static ResourceManager::PlayerWeaponDefStruct* FindDefinition(uint32_t weaponId);
+  // The weapon's display name: the localised text of its record's name text id, empty
+  // without one. The static form answers for a record's name id, null when there is no
+  // such record.
+  const char* GetWeaponName() const;
+  static const char* GetWeaponName(uint32_t weaponId);
   // The handler of the level's "PlayerWeaponType" records (made by InitClass).
   static ResourceManager::PlayerWeaponHandler* sPlayerWeaponHandler;
 

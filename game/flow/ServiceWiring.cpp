@@ -144,6 +144,7 @@ void FillGameHooks() {
   game.finishLevel = FinishLevel;
   game.levelIsShell = LevelIsShell;
   game.levelInPlay = LevelInPlay;
+  game.gameLoopState = Gameloop_QueryState;
   game.setLevelIsShell = SetLevelIsShell;
   game.inputKeymap = ConfiguredKeymap;
   game.inputBlockVibrations = BlockVibrations;
@@ -152,6 +153,7 @@ void FillGameHooks() {
   game.serializeSaveData = SerializeSaveData;
   game.levelWeightedDrop = Level::GetWeightedDropObject;
   game.levelDropItem = Level::GetAmmoCRC;
+  game.levelRandomAmmo = Level::GetRandomAmmo;
   game.levelDataCrc = LevelDataCrc;
   game.levelDataInt = LevelDataInt;
   game.levelDataFloat = LevelDataFloat;

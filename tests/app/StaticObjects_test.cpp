@@ -30,7 +30,7 @@ TEST(StaticObjects, TheDemoLevelsTypesAreLoadedUsedAndDroppedWithTheLevel) {
   EXPECT_EQ(StaticObjectFactory::GetPickupTypeFromDef(ammoBox), 3);
   EXPECT_EQ(StaticObjectFactory::GetDumpTypeFromStaticObjectDef(ammoBox), 11);
   GameObjectFactory& pool = StaticObjectFactory::GetStaticObjectPool();
-  EXPECT_EQ(pool.GetCapacity(), 17);
+  EXPECT_EQ(pool.GetCapacity(), 18);
 
   PickupInfo pickup;
   CStaticObject* box = StaticObjectFactory::CreateStaticObject(ammoBox, 0, &pickup, nullptr, -1);

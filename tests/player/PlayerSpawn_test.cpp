@@ -1,7 +1,8 @@
 // The level start places the player at the level's player start of the asked start
 // index: the one meant for the player's index first, else the first of that index,
 // facing the start's heading and given its medkits within the tuning's carried-item
-// count. Without a start of the index the player stays at the origin.
+// count. Without a start of the index the player stays at the origin. A start that
+// asks for it places the player as he stood at the last level's end-of-level trigger.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "core/VOP.h"
+#include "game/Services.h"
 #include "player/Player.h"
+#include "player/PlayerImpl.h"
 #include "player/PlayerTuning.h"
 #include "script/PlacedTriggers.h"
 #include "script/TriggerObject.h"
@@ -40,7 +43,9 @@ class PlayerSpawn : public testing::Test {
     // player 0; C has start index 1.
     description.resources = {Start("A", {"5", "0", "0", "0", "0x3912017A=int:0", "0x11D3633A=int:1", "0x8E883391=int:-3"}),
                              Start("B", {"-5", "2", "0", "90", "0x3912017A=int:0", "0x11D3633A=int:0", "0x8E883391=int:9"}),
-                             Start("C", {"0", "9", "1", "180", "0x3912017A=int:1", "0x11D3633A=int:0", "0x8E883391=int:2"})};
+                             Start("C", {"0", "9", "1", "180", "0x3912017A=int:1", "0x11D3633A=int:0", "0x8E883391=int:2"}),
+                             // D (index 3) carries the pose kept at the end of a level.
+                             Start("D", {"20", "0", "0", "90", "0x3912017A=int:3", "0x11D3633A=int:0", "0x0EA6FB84=int:1"})};
     testsupport::ParseLevelStream(kestrel::tools::BuildLevelStream(description));
   }
   void TearDown() override {
@@ -86,6 +91,52 @@ TEST_F(PlayerSpawn, EachPlayerTakesItsOwnStartOfTheIndexElseTheFirst) {
     EXPECT_EQ(player->GetPitch(), 0.0f);
     EXPECT_EQ(player->GetMedkitCount(), c.medkits);
   }
+}
+
+// The player stood 2 to the right of and 3 ahead of the end-of-level trigger, turned
+// a quarter left from it and looking up 0.2: a start asking for that pose places him
+// the same way about itself, unless the level restarts (the game loop's state 1).
+TEST_F(PlayerSpawn, AStartCarriesThePoseKeptAtTheEndOfTheLevel) {
+  const CMatrix savedPose = PlayerImpl::sm_localToTrigger;
+  const float savedPitch = PlayerImpl::sm_triggerLookAngle;
+  auto& services = kestrel::game::g_services;
+  const auto savedLoop = services.gameLoopState;
+  const auto savedLevel = services.currentLevel;
+  services.currentLevel = nullptr;
+  {
+    const std::unique_ptr<PlayerSP> player = Made(0, 0);
+    TriggerObject trigger;
+    CMatrix placed;
+    placed.BuildRotZ(1.5707964f);  // facing -x
+    placed.SetPos(CVector3(100.0f, 50.0f, 0.0f));
+    trigger.SetMatrix(placed);
+    // 3 ahead of it (along -x) and 2 to its right (+y), turned a further quarter left.
+    CMatrix pose;
+    pose.BuildRotZ(3.1415927f);
+    pose.SetPos(CVector3(97.0f, 52.0f, 0.0f));
+    player->SetTMLocalToWorld(pose);
+    player->SetPitch(0.2f);
+    player->OnActivateEndLevelTrigger(trigger);
+  }
+  struct Case {
+    int32_t loopState;
+    float x, y, yaw, pitch;
+  };
+  // Start D stands at (20, 0) facing -x: 3 ahead of it and 2 to its right is (17, 2).
+  for (const Case& c : {Case{2, 17.0f, 2.0f, 3.1415927f, 0.2f}, Case{1, 20.0f, 0.0f, 1.5707964f, 0.0f}}) {
+    services.gameLoopState = c.loopState == 1 ? +[]() -> int32_t { return 1; } : +[]() -> int32_t { return 2; };
+    const std::unique_ptr<PlayerSP> player = Made(0, 3);
+    ASSERT_NE(player->GetSpawnTrigger(), nullptr);
+    EXPECT_NEAR(player->GetPosition().x, c.x, 1e-4f) << c.loopState;
+    EXPECT_NEAR(player->GetPosition().y, c.y, 1e-4f) << c.loopState;
+    EXPECT_NEAR(std::remainder(player->GetYaw() - c.yaw, 6.2831853f), 0.0f, 1e-5f) << c.loopState;
+    EXPECT_FLOAT_EQ(player->GetPitch(), c.pitch) << c.loopState;
+  }
+  services.gameLoopState = savedLoop;
+  services.currentLevel = savedLevel;
+  PlayerImpl::sm_localToTrigger = savedPose;
+  PlayerImpl::sm_triggerLookAngle = savedPitch;
+  PlayerImpl::sm_localToTriggerLevel = 0;
 }
 
 }  // namespace
