@@ -5,12 +5,12 @@
 #include "ai/RigControllerPlayer.h"
 #include "ai/RigManager.h"
 #include "core/MathFun.h"
+#include "core/Print.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
 #include "player/Player.h"
 #include "player/PlayerICSController.h"
-#include "scene/CScene.h"
 #include "script/BSObjectClassInfo.h"
 #include "script/BSUtil.h"
 
@@ -65,13 +65,7 @@ float WithinRange(float angle) {
 }
 
 // The scene's first player avatar; null when there is none.
-Player* FirstPlayer() {
-  for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
-    SceneNode* avatar = CScene::g_scene.GetAvatar(i);
-    if (Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr) return player;
-  }
-  return nullptr;
-}
+Player* FirstPlayer() { return PlayerICSController::GetScenePlayer(); }
 
 }  // namespace
 
@@ -105,14 +99,23 @@ int PlayerICSPoint::GetStateIndex() const {
   return -1;
 }
 
+// The player's scene on the rig forgets it.
+void PlayerICSPoint::RigGone(IRigInstance* rig) {
+  PlayerICSController* controller = PlayerICSController::m_pPICSController;
+  if (controller != nullptr && controller->GetRig() == rig) controller->ForgetRig();
+}
+
 void PlayerICSPoint::OwnedRigDestroyed(IRigInstance* rig) {
-  if (rig == m_rig) m_rig = nullptr;
+  if (rig != m_rig) return;
+  m_rig = nullptr;
+  RigGone(rig);
 }
 
 void PlayerICSPoint::DestroyRig() {
   if (m_rig == nullptr) return;
   IRigInstance* rig = m_rig;
   m_rig = nullptr;
+  RigGone(rig);
   rig->SetOwner(nullptr);
   if (RigManager* manager = RigManager::GetSingleton()) manager->DestroyRig(rig);
 }
@@ -144,7 +147,12 @@ void PlayerICSPoint::Action_OnRestoreState(IContext& context, const IEvent&, con
   PlayerICSPoint& point = Of(context);
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
-  if (state >= 0 && state < kStateCount) point.SetState(kStates[state]);
+  if (state >= 0 && state < kStateCount) {
+    point.SetState(kStates[state]);
+  } else {
+    PRINT_string(PRINT_CHANNEL_ALERT, "PlayerICSPoint %s: checkpoint state %d is not a state; the point keeps its own\n",
+                 point.GetName(), state);
+  }
 }
 
 void PlayerICSPoint::Action_OnActivate(IContext& context, const IEvent&, const Transition&) {
@@ -161,7 +169,7 @@ void PlayerICSPoint::Action_OnActivate(IContext& context, const IEvent&, const T
     point.m_rig->SetLocalToWorld(player->GetTMLocalToWorld());
     point.m_rig->SetFlags(AI::RuntimeRig::RigFlags::kRegistered);
   }
-  player->CreatePICSController(point.m_rig, kControllerAnimation, point.m_properties, &point);
+  player->CreatePICSController(point.m_rig, kControllerStartMessage, point.m_properties, &point);
 }
 
 void PlayerICSPoint::Action_OnPlay(IContext&, const IEvent&, const Transition&) {

@@ -62,8 +62,8 @@ class PlayerICSPoint : public LSMContextBase<LeanStateMachine>,
   static constexpr uint32_t kActivateMessage = 0x4F1066FB;
   // Fired at the player's script object when the activate message arrives while active.
   static constexpr uint32_t kGliderSequenceCompleteEvent = 0xB5AE1E4F;
-  // The animation the controller is made with.
-  static constexpr uint32_t kControllerAnimation = 0x8D5D4705;
+  // The message the player's controller starts with ("BeginMoveToRig").
+  static constexpr uint32_t kControllerStartMessage = 0x8D5D4705;
 
   // Properties of the placed point.
   static constexpr uint32_t kRigNameField = 0xFFCCE5B1;  // text: the rig definition's file name
@@ -105,6 +105,7 @@ class PlayerICSPoint : public LSMContextBase<LeanStateMachine>,
  private:
   void OwnedRigDestroyed(AI::RuntimeRig::IRigInstance* rig) override;
   void DestroyRig();
+  static void RigGone(AI::RuntimeRig::IRigInstance* rig);
 
   static PlayerICSPoint& Of(LeanStateMachine::IContext& context) { return static_cast<PlayerICSPoint&>(context); }
   static void Action_OnPostLevelStartSetup(IContext& context, const IEvent& event, const Transition& transition);

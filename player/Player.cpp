@@ -242,34 +242,55 @@ void Player::RequestAnchor(const CVector3& position, float heading, int policy, 
 
 // ---------------------------------------------------------------- in-context scenes
 
-void Player::CreatePICSController(AI::RuntimeRig::IRigInstance*, uint32_t animation,
+void Player::CreatePICSController(AI::RuntimeRig::IRigInstance* rig, uint32_t startMessage,
                                   const CinematicTools::PICSFlexProperties& properties,
                                   CinematicTools::PlayerICSPoint* point) {
+  // The point starts its scene afresh: the rig passes to the new scene.
+  if (m_picsController != nullptr && m_picsController->GetPoint() == point) m_picsController->ForgetRig();
   DestroyPICSController();
-  m_picsController = new PlayerICSController(animation, properties, point);
+  m_picsController = CinematicTools::PlayerICSController::Create(rig, properties, point);
+  if (m_picsController == nullptr) return;
+  PostRespawn();
+  SimpleEvent start(startMessage);
+  m_picsController->HandleEventOrMessage(start);
 }
 
 void Player::DestroyPICSController() {
-  delete m_picsController;
+  if (m_picsController != nullptr) CinematicTools::PlayerICSController::Destroy();
   m_picsController = nullptr;
 }
 
-bool PlayerICSController::HandleEventOrMessage(IEvent& event) {
-  ++m_messages;
-  if (event.GetUID() == kActivateMessage) m_playing = true;
-  return true;
+bool Player::IsPICSPlaying() const { return m_picsController != nullptr && m_picsController->IsScriptPlaying(); }
+
+void Player::PICSPostUpdate(float frames) {
+  if (m_picsController != nullptr) m_picsController->PostUpdate(frames);
 }
 
 namespace {
 
-void DestroyEveryPICSController() {
+// A single player's scene ends with a restart (also one that is no longer playing,
+// which would otherwise outlive the script objects it names).
+void CleanUpPICS(Player& player) {
+  if (g_GameSettings.IsMultiplayer() || player.GetArms() == nullptr) return;
+  const bool playing = player.IsPICSPlaying();
+  player.DestroyPICSController();
+  if (playing) player.TriggerScriptEvent(static_cast<int>(PlayerState::kEventReset), &player);
+  if (PlayerArms* arms = player.GetArms()) arms->TriggerScriptEvent(static_cast<int>(PlayerState::kEventReset), nullptr);
+}
+
+void ShutDownPICS(Player& player) {
+  if (g_GameSettings.IsMultiplayer() || player.GetArms() == nullptr) return;
+  player.DestroyPICSController();
+}
+
+void ForEveryPlayer(void (*step)(Player&)) {
   for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(i);
-    if (Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr) player->DestroyPICSController();
+    if (Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr) step(*player);
   }
 }
 
 }  // namespace
 
-void Player::PICSCleanup() { DestroyEveryPICSController(); }
-void Player::PICSShutdown() { DestroyEveryPICSController(); }
+void Player::PICSCleanup() { ForEveryPlayer(&CleanUpPICS); }
+void Player::PICSShutdown() { ForEveryPlayer(&ShutDownPICS); }

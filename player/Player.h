@@ -52,7 +52,6 @@ class PlayerMP;
 class CPlayerController;
 class CWeapon;
 class WeaponModifier;
-class PlayerICSController;
 class PlayerState;
 class DamageEvent;
 class TriggerObject;
@@ -62,6 +61,7 @@ class IRigInstance;
 class MMGPoint;
 }  // namespace AI::RuntimeRig
 namespace CinematicTools {
+class PlayerICSController;
 class PlayerICSPoint;
 struct PICSFlexProperties;
 }  // namespace CinematicTools
@@ -382,6 +382,8 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // Restores and tests set these directly.
   void SetAirborneTime(float frames) { m_airborneTime = frames; }
   void SetMovementSpeedBlend(float blend) { m_movementSpeedBlend = blend; }
+  // The velocity (per tick) of a move made for the player, as by an in-context scene.
+  void SetVelocity(const CVector3& velocity) { m_velocity = velocity; }
 
   // ---- prompts ----
   bool AddCSA(const CSAEntry& entry) { return m_prompts.AddEntry(entry); }
@@ -812,17 +814,25 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   int GetAnchorPolicy() const { return m_anchorPolicy; }
   void ResetRigIsRequested() { m_anchorRequested = false; }
   // Makes the player's in-context-scene controller for the point (replacing one the
-  // player has).
-  void CreatePICSController(AI::RuntimeRig::IRigInstance* rig, uint32_t animation,
+  // player has), puts the player back on his collision and sends the controller the
+  // start message.
+  void CreatePICSController(AI::RuntimeRig::IRigInstance* rig, uint32_t startMessage,
                             const CinematicTools::PICSFlexProperties& properties,
                             CinematicTools::PlayerICSPoint* point);
-  PlayerICSController* GetPICSController() const { return m_picsController; }
+  CinematicTools::PlayerICSController* GetPICSController() const { return m_picsController; }
   void DestroyPICSController();
+  // The controller ended the scene itself.
+  void ForgetPICSController() { m_picsController = nullptr; }
+  // A scene plays: a controller whose arms' animation has not ended.
+  bool IsPICSPlaying() const;
+  // The scene's frame step (frames in ticks) in place of the normal post-update.
+  void PICSPostUpdate(float frames);
   // Set while a scene or a smart object holds the player on a rig.
   void SetAttachedToRig(bool attached) { m_attachedToRig = attached; }
   bool IsAttachedToRig() const { return m_attachedToRig; }
-  // In-context scenes of the player (cut-ins during play): a restart and the level's
-  // end take every avatar's controller away.
+  // In-context scenes of a single player: a restart takes the scene away (the player
+  // holds his own arms again and hears the reset event, as do his arms); the game's
+  // shut-down ends it.
   static void PICSCleanup();
   static void PICSShutdown();
 
@@ -1104,7 +1114,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   CVector3 m_anchorPosition{0.0f, 0.0f, 0.0f};
   float m_anchorHeading = 0.0f;
   int m_anchorPolicy = 0;
-  PlayerICSController* m_picsController = nullptr;
+  CinematicTools::PlayerICSController* m_picsController = nullptr;
   bool m_attachedToRig = false;
 };
 

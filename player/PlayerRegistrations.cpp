@@ -4,6 +4,8 @@
 #include "game/Services.h"
 #include "player/DropZoneFields.h"
 #include "player/Player.h"
+#include "player/PlayerCheckpoint.h"
+#include "player/PlayerICSController.h"
 #include "player/PlayerMP.h"
 #include "player/PlayerTuning.h"
 #include "scene/CScene.h"
@@ -70,10 +72,13 @@ void StartUp() {
   g_playerTuning = PlayerTuning{};
   s_tuningProperty.Construct("PlayerTuning", &BuildTuningVariables);
   s_windVolumeProperty.Construct(AirDrop::DropZoneField::kWindVolumeClass, &KeepWindVolume);
+  CinematicTools::PlayerICSController::InitClass();
   kestrel::game::g_services.rallyState = RallyState;
   kestrel::game::g_services.rallyQueue = QueueRallyEvent;
   kestrel::game::g_services.mpNodePlayer = MultiplayerNodePlayer;
   kestrel::game::g_services.localPlayerMedalEffects = ApplyMedalEffects;
+  kestrel::game::g_services.checkpointStorePlayer = PlayerCheckpoint::StorePlayerDetails;
+  kestrel::game::g_services.checkpointRestorePlayer = PlayerCheckpoint::RestorePlayerDetails;
 }
 
 void Shutdown() {
@@ -83,6 +88,8 @@ void Shutdown() {
   kestrel::game::g_services.rallyQueue = nullptr;
   kestrel::game::g_services.mpNodePlayer = nullptr;
   kestrel::game::g_services.localPlayerMedalEffects = nullptr;
+  kestrel::game::g_services.checkpointStorePlayer = nullptr;
+  kestrel::game::g_services.checkpointRestorePlayer = nullptr;
   s_tuningProperty.Destroy();
   s_windVolumeProperty.Destroy();
 }

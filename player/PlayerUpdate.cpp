@@ -139,7 +139,14 @@ void Player::PostUpdate(float frames) {
   SceneNode::PostUpdate(frames);
   if (InShellLevel()) return;
   const float s = frames / kTicksPerSecond;
-  // 2. (In-context scenes.)
+  // 2. While an in-context scene plays it moves the player; the view follows.
+  if (IsPICSPlaying()) {
+    PICSPostUpdate(frames);
+    UpdateView(frames);
+    UpdateFOV(frames);
+    HandleFreeFlyCamera();
+    return;
+  }
   // 3. Ground support.
   UpdateGroundSupportFlags();
   // 4. The view, turned first by a cinematic look-at.

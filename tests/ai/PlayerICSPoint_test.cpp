@@ -13,6 +13,7 @@
 namespace {
 
 using CinematicTools::PlayerICSPoint;
+using CinematicTools::PlayerICSController;
 using CinematicTools::QueryPICSEvent;
 
 const std::vector<std::string> kRigs = {"rigdefinition @0x9D3C9D6C type=Player radius=2",
@@ -31,6 +32,12 @@ class PlayerICSPoints : public navtest::PointFixture {
     CMatrix matrix(true);
     matrix.SetPos(CVector3(5.0f, 6.0f, 0.0f));
     player->SetTMLocalToWorld(matrix);
+    PlayerICSController::InitClass();
+  }
+  // The player's scene ends before the points and rigs it names.
+  void TearDown() override {
+    player->DestroyPICSController();
+    PointFixture::TearDown();
   }
   static void LevelStart() { BSSendMessageToGroup(0, PlayerICSPoint::kLevelStartMessage, nullptr, nullptr, nullptr, nullptr); }
 
@@ -63,11 +70,12 @@ TEST_F(PlayerICSPoints, PropertiesAreReadByTheLevelStartMessageOnly) {
   EXPECT_EQ(query.answer, &point->GetProperties());
 }
 
-TEST_F(PlayerICSPoints, EnableMakesARigAtThePlayerAndHisControllerAndPlayStartsIt) {
+TEST_F(PlayerICSPoints, EnableMakesARigAtThePlayerAndHisControllerAndPlayReachesIt) {
   LoadPoints(kRigs, {kScene});
   LevelStart();
   PlayerICSPoint* point = Pics("Scene");
   Fire("Scene", PlayerICSPoint::kPlayMessage);  // no controller: nothing happens
+  EXPECT_EQ(player->GetPICSController(), nullptr);
   Fire("Scene", PlayerICSPoint::kEnableMessage);
   ASSERT_NE(point->GetRig(), nullptr);
   CVector3 position;
@@ -78,11 +86,14 @@ TEST_F(PlayerICSPoints, EnableMakesARigAtThePlayerAndHisControllerAndPlayStartsI
   PlayerICSController* controller = player->GetPICSController();
   ASSERT_NE(controller, nullptr);
   EXPECT_EQ(controller->GetPoint(), point);
-  EXPECT_EQ(controller->GetAnimation(), PlayerICSPoint::kControllerAnimation);
-  EXPECT_EQ(&controller->GetProperties(), &point->GetProperties());
-  EXPECT_FALSE(controller->IsPlaying());
+  EXPECT_EQ(controller->GetRig(), point->GetRig());
+  EXPECT_EQ(controller->GetProperties().rigName, point->GetProperties().rigName);
+  EXPECT_NE(&controller->GetProperties(), &point->GetProperties());  // a copy
+  // The bare player's field of view is not the default: the scene waits for him, and
+  // the play message is not heard before he stands at the rig.
+  EXPECT_STREQ(controller->GetStateName(), "WaitingForPlayerState");
   Fire("Scene", PlayerICSPoint::kPlayMessage);
-  EXPECT_TRUE(controller->IsPlaying());
+  EXPECT_STREQ(controller->GetStateName(), "WaitingForPlayerState");
 }
 
 TEST_F(PlayerICSPoints, CompleteGivesThePlayerHisOwnRigBackOnlyWhenHeHeldThePointsRig) {

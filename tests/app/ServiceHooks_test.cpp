@@ -38,8 +38,6 @@ const std::set<std::string> kDeliberatelyEmpty = {
     "game.mpGetLeader",                     // as above
     "game.mpSetLeader",                     // as above
     "game.saveGameData",                    // the memory card stores no game data
-    "game.checkpointStorePlayer",           // players keep no checkpoint details
-    "game.checkpointRestorePlayer",         // as above
 };
 
 std::vector<Hook> CoreHooks() {
