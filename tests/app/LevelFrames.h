@@ -22,6 +22,11 @@
 
 namespace kestrel::test {
 
+// The seed a level run starts the program's random generator from (the level draws
+// from it: the parachuting sentry's descent speed among others), so what the run sees
+// does not depend on the levels played before it in this process.
+inline constexpr uint32_t kLevelRunSeed = 0x2545F491;
+
 // The avatar standing at `position`, turned `yaw` degrees left of +y; the camera
 // hangs under it at the standing eye height.
 inline void PoseAvatar(SceneNode& avatar, const CVector3& position, float yaw) {

@@ -56,7 +56,6 @@ struct GunFrame {
   bool gunModel = false;    // the player has the gun's model
 };
 
-constexpr uint32_t kRandomSeed = 0x2545F491;
 // The soldier stands on the floor 8 east of the gun, facing it; he appears once the
 // player has walked onto the platform.
 constexpr int kSoldierFrame = 780;
@@ -69,7 +68,7 @@ std::vector<GunFrame> ManTheGun(int frames) {
   std::string error;
   EXPECT_TRUE(wpad::LoadInputFile(KESTREL_SOURCE_DIR "/tests/app/mmg_input.txt", &changes, &error)) << error;
   MountedGunRemote remote(std::move(changes));
-  MathFunSRandom(kRandomSeed);
+  MathFunSRandom(kestrel::test::kLevelRunSeed);
   Gameloop_BeginLevel();
   testsupport::PlacedSoldier target("GunTarget", "Rifleman", CSoldierObject::kAxis, nullptr, kSoldierX, kSoldierY,
                                     kSoldierHeading * 3.14159265f / 180.0f);

@@ -61,7 +61,6 @@ struct ShootFrame {
 // the GPU state the frames before left undrawn): the picture of the frame after the
 // shot.
 constexpr int kFirstDrawnFrame = 216;
-constexpr uint32_t kRandomSeed = 0x2545F491;
 constexpr int kLastDrawnFrame = 232;
 
 std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* secondWeapon,
@@ -75,7 +74,7 @@ std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* second
   // The level draws from the program's random generator (the parachuting sentry's
   // descent speed among others): each run starts it from the same seed, so what the
   // run sees does not depend on the levels played before it in this process.
-  MathFunSRandom(kRandomSeed);
+  MathFunSRandom(kestrel::test::kLevelRunSeed);
   Gameloop_BeginLevel();
   CSoldierObject* rifleman = testsupport::SoldierHolding("Rifle");
   EXPECT_NE(rifleman, nullptr);

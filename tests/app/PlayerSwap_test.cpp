@@ -44,7 +44,6 @@ class SwapRemote : public wpad::InputSource {
 
 // Where the test stands the player: 4.5 north of the carbine, facing it.
 const CVector3 kStart(-8.0f, -53.5f, 0.0f);
-constexpr uint32_t kRandomSeed = 0x2545F491;
 
 // A weapon lying in the world: its type, its cartridges and where it lies.
 struct Lying {
@@ -83,7 +82,7 @@ std::vector<SwapFrame> Swap(int frames) {
   std::string error;
   EXPECT_TRUE(wpad::LoadInputFile(KESTREL_SOURCE_DIR "/tests/app/swap_input.txt", &changes, &error)) << error;
   SwapRemote remote(std::move(changes));
-  MathFunSRandom(kRandomSeed);
+  MathFunSRandom(kestrel::test::kLevelRunSeed);
   Gameloop_BeginLevel();
   Game::s_Game.gameFlow.inPlay = 1;
   if (Player* player = PlayerOfPort(0)) kestrel::test::PoseAvatar(*player, kStart, 180.0f);

@@ -42,7 +42,6 @@ namespace wpad = kestrel::wpad;
 
 constexpr int kPlayers = 2;
 constexpr int kFrames = 270;
-constexpr uint32_t kRandomSeed = 0x2545F491;
 // The frames whose pictures the software GPU draws (the first of each pair lays down
 // the GPU state the frames before left undrawn): before the shots, while player 1's
 // death camera runs, after his respawn.
@@ -145,7 +144,7 @@ MatchRun PlayMatch(int frames) {
   PortRemote remotes[kPlayers] = {PortRemote(KESTREL_SOURCE_DIR "/tests/app/match_player0_input.txt"),
                                   PortRemote(KESTREL_SOURCE_DIR "/tests/app/match_player1_input.txt")};
   wpad::InputSource* channelSources[kPlayers] = {wpad::GetChannelSource(0), wpad::GetChannelSource(1)};
-  MathFunSRandom(kRandomSeed);
+  MathFunSRandom(kestrel::test::kLevelRunSeed);
   Gameloop_BeginLevel();
   for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, &remotes[port]);
   Game::s_Game.gameFlow.inPlay = 1;
