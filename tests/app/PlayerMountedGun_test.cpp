@@ -25,6 +25,7 @@
 #include "platform/wpad/InputFile.h"
 #include "player/Player.h"
 #include "player/PlayerWeaponObject.h"
+#include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
@@ -34,15 +35,7 @@ namespace {
 
 namespace wpad = kestrel::wpad;
 
-class MountedGunRemote : public wpad::InputSource {
- public:
-  explicit MountedGunRemote(std::vector<wpad::InputChange> changes) : m_file(std::move(changes)) {}
-  wpad::RemoteSample Sample(int32_t channel, int64_t) override { return m_file.Sample(channel, frame); }
-  int64_t frame = 0;
-
- private:
-  wpad::InputFileSource m_file;
-};
+using MountedGunRemote = kestrel::test::FramedInputFile;
 
 struct GunFrame {
   CVector3 position;

@@ -28,6 +28,7 @@
 #include "player/PlayerLegs.h"
 #include "player/PlayerState.h"
 #include "script/TriggerObject.h"
+#include "tests/app/FramedInputFile.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
 
@@ -35,15 +36,7 @@ namespace {
 
 namespace wpad = kestrel::wpad;
 
-class DropRemote : public wpad::InputSource {
- public:
-  explicit DropRemote(std::vector<wpad::InputChange> changes) : m_file(std::move(changes)) {}
-  wpad::RemoteSample Sample(int32_t channel, int64_t) override { return m_file.Sample(channel, frame); }
-  int64_t frame = 0;
-
- private:
-  wpad::InputFileSource m_file;
-};
+using DropRemote = kestrel::test::FramedInputFile;
 
 struct DropFrame {
   CVector3 position;

@@ -23,6 +23,7 @@
 #include "platform/wpad/InputFile.h"
 #include "player/Player.h"
 #include "script/DumpObjects.h"
+#include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
@@ -32,15 +33,7 @@ namespace player_swap_test {
 
 namespace wpad = kestrel::wpad;
 
-class SwapRemote : public wpad::InputSource {
- public:
-  explicit SwapRemote(std::vector<wpad::InputChange> changes) : m_file(std::move(changes)) {}
-  wpad::RemoteSample Sample(int32_t channel, int64_t) override { return m_file.Sample(channel, frame); }
-  int64_t frame = 0;
-
- private:
-  wpad::InputFileSource m_file;
-};
+using SwapRemote = kestrel::test::FramedInputFile;
 
 // Where the test stands the player: 4.5 north of the carbine, facing it.
 const CVector3 kStart(-8.0f, -53.5f, 0.0f);

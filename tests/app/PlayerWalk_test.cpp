@@ -27,6 +27,7 @@
 #include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
 #include "script/TriggerObject.h"
+#include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
@@ -39,16 +40,7 @@ namespace wpad = kestrel::wpad;
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kPi = 3.1415927f;
 
-// The remote on channel 0 played from the walk's input file, one step a frame.
-class WalkRemote : public wpad::InputSource {
- public:
-  explicit WalkRemote(std::vector<wpad::InputChange> changes) : m_file(std::move(changes)) {}
-  wpad::RemoteSample Sample(int32_t channel, int64_t) override { return m_file.Sample(channel, frame); }
-  int64_t frame = 0;
-
- private:
-  wpad::InputFileSource m_file;
-};
+using WalkRemote = kestrel::test::FramedInputFile;
 
 struct WalkFrame {
   CVector3 position;
