@@ -3,7 +3,9 @@
 // grenade pickup the grenades. What a weapon takes is a number of clips, within its
 // capacity less one clip; the taken and full messages name the weapon.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 
 #include "core/StringTable.h"
 #include "game/Services.h"
@@ -80,7 +82,10 @@ bool Player::HitAmmoPickup(const CStaticObject* object, const PickupInfo& info, 
     fallback = target == m_primaryModel ? m_secondaryModel : m_primaryModel;
   }
   const CWeapon* targetWeapon = target != nullptr ? target->GetWeapon() : nullptr;
-  const int amount = targetWeapon != nullptr ? info.amount * targetWeapon->GetProperties().clipSize : 0;
+  // The box's count comes from level data: the product is held within an int, and the
+  // weapon's room bounds what is taken.
+  const int64_t clips = targetWeapon != nullptr ? int64_t{info.amount} * targetWeapon->GetProperties().clipSize : 0;
+  const int amount = static_cast<int>(std::clamp<int64_t>(clips, 0, std::numeric_limits<int32_t>::max()));
   PlayerWeaponObject* filled = target;
   int added = target != nullptr ? GiveCartridges(*target, amount) : 0;
   if (added == 0 && fallback != nullptr && fallback != target) {
