@@ -10,6 +10,7 @@
 #include "core/VOP.h"
 #include "script/PropertyCreationCallbackObject.h"
 #include "script/TriggerObject.h"
+#include "vehicles/CVehicle.h"
 
 namespace {
 
@@ -110,6 +111,21 @@ GpsMemberController* GpsManager::RegisterNPCSquadMember(uint32_t squadId, Soldie
   squad->AddMember(member);
   if (squad->GetBehavior() != nullptr) squad->GetBehavior()->ProceedGpsMessage(kGpsMessageMemberJoined);
   return member;
+}
+
+void GpsManager::CollideWithVehicles(GpsBehavior* behavior) const {
+  if (behavior == nullptr) return;
+  for (int32_t i = 0; i < m_count; ++i) {
+    const Gps& squad = *m_table[i].squad;
+    const GpsBehavior* kind = squad.GetBehavior();
+    if (kind == nullptr || kind->GetKind() != kGpsBehaviorVehicle || squad.GetMemberCount() != 1) continue;
+    const SoldierAI* agent = squad.GetMember(0)->GetAgent();
+    SceneNode* body = agent != nullptr ? agent->GetGameObject() : nullptr;
+    CVehicle* vehicle = body != nullptr ? body->AsVehicle() : nullptr;
+    if (vehicle == nullptr || vehicle->IsParked()) continue;
+    if (vehicle->IsDestroyed() && !behavior->IsPlayerSquad()) continue;
+    behavior->CollideWithVehicle(vehicle);
+  }
 }
 
 void GpsManager::Update(float dt) {

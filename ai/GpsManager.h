@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class Gps;
+class GpsBehavior;
 class GpsMemberController;
 class SoldierAI;
 class TriggerObject;
@@ -48,6 +49,10 @@ class GpsManager {
   // Joins the agent to the squad of the id: the new membership, or null when no squad
   // has the id or the squad is full (reported).
   GpsMemberController* RegisterNPCSquadMember(uint32_t squadId, SoldierAI* agent);
+  // Offers the behaviour the vehicle of every vehicle squad (behaviour kind 3, one
+  // member whose body is a vehicle), in table order: parked vehicles never, destroyed
+  // ones only to the player's squad.
+  void CollideWithVehicles(GpsBehavior* behavior) const;
 
  private:
   void DestroySquads();

@@ -111,6 +111,9 @@ class ObjectivePoint : public LSMContextBase<LeanStateMachine>, public ICheckpoi
   uint32_t GetNextId() const { return m_nextId; }
   uint32_t GetSquadId() const { return m_squadId; }
   uint32_t GetFlags() const { return m_flags; }
+  // The placed fields set every flag but 0x04 and 0x08 (vehicle and player
+  // avoidance); those are given here.
+  void SetFlags(uint32_t flags) { m_flags = flags; }
   uint32_t GetAILODSetting() const { return m_aiLODSetting; }
   float GetSquadRadius() const { return m_squadRadius; }
   float GetMicroObjectiveThreshold() const { return m_microObjectiveThreshold; }

@@ -1,6 +1,9 @@
 #include "ai/SquadBhv.h"
 
+#include <cmath>
+
 #include "ai/Gps.h"
+#include "ai/GpsManager.h"
 #include "ai/GpsMemberController.h"
 #include "ai/ObjectivePoint.h"
 #include "ai/ObjectiveRefinementStrategy.h"
@@ -9,6 +12,7 @@
 #include "player/Player.h"
 #include "scene/CScene.h"
 #include "scene/SceneNode.h"
+#include "vehicles/CVehicle.h"
 
 using AI::ObjectivePoint;
 
@@ -26,6 +30,22 @@ constexpr float kPlayerAvoidancePeriod = 0.7f;
 constexpr float kPlayerClearance = 2.0f;
 constexpr float kPlayerSideStep = 3.0f;
 
+// Vehicle avoidance: an objective that would move by less than this stays.
+constexpr float kVehicleMinimumShift = 1.0f;
+// The share of the way from straight out of the zone to straight across the
+// vehicle's heading that a moved objective goes.
+constexpr float kAcrossShare = 0.3f;
+// A member standing in the zone whose objective lies out of it, in a direction from
+// the vehicle within this cosine of the member's own, walks out unhelped.
+constexpr float kWalkOutCosine = 0.8f;
+
+// The unit vector of v; zero when its length is 0 or not a normal number.
+CVector3 Normalised(const CVector3& v) {
+  const float length = v.Length();
+  if (!std::isnormal(length)) return CVector3(0.0f, 0.0f, 0.0f);
+  return v * (1.0f / length);
+}
+
 CVector3 OnNetwork(CVector3 point) {
   AI::Pathfinding::PathfinderManager::Instance()->GetClosestPointAndPathNode(point);
   return point;
@@ -40,6 +60,11 @@ CVector3 AgentPosition(const SoldierAI* agent) {
 
 bool SquadBhv::HasPointFlag(uint32_t flag) const {
   return m_squad != nullptr && m_squad->GetObjectiveController().GetObjectiveProperty(flag);
+}
+
+float SquadBhv::SquadRadius() const {
+  const float radius = m_squad->GetObjectiveController().GetSquadRadius();
+  return radius > 0.0f ? radius : kDefaultRadius;
 }
 
 float SquadBhv::ThresholdSquared() const {
@@ -83,6 +108,14 @@ void SquadBhv::Update(float dt) {
   const float seconds = dt * kSecondsPerFrame;
   m_timeSinceLastMove += seconds;
   if (!IsEmpty()) {
+    if (m_squad->GetMemberCount() > 0 && HasPointFlag(ObjectivePoint::kAvoidVehicles)) {
+      m_vehicleAvoidanceCountdown -= seconds;
+      if (m_vehicleAvoidanceCountdown <= 0.0f) {
+        GpsManager::Instance().CollideWithVehicles(this);
+        m_vehicleAvoidanceCountdown =
+            (m_player != nullptr ? s_playerSquadVehicleAvoidanceData : s_vehicleAvoidanceData).period;
+      }
+    }
     if (m_squad->GetMemberCount() > 0 && HasPointFlag(ObjectivePoint::kAvoidPlayer)) {
       m_playerAvoidanceCountdown -= seconds;
       if (m_playerAvoidanceCountdown <= 0.0f) {
@@ -229,8 +262,7 @@ void SquadBhv::GetObjectivePositionOrientation(CVector3& position, CVector3& dir
 void SquadBhv::CollideWithPlayer(Player* player) {
   if (!m_formationPlaced || player == nullptr) return;
   const CVector3 q = player->GetPosition();
-  const float pointRadius = m_squad->GetObjectiveController().GetSquadRadius();
-  const float radius = pointRadius > 0.0f ? pointRadius : kDefaultRadius;
+  const float radius = SquadRadius();
   if (q.DistanceSquared(m_anchor.m_position) > radius * radius) return;
   for (int32_t m = 0; m < m_squad->GetMemberCount(); ++m) {
     GpsMemberController& member = *m_squad->GetMember(m);
@@ -247,4 +279,56 @@ void SquadBhv::CollideWithPlayer(Player* player) {
     member.SetMicroObjective(strategy.GetBestPosition());
     member.SetNextMicroObjective(strategy.GetBestPosition());
   }
+}
+
+void SquadBhv::CollideWithVehicle(CVehicle* vehicle) {
+  if (vehicle == nullptr) return;
+  const VehicleAvoidanceData& data = !vehicle->MayDrive() ? s_motionlessVehicleAvoidanceData
+                                     : m_player != nullptr ? s_playerSquadVehicleAvoidanceData
+                                                           : s_vehicleAvoidanceData;
+  for (int32_t m = 0; m < m_squad->GetMemberCount(); ++m) {
+    GpsMemberController& member = *m_squad->GetMember(m);
+    SoldierAI* agent = member.GetAgent();
+    // Without a micro objective the member's objective is where it stands.
+    CVector3 goal;
+    member.GetMicroObjective(goal);
+    if (!CollideWithVehicle(data, *vehicle, AgentPosition(agent), goal)) continue;
+    member.SetMicroObjective(goal);
+    member.SetNextMicroObjective(goal);
+    if (agent != nullptr) agent->InterruptAI(0);
+  }
+}
+
+bool SquadBhv::CollideWithVehicle(const VehicleAvoidanceData& data, const CVehicle& vehicle, const CVector3& from,
+                                  CVector3& goal) const {
+  const CVector3 p = vehicle.GetPosition();
+  const float fromSquared = p.DistanceSquaredXY(from);
+  const float goalSquared = p.DistanceSquaredXY(goal);
+  const float frontSquared = data.frontRadius * data.frontRadius;
+  if (fromSquared > frontSquared && goalSquared > frontSquared) return false;
+  CVector3 forward;
+  vehicle.GetForward(forward);
+  const CVector3 a = Normalised(from - p);
+  const CVector3 b = Normalised(goal - p);
+  // The zone's radius in a direction: the front radius ahead, the rear one behind.
+  const auto radiusToward = [&](const CVector3& direction) {
+    return data.rearRadius + 0.5f * (1.0f + direction.Dot(forward)) * (data.frontRadius - data.rearRadius);
+  };
+  const float fromRadius = radiusToward(a);
+  const float goalRadius = radiusToward(b);
+  const float fromRadiusSquared = fromRadius * fromRadius;
+  const float goalRadiusSquared = goalRadius * goalRadius;
+  // The member walks out of the zone on the side where it stands.
+  if (goalSquared > goalRadiusSquared && fromSquared < fromRadiusSquared && a.Dot(b) > kWalkOutCosine) return false;
+  // Neither point is in the zone.
+  if (fromSquared >= fromRadiusSquared && goalSquared >= goalRadiusSquared) return false;
+  // Across the vehicle's heading toward the member (zero when it stands along it).
+  const CVector3 across = Normalised(forward.Cross(a)).Cross(forward);
+  const CVector3 direction = a + (across - a) * kAcrossShare;
+  const CVector3 candidate = p + direction * (fromRadius + data.clearance);
+  if (goal.DistanceSquaredXY(candidate) < kVehicleMinimumShift * kVehicleMinimumShift) return false;
+  AI::Pathfinding::ObjectiveRefinementStrategy strategy(from, candidate, SquadRadius());
+  AI::Pathfinding::PathfinderManager::Instance()->ExecuteStrategy(nullptr, strategy, 1);
+  goal = strategy.GetBestPosition();
+  return true;
 }
