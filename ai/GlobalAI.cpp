@@ -14,6 +14,7 @@
 #include "ai/PathfinderManager.h"
 #include "ai/PatrolRoutes.h"
 #include "ai/RigManager.h"
+#include "ai/TacticManager.h"
 #include "objects/CGameVarNamespace.h"
 #include "scene/SceneSteps.h"
 
@@ -30,6 +31,7 @@ void GlobalAI::InitClass() {
   ObjectiveController::InitClass();
   GpsManager::InitClass();
   Archetype::CArchetypeManager::InitClass();
+  TacticManager::InitClass();
   PatrolRoutes::InitClass();
   kestrel::scene::g_steps.updateGlobalAI = &GlobalAI::Update;
 }
@@ -41,6 +43,7 @@ void GlobalAI::Startup(int32_t squadCount) {
   GpsManager::Instance().Init(squadCount);
   CGameVarNamespace::InitModule();
   Archetype::CArchetypeManager::Startup();
+  TacticManager::Startup();
 }
 
 void GlobalAI::Reset() {
@@ -51,6 +54,7 @@ void GlobalAI::Reset() {
   CGameVarNamespace::ResetModule();
   RuntimeRig::RigManager::Reset();
   Archetype::CArchetypeManager::Reset();
+  TacticManager::Reset();
   EncounterManager::Reset();
 }
 
@@ -63,6 +67,7 @@ void GlobalAI::Shutdown() {
   CGameVarNamespace::ShutdownModule();
   Pathfinding::PathfinderManager::Instance()->Shutdown();
   Archetype::CArchetypeManager::Shutdown();
+  TacticManager::Shutdown();
   PatrolRoutes::Shutdown();
   EncounterManager::Reset();
 }

@@ -7,6 +7,8 @@
 #include "ai/SoldierAI.h"
 #include "ai/SquadBhv.h"
 #include "ai/SimpleSquadBehaviors.h"
+#include "ai/TacticManager.h"
+#include "ai/TacticsList.h"
 #include "core/Print.h"
 #include "game/EventReceivers.h"
 #include "objects/CSoldierObject.h"
@@ -132,6 +134,7 @@ bool Gps::HandleEventOrMessage(IEvent& event) {
 }
 
 void Gps::SyncMemberSettings() {
+  SyncMemberTactics();
   const bool invulnerable = m_objectiveController.GetObjectiveProperty(AI::ObjectivePoint::kInvulnerable);
   for (int32_t i = 0; i < m_memberCount; ++i) {
     SoldierAI* agent = m_members[i]->GetAgent();
@@ -148,6 +151,18 @@ void Gps::SyncMemberSettings() {
     SoldierLODController* lod = soldier != nullptr ? soldier->GetLODController() : nullptr;
     if (lod == nullptr) break;
     lod->SetLODSetting(setting);
+  }
+}
+
+void Gps::SyncMemberTactics() {
+  const uint32_t crc = m_objectiveController.GetTacticList();
+  const TacticManager* tactics = TacticManager::GetInstance();
+  if (crc == 0 || tactics == nullptr) return;
+  for (int32_t i = 0; i < m_memberCount; ++i) {
+    SoldierAI* agent = m_members[i]->GetAgent();
+    if (agent == nullptr) continue;
+    const TacticsList* current = agent->Tactics();
+    if (current == nullptr || current->GetCrc() != crc) agent->SetTactics(tactics->GetTacticList(crc, nullptr));
   }
 }
 

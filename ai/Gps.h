@@ -87,12 +87,15 @@ class Gps : public LeanStateMachine, public LeanStateMachine::IContext {
   bool HandleEventOrMessage(IEvent& event) override;
   BSObject* GetBSObject() const override { return m_object; }
 
-  // The member settings the current objective point asks for: the invulnerability
-  // bit of every member's health and, up to the first member without one, the level
-  // of detail setting of the members' bodies.
+  // The member settings the current objective point asks for: its tactics list for
+  // every member whose list has another name (when the point names one), the
+  // invulnerability bit of every member's health and, up to the first member without
+  // one, the level of detail setting of the members' bodies.
   void SyncMemberSettings();
 
  private:
+  void SyncMemberTactics();
+
   using Action = void (*)(Gps& squad, GpsMemberController& member, const IEvent& event);
   // Runs the action once for every member the squad had when it started and still
   // has when its turn comes.

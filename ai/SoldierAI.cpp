@@ -5,6 +5,7 @@
 #include "ai/IAgentBody.h"
 #include "ai/RigManager.h"
 #include "ai/TacticHitReaction.h"
+#include "ai/TacticManager.h"
 #include "ai/TacticPatrol.h"
 #include "ai/TacticSquadMove.h"
 #include "game/EventReceivers.h"
@@ -18,6 +19,9 @@ void SoldierAI::Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) {
   JoinSquad(squadId);
   AI::Archetype::CArchetypeManager* archetypes = AI::Archetype::CArchetypeManager::GetSingleton();
   m_archetype = archetypes != nullptr ? archetypes->GetArchetype(archetypeId, nullptr) : nullptr;
+  const TacticManager* tactics = TacticManager::GetInstance();
+  m_tactics = tactics != nullptr ? tactics->GetTacticList(m_archetype != nullptr ? m_archetype->tacticsList : 0, nullptr)
+                                 : nullptr;
   if (m_archetype == nullptr) return;
   m_parachuteMinDescentSpeed = m_archetype->parachuteMinDescentSpeed;
   m_parachuteMaxDescentSpeed = m_archetype->parachuteMaxDescentSpeed;

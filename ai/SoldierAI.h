@@ -22,6 +22,7 @@
 class GpsMemberController;
 class SceneNode;
 class SoldierAI;
+class TacticsList;
 
 namespace AI {
 
@@ -96,7 +97,9 @@ class SoldierAI {
  public:
   // Binds the agent to its soldier; the archetype and squad ids are kept, and the rig
   // controller makes the soldier's own rigs. The archetype is looked up (an unknown id gives the level's first archetype) and its
-  // parachute values copied; without archetype records they stay 0.
+  // parachute values copied; without archetype records they stay 0. The agent joins
+  // its squad, then takes the archetype's tactics list (the level's first list when
+  // none has that name or there is no archetype; none when the level has no list).
   void Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId);
   // Leaves the agent's squad.
   ~SoldierAI();
@@ -154,6 +157,9 @@ class SoldierAI {
   GpsMemberController* GetSquadMemberController() const { return m_squadMember; }
   void SetSquadMemberController(GpsMemberController* member) { m_squadMember = member; }
   AIActionList& Actions() { return m_actions; }
+  // The tactics the agent weighs (owned by the tactic manager); null for none.
+  TacticsList* Tactics() const { return m_tactics; }
+  void SetTactics(TacticsList* tactics) { m_tactics = tactics; }
   // The patrol route the level placed the agent on (ai/PatrolRoutes.h; 0 for none)
   // and the passes over it queued so far (ai/TacticPatrol.h).
   void SetPatrolRoute(uint32_t routeId) {
@@ -208,6 +214,7 @@ class SoldierAI {
   AI::RuntimeRig::RigControllerNPC m_rigController;
   AI::Pathfinding::PathfinderController m_pathfinder;
   GpsMemberController* m_squadMember = nullptr;
+  TacticsList* m_tactics = nullptr;
   bool m_underFire = false;
   bool m_dying = false;
   bool m_hasBeenHit = false;

@@ -8,6 +8,7 @@
 
 #include "ai/ArchetypeFields.h"
 #include "ai/CArchetypeManager.h"
+#include "ai/TacticManager.h"
 #include "core/ResourceManager.h"
 #include "core/VOP.h"
 #include "tests/support/LevelStreamParse.h"
@@ -25,7 +26,12 @@ class ArchetypeManagerTest : public ::testing::Test {
     VOP_startmemory();
     ASSERT_TRUE(CArchetypeManager::InitClass());
   }
-  void TearDown() override { CArchetypeManager::Shutdown(); }
+  void TearDown() override {
+    CArchetypeManager::Shutdown();
+    // The second type entry of a test below reaches the tactic manager when a test
+    // before registered it.
+    if (TacticManager::GetInstance() != nullptr) TacticManager::Shutdown();
+  }
 
   static kestrel::tools::LevelStreamResource Archetype(const char* name, const std::vector<std::string>& pairs) {
     kestrel::tools::LevelStreamResource resource;

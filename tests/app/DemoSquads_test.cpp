@@ -1,8 +1,8 @@
 // Squads on the demo level as the program loads and runs it: the level's two squads
 // made from their definitions with their objective points, the placed soldiers joined
-// to them, formation places handed out in the first frames, the Axis squad walking in
-// formation to its objective point and holding it (twice, alike), and a killed member
-// leaving his squad.
+// to them, formation places handed out in the first frames, the Axis point's tactics
+// list handed to its members, the Axis squad walking in formation to its objective
+// point and holding it (twice, alike), and a killed member leaving his squad.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,8 @@
 #include "ai/ObjectivePoint.h"
 #include "ai/SoldierAI.h"
 #include "ai/SquadBhv.h"
+#include "ai/TacticManager.h"
+#include "ai/TacticsList.h"
 #include "core/CRC32.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
@@ -65,6 +67,29 @@ TEST_F(DemoSquads, TheLevelsSquadsAreMadeAndItsSoldiersJoinThemAndTakeFormationP
     CVector3 place;
     member.GetMicroObjective(place);
     EXPECT_LT(place.DistanceXY(behavior.GetCurrentPosition()), 2.0f * 4.0f) << m;
+  }
+}
+
+TEST_F(DemoSquads, TheAxisPointHandsItsMembersItsTacticsListAndTheAlliedKeepTheirArchetypes) {
+  Gps* axis = Squad("AxisSquad");
+  Gps* allied = Squad("AlliedSquad");
+  ASSERT_NE(axis, nullptr);
+  ASSERT_NE(allied, nullptr);
+  ASSERT_NE(TacticManager::GetInstance(), nullptr);
+  EXPECT_EQ(TacticManager::GetInstance()->GetNumLists(), 2);
+  const uint32_t advance = ZQ::CRC32::CalcString("AxisAdvance");
+  const uint32_t rifleman = ZQ::CRC32::CalcString("RiflemanTactics");
+  EXPECT_EQ(axis->GetObjectiveController().GetTacticList(), advance);
+  Frames(2);
+  for (int m = 0; m < axis->GetMemberCount(); ++m) {
+    const TacticsList* tactics = axis->GetMember(m)->GetAgent()->Tactics();
+    ASSERT_NE(tactics, nullptr) << m;
+    EXPECT_EQ(tactics->GetCrc(), advance) << m;
+  }
+  for (int m = 0; m < allied->GetMemberCount(); ++m) {
+    const TacticsList* tactics = allied->GetMember(m)->GetAgent()->Tactics();
+    ASSERT_NE(tactics, nullptr) << m;
+    EXPECT_EQ(tactics->GetCrc(), rifleman) << m;
   }
 }
 

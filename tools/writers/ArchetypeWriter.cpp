@@ -42,6 +42,11 @@ bool MakeArchetypeResource(const std::string& name, const std::vector<std::strin
           LevelStreamWords(ArchetypeField::kMaxHealth, kLevelStreamNumberKind, {static_cast<uint32_t>(health)}));
       continue;
     }
+    if (key == "tactics" && !text.empty()) {
+      resource.fields.push_back(
+          LevelStreamWords(ArchetypeField::kTacticsList, kLevelStreamIdKind, {LevelStreamId(text)}));
+      continue;
+    }
     float value = 0.0f;
     if (equals == std::string::npos || !ParseFloat(text, value)) {
       error = "archetype value " + pair + " is not KEY=NUMBER";

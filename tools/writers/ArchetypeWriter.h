@@ -8,6 +8,7 @@
 //                       parachute descent speeds, units a second
 //   horizontal-speed=S  parachute horizontal speed, units a second
 //   parachute-fade=T    seconds a released parachute takes to fade
+//   tactics=NAME        the tactics list its soldiers start with
 // Values not given are left out of the record (the program reads them as 0).
 
 #include <string>

@@ -26,6 +26,7 @@
 #include "tools/writers/PlacedTriggerWriter.h"
 #include "tools/writers/DropZoneWriter.h"
 #include "tools/writers/SquadWriter.h"
+#include "tools/writers/TacticsListWriter.h"
 #include "tools/writers/RigRecordWriter.h"
 #include "script/LevelPropertyDataFields.h"
 #include "tools/writers/RagdollWriter.h"
@@ -711,6 +712,16 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       std::vector<std::string> pairs;
       while (in >> pair) pairs.push_back(pair);
       if (!MakeArchetypeResource(name, pairs, record.resource, why)) return fail(why);
+      if (!names.insert(name).second) return fail("a second type " + name);
+      typeRecords.push_back(std::move(record));
+    } else if (word == "tacticslist") {
+      TypeRecord record;
+      record.line = line;
+      std::string name, tactic, why;
+      if (!(in >> name)) return fail("tacticslist needs NAME");
+      std::vector<std::string> tactics;
+      while (in >> tactic) tactics.push_back(tactic);
+      if (!MakeTacticsListResource(name, tactics, record.resource, why)) return fail(why);
       if (!names.insert(name).second) return fail("a second type " + name);
       typeRecords.push_back(std::move(record));
     } else if (word == "smartobject") {

@@ -108,7 +108,11 @@
 //                              an AI archetype ("ArchetypeType"), with the values of
 //                              tools/writers/ArchetypeWriter.h (health, fov, range,
 //                              min-descent, max-descent, horizontal-speed,
-//                              parachute-fade)
+//                              parachute-fade, tactics)
+//   tacticslist NAME TACTIC...
+//                              a tactics list ("TacticsListType") of at most 16
+//                              tactics, highest priority first
+//                              (tools/writers/TacticsListWriter.h)
 //   smartobject NAME MESH [fade=N] [havok]
 //                              a smart-object type NAME ("SmartObjectType") of one
 //                              state, NAME_State, that draws MESH, fading from N units
