@@ -26,6 +26,12 @@ namespace {
 
 constexpr float kHalfPi = 1.5707963f;
 constexpr float kClipAngleScale = 0.75f;
+// An ejected clip spins at this rate (radians a second) about an axis mostly along its
+// x axis: x drawn in this range, y 0, z in the next.
+constexpr float kClipSpinRate = 35.0f;
+constexpr float kClipSpinAxisMinX = 0.8f;
+constexpr float kClipSpinAxisMaxX = 1.0f;
+constexpr float kClipSpinAxisMaxZ = 0.2f;
 // A clip leaves at this velocity (units a frame, in the model's frame).
 constexpr float kClipVelocity[3] = {0.005f, -0.008f, 0.018f};
 // Shells of this weapon type tumble within narrower angles.
@@ -157,14 +163,19 @@ void PlayerWeaponObject::EjectQueuedShells() {
   }
 }
 
-// Random numbers are drawn in this order: the turn (x, y, z), then the velocity (x, y,
-// z for a shell) and its turn (x, y, z).
+// Random numbers are drawn in this order: the turn of a shell (x, y, z) or the spin
+// axis of a clip (x, z), then the velocity (x, y, z for a shell) and its turn (x, y,
+// z).
 void PlayerWeaponObject::CreateEjectedShell(uint32_t kind, int32_t objectType) {
   CThrownObject* shell = CreateSpecialThrownObject(static_cast<uint32_t>(objectType));
   if (shell == nullptr || shell->GetRenderNode() == nullptr) return;
   const bool clip = kind == kQueuedClip;
   CMatrix turn(true);
-  if (!clip) {
+  if (clip) {
+    const float x = MathFunRandomReal(kClipSpinAxisMinX, kClipSpinAxisMaxX);
+    const float z = MathFunRandomReal(0.0f, kClipSpinAxisMaxZ);
+    shell->SetSpin(CVector3(x, 0.0f, z), kClipSpinRate);
+  } else {
     if (m_weaponTypeCrc == kNarrowTumbleType) {
       TurnBy(turn, MathFunRandomReal(-kNarrowTumbleX, kNarrowTumbleX), MathFunRandomReal(-kNarrowTumbleY, kNarrowTumbleY),
              MathFunRandomReal(-kNarrowTumbleX, kNarrowTumbleX));
