@@ -46,6 +46,10 @@ struct WeaponProperties {
   bool reloadOnlyWhenEmpty = false;
   bool recordFlag87B71023 = false;
   float meleeDamage = 0.0f;
+  // Degrees the first-person model turns its magazine joint on each shot (the player's
+  // weapon model reads it); no record or modifier field sets it, so it stays 0 unless
+  // code sets it.
+  float perShotRotation = 0.0f;
   float zoomFieldOfView = 0.0f;
   float playerFloat15179203 = 0.0f;
   float aiAimOffsetMin = 0.0f;  // degrees

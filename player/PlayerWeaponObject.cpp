@@ -133,10 +133,11 @@ void PlayerWeaponObject::BeginUpdate(float dt) {
   if (!m_equipped || m_definition == nullptr) {
     SceneNode::BeginUpdate(dt);
     if (m_equipped) UpdateFireOrigin();
-    return;
+  } else {
+    CAnimObject::BeginUpdate(dt);
+    UpdateFireOrigin();
   }
-  CAnimObject::BeginUpdate(dt);
-  UpdateFireOrigin();
+  GetChoreographer().SetJointRotationModifierAngle(m_shotRotationAngle);
 }
 
 void PlayerWeaponObject::PostUpdate(float dt) {

@@ -129,8 +129,17 @@ class PlayerWeaponObject : public CAnimObject {
   // The record's sniper scope, or a fitted modifier's.
   bool HasSniperScopeAttached() const;
   SceneNode* GetOwner() const { return m_owner; }
-  // Fires the weapon: its shoot type (CWeapon::EWeaponShootType) and shot count.
+  // Fires the weapon: its shoot type (CWeapon::EWeaponShootType) and shot count. The
+  // shot rotation angle falls by the weapon's per-shot rotation.
   void Shoot(int shootType, int shotCount);
+  // The angle (radians) the joint-rotation pose modifier turns the magazine joint
+  // ("JO_mag") by, about its z axis (axis 2): 0 after Init and after a completed
+  // reload, falling by the weapon's per-shot rotation with every shot. The modifier is
+  // set up by Init only for a weapon whose per-shot rotation is above 0; every begin
+  // update hands it the angle.
+  virtual void GetAngleAndAxis(float& angle, int& axis) const;
+  float GetShotRotationAngle() const { return m_shotRotationAngle; }
+  static constexpr int kShotRotationAxis = 2;
   // Points the weapon along the owner's view: the camera's position is where shots
   // leave, its forward direction where they go.
   void AimAlongView();
@@ -266,6 +275,8 @@ class PlayerWeaponObject : public CAnimObject {
   void StartMuzzleEffects();
   // The muzzle flash object of the record's type, hidden, drawn in bin 35.
   void CreateMuzzleFlash(int32_t type);
+  // The shot rotation angle from 0, and the joint rotation that shows it.
+  void SetupShotRotation();
 
   uint32_t m_definitionCrc;
   uint32_t m_weaponTypeCrc;
@@ -310,6 +321,8 @@ class PlayerWeaponObject : public CAnimObject {
   CVector3 m_ejectAngleMax{0.0f, 0.0f, 0.0f};
   int m_firePointJoint = -1;
   float m_holsteredReloadTimer = 0.0f;
+  float m_shotRotationAngle = 0.0f;  // radians
+  bool m_rotationModifierReady = false;  // the choreographer's joint rotation is set up
   QueuedShell m_shellQueue[kShellQueueSize];
   PlayerWeaponObjectExtension m_extension{this};
   WeakPtr<CWeapon, 12> m_weapon;

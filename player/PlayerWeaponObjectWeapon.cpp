@@ -1,5 +1,6 @@
 // The weapon model's in-world weapon: made from the record when the model is bound,
 // holding the clip and reserve, reloaded through it and given back with the model.
+#include "anim/Choreographer.h"
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr uint32_t kInitClearedFlags = 0x04 | 0x40 | 0x80;
 // Frames to seconds for the holstered reload.
 constexpr float kSecondsPerFrame = 0.016683351f;
+constexpr float kDegreesToRadians = 0.017453292f;
 // The weapon classes of ordinary guns, which run the weapon script.
 constexpr uint32_t kGunClasses[] = {0x985ED31Cu, 0x8F243751u, 0x902BB5DEu, 0x51CE3554u, 0x03EAA50Au};
 
@@ -62,9 +64,28 @@ void PlayerWeaponObject::SetupWeaponScript() {
 }
 
 void PlayerWeaponObject::Shoot(int shootType, int shotCount) {
-  if (CWeapon* weapon = m_weapon.Get()) {
-    weapon->Shoot(static_cast<CWeapon::EWeaponShootType>(shootType), static_cast<float>(shotCount), -1.0f);
-  }
+  CWeapon* weapon = m_weapon.Get();
+  if (weapon == nullptr) return;
+  weapon->Shoot(static_cast<CWeapon::EWeaponShootType>(shootType), static_cast<float>(shotCount), -1.0f);
+  m_shotRotationAngle -= weapon->GetProperties().perShotRotation * kDegreesToRadians;
+}
+
+void PlayerWeaponObject::GetAngleAndAxis(float& angle, int& axis) const {
+  angle = m_shotRotationAngle;
+  axis = kShotRotationAxis;
+}
+
+// A weapon that turns its magazine on each shot has the choreographer turn the
+// magazine joint, from 0; a rebind does not set the modifier up twice.
+void PlayerWeaponObject::SetupShotRotation() {
+  m_shotRotationAngle = 0.0f;
+  const CWeapon* weapon = m_weapon.Get();
+  if (weapon == nullptr || !(weapon->GetProperties().perShotRotation > 0.0f)) return;
+  ORVO::Anim::Pose::Choreographer& choreographer = GetChoreographer();
+  if (!m_rotationModifierReady) choreographer.InitializeRotationModifier();
+  m_rotationModifierReady = true;
+  choreographer.SetJointRotationModifierAxis(kShotRotationAxis);
+  choreographer.SetJointRotationModifierAngle(0.0f);
 }
 
 void PlayerWeaponObject::Init(uint32_t typeId, int weaponArgument, SceneNode* owner) {
@@ -111,6 +132,7 @@ void PlayerWeaponObject::Init(uint32_t typeId, int weaponArgument, SceneNode* ow
   SetupWeaponScript();
   m_stateFlags &= ~kInitClearedFlags;
   m_equipped = false;
+  SetupShotRotation();
   if (CStaticObject* flash = m_muzzleFlash.Get()) {
     CScene::g_scene.Add(*flash, nullptr);
     flash->Attach(*this, InheritFromParent::All, kMuzzleJoint);
@@ -191,6 +213,7 @@ void PlayerWeaponObject::UpdateAutoReload(float dt) {
 
 void PlayerWeaponObject::DoneReloading() {
   m_reloadFlags |= kReloadDoneFlag;
+  m_shotRotationAngle = 0.0f;
   if (CWeapon* weapon = m_weapon.Get()) {
     weapon->DoneReloading();
     return;

@@ -57,6 +57,7 @@ struct ShootFrame {
   CVector3 clipSpinAxis;
   CVector3 clipPosition;
   CVector3 clipFront;
+  float shotRotation = 1.0f;  // the held model's shot rotation angle
 };
 
 // The thrown object in the scene's top level, or null.
@@ -132,6 +133,7 @@ std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* second
     shot.aiming = player->IsEnabled(IAvatarContext::kAimingFlag);
     shot.clip = model != nullptr ? model->GetClip() : -1;
     shot.reserve = model != nullptr ? model->GetReserve() : -1;
+    shot.shotRotation = model != nullptr ? model->GetShotRotationAngle() : 1.0f;
     if (const CThrownObject* clip = ThrownClip()) {
       shot.clipThrown = true;
       shot.clipSpinRate = clip->m_spinRate;
@@ -240,6 +242,9 @@ TEST(PlayerShoot, ThePlayerWalksToTheRiflemanAimsAndShootsHimDeadTwiceAlike) {
   EXPECT_GE(shots, 6);
   EXPECT_EQ(reloads, 1);
   EXPECT_EQ(run[399].reserve, 30);
+  // No weapon record or modifier gives the rifle a per-shot rotation: its shots leave
+  // the magazine unturned.
+  for (int frame = 221; frame < 440; ++frame) EXPECT_EQ(run[frame].shotRotation, 0.0f) << frame;
   // The reload throws the clip out of the ejection port: it spins at 35 radians a
   // second about an axis mostly along x (x 0.8 to 1, y 0, z up to 0.2, as a unit
   // vector) while it falls.

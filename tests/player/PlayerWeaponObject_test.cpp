@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/Choreographer.h"
 #include "objects/CBulletFactory.h"
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
@@ -17,6 +18,7 @@
 #include "objects/IAnimObjectFactory.h"
 #include "objects/StaticObjectFactory.h"
 #include "player/PlayerArms.h"
+#include "player/PlayerWeaponHandler.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/IRenderNode.h"
 #include "scene/CDestructorQueue.h"
@@ -38,11 +40,13 @@ class ModelEventListener : public IEventReceiver {
   std::vector<uint32_t> heard;
 };
 
-// "JO_fire" is the muzzle joint (the fire point), "JO_shell" the ejection port.
+// "JO_fire" is the muzzle joint (the fire point), "JO_shell" the ejection port,
+// "JO_mag" the magazine a per-shot rotation turns.
 const char* const kJoints =
     "joint character_root -1 0 0 0\n"
     "joint JO_fire 0 0 0.6 0.05\n"
-    "joint JO_shell 0 0.03 0.1 0.05\n";
+    "joint JO_shell 0 0.03 0.1 0.05\n"
+    "joint JO_mag 0 0 0.3 0\n";
 
 class PlayerWeaponModel : public anim_test::LevelFixture {
  protected:
@@ -113,7 +117,7 @@ TEST_F(PlayerWeaponModel, TheRecordGivesTheModelItsWeaponFolderSkeletonAndBins) 
   EXPECT_EQ(model->GetWeapon()->GetWeaponId(), Id("Rifle"));
   EXPECT_STREQ(model->GetAnimFolder(), "Rifle");
   EXPECT_EQ(model->GetHandsFolderId(), Id("RifleHands"));
-  EXPECT_EQ(model->GetSkeleton()->GetNumJoints(), 3);
+  EXPECT_EQ(model->GetSkeleton()->GetNumJoints(), 4);
   EXPECT_EQ(model->GetScriptObject(), &object_);
   const IRenderNode* node = model->GetDrawNode();
   ASSERT_NE(node, nullptr);
@@ -232,6 +236,47 @@ TEST_F(PlayerWeaponModel, TheFlashCountsTheFramesOfAShotAndStopsWithIt) {
   }
   model->UpdateMuzzleFlash();
   EXPECT_EQ(model->GetFlashFrameCounter(), 0);
+}
+
+// Each shot turns the magazine by the weapon's per-shot rotation (degrees) about its
+// z axis; a completed reload turns it back. A weapon without one sets no rotation up.
+TEST_F(PlayerWeaponModel, EachShotTurnsTheMagazineByThePerShotRotationUntilAReload) {
+  struct Case {
+    float rotation;  // degrees a shot
+    int shots;
+    float angle;  // radians after the shots
+    int modifiers;
+  };
+  for (const Case& c : {Case{30.0f, 2, -2.0f * 30.0f * 0.017453292f, 1}, Case{45.0f, 1, -45.0f * 0.017453292f, 1},
+                        Case{0.0f, 3, 0.0f, 0}}) {
+    PlayerWeaponObject::FindDefinition(Id("Rifle"))->properties.perShotRotation = c.rotation;
+    PlayerWeaponObject* model = Make();
+    ASSERT_NE(model, nullptr);
+    ORVO::Anim::Pose::ChoreographerImpl& modifiers = model->GetChoreographer().GetModifiers();
+    EXPECT_EQ(modifiers.RegisteredCount(), c.modifiers) << c.rotation;
+    for (int shot = 0; shot < c.shots; ++shot) model->Shoot(CWeapon::kSingleShot, 1);
+    float angle = 1.0f;
+    int axis = -1;
+    model->GetAngleAndAxis(angle, axis);
+    EXPECT_FLOAT_EQ(angle, c.angle) << c.rotation;
+    EXPECT_EQ(axis, 2);
+    // Every begin update hands the angle to the choreographer's joint rotation, which
+    // turns "JO_mag".
+    model->BeginUpdate(1.0f);
+    EXPECT_FLOAT_EQ(modifiers.JointRotation().GetAngle(), c.angle) << c.rotation;
+    if (c.modifiers > 0) {
+      EXPECT_EQ(modifiers.JointRotation().GetJoint(), model->GetSkeleton()->FindJoint("JO_mag"));
+    }
+    // Binding the model again starts from 0 and does not set the rotation up twice.
+    model->Init(Id("Rifle"), 8, &owner_);
+    EXPECT_EQ(model->GetShotRotationAngle(), 0.0f);
+    EXPECT_EQ(modifiers.RegisteredCount(), c.modifiers) << c.rotation;
+    model->Shoot(CWeapon::kSingleShot, 1);
+    model->SetAmmo(3, 40);
+    model->DoneReloading();
+    EXPECT_EQ(model->GetShotRotationAngle(), 0.0f) << c.rotation;
+  }
+  PlayerWeaponObject::FindDefinition(Id("Rifle"))->properties.perShotRotation = 0.0f;
 }
 
 // A model that is not equipped does not aim its weapon; one whose owner has no view
