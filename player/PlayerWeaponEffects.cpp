@@ -70,7 +70,9 @@ void PlayerWeaponObject::AimAlongView() { UpdateFireOrigin(); }
 
 // Shots leave from the view, towards the cross-hair (or along the view's centre), and
 // the tracer starts at the fire-point joint. A mounted gun shoots along its barrel
-// from 1.0 behind the joint. Without a fire point the shots go along the view.
+// from 1.0 behind the joint, and its joint's barrel (second), right (first) and up
+// (third) axes become the player's fire axes. Without a fire point the shots go along
+// the view.
 void PlayerWeaponObject::UpdateFireOrigin() {
   CWeapon* weapon = m_weapon.Get();
   const Player* player = GetOwningPlayer();
@@ -85,6 +87,9 @@ void PlayerWeaponObject::UpdateFireOrigin() {
     firePoint.Multiply(*joint, GetTMLocalToWorld());
     if (mountedGun) {
       CVector3 barrel = firePoint.GetFront();
+      if (Player* owner = m_owner != nullptr ? m_owner->AsPlayer() : nullptr) {
+        owner->GetExtension().SetFireAxes(barrel, firePoint.GetRight(), firePoint.GetUp());
+      }
       weapon->SetMuzzlePosition(firePoint.GetPos() - barrel * kMagicScaleFirepoint);
       m_extension.AdjustFireDirectionForRevolutionAiming(barrel);
       weapon->SetFiringDirection(PlayerWeaponObjectExtension::Normalised(barrel));

@@ -47,6 +47,8 @@ struct GunFrame {
   float soldierHealth = 0.0f;
   bool modelDrawn = false;  // the model in hand is shown
   bool gunModel = false;    // the player has the gun's model
+  CVector3 fireAxes[3];     // the player's, which the gun's model writes
+  CVector3 firePointAxes[3];  // the held model's fire-point joint's, world
 };
 
 // The soldier stands on the floor 8 east of the gun, facing it; he appears once the
@@ -89,7 +91,15 @@ std::vector<GunFrame> ManTheGun(int frames) {
       gun.clip = model->GetClip();
       const IRenderNode* node = model->GetDrawNode();
       gun.modelDrawn = node != nullptr && node->m_drawEnabled != 0;
+      if (const CMatrix* joint = model->GetPoseSkeleton().GetMatrix(model->GetFirePointJoint())) {
+        CMatrix firePoint;
+        firePoint.Multiply(*joint, model->GetTMLocalToWorld());
+        gun.firePointAxes[0] = firePoint.GetFront();
+        gun.firePointAxes[1] = firePoint.GetRight();
+        gun.firePointAxes[2] = firePoint.GetUp();
+      }
     }
+    for (int axis = 0; axis < 3; ++axis) gun.fireAxes[axis] = player->GetExtension().GetFireAxes()[axis];
     // Once dead his health is not read again.
     const bool dead = !run.empty() && run.back().soldierHealth <= 0.0f && soldier != nullptr && frame > kSoldierFrame;
     gun.soldierHealth = soldier == nullptr ? 0.0f
@@ -140,6 +150,16 @@ TEST(PlayerMountedGun, ThePlayerMansTheGunFiresItsBeltIntoASoldierAndLeavesItTwi
   EXPECT_EQ(run[830].clip, 10000);
   EXPECT_NEAR(run[830].position.x, 28.0f - 0.75f, 1e-3f);
   EXPECT_NEAR(run[830].position.y, -66.5f, 1e-3f);
+  // Before the gun is manned the player has no fire axes; manned, they are the gun's
+  // fire point's barrel, right and up axes (the gun's "JO_fire", pointing east along
+  // the barrel).
+  EXPECT_EQ(run[790].fireAxes[0], CVector3(0, 0, 0));
+  for (int frame : {830, 930}) {
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_NEAR((run[frame].fireAxes[axis] - run[frame].firePointAxes[axis]).Length(), 0.0f, 1e-4f) << frame;
+    }
+    EXPECT_GT(run[frame].fireAxes[0].x, 0.9f) << frame;
+  }
   // Held for 60 frames (two ticks each), the trigger fires a round whenever the gun
   // may fire again (every 6 ticks): 15 rounds off the belt. They leave the muzzle
   // towards the point under the pointer, through the weapons' hit path: every round
