@@ -14,6 +14,9 @@
 #include "script/PropertyModHandler.h"
 
 class CStaticMesh;
+namespace ORVO::Anim::Pose {
+class Mesh;
+}
 
 struct WeaponProperties {
   uint32_t weaponId = 0;
@@ -73,6 +76,9 @@ class WeaponModifier {
 
   // Applies every property modification in entry order; unknown ids are skipped.
   void ModifyPropertiesOf(WeaponProperties& properties) const;
+  // Hides the hide list's parts, then shows the show list's, in list order (ids 0 are
+  // skipped); nothing without a mesh. The first-person weapon does it before drawing.
+  void ModifyPartVisibilityOf(ORVO::Anim::Pose::Mesh* mesh) const;
   // Appends a copy under the property id; a full list takes no more.
   void AddPropertyModifier(uint32_t propertyId, const ResourceManager::PropertyModifier& record);
   void AddPartToShowList(uint32_t part) { AddPart(m_show, m_showCount, part); }

@@ -109,6 +109,14 @@ class PlayerWeaponObject : public CAnimObject {
   bool IsPlayerWeaponOrArms() const override { return true; }
   const Player* GetOwningPlayer() const override;
 
+  // The skinned mesh is the record's, shared by every model of the weapon: just before
+  // it is drawn the model shows its iron-sight part and hides its hip part while the
+  // sights are raised, and each fitted modifier of its weapon shows and hides its
+  // parts; just after, the record's default parts are shown again (all others hidden)
+  // and the sights' swap is undone.
+  void PreMeshDraw(ORVO::Anim::Pose::Mesh& mesh) override;
+  void PostMeshDraw(ORVO::Anim::Pose::Mesh& mesh) override;
+
   // ---- animation
   // Plays "<folder>:<name>" on the whole skeleton; 1 (nothing played) when the model is
   // not equipped, else 0 (a missing state is reported and plays nothing).

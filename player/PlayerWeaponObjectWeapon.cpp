@@ -222,3 +222,30 @@ void PlayerWeaponObject::DoneReloading() {
   m_clip += moved;
   m_reserve -= moved;
 }
+
+void PlayerWeaponObject::PreMeshDraw(ORVO::Anim::Pose::Mesh& mesh) {
+  if (m_ironSights && m_definition != nullptr) {
+    if (m_definition->ironSightPart != 0) mesh.Show(m_definition->ironSightPart);
+    if (m_definition->hipPart != 0) mesh.Hide(m_definition->hipPart);
+  }
+  const CWeapon* weapon = m_weapon.Get();
+  for (int i = 0; weapon != nullptr && i < weapon->GetNumModifiers(); ++i) {
+    const WeaponModifier* modifier = weapon->GetModifier(i);
+    if (modifier != nullptr && modifier->m_attached) modifier->ModifyPartVisibilityOf(&mesh);
+  }
+}
+
+void PlayerWeaponObject::PostMeshDraw(ORVO::Anim::Pose::Mesh& mesh) {
+  if (m_definition == nullptr) return;
+  const int count = m_definition->defaultVisiblePartCount;
+  if (count > 0) {
+    mesh.HideAll();
+    for (int i = 0; i < count && i < ResourceManager::PlayerWeaponDefStruct::kMaxDefaultVisibleParts; ++i) {
+      mesh.Show(m_definition->defaultVisibleParts[i]);
+    }
+  }
+  if (m_ironSights) {
+    if (m_definition->ironSightPart != 0) mesh.Hide(m_definition->ironSightPart);
+    if (m_definition->hipPart != 0) mesh.Show(m_definition->hipPart);
+  }
+}

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "anim/Choreographer.h"
+#include "anim/PoseMesh.h"
+#include "core/CRC32.h"
 #include "objects/CBulletFactory.h"
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
@@ -26,6 +28,7 @@
 #include "script/TriggerObject.h"
 #include "tests/objects/AnimObjectSupport.h"
 #include "tests/objects/WeaponTestSupport.h"
+#include "tests/support/PartModel.h"
 #include "world/HavokBase.h"
 
 namespace {
@@ -277,6 +280,57 @@ TEST_F(PlayerWeaponModel, EachShotTurnsTheMagazineByThePerShotRotationUntilARelo
     EXPECT_EQ(model->GetShotRotationAngle(), 0.0f) << c.rotation;
   }
   PlayerWeaponObject::FindDefinition(Id("Rifle"))->properties.perShotRotation = 0.0f;
+}
+
+// The skinned mesh is shared by every model of the weapon: around each draw the model
+// swaps its iron-sight and hip parts while the sights are raised and lets each fitted
+// modifier show and hide its parts; after the draw the record's default parts are
+// shown again and the swap is undone.
+TEST_F(PlayerWeaponModel, TheSightsAndFittedModifiersChangeThePartsOnlyForTheDraw) {
+  const auto crc = [](const char* name) { return ZQ::CRC32::CalcString(name); };
+  ResourceManager::PlayerWeaponDefStruct* definition = PlayerWeaponObject::FindDefinition(Id("Rifle"));
+  ASSERT_NE(definition, nullptr);
+  definition->ironSightPart = crc("sightShape");
+  definition->hipPart = crc("hipShape");
+  definition->defaultVisibleParts[0] = crc("bodyShape");
+  definition->defaultVisibleParts[1] = crc("hipShape");
+  definition->defaultVisiblePartCount = 2;
+  PlayerWeaponObject* model = Make();
+  ASSERT_NE(model, nullptr);
+  testsupport::PartModel parts({"bodyShape", "sightShape", "hipShape", "scopeShape"}, 0);
+  ORVO::Resource::Pointer<ORVO::Anim::Pose::Mesh> mesh = ORVO::Anim::Pose::Mesh::Create(parts.model);
+  ASSERT_TRUE(mesh);
+  WeaponModifier scope;
+  scope.AddPartToShowList(crc("scopeShape"));
+  scope.AddPartToHideList(crc("bodyShape"));
+  model->GetWeapon()->AddModifier(scope);
+  struct Case {
+    bool sights;
+    bool fitted;  // the modifier's attached flag
+    std::vector<const char*> shown;  // during the draw
+  };
+  const char* const all[] = {"bodyShape", "sightShape", "hipShape", "scopeShape"};
+  for (const Case& c : {Case{false, false, {"bodyShape", "hipShape"}}, Case{true, false, {"bodyShape", "sightShape"}},
+                        Case{false, true, {"hipShape", "scopeShape"}}, Case{true, true, {"sightShape", "scopeShape"}}}) {
+    mesh->HideAll();
+    mesh->Show(crc("bodyShape"));
+    mesh->Show(crc("hipShape"));
+    model->SetIronSights(c.sights);
+    scope.m_attached = c.fitted;
+    model->PreMeshDraw(*mesh);
+    for (const char* name : all) {
+      bool shown = false;
+      for (const char* each : c.shown) shown = shown || std::string(each) == name;
+      EXPECT_EQ(mesh->IsHidden(crc(name)), !shown) << name << " sights " << c.sights << " fitted " << c.fitted;
+    }
+    model->PostMeshDraw(*mesh);
+    for (const char* name : all) {
+      const bool shown = std::string(name) == "bodyShape" || std::string(name) == "hipShape";
+      EXPECT_EQ(mesh->IsHidden(crc(name)), !shown) << name << " after, sights " << c.sights << " fitted " << c.fitted;
+    }
+  }
+  model->GetWeapon()->RemoveModifier(scope);
+  model->SetIronSights(false);
 }
 
 // A model that is not equipped does not aim its weapon; one whose owner has no view
