@@ -8,6 +8,7 @@
 #include "core/ResourceManager.h"
 #include "core/StringTable.h"
 #include "objects/CStaticObject.h"
+#include "objects/MeshActorManager.h"
 #include "objects/StaticObjectFactory.h"
 #include "player/FirstPersonObject.h"
 #include "player/MMGScript.h"
@@ -99,6 +100,7 @@ void PlayerWeaponObject::InitProperties(uint32_t definitionId) {
   m_ejectVelocityMax = definition->ejectVelocityMax;
   m_ejectAngleMin = definition->ejectAngleMin;
   m_ejectAngleMax = definition->ejectAngleMax;
+  CreateMeshActor(definition->meshActor);
   m_fixedViewAngle = definition->viewAngleMode == 1 ? 1 : 0;
   // A model drawn skinned takes its body node now: its mesh binds to it.
   if (definition->skinnedMesh && GetBodyRenderNode() == nullptr) AllocateBodyNode();
@@ -113,6 +115,14 @@ void PlayerWeaponObject::CreateMuzzleFlash(int32_t type) {
   m_muzzleFlash.Set(flash);
   if (CStaticMesh* mesh = flash->GetMesh()) mesh->EnableLighting(false);
   flash->StaticObjectSetDrawEnabled(false);
+}
+
+void PlayerWeaponObject::CreateMeshActor(int32_t id) {
+  if (id == 0 || m_meshActor.Get() != nullptr) return;
+  MeshActor::GameObjectInstance* actor = MeshActor::Manager::AllocateMeshActor(static_cast<uint32_t>(id), 0, 0);
+  if (actor == nullptr) return;
+  m_meshActor.Set(actor);
+  CScene::g_scene.Attach(*actor, *this, InheritFromParent::All, KeepTransform::Local, CMatrix(true));
 }
 
 const Player* PlayerWeaponObject::GetOwningPlayer() const {

@@ -26,6 +26,9 @@
 
 class BSObject;
 class CAnimLight;
+namespace MeshActor {
+class GameObjectInstance;
+}
 class CStaticObject;
 class CWeapon;
 class SceneNode;
@@ -138,7 +141,8 @@ class PlayerWeaponObject : public CAnimObject {
   bool HasSniperScopeAttached() const;
   SceneNode* GetOwner() const { return m_owner; }
   // Fires the weapon: its shoot type (CWeapon::EWeaponShootType) and shot count. The
-  // shot rotation angle falls by the weapon's per-shot rotation.
+  // model's mesh actor, when it has one, runs its scripted effect; the shot rotation
+  // angle falls by the weapon's per-shot rotation.
   void Shoot(int shootType, int shotCount);
   // The angle (radians) the joint-rotation pose modifier turns the magazine joint
   // ("JO_mag") by, about its z axis (axis 2): 0 after Init and after a completed
@@ -245,6 +249,9 @@ class PlayerWeaponObject : public CAnimObject {
   int GetFirePointJoint() const { return m_firePointJoint; }
   int GetFlashFrameCounter() const { return m_flashFrameCounter; }
   CStaticObject* GetMuzzleFlashObject() const { return m_muzzleFlash.Get(); }
+  // The mesh actor of the record's id (from the mesh-actor pool, under the model until
+  // its first shot runs it); null without one.
+  MeshActor::GameObjectInstance* GetMeshActor() const { return m_meshActor.Get(); }
   CAnimLight* GetMuzzleLight() const { return m_muzzleLight.Get(); }
   int32_t GetQueuedShellType(int entry) const { return m_shellQueue[entry].objectType; }
   uint32_t GetQueuedShellKind(int entry) const { return m_shellQueue[entry].kind; }
@@ -285,6 +292,8 @@ class PlayerWeaponObject : public CAnimObject {
   void CreateMuzzleFlash(int32_t type);
   // The shot rotation angle from 0, and the joint rotation that shows it.
   void SetupShotRotation();
+  // The record's mesh actor, taken from the pool and hung under the model.
+  void CreateMeshActor(int32_t id);
 
   uint32_t m_definitionCrc;
   uint32_t m_weaponTypeCrc;
@@ -315,6 +324,7 @@ class PlayerWeaponObject : public CAnimObject {
   float m_turnSpeedModifier = 1.0f;
   SpreadShares m_spreadShares;
   WeakPtr<CStaticObject, 12> m_muzzleFlash;
+  WeakPtr<MeshActor::GameObjectInstance, 12> m_meshActor;
   int32_t m_muzzleParticleCount = 0;
   const uint32_t* m_muzzleParticles = nullptr;
   uint32_t m_muzzleLightId = 0;

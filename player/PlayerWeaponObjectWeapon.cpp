@@ -4,6 +4,7 @@
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
+#include "objects/MeshActorManager.h"
 #include "objects/WeaponClass.h"
 #include "player/FirstPersonObject.h"
 #include "player/MMGScript.h"
@@ -34,6 +35,7 @@ constexpr uint32_t kGunClasses[] = {0x985ED31Cu, 0x8F243751u, 0x902BB5DEu, 0x51C
 PlayerWeaponObject::~PlayerWeaponObject() {
   if (CWeapon* weapon = m_weapon.Get()) CWeaponFactory::DestroyWeapon(weapon);
   if (m_ownsScript) DestroyBSObject(GetScriptObject());
+  MeshActor::Manager::DeallocateMeshActor(m_meshActor.Get());
   if (CStaticObject* flash = m_muzzleFlash.Get()) flash->MarkForDestruction(0);
   if (CAnimLight* light = m_muzzleLight.Get()) light->MarkForDestruction(0);
 }
@@ -67,6 +69,7 @@ void PlayerWeaponObject::Shoot(int shootType, int shotCount) {
   CWeapon* weapon = m_weapon.Get();
   if (weapon == nullptr) return;
   weapon->Shoot(static_cast<CWeapon::EWeaponShootType>(shootType), static_cast<float>(shotCount), -1.0f);
+  if (MeshActor::GameObjectInstance* actor = m_meshActor.Get()) actor->Execute();
   m_shotRotationAngle -= weapon->GetProperties().perShotRotation * kDegreesToRadians;
 }
 

@@ -21,6 +21,7 @@
 #include "input/SimulatedInput.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CThrownObject.h"
+#include "objects/MeshActorManager.h"
 #include "objects/CWeapon.h"
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
@@ -58,6 +59,7 @@ struct ShootFrame {
   CVector3 clipPosition;
   CVector3 clipFront;
   float shotRotation = 1.0f;  // the held model's shot rotation angle
+  int meshActor = -1;         // the held model's: -1 none, 0 waiting, 1 run by a shot
 };
 
 // The thrown object in the scene's top level, or null.
@@ -134,6 +136,9 @@ std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* second
     shot.clip = model != nullptr ? model->GetClip() : -1;
     shot.reserve = model != nullptr ? model->GetReserve() : -1;
     shot.shotRotation = model != nullptr ? model->GetShotRotationAngle() : 1.0f;
+    if (const MeshActor::GameObjectInstance* actor = model != nullptr ? model->GetMeshActor() : nullptr) {
+      shot.meshActor = (actor->GetFlags() & MeshActor::Instance::kNotExecuted) != 0 ? 0 : 1;
+    }
     if (const CThrownObject* clip = ThrownClip()) {
       shot.clipThrown = true;
       shot.clipSpinRate = clip->m_spinRate;
@@ -206,6 +211,9 @@ TEST(PlayerShoot, ThePlayerWalksToTheRiflemanAimsAndShootsHimDeadTwiceAlike) {
   }
   ASSERT_GT(firstShot, 0);
   EXPECT_EQ(run[firstShot].clip, 4);
+  // The rifle's mesh actor waits under the model until the first shot runs it.
+  EXPECT_EQ(run[219].meshActor, 0);
+  EXPECT_EQ(run[firstShot].meshActor, 1);
   // The frame of the shot: the rifle in the arms over the level, the flash at its
   // muzzle.
   ASSERT_FALSE(shotPicture.empty());

@@ -18,6 +18,7 @@
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
 #include "objects/IAnimObjectFactory.h"
+#include "objects/MeshActorManager.h"
 #include "objects/StaticObjectFactory.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerWeaponHandler.h"
@@ -331,6 +332,29 @@ TEST_F(PlayerWeaponModel, TheSightsAndFittedModifiersChangeThePartsOnlyForTheDra
   }
   model->GetWeapon()->RemoveModifier(scope);
   model->SetIronSights(false);
+}
+
+// A record's mesh actor is taken from the mesh-actor pool with the model, runs its
+// scripted effect on every shot and goes with the model.
+TEST_F(PlayerWeaponModel, TheMeshActorRunsOnEachShotAndGoesWithTheModel) {
+  MeshActor::Manager::InitClass();
+  PlayerWeaponObject::FindDefinition(Id("Rifle"))->meshActor = 0x77;
+  PlayerWeaponObject* model = Make();
+  ASSERT_NE(model, nullptr);
+  MeshActor::GameObjectInstance* actor = model->GetMeshActor();
+  ASSERT_NE(actor, nullptr);
+  EXPECT_EQ(actor->GetGagId(), 0x77u);
+  EXPECT_NE(actor->GetFlags() & MeshActor::Instance::kNotExecuted, 0);
+  model->Shoot(CWeapon::kSingleShot, 1);
+  EXPECT_EQ(actor->GetFlags() & MeshActor::Instance::kNotExecuted, 0);
+  WeakPtr<MeshActor::GameObjectInstance, 12> watch(actor);
+  model_.reset();
+  EXPECT_EQ(watch.Get(), nullptr);
+  CDestructorQueue::Reset();
+  MeshActor::Manager::Shutdown();
+  // A record without one gives the model none.
+  PlayerWeaponObject::FindDefinition(Id("Rifle"))->meshActor = 0;
+  EXPECT_EQ(Make()->GetMeshActor(), nullptr);
 }
 
 // A model that is not equipped does not aim its weapon; one whose owner has no view
