@@ -7,6 +7,7 @@
 #include "core/Print.h"
 #include "core/ResourceManager.h"
 #include "core/StringTable.h"
+#include "effects/CSprite.h"
 #include "objects/CStaticObject.h"
 #include "objects/MeshActorManager.h"
 #include "objects/StaticObjectFactory.h"
@@ -89,7 +90,13 @@ void PlayerWeaponObject::InitProperties(uint32_t definitionId) {
   m_spreadShares = {definition->crouchSpreadShare, definition->standingSpreadShare, definition->scopedSpreadShare,
                     definition->zoomSpreadShare};
   m_sniperScope = definition->sniperScope;
-  m_hasAimOverlay = definition->aimOverlay != nullptr;
+  // The record's shape files were checked when it was read.
+  SetAimOverlay(definition->aimOverlay != nullptr ? new CSprite(const_cast<ShapeFile*>(
+                                                        static_cast<const ShapeFile*>(definition->aimOverlay)))
+                                                  : nullptr);
+  SetAimMask(definition->aimMask != nullptr
+                 ? new CSprite(const_cast<ShapeFile*>(static_cast<const ShapeFile*>(definition->aimMask)))
+                 : nullptr);
   m_muzzleParticleCount = definition->muzzleParticleCount;
   m_muzzleParticles = definition->muzzleParticles;
   CreateMuzzleFlash(definition->muzzleFlashMesh);
@@ -115,6 +122,16 @@ void PlayerWeaponObject::CreateMuzzleFlash(int32_t type) {
   m_muzzleFlash.Set(flash);
   if (CStaticMesh* mesh = flash->GetMesh()) mesh->EnableLighting(false);
   flash->StaticObjectSetDrawEnabled(false);
+}
+
+void PlayerWeaponObject::SetAimOverlay(CSprite* sprite) {
+  if (m_aimOverlay != sprite) delete m_aimOverlay;
+  m_aimOverlay = sprite;
+}
+
+void PlayerWeaponObject::SetAimMask(CSprite* sprite) {
+  if (m_aimMask != sprite) delete m_aimMask;
+  m_aimMask = sprite;
 }
 
 void PlayerWeaponObject::CreateMeshActor(int32_t id) {

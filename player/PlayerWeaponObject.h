@@ -26,6 +26,7 @@
 
 class BSObject;
 class CAnimLight;
+class CSprite;
 namespace MeshActor {
 class GameObjectInstance;
 }
@@ -135,7 +136,20 @@ class PlayerWeaponObject : public CAnimObject {
   float GetZoomStep() const { return m_zoomStep; }
   float GetMinimumZoomFOV() const { return m_minimumZoomFov; }
   float GetMaximumZoomFOV() const { return m_maximumZoomFov; }
-  bool HasAimOverlay() const { return m_hasAimOverlay; }
+  bool HasAimOverlay() const { return m_aimOverlay != nullptr; }
+  // The scope's overlay and mask sprites (the record's shape files), which the HUD
+  // draws while the player aims through the scope; owned. A stored sprite replaces
+  // (and destroys) the one before; Free destroys it and leaves none.
+  CSprite* GetAimOverlay() const { return m_aimOverlay; }
+  CSprite* GetAimMask() const { return m_aimMask; }
+  void SetAimOverlay(CSprite* sprite);
+  void SetAimMask(CSprite* sprite);
+  void FreeAimOverlay() { SetAimOverlay(nullptr); }
+  void FreeAimMask() { SetAimMask(nullptr); }
+  // Set by the HUD once it has drawn the overlay of a model with a mask, cleared in a
+  // frame in which it draws none; the frame's draw and the low-health effects read it.
+  bool IsAimMaskShown() const { return m_aimMaskShown; }
+  void SetAimMaskShown(bool shown) { m_aimMaskShown = shown; }
   void SetZoomFOV(float fov) { m_zoomFov = fov; }
   // The record's sniper scope, or a fitted modifier's.
   bool HasSniperScopeAttached() const;
@@ -318,7 +332,9 @@ class PlayerWeaponObject : public CAnimObject {
   float m_zoomStep = 0.0f;
   float m_minimumZoomFov = 0.0f;
   float m_maximumZoomFov = 0.0f;
-  bool m_hasAimOverlay = false;
+  CSprite* m_aimOverlay = nullptr;  // owned
+  CSprite* m_aimMask = nullptr;     // owned
+  bool m_aimMaskShown = false;
   bool m_ownsScript = false;  // the script object is the weapon script made for it
   float m_movementSpeedModifier = 1.0f;
   float m_turnSpeedModifier = 1.0f;

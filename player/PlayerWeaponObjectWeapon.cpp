@@ -36,6 +36,8 @@ PlayerWeaponObject::~PlayerWeaponObject() {
   if (CWeapon* weapon = m_weapon.Get()) CWeaponFactory::DestroyWeapon(weapon);
   if (m_ownsScript) DestroyBSObject(GetScriptObject());
   MeshActor::Manager::DeallocateMeshActor(m_meshActor.Get());
+  FreeAimOverlay();
+  FreeAimMask();
   if (CStaticObject* flash = m_muzzleFlash.Get()) flash->MarkForDestruction(0);
   if (CAnimLight* light = m_muzzleLight.Get()) light->MarkForDestruction(0);
 }
@@ -118,7 +120,6 @@ void PlayerWeaponObject::Init(uint32_t typeId, int weaponArgument, SceneNode* ow
     m_zoomStep = definition->zoomStep;
     m_minimumZoomFov = definition->minimumZoomView;
     m_maximumZoomFov = definition->maximumZoomView;
-    m_hasAimOverlay = definition->aimOverlay != nullptr;
     m_sniperScope = definition->sniperScope;
     // A scope starts at its widest zoom.
     if (m_zoomKind == ResourceManager::PlayerWeaponDefStruct::kMagnifyingScope && m_maximumZoomFov > 0.0f) {

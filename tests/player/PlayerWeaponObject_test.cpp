@@ -13,6 +13,8 @@
 #include "anim/Choreographer.h"
 #include "anim/PoseMesh.h"
 #include "core/CRC32.h"
+#include "effects/CSprite.h"
+#include "gfxlib/Shape.h"
 #include "objects/CBulletFactory.h"
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
@@ -30,6 +32,7 @@
 #include "tests/objects/AnimObjectSupport.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/support/PartModel.h"
+#include "tools/writers/ShapeWriter.h"
 #include "world/HavokBase.h"
 
 namespace {
@@ -355,6 +358,49 @@ TEST_F(PlayerWeaponModel, TheMeshActorRunsOnEachShotAndGoesWithTheModel) {
   // A record without one gives the model none.
   PlayerWeaponObject::FindDefinition(Id("Rifle"))->meshActor = 0;
   EXPECT_EQ(Make()->GetMeshActor(), nullptr);
+}
+
+// A scoped record's overlay and mask shape files become the model's own sprites
+// (which the HUD draws while the player aims through the scope); a damaged shape file
+// gives none; the model frees them.
+TEST_F(PlayerWeaponModel, TheScopesOverlayAndMaskAreSpritesOfTheRecordsShapeFiles) {
+  const auto shape = [](const char* name, int width, int height) {
+    kestrel::tools::ShapeEntry entry;
+    entry.name = name;
+    entry.type = SHAPE_TYPE_RGBA8;
+    entry.width = width;
+    entry.height = height;
+    entry.tiled = true;
+    entry.pixels.assign(static_cast<size_t>(width * height * 4), 0xFF);
+    return kestrel::tools::WriteShapeFile({entry});
+  };
+  std::vector<uint8_t> damaged = shape("mask", 4, 4);
+  damaged.resize(damaged.size() / 2);
+  Parse("resource ScopeOverlay TextureAsset\nfield data 9 " + anim_test::Hex(shape("ovly", 8, 4)) +
+        "\nresource ScopeMask TextureAsset\nfield data 9 " + anim_test::Hex(shape("mask", 4, 4)) +
+        "\nresource BrokenMask TextureAsset\nfield data 9 " + anim_test::Hex(damaged) +
+        "\nresource Scoped PlayerWeaponType\nfield AimOverlay 2 crc:ScopeOverlay\nfield AimMask 2 crc:ScopeMask\n"
+        "resource Cracked PlayerWeaponType\nfield AimOverlay 2 crc:ScopeOverlay\nfield AimMask 2 crc:BrokenMask\n");
+  struct Case {
+    const char* record;
+    bool mask;
+  };
+  for (const Case& c : {Case{"Scoped", true}, Case{"Cracked", false}, Case{"Rifle", false}}) {
+    PlayerWeaponObject scoped(Id(c.record), 0, 0.0f);
+    scoped.InitProperties(Id(c.record));
+    const bool overlay = std::string(c.record) != "Rifle";
+    EXPECT_EQ(scoped.HasAimOverlay(), overlay) << c.record;
+    if (overlay) {
+      ASSERT_NE(scoped.GetAimOverlay(), nullptr);
+      EXPECT_TRUE(scoped.GetAimOverlay()->IsLoaded());
+      EXPECT_EQ(scoped.GetAimOverlay()->GetWidth(), 8);
+      EXPECT_EQ(scoped.GetAimOverlay()->GetHeight(), 4);
+    }
+    EXPECT_EQ(scoped.GetAimMask() != nullptr, c.mask) << c.record;
+    EXPECT_FALSE(scoped.IsAimMaskShown());
+    scoped.FreeAimOverlay();
+    EXPECT_FALSE(scoped.HasAimOverlay());
+  }
 }
 
 // A model that is not equipped does not aim its weapon; one whose owner has no view
