@@ -134,14 +134,7 @@ void PlayerWeaponObject::UpdateMuzzleFlash() {
 // at the ejection port turned a quarter turn) and the light.
 void PlayerWeaponObject::StartMuzzleEffects() {
   for (int i = 0; i < m_muzzleParticleCount && i < 2 && m_muzzleParticles != nullptr; ++i) {
-    IParticleSystem* system = CPSManager::Create(m_muzzleParticles[i], true);
-    if (system == nullptr) continue;
-    CMatrix point;
-    if (!GetAttachPointMatrix(i == 0 ? kMuzzleJoint : kEjectionPort, point)) point = CMatrix(true);
-    if (i > 0) point.RotateAroundAxis(CVector3(0.0f, 0.0f, 1.0f), -kHalfPi);
-    CMatrix world;
-    world.Multiply(point, GetTMLocalToWorld());
-    system->SetTMLocalToWorld(world);
+    if (IParticleSystem* system = CPSManager::Create(m_muzzleParticles[i], true)) PlaceMuzzleParticle(*system, i);
   }
   const CMatrix* joint = GetPoseSkeleton().GetMatrix(GetPoseSkeleton().FindJoint(kMuzzleJoint));
   if (m_muzzleLightId == 0 || joint == nullptr) return;
@@ -158,6 +151,19 @@ void PlayerWeaponObject::StartMuzzleEffects() {
   }
   if (light == nullptr) return;
   light->Attach(*this, InheritFromParent::All, m_muzzleLightMatrix);
+}
+
+// The first system at the muzzle, a later one at the ejection port turned a quarter
+// turn about its z axis; only the owner player sees it, in the card bin.
+void PlayerWeaponObject::PlaceMuzzleParticle(IParticleSystem& system, int index) {
+  CMatrix point;
+  if (!GetAttachPointMatrix(index == 0 ? kMuzzleJoint : kEjectionPort, point)) point = CMatrix(true);
+  if (index > 0) point.RotateAroundAxis(CVector3(0.0f, 0.0f, 1.0f), -kHalfPi);
+  CMatrix world;
+  world.Multiply(point, GetTMLocalToWorld());
+  system.SetTMLocalToWorld(world);
+  if (const Player* player = GetOwningPlayer()) system.RestrictToPlayerView(player->GetPlayerIndex());
+  system.SetRenderBins(PlayerArms::kWeaponCardBin, PlayerArms::kWeaponCardBin);
 }
 
 void PlayerWeaponObject::EjectQueuedShells() {

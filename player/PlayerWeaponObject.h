@@ -27,6 +27,7 @@
 class BSObject;
 class CAnimLight;
 class CSprite;
+class IParticleSystem;
 namespace MeshActor {
 class GameObjectInstance;
 }
@@ -255,6 +256,10 @@ class PlayerWeaponObject : public CAnimObject {
   // Each frame while equipped: the flash, particles and light of a shot (nothing while
   // the owner aims through a magnifying scope or without a fire-point joint).
   void UpdateMuzzleFlash();
+  // Places the muzzle particle system `index` of a flash's first frame (0 at the
+  // muzzle, 1 at the ejection port turned a quarter turn) in the owner player's view
+  // only, drawn in the card bin.
+  void PlaceMuzzleParticle(IParticleSystem& system, int index);
   // Throws out one queued shell or clip from the ejection port.
   void CreateEjectedShell(uint32_t kind, int32_t objectType);
   // Finds the fire-point joint (else the muzzle joint): state flag 0x04 says whether

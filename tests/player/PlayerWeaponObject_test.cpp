@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "anim/PoseMesh.h"
 #include "core/CRC32.h"
 #include "effects/CSprite.h"
+#include "effects/IParticleSystem.h"
 #include "gfxlib/Shape.h"
 #include "objects/CBulletFactory.h"
 #include "objects/CStaticObject.h"
@@ -400,6 +402,32 @@ TEST_F(PlayerWeaponModel, TheScopesOverlayAndMaskAreSpritesOfTheRecordsShapeFile
     EXPECT_FALSE(scoped.IsAimMaskShown());
     scoped.FreeAimOverlay();
     EXPECT_FALSE(scoped.HasAimOverlay());
+  }
+}
+
+// A flash's muzzle particles: the first at the muzzle, the second at the ejection port
+// turned a quarter turn about its z axis, both in the card bin (a model whose owner is
+// no player restricts them to no view).
+TEST_F(PlayerWeaponModel, MuzzleParticlesSitAtTheMuzzleAndThePortInTheCardBin) {
+  PlayerWeaponObject* model = Make();
+  ASSERT_NE(model, nullptr);
+  model->SetEquipped(true);
+  model->BeginUpdate(1.0f);
+  struct Case {
+    int index;
+    CVector3 position;
+    CVector3 right;
+  };
+  for (const Case& c : {Case{0, CVector3(0.0f, 0.6f, 0.05f), CVector3(1, 0, 0)},
+                        Case{1, CVector3(0.03f, 0.1f, 0.05f), CVector3(0, -1, 0)}}) {
+    CParticleSystem system;
+    model->PlaceMuzzleParticle(system, c.index);
+    const CMatrix& world = system.GetTMLocalToWorld();
+    EXPECT_NEAR((world.GetPos() - c.position).Length(), 0.0f, 1e-5f) << c.index;
+    EXPECT_NEAR(std::fabs(world.GetRight().Dot(c.right)), 1.0f, 1e-5f) << c.index;
+    EXPECT_EQ(system.GetPrimaryBin(), PlayerArms::kWeaponCardBin);
+    EXPECT_EQ(system.GetTranslucentBin(), PlayerArms::kWeaponCardBin);
+    EXPECT_EQ(system.GetViewPlayer(), -1);
   }
 }
 
