@@ -123,10 +123,32 @@ class PlayerWeaponObject : public CAnimObject {
   void PostMeshDraw(ORVO::Anim::Pose::Mesh& mesh) override;
 
   // ---- animation
-  // Plays "<folder>:<name>" on the whole skeleton; 1 (nothing played) when the model is
-  // not equipped, else 0 (a missing state is reported and plays nothing).
+  // Partitions an animation plays on: the mounted gun without its belt (the belt
+  // partition enabled too), and its belt alone; any other value plays on the whole
+  // skeleton.
+  static constexpr int kPartitionMMG = 5;
+  static constexpr int kPartitionMMGBelt = 6;
+  // The partitions' indices in the choreographer's order.
+  static constexpr int kPartitionMMGIndex = 11;
+  static constexpr int kPartitionMMGBeltIndex = 12;
+  // Plays "<folder>:<name>" on the whole skeleton, or on a partition; 1 (nothing
+  // played) when the model is not equipped, else 0 (a missing state is reported and
+  // plays nothing). On a partition the model's own state-done callback reports the
+  // caller id and the state starts at once (no blend); on the whole skeleton the
+  // object's callback does.
   int PlayAnimation(const char* name, int callerId, float blendTime);
-  int SetAnimationState(const char* path, int callerId, float blendTime);
+  int PlayAnimationOnPartition(const char* name, int callerId, int partition, float blendTime);
+  int SetAnimationState(const char* path, int callerId, float blendTime) {
+    return SetAnimationState(path, callerId, 0, blendTime);
+  }
+  int SetAnimationState(const char* path, int callerId, int partition, float blendTime);
+  // The class-wide mounted-gun partitions: the belt's joints "JO_ammo_1" to
+  // "JO_ammo_19" and the rest of the gun. The first mounted gun's Init binds them to its
+  // skeleton; the level's end forgets them.
+  static const ORVO::Character::Skeleton::Partition& GetMMGPartition() { return m_partitionMMG; }
+  static const ORVO::Character::Skeleton::Partition& GetMMGBeltPartition() { return m_partitionMMGBelt; }
+  bool IsMMG() const;
+  StateDone& GetPartitionStateDone() { return m_partitionStateDone; }
 
   // The in-world weapon; null when the model has none.
   CWeapon* GetWeapon() const { return m_weapon.Get(); }
@@ -313,6 +335,11 @@ class PlayerWeaponObject : public CAnimObject {
   void SetupShotRotation();
   // The record's mesh actor, taken from the pool and hung under the model.
   void CreateMeshActor(int32_t id);
+  // A mounted gun binds the class-wide partitions when they are not bound.
+  void InitHandPartitions();
+
+  static ORVO::Character::Skeleton::Partition m_partitionMMG;
+  static ORVO::Character::Skeleton::Partition m_partitionMMGBelt;
 
   uint32_t m_definitionCrc;
   uint32_t m_weaponTypeCrc;
@@ -361,6 +388,7 @@ class PlayerWeaponObject : public CAnimObject {
   int m_firePointJoint = -1;
   float m_holsteredReloadTimer = 0.0f;
   float m_shotRotationAngle = 0.0f;  // radians
+  StateDone m_partitionStateDone;      // reports the end of states played on a partition
   bool m_rotationModifierReady = false;  // the choreographer's joint rotation is set up
   QueuedShell m_shellQueue[kShellQueueSize];
   PlayerWeaponObjectExtension m_extension{this};

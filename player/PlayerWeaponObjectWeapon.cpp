@@ -136,6 +136,7 @@ void PlayerWeaponObject::Init(uint32_t typeId, int weaponArgument, SceneNode* ow
   SetupWeaponScript();
   m_stateFlags &= ~kInitClearedFlags;
   m_equipped = false;
+  InitHandPartitions();
   SetupShotRotation();
   if (CStaticObject* flash = m_muzzleFlash.Get()) {
     CScene::g_scene.Add(*flash, nullptr);

@@ -1,8 +1,9 @@
 // The first-person weapon model built from a "PlayerWeaponType" record: its weapon,
 // skeleton and bins, reloads of the weapon's clip (the values 8+40, 3+40 and 3+2),
 // infinite ammunition, the reload six seconds after it was put away, animations only
-// while equipped, the ejection queue and its script events, the muzzle flash while
-// the weapon fires, and where shots leave.
+// while equipped, the ejection queue and its script events, the muzzle flash and its
+// particles while the weapon fires, the magazine's per-shot rotation, the parts shown
+// around a draw, the mesh actor, the scope's sprites and where shots leave.
 
 #include <gtest/gtest.h>
 
@@ -429,6 +430,62 @@ TEST_F(PlayerWeaponModel, MuzzleParticlesSitAtTheMuzzleAndThePortInTheCardBin) {
     EXPECT_EQ(system.GetTranslucentBin(), PlayerArms::kWeaponCardBin);
     EXPECT_EQ(system.GetViewPlayer(), -1);
   }
+}
+
+// A mounted gun binds the class-wide belt partition (its "JO_ammo_N" joints, index
+// 12) and the gun partition (every other joint, index 11) once; the level's end
+// forgets them. A partition no gun has bound plays nothing.
+TEST_F(PlayerWeaponModel, AMountedGunBindsTheBeltPartitionsOnceUntilTheLevelEnds) {
+  const std::string joints =
+      "joint character_root -1 0 0 0\njoint JO_fire 0 0 1.5 0.1\njoint JO_ammo_1 0 -0.1 0.4 0\n"
+      "joint JO_ammo_2 2 -0.14 0.4 -0.04\njoint JO_ammo_19 3 -0.18 0.4 -0.08\n";
+  Parse("resource GunBones SkeletonFile\nfield data 9 " + anim_test::Hex(anim_test::SkeletonImage(joints.c_str())) +
+        "\nresource Gun PlayerWeaponType\nfield Skeleton 2 crc:GunBones\nfield AnimationFolder 3 \"Gun\"\n"
+        "field ClipSize 1 i:250\nfield WeaponClass 2 crc:@0x8EE65D66\n"
+        "resource Rifle PlayerWeaponType\nfield Skeleton 2 crc:GunBones\nfield WeaponClass 2 crc:@0x03EAA50A\n");
+  const auto& belt = PlayerWeaponObject::GetMMGBeltPartition();
+  const auto& gun = PlayerWeaponObject::GetMMGPartition();
+  // An ordinary weapon binds nothing, and nothing plays on the partitions.
+  PlayerWeaponObject* rifle = Make();
+  EXPECT_FALSE(rifle->IsMMG());
+  EXPECT_FALSE(belt.Initialized());
+  rifle->SetEquipped(true);
+  EXPECT_EQ(rifle->PlayAnimationOnPartition("Idle", -1, PlayerWeaponObject::kPartitionMMGBelt, 0.2f), 0);
+  EXPECT_EQ(rifle->GetChoreographer().GetContext(&belt), nullptr);
+
+  {
+    PlayerWeaponObject first(Id("Gun"), 0, 0.0f);
+    first.InitProperties(Id("Gun"));
+    first.Init(Id("Gun"), 250, &owner_);
+    ASSERT_TRUE(first.IsMMG());
+    ASSERT_TRUE(belt.Initialized());
+    ASSERT_TRUE(gun.Initialized());
+    EXPECT_EQ(belt.GetIndex(), PlayerWeaponObject::kPartitionMMGBeltIndex);
+    EXPECT_EQ(gun.GetIndex(), PlayerWeaponObject::kPartitionMMGIndex);
+    // Not equipped, nothing plays.
+    EXPECT_EQ(first.PlayAnimationOnPartition("Idle", -1, PlayerWeaponObject::kPartitionMMG, 0.2f), 1);
+    // A second gun keeps the partitions as the first bound them.
+    PlayerWeaponObject second(Id("Gun"), 0, 0.0f);
+    second.InitProperties(Id("Gun"));
+    second.Init(Id("Gun"), 250, &owner_);
+    const ORVO::Character::Skeleton& skeleton = first.GetPoseSkeleton();
+    struct Case {
+      const char* joint;
+      bool inBelt;
+    };
+    for (const Case& c : {Case{"character_root", false}, Case{"JO_fire", false}, Case{"JO_ammo_1", true},
+                          Case{"JO_ammo_2", true}, Case{"JO_ammo_19", true}}) {
+      const int joint = skeleton.FindJoint(c.joint);
+      ASSERT_GE(joint, 0) << c.joint;
+      EXPECT_EQ(belt.Contains(joint), c.inBelt) << c.joint;
+      EXPECT_EQ(gun.Contains(joint), !c.inBelt) << c.joint;
+    }
+  }
+  model_.reset();
+  CDestructorQueue::Reset();
+  PlayerWeaponObject::Shutdown();
+  EXPECT_FALSE(belt.Initialized());
+  EXPECT_FALSE(gun.Initialized());
 }
 
 // A model that is not equipped does not aim its weapon; one whose owner has no view
