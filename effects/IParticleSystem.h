@@ -14,8 +14,24 @@ class IParticleSystem : public SceneNode {
  public:
   // Stops emitting; the live particles finish.
   virtual void DeActivate() {}
+  // Drawn only in the view of that local player (a first-person weapon's effects);
+  // -1 (the start) draws it in every view.
+  void RestrictToPlayerView(int playerIndex) { m_viewPlayer = playerIndex; }
+  int GetViewPlayer() const { return m_viewPlayer; }
+  // The render bins its opaque and translucent particles draw in.
+  void SetRenderBins(int primary, int translucent) {
+    m_primaryBin = primary;
+    m_translucentBin = translucent;
+  }
+  int GetPrimaryBin() const { return m_primaryBin; }
+  int GetTranslucentBin() const { return m_translucentBin; }
   virtual CParticleSystem* AsProceduralParticleSystem() { return nullptr; }
   virtual const CParticleSystem* AsProceduralParticleSystem() const { return nullptr; }
+
+ private:
+  int m_viewPlayer = -1;
+  int m_primaryBin = 0;
+  int m_translucentBin = 0;
 };
 
 class CParticleSystem : public IParticleSystem {

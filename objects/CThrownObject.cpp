@@ -30,6 +30,8 @@ void CThrownObject::Init() {
   m_motionMode = kSimpleMotion;
   m_ownerValue = 0;
   SetCollisionId(CLSN_ID_ENVIRONMENT_ONLY);
+  m_spinAxis = CVector3(0.0f, 0.0f, 0.0f);
+  m_spinRate = 0.0f;
   if (m_mass <= 0.0f) m_mass = 5.0f;
   m_ownProximityTracker.Set(this, ProximityTracker::kObject);
   RegisterProximityTracker(&m_ownProximityTracker);
@@ -40,6 +42,12 @@ void CThrownObject::CleanUp() { UnRegisterProximityTracker(&m_ownProximityTracke
 void CThrownObject::SetVelocity(const CVector3& velocity) {
   m_velocity = velocity;
   m_state = kMoving;
+}
+
+void CThrownObject::SetSpin(const CVector3& axis, float rate) {
+  const float length = axis.Length();
+  m_spinAxis = length > 0.0f ? axis * (1.0f / length) : CVector3(0.0f, 0.0f, 0.0f);
+  m_spinRate = length > 0.0f ? rate : 0.0f;
 }
 
 void CThrownObject::AddVelocity(const CVector3& velocity) {
@@ -151,6 +159,7 @@ void CThrownObject::BeginUpdate(float dt) {
       // Gravity is added once per update, whatever dt is.
       if ((m_flags & kGravity) != 0) m_velocity.z -= kGravityPerUpdate;
       Move(m_velocity * seconds);
+      if (m_spinRate != 0.0f) Rotate(m_spinAxis, m_spinRate * seconds);
     } else {
       HavokUpdate();
     }

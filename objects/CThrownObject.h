@@ -52,6 +52,10 @@ class CThrownObject : public CStaticObject {
   CThrownObject* AsThrownObject() override { return this; }
   void SetVelocity(const CVector3& velocity);
   void AddVelocity(const CVector3& velocity);
+  // Spins the object about the axis's direction (stored as a unit vector, so that the
+  // turn keeps the object's shape; a zero axis spins nothing) at the rate, radians a
+  // second.
+  void SetSpin(const CVector3& axis, float rate);
   void SetTypeFromCRC(uint32_t type);
   // A helmet striking a surface faster than 1.0 plays the surface's impact sound.
   void CollisionListenerCallback(int soundIndex, float speed, const CVector3& position);
@@ -81,6 +85,11 @@ class CThrownObject : public CStaticObject {
 
   float m_mass = 0.0f;
   float m_lifeTime = 0.0f;  // frames
+  // The simple motion's spin: the object turns about the axis (a unit vector through
+  // its position) by the rate, radians a second; a rate of 0 does not spin. Init
+  // clears both; the code that throws the object may set them after (SetSpin).
+  CVector3 m_spinAxis{0.0f, 0.0f, 0.0f};
+  float m_spinRate = 0.0f;
   float m_restitution = 0.4f;
   float m_friction = 0.5f;
   float m_bulletResponse = 0.0f;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "anim/PoseMesh.h"
 #include "core/Print.h"
 #include "core/ResourceTypeHandlers.h"
 #include "objects/WeaponFields.h"
@@ -51,6 +52,16 @@ bool WeaponProperties::Modify(uint32_t propertyId, const PropertyModifier& modif
 void WeaponModifier::ModifyPropertiesOf(WeaponProperties& properties) const {
   for (int32_t i = 0; i < m_numPropertyModifiers; ++i) {
     properties.Modify(m_propertyModifiers[i].propertyId, m_propertyModifiers[i]);
+  }
+}
+
+void WeaponModifier::ModifyPartVisibilityOf(ORVO::Anim::Pose::Mesh* mesh) const {
+  if (mesh == nullptr) return;
+  for (int32_t i = 0; i < m_hideCount && i < kMaxParts; ++i) {
+    if (m_hide[i] != 0) mesh->Hide(m_hide[i]);
+  }
+  for (int32_t i = 0; i < m_showCount && i < kMaxParts; ++i) {
+    if (m_show[i] != 0) mesh->Show(m_show[i]);
   }
 }
 

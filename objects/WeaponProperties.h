@@ -14,6 +14,9 @@
 #include "script/PropertyModHandler.h"
 
 class CStaticMesh;
+namespace ORVO::Anim::Pose {
+class Mesh;
+}
 
 struct WeaponProperties {
   uint32_t weaponId = 0;
@@ -46,6 +49,10 @@ struct WeaponProperties {
   bool reloadOnlyWhenEmpty = false;
   bool recordFlag87B71023 = false;
   float meleeDamage = 0.0f;
+  // Degrees the first-person model turns its magazine joint on each shot (the player's
+  // weapon model reads it); no record or modifier field sets it, so it stays 0 unless
+  // code sets it.
+  float perShotRotation = 0.0f;
   float zoomFieldOfView = 0.0f;
   float playerFloat15179203 = 0.0f;
   float aiAimOffsetMin = 0.0f;  // degrees
@@ -69,6 +76,9 @@ class WeaponModifier {
 
   // Applies every property modification in entry order; unknown ids are skipped.
   void ModifyPropertiesOf(WeaponProperties& properties) const;
+  // Hides the hide list's parts, then shows the show list's, in list order (ids 0 are
+  // skipped); nothing without a mesh. The first-person weapon does it before drawing.
+  void ModifyPartVisibilityOf(ORVO::Anim::Pose::Mesh* mesh) const;
   // Appends a copy under the property id; a full list takes no more.
   void AddPropertyModifier(uint32_t propertyId, const ResourceManager::PropertyModifier& record);
   void AddPartToShowList(uint32_t part) { AddPart(m_show, m_showCount, part); }

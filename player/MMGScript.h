@@ -2,9 +2,11 @@
 // The script of a mounted gun's first-person model (script class "MMGScript", weapon
 // class 0x8EE65D66): the gun answers the player's requests as an ordinary weapon's
 // script does (player/WeaponScript.h). Held down, the trigger fires a round each time
-// the gun may fire again; its belt of 10000 rounds needs no reload. Main thread only.
+// the gun may fire again; its belt of 10000 rounds needs no reload. The gun plays its
+// own animations on the model's two partitions: raised, "Idle" on the gun and on its
+// belt; each round "Fire" on the gun and "BeltMovement" on the belt. Main thread only.
 //
-// States: "Ready" only (the weapon script's).
+// States: "Ready" only.
 
 #include <cstdint>
 
@@ -23,6 +25,11 @@ class MMGScript : public WeaponScript {
 
   explicit MMGScript(BSObject* object) : WeaponScript(object) {}
 
+  static const State s_state_Ready;
+
  private:
   static void Creator(BSObject* object, bool create);
+  static const Transition s_readyTransitions[];
+  static void Action_Fire(IContext& context, const IEvent& event, const Transition& transition);
+  static void Action_Raised(IContext& context, const IEvent& event, const Transition& transition);
 };

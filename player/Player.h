@@ -364,6 +364,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   bool IsDying() const { return m_dying; }
   void SetIsDying(bool dying) { m_dying = dying; }
   PlayerExtension& GetExtension() { return m_extension; }
+  const PlayerExtension& GetExtension() const { return m_extension; }
   Physics::Character::PlayerCharacterProxy* GetCharacterProxy() const { return m_proxy.get(); }
   CHearingVolume& GetHearingVolume() { return m_hearingVolume; }
   PlayerState* GetPlayerState() const { return m_state; }

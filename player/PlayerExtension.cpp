@@ -264,3 +264,9 @@ void PlayerExtension::ThrowGrenade() {
   m_throwStrength = ThrowStrength(samples, count);
   if (const PlayerArms* arms = m_player->GetArms()) BSObjectTriggerEvent(arms->GetScriptObject(), kEventThrow, nullptr, nullptr);
 }
+
+void PlayerExtension::SetFireAxes(const CVector3& barrel, const CVector3& right, const CVector3& up) {
+  m_fireAxes[0] = barrel;
+  m_fireAxes[1] = right;
+  m_fireAxes[2] = up;
+}

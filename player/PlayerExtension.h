@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-class CVector3;
+#include "core/CVector3.h"
+
 class Player;
 
 class PlayerExtension {
@@ -76,6 +77,10 @@ class PlayerExtension {
   bool IsWoozy() const { return m_woozyStamp != 0; }
   // The aiming limits: yaw centre, minimum, maximum; pitch centre, minimum, maximum.
   const float* GetAimingLimits() const { return m_aimingLimits; }
+  // The player's three fire axes: a mounted gun's model writes its fire-point joint's
+  // barrel, right and up axes (world) each frame it is held; zero until then.
+  void SetFireAxes(const CVector3& barrel, const CVector3& right, const CVector3& up);
+  const CVector3* GetFireAxes() const { return m_fireAxes; }
   // For tests: the clock the breath timers read (nanoseconds; 0 means the host's).
   static void SetBreathClockForTest(int64_t (*clock)());
 
@@ -90,6 +95,7 @@ class PlayerExtension {
   int m_recentreState = 0;
   float m_pitchOnEnteringAim = 0.0f;
   float m_aimingLimits[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  CVector3 m_fireAxes[3] = {CVector3(0.0f, 0.0f, 0.0f), CVector3(0.0f, 0.0f, 0.0f), CVector3(0.0f, 0.0f, 0.0f)};
   bool m_insideMinimumRadius = false;
   float m_throwStrength = 0.0f;
   bool m_aimModeEnded = true;

@@ -26,6 +26,12 @@ namespace {
 
 constexpr float kHalfPi = 1.5707963f;
 constexpr float kClipAngleScale = 0.75f;
+// An ejected clip spins at this rate (radians a second) about an axis mostly along its
+// x axis: x drawn in this range, y 0, z in the next.
+constexpr float kClipSpinRate = 35.0f;
+constexpr float kClipSpinAxisMinX = 0.8f;
+constexpr float kClipSpinAxisMaxX = 1.0f;
+constexpr float kClipSpinAxisMaxZ = 0.2f;
 // A clip leaves at this velocity (units a frame, in the model's frame).
 constexpr float kClipVelocity[3] = {0.005f, -0.008f, 0.018f};
 // Shells of this weapon type tumble within narrower angles.
@@ -64,7 +70,9 @@ void PlayerWeaponObject::AimAlongView() { UpdateFireOrigin(); }
 
 // Shots leave from the view, towards the cross-hair (or along the view's centre), and
 // the tracer starts at the fire-point joint. A mounted gun shoots along its barrel
-// from 1.0 behind the joint. Without a fire point the shots go along the view.
+// from 1.0 behind the joint, and its joint's barrel (second), right (first) and up
+// (third) axes become the player's fire axes. Without a fire point the shots go along
+// the view.
 void PlayerWeaponObject::UpdateFireOrigin() {
   CWeapon* weapon = m_weapon.Get();
   const Player* player = GetOwningPlayer();
@@ -79,6 +87,9 @@ void PlayerWeaponObject::UpdateFireOrigin() {
     firePoint.Multiply(*joint, GetTMLocalToWorld());
     if (mountedGun) {
       CVector3 barrel = firePoint.GetFront();
+      if (Player* owner = m_owner != nullptr ? m_owner->AsPlayer() : nullptr) {
+        owner->GetExtension().SetFireAxes(barrel, firePoint.GetRight(), firePoint.GetUp());
+      }
       weapon->SetMuzzlePosition(firePoint.GetPos() - barrel * kMagicScaleFirepoint);
       m_extension.AdjustFireDirectionForRevolutionAiming(barrel);
       weapon->SetFiringDirection(PlayerWeaponObjectExtension::Normalised(barrel));
@@ -123,14 +134,7 @@ void PlayerWeaponObject::UpdateMuzzleFlash() {
 // at the ejection port turned a quarter turn) and the light.
 void PlayerWeaponObject::StartMuzzleEffects() {
   for (int i = 0; i < m_muzzleParticleCount && i < 2 && m_muzzleParticles != nullptr; ++i) {
-    IParticleSystem* system = CPSManager::Create(m_muzzleParticles[i], true);
-    if (system == nullptr) continue;
-    CMatrix point;
-    if (!GetAttachPointMatrix(i == 0 ? kMuzzleJoint : kEjectionPort, point)) point = CMatrix(true);
-    if (i > 0) point.RotateAroundAxis(CVector3(0.0f, 0.0f, 1.0f), -kHalfPi);
-    CMatrix world;
-    world.Multiply(point, GetTMLocalToWorld());
-    system->SetTMLocalToWorld(world);
+    if (IParticleSystem* system = CPSManager::Create(m_muzzleParticles[i], true)) PlaceMuzzleParticle(*system, i);
   }
   const CMatrix* joint = GetPoseSkeleton().GetMatrix(GetPoseSkeleton().FindJoint(kMuzzleJoint));
   if (m_muzzleLightId == 0 || joint == nullptr) return;
@@ -149,6 +153,19 @@ void PlayerWeaponObject::StartMuzzleEffects() {
   light->Attach(*this, InheritFromParent::All, m_muzzleLightMatrix);
 }
 
+// The first system at the muzzle, a later one at the ejection port turned a quarter
+// turn about its z axis; only the owner player sees it, in the card bin.
+void PlayerWeaponObject::PlaceMuzzleParticle(IParticleSystem& system, int index) {
+  CMatrix point;
+  if (!GetAttachPointMatrix(index == 0 ? kMuzzleJoint : kEjectionPort, point)) point = CMatrix(true);
+  if (index > 0) point.RotateAroundAxis(CVector3(0.0f, 0.0f, 1.0f), -kHalfPi);
+  CMatrix world;
+  world.Multiply(point, GetTMLocalToWorld());
+  system.SetTMLocalToWorld(world);
+  if (const Player* player = GetOwningPlayer()) system.RestrictToPlayerView(player->GetPlayerIndex());
+  system.SetRenderBins(PlayerArms::kWeaponCardBin, PlayerArms::kWeaponCardBin);
+}
+
 void PlayerWeaponObject::EjectQueuedShells() {
   for (QueuedShell& entry : m_shellQueue) {
     if (entry.objectType == 0) continue;
@@ -157,14 +174,19 @@ void PlayerWeaponObject::EjectQueuedShells() {
   }
 }
 
-// Random numbers are drawn in this order: the turn (x, y, z), then the velocity (x, y,
-// z for a shell) and its turn (x, y, z).
+// Random numbers are drawn in this order: the turn of a shell (x, y, z) or the spin
+// axis of a clip (x, z), then the velocity (x, y, z for a shell) and its turn (x, y,
+// z).
 void PlayerWeaponObject::CreateEjectedShell(uint32_t kind, int32_t objectType) {
   CThrownObject* shell = CreateSpecialThrownObject(static_cast<uint32_t>(objectType));
   if (shell == nullptr || shell->GetRenderNode() == nullptr) return;
   const bool clip = kind == kQueuedClip;
   CMatrix turn(true);
-  if (!clip) {
+  if (clip) {
+    const float x = MathFunRandomReal(kClipSpinAxisMinX, kClipSpinAxisMaxX);
+    const float z = MathFunRandomReal(0.0f, kClipSpinAxisMaxZ);
+    shell->SetSpin(CVector3(x, 0.0f, z), kClipSpinRate);
+  } else {
     if (m_weaponTypeCrc == kNarrowTumbleType) {
       TurnBy(turn, MathFunRandomReal(-kNarrowTumbleX, kNarrowTumbleX), MathFunRandomReal(-kNarrowTumbleY, kNarrowTumbleY),
              MathFunRandomReal(-kNarrowTumbleX, kNarrowTumbleX));

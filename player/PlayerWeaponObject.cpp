@@ -1,14 +1,19 @@
 #include "player/PlayerWeaponObject.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "anim/Choreographer.h"
 #include "core/CRC32.h"
 #include "core/Print.h"
 #include "core/ResourceManager.h"
 #include "core/StringTable.h"
+#include "effects/CSprite.h"
 #include "objects/CStaticObject.h"
+#include "objects/CWeapon.h"
+#include "objects/MeshActorManager.h"
 #include "objects/StaticObjectFactory.h"
+#include "objects/WeaponClass.h"
 #include "player/FirstPersonObject.h"
 #include "player/MMGScript.h"
 #include "player/Player.h"
@@ -23,17 +28,26 @@
 #include "scene/CScene.h"
 
 ResourceManager::PlayerWeaponHandler* PlayerWeaponObject::sPlayerWeaponHandler = nullptr;
+ORVO::Character::Skeleton::Partition PlayerWeaponObject::m_partitionMMG;
+ORVO::Character::Skeleton::Partition PlayerWeaponObject::m_partitionMMGBelt;
 
 namespace {
 
 constexpr int kPathSize = 256;
+// The joints of a mounted gun's belt.
+constexpr const char* kBeltJoints[] = {"JO_ammo_1",  "JO_ammo_2",  "JO_ammo_3",  "JO_ammo_4",  "JO_ammo_5",
+                                       "JO_ammo_6",  "JO_ammo_7",  "JO_ammo_8",  "JO_ammo_9",  "JO_ammo_10",
+                                       "JO_ammo_11", "JO_ammo_12", "JO_ammo_13", "JO_ammo_14", "JO_ammo_15",
+                                       "JO_ammo_16", "JO_ammo_17", "JO_ammo_18", "JO_ammo_19"};
 // The purpose code of a weapon's flash object.
 constexpr int kFlashPurpose = 6;
 
 }  // namespace
 
 PlayerWeaponObject::PlayerWeaponObject(uint32_t definitionCrc, uint32_t weaponTypeCrc, float zoomFov)
-    : m_definitionCrc(definitionCrc), m_weaponTypeCrc(weaponTypeCrc), m_zoomFov(zoomFov) {}
+    : m_definitionCrc(definitionCrc), m_weaponTypeCrc(weaponTypeCrc), m_zoomFov(zoomFov) {
+  m_partitionStateDone.m_owner = this;
+}
 
 void PlayerWeaponObject::InitClass() {
   namespace RM = Vantor::ResourceManager;
@@ -45,8 +59,25 @@ void PlayerWeaponObject::InitClass() {
 }
 void PlayerWeaponObject::Startup() {}
 void PlayerWeaponObject::Restart() {}
+// The partitions were bound to a skeleton of the level that ends.
 void PlayerWeaponObject::Shutdown() {
   if (sPlayerWeaponHandler != nullptr) sPlayerWeaponHandler->Shutdown();
+  m_partitionMMG.Clear();
+  m_partitionMMGBelt.Clear();
+}
+
+bool PlayerWeaponObject::IsMMG() const {
+  const CWeapon* weapon = m_weapon.Get();
+  return weapon != nullptr && weapon->GetProperties().weaponClass == WeaponClass::kMountedMachineGun;
+}
+
+void PlayerWeaponObject::InitHandPartitions() {
+  if (!IsMMG() || m_partitionMMGBelt.Initialized() || GetPoseSkeleton().GetData() == nullptr) return;
+  FirstPersonObject::BindPartition(m_partitionMMGBelt, *this, kPartitionMMGBeltIndex, kBeltJoints,
+                                   static_cast<int>(std::size(kBeltJoints)));
+  m_partitionMMG.Clear();
+  m_partitionMMG.Initialize(GetPoseSkeleton(), kPartitionMMGIndex, false);
+  m_partitionMMG.SetAsInverseOf(m_partitionMMGBelt);
 }
 
 ResourceManager::PlayerWeaponDefStruct* PlayerWeaponObject::FindDefinition(uint32_t weaponId) {
@@ -88,7 +119,13 @@ void PlayerWeaponObject::InitProperties(uint32_t definitionId) {
   m_spreadShares = {definition->crouchSpreadShare, definition->standingSpreadShare, definition->scopedSpreadShare,
                     definition->zoomSpreadShare};
   m_sniperScope = definition->sniperScope;
-  m_hasAimOverlay = definition->aimOverlay != nullptr;
+  // The record's shape files were checked when it was read.
+  SetAimOverlay(definition->aimOverlay != nullptr ? new CSprite(const_cast<ShapeFile*>(
+                                                        static_cast<const ShapeFile*>(definition->aimOverlay)))
+                                                  : nullptr);
+  SetAimMask(definition->aimMask != nullptr
+                 ? new CSprite(const_cast<ShapeFile*>(static_cast<const ShapeFile*>(definition->aimMask)))
+                 : nullptr);
   m_muzzleParticleCount = definition->muzzleParticleCount;
   m_muzzleParticles = definition->muzzleParticles;
   CreateMuzzleFlash(definition->muzzleFlashMesh);
@@ -99,6 +136,7 @@ void PlayerWeaponObject::InitProperties(uint32_t definitionId) {
   m_ejectVelocityMax = definition->ejectVelocityMax;
   m_ejectAngleMin = definition->ejectAngleMin;
   m_ejectAngleMax = definition->ejectAngleMax;
+  CreateMeshActor(definition->meshActor);
   m_fixedViewAngle = definition->viewAngleMode == 1 ? 1 : 0;
   // A model drawn skinned takes its body node now: its mesh binds to it.
   if (definition->skinnedMesh && GetBodyRenderNode() == nullptr) AllocateBodyNode();
@@ -113,6 +151,24 @@ void PlayerWeaponObject::CreateMuzzleFlash(int32_t type) {
   m_muzzleFlash.Set(flash);
   if (CStaticMesh* mesh = flash->GetMesh()) mesh->EnableLighting(false);
   flash->StaticObjectSetDrawEnabled(false);
+}
+
+void PlayerWeaponObject::SetAimOverlay(CSprite* sprite) {
+  if (m_aimOverlay != sprite) delete m_aimOverlay;
+  m_aimOverlay = sprite;
+}
+
+void PlayerWeaponObject::SetAimMask(CSprite* sprite) {
+  if (m_aimMask != sprite) delete m_aimMask;
+  m_aimMask = sprite;
+}
+
+void PlayerWeaponObject::CreateMeshActor(int32_t id) {
+  if (id == 0 || m_meshActor.Get() != nullptr) return;
+  MeshActor::GameObjectInstance* actor = MeshActor::Manager::AllocateMeshActor(static_cast<uint32_t>(id), 0, 0);
+  if (actor == nullptr) return;
+  m_meshActor.Set(actor);
+  CScene::g_scene.Attach(*actor, *this, InheritFromParent::All, KeepTransform::Local, CMatrix(true));
 }
 
 const Player* PlayerWeaponObject::GetOwningPlayer() const {
@@ -133,10 +189,11 @@ void PlayerWeaponObject::BeginUpdate(float dt) {
   if (!m_equipped || m_definition == nullptr) {
     SceneNode::BeginUpdate(dt);
     if (m_equipped) UpdateFireOrigin();
-    return;
+  } else {
+    CAnimObject::BeginUpdate(dt);
+    UpdateFireOrigin();
   }
-  CAnimObject::BeginUpdate(dt);
-  UpdateFireOrigin();
+  GetChoreographer().SetJointRotationModifierAngle(m_shotRotationAngle);
 }
 
 void PlayerWeaponObject::PostUpdate(float dt) {
@@ -148,16 +205,41 @@ void PlayerWeaponObject::PostUpdate(float dt) {
 }
 
 int PlayerWeaponObject::PlayAnimation(const char* name, int callerId, float blendTime) {
-  char path[kPathSize];
-  if (name == nullptr || std::snprintf(path, sizeof path, "%s:%s", m_animFolder, name) >= kPathSize) return 0;
-  return SetAnimationState(path, callerId, blendTime);
+  return PlayAnimationOnPartition(name, callerId, 0, blendTime);
 }
 
-int PlayerWeaponObject::SetAnimationState(const char* path, int callerId, float blendTime) {
+int PlayerWeaponObject::PlayAnimationOnPartition(const char* name, int callerId, int partition, float blendTime) {
+  char path[kPathSize];
+  if (name == nullptr || std::snprintf(path, sizeof path, "%s:%s", m_animFolder, name) >= kPathSize) return 0;
+  return SetAnimationState(path, callerId, partition, blendTime);
+}
+
+int PlayerWeaponObject::SetAnimationState(const char* path, int callerId, int partition, float blendTime) {
   if (!m_equipped) return 1;
-  GetStateDone().m_event = callerId;
-  if (m_definition == nullptr || !GetChoreographer().AddTask(path, &GetStateDone(), nullptr, nullptr, true, blendTime)) {
-    SysPrintMsg("Missing animation %s ! \n", path);
+  ORVO::Anim::Pose::Choreographer& choreographer = GetChoreographer();
+  ORVO::Character::Skeleton::Partition* used = nullptr;
+  if (partition == kPartitionMMGBelt) {
+    used = &m_partitionMMGBelt;
+  } else if (partition == kPartitionMMG) {
+    used = &m_partitionMMG;
+    if (m_partitionMMGBelt.Initialized()) choreographer.Enable(&m_partitionMMGBelt);
   }
+  // A partition that no mounted gun has bound plays nothing.
+  if (used != nullptr && !used->Initialized()) {
+    SysPrintMsg("Missing animation %s ! \n", path);
+    return 0;
+  }
+  StateDone* done = &GetStateDone();
+  if (used != nullptr) {
+    choreographer.Enable(used);
+    done = &m_partitionStateDone;
+    blendTime = 0.0f;
+  }
+  done->m_event = callerId;
+  if (m_definition == nullptr || !choreographer.AddTask(path, done, used, nullptr, true, blendTime)) {
+    SysPrintMsg("Missing animation %s ! \n", path);
+    return 0;
+  }
+  if (used != nullptr) choreographer.Enable(used);
   return 0;
 }

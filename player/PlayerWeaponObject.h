@@ -26,6 +26,11 @@
 
 class BSObject;
 class CAnimLight;
+class CSprite;
+class IParticleSystem;
+namespace MeshActor {
+class GameObjectInstance;
+}
 class CStaticObject;
 class CWeapon;
 class SceneNode;
@@ -109,11 +114,41 @@ class PlayerWeaponObject : public CAnimObject {
   bool IsPlayerWeaponOrArms() const override { return true; }
   const Player* GetOwningPlayer() const override;
 
+  // The skinned mesh is the record's, shared by every model of the weapon: just before
+  // it is drawn the model shows its iron-sight part and hides its hip part while the
+  // sights are raised, and each fitted modifier of its weapon shows and hides its
+  // parts; just after, the record's default parts are shown again (all others hidden)
+  // and the sights' swap is undone.
+  void PreMeshDraw(ORVO::Anim::Pose::Mesh& mesh) override;
+  void PostMeshDraw(ORVO::Anim::Pose::Mesh& mesh) override;
+
   // ---- animation
-  // Plays "<folder>:<name>" on the whole skeleton; 1 (nothing played) when the model is
-  // not equipped, else 0 (a missing state is reported and plays nothing).
+  // Partitions an animation plays on: the mounted gun without its belt (the belt
+  // partition enabled too), and its belt alone; any other value plays on the whole
+  // skeleton.
+  static constexpr int kPartitionMMG = 5;
+  static constexpr int kPartitionMMGBelt = 6;
+  // The partitions' indices in the choreographer's order.
+  static constexpr int kPartitionMMGIndex = 11;
+  static constexpr int kPartitionMMGBeltIndex = 12;
+  // Plays "<folder>:<name>" on the whole skeleton, or on a partition; 1 (nothing
+  // played) when the model is not equipped, else 0 (a missing state is reported and
+  // plays nothing). On a partition the model's own state-done callback reports the
+  // caller id and the state starts at once (no blend); on the whole skeleton the
+  // object's callback does.
   int PlayAnimation(const char* name, int callerId, float blendTime);
-  int SetAnimationState(const char* path, int callerId, float blendTime);
+  int PlayAnimationOnPartition(const char* name, int callerId, int partition, float blendTime);
+  int SetAnimationState(const char* path, int callerId, float blendTime) {
+    return SetAnimationState(path, callerId, 0, blendTime);
+  }
+  int SetAnimationState(const char* path, int callerId, int partition, float blendTime);
+  // The class-wide mounted-gun partitions: the belt's joints "JO_ammo_1" to
+  // "JO_ammo_19" and the rest of the gun. The first mounted gun's Init binds them to its
+  // skeleton; the level's end forgets them.
+  static const ORVO::Character::Skeleton::Partition& GetMMGPartition() { return m_partitionMMG; }
+  static const ORVO::Character::Skeleton::Partition& GetMMGBeltPartition() { return m_partitionMMGBelt; }
+  bool IsMMG() const;
+  StateDone& GetPartitionStateDone() { return m_partitionStateDone; }
 
   // The in-world weapon; null when the model has none.
   CWeapon* GetWeapon() const { return m_weapon.Get(); }
@@ -124,13 +159,36 @@ class PlayerWeaponObject : public CAnimObject {
   float GetZoomStep() const { return m_zoomStep; }
   float GetMinimumZoomFOV() const { return m_minimumZoomFov; }
   float GetMaximumZoomFOV() const { return m_maximumZoomFov; }
-  bool HasAimOverlay() const { return m_hasAimOverlay; }
+  bool HasAimOverlay() const { return m_aimOverlay != nullptr; }
+  // The scope's overlay and mask sprites (the record's shape files), which the HUD
+  // draws while the player aims through the scope; owned. A stored sprite replaces
+  // (and destroys) the one before; Free destroys it and leaves none.
+  CSprite* GetAimOverlay() const { return m_aimOverlay; }
+  CSprite* GetAimMask() const { return m_aimMask; }
+  void SetAimOverlay(CSprite* sprite);
+  void SetAimMask(CSprite* sprite);
+  void FreeAimOverlay() { SetAimOverlay(nullptr); }
+  void FreeAimMask() { SetAimMask(nullptr); }
+  // Set by the HUD once it has drawn the overlay of a model with a mask, cleared in a
+  // frame in which it draws none; the frame's draw and the low-health effects read it.
+  bool IsAimMaskShown() const { return m_aimMaskShown; }
+  void SetAimMaskShown(bool shown) { m_aimMaskShown = shown; }
   void SetZoomFOV(float fov) { m_zoomFov = fov; }
   // The record's sniper scope, or a fitted modifier's.
   bool HasSniperScopeAttached() const;
   SceneNode* GetOwner() const { return m_owner; }
-  // Fires the weapon: its shoot type (CWeapon::EWeaponShootType) and shot count.
+  // Fires the weapon: its shoot type (CWeapon::EWeaponShootType) and shot count. The
+  // model's mesh actor, when it has one, runs its scripted effect; the shot rotation
+  // angle falls by the weapon's per-shot rotation.
   void Shoot(int shootType, int shotCount);
+  // The angle (radians) the joint-rotation pose modifier turns the magazine joint
+  // ("JO_mag") by, about its z axis (axis 2): 0 after Init and after a completed
+  // reload, falling by the weapon's per-shot rotation with every shot. The modifier is
+  // set up by Init only for a weapon whose per-shot rotation is above 0; every begin
+  // update hands it the angle.
+  virtual void GetAngleAndAxis(float& angle, int& axis) const;
+  float GetShotRotationAngle() const { return m_shotRotationAngle; }
+  static constexpr int kShotRotationAxis = 2;
   // Points the weapon along the owner's view: the camera's position is where shots
   // leave, its forward direction where they go.
   void AimAlongView();
@@ -220,6 +278,10 @@ class PlayerWeaponObject : public CAnimObject {
   // Each frame while equipped: the flash, particles and light of a shot (nothing while
   // the owner aims through a magnifying scope or without a fire-point joint).
   void UpdateMuzzleFlash();
+  // Places the muzzle particle system `index` of a flash's first frame (0 at the
+  // muzzle, 1 at the ejection port turned a quarter turn) in the owner player's view
+  // only, drawn in the card bin.
+  void PlaceMuzzleParticle(IParticleSystem& system, int index);
   // Throws out one queued shell or clip from the ejection port.
   void CreateEjectedShell(uint32_t kind, int32_t objectType);
   // Finds the fire-point joint (else the muzzle joint): state flag 0x04 says whether
@@ -228,6 +290,9 @@ class PlayerWeaponObject : public CAnimObject {
   int GetFirePointJoint() const { return m_firePointJoint; }
   int GetFlashFrameCounter() const { return m_flashFrameCounter; }
   CStaticObject* GetMuzzleFlashObject() const { return m_muzzleFlash.Get(); }
+  // The mesh actor of the record's id (from the mesh-actor pool, under the model until
+  // its first shot runs it); null without one.
+  MeshActor::GameObjectInstance* GetMeshActor() const { return m_meshActor.Get(); }
   CAnimLight* GetMuzzleLight() const { return m_muzzleLight.Get(); }
   int32_t GetQueuedShellType(int entry) const { return m_shellQueue[entry].objectType; }
   uint32_t GetQueuedShellKind(int entry) const { return m_shellQueue[entry].kind; }
@@ -266,6 +331,15 @@ class PlayerWeaponObject : public CAnimObject {
   void StartMuzzleEffects();
   // The muzzle flash object of the record's type, hidden, drawn in bin 35.
   void CreateMuzzleFlash(int32_t type);
+  // The shot rotation angle from 0, and the joint rotation that shows it.
+  void SetupShotRotation();
+  // The record's mesh actor, taken from the pool and hung under the model.
+  void CreateMeshActor(int32_t id);
+  // A mounted gun binds the class-wide partitions when they are not bound.
+  void InitHandPartitions();
+
+  static ORVO::Character::Skeleton::Partition m_partitionMMG;
+  static ORVO::Character::Skeleton::Partition m_partitionMMGBelt;
 
   uint32_t m_definitionCrc;
   uint32_t m_weaponTypeCrc;
@@ -290,12 +364,15 @@ class PlayerWeaponObject : public CAnimObject {
   float m_zoomStep = 0.0f;
   float m_minimumZoomFov = 0.0f;
   float m_maximumZoomFov = 0.0f;
-  bool m_hasAimOverlay = false;
+  CSprite* m_aimOverlay = nullptr;  // owned
+  CSprite* m_aimMask = nullptr;     // owned
+  bool m_aimMaskShown = false;
   bool m_ownsScript = false;  // the script object is the weapon script made for it
   float m_movementSpeedModifier = 1.0f;
   float m_turnSpeedModifier = 1.0f;
   SpreadShares m_spreadShares;
   WeakPtr<CStaticObject, 12> m_muzzleFlash;
+  WeakPtr<MeshActor::GameObjectInstance, 12> m_meshActor;
   int32_t m_muzzleParticleCount = 0;
   const uint32_t* m_muzzleParticles = nullptr;
   uint32_t m_muzzleLightId = 0;
@@ -310,6 +387,9 @@ class PlayerWeaponObject : public CAnimObject {
   CVector3 m_ejectAngleMax{0.0f, 0.0f, 0.0f};
   int m_firePointJoint = -1;
   float m_holsteredReloadTimer = 0.0f;
+  float m_shotRotationAngle = 0.0f;  // radians
+  StateDone m_partitionStateDone;      // reports the end of states played on a partition
+  bool m_rotationModifierReady = false;  // the choreographer's joint rotation is set up
   QueuedShell m_shellQueue[kShellQueueSize];
   PlayerWeaponObjectExtension m_extension{this};
   WeakPtr<CWeapon, 12> m_weapon;

@@ -1,8 +1,10 @@
 // The weapon model's in-world weapon: made from the record when the model is bound,
 // holding the clip and reserve, reloaded through it and given back with the model.
+#include "anim/Choreographer.h"
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
+#include "objects/MeshActorManager.h"
 #include "objects/WeaponClass.h"
 #include "player/FirstPersonObject.h"
 #include "player/MMGScript.h"
@@ -24,6 +26,7 @@ namespace {
 constexpr uint32_t kInitClearedFlags = 0x04 | 0x40 | 0x80;
 // Frames to seconds for the holstered reload.
 constexpr float kSecondsPerFrame = 0.016683351f;
+constexpr float kDegreesToRadians = 0.017453292f;
 // The weapon classes of ordinary guns, which run the weapon script.
 constexpr uint32_t kGunClasses[] = {0x985ED31Cu, 0x8F243751u, 0x902BB5DEu, 0x51CE3554u, 0x03EAA50Au};
 
@@ -32,6 +35,9 @@ constexpr uint32_t kGunClasses[] = {0x985ED31Cu, 0x8F243751u, 0x902BB5DEu, 0x51C
 PlayerWeaponObject::~PlayerWeaponObject() {
   if (CWeapon* weapon = m_weapon.Get()) CWeaponFactory::DestroyWeapon(weapon);
   if (m_ownsScript) DestroyBSObject(GetScriptObject());
+  MeshActor::Manager::DeallocateMeshActor(m_meshActor.Get());
+  FreeAimOverlay();
+  FreeAimMask();
   if (CStaticObject* flash = m_muzzleFlash.Get()) flash->MarkForDestruction(0);
   if (CAnimLight* light = m_muzzleLight.Get()) light->MarkForDestruction(0);
 }
@@ -62,9 +68,29 @@ void PlayerWeaponObject::SetupWeaponScript() {
 }
 
 void PlayerWeaponObject::Shoot(int shootType, int shotCount) {
-  if (CWeapon* weapon = m_weapon.Get()) {
-    weapon->Shoot(static_cast<CWeapon::EWeaponShootType>(shootType), static_cast<float>(shotCount), -1.0f);
-  }
+  CWeapon* weapon = m_weapon.Get();
+  if (weapon == nullptr) return;
+  weapon->Shoot(static_cast<CWeapon::EWeaponShootType>(shootType), static_cast<float>(shotCount), -1.0f);
+  if (MeshActor::GameObjectInstance* actor = m_meshActor.Get()) actor->Execute();
+  m_shotRotationAngle -= weapon->GetProperties().perShotRotation * kDegreesToRadians;
+}
+
+void PlayerWeaponObject::GetAngleAndAxis(float& angle, int& axis) const {
+  angle = m_shotRotationAngle;
+  axis = kShotRotationAxis;
+}
+
+// A weapon that turns its magazine on each shot has the choreographer turn the
+// magazine joint, from 0; a rebind does not set the modifier up twice.
+void PlayerWeaponObject::SetupShotRotation() {
+  m_shotRotationAngle = 0.0f;
+  const CWeapon* weapon = m_weapon.Get();
+  if (weapon == nullptr || !(weapon->GetProperties().perShotRotation > 0.0f)) return;
+  ORVO::Anim::Pose::Choreographer& choreographer = GetChoreographer();
+  if (!m_rotationModifierReady) choreographer.InitializeRotationModifier();
+  m_rotationModifierReady = true;
+  choreographer.SetJointRotationModifierAxis(kShotRotationAxis);
+  choreographer.SetJointRotationModifierAngle(0.0f);
 }
 
 void PlayerWeaponObject::Init(uint32_t typeId, int weaponArgument, SceneNode* owner) {
@@ -94,7 +120,6 @@ void PlayerWeaponObject::Init(uint32_t typeId, int weaponArgument, SceneNode* ow
     m_zoomStep = definition->zoomStep;
     m_minimumZoomFov = definition->minimumZoomView;
     m_maximumZoomFov = definition->maximumZoomView;
-    m_hasAimOverlay = definition->aimOverlay != nullptr;
     m_sniperScope = definition->sniperScope;
     // A scope starts at its widest zoom.
     if (m_zoomKind == ResourceManager::PlayerWeaponDefStruct::kMagnifyingScope && m_maximumZoomFov > 0.0f) {
@@ -111,6 +136,8 @@ void PlayerWeaponObject::Init(uint32_t typeId, int weaponArgument, SceneNode* ow
   SetupWeaponScript();
   m_stateFlags &= ~kInitClearedFlags;
   m_equipped = false;
+  InitHandPartitions();
+  SetupShotRotation();
   if (CStaticObject* flash = m_muzzleFlash.Get()) {
     CScene::g_scene.Add(*flash, nullptr);
     flash->Attach(*this, InheritFromParent::All, kMuzzleJoint);
@@ -191,6 +218,7 @@ void PlayerWeaponObject::UpdateAutoReload(float dt) {
 
 void PlayerWeaponObject::DoneReloading() {
   m_reloadFlags |= kReloadDoneFlag;
+  m_shotRotationAngle = 0.0f;
   if (CWeapon* weapon = m_weapon.Get()) {
     weapon->DoneReloading();
     return;
@@ -198,4 +226,31 @@ void PlayerWeaponObject::DoneReloading() {
   const int moved = m_clip + m_reserve < m_clipSize ? m_reserve : m_clipSize - m_clip;
   m_clip += moved;
   m_reserve -= moved;
+}
+
+void PlayerWeaponObject::PreMeshDraw(ORVO::Anim::Pose::Mesh& mesh) {
+  if (m_ironSights && m_definition != nullptr) {
+    if (m_definition->ironSightPart != 0) mesh.Show(m_definition->ironSightPart);
+    if (m_definition->hipPart != 0) mesh.Hide(m_definition->hipPart);
+  }
+  const CWeapon* weapon = m_weapon.Get();
+  for (int i = 0; weapon != nullptr && i < weapon->GetNumModifiers(); ++i) {
+    const WeaponModifier* modifier = weapon->GetModifier(i);
+    if (modifier != nullptr && modifier->m_attached) modifier->ModifyPartVisibilityOf(&mesh);
+  }
+}
+
+void PlayerWeaponObject::PostMeshDraw(ORVO::Anim::Pose::Mesh& mesh) {
+  if (m_definition == nullptr) return;
+  const int count = m_definition->defaultVisiblePartCount;
+  if (count > 0) {
+    mesh.HideAll();
+    for (int i = 0; i < count && i < ResourceManager::PlayerWeaponDefStruct::kMaxDefaultVisibleParts; ++i) {
+      mesh.Show(m_definition->defaultVisibleParts[i]);
+    }
+  }
+  if (m_ironSights) {
+    if (m_definition->ironSightPart != 0) mesh.Hide(m_definition->ironSightPart);
+    if (m_definition->hipPart != 0) mesh.Show(m_definition->hipPart);
+  }
 }

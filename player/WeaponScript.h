@@ -37,7 +37,7 @@ class WeaponScript : public LSMContextBase<LeanStateMachine> {
 
   static const State s_state_Ready;
 
- private:
+ protected:
   static void Creator(BSObject* object, bool create);
   static const Transition s_readyTransitions[];
   static bool Guard_CanFire(IContext& context, const IEvent& event, const Transition& transition);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "anim/Choreographer.h"
+#include "core/CRC32.h"
 #include "core/MathRandom.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"
@@ -47,7 +49,21 @@ struct GunFrame {
   float soldierHealth = 0.0f;
   bool modelDrawn = false;  // the model in hand is shown
   bool gunModel = false;    // the player has the gun's model
+  CVector3 fireAxes[3];     // the player's, which the gun's model writes
+  CVector3 firePointAxes[3];  // the held model's fire-point joint's, world
+  // The held model's belt partition and the rest of the gun: each with its substate
+  // (0 without a task), and where the belt's first link lies in the model.
+  uint32_t beltSubstate = 0;
+  uint32_t gunSubstate = 0;
+  CVector3 firstLink;
 };
+
+// The substate a partition of the model plays; 0 without a task.
+uint32_t SubstateOn(const PlayerWeaponObject& model, const ORVO::Character::Skeleton::Partition& partition) {
+  const ORVO::Anim::Pose::Choreographer::Context* context =
+      const_cast<PlayerWeaponObject&>(model).GetChoreographer().GetContext(&partition);
+  return context != nullptr && context->task ? context->substateId : 0;
+}
 
 // The soldier stands on the floor 8 east of the gun, facing it; he appears once the
 // player has walked onto the platform.
@@ -89,7 +105,21 @@ std::vector<GunFrame> ManTheGun(int frames) {
       gun.clip = model->GetClip();
       const IRenderNode* node = model->GetDrawNode();
       gun.modelDrawn = node != nullptr && node->m_drawEnabled != 0;
+      if (const CMatrix* joint = model->GetPoseSkeleton().GetMatrix(model->GetFirePointJoint())) {
+        CMatrix firePoint;
+        firePoint.Multiply(*joint, model->GetTMLocalToWorld());
+        gun.firePointAxes[0] = firePoint.GetFront();
+        gun.firePointAxes[1] = firePoint.GetRight();
+        gun.firePointAxes[2] = firePoint.GetUp();
+      }
+      if (model->IsMMG()) {
+        gun.beltSubstate = SubstateOn(*model, PlayerWeaponObject::GetMMGBeltPartition());
+        gun.gunSubstate = SubstateOn(*model, PlayerWeaponObject::GetMMGPartition());
+        const ORVO::Character::Skeleton& skeleton = model->GetPoseSkeleton();
+        if (const CMatrix* link = skeleton.GetMatrix(skeleton.FindJoint("JO_ammo_1"))) gun.firstLink = link->GetPos();
+      }
     }
+    for (int axis = 0; axis < 3; ++axis) gun.fireAxes[axis] = player->GetExtension().GetFireAxes()[axis];
     // Once dead his health is not read again.
     const bool dead = !run.empty() && run.back().soldierHealth <= 0.0f && soldier != nullptr && frame > kSoldierFrame;
     gun.soldierHealth = soldier == nullptr ? 0.0f
@@ -140,6 +170,31 @@ TEST(PlayerMountedGun, ThePlayerMansTheGunFiresItsBeltIntoASoldierAndLeavesItTwi
   EXPECT_EQ(run[830].clip, 10000);
   EXPECT_NEAR(run[830].position.x, 28.0f - 0.75f, 1e-3f);
   EXPECT_NEAR(run[830].position.y, -66.5f, 1e-3f);
+  // Before the gun is manned the player has no fire axes; manned, they are the gun's
+  // fire point's barrel, right and up axes (the gun's "JO_fire", pointing east along
+  // the barrel).
+  EXPECT_EQ(run[790].fireAxes[0], CVector3(0, 0, 0));
+  for (int frame : {830, 930}) {
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_NEAR((run[frame].fireAxes[axis] - run[frame].firePointAxes[axis]).Length(), 0.0f, 1e-4f) << frame;
+    }
+    EXPECT_GT(run[frame].fireAxes[0].x, 0.9f) << frame;
+  }
+  // Raised, the gun and its belt rest on their own partitions ("Idle" on each); each
+  // round plays the gun's "Fire" and moves the belt ("BeltMovement"): its first link
+  // climbs towards the feed and drops back.
+  const uint32_t idle = ZQ::CRC32::CalcString("Idle");
+  EXPECT_EQ(run[830].gunSubstate, idle);
+  EXPECT_EQ(run[830].beltSubstate, idle);
+  bool fired = false, beltMoved = false, linkRose = false;
+  for (int frame = 900; frame <= 960; ++frame) {
+    fired = fired || run[frame].gunSubstate == ZQ::CRC32::CalcString("Fire");
+    beltMoved = beltMoved || run[frame].beltSubstate == ZQ::CRC32::CalcString("BeltMovement");
+    linkRose = linkRose || run[frame].firstLink.z > run[830].firstLink.z + 0.01f;
+  }
+  EXPECT_TRUE(fired);
+  EXPECT_TRUE(beltMoved);
+  EXPECT_TRUE(linkRose);
   // Held for 60 frames (two ticks each), the trigger fires a round whenever the gun
   // may fire again (every 6 ticks): 15 rounds off the belt. They leave the muzzle
   // towards the point under the pointer, through the weapons' hit path: every round

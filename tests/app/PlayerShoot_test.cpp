@@ -20,10 +20,14 @@
 #include "input/PortPlayer.h"
 #include "input/SimulatedInput.h"
 #include "objects/CSoldierObject.h"
+#include "objects/CThrownObject.h"
+#include "objects/MeshActorManager.h"
 #include "objects/CWeapon.h"
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
 #include "player/Player.h"
+#include "player/PlayerWeaponObject.h"
+#include "scene/CScene.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
@@ -48,7 +52,23 @@ struct ShootFrame {
   // His body lies in its ragdoll; once the ragdoll has ended he is left alone.
   bool riflemanRagdoll = false;
   bool riflemanFallen = false;
+  // The clip the reload threw out: whether it flies, its spin and where it is.
+  bool clipThrown = false;
+  float clipSpinRate = 0.0f;
+  CVector3 clipSpinAxis;
+  CVector3 clipPosition;
+  CVector3 clipFront;
+  float shotRotation = 1.0f;  // the held model's shot rotation angle
+  int meshActor = -1;         // the held model's: -1 none, 0 waiting, 1 run by a shot
 };
+
+// The thrown object in the scene's top level, or null.
+const CThrownObject* ThrownClip() {
+  for (SceneNode* node = CScene::g_scene.GetRoot().GetFirstChild(); node != nullptr; node = node->GetNextSibling()) {
+    if (const CThrownObject* thrown = dynamic_cast<CThrownObject*>(node)) return thrown;
+  }
+  return nullptr;
+}
 
 // The frames the software GPU draws around the first shot (the first of them lays down
 // the GPU state the frames before left undrawn): the picture of the frame after the
@@ -89,6 +109,14 @@ std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* second
     }
     Gameloop_Update(&g_StaticScreen);
     ++remote.frame;
+    // The rifle's reload animation throws the empty clip out with its event 58 (the
+    // clip ejection); the demo's rifle has no reload animation, so the frame that
+    // refills the clip raises it, and the next frame's post-update throws the clip.
+    if (PlayerWeaponObject* held = PlayerOfPort(0) != nullptr ? PlayerOfPort(0)->GetCurrentPlayerWeapon() : nullptr) {
+      if (!run.empty() && held->GetReserve() < run.back().reserve) {
+        held->TriggerScriptEvent(PlayerWeaponObject::kEventEjectClip, nullptr);
+      }
+    }
     if (drawn) {
       std::vector<uint8_t> picture = kestrel::test::PresentedPicture();
       kestrel::gx::SetCommandSink(nullptr);
@@ -107,6 +135,17 @@ std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* second
     shot.aiming = player->IsEnabled(IAvatarContext::kAimingFlag);
     shot.clip = model != nullptr ? model->GetClip() : -1;
     shot.reserve = model != nullptr ? model->GetReserve() : -1;
+    shot.shotRotation = model != nullptr ? model->GetShotRotationAngle() : 1.0f;
+    if (const MeshActor::GameObjectInstance* actor = model != nullptr ? model->GetMeshActor() : nullptr) {
+      shot.meshActor = (actor->GetFlags() & MeshActor::Instance::kNotExecuted) != 0 ? 0 : 1;
+    }
+    if (const CThrownObject* clip = ThrownClip()) {
+      shot.clipThrown = true;
+      shot.clipSpinRate = clip->m_spinRate;
+      shot.clipSpinAxis = clip->m_spinAxis;
+      shot.clipPosition = clip->GetPosition();
+      shot.clipFront = clip->GetTMLocalToWorld().GetFront();
+    }
     // Once dead his health is not read again; once his ragdoll has settled he is left
     // alone: his body fades and goes later.
     const bool dead = !run.empty() && run.back().riflemanDead;
@@ -172,6 +211,9 @@ TEST(PlayerShoot, ThePlayerWalksToTheRiflemanAimsAndShootsHimDeadTwiceAlike) {
   }
   ASSERT_GT(firstShot, 0);
   EXPECT_EQ(run[firstShot].clip, 4);
+  // The rifle's mesh actor waits under the model until the first shot runs it.
+  EXPECT_EQ(run[219].meshActor, 0);
+  EXPECT_EQ(run[firstShot].meshActor, 1);
   // The frame of the shot: the rifle in the arms over the level, the flash at its
   // muzzle.
   ASSERT_FALSE(shotPicture.empty());
@@ -208,6 +250,32 @@ TEST(PlayerShoot, ThePlayerWalksToTheRiflemanAimsAndShootsHimDeadTwiceAlike) {
   EXPECT_GE(shots, 6);
   EXPECT_EQ(reloads, 1);
   EXPECT_EQ(run[399].reserve, 30);
+  // No weapon record or modifier gives the rifle a per-shot rotation: its shots leave
+  // the magazine unturned.
+  for (int frame = 221; frame < 440; ++frame) EXPECT_EQ(run[frame].shotRotation, 0.0f) << frame;
+  // The reload throws the clip out of the ejection port: it spins at 35 radians a
+  // second about an axis mostly along x (x 0.8 to 1, y 0, z up to 0.2, as a unit
+  // vector) while it falls.
+  int reload = -1;
+  for (int frame = 221; frame < 440 && reload < 0; ++frame) {
+    if (run[frame].reserve < run[frame - 1].reserve) reload = frame;
+  }
+  ASSERT_GT(reload, 0);
+  EXPECT_FALSE(run[reload].clipThrown);
+  const ShootFrame& thrown = run[reload + 1];
+  ASSERT_TRUE(thrown.clipThrown);
+  EXPECT_EQ(thrown.clipSpinRate, 35.0f);
+  EXPECT_EQ(thrown.clipSpinAxis.y, 0.0f);
+  EXPECT_GE(thrown.clipSpinAxis.x, 0.8f / std::sqrt(0.8f * 0.8f + 0.2f * 0.2f));
+  EXPECT_GE(thrown.clipSpinAxis.z, 0.0f);
+  EXPECT_LE(thrown.clipSpinAxis.z, 0.2f / std::sqrt(0.8f * 0.8f + 0.2f * 0.2f));
+  EXPECT_NEAR(thrown.clipSpinAxis.Length(), 1.0f, 1e-5f);
+  // The next frame moves it and turns it by 35 / 59.94 radians a tick about its axis
+  // (the axis lies across its front, which turns by at least that).
+  const ShootFrame& later = run[reload + 2];
+  ASSERT_TRUE(later.clipThrown);
+  EXPECT_NE(later.clipPosition, thrown.clipPosition);
+  EXPECT_LT(later.clipFront.Dot(thrown.clipFront), std::cos(0.5f));
   EXPECT_FALSE(run[439].aiming);
   // The same input, the same frames.
   uint32_t againHeld = 0, againSecond = 0;

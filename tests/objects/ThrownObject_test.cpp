@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "audio/GameSoundEvents.h"
 #include "core/Checksum.h"
 #include "objects/CProjectileBullet.h"
@@ -53,6 +55,30 @@ TEST_F(Debris, GravityIsAddedOncePerUpdateWhateverTheFrameLength) {
   resting.Init();
   resting.BeginUpdate(1.0f);
   EXPECT_EQ(resting.GetVelocity(), CVector3(0, 0, 0));
+}
+
+TEST_F(Debris, ASpinTurnsTheObjectAboutItsUnitAxisAndInitClearsIt) {
+  CThrownObject* object = Make(100.0f);
+  EXPECT_EQ(object->m_spinRate, 0.0f);
+  object->SetVelocity(CVector3(0, 0, 0));
+  object->m_flags = static_cast<uint8_t>(object->m_flags & ~CThrownObject::kGravity);
+  // An axis of length 2 is kept as its direction: the turn stays a pure rotation.
+  object->SetSpin(CVector3(2.0f, 0.0f, 0.0f), 35.0f);
+  EXPECT_EQ(object->m_spinAxis, CVector3(1.0f, 0.0f, 0.0f));
+  object->BeginUpdate(1.0f);
+  const float angle = 35.0f / 59.94f;
+  const CMatrix& turned = object->GetTMLocalToWorld();
+  EXPECT_NEAR(turned.GetUp().Length(), 1.0f, 1e-6f);
+  EXPECT_NEAR(turned.GetRight().x, 1.0f, 1e-6f);
+  EXPECT_NEAR(std::fabs(turned.GetFront().z), std::sin(angle), 1e-5f);
+  EXPECT_EQ(object->GetPosition(), CVector3(0, 0, 0));
+  // A zero axis spins nothing; Init clears the spin.
+  object->SetSpin(CVector3(0, 0, 0), 35.0f);
+  EXPECT_EQ(object->m_spinRate, 0.0f);
+  object->SetSpin(CVector3(0, 0, 1), 35.0f);
+  object->Init();
+  EXPECT_EQ(object->m_spinRate, 0.0f);
+  EXPECT_EQ(object->m_spinAxis, CVector3(0, 0, 0));
 }
 
 TEST_F(Debris, ABulletAddsItsVelocityTimesTheResponse) {
