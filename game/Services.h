@@ -127,6 +127,9 @@ struct Services {
   // Multiplayer mode object: whether the match has ended (empty: no), the leading
   // team or player (empty: -1, none) and setting it (empty: nothing).
   bool (*mpMatchEnded)() = nullptr;
+  // Game flow: whether the multiplayer level is ending (its end-of-match fade runs).
+  // Empty: no.
+  bool (*mpLevelEnding)() = nullptr;
   int32_t (*mpGetLeader)() = nullptr;
   void (*mpSetLeader)(int32_t leader) = nullptr;
   // Narrator: a team message to a team or a player message to a player. Empty:

@@ -150,6 +150,10 @@ void CAvatarBody::AttachFlag(unsigned int staticObjectType) {
   slot.object->SetTMLocalToParent(local);
 }
 
+void CAvatarBody::DetachFlag() {
+  if (CStaticObject* flag = DetachCarried(kFlagJoint)) flag->MarkForDestruction(1);
+}
+
 CAvatarBody::CAvatarBody()
     : m_pRagdollController(std::make_unique<ORVO::Anim::Control::RagdollController>(GetChoreographer())) {
   AllocateBodyNode();

@@ -176,6 +176,8 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   // A flag of the static-object type hung on the back; nothing when it cannot be made
   // or attached.
   void AttachFlag(unsigned int staticObjectType);
+  // The carried flag comes off the back and goes.
+  void DetachFlag();
   // Carried objects' render nodes are drawn only through the avatar render node.
   bool AttachObject(CStaticObject* object, const char* attachPoint, int objectAttachPoint) override;
   using CCharacterObject::AttachObject;

@@ -129,6 +129,10 @@ void CAvatarBodyPair::AttachFlag(unsigned int staticObjectType) {
   if (CAvatarBody* body = GetActiveBody()) body->AttachFlag(staticObjectType);
 }
 
+void CAvatarBodyPair::DetachFlag() {
+  if (CAvatarBody* body = GetActiveBody()) body->DetachFlag();
+}
+
 void CAvatarBodyPair::SetAvatarStance(int32_t stance) {
   CAvatarBody* body = GetActiveBody();
   if (body == nullptr) return;

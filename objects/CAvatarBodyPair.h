@@ -46,6 +46,7 @@ class CAvatarBodyPair {
   void TriggerEvent(int32_t event);
   void SetAvatarWeapon(CWeapon* weapon);
   void AttachFlag(unsigned int staticObjectType);
+  void DetachFlag();
   void SetAvatarStance(int32_t stance);
   void SetAvatarIronSights(bool on);
   void SetAvatarJumping(bool jumping);

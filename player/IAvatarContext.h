@@ -49,4 +49,36 @@ class IAvatarContext {
   virtual void ReactToExplosion(const CVector3&, const CVector3&, float, float) {}
   // The grenade the avatar carries; null when it has none.
   virtual CWeapon* GetGrenadeWeapon() const { return nullptr; }
+  // Back to life at the avatar's spawn point.
+  virtual void Respawn() {}
+
+  // ---- what the avatar carries for the multiplayer mode objects ----
+  // The pickup kinds of the things carried: a flag of the single-flag modes (7), the
+  // bomb (8), the flags of the two sides (9, 10), a scavenger-hunt item (12).
+  static constexpr int32_t kPowerupSingleFlag = 7;
+  static constexpr int32_t kPowerupBomb = 8;
+  static constexpr int32_t kPowerupAlliedFlag = 9;
+  static constexpr int32_t kPowerupAxisFlag = 10;
+  static constexpr int32_t kPowerupScavengerItem = 12;
+  // An avatar of no multiplayer mode carries nothing.
+  virtual bool HasBomb() const { return false; }
+  virtual void SetHasBomb(bool) {}
+  virtual bool CTFHasFlag() const { return false; }
+  virtual void SetCTFHasFlag(bool) {}
+  virtual int32_t GetCTFFlagType() const { return kPowerupSingleFlag; }
+  virtual void SetCTFFlagType(int32_t) {}
+  // The compass bead of the place a carried flag is to be brought to.
+  virtual void SetCTFDropZoneInfo(int32_t, const CVector3&) {}
+  // The scavenger-hunt item carried (-1: none).
+  virtual bool ScavengerHuntHasPickup() const { return false; }
+  virtual void SetScavengerHuntPickup(int32_t) {}
+  virtual int32_t GetScavengerHuntPickup() const { return -1; }
+  // The scavenger hunt's time at the home point, in ticks, and whether the avatar is in it.
+  virtual float GetHomePointTimer() const { return 0.0f; }
+  virtual void SetHomePointTimer(float) {}
+  virtual void ResetHomePointTimer() {}
+  virtual void SetScavengerHuntInHomePoint(bool) {}
+  virtual bool GetScavengerHuntInHomePoint() const { return false; }
+  // The multiplayer class (-1: none).
+  virtual int32_t GetCurrentMPClass() const { return -1; }
 };

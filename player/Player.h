@@ -527,6 +527,12 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // The held model of the weapon type; otherwise a new model bound to it with `ammo`
   // cartridges, appended; null when it cannot be made or the inventory is full.
   PlayerWeaponObject* AddWeapon(uint32_t crc, int ammo);
+  // The model of the type takes the place of `old`: a new one with `ammo` cartridges
+  // at old's place in the inventory, or the held model of the type (old then leaves
+  // the inventory); every slot that pointed at old points at it, and old goes with
+  // the frame's destructions. Null, with nothing changed, when old is not held or no
+  // model can be made.
+  PlayerWeaponObject* ReplaceWeaponModel(PlayerWeaponObject& old, uint32_t crc, int ammo);
   // Inventory indices (-1: not held) and the model at an index (null outside).
   int GetWeaponIndexByCRC(uint32_t crc) const;
   int GetWeaponIndex(const PlayerWeaponObject* model) const;
@@ -554,6 +560,9 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // `dropAt` when two guns are held and `dropAt` is not null.
   void ForceEquipWeapon(uint32_t crc, int ammo, const CMatrix* dropAt);
   bool IsForcedEquip() const { return m_forcedEquip; }
+  // A switch to a weapon given in place of the one in hand is under way (cleared when
+  // the new weapon is taken in hand).
+  void SetForcedEquip(bool forced) { m_forcedEquip = forced; }
   // The model in hand is destroyed when the player switches away from it.
   void SetTemporaryWeapon(bool temporary) { m_temporaryWeapon = temporary; }
   bool IsTemporaryWeapon() const { return m_temporaryWeapon; }
@@ -739,7 +748,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // player's screen fades to dark red, and the view blends into the death view.
   virtual void StartDeathSequence();
   // Back at the assigned spawn point with full health, standing, first person.
-  virtual void Respawn();
+  void Respawn() override;
   virtual bool ShouldDoRespawn() { return true; }
   virtual void PreRespawn();
   virtual void PostRespawn();
@@ -899,6 +908,9 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   void StepZoom(bool in);
   // Destroys the temporary model being switched away from.
   void RemoveTemporaryModel(PlayerWeaponObject& model);
+  // A new model of the type bound to the player with `ammo` cartridges; null when it
+  // cannot be made.
+  PlayerWeaponObject* MakeWeaponModel(uint32_t crc, int ammo);
   void UpdateOverlapLists();
   // Pickup kinds 3 and 11 (PlayerAmmoPickups.cpp) and 4 (PlayerDroppedWeapons.cpp):
   // true when the pickup is used up.

@@ -12,6 +12,7 @@
 #include "player/Player.h"
 #include "player/PlayerState.h"
 #include "render/CCamera.h"
+#include "scene/CScene.h"
 #include "script/BSUtil.h"
 #include "script/DumpObjects.h"
 #include "script/PlacedTriggerFields.h"
@@ -53,16 +54,45 @@ PlayerWeaponObject* Player::GetWeaponByIndex(int index) const {
   return index >= 0 && index < m_numWeaponModels ? m_weaponModels[index].get() : nullptr;
 }
 
-PlayerWeaponObject* Player::AddWeapon(uint32_t crc, int ammo) {
-  if (PlayerWeaponObject* held = GetPlayerWeaponByCRC(crc)) return held;
-  if (crc == 0 || m_numWeaponModels >= kMaxWeaponModels) return nullptr;
+PlayerWeaponObject* Player::MakeWeaponModel(uint32_t crc, int ammo) {
+  if (crc == 0) return nullptr;
   // The model binds its HUD elements to the active HUD: this player's view's.
   if (CCamera* camera = GetCamera()) CHeadsUpDisplay::sm_pActiveHUD = &camera->GetHUD();
   auto* model = new PlayerWeaponObject(crc, 0, 0.0f);
   if (model == nullptr) return nullptr;
   model->InitProperties(crc);
   model->Init(crc, ammo, this);
-  m_weaponModels[m_numWeaponModels++].reset(model);
+  return model;
+}
+
+PlayerWeaponObject* Player::AddWeapon(uint32_t crc, int ammo) {
+  if (PlayerWeaponObject* held = GetPlayerWeaponByCRC(crc)) return held;
+  if (crc == 0 || m_numWeaponModels >= kMaxWeaponModels) return nullptr;
+  PlayerWeaponObject* model = MakeWeaponModel(crc, ammo);
+  if (model != nullptr) m_weaponModels[m_numWeaponModels++].reset(model);
+  return model;
+}
+
+PlayerWeaponObject* Player::ReplaceWeaponModel(PlayerWeaponObject& old, uint32_t crc, int ammo) {
+  const int index = GetWeaponIndex(&old);
+  if (index < 0) return nullptr;
+  PlayerWeaponObject* model = GetPlayerWeaponByCRC(crc);
+  const bool held = model != nullptr;
+  if (!held) model = MakeWeaponModel(crc, ammo);
+  if (model == nullptr || model == &old) return model;
+  for (PlayerWeaponObject** slot : {&m_currentModel, &m_primaryModel, &m_secondaryModel, &m_grenadeModel, &m_mapModel,
+                                    &m_bazookaModel, &m_returnModel}) {
+    if (*slot == &old) *slot = model;
+  }
+  PlayerWeaponObject* going = m_weaponModels[index].release();
+  if (held) {
+    m_weaponModels[index] = std::move(m_weaponModels[m_numWeaponModels - 1]);
+    --m_numWeaponModels;
+  } else {
+    m_weaponModels[index].reset(model);
+  }
+  // Its script may be running now: the model goes with the frame's destructions.
+  going->MarkForDestruction(0);
   return model;
 }
 
@@ -76,7 +106,17 @@ CWeapon* Player::GetGrenadeWeapon() const { return m_grenadeModel != nullptr ? m
 // ---------------------------------------------------------------- giving weapons
 
 void Player::DestroyWeapons() {
-  for (int i = 0; i < m_numWeaponModels; ++i) m_weaponModels[i].reset();
+  // Inside the scene's walk (a respawn from a node's update, the spawn manager's
+  // wave) a model cannot go at once: its leaving the scene is queued, so it goes with
+  // the frame's destructions.
+  const bool sceneWalking = CScene::g_scene.IsLocked();
+  for (int i = 0; i < m_numWeaponModels; ++i) {
+    if (sceneWalking && m_weaponModels[i] != nullptr) {
+      m_weaponModels[i].release()->MarkForDestruction(0);
+    } else {
+      m_weaponModels[i].reset();
+    }
+  }
   m_numWeaponModels = 0;
   m_currentModel = m_primaryModel = m_secondaryModel = m_grenadeModel = m_bazookaModel = nullptr;
   m_bazookaTrigger = nullptr;

@@ -11,6 +11,7 @@
 #include "effects/CFader.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
+#include "objects/AvatarGearPack.h"
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
@@ -116,7 +117,8 @@ void PlayerMP::ResetHealthRegenerateDelay() {
 
 float PlayerMP::GetMoveSpeedFactor() const {
   const PlayerClassTuning* block = ClassBlock();
-  return block != nullptr ? block->moveSpeedFactor : 1.0f;
+  if (block == nullptr) return 1.0f;
+  return m_carriesFlag ? block->moveSpeedFactorCarryingFlag : block->moveSpeedFactor;
 }
 
 void PlayerMP::ResetInitialWeapons() {
@@ -191,9 +193,12 @@ void PlayerMP::StartDeathSequence() {
   Player::StartDeathSequence();
   PlayDeathSound();
   StartDeathCamera();
+  DropGearPack(*this);
+  TellModesOfDeath();
   if (Physics::Character::PlayerCharacterProxy* proxy = GetCharacterProxy()) {
     proxy->SetCollisionId(CLSN_ID_ENVIRONMENT_ONLY);
   }
+  m_classUpgraded = false;
 }
 
 void PlayerMP::PreRespawn() {
@@ -202,6 +207,8 @@ void PlayerMP::PreRespawn() {
   CreateArms();
   ResetWeapons();
   EndDeathCamera();
+  m_classUpgraded = false;
+  m_upgradePending = false;
   m_territory = kTerritoryNeutral;
 }
 

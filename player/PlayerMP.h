@@ -18,6 +18,7 @@
 #include "objects/CAvatarBodyPair.h"
 #include "player/Player.h"
 
+class CSAEntry;
 struct PlayerClassTuning;
 
 class PlayerMP : public Player {
@@ -27,6 +28,37 @@ class PlayerMP : public Player {
   // The classes of the player tuning's class blocks; -1 is none (before the first respawn).
   static constexpr int32_t kNoClass = -1;
   static constexpr int32_t kClassSoldier = 0;
+  static constexpr int32_t kClassRifleman = 3;
+  // The general of the elimination mode: no class change or gear pack for him.
+  static constexpr int32_t kClassGeneral = 4;
+  // The class names of the string table, by class (the general has none).
+  static constexpr uint32_t kClassTexts[4] = {0xE9E96DA0, 0x25E27514, 0x0EB44F05, 0xD3C56149};
+  // The class-change prompt (its id is the player's console address).
+  static constexpr int32_t kPromptClassChange = 17;
+  static constexpr uint32_t kClassChangePriority = 7;
+  // The gear-pack prompt: one id for every pack.
+  static constexpr int32_t kPromptGearPack = 8;
+  static constexpr int32_t kGearPackPromptId = 0x360E7561;
+  static constexpr uint32_t kGearPackPriority = 5;
+  // The pickup kind of a gear pack; its value is the class it gives.
+  static constexpr int32_t kPickupGearPack = 6;
+  // A gear pack of the player's own class refills each gun by this many cartridges.
+  static constexpr int16_t kGearPackRefill = 9999;
+  // The script event a taken gear pack's owner script hears (data: the player).
+  static constexpr int kEventGearPackTaken = 47;
+  // The flag models a carrier's body wears: the single flag and the scavenger item,
+  // the Allied flag, the Axis flag.
+  static constexpr uint32_t kSingleFlagModel = 0xDA9B5D5F;
+  static constexpr uint32_t kAlliedFlagModel = 0x644C7E5D;
+  static constexpr uint32_t kAxisFlagModel = 0x2A05B3E8;
+  // The HUD sprite of a carried flag and the sounds of taking and losing one.
+  static constexpr uint32_t kFlagSprite = 0x88978F1A;
+  static constexpr uint32_t kFlagTakenSound = 0xEEBFE1A5;
+  static constexpr uint32_t kFlagLostSound = 0x171F2227;
+  // The events the bazooka's trigger (or, in the elimination mode, the mode object)
+  // hears when its bazooka's carrier dies.
+  static constexpr int kEventBazookaCarrierDied = 2;
+  static constexpr int32_t kEliminationObjective = 11;
   // Territories (SetTerritory).
   static constexpr int32_t kTerritoryOwn = 0;
   static constexpr int32_t kTerritoryEnemy = 1;
@@ -79,7 +111,7 @@ class PlayerMP : public Player {
   int32_t GetTerritory() const { return m_territory; }
 
   // ---- the class (PlayerMP.cpp) ----
-  int32_t GetCurrentMPClass() const { return m_class; }
+  int32_t GetCurrentMPClass() const override { return m_class; }
   // A class change; with `rebuild`, the arms are made when missing and the inventory
   // is rebuilt with the class's weapons.
   void SetCurrentMPClass(int32_t mpClass, bool rebuild);
@@ -87,11 +119,80 @@ class PlayerMP : public Player {
   float GetHealthMax() const override;
   // The class block's regenerate delay and regeneration rate.
   void ResetHealthRegenerateDelay() override;
-  // The class block's move-speed factor.
+  // The class block's move-speed factor; its carrying-flag factor while carrying a flag.
   float GetMoveSpeedFactor() const override;
   // The class block's first and second weapons, each with its start ammunition, the
   // first in hand, and its grenades.
   void ResetInitialWeapons() override;
+
+  // ---- class upgrades, class changes and gear packs (PlayerMPClasses.cpp) ----
+  // A class power-up was taken: the class's upgrade weapons follow once the weapon in
+  // hand is ready (UpdateWeapons).
+  void UpgradeClass();
+  bool IsClassUpgraded() const { return m_classUpgraded; }
+  bool IsUpgradePending() const { return m_upgradePending; }
+  // Once a frame: the zoom sound's upkeep, then a pending upgrade when the weapon in
+  // hand is ready.
+  void UpdateWeapons() override;
+  // The primary (or secondary) slot takes a weapon of the type with `ammo` cartridges
+  // (-1: the old weapon's maximum). The weapon in hand is switched for it; a weapon
+  // put away is replaced in place and the new one kept hidden.
+  void UpgradeWeapon(uint32_t type, bool primary, int ammo);
+  // The grenade slot takes grenades of the type, with the old grenades' counts.
+  void UpgradeGrenade(uint32_t type);
+  // The class's own weapons and grenades, each taken when the slot holds another type.
+  void TakeGearPackWeapons();
+  // A gear pack of the player's class refills his guns; one of another class changes
+  // his class and weapons, keeps his grenade counts and never raises his health.
+  void TakeGearPack(const PickupInfo& pickup);
+  // The action button on the gear-pack prompt: the pack under it is taken.
+  void HandleGearPackCSA(const CSAEntry* prompt);
+  // The action button on the class-change prompt: the next class (Soldier, Sniper,
+  // HeavyWeapon, Rifleman, round again) with its weapons, the health kept; the prompt
+  // then offers the class after it.
+  void HandleClassChangeCSA(const CSAEntry* prompt);
+  // The class-change prompt offering the next class (none for the general).
+  void AddNextClassChangeCSA();
+  void RemoveNextClassChangeCSA();
+  // The class after `mpClass` in the class-change cycle.
+  static int32_t NextClass(int32_t mpClass);
+
+  // ---- what the player carries for the mode objects (PlayerMPModes.cpp) ----
+  bool HasBomb() const override { return m_hasBomb; }
+  void SetHasBomb(bool has) override { m_hasBomb = has; }
+  // The side allowed to take a bomb lying on the ground (the bombers' team enum).
+  void SetBombTeam(int32_t team) { m_bombTeam = team; }
+  int32_t GetBombTeam() const { return m_bombTeam; }
+  bool CTFHasFlag() const override { return m_carriesFlag; }
+  // Taking a flag hangs its model on the body and, but for a scavenger item, shows the
+  // flag on the HUD with a sound; losing it takes them away with the drop-zone bead.
+  void SetCTFHasFlag(bool carries) override;
+  int32_t GetCTFFlagType() const override { return m_flagType; }
+  void SetCTFFlagType(int32_t type) override { m_flagType = type; }
+  // The bead on the player's compass of where the flag is to be brought.
+  void SetCTFDropZoneInfo(int32_t beadId, const CVector3& position) override;
+  int32_t GetDropZoneBeadId() const { return m_compassBeadId; }
+  bool ScavengerHuntHasPickup() const override { return m_scavengerPickup != -1; }
+  void SetScavengerHuntPickup(int32_t pickup) override { m_scavengerPickup = pickup; }
+  int32_t GetScavengerHuntPickup() const override { return m_scavengerPickup; }
+  float GetHomePointTimer() const override { return m_homePointTimer; }
+  void SetHomePointTimer(float time) override { m_homePointTimer = time; }
+  void ResetHomePointTimer() override { m_homePointTimer = 0.0f; }
+  void SetScavengerHuntInHomePoint(bool in) override { m_inHomePoint = in; }
+  bool GetScavengerHuntInHomePoint() const override { return m_inHomePoint; }
+  void SetKOTHOnHill(bool on) { m_onHill = on; }
+  bool KOTHOnHill() const { return m_onHill; }
+  // The pickups of a match: dropped weapons (a change of the pile's count takes it
+  // away), documents and grenades as any player takes them, gear packs (a prompt),
+  // flags (the flag mode decides) and the bomb (the bomb-run site gives it to the
+  // bombers' side); the others stay lying.
+  bool HandleHitPickup(CStaticObject* object, const PickupInfo& info, DumpObject* dump) override;
+  // The action button on a flag lying at a dump object: the flag mode decides.
+  void HandleObjectiveFlagCSA(const CSAEntry* prompt);
+  // No respawn while the match is ending.
+  bool ShouldDoRespawn() override;
+  // The spawn manager recorded the death: the low-health effects end.
+  void OnPlayerDied();
 
   // ---- update, movement and actions (PlayerMP.cpp) ----
   // The player's update; the jump cooldown runs down.
@@ -119,10 +220,13 @@ class PlayerMP : public Player {
   void CommunicateIntent(int) {}
 
   // ---- death and respawn (PlayerMP.cpp) ----
-  // The player's death sequence, the death sound and the death camera; the body
-  // leaves the players' way (its proxy meets the world only).
+  // The player's death sequence, the death sound and the death camera, his primary
+  // weapon dropped; the bomb, a carried flag or item, the hill and the bazooka go back
+  // to their mode objects; the body leaves the players' way (its proxy meets the world
+  // only) and the class upgrade is lost.
   void StartDeathSequence() override;
-  // The bodies back up, class 0 with its weapons, the death camera ended.
+  // The bodies back up, class 0 with its weapons, the death camera ended, upgrades
+  // and weapon states cleared, neutral territory.
   void PreRespawn() override;
   // Five seconds of invincibility (full health kept), rally mode reset, the menu
   // closed, the view fading in from black.
@@ -192,6 +296,8 @@ class PlayerMP : public Player {
   // full health for it, its regeneration, the low-health effects ended, the sprint
   // refill rate.
   void ChangeClass(int32_t mpClass);
+  // The mode objects of a death (StartDeathSequence).
+  void TellModesOfDeath();
   // The class block, or null without a class.
   const PlayerClassTuning* ClassBlock() const;
   // The tuning's side of the class block: 0 Allied, 1 Axis.
@@ -207,6 +313,17 @@ class PlayerMP : public Player {
   bool m_avatarBodiesLoaded = false;
   float m_jumpCooldown = 0.0f;  // seconds
   int32_t m_territory = kTerritoryOwn;
+  bool m_carriesFlag = false;
+  int32_t m_flagType = kPowerupSingleFlag;
+  int32_t m_compassBeadId = 0;
+  bool m_hasBomb = false;
+  int32_t m_bombTeam = 0;
+  float m_homePointTimer = 0.0f;
+  bool m_inHomePoint = false;
+  bool m_onHill = false;
+  bool m_classUpgraded = false;
+  bool m_upgradePending = false;
+  int32_t m_scavengerPickup = -1;
   // This life's death has been counted for its killer (hits on the body after the
   // fatal one count nothing).
   bool m_deathCounted = false;

@@ -10,6 +10,7 @@
 #include "player/PlayerTuning.h"
 #include "script/BSObject.h"
 #include "script/BSUtil.h"
+#include "script/MultiPlayerSpawnManager.h"
 
 namespace {
 
@@ -331,11 +332,14 @@ bool PlayerState::DeadState::OnTimerDone(IEvent&) {
   m_entered = false;
   Player* player = GetPlayer();
   if (player == nullptr) return true;
-  // In a match the player comes back at once: no multiplayer mode keeps a spawn
-  // queue.
+  // In a match the spawn manager decides when the player comes back.
   if (g_GameSettings.IsMultiplayer()) {
     Root().StateTransition(IdleId());
-    player->Respawn();
+    if (MultiPlayerSpawnManager* spawns = MultiPlayerSpawnManager::GetInstance()) {
+      spawns->OnPlayerDied(player);
+    } else {
+      player->Respawn();
+    }
     return true;
   }
   const CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton();

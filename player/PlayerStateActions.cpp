@@ -8,6 +8,7 @@
 #include "input/CInputManager.h"
 #include "player/CSAList.h"
 #include "player/Player.h"
+#include "player/PlayerMP.h"
 #include "player/PlayerState.h"
 #include "script/BSObject.h"
 #include "script/BSUtil.h"
@@ -26,6 +27,7 @@ constexpr int32_t kPromptDemoChargeSecond = 12;
 constexpr int32_t kPromptPickupText = 13;
 constexpr int32_t kPromptCarriedItem = 16;
 constexpr int32_t kPromptKickGrenade = 10;
+constexpr int32_t kPromptObjectiveFlag = 19;
 // Context sounds and statistics of the pickups.
 constexpr int kSoundPickupText = 21;
 // The text a pickup announced by text shows (none when the level's string table
@@ -132,6 +134,19 @@ bool PlayerState::OnPlayerCSA(IEvent&) {
   // Copied: using a pickup takes the entry out of the player's list.
   const CSAEntry used(*prompt);
   bool promptUsed = true;
+  // The gear-pack, class-change and flag prompts are a multiplayer player's only.
+  PlayerMP* mp = player->AsPlayerMP();
+  if (mp != nullptr && (used.type == PlayerMP::kPromptGearPack || used.type == PlayerMP::kPromptClassChange ||
+                        used.type == kPromptObjectiveFlag)) {
+    if (used.type == PlayerMP::kPromptGearPack) {
+      mp->HandleGearPackCSA(&used);
+    } else if (used.type == PlayerMP::kPromptClassChange) {
+      mp->HandleClassChangeCSA(&used);
+    } else {
+      mp->HandleObjectiveFlagCSA(&used);
+    }
+    return true;
+  }
   switch (used.type) {
     case kPromptMountedGun:
       if (AI::RuntimeRig::MMGPoint* point = MountedGunOf(used)) {

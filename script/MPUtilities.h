@@ -9,6 +9,7 @@
 
 class IAvatarContext;
 class Player;
+class TriggerObject;
 
 // 0: no team (a draw, or a player won); 1 and 2 the two sides.
 enum ETeam : int32_t { ETEAM_NONE = 0, ETEAM_1 = 1, ETEAM_2 = 2 };
@@ -25,4 +26,12 @@ class MPUtilities {
   // feedback of the hit.
   static void ProcessFriendlyFire(float damage, IAvatarContext* victim, IAvatarContext* attacker,
                                   float& victimDamage, float& attackerDamage);
+  // Whether a placed multiplayer object exists in the map variation: its variation
+  // list decides when it has one; else the first single-variation field it has; an
+  // object with neither belongs to no variation.
+  static bool IsObjectInMapVariation(const TriggerObject* object, int variation);
+  // A sound heard by every player alike (no position): the alias (CRC-32 of its
+  // name) at pitch 1.0; the handle of the started sound, 0 for none.
+  static uint32_t PlayGlobalSound(uint32_t alias);
+  static void StopGlobalSound(uint32_t handle);
 };

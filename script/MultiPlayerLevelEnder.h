@@ -17,4 +17,6 @@ class MultiPlayerLevelEnder {
                               bool roundCompleted);
   // True while the sequence shows its static end camera.
   static bool IsUsingStaticCam();
+  // True once the round end has started in this level (its sequence is in the scene).
+  static bool IsAddedToSceneGraph();
 };

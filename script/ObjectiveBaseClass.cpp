@@ -1,3 +1,5 @@
 #include "script/ObjectiveBaseClass.h"
 
-ObjectiveBaseClass* ObjectiveBaseClass::GetCurrentMode() { return nullptr; }
+ObjectiveBaseClass::ObjectiveBaseClass(BSObject* owner) : m_scriptObject(owner) { m_pBaseInstance = this; }
+
+ObjectiveBaseClass::~ObjectiveBaseClass() { m_pBaseInstance = nullptr; }

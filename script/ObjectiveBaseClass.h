@@ -1,18 +1,40 @@
 #pragma once
-// The multiplayer mode object: the leading team and the leading player that scoring
-// reads and sets. Main thread.
+// The multiplayer mode object: the level's one object of a mode class (deathmatch,
+// capture the flag, king of the hill, ...). It keeps the leading team and the leading
+// player that scoring reads and sets, and hears of every multiplayer player's death.
+// The most recently constructed one is the current mode until it is destroyed. Main
+// thread.
 //
-// The program has no multiplayer modes, so no mode object exists:
-// GetCurrentMode is null and scoring finds no leader (-1).
+// No mode class registers a create callback, so a level makes no mode object:
+// GetCurrentMode is null, scoring finds no leader (-1) and a death is told to no one.
 
 #include <cstdint>
 
+#include "core/ClassAllocation.h"
+
+class BSObject;
+class IAvatarContext;
+
 class ObjectiveBaseClass {
+  CORE_CLASS_ALLOCATION(0)
+
  public:
   static constexpr int32_t kNone = -1;
 
+  // The owner is the placed object's script object. The new object is the current mode.
+  explicit ObjectiveBaseClass(BSObject* owner);
+  // The current mode is none afterwards (with two mode objects, destroying either
+  // leaves none).
+  virtual ~ObjectiveBaseClass();
+  ObjectiveBaseClass(const ObjectiveBaseClass&) = delete;
+  ObjectiveBaseClass& operator=(const ObjectiveBaseClass&) = delete;
+
   // The mode of the level being played; null when there is none.
-  static ObjectiveBaseClass* GetCurrentMode();
+  static ObjectiveBaseClass* GetCurrentMode() { return m_pBaseInstance; }
+  BSObject* GetBSObject() const { return m_scriptObject; }
+  // A multiplayer player died (his death sequence started); modes with a base the
+  // dying player stood in act on it, the others do nothing.
+  virtual void PlayerDiedInBase(IAvatarContext*) {}
 
   int32_t GetLeadingTeam() const { return m_leadingTeam; }
   void SetLeadingTeam(int32_t team) { m_leadingTeam = team; }
@@ -20,6 +42,9 @@ class ObjectiveBaseClass {
   void SetLeadingPlayer(int32_t player) { m_leadingPlayer = player; }
 
  private:
-  int32_t m_leadingTeam = kNone;
+  static inline ObjectiveBaseClass* m_pBaseInstance = nullptr;
+
+  BSObject* m_scriptObject = nullptr;
   int32_t m_leadingPlayer = kNone;
+  int32_t m_leadingTeam = kNone;
 };

@@ -20,3 +20,7 @@ void CHeadsUpDisplay::NotifyHitIndicator(int index) {
   m_lastHitIndicator = index;
   ++m_hitIndicators;
 }
+
+int CHeadsUpDisplay::ShowSpriteObject(uint32_t) { return -1; }
+
+int CHeadsUpDisplay::HideSpriteObject(uint32_t) { return -1; }

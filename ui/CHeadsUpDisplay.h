@@ -64,6 +64,11 @@ class CHeadsUpDisplay {
   // The view's message lines and its notice.
   TextMessageHandler& GetTextMessageHandler() { return m_textMessages; }
   hud::HudSpecialTextObject& GetSpecialText() { return m_specialText; }
+  // Shows or hides the layout's sprite object of the id with its subtree: 0 when
+  // done, -1 when the layout has no sprite object of the id (the layout of a display
+  // without art has none).
+  int ShowSpriteObject(uint32_t id);
+  int HideSpriteObject(uint32_t id);
 
  private:
   bool m_drawEnabled = true;

@@ -38,4 +38,13 @@ void Compass::Clear() {
   for (Bead& bead : m_beads) bead = Bead{};
 }
 
+int32_t GetTypeForTeam(int team) {
+  switch (team) {
+    case 0: return Compass::kNeutralBead;
+    case 1: return Compass::kAlliedBead;
+    case 2: return Compass::kAxisBead;
+    default: return -1;
+  }
+}
+
 }  // namespace hud

@@ -12,6 +12,16 @@ namespace hud {
 class Compass {
  public:
   static constexpr int kMaxBeads = 64;
+  // Bead kinds of the sides: Allied 5, Axis 6, neutral 7.
+  static constexpr int32_t kAlliedBead = 5;
+  static constexpr int32_t kAxisBead = 6;
+  static constexpr int32_t kNeutralBead = 7;
+
+  // A bead id that is a number of the caller's (an objective's CRC) rather than the
+  // address of the object it marks; never read through.
+  static const void* NumberedBeadId(uint32_t number) {
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(number));
+  }
 
   struct Bead {
     const void* id = nullptr;  // the owner's identity; null: a free entry
@@ -33,5 +43,8 @@ class Compass {
  private:
   Bead m_beads[kMaxBeads];
 };
+
+// The bead kind of a side (team 1 Allied, 2 Axis, 0 neutral); -1 for any other value.
+int32_t GetTypeForTeam(int team);
 
 }  // namespace hud

@@ -209,6 +209,11 @@ void ReaddLevelNodes() {
     CScene::g_scene.SetSkyBox(sky);
   }
   if (AnimStream::BankManager* banks = AnimStream::BankManager::s_pBankManager) CScene::g_scene.Add(*banks, nullptr);
+  // The match's lives and waves start again with the level's objects.
+  if (g_GameSettings.IsMultiplayer() && MultiPlayerSpawnManager::GetInstance() != nullptr) {
+    MultiPlayerSpawnManager::ShutdownClass();
+    MultiPlayerSpawnManager::InitClass();
+  }
 }
 
 // Restart steps 9 to 11: scripts, compartments, sound, then the level's saved state.

@@ -138,12 +138,15 @@ void* LevelDataAsset(uint32_t id, uint32_t* size) {
 
 bool LevelInPlay() { return Game::s_Game.gameFlow.inPlay != 0; }
 
+bool MPLevelEnding() { return g_bMPEndLevel; }
+
 void FillGameHooks() {
   auto& game = kestrel::game::g_services;
   game.currentLevel = CurrentLevel;
   game.finishLevel = FinishLevel;
   game.levelIsShell = LevelIsShell;
   game.levelInPlay = LevelInPlay;
+  game.mpLevelEnding = MPLevelEnding;
   game.gameLoopState = Gameloop_QueryState;
   game.setLevelIsShell = SetLevelIsShell;
   game.inputKeymap = ConfiguredKeymap;

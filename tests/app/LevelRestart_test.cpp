@@ -17,6 +17,7 @@
 #include "render/CLight.h"
 #include "tests/app/PlacedSoldier.h"
 #include "scene/CScene.h"
+#include "script/MultiPlayerSpawnManager.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/SavedHooks.h"
 #include "render/IRenderNode.h"
@@ -145,7 +146,14 @@ TEST(LevelRestart, AMultiplayerRestartGivesBackEveryLocalPlayer) {
   EXPECT_EQ(before.avatars.size(), 2u);
   Gameloop_RestartLevel();
   EXPECT_EQ(Contents(), before);
+  // The match's spawn manager is back in the scene, its lives on again from the
+  // level's lives object.
+  const MultiPlayerSpawnManager* spawns = MultiPlayerSpawnManager::GetInstance();
+  ASSERT_NE(spawns, nullptr);
+  EXPECT_TRUE(CScene::g_scene.IsNodeInScene(*spawns));
+  EXPECT_TRUE(spawns->IsLivesSystemOn());
   kestrel::test::EndLevelByChangeRequest();
+  EXPECT_EQ(MultiPlayerSpawnManager::GetInstance(), nullptr);
   core = saved;
 }
 

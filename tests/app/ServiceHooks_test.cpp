@@ -101,6 +101,7 @@ std::vector<Hook> GameHooks() {
       {"game.localPlayerStateFlags", Set(s.localPlayerStateFlags)},
       {"game.mpNodePlayer", Set(s.mpNodePlayer)},
       {"game.mpMatchEnded", Set(s.mpMatchEnded)},
+      {"game.mpLevelEnding", Set(s.mpLevelEnding)},
       {"game.mpGetLeader", Set(s.mpGetLeader)},
       {"game.mpSetLeader", Set(s.mpSetLeader)},
       {"game.mpAnnounce", Set(s.mpAnnounce)},

@@ -2,8 +2,10 @@
 // player on his own remote, played by his own input file (match_player0_input.txt,
 // match_player1_input.txt), in his own half of the screen. Player 0 shoots player 1,
 // whose view leaves him for the death camera round his fallen body while player 0's
-// view shows that body; then player 1 comes back at his start. The run is played
-// twice and gives the same frames.
+// view shows that body and the rifle he dropped; when his death is over the level's
+// spawn manager (lives on, unlimited, waves a second apart) holds him until the next
+// wave, and he comes back at his start. The run is played twice and gives the same
+// frames.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,8 @@
 #include "input/PointerProcessing.h"
 #include "input/SimulatedInput.h"
 #include "objects/CAvatarBody.h"
+#include "objects/CStaticObject.h"
+#include "objects/StaticObjectFactory.h"
 #include "platform/host/HostOptions.h"
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
@@ -29,6 +33,8 @@
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
+#include "script/DumpObjects.h"
+#include "script/MultiPlayerSpawnManager.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
@@ -79,10 +85,17 @@ struct PlayerFrame {
   float deathCameraHeading = 0.0f;
   // Whether the player's standing (active) body is drawn in each view.
   bool bodyInView[kPlayers] = {};
+  // Dead and waiting for the spawn manager's next wave.
+  bool waitingForWave = false;
 };
 
 struct MatchFrame {
   PlayerFrame players[kPlayers];
+  bool livesOn = false;
+  // Dropped weapons (pickups of kind 4) lying in the level, and the position of the
+  // newest.
+  int droppedWeapons = 0;
+  CVector3 droppedWeapon;
 };
 
 struct MatchRun {
@@ -119,7 +132,20 @@ PlayerFrame Observe(PlayerMP& player) {
     seen.bodyInView[view] = node != nullptr && camera != nullptr && node->m_drawEnabled != 0 &&
                             node->IsVisibleByPlayer(camera->GetPlayerIndex());
   }
+  const MultiPlayerSpawnManager* spawns = MultiPlayerSpawnManager::GetInstance();
+  seen.waitingForWave = spawns != nullptr && spawns->WillRespawn(&player);
   return seen;
+}
+
+void ObserveLevel(MatchFrame& seen) {
+  const MultiPlayerSpawnManager* spawns = MultiPlayerSpawnManager::GetInstance();
+  seen.livesOn = spawns != nullptr && spawns->IsLivesSystemOn();
+  for (const DumpObject* dump = CDumpObjectContainer::GetSingleton().GetFirstDumpObject(); dump != nullptr;
+       dump = dump->next) {
+    if (dump->pickupInfo.kind != StaticObjectFactory::kPickupWeapon || dump->staticObject == nullptr) continue;
+    ++seen.droppedWeapons;
+    seen.droppedWeapon = dump->staticObject->GetPosition();
+  }
 }
 
 // The match played from the level's start for `frames` frames, the way the program
@@ -168,6 +194,7 @@ MatchRun PlayMatch(int frames) {
     for (int index = 0; index < kPlayers; ++index) {
       if (PlayerMP* player = MatchPlayer(index)) seen.players[index] = Observe(*player);
     }
+    ObserveLevel(seen);
     run.frames.push_back(seen);
   }
   run.kills = core.mpRoundStats[0].kills;
@@ -237,6 +264,7 @@ TEST(SplitScreenMatch, PlayerOneIsShotWatchesHisBodyFromTheDeathCameraAndComesBa
   }
   EXPECT_NEAR(start.players[0].position.y, 0.0f, 0.01f);
   EXPECT_NEAR(start.players[1].position.y, 10.0f, 0.01f);
+  EXPECT_TRUE(start.livesOn) << "the level's lives object";
 
   // Player 0's shots bring player 1 down; player 0 is not hurt.
   int death = -1;
@@ -256,6 +284,21 @@ TEST(SplitScreenMatch, PlayerOneIsShotWatchesHisBodyFromTheDeathCameraAndComesBa
     if (!run.frames[frame].players[1].dying) respawn = frame;
   }
   ASSERT_GT(respawn, death + 100);  // the dead state's 300 ticks
+  // He dropped his rifle where he fell.
+  const MatchFrame& fallen = run.frames[death + 2];
+  EXPECT_EQ(fallen.droppedWeapons, start.droppedWeapons + 1);
+  const CVector3 fell = fallen.players[1].position;
+  EXPECT_LT(std::fabs(fallen.droppedWeapon.x - fell.x) + std::fabs(fallen.droppedWeapon.y - fell.y), 0.01f);
+  // The end of his death hands him to the spawn manager, which brings him back with
+  // the next wave: within a second (30 frames of two ticks).
+  int waiting = -1;
+  for (int frame = death; frame < respawn && waiting < 0; ++frame) {
+    if (run.frames[frame].players[1].waitingForWave) waiting = frame;
+  }
+  ASSERT_GT(waiting, death + 100);
+  EXPECT_LE(respawn - waiting, 31);
+  for (int frame = waiting; frame < respawn; ++frame) EXPECT_TRUE(run.frames[frame].players[1].waitingForWave);
+  EXPECT_FALSE(run.frames[respawn].players[1].waitingForWave);
   for (int frame = death + 2; frame < respawn; ++frame) {
     SCOPED_TRACE(frame);
     const PlayerFrame& dead = run.frames[frame].players[1];
