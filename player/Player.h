@@ -877,6 +877,16 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
     m_healthRegenerationRate = rate;
   }
   void SetSprintRegenRate(float rate) { m_sprintRegenRate = rate; }
+  // The base aiming speeds (left-right, up-down) and the factor of one stance in both
+  // per-stance tables.
+  void SetAimingSpeeds(float leftRight, float upDown) {
+    m_aimingSpeeds[0] = leftRight;
+    m_aimingSpeeds[1] = upDown;
+  }
+  void SetAimingSpeedFactor(int stance, float factor) {
+    m_aimingSpeedFactors[0][stance & 3] = factor;
+    m_aimingSpeedFactors[1][stance & 3] = factor;
+  }
 
  private:
   friend class PlayerImpl;

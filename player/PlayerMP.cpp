@@ -34,7 +34,11 @@ constexpr int kStartGrenades = 2;
 
 }  // namespace
 
-PlayerMP::PlayerMP() = default;
+PlayerMP::PlayerMP() {
+  SetAimingSpeeds(kAimingSpeedScale * g_playerTuning.leftRightAimingSpeed,
+                  kAimingSpeedScale * g_playerTuning.upDownAimingSpeed);
+  SetAimingSpeedFactor(kStanceProne, kProneAimingFactor);
+}
 
 PlayerMP::~PlayerMP() = default;
 

@@ -56,6 +56,9 @@ class PlayerMP : public Player {
   static constexpr float kFadeStartDistanceSquared = 1.5625f;
   static constexpr float kFadeRangeSquared = 0.5625f;
   static constexpr float kLeastFade = 0.1f;
+  // A multiplayer player aims faster than the tuning's speeds, and slower when prone.
+  static constexpr float kAimingSpeedScale = 1.3f;
+  static constexpr float kProneAimingFactor = 0.3f;
   // Where the bodies aim: this far along the view.
   static constexpr float kAimTargetDistance = 10.0f;
 

@@ -13,6 +13,7 @@
 #include "game/Services.h"
 #include "player/ContextSound.h"
 #include "player/PlayerMP.h"
+#include "player/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "tests/player/PlayerWorld.h"
@@ -89,6 +90,28 @@ TEST_F(PlayerMultiplayer, TheSoldierClassGivesHealthRegenerationAndSpeed) {
   PlayerMP unclassed;
   EXPECT_EQ(unclassed.GetCurrentMPClass(), PlayerMP::kNoClass);
   EXPECT_EQ(unclassed.GetHealthMax(), 0.0f);
+}
+
+TEST_F(PlayerMultiplayer, AimsAtOnePointThreeTimesTheTuningSpeedsAndAtThreeTenthsOfThatProne) {
+  g_playerTuning.leftRightAimingSpeed = 2.0f;
+  g_playerTuning.upDownAimingSpeed = 1.0f;
+  PlayerMP fresh;
+  EXPECT_FLOAT_EQ(fresh.GetAimingLeftRightSpeed(), 2.6f);
+  EXPECT_FLOAT_EQ(fresh.GetAimingUpDownSpeed(), 1.3f);
+  PlayerSP single;
+  EXPECT_EQ(single.GetAimingLeftRightSpeed(), 2.0f) << "the single player keeps the tuning's speeds";
+  EXPECT_EQ(single.GetAimingUpDownSpeed(), 1.0f);
+
+  const float leftRight = mp_->GetAimingLeftRightSpeed();
+  const float upDown = mp_->GetAimingUpDownSpeed();
+  ASSERT_TRUE(mp_->ChangeStance(Player::kStanceCrouching, Player::kStanceNoTest));
+  Frames(40);
+  EXPECT_EQ(mp_->GetAimingLeftRightSpeed(), leftRight) << "crouched aims as standing";
+  ASSERT_TRUE(mp_->ChangeStance(Player::kStanceProne, Player::kStanceNoTest));
+  Frames(40);
+  ASSERT_EQ(mp_->GetStance(), Player::kStanceProne);
+  EXPECT_FLOAT_EQ(mp_->GetAimingLeftRightSpeed(), leftRight * 0.3f);
+  EXPECT_FLOAT_EQ(mp_->GetAimingUpDownSpeed(), upDown * 0.3f);
 }
 
 TEST_F(PlayerMultiplayer, TeamsNamesAndTerritoriesFollowTheSideByte) {
