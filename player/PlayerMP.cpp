@@ -169,6 +169,11 @@ void PlayerMP::MeleeAttack() {
   Player::MeleeAttack();
 }
 
+void PlayerMP::HavokUpdate(float frames) {
+  Player::HavokUpdate(frames);
+  m_commIntentTimer = std::max(0.0f, m_commIntentTimer - frames);
+}
+
 bool PlayerMP::CanJump() const { return m_jumpCooldown <= 0.0f && Player::CanJump(); }
 
 void PlayerMP::HasJumped() { m_jumpCooldown = g_playerTuning.jumpCooldown; }
@@ -181,6 +186,7 @@ void PlayerMP::ReactToExplosion(const CVector3&, const CVector3& direction, floa
 
 bool PlayerMP::SetCommunicateIntentEnableFlag(bool on) {
   if (IsEnabled(kCommunicateIntentFlag) == on) return false;
+  if (on && m_commIntentTimer > 0.0f) return false;
   if (on) {
     Enable(kCommunicateIntentFlag);
   } else {
@@ -216,6 +222,7 @@ void PlayerMP::PostRespawn() {
   SetInvincibility(true, kSpawnInvincibilityTicks, 1.0f);
   GetRallyModeManager().Reset();
   SetCommunicateIntentEnableFlag(false);
+  m_commIntentTimer = 0.0f;
   m_deathCounted = false;
   UpdateView(0.0f);
   CFader::FadeIn(CFader::BLACK, kRespawnFadeTicks, false, GetPlayerIndex(), 0);

@@ -31,6 +31,8 @@ class PlayerMP : public Player {
   static constexpr int32_t kTerritoryOwn = 0;
   static constexpr int32_t kTerritoryEnemy = 1;
   static constexpr int32_t kTerritoryNeutral = 2;
+  // The pause after a message of the communicate-intent menu: two seconds.
+  static constexpr float s_CommIntentDelayTicks = 2.0f * 59.94f;
   // Spawn invincibility: five seconds.
   static constexpr float kSpawnInvincibilityTicks = 299.7f;
   // The fade from black a respawned player's view comes back with.
@@ -104,6 +106,8 @@ class PlayerMP : public Player {
   // A shot or a strike ends spawn invincibility.
   void ShootWeapon() override;
   void MeleeAttack() override;
+  // The player's physics step; the communicate-intent pause runs down.
+  void HavokUpdate(float frames) override;
   // Not before the jump cooldown has run out, nor in the air.
   bool CanJump() const override;
   // The cooldown starts: the tuning's jump cooldown, in seconds.
@@ -115,8 +119,12 @@ class PlayerMP : public Player {
   void ReactToExplosion(const CVector3& position, const CVector3& direction, float radius, float distance) override;
 
   // ---- the communicate-intent menu ----
-  // The menu switched on or off (flag 0x40000000): true when that changed it.
+  // The menu switched on or off (flag 0x40000000): true when that changed it. It does
+  // not open while the pause after the last message runs.
   bool SetCommunicateIntentEnableFlag(bool on);
+  // The pause before the menu opens again, in frames: from construction and after each
+  // message sent; a respawn ends it.
+  float GetCommIntentTimer() const { return m_commIntentTimer; }
   // An intent in one of the menu's four directions. The menu is the HUD's D-pad menu,
   // which shows nothing, so the intent reaches no one.
   void CommunicateIntent(int) {}
@@ -209,6 +217,7 @@ class PlayerMP : public Player {
   CAvatarBodyPair m_avatarBodies;
   bool m_avatarBodiesLoaded = false;
   float m_jumpCooldown = 0.0f;  // seconds
+  float m_commIntentTimer = s_CommIntentDelayTicks;  // frames
   int32_t m_territory = kTerritoryOwn;
   // This life's death has been counted for its killer (hits on the body after the
   // fatal one count nothing).

@@ -114,6 +114,13 @@ TEST_F(PlayerMultiplayer, AimsAtOnePointThreeTimesTheTuningSpeedsAndAtThreeTenth
   EXPECT_FLOAT_EQ(mp_->GetAimingUpDownSpeed(), upDown * 0.3f);
 }
 
+// The level start respawns the player, which ends the menu's pause from his making
+// (the ten frames of the start alone would not).
+TEST_F(PlayerMultiplayer, TheStartsRespawnEndsTheIntentMenusPause) {
+  EXPECT_EQ(mp_->GetCommIntentTimer(), 0.0f);
+  EXPECT_TRUE(mp_->SetCommunicateIntentEnableFlag(true));
+}
+
 TEST_F(PlayerMultiplayer, TeamsNamesAndTerritoriesFollowTheSideByte) {
   const struct {
     int8_t side;
