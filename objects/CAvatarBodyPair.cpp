@@ -129,6 +129,27 @@ void CAvatarBodyPair::AttachFlag(unsigned int staticObjectType) {
   if (CAvatarBody* body = GetActiveBody()) body->AttachFlag(staticObjectType);
 }
 
+void CAvatarBodyPair::DetachFlag() {
+  CAvatarBody* body = GetActiveBody();
+  if (body == nullptr) return;
+  if (CStaticObject* flag = body->DetachCarried(CAvatarBody::kFlagJoint)) flag->MarkForDestruction(1);
+}
+
+void CAvatarBodyPair::SetAvatarDamageEvent(const DamageEvent& event) {
+  if (CAvatarBody* body = GetActiveBody()) body->m_damageEvent = event;
+}
+
+void CAvatarBodyPair::SetStaticCameraInUse(bool inUse) {
+  CAvatarBody* body = GetActiveBody();
+  if (body == nullptr) return;
+  if (inUse) {
+    if (IRenderNode* node = body->GetDrawNode()) node->m_playerFilterOn = 0;
+  } else if (body->m_ownerPlayerIndex != -1) {
+    SetOwnerFilter(*body, body->m_ownerPlayerIndex);
+  }
+  body->m_avatarRenderNode.m_hideInOwnersView = inUse ? 0 : 1;
+}
+
 void CAvatarBodyPair::SetAvatarStance(int32_t stance) {
   CAvatarBody* body = GetActiveBody();
   if (body == nullptr) return;

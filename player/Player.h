@@ -807,12 +807,12 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   const CMatrix& GetMMGMatrix() const { return m_mmgMatrix; }
   // A request to stand at the place facing the heading (radians), kept until a rig
   // request is reset.
-  void RequestAnchor(const CVector3& position, float heading, int policy, bool force);
+  virtual void RequestAnchor(const CVector3& position, float heading, int policy, bool force);
   bool IsAnchorRequested() const { return m_anchorRequested; }
   const CVector3& GetAnchorPosition() const { return m_anchorPosition; }
   float GetAnchorHeading() const { return m_anchorHeading; }
   int GetAnchorPolicy() const { return m_anchorPolicy; }
-  void ResetRigIsRequested() { m_anchorRequested = false; }
+  virtual void ResetRigIsRequested() { m_anchorRequested = false; }
   // Makes the player's in-context-scene controller for the point (replacing one the
   // player has), puts the player back on his collision and sends the controller the
   // start message.

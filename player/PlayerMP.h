@@ -188,6 +188,15 @@ class PlayerMP : public Player {
   void SetAvatarJumping(bool jumping) override;
   void SetAvatarIronSights(bool on) override;
   void SetAvatarPeekLean(float peek, float lean) override;
+  void SetAvatarDamageEvent(const DamageEvent& event) override;
+  // A flag of the model type on the body's back, and off again.
+  void AttachFlag(uint32_t flagModel);
+  void DetachFlag();
+  // The anchor orders reach the bodies whether or not they are loaded (a pair without
+  // bodies takes none).
+  void RequestAnchor(const CVector3& position, float heading, int policy, bool force) override;
+  void ResetRigIsRequested() override;
+  void ActivateAnchor();
   // The player mans the gun as any player does; his bodies stand at the gun's matrix.
   void AttachToMMG(uint32_t weaponDefinition, const CMatrix& gunMatrix, float upperOffset,
                    float lowerOffset) override;

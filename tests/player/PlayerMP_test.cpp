@@ -319,7 +319,25 @@ TEST_F(PlayerMultiplayer, WithoutBodiesNothingIsSentOrFaded) {
   mp_->SetAvatarStance(Player::kStanceCrouching);
   mp_->SetAvatarJumping(true);
   mp_->ComputePenetrationFading(mp_);
+  DamageEvent hit;
+  hit.InitializeAsGenericDamage(nullptr, mp_, 5.0f);
+  mp_->SetAvatarDamageEvent(hit);
+  mp_->AttachFlag(0x1234);
+  mp_->DetachFlag();
+  mp_->ActivateAnchor();
   EXPECT_EQ(mp_->GetAvatarBodies().GetActiveBody(), nullptr);
+}
+
+// The anchor orders are the player's own as well: a rig request reaches him through
+// any caller's view of him, bodies or none.
+TEST_F(PlayerMultiplayer, AnchorRequestsStayThePlayersOwnWithoutBodies) {
+  Player& player = *mp_;
+  player.RequestAnchor(CVector3(1.0f, 2.0f, 0.0f), 0.5f, 1, false);
+  EXPECT_TRUE(mp_->IsAnchorRequested());
+  EXPECT_EQ(mp_->GetAnchorPosition().y, 2.0f);
+  EXPECT_EQ(mp_->GetAnchorPolicy(), 1);
+  player.ResetRigIsRequested();
+  EXPECT_FALSE(mp_->IsAnchorRequested());
 }
 
 }  // namespace player_mp_test
