@@ -64,7 +64,7 @@ void GlobalAI::Shutdown() {
   Pathfinding::PathfinderManager::Instance()->Shutdown();
   Archetype::CArchetypeManager::Shutdown();
   PatrolRoutes::Shutdown();
-  EncounterManager::Reset();
+  EncounterManager::Shutdown();
 }
 
 void GlobalAI::Update(float dt) {
