@@ -17,6 +17,24 @@ int EncounterManager::s_niceShots = 0;
 int EncounterManager::s_enemiesKilled = 0;
 int EncounterManager::s_playerRegenerations = 0;
 int EncounterManager::s_axisMMGMounted = 0;
+bool EncounterManager::m_bDisableAlliedAID = false;
+bool EncounterManager::m_bDisableAxisAID = false;
+
+void EncounterManager::EnableAlliedAID() {
+  m_bDisableAlliedAID = false;
+  m_encounterFlags &= ~kAlliedCalls;
+}
+
+void EncounterManager::EnableAxisAID() {
+  m_bDisableAxisAID = false;
+  m_encounterFlags &= ~kAxisCalls;
+}
+
+void EncounterManager::Shutdown() {
+  Reset();
+  m_bDisableAlliedAID = false;
+  m_bDisableAxisAID = false;
+}
 
 void EncounterManager::AISoundEventNotify(SceneNode* node, const CVector3& position, float radius, bool flag) {
   ++s_soundNotices;

@@ -60,8 +60,22 @@ class EncounterManager {
   static int32_t GetLastPlayerDamageDirection() { return s_lastPlayerDamageDirection; }
   static int GetNumNiceShots() { return s_niceShots; }
   static int GetNumEnemiesKilled() { return s_enemiesKilled; }
-  // A new level: no flags, no notices.
+  // The sides' voice calls switched off and on again. Switching a side on also drops
+  // the calls of that side still pending.
+  static constexpr uint32_t kAlliedCalls = 0x003FFFFFu;
+  static constexpr uint32_t kAxisCalls = 0x7FC00000u;
+  static void DisableAlliedAID() { m_bDisableAlliedAID = true; }
+  static void DisableAxisAID() { m_bDisableAxisAID = true; }
+  static void EnableAlliedAID();
+  static void EnableAxisAID();
+  static bool IsAlliedAIDDisabled() { return m_bDisableAlliedAID; }
+  static bool IsAxisAIDDisabled() { return m_bDisableAxisAID; }
+
+  // A restart: no flags, no notices; the sides' switches stay as they are (a
+  // checkpoint puts back the ones it stored).
   static void Reset();
+  // The level's end: Reset, and both sides' calls switched on for the next level.
+  static void Shutdown();
 
  private:
   static int s_soundNotices;
@@ -78,6 +92,8 @@ class EncounterManager {
   static int s_enemiesKilled;
   static int s_playerRegenerations;
   static int s_axisMMGMounted;
+  static bool m_bDisableAlliedAID;
+  static bool m_bDisableAxisAID;
 };
 
 }  // namespace AI

@@ -69,7 +69,7 @@ void GlobalAI::Shutdown() {
   Archetype::CArchetypeManager::Shutdown();
   TacticManager::Shutdown();
   PatrolRoutes::Shutdown();
-  EncounterManager::Reset();
+  EncounterManager::Shutdown();
 }
 
 void GlobalAI::Update(float dt) {

@@ -133,6 +133,21 @@ void CAvatarBodyPair::DetachFlag() {
   if (CAvatarBody* body = GetActiveBody()) body->DetachFlag();
 }
 
+void CAvatarBodyPair::SetAvatarDamageEvent(const DamageEvent& event) {
+  if (CAvatarBody* body = GetActiveBody()) body->m_damageEvent = event;
+}
+
+void CAvatarBodyPair::SetStaticCameraInUse(bool inUse) {
+  CAvatarBody* body = GetActiveBody();
+  if (body == nullptr) return;
+  if (inUse) {
+    if (IRenderNode* node = body->GetDrawNode()) node->m_playerFilterOn = 0;
+  } else if (body->m_ownerPlayerIndex != -1) {
+    SetOwnerFilter(*body, body->m_ownerPlayerIndex);
+  }
+  body->m_avatarRenderNode.m_hideInOwnersView = inUse ? 0 : 1;
+}
+
 void CAvatarBodyPair::SetAvatarStance(int32_t stance) {
   CAvatarBody* body = GetActiveBody();
   if (body == nullptr) return;

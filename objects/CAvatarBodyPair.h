@@ -13,6 +13,7 @@
 #include "core/CVector3.h"
 
 class CAvatarBody;
+class DamageEvent;
 class CWeapon;
 class IAvatarContext;
 
@@ -46,7 +47,14 @@ class CAvatarBodyPair {
   void TriggerEvent(int32_t event);
   void SetAvatarWeapon(CWeapon* weapon);
   void AttachFlag(unsigned int staticObjectType);
+  // The flag on the back comes off and is destroyed.
   void DetachFlag();
+  // The damage that hit the player, copied for the death ragdoll; the body observes
+  // the new attacker instead of the old one.
+  void SetAvatarDamageEvent(const DamageEvent& event);
+  // While the owner watches through a static camera his own view shows his body and
+  // what it carries; otherwise every view but his.
+  void SetStaticCameraInUse(bool inUse);
   void SetAvatarStance(int32_t stance);
   void SetAvatarIronSights(bool on);
   void SetAvatarJumping(bool jumping);

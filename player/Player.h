@@ -50,6 +50,7 @@ class CSoldierObject;
 class CVolFrustum;
 class PlayerMP;
 class CPlayerController;
+class CVehicle;
 class CWeapon;
 class WeaponModifier;
 class PlayerState;
@@ -282,6 +283,21 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   float GetFOVRate() const { return m_fovRate; }
   // The view in the world: the last camera matrix carried by the player's matrix.
   const CMatrix& GetViewMatrix() const { return m_viewMatrix; }
+  // The camera's matrix under the player's node (nothing without a camera).
+  void SetHeadHook(const CMatrix& matrix);
+
+  // ---- riding a vehicle (PlayerVehicle.cpp) ----
+  // The vehicle the player rides (set and cleared by the vehicle); null on foot or
+  // once the vehicle is gone. The vehicle view (view mode 2) follows its matrix.
+  void SetVehicle(CVehicle* vehicle);
+  CVehicle* GetVehicle() const;
+  void SetSeatedInVehicle(bool seated) { m_seatedInVehicle = seated; }
+  bool IsSeatedInVehicle() const { return m_seatedInVehicle; }
+  // Forgets the vehicle camera's smoothed position: the next vehicle frame places the
+  // camera straight at its target.
+  void ResetVehicleView();
+  // The smoothed vehicle camera position of the previous frame (0) and of this one (1).
+  const CVector3& GetVehicleViewPosition(int frame) const { return m_vehicleView[frame & 1]; }
   PlayerImpl& GetImpl() { return m_impl; }
   // The peek and lean offsets of the view (lean mode only): a lean rolls the view and
   // moves the eye sideways; a peek raises or lowers it by GetPeekHeight.
@@ -817,12 +833,12 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   const CMatrix& GetMMGMatrix() const { return m_mmgMatrix; }
   // A request to stand at the place facing the heading (radians), kept until a rig
   // request is reset.
-  void RequestAnchor(const CVector3& position, float heading, int policy, bool force);
+  virtual void RequestAnchor(const CVector3& position, float heading, int policy, bool force);
   bool IsAnchorRequested() const { return m_anchorRequested; }
   const CVector3& GetAnchorPosition() const { return m_anchorPosition; }
   float GetAnchorHeading() const { return m_anchorHeading; }
   int GetAnchorPolicy() const { return m_anchorPolicy; }
-  void ResetRigIsRequested() { m_anchorRequested = false; }
+  virtual void ResetRigIsRequested() { m_anchorRequested = false; }
   // Makes the player's in-context-scene controller for the point (replacing one the
   // player has), puts the player back on his collision and sends the controller the
   // start message.
@@ -887,6 +903,16 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
     m_healthRegenerationRate = rate;
   }
   void SetSprintRegenRate(float rate) { m_sprintRegenRate = rate; }
+  // The base aiming speeds (left-right, up-down) and the factor of one stance in both
+  // per-stance tables.
+  void SetAimingSpeeds(float leftRight, float upDown) {
+    m_aimingSpeeds[0] = leftRight;
+    m_aimingSpeeds[1] = upDown;
+  }
+  void SetAimingSpeedFactor(int stance, float factor) {
+    m_aimingSpeedFactors[0][stance & 3] = factor;
+    m_aimingSpeedFactors[1][stance & 3] = factor;
+  }
 
  private:
   friend class PlayerImpl;
@@ -996,6 +1022,9 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   int m_stance = kStanceStanding;
   float m_stanceChangeTimer = 0.0f;  // seconds
   int m_viewMode = kViewFirstPerson;
+  WeakPtr<SceneNode, 8> m_vehicle;
+  bool m_seatedInVehicle = false;
+  CVector3 m_vehicleView[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
   float m_fieldOfView = 0.0f;
   float m_fovTarget = 0.0f;
   float m_fovRate = 0.0f;

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ai/EncounterManager.h"
 #include "core/Print.h"
 #include "game/CheckpointMgr.h"
 #include "objects/CWeapon.h"
+#include "objects/WeaponProperties.h"
 #include "player/Player.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
@@ -92,8 +94,14 @@ void Fill(const Player& player, SCheckpointPlayerDetails& details) {
   FillWeapon(player.GetPlayerWeaponByCRC(kParachuteWeapon), details.weapons[kParachuteSlot]);
   const PlayerWeaponObject* current = player.GetCurrentPlayerWeapon();
   details.currentWeapon = current != nullptr ? current->GetDefinitionCrc() : 0;
-  for (int i = 0; i < Player::kMaxAcquiredModifiers; ++i) details.modifierIds[i] = player.GetAcquiredModifierCRCByIndex(i);
+  for (int i = 0; i < Player::kMaxAcquiredModifiers; ++i) {
+    details.modifierIds[i] = player.GetAcquiredModifierCRCByIndex(i);
+    const WeaponModifier* modifier = details.modifierIds[i] != 0 ? CWeapon::FindModifier(details.modifierIds[i]) : nullptr;
+    details.modifierPartsShown[i] = modifier != nullptr && modifier->m_attached ? 1 : 0;
+  }
   details.scopeEnabled = player.IsScopeEnabled();
+  details.alliedDialogueOff = AI::EncounterManager::IsAlliedAIDDisabled();
+  details.axisDialogueOff = AI::EncounterManager::IsAxisAIDDisabled();
 }
 
 bool Check(const SCheckpointPlayerDetails& details, char* why, size_t size) {
@@ -110,7 +118,12 @@ bool Check(const SCheckpointPlayerDetails& details, char* why, size_t size) {
     return Refuse(why, size, "the health %g is not a living player's", static_cast<double>(details.health));
   for (int i = 0; i < Player::kMaxAcquiredModifiers; ++i) {
     const uint32_t modifier = details.modifierIds[i];
-    if (modifier == 0) continue;
+    if (details.modifierPartsShown[i] > 1)
+      return Refuse(why, size, "modifier %d's parts-shown mark is %d, not 0 or 1", i, details.modifierPartsShown[i]);
+    if (modifier == 0) {
+      if (details.modifierPartsShown[i] != 0) return Refuse(why, size, "the empty modifier slot %d shows parts", i);
+      continue;
+    }
     if (CWeapon::FindModifier(modifier) == nullptr)
       return Refuse(why, size, "modifier %d, 0x%08X, is no weapon modifier of the level", i, modifier);
     for (int other = 0; other < i; ++other) {
@@ -174,6 +187,10 @@ bool Apply(Player& player, const SCheckpointPlayerDetails& details) {
     if (modifier != 0 && !player.HasAcquiredModifier(modifier)) player.AddAcquiredModifierCRC(modifier);
   }
   player.RestoreWeaponModifiers();
+  for (int i = 0; i < Player::kMaxAcquiredModifiers; ++i) {
+    if (WeaponModifier* modifier = details.modifierIds[i] != 0 ? CWeapon::FindModifier(details.modifierIds[i]) : nullptr)
+      modifier->m_attached = details.modifierPartsShown[i] != 0;
+  }
   if (details.scopeEnabled) {
     player.SetScopeEnabled();
   } else {
@@ -183,6 +200,16 @@ bool Apply(Player& player, const SCheckpointPlayerDetails& details) {
       player.GetCurrentPlayerWeapon()->GetDefinitionCrc() != details.currentWeapon) {
     player.SetRequestedWeapon(details.currentWeapon);
     player.SwitchWeapon();
+  }
+  if (details.alliedDialogueOff) {
+    AI::EncounterManager::DisableAlliedAID();
+  } else {
+    AI::EncounterManager::EnableAlliedAID();
+  }
+  if (details.axisDialogueOff) {
+    AI::EncounterManager::DisableAxisAID();
+  } else {
+    AI::EncounterManager::EnableAxisAID();
   }
   return true;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The local player's details in a checkpoint (game/CheckpointMgr.h): taken from the
 // scene's first local player when a checkpoint is stored, put back on him after the
-// level restarts from it. Before anything is put back every value is checked (the
-// weapon types against the level's weapon definitions, the current weapon against the
-// stored ones, the weapon modifiers against the level's, counts, finite numbers);
+// level restarts from it, with whether each acquired weapon modifier shows its parts
+// and the two sides' AI voice-call switches. Before anything is put back every value
+// is checked (the weapon types against the level's weapon definitions, the current
+// weapon against the stored ones, the weapon modifiers against the level's and their
+// parts-shown marks, counts, finite numbers);
 // details that fail are refused with a message naming what is wrong, and the player
 // keeps the state the restart gave him. Main thread only.
 

@@ -25,6 +25,9 @@ class PlayerImpl {
   void UpdateViewMatrices(float frames, CMatrix& camera, CMatrix& weapon);
   void UpdateViewMatricesFirstPerson(float frames, CMatrix& camera, CMatrix& weapon);
   void UpdateViewMatricesDeath(CMatrix& camera, CMatrix& weapon);
+  // The vehicle view: the camera in the world, 5 behind and 2 above the vehicle the
+  // player rides, following it smoothly.
+  void UpdateViewMatricesVehicle(float frames, CMatrix& camera, CMatrix& weapon);
   void UpdateViewMatricesSprint(CMatrix& camera, CMatrix& weapon);
   void UpdateViewMatricesParachuteFall(CMatrix& camera, CMatrix& weapon);
   void UpdateViewMatricesLockedFreeLook(CMatrix& camera, CMatrix& weapon);

@@ -35,7 +35,11 @@ constexpr int kStartGrenades = 2;
 
 }  // namespace
 
-PlayerMP::PlayerMP() = default;
+PlayerMP::PlayerMP() {
+  SetAimingSpeeds(kAimingSpeedScale * g_playerTuning.leftRightAimingSpeed,
+                  kAimingSpeedScale * g_playerTuning.upDownAimingSpeed);
+  SetAimingSpeedFactor(kStanceProne, kProneAimingFactor);
+}
 
 PlayerMP::~PlayerMP() = default;
 
@@ -167,6 +171,11 @@ void PlayerMP::MeleeAttack() {
   Player::MeleeAttack();
 }
 
+void PlayerMP::HavokUpdate(float frames) {
+  Player::HavokUpdate(frames);
+  m_commIntentTimer = std::max(0.0f, m_commIntentTimer - frames);
+}
+
 bool PlayerMP::CanJump() const { return m_jumpCooldown <= 0.0f && Player::CanJump(); }
 
 void PlayerMP::HasJumped() { m_jumpCooldown = g_playerTuning.jumpCooldown; }
@@ -179,6 +188,7 @@ void PlayerMP::ReactToExplosion(const CVector3&, const CVector3& direction, floa
 
 bool PlayerMP::SetCommunicateIntentEnableFlag(bool on) {
   if (IsEnabled(kCommunicateIntentFlag) == on) return false;
+  if (on && m_commIntentTimer > 0.0f) return false;
   if (on) {
     Enable(kCommunicateIntentFlag);
   } else {
@@ -219,6 +229,7 @@ void PlayerMP::PostRespawn() {
   SetInvincibility(true, kSpawnInvincibilityTicks, 1.0f);
   GetRallyModeManager().Reset();
   SetCommunicateIntentEnableFlag(false);
+  m_commIntentTimer = 0.0f;
   m_deathCounted = false;
   UpdateView(0.0f);
   CFader::FadeIn(CFader::BLACK, kRespawnFadeTicks, false, GetPlayerIndex(), 0);

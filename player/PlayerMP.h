@@ -63,6 +63,8 @@ class PlayerMP : public Player {
   static constexpr int32_t kTerritoryOwn = 0;
   static constexpr int32_t kTerritoryEnemy = 1;
   static constexpr int32_t kTerritoryNeutral = 2;
+  // The pause after a message of the communicate-intent menu: two seconds.
+  static constexpr float s_CommIntentDelayTicks = 2.0f * 59.94f;
   // Spawn invincibility: five seconds.
   static constexpr float kSpawnInvincibilityTicks = 299.7f;
   // The fade from black a respawned player's view comes back with.
@@ -88,6 +90,9 @@ class PlayerMP : public Player {
   static constexpr float kFadeStartDistanceSquared = 1.5625f;
   static constexpr float kFadeRangeSquared = 0.5625f;
   static constexpr float kLeastFade = 0.1f;
+  // A multiplayer player aims faster than the tuning's speeds, and slower when prone.
+  static constexpr float kAimingSpeedScale = 1.3f;
+  static constexpr float kProneAimingFactor = 0.3f;
   // Where the bodies aim: this far along the view.
   static constexpr float kAimTargetDistance = 10.0f;
 
@@ -202,6 +207,8 @@ class PlayerMP : public Player {
   // A shot or a strike ends spawn invincibility.
   void ShootWeapon() override;
   void MeleeAttack() override;
+  // The player's physics step; the communicate-intent pause runs down.
+  void HavokUpdate(float frames) override;
   // Not before the jump cooldown has run out, nor in the air.
   bool CanJump() const override;
   // The cooldown starts: the tuning's jump cooldown, in seconds.
@@ -213,8 +220,12 @@ class PlayerMP : public Player {
   void ReactToExplosion(const CVector3& position, const CVector3& direction, float radius, float distance) override;
 
   // ---- the communicate-intent menu ----
-  // The menu switched on or off (flag 0x40000000): true when that changed it.
+  // The menu switched on or off (flag 0x40000000): true when that changed it. It does
+  // not open while the pause after the last message runs.
   bool SetCommunicateIntentEnableFlag(bool on);
+  // The pause before the menu opens again, in frames: from construction and after each
+  // message sent; a respawn ends it.
+  float GetCommIntentTimer() const { return m_commIntentTimer; }
   // An intent in one of the menu's four directions. The menu is the HUD's D-pad menu,
   // which shows nothing, so the intent reaches no one.
   void CommunicateIntent(int) {}
@@ -281,6 +292,15 @@ class PlayerMP : public Player {
   void SetAvatarJumping(bool jumping) override;
   void SetAvatarIronSights(bool on) override;
   void SetAvatarPeekLean(float peek, float lean) override;
+  void SetAvatarDamageEvent(const DamageEvent& event) override;
+  // A flag of the model type on the body's back, and off again.
+  void AttachFlag(uint32_t flagModel);
+  void DetachFlag();
+  // The anchor orders reach the bodies whether or not they are loaded (a pair without
+  // bodies takes none).
+  void RequestAnchor(const CVector3& position, float heading, int policy, bool force) override;
+  void ResetRigIsRequested() override;
+  void ActivateAnchor();
   // The player mans the gun as any player does; his bodies stand at the gun's matrix.
   void AttachToMMG(uint32_t weaponDefinition, const CMatrix& gunMatrix, float upperOffset,
                    float lowerOffset) override;
@@ -312,6 +332,7 @@ class PlayerMP : public Player {
   CAvatarBodyPair m_avatarBodies;
   bool m_avatarBodiesLoaded = false;
   float m_jumpCooldown = 0.0f;  // seconds
+  float m_commIntentTimer = s_CommIntentDelayTicks;  // frames
   int32_t m_territory = kTerritoryOwn;
   bool m_carriesFlag = false;
   int32_t m_flagType = kPowerupSingleFlag;

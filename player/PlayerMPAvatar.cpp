@@ -106,6 +106,34 @@ void PlayerMP::SetAvatarPeekLean(float peek, float lean) {
   if (m_avatarBodiesLoaded) m_avatarBodies.SetAvatarPeekLean(peek, lean);
 }
 
+void PlayerMP::SetAvatarDamageEvent(const DamageEvent& event) {
+  if (m_avatarBodiesLoaded) m_avatarBodies.SetAvatarDamageEvent(event);
+}
+
+void PlayerMP::AttachFlag(uint32_t flagModel) {
+  if (m_avatarBodiesLoaded) m_avatarBodies.AttachFlag(flagModel);
+}
+
+void PlayerMP::DetachFlag() {
+  if (m_avatarBodiesLoaded) m_avatarBodies.DetachFlag();
+}
+
+void PlayerMP::RequestAnchor(const CVector3& position, float heading, int policy, bool force) {
+  Player::RequestAnchor(position, heading, policy, force);
+  // A policy the anchor does not know constrains nothing.
+  const bool known = policy >= AnchorController::CONSTRAIN_NONE &&
+                     policy <= AnchorController::CONSTRAIN_POSITION_AND_ORIENTATION;
+  const auto constraint = known ? static_cast<AnchorController::ConstraintPolicy>(policy) : AnchorController::CONSTRAIN_NONE;
+  m_avatarBodies.RequestAnchor(position, heading, constraint, force);
+}
+
+void PlayerMP::ResetRigIsRequested() {
+  Player::ResetRigIsRequested();
+  m_avatarBodies.ResetRigIsRequested();
+}
+
+void PlayerMP::ActivateAnchor() { m_avatarBodies.ActivateAnchor(); }
+
 void PlayerMP::AttachToMMG(uint32_t weaponDefinition, const CMatrix& gunMatrix, float upperOffset,
                            float lowerOffset) {
   Player::AttachToMMG(weaponDefinition, gunMatrix, upperOffset, lowerOffset);

@@ -144,8 +144,9 @@ void PlayerMP::EndDeathCamera() {
 }
 
 // The death camera ends first, so that the static camera takes the camera from the
-// player as it always does.
+// player as it always does; the bodies then show in the owner's view while it watches.
 void PlayerMP::SetStaticCameraInUse(bool inUse, int index) {
   if (inUse && IsDeathCameraRunning()) EndDeathCamera();
   Player::SetStaticCameraInUse(inUse, index);
+  if (m_avatarBodiesLoaded) m_avatarBodies.SetStaticCameraInUse(inUse);
 }

@@ -13,6 +13,7 @@
 #include "script/BSObject.h"
 #include "script/BSUtil.h"
 #include "script/MPUtilities.h"
+#include "vehicles/CVehicle.h"
 
 namespace {
 
@@ -56,6 +57,19 @@ AI::RuntimeRig::MMGPoint* MountedGunOf(const CSAEntry& prompt) {
 void UseUpPickup(Player& player, const CSAEntry& prompt) {
   if (SceneNode* owner = prompt.GetOwner()) owner->MarkForDestruction(kDestroyNow);
   player.RemoveCSA(prompt.id);
+}
+
+// The vehicle that offers the prompt takes the player in or lets him out. Leaving asks
+// nothing more of it: a second entry request would seat him again at once.
+void UseVehiclePrompt(Player& player, const CSAEntry& prompt) {
+  SceneNode* owner = prompt.GetOwner();
+  CVehicle* vehicle = owner != nullptr ? owner->AsVehicle() : nullptr;
+  if (vehicle == nullptr) return;
+  if (prompt.type == CVehicle::kPromptEnter) {
+    vehicle->HandlePlayerEntryCSA(&player);
+  } else {
+    vehicle->HandlePlayerExitCSA(&player);
+  }
 }
 
 void Rumble(Player& player) {
@@ -148,6 +162,11 @@ bool PlayerState::OnPlayerCSA(IEvent&) {
     return true;
   }
   switch (used.type) {
+    case CVehicle::kPromptEnter:
+    case CVehicle::kPromptExit:
+      promptUsed = false;
+      UseVehiclePrompt(*player, used);
+      break;
     case kPromptMountedGun:
       if (AI::RuntimeRig::MMGPoint* point = MountedGunOf(used)) {
         player->SetMMGPoint(point);

@@ -69,8 +69,8 @@ void PlayerImpl::UpdateViewMatrices(float frames, CMatrix& camera, CMatrix& weap
     case Player::kViewDeath:
     case Player::kViewParachuteLanding:
     case Player::kViewAnimationDriven:
-    case Player::kViewMountedGun:
-    case Player::kViewVehicle: UpdateViewMatricesDeath(camera, weapon); break;
+    case Player::kViewMountedGun: UpdateViewMatricesDeath(camera, weapon); break;
+    case Player::kViewVehicle: UpdateViewMatricesVehicle(frames, camera, weapon); break;
     case Player::kViewParachuteFall: UpdateViewMatricesParachuteFall(camera, weapon); break;
     case Player::kViewSprint: UpdateViewMatricesSprint(camera, weapon); break;
     case Player::kViewLockedFreeLook: UpdateViewMatricesLockedFreeLook(camera, weapon); break;

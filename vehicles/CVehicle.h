@@ -1,17 +1,100 @@
 #pragma once
-// A vehicle: a scene node whose position and forward vector are its world matrix's,
-// with the three states squads read of it: parked (hidden and held still until a
-// message reveals it; set from its placed property at start), destroyed (set when it
-// is killed), and whether it may drive (on at construction; clear, the vehicle stands
-// still). The class-wide reset of the level load and restart finds no class-wide state
-// to reset. Main thread only.
+// A driveable vehicle: a smart object in the scene with one driver seat that a player
+// takes and leaves through context-sensitive prompts. While no one drives, the vehicle
+// offers "Press ACTION to enter vehicle" (prompt type 5); while a player drives,
+// "Press ACTION to exit vehicle" (type 6). A player who enters sits at the driver
+// seat's attach point, locked, watching the vehicle from behind (view mode 2); a player
+// who leaves stands beside it and is offered the enter prompt again.
+//
+// This class holds the seat, the prompts and the entering and leaving; how a vehicle
+// drives, fights and sounds belongs to the wheeled and tracked kinds, which the
+// level's vehicle properties would make (none is made: vehicles/VehicleFactory.h).
+// A vehicle also keeps the three states squads read of it: parked (hidden and held
+// still until a message reveals it; set from its placed property at start), destroyed
+// (set when it is killed), and whether it may drive (on at construction; clear, the
+// vehicle stands still). Main thread only.
 
-#include "scene/SceneNode.h"
+#include <cstdint>
 
-class CVehicle : public SceneNode {
+#include "player/CSAList.h"
+#include "player/IControlled.h"
+#include "vehicles/SmartObjectInstance.h"
+
+class IAvatarContext;
+class Player;
+class SceneNode;
+
+class CVehicle : public SmartObject::Instance, public IControlled {
  public:
+  // Seat kinds (VehiclePosition::Type): the driver's, and none (a player leaving).
+  static constexpr int32_t kSeatDriver = 0;
+  static constexpr int32_t kSeatNone = 2;
+  static constexpr int kMaxPositions = 8;
+  // The driver seat's attach point on the vehicle's mesh.
+  static constexpr uint32_t kDriverSeatAttachPoint = 0x71DC5760;
+  // Where in the seat's attach point the driver sits (the attach point's own axes).
+  static constexpr float kSeatOffsetY = -0.35f;
+  static constexpr float kSeatOffsetZ = -0.65f;
+  // A player leaving stands this far to the left of and above where he sat.
+  static constexpr float kExitLeft = 2.0f;
+  static constexpr float kExitUp = 2.5f;
+  // The prompts.
+  static constexpr int32_t kPromptEnter = 5;
+  static constexpr int32_t kPromptExit = 6;
+  static constexpr const char* kEnterText = "Press ACTION to enter vehicle";
+  static constexpr const char* kExitText = "Press ACTION to exit vehicle";
+  // The weapon script events of a player sitting down with his weapon put away, and
+  // standing up with it shown again.
+  static constexpr int kEventHideWeapon = static_cast<int>(0xCC55D6ADu);
+  static constexpr int kEventShowWeapon = static_cast<int>(0xA94B2940u);
+  // Player flags the seat sets and clears (Player::Enable / Disable).
+  static constexpr uint32_t kInVehicleFlag = 0x08000000u;
+  static constexpr uint32_t kCarriedFlag = 0x10u;
+  static constexpr uint32_t kFreeFlags = 0x300u;
+  static constexpr uint32_t kLockedFlags = 0x800u | 0x1000u;
+  // The avatar's collision id while seated, and back on foot.
+  static constexpr uint32_t kSeatedCollisionId = 5;
+  static constexpr uint32_t kOnFootCollisionId = 2;
+
+  // One seat: its kind, its attach point and who sits in it (null: nobody).
+  struct SVehiclePosition {
+    int32_t type = kSeatNone;
+    uint32_t attachPointId = 0;
+    SceneNode* occupant = nullptr;
+    float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool flag = false;
+    uint32_t word = 0;
+  };
+
+  // Takes the next deactivation slot; one driver seat, empty, and no prompt.
+  CVehicle();
+  ~CVehicle() override;
+
+  // A level restart: slots count from 0 again.
+  static void Reset();
+  static int32_t GetNumSlots() { return s_nextSlot; }
+  // Set to 0 when a player enters (seconds since a player mounted).
+  static float playerMountTimer;
+
   CVehicle* AsVehicle() override { return this; }
   const CVehicle* AsVehicle() const override { return this; }
+
+  // Offers the avatar's player the enter prompt while no one drives, the exit prompt
+  // while a player drives; `showText` is the prompt's show-text flag.
+  void ActivateVehicleCSA(IAvatarContext* avatar, bool showText);
+  // The enter prompt was chosen: nothing while a player drives, nor for a player whose
+  // current weapon is not idle and free; otherwise PlayerEnter. True when entered.
+  virtual bool HandlePlayerEntryCSA(IAvatarContext* avatar);
+  // The exit prompt was chosen: only while a player drives, with the same weapon
+  // condition; then PlayerExit. True when left.
+  virtual bool HandlePlayerExitCSA(IAvatarContext* avatar);
+  // The player avatar nearest the vehicle takes the driver seat; the avatar passed in
+  // is switched to driving (weapon away, vehicle view, camera off the player).
+  virtual void PlayerEnter(IAvatarContext* avatar);
+  // The driver stands up beside the vehicle, is offered the enter prompt again and
+  // looks the way the vehicle faces.
+  virtual void PlayerExit(IAvatarContext* avatar);
+  virtual bool IsPlayerDriving() const { return m_playerDriving; }
 
   bool IsParked() const { return m_parked; }
   void SetParked(bool parked) { m_parked = parked; }
@@ -20,9 +103,32 @@ class CVehicle : public SceneNode {
   bool MayDrive() const { return m_mayDrive; }
   void SetMayDrive(bool mayDrive) { m_mayDrive = mayDrive; }
 
-  static void Reset();
+  // The prompt's id among the player's prompts: unique to this vehicle.
+  int32_t GetPromptId() const;
+  const CSAEntry& GetPrompt() const { return m_prompt; }
+  bool IsPromptActive() const { return m_promptActive; }
+  int32_t GetCurrentPosition() const { return m_currentPosition; }
+  const SVehiclePosition& GetSeat(int index) const { return m_positions[index & (kMaxPositions - 1)]; }
+  int32_t GetDeactivationSlot() const { return m_deactivationSlot; }
 
  private:
+  void FillPosition(int index, SceneNode& node);
+  void ClearPosition(int index);
+  // The avatar's controls for a seat kind: locked in a seat, free when leaving.
+  void SetControlContext(int32_t seatType, IAvatarContext* avatar);
+  // A player may take or leave the seat only while his current weapon is idle and
+  // free; other avatars always may.
+  static bool WeaponAllowsSeatChange(IAvatarContext* avatar);
+
+  static int32_t s_nextSlot;
+
+  int32_t m_deactivationSlot = 0;
+  bool m_playerDriving = false;
+  CSAEntry m_prompt;
+  bool m_promptActive = false;
+  int32_t m_positionCount = 1;
+  int32_t m_currentPosition = 0;
+  SVehiclePosition m_positions[kMaxPositions];
   bool m_parked = false;
   bool m_destroyed = false;
   bool m_mayDrive = true;

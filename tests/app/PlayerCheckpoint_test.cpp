@@ -1,8 +1,8 @@
 // The player's details in a checkpoint as the program keeps them: on the demo level, a
 // checkpoint stored through the game's checkpoint manager mid-level, the player then
 // moved, hurt, crouched and his rifle emptied, and the level restarted from the
-// checkpoint as the main loop restarts it: the player's details read back are the
-// stored ones. Details that cannot be the player's (a weapon the level has not, a
+// checkpoint as the main loop restarts it: the player's details and the sides' AI
+// voice-call switches read back are the stored ones. Details that cannot be the player's (a weapon the level has not, a
 // current weapon not stored, a modifier, counts, numbers out of range) are refused with
 // a message and change nothing.
 
@@ -14,6 +14,7 @@
 #include <limits>
 #include <string>
 
+#include "ai/EncounterManager.h"
 #include "game/CheckpointMgr.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"
@@ -53,6 +54,8 @@ std::string Serialised(const SCheckpointPlayerDetails& details) {
     put(weapon.ammunition, sizeof weapon.ammunition);
   }
   put(&details.currentWeapon, sizeof details.currentWeapon);
+  put(&details.alliedDialogueOff, sizeof details.alliedDialogueOff);
+  put(&details.axisDialogueOff, sizeof details.axisDialogueOff);
   return bytes;
 }
 
@@ -85,6 +88,7 @@ class PlayerCheckpointOnTheDemoLevel : public ::testing::Test {
   void TearDown() override {
     Game::s_Game.gameFlow.inPlay = 0;
     kestrel::test::EndLevelByChangeRequest();
+    AI::EncounterManager::Shutdown();
   }
   // The player somewhere else, turned, hurt, his rifle's clip part used.
   void Change(const CVector3& at, float yaw, float pitch, float damage, int shots) {
@@ -104,6 +108,7 @@ class PlayerCheckpointOnTheDemoLevel : public ::testing::Test {
 
 TEST_F(PlayerCheckpointOnTheDemoLevel, ARestartFromTheCheckpointGivesBackThePlayerStoredMidLevel) {
   Change(CVector3(6.0f, 12.0f, 0.0f), 1.0f, 0.25f, 30.0f, 3);
+  AI::EncounterManager::DisableAxisAID();
   for (int frame = 0; frame < 5; ++frame) Gameloop_Update(&g_StaticScreen);
   CheckpointMgr& checkpoints = *CheckpointMgr::GetSingleton();
   checkpoints.StoreCheckpoint();
@@ -116,6 +121,8 @@ TEST_F(PlayerCheckpointOnTheDemoLevel, ARestartFromTheCheckpointGivesBackThePlay
   // Elsewhere, hurt more, crouched, with fewer rounds: then the restart.
   Change(CVector3(-8.0f, 30.0f, 0.0f), -2.0f, -0.4f, 20.0f, 2);
   player->ChangeStance(Player::kStanceCrouching, Player::kStanceNoTest);
+  AI::EncounterManager::EnableAxisAID();
+  AI::EncounterManager::DisableAlliedAID();
   for (int frame = 0; frame < 5; ++frame) Gameloop_Update(&g_StaticScreen);
   ASSERT_NE(PlayerState(*player), stored);
   Game::s_Game.gameFlow.restartFromCheckpoint = 1;
@@ -126,6 +133,8 @@ TEST_F(PlayerCheckpointOnTheDemoLevel, ARestartFromTheCheckpointGivesBackThePlay
   PlayerCheckpoint::Fill(*player, after);
   EXPECT_EQ(Serialised(after), stored);
   ExpectSameView(after.view, before.view);
+  EXPECT_TRUE(AI::EncounterManager::IsAxisAIDDisabled());
+  EXPECT_FALSE(AI::EncounterManager::IsAlliedAIDDisabled());
 }
 
 // One corruption of stored details.
@@ -153,6 +162,8 @@ TEST_F(PlayerCheckpointOnTheDemoLevel, DetailsThatCannotBeThePlayersAreRefusedAn
          d.weapons[2].ammunition[0] = 2;
        }},
       {"no weapon modifier of the level", [](SCheckpointPlayerDetails& d) { d.modifierIds[3] = 0x0DDBA11; }},
+      {"parts-shown mark is 2", [](SCheckpointPlayerDetails& d) { d.modifierPartsShown[0] = 2; }},
+      {"empty modifier slot 4 shows parts", [](SCheckpointPlayerDetails& d) { d.modifierPartsShown[4] = 1; }},
       {"jump flag 1 is 2", [](SCheckpointPlayerDetails& d) { d.jumpFlags[1] = 2; }},
       {"position is not finite", [nan](SCheckpointPlayerDetails& d) { d.position.y = nan; }},
       {"row 1 of the view", [nan](SCheckpointPlayerDetails& d) {

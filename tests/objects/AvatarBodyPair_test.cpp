@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "AnimObjectSupport.h"
+#include "ai/DamageEvent.h"
 #include "anim/PoseMesh.h"
 #include "objects/CAvatarBody.h"
 #include "objects/CAvatarBodyPair.h"
@@ -192,6 +194,71 @@ TEST_F(AvatarBodyPairTest, AnExplosionLosesTheActiveBodysHelmetThrownOrNot) {
   EXPECT_FALSE(body->EjectHelmet(CVector3(1.0f, 0.0f, 0.0f)));
   pair.AvatarEjectHelmet(CVector3(1.0f, 0.0f, 0.0f));
   EXPECT_EQ(body->m_helmetLost, 1);
+}
+
+// A node that can stand as an attacker.
+class PairTestAttacker : public SceneNode {
+ public:
+  void Destroy() override {}
+};
+
+TEST_F(AvatarBodyPairTest, TheActiveBodyKeepsACopyOfTheDamageObservingItsAttacker) {
+  LoadSkins(2);
+  CAvatarBodyPair pair;
+  DamageEvent hit;
+  hit.InitializeAsGenericDamage(nullptr, nullptr, 30.0f);
+  pair.SetAvatarDamageEvent(hit);  // no bodies: nothing
+  ASSERT_TRUE(pair.Alloc(1, 1, Id("Rifleman")));
+  pair.InitSkin(nullptr, 0);
+  pair.Respawn();
+  CAvatarBody* body = pair.GetActiveBody();
+  ASSERT_NE(body, nullptr);
+  auto first = std::make_unique<PairTestAttacker>();
+  PairTestAttacker second;
+  hit.InitializeAsGenericDamage(first.get(), nullptr, 30.0f);
+  pair.SetAvatarDamageEvent(hit);
+  EXPECT_EQ(body->m_damageEvent.GetAmount(), 30.0f);
+  EXPECT_EQ(body->m_damageEvent.GetAttacker(), first.get());
+  DamageEvent later;
+  later.InitializeAsGenericDamage(&second, nullptr, 12.0f);
+  pair.SetAvatarDamageEvent(later);
+  hit = DamageEvent{};
+  first.reset();
+  EXPECT_EQ(body->m_damageEvent.GetAttacker(), &second) << "the old attacker is no longer observed";
+  EXPECT_EQ(body->m_damageEvent.GetAmount(), 12.0f);
+  {
+    PairTestAttacker gone;
+    later.InitializeAsGenericDamage(&gone, nullptr, 1.0f);
+    pair.SetAvatarDamageEvent(later);
+  }
+  EXPECT_EQ(body->m_damageEvent.GetAttacker(), nullptr) << "a destroyed attacker reads as none";
+  const CAvatarBody* other = pair.GetBody(0) == body ? pair.GetBody(1) : pair.GetBody(0);
+  EXPECT_EQ(other->m_damageEvent.GetAmount(), 0.0f) << "only the active body is told";
+}
+
+TEST_F(AvatarBodyPairTest, UnderAStaticCameraTheOwnerSeesHisOwnBodyAndWhatItCarries) {
+  LoadSkins(2);
+  CAvatarBodyPair pair;
+  ASSERT_TRUE(pair.Alloc(1, 1, Id("Rifleman")));
+  pair.InitSkin(nullptr, 1);
+  pair.Respawn();
+  CAvatarBody* body = pair.GetActiveBody();
+  ASSERT_NE(body, nullptr);
+  IRenderNode* node = body->GetDrawNode();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->m_playerFilterOn, 1);
+  EXPECT_EQ(body->GetAvatarRenderNode().m_hideInOwnersView, 1);
+  pair.SetStaticCameraInUse(true);
+  EXPECT_EQ(node->m_playerFilterOn, 0);
+  EXPECT_EQ(body->GetAvatarRenderNode().m_hideInOwnersView, 0);
+  pair.SetStaticCameraInUse(false);
+  EXPECT_EQ(node->m_playerFilterOn, 1);
+  EXPECT_EQ(node->m_playerFilterMode, 0) << "every view but the owner's";
+  EXPECT_EQ(node->m_playerId, 1);
+  EXPECT_EQ(body->GetAvatarRenderNode().m_hideInOwnersView, 1);
+  // A flag asked off a back that carries none takes nothing off.
+  pair.DetachFlag();
+  EXPECT_EQ(body->GetAttachPoint(CAvatarBody::kFlagJoint), -1);
 }
 
 }  // namespace

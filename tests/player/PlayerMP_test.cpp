@@ -13,6 +13,7 @@
 #include "game/Services.h"
 #include "player/ContextSound.h"
 #include "player/PlayerMP.h"
+#include "player/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "tests/player/PlayerWorld.h"
@@ -89,6 +90,35 @@ TEST_F(PlayerMultiplayer, TheSoldierClassGivesHealthRegenerationAndSpeed) {
   PlayerMP unclassed;
   EXPECT_EQ(unclassed.GetCurrentMPClass(), PlayerMP::kNoClass);
   EXPECT_EQ(unclassed.GetHealthMax(), 0.0f);
+}
+
+TEST_F(PlayerMultiplayer, AimsAtOnePointThreeTimesTheTuningSpeedsAndAtThreeTenthsOfThatProne) {
+  g_playerTuning.leftRightAimingSpeed = 2.0f;
+  g_playerTuning.upDownAimingSpeed = 1.0f;
+  PlayerMP fresh;
+  EXPECT_FLOAT_EQ(fresh.GetAimingLeftRightSpeed(), 2.6f);
+  EXPECT_FLOAT_EQ(fresh.GetAimingUpDownSpeed(), 1.3f);
+  PlayerSP single;
+  EXPECT_EQ(single.GetAimingLeftRightSpeed(), 2.0f) << "the single player keeps the tuning's speeds";
+  EXPECT_EQ(single.GetAimingUpDownSpeed(), 1.0f);
+
+  const float leftRight = mp_->GetAimingLeftRightSpeed();
+  const float upDown = mp_->GetAimingUpDownSpeed();
+  ASSERT_TRUE(mp_->ChangeStance(Player::kStanceCrouching, Player::kStanceNoTest));
+  Frames(40);
+  EXPECT_EQ(mp_->GetAimingLeftRightSpeed(), leftRight) << "crouched aims as standing";
+  ASSERT_TRUE(mp_->ChangeStance(Player::kStanceProne, Player::kStanceNoTest));
+  Frames(40);
+  ASSERT_EQ(mp_->GetStance(), Player::kStanceProne);
+  EXPECT_FLOAT_EQ(mp_->GetAimingLeftRightSpeed(), leftRight * 0.3f);
+  EXPECT_FLOAT_EQ(mp_->GetAimingUpDownSpeed(), upDown * 0.3f);
+}
+
+// The level start respawns the player, which ends the menu's pause from his making
+// (the ten frames of the start alone would not).
+TEST_F(PlayerMultiplayer, TheStartsRespawnEndsTheIntentMenusPause) {
+  EXPECT_EQ(mp_->GetCommIntentTimer(), 0.0f);
+  EXPECT_TRUE(mp_->SetCommunicateIntentEnableFlag(true));
 }
 
 TEST_F(PlayerMultiplayer, TeamsNamesAndTerritoriesFollowTheSideByte) {
@@ -289,7 +319,25 @@ TEST_F(PlayerMultiplayer, WithoutBodiesNothingIsSentOrFaded) {
   mp_->SetAvatarStance(Player::kStanceCrouching);
   mp_->SetAvatarJumping(true);
   mp_->ComputePenetrationFading(mp_);
+  DamageEvent hit;
+  hit.InitializeAsGenericDamage(nullptr, mp_, 5.0f);
+  mp_->SetAvatarDamageEvent(hit);
+  mp_->AttachFlag(0x1234);
+  mp_->DetachFlag();
+  mp_->ActivateAnchor();
   EXPECT_EQ(mp_->GetAvatarBodies().GetActiveBody(), nullptr);
+}
+
+// The anchor orders are the player's own as well: a rig request reaches him through
+// any caller's view of him, bodies or none.
+TEST_F(PlayerMultiplayer, AnchorRequestsStayThePlayersOwnWithoutBodies) {
+  Player& player = *mp_;
+  player.RequestAnchor(CVector3(1.0f, 2.0f, 0.0f), 0.5f, 1, false);
+  EXPECT_TRUE(mp_->IsAnchorRequested());
+  EXPECT_EQ(mp_->GetAnchorPosition().y, 2.0f);
+  EXPECT_EQ(mp_->GetAnchorPolicy(), 1);
+  player.ResetRigIsRequested();
+  EXPECT_FALSE(mp_->IsAnchorRequested());
 }
 
 }  // namespace player_mp_test

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/EncounterManager.h"
 #include "core/ResourceManager.h"
+#include "game/CheckpointMgr.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
 #include "objects/WeaponProperties.h"
 #include "player/PlayerArms.h"
+#include "player/PlayerCheckpoint.h"
 #include "player/PlayerImpl.h"
 #include "player/PlayerState.h"
 #include "player/PlayerWeaponHandler.h"
@@ -136,6 +139,44 @@ TEST_F(PlayerModifiers, AfterARestoreThePlayerStandsIdleWithHisWeaponRaisedAndTh
   EXPECT_EQ(camera.GetParent(), player_.get());
   EXPECT_NE(player_->GetCharacterProxy(), nullptr) << "the collision is made again";
   CScene::g_scene.Reset();
+}
+
+// A checkpoint keeps whether each acquired modifier shows its parts and which sides'
+// AI voice calls are off, and puts both back as stored.
+TEST_F(PlayerModifiers, ACheckpointPutsBackTheModifiersPartsAndTheSidesVoiceCalls) {
+  ASSERT_TRUE(player_->AddAcquiredModifierCRC(PlayerImpl::kScopeModifier));
+  ASSERT_TRUE(player_->AddAcquiredModifierCRC(LevelStreamId("Bayonet")));
+  bayonet_->m_attached = true;
+  AI::EncounterManager::DisableAxisAID();
+  SCheckpointPlayerDetails details;
+  PlayerCheckpoint::Fill(*player_, details);
+  EXPECT_EQ(details.modifierPartsShown[0], 0);
+  EXPECT_EQ(details.modifierPartsShown[1], 1);
+  EXPECT_EQ(details.modifierPartsShown[2], 0) << "an empty slot shows nothing";
+  EXPECT_FALSE(details.alliedDialogueOff);
+  EXPECT_TRUE(details.axisDialogueOff);
+
+  bayonet_->m_attached = false;
+  scope_->m_attached = true;
+  AI::EncounterManager::EnableAxisAID();
+  AI::EncounterManager::DisableAlliedAID();
+  ASSERT_TRUE(PlayerCheckpoint::Apply(*player_, details));
+  EXPECT_TRUE(bayonet_->m_attached);
+  EXPECT_FALSE(scope_->m_attached);
+  EXPECT_FALSE(AI::EncounterManager::IsAlliedAIDDisabled());
+  EXPECT_TRUE(AI::EncounterManager::IsAxisAIDDisabled());
+
+  // A mark that is not 0 or 1, or parts shown for no modifier, refuses the details.
+  char why[128];
+  for (const int slot : {1, 5}) {
+    SCheckpointPlayerDetails bad = details;
+    bad.modifierPartsShown[slot] = static_cast<uint8_t>(slot == 1 ? 2 : 1);
+    EXPECT_FALSE(PlayerCheckpoint::Check(bad, why, sizeof why)) << slot;
+    bayonet_->m_attached = false;
+    EXPECT_FALSE(PlayerCheckpoint::Apply(*player_, bad));
+    EXPECT_FALSE(bayonet_->m_attached) << "nothing is taken from refused details";
+  }
+  AI::EncounterManager::Shutdown();
 }
 
 }  // namespace player_modifiers_test

@@ -322,7 +322,8 @@ TEST_F(PlayerViewLimits, UnderAStaticCameraOnlyAMultiplayerPlayerStillSwitchesTh
     g_inputMgr.SetHook(&events);
     if (multiplayer) core_.mpGameFlags |= SCoreGameSettings::kMultiplayer;
     player_->SetStaticCameraInUse(true);
-    Frames(1);
+    // The menu's pause from the player's making runs out on the way.
+    Frames(121);
     EXPECT_EQ(player_->IsEnabled(Player::kCommunicateIntentFlag), multiplayer);
     core_.mpGameFlags &= static_cast<uint8_t>(~SCoreGameSettings::kMultiplayer);
     g_inputMgr.SetHook(nullptr);

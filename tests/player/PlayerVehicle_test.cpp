@@ -1,0 +1,199 @@
+// The player and a vehicle: the vehicle's enter prompt seats the player (locked, his
+// weapon put away, the camera behind the vehicle), its exit prompt stands him beside
+// it again; neither works while his weapon is busy; the vehicle view follows the
+// vehicle smoothly from a start right at its target; and a vehicle that goes away
+// leaves the view without one. The vehicle is built by the test: the level's vehicle
+// properties make none.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "player/CSAList.h"
+#include "player/PlayerState.h"
+#include "player/PlayerWeaponObject.h"
+#include "render/CCamera.h"
+#include "scene/CScene.h"
+#include "tests/player/PlayerWorld.h"
+#include "vehicles/CVehicle.h"
+
+namespace player_vehicle_test {
+
+using playertest::PlayerWorld;
+
+constexpr uint32_t kRifle = 0x1111;
+
+class PlayerVehicle : public PlayerWorld {
+ protected:
+  void SetUp() override {
+    PlayerWorld::SetUp();
+    player_.reset();
+    CScene::g_scene.Reset();
+    static CCamera camera;
+    camera_ = &camera;
+    camera_->SetPlayerIndex(0);
+    CScene::g_scene.AddCamera(camera_);
+    player_.reset(new PlayerSP);
+    player_->Init_Create(0);
+    CScene::g_scene.AddAvatar(player_.get());
+    StartAt({0.0f, 0.0f, 0.0f});
+    camera_->Reset();
+    player_->AttachCamera(*camera_);
+    rifle_ = new PlayerWeaponObject(kRifle, 0, 30.0f);
+    ASSERT_TRUE(player_->AddWeaponModel(rifle_));
+    player_->SetCurrentPlayerWeapon(rifle_);
+    vehicle_ = std::make_unique<CVehicle>();
+    CScene::g_scene.Add(*vehicle_, nullptr);
+    PlaceVehicle(CVector3(0.0f, 5.0f, 0.0f));
+  }
+  void TearDown() override {
+    player_.reset();
+    vehicle_.reset();
+    CScene::g_scene.Reset();
+    CVehicle::Reset();
+    PlayerWorld::TearDown();
+  }
+  void PlaceVehicle(const CVector3& position) {
+    CMatrix matrix(true);
+    matrix.SetPos(position);
+    vehicle_->SetTMLocalToWorld(matrix);
+  }
+  // The prompt comes into focus at the next post-update; then the action button.
+  void UsePrompt() {
+    player_->PostUpdate(1.0f);
+    ASSERT_NE(player_->GetCSA(), nullptr);
+    player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventPlayerCSA), nullptr);
+  }
+  const CSAEntry* VehiclePrompt() { return player_->FindCSA(vehicle_->GetPromptId()); }
+
+  CCamera* camera_ = nullptr;
+  PlayerWeaponObject* rifle_ = nullptr;  // the player's
+  std::unique_ptr<CVehicle> vehicle_;
+};
+
+TEST_F(PlayerVehicle, TheEnterPromptSeatsThePlayerAndTheExitPromptStandsHimBesideTheVehicle) {
+  vehicle_->ActivateVehicleCSA(player_.get(), true);
+  const CSAEntry* prompt = VehiclePrompt();
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_EQ(prompt->type, CVehicle::kPromptEnter);
+  EXPECT_STREQ(prompt->text, "Press ACTION to enter vehicle");
+  EXPECT_EQ(prompt->priority, 0u);
+  EXPECT_EQ(prompt->GetOwner(), vehicle_.get());
+  EXPECT_TRUE(vehicle_->IsPromptActive());
+
+  UsePrompt();
+  EXPECT_TRUE(vehicle_->IsPlayerDriving());
+  EXPECT_EQ(player_->GetVehicle(), vehicle_.get());
+  EXPECT_TRUE(player_->IsSeatedInVehicle());
+  EXPECT_EQ(player_->GetViewMode(), Player::kViewVehicle);
+  EXPECT_TRUE(player_->IsEnabled(Player::kInVehicleFlag));
+  EXPECT_TRUE(player_->IsEnabled(CVehicle::kCarriedFlag));
+  EXPECT_TRUE(player_->IsEnabled(0x800u));
+  EXPECT_TRUE(player_->IsEnabled(0x1000u));
+  EXPECT_FALSE(player_->IsEnabled(CVehicle::kFreeFlags));
+  EXPECT_TRUE(rifle_->HasStateFlag(PlayerWeaponObject::kLoweredFlag)) << "the weapon is put away";
+  EXPECT_EQ(player_->GetParent(), vehicle_.get());
+  EXPECT_EQ(vehicle_->GetSeat(0).occupant, player_.get());
+  EXPECT_NE(camera_->GetParent(), player_.get()) << "the camera leaves the player";
+  // The seat: the vehicle's own matrix without a seat attach point, moved back and down.
+  EXPECT_NEAR(player_->GetPosition().y, 4.65f, 1e-5f);
+  EXPECT_NEAR(player_->GetPosition().z, -0.65f, 1e-5f);
+  // The driver is offered the way out.
+  prompt = VehiclePrompt();
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_EQ(prompt->type, CVehicle::kPromptExit);
+  EXPECT_STREQ(prompt->text, "Press ACTION to exit vehicle");
+
+  UsePrompt();
+  EXPECT_FALSE(vehicle_->IsPlayerDriving());
+  EXPECT_EQ(vehicle_->GetCurrentPosition(), -1);
+  EXPECT_EQ(vehicle_->GetSeat(0).occupant, nullptr);
+  EXPECT_EQ(player_->GetVehicle(), nullptr);
+  EXPECT_FALSE(player_->IsSeatedInVehicle());
+  EXPECT_EQ(player_->GetViewMode(), Player::kViewFirstPerson);
+  EXPECT_FALSE(player_->IsEnabled(Player::kInVehicleFlag | CVehicle::kCarriedFlag | CVehicle::kLockedFlags));
+  EXPECT_TRUE(player_->IsEnabled(0x100u) && player_->IsEnabled(0x200u));
+  EXPECT_FALSE(rifle_->HasStateFlag(PlayerWeaponObject::kLoweredFlag));
+  EXPECT_NE(player_->GetParent(), vehicle_.get());
+  EXPECT_EQ(camera_->GetParent(), player_.get());
+  // Two to the left of the seat and two and a half above it, upright.
+  EXPECT_NEAR(player_->GetPosition().x, -2.0f, 1e-5f);
+  EXPECT_NEAR(player_->GetPosition().y, 4.65f, 1e-5f);
+  EXPECT_NEAR(player_->GetPosition().z, 1.85f, 1e-5f);
+  EXPECT_NEAR(player_->GetTMLocalToWorld().GetUp().z, 1.0f, 1e-6f);
+  prompt = VehiclePrompt();
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_EQ(prompt->type, CVehicle::kPromptEnter) << "the vehicle is offered again";
+  // The player stays out: the exit asks nothing more of the vehicle.
+  player_->PostUpdate(1.0f);
+  EXPECT_FALSE(vehicle_->IsPlayerDriving());
+}
+
+// Entering and leaving need a current weapon that is idle and free; a vehicle is
+// entered only while no one drives and left only while someone does.
+TEST_F(PlayerVehicle, TheSeatChangesOnlyWithAnIdleWeaponAndTheRightPrompt) {
+  rifle_->ClearStateFlags(PlayerWeaponObject::kIdleFlag);
+  EXPECT_FALSE(vehicle_->HandlePlayerEntryCSA(player_.get()));
+  EXPECT_FALSE(vehicle_->IsPlayerDriving());
+  rifle_->SetStateFlags(PlayerWeaponObject::kIdleFlag);
+  EXPECT_FALSE(vehicle_->HandlePlayerExitCSA(player_.get())) << "no one drives";
+  EXPECT_TRUE(vehicle_->HandlePlayerEntryCSA(player_.get()));
+  EXPECT_FALSE(vehicle_->HandlePlayerEntryCSA(player_.get())) << "someone drives";
+  rifle_->ClearStateFlags(PlayerWeaponObject::kIdleFlag);
+  EXPECT_FALSE(vehicle_->HandlePlayerExitCSA(player_.get()));
+  EXPECT_TRUE(vehicle_->IsPlayerDriving());
+  rifle_->SetStateFlags(PlayerWeaponObject::kIdleFlag);
+  EXPECT_TRUE(vehicle_->HandlePlayerExitCSA(player_.get()));
+  EXPECT_FALSE(vehicle_->HandlePlayerEntryCSA(nullptr));
+}
+
+// The first vehicle frame puts the camera right at its target, 5 behind and 2 above
+// the vehicle; later frames close on a moved target a share of the way; a reset view
+// starts at the target again.
+TEST_F(PlayerVehicle, TheVehicleViewStartsAtItsTargetAndThenFollowsSmoothly) {
+  ASSERT_TRUE(vehicle_->HandlePlayerEntryCSA(player_.get()));
+  Frames(1);
+  const CVector3 first = camera_->GetTMLocalToWorld().GetPos();
+  EXPECT_NEAR(first.x, 0.0f, 1e-5f);
+  EXPECT_NEAR(first.y, 0.0f, 1e-5f);
+  EXPECT_NEAR(first.z, 2.0f, 1e-5f);
+  EXPECT_NEAR(player_->GetViewMatrix().GetPos().z, 2.0f, 1e-5f);
+  PlaceVehicle(CVector3(3.0f, 5.0f, 1.0f));
+  Frames(1);
+  const CVector3 second = camera_->GetTMLocalToWorld().GetPos();
+  const float s = 1.0f / 59.94f;
+  EXPECT_NEAR(second.x, 3.0f * 5.0f * s, 1e-5f) << "sideways at five per second";
+  EXPECT_NEAR(second.z, 2.0f + 15.0f * s, 1e-5f) << "in height at fifteen per second";
+  EXPECT_NEAR(player_->GetVehicleViewPosition(0).x, first.x, 1e-5f);
+  player_->ResetVehicleView();
+  EXPECT_EQ(player_->GetVehicleViewPosition(0).LengthSquared(), 0.0f);
+  EXPECT_EQ(player_->GetVehicleViewPosition(1).LengthSquared(), 0.0f);
+  Frames(1);
+  EXPECT_NEAR(camera_->GetTMLocalToWorld().GetPos().x, 3.0f, 1e-5f);
+  EXPECT_NEAR(camera_->GetTMLocalToWorld().GetPos().z, 3.0f, 1e-5f);
+}
+
+// A vehicle destroyed under its driver leaves him a vehicle view without a vehicle:
+// the camera stays where it was.
+TEST_F(PlayerVehicle, AVehicleThatGoesAwayLeavesTheViewWithoutOne) {
+  ASSERT_TRUE(vehicle_->HandlePlayerEntryCSA(player_.get()));
+  Frames(1);
+  const CVector3 before = camera_->GetTMLocalToWorld().GetPos();
+  vehicle_.reset();
+  EXPECT_EQ(player_->GetVehicle(), nullptr);
+  Frames(2);
+  EXPECT_EQ(camera_->GetTMLocalToWorld().GetPos().x, before.x);
+  EXPECT_EQ(camera_->GetTMLocalToWorld().GetPos().z, before.z);
+}
+
+// A vehicle prompt whose owner is not a vehicle does nothing.
+TEST_F(PlayerVehicle, AVehiclePromptOfSomethingElseDoesNothing) {
+  CSAEntry entry(4321, 0, "", 0, true, false, CVehicle::kPromptEnter, CVector3(0.0f, 1.0f, 1.35f),
+                 CVector3(0.0f, 1.0f, 0.0f), 0.0f, nullptr);
+  ASSERT_TRUE(player_->AddCSA(entry));
+  UsePrompt();
+  EXPECT_EQ(player_->GetViewMode(), Player::kViewFirstPerson);
+  EXPECT_FALSE(player_->IsEnabled(Player::kInVehicleFlag));
+}
+
+}  // namespace player_vehicle_test
