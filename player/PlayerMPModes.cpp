@@ -55,13 +55,13 @@ void PlayerMP::SetCTFHasFlag(bool carries) {
   const bool scavengerItem = m_flagType == kPowerupScavengerItem;
   CCamera* camera = GetCamera();
   if (carries) {
-    if (m_avatarBodiesLoaded) m_avatarBodies.AttachFlag(FlagModel(m_flagType));
+    AttachFlag(FlagModel(m_flagType));
     if (!scavengerItem) {
       if (camera != nullptr) camera->GetHUD().ShowSpriteObject(kFlagSprite);
       MPUtilities::PlayGlobalSound(kFlagTakenSound);
     }
   } else {
-    if (m_avatarBodiesLoaded) m_avatarBodies.DetachFlag();
+    DetachFlag();
     if (!scavengerItem) {
       if (camera != nullptr) {
         camera->GetHUD().HideSpriteObject(kFlagSprite);
