@@ -86,7 +86,7 @@ void SPlayerProfile::TotalReset() {
     entry.value = -1;
   }
   ResetSoundMode(soundMode);
-  std::memset(clearedOnReset, 0, sizeof clearedOnReset);
+  std::memset(tutorialShown, 0, sizeof tutorialShown);
   words[0] = 0;
   words[1] = 0;
   g_cheats.Reset();

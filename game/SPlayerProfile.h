@@ -133,7 +133,7 @@ struct SPlayerProfile {
   uint8_t healthRegenBonusCount = 0;
   uint8_t totalHealthBonusCount = 0;
   uint8_t reserved[60] = {};
-  uint8_t clearedOnReset[7] = {};
+  uint8_t tutorialShown[7] = {};  // per tutorial type: 1 once the tutorial has been shown
   kestrel::be_u32 words[2] = {};
 
   // A fresh profile (see the .cpp for the values).

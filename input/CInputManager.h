@@ -107,7 +107,8 @@ class CInputManager {
 
  private:
   // Each assigned port's pointer places the crosshair of its view's HUD (the port's
-  // avatar's, else the active one), in the view's own screen units.
+  // avatar's, else the active one), in the view's own screen units; nothing moves
+  // while a tutorial is asked for or showing.
   void UpdatePointerCursors();
   // The split layout the pointer is mapped by (0 outside multiplayer levels) and the
   // offset of the port's view in it.

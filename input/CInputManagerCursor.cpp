@@ -1,12 +1,15 @@
 // The pointer's place on the HUD: each frame the crosshair of a port's view follows
-// the port's pointer.
+// the port's pointer, except while a tutorial is asked for or showing.
 #include "input/CInputManager.h"
 #include "player/IAvatarContext.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "ui/CHeadsUpDisplay.h"
+#include "ui/TutorialManager.h"
 
 void CInputManager::UpdatePointerCursors() {
+  const TutorialManager* tutorials = TutorialManager::GetTutorialManager();
+  if (tutorials != nullptr && tutorials->GetCurrentTutorial() != -1) return;
   for (uint8_t port = 0; port < m_deviceManager.GetNumDevices(); ++port) {
     if (m_deviceManager.GetDeviceState(port) == nullptr) continue;
     CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;

@@ -15,8 +15,9 @@ struct SimulatedTurn {
 };
 
 void resetSimulatedInput();
-// Starts a turn-around: half a turn in the direction, none when the player has its
-// turn limit on (the turn then ends on the next step).
+// Starts a turn-around and asks for the about-face tutorial: half a turn in the
+// direction, none when the player has its turn limit on (the turn then ends on the
+// next step).
 void do180(int port, bool direction);
 // This frame's share of the port's turn-around, added to the yaw change; the turn
 // ends once a step falls below 0.005 radians.

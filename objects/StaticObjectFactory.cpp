@@ -20,6 +20,7 @@
 #include "player/PlayerWeaponObject.h"
 #include "render/CRigidRenderNode.h"
 #include "render/MotionData.h"
+#include "script/DumpObjects.h"
 
 namespace {
 
@@ -32,6 +33,18 @@ constinit ProgramObject<GameObjectFactory> s_thrownObjectPool;
 constinit ProgramObject<GameObjectFactory> s_recycledThrownObjectPool;
 
 GameObjectFactory& Pool() { return StaticObjectFactory::GetStaticObjectPool(); }
+
+// An object from "StaticObjects". A full pool gives its oldest dropped item up and is
+// asked once more; the item's object is freed at the scene's next destruction pass,
+// so the room is for a later creation.
+CStaticObject* AllocateFromPool() {
+  CStaticObject* object = nullptr;
+  AllocGameObject(Pool(), object);
+  if (object != nullptr) return object;
+  DestroyOldestDumpObject();
+  AllocGameObject(Pool(), object);
+  return object;
+}
 
 // Gives an object its definition's mesh, on the object and on its render node, and
 // its recorded motion.
@@ -304,7 +317,7 @@ CStaticObject* StaticObjectFactory::CreateStaticObject(uint32_t typeId, int, Pic
   if ((static_cast<uint32_t>(flags) & kThrownObjectFlag) != 0) {
     object = CreatePooledThrownObject(*def);
   } else {
-    AllocGameObject(Pool(), object);
+    object = AllocateFromPool();
   }
   if (object != nullptr) GiveMesh(*object, *def);
   if (pickup != nullptr) {
@@ -340,8 +353,7 @@ CStaticObject* StaticObjectFactory::CreateStaticWeaponObject(uint32_t typeId, Pi
   } else {
     return nullptr;
   }
-  CStaticObject* object = nullptr;
-  AllocGameObject(Pool(), object);
+  CStaticObject* object = AllocateFromPool();
   if (object != nullptr && mesh != nullptr) {
     object->SetMesh(mesh);
     if (CRigidRenderNode* node = object->GetRenderNode()) node->Init(mesh);

@@ -140,8 +140,10 @@ class StaticObjectFactory {
   static void Reset();
   static void Shutdown();
 
-  // A new object of the type, or null (no such type, or the pool is full). The purpose
-  // code and the int are not used by creation; callers set the script themselves.
+  // A new object of the type, or null (no such type, or the pool is full: a full
+  // "StaticObjects" pool then gives up its oldest dropped item that is not kept, which
+  // makes room for a later creation). The purpose code and the int are not used by
+  // creation; callers set the script themselves.
   // A flag override above -1 replaces the definition's flags. The pickup info, when
   // given and the type has a definition, receives what picking the object up gives.
   // A type without a definition is looked up as a weapon (CreateStaticWeaponObject).

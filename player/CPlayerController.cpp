@@ -18,6 +18,7 @@
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
+#include "ui/TutorialManager.h"
 
 CPlayerController::CPlayerController(int port) : m_controllerId(port) { SetControllerID(port); }
 
@@ -161,8 +162,9 @@ void CPlayerController::CheckForFullDeflection(float yaw, float frames) {
 }
 
 // Stance up from crouched stands, from prone crouches (a refusal re-takes the current
-// stance's capsule); stance down crouches from standing, and goes prone from crouched
-// unless the player carries a bazooka a trigger handed him.
+// stance's capsule); stance down asks for the crouch tutorial, then crouches from
+// standing, and goes prone from crouched unless the player carries a bazooka a
+// trigger handed him.
 void CPlayerController::UpdateStance(Player& player, bool stanceUpRequest) {
   const int stance = player.GetStance();
   if (stanceUpRequest) {
@@ -175,6 +177,7 @@ void CPlayerController::UpdateStance(Player& player, bool stanceUpRequest) {
     return;
   }
   if (Value(kEventStanceDown) == 0 && !processStanceDown(m_controllerId)) return;
+  RequestTutorial(TutorialManager::TUTORIAL_CROUCH, player.GetPlayerIndex());
   if (player.IsEnabled(Player::kSprintingFlag)) return;
   if (stance == Player::kStanceStanding) {
     player.ChangeStance(Player::kStanceCrouching, Player::kStanceNoTest);
@@ -269,9 +272,11 @@ void CPlayerController::PreUpdate(IControlled* controlled, float frames) {
   extension.DetermineRevolutionForwardAndStrafe(m_controllerId, forward, strafe);
   float jump = 0.0f;
   bool stanceUpRequest = false;
+  // Standing, stance up jumps (and asks for the crouch tutorial); lower, it stands up.
   if (Value(kEventStanceUp) != 0 || Value(kEventJump) != 0 || processStanceUp(m_controllerId)) {
     if (player->GetStance() == Player::kStanceStanding) {
       jump = 1.0f;
+      RequestTutorial(TutorialManager::TUTORIAL_CROUCH, player->GetPlayerIndex());
     } else {
       stanceUpRequest = true;
     }

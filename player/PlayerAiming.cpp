@@ -15,6 +15,7 @@
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "ui/CHeadsUpDisplay.h"
+#include "ui/TutorialManager.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ void Player::AimWeapon(int value) {
   if (value > kAimRaise) {
     if (!IsEnabled(kAimingFlag) && !IsEnabled(kAirborneFlag) && model->HasStateFlag(PlayerWeaponObject::kIdleFlag)) {
       if (scope) {
+        RequestTutorial(TutorialManager::TUTORIAL_ZOOM, GetPlayerIndex());
         if (!g_GameSettings.IsMultiplayer()) PlayerSquad::Instance()->SetSquadOrdersEnabled(false);
         if (camera != nullptr) camera->GetHUD().SetAimMode(true);
         if (!snap) TransitionFOV(model->GetZoomFOV(), kScopeFovRate);

@@ -11,6 +11,7 @@
 #include "script/BSObject.h"
 #include "script/BSUtil.h"
 #include "script/MultiPlayerSpawnManager.h"
+#include "ui/TutorialManager.h"
 
 namespace {
 
@@ -197,7 +198,8 @@ bool PlayerState::OnHeal(IEvent& event) {
   return true;
 }
 
-// The switch goes ahead only from a ready model and with another weapon to go to.
+// The switch goes ahead only from a ready model and with another weapon to go to; a
+// switch asked for from a ready model to the grenade asks for the grenade tutorial.
 bool PlayerState::OnSwitchWeapon(IEvent& event) {
   Player* player = m_player;
   if (player == nullptr) return true;
@@ -209,10 +211,14 @@ bool PlayerState::OnSwitchWeapon(IEvent& event) {
     if (target != nullptr && target == player->GetBazookaPlayerWeapon()) player->PutBackWeapon(target);
     return true;
   }
-  if (player->GetNumWeapons() <= 1) return true;
-  m_outgoing = current;
-  m_incoming = target;
-  StateTransition(m_weaponSwitchState);
+  if (player->GetNumWeapons() > 1) {
+    m_outgoing = current;
+    m_incoming = target;
+    StateTransition(m_weaponSwitchState);
+  }
+  if (target != nullptr && target == player->GetGrenadePlayerWeapon()) {
+    RequestTutorial(TutorialManager::TUTORIAL_GRENADE, player->GetPlayerIndex());
+  }
   return true;
 }
 
@@ -278,7 +284,7 @@ void PlayerState::IdleState::RegisterEventHandlers() {
       {kEventStopFire, &Idle::OnWeaponEvent},
       {kEventAim, &Idle::OnWeaponEvent},
       {kEventStopAim, &Idle::OnWeaponEvent},
-      {kEventMelee, &Idle::OnWeaponEvent},
+      {kEventMelee, &Idle::OnMelee},
       {kEventPlayReloadAnimation, &Idle::OnIgnored},
       {kEventEndOfReload, &Idle::OnIgnored},
   };
@@ -290,6 +296,13 @@ bool PlayerState::IdleState::OnWeaponEvent(IEvent& event) {
   Player* player = GetPlayer();
   PlayerWeaponObject* model = player != nullptr ? player->GetCurrentPlayerWeapon() : nullptr;
   if (model != nullptr) model->TriggerScriptEvent(static_cast<int>(event.GetUID()), nullptr);
+  return true;
+}
+
+// A strike from idle asks for the melee tutorial.
+bool PlayerState::IdleState::OnMelee(IEvent& event) {
+  OnWeaponEvent(event);
+  if (Player* player = GetPlayer()) RequestTutorial(TutorialManager::TUTORIAL_MELEE, player->GetPlayerIndex());
   return true;
 }
 

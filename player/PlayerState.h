@@ -167,8 +167,10 @@ class PlayerState : public ESM::CState {
     using PlayerStateBase::PlayerStateBase;
     uint32_t GetCRC() override { return IdleId(); }
     void RegisterEventHandlers() override;
-    // Fire, reload, aim, stop aim, stop fire and melee go to the held model's script.
+    // Fire, reload, aim, stop aim, stop fire and melee go to the held model's script;
+    // melee also asks for the melee tutorial.
     bool OnWeaponEvent(IEvent& event);
+    bool OnMelee(IEvent& event);
     bool OnIgnored(IEvent& event);
   };
 

@@ -11,6 +11,7 @@
 #include "player/PlayerState.h"
 #include "player/WindVolumeConstraint.h"
 #include "script/TriggerObject.h"
+#include "ui/TutorialManager.h"
 #include "world/PlayerCharacterProxy.h"
 
 namespace {
@@ -84,10 +85,12 @@ void SetProxyFilter(Player& player, uint32_t filterInfo) {
 
 }  // namespace
 
+// The parachute tutorial is asked for the first local player.
 bool PlayerState::OnParachuteDrop(IEvent&) {
   if (m_player == nullptr) return true;
   m_weaponSwitchState = AirDropSwitchToParachuteId();
   StateTransition(AirDropSetupId());
+  RequestTutorial(TutorialManager::TUTORIAL_PARACHUTE, 0);
   return true;
 }
 
@@ -106,6 +109,7 @@ bool PlayerState::OnParachuteDropFromCheckPoint(IEvent&) {
   m_weaponSwitchState = SwitchWeaponId();
   SetWeaponsLowered(*player, false);
   player->Disable(kWeaponSwitchFlag);
+  RequestTutorial(TutorialManager::TUTORIAL_PARACHUTE, player->GetPlayerIndex());
   return true;
 }
 

@@ -255,7 +255,9 @@ class PlayerWeaponObject : public CAnimObject {
   // A reload can refill the clip: it is not full, the reserve holds rounds and the
   // weapon does not reload only when empty with rounds in the clip.
   bool IsOkToReload() const;
-  // A reload begins: the reload-done flag clears, the weapon reloads and stops firing.
+  // A reload begins: the reload-done flag clears, the weapon reloads and stops firing;
+  // a player's reload of anything but the grenade in hand or the scoped rifle asks for
+  // the reload tutorial.
   void StartReloading();
   // One cartridge from the reserve into the clip (a clip that loads round by round).
   void ReloadSingle();

@@ -19,6 +19,7 @@
 #include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"
 #include "script/BSUtil.h"
+#include "ui/TutorialManager.h"
 
 namespace {
 
@@ -191,11 +192,15 @@ bool PlayerWeaponObject::IsOkToReload() const {
   return !(weapon != nullptr && weapon->GetProperties().reloadOnlyWhenEmpty && clip > 0);
 }
 
+// A player's reload of anything but the grenade and the scoped rifle asks for the
+// reload tutorial.
 void PlayerWeaponObject::StartReloading() {
   m_reloadFlags = static_cast<uint8_t>(m_reloadFlags & ~kReloadDoneFlag);
-  CWeapon* weapon = m_weapon.Get();
-  if (weapon == nullptr) return;
-  weapon->StartReloading();
+  if (CWeapon* weapon = m_weapon.Get()) weapon->StartReloading();
+  Player* player = m_owner != nullptr ? m_owner->AsPlayer() : nullptr;
+  if (player == nullptr || player->GetCurrentPlayerWeapon() == player->GetGrenadePlayerWeapon()) return;
+  if (m_weaponTypeCrc == kScopedRifle) return;
+  RequestTutorial(TutorialManager::TUTORIAL_RELOAD, player->GetPlayerIndex());
 }
 
 void PlayerWeaponObject::ReloadSingle() {

@@ -125,3 +125,12 @@ void DestroyDumpObject(CStaticObject* object) {
   CDumpObjectContainer& container = CDumpObjectContainer::GetSingleton();
   container.DeleteDumpObject(container.Find(object));
 }
+
+void DestroyOldestDumpObject() {
+  for (DumpObject* record = CDumpObjectContainer::GetSingleton().GetFirstDumpObject(); record != nullptr;
+       record = record->next) {
+    if (record->keep) continue;
+    MarkDumpObjectForDestruction(record);
+    return;
+  }
+}

@@ -85,3 +85,7 @@ DumpObject* HitDumpObject(CStaticObject* object, PickupInfo* info);
 void MarkDumpObjectForDestruction(DumpObject* record);
 // The static object is going: its record (when it has one) is freed.
 void DestroyDumpObject(CStaticObject* object);
+// Makes room in the static-object pool for later: the oldest item not marked keep goes
+// as MarkDumpObjectForDestruction has it go (its static object is freed at the
+// scene's next destruction pass); nothing when there is no item or every one is kept.
+void DestroyOldestDumpObject();

@@ -1,55 +1,110 @@
 #include "ui/CPauseMenu.h"
 
 #include "game/CGameSettings.h"
+#include "game/Services.h"
 #include "input/CInputManager.h"
 #include "input/ChannelConnection.h"
+#include "ui/CUIManager.h"
+#include "ui/TutorialManager.h"
 
 constinit CPauseMenu g_PauseScreen;
 
 bool CPauseMenu::sm_bPauseCtrlDisconnect = false;
+
+namespace {
+
+// While one of these reasons is active (a controller problem), a resume request waits.
+constexpr uint16_t kControllerProblemReasons = 0x592;
+
+bool ShellLevelRunning() {
+  const auto shell = kestrel::game::g_services.levelIsShell;
+  return shell != nullptr && shell();
+}
+
+}  // namespace
 
 void CPauseMenu::Init() {
   if (m_initialised) return;
   m_initialised = true;
   m_pauseEnabled = false;
   m_activeReasons = 0;
+  // A resume request belongs to the reasons just cleared.
+  m_resumeRequested = false;
+  TutorialManager::GetTutorialManager();
 }
 
 void CPauseMenu::Shutdown() { m_initialised = false; }
 
-void CPauseMenu::Update(float) {
-  if (!m_initialised || !m_pauseEnabled || !sm_bPauseCtrlDisconnect) return;
-  if (g_GameSettings.GetLocalPlayerCount() > 1) return;
-  CheckControllers();
+void CPauseMenu::EnablePauseGame() {
+  m_pauseEnabled = true;
+  if (TutorialManager* tutorials = TutorialManager::GetTutorialManager()) tutorials->HideTutorial();
 }
 
-void CPauseMenu::CheckControllers() {
+void CPauseMenu::DisablePauseGame() {
+  m_pauseEnabled = false;
+  if (TutorialManager* tutorials = TutorialManager::GetTutorialManager()) tutorials->HideTutorial();
+}
+
+void CPauseMenu::Update(float) {
+  if (m_initialised && m_pauseEnabled && g_GameSettings.GetLocalPlayerCount() <= 1) CheckPauseState();
+  if (!m_resumeRequested || m_activeReasons == 0 || (m_activeReasons & kControllerProblemReasons) != 0) return;
+  const uint16_t resume = CUIManager::GetGameState() == CUIManager::GS_TUTORIAL ? PT_TUTORIAL : PT_PAUSE_BUTTON;
+  if ((m_activeReasons & resume) != 0) UnpauseGame(resume, 0);
+}
+
+void CPauseMenu::CheckPauseState() {
+  if (!sm_bPauseCtrlDisconnect) return;
+  if (CheckControllers()) return;
+  if (ShellLevelRunning()) return;
+  if (TutorialManager* tutorials = TutorialManager::GetTutorialManager()) tutorials->Update();
+}
+
+bool CPauseMenu::CheckControllers() {
   const int8_t channel = g_inputMgr.GetDeviceManager().GetPortNum(0);
   // Game port 0 without a channel has lost its remote as surely as a channel without
   // one: an unlocked single player's remote that goes is taken off the port.
   const int32_t state = channel < 0 ? kChannelNoRemote : CDeviceManager::GetCurrentState(channel);
   if (state == kChannelNoRemote || state == 1) {
-    if ((m_activeReasons & (PT_CONTROLLER_LOST | PT_NUNCHUK_MISSING)) != 0) return;
+    if ((m_activeReasons & (PT_CONTROLLER_LOST | PT_NUNCHUK_MISSING)) != 0) return true;
     m_problemPort = 0;
     g_inputMgr.SetBadControllerPort(channel);
     PauseGame(PT_CONTROLLER_LOST, 0);
-  } else if (state == kChannelNoNunchuk) {
-    if ((m_activeReasons & PT_NUNCHUK_MISSING) != 0) return;
+    return true;
+  }
+  if (state == kChannelNoNunchuk) {
+    if ((m_activeReasons & PT_NUNCHUK_MISSING) != 0) return true;
     if ((m_activeReasons & PT_CONTROLLER_LOST) != 0) UnpauseGame(PT_CONTROLLER_LOST, m_problemPort);
     m_problemPort = 0;
     g_inputMgr.SetBadControllerPort(channel);
     PauseGame(PT_NUNCHUK_MISSING, 0);
-  } else if ((m_activeReasons & PT_CONTROLLER_LOST) != 0) {
-    UnpauseGame(PT_CONTROLLER_LOST, m_problemPort);
-  } else if ((m_activeReasons & PT_NUNCHUK_MISSING) != 0) {
-    UnpauseGame(PT_NUNCHUK_MISSING, m_problemPort);
+    return true;
   }
+  if ((m_activeReasons & PT_CONTROLLER_LOST) != 0) {
+    UnpauseGame(PT_CONTROLLER_LOST, m_problemPort);
+    return true;
+  }
+  if ((m_activeReasons & PT_NUNCHUK_MISSING) != 0) {
+    UnpauseGame(PT_NUNCHUK_MISSING, m_problemPort);
+    return true;
+  }
+  return false;
 }
 
 void CPauseMenu::Draw() {}
 
-void CPauseMenu::PauseGame(uint16_t type, int) { m_activeReasons |= type; }
+void CPauseMenu::PauseGame(uint16_t type, int) {
+  m_activeReasons |= type;
+  if (type == PT_PAUSE_BUTTON) m_resumeRequested = false;
+  if (type == PT_TUTORIAL) CUIManager::SetGameStateInGame(CUIManager::GS_TUTORIAL);
+}
 
 void CPauseMenu::UnpauseGame(uint16_t type, int) {
+  if (type == PT_PAUSE_BUTTON) m_resumeRequested = false;
+  if (type == PT_TUTORIAL) {
+    m_unpausing = true;
+    CUIManager::Shutdown();
+    m_resumeRequested = false;
+  }
   m_activeReasons = static_cast<uint16_t>(m_activeReasons & ~type);
+  m_unpausing = false;
 }

@@ -3,12 +3,17 @@
 // game reads (non-zero while the game is paused). One instance, g_PauseScreen. Main
 // thread.
 //
-// Of the checks a frame's update makes, the program has the controller checks of a
-// single local player: while controller checks are armed and pausing is enabled, a
-// game port 0 whose remote is gone (no channel, or its channel without a remote)
-// pauses the game for PT_CONTROLLER_LOST, a remote without its Nunchuk for
-// PT_NUNCHUK_MISSING, and the reason clears when the remote is back. There is no
-// pause button or pause menu screen; other reasons come only from PauseGame.
+// Of the checks a frame's update makes, the program has those of a single local
+// player: while controller checks are armed and pausing is enabled, a game port 0
+// whose remote is gone (no channel, or its channel without a remote) pauses the game
+// for PT_CONTROLLER_LOST, a remote without its Nunchuk for PT_NUNCHUK_MISSING, and the
+// reason clears when the remote is back; when the controller is fine, outside the
+// shell level, the tutorial manager takes its frame (it pauses for PT_TUTORIAL and
+// asks for the resume). A resume request resumes PT_TUTORIAL while the UI shows a
+// tutorial, else the pause button's reason, once no controller problem holds the game.
+// There is no pause button or pause menu screen; other reasons come only from
+// PauseGame. Pausing for PT_TUTORIAL puts the UI in its tutorial state; resuming it
+// shuts the UI down.
 
 #include <cstdint>
 
@@ -30,16 +35,23 @@ class CPauseMenu {
 
   void Init();
   void Shutdown();
-  void EnablePauseGame() { m_pauseEnabled = true; }
-  void DisablePauseGame() { m_pauseEnabled = false; }
+  // Both hide any tutorial (its request is cancelled, or the one showing ends).
+  void EnablePauseGame();
+  void DisablePauseGame();
   bool IsPauseEnabled() const { return m_pauseEnabled; }
   // dt in frames.
   void Update(float dt);
   void Draw();
   void PauseGame(uint16_t type, int port);
   void UnpauseGame(uint16_t type, int port);
-  // The controller checks of one local player (above).
-  void CheckControllers();
+  // The checks of one local player (above).
+  void CheckPauseState();
+  // The controller checks; true when they paused or resumed, or a controller problem
+  // holds the game, which ends the frame's checks.
+  bool CheckControllers();
+  // Asks the next Update to resume the game (see above).
+  void RequestResume() { m_resumeRequested = true; }
+  bool IsResumeRequested() const { return m_resumeRequested; }
 
   // The active reasons; 0 while the game runs.
   uint16_t GetPauseReasons() const { return m_activeReasons; }
@@ -52,6 +64,7 @@ class CPauseMenu {
  private:
   bool m_initialised = false;
   bool m_pauseEnabled = false;
+  bool m_resumeRequested = false;
   bool m_unpausing = false;
   bool m_replayRequested = false;
   int8_t m_problemPort = -1;  // the port reported as bad, -1 none

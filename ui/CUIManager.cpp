@@ -1,8 +1,11 @@
 #include "ui/CUIManager.h"
 
+#include "ui/TutorialManager.h"
+
 namespace {
 int32_t s_gameState = CUIManager::GS_NONE;
 bool s_autoSaveReportDue = false;
+bool s_tutorialEndDue = false;
 void (*s_autoSaveComplete)(bool saved) = nullptr;
 }  // namespace
 
@@ -11,6 +14,10 @@ void CUIManager::Initialize() {}
 void CUIManager::LoadScreen(const char*) {}
 
 void CUIManager::Update(float) {
+  if (s_tutorialEndDue) {
+    s_tutorialEndDue = false;
+    if (TutorialManager* tutorials = TutorialManager::GetTutorialManager()) tutorials->HideTutorial();
+  }
   if (!s_autoSaveReportDue) return;
   s_autoSaveReportDue = false;
   if (s_autoSaveComplete != nullptr) s_autoSaveComplete(false);
@@ -23,6 +30,7 @@ void CUIManager::SetGameState(int32_t state) { s_gameState = state; }
 void CUIManager::SetGameStateInGame(int32_t state) {
   s_gameState = state;
   if (state == GS_AUTOSAVE_PROFILE) s_autoSaveReportDue = true;
+  if (state == GS_TUTORIAL) s_tutorialEndDue = true;
 }
 
 int32_t CUIManager::GetGameState() { return s_gameState; }
@@ -30,6 +38,7 @@ int32_t CUIManager::GetGameState() { return s_gameState; }
 void CUIManager::Shutdown() {
   s_gameState = GS_NONE;
   s_autoSaveReportDue = false;
+  s_tutorialEndDue = false;
 }
 
 void CUIManager::SetAutoSaveCompleteCallback(void (*callback)(bool saved)) { s_autoSaveComplete = callback; }

@@ -2,12 +2,16 @@
 // The front end's manager: its game state, the screen it shows, and its per-frame
 // update and draw. Main thread.
 //
-// The front end has no screens: the manager keeps its game state and shows nothing. The end-of-level autosave state (GS_AUTOSAVE_PROFILE) has no
-// memory-card screen to save with, so on its next Update the manager reports, through
-// the callback the game flow registers, that the autosave ended with nothing saved.
-// It reports it there rather than inside SetGameStateInGame because the save loop
-// marks the autosave active only after setting the state; a report from the next
-// Update always comes after that.
+// The front end has no screens: the manager keeps its game state and shows nothing.
+// The end-of-level autosave state (GS_AUTOSAVE_PROFILE) has no memory-card screen to
+// save with, so on its next Update the manager reports, through the callback the game
+// flow registers, that the autosave ended with nothing saved. It reports it there
+// rather than inside SetGameStateInGame because the save loop marks the autosave
+// active only after setting the state; a report from the next Update always comes
+// after that. Likewise the tutorial state (GS_TUTORIAL) has no tutorial movie to
+// play: on its next Update the manager ends the tutorial as the movie's end command
+// does (TutorialManager::HideTutorial), so the pause logic resumes the game on its
+// next frame. The tutorial stays marked as shown.
 
 #include <cstdint>
 
@@ -39,7 +43,7 @@ class CUIManager {
   // The game state entered from inside a level.
   static void SetGameStateInGame(int32_t state);
   static int32_t GetGameState();
-  // Back to GS_NONE; a pending autosave report is dropped.
+  // Back to GS_NONE; a pending autosave report or tutorial end is dropped.
   static void Shutdown();
 
   // Called when the end-of-level autosave has ended (the game flow's

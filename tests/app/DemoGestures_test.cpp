@@ -1,16 +1,20 @@
 // Motions in play on the demo level: the remote's and the Nunchuk's acceleration
 // traces (as the keyboard's motion keys and input files make them) go through the
 // input update's gesture library and direction detection to the player's events and
-// simulated motions, frame by frame as the game runs them.
+// simulated motions, frame by frame as the game runs them; the first crouch by
+// gesture pauses the game for a frame for the crouch tutorial.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <optional>
 
+#include "game/CGameSettings.h"
+#include "game/SCoreGameSettings.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "game/flow/FrameLoop.h"
+#include "game/flow/FrameTiming.h"
 #include "input/CInputManager.h"
 #include "input/GestureCallbacks.h"
 #include "input/GestureOptions.h"
@@ -20,8 +24,13 @@
 #include "platform/wpad/InputFile.h"
 #include "platform/wpad/Motions.h"
 #include "player/Player.h"
+#include "render/CCamera.h"
 #include "tests/app/ProgramStartUp.h"
+#include "ui/CHeadsUpDisplay.h"
+#include "ui/CPauseMenu.h"
 #include "ui/CStaticScreen.h"
+#include "ui/CUIManager.h"
+#include "ui/TutorialManager.h"
 
 namespace {
 
@@ -185,6 +194,61 @@ TEST_F(DemoGestures, ASimulatedRunCountsDownItsFrames) {
   EXPECT_FALSE(processRunning(player));
   EXPECT_FALSE(player->GetSimulatedRun().active);
   EXPECT_EQ(player->GetSimulatedRun().motionType, 2);
+}
+
+// The first crouch by the stance gesture (on in a fresh profile) asks for the crouch
+// tutorial: the frame's pause check pauses the game for it, the UI (which has no
+// tutorial movie) ends it, and the game runs on after one frame whose simulation
+// stood still and whose pointer cursor stayed where it was. The tutorial is marked
+// seen, and the next crouch shows nothing.
+TEST_F(DemoGestures, TheFirstCrouchByGesturePausesTheGameForOneFrameForTheCrouchTutorial) {
+  Player* player = PlayerOfPort(0);
+  ASSERT_NE(player, nullptr);
+  ASSERT_NE(player->GetCamera(), nullptr);
+  const uint8_t* seen = &g_GameSettings.GetProfile().tutorialShown[TutorialManager::TUTORIAL_CROUCH];
+  ASSERT_EQ(*seen, 0);
+  TutorialManager* tutorials = TutorialManager::GetTutorialManager();
+  ASSERT_NE(tutorials, nullptr);
+  const auto framesUntilPaused = [this](wpad::Motion motion) {
+    StartMotion(motion);
+    for (int frame = 0; frame < 20; ++frame) {
+      Frames(1);
+      if (g_PauseScreen.GetPauseReasons() != 0) return true;
+    }
+    return false;
+  };
+
+  ASSERT_TRUE(framesUntilPaused(wpad::Motion::StanceDown));
+  EXPECT_EQ(g_PauseScreen.GetPauseReasons(), CPauseMenu::PT_TUTORIAL);
+  EXPECT_EQ(CUIManager::GetGameState(), CUIManager::GS_TUTORIAL);
+  EXPECT_NE(*seen, 0);
+  EXPECT_EQ(tutorials->GetState(), TutorialManager::TS_HIDE_REQUESTED) << "the UI ended it at once";
+  EXPECT_EQ(tutorials->GetCurrentTutorial(), TutorialManager::TUTORIAL_CROUCH);
+
+  // The paused frame: the simulation stands still, the pointer leaves the cursor be.
+  hud::HudObject& crosshair = player->GetCamera()->GetHUD().GetCrosshair();
+  crosshair.x = -1000.0f;
+  const float ticks = g_GameTicks;
+  Frames(1);
+  EXPECT_EQ(g_GameTicks, ticks);
+  EXPECT_EQ(crosshair.x, -1000.0f) << "no cursor while a tutorial is up";
+  EXPECT_EQ(g_PauseScreen.GetPauseReasons(), 0) << "resumed by the frame's pause check";
+  EXPECT_EQ(CUIManager::GetGameState(), CUIManager::GS_NONE);
+  EXPECT_EQ(tutorials->GetState(), TutorialManager::TS_IDLE);
+  EXPECT_EQ(tutorials->GetCurrentTutorial(), -1);
+
+  Frames(1);
+  EXPECT_GT(g_GameTicks, ticks) << "the game runs on";
+  EXPECT_NE(crosshair.x, -1000.0f) << "the cursor follows the pointer again";
+  Frames(10);
+  EXPECT_EQ(player->GetStance(), Player::kStanceCrouching);
+
+  // Up again, and down a second time: the tutorial has been seen.
+  StartMotion(wpad::Motion::StanceUp);
+  Frames(10);
+  ASSERT_EQ(player->GetStance(), Player::kStanceStanding);
+  EXPECT_FALSE(framesUntilPaused(wpad::Motion::StanceDown));
+  EXPECT_EQ(player->GetStance(), Player::kStanceCrouching);
 }
 
 }  // namespace

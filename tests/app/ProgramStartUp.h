@@ -4,11 +4,15 @@
 // disc and a console set to French, once per test program. Tests that play a level begin and end it as the outer level loop
 // does, so every test finds the program between two levels, the disc's first level the next.
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 
 #include "core/ResourceManager.h"
 #include "core/Vesk.h"
+#include "game/CGameSettings.h"
+#include "game/SCoreGameSettings.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "game/flow/GameMain.h"
@@ -31,6 +35,13 @@ inline StartUpHandlers& HandlersAfterStartUp() {
   return handlers;
 }
 
+// The profile's tutorial-seen marks as the start-up left them.
+using TutorialMarks = std::array<uint8_t, sizeof(SPlayerProfile::tutorialShown)>;
+inline TutorialMarks& TutorialMarksAfterStartUp() {
+  static TutorialMarks marks{};
+  return marks;
+}
+
 inline void StartProgramOnDemoDisc() {
   static const bool started = [] {
     DVDSetDiscFolderForTest(KESTREL_DEMO_DISC);
@@ -44,6 +55,8 @@ inline void StartProgramOnDemoDisc() {
     for (auto* entry = Vantor::ResourceManager::g_Handlers.m_head; entry != nullptr; entry = entry->next) {
       handlers.byType.emplace(entry->id.GetValue(), entry->handler);  // the first (newest) entry wins
     }
+    std::memcpy(TutorialMarksAfterStartUp().data(), g_GameSettings.GetProfile().tutorialShown,
+                sizeof(TutorialMarks));
     g_endProgram = VESK_restore;  // the exit chain, as the program's end runs it
     return true;
   }();
@@ -52,12 +65,14 @@ inline void StartProgramOnDemoDisc() {
 
 // Ends a level begun with Gameloop_BeginLevel as a requested level change does. The
 // level table leads on to the disc's next level; the first is selected again, so that
-// every test begins with it.
+// every test begins with it. The tutorials the level showed are unseen again, as the
+// start-up left them, so every test meets each tutorial for the first time.
 inline void EndLevelByChangeRequest() {
   Game::s_Game.gameFlow.changeRequested = 1;
   Gameloop_PlayLevel();
   Gameloop_EndLevel();
   Game::s_Game.levelInfo.SelectLevel(0);
+  std::memcpy(g_GameSettings.GetProfile().tutorialShown, TutorialMarksAfterStartUp().data(), sizeof(TutorialMarks));
 }
 
 }  // namespace kestrel::test

@@ -26,6 +26,7 @@
 #include "scene/CDestructorQueue.h"
 #include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"
+#include "script/DumpObjects.h"
 #include "script/ProximityManagement.h"
 #include "StaticObjectFixture.h"
 #include "render/RenderNodeFactory.h"
@@ -221,6 +222,40 @@ TEST_F(StaticObjects, CreationBindsTheMeshAndFillsThePickupInfo) {
   // An override of 0 makes a plain object.
   EXPECT_NE(StaticObjectFactory::CreateStaticObject(Id("Rifle"), 0, nullptr, nullptr, 0), nullptr);
   StaticObjectFactory::DeallocateStaticObject(nullptr);
+}
+
+// A full pool gives up its oldest dropped item that is not kept: the item's record goes
+// at once, its object at the scene's next destruction pass, and then a creation finds
+// room. With every item kept nothing is given up.
+TEST_F(StaticObjects, AFullPoolGivesUpItsOldestDroppedItemThatIsNotKept) {
+  LoadLevel(kTypes, 3);
+  CDumpObjectContainer& items = CDumpObjectContainer::GetSingleton();
+  items.Reset();
+  const CMatrix at(true);
+  const auto drop = [&at](bool keep) {
+    return CreateDumpObject(at, Id("Rifle"), keep, false, nullptr, 0, 0, false, nullptr, false, -1);
+  };
+  CStaticObject* kept = drop(true);
+  CStaticObject* oldest = drop(false);
+  CStaticObject* newest = drop(false);
+  ASSERT_NE(kept, nullptr);
+  ASSERT_NE(oldest, nullptr);
+  ASSERT_NE(newest, nullptr);
+
+  EXPECT_EQ(StaticObjectFactory::CreateStaticObject(Id("Crate"), 0, nullptr, nullptr, -1), nullptr);
+  EXPECT_EQ(items.GetCount(), 2);
+  EXPECT_EQ(items.Find(oldest), nullptr) << "the oldest item not kept is given up";
+  EXPECT_NE(items.Find(kept), nullptr);
+  EXPECT_NE(items.Find(newest), nullptr);
+  EXPECT_EQ(StaticObjectFactory::GetStaticObjectPool().GetUsed(), 3) << "its object goes at the next pass";
+  CDestructorQueue::Execute();
+  EXPECT_NE(StaticObjectFactory::CreateStaticObject(Id("Crate"), 0, nullptr, nullptr, -1), nullptr);
+
+  // The pool full again.
+  items.Find(newest)->keep = true;
+  EXPECT_EQ(StaticObjectFactory::CreateStaticObject(Id("Crate"), 0, nullptr, nullptr, -1), nullptr);
+  EXPECT_EQ(items.GetCount(), 2) << "every item is kept: none is given up";
+  items.Reset();
 }
 
 // Types marked as thrown make debris: from "ThrownObjects", or from

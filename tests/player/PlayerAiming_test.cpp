@@ -24,7 +24,9 @@
 #include "scene/CScene.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/player/PlayerWorld.h"
+#include "ui/CPauseMenu.h"
 #include "ui/HudManager.h"
+#include "ui/TutorialManager.h"
 
 namespace player_aiming_test {
 
@@ -183,6 +185,45 @@ TEST_F(PlayerAiming, ASprintStandsUpAndSpeedsUpButNotUnderALowCeiling) {
   player_->PlayerHoldingSprint();
   EXPECT_FALSE(player_->IsEnabled(Player::kSprintingFlag));
   EXPECT_EQ(player_->GetStance(), Player::kStanceCrouching);
+}
+
+// A reload of a gun in hand asks for the reload tutorial, one with the grenade in hand
+// does not; raising a scope to the eye asks for the zoom tutorial, iron sights do not.
+TEST_F(PlayerAiming, AReloadOrARaisedScopeAsksForItsTutorial) {
+  g_PauseScreen.Init();
+  g_PauseScreen.EnablePauseGame();
+  CScene::g_scene.Reset();
+  ASSERT_TRUE(CScene::g_scene.AddAvatar(player_.get()));
+  TutorialManager* tutorials = TutorialManager::GetTutorialManager();
+  ASSERT_NE(tutorials, nullptr);
+  // The tutorial asked for, the request then cancelled.
+  const auto asked = [tutorials] {
+    const int32_t tutorial = tutorials->GetCurrentTutorial();
+    tutorials->HideTutorial();
+    return tutorial;
+  };
+
+  rifle_->StartReloading();
+  EXPECT_EQ(asked(), TutorialManager::TUTORIAL_RELOAD);
+  rifle_->DoneReloading();
+  player_->SetCurrentPlayerWeapon(grenade_);
+  rifle_->StartReloading();
+  EXPECT_EQ(asked(), -1) << "the grenade in hand";
+  rifle_->DoneReloading();
+
+  player_->SetCurrentPlayerWeapon(rifle_);
+  player_->AimWeapon(255);
+  ASSERT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
+  EXPECT_EQ(asked(), -1) << "iron sights";
+  player_->AimWeapon(0);
+  player_->SetCurrentPlayerWeapon(scope_);
+  player_->AimWeapon(255);
+  ASSERT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
+  EXPECT_EQ(asked(), TutorialManager::TUTORIAL_ZOOM);
+  player_->AimWeapon(0);
+
+  g_PauseScreen.DisablePauseGame();
+  g_PauseScreen.Shutdown();
 }
 
 TEST_F(PlayerAiming, AReloadFillsTheClipFromTheReserve) {

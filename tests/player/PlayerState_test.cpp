@@ -1,8 +1,8 @@
 // The player's event state machine past idle and death: weapon switches (refused,
 // played through lower and raise, forced from a checkpoint), the demolition charge,
 // a weapon upgrade and a rifle grenade, the four phases of a parachute drop, damage
-// and healing, the prompt button, and the end of a single player's level after
-// death.
+// and healing, the prompt button, the end of a single player's level after death,
+// and the tutorials the machine asks for.
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,12 @@
 #include "game/Timer.h"
 #include "player/ConstraintPlanner.h"
 #include "player/PlayerState.h"
+#include "scene/CScene.h"
 #include "script/BSObject.h"
 #include "script/TriggerObject.h"
 #include "tests/player/PlayerWorld.h"
+#include "ui/CPauseMenu.h"
+#include "ui/TutorialManager.h"
 
 namespace {
 
@@ -161,6 +164,50 @@ TEST_F(PlayerStateMachine, ChargeUpgradeAndRifleGrenadeEachReturnToIdle) {
   EXPECT_EQ(Current(), PlayerState::IdleId());
   EXPECT_FALSE(rifle.model->IsAttachingGrenade());
   EXPECT_TRUE(rifle.model->IsGrenadeReady());
+}
+
+// A strike from idle asks for the melee tutorial, a switch to the grenade for the
+// grenade's, a parachute drop for the parachute's (whatever the gestures).
+TEST_F(PlayerStateMachine, StrikesGrenadeSwitchesAndDropsAskForTheirTutorials) {
+  Model rifle(kRifle), grenade(0x3333), chute(PlayerWeaponObject::kParachuteDefinition);
+  Hold(rifle);
+  ASSERT_TRUE(player_->AddWeaponModel(grenade.model));
+  player_->SetGrenadePlayerWeapon(grenade.model);
+  ASSERT_TRUE(player_->AddWeaponModel(chute.model));
+  g_PauseScreen.Init();
+  g_PauseScreen.EnablePauseGame();
+  CScene::g_scene.Reset();
+  ASSERT_TRUE(CScene::g_scene.AddAvatar(player_.get()));
+  TutorialManager* tutorials = TutorialManager::GetTutorialManager();
+  ASSERT_NE(tutorials, nullptr);
+  // The tutorial asked for, the request then cancelled.
+  const auto asked = [tutorials] {
+    const int32_t tutorial = tutorials->GetCurrentTutorial();
+    tutorials->HideTutorial();
+    return tutorial;
+  };
+
+  Fire(PlayerState::kEventMelee);
+  EXPECT_EQ(asked(), TutorialManager::TUTORIAL_MELEE);
+  Fire(PlayerState::kEventSwitchWeapon, grenade.model);
+  EXPECT_EQ(Current(), PlayerState::SwitchWeaponId());
+  EXPECT_EQ(asked(), TutorialManager::TUTORIAL_GRENADE);
+  Fire(PlayerState::kEventLowerEnd);
+  Fire(PlayerState::kEventRaiseEnd);
+  ASSERT_EQ(Current(), PlayerState::IdleId());
+  grenade.model->SetStateFlags(PlayerWeaponObject::kReadyFlag);
+  Fire(PlayerState::kEventSwitchWeapon, rifle.model);
+  EXPECT_EQ(asked(), -1) << "a switch to the rifle";
+  Fire(PlayerState::kEventLowerEnd);
+  Fire(PlayerState::kEventRaiseEnd);
+  ASSERT_EQ(Current(), PlayerState::IdleId());
+  Fire(PlayerState::kEventParachuteDrop);
+  EXPECT_EQ(asked(), TutorialManager::TUTORIAL_PARACHUTE);
+
+  AirDrop::ConstraintPlanner::Instance()->Stop();
+  g_PauseScreen.DisablePauseGame();
+  g_PauseScreen.Shutdown();
+  CScene::g_scene.Reset();
 }
 
 TEST_F(PlayerStateMachine, AParachuteDropSwapsTheGunForTheChuteAndBack) {
