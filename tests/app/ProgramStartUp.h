@@ -13,6 +13,7 @@
 #include "game/flow/GameLoop.h"
 #include "game/flow/GameMain.h"
 #include "game/flow/StartUp.h"
+#include "input/PointerProcessing.h"
 #include "platform/dvd/DVD.h"
 #include "platform/host/HostOptions.h"
 #include "platform/sc/SC.h"
@@ -52,12 +53,15 @@ inline void StartProgramOnDemoDisc() {
 
 // Ends a level begun with Gameloop_BeginLevel as a requested level change does. The
 // level table leads on to the disc's next level; the first is selected again, so that
-// every test begins with it.
+// every test begins with it. The pointers the play placed are forgotten, as the program
+// starts without them: a frame that no input update aims does not depend on the tests
+// before it.
 inline void EndLevelByChangeRequest() {
   Game::s_Game.gameFlow.changeRequested = 1;
   Gameloop_PlayLevel();
   Gameloop_EndLevel();
   Game::s_Game.levelInfo.SelectLevel(0);
+  resetPointerRecovery();
 }
 
 }  // namespace kestrel::test
