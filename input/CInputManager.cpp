@@ -136,7 +136,9 @@ int32_t CInputManager::DefaultGetValue(uint8_t port, uint16_t event, uint32_t co
 }
 
 void CInputManager::GetPointerCoords(uint8_t port, CVector2& out) const {
-  out = m_pointer[port & 3];
+  out = m_pointerPlaced[port & 3]
+            ? m_pointer[port & 3]
+            : CVector2(static_cast<float>(CScreen::m_sWidth) / 2.0f, static_cast<float>(CScreen::m_sHeight) / 2.0f);
   const int32_t layout = PointerViewLayout();
   if (layout == 1 || layout == 2) {
     out.y *= 0.5f;
@@ -173,7 +175,17 @@ CVector2 CInputManager::PointerViewOffset(uint8_t port) {
   return offset;
 }
 
-void CInputManager::SetPointerCoords(uint8_t port, const CVector2& point) { m_pointer[port & 3] = point; }
+void CInputManager::SetPointerCoords(uint8_t port, const CVector2& point) {
+  m_pointer[port & 3] = point;
+  m_pointerPlaced[port & 3] = true;
+}
+
+void CInputManager::ResetPointers() {
+  for (int port = 0; port < kNumPorts; ++port) {
+    m_pointer[port] = m_rawPointer[port] = m_fePointer[port] = CVector2(0.0f, 0.0f);
+    m_pointerPlaced[port] = false;
+  }
+}
 void CInputManager::SetRawPointerCoords(uint8_t port, const CVector2& point) { m_rawPointer[port & 3] = point; }
 void CInputManager::SetFEPointerCoords(uint8_t port, const CVector2& point) { m_fePointer[port & 3] = point; }
 

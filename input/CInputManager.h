@@ -43,9 +43,15 @@ class CInputManager {
   void SetHook(IHookInput* hook) { m_hook = hook; }
   IHookInput* GetHook() const { return m_hook; }
 
-  // The port's pointer in screen pixels, placed in the port's split-screen view.
+  // The port's pointer in screen pixels, placed in the port's split-screen view. Until
+  // an update has placed it (SetPointerCoords) the pointer is the screen's centre, as
+  // the pointer processing gives a remote that has not yet seen the screen: the
+  // centre of the port's view.
   void GetPointerCoords(uint8_t port, CVector2& out) const;
   void SetPointerCoords(uint8_t port, const CVector2& point);
+  bool IsPointerPlaced(uint8_t port) const { return m_pointerPlaced[port & 3]; }
+  // Every port's pointers back to their start: none placed, all at the origin.
+  void ResetPointers();
   void SetRawPointerCoords(uint8_t port, const CVector2& point);
   void SetFEPointerCoords(uint8_t port, const CVector2& point);
   CVector2 GetRawPointerCoords(uint8_t port) const { return m_rawPointer[port & 3]; }
@@ -140,6 +146,7 @@ class CInputManager {
   uint32_t m_definitionCapacity = 0;
   int16_t m_portScheme[kNumPorts] = {};
   CVector2 m_pointer[kNumPorts] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+  bool m_pointerPlaced[kNumPorts] = {};
   CVector2 m_rawPointer[kNumPorts] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
   CVector2 m_fePointer[kNumPorts] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
 };

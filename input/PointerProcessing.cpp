@@ -138,6 +138,7 @@ PointerRecovery& pointerRecovery(int port) { return g_recovery[port & 3]; }
 
 void resetPointerRecovery() {
   for (PointerRecovery& recovery : g_recovery) recovery = PointerRecovery{};
+  g_inputMgr.ResetPointers();
 }
 
 void ControllerUpdateJoystickModeCB(const ZQ::Kalto::KaltoOutput* output, void*) {

@@ -39,6 +39,8 @@ struct PointerRecovery {
 // whether both dots are seen; the pointers to use come back in p and r.
 void RecoverPointer(PointerRecovery& recovery, bool bothDotsSeen, CVector2& p, CVector2& r);
 PointerRecovery& pointerRecovery(int port);
+// Every port's recovery and the input manager's pointers back to their start: no
+// valid data seen, no pointer placed.
 void resetPointerRecovery();
 
 class CProcessInput {

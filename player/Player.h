@@ -299,6 +299,8 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // The smoothed vehicle camera position of the previous frame (0) and of this one (1).
   const CVector3& GetVehicleViewPosition(int frame) const { return m_vehicleView[frame & 1]; }
   PlayerImpl& GetImpl() { return m_impl; }
+  // The camera joint of the first-person view: the stance's eye above the player.
+  CMatrix CameraJointMatrix() const;
   // The peek and lean offsets of the view (lean mode only): a lean rolls the view and
   // moves the eye sideways; a peek raises or lowers it by GetPeekHeight.
   void ApplyPeekAndLean(CMatrix& matrix) const;
@@ -960,8 +962,6 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // The parachute phantom follows the proxy.
   void FollowPhysicsStep(const CVector3& proxyPosition);
   void RemovePhantomParachute();
-  // The camera joint of the first-person view: the stance's eye above the player.
-  CMatrix CameraJointMatrix() const;
   void PushLowHealthEffects(float blurShare);
   CWeapon* ScopeWeapon(WeaponModifier*& modifier);
   void PopLowHealthBlur();

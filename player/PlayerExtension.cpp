@@ -8,10 +8,14 @@
 #include "input/CInputManager.h"
 #include "input/GestureOptions.h"
 #include "input/KaltoHistory.h"
+#include "objects/CWeapon.h"
 #include "player/Player.h"
 #include "player/PlayerTuning.h"
+#include "player/PlayerWeaponObject.h"
+#include "player/PlayerWeaponObjectExtension.h"
 #include "render/CCamera.h"
 #include "render/CScreen.h"
+#include "ui/CHeadsUpDisplay.h"
 #include "script/BSUtil.h"
 
 namespace {
@@ -31,6 +35,8 @@ constexpr float kMagicFovScale = 0.3f;
 constexpr float kMinAngleRadiusThompson = 0.047f;
 constexpr float kMinAngleRadiusGarand = 0.025f;
 constexpr uint32_t kGarandType = 0x51CE3554;
+// The arms' sight joint ("JO_object_R"), the mounted gun's pivot.
+constexpr uint32_t kSightJoint = 0xB248F0F5;
 // The grenade throw.
 constexpr int kThrowSamples = 50;
 constexpr float kNoPeakMagnitude = 650.0f;
@@ -184,35 +190,44 @@ void PlayerExtension::AdjustHoldingBreath(bool holding) {
   m_breathStamp = 0;
 }
 
-void PlayerExtension::CalculateAimingLimits(bool fine) {
-  const CCamera* camera = m_player->GetCamera();
-  const PlayerWeaponObject* model = m_player->GetCurrentPlayerWeapon();
+bool PlayerExtension::PointerInView(CVector2& pointer) const {
   const int port = m_player->GetControllerID();
-  if (camera == nullptr || model == nullptr || port < 0 || port >= CInputManager::kNumPorts) return;
-  // The pointer is placed on the whole screen; this player's view covers the part its
-  // camera's split-screen layout gives it.
-  const int layout = camera->GetLayout();
-  const bool halfWidth = layout >= 3 && layout <= 11;
-  const bool halfHeight = layout == 1 || layout == 2 || (layout >= 5 && layout <= 11);
-  const float width = static_cast<float>(CScreen::m_sWidth) * (halfWidth ? 0.5f : 1.0f);
-  const float height = static_cast<float>(CScreen::m_sHeight) * (halfHeight ? 0.5f : 1.0f);
-  if (!(width > 0.0f) || !(height > 0.0f)) return;
-  CVector2 pointer;
+  if (port < 0 || port >= CInputManager::kNumPorts) return false;
   g_inputMgr.GetPointerCoords(static_cast<uint8_t>(port), pointer);
+  const CCamera* camera = m_player->GetCamera();
+  if (camera == nullptr || !CurrentLevelIsMultiplayer()) return true;
+  // The pointer is placed on the whole screen; the player's view covers the part its
+  // camera's split layout gives it.
+  const int layout = camera->GetLayout();
   const int index = m_player->GetPlayerIndex();
-  if ((layout == 1 || layout == 2) && index == 1) pointer.y -= height;
-  if ((layout == 3 || layout == 4) && index == 1) pointer.x -= width;
+  const float halfWidth = static_cast<float>(CScreen::m_sWidth) * 0.5f;
+  const float halfHeight = static_cast<float>(CScreen::m_sHeight) * 0.5f;
+  if ((layout == 1 || layout == 2) && index == 1) pointer.y -= halfHeight;
+  if ((layout == 3 || layout == 4) && index == 1) pointer.x -= halfWidth;
   if (layout >= 5 && layout <= 11) {
-    if (index == 1 || index == 3) pointer.x -= width;
-    if (index == 2 || index == 3) pointer.y -= height;
+    if (index == 1 || index == 3) pointer.x -= halfWidth;
+    if (index == 2 || index == 3) pointer.y -= halfHeight;
   }
-  // The direction under the pointer in the camera's frame (x right, y forward, z up).
-  const float across = (pointer.x - width * 0.5f) / (width * 0.5f) * camera->GetXExtent();
-  const float up = (height * 0.5f - pointer.y) / (height * 0.5f) * camera->GetYExtent();
-  float yawOffset = SignedAngle(across, 1.0f);
-  float pitchOffset = -SignedAngle(up, 1.0f);
+  return true;
+}
+
+void PlayerExtension::CalculateAimingLimits(bool fine) {
+  CCamera* camera = m_player->GetCamera();
+  PlayerWeaponObject* model = m_player->GetCurrentPlayerWeapon();
+  CVector2 pointer;
+  if (camera == nullptr || model == nullptr || !PointerInView(pointer)) return;
+  // The pointer's direction and the camera's forward in the camera's frame (x right,
+  // y forward, z up): the yaw offset is the angle between their horizontal parts, the
+  // pitch offset the angle between their parts in the forward-up plane.
+  const CVector3 aim = model->GetExtension().CalculateDirectionFromScreenCoords(pointer.x, pointer.y);
+  const CMatrix& view = camera->GetTMLocalToWorld();
+  const CVector3 across(aim.Dot(view.GetRight()), aim.Dot(view.GetFront()), aim.Dot(view.GetUp()));
+  float yawOffset = SignedAngle(across.x, across.y);
+  float pitchOffset = -SignedAngle(across.z, across.y);
   float k = 1.0f;
   if (fine) {
+    float distance = 0.0f;
+    model->GetExtension().AimModeCalculateDistanceToObject(distance);
     k = 0.1f;
     const float radius = model->GetWeaponTypeCrc() == kGarandType ? kMinAngleRadiusGarand : kMinAngleRadiusThompson;
     m_insideMinimumRadius = std::hypot(yawOffset, pitchOffset) < radius;
@@ -222,11 +237,58 @@ void PlayerExtension::CalculateAimingLimits(bool fine) {
   const float s = weaponFov > 0.0f ? kMagicFovScale * (m_player->GetFOV() / weaponFov) * k : 0.0f;
   m_aimingLimits[kYawCentre] = m_player->GetYaw() + yawOffset * s;
   m_aimingLimits[kPitchCentre] = m_player->GetPitch() + pitchOffset * s;
-  // The crosshair sits at the screen's centre (kx = ky = 0): the limits are symmetric.
-  m_aimingLimits[kYawMinimum] = m_aimingLimits[kYawCentre] - kAimYawHalfRange;
-  m_aimingLimits[kYawMaximum] = m_aimingLimits[kYawCentre] + kAimYawHalfRange;
-  m_aimingLimits[kPitchMinimum] = m_aimingLimits[kPitchCentre] - kAimPitchHalfRange;
-  m_aimingLimits[kPitchMaximum] = m_aimingLimits[kPitchCentre] + kAimPitchHalfRange;
+  // The crosshair's place in the player's view (-1 at the left or top edge of the 2D
+  // area, 1 at the right or bottom) shares out the range: the view may turn further
+  // the other way, so that the crosshair's own aim keeps within the range.
+  const hud::HudObject& crosshair = camera->GetHUD().GetCrosshair();
+  float viewHalfWidth = 0.0f;
+  float viewHalfHeight = 0.0f;
+  PlayerWeaponObjectExtension::HalfViewSize(*camera, viewHalfWidth, viewHalfHeight);
+  const float halfWidth = viewHalfWidth * CScreen::m_2dXScale;
+  const float halfHeight = viewHalfHeight * CScreen::m_2dYScale;
+  const float kx = halfWidth > 0.0f ? ((crosshair.x - (viewHalfWidth - halfWidth)) - halfWidth) / halfWidth : 0.0f;
+  const float ky = halfHeight > 0.0f ? ((crosshair.y - (viewHalfHeight - halfHeight)) - halfHeight) / halfHeight : 0.0f;
+  m_aimingLimits[kYawMinimum] = m_aimingLimits[kYawCentre] - kAimYawHalfRange * (1.0f - kx);
+  m_aimingLimits[kYawMaximum] = m_aimingLimits[kYawCentre] + kAimYawHalfRange * (1.0f + kx);
+  m_aimingLimits[kPitchMinimum] = m_aimingLimits[kPitchCentre] - kAimPitchHalfRange * (1.0f - ky);
+  m_aimingLimits[kPitchMaximum] = m_aimingLimits[kPitchCentre] + kAimPitchHalfRange * (1.0f + ky);
+}
+
+void PlayerExtension::AdjustWeaponAimMatrix(CMatrix& weapon) {
+  if (m_player->GetPICSController() != nullptr) return;
+  const CCamera* camera = m_player->GetCamera();
+  if (camera == nullptr) return;
+  CVector3 aim(0.0f, 0.0f, 0.0f);
+  CVector3 pivot(0.0f, 0.0f, 0.0f);
+  bool level = false;
+  if (m_player->GetViewMode() == Player::kViewMountedGun) {
+    const CWeapon* gun = m_player->GetCurrentWeapon();
+    const PlayerArms* arms = m_player->GetArms();
+    const CMatrix* sight = arms != nullptr ? arms->GetBoneMatrix(kSightJoint) : nullptr;
+    if (gun == nullptr || sight == nullptr) return;
+    aim = gun->GetFiringDirection();
+    pivot = sight->GetPos();
+  } else {
+    PlayerWeaponObject* model = m_player->GetCurrentPlayerWeapon();
+    CVector2 pointer;
+    if (model == nullptr || !PointerInView(pointer)) return;
+    aim = model->GetExtension().CalculateDirectionFromScreenCoords(pointer.x, pointer.y);
+    pivot = m_player->CameraJointMatrix().GetPos();
+    level = model == m_player->GetGrenadePlayerWeapon();
+  }
+  const CMatrix& view = camera->GetTMLocalToWorld();
+  const float forward = aim.Dot(view.GetFront());
+  const float yaw = std::atan2(aim.Dot(view.GetRight()), forward);
+  const float pitch = level ? 0.0f : std::atan2(aim.Dot(view.GetUp()), forward);
+  // RotateZ and RotateX turn by the negated angle (the camera's convention): a
+  // positive yaw turns the model right, a positive pitch up.
+  CMatrix rotation(true);
+  rotation.RotateZ(kWeaponAimShare * yaw);
+  rotation.RotateX(-kWeaponAimShare * pitch);
+  if (m_player->GetViewMode() != Player::kViewMountedGun) m_player->ApplyPeekAndLean(rotation);
+  weapon.SetPos(pivot);
+  weapon.Multiply(rotation, weapon);
+  weapon.PreTranslate(-pivot);
 }
 
 float PlayerExtension::ThrowStrength(const CVector3* newestFirst, int count) {

@@ -9,6 +9,8 @@
 
 #include "core/CVector3.h"
 
+class CMatrix;
+class CVector2;
 class Player;
 
 class PlayerExtension {
@@ -45,12 +47,20 @@ class PlayerExtension {
   void SetPlayerLeanInput(float lean, float peek);
   // Steps the centre-view double press; the pitch input it asks for (see the .cpp).
   float DeterminePitchValueIfResetting(int port);
-  // The aiming limits around where the pointer aims: its direction from the camera
-  // turned into yaw and pitch offsets (with `fine`, a tenth of them, and none within the
-  // weapon's minimum radius of the screen's aim centre), scaled by the field of view
-  // over the weapon's; the limits reach 35 degrees either side and 20 up and down
-  // from the centre. Nothing without a camera or a model in hand.
+  // The aiming limits around where the pointer aims: the direction the model in hand
+  // finds under the pointer, turned into yaw and pitch offsets from the camera's
+  // forward (with `fine`, a tenth of them, and none within the weapon's minimum radius
+  // of the screen's aim centre), scaled by the field of view over the weapon's; the
+  // limits reach 35 degrees either side and 20 up and down from the centre, shared
+  // out by where the crosshair sits on the screen. Nothing without a camera or a model
+  // in hand.
   void CalculateAimingLimits(bool fine);
+  // Turns the weapon matrix (the arms' local matrix under the player's node) 0.744103
+  // of the way toward where the player aims, about the camera joint: the pointer's
+  // direction, or on a mounted gun the gun's firing direction about the sight joint.
+  // Nothing while an in-context scene holds the player, or without a camera or a
+  // model in hand.
+  void AdjustWeaponAimMatrix(CMatrix& weapon);
   bool IsInsideMinimumRadius() const { return m_insideMinimumRadius; }
   // Resets the aim state once the field of view is back at the tuning's default.
   void ExitAimMode();
@@ -75,6 +85,8 @@ class PlayerExtension {
   int GetRecentreState() const { return m_recentreState; }
   bool IsHoldingBreath() const { return m_breathStamp != 0; }
   bool IsWoozy() const { return m_woozyStamp != 0; }
+  // The share of the aim the weapon model turns toward.
+  static constexpr float kWeaponAimShare = 0.744103f;
   // The aiming limits: yaw centre, minimum, maximum; pitch centre, minimum, maximum.
   const float* GetAimingLimits() const { return m_aimingLimits; }
   // The player's three fire axes: a mounted gun's model writes its fire-point joint's
@@ -86,6 +98,9 @@ class PlayerExtension {
 
  private:
   float Value(int port, uint16_t event) const;
+  // The pointer of the player's port in the player's own view (a split screen's view
+  // starts at its corner); false without a port.
+  bool PointerInView(CVector2& pointer) const;
 
   Player* m_player;
   bool m_turnLocked = false;

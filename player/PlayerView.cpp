@@ -51,6 +51,9 @@ void Player::UpdateView(float frames) {
     m_viewMatrix.Multiply(camera, GetTMLocalToWorld());
     view->SetTMLocalToParent(camera);
   }
+  // Outside the parachute fall the arms turn toward where the pointer aims (and, while
+  // the weapon is raised, lean and peek with the view).
+  if (m_viewMode != kViewParachuteFall) m_extension.AdjustWeaponAimMatrix(weapon);
   PlaceArmsAndWeapon(weapon);
   if (m_fieldOfView != m_appliedFieldOfView && view != nullptr && m_fieldOfView > 0.0f) {
     view->CalculateAndSetPerspective(m_fieldOfView * kDegreesToRadians);

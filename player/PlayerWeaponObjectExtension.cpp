@@ -25,17 +25,16 @@ bool InMultiplayerLevel() {
   return current != nullptr && current(&level) && level.type == kMultiplayerLevelType;
 }
 
-// Half the width and height of the screen, or of the camera's view of a split screen.
-void HalfViewSize(const CCamera& camera, bool splitScreen, float& halfWidth, float& halfHeight) {
+}  // namespace
+
+void PlayerWeaponObjectExtension::HalfViewSize(const CCamera& camera, float& halfWidth, float& halfHeight) {
   halfWidth = static_cast<float>(CScreen::m_sWidth) * 0.5f;
   halfHeight = static_cast<float>(CScreen::m_sHeight) * 0.5f;
-  if (!splitScreen) return;
+  if (!InMultiplayerLevel()) return;
   const int layout = camera.GetLayout();
   if (layout >= 3 && layout <= 11) halfWidth *= 0.5f;
   if (layout == 1 || layout == 2 || (layout >= 5 && layout <= 11)) halfHeight *= 0.5f;
 }
-
-}  // namespace
 
 CVector3 PlayerWeaponObjectExtension::Normalised(const CVector3& vector) {
   // The length in double precision: a subnormal length is not lost to underflow.
@@ -72,7 +71,7 @@ CVector3 PlayerWeaponObjectExtension::CalculateDirectionFromScreenCoords(float x
   const float sy = y + pointerYOffset;
   float halfWidth = 0.0f;
   float halfHeight = 0.0f;
-  HalfViewSize(*camera, InMultiplayerLevel(), halfWidth, halfHeight);
+  HalfViewSize(*camera, halfWidth, halfHeight);
   if (!(halfWidth > 0.0f) || !(halfHeight > 0.0f)) return CVector3(0.0f, 0.0f, 0.0f);
   // Screen y grows downwards.
   const float nx = (sx - halfWidth) / halfWidth;

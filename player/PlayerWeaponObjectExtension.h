@@ -7,6 +7,7 @@
 
 #include "core/CVector3.h"
 
+class CCamera;
 class Player;
 class PlayerWeaponObject;
 
@@ -38,6 +39,10 @@ class PlayerWeaponObjectExtension {
   bool AimModeCalculateDistanceToObject(float& distance);
   // The offset from the camera to the near end of the last aiming ray.
   const CVector3& GetNearOffset() const { return m_nearOffset; }
+
+  // Half the width and height of the view the camera shows, in screen pixels: the
+  // whole screen, or in a multiplayer level the camera's part of the split screen.
+  static void HalfViewSize(const CCamera& camera, float& halfWidth, float& halfHeight);
 
   // A vector scaled to length 1: unchanged at length 0; a NaN or subnormal length
   // counts as infinite (the vector becomes zero).

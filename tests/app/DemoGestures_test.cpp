@@ -19,6 +19,7 @@
 #include "input/GestureCallbacks.h"
 #include "input/GestureOptions.h"
 #include "input/PortPlayer.h"
+#include "input/PointerProcessing.h"
 #include "input/SimulatedInput.h"
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
@@ -71,6 +72,7 @@ class DemoGestures : public testing::Test {
     Game::s_Game.gameFlow.inPlay = 0;
     wpad::SetChannelSource(0, wpad::IdleRemoteSource());
     resetSimulatedInput();
+    resetPointerRecovery();
     kestrel::test::EndLevelByChangeRequest();
   }
   // Frames of play; the frames on which the melee event read 1.

@@ -16,6 +16,8 @@
 #include "game/flow/GameLoop.h"
 #include "gfxlib/Model.h"
 #include "gfxlib/TAR.h"
+#include "input/CInputManager.h"
+#include "input/PointerProcessing.h"
 #include "objects/CStaticObject.h"
 #include "render/CDecalManagerPrivate.h"
 #include "scene/GameObjectFactory.h"
@@ -263,6 +265,30 @@ TEST(DemoLevel, TheRiflemanCastsHisShadowOnTheFloor) {
   }
   EXPECT_GT(darker, 150);
   EXPECT_EQ(brighter, 0);
+  kestrel::test::EndLevelByChangeRequest();
+}
+
+// A test before this one played with the remote aimed at the screen's corner and ended
+// as the tests that play end: the frame of a posed avatar, which no input update aims,
+// is the one a fresh program draws.
+TEST(DemoLevel, APosedFrameDoesNotKeepThePointerAnEarlierTestMoved) {
+  StartProgramOnDemoDisc();
+  g_inputMgr.SetPointerCoords(0, CVector2(0.0f, 0.0f));
+  resetPointerRecovery();
+  Gameloop_BeginLevel();
+  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
+  ASSERT_NE(avatar, nullptr);
+  kestrel::gx::EmbeddedFrameBuffer frameBuffer;
+  kestrel::gx::GpuPipeline pipeline(frameBuffer, 1);
+  const CVector3 start(0, -20, 0);
+  for (int frame = 0; frame < 600 && HeldColumns() != ".xxxxx"; ++frame) {
+    kestrel::test::PoseAvatar(*avatar, start, 0);
+    Gameloop_Update(&g_StaticScreen);
+  }
+  EXPECT_FALSE(g_inputMgr.IsPointerPlaced(0));
+  const std::vector<uint8_t> rgb = kestrel::test::DrawnPicture(pipeline, *avatar, start, 0);
+  ASSERT_FALSE(rgb.empty());
+  testsupport::ExpectPicture(rgb, KESTREL_SOURCE_DIR "/tests/app/images/demo_level_start.png");
   kestrel::test::EndLevelByChangeRequest();
 }
 

@@ -14,6 +14,7 @@
 #include "core/VOP.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
+#include "input/PointerProcessing.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 #include "scene/GameObjectFactory.h"
@@ -125,6 +126,7 @@ TEST(LevelSequence, TheDemoLevelsTakeTurnsAndEachEndGivesBackAllItsLevelTook) {
 
   kestrel::host::SetHostOptions(saved);
   Game::s_Game.levelInfo.SelectLevel(0);
+  resetPointerRecovery();  // the pointers the levels' play placed
 }
 
 }  // namespace

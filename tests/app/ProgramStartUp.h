@@ -17,6 +17,7 @@
 #include "game/flow/GameLoop.h"
 #include "game/flow/GameMain.h"
 #include "game/flow/StartUp.h"
+#include "input/PointerProcessing.h"
 #include "platform/dvd/DVD.h"
 #include "platform/host/HostOptions.h"
 #include "platform/sc/SC.h"
@@ -66,13 +67,16 @@ inline void StartProgramOnDemoDisc() {
 // Ends a level begun with Gameloop_BeginLevel as a requested level change does. The
 // level table leads on to the disc's next level; the first is selected again, so that
 // every test begins with it. The tutorials the level showed are unseen again, as the
-// start-up left them, so every test meets each tutorial for the first time.
+// start-up left them, so every test meets each tutorial for the first time. The
+// pointers the play placed are forgotten, as the program starts without them: a frame
+// that no input update aims does not depend on the tests before it.
 inline void EndLevelByChangeRequest() {
   Game::s_Game.gameFlow.changeRequested = 1;
   Gameloop_PlayLevel();
   Gameloop_EndLevel();
   Game::s_Game.levelInfo.SelectLevel(0);
   std::memcpy(g_GameSettings.GetProfile().tutorialShown, TutorialMarksAfterStartUp().data(), sizeof(TutorialMarks));
+  resetPointerRecovery();
 }
 
 }  // namespace kestrel::test

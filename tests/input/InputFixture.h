@@ -44,6 +44,7 @@ class InputTest : public testing::Test {
     ResetKeymaps();
     g_inputMgr.SetKeymap(0, g_keymap.data());
     g_inputMgr.SetHook(nullptr);
+    g_inputMgr.ResetPointers();
   }
   // Input updates, as the frame loop runs them.
   static void Frames(int count) {

@@ -17,8 +17,11 @@
 #include "input/GestureOptions.h"
 #include "input/PointerProcessing.h"
 #include "input/SimulatedInput.h"
+#include "game/Services.h"
 #include "render/CScreen.h"
 #include "tests/input/InputFixture.h"
+#include "tests/support/SavedHooks.h"
+#include "ui/CHeadsUpDisplay.h"
 
 namespace {
 
@@ -116,6 +119,41 @@ TEST_F(AimingTest, TheSensorFrameMapsOntoTheScreenThroughItsInnerFrame) {
   CProcessInput::ProcessAxisRotation(2.0f, std::numeric_limits<float>::quiet_NaN(), a, b);
   EXPECT_EQ(a, 192);
   EXPECT_EQ(b, 0) << "a twist that went wrong reads level";
+}
+
+// Before an update places a port's pointer it is the centre of the port's view, as the
+// processing gives a remote that never saw the bar; a placed pointer is kept until
+// the pointers are reset.
+TEST_F(AimingTest, APointerNoUpdateHasPlacedIsTheCentreOfItsView) {
+  CVector2 pointer;
+  g_inputMgr.GetPointerCoords(0, pointer);
+  EXPECT_FALSE(g_inputMgr.IsPointerPlaced(0));
+  EXPECT_EQ(pointer.x, 320.0f);
+  EXPECT_EQ(pointer.y, 240.0f);
+  g_inputMgr.SetPointerCoords(0, CVector2(0.0f, 0.0f));
+  g_inputMgr.GetPointerCoords(0, pointer);
+  EXPECT_TRUE(g_inputMgr.IsPointerPlaced(0));
+  EXPECT_EQ(pointer.x, 0.0f);
+  EXPECT_EQ(pointer.y, 0.0f);
+  // In a four-view split the last port's pointer is the centre of the lower right view.
+  kestrel::test::SavedHooks hooks(kestrel::game::g_services);
+  kestrel::game::g_services.currentLevel = [](kestrel::game::CurrentLevelInfo* info) {
+    info->type = 3;
+    return true;
+  };
+  CHeadsUpDisplay hud;
+  hud.SetSplitLayout(5);
+  CHeadsUpDisplay* const savedHud = CHeadsUpDisplay::sm_pActiveHUD;
+  CHeadsUpDisplay::sm_pActiveHUD = &hud;
+  g_inputMgr.GetPointerCoords(3, pointer);
+  EXPECT_EQ(pointer.x, 480.0f);
+  EXPECT_EQ(pointer.y, 360.0f);
+  CHeadsUpDisplay::sm_pActiveHUD = savedHud;
+  // Resetting the pointer processing forgets what was placed.
+  resetPointerRecovery();
+  EXPECT_FALSE(g_inputMgr.IsPointerPlaced(0));
+  g_inputMgr.GetPointerCoords(0, pointer);
+  EXPECT_EQ(pointer.x, 320.0f);
 }
 
 TEST_F(AimingTest, ParachuteLeanHasADeadBandAndSteeringSurvivesAMissingNunchuk) {

@@ -2,7 +2,7 @@
 // raises and lowers the model in hand with hysteresis, fire and reload reach the
 // model's script through the player's state machine (and the AI hears them), the
 // next-weapon input switches, a sniper scope restricts the scheme's events to their
-// mode; the aiming limits around a centred pointer, and a grenade throw's strength.
+// mode; and a grenade throw's strength.
 
 #include <gtest/gtest.h>
 
@@ -196,41 +196,6 @@ TEST(PointerAiming, AThrowsStrengthComesFromItsPeak) {
                 1e-5f)
         << c.samples.size();
   }
-}
-
-TEST_F(PlayerActions, ACentredPointerAimsWhereThePlayerLooksWithinThirtyFiveAndTwentyDegrees) {
-  // Lives as long as the program: the scene keeps its slot until it is reset.
-  static CCamera camera;
-  camera.Initialize(0);
-  camera.CalculateAndSetPerspective(0.6108652f);
-  CScene::g_scene.AddCamera(&camera);
-  const int32_t width = CScreen::m_sWidth, height = CScreen::m_sHeight;
-  CScreen::m_sWidth = 640;
-  CScreen::m_sHeight = 480;
-  player_->SetYaw(0.5f);
-  player_->SetPitch(0.1f);
-  g_inputMgr.SetPointerCoords(0, CVector2(320.0f, 240.0f));
-  PlayerExtension& extension = player_->GetExtension();
-  extension.CalculateAimingLimits(false);
-  const float* limits = extension.GetAimingLimits();
-  EXPECT_NEAR(limits[0], 0.5f, 1e-6f);
-  EXPECT_NEAR(limits[1], 0.5f - 0.6108652f, 1e-6f);
-  EXPECT_NEAR(limits[2], 0.5f + 0.6108652f, 1e-6f);
-  EXPECT_NEAR(limits[3], 0.1f, 1e-6f);
-  EXPECT_NEAR(limits[4], 0.1f - 0.34906584f, 1e-6f);
-  EXPECT_NEAR(limits[5], 0.1f + 0.34906584f, 1e-6f);
-  // A pointer to the right turns the centre right; finely, within the rifle's minimum
-  // radius it is no offset at all.
-  g_inputMgr.SetPointerCoords(0, CVector2(480.0f, 240.0f));
-  extension.CalculateAimingLimits(false);
-  EXPECT_LT(extension.GetAimingLimits()[0], 0.5f);
-  g_inputMgr.SetPointerCoords(0, CVector2(324.0f, 240.0f));
-  extension.CalculateAimingLimits(true);
-  EXPECT_TRUE(extension.IsInsideMinimumRadius());
-  EXPECT_NEAR(extension.GetAimingLimits()[0], 0.5f, 1e-6f);
-  CScreen::m_sWidth = width;
-  CScreen::m_sHeight = height;
-  CScene::g_scene.Reset();
 }
 
 // While the view's cinematic letterbox is open the controller reads nothing: the

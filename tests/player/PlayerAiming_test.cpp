@@ -6,9 +6,12 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include <map>
 
+#include "core/CMatrix.h"
+#include "core/CVector2.h"
 #include "core/ResourceManager.h"
 #include "input/CInputManager.h"
 #include "objects/CWeapon.h"
@@ -17,6 +20,7 @@
 #include "player/IHookInput.h"
 #include "player/PlayerState.h"
 #include "player/PlayerWeaponHandler.h"
+#include "player/PlayerExtension.h"
 #include "player/PlayerWeaponObjectExtension.h"
 #include "render/CCamera.h"
 #include "render/CScreen.h"
@@ -24,8 +28,10 @@
 #include "scene/CScene.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/player/PlayerWorld.h"
+#include "ui/CHeadsUpDisplay.h"
 #include "ui/CPauseMenu.h"
 #include "ui/HudManager.h"
+#include "ui/HudObject.h"
 #include "ui/TutorialManager.h"
 
 namespace player_aiming_test {
@@ -267,6 +273,7 @@ class WeaponPointerAiming : public PlayerAiming {
     CHeadsUpDisplay::sm_pActiveHUD = &camera_.GetHUD();
   }
   void TearDown() override {
+    g_inputMgr.ResetPointers();
     CHeadsUpDisplay::sm_pActiveHUD = nullptr;
     CScene::g_scene.Reset();
     CScreen::m_sWidth = savedWidth_;
@@ -301,6 +308,160 @@ TEST_F(WeaponPointerAiming, TheCrosshairAtTheCentreLessItsOffsetsFiresAlongTheVi
   const CVector3 edge = rifle_->GetExtension().CalculateDirectionFromScreenCoords(638.0f, 234.0f);
   EXPECT_NEAR(std::acos(edge.y), std::atan(camera_.GetXExtent()), 1e-5f);
   EXPECT_GT(edge.x, 0.0f);
+}
+
+// The heading (positive right) and the elevation of a matrix's front axis.
+float Heading(const CMatrix& matrix) { return std::atan2(matrix.GetFront().x, matrix.GetFront().y); }
+float Elevation(const CMatrix& matrix) { return std::asin(matrix.GetFront().z); }
+
+TEST_F(WeaponPointerAiming, TheArmsTurnMostOfTheWayTowardThePointerAboutTheEye) {
+  ASSERT_TRUE(player_->AddController(new CPlayerController(0)));
+  Look({0.0f, -30.0f, 6.0f});
+  const float share = PlayerExtension::kWeaponAimShare;
+  const float right = std::atan(camera_.GetXExtent());
+  const float up = std::atan(camera_.GetYExtent());
+  struct Case {
+    const char* name;
+    CVector2 pointer;
+    PlayerWeaponObject* model;
+    float heading;
+    float elevation;
+  };
+  const Case cases[] = {
+      {"the centre less the offsets", {318.0f, 234.0f}, rifle_, 0.0f, 0.0f},
+      {"the right edge", {638.0f, 234.0f}, rifle_, share * right, 0.0f},
+      {"the top edge", {318.0f, -6.0f}, rifle_, 0.0f, share * up},
+      {"the lower left corner", {-2.0f, 474.0f}, rifle_, -share * right, -share * up},
+      {"the top edge with a grenade in hand", {318.0f, -6.0f}, grenade_, 0.0f, 0.0f},
+  };
+  const CVector3 eye = player_->CameraJointMatrix().GetPos();
+  for (const Case& c : cases) {
+    player_->SetCurrentPlayerWeapon(c.model);
+    g_inputMgr.SetPointerCoords(0, c.pointer);
+    CMatrix weapon(true);
+    player_->GetExtension().AdjustWeaponAimMatrix(weapon);
+    EXPECT_NEAR(Heading(weapon), c.heading, 1e-5f) << c.name;
+    EXPECT_NEAR(Elevation(weapon), c.elevation, 1e-5f) << c.name;
+    const CVector3 pivot = weapon.TransformPoint(eye);
+    EXPECT_NEAR((pivot - eye).Length(), 0.0f, 1e-5f) << c.name << ": the eye stays where it is";
+  }
+  player_->SetCurrentPlayerWeapon(rifle_);
+  // Before an input update places the pointer it is the screen's centre: the arms turn
+  // by the pointer's offsets only, right and down.
+  g_inputMgr.ResetPointers();
+  CMatrix unplaced(true);
+  player_->GetExtension().AdjustWeaponAimMatrix(unplaced);
+  g_inputMgr.SetPointerCoords(0, CVector2(320.0f, 240.0f));
+  CMatrix centre(true);
+  player_->GetExtension().AdjustWeaponAimMatrix(centre);
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column) EXPECT_EQ(unplaced.m[row][column], centre.m[row][column]);
+  }
+  EXPECT_GT(Heading(centre), 0.0f);
+  EXPECT_LT(Elevation(centre), 0.0f);
+}
+
+TEST_F(WeaponPointerAiming, TheViewTurnsTheArmsUnlessTheParachuteFalls) {
+  ASSERT_TRUE(player_->AddController(new CPlayerController(0)));
+  Look({0.0f, -30.0f, 6.0f});
+  g_inputMgr.SetPointerCoords(0, CVector2(638.0f, 234.0f));
+  const float turned = PlayerExtension::kWeaponAimShare * std::atan(camera_.GetXExtent());
+  player_->UpdateView(1.0f);
+  EXPECT_NEAR(Heading(rifle_->GetTMLocalToParent()), turned, 1e-5f);
+  player_->Enable(IAvatarContext::kAimingFlag);
+  player_->UpdateView(1.0f);
+  EXPECT_NEAR(Heading(rifle_->GetTMLocalToParent()), turned, 1e-5f) << "raised to the eye";
+  player_->Disable(IAvatarContext::kAimingFlag);
+  player_->SetViewMode(Player::kViewParachuteFall, false);
+  player_->UpdateView(1.0f);
+  EXPECT_NEAR(Heading(rifle_->GetTMLocalToParent()), 0.0f, 1e-6f) << "under the parachute";
+  player_->SetViewMode(Player::kViewFirstPerson, false);
+}
+
+// The view leans only while the weapon is raised: the arms then lean with it, turned
+// and moved as the camera is.
+TEST_F(WeaponPointerAiming, WhileAimingTheArmsLeanWithTheView) {
+  ASSERT_TRUE(player_->AddController(new CPlayerController(0)));
+  Look({0.0f, -30.0f, 6.0f});
+  g_inputMgr.SetPointerCoords(0, CVector2(318.0f, 234.0f));
+  player_->SetPitch(0.0f);
+  player_->Enable(IAvatarContext::kAimingFlag | Player::kLeanModeFlag);
+  player_->SetLeanValues(1.0f, 0.0f);
+  player_->UpdateView(1.0f);
+  CMatrix toPlayer;
+  toPlayer.FastInverse(player_->GetTMLocalToWorld());
+  CMatrix camera;
+  camera.Multiply(player_->GetViewMatrix(), toPlayer);
+  const CMatrix& arms = rifle_->GetTMLocalToParent();
+  EXPECT_GT(std::fabs(camera.GetRight().z), 0.01f) << "the view rolls";
+  for (const auto& [armsAxis, cameraAxis] : {std::pair{arms.GetRight(), camera.GetRight()},
+                                             std::pair{arms.GetFront(), camera.GetFront()},
+                                             std::pair{arms.GetUp(), camera.GetUp()}}) {
+    EXPECT_NEAR((armsAxis - cameraAxis).Length(), 0.0f, 1e-5f);
+  }
+  const CVector3 eye = player_->CameraJointMatrix().GetPos();
+  EXPECT_NEAR((arms.TransformPoint(eye) - camera.GetPos()).Length(), 0.0f, 1e-5f);
+  player_->Disable(IAvatarContext::kAimingFlag | Player::kLeanModeFlag);
+  player_->SetLeanValues(0.0f, 0.0f);
+}
+
+// Entering aim mode: the limits centre on where the pointer aims (a tenth of the way
+// when fine, not at all within the weapon's minimum radius), and reach 35 degrees
+// either side and 20 up and down, shared out by where the crosshair sits.
+TEST_F(WeaponPointerAiming, TheAimingLimitsCentreOnThePointerAndShareTheirRangeByTheCrosshair) {
+  ASSERT_TRUE(player_->AddController(new CPlayerController(0)));
+  Look({0.0f, -30.0f, 6.0f});
+  const float savedScale[2] = {CScreen::m_2dXScale, CScreen::m_2dYScale};
+  CScreen::m_2dXScale = CScreen::m_2dYScale = 1.0f;
+  player_->SetYaw(0.5f);
+  player_->SetPitch(0.1f);
+  const float s = 0.3f * player_->GetFOV() / rifle_->GetZoomFOV();
+  ASSERT_GT(s, 0.0f);
+  const float right = std::atan(camera_.GetXExtent());
+  const float up = std::atan(camera_.GetYExtent());
+  const float side = 0.6108652f;
+  const float rise = 0.34906584f;
+  struct Case {
+    const char* name;
+    CVector2 pointer;
+    bool fine;
+    CVector2 crosshair;
+    float yawCentre, pitchCentre;
+    bool inside;
+    float yawLeft, yawRight, pitchDown, pitchUp;  // the limits' reach from the centre
+  };
+  const Case cases[] = {
+      {"the centre less the offsets", {318, 234}, false, {320, 240}, 0.5f, 0.1f, false, side, side, rise, rise},
+      {"the right edge", {638, 234}, false, {320, 240}, 0.5f - right * s, 0.1f, false, side, side, rise, rise},
+      {"the top edge", {318, -6}, false, {320, 240}, 0.5f, 0.1f + up * s, false, side, side, rise, rise},
+      {"the crosshair in the lower right corner", {318, 234}, false, {640, 480}, 0.5f, 0.1f, false, 2.0f * side, 0.0f,
+       0.0f, 2.0f * rise},
+      // Only a fine calculation writes whether the pointer lies within the radius.
+      {"finely, within the radius", {322, 234}, true, {320, 240}, 0.5f, 0.1f, true, side, side, rise, rise},
+      {"coarsely, the right edge", {638, 234}, false, {320, 240}, 0.5f - right * s, 0.1f, true, side, side, rise, rise},
+      {"finely, the right edge", {638, 234}, true, {320, 240}, 0.5f - right * s * 0.1f, 0.1f, false, side, side, rise,
+       rise},
+  };
+  hud::HudObject& crosshair = camera_.GetHUD().GetCrosshair();
+  for (const Case& c : cases) {
+    g_inputMgr.SetPointerCoords(0, c.pointer);
+    crosshair.x = c.crosshair.x;
+    crosshair.y = c.crosshair.y;
+    PlayerExtension& extension = player_->GetExtension();
+    extension.CalculateAimingLimits(c.fine);
+    const float* limits = extension.GetAimingLimits();
+    EXPECT_NEAR(limits[0], c.yawCentre, 1e-6f) << c.name;
+    EXPECT_NEAR(limits[3], c.pitchCentre, 1e-6f) << c.name;
+    EXPECT_EQ(extension.IsInsideMinimumRadius(), c.inside) << c.name;
+    // Yaw grows to the left, pitch upward.
+    EXPECT_NEAR(limits[2] - limits[0], c.yawLeft, 1e-6f) << c.name;
+    EXPECT_NEAR(limits[0] - limits[1], c.yawRight, 1e-6f) << c.name;
+    EXPECT_NEAR(limits[3] - limits[4], c.pitchDown, 1e-6f) << c.name;
+    EXPECT_NEAR(limits[5] - limits[3], c.pitchUp, 1e-6f) << c.name;
+  }
+  crosshair = hud::HudObject{};
+  CScreen::m_2dXScale = savedScale[0];
+  CScreen::m_2dYScale = savedScale[1];
 }
 
 TEST_F(WeaponPointerAiming, HitsWithinTheFirstTwentiethOfTheRayDoNotCount) {
