@@ -72,6 +72,12 @@ void CheckpointMgr::DestroyForTests() {
   s_handlerCount = 0;
 }
 
+void CheckpointMgr::ForgetCheckpointForTests() {
+  m_hasCheckpoint = false;
+  m_checkpointValid = false;
+  m_havePlayer = false;
+}
+
 bool CheckpointMgr::RegisterRestoreHandler(uint32_t handlerId, FindFunction find) {
   const RestoreHandler* existing = FindHandler(handlerId);
   if (existing != nullptr && existing->find == find) return true;

@@ -66,6 +66,9 @@ class CheckpointMgr {
   static CheckpointMgr* GetSingleton();
   // Tests: forget the manager.
   static void DestroyForTests();
+  // Tests: forget the stored checkpoint and keep the manager and its restore handlers,
+  // as a program that never stored one.
+  void ForgetCheckpointForTests();
 
   // A class's restore handler. False (reported) for id 0, a null function, an id
   // already taken by another function, or a full registry.

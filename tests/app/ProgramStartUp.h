@@ -12,6 +12,7 @@
 #include "core/ResourceManager.h"
 #include "core/Vesk.h"
 #include "game/CGameSettings.h"
+#include "game/CheckpointMgr.h"
 #include "game/SCoreGameSettings.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
@@ -69,7 +70,8 @@ inline void StartProgramOnDemoDisc() {
 // every test begins with it. The tutorials the level showed are unseen again, as the
 // start-up left them, so every test meets each tutorial for the first time. The
 // pointers the play placed are forgotten, as the program starts without them: a frame
-// that no input update aims does not depend on the tests before it.
+// that no input update aims does not depend on the tests before it. A checkpoint the
+// level stored is forgotten, so a later test's restart begins its level from the start.
 inline void EndLevelByChangeRequest() {
   Game::s_Game.gameFlow.changeRequested = 1;
   Gameloop_PlayLevel();
@@ -77,6 +79,7 @@ inline void EndLevelByChangeRequest() {
   Game::s_Game.levelInfo.SelectLevel(0);
   std::memcpy(g_GameSettings.GetProfile().tutorialShown, TutorialMarksAfterStartUp().data(), sizeof(TutorialMarks));
   resetPointerRecovery();
+  if (CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton()) checkpoints->ForgetCheckpointForTests();
 }
 
 }  // namespace kestrel::test
