@@ -28,6 +28,7 @@
 #include "scene/CScene.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/player/PlayerWorld.h"
+#include "tests/player/TutorialRequests.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "ui/CPauseMenu.h"
 #include "ui/HudManager.h"
@@ -196,36 +197,26 @@ TEST_F(PlayerAiming, ASprintStandsUpAndSpeedsUpButNotUnderALowCeiling) {
 // A reload of a gun in hand asks for the reload tutorial, one with the grenade in hand
 // does not; raising a scope to the eye asks for the zoom tutorial, iron sights do not.
 TEST_F(PlayerAiming, AReloadOrARaisedScopeAsksForItsTutorial) {
-  g_PauseScreen.Init();
-  g_PauseScreen.EnablePauseGame();
-  CScene::g_scene.Reset();
-  ASSERT_TRUE(CScene::g_scene.AddAvatar(player_.get()));
-  TutorialManager* tutorials = TutorialManager::GetTutorialManager();
-  ASSERT_NE(tutorials, nullptr);
-  // The tutorial asked for, the request then cancelled.
-  const auto asked = [tutorials] {
-    const int32_t tutorial = tutorials->GetCurrentTutorial();
-    tutorials->HideTutorial();
-    return tutorial;
-  };
+  playertest::TutorialRequests tutorials;
+  ASSERT_NO_FATAL_FAILURE(tutorials.Listen(player_.get()));
 
   rifle_->StartReloading();
-  EXPECT_EQ(asked(), TutorialManager::TUTORIAL_RELOAD);
+  EXPECT_EQ(tutorials.TakeAsked(), TutorialManager::TUTORIAL_RELOAD);
   rifle_->DoneReloading();
   player_->SetCurrentPlayerWeapon(grenade_);
   rifle_->StartReloading();
-  EXPECT_EQ(asked(), -1) << "the grenade in hand";
+  EXPECT_EQ(tutorials.TakeAsked(), -1) << "the grenade in hand";
   rifle_->DoneReloading();
 
   player_->SetCurrentPlayerWeapon(rifle_);
   player_->AimWeapon(255);
   ASSERT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
-  EXPECT_EQ(asked(), -1) << "iron sights";
+  EXPECT_EQ(tutorials.TakeAsked(), -1) << "iron sights";
   player_->AimWeapon(0);
   player_->SetCurrentPlayerWeapon(scope_);
   player_->AimWeapon(255);
   ASSERT_TRUE(player_->IsEnabled(IAvatarContext::kAimingFlag));
-  EXPECT_EQ(asked(), TutorialManager::TUTORIAL_ZOOM);
+  EXPECT_EQ(tutorials.TakeAsked(), TutorialManager::TUTORIAL_ZOOM);
   player_->AimWeapon(0);
 
   g_PauseScreen.DisablePauseGame();

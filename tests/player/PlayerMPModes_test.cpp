@@ -495,7 +495,9 @@ TEST_F(PlayerMPModes, CarryingAFlagShowsOnTheBodyHudAndSoundsAndSlowsThePlayer) 
     EXPECT_TRUE(mp_->CTFHasFlag());
     EXPECT_FLOAT_EQ(mp_->GetMoveSpeedFactor(), 0.75f);
     EXPECT_EQ(SoundAliasEvent::GetNumSent(), sent + (c.sounds ? 1 : 0));
-    if (c.sounds) EXPECT_EQ(SoundAliasEvent::GetLastAlias(), PlayerMP::kFlagTakenSound);
+    if (c.sounds) {
+      EXPECT_EQ(SoundAliasEvent::GetLastAlias(), PlayerMP::kFlagTakenSound);
+    }
     mp_->SetCTFDropZoneInfo(0x1234, CVector3(5.0f, 5.0f, 0.0f));
     const hud::Compass::Bead* bead =
         camera_->GetHUD().GetCompass()->FindBead(hud::Compass::NumberedBeadId(0x1234));
@@ -505,7 +507,9 @@ TEST_F(PlayerMPModes, CarryingAFlagShowsOnTheBodyHudAndSoundsAndSlowsThePlayer) 
     EXPECT_FALSE(mp_->CTFHasFlag());
     EXPECT_FLOAT_EQ(mp_->GetMoveSpeedFactor(), 1.0f);
     EXPECT_EQ(SoundAliasEvent::GetNumSent(), sent + (c.sounds ? 2 : 0));
-    if (c.sounds) EXPECT_EQ(SoundAliasEvent::GetLastAlias(), PlayerMP::kFlagLostSound);
+    if (c.sounds) {
+      EXPECT_EQ(SoundAliasEvent::GetLastAlias(), PlayerMP::kFlagLostSound);
+    }
     // A flag's drop-zone bead goes with the flag; a scavenger item's stays.
     EXPECT_EQ(camera_->GetHUD().GetCompass()->FindBead(hud::Compass::NumberedBeadId(0x1234)) != nullptr, !c.sounds);
     EXPECT_EQ(mp_->GetDropZoneBeadId(), c.sounds ? 0 : 0x1234);
@@ -566,7 +570,9 @@ TEST_F(PlayerMPModes, ADeathGivesTheBombTheFlagAndTheHillBackToTheirModes) {
     const hud::Compass::Bead* bead =
         camera_->GetHUD().GetCompass()->FindBead(hud::Compass::NumberedBeadId(BombSiteStateMachine::kBombDumpType));
     EXPECT_EQ(bead != nullptr, c.bomb);
-    if (bead != nullptr) EXPECT_EQ(bead->kind, hud::Compass::kNeutralBead);
+    if (bead != nullptr) {
+      EXPECT_EQ(bead->kind, hud::Compass::kNeutralBead);
+    }
     EXPECT_EQ(flags.died.size(), c.flag || c.item ? 1u : 0u);
     EXPECT_EQ(hill.died.size(), c.hill ? 1u : 0u);
     camera_->GetHUD().GetCompass()->Clear();

@@ -21,6 +21,7 @@
 #include "script/BSObject.h"
 #include "script/TriggerObject.h"
 #include "tests/player/PlayerWorld.h"
+#include "tests/player/TutorialRequests.h"
 #include "ui/CPauseMenu.h"
 #include "ui/TutorialManager.h"
 
@@ -174,35 +175,25 @@ TEST_F(PlayerStateMachine, StrikesGrenadeSwitchesAndDropsAskForTheirTutorials) {
   ASSERT_TRUE(player_->AddWeaponModel(grenade.model));
   player_->SetGrenadePlayerWeapon(grenade.model);
   ASSERT_TRUE(player_->AddWeaponModel(chute.model));
-  g_PauseScreen.Init();
-  g_PauseScreen.EnablePauseGame();
-  CScene::g_scene.Reset();
-  ASSERT_TRUE(CScene::g_scene.AddAvatar(player_.get()));
-  TutorialManager* tutorials = TutorialManager::GetTutorialManager();
-  ASSERT_NE(tutorials, nullptr);
-  // The tutorial asked for, the request then cancelled.
-  const auto asked = [tutorials] {
-    const int32_t tutorial = tutorials->GetCurrentTutorial();
-    tutorials->HideTutorial();
-    return tutorial;
-  };
+  playertest::TutorialRequests tutorials;
+  ASSERT_NO_FATAL_FAILURE(tutorials.Listen(player_.get()));
 
   Fire(PlayerState::kEventMelee);
-  EXPECT_EQ(asked(), TutorialManager::TUTORIAL_MELEE);
+  EXPECT_EQ(tutorials.TakeAsked(), TutorialManager::TUTORIAL_MELEE);
   Fire(PlayerState::kEventSwitchWeapon, grenade.model);
   EXPECT_EQ(Current(), PlayerState::SwitchWeaponId());
-  EXPECT_EQ(asked(), TutorialManager::TUTORIAL_GRENADE);
+  EXPECT_EQ(tutorials.TakeAsked(), TutorialManager::TUTORIAL_GRENADE);
   Fire(PlayerState::kEventLowerEnd);
   Fire(PlayerState::kEventRaiseEnd);
   ASSERT_EQ(Current(), PlayerState::IdleId());
   grenade.model->SetStateFlags(PlayerWeaponObject::kReadyFlag);
   Fire(PlayerState::kEventSwitchWeapon, rifle.model);
-  EXPECT_EQ(asked(), -1) << "a switch to the rifle";
+  EXPECT_EQ(tutorials.TakeAsked(), -1) << "a switch to the rifle";
   Fire(PlayerState::kEventLowerEnd);
   Fire(PlayerState::kEventRaiseEnd);
   ASSERT_EQ(Current(), PlayerState::IdleId());
   Fire(PlayerState::kEventParachuteDrop);
-  EXPECT_EQ(asked(), TutorialManager::TUTORIAL_PARACHUTE);
+  EXPECT_EQ(tutorials.TakeAsked(), TutorialManager::TUTORIAL_PARACHUTE);
 
   AirDrop::ConstraintPlanner::Instance()->Stop();
   g_PauseScreen.DisablePauseGame();

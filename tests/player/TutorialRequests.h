@@ -1,0 +1,39 @@
+#pragma once
+// The tutorials a player's actions ask for, read one at a time. Pausing is allowed and
+// the player is made the scene's only avatar (a request needs both); each read takes
+// the tutorial asked for and cancels the request, so the next action may ask again.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "player/Player.h"
+#include "scene/CScene.h"
+#include "ui/CPauseMenu.h"
+#include "ui/TutorialManager.h"
+
+namespace playertest {
+
+class TutorialRequests {
+ public:
+  void Listen(Player* player) {
+    g_PauseScreen.Init();
+    g_PauseScreen.EnablePauseGame();
+    CScene::g_scene.Reset();
+    ASSERT_TRUE(CScene::g_scene.AddAvatar(player));
+    m_manager = TutorialManager::GetTutorialManager();
+    ASSERT_NE(m_manager, nullptr);
+  }
+
+  // The tutorial asked for since the last read; -1 when none was.
+  int32_t TakeAsked() {
+    const int32_t tutorial = m_manager->GetCurrentTutorial();
+    m_manager->HideTutorial();
+    return tutorial;
+  }
+
+ private:
+  TutorialManager* m_manager = nullptr;
+};
+
+}  // namespace playertest
