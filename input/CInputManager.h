@@ -44,9 +44,9 @@ class CInputManager {
   IHookInput* GetHook() const { return m_hook; }
 
   // The port's pointer in screen pixels, placed in the port's split-screen view. Until
-  // an update has placed it (SetPointerCoords) the pointer is the screen's centre, as
-  // the pointer processing gives a remote that has not yet seen the screen: the
-  // centre of the port's view.
+  // an update has placed it (SetPointerCoords) the pointer is the centre of the port's
+  // view, which is what the pointer processing gives a remote whose camera has never
+  // seen the screen.
   void GetPointerCoords(uint8_t port, CVector2& out) const;
   void SetPointerCoords(uint8_t port, const CVector2& point);
   bool IsPointerPlaced(uint8_t port) const { return m_pointerPlaced[port & 3]; }

@@ -3,7 +3,7 @@
 // (switches to a grenade, reloads, drops by parachute, strikes in melee, turns about,
 // crouches, zooms), the game pauses for that tutorial through the pause logic and
 // resumes when the tutorial ends. One request at a time; a request is dropped unless
-// the moment suits (tutorials allowed, this one not yet seen, pausing possible and
+// the moment suits (tutorials allowed, this one never seen before, pausing possible and
 // nothing paused, a single-player level or the shell, the player present and not
 // under a parachute except for the parachute tutorial, and the player using the
 // gesture the tutorial explains). A tutorial is marked seen in the profile when it
