@@ -1,5 +1,8 @@
 #include "script/MultiPlayerSpawnManager.h"
 
+#include <cmath>
+
+#include "core/Print.h"
 #include "game/CGameSettings.h"
 #include "player/IAvatarContext.h"
 #include "player/PlayerMP.h"
@@ -128,6 +131,14 @@ void MultiPlayerSpawnManager::LoadMPSpawnMgrPropertiesTrigger(TriggerObject* tri
     return;
   }
   const FlexProp& fields = trigger->GetProperty();
-  manager->Initialize(true, fields.GetFloat(kRespawnIntervalField), fields.GetInt(kLivesField),
+  float interval = fields.GetFloat(kRespawnIntervalField);
+  // A wave interval that is not a number would never come round, a negative one comes
+  // round every frame: both are taken as no interval, so the dead come back at once.
+  if (!std::isfinite(interval) || interval < 0.0f) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "MPSpawnMgr: respawn interval %f is not a time in seconds; using 0\n",
+                 static_cast<double>(interval));
+    interval = 0.0f;
+  }
+  manager->Initialize(true, interval, fields.GetInt(kLivesField),
                       fields.GetInt(kRespawnCameraField), fields.GetInt(kEliminatedCameraField));
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "game/CGameSettings.h"
@@ -204,6 +206,20 @@ TEST_F(SpawnManager, TheLevelsSpawnObjectSwitchesTheLivesOnInItsVariation) {
     EXPECT_EQ(spawns_->GetTeamRecord(team).livesLeft, 5);
     EXPECT_EQ(spawns_->GetTeamRecord(team).respawnCamera, 2);
     EXPECT_EQ(spawns_->GetTeamRecord(team).eliminatedCamera, 3);
+  }
+}
+
+// An interval from the level that is not a time in seconds is taken as none.
+TEST_F(SpawnManager, TheLevelsSpawnObjectRefusesAnIntervalThatIsNoTime) {
+  for (float interval : {std::nanf(""), -4.0f, std::numeric_limits<float>::infinity()}) {
+    TriggerObject object;
+    object.SetScript("MPSpawnMgr");
+    FlexProp& fields = object.GetProperty();
+    fields.SetInt(kVariationFirst, 0);
+    fields.SetFloat(MultiPlayerSpawnManager::kRespawnIntervalField, interval);
+    ASSERT_TRUE(PropertyCreationCallbackObject::CallPropertyCreateCallback("MPSpawnMgr", &object));
+    EXPECT_TRUE(spawns_->IsLivesSystemOn());
+    EXPECT_EQ(spawns_->GetRespawnInterval(), 0.0f) << interval;
   }
 }
 
