@@ -83,6 +83,8 @@ class CGameSettings {
   int32_t GetSoundModeValue() const;
   void SetSoundModeValue(int32_t mode);
   bool CurrentLevelIsShell() const;
+  // Whether the game flow is on a multiplayer map (whose views split the screen).
+  bool CurrentLevelIsMultiplayer() const;
   int32_t GetMapVariation() const;
   void PerformLevelReset();
   void ResetStats();

@@ -186,6 +186,11 @@ bool CGameSettings::CurrentLevelIsShell() const {
   return g_services.levelIsShell != nullptr && g_services.levelIsShell();
 }
 
+bool CGameSettings::CurrentLevelIsMultiplayer() const {
+  CurrentLevelInfo level;
+  return CurrentLevel(&level) && level.type == kLevelTypeMultiplayer;
+}
+
 int32_t CGameSettings::GetMapVariation() const {
   if (m_core->mpSessionFlags & SCoreGameSettings::kMapCycleInUse) {
     const uint8_t index = m_core->mpMapCycleIndex;

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "game/CGameSettings.h"
-#include "game/Services.h"
 #include "input/CQORAKaltoPlatform.h"
 #include "input/Calibration.h"
 #include "input/ChannelConnection.h"
@@ -22,7 +21,6 @@ constinit CInputManager g_inputMgr;
 
 namespace {
 
-constexpr int32_t kMultiplayerLevelType = 3;
 const char* const kConfigurationNames[] = {CGestureUtil::kMainProfile};
 constexpr int kConfigurationCount = 1;
 
@@ -154,9 +152,7 @@ void CInputManager::GetPointerCoords(uint8_t port, CVector2& out) const {
 }
 
 int32_t CInputManager::PointerViewLayout() {
-  kestrel::game::CurrentLevelInfo level;
-  const auto current = kestrel::game::g_services.currentLevel;
-  if (current == nullptr || !current(&level) || level.type != kMultiplayerLevelType) return 0;
+  if (!g_GameSettings.CurrentLevelIsMultiplayer()) return 0;
   const CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
   return hud != nullptr ? hud->GetSplitLayout() : 0;
 }

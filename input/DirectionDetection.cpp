@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/Print.h"
+#include "game/CGameSettings.h"
 #include "input/CInputManager.h"
 #include "input/GestureDebugHooks.h"
 #include "input/GestureOptions.h"
@@ -78,11 +79,11 @@ bool MotionsSuspended(int32_t port) {
   }
   const uint16_t pause = g_PauseScreen.GetPauseReasons();
   if (pause != 0 && pause != kPauseKeepsMotions) return true;
-  return usingGunPeripheral(port, CurrentLevelIsMultiplayer());
+  return usingGunPeripheral(port, g_GameSettings.CurrentLevelIsMultiplayer());
 }
 
 void Act(int32_t port, char axis, bool positive) {
-  const bool multiplayer = CurrentLevelIsMultiplayer();
+  const bool multiplayer = g_GameSettings.CurrentLevelIsMultiplayer();
   CDeviceManager* devices = &g_inputMgr.GetDeviceManager();
   if (axis == 'x' && positive) {
     if (!usingReloadGesture(port, multiplayer)) return;
@@ -163,7 +164,7 @@ void directionDetection(int32_t port) {
   const ChannelRecord& record = g_channels[channel];
   const KPADStatus newest = getLatestKpadRead(channel);
   const float a = newest.nunchukAccValue - 1.0f;
-  const float threshold = 1.0f + (0.5f - getGestureSensitivity(port, CurrentLevelIsMultiplayer()));
+  const float threshold = 1.0f + (0.5f - getGestureSensitivity(port, g_GameSettings.CurrentLevelIsMultiplayer()));
   const bool running = isRunning(port);
   if (running) g_refractory = Refractory{};
   if (g_refractory.triggered) {

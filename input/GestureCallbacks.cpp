@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/CGameSettings.h"
 #include "input/CInputManager.h"
 #include "input/GestureDebugHooks.h"
 #include "input/GestureOptions.h"
@@ -79,7 +80,7 @@ void ControllerUpdateParachuteModeCB(const ZQ::Kalto::KaltoOutput* output, void*
   const ParachuteSteering steering = SteerParachute(output->remoteOrientationAccel, output->nunchukOrientationAccel);
   ControllerUpdateStickLookCB(output, devices);
   const int port = output->channel & 0xFF;
-  if (usingGunPeripheral(port, CurrentLevelIsMultiplayer())) {
+  if (usingGunPeripheral(port, g_GameSettings.CurrentLevelIsMultiplayer())) {
     SetEvent(output, kEventLean, TruncateOrZero(output->stick.x, -127, 127));
     SetEvent(output, kEventSteerForward, TruncateOrZero(output->stick.y, -127, 127));
   } else {

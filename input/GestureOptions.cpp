@@ -5,12 +5,10 @@
 
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
-#include "game/Services.h"
 #include "input/CControllerConfigProfile.h"
 
 namespace {
 
-constexpr int32_t kMultiplayerLevelType = 3;
 constexpr float kDefaultSensitivity = 0.5f;
 // The calibration targets lie 595 and 370 pixels apart: a scale beyond these means
 // calibration points less than a pixel apart.
@@ -132,8 +130,3 @@ bool usingGunPeripheral(int port, bool mp) {
 
 bool getUsingStrafe(int) { return true; }
 
-bool CurrentLevelIsMultiplayer() {
-  kestrel::game::CurrentLevelInfo level;
-  const auto current = kestrel::game::g_services.currentLevel;
-  return current != nullptr && current(&level) && level.type == kMultiplayerLevelType;
-}

@@ -47,5 +47,3 @@ void setCalibrationData(int port, float offsetX, float offsetY, float scaleX, fl
 bool usingGunPeripheral(int port, bool multiplayer);
 // Strafe mode: on for every port.
 bool getUsingStrafe(int port);
-// Whether the current level is a multiplayer level (the flag callers pass).
-bool CurrentLevelIsMultiplayer();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/CGameSettings.h"
 #include "input/CInputManager.h"
 #include "input/Calibration.h"
 #include "input/DirectionDetection.h"
@@ -85,7 +86,7 @@ float AxisResponse(float u, float exponentFactor) {
 
 void createRightAxisFromScreenCoords(const CVector2& point, int& xAxis, int& yAxis, int port) {
   float inner, outer;
-  getDeadzones(port, inner, outer, CurrentLevelIsMultiplayer());
+  getDeadzones(port, inner, outer, g_GameSettings.CurrentLevelIsMultiplayer());
   const float cx = std::trunc(ScreenWidth() / 2.0f);
   const float cy = std::trunc(ScreenHeight() / 2.0f);
   const auto axis = [inner, outer](float value, float centre, float exponentFactor) {
@@ -146,7 +147,7 @@ void ControllerUpdateJoystickModeCB(const ZQ::Kalto::KaltoOutput* output, void*)
   const uint8_t port = static_cast<uint8_t>(output->channel & 0xFF);
   EVENT_ENTRY* table = g_inputMgr.GetDeviceManager().GetEventTable(port);
   if (table == nullptr) return;
-  const bool multiplayer = CurrentLevelIsMultiplayer();
+  const bool multiplayer = g_GameSettings.CurrentLevelIsMultiplayer();
   CVector2 p(output->pointerSmoothed.x, output->pointerSmoothed.y);
   CVector2 r(output->pointerRaw.x, output->pointerRaw.y);
   const KPADStatus sample = getLatestKpadRead(ChannelOfOutput(*output));

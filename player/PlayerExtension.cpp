@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/MathFun.h"
+#include "game/CGameSettings.h"
 #include "input/CInputManager.h"
 #include "input/GestureOptions.h"
 #include "input/KaltoHistory.h"
@@ -195,7 +196,7 @@ bool PlayerExtension::PointerInView(CVector2& pointer) const {
   if (port < 0 || port >= CInputManager::kNumPorts) return false;
   g_inputMgr.GetPointerCoords(static_cast<uint8_t>(port), pointer);
   const CCamera* camera = m_player->GetCamera();
-  if (camera == nullptr || !CurrentLevelIsMultiplayer()) return true;
+  if (camera == nullptr || !g_GameSettings.CurrentLevelIsMultiplayer()) return true;
   // The pointer is placed on the whole screen; the player's view covers the part its
   // camera's split layout gives it.
   const int layout = camera->GetLayout();

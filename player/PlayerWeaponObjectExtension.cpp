@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "game/Services.h"
+#include "game/CGameSettings.h"
 #include "objects/CWeapon.h"
 #include "player/Player.h"
 #include "player/PlayerWeaponObject.h"
@@ -14,23 +14,10 @@
 #include "ui/HudManager.h"
 #include "world/HavokKit.h"
 
-namespace {
-
-// The level type of multiplayer levels, whose views split the screen.
-constexpr int32_t kMultiplayerLevelType = 3;
-
-bool InMultiplayerLevel() {
-  kestrel::game::CurrentLevelInfo level;
-  const auto current = kestrel::game::g_services.currentLevel;
-  return current != nullptr && current(&level) && level.type == kMultiplayerLevelType;
-}
-
-}  // namespace
-
 void PlayerWeaponObjectExtension::HalfViewSize(const CCamera& camera, float& halfWidth, float& halfHeight) {
   halfWidth = static_cast<float>(CScreen::m_sWidth) * 0.5f;
   halfHeight = static_cast<float>(CScreen::m_sHeight) * 0.5f;
-  if (!InMultiplayerLevel()) return;
+  if (!g_GameSettings.CurrentLevelIsMultiplayer()) return;
   const int layout = camera.GetLayout();
   if (layout >= 3 && layout <= 11) halfWidth *= 0.5f;
   if (layout == 1 || layout == 2 || (layout >= 5 && layout <= 11)) halfHeight *= 0.5f;
@@ -54,7 +41,7 @@ Player* PlayerWeaponObjectExtension::OwnerPlayer() const {
 void PlayerWeaponObjectExtension::AdjustFireDirectionForRevolutionAiming(CVector3& direction) {
   const hud::HudObject* crosshair = HudManager::GetCrosshairObject();
   Player* owner = OwnerPlayer();
-  if (InMultiplayerLevel() && owner != nullptr) {
+  if (g_GameSettings.CurrentLevelIsMultiplayer() && owner != nullptr) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(owner->GetPlayerIndex());
     const IAvatarContext* context = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
     if (CCamera* camera = context != nullptr ? context->GetCamera() : nullptr) crosshair = &camera->GetHUD().GetCrosshair();

@@ -35,7 +35,7 @@ uint8_t* ShownFlag(TutorialManager::TutorialType type) {
 // Whether the player uses the gesture the tutorial explains; the grenade and
 // parachute tutorials explain no gesture.
 bool UsesGesture(TutorialManager::TutorialType type, int player) {
-  const bool multiplayer = CurrentLevelIsMultiplayer();
+  const bool multiplayer = g_GameSettings.CurrentLevelIsMultiplayer();
   switch (type) {
     case TutorialManager::TUTORIAL_RELOAD: return usingReloadGesture(player, multiplayer);
     case TutorialManager::TUTORIAL_MELEE: return usingMeleeGesture(player, multiplayer);
@@ -65,7 +65,7 @@ bool TutorialManager::RequestAllowed(TutorialType type, int player) {
   const uint8_t* shown = ShownFlag(type);
   if (shown == nullptr || *shown != 0) return false;
   if (!g_PauseScreen.IsPauseEnabled() || g_PauseScreen.GetPauseReasons() != 0) return false;
-  if (CurrentLevelIsMultiplayer() && !ShellLevelRunning()) return false;
+  if (g_GameSettings.CurrentLevelIsMultiplayer() && !ShellLevelRunning()) return false;
   SceneNode* avatar = CScene::g_scene.GetAvatar(player);
   if (avatar == nullptr) return false;
   const Player* playerObject = avatar->AsPlayer();
