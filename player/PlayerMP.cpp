@@ -12,9 +12,11 @@
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "objects/AvatarGearPack.h"
+#include "objects/CWeapon.h"
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
+#include "script/MPUtilities.h"
 #include "world/PlayerCharacterProxy.h"
 
 namespace {
@@ -244,6 +246,9 @@ void PlayerMP::HandleHitBy(const DamageEvent& event) {
   m_deathCounted = true;
   SceneNode* killer = event.GetAttacker();
   if (killer == nullptr && event.GetDamageType() == DamageEvent::kExplosion) killer = static_cast<SceneNode*>(this);
-  if (killer != nullptr) g_GameSettings.AddMPPlayerKilled(killer, static_cast<SceneNode*>(this), event.GetDamageType());
+  if (killer != nullptr) {
+    g_GameSettings.AddMPPlayerKilled(killer, static_cast<SceneNode*>(this), event.GetDamageType());
+    if (Player* killerPlayer = killer->AsPlayer()) MPUtilities::UpdateKillStats(this, killerPlayer);
+  }
   GetRallyModeManager().SetState(RallyModeManager::kInactive);
 }

@@ -243,8 +243,8 @@ class PlayerMP : public Player {
   // closed, the view fading in from black.
   void PostRespawn() override;
   // A hit: the first fatal one of a life is counted for the killer (the player
-  // himself for a fatal explosion with no attacker), a hit that leaves him alive
-  // plays the hit sound.
+  // himself for a fatal explosion with no attacker) and, when the killer is a player,
+  // told on the views; a hit that leaves him alive plays the hit sound.
   void HandleHitBy(const DamageEvent& event) override;
 
   // ---- the death camera (PlayerMPDeathCamera.cpp) ----
