@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "audio/AudioBus.h"
 #include "audio/GameSoundEvents.h"
 #include "core/ResourceManager.h"
 #include "game/Services.h"
@@ -629,6 +630,55 @@ TEST_F(PlayerMPModes, TheEndOfTheDeadStateHandsThePlayerToTheSpawnManager) {
   }
   MultiPlayerSpawnManager::ShutdownClass();
   EXPECT_EQ(MultiPlayerSpawnManager::GetInstance(), nullptr);
+}
+
+int g_levelsFinished = 0;
+
+// When the match was to end after this death, the dead state's end finishes the level
+// (the match's end flag cleared) instead of handing him to the spawn manager. A lone
+// player's death plays under the "Death" bus until the dead state ends.
+TEST_F(PlayerMPModes, AtTheMatchsEndTheDeadStatesEndFinishesTheLevel) {
+  kestrel::game::Services& services = kestrel::game::g_services;
+  const auto savedEnding = services.mpLevelEnding;
+  const auto savedClear = services.clearMPLevelEnding;
+  const auto savedFinish = services.finishLevel;
+  services.mpLevelEnding = [] { return g_levelEnding; };
+  services.clearMPLevelEnding = [] { g_levelEnding = false; };
+  services.finishLevel = [](bool success, bool toCheckpoint) {
+    EXPECT_TRUE(success);
+    EXPECT_FALSE(toCheckpoint);
+    ++g_levelsFinished;
+  };
+  ASSERT_TRUE(MultiPlayerSpawnManager::InitClass());
+  MultiPlayerSpawnManager* spawns = MultiPlayerSpawnManager::GetInstance();
+  spawns->Initialize(true, 5.0f, MultiPlayerSpawnManager::kUnlimitedLives, -1, -1);
+  const struct {
+    bool ending;
+    int players;
+    int finished;
+    bool deathBus;
+  } cases[] = {{true, 1, 1, true}, {false, 2, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ending);
+    g_levelEnding = c.ending;
+    g_levelsFinished = 0;
+    core_.mpPlayerCount = static_cast<uint8_t>(c.players);
+    mp_->SetHealth(0.0f);
+    mp_->StartDeathSequence();
+    mp_->SetIsDying(true);
+    EXPECT_EQ(GetActiveBus(PlayerState::kDeathBusSlot), c.deathBus ? PlayerState::kDeathBus : 0u);
+    mp_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventTimerDone), nullptr);
+    EXPECT_EQ(g_levelsFinished, c.finished);
+    EXPECT_FALSE(g_levelEnding);
+    EXPECT_EQ(spawns->WillRespawn(mp_), !c.ending);
+    EXPECT_TRUE(mp_->IsDying()) << "no respawn yet";
+    EXPECT_EQ(GetActiveBus(PlayerState::kDeathBusSlot), 0u);
+    spawns->BeginUpdate(5.0f * 59.94f);
+  }
+  MultiPlayerSpawnManager::ShutdownClass();
+  services.mpLevelEnding = savedEnding;
+  services.clearMPLevelEnding = savedClear;
+  services.finishLevel = savedFinish;
 }
 
 }  // namespace player_mp_modes_test
