@@ -157,6 +157,7 @@ void PlayerMP::EndSpawnInvincibility() {
 
 void PlayerMP::ObjectMove(float forward, float side, float up) {
   if (forward > 0.0f || side > 0.0f || up > 0.0f) EndSpawnInvincibility();
+  if (IsProne() && (m_weaponFiring || m_weaponReloading)) forward = side = up = 0.0f;
   Player::ObjectMove(forward, side, up);
 }
 
@@ -221,6 +222,8 @@ void PlayerMP::PreRespawn() {
   EndDeathCamera();
   m_classUpgraded = false;
   m_upgradePending = false;
+  m_weaponFiring = false;
+  m_weaponReloading = false;
   m_territory = kTerritoryNeutral;
 }
 

@@ -202,8 +202,16 @@ class PlayerMP : public Player {
   // ---- update, movement and actions (PlayerMP.cpp) ----
   // The player's update; the jump cooldown runs down.
   void BeginUpdate(float frames) override;
-  // Any forward, sideways or upward push ends spawn invincibility.
+  // Any forward, sideways or upward push ends spawn invincibility. A prone player
+  // whose weapon fires or reloads does not move.
   void ObjectMove(float forward, float side, float up) override;
+  // What the weapon scripts tell of the weapon in hand (the respawn clears both).
+  void OnWeaponStartFiring() override { m_weaponFiring = true; }
+  void OnWeaponStopFiring() override { m_weaponFiring = false; }
+  void OnWeaponStartReloading() override { m_weaponReloading = true; }
+  void OnWeaponStopReloading() override { m_weaponReloading = false; }
+  bool IsWeaponFiring() const { return m_weaponFiring; }
+  bool IsWeaponReloading() const { return m_weaponReloading; }
   // A shot or a strike ends spawn invincibility.
   void ShootWeapon() override;
   void MeleeAttack() override;
@@ -342,6 +350,8 @@ class PlayerMP : public Player {
   float m_homePointTimer = 0.0f;
   bool m_inHomePoint = false;
   bool m_onHill = false;
+  bool m_weaponFiring = false;
+  bool m_weaponReloading = false;
   bool m_classUpgraded = false;
   bool m_upgradePending = false;
   int32_t m_scavengerPickup = -1;

@@ -632,6 +632,72 @@ TEST_F(PlayerMPModes, TheEndOfTheDeadStateHandsThePlayerToTheSpawnManager) {
   EXPECT_EQ(MultiPlayerSpawnManager::GetInstance(), nullptr);
 }
 
+// Prone, a player whose weapon fires or reloads stays where he is; standing he walks.
+TEST_F(PlayerMPModes, ProneAPlayerWhoseWeaponFiresOrReloadsDoesNotMove) {
+  const struct {
+    bool prone, firing, reloading, moves;
+  } cases[] = {{true, false, false, true},
+               {true, true, false, false},
+               {true, false, true, false},
+               {false, true, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.prone << c.firing << c.reloading);
+    ASSERT_TRUE(mp_->ChangeStance(c.prone ? Player::kStanceProne : Player::kStanceStanding, Player::kStanceNoTest));
+    Frames(40);
+    if (c.firing) mp_->OnWeaponStartFiring();
+    if (c.reloading) mp_->OnWeaponStartReloading();
+    const CVector3 before = mp_->GetPosition();
+    mp_->SetMovementInput(1.0f, 0.5f, 0.0f);
+    mp_->ObjectMove(1.0f, 0.5f, 0.0f);
+    mp_->HavokUpdate(1.0f);
+    EXPECT_EQ((mp_->GetPosition() - before).LengthSquared() > 1e-6f, c.moves);
+    mp_->OnWeaponStopFiring();
+    mp_->OnWeaponStopReloading();
+  }
+}
+
+// The weapon script of a gun tells the player of a shot; a frame without one ends the
+// firing: prone, he stays put for the frame of the shot and the next, then crawls on.
+TEST_F(PlayerMPModes, AShotHoldsAPronePlayerUntilTheFireButtonIsUp) {
+  kestrel::test::ReadLevelStream(
+      "resource FieldRifle PlayerWeaponType\n"
+      "field WeaponClass 2 crc:@0x03EAA50A\nfield ZoomKind 1 i:2\nfield ClipSize 1 i:5\nfield AmmoCapacity 1 i:40\n");
+  g_playerTuning.classes[PlayerMP::kClassSoldier].weapons[0][0] = Id("FieldRifle");
+  mp_->Respawn();
+  Frames(10);
+  ASSERT_TRUE(mp_->ChangeStance(Player::kStanceProne, Player::kStanceNoTest));
+  Frames(40);
+  PlayerWeaponObject* rifle = mp_->GetCurrentPlayerWeapon();
+  ASSERT_NE(rifle, nullptr);
+  ASSERT_EQ(rifle->GetDefinitionCrc(), Id("FieldRifle"));
+  ASSERT_NE(rifle->GetScriptObject(), nullptr) << "a gun's script";
+  Ready(rifle);
+  const CVector3 start = mp_->GetPosition();
+  mp_->ShootWeapon();
+  EXPECT_TRUE(mp_->IsWeaponFiring());
+  Frames(1, 1.0f);
+  EXPECT_TRUE(mp_->IsWeaponFiring());
+  Frames(1, 1.0f);
+  EXPECT_FALSE(mp_->IsWeaponFiring()) << "no shot in the frame";
+  EXPECT_LT((mp_->GetPosition() - start).LengthSquared(), 1e-6f);
+  Frames(5, 1.0f);
+  EXPECT_GT((mp_->GetPosition() - start).LengthSquared(), 1e-6f);
+  // A reload runs at once: it starts and ends within the request.
+  rifle->SetAmmo(0, 10);
+  Ready(rifle);
+  mp_->ReloadWeapon();
+  EXPECT_EQ(rifle->GetClip(), 5);
+  EXPECT_FALSE(mp_->IsWeaponReloading());
+}
+
+TEST_F(PlayerMPModes, TheRespawnClearsTheWeaponsFiringAndReloading) {
+  mp_->OnWeaponStartFiring();
+  mp_->OnWeaponStartReloading();
+  mp_->Respawn();
+  EXPECT_FALSE(mp_->IsWeaponFiring());
+  EXPECT_FALSE(mp_->IsWeaponReloading());
+}
+
 int g_levelsFinished = 0;
 
 // When the match was to end after this death, the dead state's end finishes the level
