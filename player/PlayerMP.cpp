@@ -142,6 +142,7 @@ void PlayerMP::ResetInitialWeapons() {
     second->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
   }
   SetInitialGrenades(block->weapons[side][kGrenade], block->ammunition[side][kStartGrenades]);
+  if (CWeapon* grenades = GetGrenadeWeapon()) grenades->SetMaxAmmoMP(kMaxGrenades);
 }
 
 // ---------------------------------------------------------------- update, movement and actions

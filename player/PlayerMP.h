@@ -42,6 +42,8 @@ class PlayerMP : public Player {
   static constexpr uint32_t kGearPackPriority = 5;
   // The pickup kind of a gear pack; its value is the class it gives.
   static constexpr int32_t kPickupGearPack = 6;
+  // The most grenades a player carries in a match (a pickup fills up to this).
+  static constexpr int32_t kMaxGrenades = 2;
   // A gear pack of the player's own class refills each gun by this many cartridges.
   static constexpr int16_t kGearPackRefill = 9999;
   // The script event a taken gear pack's owner script hears (data: the player).
@@ -127,7 +129,7 @@ class PlayerMP : public Player {
   // The class block's move-speed factor; its carrying-flag factor while carrying a flag.
   float GetMoveSpeedFactor() const override;
   // The class block's first and second weapons, each with its start ammunition, the
-  // first in hand, and its grenades.
+  // first in hand, and its grenades (at most kMaxGrenades from pickups).
   void ResetInitialWeapons() override;
 
   // ---- class upgrades, class changes and gear packs (PlayerMPClasses.cpp) ----

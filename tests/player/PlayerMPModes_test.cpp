@@ -16,6 +16,7 @@
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
+#include "objects/StaticObjectFactory.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "player/PlayerMP.h"
 #include "player/PlayerState.h"
@@ -630,6 +631,26 @@ TEST_F(PlayerMPModes, TheEndOfTheDeadStateHandsThePlayerToTheSpawnManager) {
   }
   MultiPlayerSpawnManager::ShutdownClass();
   EXPECT_EQ(MultiPlayerSpawnManager::GetInstance(), nullptr);
+}
+
+// In a match a player carries at most two grenades: a pickup fills up to two.
+TEST_F(PlayerMPModes, AGrenadePickupFillsUpToTwoGrenades) {
+  PlayerWeaponObject* grenades = mp_->GetGrenadePlayerWeapon();
+  ASSERT_NE(grenades, nullptr);
+  EXPECT_EQ(grenades->GetWeapon()->GetMaxAmo(), PlayerMP::kMaxGrenades);
+  const struct {
+    int clip, reserve, offered, total;
+  } cases[] = {{1, 1, 3, 2}, {1, 0, 3, 2}, {0, 0, 1, 1}, {1, 0, 1, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.clip << "+" << c.reserve << " offered " << c.offered);
+    grenades->SetAmmo(c.clip, c.reserve);
+    mp_->HandleHitPickup(nullptr, Info(StaticObjectFactory::kPickupGrenades, c.offered), nullptr);
+    EXPECT_EQ(grenades->GetClip() + grenades->GetReserve(), c.total);
+  }
+  // Each life starts with the maximum set again.
+  mp_->Respawn();
+  ASSERT_NE(mp_->GetGrenadeWeapon(), nullptr);
+  EXPECT_EQ(mp_->GetGrenadeWeapon()->GetMaxAmo(), PlayerMP::kMaxGrenades);
 }
 
 // Prone, a player whose weapon fires or reloads stays where he is; standing he walks.
