@@ -44,8 +44,11 @@ class PlayerMP : public Player {
   static constexpr int32_t kPickupGearPack = 6;
   // The most grenades a player carries in a match (a pickup fills up to this).
   static constexpr int32_t kMaxGrenades = 2;
-  // A gear pack of the player's own class refills each gun by this many cartridges.
+  // A gear pack of the player's own class refills each gun by this many cartridges,
+  // and its view's HUD shows the ammunition resupply icon fading out once.
   static constexpr int16_t kGearPackRefill = 9999;
+  static constexpr uint32_t kAmmoResupplyIcon = 0xB28CA9C9;
+  static constexpr float kGearPackIconFade = 150.0f;
   // The script event a taken gear pack's owner script hears (data: the player).
   static constexpr int kEventGearPackTaken = 47;
   // The flag models a carrier's body wears: the single flag and the scavenger item,
@@ -149,8 +152,9 @@ class PlayerMP : public Player {
   void UpgradeGrenade(uint32_t type);
   // The class's own weapons and grenades, each taken when the slot holds another type.
   void TakeGearPackWeapons();
-  // A gear pack of the player's class refills his guns; one of another class changes
-  // his class and weapons, keeps his grenade counts and never raises his health.
+  // A gear pack of the player's class refills his guns (the HUD's ammunition icon
+  // shows and fades); one of another class changes his class and weapons, keeps his
+  // grenade counts and never raises his health.
   void TakeGearPack(const PickupInfo& pickup);
   // The action button on the gear-pack prompt: the pack under it is taken.
   void HandleGearPackCSA(const CSAEntry* prompt);

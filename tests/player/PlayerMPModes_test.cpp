@@ -34,6 +34,8 @@
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/player/PlayerWorld.h"
 #include "ui/Compass.h"
+#include "ui/HudManager.h"
+#include "ui/HudObject.h"
 
 namespace player_mp_modes_test {
 
@@ -378,6 +380,29 @@ TEST_F(PlayerMPModes, TheButtonOnAGearPackPromptTakesThePack) {
   ASSERT_FALSE(listener.heard.empty());
   EXPECT_EQ(listener.heard.front(), static_cast<uint32_t>(PlayerMP::kEventGearPackTaken));
   owner.RemoveStateMachine(&listener);
+}
+
+// A pack of his own class shows his view the ammunition icon, which fades out once
+// over 150 frames; a pack of another class shows nothing.
+TEST_F(PlayerMPModes, AGearPackOfTheOwnClassShowsTheAmmunitionIconFadingOnce) {
+  HudManager& layer = camera_->GetHUD().GetMainManager();
+  hud::HudObject* icon = layer.Add(PlayerMP::kAmmoResupplyIcon);  // as the layout makes it
+  ASSERT_NE(icon, nullptr);
+  icon->SetVisibility(false);
+  mp_->TakeGearPack(Info(PlayerMP::kPickupGearPack, 1));
+  EXPECT_FALSE(icon->visible) << "another class";
+  mp_->TakeGearPack(Info(PlayerMP::kPickupGearPack, 1));
+  EXPECT_TRUE(icon->visible);
+  EXPECT_TRUE(icon->IsFading());
+  EXPECT_EQ(icon->GetFadePeriod(), PlayerMP::kGearPackIconFade);
+  Frames(76);
+  EXPECT_TRUE(icon->visible);
+  EXPECT_NEAR(icon->alpha, 127, 2);
+  Frames(76);
+  EXPECT_FALSE(icon->visible) << "the fade has run out";
+  EXPECT_FALSE(icon->IsFading());
+  EXPECT_EQ(icon->alpha, 255);
+  layer.ClearObjects();
 }
 
 // ---------------------------------------------------------------- class upgrades
