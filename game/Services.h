@@ -130,6 +130,9 @@ struct Services {
   // Game flow: whether the multiplayer level is ending (its end-of-match fade runs).
   // Empty: no.
   bool (*mpLevelEnding)() = nullptr;
+  // Game flow: the multiplayer level's end has been reached (its flag cleared).
+  // Empty: nothing.
+  void (*clearMPLevelEnding)() = nullptr;
   int32_t (*mpGetLeader)() = nullptr;
   void (*mpSetLeader)(int32_t leader) = nullptr;
   // Narrator: a team message to a team or a player message to a player. Empty:

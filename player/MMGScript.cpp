@@ -16,7 +16,8 @@ const LeanStateMachine::Transition MMGScript::s_readyTransitions[] = {
     {PlayerState::kEventReload, &Guard_CanReload, &s_state_Ready, &Action_Reload},
     {PlayerState::kEventAim, nullptr, &s_state_Ready, &Action_Aim},
     {PlayerState::kEventStopAim, nullptr, &s_state_Ready, &Action_StopAim},
-    {PlayerState::kEventLowerEnd, nullptr, &s_state_Ready, &Action_AnswerOwner},
+    {PlayerState::kEventStopFire, nullptr, &s_state_Ready, &Action_StopFire},
+    {PlayerState::kEventLowerEnd, nullptr, &s_state_Ready, &Action_Lowered},
     {PlayerState::kEventRaiseEnd, nullptr, &s_state_Ready, &MMGScript::Action_Raised},
     {},
 };

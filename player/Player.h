@@ -515,6 +515,12 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   float GetWeaponKickRestoreRate() const { return m_weaponKickRestoreRate; }
   // The multiplayer avatar body's sights; nothing in the base.
   virtual void SetAvatarIronSights(bool) {}
+  // The weapon scripts tell when the weapon in hand starts and stops firing and
+  // reloading; the single player does nothing with it.
+  virtual void OnWeaponStartFiring() {}
+  virtual void OnWeaponStopFiring() {}
+  virtual void OnWeaponStartReloading() {}
+  virtual void OnWeaponStopReloading() {}
   // A reload of the model in hand when it can refill its clip (event 5), heard by the
   // AI; the grenade's event goes out whatever its clip.
   void ReloadWeapon() override;

@@ -12,9 +12,11 @@
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "objects/AvatarGearPack.h"
+#include "objects/CWeapon.h"
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
+#include "script/MPUtilities.h"
 #include "world/PlayerCharacterProxy.h"
 
 namespace {
@@ -140,6 +142,7 @@ void PlayerMP::ResetInitialWeapons() {
     second->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
   }
   SetInitialGrenades(block->weapons[side][kGrenade], block->ammunition[side][kStartGrenades]);
+  if (CWeapon* grenades = GetGrenadeWeapon()) grenades->SetMaxAmmoMP(kMaxGrenades);
 }
 
 // ---------------------------------------------------------------- update, movement and actions
@@ -155,6 +158,7 @@ void PlayerMP::EndSpawnInvincibility() {
 
 void PlayerMP::ObjectMove(float forward, float side, float up) {
   if (forward > 0.0f || side > 0.0f || up > 0.0f) EndSpawnInvincibility();
+  if (IsProne() && (m_weaponFiring || m_weaponReloading)) forward = side = up = 0.0f;
   Player::ObjectMove(forward, side, up);
 }
 
@@ -219,6 +223,8 @@ void PlayerMP::PreRespawn() {
   EndDeathCamera();
   m_classUpgraded = false;
   m_upgradePending = false;
+  m_weaponFiring = false;
+  m_weaponReloading = false;
   m_territory = kTerritoryNeutral;
 }
 
@@ -244,6 +250,9 @@ void PlayerMP::HandleHitBy(const DamageEvent& event) {
   m_deathCounted = true;
   SceneNode* killer = event.GetAttacker();
   if (killer == nullptr && event.GetDamageType() == DamageEvent::kExplosion) killer = static_cast<SceneNode*>(this);
-  if (killer != nullptr) g_GameSettings.AddMPPlayerKilled(killer, static_cast<SceneNode*>(this), event.GetDamageType());
+  if (killer != nullptr) {
+    g_GameSettings.AddMPPlayerKilled(killer, static_cast<SceneNode*>(this), event.GetDamageType());
+    if (Player* killerPlayer = killer->AsPlayer()) MPUtilities::UpdateKillStats(this, killerPlayer);
+  }
   GetRallyModeManager().SetState(RallyModeManager::kInactive);
 }

@@ -42,8 +42,13 @@ class PlayerMP : public Player {
   static constexpr uint32_t kGearPackPriority = 5;
   // The pickup kind of a gear pack; its value is the class it gives.
   static constexpr int32_t kPickupGearPack = 6;
-  // A gear pack of the player's own class refills each gun by this many cartridges.
+  // The most grenades a player carries in a match (a pickup fills up to this).
+  static constexpr int32_t kMaxGrenades = 2;
+  // A gear pack of the player's own class refills each gun by this many cartridges,
+  // and its view's HUD shows the ammunition resupply icon fading out once.
   static constexpr int16_t kGearPackRefill = 9999;
+  static constexpr uint32_t kAmmoResupplyIcon = 0xB28CA9C9;
+  static constexpr float kGearPackIconFade = 150.0f;
   // The script event a taken gear pack's owner script hears (data: the player).
   static constexpr int kEventGearPackTaken = 47;
   // The flag models a carrier's body wears: the single flag and the scavenger item,
@@ -127,7 +132,7 @@ class PlayerMP : public Player {
   // The class block's move-speed factor; its carrying-flag factor while carrying a flag.
   float GetMoveSpeedFactor() const override;
   // The class block's first and second weapons, each with its start ammunition, the
-  // first in hand, and its grenades.
+  // first in hand, and its grenades (at most kMaxGrenades from pickups).
   void ResetInitialWeapons() override;
 
   // ---- class upgrades, class changes and gear packs (PlayerMPClasses.cpp) ----
@@ -147,8 +152,9 @@ class PlayerMP : public Player {
   void UpgradeGrenade(uint32_t type);
   // The class's own weapons and grenades, each taken when the slot holds another type.
   void TakeGearPackWeapons();
-  // A gear pack of the player's class refills his guns; one of another class changes
-  // his class and weapons, keeps his grenade counts and never raises his health.
+  // A gear pack of the player's class refills his guns (the HUD's ammunition icon
+  // shows and fades); one of another class changes his class and weapons, keeps his
+  // grenade counts and never raises his health.
   void TakeGearPack(const PickupInfo& pickup);
   // The action button on the gear-pack prompt: the pack under it is taken.
   void HandleGearPackCSA(const CSAEntry* prompt);
@@ -202,8 +208,16 @@ class PlayerMP : public Player {
   // ---- update, movement and actions (PlayerMP.cpp) ----
   // The player's update; the jump cooldown runs down.
   void BeginUpdate(float frames) override;
-  // Any forward, sideways or upward push ends spawn invincibility.
+  // Any forward, sideways or upward push ends spawn invincibility. A prone player
+  // whose weapon fires or reloads does not move.
   void ObjectMove(float forward, float side, float up) override;
+  // What the weapon scripts tell of the weapon in hand (the respawn clears both).
+  void OnWeaponStartFiring() override { m_weaponFiring = true; }
+  void OnWeaponStopFiring() override { m_weaponFiring = false; }
+  void OnWeaponStartReloading() override { m_weaponReloading = true; }
+  void OnWeaponStopReloading() override { m_weaponReloading = false; }
+  bool IsWeaponFiring() const { return m_weaponFiring; }
+  bool IsWeaponReloading() const { return m_weaponReloading; }
   // A shot or a strike ends spawn invincibility.
   void ShootWeapon() override;
   void MeleeAttack() override;
@@ -243,8 +257,8 @@ class PlayerMP : public Player {
   // closed, the view fading in from black.
   void PostRespawn() override;
   // A hit: the first fatal one of a life is counted for the killer (the player
-  // himself for a fatal explosion with no attacker), a hit that leaves him alive
-  // plays the hit sound.
+  // himself for a fatal explosion with no attacker) and, when the killer is a player,
+  // told on the views; a hit that leaves him alive plays the hit sound.
   void HandleHitBy(const DamageEvent& event) override;
 
   // ---- the death camera (PlayerMPDeathCamera.cpp) ----
@@ -342,6 +356,8 @@ class PlayerMP : public Player {
   float m_homePointTimer = 0.0f;
   bool m_inHomePoint = false;
   bool m_onHill = false;
+  bool m_weaponFiring = false;
+  bool m_weaponReloading = false;
   bool m_classUpgraded = false;
   bool m_upgradePending = false;
   int32_t m_scavengerPickup = -1;

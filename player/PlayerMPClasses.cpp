@@ -14,8 +14,10 @@
 #include "player/PlayerMP.h"
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
+#include "render/CCamera.h"
 #include "script/BSUtil.h"
 #include "script/DumpObjects.h"
+#include "ui/HudObject.h"
 
 namespace {
 
@@ -135,6 +137,12 @@ void PlayerMP::TakeGearPack(const PickupInfo& pickup) {
   const int32_t packClass = pickup.amount;
   if (!IsPlayableClass(packClass)) return;
   if (packClass == m_class) {
+    if (CCamera* camera = GetCamera()) {
+      if (hud::HudObject* icon = camera->GetHUD().GetMainManager().GetObject(kAmmoResupplyIcon)) {
+        icon->SetVisibility(true);
+        icon->StartOneShotFade(kGearPackIconFade);
+      }
+    }
     for (CWeapon* weapon : {GetPrimaryWeapon(), GetSecondaryWeapon()}) {
       if (weapon != nullptr) weapon->AddAmo(kGearPackRefill, false);
     }

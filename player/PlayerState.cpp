@@ -1,6 +1,7 @@
 #include "player/PlayerState.h"
 
 #include "ai/SoldierAI.h"
+#include "audio/AudioBus.h"
 #include "core/CRC32.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
@@ -339,16 +340,23 @@ void PlayerState::DeadState::OnEnter() {
     arms->PlayAnimation("Death", player->GetCurrentPlayerWeapon(), 1, -1, 0.0f);
   }
   player->ChangeStance(Player::kStanceDead, Player::kStanceTest);
+  if (g_GameSettings.GetLocalPlayerCount() <= 1) ActivateBus(kDeathBus, kDeathBusSlot);
 }
 
 bool PlayerState::DeadState::OnTimerDone(IEvent&) {
   m_entered = false;
+  DeactivateBus(kDeathBus, kDeathBusSlot);
   Player* player = GetPlayer();
   if (player == nullptr) return true;
-  // In a match the spawn manager decides when the player comes back.
+  const kestrel::game::Services& services = kestrel::game::g_services;
+  // In a match the spawn manager decides when the player comes back, unless the
+  // match was to end after this death: then the level ends.
   if (g_GameSettings.IsMultiplayer()) {
     Root().StateTransition(IdleId());
-    if (MultiPlayerSpawnManager* spawns = MultiPlayerSpawnManager::GetInstance()) {
+    if (services.mpLevelEnding != nullptr && services.mpLevelEnding()) {
+      if (services.finishLevel != nullptr) services.finishLevel(true, false);
+      if (services.clearMPLevelEnding != nullptr) services.clearMPLevelEnding();
+    } else if (MultiPlayerSpawnManager* spawns = MultiPlayerSpawnManager::GetInstance()) {
       spawns->OnPlayerDied(player);
     } else {
       player->Respawn();
@@ -357,6 +365,6 @@ bool PlayerState::DeadState::OnTimerDone(IEvent&) {
   }
   const CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton();
   const bool toCheckpoint = checkpoints != nullptr && checkpoints->HasCheckpoint();
-  if (kestrel::game::g_services.finishLevel != nullptr) kestrel::game::g_services.finishLevel(true, toCheckpoint);
+  if (services.finishLevel != nullptr) services.finishLevel(true, toCheckpoint);
   return true;
 }

@@ -117,6 +117,9 @@ class PlayerState : public ESM::CState {
   static constexpr uint32_t kMessageActivate = 0x4F1066FB;
   static constexpr uint32_t kActivateGroup = 0x825FDFC0;
   static constexpr float kDeathTicks = 300.0f;
+  // The audio bus (CRC-32 of "Death") a lone player's death plays under, and its slot.
+  static constexpr uint32_t kDeathBus = 0x2686FA2A;
+  static constexpr int kDeathBusSlot = 3;
   // Player flags the machine keeps.
   static constexpr uint32_t kAttachedToCarrierFlag = 0x10u;
   static constexpr uint32_t kDropFlag = 0x20u;
@@ -201,9 +204,12 @@ class PlayerState : public ESM::CState {
     uint32_t GetCRC() override { return DeadId(); }
     void RegisterEventHandlers() override;
     // Once per death: the player is locked and lies dead; the timer runs 300 ticks.
+    // A lone local player hears his death under the "Death" bus.
     void OnEnter() override;
-    // A single player's level ends (back to the checkpoint when there is one) and the
-    // machine stays dead; a multiplayer player stands up in IdleState.
+    // The "Death" bus ends. A single player's level ends (back to the checkpoint when
+    // there is one) and the machine stays dead; a multiplayer player stands up in
+    // IdleState and goes to the spawn manager, or, when the match was to end after
+    // this death, the level ends.
     bool OnTimerDone(IEvent& event);
     bool m_entered = false;
     ESM::Timer m_timer;

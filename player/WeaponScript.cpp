@@ -23,7 +23,8 @@ const LeanStateMachine::Transition WeaponScript::s_readyTransitions[] = {
     {PlayerState::kEventReload, &Guard_CanReload, &s_state_Ready, &Action_Reload},
     {PlayerState::kEventAim, nullptr, &s_state_Ready, &Action_Aim},
     {PlayerState::kEventStopAim, nullptr, &s_state_Ready, &Action_StopAim},
-    {PlayerState::kEventLowerEnd, nullptr, &s_state_Ready, &Action_AnswerOwner},
+    {PlayerState::kEventStopFire, nullptr, &s_state_Ready, &Action_StopFire},
+    {PlayerState::kEventLowerEnd, nullptr, &s_state_Ready, &Action_Lowered},
     {PlayerState::kEventRaiseEnd, nullptr, &s_state_Ready, &Action_AnswerOwner},
     {},
 };
@@ -61,14 +62,35 @@ void WeaponScript::Action_Fire(IContext& context, const IEvent&, const Transitio
   PlayerWeaponObject* model = Script(context).m_model;
   CWeapon* weapon = model->GetWeapon();
   if (weapon->GetClip() <= 0) {
-    if (model->IsOkToReload()) model->DoneReloading();
+    if (model->IsOkToReload()) Reload(*model);
     return;
   }
   model->AimAlongView();
   model->Shoot(CWeapon::kSingleShot, 1);
   if (Player* player = OwnerPlayer(*model)) {
     player->KickWeapon(weapon->GetProperties().cameraKick, weapon->GetProperties().cameraKickRestore);
+    player->OnWeaponStartFiring();
   }
+}
+
+// The fire button is up (the player sends this every frame without a shot).
+void WeaponScript::Action_StopFire(IContext& context, const IEvent&, const Transition&) {
+  const PlayerWeaponObject* model = Script(context).m_model;
+  if (Player* player = model != nullptr ? OwnerPlayer(*model) : nullptr) player->OnWeaponStopFiring();
+}
+
+// A gun put away stops firing; the owner hears that it is away.
+void WeaponScript::Action_Lowered(IContext& context, const IEvent& event, const Transition& transition) {
+  Action_StopFire(context, event, transition);
+  Action_AnswerOwner(context, event, transition);
+}
+
+// The reload runs at once: the owner hears it start and end.
+void WeaponScript::Reload(PlayerWeaponObject& model) {
+  Player* player = OwnerPlayer(model);
+  if (player != nullptr) player->OnWeaponStartReloading();
+  model.DoneReloading();
+  if (player != nullptr) player->OnWeaponStopReloading();
 }
 
 bool WeaponScript::Guard_CanReload(IContext& context, const IEvent&, const Transition&) {
@@ -77,7 +99,7 @@ bool WeaponScript::Guard_CanReload(IContext& context, const IEvent&, const Trans
 }
 
 void WeaponScript::Action_Reload(IContext& context, const IEvent&, const Transition&) {
-  Script(context).m_model->DoneReloading();
+  Reload(*Script(context).m_model);
 }
 
 void WeaponScript::Action_Aim(IContext& context, const IEvent&, const Transition&) {

@@ -5,7 +5,8 @@
 // clip holds rounds, with the view's kick of the weapon; an empty clip reloads from the
 // reserve instead. A reload refills the clip at once (no animation is played), aiming
 // sets the model's zoom bit and its end clears it; lowering and raising the gun end at
-// once. Main thread only.
+// once. The owner hears when the weapon starts firing (a shot) and stops (the fire
+// button up, or the gun put away), and when a reload starts and ends. Main thread only.
 //
 // States: "Ready" only; every request is a transition back into it.
 
@@ -46,7 +47,10 @@ class WeaponScript : public LSMContextBase<LeanStateMachine> {
   static void Action_Reload(IContext& context, const IEvent& event, const Transition& transition);
   static void Action_Aim(IContext& context, const IEvent& event, const Transition& transition);
   static void Action_StopAim(IContext& context, const IEvent& event, const Transition& transition);
+  static void Action_StopFire(IContext& context, const IEvent& event, const Transition& transition);
+  static void Action_Lowered(IContext& context, const IEvent& event, const Transition& transition);
   static void Action_AnswerOwner(IContext& context, const IEvent& event, const Transition& transition);
+  static void Reload(PlayerWeaponObject& model);
 
   PlayerWeaponObject* m_model = nullptr;
   PlayerArms* m_arms = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
-// Multiplayer helpers the game loop calls: class start-up, the avatar set-up of the
-// player fix-up phase and the winner when the match clock runs out. Main thread.
+// Multiplayer helpers: class start-up, the avatar set-up of the player fix-up phase,
+// the winner when the match clock runs out, friendly fire, the kill messages, map
+// variations and sounds every player hears. Main thread.
 //
 // The program has no multiplayer modes: there are no team scores or avatars
 // to compare, so a round the clock ends has no winner (a draw).
@@ -16,6 +17,18 @@ enum ETeam : int32_t { ETEAM_NONE = 0, ETEAM_1 = 1, ETEAM_2 = 2 };
 
 class MPUtilities {
  public:
+  // The string-table texts of the kill messages (CRC-32 of their entry names). The
+  // team-game line reads "%1 %2 %3" (killer, verb, victim), the free-for-all one
+  // "%1 ... %2" (killer, victim), the victim's own line names the killer.
+  static constexpr uint32_t kTextTeamKillLine = 0x3F6AB284;
+  static constexpr uint32_t kTextKilledEnemyVerb = 0x385FA54B;
+  static constexpr uint32_t kTextKilledTeamMateVerb = 0x6248D061;
+  static constexpr uint32_t kTextKilledSelfVerb = 0x70296BCE;
+  static constexpr uint32_t kTextFreeForAllKillLine = 0x6A631124;
+  static constexpr uint32_t kTextKilledBy = 0x0BE08CCF;
+  static constexpr uint32_t kTextYouKilledYourself = 0x01DD79E6;
+  static constexpr const char* kYouKilledYourselfFallback = "You killed yourself";
+
   static void InitClass();
   // Sets up local player `index`'s avatar.
   static void InitializeAvatar(Player* player, int index);
@@ -34,4 +47,9 @@ class MPUtilities {
   // name) at pitch 1.0; the handle of the started sound, 0 for none.
   static uint32_t PlayGlobalSound(uint32_t alias);
   static void StopGlobalSound(uint32_t handle);
+  // A kill told on the views: every player but the victim reads who killed whom (in a
+  // team game whether an enemy, a team mate or himself), the victim reads who killed
+  // him. A line whose text the string table lacks is not shown. A suicide is victim =
+  // killer. No statistic changes.
+  static void UpdateKillStats(IAvatarContext* victim, IAvatarContext* killer);
 };

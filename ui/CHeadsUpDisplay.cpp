@@ -8,8 +8,8 @@ CHeadsUpDisplay::~CHeadsUpDisplay() {
 
 void CHeadsUpDisplay::InitClass() {}
 void CHeadsUpDisplay::ShutdownClass() {}
-void CHeadsUpDisplay::Initialize(int) {}
-void CHeadsUpDisplay::Update(float) {}
+void CHeadsUpDisplay::Initialize(int) { m_mainManager.ClearObjects(); }
+void CHeadsUpDisplay::Update(float dt) { m_mainManager.Update(dt); }
 void CHeadsUpDisplay::UpdatePauseHud(float) {}
 void CHeadsUpDisplay::Draw(float) {}
 void CHeadsUpDisplay::DrawPause(float) {}

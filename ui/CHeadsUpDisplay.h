@@ -3,13 +3,15 @@
 //
 // The HUD has no art or layout: a display keeps whether it may draw, its grenade
 // indicator's list, its compass's beads, its aim mode, the ammunition display it
-// shows and where its crosshair is, and draws nothing. No display is the active one
-// until a player's update makes its view's the active one.
+// shows, where its crosshair is and the objects of its main layer by id (their
+// visibility and fades; the layout makes none), and draws nothing. No display is the
+// active one until a player's update makes its view's the active one.
 
 #include <cstdint>
 
 #include "ui/Compass.h"
 #include "ui/GrenadeIndicator.h"
+#include "ui/HudManager.h"
 #include "ui/HudObject.h"
 #include "ui/HudSpecialTextObject.h"
 #include "ui/TextMessageHandler.h"
@@ -28,9 +30,9 @@ class CHeadsUpDisplay {
   CHeadsUpDisplay(const CHeadsUpDisplay&) = delete;
   CHeadsUpDisplay& operator=(const CHeadsUpDisplay&) = delete;
 
-  // (Re)builds the display for view `viewIndex`.
+  // (Re)builds the display for view `viewIndex`: its layers' objects are forgotten.
   void Initialize(int viewIndex);
-  // dt in ticks.
+  // dt in ticks: the main layer's fades run on.
   void Update(float dt);
   void UpdatePauseHud(float dt);
   void Draw(float dt);
@@ -61,6 +63,8 @@ class CHeadsUpDisplay {
   void NotifyHitIndicator(int index);
   int GetLastHitIndicator() const { return m_lastHitIndicator; }
   int GetNumHitIndicators() const { return m_hitIndicators; }
+  // The layer of the layout's objects that game code finds by id.
+  HudManager& GetMainManager() { return m_mainManager; }
   // The view's message lines and its notice.
   TextMessageHandler& GetTextMessageHandler() { return m_textMessages; }
   hud::HudSpecialTextObject& GetSpecialText() { return m_specialText; }
@@ -75,6 +79,7 @@ class CHeadsUpDisplay {
   bool m_aimMode = false;
   int m_weaponStatsKind = 0;
   hud::HudObject m_crosshair;
+  HudManager m_mainManager;
   int32_t m_splitLayout = 0;
   hud::GrenadeIndicator m_grenadeIndicator;
   hud::Compass m_compass;

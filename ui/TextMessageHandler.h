@@ -4,12 +4,21 @@
 
 #include <cstdint>
 
+class IAvatarContext;
+
 class TextMessageHandler {
  public:
   static constexpr int kMaxTextBytes = 128;  // a longer text is cut
 
   // Adds a line of `type` (the checkpoint restore uses 3); `id` names it.
   void AddMessage(int32_t type, const char* text, uint32_t id);
+
+  // An anonymous line on the view of the avatar (its camera's HUD); nothing for a null
+  // text or an avatar without a camera.
+  static void AddPlayerMessage(IAvatarContext* avatar, int32_t type, const char* text);
+  // An anonymous line on the view of every avatar of the scene but `excluded` (none
+  // left out when null); nothing for a null text.
+  static void AddAllPlayersMessage(int32_t type, const char* text, IAvatarContext* excluded);
 
   int GetNumAdded() const { return m_added; }
   int32_t GetLastType() const { return m_lastType; }

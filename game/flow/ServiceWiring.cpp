@@ -140,6 +140,8 @@ bool LevelInPlay() { return Game::s_Game.gameFlow.inPlay != 0; }
 
 bool MPLevelEnding() { return g_bMPEndLevel; }
 
+void ClearMPLevelEnding() { g_bMPEndLevel = false; }
+
 void FillGameHooks() {
   auto& game = kestrel::game::g_services;
   game.currentLevel = CurrentLevel;
@@ -147,6 +149,7 @@ void FillGameHooks() {
   game.levelIsShell = LevelIsShell;
   game.levelInPlay = LevelInPlay;
   game.mpLevelEnding = MPLevelEnding;
+  game.clearMPLevelEnding = ClearMPLevelEnding;
   game.gameLoopState = Gameloop_QueryState;
   game.setLevelIsShell = SetLevelIsShell;
   game.inputKeymap = ConfiguredKeymap;

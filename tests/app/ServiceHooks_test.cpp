@@ -102,6 +102,7 @@ std::vector<Hook> GameHooks() {
       {"game.mpNodePlayer", Set(s.mpNodePlayer)},
       {"game.mpMatchEnded", Set(s.mpMatchEnded)},
       {"game.mpLevelEnding", Set(s.mpLevelEnding)},
+      {"game.clearMPLevelEnding", Set(s.clearMPLevelEnding)},
       {"game.mpGetLeader", Set(s.mpGetLeader)},
       {"game.mpSetLeader", Set(s.mpSetLeader)},
       {"game.mpAnnounce", Set(s.mpAnnounce)},

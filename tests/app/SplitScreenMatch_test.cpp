@@ -1,11 +1,11 @@
 // The demo level as a two-player split-screen match (`kestrel --players 2`): each
 // player on his own remote, played by his own input file (match_player0_input.txt,
-// match_player1_input.txt), in his own half of the screen. Player 0 shoots player 1,
-// whose view leaves him for the death camera round his fallen body while player 0's
-// view shows that body and the rifle he dropped; when his death is over the level's
-// spawn manager (lives on, unlimited, waves a second apart) holds him until the next
-// wave, and he comes back at his start. The run is played twice and gives the same
-// frames.
+// match_player1_input.txt), in his own half of the screen. Player 0 shoots player 1
+// (each view tells the kill), whose view leaves him for the death camera round his
+// fallen body while player 0's view shows that body and the rifle he dropped; when
+// his death is over the level's spawn manager (lives on, unlimited, waves a second
+// apart) holds him until the next wave, and he comes back at his start. The run is
+// played twice and gives the same frames.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/MathRandom.h"
+#include "core/StringTable.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "game/flow/FrameLoop.h"
@@ -34,6 +35,7 @@
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "script/DumpObjects.h"
+#include "script/MPUtilities.h"
 #include "script/MultiPlayerSpawnManager.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
@@ -41,6 +43,7 @@
 #include "tests/support/FrameEnds.h"
 #include "tests/support/RgbPng.h"
 #include "ui/CStaticScreen.h"
+#include "ui/TextMessageHandler.h"
 
 namespace split_screen_match {
 
@@ -87,6 +90,9 @@ struct PlayerFrame {
   bool bodyInView[kPlayers] = {};
   // Dead and waiting for the spawn manager's next wave.
   bool waitingForWave = false;
+  // The lines of his view's messages so far, and the last.
+  int messages = 0;
+  std::string lastMessage;
 };
 
 struct MatchFrame {
@@ -103,6 +109,8 @@ struct MatchRun {
   std::vector<std::vector<uint8_t>> pictures;
   int kills = 0;
   int deaths = 0;
+  bool teamGame = false;
+  std::string names[kPlayers];
 };
 
 PlayerMP* MatchPlayer(int index) {
@@ -124,6 +132,9 @@ PlayerFrame Observe(PlayerMP& player) {
     seen.cameraOnPlayer = camera->GetParent() == &player;
     seen.cameraPosition = camera->GetPosition();
     camera->GetForward(seen.cameraFront);
+    const TextMessageHandler& messages = camera->GetHUD().GetTextMessageHandler();
+    seen.messages = messages.GetNumAdded();
+    seen.lastMessage = messages.GetLastText();
   }
   const CAvatarBody* body = player.GetAvatarBodies().GetActiveBody();
   const IRenderNode* node = body != nullptr ? body->GetDrawNode() : nullptr;
@@ -171,6 +182,13 @@ MatchRun PlayMatch(int frames) {
                                   PortRemote(KESTREL_SOURCE_DIR "/tests/app/match_player1_input.txt")};
   wpad::InputSource* channelSources[kPlayers] = {wpad::GetChannelSource(0), wpad::GetChannelSource(1)};
   MathFunSRandom(kestrel::test::kLevelRunSeed);
+  // The kill texts a string archive gives (the demo disc's have none); the level's end
+  // empties the table again.
+  using System::StringTable;
+  StringTable::AddCopy(MPUtilities::kTextTeamKillLine, "%1 %2 %3", StringTable::kGameLevelTable);
+  StringTable::AddCopy(MPUtilities::kTextKilledEnemyVerb, "shot", StringTable::kGameLevelTable);
+  StringTable::AddCopy(MPUtilities::kTextFreeForAllKillLine, "%1 shot %2", StringTable::kGameLevelTable);
+  StringTable::AddCopy(MPUtilities::kTextKilledBy, "Killed by %1", StringTable::kGameLevelTable);
   Gameloop_BeginLevel();
   for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, &remotes[port]);
   Game::s_Game.gameFlow.inPlay = 1;
@@ -199,6 +217,8 @@ MatchRun PlayMatch(int frames) {
   }
   run.kills = core.mpRoundStats[0].kills;
   run.deaths = core.mpRoundStats[1].deaths;
+  run.teamGame = g_GameSettings.IsMultiplayerTeamGame();
+  for (int index = 0; index < kPlayers; ++index) run.names[index] = g_GameSettings.GetMPPlayerName(index);
 
   Game::s_Game.gameFlow.inPlay = 0;
   for (int port = 0; port < kPlayers; ++port) wpad::SetChannelSource(port, channelSources[port]);
@@ -275,6 +295,20 @@ TEST(SplitScreenMatch, PlayerOneIsShotWatchesHisBodyFromTheDeathCameraAndComesBa
   for (const MatchFrame& frame : run.frames) EXPECT_FALSE(frame.players[0].dying);
   EXPECT_EQ(run.kills, 1);
   EXPECT_EQ(run.deaths, 1);
+  // The kill is told in the frame of the fatal shot (the death sequence starts in the
+  // next): player 0 reads whom he shot, player 1 who shot him, one line each.
+  int told = -1;
+  for (int frame = 1; frame <= death && told < 0; ++frame) {
+    if (run.frames[frame].players[1].messages > run.frames[frame - 1].players[1].messages) told = frame;
+  }
+  ASSERT_GE(told, death - 1);
+  EXPECT_FALSE(run.names[0].empty());
+  for (int index = 0; index < kPlayers; ++index) {
+    EXPECT_EQ(run.frames[told].players[index].messages, run.frames[told - 1].players[index].messages + 1) << index;
+  }
+  EXPECT_EQ(run.frames[told].players[0].lastMessage, run.names[0] + " shot " + run.names[1])
+      << (run.teamGame ? "team game" : "free-for-all");
+  EXPECT_EQ(run.frames[told].players[1].lastMessage, "Killed by " + run.names[0]);
 
   // The death camera: off the player, owned by no view, at least 0.1 from the body's
   // chest and looking at it, turning slowly round it; the body shows in his own view

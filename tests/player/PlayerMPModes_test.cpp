@@ -9,12 +9,14 @@
 
 #include <vector>
 
+#include "audio/AudioBus.h"
 #include "audio/GameSoundEvents.h"
 #include "core/ResourceManager.h"
 #include "game/Services.h"
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
+#include "objects/StaticObjectFactory.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "player/PlayerMP.h"
 #include "player/PlayerState.h"
@@ -32,6 +34,8 @@
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/player/PlayerWorld.h"
 #include "ui/Compass.h"
+#include "ui/HudManager.h"
+#include "ui/HudObject.h"
 
 namespace player_mp_modes_test {
 
@@ -378,6 +382,29 @@ TEST_F(PlayerMPModes, TheButtonOnAGearPackPromptTakesThePack) {
   owner.RemoveStateMachine(&listener);
 }
 
+// A pack of his own class shows his view the ammunition icon, which fades out once
+// over 150 frames; a pack of another class shows nothing.
+TEST_F(PlayerMPModes, AGearPackOfTheOwnClassShowsTheAmmunitionIconFadingOnce) {
+  HudManager& layer = camera_->GetHUD().GetMainManager();
+  hud::HudObject* icon = layer.Add(PlayerMP::kAmmoResupplyIcon);  // as the layout makes it
+  ASSERT_NE(icon, nullptr);
+  icon->SetVisibility(false);
+  mp_->TakeGearPack(Info(PlayerMP::kPickupGearPack, 1));
+  EXPECT_FALSE(icon->visible) << "another class";
+  mp_->TakeGearPack(Info(PlayerMP::kPickupGearPack, 1));
+  EXPECT_TRUE(icon->visible);
+  EXPECT_TRUE(icon->IsFading());
+  EXPECT_EQ(icon->GetFadePeriod(), PlayerMP::kGearPackIconFade);
+  Frames(76);
+  EXPECT_TRUE(icon->visible);
+  EXPECT_NEAR(icon->alpha, 127, 2);
+  Frames(76);
+  EXPECT_FALSE(icon->visible) << "the fade has run out";
+  EXPECT_FALSE(icon->IsFading());
+  EXPECT_EQ(icon->alpha, 255);
+  layer.ClearObjects();
+}
+
 // ---------------------------------------------------------------- class upgrades
 
 TEST_F(PlayerMPModes, AClassUpgradeWaitsForTheWeaponInHandThenFitsTheUpgrades) {
@@ -629,6 +656,141 @@ TEST_F(PlayerMPModes, TheEndOfTheDeadStateHandsThePlayerToTheSpawnManager) {
   }
   MultiPlayerSpawnManager::ShutdownClass();
   EXPECT_EQ(MultiPlayerSpawnManager::GetInstance(), nullptr);
+}
+
+// In a match a player carries at most two grenades: a pickup fills up to two.
+TEST_F(PlayerMPModes, AGrenadePickupFillsUpToTwoGrenades) {
+  PlayerWeaponObject* grenades = mp_->GetGrenadePlayerWeapon();
+  ASSERT_NE(grenades, nullptr);
+  EXPECT_EQ(grenades->GetWeapon()->GetMaxAmo(), PlayerMP::kMaxGrenades);
+  const struct {
+    int clip, reserve, offered, total;
+  } cases[] = {{1, 1, 3, 2}, {1, 0, 3, 2}, {0, 0, 1, 1}, {1, 0, 1, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.clip << "+" << c.reserve << " offered " << c.offered);
+    grenades->SetAmmo(c.clip, c.reserve);
+    mp_->HandleHitPickup(nullptr, Info(StaticObjectFactory::kPickupGrenades, c.offered), nullptr);
+    EXPECT_EQ(grenades->GetClip() + grenades->GetReserve(), c.total);
+  }
+  // Each life starts with the maximum set again.
+  mp_->Respawn();
+  ASSERT_NE(mp_->GetGrenadeWeapon(), nullptr);
+  EXPECT_EQ(mp_->GetGrenadeWeapon()->GetMaxAmo(), PlayerMP::kMaxGrenades);
+}
+
+// Prone, a player whose weapon fires or reloads stays where he is; standing he walks.
+TEST_F(PlayerMPModes, ProneAPlayerWhoseWeaponFiresOrReloadsDoesNotMove) {
+  const struct {
+    bool prone, firing, reloading, moves;
+  } cases[] = {{true, false, false, true},
+               {true, true, false, false},
+               {true, false, true, false},
+               {false, true, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.prone << c.firing << c.reloading);
+    ASSERT_TRUE(mp_->ChangeStance(c.prone ? Player::kStanceProne : Player::kStanceStanding, Player::kStanceNoTest));
+    Frames(40);
+    if (c.firing) mp_->OnWeaponStartFiring();
+    if (c.reloading) mp_->OnWeaponStartReloading();
+    const CVector3 before = mp_->GetPosition();
+    mp_->SetMovementInput(1.0f, 0.5f, 0.0f);
+    mp_->ObjectMove(1.0f, 0.5f, 0.0f);
+    mp_->HavokUpdate(1.0f);
+    EXPECT_EQ((mp_->GetPosition() - before).LengthSquared() > 1e-6f, c.moves);
+    mp_->OnWeaponStopFiring();
+    mp_->OnWeaponStopReloading();
+  }
+}
+
+// The weapon script of a gun tells the player of a shot; a frame without one ends the
+// firing: prone, he stays put for the frame of the shot and the next, then crawls on.
+TEST_F(PlayerMPModes, AShotHoldsAPronePlayerUntilTheFireButtonIsUp) {
+  kestrel::test::ReadLevelStream(
+      "resource FieldRifle PlayerWeaponType\n"
+      "field WeaponClass 2 crc:@0x03EAA50A\nfield ZoomKind 1 i:2\nfield ClipSize 1 i:5\nfield AmmoCapacity 1 i:40\n");
+  g_playerTuning.classes[PlayerMP::kClassSoldier].weapons[0][0] = Id("FieldRifle");
+  mp_->Respawn();
+  Frames(10);
+  ASSERT_TRUE(mp_->ChangeStance(Player::kStanceProne, Player::kStanceNoTest));
+  Frames(40);
+  PlayerWeaponObject* rifle = mp_->GetCurrentPlayerWeapon();
+  ASSERT_NE(rifle, nullptr);
+  ASSERT_EQ(rifle->GetDefinitionCrc(), Id("FieldRifle"));
+  ASSERT_NE(rifle->GetScriptObject(), nullptr) << "a gun's script";
+  Ready(rifle);
+  const CVector3 start = mp_->GetPosition();
+  mp_->ShootWeapon();
+  EXPECT_TRUE(mp_->IsWeaponFiring());
+  Frames(1, 1.0f);
+  EXPECT_TRUE(mp_->IsWeaponFiring());
+  Frames(1, 1.0f);
+  EXPECT_FALSE(mp_->IsWeaponFiring()) << "no shot in the frame";
+  EXPECT_LT((mp_->GetPosition() - start).LengthSquared(), 1e-6f);
+  Frames(5, 1.0f);
+  EXPECT_GT((mp_->GetPosition() - start).LengthSquared(), 1e-6f);
+  // A reload runs at once: it starts and ends within the request.
+  rifle->SetAmmo(0, 10);
+  Ready(rifle);
+  mp_->ReloadWeapon();
+  EXPECT_EQ(rifle->GetClip(), 5);
+  EXPECT_FALSE(mp_->IsWeaponReloading());
+}
+
+TEST_F(PlayerMPModes, TheRespawnClearsTheWeaponsFiringAndReloading) {
+  mp_->OnWeaponStartFiring();
+  mp_->OnWeaponStartReloading();
+  mp_->Respawn();
+  EXPECT_FALSE(mp_->IsWeaponFiring());
+  EXPECT_FALSE(mp_->IsWeaponReloading());
+}
+
+int g_levelsFinished = 0;
+
+// When the match was to end after this death, the dead state's end finishes the level
+// (the match's end flag cleared) instead of handing him to the spawn manager. A lone
+// player's death plays under the "Death" bus until the dead state ends.
+TEST_F(PlayerMPModes, AtTheMatchsEndTheDeadStatesEndFinishesTheLevel) {
+  kestrel::game::Services& services = kestrel::game::g_services;
+  const auto savedEnding = services.mpLevelEnding;
+  const auto savedClear = services.clearMPLevelEnding;
+  const auto savedFinish = services.finishLevel;
+  services.mpLevelEnding = [] { return g_levelEnding; };
+  services.clearMPLevelEnding = [] { g_levelEnding = false; };
+  services.finishLevel = [](bool success, bool toCheckpoint) {
+    EXPECT_TRUE(success);
+    EXPECT_FALSE(toCheckpoint);
+    ++g_levelsFinished;
+  };
+  ASSERT_TRUE(MultiPlayerSpawnManager::InitClass());
+  MultiPlayerSpawnManager* spawns = MultiPlayerSpawnManager::GetInstance();
+  spawns->Initialize(true, 5.0f, MultiPlayerSpawnManager::kUnlimitedLives, -1, -1);
+  const struct {
+    bool ending;
+    int players;
+    int finished;
+    bool deathBus;
+  } cases[] = {{true, 1, 1, true}, {false, 2, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ending);
+    g_levelEnding = c.ending;
+    g_levelsFinished = 0;
+    core_.mpPlayerCount = static_cast<uint8_t>(c.players);
+    mp_->SetHealth(0.0f);
+    mp_->StartDeathSequence();
+    mp_->SetIsDying(true);
+    EXPECT_EQ(GetActiveBus(PlayerState::kDeathBusSlot), c.deathBus ? PlayerState::kDeathBus : 0u);
+    mp_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventTimerDone), nullptr);
+    EXPECT_EQ(g_levelsFinished, c.finished);
+    EXPECT_FALSE(g_levelEnding);
+    EXPECT_EQ(spawns->WillRespawn(mp_), !c.ending);
+    EXPECT_TRUE(mp_->IsDying()) << "no respawn yet";
+    EXPECT_EQ(GetActiveBus(PlayerState::kDeathBusSlot), 0u);
+    spawns->BeginUpdate(5.0f * 59.94f);
+  }
+  MultiPlayerSpawnManager::ShutdownClass();
+  services.mpLevelEnding = savedEnding;
+  services.clearMPLevelEnding = savedClear;
+  services.finishLevel = savedFinish;
 }
 
 }  // namespace player_mp_modes_test
