@@ -124,9 +124,10 @@ void Player::BeginUpdate(float frames) {
   // 17. The HUD timer.
   m_hudTimer -= s;
   if (m_hudTimer < 0.0f) m_hudTimer = 0.0f;
-  // 18. The rig controller follows the player (the HUD and targeting have no owner
-  // here); rally mode and shell shock run on; the sprint points drain or refill;
-  // 19. the squad he leads.
+  // 18. The view's HUD runs on; the rig controller follows the player (targeting has
+  // no owner here); rally mode and shell shock run on; the sprint points drain or
+  // refill; 19. the squad he leads.
+  if (CCamera* camera = GetCamera()) camera->GetHUD().Update(frames);
   m_rigController.Update(*this);
   m_rallyMode.Update(frames);
   m_shellShock.Update(frames);
