@@ -228,10 +228,10 @@ void CPlayerController::UpdateSquadOrIntent(Player& player) {
 // The intent menu's switch first; a switch that changed it ends the frame's intent.
 void CPlayerController::PreUpdateCommIntent(PlayerMP& player) {
   bool changed = false;
-  if (Value(kEventIntentOff) != 0) {
-    changed = player.SetCommunicateIntentEnableFlag(false);
-  } else if (Value(kEventIntentOn) != 0) {
+  if (Value(kEventIntentOpen) != 0) {
     changed = player.SetCommunicateIntentEnableFlag(true);
+  } else if (Value(kEventIntentClose) != 0) {
+    changed = player.SetCommunicateIntentEnableFlag(false);
   }
   if (changed) return;
   for (int direction = 0; direction < kIntentDirections; ++direction) {

@@ -45,9 +45,11 @@ class CPlayerController : public IControlContext {
   static constexpr uint16_t kEventLeanEnable = 36;
   static constexpr uint16_t kEventHoldBreath = 37;
   static constexpr uint16_t kEventMeleeGesture = 42;
-  // Multiplayer: the intent menu off and on, and the intent in directions 0 to 3.
-  static constexpr uint16_t kEventIntentOff = 43;
-  static constexpr uint16_t kEventIntentOn = 44;
+  // Multiplayer: the intent menu opened and closed, and the intent in directions 0 to
+  // 3. The key that opens the menu is also direction 0's: its first press opens the
+  // menu, a press while it is open picks direction 0.
+  static constexpr uint16_t kEventIntentOpen = 43;
+  static constexpr uint16_t kEventIntentClose = 44;
   static constexpr uint16_t kEventIntentFirst = 45;
   static constexpr int kIntentDirections = 4;
   static constexpr uint16_t kEventPromptHold = 86;
@@ -75,7 +77,7 @@ class CPlayerController : public IControlContext {
   bool IsFullDeflection() const { return m_fullDeflection; }
   bool IsPromptInputHeld() const { return m_promptInputHeld; }
 
-  // The communication-intent menu's input: switched off or on, else a direction.
+  // The communication-intent menu's input: opened or closed, else a direction.
   void PreUpdateCommIntent(PlayerMP& player);
 
  private:

@@ -31,6 +31,8 @@ class IAvatarContext {
   virtual float GetHealth() const { return 0.0f; }
   // The avatar's side: 1 Allied, 2 Axis.
   virtual int GetTeamEnum() const { return 1; }
+  // The avatar's nation (1 British, 2 Russian, 3 German; any other value American).
+  virtual int32_t GetNationality() const { return 0; }
   // The player of the avatar, or null.
   virtual Player* AsPlayer() { return nullptr; }
   virtual const Player* AsPlayer() const { return nullptr; }

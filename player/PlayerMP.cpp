@@ -190,17 +190,6 @@ void PlayerMP::ReactToExplosion(const CVector3&, const CVector3& direction, floa
   if (m_avatarBodiesLoaded) m_avatarBodies.AvatarEjectHelmet(direction);
 }
 
-bool PlayerMP::SetCommunicateIntentEnableFlag(bool on) {
-  if (IsEnabled(kCommunicateIntentFlag) == on) return false;
-  if (on && m_commIntentTimer > 0.0f) return false;
-  if (on) {
-    Enable(kCommunicateIntentFlag);
-  } else {
-    Disable(kCommunicateIntentFlag);
-  }
-  return true;
-}
-
 // ---------------------------------------------------------------- death and respawn
 
 void PlayerMP::StartDeathSequence() {

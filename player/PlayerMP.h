@@ -233,16 +233,17 @@ class PlayerMP : public Player {
   // An explosion knocks the body's helmet off, away from the blast.
   void ReactToExplosion(const CVector3& position, const CVector3& direction, float radius, float distance) override;
 
-  // ---- the communicate-intent menu ----
-  // The menu switched on or off (flag 0x40000000): true when that changed it. It does
-  // not open while the pause after the last message runs.
+  // ---- the communicate-intent menu (PlayerCommIntent.cpp) ----
+  // The d-pad menu of the camera's HUD opened or closed (flag 0x40000000 with it): true
+  // when that changed it. It does not open while the pause after the last message
+  // runs; without a camera nothing changes.
   bool SetCommunicateIntentEnableFlag(bool on);
   // The pause before the menu opens again, in frames: from construction and after each
   // message sent; a respawn ends it.
   float GetCommIntentTimer() const { return m_commIntentTimer; }
-  // An intent in one of the menu's four directions. The menu is the HUD's D-pad menu,
-  // which shows nothing, so the intent reaches no one.
-  void CommunicateIntent(int) {}
+  // A press of one of the open menu's four directions (0 to 3): a sub-menu opens, or a
+  // phrase goes out to the players, which closes the menu and starts the pause.
+  void CommunicateIntent(int direction);
 
   // ---- death and respawn (PlayerMP.cpp) ----
   // The player's death sequence, the death sound and the death camera, his primary

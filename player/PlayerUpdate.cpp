@@ -124,7 +124,7 @@ void Player::BeginUpdate(float frames) {
   // 17. The HUD timer.
   m_hudTimer -= s;
   if (m_hudTimer < 0.0f) m_hudTimer = 0.0f;
-  // 18. The view's HUD updates; the rig controller follows the player (targeting has
+  // 18. The view's HUD runs on; the rig controller follows the player (targeting has
   // no owner here); rally mode and shell shock run on; the sprint points drain or
   // refill; 19. the squad he leads.
   if (CCamera* camera = GetCamera()) camera->GetHUD().Update(frames);

@@ -8,8 +8,18 @@ CHeadsUpDisplay::~CHeadsUpDisplay() {
 
 void CHeadsUpDisplay::InitClass() {}
 void CHeadsUpDisplay::ShutdownClass() {}
-void CHeadsUpDisplay::Initialize(int) { m_mainManager.ClearObjects(); }
-void CHeadsUpDisplay::Update(float dt) { m_mainManager.Update(dt); }
+void CHeadsUpDisplay::Initialize(int) {
+  m_mainManager.ClearObjects();
+  m_dpadMenu.Initialize(*this);
+}
+
+void CHeadsUpDisplay::Update(float dt) {
+  m_mainManager.Update(dt);
+  m_dpadMenu.Update(dt);
+  m_compass.Update(dt);
+  m_textMessages.UpdateMessages(dt);
+}
+
 void CHeadsUpDisplay::UpdatePauseHud(float) {}
 void CHeadsUpDisplay::Draw(float) {}
 void CHeadsUpDisplay::DrawPause(float) {}
@@ -24,3 +34,16 @@ void CHeadsUpDisplay::NotifyHitIndicator(int index) {
 int CHeadsUpDisplay::ShowSpriteObject(uint32_t) { return -1; }
 
 int CHeadsUpDisplay::HideSpriteObject(uint32_t) { return -1; }
+
+bool CHeadsUpDisplay::AddFontObject(uint32_t id, hud::FontObject* object) {
+  if (m_numFontObjects >= kMaxFontObjects) return false;
+  m_fontObjects[m_numFontObjects++] = {id, object};
+  return true;
+}
+
+hud::FontObject* CHeadsUpDisplay::GetFontObject(uint32_t id) const {
+  for (int index = 0; index < m_numFontObjects; ++index) {
+    if (m_fontObjects[index].id == id) return m_fontObjects[index].object;
+  }
+  return nullptr;
+}

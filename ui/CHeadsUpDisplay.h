@@ -3,13 +3,15 @@
 //
 // The HUD has no art or layout: a display keeps whether it may draw, its grenade
 // indicator's list, its compass's beads, its aim mode, the ammunition display it
-// shows, where its crosshair is and the objects of its main layer by id (their
-// visibility and fades; the layout makes none), and draws nothing. No display is the
+// shows, where its crosshair is, its message lines, its d-pad menu and the objects of
+// its main layer by id (their visibility and fades; the layout makes none), and draws
+// nothing. The player's update runs his view's display each frame. No display is the
 // active one until a player's update makes its view's the active one.
 
 #include <cstdint>
 
 #include "ui/Compass.h"
+#include "ui/DPadMenu.h"
 #include "ui/GrenadeIndicator.h"
 #include "ui/HudManager.h"
 #include "ui/HudObject.h"
@@ -30,9 +32,11 @@ class CHeadsUpDisplay {
   CHeadsUpDisplay(const CHeadsUpDisplay&) = delete;
   CHeadsUpDisplay& operator=(const CHeadsUpDisplay&) = delete;
 
-  // (Re)builds the display for view `viewIndex`: its layers' objects are forgotten.
+  // (Re)builds the display for view `viewIndex`: its layers' objects are forgotten and
+  // its widgets find their objects in the layout.
   void Initialize(int viewIndex);
-  // dt in ticks: the main layer's fades run on.
+  // dt in ticks: the main layer's fades, the widgets, the compass's flashes and the
+  // message lines run on.
   void Update(float dt);
   void UpdatePauseHud(float dt);
   void Draw(float dt);
@@ -53,6 +57,14 @@ class CHeadsUpDisplay {
   // The "crosshair" object: where the view's pointer points (screen units).
   hud::HudObject& GetCrosshair() { return m_crosshair; }
   hud::Compass* GetCompass() { return &m_compass; }
+  // The multiplayer d-pad communication menu.
+  hud::DPadMenu& GetDPadMenu() { return m_dpadMenu; }
+  // The layout's text objects by id: a layout's reader registers those it places
+  // (false when the display holds kMaxFontObjects already); the layout of a display
+  // without art has none, and GetFontObject answers null for an id it lacks.
+  static constexpr int kMaxFontObjects = 16;
+  bool AddFontObject(uint32_t id, hud::FontObject* object);
+  hud::FontObject* GetFontObject(uint32_t id) const;
   // The split layout of the screen the display belongs to: 1 and 2 two views above each
   // other, 3 and 4 side by side, 5 to 11 four views; any other code a single view.
   int32_t GetSplitLayout() const { return m_splitLayout; }
@@ -88,4 +100,11 @@ class CHeadsUpDisplay {
   TextMessageHandler m_textMessages;
   hud::HudSpecialTextObject m_specialText;
   hud::LetterBoxOverlay m_letterBox;
+  hud::DPadMenu m_dpadMenu;
+  struct LayoutFont {
+    uint32_t id = 0;
+    hud::FontObject* object = nullptr;
+  };
+  LayoutFont m_fontObjects[kMaxFontObjects];
+  int m_numFontObjects = 0;
 };

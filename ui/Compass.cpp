@@ -34,6 +34,35 @@ const Compass::Bead* Compass::FindBead(const void* id) const {
   return nullptr;
 }
 
+bool Compass::FlashBeadFrames(const void* id, float frames, float periodFrames, CColor colour) {
+  Bead* bead = nullptr;
+  for (Bead& candidate : m_beads) {
+    if (id != nullptr && candidate.id == id) {
+      bead = &candidate;
+      break;
+    }
+  }
+  if (bead == nullptr) return false;
+  if (frames == 0.0f) {
+    bead->flashing = false;
+    return true;
+  }
+  bead->flashing = true;
+  bead->flashTime = 0.0f;
+  bead->flashDuration = frames;
+  bead->flashPeriod = periodFrames;
+  bead->flashColour = colour;
+  return true;
+}
+
+void Compass::Update(float frames) {
+  for (Bead& bead : m_beads) {
+    if (bead.id == nullptr || !bead.flashing) continue;
+    bead.flashTime += frames;
+    if (bead.flashDuration >= 0.0f && bead.flashTime >= bead.flashDuration) bead.flashing = false;
+  }
+}
+
 void Compass::Clear() {
   for (Bead& bead : m_beads) bead = Bead{};
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/CVector3.h"
+#include "render/CColor.h"
 
 namespace hud {
 
@@ -29,14 +30,27 @@ class Compass {
     CVector3 position{0.0f, 0.0f, 0.0f};
     int32_t flag = 0;
     const void* follow = nullptr;  // the node whose position the bead tracks
+    // A flash: pulses of the flash colour, frames since it started, frames it lasts
+    // (negative: until stopped) and frames of one pulse.
+    bool flashing = false;
+    float flashTime = 0.0f;
+    float flashDuration = 0.0f;
+    float flashPeriod = 0.0f;
+    CColor flashColour{255, 255, 255, 255};
   };
 
   // Adds a bead; its index, or -1 when the compass is full.
   int32_t AddCompassBead(const void* id, int32_t kind, const CVector3& position, int32_t flag, const void* follow);
+  // Flashes the first bead of the id for `frames` (negative: until stopped; 0 stops a
+  // flash) in pulses of `periodFrames`; false when no bead has the id.
+  bool FlashBeadFrames(const void* id, float frames, float periodFrames, CColor colour);
+  // Runs the flashes on by `frames`; a flash whose time is up stops.
+  void Update(float frames);
   // Removes every bead of the id.
   void RemoveCompassBead(const void* id);
   int GetNumBeads() const;
-  // The first bead of the id; null when it has none.
+  // The first bead of the id; null when it has none. Other local players' beads have
+  // the avatar object's own address (the most-derived object's) as id.
   const Bead* FindBead(const void* id) const;
   void Clear();
 

@@ -1,6 +1,7 @@
 #include "ui/TextMessageHandler.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "player/IAvatarContext.h"
 #include "render/CCamera.h"
@@ -12,6 +13,38 @@ void TextMessageHandler::AddMessage(int32_t type, const char* text, uint32_t id)
   m_lastType = type;
   std::snprintf(m_lastText, sizeof m_lastText, "%s", text != nullptr ? text : "");
   m_lastId = id;
+  if (!IsMessageActive(id)) AppendMessage(text, GetTypeColour(type), id);
+}
+
+CColor TextMessageHandler::GetTypeColour(int32_t type) {
+  return type == 4 ? CColor{0x80, 0x40, 0x40, 0xFF} : CColor{0xFF, 0xFF, 0xFF, 0xFF};
+}
+
+void TextMessageHandler::AppendMessage(const char* text, CColor colour, uint32_t id) {
+  if (text == nullptr) return;
+  Message& message = m_messages[m_nextMessage];
+  std::snprintf(message.text, sizeof message.text, "%s", text);
+  message.active = true;
+  message.timeLeft = kMessageLifetime;
+  message.colour = colour;
+  message.id = id;
+  m_nextMessage = (m_nextMessage + 1) % kNumMessages;
+}
+
+void TextMessageHandler::UpdateMessages(float frames) {
+  for (Message& message : m_messages) {
+    if (!message.active) continue;
+    message.timeLeft -= frames;
+    if (message.timeLeft <= 0.0f) message.active = false;
+  }
+}
+
+bool TextMessageHandler::IsMessageActive(uint32_t id) const {
+  if (id == 0) return false;
+  for (const Message& message : m_messages) {
+    if (message.active && message.id == id) return true;
+  }
+  return false;
 }
 
 void TextMessageHandler::AddPlayerMessage(IAvatarContext* avatar, int32_t type, const char* text) {

@@ -13,7 +13,6 @@
 #include "ai/EncounterManager.h"
 #include "input/CInputManager.h"
 #include "player/IHookInput.h"
-#include "player/PlayerMP.h"
 #include "player/PlayerState.h"
 #include "render/CCamera.h"
 #include "render/CScreen.h"
@@ -246,34 +245,6 @@ TEST_F(PlayerActions, TheAttackerOfADamageIsToldItArrived) {
   EXPECT_EQ(attacker.heard, (std::vector<uint32_t>{PlayerState::kEventDamageNotice}));
   EXPECT_LT(player_->GetHealth(), before);
   EXPECT_FALSE(player_->IsBulletFiltered());
-}
-
-// The multiplayer intent menu's switch reports a change only when it makes one.
-TEST(PlayerIntent, TheIntentSwitchReportsOnlyAChange) {
-  PlayerMP player;
-  player.HavokUpdate(PlayerMP::s_CommIntentDelayTicks);
-  EXPECT_FALSE(player.SetCommunicateIntentEnableFlag(false));
-  EXPECT_TRUE(player.SetCommunicateIntentEnableFlag(true));
-  EXPECT_TRUE(player.IsEnabled(Player::kCommunicateIntentFlag));
-  EXPECT_FALSE(player.SetCommunicateIntentEnableFlag(true));
-  EXPECT_TRUE(player.SetCommunicateIntentEnableFlag(false));
-  EXPECT_FALSE(player.IsEnabled(Player::kCommunicateIntentFlag));
-}
-
-// The menu stays shut for two seconds from the player's making; the physics steps run
-// the pause down, never below zero, and a respawn ends it at once.
-TEST(PlayerIntent, TheMenuOpensOnlyOnceThePauseHasRunOut) {
-  PlayerMP player;
-  EXPECT_FLOAT_EQ(player.GetCommIntentTimer(), 119.88f);
-  EXPECT_FALSE(player.SetCommunicateIntentEnableFlag(true));
-  EXPECT_FALSE(player.IsEnabled(Player::kCommunicateIntentFlag));
-  player.HavokUpdate(119.0f);
-  EXPECT_FALSE(player.SetCommunicateIntentEnableFlag(true)) << "a part of a frame is left";
-  player.HavokUpdate(1.0f);
-  EXPECT_EQ(player.GetCommIntentTimer(), 0.0f);
-  EXPECT_TRUE(player.SetCommunicateIntentEnableFlag(true));
-  EXPECT_TRUE(player.IsEnabled(Player::kCommunicateIntentFlag));
-  EXPECT_TRUE(player.SetCommunicateIntentEnableFlag(false)) << "closing never waits";
 }
 
 }  // namespace

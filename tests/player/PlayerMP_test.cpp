@@ -8,15 +8,22 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "ai/DamageEvent.h"
 #include "game/Services.h"
+#include "input/CInputManager.h"
+#include "player/CPlayerController.h"
 #include "player/ContextSound.h"
+#include "player/IHookInput.h"
 #include "player/PlayerMP.h"
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "tests/player/PlayerWorld.h"
+#include "ui/CHeadsUpDisplay.h"
+#include "ui/CommIntent.h"
 
 namespace player_mp_test {
 
@@ -45,6 +52,7 @@ class PlayerMultiplayer : public PlayerWorld {
     camera_ = &camera;
     CScene::g_scene.Reset();
     camera_->SetPlayerIndex(0);
+    camera_->GetHUD().Initialize(0);
     CScene::g_scene.AddCamera(camera_);
     mp_ = new PlayerMP;
     player_.reset(mp_);
@@ -119,6 +127,98 @@ TEST_F(PlayerMultiplayer, AimsAtOnePointThreeTimesTheTuningSpeedsAndAtThreeTenth
 TEST_F(PlayerMultiplayer, TheStartsRespawnEndsTheIntentMenusPause) {
   EXPECT_EQ(mp_->GetCommIntentTimer(), 0.0f);
   EXPECT_TRUE(mp_->SetCommunicateIntentEnableFlag(true));
+}
+
+// The switch opens and closes the d-pad menu of the player's view with the flag, and
+// reports a change only when it makes one; without a view nothing changes.
+TEST_F(PlayerMultiplayer, TheIntentSwitchWorksTheViewsMenuAndReportsOnlyAChange) {
+  const hud::DPadMenu& menu = camera_->GetHUD().GetDPadMenu();
+  EXPECT_FALSE(mp_->SetCommunicateIntentEnableFlag(false));
+  EXPECT_TRUE(mp_->SetCommunicateIntentEnableFlag(true));
+  EXPECT_TRUE(mp_->IsEnabled(Player::kCommunicateIntentFlag));
+  EXPECT_TRUE(menu.IsEnabled());
+  EXPECT_FALSE(mp_->SetCommunicateIntentEnableFlag(true));
+  EXPECT_TRUE(mp_->SetCommunicateIntentEnableFlag(false));
+  EXPECT_FALSE(mp_->IsEnabled(Player::kCommunicateIntentFlag));
+  EXPECT_FALSE(menu.IsEnabled());
+
+  PlayerMP unseen;
+  unseen.SetPlayerIndex(1);
+  unseen.HavokUpdate(PlayerMP::s_CommIntentDelayTicks);
+  EXPECT_FALSE(unseen.SetCommunicateIntentEnableFlag(true)) << "no camera, no menu";
+  EXPECT_FALSE(unseen.IsEnabled(Player::kCommunicateIntentFlag));
+}
+
+// A sub-menu keeps the menu open; a phrase closes it and starts the two seconds'
+// pause, which the physics steps run down, never below zero: until it has run out the
+// menu does not open again. A respawn closes the menu and ends the pause.
+TEST_F(PlayerMultiplayer, AfterAPhraseTheMenuCannotReopenUntilThePauseRunsOut) {
+  const hud::DPadMenu& menu = camera_->GetHUD().GetDPadMenu();
+  ASSERT_TRUE(mp_->SetCommunicateIntentEnableFlag(true));
+  mp_->CommunicateIntent(CommIntent::Direction::kUp);  // "Requests"
+  EXPECT_TRUE(mp_->IsEnabled(Player::kCommunicateIntentFlag));
+  EXPECT_NE(menu.GetCurrentItem(), CommIntent::BuildCommunicateIntentMenu());
+  EXPECT_EQ(mp_->GetCommIntentTimer(), 0.0f);
+  mp_->CommunicateIntent(CommIntent::Direction::kLeft);  // "Cover Me"
+  EXPECT_FALSE(mp_->IsEnabled(Player::kCommunicateIntentFlag));
+  EXPECT_FALSE(menu.IsEnabled());
+  EXPECT_EQ(menu.GetCurrentItem(), CommIntent::BuildCommunicateIntentMenu());
+  EXPECT_FLOAT_EQ(mp_->GetCommIntentTimer(), 119.88f);
+
+  EXPECT_FALSE(mp_->SetCommunicateIntentEnableFlag(true));
+  mp_->HavokUpdate(119.0f);
+  EXPECT_FALSE(mp_->SetCommunicateIntentEnableFlag(true)) << "a part of a frame is left";
+  mp_->HavokUpdate(1.0f);
+  EXPECT_EQ(mp_->GetCommIntentTimer(), 0.0f);
+  EXPECT_TRUE(mp_->SetCommunicateIntentEnableFlag(true));
+  EXPECT_TRUE(mp_->SetCommunicateIntentEnableFlag(false)) << "closing never waits";
+
+  ASSERT_TRUE(mp_->SetCommunicateIntentEnableFlag(true));
+  mp_->CommunicateIntent(CommIntent::Direction::kRight);  // "Taking Fire!"
+  EXPECT_GT(mp_->GetCommIntentTimer(), 0.0f);
+  mp_->PostRespawn();
+  EXPECT_EQ(mp_->GetCommIntentTimer(), 0.0f);
+  ASSERT_TRUE(mp_->SetCommunicateIntentEnableFlag(true));
+  mp_->PostRespawn();
+  EXPECT_FALSE(mp_->IsEnabled(Player::kCommunicateIntentFlag));
+  EXPECT_FALSE(menu.IsEnabled());
+}
+
+// Reports the events of the key the test holds down.
+class HeldIntentEvents : public IHookInput {
+ public:
+  int32_t Execute(int32_t, uint8_t, uint16_t event, uint32_t, uint8_t) override {
+    for (uint16_t held : key) {
+      if (event == held) return 1;
+    }
+    return 0;
+  }
+  std::vector<uint16_t> key;
+};
+
+// The controller's keys: the open key, which is also direction 0's, opens the menu and,
+// once it is open, picks direction 0; the close key closes it.
+TEST_F(PlayerMultiplayer, TheOpenKeyOpensTheMenuThenPicksDirectionZeroAndTheCloseKeyClosesIt) {
+  ASSERT_TRUE(mp_->AddController(new CPlayerController(0)));
+  const hud::DPadMenu& menu = camera_->GetHUD().GetDPadMenu();
+  HeldIntentEvents events;
+  g_inputMgr.SetHook(&events);
+  const auto press = [&](std::vector<uint16_t> key) {
+    events.key = std::move(key);
+    Frames(1);
+    events.key.clear();
+  };
+  const std::vector<uint16_t> openKey = {CPlayerController::kEventIntentOpen, CPlayerController::kEventIntentFirst};
+  press(openKey);
+  EXPECT_TRUE(mp_->IsEnabled(Player::kCommunicateIntentFlag));
+  EXPECT_EQ(menu.GetCurrentItem(), CommIntent::BuildCommunicateIntentMenu());
+  press(openKey);
+  EXPECT_TRUE(menu.IsEnabled());
+  EXPECT_EQ(menu.GetCurrentItem(), CommIntent::BuildCommunicateIntentMenu()->GetMenuItem(0)) << "\"Chat\"";
+  press({CPlayerController::kEventIntentClose});
+  EXPECT_FALSE(mp_->IsEnabled(Player::kCommunicateIntentFlag));
+  EXPECT_FALSE(menu.IsEnabled());
+  g_inputMgr.SetHook(nullptr);
 }
 
 TEST_F(PlayerMultiplayer, TeamsNamesAndTerritoriesFollowTheSideByte) {

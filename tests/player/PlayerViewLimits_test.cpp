@@ -312,13 +312,18 @@ class HeldEvents : public IHookInput {
 // A static camera takes the controllers' frame away, but in a multiplayer game the
 // communication-intent menu still reads its switch.
 TEST_F(PlayerViewLimits, UnderAStaticCameraOnlyAMultiplayerPlayerStillSwitchesTheIntentMenu) {
+  // The menu is the one of the player's view: slot 0's camera.
+  static CCamera camera;
+  CScene::g_scene.Reset();
+  camera.SetPlayerIndex(0);
+  ASSERT_TRUE(CScene::g_scene.AddCamera(&camera));
   for (const bool multiplayer : {false, true}) {
     player_.reset(new PlayerMP);
     player_->Init_Create(0);
     ASSERT_TRUE(player_->AddController(new CPlayerController(0)));
     StartAt({0.0f, 0.0f, 0.0f});
     HeldEvents events;
-    events.values[CPlayerController::kEventIntentOn] = 1;
+    events.values[CPlayerController::kEventIntentOpen] = 1;
     g_inputMgr.SetHook(&events);
     if (multiplayer) core_.mpGameFlags |= SCoreGameSettings::kMultiplayer;
     player_->SetStaticCameraInUse(true);

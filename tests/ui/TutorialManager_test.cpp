@@ -129,7 +129,9 @@ TEST_F(Tutorials, ARequestIsDroppedUnlessTheMomentSuits) {
          g_shell = true;
        },
        true},
-      {"a player without an avatar", TutorialManager::TUTORIAL_GRENADE, 1, [] {}, false},
+      // (Not slot 1: the slot just past the scene's avatars answers the avatar it last
+      // held, which another test may have left there.)
+      {"a player without an avatar", TutorialManager::TUTORIAL_GRENADE, 3, [] {}, false},
       {"a player under a parachute", TutorialManager::TUTORIAL_GRENADE, 0,
        [] { TestPlayer().Enable(IAvatarContext::kParachutingFlag); }, false},
       {"the parachute tutorial under a parachute", TutorialManager::TUTORIAL_PARACHUTE, 0,
