@@ -15,6 +15,7 @@
 #include "render/CCamera.h"
 #include "script/BSObject.h"
 #include "script/DumpObjects.h"
+#include "script/WeaponExpertTrigger.h"
 
 namespace {
 
@@ -119,4 +120,5 @@ void Player::HandleDroppedWeaponCSA(const CSAEntry* entry) {
   }
   taken->DoneReloading();
   MarkDumpObjectForDestruction(dump);
+  WeaponExpertTrigger::ReportWeaponEquipped(taken);
 }

@@ -17,6 +17,7 @@
 #include "script/DumpObjects.h"
 #include "script/PlacedTriggerFields.h"
 #include "script/TriggerObject.h"
+#include "script/WeaponExpertTrigger.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "ui/HudManager.h"
 
@@ -130,6 +131,8 @@ void Player::DestroyWeapons() {
 void Player::ResetWeapons() {
   DestroyWeapons();
   ResetInitialWeapons();
+  if (m_primaryModel != nullptr) WeaponExpertTrigger::ReportWeaponEquipped(m_primaryModel);
+  if (m_secondaryModel != nullptr) WeaponExpertTrigger::ReportWeaponEquipped(m_secondaryModel);
   SetInitialMap(kMapDefinition);
   TriggerScriptEvent(static_cast<int>(PlayerState::kEventInitialize), this);
 }
@@ -418,12 +421,13 @@ void Player::ForceEquipWeapon(uint32_t crc, int ammo, const CMatrix* dropAt) {
       m_secondaryModel = model;
     }
     m_returnModel = model;
-    return;
+  } else {
+    if (twoGuns) drop(m_currentModel);
+    m_requestedWeapon = crc;
+    m_forcedEquip = true;
+    SwitchWeapon();
   }
-  if (twoGuns) drop(m_currentModel);
-  m_requestedWeapon = crc;
-  m_forcedEquip = true;
-  SwitchWeapon();
+  WeaponExpertTrigger::ReportWeaponEquipped(model);
 }
 
 // ---------------------------------------------------------------- the flag word

@@ -11,6 +11,7 @@
 #include "player/PlayerState.h"
 #include "player/WindVolumeConstraint.h"
 #include "script/TriggerObject.h"
+#include "script/WingsMedalTrigger.h"
 #include "ui/TutorialManager.h"
 #include "world/PlayerCharacterProxy.h"
 
@@ -262,6 +263,7 @@ bool PlayerState::AirDropControlledFallState::OnHitGround(IEvent&) {
   if (PlayerWeaponObject* model = CurrentModel(player)) {
     model->TriggerScriptEvent(static_cast<int>(kEventHitGround), player);
   }
+  WingsMedalTrigger::OnPlayerHitGround();
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "objects/WeaponFields.h"
 #include "player/PlayerWeaponFields.h"
 #include "render/CStaticMesh.h"
+#include "script/WeaponExpertTrigger.h"
 
 namespace ResourceManager {
 
@@ -91,6 +92,7 @@ bool PlayerWeaponHandler::BeginResource(const RM::Id& type, int resource) {
   if (m_current == nullptr) return false;
   m_current->nameId = static_cast<uint32_t>(resource);
   m_current->typeId = type.GetValue();
+  WeaponExpertTrigger::AddWeapon(m_current->nameId);
   return true;
 }
 

@@ -36,7 +36,10 @@
 #include "script/MapCycle.h"
 #include "script/PlacedCharacters.h"
 #include "script/PlacedTriggers.h"
+#include "script/TrainingJumpScoreTrigger.h"
+#include "script/WeaponExpertTrigger.h"
 #include "script/WeaponPowerup.h"
+#include "script/WingsMedalTrigger.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CMoviePlayer.h"
@@ -159,6 +162,9 @@ void InitCORE() {
   PlacedCharacters::InitClass();
   PlacedTriggers::InitClass();
   WeaponPowerup::InitClass();
+  TrainingJumpScoreTrigger::TrainingJumpScoreTrigger::InitClass();
+  WeaponExpertTrigger::InitClass();
+  WingsMedalTrigger::InitClass();
   g_StaticScreen.Init(g_pScreen);
   g_StaticScreen.SetUpdateTextureFadeWS(false);
 }

@@ -10,6 +10,7 @@
 #include "game/CheckpointMgr.h"
 #include "player/PlayerState.h"
 #include "scene/CDestructorQueue.h"
+#include "script/WeaponExpertTrigger.h"
 #include "tests/player/PlayerWorld.h"
 
 namespace player_inventory_test {
@@ -183,6 +184,29 @@ TEST_F(PlayerInventory, AForcedEquipWithAGunInHandAsksForTheNewWeapon) {
   EXPECT_FALSE(recorder_->IsForcedEquip());
   // A new model in no slot takes the slot of the gun it replaced.
   EXPECT_EQ(recorder_->GetPrimaryPlayerWeapon(), recorder_->GetPlayerWeaponByCRC(0x2002));
+}
+
+// Either way a forced weapon is equipped, the weapon-expert trigger hears of it.
+TEST_F(PlayerInventory, AForcedEquipIsReportedToTheWeaponExpertTrigger) {
+  struct Case {
+    const char* name;
+    PlayerWeaponObject* PlayerInventory::*inHand;
+  };
+  for (const Case& c : {Case{"grenade in hand", &PlayerInventory::grenade_},
+                        Case{"gun in hand", &PlayerInventory::primary_}}) {
+    WeaponExpertTrigger::RemoveAllWeapons();
+    WeaponExpertTrigger::AddWeapon(0x2003);
+    WeaponExpertTrigger::AddWeapon(0x2004);
+    auto* expert = new WeaponExpertTrigger(nullptr);
+    expert->SetState(&WeaponExpertTrigger::s_state_ActiveState);
+    recorder_->SetReturnPlayerWeapon(primary_);
+    recorder_->SetCurrentPlayerWeapon(this->*c.inHand);
+    recorder_->ForceEquipWeapon(0x2003, 10, nullptr);
+    EXPECT_TRUE(WeaponExpertTrigger::sm_weaponInfo[0].pickedUp) << c.name;
+    EXPECT_FALSE(WeaponExpertTrigger::sm_weaponInfo[1].pickedUp) << c.name;
+    delete expert;
+  }
+  WeaponExpertTrigger::RemoveAllWeapons();
 }
 
 TEST_F(PlayerInventory, ATemporaryModelIsDestroyedWhenThePlayerSwitchesAway) {

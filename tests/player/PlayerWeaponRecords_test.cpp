@@ -12,6 +12,7 @@
 #include "objects/CWeaponFactory.h"
 #include "player/PlayerWeaponHandler.h"
 #include "player/PlayerWeaponObject.h"
+#include "script/WeaponExpertTrigger.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/render/StaticMeshFixture.h"
 #include "tools/writers/LevelStreamWriter.h"
@@ -38,6 +39,7 @@ class PlayerWeaponRecords : public ::testing::Test {
   void TearDown() override {
     PlayerWeaponObject::Shutdown();
     RM::Unregister(handler);
+    WeaponExpertTrigger::RemoveAllWeapons();
     System::StringTable::RemoveAll(System::StringTable::kGameLevelTable);
   }
   static const PlayerWeaponDefStruct* Find(const char* name) {
@@ -46,6 +48,18 @@ class PlayerWeaponRecords : public ::testing::Test {
 
   PlayerWeaponHandler* handler = nullptr;
 };
+
+TEST_F(PlayerWeaponRecords, EachRecordRegistersItsWeaponForTheWeaponExpertMedal) {
+  WeaponExpertTrigger::RemoveAllWeapons();
+  ReadLevelStream(
+      "resource Rifle PlayerWeaponType\n"
+      "resource @0x942683F1 PlayerWeaponType\n"  // the parachute, which never counts
+      "resource Pistol PlayerWeaponType\n");
+  const auto& info = WeaponExpertTrigger::sm_weaponInfo;
+  EXPECT_EQ(info[0].id, LevelStreamId("Rifle"));
+  EXPECT_EQ(info[1].id, LevelStreamId("Pistol"));
+  EXPECT_EQ(info[2].id, 0u);
+}
 
 TEST_F(PlayerWeaponRecords, ARecordFillsItsDefinitionAndKeepsTheDefaultsOfFieldsItLacks) {
   ReadLevelStream(

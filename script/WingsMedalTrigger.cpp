@@ -1,0 +1,131 @@
+#include "script/WingsMedalTrigger.h"
+
+#include "game/CGameSettings.h"
+#include "game/CheckpointMgr.h"
+#include "script/BSObjectClassInfo.h"
+#include "script/TriggerObject.h"
+
+constinit WingsMedalTrigger* WingsMedalTrigger::sm_instances[kMaxInstances] = {};
+
+const LeanStateMachine::Transition WingsMedalTrigger::s_activeTransitions[] = {
+    {kPlayerEnterEvent, nullptr, &s_state_PermanentlyDeactivatedState, &Action_OnPlayerEnter},
+    {kDisableMessage, nullptr, &s_state_InactiveState, nullptr},
+    {kStopForGoodMessage, nullptr, &s_state_PermanentlyDeactivatedState, nullptr},
+    {},
+};
+
+const LeanStateMachine::Transition WingsMedalTrigger::s_inactiveTransitions[] = {
+    {kEnableMessage, nullptr, &s_state_ActiveState, nullptr},
+    {kStopForGoodMessage, nullptr, &s_state_PermanentlyDeactivatedState, nullptr},
+    {},
+};
+
+const LeanStateMachine::State WingsMedalTrigger::s_state_ActiveState{"ActiveState", nullptr, nullptr,
+                                                                     s_activeTransitions};
+const LeanStateMachine::State WingsMedalTrigger::s_state_InactiveState{"InactiveState", nullptr, nullptr,
+                                                                       s_inactiveTransitions};
+const LeanStateMachine::State WingsMedalTrigger::s_state_PermanentlyDeactivatedState{"PermanentlyDeactivatedState"};
+
+namespace {
+
+const LeanStateMachine::State* const kStates[] = {&WingsMedalTrigger::s_state_ActiveState,
+                                                  &WingsMedalTrigger::s_state_InactiveState,
+                                                  &WingsMedalTrigger::s_state_PermanentlyDeactivatedState};
+constexpr int kNumStates = 3;
+
+// Tells every listed trigger the message.
+void SendToAll(uint32_t message) {
+  BSScriptEvent event(message, nullptr, nullptr);
+  WingsMedalTrigger::HandleEventOrMessageAll(event);
+}
+
+}  // namespace
+
+void WingsMedalTrigger::InitClass() {
+  static BSObjectClassInfo s_info(kClassId, &CreateWingsMedalTrigger, 1);
+  CheckpointMgr::RegisterRestoreHandler(kRestoreHandlerId, &FindByTriggerIndex);
+}
+
+void WingsMedalTrigger::CreateWingsMedalTrigger(BSObject* object, bool create) {
+  CreateOrDelete<WingsMedalTrigger>(object, create, s_state_ActiveState, kClassId);
+}
+
+WingsMedalTrigger* WingsMedalTrigger::Of(BSObject* object) {
+  return LSMContextBase::Of<WingsMedalTrigger>(object, kClassId);
+}
+
+WingsMedalTrigger::WingsMedalTrigger(BSObject* object) : LSMContextBase(object) {
+  for (WingsMedalTrigger*& slot : sm_instances) {
+    if (slot == nullptr) {
+      slot = this;
+      return;
+    }
+  }
+}
+
+WingsMedalTrigger::~WingsMedalTrigger() {
+  RemoveInstance(*this);
+  EventReceivers::Remove(*this);
+}
+
+void WingsMedalTrigger::OnPlayerHitGround() { SendToAll(kDisableMessage); }
+
+// A trigger may leave the table while it handles the event; the walk reads each slot
+// as it reaches it.
+void WingsMedalTrigger::HandleEventOrMessageAll(IEvent& event) {
+  for (WingsMedalTrigger* instance : sm_instances) {
+    if (instance != nullptr) instance->HandleEventOrMessage(event);
+  }
+}
+
+void WingsMedalTrigger::RemoveInstance(WingsMedalTrigger& instance) {
+  for (WingsMedalTrigger*& slot : sm_instances) {
+    if (slot == &instance) {
+      slot = nullptr;
+      return;
+    }
+  }
+}
+
+// The medal, then every wings trigger stops (this one is already stopped).
+void WingsMedalTrigger::Action_OnPlayerEnter(IContext&, const IEvent&, const Transition&) {
+  g_GameSettings.AwardMedal(kMedal);
+  SendToAll(kStopForGoodMessage);
+}
+
+// ---------------------------------------------------------------- events and checkpoints
+
+bool WingsMedalTrigger::HandleEventOrMessage(IEvent& event) {
+  if (event.GetUID() == kRestoreEvent) ReadCheckpoint();
+  return LeanStateMachine::HandleEventOrMessage(event);
+}
+
+int WingsMedalTrigger::GetStateIndex() const {
+  for (int i = 0; i < kNumStates; ++i) {
+    if (GetState() == kStates[i]) return i;
+  }
+  return -1;
+}
+
+void WingsMedalTrigger::SaveState() {
+  Command command{kRestoreHandlerId, GetTriggerIndex(GetTrigger())};
+  command.SerializeValue(g_GameSettings);
+  int state = GetStateIndex();
+  g_GameSettings.SerializeValue(state, 32);
+}
+
+void WingsMedalTrigger::RestoreState(const Command& command) {
+  Command copy = command;
+  FireAtSelf(kRestoreEvent, &copy);
+}
+
+// A state word that names none of the states leaves the current one.
+void WingsMedalTrigger::ReadCheckpoint() {
+  int state = 0;
+  g_GameSettings.SerializeValue(state, 32);
+  if (state >= 0 && state < kNumStates) SetState(kStates[state]);
+}
+
+ICheckpointable* WingsMedalTrigger::FindByTriggerIndex(int32_t index) {
+  return OfTrigger<WingsMedalTrigger>(index, kClassId);
+}
