@@ -71,13 +71,14 @@ bool PlayerWeaponObject::GetMapSheet(MapSheet& sheet) {
   return true;
 }
 
-// Drawn unlit with the first-person card bin's projection, in the scene from its
+// Its mesh files its models in its node's primary bin, the first-person card bin, so
+// it is drawn after the map's sheet with the same projection; in the scene from its
 // first frame.
 CStaticObject* PlayerWeaponObject::GetPlayerMapMarker() {
   if (CStaticObject* marker = pPlayerLoc.Get()) return marker;
   CStaticObject* marker = StaticObjectFactory::AllocateStaticObject(kMapMarkerType, -1, -1, nullptr, nullptr, -1);
   if (marker == nullptr) return nullptr;
-  if (CStaticMesh* mesh = marker->GetMesh()) mesh->EnableLighting(false);
+  if (CStaticMesh* mesh = marker->GetMesh()) mesh->RaiseFlags(StaticMesh::kPrimaryBin);
   if (CRigidRenderNode* node = marker->GetRenderNode()) {
     node->m_primaryBin = static_cast<ERenderBins>(PlayerArms::kWeaponCardBin);
     node->m_translucentBin = static_cast<ERenderBins>(PlayerArms::kWeaponCardBin);

@@ -8,7 +8,8 @@
 // direction, and the fire-point joint (else the muzzle joint) is where the tracer and
 // the flash start. While the weapon's flash lasts it shows its muzzle flash and starts
 // the muzzle particles and light; it throws out the shells and clips its script events
-// queued; it reloads itself six seconds after being put away. It keeps the state flags
+// queued; it reloads itself six seconds after being put away; while it is the map in
+// its player's hand it shows his position marker on its sheet. It keeps the state flags
 // its script shares with the player (ready, idle, lowered, reloading, the rifle-grenade
 // flags), its clip and reserve (the weapon's, or its own without one) and the script
 // object its weapon class runs. A model made without a record has no skeleton, mesh
@@ -379,7 +380,7 @@ class PlayerWeaponObject : public CAnimObject {
   // item is dropped above the owner, the weapon waits its refire time and, with rounds
   // left in reserve, the script hears event 5.
   void DropItemFromClip();
-  // The class-wide marker, made when there is none (unlit, in the card bin, added to
+  // The class-wide marker, made when there is none (drawn in the card bin, added to
   // the scene); null when the static-object pool is full.
   static CStaticObject* GetPlayerMapMarker();
 
