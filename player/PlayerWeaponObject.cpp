@@ -197,6 +197,7 @@ void PlayerWeaponObject::BeginUpdate(float dt) {
 }
 
 void PlayerWeaponObject::PostUpdate(float dt) {
+  UpdatePlayerMap();
   SceneNode::PostUpdate(dt);
   UpdateAutoReload(dt);
   if (IRenderNode* node = GetDrawNode()) node->m_drawEnabled = m_equipped && !HasStateFlag(kLoweredFlag) ? 1 : 0;

@@ -8,7 +8,8 @@
 // direction, and the fire-point joint (else the muzzle joint) is where the tracer and
 // the flash start. While the weapon's flash lasts it shows its muzzle flash and starts
 // the muzzle particles and light; it throws out the shells and clips its script events
-// queued; it reloads itself six seconds after being put away. It keeps the state flags
+// queued; it reloads itself six seconds after being put away; while it is the map in
+// its player's hand it shows his position marker on its sheet. It keeps the state flags
 // its script shares with the player (ready, idle, lowered, reloading, the rifle-grenade
 // flags), its clip and reserve (the weapon's, or its own without one) and the script
 // object its weapon class runs. A model made without a record has no skeleton, mesh
@@ -57,6 +58,7 @@ class PlayerWeaponObject : public CAnimObject {
   static constexpr int kEventOwner = 60;
   static constexpr int kEventReloadStep = 62;
   static constexpr int kEventFireAllowed = 65;
+  static constexpr int kEventDropItem = 67;
   static constexpr int kEventStopFiring = 74;
   // The ejection queue: entries of a frame, and the kinds of a clip and of a shell.
   static constexpr int kShellQueueSize = 8;
@@ -75,6 +77,19 @@ class PlayerWeaponObject : public CAnimObject {
   static constexpr uint32_t kHandGrenadeType = 0xED497BEA;
   // A weapon whose model ejects nothing.
   static constexpr uint32_t kEjectsNothing = 0xB290D783;
+  // The map item: its sheet's corners (attach points of its skeleton), the static-object
+  // type of the player's position marker on it.
+  static constexpr uint32_t kMapSheetCorner0 = 0xB3AB5C05;
+  static constexpr uint32_t kMapSheetCorner1 = 0x844ABB96;
+  static constexpr uint32_t kMapSheetCorner2 = 0xD05F7605;
+  static constexpr uint32_t kMapMarkerType = 0x3901F604;
+  // What event 67 drops in a multiplayer game (a canteen: pickup kind 1), how much it
+  // gives, and how far above the owner and at what scale it appears.
+  static constexpr uint32_t kDroppedItemType = 0x071D3027;
+  static constexpr int32_t kDroppedItemValue = 20;
+  static constexpr int32_t kDroppedItemKind = 1;
+  static constexpr float kDroppedItemLift = 2.0f;
+  static constexpr float kDroppedItemScale = 2.0f;
   // A put-away model with a clip it can refill reloads after this many seconds.
   static constexpr float kHolsteredReloadSeconds = 6.0f;
 
@@ -286,6 +301,28 @@ class PlayerWeaponObject : public CAnimObject {
   void PlaceMuzzleParticle(IParticleSystem& system, int index);
   // Throws out one queued shell or clip from the ejection port.
   void CreateEjectedShell(uint32_t kind, int32_t objectType);
+  // Each frame, first in the post-update, for an equipped model: while it is its
+  // player's map in hand, the class-wide position marker (made on first use) is shown
+  // on the map sheet where the overhead map puts the player, turned the way he faces;
+  // any other equipped model hides it. A model that is not equipped leaves it alone.
+  void UpdatePlayerMap();
+  // The map sheet in the world: its corner S0, the corner S1 its map x runs towards
+  // and the corner S2 its map y runs towards.
+  struct MapSheet {
+    CVector3 corner0{0.0f, 0.0f, 0.0f};
+    CVector3 corner1{0.0f, 0.0f, 0.0f};
+    CVector3 corner2{0.0f, 0.0f, 0.0f};
+  };
+  // The marker's world matrix for a map coordinate and direction: mapCoord.x along
+  // the edge S0 to S1, mapCoord.y along S0 to S2, 0.03 off the sheet on the side away
+  // from its front axis; its right and up axes along those edges and its front axis
+  // into the sheet, each 0.01 long; turned within the sheet by the direction's signed
+  // angle from the map's south (0, -1, 0), negative towards the west.
+  static CMatrix PlaceMapMarker(const MapSheet& sheet, const CVector3& mapCoord, const CVector3& mapDirection);
+  // The sheet's corners from the model's attach points; false when one is missing.
+  bool GetMapSheet(MapSheet& sheet);
+  // The class-wide marker; null until a map is held and after a model's destruction.
+  static CStaticObject* GetMapMarker() { return pPlayerLoc.Get(); }
   // Finds the fire-point joint (else the muzzle joint): state flag 0x04 says whether
   // either exists.
   bool GetBulletEmitterMatrix();
@@ -339,9 +376,19 @@ class PlayerWeaponObject : public CAnimObject {
   void CreateMeshActor(int32_t id);
   // A mounted gun binds the class-wide partitions when they are not bound.
   void InitHandPartitions();
+  // Event 67 in a multiplayer game, while the clip holds rounds: one round goes, an
+  // item is dropped above the owner, the weapon waits its refire time and, with rounds
+  // left in reserve, the script hears event 5.
+  void DropItemFromClip();
+  // The class-wide marker, made when there is none (drawn in the card bin, added to
+  // the scene); null when the static-object pool is full.
+  static CStaticObject* GetPlayerMapMarker();
 
   static ORVO::Character::Skeleton::Partition m_partitionMMG;
   static ORVO::Character::Skeleton::Partition m_partitionMMGBelt;
+  // The map's position marker, shared by every model; forgotten once marked for
+  // destruction.
+  static WeakPtr<CStaticObject, 12> pPlayerLoc;
 
   uint32_t m_definitionCrc;
   uint32_t m_weaponTypeCrc;

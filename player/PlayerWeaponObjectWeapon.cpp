@@ -41,6 +41,9 @@ PlayerWeaponObject::~PlayerWeaponObject() {
   FreeAimMask();
   if (CStaticObject* flash = m_muzzleFlash.Get()) flash->MarkForDestruction(0);
   if (CAnimLight* light = m_muzzleLight.Get()) light->MarkForDestruction(0);
+  // The map's marker goes with any model; the next frame a map is held makes another.
+  if (CStaticObject* marker = pPlayerLoc.Get()) marker->MarkForDestruction(0);
+  pPlayerLoc = nullptr;
 }
 
 void PlayerWeaponObject::SetupWeaponScript() {

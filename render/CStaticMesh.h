@@ -132,6 +132,11 @@ class CStaticMesh {
   // Model 0 (opaque) or 1 (translucent), or null.
   ZQGL::Model* GetModel(int index) const;
   uint32_t GetFlags() const { return m_image != nullptr ? static_cast<uint32_t>(m_image->flags) : 0u; }
+  // Raises bits of the image's flag word (StaticMesh::kPrimaryBin and the rest), for
+  // every instance of the image.
+  void RaiseFlags(uint32_t bits) {
+    if (m_image != nullptr) m_image->flags = static_cast<uint32_t>(m_image->flags) | bits;
+  }
   StaticMesh* GetImage() const { return m_image; }
   // The matrix of the first attach point with the id, in stored order; false (matrix
   // untouched) without an image or such a point.

@@ -142,8 +142,9 @@ TEST_F(DemoSoldiers, TheLevelsSoldierTypesCarryTheirSkeletonHitBoxesAndMesh) {
   AnimObjHandler* handler = IAnimObjectFactory::GetHandler();
   ASSERT_NE(handler, nullptr);
   // with the door and the marker of the east end, the arms figure, the rifle figure,
-  // the multiplayer players' body, the mounted gun's figure and the legs figure
-  EXPECT_EQ(handler->GetNumDefinitions(), 10);
+  // the multiplayer players' body, the mounted gun's figure, the legs figure and the
+  // map figure
+  EXPECT_EQ(handler->GetNumDefinitions(), 11);
   struct Case {
     const char* type;
     int joints, boxes;

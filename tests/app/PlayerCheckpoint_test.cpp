@@ -26,7 +26,7 @@
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
 
-namespace {
+namespace player_checkpoint_test {
 
 using PlayerCheckpoint::kParachuteSlot;
 using PlayerCheckpoint::kPrimarySlot;
@@ -187,4 +187,4 @@ TEST_F(PlayerCheckpointOnTheDemoLevel, DetailsThatCannotBeThePlayersAreRefusedAn
   EXPECT_EQ(PlayerStateText(*player), before);
 }
 
-}  // namespace
+}  // namespace player_checkpoint_test

@@ -27,6 +27,10 @@ bool ParseSkeletonSource(const std::string& text, SkeletonSource& source, std::s
         return error = lines.Error("joint needs NAME PARENT X Y Z"), false;
       }
       joint.parent = static_cast<int32_t>(parent);
+      if (joint.name[0] == '@') {
+        if (!ParseWord(joint.name.substr(1), joint.id)) return error = lines.Error("bad joint id " + joint.name), false;
+        joint.idGiven = true;
+      }
       source.joints.push_back(joint);
     } else if (word == "count") {
       long long n = 0;
@@ -60,7 +64,7 @@ std::vector<uint8_t> WriteSkeletonImage(const SkeletonSource& source) {
     inverseBind.SetPos(CVector3(-joint.position[0], -joint.position[1], -joint.position[2]));
     record.inverseBind.Set(inverseBind);
     record.name.length = static_cast<uint32_t>(joint.name.size());
-    record.id = ZQ::CRC32::CalcString(joint.name.c_str());
+    record.id = joint.idGiven ? joint.id : ZQ::CRC32::CalcString(joint.name.c_str());
     record.parent = joint.parent;
     std::vector<uint8_t> bytes(sizeof record);
     std::memcpy(bytes.data(), &record, sizeof record);

@@ -4,7 +4,8 @@
 //
 //   joint NAME PARENT X Y Z    a joint whose bind pose puts it at (X, Y, Z) in model
 //                              space, unrotated; PARENT is an earlier joint's index
-//                              or -1
+//                              or -1; a NAME @ID gives the joint's id itself
+//                              (otherwise the CRC-32 of NAME)
 //   count N                    the joint-count word (default: the joints given)
 //
 // Joint records follow the header, table and the skeleton data's own region (16 + 88
@@ -20,6 +21,9 @@ namespace kestrel::tools {
 
 struct SkeletonJointSource {
   std::string name;
+  // The id given by an @ID name; else the CRC-32 of the name.
+  bool idGiven = false;
+  uint32_t id = 0;
   int32_t parent = -1;
   float position[3] = {};
 };
