@@ -15,6 +15,7 @@
 #include "anim/LocomotionBank.h"
 #include "anim/SoldierAnimationController.h"
 #include "core/CMatrix.h"
+#include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CSoldierObject.h"
