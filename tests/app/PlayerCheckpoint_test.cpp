@@ -59,7 +59,7 @@ std::string Serialised(const SCheckpointPlayerDetails& details) {
   return bytes;
 }
 
-std::string PlayerState(const Player& player) {
+std::string PlayerStateText(const Player& player) {
   SCheckpointPlayerDetails details;
   PlayerCheckpoint::Fill(player, details);
   return Serialised(details);
@@ -124,7 +124,7 @@ TEST_F(PlayerCheckpointOnTheDemoLevel, ARestartFromTheCheckpointGivesBackThePlay
   AI::EncounterManager::EnableAxisAID();
   AI::EncounterManager::DisableAlliedAID();
   for (int frame = 0; frame < 5; ++frame) Gameloop_Update(&g_StaticScreen);
-  ASSERT_NE(PlayerState(*player), stored);
+  ASSERT_NE(PlayerStateText(*player), stored);
   Game::s_Game.gameFlow.restartFromCheckpoint = 1;
   ASSERT_TRUE(Gameloop_RestartLevel());
   player = PlayerOfPort(0);
@@ -174,17 +174,17 @@ TEST_F(PlayerCheckpointOnTheDemoLevel, DetailsThatCannotBeThePlayersAreRefusedAn
       {"health 0 ", [](SCheckpointPlayerDetails& d) { d.health = 0.0f; }},
       {"health nan", [nan](SCheckpointPlayerDetails& d) { d.health = nan; }},
   };
-  const std::string before = PlayerState(*player);
+  const std::string before = PlayerStateText(*player);
   for (const BadDetails& bad : cases) {
     SCheckpointPlayerDetails details = good;
     bad.corrupt(details);
     EXPECT_FALSE(PlayerCheckpoint::Check(details, why, sizeof why)) << bad.what;
     EXPECT_NE(std::string(why).find(bad.what), std::string::npos) << why;
     EXPECT_FALSE(PlayerCheckpoint::Apply(*player, details)) << bad.what;
-    EXPECT_EQ(PlayerState(*player), before) << bad.what;
+    EXPECT_EQ(PlayerStateText(*player), before) << bad.what;
   }
   EXPECT_TRUE(PlayerCheckpoint::Apply(*player, good));
-  EXPECT_EQ(PlayerState(*player), before);
+  EXPECT_EQ(PlayerStateText(*player), before);
 }
 
 }  // namespace
