@@ -15,6 +15,7 @@
 #include "scene/CScene.h"
 #include "script/BSUtil.h"
 #include "script/DumpObjects.h"
+#include "script/ObjectiveElimination.h"
 #include "script/PlacedTriggerFields.h"
 #include "script/TriggerObject.h"
 #include "script/WeaponExpertTrigger.h"
@@ -32,6 +33,34 @@ constexpr int kEventBazookaPutBack = 48;
 constexpr uint32_t kBazookaEliminationFlags = 0x08 | 0x10;
 
 bool InEliminationMode() { return g_GameSettings.GetMPLevelObjectiveType() == kEliminationObjective; }
+
+// The general keeps the bazooka in hand while it holds a rocket; an empty one is put
+// away like any other weapon.
+bool HoldsGeneralsBazooka(const PlayerWeaponObject* current, const PlayerWeaponObject* bazooka) {
+  if (current == nullptr || current != bazooka || !InEliminationMode()) return false;
+  const CWeapon* weapon = bazooka->GetWeapon();
+  return weapon == nullptr || weapon->GetClip() != 0 || weapon->GetReserve() != 0;
+}
+
+// The bazooka's rockets: the elimination mode's count (unlimited: one in the tube and
+// one in reserve that never run out; else one in the tube and the rest in reserve),
+// one in the tube in every other mode.
+void LoadBazooka(CWeapon& weapon) {
+  if (!InEliminationMode()) {
+    weapon.SetAmmo(1, 0);
+    return;
+  }
+  const ObjectiveElimination* mode = ObjectiveElimination::m_pInstance;
+  const int32_t count = mode != nullptr ? mode->GetBazookaAmmo() : ObjectiveElimination::kUnlimitedAmmo;
+  if (count == ObjectiveElimination::kUnlimitedAmmo) {
+    weapon.SetInfiniteAmo(true);
+    weapon.SetAmmo(1, 1);
+    return;
+  }
+  weapon.SetInfiniteAmo(false);
+  // The reserve counter holds at most 32767.
+  weapon.SetAmmo(1, static_cast<unsigned int>(std::clamp(count - 1, 0, 32767)));
+}
 
 }  // namespace
 
@@ -333,7 +362,7 @@ bool HasGrenadeInClip(const PlayerWeaponObject* grenade) { return grenade != nul
 void Player::SwitchWeapon() {
   PlayerWeaponObject* current = m_currentModel;
   if (m_upgradeInProgress || IsEnabled(kMountedGunFlag) || current == nullptr ||
-      (current == m_bazookaModel && InEliminationMode()) || GetHealth() <= 0.0f || IsEnabled(kSprintingFlag)) {
+      HoldsGeneralsBazooka(current, m_bazookaModel) || GetHealth() <= 0.0f || IsEnabled(kSprintingFlag)) {
     return;
   }
   PlayerWeaponObject* target = nullptr;
@@ -391,10 +420,8 @@ void Player::SwitchBazooka(BSObject* trigger) {
     PutBackWeapon(bazooka);
     return;
   }
-  // One rocket in the tube. The elimination mode's own bazooka count belongs to its
-  // objective, which this program does not have: its bazooka gets the one rocket too.
   if (InEliminationMode()) bazooka->ClearStateFlags(kBazookaEliminationFlags);
-  if (CWeapon* weapon = bazooka->GetWeapon()) weapon->SetAmmo(1, 0);
+  if (CWeapon* weapon = bazooka->GetWeapon()) LoadBazooka(*weapon);
   TriggerScriptEvent(static_cast<int>(PlayerState::kEventSwitchWeapon), bazooka);
 }
 

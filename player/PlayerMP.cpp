@@ -17,6 +17,8 @@
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "script/MPUtilities.h"
+#include "script/BazookaTrigger.h"
+#include "script/ObjectiveElimination.h"
 #include "world/PlayerCharacterProxy.h"
 
 namespace {
@@ -143,6 +145,20 @@ void PlayerMP::ResetInitialWeapons() {
   }
   SetInitialGrenades(block->weapons[side][kGrenade], block->ammunition[side][kStartGrenades]);
   if (CWeapon* grenades = GetGrenadeWeapon()) grenades->SetMaxAmmoMP(kMaxGrenades);
+  SetInitialBazooka(BazookaTrigger::m_playerWeaponCrc);
+}
+
+void PlayerMP::SetInitialBazooka(uint32_t type) {
+  if (type == 0 || PlayerWeaponObject::FindDefinition(type) == nullptr) return;
+  PlayerWeaponObject* model = AddWeapon(type, 1);
+  if (model == nullptr) return;
+  model->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
+  SetBazookaPlayerWeapon(model);
+}
+
+bool PlayerMP::HasBazooka() const {
+  const PlayerWeaponObject* held = GetCurrentPlayerWeapon();
+  return held != nullptr && held == GetBazookaPlayerWeapon();
 }
 
 // ---------------------------------------------------------------- update, movement and actions
@@ -150,6 +166,21 @@ void PlayerMP::ResetInitialWeapons() {
 void PlayerMP::BeginUpdate(float frames) {
   Player::BeginUpdate(frames);
   m_jumpCooldown = std::max(0.0f, m_jumpCooldown - frames * kSecondsPerFrame);
+  if (!HasBazooka()) return;
+  const PlayerWeaponObject* bazooka = GetBazookaPlayerWeapon();
+  const CWeapon* weapon = bazooka->GetWeapon();
+  if (!bazooka->HasStateFlag(PlayerWeaponObject::kReadyFlag) || weapon == nullptr || weapon->GetClip() != 0 ||
+      weapon->GetReserve() != 0) {
+    return;
+  }
+  // Only the general gives the title up: the bazooka stays in hand until the switch
+  // is made, and a second request must not place a second bazooka.
+  ObjectiveElimination* mode = ObjectiveElimination::m_pInstance;
+  if (g_GameSettings.GetMPLevelObjectiveType() == kEliminationObjective && mode != nullptr &&
+      mode->GetGeneral() == static_cast<IAvatarContext*>(this)) {
+    mode->AssignGeneral(this, false);
+  }
+  SwitchWeapon();
 }
 
 void PlayerMP::EndSpawnInvincibility() {
@@ -169,8 +200,7 @@ void PlayerMP::ShootWeapon() {
 
 void PlayerMP::MeleeAttack() {
   if (IsProne() || IsEnabled(kAimingFlag)) return;
-  const PlayerWeaponObject* held = GetCurrentPlayerWeapon();
-  if (held != nullptr && held == GetBazookaPlayerWeapon()) return;
+  if (HasBazooka()) return;
   EndSpawnInvincibility();
   Player::MeleeAttack();
 }
@@ -242,6 +272,9 @@ void PlayerMP::HandleHitBy(const DamageEvent& event) {
   if (killer != nullptr) {
     g_GameSettings.AddMPPlayerKilled(killer, static_cast<SceneNode*>(this), event.GetDamageType());
     if (Player* killerPlayer = killer->AsPlayer()) MPUtilities::UpdateKillStats(this, killerPlayer);
+  }
+  if (killer != nullptr && g_GameSettings.GetMPLevelObjectiveType() == kEliminationObjective) {
+    if (ObjectiveElimination* mode = ObjectiveElimination::m_pInstance) mode->PlayerKilled(killer->AsPlayerMP(), this);
   }
   GetRallyModeManager().SetState(RallyModeManager::kInactive);
 }

@@ -31,6 +31,8 @@ class PlayerMP : public Player {
   static constexpr int32_t kClassRifleman = 3;
   // The general of the elimination mode: no class change or gear pack for him.
   static constexpr int32_t kClassGeneral = 4;
+  // The pickup kind of the elimination mode's bazooka: who takes it becomes the general.
+  static constexpr int32_t kPickupGeneral = 13;
   // The class names of the string table, by class (the general has none).
   static constexpr uint32_t kClassTexts[4] = {0xE9E96DA0, 0x25E27514, 0x0EB44F05, 0xD3C56149};
   // The class-change prompt (its id is the player's console address).
@@ -132,8 +134,17 @@ class PlayerMP : public Player {
   // The class block's move-speed factor; its carrying-flag factor while carrying a flag.
   float GetMoveSpeedFactor() const override;
   // The class block's first and second weapons, each with its start ammunition, the
-  // first in hand, and its grenades (at most kMaxGrenades from pickups).
+  // first in hand, its grenades (at most kMaxGrenades from pickups), and the bazooka of
+  // the level's bazooka trigger.
   void ResetInitialWeapons() override;
+  // The bazooka slot takes the held model of the type, or a new one with one rocket,
+  // put away; type 0 (no bazooka trigger) gives none.
+  void SetInitialBazooka(uint32_t type);
+  // The weapon in hand is the bazooka slot's.
+  bool HasBazooka() const;
+  // The class a general returns to when he gives the title up.
+  void SetClassBeforeGeneral(int32_t mpClass) { m_classBeforeGeneral = mpClass; }
+  int32_t GetClassBeforeGeneral() const { return m_classBeforeGeneral; }
 
   // ---- class upgrades, class changes and gear packs (PlayerMPClasses.cpp) ----
   // A class power-up was taken: the class's upgrade weapons follow once the weapon in
@@ -195,8 +206,9 @@ class PlayerMP : public Player {
   bool KOTHOnHill() const { return m_onHill; }
   // The pickups of a match: dropped weapons (a change of the pile's count takes it
   // away), documents and grenades as any player takes them, gear packs (a prompt),
-  // flags (the flag mode decides) and the bomb (the bomb-run site gives it to the
-  // bombers' side); the others stay lying.
+  // flags (the flag mode decides), the bomb (the bomb-run site gives it to the
+  // bombers' side) and the elimination mode's bazooka (its taker, ready and not
+  // prone, becomes the general); the others stay lying.
   bool HandleHitPickup(CStaticObject* object, const PickupInfo& info, DumpObject* dump) override;
   // The action button on a flag lying at a dump object: the flag mode decides.
   void HandleObjectiveFlagCSA(const CSAEntry* prompt);
@@ -206,7 +218,9 @@ class PlayerMP : public Player {
   void OnPlayerDied();
 
   // ---- update, movement and actions (PlayerMP.cpp) ----
-  // The player's update; the jump cooldown runs down.
+  // The player's update; the jump cooldown runs down. An empty bazooka in hand (ready,
+  // no rocket left) is put away for the next weapon; in the elimination mode its
+  // general gives the title up first.
   void BeginUpdate(float frames) override;
   // Any forward, sideways or upward push ends spawn invincibility. A prone player
   // whose weapon fires or reloads does not move.
@@ -259,7 +273,8 @@ class PlayerMP : public Player {
   void PostRespawn() override;
   // A hit: the first fatal one of a life is counted for the killer (the player
   // himself for a fatal explosion with no attacker) and, when the killer is a player,
-  // told on the views; a hit that leaves him alive plays the hit sound.
+  // told on the views, and in the elimination mode told to the mode; a hit that leaves
+  // him alive plays the hit sound.
   void HandleHitBy(const DamageEvent& event) override;
 
   // ---- the death camera (PlayerMPDeathCamera.cpp) ----
@@ -343,6 +358,7 @@ class PlayerMP : public Player {
   float DeathCameraRayFraction(float distance, float heading) const;
 
   int32_t m_class = kNoClass;
+  int32_t m_classBeforeGeneral = kClassSoldier;
   char m_sideName[kSideNameSize] = {};
   CAvatarBodyPair m_avatarBodies;
   bool m_avatarBodiesLoaded = false;

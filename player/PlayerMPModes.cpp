@@ -19,6 +19,7 @@
 #include "script/MPUtilities.h"
 #include "script/MultiPlayerLevelEnder.h"
 #include "script/ObjectiveBaseClass.h"
+#include "script/ObjectiveElimination.h"
 #include "script/ObjectiveFlagManager.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "ui/Compass.h"
@@ -106,6 +107,15 @@ bool PlayerMP::HandleHitPickup(CStaticObject* object, const PickupInfo& info, Du
       prompt.SetOwner(object);
       AddCSA(prompt);
       return false;
+    }
+    case kPickupGeneral: {
+      const PlayerWeaponObject* held = GetCurrentPlayerWeapon();
+      ObjectiveElimination* mode = ObjectiveElimination::m_pInstance;
+      if (mode == nullptr || held == nullptr || !held->HasStateFlag(PlayerWeaponObject::kReadyFlag) || IsProne()) {
+        return false;
+      }
+      mode->AssignGeneral(this, true);
+      return true;
     }
     case kPowerupBomb: {
       BombSiteStateMachine* site = g_pBombRunBombSite;

@@ -2,8 +2,9 @@
 // The end-of-round sequence of a multiplayer level (winner announced, players on a
 // static end camera). Main thread.
 //
-// The program has no multiplayer modes: a round end starts no sequence, so
-// the static end camera is never in use.
+// The sequence is not part of the program: a round end that a mode object or the
+// spawn manager asks for starts nothing (the match plays on), so the static end
+// camera is never in use and the round end never counts as started.
 
 #include "script/MPUtilities.h"
 

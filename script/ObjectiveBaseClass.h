@@ -5,8 +5,9 @@
 // The most recently constructed one is the current mode until it is destroyed. Main
 // thread.
 //
-// No mode class registers a create callback, so a level makes no mode object:
-// GetCurrentMode is null, scoring finds no leader (-1) and a death is told to no one.
+// The mode classes register create callbacks (the elimination mode,
+// script/ObjectiveElimination.h). A level without a mode object has GetCurrentMode
+// null: scoring finds no leader (-1) and a death is told to no one.
 
 #include <cstdint>
 
@@ -36,6 +37,9 @@ class ObjectiveBaseClass {
   // dying player stood in act on it, the others do nothing.
   virtual void PlayerDiedInBase(IAvatarContext*) {}
 
+  // The mode's target score; -1 when the mode has none.
+  int32_t GetScoreLimit() const { return m_scoreLimit; }
+  void SetScoreLimit(int32_t limit) { m_scoreLimit = limit; }
   int32_t GetLeadingTeam() const { return m_leadingTeam; }
   void SetLeadingTeam(int32_t team) { m_leadingTeam = team; }
   int32_t GetLeadingPlayer() const { return m_leadingPlayer; }
@@ -45,6 +49,7 @@ class ObjectiveBaseClass {
   static inline ObjectiveBaseClass* m_pBaseInstance = nullptr;
 
   BSObject* m_scriptObject = nullptr;
+  int32_t m_scoreLimit = kNone;
   int32_t m_leadingPlayer = kNone;
   int32_t m_leadingTeam = kNone;
 };

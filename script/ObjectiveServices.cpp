@@ -2,10 +2,12 @@
 
 #include <cstdint>
 
+#include "game/CGameSettings.h"
 #include "game/Services.h"
 #include "player/PlayerObjectives.h"
 #include "script/MissionObjective.h"
 #include "script/MultiPlayerNarrator.h"
+#include "script/ObjectiveBaseClass.h"
 #include "script/PropertyCreationCallbackObject.h"
 
 namespace {
@@ -36,10 +38,30 @@ void Announce(bool teamMessage, int teamOrPlayer, int32_t message) {
   }
 }
 
+// The leader the scoring keeps on the level's mode object: the leading side in a team
+// game, else the leading player; -1 (none) without a mode object.
+int32_t GetLeader() {
+  const ObjectiveBaseClass* mode = ObjectiveBaseClass::GetCurrentMode();
+  if (mode == nullptr) return ObjectiveBaseClass::kNone;
+  return g_GameSettings.IsMultiplayerTeamGame() ? mode->GetLeadingTeam() : mode->GetLeadingPlayer();
+}
+
+void SetLeader(int32_t leader) {
+  ObjectiveBaseClass* mode = ObjectiveBaseClass::GetCurrentMode();
+  if (mode == nullptr) return;
+  if (g_GameSettings.IsMultiplayerTeamGame()) {
+    mode->SetLeadingTeam(leader);
+  } else {
+    mode->SetLeadingPlayer(leader);
+  }
+}
+
 }  // namespace
 
 void FillObjectiveServices() {
   kestrel::game::Services& game = kestrel::game::g_services;
   game.playerObjective = PlayerObjective;
   game.mpAnnounce = Announce;
+  game.mpGetLeader = GetLeader;
+  game.mpSetLeader = SetLeader;
 }

@@ -119,6 +119,8 @@ bool IsPointInTrigger(const TriggerObject& trigger, const CVector3& point) {
 
 bool TriggerObject::IsPlayerSpawnPoint() const { return std::strcmp(m_script, "Player") == 0; }
 
+bool TriggerObject::IsMPObject() const { return std::strcmp(m_script, "MPObject") == 0; }
+
 void TriggerEveryScriptedTrigger(int event) {
   for (TriggerObject* const* trigger = GetTriggersBegin(); trigger != GetTriggersEnd(); ++trigger) {
     const char* script = (*trigger)->GetScript();

@@ -98,6 +98,8 @@ class TriggerObject {
   const char* GetTheClassName() const { return m_script; }
   // A player start: an object of class "Player".
   bool IsPlayerSpawnPoint() const;
+  // A multiplayer placeholder: an object of class "MPObject".
+  bool IsMPObject() const;
   // The placed object's name and an enumeration field of its record.
   const char* GetName() const { return m_property.GetName(); }
   uint32_t GetEnum(uint32_t fieldCrc) const { return m_property.GetEnum(fieldCrc); }

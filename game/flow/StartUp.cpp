@@ -33,7 +33,10 @@
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSTime.h"
 #include "save/CMemoryCard.h"
+#include "script/BazookaTrigger.h"
+#include "script/ClassPowerUpTrigger.h"
 #include "script/MapCycle.h"
+#include "script/ObjectiveElimination.h"
 #include "script/PlacedCharacters.h"
 #include "script/PlacedTriggers.h"
 #include "script/TrainingJumpScoreTrigger.h"
@@ -165,6 +168,9 @@ void InitCORE() {
   TrainingJumpScoreTrigger::TrainingJumpScoreTrigger::InitClass();
   WeaponExpertTrigger::InitClass();
   WingsMedalTrigger::InitClass();
+  BazookaTrigger::InitClass();
+  ClassPowerUpTrigger::InitClass();
+  ObjectiveElimination::InitClass();
   g_StaticScreen.Init(g_pScreen);
   g_StaticScreen.SetUpdateTextureFadeWS(false);
 }

@@ -34,9 +34,7 @@ const std::set<std::string> kDeliberatelyEmpty = {
     "core.xmlMultiPlayerUIHandler",         // no reader of the front end's multiplayer lists
     "game.playerTuning",                    // the player tuning is not read
     "game.localPlayerStateFlags",           // players keep no state flags
-    "game.mpMatchEnded",                    // no multiplayer mode objects
-    "game.mpGetLeader",                     // as above
-    "game.mpSetLeader",                     // as above
+    "game.mpMatchEnded",                    // no round-end sequence
     "game.saveGameData",                    // the memory card stores no game data
 };
 

@@ -1,0 +1,202 @@
+#include "script/BazookaTrigger.h"
+
+#include "core/StringTable.h"
+#include "game/CGameSettings.h"
+#include "platform/arena/ConsoleAddress.h"
+#include "player/CSAList.h"
+#include "player/PlayerMP.h"
+#include "scene/CScene.h"
+#include "script/BSObject.h"
+#include "script/BSObjectClassInfo.h"
+#include "script/BSUtil.h"
+#include "script/MPUtilities.h"
+#include "script/ObjectiveElimination.h"
+#include "script/TriggerObject.h"
+
+namespace {
+
+constexpr float kTicksPerSecond = 59.94f;
+
+BazookaTrigger& Self(LeanStateMachine::IContext& context) { return static_cast<BazookaTrigger&>(context); }
+
+bool InEliminationMode() {
+  return g_GameSettings.GetMPLevelObjectiveType() == ObjectiveElimination::kObjectiveType;
+}
+
+}  // namespace
+
+const LeanStateMachine::Transition BazookaTrigger::s_inactiveTransitions[] = {
+    {kLevelStartEvent, nullptr, &s_state_Active, &Action_Init},
+    {},
+};
+
+const LeanStateMachine::Transition BazookaTrigger::s_activeTransitions[] = {
+    {kLevelStartMessage, nullptr, &s_state_Active, &Action_LevelStart},
+    {kPlayerEnterEvent, &Guard_HasSendingPlayer, &s_state_Active, &Action_PlayerEnter},
+    {kPlayerExitEvent, &Guard_HasSendingPlayer, &s_state_Active, &Action_PlayerExit},
+    {kRespawnEvent, nullptr, &s_state_Active, &Action_TimeOut},
+    {kPromptUsedEvent, nullptr, &s_state_Active, &Action_ActivateCsa},
+    {kBazookaLeftEvent, nullptr, &s_state_Active, &Action_StartTimer},
+    {},
+};
+
+const LeanStateMachine::State BazookaTrigger::s_state_Inactive{"Inactive", nullptr, nullptr, s_inactiveTransitions};
+const LeanStateMachine::State BazookaTrigger::s_state_Active{"Active", nullptr, nullptr, s_activeTransitions};
+
+void BazookaTrigger::InitClass() { static BSObjectClassInfo s_info(kClassId, &CreateBazookaTrigger, 1); }
+
+void BazookaTrigger::CreateBazookaTrigger(BSObject* object, bool create) {
+  if (create && (object == nullptr ||
+                 !MPUtilities::IsObjectInMapVariation(object->GetTrigger(), g_GameSettings.GetMapVariation()))) {
+    return;
+  }
+  CreateOrDelete<BazookaTrigger>(object, create, s_state_Inactive, kClassId);
+}
+
+BazookaTrigger* BazookaTrigger::Of(BSObject* object) { return LSMContextBase::Of<BazookaTrigger>(object, kClassId); }
+
+BazookaTrigger::BazookaTrigger(BSObject* object) : LSMContextBase(object) {
+  m_respawnDelay = GetProperty().GetFloat(kRespawnDelayField) * kTicksPerSecond;
+  m_playerWeaponCrc = BSBaseNameCrc(GetProperty().GetString(kWeaponField));
+  CScene::g_scene.Add(*this, nullptr);
+}
+
+BazookaTrigger::~BazookaTrigger() {
+  m_respawnTimer.Cancel();
+  if (ObjectiveElimination* mode = ObjectiveElimination::m_pInstance) {
+    if (mode->GetBazookaTrigger() == this) mode->AddBazookaTrigger(nullptr);
+  }
+  EventReceivers::Remove(*this);
+}
+
+// ---------------------------------------------------------------- players and prompts
+
+int32_t BazookaTrigger::GetPromptId() const { return static_cast<int32_t>(kestrel::ToConsole(GetBSObject())); }
+
+PlayerMP* BazookaTrigger::GetPlayerInside(int index) const {
+  if (index < 0 || index >= m_numPlayersInside) return nullptr;
+  SceneNode* node = m_playersInside[index].Get();
+  return node != nullptr ? node->AsPlayerMP() : nullptr;
+}
+
+void BazookaTrigger::AddPlayerInTrigger(PlayerMP* player) {
+  if (player == nullptr || m_numPlayersInside >= kMaxPlayers) return;
+  m_playersInside[m_numPlayersInside++].Set(player);
+}
+
+void BazookaTrigger::RemovePlayerFromTrigger(PlayerMP* player) {
+  for (int i = 0; i < m_numPlayersInside; ++i) {
+    if (m_playersInside[i].Get() != player) continue;
+    for (int next = i + 1; next < m_numPlayersInside; ++next) m_playersInside[next - 1].Set(m_playersInside[next].Get());
+    m_playersInside[--m_numPlayersInside].Set(nullptr);
+    return;
+  }
+}
+
+void BazookaTrigger::AddPlayerCsa(PlayerMP* player) {
+  if (player == nullptr) return;
+  const char* text = System::StringTable::FormatLocalizedString(kPromptText, nullptr);
+  CSAEntry prompt(GetPromptId(), kPromptPriority, text != nullptr ? text : " ", kPromptIcon, true, false, kPromptType,
+                  player->GetPosition(), CVector3(0.0f, 0.0f, 0.0f), 0.0f, GetBSObject());
+  prompt.SetOwner(player);
+  player->AddCSA(prompt);
+}
+
+void BazookaTrigger::BeginUpdate(float frames) {
+  SceneNode::BeginUpdate(frames);
+  for (int i = 0; i < m_numPlayersInside; ++i) {
+    PlayerMP* player = GetPlayerInside(i);
+    if (player == nullptr) continue;
+    if (m_available && !player->HasBazooka() && !player->IsProne()) {
+      AddPlayerCsa(player);
+    } else {
+      player->RemoveCSA(GetPromptId());
+    }
+  }
+}
+
+void BazookaTrigger::SendToListGroups(uint32_t message) {
+  TriggerObject* trigger = GetTrigger();
+  if (trigger == nullptr) return;
+  FlexPropList messages;
+  messages.count = 1;
+  messages.values[0] = message;
+  BSSendMessagesToGroups(messages, trigger->GetList(BSObject::kBroadcastGroupsField), GetBSObject());
+}
+
+void BazookaTrigger::ShowBazookaTriggerIcon(bool show) {
+  m_available = show;
+  SendToListGroups(show ? kShowMessage : kHideMessage);
+  for (int i = 0; i < m_numPlayersInside; ++i) {
+    PlayerMP* player = GetPlayerInside(i);
+    if (player == nullptr) continue;
+    if (show) {
+      AddPlayerCsa(player);
+    } else {
+      player->RemoveCSA(GetPromptId());
+    }
+  }
+}
+
+void BazookaTrigger::RequestBazooka(PlayerMP* player) {
+  if (player == nullptr || player->IsProne()) return;
+  ShowBazookaTriggerIcon(false);
+  player->SwitchBazooka(GetBSObject());
+}
+
+PlayerMP* BazookaTrigger::EnteringPlayer(const IEvent& event) {
+  const BSScriptEvent* script = event.AsBSScriptEvent();
+  if (script == nullptr) return nullptr;
+  auto* node = static_cast<SceneNode*>(script->GetPayload());
+  return node != nullptr ? node->AsPlayerMP() : nullptr;
+}
+
+PlayerMP* BazookaTrigger::PromptUser() const {
+  for (int i = 0; i < m_numPlayersInside; ++i) {
+    PlayerMP* player = GetPlayerInside(i);
+    const CSAEntry* chosen = player != nullptr ? player->GetCSA() : nullptr;
+    if (chosen != nullptr && chosen->id == GetPromptId()) return player;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- the state machine
+
+bool BazookaTrigger::Guard_HasSendingPlayer(IContext&, const IEvent& event, const Transition&) {
+  return EnteringPlayer(event) != nullptr;
+}
+
+void BazookaTrigger::Action_Init(IContext& context, const IEvent&, const Transition&) {
+  if (!InEliminationMode()) return;
+  if (ObjectiveElimination* mode = ObjectiveElimination::m_pInstance) mode->AddBazookaTrigger(&Self(context));
+}
+
+void BazookaTrigger::Action_LevelStart(IContext& context, const IEvent&, const Transition&) {
+  Self(context).ShowBazookaTriggerIcon(!InEliminationMode());
+}
+
+void BazookaTrigger::Action_PlayerEnter(IContext& context, const IEvent& event, const Transition&) {
+  Self(context).AddPlayerInTrigger(EnteringPlayer(event));
+}
+
+void BazookaTrigger::Action_PlayerExit(IContext& context, const IEvent& event, const Transition&) {
+  BazookaTrigger& self = Self(context);
+  PlayerMP* player = EnteringPlayer(event);
+  self.RemovePlayerFromTrigger(player);
+  player->RemoveCSA(self.GetPromptId());
+}
+
+void BazookaTrigger::Action_TimeOut(IContext& context, const IEvent&, const Transition&) {
+  Self(context).ShowBazookaTriggerIcon(true);
+}
+
+void BazookaTrigger::Action_ActivateCsa(IContext& context, const IEvent&, const Transition&) {
+  BazookaTrigger& self = Self(context);
+  PlayerMP* player = self.PromptUser();
+  if (player != nullptr && self.m_available) self.RequestBazooka(player);
+}
+
+void BazookaTrigger::Action_StartTimer(IContext& context, const IEvent&, const Transition&) {
+  BazookaTrigger& self = Self(context);
+  self.m_respawnTimer.Reset(self.m_respawnDelay, kRespawnEvent, &self);
+}

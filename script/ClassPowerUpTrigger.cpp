@@ -1,0 +1,175 @@
+#include "script/ClassPowerUpTrigger.h"
+
+#include "game/CGameSettings.h"
+#include "player/PlayerMP.h"
+#include "script/BSObject.h"
+#include "script/BSObjectClassInfo.h"
+#include "script/BSUtil.h"
+#include "script/MPUtilities.h"
+#include "script/TriggerObject.h"
+
+namespace {
+
+constexpr float kTicksPerSecond = 59.94f;
+
+ClassPowerUpTrigger& Self(LeanStateMachine::IContext& context) { return static_cast<ClassPowerUpTrigger&>(context); }
+
+}  // namespace
+
+const LeanStateMachine::Transition ClassPowerUpTrigger::s_activeTransitions[] = {
+    {kLevelStartMessage, nullptr, &s_state_Active, &Action_ResetPlayer},
+    {kPlayerEnterEvent, &Guard_PlayerNotUpgraded, &s_state_WaitingForPermission, &Action_RequestPermission},
+    {kPlayerExitEvent, &Guard_PlayerNotUpgraded, &s_state_Active, &Action_RemovePlayer},
+    {kStartDelayEvent, nullptr, &s_state_WaitingBeforeReactivate, &Action_StartDelay},
+    {kGrantEvent, nullptr, &s_state_WaitingBeforeReactivate, &Action_UpgradeClass},
+    {},
+};
+
+const LeanStateMachine::Transition ClassPowerUpTrigger::s_waitingForPermissionTransitions[] = {
+    {kGrantEvent, nullptr, &s_state_WaitingBeforeReactivate, &Action_UpgradeClass},
+    {kRefusedEvent, nullptr, &s_state_Active, nullptr},
+    {kPlayerExitEvent, &Guard_PlayerNotUpgraded, &s_state_Active, &Action_RemovePlayer},
+    {},
+};
+
+const LeanStateMachine::Transition ClassPowerUpTrigger::s_waitingBeforeReactivateTransitions[] = {
+    {kPlayerEnterEvent, &Guard_PlayerNotUpgraded, &s_state_WaitingBeforeReactivate, &Action_AddPlayer},
+    {kPlayerExitEvent, &Guard_PlayerNotUpgraded, &s_state_WaitingBeforeReactivate, &Action_RemovePlayer},
+    {kDelayOverEvent, nullptr, &s_state_Active, nullptr},
+    {kGrantEvent, nullptr, &s_state_WaitingBeforeReactivate, &Action_UpgradeClass},
+    {kStartDelayEvent, nullptr, &s_state_WaitingBeforeReactivate, &Action_StartDelay},
+    {},
+};
+
+const LeanStateMachine::State ClassPowerUpTrigger::s_state_Active{"Active", nullptr, nullptr, s_activeTransitions,
+                                                                  &Action_ResetPlayer};
+const LeanStateMachine::State ClassPowerUpTrigger::s_state_WaitingForPermission{
+    "WaitingForPermission", nullptr, nullptr, s_waitingForPermissionTransitions};
+const LeanStateMachine::State ClassPowerUpTrigger::s_state_WaitingBeforeReactivate{
+    "WaitingBeforeReactivate", nullptr, nullptr, s_waitingBeforeReactivateTransitions};
+
+void ClassPowerUpTrigger::InitClass() { static BSObjectClassInfo s_info(kClassId, &CreateClassPowerUpTrigger, 1); }
+
+void ClassPowerUpTrigger::CreateClassPowerUpTrigger(BSObject* object, bool create) {
+  if (create && (object == nullptr ||
+                 !MPUtilities::IsObjectInMapVariation(object->GetTrigger(), g_GameSettings.GetMapVariation()))) {
+    return;
+  }
+  CreateOrDelete<ClassPowerUpTrigger>(object, create, s_state_Active, kClassId);
+}
+
+ClassPowerUpTrigger* ClassPowerUpTrigger::Of(BSObject* object) {
+  return LSMContextBase::Of<ClassPowerUpTrigger>(object, kClassId);
+}
+
+ClassPowerUpTrigger::ClassPowerUpTrigger(BSObject* object) : LSMContextBase(object) {
+  m_delay = GetProperty().GetFloat(kDelayField) * kTicksPerSecond;
+}
+
+ClassPowerUpTrigger::~ClassPowerUpTrigger() {
+  m_timer.Cancel();
+  EventReceivers::Remove(*this);
+}
+
+// ---------------------------------------------------------------- the waiting list
+
+PlayerMP* ClassPowerUpTrigger::GetServedPlayer() const {
+  SceneNode* node = m_served.Get();
+  return node != nullptr ? node->AsPlayerMP() : nullptr;
+}
+
+PlayerMP* ClassPowerUpTrigger::GetWaitingPlayer(int index) const {
+  if (index < 0 || index >= m_numWaiting) return nullptr;
+  SceneNode* node = m_waiting[index].Get();
+  return node != nullptr ? node->AsPlayerMP() : nullptr;
+}
+
+void ClassPowerUpTrigger::AddPlayerInTrigger(PlayerMP* player) {
+  if (player == nullptr || m_numWaiting >= kMaxPlayers) return;
+  m_waiting[m_numWaiting++].Set(player);
+}
+
+void ClassPowerUpTrigger::RemovePlayerFromTrigger(PlayerMP* player) {
+  for (int i = 0; i < m_numWaiting; ++i) {
+    if (m_waiting[i].Get() != player) continue;
+    for (int next = i + 1; next < m_numWaiting; ++next) m_waiting[next - 1].Set(m_waiting[next].Get());
+    m_waiting[--m_numWaiting].Set(nullptr);
+    return;
+  }
+}
+
+void ClassPowerUpTrigger::SendToMyself(uint32_t event) { FireAtSelf(event, nullptr); }
+
+void ClassPowerUpTrigger::SendToListGroups(uint32_t message) {
+  TriggerObject* trigger = GetTrigger();
+  if (trigger == nullptr) return;
+  FlexPropList messages;
+  messages.count = 1;
+  messages.values[0] = message;
+  BSSendMessagesToGroups(messages, trigger->GetList(BSObject::kBroadcastGroupsField), GetBSObject());
+}
+
+void ClassPowerUpTrigger::DoRequestPermission() {
+  if (m_available) {
+    SendToMyself(kGrantEvent);
+    return;
+  }
+  AddPlayerInTrigger(GetServedPlayer());
+}
+
+void ClassPowerUpTrigger::GrantToTopOfList() {
+  if (m_numWaiting <= 0) return;
+  m_served.Set(m_waiting[0].Get());
+  RemovePlayerFromTrigger(GetServedPlayer());
+  SendToMyself(kGrantEvent);
+}
+
+// ---------------------------------------------------------------- the state machine
+
+PlayerMP* ClassPowerUpTrigger::EventPlayer(const IEvent& event) {
+  const BSScriptEvent* script = event.AsBSScriptEvent();
+  if (script == nullptr) return nullptr;
+  auto* node = static_cast<SceneNode*>(script->GetPayload());
+  return node != nullptr ? node->AsPlayerMP() : nullptr;
+}
+
+bool ClassPowerUpTrigger::Guard_PlayerNotUpgraded(IContext&, const IEvent& event, const Transition&) {
+  const PlayerMP* player = EventPlayer(event);
+  return player != nullptr && !player->IsClassUpgraded();
+}
+
+void ClassPowerUpTrigger::Action_ResetPlayer(IContext& context, const IEvent&, const Transition&) {
+  ClassPowerUpTrigger& self = Self(context);
+  self.m_served.Set(nullptr);
+  self.m_available = true;
+  self.SendToListGroups(kShowMessage);
+  self.GrantToTopOfList();
+}
+
+void ClassPowerUpTrigger::Action_RequestPermission(IContext& context, const IEvent& event, const Transition&) {
+  ClassPowerUpTrigger& self = Self(context);
+  self.m_served.Set(EventPlayer(event));
+  self.DoRequestPermission();
+}
+
+void ClassPowerUpTrigger::Action_RemovePlayer(IContext& context, const IEvent& event, const Transition&) {
+  Self(context).RemovePlayerFromTrigger(EventPlayer(event));
+}
+
+void ClassPowerUpTrigger::Action_AddPlayer(IContext& context, const IEvent& event, const Transition&) {
+  Self(context).AddPlayerInTrigger(EventPlayer(event));
+}
+
+void ClassPowerUpTrigger::Action_StartDelay(IContext& context, const IEvent&, const Transition&) {
+  ClassPowerUpTrigger& self = Self(context);
+  self.SendToListGroups(kHideMessage);
+  self.m_timer.Reset(self.m_delay, kDelayOverEvent, &self);
+}
+
+void ClassPowerUpTrigger::Action_UpgradeClass(IContext& context, const IEvent&, const Transition&) {
+  ClassPowerUpTrigger& self = Self(context);
+  self.m_available = false;
+  if (PlayerMP* player = self.GetServedPlayer()) player->UpgradeClass();
+  self.SendToListGroups(kHideMessage);
+  self.m_timer.Reset(self.m_delay, kDelayOverEvent, &self);
+}
