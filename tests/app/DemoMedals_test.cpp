@@ -1,7 +1,10 @@
 // The demo level's medal triggers as the game plays them. The weapon-expert medal: the
-// level's records register the rifle, the pistol and the carbine (the mounted gun and
-// the parachute never count); the player starts with the rifle and the pistol, and
-// taking up the carbine lying in the southern strip (swap_input.txt) earns the medal.
+// level's records register the rifle, the pistol, the carbine, the map and the match's
+// bazooka (the mounted gun and the parachute never count); the player starts with the
+// rifle and the pistol and takes up the carbine lying in the southern strip
+// (swap_input.txt). No button of the demo brings up the map, and only a match hands
+// out the bazooka, so the test hands him each as a level script does (the forced
+// equip); the last of them earns the medal.
 // The wings medal: dropping from the level's second start (parachute_input.txt), the
 // player falls through the wings volume before he lands and earns it; his landing
 // switches the trigger off.
@@ -99,9 +102,11 @@ std::string StateOf(const char* name) {
 }
 
 // Plays the level from the start given with the input file, the player posed first
-// when a pose is given; `begun` sees the level right after it began.
-template <class Begun>
-std::vector<MedalFrame> Play(int start, const char* inputFile, const CVector3* pose, int frames, Begun begun) {
+// when a pose is given; `begun` sees the level right after it began, `each` the player
+// before every frame.
+template <class Begun, class Each>
+std::vector<MedalFrame> Play(int start, const char* inputFile, const CVector3* pose, int frames, Begun begun,
+                             Each each) {
   std::vector<wpad::InputChange> changes;
   std::string error;
   EXPECT_TRUE(wpad::LoadInputFile(inputFile, &changes, &error)) << error;
@@ -121,6 +126,7 @@ std::vector<MedalFrame> Play(int start, const char* inputFile, const CVector3* p
   wpad::SetChannelSource(0, &remote);
   std::vector<MedalFrame> run;
   for (int frame = 0; frame < frames; ++frame) {
+    if (Player* player = PlayerOfPort(0)) each(frame, *player);
     Gameloop_Update(&g_StaticScreen);
     ++remote.frame;
     Player* player = PlayerOfPort(0);
@@ -163,25 +169,41 @@ TEST_F(DemoMedals, TakingUpTheCarbineAfterTheStartingGunsEarnsTheWeaponExpertMed
   const auto begun = [&atStart] {
     for (const auto& info : WeaponExpertTrigger::sm_weaponInfo) atStart.push_back(info);
   };
+  const uint32_t bazooka = testsupport::PlacedSoldier::Id("PlayerBazooka");
+  // The map at frame 130, the bazooka at frame 180.
+  constexpr int kMapFrame = 130;
+  constexpr int kBazookaFrame = 180;
+  const auto takeUp = [bazooka](int frame, Player& player) {
+    if (frame == kMapFrame) player.ForceEquipWeapon(Player::kMapDefinition, 0, nullptr);
+    if (frame == kBazookaFrame) player.ForceEquipWeapon(bazooka, 1, nullptr);
+  };
   const std::vector<MedalFrame> run =
-      Play(0, KESTREL_SOURCE_DIR "/tests/app/swap_input.txt", &kSwapStart, 130, begun);
-  ASSERT_EQ(run.size(), 130u);
+      Play(0, KESTREL_SOURCE_DIR "/tests/app/swap_input.txt", &kSwapStart, 240, begun, takeUp);
+  ASSERT_EQ(run.size(), 240u);
   // The level's weapons that count, in record order; the starting guns already held.
   ASSERT_EQ(atStart.size(), static_cast<size_t>(WeaponExpertTrigger::kMaxWeapons));
   EXPECT_EQ(atStart[0].id, rifle);
   EXPECT_EQ(atStart[1].id, pistol);
   EXPECT_EQ(atStart[2].id, carbine);
-  EXPECT_EQ(atStart[3].id, 0u);
+  EXPECT_EQ(atStart[3].id, Player::kMapDefinition);
+  EXPECT_EQ(atStart[4].id, bazooka);
+  EXPECT_EQ(atStart[5].id, 0u);
   EXPECT_TRUE(atStart[0].pickedUp);
   EXPECT_TRUE(atStart[1].pickedUp);
   EXPECT_FALSE(atStart[2].pickedUp);
-  // Until the carbine is in hand there is no medal; with it, the medal and the trigger
-  // stops.
+  // The carbine, then the map and the bazooka come to hand; only with the last of them
+  // the medal comes and the trigger stops.
   size_t taken = 0;
   while (taken < run.size() && run[taken].current != carbine) ++taken;
   ASSERT_LT(taken, run.size());
   EXPECT_GT(taken, 79u) << "the carbine is taken at the press of frame 80";
-  for (size_t i = 0; i < 79; ++i) {
+  size_t map = taken;
+  while (map < run.size() && run[map].current != Player::kMapDefinition) ++map;
+  ASSERT_LT(map, run.size());
+  size_t last = map;
+  while (last < run.size() && run[last].current != bazooka) ++last;
+  ASSERT_LT(last, run.size());
+  for (size_t i = 0; i < static_cast<size_t>(kBazookaFrame); ++i) {
     EXPECT_EQ(run[i].medals.mission & WeaponExpertTrigger::kMedal, 0) << i;
     EXPECT_EQ(run[i].expertState, "ActiveState") << i;
   }
@@ -191,7 +213,7 @@ TEST_F(DemoMedals, TakingUpTheCarbineAfterTheStartingGunsEarnsTheWeaponExpertMed
 
 TEST_F(DemoMedals, FallingThroughTheWingsVolumeBeforeTheLandingEarnsTheWingsMedal) {
   const std::vector<MedalFrame> run =
-      Play(1, KESTREL_SOURCE_DIR "/tests/app/parachute_input.txt", nullptr, 400, [] {});
+      Play(1, KESTREL_SOURCE_DIR "/tests/app/parachute_input.txt", nullptr, 400, [] {}, [](int, Player&) {});
   ASSERT_EQ(run.size(), 400u);
   size_t awarded = 0;
   while (awarded < run.size() && (run[awarded].medals.campaign & WingsMedalTrigger::kMedal) == 0) ++awarded;
@@ -215,7 +237,7 @@ TEST_F(DemoMedals, TheLandingSwitchesTheWingsTriggerOff) {
       far.SetPos(CVector3(500.0f, 500.0f, 0.0f));
       (*t)->SetMatrix(far);
     }
-  });
+  }, [](int, Player&) {});
   ASSERT_EQ(run.size(), 400u);
   size_t landed = 0;
   while (landed < run.size() && run[landed].parachuting) ++landed;

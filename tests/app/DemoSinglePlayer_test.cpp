@@ -18,6 +18,7 @@
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
 #include "script/PlacedTriggerFields.h"
+#include "script/TriggerObject.h"
 #include "tests/app/ProgramStartUp.h"
 
 namespace demo_single_player_test {
