@@ -111,11 +111,13 @@ void WeaponScript::Action_StopAim(IContext& context, const IEvent&, const Transi
 }
 
 // The gun is lowered or raised at once (no animation is played): the owner hears
-// that the lowering or raising has ended. A gun raised is ready and idle (a switch
-// may have taken those bits, as the elimination mode's bazooka does).
+// that the lowering or raising has ended. A gun raised is shown (a model the player
+// was handed put away is hidden until then), ready and idle (a switch may have taken
+// those bits, as the elimination mode's bazooka does).
 void WeaponScript::Action_AnswerOwner(IContext& context, const IEvent& event, const Transition&) {
   PlayerWeaponObject* model = Script(context).m_model;
   if (model != nullptr && event.GetUID() == PlayerState::kEventRaiseEnd) {
+    model->ClearStateFlags(PlayerWeaponObject::kLoweredFlag);
     model->SetStateFlags(PlayerWeaponObject::kReadyFlag | PlayerWeaponObject::kIdleFlag);
   }
   if (Player* player = model != nullptr ? OwnerPlayer(*model) : nullptr) {

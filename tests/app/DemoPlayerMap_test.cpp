@@ -71,6 +71,8 @@ TEST_F(DemoPlayerMap, TheMapInHandShowsThePlayersMarkerOnItsSheet) {
   player->SwitchWeapon();
   ASSERT_TRUE(TakeInHand(*player, *map, place, 60));
   EXPECT_FALSE(rifle->IsEquipped());
+  // The map was put away hidden when he was given it; raised, it is shown.
+  EXPECT_FALSE(map->HasStateFlag(PlayerWeaponObject::kLoweredFlag));
   CStaticObject* marker = PlayerWeaponObject::GetMapMarker();
   ASSERT_NE(marker, nullptr);
   EXPECT_TRUE(marker->IsDrawEnabled());
