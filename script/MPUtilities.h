@@ -3,8 +3,7 @@
 // the winner when the match clock runs out, friendly fire, the kill messages, map
 // variations and sounds every player hears. Main thread.
 //
-// The program has no multiplayer modes: there are no team scores or avatars
-// to compare, so a round the clock ends has no winner (a draw).
+// The clock's end compares no scores: a round the clock ends has no winner (a draw).
 
 #include <cstdint>
 
