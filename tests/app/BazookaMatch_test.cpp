@@ -35,6 +35,7 @@
 #include "script/DumpObjects.h"
 #include "script/ObjectiveElimination.h"
 #include "script/TriggerObject.h"
+#include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
@@ -47,21 +48,7 @@ constexpr int kPlayers = 2;
 const CVector3 kTriggerPlace{20.0f, -20.0f, 0.0f};
 
 // A port's remote played from its own input file, frame by frame.
-class PortRemote : public wpad::InputSource {
- public:
-  explicit PortRemote(const char* path) : m_file(Load(path), 0) {}
-  wpad::RemoteSample Sample(int32_t channel, int64_t) override { return m_file.Sample(channel, frame); }
-  int64_t frame = 0;
-
- private:
-  static std::vector<wpad::InputChange> Load(const char* path) {
-    std::vector<wpad::InputChange> changes;
-    std::string error;
-    EXPECT_TRUE(wpad::LoadInputFile(path, &changes, &error)) << error;
-    return changes;
-  }
-  wpad::InputFileSource m_file;
-};
+using PortRemote = kestrel::test::FramedInputFile;
 
 PlayerMP* MatchPlayer(int index) {
   SceneNode* avatar = CScene::g_scene.GetAvatar(index);

@@ -3,7 +3,10 @@
 // frame, and the remote answers with the file's state at that frame, whatever time
 // the input layer asks for.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,10 +17,19 @@ namespace kestrel::test {
 class FramedInputFile : public wpad::InputSource {
  public:
   explicit FramedInputFile(std::vector<wpad::InputChange> changes) : m_file(std::move(changes)) {}
+  // The file at `path` played as one port's file: its remote 0 answers for the channel
+  // that asks (a test failure and no buttons when it cannot be read).
+  explicit FramedInputFile(const char* path) : m_file(Load(path), 0) {}
   wpad::RemoteSample Sample(int32_t channel, int64_t) override { return m_file.Sample(channel, frame); }
   int64_t frame = 0;
 
  private:
+  static std::vector<wpad::InputChange> Load(const char* path) {
+    std::vector<wpad::InputChange> changes;
+    std::string error;
+    EXPECT_TRUE(wpad::LoadInputFile(path, &changes, &error)) << error;
+    return changes;
+  }
   wpad::InputFileSource m_file;
 };
 

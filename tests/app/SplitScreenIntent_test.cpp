@@ -24,6 +24,7 @@
 #include "player/PlayerMP.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
+#include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CHeadsUpDisplay.h"
@@ -37,22 +38,8 @@ namespace wpad = kestrel::wpad;
 constexpr int kPlayers = 2;
 constexpr int kFrames = 40;
 
-// A port's remote played from an input file (none: no buttons), frame by frame.
-class IntentRemote : public wpad::InputSource {
- public:
-  explicit IntentRemote(const char* path) : m_file(Load(path), 0) {}
-  wpad::RemoteSample Sample(int32_t channel, int64_t) override { return m_file.Sample(channel, frame); }
-  int64_t frame = 0;
-
- private:
-  static std::vector<wpad::InputChange> Load(const char* path) {
-    std::vector<wpad::InputChange> changes;
-    std::string error;
-    EXPECT_TRUE(wpad::LoadInputFile(path, &changes, &error)) << error;
-    return changes;
-  }
-  wpad::InputFileSource m_file;
-};
+// A port's remote played from its own input file, frame by frame.
+using IntentRemote = kestrel::test::FramedInputFile;
 
 PlayerMP* MatchPlayer(int index) {
   SceneNode* avatar = CScene::g_scene.GetAvatar(index);

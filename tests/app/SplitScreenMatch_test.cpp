@@ -37,6 +37,7 @@
 #include "script/DumpObjects.h"
 #include "script/MPUtilities.h"
 #include "script/MultiPlayerSpawnManager.h"
+#include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
@@ -58,21 +59,7 @@ constexpr int kPictureFrames[] = {20, 130, 262};
 constexpr int kDeathCameraPicture = 1;
 
 // A port's remote played from its own input file, frame by frame.
-class PortRemote : public wpad::InputSource {
- public:
-  explicit PortRemote(const char* path) : m_file(Load(path), 0) {}
-  wpad::RemoteSample Sample(int32_t channel, int64_t) override { return m_file.Sample(channel, frame); }
-  int64_t frame = 0;
-
- private:
-  static std::vector<wpad::InputChange> Load(const char* path) {
-    std::vector<wpad::InputChange> changes;
-    std::string error;
-    EXPECT_TRUE(wpad::LoadInputFile(path, &changes, &error)) << error;
-    return changes;
-  }
-  wpad::InputFileSource m_file;
-};
+using PortRemote = kestrel::test::FramedInputFile;
 
 struct PlayerFrame {
   CVector3 position;
