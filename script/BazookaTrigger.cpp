@@ -73,25 +73,6 @@ BazookaTrigger::~BazookaTrigger() {
 
 int32_t BazookaTrigger::GetPromptId() const { return static_cast<int32_t>(kestrel::ToConsole(GetBSObject())); }
 
-PlayerMP* BazookaTrigger::GetPlayerInside(int index) const {
-  if (index < 0 || index >= m_numPlayersInside) return nullptr;
-  SceneNode* node = m_playersInside[index].Get();
-  return node != nullptr ? node->AsPlayerMP() : nullptr;
-}
-
-void BazookaTrigger::AddPlayerInTrigger(PlayerMP* player) {
-  if (player == nullptr || m_numPlayersInside >= kMaxPlayers) return;
-  m_playersInside[m_numPlayersInside++].Set(player);
-}
-
-void BazookaTrigger::RemovePlayerFromTrigger(PlayerMP* player) {
-  for (int i = 0; i < m_numPlayersInside; ++i) {
-    if (m_playersInside[i].Get() != player) continue;
-    for (int next = i + 1; next < m_numPlayersInside; ++next) m_playersInside[next - 1].Set(m_playersInside[next].Get());
-    m_playersInside[--m_numPlayersInside].Set(nullptr);
-    return;
-  }
-}
 
 void BazookaTrigger::AddPlayerCsa(PlayerMP* player) {
   if (player == nullptr) return;
@@ -104,7 +85,7 @@ void BazookaTrigger::AddPlayerCsa(PlayerMP* player) {
 
 void BazookaTrigger::BeginUpdate(float frames) {
   SceneNode::BeginUpdate(frames);
-  for (int i = 0; i < m_numPlayersInside; ++i) {
+  for (int i = 0; i < m_playersInside.Count(); ++i) {
     PlayerMP* player = GetPlayerInside(i);
     if (player == nullptr) continue;
     if (m_available && !player->HasBazooka() && !player->IsProne()) {
@@ -127,7 +108,7 @@ void BazookaTrigger::SendToListGroups(uint32_t message) {
 void BazookaTrigger::ShowBazookaTriggerIcon(bool show) {
   m_available = show;
   SendToListGroups(show ? kShowMessage : kHideMessage);
-  for (int i = 0; i < m_numPlayersInside; ++i) {
+  for (int i = 0; i < m_playersInside.Count(); ++i) {
     PlayerMP* player = GetPlayerInside(i);
     if (player == nullptr) continue;
     if (show) {
@@ -152,7 +133,7 @@ PlayerMP* BazookaTrigger::EnteringPlayer(const IEvent& event) {
 }
 
 PlayerMP* BazookaTrigger::PromptUser() const {
-  for (int i = 0; i < m_numPlayersInside; ++i) {
+  for (int i = 0; i < m_playersInside.Count(); ++i) {
     PlayerMP* player = GetPlayerInside(i);
     const CSAEntry* chosen = player != nullptr ? player->GetCSA() : nullptr;
     if (chosen != nullptr && chosen->id == GetPromptId()) return player;

@@ -19,6 +19,7 @@
 #include "scene/ISubject.h"
 #include "scene/SceneNode.h"
 #include "script/LSMContextBase.h"
+#include "script/TriggerPlayerList.h"
 
 class PlayerMP;
 
@@ -28,7 +29,7 @@ class BazookaTrigger : public LSMContextBase<LeanStateMachine>, public SceneNode
  public:
   static constexpr uint32_t kClassId = 0x05794B35;  // "BazookaTrigger"
   // Players inside at once: one for each local player.
-  static constexpr int kMaxPlayers = 4;
+  static constexpr int kMaxPlayers = TriggerPlayerList::kMaxPlayers;
   // Events: the level start (1), the bazooka's carrier left it (2), the respawn
   // delay is over (48), a player entered (80) or left (81) the volume, a player used
   // the prompt (84).
@@ -88,15 +89,15 @@ class BazookaTrigger : public LSMContextBase<LeanStateMachine>, public SceneNode
   void AddPlayerCsa(PlayerMP* player);
   // The list of players inside: appended (a fifth is refused), and the first
   // occurrence removed with the gap closed.
-  void AddPlayerInTrigger(PlayerMP* player);
-  void RemovePlayerFromTrigger(PlayerMP* player);
+  void AddPlayerInTrigger(PlayerMP* player) { m_playersInside.Add(player); }
+  void RemovePlayerFromTrigger(PlayerMP* player) { m_playersInside.Remove(player); }
 
   bool IsAvailable() const { return m_available; }
   float GetRespawnDelay() const { return m_respawnDelay; }
   const ESM::Timer& GetRespawnTimer() const { return m_respawnTimer; }
-  int GetNumPlayersInside() const { return m_numPlayersInside; }
+  int GetNumPlayersInside() const { return m_playersInside.Count(); }
   // Player `index` of the list; null outside it or once he is gone.
-  PlayerMP* GetPlayerInside(int index) const;
+  PlayerMP* GetPlayerInside(int index) const { return m_playersInside.Get(index); }
   // The prompt id: the script object's console address.
   int32_t GetPromptId() const;
 
@@ -122,6 +123,5 @@ class BazookaTrigger : public LSMContextBase<LeanStateMachine>, public SceneNode
   bool m_available = true;
   ESM::Timer m_respawnTimer;
   float m_respawnDelay = 0.0f;  // ticks
-  int32_t m_numPlayersInside = 0;
-  WeakPtr<SceneNode, 8> m_playersInside[kMaxPlayers];
+  TriggerPlayerList m_playersInside;
 };

@@ -78,25 +78,6 @@ PlayerMP* ClassPowerUpTrigger::GetServedPlayer() const {
   return node != nullptr ? node->AsPlayerMP() : nullptr;
 }
 
-PlayerMP* ClassPowerUpTrigger::GetWaitingPlayer(int index) const {
-  if (index < 0 || index >= m_numWaiting) return nullptr;
-  SceneNode* node = m_waiting[index].Get();
-  return node != nullptr ? node->AsPlayerMP() : nullptr;
-}
-
-void ClassPowerUpTrigger::AddPlayerInTrigger(PlayerMP* player) {
-  if (player == nullptr || m_numWaiting >= kMaxPlayers) return;
-  m_waiting[m_numWaiting++].Set(player);
-}
-
-void ClassPowerUpTrigger::RemovePlayerFromTrigger(PlayerMP* player) {
-  for (int i = 0; i < m_numWaiting; ++i) {
-    if (m_waiting[i].Get() != player) continue;
-    for (int next = i + 1; next < m_numWaiting; ++next) m_waiting[next - 1].Set(m_waiting[next].Get());
-    m_waiting[--m_numWaiting].Set(nullptr);
-    return;
-  }
-}
 
 void ClassPowerUpTrigger::SendToMyself(uint32_t event) { FireAtSelf(event, nullptr); }
 
@@ -118,8 +99,8 @@ void ClassPowerUpTrigger::DoRequestPermission() {
 }
 
 void ClassPowerUpTrigger::GrantToTopOfList() {
-  if (m_numWaiting <= 0) return;
-  m_served.Set(m_waiting[0].Get());
+  if (m_waiting.Count() <= 0) return;
+  m_served.Set(m_waiting.Get(0));
   RemovePlayerFromTrigger(GetServedPlayer());
   SendToMyself(kGrantEvent);
 }

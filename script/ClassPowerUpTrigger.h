@@ -16,6 +16,7 @@
 #include "scene/ISubject.h"
 #include "scene/SceneNode.h"
 #include "script/LSMContextBase.h"
+#include "script/TriggerPlayerList.h"
 
 class PlayerMP;
 
@@ -25,7 +26,7 @@ class ClassPowerUpTrigger : public LSMContextBase<LeanStateMachine> {
  public:
   static constexpr uint32_t kClassId = 0x8BE28683;  // "ClassPowerUpTrigger"
   // Players waiting at once: one for each local player.
-  static constexpr int kMaxPlayers = 4;
+  static constexpr int kMaxPlayers = TriggerPlayerList::kMaxPlayers;
   // Events: the power-up is granted (48), the delay is over (50), start the delay
   // (52), permission refused (54), a player entered (80) or left (81) the volume.
   static constexpr uint32_t kGrantEvent = 48;
@@ -62,17 +63,17 @@ class ClassPowerUpTrigger : public LSMContextBase<LeanStateMachine> {
   void DoRequestPermission();
   // The waiting list: appended (a fifth is refused), and the first occurrence removed
   // with the gap closed.
-  void AddPlayerInTrigger(PlayerMP* player);
-  void RemovePlayerFromTrigger(PlayerMP* player);
+  void AddPlayerInTrigger(PlayerMP* player) { m_waiting.Add(player); }
+  void RemovePlayerFromTrigger(PlayerMP* player) { m_waiting.Remove(player); }
   // The first waiting player, when there is one, is served now.
   void GrantToTopOfList();
 
   bool IsAvailable() const { return m_available; }
   float GetDelay() const { return m_delay; }
   PlayerMP* GetServedPlayer() const;
-  int GetNumWaiting() const { return m_numWaiting; }
+  int GetNumWaiting() const { return m_waiting.Count(); }
   // Waiting player `index`; null outside the list or once he is gone.
-  PlayerMP* GetWaitingPlayer(int index) const;
+  PlayerMP* GetWaitingPlayer(int index) const { return m_waiting.Get(index); }
 
  private:
   static void Action_ResetPlayer(IContext& context, const IEvent& event, const Transition& transition);
@@ -95,6 +96,5 @@ class ClassPowerUpTrigger : public LSMContextBase<LeanStateMachine> {
   bool m_available = true;
   ESM::Timer m_timer;
   float m_delay = 0.0f;  // ticks
-  int32_t m_numWaiting = 0;
-  WeakPtr<SceneNode, 8> m_waiting[kMaxPlayers];
+  TriggerPlayerList m_waiting;
 };

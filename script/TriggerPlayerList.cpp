@@ -1,0 +1,17 @@
+#include "script/TriggerPlayerList.h"
+
+#include "player/PlayerMP.h"
+
+void TriggerPlayerList::Add(PlayerMP* player) {
+  if (player == nullptr || m_count >= kMaxPlayers) return;
+  m_players[m_count++].Set(player);
+}
+
+void TriggerPlayerList::Remove(PlayerMP* player) {
+  for (int i = 0; i < m_count; ++i) {
+    if (m_players[i].Get() != player) continue;
+    for (int next = i + 1; next < m_count; ++next) m_players[next - 1].Set(m_players[next].Get());
+    m_players[--m_count].Set(nullptr);
+    return;
+  }
+}

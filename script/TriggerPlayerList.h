@@ -1,0 +1,29 @@
+#pragma once
+// The multiplayer players standing in a pick-up trigger's volume, in the order they
+// came: up to four, each forgotten when his node goes.
+
+#include "scene/ISubject.h"
+#include "scene/SceneNode.h"
+
+class PlayerMP;
+
+class TriggerPlayerList {
+ public:
+  static constexpr int kMaxPlayers = 4;
+
+  int Count() const { return m_count; }
+  // The player at `index` in arrival order; null outside the list or once he is gone.
+  PlayerMP* Get(int index) const {
+    if (index < 0 || index >= m_count) return nullptr;
+    SceneNode* node = m_players[index].Get();
+    return node != nullptr ? node->AsPlayerMP() : nullptr;
+  }
+  // Appended last; nothing for null or a full list.
+  void Add(PlayerMP* player);
+  // His first place is taken out and the later ones close up; nothing when he is not in.
+  void Remove(PlayerMP* player);
+
+ private:
+  int32_t m_count = 0;
+  WeakPtr<SceneNode, 8> m_players[kMaxPlayers];
+};
