@@ -461,7 +461,7 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   void ClearStickyAim();
   // Whether the player lets bullets pass this frame: none are filtered.
   bool IsBulletFiltered() const { return false; }
-  // What the multiplayer player's third-person body plays (Player::AvatarEvent
+  // What the multiplayer player's third-person body plays (CAvatarBody's event
   // numbers); the player itself has no body to tell.
   virtual void SendAvatarEvent(int) {}
 

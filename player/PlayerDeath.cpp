@@ -3,6 +3,7 @@
 #include "core/MathFun.h"
 #include "effects/CFader.h"
 #include "game/CGameSettings.h"
+#include "objects/CAvatarBody.h"
 #include "objects/CWeapon.h"
 #include "objects/CameraAttachNode.h"
 #include "player/Player.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr CColor COLOR_DEAD_RED{64, 0, 0, 32};
 constexpr float kDeathFadeTicks = 359.64f;
 constexpr int kDeathFadeMode = 1;
-constexpr int kAvatarEventDeath = 7;
 constexpr int kHoldStillFrames = 4;
 constexpr float kDegreesToRadians = 0.017453292f;
 
@@ -46,7 +46,7 @@ void Player::StartDeathSequence() {
     m_hudTimer = 0.0f;
   }
   m_deathPosition = GetPosition();
-  SendAvatarEvent(kAvatarEventDeath);
+  SendAvatarEvent(CAvatarBody::EVENT_DEATH);
   if (m_viewMode != kViewDeath) SetViewMode(kViewDeath, true);
   if (singlePlayer) g_GameSettings.CountPlayerDeath();
 }

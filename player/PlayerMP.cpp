@@ -12,6 +12,7 @@
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "objects/AvatarGearPack.h"
+#include "objects/CAvatarBody.h"
 #include "objects/CWeapon.h"
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
@@ -201,6 +202,9 @@ void PlayerMP::ShootWeapon() {
 void PlayerMP::MeleeAttack() {
   if (IsProne() || IsEnabled(kAimingFlag)) return;
   if (HasBazooka()) return;
+  // A weapon that strikes (it has melee damage) shows the strike on his body.
+  const CWeapon* weapon = GetCurrentWeapon();
+  if (weapon != nullptr && weapon->GetProperties().meleeDamage > 0.0f) SendAvatarEvent(CAvatarBody::EVENT_MELEE);
   EndSpawnInvincibility();
   Player::MeleeAttack();
 }

@@ -10,6 +10,7 @@
 #include "game/CGameSettings.h"
 #include "game/EventReceivers.h"
 #include "input/CInputManager.h"
+#include "objects/CAvatarBody.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 #include "player/Player.h"
@@ -34,7 +35,6 @@ constexpr uint32_t kMeleeSphereFilter = CLSN_ID_ANY;
 constexpr int kMaxVictimBodies = 32;
 constexpr int kSoundMeleeImpact = 12;
 constexpr int kStatisticMeleeKill = 2;
-constexpr int kAvatarEventStruckByMelee = 6;
 constexpr int kHelmetChancePercent = 75;
 constexpr float kPushPerDamage = 20.0f;
 // The strike's feedback: a shake along the camera's view and a rumble.
@@ -138,7 +138,7 @@ void Player::ApplyMeleeDamgeToPlayer(PlayerMP& victim, float damage) {
   if (victim.GetHealth() <= 0.0f) {
     g_GameSettings.NotifyStatAndRally(GetPlayerIndex(), kStatisticMeleeKill, 0, 1);
   } else {
-    victim.SendAvatarEvent(kAvatarEventStruckByMelee);
+    victim.SendAvatarEvent(CAvatarBody::EVENT_HIT);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "core/ResourceManager.h"
 #include "game/CGameSettings.h"
 #include "game/Services.h"
+#include "objects/CAvatarBody.h"
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
@@ -41,7 +42,7 @@ using playertest::PlayerWorld;
 
 constexpr const char* kRecords =
     "resource Rifle PlayerWeaponType\n"
-    "field ZoomKind 1 i:2\nfield ClipSize 1 i:5\nfield AmmoCapacity 1 i:40\n"
+    "field ZoomKind 1 i:2\nfield ClipSize 1 i:5\nfield AmmoCapacity 1 i:40\nfield MeleeDamage 1 f:40\n"
     "resource Pistol PlayerWeaponType\n"
     "field ZoomKind 1 i:2\nfield ClipSize 1 i:8\nfield AmmoCapacity 1 i:32\n"
     "resource Bazooka PlayerWeaponType\n"
@@ -49,19 +50,24 @@ constexpr const char* kRecords =
 
 uint32_t Id(const char* name) { return LevelStreamId(name); }
 
-// A multiplayer player whose script events are logged on their way to its state
-// machine.
+// A multiplayer player whose script events and body events are logged on their way
+// to his state machine and his bodies.
 class LoggingPlayer : public PlayerMP {
  public:
   void TriggerScriptEvent(int event, void* data) override {
     events.push_back({event, data});
     PlayerMP::TriggerScriptEvent(event, data);
   }
+  void SendAvatarEvent(int event) override {
+    avatarEvents.push_back(event);
+    PlayerMP::SendAvatarEvent(event);
+  }
   struct Event {
     int id;
     void* data;
   };
   std::vector<Event> events;
+  std::vector<int> avatarEvents;
 };
 
 // The pick-up lying in the world; its owner here, not the pool, ends it.
@@ -265,6 +271,24 @@ TEST_F(PlayerMPElimination, NoMeleeStrikeWithTheBazookaInHand) {
   HoldBazooka(1, 0);
   mp_->MeleeAttack();
   EXPECT_TRUE(mp_->events.empty());
+  EXPECT_TRUE(mp_->avatarEvents.empty());
+}
+
+// The rifle strikes (it has melee damage): his body shows the strike. The pistol has
+// none: the strike runs without it.
+TEST_F(PlayerMPElimination, AStrikeWithAWeaponThatHasMeleeDamageShowsOnHisBody) {
+  PlayerWeaponObject* rifle = mp_->GetPrimaryPlayerWeapon();
+  ASSERT_NE(rifle, nullptr);
+  mp_->MeleeAttack();
+  EXPECT_EQ(mp_->avatarEvents, std::vector<int>{CAvatarBody::EVENT_MELEE});
+  ASSERT_EQ(mp_->events.size(), 1u);
+  mp_->avatarEvents.clear();
+  mp_->events.clear();
+  mp_->SetCurrentPlayerWeapon(mp_->GetSecondaryPlayerWeapon());
+  mp_->MeleeAttack();
+  EXPECT_TRUE(mp_->avatarEvents.empty());
+  EXPECT_EQ(mp_->events.size(), 1u);
+  mp_->SetCurrentPlayerWeapon(rifle);
 }
 
 // ---------------------------------------------------------------- the general
