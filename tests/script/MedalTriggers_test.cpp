@@ -244,7 +244,7 @@ TEST_F(MedalTriggers, WeaponExpert_SwitchedOffItIgnoresWeaponsUntilSwitchedOnAnd
 TEST_F(MedalTriggers, WeaponExpert_TheReportGoesToTheTriggerBuiltLastAndToNoneOnceItIsGone) {
   WeaponExpertTrigger::AddWeapon(kRifle);
   WeaponExpertTrigger::AddWeapon(kPistol);
-  Equip(kRifle);  // no trigger yet: nobody hears it
+  Equip(kRifle);  // before any trigger is built: nobody hears it
   EXPECT_FALSE(WeaponExpertTrigger::sm_weaponInfo[0].pickedUp);
   Place({kExpert, "Expert2 WeaponExpertTrigger 0 0 -12 0"});
   EXPECT_EQ(WeaponExpertTrigger::sm_pInstance, WeaponExpertTrigger::Of(Object("Expert2")));
