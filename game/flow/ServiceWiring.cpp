@@ -17,6 +17,7 @@
 #include "input/CInputManager.h"
 #include "input/InputServices.h"
 #include "input/Keymap.h"
+#include "platform/os/OSThread.h"
 #include "platform/wpad/HostInput.h"
 #include "game/flow/FrameTiming.h"
 #include "scene/CScene.h"
@@ -28,6 +29,10 @@
 #include "ui/UiServices.h"
 
 void PollResetAndPower() {
+  // Only the game's own thread answers the buttons. The loader's background thread
+  // keeps the console alive while it waits too, but ending the program there would
+  // run the exit chain beside the game; the game thread's next poll sees the press.
+  if (!OSIsMainThread()) return;
   QorLoaderRvl* loader = QorLoaderRvl::InstanceRvl();
   if (loader != nullptr && loader->IsResetConsoleRequested()) loader->ResetConsole();
 }

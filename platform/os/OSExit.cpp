@@ -23,6 +23,16 @@ std::vector<OSExitFunction>* g_hostStops = nullptr;  // never destroyed: read at
 // The thread running the chain; set once.
 std::atomic<bool> g_exiting{false};
 thread_local bool t_exiting = false;
+std::atomic<int> g_exitStatus{0};
+
+void RunGameHandler() {
+  OSExitFunction handler;
+  {
+    std::lock_guard guard(g_exitLock);
+    handler = g_gameHandler;
+  }
+  if (handler != nullptr) handler();
+}
 
 [[noreturn]] void WaitForTheEnd() {
   OSThreadQueue never;
@@ -63,12 +73,8 @@ void OSExitProgram(int status) {
   if (!t_exiting) {
     if (g_exiting.exchange(true)) WaitForTheEnd();  // another thread is ending the program
     t_exiting = true;
-    OSExitFunction handler;
-    {
-      std::lock_guard guard(g_exitLock);
-      handler = g_gameHandler;
-    }
-    if (handler != nullptr) handler();
+    g_exitStatus = status;
+    RunGameHandler();
   }
   // A handler that ends the program again arrives here directly.
   OSStopPlatform();
@@ -76,4 +82,18 @@ void OSExitProgram(int status) {
   std::fflush(stderr);
   if (gettid() == getpid()) std::exit(status);
   std::_Exit(status);
+}
+
+void OSContinueExitOnThisThread() {
+  if (!t_exiting) return;
+  // The handler forgets each step as it starts it, so each pass goes on after the
+  // step that stopped this thread.
+  for (;;) {
+    try {
+      RunGameHandler();
+      break;
+    } catch (...) {
+    }
+  }
+  OSExitProgram(g_exitStatus);
 }

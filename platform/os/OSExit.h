@@ -12,11 +12,15 @@
 // joined, so static objects are destroyed with nothing left reading them. On any
 // other thread the main thread is still inside the game, so the process ends through
 // _Exit and nothing static is destroyed. A second thread that reaches the chain
-// while another runs it waits there until the process ends.
+// while another runs it waits there until the process ends. A step of the chain may
+// stop the platform thread running it; that thread then finishes the chain and ends
+// the process on its way out (OSContinueExitOnThisThread).
 
 using OSExitFunction = void (*)();
 
-// Installs the game's own exit handler; null removes it.
+// Installs the game's own exit handler; null removes it. The handler forgets each of
+// its steps as it starts it: when a step stops the thread running the chain, the
+// handler is run again for the steps that are left.
 void OSSetGameExitHandler(OSExitFunction handler);
 // Adds the function that stops and joins a module's own host threads (those that
 // are not platform threads). Adding one twice adds it once.
@@ -26,3 +30,7 @@ void OSAddHostThreadStop(OSExitFunction stop);
 void OSStopPlatform();
 // The whole chain.
 [[noreturn]] void OSExitProgram(int status);
+// Called by a platform thread leaving its entry: when this thread is running the
+// chain, the rest of it runs and the process ends with the chain's status; on any
+// other thread nothing happens.
+void OSContinueExitOnThisThread();

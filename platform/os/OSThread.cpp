@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/host/HostClock.h"
+#include "platform/os/OSExit.h"
 #include "platform/os/Scheduler.h"
 
 namespace kestrel::os {
@@ -23,6 +24,8 @@ constexpr size_t kMinimumHostStack = 256u << 10;
 std::vector<HostThread*> g_threads;
 // The creation order the next created thread takes (the main thread has 0).
 uint64_t g_nextCreation = 1;
+// The thread that registered as the program's main thread, or null.
+const HostThread* g_mainThread = nullptr;
 
 // The host half of a record, or null when the record names no live thread of this
 // layer (never created, or ended and forgotten). Under the scheduler lock.
@@ -58,6 +61,9 @@ void* RunThread(void* argument) {
   } catch (const ThreadExited& exited) {
     result = exited.result;
   }
+  // A step of the exit chain may stop the very thread running it; the program
+  // still ends.
+  OSContinueExitOnThisThread();
   FinishThread(self, result);
   return nullptr;
 }
@@ -211,7 +217,13 @@ void OSRegisterMainThread() {
   if (self->counted) return;
   self->counted = true;
   self->creation = 0;
+  g_mainThread = self;
   kestrel::host::ClockThreadRunning();
+}
+
+bool OSIsMainThread() {
+  SchedulerLock lock(SchedulerMutex());
+  return g_mainThread != nullptr && CurrentThread() == g_mainThread;
 }
 
 void OSStopAllThreads() {

@@ -90,4 +90,6 @@ void OSWakeupThread(OSThreadQueue* queue);
 // Host additions. The program's start-up makes its main thread a platform thread;
 // the exit chain stops and joins every platform thread but the caller.
 void OSRegisterMainThread();
+// Whether the caller is the thread that registered itself as the main thread.
+bool OSIsMainThread();
 void OSStopAllThreads();

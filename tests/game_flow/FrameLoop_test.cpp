@@ -23,8 +23,10 @@
 #include "game/flow/LevelPlayers.h"
 #include "game/flow/StartUp.h"
 #include "game/flow/ServiceWiring.h"
+#include "core/UpdateVESK.h"
 #include "platform/os/OSReset.h"
 #include "platform/os/OSRestart.h"
+#include "platform/os/OSThread.h"
 #include "platform/vi/VI.h"
 #include "player/Player.h"
 #include "player/PlayerMP.h"
@@ -186,9 +188,21 @@ TEST_F(FrameLoop, ASplitScreenMatchDrawsTheSceneOnceForEachLocalPlayersView) {
 int g_restarts = 0;
 int g_exitStatus = -1;
 
+// Runs the console's keep-alive step on a platform thread of its own, as the level
+// loader's background thread does while it waits.
+void KeepAliveOnAnotherThread() {
+  static OSThread thread;
+  alignas(32) static uint8_t stack[4096];
+  ASSERT_TRUE(OSCreateThread(&thread, [](void*) -> void* { UpdateVESK(); return nullptr; },
+                             nullptr, stack + sizeof stack, sizeof stack, 16, 0));
+  OSResumeThread(&thread);
+  OSJoinThread(&thread, nullptr);
+}
+
 // The buttons are pressed from a thread of their own, as the signal watcher does, and
 // the game's own poll runs in the frame; the process steps are replaced so that the
-// test sees the restart or shutdown instead of leaving.
+// test sees the restart or shutdown instead of leaving. Another thread's keep-alive
+// step leaves the press to the game's thread.
 TEST_F(FrameLoop, ResetAndPowerPressedDuringPlayActAtTheNextFrames) {
   const struct {
     const char* what;
@@ -216,6 +230,8 @@ TEST_F(FrameLoop, ResetAndPowerPressedDuringPlayActAtTheNextFrames) {
     Frame();
     EXPECT_EQ(g_restarts + g_exitStatus, -1) << "nothing pressed, nothing done";
     std::thread(c.press).join();
+    KeepAliveOnAnotherThread();
+    EXPECT_EQ(g_restarts + g_exitStatus, -1) << "acted on the loader's thread";
     for (int frame = 0; frame < c.framesToAct; ++frame) Frame();
     EXPECT_EQ(g_restarts, c.restarts);
     EXPECT_EQ(g_exitStatus, c.exitStatus);
