@@ -1,12 +1,14 @@
-// The demo level's lamps as the program runs the level: at level start its two
-// effects packages run their sequences, whose actions make a steady light and a light
-// that swings from red to blue; the frames hand both to the lights of the start room,
+// The demo level's lamps as the program runs the level: as it starts, a sequence
+// trigger (the player is in its volume at the first frame) and an effects package (at
+// the level start itself) run their sequences, whose actions make a steady light and a
+// light that swings from red to blue; the frames hand both to the lights of the start room,
 // the swinging one changing from frame to frame, and a restart makes them again, once
 // each.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "core/CRC32.h"
@@ -15,6 +17,9 @@
 #include "render/CAnimLightManager.h"
 #include "platform/gx/GpuPipeline.h"
 #include "scene/CScene.h"
+#include "script/EffectsPackage.h"
+#include "script/GagTrigger.h"
+#include "script/TriggerObject.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/RgbPng.h"
@@ -68,6 +73,14 @@ Held HeldByRooms(const Lamp& lamp) {
   return held;
 }
 
+// The script object of the level's trigger of that name, or null.
+BSObject* ScriptObjectNamed(const char* name) {
+  for (TriggerObject* const* at = GetTriggersBegin(); at != GetTriggersEnd(); ++at) {
+    if (std::string((*at)->GetName()) == name) return (*at)->GetBSObject();
+  }
+  return nullptr;
+}
+
 void Frames(int count) {
   for (int frame = 0; frame < count; ++frame) Gameloop_Update(&g_StaticScreen);
 }
@@ -80,6 +93,15 @@ TEST(DemoLamps, TheLevelStartLightsBothLampsInTheRoomsTheyReachAndARestartLights
     Frames(2);
     EXPECT_EQ(LightsOf(kSteady), 1) << "run " << run;
     EXPECT_EQ(LightsOf(kSwing), 1) << "run " << run;
+    // The run-once trigger has fired and keeps its lamp; the package keeps its own.
+    const Gag::GagTrigger* trigger = Gag::GagTrigger::Of(ScriptObjectNamed("SteadyLamp"));
+    const Gag::EffectsPackage* package = Gag::EffectsPackage::Of(ScriptObjectNamed("SwingLamp"));
+    ASSERT_NE(trigger, nullptr);
+    ASSERT_NE(package, nullptr);
+    EXPECT_STREQ(trigger->GetStateName(), "Done");
+    EXPECT_EQ(trigger->GetNumRegistered(), 1);
+    EXPECT_STREQ(package->GetStateName(), "Active");
+    EXPECT_EQ(package->GetNumRegistered(), 1);
     const Held steady = HeldByRooms(kSteady);
     const Held swing = HeldByRooms(kSwing);
     // Both lie in the start room, whose lights hold them (they reach the rooms round

@@ -2,7 +2,8 @@
 // (actions that block or go on, gaps in the indices, an ended sequence run again), a
 // duplicate index, a missing sequence, the restart that empties the map, the actor's
 // registry of animated lights (made, found and destroyed by handle, removed when the
-// light goes elsewhere, killed all at once), and the sequence trigger's state table.
+// light goes elsewhere, killed all at once), the sequence trigger's state table and
+// the effects package's start, delay and switching off.
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,14 @@
 #include "core/CRC32.h"
 #include "core/VOP.h"
 #include "game/EventReceivers.h"
+#include "game/Timer.h"
 #include "render/CAnimLight.h"
 #include "render/CAnimLightManager.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
 #include "script/BSObject.h"
 #include "script/CScriptedGag.h"
+#include "script/EffectsPackage.h"
 #include "script/GagTrigger.h"
 #include "script/GagWorldActions.h"
 #include "script/TriggerObject.h"
@@ -373,6 +376,88 @@ TEST_F(SequenceTrigger, AWaitingTriggerIgnoresProximityUntilActivateStartsIt) {
   EXPECT_STREQ(trigger.GetStateName(), "Inactive");
   Send(trigger, Gag::GagTrigger::kStopForGoodMessage);
   EXPECT_STREQ(trigger.GetStateName(), "Complete");
+}
+
+// ---- The effects package -------------------------------------------------------------------
+
+class Package : public ScriptedGag {
+ protected:
+  void SetUp() override {
+    ScriptedGag::SetUp();
+    ESM::Timer::Init();
+    trigger_.SetScript("EffectsPackage");
+    CMatrix placed(true);
+    placed.SetPos(CVector3(5.0f, 6.0f, 2.0f));
+    trigger_.SetMatrix(placed);
+    trigger_.GetProperty().SetString(Gag::EffectsPackage::kDefinitionField, "Lamps");
+    trigger_.GetProperty().SetInt(Gag::EffectsPackage::kStartEnabledField, 1);
+    CScriptedGag::RegisterGagAction(new ActionCreateAnimLight(kLamp, 0, Id("Lamp")), "Lamps", 0);
+  }
+  void TearDown() override {
+    if (object_ != nullptr) {
+      Gag::EffectsPackage::CreateEffectsPackage(object_, false);
+      delete object_;
+    }
+    CDestructorQueue::Reset();
+    ESM::Timer::Shutdown();
+    ScriptedGag::TearDown();
+  }
+  Gag::EffectsPackage& Make() {
+    object_ = new BSObject(&trigger_, Gag::EffectsPackage::kClassId);
+    Gag::EffectsPackage::CreateEffectsPackage(object_, true);
+    return *Gag::EffectsPackage::Of(object_);
+  }
+  static void Send(Gag::EffectsPackage& package, uint32_t id) {
+    BSScriptEvent event(id, nullptr, nullptr);
+    package.HandleEventOrMessage(event);
+  }
+  TriggerObject trigger_;
+  BSObject* object_ = nullptr;
+};
+
+TEST_F(Package, AStartEnabledPackageLightsItsLampAtTheStartEventAndSwitchingItOffKillsIt) {
+  CAnimLightManager& lights = CAnimLightManager::GetSingleton();
+  Gag::EffectsPackage& package = Make();
+  EXPECT_STREQ(package.GetStateName(), "Active");
+  EXPECT_EQ(package.GetGagId(), Id("Lamps"));
+  Send(package, Gag::EffectsPackage::kStartEvent);
+  ASSERT_EQ(lights.GetLightCount(), 1);
+  EXPECT_EQ(package.GetNumRegistered(), 1);
+  // The light rides on the package, placed at its record's matrix.
+  EXPECT_EQ(lights.GetLight(0)->GetParent(), &package);
+  EXPECT_EQ(lights.GetLight(0)->GetPosition().x, 5.0f);
+  EXPECT_EQ(lights.GetLight(0)->GetPosition().y, 6.0f);
+  // Ended with its light still there: not complete, still active.
+  EXPECT_EQ(package.GetActionIndex(), -1);
+  EXPECT_STREQ(package.GetStateName(), "Active");
+  Send(package, Gag::EffectsPackage::kDeactivateMessage);
+  EXPECT_STREQ(package.GetStateName(), "Inactive");
+  EXPECT_EQ(package.GetNumRegistered(), 0);
+  CDestructorQueue::Reset();
+  EXPECT_EQ(lights.GetLightCount(), 0);
+}
+
+TEST_F(Package, AStartDelayOfTwoSecondsStartsThePackage119Point88FramesAfterTheStartEvent) {
+  trigger_.GetProperty().SetFloat(Gag::EffectsPackage::kStartDelayField, 2.0f);
+  Gag::EffectsPackage& package = Make();
+  Send(package, Gag::EffectsPackage::kStartEvent);
+  EXPECT_EQ(CAnimLightManager::GetSingleton().GetLightCount(), 0);
+  ESM::Timer::UpdateTimers(119.0f);
+  EXPECT_EQ(CAnimLightManager::GetSingleton().GetLightCount(), 0);
+  ESM::Timer::UpdateTimers(1.0f);
+  EXPECT_EQ(CAnimLightManager::GetSingleton().GetLightCount(), 1);
+  EXPECT_TRUE(package.HasRun());
+}
+
+TEST_F(Package, APackageThatDoesNotStartEnabledWaitsForItsSwitch) {
+  trigger_.GetProperty().SetInt(Gag::EffectsPackage::kStartEnabledField, 0);
+  Gag::EffectsPackage& package = Make();
+  EXPECT_STREQ(package.GetStateName(), "Inactive");
+  Send(package, Gag::EffectsPackage::kStartEvent);
+  EXPECT_EQ(CAnimLightManager::GetSingleton().GetLightCount(), 0);
+  Send(package, Gag::EffectsPackage::kSwitchOnEvent);
+  EXPECT_STREQ(package.GetStateName(), "Active");
+  EXPECT_EQ(CAnimLightManager::GetSingleton().GetLightCount(), 1);
 }
 
 }  // namespace
