@@ -299,6 +299,32 @@ TEST_F(ScriptedGag, KillingTheRegistryDestroysItsLightsWithoutCompletingOrResumi
   EXPECT_EQ(lights.GetLightCount(), 1);
 }
 
+// A waiter resumes whatever sequence its actor runs when its message comes, once; any
+// other message leaves it waiting.
+TEST_F(ScriptedGag, AWaitedMessageResumesTheSequenceTheActorThenRuns) {
+  constexpr uint32_t kGo = 0x60;
+  Add("First", 0, "wait", true);
+  Add("First", 1, "first-after");
+  Add("Second", 0, "second-wait", true);
+  Add("Second", 1, "second-after");
+  TestActor actor;
+  actor.StartGag("First", 0);
+  auto* waiter = new MessageWaiter(nullptr, actor, kGo);
+  actor.SetMessageWaiter(waiter);
+  EXPECT_EQ(waiter->GetNumBroadcastGroups(), 0);
+  // A new sequence keeps the waiter.
+  actor.StartGag("Second", 0);
+  EXPECT_EQ(actor.GetMessageWaiter(), waiter);
+  BSScriptEvent other(kGo + 1, nullptr, nullptr);
+  EXPECT_FALSE(waiter->HandleEventOrMessage(other));
+  EXPECT_EQ(Runs(), (std::vector<std::string>{"wait", "second-wait"}));
+  BSScriptEvent go(kGo, nullptr, nullptr);
+  EXPECT_TRUE(waiter->HandleEventOrMessage(go));
+  EXPECT_EQ(actor.GetMessageWaiter(), nullptr);
+  EXPECT_EQ(Runs(), (std::vector<std::string>{"wait", "second-wait", "second-after"}));
+  EXPECT_EQ(actor.completions, 1);
+}
+
 // ---- The sequence trigger -------------------------------------------------------------------
 
 class SequenceTrigger : public ScriptedGag {
@@ -359,6 +385,26 @@ TEST_F(SequenceTrigger, ARunOnceTriggerFiresOnceAndItsSequenceStillResumesInDone
   // The wait timer's event resumes the sequence in Done.
   Send(trigger, Gag::GagTrigger::kWaitTimerExpiredEvent);
   EXPECT_EQ(Runs(), (std::vector<std::string>{"wait", "b"}));
+}
+
+TEST_F(SequenceTrigger, ADelayedNextActionWaitsOnTheTriggersTimerAndZeroGoesOnAtOnce) {
+  ESM::Timer::Init();
+  Add("Run", 0, "a");
+  Add("Run", 1, "b");
+  trigger_.GetProperty().SetInt(Gag::GagTrigger::kActionField, Gag::GagTrigger::kPlayerUses);
+  Gag::GagTrigger& trigger = Make();
+  Send(trigger, Gag::GagTrigger::kPlayerUseEvent);
+  EXPECT_EQ(Runs(), (std::vector<std::string>{"a", "b"}));
+  // Resumed at index 0 of the ended sequence after 30 frames.
+  trigger.NextActionDelayed(30.0f);
+  EXPECT_TRUE(trigger.GetWaitTimer().IsArmed());
+  ESM::Timer::UpdateTimers(6.0f);
+  EXPECT_EQ(Runs().size(), 2u);
+  for (int step = 0; step < 4; ++step) ESM::Timer::UpdateTimers(6.0f);
+  EXPECT_EQ(Runs(), (std::vector<std::string>{"a", "b", "a", "b"}));
+  trigger.NextActionDelayed(0.0f);
+  EXPECT_EQ(Runs().size(), 6u);
+  ESM::Timer::Shutdown();
 }
 
 TEST_F(SequenceTrigger, AWaitingTriggerIgnoresProximityUntilActivateStartsIt) {
