@@ -325,6 +325,46 @@ TEST_F(ScriptedGag, AWaitedMessageResumesTheSequenceTheActorThenRuns) {
   EXPECT_EQ(actor.completions, 1);
 }
 
+// A burst of no objects emits nothing and goes on; a burst whose objects cannot be had
+// (a type without a definition) ends early and resumes the sequence a tenth of a frame
+// later.
+TEST_F(ScriptedGag, AnEmptyBurstGoesOnAndABurstWithoutObjectsResumesALittleLater) {
+  ActionEmitMesh::Settings none;
+  none.objectType = Id("NoSuchType");
+  none.count = 0;
+  ActionEmitMesh::Settings unknown = none;
+  unknown.count = 3;
+  CScriptedGag::RegisterGagAction(new ActionEmitMesh(none), "Burst", 0);
+  Add("Burst", 1, "after-empty");
+  CScriptedGag::RegisterGagAction(new ActionEmitMesh(unknown), "Burst", 2);
+  Add("Burst", 3, "after-unknown");
+  TestActor actor;
+  actor.StartGag("Burst", 0);
+  EXPECT_EQ(Runs(), (std::vector<std::string>{"after-empty"}));
+  EXPECT_EQ(actor.GetActionIndex(), 2);
+  EXPECT_EQ(actor.delays, (std::vector<float>{ActionEmitMesh::kPoolExhaustedDelay}));
+  EXPECT_EQ(actor.GetNumRegistered(), 0);
+}
+
+// The explosion stands at the actor with the record's radius and damage each time.
+TEST_F(ScriptedGag, AnExplosionGoesOffAtTheActorWithItsRecordsRadiusAndDamage) {
+  TriggerObject record;
+  record.SetScript("Action_Explosion");
+  record.GetProperty().SetFloat(GagWorldActionField::kBlastRadius, 4.0f);
+  record.GetProperty().SetFloat(GagWorldActionField::kDamage, 50.0f);
+  auto* action = static_cast<ActionExplosion*>(CScriptedGagAction::CreateGagAction(ActionExplosion::kClassKey, record));
+  ASSERT_NE(action, nullptr);
+  CScriptedGag::RegisterGagAction(action, "Boom", 0);
+  TestActor actor;
+  actor.matrix.SetPos(CVector3(7.0f, -2.0f, 1.0f));
+  actor.StartGag("Boom", 0);
+  EXPECT_EQ(action->GetExplosion().m_blastRadius, 4.0f);
+  EXPECT_EQ(action->GetExplosion().m_damage, 50.0f);
+  EXPECT_EQ(action->GetExplosion().m_position.x, 7.0f);
+  EXPECT_EQ(action->GetExplosion().m_position.y, -2.0f);
+  EXPECT_EQ(actor.GetActionIndex(), -1);
+}
+
 // ---- The sequence trigger -------------------------------------------------------------------
 
 class SequenceTrigger : public ScriptedGag {
