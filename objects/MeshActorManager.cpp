@@ -123,12 +123,12 @@ void Instance::Link(uint32_t definitionId) {
 void Instance::Execute() {
   if ((m_flags & kNotExecuted) != 0 && (m_flags & kAddWhenExecuted) != 0) CScene::g_scene.Add(*this, nullptr);
   m_flags = static_cast<uint8_t>(m_flags & ~kNotExecuted);
-  StartGag(m_gagId, 0);
+  StartGag(static_cast<int>(m_gagId), 0);
 }
 
 void Instance::NextActionDelayed(float delay) {
   if (delay == 0.0f) {
-    CScriptedGag::NextAction(*this, m_actionIndex);
+    IGagActor::NextAction();
     return;
   }
   m_timer.Reset(delay, kNextActionEvent, this);
@@ -144,7 +144,7 @@ void Instance::StopGag() {
 bool Instance::HandleEventOrMessage(IEvent& event) {
   if (GetCurrentGag() == nullptr) return false;
   if (event.GetUID() != m_pendingEvent) return false;
-  CScriptedGag::NextAction(*this, m_actionIndex);
+  IGagActor::NextAction();
   return true;
 }
 

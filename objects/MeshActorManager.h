@@ -43,12 +43,20 @@ class Instance : public SceneNode, public IGagActor, public IEventReceiver {
   void Execute();
   // Delay 0 runs the gag's next action at once; otherwise the timer sends the
   // next-action event after the delay (frames).
-  void NextActionDelayed(float delay);
+  void NextActionDelayed(float delay) override;
   void StopGag() override;
 
   bool HandleEventOrMessage(IEvent& event) override;
   IEventReceiver* GetEventReceiver() override { return this; }
   const IEventReceiver* GetEventReceiver() const override { return this; }
+  // As a gag actor: itself as mesh actor and scene node, no script object, its world
+  // matrix and position.
+  Instance* GetMeshActor() override { return this; }
+  SceneNode* GetSceneNode() override { return this; }
+  BSObject* GetBSObject() const override { return nullptr; }
+  using SceneNode::GetPosition;
+  void GetPosition(CVector3& position) override { position = GetTMLocalToWorld().GetPos(); }
+  void GetMatrix(CMatrix& matrix) override { matrix = GetTMLocalToWorld(); }
   // The mesh's attach point with that id; false without a mesh or such a point.
   bool GetAttachPointMatrix(unsigned int id, CMatrix& matrix) override;
 
@@ -57,6 +65,11 @@ class Instance : public SceneNode, public IGagActor, public IEventReceiver {
   uint8_t GetFlags() const { return m_flags; }
   uint32_t GetPendingEvent() const { return m_pendingEvent; }
   const ESM::Timer& GetTimer() const { return m_timer; }
+
+ protected:
+  // The timer of delayed next actions, which a derived actor may also use for its own
+  // delays.
+  ESM::Timer& GetOwnTimer() { return m_timer; }
 
  private:
   uint32_t m_gagId;

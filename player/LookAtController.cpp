@@ -290,7 +290,7 @@ void LookAtController::EndRequest() {
   if (!m_request.wait) return;
   IGagActor* actor = m_request.actor;
   Catch();
-  if (actor != nullptr) CScriptedGag::NextAction(*actor, actor->GetActionIndex());
+  if (actor != nullptr) actor->NextAction();
 }
 
 void LookAtController::Catch() {

@@ -5,6 +5,7 @@
 #include "core/CRC32.h"
 #include "core/Print.h"
 #include "core/VOP.h"
+#include "render/AnimLightDefFields.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
 #include "script/PropertyCreationCallbackObject.h"
@@ -117,27 +118,8 @@ void CAnimLightManager::_FinalDestroyAnimLight(CAnimLight& light) {
 
 namespace {
 
-// Field ids of the "AnimLightDef" records.
-constexpr uint32_t kAnimLightType = 753727511u;
-constexpr uint32_t kAnimLightFunction = 1238464120u;
-constexpr uint32_t kLightRadius = 1020291948u;  // shared with "DynamicLightTuning"
-constexpr uint32_t kAnimLightFadeStart = 3902453135u;
-constexpr uint32_t kAnimLightCutOff = 3735370045u;
-constexpr uint32_t kAnimLightMinPeriod = 741953208u;
-constexpr uint32_t kAnimLightMaxPeriod = 271872481u;
-constexpr uint32_t kAnimLightJitter = 1093060866u;
-constexpr uint32_t kAnimLightKeyCount = 1736620733u;
-// Red, green and blue of each key of the first and of the second colour.
-constexpr uint32_t kAnimLightFirstKeys[CAnimLightDef::kMaxKeys][3] = {{3148473807u, 3597926692u, 2787046827u},
-                                                                       {1895118442u, 489214593u, 1833051662u},
-                                                                       {4133569732u, 2612830255u, 3956692128u},
-                                                                       {1027446625u, 1356886922u, 545949445u},
-                                                                       {540583897u, 1306870578u, 1032828861u}};
-constexpr uint32_t kAnimLightSecondKeys[CAnimLightDef::kMaxKeys][3] = {{3761161675u, 2381521184u, 4254717359u},
-                                                                        {3712937083u, 2962426000u, 3237608479u},
-                                                                        {2599327403u, 4147343936u, 2270791375u},
-                                                                        {2811150107u, 3394460656u, 3124342655u},
-                                                                        {363750155u, 2020837344u, 135885679u}};
+// "DynamicLightTuning" records share the radius field of "AnimLightDef" records.
+constexpr uint32_t kLightRadius = AnimLightDefField::kRadius;
 
 // Field ids of the "DynamicLightTuning" records.
 constexpr uint32_t kTuningName = 4262580536u;
@@ -158,8 +140,8 @@ CColor4f ReadColor(const FlexProp& record, const uint32_t (&fields)[3], float sc
 
 void _HandleAnimLightDefProperty(TriggerObject* trigger) {
   const FlexProp& record = trigger->GetProperty();
-  const uint32_t type = trigger->GetEnum(kAnimLightType);
-  const uint32_t function = trigger->GetEnum(kAnimLightFunction);
+  const uint32_t type = trigger->GetEnum(AnimLightDefField::kType);
+  const uint32_t function = trigger->GetEnum(AnimLightDefField::kFunction);
   if (type > CAnimLightDef::kRandom || function > CAnimLightDef::kJittered) {
     PRINT_string(PRINT_CHANNEL_ALERT, "AnimLightDef \"%s\": unknown light type %u or colour function %u; skipped.\n",
                  trigger->GetName(), type, function);
@@ -168,16 +150,16 @@ void _HandleAnimLightDefProperty(TriggerObject* trigger) {
   CColor4f first[CAnimLightDef::kMaxKeys];
   CColor4f second[CAnimLightDef::kMaxKeys];
   for (int key = 0; key < CAnimLightDef::kMaxKeys; ++key) {
-    first[key] = ReadColor(record, kAnimLightFirstKeys[key]);
-    second[key] = ReadColor(record, kAnimLightSecondKeys[key]);
+    first[key] = ReadColor(record, AnimLightDefField::kFirstKeys[key]);
+    second[key] = ReadColor(record, AnimLightDefField::kSecondKeys[key]);
   }
   const uint32_t key = ZQ::CRC32::CalcString(trigger->GetName());
   CAnimLightManager::GetSingleton().AddDef(
       key, CAnimLightDef(static_cast<CAnimLightDef::EType>(type), key, record.GetFloat(kLightRadius),
-                         record.GetFloat(kAnimLightFadeStart), record.GetFloat(kAnimLightCutOff),
-                         static_cast<CAnimLightDef::EFunction>(function), record.GetFloat(kAnimLightMinPeriod),
-                         record.GetFloat(kAnimLightMaxPeriod), record.GetFloat(kAnimLightJitter),
-                         record.GetInt(kAnimLightKeyCount), first[0], second[0], first[1], second[1], first[2],
+                         record.GetFloat(AnimLightDefField::kFadeStart), record.GetFloat(AnimLightDefField::kCutOff),
+                         static_cast<CAnimLightDef::EFunction>(function), record.GetFloat(AnimLightDefField::kMinPeriod),
+                         record.GetFloat(AnimLightDefField::kMaxPeriod), record.GetFloat(AnimLightDefField::kJitter),
+                         record.GetInt(AnimLightDefField::kKeyCount), first[0], second[0], first[1], second[1], first[2],
                          second[2], first[3], second[3], first[4], second[4]));
 }
 

@@ -35,6 +35,8 @@
 #include "save/CMemoryCard.h"
 #include "script/BazookaTrigger.h"
 #include "script/ClassPowerUpTrigger.h"
+#include "script/EffectsPackage.h"
+#include "script/GagTrigger.h"
 #include "script/MapCycle.h"
 #include "script/ObjectiveElimination.h"
 #include "script/PlacedCharacters.h"
@@ -164,6 +166,8 @@ void InitCORE() {
   InitObjectClasses(&g_screen);
   PlacedCharacters::InitClass();
   PlacedTriggers::InitClass();
+  Gag::GagTrigger::InitClass();
+  Gag::EffectsPackage::InitClass();
   WeaponPowerup::InitClass();
   TrainingJumpScoreTrigger::TrainingJumpScoreTrigger::InitClass();
   WeaponExpertTrigger::InitClass();

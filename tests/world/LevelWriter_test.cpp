@@ -517,6 +517,11 @@ TEST_F(LevelWriterTest, ErrorsNameTheSourceLine) {
       {"room 0 0 flor wall 8\nmesh Icon_Image flor 0 0 0 1 1 1\nsprite Icon flor\n",
        "line 6: asset Icon_Image is also a sprite's image"},
       {"room 0 0 flor wall 8\nteamsprite both flor\n", "line 6: teamsprite needs allied|axis TEXTURE"},
+      {"room 0 0 flor wall 8\nanimlight Lamp\n", "line 6: animlight Lamp: needs TYPE"},
+      {"room 0 0 flor wall 8\nanimlight Lamp flicker radius=5 fade=1,2 colours=1,2,3\n",
+       "line 6: animlight Lamp: type must be"},
+      {"room 0 0 flor wall 8\nanimlight Lamp loop radius=5 fade=1,2 colours=1,2,300\n",
+       "line 6: animlight Lamp: colours needs R,G,B keys of 0 to 255 each, not 1,2,300"},
       {"room 0 0 flor wall 8\nteamsprite axis flor\nteamsprite axis wall\n", "line 7: a second axis team sprite"},
       {"room 0 0 flor wall 8\ncharacter Guard flor hat=wall\n", "line 6: unknown character key hat=wall"},
       {"room 0 0 flor wall 8\ncharacter Guard flor head=rock\njoint JO_root -1 0 0 0\njoint JO_head 0 0 0 1\n"

@@ -20,6 +20,7 @@
 #include "objects/TeamSpriteFields.h"
 #include "player/PlayerArmsFields.h"
 #include "effects/SpriteTypeFields.h"
+#include "tools/writers/AnimLightWriter.h"
 #include "tools/writers/ArchetypeWriter.h"
 #include "tools/writers/PatrolRouteWriter.h"
 #include "tools/writers/AreaNetworkWriter.h"
@@ -791,6 +792,15 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         }
       }
       if (!MakePlacedTriggerResource(name, scriptClass, words, placement.resource, why)) return fail(why);
+      scriptObjects.push_back(std::move(placement));
+    } else if (word == "animlight") {
+      Placement placement;
+      placement.line = line;
+      std::string name, item, why;
+      if (!(in >> name)) return fail("animlight needs NAME TYPE");
+      std::vector<std::string> words;
+      while (in >> item) words.push_back(item);
+      if (!MakeAnimLightResource(name, words, placement.resource, why)) return fail(why);
       scriptObjects.push_back(std::move(placement));
     } else if (word == "dropzone" || word == "windvolume") {
       Placement placement;

@@ -190,6 +190,9 @@
 //                              player start (class Player) or the player's tuning
 //                              (class PlayerTuning); a word properties=FILE brings in
 //                              the FIELD=KIND:VALUE lines of the file
+//   animlight NAME TYPE radius=R fade=START,END colours=R,G,B[/R,G,B...] [...]
+//                              an animated-light definition found by the CRC-32 of
+//                              NAME ("AnimLightDef", tools/writers/AnimLightWriter.h)
 //   dropzone NAME X Y Z radius=R end=H accel=K
 //   windvolume NAME X Y Z HEADING box=BX,BY,BZ strength=S [landing=yes|no]
 //                              a parachute drop's drop zone and a wind volume
