@@ -288,7 +288,11 @@ void Instance::SerializeValues(bool restoring) {
   float motionTime = motionNode != nullptr ? motionNode->GetMotionPlayer().GetTime() : -1.0f;
   settings.SerializeValue(motionPlaying);
   settings.SerializeValue(motionTime);
-  CMatrix localToParent = GetTMLocalToParent();
+  // A motion node whose track has ended goes on its next update and leaves the
+  // instance where it stands, under the root: that is the matrix stored meanwhile.
+  const auto* parentMotion = dynamic_cast<const MotionDataSceneNode*>(GetParent());
+  const bool endedMotionParent = parentMotion != nullptr && parentMotion != motionNode;
+  CMatrix localToParent = endedMotionParent ? GetTMLocalToWorld() : GetTMLocalToParent();
   settings.SerializeValue(localToParent);
   bool pushable = false;
   settings.SerializeValue(pushable);

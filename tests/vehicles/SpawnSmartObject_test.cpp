@@ -304,9 +304,9 @@ TEST_F(SpawnSmartObjectTest, AStateWithoutAMotionLetsTheMotionNodeGoWhereTheInst
 // again through the spawner, in its saved state and at its saved place on the track.
 TEST_F(SpawnSmartObjectTest, ACheckpointMakesTheInstanceAgainThroughItsSpawner) {
   struct Case {
-    int frames;  // played before the checkpoint
-    bool moving;
-  } cases[] = {{4, true}, {kTrackFrames + 1, false}};
+    int frames;   // played before the checkpoint
+    bool moving;  // at the track's end the ended node still carries the door
+  } cases[] = {{4, true}, {kTrackFrames, false}, {kTrackFrames + 1, false}};
   for (const Case& c : cases) {
     TearDown();
     SetUp();
