@@ -2,14 +2,18 @@
 // spawner makes the door at level start where it stands, the door's state plays the
 // door's track, a quarter turn about its hinge, frame by frame in the running
 // program, and at the track's end the door rests open in its second state, where the
-// track left it. A frame from the start shows it mid-swing.
+// track left it. A restart from a checkpoint taken mid-swing brings back the one door
+// at the swing's stored place. A frame from the start shows it mid-swing.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "core/CRC32.h"
+#include "game/CheckpointMgr.h"
+#include "game/flow/Game.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/FrameTiming.h"
 #include "game/flow/GameLoop.h"
@@ -37,6 +41,15 @@ constexpr float kHingeY = 20.0f;
 constexpr float kQuarterTurn = 1.5707963f;
 
 SmartObject::Instance* Door() { return SmartObject::Manager::FindSobByName(ZQ::CRC32::CalcString("SwingDoor")); }
+
+// The live instances of the door's type.
+int Doors() {
+  int doors = 0;
+  for (const SmartObject::Instance* instance : *SmartObject::Manager::GetInstancesPtr()) {
+    doors += std::string(instance->GetName()) == "SwingDoor" ? 1 : 0;
+  }
+  return doors;
+}
 
 // The door's turn about its hinge: the angle of its slab's length (its x axis) from
 // east, in radians.
@@ -108,6 +121,45 @@ TEST(DemoSwingDoor, TheSpawnerMakesTheDoorAtLevelStartAndItSwingsOpenFrameByFram
   EXPECT_NEAR(door->GetPosition().x, kHingeX, 1e-3f);
   EXPECT_NEAR(door->GetPosition().y, kHingeY, 1e-3f);
   EXPECT_EQ(Door(), door);
+  kestrel::test::EndLevelByChangeRequest();
+}
+
+// The checkpoint is stored a few frames into the swing; the swing goes on, then the
+// level restarts from the checkpoint as the main loop restarts it: the level's start
+// makes no door, the restore makes the one door again through its spawner, turned as
+// far as it was, and it swings on from there.
+TEST(DemoSwingDoor, ARestartFromACheckpointTakenMidSwingBringsTheOneDoorBackWhereItWas) {
+  kestrel::test::StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  Game::s_Game.gameFlow.inPlay = 1;
+  for (int frame = 0; frame < 5; ++frame) Gameloop_Update(&g_StaticScreen);
+  SmartObject::Instance* door = Door();
+  ASSERT_NE(door, nullptr);
+  ASSERT_NE(door->GetMotionNode(), nullptr);
+  const float storedTime = door->GetMotionNode()->GetMotionPlayer().GetTime();
+  const float storedAngle = Angle(*door);
+  ASSERT_GT(std::fabs(storedAngle), 0.05f);
+  CheckpointMgr::GetSingleton()->StoreCheckpoint();
+  for (int frame = 0; frame < 10; ++frame) Gameloop_Update(&g_StaticScreen);
+  ASSERT_GT(std::fabs(Angle(*door)), std::fabs(storedAngle) + 0.05f);
+
+  Game::s_Game.gameFlow.restartFromCheckpoint = 1;
+  ASSERT_TRUE(Gameloop_RestartLevel());
+  ASSERT_EQ(Doors(), 1);
+  door = Door();
+  ASSERT_NE(door, nullptr);
+  EXPECT_EQ(door->GetSpawner(), Spawner());
+  EXPECT_STREQ(Spawner()->GetStateName(), "Empty");
+  EXPECT_EQ(door->GetState(), door->GetDefinition()->GetState(0));
+  MotionDataSceneNode* node = door->GetMotionNode();
+  ASSERT_NE(node, nullptr);
+  EXPECT_FLOAT_EQ(node->GetMotionPlayer().GetTime(), storedTime);
+  Gameloop_Update(&g_StaticScreen);
+  EXPECT_GT(std::fabs(Angle(*door)), std::fabs(storedAngle));
+  EXPECT_LT(std::fabs(Angle(*door)), std::fabs(storedAngle) + 0.2f);
+  EXPECT_NEAR(door->GetPosition().x, kHingeX, 1e-3f);
+  EXPECT_NEAR(door->GetPosition().y, kHingeY, 1e-3f);
+  Game::s_Game.gameFlow.inPlay = 0;
   kestrel::test::EndLevelByChangeRequest();
 }
 
