@@ -176,10 +176,12 @@ TEST(DemoSwingDoor, TheStartShowsTheDoorMidSwing) {
   ASSERT_NE(node, nullptr);
   const CVector3 start(0, 0, 0);
   // DrawnPicture runs two more frames: the picture shows the track's frame 30.
-  while (node->GetMotionPlayer().GetTime() < 28.0f) {
+  for (int frame = 0; frame < 100 && door->GetMotionNode() == node && node->GetMotionPlayer().GetTime() < 28.0f;
+       ++frame) {
     kestrel::test::PoseAvatar(*avatar, start, 0);
     Gameloop_Update(&g_StaticScreen);
   }
+  ASSERT_EQ(door->GetMotionNode(), node);
   kestrel::gx::EmbeddedFrameBuffer frameBuffer;
   kestrel::gx::GpuPipeline pipeline(frameBuffer, 1);
   const std::vector<uint8_t> rgb = kestrel::test::DrawnPicture(pipeline, *avatar, start, 0);
