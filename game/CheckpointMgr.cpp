@@ -228,9 +228,11 @@ CheckpointMgr::ERestoreResult CheckpointMgr::RestoreCheckpoint() {
   unsigned int count = 0;
   g_GameSettings.SerializeValue(count, 32);
   m_restoring = true;
-  bool ok = count <= static_cast<unsigned int>(m_objectCount);
-  if (!ok) FailRestore("%u objects stored, fewer registered", count);
+  bool ok = count <= static_cast<unsigned int>(kMaxObjects);
+  if (!ok) FailRestore("%u objects stored, more than there can be", count);
+  m_restoringObjects = true;
   for (unsigned int i = 0; ok && i < count; ++i) ok = RestoreObject();
+  m_restoringObjects = false;
   ok = g_GameSettings.CompleteCheckpointLoad() && ok;
   if (!ok) {
     core.profile = profileBefore;

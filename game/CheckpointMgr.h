@@ -8,9 +8,11 @@
 //
 // Stream: the object count (32 bits), then per object its Command and its values.
 // The stream carries no lengths, so a restore that cannot place a Command (unknown
-// handler id, no live object at the index, more objects than are registered) or a
-// stream that did not fit its buffer cannot be read on: the restore stops and
-// reports that the level must restart from its start.
+// handler id, no live object at the index, a count beyond the most objects there can
+// be) or a stream that did not fit its buffer cannot be read on: the restore stops and
+// reports that the level must restart from its start. A restore handler may make the
+// object it finds (a spawner makes its instance again), so the count may exceed the
+// objects registered when the restore begins.
 //
 // Restore handler ids are stable 32-bit values (the CRC-32 of the class name, say)
 // registered once at start-up with a function that finds a live object by index.
@@ -90,6 +92,10 @@ class CheckpointMgr {
   // The manager's own restore-in-progress byte: cleared when a level starts and at
   // the end of a restore.
   void SetRestoringCheckpoint(bool restoring) { m_restoring = restoring; }
+  // True while the stored objects read their state: objects a restore handler makes
+  // may be made then, while the rest of a restart from the checkpoint makes none of
+  // the objects the checkpoint brings back.
+  bool RestoringObjects() const { return m_restoringObjects; }
   // The local player's details of the stored checkpoint (its compartments and
   // position); null when none was stored.
   const SCheckpointPlayerDetails* GetStoredPlayer() const { return m_havePlayer ? &m_player : nullptr; }
@@ -121,4 +127,5 @@ class CheckpointMgr {
   bool m_hasCheckpoint = false;
   bool m_checkpointValid = false;
   bool m_restoring = false;
+  bool m_restoringObjects = false;
 };

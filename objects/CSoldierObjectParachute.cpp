@@ -79,7 +79,8 @@ void CSoldierObject::DeployParachute() {
 void CSoldierObject::AttachParachute() {
   SmartObject::Instance* parachute = m_parachute.Get();
   if (parachute == nullptr || parachute->GetParent() == this) return;
-  // Recorded motions are not played, so the parachute itself hangs from the joint.
+  // The parachute itself hangs from the joint (the level's parachute plays no recorded
+  // motion).
   parachute->Attach(*this, InheritFromParent::All, kAimJoint);
   const SmartObject::State* state = parachute->GetState();
   if (state != nullptr && state->properties.IsControlledByHavok()) parachute->SetPosition(SceneNode::GetPosition());

@@ -42,6 +42,8 @@ class MotionDataPlayer {
 
   MotionData* GetMotion() const { return m_motion; }
   float GetTime() const { return m_time; }
+  // Moves the play position (a checkpoint's); the next Play goes on from there.
+  void SetTime(float time) { m_time = time; }
   float GetRate() const { return m_rate; }
   int32_t GetMode() const { return m_mode; }
   int32_t GetMethod() const { return m_method; }

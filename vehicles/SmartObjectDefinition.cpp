@@ -8,6 +8,7 @@
 #include "core/Print.h"
 #include "core/ResourceTypeHandlers.h"
 #include "render/CStaticMesh.h"
+#include "render/MotionData.h"
 #include "vehicles/SmartObjectFields.h"
 
 namespace SmartObject {
@@ -67,6 +68,20 @@ std::unique_ptr<CStaticMesh> BuildMesh(uint32_t assetId, const char* owner, uint
     return nullptr;
   }
   return std::make_unique<CStaticMesh>(data, size, name);
+}
+
+// The track of the motion asset with the id; null (reported) when the level stream has
+// no such asset or its block is damaged.
+MotionData* FindMotion(uint32_t assetId, uint32_t stateId) {
+  uint32_t size = 0;
+  void* block = Loading::ResourceManager::DefaultType::FindAsset(assetId, &size);
+  char name[80];
+  std::snprintf(name, sizeof name, "motion asset %08X of smart-object state %08X", assetId, stateId);
+  if (block == nullptr) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "SmartObject: %s is not in the level stream; the state plays no motion\n", name);
+    return nullptr;
+  }
+  return MotionData::CreateMotionData(static_cast<unsigned char*>(block), size, name);
 }
 
 void ReleaseMesh(std::unique_ptr<CStaticMesh>& mesh, StaticMesh*& data) {
@@ -421,6 +436,10 @@ void DefinitionHandler::BuildMeshes() {
     State* state = m_states.At(i);
     if (state->staticMeshId != 0 && state->staticMesh == nullptr) {
       state->staticMesh = BuildMesh(state->staticMeshId, "state", state->id, state->staticMeshData);
+    }
+    Properties& properties = state->properties;
+    if (properties.motionId != 0 && properties.motion == nullptr) {
+      properties.motion = FindMotion(properties.motionId, state->id);
     }
   }
   for (int i = 0; i < m_lodLevels.GetCount(); ++i) {

@@ -21,6 +21,7 @@
 #include "scene/CollisionGroups.h"
 
 class CStaticMesh;
+class MotionData;
 struct StaticMesh;
 
 namespace SmartObject {
@@ -50,8 +51,9 @@ class Properties {
   uint8_t shape = 0;
   uint8_t team = 0;
   uint16_t flags = 0;
-  uint32_t motionId = 0;  // the recorded motion's asset id
-  uint32_t endEvent = 0;
+  uint32_t motionId = 0;         // the recorded motion's asset id
+  MotionData* motion = nullptr;  // its track, found when meshes are built; null: none
+  uint32_t endEvent = 0;         // sent to the instance itself when the motion ends
   uint32_t rigId = 0;
 };
 
@@ -199,7 +201,9 @@ class DefinitionHandler : public RecordHandler<Definition> {
   void FinishLoading();
   // The valid definition with the id, or null.
   Definition* GetDefinition(uint32_t id) const;
-  // Builds the static meshes of every state and LOD level over their assets.
+  // Builds the static meshes of every state and LOD level over their assets, and
+  // finds the track of every state's recorded motion (a motion asset the level
+  // stream lacks, or a damaged one, is reported and the state plays none).
   void BuildMeshes();
   // Destroys every definition and its records (level end).
   void DeleteDefinitions();

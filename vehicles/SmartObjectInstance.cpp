@@ -1,16 +1,23 @@
 #include "vehicles/SmartObjectInstance.h"
 
+#include "core/AllocInfo.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
 #include "core/Print.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/IEvent.h"
+#include "objects/MotionDataSceneNode.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "render/RenderNodeFactory.h"
+#include "scene/CScene.h"
+#include "script/BSObject.h"
+#include "script/BSUtil.h"
+#include "script/TriggerObject.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectManager.h"
+#include "vehicles/SpawnSmartObject.h"
 
 namespace SmartObject {
 namespace {
@@ -40,9 +47,14 @@ Instance::Instance() { Manager::AddInstance(this); }
 Instance::~Instance() {
   Manager::RemoveInstance(this);
   ReleaseMesh();
+  if (MotionDataSceneNode* node = m_motionNode.Get()) {
+    node->GetMotionPlayer().SetEventReceiver(nullptr);
+    node->MarkForDestruction(1);
+  }
 }
 
 void Instance::Initialize(uint32_t definitionId, TriggerObject* trigger, int32_t stateIndex) {
+  if (trigger == nullptr && m_spawner != nullptr) trigger = m_spawner->GetTrigger();
   m_trigger = trigger;
   DefinitionHandler* handler = Manager::GetDefinitionHandler();
   m_definition = handler != nullptr ? handler->GetDefinition(definitionId) : nullptr;
@@ -69,6 +81,10 @@ const char* Instance::GetName() const {
 
 bool Instance::HandleEventOrMessage(IEvent& event) {
   const uint32_t id = event.GetUID();
+  if (id == kMotionEndEvent) {
+    OnRootAnimationEnd();
+    return true;
+  }
   if (id == kDestroyEvent) {
     MarkForDestruction(1);
     return true;
@@ -87,6 +103,55 @@ bool Instance::HandleEventOrMessage(IEvent& event) {
 void Instance::UpdateState(const State* state) {
   m_state = state;
   UpdateMeshVisualState(false);
+  UpdateMotion(state);
+}
+
+void Instance::UpdateMotion(const State* state) {
+  ReleaseMotionNode();
+  MotionData* motion = state != nullptr ? state->properties.motion : nullptr;
+  if (motion == nullptr) return;
+  AllocInfo label("SmartObject::Instance::UpdateMotion");
+  auto* node = new MotionDataSceneNode;
+  if (node == nullptr) {
+    SysPrintMsg("SmartObject: no memory for the motion node of %s; it does not move\n", GetName());
+    return;
+  }
+  // The track moves the instance from where it stands.
+  const CMatrix start = GetTMLocalToWorld();
+  node->SetTMLocalToWorld(start);
+  node->SetStartingLocalToParent(start);
+  CScene::g_scene.Add(*node, nullptr);
+  MotionDataPlayer& player = node->GetMotionPlayer();
+  player.SetMotion(motion);
+  player.SetMode(state->properties.motionEndMode);
+  player.SetMethod(MotionDataPlayer::CatmullRom);
+  player.SetEventReceiver(this);
+  Attach(*node, InheritFromParent::All, KeepTransform::World);
+  m_motionNode.Set(node);
+}
+
+void Instance::ReleaseMotionNode() {
+  MotionDataSceneNode* node = m_motionNode.Get();
+  if (node == nullptr) return;
+  node->GetMotionPlayer().SetEventReceiver(nullptr);
+  if (GetParent() == node) Detach();
+  m_motionNode.Set(nullptr);
+  node->MarkForDestruction(1);
+}
+
+void Instance::MarkForDestruction(int frameDelay) {
+  ReleaseMotionNode();
+  SceneNode::MarkForDestruction(frameDelay);
+}
+
+void Instance::OnRootAnimationEnd() {
+  if (MotionDataSceneNode* node = m_motionNode.Get()) {
+    node->GetMotionPlayer().SetEventReceiver(nullptr);
+    m_motionNode.Set(nullptr);
+  }
+  if (m_state == nullptr || m_state->properties.endEvent == 0) return;
+  SimpleEvent end(m_state->properties.endEvent);
+  HandleEventOrMessage(end);
 }
 
 void Instance::UpdateMeshVisualState(bool) {
@@ -156,11 +221,27 @@ void Instance::PostUpdate(float dt) {
 // ---- Checkpoints ------------------------------------------------------------------------
 
 uint32_t Instance::RestoreHandlerId() { return ZQ::CRC32::CalcString("SmartObject::Instance"); }
+uint32_t Instance::SpawnedRestoreHandlerId() { return ZQ::CRC32::CalcString("SmartObject::Instance::SendRestore"); }
 
-void Instance::RegisterCheckpoints() { CheckpointMgr::RegisterRestoreHandler(RestoreHandlerId(), &FindInstanceInSlot); }
+void Instance::RegisterCheckpoints() {
+  CheckpointMgr::RegisterRestoreHandler(RestoreHandlerId(), &FindInstanceInSlot);
+  CheckpointMgr::RegisterRestoreHandler(SpawnedRestoreHandlerId(), &SendRestore);
+}
 
+ICheckpointable* Instance::SendRestore(int32_t triggerIndex) {
+  TriggerObject* trigger = ::GetTrigger(triggerIndex);
+  BSObject* object = trigger != nullptr ? trigger->GetBSObject() : nullptr;
+  if (object == nullptr) return nullptr;
+  Instance* instance = nullptr;
+  BSObjectTriggerEvent(object, static_cast<int>(SpawnSmartObject::kRespawnEvent), &instance, nullptr);
+  return instance;
+}
+
+// A spawned instance is made again by its spawner; any other by the slot it holds.
 void Instance::SaveState() {
-  Command command{RestoreHandlerId(), SlotIndexOf(this)};
+  TriggerObject* spawnerTrigger = m_spawner != nullptr ? m_spawner->GetTrigger() : nullptr;
+  Command command = spawnerTrigger != nullptr ? Command{SpawnedRestoreHandlerId(), GetTriggerIndex(spawnerTrigger)}
+                                              : Command{RestoreHandlerId(), SlotIndexOf(this)};
   command.SerializeValue(g_GameSettings);
   Serialize();
 }
@@ -202,11 +283,16 @@ void Instance::SerializeValues(bool restoring) {
   settings.SerializeValue(m_dynamicLighting);
   settings.SerializeValue(m_irradianceLighting);
   settings.SerializeValue(m_spareFlag);
-  bool motionPlaying = false;
-  float motionTime = -1.0f;
+  MotionDataSceneNode* motionNode = m_motionNode.Get();
+  bool motionPlaying = motionNode != nullptr;
+  float motionTime = motionNode != nullptr ? motionNode->GetMotionPlayer().GetTime() : -1.0f;
   settings.SerializeValue(motionPlaying);
   settings.SerializeValue(motionTime);
-  CMatrix localToParent = GetTMLocalToParent();
+  // A motion node whose track has ended goes on its next update and leaves the
+  // instance where it stands, under the root: that is the matrix stored meanwhile.
+  const auto* parentMotion = dynamic_cast<const MotionDataSceneNode*>(GetParent());
+  const bool endedMotionParent = parentMotion != nullptr && parentMotion != motionNode;
+  CMatrix localToParent = endedMotionParent ? GetTMLocalToWorld() : GetTMLocalToParent();
   settings.SerializeValue(localToParent);
   bool pushable = false;
   settings.SerializeValue(pushable);
@@ -223,11 +309,28 @@ void Instance::SerializeValues(bool restoring) {
     } else {
       target = m_definition->initialState != nullptr ? m_definition->initialState : m_definition->GetState(0);
     }
-    if (target != m_state) UpdateState(target);
+    if (target != m_state) {
+      m_state = target;
+      UpdateMeshVisualState(false);
+      ReleaseMotionNode();
+    }
   }
+  RestoreMotion(motionPlaying, motionTime);
   SetTMLocalToParent(localToParent);
   SetCollisionId(collisionId);
   SobSetDrawEnabled(drawEnabled);
+}
+
+// A fresh instance (made again by its spawner) already plays its state's motion from
+// the start: it plays on from the saved time instead. The saved matrix is relative to
+// the parent the instance had then, the motion node while one played.
+void Instance::RestoreMotion(bool playing, float time) {
+  if (!playing) {
+    ReleaseMotionNode();
+    return;
+  }
+  if (m_motionNode.Get() == nullptr) UpdateMotion(m_state);
+  if (MotionDataSceneNode* node = m_motionNode.Get()) node->GetMotionPlayer().SetTime(time);
 }
 
 }  // namespace SmartObject

@@ -7,6 +7,7 @@
 #include "game/IEvent.h"
 #include "core/Print.h"
 #include "core/ProgramObject.h"
+#include "game/CheckpointMgr.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "scene/CDestructorQueue.h"
 #include "vehicles/SmartObjectDefinition.h"
@@ -98,7 +99,11 @@ GameObjectFactory& Factory::GetPool() {
   return *s_pool.Get();
 }
 
+// A restart from a checkpoint makes no instance before the checkpoint's objects
+// restore: those the checkpoint holds are made again then, by their spawners.
 SceneNode* Factory::CreateSimNode(unsigned int objectId) {
+  const CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton();
+  if (checkpoints != nullptr && checkpoints->RestoringCheckpoint() && !checkpoints->RestoringObjects()) return nullptr;
   Instance* instance = nullptr;
   AllocGameObject(GetPool(), instance);
   if (instance == nullptr) SysPrintMsg("Can't create SmartObject instance %x\n", objectId);

@@ -54,7 +54,8 @@ class Factory : public ISimNodeConstructor {
   static constexpr uint32_t kTypeId = 0x0D4B7D42;
   static constexpr int32_t kPoolSize = 500;
 
-  // A new, uninitialised instance, or null: reported when the pool is full.
+  // A new, uninitialised instance, or null: reported when the pool is full; none
+  // during a restart from a checkpoint until the checkpoint's objects restore.
   SceneNode* CreateSimNode(unsigned int objectId) override;
   void OnAssetsLoaded() override;
   void OnShutdown() override;

@@ -50,6 +50,7 @@
 #include "ui/CMoviePlayer.h"
 #include "ui/CStaticScreen.h"
 #include "ui/CUIManager.h"
+#include "vehicles/SpawnSmartObject.h"
 #include "world/HavokBase.h"
 
 constinit CScreenZQGL g_screen(SCREEN_WIDTH_640, EFrameFormat(2), EDepthFormat(1));
@@ -175,6 +176,8 @@ void InitCORE() {
   BazookaTrigger::InitClass();
   ClassPowerUpTrigger::InitClass();
   ObjectiveElimination::InitClass();
+  // Placed smart objects' spawners.
+  SpawnSmartObject::InitClass();
   g_StaticScreen.Init(g_pScreen);
   g_StaticScreen.SetUpdateTextureFadeWS(false);
 }

@@ -61,7 +61,16 @@ class DemoParachute : public ::testing::Test {
     }
     return seconds;
   }
-  static int LiveParachutes() { return SmartObject::Factory::GetPool().GetUsed(); }
+  // The live instances of the level's parachute type (the level's swing door is one
+  // more smart object).
+  static int LiveParachutes() {
+    int live = 0;
+    for (const SmartObject::Instance* instance : *SmartObject::Manager::GetInstancesPtr()) {
+      const SmartObject::Definition* definition = instance->GetDefinition();
+      live += definition != nullptr && definition->id == PlacedSoldier::Id("Parachute") ? 1 : 0;
+    }
+    return live;
+  }
 
   // An Allied sentry high over the floor, carrying the level's parachute, his drop
   // begun as the spawner's script begins it.

@@ -1,6 +1,6 @@
 // Checkpoints: store and restore round-trip the statistics, the current mission's
 // profile record and every registered object; a stream that cannot be placed
-// (unknown handler, dead index, more objects than registered, an overflowed store)
+// (unknown handler, dead index, an object gone since, an overflowed store)
 // stops the restore with a restart-the-level result.
 
 #include <gtest/gtest.h>
@@ -117,6 +117,38 @@ TEST_F(Checkpoints, ObjectsComeBackByTheirIndexThenPostRestoreRuns) {
   EXPECT_FALSE(Manager().RestoringCheckpoint());
 }
 
+// A class whose restore handler makes the object it looks for, as a smart-object
+// spawner makes its instance again: the checkpoint holds more objects than are
+// registered when the restore begins, and objects are made only while they restore.
+using Spawned = Prop<3>;
+std::unique_ptr<Spawned> g_spawned;
+bool g_madeWhileObjectsRestore = false;
+ICheckpointable* MakeSpawned(int32_t index) {
+  if (Spawned::Find(index) == nullptr) {
+    g_madeWhileObjectsRestore = CheckpointMgr::GetSingleton()->RestoringObjects();
+    g_spawned = std::make_unique<Spawned>(index, 0);
+  }
+  return Spawned::Find(index);
+}
+
+TEST_F(Checkpoints, AnObjectItsRestoreHandlerMakesReadsItsState) {
+  ASSERT_TRUE(CheckpointMgr::RegisterRestoreHandler(Spawned::HandlerId(), &MakeSpawned));
+  Crate* crate = Make<Crate>(0, 11);
+  g_spawned = std::make_unique<Spawned>(4, 99);
+  Manager().StoreCheckpoint();
+  g_spawned.reset();
+  crate->value = 0;
+  EXPECT_FALSE(Manager().RestoringObjects());
+  EXPECT_EQ(Manager().RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);
+  ASSERT_NE(g_spawned, nullptr);
+  EXPECT_TRUE(g_madeWhileObjectsRestore);
+  EXPECT_FALSE(Manager().RestoringObjects());
+  EXPECT_EQ(crate->value, 11);
+  EXPECT_EQ(g_spawned->value, 99);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"restore 1/0", "restore 3/4", "post 1/0", "post 3/4"}));
+  g_spawned.reset();
+}
+
 TEST_F(Checkpoints, StatisticsAndProfileComeBackButTheDiedFlagStays) {
   SPlayerProfile& profile = g_core.profile;
   profile.stats.Reset();
@@ -148,8 +180,8 @@ TEST_F(Checkpoints, SecondStoreReplacesTheFirst) {
 }
 
 TEST_F(Checkpoints, StreamThatCannotBePlacedAsksForALevelRestart) {
-  enum Fault { kUnknownHandler, kDeadIndex, kCountOverRegistered, kOverflowedStore };
-  for (Fault fault : {kUnknownHandler, kDeadIndex, kCountOverRegistered, kOverflowedStore}) {
+  enum Fault { kUnknownHandler, kDeadIndex, kLastObjectGone, kOverflowedStore };
+  for (Fault fault : {kUnknownHandler, kDeadIndex, kLastObjectGone, kOverflowedStore}) {
     TearDown();
     SetUp();
     Crate* first = Make<Crate>(0, 10);
@@ -170,12 +202,12 @@ TEST_F(Checkpoints, StreamThatCannotBePlacedAsksForALevelRestart) {
       objects_.erase(objects_.begin() + 1);  // index 1 is gone ...
       Make<Crate>(5, 0);                     // ... and the count still matches
     }
-    if (fault == kCountOverRegistered) objects_.pop_back();
+    if (fault == kLastObjectGone) objects_.pop_back();
     EXPECT_EQ(Manager().RestoreCheckpoint(), CheckpointMgr::RESTORE_RESTART_LEVEL) << fault;
     // Objects before the fault are read; none after it.
-    const bool firstRead = fault == kUnknownHandler || fault == kDeadIndex;
+    const bool firstRead = fault != kOverflowedStore;
     EXPECT_EQ(first->value, firstRead ? 10 : 0) << fault;
-    if (fault != kCountOverRegistered) {
+    if (fault != kLastObjectGone) {
       EXPECT_EQ(last->value, 0) << fault;
     }
     for (const std::string& event : g_events) EXPECT_EQ(event.rfind("post", 0), std::string::npos) << fault;

@@ -11,6 +11,7 @@
 #include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
 #include "tools/writers/LevelStreamWriter.h"
+#include "tools/writers/SmartObjectWriter.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectFields.h"
 #include "vehicles/SmartObjectManager.h"
@@ -204,6 +205,35 @@ TEST_F(SmartObjectDefinitionTest, AnOversizedCountKeepsNoRecords) {
   m_handler->FinishLoading();
   EXPECT_EQ(m_handler->m_states.GetCount(), 0);
   EXPECT_EQ(m_handler->GetDefinition(LevelStreamId("Crate")), nullptr);
+}
+
+// The level writer's type with a recorded motion: its initial state plays the motion
+// (the end mode the line gives) and the motion's end event leads to a rest state that
+// draws the same mesh and plays nothing.
+TEST_F(SmartObjectDefinitionTest, TheWritersTypeWithAMotionEndsInAStateWithoutIt) {
+  kestrel::tools::SmartObjectSource source;
+  source.name = "Door";
+  source.mesh = "Slab";
+  source.motion = "Swing";
+  source.endMode = 2;
+  kestrel::tools::LevelStreamDescription description;
+  description.resources = kestrel::tools::MakeSmartObjectResources(source);
+  Parse(description);
+  const SmartObject::Definition* door = m_handler->GetDefinition(LevelStreamId("Door"));
+  ASSERT_NE(door, nullptr);
+  ASSERT_EQ(door->GetNumberOfStates(), 2);
+  const SmartObject::State* moving = door->GetState(0);
+  const SmartObject::State* rest = door->GetState(1);
+  EXPECT_EQ(door->initialState, moving);
+  EXPECT_EQ(moving->properties.motionId, LevelStreamId("Swing"));
+  EXPECT_EQ(moving->properties.motionEndMode, 2);
+  EXPECT_NE(moving->properties.endEvent, 0u);
+  ASSERT_EQ(moving->transitions.size(), 1u);
+  EXPECT_EQ(moving->transitions[0]->eventId, moving->properties.endEvent);
+  EXPECT_EQ(moving->transitions[0]->targetState, rest);
+  EXPECT_EQ(rest->properties.motionId, 0u);
+  EXPECT_EQ(rest->staticMeshId, moving->staticMeshId);
+  EXPECT_EQ(rest->meshType, 1);
 }
 
 }  // namespace

@@ -739,19 +739,27 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
           source.fadeDistance = static_cast<int>(number);
         } else if (pair == "havok") {
           source.havok = true;
+        } else if (pair.rfind("motion=", 0) == 0 && pair.size() > 7) {
+          source.motion = pair.substr(7);
+        } else if (pair.rfind("end-mode=", 0) == 0 && SmartObjectEndMode(pair.substr(9)) >= 0) {
+          source.endMode = SmartObjectEndMode(pair.substr(9));
         } else {
           return fail("unknown smartobject key " + pair);
         }
       }
+      if (source.endMode != 0 && source.motion.empty()) return fail("smartobject end-mode needs a motion");
       if (!names.insert(source.name).second) return fail("a second type " + source.name);
       std::vector<LevelStreamResource> resources = MakeSmartObjectResources(source);
+      const size_t first = typeRecords.size();
       for (LevelStreamResource& resource : resources) {
         TypeRecord record;
         record.line = line;
         record.resource = std::move(resource);
         typeRecords.push_back(std::move(record));
       }
-      typeRecords[typeRecords.size() - 2].uses.emplace_back(source.mesh, AssetKind::kMesh);
+      // The first record is the initial state, which names the mesh and the motion.
+      typeRecords[first].uses.emplace_back(source.mesh, AssetKind::kMesh);
+      if (!source.motion.empty()) typeRecords[first].uses.emplace_back(source.motion, AssetKind::kMotion);
     } else if (word == "npc" || word == "playerbody") {
       Placement placement;
       placement.line = line;

@@ -113,11 +113,14 @@
 //                              a tactics list ("TacticsListType") of at most 16
 //                              tactics, highest priority first
 //                              (tools/writers/TacticsListWriter.h)
-//   smartobject NAME MESH [fade=N] [havok]
+//   smartobject NAME MESH [fade=N] [havok] [motion=MOTION [end-mode=once|loop|pingpong]]
 //                              a smart-object type NAME ("SmartObjectType") of one
 //                              state, NAME_State, that draws MESH, fading from N units
 //                              (40 by default); with "havok" the state's body is
-//                              physics-driven
+//                              physics-driven; with a motion the state plays the
+//                              recorded motion MOTION (once by default) and its end
+//                              leads to a second state, NAME_Rest, drawing MESH still
+//                              (tools/writers/SmartObjectWriter.h)
 //   sprite NAME TEXTURE [languageN=TEXTURE...]
 //                              a sprite ("SpriteType") NAME whose default image is
 //                              the texture's shape (the asset NAME_Image, a shape file

@@ -1,9 +1,12 @@
 #pragma once
-// Builds the level-stream records of a one-state smart-object type: a "SOBStateType"
-// record NAME_State (the initial state, drawing the static-mesh asset MESH) and the
+// Builds the level-stream records of a smart-object type: a "SOBStateType" record
+// NAME_State (the initial state, drawing the static-mesh asset MESH) and the
 // "SmartObjectType" record NAME listing it (a NAME of @ and a number is that id),
-// named NAME, with its fade distance (field ids in vehicles/SmartObjectFields.h). The
-// state record comes first: the program resolves a definition's states when its last
+// named NAME, with its fade distance (field ids in vehicles/SmartObjectFields.h). A
+// type with a recorded motion plays it in NAME_State with its end mode; the motion's
+// end (event "MotionEnded") leads to a second state NAME_Rest that draws the same mesh
+// still, through a "SOBStateTransitionType" record NAME_Rested. The other records come
+// before the definition: the program resolves a definition's states when its last
 // definition record is read.
 
 #include <string>
@@ -17,10 +20,15 @@ struct SmartObjectSource {
   std::string name;
   std::string mesh;
   int fadeDistance = 40;
-  bool havok = false;  // the state's body is physics-driven
+  bool havok = false;   // the state's body is physics-driven
+  std::string motion;   // the recorded motion's asset; empty: none
+  int endMode = 0;      // 0 once, 1 loop, 2 ping-pong
 };
 
-// The state record, then the definition record.
+// The end-mode word of a smartobject line ("once", "loop", "pingpong"); -1 for another.
+int SmartObjectEndMode(const std::string& word);
+
+// The state records (and the transition), then the definition record.
 std::vector<LevelStreamResource> MakeSmartObjectResources(const SmartObjectSource& source);
 
 }  // namespace kestrel::tools

@@ -1,0 +1,352 @@
+// Placed smart objects: the "SmartObject" spawner makes its trigger's instance at level
+// start or on the activate message, once; an empty definition name makes none; a
+// checkpoint makes the instance again through its spawner, with its state and its
+// recorded motion where they were. The recorded motion of a state: a motion node
+// carries the instance along the track frame by frame, a state without motion lets it
+// go, and the track's end sends the state's end event to the instance.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/VOP.h"
+#include "game/CGameSettings.h"
+#include "game/CheckpointMgr.h"
+#include "game/SCoreGameSettings.h"
+#include "game/Services.h"
+#include "objects/MotionDataSceneNode.h"
+#include "render/MotionData.h"
+#include "scene/CDestructorQueue.h"
+#include "scene/CScene.h"
+#include "scene/CSimNodeFactory.h"
+#include "script/BSObject.h"
+#include "script/BSUtil.h"
+#include "script/PlacedTriggers.h"
+#include "script/TriggerObject.h"
+#include "tests/support/LevelStreamParse.h"
+#include "tests/support/SavedHooks.h"
+#include "tools/writers/LevelStreamWriter.h"
+#include "tools/writers/MotionWriter.h"
+#include "tools/writers/PlacedTriggerWriter.h"
+#include "vehicles/SmartObjectDefinition.h"
+#include "vehicles/SmartObjectFields.h"
+#include "vehicles/SmartObjectInstance.h"
+#include "vehicles/SmartObjectManager.h"
+#include "vehicles/SpawnSmartObject.h"
+
+namespace spawn_smart_object_test {
+
+namespace Field = SmartObjectField;
+using kestrel::tools::LevelStreamId;
+using kestrel::tools::LevelStreamResource;
+using kestrel::tools::LevelStreamText;
+using kestrel::tools::LevelStreamWords;
+
+constexpr uint32_t kIntKind = 1;
+constexpr uint32_t kIdKind = 2;
+constexpr int kTrackFrames = 10;
+
+// The checkpoint is written into these core settings.
+SCoreGameSettings g_core;
+bool g_restarting = false;
+
+// A relative track of kTrackFrames key frames along x: frame k one unit per frame
+// further east of where it starts.
+class Track {
+ public:
+  Track() {
+    kestrel::tools::MotionSource source;
+    source.flags = MotionData::kFlagRelative;
+    for (int i = -2; i <= kTrackFrames + 1; ++i) {
+      kestrel::tools::MotionFrame frame;
+      frame.position[0] = i < 0 ? 0.0f : static_cast<float>(i > kTrackFrames ? kTrackFrames : i);
+      source.frames.push_back(frame);
+    }
+    const std::vector<uint8_t> bytes = kestrel::tools::WriteMotionBlock(source);
+    m_block = static_cast<unsigned char*>(VOP_alloc("motion test", static_cast<uint32_t>(bytes.size()), 0));
+    std::memcpy(m_block, bytes.data(), bytes.size());
+    motion = MotionData::CreateMotionData(m_block, static_cast<uint32_t>(bytes.size()));
+  }
+  ~Track() {
+    MotionData::Shutdown();
+    VOP_free(m_block);
+  }
+  MotionData* motion = nullptr;
+
+ private:
+  unsigned char* m_block = nullptr;
+};
+
+LevelStreamResource Record(const char* name, const char* type) {
+  LevelStreamResource resource;
+  resource.id = LevelStreamId(name);
+  resource.type = LevelStreamId(type);
+  return resource;
+}
+void Id(LevelStreamResource& record, uint32_t field, const char* name) {
+  record.fields.push_back(LevelStreamWords(field, kIdKind, {LevelStreamId(name)}));
+}
+LevelStreamResource Transition(const char* name, const char* event, const char* target) {
+  LevelStreamResource record = Record(name, "SOBStateTransitionType");
+  Id(record, Field::Transition::kTarget, target);
+  record.fields.push_back(LevelStreamText(Field::Transition::kEvent, event));
+  return record;
+}
+
+// The definition "Door": Swinging (initial) plays the track once and, at its end,
+// sends "Opened", which leads to Open; "Stop" leads there too before the end. Open
+// plays nothing. The track itself is given to Swinging once the records are read.
+std::vector<LevelStreamResource> DoorRecords() {
+  std::vector<LevelStreamResource> records;
+  records.push_back(Transition("Opened_T", "Opened", "Open"));
+  records.push_back(Transition("Stop_T", "Stop", "Open"));
+  LevelStreamResource swinging = Record("Swinging", "SOBStateType");
+  swinging.fields.push_back(LevelStreamWords(Field::State::kInitial, kIntKind, {1}));
+  swinging.fields.push_back(LevelStreamWords(Field::State::kMotionEndMode, kIdKind, {Field::kEndModeLabels[0]}));
+  Id(swinging, Field::State::kEndEvent, "Opened");
+  Id(swinging, Field::State::kTransition, "Opened_T");
+  Id(swinging, Field::State::kTransition, "Stop_T");
+  records.push_back(swinging);
+  records.push_back(Record("Open", "SOBStateType"));
+  LevelStreamResource door = Record("Door", "SmartObjectType");
+  door.fields.push_back(LevelStreamText(Field::Definition::kName, "Door"));
+  Id(door, Field::Definition::kState, "Swinging");
+  Id(door, Field::Definition::kState, "Open");
+  records.push_back(door);
+  return records;
+}
+
+class SpawnSmartObjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VOP_startmemory();
+    savedCore_ = g_GameSettings.GetCoreSettings();
+    std::memset(static_cast<void*>(&g_core), 0, sizeof g_core);
+    g_GameSettings.AttachCoreSettings(&g_core);
+    g_core.TotalReset();
+    g_restarting = false;
+    kestrel::game::g_services.restoringCheckpoint = [] { return g_restarting; };
+    kestrel::game::g_services.clearRestoringCheckpoint = [] { g_restarting = false; };
+    CheckpointMgr::DestroyForTests();
+    CheckpointMgr::InitClass();
+    PlacedTriggers::InitClass();
+    FillScriptObjectServices();
+    SmartObject::Manager::InitClass();
+    SpawnSmartObject::InitClass();
+    Factory()->OnAssetsLoaded();
+  }
+  void TearDown() override {
+    PlacedTriggers::Shutdown();
+    Factory()->OnShutdown();
+    CScene::g_scene.Reset();
+    CDestructorQueue::Reset();
+    SmartObject::Manager::Shutdown();
+    CheckpointMgr::DestroyForTests();
+    g_GameSettings.AttachCoreSettings(savedCore_);
+  }
+  static ISimNodeConstructor* Factory() { return CSimNodeFactory::FindConstructor(SmartObject::Factory::kTypeId); }
+
+  // The door's records and the placed objects of "scriptobject" lines (NAME CLASS X Y
+  // Z HEADING FIELD=KIND:VALUE...), read and made as a level load makes them; the
+  // door's moving state gets the track.
+  void Load(const std::vector<std::string>& lines) {
+    kestrel::tools::LevelStreamDescription description;
+    description.resources = DoorRecords();
+    for (const std::string& line : lines) {
+      std::vector<std::string> words;
+      std::string word;
+      for (std::istringstream in(line); in >> word;) words.push_back(word);
+      ASSERT_GE(words.size(), 2u);
+      LevelStreamResource resource;
+      std::string error;
+      const std::vector<std::string> rest(words.begin() + 2, words.end());
+      ASSERT_TRUE(kestrel::tools::MakePlacedTriggerResource(words[0], words[1], rest, resource, error)) << error;
+      description.resources.push_back(resource);
+    }
+    testsupport::ParseLevelStream(kestrel::tools::BuildLevelStream(description));
+    SmartObject::Manager::Init();
+    door_ = SmartObject::Manager::GetDefinitionHandler()->GetDefinition(LevelStreamId("Door"));
+    ASSERT_NE(door_, nullptr);
+    door_->GetState(0)->properties.motion = track_.motion;
+    PlacedTriggers::CreateScriptObjects();
+  }
+  static BSObject* Object(const std::string& name) {
+    for (TriggerObject* const* t = GetTriggersBegin(); t != GetTriggersEnd(); ++t) {
+      if (std::string((*t)->GetName()) == name) return (*t)->GetBSObject();
+    }
+    return nullptr;
+  }
+  static SpawnSmartObject* Spawner() { return SpawnSmartObject::Of(Object("Spawner")); }
+  static std::string State() { return Spawner() != nullptr ? Spawner()->GetStateName() : "none"; }
+  static int Live() { return SmartObject::Factory::GetPool().GetUsed(); }
+  static SmartObject::Instance* TheInstance() {
+    std::vector<SmartObject::Instance*>* list = SmartObject::Manager::GetInstancesPtr();
+    return list != nullptr && list->size() == 1 ? list->front() : nullptr;
+  }
+  // One frame of the track: the motion node's update, as the scene runs it.
+  static void PlayFrame(SmartObject::Instance& instance) {
+    if (MotionDataSceneNode* node = instance.GetMotionNode()) {
+      node->BeginUpdate(1.0f);
+    } else if (auto* parent = dynamic_cast<MotionDataSceneNode*>(instance.GetParent())) {
+      parent->BeginUpdate(1.0f);
+    }
+  }
+
+  Track track_;
+  SmartObject::Definition* door_ = nullptr;
+  SCoreGameSettings* savedCore_ = nullptr;
+  kestrel::test::SavedHooks<kestrel::game::Services> hooks_{kestrel::game::g_services};
+};
+
+const std::string kActive = "Spawner SmartObject 5 6 0 0 0x6E167DD5=text:Door 0x3543808E=int:1";
+const std::string kWaiting = "Spawner SmartObject 5 6 0 0 0x6E167DD5=text:Door";
+
+TEST_F(SpawnSmartObjectTest, AStartActiveSpawnerMakesItsInstanceAtLevelStartAtItsPlace) {
+  Load({kActive});
+  EXPECT_EQ(State(), "Inactive");
+  EXPECT_EQ(Live(), 0);
+  TriggerEveryScriptedTrigger(SpawnSmartObject::kLevelStartEvent);
+  EXPECT_EQ(State(), "Empty");
+  ASSERT_EQ(Live(), 1);
+  SmartObject::Instance* door = TheInstance();
+  ASSERT_NE(door, nullptr);
+  EXPECT_EQ(door->GetSpawner(), Spawner());
+  EXPECT_EQ(door->GetTrigger(), Object("Spawner")->GetTrigger());
+  EXPECT_EQ(door->GetDefinition(), door_);
+  EXPECT_EQ(door->GetState(), door_->GetState(0));
+  EXPECT_FLOAT_EQ(door->GetPosition().x, 5.0f);
+  EXPECT_FLOAT_EQ(door->GetPosition().y, 6.0f);
+}
+
+TEST_F(SpawnSmartObjectTest, ASpawnerThatDoesNotStartActiveWaitsForTheActivateMessageAndSpawnsOnce) {
+  Load({kWaiting});
+  TriggerEveryScriptedTrigger(SpawnSmartObject::kLevelStartEvent);
+  EXPECT_EQ(State(), "Ready");
+  EXPECT_EQ(Live(), 0);
+  for (int message = 0; message < 2; ++message) {
+    BSObjectTriggerEvent(Object("Spawner"), static_cast<int>(SpawnSmartObject::kActivateMessage), nullptr, nullptr);
+    EXPECT_EQ(State(), "Empty") << message;
+    EXPECT_EQ(Live(), 1) << message;
+  }
+}
+
+TEST_F(SpawnSmartObjectTest, ASpawnerWithoutADefinitionNameReachesEmptyMakingNothing) {
+  for (const char* line : {"Spawner SmartObject 5 6 0 0 0x3543808E=int:1",
+                           "Spawner SmartObject 5 6 0 0 0x3543808E=int:1 0x6E167DD5=text:"}) {
+    TearDown();
+    SetUp();
+    Load({line});
+    TriggerEveryScriptedTrigger(SpawnSmartObject::kLevelStartEvent);
+    EXPECT_EQ(State(), "Empty") << line;
+    EXPECT_EQ(Live(), 0) << line;
+  }
+}
+
+TEST_F(SpawnSmartObjectTest, AStateWithAMotionCarriesTheInstanceAlongItsTrackFrameByFrame) {
+  Load({kActive});
+  TriggerEveryScriptedTrigger(SpawnSmartObject::kLevelStartEvent);
+  SmartObject::Instance* door = TheInstance();
+  ASSERT_NE(door, nullptr);
+  MotionDataSceneNode* node = door->GetMotionNode();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(door->GetParent(), node);
+  EXPECT_EQ(node->GetMotionPlayer().GetMotion(), track_.motion);
+  EXPECT_EQ(node->GetMotionPlayer().GetMode(), MotionDataPlayer::Once);
+  EXPECT_EQ(node->GetMotionPlayer().GetMethod(), MotionDataPlayer::CatmullRom);
+  for (int frame = 1; frame <= kTrackFrames; ++frame) {
+    PlayFrame(*door);
+    EXPECT_NEAR(door->GetPosition().x, 5.0f + static_cast<float>(frame), 1e-4f) << frame;
+    EXPECT_FLOAT_EQ(door->GetPosition().y, 6.0f) << frame;
+  }
+}
+
+TEST_F(SpawnSmartObjectTest, TheTracksEndSendsTheStatesEndEventAndTheInstanceStaysWhereTheTrackLeftIt) {
+  Load({kActive});
+  TriggerEveryScriptedTrigger(SpawnSmartObject::kLevelStartEvent);
+  SmartObject::Instance* door = TheInstance();
+  ASSERT_NE(door, nullptr);
+  MotionDataSceneNode* node = door->GetMotionNode();
+  for (int frame = 1; frame < kTrackFrames; ++frame) PlayFrame(*door);
+  EXPECT_EQ(door->GetState(), door_->GetState(0));
+  // The last frame ends the track: the end event moves the door to Open, and the node,
+  // forgotten, still carries it.
+  PlayFrame(*door);
+  EXPECT_EQ(door->GetMotionNode(), nullptr);
+  EXPECT_EQ(door->GetState(), door_->GetState(1));
+  EXPECT_EQ(door->GetParent(), node);
+  // The node goes on its next update; the door keeps its place.
+  PlayFrame(*door);
+  EXPECT_NE(door->GetParent(), node);
+  EXPECT_NEAR(door->GetPosition().x, 5.0f + kTrackFrames, 1e-4f);
+  CDestructorQueue::Reset();
+  EXPECT_NEAR(door->GetPosition().x, 5.0f + kTrackFrames, 1e-4f);
+}
+
+TEST_F(SpawnSmartObjectTest, AStateWithoutAMotionLetsTheMotionNodeGoWhereTheInstanceStands) {
+  Load({kActive});
+  TriggerEveryScriptedTrigger(SpawnSmartObject::kLevelStartEvent);
+  SmartObject::Instance* door = TheInstance();
+  ASSERT_NE(door, nullptr);
+  MotionDataSceneNode* node = door->GetMotionNode();
+  for (int frame = 0; frame < 3; ++frame) PlayFrame(*door);
+  SimpleEvent stop(LevelStreamId("Stop"));
+  door->HandleEventOrMessage(stop);
+  EXPECT_EQ(door->GetState(), door_->GetState(1));
+  EXPECT_EQ(door->GetMotionNode(), nullptr);
+  EXPECT_NE(door->GetParent(), node);
+  EXPECT_NEAR(door->GetPosition().x, 8.0f, 1e-4f);
+}
+
+// A restart from the checkpoint makes no instance at level start; the restore makes it
+// again through the spawner, in its saved state and at its saved place on the track.
+TEST_F(SpawnSmartObjectTest, ACheckpointMakesTheInstanceAgainThroughItsSpawner) {
+  struct Case {
+    int frames;   // played before the checkpoint
+    bool moving;  // at the track's end the ended node still carries the door
+  } cases[] = {{4, true}, {kTrackFrames, false}, {kTrackFrames + 1, false}};
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    Load({kActive});
+    TriggerEveryScriptedTrigger(SpawnSmartObject::kLevelStartEvent);
+    SmartObject::Instance* door = TheInstance();
+    ASSERT_NE(door, nullptr);
+    for (int frame = 0; frame < c.frames; ++frame) PlayFrame(*door);
+    const CVector3 place = door->GetPosition();
+    const int stateIndex = door_->IndexOf(door->GetState());
+    CheckpointMgr::GetSingleton()->StoreCheckpoint();
+
+    // The level restarts from the checkpoint: the instances go, the spawner starts
+    // again and makes nothing.
+    g_restarting = true;
+    Factory()->OnReset();
+    CDestructorQueue::Reset();
+    CScene::g_scene.Reset();
+    Spawner()->SetState(&SpawnSmartObject::s_state_Inactive);
+    TriggerEveryScriptedTrigger(SpawnSmartObject::kLevelStartEvent);
+    EXPECT_EQ(State(), "Empty") << c.frames;
+    EXPECT_EQ(Live(), 0) << c.frames;
+
+    Spawner()->SetState(&SpawnSmartObject::s_state_Ready);
+    ASSERT_EQ(CheckpointMgr::GetSingleton()->RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE) << c.frames;
+    EXPECT_EQ(State(), "Empty") << c.frames;
+    ASSERT_EQ(Live(), 1) << c.frames;
+    door = TheInstance();
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->GetSpawner(), Spawner());
+    EXPECT_EQ(door_->IndexOf(door->GetState()), stateIndex) << c.frames;
+    ASSERT_EQ(door->GetMotionNode() != nullptr, c.moving) << c.frames;
+    if (c.moving) {
+      EXPECT_FLOAT_EQ(door->GetMotionNode()->GetMotionPlayer().GetTime(), static_cast<float>(c.frames));
+      PlayFrame(*door);
+      EXPECT_NEAR(door->GetPosition().x, place.x + 1.0f, 1e-4f);
+    } else {
+      EXPECT_NEAR(door->GetPosition().x, place.x, 1e-4f);
+    }
+  }
+}
+
+}  // namespace spawn_smart_object_test
