@@ -161,7 +161,7 @@ class IGagActor {
   void RegisterParticle(uint32_t id, IParticleSystem& particle);
   void RegisterAnimLight(uint32_t id, CAnimLight& light);
   void RegisterStaticObject(uint32_t id, CStaticObject& object);
-  // An entry for a sound not yet started, or null.
+  // An entry made before its sound starts (the sound fills it in), or null.
   RegistryInstance* PreRegisterSound(uint32_t id);
   // Removes every entry and ends its effect: particle systems deactivated, lights
   // destroyed, thrown objects returned to their pool. Neither resumes nor completes
