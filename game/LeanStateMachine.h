@@ -12,6 +12,7 @@
 // DynamicLeanStateMachine builds its states and transitions at run time and names
 // its states by their index.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/ClassAllocation.h"
@@ -60,6 +61,23 @@ class LeanStateMachine : public IEventReceiver {
   // address (state tables live in the program image or in arena memory); the
   // dynamic machine uses the state's index in its array.
   using Handle = uint32_t;
+
+  // A class's table of its states, in the order its checkpoints number them: a state
+  // is stored as its place in the table (a record's address cannot be stored). The
+  // place of a state, or -1 when the table does not hold it.
+  template <size_t N>
+  static int IndexInTable(const State* state, const State* const (&table)[N]) {
+    for (size_t i = 0; i < N; ++i) {
+      if (table[i] == state) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  // The state at a stored place; null for a place outside the table (a damaged
+  // checkpoint).
+  template <size_t N>
+  static const State* StateInTable(int index, const State* const (&table)[N]) {
+    return index >= 0 && static_cast<size_t>(index) < N ? table[index] : nullptr;
+  }
 
   LeanStateMachine() = default;
   ~LeanStateMachine() override;

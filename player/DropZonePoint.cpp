@@ -40,7 +40,6 @@ namespace {
 
 const State* const kStates[] = {&DropZonePoint::s_state_Listening, &DropZonePoint::s_state_Uninitialized,
                                 &DropZonePoint::s_state_Active, &DropZonePoint::s_state_Deaf};
-constexpr int kStateCount = 4;
 
 }  // namespace
 
@@ -60,10 +59,7 @@ DropZonePoint::DropZonePoint(BSObject* object) : LSMContextBase(object) {}
 DropZonePoint::~DropZonePoint() { EventReceivers::Remove(*this); }
 
 int DropZonePoint::GetStateIndex() const {
-  for (int i = 0; i < kStateCount; ++i) {
-    if (GetState() == kStates[i]) return i;
-  }
-  return -1;
+  return LeanStateMachine::IndexInTable(GetState(), kStates);
 }
 
 void DropZonePoint::Action_OnPostLevelStartSetup(IContext& context, const IEvent&, const Transition&) {
@@ -93,8 +89,8 @@ void DropZonePoint::Action_OnRestoreState(IContext& context, const IEvent&, cons
   DropZonePoint& point = Of(context);
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
-  if (state >= 0 && state < kStateCount) {
-    point.SetState(kStates[state]);
+  if (const State* saved = LeanStateMachine::StateInTable(state, kStates)) {
+    point.SetState(saved);
   } else {
     SysPrintMsg("DropZonePoint %s - checkpoint state %d is not a state; the point keeps its state\n",
                 point.GetName(), state);

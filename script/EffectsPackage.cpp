@@ -83,7 +83,6 @@ namespace {
 
 const LeanStateMachine::State* const kStates[] = {&EffectsPackage::s_state_Inactive, &EffectsPackage::s_state_Active,
                                                   &EffectsPackage::s_state_Done};
-constexpr int kNumStates = 3;
 
 }  // namespace
 
@@ -189,10 +188,7 @@ bool EffectsPackage::HandleEventOrMessage(IEvent& event) {
 }
 
 int EffectsPackage::GetStateIndex() const {
-  for (int i = 0; i < kNumStates; ++i) {
-    if (m_machine.GetState() == kStates[i]) return i;
-  }
-  return -1;
+  return LeanStateMachine::IndexInTable(m_machine.GetState(), kStates);
 }
 
 // The two blocks of time slots belong to procedural particle systems' time counters;
@@ -231,9 +227,9 @@ void EffectsPackage::ReadCheckpoint() {
     float time = 0.0f;
     g_GameSettings.SerializeValue(time);
   }
-  const bool savedActive = state >= 0 && state < kNumStates && kStates[state] == &s_state_Active;
-  if (savedActive && m_machine.GetState() != &s_state_Active) OnStart();
-  if (state >= 0 && state < kNumStates) m_machine.SetState(kStates[state]);
+  const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates);
+  if (saved == &s_state_Active && m_machine.GetState() != &s_state_Active) OnStart();
+  if (saved != nullptr) m_machine.SetState(saved);
   m_hasRun = hasRun;
 }
 

@@ -110,7 +110,6 @@ namespace {
 
 const LeanStateMachine::State* const kStates[] = {&GagTrigger::s_state_Inactive, &GagTrigger::s_state_Active,
                                                   &GagTrigger::s_state_Done, &GagTrigger::s_state_Complete};
-constexpr int kNumStates = 4;
 
 }  // namespace
 
@@ -206,10 +205,7 @@ bool GagTrigger::HandleEventOrMessage(IEvent& event) {
 }
 
 int GagTrigger::GetStateIndex() const {
-  for (int i = 0; i < kNumStates; ++i) {
-    if (GetState() == kStates[i]) return i;
-  }
-  return -1;
+  return LeanStateMachine::IndexInTable(GetState(), kStates);
 }
 
 void GagTrigger::SaveState() {
@@ -238,7 +234,7 @@ void GagTrigger::ReadCheckpoint() {
   g_GameSettings.SerializeValue(hasRun);
   float remaining = 0.0f;
   g_GameSettings.SerializeValue(remaining);
-  if (state >= 0 && state < kNumStates) SetState(kStates[state]);
+  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates)) SetState(saved);
   m_hasRun = hasRun;
   EndGag();
   if (remaining > 0.0f) m_waitTimer.Reset(remaining, kWaitTimerExpiredEvent, this);

@@ -34,7 +34,6 @@ namespace {
 const LeanStateMachine::State* const kStates[] = {&WeaponExpertTrigger::s_state_ActiveState,
                                                   &WeaponExpertTrigger::s_state_InactiveState,
                                                   &WeaponExpertTrigger::s_state_PermanentlyDeactivatedState};
-constexpr int kNumStates = 3;
 
 WeaponExpertTrigger& Self(LeanStateMachine::IContext& context) { return static_cast<WeaponExpertTrigger&>(context); }
 
@@ -133,10 +132,7 @@ bool WeaponExpertTrigger::HandleEventOrMessage(IEvent& event) {
 }
 
 int WeaponExpertTrigger::GetStateIndex() const {
-  for (int i = 0; i < kNumStates; ++i) {
-    if (GetState() == kStates[i]) return i;
-  }
-  return -1;
+  return LeanStateMachine::IndexInTable(GetState(), kStates);
 }
 
 void WeaponExpertTrigger::SaveState() {
@@ -163,7 +159,7 @@ void WeaponExpertTrigger::ReadCheckpoint() {
     g_GameSettings.SerializeValue(info.id, 32);
     g_GameSettings.SerializeValue(info.pickedUp);
   }
-  if (state >= 0 && state < kNumStates) SetState(kStates[state]);
+  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates)) SetState(saved);
 }
 
 ICheckpointable* WeaponExpertTrigger::FindByTriggerIndex(int32_t index) {

@@ -31,7 +31,6 @@ namespace {
 const LeanStateMachine::State* const kStates[] = {&WingsMedalTrigger::s_state_ActiveState,
                                                   &WingsMedalTrigger::s_state_InactiveState,
                                                   &WingsMedalTrigger::s_state_PermanentlyDeactivatedState};
-constexpr int kNumStates = 3;
 
 // Tells every listed trigger the message.
 void SendToAll(uint32_t message) {
@@ -101,10 +100,7 @@ bool WingsMedalTrigger::HandleEventOrMessage(IEvent& event) {
 }
 
 int WingsMedalTrigger::GetStateIndex() const {
-  for (int i = 0; i < kNumStates; ++i) {
-    if (GetState() == kStates[i]) return i;
-  }
-  return -1;
+  return LeanStateMachine::IndexInTable(GetState(), kStates);
 }
 
 void WingsMedalTrigger::SaveState() {
@@ -123,7 +119,7 @@ void WingsMedalTrigger::RestoreState(const Command& command) {
 void WingsMedalTrigger::ReadCheckpoint() {
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
-  if (state >= 0 && state < kNumStates) SetState(kStates[state]);
+  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates)) SetState(saved);
 }
 
 ICheckpointable* WingsMedalTrigger::FindByTriggerIndex(int32_t index) {

@@ -17,7 +17,6 @@ SpawnSmartObject& Self(LeanStateMachine::IContext& context) { return static_cast
 // The spawner's states in checkpoint order.
 const LeanStateMachine::State* const kStates[] = {&SpawnSmartObject::s_state_Inactive, &SpawnSmartObject::s_state_Ready,
                                                   &SpawnSmartObject::s_state_Empty};
-constexpr int kNumStates = 3;
 
 }  // namespace
 
@@ -96,10 +95,7 @@ bool SpawnSmartObject::HandleEventOrMessage(IEvent& event) {
 // ---------------------------------------------------------------- checkpoints
 
 int SpawnSmartObject::GetStateIndex() const {
-  for (int i = 0; i < kNumStates; ++i) {
-    if (GetState() == kStates[i]) return i;
-  }
-  return -1;
+  return LeanStateMachine::IndexInTable(GetState(), kStates);
 }
 
 void SpawnSmartObject::SaveState() {
@@ -122,7 +118,7 @@ void SpawnSmartObject::SendRestore(const Command& command) {
 void SpawnSmartObject::ReadCheckpoint() {
   int state = 0;
   g_GameSettings.SerializeValue(state, 32);
-  if (state >= 0 && state < kNumStates) SetState(kStates[state]);
+  if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates)) SetState(saved);
 }
 
 ICheckpointable* SpawnSmartObject::FindByTriggerIndex(int32_t index) {
