@@ -4,12 +4,13 @@
 #include <cstddef>
 
 #include "core/CRC32Private.h"
+#include "core/NameCrc.h"
 #include "platform/arena/ByteSwap.h"
 
 namespace kestrel::core {
 namespace {
 
-constexpr uint32_t kPolynomial = 0xEDB88320u;  // reflected form: bit 0 is the x^31 term
+constexpr uint32_t kPolynomial = kCrc32Polynomial;
 
 using Table = std::array<uint32_t, 256>;
 

@@ -1,4 +1,5 @@
-// Name hashing: ZQ::CRC32 and Vantor::Checksum::CRC32::Compute. The CRC itself is
+// Name hashing: ZQ::CRC32, Vantor::Checksum::CRC32::Compute and the compile-time
+// NameCrc. The CRC itself is
 // the common one, so zlib's crc32 (linked into this program) serves as the reference.
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "core/CRC32.h"
 #include "core/Checksum.h"
+#include "core/NameCrc.h"
 
 namespace {
 
@@ -172,6 +174,37 @@ TEST(Checksum, ComputeCaseInsensitiveClearsBit5OfEveryByte) {
   }
   const uint32_t a = Checksum::Compute("a", 0, false);
   EXPECT_EQ(Checksum::Compute("1", a, false), CRC32::CalcMem(a1, 2, 0));
+}
+
+// The compiler's CRC of a name and the run-time one agree, whichever letters, digits,
+// punctuation and bytes above 0x7F the name holds; the ids the game compares are these.
+TEST(NameCrc, EqualsCalcStringAndCalcIStringOnEveryName) {
+  struct Case {
+    const char* text;
+    uint32_t crc;
+    uint32_t crcIgnoringCase;
+  };
+  static constexpr Case kCases[] = {
+      {"", NameCrc(""), NameCrcIgnoringCase("")},
+      {"a", NameCrc("a"), NameCrcIgnoringCase("a")},
+      {"Activate", NameCrc("Activate"), NameCrcIgnoringCase("Activate")},
+      {"DisablePermanently", NameCrc("DisablePermanently"), NameCrcIgnoringCase("DisablePermanently")},
+      {"OnActivate", NameCrc("OnActivate"), NameCrcIgnoringCase("OnActivate")},
+      {"value", NameCrc("value"), NameCrcIgnoringCase("value")},
+      {"GROUP_Jumpmaster", NameCrc("GROUP_Jumpmaster"), NameCrcIgnoringCase("GROUP_Jumpmaster")},
+      {"MiXeD_Case-09 @[`{", NameCrc("MiXeD_Case-09 @[`{"), NameCrcIgnoringCase("MiXeD_Case-09 @[`{")},
+      {"caf\xE9\xFF", NameCrc("caf\xE9\xFF"), NameCrcIgnoringCase("caf\xE9\xFF")},
+      {"The quick brown fox jumps over the lazy dog", NameCrc("The quick brown fox jumps over the lazy dog"),
+       NameCrcIgnoringCase("The quick brown fox jumps over the lazy dog")},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.crc, CRC32::CalcString(c.text));
+    EXPECT_EQ(c.crcIgnoringCase, CRC32::CalcIString(c.text));
+    EXPECT_EQ(c.crc, ZlibCrc(c.text));
+  }
+  static_assert(NameCrc("Activate") == 0x4F1066FBu && NameCrc("123456789") == 0xCBF43926u);
+  static_assert(NameCrcIgnoringCase("value") == NameCrc("VALUE"));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@
 
 namespace {
 
-uint32_t NameCrc(const char* text) { return ZQ::CRC32::CalcString(text); }
+uint32_t CalcStringOf(const char* text) { return ZQ::CRC32::CalcString(text); }
 
 // The pools the step builds, in the order the list of all pools holds them from its
 // head: the step links each new pool in front of the ones before it.
@@ -76,10 +76,10 @@ TEST(ObjectClassRegistrations, StartUpLeavesEveryRegistrationInPlaceAndTheObject
   ObjectClassRegistrations::StartUp();
   ASSERT_TRUE(ObjectClassRegistrations::HasStartedUp());
   EXPECT_NEAR(DEFAULT_HALF_HFOV_WIDE, 43.0335f, 1e-4f);
-  EXPECT_EQ(ResourceManager::EnemyWeaponHandler::sDroppedPlayerWeaponFieldID, NameCrc("DroppedPlayerWeapon"));
+  EXPECT_EQ(ResourceManager::EnemyWeaponHandler::sDroppedPlayerWeaponFieldID, CalcStringOf("DroppedPlayerWeapon"));
   using Vehicle = ResourceManager::VehicleDataHandler;
-  EXPECT_EQ(Vehicle::GetFieldId(Vehicle::kVehicleType), NameCrc("VehicleType"));
-  EXPECT_EQ(Vehicle::GetFieldId(Vehicle::kEnginePitchMultiplier), NameCrc("enginePitchMultiplier"));
+  EXPECT_EQ(Vehicle::GetFieldId(Vehicle::kVehicleType), CalcStringOf("VehicleType"));
+  EXPECT_EQ(Vehicle::GetFieldId(Vehicle::kEnginePitchMultiplier), CalcStringOf("enginePitchMultiplier"));
 
   const std::vector<GameObjectFactory*> pools = StepPoolsFromTheHead();
   const GameObjectFactory* entry = GameObjectFactory::GetList();
@@ -95,10 +95,10 @@ TEST(ObjectClassRegistrations, StartUpLeavesEveryRegistrationInPlaceAndTheObject
 
   EXPECT_EQ(CSimNodeFactory::FindConstructor(SoldierObjectFactory::kTypeId), &g_SoldierObjectFactory);
   EXPECT_TRUE(SoldierObjectFactory::Definitions().empty());
-  EXPECT_EQ(PropertyCreationCallbackObject::Find(NameCrc("CameraAttachNode")),
+  EXPECT_EQ(PropertyCreationCallbackObject::Find(CalcStringOf("CameraAttachNode")),
             &CameraAttachNode::LoadCameraAttachNodePropertiesTrigger);
-  EXPECT_EQ(PropertyCreationCallbackObject::Find(NameCrc("WheeledVehicle")), &VehicleFactory::WheeledVehicleCreationCallback);
-  EXPECT_EQ(PropertyCreationCallbackObject::Find(NameCrc("TreadedVehicle")), &VehicleFactory::TreadedVehicleCreationCallback);
+  EXPECT_EQ(PropertyCreationCallbackObject::Find(CalcStringOf("WheeledVehicle")), &VehicleFactory::WheeledVehicleCreationCallback);
+  EXPECT_EQ(PropertyCreationCallbackObject::Find(CalcStringOf("TreadedVehicle")), &VehicleFactory::TreadedVehicleCreationCallback);
   const BSObjectClassInfo* wheeled = BSObjectClassInfo::Find(0x9620BCFB);
   const BSObjectClassInfo* treaded = BSObjectClassInfo::Find(0xC7176AAA);
   ASSERT_NE(wheeled, nullptr);
@@ -134,7 +134,7 @@ TEST(ObjectClassRegistrations, ShutdownUnlinksThePoolsAndRemovesTheRegistrations
   EXPECT_FALSE(ObjectClassRegistrations::HasStartedUp());
   for (GameObjectFactory* pool : pools) EXPECT_FALSE(InPoolList(pool));
   EXPECT_EQ(CSimNodeFactory::FindConstructor(SoldierObjectFactory::kTypeId), nullptr);
-  EXPECT_EQ(PropertyCreationCallbackObject::Find(NameCrc("CameraAttachNode")), nullptr);
+  EXPECT_EQ(PropertyCreationCallbackObject::Find(CalcStringOf("CameraAttachNode")), nullptr);
   EXPECT_EQ(BSObjectClassInfo::Find(0x9620BCFB), nullptr);
   ObjectClassRegistrations::StartUp();
   EXPECT_TRUE(InPoolList(&CWeaponFactory::GetPool()));
