@@ -10,10 +10,12 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
+
 namespace ArchetypeField {
-constexpr uint32_t kType = 0xBC5EB9F4;  // CRC-32 of "ArchetypeType"
+constexpr uint32_t kType = NameCrc("ArchetypeType");
 constexpr uint32_t kMaxHealth = 0xC514D0A5;
-constexpr uint32_t kCanGoProne = 0x1C78FDFC;
+constexpr uint32_t kCanGoProne = NameCrc("CanGoProne");
 constexpr uint32_t kNemesis = 0xBC3435E0;
 constexpr uint32_t kFlag = 0x94BB8E51;
 constexpr uint32_t kTargetingRange = 0x6F3410F9;
@@ -22,7 +24,7 @@ constexpr uint32_t kBurstMax = 0x080CF4ED;
 constexpr uint32_t kThrowIntervalMin = 0xBFA002CD;
 constexpr uint32_t kThrowIntervalMax = 0x83AD3D94;
 constexpr uint32_t kThrowRange = 0xCBC5A008;
-constexpr uint32_t kValue1 = 0xCD4F3ED3;
+constexpr uint32_t kValue1 = NameCrc("HearingRadius");
 constexpr uint32_t kFieldOfView = 0x98960287;  // the full view angle, degrees
 constexpr uint32_t kAccuracy[4] = {0x6AEB798E, 0x6A3361D5, 0x6DFC09BE, 0xF06FC472};
 constexpr uint32_t kValue2 = 0xFDE92222;

@@ -17,6 +17,7 @@
 #include "script/BSObject.h"
 #include "script/BSObjectClassInfo.h"
 #include "script/BSUtil.h"
+#include "script/ScriptMessages.h"
 #include "script/TriggerObject.h"
 
 using Transition = LeanStateMachine::Transition;
@@ -25,7 +26,7 @@ const Transition Gps::s_activeTransitions[] = {
     {kAttachPlayerEvent, nullptr, &s_state_Active, &Action_AttachPlayer},
     {kDetachPlayerEvent, nullptr, &s_state_Active, &Action_DetachPlayer},
     {kSuicideEvent, nullptr, &s_state_Active, &Action_SquadSuicide},
-    {kVanishEvent, nullptr, &s_state_Active, &Action_SquadVanish},
+    {ScriptMessage::kVanish, nullptr, &s_state_Active, &Action_SquadVanish},
     {kSendBackToSpawnerEvent, nullptr, &s_state_Active, &Action_SquadSendBackToSpawner},
     {kSendToSquadEvent, nullptr, &s_state_Active, &Action_SquadSendToSquad},
     {},

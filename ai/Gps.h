@@ -14,6 +14,7 @@
 #include "ai/GpsBehavior.h"
 #include "ai/ObjectiveController.h"
 #include "core/CVector3.h"
+#include "core/NameCrc.h"
 #include "game/LeanStateMachine.h"
 
 class BSObject;
@@ -27,7 +28,7 @@ class Gps : public LeanStateMachine, public LeanStateMachine::IContext {
   using IContext = LeanStateMachine::IContext;
   static constexpr int32_t kMaxMembers = 20;
   // The script class "Squad" (its CRC-32).
-  static constexpr uint32_t kClassId = 0x0E11D0E3;
+  static constexpr uint32_t kClassId = NameCrc("Squad");
 
   // Commands: 0 none; 1-7 an objective point's formation value; 8-10 the player's
   // (10 carries a position).
@@ -42,7 +43,6 @@ class Gps : public LeanStateMachine, public LeanStateMachine::IContext {
   static constexpr uint32_t kAttachPlayerEvent = 0xD5A39806;
   static constexpr uint32_t kDetachPlayerEvent = 0x3D7B1B0C;
   static constexpr uint32_t kSuicideEvent = 0xBD5A5DA6;
-  static constexpr uint32_t kVanishEvent = 0x14C3A774;
   static constexpr uint32_t kSendBackToSpawnerEvent = 0xAE49A33A;
   // Its data points at the 32-bit id of the squad the members join.
   static constexpr uint32_t kSendToSquadEvent = 0xC34DB71B;

@@ -7,6 +7,7 @@
 #include "ai/SoldierAI.h"
 #include "ai/TargetableObject.h"
 #include "audio/GameSoundEvents.h"
+#include "core/GameTicks.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
@@ -14,6 +15,7 @@
 #include "scene/CScene.h"
 #include "script/BSObjectClassInfo.h"
 #include "script/BSUtil.h"
+#include "script/ScriptMessages.h"
 
 namespace AI::RuntimeRig {
 
@@ -21,19 +23,19 @@ using Transition = LeanStateMachine::Transition;
 using State = LeanStateMachine::State;
 
 const Transition ICSPoint::s_inactiveTransitions[] = {
-    {kLevelStartEvent, nullptr, &s_state_Inactive, &Action_OnInit},
-    {kActivateMessage, nullptr, &s_state_Active, &Action_OnActivate},
-    {kDisableMessage, nullptr, &s_state_Disabled, &Action_OnDeactivate},
+    {ScriptEvent::kLevelStart, nullptr, &s_state_Inactive, &Action_OnInit},
+    {ScriptMessage::kActivate, nullptr, &s_state_Active, &Action_OnActivate},
+    {ScriptMessage::kDisable, nullptr, &s_state_Disabled, &Action_OnDeactivate},
     {},
 };
 
 const Transition ICSPoint::s_activeTransitions[] = {
-    {kDeactivateMessage, nullptr, &s_state_Inactive, &Action_OnDeactivate},
-    {kDisableMessage, nullptr, &s_state_Disabled, &Action_OnDeactivate},
+    {ScriptMessage::kDeactivate, nullptr, &s_state_Inactive, &Action_OnDeactivate},
+    {ScriptMessage::kDisable, nullptr, &s_state_Disabled, &Action_OnDeactivate},
     {RigEnterEvent::kUID, nullptr, &s_state_Active, &Action_OnNpcEnterICS},
     {RigExitEvent::kUID, nullptr, &s_state_Active, &Action_OnNpcExitICS},
     {QueryICSEvent::kUID, nullptr, &s_state_Active, &Action_OnQueryIcs},
-    {kPlayMessage, nullptr, &s_state_Active, &Action_OnPlay},
+    {ScriptMessage::kPlay, nullptr, &s_state_Active, &Action_OnPlay},
     {kRigEventMessages[0], nullptr, &s_state_Active, &Action_OnEvent<0>},
     {kRigEventMessages[1], nullptr, &s_state_Active, &Action_OnEvent<1>},
     {kRigEventMessages[2], nullptr, &s_state_Active, &Action_OnEvent<2>},
@@ -72,7 +74,7 @@ ICSPoint::~ICSPoint() {
 }
 
 bool ICSPoint::HandleEventOrMessage(IEvent& event) {
-  if (event.GetUID() == kRestoreEvent) {
+  if (event.GetUID() == ScriptEvent::kRestore) {
     const BSScriptEvent* scriptEvent = event.AsBSScriptEvent();
     if (scriptEvent != nullptr && scriptEvent->GetPayload() != nullptr)
       ReadCheckpoint(*static_cast<const Command*>(scriptEvent->GetPayload()));
@@ -127,7 +129,7 @@ void ICSPoint::Deactivate() {
 
 void ICSPoint::ResetTimer(float delay) {
   if (m_oneShot || delay <= 0.0f) return;
-  m_timer.Reset(delay, kActivateMessage, this);
+  m_timer.Reset(delay, ScriptMessage::kActivate, this);
 }
 
 void ICSPoint::OwnedRigDestroyed(IRigInstance* rig) {
@@ -181,7 +183,7 @@ void ICSPoint::Action_OnInit(IContext& context, const IEvent&, const Transition&
   point.m_lipSync = property.GetInt(kLipSyncField) != 0;
   point.m_reactivationDelay = property.GetFloat(kReactivationDelayField) * kTicksPerSecond;
   point.m_headTracking = 1;
-  if (property.GetInt(kActivateAtStartField) != 0) point.FireAtSelf(kActivateMessage, nullptr);
+  if (property.GetInt(kActivateAtStartField) != 0) point.FireAtSelf(ScriptMessage::kActivate, nullptr);
 }
 
 void ICSPoint::Action_OnActivate(IContext& context, const IEvent&, const Transition&) { Of(context).Activate(); }
@@ -205,9 +207,9 @@ void ICSPoint::Action_OnNpcExitICS(IContext& context, const IEvent& event, const
   if (static_cast<const RigExitEvent&>(event).GetObject() == nullptr) point.m_soldier = nullptr;
   point.RunReaction(kExitReaction);
   if (point.m_oneShot) {
-    point.FireAtSelf(kDisableMessage, nullptr);
+    point.FireAtSelf(ScriptMessage::kDisable, nullptr);
   } else if (point.m_reactivationDelay > 0.0f) {
-    point.FireAtSelf(kDeactivateMessage, nullptr);
+    point.FireAtSelf(ScriptMessage::kDeactivate, nullptr);
   }
   if (point.m_waitForPlay) point.m_waitingForPlay = true;
   point.ReleaseSoldier();
@@ -237,7 +239,7 @@ void ICSPoint::SaveState() {
 
 void ICSPoint::RestoreState(const Command& command) {
   Command copy = command;
-  FireAtSelf(kRestoreEvent, &copy);
+  FireAtSelf(ScriptEvent::kRestore, &copy);
 }
 
 void ICSPoint::ReadCheckpoint(const Command&) {

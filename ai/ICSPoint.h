@@ -15,6 +15,7 @@
 
 #include "ai/IRigInstance.h"
 #include "core/CVector3.h"
+#include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
 #include "game/Timer.h"
 #include "objects/HeadLip.h"
@@ -31,27 +32,21 @@ class ICSPoint : public LSMContextBase<LeanStateMachine>,
                  public HeadLip::ILookAtSource {
  public:
   // The script class "ICSPoint" (its CRC-32), also its restore handler id.
-  static constexpr uint32_t kClassId = 0x1C4F382F;
+  static constexpr uint32_t kClassId = NameCrc("ICSPoint");
   static constexpr uint32_t kRestoreHandlerId = kClassId;
 
   // Events and messages.
-  static constexpr uint32_t kLevelStartEvent = 1;
-  static constexpr uint32_t kRestoreEvent = 96;
-  static constexpr uint32_t kActivateMessage = 0x4F1066FB;
-  static constexpr uint32_t kDeactivateMessage = 0xB16BD083;
-  static constexpr uint32_t kDisableMessage = 0x80F874CD;
-  static constexpr uint32_t kPlayMessage = 0xFEBB7184;
   static constexpr uint32_t kRigEventMessages[5] = {0xE8869A14, 0x718FCBAE, 0x0688FB38, 0x98EC6E9B, 0xEFEB5E0D};
 
   // Properties of the placed point.
-  static constexpr uint32_t kRigDefinitionField = 0x7369CABC;  // text: the rig definition's file name
-  static constexpr uint32_t kOneShotField = 0x6672B460;
-  static constexpr uint32_t kLoopField = 0x016DB2D0;
-  static constexpr uint32_t kWaitForPlayField = 0x5E695E6B;
-  static constexpr uint32_t kLipSyncField = 0x65B3FB76;
+  static constexpr uint32_t kRigDefinitionField = NameCrc("RuntimeRig");  // text: the rig definition's file name
+  static constexpr uint32_t kOneShotField = NameCrc("OneShot");
+  static constexpr uint32_t kLoopField = NameCrc("Loop");
+  static constexpr uint32_t kWaitForPlayField = NameCrc("WaitForPlay");
+  static constexpr uint32_t kLipSyncField = NameCrc("LipSync");
   static constexpr uint32_t kReactivationDelayField = 0x9BDB212C;  // float, seconds
-  static constexpr uint32_t kActivateAtStartField = 0x3543808E;
-  static constexpr uint32_t kGroupFilterField = 0x78685A2B;  // list of broadcast groups
+  static constexpr uint32_t kActivateAtStartField = NameCrc("StartActive");
+  static constexpr uint32_t kGroupFilterField = NameCrc("Filter");  // list of broadcast groups
   // One reaction: its message list, its group list and its sound alias.
   struct Reaction {
     uint32_t messages, groups, sound;
@@ -63,9 +58,6 @@ class ICSPoint : public LSMContextBase<LeanStateMachine>,
                                                     {0x5E19172C, 0xF2C16194, 0x877C13C4},
                                                     {0x3A787AE5, 0x37665F1A, 0x42DB2D4A},
                                                     {755199654u, 0x911154AE, 0xE4AC26FE}};
-
-  // Script timer ticks per second.
-  static constexpr float kTicksPerSecond = 59.94f;
 
   static const LeanStateMachine::State s_state_Inactive;
   static const LeanStateMachine::State s_state_Active;

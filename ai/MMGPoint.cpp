@@ -10,15 +10,18 @@
 #include "ai/RigPointEvents.h"
 #include "ai/SoldierAI.h"
 #include "core/CRC32.h"
+#include "core/GameTicks.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
 #include "objects/CWeapon.h"
 #include "objects/StaticObjectFactory.h"
+#include "player/CSAList.h"
 #include "player/Player.h"
 #include "scene/CScene.h"
 #include "script/BSObjectClassInfo.h"
 #include "script/BSUtil.h"
+#include "script/ScriptMessages.h"
 
 namespace AI::RuntimeRig {
 
@@ -26,22 +29,22 @@ using Transition = LeanStateMachine::Transition;
 using State = LeanStateMachine::State;
 
 const Transition MMGPoint::s_inactiveTransitions[] = {
-    {kLevelStartEvent, nullptr, &s_state_Inactive, &Action_OnInit},
-    {kActivateMessage, nullptr, &s_state_Active, &Action_OnActivate},
-    {kDisableMessage, nullptr, &s_state_Disabled, &Action_OnDeactivate},
-    {kDeactivateMessage, nullptr, &s_state_Disabled, &Action_OnDeactivate},
+    {ScriptEvent::kLevelStart, nullptr, &s_state_Inactive, &Action_OnInit},
+    {ScriptMessage::kActivate, nullptr, &s_state_Active, &Action_OnActivate},
+    {ScriptMessage::kDisable, nullptr, &s_state_Disabled, &Action_OnDeactivate},
+    {ScriptMessage::kDeactivate, nullptr, &s_state_Disabled, &Action_OnDeactivate},
     {},
 };
 
 const Transition MMGPoint::s_activeTransitions[] = {
-    {kDeactivateMessage, nullptr, &s_state_Inactive, &Action_OnDeactivate},
-    {kDisableMessage, nullptr, &s_state_Inactive, &Action_OnDisable},
+    {ScriptMessage::kDeactivate, nullptr, &s_state_Inactive, &Action_OnDeactivate},
+    {ScriptMessage::kDisable, nullptr, &s_state_Inactive, &Action_OnDisable},
     {RigLockEvent::kUID, nullptr, &s_state_Active, &Action_OnLockMMG},
     {RigEnterEvent::kUID, nullptr, &s_state_Mounted, &Action_OnNpcEnterMMG},
     {QueryMMGEvent::kUID, nullptr, &s_state_Active, &Action_OnQueryMMG},
     {kEnterVolumeEvent, nullptr, &s_state_Active, &Action_OnPlayerEnterVolume},
     {kExitVolumeEvent, nullptr, &s_state_Active, &Action_OnPlayerExitVolume},
-    {kMountMessage, &Guard_CheckCanMount, &s_state_Mounted, &Action_OnMount},
+    {ScriptMessage::kMount, &Guard_CheckCanMount, &s_state_Mounted, &Action_OnMount},
     {},
 };
 
@@ -49,10 +52,10 @@ const Transition MMGPoint::s_mountedTransitions[] = {
     {QueryMMGEvent::kUID, nullptr, &s_state_Mounted, &Action_OnQueryMMG},
     {RigUnlockEvent::kUID, nullptr, &s_state_Mounted, &Action_OnUnlockMMG},
     {RigExitEvent::kUID, nullptr, &s_state_Active, &Action_OnNpcExitMMG},
-    {kPlayerDeathMessage, nullptr, &s_state_Active, &Action_OnPlayerDeath},
+    {ScriptMessage::kPlayerDeath, nullptr, &s_state_Active, &Action_OnPlayerDeath},
     {kEnterVolumeEvent, nullptr, &s_state_Mounted, &Action_OnPlayerEnterVolume},
     {kExitVolumeEvent, nullptr, &s_state_Mounted, &Action_OnPlayerExitVolume},
-    {kDismountMessage, &Guard_CheckCanDismount, &s_state_Active, &Action_OnDismount},
+    {ScriptMessage::kDismount, &Guard_CheckCanDismount, &s_state_Active, &Action_OnDismount},
     {},
 };
 
@@ -96,7 +99,7 @@ MMGPoint::~MMGPoint() {
 }
 
 bool MMGPoint::HandleEventOrMessage(IEvent& event) {
-  if (event.GetUID() == kRestoreEvent) ReadCheckpoint();
+  if (event.GetUID() == ScriptEvent::kRestore) ReadCheckpoint();
   return LeanStateMachine::HandleEventOrMessage(event);
 }
 
@@ -197,7 +200,7 @@ void MMGPoint::AddCSA(int index) {
   CMatrix matrix(true);
   if (GetTrigger() != nullptr) GetTrigger()->GetMatrix(matrix);
   // The prompt's text is the string-table entry kPromptText, which the HUD looks up.
-  CSAEntry entry(static_cast<int32_t>(GetPromptId()), kPromptPriority, "", kPromptIcon, true, true, kPromptType,
+  CSAEntry entry(static_cast<int32_t>(GetPromptId()), kPromptPriority, "", CSAEntry::kGunPromptIcon, true, true, kPromptType,
                  matrix.GetPos(), matrix.GetFront() * -1.0f, 0.0f, m_object);
   entry.coneCosine = kPromptConeCosine;
   player->AddCSA(entry);
@@ -224,7 +227,7 @@ void MMGPoint::RemoveAllCSA() {
 void MMGPoint::NPCMount(IAgentBody& soldier) {
   const float heading = m_rig != nullptr ? m_rig->GetOrientation() : 0.0f;
   const uint32_t gun = m_definition != nullptr ? static_cast<uint32_t>(m_definition->enemyGun) : 0;
-  soldier.MountGun(gun, kGunJoint, kGunGrip, CVector3(-std::sin(heading), std::cos(heading), 0.0f));
+  soldier.MountGun(gun, kGunJoint, CWeapon::kHandGrip, CVector3(-std::sin(heading), std::cos(heading), 0.0f));
   if (soldier.GetAgent().GetTeam() == 2) EncounterManager::RegisterAxisMMGMounted();
 }
 
@@ -266,7 +269,7 @@ void MMGPoint::Action_OnInit(IContext& context, const IEvent&, const Transition&
   point.m_attachValues[0] = property.GetFloat(kAttachValueFields[0]);
   point.m_attachValues[1] = property.GetFloat(kAttachValueFields[1]);
   point.m_reloadReport = property.GetInt(kReloadReportField) != 0;
-  if (property.GetInt(kActivateAtStartField) != 0) point.FireAtSelf(kActivateMessage, nullptr);
+  if (property.GetInt(kActivateAtStartField) != 0) point.FireAtSelf(ScriptMessage::kActivate, nullptr);
 }
 
 void MMGPoint::Action_OnActivate(IContext& context, const IEvent&, const Transition&) {
@@ -411,7 +414,7 @@ void MMGPoint::SaveState() {
 
 void MMGPoint::RestoreState(const Command& command) {
   Command copy = command;
-  FireAtSelf(kRestoreEvent, &copy);
+  FireAtSelf(ScriptEvent::kRestore, &copy);
 }
 
 void MMGPoint::ReadCheckpoint() {

@@ -15,10 +15,12 @@
 
 #include "ai/IRigInstance.h"
 #include "core/CVector3.h"
+#include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
 #include "objects/CStaticObject.h"
 #include "scene/ISubject.h"
 #include "script/LSMContextBase.h"
+#include "script/ScriptMessages.h"
 
 class IAgentBody;
 class FlexPropList;
@@ -32,32 +34,23 @@ struct MMGDefinition;
 class MMGPoint : public LSMContextBase<LeanStateMachine>, public ICheckpointable, public IRigOwner {
  public:
   // The script class "MMGPoint" (its CRC-32), also its restore handler id.
-  static constexpr uint32_t kClassId = 0x507D0D05;
+  static constexpr uint32_t kClassId = NameCrc("MMGPoint");
   static constexpr uint32_t kRestoreHandlerId = kClassId;
 
-  // Events and messages.
-  static constexpr uint32_t kLevelStartEvent = 1;
-  static constexpr uint32_t kRestoreEvent = 96;
   // A node entering and leaving the point's volume; the event's data is the node.
-  static constexpr uint32_t kEnterVolumeEvent = 80;
-  static constexpr uint32_t kExitVolumeEvent = 81;
-  static constexpr uint32_t kActivateMessage = 0x4F1066FB;
-  static constexpr uint32_t kDeactivateMessage = 0xB16BD083;
-  static constexpr uint32_t kDisableMessage = 0x80F874CD;
-  static constexpr uint32_t kMountMessage = 0xFB28D507;
-  static constexpr uint32_t kDismountMessage = 0xA7A66839;
-  static constexpr uint32_t kPlayerDeathMessage = 0x5F2555D5;
+  static constexpr uint32_t kEnterVolumeEvent = ScriptEvent::kPlayerEnter;
+  static constexpr uint32_t kExitVolumeEvent = ScriptEvent::kPlayerLeave;
 
   // Properties of the placed point.
-  static constexpr uint32_t kDefinitionField = 0x276D2C08;  // text: the definition's file name
+  static constexpr uint32_t kDefinitionField = NameCrc("Definition");  // text: the definition's file name
   static constexpr uint32_t kReloadReportField = 0x7140E6F5;
   static constexpr uint32_t kHorizontalPositiveField = 0x792B3BA2;
   static constexpr uint32_t kHorizontalNegativeField = 0xCF781266;
   static constexpr uint32_t kVerticalPositiveField = 0xF44D9057;
   static constexpr uint32_t kVerticalNegativeField = 0x7187C9BC;
   static constexpr uint32_t kAttachValueFields[2] = {0x5A5FC396, 0xC5AF0932};
-  static constexpr uint32_t kActivateAtStartField = 0x3543808E;
-  static constexpr uint32_t kGroupFilterField = 0x78685A2B;
+  static constexpr uint32_t kActivateAtStartField = NameCrc("StartActive");
+  static constexpr uint32_t kGroupFilterField = NameCrc("Filter");
   // A message set: its message list, its group list and the flag that makes it one-shot.
   struct MessageSet {
     uint32_t messages, groups, oneShot;
@@ -71,13 +64,10 @@ class MMGPoint : public LSMContextBase<LeanStateMachine>, public ICheckpointable
   // The mount prompt.
   static constexpr int32_t kPromptPriority = 6;
   static constexpr int32_t kPromptType = 7;
-  static constexpr uint32_t kPromptIcon = 0x3E4467B9;
   static constexpr uint32_t kPromptText = 0xA4DC7863;
   static constexpr float kPromptConeCosine = 0.5f;  // 60 degrees
   // The soldier's weapon joint on the gun and the weapon's grip.
   static constexpr const char* kGunJoint = "JO_csw";
-  static constexpr uint32_t kGunGrip = 0x4C83C769;
-  static constexpr float kTicksPerSecond = 59.94f;
   static constexpr int kMaxPlayers = 32;
 
   static const LeanStateMachine::State s_state_Inactive;

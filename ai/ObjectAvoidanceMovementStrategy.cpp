@@ -18,7 +18,7 @@ using AvoidanceList = orvo_std::list<ObjectToAvoid>;
 
 // The registry's nodes come in blocks of this many.
 constexpr uint32_t kNodesPerBlock = 7;
-constexpr float kQuarterTurn = 0.7853982f;
+constexpr float kQuarterTurn = kestrel::core::kQuarterPi;
 constexpr float kCosQuarterTurn = 0.70710677f;
 constexpr float kHalfDegree = 0.0087266f;
 // Probes run this far above the ground (the first ray, then the redirection probes).

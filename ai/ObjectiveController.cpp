@@ -5,7 +5,9 @@
 #include "core/Print.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
+#include "objects/LODManager.h"
 #include "scene/CScene.h"
+#include "script/ScriptMessages.h"
 #include "script/TriggerObject.h"
 
 namespace AI {
@@ -47,10 +49,10 @@ void ObjectiveController::SetCurrentObjPointByID(uint32_t id) {
   m_current = point;
   m_objectiveChanged = true;
   if (old != nullptr) {
-    SimpleEvent deactivate(ObjectivePoint::kDeactivateMessage);
+    SimpleEvent deactivate(ScriptMessage::kDeactivate);
     old->HandleEventOrMessage(deactivate);
   }
-  SimpleEvent activate(ObjectivePoint::kActivateMessage);
+  SimpleEvent activate(ScriptMessage::kActivate);
   point->HandleEventOrMessage(activate);
 }
 
@@ -95,7 +97,7 @@ int32_t ObjectiveController::GetIdleStance() const { return m_current != nullptr
 uint32_t ObjectiveController::GetFormation() const { return m_current != nullptr ? m_current->GetFormation() : 0; }
 
 uint32_t ObjectiveController::GetAILODSetting() const {
-  return m_current != nullptr ? m_current->GetAILODSetting() : kNoPointAILODSetting;
+  return m_current != nullptr ? m_current->GetAILODSetting() : LODController::kSettingAll;
 }
 
 bool ObjectiveController::DoesTargetGroupMatch(const FlexPropList* list) const {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/CVector3.h"
+#include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
 
 class FlexPropList;
@@ -20,8 +21,7 @@ class ObjectiveController : public ICheckpointable {
  public:
   static constexpr int32_t kMaxPoints = 80;
   // The CRC-32 of "ObjectiveController".
-  static constexpr uint32_t kRestoreHandlerId = 0x176618BC;
-  static constexpr uint32_t kNoPointAILODSetting = 0x6E5D84F9;
+  static constexpr uint32_t kRestoreHandlerId = NameCrc("ObjectiveController");
 
   // Registers the restore handler (start-up; again is harmless).
   static void InitClass();

@@ -3,10 +3,12 @@
 #include "ai/ObjectiveController.h"
 #include "ai/ObjectiveManager.h"
 #include "ai/ObjectivePointFields.h"
+#include "core/GameTicks.h"
 #include "core/Print.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "script/BSObjectClassInfo.h"
+#include "script/ScriptMessages.h"
 
 namespace AI {
 
@@ -15,39 +17,39 @@ using State = LeanStateMachine::State;
 namespace Field = ObjectivePointField;
 
 const Transition ObjectivePoint::s_listeningTransitions[] = {
-    {kSilenceMessage, nullptr, &s_state_Deaf, nullptr},
+    {ScriptMessage::kDisablePermanently, nullptr, &s_state_Deaf, nullptr},
     {},
 };
 const Transition ObjectivePoint::s_unInitializedTransitions[] = {
-    {kLevelStartEvent, nullptr, &s_state_Enabled, &Action_OnInit},
+    {ScriptEvent::kLevelStart, nullptr, &s_state_Enabled, &Action_OnInit},
     {},
 };
 const Transition ObjectivePoint::s_disabledTransitions[] = {
-    {kEnableMessage, nullptr, &s_state_Enabled, nullptr},
+    {ScriptMessage::kEnable, nullptr, &s_state_Enabled, nullptr},
     {},
 };
 const Transition ObjectivePoint::s_enabledTransitions[] = {
-    {kDisableMessage, nullptr, &s_state_Disabled, nullptr},
+    {ScriptMessage::kDisable, nullptr, &s_state_Disabled, nullptr},
     {},
 };
 const Transition ObjectivePoint::s_inactiveTransitions[] = {
-    {kActivateMessage, nullptr, &s_state_Active, &Action_OnActivate},
+    {ScriptMessage::kActivate, nullptr, &s_state_Active, &Action_OnActivate},
     {},
 };
 const Transition ObjectivePoint::s_activeTransitions[] = {
-    {kDeactivateMessage, nullptr, &s_state_Inactive, &Action_CancelWaitTimer},
+    {ScriptMessage::kDeactivate, nullptr, &s_state_Inactive, &Action_CancelWaitTimer},
     {kObjectiveReachedEvent, nullptr, &s_state_ObjectiveReached, &Action_OnObjectiveReached},
     {},
 };
 const Transition ObjectivePoint::s_reachedTransitions[] = {
-    {kActivateMessage, nullptr, &s_state_Active, &Action_OnActivate},
-    {kDeactivateMessage, nullptr, &s_state_Inactive, &Action_CancelWaitTimer},
-    {kWaitTimerExpiredEvent, nullptr, &s_state_WaitTimerExpired, &Action_OnWaitTimerExpired},
+    {ScriptMessage::kActivate, nullptr, &s_state_Active, &Action_OnActivate},
+    {ScriptMessage::kDeactivate, nullptr, &s_state_Inactive, &Action_CancelWaitTimer},
+    {ScriptMessage::kWaitTimerExpired, nullptr, &s_state_WaitTimerExpired, &Action_OnWaitTimerExpired},
     {},
 };
 const Transition ObjectivePoint::s_expiredTransitions[] = {
-    {kActivateMessage, nullptr, &s_state_Active, &Action_OnActivate},
-    {kDeactivateMessage, nullptr, &s_state_Inactive, &Action_CancelWaitTimer},
+    {ScriptMessage::kActivate, nullptr, &s_state_Active, &Action_OnActivate},
+    {ScriptMessage::kDeactivate, nullptr, &s_state_Inactive, &Action_CancelWaitTimer},
     {},
 };
 
@@ -102,7 +104,7 @@ ObjectivePoint::~ObjectivePoint() {
 }
 
 bool ObjectivePoint::HandleEventOrMessage(IEvent& event) {
-  if (event.GetUID() == kRestoreEvent) ReadCheckpoint();
+  if (event.GetUID() == ScriptEvent::kRestore) ReadCheckpoint();
   return LeanStateMachine::HandleEventOrMessage(event);
 }
 
@@ -162,7 +164,7 @@ void ObjectivePoint::ObjectiveReached() {
   BSSendMessagesToGroups(messages, groups, m_object);
   if (m_nextId == 0) return;
   if (m_waitTime != 0) {
-    m_timer.Reset(static_cast<float>(m_waitTime) * kTicksPerSecond, kWaitTimerExpiredEvent, this);
+    m_timer.Reset(static_cast<float>(m_waitTime) * kTicksPerSecond, ScriptMessage::kWaitTimerExpired, this);
   } else if (m_controller != nullptr) {
     m_controller->SetCurrentObjPointByID(m_nextId);
   }
@@ -240,7 +242,7 @@ void ObjectivePoint::SaveState() {
 
 void ObjectivePoint::RestoreState(const Command& command) {
   Command copy = command;
-  FireAtSelf(kRestoreEvent, &copy);
+  FireAtSelf(ScriptEvent::kRestore, &copy);
 }
 
 // A state index outside the table keeps the current state (the values are read all
@@ -256,7 +258,7 @@ void ObjectivePoint::ReadCheckpoint() {
     PRINT_string(PRINT_CHANNEL_ALERT, "ObjectivePoint %s: checkpoint state %d is not a state; kept\n", GetName(),
                  state);
   }
-  m_timer.Reset(timeLeft, kWaitTimerExpiredEvent, this);
+  m_timer.Reset(timeLeft, ScriptMessage::kWaitTimerExpired, this);
 }
 
 ICheckpointable* ObjectivePoint::FindByTriggerIndex(int32_t index) {

@@ -15,8 +15,10 @@
 
 #include "ai/ObjectivePointFields.h"
 #include "core/CVector3.h"
+#include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
 #include "game/Timer.h"
+#include "objects/LODManager.h"
 #include "script/LSMContextBase.h"
 
 class FlexPropList;
@@ -45,21 +47,12 @@ class ObjectivePoint : public LSMContextBase<LeanStateMachine>, public ICheckpoi
   };
 
   // Events and messages.
-  static constexpr uint32_t kLevelStartEvent = 1;
-  static constexpr uint32_t kRestoreEvent = 96;
-  static constexpr uint32_t kActivateMessage = 0x4F1066FB;
-  static constexpr uint32_t kDeactivateMessage = 0xB16BD083;
-  static constexpr uint32_t kObjectiveReachedEvent = 0xB9F576F7;
-  static constexpr uint32_t kWaitTimerExpiredEvent = 0xF9FA9C95;
-  static constexpr uint32_t kDisableMessage = 0x80F874CD;
-  static constexpr uint32_t kEnableMessage = 0xF40CCD04;
-  static constexpr uint32_t kSilenceMessage = 0x7CBB21C1;
+  static constexpr uint32_t kObjectiveReachedEvent = NameCrc("ObjectiveReached");
 
   // The three settings of the level-of-detail controller; any other becomes the first.
-  static constexpr uint32_t kAILODSettings[3] = {0x6E5D84F9, 0x8AD5FE0C, 0x4060CE4F};
+  static constexpr uint32_t kAILODSettings[3] = {LODController::kSettingAll, LODController::kSettingNear,
+                                                 LODController::kSettingMedium};
   static constexpr int32_t kDefaultLocomotionSpeed = 2;
-  // Script timer ticks per second.
-  static constexpr float kTicksPerSecond = 59.94f;
 
   static const LeanStateMachine::State s_state_Listening;
   static const LeanStateMachine::State s_state_UnInitialized;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
+
 namespace AI::ObjectivePointField {
 
 // The objective point's script class key (a constant, not the CRC of a name): the
@@ -16,18 +18,18 @@ constexpr uint32_t kNextId = 0x79A07C5C;                // CRC; 0 ends the chain
 constexpr uint32_t kSquadId = 0xE2531FD0;               // CRC; also the squad definition's id
 constexpr uint32_t kWaitTime = 0x0FD5D8D6;              // integer, seconds
 constexpr uint32_t kSquadRadius = 0x8035BE72;           // float
-constexpr uint32_t kMicroObjectiveThreshold = 0xF3DFD339;  // float
+constexpr uint32_t kMicroObjectiveThreshold = NameCrc("MicroObjectiveThreshold");  // float
 constexpr uint32_t kMaintainDistance = 0xE4667799;      // float
 constexpr uint32_t kEngagementDistance = 0x4D44739F;    // float
 constexpr uint32_t kBreakingDistance = 0xB8269F67;      // float
-constexpr uint32_t kFurtherEnum = 0x63243E40;           // enum, kept and not read by squads
-constexpr uint32_t kTacticsList = 0x734B1C3E;           // CRC of a tactics list's name
-constexpr uint32_t kFormation = 0xC2B1A31C;             // enum: the squad command 0-7
+constexpr uint32_t kFurtherEnum = NameCrc("Archetype");  // enum, kept and not read by squads
+constexpr uint32_t kTacticsList = NameCrc("Tactics");   // CRC of a tactics list's name
+constexpr uint32_t kFormation = NameCrc("Formation");   // enum: the squad command 0-7
 constexpr uint32_t kIncludeGroups = 0xBAA082BC;         // list of group CRCs
 constexpr uint32_t kExcludeGroups = 0x4F637913;         // list of group CRCs
-constexpr uint32_t kLocomotionSpeed = 0xF5E9760A;       // enum 0-4 when present
-constexpr uint32_t kIdleStance = 0xEAF3A5AB;            // enum 0-3 when present
-constexpr uint32_t kAILODSetting = 0x98C9A30F;          // CRC of a level-of-detail setting
+constexpr uint32_t kLocomotionSpeed = NameCrc("LocomotionSpeed");  // enum 0-4 when present
+constexpr uint32_t kIdleStance = NameCrc("IdleStance");  // enum 0-3 when present
+constexpr uint32_t kAILODSetting = NameCrc("AILODSetting");  // CRC of a level-of-detail setting
 constexpr uint32_t kMessages = 0x15326D2B;              // list: messages sent when reached
 constexpr uint32_t kMessageGroups = 0x26CA3823;         // list: groups they are sent to
 
@@ -49,7 +51,7 @@ namespace AI::SquadDefinitionField {
 constexpr const char* kClassName = "SquadDefinition";
 
 constexpr uint32_t kSquadId = ObjectivePointField::kSquadId;  // CRC of the squad's name
-constexpr uint32_t kBehavior = 0xC2DDC2E6;                   // enum: GpsBehaviorEnum
+constexpr uint32_t kBehavior = NameCrc("Behavior");          // enum: GpsBehaviorEnum
 constexpr uint32_t kFirstPointId = 0x7D6EF4C1;               // CRC of the first point's name
 
 }  // namespace AI::SquadDefinitionField

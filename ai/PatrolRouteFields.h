@@ -6,9 +6,11 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
+
 namespace PatrolRouteField {
-constexpr uint32_t kType = 0x69C90CFF;    // CRC-32 of "PatrolRoute"
-constexpr uint32_t kPoints = 0x20168B1F;  // "Points": 3 floats a way point (x, y, z), world units
+constexpr uint32_t kType = NameCrc("PatrolRoute");
+constexpr uint32_t kPoints = NameCrc("Points");  // 3 floats a way point (x, y, z), world units
 // The way points a route keeps.
 constexpr int kMaxPoints = 16;
 }  // namespace PatrolRouteField

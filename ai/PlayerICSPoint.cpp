@@ -13,6 +13,7 @@
 #include "player/PlayerICSController.h"
 #include "script/BSObjectClassInfo.h"
 #include "script/BSUtil.h"
+#include "script/ScriptMessages.h"
 
 namespace CinematicTools {
 
@@ -22,24 +23,24 @@ using AI::RuntimeRig::IRigInstance;
 using AI::RuntimeRig::RigManager;
 
 const Transition PlayerICSPoint::s_listeningTransitions[] = {
-    {kDisablePermanentlyMessage, nullptr, &s_state_Deaf, nullptr},
+    {ScriptMessage::kDisablePermanently, nullptr, &s_state_Deaf, nullptr},
     {},
 };
 
 const Transition PlayerICSPoint::s_uninitializedTransitions[] = {
-    {kLevelStartMessage, nullptr, &s_state_Active, &Action_OnPostLevelStartSetup},
-    {kRestoreEvent, nullptr, &s_state_Uninitialized, &Action_OnRestoreState},
+    {ScriptMessage::kLevelStart, nullptr, &s_state_Active, &Action_OnPostLevelStartSetup},
+    {ScriptEvent::kRestore, nullptr, &s_state_Uninitialized, &Action_OnRestoreState},
     {},
 };
 
 const Transition PlayerICSPoint::s_activeTransitions[] = {
-    {kEnableMessage, nullptr, &s_state_Active, &Action_OnActivate},
-    {kPlayMessage, nullptr, &s_state_Active, &Action_OnPlay},
+    {ScriptMessage::kEnable, nullptr, &s_state_Active, &Action_OnActivate},
+    {ScriptMessage::kPlay, nullptr, &s_state_Active, &Action_OnPlay},
     {QueryPICSEvent::kUID, nullptr, &s_state_Active, &Action_OnQueryPICS},
-    {kCompleteMessage, nullptr, &s_state_Active, &Action_OnReset},
-    {kResetMessage, nullptr, &s_state_Active, &Action_OnResetPositionAndOrientation},
-    {kActivateMessage, nullptr, &s_state_Active, &Action_OnGliderSequenceComplete},
-    {kRestoreEvent, nullptr, &s_state_Active, &Action_OnRestoreState},
+    {ScriptMessage::kComplete, nullptr, &s_state_Active, &Action_OnReset},
+    {ScriptMessage::kReset, nullptr, &s_state_Active, &Action_OnResetPositionAndOrientation},
+    {ScriptMessage::kActivate, nullptr, &s_state_Active, &Action_OnGliderSequenceComplete},
+    {ScriptEvent::kRestore, nullptr, &s_state_Active, &Action_OnRestoreState},
     {},
 };
 
@@ -169,13 +170,13 @@ void PlayerICSPoint::Action_OnActivate(IContext& context, const IEvent&, const T
     point.m_rig->SetLocalToWorld(player->GetTMLocalToWorld());
     point.m_rig->SetFlags(AI::RuntimeRig::RigFlags::kRegistered);
   }
-  player->CreatePICSController(point.m_rig, kControllerStartMessage, point.m_properties, &point);
+  player->CreatePICSController(point.m_rig, ScriptMessage::kBeginMoveToRig, point.m_properties, &point);
 }
 
 void PlayerICSPoint::Action_OnPlay(IContext&, const IEvent&, const Transition&) {
   Player* player = FirstPlayer();
   if (player == nullptr || player->GetPICSController() == nullptr) return;
-  SimpleEvent activate(kActivateMessage);
+  SimpleEvent activate(ScriptMessage::kActivate);
   player->GetPICSController()->HandleEventOrMessage(activate);
 }
 
@@ -201,7 +202,7 @@ void PlayerICSPoint::Action_OnReset(IContext& context, const IEvent&, const Tran
 void PlayerICSPoint::Action_OnResetPositionAndOrientation(IContext&, const IEvent&, const Transition&) {}
 
 void PlayerICSPoint::Action_OnGliderSequenceComplete(IContext&, const IEvent&, const Transition&) {
-  if (Player* player = FirstPlayer()) player->TriggerScriptEvent(static_cast<int>(kGliderSequenceCompleteEvent), player);
+  if (Player* player = FirstPlayer()) player->TriggerScriptEvent(static_cast<int>(ScriptMessage::kGliderSequenceComplete), player);
 }
 
 void PlayerICSPoint::Action_OnDisablePermanently(IContext& context, const IEvent&, const Transition&) {
@@ -219,7 +220,7 @@ void PlayerICSPoint::SaveState() {
 
 void PlayerICSPoint::RestoreState(const Command& command) {
   Command copy = command;
-  FireAtSelf(kRestoreEvent, &copy);
+  FireAtSelf(ScriptEvent::kRestore, &copy);
 }
 
 ICheckpointable* PlayerICSPoint::FindByTriggerIndex(int32_t index) {

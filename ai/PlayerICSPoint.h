@@ -13,6 +13,7 @@
 
 #include "ai/IRigInstance.h"
 #include "core/CVector3.h"
+#include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
 #include "script/LSMContextBase.h"
 
@@ -39,7 +40,7 @@ struct PICSFlexProperties {
 // What a player in-context-scene point answers: the address of its scene properties.
 class QueryPICSEvent : public IEvent {
  public:
-  static constexpr uint32_t kUID = 0x9146363C;
+  static constexpr uint32_t kUID = NameCrc("QueryPICS");
   uint32_t GetUID() const override { return kUID; }
   const PICSFlexProperties* answer = nullptr;
 };
@@ -49,21 +50,8 @@ class PlayerICSPoint : public LSMContextBase<LeanStateMachine>,
                        public AI::RuntimeRig::IRigOwner {
  public:
   // The script class "PlayerICSPoint" (its CRC-32), also its restore handler id.
-  static constexpr uint32_t kClassId = 0xC4975ECF;
+  static constexpr uint32_t kClassId = NameCrc("PlayerICSPoint");
   static constexpr uint32_t kRestoreHandlerId = kClassId;
-
-  static constexpr uint32_t kRestoreEvent = 96;
-  static constexpr uint32_t kLevelStartMessage = 0x25E5F251;
-  static constexpr uint32_t kDisablePermanentlyMessage = 0x7CBB21C1;
-  static constexpr uint32_t kEnableMessage = 0xF40CCD04;
-  static constexpr uint32_t kPlayMessage = 0xFEBB7184;
-  static constexpr uint32_t kCompleteMessage = 0xBB11B275;
-  static constexpr uint32_t kResetMessage = 0x915C9049;
-  static constexpr uint32_t kActivateMessage = 0x4F1066FB;
-  // Fired at the player's script object when the activate message arrives while active.
-  static constexpr uint32_t kGliderSequenceCompleteEvent = 0xB5AE1E4F;
-  // The message the player's controller starts with ("BeginMoveToRig").
-  static constexpr uint32_t kControllerStartMessage = 0x8D5D4705;
 
   // Properties of the placed point.
   static constexpr uint32_t kRigNameField = 0xFFCCE5B1;  // text: the rig definition's file name

@@ -9,13 +9,16 @@
 #include <cstdint>
 
 #include "ai/IRigInstance.h"
+#include "core/NameCrc.h"
 
 namespace AI::RuntimeRig {
 
 class RigController : public IRigOwner {
  public:
-  // The type of cover rigs: the CRC-32 of "Cover".
-  static constexpr uint32_t kCoverRigType = 0x4CC9A9C1;
+  // The type of cover rigs.
+  static constexpr uint32_t kCoverRigType = NameCrc("Cover");
+  // The definition of the special melee rig both the soldiers and the player make.
+  static constexpr uint32_t kMeleeDefinition = NameCrc("RTR_Melee");
 
   RigController() = default;
   RigController(const RigController&) = delete;

@@ -18,7 +18,6 @@ class RigControllerNPC : public RigController {
   // The definitions of the special rigs.
   static constexpr uint32_t kFixedFireDefinition = 0x619A7533;
   static constexpr uint32_t kHitReactionDefinition = 0x3CE7AA84;
-  static constexpr uint32_t kMeleeDefinition = 0xEA576166;
 
   RigControllerNPC() = default;
   // Gives up the current rig (the exit event names no soldier) and the special rigs.

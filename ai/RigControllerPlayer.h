@@ -15,7 +15,6 @@ namespace AI::RuntimeRig {
 class RigControllerPlayer : public RigController {
  public:
   static constexpr uint32_t kPlayerDefinition = 0x9D3C9D6C;
-  static constexpr uint32_t kMeleeDefinition = 0xEA576166;
   // The player rig follows once the player is this far from it (squared, ground plane).
   static constexpr float kFollowDistanceSquared = 0.5f;
 

@@ -6,56 +6,58 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
+
 namespace AI::RuntimeRig {
 
 namespace RigRecordType {
-constexpr uint32_t kDefinition = 0x5A854577;  // "RuntimeRigDefinitionType"
-constexpr uint32_t kEntry = 0xB9557464;       // "RuntimeRigEntryDefinitionType"
-constexpr uint32_t kExit = 0x48B5ECE1;        // "RuntimeRigExitDefinitionType"
-constexpr uint32_t kTemplate = 0x01E3030C;    // "RuntimeRigTemplateType"
-constexpr uint32_t kCollection = 0xF3B9BCDB;  // "RuntimeRigCollectionType"
-constexpr uint32_t kInstance = 0xA760DF16;    // "RuntimeRigInstanceType"
+constexpr uint32_t kDefinition = NameCrc("RuntimeRigDefinitionType");
+constexpr uint32_t kEntry = NameCrc("RuntimeRigEntryDefinitionType");
+constexpr uint32_t kExit = NameCrc("RuntimeRigExitDefinitionType");
+constexpr uint32_t kTemplate = NameCrc("RuntimeRigTemplateType");
+constexpr uint32_t kCollection = NameCrc("RuntimeRigCollectionType");
+constexpr uint32_t kInstance = NameCrc("RuntimeRigInstanceType");
 }  // namespace RigRecordType
 
 // Rig definition record.
 namespace RigDefinitionField {
-constexpr uint32_t kType = 0x2CECF817;                   // CRC: the rig type
-constexpr uint32_t kRadius = 0x3CD06B6C;                 // float
+constexpr uint32_t kType = NameCrc("Type");              // CRC: the rig type
+constexpr uint32_t kRadius = NameCrc("Radius");          // float
 constexpr uint32_t kAnimPackages[3] = {0x4E637914, 0x9EF415B4, 0x62682DCE};  // CRC each
-constexpr uint32_t kEntryCount = 0xF24260BE;             // int
-constexpr uint32_t kExitCount = 0x011E0259;              // int
-constexpr uint32_t kPlayerCollision = 0x79EE9B03;        // int: non-zero sets flag 0x80
+constexpr uint32_t kEntryCount = NameCrc("EntryCount");  // int
+constexpr uint32_t kExitCount = NameCrc("ExitCount");    // int
+constexpr uint32_t kPlayerCollision = NameCrc("PlayerCollision");  // int: non-zero sets flag 0x80
 constexpr uint32_t kProtocols[2] = {0xE65D80AF, 0x5C5A5DF4};  // lists of protocol values
-constexpr uint32_t kSkeleton = 0x24AECB7C;               // asset id
+constexpr uint32_t kSkeleton = NameCrc("Skeleton");      // asset id
 }  // namespace RigDefinitionField
 
 // Entry and exit alias records.
 namespace RigAliasField {
-constexpr uint32_t kDefinition = 0x276D2C08;  // CRC: the owning definition's name
-constexpr uint32_t kPosition = 0xBF5A86A3;    // 3 floats, relative to the rig
-constexpr uint32_t kRotation = 0xD00AFAA7;    // 4 floats x, y, z, -w, relative to the rig
+constexpr uint32_t kDefinition = NameCrc("Definition");  // CRC: the owning definition's name
+constexpr uint32_t kPosition = NameCrc("Position");  // 3 floats, relative to the rig
+constexpr uint32_t kRotation = NameCrc("Rotation");  // 4 floats x, y, z, -w, relative to the rig
 constexpr uint32_t kPose = 0xA489FB91;        // CRC
-constexpr uint32_t kAnimation = 0xE4B5AE33;   // CRC
+constexpr uint32_t kAnimation = NameCrc("AnimState");   // CRC
 constexpr uint32_t kEntryFlag = 0x23FC7FE9;   // int, entries only: non-zero sets alias flag 0x40
 }  // namespace RigAliasField
 
 // Template and placed rig records.
 namespace RigInstanceField {
-constexpr uint32_t kDefinition = 0x276D2C08;  // CRC
-constexpr uint32_t kCollection = 0xB31066E2;  // CRC
-constexpr uint32_t kPosition = 0xBF5A86A3;    // 3 floats
-constexpr uint32_t kRotation = 0xD00AFAA7;    // 4 floats x, y, z, -w
-constexpr uint32_t kNeighbour = 0x6DFD3EE1;   // 2 CRC: the neighbour's name and the side
-constexpr uint32_t kVisibility = 0x2D3C0EB7;  // list of visibility values
-constexpr uint32_t kLeftSide = 0xDA554856;
-constexpr uint32_t kRightSide = 0x750B5A10;
+constexpr uint32_t kDefinition = NameCrc("Definition");  // CRC
+constexpr uint32_t kCollection = NameCrc("Collection");  // CRC
+constexpr uint32_t kPosition = NameCrc("Position");  // 3 floats
+constexpr uint32_t kRotation = NameCrc("Rotation");  // 4 floats x, y, z, -w
+constexpr uint32_t kNeighbour = NameCrc("Neighbor");  // 2 CRC: the neighbour's name and the side
+constexpr uint32_t kVisibility = NameCrc("Visability");  // list of visibility values
+constexpr uint32_t kLeftSide = NameCrc("Left");
+constexpr uint32_t kRightSide = NameCrc("Right");
 }  // namespace RigInstanceField
 
 // Collection template record.
 namespace RigCollectionField {
-constexpr uint32_t kRadius = 0x3CD06B6C;    // float
+constexpr uint32_t kRadius = NameCrc("Radius");  // float
 constexpr uint32_t kFlag = 0x23FC7FE9;      // int: non-zero sets collection flag 0x40
-constexpr uint32_t kRigCount = 0xFBC4817D;  // int, kept only
+constexpr uint32_t kRigCount = NameCrc("RigCount");  // int, kept only
 }  // namespace RigCollectionField
 
 // A protocol value of a definition's lists and the definition flag it sets.
@@ -93,12 +95,12 @@ inline constexpr RigFlagValue kVisibilityValues[] = {
 
 // Mounted-gun definition record ("MMGDefinitionType"); five integers each.
 namespace MMGDefinitionField {
-constexpr uint32_t kType = 0x8C3441A5;           // "MMGDefinitionType"
-constexpr uint32_t kRigType = 0x2067F524;        // the rig definition's name
+constexpr uint32_t kType = NameCrc("MMGDefinitionType");
+constexpr uint32_t kRigType = NameCrc("RigType");  // the rig definition's name
 constexpr uint32_t kPlayerGun = 0x573A90B6;      // the weapon a mounting player gets
 constexpr uint32_t kEnemyGun = 0x25571DB3;       // the weapon a mounting soldier gets
-constexpr uint32_t kWeaponObject = 0x10B269DB;   // static-object type of the gun model (0: none)
-constexpr uint32_t kMountObject = 0x2F0675AB;    // static-object type of the mount model (0: none)
+constexpr uint32_t kWeaponObject = NameCrc("WeaponObject");  // static-object type of the gun model (0: none)
+constexpr uint32_t kMountObject = NameCrc("MountObject");  // static-object type of the mount model (0: none)
 }  // namespace MMGDefinitionField
 
 }  // namespace AI::RuntimeRig

@@ -17,6 +17,7 @@
 #include "ai/RigControllerNPC.h"
 #include "ai/TargetingSystem.h"
 #include "core/CVector3.h"
+#include "core/NameCrc.h"
 #include "game/IEvent.h"
 
 class GpsMemberController;
@@ -29,7 +30,7 @@ namespace AI {
 // Sent to a soldier's receiver when its agent dies; carries the killing damage.
 class NpcDiedEvent : public IEvent {
  public:
-  static constexpr uint32_t kUID = 0x5DCDD460;
+  static constexpr uint32_t kUID = NameCrc("NpcDied");
   explicit NpcDiedEvent(const DamageEvent& killing) : m_killing(killing) {}
   uint32_t GetUID() const override { return kUID; }
   const DamageEvent& GetKillingDamage() const { return m_killing; }

@@ -9,6 +9,7 @@
 #include "ai/ObjectiveRefinementStrategy.h"
 #include "ai/PathfinderManager.h"
 #include "ai/SoldierAI.h"
+#include "core/GameTicks.h"
 #include "player/Player.h"
 #include "scene/CScene.h"
 #include "scene/SceneNode.h"
@@ -18,7 +19,6 @@ using AI::ObjectivePoint;
 
 namespace {
 
-constexpr float kSecondsPerFrame = 0.01668335f;
 constexpr float kDefaultThreshold = 6.0f;
 constexpr float kDefaultRadius = 10.0f;
 // The player's squad stays put while the player stands this near its anchor.
@@ -105,7 +105,7 @@ void SquadBhv::HandlePlayerSquadCommand(uint32_t command, const CVector3& positi
 }
 
 void SquadBhv::Update(float dt) {
-  const float seconds = dt * kSecondsPerFrame;
+  const float seconds = dt * kSecondsPerTick;
   m_timeSinceLastMove += seconds;
   if (!IsEmpty()) {
     if (m_squad->GetMemberCount() > 0 && HasPointFlag(ObjectivePoint::kAvoidVehicles)) {

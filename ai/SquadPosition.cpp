@@ -7,6 +7,7 @@
 #include "ai/SquadBhv.h"
 #include "core/MathFun.h"
 #include "core/MathRandom.h"
+#include "scene/CollisionGroups.h"
 #include "world/HavokBase.h"
 
 using AI::ObjectivePoint;
@@ -33,9 +34,8 @@ namespace {
 constexpr float kNearZeroSquared = 0.000001f;
 constexpr float kStride = 8.0f;
 constexpr float kFastStride = 16.0f;
-constexpr float kThreatAngle = 0.3926991f;  // pi / 8
+constexpr float kThreatAngle = kestrel::core::kPi / 8.0f;
 constexpr float kSnapDistance = 2.0f;
-constexpr uint32_t kSnapCollisionFilter = 19;
 constexpr float kDefaultRadius = 10.0f;
 constexpr float kDefaultEngagement = 20.0f;
 constexpr float kDefaultMaintain = 5.0f;
@@ -209,7 +209,7 @@ int32_t SquadPosition::SquadMovePosition(Gps& squad, SquadBhv& behavior) {
       state = kReachingObjective;
     }
   }
-  Physics::SnapPositionToEnvironment(next, kSnapDistance, kSnapCollisionFilter);
+  Physics::SnapPositionToEnvironment(next, kSnapDistance, CLSN_ID_ENVIRONMENT_ONLY);
   m_position = next;
   m_heading = MathFunAtan2F(lookPoint.x - next.x, lookPoint.y - next.y);
   return state;

@@ -10,6 +10,7 @@
 #include "anim/TaskFactory.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
+#include "core/NameCrc.h"
 #include "scene/SceneNode.h"
 
 namespace AI {
@@ -18,7 +19,7 @@ namespace {
 
 // Rig flag bit of the rig a character dies at.
 constexpr uint32_t kDeathProtocol = 0x2000000;
-constexpr uint32_t kKeepPositionRigType = 0xB6817D76;
+constexpr uint32_t kKeepPositionRigType = NameCrc("FixedFire");
 
 IAgentBody* BodyOf(SoldierAI* agent) {
   SceneNode* node = agent != nullptr ? agent->GetGameObject() : nullptr;

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
+
 namespace TacticsListField {
 constexpr const char* kTypeName = "TacticsListType";
-constexpr uint32_t kTactic = 0x9860CDD2;  // CRC-32 of "Tactic": a list of tactic name CRCs
+constexpr uint32_t kTactic = NameCrc("Tactic");  // a list of tactic name CRCs
 // The most tactics one list holds.
 constexpr int kMaxTactics = 16;
 }  // namespace TacticsListField

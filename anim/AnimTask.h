@@ -13,6 +13,7 @@
 #include "core/CVector2.h"
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
+#include "core/MathFun.h"
 
 namespace ORVO::Character {
 class Skeleton;
@@ -100,7 +101,7 @@ class AnimTask {
   float m_length;
   LOCOMOTION::ANIM_FRAME_X_TYPE m_frameType = LOCOMOTION::FRAME_X_STRAIGHT;
   float m_xAxisLegLength = 1.0f;
-  float m_axisAngle = 1.5707964f;
+  float m_axisAngle = kestrel::core::kHalfPi;
   const LocomotionData* m_clip = nullptr;
   LocomotionPlayBack* m_playback = nullptr;  // owned
   float m_elapsed = 0.0f;

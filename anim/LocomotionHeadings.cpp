@@ -14,10 +14,10 @@ void ConvertVectorToOrientationRadians(const CVector2& v, float* out) {
     y /= length;
   }
   // Worked in degrees so that a full turn lands exactly on 360 and folds to 0.
-  float degrees = std::acos(std::clamp(y, -1.0f, 1.0f)) * (180.0f / kPi);
+  float degrees = std::acos(std::clamp(y, -1.0f, 1.0f)) * kestrel::core::kRadiansToDegrees;
   if (x > 0.0f) degrees = 360.0f - degrees;
   if (degrees == 360.0f) degrees = 0.0f;
-  *out = degrees * (kPi / 180.0f);
+  *out = degrees * kestrel::core::kDegreesToRadians;
 }
 
 void ConvertOrientationToVectorRadians(float heading, CVector2& out) {

@@ -5,6 +5,7 @@
 // wrapped into [0, 2 pi).
 
 #include "core/CVector2.h"
+#include "core/MathFun.h"
 
 namespace UTIL {
 
@@ -35,7 +36,7 @@ inline float ChangeBetween(float from, float to) {
   return change;
 }
 
-inline constexpr float kPi = 3.14159265358979f;
-inline constexpr float kTwoPi = 6.28318530717959f;
+using kestrel::core::kPi;
+using kestrel::core::kTwoPi;
 
 }  // namespace UTIL

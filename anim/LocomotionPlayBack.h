@@ -10,6 +10,7 @@
 #include "anim/Task.h"
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
+#include "core/NameCrc.h"
 
 class AimAnimController;
 class LocomotionData;
@@ -27,7 +28,7 @@ class LocomotionPlayBack {
  public:
   static constexpr int kSlots = 4;
   // The generic hit reaction.
-  static constexpr uint32_t kHitReactionState = 0xB6817D76;
+  static constexpr uint32_t kHitReactionState = NameCrc("FixedFire");
   static constexpr uint32_t kHitReactionSubstate = 0xB7C04189;
   // The reaction lasts this many times its clip.
   static constexpr float kHitReactionSpan = 4.0f;

@@ -10,6 +10,7 @@
 
 #include "anim/MotionPlanning.h"
 #include "core/ClassAllocation.h"
+#include "core/MathFun.h"
 
 class LowResLocomotionPlayBack;
 
@@ -18,7 +19,7 @@ class LowResMotionPlanning : public MotionPlanning {
 
  public:
   // Radians a second.
-  static constexpr float kTurnRate = 3.0f * 3.14159265f;
+  static constexpr float kTurnRate = 3.0f * kestrel::core::kPi;
   // Squared ground distance under which a way point repeats the previous one.
   static constexpr float kMinimumSpacingSquared = 0.01f;
 

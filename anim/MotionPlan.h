@@ -12,6 +12,7 @@
 #include "anim/LocomotionTypes.h"
 #include "anim/SpeedRepresentation.h"
 #include "core/ClassAllocation.h"
+#include "core/MathFun.h"
 
 class EndWayPoint;
 class PathRepresentation;
@@ -59,8 +60,8 @@ class MotionPlan {
   // The share of a key clip's lead-in or lead-out that must fit.
   static constexpr float kFitShare = 0.7f;
   // Corners sharper than this (45 degrees) get a turn clip; turns past 135 are half turns.
-  static constexpr float kTurnThreshold = 0.7853982f;
-  static constexpr float kHalfTurnThreshold = 2.3561945f;
+  static constexpr float kTurnThreshold = kestrel::core::kQuarterPi;
+  static constexpr float kHalfTurnThreshold = 3.0f * kestrel::core::kQuarterPi;
   // The most steps one stretch takes.
   static constexpr int kMaxSteps = 4096;
 

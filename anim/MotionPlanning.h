@@ -8,6 +8,7 @@
 
 #include "anim/LocomotionWayPoints.h"
 #include "core/CVector3.h"
+#include "core/MathFun.h"
 
 class SoldierAI;
 class SoldierAnimationController;
@@ -47,7 +48,7 @@ class MotionPlanning {
   // takes when the soldier neither moves nor turns much.
   static constexpr float kShortestPath = 0.05f;
   static constexpr float kShortestPathInSteps = 1.5f;
-  static constexpr float kSmallTurn = 0.7853982f;
+  static constexpr float kSmallTurn = kestrel::core::kQuarterPi;
 
  private:
   SoldierAI* m_agent = nullptr;

@@ -6,13 +6,15 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
+
 namespace RagdollField {
 
 // Record types.
-constexpr uint32_t kDefinitionType = 0xCD553E38;      // "RagdollDefinitionType"
-constexpr uint32_t kRigidBodyType = 0x3B8E1EC4;       // "RagdollRigidBodyInfoType"
-constexpr uint32_t kConstraintType = 0xE9C7E6DA;      // "RagdollConstraintInfoType"
-constexpr uint32_t kLimitedHingeType = 0xDE2122FF;    // "RagdollLimitedHingeConstraintInfo"
+constexpr uint32_t kDefinitionType = NameCrc("RagdollDefinitionType");
+constexpr uint32_t kRigidBodyType = NameCrc("RagdollRigidBodyInfoType");
+constexpr uint32_t kConstraintType = NameCrc("RagdollConstraintInfoType");
+constexpr uint32_t kLimitedHingeType = NameCrc("RagdollLimitedHingeConstraintInfo");
 
 // Accepted and ignored by every record type.
 constexpr uint32_t kIgnored = 0x696A1A63;
@@ -22,46 +24,46 @@ constexpr uint32_t kDefinitionValues[3] = {0xC8DFBFA6, 0xA108FE75, 0x014467A5};
 
 // "RagdollRigidBodyInfoType".
 namespace Body {
-constexpr uint32_t kMass = 0x6C035B66;
-constexpr uint32_t kRadius = 0x3B7C6E5A;
-constexpr uint32_t kLinearDamping = 0xA818DE36;
-constexpr uint32_t kAngularDamping = 0x9FAA813C;
-constexpr uint32_t kFriction = 0x120C180B;
-constexpr uint32_t kRestitution = 0x4FA8209D;
-constexpr uint32_t kVertexA = 0x8583ABD1;  // 3 floats
-constexpr uint32_t kVertexB = 0x1C8AFA6B;  // 3 floats
-constexpr uint32_t kPosition = 0x462CE4F5;  // 3 floats
-constexpr uint32_t kRotation = 0x297C98F1;  // 4 floats: x, y, z, w
+constexpr uint32_t kMass = NameCrc("mass");
+constexpr uint32_t kRadius = NameCrc("radius");
+constexpr uint32_t kLinearDamping = NameCrc("linearDamping");
+constexpr uint32_t kAngularDamping = NameCrc("angularDamping");
+constexpr uint32_t kFriction = NameCrc("friction");
+constexpr uint32_t kRestitution = NameCrc("restitution");
+constexpr uint32_t kVertexA = NameCrc("vertexA");  // 3 floats
+constexpr uint32_t kVertexB = NameCrc("vertexB");  // 3 floats
+constexpr uint32_t kPosition = NameCrc("position");  // 3 floats
+constexpr uint32_t kRotation = NameCrc("rotation");  // 4 floats: x, y, z, w
 }  // namespace Body
 
 // Both constraint types: the bodies (ids of body records) and the pivots (4 floats).
 namespace Joint {
-constexpr uint32_t kBodyA = 0xF66DE420;
-constexpr uint32_t kBodyB = 0x6F64B59A;
-constexpr uint32_t kPivotInA = 0x70F6FF24;
-constexpr uint32_t kPivotInB = 0xE9FFAE9E;
-constexpr uint32_t kMaxFrictionTorque = 0x439E936F;
+constexpr uint32_t kBodyA = NameCrc("bodyA");
+constexpr uint32_t kBodyB = NameCrc("bodyB");
+constexpr uint32_t kPivotInA = NameCrc("pivotInA");
+constexpr uint32_t kPivotInB = NameCrc("pivotInB");
+constexpr uint32_t kMaxFrictionTorque = NameCrc("maxFrictionTorque");
 }  // namespace Joint
 
 // "RagdollConstraintInfoType": axes of 4 floats, angles in radians.
 namespace Ragdoll {
-constexpr uint32_t kPlaneAxisInA = 0x5A95B28C;
-constexpr uint32_t kPlaneAxisInB = 0xC39CE336;
-constexpr uint32_t kTwistAxisInA = 0x2A0D1E1B;
-constexpr uint32_t kTwistAxisInB = 0xB3044FA1;
-constexpr uint32_t kConeAngle = 0xA7C5C771;  // "coneMinAngle"
-constexpr uint32_t kPlaneMinAngle = 0x49728F6F;
-constexpr uint32_t kPlaneMaxAngle = 0xAF12208E;
-constexpr uint32_t kTwistMinAngle = 0x27691124;
-constexpr uint32_t kTwistMaxAngle = 0xC109BEC5;
+constexpr uint32_t kPlaneAxisInA = NameCrc("planeAxisInA");
+constexpr uint32_t kPlaneAxisInB = NameCrc("planeAxisInB");
+constexpr uint32_t kTwistAxisInA = NameCrc("twistAxisInA");
+constexpr uint32_t kTwistAxisInB = NameCrc("twistAxisInB");
+constexpr uint32_t kConeAngle = NameCrc("coneMinAngle");
+constexpr uint32_t kPlaneMinAngle = NameCrc("planeMinAngle");
+constexpr uint32_t kPlaneMaxAngle = NameCrc("planeMaxAngle");
+constexpr uint32_t kTwistMinAngle = NameCrc("twistMinAngle");
+constexpr uint32_t kTwistMaxAngle = NameCrc("twistMaxAngle");
 }  // namespace Ragdoll
 
 // "RagdollLimitedHingeConstraintInfo": five axes of 4 floats (V1 to V5) and the
 // angle range.
 namespace Hinge {
 constexpr uint32_t kAxes[5] = {0x82080B9E, 0x1B015A24, 0x25C362D0, 0xBCCA336A, 0x8FFFCE71};
-constexpr uint32_t kMinAngle = 0x057E900F;
-constexpr uint32_t kMaxAngle = 0xE31E3FEE;
+constexpr uint32_t kMinAngle = NameCrc("minAngle");
+constexpr uint32_t kMaxAngle = NameCrc("maxAngle");
 }  // namespace Hinge
 
 }  // namespace RagdollField

@@ -14,6 +14,7 @@ extern "C" {
 #include "anim/ScriptCharacter.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
+#include "core/MathFun.h"
 #include "game/Services.h"
 
 namespace {
@@ -190,7 +191,7 @@ int PlayerBlend(lua_State* state) {
 
 using ORVO::Anim::Pose::ScriptAvatar;
 
-constexpr float kPi = 3.14159265358979f;
+using kestrel::core::kPi;
 
 bool Avatar(ScriptAvatar& avatar) {
   const ScriptCharacter* character = Character();

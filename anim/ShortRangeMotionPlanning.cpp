@@ -6,14 +6,15 @@
 #include "anim/LocomotionHeadings.h"
 #include "anim/ShortRangeTasks.h"
 #include "anim/SoldierAnimationController.h"
+#include "core/MathFun.h"
 #include "core/Print.h"
 
 namespace {
 
 using namespace LOCOMOTION;
 
-constexpr float kEighth = 0.7853982f;          // 45 degrees
-constexpr float kThreeEighths = 2.3561945f;    // 135 degrees
+constexpr float kEighth = kestrel::core::kQuarterPi;              // 45 degrees
+constexpr float kThreeEighths = 3.0f * kestrel::core::kQuarterPi;  // 135 degrees
 constexpr float kStillDistance = 0.000001f;    // below it the move has no direction
 
 CVector2 Ground(const CVector3& v) { return CVector2(v.x, v.y); }

@@ -10,6 +10,8 @@
 #include "anim/LocomotionTypes.h"
 #include "anim/MotionPlanning.h"
 #include "core/ClassAllocation.h"
+#include "core/MathFun.h"
+#include "core/NameCrc.h"
 
 class ShortRangeTask;
 
@@ -19,8 +21,8 @@ class ShortRangeMotionPlanning : public MotionPlanning {
  public:
   // The turn piece (45 degrees); the animation-graph task that changes a core pose of no
   // locomotion class before the queue plays.
-  static constexpr float kTurnPiece = 0.7853982f;
-  static constexpr uint32_t kPoseChangeState = 0xB6817D76;
+  static constexpr float kTurnPiece = kestrel::core::kQuarterPi;
+  static constexpr uint32_t kPoseChangeState = NameCrc("FixedFire");
   static constexpr uint32_t kPoseChangeSubstate = 0x09A4FC58;
   static constexpr float kPoseChangeBlend = 0.25f;
   // The most steps one short move takes.

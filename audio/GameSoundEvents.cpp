@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/CMatrix.h"
+#include "core/MathFun.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ int32_t GetAzimuth(const CVector3& position, const CMatrix& listener) {
   const float ahead = offset.Dot(listener.GetFront());
   const float right = offset.Dot(listener.GetRight());
   if (ahead == 0.0f && right == 0.0f) return 0;
-  float turns = std::atan2(right, ahead) / 6.2831853f;
+  float turns = std::atan2(right, ahead) / kestrel::core::kTwoPi;
   if (turns < 0.0f) turns += 1.0f;
   return static_cast<int32_t>(turns * 65536.0f) & 0xFFFF;
 }

@@ -43,6 +43,7 @@ extern "C" {
 #include "anim/data/SkeletonData.h"
 #include "anim/data/VectorChannels.h"
 #include "core/CRC32.h"
+#include "core/GameTicks.h"
 #include "core/MemPool.h"
 #include "core/MemoryLibrary.h"
 #include "core/VOP.h"
@@ -53,8 +54,8 @@ extern "C" {
 namespace {
 
 constexpr int kCharacters = 30;
-constexpr float kFrameSeconds = 1.0f / 59.94f;
-constexpr double kFrameMilliseconds = 1000.0 / 59.94;
+constexpr float kFrameSeconds = kSecondsPerTick;
+constexpr double kFrameMilliseconds = 1000.0 * kSecondsPerTick;
 
 // An image restored in place, in console memory of its own.
 using Image = testsupport::ConsoleImage;

@@ -32,6 +32,7 @@
 #include "core/CoreThread.h"
 #include "core/FileFunctions.h"
 #include "core/FileSystem.h"
+#include "core/GameTicks.h"
 #include "core/Services.h"
 #include "core/StreamManager.h"
 #include "core/VOP.h"
@@ -185,7 +186,7 @@ void BM_BankFrames(benchmark::State& state) {
       if (after != -1 && after != before) ++banksLoaded;
       for (const auto& clip : clips) clip->EvalSQT(std::fmod(clock, clip->GetDuration()), pose.data(), nullptr);
       benchmark::DoNotOptimize(pose.data());
-      clock += 1.0f / 59.94f;
+      clock += kSecondsPerTick;
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       worst = std::max(worst, ms);
       total += ms;

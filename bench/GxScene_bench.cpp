@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "core/MathFun.h"
 #include "platform/arena/ByteSwap.h"
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/GX.h"
@@ -75,7 +76,7 @@ struct SceneVertex {
 // The plane z = -2 filling a 60-degree vertical field of view; strip r holds the
 // top and bottom corners of cell row r, column by column.
 std::vector<std::vector<SceneVertex>> SceneStrips() {
-  const float halfHeight = 2.0f * std::tan(30.0f * 3.14159265f / 180.0f);
+  const float halfHeight = 2.0f * std::tan(kestrel::core::DegreesToRadians(30.0f));
   const float halfWidth = halfHeight * kWidth / kHeight;
   std::vector<std::vector<SceneVertex>> strips(kRows);
   for (uint32_t r = 0; r < kRows; ++r) {
@@ -121,7 +122,7 @@ void SetUpSceneState() {
   GXSetViewport(0, 0, kWidth, kHeight, 0, 1);
   GXSetScissor(0, 0, kWidth, kHeight);
   const float n = 0.1f, f = 100.0f;
-  const float cot = 1.0f / std::tan(30.0f * 3.14159265f / 180.0f);
+  const float cot = 1.0f / std::tan(kestrel::core::DegreesToRadians(30.0f));
   const Mtx44 projection = {{cot * kHeight / kWidth, 0, 0, 0},
                             {0, cot, 0, 0},
                             {0, 0, -n / (f - n), -(f * n) / (f - n)},

@@ -31,14 +31,16 @@
 #include "anim/TaskFactory.h"
 #include "anim/data/AnimationData.h"
 #include "anim/data/SkeletonData.h"
+#include "core/GameTicks.h"
+#include "core/MathFun.h"
 #include "core/VOP.h"
 #include "tests/support/ConsoleImage.h"
 #include "tools/writers/LevelWriter.h"
 
 namespace {
 
-constexpr float kFrameSeconds = 1.0f / 59.94f;
-constexpr double kFrameMilliseconds = 1000.0 / 59.94;
+constexpr float kFrameSeconds = kSecondsPerTick;
+constexpr double kFrameMilliseconds = 1000.0 * kSecondsPerTick;
 
 // An image restored in place, in console memory of its own.
 using Image = testsupport::ConsoleImage;
@@ -126,7 +128,7 @@ class Walker : public ORVO::Anim::Pose::ChoreographerClient {
     start.SetSpeed(1.4f);
     MiddleWayPoint corner(origin + CVector3(0.0f, 40.0f, 0.0f));
     EndWayPoint end(origin + CVector3(-30.0f, 40.0f, 0.0f));
-    end.SetOrientationAndCorePose(1.5707964f, 51);
+    end.SetOrientationAndCorePose(kestrel::core::kHalfPi, 51);
     planner = std::make_unique<HighResMotionPlanning>();
     planner->Init(nullptr, start, {&corner}, end, controller);
   }

@@ -34,12 +34,14 @@
 #include "ai/RigManager.h"
 #include "ai/RigQuery.h"
 #include "ai/SearchNode.h"
+#include "core/GameTicks.h"
 #include "core/Print.h"
 #include "core/ResourceManager.h"
 #include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
 #include "player/Player.h"
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
 #include "tools/writers/AreaNetworkWriter.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/RigRecordWriter.h"
@@ -276,7 +278,7 @@ void BM_AvoidanceTest(benchmark::State& state) {
     cinfo.shape = kit::CreateBoxShape(Physics::ToKit(half), 0.0f);
     cinfo.position = Physics::ToKit(at);
     cinfo.motionType = kit::MOTION_FIXED;
-    cinfo.collisionFilterInfo = 1;
+    cinfo.collisionFilterInfo = CLSN_ID_WORLD;
     const kit::ObjectId body = kit::CreateRigidBody(cinfo);
     kit::RemoveShapeReference(cinfo.shape);
     kit::AddEntity(Physics::g_phkWorld, body);
@@ -287,7 +289,7 @@ void BM_AvoidanceTest(benchmark::State& state) {
   bool redirected = false;
   for (auto _ : state) {
     AI::ObjectAvoidance::ObjectAvoidanceUpdateDesc desc;
-    desc.dt = 1.0f / 59.94f;
+    desc.dt = kSecondsPerTick;
     desc.currentPosition = CVector3(0, 0, 0);
     desc.goalPosition = CVector3(0, 0.05f, 0);
     desc.endPosition = CVector3(0, 10, 0);

@@ -10,8 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/GameTicks.h"
 #include "platform/physics/Physics.h"
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
 #include "world/HavokBase.h"
 
@@ -60,7 +62,7 @@ struct KitMeshWorld {
     kit::RigidBodyCinfo cinfo;
     cinfo.shape = mesh;
     cinfo.motionType = kit::MOTION_FIXED;
-    cinfo.collisionFilterInfo = 1;
+    cinfo.collisionFilterInfo = CLSN_ID_WORLD;
     kit::AddEntity(world, kit::CreateRigidBody(cinfo));
     kit::RemoveShapeReference(mesh);
   }
@@ -147,7 +149,7 @@ void BM_StepWith200Boxes(benchmark::State& state) {
     kit::AddEntity(world, kit::CreateRigidBody(cinfo));
   }
   kit::RemoveShapeReference(cube);
-  for (auto _ : state) kit::StepDeltaTime(world, 1.0f / 59.94f);
+  for (auto _ : state) kit::StepDeltaTime(world, kSecondsPerTick);
   kit::DestroyWorld(world);
   state.SetItemsProcessed(state.iterations());
 }

@@ -29,11 +29,13 @@
 #include "ai/SoldierAI.h"
 #include "ai/SquadBhv.h"
 #include "core/CRC32.h"
+#include "core/GameTicks.h"
 #include "core/Print.h"
 #include "core/VOP.h"
 #include "script/BSObject.h"
 #include "script/BSUtil.h"
 #include "script/PlacedTriggerFields.h"
+#include "script/ScriptMessages.h"
 #include "script/TriggerObject.h"
 #include "tools/writers/AreaNetworkWriter.h"
 #include "tools/writers/NamesWithCrc.h"
@@ -46,7 +48,7 @@ namespace Squad = AI::SquadDefinitionField;
 
 constexpr int kSquads = 16;
 constexpr int kMembers = 5;
-constexpr double kFrameMilliseconds = 1000.0 / 59.94;
+constexpr double kFrameMilliseconds = 1000.0 * kSecondsPerTick;
 
 class MemberBody : public SceneNode {};
 
@@ -95,7 +97,7 @@ class SquadScene {
         trigger.SetMatrix(place);
         BSObject* object = CreateBSObject(pointClass.c_str(), &trigger);
         trigger.SetBSObject(object);
-        BSObjectTriggerEvent(object, AI::ObjectivePoint::kLevelStartEvent, nullptr, nullptr);
+        BSObjectTriggerEvent(object, ScriptEvent::kLevelStart, nullptr, nullptr);
       }
       for (int m = 0; m < kMembers; ++m) {
         m_members.push_back(std::make_unique<Member>());

@@ -22,6 +22,7 @@
 #include "scene/CDestructorQueue.h"
 #include "core/VOP.h"
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
 #include "tools/writers/LevelWriter.h"
 #include "tools/writers/PackFiles.h"
 #include "world/CompartmentCollision.h"
@@ -89,7 +90,7 @@ struct Level {
     cinfo.shape = shape;
     cinfo.position = position;
     cinfo.motionType = kit::MOTION_FIXED;
-    cinfo.collisionFilterInfo = 1;
+    cinfo.collisionFilterInfo = CLSN_ID_WORLD;
     const kit::ObjectId body = kit::CreateRigidBody(cinfo);
     kit::RemoveShapeReference(shape);
     kit::AddEntity(Physics::g_phkWorld, body);

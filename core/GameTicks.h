@@ -1,7 +1,9 @@
 #pragma once
 // The game's unit of time: one tick is one video retrace at 60 Hz, 1/59.94 s. Frame
 // deltas, game timers and durations kept in frames count these ticks; a level frame
-// normally lasts two.
+// normally lasts two. Every place that turns ticks into seconds or seconds into ticks
+// uses these two values; 0.016683, 0.0166834 and 0.01668335 are roundings of the one
+// value 1/59.94.
 
 constexpr float kTicksPerSecond = 59.94f;
-constexpr float kSecondsPerTick = 1.0f / kTicksPerSecond;
+constexpr float kSecondsPerTick = 1.0f / kTicksPerSecond;  // 0.016683351

@@ -10,10 +10,21 @@
 
 namespace kestrel::core {
 
+// Pi and the angles made of it, each the float nearest its value. Every other file
+// takes them from here; code in platform/, which lies below core/, uses
+// std::numbers::pi_v<float>, the same float.
 inline constexpr float kPi = 3.14159265f;
 inline constexpr float kHalfPi = 1.57079633f;
+inline constexpr float kQuarterPi = 0.785398163f;
 inline constexpr float kTwoPi = 6.28318531f;
+static_assert(kHalfPi == kPi / 2.0f && kQuarterPi == kPi / 4.0f && kTwoPi == kPi * 2.0f);
+
+// Degrees to radians and back: a value in degrees times kDegreesToRadians, a value in
+// radians times kRadiansToDegrees (57.2957763671875, the float of 180 / pi).
 inline constexpr float kDegreesToRadians = kPi / 180.0f;
+inline constexpr float kRadiansToDegrees = 180.0f / kPi;
+constexpr float DegreesToRadians(float degrees) { return degrees * kDegreesToRadians; }
+constexpr float RadiansToDegrees(float radians) { return radians * kRadiansToDegrees; }
 
 // Rotation builders quantise an angle to 2^24 units per turn before taking its sine
 // and cosine. This is 2^24 / 2 pi rounded to float.

@@ -4,13 +4,15 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
+
 namespace ResourceField {
 // A type's own name id: decal, strip and projector types.
-constexpr uint32_t kIdentifier = 0xE9915EB8;
+constexpr uint32_t kIdentifier = NameCrc("ObjectType");
 // A type's static mesh: static-object, mesh-actor and thrown-bullet types.
-constexpr uint32_t kMesh = 0x415D9568;
+constexpr uint32_t kMesh = NameCrc("Mesh");
 // A thrown body's friction and restitution: static-object (its thrown pieces) and
 // thrown-bullet types.
-constexpr uint32_t kFriction = 0xEB7A7A5D;
+constexpr uint32_t kFriction = NameCrc("Friction");
 constexpr uint32_t kRestitution = 0x879FB252;
 }  // namespace ResourceField

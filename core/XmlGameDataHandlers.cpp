@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/CRC32.h"
+#include "core/NameCrc.h"
 #include "core/Print.h"
 #include "core/Services.h"
 #include "core/StringTable.h"
@@ -18,30 +19,30 @@ namespace {
 
 // Attribute and element ids: CRC-32 of the upper-cased name. Those the
 // documents name only by CRC accept any name with that CRC.
-constexpr uint32_t kAttrName = 0x68B693B2;   // NAME
-constexpr uint32_t kAttrValue = 0xEA239A84;  // VALUE
+constexpr uint32_t kAttrName = NameCrcIgnoringCase("NAME");
+constexpr uint32_t kAttrValue = NameCrcIgnoringCase("VALUE");
 
 constexpr uint32_t kOriginElement = 0x91E285BC;
 constexpr uint32_t kAttrOrigin0 = 0xFE6719BA;
 constexpr uint32_t kAttrOrigin1 = 0xD9B95153;
-constexpr uint32_t kCellInfo = 0xEDC23C19;        // CELLINFO
-constexpr uint32_t kAttrCellSize = 0xD18B2924;    // CELLSIZE
-constexpr uint32_t kAttrNumX = 0x109FF4C7;        // NUMX
-constexpr uint32_t kAttrNumY = 0x6798C451;        // NUMY
-constexpr uint32_t kBoundingBox = 0x969CC6C9;     // BOUNDINGBOX
-constexpr uint32_t kAttrMinX = 0x3C3B52FE;        // MINX
-constexpr uint32_t kAttrMinY = 0x4B3C6268;        // MINY
-constexpr uint32_t kAttrMaxX = 0x2EB0B691;        // MAXX
-constexpr uint32_t kAttrMaxY = 0x59B78607;        // MAXY
+constexpr uint32_t kCellInfo = NameCrcIgnoringCase("CELLINFO");
+constexpr uint32_t kAttrCellSize = NameCrcIgnoringCase("CELLSIZE");
+constexpr uint32_t kAttrNumX = NameCrcIgnoringCase("NUMX");
+constexpr uint32_t kAttrNumY = NameCrcIgnoringCase("NUMY");
+constexpr uint32_t kBoundingBox = NameCrcIgnoringCase("BOUNDINGBOX");
+constexpr uint32_t kAttrMinX = NameCrcIgnoringCase("MINX");
+constexpr uint32_t kAttrMinY = NameCrcIgnoringCase("MINY");
+constexpr uint32_t kAttrMaxX = NameCrcIgnoringCase("MAXX");
+constexpr uint32_t kAttrMaxY = NameCrcIgnoringCase("MAXY");
 constexpr uint32_t kGlobalsElement = 0xF16CC850;  // (re)creates the global id lists
 constexpr uint32_t kGlobalElement = 0x128A1FE2;   // one global id pair
 constexpr uint32_t kAttrFirstId = 0x5B202232;
-constexpr uint32_t kAttrSecondId = 0xA17BABB6;  // RTC
-constexpr uint32_t kCells = 0xA2950968;         // CELLS
-constexpr uint32_t kAttrCount = 0x728D86D2;     // COUNT
-constexpr uint32_t kCell = 0xFD126A56;          // CELL
-constexpr uint32_t kAttrI = 0xDD0216B9;         // I
-constexpr uint32_t kBank = 0xEEF552CE;          // BANK
+constexpr uint32_t kAttrSecondId = NameCrcIgnoringCase("RTC");
+constexpr uint32_t kCells = NameCrcIgnoringCase("CELLS");
+constexpr uint32_t kAttrCount = NameCrcIgnoringCase("COUNT");
+constexpr uint32_t kCell = NameCrcIgnoringCase("CELL");
+constexpr uint32_t kAttrI = NameCrcIgnoringCase("I");
+constexpr uint32_t kBank = NameCrcIgnoringCase("BANK");
 
 // Language elements by language word (0 and 1 share ENGLISH).
 constexpr uint32_t kLanguageElements[] = {
@@ -98,10 +99,10 @@ bool g_banksFullReported = false;
 
 namespace {
 
-constexpr uint32_t kAttrNumLevels = 0x1653271C;   // NUMLEVELS
-constexpr uint32_t kAttrStartLevel = 0xF3E9CCF5;  // STARTLEVEL
-constexpr uint32_t kAttrX = 0xB7B2364B;           // X
-constexpr uint32_t kAttrY = 0xC0B506DD;           // Y
+constexpr uint32_t kAttrNumLevels = NameCrcIgnoringCase("NUMLEVELS");
+constexpr uint32_t kAttrStartLevel = NameCrcIgnoringCase("STARTLEVEL");
+constexpr uint32_t kAttrX = NameCrcIgnoringCase("X");
+constexpr uint32_t kAttrY = NameCrcIgnoringCase("Y");
 
 // How a child element of LEVEL reads its VALUE.
 enum class LevelValueKind {

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/NameCrc.h"
 #include "core/StreamIndexData.h"
 #include "core/XmlRootHandler.h"
 
@@ -67,7 +68,7 @@ struct LevelFieldValue {
 // and selects it at the GAME element's end.
 class GameHandler {
  public:
-  static constexpr uint32_t kRootCrc = 0x15BEDC38;  // GAME
+  static constexpr uint32_t kRootCrc = NameCrcIgnoringCase("GAME");
 
   static bool Start(const Parser &parser, uint32_t elementCrc, const char *elementName,
                     const char **attributes);
@@ -85,7 +86,7 @@ class GameHandler {
 // and makes it current; its children set the current level's fields.
 class LevelHandler {
  public:
-  static constexpr uint32_t kRootCrc = 1841172131u;  // LEVEL
+  static constexpr uint32_t kRootCrc = NameCrcIgnoringCase("LEVEL");
 
   static bool Start(const Parser &parser, uint32_t elementCrc, const char *elementName,
                     const char **attributes);
@@ -98,8 +99,8 @@ class LevelHandler {
 class StringTableHandler {
  public:
   static constexpr uint32_t kRootCrc = 0xF0C204F2;
-  static constexpr uint32_t kLocalStringCrc = 0x866350D9;   // LOCALSTRING
-  static constexpr uint32_t kGlobalStringCrc = 0xC5B16D66;  // GLOBALSTRING
+  static constexpr uint32_t kLocalStringCrc = NameCrcIgnoringCase("LOCALSTRING");
+  static constexpr uint32_t kGlobalStringCrc = NameCrcIgnoringCase("GLOBALSTRING");
   static constexpr size_t kNewLineBufferBytes = 1024;
 
   // Every element inside the root is reported handled.
@@ -123,7 +124,7 @@ class StringTableHandler {
 
 class CompStreamDataHandler {
  public:
-  static constexpr uint32_t kRootCrc = 0x020483E7;  // COMPSTREAMDATA
+  static constexpr uint32_t kRootCrc = NameCrcIgnoringCase("COMPSTREAMDATA");
 
   // The record the next document fills; null stops filling. The root's end
   // clears it.

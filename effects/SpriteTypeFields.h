@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
+
 namespace SpriteTypeField {
-constexpr uint32_t kDefaultImage = 0x2CAD992E;
+constexpr uint32_t kDefaultImage = NameCrc("File");
 // The first language with an image field of its own, and the fields of languages
 // kFirstLanguage, kFirstLanguage + 1, ...
 constexpr int kFirstLanguage = 2;

@@ -9,6 +9,7 @@
 
 #include "core/VOP.h"
 #include "platform/arena/ConsoleAddress.h"
+#include "scene/CollisionGroups.h"
 #include "world/CSurfaceType.h"
 #include "world/CdbForHavok.h"
 #include "world/CompartmentCollision.h"
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const CVector3 centre((min.x + max.x) / 2, (min.y + max.y) / 2, (min.z + max.z) / 2);
     for (const CVector3& direction : {CVector3(1, 0, 0), CVector3(0, 1, 0), CVector3(0, 0, 1)}) {
       kit::ClosestRayHitCollector collector;
-      kit::CastRay(Physics::g_phkWorld, Physics::MakeRayInput(centre - direction * 5000.0f, centre + direction * 5000.0f, 5),
+      kit::CastRay(Physics::g_phkWorld, Physics::MakeRayInput(centre - direction * 5000.0f, centre + direction * 5000.0f, CLSN_ID_AXIS_BULLET),
                    collector);
       unsigned material = 0;
       if (collector.HasHit() && Physics::GetTriangleMaterial(body.body, collector.hit.shapeKey, material)) {

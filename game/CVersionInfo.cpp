@@ -1,15 +1,16 @@
 #include "game/CVersionInfo.h"
 
+#include "core/NameCrc.h"
 #include "core/Services.h"
 #include "core/XmlParser.h"
 #include "core/XmlReader.h"
 
 namespace {
 
-constexpr uint32_t kGameVersion = 0x469A87AAu;   // GAME_VERSION
-constexpr uint32_t kMajorVersion = 0xC8D22BB3u;  // MAJOR_VERSION
-constexpr uint32_t kMinorVersion = 0x7E072ECFu;  // MINOR_VERSION
-constexpr uint32_t kValue = 0xEA239A84u;         // VALUE
+constexpr uint32_t kGameVersion = NameCrcIgnoringCase("GAME_VERSION");
+constexpr uint32_t kMajorVersion = NameCrcIgnoringCase("MAJOR_VERSION");
+constexpr uint32_t kMinorVersion = NameCrcIgnoringCase("MINOR_VERSION");
+constexpr uint32_t kValue = NameCrcIgnoringCase("VALUE");
 
 // The object being read; set only while CVersionInfo::Init parses.
 CVersionInfo* s_target = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // The level's table of non-player-character name ids, loaded from the level resource
 // stream (type "NameTableType"). Each record of the table comes from one field
-// 0xFE11D138 holding two ids; the table keeps at most 60 records, sorted by their
+// "Name" holding two ids; the table keeps at most 60 records, sorted by their
 // first id once each resource has been read, and the index of the current mission's
 // first record. One instance for the run (GameplayStatManager::InitClass creates and
 // registers it). Main thread only, like every level-stream handler.
@@ -10,6 +10,7 @@
 
 #include "core/ClassAllocation.h"
 #include "core/MemoryLibrary.h"
+#include "core/NameCrc.h"
 #include "core/ResourceManager.h"
 
 // One name-table entry. Held only in the name manager (not a file or persistent
@@ -30,7 +31,7 @@ class NameManager : public Vantor::ResourceManager::Handler {
  public:
   static constexpr int kMaxRecords = 60;
   // The field of a "NameTableType" resource that adds a record.
-  static constexpr uint32_t kNameFieldId = 0xFE11D138u;
+  static constexpr uint32_t kNameFieldId = NameCrc("Name");
   // Records per mission, and where campaign 1's missions start in the table.
   static constexpr int kRecordsPerMission = 3;
   static constexpr int kCampaignOneFirstIndex = 12;

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr MATRIX4 kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-using kestrel::core::kPi;
+using kestrel::core::DegreesToRadians;
 enum Side { kLeft = 0, kRight = 1, kTop = 2, kBottom = 3 };
 
 void SetIdentity(Mtx44 m) {
@@ -29,7 +29,7 @@ void SetIdentity(Mtx44 m) {
 // The GPU's perspective projection (column vectors): the view looks down -z, depth
 // runs from -1 at the near plane to 0 at the far plane before the viewport.
 void BuildPerspective(Mtx44 m, float fovDegrees, float aspect, float nearPlane, float farPlane) {
-  const float cot = 1.0f / std::tan(fovDegrees * 0.5f * kPi / 180.0f);
+  const float cot = 1.0f / std::tan(DegreesToRadians(fovDegrees * 0.5f));
   const float depth = farPlane - nearPlane;
   std::memset(m, 0, sizeof(Mtx44));
   m[0][0] = cot / aspect;
@@ -179,7 +179,7 @@ void ViewPort::SetPerspective(float fieldOfView, float aspect, float nearPlane, 
   l[2][3] = -1, l[3][0] = 0, l[3][1] = 0, l[3][2] = g[2][3], l[3][3] = 0;
   GXSetProjection(g, GX_PERSPECTIVE);
   p.mProjectionType = kPerspective;
-  const float t = std::tan(fieldOfView / 2 * kPi / 180.0f);
+  const float t = std::tan(DegreesToRadians(fieldOfView / 2));
   const float angles[4] = {std::atan(-t * p.mGuardFraction[kLeft]), std::atan(t * p.mGuardFraction[kRight]),
                            std::atan(t * p.mGuardFraction[kTop] / aspect),
                            std::atan(-t * p.mGuardFraction[kBottom] / aspect)};

@@ -27,8 +27,6 @@ class CRevDevice {
  public:
   static constexpr int MAX_NUM_PORTS = 4;
   static constexpr int kHistory = 15;
-  // Seconds of one frame of 1/59.94 s.
-  static constexpr float kSecondsPerFrame = 0.01668335f;
 
   // The pointer camera switched on game-wide (the level loader and the front end set
   // it); each read switches the remote's camera to match.

@@ -2,6 +2,7 @@
 // safety limit that holds the motor off for 5 s after 15 s of rumble without a
 // half-second break.
 
+#include "core/GameTicks.h"
 #include "input/CRevDevice.h"
 #include "input/TruncateClamped.h"
 #include "ui/CPauseMenu.h"
@@ -78,7 +79,7 @@ void CRevDevice::SetMotor(bool on) {
 }
 
 void CRevDevice::UpdateActuators(float frames) {
-  const float seconds = frames * kSecondsPerFrame;
+  const float seconds = frames * kSecondsPerTick;
   uint32_t type = WPAD_DEV_NONE;
   if (m_channel < 0 || WPADProbe(m_channel, &type) != WPAD_ERR_NONE) return;
   if (g_PauseScreen.GetPauseReasons() != 0) {

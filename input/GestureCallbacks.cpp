@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MathFun.h"
 #include "game/CGameSettings.h"
 #include "input/CInputManager.h"
 #include "input/GestureDebugHooks.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr float kQuarterPi = 0.78539816f;
+using kestrel::core::kQuarterPi;
 constexpr float kLeanDeadBand = 0.4363323f;  // 25 degrees
 constexpr float kLeanRange = 0.3490659f;     // 20 degrees
 constexpr float kUpsideDownY = -90.0f;

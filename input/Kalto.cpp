@@ -1,5 +1,6 @@
 #include "input/Kalto.h"
 
+#include "core/MathFun.h"
 #include "input/KaltoCallbackManager.h"
 #include "input/KaltoDefinitions.h"
 #include "input/KaltoHistory.h"
@@ -13,10 +14,10 @@ constinit IPlatform* sPlatform = &sDefaultPlatform;
 namespace Math {
 float Pi = 0.0f, HalfPi = 0.0f, QuarterPi = 0.0f, TwoPi = 0.0f;
 void InitConstants() {
-  Pi = 4.0f * std::atan(1.0f);
-  HalfPi = Pi * 0.5f;
-  QuarterPi = Pi * 0.25f;
-  TwoPi = Pi * 2.0f;
+  Pi = kestrel::core::kPi;
+  HalfPi = kestrel::core::kHalfPi;
+  QuarterPi = kestrel::core::kQuarterPi;
+  TwoPi = kestrel::core::kTwoPi;
 }
 }  // namespace Math
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MathFun.h"
 #include "input/KaltoHistory.h"
 
 namespace ZQ::Kalto {
@@ -244,7 +245,7 @@ float KaltoHistory::ComputeMouseRoll(int32_t channel, int32_t dots, const Math::
 
 float KaltoHistory::ComputeDistanceFromSeparatedPointPair(const Math::Coordinate2& a, const Math::Coordinate2& b) {
   // The camera's half view angle, 21 degrees.
-  static const float kHalfViewTan = std::tan(21.0f * (4.0f * std::atan(1.0f)) / 180.0f);
+  static const float kHalfViewTan = std::tan(kestrel::core::DegreesToRadians(21.0f));
   return 1024.0f * 0.15f / (kHalfViewTan * (b - a).Magnitude());
 }
 

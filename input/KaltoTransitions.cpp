@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/MathFun.h"
 #include "input/KaltoDefinitions.h"
 #include "input/KaltoHistory.h"
 #include "input/KaltoSerializer.h"
@@ -15,7 +16,7 @@ constexpr float kMinimumPeak = 15.0f;
 constexpr float kPeakMargin = 0.48f;
 constexpr int32_t kPeakWindow = 4;
 
-float Degrees(float radians) { return radians * 180.0f / Math::Pi; }
+float Degrees(float radians) { return kestrel::core::RadiansToDegrees(radians); }
 
 const Math::Coordinate3& GestureVector(const KaltoOutput& record, int32_t device, bool useGestureVector) {
   if (device == kDeviceRemote) return useGestureVector ? record.remoteGestureAccel : record.remoteGestureLinearAccel;

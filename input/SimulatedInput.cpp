@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MathFun.h"
 #include "input/GestureDebugHooks.h"
 #include "input/PortPlayer.h"
 #include "core/Print.h"
@@ -12,7 +13,7 @@
 namespace {
 
 constexpr int kPorts = 4;
-constexpr float kPi = 3.14159265f;
+using kestrel::core::kPi;
 constexpr float kTurnStep = kPi / 10.0f;
 constexpr float kTurnEnd = 0.005f;
 

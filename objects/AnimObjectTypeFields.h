@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
+
 namespace AnimObjectTypeField {
-constexpr uint32_t kCollision = 0xFBF4F7C7;
-constexpr uint32_t kAlwaysVisible = 0xFDB5EA5D;
+constexpr uint32_t kCollision = NameCrc("CollisionData");
+constexpr uint32_t kAlwaysVisible = NameCrc("AlwaysVisible");
 constexpr uint32_t kScale = 0xBB3D059B;
-constexpr uint32_t kSkeleton = 0x24AECB7C;
+constexpr uint32_t kSkeleton = NameCrc("Skeleton");
 // The mesh of each group (0 the main body, 1 to 4 soldier variants) at each level of
 // detail (0 full to 2).
 constexpr uint32_t kMesh[5][3] = {

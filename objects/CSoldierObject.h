@@ -16,6 +16,7 @@
 #include "ai/TargetableSoldierObject.h"
 #include "ai/SoldierAI.h"
 #include "anim/SoldierAnimationController.h"
+#include "core/NameCrc.h"
 #include "objects/SoldierScriptCharacter.h"
 #include "audio/GameSoundEvents.h"
 #include "core/BigEndian.h"
@@ -59,10 +60,7 @@ class CSoldierObject : public CAnimObject,
   enum ETeam : int32_t { kAllied = 1, kAxis = 2 };
   // Grip ids: attach points of a carried object's own mesh.
   static constexpr uint32_t kHandGrip = CWeapon::kHandGrip;
-  static constexpr uint32_t kThrowableGrip = 0xDC5290AF;
-  // The weapon that uses the throwable grip as its muzzle (others use the weapon
-  // mesh's muzzle marker).
-  static constexpr uint32_t kThrowableMuzzleWeapon = 0xED497BEA;
+  static constexpr uint32_t kThrowableGrip = NameCrc("AttachPoint");
   // Seconds a hit burst lasts once started.
   static constexpr float kHitBurstSeconds = 0.25f;
   // The animation of the AI's standing idle ("NONCOVER-STAND-IDLE").

@@ -1,6 +1,7 @@
 // A soldier's death and what it leaves: the death drop from the level's drop tables,
 // and the checkpoint record that brings him back (or sends a dead one back).
 
+#include "core/NameCrc.h"
 #include "objects/CSoldierObject.h"
 
 #include <cmath>
@@ -42,8 +43,8 @@ namespace {
 
 // The joint a soldier holds a prop at.
 constexpr const char* kPropJoint = "JO_prop";
-// The rig type a checkpoint stores a soldier on.
-constexpr uint32_t kCheckpointRigType = 0x4CC9A9C1;
+// The rig type a checkpoint stores a soldier on: cover.
+constexpr uint32_t kCheckpointRigType = NameCrc("Cover");
 
 // The soldiers the checkpoint restore may reach, by pool slot.
 IGameObject* SoldierSlotObject(int32_t index) {

@@ -13,6 +13,7 @@
 #include "objects/IAnimObjectFactory.h"
 #include "objects/LODManager.h"
 #include "objects/StaticObjectFactory.h"
+#include "objects/WeaponClass.h"
 #include "player/IAvatarContext.h"
 #include "player/LookAtController.h"
 #include "player/PlayerSquad.h"
@@ -204,7 +205,7 @@ void CSoldierObject::SetupNpcWeapons() {
 void CSoldierObject::SetBulletEmitter(CWeapon* weapon, const char* name) {
   const int index = GetAttachPoint(name);
   if (weapon == nullptr || index < 0 || m_attachments[index].object == nullptr) return;
-  const uint32_t muzzleId = weapon->GetWeaponId() == kThrowableMuzzleWeapon ? kThrowableGrip : CWeapon::kMuzzleMarker;
+  const uint32_t muzzleId = weapon->GetWeaponId() == WeaponClass::kThrown ? kThrowableGrip : CWeapon::kMuzzleMarker;
   CMatrix muzzle;
   if (!FindMeshAttachPoint(weapon->GetProperties().mesh, muzzleId, muzzle)) {
     m_emitterSlot = 0;

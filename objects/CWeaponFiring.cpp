@@ -30,7 +30,6 @@ using kestrel::core::kDegreesToRadians;
 using kestrel::core::kTwoPi;
 constexpr float kDefaultLobAngle = 0.2617991864681244f;
 constexpr float kBlankFireLife = 29.97f;
-constexpr uint32_t kTankMainGun = 0xB290D783u;
 constexpr int kScriptEventBulletFired = 25;
 constexpr int kScriptEventTimerRunOut = 26;
 constexpr float kPlayerSpreadFactor = 0.1f;
@@ -204,7 +203,7 @@ CBullet* CWeapon::FireOneBullet(const Shooter& shooter) {
   }
   PrepareBullet(*bullet, shot, fireGrenade, blanks, launching ? launcher : nullptr);
   m_flagsA |= kMuzzleFlashActive;
-  if (shooter.avatar != nullptr && (shot.projectileKind == 1 || m_weaponId == kTankMainGun)) {
+  if (shooter.avatar != nullptr && (shot.projectileKind == 1 || m_weaponId == WeaponClass::kTankMainGun)) {
     StartTracerAtMuzzle(*bullet);
   }
   return bullet;
@@ -335,7 +334,7 @@ void CWeapon::SendGunshotSound(const Shooter& shooter, const CBullet* lastBullet
   }
   SceneNode* owner = shooter.owner;
   if (shooter.avatar == nullptr && !blanks && owner != nullptr &&
-      (m_modified.projectileKind == 1 || m_weaponId == kTankMainGun) && lastBullet != nullptr) {
+      (m_modified.projectileKind == 1 || m_weaponId == WeaponClass::kTankMainGun) && lastBullet != nullptr) {
     if (SceneNode* closest = CScene::g_scene.FindClosestAvatar(owner->GetPosition())) {
       event.azimuth = static_cast<float>(GetAzimuth(owner->GetPosition(), closest->GetTMLocalToWorld()));
       event.distance = owner->GetPosition().Distance(closest->GetPosition());

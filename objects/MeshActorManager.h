@@ -14,6 +14,7 @@
 #include "scene/GameObjectFactory.h"
 #include "scene/SceneNode.h"
 #include "script/CScriptedGag.h"
+#include "script/ScriptMessages.h"
 
 class CStaticMesh;
 
@@ -28,7 +29,7 @@ enum CompletionAction : int32_t { kKeep = 0, kDestroyOnCompletion = 1 };
 class Instance : public SceneNode, public IGagActor, public IEventReceiver {
  public:
   // The event its timer sends for a delayed next action.
-  static constexpr uint32_t kNextActionEvent = 0xF9FA9C95;
+  static constexpr uint32_t kNextActionEvent = ScriptMessage::kWaitTimerExpired;
   static constexpr uint8_t kNotExecuted = 0x80;
   static constexpr uint8_t kAddWhenExecuted = 0x40;
 

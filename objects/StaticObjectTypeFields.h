@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
 #include "core/ResourceFields.h"
 
 namespace StaticObjectTypeField {
@@ -12,7 +13,7 @@ constexpr uint32_t kMeshCount = 0x34097209;
 constexpr uint32_t kFlags = 0x95FF1BB2;
 constexpr uint32_t kLightingOff = 0x83DDFA1D;
 constexpr uint32_t kFogOff = 0x093C1813;
-constexpr uint32_t kPickupKindName = 0xD21E3D30;
+constexpr uint32_t kPickupKindName = NameCrc("PickupType");
 constexpr uint32_t kItemId = 0x24FEC0D9;
 constexpr uint32_t kAmount = 0xE1EC2CC8;
 constexpr uint32_t kMultiplayerAmount = 0xB92CD2C7;
@@ -25,7 +26,7 @@ constexpr uint32_t kThrownRestitution = ResourceField::kRestitution;
 constexpr uint32_t kRecyclable = 0xBCCA393F;
 constexpr uint32_t kThrownLifeTime = 0xCC67BE18;
 constexpr uint32_t kThrownBulletResponse = 0x5EB98BEC;
-constexpr uint32_t kThrownMass = 0xCC31F458;
+constexpr uint32_t kThrownMass = NameCrc("Mass");
 // The objects' recorded motion: a motion-track asset.
-constexpr uint32_t kMotion = 0xF252A4DE;
+constexpr uint32_t kMotion = NameCrc("Motion");
 }  // namespace StaticObjectTypeField

@@ -7,6 +7,8 @@
 namespace WeaponClass {
 inline constexpr uint32_t kThrown = 0xED497BEAu;  // grenades and launched charges
 inline constexpr uint32_t kMountedMachineGun = 0x8EE65D66u;
+// The tank's main gun: its shots fly as projectiles and it ejects no shells.
+inline constexpr uint32_t kTankMainGun = 0xB290D783u;
 inline constexpr uint32_t kRifle = 0x03EAA50Au;  // statistics weapon 0
 // Hand-held guns that fire bursts, and one that fires single shots (its aim centre is
 // finer).

@@ -7,16 +7,22 @@
 #include <cstdint>
 
 #include "core/CVector3.h"
+#include "core/NameCrc.h"
 #include "game/IEvent.h"
 
 namespace AirDrop {
+
+// Simple events of the drop: the player came down on the ground (the planner and the
+// player's own movement send it), and the free fall towards the drop zone ended.
+inline constexpr uint32_t kHitGroundEvent = 0x763500A0;
+inline constexpr uint32_t kFreeFallEndEvent = 0x0E789E1A;
 
 // The player's physics step while it hangs under the parachute: the step (seconds),
 // the velocity the player moves with (four floats, the fourth carried as it stands),
 // which the constraints may change, the length of the movement input and the flare.
 class HavokUpdateEvent : public IEvent {
  public:
-  static constexpr uint32_t kUID = 0xB6C0BF69;
+  static constexpr uint32_t kUID = NameCrc("HavokUpdateEvent");
   HavokUpdateEvent(float timeStep, const CVector3& v, float inputMagnitude = 0.0f, bool flare = false)
       : timeStep(timeStep), velocity{v.x, v.y, v.z, 0.0f}, inputMagnitude(inputMagnitude), flare(flare) {}
   uint32_t GetUID() const override { return kUID; }
@@ -34,7 +40,7 @@ class HavokUpdateEvent : public IEvent {
 // stick is steering, and the drift to add.
 class QueryParachuteInputEvent : public IEvent {
  public:
-  static constexpr uint32_t kUID = 0x605FE667;
+  static constexpr uint32_t kUID = NameCrc("QueryParachuteInputEvent");
   uint32_t GetUID() const override { return kUID; }
 
   float forwardScale = 1.0f;
@@ -57,7 +63,7 @@ class ParachuteFilterXaxisEvent : public IEvent {
 
 class ParachuteFilterYaxisEvent : public IEvent {
  public:
-  static constexpr uint32_t kUID = 0xF60D162B;
+  static constexpr uint32_t kUID = NameCrc("ParachuteFilterXaxisEvent");
   explicit ParachuteFilterYaxisEvent(int32_t value) : value(value) {}
   uint32_t GetUID() const override { return kUID; }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/GameTicks.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "game/SPlayerProfile.h"

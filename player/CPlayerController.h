@@ -56,8 +56,6 @@ class CPlayerController : public IControlContext {
   // The Nunchuk's sideways acceleration (g) beyond which the zoom gesture zooms: in
   // when negative, out when positive.
   static constexpr float kNunchukZoomThreshold = 0.45f;
-  // Seconds of one tick (1/59.94 s).
-  static constexpr float kSecondsPerTick = 0.016683351f;
 
   explicit CPlayerController(int port);
 

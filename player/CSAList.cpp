@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr uint32_t kIconCrcs[20] = {0,          0x390e53fa, 0x85e24eb9, 0x16654d3a, 0x85e24eb9, 0x85e24eb9, 0x85e24eb9,
-                                    0xca01d58b, 0x85e24eb9, 0x85e24eb9, 0x390e53fa, 0x3e4467b9, 0x85e24eb9, 0x85e24eb9,
+constexpr uint32_t kIconCrcs[20] = {0,          0x390e53fa, 0x85e24eb9, CSAEntry::kDroppedWeaponIcon, 0x85e24eb9, 0x85e24eb9, 0x85e24eb9,
+                                    0xca01d58b, 0x85e24eb9, 0x85e24eb9, 0x390e53fa, CSAEntry::kGunPromptIcon, 0x85e24eb9, 0x85e24eb9,
                                     0x85e24eb9, 0x85e24eb9, 0x363787e4, 0x85e24eb9, 0x85e24eb9, 0};
 constexpr int32_t kTypeDemolitionA = 11;
 constexpr int32_t kTypeDemolitionB = 12;

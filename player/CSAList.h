@@ -28,6 +28,9 @@ class CSAEntry {
   // The prompt of a dropped weapon the player may swap his gun for, and its icon.
   static constexpr int32_t kTypeDroppedWeapon = 9;
   static constexpr uint32_t kDroppedWeaponIcon = 0x16654D3A;
+  // The icon of prompt type 11, which the mounted gun's and the bazooka's prompts show
+  // too.
+  static constexpr uint32_t kGunPromptIcon = 0x3E4467B9;
 
   CSAEntry() { Clear(); }
   // The cone angle is the full angle in radians; the owner is set afterwards

@@ -47,7 +47,7 @@ class ConstraintPlanner {
  public:
   static constexpr int kMaxConstraints = 32;
   // Sent to the receiver while a landing-zone wind volume holds the player.
-  static constexpr uint32_t kEventHitGround = 0x763500A0;
+  static constexpr uint32_t kEventHitGround = kHitGroundEvent;
   // The push velocity's horizontal components are kept within this.
   static constexpr float kMaxHorizontalPush = 0.2f;
   // The stick's input ids the hook filters.

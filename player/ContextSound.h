@@ -3,7 +3,12 @@
 // sound event, a foley movement built from the surface under the player's feet or a
 // fixed alias at the player's node (player/PlayerSounds.cpp holds the table).
 
+#include <cstdint>
+
 namespace ContextSound {
+
+// The heartbeat a wounded or rallying player hears (a sound alias).
+inline constexpr uint32_t kHeartbeatAlias = 0xA19425D9;
 
 enum Value : int {
   kStanceChange0 = 0,  // 0 to 5: stance changes (4 also a jump)

@@ -6,6 +6,7 @@
 #include "game/EventReceivers.h"
 #include "player/DropZoneFields.h"
 #include "script/BSObjectClassInfo.h"
+#include "script/ScriptMessages.h"
 
 namespace AirDrop {
 
@@ -13,20 +14,20 @@ using Transition = LeanStateMachine::Transition;
 using State = LeanStateMachine::State;
 
 const Transition DropZonePoint::s_listeningTransitions[] = {
-    {kDisablePermanentlyMessage, nullptr, &s_state_Deaf, nullptr},
+    {ScriptMessage::kDisablePermanently, nullptr, &s_state_Deaf, nullptr},
     {},
 };
 
 const Transition DropZonePoint::s_uninitializedTransitions[] = {
-    {kLevelStartMessage, nullptr, &s_state_Active, &Action_OnPostLevelStartSetup},
-    {kRestoreEvent, nullptr, &s_state_Uninitialized, &Action_OnRestoreState},
+    {ScriptMessage::kLevelStart, nullptr, &s_state_Active, &Action_OnPostLevelStartSetup},
+    {ScriptEvent::kRestore, nullptr, &s_state_Uninitialized, &Action_OnRestoreState},
     {},
 };
 
 const Transition DropZonePoint::s_activeTransitions[] = {
-    {kActivateMessage, nullptr, &s_state_Active, &Action_OnActivate},
+    {ScriptMessage::kOnActivate, nullptr, &s_state_Active, &Action_OnActivate},
     {QueryDropZonePointEvent::kUID, nullptr, &s_state_Active, &Action_OnQueryProperties},
-    {kRestoreEvent, nullptr, &s_state_Active, &Action_OnRestoreState},
+    {ScriptEvent::kRestore, nullptr, &s_state_Active, &Action_OnRestoreState},
     {},
 };
 
@@ -106,7 +107,7 @@ void DropZonePoint::SaveState() {
 
 void DropZonePoint::RestoreState(const Command& command) {
   Command copy = command;
-  FireAtSelf(kRestoreEvent, &copy);
+  FireAtSelf(ScriptEvent::kRestore, &copy);
 }
 
 ICheckpointable* DropZonePoint::FindByTriggerIndex(int32_t index) {

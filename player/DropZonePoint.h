@@ -11,7 +11,9 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
+#include "player/DropZoneFields.h"
 #include "script/LSMContextBase.h"
 
 namespace AirDrop {
@@ -25,7 +27,7 @@ struct DropZoneValues {
 // The question a drop zone point answers: its values.
 class QueryDropZonePointEvent : public IEvent {
  public:
-  static constexpr uint32_t kUID = 0x78E7F821;
+  static constexpr uint32_t kUID = NameCrc("QueryDropZonePoint");
   uint32_t GetUID() const override { return kUID; }
   const DropZoneValues* answer = nullptr;
 };
@@ -33,13 +35,8 @@ class QueryDropZonePointEvent : public IEvent {
 class DropZonePoint : public LSMContextBase<LeanStateMachine>, public ICheckpointable {
  public:
   // The script class "DropZonePoint" (its CRC-32), also its restore handler id.
-  static constexpr uint32_t kClassId = 0x5215BE21;
+  static constexpr uint32_t kClassId = DropZoneField::kPointClassId;
   static constexpr uint32_t kRestoreHandlerId = kClassId;
-
-  static constexpr uint32_t kRestoreEvent = 96;
-  static constexpr uint32_t kLevelStartMessage = 0x25E5F251;
-  static constexpr uint32_t kDisablePermanentlyMessage = 0x7CBB21C1;
-  static constexpr uint32_t kActivateMessage = 0x32A8D7FF;
 
   static const LeanStateMachine::State s_state_Listening;
   static const LeanStateMachine::State s_state_Uninitialized;

@@ -5,13 +5,14 @@
 // has ended (it then adds the cylinder and the wind volumes) and the constraint
 // finishes.
 
+#include "player/AirDropEvents.h"
 #include "player/IConstraint.h"
 
 namespace AirDrop {
 
 class FreeFallConstraint : public IConstraint {
  public:
-  static constexpr uint32_t kEventFreeFallEnd = 0x0E789E1A;
+  static constexpr uint32_t kEventFreeFallEnd = kFreeFallEndEvent;
 
   FreeFallConstraint();
   void Enforce(float dt) override;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/MathFun.h"
 #include "core/Print.h"
 #include "objects/CSoldierObject.h"
 #include "objects/IAnimObjectFactory.h"
@@ -10,14 +11,15 @@
 #include "scene/CScene.h"
 #include "script/BSObject.h"
 #include "script/CScriptedGag.h"
+#include "script/ScriptMessages.h"
 #include "script/TriggerObject.h"
 
 namespace CinematicTools {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTwoPi = 2.0f * kPi;
+using kestrel::core::kPi;
+using kestrel::core::kTwoPi;
 
 float WrapTwoPi(float angle) {
   angle = std::fmod(angle, kTwoPi);
@@ -207,7 +209,7 @@ bool LookAtController::SetActionParameters(const PitchProperties& request, ILook
   m_savedViewMode = player->GetViewMode();
   if (m_savedViewMode != Player::kViewLookAt) player->SetViewMode(Player::kViewLookAt, false);
   if (PlayerWeaponObject* weapon = player->GetCurrentPlayerWeapon()) {
-    weapon->TriggerScriptEvent(static_cast<int>(kHideWeaponEvent), nullptr);
+    weapon->TriggerScriptEvent(static_cast<int>(ScriptMessage::kHideWeapon), nullptr);
     weapon->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
   }
   player->Enable(IAvatarContext::kLockedFlag);
@@ -303,7 +305,7 @@ void LookAtController::Catch() {
     player->SetYaw(HeadingOf(front));
     player->SetPitch(ElevationOf(front));
     if (PlayerWeaponObject* weapon = player->GetCurrentPlayerWeapon()) {
-      weapon->TriggerScriptEvent(static_cast<int>(kShowWeaponEvent), nullptr);
+      weapon->TriggerScriptEvent(static_cast<int>(ScriptMessage::kShowWeapon), nullptr);
       weapon->ClearStateFlags(PlayerWeaponObject::kLoweredFlag);
     }
     player->Disable(IAvatarContext::kLockedFlag);

@@ -90,9 +90,6 @@ struct PitchProperties {
 class LookAtController {
  public:
   static constexpr int kMaxTargets = 10;
-  // Script events sent to the player's weapon model.
-  static constexpr uint32_t kHideWeaponEvent = 0xCC55D6AD;
-  static constexpr uint32_t kShowWeaponEvent = 0xA94B2940;
   // The turn closes this share of the remaining angle each update; an angle within
   // the tolerance (radians) counts as aligned.
   static constexpr float kTurnStep = 0.1f;

@@ -10,12 +10,13 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
 #include "player/WeaponScript.h"
 
 class MMGScript : public WeaponScript {
  public:
   // The script class "MMGScript" (its CRC-32).
-  static constexpr uint32_t kClassId = 0x500F4F9A;
+  static constexpr uint32_t kClassId = NameCrc("MMGScript");
   static constexpr const char* kClassName = "MMGScript";
 
   // Registers the class (once; start-up).

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
 #include "game/Timer.h"
 #include "script/LSMContextBase.h"
 
@@ -17,7 +18,7 @@ class PlayerWeaponObject;
 
 class ParachuteScript : public LSMContextBase<LeanStateMachine> {
  public:
-  static constexpr uint32_t kClassId = 0xCB8E8D82;  // CRC-32 of the class name
+  static constexpr uint32_t kClassId = NameCrc("ParachuteScript");
   static constexpr const char* kClassName = "ParachuteScript";
   // The weapon class whose models run this script.
   static constexpr uint32_t kWeaponClass = 0xBF742766;

@@ -22,6 +22,7 @@
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
+#include "core/NameCrc.h"
 #include "player/CSAList.h"
 #include "player/IAvatarContext.h"
 #include "player/IControlled.h"
@@ -543,9 +544,6 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   float GetAccuracyDrawDistance() const;
 
   // ---- weapon inventory and switching (PlayerInventory.cpp) ----
-  // Weapon classes that change the HUD's ammunition display (kind 2 and 1; others 0).
-  static constexpr uint32_t kThrownGrenadeClass = 0xED497BEAu;
-  static constexpr uint32_t kMountedGunClass = 0x8EE65D66u;
   // The map item's definition, given at every weapon reset.
   static constexpr uint32_t kMapDefinition = 0xD6B65E17u;
   // The held model of the weapon type; otherwise a new model bound to it with `ammo`
@@ -1171,9 +1169,9 @@ class PlayerSP : public Player {
 
  public:
   // The "Squad" text of the player's start: the name of the squad he leads.
-  static constexpr uint32_t kSquadField = 0x0E11D0E3;
+  static constexpr uint32_t kSquadField = NameCrc("Squad");
   // The destination marker: a smart object of this type from the sim-node factory.
-  static constexpr uint32_t kMarkerNodeType = 0x0D4B7D42;
+  static constexpr uint32_t kMarkerNodeType = NameCrc("SmartObject");
   static constexpr uint32_t kMarkerType = 0x9D80CA55;
 
   // Stops observing the marker.

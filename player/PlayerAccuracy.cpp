@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/GameTicks.h"
 #include "objects/CWeapon.h"
 #include "player/Player.h"
 #include "player/PlayerTuning.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr float kTicksPerSecond = 59.94f;
 // The costs that raise the target: shares of the spread range.
 constexpr float fMoveCost = 0.3f;
 constexpr float fTurnCost = 0.6f;

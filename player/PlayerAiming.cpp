@@ -8,6 +8,7 @@
 #include "game/CGameSettings.h"
 #include "objects/CWeapon.h"
 #include "objects/LODManager.h"
+#include "objects/WeaponClass.h"
 #include "player/Player.h"
 #include "player/PlayerLevelDataFields.h"
 #include "player/PlayerSquad.h"
@@ -159,7 +160,7 @@ void Player::ShootWeapon() {
   Enable(kShotThisFrameFlag | kFiredThisFrameFlag);
   const CWeapon* weapon = model->GetWeapon();
   const uint32_t weaponClass = weapon != nullptr ? weapon->GetProperties().weaponClass : model->GetWeaponTypeCrc();
-  if (weaponClass != kThrownGrenadeClass) {
+  if (weaponClass != WeaponClass::kThrown) {
     CVector3 position = GetEyePosition();
     if (weapon != nullptr) weapon->GetPosition(position);
     AI::EncounterManager::AISoundEventNotify(this, position, g_playerTuning.shotLoudness, true);

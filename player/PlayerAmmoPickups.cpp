@@ -13,6 +13,7 @@
 #include "objects/CWeapon.h"
 #include "objects/StaticObjectFactory.h"
 #include "player/ContextSound.h"
+#include "player/PickupTexts.h"
 #include "player/Player.h"
 #include "render/CCamera.h"
 
@@ -26,9 +27,7 @@ constexpr uint32_t kTextGrenadesTaken = 0xD891052F;
 constexpr uint32_t kTextOneCartridgeTaken = 0x141F9DAE;
 constexpr uint32_t kTextCartridgesTaken = 0xFE3E7615;
 constexpr uint32_t kTextAmmunitionFull = 0x5BFD085C;
-constexpr uint32_t kTextGrenadesFull = 0xC16248E6;
 constexpr const char* kFallbackAmmunitionTaken = "zzzAmmo picked up";
-constexpr const char* kFallbackAmmunitionFull = "zzzAmmo Full!";
 
 bool ExcludedFromBoxes(uint32_t gun) {
   return std::find(std::begin(kBoxExcludedGuns), std::end(kBoxExcludedGuns), gun) != std::end(kBoxExcludedGuns);
@@ -96,6 +95,6 @@ bool Player::HitAmmoPickup(const CStaticObject* object, const PickupInfo& info, 
     ShowCartridgesTaken(*filled, added);
     return true;
   }
-  if (newContact) ShowTextMessage(grenades ? kTextGrenadesFull : kTextAmmunitionFull, kFallbackAmmunitionFull, true);
+  if (newContact) ShowTextMessage(grenades ? PickupText::kGrenadesFull : kTextAmmunitionFull, PickupText::kFallbackAmmunitionFull, true);
   return false;
 }

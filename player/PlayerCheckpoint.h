@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/NameCrc.h"
+
 class Player;
 struct SCheckpointPlayerDetails;
 
@@ -20,7 +22,7 @@ namespace PlayerCheckpoint {
 // The slots of the details' weapon array.
 enum WeaponSlot : int { kPrimarySlot = 0, kSecondarySlot = 1, kGrenadeSlot = 2, kParachuteSlot = 3 };
 // The weapon the fourth slot keeps: the parachute of a drop.
-constexpr uint32_t kParachuteWeapon = 0x942683F1;
+constexpr uint32_t kParachuteWeapon = NameCrc("PlayerParachute");
 // A weapon's clip and reserve are stored as 16-bit counts.
 constexpr int32_t kMaxAmmunition = 32767;
 

@@ -21,7 +21,7 @@ constexpr CColor COLOR_DEAD_RED{64, 0, 0, 32};
 constexpr float kDeathFadeTicks = 359.64f;
 constexpr int kDeathFadeMode = 1;
 constexpr int kHoldStillFrames = 4;
-constexpr float kDegreesToRadians = 0.017453292f;
+using kestrel::core::kDegreesToRadians;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "game/EventReceivers.h"
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
+#include "player/PickupTexts.h"
 #include "player/Player.h"
 #include "render/CCamera.h"
 #include "script/BSObject.h"
@@ -23,8 +24,6 @@ constexpr uint32_t kSwapPromptPriority = 8;
 constexpr uint32_t kTextSwapPrompt = 0xF981FBCA;
 constexpr const char* kFallbackSwapPrompt = "zzzPress Action to Swap Weapon";
 constexpr uint32_t kTextDroppedWeaponFull = 0xA47568A5;
-constexpr uint32_t kTextGrenadesFull = 0xC16248E6;
-constexpr const char* kFallbackAmmunitionFull = "zzzAmmo Full!";
 // The weapon model's script state while the gun is being put away.
 constexpr const char* kSwappingOutState = "SwappingOut";
 
@@ -60,12 +59,12 @@ bool Player::HitDroppedWeapon(CStaticObject* object, const PickupInfo& info, Dum
   if (taken > 0) {
     ShowCartridgesTaken(*held, taken);
   } else if (newContact && held == m_grenadeModel) {
-    ShowTextMessage(kTextGrenadesFull, kFallbackAmmunitionFull, true);
+    ShowTextMessage(PickupText::kGrenadesFull, PickupText::kFallbackAmmunitionFull, true);
   } else if (newContact) {
     const char* text = System::StringTable::FormatLocalizedString(kTextDroppedWeaponFull, held->GetWeaponName());
     if (CCamera* camera = GetCamera()) {
       camera->GetHUD().GetTextMessageHandler().AddMessage(
-          0, text != nullptr ? text : kFallbackAmmunitionFull, text != nullptr ? ZQ::CRC32::CalcString(text) : 0u);
+          0, text != nullptr ? text : PickupText::kFallbackAmmunitionFull, text != nullptr ? ZQ::CRC32::CalcString(text) : 0u);
     }
   }
   // A weapon whose last cartridge is taken (or that lay there empty) is picked up.

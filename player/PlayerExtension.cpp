@@ -10,6 +10,7 @@
 #include "input/GestureOptions.h"
 #include "input/KaltoHistory.h"
 #include "objects/CWeapon.h"
+#include "objects/WeaponClass.h"
 #include "player/Player.h"
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
@@ -31,11 +32,10 @@ constexpr int kPitchCentre = 3;
 constexpr int kPitchMinimum = 4;
 constexpr int kPitchMaximum = 5;
 constexpr float kAimYawHalfRange = 0.6108652f;             // 35 degrees
-constexpr float kAimPitchHalfRange = 20.0f * 0.017453292f;  // 20 degrees
+constexpr float kAimPitchHalfRange = kestrel::core::DegreesToRadians(20.0f);
 constexpr float kMagicFovScale = 0.3f;
 constexpr float kMinAngleRadiusThompson = 0.047f;
 constexpr float kMinAngleRadiusGarand = 0.025f;
-constexpr uint32_t kGarandType = 0x51CE3554;
 // The arms' sight joint ("JO_object_R"), the mounted gun's pivot.
 constexpr uint32_t kSightJoint = 0xB248F0F5;
 // The grenade throw.
@@ -230,7 +230,7 @@ void PlayerExtension::CalculateAimingLimits(bool fine) {
     float distance = 0.0f;
     model->GetExtension().AimModeCalculateDistanceToObject(distance);
     k = 0.1f;
-    const float radius = model->GetWeaponTypeCrc() == kGarandType ? kMinAngleRadiusGarand : kMinAngleRadiusThompson;
+    const float radius = model->GetWeaponTypeCrc() == WeaponClass::kSingleShotGun ? kMinAngleRadiusGarand : kMinAngleRadiusThompson;
     m_insideMinimumRadius = std::hypot(yawOffset, pitchOffset) < radius;
     if (m_insideMinimumRadius) yawOffset = pitchOffset = 0.0f;
   }
@@ -311,7 +311,7 @@ float PlayerExtension::ThrowStrength(const CVector3* newestFirst, int count) {
 
 void PlayerExtension::ThrowGrenade() {
   const PlayerWeaponObject* model = m_player->GetCurrentPlayerWeapon();
-  if (model == nullptr || model->GetWeaponTypeCrc() != PlayerWeaponObject::kHandGrenadeType) return;
+  if (model == nullptr || model->GetWeaponTypeCrc() != WeaponClass::kThrown) return;
   CVector3 samples[ZQ::Kalto::KaltoHistory::kRecords];
   int count = 0;
   const int port = m_player->GetControllerID();

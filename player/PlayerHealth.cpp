@@ -7,6 +7,7 @@
 #include "ai/DamageEvent.h"
 #include "ai/EncounterManager.h"
 #include "audio/GameSoundEvents.h"
+#include "core/GameTicks.h"
 #include "game/CGameSettings.h"
 #include "game/SPlayerProfile.h"
 #include "player/ContextSound.h"
@@ -14,15 +15,13 @@
 
 namespace {
 
-constexpr float kTicksPerSecond = 59.94f;
 constexpr float kGodModeFloor = 5.0f;
 // Shares of GetHealthMax: below the first the low-health effects run (state 2 below
 // the second); at or above the normal share they end.
 constexpr float kLowHealthShare = 0.4f;
 constexpr float kNormalHealthShare = 0.85f;
-// The heartbeat: its alias, its interval and pitch at rest, and how both move with
-// the horizontal speed (units per frame).
-constexpr uint32_t kHeartbeatAlias = 0xA19425D9;
+// The heartbeat (ContextSound::kHeartbeatAlias): its interval and pitch at rest, and
+// how both move with the horizontal speed (units per frame).
 constexpr float kHeartbeatInterval = 0.9f;
 constexpr float kHeartbeatIntervalPerSpeed = 5.0f;
 constexpr float kHeartbeatPitch = 0.9f;
@@ -108,7 +107,7 @@ void Player::UpdateHealth(float frames) {
     m_heartbeatTimer += kHeartbeatInterval - kHeartbeatIntervalPerSpeed * speed;
     SceneNodeSoundEmitter emitter;
     emitter.SetSceneNode(this);
-    SoundAliasEvent(kHeartbeatAlias, emitter, kHeartbeatPitch + kHeartbeatPitchPerSpeed * speed).SendEvent();
+    SoundAliasEvent(ContextSound::kHeartbeatAlias, emitter, kHeartbeatPitch + kHeartbeatPitchPerSpeed * speed).SendEvent();
   }
   m_breathingTimer -= s;
   if (m_breathingTimer < 0.0f) {

@@ -9,6 +9,7 @@
 #include "player/PlayerICSController.h"
 #include "player/PlayerWeaponObject.h"
 #include "scene/CScene.h"
+#include "script/ScriptMessages.h"
 
 namespace CinematicTools {
 
@@ -16,22 +17,22 @@ using Transition = LeanStateMachine::Transition;
 using State = LeanStateMachine::State;
 
 const Transition PlayerICSArms::s_listeningTransitions[] = {
-    {PlayerICSController::kActivateMessage, nullptr, &s_state_Active, &Action_OnActivate},
+    {ScriptMessage::kActivate, nullptr, &s_state_Active, &Action_OnActivate},
     {},
 };
 const Transition PlayerICSArms::s_activeTransitions[] = {
-    {kNoAnimationMessage, nullptr, &s_state_ScriptDone, nullptr},
-    {kSingleAnimationMessage, nullptr, &s_state_PICSSingleAnimation, nullptr},
+    {ScriptMessage::kNoAnimation, nullptr, &s_state_ScriptDone, nullptr},
+    {ScriptMessage::kSingleAnimation, nullptr, &s_state_PICSSingleAnimation, nullptr},
     {},
 };
 const Transition PlayerICSArms::s_singleAnimationTransitions[] = {
     {kAnimationEndEvent, nullptr, &s_state_PICSSingleAnimation, &Action_OnPICSSingleAnimationEnd},
-    {PlayerICSController::kShutDownMessage, nullptr, &s_state_ScriptDone, nullptr},
-    {PlayerICSController::kWaitForShutDownMessage, nullptr, &s_state_WaitForShutdown, nullptr},
+    {ScriptMessage::kShutDown, nullptr, &s_state_ScriptDone, nullptr},
+    {ScriptMessage::kWaitForShutDown, nullptr, &s_state_WaitForShutdown, nullptr},
     {},
 };
 const Transition PlayerICSArms::s_waitForShutdownTransitions[] = {
-    {kTimerEvent, nullptr, &s_state_ScriptDone, nullptr},
+    {ScriptEvent::kTimer, nullptr, &s_state_ScriptDone, nullptr},
     {},
 };
 
@@ -76,8 +77,8 @@ bool PlayerICSArms::HandleEventOrMessage(IEvent& event) {
 }
 
 uint32_t PlayerICSArms::GetAnimationProtocol() const {
-  return m_properties != nullptr && m_properties->animationProtocol == 1 ? kSingleAnimationMessage
-                                                                         : kNoAnimationMessage;
+  return m_properties != nullptr && m_properties->animationProtocol == 1 ? ScriptMessage::kSingleAnimation
+                                                                         : ScriptMessage::kNoAnimation;
 }
 
 bool PlayerICSArms::IsParachuteUsed() const { return m_properties != nullptr && m_properties->parachute; }
@@ -98,7 +99,7 @@ void PlayerICSArms::Action_OnActivate(IContext& context, const IEvent&, const Tr
 void PlayerICSArms::SetPlayerArms(Player& player) {
   player.GetImpl().OnViewModeChange(player.GetViewMode(), true);
   if (PlayerWeaponObject* model = player.GetCurrentPlayerWeapon()) {
-    model->TriggerScriptEvent(static_cast<int>(LookAtController::kHideWeaponEvent), nullptr);
+    model->TriggerScriptEvent(static_cast<int>(ScriptMessage::kHideWeapon), nullptr);
     model->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
   }
   if (PlayerArms* normal = player.GetArms()) normal->SetHidden(true);
@@ -144,14 +145,14 @@ void PlayerICSArms::Action_OnPICSSingleAnimation(IContext& context, const IEvent
 void PlayerICSArms::Action_OnPICSSingleAnimationEnd(IContext& context, const IEvent&, const Transition&) {
   PlayerICSArms& arms = Of(context);
   arms.m_animationEnded = true;
-  SimpleEvent done(PlayerICSController::kWaitForShutDownMessage);
+  SimpleEvent done(ScriptMessage::kWaitForShutDown);
   if (arms.m_controller != nullptr) arms.m_controller->HandleEventOrMessage(done);
   arms.HandleEventOrMessage(done);
 }
 
 void PlayerICSArms::Action_OnWaitForShutdown(IContext& context, const IEvent&, const Transition&) {
   PlayerICSArms& arms = Of(context);
-  arms.m_timer.Reset(kShutdownDelay, kTimerEvent, &arms);
+  arms.m_timer.Reset(kShutdownDelay, ScriptEvent::kTimer, &arms);
 }
 
 void PlayerICSArms::Action_OnScriptDone(IContext& context, const IEvent&, const Transition&) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
 #include "game/Timer.h"
 #include "scene/ISubject.h"
 #include "script/LSMContextBase.h"
@@ -29,14 +30,10 @@ class PlayerICSArms : public LSMContextBase<LeanStateMachine> {
  public:
   // The script class "PlayerICSArms" (its CRC-32), also the definition of its arms
   // model.
-  static constexpr uint32_t kClassId = 0x024FAEAF;
+  static constexpr uint32_t kClassId = NameCrc("PlayerICSArms");
   static constexpr const char* kClassName = "PlayerICSArms";
-
-  static constexpr uint32_t kSingleAnimationMessage = 0x46C977B6;
-  static constexpr uint32_t kNoAnimationMessage = 0x26FFCE29;
   // Script events: the spine animation ended; the timer ran out.
   static constexpr uint32_t kAnimationEndEvent = 32;
-  static constexpr uint32_t kTimerEvent = 48;
   // The animation both packages play ("ACTION").
   static constexpr uint32_t kActionAnimation = 0xB7344B14;
   // Ticks between the animation's end and the shut-down.

@@ -21,6 +21,7 @@
 #include "scene/CScene.h"
 #include "script/BSObjectClassInfo.h"
 #include "script/BSUtil.h"
+#include "script/ScriptMessages.h"
 #include "ui/CHeadsUpDisplay.h"
 
 namespace CinematicTools {
@@ -33,39 +34,39 @@ using kestrel::core::kTwoPi;
 PlayerICSController* PlayerICSController::m_pPICSController = nullptr;
 
 const Transition PlayerICSController::s_listeningTransitions[] = {
-    {kBeginMoveToRigMessage, nullptr, &s_state_Listening, &Action_OnBeginMoveToRig},
-    {kWaitForPlayerStateMessage, nullptr, &s_state_WaitingForPlayerState, &Action_OnWaitForPlayerState},
-    {kMovingToRigMessage, nullptr, &s_state_MovingToRig, nullptr},
-    {kShutDownMessage, nullptr, &s_state_ShutDown, nullptr},
+    {ScriptMessage::kBeginMoveToRig, nullptr, &s_state_Listening, &Action_OnBeginMoveToRig},
+    {ScriptMessage::kWaitForPlayerState, nullptr, &s_state_WaitingForPlayerState, &Action_OnWaitForPlayerState},
+    {ScriptMessage::kMovingToRig, nullptr, &s_state_MovingToRig, nullptr},
+    {ScriptMessage::kShutDown, nullptr, &s_state_ShutDown, nullptr},
     {},
 };
 const Transition PlayerICSController::s_waitingTransitions[] = {
-    {kMovingToRigMessage, nullptr, &s_state_MovingToRig, nullptr},
-    {kShutDownMessage, nullptr, &s_state_ShutDown, nullptr},
+    {ScriptMessage::kMovingToRig, nullptr, &s_state_MovingToRig, nullptr},
+    {ScriptMessage::kShutDown, nullptr, &s_state_ShutDown, nullptr},
     {},
 };
 const Transition PlayerICSController::s_movingTransitions[] = {
-    {kMoveToRigDoneMessage, nullptr, &s_state_MoveToRigDone, &Action_OnMoveToRigDone},
-    {kShutDownMessage, nullptr, &s_state_ShutDown, nullptr},
+    {ScriptMessage::kMoveToRigDone, nullptr, &s_state_MoveToRigDone, &Action_OnMoveToRigDone},
+    {ScriptMessage::kShutDown, nullptr, &s_state_ShutDown, nullptr},
     {},
 };
 const Transition PlayerICSController::s_moveDoneTransitions[] = {
-    {kWaitForPlayMessage, nullptr, &s_state_WaitForPlay, &Action_OnWaitForPlay},
-    {kShutDownMessage, nullptr, &s_state_ShutDown, nullptr},
+    {ScriptMessage::kWaitForPlay, nullptr, &s_state_WaitForPlay, &Action_OnWaitForPlay},
+    {ScriptMessage::kShutDown, nullptr, &s_state_ShutDown, nullptr},
     {},
 };
 const Transition PlayerICSController::s_waitForPlayTransitions[] = {
-    {kActivateMessage, nullptr, &s_state_PlayingPICS, &Action_OnPlayPICS},
-    {kShutDownMessage, nullptr, &s_state_ShutDown, nullptr},
+    {ScriptMessage::kActivate, nullptr, &s_state_PlayingPICS, &Action_OnPlayPICS},
+    {ScriptMessage::kShutDown, nullptr, &s_state_ShutDown, nullptr},
     {},
 };
 const Transition PlayerICSController::s_playingTransitions[] = {
-    {kWaitForShutDownMessage, nullptr, &s_state_WaitForShutDown, nullptr},
-    {kShutDownMessage, nullptr, &s_state_ShutDown, nullptr},
+    {ScriptMessage::kWaitForShutDown, nullptr, &s_state_WaitForShutDown, nullptr},
+    {ScriptMessage::kShutDown, nullptr, &s_state_ShutDown, nullptr},
     {},
 };
 const Transition PlayerICSController::s_waitForShutDownTransitions[] = {
-    {kShutDownMessage, nullptr, &s_state_ShutDown, nullptr},
+    {ScriptMessage::kShutDown, nullptr, &s_state_ShutDown, nullptr},
     {},
 };
 
@@ -223,7 +224,7 @@ PlayerICSController::~PlayerICSController() {
     DestroyBSObject(arms->GetBSObject());
   }
   if (m_rig != nullptr && m_rig->GetEventReceiver() != nullptr) {
-    SimpleEvent complete(kCompleteMessage);
+    SimpleEvent complete(ScriptMessage::kComplete);
     m_rig->GetEventReceiver()->HandleEventOrMessage(complete);
   }
   EventReceivers::Remove(*this);
@@ -245,7 +246,7 @@ bool PlayerICSController::IsMoveOnlyRig() const { return m_rig != nullptr && m_r
 
 bool PlayerICSController::IsScriptPlaying() const { return m_arms == nullptr || !m_arms->HasAnimationEnded(); }
 
-void PlayerICSController::StartShutdown() { SendToSelf(kShutDownMessage); }
+void PlayerICSController::StartShutdown() { SendToSelf(ScriptMessage::kShutDown); }
 
 void PlayerICSController::PostUpdate(float dt) {
   if (m_postUpdate != nullptr) {
@@ -281,7 +282,7 @@ void PlayerICSController::Action_OnBeginMoveToRig(IContext& context, const IEven
   if (player != nullptr && controller.IsPlayerReady(*player)) {
     controller.BeginMoveToRig();
   } else {
-    controller.SendToSelf(kWaitForPlayerStateMessage);
+    controller.SendToSelf(ScriptMessage::kWaitForPlayerState);
   }
 }
 
@@ -305,12 +306,12 @@ void PlayerICSController::WaitForPlayerStatePostUpdate(float dt) {
   if (player == nullptr) return;
   if (IsPlayerReady(*player)) {
     if (PlayerWeaponObject* model = player->GetCurrentPlayerWeapon())
-      model->TriggerScriptEvent(static_cast<int>(LookAtController::kHideWeaponEvent), nullptr);
+      model->TriggerScriptEvent(static_cast<int>(ScriptMessage::kHideWeapon), nullptr);
     m_postUpdate = nullptr;
     BeginMoveToRig();
   } else if (player->IsEnabled(IAvatarContext::kMountedGunFlag) &&
              !player->IsEnabled(PlayerState::kWeaponSwitchFlag) && player->GetMMGPoint() != nullptr) {
-    SimpleEvent dismount(kDismountMessage);
+    SimpleEvent dismount(ScriptMessage::kDismount);
     player->GetMMGPoint()->HandleEventOrMessage(dismount);
   }
   m_pollTimer = kReadinessPoll;
@@ -322,7 +323,7 @@ void PlayerICSController::BeginMoveToRig() {
   Player* player = GetScenePlayer();
   if (player == nullptr) return;
   if (!IsMoveOnlyRig() && m_arms != nullptr) {
-    SimpleEvent activate(kActivateMessage);
+    SimpleEvent activate(ScriptMessage::kActivate);
     m_arms->HandleEventOrMessage(activate);
   }
   AI::RuntimeRig::RigControllerPlayer& rigs = player->GetRigController();
@@ -348,7 +349,7 @@ void PlayerICSController::BeginMoveToRig() {
   view.ToEulerXYZ(x, y, z);
   m_properties.startYaw = WrapAngle(z);
   m_properties.startPitch = -x;
-  SendToSelf(kMovingToRigMessage);
+  SendToSelf(ScriptMessage::kMovingToRig);
 }
 
 void PlayerICSController::MoveToRigPostUpdate(float) {
@@ -362,7 +363,7 @@ void PlayerICSController::MoveToRigPostUpdate(float) {
   player->SceneNode::SetTMLocalToWorld(matrix);
   player->PlayerTeleported();
   m_arrived = true;
-  SendToSelf(kMoveToRigDoneMessage);
+  SendToSelf(ScriptMessage::kMoveToRigDone);
 }
 
 void PlayerICSController::MoveToRigWithPathFinderPostUpdate(float dt) {
@@ -421,7 +422,7 @@ void PlayerICSController::MoveToRigWithPathFinder(float dt) {
   player->PlayerTeleported();
   if (m_arrived) {
     m_firstFrame = true;
-    SendToSelf(kMoveToRigDoneMessage);
+    SendToSelf(ScriptMessage::kMoveToRigDone);
   }
 }
 
@@ -468,19 +469,19 @@ void PlayerICSController::UpdateFootstepSounds(Player& player, float distance) {
 void PlayerICSController::Action_OnMoveToRigDone(IContext& context, const IEvent&, const Transition&) {
   PlayerICSController& controller = Of(context);
   controller.m_postUpdate = nullptr;
-  controller.SendToSelf(kWaitForPlayMessage);
+  controller.SendToSelf(ScriptMessage::kWaitForPlay);
 }
 
 void PlayerICSController::Action_OnWaitForPlay(IContext& context, const IEvent&, const Transition&) {
   PlayerICSController& controller = Of(context);
   if (controller.m_point != nullptr) controller.m_point->SendMessagesToGroups(kSceneMessagesField, kSceneGroupsField);
-  if (!controller.m_properties.waitForPlay) controller.SendToSelf(kActivateMessage);
+  if (!controller.m_properties.waitForPlay) controller.SendToSelf(ScriptMessage::kActivate);
 }
 
 void PlayerICSController::Action_OnPlayPICS(IContext& context, const IEvent&, const Transition&) {
   PlayerICSController& controller = Of(context);
   if (controller.IsMoveOnlyRig()) {
-    controller.SendToSelf(kShutDownMessage);
+    controller.SendToSelf(ScriptMessage::kShutDown);
     return;
   }
   controller.EnterRig();
@@ -518,7 +519,7 @@ void PlayerICSController::ExitRig() {
   player->GetImpl().OnViewModeChange(player->GetViewMode(), true);
   player->PlayerTeleported();
   if (PlayerWeaponObject* model = player->GetCurrentPlayerWeapon()) {
-    model->TriggerScriptEvent(static_cast<int>(LookAtController::kShowWeaponEvent), nullptr);
+    model->TriggerScriptEvent(static_cast<int>(ScriptMessage::kShowWeapon), nullptr);
     model->ClearStateFlags(PlayerWeaponObject::kLoweredFlag);
   }
 }

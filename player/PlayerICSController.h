@@ -19,6 +19,7 @@
 #include "ai/PathfinderController.h"
 #include "ai/PlayerICSPoint.h"
 #include "core/CVector3.h"
+#include "core/NameCrc.h"
 #include "script/LSMContextBase.h"
 
 class Player;
@@ -30,20 +31,9 @@ class PlayerICSArms;
 class PlayerICSController : public LSMContextBase<LeanStateMachine> {
  public:
   // The script classes "PlayerICSController" and "PlayerICSArms" (their CRC-32).
-  static constexpr uint32_t kClassId = 0x8F0A4A47;
+  static constexpr uint32_t kClassId = NameCrc("PlayerICSController");
   static constexpr const char* kClassName = "PlayerICSController";
 
-  // Messages.
-  static constexpr uint32_t kBeginMoveToRigMessage = 0x8D5D4705;
-  static constexpr uint32_t kWaitForPlayerStateMessage = 0xA6BD0621;
-  static constexpr uint32_t kMovingToRigMessage = 0x8B3867B7;
-  static constexpr uint32_t kMoveToRigDoneMessage = 0x8E15F6CB;
-  static constexpr uint32_t kWaitForPlayMessage = 0x5E695E6B;
-  static constexpr uint32_t kActivateMessage = 0x4F1066FB;
-  static constexpr uint32_t kWaitForShutDownMessage = 0x1433476C;
-  static constexpr uint32_t kShutDownMessage = 0x1FBB495A;
-  static constexpr uint32_t kCompleteMessage = 0xBB11B275;
-  static constexpr uint32_t kDismountMessage = 0xA7A66839;
   // The scene messages the point sends once the player stands at the rig: its
   // message list and group list fields.
   static constexpr uint32_t kSceneMessagesField = 0x3E03F137;

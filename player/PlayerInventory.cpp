@@ -9,6 +9,7 @@
 #include "input/CGameControllerDef.h"
 #include "input/CInputManager.h"
 #include "objects/CWeapon.h"
+#include "objects/WeaponClass.h"
 #include "player/Player.h"
 #include "player/PlayerState.h"
 #include "render/CCamera.h"
@@ -336,8 +337,8 @@ void Player::ConfigHUDForCurrentWeapon() {
   const CWeapon* weapon = GetCurrentWeapon();
   if (camera == nullptr) return;
   int kind = 0;
-  if (weapon != nullptr && weapon->GetProperties().weaponClass == kThrownGrenadeClass) kind = 2;
-  if (weapon != nullptr && weapon->GetProperties().weaponClass == kMountedGunClass) kind = 1;
+  if (weapon != nullptr && weapon->GetProperties().weaponClass == WeaponClass::kThrown) kind = 2;
+  if (weapon != nullptr && weapon->GetProperties().weaponClass == WeaponClass::kMountedMachineGun) kind = 1;
   HudManager::SetWeaponStatsFor(camera->GetHUD(), kind);
 }
 

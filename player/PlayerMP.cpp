@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "ai/DamageEvent.h"
+#include "core/GameTicks.h"
 #include "core/Print.h"
 #include "effects/CFader.h"
 #include "game/CGameSettings.h"
@@ -25,7 +26,6 @@
 namespace {
 
 // Frames to seconds, as the jump cooldown counts.
-constexpr float kSecondsPerFrame = 0.016683351f;
 constexpr int kTeamNeutral = 0;
 constexpr int kTeamAllied = 1;
 constexpr int kTeamAxis = 2;
@@ -166,7 +166,7 @@ bool PlayerMP::HasBazooka() const {
 
 void PlayerMP::BeginUpdate(float frames) {
   Player::BeginUpdate(frames);
-  m_jumpCooldown = std::max(0.0f, m_jumpCooldown - frames * kSecondsPerFrame);
+  m_jumpCooldown = std::max(0.0f, m_jumpCooldown - frames * kSecondsPerTick);
   if (!HasBazooka()) return;
   const PlayerWeaponObject* bazooka = GetBazookaPlayerWeapon();
   const CWeapon* weapon = bazooka->GetWeapon();

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "core/CVector3.h"
+#include "core/GameTicks.h"
 #include "objects/CAvatarBodyPair.h"
 #include "player/Player.h"
 
@@ -71,7 +72,7 @@ class PlayerMP : public Player {
   static constexpr int32_t kTerritoryEnemy = 1;
   static constexpr int32_t kTerritoryNeutral = 2;
   // The pause after a message of the communicate-intent menu: two seconds.
-  static constexpr float s_CommIntentDelayTicks = 2.0f * 59.94f;
+  static constexpr float s_CommIntentDelayTicks = 2.0f * kTicksPerSecond;
   // Spawn invincibility: five seconds.
   static constexpr float kSpawnInvincibilityTicks = 299.7f;
   // The fade from black a respawned player's view comes back with.

@@ -15,13 +15,14 @@
 #include "player/Player.h"
 #include "player/PlayerState.h"
 #include "player/PlayerWeaponObject.h"
+#include "script/ScriptMessages.h"
 #include "script/TriggerObject.h"
 #include "scene/CollisionGroups.h"
 #include "world/HavokBase.h"
 
 namespace {
 
-constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
+using kestrel::core::kDegreesToRadians;
 // The pitch range on the gun: 15 degrees down to 17 up.
 constexpr float kMountedPitchLow = -0.2617994f;
 constexpr float kMountedPitchHigh = 0.2967060f;
@@ -42,7 +43,7 @@ constexpr float kBlendFromCrouch = 0.45f;
 constexpr float kBlendFromProne = 0.65f;
 constexpr float kBlendFromStanding = 1.0f;
 // What the point hears when the player is torn off the gun.
-constexpr uint32_t kPointPlayerDeath = AI::RuntimeRig::MMGPoint::kPlayerDeathMessage;
+constexpr uint32_t kPointPlayerDeath = ScriptMessage::kPlayerDeath;
 
 // The matrix moved back along its own front.
 void MoveBack(CMatrix& matrix, float distance) { matrix.SetPos(matrix.GetPos() - matrix.GetFront() * distance); }
@@ -108,8 +109,8 @@ void Player::AttachToMMG(uint32_t weaponDefinition, const CMatrix& gunMatrix, fl
   m_yaw = 0.0f;
   SetTurnLimitX(kMountedPitchLow, kMountedPitchHigh);
   if (m_mmgPoint != nullptr) {
-    m_mmgTurnRange[0] = -m_mmgPoint->GetHorizontalLimit(false) * kRadiansPerDegree;
-    m_mmgTurnRange[1] = m_mmgPoint->GetHorizontalLimit(true) * kRadiansPerDegree;
+    m_mmgTurnRange[0] = -m_mmgPoint->GetHorizontalLimit(false) * kDegreesToRadians;
+    m_mmgTurnRange[1] = m_mmgPoint->GetHorizontalLimit(true) * kDegreesToRadians;
     SetTurnLimitZ(m_mmgTurnRange[0], m_mmgTurnRange[1]);
   }
   SetMMGControllerValues(0.0f, 0.0f);

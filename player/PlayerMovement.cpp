@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/DamageEvent.h"
+#include "core/GameTicks.h"
 #include "player/Player.h"
 #include "player/PlayerImpl.h"
 #include "player/PlayerState.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr float kTicksPerSecond = 59.94f;
 constexpr float kStrafeThreshold = 1e-7f;
 constexpr float kRunShare = 0.8f;
 constexpr float kSprintForwardThreshold = 0.01f;

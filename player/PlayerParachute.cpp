@@ -2,6 +2,7 @@
 // the physics step the constraint planner shapes, and the landing.
 #include <cmath>
 
+#include "core/GameTicks.h"
 #include "core/MathFun.h"
 #include "core/Print.h"
 #include "platform/physics/Physics.h"
@@ -17,9 +18,8 @@ namespace kit = kestrel::physics;
 
 namespace {
 
-constexpr float kTicksPerSecond = 59.94f;
-constexpr float kTwoPi = 6.2831853f;
-constexpr float kMaxDropPitch = 0.7853982f;
+using kestrel::core::kTwoPi;
+constexpr float kMaxDropPitch = kestrel::core::kQuarterPi;
 constexpr float kForwardLagRate = 1.0f;
 constexpr float kSidewaysLagRate = 2.0f;
 constexpr float kTiltShare = 0.75f;

@@ -6,18 +6,23 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/GameTicks.h"
+#include "core/MathFun.h"
 #include "core/StringTable.h"
 #include "game/CGameSettings.h"
 #include "objects/CStaticObject.h"
 #include "objects/StaticObjectFactory.h"
 #include "player/ContextSound.h"
+#include "player/PickupTexts.h"
 #include "player/Player.h"
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "scene/CBullet.h"
 #include "scene/CCollision.h"
+#include "scene/CollisionGroups.h"
 #include "script/BSUtil.h"
 #include "script/DumpObjects.h"
+#include "script/ScriptMessages.h"
 #include "world/HavokBase.h"
 
 namespace {
@@ -28,7 +33,7 @@ constexpr int32_t kPickupMedkit = 2;
 constexpr int32_t kPickupAmmunition = 3;
 constexpr int32_t kPickupDocument = 5;
 // The event a pickup's owner script hears when the player takes it.
-constexpr int kEventPickedUp = static_cast<int>(0xE360809Fu);
+constexpr int kEventPickedUp = static_cast<int>(ScriptMessage::kPickedUp);
 // Prompt types the pass refreshes: the swap and kick prompts and the pickup notices.
 constexpr int32_t kPassPromptTypes[] = {9, 10, 13, 16, 19};
 // The rays to a pickup: single player and multiplayer.
@@ -39,16 +44,12 @@ constexpr uint32_t kPickupRayMultiplayer = 0x4006;
 constexpr float kPickupRayHeight = 0.05f;
 constexpr float kTallPickupRayHeight = 1.0f;
 constexpr float kPickupRayReach = 2.0f;
-// The thrown bullets the pass sees: ids 9 to 11.
-constexpr uint32_t kFirstThrownId = 9;
-constexpr uint32_t kLastThrownId = 11;
 
 // Message ids of the string table and their fallbacks.
 constexpr uint32_t kTextCanteenTaken = 0xFE1AA41A;
 constexpr uint32_t kTextHealthFull = 0x70BCBAA4;
 constexpr uint32_t kTextMedkitTaken = 0x135D11F0;
 constexpr uint32_t kTextMedkitsFull = 0x9C7D3E09;
-constexpr uint32_t kTextDocumentTitle = 0x5D5F9E0D;
 constexpr uint32_t kTextDocumentBody = 0x5F75BF15;
 constexpr const char* kFallbackCanteenTaken = "zzzCanteen picked up";
 constexpr const char* kFallbackHealthFull = "zzzHealth Full!";
@@ -94,7 +95,7 @@ bool ClearTo(const Player& player, const CVector3& target, float height, uint32_
 
 void Player::OnCollision(const CCollision& collision) {
   SceneNode* other = collision.m_first != this ? collision.m_first : collision.m_second;
-  if (other == nullptr || other->GetCollisionId() != kDumpObjectCollisionId) return;
+  if (other == nullptr || other->GetCollisionId() != CLSN_ID_PICKUP) return;
   if (CStaticObject* object = other->AsStaticObject()) HitPickup(object);
 }
 
@@ -140,7 +141,7 @@ bool Player::HandleHitPickup(CStaticObject* object, const PickupInfo& info, Dump
     case StaticObjectFactory::kPickupGrenades: return HitAmmoPickup(object, info, newContact);
     case StaticObjectFactory::kPickupWeapon: return HitDroppedWeapon(object, info, dump, newContact);
     case kPickupDocument: {
-      const char* title = System::StringTable::Find(kTextDocumentTitle);
+      const char* title = System::StringTable::Find(PickupText::kDocumentTitle);
       const char* body = System::StringTable::Find(kTextDocumentBody);
       if (title == nullptr || body == nullptr) {
         title = kFallbackDocumentTitle;
@@ -161,9 +162,9 @@ void Player::UpdateOverlapLists() {
    public:
     void VisitNode(SceneNode& node, const CVector3&) override {
       const uint32_t id = node.GetCollisionId();
-      if (id == kDumpObjectCollisionId) {
+      if (id == CLSN_ID_PICKUP) {
         Add(node, pickups, numPickups);
-      } else if (id >= kFirstThrownId && id <= kLastThrownId) {
+      } else if (id >= CLSN_ID_PLAYER_THROWN && id <= CLSN_ID_ALLIED_THROWN) {
         Add(node, thrown, numThrown);
       }
     }
@@ -252,8 +253,6 @@ void Player::HandleSpecialObjectCollision() {
 
 void Player::HandleKickGrenadeCSA(const CSAEntry* entry) {
   constexpr float kStillSpeed = 0.05f;  // units a frame
-  constexpr float kRadiansPerDegree = 0.0174533f;
-  constexpr float kFramesPerSecond = 59.94f;
   SceneNode* owner = entry != nullptr ? entry->GetOwner() : nullptr;
   CBullet* bullet = owner != nullptr ? owner->AsBullet() : nullptr;
   CThrownBullet* grenade = bullet != nullptr ? bullet->AsThrown() : nullptr;
@@ -263,8 +262,8 @@ void Player::HandleKickGrenadeCSA(const CSAEntry* entry) {
   GetForward(heading);
   heading.z = 0.0f;
   if (heading.LengthSquared() > 0.0f) heading.SetLength(1.0f);
-  const float angle = g_playerTuning.kickGrenadeLaunchAngle * kRadiansPerDegree;
-  const float speed = g_playerTuning.kickGrenadeSpeed * (1.0f / kFramesPerSecond);
+  const float angle = kestrel::core::DegreesToRadians(g_playerTuning.kickGrenadeLaunchAngle);
+  const float speed = g_playerTuning.kickGrenadeSpeed * (1.0f / kTicksPerSecond);
   CVector3 velocity = heading * (speed * std::cos(angle));
   velocity.z = speed * std::sin(angle);
   bullet->SetVelocity(velocity);

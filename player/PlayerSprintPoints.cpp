@@ -3,6 +3,7 @@
 // raised in single player by the sprint medals' bonus.
 #include <algorithm>
 
+#include "core/GameTicks.h"
 #include "game/CGameSettings.h"
 #include "game/SPlayerProfile.h"
 #include "player/Player.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr float kTicksPerSecond = 59.94f;
 constexpr float kMaxSprintPoints = 100.0f;
 
 }  // namespace

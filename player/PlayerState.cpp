@@ -117,8 +117,8 @@ void PlayerState::RegisterEventHandlers() {
   using Root = PlayerState;
   static ESM::EventHandlerTemplate<Root> handlers[] = {
       {kEventInitialize, &Root::OnInitialize},
-      {kEventDamage, &Root::OnDamage},
-      {kEventHeal, &Root::OnHeal},
+      {DamageEvent::kUID, &Root::OnDamage},
+      {AI::HealEvent::kUID, &Root::OnHeal},
       {kEventSwitchWeapon, &Root::OnSwitchWeapon},
       {kEventDemoCharge, &Root::OnDemoCharge},
       {kEventForcedDeath, &Root::OnForcedDeath},

@@ -15,6 +15,8 @@
 #include "game/CState.h"
 #include "game/IEvent.h"
 #include "game/Timer.h"
+#include "player/AirDropEvents.h"
+#include "script/ScriptMessages.h"
 
 class Player;
 class PlayerWeaponObject;
@@ -88,33 +90,31 @@ class PlayerState : public ESM::CState {
   static constexpr uint32_t kEventStopFire = 74;
   static constexpr uint32_t kEventPromptUsed = 84;
   static constexpr uint32_t kEventSwitchWeaponFromCheckpoint = 103;
-  static constexpr uint32_t kEventDamage = 0xD0D20092;
-  static constexpr uint32_t kEventHeal = 0x5156CE44;
   static constexpr uint32_t kEventDemoCharge = 0x0B961928;
   static constexpr uint32_t kEventDemoLostFocus = 0x428603F5;
   static constexpr uint32_t kEventParachuteDrop = 0x8E0CEFFE;
   static constexpr uint32_t kEventParachuteDropFromCheckpoint = 0xE6FF131E;
-  static constexpr uint32_t kEventGliderSequenceComplete = 0xB5AE1E4F;
-  static constexpr uint32_t kEventReset = 0x915C9049;
+  static constexpr uint32_t kEventGliderSequenceComplete = ScriptMessage::kGliderSequenceComplete;
+  static constexpr uint32_t kEventReset = ScriptMessage::kReset;
   static constexpr uint32_t kEventPlayReloadAnimation = 0xC93C5585;
   static constexpr uint32_t kEventEndOfReload = 0x0E342374;
-  static constexpr uint32_t kEventHavokUpdate = 0xB6C0BF69;
-  static constexpr uint32_t kEventQueryParachuteInput = 0x605FE667;
-  static constexpr uint32_t kEventFilterXAxis = 0xA9D5A1A8;
-  static constexpr uint32_t kEventFilterYAxis = 0xF60D162B;
-  static constexpr uint32_t kEventHitGround = 0x763500A0;
+  static constexpr uint32_t kEventHavokUpdate = AirDrop::HavokUpdateEvent::kUID;
+  static constexpr uint32_t kEventQueryParachuteInput = AirDrop::QueryParachuteInputEvent::kUID;
+  static constexpr uint32_t kEventFilterXAxis = AirDrop::ParachuteFilterXaxisEvent::kUID;
+  static constexpr uint32_t kEventFilterYAxis = AirDrop::ParachuteFilterYaxisEvent::kUID;
+  static constexpr uint32_t kEventHitGround = AirDrop::kHitGroundEvent;
   static constexpr uint32_t kEventOpenChute = 0x0DCA850C;
-  static constexpr uint32_t kEventFreeFallEnd = 0x0E789E1A;
+  static constexpr uint32_t kEventFreeFallEnd = AirDrop::kFreeFallEndEvent;
   static constexpr uint32_t kEventDoneLanding = 0x5FA1494E;
   static constexpr uint32_t kEventAttachUpgradeDone = 0xCCA67C60;
   static constexpr uint32_t kEventDetachModifierDone = 0x028CCA3A;
   // The simple event a damage event's receiver to notify is sent.
   static constexpr uint32_t kEventDamageNotice = 0x4B238884;
   // The mounted-gun point's mount and dismount events.
-  static constexpr uint32_t kEventMountGun = 0xFB28D507;
-  static constexpr uint32_t kEventDismountGun = 0xA7A66839;
+  static constexpr uint32_t kEventMountGun = ScriptMessage::kMount;
+  static constexpr uint32_t kEventDismountGun = ScriptMessage::kDismount;
   // The script message "Activate" and the group it goes to after a landing.
-  static constexpr uint32_t kMessageActivate = 0x4F1066FB;
+  static constexpr uint32_t kMessageActivate = ScriptMessage::kActivate;
   static constexpr uint32_t kActivateGroup = 0x825FDFC0;
   static constexpr float kDeathTicks = 300.0f;
   // The audio bus (CRC-32 of "Death") a lone player's death plays under, and its slot.

@@ -7,6 +7,7 @@
 #include "game/GameplayStatManager.h"
 #include "input/CInputManager.h"
 #include "player/CSAList.h"
+#include "player/PickupTexts.h"
 #include "player/Player.h"
 #include "player/PlayerMP.h"
 #include "player/PlayerState.h"
@@ -31,9 +32,6 @@ constexpr int32_t kPromptKickGrenade = 10;
 constexpr int32_t kPromptObjectiveFlag = 19;
 // Context sounds and statistics of the pickups.
 constexpr int kSoundPickupText = 21;
-// The text a pickup announced by text shows (none when the level's string table
-// lacks it).
-constexpr uint32_t kTextPickupAnnounced = 0x5D5F9E0D;
 constexpr int kSoundCarriedItem = 19;
 constexpr int kStatisticPickup = 13;
 constexpr int kDestroyNow = 0;
@@ -190,7 +188,7 @@ bool PlayerState::OnPlayerCSA(IEvent&) {
       player->HandleKickGrenadeCSA(&used);
       break;
     case kPromptPickupText:
-      player->ShowTextMessage(kTextPickupAnnounced, nullptr, true);
+      player->ShowTextMessage(PickupText::kDocumentTitle, nullptr, true);
       player->PlaySound(kSoundPickupText);
       if (GameplayStatManager* stats = g_GameSettings.GetLevelStatsSP()) stats->Notify(kStatisticPickup, 0, 1);
       UseUpPickup(*player, used);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "core/MathFun.h"
 #include "core/Print.h"
 #include "core/CRC32.h"
 #include "game/CGameSettings.h"
@@ -256,7 +257,7 @@ constexpr uint32_t kFieldOfView = 0x8EAB772B;
 constexpr uint32_t kFieldOfViewTwoPlayers = 0x5D0B8A65;
 constexpr uint32_t kLookCurveFields[3] = {0x2ADB18B0, 0x01F64B73, 0x18ED7A32};
 constexpr uint32_t kTurnCurveFields[3] = {0xDD4B34BB, 0xF6666778, 0xEF7D5639};
-constexpr float kDegreesToRadians = 0.017453292f;
+using kestrel::core::kDegreesToRadians;
 
 const char* const kClassNames[PlayerTuning::kNumClasses] = {"Soldier", "Sniper", "HeavyWeapon", "Rifleman", "General"};
 const char* const kClassFloatKeys[5] = {"Class%sHealthTotal", "Class%sHealthRegenerationRate",

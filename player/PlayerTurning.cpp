@@ -2,6 +2,7 @@
 // speeds (ObjectTurn), applied with limits and weapon kick (Turn, Look).
 #include <cmath>
 
+#include "core/GameTicks.h"
 #include "core/MathFun.h"
 #include "game/CGameSettings.h"
 #include "game/SPlayerProfile.h"
@@ -14,8 +15,7 @@
 
 namespace {
 
-constexpr float kTicksPerSecond = 59.94f;
-constexpr float kTwoPi = 6.2831855f;
+using kestrel::core::kTwoPi;
 constexpr float kRiseLimit = 0.75f;
 constexpr float kMaxAngleChange = 0.10471976f;  // 6 degrees, the running gesture's levelling
 constexpr float kMountedGunYawRange = 1.0471976f;  // pi / 3

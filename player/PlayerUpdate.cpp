@@ -2,6 +2,7 @@
 // PostUpdate after it, in the order the steps are numbered below. Steps whose owners
 // the player does not have (a held weapon model, the HUD, rally mode) have nothing to
 // do.
+#include "core/GameTicks.h"
 #include "core/MathFun.h"
 #include "game/CGameSettings.h"
 #include "game/Services.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr float kTicksPerSecond = 59.94f;
 constexpr float kInactionReport = 30.0f;  // seconds
 constexpr int kEventMovement = 15;
 constexpr int kEventNotShot = 74;

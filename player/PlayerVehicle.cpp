@@ -1,5 +1,6 @@
 // The player riding a vehicle: the vehicle he rides and the vehicle view, whose camera
 // hangs in the world behind and above the vehicle and follows it smoothly.
+#include "core/GameTicks.h"
 #include "core/MathFun.h"
 #include "player/Player.h"
 #include "player/PlayerImpl.h"
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr float kTicksPerSecond = 59.94f;
 // Where the vehicle camera aims to be, in the vehicle's frame: 5 behind, 2 above.
 const CVector3 kVehicleCameraOffset(0.0f, -5.0f, 2.0f);
 // How fast the camera closes on that point, per second: sideways and along the

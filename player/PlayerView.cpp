@@ -4,6 +4,8 @@
 // view moves towards its target. The builders start from the camera joint of the
 // first-person arms, which the player wears as the stance's eye above its position.
 #include "core/CQuaternion.h"
+#include "core/GameTicks.h"
+#include "core/MathFun.h"
 #include "player/Player.h"
 #include "player/PlayerImpl.h"
 #include "player/PlayerTuning.h"
@@ -12,8 +14,7 @@
 
 namespace {
 
-constexpr float kTicksPerSecond = 59.94f;
-constexpr float kDegreesToRadians = 0.017453292f;
+using kestrel::core::kDegreesToRadians;
 constexpr float kLeanSmoothing = 0.75f;
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/GameTicks.h"
 #include "core/MathFun.h"
 #include "player/Player.h"
 #include "player/PlayerTuning.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr float kTicksPerSecond = 59.94f;
 // A full lean moves the eye half a unit sideways and a tenth down, and rolls the view
 // by a tenth of a radian; prone, half as far.
 constexpr CVector3 kLeanCameraOffsetLeft{-0.5f, 0.0f, -0.1f};

@@ -6,6 +6,7 @@
 
 #include "core/CMatrix.h"
 #include "core/GameTicks.h"
+#include "core/MathFun.h"
 #include "core/MathRandom.h"
 #include "effects/CPSManager.h"
 #include "effects/IParticleSystem.h"
@@ -20,11 +21,12 @@
 #include "render/CAnimLightManager.h"
 #include "render/CCamera.h"
 #include "render/CRigidRenderNode.h"
+#include "scene/CollisionGroups.h"
 #include "script/SpecialThrownObjects.h"
 
 namespace {
 
-constexpr float kHalfPi = 1.5707963f;
+using kestrel::core::kHalfPi;
 constexpr float kClipAngleScale = 0.75f;
 // An ejected clip spins at this rate (radians a second) about an axis mostly along its
 // x axis: x drawn in this range, y 0, z in the next.
@@ -40,8 +42,6 @@ constexpr float kNarrowTumbleX = 1.2566f;
 constexpr float kNarrowTumbleY = 0.31416f;
 // The muzzle light sits this far above and ahead of the muzzle joint.
 constexpr float kMuzzleLightOffset = 0.1f;
-// A thrown shell collides with nothing.
-constexpr uint32_t kNoCollision = 255;
 // A mounted gun's shots leave this far behind its fire point, along the barrel.
 constexpr float kMagicScaleFirepoint = 1.0f;
 
@@ -200,7 +200,7 @@ void PlayerWeaponObject::CreateEjectedShell(uint32_t kind, int32_t objectType) {
   CMatrix world;
   world.Multiply(turn, GetTMLocalToWorld());
   shell->SetTMLocalToWorld(world);
-  shell->SetCollisionId(kNoCollision);
+  shell->SetCollisionId(CLSN_ID_NONE);
 
   CVector3 velocity;
   CMatrix spin(true);

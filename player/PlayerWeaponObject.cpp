@@ -202,7 +202,7 @@ void PlayerWeaponObject::PostUpdate(float dt) {
   UpdateAutoReload(dt);
   if (IRenderNode* node = GetDrawNode()) node->m_drawEnabled = m_equipped && !HasStateFlag(kLoweredFlag) ? 1 : 0;
   if (m_equipped) UpdateMuzzleFlash();
-  if (m_weaponTypeCrc != kEjectsNothing) EjectQueuedShells();
+  if (m_weaponTypeCrc != WeaponClass::kTankMainGun) EjectQueuedShells();
 }
 
 int PlayerWeaponObject::PlayAnimation(const char* name, int callerId, float blendTime) {

@@ -21,6 +21,7 @@
 
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
+#include "core/NameCrc.h"
 #include "objects/CAnimObject.h"
 #include "player/PlayerWeaponObjectExtension.h"
 #include "scene/ISubject.h"
@@ -70,13 +71,9 @@ class PlayerWeaponObject : public CAnimObject {
   static constexpr uint32_t kMuzzleJoint = 0x40C0C339;
   static constexpr uint32_t kEjectionPort = 0x1154FB1E;
   // Definitions the player's state machine knows by id.
-  static constexpr uint32_t kParachuteDefinition = 0x942683F1;
+  static constexpr uint32_t kParachuteDefinition = NameCrc("PlayerParachute");
   static constexpr uint32_t kScopedRifle = 0x04FCDE02;
   static constexpr uint32_t kNoSightsDefinition = 0x6D3C2D50;
-  // The weapon type of the hand grenade.
-  static constexpr uint32_t kHandGrenadeType = 0xED497BEA;
-  // A weapon whose model ejects nothing.
-  static constexpr uint32_t kEjectsNothing = 0xB290D783;
   // The map item: its sheet's corners (attach points of its skeleton), the static-object
   // type of the player's position marker on it.
   static constexpr uint32_t kMapSheetCorner0 = 0xB3AB5C05;

@@ -1,6 +1,8 @@
 // The weapon model's in-world weapon: made from the record when the model is bound,
 // holding the clip and reserve, reloaded through it and given back with the model.
 #include "anim/Choreographer.h"
+#include "core/GameTicks.h"
+#include "core/MathFun.h"
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
@@ -26,8 +28,7 @@ namespace {
 // State flags Init clears: a fire point found, a script bit, equipped.
 constexpr uint32_t kInitClearedFlags = 0x04 | 0x40 | 0x80;
 // Frames to seconds for the holstered reload.
-constexpr float kSecondsPerFrame = 0.016683351f;
-constexpr float kDegreesToRadians = 0.017453292f;
+using kestrel::core::kDegreesToRadians;
 // The weapon classes of ordinary guns, which run the weapon script.
 constexpr uint32_t kGunClasses[] = {0x985ED31Cu, 0x8F243751u, 0x902BB5DEu, 0x51CE3554u, 0x03EAA50Au};
 
@@ -217,7 +218,7 @@ void PlayerWeaponObject::ReloadSingle() {
 
 void PlayerWeaponObject::UpdateAutoReload(float dt) {
   if (!m_equipped && m_holsteredReloadTimer < kHolsteredReloadSeconds && IsOkToReload()) {
-    m_holsteredReloadTimer += dt * kSecondsPerFrame;
+    m_holsteredReloadTimer += dt * kSecondsPerTick;
     if (m_holsteredReloadTimer > kHolsteredReloadSeconds) DoneReloading();
     return;
   }

@@ -1,5 +1,6 @@
 // The render-bin hooks of the first-person models: the scene's draw runs them around
 // bins 34 and 35 of every view (render/CSceneDraw.cpp).
+#include "core/MathFun.h"
 #include "game/CGameSettings.h"
 #include "player/Player.h"
 #include "player/PlayerTuning.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
+using kestrel::core::kDegreesToRadians;
 constexpr float kFixedViewAngle = 35.0f;
 
 // The view being drawn and its local player; null outside the shell level's front end

@@ -7,10 +7,12 @@
 #include "audio/AudioBus.h"
 #include "audio/GameSoundEvents.h"
 #include "audio/Music.h"
+#include "core/GameTicks.h"
 #include "core/Print.h"
 #include "game/CGameSettings.h"
 #include "game/GameplayStatManager.h"
 #include "game/Services.h"
+#include "player/ContextSound.h"
 #include "script/SlowMotion.h"
 #include "input/CInputManager.h"
 #include "objects/CSoldierObject.h"
@@ -24,8 +26,6 @@
 namespace {
 
 namespace Field = PlayerLevelDataField;
-
-constexpr float kTicksPerSecond = 59.94f;
 
 // The rally statistics (category 8) by sub-category, and the meter-full category.
 constexpr int kStatRallyHeadshot = 0;
@@ -43,7 +43,6 @@ constexpr int32_t kMusicActivate = 9;
 constexpr int32_t kMusicDeactivate = 10;
 constexpr uint32_t kActivateAlias = 0x86720766;
 constexpr uint32_t kDeactivateAlias = 0x8C865BEA;
-constexpr uint32_t kHeartbeatAlias = 0xA19425D9;
 constexpr float kHeartbeatInterval = 0.9f;
 constexpr float kHeartbeatPitch = 0.9f;
 constexpr float kHeartbeatPitchPerSpeed = 0.2f;
@@ -230,7 +229,7 @@ void RallyModeManager::ProcessActive(float frames) {
     const CVector3 velocity = m_player->GetWorldLinearVelocity();
     const float speed = 10.0f * std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y);
     m_heartbeatTimer += kHeartbeatInterval - 0.5f * speed;
-    PlayAlias(*m_player, kHeartbeatAlias, kHeartbeatPitch + kHeartbeatPitchPerSpeed * speed);
+    PlayAlias(*m_player, ContextSound::kHeartbeatAlias, kHeartbeatPitch + kHeartbeatPitchPerSpeed * speed);
   }
   AccumulatePoints(frames);
 }

@@ -2,6 +2,7 @@
 
 #include "audio/AudioBus.h"
 #include "audio/Music.h"
+#include "core/GameTicks.h"
 #include "effects/CFader.h"
 #include "effects/CPostFilterManager.h"
 #include "effects/MotionBlur.h"
@@ -16,7 +17,6 @@ uint8_t g_bDisableShellShock = 0;
 
 namespace {
 
-constexpr float kTicksPerSecond = 59.94f;
 constexpr uint8_t kRumbleEffect = 2;
 
 // A type's level colours: bloom, blur and flash, each opaque.

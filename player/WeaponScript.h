@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
 #include "script/LSMContextBase.h"
 
 class PlayerArms;
@@ -20,7 +21,7 @@ class PlayerWeaponObject;
 class WeaponScript : public LSMContextBase<LeanStateMachine> {
  public:
   // The script class "WeaponScript" (its CRC-32).
-  static constexpr uint32_t kClassId = 0xA49E450D;
+  static constexpr uint32_t kClassId = NameCrc("WeaponScript");
   static constexpr const char* kClassName = "WeaponScript";
 
   // Registers the class (once; start-up).

@@ -5,14 +5,15 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
 #include "render/CAnimLight.h"
 
 namespace AnimLightDefField {
-constexpr uint32_t kType = 0x2CECF817;       // "Type": int, CAnimLightDef::EType
+constexpr uint32_t kType = NameCrc("Type");  // int, CAnimLightDef::EType
 constexpr uint32_t kFunction = 0x49D17678;   // int, CAnimLightDef::EFunction
-constexpr uint32_t kRadius = 0x3CD06B6C;     // "Radius": float, units (shared with "DynamicLightTuning")
-constexpr uint32_t kFadeStart = 0xE89AB58F;  // "FadeStart": float, camera distance where the fade starts
-constexpr uint32_t kCutOff = 0xDEA5393D;     // float, camera distance beyond which it is off
+constexpr uint32_t kRadius = NameCrc("Radius");  // float, units (shared with "DynamicLightTuning")
+constexpr uint32_t kFadeStart = NameCrc("FadeStart");  // float, camera distance where the fade starts
+constexpr uint32_t kCutOff = NameCrc("FadeEnd");  // float, camera distance beyond which it is off
 constexpr uint32_t kMinPeriod = 0x2C394EB8;  // float, seconds a segment lasts at least
 constexpr uint32_t kMaxPeriod = 0x103471E1;  // float, seconds at most
 constexpr uint32_t kJitter = 0x4126C902;     // float, percent of the period (jittered function)

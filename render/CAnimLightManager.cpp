@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/CRC32.h"
+#include "core/NameCrc.h"
 #include "core/Print.h"
 #include "core/VOP.h"
 #include "render/AnimLightDefFields.h"
@@ -122,7 +123,7 @@ namespace {
 constexpr uint32_t kLightRadius = AnimLightDefField::kRadius;
 
 // Field ids of the "DynamicLightTuning" records.
-constexpr uint32_t kTuningName = 4262580536u;
+constexpr uint32_t kTuningName = NameCrc("Name");
 constexpr uint32_t kTuningColor1[3] = {3827485981u, 2381114002u, 2150202190u};
 constexpr uint32_t kTuningColor2[3] = {2743252941u, 3154440207u, 113052128u};
 constexpr uint32_t kTuningDuration = 2470760427u;

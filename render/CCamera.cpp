@@ -34,8 +34,8 @@ constexpr float kNarrowReferenceFov = 1.2217305f;  // 70 degrees
 
 float ComputeDefaultHalfHFovWide() {
   constexpr double kVerticalHalfAngle = 0.6108652;  // 35 degrees
-  constexpr double kRadiansToDegrees = 57.29577951308232;
-  return static_cast<float>(std::atan((4.0 / 3.0) * std::tan(kVerticalHalfAngle)) * kRadiansToDegrees);
+  return static_cast<float>(std::atan((4.0 / 3.0) * std::tan(kVerticalHalfAngle)) *
+                            static_cast<double>(kestrel::core::kRadiansToDegrees));
 }
 
 float DEFAULT_HALF_HFOV_WIDE = ComputeDefaultHalfHFovWide();

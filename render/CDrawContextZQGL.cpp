@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/MathFun.h"
 #include "effects/BackBufferCopy.h"
 #include "gfxlib/RenderContext.h"
 #include "gfxlib/ViewPort.h"
@@ -10,7 +11,7 @@
 #include "render/CViewport.h"
 
 namespace {
-constexpr float kDegreesPerRadian = 57.2957763671875f;
+using kestrel::core::kRadiansToDegrees;
 }
 
 CDrawContextZQGL::CDrawContextZQGL(const CCamera& camera, const CViewport& viewport, const CScreen& screen,
@@ -55,7 +56,7 @@ void CDrawContextZQGL::ApplyProjection() {
   CCamera& camera = *GetCamera();
   if (!camera.IsProjectionChanged()) return;
   if (camera.IsPerspective()) {
-    const float fieldOfView = std::fabs(camera.GetHFOV() * kDegreesPerRadian);
+    const float fieldOfView = std::fabs(camera.GetHFOV() * kRadiansToDegrees);
     const float aspect = camera.GetYExtent() == 0.0f ? 1.0f : camera.GetXExtent() / camera.GetYExtent();
     m_viewPort->SetPerspective(fieldOfView, aspect, camera.GetNearPlane(), camera.GetFarPlane());
     const CViewport& viewport = *GetViewport();

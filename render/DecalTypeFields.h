@@ -4,13 +4,14 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
 #include "core/ResourceFields.h"
 
 namespace DecalTypeField {
 constexpr uint32_t kIdentifier = ResourceField::kIdentifier;
-constexpr uint32_t kAsset = 0xD41B234D;
-constexpr uint32_t kWidth = 0x8C1A452F;
-constexpr uint32_t kHeight = 0xF54DE50F;
+constexpr uint32_t kAsset = NameCrc("decal");
+constexpr uint32_t kWidth = NameCrc("width");
+constexpr uint32_t kHeight = NameCrc("height");
 constexpr uint32_t kMinSize = 0x970FC046;
 constexpr uint32_t kMaxSize = 0x5B02BB49;
 constexpr uint32_t kRotation = 0x30B1419E;

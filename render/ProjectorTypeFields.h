@@ -5,16 +5,17 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
 #include "core/ResourceFields.h"
 
 namespace ProjectorTypeField {
 constexpr uint32_t kIdentifier = ResourceField::kIdentifier;
 constexpr uint32_t kAsset = 0x81728B86;
-constexpr uint32_t kType = 0x2CECF817;
-constexpr uint32_t kWidth = 0x4DDB6A2B;
-constexpr uint32_t kHeight = 0xF2E1E039;
-constexpr uint32_t kNear = 0xD67EB32F;
-constexpr uint32_t kFar = 0x49BB6296;
+constexpr uint32_t kType = NameCrc("Type");
+constexpr uint32_t kWidth = NameCrc("Width");
+constexpr uint32_t kHeight = NameCrc("Height");
+constexpr uint32_t kNear = NameCrc("Near");
+constexpr uint32_t kFar = NameCrc("Far");
 constexpr uint32_t kIntensity = 0x606CFD39;
 constexpr uint32_t kFurther1 = 0x176BCDAF;
 constexpr uint32_t kFurther2 = 0x8E629C15;

@@ -20,7 +20,7 @@ enum EClsnId : uint32_t {
   CLSN_ID_PLAYER = 2,
   CLSN_ID_AXIS_CHARACTER = 3,
   CLSN_ID_PLAYER_BULLET = 4,
-  // The Axis side's bullets, and a grenade's fragments.
+  // The Axis side's bullets, a grenade's fragments, and a player seated in a vehicle.
   CLSN_ID_AXIS_BULLET = 5,
   CLSN_ID_ALLIED_CHARACTER = 6,
   CLSN_ID_ALLIED_BULLET = 7,
@@ -32,6 +32,9 @@ enum EClsnId : uint32_t {
   // Two more groups that shoot as the Axis side does: the first is met by the player's
   // and the Allies' fire only, the second by every side's.
   CLSN_ID_AXIS_TARGET = 12,
+  // Items lying for the player to pick up (dump objects): the player's pickup pass
+  // collects what overlaps his body with this id.
+  CLSN_ID_PICKUP = 13,
   CLSN_ID_COMMON_TARGET = 15,
   CLSN_ID_AXIS_HIT_SHAPES = 14,
   // Met by the player only: static objects' phantoms, the player's proxy phantom.

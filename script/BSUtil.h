@@ -13,10 +13,6 @@
 class BSObject;
 class TriggerObject;
 
-// The script message that starts a level's script objects ("LevelStart"), sent to
-// broadcast group 0, everybody, once a level has loaded and after each restart.
-constexpr uint32_t kLevelStartMessage = 0x25E5F251;
-
 // 1: the trigger table is being built; 2: the level runs.
 enum EScriptSystemState : int32_t {
   SCRIPT_SYSTEM_STATE_NONE = 0,

@@ -1,5 +1,6 @@
 #include "script/BazookaTrigger.h"
 
+#include "core/GameTicks.h"
 #include "core/StringTable.h"
 #include "game/CGameSettings.h"
 #include "platform/arena/ConsoleAddress.h"
@@ -11,11 +12,11 @@
 #include "script/BSUtil.h"
 #include "script/MPUtilities.h"
 #include "script/ObjectiveElimination.h"
+#include "script/ScriptMessages.h"
 #include "script/TriggerObject.h"
 
 namespace {
 
-constexpr float kTicksPerSecond = 59.94f;
 
 BazookaTrigger& Self(LeanStateMachine::IContext& context) { return static_cast<BazookaTrigger&>(context); }
 
@@ -26,14 +27,14 @@ bool InEliminationMode() {
 }  // namespace
 
 const LeanStateMachine::Transition BazookaTrigger::s_inactiveTransitions[] = {
-    {kLevelStartEvent, nullptr, &s_state_Active, &Action_Init},
+    {ScriptEvent::kLevelStart, nullptr, &s_state_Active, &Action_Init},
     {},
 };
 
 const LeanStateMachine::Transition BazookaTrigger::s_activeTransitions[] = {
-    {kLevelStartMessage, nullptr, &s_state_Active, &Action_LevelStart},
-    {kPlayerEnterEvent, &Guard_HasSendingPlayer, &s_state_Active, &Action_PlayerEnter},
-    {kPlayerExitEvent, &Guard_HasSendingPlayer, &s_state_Active, &Action_PlayerExit},
+    {ScriptMessage::kLevelStart, nullptr, &s_state_Active, &Action_LevelStart},
+    {ScriptEvent::kPlayerEnter, &Guard_HasSendingPlayer, &s_state_Active, &Action_PlayerEnter},
+    {ScriptEvent::kPlayerLeave, &Guard_HasSendingPlayer, &s_state_Active, &Action_PlayerExit},
     {kRespawnEvent, nullptr, &s_state_Active, &Action_TimeOut},
     {kPromptUsedEvent, nullptr, &s_state_Active, &Action_ActivateCsa},
     {kBazookaLeftEvent, nullptr, &s_state_Active, &Action_StartTimer},
@@ -77,7 +78,7 @@ int32_t BazookaTrigger::GetPromptId() const { return static_cast<int32_t>(kestre
 void BazookaTrigger::AddPlayerCsa(PlayerMP* player) {
   if (player == nullptr) return;
   const char* text = System::StringTable::FormatLocalizedString(kPromptText, nullptr);
-  CSAEntry prompt(GetPromptId(), kPromptPriority, text != nullptr ? text : " ", kPromptIcon, true, false, kPromptType,
+  CSAEntry prompt(GetPromptId(), kPromptPriority, text != nullptr ? text : " ", CSAEntry::kGunPromptIcon, true, false, kPromptType,
                   player->GetPosition(), CVector3(0.0f, 0.0f, 0.0f), 0.0f, GetBSObject());
   prompt.SetOwner(player);
   player->AddCSA(prompt);

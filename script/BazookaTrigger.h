@@ -14,11 +14,13 @@
 #include <cstdint>
 
 #include "core/ClassAllocation.h"
+#include "core/NameCrc.h"
 #include "game/LeanStateMachine.h"
 #include "game/Timer.h"
 #include "scene/ISubject.h"
 #include "scene/SceneNode.h"
 #include "script/LSMContextBase.h"
+#include "script/ScriptMessages.h"
 #include "script/TriggerPlayerList.h"
 
 class PlayerMP;
@@ -27,29 +29,26 @@ class BazookaTrigger : public LSMContextBase<LeanStateMachine>, public SceneNode
   CORE_CLASS_ALLOCATION(0)
 
  public:
-  static constexpr uint32_t kClassId = 0x05794B35;  // "BazookaTrigger"
+  static constexpr uint32_t kClassId = NameCrc("BazookaTrigger");
   // Players inside at once: one for each local player.
   static constexpr int kMaxPlayers = TriggerPlayerList::kMaxPlayers;
   // Events: the level start (1), the bazooka's carrier left it (2), the respawn
   // delay is over (48), a player entered (80) or left (81) the volume, a player used
   // the prompt (84).
-  static constexpr uint32_t kLevelStartEvent = 1;
   static constexpr uint32_t kBazookaLeftEvent = 2;
-  static constexpr uint32_t kRespawnEvent = 48;
-  static constexpr uint32_t kPlayerEnterEvent = 80;
-  static constexpr uint32_t kPlayerExitEvent = 81;
+  static constexpr uint32_t kRespawnEvent = ScriptEvent::kTimer;
   static constexpr uint32_t kPromptUsedEvent = 84;
   // The messages the groups of the trigger's list field hear: show and hide the
   // pick-up.
-  static constexpr uint32_t kShowMessage = 0xF40CCD04;
-  static constexpr uint32_t kHideMessage = 0x80F874CD;
+  static constexpr uint32_t kShowMessage = ScriptMessage::kEnable;
+  static constexpr uint32_t kHideMessage = ScriptMessage::kDisable;
   // Properties: the respawn delay (seconds) and the bazooka's weapon name.
-  static constexpr uint32_t kRespawnDelayField = 0xAB11F11E;
-  static constexpr uint32_t kWeaponField = 0xEB7EA942;
-  // The prompt: its priority, text (string table), icon and type.
+  static constexpr uint32_t kRespawnDelayField = NameCrc("Timer");
+  static constexpr uint32_t kWeaponField = NameCrc("PowerupType");
+  // The prompt: its priority, text (string table) and type; its icon is
+  // CSAEntry::kGunPromptIcon.
   static constexpr uint32_t kPromptPriority = 8;
   static constexpr uint32_t kPromptText = 0x0CCDCD4C;
-  static constexpr uint32_t kPromptIcon = 0x3E4467B9;
   static constexpr int32_t kPromptType = 2;
 
   static const State s_state_Inactive;

@@ -1,25 +1,26 @@
 #include "script/ClassPowerUpTrigger.h"
 
+#include "core/GameTicks.h"
 #include "game/CGameSettings.h"
 #include "player/PlayerMP.h"
 #include "script/BSObject.h"
 #include "script/BSObjectClassInfo.h"
 #include "script/BSUtil.h"
 #include "script/MPUtilities.h"
+#include "script/ScriptMessages.h"
 #include "script/TriggerObject.h"
 
 namespace {
 
-constexpr float kTicksPerSecond = 59.94f;
 
 ClassPowerUpTrigger& Self(LeanStateMachine::IContext& context) { return static_cast<ClassPowerUpTrigger&>(context); }
 
 }  // namespace
 
 const LeanStateMachine::Transition ClassPowerUpTrigger::s_activeTransitions[] = {
-    {kLevelStartMessage, nullptr, &s_state_Active, &Action_ResetPlayer},
-    {kPlayerEnterEvent, &Guard_PlayerNotUpgraded, &s_state_WaitingForPermission, &Action_RequestPermission},
-    {kPlayerExitEvent, &Guard_PlayerNotUpgraded, &s_state_Active, &Action_RemovePlayer},
+    {ScriptMessage::kLevelStart, nullptr, &s_state_Active, &Action_ResetPlayer},
+    {ScriptEvent::kPlayerEnter, &Guard_PlayerNotUpgraded, &s_state_WaitingForPermission, &Action_RequestPermission},
+    {ScriptEvent::kPlayerLeave, &Guard_PlayerNotUpgraded, &s_state_Active, &Action_RemovePlayer},
     {kStartDelayEvent, nullptr, &s_state_WaitingBeforeReactivate, &Action_StartDelay},
     {kGrantEvent, nullptr, &s_state_WaitingBeforeReactivate, &Action_UpgradeClass},
     {},
@@ -28,13 +29,13 @@ const LeanStateMachine::Transition ClassPowerUpTrigger::s_activeTransitions[] = 
 const LeanStateMachine::Transition ClassPowerUpTrigger::s_waitingForPermissionTransitions[] = {
     {kGrantEvent, nullptr, &s_state_WaitingBeforeReactivate, &Action_UpgradeClass},
     {kRefusedEvent, nullptr, &s_state_Active, nullptr},
-    {kPlayerExitEvent, &Guard_PlayerNotUpgraded, &s_state_Active, &Action_RemovePlayer},
+    {ScriptEvent::kPlayerLeave, &Guard_PlayerNotUpgraded, &s_state_Active, &Action_RemovePlayer},
     {},
 };
 
 const LeanStateMachine::Transition ClassPowerUpTrigger::s_waitingBeforeReactivateTransitions[] = {
-    {kPlayerEnterEvent, &Guard_PlayerNotUpgraded, &s_state_WaitingBeforeReactivate, &Action_AddPlayer},
-    {kPlayerExitEvent, &Guard_PlayerNotUpgraded, &s_state_WaitingBeforeReactivate, &Action_RemovePlayer},
+    {ScriptEvent::kPlayerEnter, &Guard_PlayerNotUpgraded, &s_state_WaitingBeforeReactivate, &Action_AddPlayer},
+    {ScriptEvent::kPlayerLeave, &Guard_PlayerNotUpgraded, &s_state_WaitingBeforeReactivate, &Action_RemovePlayer},
     {kDelayOverEvent, nullptr, &s_state_Active, nullptr},
     {kGrantEvent, nullptr, &s_state_WaitingBeforeReactivate, &Action_UpgradeClass},
     {kStartDelayEvent, nullptr, &s_state_WaitingBeforeReactivate, &Action_StartDelay},

@@ -11,11 +11,13 @@
 #include <cstdint>
 
 #include "core/ClassAllocation.h"
+#include "core/NameCrc.h"
 #include "game/LeanStateMachine.h"
 #include "game/Timer.h"
 #include "scene/ISubject.h"
 #include "scene/SceneNode.h"
 #include "script/LSMContextBase.h"
+#include "script/ScriptMessages.h"
 #include "script/TriggerPlayerList.h"
 
 class PlayerMP;
@@ -24,7 +26,7 @@ class ClassPowerUpTrigger : public LSMContextBase<LeanStateMachine> {
   CORE_CLASS_ALLOCATION(0)
 
  public:
-  static constexpr uint32_t kClassId = 0x8BE28683;  // "ClassPowerUpTrigger"
+  static constexpr uint32_t kClassId = NameCrc("ClassPowerUpTrigger");
   // Players waiting at once: one for each local player.
   static constexpr int kMaxPlayers = TriggerPlayerList::kMaxPlayers;
   // Events: the power-up is granted (48), the delay is over (50), start the delay
@@ -33,14 +35,12 @@ class ClassPowerUpTrigger : public LSMContextBase<LeanStateMachine> {
   static constexpr uint32_t kDelayOverEvent = 50;
   static constexpr uint32_t kStartDelayEvent = 52;
   static constexpr uint32_t kRefusedEvent = 54;
-  static constexpr uint32_t kPlayerEnterEvent = 80;
-  static constexpr uint32_t kPlayerExitEvent = 81;
   // The messages the groups of the trigger's list field hear: show and hide the
   // pick-up.
-  static constexpr uint32_t kShowMessage = 0xF40CCD04;
-  static constexpr uint32_t kHideMessage = 0x80F874CD;
+  static constexpr uint32_t kShowMessage = ScriptMessage::kEnable;
+  static constexpr uint32_t kHideMessage = ScriptMessage::kDisable;
   // The reactivation delay, seconds.
-  static constexpr uint32_t kDelayField = 0xAB11F11E;
+  static constexpr uint32_t kDelayField = NameCrc("Timer");
 
   static const State s_state_Active;
   static const State s_state_WaitingForPermission;

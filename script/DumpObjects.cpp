@@ -6,7 +6,9 @@
 #include "objects/CStaticObject.h"
 #include "objects/StaticObjectFactory.h"
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
 #include "script/BSUtil.h"
+#include "script/ScriptMessages.h"
 #include "world/StaticObjectCollision.h"
 
 namespace {
@@ -84,7 +86,7 @@ CStaticObject* CreateDumpObject(const CMatrix& matrix, uint32_t type, bool keep,
     return nullptr;
   }
   object->SetTMLocalToWorld(matrix);
-  object->SetCollisionId(kDumpObjectCollisionId);
+  object->SetCollisionId(CLSN_ID_PICKUP);
   if (phantom) {
     auto* pickupPhantom = new Physics::StaticObject::PhantomInstance;
     if (pickupPhantom != nullptr) {
@@ -116,7 +118,7 @@ void MarkDumpObjectForDestruction(DumpObject* record) {
   if (record->staticObject != nullptr) record->staticObject->MarkForDestruction(kDestroyNow);
   if (BSObject* owner = record->owner) {
     record->owner = nullptr;
-    BSObjectTriggerEvent(owner, CDumpObjectContainer::kEventItemGone, nullptr, nullptr);
+    BSObjectTriggerEvent(owner, static_cast<int>(ScriptMessage::kItemGone), nullptr, nullptr);
   }
   CDumpObjectContainer::GetSingleton().DeleteDumpObject(record);
 }

@@ -15,9 +15,6 @@ class CMatrix;
 class CStaticObject;
 class CVector3;
 
-// The collision id of a dump object's node: what the player's pickup pass collects.
-inline constexpr uint32_t kDumpObjectCollisionId = 13;
-
 // One dropped item.
 struct DumpObject {
   CStaticObject* staticObject = nullptr;
@@ -42,8 +39,6 @@ class CDumpObjectContainer {
  public:
   // A level's dropped-item capacity when its data gives none.
   static constexpr int kCapacity = 25;
-  // The pickup event the item's owner hears when the item goes.
-  static constexpr int kEventItemGone = static_cast<int>(0x806FA3E2u);
 
   static CDumpObjectContainer& GetSingleton();
   // Level start and restart: no records.

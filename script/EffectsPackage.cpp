@@ -1,11 +1,13 @@
 #include "script/EffectsPackage.h"
 
+#include "core/GameTicks.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "script/BSObject.h"
 #include "script/BSObjectClassInfo.h"
 #include "script/GagTrigger.h"
 #include "script/BSUtil.h"
+#include "script/ScriptMessages.h"
 #include "script/TriggerObject.h"
 
 namespace Gag {
@@ -36,31 +38,31 @@ void Action_StartScriptedGag(IContext& context, const IEvent& event, const Trans
 }
 
 const Transition kInactiveTransitions[] = {
-    {EffectsPackage::kStartEvent, nullptr, &EffectsPackage::s_state_Inactive, &Action_Setup},
-    {EffectsPackage::kActivateMessage, nullptr, &EffectsPackage::s_state_Active, nullptr},
+    {ScriptEvent::kLevelStart, nullptr, &EffectsPackage::s_state_Inactive, &Action_Setup},
+    {ScriptMessage::kActivate, nullptr, &EffectsPackage::s_state_Active, nullptr},
     {EffectsPackage::kSwitchOnEvent, nullptr, &EffectsPackage::s_state_Active, nullptr},
-    {EffectsPackage::kStartSequenceMessage, nullptr, &EffectsPackage::s_state_Active, &Action_StartScriptedGag},
+    {ScriptMessage::kStartScriptedGag, nullptr, &EffectsPackage::s_state_Active, &Action_StartScriptedGag},
     {},
 };
 
 const Transition kActiveTransitions[] = {
-    {EffectsPackage::kStartEvent, nullptr, &EffectsPackage::s_state_Active, &Action_Setup},
+    {ScriptEvent::kLevelStart, nullptr, &EffectsPackage::s_state_Active, &Action_Setup},
     {EffectsPackage::kStartDelayEvent, nullptr, &EffectsPackage::s_state_Active, &Action_OnStart},
-    {EffectsPackage::kStartSequenceMessage, nullptr, &EffectsPackage::s_state_Active, &Action_StartScriptedGag},
-    {EffectsPackage::kSequenceCompleteEvent, &Guard_IsRunOnce, &EffectsPackage::s_state_Done, nullptr},
-    {EffectsPackage::kSequenceCompleteEvent, &Guard_IsNotRunOnce, &EffectsPackage::s_state_Inactive, nullptr},
-    {EffectsPackage::kDeactivateMessage, &Guard_IsNotRunOnce, &EffectsPackage::s_state_Inactive,
+    {ScriptMessage::kStartScriptedGag, nullptr, &EffectsPackage::s_state_Active, &Action_StartScriptedGag},
+    {ScriptMessage::kScriptedGagComplete, &Guard_IsRunOnce, &EffectsPackage::s_state_Done, nullptr},
+    {ScriptMessage::kScriptedGagComplete, &Guard_IsNotRunOnce, &EffectsPackage::s_state_Inactive, nullptr},
+    {ScriptMessage::kDeactivate, &Guard_IsNotRunOnce, &EffectsPackage::s_state_Inactive,
      &Action_OnDeactivate},
     {EffectsPackage::kSwitchOffEvent, &Guard_IsNotRunOnce, &EffectsPackage::s_state_Inactive, &Action_OnDeactivate},
-    {EffectsPackage::kDeactivateMessage, &Guard_IsRunOnce, &EffectsPackage::s_state_Done, &Action_OnDeactivate},
+    {ScriptMessage::kDeactivate, &Guard_IsRunOnce, &EffectsPackage::s_state_Done, &Action_OnDeactivate},
     {EffectsPackage::kSwitchOffEvent, &Guard_IsRunOnce, &EffectsPackage::s_state_Done, &Action_OnDeactivate},
-    {EffectsPackage::kWaitTimerExpiredEvent, nullptr, &EffectsPackage::s_state_Active, &Action_OnTimerExpire},
+    {ScriptMessage::kWaitTimerExpired, nullptr, &EffectsPackage::s_state_Active, &Action_OnTimerExpire},
     {},
 };
 
 const Transition kDoneTransitions[] = {
-    {EffectsPackage::kWaitTimerExpiredEvent, nullptr, &EffectsPackage::s_state_Done, &Action_OnTimerExpire},
-    {EffectsPackage::kDeactivateMessage, nullptr, &EffectsPackage::s_state_Done, &Action_OnDeactivate},
+    {ScriptMessage::kWaitTimerExpired, nullptr, &EffectsPackage::s_state_Done, &Action_OnTimerExpire},
+    {ScriptMessage::kDeactivate, nullptr, &EffectsPackage::s_state_Done, &Action_OnDeactivate},
     {EffectsPackage::kSwitchOffEvent, nullptr, &EffectsPackage::s_state_Done, &Action_OnDeactivate},
     {},
 };
@@ -150,7 +152,7 @@ void EffectsPackage::Setup() {
 }
 
 void EffectsPackage::OnActivate() {
-  const float delay = GetFlexProp().GetFloat(kStartDelayField) * kFramesPerSecond;
+  const float delay = GetFlexProp().GetFloat(kStartDelayField) * kTicksPerSecond;
   if (delay > 0.0f) {
     GetOwnTimer().Reset(delay, kStartDelayEvent, this);
     return;
@@ -176,14 +178,14 @@ void EffectsPackage::OnTimerExpire() {
 void EffectsPackage::StopGag() { EndGag(); }
 
 void EffectsPackage::GagComplete() {
-  BSScriptEvent complete(kSequenceCompleteEvent, nullptr, nullptr);
+  BSScriptEvent complete(ScriptMessage::kScriptedGagComplete, nullptr, nullptr);
   m_machine.HandleEventOrMessage(complete);
 }
 
 // ---- Events and checkpoints -------------------------------------------------------------------
 
 bool EffectsPackage::HandleEventOrMessage(IEvent& event) {
-  if (event.GetUID() == kRestoreEvent) ReadCheckpoint();
+  if (event.GetUID() == ScriptEvent::kRestore) ReadCheckpoint();
   return m_machine.HandleEventOrMessage(event);
 }
 
@@ -209,10 +211,10 @@ void EffectsPackage::SaveState() {
 void EffectsPackage::RestoreState(const Command& command) {
   Command copy = command;
   if (m_object != nullptr) {
-    BSObjectTriggerEvent(m_object, static_cast<int>(kRestoreEvent), &copy, m_object);
+    BSObjectTriggerEvent(m_object, static_cast<int>(ScriptEvent::kRestore), &copy, m_object);
     return;
   }
-  BSScriptEvent event(kRestoreEvent, &copy, nullptr);
+  BSScriptEvent event(ScriptEvent::kRestore, &copy, nullptr);
   HandleEventOrMessage(event);
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
 #include "objects/MeshActorManager.h"
@@ -27,28 +28,19 @@ class EffectsPackage : public LeanStateMachine::IContext, public MeshActor::Inst
 
  public:
   // The script class "EffectsPackage" (its CRC-32), also its restore handler id.
-  static constexpr uint32_t kClassId = 0x65A22CE4;
+  static constexpr uint32_t kClassId = NameCrc("EffectsPackage");
   static constexpr uint32_t kRestoreHandlerId = kClassId;
 
   // Property fields.
-  static constexpr uint32_t kDefinitionField = 0xA4458B81;  // text: the mesh actor definition
-  static constexpr uint32_t kStartEnabledField = 0x3543808E;  // bool
-  static constexpr uint32_t kStartDelayField = 0x735BAF9F;    // "Delay": float, seconds
-  static constexpr uint32_t kRunOnceField = 0x6672B460;       // bool
+  static constexpr uint32_t kDefinitionField = NameCrc("GagScript");  // text: the mesh actor definition
+  static constexpr uint32_t kStartEnabledField = NameCrc("StartActive");  // bool
+  static constexpr uint32_t kStartDelayField = NameCrc("Delay");  // float, seconds
+  static constexpr uint32_t kRunOnceField = NameCrc("OneShot");  // bool
 
   // Events and messages.
-  static constexpr uint32_t kStartEvent = 1;
   static constexpr uint32_t kSwitchOnEvent = 2;
   static constexpr uint32_t kSwitchOffEvent = 3;
-  static constexpr uint32_t kRestoreEvent = 96;
-  static constexpr uint32_t kActivateMessage = 0x4F1066FB;
-  static constexpr uint32_t kDeactivateMessage = 0xB16BD083;
-  static constexpr uint32_t kStartSequenceMessage = 0xE4E9F34F;
-  static constexpr uint32_t kSequenceCompleteEvent = 0xC34F0482;
-  static constexpr uint32_t kWaitTimerExpiredEvent = 0xF9FA9C95;
-  static constexpr uint32_t kStartDelayEvent = 0x889E28A0;
-  // Frames of 1/59.94 s a second.
-  static constexpr float kFramesPerSecond = 59.94f;
+  static constexpr uint32_t kStartDelayEvent = NameCrc("DelayedStart");
   // The particle-system time slots of a checkpoint, in each of its two blocks.
   static constexpr int kCheckpointSlots = 10;
 

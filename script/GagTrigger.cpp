@@ -4,6 +4,7 @@
 #include "game/CheckpointMgr.h"
 #include "script/BSObjectClassInfo.h"
 #include "script/CScriptedGag.h"
+#include "script/ScriptMessages.h"
 #include "script/TriggerObject.h"
 
 namespace Gag {
@@ -68,33 +69,33 @@ uint32_t SequenceIdOf(const IEvent& event) {
 // ---- State table ------------------------------------------------------------------------
 
 const LeanStateMachine::Transition GagTrigger::s_allStatesTransitions[] = {
-    {kStopForGoodMessage, nullptr, &s_state_Complete, nullptr},
+    {ScriptMessage::kDisablePermanently, nullptr, &s_state_Complete, nullptr},
     {},
 };
 
 const LeanStateMachine::Transition GagTrigger::s_inactiveTransitions[] = {
-    {kActivateMessage, nullptr, &s_state_Active, nullptr},
+    {ScriptMessage::kActivate, nullptr, &s_state_Active, nullptr},
     {},
 };
 
 const LeanStateMachine::Transition GagTrigger::s_activeTransitions[] = {
-    {kPlayerEnterEvent, &Guard_ActionIs<kPlayerEnters>, &s_state_Active, &Action_OnStart},
+    {ScriptEvent::kPlayerEnter, &Guard_ActionIs<kPlayerEnters>, &s_state_Active, &Action_OnStart},
     {kNpcEnterEvent, &Guard_ActionIs<kNpcEnters>, &s_state_Active, &Action_OnStart},
-    {kPlayerLeaveEvent, &Guard_ActionIs<kPlayerLeaves>, &s_state_Active, &Action_OnStart},
+    {ScriptEvent::kPlayerLeave, &Guard_ActionIs<kPlayerLeaves>, &s_state_Active, &Action_OnStart},
     {kNpcLeaveEvent, &Guard_ActionIs<kNpcLeaves>, &s_state_Active, &Action_OnStart},
     {kPlayerUseEvent, &Guard_ActionIs<kPlayerUses>, &s_state_Active, &Action_OnStart},
-    {kStartSequenceMessage, nullptr, &s_state_Active, &Action_StartScriptedGag},
-    {kDeactivateMessage, &Guard_IsRunOnce, &s_state_Done, &Action_OnStop},
-    {kDeactivateMessage, &Guard_IsNotRunOnceAndWaitMessage, &s_state_Inactive, &Action_OnStop},
-    {kDeactivateMessage, &Guard_IsNotRunOnceAndNotWaitMessage, &s_state_Active, &Action_OnStop},
-    {kSequenceCompleteEvent, &Guard_IsRunOnce, &s_state_Done, nullptr},
-    {kSequenceCompleteEvent, &Guard_IsNotRunOnceAndWaitMessage, &s_state_Inactive, nullptr},
-    {kWaitTimerExpiredEvent, nullptr, &s_state_Active, &Action_OnTimerExpire},
+    {ScriptMessage::kStartScriptedGag, nullptr, &s_state_Active, &Action_StartScriptedGag},
+    {ScriptMessage::kDeactivate, &Guard_IsRunOnce, &s_state_Done, &Action_OnStop},
+    {ScriptMessage::kDeactivate, &Guard_IsNotRunOnceAndWaitMessage, &s_state_Inactive, &Action_OnStop},
+    {ScriptMessage::kDeactivate, &Guard_IsNotRunOnceAndNotWaitMessage, &s_state_Active, &Action_OnStop},
+    {ScriptMessage::kScriptedGagComplete, &Guard_IsRunOnce, &s_state_Done, nullptr},
+    {ScriptMessage::kScriptedGagComplete, &Guard_IsNotRunOnceAndWaitMessage, &s_state_Inactive, nullptr},
+    {ScriptMessage::kWaitTimerExpired, nullptr, &s_state_Active, &Action_OnTimerExpire},
     {},
 };
 
 const LeanStateMachine::Transition GagTrigger::s_doneTransitions[] = {
-    {kWaitTimerExpiredEvent, nullptr, &s_state_Done, &Action_OnTimerExpire},
+    {ScriptMessage::kWaitTimerExpired, nullptr, &s_state_Done, &Action_OnTimerExpire},
     {},
 };
 
@@ -157,7 +158,7 @@ void GagTrigger::OnStart() {
   m_actionIndex = 0;
   m_hasRun = true;
   if (GetProperty().GetBool(kRunOnceField)) {
-    BSScriptEvent complete(kSequenceCompleteEvent, nullptr, nullptr);
+    BSScriptEvent complete(ScriptMessage::kScriptedGagComplete, nullptr, nullptr);
     LeanStateMachine::HandleEventOrMessage(complete);
   }
   CScriptedGag::StartGag(*this, GetProperty().GetString(kSequenceField), 0);
@@ -177,7 +178,7 @@ void GagTrigger::StopGag() {
 }
 
 void GagTrigger::GagComplete() {
-  BSScriptEvent complete(kSequenceCompleteEvent, nullptr, nullptr);
+  BSScriptEvent complete(ScriptMessage::kScriptedGagComplete, nullptr, nullptr);
   LeanStateMachine::HandleEventOrMessage(complete);
 }
 
@@ -194,13 +195,13 @@ void GagTrigger::NextActionDelayed(float delay) {
     if (m_pCurrentGag != nullptr) m_pCurrentGag->NextAction(*this, m_actionIndex);
     return;
   }
-  m_waitTimer.Reset(delay, kWaitTimerExpiredEvent, this);
+  m_waitTimer.Reset(delay, ScriptMessage::kWaitTimerExpired, this);
 }
 
 // ---- Events and checkpoints -------------------------------------------------------------------
 
 bool GagTrigger::HandleEventOrMessage(IEvent& event) {
-  if (event.GetUID() == kRestoreEvent) ReadCheckpoint();
+  if (event.GetUID() == ScriptEvent::kRestore) ReadCheckpoint();
   return LeanStateMachine::HandleEventOrMessage(event);
 }
 
@@ -221,7 +222,7 @@ void GagTrigger::SaveState() {
 
 void GagTrigger::RestoreState(const Command& command) {
   Command copy = command;
-  FireAtSelf(kRestoreEvent, &copy);
+  FireAtSelf(ScriptEvent::kRestore, &copy);
 }
 
 // The sequence is not kept: the trigger has none after a restore, and its restarted
@@ -237,7 +238,7 @@ void GagTrigger::ReadCheckpoint() {
   if (const LeanStateMachine::State* saved = LeanStateMachine::StateInTable(state, kStates)) SetState(saved);
   m_hasRun = hasRun;
   EndGag();
-  if (remaining > 0.0f) m_waitTimer.Reset(remaining, kWaitTimerExpiredEvent, this);
+  if (remaining > 0.0f) m_waitTimer.Reset(remaining, ScriptMessage::kWaitTimerExpired, this);
 }
 
 }  // namespace Gag

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
 #include "game/Timer.h"
@@ -21,13 +22,13 @@ namespace Gag {
 class GagTrigger : public LSMContextBase<LeanStateMachine>, public IGagActor, public ICheckpointable {
  public:
   // The script class "GagTrigger" (its CRC-32), also its restore handler id.
-  static constexpr uint32_t kClassId = 0x4660A155;
+  static constexpr uint32_t kClassId = NameCrc("GagTrigger");
   static constexpr uint32_t kRestoreHandlerId = kClassId;
 
   // Property fields.
-  static constexpr uint32_t kSequenceField = 0xA4458B81;  // text: the sequence to run
-  static constexpr uint32_t kActionField = 0x406089A4;    // "Action": what starts it (EStartedBy)
-  static constexpr uint32_t kRunOnceField = 0x6672B460;   // bool
+  static constexpr uint32_t kSequenceField = NameCrc("GagScript");  // text: the sequence to run
+  static constexpr uint32_t kActionField = NameCrc("Action");  // what starts it (EStartedBy)
+  static constexpr uint32_t kRunOnceField = NameCrc("OneShot");  // bool
   static constexpr uint32_t kWaitField = 0xC7496193;      // bool: starts inactive, "Activate" starts it
 
   enum EStartedBy : int32_t { kNpcEnters = 0, kNpcLeaves = 1, kPlayerEnters = 2, kPlayerLeaves = 3, kPlayerUses = 4 };
@@ -35,17 +36,7 @@ class GagTrigger : public LSMContextBase<LeanStateMachine>, public IGagActor, pu
   // Events and messages.
   static constexpr uint32_t kNpcEnterEvent = 78;
   static constexpr uint32_t kNpcLeaveEvent = 79;
-  static constexpr uint32_t kPlayerEnterEvent = 80;
-  static constexpr uint32_t kPlayerLeaveEvent = 81;
   static constexpr uint32_t kPlayerUseEvent = 82;
-  static constexpr uint32_t kRestoreEvent = 96;
-  static constexpr uint32_t kActivateMessage = 0x4F1066FB;
-  static constexpr uint32_t kDeactivateMessage = 0xB16BD083;
-  static constexpr uint32_t kStopForGoodMessage = 0x7CBB21C1;
-  // Data: a pointer to the 32-bit id of the sequence to start.
-  static constexpr uint32_t kStartSequenceMessage = 0xE4E9F34F;
-  static constexpr uint32_t kSequenceCompleteEvent = 0xC34F0482;
-  static constexpr uint32_t kWaitTimerExpiredEvent = 0xF9FA9C95;  // "WaitTimerExpired"
 
   static const State s_state_AllStates;
   static const State s_state_Inactive;

@@ -2,6 +2,7 @@
 
 #include "core/CMatrix.h"
 #include "core/CRC32.h"
+#include "core/MathFun.h"
 #include "core/MathRandom.h"
 #include "core/Print.h"
 #include "objects/CStaticObject.h"
@@ -17,8 +18,8 @@ namespace {
 
 using namespace GagWorldActionField;
 
-constexpr float kTwoPi = 6.2831853f;
-constexpr float kRadiansPerDegree = 0.01745329f;
+using kestrel::core::kDegreesToRadians;
+using kestrel::core::kTwoPi;
 
 // The handle id: the CRC-32 of the "Handle" text (0 for none).
 uint32_t HandleOf(const FlexProp& record) {
@@ -153,7 +154,7 @@ CMatrix EmittedMatrix(bool randomOrientation, const CVector3& position) {
 // The launch direction turned off D by up to the cone about T, then about D.
 CVector3 LaunchDirection(const CVector3& launch, const CVector3& tilt, float coneDegrees) {
   CMatrix turn;
-  turn.BuildRot(tilt, MathFunRandomReal(-coneDegrees, coneDegrees) * kRadiansPerDegree);
+  turn.BuildRot(tilt, MathFunRandomReal(-coneDegrees, coneDegrees) * kDegreesToRadians);
   CVector3 direction = turn.TransformVector(launch);
   turn.BuildRot(launch, MathFunRandomReal(0.0f, kTwoPi));
   return turn.TransformVector(direction);
@@ -187,7 +188,7 @@ void ActionEmitMesh::StartGagAction(IGagActor& actor, bool& carryOn) {
     if (s.spinDegrees != 0.0f) {
       const CMatrix& placed = thrown->GetTMLocalToWorld();
       const CVector3 axis = MathFunRandomI64(0, 99) < 50 ? placed.GetUp() : placed.GetRight();
-      angular = axis * ((s.spinDegrees + MathFunRandomReal(-s.spinVariation, s.spinVariation)) * kRadiansPerDegree);
+      angular = axis * ((s.spinDegrees + MathFunRandomReal(-s.spinVariation, s.spinVariation)) * kDegreesToRadians);
     }
     thrown->AddHavokImpulse(linear, angular);
     // Objects a sequence throws fade out at the end of their life.

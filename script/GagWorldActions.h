@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
 #include "objects/CExplosion.h"
 #include "script/CScriptedGag.h"
 
@@ -17,7 +18,7 @@ namespace GagWorldActionField {
 constexpr uint32_t kBlastRadius = 0x3CD06B6C;      // "Radius": float
 constexpr uint32_t kDamage = 0x1664515A;           // "Damage": float
 constexpr uint32_t kAnimLight = 0x96184BCB;        // text: the light definition's name
-constexpr uint32_t kBone = 0xDC5290AF;             // integer: attach point of the actor's node; 0 none
+constexpr uint32_t kBone = NameCrc("AttachPoint");             // integer: attach point of the actor's node; 0 none
 constexpr uint32_t kHandle = 0x962C25EF;           // "Handle": text, its CRC-32 names the effect
 constexpr uint32_t kMeshActor = 0x2B6E9740;        // "MeshActor": text, the definition's name
 constexpr uint32_t kObjectType = 0xAD8E6C2C;       // id: static object type

@@ -3,17 +3,18 @@
 #include <cstring>
 
 #include "core/CRC32.h"
+#include "core/NameCrc.h"
 #include "core/Services.h"
 #include "core/XmlParser.h"
 #include "core/XmlReader.h"
 
 namespace {
 
-constexpr uint32_t kMapCycleElement = 0xB8B89A51u;  // MAPCYCLE
-constexpr uint32_t kLevelElement = 0x6DBE0EA3u;      // LEVEL
-constexpr uint32_t kNameAttribute = 0xEA239A84u;     // VALUE
-constexpr uint32_t kVariationAttribute = 0x26592D05u;  // VARIATION
-constexpr uint32_t kIndexAttribute = 0x11D3633Au;    // ID
+constexpr uint32_t kMapCycleElement = NameCrcIgnoringCase("MAPCYCLE");
+constexpr uint32_t kLevelElement = NameCrcIgnoringCase("LEVEL");
+constexpr uint32_t kNameAttribute = NameCrcIgnoringCase("VALUE");
+constexpr uint32_t kVariationAttribute = NameCrcIgnoringCase("VARIATION");
+constexpr uint32_t kIndexAttribute = NameCrcIgnoringCase("ID");
 constexpr uint32_t kAxisNextAttribute = 0xB15F2D85u;
 constexpr uint32_t kAlliedNextAttribute = 0x8E91CF03u;
 

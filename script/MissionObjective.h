@@ -8,18 +8,20 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
+
 class TriggerObject;
 
 namespace MissionObjectiveField {
 constexpr const char* kClassName = "MissionObjective";
-constexpr uint32_t kIndex = 0x43F5B91C;          // "ObjectiveIndex": int, 1 to 15
-constexpr uint32_t kText = 0xB1DB1B3A;           // "ObjectiveText": id of a localised text
-constexpr uint32_t kPrimary = 0xD8F8D31A;        // "Primary": int, non-zero for the primary kind
-constexpr uint32_t kThirdKind = 0x447D0750;      // "ThirdKind": int, non-zero for the third kind
-constexpr uint32_t kVisible = 0xB50DD1C5;        // "Visible": int
-constexpr uint32_t kCountedApart = 0x14ECBA3C;   // "CountedApart": int
-constexpr uint32_t kComplete = 0xBB11B275;       // "Complete": int
-constexpr uint32_t kSubObjectives = 0xCF02C6EA;  // "SubObjectives": int, the sub-objective total
+constexpr uint32_t kIndex = NameCrc("ObjectiveIndex");  // int, 1 to 15
+constexpr uint32_t kText = NameCrc("ObjectiveText");  // id of a localised text
+constexpr uint32_t kPrimary = NameCrc("Primary");  // int, non-zero for the primary kind
+constexpr uint32_t kThirdKind = NameCrc("ThirdKind");  // int, non-zero for the third kind
+constexpr uint32_t kVisible = NameCrc("Visible");  // int
+constexpr uint32_t kCountedApart = NameCrc("CountedApart");  // int
+constexpr uint32_t kComplete = NameCrc("Complete");  // int
+constexpr uint32_t kSubObjectives = NameCrc("SubObjectives");  // int, the sub-objective total
 }  // namespace MissionObjectiveField
 
 // Enters the placed objective in the player's objective list.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/GameTicks.h"
 #include "core/Print.h"
 #include "game/CGameSettings.h"
 #include "player/IAvatarContext.h"
@@ -13,8 +14,6 @@
 #include "script/TriggerObject.h"
 
 namespace {
-
-constexpr float kTicksPerSecond = 59.94f;
 
 PropertyCreationCallbackObject s_spawnManagerProperties("MPSpawnMgr",
                                                         MultiPlayerSpawnManager::LoadMPSpawnMgrPropertiesTrigger);

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/ClassAllocation.h"
+#include "core/GameTicks.h"
 #include "scene/SceneNode.h"
 #include "script/MPUtilities.h"
 
@@ -31,7 +32,7 @@ class MultiPlayerSpawnManager : public SceneNode {
   static constexpr uint32_t kEliminatedCameraField = 0xC75566A3;
   static constexpr uint32_t kRespawnIntervalField = 0x255BB19B;
   // The round end after a side is eliminated: ten seconds.
-  static constexpr float kEliminationRoundEndTicks = 10.0f * 59.94f;
+  static constexpr float kEliminationRoundEndTicks = 10.0f * kTicksPerSecond;
 
   struct TeamRecord {
     int32_t livesLeft = kUnlimitedLives;

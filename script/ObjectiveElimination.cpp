@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/CMatrix.h"
+#include "core/GameTicks.h"
 #include "core/MathRandom.h"
 #include "core/StringTable.h"
 #include "game/CGameSettings.h"
@@ -18,12 +19,12 @@
 #include "script/MPUtilities.h"
 #include "script/MultiPlayerLevelEnder.h"
 #include "script/MultiPlayerNarrator.h"
+#include "script/ScriptMessages.h"
 #include "script/TriggerObject.h"
 #include "ui/CHeadsUpDisplay.h"
 
 namespace {
 
-constexpr float kTicksPerSecond = 59.94f;
 // The text messages of the mode are of the first type.
 constexpr int32_t kMessageType = 0;
 
@@ -39,12 +40,12 @@ void ShowText(CCamera* camera, uint32_t id) {
 }  // namespace
 
 const LeanStateMachine::Transition ObjectiveElimination::s_inactiveTransitions[] = {
-    {kLevelStartEvent, nullptr, &s_state_Active, &Action_Initialize},
+    {ScriptEvent::kLevelStart, nullptr, &s_state_Active, &Action_Initialize},
     {},
 };
 
 const LeanStateMachine::Transition ObjectiveElimination::s_activeTransitions[] = {
-    {kLevelStartMessage, nullptr, &s_state_Active, &Action_LevelStart},
+    {ScriptMessage::kLevelStart, nullptr, &s_state_Active, &Action_LevelStart},
     {kBazookaBackEvent, nullptr, &s_state_Active, &Action_StartTimer},
     {kRespawnEvent, nullptr, &s_state_Active, &Action_TimeOut},
     {},

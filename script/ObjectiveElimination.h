@@ -13,12 +13,15 @@
 #include <cstdint>
 
 #include "core/ClassAllocation.h"
+#include "core/GameTicks.h"
+#include "core/NameCrc.h"
 #include "game/LeanStateMachine.h"
 #include "game/Timer.h"
 #include "scene/ISubject.h"
 #include "scene/SceneNode.h"
 #include "script/LSMContextBase.h"
 #include "script/ObjectiveBaseClass.h"
+#include "script/ScriptMessages.h"
 
 class BazookaTrigger;
 class CMatrix;
@@ -30,14 +33,13 @@ class ObjectiveElimination : public ObjectiveBaseClass, public LSMContextBase<Le
   CORE_CLASS_ALLOCATION(0)
 
  public:
-  static constexpr uint32_t kClassId = 0x8B1139CC;  // "ObjectiveElimination"
+  static constexpr uint32_t kClassId = NameCrc("ObjectiveElimination");
   static constexpr int32_t kObjectiveType = 11;
   static constexpr int kMaxSpawnPoints = 8;
   // Events: the level start (1), the general's bazooka came back (2), the respawn
   // delay is over (48).
-  static constexpr uint32_t kLevelStartEvent = 1;
   static constexpr uint32_t kBazookaBackEvent = 2;
-  static constexpr uint32_t kRespawnEvent = 48;
+  static constexpr uint32_t kRespawnEvent = ScriptEvent::kTimer;
   // Properties of the placed object: the respawn delay (seconds), the bazooka's
   // ammunition (-1 unlimited), the score limit when the match sets none.
   static constexpr uint32_t kRespawnDelayField = 0x0BEA8915;
@@ -135,7 +137,7 @@ class ObjectiveElimination : public ObjectiveBaseClass, public LSMContextBase<Le
   int32_t m_numSpawnPoints = 0;
   BazookaTrigger* m_bazookaTrigger = nullptr;
   ESM::Timer m_respawnTimer;
-  float m_respawnDelay = kDefaultRespawnSeconds * 59.94f;  // ticks
+  float m_respawnDelay = kDefaultRespawnSeconds * kTicksPerSecond;  // ticks
   CStaticObject* m_bazookaOnGround = nullptr;
   int32_t m_bazookaAmmo = kUnlimitedAmmo;
 };

@@ -9,10 +9,12 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
+
 namespace PlacedCharacterField {
-constexpr uint32_t kRole = 0xF75B2554;      // "Role": a number, see below
-constexpr uint32_t kPosition = 0xBF5A86A3;  // "Position": three floats, world units
-constexpr uint32_t kHeading = 0xCD09065D;   // "Heading": a float, radians about the world Z axis
+constexpr uint32_t kRole = NameCrc("Role");  // a number, see below
+constexpr uint32_t kPosition = NameCrc("Position");  // three floats, world units
+constexpr uint32_t kHeading = NameCrc("Heading");  // a float, radians about the world Z axis
 
 // What the record places.
 constexpr int32_t kRoleSoldier = 1;      // a soldier made from the record as his trigger

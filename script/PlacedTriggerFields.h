@@ -9,36 +9,38 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
+
 namespace PlacedTriggerField {
-constexpr uint32_t kScript = 0x1B2D820C;    // "Script": text, the name of the script class
-constexpr uint32_t kName = 0xFE11D138;      // "Name": text, the trigger's name
-constexpr uint32_t kPosition = 0xBF5A86A3;  // "Position": three floats, world units
-constexpr uint32_t kHeading = 0xCD09065D;   // "Heading": a float, radians about the world Z axis
+constexpr uint32_t kScript = NameCrc("Script");  // text, the name of the script class
+constexpr uint32_t kName = NameCrc("Name");  // text, the trigger's name
+constexpr uint32_t kPosition = NameCrc("Position");  // three floats, world units
+constexpr uint32_t kHeading = NameCrc("Heading");  // a float, radians about the world Z axis
 
 // A trigger's volume (the proximity test, script/ProximityTracker.h), measured from
 // its placement: a sphere, an upright cylinder or a box along the placement's axes.
-constexpr uint32_t kVolumeShape = 0xED0C803F;      // "VolumeShape": int, 0 sphere, 1 cylinder, else box
-constexpr uint32_t kVolumeRadius = 0x052225FE;     // "VolumeRadius": float, sphere and cylinder
-constexpr uint32_t kVolumeTop = 0x4DFC1053;        // "VolumeTop": float, cylinder's top above the placement
-constexpr uint32_t kVolumeBottom = 0xB7013900;     // "VolumeBottom": float, cylinder's bottom above it
-constexpr uint32_t kVolumeHalfRight = 0x7D4EEF53;  // "VolumeHalfRight": float, box half extents
-constexpr uint32_t kVolumeHalfFront = 0x377FF8B1;  // "VolumeHalfFront"
-constexpr uint32_t kVolumeHalfUp = 0x650A1EC9;     // "VolumeHalfUp"
+constexpr uint32_t kVolumeShape = NameCrc("VolumeShape");  // int, 0 sphere, 1 cylinder, else box
+constexpr uint32_t kVolumeRadius = NameCrc("VolumeRadius");  // float, sphere and cylinder
+constexpr uint32_t kVolumeTop = NameCrc("VolumeTop");  // float, cylinder's top above the placement
+constexpr uint32_t kVolumeBottom = NameCrc("VolumeBottom");  // float, cylinder's bottom above it
+constexpr uint32_t kVolumeHalfRight = NameCrc("VolumeHalfRight");  // float, box half extents
+constexpr uint32_t kVolumeHalfFront = NameCrc("VolumeHalfFront");
+constexpr uint32_t kVolumeHalfUp = NameCrc("VolumeHalfUp");
 constexpr int32_t kShapeSphere = 0;
 constexpr int32_t kShapeCylinder = 1;
 
 // A player start (class "Player"): integers.
 constexpr uint32_t kSpawnPointIndex = 0x3912017A;   // which start of the level it is
-constexpr uint32_t kSpawnPlayerIndex = 0x11D3633A;  // "ID": the local player it is meant for
+constexpr uint32_t kSpawnPlayerIndex = NameCrc("ID");  // the local player it is meant for
 constexpr uint32_t kSpawnMedkits = 0x8E883391;      // medkits given there
 // The weapons a player start gives (weapon type ids, ammunition counts).
 constexpr uint32_t kStartPrimaryWeapon = 0x2EAC092A;
-constexpr uint32_t kStartAmmoWeapon1 = 0x620975A3;    // "StartAmmoWeapon1"
+constexpr uint32_t kStartAmmoWeapon1 = NameCrc("StartAmmoWeapon1");
 constexpr uint32_t kStartSecondaryWeapon = 0xB7A55890;
-constexpr uint32_t kStartAmmoWeapon2 = 0xFB002419;    // "StartAmmoWeapon2"
+constexpr uint32_t kStartAmmoWeapon2 = NameCrc("StartAmmoWeapon2");
 constexpr uint32_t kStartGrenadeType = 0x8E9071C6;
-constexpr uint32_t kStartGrenadeCount = 0xA9DDBCD1;
-constexpr uint32_t kStartExtraWeapon = 0xBE3CAD5E;
+constexpr uint32_t kStartGrenadeCount = NameCrc("StartGrenadeCount");
+constexpr uint32_t kStartExtraWeapon = NameCrc("ParachuteWeapon");
 // The legs record of the player's first-person legs in parachute drops ("PlayerLegs").
-constexpr uint32_t kStartLegsType = 0x223DB7BD;
+constexpr uint32_t kStartLegsType = NameCrc("PlayerLegs");
 }  // namespace PlacedTriggerField

@@ -4,16 +4,17 @@
 #include "player/Player.h"
 #include "scene/CScene.h"
 #include "script/BSObjectClassInfo.h"
+#include "script/ScriptMessages.h"
 
 namespace TrainingJumpScoreTrigger {
 
 const LeanStateMachine::Transition TrainingJumpScoreTrigger::s_listeningTransitions[] = {
-    {kStopForGoodMessage, nullptr, &s_state_Done, nullptr},
+    {ScriptMessage::kDisablePermanently, nullptr, &s_state_Done, nullptr},
     {},
 };
 
 const LeanStateMachine::Transition TrainingJumpScoreTrigger::s_activeTransitions[] = {
-    {kPlayerEnterEvent, nullptr, &s_state_Done, &Action_Score},
+    {ScriptEvent::kPlayerEnter, nullptr, &s_state_Done, &Action_Score},
     {kSwitchOffMessage, nullptr, &s_state_InActive, nullptr},
     {},
 };

@@ -10,24 +10,24 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
 #include "game/LeanStateMachine.h"
 #include "script/LSMContextBase.h"
+#include "script/ScriptMessages.h"
 
 namespace TrainingJumpScoreTrigger {
 
 class TrainingJumpScoreTrigger : public LSMContextBase<LeanStateMachine> {
  public:
   // The script class "TrainingJumpScoreTrigger" (its CRC-32).
-  static constexpr uint32_t kClassId = 0x18FFCBF4;
+  static constexpr uint32_t kClassId = NameCrc("TrainingJumpScoreTrigger");
 
   // Events and messages.
-  static constexpr uint32_t kPlayerEnterEvent = 80;
-  static constexpr uint32_t kSwitchOnMessage = 0x4F1066FB;
-  static constexpr uint32_t kSwitchOffMessage = 0xB16BD083;
-  static constexpr uint32_t kStopForGoodMessage = 0x7CBB21C1;
+  static constexpr uint32_t kSwitchOnMessage = ScriptMessage::kActivate;
+  static constexpr uint32_t kSwitchOffMessage = ScriptMessage::kDeactivate;
   // Properties of the placed object.
-  static constexpr uint32_t kScoreField = 0xF3581855;      // int
-  static constexpr uint32_t kStartActiveField = 0x3543808E;  // bool
+  static constexpr uint32_t kScoreField = NameCrc("Score");  // int
+  static constexpr uint32_t kStartActiveField = NameCrc("StartActive");  // bool
   // The gameplay statistic the score goes to.
   static constexpr int kScoreStatistic = 14;
 

@@ -5,21 +5,22 @@
 #include "player/PlayerWeaponObject.h"
 #include "script/BSObjectClassInfo.h"
 #include "script/BSUtil.h"
+#include "script/ScriptMessages.h"
 #include "script/TriggerObject.h"
 
 constinit WeaponExpertTrigger::WeaponInfo WeaponExpertTrigger::sm_weaponInfo[kMaxWeapons] = {};
 constinit WeaponExpertTrigger* WeaponExpertTrigger::sm_pInstance = nullptr;
 
 const LeanStateMachine::Transition WeaponExpertTrigger::s_activeTransitions[] = {
-    {kWeaponEquippedMessage, nullptr, &s_state_ActiveState, &Action_OnWeaponPickedUp},
-    {kDisableMessage, nullptr, &s_state_InactiveState, nullptr},
-    {kStopForGoodMessage, nullptr, &s_state_PermanentlyDeactivatedState, nullptr},
+    {ScriptMessage::kWeaponEquipped, nullptr, &s_state_ActiveState, &Action_OnWeaponPickedUp},
+    {ScriptMessage::kDisable, nullptr, &s_state_InactiveState, nullptr},
+    {ScriptMessage::kDisablePermanently, nullptr, &s_state_PermanentlyDeactivatedState, nullptr},
     {},
 };
 
 const LeanStateMachine::Transition WeaponExpertTrigger::s_inactiveTransitions[] = {
-    {kEnableMessage, nullptr, &s_state_ActiveState, nullptr},
-    {kStopForGoodMessage, nullptr, &s_state_PermanentlyDeactivatedState, nullptr},
+    {ScriptMessage::kEnable, nullptr, &s_state_ActiveState, nullptr},
+    {ScriptMessage::kDisablePermanently, nullptr, &s_state_PermanentlyDeactivatedState, nullptr},
     {},
 };
 
@@ -98,7 +99,7 @@ void WeaponExpertTrigger::OnRestartLevel() {
 
 void WeaponExpertTrigger::ReportWeaponEquipped(PlayerWeaponObject* model) {
   if (sm_pInstance == nullptr) return;
-  BSScriptEvent event(kWeaponEquippedMessage, model, nullptr);
+  BSScriptEvent event(ScriptMessage::kWeaponEquipped, model, nullptr);
   sm_pInstance->HandleEventOrMessage(event);
 }
 
@@ -118,16 +119,16 @@ void WeaponExpertTrigger::Action_OnWeaponPickedUp(IContext& context, const IEven
   WeaponExpertTrigger& self = Self(context);
   const FlexPropList& groups = self.GetProperty().GetList(kGroupsField);
   for (uint32_t i = 0; i < groups.GetCount(); ++i) {
-    BSSendMessageToGroup(groups.Get(i), kAllWeaponsEquippedMessage, nullptr, nullptr, nullptr, nullptr);
+    BSSendMessageToGroup(groups.Get(i), ScriptMessage::kAllWeaponsEquipped, nullptr, nullptr, nullptr, nullptr);
   }
   g_GameSettings.AwardMedal(kMedal);
-  self.FireAtSelf(kStopForGoodMessage, nullptr);
+  self.FireAtSelf(ScriptMessage::kDisablePermanently, nullptr);
 }
 
 // ---------------------------------------------------------------- events and checkpoints
 
 bool WeaponExpertTrigger::HandleEventOrMessage(IEvent& event) {
-  if (event.GetUID() == kRestoreEvent) ReadCheckpoint();
+  if (event.GetUID() == ScriptEvent::kRestore) ReadCheckpoint();
   return LeanStateMachine::HandleEventOrMessage(event);
 }
 
@@ -148,7 +149,7 @@ void WeaponExpertTrigger::SaveState() {
 
 void WeaponExpertTrigger::RestoreState(const Command& command) {
   Command copy = command;
-  FireAtSelf(kRestoreEvent, &copy);
+  FireAtSelf(ScriptEvent::kRestore, &copy);
 }
 
 // A state word that names none of the states leaves the current one.

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
 #include "script/LSMContextBase.h"
@@ -23,18 +24,12 @@ class PlayerWeaponObject;
 class WeaponExpertTrigger : public LSMContextBase<LeanStateMachine>, public ICheckpointable {
  public:
   // The script class "WeaponExpertTrigger" (its CRC-32), also its restore handler id.
-  static constexpr uint32_t kClassId = 0x42659AC1;
+  static constexpr uint32_t kClassId = NameCrc("WeaponExpertTrigger");
   static constexpr uint32_t kRestoreHandlerId = kClassId;
 
-  // Events and messages.
-  static constexpr uint32_t kRestoreEvent = 96;
-  // The player equipped a weapon; the event's data is the weapon model.
-  static constexpr uint32_t kWeaponEquippedMessage = 0x865C7B30;
-  static constexpr uint32_t kEnableMessage = 0xF40CCD04;
-  static constexpr uint32_t kDisableMessage = 0x80F874CD;
-  static constexpr uint32_t kStopForGoodMessage = 0x7CBB21C1;
-  // Sent to the listed groups when every weapon has been equipped.
-  static constexpr uint32_t kAllWeaponsEquippedMessage = 0x9ADA340A;
+  // It hears ScriptMessage::kWeaponEquipped when the player equipped a weapon (the
+  // event's data is the weapon model) and tells its groups kAllWeaponsEquipped once
+  // every weapon has been.
   // Properties of the placed object: the groups told when every weapon was equipped.
   static constexpr uint32_t kGroupsField = 0x04839DAD;
   // The medal awarded (game/SPlayerProfile.h).
@@ -43,7 +38,7 @@ class WeaponExpertTrigger : public LSMContextBase<LeanStateMachine>, public IChe
   // The weapons of the level.
   static constexpr int kMaxWeapons = 16;
   // Weapons that never count: the parachute and three others.
-  static constexpr uint32_t kExcludedWeapons[4] = {0xF7D9AA29, 0x942683F1, 0x31053DC7, 0x186991D7};
+  static constexpr uint32_t kExcludedWeapons[4] = {0xF7D9AA29, NameCrc("PlayerParachute"), NameCrc("PlayerMG42"), 0x186991D7};
   struct WeaponInfo {
     uint32_t id = 0;  // the weapon record's name id; 0: a free entry
     bool pickedUp = false;

@@ -2,13 +2,14 @@
 
 #include "core/CMatrix.h"
 #include "core/CRC32.h"
+#include "core/GameTicks.h"
 #include "game/CGameSettings.h"
 #include "script/BSObjectClassInfo.h"
 #include "script/DumpObjects.h"
+#include "script/ScriptMessages.h"
 
 namespace {
 
-constexpr float kTicksPerSecond = 59.94f;
 // The start decision waits for the first timer update after the level start; a
 // failed creation is tried again a quarter of a second later.
 constexpr float kInitialSpawnTicks = 0.05994f;
@@ -19,33 +20,33 @@ WeaponPowerup& Self(LeanStateMachine::IContext& context) { return static_cast<We
 }  // namespace
 
 const LeanStateMachine::Transition WeaponPowerup::s_uninitializedTransitions[] = {
-    {kLevelStartEvent, nullptr, &s_state_Uninitialized, &Action_StartInitialSpawnTimer},
-    {kTimerEvent, &Guard_ShouldStartInactive, &s_state_Inactive, nullptr},
-    {kTimerEvent, &Guard_ShouldStartActive, &s_state_Active, nullptr},
+    {ScriptEvent::kLevelStart, nullptr, &s_state_Uninitialized, &Action_StartInitialSpawnTimer},
+    {ScriptEvent::kTimer, &Guard_ShouldStartInactive, &s_state_Inactive, nullptr},
+    {ScriptEvent::kTimer, &Guard_ShouldStartActive, &s_state_Active, nullptr},
     {},
 };
 
 const LeanStateMachine::Transition WeaponPowerup::s_inactiveTransitions[] = {
-    {kActivateMessage, nullptr, &s_state_Active, nullptr},
-    {kCompleteMessage, nullptr, &s_state_Terminal, nullptr},
+    {ScriptMessage::kActivate, nullptr, &s_state_Active, nullptr},
+    {ScriptMessage::kDisablePermanently, nullptr, &s_state_Terminal, nullptr},
     {},
 };
 
 const LeanStateMachine::Transition WeaponPowerup::s_activeTransitions[] = {
-    {kTakenEvent, &Guard_DoesRespawn, &s_state_WaitingToRespawn, &Action_ForgetChild},
-    {kTakenEvent, &Guard_OneShot, &s_state_Terminal, &Action_ForgetChild},
-    {kGoneEvent, nullptr, &s_state_WaitingToRespawn, &Action_ForgetChild},
+    {ScriptMessage::kPickedUp, &Guard_DoesRespawn, &s_state_WaitingToRespawn, &Action_ForgetChild},
+    {ScriptMessage::kPickedUp, &Guard_OneShot, &s_state_Terminal, &Action_ForgetChild},
+    {ScriptMessage::kItemGone, nullptr, &s_state_WaitingToRespawn, &Action_ForgetChild},
     {kRetryEvent, nullptr, &s_state_WaitingToRespawn, &Action_ForgetChild},
-    {kDeactivateMessage, nullptr, &s_state_Inactive, &Action_DestroyChild},
-    {kCompleteMessage, nullptr, &s_state_Terminal, &Action_DestroyChild},
+    {ScriptMessage::kDeactivate, nullptr, &s_state_Inactive, &Action_DestroyChild},
+    {ScriptMessage::kDisablePermanently, nullptr, &s_state_Terminal, &Action_DestroyChild},
     {},
 };
 
 const LeanStateMachine::Transition WeaponPowerup::s_waitingTransitions[] = {
-    {kTimerEvent, nullptr, &s_state_Active, nullptr},
-    {kActivateMessage, nullptr, &s_state_Active, nullptr},
-    {kDeactivateMessage, nullptr, &s_state_Inactive, &Action_DestroyChild},
-    {kCompleteMessage, nullptr, &s_state_Terminal, nullptr},
+    {ScriptEvent::kTimer, nullptr, &s_state_Active, nullptr},
+    {ScriptMessage::kActivate, nullptr, &s_state_Active, nullptr},
+    {ScriptMessage::kDeactivate, nullptr, &s_state_Inactive, &Action_DestroyChild},
+    {ScriptMessage::kDisablePermanently, nullptr, &s_state_Terminal, nullptr},
     {},
 };
 
@@ -90,7 +91,7 @@ WeaponPowerup::~WeaponPowerup() {
 
 void WeaponPowerup::Action_StartInitialSpawnTimer(IContext& context, const IEvent&, const Transition&) {
   WeaponPowerup& self = Self(context);
-  self.m_timer.Reset(kInitialSpawnTicks, kTimerEvent, &self);
+  self.m_timer.Reset(kInitialSpawnTicks, ScriptEvent::kTimer, &self);
 }
 
 bool WeaponPowerup::Guard_ShouldStartActive(IContext& context, const IEvent&, const Transition&) {
@@ -135,5 +136,5 @@ void WeaponPowerup::Action_DestroyChild(IContext& context, const IEvent&, const 
 
 void WeaponPowerup::Action_StartTimer(IContext& context, const IEvent&, const Transition&) {
   WeaponPowerup& self = Self(context);
-  if (self.m_respawnDelay > 0.0f) self.m_timer.Reset(self.m_respawnDelay * kTicksPerSecond, kTimerEvent, &self);
+  if (self.m_respawnDelay > 0.0f) self.m_timer.Reset(self.m_respawnDelay * kTicksPerSecond, ScriptEvent::kTimer, &self);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
 #include "game/LeanStateMachine.h"
 #include "game/Timer.h"
 #include "script/LSMContextBase.h"
@@ -16,23 +17,16 @@ class CStaticObject;
 
 class WeaponPowerup : public LSMContextBase<LeanStateMachine> {
  public:
-  static constexpr uint32_t kClassId = 0x22917348;  // "WeaponPowerup"
+  static constexpr uint32_t kClassId = NameCrc("WeaponPowerup");
   // Events and messages.
-  static constexpr uint32_t kLevelStartEvent = 1;
-  static constexpr uint32_t kTimerEvent = 48;
-  static constexpr uint32_t kActivateMessage = 0x4F1066FB;
-  static constexpr uint32_t kDeactivateMessage = 0xB16BD083;
-  static constexpr uint32_t kCompleteMessage = 0x7CBB21C1;
-  static constexpr uint32_t kTakenEvent = 0xE360809F;
-  static constexpr uint32_t kGoneEvent = 0x806FA3E2;
   static constexpr uint32_t kRetryEvent = 0xDA37A82B;
   // Properties of the placed object.
-  static constexpr uint32_t kStartActiveField = 0x3543808E;
+  static constexpr uint32_t kStartActiveField = NameCrc("StartActive");
   static constexpr uint32_t kRespawnDelayField = 0xEAE32FDE;  // seconds
-  static constexpr uint32_t kOneShotField = 0x6672B460;
-  static constexpr uint32_t kItemField = 0xEB7EA942;  // text: the item's name
-  static constexpr uint32_t kCountField = 0x4FBDD114;
-  static constexpr uint32_t kNoPhysicsField = 0x876C2D13;
+  static constexpr uint32_t kOneShotField = NameCrc("OneShot");
+  static constexpr uint32_t kItemField = NameCrc("PowerupType");  // text: the item's name
+  static constexpr uint32_t kCountField = NameCrc("Ammo");
+  static constexpr uint32_t kNoPhysicsField = NameCrc("Static");
   static constexpr uint32_t kKeepField = 0x5E6C028B;
 
   static const State s_state_Uninitialized;

@@ -3,20 +3,21 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "script/BSObjectClassInfo.h"
+#include "script/ScriptMessages.h"
 #include "script/TriggerObject.h"
 
 constinit WingsMedalTrigger* WingsMedalTrigger::sm_instances[kMaxInstances] = {};
 
 const LeanStateMachine::Transition WingsMedalTrigger::s_activeTransitions[] = {
-    {kPlayerEnterEvent, nullptr, &s_state_PermanentlyDeactivatedState, &Action_OnPlayerEnter},
-    {kDisableMessage, nullptr, &s_state_InactiveState, nullptr},
-    {kStopForGoodMessage, nullptr, &s_state_PermanentlyDeactivatedState, nullptr},
+    {ScriptEvent::kPlayerEnter, nullptr, &s_state_PermanentlyDeactivatedState, &Action_OnPlayerEnter},
+    {ScriptMessage::kDisable, nullptr, &s_state_InactiveState, nullptr},
+    {ScriptMessage::kDisablePermanently, nullptr, &s_state_PermanentlyDeactivatedState, nullptr},
     {},
 };
 
 const LeanStateMachine::Transition WingsMedalTrigger::s_inactiveTransitions[] = {
-    {kEnableMessage, nullptr, &s_state_ActiveState, nullptr},
-    {kStopForGoodMessage, nullptr, &s_state_PermanentlyDeactivatedState, nullptr},
+    {ScriptMessage::kEnable, nullptr, &s_state_ActiveState, nullptr},
+    {ScriptMessage::kDisablePermanently, nullptr, &s_state_PermanentlyDeactivatedState, nullptr},
     {},
 };
 
@@ -67,7 +68,7 @@ WingsMedalTrigger::~WingsMedalTrigger() {
   EventReceivers::Remove(*this);
 }
 
-void WingsMedalTrigger::OnPlayerHitGround() { SendToAll(kDisableMessage); }
+void WingsMedalTrigger::OnPlayerHitGround() { SendToAll(ScriptMessage::kDisable); }
 
 // A trigger may leave the table while it handles the event; the walk reads each slot
 // as it reaches it.
@@ -89,13 +90,13 @@ void WingsMedalTrigger::RemoveInstance(WingsMedalTrigger& instance) {
 // The medal, then every wings trigger stops (this one is already stopped).
 void WingsMedalTrigger::Action_OnPlayerEnter(IContext&, const IEvent&, const Transition&) {
   g_GameSettings.AwardMedal(kMedal);
-  SendToAll(kStopForGoodMessage);
+  SendToAll(ScriptMessage::kDisablePermanently);
 }
 
 // ---------------------------------------------------------------- events and checkpoints
 
 bool WingsMedalTrigger::HandleEventOrMessage(IEvent& event) {
-  if (event.GetUID() == kRestoreEvent) ReadCheckpoint();
+  if (event.GetUID() == ScriptEvent::kRestore) ReadCheckpoint();
   return LeanStateMachine::HandleEventOrMessage(event);
 }
 
@@ -112,7 +113,7 @@ void WingsMedalTrigger::SaveState() {
 
 void WingsMedalTrigger::RestoreState(const Command& command) {
   Command copy = command;
-  FireAtSelf(kRestoreEvent, &copy);
+  FireAtSelf(ScriptEvent::kRestore, &copy);
 }
 
 // A state word that names none of the states leaves the current one.

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
 #include "script/LSMContextBase.h"
@@ -18,15 +19,9 @@
 class WingsMedalTrigger : public LSMContextBase<LeanStateMachine>, public ICheckpointable {
  public:
   // The script class "WingsMedalTrigger" (its CRC-32), also its restore handler id.
-  static constexpr uint32_t kClassId = 0xD5967BD1;
+  static constexpr uint32_t kClassId = NameCrc("WingsMedalTrigger");
   static constexpr uint32_t kRestoreHandlerId = kClassId;
 
-  // Events and messages.
-  static constexpr uint32_t kPlayerEnterEvent = 80;
-  static constexpr uint32_t kRestoreEvent = 96;
-  static constexpr uint32_t kEnableMessage = 0xF40CCD04;
-  static constexpr uint32_t kDisableMessage = 0x80F874CD;
-  static constexpr uint32_t kStopForGoodMessage = 0x7CBB21C1;
   // The medal awarded (game/SPlayerProfile.h).
   static constexpr uint8_t kMedal = 0x04;
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/GameTicks.h"
 #include "ui/CommIntent.h"
 
 class CHeadsUpDisplay;
@@ -26,8 +27,8 @@ class DPadMenu {
                                                                          0xF912F34F};
   // A team mate's compass flashes the sender's bead for 2.5 seconds in pulses of 0.2,
   // in frames of 1/59.94 s.
-  static constexpr float kBeadFlashFrames = 2.5f * 59.94f;
-  static constexpr float kBeadFlashPeriodFrames = 0.2f * 59.94f;
+  static constexpr float kBeadFlashFrames = 2.5f * kTicksPerSecond;
+  static constexpr float kBeadFlashPeriodFrames = 0.2f * kTicksPerSecond;
 
   // Finds the labels in the display's layout, sets the menu at the root of the
   // communication menu and closes it.

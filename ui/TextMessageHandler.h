@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/GameTicks.h"
 #include "render/CColor.h"
 
 class IAvatarContext;
@@ -39,7 +40,7 @@ class TextMessageHandler {
   static constexpr int kNumMessages = 50;
   static constexpr int kMessageTextBytes = 256;  // with the terminating zero
   // Every line stays four seconds, in frames of 1/59.94 s.
-  static constexpr float kMessageLifetime = 239.76f;
+  static constexpr float kMessageLifetime = 4.0f * kTicksPerSecond;
   struct Message {
     char text[kMessageTextBytes] = {};
     bool active = false;

@@ -71,7 +71,7 @@ void CVehicle::PlayerEnter(IAvatarContext* avatar) {
   if (SceneNode* nearest = CScene::g_scene.FindClosestAvatar(GetPosition())) {
     IAvatarContext* seated = nearest->AsAvatarContext();
     Player* seatedPlayer = seated != nullptr ? seated->AsPlayer() : nullptr;
-    if (seatedPlayer != nullptr) seatedPlayer->Enable(kInVehicleFlag);
+    if (seatedPlayer != nullptr) seatedPlayer->Enable(Player::kInVehicleFlag);
     nearest->SetCollisionId(kSeatedCollisionId);
     m_currentPosition = 0;
     FillPosition(0, *nearest);
@@ -121,7 +121,7 @@ void CVehicle::PlayerExit(IAvatarContext* avatar) {
   if (player == nullptr) return;
   // The physics proxy takes the new place, not the old seat's.
   player->PlayerTeleported();
-  player->Disable(kInVehicleFlag);
+  player->Disable(Player::kInVehicleFlag);
   ActivateVehicleCSA(avatar, true);
   if (PlayerWeaponObject* model = player->GetCurrentPlayerWeapon()) {
     model->TriggerScriptEvent(kEventShowWeapon, nullptr);

@@ -18,6 +18,8 @@
 
 #include "player/CSAList.h"
 #include "player/IControlled.h"
+#include "scene/CollisionGroups.h"
+#include "script/ScriptMessages.h"
 #include "vehicles/SmartObjectInstance.h"
 
 class IAvatarContext;
@@ -45,16 +47,15 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   static constexpr const char* kExitText = "Press ACTION to exit vehicle";
   // The weapon script events of a player sitting down with his weapon put away, and
   // standing up with it shown again.
-  static constexpr int kEventHideWeapon = static_cast<int>(0xCC55D6ADu);
-  static constexpr int kEventShowWeapon = static_cast<int>(0xA94B2940u);
+  static constexpr int kEventHideWeapon = static_cast<int>(ScriptMessage::kHideWeapon);
+  static constexpr int kEventShowWeapon = static_cast<int>(ScriptMessage::kShowWeapon);
   // Player flags the seat sets and clears (Player::Enable / Disable).
-  static constexpr uint32_t kInVehicleFlag = 0x08000000u;
   static constexpr uint32_t kCarriedFlag = 0x10u;
   static constexpr uint32_t kFreeFlags = 0x300u;
   static constexpr uint32_t kLockedFlags = 0x800u | 0x1000u;
   // The avatar's collision id while seated, and back on foot.
-  static constexpr uint32_t kSeatedCollisionId = 5;
-  static constexpr uint32_t kOnFootCollisionId = 2;
+  static constexpr uint32_t kSeatedCollisionId = CLSN_ID_AXIS_BULLET;
+  static constexpr uint32_t kOnFootCollisionId = CLSN_ID_PLAYER;
 
   // One seat: its kind, its attach point and who sits in it (null: nobody).
   struct SVehiclePosition {

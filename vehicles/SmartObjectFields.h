@@ -7,16 +7,18 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
+
 namespace SmartObjectField {
 
 // "SmartObjectType".
 namespace Definition {
-constexpr uint32_t kState = 0xA393D2FB;  // a state id, once per state
+constexpr uint32_t kState = NameCrc("state");  // a state id, once per state
 constexpr uint32_t kMaxHitPoints = 0x40495730;
 constexpr uint32_t kMinimumHits = 0x60E146C3;
 constexpr uint32_t kFadeDistance = 0x90431869;  // integer
 constexpr uint32_t kThreshold = 0x8017288B;     // a hit-point threshold id
-constexpr uint32_t kName = 0x795A6533;
+constexpr uint32_t kName = NameCrc("AnimFolder");
 constexpr uint32_t kSpareInteger = 0x7A368CAB;
 constexpr uint32_t kLod1Distance = 0x969F3414;
 constexpr uint32_t kLod2Distance = 0x0F9665AE;
@@ -38,37 +40,37 @@ constexpr uint32_t kTransition = 0xB28276EA;  // a transition id
 constexpr uint32_t kFlagFields[7][2] = {{0x5BCD23BE, 0x1},  {0xF5FEA1E8, 0x2},  {0x9F66DA47, 0x100},
                                         {0x4414B56A, 0x10}, {0x613C1A15, 0x8},  {0xE7525692, 0x200},
                                         {0x6E02FFB0, 0x400}};
-constexpr uint32_t kTeam = 0xC4E0A61F;
-constexpr uint32_t kDensity = 0xC0A86AFA;
-constexpr uint32_t kFriction = 0x120C180B;
-constexpr uint32_t kElasticity = 0xA75C38A2;
+constexpr uint32_t kTeam = NameCrc("team");
+constexpr uint32_t kDensity = NameCrc("density");
+constexpr uint32_t kFriction = NameCrc("friction");
+constexpr uint32_t kElasticity = NameCrc("elasticity");
 constexpr uint32_t kShape = 0x0078C8F1;
 constexpr uint32_t kCollisionShape = 0x2536C624;
 constexpr uint32_t kCollisionShape2 = 0xF0F9FC78;
-constexpr uint32_t kMotion = 0x8D5284DC;
+constexpr uint32_t kMotion = NameCrc("animation");
 constexpr uint32_t kMotionEndMode = 0xAC209B2C;
 constexpr uint32_t kEndEvent = 0x3F95BC34;
 constexpr uint32_t kMeshType = 0xFDD04B2C;
 constexpr uint32_t kStaticMesh = 0xFD912A15;
-constexpr uint32_t kSkeleton = 0xDDD8A92A;
-constexpr uint32_t kCollisionGroups = 0xF29CEA7B;
+constexpr uint32_t kSkeleton = NameCrc("skeleton");
+constexpr uint32_t kCollisionGroups = NameCrc("collisionId");
 constexpr uint32_t kRigId = 0xD9AA5966;
-constexpr uint32_t kAnimationName = 0xE4B5AE33;
+constexpr uint32_t kAnimationName = NameCrc("AnimState");
 }  // namespace State
 
 // "SOBLODLevelType".
 namespace LodLevel {
 constexpr uint32_t kStaticMesh = 0x3A8B5C53;
 constexpr uint32_t kSkinnedMesh = 0x0900C08D;
-constexpr uint32_t kTexture = 0x82660D72;
+constexpr uint32_t kTexture = NameCrc("texture");
 constexpr uint32_t kIndex = 0x0DE54B15;
 }  // namespace LodLevel
 
 // "SOBStateTransitionType".
 namespace Transition {
 constexpr uint32_t kTarget = 0xA8AFE3CB;
-constexpr uint32_t kEvent = 0x3BAE0AA7;   // text: the event's name
-constexpr uint32_t kAction = 0x47CC8C92;  // text: one action statement
+constexpr uint32_t kEvent = NameCrc("event");  // text: the event's name
+constexpr uint32_t kAction = NameCrc("action");  // text: one action statement
 }  // namespace Transition
 
 // "SOBHitPointThresholdType".

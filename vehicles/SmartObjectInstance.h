@@ -22,6 +22,7 @@
 #include "scene/GameObjectFactory.h"
 #include "scene/ISubject.h"
 #include "scene/SceneNode.h"
+#include "script/ScriptMessages.h"
 
 class CRigidRenderNode;
 class CStaticMesh;
@@ -38,7 +39,7 @@ class Instance : public SceneNode, public IGameObject, public IEventReceiver, pu
  public:
   // Events the instance acts on itself.
   static constexpr uint32_t kCreatedEvent = 0x9750ED52;
-  static constexpr uint32_t kDestroyEvent = 0x14C3A774;
+  static constexpr uint32_t kDestroyEvent = ScriptMessage::kVanish;
   // The motion player's end of a track played once (MotionDataPlayer::kEventEnd).
   static constexpr uint32_t kMotionEndEvent = 0xB3567E62;
 

@@ -10,6 +10,7 @@
 #include "game/CheckpointMgr.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "scene/CDestructorQueue.h"
+#include "script/ScriptMessages.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectInstance.h"
 
@@ -66,7 +67,7 @@ std::vector<Instance*>* Manager::GetInstancesPtr() { return m_pInstances; }
 
 void Manager::UpdateInstances() {
   AI::Pathfinding::PathfinderManager::Instance()->ResetAreaPathNodes();
-  MessageEvent changed(kNavigationChangedMessage, 0);
+  MessageEvent changed(ScriptMessage::kDisableAStar, 0);
   changed.Send();
 }
 

@@ -3,12 +3,13 @@
 // destructible props, a soldier's parachute). The manager owns the definition handler
 // (vehicles/SmartObjectDefinition.h, registered at InitClass for the whole run) and the
 // list of live instances; the factory makes instances for the sim-node factory (type
-// 0x0D4B7D42, the CRC-32 of "SmartObject") out of the "SmartObjects" pool. Class
-// lifecycle steps of start-up, the level load, restart and shutdown. Main thread only.
+// "SmartObject") out of the "SmartObjects" pool. Class lifecycle steps of start-up, the
+// level load, restart and shutdown. Main thread only.
 
 #include <cstdint>
 #include <vector>
 
+#include "core/NameCrc.h"
 #include "scene/GameObjectFactory.h"
 #include "scene/CSimNodeFactory.h"
 
@@ -25,8 +26,6 @@ class Manager {
   // Level load: resolves definitions a short stream left unresolved, builds the
   // definitions' meshes and an empty instance list.
   static void Init();
-  // The message that tells listeners the path-finding areas changed ("DisableAStar").
-  static constexpr uint32_t kNavigationChangedMessage = 0x9E900D50;
   // The navigation update: every path-finding area is switched on again (instances have
   // no rigid body to switch off the areas under), then the change is sent to broadcast
   // group 0.
@@ -51,7 +50,7 @@ class Manager {
 
 class Factory : public ISimNodeConstructor {
  public:
-  static constexpr uint32_t kTypeId = 0x0D4B7D42;
+  static constexpr uint32_t kTypeId = NameCrc("SmartObject");
   static constexpr int32_t kPoolSize = 500;
 
   // A new, uninitialised instance, or null: reported when the pool is full; none

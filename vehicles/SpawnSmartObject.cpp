@@ -6,6 +6,7 @@
 #include "scene/CScene.h"
 #include "scene/CSimNodeFactory.h"
 #include "script/BSObjectClassInfo.h"
+#include "script/ScriptMessages.h"
 #include "script/TriggerObject.h"
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/SmartObjectManager.h"
@@ -21,13 +22,13 @@ const LeanStateMachine::State* const kStates[] = {&SpawnSmartObject::s_state_Ina
 }  // namespace
 
 const LeanStateMachine::Transition SpawnSmartObject::s_inactiveTransitions[] = {
-    {kLevelStartEvent, nullptr, &s_state_Ready, &Action_TestStartActiveFlag},
+    {ScriptEvent::kLevelStart, nullptr, &s_state_Ready, &Action_TestStartActiveFlag},
     {},
 };
 
 const LeanStateMachine::Transition SpawnSmartObject::s_readyTransitions[] = {
     {kSpawnEvent, nullptr, &s_state_Empty, &Action_Spawn},
-    {kActivateMessage, nullptr, &s_state_Empty, &Action_Spawn},
+    {ScriptMessage::kActivate, nullptr, &s_state_Empty, &Action_Spawn},
     {},
 };
 
@@ -81,7 +82,7 @@ SmartObject::Instance* SpawnSmartObject::SpawnHelper() {
 
 bool SpawnSmartObject::HandleEventOrMessage(IEvent& event) {
   const uint32_t id = event.GetUID();
-  if (id == kRestoreEvent) ReadCheckpoint();
+  if (id == ScriptEvent::kRestore) ReadCheckpoint();
   if (id == kRespawnEvent) {
     const BSScriptEvent* script = event.AsBSScriptEvent();
     SmartObject::Instance* instance = SpawnHelper();
@@ -112,7 +113,7 @@ void SpawnSmartObject::SendRestore(const Command& command) {
   BSObject* object = trigger != nullptr ? trigger->GetBSObject() : nullptr;
   if (object == nullptr) return;
   Command copy = command;
-  BSObjectTriggerEvent(object, static_cast<int>(kRestoreEvent), &copy, nullptr);
+  BSObjectTriggerEvent(object, static_cast<int>(ScriptEvent::kRestore), &copy, nullptr);
 }
 
 void SpawnSmartObject::ReadCheckpoint() {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
 #include "script/LSMContextBase.h"
@@ -23,19 +24,15 @@ class Instance;
 
 class SpawnSmartObject : public LSMContextBase<LeanStateMachine>, public ICheckpointable {
  public:
-  static constexpr uint32_t kClassId = 0x0D4B7D42;  // "SmartObject"
+  static constexpr uint32_t kClassId = NameCrc("SmartObject");
   // The class's restore handler id (CheckpointMgr).
-  static constexpr uint32_t kRestoreHandlerId = 0x7A8C8A54;  // "SpawnSmartObject"
+  static constexpr uint32_t kRestoreHandlerId = NameCrc("SpawnSmartObject");
   // Script events.
-  static constexpr uint32_t kLevelStartEvent = 1;
   static constexpr uint32_t kSpawnEvent = 2;
-  static constexpr uint32_t kRestoreEvent = 96;  // data: the checkpoint command
   static constexpr uint32_t kRespawnEvent = 97;  // data: an Instance* slot the spawner fills
-  // The message other script objects send to make the spawner spawn ("Activate").
-  static constexpr uint32_t kActivateMessage = 0x4F1066FB;
   // Properties of the placed trigger.
-  static constexpr uint32_t kStartActiveField = 0x3543808E;
-  static constexpr uint32_t kDefinitionNameField = 0x6E167DD5;  // text
+  static constexpr uint32_t kStartActiveField = NameCrc("StartActive");
+  static constexpr uint32_t kDefinitionNameField = NameCrc("Template");  // text
 
   static const State s_state_Inactive;
   static const State s_state_Ready;

@@ -9,6 +9,7 @@
 #include "core/CRC32.h"
 #include "core/CoreThread.h"
 #include "core/MEM2.h"
+#include "core/MathFun.h"
 #include "core/Print.h"
 #include "core/RezFileHandler.h"
 #include "core/Services.h"
@@ -39,7 +40,7 @@ constexpr uint32_t kGeneralFlags = 0x400;
 constexpr uint32_t kBorrowBufferFlags = 0x480;
 constexpr uint32_t kVirtualMemoryThreshold = 65536;
 constexpr uint32_t kDetailSlot = 2;
-constexpr float kRadiansToDegrees = 57.2957763671875f;
+using kestrel::core::kRadiansToDegrees;
 
 // Load steps of an acquire request.
 enum State : uint32_t {

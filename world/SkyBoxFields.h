@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
+
 namespace SkyBoxField {
-constexpr uint32_t kFirstMesh = 0x2DC786C8;
+constexpr uint32_t kFirstMesh = NameCrc("Skybox_Mesh");
 constexpr uint32_t kSecondMesh = 0x4484B2E7;
 constexpr uint32_t kPosition = 0x76C6001D;
 }  // namespace SkyBoxField

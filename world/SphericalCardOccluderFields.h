@@ -4,15 +4,17 @@
 
 #include <cstdint>
 
+#include "core/NameCrc.h"
+
 // Field ids of the record (CRC-32 of the field names).
 namespace SphericalCardOccluderField {
-constexpr uint32_t kCentre = 0xBF5A86A3;
-constexpr uint32_t kRadius = 0x3CD06B6C;
+constexpr uint32_t kCentre = NameCrc("Position");
+constexpr uint32_t kRadius = NameCrc("Radius");
 constexpr uint32_t kNearOffset = 3905392296u;
 constexpr uint32_t kFarOffset = 0x7822CA83;
 constexpr uint32_t kTriggerCentre = 0x47975E79;
-constexpr uint32_t kTriggerInnerRadius = 0xDFC91C65;
-constexpr uint32_t kTriggerOuterRadius = 0xD1DC64D6;
+constexpr uint32_t kTriggerInnerRadius = NameCrc("TriggerInnerRadius");
+constexpr uint32_t kTriggerOuterRadius = NameCrc("TriggerOuterRadius");
 constexpr uint32_t kFixedEyePosition = 0x06F510F0;
 constexpr uint32_t kFarPlane = 0xCC02ADB0;
 constexpr uint32_t kUseFixedEye = 0xF728C607;

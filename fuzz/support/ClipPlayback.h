@@ -13,6 +13,7 @@
 #include "anim/data/AnimationData.h"
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
+#include "core/GameTicks.h"
 
 namespace fuzzsupport {
 
@@ -71,7 +72,7 @@ inline void PlayResidentClips(FuzzCharacter& character, int clips) {
     choreographer.AddTask(task);
     CVector3 root;
     float heading = 0.0f;
-    for (const float dt : {0.0f, 1.0f / 59.94f, 0.5f, 2.0f}) {
+    for (const float dt : {0.0f, kSecondsPerTick, 0.5f, 2.0f}) {
       choreographer.EvalPose(dt, root, heading);
       character.skeleton.PrepForSkinning();
     }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/ClassAllocation.h"
+#include "core/StringTable.h"
 
 namespace Xml {
 enum class LevelField : uint32_t;
@@ -37,7 +38,7 @@ class Level {
   // The front-end shell level "1_99"; also the value for "no level".
   static constexpr uint32_t kShellLevelCrc = 0x5FB22CE7;
   // The table texts made from game data go into.
-  static constexpr uint32_t kTextTable = 0xD78E8D3F;
+  static constexpr uint32_t kTextTable = System::StringTable::kGameGlobalTable;
 
   struct MovieSettings {
     uint32_t introMovieId = 0;

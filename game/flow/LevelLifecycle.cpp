@@ -95,6 +95,7 @@
 #include "script/PlacedCharacters.h"
 #include "script/PropertyModHandler.h"
 #include "script/ProximityManagement.h"
+#include "script/ScriptMessages.h"
 #include "script/TriggerObject.h"
 #include "script/WeaponExpertTrigger.h"
 #include "ui/CFontManager.h"
@@ -119,8 +120,6 @@
 
 namespace {
 
-constexpr uint32_t kLoadingTextShuttingDown = 0x98DD0128;
-constexpr int kScriptEventStart = 1;
 constexpr int kReleaseAllCompartments = 3;
 
 void SetHomeMode(CHomeMenu::Mode mode) { CHomeMenu::GetInstance()->SetMode(mode); }
@@ -219,7 +218,7 @@ void ReaddLevelNodes() {
 // Restart steps 9 to 11: scripts, compartments, sound, then the level's saved state.
 void RestartWorld() {
   BSUtilSetScriptingSystemState(SCRIPT_SYSTEM_STATE_RUNNING);
-  TriggerEveryScriptedTrigger(kScriptEventStart);
+  TriggerEveryScriptedTrigger(ScriptEvent::kLevelStart);
   SmartObject::Manager::UpdateInstances();
   LoadLevelSettings();
   CScene::g_scene.SetWorld(g_pWorld);
@@ -237,7 +236,7 @@ void RestartWorld() {
   g_GameSettings.RestoreSerializedData();
   g_logicalFrameNum = 0;
   g_GameTicks = 0.0f;
-  BSSendMessageToGroup(0, kLevelStartMessage, nullptr, nullptr, nullptr, nullptr);
+  BSSendMessageToGroup(0, ScriptMessage::kLevelStart, nullptr, nullptr, nullptr, nullptr);
   resetSimulatedInput();
 }
 
@@ -401,7 +400,7 @@ void Gameloop_Level_Epilogue() {
   SoundQuickRestart();
   g_PauseScreen.DisablePauseGame();
   SetHomeMode(CHomeMenu::MODE_ICON);
-  g_StaticScreen.SetLoadingTextId(kLoadingTextShuttingDown);
+  g_StaticScreen.SetLoadingTextId(CStaticScreen::kDefaultLoadingText);
   LoadingTextFrame();
   const GameFlow& flow = Game::s_Game.gameFlow;
   const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
@@ -413,7 +412,7 @@ void Gameloop_Level_Epilogue() {
 void Gameloop_Shutdown() {
   SoundFadeMasterVolume(0, 2000);
   AsyncSoundBankMan::ClearAllPendingBanks();
-  g_StaticScreen.SetLoadingTextId(kLoadingTextShuttingDown);
+  g_StaticScreen.SetLoadingTextId(CStaticScreen::kDefaultLoadingText);
   SetHomeMode(CHomeMenu::MODE_ICON);
   while (AsyncSoundBankMan::IsBusy() || !SoundFadeMasterVolumeFinished()) {
     UpdateVESK();

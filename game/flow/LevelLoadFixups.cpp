@@ -56,6 +56,7 @@
 #include "script/CScriptedGag.h"
 #include "script/DumpObjects.h"
 #include "script/PlacedCharacters.h"
+#include "script/ScriptMessages.h"
 #include "script/TriggerObject.h"
 #include "ui/CPauseMenu.h"
 #include "vehicles/CVehicle.h"
@@ -68,7 +69,6 @@
 namespace {
 
 constexpr float kOpenEnded = -1.0f;
-constexpr int kScriptEventStart = 1;
 
 // A phase's label opens a progress section and names its allocations.
 class PhaseLabel {
@@ -216,7 +216,7 @@ void Gameloop_LoadLevel_Fixup_Phase06() {
       data != nullptr ? data->GetAssetBlock(LevelDataRecord::kTracerShape, &tracerShapeSize) : nullptr;
   CBulletFactory::Init(tracerShape, tracerShapeSize);
   BSUtilSetScriptingSystemState(SCRIPT_SYSTEM_STATE_RUNNING);
-  TriggerEveryScriptedTrigger(kScriptEventStart);
+  TriggerEveryScriptedTrigger(ScriptEvent::kLevelStart);
   SmartObject::Manager::UpdateInstances();
 }
 

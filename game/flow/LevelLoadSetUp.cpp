@@ -20,6 +20,7 @@
 #include "input/Keymap.h"
 #include "save/CLoadSaveMgr.h"
 #include "script/BSUtil.h"
+#include "script/ScriptMessages.h"
 #include "script/WeaponExpertTrigger.h"
 #include "ui/CFontManager.h"
 #include "ui/CHomeMenu.h"
@@ -139,7 +140,7 @@ void Gameloop_LoadLevel(CStaticScreen* screen) {
   Gameloop_LoadLevelPlayIntroMovie(screen);
   DrawLastLoadingFrame(screen);
 
-  BSSendMessageToGroup(0, kLevelStartMessage, nullptr, nullptr, nullptr, nullptr);
+  BSSendMessageToGroup(0, ScriptMessage::kLevelStart, nullptr, nullptr, nullptr, nullptr);
   g_logicalFrameNum = 0;
   g_GameTicks = 0.0f;
 

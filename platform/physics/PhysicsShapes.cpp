@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "platform/os/OSReport.h"
 #include "platform/physics/PhysicsPrivate.h"
@@ -13,7 +14,7 @@ namespace kestrel::physics {
 namespace detail {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPi = std::numbers::pi_v<float>;
 
 HandleTable<ShapeRecord>& Shapes() {
   static HandleTable<ShapeRecord> shapes("shape");

@@ -8,6 +8,7 @@
 #include "ai/RigEvents.h"
 #include "ai/RigPointEvents.h"
 #include "audio/GameSoundEvents.h"
+#include "script/ScriptMessages.h"
 #include "tests/ai/PointFixture.h"
 
 namespace {
@@ -56,9 +57,9 @@ TEST_F(ICSPoints, WithoutActivationAtStartItWaitsInactiveWithoutARigAndIgnoresUn
   ASSERT_NE(point, nullptr);
   EXPECT_STREQ(point->GetStateName(), "Inactive");
   EXPECT_EQ(point->GetRig(), nullptr);
-  Fire("Scene", ICSPoint::kPlayMessage);  // not listed in "Inactive"
+  Fire("Scene", ScriptMessage::kPlay);  // not listed in "Inactive"
   EXPECT_STREQ(point->GetStateName(), "Inactive");
-  Fire("Scene", ICSPoint::kActivateMessage);
+  Fire("Scene", ScriptMessage::kActivate);
   EXPECT_STREQ(point->GetStateName(), "Active");
   EXPECT_NE(point->GetRig(), nullptr);
 }
@@ -75,7 +76,7 @@ TEST_F(ICSPoints, AOneShotPointIsDisabledForGoodByTheFirstExitWithNoTimerArmed) 
   EXPECT_STREQ(point->GetStateName(), "Disabled");
   EXPECT_EQ(point->GetRig(), nullptr);
   EXPECT_FALSE(point->GetTimer().IsArmed());
-  Fire("Scene", ICSPoint::kActivateMessage);  // "Disabled" hears nothing
+  Fire("Scene", ScriptMessage::kActivate);  // "Disabled" hears nothing
   EXPECT_EQ(point->GetRig(), nullptr);
 }
 
@@ -84,7 +85,7 @@ TEST_F(ICSPoints, WithADelayOfTwoAnExitDeactivatesItAndTheTimerBringsTheRigBack)
                       "0x5E695E6B=int:1"});
   ICSPoint* point = Ics("Scene");
   EXPECT_TRUE(point->IsWaitingForPlay());
-  Fire("Scene", ICSPoint::kPlayMessage);
+  Fire("Scene", ScriptMessage::kPlay);
   EXPECT_FALSE(point->IsWaitingForPlay());
   RigExitEvent exit(nullptr);
   Tell(point, exit);
@@ -143,18 +144,18 @@ TEST_F(ICSPoints, ACheckpointTakenWhileActiveWithTimeLeftRecreatesTheRigAndReArm
                       "Other ICSPoint 20 14 0 0 0x7369CABC=text:Bench"});
   ICSPoint* point = Ics("Scene");
   // Active with 1.5 ticks left on the timer.
-  const_cast<ESM::Timer&>(point->GetTimer()).Reset(1.5f, ICSPoint::kActivateMessage, point);
+  const_cast<ESM::Timer&>(point->GetTimer()).Reset(1.5f, ScriptMessage::kActivate, point);
   CheckpointMgr::GetSingleton()->StoreCheckpoint();
   ASSERT_TRUE(CheckpointMgr::GetSingleton()->IsCheckpointValid());
 
   // The level restarts: the script objects are made afresh and started.
   PlacedTriggers::CreateScriptObjects();
-  TriggerEveryScriptedTrigger(ICSPoint::kLevelStartEvent);
+  TriggerEveryScriptedTrigger(ScriptEvent::kLevelStart);
   point = Ics("Scene");
-  Fire("Scene", ICSPoint::kDisableMessage);
+  Fire("Scene", ScriptMessage::kDisable);
   ASSERT_STREQ(point->GetStateName(), "Disabled");
   ASSERT_EQ(point->GetRig(), nullptr);
-  Fire("Other", ICSPoint::kActivateMessage);
+  Fire("Other", ScriptMessage::kActivate);
 
   ASSERT_EQ(CheckpointMgr::GetSingleton()->RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);
   EXPECT_STREQ(point->GetStateName(), "Active");

@@ -11,6 +11,7 @@
 #include "objects/CWeaponFactory.h"
 #include "player/Player.h"
 #include "scene/CDestructorQueue.h"
+#include "script/ScriptMessages.h"
 #include "tests/ai/PointFixture.h"
 
 namespace {
@@ -105,10 +106,10 @@ TEST_F(MMGPoints, OnePlayerMountingTakesBothPromptsAwayAndHisDismountBringsThemB
   EXPECT_FLOAT_EQ(prompt->direction.y, -1.0f);  // the negated front of a trigger facing +y
 
   // The player has not chosen this point: the guard refuses.
-  Fire("Gun", MMGPoint::kMountMessage);
+  Fire("Gun", ScriptMessage::kMount);
   EXPECT_STREQ(gun->GetStateName(), "Active");
   players[0]->SetMMGPoint(gun);
-  Fire("Gun", MMGPoint::kMountMessage);
+  Fire("Gun", ScriptMessage::kMount);
   EXPECT_STREQ(gun->GetStateName(), "Mounted");
   EXPECT_TRUE(players[0]->IsEnabled(IAvatarContext::kMountedGunFlag));
   EXPECT_EQ(gun->GetRig(), nullptr);
@@ -118,7 +119,7 @@ TEST_F(MMGPoints, OnePlayerMountingTakesBothPromptsAwayAndHisDismountBringsThemB
   EXPECT_FLOAT_EQ(players[0]->GetMMGTurnMin(), -60.0f * 3.14159265f / 180.0f);
   EXPECT_FLOAT_EQ(players[0]->GetMMGTurnMax(), 60.0f * 3.14159265f / 180.0f);
 
-  Fire("Gun", MMGPoint::kDismountMessage);
+  Fire("Gun", ScriptMessage::kDismount);
   EXPECT_STREQ(gun->GetStateName(), "Active");
   EXPECT_FALSE(players[0]->IsEnabled(IAvatarContext::kMountedGunFlag));
   EXPECT_FALSE(players[0]->IsAnchorRequested());
@@ -143,7 +144,7 @@ TEST_F(MMGPoints, ThePlayerLeavesBehindThePointWithHisOwnAnglesAndLimits) {
   player.SetYaw(1.0f);
   Volume(0, true);
   player.SetMMGPoint(gun);
-  Fire("Gun", MMGPoint::kMountMessage);
+  Fire("Gun", ScriptMessage::kMount);
   ASSERT_TRUE(player.IsEnabled(IAvatarContext::kMountedGunFlag));
   EXPECT_NEAR(player.GetPosition().x, 10.0f, 1e-4f);
   EXPECT_NEAR(player.GetPosition().y, 12.0f - 0.75f, 1e-4f);
@@ -151,7 +152,7 @@ TEST_F(MMGPoints, ThePlayerLeavesBehindThePointWithHisOwnAnglesAndLimits) {
   EXPECT_NEAR(player.GetMMGTurnMin(), -20.0f * 3.14159265f / 180.0f, 1e-6f);
   EXPECT_NEAR(player.GetMMGTurnMax(), 30.0f * 3.14159265f / 180.0f, 1e-6f);
   EXPECT_EQ(player.GetYaw(), 0.0f);
-  Fire("Gun", MMGPoint::kDismountMessage);
+  Fire("Gun", ScriptMessage::kDismount);
   ASSERT_FALSE(player.IsEnabled(IAvatarContext::kMountedGunFlag));
   EXPECT_NEAR(player.GetPosition().y, 12.0f - 1.5f, 1e-4f);
   EXPECT_FLOAT_EQ(player.GetPitch(), 0.2f);
@@ -164,7 +165,7 @@ TEST_F(MMGPoints, ThePlayerLeavesBehindThePointWithHisOwnAnglesAndLimits) {
   EXPECT_EQ(player.GetViewMode(), Player::kViewFirstPerson);
 
   player.SetMMGPoint(gun);
-  Fire("Gun", MMGPoint::kMountMessage);
+  Fire("Gun", ScriptMessage::kMount);
   ASSERT_TRUE(player.IsEnabled(IAvatarContext::kMountedGunFlag));
   EXPECT_EQ(gun->GetRig(), nullptr);
   player.GetMMGModel()->ClearStateFlags(PlayerWeaponObject::kIdleFlag);
@@ -215,8 +216,8 @@ TEST_F(MMGPoints, AOneShotSetIsSentOnTheFirstMountOnly) {
   for (int turn = 0; turn < 2; ++turn) {
     // The player forgets the point when he leaves it; the prompt names it again.
     players[0]->SetMMGPoint(Mmg("Gun"));
-    Fire("Gun", MMGPoint::kMountMessage);
-    Fire("Gun", MMGPoint::kDismountMessage);
+    Fire("Gun", ScriptMessage::kMount);
+    Fire("Gun", ScriptMessage::kDismount);
   }
   EXPECT_EQ(listener.events, (std::vector<uint32_t>{0x77, 0x78, 0x78}));
   EventReceivers::Remove(listener);
@@ -234,22 +235,22 @@ TEST_F(MMGPoints, ThePlayerRemountingAfterThreeSecondsFindsTheHeatOfHisDismountC
   LoadPoints(kGun, {"Gun MMGPoint 10 12 0 0 0x276D2C08=text:MG42 0x3543808E=int:1"});
   Volume(0, true);
   players[0]->SetMMGPoint(Mmg("Gun"));
-  Fire("Gun", MMGPoint::kMountMessage);
+  Fire("Gun", ScriptMessage::kMount);
   CWeapon* weapon = players[0]->GetMountedWeapon();
   ASSERT_NE(weapon, nullptr);
   weapon->RestoreHeatSettings(false, 500.0f, 0.0f);
   g_gameTime = 10.0f;
-  Fire("Gun", MMGPoint::kDismountMessage);
+  Fire("Gun", ScriptMessage::kDismount);
   EXPECT_FLOAT_EQ(Mmg("Gun")->GetGunHeat(), 500.0f);
   EXPECT_FLOAT_EQ(Mmg("Gun")->GetDismountTime(), 10.0f * 59.94f);
   g_gameTime = 13.0f;
   players[0]->SetMMGPoint(Mmg("Gun"));
-  Fire("Gun", MMGPoint::kMountMessage);
+  Fire("Gun", ScriptMessage::kMount);
   weapon = players[0]->GetMountedWeapon();
   ASSERT_NE(weapon, nullptr);
   EXPECT_NEAR(weapon->GetHeat(), 500.0f - 3.0f * 59.94f, 1e-2f);
 
-  Fire("Gun", MMGPoint::kDismountMessage);
+  Fire("Gun", ScriptMessage::kDismount);
   CScene::g_scene.Reset();
   CDestructorQueue::Reset();
   CWeaponFactory::Shutdown();
@@ -260,13 +261,13 @@ TEST_F(MMGPoints, ACheckpointSavedWhileMountedComesBackActiveWithItsRig) {
   LoadPoints(kGun, {"Gun MMGPoint 10 12 0 0 0x276D2C08=text:MG42 0x3543808E=int:1"});
   Volume(0, true);
   players[0]->SetMMGPoint(Mmg("Gun"));
-  Fire("Gun", MMGPoint::kMountMessage);
+  Fire("Gun", ScriptMessage::kMount);
   ASSERT_STREQ(Mmg("Gun")->GetStateName(), "Mounted");
   CheckpointMgr::GetSingleton()->StoreCheckpoint();
 
   PlacedTriggers::CreateScriptObjects();
-  TriggerEveryScriptedTrigger(MMGPoint::kLevelStartEvent);
-  Fire("Gun", MMGPoint::kDeactivateMessage);
+  TriggerEveryScriptedTrigger(ScriptEvent::kLevelStart);
+  Fire("Gun", ScriptMessage::kDeactivate);
   ASSERT_EQ(Mmg("Gun")->GetRig(), nullptr);
   ASSERT_EQ(CheckpointMgr::GetSingleton()->RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);
   EXPECT_STREQ(Mmg("Gun")->GetStateName(), "Active");

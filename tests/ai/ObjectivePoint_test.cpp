@@ -13,6 +13,7 @@
 #include "ai/ObjectiveController.h"
 #include "ai/ObjectiveManager.h"
 #include "ai/ObjectivePoint.h"
+#include "script/ScriptMessages.h"
 #include "tests/ai/PointFixture.h"
 #include "tools/writers/SquadWriter.h"
 
@@ -124,30 +125,30 @@ TEST_F(ObjectivePoints, DeactivatingAWaitingPointCancelsTheWaitAndAFreshReachSta
   LoadObjectives({"P1 10 10 0 0 squad=Alpha next=P2 wait=3" + kVolume, "P2 30 10 0 0 squad=Alpha" + kVolume});
   SquadAt(10.0f, 10.0f);
   ESM::Timer::UpdateTimers(100.0f);
-  Fire("P1", ObjectivePoint::kDeactivateMessage);
+  Fire("P1", ScriptMessage::kDeactivate);
   EXPECT_STREQ(Point("P1")->GetStateName(), "Inactive");
   EXPECT_FALSE(Point("P1")->GetTimer().IsArmed());
-  Fire("P1", ObjectivePoint::kActivateMessage);
+  Fire("P1", ScriptMessage::kActivate);
   SquadAt(10.0f, 10.0f);
   EXPECT_FLOAT_EQ(Point("P1")->GetTimer().GetTimeLeft(), 3.0f * 59.94f);
 }
 
 TEST_F(ObjectivePoints, ADisabledCurrentPointStaysCurrentButIsNeitherReachedNorActivatedUntilEnabled) {
   LoadObjectives({"P1 10 10 0 0 squad=Alpha next=P2" + kVolume, "P2 30 10 0 0 squad=Alpha" + kVolume});
-  Fire("P1", ObjectivePoint::kDisableMessage);
+  Fire("P1", ScriptMessage::kDisable);
   EXPECT_STREQ(Point("P1")->GetStateName(), "Disabled");
   SquadAt(10.0f, 10.0f);
   EXPECT_EQ(m_controller->GetCurrentPoint(), Point("P1"));
   EXPECT_STREQ(Point("P1")->GetStateName(), "Disabled");
-  Fire("P1", ObjectivePoint::kEnableMessage);
+  Fire("P1", ScriptMessage::kEnable);
   EXPECT_STREQ(Point("P1")->GetStateName(), "Inactive");
   // A script activating another point makes it current; the silenced point hears
   // nothing more.
-  Fire("P2", ObjectivePoint::kActivateMessage);
+  Fire("P2", ScriptMessage::kActivate);
   EXPECT_EQ(m_controller->GetCurrentPoint(), Point("P2"));
-  Fire("P1", ObjectivePoint::kSilenceMessage);
+  Fire("P1", ScriptMessage::kDisablePermanently);
   EXPECT_STREQ(Point("P1")->GetStateName(), "Deaf");
-  Fire("P1", ObjectivePoint::kActivateMessage);
+  Fire("P1", ScriptMessage::kActivate);
   EXPECT_EQ(m_controller->GetCurrentPoint(), Point("P2"));
 }
 
@@ -226,8 +227,8 @@ TEST_F(ObjectivePoints, ACheckpointTakenWhileAPointWaitsRestoresTheWaitAndTheCur
   PlacedTriggers::CreateScriptObjects();
   m_controller = std::make_unique<ObjectiveController>();
   m_controller->Init(Crc("P1"), Crc("Alpha"), "Alpha");
-  TriggerEveryScriptedTrigger(ObjectivePoint::kLevelStartEvent);
-  Fire("P2", ObjectivePoint::kActivateMessage);
+  TriggerEveryScriptedTrigger(ScriptEvent::kLevelStart);
+  Fire("P2", ScriptMessage::kActivate);
   ASSERT_EQ(m_controller->GetCurrentPoint(), Point("P2"));
 
   ASSERT_EQ(CheckpointMgr::GetSingleton()->RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);

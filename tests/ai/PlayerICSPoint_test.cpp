@@ -8,6 +8,7 @@
 #include "ai/RigControllerPlayer.h"
 #include "player/Player.h"
 #include "player/PlayerICSController.h"
+#include "script/ScriptMessages.h"
 #include "tests/ai/PointFixture.h"
 
 namespace {
@@ -39,7 +40,7 @@ class PlayerICSPoints : public navtest::PointFixture {
     player->DestroyPICSController();
     PointFixture::TearDown();
   }
-  static void LevelStart() { BSSendMessageToGroup(0, PlayerICSPoint::kLevelStartMessage, nullptr, nullptr, nullptr, nullptr); }
+  static void LevelStart() { BSSendMessageToGroup(0, ScriptMessage::kLevelStart, nullptr, nullptr, nullptr, nullptr); }
 
   Player* player = nullptr;
 };
@@ -51,7 +52,7 @@ TEST_F(PlayerICSPoints, PropertiesAreReadByTheLevelStartMessageOnly) {
   EXPECT_STREQ(point->GetStateName(), "Uninitialized");
   EXPECT_EQ(point->GetProperties().rigName, 0u);
   EXPECT_EQ(point->GetProperties().animationProtocol, 1);
-  Fire("Scene", PlayerICSPoint::kEnableMessage);  // not heard before the level start
+  Fire("Scene", ScriptMessage::kEnable);  // not heard before the level start
   EXPECT_EQ(point->GetRig(), nullptr);
   LevelStart();
   EXPECT_STREQ(point->GetStateName(), "Active");
@@ -74,9 +75,9 @@ TEST_F(PlayerICSPoints, EnableMakesARigAtThePlayerAndHisControllerAndPlayReaches
   LoadPoints(kRigs, {kScene});
   LevelStart();
   PlayerICSPoint* point = Pics("Scene");
-  Fire("Scene", PlayerICSPoint::kPlayMessage);  // no controller: nothing happens
+  Fire("Scene", ScriptMessage::kPlay);  // no controller: nothing happens
   EXPECT_EQ(player->GetPICSController(), nullptr);
-  Fire("Scene", PlayerICSPoint::kEnableMessage);
+  Fire("Scene", ScriptMessage::kEnable);
   ASSERT_NE(point->GetRig(), nullptr);
   CVector3 position;
   point->GetRig()->GetPosition(position);
@@ -92,7 +93,7 @@ TEST_F(PlayerICSPoints, EnableMakesARigAtThePlayerAndHisControllerAndPlayReaches
   // The bare player's field of view is not the default: the scene waits for him, and
   // the play message is not heard before he stands at the rig.
   EXPECT_STREQ(controller->GetStateName(), "WaitingForPlayerState");
-  Fire("Scene", PlayerICSPoint::kPlayMessage);
+  Fire("Scene", ScriptMessage::kPlay);
   EXPECT_STREQ(controller->GetStateName(), "WaitingForPlayerState");
 }
 
@@ -105,19 +106,19 @@ TEST_F(PlayerICSPoints, CompleteGivesThePlayerHisOwnRigBackOnlyWhenHeHeldThePoin
   ASSERT_NE(own, nullptr);
   ASSERT_EQ(rigs.GetRig(), own);
   // He holds his own rig: complete only removes the point's rig.
-  Fire("Scene", PlayerICSPoint::kEnableMessage);
-  Fire("Scene", PlayerICSPoint::kCompleteMessage);
+  Fire("Scene", ScriptMessage::kEnable);
+  Fire("Scene", ScriptMessage::kComplete);
   EXPECT_EQ(Pics("Scene")->GetRig(), nullptr);
   EXPECT_EQ(rigs.GetRig(), own);
   // He holds the point's rig: it is unlocked, and his own rig is current again.
-  Fire("Scene", PlayerICSPoint::kEnableMessage);
+  Fire("Scene", ScriptMessage::kEnable);
   AI::RuntimeRig::IRigInstance* sceneRig = Pics("Scene")->GetRig();
   ASSERT_NE(sceneRig, nullptr);
   rigs.ActionSetRig(sceneRig, true);
   rigs.LockRig(sceneRig);
   player->SetAttachedToRig(true);
   ASSERT_EQ(rigs.GetRig(), sceneRig);
-  Fire("Scene", PlayerICSPoint::kCompleteMessage);
+  Fire("Scene", ScriptMessage::kComplete);
   EXPECT_EQ(Pics("Scene")->GetRig(), nullptr);
   EXPECT_EQ(rigs.GetRig(), own);
   EXPECT_EQ(own->GetLockedBy(), &rigs);
@@ -128,9 +129,9 @@ TEST_F(PlayerICSPoints, DisablingForGoodMakesItDeafThroughItsParentState) {
   LoadPoints(kRigs, {kScene});
   LevelStart();
   PlayerICSPoint* point = Pics("Scene");
-  BSSendMessageToGroup(0, PlayerICSPoint::kDisablePermanentlyMessage, nullptr, nullptr, nullptr, nullptr);
+  BSSendMessageToGroup(0, ScriptMessage::kDisablePermanently, nullptr, nullptr, nullptr, nullptr);
   EXPECT_STREQ(point->GetStateName(), "Deaf");
-  BSSendMessageToGroup(0, PlayerICSPoint::kEnableMessage, nullptr, nullptr, nullptr, nullptr);
+  BSSendMessageToGroup(0, ScriptMessage::kEnable, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(point->GetRig(), nullptr);
   EXPECT_EQ(player->GetPICSController(), nullptr);
 }

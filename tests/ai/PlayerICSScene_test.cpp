@@ -14,6 +14,7 @@
 #include "player/PlayerICSArms.h"
 #include "player/PlayerICSController.h"
 #include "player/PlayerTuning.h"
+#include "script/ScriptMessages.h"
 #include "tests/ai/PointFixture.h"
 
 namespace player_ics_scene_test {
@@ -65,8 +66,8 @@ class PlayerICSScene : public navtest::PointFixture {
   // The point loaded and started, then enabled: the player's controller.
   PlayerICSController* Start(const std::string& scene) {
     LoadPoints(kRigs, {scene});
-    BSSendMessageToGroup(0, PlayerICSPoint::kLevelStartMessage, nullptr, nullptr, nullptr, nullptr);
-    Fire("Scene", PlayerICSPoint::kEnableMessage);
+    BSSendMessageToGroup(0, ScriptMessage::kLevelStart, nullptr, nullptr, nullptr, nullptr);
+    Fire("Scene", ScriptMessage::kEnable);
     return player->GetPICSController();
   }
   // Frames of the scene's step until the controller leaves the state (at most limit).
@@ -143,11 +144,11 @@ TEST_F(PlayerICSScene, NothingToPlayEndsTheSceneInsideTheActivateThatPlaysIt) {
   EXPECT_STREQ(controller->GetStateName(), "WaitForPlay");
   EXPECT_TRUE(controller->HasArrived());
   EXPECT_NEAR(player->GetPosition().x, 5.0f, 1e-5f);
-  Fire("Scene", PlayerICSPoint::kPlayMessage);
+  Fire("Scene", ScriptMessage::kPlay);
   EXPECT_TRUE(SceneIsGone());
   EXPECT_EQ(Pics("Scene")->GetRig(), nullptr);
   // The point takes a new scene afterwards.
-  Fire("Scene", PlayerICSPoint::kEnableMessage);
+  Fire("Scene", ScriptMessage::kEnable);
   EXPECT_NE(player->GetPICSController(), nullptr);
 }
 

@@ -22,6 +22,7 @@
 #include "scene/CScene.h"
 #include "script/BSUtil.h"
 #include "script/PlacedTriggers.h"
+#include "script/ScriptMessages.h"
 #include "script/TriggerObject.h"
 #include "tests/ai/RigFixture.h"
 #include "tools/writers/PlacedTriggerWriter.h"
@@ -87,7 +88,7 @@ class PointFixture : public RigFixture {
     }
     LoadRigs(rigLines, records);
     PlacedTriggers::CreateScriptObjects();
-    TriggerEveryScriptedTrigger(AI::RuntimeRig::ICSPoint::kLevelStartEvent);
+    TriggerEveryScriptedTrigger(ScriptEvent::kLevelStart);
   }
 
   static TriggerObject* Trigger(const std::string& name) {

@@ -9,6 +9,7 @@
 
 #include "ai/DamageEvent.h"
 #include "ai/SquadBhv.h"
+#include "script/ScriptMessages.h"
 #include "tests/ai/SquadFixture.h"
 
 namespace {
@@ -123,7 +124,7 @@ TEST_F(Squads, SuicideVanishAndSendBackRemoveEveryMemberOnce) {
     uint32_t event;
     int32_t damageType;
   } cases[] = {{Gps::kSuicideEvent, DamageEvent::kSuicide},
-               {Gps::kVanishEvent, DamageEvent::kVanish},
+               {ScriptMessage::kVanish, DamageEvent::kVanish},
                {Gps::kSendBackToSpawnerEvent, DamageEvent::kSendBackToSpawner}};
   LoadSquads({"Alpha 5 5 0 0"});
   for (const Case& c : cases) {
@@ -151,7 +152,7 @@ TEST_F(Squads, AnInvulnerablePointsMembersTakeNoDamageUntilTheSquadMovesOn) {
   hit.InitializeAsGenericDamage(nullptr, &a.node, 30.0f);
   a.node.HandleEventOrMessage(hit);
   EXPECT_FLOAT_EQ(a.agent.GetHealthController().GetHealth(), 100.0f);
-  Fire("P2", AI::ObjectivePoint::kActivateMessage);
+  Fire("P2", ScriptMessage::kActivate);
   GpsManager::Instance().Update(1.0f);
   a.node.HandleEventOrMessage(hit);
   EXPECT_FLOAT_EQ(a.agent.GetHealthController().GetHealth(), 70.0f);

@@ -24,6 +24,7 @@
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "script/BSUtil.h"
+#include "script/ScriptMessages.h"
 #include "script/TriggerObject.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CHeadsUpDisplay.h"
@@ -86,7 +87,7 @@ ScenePlay PlayScene(int limit) {
     player->SetTMLocalToWorld(matrix);
     for (int frame = 0; frame < 10; ++frame) Gameloop_Update(&g_StaticScreen);
     play.ownArms = player->GetArms();
-    BSObjectTriggerEvent(point->GetBSObject(), static_cast<int>(PlayerICSPoint::kEnableMessage), nullptr, nullptr);
+    BSObjectTriggerEvent(point->GetBSObject(), static_cast<int>(ScriptMessage::kEnable), nullptr, nullptr);
     for (int frame = 0; frame < limit; ++frame) {
       const PlayerICSController* controller = player->GetPICSController();
       SceneFrame record{player->GetPosition(), player->GetYaw(), player->GetPitch(), "", "",

@@ -22,6 +22,7 @@
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
+#include "scene/CollisionGroups.h"
 #include "script/DumpObjects.h"
 #include "script/TriggerObject.h"
 #include "script/WeaponPowerup.h"
@@ -62,7 +63,7 @@ TEST(PlayerLife, ThePlayerTakesAMedkitIsBlastedDiesAndRespawnsAtItsStart) {
   EXPECT_STREQ(medkits->GetStateName(), "Active");
   ASSERT_NE(medkits->GetPickup(), nullptr);
   ASSERT_NE(ammunition->GetPickup(), nullptr);
-  EXPECT_EQ(medkits->GetPickup()->GetCollisionId(), kDumpObjectCollisionId);
+  EXPECT_EQ(medkits->GetPickup()->GetCollisionId(), CLSN_ID_PICKUP);
 
   // Standing on the medkit, the player takes it: one more medkit, its sound and notice.
   const int medkitsBefore = player->GetMedkitCount();

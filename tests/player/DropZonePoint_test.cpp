@@ -10,6 +10,7 @@
 #include "game/CGameSettings.h"
 #include "player/DropZoneFields.h"
 #include "player/DropZonePoint.h"
+#include "script/ScriptMessages.h"
 #include "tests/ai/PointFixture.h"
 #include "tools/writers/DropZoneWriter.h"
 
@@ -24,7 +25,7 @@ class DropZonePoints : public navtest::PointFixture {
     PointFixture::SetUp();
     DropZonePoint::InitClass();
   }
-  static void LevelStart() { BSSendMessageToGroup(0, DropZonePoint::kLevelStartMessage, nullptr, nullptr, nullptr, nullptr); }
+  static void LevelStart() { BSSendMessageToGroup(0, ScriptMessage::kLevelStart, nullptr, nullptr, nullptr, nullptr); }
   static DropZonePoint* Zone(const std::string& name) {
     TriggerObject* trigger = Trigger(name);
     return DropZonePoint::Of(trigger != nullptr ? trigger->GetBSObject() : nullptr);
@@ -49,7 +50,7 @@ TEST_F(DropZonePoints, TheLevelStartReadsTheValuesAndTheActivePointAnswersTheQue
   EXPECT_EQ(query.answer->accelerationFactor, 0.5f);
   EXPECT_EQ(query.answer->cylinderEndHeight, 8.0f);
   EXPECT_EQ(query.answer->cylinderRadius, 30.0f);
-  Fire("Zone", DropZonePoint::kDisablePermanentlyMessage);
+  Fire("Zone", ScriptMessage::kDisablePermanently);
   EXPECT_STREQ(point->GetStateName(), "Deaf");
 }
 

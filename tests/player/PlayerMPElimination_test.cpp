@@ -31,6 +31,7 @@
 #include "script/ClassPowerUpTrigger.h"
 #include "script/DumpObjects.h"
 #include "script/ObjectiveElimination.h"
+#include "script/ScriptMessages.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/player/PlayerWorld.h"
 
@@ -471,9 +472,9 @@ TEST_F(BazookaTriggerTest, ItReadsItsBazookaAndDelayAndStartsShownOutsideElimina
     Start(trigger);
     EXPECT_EQ(BazookaTrigger::m_playerWeaponCrc, Id("PlayerRocket"));
     EXPECT_FLOAT_EQ(trigger.GetRespawnDelay(), 2.0f * 59.94f);
-    Send(trigger, BazookaTrigger::kLevelStartEvent);
+    Send(trigger, ScriptEvent::kLevelStart);
     EXPECT_EQ(mode.GetBazookaTrigger() == &trigger, elimination);
-    Send(trigger, kLevelStartMessage);
+    Send(trigger, ScriptMessage::kLevelStart);
     EXPECT_EQ(trigger.IsAvailable(), !elimination);
   }
 }
@@ -486,9 +487,9 @@ TEST_F(BazookaTriggerTest, APronePlayerInsideGetsNoPromptAndCannotTakeTheBazooka
   std::unique_ptr<BSObject> object(new BSObject(&placed, BazookaTrigger::kClassId));
   BazookaTrigger trigger(object.get());
   Start(trigger);
-  Send(trigger, BazookaTrigger::kLevelStartEvent);
-  Send(trigger, kLevelStartMessage);
-  Send(trigger, BazookaTrigger::kPlayerEnterEvent, static_cast<SceneNode*>(mp_));
+  Send(trigger, ScriptEvent::kLevelStart);
+  Send(trigger, ScriptMessage::kLevelStart);
+  Send(trigger, ScriptEvent::kPlayerEnter, static_cast<SceneNode*>(mp_));
   ASSERT_EQ(trigger.GetNumPlayersInside(), 1);
   const struct {
     const char* name;
@@ -508,7 +509,7 @@ TEST_F(BazookaTriggerTest, APronePlayerInsideGetsNoPromptAndCannotTakeTheBazooka
     mp_->events.clear();
   }
   // Leaving takes the prompt away.
-  Send(trigger, BazookaTrigger::kPlayerExitEvent, static_cast<SceneNode*>(mp_));
+  Send(trigger, ScriptEvent::kPlayerLeave, static_cast<SceneNode*>(mp_));
   EXPECT_EQ(trigger.GetNumPlayersInside(), 0);
   EXPECT_EQ(mp_->FindCSA(trigger.GetPromptId()), nullptr);
 }
@@ -522,9 +523,9 @@ TEST_F(BazookaTriggerTest, TheBazookaTakenComesBackAfterTheRespawnDelay) {
   std::unique_ptr<BSObject> object(new BSObject(&placed, BazookaTrigger::kClassId));
   BazookaTrigger trigger(object.get());
   Start(trigger);
-  Send(trigger, BazookaTrigger::kLevelStartEvent);
-  Send(trigger, kLevelStartMessage);
-  Send(trigger, BazookaTrigger::kPlayerEnterEvent, static_cast<SceneNode*>(mp_));
+  Send(trigger, ScriptEvent::kLevelStart);
+  Send(trigger, ScriptMessage::kLevelStart);
+  Send(trigger, ScriptEvent::kPlayerEnter, static_cast<SceneNode*>(mp_));
   trigger.BeginUpdate(1.0f);
   mp_->PostUpdate(1.0f);
   ASSERT_NE(mp_->GetCSA(), nullptr);
@@ -579,11 +580,11 @@ TEST_F(ClassPowerUpTest, TheSecondPlayerInIsUpgradedWhenTheDelayEnds) {
   trigger.SetState(&ClassPowerUpTrigger::s_state_Active);
   object.AddStateMachine(&trigger);
   PlayerMP second;
-  Send(trigger, ClassPowerUpTrigger::kPlayerEnterEvent, mp_);
+  Send(trigger, ScriptEvent::kPlayerEnter, mp_);
   EXPECT_TRUE(mp_->IsClassUpgraded());
   EXPECT_FALSE(trigger.IsAvailable());
   EXPECT_EQ(State(trigger), "WaitingBeforeReactivate");
-  Send(trigger, ClassPowerUpTrigger::kPlayerEnterEvent, &second);
+  Send(trigger, ScriptEvent::kPlayerEnter, &second);
   EXPECT_FALSE(second.IsClassUpgraded());
   ASSERT_EQ(trigger.GetNumWaiting(), 1);
   ESM::Timer::UpdateTimers(59.0f);
@@ -611,14 +612,14 @@ TEST_F(ClassPowerUpTest, PlayersWhoLeftOrAreUpgradedAreNotServed) {
   PlayerMP leaver;
   PlayerMP upgraded;
   upgraded.UpgradeClass();
-  Send(trigger, ClassPowerUpTrigger::kPlayerEnterEvent, &upgraded);
+  Send(trigger, ScriptEvent::kPlayerEnter, &upgraded);
   EXPECT_TRUE(trigger.IsAvailable()) << "an upgraded player takes nothing";
   EXPECT_EQ(State(trigger), "Active");
-  Send(trigger, ClassPowerUpTrigger::kPlayerEnterEvent, mp_);
-  Send(trigger, ClassPowerUpTrigger::kPlayerEnterEvent, &leaver);
-  Send(trigger, ClassPowerUpTrigger::kPlayerEnterEvent, &upgraded);
+  Send(trigger, ScriptEvent::kPlayerEnter, mp_);
+  Send(trigger, ScriptEvent::kPlayerEnter, &leaver);
+  Send(trigger, ScriptEvent::kPlayerEnter, &upgraded);
   ASSERT_EQ(trigger.GetNumWaiting(), 1);
-  Send(trigger, ClassPowerUpTrigger::kPlayerExitEvent, &leaver);
+  Send(trigger, ScriptEvent::kPlayerLeave, &leaver);
   EXPECT_EQ(trigger.GetNumWaiting(), 0);
   ESM::Timer::UpdateTimers(60.0f);
   EXPECT_FALSE(leaver.IsClassUpgraded());

@@ -25,6 +25,7 @@
 #include "script/BSObject.h"
 #include "script/BSUtil.h"
 #include "script/PlacedTriggers.h"
+#include "script/ScriptMessages.h"
 #include "script/TrainingJumpScoreTrigger.h"
 #include "script/TriggerObject.h"
 #include "script/WeaponExpertTrigger.h"
@@ -195,7 +196,7 @@ TEST_F(MedalTriggers, WeaponExpert_AWeaponEquippedBeforeTheRestartCountsOnlyWhen
   EXPECT_TRUE(listener_.heard.empty());
   Equip(kRifle);
   EXPECT_TRUE(WeaponExpertAwarded());
-  EXPECT_EQ(listener_.heard, std::vector<uint32_t>{WeaponExpertTrigger::kAllWeaponsEquippedMessage});
+  EXPECT_EQ(listener_.heard, std::vector<uint32_t>{ScriptMessage::kAllWeaponsEquipped});
   EXPECT_EQ(State(WeaponExpertTrigger::sm_pInstance), "PermanentlyDeactivatedState");
   // Stopped for good, it awards nothing more.
   ForgetMedals();
@@ -229,14 +230,14 @@ TEST_F(MedalTriggers, WeaponExpert_ALevelWithoutWeaponsAwardsAtTheFirstWeaponTha
 TEST_F(MedalTriggers, WeaponExpert_SwitchedOffItIgnoresWeaponsUntilSwitchedOnAndTheStopMessageEndsIt) {
   WeaponExpertTrigger::AddWeapon(kRifle);
   Place({kExpert});
-  Fire("Expert", WeaponExpertTrigger::kDisableMessage);
+  Fire("Expert", ScriptMessage::kDisable);
   EXPECT_EQ(State(WeaponExpertTrigger::sm_pInstance), "InactiveState");
   Equip(kRifle);
   EXPECT_FALSE(WeaponExpertTrigger::sm_weaponInfo[0].pickedUp);
-  Fire("Expert", WeaponExpertTrigger::kEnableMessage);
-  Fire("Expert", WeaponExpertTrigger::kStopForGoodMessage);
+  Fire("Expert", ScriptMessage::kEnable);
+  Fire("Expert", ScriptMessage::kDisablePermanently);
   EXPECT_EQ(State(WeaponExpertTrigger::sm_pInstance), "PermanentlyDeactivatedState");
-  Fire("Expert", WeaponExpertTrigger::kEnableMessage);
+  Fire("Expert", ScriptMessage::kEnable);
   Equip(kRifle);
   EXPECT_FALSE(WeaponExpertAwarded());
 }
@@ -248,7 +249,7 @@ TEST_F(MedalTriggers, WeaponExpert_TheReportGoesToTheTriggerBuiltLastAndToNoneOn
   EXPECT_FALSE(WeaponExpertTrigger::sm_weaponInfo[0].pickedUp);
   Place({kExpert, "Expert2 WeaponExpertTrigger 0 0 -12 0"});
   EXPECT_EQ(WeaponExpertTrigger::sm_pInstance, WeaponExpertTrigger::Of(Object("Expert2")));
-  Fire("Expert2", WeaponExpertTrigger::kDisableMessage);
+  Fire("Expert2", ScriptMessage::kDisable);
   Equip(kRifle);
   EXPECT_FALSE(WeaponExpertTrigger::sm_weaponInfo[0].pickedUp) << "the last one is switched off";
   PlacedTriggers::Shutdown();
@@ -261,11 +262,11 @@ TEST_F(MedalTriggers, WeaponExpert_TheIdsFlagsAndStateComeBackFromACheckpointAsS
   for (uint32_t id : {kRifle, kPistol, 0x1003u}) WeaponExpertTrigger::AddWeapon(id);
   Place({kExpert});
   Equip(kPistol);
-  Fire("Expert", WeaponExpertTrigger::kDisableMessage);
+  Fire("Expert", ScriptMessage::kDisable);
   const auto saved = std::to_array(WeaponExpertTrigger::sm_weaponInfo);
   CheckpointMgr::GetSingleton()->StoreCheckpoint();
 
-  Fire("Expert", WeaponExpertTrigger::kEnableMessage);
+  Fire("Expert", ScriptMessage::kEnable);
   WeaponExpertTrigger::OnRestartLevel();
   WeaponExpertTrigger::AddWeapon(0x1004);
   Equip(kRifle);
@@ -291,16 +292,16 @@ WingsMedalTrigger* Wings(const std::string& name) {
 
 TEST_F(MedalTriggers, Wings_EnteringAVolumeBeforeTheLandingAwardsOnceAndStopsEveryTrigger) {
   Place(kWings);
-  Fire("WingsB", WingsMedalTrigger::kPlayerEnterEvent);
+  Fire("WingsB", ScriptEvent::kPlayerEnter);
   EXPECT_TRUE(WingsAwarded());
   EXPECT_EQ(State(Wings("WingsA")), "PermanentlyDeactivatedState");
   EXPECT_EQ(State(Wings("WingsB")), "PermanentlyDeactivatedState");
   ForgetMedals();
-  Fire("WingsA", WingsMedalTrigger::kPlayerEnterEvent);
-  Fire("WingsB", WingsMedalTrigger::kPlayerEnterEvent);
+  Fire("WingsA", ScriptEvent::kPlayerEnter);
+  Fire("WingsB", ScriptEvent::kPlayerEnter);
   WingsMedalTrigger::OnPlayerHitGround();
-  Fire("WingsA", WingsMedalTrigger::kEnableMessage);
-  Fire("WingsA", WingsMedalTrigger::kPlayerEnterEvent);
+  Fire("WingsA", ScriptMessage::kEnable);
+  Fire("WingsA", ScriptEvent::kPlayerEnter);
   EXPECT_FALSE(WingsAwarded());
 }
 
@@ -309,11 +310,11 @@ TEST_F(MedalTriggers, Wings_EnteringAVolumeAfterTheLandingAwardsNothingUntilSwit
   WingsMedalTrigger::OnPlayerHitGround();
   EXPECT_EQ(State(Wings("WingsA")), "InactiveState");
   EXPECT_EQ(State(Wings("WingsB")), "InactiveState");
-  Fire("WingsA", WingsMedalTrigger::kPlayerEnterEvent);
-  Fire("WingsB", WingsMedalTrigger::kPlayerEnterEvent);
+  Fire("WingsA", ScriptEvent::kPlayerEnter);
+  Fire("WingsB", ScriptEvent::kPlayerEnter);
   EXPECT_FALSE(WingsAwarded());
-  Fire("WingsA", WingsMedalTrigger::kEnableMessage);
-  Fire("WingsA", WingsMedalTrigger::kPlayerEnterEvent);
+  Fire("WingsA", ScriptMessage::kEnable);
+  Fire("WingsA", ScriptEvent::kPlayerEnter);
   EXPECT_TRUE(WingsAwarded());
   EXPECT_EQ(State(Wings("WingsB")), "PermanentlyDeactivatedState");
 }
@@ -337,9 +338,9 @@ TEST_F(MedalTriggers, Wings_EightTriggersAreListedAndANinthIsLeftOutOfTheLanding
 
 TEST_F(MedalTriggers, Wings_EachTriggersStateComesBackFromACheckpoint) {
   Place(kWings);
-  Fire("WingsB", WingsMedalTrigger::kDisableMessage);
+  Fire("WingsB", ScriptMessage::kDisable);
   CheckpointMgr::GetSingleton()->StoreCheckpoint();
-  Fire("WingsA", WingsMedalTrigger::kPlayerEnterEvent);
+  Fire("WingsA", ScriptEvent::kPlayerEnter);
   ASSERT_EQ(State(Wings("WingsB")), "PermanentlyDeactivatedState");
   ASSERT_EQ(CheckpointMgr::GetSingleton()->RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);
   EXPECT_EQ(State(Wings("WingsA")), "ActiveState");
@@ -356,19 +357,19 @@ TEST_F(MedalTriggers, TrainingJump_PlacedOffItReportsNothingUntilSwitchedOnAndTh
   Place({"JumpOff TrainingJumpScoreTrigger 0 0 0 0 0xF3581855=int:25",
          "JumpOn TrainingJumpScoreTrigger 5 0 0 0 0xF3581855=int:7 0x3543808E=int:1"});
   EXPECT_EQ(State(TrainingJump::Of(Object("JumpOff"))), "InActive");
-  Fire("JumpOff", TrainingJump::kPlayerEnterEvent);
+  Fire("JumpOff", ScriptEvent::kPlayerEnter);
   EXPECT_EQ(scored(), 0u);
   Fire("JumpOff", TrainingJump::kSwitchOnMessage);
-  Fire("JumpOff", TrainingJump::kPlayerEnterEvent);
-  Fire("JumpOff", TrainingJump::kPlayerEnterEvent);
+  Fire("JumpOff", ScriptEvent::kPlayerEnter);
+  Fire("JumpOff", ScriptEvent::kPlayerEnter);
   EXPECT_EQ(scored(), 25u);
   EXPECT_EQ(State(TrainingJump::Of(Object("JumpOff"))), "Done");
   // Placed on, it is switched off and on, then stopped: no score.
   Fire("JumpOn", TrainingJump::kSwitchOffMessage);
-  Fire("JumpOn", TrainingJump::kPlayerEnterEvent);
+  Fire("JumpOn", ScriptEvent::kPlayerEnter);
   Fire("JumpOn", TrainingJump::kSwitchOnMessage);
-  Fire("JumpOn", TrainingJump::kStopForGoodMessage);
-  Fire("JumpOn", TrainingJump::kPlayerEnterEvent);
+  Fire("JumpOn", ScriptMessage::kDisablePermanently);
+  Fire("JumpOn", ScriptEvent::kPlayerEnter);
   EXPECT_EQ(scored(), 25u);
 }
 

@@ -24,6 +24,7 @@
 #include "script/EffectsPackage.h"
 #include "script/GagTrigger.h"
 #include "script/GagWorldActions.h"
+#include "script/ScriptMessages.h"
 #include "script/TriggerObject.h"
 
 namespace scripted_gag_test {
@@ -402,12 +403,12 @@ TEST_F(SequenceTrigger, ARepeatableTriggerRestartsItsSequenceOnEveryMatchingEven
   EXPECT_STREQ(trigger.GetStateName(), "Active");
   Send(trigger, Gag::GagTrigger::kNpcEnterEvent);
   EXPECT_TRUE(Runs().empty());
-  Send(trigger, Gag::GagTrigger::kPlayerEnterEvent);
-  Send(trigger, Gag::GagTrigger::kPlayerEnterEvent);
+  Send(trigger, ScriptEvent::kPlayerEnter);
+  Send(trigger, ScriptEvent::kPlayerEnter);
   EXPECT_EQ(Runs(), (std::vector<std::string>{"a", "wait", "a", "wait"}));
   EXPECT_STREQ(trigger.GetStateName(), "Active");
   // "Deactivate" stops the sequence and leaves the trigger active.
-  Send(trigger, Gag::GagTrigger::kDeactivateMessage);
+  Send(trigger, ScriptMessage::kDeactivate);
   EXPECT_EQ(trigger.GetCurrentGag(), nullptr);
   EXPECT_STREQ(trigger.GetStateName(), "Active");
 }
@@ -418,12 +419,12 @@ TEST_F(SequenceTrigger, ARunOnceTriggerFiresOnceAndItsSequenceStillResumesInDone
   trigger_.GetProperty().SetInt(Gag::GagTrigger::kActionField, Gag::GagTrigger::kPlayerEnters);
   trigger_.GetProperty().SetInt(Gag::GagTrigger::kRunOnceField, 1);
   Gag::GagTrigger& trigger = Make();
-  Send(trigger, Gag::GagTrigger::kPlayerEnterEvent);
+  Send(trigger, ScriptEvent::kPlayerEnter);
   EXPECT_STREQ(trigger.GetStateName(), "Done");
-  Send(trigger, Gag::GagTrigger::kPlayerEnterEvent);
+  Send(trigger, ScriptEvent::kPlayerEnter);
   EXPECT_EQ(Runs(), (std::vector<std::string>{"wait"}));
   // The wait timer's event resumes the sequence in Done.
-  Send(trigger, Gag::GagTrigger::kWaitTimerExpiredEvent);
+  Send(trigger, ScriptMessage::kWaitTimerExpired);
   EXPECT_EQ(Runs(), (std::vector<std::string>{"wait", "b"}));
 }
 
@@ -453,14 +454,14 @@ TEST_F(SequenceTrigger, AWaitingTriggerIgnoresProximityUntilActivateStartsIt) {
   trigger_.GetProperty().SetInt(Gag::GagTrigger::kWaitField, 1);
   Gag::GagTrigger& trigger = Make();
   EXPECT_STREQ(trigger.GetStateName(), "Inactive");
-  Send(trigger, Gag::GagTrigger::kPlayerEnterEvent);
+  Send(trigger, ScriptEvent::kPlayerEnter);
   EXPECT_TRUE(Runs().empty());
-  Send(trigger, Gag::GagTrigger::kActivateMessage);
+  Send(trigger, ScriptMessage::kActivate);
   // The sequence ran to its end and completed: a repeatable waiting trigger goes back
   // to waiting.
   EXPECT_EQ(Runs(), (std::vector<std::string>{"a"}));
   EXPECT_STREQ(trigger.GetStateName(), "Inactive");
-  Send(trigger, Gag::GagTrigger::kStopForGoodMessage);
+  Send(trigger, ScriptMessage::kDisablePermanently);
   EXPECT_STREQ(trigger.GetStateName(), "Complete");
 }
 
@@ -506,7 +507,7 @@ TEST_F(Package, AStartEnabledPackageLightsItsLampAtTheStartEventAndSwitchingItOf
   Gag::EffectsPackage& package = Make();
   EXPECT_STREQ(package.GetStateName(), "Active");
   EXPECT_EQ(package.GetGagId(), Id("Lamps"));
-  Send(package, Gag::EffectsPackage::kStartEvent);
+  Send(package, ScriptEvent::kLevelStart);
   ASSERT_EQ(lights.GetLightCount(), 1);
   EXPECT_EQ(package.GetNumRegistered(), 1);
   // The light rides on the package, placed at its record's matrix.
@@ -516,7 +517,7 @@ TEST_F(Package, AStartEnabledPackageLightsItsLampAtTheStartEventAndSwitchingItOf
   // Ended with its light still there: not complete, still active.
   EXPECT_EQ(package.GetActionIndex(), -1);
   EXPECT_STREQ(package.GetStateName(), "Active");
-  Send(package, Gag::EffectsPackage::kDeactivateMessage);
+  Send(package, ScriptMessage::kDeactivate);
   EXPECT_STREQ(package.GetStateName(), "Inactive");
   EXPECT_EQ(package.GetNumRegistered(), 0);
   CDestructorQueue::Reset();
@@ -526,7 +527,7 @@ TEST_F(Package, AStartEnabledPackageLightsItsLampAtTheStartEventAndSwitchingItOf
 TEST_F(Package, AStartDelayOfTwoSecondsStartsThePackage119Point88FramesAfterTheStartEvent) {
   trigger_.GetProperty().SetFloat(Gag::EffectsPackage::kStartDelayField, 2.0f);
   Gag::EffectsPackage& package = Make();
-  Send(package, Gag::EffectsPackage::kStartEvent);
+  Send(package, ScriptEvent::kLevelStart);
   EXPECT_EQ(CAnimLightManager::GetSingleton().GetLightCount(), 0);
   ESM::Timer::UpdateTimers(119.0f);
   EXPECT_EQ(CAnimLightManager::GetSingleton().GetLightCount(), 0);
@@ -539,7 +540,7 @@ TEST_F(Package, APackageThatDoesNotStartEnabledWaitsForItsSwitch) {
   trigger_.GetProperty().SetInt(Gag::EffectsPackage::kStartEnabledField, 0);
   Gag::EffectsPackage& package = Make();
   EXPECT_STREQ(package.GetStateName(), "Inactive");
-  Send(package, Gag::EffectsPackage::kStartEvent);
+  Send(package, ScriptEvent::kLevelStart);
   EXPECT_EQ(CAnimLightManager::GetSingleton().GetLightCount(), 0);
   Send(package, Gag::EffectsPackage::kSwitchOnEvent);
   EXPECT_STREQ(package.GetStateName(), "Active");

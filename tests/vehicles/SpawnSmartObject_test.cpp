@@ -25,6 +25,7 @@
 #include "script/BSObject.h"
 #include "script/BSUtil.h"
 #include "script/PlacedTriggers.h"
+#include "script/ScriptMessages.h"
 #include "script/TriggerObject.h"
 #include "tests/support/LevelStreamParse.h"
 #include "tests/support/SavedHooks.h"
@@ -208,7 +209,7 @@ TEST_F(SpawnSmartObjectTest, AStartActiveSpawnerMakesItsInstanceAtLevelStartAtIt
   Load({kActive});
   EXPECT_EQ(State(), "Inactive");
   EXPECT_EQ(Live(), 0);
-  TriggerEveryScriptedTrigger(SpawnSmartObject::kLevelStartEvent);
+  TriggerEveryScriptedTrigger(ScriptEvent::kLevelStart);
   EXPECT_EQ(State(), "Empty");
   ASSERT_EQ(Live(), 1);
   SmartObject::Instance* door = TheInstance();
@@ -223,11 +224,11 @@ TEST_F(SpawnSmartObjectTest, AStartActiveSpawnerMakesItsInstanceAtLevelStartAtIt
 
 TEST_F(SpawnSmartObjectTest, ASpawnerThatDoesNotStartActiveWaitsForTheActivateMessageAndSpawnsOnce) {
   Load({kWaiting});
-  TriggerEveryScriptedTrigger(SpawnSmartObject::kLevelStartEvent);
+  TriggerEveryScriptedTrigger(ScriptEvent::kLevelStart);
   EXPECT_EQ(State(), "Ready");
   EXPECT_EQ(Live(), 0);
   for (int message = 0; message < 2; ++message) {
-    BSObjectTriggerEvent(Object("Spawner"), static_cast<int>(SpawnSmartObject::kActivateMessage), nullptr, nullptr);
+    BSObjectTriggerEvent(Object("Spawner"), static_cast<int>(ScriptMessage::kActivate), nullptr, nullptr);
     EXPECT_EQ(State(), "Empty") << message;
     EXPECT_EQ(Live(), 1) << message;
   }
@@ -239,7 +240,7 @@ TEST_F(SpawnSmartObjectTest, ASpawnerWithoutADefinitionNameReachesEmptyMakingNot
     TearDown();
     SetUp();
     Load({line});
-    TriggerEveryScriptedTrigger(SpawnSmartObject::kLevelStartEvent);
+    TriggerEveryScriptedTrigger(ScriptEvent::kLevelStart);
     EXPECT_EQ(State(), "Empty") << line;
     EXPECT_EQ(Live(), 0) << line;
   }
@@ -247,7 +248,7 @@ TEST_F(SpawnSmartObjectTest, ASpawnerWithoutADefinitionNameReachesEmptyMakingNot
 
 TEST_F(SpawnSmartObjectTest, AStateWithAMotionCarriesTheInstanceAlongItsTrackFrameByFrame) {
   Load({kActive});
-  TriggerEveryScriptedTrigger(SpawnSmartObject::kLevelStartEvent);
+  TriggerEveryScriptedTrigger(ScriptEvent::kLevelStart);
   SmartObject::Instance* door = TheInstance();
   ASSERT_NE(door, nullptr);
   MotionDataSceneNode* node = door->GetMotionNode();
@@ -265,7 +266,7 @@ TEST_F(SpawnSmartObjectTest, AStateWithAMotionCarriesTheInstanceAlongItsTrackFra
 
 TEST_F(SpawnSmartObjectTest, TheTracksEndSendsTheStatesEndEventAndTheInstanceStaysWhereTheTrackLeftIt) {
   Load({kActive});
-  TriggerEveryScriptedTrigger(SpawnSmartObject::kLevelStartEvent);
+  TriggerEveryScriptedTrigger(ScriptEvent::kLevelStart);
   SmartObject::Instance* door = TheInstance();
   ASSERT_NE(door, nullptr);
   MotionDataSceneNode* node = door->GetMotionNode();
@@ -287,7 +288,7 @@ TEST_F(SpawnSmartObjectTest, TheTracksEndSendsTheStatesEndEventAndTheInstanceSta
 
 TEST_F(SpawnSmartObjectTest, AStateWithoutAMotionLetsTheMotionNodeGoWhereTheInstanceStands) {
   Load({kActive});
-  TriggerEveryScriptedTrigger(SpawnSmartObject::kLevelStartEvent);
+  TriggerEveryScriptedTrigger(ScriptEvent::kLevelStart);
   SmartObject::Instance* door = TheInstance();
   ASSERT_NE(door, nullptr);
   MotionDataSceneNode* node = door->GetMotionNode();
@@ -311,7 +312,7 @@ TEST_F(SpawnSmartObjectTest, ACheckpointMakesTheInstanceAgainThroughItsSpawner) 
     TearDown();
     SetUp();
     Load({kActive});
-    TriggerEveryScriptedTrigger(SpawnSmartObject::kLevelStartEvent);
+    TriggerEveryScriptedTrigger(ScriptEvent::kLevelStart);
     SmartObject::Instance* door = TheInstance();
     ASSERT_NE(door, nullptr);
     for (int frame = 0; frame < c.frames; ++frame) PlayFrame(*door);
@@ -326,7 +327,7 @@ TEST_F(SpawnSmartObjectTest, ACheckpointMakesTheInstanceAgainThroughItsSpawner) 
     CDestructorQueue::Reset();
     CScene::g_scene.Reset();
     Spawner()->SetState(&SpawnSmartObject::s_state_Inactive);
-    TriggerEveryScriptedTrigger(SpawnSmartObject::kLevelStartEvent);
+    TriggerEveryScriptedTrigger(ScriptEvent::kLevelStart);
     EXPECT_EQ(State(), "Empty") << c.frames;
     EXPECT_EQ(Live(), 0) << c.frames;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/MathFun.h"
 #include "gfxlib/DrawGouraudShared.h"
 #include "gfxlib/Font.h"
 #include "gfxlib/Model.h"
@@ -35,8 +36,8 @@ void DrawShape(CDrawContext*, uint32_t* arguments) {
   constexpr uint32_t kColours[kPoints] = {0xFF4040FF, 0xFFC040FF, 0x40FF40FF, 0x40C0FFFF, 0x4040FFFF, 0xC040FFFF};
   const float centreX = 1.7f, centreY = -0.7f, radius = 0.6f, depth = 0.0f;
   for (int point = 0; point < kPoints; ++point) {
-    const float a0 = angle + point * 6.2831853f / kPoints;
-    const float a1 = angle + (point + 1) * 6.2831853f / kPoints;
+    const float a0 = angle + point * kestrel::core::kTwoPi / kPoints;
+    const float a1 = angle + (point + 1) * kestrel::core::kTwoPi / kPoints;
     batch.AddVertex(centreX, centreY, depth, 0xFFFFFFFF);
     batch.AddVertex(centreX + radius * std::cos(a0), centreY + radius * std::sin(a0), depth, kColours[point]);
     batch.AddVertex(centreX + radius * std::cos(a1), centreY + radius * std::sin(a1), depth,

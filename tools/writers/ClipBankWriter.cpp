@@ -13,6 +13,7 @@
 #include "anim/data/ScalarChannels.h"
 #include "anim/data/VectorChannels.h"
 #include "core/CRC32.h"
+#include "core/MathFun.h"
 #include "tools/writers/ChannelImage.h"
 #include "tools/writers/ImageBuilder.h"
 #include "tools/writers/SourceText.h"
@@ -107,7 +108,7 @@ bool ParseSource(const std::string& text, std::vector<ClipSource>& clips, std::s
         // AX AY AZ DEGREES: the turn about the axis.
         const float axis = std::sqrt(value[0] * value[0] + value[1] * value[1] + value[2] * value[2]);
         if (!(axis > 0.0f)) return fail("a turn about no axis");
-        const float half = 0.5f * value[3] * 3.14159265358979f / 180.0f;
+        const float half = kestrel::core::DegreesToRadians(0.5f * value[3]);
         for (int c = 0; c < 3; ++c) q[c] = value[c] / axis * std::sin(half);
         q[3] = std::cos(half);
       } else {

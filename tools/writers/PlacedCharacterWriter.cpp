@@ -1,6 +1,7 @@
 #include "tools/writers/PlacedCharacterWriter.h"
 
 #include "core/CRC32.h"
+#include "core/MathFun.h"
 #include "script/PlacedCharacterFields.h"
 #include "script/SpawnNpc.h"
 #include "tools/writers/SourceText.h"
@@ -8,7 +9,7 @@
 namespace kestrel::tools {
 namespace {
 
-constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
+using kestrel::core::kDegreesToRadians;
 constexpr int32_t kAllied = 1;
 constexpr int32_t kAxis = 2;
 
@@ -45,7 +46,7 @@ bool MakePlacedSoldierResource(const std::string& name, const std::string& type,
     }
   }
   resource.fields.push_back(LevelStreamFloats(PlacedCharacterField::kPosition, {place[0], place[1], place[2]}));
-  resource.fields.push_back(LevelStreamFloats(PlacedCharacterField::kHeading, {place[3] * kRadiansPerDegree}));
+  resource.fields.push_back(LevelStreamFloats(PlacedCharacterField::kHeading, {place[3] * kDegreesToRadians}));
   for (size_t i = 4; i < words.size(); ++i) {
     std::string key, value;
     if (!SplitPair(words[i], key, value) || value.empty()) {

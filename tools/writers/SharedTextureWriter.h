@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "core/ResourceTypeHandlers.h"
+
 namespace kestrel::tools {
 
 // The level-stream resource type the block travels under.
-inline constexpr uint32_t kSharedTextureResourceType = 0xEE14BFD7u;
+inline constexpr uint32_t kSharedTextureResourceType = Loading::ResourceManager::kSharedTextureType;
 
 std::vector<uint8_t> BuildSharedTextureBlock(const std::vector<std::vector<uint8_t>>& shapeFiles);
 

@@ -1,0 +1,89 @@
+#pragma once
+// The events and messages the script objects' state machines hear, each written once.
+// An event is a small number the script system and the game fire at one object (the
+// level start, a timer, a trigger volume, a checkpoint); a message is the CRC-32 of its
+// name, sent to one object or to a broadcast group. Where only the id is known, the id
+// is given. An object that gives a shared id a meaning of its own names it after that
+// meaning from the id here. Header only.
+
+#include <cstdint>
+
+#include "core/NameCrc.h"
+
+namespace ScriptEvent {
+
+// Sent to every placed object's script object when the level starts.
+inline constexpr uint32_t kLevelStart = 1;
+// A script timer ran out.
+inline constexpr uint32_t kTimer = 48;
+// The player entered or left a trigger's volume.
+inline constexpr uint32_t kPlayerEnter = 80;
+inline constexpr uint32_t kPlayerLeave = 81;
+// Checkpoints: restore the object's state (the data is the saved command).
+inline constexpr uint32_t kRestore = 96;
+
+}  // namespace ScriptEvent
+
+namespace ScriptMessage {
+
+// To broadcast group 0, everybody, once a level has loaded and after each restart.
+inline constexpr uint32_t kLevelStart = NameCrc("LevelStart");
+// Switch on (or a player entered) and switch off (or a player left).
+inline constexpr uint32_t kActivate = NameCrc("Activate");
+inline constexpr uint32_t kDeactivate = NameCrc("Deactivate");
+// An objective zone or trigger becomes active, or inactive.
+inline constexpr uint32_t kEnable = NameCrc("Enable");
+inline constexpr uint32_t kDisable = NameCrc("Disable");
+// Done for good: the object hears nothing more.
+inline constexpr uint32_t kDisablePermanently = NameCrc("DisablePermanently");
+// A drop zone point's own activation.
+inline constexpr uint32_t kOnActivate = NameCrc("OnActivate");
+
+// Scripted sequences: start one (the data points at the 32-bit sequence id), and the
+// one an object started has completed (sent by the object to itself).
+inline constexpr uint32_t kStartScriptedGag = NameCrc("StartScriptedGag");
+inline constexpr uint32_t kScriptedGagComplete = NameCrc("GagCompleted");
+// A wait armed on an object's own timer ran out.
+inline constexpr uint32_t kWaitTimerExpired = NameCrc("WaitTimerExpired");
+
+// In-context scenes: the point and the player's scene controller and arms.
+inline constexpr uint32_t kPlay = NameCrc("Play");
+inline constexpr uint32_t kComplete = NameCrc("Complete");
+inline constexpr uint32_t kReset = NameCrc("Reset");
+inline constexpr uint32_t kBeginMoveToRig = NameCrc("BeginMoveToRig");
+inline constexpr uint32_t kWaitForPlayerState = NameCrc("WaitForPlayerState");
+inline constexpr uint32_t kMovingToRig = 0x8B3867B7;
+inline constexpr uint32_t kMoveToRigDone = 0x8E15F6CB;
+inline constexpr uint32_t kWaitForPlay = NameCrc("WaitForPlay");
+inline constexpr uint32_t kWaitForShutDown = NameCrc("WaitForShutDown");
+inline constexpr uint32_t kShutDown = 0x1FBB495A;
+inline constexpr uint32_t kSingleAnimation = NameCrc("SingleAnimation");
+inline constexpr uint32_t kNoAnimation = NameCrc("NoAnimation");
+inline constexpr uint32_t kGliderSequenceComplete = NameCrc("GliderSequenceComplete");
+
+// Mounted guns: the player mounts or dismounts, and a mounted player died.
+inline constexpr uint32_t kMount = NameCrc("Mount");
+inline constexpr uint32_t kDismount = NameCrc("Dismount");
+inline constexpr uint32_t kPlayerDeath = NameCrc("PlayerDeath");
+
+// The player puts his weapon away and takes it out again (look-at scenes, vehicle
+// seats).
+inline constexpr uint32_t kHideWeapon = NameCrc("HideWeapon");
+inline constexpr uint32_t kShowWeapon = NameCrc("ShowWeapon");
+
+// Items lying for the player: taken by a player, and gone from the level (both fired
+// at the item's owner).
+inline constexpr uint32_t kPickedUp = NameCrc("Dump_Acquired");
+inline constexpr uint32_t kItemGone = NameCrc("Dump_Recycled");
+
+// The weapon-expert medal: a player took up a weapon (the data is its model), and he has
+// taken up every one.
+inline constexpr uint32_t kWeaponEquipped = 0x865C7B30;
+inline constexpr uint32_t kAllWeaponsEquipped = 0x9ADA340A;
+
+// Smart objects changed which navigation areas they block.
+inline constexpr uint32_t kDisableAStar = NameCrc("DisableAStar");
+// A squad member or smart object leaves the level.
+inline constexpr uint32_t kVanish = NameCrc("Vanish");
+
+}  // namespace ScriptMessage
