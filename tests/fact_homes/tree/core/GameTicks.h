@@ -1,0 +1,2 @@
+// The homes may write their own facts.
+constexpr float kTicksPerSecond = 59.94f;
