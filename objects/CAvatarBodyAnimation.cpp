@@ -16,11 +16,11 @@
 #include "core/Print.h"
 #include "objects/CWeapon.h"
 #include "objects/WeaponClass.h"
-#include "player/IAvatarContext.h"
 #include "player/Player.h"
 #include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
+#include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include "objects/CThrownObject.h"
 #include "objects/CWeapon.h"
 #include "objects/StaticObjectFactory.h"
-#include "player/IAvatarContext.h"
 #include "player/Player.h"
 #include "player/PlayerMP.h"
 #include "scene/CBullet.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
 
 CAvatarBody::HitArea CAvatarBody::GetHitArea(int32_t hitLocation, const kestrel::game::PlayerTuning& tuning) {

@@ -298,7 +298,7 @@ void CPlayerController::PreUpdate(IControlled* controlled, float frames) {
   if (CSAEntry* prompt = player->GetCSA()) {
     if (Value(kEventAction) != 0) player->TriggerScriptEvent(11, nullptr);
     const bool held = Value(kEventPromptHold) != 0;
-    prompt->UpdatePlayerCSAInput(*player, held);
+    prompt->UpdatePlayerCSAInput(held);
     m_promptInputHeld = held;
   } else if (player->IsEnabled(IAvatarContext::kMountedGunFlag)) {
     if (Value(kEventAction) != 0) player->TriggerScriptEvent(11, nullptr);

@@ -35,7 +35,7 @@ void Player::StartDeathSequence() {
   m_fovTarget = m_fieldOfView;
   TriggerScriptEvent(static_cast<int>(PlayerState::kEventForcedDeath), nullptr);
   if (m_focusedPromptId != 0) {
-    if (const CSAEntry* focused = m_prompts.FindEntry(m_focusedPromptId)) focused->NotifyOfPlayerDeath(*this);
+    if (const CSAEntry* focused = m_prompts.FindEntry(m_focusedPromptId)) focused->NotifyOfPlayerDeath();
   }
   m_prompts.ClearAll();
   m_focusedPromptId = 0;

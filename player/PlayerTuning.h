@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "player/IControlContext.h"
 #include "player/ShellShockTuning.h"
+#include "vehicles/IControlContext.h"
 
 class TriggerObject;
 

@@ -207,7 +207,7 @@ void Player::FocusPrompt() {
   if (winner != nullptr && IsEnabled(kAimingFlag) && winner->type != kKickGrenadePrompt) winner = nullptr;
   const int32_t id = winner != nullptr ? winner->id : 0;
   if (id != m_focusedPromptId && m_focusedPromptId != 0) {
-    if (const CSAEntry* lost = m_prompts.FindEntry(m_focusedPromptId)) lost->NotifyOfLostFocus(*this);
+    if (const CSAEntry* lost = m_prompts.FindEntry(m_focusedPromptId)) lost->NotifyOfLostFocus();
   }
   m_focusedPrompt = winner;
   m_focusedPromptId = id;

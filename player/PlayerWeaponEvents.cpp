@@ -9,9 +9,9 @@
 #include "core/CMatrix.h"
 #include "game/CGameSettings.h"
 #include "objects/CWeapon.h"
-#include "player/IAvatarContext.h"
 #include "player/PlayerWeaponHandler.h"
 #include "player/PlayerWeaponObject.h"
+#include "scene/IAvatarContext.h"
 #include "script/BSUtil.h"
 #include "script/DumpObjects.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/StringTable.h"
 #include "game/CGameSettings.h"
+#include "objects/CSAEntry.h"
 #include "platform/arena/ConsoleAddress.h"
-#include "player/CSAList.h"
 #include "player/PlayerMP.h"
 #include "scene/CScene.h"
 #include "script/BSObject.h"

@@ -2,9 +2,9 @@
 // friendly-fire mode.
 #include "game/CGameSettings.h"
 #include "input/CInputManager.h"
-#include "player/IAvatarContext.h"
 #include "player/Player.h"
 #include "render/CCamera.h"
+#include "scene/IAvatarContext.h"
 #include "script/MPUtilities.h"
 
 namespace {

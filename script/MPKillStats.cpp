@@ -4,9 +4,9 @@
 
 #include "core/StringTable.h"
 #include "game/CGameSettings.h"
-#include "player/IAvatarContext.h"
 #include "player/Player.h"
 #include "player/PlayerMP.h"
+#include "scene/IAvatarContext.h"
 #include "script/MPUtilities.h"
 #include "ui/TextMessageHandler.h"
 

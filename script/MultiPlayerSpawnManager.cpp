@@ -4,10 +4,10 @@
 
 #include "core/Print.h"
 #include "game/CGameSettings.h"
-#include "player/IAvatarContext.h"
 #include "player/PlayerMP.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "script/MultiPlayerLevelEnder.h"
 #include "script/PropertyCreationCallbackObject.h"
 #include "script/TriggerObject.h"

@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "game/CGameSettings.h"
-#include "player/IAvatarContext.h"
 #include "player/PlayerMP.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "ui/FontObject.h"

@@ -7,9 +7,9 @@
 #include "game/SPlayerProfile.h"
 #include "game/Services.h"
 #include "input/GestureOptions.h"
-#include "player/IAvatarContext.h"
 #include "player/Player.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "ui/CPauseMenu.h"
 
 bool g_bDisableAllTutorials = false;

@@ -6,11 +6,11 @@
 #include "core/CRC32.h"
 #include "core/CVector3.h"
 #include "player/CPlayerController.h"
-#include "player/IAvatarContext.h"
 #include "player/Player.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 
 int32_t CVehicle::s_nextSlot = 0;
 float CVehicle::playerMountTimer = 0.0f;

@@ -16,8 +16,8 @@
 
 #include <cstdint>
 
-#include "player/CSAList.h"
-#include "player/IControlled.h"
+#include "objects/CSAEntry.h"
+#include "vehicles/IControlled.h"
 #include "vehicles/SmartObjectInstance.h"
 
 class IAvatarContext;

@@ -3,7 +3,7 @@
 // four controllers, which the list owns. Its nodes are the entity's own, so adding and
 // removing never allocates. Main thread.
 
-#include "player/IControlContext.h"
+#include "vehicles/IControlContext.h"
 
 class CVehicle;
 class Player;

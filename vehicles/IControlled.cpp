@@ -1,4 +1,4 @@
-#include "player/IControlled.h"
+#include "vehicles/IControlled.h"
 
 IControlled::IControlled() {
   for (int i = kMaxControllers - 1; i >= 0; --i) {

@@ -1,4 +1,4 @@
-#include "player/IControlContext.h"
+#include "vehicles/IControlContext.h"
 
 namespace {
 
