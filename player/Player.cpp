@@ -242,6 +242,18 @@ void Player::RequestAnchor(const CVector3& position, float heading, int policy, 
 
 // ---------------------------------------------------------------- in-context scenes
 
+bool Player::SendToPICSController(IEvent& event) {
+  if (m_picsController == nullptr) return false;
+  m_picsController->HandleEventOrMessage(event);
+  return true;
+}
+
+bool Player::TakeOneShotKill() { return m_rallyMode.TakeOneShotKill(); }
+
+void Player::TellControllerOfPlayerIndex() {
+  if (GetController(0) != nullptr) GetController(0)->SetControllerID(GetPlayerIndex());
+}
+
 void Player::CreatePICSController(AI::RuntimeRig::IRigInstance* rig, uint32_t startMessage,
                                   const CinematicTools::PICSFlexProperties& properties,
                                   CinematicTools::PlayerICSPoint* point) {

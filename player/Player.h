@@ -18,7 +18,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "ai/IRigRider.h"
 #include "ai/RigControllerPlayer.h"
+#include "input/IInputPlayer.h"
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
@@ -71,7 +73,11 @@ namespace Physics::Character {
 class PlayerCharacterProxy;
 }
 
-class Player : public SceneNode, public IAvatarContext, public IControlled {
+class Player : public SceneNode,
+               public IAvatarContext,
+               public IControlled,
+               public AI::RuntimeRig::IRigRider,
+               public IInputPlayer {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
@@ -139,6 +145,24 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   IAvatarContext* AsAvatarContext() override { return this; }
   const IAvatarContext* AsAvatarContext() const override { return this; }
   SceneNode* GetAvatarNode() override { return this; }
+  bool IsPlayer() const override { return true; }
+  AI::RuntimeRig::IRigRider* AsRigRider() override { return this; }
+  IInputPlayer* AsInputPlayer() override { return this; }
+  const IInputPlayer* AsInputPlayer() const override { return this; }
+  // ---- what the rest of the game asks of the avatar (IAvatarContext) ----
+  bool TakeOneShotKill() override;
+  bool GetAnimationBlends(AnimationBlends& blends) override;
+  bool IsCurrentWeaponIdle() const override;
+  void EnterVehicle(CVehicle& vehicle) override;
+  void LeaveVehicle(const CMatrix& vehicleMatrix) override;
+  void AddDefaultController() override;
+  // ---- what the input layer asks (IInputPlayer) ----
+  void TellControllerOfPlayerIndex() override;
+  bool IsDead() const override { return m_stance == kStanceDead; }
+  bool IsInLockedFreeLook() const override { return m_viewMode == kViewLockedFreeLook; }
+  bool IsHoldingGrenade() const override;
+  // ---- what the rigs ask (AI::RuntimeRig::IRigRider) ----
+  bool SendToPICSController(IEvent& event) override;
   bool CanHandleDamage() const override { return true; }
   // The player's side: what the player's bullets are told apart by and what the other
   // side's bullets strike.
@@ -692,13 +716,10 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // One of the four jump levels (the level loaded now).
   static bool IsJumpLevel();
   const void* GetScopeTexture() const { return nullptr; }
-  // The simulated run: while active, the run counts down its frames.
-  struct SimulatedRun {
-    bool active = false;
-    int32_t frames = 0;
-    int16_t motionType = 2;
-  };
-  SimulatedRun& GetSimulatedRun() { return m_simulatedRun; }
+  // The simulated run (input/IInputPlayer.h): while active, the run counts down its
+  // frames.
+  using SimulatedRun = ::SimulatedRun;
+  SimulatedRun& GetSimulatedRun() override { return m_simulatedRun; }
   // The mounted gun's controller values while the player mans one: X the pitch share
   // (pitch over 40 degrees), Z the yaw share (yaw over 60 degrees); 0 otherwise.
   void SetMMGControllerValues(float x, float z) {
@@ -1180,7 +1201,7 @@ class PlayerSP : public Player {
   ~PlayerSP() override;
   PlayerSP* AsPlayerSP() override { return this; }
   const PlayerSP* AsPlayerSP() const override { return this; }
-  // Joins the squad the player's start names (player/PlayerSquad.h), then starts as
+  // Joins the squad the player's start names (ai/PlayerSquad.h), then starts as
   // every player does.
   void Init_GameStart() override;
   // The player's post-update, then the squad command marker's.

@@ -4,13 +4,13 @@
 #include <algorithm>
 
 #include "ai/EncounterManager.h"
+#include "ai/PlayerSquad.h"
 #include "core/GameTicks.h"
 #include "game/CGameSettings.h"
 #include "objects/CWeapon.h"
 #include "objects/LODManager.h"
 #include "player/Player.h"
 #include "player/PlayerLevelDataFields.h"
-#include "player/PlayerSquad.h"
 #include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"

@@ -88,3 +88,14 @@ void Player::UpdatePlaybackMultipliers() {
   m_spineMultiplier = m;
   m_handsMultiplier = m;
 }
+
+bool Player::GetAnimationBlends(AnimationBlends& blends) {
+  blends.movementSpeed = GetMovementSpeedBlend();
+  blends.headTurn = GetHeadTurnBlend();
+  blends.headLook = GetHeadLookBlend();
+  blends.strafe = GetStrafeBlend();
+  blends.turnSpeed = GetTurnSpeed();
+  blends.lookSpeed = GetLookSpeed();
+  blends.hitReaction = GetHitReactionBlend();
+  return true;
+}

@@ -32,6 +32,10 @@ using kestrel::core::kTwoPi;
 
 PlayerICSController* PlayerICSController::m_pPICSController = nullptr;
 
+void PlayerICSController::ForgetRigOfLiveController(AI::RuntimeRig::IRigInstance* rig) {
+  if (m_pPICSController != nullptr && m_pPICSController->GetRig() == rig) m_pPICSController->ForgetRig();
+}
+
 const Transition PlayerICSController::s_listeningTransitions[] = {
     {kBeginMoveToRigMessage, nullptr, &s_state_Listening, &Action_OnBeginMoveToRig},
     {kWaitForPlayerStateMessage, nullptr, &s_state_WaitingForPlayerState, &Action_OnWaitForPlayerState},
@@ -169,6 +173,7 @@ PlayerICSController* PlayerICSController::Create(IRigInstance* rig, const PICSFl
     return nullptr;
   }
   m_pPICSController = controller;
+  PlayerICSPoint::s_rigGone = &ForgetRigOfLiveController;
   controller->m_rig = rig;
   controller->m_properties = properties;
   controller->m_point = point;

@@ -106,6 +106,7 @@ class PlayerMP : public Player {
   PlayerMP();
   ~PlayerMP() override;
   PlayerMP* AsPlayerMP() override { return this; }
+  bool IsMultiplayerPlayer() const override { return true; }
   const PlayerMP* AsPlayerMP() const override { return this; }
 
   // ---- teams and names (PlayerMP.cpp) ----

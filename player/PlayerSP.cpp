@@ -1,7 +1,7 @@
 #include "ai/GpsManager.h"
+#include "ai/PlayerSquad.h"
 #include "core/CRC32.h"
 #include "player/Player.h"
-#include "player/PlayerSquad.h"
 #include "script/TriggerObject.h"
 
 PlayerSP::~PlayerSP() { m_squadCommandMarker.Set(nullptr); }

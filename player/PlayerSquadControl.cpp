@@ -1,11 +1,11 @@
 // The single player's combat squad control: the destination marker he places where he
 // looks while the squad-command input is held, and the orders its release and the
-// confirm input give his squad (player/PlayerSquad.h).
+// confirm input give his squad (ai/PlayerSquad.h).
 #include "ai/ObjectiveRefinementStrategy.h"
 #include "ai/PathfinderManager.h"
+#include "ai/PlayerSquad.h"
 #include "core/CMatrix.h"
 #include "player/Player.h"
-#include "player/PlayerSquad.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/CSimNodeFactory.h"

@@ -2,13 +2,13 @@
 // PostUpdate after it, in the order the steps are numbered below. Steps whose owners
 // the player does not have (a held weapon model, the HUD, rally mode) have nothing to
 // do.
+#include "ai/PlayerSquad.h"
 #include "core/MathFun.h"
 #include "game/CGameSettings.h"
 #include "game/Services.h"
 #include "player/LookAtController.h"
 #include "player/Player.h"
 #include "player/PlayerImpl.h"
-#include "player/PlayerSquad.h"
 #include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"

@@ -1,8 +1,13 @@
 // The player riding a vehicle: the vehicle he rides and the vehicle view, whose camera
 // hangs in the world behind and above the vehicle and follows it smoothly.
+#include <algorithm>
+#include <cmath>
+
 #include "core/MathFun.h"
+#include "player/CPlayerController.h"
 #include "player/Player.h"
 #include "player/PlayerImpl.h"
+#include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "vehicles/CVehicle.h"
 
@@ -54,4 +59,45 @@ void PlayerImpl::UpdateViewMatricesVehicle(float frames, CMatrix& camera, CMatri
   view.SetPos(smoothed);
   if (CCamera* viewCamera = p.GetCamera()) viewCamera->SetTMLocalToWorld(view);
   p.m_viewMatrix = view;
+}
+
+// ---------------------------------------------------------------- a vehicle seat
+
+void Player::EnterVehicle(CVehicle& vehicle) {
+  if (PlayerWeaponObject* model = GetCurrentPlayerWeapon()) {
+    model->TriggerScriptEvent(CVehicle::kEventHideWeapon, nullptr);
+    model->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
+  }
+  SetViewMode(kViewVehicle, true);
+  SetVehicle(&vehicle);
+  if (CCamera* camera = GetCamera()) camera->Detach();
+  SetSeatedInVehicle(true);
+  ResetVehicleView();
+}
+
+void Player::LeaveVehicle(const CMatrix& vehicleMatrix) {
+  if (PlayerWeaponObject* model = GetCurrentPlayerWeapon()) {
+    model->TriggerScriptEvent(CVehicle::kEventShowWeapon, nullptr);
+    model->ClearStateFlags(PlayerWeaponObject::kLoweredFlag);
+  }
+  SetViewMode(kViewFirstPerson, true);
+  SetVehicle(nullptr);
+  if (CCamera* camera = GetCamera()) AttachCamera(*camera);
+  SetSeatedInVehicle(false);
+  // The player turns by the angle between his heading and the vehicle's.
+  const float yaw = GetYaw();
+  const CVector3 heading(-std::sin(yaw), std::cos(yaw), 0.0f);
+  const float cosine = std::clamp(heading.Dot(vehicleMatrix.GetFront()), -1.0f, 1.0f);
+  SetYaw(yaw + std::acos(cosine));
+}
+
+bool Player::IsCurrentWeaponIdle() const {
+  const PlayerWeaponObject* model = GetCurrentPlayerWeapon();
+  return model != nullptr && model->HasStateFlag(PlayerWeaponObject::kIdleFlag);
+}
+
+void Player::AddDefaultController() {
+  if (GetNumControllers() != 0) return;
+  auto* controller = new CPlayerController(0);
+  if (controller != nullptr && !AddController(controller)) delete controller;
 }

@@ -75,3 +75,7 @@ void PlayerSP::ResetHealthRegenerateDelay() {
   SetHealthRegeneration(g_playerTuning.healthRegenerateDelay,
                         g_playerTuning.healthRegenerationRate + g_GameSettings.GetHealthRegenBonus());
 }
+
+bool Player::IsHoldingGrenade() const {
+  return GetCurrentPlayerWeapon() != nullptr && GetCurrentPlayerWeapon() == GetGrenadePlayerWeapon();
+}

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/DialogueManager.h"
+#include "ai/PlayerSquad.h"
 #include "audio/AudioBus.h"
 #include "audio/GameSoundEvents.h"
 #include "audio/Music.h"
@@ -11,15 +12,14 @@
 #include "game/CGameSettings.h"
 #include "game/GameplayStatManager.h"
 #include "game/Services.h"
-#include "script/SlowMotion.h"
 #include "input/CInputManager.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
-#include "player/Player.h"
 #include "player/LevelScreenFilters.h"
+#include "player/Player.h"
 #include "player/PlayerLevelDataFields.h"
-#include "player/PlayerSquad.h"
 #include "player/PlayerTuning.h"
+#include "script/SlowMotion.h"
 
 namespace {
 

@@ -1,16 +1,26 @@
 #pragma once
 // The face of a player's avatar that the rest of the game asks about: its camera,
-// whose player index identifies the avatar's view, its weapons and aim, and its
-// reactions. Avatars are scene nodes that answer AsAvatarContext; each answer below is
-// the one an avatar gives when its class does not say otherwise.
+// whose player index identifies the avatar's view, its weapons and aim, its reactions,
+// the prompts it is offered and the vehicle seat it takes. Avatars are scene nodes that
+// answer AsAvatarContext; each answer below is the one an avatar gives when its class
+// does not say otherwise. The folders that ask more of a player own the interface they
+// ask through (the rig a player rides, the port that drives it), and the avatar hands
+// it out here.
 
 #include <cstdint>
 
 class CCamera;
+class CMatrix;
+class CSAEntry;
 class CVector3;
+class CVehicle;
 class CWeapon;
+class IInputPlayer;
 class Player;
 class SceneNode;
+namespace AI::RuntimeRig {
+class IRigRider;
+}
 
 class IAvatarContext {
  public:
@@ -33,9 +43,13 @@ class IAvatarContext {
   virtual int GetTeamEnum() const { return 1; }
   // The avatar's nation (1 British, 2 Russian, 3 German; any other value American).
   virtual int32_t GetNationality() const { return 0; }
-  // The player of the avatar, or null.
+  // The player of the avatar, or null (for player/ and the game's start-up).
   virtual Player* AsPlayer() { return nullptr; }
   virtual const Player* AsPlayer() const { return nullptr; }
+  // Whether the avatar is a local player's, and whether that player is a multiplayer
+  // player.
+  virtual bool IsPlayer() const { return false; }
+  virtual bool IsMultiplayerPlayer() const { return false; }
   virtual int GetPlayerIndex() const { return 0; }
   // Whether any of the given state flags is set.
   virtual bool IsEnabled(uint32_t) const { return false; }
@@ -53,6 +67,67 @@ class IAvatarContext {
   virtual CWeapon* GetGrenadeWeapon() const { return nullptr; }
   // Back to life at the avatar's spawn point.
   virtual void Respawn() {}
+  // Whether a static camera shows the avatar's view (blasts then do not shake it).
+  virtual bool IsStaticCameraInUse() const { return false; }
+  // A blast's push on the avatar's aim, and the shell shock it gives (type, strength).
+  virtual void ExplosionForce(float) {}
+  virtual void ActivateShellShock(int, float) {}
+  // How squarely the avatar's view faces the node (the cosine of the angle off the view
+  // direction) and the node's squared distance from the view; both left as they are
+  // by an avatar without a view.
+  virtual void SceneNodeVisibility(const SceneNode&, float&, float&) const {}
+  // The name CRC of the weapon the player holds (0 for none).
+  virtual uint32_t GetCurrentPlayerWeaponNameCrc() const { return 0; }
+  // Uses up the rally mode's one-shot kill; false when the avatar has none.
+  virtual bool TakeOneShotKill() { return false; }
+
+  // ---- the animation of the player's third-person body ----
+  struct AnimationBlends {
+    float movementSpeed = 0.0f;
+    float headTurn = 0.0f;
+    float headLook = 0.0f;
+    float strafe = 0.0f;
+    float turnSpeed = 0.0f;
+    float lookSpeed = 0.0f;
+    float hitReaction = 0.0f;
+  };
+  // The blends the body's animation reads this frame; false (blends untouched) for an
+  // avatar without them. Not const: the movement speed's playback rates are brought up
+  // to date first.
+  virtual bool GetAnimationBlends(AnimationBlends&) { return false; }
+  // The mounted gun's controller values while the avatar mans one (X the pitch share, Z
+  // the yaw share); 0 otherwise.
+  virtual float GetMMGControllerX() const { return 0.0f; }
+  virtual float GetMMGControllerZ() const { return 0.0f; }
+
+  // ---- prompts and state flags ----
+  // Offers the prompt (one of the same id is replaced); false when not taken.
+  virtual bool AddCSA(const CSAEntry&) { return false; }
+  virtual bool RemoveCSA(int32_t) { return false; }
+  // Sets and clears IsEnabled flags.
+  virtual void Enable(uint32_t) {}
+  virtual void Disable(uint32_t) {}
+
+  // ---- a vehicle seat ----
+  // Whether the weapon in hand is idle (a seat is taken or left only then).
+  virtual bool IsCurrentWeaponIdle() const { return true; }
+  // Seated as the vehicle's driver: the weapon hidden and lowered, the vehicle view,
+  // the camera off the avatar. Left: the weapon shown and raised, the first-person view
+  // and camera back, the heading turned by the angle between it and the vehicle's.
+  virtual void EnterVehicle(CVehicle&) {}
+  virtual void LeaveVehicle(const CMatrix&) {}
+  // The avatar was moved by something other than its own walk (its physics proxy
+  // follows).
+  virtual void PlayerTeleported() {}
+  // The matrix the head's view hangs on.
+  virtual void SetHeadHook(const CMatrix&) {}
+  // Gives an avatar with no controller the default controller of its port.
+  virtual void AddDefaultController() {}
+
+  // ---- what other folders ask through interfaces of their own ----
+  virtual AI::RuntimeRig::IRigRider* AsRigRider() { return nullptr; }
+  virtual IInputPlayer* AsInputPlayer() { return nullptr; }
+  virtual const IInputPlayer* AsInputPlayer() const { return nullptr; }
 
   // ---- what the avatar carries for the multiplayer mode objects ----
   // The pickup kinds of the things carried: a flag of the single-flag modes (7), the
@@ -84,3 +159,10 @@ class IAvatarContext {
   // The multiplayer class (-1: none).
   virtual int32_t GetCurrentMPClass() const { return -1; }
 };
+
+// The avatar context of a node that is a local player's avatar; null for any other
+// node (and for null).
+IAvatarContext* PlayerContextOf(SceneNode* node);
+const IAvatarContext* PlayerContextOf(const SceneNode* node);
+// The same for a multiplayer player's avatar only.
+IAvatarContext* MultiplayerPlayerContextOf(SceneNode* node);

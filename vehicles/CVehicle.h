@@ -21,7 +21,6 @@
 #include "vehicles/SmartObjectInstance.h"
 
 class IAvatarContext;
-class Player;
 class SceneNode;
 
 class CVehicle : public SmartObject::Instance, public IControlled {
@@ -47,7 +46,7 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   // standing up with it shown again.
   static constexpr int kEventHideWeapon = static_cast<int>(0xCC55D6ADu);
   static constexpr int kEventShowWeapon = static_cast<int>(0xA94B2940u);
-  // Player flags the seat sets and clears (Player::Enable / Disable).
+  // Player flags the seat sets and clears (IAvatarContext::Enable / Disable).
   static constexpr uint32_t kInVehicleFlag = 0x08000000u;
   static constexpr uint32_t kCarriedFlag = 0x10u;
   static constexpr uint32_t kFreeFlags = 0x300u;

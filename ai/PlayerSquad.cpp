@@ -1,4 +1,4 @@
-#include "player/PlayerSquad.h"
+#include "ai/PlayerSquad.h"
 
 #include <cfloat>
 
@@ -7,16 +7,17 @@
 #include "ai/GpsMemberController.h"
 #include "ai/SoldierAI.h"
 #include "objects/CSoldierObject.h"
-#include "player/Player.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 
 namespace {
 
 // The scene's first avatar that is a player; null when there is none.
-Player* ScenePlayer() {
+SceneNode* ScenePlayer() {
   for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(i);
-    if (Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr) return player;
+    const IAvatarContext* context = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
+    if (context != nullptr && context->IsPlayer()) return avatar;
   }
   return nullptr;
 }
@@ -49,7 +50,7 @@ void PlayerSquad::AttachPlayerToSquad(Gps* squad) {
   if (squad == nullptr || squad == m_squad) return;
   if (m_squad != nullptr) DetachPlayerFromSquad(m_squad);
   m_squad = squad;
-  Player* player = ScenePlayer();
+  SceneNode* player = ScenePlayer();
   if (player == nullptr) return;
   squad->RegisterPlayer(player);
   SendSquadCommand(kSquadCommandRegroup, kSilent, CVector3(0.0f, 0.0f, 0.0f));
@@ -91,7 +92,7 @@ CSoldierObject* PlayerSquad::GetClosestSquadMemberToPosition(const CVector3& poi
   return closest;
 }
 
-void PlayerSquad::Update(float seconds, const Player& player) {
+void PlayerSquad::Update(float seconds, const SceneNode& player) {
   if (m_squad == nullptr) return;
   m_regroupTimer += seconds;
   const bool wasFar = m_playerFar;

@@ -15,7 +15,7 @@
 
 class CSoldierObject;
 class Gps;
-class Player;
+class SceneNode;
 
 class PlayerSquad {
  public:
@@ -68,7 +68,7 @@ class PlayerSquad {
   // Each frame the player's update runs while the squad has members: the regroup timer
   // grows by `seconds`; far from the squad, the player calls it back on the first far
   // update and then every 10 seconds while he stays far.
-  void Update(float seconds, const Player& player);
+  void Update(float seconds, const SceneNode& player);
   // Tells the squad the command (nothing without a squad; an unknown command is not
   // sent); with a voice call the squad mate nearest the squad's position speaks it.
   // Only the move command carries its target.
