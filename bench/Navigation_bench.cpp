@@ -38,7 +38,7 @@
 #include "core/ResourceManager.h"
 #include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
-#include "player/Player.h"
+#include "player/Player/PlayerSP.h"
 #include "scene/CScene.h"
 #include "tools/writers/AreaNetworkWriter.h"
 #include "tools/writers/LevelStreamWriter.h"

@@ -5,7 +5,7 @@
 #include "core/Print.h"
 #include "objects/CSoldierObject.h"
 #include "objects/IAnimObjectFactory.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "script/BSObject.h"

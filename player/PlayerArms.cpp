@@ -8,7 +8,7 @@
 #include "core/ResourceManager.h"
 #include "objects/IAnimObjectFactory.h"
 #include "player/FirstPersonObject.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerArmsRecords.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CSkinnedRenderNode.h"

@@ -7,7 +7,7 @@
 #include "core/ResourceManager.h"
 #include "objects/IAnimObjectFactory.h"
 #include "player/FirstPersonObject.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerArmsRecords.h"
 #include "render/IRenderNode.h"

@@ -16,7 +16,7 @@
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 #include "player/LevelScreenFilters.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerLevelDataFields.h"
 #include "player/PlayerTuning.h"
 #include "script/SlowMotion.h"

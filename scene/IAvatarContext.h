@@ -80,6 +80,15 @@ class IAvatarContext {
   virtual uint32_t GetCurrentPlayerWeaponNameCrc() const { return 0; }
   // Uses up the rally mode's one-shot kill; false when the avatar has none.
   virtual bool TakeOneShotKill() { return false; }
+  // Starts the wait before health comes back again (a hit, a friend's fire).
+  virtual void ResetHealthRegenerateDelay() {}
+  // The avatar's third-person body fades while the viewer (another player's avatar
+  // node, null for none) stands inside it.
+  virtual void ComputePenetrationFading(const SceneNode*) {}
+  // The scope picture the avatar's view is covered with; null for none.
+  virtual const void* GetScopeTexture() const { return nullptr; }
+  // The multiplayer player's name; empty for any other avatar.
+  virtual const char* GetMultiplayerName() const { return ""; }
 
   // ---- the animation of the player's third-person body ----
   struct AnimationBlends {

@@ -4,7 +4,7 @@
 #include "game/CGameSettings.h"
 #include "objects/CSAEntry.h"
 #include "platform/arena/ConsoleAddress.h"
-#include "player/PlayerMP.h"
+#include "player/PlayerMP/PlayerMP.h"
 #include "scene/CScene.h"
 #include "script/BSObject.h"
 #include "script/BSObjectClassInfo.h"

@@ -1,7 +1,7 @@
 #include "script/ClassPowerUpTrigger.h"
 
 #include "game/CGameSettings.h"
-#include "player/PlayerMP.h"
+#include "player/PlayerMP/PlayerMP.h"
 #include "script/BSObject.h"
 #include "script/BSObjectClassInfo.h"
 #include "script/BSUtil.h"

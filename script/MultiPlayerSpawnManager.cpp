@@ -4,7 +4,7 @@
 
 #include "core/Print.h"
 #include "game/CGameSettings.h"
-#include "player/PlayerMP.h"
+#include "player/PlayerMP/PlayerMP.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"

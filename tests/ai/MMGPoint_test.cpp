@@ -9,7 +9,8 @@
 #include "ai/RigPointEvents.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
+#include "player/Player/PlayerSP.h"
 #include "scene/CDestructorQueue.h"
 #include "tests/ai/PointFixture.h"
 

@@ -13,7 +13,7 @@
 #include "anim/PoseMesh.h"
 #include "core/CRC32.h"
 #include "objects/CAvatarBody.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
 #include "tests/support/PartModel.h"

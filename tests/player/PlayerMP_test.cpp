@@ -17,7 +17,7 @@
 #include "input/IHookInput.h"
 #include "player/CPlayerController.h"
 #include "player/ContextSound.h"
-#include "player/PlayerMP.h"
+#include "player/PlayerMP/PlayerMP.h"
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"

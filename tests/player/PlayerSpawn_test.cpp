@@ -13,8 +13,9 @@
 
 #include "core/VOP.h"
 #include "game/Services.h"
-#include "player/Player.h"
-#include "player/PlayerImpl.h"
+#include "player/Player/Player.h"
+#include "player/Player/PlayerImpl.h"
+#include "player/Player/PlayerSP.h"
 #include "player/PlayerTuning.h"
 #include "script/PlacedTriggers.h"
 #include "script/TriggerObject.h"

@@ -8,7 +8,7 @@
 
 #include "core/CRC32.h"
 #include "game/CGameSettings.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerTuning.h"
 #include "script/PropertyCreationCallbackObject.h"
 #include "script/TriggerObject.h"

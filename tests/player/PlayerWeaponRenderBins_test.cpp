@@ -8,7 +8,8 @@
 #include <memory>
 
 #include "game/Services.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
+#include "player/Player/PlayerSP.h"
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
 #include "scene/CScene.h"

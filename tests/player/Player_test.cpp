@@ -5,7 +5,8 @@
 #include <memory>
 
 #include "player/CPlayerController.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
+#include "player/Player/PlayerSP.h"
 
 namespace {
 

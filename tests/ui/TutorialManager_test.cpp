@@ -13,7 +13,7 @@
 #include "game/SCoreGameSettings.h"
 #include "game/Services.h"
 #include "input/GestureOptions.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "tests/support/SavedHooks.h"
