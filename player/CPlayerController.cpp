@@ -6,6 +6,7 @@
 #include "game/SCoreGameSettings.h"
 #include "game/SPlayerProfile.h"
 #include "input/CInputManager.h"
+#include "input/ControllerTuning.h"
 #include "input/DirectionDetection.h"
 #include "input/GestureOptions.h"
 #include "input/SimulatedInput.h"
@@ -155,7 +156,7 @@ void CPlayerController::UpdateItemsAndWeapons(Player& player) {
 void CPlayerController::CheckForFullDeflection(float yaw, float frames) {
   if (std::fabs(yaw) > 0.95f) {
     m_fullDeflectionTime += frames * kSecondsPerTick;
-    if (m_fullDeflectionTime > g_playerTuning.edgeDistance) m_fullDeflection = true;
+    if (m_fullDeflectionTime > g_controllerTuning.edgeDistance) m_fullDeflection = true;
   } else {
     m_fullDeflectionTime = 0.0f;
     m_fullDeflection = false;

@@ -1,5 +1,6 @@
 #include "player/Player/Player.h"
 
+#include "input/ControllerTuning.h"
 #include "player/DropZoneFields.h"
 
 #include "ai/MMGPoint.h"
@@ -36,8 +37,8 @@ constexpr float kHearingSecondSize = 0.5f;
 
 Player::Player() : m_extension(this) {
   m_targetable.SetOwner(*this);
-  m_aimingSpeeds[0] = g_playerTuning.leftRightAimingSpeed;
-  m_aimingSpeeds[1] = g_playerTuning.upDownAimingSpeed;
+  m_aimingSpeeds[0] = g_controllerTuning.leftRightAimingSpeed;
+  m_aimingSpeeds[1] = g_controllerTuning.upDownAimingSpeed;
   m_shellShock.Init(this);
   m_rallyMode.Init(this);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/MathFun.h"
+#include "input/ControllerTuning.h"
 #include "player/Player/Player.h"
 #include "player/PlayerTuning.h"
 
@@ -60,8 +61,8 @@ float Player::GetStrafeBlend() const {
   return 0.5f + 0.5f * m_strafeInput;
 }
 
-float Player::GetLookSpeed() const { return SpeedBlend(g_playerTuning.lookCurve, m_laggedLookSpeed); }
-float Player::GetTurnSpeed() const { return SpeedBlend(g_playerTuning.turnCurve, m_laggedTurnSpeed); }
+float Player::GetLookSpeed() const { return SpeedBlend(g_controllerTuning.lookCurve, m_laggedLookSpeed); }
+float Player::GetTurnSpeed() const { return SpeedBlend(g_controllerTuning.turnCurve, m_laggedTurnSpeed); }
 
 void Player::SetHeadTurnRange(float minimum, float maximum) {
   m_headTurn[1] = minimum;

@@ -5,6 +5,7 @@
 #include "core/MathFun.h"
 #include "game/CGameSettings.h"
 #include "game/SPlayerProfile.h"
+#include "input/ControllerTuning.h"
 #include "input/DirectionDetection.h"
 #include "input/GestureOptions.h"
 #include "input/SimulatedInput.h"
@@ -52,14 +53,15 @@ void Player::ObjectTurn(float look, float turn) {
   }
   if (IsEnabled(kTurningLockedFlag) || m_lookAtTimeLeft > 0.0f) return;
   const PlayerTuning& tuning = g_playerTuning;
-  look = Shaped(look, tuning.lookCurve) * GetAimingUpDownSpeed();
-  turn = Shaped(turn, tuning.turnCurve) * GetAimingLeftRightSpeed();
+  const ControllerTuning& controllerTuning = g_controllerTuning;
+  look = Shaped(look, controllerTuning.lookCurve) * GetAimingUpDownSpeed();
+  turn = Shaped(turn, controllerTuning.turnCurve) * GetAimingLeftRightSpeed();
   const CPlayerController* controller = GetPlayerController();
   float t = controller != nullptr ? controller->GetFullDeflectionTime() : 0.0f;
-  if (t > 0.0f && tuning.edgeDistance > 0.0f) {
+  if (t > 0.0f && controllerTuning.edgeDistance > 0.0f) {
     if (IsEnabled(kAimingFlag)) t *= 0.5f;
-    const float r = t >= tuning.edgeDistance ? 1.0f : t / tuning.edgeDistance;
-    turn += turn * (tuning.edgeTurnBoost - 1.0f) * r;
+    const float r = t >= controllerTuning.edgeDistance ? 1.0f : t / controllerTuning.edgeDistance;
+    turn += turn * (controllerTuning.edgeTurnBoost - 1.0f) * r;
   }
   const float previousLook = m_previousLookInput;
   const float previousTurn = m_previousTurnInput;

@@ -11,6 +11,7 @@
 #include "effects/CFader.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
+#include "input/ControllerTuning.h"
 #include "objects/AvatarGearPack.h"
 #include "objects/CAvatarBody.h"
 #include "objects/CWeapon.h"
@@ -41,8 +42,8 @@ constexpr int kStartGrenades = 2;
 }  // namespace
 
 PlayerMP::PlayerMP() {
-  SetAimingSpeeds(kAimingSpeedScale * g_playerTuning.leftRightAimingSpeed,
-                  kAimingSpeedScale * g_playerTuning.upDownAimingSpeed);
+  SetAimingSpeeds(kAimingSpeedScale * g_controllerTuning.leftRightAimingSpeed,
+                  kAimingSpeedScale * g_controllerTuning.upDownAimingSpeed);
   SetAimingSpeedFactor(kStanceProne, kProneAimingFactor);
 }
 

@@ -17,6 +17,7 @@
 #include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
+#include "input/ControllerTuning.h"
 #include "input/DirectionDetection.h"
 #include "input/PointerProcessing.h"
 #include "input/PortPlayer.h"
@@ -68,6 +69,7 @@ std::vector<WalkFrame> Walk(int frames) {
   EXPECT_TRUE(wpad::LoadInputFile(KESTREL_SOURCE_DIR "/tests/app/walk_input.txt", &changes, &error)) << error;
   WalkRemote remote(std::move(changes));
   const PlayerTuning saved = g_playerTuning;
+  const ControllerTuning savedController = g_controllerTuning;
   Gameloop_BeginLevel();
   // The level's tuning object has retuned the player, and its player start placed it.
   EXPECT_EQ(g_playerTuning.backSpeed, 2.5f);
@@ -94,6 +96,7 @@ std::vector<WalkFrame> Walk(int frames) {
   resetDirectionDetection();
   kestrel::test::EndLevelByChangeRequest();
   g_playerTuning = saved;
+  g_controllerTuning = savedController;
   return walk;
 }
 
