@@ -4,16 +4,16 @@
 #include "ai/GpsManager.h"
 #include "ai/GpsMemberController.h"
 #include "ai/ObjectivePoint.h"
+#include "ai/PlayerSquad.h"
+#include "ai/SimpleSquadBehaviors.h"
 #include "ai/SoldierAI.h"
 #include "ai/SquadBhv.h"
-#include "ai/SimpleSquadBehaviors.h"
 #include "ai/TacticManager.h"
 #include "ai/TacticsList.h"
 #include "core/Print.h"
 #include "game/EventReceivers.h"
 #include "objects/CSoldierObject.h"
 #include "objects/LODManager.h"
-#include "player/PlayerSquad.h"
 #include "script/BSObject.h"
 #include "script/BSObjectClassInfo.h"
 #include "script/BSUtil.h"
@@ -80,7 +80,7 @@ void Gps::SetBehavior(GpsBehaviorEnum kind) {
   m_behavior->ProceedGpsMessage(kGpsMessageBehaviorSet);
 }
 
-void Gps::RegisterPlayer(Player* player) {
+void Gps::RegisterPlayer(SceneNode* player) {
   if (m_behavior == nullptr) return;
   m_behavior->RegisterPlayer(player);
   if (player != nullptr) m_behavior->ProceedGpsMessage(kGpsMessagePlayerRegistered);

@@ -19,7 +19,7 @@
 
 class BSObject;
 class GpsMemberController;
-class Player;
+class SceneNode;
 class SoldierAI;
 class TriggerObject;
 
@@ -66,7 +66,7 @@ class Gps : public LeanStateMachine, public LeanStateMachine::IContext {
   void SetBehavior(GpsBehaviorEnum kind);
   GpsBehavior* GetBehavior() const { return m_behavior; }
   // Passes the player to the behaviour and, for a player, tells it one registered.
-  void RegisterPlayer(Player* player);
+  void RegisterPlayer(SceneNode* player);
   void HandlePlayerSquadCommand(uint32_t command, const CVector3& position);
   CVector3 GetCurrentPosition() const;
 

@@ -12,7 +12,7 @@
 
 class CVehicle;
 class Gps;
-class Player;
+class SceneNode;
 
 enum GpsBehaviorEnum : int32_t {
   kGpsBehaviorStandard = 0,     // SquadBhv
@@ -48,8 +48,8 @@ class GpsBehavior {
   // objective point's direction.
   virtual float GetThreatDirection() const;
   virtual bool IsEngaging() const { return false; }
-  virtual void RegisterPlayer(Player*) {}
-  virtual Player* GetRegisteredPlayer() { return nullptr; }
+  virtual void RegisterPlayer(SceneNode*) {}
+  virtual SceneNode* GetRegisteredPlayer() { return nullptr; }
   // A squad command (Gps::SquadCommand) with its position; the base ignores it.
   virtual void HandlePlayerSquadCommand(uint32_t, const CVector3&) {}
   virtual CVector3 GetCurrentPosition() const { return {0.0f, 0.0f, 0.0f}; }
@@ -60,7 +60,7 @@ class GpsBehavior {
   virtual bool IsPlayerSquad() const { return false; }
   virtual void ProceedGpsMessage(GpsMessage message) = 0;
   virtual void CollideWithVehicle(CVehicle*) {}
-  virtual void CollideWithPlayer(Player*) {}
+  virtual void CollideWithPlayer(SceneNode*) {}
 
   Gps* GetSquad() const { return m_squad; }
   GpsBehaviorEnum GetKind() const { return m_kind; }

@@ -11,8 +11,8 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
-#include "player/Player.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "script/BSObjectClassInfo.h"
 #include "script/BSUtil.h"
 #include "script/ScriptMessages.h"
@@ -91,9 +91,9 @@ CVector3 ICSPoint::GetTrackingTargetPosition() const {
   if (m_soldier != nullptr) {
     for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
       SceneNode* avatar = CScene::g_scene.GetAvatar(i);
-      Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
-      if (player == nullptr) continue;
-      return player->GetTargetableObject()->GetVisualAimLocation(&m_soldier->GetAgent());
+      const IAvatarContext* player = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
+      if (player == nullptr || !player->IsPlayer()) continue;
+      return avatar->GetTargetableObject()->GetVisualAimLocation(&m_soldier->GetAgent());
     }
   }
   CMatrix matrix(true);

@@ -4,7 +4,9 @@
 
 #include "ai/EncounterManager.h"
 #include "ai/IAgentBody.h"
+#include "ai/IRigRider.h"
 #include "ai/MMGManager.h"
+#include "ai/RigControllerPlayer.h"
 #include "ai/RigEvents.h"
 #include "ai/RigManager.h"
 #include "ai/RigPointEvents.h"
@@ -14,11 +16,11 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
+#include "objects/CSAEntry.h"
 #include "objects/CWeapon.h"
 #include "objects/StaticObjectFactory.h"
-#include "player/CSAList.h"
-#include "player/Player.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "script/BSObjectClassInfo.h"
 #include "script/BSUtil.h"
 #include "script/ScriptMessages.h"
@@ -107,19 +109,21 @@ bool MMGPoint::DoesGroupMatch(const FlexPropList& groups) const {
   return GetProperty().GetList(kGroupFilterField).AllowsAnyOf(groups);
 }
 
-Player* MMGPoint::PlayerAt(int index) {
+IAvatarContext* MMGPoint::PlayerAt(int index) {
   if (index < 0 || index >= CScene::g_scene.GetNumAvatars()) return nullptr;
   SceneNode* avatar = CScene::g_scene.GetAvatar(index);
-  return avatar != nullptr ? avatar->AsPlayer() : nullptr;
+  IAvatarContext* context = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
+  return context != nullptr && context->IsPlayer() ? context : nullptr;
 }
 
 float MMGPoint::GameTicks() { return CScene::GetGameTime() * kTicksPerSecond; }
 
-Player* MMGPoint::GetPlayerOnMMG() const {
+IRigRider* MMGPoint::GetPlayerOnMMG() const {
   for (int i = 0; i < kMaxPlayers; ++i) {
     if ((m_playersInVolume & (1u << i)) == 0) continue;
-    Player* player = PlayerAt(i);
-    if (player != nullptr && player->GetMMGPoint() == this) return player;
+    IAvatarContext* player = PlayerAt(i);
+    IRigRider* rider = player != nullptr ? player->AsRigRider() : nullptr;
+    if (rider != nullptr && rider->GetMMGPoint() == this) return rider;
   }
   return nullptr;
 }
@@ -195,8 +199,9 @@ void MMGPoint::ShowStaticObjects() {
 // ---------------------------------------------------------------- prompts
 
 void MMGPoint::AddCSA(int index) {
-  Player* player = PlayerAt(index);
-  if (player == nullptr || !(m_dismounting || player->CanAttachToMMG())) return;
+  IAvatarContext* player = PlayerAt(index);
+  IRigRider* rider = player != nullptr ? player->AsRigRider() : nullptr;
+  if (rider == nullptr || !(m_dismounting || rider->CanAttachToMMG())) return;
   CMatrix matrix(true);
   if (GetTrigger() != nullptr) GetTrigger()->GetMatrix(matrix);
   // The prompt's text is the string-table entry kPromptText, which the HUD looks up.
@@ -207,7 +212,7 @@ void MMGPoint::AddCSA(int index) {
 }
 
 void MMGPoint::RemoveCSA(int index) {
-  if (Player* player = PlayerAt(index)) player->RemoveCSA(static_cast<int32_t>(GetPromptId()));
+  if (IAvatarContext* player = PlayerAt(index)) player->RemoveCSA(static_cast<int32_t>(GetPromptId()));
 }
 
 void MMGPoint::AddAllCSA() {
@@ -246,12 +251,12 @@ void MMGPoint::SendMessageSet(Occasion occasion) {
 // ---------------------------------------------------------------- guards and actions
 
 bool MMGPoint::Guard_CheckCanMount(IContext& context, const IEvent&, const Transition&) {
-  Player* player = Of(context).GetPlayerOnMMG();
+  IRigRider* player = Of(context).GetPlayerOnMMG();
   return player != nullptr && player->CanAttachToMMG();
 }
 
 bool MMGPoint::Guard_CheckCanDismount(IContext& context, const IEvent&, const Transition&) {
-  Player* player = Of(context).GetPlayerOnMMG();
+  IRigRider* player = Of(context).GetPlayerOnMMG();
   return player != nullptr && player->CanDetachFromMMG();
 }
 
@@ -336,19 +341,19 @@ SceneNode* VolumeNode(const IEvent& event) {
 void MMGPoint::Action_OnPlayerEnterVolume(IContext& context, const IEvent& event, const Transition&) {
   MMGPoint& point = Of(context);
   SceneNode* node = VolumeNode(event);
-  Player* player = node != nullptr ? node->AsPlayer() : nullptr;
+  IAvatarContext* player = PlayerContextOf(node);
   if (player == nullptr) return;
   const int index = player->GetPlayerIndex();
   if (index < 0 || index >= kMaxPlayers) return;
   point.m_playersInVolume |= 1u << index;
   const RigController* holder = point.m_rig != nullptr ? point.m_rig->GetLockedBy() : nullptr;
-  if (point.m_rig != nullptr && (holder == nullptr || holder == &player->GetRigController())) point.AddCSA(index);
+  if (point.m_rig != nullptr && (holder == nullptr || (player->AsRigRider() != nullptr && holder == &player->AsRigRider()->GetRigController()))) point.AddCSA(index);
 }
 
 void MMGPoint::Action_OnPlayerExitVolume(IContext& context, const IEvent& event, const Transition&) {
   MMGPoint& point = Of(context);
   SceneNode* node = VolumeNode(event);
-  Player* player = node != nullptr ? node->AsPlayer() : nullptr;
+  IAvatarContext* player = PlayerContextOf(node);
   if (player == nullptr) return;
   const int index = player->GetPlayerIndex();
   if (index < 0 || index >= kMaxPlayers) return;
@@ -358,7 +363,7 @@ void MMGPoint::Action_OnPlayerExitVolume(IContext& context, const IEvent& event,
 
 void MMGPoint::Action_OnMount(IContext& context, const IEvent&, const Transition&) {
   MMGPoint& point = Of(context);
-  Player* player = point.GetPlayerOnMMG();
+  IRigRider* player = point.GetPlayerOnMMG();
   if (player == nullptr) return;
   point.HideStaticObjects(true);
   CMatrix matrix(true);
@@ -379,7 +384,7 @@ void MMGPoint::Action_OnMount(IContext& context, const IEvent&, const Transition
 
 void MMGPoint::Action_OnDismount(IContext& context, const IEvent&, const Transition&) {
   MMGPoint& point = Of(context);
-  Player* player = point.GetPlayerOnMMG();
+  IRigRider* player = point.GetPlayerOnMMG();
   point.m_dismounting = true;
   if (player != nullptr) {
     if (CWeapon* weapon = player->GetMountedWeapon()) {

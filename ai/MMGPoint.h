@@ -24,10 +24,12 @@
 
 class IAgentBody;
 class FlexPropList;
-class Player;
+class IAvatarContext;
 class SceneNode;
 
 namespace AI::RuntimeRig {
+
+class IRigRider;
 
 struct MMGDefinition;
 
@@ -88,7 +90,7 @@ class MMGPoint : public LSMContextBase<LeanStateMachine>, public ICheckpointable
   bool DoesGroupMatch(const FlexPropList& groups) const;
   // The first player in the volume (index order) who is a scene avatar and whose
   // mounted-gun point is this one; null for none.
-  Player* GetPlayerOnMMG() const;
+  IRigRider* GetPlayerOnMMG() const;
 
   void CreateRig();
   void DestroyRig();
@@ -134,7 +136,7 @@ class MMGPoint : public LSMContextBase<LeanStateMachine>, public ICheckpointable
   void OwnedRigDestroyed(IRigInstance* rig) override;
   void SendMessageSet(Occasion occasion);
   void ReadCheckpoint();
-  static Player* PlayerAt(int index);
+  static IAvatarContext* PlayerAt(int index);
   static float GameTicks();
 
   static MMGPoint& Of(LeanStateMachine::IContext& context) { return static_cast<MMGPoint&>(context); }

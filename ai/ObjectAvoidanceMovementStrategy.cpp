@@ -5,9 +5,10 @@
 
 #include "core/MathFun.h"
 #include "core/OrvoStdList.h"
-#include "player/Player.h"
+#include "core/VOP.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
+#include "scene/IAvatarContext.h"
 #include "world/MotionProbes.h"
 
 namespace AI::ObjectAvoidance {
@@ -144,9 +145,9 @@ void ObjectAvoidanceMovementStrategy::Deregister(ObjectToAvoid* entry) {
 // ---------------------------------------------------------------- motion shapes
 
 void ObjectAvoidanceMovementStrategy::CreatePlayerMotionShape() {
-  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
-  Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
-  if (player == nullptr) return;
+  SceneNode* player = CScene::g_scene.GetAvatar(0);
+  const IAvatarContext* context = player != nullptr ? player->AsAvatarContext() : nullptr;
+  if (context == nullptr || !context->IsPlayer()) return;
   const CVector3 motion = NonZeroMotion(player->GetWorldLinearVelocity()) * kLookAheadSeconds;
   s_playerPhantom = Physics::AddCapsuleProbePhantom(
       player->GetPosition(), CVector3(0.0f, 0.0f, kProbeHeight),

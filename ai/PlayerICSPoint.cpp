@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/IRigRider.h"
 #include "ai/RigControllerPlayer.h"
 #include "ai/RigManager.h"
 #include "core/MathFun.h"
@@ -9,8 +10,8 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
-#include "player/Player.h"
-#include "player/PlayerICSController.h"
+#include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "script/BSObjectClassInfo.h"
 #include "script/BSUtil.h"
 #include "script/ScriptMessages.h"
@@ -66,7 +67,20 @@ float WithinRange(float angle) {
 }
 
 // The scene's first player avatar; null when there is none.
-Player* FirstPlayer() { return PlayerICSController::GetScenePlayer(); }
+IAvatarContext* FirstPlayer() {
+  for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
+    SceneNode* avatar = CScene::g_scene.GetAvatar(i);
+    IAvatarContext* context = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
+    if (context != nullptr && context->IsPlayer()) return context;
+  }
+  return nullptr;
+}
+
+// The rigs the first player rides; null without a player.
+AI::RuntimeRig::IRigRider* FirstRider() {
+  IAvatarContext* player = FirstPlayer();
+  return player != nullptr ? player->AsRigRider() : nullptr;
+}
 
 }  // namespace
 
@@ -102,8 +116,7 @@ int PlayerICSPoint::GetStateIndex() const {
 
 // The player's scene on the rig forgets it.
 void PlayerICSPoint::RigGone(IRigInstance* rig) {
-  PlayerICSController* controller = PlayerICSController::m_pPICSController;
-  if (controller != nullptr && controller->GetRig() == rig) controller->ForgetRig();
+  if (s_rigGone != nullptr) s_rigGone(rig);
 }
 
 void PlayerICSPoint::OwnedRigDestroyed(IRigInstance* rig) {
@@ -158,8 +171,9 @@ void PlayerICSPoint::Action_OnRestoreState(IContext& context, const IEvent&, con
 
 void PlayerICSPoint::Action_OnActivate(IContext& context, const IEvent&, const Transition&) {
   PlayerICSPoint& point = Of(context);
-  Player* player = FirstPlayer();
-  if (player == nullptr) return;
+  IAvatarContext* player = FirstPlayer();
+  AI::RuntimeRig::IRigRider* rider = player != nullptr ? player->AsRigRider() : nullptr;
+  if (rider == nullptr) return;
   if (point.m_rig == nullptr) {
     RigManager* manager = RigManager::GetSingleton();
     point.m_rig = manager != nullptr ? manager->CreateRig(point.m_properties.rigName) : nullptr;
@@ -167,17 +181,17 @@ void PlayerICSPoint::Action_OnActivate(IContext& context, const IEvent&, const T
   }
   if (point.m_rig != nullptr) {
     point.m_rig->SetEventReceiver(&point);
-    point.m_rig->SetLocalToWorld(player->GetTMLocalToWorld());
+    point.m_rig->SetLocalToWorld(player->GetAvatarNode()->GetTMLocalToWorld());
     point.m_rig->SetFlags(AI::RuntimeRig::RigFlags::kRegistered);
   }
-  player->CreatePICSController(point.m_rig, ScriptMessage::kBeginMoveToRig, point.m_properties, &point);
+  rider->CreatePICSController(point.m_rig, ScriptMessage::kBeginMoveToRig, point.m_properties, &point);
 }
 
 void PlayerICSPoint::Action_OnPlay(IContext&, const IEvent&, const Transition&) {
-  Player* player = FirstPlayer();
-  if (player == nullptr || player->GetPICSController() == nullptr) return;
+  AI::RuntimeRig::IRigRider* rider = FirstRider();
+  if (rider == nullptr) return;
   SimpleEvent activate(ScriptMessage::kActivate);
-  player->GetPICSController()->HandleEventOrMessage(activate);
+  rider->SendToPICSController(activate);
 }
 
 void PlayerICSPoint::Action_OnQueryPICS(IContext& context, const IEvent& event, const Transition&) {
@@ -186,14 +200,15 @@ void PlayerICSPoint::Action_OnQueryPICS(IContext& context, const IEvent& event, 
 
 void PlayerICSPoint::Action_OnReset(IContext& context, const IEvent&, const Transition&) {
   PlayerICSPoint& point = Of(context);
-  Player* player = FirstPlayer();
-  if (player != nullptr && point.m_rig != nullptr) {
-    AI::RuntimeRig::RigControllerPlayer& controller = player->GetRigController();
+  IAvatarContext* player = FirstPlayer();
+  AI::RuntimeRig::IRigRider* rider = player != nullptr ? player->AsRigRider() : nullptr;
+  if (rider != nullptr && point.m_rig != nullptr) {
+    AI::RuntimeRig::RigControllerPlayer& controller = rider->GetRigController();
     if (controller.GetRig() == point.m_rig) {
       controller.UnLockRig(controller.GetRig());
       controller.SetRig(nullptr);
-      player->SetAttachedToRig(false);
-      controller.RestoreSpecialPlayerRig(*player);
+      rider->SetAttachedToRig(false);
+      controller.RestoreSpecialPlayerRig(*player->GetAvatarNode());
     }
   }
   point.DestroyRig();
@@ -202,7 +217,10 @@ void PlayerICSPoint::Action_OnReset(IContext& context, const IEvent&, const Tran
 void PlayerICSPoint::Action_OnResetPositionAndOrientation(IContext&, const IEvent&, const Transition&) {}
 
 void PlayerICSPoint::Action_OnGliderSequenceComplete(IContext&, const IEvent&, const Transition&) {
-  if (Player* player = FirstPlayer()) player->TriggerScriptEvent(static_cast<int>(ScriptMessage::kGliderSequenceComplete), player);
+  if (IAvatarContext* player = FirstPlayer()) {
+    SceneNode* node = player->GetAvatarNode();
+    node->TriggerScriptEvent(static_cast<int>(ScriptMessage::kGliderSequenceComplete), node);
+  }
 }
 
 void PlayerICSPoint::Action_OnDisablePermanently(IContext& context, const IEvent&, const Transition&) {

@@ -85,6 +85,10 @@ class PlayerICSPoint : public LSMContextBase<LeanStateMachine>,
   void RestoreState(const Command& command) override;
   static ICheckpointable* FindByTriggerIndex(int32_t index);
 
+  // Told when a point's rig goes: the player's live scene controller forgets the rig
+  // if it plays on it. Installed by that controller when it is made; null until then.
+  static inline void (*s_rigGone)(AI::RuntimeRig::IRigInstance* rig) = nullptr;
+
   const PICSFlexProperties& GetProperties() const { return m_properties; }
   AI::RuntimeRig::IRigInstance* GetRig() const { return m_rig; }
   // 0 "Listening", 1 "Uninitialized", 2 "Active", 3 "Deaf"; -1 for none.

@@ -10,8 +10,8 @@
 #include "ai/PathfinderManager.h"
 #include "ai/SoldierAI.h"
 #include "core/GameTicks.h"
-#include "player/Player.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
 #include "vehicles/CVehicle.h"
 
@@ -76,7 +76,7 @@ float SquadBhv::ThresholdSquared() const {
 bool SquadBhv::IsEmpty() const { return m_player == nullptr && GpsBehavior::IsEmpty(); }
 
 int32_t SquadBhv::GetSide() const {
-  if (m_player != nullptr) return m_player->GetTeamEnum();
+  if (m_player != nullptr) return m_player->AsAvatarContext()->GetTeamEnum();
   return GpsBehavior::GetSide();
 }
 
@@ -120,8 +120,8 @@ void SquadBhv::Update(float dt) {
       m_playerAvoidanceCountdown -= seconds;
       if (m_playerAvoidanceCountdown <= 0.0f) {
         SceneNode* avatar = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr;
-        Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
-        if (player != nullptr) CollideWithPlayer(player);
+        const IAvatarContext* context = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
+        if (context != nullptr && context->IsPlayer()) CollideWithPlayer(avatar);
         m_playerAvoidanceCountdown = kPlayerAvoidancePeriod;
       }
     }
@@ -259,7 +259,7 @@ void SquadBhv::GetObjectivePositionOrientation(CVector3& position, CVector3& dir
   direction.RotateAboutZ(m_anchor.m_heading);
 }
 
-void SquadBhv::CollideWithPlayer(Player* player) {
+void SquadBhv::CollideWithPlayer(SceneNode* player) {
   if (!m_formationPlaced || player == nullptr) return;
   const CVector3 q = player->GetPosition();
   const float radius = SquadRadius();

@@ -37,8 +37,8 @@ class SquadBhv : public GpsBehavior {
   void Update(float dt) override;
   float GetThreatDirection() const override { return m_anchor.m_heading; }
   bool IsEngaging() const override { return m_moveState == SquadPosition::kEngaging; }
-  void RegisterPlayer(Player* player) override { m_player = player; }
-  Player* GetRegisteredPlayer() override { return m_player; }
+  void RegisterPlayer(SceneNode* player) override { m_player = player; }
+  SceneNode* GetRegisteredPlayer() override { return m_player; }
   // A command 0 is ignored; any other is kept, with the position moved onto the
   // network.
   void HandlePlayerSquadCommand(uint32_t command, const CVector3& position) override;
@@ -57,7 +57,7 @@ class SquadBhv : public GpsBehavior {
                           CVector3& goal) const;
   // Moves 3 to the side the members' objectives that lie within 2 of the player, when
   // the player stands within the squad's radius of the anchor.
-  void CollideWithPlayer(Player* player) override;
+  void CollideWithPlayer(SceneNode* player) override;
 
   // The anchor's objective and the direction to face there.
   void GetObjectivePositionOrientation(CVector3& position, CVector3& direction) const;
@@ -95,7 +95,7 @@ class SquadBhv : public GpsBehavior {
   bool m_move = false;
   bool m_membersChanged = false;
   SquadPosition m_anchor;
-  Player* m_player = nullptr;
+  SceneNode* m_player = nullptr;  // the avatar node of the player leading the squad
   uint32_t m_command = 1;
   float m_timeSinceLastMove = 0.0f;  // seconds
   int32_t m_moveState = SquadPosition::kNoFormation;

@@ -39,7 +39,7 @@
 #include "core/ResourceManager.h"
 #include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
-#include "player/Player.h"
+#include "player/Player/PlayerSP.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
 #include "tools/writers/AreaNetworkWriter.h"

@@ -5,11 +5,11 @@
 #include "game/SCoreGameSettings.h"
 #include "input/CInputManager.h"
 #include "input/ChannelConnection.h"
+#include "input/IInputPlayer.h"
 #include "platform/wpad/KPAD.h"
-#include "player/CPlayerController.h"
-#include "player/Player.h"
-#include "scene/CScene.h"
 #include "render/CScreen.h"
+#include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "ui/CPauseMenu.h"
 
 namespace {
@@ -92,10 +92,10 @@ void CDeviceManager::FollowLockedRemote(int8_t channel) {
 
 void CDeviceManager::TellAvatarOfPort(int8_t port) {
   if (port < 0) return;
-  auto* player = dynamic_cast<Player*>(CScene::g_scene.GetAvatar(port));
-  if (player != nullptr && player->GetController(0) != nullptr) {
-    player->GetController(0)->SetControllerID(player->GetPlayerIndex());
-  }
+  SceneNode* avatar = CScene::g_scene.GetAvatar(port);
+  IAvatarContext* context = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
+  IInputPlayer* player = context != nullptr && context->IsPlayer() ? context->AsInputPlayer() : nullptr;
+  if (player != nullptr) player->TellControllerOfPlayerIndex();
 }
 
 void CDeviceManager::UpdateChangedFlag() {

@@ -11,9 +11,9 @@
 #include "input/ChannelConnection.h"
 #include "input/DirectionDetection.h"
 #include "input/GestureUtil.h"
+#include "input/IHookInput.h"
 #include "input/InputResourceHandlers.h"
 #include "input/Kalto.h"
-#include "player/IHookInput.h"
 #include "render/CScreen.h"
 #include "ui/CHeadsUpDisplay.h"
 

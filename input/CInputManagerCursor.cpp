@@ -1,9 +1,9 @@
 // The pointer's place on the HUD: each frame the crosshair of a port's view follows
 // the port's pointer, except while a tutorial is asked for or showing.
 #include "input/CInputManager.h"
-#include "player/IAvatarContext.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "ui/TutorialManager.h"
 

@@ -7,10 +7,11 @@
 #include "input/CInputManager.h"
 #include "input/GestureDebugHooks.h"
 #include "input/GestureOptions.h"
+#include "input/IInputPlayer.h"
 #include "input/InputServices.h"
 #include "input/PortPlayer.h"
 #include "input/SimulatedInput.h"
-#include "player/Player.h"
+#include "scene/IAvatarContext.h"
 #include "ui/CPauseMenu.h"
 
 namespace {
@@ -70,11 +71,11 @@ void processMotionClassification(int32_t port, CDeviceManager* devices, int moti
 // Whether anything keeps the port's player from making motions now.
 bool MotionsSuspended(int32_t port) {
   if (!kestrel::input::LevelPlaying()) return true;
-  const Player* player = PlayerOfPort(port);
+  const IAvatarContext* player = PlayerOfPort(port);
   if (player == nullptr) return true;
   if (player->IsEnabled(IAvatarContext::kLockedFlag | IAvatarContext::kTurningLockedFlag |
                         IAvatarContext::kParachutingFlag | IAvatarContext::kShootingBlockedFlag) ||
-      player->GetStance() == Player::kStanceDead) {
+      player->AsInputPlayer()->IsDead()) {
     return true;
   }
   const uint16_t pause = g_PauseScreen.GetPauseReasons();

@@ -8,11 +8,12 @@
 #include "input/CInputManager.h"
 #include "input/GestureDebugHooks.h"
 #include "input/GestureOptions.h"
+#include "input/IInputPlayer.h"
 #include "input/InputServices.h"
 #include "input/PointerProcessing.h"
 #include "input/PortPlayer.h"
 #include "input/TruncateClamped.h"
-#include "player/Player.h"
+#include "scene/IAvatarContext.h"
 
 namespace {
 
@@ -61,11 +62,11 @@ ParachuteSteering SteerParachute(const ZQ::Kalto::Math::Coordinate3& remote,
 
 void ControllerUpdateMasterCB(const ZQ::Kalto::KaltoOutput* output, void* devices) {
   if (output == nullptr || !kestrel::input::LevelPlaying()) return;
-  Player* player = PlayerOfPort(output->channel & 0xFF);
+  const IAvatarContext* player = PlayerOfPort(output->channel & 0xFF);
   if (player == nullptr) return;
   if (player->IsEnabled(IAvatarContext::kParachutingFlag)) {
     ControllerUpdateParachuteModeCB(output, devices);
-  } else if (player->GetViewMode() == Player::kViewLockedFreeLook) {
+  } else if (player->AsInputPlayer()->IsInLockedFreeLook()) {
     ControllerUpdateStickLookCB(output, devices);
   } else {
     ControllerUpdateJoystickModeCB(output, devices);

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/Print.h"
-#include "player/PlayerTuning.h"
+#include "input/ControllerTuning.h"
 
 namespace {
 
@@ -46,16 +46,16 @@ void ControlTuningHandler::ProcessField(const Vantor::ResourceManager::Id&, int,
     if (id == kLookCurveFields[i]) lookCurve[i] = FiniteFloat(field);
     if (id == kTurnCurveFields[i]) turnCurve[i] = FiniteFloat(field);
   }
-  if (id == kLeftRightAimingSpeed) g_playerTuning.leftRightAimingSpeed = FiniteFloat(field);
-  if (id == kUpDownAimingSpeed) g_playerTuning.upDownAimingSpeed = FiniteFloat(field);
-  if (id == kEdgeTurnBoost) g_playerTuning.edgeTurnBoost = FiniteFloat(field);
-  if (id == kEdgeDistance) g_playerTuning.edgeDistance = FiniteFloat(field);
+  if (id == kLeftRightAimingSpeed) g_controllerTuning.leftRightAimingSpeed = FiniteFloat(field);
+  if (id == kUpDownAimingSpeed) g_controllerTuning.upDownAimingSpeed = FiniteFloat(field);
+  if (id == kEdgeTurnBoost) g_controllerTuning.edgeTurnBoost = FiniteFloat(field);
+  if (id == kEdgeDistance) g_controllerTuning.edgeDistance = FiniteFloat(field);
 }
 
 void ControlTuningHandler::EndResource(const Vantor::ResourceManager::Id&, int) {
-  BuildCurve(g_playerTuning.turnCurve, turnCurve);
-  BuildCurve(g_playerTuning.lookCurve, lookCurve);
-  g_playerTuning.controllerTuningLoaded = true;
+  BuildCurve(g_controllerTuning.turnCurve, turnCurve);
+  BuildCurve(g_controllerTuning.lookCurve, lookCurve);
+  g_controllerTuning.loaded = true;
 }
 
 void RegisterInputResourceHandlers(InputResourceHandler* config, ControlTuningHandler* tuning) {

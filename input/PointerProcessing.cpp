@@ -12,8 +12,8 @@
 #include "input/GestureUtil.h"
 #include "input/PortPlayer.h"
 #include "input/TruncateClamped.h"
-#include "player/Player.h"
 #include "render/CScreen.h"
+#include "scene/IAvatarContext.h"
 #include "ui/CPauseMenu.h"
 
 namespace {
@@ -153,7 +153,7 @@ void ControllerUpdateJoystickModeCB(const ZQ::Kalto::KaltoOutput* output, void*)
   const KPADStatus sample = getLatestKpadRead(ChannelOfOutput(*output));
   GrenadeHack(sample);
   RecoverPointer(pointerRecovery(port), sample.dpdValid >= kBothDots, p, r);
-  Player* player = PlayerOfPort(port);
+  const IAvatarContext* player = PlayerOfPort(port);
   const bool turningLocked = player != nullptr && player->IsEnabled(IAvatarContext::kTurningLockedFlag);
   const bool holdingGrenade = player != nullptr && IsHoldingGrenade(*player);
   if (player != nullptr && (turningLocked || player->IsEnabled(IAvatarContext::kLockedFlag)) && !holdingGrenade) {

@@ -1,20 +1,22 @@
 #include "input/PortPlayer.h"
 
-#include "player/Player.h"
+#include "input/IInputPlayer.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 
-Player* PlayerOfPort(int port) {
+IAvatarContext* PlayerOfPort(int port) {
   for (int index = 0; index < CScene::g_scene.GetNumAvatars(); ++index) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(index);
     IAvatarContext* context = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
-    Player* player = context != nullptr ? context->AsPlayer() : nullptr;
+    const IInputPlayer* player = context != nullptr && context->IsPlayer() ? context->AsInputPlayer() : nullptr;
     if (player != nullptr && player->GetControllerID() == port) {
-      return player;
+      return context;
     }
   }
   return nullptr;
 }
 
-bool IsHoldingGrenade(const Player& player) {
-  return player.GetCurrentPlayerWeapon() != nullptr && player.GetCurrentPlayerWeapon() == player.GetGrenadePlayerWeapon();
+bool IsHoldingGrenade(const IAvatarContext& player) {
+  const IInputPlayer* input = player.AsInputPlayer();
+  return input != nullptr && input->IsHoldingGrenade();
 }

@@ -4,10 +4,11 @@
 #include <cmath>
 
 #include "core/MathFun.h"
-#include "input/GestureDebugHooks.h"
-#include "input/PortPlayer.h"
 #include "core/Print.h"
-#include "player/Player.h"
+#include "input/GestureDebugHooks.h"
+#include "input/IInputPlayer.h"
+#include "input/PortPlayer.h"
+#include "scene/IAvatarContext.h"
 #include "ui/TutorialManager.h"
 
 namespace {
@@ -37,13 +38,13 @@ void do180(int port, bool direction) {
   if (motions == nullptr) return;
   AboutFaceHack();
   RequestTutorial(TutorialManager::TUTORIAL_ABOUT_FACE, port);
-  const Player* player = PlayerOfPort(port);
-  if (player == nullptr || !player->IsTurnLimitOn()) motions->turn.remaining = direction ? kPi : -kPi;
+  const IAvatarContext* player = PlayerOfPort(port);
+  if (player == nullptr || !player->AsInputPlayer()->IsTurnLimitOn()) motions->turn.remaining = direction ? kPi : -kPi;
   motions->turn.direction = direction;
   motions->turn.active = true;
 }
 
-void process180(int port, Player*, float& yawChange) {
+void process180(int port, IInputPlayer*, float& yawChange) {
   PortMotions* motions = MotionsOf(port);
   if (motions == nullptr || !motions->turn.active) return;
   SimulatedTurn& turn = motions->turn;
@@ -89,9 +90,9 @@ bool processStanceDown(int port) {
   return true;
 }
 
-bool processRunning(Player* player) {
+bool processRunning(IInputPlayer* player) {
   if (player == nullptr) return false;
-  Player::SimulatedRun& run = player->GetSimulatedRun();
+  SimulatedRun& run = player->GetSimulatedRun();
   if (!run.active) return false;
   if (run.frames > 0) {
     --run.frames;

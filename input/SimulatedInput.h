@@ -5,7 +5,7 @@
 // thread.
 
 class CDeviceManager;
-class Player;
+class IInputPlayer;
 
 // The turn-around of a port.
 struct SimulatedTurn {
@@ -21,7 +21,7 @@ void resetSimulatedInput();
 void do180(int port, bool direction);
 // This frame's share of the port's turn-around, added to the yaw change; the turn
 // ends once a step falls below 0.005 radians.
-void process180(int port, Player* player, float& yawChange);
+void process180(int port, IInputPlayer* player, float& yawChange);
 bool simulatedInputDoing180(int port);
 const SimulatedTurn& simulatedTurn(int port);
 void doStanceUp(int port, CDeviceManager* devices);
@@ -31,4 +31,4 @@ bool processStanceUp(int port);
 bool processStanceDown(int port);
 // Counts down the player's simulated run: true while it runs, false (and the run
 // cleared, its motion type back to 2) once its frames are spent.
-bool processRunning(Player* player);
+bool processRunning(IInputPlayer* player);

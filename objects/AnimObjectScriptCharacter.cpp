@@ -1,7 +1,7 @@
 #include "objects/AnimObjectScriptCharacter.h"
 
 #include "objects/CAnimObject.h"
-#include "player/Player.h"
+#include "scene/IAvatarContext.h"
 #include "script/BSUtil.h"
 
 ORVO::Anim::Pose::Choreographer* AnimObjectScriptCharacter::GetScriptChoreographer() {
@@ -19,15 +19,16 @@ void AnimObjectScriptCharacter::StartScriptDeath(const char* className) {
 
 bool AnimObjectScriptCharacter::GetScriptPlayer(ORVO::Anim::Pose::ScriptPlayer& out) {
   SceneNode* parent = m_object.GetParent();
-  Player* player = parent != nullptr ? parent->AsPlayer() : nullptr;
-  if (player == nullptr) return false;
-  out.movementSpeed = player->GetMovementSpeedBlend();
-  out.headTurn = player->GetHeadTurnBlend();
-  out.headLook = player->GetHeadLookBlend();
-  out.strafe = player->GetStrafeBlend();
-  out.turnSpeed = player->GetTurnSpeed();
-  out.lookSpeed = player->GetLookSpeed();
-  out.hitReactionBlend = player->GetHitReactionBlend();
+  IAvatarContext* player = parent != nullptr ? parent->AsAvatarContext() : nullptr;
+  IAvatarContext::AnimationBlends blends;
+  if (player == nullptr || !player->IsPlayer() || !player->GetAnimationBlends(blends)) return false;
+  out.movementSpeed = blends.movementSpeed;
+  out.headTurn = blends.headTurn;
+  out.headLook = blends.headLook;
+  out.strafe = blends.strafe;
+  out.turnSpeed = blends.turnSpeed;
+  out.lookSpeed = blends.lookSpeed;
+  out.hitReactionBlend = blends.hitReaction;
   out.mountedGunX = player->GetMMGControllerX();
   out.mountedGunZ = player->GetMMGControllerZ();
   return true;

@@ -15,7 +15,7 @@
 #include "objects/CThrownObject.h"
 #include "objects/IAnimObjectFactory.h"
 #include "objects/StaticObjectFactory.h"
-#include "player/Player.h"
+#include "scene/IAvatarContext.h"
 #include "render/CCharacterShadow.h"
 #include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"
@@ -310,7 +310,7 @@ bool CAnimObject::AO_OpcodeHandler::Execute(ORVO::Character::Opcode& opcode) {
     case 0xC806: event(62, DataWord(parameter)); return true;
     case 0xC808: event(73, DataWord(parameter == 0 ? 1 : 0)); return true;
     case 0xC80B: {
-      const Player* player = g_GameSettings.IsMultiplayer() ? owner->GetOwningPlayer() : nullptr;
+      const IAvatarContext* player = g_GameSettings.IsMultiplayer() ? owner->GetOwningAvatar() : nullptr;
       const int port = player != nullptr ? player->GetPlayerIndex() : 0;
       g_inputMgr.SetFeedback(port, static_cast<int>(parameter & 0xFF), 0, 1.0f, RumbleDuration(opcode.extra));
       return true;

@@ -30,7 +30,7 @@ class IRenderNode;
 class DamageEvent;
 class CScreen;
 class CStaticMesh;
-class Player;
+class IAvatarContext;
 namespace ORVO::Character {
 struct CollisionData;
 }
@@ -165,7 +165,7 @@ class CAnimObject : public SceneNode,
   virtual void FadeIn(float) {}
   // The local player whose controller rumbles for this object's clips: the player a
   // first-person model belongs to; none for other objects (port 0).
-  virtual const Player* GetOwningPlayer() const { return nullptr; }
+  virtual const IAvatarContext* GetOwningAvatar() const { return nullptr; }
   void InitializeAiming() { GetChoreographer().InitializeAiming(); }
   void InitializeHeadTracking() { GetChoreographer().InitializeHeadTracking(); }
   void InitializeRotationModifier() { GetChoreographer().InitializeRotationModifier(); }

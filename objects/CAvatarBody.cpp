@@ -16,11 +16,11 @@
 #include "objects/CWeapon.h"
 #include "objects/LODManager.h"
 #include "objects/StaticObjectFactory.h"
-#include "player/IAvatarContext.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CSkinnedRenderNode.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
+#include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
 
 namespace {

@@ -16,11 +16,10 @@
 #include "core/Print.h"
 #include "objects/CWeapon.h"
 #include "objects/WeaponClass.h"
-#include "player/IAvatarContext.h"
-#include "player/Player.h"
 #include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
+#include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
 
 namespace {
@@ -379,8 +378,8 @@ void CAvatarBody::UpdateAvatarAnimation(float dt) {
 }
 
 bool CAvatarBody::MountedGunBlend() {
-  const Player* player = m_pAvatarContext != nullptr ? m_pAvatarContext->AsPlayer() : nullptr;
-  if (player == nullptr || !player->IsEnabled(IAvatarContext::kMountedGunFlag)) return false;
+  const IAvatarContext* player = m_pAvatarContext;
+  if (player == nullptr || !player->IsPlayer() || !player->IsEnabled(IAvatarContext::kMountedGunFlag)) return false;
   ORVO::Anim::Pose::CharacterState& state = GetChoreographer().GetCharacterState();
   state.SetMMGBlendParamX(-player->GetMMGControllerZ());
   state.SetMMGBlendParamY(player->GetMMGControllerX());

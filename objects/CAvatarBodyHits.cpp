@@ -11,11 +11,9 @@
 #include "objects/CThrownObject.h"
 #include "objects/CWeapon.h"
 #include "objects/StaticObjectFactory.h"
-#include "player/IAvatarContext.h"
-#include "player/Player.h"
-#include "player/PlayerMP.h"
 #include "scene/CBullet.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
 
 CAvatarBody::HitArea CAvatarBody::GetHitArea(int32_t hitLocation, const kestrel::game::PlayerTuning& tuning) {
@@ -84,8 +82,8 @@ void CAvatarBody::HandleBulletCollision(CBullet& bullet, const CCollision& colli
 
   // The one-shot kill, the statistics and the kill need a multiplayer player as the
   // shooter; any other shooter's hit only does its damage.
-  PlayerMP* player = shooter != nullptr ? shooter->AsPlayerMP() : nullptr;
-  if (player != nullptr && player->GetRallyModeManager().TakeOneShotKill()) {
+  IAvatarContext* player = MultiplayerPlayerContextOf(shooter);
+  if (player != nullptr && player->TakeOneShotKill()) {
     event.SetAmount(m_pAvatarContext->GetHealth());
   }
   const bool enemy = player != nullptr && player->GetTeamEnum() != m_pAvatarContext->GetTeamEnum();

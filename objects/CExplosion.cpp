@@ -9,7 +9,7 @@
 #include "game/GameplayStatManager.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CThrownBullet.h"
-#include "player/Player.h"
+#include "scene/IAvatarContext.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
 #include "world/HavokBase.h"
@@ -161,8 +161,8 @@ void CExplosion::VisitAvatar(SceneNode& node, IAvatarContext& avatar, DamageEven
   } else if (!(n <= 1.5f || (IsLargeExplosion() && n < 2.5f))) {
     return;
   }
-  Player* player = avatar.AsPlayer();
-  if (player == nullptr || player->IsStaticCameraInUse()) return;
+  if (!avatar.IsPlayer() || avatar.IsStaticCameraInUse()) return;
+  IAvatarContext* player = &avatar;
   const ShellShock shock = ShellShockAt(n, obstructed);
   player->ExplosionForce(n);
   player->ActivateShellShock(shock.type, shock.intensity);
@@ -177,7 +177,7 @@ void CExplosion::VisitSoldier(CSoldierObject& soldier, DamageEvent& event, const
   if (byAvatar && healthBefore > 0.0f && healthAfter <= 0.0f && soldier.GetTeam() == CSoldierObject::kAxis &&
       !g_GameSettings.IsMultiplayer()) {
     SceneNode* first = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr;
-    if (Player* player = first != nullptr ? first->AsPlayer() : nullptr) {
+    if (const IAvatarContext* player = PlayerContextOf(first)) {
       g_GameSettings.NotifyStatAndRally(player->GetPlayerIndex(), GAMEPLAY_STAT_KILLS, kExplosiveKillWeapon, 1);
     }
   }
@@ -186,7 +186,7 @@ void CExplosion::VisitSoldier(CSoldierObject& soldier, DamageEvent& event, const
   // The helmet flies off unless a friend set the blast off: a soldier of the same
   // side, or a player when the soldier is Allied.
   bool friendly = false;
-  if (m_attacker != nullptr && m_attacker->AsPlayer() != nullptr) {
+  if (PlayerContextOf(m_attacker) != nullptr) {
     friendly = soldier.GetTeam() == CSoldierObject::kAllied;
   } else if (const CSoldierObject* attacker = m_attacker != nullptr ? m_attacker->AsSoldierObject() : nullptr) {
     friendly = attacker->GetTeam() == soldier.GetTeam();

@@ -10,7 +10,7 @@
 #include "objects/CBulletFactory.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
-#include "player/Player.h"
+#include "scene/IAvatarContext.h"
 #include "scene/CCollision.h"
 #include "scene/CScene.h"
 #include "render/TextureAsset.h"
@@ -131,7 +131,7 @@ void CProjectileBullet::Init(int, unsigned int weaponClass, ProjectileBulletProp
 
   if (shooter == nullptr) {
     m_tracerEnabled = true;
-  } else if (Player* player = shooter->AsPlayer()) {
+  } else if (const IAvatarContext* player = PlayerContextOf(shooter)) {
     // A player's aimed shot shows no tracer in single player, except from a mounted gun.
     const CWeapon* weapon = player->GetCurrentWeapon();
     const bool mountedGun =

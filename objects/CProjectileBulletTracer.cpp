@@ -11,7 +11,7 @@
 #include "gfxlib/TAR.h"
 #include "objects/CProjectileBullet.h"
 #include "platform/arena/ConsoleAddress.h"
-#include "player/Player.h"
+#include "scene/IAvatarContext.h"
 #include "render/CCamera.h"
 
 ZQGL::TAR* CProjectileBullet::sm_pTracerTexture = nullptr;
@@ -83,7 +83,7 @@ bool CProjectileBullet::BuildTracer(const CCamera& camera, TracerQuad& quad) con
   const float scale = m_properties->tracerScale;
   const float lead = m_properties->playerTracerLead;
   SceneNode* shooter = GetFiredBy();
-  const Player* player = shooter != nullptr ? shooter->AsPlayer() : nullptr;
+  const IAvatarContext* player = PlayerContextOf(shooter);
   const bool soldier = shooter != nullptr && shooter->AsSoldierObject() != nullptr;
   if (player == nullptr && !soldier && m_age < 2.0f * lead) return false;
 

@@ -9,6 +9,7 @@
 #include "ai/DialogueManager.h"
 #include "ai/EncounterManager.h"
 #include "ai/PathfinderManager.h"
+#include "ai/PlayerSquad.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
 #include "core/MathRandom.h"
@@ -26,10 +27,7 @@
 #include "objects/LODManager.h"
 #include "objects/StaticObjectFactory.h"
 #include "platform/arena/ConsoleAddress.h"
-#include "player/IAvatarContext.h"
-#include "player/LookAtController.h"
-#include "player/Player.h"
-#include "player/PlayerSquad.h"
+#include "objects/LookAtTargets.h"
 #include "render/CCamera.h"
 #include "render/CDrawContext.h"
 #include "render/CRigidRenderNode.h"
@@ -39,6 +37,7 @@
 #include "scene/CCollision.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
+#include "scene/IAvatarContext.h"
 #include "script/DumpObjects.h"
 #include "script/ProximityManagement.h"
 #include "ui/CHeadsUpDisplay.h"
@@ -81,8 +80,8 @@ CSoldierObject::CSoldierObject() {
 
 CSoldierObject::~CSoldierObject() {
   if (m_lookAtTarget != nullptr) {
-    if (CinematicTools::LookAtController* controller = CinematicTools::LookAtController::m_pLookAtController) {
-      controller->Remove(*m_lookAtTarget);
+    if (CinematicTools::ILookAtTargetHolder* holder = CinematicTools::ILookAtTargetHolder::s_holder) {
+      holder->Remove(*m_lookAtTarget);
     }
     delete m_lookAtTarget;
     m_lookAtTarget = nullptr;
@@ -379,8 +378,7 @@ bool CSoldierObject::GetLookMatrix(CMatrix& out) const {
 
 void CSoldierObject::GetLookAtPosition(CVector3& out) {
   SceneNode* avatar = CScene::g_scene.GetAvatar(0);
-  const Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
-  const TargetableObject* view = player != nullptr ? player->GetTargetableObject() : nullptr;
+  const TargetableObject* view = PlayerContextOf(avatar) != nullptr ? avatar->GetTargetableObject() : nullptr;
   if (view != nullptr) m_lookAtPosition = view->GetVisualAimLocation(nullptr);
   out = m_lookAtPosition;
 }

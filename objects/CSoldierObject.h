@@ -36,7 +36,7 @@ class CStaticObject;
 class CThrownBullet;
 class CWeapon;
 class DamageEvent;
-class Player;
+class IAvatarContext;
 class SoldierLODController;
 namespace CinematicTools {
 class LookAtNPCTarget;
@@ -430,12 +430,13 @@ class CSoldierObject : public CAnimObject,
   void NoticeNearMiss(CBullet& bullet, const CCollision& collision, SceneNode* shooter);
   void WarnOfGrenade(const CThrownBullet& grenade, DamageEvent& event, SceneNode* shooter);
   void CountHitBurst(DamageEvent& event);
-  void StrikeHelmet(const CBullet& bullet, SceneNode* shooter, const Player* shooterPlayer,
+  void StrikeHelmet(const CBullet& bullet, SceneNode* shooter, const IAvatarContext* shooterPlayer,
                     const CVector3& hitPosition);
   // The damage after the one-shot-kills and head-shots-only cheats.
   static float CheatedAmount(float amount, bool headHit);
   void CallOutKill(SceneNode* shooter, float health) const;
-  void CountPlayerHit(const Player& shooter, const DamageEvent& event, int32_t location, bool headHit, float health);
+  void CountPlayerHit(const SceneNode& shooter, const IAvatarContext& shooterPlayer, const DamageEvent& event,
+                      int32_t location, bool headHit, float health);
   // A bleeding hit: the pain or death call and one of the blood effects.
   void Bleed(bool wasAlive, const CVector3& hitPosition, const CVector3& hitNormal);
   void UpdateHeadEffect(float dt);

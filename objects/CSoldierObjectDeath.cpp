@@ -23,15 +23,13 @@
 #include "objects/IAnimObjectFactory.h"
 #include "objects/LODManager.h"
 #include "objects/StaticObjectFactory.h"
-#include "player/IAvatarContext.h"
-#include "player/LookAtController.h"
-#include "player/PlayerSquad.h"
-#include "player/PlayerWeaponObject.h"
+#include "objects/PlayerWeaponDefinition.h"
 #include "render/CStaticMesh.h"
 #include "render/RenderNodeFactory.h"
 #include "scene/CCollision.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
+#include "scene/IAvatarContext.h"
 #include "script/DumpObjects.h"
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/SmartObjectManager.h"
@@ -137,7 +135,7 @@ bool CSoldierObject::DropRandomDumpObject(const CMatrix& matrix) {
       // A soldier whose weapon the player can use drops the weapon rather than
       // ammunition for it.
       const uint32_t pickup = WeaponPickupType(m_weapons[kPrimaryWeapon]);
-      if (pickup != 0 && PlayerWeaponObject::FindDefinition(pickup) != nullptr) return false;
+      if (pickup != 0 && ResourceManager::FindPlayerWeaponDefinition(pickup) != nullptr) return false;
       item = ammunition();
       powerupType = 3;
       break;

@@ -24,13 +24,10 @@
 #include "objects/IAnimObjectFactory.h"
 #include "objects/LODManager.h"
 #include "objects/StaticObjectFactory.h"
-#include "player/IAvatarContext.h"
-#include "player/LookAtController.h"
-#include "player/Player.h"
-#include "player/PlayerSquad.h"
 #include "scene/CBullet.h"
 #include "scene/CCollision.h"
 #include "scene/CollisionGroups.h"
+#include "scene/IAvatarContext.h"
 #include "world/CharacterMotion.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
@@ -135,7 +132,7 @@ void CSoldierObject::HandleBulletCollision(CBullet& bullet, const CCollision& co
   const int32_t location = event.GetHitLocation();
   amount = ApplyLocationFactor(location, amount, multiplayer);
   const bool headHit = location == DamageEvent::kHead || location == DamageEvent::kHeadFromBehind;
-  Player* shooterPlayer = shooter != nullptr ? shooter->AsPlayer() : nullptr;
+  const IAvatarContext* shooterPlayer = PlayerContextOf(shooter);
   if (headHit && !multiplayer && GetAttachedObjectAt(kHelmetJoint) != nullptr) {
     StrikeHelmet(bullet, shooter, shooterPlayer, hitPosition);
   }
@@ -154,7 +151,7 @@ void CSoldierObject::HandleBulletCollision(CBullet& bullet, const CCollision& co
   }
   // A player on a mounted gun counts no statistics and draws no blood.
   if (shooterPlayer->IsEnabled(IAvatarContext::kMountedGunFlag) || GetTeam() != kAxis || wasDead) return;
-  if (!multiplayer) CountPlayerHit(*shooterPlayer, event, location, headHit, health);
+  if (!multiplayer) CountPlayerHit(*shooter, *shooterPlayer, event, location, headHit, health);
   const SClsnContact* contact = collision.GetContact(0);
   PlayImpactSound(kFleshSurface, kBulletProjectile, contact != nullptr ? contact->point : hitPosition, true, false);
   if (amount > 0.0f && FadeValue() >= 0.75f) Bleed(!wasDead, hitPosition, hitNormal);
@@ -188,7 +185,7 @@ void CSoldierObject::CountHitBurst(DamageEvent& event) {
 
 // A head shot may knock the helmet off: one time in five, never by a shooter of the
 // soldier's own side (a player's shots never unhelmet an allied soldier).
-void CSoldierObject::StrikeHelmet(const CBullet& bullet, SceneNode* shooter, const Player* shooterPlayer,
+void CSoldierObject::StrikeHelmet(const CBullet& bullet, SceneNode* shooter, const IAvatarContext* shooterPlayer,
                                   const CVector3& hitPosition) {
   bool pop = MathFunRandomI64(0, 99) < 20;
   if (shooter != nullptr) {
@@ -218,9 +215,9 @@ void CSoldierObject::CallOutKill(SceneNode* shooter, float health) const {
 }
 
 // The player's hit and kill statistics, and what the encounter director hears of them.
-void CSoldierObject::CountPlayerHit(const Player& shooter, const DamageEvent& event, int32_t location, bool headHit,
-                                    float health) {
-  const int player = shooter.GetPlayerIndex();
+void CSoldierObject::CountPlayerHit(const SceneNode& shooter, const IAvatarContext& shooterPlayer,
+                                    const DamageEvent& event, int32_t location, bool headHit, float health) {
+  const int player = shooterPlayer.GetPlayerIndex();
   g_GameSettings.NotifyStatAndRally(player, kStatHits, GetLocationEffect(location).statSubCategory,
                                     event.GetHitCount());
   if (headHit) AI::EncounterManager::RegisterPlayerNiceShot();

@@ -1,11 +1,10 @@
 // What a soldier carries at the joints of his skeleton, his weapons among it, and the
 // bullet emitter his weapon fires from.
 
-#include "objects/CSoldierObject.h"
-
 #include "ai/EncounterManager.h"
 #include "core/CRC32.h"
 #include "objects/CCharacterObject.h"
+#include "objects/CSoldierObject.h"
 #include "objects/CStaticObject.h"
 #include "objects/CThrownBullet.h"
 #include "objects/CWeapon.h"
@@ -14,10 +13,6 @@
 #include "objects/LODManager.h"
 #include "objects/StaticObjectFactory.h"
 #include "objects/WeaponClass.h"
-#include "player/IAvatarContext.h"
-#include "player/LookAtController.h"
-#include "player/PlayerSquad.h"
-#include "player/PlayerWeaponObject.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "scene/CCollision.h"

@@ -25,7 +25,7 @@
 #include "objects/WeaponProperties.h"
 #include "script/ProximityManagement.h"
 #include "render/CAnimLightManager.h"
-#include "player/Player.h"
+#include "scene/IAvatarContext.h"
 #include "scene/CCollision.h"
 #include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"
@@ -293,7 +293,7 @@ void CThrownBullet::SetExplosionParticleSystem(unsigned int id, EXPLOSION_PARTIC
 
 void CThrownBullet::SetBulletViewOffset(const CVector3& offset) {
   const SceneNode* thrower = m_thrower.Get();
-  const Player* player = thrower != nullptr ? thrower->AsPlayer() : nullptr;
+  const IAvatarContext* player = PlayerContextOf(thrower);
   CStaticObject* body = m_body.Get();
   if (player == nullptr || body == nullptr) return;
   if (CRigidRenderNode* node = body->GetRenderNode()) {

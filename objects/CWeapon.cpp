@@ -18,8 +18,7 @@
 #include "objects/CWeaponFactory.h"
 #include "objects/ObjectClassRegistrations.h"
 #include "objects/StaticObjectFactory.h"
-#include "player/Player.h"
-#include "player/PlayerMP.h"
+#include "scene/IAvatarContext.h"
 #include "render/CAnimLightManager.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
@@ -158,7 +157,7 @@ void CWeapon::SetupMuzzleFlash(unsigned int type) {
   if (CRigidRenderNode* node = flash->GetRenderNode()) {
     node->SetDistanceFadeValues(kFlashFadeNear, kFlashFadeFar);
     // A multiplayer player's own view does not show its weapon's flash.
-    if (const PlayerMP* player = m_owner != nullptr ? m_owner->AsPlayerMP() : nullptr) {
+    if (const IAvatarContext* player = MultiplayerPlayerContextOf(m_owner)) {
       node->m_playerFilterOn = 1;
       node->m_playerFilterMode = 0;
       node->m_playerId = static_cast<uint8_t>(player->GetPlayerIndex());
@@ -166,7 +165,7 @@ void CWeapon::SetupMuzzleFlash(unsigned int type) {
   }
 }
 
-void CWeapon::ApplyViewOffsetForMuzzleFlash(CStaticObject* flash, Player* player) {
+void CWeapon::ApplyViewOffsetForMuzzleFlash(CStaticObject* flash, const IAvatarContext* player) {
   CMatrix marker;
   if (flash == nullptr || player == nullptr || GetMesh() == nullptr) return;
   if (!GetMesh()->GetAttachPointMatrix(kMuzzleMarker, marker)) return;
@@ -198,7 +197,7 @@ void CWeapon::MakeMuzzleEffects() {
   // Lights and shells are for computer-controlled shooters the first player sees.
   if (m_owner != nullptr && m_owner->AsAvatarContext() != nullptr) return;
   SceneNode* avatar = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr;
-  Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
+  const IAvatarContext* player = PlayerContextOf(avatar);
   if (player == nullptr) return;
   float facing = 0.0f;
   float distanceSquared = 0.0f;
@@ -295,7 +294,7 @@ void CWeapon::AddAmo(int16_t count, bool noAutoReload) {
   // weapon's owner runs (StartReloading, DoneReloading): a player holding the weapon
   // empty starts one. Grenades refill at once.
   if ((m_flagsA & kEquipped) != 0 && !noAutoReload && m_clip + m_reserve == 0 && m_owner != nullptr) {
-    if (Player* player = m_owner->AsPlayer()) player->ReloadWeapon();
+    if (IAvatarContext* player = PlayerContextOf(m_owner)) player->ReloadWeapon();
   }
   m_reserve = Clamp16(m_reserve + count);
   if (m_modified.weaponClass == WeaponClass::kThrown) DoneReloading();

@@ -20,7 +20,6 @@
 class CAnimLight;
 class CBullet;
 class IAvatarContext;
-class Player;
 class CStaticMesh;
 
 class CWeapon : public CStaticObject {
@@ -137,7 +136,7 @@ class CWeapon : public CStaticObject {
   float GetFlashRoll() const { return m_flashRoll; }
   // Other players' views see the flash (placed by a first-person weapon for the
   // player's own view) at this weapon's muzzle marker.
-  void ApplyViewOffsetForMuzzleFlash(CStaticObject* flash, Player* player);
+  void ApplyViewOffsetForMuzzleFlash(CStaticObject* flash, const IAvatarContext* player);
   // A spent shell of the thrown-object type leaving the weapon's side.
   void CreateEjectedShell(int type);
 
@@ -186,7 +185,7 @@ class CWeapon : public CStaticObject {
   struct Shooter {
     SceneNode* owner = nullptr;
     IAvatarContext* avatar = nullptr;
-    Player* player = nullptr;
+    IAvatarContext* player = nullptr;
     bool soldier = false;
     bool unlimitedAmmo = false;
   };
@@ -206,7 +205,7 @@ class CWeapon : public CStaticObject {
   // The axis a shot's spread turns it about.
   CVector3 SpreadAxis(const IAvatarContext* avatar, const CVector3& direction) const;
   // A player's shot in its level statistics, by weapon class.
-  void CountShotFired(const Player& player, uint32_t weaponClass) const;
+  void CountShotFired(const IAvatarContext& player, uint32_t weaponClass) const;
   // Whether the fire-grenades cheat turns a player's shot of the class into a grenade.
   bool FiresCheatGrenades(uint32_t weaponClass) const;
   // An avatar's bullet: its tracer (a grenade: its body in other views) starts at the

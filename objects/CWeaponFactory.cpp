@@ -5,8 +5,7 @@
 #include "core/ProgramObject.h"
 #include "objects/CWeapon.h"
 #include "objects/ObjectClassRegistrations.h"
-#include "player/PlayerWeaponHandler.h"
-#include "player/PlayerWeaponObject.h"
+#include "objects/PlayerWeaponDefinition.h"
 
 namespace {
 constinit ProgramObject<GameObjectFactory> s_pool;
@@ -38,7 +37,7 @@ void CWeaponFactory::Shutdown() {
 
 const WeaponProperties* CWeaponFactory::GetWeaponPropertiesByCRC(int id) {
   // A player weapon's definition first, then the enemy weapon's.
-  if (const ResourceManager::PlayerWeaponDefStruct* player = PlayerWeaponObject::FindDefinition(static_cast<uint32_t>(id))) {
+  if (const ResourceManager::PlayerWeaponDefStruct* player = ResourceManager::FindPlayerWeaponDefinition(static_cast<uint32_t>(id))) {
     return &player->properties;
   }
   ResourceManager::EnemyWeaponHandler* handler = CWeapon::GetEnemyWeaponHandler();

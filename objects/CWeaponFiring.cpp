@@ -19,7 +19,7 @@
 #include "objects/CWeaponFactory.h"
 #include "objects/StaticObjectFactory.h"
 #include "objects/WeaponClass.h"
-#include "player/Player.h"
+#include "scene/IAvatarContext.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
@@ -164,7 +164,7 @@ CWeapon::Shooter CWeapon::ShooterOf(SceneNode* owner) {
   Shooter shooter;
   shooter.owner = owner;
   shooter.avatar = owner != nullptr ? owner->AsAvatarContext() : nullptr;
-  shooter.player = shooter.avatar != nullptr ? shooter.avatar->AsPlayer() : nullptr;
+  shooter.player = shooter.avatar != nullptr && shooter.avatar->IsPlayer() ? shooter.avatar : nullptr;
   shooter.soldier = owner != nullptr && owner->AsSoldierObject() != nullptr;
   shooter.unlimitedAmmo = shooter.avatar != nullptr && g_cheats.flags[SCheatFlags::kUnlimitedAmmo] != 0;
   return shooter;
@@ -358,7 +358,7 @@ CVector3 CWeapon::SpreadAxis(const IAvatarContext* avatar, const CVector3& direc
   return CVector3(0.0f, -direction.z, direction.y);
 }
 
-void CWeapon::CountShotFired(const Player& player, uint32_t weaponClass) const {
+void CWeapon::CountShotFired(const IAvatarContext& player, uint32_t weaponClass) const {
   int weapon = kShotStatOther;
   if (weaponClass == WeaponClass::kRifle) weapon = kShotStatRifle;
   if (weaponClass == WeaponClass::kMountedMachineGun) weapon = kShotStatMountedGun;

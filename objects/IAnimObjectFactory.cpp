@@ -17,9 +17,6 @@
 #include "objects/CAnimObject.h"
 #include "objects/CAvatarBody.h"
 #include "objects/CSoldierObject.h"
-#include "player/PlayerArms.h"
-#include "player/PlayerLegs.h"
-#include "player/PlayerWeaponObject.h"
 #include "render/CSkinnedRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "scene/CollisionGroups.h"
@@ -134,6 +131,12 @@ void DeleteStaticMesh(CStaticMesh*& mesh) {
 }
 
 constinit AnimObjHandler* s_handler = nullptr;
+
+// What the player's part classes installed: the largest part's size and the makers of
+// the arms and the legs.
+constinit size_t s_playerPartSize = 0;
+constinit IAnimObjectFactory::PlayerPartMaker s_armsMaker = nullptr;
+constinit IAnimObjectFactory::PlayerPartMaker s_legsMaker = nullptr;
 constinit IAnimObjectFactory* s_factory = nullptr;
 
 }  // namespace
@@ -343,8 +346,7 @@ void IAnimObjectFactory::Init(const Counts& counts) {
                   counts.soldiers > 0 ? counts.soldiers : kDefaultSoldiers, 0.0f);
   m_avatarBodies.Init("AvatarBodies", static_cast<int32_t>(sizeof(CAvatarBody)),
                       counts.avatarBodies > 0 ? counts.avatarBodies : kDefaultAvatarBodies, 0.0f);
-  const size_t playerPart = std::max({sizeof(PlayerWeaponObject), sizeof(PlayerArms), sizeof(PlayerLegs)});
-  m_playerWeapons.Init("PlayerWeapons", static_cast<int32_t>(playerPart),
+  m_playerWeapons.Init("PlayerWeapons", static_cast<int32_t>(s_playerPartSize),
                        counts.playerWeapons > 0 ? counts.playerWeapons : kDefaultPlayerWeapons, 0.0f);
 }
 
@@ -378,8 +380,9 @@ void IAnimObjectFactory::FillOutData(const CAnimObjDef& definition, CAnimObject&
 
 CAnimObject* IAnimObjectFactory::AllocateObject(uint32_t definitionId, int objectClass, BSObject* scriptObject) {
   SysPrintMsg("*** Animation Object Factory Allocation, type: %d\n", objectClass);
-  if (objectClass == kPlayerArms) return CreateObjectPlayerArms(definitionId, scriptObject);
-  if (objectClass == kPlayerLegs) return CreateObjectPlayerLegs(definitionId, scriptObject);
+  if (objectClass == kPlayerArms || objectClass == kPlayerLegs) {
+    return CreateObjectPlayerPart(objectClass, definitionId, scriptObject);
+  }
   if (objectClass != kAnim && objectClass != kAnim3rdPerson && objectClass != kSoldier) return nullptr;
   CAnimObjDef* definition = s_handler != nullptr ? s_handler->FindDefinition(definitionId) : nullptr;
   if (definition == nullptr) return nullptr;
@@ -399,26 +402,17 @@ CAnimObject* IAnimObjectFactory::AllocateObject(uint32_t definitionId, int objec
   return object;
 }
 
-// The player's parts look themselves up in their own definitions; a miss makes
-// nothing.
-CAnimObject* IAnimObjectFactory::CreateObjectPlayerArms(uint32_t definitionId, BSObject* scriptObject) {
-  if (PlayerArms::GetPlayerArmsDef(definitionId) == nullptr) return nullptr;
-  PlayerArms* arms = nullptr;
-  AllocGameObject(m_playerWeapons, arms);
-  if (arms == nullptr) return nullptr;
-  arms->InitProperties(definitionId);
-  arms->SetScript(scriptObject);
-  return arms;
+void IAnimObjectFactory::InstallPlayerPart(int objectClass, size_t size, PlayerPartMaker maker) {
+  s_playerPartSize = std::max(s_playerPartSize, size);
+  if (objectClass == kPlayerArms) s_armsMaker = maker;
+  if (objectClass == kPlayerLegs) s_legsMaker = maker;
 }
 
-CAnimObject* IAnimObjectFactory::CreateObjectPlayerLegs(uint32_t definitionId, BSObject* scriptObject) {
-  if (PlayerLegs::GetPlayerLegsDef(definitionId) == nullptr) return nullptr;
-  PlayerLegs* legs = nullptr;
-  AllocGameObject(m_playerWeapons, legs);
-  if (legs == nullptr) return nullptr;
-  legs->InitProperties(definitionId);
-  legs->SetScript(scriptObject);
-  return legs;
+// The player's parts look themselves up in their own definitions; a miss, or a kind
+// whose maker is not installed, makes nothing.
+CAnimObject* IAnimObjectFactory::CreateObjectPlayerPart(int objectClass, uint32_t definitionId, BSObject* scriptObject) {
+  const PlayerPartMaker maker = objectClass == kPlayerArms ? s_armsMaker : s_legsMaker;
+  return maker != nullptr ? maker(m_playerWeapons, definitionId, scriptObject) : nullptr;
 }
 
 CAnimObject* IAnimObjectFactory::CreateObjectSoldier(CAnimObjDef& definition, BSObject* scriptObject) {

@@ -157,13 +157,19 @@ class IAnimObjectFactory {
   GameObjectFactory& GetPlayerWeaponPool() { return m_playerWeapons; }
   static AnimObjHandler* GetHandler();
 
+  // The player's parts (weapon models, arms and legs) share a pool whose slots hold the
+  // largest part. The player's part classes install, when they come up, the size of
+  // their part and, for the kinds kPlayerArms and kPlayerLegs, the maker that builds
+  // one in the pool from its own definitions (null for a miss).
+  using PlayerPartMaker = CAnimObject* (*)(GameObjectFactory& pool, uint32_t definitionId, BSObject* scriptObject);
+  static void InstallPlayerPart(int objectClass, size_t size, PlayerPartMaker maker);
+
   // The definition's skeleton, meshes, collision, visibility and scale on the object.
   static void FillOutData(const CAnimObjDef& definition, CAnimObject& object);
 
  private:
   CAnimObject* CreateObjectSoldier(CAnimObjDef& definition, BSObject* scriptObject);
-  CAnimObject* CreateObjectPlayerArms(uint32_t definitionId, BSObject* scriptObject);
-  CAnimObject* CreateObjectPlayerLegs(uint32_t definitionId, BSObject* scriptObject);
+  CAnimObject* CreateObjectPlayerPart(int objectClass, uint32_t definitionId, BSObject* scriptObject);
 
   GameObjectFactory m_soldiers;
   GameObjectFactory m_avatarBodies;

@@ -16,8 +16,7 @@
 #include "scene/GameObjectFactory.h"
 #include "objects/ObjectClassRegistrations.h"
 #include "objects/StaticObjectTypeFields.h"
-#include "player/PlayerWeaponHandler.h"
-#include "player/PlayerWeaponObject.h"
+#include "objects/PlayerWeaponDefinition.h"
 #include "render/CRigidRenderNode.h"
 #include "render/MotionData.h"
 #include "script/DumpObjects.h"
@@ -335,7 +334,7 @@ CStaticObject* StaticObjectFactory::CreateStaticObject(uint32_t typeId, int, Pic
 
 CStaticObject* StaticObjectFactory::CreateStaticWeaponObject(uint32_t typeId, PickupInfo* pickup) {
   CStaticMesh* mesh = nullptr;
-  if (const ResourceManager::PlayerWeaponDefStruct* weapon = PlayerWeaponObject::FindDefinition(typeId)) {
+  if (const ResourceManager::PlayerWeaponDefStruct* weapon = ResourceManager::FindPlayerWeaponDefinition(typeId)) {
     mesh = weapon->staticMesh;
     if (pickup != nullptr) {
       pickup->amount = weapon->properties.clipSize;
@@ -390,7 +389,7 @@ int32_t StaticObjectFactory::GetDumpTypeFromStaticObjectDef(uint32_t typeId) {
   StaticObjectHandler* handler = StaticObjectHandler::GetSingleton();
   const StaticObjectDef* def = handler != nullptr ? handler->GetStaticObjectDef(typeId) : nullptr;
   if (def != nullptr) return def->pickupKind;
-  const ResourceManager::PlayerWeaponDefStruct* weapon = PlayerWeaponObject::FindDefinition(typeId);
+  const ResourceManager::PlayerWeaponDefStruct* weapon = ResourceManager::FindPlayerWeaponDefinition(typeId);
   return weapon != nullptr ? PlayerWeaponPickupKind(*weapon) : 0;
 }
 

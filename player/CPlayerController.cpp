@@ -7,14 +7,16 @@
 #include "game/SCoreGameSettings.h"
 #include "game/SPlayerProfile.h"
 #include "input/CInputManager.h"
+#include "input/ControllerTuning.h"
 #include "input/DirectionDetection.h"
 #include "input/GestureOptions.h"
 #include "input/SimulatedInput.h"
 #include "objects/CWeapon.h"
 #include "objects/WeaponProperties.h"
 #include "player/CSAList.h"
-#include "player/Player.h"
-#include "player/PlayerMP.h"
+#include "player/Player/Player.h"
+#include "player/Player/PlayerSP.h"
+#include "player/PlayerMP/PlayerMP.h"
 #include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
@@ -155,7 +157,7 @@ void CPlayerController::UpdateItemsAndWeapons(Player& player) {
 void CPlayerController::CheckForFullDeflection(float yaw, float frames) {
   if (std::fabs(yaw) > 0.95f) {
     m_fullDeflectionTime += frames * kSecondsPerTick;
-    if (m_fullDeflectionTime > g_playerTuning.edgeDistance) m_fullDeflection = true;
+    if (m_fullDeflectionTime > g_controllerTuning.edgeDistance) m_fullDeflection = true;
   } else {
     m_fullDeflectionTime = 0.0f;
     m_fullDeflection = false;
@@ -299,7 +301,7 @@ void CPlayerController::PreUpdate(IControlled* controlled, float frames) {
   if (CSAEntry* prompt = player->GetCSA()) {
     if (Value(kEventAction) != 0) player->TriggerScriptEvent(11, nullptr);
     const bool held = Value(kEventPromptHold) != 0;
-    prompt->UpdatePlayerCSAInput(*player, held);
+    prompt->UpdatePlayerCSAInput(held);
     m_promptInputHeld = held;
   } else if (player->IsEnabled(IAvatarContext::kMountedGunFlag)) {
     if (Value(kEventAction) != 0) player->TriggerScriptEvent(11, nullptr);

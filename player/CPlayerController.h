@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "core/ClassAllocation.h"
-#include "player/IControlContext.h"
+#include "vehicles/IControlContext.h"
 
 class Player;
 class PlayerMP;

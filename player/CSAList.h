@@ -1,80 +1,12 @@
 #pragma once
-// Context-sensitive action prompts: things in the world offer the player an action
-// (enter a vehicle, man a gun, pick up a weapon, use a trigger) while the player is
-// near and looking at them. Each offer is a CSAEntry; a player keeps a CSAList of at
+// The prompts a player is offered (objects/CSAEntry.h): a player keeps a CSAList of at
 // most 16, and every frame the list picks the entry that wins for the player's position
 // and view direction. Main thread.
 
 #include <cstdint>
 
 #include "core/CVector3.h"
-#include "scene/ISubject.h"
-#include "scene/SceneNode.h"
-
-class BSObject;
-class Player;
-
-class CSAEntry {
- public:
-  static constexpr int kTextLength = 128;
-  static constexpr uint32_t kDefaultPriority = 10;
-  // Script events a prompt sends its script object.
-  static constexpr int kEventPressed = 85;
-  static constexpr int kEventReleased = 86;
-  static constexpr int kEventLostFocus = 87;
-  static constexpr int kEventNotFaced = 88;
-  static constexpr int kEventPlayerDied = 89;
-  static constexpr int kEventWeaponUpgradeSwap = 91;
-  // The prompt of a dropped weapon the player may swap his gun for, and its icon.
-  static constexpr int32_t kTypeDroppedWeapon = 9;
-  static constexpr uint32_t kDroppedWeaponIcon = 0x16654D3A;
-  // The icon of prompt type 11, which the mounted gun's and the bazooka's prompts show
-  // too.
-  static constexpr uint32_t kGunPromptIcon = 0x3E4467B9;
-
-  CSAEntry() { Clear(); }
-  // The cone angle is the full angle in radians; the owner is set afterwards
-  // (SetOwner). Texts past 127 characters are cut.
-  CSAEntry(int32_t id, uint32_t priority, const char* text, uint32_t iconId, bool showText, bool facing, int32_t type,
-           const CVector3& position, const CVector3& direction, float coneAngle, BSObject* scriptObject);
-  CSAEntry(const CSAEntry& other) { CopyFrom(other); }
-  CSAEntry& operator=(const CSAEntry& other) {
-    if (this != &other) CopyFrom(other);
-    return *this;
-  }
-
-  // A free entry: id 0, priority 10, no cone, facing off, empty text; the position
-  // keeps its value.
-  void Clear();
-  void CopyFrom(const CSAEntry& other);
-  void SetOwner(SceneNode* owner) { m_owner = owner; }
-  SceneNode* GetOwner() const { return m_owner.Get(); }
-
-  // The HUD icon of a prompt type (0 to 19; 0 outside them).
-  static uint32_t CSAGetIconCRC(int32_t type);
-  // Prompts of types 11 and 12 tell their script object of a press (85) or release
-  // (86) of the action button; with no script object nothing is sent.
-  void UpdatePlayerCSAInput(Player& player, bool pressed) const;
-  void NotifyOfLostFocus(Player& player) const;
-  void NotifyOfPlayerDeath(Player& player) const;
-  void NotifyOfPlayerWeaponSwap(Player& player, bool upgrading) const;
-
-  int32_t id = 0;
-  uint32_t priority = kDefaultPriority;
-  int32_t type = 0;
-  uint32_t iconId = 0;
-  bool showText = true;
-  bool facing = false;
-  char text[kTextLength] = {};
-  CVector3 position{0.0f, 0.0f, 0.0f};
-  CVector3 direction{0.0f, 1.0f, 0.0f};
-  float coneCosine = 1.0f;
-  BSObject* scriptObject = nullptr;
-  bool dirty = false;
-
- private:
-  WeakPtr<SceneNode, 8> m_owner;
-};
+#include "objects/CSAEntry.h"
 
 class CSAList {
  public:

@@ -2,7 +2,7 @@
 
 #include "core/Print.h"
 #include "objects/CAnimObject.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CSkinnedRenderNode.h"
 

@@ -6,7 +6,7 @@
 #include "game/EventReceivers.h"
 #include "player/AirDropEvents.h"
 #include "player/ConstraintPlanner.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "scene/CScene.h"
 
 namespace AirDrop {

@@ -6,7 +6,7 @@
 // untouched. Main thread.
 
 #include "core/ClassAllocation.h"
-#include "player/IHookInput.h"
+#include "input/IHookInput.h"
 
 namespace AirDrop {
 

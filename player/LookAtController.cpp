@@ -6,7 +6,7 @@
 #include "core/Print.h"
 #include "objects/CSoldierObject.h"
 #include "objects/IAnimObjectFactory.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "script/BSObject.h"
@@ -59,31 +59,6 @@ Player* FirstPlayer() {
 
 // ---------------------------------------------------------------- targets
 
-LookAtNPCTarget::LookAtNPCTarget(CSoldierObject& soldier) : m_soldier(&soldier) {}
-
-BSObject* LookAtNPCTarget::GetBSObject() const {
-  const CSoldierObject* soldier = m_soldier.Get();
-  return soldier != nullptr ? soldier->GetBSObject() : nullptr;
-}
-
-void LookAtNPCTarget::GetPosition(CVector3& out) const {
-  const CSoldierObject* soldier = m_soldier.Get();
-  if (soldier != nullptr) out = soldier->GetTargetableObject()->GetCinematicAimLocation(nullptr);
-}
-
-void LookAtNPCTarget::GetLocalToWorldMatrix(CMatrix& out) const {
-  if (const CSoldierObject* soldier = m_soldier.Get()) out = soldier->GetTMLocalToWorld();
-}
-
-bool LookAtNPCTarget::GetAttachPointMatrix(uint32_t id, CMatrix& out) const {
-  CSoldierObject* soldier = m_soldier.Get();
-  return soldier != nullptr && soldier->GetAttachPointMatrix(id, out);
-}
-
-void LookAtNPCTarget::SetLookAtTargetUsed() {
-  if (CSoldierObject* soldier = m_soldier.Get()) soldier->SetLookAtTargetUsed();
-}
-
 BSObject* LookAtTriggerTarget::GetBSObject() const { return m_trigger.GetBSObject(); }
 
 void LookAtTriggerTarget::GetPosition(CVector3& out) const { m_trigger.GetPosition(out); }
@@ -95,6 +70,7 @@ LookAtController* LookAtController::m_pLookAtController = nullptr;
 void LookAtController::InitClass() {
   if (m_pLookAtController == nullptr) {
     m_pLookAtController = new LookAtController;
+    s_holder = m_pLookAtController;
     return;
   }
   m_pLookAtController->Reset();

@@ -5,8 +5,9 @@
 // weapon, switches the player to the look-at view, opens the camera's letterbox and
 // turns the player's yaw and pitch towards the target by a tenth of the remaining angle
 // each update; once both are aligned and the hold time has passed the request is done,
-// and a catch gives the view back. Look-at targets are small adapters owned by what
-// they describe; an owner removes its target from the controller before deleting it.
+// and a catch gives the view back. Look-at targets (objects/LookAtTargets.h) are small
+// adapters owned by what they describe; an owner removes its target from the
+// controller, the targets' holder, before deleting it.
 // Start-up and level restarts make the controller (InitClass); restarts and shutdown
 // empty it (Restart). The player acted on is the scene's first avatar. Main thread.
 
@@ -14,50 +15,15 @@
 
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
-#include "scene/ISubject.h"
+#include "objects/LookAtTargets.h"
 
 class BSObject;
-class CSoldierObject;
 class FlexPropList;
 class IGagActor;
 class Player;
 class TriggerObject;
 
 namespace CinematicTools {
-
-class ILookAtTarget {
- public:
-  virtual ~ILookAtTarget() = default;
-  // The owner's script object (its trigger carries the owner's group list); null when
-  // it has none or is gone.
-  virtual BSObject* GetBSObject() const = 0;
-  // The world position to look at.
-  virtual void GetPosition(CVector3& out) const = 0;
-  virtual void GetLocalToWorldMatrix(CMatrix& out) const = 0;
-  // An attach point of the owner's model, in the owner's space; false without one.
-  virtual bool GetAttachPointMatrix(uint32_t id, CMatrix& out) const = 0;
-  // Whether the owner still exists.
-  virtual bool IsValid() const = 0;
-  // Raises the owner's has-been-looked-at flag.
-  virtual void SetLookAtTargetUsed() = 0;
-};
-
-// A soldier as a look-at target, seen at his chest. It holds the soldier through a
-// weak pointer: once the soldier is gone it is invalid and answers nothing.
-class LookAtNPCTarget : public ILookAtTarget {
- public:
-  explicit LookAtNPCTarget(CSoldierObject& soldier);
-  BSObject* GetBSObject() const override;
-  // Left unchanged once the soldier is gone, as are the matrices below.
-  void GetPosition(CVector3& out) const override;
-  void GetLocalToWorldMatrix(CMatrix& out) const override;
-  bool GetAttachPointMatrix(uint32_t id, CMatrix& out) const override;
-  bool IsValid() const override { return m_soldier.Get() != nullptr; }
-  void SetLookAtTargetUsed() override;
-
- private:
-  WeakPtr<CSoldierObject, 8> m_soldier;
-};
 
 // A placed look-at trigger as a target: the trigger's script object and position; it
 // has no matrices, is always valid, and marks the trigger's used flag (the owner's).
@@ -87,7 +53,7 @@ struct PitchProperties {
   uint32_t attachPointId = 0;              // 0: the target's position, else this attach point
 };
 
-class LookAtController {
+class LookAtController : public ILookAtTargetHolder {
  public:
   static constexpr int kMaxTargets = 10;
   // The turn closes this share of the remaining angle each update; an angle within
@@ -114,7 +80,7 @@ class LookAtController {
   // Forgets the target: a registered one leaves the list and any turn stops; the
   // current unlisted target ends its look-at (with the wait flag the view is given
   // back and the sequence advances). The controller never touches it again.
-  void Remove(ILookAtTarget& target);
+  void Remove(ILookAtTarget& target) override;
   // Starts a look-at at the first target of the request's group.
   void Pitch(const PitchProperties& request);
   // Ends the look-at: the view goes back under the player facing where the camera

@@ -1,6 +1,6 @@
 #include "player/ParachuteScript.h"
 
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerState.h"
 #include "player/PlayerWeaponObject.h"
 #include "script/BSObjectClassInfo.h"

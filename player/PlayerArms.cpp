@@ -8,7 +8,7 @@
 #include "core/ResourceManager.h"
 #include "objects/IAnimObjectFactory.h"
 #include "player/FirstPersonObject.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerArmsRecords.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CSkinnedRenderNode.h"
@@ -34,6 +34,7 @@ bool StartsWith(const char* text, const char* word) { return std::strncmp(text, 
 }  // namespace
 
 void PlayerArms::InitClass() {
+  IAnimObjectFactory::InstallPlayerPart(IAnimObjectFactory::kPlayerArms, sizeof(PlayerArms), &MakeInPool);
   if (s_handler != nullptr) return;
   s_handler = new ResourceManager::PlayerArmsHandler;
   RM::Register(s_handler, RM::Id("PlayerArmsType"));
@@ -160,4 +161,17 @@ const CMatrix* PlayerArms::GetBoneMatrix(uint32_t jointId) const {
 void PlayerArms::HideHookGeo() {
   const ResourceManager::PlayerArmsDefStruct* definition = GetPlayerArmsDef(kPlayerArmsDefinition);
   if (definition != nullptr && definition->mesh) definition->mesh->Hide(kHookPart);
+}
+
+const IAvatarContext* PlayerArms::GetOwningAvatar() const { return GetOwningPlayer(); }
+
+// Built in the player's part pool when its definition is there; null otherwise.
+CAnimObject* PlayerArms::MakeInPool(GameObjectFactory& pool, uint32_t definitionId, BSObject* scriptObject) {
+  if (GetPlayerArmsDef(definitionId) == nullptr) return nullptr;
+  PlayerArms* part = nullptr;
+  AllocGameObject(pool, part);
+  if (part == nullptr) return nullptr;
+  part->InitProperties(definitionId);
+  part->SetScript(scriptObject);
+  return part;
 }

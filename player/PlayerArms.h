@@ -37,6 +37,8 @@ class PlayerArms : public CAnimObject {
   static constexpr uint32_t kHookPart = 0x4F96E3F2;
 
   // Creates the handler and registers it under "PlayerArmsType" (once).
+  // The factory's maker of this part (IAnimObjectFactory::InstallPlayerPart).
+  static CAnimObject* MakeInPool(GameObjectFactory& pool, uint32_t definitionId, BSObject* scriptObject);
   static void InitClass();
   // Level end: the definitions are freed.
   static void ShutdownHandler();
@@ -56,7 +58,8 @@ class PlayerArms : public CAnimObject {
   const PlayerArms* AsPlayerArms() const override { return this; }
   bool IsPlayerWeaponOrArms() const override { return true; }
   bool IsPlayerArms() const override { return true; }
-  const Player* GetOwningPlayer() const override;
+  const Player* GetOwningPlayer() const;
+  const IAvatarContext* GetOwningAvatar() const override;
   // The zero vector for every name.
   CVector3 GetVectorValue(const char*) const { return CVector3(0.0f, 0.0f, 0.0f); }
 

@@ -8,7 +8,7 @@
 #include "game/CheckpointMgr.h"
 #include "objects/CWeapon.h"
 #include "objects/WeaponProperties.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"

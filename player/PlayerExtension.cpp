@@ -11,14 +11,14 @@
 #include "input/KaltoHistory.h"
 #include "objects/CWeapon.h"
 #include "objects/WeaponClass.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
 #include "player/PlayerWeaponObjectExtension.h"
 #include "render/CCamera.h"
 #include "render/CScreen.h"
-#include "ui/CHeadsUpDisplay.h"
 #include "script/BSUtil.h"
+#include "ui/CHeadsUpDisplay.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "ai/PlayerICSPoint.h"
 #include "objects/IAnimObjectFactory.h"
 #include "player/LookAtController.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerICSController.h"
 #include "player/PlayerWeaponObject.h"

@@ -5,15 +5,15 @@
 
 #include "ai/EncounterManager.h"
 #include "ai/MMGPoint.h"
-#include "ai/SolutionNode.h"
 #include "ai/RigControllerPlayer.h"
+#include "ai/SolutionNode.h"
 #include "audio/GameSoundEvents.h"
 #include "core/GameTicks.h"
 #include "core/MathFun.h"
 #include "core/Print.h"
 #include "objects/CWeapon.h"
-#include "player/Player.h"
 #include "player/LookAtController.h"
+#include "player/Player/Player.h"
 #include "player/PlayerICSArms.h"
 #include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
@@ -32,6 +32,10 @@ using AI::RuntimeRig::IRigInstance;
 using kestrel::core::kTwoPi;
 
 PlayerICSController* PlayerICSController::m_pPICSController = nullptr;
+
+void PlayerICSController::ForgetRigOfLiveController(AI::RuntimeRig::IRigInstance* rig) {
+  if (m_pPICSController != nullptr && m_pPICSController->GetRig() == rig) m_pPICSController->ForgetRig();
+}
 
 const Transition PlayerICSController::s_listeningTransitions[] = {
     {ScriptMessage::kBeginMoveToRig, nullptr, &s_state_Listening, &Action_OnBeginMoveToRig},
@@ -170,6 +174,7 @@ PlayerICSController* PlayerICSController::Create(IRigInstance* rig, const PICSFl
     return nullptr;
   }
   m_pPICSController = controller;
+  PlayerICSPoint::s_rigGone = &ForgetRigOfLiveController;
   controller->m_rig = rig;
   controller->m_properties = properties;
   controller->m_point = point;

@@ -94,6 +94,8 @@ class PlayerICSController : public LSMContextBase<LeanStateMachine> {
   static void Destroy();
   // The scene's player: the player of the scene's first avatar slot; null for none.
   static Player* GetScenePlayer();
+  // The live controller forgets the rig when it plays on it (a point's rig went).
+  static void ForgetRigOfLiveController(AI::RuntimeRig::IRigInstance* rig);
 
   explicit PlayerICSController(BSObject* object);
   // Deletes the path, destroys the arms object, tells the point the scene is complete

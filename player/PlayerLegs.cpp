@@ -7,7 +7,7 @@
 #include "core/ResourceManager.h"
 #include "objects/IAnimObjectFactory.h"
 #include "player/FirstPersonObject.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerArmsRecords.h"
 #include "render/IRenderNode.h"
@@ -29,6 +29,7 @@ ResourceManager::PlayerLegsHandler* s_handler = nullptr;
 }  // namespace
 
 void PlayerLegs::InitClass() {
+  IAnimObjectFactory::InstallPlayerPart(IAnimObjectFactory::kPlayerLegs, sizeof(PlayerLegs), &MakeInPool);
   if (s_handler != nullptr) return;
   s_handler = new ResourceManager::PlayerLegsHandler;
   RM::Register(s_handler, RM::Id("PlayerLegsType"));
@@ -99,4 +100,17 @@ void PlayerLegs::PlayAnimation(const char* name, int callerId, float blendTime) 
 
 void PlayerLegs::InitPartitionPose(int partition, bool) {
   GetChoreographer().AddNullTask(partition == PlayerArms::kSpinePartition ? &m_partitionSpine : nullptr, false);
+}
+
+const IAvatarContext* PlayerLegs::GetOwningAvatar() const { return GetOwningPlayer(); }
+
+// Built in the player's part pool when its definition is there; null otherwise.
+CAnimObject* PlayerLegs::MakeInPool(GameObjectFactory& pool, uint32_t definitionId, BSObject* scriptObject) {
+  if (GetPlayerLegsDef(definitionId) == nullptr) return nullptr;
+  PlayerLegs* part = nullptr;
+  AllocGameObject(pool, part);
+  if (part == nullptr) return nullptr;
+  part->InitProperties(definitionId);
+  part->SetScript(scriptObject);
+  return part;
 }

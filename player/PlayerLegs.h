@@ -23,6 +23,8 @@ class PlayerLegs : public CAnimObject {
   static constexpr float kLegsBlendTime = 2.0f;
 
   // Creates the handler and registers it under "PlayerLegsType" (once).
+  // The factory's maker of this part (IAnimObjectFactory::InstallPlayerPart).
+  static CAnimObject* MakeInPool(GameObjectFactory& pool, uint32_t definitionId, BSObject* scriptObject);
   static void InitClass();
   // Level end: the definitions are freed.
   static void ShutdownHandler();
@@ -40,7 +42,8 @@ class PlayerLegs : public CAnimObject {
   PlayerLegs* AsPlayerLegs() { return this; }
   bool IsPlayerWeaponOrArms() const override { return true; }
   bool IsPlayerArms() const override { return true; }
-  const Player* GetOwningPlayer() const override;
+  const Player* GetOwningPlayer() const;
+  const IAvatarContext* GetOwningAvatar() const override;
   // The zero vector for every name.
   CVector3 GetVectorValue(const char*) const { return CVector3(0.0f, 0.0f, 0.0f); }
 

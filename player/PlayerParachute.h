@@ -3,7 +3,7 @@
 // the canopy's heading, the lagged stick, the tilts the body shows, the flare and the
 // collision phantom of the canopy. Owned by the player. Main thread.
 
-#include "platform/physics/PhysicsIds.h"
+#include "world/HavokBase.h"
 
 struct PlayerParachute {
   float heading = 0.0f;          // radians, within plus or minus 2 pi
@@ -16,7 +16,7 @@ struct PlayerParachute {
   float flareTilt = 0.0f;        // radians
   bool gradualTurn = false;      // the heading takes only the tuning's share of each turn
   bool open = false;             // from the chute's opening to the landing
-  kestrel::physics::ObjectId phantom = 0;  // the canopy's sphere, 0 when none
+  Physics::ObjectId phantom = 0;  // the canopy's sphere, 0 when none
 
   // Flare: the action button during a drop starts one unless one runs.
   void StartFlare() {

@@ -2,11 +2,12 @@
 
 #include "core/ProgramObject.h"
 #include "game/Services.h"
+#include "input/ControllerTuning.h"
 #include "player/DropZoneFields.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerCheckpoint.h"
 #include "player/PlayerICSController.h"
-#include "player/PlayerMP.h"
+#include "player/PlayerMP/PlayerMP.h"
 #include "player/PlayerTuning.h"
 #include "scene/CScene.h"
 #include "script/PropertyCreationCallbackObject.h"
@@ -70,6 +71,7 @@ void StartUp() {
   if (s_startedUp) return;
   s_startedUp = true;
   g_playerTuning = PlayerTuning{};
+  g_controllerTuning = ControllerTuning{};
   s_tuningProperty.Construct("PlayerTuning", &BuildTuningVariables);
   s_windVolumeProperty.Construct(AirDrop::DropZoneField::kWindVolumeClass, &KeepWindVolume);
   CinematicTools::PlayerICSController::InitClass();

@@ -7,7 +7,7 @@
 #include "game/CheckpointMgr.h"
 #include "game/GameplayStatManager.h"
 #include "game/Services.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerTuning.h"
 #include "script/BSObject.h"
 #include "script/BSUtil.h"

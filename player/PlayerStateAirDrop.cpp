@@ -7,7 +7,7 @@
 #include "player/CylindricalConstraint.h"
 #include "player/DropZoneFields.h"
 #include "player/FreeFallConstraint.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerState.h"
 #include "player/WindVolumeConstraint.h"
 #include "script/TriggerObject.h"

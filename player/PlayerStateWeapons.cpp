@@ -1,7 +1,7 @@
 // The player's event state machine: the weapon switch, the demolition charge, fitting
 // a weapon upgrade and attaching a rifle grenade.
 #include "player/CSAList.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerState.h"
 #include "script/BSUtil.h"
 

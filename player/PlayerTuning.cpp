@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "core/CRC32.h"
 #include "core/MathFun.h"
 #include "core/Print.h"
-#include "core/CRC32.h"
 #include "game/CGameSettings.h"
+#include "input/ControllerTuning.h"
 #include "script/TriggerObject.h"
 
 constinit PlayerTuning g_playerTuning;
@@ -16,6 +17,7 @@ constinit PlayerTuning g_playerTuning;
 namespace {
 
 static_assert(std::is_standard_layout_v<PlayerTuning>, "the field table addresses the record by offset");
+static_assert(std::is_standard_layout_v<ControllerTuning>, "the field table addresses the record by offset");
 
 enum class Kind : uint8_t { Float, Int, Bool };
 // How a read value is stored.
@@ -240,13 +242,17 @@ constexpr TuningField kShellShockFields[] = {
     FIELD(0x4BCFAF90, shellShock[2].cameraShakeType, Kind::Int, Convert::None, -kAny, kAny),
 };
 
-// The controller block: read only while no controller-tuning record has been.
+// The controller tuning (offsets into ControllerTuning): read only while no
+// controller-tuning record has been.
+#define CONTROLLER_FIELD(id, member, convert, low) \
+  {id, offsetof(ControllerTuning, member), Kind::Float, convert, low, kMaxSpeed}
 constexpr TuningField kControllerFields[] = {
-    FIELD(0x7983D514, leftRightAimingSpeed, Kind::Float, Convert::None, 0.0f, kMaxSpeed),
-    FIELD(0xEF438189, upDownAimingSpeed, Kind::Float, Convert::None, 0.0f, kMaxSpeed),
-    FIELD(0x6D55C168, edgeTurnBoost, Kind::Float, Convert::EdgeTurnBoost, 1.0f, kMaxSpeed),
-    FIELD(0x8A09C3FA, edgeDistance, Kind::Float, Convert::None, 0.0f, kMaxSpeed),
+    CONTROLLER_FIELD(0x7983D514, leftRightAimingSpeed, Convert::None, 0.0f),
+    CONTROLLER_FIELD(0xEF438189, upDownAimingSpeed, Convert::None, 0.0f),
+    CONTROLLER_FIELD(0x6D55C168, edgeTurnBoost, Convert::EdgeTurnBoost, 1.0f),
+    CONTROLLER_FIELD(0x8A09C3FA, edgeDistance, Convert::None, 0.0f),
 };
+#undef CONTROLLER_FIELD
 
 #undef COUNT
 #undef VALUE
@@ -297,9 +303,11 @@ bool Accepted(const TriggerObject& trigger, uint32_t id, float value, float low,
   return false;
 }
 
-void ReadField(const TriggerObject& trigger, const TuningField& field, PlayerTuning& tuning) {
+// Reads the field into the record its table addresses (PlayerTuning or
+// ControllerTuning).
+void ReadField(const TriggerObject& trigger, const TuningField& field, void* record) {
   const FlexProp& property = trigger.GetProperty();
-  auto* place = reinterpret_cast<unsigned char*>(&tuning) + field.offset;
+  auto* place = static_cast<unsigned char*>(record) + field.offset;
   switch (field.kind) {
     case Kind::Bool: *reinterpret_cast<bool*>(place) = property.GetBool(field.id); return;
     case Kind::Int: {
@@ -369,15 +377,16 @@ void ReadClass(const TriggerObject& trigger, int index, PlayerClassTuning& block
 void BuildTuningVariables(TriggerObject* trigger) {
   if (trigger == nullptr) return;
   PlayerTuning& tuning = g_playerTuning;
-  for (const TuningField& field : kFields) ReadField(*trigger, field, tuning);
-  for (const TuningField& field : kShellShockFields) ReadField(*trigger, field, tuning);
+  for (const TuningField& field : kFields) ReadField(*trigger, field, &tuning);
+  for (const TuningField& field : kShellShockFields) ReadField(*trigger, field, &tuning);
   ReadFieldOfView(*trigger, tuning);
   for (int index = 0; index < PlayerTuning::kNumClasses; ++index) ReadClass(*trigger, index, tuning.classes[index]);
-  if (tuning.controllerTuningLoaded) return;
-  ReadField(*trigger, kControllerFields[0], tuning);
-  ReadField(*trigger, kControllerFields[1], tuning);
-  ReadCurve(*trigger, kTurnCurveFields, tuning.turnCurve);
-  ReadCurve(*trigger, kLookCurveFields, tuning.lookCurve);
-  ReadField(*trigger, kControllerFields[2], tuning);
-  ReadField(*trigger, kControllerFields[3], tuning);
+  ControllerTuning& controller = g_controllerTuning;
+  if (controller.loaded) return;
+  ReadField(*trigger, kControllerFields[0], &controller);
+  ReadField(*trigger, kControllerFields[1], &controller);
+  ReadCurve(*trigger, kTurnCurveFields, controller.turnCurve);
+  ReadCurve(*trigger, kLookCurveFields, controller.lookCurve);
+  ReadField(*trigger, kControllerFields[2], &controller);
+  ReadField(*trigger, kControllerFields[3], &controller);
 }

@@ -3,15 +3,13 @@
 // aims, sprints, falls, heals and is rewarded. One process-wide record,
 // g_playerTuning, holds the built-in defaults from program load; each placed object of
 // property class "PlayerTuning" a level creates overwrites it (BuildTuningVariables),
-// and nothing resets it between levels. The controller block (aiming speeds, the
-// full-deflection values and the two curves) belongs to the level's
-// "ControllerTuningType" record once that has been read (the input layer's
-// ControlTuningHandler sets controllerTuningLoaded), and tuning objects then leave it
-// alone. Readers read the record in place. Main thread.
+// and nothing resets it between levels. A tuning object also sets the controller
+// tuning (aiming speeds, the full-deflection values and the two curves:
+// input/ControllerTuning.h) until the level's "ControllerTuningType" record has been
+// read, and then leaves it alone. Readers read the record in place. Main thread.
 
 #include <cstdint>
 
-#include "player/IControlContext.h"
 #include "player/ShellShockTuning.h"
 
 class TriggerObject;
@@ -142,14 +140,6 @@ class PlayerTuning {
   };
 
   // The controller block.
-  bool controllerTuningLoaded = false;
-  float leftRightAimingSpeed = 0.04f;  // field 0x7983D514
-  float upDownAimingSpeed = 0.03f;     // field 0xEF438189
-  float edgeTurnBoost = 1.5f;          // full-deflection turn multiplier, field 0x6D55C168
-  float edgeDistance = 0.3333f;        // full-deflection ramp time (s), field 0x8A09C3FA
-  IControlContext::CBezierCurve lookCurve;  // empty until read
-  IControlContext::CBezierCurve turnCurve;
-
   PlayerClassTuning classes[kNumClasses];
 };
 

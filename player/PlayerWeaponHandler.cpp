@@ -51,20 +51,6 @@ void AppendId(uint32_t* list, int32_t& count, int capacity, uint32_t value) {
 
 }  // namespace
 
-WeaponProperties PlayerWeaponDefStruct::DefaultProperties() {
-  WeaponProperties properties;
-  properties.playerFlag6ADEAAB8 = true;
-  properties.playerFloat15179203 = 7.0f;
-  return properties;
-}
-
-PlayerWeaponDefStruct::~PlayerWeaponDefStruct() {
-  // The skinned mesh draws the model: the reference goes first.
-  skinnedMesh = nullptr;
-  delete skinnedModel;
-  delete staticMesh;
-}
-
 PlayerWeaponHandler::~PlayerWeaponHandler() { Shutdown(); }
 
 void PlayerWeaponHandler::Shutdown() {

@@ -11,20 +11,22 @@
 #include "effects/CSprite.h"
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
+#include "objects/IAnimObjectFactory.h"
 #include "objects/MeshActorManager.h"
 #include "objects/StaticObjectFactory.h"
 #include "objects/WeaponClass.h"
 #include "player/FirstPersonObject.h"
 #include "player/MMGScript.h"
-#include "player/Player.h"
+#include "player/ParachuteScript.h"
+#include "player/Player/Player.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerWeaponHandler.h"
-#include "player/ParachuteScript.h"
 #include "player/WeaponScript.h"
 #include "render/CAnimLight.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "render/IRenderNode.h"
+#include "render/InstalledRenderBins.h"
 #include "scene/CScene.h"
 
 ResourceManager::PlayerWeaponHandler* PlayerWeaponObject::sPlayerWeaponHandler = nullptr;
@@ -56,6 +58,12 @@ void PlayerWeaponObject::InitClass() {
   WeaponScript::InitClass();
   MMGScript::InitClass();
   ParachuteScript::InitClass();
+  ResourceManager::InstallPlayerWeaponDefinitionLookup(&FindDefinition);
+  IAnimObjectFactory::InstallPlayerPart(IAnimObjectFactory::kPlayerWeapon, sizeof(PlayerWeaponObject), nullptr);
+  kestrel::render::InstallBinCallbacks(static_cast<ERenderBins>(PlayerArms::kWeaponBin),
+                                       {&InitPlayerWeaponRenderBin, &CleanupPlayerWeaponRenderBin, nullptr, nullptr});
+  kestrel::render::InstallBinCallbacks(static_cast<ERenderBins>(PlayerArms::kWeaponCardBin),
+                                       {&InitPlayerWeaponCardRenderBin, &CleanupPlayerWeaponCardRenderBin, nullptr, nullptr});
 }
 void PlayerWeaponObject::Startup() {}
 void PlayerWeaponObject::Restart() {}
@@ -174,6 +182,8 @@ void PlayerWeaponObject::CreateMeshActor(int32_t id) {
 const Player* PlayerWeaponObject::GetOwningPlayer() const {
   return m_owner != nullptr ? m_owner->AsPlayer() : nullptr;
 }
+
+const IAvatarContext* PlayerWeaponObject::GetOwningAvatar() const { return GetOwningPlayer(); }
 
 void PlayerWeaponObject::MarkForDestruction(int frameDelay) {
   SceneNode::MarkForDestruction(frameDelay);

@@ -124,7 +124,8 @@ class PlayerWeaponObject : public CAnimObject {
   PlayerWeaponObject* AsPlayerWeaponObject() override { return this; }
   const PlayerWeaponObject* AsPlayerWeaponObject() const override { return this; }
   bool IsPlayerWeaponOrArms() const override { return true; }
-  const Player* GetOwningPlayer() const override;
+  const Player* GetOwningPlayer() const;
+  const IAvatarContext* GetOwningAvatar() const override;
 
   // The skinned mesh is the record's, shared by every model of the weapon: just before
   // it is drawn the model shows its iron-sight part and hides its hip part while the
@@ -340,9 +341,10 @@ class PlayerWeaponObject : public CAnimObject {
   // Level end: destroys the level's definitions.
   static void Shutdown();
 
-  // The hooks around render bins 34 (the first-person weapon, arms and legs) and 35
-  // (their translucent parts and effects), installed by the scene's draw for every
-  // view. Before bin 34 the depth buffer is cleared, so the first-person models are
+  // The hooks around render bins 34 (the first-person weapon, arms and legs:
+  // PlayerArms::kWeaponBin) and 35 (their translucent parts and effects:
+  // PlayerArms::kWeaponCardBin), installed by InitClass; the scene's draw sets them for
+  // every view. Before bin 34 the depth buffer is cleared, so the first-person models are
   // never hidden by the world, and both bins draw with the weapon's own projection: the
   // view player's field of view (35 degrees for a model with the fixed view angle in
   // bin 34) times the tuning's weapon view-angle factor. After each bin the camera

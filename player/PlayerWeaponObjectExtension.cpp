@@ -5,14 +5,14 @@
 
 #include "game/CGameSettings.h"
 #include "objects/CWeapon.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "render/CScreen.h"
 #include "scene/CScene.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "ui/HudManager.h"
-#include "world/HavokKit.h"
+#include "world/PlayerWorldQueries.h"
 
 void PlayerWeaponObjectExtension::HalfViewSize(const CCamera& camera, float& halfWidth, float& halfHeight) {
   halfWidth = static_cast<float>(CScreen::m_sWidth) * 0.5f;
@@ -78,12 +78,7 @@ CVector3 PlayerWeaponObjectExtension::CalculateDirectionFromScreenCoords(float x
   const CVector3 nearPoint = pointAt(nearDistance);
   const CVector3 farPoint = pointAt(farDistance);
   m_nearOffset = nearPoint - position;
-  Physics::myHitCollector collector;
-  kestrel::physics::WorldRayCastInput input;
-  input.from = Physics::ToKit(nearPoint);
-  input.to = Physics::ToKit(farPoint);
-  kestrel::physics::CastRay(Physics::g_phkWorld, input, collector);
-  const CVector3 aimPoint = nearPoint + (farPoint - nearPoint) * collector.m_fraction;
+  const CVector3 aimPoint = nearPoint + (farPoint - nearPoint) * Physics::AimRayFraction(nearPoint, farPoint);
   CVector3 from = position;
   if (owner->GetViewMode() == Player::kViewMountedGun && m_weapon != nullptr && m_weapon->GetWeapon() != nullptr) {
     m_weapon->GetWeapon()->GetPosition(from);
@@ -99,13 +94,12 @@ bool PlayerWeaponObjectExtension::AimModeCalculateDistanceToObject(float& distan
   const CMatrix& view = camera->GetTMLocalToWorld();
   const CVector3 forward = view.GetFront();
   const CVector3 position = view.GetPos();
-  kestrel::physics::ClosestRayHitCollector collector;
-  kestrel::physics::WorldRayCastInput input;
-  input.from = Physics::ToKit(position - forward * CROSSHAIR_TRACE_START_OFFSET);
-  input.to = Physics::ToKit(position + forward * CROSSHAIR_RAYCAST_LENGTH);
-  kestrel::physics::CastRay(Physics::g_phkWorld, input, collector);
-  if (!collector.HasHit()) return false;
-  if (collector.hit.hitFraction <= kStartHitFraction) return true;
-  distance = CROSSHAIR_RAYCAST_LENGTH * collector.hit.hitFraction;
+  float fraction = 1.0f;
+  if (!Physics::ClosestRayFraction(position - forward * CROSSHAIR_TRACE_START_OFFSET,
+                                   position + forward * CROSSHAIR_RAYCAST_LENGTH, fraction)) {
+    return false;
+  }
+  if (fraction <= kStartHitFraction) return true;
+  distance = CROSSHAIR_RAYCAST_LENGTH * fraction;
   return distance >= 1.0f;
 }

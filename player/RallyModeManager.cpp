@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/DialogueManager.h"
+#include "ai/PlayerSquad.h"
 #include "audio/AudioBus.h"
 #include "audio/GameSoundEvents.h"
 #include "audio/Music.h"
@@ -12,16 +13,15 @@
 #include "game/CGameSettings.h"
 #include "game/GameplayStatManager.h"
 #include "game/Services.h"
-#include "player/ContextSound.h"
-#include "script/SlowMotion.h"
 #include "input/CInputManager.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
-#include "player/Player.h"
+#include "player/ContextSound.h"
 #include "player/LevelScreenFilters.h"
+#include "player/Player/Player.h"
 #include "player/PlayerLevelDataFields.h"
-#include "player/PlayerSquad.h"
 #include "player/PlayerTuning.h"
+#include "script/SlowMotion.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "effects/MotionBlur.h"
 #include "game/CGameSettings.h"
 #include "input/CInputManager.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerLevelDataFields.h"
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"

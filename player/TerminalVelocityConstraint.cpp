@@ -4,10 +4,9 @@
 
 #include "core/CRC32.h"
 #include "core/Print.h"
-#include "platform/physics/Physics.h"
 #include "player/ConstraintPlanner.h"
 #include "player/PlayerTuning.h"
-#include "world/HavokBase.h"
+#include "world/PlayerWorldQueries.h"
 
 namespace AirDrop {
 
@@ -28,8 +27,8 @@ float DragOf(float speed, const char* name) {
 
 TerminalVelocityConstraint::TerminalVelocityConstraint()
     : IConstraint(ZQ::CRC32::CalcString("TerminalVelocity"), kFlagMovesPlayer) {
-  if (Physics::g_phkWorld == 0) return;
-  const kestrel::physics::Vec3 gravity = kestrel::physics::GetGravity(Physics::g_phkWorld);
+  CVector3 gravity;
+  if (!Physics::GetWorldGravity(gravity)) return;
   m_gravity[0] = gravity.x;
   m_gravity[1] = gravity.y;
   m_gravity[2] = gravity.z;

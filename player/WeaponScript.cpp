@@ -1,7 +1,7 @@
 #include "player/WeaponScript.h"
 
 #include "objects/CWeapon.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerState.h"
 #include "player/PlayerWeaponObject.h"

@@ -5,12 +5,12 @@
 
 #include "core/Print.h"
 #include "effects/CFog.h"
-#include "player/PlayerWeaponObject.h"
 #include "render/CDrawContext.h"
 #include "render/CLight.h"
 #include "render/CProjector.h"
 #include "render/CShadowManager.h"
 #include "render/IRenderNode.h"
+#include "render/InstalledRenderBins.h"
 #include "render/RenderNodeFactory.h"
 #include "scene/GameObjectFactory.h"
 #include "scene/SceneSteps.h"
@@ -79,8 +79,6 @@ namespace {
 
 constexpr ERenderBins kGlowBin = static_cast<ERenderBins>(28);
 constexpr ERenderBins kGlowOverlayBin = static_cast<ERenderBins>(29);
-constexpr ERenderBins kPlayerWeaponBin = static_cast<ERenderBins>(34);
-constexpr ERenderBins kPlayerWeaponCardBin = static_cast<ERenderBins>(35);
 
 // Appends to a visible list, which holds at most CScene::kMaxVisible entries and ends
 // at a null entry when it holds fewer; what does not fit is left out with a message.
@@ -151,11 +149,7 @@ void CScene::Draw(CDrawContext& drawContext, CFog& fog) {
   drawContext.InitCommands(CDrawContext::COMMANDS_ALL_BINS);
   drawContext.SetBinCallbacks(kGlowBin, {&GlowRenderbinInitFunc, &GlowRenderbinCleanup, nullptr, nullptr});
   drawContext.SetBinCallbacks(kGlowOverlayBin, {&GlowRenderbinInitFunc, &GlowRenderbinCleanup, nullptr, nullptr});
-  drawContext.SetBinCallbacks(kPlayerWeaponBin, {&PlayerWeaponObject::InitPlayerWeaponRenderBin,
-                                                 &PlayerWeaponObject::CleanupPlayerWeaponRenderBin, nullptr, nullptr});
-  drawContext.SetBinCallbacks(kPlayerWeaponCardBin,
-                              {&PlayerWeaponObject::InitPlayerWeaponCardRenderBin,
-                               &PlayerWeaponObject::CleanupPlayerWeaponCardRenderBin, nullptr, nullptr});
+  kestrel::render::SetInstalledBinCallbacks(drawContext);
   if (m_skyBox != nullptr) m_skyBox->Draw(drawContext);
   DrawPooledRenderNodes(RenderNodeFactory::GetRigidRenderNodeFactory(), drawContext);
   DrawPooledRenderNodes(RenderNodeFactory::GetSkinnedRenderNodeFactory(), drawContext);

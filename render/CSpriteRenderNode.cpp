@@ -8,12 +8,12 @@
 #include "effects/CSprite.h"
 #include "gfxlib/DrawTexturedShared.h"
 #include "platform/arena/ConsoleAddress.h"
-#include "player/IAvatarContext.h"
 #include "render/CCamera.h"
 #include "render/CObjectFadeManager.h"
 #include "render/CRigidRenderNode.h"
-#include "scene/CScene.h"
 #include "render/CViewport.h"
+#include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 
 namespace {
 

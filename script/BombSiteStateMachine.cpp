@@ -2,9 +2,9 @@
 
 #include "core/CMatrix.h"
 #include "core/StringTable.h"
-#include "player/IAvatarContext.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
 #include "script/DumpObjects.h"
 #include "ui/Compass.h"

@@ -2,7 +2,7 @@
 
 #include "core/GameTicks.h"
 #include "game/CGameSettings.h"
-#include "player/PlayerMP.h"
+#include "player/PlayerMP/PlayerMP.h"
 #include "script/BSObject.h"
 #include "script/BSObjectClassInfo.h"
 #include "script/BSUtil.h"

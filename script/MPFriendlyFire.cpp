@@ -2,9 +2,8 @@
 // friendly-fire mode.
 #include "game/CGameSettings.h"
 #include "input/CInputManager.h"
-#include "player/IAvatarContext.h"
-#include "player/Player.h"
 #include "render/CCamera.h"
+#include "scene/IAvatarContext.h"
 #include "script/MPUtilities.h"
 
 namespace {
@@ -27,7 +26,7 @@ constexpr Feedback kLightFeedback{0.5f, 0.06f, kShakeLight};
 // Rumble on the player's port and a shake of his camera; avatars that are no local
 // player feel nothing.
 void Feel(IAvatarContext* avatar, const Feedback& feedback) {
-  Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
+  IAvatarContext* player = avatar != nullptr && avatar->IsPlayer() ? avatar : nullptr;
   if (player == nullptr) return;
   const int port = player->GetPlayerIndex();
   if (port >= 0 && port < CInputManager::kNumPorts) {
@@ -38,7 +37,7 @@ void Feel(IAvatarContext* avatar, const Feedback& feedback) {
 }
 
 void RestartRegeneration(IAvatarContext* avatar) {
-  if (Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr) player->ResetHealthRegenerateDelay();
+  if (avatar != nullptr && avatar->IsPlayer()) avatar->ResetHealthRegenerateDelay();
 }
 
 }  // namespace

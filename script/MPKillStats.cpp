@@ -4,9 +4,7 @@
 
 #include "core/StringTable.h"
 #include "game/CGameSettings.h"
-#include "player/IAvatarContext.h"
-#include "player/Player.h"
-#include "player/PlayerMP.h"
+#include "scene/IAvatarContext.h"
 #include "script/MPUtilities.h"
 #include "ui/TextMessageHandler.h"
 
@@ -19,9 +17,8 @@ constexpr int32_t kKillMessageType = 0;
 constexpr size_t kLineBytes = 256;
 
 const char* NameOf(IAvatarContext* avatar) {
-  Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
-  const PlayerMP* mp = player != nullptr ? player->AsPlayerMP() : nullptr;
-  return mp != nullptr ? mp->GetName() : "";
+  const bool multiplayer = avatar != nullptr && avatar->IsPlayer() && avatar->IsMultiplayerPlayer();
+  return multiplayer ? avatar->GetMultiplayerName() : "";
 }
 
 // The formatted text copied out of the shared format buffer into `line`; false (the

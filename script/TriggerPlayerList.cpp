@@ -1,6 +1,6 @@
 #include "script/TriggerPlayerList.h"
 
-#include "player/PlayerMP.h"
+#include "player/PlayerMP/PlayerMP.h"
 
 void TriggerPlayerList::Add(PlayerMP* player) {
   if (player == nullptr || m_count >= kMaxPlayers) return;

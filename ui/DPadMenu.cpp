@@ -4,10 +4,9 @@
 #include <cstdio>
 
 #include "game/CGameSettings.h"
-#include "player/IAvatarContext.h"
-#include "player/PlayerMP.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "ui/FontObject.h"
@@ -20,9 +19,8 @@ constexpr CColor kWhite{255, 255, 255, 255};
 
 // The name the sender's phrase goes out under: his multiplayer player's name.
 const char* SenderName(IAvatarContext& sender) {
-  SceneNode* node = sender.GetAvatarNode();
-  const PlayerMP* player = node != nullptr ? node->AsPlayerMP() : nullptr;
-  const char* name = player != nullptr ? player->GetName() : nullptr;
+  const IAvatarContext* player = MultiplayerPlayerContextOf(sender.GetAvatarNode());
+  const char* name = player != nullptr ? player->GetMultiplayerName() : nullptr;
   return name != nullptr ? name : "";
 }
 

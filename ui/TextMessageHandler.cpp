@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "player/IAvatarContext.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
 
 void TextMessageHandler::AddMessage(int32_t type, const char* text, uint32_t id) {

@@ -4,8 +4,8 @@
 
 #include "audio/GameSoundEvents.h"
 #include "core/CRC32.h"
-#include "player/IAvatarContext.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
 #include "ui/TextMessageHandler.h"
 

@@ -7,9 +7,8 @@
 #include "game/SPlayerProfile.h"
 #include "game/Services.h"
 #include "input/GestureOptions.h"
-#include "player/IAvatarContext.h"
-#include "player/Player.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "ui/CPauseMenu.h"
 
 bool g_bDisableAllTutorials = false;
@@ -68,7 +67,7 @@ bool TutorialManager::RequestAllowed(TutorialType type, int player) {
   if (g_GameSettings.CurrentLevelIsMultiplayer() && !ShellLevelRunning()) return false;
   SceneNode* avatar = CScene::g_scene.GetAvatar(player);
   if (avatar == nullptr) return false;
-  const Player* playerObject = avatar->AsPlayer();
+  const IAvatarContext* playerObject = PlayerContextOf(avatar);
   if (playerObject != nullptr && playerObject->IsEnabled(IAvatarContext::kParachutingFlag) &&
       type != TUTORIAL_PARACHUTE) {
     return false;

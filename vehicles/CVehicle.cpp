@@ -1,16 +1,9 @@
 #include "vehicles/CVehicle.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "core/CRC32.h"
 #include "core/CVector3.h"
-#include "player/CPlayerController.h"
-#include "player/IAvatarContext.h"
-#include "player/Player.h"
-#include "player/PlayerWeaponObject.h"
-#include "render/CCamera.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 
 int32_t CVehicle::s_nextSlot = 0;
 float CVehicle::playerMountTimer = 0.0f;
@@ -32,8 +25,15 @@ int32_t CVehicle::GetPromptId() const {
   return static_cast<int32_t>(base + static_cast<uint32_t>(m_deactivationSlot));
 }
 
+namespace {
+
+// The avatar's context when it is a local player's; null otherwise.
+IAvatarContext* PlayerOf(IAvatarContext* avatar) { return avatar != nullptr && avatar->IsPlayer() ? avatar : nullptr; }
+
+}  // namespace
+
 void CVehicle::ActivateVehicleCSA(IAvatarContext* avatar, bool showText) {
-  Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
+  IAvatarContext* player = PlayerOf(avatar);
   if (player == nullptr) return;
   const int32_t type = m_playerDriving ? kPromptExit : kPromptEnter;
   m_prompt = CSAEntry(GetPromptId(), 0, m_playerDriving ? kExitText : kEnterText, CSAEntry::CSAGetIconCRC(type),
@@ -45,10 +45,9 @@ void CVehicle::ActivateVehicleCSA(IAvatarContext* avatar, bool showText) {
 
 bool CVehicle::WeaponAllowsSeatChange(IAvatarContext* avatar) {
   if (avatar == nullptr) return false;
-  const Player* player = avatar->AsPlayer();
+  const IAvatarContext* player = PlayerOf(avatar);
   if (player == nullptr) return true;
-  const PlayerWeaponObject* model = player->GetCurrentPlayerWeapon();
-  return model != nullptr && model->HasStateFlag(PlayerWeaponObject::kIdleFlag);
+  return player->IsCurrentWeaponIdle();
 }
 
 bool CVehicle::HandlePlayerEntryCSA(IAvatarContext* avatar) {
@@ -70,8 +69,8 @@ void CVehicle::PlayerEnter(IAvatarContext* avatar) {
   // chose the prompt).
   if (SceneNode* nearest = CScene::g_scene.FindClosestAvatar(GetPosition())) {
     IAvatarContext* seated = nearest->AsAvatarContext();
-    Player* seatedPlayer = seated != nullptr ? seated->AsPlayer() : nullptr;
-    if (seatedPlayer != nullptr) seatedPlayer->Enable(Player::kInVehicleFlag);
+    IAvatarContext* seatedPlayer = PlayerOf(seated);
+    if (seatedPlayer != nullptr) seatedPlayer->Enable(IAvatarContext::kInVehicleFlag);
     nearest->SetCollisionId(kSeatedCollisionId);
     m_currentPosition = 0;
     FillPosition(0, *nearest);
@@ -79,17 +78,9 @@ void CVehicle::PlayerEnter(IAvatarContext* avatar) {
     if (seatedPlayer != nullptr) seatedPlayer->RemoveCSA(m_prompt.id);
     m_promptActive = false;
   }
-  Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
+  IAvatarContext* player = PlayerOf(avatar);
   if (player == nullptr) return;
-  if (PlayerWeaponObject* model = player->GetCurrentPlayerWeapon()) {
-    model->TriggerScriptEvent(kEventHideWeapon, nullptr);
-    model->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
-  }
-  player->SetViewMode(Player::kViewVehicle, true);
-  player->SetVehicle(this);
-  if (CCamera* camera = player->GetCamera()) camera->Detach();
-  player->SetSeatedInVehicle(true);
-  player->ResetVehicleView();
+  player->EnterVehicle(*this);
   // The driver is offered the way out at once: nothing else would offer it.
   ActivateVehicleCSA(avatar, true);
 }
@@ -99,7 +90,7 @@ void CVehicle::PlayerExit(IAvatarContext* avatar) {
   if (m_currentPosition >= 0 && m_currentPosition < m_positionCount) ClearPosition(m_currentPosition);
   m_currentPosition = -1;
   SetControlContext(kSeatNone, avatar);
-  Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
+  IAvatarContext* player = PlayerOf(avatar);
   if (SceneNode* node = avatar != nullptr ? avatar->GetAvatarNode() : nullptr) {
     // Beside the vehicle: to the left of and above the seat, facing the way the
     // avatar faced, upright.
@@ -121,27 +112,15 @@ void CVehicle::PlayerExit(IAvatarContext* avatar) {
   if (player == nullptr) return;
   // The physics proxy takes the new place, not the old seat's.
   player->PlayerTeleported();
-  player->Disable(Player::kInVehicleFlag);
+  player->Disable(IAvatarContext::kInVehicleFlag);
   ActivateVehicleCSA(avatar, true);
-  if (PlayerWeaponObject* model = player->GetCurrentPlayerWeapon()) {
-    model->TriggerScriptEvent(kEventShowWeapon, nullptr);
-    model->ClearStateFlags(PlayerWeaponObject::kLoweredFlag);
-  }
-  player->SetViewMode(Player::kViewFirstPerson, true);
-  player->SetVehicle(nullptr);
-  if (CCamera* camera = player->GetCamera()) player->AttachCamera(*camera);
-  player->SetSeatedInVehicle(false);
-  // The player turns by the angle between his heading and the vehicle's.
-  const float yaw = player->GetYaw();
-  const CVector3 heading(-std::sin(yaw), std::cos(yaw), 0.0f);
-  const float cosine = std::clamp(heading.Dot(GetTMLocalToWorld().GetFront()), -1.0f, 1.0f);
-  player->SetYaw(yaw + std::acos(cosine));
+  player->LeaveVehicle(GetTMLocalToWorld());
 }
 
 void CVehicle::FillPosition(int index, SceneNode& node) {
   SVehiclePosition& seat = m_positions[index];
   IAvatarContext* avatar = node.AsAvatarContext();
-  if (Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr) {
+  if (IAvatarContext* player = PlayerOf(avatar)) {
     player->SetHeadHook(CMatrix(true));
     player->Enable(kCarriedFlag);
   }
@@ -160,18 +139,15 @@ void CVehicle::ClearPosition(int index) {
   SceneNode* node = seat.occupant;
   if (node == nullptr) return;
   IAvatarContext* avatar = node->AsAvatarContext();
-  if (Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr) player->Disable(kCarriedFlag);
+  if (IAvatarContext* player = PlayerOf(avatar)) player->Disable(kCarriedFlag);
   node->Detach();
   seat.occupant = nullptr;
 }
 
 void CVehicle::SetControlContext(int32_t seatType, IAvatarContext* avatar) {
-  Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
+  IAvatarContext* player = PlayerOf(avatar);
   if (player == nullptr) return;
-  if (player->GetNumControllers() == 0) {
-    auto* controller = new CPlayerController(0);
-    if (controller != nullptr && !player->AddController(controller)) delete controller;
-  }
+  player->AddDefaultController();
   if (seatType == kSeatNone) {
     player->Disable(0x800u);
     player->Enable(kFreeFlags);

@@ -16,14 +16,13 @@
 
 #include <cstdint>
 
-#include "player/CSAList.h"
-#include "player/IControlled.h"
+#include "objects/CSAEntry.h"
 #include "scene/CollisionGroups.h"
+#include "scene/IAvatarContext.h"
 #include "script/ScriptMessages.h"
+#include "vehicles/IControlled.h"
 #include "vehicles/SmartObjectInstance.h"
 
-class IAvatarContext;
-class Player;
 class SceneNode;
 
 class CVehicle : public SmartObject::Instance, public IControlled {
@@ -49,10 +48,11 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   // standing up with it shown again.
   static constexpr int kEventHideWeapon = static_cast<int>(ScriptMessage::kHideWeapon);
   static constexpr int kEventShowWeapon = static_cast<int>(ScriptMessage::kShowWeapon);
-  // Player flags the seat sets and clears (Player::Enable / Disable).
+  // Player flags the seat sets and clears (IAvatarContext::Enable / Disable), beside
+  // IAvatarContext::kInVehicleFlag.
   static constexpr uint32_t kCarriedFlag = 0x10u;
   static constexpr uint32_t kFreeFlags = 0x300u;
-  static constexpr uint32_t kLockedFlags = 0x800u | 0x1000u;
+  static constexpr uint32_t kLockedFlags = IAvatarContext::kLockedFlag | IAvatarContext::kTurningLockedFlag;
   // The avatar's collision id while seated, and back on foot.
   static constexpr uint32_t kSeatedCollisionId = CLSN_ID_AXIS_BULLET;
   static constexpr uint32_t kOnFootCollisionId = CLSN_ID_PLAYER;

@@ -25,7 +25,6 @@
 #include "game/flow/HomeMenuService.h"
 #include "game/flow/MultiplayerClock.h"
 #include "game/flow/RunSummary.h"
-#include "script/SlowMotion.h"
 #include "game/flow/SplitScreenLayouts.h"
 #include "game/flow/StartUp.h"
 #include "game/flow/Views.h"
@@ -34,22 +33,22 @@
 #include "gfxlib/TevStage.h"
 #include "input/CInputManager.h"
 #include "input/Calibration.h"
+#include "input/IInputPlayer.h"
 #include "objects/HeadLip.h"
 #include "platform/host/HostOptions.h"
-#include "player/CPlayerController.h"
-#include "player/Player.h"
-#include "player/PlayerMP.h"
 #include "render/CCamera.h"
-#include "scene/CDestructorQueue.h"
 #include "render/CDrawContext.h"
 #include "render/CFrustum.h"
-#include "scene/CScene.h"
 #include "render/FreeFlyCamera.h"
 #include "save/CLoadSaveMgr.h"
+#include "scene/CDestructorQueue.h"
+#include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "script/BSUtil.h"
 #include "script/MultiPlayerLevelEnder.h"
 #include "script/MultiPlayerObjectivesMgr.h"
 #include "script/PlacedCharacters.h"
+#include "script/SlowMotion.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CPauseMenu.h"
@@ -99,10 +98,8 @@ void BindFirstAvatarController() {
   static bool s_done = false;
   if (s_done) return;
   s_done = true;
-  auto* player = dynamic_cast<Player*>(CScene::g_scene.GetAvatar(0));
-  if (player != nullptr && player->GetController(0) != nullptr) {
-    player->GetController(0)->SetControllerID(player->GetPlayerIndex());
-  }
+  IAvatarContext* player = PlayerContextOf(CScene::g_scene.GetAvatar(0));
+  if (IInputPlayer* input = player != nullptr ? player->AsInputPlayer() : nullptr) input->TellControllerOfPlayerIndex();
 }
 
 void UpdateDemoIdleTimer(float dt) {
@@ -191,7 +188,7 @@ void DrawPausedBlur() {
 // view: the local player's index, whose fog object the view uses; viewer: that
 // player in multiplayer, whose camera the other avatars fade out of; blurPaused: the
 // single view of a paused game, blurred behind the pause screens.
-void DrawView(CCamera& camera, CViewport& viewport, float dt, int view, Player* viewer, bool blurPaused) {
+void DrawView(CCamera& camera, CViewport& viewport, float dt, int view, SceneNode* viewer, bool blurPaused) {
   CFrustum& cameraFrustum = camera.GetCameraFrustum();
   cameraFrustum.Set(camera, g_screen, viewport);
   CFrustum& worldFrustum = camera.GetWorldFrustum();
@@ -205,8 +202,9 @@ void DrawView(CCamera& camera, CViewport& viewport, float dt, int view, Player* 
   fog.UpdateSettings(dt);
   if (viewer != nullptr) {
     for (int index = 0; index < CScene::g_scene.GetNumAvatars(); ++index) {
-      auto* other = dynamic_cast<PlayerMP*>(CScene::g_scene.GetAvatar(index));
-      if (other != nullptr && other != viewer) other->ComputePenetrationFading(viewer);
+      SceneNode* node = CScene::g_scene.GetAvatar(index);
+      IAvatarContext* other = MultiplayerPlayerContextOf(node);
+      if (other != nullptr && node != viewer) other->ComputePenetrationFading(viewer);
     }
   }
   if (!CHomeMenu::GetInstance()->IsActive()) CScene::g_scene.Draw(*g_pDrawContext, fog);
@@ -215,7 +213,7 @@ void DrawView(CCamera& camera, CViewport& viewport, float dt, int view, Player* 
 }
 
 // The sniper scope covers a view whose player holds a scoped weapon.
-void SetSniperScope(Player& player, const CCamera& camera) {
+void SetSniperScope(const IAvatarContext& player, const CCamera& camera) {
   CSniperScopeFilter* scope = CSniperScopeFilter::GetSingleton();
   if (scope == nullptr) return;
   if (const void* texture = player.GetScopeTexture()) {
@@ -233,18 +231,19 @@ void Draw3DPass(float dt) {
   if (splitViews) {
     const int players = CScene::g_scene.GetNumAvatars();
     for (int index = 0; index < players; ++index) {
-      auto* player = dynamic_cast<Player*>(CScene::g_scene.GetAvatar(index));
+      SceneNode* node = CScene::g_scene.GetAvatar(index);
+      const IAvatarContext* player = PlayerContextOf(node);
       CCamera* camera = CScene::g_scene.GetCamera(index);
       if (player == nullptr || camera == nullptr) continue;
       SetSniperScope(*player, *camera);
       g_viewport = g_mpViewports[SplitScreenLayoutOfPlayer(index, players)];
-      DrawView(*camera, g_viewport, dt, index, player, false);
+      DrawView(*camera, g_viewport, dt, index, node, false);
     }
     return;
   }
   CCamera* camera = CScene::g_scene.GetCamera(0);
   if (camera == nullptr) return;
-  if (auto* player = dynamic_cast<Player*>(CScene::g_scene.GetAvatar(0))) SetSniperScope(*player, *camera);
+  if (const IAvatarContext* player = PlayerContextOf(CScene::g_scene.GetAvatar(0))) SetSniperScope(*player, *camera);
   g_viewport = g_mpViewports[0];
   const bool blurPaused = (PauseReasons() & ~(CPauseMenu::PT_TUTORIAL | CPauseMenu::PT_HOME_MENU)) != 0;
   DrawView(*camera, g_viewport, dt, 0, nullptr, blurPaused);

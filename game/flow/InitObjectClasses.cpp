@@ -4,6 +4,7 @@
 
 #include "ai/GlobalAI.h"
 #include "ai/ObjectAvoidanceMovementStrategy.h"
+#include "ai/PlayerSquad.h"
 #include "anim/RTRMotionGraph.h"
 #include "anim/RagdollControlInfo.h"
 #include "anim/TaskFactory.h"
@@ -12,6 +13,7 @@
 #include "core/ResourceManager.h"
 #include "core/ResourceTypeHandlers.h"
 #include "core/StreamManager.h"
+#include "core/VOP.h"
 #include "effects/BackBufferCopy.h"
 #include "effects/CBillboardManager.h"
 #include "effects/CEnvmap.h"
@@ -41,11 +43,9 @@
 #include "player/LookAtController.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerLegs.h"
-#include "player/PlayerSquad.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "render/CDecalManager.h"
-#include "scene/CDestructorQueue.h"
 #include "render/CDrawContextZQGL.h"
 #include "render/CLight.h"
 #include "render/CProjector.h"
@@ -55,6 +55,7 @@
 #include "render/CStripManager.h"
 #include "render/GlobalColorModifier.h"
 #include "render/MotionData.h"
+#include "scene/CDestructorQueue.h"
 #include "script/PropertyCreationCallbackObject.h"
 #include "ui/CFontManager.h"
 #include "ui/CHeadsUpDisplay.h"
@@ -65,7 +66,6 @@
 #include "world/CSkyBox.h"
 #include "world/CollisionDefinition.h"
 #include "world/StaticCollisionDefinition.h"
-#include "core/VOP.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "ai/RigControllerPlayer.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
+#include "player/Player/PlayerSP.h"
 #include "player/PlayerICSController.h"
 #include "script/ScriptMessages.h"
 #include "tests/ai/PointFixture.h"

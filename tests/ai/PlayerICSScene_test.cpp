@@ -10,7 +10,8 @@
 #include <string>
 
 #include "ai/RigControllerPlayer.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
+#include "player/Player/PlayerSP.h"
 #include "player/PlayerICSArms.h"
 #include "player/PlayerICSController.h"
 #include "player/PlayerTuning.h"

@@ -13,7 +13,8 @@
 #include "ai/ObjectivePoint.h"
 #include "ai/SquadBhv.h"
 #include "core/CRC32.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
+#include "player/Player/PlayerSP.h"
 #include "tests/ai/SquadFixture.h"
 #include "vehicles/CVehicle.h"
 

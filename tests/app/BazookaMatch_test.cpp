@@ -27,7 +27,7 @@
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
 #include "player/CSAList.h"
-#include "player/PlayerMP.h"
+#include "player/PlayerMP/PlayerMP.h"
 #include "player/PlayerState.h"
 #include "player/PlayerWeaponObject.h"
 #include "scene/CScene.h"

@@ -11,22 +11,23 @@
 
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
-#include "game/flow/Game.h"
-#include "game/flow/GameLoop.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/FrameTiming.h"
+#include "game/flow/Game.h"
+#include "game/flow/GameLoop.h"
 #include "input/CInputManager.h"
 #include "input/GestureCallbacks.h"
 #include "input/GestureOptions.h"
-#include "input/PortPlayer.h"
 #include "input/PointerProcessing.h"
+#include "input/PortPlayer.h"
 #include "input/SimulatedInput.h"
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
 #include "platform/wpad/Motions.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "render/CCamera.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/support/LocalPlayerOfPort.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "ui/CPauseMenu.h"
 #include "ui/CStaticScreen.h"
@@ -92,7 +93,7 @@ class DemoGestures : public testing::Test {
   TraceRemote remote_;
 };
 
-TEST_F(DemoGestures, TheDemoPlayerIsDrivenByPortZero) { ASSERT_NE(PlayerOfPort(0), nullptr); }
+TEST_F(DemoGestures, TheDemoPlayerIsDrivenByPortZero) { ASSERT_NE(kestrel::test::LocalPlayerOfPort(0), nullptr); }
 
 TEST_F(DemoGestures, ASwingOfTheRemoteSetsTheMeleeEventForOneFrame) {
   StartMotion(wpad::Motion::Swing);
@@ -103,7 +104,7 @@ TEST_F(DemoGestures, ASwingOfTheRemoteSetsTheMeleeEventForOneFrame) {
 }
 
 TEST_F(DemoGestures, AJerkOfTheNunchukToItsLeftTurnsThePlayerAround) {
-  Player* player = PlayerOfPort(0);
+  Player* player = kestrel::test::LocalPlayerOfPort(0);
   ASSERT_NE(player, nullptr);
   const float before = player->GetYaw();
   StartMotion(wpad::Motion::Turn);
@@ -121,7 +122,7 @@ TEST_F(DemoGestures, AJerkOfTheNunchukToItsLeftTurnsThePlayerAround) {
 }
 
 TEST_F(DemoGestures, JerksOfTheNunchukDownAndUpChangeStance) {
-  Player* player = PlayerOfPort(0);
+  Player* player = kestrel::test::LocalPlayerOfPort(0);
   ASSERT_NE(player, nullptr);
   StartMotion(wpad::Motion::StanceDown);
   Frames(10);
@@ -135,7 +136,7 @@ TEST_F(DemoGestures, JerksOfTheNunchukDownAndUpChangeStance) {
 }
 
 TEST_F(DemoGestures, ALockedPlayerOrAGameOutOfPlayMakesNoMotions) {
-  Player* player = PlayerOfPort(0);
+  Player* player = kestrel::test::LocalPlayerOfPort(0);
   ASSERT_NE(player, nullptr);
   player->Enable(IAvatarContext::kLockedFlag);
   StartMotion(wpad::Motion::Turn);
@@ -188,7 +189,7 @@ TEST_F(DemoGestures, AnInputFilesSwingReachesTheMeleeEvent) {
 }
 
 TEST_F(DemoGestures, ASimulatedRunCountsDownItsFrames) {
-  Player* player = PlayerOfPort(0);
+  Player* player = kestrel::test::LocalPlayerOfPort(0);
   ASSERT_NE(player, nullptr);
   player->GetSimulatedRun() = Player::SimulatedRun{true, 2, 5};
   EXPECT_TRUE(processRunning(player));
@@ -204,7 +205,7 @@ TEST_F(DemoGestures, ASimulatedRunCountsDownItsFrames) {
 // stood still and whose pointer cursor stayed where it was. The tutorial is marked
 // seen, and the next crouch shows nothing.
 TEST_F(DemoGestures, TheFirstCrouchByGesturePausesTheGameForOneFrameForTheCrouchTutorial) {
-  Player* player = PlayerOfPort(0);
+  Player* player = kestrel::test::LocalPlayerOfPort(0);
   ASSERT_NE(player, nullptr);
   ASSERT_NE(player->GetCamera(), nullptr);
   const uint8_t* seen = &g_GameSettings.GetProfile().tutorialShown[TutorialManager::TUTORIAL_CROUCH];

@@ -26,7 +26,7 @@
 #include "platform/host/HostOptions.h"
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "script/TriggerObject.h"
 #include "script/WeaponExpertTrigger.h"
 #include "script/WingsMedalTrigger.h"
@@ -34,6 +34,7 @@
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/support/LocalPlayerOfPort.h"
 #include "ui/CStaticScreen.h"
 
 namespace demo_medals_test {
@@ -120,16 +121,16 @@ std::vector<MedalFrame> Play(int start, const char* inputFile, const CVector3* p
   ForgetTheMedals();
   begun();
   Game::s_Game.gameFlow.inPlay = 1;
-  if (Player* player = PlayerOfPort(0); player != nullptr && pose != nullptr) {
+  if (Player* player = kestrel::test::LocalPlayerOfPort(0); player != nullptr && pose != nullptr) {
     kestrel::test::PoseAvatar(*player, *pose, 180.0f);
   }
   wpad::SetChannelSource(0, &remote);
   std::vector<MedalFrame> run;
   for (int frame = 0; frame < frames; ++frame) {
-    if (Player* player = PlayerOfPort(0)) each(frame, *player);
+    if (Player* player = kestrel::test::LocalPlayerOfPort(0)) each(frame, *player);
     Gameloop_Update(&g_StaticScreen);
     ++remote.frame;
-    Player* player = PlayerOfPort(0);
+    Player* player = kestrel::test::LocalPlayerOfPort(0);
     if (player == nullptr) break;
     MedalFrame step;
     const PlayerWeaponObject* model = player->GetCurrentPlayerWeapon();

@@ -17,7 +17,7 @@
 #include "objects/CExplosion.h"
 #include "objects/WeaponClass.h"
 #include "player/LookAtController.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/ShellShockManager.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"

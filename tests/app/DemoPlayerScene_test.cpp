@@ -18,7 +18,7 @@
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "input/PortPlayer.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerICSArms.h"
 #include "player/PlayerICSController.h"
 #include "player/PlayerWeaponObject.h"
@@ -27,6 +27,7 @@
 #include "script/ScriptMessages.h"
 #include "script/TriggerObject.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/support/LocalPlayerOfPort.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "ui/CStaticScreen.h"
 
@@ -75,7 +76,7 @@ ScenePlay PlayScene(int limit) {
   ScenePlay play;
   Gameloop_BeginLevel();
   Game::s_Game.gameFlow.inPlay = 1;
-  Player* player = PlayerOfPort(0);
+  Player* player = kestrel::test::LocalPlayerOfPort(0);
   PlayerICSPoint* point = StripVault();
   EXPECT_NE(player, nullptr);
   EXPECT_NE(point, nullptr);

@@ -12,15 +12,17 @@
 #include "ai/Gps.h"
 #include "ai/GpsManager.h"
 #include "ai/GpsMemberController.h"
+#include "ai/PlayerSquad.h"
 #include "ai/SquadBhv.h"
 #include "core/CRC32.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "input/PortPlayer.h"
 #include "objects/CSoldierObject.h"
-#include "player/Player.h"
-#include "player/PlayerSquad.h"
+#include "player/Player/Player.h"
+#include "player/Player/PlayerSP.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/support/LocalPlayerOfPort.h"
 #include "ui/CStaticScreen.h"
 #include "vehicles/SmartObjectInstance.h"
 
@@ -48,7 +50,7 @@ class DemoPlayerSquad : public ::testing::Test {
   void SetUp() override {
     kestrel::test::StartProgramOnDemoDisc();
     Gameloop_BeginLevel();
-    player_ = PlayerOfPort(0) != nullptr ? PlayerOfPort(0)->AsPlayerSP() : nullptr;
+    player_ = kestrel::test::LocalPlayerOfPort(0) != nullptr ? kestrel::test::LocalPlayerOfPort(0)->AsPlayerSP() : nullptr;
     allied_ = Squad("AlliedSquad");
     ASSERT_NE(player_, nullptr);
     ASSERT_NE(allied_, nullptr);

@@ -9,17 +9,19 @@
 #include "core/CRC32.h"
 #include "core/StringTable.h"
 #include "game/CGameSettings.h"
-#include "game/Services.h"
 #include "game/SCoreGameSettings.h"
+#include "game/Services.h"
 #include "game/flow/GameLoop.h"
 #include "input/PortPlayer.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
+#include "player/Player/PlayerSP.h"
 #include "player/PlayerObjectives.h"
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
 #include "script/PlacedTriggerFields.h"
 #include "script/TriggerObject.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/support/LocalPlayerOfPort.h"
 
 namespace demo_single_player_test {
 
@@ -30,7 +32,7 @@ class DemoSinglePlayer : public ::testing::Test {
   void SetUp() override {
     kestrel::test::StartProgramOnDemoDisc();
     Gameloop_BeginLevel();
-    player_ = PlayerOfPort(0) != nullptr ? PlayerOfPort(0)->AsPlayerSP() : nullptr;
+    player_ = kestrel::test::LocalPlayerOfPort(0) != nullptr ? kestrel::test::LocalPlayerOfPort(0)->AsPlayerSP() : nullptr;
     ASSERT_NE(player_, nullptr);
   }
   void TearDown() override { kestrel::test::EndLevelByChangeRequest(); }

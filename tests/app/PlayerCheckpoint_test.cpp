@@ -20,10 +20,11 @@
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "input/PortPlayer.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerCheckpoint.h"
 #include "player/PlayerWeaponObject.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/support/LocalPlayerOfPort.h"
 #include "ui/CStaticScreen.h"
 
 namespace player_checkpoint_test {
@@ -82,7 +83,7 @@ class PlayerCheckpointOnTheDemoLevel : public ::testing::Test {
     Gameloop_BeginLevel();
     Game::s_Game.gameFlow.inPlay = 1;
     for (int frame = 0; frame < 20; ++frame) Gameloop_Update(&g_StaticScreen);
-    player = PlayerOfPort(0);
+    player = kestrel::test::LocalPlayerOfPort(0);
     ASSERT_NE(player, nullptr);
   }
   void TearDown() override {
@@ -127,7 +128,7 @@ TEST_F(PlayerCheckpointOnTheDemoLevel, ARestartFromTheCheckpointGivesBackThePlay
   ASSERT_NE(PlayerStateText(*player), stored);
   Game::s_Game.gameFlow.restartFromCheckpoint = 1;
   ASSERT_TRUE(Gameloop_RestartLevel());
-  player = PlayerOfPort(0);
+  player = kestrel::test::LocalPlayerOfPort(0);
   ASSERT_NE(player, nullptr);
   SCheckpointPlayerDetails after;
   PlayerCheckpoint::Fill(*player, after);

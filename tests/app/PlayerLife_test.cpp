@@ -17,7 +17,7 @@
 #include "objects/CExplosion.h"
 #include "objects/CStaticObject.h"
 #include "player/ContextSound.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
@@ -28,6 +28,7 @@
 #include "script/WeaponPowerup.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/support/LocalPlayerOfPort.h"
 #include "ui/CStaticScreen.h"
 
 namespace player_life_test {
@@ -49,7 +50,7 @@ TEST(PlayerLife, ThePlayerTakesAMedkitIsBlastedDiesAndRespawnsAtItsStart) {
   kestrel::test::StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
   Game::s_Game.gameFlow.inPlay = 1;
-  Player* player = PlayerOfPort(0);
+  Player* player = kestrel::test::LocalPlayerOfPort(0);
   ASSERT_NE(player, nullptr);
   // The level's tuning gives the player its health.
   EXPECT_EQ(player->GetHealth(), 100.0f);
@@ -113,7 +114,7 @@ TEST(PlayerLife, ThePlayerTakesAMedkitIsBlastedDiesAndRespawnsAtItsStart) {
   ASSERT_NE(Game::s_Game.gameFlow.levelFinished, 0);
   Gameloop_RestartLevel();
   Game::s_Game.gameFlow.inPlay = 1;
-  player = PlayerOfPort(0);
+  player = kestrel::test::LocalPlayerOfPort(0);
   ASSERT_NE(player, nullptr);
   Frames(2);
   EXPECT_FALSE(player->IsDying());
@@ -133,7 +134,7 @@ TEST(PlayerLife, SevenPickupsUnderfootAreSeenFiveAPassInRotation) {
   kestrel::test::StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
   Game::s_Game.gameFlow.inPlay = 1;
-  Player* player = PlayerOfPort(0);
+  Player* player = kestrel::test::LocalPlayerOfPort(0);
   ASSERT_NE(player, nullptr);
   const int32_t savedMaximum = g_playerTuning.maximumCarriedItems;
   g_playerTuning.maximumCarriedItems = player->GetMedkitCount();

@@ -25,12 +25,13 @@
 #include "objects/WeaponClass.h"
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerWeaponObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/support/LocalPlayerOfPort.h"
 #include "ui/CStaticScreen.h"
 
 namespace {
@@ -92,7 +93,7 @@ std::vector<GunFrame> ManTheGun(int frames) {
     }
     Gameloop_Update(&g_StaticScreen);
     ++remote.frame;
-    const Player* player = PlayerOfPort(0);
+    const Player* player = kestrel::test::LocalPlayerOfPort(0);
     if (player == nullptr) break;
     GunFrame gun;
     gun.position = player->GetPosition();

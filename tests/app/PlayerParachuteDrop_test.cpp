@@ -24,12 +24,13 @@
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
 #include "player/ConstraintPlanner.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerLegs.h"
 #include "player/PlayerState.h"
 #include "script/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/support/LocalPlayerOfPort.h"
 #include "ui/CStaticScreen.h"
 
 namespace {
@@ -60,7 +61,7 @@ std::vector<DropFrame> Drop(int frames, std::string* startName) {
   options.start = 1;
   kestrel::host::SetHostOptions(options);
   Gameloop_BeginLevel();
-  if (Player* player = PlayerOfPort(0)) {
+  if (Player* player = kestrel::test::LocalPlayerOfPort(0)) {
     *startName = player->GetSpawnTrigger() != nullptr ? player->GetSpawnTrigger()->GetName() : "";
     EXPECT_GT(player->GetHealth(), 0.0f) << "a player without health switches no weapon";
   }
@@ -70,7 +71,7 @@ std::vector<DropFrame> Drop(int frames, std::string* startName) {
   for (int frame = 0; frame < frames; ++frame) {
     Gameloop_Update(&g_StaticScreen);
     ++remote.frame;
-    Player* player = PlayerOfPort(0);
+    Player* player = kestrel::test::LocalPlayerOfPort(0);
     if (player == nullptr) break;
     DropFrame step;
     step.position = player->GetPosition();
@@ -166,7 +167,7 @@ TEST(PlayerParachuteDrop, ThePlayerComesBackWithoutTheLegsOfHisDrop) {
   options.start = 1;
   kestrel::host::SetHostOptions(options);
   Gameloop_BeginLevel();
-  Player* player = PlayerOfPort(0);
+  Player* player = kestrel::test::LocalPlayerOfPort(0);
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(player->GetLegsType(), ZQ::CRC32::CalcString("PlayerLegs"));
   Game::s_Game.gameFlow.inPlay = 1;

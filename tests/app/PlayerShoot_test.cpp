@@ -21,17 +21,18 @@
 #include "input/SimulatedInput.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CThrownObject.h"
-#include "objects/MeshActorManager.h"
 #include "objects/CWeapon.h"
+#include "objects/MeshActorManager.h"
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerWeaponObject.h"
 #include "scene/CScene.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/support/LocalPlayerOfPort.h"
 #include "tests/support/RgbPng.h"
 #include "ui/CStaticScreen.h"
 
@@ -91,7 +92,7 @@ std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* second
   Gameloop_BeginLevel();
   CSoldierObject* rifleman = testsupport::SoldierHolding("Rifle");
   EXPECT_NE(rifleman, nullptr);
-  if (const Player* player = PlayerOfPort(0)) {
+  if (const Player* player = kestrel::test::LocalPlayerOfPort(0)) {
     const PlayerWeaponObject* held = player->GetCurrentPlayerWeapon();
     const PlayerWeaponObject* second = player->GetSecondaryPlayerWeapon();
     *heldWeapon = held != nullptr ? held->GetDefinitionCrc() : 0;
@@ -112,7 +113,7 @@ std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* second
     // The rifle's reload animation throws the empty clip out with its event 58 (the
     // clip ejection); the demo's rifle has no reload animation, so the frame that
     // refills the clip raises it, and the next frame's post-update throws the clip.
-    if (PlayerWeaponObject* held = PlayerOfPort(0) != nullptr ? PlayerOfPort(0)->GetCurrentPlayerWeapon() : nullptr) {
+    if (PlayerWeaponObject* held = kestrel::test::LocalPlayerOfPort(0) != nullptr ? kestrel::test::LocalPlayerOfPort(0)->GetCurrentPlayerWeapon() : nullptr) {
       if (!run.empty() && held->GetReserve() < run.back().reserve) {
         held->TriggerScriptEvent(PlayerWeaponObject::kEventEjectClip, nullptr);
       }
@@ -120,13 +121,13 @@ std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* second
     if (drawn) {
       std::vector<uint8_t> picture = kestrel::test::PresentedPicture();
       kestrel::gx::SetCommandSink(nullptr);
-      const PlayerWeaponObject* model = PlayerOfPort(0) != nullptr ? PlayerOfPort(0)->GetCurrentPlayerWeapon() : nullptr;
+      const PlayerWeaponObject* model = kestrel::test::LocalPlayerOfPort(0) != nullptr ? kestrel::test::LocalPlayerOfPort(0)->GetCurrentPlayerWeapon() : nullptr;
       // A frame draws what the update before it left: the shot's flash shows in the
       // frame after it.
       if (shotPicture->empty() && fired) *shotPicture = std::move(picture);
       fired = model != nullptr && model->GetClip() < 5;
     }
-    const Player* player = PlayerOfPort(0);
+    const Player* player = kestrel::test::LocalPlayerOfPort(0);
     if (player == nullptr || rifleman == nullptr) break;
     const PlayerWeaponObject* model = player->GetCurrentPlayerWeapon();
     ShootFrame shot;

@@ -21,12 +21,13 @@
 #include "objects/StaticObjectFactory.h"
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "script/DumpObjects.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/support/LocalPlayerOfPort.h"
 #include "ui/CStaticScreen.h"
 
 namespace player_swap_test {
@@ -78,13 +79,13 @@ std::vector<SwapFrame> Swap(int frames) {
   MathFunSRandom(kestrel::test::kLevelRunSeed);
   Gameloop_BeginLevel();
   Game::s_Game.gameFlow.inPlay = 1;
-  if (Player* player = PlayerOfPort(0)) kestrel::test::PoseAvatar(*player, kStart, 180.0f);
+  if (Player* player = kestrel::test::LocalPlayerOfPort(0)) kestrel::test::PoseAvatar(*player, kStart, 180.0f);
   wpad::SetChannelSource(0, &remote);
   std::vector<SwapFrame> run;
   for (int frame = 0; frame < frames; ++frame) {
     Gameloop_Update(&g_StaticScreen);
     ++remote.frame;
-    Player* player = PlayerOfPort(0);
+    Player* player = kestrel::test::LocalPlayerOfPort(0);
     if (player == nullptr) break;
     SwapFrame swap;
     swap.position = player->GetPosition();

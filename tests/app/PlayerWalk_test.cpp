@@ -12,24 +12,26 @@
 #include <string>
 #include <vector>
 
+#include "ai/MMGPoint.h"
 #include "core/CRC32.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
+#include "input/ControllerTuning.h"
 #include "input/DirectionDetection.h"
 #include "input/PointerProcessing.h"
 #include "input/PortPlayer.h"
 #include "input/SimulatedInput.h"
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
-#include "ai/MMGPoint.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
 #include "script/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
+#include "tests/support/LocalPlayerOfPort.h"
 #include "ui/CStaticScreen.h"
 #include "world/CWorldObject.h"
 
@@ -67,11 +69,12 @@ std::vector<WalkFrame> Walk(int frames) {
   EXPECT_TRUE(wpad::LoadInputFile(KESTREL_SOURCE_DIR "/tests/app/walk_input.txt", &changes, &error)) << error;
   WalkRemote remote(std::move(changes));
   const PlayerTuning saved = g_playerTuning;
+  const ControllerTuning savedController = g_controllerTuning;
   Gameloop_BeginLevel();
   // The level's tuning object has retuned the player, and its player start placed it.
   EXPECT_EQ(g_playerTuning.backSpeed, 2.5f);
   EXPECT_EQ(g_playerTuning.jumpSpeed, 5.0f);
-  if (const Player* player = PlayerOfPort(0)) {
+  if (const Player* player = kestrel::test::LocalPlayerOfPort(0)) {
     EXPECT_TRUE(player->GetSpawnTrigger() != nullptr && std::strcmp(player->GetSpawnTrigger()->GetName(), "PlayerStart") == 0);
   }
   wpad::SetChannelSource(0, &remote);
@@ -80,7 +83,7 @@ std::vector<WalkFrame> Walk(int frames) {
   for (int frame = 0; frame < frames; ++frame) {
     Gameloop_Update(&g_StaticScreen);
     ++remote.frame;
-    const Player* player = PlayerOfPort(0);
+    const Player* player = kestrel::test::LocalPlayerOfPort(0);
     if (player == nullptr) break;
     const CSAEntry* prompt = const_cast<Player*>(player)->GetCSA();
     walk.push_back({player->GetPosition(), player->GetYaw(), player->GetStance(), player->GetLastFallDamage(),
@@ -93,6 +96,7 @@ std::vector<WalkFrame> Walk(int frames) {
   resetDirectionDetection();
   kestrel::test::EndLevelByChangeRequest();
   g_playerTuning = saved;
+  g_controllerTuning = savedController;
   return walk;
 }
 
@@ -168,7 +172,7 @@ TEST(PlayerWalk, ThePlayerWalksTheCourseTwiceAlike) {
 TEST(PlayerWalk, TheActionButtonMountsTheGunOfThePromptAndLeavesIt) {
   kestrel::test::StartProgramOnDemoDisc();
   Gameloop_BeginLevel();
-  Player* player = PlayerOfPort(0);
+  Player* player = kestrel::test::LocalPlayerOfPort(0);
   ASSERT_NE(player, nullptr);
   kestrel::test::PoseAvatar(*player, CVector3(25.5f, -66.5f, 2.0f), 270.0f);
   for (int frame = 0; frame < 8; ++frame) Gameloop_Update(&g_StaticScreen);

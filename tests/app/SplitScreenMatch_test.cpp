@@ -30,7 +30,7 @@
 #include "platform/host/HostOptions.h"
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
-#include "player/PlayerMP.h"
+#include "player/PlayerMP/PlayerMP.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "input/IHookInput.h"
 #include "input/SInputState.h"
-#include "player/IHookInput.h"
 #include "tests/input/InputFixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The level stream's controller records: tuning values into the player tuning, the
+// The level stream's controller records: tuning values into the controller tuning, the
 // configuration records read and ignored.
 
 #include <gtest/gtest.h>
@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "core/BigEndian.h"
+#include "input/ControllerTuning.h"
 #include "input/InputResourceHandlers.h"
-#include "player/PlayerTuning.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void Feed(ControlTuningHandler& handler, uint32_t id, float value) {
 }
 
 TEST(ControlTuningHandler, FieldsFillTheCurvesAndTheDirectValues) {
-  const PlayerTuning saved = g_playerTuning;
+  const ControllerTuning saved = g_controllerTuning;
   ControlTuningHandler handler;
   Feed(handler, 0x2adb18b0, 0.1f);
   Feed(handler, 0x01f64b73, 0.3f);
@@ -38,15 +38,15 @@ TEST(ControlTuningHandler, FieldsFillTheCurvesAndTheDirectValues) {
   Feed(handler, 0x8a09c3fa, std::numeric_limits<float>::quiet_NaN());  // not a number: 0
   Feed(handler, 0x12345678, 7.0f);  // another field: ignored
   handler.EndResource(Vantor::ResourceManager::Id("ControllerTuningType"), 0);
-  EXPECT_TRUE(g_playerTuning.controllerTuningLoaded);
-  ASSERT_EQ(g_playerTuning.lookCurve.GetPointCount(), 5);
-  EXPECT_EQ(g_playerTuning.lookCurve.GetPoint(1).y, 0.1f);
-  EXPECT_EQ(g_playerTuning.lookCurve.GetPoint(3).x, 0.99f);
-  EXPECT_EQ(g_playerTuning.lookCurve.GetPoint(4).y, 1.0f);
-  EXPECT_EQ(g_playerTuning.turnCurve.GetPoint(1).y, 0.2f);
-  EXPECT_EQ(g_playerTuning.leftRightAimingSpeed, 2.5f);
-  EXPECT_EQ(g_playerTuning.edgeDistance, 0.0f);
-  g_playerTuning = saved;
+  EXPECT_TRUE(g_controllerTuning.loaded);
+  ASSERT_EQ(g_controllerTuning.lookCurve.GetPointCount(), 5);
+  EXPECT_EQ(g_controllerTuning.lookCurve.GetPoint(1).y, 0.1f);
+  EXPECT_EQ(g_controllerTuning.lookCurve.GetPoint(3).x, 0.99f);
+  EXPECT_EQ(g_controllerTuning.lookCurve.GetPoint(4).y, 1.0f);
+  EXPECT_EQ(g_controllerTuning.turnCurve.GetPoint(1).y, 0.2f);
+  EXPECT_EQ(g_controllerTuning.leftRightAimingSpeed, 2.5f);
+  EXPECT_EQ(g_controllerTuning.edgeDistance, 0.0f);
+  g_controllerTuning = saved;
 }
 
 TEST(InputResourceHandler, AcceptsEveryRecordAndKeepsNothing) {

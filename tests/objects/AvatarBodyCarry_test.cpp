@@ -12,8 +12,8 @@
 #include "objects/CAvatarBody.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
-#include "player/IAvatarContext.h"
 #include "render/CRigidRenderNode.h"
+#include "scene/IAvatarContext.h"
 #include "tests/render/DrawContextFixture.h"
 
 namespace {

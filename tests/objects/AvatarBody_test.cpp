@@ -13,11 +13,11 @@
 #include "anim/PoseMesh.h"
 #include "core/CRC32.h"
 #include "objects/CAvatarBody.h"
-#include "player/IAvatarContext.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
+#include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
-#include "tests/support/ScriptExpression.h"
 #include "tests/support/PartModel.h"
+#include "tests/support/ScriptExpression.h"
 
 // This file's names stay its own when test files are compiled together.
 namespace avatar_body_test {

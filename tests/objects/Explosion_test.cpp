@@ -10,10 +10,11 @@
 #include "audio/AudioBus.h"
 #include "effects/CPostFilterManager.h"
 #include "effects/MotionBlur.h"
-#include "objects/CExplosion.h"
 #include "game/EventReceivers.h"
+#include "objects/CExplosion.h"
 #include "objects/CThrownBullet.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
+#include "player/Player/PlayerSP.h"
 #include "tests/objects/WeaponTestSupport.h"
 
 namespace {

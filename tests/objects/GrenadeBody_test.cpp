@@ -6,7 +6,8 @@
 
 #include "objects/CStaticObject.h"
 #include "objects/CThrownBullet.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
+#include "player/Player/PlayerSP.h"
 #include "render/CRigidRenderNode.h"
 #include "scene/CDestructorQueue.h"
 #include "tests/objects/StaticObjectFixture.h"

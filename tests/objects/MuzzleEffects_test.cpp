@@ -9,10 +9,11 @@
 #include <cmath>
 
 #include "objects/CThrownObject.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
+#include "player/Player/PlayerSP.h"
+#include "render/CAnimLightManager.h"
 #include "render/CCamera.h"
 #include "render/CRigidRenderNode.h"
-#include "render/CAnimLightManager.h"
 #include "tests/objects/StaticObjectFixture.h"
 #include "tests/objects/WeaponTestSupport.h"
 

@@ -7,15 +7,15 @@
 #include <algorithm>
 #include <vector>
 
-#include "tests/objects/SoldierTestSupport.h"
 #include "ai/GlobalAI.h"
 #include "ai/SoldierAI.h"
-#include "game/SPlayerProfile.h"
 #include "game/GameplayStatManager.h"
-#include "objects/TeamSpriteFields.h"
+#include "game/SPlayerProfile.h"
 #include "objects/CThrownBullet.h"
-#include "player/Player.h"
+#include "objects/TeamSpriteFields.h"
+#include "player/Player/Player.h"
 #include "scene/CSimNodeFactory.h"
+#include "tests/objects/SoldierTestSupport.h"
 
 // This file's names stay its own when test files are compiled together.
 namespace soldier_hits_test {

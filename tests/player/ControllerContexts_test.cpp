@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "player/IControlled.h"
+#include "vehicles/IControlled.h"
 
 namespace {
 

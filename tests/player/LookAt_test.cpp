@@ -8,7 +8,8 @@
 
 #include "core/CMatrix.h"
 #include "player/LookAtController.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
+#include "player/Player/PlayerSP.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "script/BSObject.h"

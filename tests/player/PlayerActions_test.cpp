@@ -12,7 +12,7 @@
 #include "ai/DamageEvent.h"
 #include "ai/EncounterManager.h"
 #include "input/CInputManager.h"
-#include "player/IHookInput.h"
+#include "input/IHookInput.h"
 #include "player/PlayerState.h"
 #include "render/CCamera.h"
 #include "render/CScreen.h"

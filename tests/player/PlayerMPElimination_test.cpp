@@ -19,7 +19,7 @@
 #include "objects/CWeaponFactory.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "player/CSAList.h"
-#include "player/PlayerMP.h"
+#include "player/PlayerMP/PlayerMP.h"
 #include "player/PlayerState.h"
 #include "player/PlayerWeaponHandler.h"
 #include "render/CCamera.h"

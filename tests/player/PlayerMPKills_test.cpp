@@ -13,7 +13,7 @@
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "game/Services.h"
-#include "player/PlayerMP.h"
+#include "player/PlayerMP/PlayerMP.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "script/MPUtilities.h"

@@ -18,7 +18,7 @@
 #include "objects/CWeaponFactory.h"
 #include "objects/StaticObjectFactory.h"
 #include "platform/arena/ConsoleAddress.h"
-#include "player/PlayerMP.h"
+#include "player/PlayerMP/PlayerMP.h"
 #include "player/PlayerState.h"
 #include "player/PlayerWeaponHandler.h"
 #include "render/CCamera.h"

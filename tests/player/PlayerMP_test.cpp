@@ -14,10 +14,11 @@
 #include "ai/DamageEvent.h"
 #include "game/Services.h"
 #include "input/CInputManager.h"
+#include "input/ControllerTuning.h"
+#include "input/IHookInput.h"
 #include "player/CPlayerController.h"
 #include "player/ContextSound.h"
-#include "player/IHookInput.h"
-#include "player/PlayerMP.h"
+#include "player/PlayerMP/PlayerMP.h"
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
@@ -101,8 +102,8 @@ TEST_F(PlayerMultiplayer, TheSoldierClassGivesHealthRegenerationAndSpeed) {
 }
 
 TEST_F(PlayerMultiplayer, AimsAtOnePointThreeTimesTheTuningSpeedsAndAtThreeTenthsOfThatProne) {
-  g_playerTuning.leftRightAimingSpeed = 2.0f;
-  g_playerTuning.upDownAimingSpeed = 1.0f;
+  g_controllerTuning.leftRightAimingSpeed = 2.0f;
+  g_controllerTuning.upDownAimingSpeed = 1.0f;
   PlayerMP fresh;
   EXPECT_FLOAT_EQ(fresh.GetAimingLeftRightSpeed(), 2.6f);
   EXPECT_FLOAT_EQ(fresh.GetAimingUpDownSpeed(), 1.3f);

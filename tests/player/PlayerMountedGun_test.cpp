@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "objects/WeaponClass.h"
-#include "player/PlayerImpl.h"
+#include "player/Player/PlayerImpl.h"
 #include "player/PlayerWeaponObject.h"
 #include "scene/CDestructorQueue.h"
 #include "tests/player/PlayerWorld.h"

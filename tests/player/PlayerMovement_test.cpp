@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "input/GestureOptions.h"
-#include "player/PlayerImpl.h"
+#include "player/Player/PlayerImpl.h"
 #include "tests/player/PlayerWorld.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "platform/physics/Physics.h"
-#include "player/PlayerImpl.h"
+#include "player/Player/PlayerImpl.h"
 #include "script/TriggerObject.h"
 #include "tests/player/PlayerWorld.h"
 #include "world/HavokBase.h"

@@ -13,8 +13,10 @@
 
 #include "core/VOP.h"
 #include "game/Services.h"
-#include "player/Player.h"
-#include "player/PlayerImpl.h"
+#include "input/ControllerTuning.h"
+#include "player/Player/Player.h"
+#include "player/Player/PlayerImpl.h"
+#include "player/Player/PlayerSP.h"
 #include "player/PlayerTuning.h"
 #include "script/PlacedTriggers.h"
 #include "script/TriggerObject.h"
@@ -37,6 +39,7 @@ class PlayerSpawn : public testing::Test {
     VOP_startmemory();
     PlacedTriggers::InitClass();
     saved_ = g_playerTuning;
+    savedControllerTuning_ = g_controllerTuning;
     g_playerTuning.maximumCarriedItems = 5;
     kestrel::tools::LevelStreamDescription description;
     // Start A (index 0) is meant for player 1 and listed first; B (index 0) for
@@ -51,6 +54,7 @@ class PlayerSpawn : public testing::Test {
   void TearDown() override {
     PlacedTriggers::Shutdown();
     g_playerTuning = saved_;
+    g_controllerTuning = savedControllerTuning_;
   }
 
   // A player of the index made as the level load makes it, at start index `start`.
@@ -63,6 +67,7 @@ class PlayerSpawn : public testing::Test {
   }
 
   PlayerTuning saved_;
+  ControllerTuning savedControllerTuning_;
 };
 
 TEST_F(PlayerSpawn, EachPlayerTakesItsOwnStartOfTheIndexElseTheFirst) {

@@ -8,7 +8,8 @@
 
 #include "core/CRC32.h"
 #include "game/CGameSettings.h"
-#include "player/Player.h"
+#include "input/ControllerTuning.h"
+#include "player/Player/Player.h"
 #include "player/PlayerTuning.h"
 #include "script/PropertyCreationCallbackObject.h"
 #include "script/TriggerObject.h"
@@ -24,8 +25,14 @@ constexpr uint32_t kLeftRightAimingSpeed = 0x7983D514;
 
 class Tuning : public testing::Test {
  protected:
-  void SetUp() override { saved_ = g_playerTuning; }
-  void TearDown() override { g_playerTuning = saved_; }
+  void SetUp() override {
+    saved_ = g_playerTuning;
+    savedController_ = g_controllerTuning;
+  }
+  void TearDown() override {
+    g_playerTuning = saved_;
+    g_controllerTuning = savedController_;
+  }
   // A tuning object holding the speeds a level would and the given field.
   void Read(uint32_t field, float value) {
     TriggerObject trigger;
@@ -36,6 +43,7 @@ class Tuning : public testing::Test {
     BuildTuningVariables(&trigger);
   }
   PlayerTuning saved_;
+  ControllerTuning savedController_;
 };
 
 TEST_F(Tuning, DefaultsAreBuiltIn) {
@@ -45,7 +53,7 @@ TEST_F(Tuning, DefaultsAreBuiltIn) {
   EXPECT_EQ(defaults.defaultFieldOfView, 35.0f);
   EXPECT_EQ(defaults.fallHeights[2], 10.0f);
   EXPECT_EQ(defaults.maximumHealth[0], 0.0f);
-  EXPECT_EQ(defaults.lookCurve.GetHeight(0.5f), 0.0f) << "the curves are empty until read";
+  EXPECT_EQ(ControllerTuning{}.lookCurve.GetHeight(0.5f), 0.0f) << "the curves are empty until read";
   EXPECT_EQ(defaults.classes[1].name, nullptr);
 }
 
@@ -53,23 +61,23 @@ TEST_F(Tuning, ConversionsOfReadValues) {
   struct Case {
     uint32_t field;
     float read;
-    float PlayerTuning::*member;
-    float stored;
+    const float* stored;  // in the player's or the controller's tuning
+    float expected;
   };
   const Case cases[] = {
-      {kFieldOfView, 90.0f, &PlayerTuning::defaultFieldOfView, 45.0f},
-      {kSprintTurnLimit, 1.5f, &PlayerTuning::sprintTurnLimit, 0.5f},
-      {kSprintTurnLimit, 1.0f, &PlayerTuning::sprintTurnLimit, 1.0f},
-      {kEdgeTurnBoost, 1.0f, &PlayerTuning::edgeTurnBoost, 1.5f},
-      {kEdgeTurnBoost, 0.8f, &PlayerTuning::edgeTurnBoost, 1.5f},
-      {kEdgeTurnBoost, 1.2f, &PlayerTuning::edgeTurnBoost, 1.2f},
-      {kItemDropChance, 5.0f, &PlayerTuning::itemDropChance, 0.1f},
-      {kItemDropChance, 150.0f, &PlayerTuning::itemDropChance, 1.0f},
-      {kItemDropChance, 40.0f, &PlayerTuning::itemDropChance, 0.4f},
+      {kFieldOfView, 90.0f, &g_playerTuning.defaultFieldOfView, 45.0f},
+      {kSprintTurnLimit, 1.5f, &g_playerTuning.sprintTurnLimit, 0.5f},
+      {kSprintTurnLimit, 1.0f, &g_playerTuning.sprintTurnLimit, 1.0f},
+      {kEdgeTurnBoost, 1.0f, &g_controllerTuning.edgeTurnBoost, 1.5f},
+      {kEdgeTurnBoost, 0.8f, &g_controllerTuning.edgeTurnBoost, 1.5f},
+      {kEdgeTurnBoost, 1.2f, &g_controllerTuning.edgeTurnBoost, 1.2f},
+      {kItemDropChance, 5.0f, &g_playerTuning.itemDropChance, 0.1f},
+      {kItemDropChance, 150.0f, &g_playerTuning.itemDropChance, 1.0f},
+      {kItemDropChance, 40.0f, &g_playerTuning.itemDropChance, 0.4f},
   };
   for (const Case& c : cases) {
     Read(c.field, c.read);
-    EXPECT_FLOAT_EQ(g_playerTuning.*c.member, c.stored) << std::hex << c.field << " " << c.read;
+    EXPECT_FLOAT_EQ(*c.stored, c.expected) << std::hex << c.field << " " << c.read;
   }
 }
 
@@ -107,16 +115,16 @@ TEST_F(Tuning, NotANumberOrOutOfRangeIsRefusedAndTheValueKept) {
 }
 
 TEST_F(Tuning, TheControllerBlockBelongsToTheControllerRecordOnceRead) {
-  g_playerTuning.controllerTuningLoaded = true;
-  g_playerTuning.leftRightAimingSpeed = 2.5f;
+  g_controllerTuning.loaded = true;
+  g_controllerTuning.leftRightAimingSpeed = 2.5f;
   Read(kLeftRightAimingSpeed, 9.0f);
-  EXPECT_EQ(g_playerTuning.leftRightAimingSpeed, 2.5f);
+  EXPECT_EQ(g_controllerTuning.leftRightAimingSpeed, 2.5f);
   EXPECT_EQ(g_playerTuning.runSpeed, 4.0f);
-  g_playerTuning.controllerTuningLoaded = false;
+  g_controllerTuning.loaded = false;
   Read(kLeftRightAimingSpeed, 9.0f);
-  EXPECT_EQ(g_playerTuning.leftRightAimingSpeed, 9.0f);
-  EXPECT_EQ(g_playerTuning.turnCurve.GetPointCount(), 5);
-  EXPECT_EQ(g_playerTuning.turnCurve.GetHeight(1.0f), 1.0f);
+  EXPECT_EQ(g_controllerTuning.leftRightAimingSpeed, 9.0f);
+  EXPECT_EQ(g_controllerTuning.turnCurve.GetPointCount(), 5);
+  EXPECT_EQ(g_controllerTuning.turnCurve.GetHeight(1.0f), 1.0f);
 }
 
 TEST_F(Tuning, FallDamageFollowsTheBreakPoints) {

@@ -6,7 +6,8 @@
 
 #include "effects/CPostFilterManager.h"
 #include "game/Services.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
+#include "player/Player/PlayerSP.h"
 #include "player/PlayerLevelDataFields.h"
 
 namespace {

@@ -8,15 +8,14 @@
 #include <map>
 
 #include "game/GameplayStatManager.h"
-#include "game/Services.h"
 #include "game/SPlayerProfile.h"
 #include "game/Services.h"
 #include "input/CInputManager.h"
+#include "input/IHookInput.h"
 #include "objects/CProjectileBullet.h"
 #include "player/CPlayerController.h"
-#include "player/IHookInput.h"
-#include "player/PlayerImpl.h"
-#include "player/PlayerMP.h"
+#include "player/Player/PlayerImpl.h"
+#include "player/PlayerMP/PlayerMP.h"
 #include "player/PlayerState.h"
 #include "render/CCamera.h"
 #include "scene/CCollision.h"

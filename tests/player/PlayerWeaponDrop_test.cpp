@@ -14,7 +14,7 @@
 #include "game/SCoreGameSettings.h"
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerWeaponObject.h"
 #include "script/BSObject.h"
 #include "script/DumpObjects.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "objects/CStaticObject.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "player/PlayerWeaponObject.h"
 #include "tests/objects/AnimObjectSupport.h"
 #include "tests/player/PlayerWeaponLevel.h"

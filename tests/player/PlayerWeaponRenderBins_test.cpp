@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "game/Services.h"
-#include "player/Player.h"
+#include "input/ControllerTuning.h"
+#include "player/Player/Player.h"
+#include "player/Player/PlayerSP.h"
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
 #include "scene/CScene.h"
@@ -31,6 +33,7 @@ class WeaponRenderBins : public ::testing::Test {
   void SetUp() override {
     VOP_startmemory();
     savedTuning_ = g_playerTuning;
+    savedControllerTuning_ = g_controllerTuning;
     g_playerTuning.weaponViewAngleFactor = 0.5f;
     savedContext_ = g_pDrawContext;
     context_ = std::make_unique<drawtest::ViewTestDrawContext>(camera_, viewport_, screen_);
@@ -55,10 +58,12 @@ class WeaponRenderBins : public ::testing::Test {
     CScene::g_scene.Reset();  // the next test finds no avatar of this one's
     g_pDrawContext = savedContext_;
     g_playerTuning = savedTuning_;
+    g_controllerTuning = savedControllerTuning_;
   }
 
   kestrel::test::SavedHooks<decltype(kestrel::game::g_services)> hooks_{kestrel::game::g_services};
   PlayerTuning savedTuning_;
+  ControllerTuning savedControllerTuning_;
   CDrawContext* savedContext_ = nullptr;
   CCamera camera_;
   CViewport viewport_{0.0f, 0.0f, 640.0f, 448.0f, 0};

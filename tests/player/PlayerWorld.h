@@ -14,10 +14,12 @@
 
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
-#include "player/CPlayerController.h"
-#include "player/Player.h"
-#include "player/PlayerTuning.h"
+#include "input/ControllerTuning.h"
 #include "platform/physics/Physics.h"
+#include "player/CPlayerController.h"
+#include "player/Player/Player.h"
+#include "player/Player/PlayerSP.h"
+#include "player/PlayerTuning.h"
 #include "scene/CollisionGroups.h"
 #include "world/HavokBase.h"
 #include "world/PlayerCharacterProxy.h"
@@ -54,6 +56,7 @@ class PlayerWorld : public testing::Test {
  protected:
   void SetUp() override {
     savedTuning_ = g_playerTuning;
+    savedControllerTuning_ = g_controllerTuning;
     // A level's tuning gives the player health to lose.
     for (float& maximum : g_playerTuning.maximumHealth) maximum = 100.0f;
     // A fresh profile in a core settings block of the test's own.
@@ -76,6 +79,7 @@ class PlayerWorld : public testing::Test {
     player_.reset();
     ReleaseHavokWorld();
     g_playerTuning = savedTuning_;
+    g_controllerTuning = savedControllerTuning_;
     g_GameSettings.AttachCoreSettings(savedCore_);
   }
 
@@ -98,6 +102,7 @@ class PlayerWorld : public testing::Test {
 
   std::unique_ptr<Player> player_;
   PlayerTuning savedTuning_;
+  ControllerTuning savedControllerTuning_;
   SCoreGameSettings core_;
   SCoreGameSettings* savedCore_ = nullptr;
 };

@@ -1,11 +1,16 @@
-// An avatar keeps its index and controller, and has no weapon.
+// An avatar keeps its index and controller, and has no weapon; the other folders find a
+// player, and only a player, through its avatar interface.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "player/CPlayerController.h"
-#include "player/Player.h"
+#include "player/Player/Player.h"
+#include "player/Player/PlayerSP.h"
+#include "player/PlayerMP/PlayerMP.h"
+#include "scene/IAvatarContext.h"
+#include "scene/SceneNode.h"
 
 namespace {
 
@@ -21,6 +26,45 @@ TEST(Player, AvatarIsNumberedAndHasNoWeapon) {
   EXPECT_EQ(player->GetControllerID(), 0);
   EXPECT_EQ(player->GetPlayerController(), controller);
   EXPECT_EQ(player->GetCurrentPlayerWeapon(), nullptr);
+}
+
+// An avatar that is no player's (a test stand-in for the other avatars of the scene).
+class OtherAvatar : public SceneNode, public IAvatarContext {
+ public:
+  IAvatarContext* AsAvatarContext() override { return this; }
+  const IAvatarContext* AsAvatarContext() const override { return this; }
+  SceneNode* GetAvatarNode() override { return this; }
+};
+
+TEST(Player, OtherFoldersFindAPlayerOnlyThroughItsAvatar) {
+  SceneNode plain;
+  OtherAvatar other;
+  PlayerSP single;
+  PlayerMP multi;
+  struct Case {
+    const char* what;
+    SceneNode* node;
+    bool player;
+    bool multiplayer;
+  };
+  const Case cases[] = {
+      {"no node", nullptr, false, false},
+      {"a node that is no avatar", &plain, false, false},
+      {"an avatar that is no player", &other, false, false},
+      {"the single player", &single, true, false},
+      {"a multiplayer player", &multi, true, true},
+  };
+  for (const Case& c : cases) {
+    IAvatarContext* player = PlayerContextOf(c.node);
+    EXPECT_EQ(player != nullptr, c.player) << c.what;
+    EXPECT_EQ(MultiplayerPlayerContextOf(c.node) != nullptr, c.multiplayer) << c.what;
+    if (player == nullptr) continue;
+    EXPECT_EQ(player->GetAvatarNode(), c.node) << c.what;
+    EXPECT_NE(player->AsInputPlayer(), nullptr) << c.what << ": the input layer's questions";
+    EXPECT_NE(player->AsRigRider(), nullptr) << c.what << ": the rigs' questions";
+  }
+  EXPECT_EQ(other.AsInputPlayer(), nullptr);
+  EXPECT_EQ(other.AsRigRider(), nullptr);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "effects/CPostFilterManager.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
-#include "player/Player.h"
+#include "input/ControllerTuning.h"
+#include "player/Player/Player.h"
+#include "player/Player/PlayerSP.h"
 #include "player/PlayerTuning.h"
 #include "player/RallyModeManager.h"
 #include "script/SlowMotion.h"
@@ -25,6 +27,7 @@ class RallyModeTest : public testing::Test {
  protected:
   void SetUp() override {
     savedTuning_ = g_playerTuning;
+    savedControllerTuning_ = g_controllerTuning;
     savedCore_ = g_GameSettings.GetCoreSettings();
     std::memset(static_cast<void*>(&core_), 0, sizeof core_);
     core_.lockedPort = SCoreGameSettings::kNoLockedPort;
@@ -39,6 +42,7 @@ class RallyModeTest : public testing::Test {
     DeactivateBus(kRallyBus, 1);
     g_GameSettings.AttachCoreSettings(savedCore_);
     g_playerTuning = savedTuning_;
+    g_controllerTuning = savedControllerTuning_;
   }
 
   Rally& rally() { return player_->GetRallyModeManager(); }
@@ -54,6 +58,7 @@ class RallyModeTest : public testing::Test {
   }
 
   PlayerTuning savedTuning_;
+  ControllerTuning savedControllerTuning_;
   SCoreGameSettings* savedCore_ = nullptr;
   SCoreGameSettings core_;
   std::unique_ptr<PlayerSP> player_;

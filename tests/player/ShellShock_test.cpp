@@ -13,7 +13,9 @@
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "game/Services.h"
-#include "player/Player.h"
+#include "input/ControllerTuning.h"
+#include "player/Player/Player.h"
+#include "player/Player/PlayerSP.h"
 #include "player/PlayerLevelDataFields.h"
 #include "player/PlayerTuning.h"
 #include "player/ShellShockManager.h"
@@ -32,6 +34,7 @@ class ShellShockTest : public testing::Test {
  protected:
   void SetUp() override {
     savedTuning_ = g_playerTuning;
+    savedControllerTuning_ = g_controllerTuning;
     savedCore_ = g_GameSettings.GetCoreSettings();
     std::memset(static_cast<void*>(&core_), 0, sizeof core_);
     core_.lockedPort = SCoreGameSettings::kNoLockedPort;
@@ -54,6 +57,7 @@ class ShellShockTest : public testing::Test {
     kestrel::game::g_services.levelDataInt = savedHook_;
     g_GameSettings.AttachCoreSettings(savedCore_);
     g_playerTuning = savedTuning_;
+    g_controllerTuning = savedControllerTuning_;
   }
 
   Shock& shock() { return player_->GetShellShockManager(); }
@@ -65,6 +69,7 @@ class ShellShockTest : public testing::Test {
   static int BlurDepth() { return CBlurFilter::GetSingleton()->GetDepth(0); }
 
   PlayerTuning savedTuning_;
+  ControllerTuning savedControllerTuning_;
   SCoreGameSettings* savedCore_ = nullptr;
   SCoreGameSettings core_;
   int32_t (*savedHook_)(uint32_t) = nullptr;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "player/Player.h"
+#include "player/Player/Player.h"
 #include "scene/CScene.h"
 #include "ui/CPauseMenu.h"
 #include "ui/TutorialManager.h"

@@ -10,12 +10,12 @@
 #include "DrawContextFixture.h"
 #include "StaticMeshFixture.h"
 #include "core/VOP.h"
-#include "player/IAvatarContext.h"
 #include "render/CCamera.h"
 #include "render/CRigidRenderNode.h"
-#include "scene/CScene.h"
 #include "render/CSpriteRenderNode.h"
 #include "render/RenderNodeFactory.h"
+#include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 
 namespace {
 

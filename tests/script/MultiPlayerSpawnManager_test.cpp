@@ -13,9 +13,9 @@
 
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
-#include "player/IAvatarContext.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "script/MPUtilities.h"
 #include "script/MultiPlayerSpawnManager.h"
 #include "script/PropertyCreationCallbackObject.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "player/IAvatarContext.h"
+#include "scene/IAvatarContext.h"
 #include "ui/TextMessageHandler.h"
 
 namespace text_message_handler_test {

@@ -1,0 +1,3 @@
+#include "input/ControllerTuning.h"
+
+constinit ControllerTuning g_controllerTuning;

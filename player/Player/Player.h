@@ -1,0 +1,1191 @@
+#pragma once
+// A local player's avatar. The level load makes one per local player (PlayerSP.h in
+// single player, player/PlayerMP/PlayerMP.h in multiplayer), numbers it, gives it a controller and adds
+// it to the scene, which updates it every frame.
+//
+// The player is a scene node whose local matrix holds only its position and yaw, a
+// controlled entity (its controllers write movement and look input before its update)
+// and an avatar (IAvatarContext). What the world collides with is a character proxy
+// (world/PlayerCharacterProxy) whose capsule follows the stance; the view hangs the
+// scene's camera of the player's index under the player's node. The per-frame work:
+// BeginUpdate (input, turning, movement, the proxy) and PostUpdate (ground support,
+// view, field of view, movement state, animation blends). Main thread.
+//
+// Its members live in this folder, one file per concern (PlayerMovement.cpp,
+// PlayerInventory.cpp, ...). Other folders see a player only through the interfaces it
+// fills in: the avatar (scene/IAvatarContext.h), the controlled entity
+// (vehicles/IControlled.h), the rig rider (ai/IRigRider.h) and the input player
+// (input/IInputPlayer.h).
+//
+// Times: `frames` are frames of 1/59.94 s; s = frames / 59.94 seconds. Angles in
+// radians; heading 0 faces +Y and grows counter-clockwise (the front of heading h is
+// (-sin h, cos h)). The world is Z-up.
+
+#include <cstdint>
+#include <memory>
+
+#include "ai/IRigRider.h"
+#include "ai/RigControllerPlayer.h"
+#include "core/CMatrix.h"
+#include "core/CVector3.h"
+#include "core/ClassAllocation.h"
+#include "core/NameCrc.h"
+#include "input/IInputPlayer.h"
+#include "player/CSAList.h"
+#include "player/Player/PlayerImpl.h"
+#include "player/PlayerArms.h"
+#include "player/PlayerExtension.h"
+#include "player/PlayerLegs.h"
+#include "player/PlayerParachute.h"
+#include "player/PlayerWeaponObject.h"
+#include "player/RallyModeManager.h"
+#include "player/ShellShockManager.h"
+#include "player/TargetablePlayerObject.h"
+#include "scene/CollisionGroups.h"
+#include "scene/IAvatarContext.h"
+#include "scene/SceneNode.h"
+#include "script/ProximityTracker.h"
+#include "vehicles/IControlled.h"
+#include "world/CHearingVolume.h"
+
+class BSObject;
+class CCamera;
+class CCollision;
+class CStaticObject;
+class CThrownBullet;
+struct DumpObject;
+struct PickupInfo;
+class CSoldierObject;
+class CVolFrustum;
+class PlayerMP;
+class CPlayerController;
+class CVehicle;
+class CWeapon;
+class WeaponModifier;
+class PlayerState;
+class DamageEvent;
+class TriggerObject;
+
+namespace AI::RuntimeRig {
+class IRigInstance;
+class MMGPoint;
+}  // namespace AI::RuntimeRig
+namespace CinematicTools {
+class PlayerICSController;
+class PlayerICSPoint;
+struct PICSFlexProperties;
+}  // namespace CinematicTools
+
+namespace Physics::Character {
+class PlayerCharacterProxy;
+}
+
+class Player : public SceneNode,
+               public IAvatarContext,
+               public IControlled,
+               public AI::RuntimeRig::IRigRider,
+               public IInputPlayer {
+  CORE_CLASS_ALLOCATION(0x400)
+
+ public:
+  // The flag word.
+  static constexpr uint32_t kCrouchedFlag = 0x1u;
+  static constexpr uint32_t kAirborneFlag = 0x2u;
+  static constexpr uint32_t kSupportedFlag = 0x4u;
+  static constexpr uint32_t kPhysicsFrozenFlag = 0x10u;
+  static constexpr uint32_t kInvincibleFlag = 0x40u;
+  static constexpr uint32_t kStrafingFlag = 0x4000u;
+  static constexpr uint32_t kWalkingFlag = 0x8000u;
+  static constexpr uint32_t kRunningFlag = 0x10000u;
+  static constexpr uint32_t kIdleFlag = 0x20000u;
+  static constexpr uint32_t kLeanModeFlag = 0x40000u;
+  static constexpr uint32_t kSprintingFlag = 0x100000u;
+  static constexpr uint32_t kProbeSupportFlag = 0x200000u;
+  static constexpr uint32_t kShotThisFrameFlag = 0x400000u;
+  static constexpr uint32_t kStaticCameraFlag = 0x800000u;
+  static constexpr uint32_t kFiredThisFrameFlag = 0x4000000u;
+  static constexpr uint32_t kLookInputFlag = 0x10000000u;
+  static constexpr uint32_t kCommunicateIntentFlag = 0x40000000u;
+  static constexpr uint32_t kProneFlag = 0x80000000u;
+  // Set at construction and at every reset: idle, and the two attachment bits.
+  static constexpr uint32_t kInitialFlags = 0x20300u;
+
+  // Stances (EStance).
+  static constexpr int kStanceProne = 0;
+  static constexpr int kStanceCrouching = 1;
+  static constexpr int kStanceStanding = 2;
+  static constexpr int kStanceDead = 3;
+  // Stance-change test modes: test the new capsule, or take it without a test.
+  static constexpr int kStanceTest = 0;
+  static constexpr int kStanceNoTest = 1;
+
+  // View modes (ViewMode).
+  static constexpr int kViewFirstPerson = 0;
+  static constexpr int kViewMountedGun = 1;
+  static constexpr int kViewVehicle = 2;
+  static constexpr int kViewDeath = 3;
+  static constexpr int kViewParachuteLanding = 4;
+  static constexpr int kViewParachuteFall = 5;
+  static constexpr int kViewSprint = 6;
+  static constexpr int kViewLockedFreeLook = 7;
+  static constexpr int kViewAnimationDriven = 8;
+  static constexpr int kViewLookAt = 9;
+
+  // Reset modes: the level start places the player at its spawn point.
+  static constexpr int kResetLevelStart = 1;
+
+  // Eye heights above the player's position by stance (prone, crouching, standing).
+  static constexpr float kEyeHeights[3] = {0.4f, 0.74f, 1.35f};
+  static constexpr float kStandingEyeHeight = kEyeHeights[kStanceStanding];
+  static constexpr float kCapsuleRadius = 0.3f;
+  static constexpr float kCapsuleBottom = 0.3f;
+  // The pitch limit the player starts with: 85 degrees each way.
+  static constexpr float kDefaultPitchLimit = 1.4835298f;
+
+  Player();
+  ~Player() override;
+  // The scene destroys its avatars at level end.
+  void Destroy() override { delete this; }
+  Player* AsPlayer() override { return this; }
+  const Player* AsPlayer() const override { return this; }
+  IAvatarContext* AsAvatarContext() override { return this; }
+  const IAvatarContext* AsAvatarContext() const override { return this; }
+  SceneNode* GetAvatarNode() override { return this; }
+  bool IsPlayer() const override { return true; }
+  AI::RuntimeRig::IRigRider* AsRigRider() override { return this; }
+  IInputPlayer* AsInputPlayer() override { return this; }
+  const IInputPlayer* AsInputPlayer() const override { return this; }
+  // ---- what the rest of the game asks of the avatar (IAvatarContext) ----
+  bool TakeOneShotKill() override;
+  bool GetAnimationBlends(AnimationBlends& blends) override;
+  bool IsCurrentWeaponIdle() const override;
+  void EnterVehicle(CVehicle& vehicle) override;
+  void LeaveVehicle(const CMatrix& vehicleMatrix) override;
+  void AddDefaultController() override;
+  // ---- what the input layer asks (IInputPlayer) ----
+  void TellControllerOfPlayerIndex() override;
+  bool IsDead() const override { return m_stance == kStanceDead; }
+  bool IsInLockedFreeLook() const override { return m_viewMode == kViewLockedFreeLook; }
+  bool IsHoldingGrenade() const override;
+  // ---- what the rigs ask (AI::RuntimeRig::IRigRider) ----
+  bool SendToPICSController(IEvent& event) override;
+  bool CanHandleDamage() const override { return true; }
+  // The player's side: what the player's bullets are told apart by and what the other
+  // side's bullets strike.
+  uint32_t GetCollisionId() const override { return CLSN_ID_PLAYER; }
+  bool IsVisible(CDrawContext&) const override { return false; }
+  CVector3 GetWorldLinearVelocity() const override { return m_velocity; }
+  void GetCentroid(CVector3& centroid) const override;
+  IEventReceiver* GetEventReceiver() override;
+  const IEventReceiver* GetEventReceiver() const override;
+  // Passes the event to the player's event state machine (nothing without one); the
+  // data word is the console address of the object named, 0 for none.
+  void TriggerScriptEvent(int event, void* data) override;
+  // An outside placement (a test, a viewer, the level start): the yaw takes the
+  // heading of the matrix's front, the pitch its tilt, and the proxy is re-seated
+  // there.
+  void SetTMLocalToWorld(const CMatrix& matrix) override;
+
+  void SetPlayerIndex(int index) { m_playerIndex = index; }
+  int GetPlayerIndex() const override { return m_playerIndex; }
+  // The controller id of the first controller; -1 without one.
+  int GetControllerID() const;
+  // The first controller when it is the player's own controller; null otherwise.
+  CPlayerController* GetPlayerController() const;
+
+  // Field of view, the hearing volume, the event machine; the rest starts with the
+  // first frame. Reset(level start) places the player at the spawn point.
+  // The player start of index spawnIndex (-1: the controller's index) places him.
+  void Init_Create(int controllerId, int spawnIndex = -1);
+  // The proxy at the player, the start event, and the camera hung under the player.
+  virtual void Init_GameStart();
+  virtual void Reset(int mode, uint32_t spawnIndex);
+  // The level's player start of that start index (the one meant for this player's
+  // index first, else the first of the index) places the player; the medkits are
+  // the level's bonus ones and those the start gives, within the tuning's carried-item
+  // count. Without such a start the player stays where the reset put it.
+  void LoadSpawnPoint(int index);
+  // The player stands at the trigger's placement facing its front, level.
+  void SetSpawnTMLocalToWorld(const TriggerObject& trigger);
+  // The start the player was last placed at; null when there was none.
+  const TriggerObject* GetSpawnTrigger() const { return m_spawnTrigger; }
+  int GetMedkitCount() const { return m_medkitCount; }
+  const ProximityTracker& GetProximityTracker() const { return m_proximityTracker; }
+  // The scene's camera of this player's index; null when there is none.
+  CCamera* GetCamera() const override;
+  void AttachCamera(CCamera& camera);
+
+  // The flag word (IAvatarContext's flags and the kinds above): Enable sets the bits
+  // of the mask, Disable clears them, IsEnabled is true when any is set. The static
+  // camera's bit alone also hides (Enable) or shows (Disable) the arms and every
+  // weapon model, ends each weapon's firing loop and unequips (or equips) the models.
+  void Enable(uint32_t mask);
+  void Disable(uint32_t mask);
+  bool IsEnabled(uint32_t mask) const override { return (m_flags & mask) != 0; }
+  bool HasFlag(uint32_t mask) const { return IsEnabled(mask); }
+  uint32_t GetFlags() const { return m_flags; }
+
+  // ---- the per-frame update (PlayerUpdate.cpp) ----
+  void BeginUpdate(float frames) override;
+  void PostUpdate(float frames) override;
+
+  // ---- movement and turning (PlayerMovement.cpp, PlayerTurning.cpp) ----
+  virtual void ObjectMove(float forward, float side, float up);
+  void SetPlayerFlags(float side, float forward, float up);
+  virtual void HavokUpdate(float frames);
+  void UpdateGroundSupportFlags();
+  virtual void ObjectTurn(float look, float turn);
+  void Turn(float speed);
+  void Look(float speed);
+  void SetTurnLimitX(float low, float high);
+  void SetTurnLimitZ(float low, float high);
+  void ResetDefaultTurnLimitX();
+  void ResetDefaultTurnLimitZ();
+  virtual bool CanJump() const;
+  virtual void HasJumped() {}
+  // Capsule, phantom, proxy and listener, with the collision id as filter info.
+  void InitCollision(uint32_t collisionId);
+  void DeInitCollision();
+  // The proxy at the node, no velocity, the view at the stance's eye.
+  void PlayerTeleported();
+  // The damage of a fall of `drop` units with the tuning's break points.
+  static float FallDamage(float drop);
+  // Deals a fall's damage to the player.
+  void TakeFallDamage(float amount);
+  // The damage the last landing dealt (0 when it dealt none).
+  float GetLastFallDamage() const { return m_lastFallDamage; }
+  // ---- sounds (PlayerSounds.cpp) ----
+  // Plays a context sound (player/ContextSound.h): a foley movement on the surface
+  // under the player or an alias at the player's node; values outside 0 to 27 play
+  // nothing. The zoom step (25) and the parachute (27) loop: their handles are kept
+  // until StopSound ends them; StopSound does nothing for other values.
+  void PlaySound(int contextSound);
+  void StopSound(int contextSound);
+  // The last context sound asked for (-1 before the first).
+  int GetLastContextSound() const { return m_lastContextSound; }
+  // A footstep every 1.5 units walked on the ground, heard by the AI over the
+  // stance's radius.
+  void UpdateFootstepSounds(float frames);
+  const CVector3& GetFootstepPosition() const { return m_footstepPosition; }
+  float GetAimingLeftRightSpeed() const;
+  float GetAimingUpDownSpeed() const;
+  // The analog sensitivity of the player's controller options.
+  virtual float GetAnalogSensitivity() const;
+  virtual float GetMoveSpeedFactor() const { return 1.0f; }
+
+  // ---- stance (PlayerStance.cpp) ----
+  // True when the change was made; false when refused or blocked (stance 3 returns
+  // false although it is made).
+  virtual bool ChangeStance(int stance, int mode);
+  virtual void SetAvatarStance(int) {}
+  virtual void SetAvatarJumping(bool) {}
+  virtual void SetAvatarPeekLean(float, float) {}
+  bool IsCrouching() const { return IsEnabled(kCrouchedFlag); }
+  bool IsProne() const { return IsEnabled(kProneFlag); }
+  int GetStance() const { return m_stance; }
+  float GetStanceChangeTimer() const { return m_stanceChangeTimer; }
+  // The capsule of a stance (its upper end at the stance's eye height, moved towards
+  // the view position when that lies 0.05 or more away horizontally); a stance lower
+  // than the reference gets the next higher stance's capsule.
+  struct Capsule {
+    CVector3 bottom, top;
+    float radius;
+  };
+  Capsule GetNewStanceCapsule(int stance) const;
+  // Whether a contact blocks a stance change: not static props or thrown objects, not
+  // the ground below (normal z >= 0.99), not a normal that agrees with the capsule's
+  // surface normal at the point (dot >= 0.99).
+  static bool DoesContactPreventStanceChange(const CVector3& point, const CVector3& normal, const SceneNode* other,
+                                             const CVector3& capsuleBottom, const CVector3& capsuleTop);
+  // The capsule's outward normal at a point (zero on its axis).
+  static CVector3 GetSurfaceNormal(const CVector3& point, const CVector3& a, const CVector3& b);
+
+  // ---- views and field of view (PlayerView.cpp) ----
+  // With blend, the change eases from the last camera matrix over a second.
+  void SetViewMode(int mode, bool blend = false);
+  int GetViewMode() const { return m_viewMode; }
+  void UpdateView(float frames);
+  void TransitionFOV(float target, float rate);
+  void UpdateFOV(float frames);
+  float GetFOV() const { return m_fieldOfView; }
+  // Also the zoom field of view of the model in hand.
+  void SetFOV(float fov);
+  float GetFOVRate() const { return m_fovRate; }
+  // The view in the world: the last camera matrix carried by the player's matrix.
+  const CMatrix& GetViewMatrix() const { return m_viewMatrix; }
+  // The camera's matrix under the player's node (nothing without a camera).
+  void SetHeadHook(const CMatrix& matrix);
+
+  // ---- riding a vehicle (PlayerVehicle.cpp) ----
+  // The vehicle the player rides (set and cleared by the vehicle); null on foot or
+  // once the vehicle is gone. The vehicle view (view mode 2) follows its matrix.
+  void SetVehicle(CVehicle* vehicle);
+  CVehicle* GetVehicle() const;
+  void SetSeatedInVehicle(bool seated) { m_seatedInVehicle = seated; }
+  bool IsSeatedInVehicle() const { return m_seatedInVehicle; }
+  // Forgets the vehicle camera's smoothed position: the next vehicle frame places the
+  // camera straight at its target.
+  void ResetVehicleView();
+  // The smoothed vehicle camera position of the previous frame (0) and of this one (1).
+  const CVector3& GetVehicleViewPosition(int frame) const { return m_vehicleView[frame & 1]; }
+  PlayerImpl& GetImpl() { return m_impl; }
+  // The camera joint of the first-person view: the stance's eye above the player.
+  CMatrix CameraJointMatrix() const;
+  // The peek and lean offsets of the view (lean mode only): a lean rolls the view and
+  // moves the eye sideways; a peek raises or lowers it by GetPeekHeight.
+  void ApplyPeekAndLean(CMatrix& matrix) const;
+  // The eye's rise by the peek value: standing only down (0.6 per unit), crouched
+  // 0.5 per unit within -0.34..0.61, prone only up (0.25 per unit).
+  float GetPeekHeight() const;
+  // The lean (sideways) and peek values, -1 to 1, that the movement writes in lean mode.
+  void SetLeanValues(float lean, float peek) {
+    m_leanValues[0] = lean;
+    m_leanValues[1] = peek;
+  }
+  // The speed in units per second; the top speed of the stance (or of any stance).
+  float GetSpeed() const;
+  float GetMaxSpeed(bool anyStance) const;
+
+  // ---- animation blends (PlayerBlends.cpp) ----
+  void UpdateGetMovementSpeedBlend(float frames);
+  float GetMovementSpeedBlend();
+  float GetHeadTurnBlend() const;
+  float GetHeadLookBlend() const;
+  float GetStrafeBlend() const;
+  float GetLookSpeed() const;
+  float GetTurnSpeed() const;
+  float GetHitReactionBlend() const { return 0.5f * (1.0f + m_hitReactionBlend); }
+  void UpdatePlaybackMultipliers();
+  // The multipliers the first-person models would play at: the spine, the hands and
+  // the weapon (1.0 each while no model is held).
+  float GetSpinePlaybackMultiplier() const { return m_spineMultiplier; }
+  float GetHandsPlaybackMultiplier() const { return m_handsMultiplier; }
+  void SetHeadTurnRange(float minimum, float maximum);
+  void SetHeadLookRange(float minimum, float maximum);
+
+  // ---- inputs and state the controller and views use ----
+  void SetMovementInput(float forward, float side, float up) {
+    m_movementInput[0] = forward;
+    m_movementInput[1] = side;
+    m_movementInput[2] = up;
+  }
+  void SetLookInput(float look, float turn) {
+    m_lookInput[0] = look;
+    m_lookInput[1] = turn;
+  }
+  const float* GetMovementInput() const { return m_movementInput; }
+  float GetPitch() const { return m_pitch; }
+  void SetPitch(float pitch) { m_pitch = pitch; }
+  float GetYaw() const { return m_yaw; }
+  void SetYaw(float yaw) { m_yaw = yaw; }
+  float GetPitchLimitLow() const { return m_pitchLimitLow; }
+  float GetPitchLimitHigh() const { return m_pitchLimitHigh; }
+  bool IsPitchLimitOn() const { return m_pitchLimitOn; }
+  // A yaw limit switched on also stops a quick turn from turning.
+  bool IsTurnLimitOn() const { return m_yawLimitOn; }
+  float GetSprintSpeedMultiplier() const { return m_sprintSpeedMultiplier; }
+  void SetSprintSpeedMultiplier(float multiplier) { m_sprintSpeedMultiplier = multiplier; }
+  bool IsSprintStarted() const { return m_sprintStarted; }
+  void SetSprintStarted(bool started) { m_sprintStarted = started; }
+  // Every frame the sprint input is held: starts a sprint (standing up first; a
+  // refusal ends it) or, sprinting, speeds it up to 2.5 times; out of sprint points it
+  // stops.
+  void PlayerHoldingSprint();
+  // Back to the stance held before the sprint; the speed multiplier eases back to 1.
+  void PlayerStopSprinting();
+  // Cleared while a parachute drop forbids sprinting.
+  void SetSprintAllowed(bool allowed) { m_sprintAllowed = allowed; }
+  bool IsSprintAllowed() const { return m_sprintAllowed; }
+  float GetSprintPoints() const { return m_sprintPoints; }
+  void SetSprintPoints(float points) { m_sprintPoints = points; }
+  // Once a frame (PlayerSprintPoints.cpp): sprinting drains the points at the tuning's
+  // drain rate per second down to 0 (not with the unlimited-sprint cheat); otherwise
+  // they refill at the regeneration rate up to 100.
+  void UpdateSprintPoints();
+  // The regeneration rate of the player variant, in points per second: the tuning's.
+  virtual void ResetSprintRegenRate();
+  float GetSprintRegenRate() const { return m_sprintRegenRate; }
+  int GetMovementState() const { return m_movementState; }
+  float GetAirborneTime() const { return m_airborneTime; }
+  float GetHighestAirborneHeight() const { return m_highestAirborneHeight; }
+  int16_t GetSurfaceType() const { return m_surfaceType; }
+  bool IsDying() const { return m_dying; }
+  void SetIsDying(bool dying) { m_dying = dying; }
+  PlayerExtension& GetExtension() { return m_extension; }
+  const PlayerExtension& GetExtension() const { return m_extension; }
+  Physics::Character::PlayerCharacterProxy* GetCharacterProxy() const { return m_proxy.get(); }
+  CHearingVolume& GetHearingVolume() { return m_hearingVolume; }
+  PlayerState* GetPlayerState() const { return m_state; }
+  void SetHudTimer(float seconds) { m_hudTimer = seconds; }
+  float GetHudTimer() const { return m_hudTimer; }
+  void SetSpawnPointIndex(int index) { m_spawnPointIndex = index; }
+  int GetSpawnPointIndex() const { return m_spawnPointIndex; }
+  void SetInvincibilityTime(float frames) { m_invincibilityTime = frames; }
+  // On: health stays at or above the fraction (clamped to 0..1) of GetHealthMax for
+  // `frames` (0: until switched off). Off: the floor goes.
+  void SetInvincibility(bool on, float frames, float healthFraction);
+  float GetInvincibilityTime() const { return m_invincibilityTime; }
+  float GetInactionTime() const { return m_inactionTime; }
+  float GetIdleTime() const { return m_idleTime; }
+  bool IsAnimationDriven() const { return m_animationDriven; }
+  // Restores and tests set these directly.
+  void SetAirborneTime(float frames) { m_airborneTime = frames; }
+  void SetMovementSpeedBlend(float blend) { m_movementSpeedBlend = blend; }
+  // The velocity (per tick) of a move made for the player, as by an in-context scene.
+  void SetVelocity(const CVector3& velocity) { m_velocity = velocity; }
+
+  // ---- prompts ----
+  bool AddCSA(const CSAEntry& entry) { return m_prompts.AddEntry(entry); }
+  bool RemoveCSA(int32_t id) { return m_prompts.RemoveEntry(id); }
+  CSAList& GetPromptList() { return m_prompts; }
+  int GetNumCSA() const { return m_prompts.GetCount(); }
+  // The entry with the id; null for none.
+  const CSAEntry* FindCSA(int32_t id) { return m_prompts.FindEntry(id); }
+  // The prompt the pick rule chose this frame, or null.
+  CSAEntry* GetCSA();
+  int32_t GetFocusedPromptId() const { return m_focusedPromptId; }
+
+  // ---- what other folders read of the player ----
+  // The eye of the view: the camera's position, else the standing eye height above
+  // the player.
+  CVector3 GetEyePosition() const;
+  TargetableObject* GetTargetableObject() override { return &m_targetable; }
+  const TargetableObject* GetTargetableObject() const override { return &m_targetable; }
+  // How the node lies for this player: `facing` the cosine between the player's front
+  // and the direction to the node (0 for a node at the player's position or infinitely
+  // far), and the squared distance from the player's position.
+  void SceneNodeVisibility(const SceneNode& node, float& facing, float& distanceSquared) const;
+  // ---- melee, targeting and sticky aim (PlayerMelee.cpp, PlayerTargeting.cpp) ----
+  // The side the player fights on.
+  int GetTargetTeam() const { return 1; }
+  // With a weapon model in hand, asks the player's script for a melee strike (event 7);
+  // the strike lands at the animation's hit moment (DoMeleeImpact).
+  virtual void MeleeAttack();
+  // The strike: a ray from the camera to just beyond the reach stops it at a wall;
+  // otherwise every damageable node a sphere at the reach penetrates takes the current
+  // weapon's melee damage, each once.
+  void DoMeleeImpact();
+  void ApplyMeleeDamgeToNPC(CSoldierObject& soldier, float damage);
+  void ApplyMeleeDamgeToPlayer(PlayerMP& victim, float damage);
+  void ApplyMeleeDamgeToGenericDestructible(SceneNode& node, float damage);
+  // What lies under the cross-hair along the current weapon's aim, within 100 units:
+  // a soldier (or, in multiplayer, an avatar body) in clear view, with its horizontal
+  // offset from the aim line squared and the distance along it; another node with no
+  // offset; null for nothing.
+  SceneNode* GetCrossHairTarget(float& offset, float& distance);
+  // The cross-hair target, and the sticky target when it is a living enemy.
+  void FindBestTargets(SceneNode** sticky, SceneNode** crossHair);
+  // Turns the view after the sticky target by the tuning's gains, then takes the
+  // target as the new sticky target (null clears it). The frame time is not used.
+  void ApplyStickyAim(float frames, SceneNode* target);
+  // Nothing between the two points for a sight line; otherwise the first hit point.
+  bool HasLineOfSight(const CVector3& from, const CVector3& to, CVector3* hitPoint) const;
+  // The node's centroid inside the frustum and in sight of the camera.
+  bool NodeIsInView(const SceneNode& node, const CVolFrustum& frustum) const;
+  SceneNode* GetStickyTarget() const { return m_stickyTarget.Get(); }
+  SceneNode* GetCrossHairNode() const { return m_crossHairTarget.Get(); }
+  float GetCrossHairOffset() const { return m_crossHairOffset; }
+  float GetCrossHairDistance() const { return m_crossHairDistance; }
+  float GetStickyYaw() const { return m_stickyYaw; }
+  float GetStickyPitch() const { return m_stickyPitch; }
+  void ClearStickyAim();
+  // Whether the player lets bullets pass this frame: none are filtered.
+  bool IsBulletFiltered() const { return false; }
+  // What the multiplayer player's third-person body plays (CAvatarBody's event
+  // numbers); the player itself has no body to tell.
+  virtual void SendAvatarEvent(int) {}
+
+  // ---- weapon models, arms, health and upgrades (PlayerWeapons.cpp) ----
+  // The inventory of first-person weapon models (it owns them, each definition at
+  // most once) and the slots pointing into it; the player's state machine takes a
+  // model in hand when a switch completes. Models are added by the weapon inventory's
+  // operations (the level's start weapons); a player without any holds nothing.
+  static constexpr int kMaxWeaponModels = 8;
+  static constexpr int kMaxAcquiredModifiers = 8;
+  // Appends the model; false (the model is freed) when its definition is held or the
+  // inventory is full.
+  bool AddWeaponModel(PlayerWeaponObject* model);
+  int GetNumWeapons() const { return m_numWeaponModels; }
+  PlayerWeaponObject* GetPlayerWeaponByCRC(uint32_t definitionCrc) const;
+  PlayerWeaponObject* GetCurrentPlayerWeapon() const { return m_currentModel; }
+  PlayerWeaponObject* GetPrimaryPlayerWeapon() const { return m_primaryModel; }
+  PlayerWeaponObject* GetSecondaryPlayerWeapon() const { return m_secondaryModel; }
+  PlayerWeaponObject* GetGrenadePlayerWeapon() const { return m_grenadeModel; }
+  uint32_t GetCurrentPlayerWeaponNameCrc() const;
+  void SetCurrentPlayerWeapon(PlayerWeaponObject* model);
+  void SetPrimaryPlayerWeapon(PlayerWeaponObject* model) { m_primaryModel = model; }
+  void SetSecondaryPlayerWeapon(PlayerWeaponObject* model) { m_secondaryModel = model; }
+  void SetGrenadePlayerWeapon(PlayerWeaponObject* model) { m_grenadeModel = model; }
+  // The definition the next switch goes to (0: none).
+  void SetRequestedWeapon(uint32_t definitionCrc) { m_requestedWeapon = definitionCrc; }
+  uint32_t GetRequestedWeapon() const { return m_requestedWeapon; }
+  // ---- aiming, zoom and firing (PlayerAiming.cpp) ----
+  // Aiming from the controller's value 0 to 255: above 32 the model in hand is raised
+  // to the eye or the scope (its zoom field of view, event 8, its sights, the aiming
+  // flag), below 16 it is lowered again (the default field of view, event 9); between,
+  // nothing changes. Not on a mounted gun, under a parachute, sprinting, with nothing
+  // in hand or with a model that cannot aim. A scope with an overlay snaps the field
+  // of view; sights ease it.
+  virtual void AimWeapon(int value);
+  // One zoom step of a scope in or out, between the model's limits (the zoom sound
+  // loops while steps follow one another).
+  void ZoomWeapon();
+  void UnZoomWeapon();
+  // Once a frame: a frame without a zoom step ends the zoom sound.
+  virtual void UpdateWeapons();
+  bool IsZoomSoundPlaying() const { return m_zoomSoundPlaying; }
+  // A shot of the model in hand (event 4), heard by the AI unless it is a grenade;
+  // not while shooting is blocked, during a switch, while the weapon may not fire, or
+  // sprinting (but a grenade).
+  virtual void ShootWeapon();
+  // The view's kick of a shot: halved crouched, quartered prone, three quarters of
+  // that while aiming; a reduced kick restores 1.25 times as fast.
+  void KickWeapon(float kick, float restore);
+  float GetWeaponKickPending() const { return m_weaponKickPending; }
+  float GetWeaponKickRestoreRate() const { return m_weaponKickRestoreRate; }
+  // The multiplayer avatar body's sights; nothing in the base.
+  virtual void SetAvatarIronSights(bool) {}
+  // The weapon scripts tell when the weapon in hand starts and stops firing and
+  // reloading; the single player does nothing with it.
+  virtual void OnWeaponStartFiring() {}
+  virtual void OnWeaponStopFiring() {}
+  virtual void OnWeaponStartReloading() {}
+  virtual void OnWeaponStopReloading() {}
+  // A reload of the model in hand when it can refill its clip (event 5), heard by the
+  // AI; the grenade's event goes out whatever its clip.
+  void ReloadWeapon() override;
+  // The single player carries no medkit of its own to use.
+  virtual void ActivateMedkit() {}
+  // Asks the state machine to switch to the next weapon: the requested one, else
+  // primary to secondary and back (the grenade in the cycle when it holds one). The
+  // request is refused while an upgrade is fitted, on a mounted gun, unarmed, dead or
+  // sprinting. Event 6 names the model (103 while a checkpoint is restored).
+  void SwitchWeapon();
+
+  // ---- the weapon's spread (PlayerAccuracy.cpp) ----
+  // Each frame from the post-update: the spread of the weapon in hand eases (8 a second,
+  // a third of that while an explosion's long push lasts) towards a target between the
+  // weapon's minimum and maximum spread, moved by the stance and the sights and raised
+  // by a jump, turning, moving, an explosion's short push, the frame's shot and a hit.
+  // Aiming through a scope gives the minimum at once. Nothing without a weapon in hand.
+  void UpdateAccuracy(float frames);
+  float GetAccuracy() const override { return m_accuracy; }
+  float GetAccuracyDrawDistance() const;
+
+  // ---- weapon inventory and switching (PlayerInventory.cpp) ----
+  // The map item's definition, given at every weapon reset.
+  static constexpr uint32_t kMapDefinition = 0xD6B65E17u;
+  // The held model of the weapon type; otherwise a new model bound to it with `ammo`
+  // cartridges, appended; null when it cannot be made or the inventory is full.
+  PlayerWeaponObject* AddWeapon(uint32_t crc, int ammo);
+  // The model of the type takes the place of `old`: a new one with `ammo` cartridges
+  // at old's place in the inventory, or the held model of the type (old then leaves
+  // the inventory); every slot that pointed at old points at it, and old goes with
+  // the frame's destructions. Null, with nothing changed, when old is not held or no
+  // model can be made.
+  PlayerWeaponObject* ReplaceWeaponModel(PlayerWeaponObject& old, uint32_t crc, int ammo);
+  // Inventory indices (-1: not held) and the model at an index (null outside).
+  int GetWeaponIndexByCRC(uint32_t crc) const;
+  int GetWeaponIndex(const PlayerWeaponObject* model) const;
+  PlayerWeaponObject* GetWeaponByIndex(int index) const;
+  PlayerWeaponObject* GetMapPlayerWeapon() const { return m_mapModel; }
+  void SetMapPlayerWeapon(PlayerWeaponObject* model) { m_mapModel = model; }
+  PlayerWeaponObject* GetBazookaPlayerWeapon() const { return m_bazookaModel; }
+  void SetBazookaPlayerWeapon(PlayerWeaponObject* model) { m_bazookaModel = model; }
+  // The gun to go back to after a grenade, the map or the bazooka.
+  PlayerWeaponObject* GetReturnPlayerWeapon() const { return m_returnModel; }
+  void SetReturnPlayerWeapon(PlayerWeaponObject* model) { m_returnModel = model; }
+  // The slots' in-world weapons; null for an empty slot.
+  CWeapon* GetCurrentWeapon() const override;
+  CWeapon* GetPrimaryWeapon() const override;
+  CWeapon* GetSecondaryWeapon() const;
+  CWeapon* GetGrenadeWeapon() const override;
+  // Asks the state machine for the grenade (or back from it); the type is not used:
+  // there is one grenade slot.
+  void SwitchGrenade(int grenadeType);
+  // A bazooka trigger hands out the bazooka model (or it is put back at once).
+  void SwitchBazooka(BSObject* trigger);
+  void PutBackWeapon(PlayerWeaponObject* model);
+  BSObject* GetBazookaTrigger() const { return m_bazookaTrigger; }
+  // Gives and equips a weapon (a pickup or a prompt), dropping the gun it replaces at
+  // `dropAt` when two guns are held and `dropAt` is not null.
+  void ForceEquipWeapon(uint32_t crc, int ammo, const CMatrix* dropAt);
+  bool IsForcedEquip() const { return m_forcedEquip; }
+  // A switch to a weapon given in place of the one in hand is under way (cleared when
+  // the new weapon is taken in hand).
+  void SetForcedEquip(bool forced) { m_forcedEquip = forced; }
+  // The model in hand is destroyed when the player switches away from it.
+  void SetTemporaryWeapon(bool temporary) { m_temporaryWeapon = temporary; }
+  bool IsTemporaryWeapon() const { return m_temporaryWeapon; }
+  // Every model destroyed, every slot but the map's emptied.
+  void DestroyWeapons();
+  // Level start and respawn: the inventory rebuilt with the starting weapons and the
+  // map; event 1 follows.
+  void ResetWeapons();
+  // The starting weapons of the player variant (none in the base).
+  virtual void ResetInitialWeapons() {}
+  void SetInitialWeapons(uint32_t definition, int clip, int reserve, bool equip);
+  // The model becomes the current, primary and return weapon, equipped.
+  void EquipInitialWeapon(PlayerWeaponObject& model);
+  void SetInitialGrenades(uint32_t definition, int count);
+  void SetParachuteWeapon(uint32_t definition);
+  void SetInitialMap(uint32_t definition);
+  // After a checkpoint restore: the placement's weapons the inventory lacks are added.
+  void ResetWeaponsAfterRestore();
+  // The ammunition display of the current weapon's class on the camera's HUD.
+  void ConfigHUDForCurrentWeapon();
+  // The multiplayer avatar body carries the weapon; nothing in the base.
+  virtual void SetAvatarWeapon(CWeapon*) {}
+  // The first-person arms the models hang from; null while the player has none. The
+  // arms live in the scene and the factory's pool, which destroy them (at a level's end
+  // or restart); the player forgets them then.
+  PlayerArms* GetArms() const { return m_arms.Get(); }
+  void SetArms(PlayerArms* arms) { m_arms = arms; }
+  // Makes the arms from the "PlayerArms" record and hangs them from the player's node,
+  // unless it has them (PlayerArmsSetup.cpp).
+  void CreateArms();
+  // Each view update: the arms' local matrix (PlayerView.cpp).
+  void PlaceArmsAndWeapon(const CMatrix& weapon);
+  // ---- health (PlayerHealth.cpp) ----
+  // Health lies between a floor (5 with the god-mode cheat, the health floor while
+  // invincible, else 0) and the maximum (GetHealthMax raised by the medal bonus).
+  // SetHealth clamps and reports whether the stored value changed; ModifyHealth adds
+  // (damage stops a sprint and takes rally mode's factor) and moves the low-health
+  // effects with the new share of GetHealthMax; with an event it also calls the hit
+  // hooks, and a change of 0 does nothing.
+  float GetHealth() const override { return m_health; }
+  virtual bool SetHealth(float health);
+  virtual bool ModifyHealth(float change);
+  virtual bool ModifyHealth(float change, const DamageEvent& event);
+  float GetMaximumHealth() const;
+  void SetHealthFloor(float floor) { m_healthFloor = floor; }
+  // Per frame: the death sequence at 0, regeneration after the delay, the low-health
+  // heartbeat and breathing.
+  void UpdateHealth(float frames);
+  virtual void HandleHitBy(const DamageEvent&) {}
+  virtual void SetAvatarDamageEvent(const DamageEvent&) {}
+  virtual void UpdateDrifting(float) {}
+  void OnRegenerateHealth();
+  // The variant's maximum and the regeneration it restarts after a hit.
+  virtual float GetHealthMax() const { return 1.0f; }
+  virtual void ResetHealthRegenerateDelay() {}
+  // ---- low-health screen effects (PlayerLowHealthEffects.cpp) ----
+  // The health code calls the transitions by the share of GetHealthMax: state 1 pushes
+  // the level's low-health bloom (once per activation) and 0.6 of its blur on the
+  // player's view, state 2 the full blur; normal health and a respawn pop what the
+  // effects pushed.
+  virtual void OnTransitionToLowHealthState1();
+  virtual void OnTransitionToLowHealthState2();
+  virtual void OnTransitionToNormalHealthState();
+  void RemoveLowHealthEffects();
+  bool AreLowHealthEffectsActive() const { return m_lowHealthEffectsActive; }
+  float GetHealthRegenerateDelay() const { return m_healthRegenerateDelay; }
+  float GetHealthRegenerationRate() const { return m_healthRegenerationRate; }
+  // A weapon upgrade being fitted, and the modifiers acquired (eight slots, 0 empty, in
+  // the order acquired; PlayerModifiers.cpp).
+  bool IsUpgradeInProgress() const { return m_upgradeInProgress; }
+  void SetUpgradeInProgress(bool inProgress) { m_upgradeInProgress = inProgress; }
+  // Stores the modifier in the first empty slot; false when all are taken.
+  bool AddAcquiredModifierCRC(uint32_t modifierCrc);
+  int GetNumAcquiredModifiers() const;
+  // A slot's modifier; 0 for an empty slot or an index outside 0 to 7.
+  uint32_t GetAcquiredModifierCRCByIndex(int index) const;
+  // Whether a slot holds the value (0 asks whether a slot is empty).
+  bool HasAcquiredModifier(uint32_t modifierCrc) const;
+  // After a restore: each acquired modifier is fitted again to its weapon when the
+  // inventory holds that weapon.
+  void RestoreWeaponModifiers();
+  // The scope upgrade: the view's scope flag, and the scope modifier fitted to (or
+  // removed from) its rifle, which is added to the inventory when the player lacks it.
+  bool IsScopeEnabled() const { return m_impl.IsScopeEnabled(); }
+  void SetScopeEnabled();
+  void SetScopeDisabled();
+  // After a checkpoint restore: the event machine starts again from idle, the weapons
+  // are raised, the HUD leaves aim mode, the player stands, respawns his collision,
+  // takes the camera under his node again and restarts his rig controller.
+  void ResetOnRestore();
+  // The items the player carries (medkits), within the tuning's carried-item count.
+  void AddCarriedItem();
+  // A line on the view's message list: the string table's text of `textId` (named by
+  // the id when `idWhenFound`), else the fallback; nothing without either.
+  void ShowTextMessage(uint32_t textId, const char* fallback, bool idWhenFound);
+  // The drop sequence of the jump levels: done, and ended.
+  bool IsDropSequenceDone() const { return m_dropSequenceDone; }
+  bool IsDropSequenceEnded() const { return m_dropSequenceEnded; }
+  void SetDropSequenceFlags(bool done, bool ended) {
+    m_dropSequenceDone = done;
+    m_dropSequenceEnded = ended;
+  }
+  // One of the four jump levels (the level loaded now).
+  static bool IsJumpLevel();
+  const void* GetScopeTexture() const override { return nullptr; }
+  // The simulated run (input/IInputPlayer.h): while active, the run counts down its
+  // frames.
+  using SimulatedRun = ::SimulatedRun;
+  SimulatedRun& GetSimulatedRun() override { return m_simulatedRun; }
+  // The mounted gun's controller values while the player mans one: X the pitch share
+  // (pitch over 40 degrees), Z the yaw share (yaw over 60 degrees); 0 otherwise.
+  void SetMMGControllerValues(float x, float z) {
+    m_mmgControllerX = x;
+    m_mmgControllerZ = z;
+  }
+  float GetMMGControllerX() const { return m_mmgControllerX; }
+  float GetMMGControllerZ() const { return m_mmgControllerZ; }
+  // An explosion's push on the player (the last force is kept): a short push of 0.2 x
+  // force seconds that widens the spread and a long one of 2 x force seconds that
+  // slows its recovery.
+  void ExplosionForce(float force);
+  float GetExplosionForce() const { return m_explosionForce; }
+  float GetShortPushTime() const { return m_explosionPush[0]; }
+  float GetLongPushTime() const { return m_explosionPush[1]; }
+  // ---- damage feedback (PlayerDamage.cpp) ----
+  // The feedback of a hit the state machine applied: the HUD's hit indicator, a camera
+  // shake (not for explosions), a view kick, the weapon model's event, an impact sound
+  // and the hit-this-frame mark. Nothing while dying, for the player's own hits, for
+  // no damage, or for a team-mate's hit in a team game.
+  void PlayDamage(const DamageEvent& event);
+  // The indicator (0 to 7) of the HUD's ring for a hit travelling along `direction`
+  // (world axes).
+  static int GetHitIndicatorDirection(const CVector3& direction);
+  // The view's damage kick: the first-person view takes the pending kicks, lets the
+  // offsets spring back over `seconds` and adds what it took.
+  void SpringBackFromDamageKick(float seconds);
+  struct DamageKick {
+    float pitchRate = 0.0f;
+    float pendingPitch = 0.0f;
+    float pitchOffset = 0.0f;
+    float rollRate = 0.0f;
+    float pendingRoll = 0.0f;
+    float rollOffset = 0.0f;
+  };
+  const DamageKick& GetDamageKick() const { return m_damageKick; }
+  // The first-person view's step of the kick: the pending kicks are taken, the offsets
+  // spring back over `seconds` and gain what was taken; the rotation the offsets give
+  // the camera (the roll about y after the pitch about x).
+  CMatrix TakeDamageKick(float seconds);
+  bool WasHitThisFrame() const { return m_hitThisFrame; }
+
+  // ---- pickups (PlayerPickups.cpp) ----
+  // Pickups the player overlaps are seen once per physics update, at most five in
+  // rotation, each taken when nothing lies between the player and it; what a pickup
+  // kind gives, its message and sound are HandleHitPickup's.
+  static constexpr int kPickupsPerPass = 5;
+  static constexpr int kMaxOverlaps = 16;
+  void OnCollision(const CCollision& collision) override;
+  void HitPickup(CStaticObject* object);
+  // True when the pickup is used up.
+  virtual bool HandleHitPickup(CStaticObject* object, const PickupInfo& info, DumpObject* dump);
+  void HandleSpecialObjectCollision();
+  // A grenade the pass sees: nothing happens.
+  void HitGrenade(CThrownBullet*) {}
+  // The action button on a kick prompt: a grenade lying still (below 0.05 units a
+  // frame) is kicked away along the player's heading, up at the tuning's angle.
+  void HandleKickGrenadeCSA(const CSAEntry* entry);
+  // The action button on a dropped weapon's swap prompt (PlayerDroppedWeapons.cpp):
+  // not while sprinting or with a model in hand that is not free, nor for a prompt
+  // whose owner is no longer a dropped item. The gun in hand, when it holds cartridges
+  // and a second gun is carried, is emptied and (single player) left lying where the
+  // taken weapon lay, with its cartridges; the taken weapon is switched to with the
+  // cartridges it held, its clip filled; the dropped item goes.
+  void HandleDroppedWeaponCSA(const CSAEntry* entry);
+  int GetNumOverlappingPickups() const { return m_numPickupOverlaps; }
+  int GetPickupRotationIndex() const { return m_pickupRotationIndex; }
+
+  // ---- death, respawn and look-at (PlayerDeath.cpp) ----
+  // Health reached 0: input stops, the weapon stops firing, the prompts go, a single
+  // player's screen fades to dark red, and the view blends into the death view.
+  virtual void StartDeathSequence();
+  // Back at the assigned spawn point with full health, standing, first person.
+  void Respawn() override;
+  virtual bool ShouldDoRespawn() { return true; }
+  virtual void PreRespawn();
+  virtual void PostRespawn();
+  const CVector3& GetDeathPosition() const { return m_deathPosition; }
+  // The view turns towards a node (followed while it moves) or a point for `frames`.
+  void StartLookAtTarget(SceneNode* node, float frames);
+  void StartLookAtTarget(const CVector3& point, float frames);
+  virtual void StopLookAtTarget() { m_lookAtTimeLeft = 0.0f; }
+  float GetLookAtTime() const { return m_lookAtTimeLeft; }
+  const CVector3& GetLookAtPoint() const { return m_lookAtPoint; }
+  // The per-frame camera placement: a static camera in use shows its attach node's
+  // view at the default field of view (the begin-update takes the input away); the
+  // projection takes the field of view.
+  void HandleFreeFlyCamera();
+
+  // A shell shock: type 0, 1 or 2 (stronger), strength 0 to 1 (player/ShellShockManager.h).
+  void ActivateShellShock(int type, float strength) { m_shellShock.StartShellShock(type, strength); }
+  ShellShockManager& GetShellShockManager() { return m_shellShock; }
+  RallyModeManager& GetRallyModeManager() { return m_rallyMode; }
+  const RallyModeManager& GetRallyModeManager() const { return m_rallyMode; }
+  // Told after each rally-mode state request the manager considered; nothing here.
+  virtual void DirtyRallyMode() {}
+  const ShellShockManager& GetShellShockManager() const { return m_shellShock; }
+  // While a static camera shows the view the controllers are not run, and explosions
+  // neither push nor shell-shock the player. Switching it on takes the camera off the
+  // player's node and lowers every weapon (the static-camera flag); switching it off
+  // hangs the camera under the player again and raises them (PlayerViewLimits.cpp).
+  virtual void SetStaticCameraInUse(bool inUse, int index = -1);
+  bool IsStaticCameraInUse() const { return m_staticCameraInUse; }
+  int GetStaticCameraIndex() const { return m_staticCameraIndex; }
+  // A multiplayer player's controllers each read the communication-intent input, in
+  // list order, stopping when the list changes (PlayerCommIntent.cpp).
+  void UpdateCommIntent();
+  // ---- rigs, mounted guns and in-context scenes ----
+  // The rigs the player holds (ai/RigControllerPlayer.h): started at the game start,
+  // following the player after each post-update, reset with the player.
+  AI::RuntimeRig::RigControllerPlayer& GetRigController() { return m_rigController; }
+  // The mounted-gun point the player mans or is about to mount (null: none).
+  void SetMMGPoint(AI::RuntimeRig::MMGPoint* point) { m_mmgPoint = point; }
+  AI::RuntimeRig::MMGPoint* GetMMGPoint() const { return m_mmgPoint; }
+  // ---- mounted guns (PlayerMountedGun.cpp) ----
+  // Not while dying, changing stance, already on a gun or holding a mounted gun's model.
+  bool CanAttachToMMG() const;
+  // Only with the gun's model in hand, idle and free.
+  bool CanDetachFromMMG() const;
+  // Mans the gun at the matrix: the player stands 0.75 behind it (at the ground and
+  // within the point's height offsets above and below the gun), standing, with the gun's
+  // model (10000 rounds, sighted) and its weapon; the view pitches from -15 to +17
+  // degrees and turns within the point's range, and blends to the mounted-gun view
+  // (0.45 s from a crouch, 0.65 s from prone, 1 s standing); event 6 hands the model
+  // to the hands. The pre-mount weapon, angles and limits are kept.
+  virtual void AttachToMMG(uint32_t weaponDefinition, const CMatrix& gunMatrix, float upperOffset, float lowerOffset);
+  // Leaves the gun of the point (when its model allows it, or forced): 1.5 behind the
+  // point, the kept angles and limits back, the pre-mount weapon switched back (at
+  // once when forced), the first-person view.
+  void DetachFromMMG(bool force);
+  // The gun's first-person model while the player mans it (and until the hands have
+  // left it); null before the first mount.
+  PlayerWeaponObject* GetMMGModel() const { return m_mmgModel.get(); }
+  PlayerWeaponObject* GetPreMountWeapon() const { return m_preMountWeapon; }
+  // The weapon of the gun's model; null when there is none.
+  CWeapon* GetMountedWeapon() const;
+  float GetMMGTurnMin() const { return m_mmgTurnRange[0]; }
+  float GetMMGTurnMax() const { return m_mmgTurnRange[1]; }
+  float GetMMGAttachValue(int index) const { return m_mmgAttachValues[index & 1]; }
+  const CMatrix& GetMMGMatrix() const { return m_mmgMatrix; }
+  // A request to stand at the place facing the heading (radians), kept until a rig
+  // request is reset.
+  virtual void RequestAnchor(const CVector3& position, float heading, int policy, bool force);
+  bool IsAnchorRequested() const { return m_anchorRequested; }
+  const CVector3& GetAnchorPosition() const { return m_anchorPosition; }
+  float GetAnchorHeading() const { return m_anchorHeading; }
+  int GetAnchorPolicy() const { return m_anchorPolicy; }
+  virtual void ResetRigIsRequested() { m_anchorRequested = false; }
+  // Makes the player's in-context-scene controller for the point (replacing one the
+  // player has), puts the player back on his collision and sends the controller the
+  // start message.
+  void CreatePICSController(AI::RuntimeRig::IRigInstance* rig, uint32_t startMessage,
+                            const CinematicTools::PICSFlexProperties& properties,
+                            CinematicTools::PlayerICSPoint* point);
+  CinematicTools::PlayerICSController* GetPICSController() const { return m_picsController; }
+  void DestroyPICSController();
+  // The controller ended the scene itself.
+  void ForgetPICSController() { m_picsController = nullptr; }
+  // A scene plays: a controller whose arms' animation has not ended.
+  bool IsPICSPlaying() const;
+  // The scene's frame step (frames in ticks) in place of the normal post-update.
+  void PICSPostUpdate(float frames);
+  // Set while a scene or a smart object holds the player on a rig.
+  void SetAttachedToRig(bool attached) { m_attachedToRig = attached; }
+  bool IsAttachedToRig() const { return m_attachedToRig; }
+  // In-context scenes of a single player: a restart takes the scene away (the player
+  // holds his own arms again and hears the reset event, as do his arms); the game's
+  // shut-down ends it.
+  static void PICSCleanup();
+  static void PICSShutdown();
+
+  // ---- first-person legs (PlayerLegsSetup.cpp) ----
+  // The legs of the player's legs type, made when the parachute opens: they hang from
+  // the player's node at its root and play the opening chute. Nothing while the player
+  // has legs or without a legs record of the type.
+  void SetupPlayerLegs();
+  // After the landing (and when the player comes back from death): the legs are
+  // detached and go with the frame's destructions.
+  void DestroyPlayerLegs();
+  PlayerLegs* GetLegs() const { return m_legs.Get(); }
+  // The legs record, given by the player start with the weapons (0: none).
+  uint32_t GetLegsType() const { return m_legsType; }
+  void SetLegsType(uint32_t type) { m_legsType = type; }
+
+  // ---- parachute drops (player/PlayerParachute.cpp) ----
+  // One frame of steering under the open canopy (inputs -1 to 1): the planner's
+  // drift and the player's own speeds move him, the stick turns the canopy and tilts
+  // the body, the flare runs.
+  void ProcessParachuteControls(float forward, float sideways, float turn, float pitch);
+  // The canopy opens: the heading from the player's matrix, the steering at rest and
+  // the canopy's phantom made.
+  void OpenParachute();
+  // The canopy's sphere phantom (the tuning's radius, filter 19, owned by the player)
+  // added to the world and placed at the tuning's height above the player.
+  void InitPhantomParachute();
+  // On the ground: the view takes the canopy's heading and tilt, the phantom goes.
+  void LandParachute();
+  PlayerParachute& GetParachute() { return m_parachute; }
+  const PlayerParachute& GetParachute() const { return m_parachute; }
+  // The start the level placed the player at asks for a parachute drop: it begins
+  // with the player's first update.
+  bool IsParachuteDropPending() const { return m_parachuteDropPending; }
+  // The end-of-level trigger fired: the player's pose relative to it, the level and
+  // the pitch are kept for the next level's start (PlayerImpl's class record).
+  void OnActivateEndLevelTrigger(const TriggerObject& trigger);
+
+ protected:
+  void SetHealthRegeneration(float delay, float rate) {
+    m_healthRegenerateDelay = delay;
+    m_healthRegenerationRate = rate;
+  }
+  void SetSprintRegenRate(float rate) { m_sprintRegenRate = rate; }
+  // The base aiming speeds (left-right, up-down) and the factor of one stance in both
+  // per-stance tables.
+  void SetAimingSpeeds(float leftRight, float upDown) {
+    m_aimingSpeeds[0] = leftRight;
+    m_aimingSpeeds[1] = upDown;
+  }
+  void SetAimingSpeedFactor(int stance, float factor) {
+    m_aimingSpeedFactors[0][stance & 3] = factor;
+    m_aimingSpeedFactors[1][stance & 3] = factor;
+  }
+
+ private:
+  friend class PlayerImpl;
+  CVector3 MountedStandingPoint(const CMatrix& gun, float upper, float lower) const;
+  void CreateMountedGunModel(uint32_t weaponDefinition);
+  // Another model is taken in hand: the gun's model is forgotten and destroyed at the
+  // frame's destructions. Returns it (null when there was none).
+  PlayerWeaponObject* RetireMountedGunModel();
+  // Off the gun without moving (a reset, the player's end): the model, its weapon and
+  // the point are forgotten.
+  void ForgetMountedGun();
+  // The frame's share of the spread range that movement, an explosion, the shot and a
+  // hit add to the spread's target (the short push runs down, the hit is used up).
+  float AccuracyCost(float frames, const CWeapon& weapon);
+  // Begin-update step 6: the targets found, and the sticky aim run or cleared.
+  void UpdateStickyAim(float frames);
+  void StepMovementState();
+  // A zoom step in or out.
+  void StepZoom(bool in);
+  // Destroys the temporary model being switched away from.
+  void RemoveTemporaryModel(PlayerWeaponObject& model);
+  // A new model of the type bound to the player with `ammo` cartridges; null when it
+  // cannot be made.
+  PlayerWeaponObject* MakeWeaponModel(uint32_t crc, int ammo);
+  void UpdateOverlapLists();
+  // Pickup kinds 3 and 11 (PlayerAmmoPickups.cpp) and 4 (PlayerDroppedWeapons.cpp):
+  // true when the pickup is used up.
+  bool HitAmmoPickup(const CStaticObject* object, const PickupInfo& info, bool newContact);
+  bool HitDroppedWeapon(CStaticObject* object, const PickupInfo& info, DumpObject* dump, bool newContact);
+  void OfferWeaponSwap(CStaticObject* object, uint32_t weapon, BSObject* scriptObject, const PlayerWeaponObject* held);
+  // Adds up to `count` cartridges to the model's weapon (within its maximum less a
+  // clip); the number added.
+  int GiveCartridges(PlayerWeaponObject& model, int count);
+  // The one-or-n taken message of the model's cartridges (or grenades) and the sound.
+  void ShowCartridgesTaken(const PlayerWeaponObject& model, int count);
+  static void MergeOverlaps(WeakPtr<SceneNode, 8>* list, int& count, SceneNode* const* seen, int numSeen);
+  void FocusPrompt();
+  void StepInaction(float seconds);
+  void SendMovementEvent(int state);
+  void PlaceNode(const CVector3& position);
+  void TakeLanding(bool probeSupport, const CVector3& normal);
+  // The physics step's velocity under the parachute: the state machine's constraints
+  // change it.
+  CVector3 ParachuteStepVelocity(float seconds, const CVector3& velocity);
+  // The parachute phantom follows the proxy.
+  void FollowPhysicsStep(const CVector3& proxyPosition);
+  void RemovePhantomParachute();
+  void PushLowHealthEffects(float blurShare);
+  CWeapon* ScopeWeapon(WeaponModifier*& modifier);
+  void PopLowHealthBlur();
+
+  int m_playerIndex = 0;
+  uint32_t m_flags = kInitialFlags;
+  uint32_t m_previousFlags = kInitialFlags;
+  float m_frameTime = 0.0f;
+  int m_spawnPointIndex = -1;
+
+  // Motion.
+  CVector3 m_velocity{0.0f, 0.0f, 0.0f};  // per frame
+  float m_highestAirborneHeight = -99999.0f;
+  CVector3 m_frameStartPosition{0.0f, 0.0f, 0.0f};
+  CVector3 m_desiredPosition{0.0f, 0.0f, 0.0f};
+  float m_movementInput[3] = {0.0f, 0.0f, 0.0f};  // forward, side, up
+  float m_lookInput[2] = {0.0f, 0.0f};            // look, turn
+  float m_previousLookPair[2] = {0.0f, 0.0f};
+  float m_strafeInput = 0.0f;
+  float m_airborneTime = 0.0f;
+  int m_holdStillFrames = 0;
+  bool m_animationDriven = false;
+  float m_lastFallDamage = 0.0f;
+  int m_lastContextSound = -1;
+  int16_t m_surfaceType = 41;
+  float m_sprintPoints = 100.0f;
+  float m_sprintSpeedMultiplier = 1.0f;
+  float m_sprintRegenRate = 0.0f;  // points per second
+  bool m_sprintStarted = false;
+  bool m_sprintAllowed = true;
+  bool m_zoomActive = false;        // a zoom step this frame
+  bool m_zoomSoundPlaying = false;  // the zoom sound loops
+  bool m_restoreFovPending = false;  // aiming ended; the default field of view comes back
+
+  // Turning.
+  float m_pitch = 0.0f;
+  float m_yaw = 0.0f;
+  float m_lookDelta = 0.0f;
+  float m_lookSpeedArgument = 0.0f;
+  float m_turnSpeedArgument = 0.0f;
+  bool m_pitchLimitOn = true;
+  float m_pitchLimitLow = -kDefaultPitchLimit;
+  float m_pitchLimitHigh = kDefaultPitchLimit;
+  bool m_yawLimitOn = false;
+  float m_yawLimitLow = 0.0f;
+  float m_yawLimitHigh = 0.0f;
+  float m_laggedTurnSpeed = 0.0f;
+  float m_laggedLookSpeed = 0.0f;
+  float m_previousTurnInput = 0.0f;
+  float m_previousLookInput = 0.0f;
+  float m_weaponKickRestoreRate = 0.0f;
+  float m_weaponKickPending = 0.0f;
+  float m_weaponKickAccumulated = 0.0f;
+  float m_aimingSpeeds[2] = {0.0f, 0.0f};  // left-right, up-down
+  float m_aimingSpeedFactors[2][4] = {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}};
+
+  // Stance and view.
+  int m_stance = kStanceStanding;
+  float m_stanceChangeTimer = 0.0f;  // seconds
+  int m_viewMode = kViewFirstPerson;
+  WeakPtr<SceneNode, 8> m_vehicle;
+  bool m_seatedInVehicle = false;
+  CVector3 m_vehicleView[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+  float m_fieldOfView = 0.0f;
+  float m_fovTarget = 0.0f;
+  float m_fovRate = 0.0f;
+  float m_appliedFieldOfView = 0.0f;
+  float m_leanValues[2] = {0.0f, 0.0f};  // side lean, forward peek
+  float m_previousLeanValues[2] = {0.0f, 0.0f};
+  CMatrix m_viewMatrix{true};
+  float m_hudTimer = 0.0f;
+
+  // Movement state and animation blends.
+  bool m_idle = true;
+  int m_movementState = 0;
+  int m_previousMovementState = 0;
+  float m_idleTime = 0.0f;
+  float m_movingTime = 0.0f;
+  float m_inactionTime = 0.0f;
+  float m_movementSpeedBlend = 0.0f;
+  float m_headTurn[3] = {0.0f, 0.0f, 0.0f};  // value, minimum, maximum
+  float m_headLook[3] = {0.0f, 0.0f, 0.0f};
+  float m_hitReactionBlend = 0.0f;
+  float m_spineMultiplier = 1.0f;
+  float m_handsMultiplier = 1.0f;
+
+  // Health as far as the update reads it.
+  bool m_dying = false;
+  float m_invincibilityTime = 0.0f;
+  bool m_staticView = false;
+  bool m_staticViewLastFrame = false;
+  float m_lookAtTimeLeft = 0.0f;
+
+  CSAList m_prompts;
+  int32_t m_focusedPromptId = 0;
+  CSAEntry* m_focusedPrompt = nullptr;
+  std::unique_ptr<Physics::Character::PlayerCharacterProxy> m_proxy;
+  CHearingVolume m_hearingVolume;
+  PlayerExtension m_extension;
+  PlayerImpl m_impl{*this};
+  PlayerState* m_state = nullptr;
+  TargetablePlayerObject m_targetable;
+
+  // Targeting and sticky aim.
+  WeakPtr<SceneNode, 12> m_stickyTarget;
+  WeakPtr<SceneNode, 12> m_crossHairTarget;
+  float m_crossHairOffset = 0.0f;    // squared horizontal distance from the aim line
+  float m_crossHairDistance = 0.0f;  // along the aim ray
+  float m_stickyYaw = 0.0f;          // 0: unmeasured
+  float m_stickyPitch = 0.0f;
+  float m_explosionForce = 0.0f;
+  ShellShockManager m_shellShock;
+  PlayerParachute m_parachute;
+  bool m_parachuteDropPending = false;
+  RallyModeManager m_rallyMode;
+  bool m_lowHealthEffectsActive = false;
+  bool m_lowHealthBloomPushed = false;
+  int m_lowHealthBlurPushes = 0;  // blur levels the low-health effects pushed
+  float m_lowHealthBlurShare = 0.0f;  // the share of the level's blur they show
+  bool m_staticCameraInUse = false;
+  int m_staticCameraIndex = -1;
+  SimulatedRun m_simulatedRun;
+  float m_mmgControllerX = 0.0f;
+  float m_mmgControllerZ = 0.0f;
+  AI::RuntimeRig::RigControllerPlayer m_rigController;
+  // Lets the level's trigger volumes see the player (the mounted gun's prompt area).
+  ProximityTracker m_proximityTracker;
+  const TriggerObject* m_spawnTrigger = nullptr;
+  int m_medkitCount = 0;
+  std::unique_ptr<PlayerWeaponObject> m_weaponModels[kMaxWeaponModels];
+  int m_numWeaponModels = 0;
+  PlayerWeaponObject* m_currentModel = nullptr;
+  PlayerWeaponObject* m_primaryModel = nullptr;
+  PlayerWeaponObject* m_secondaryModel = nullptr;
+  PlayerWeaponObject* m_grenadeModel = nullptr;
+  PlayerWeaponObject* m_mapModel = nullptr;
+  PlayerWeaponObject* m_bazookaModel = nullptr;
+  PlayerWeaponObject* m_returnModel = nullptr;
+  BSObject* m_bazookaTrigger = nullptr;
+  bool m_forcedEquip = false;
+  bool m_temporaryWeapon = false;
+  uint32_t m_levelPrimaryCrc = 0;    // read once from the placement by a restore
+  uint32_t m_levelSecondaryCrc = 0;
+  uint32_t m_requestedWeapon = 0;
+  WeakPtr<PlayerArms, 12> m_arms;
+  WeakPtr<PlayerLegs, 12> m_legs;
+  uint32_t m_legsType = 0;
+  float m_health = 0.0f;
+  // Health, damage feedback, sounds and death.
+  float m_healthFloor = 0.0f;
+  float m_heartbeatTimer = 0.0f;   // seconds
+  float m_breathingTimer = 0.0f;   // seconds
+  bool m_hitThisFrame = false;
+  float m_accuracy = 0.0f;  // the weapon's spread, radians
+  float m_explosionPush[2] = {0.0f, 0.0f};  // short, long (seconds)
+  DamageKick m_damageKick;
+  uint32_t m_zoomSoundHandle = 0;
+  uint32_t m_parachuteSoundHandle = 0;
+  CVector3 m_footstepPosition{0.0f, 0.0f, 0.0f};
+  CVector3 m_deathPosition{0.0f, 0.0f, 0.0f};
+  WeakPtr<SceneNode, 8> m_lookAtNode;
+  WeakPtr<SceneNode, 8> m_pickupOverlaps[kMaxOverlaps];
+  int m_numPickupOverlaps = 0;
+  WeakPtr<SceneNode, 8> m_thrownOverlaps[kMaxOverlaps];
+  int m_numThrownOverlaps = 0;
+  int m_pickupRotationIndex = 0;
+  uint32_t m_cachedWeaponKey = 0;
+  CVector3 m_lookAtPoint{0.0f, 0.0f, 0.0f};
+  float m_healthRegenerateDelay = 0.0f;
+  float m_healthRegenerationRate = 0.0f;
+  bool m_upgradeInProgress = false;
+  uint32_t m_acquiredModifiers[kMaxAcquiredModifiers] = {};
+  bool m_dropSequenceDone = false;
+  bool m_dropSequenceEnded = false;
+  AI::RuntimeRig::MMGPoint* m_mmgPoint = nullptr;
+  std::unique_ptr<PlayerWeaponObject> m_mmgModel;
+  PlayerWeaponObject* m_preMountWeapon = nullptr;
+  // The view angles and limits kept while mounted.
+  struct SavedLimit {
+    bool on = false;
+    float low = 0.0f;
+    float high = 0.0f;
+  };
+  float m_savedPitch = 0.0f;
+  float m_savedYaw = 0.0f;
+  SavedLimit m_savedPitchLimit;
+  SavedLimit m_savedYawLimit;
+  float m_mmgTurnRange[2] = {};
+  float m_mmgAttachValues[2] = {};
+  CMatrix m_mmgMatrix{true};
+  bool m_anchorRequested = false;
+  CVector3 m_anchorPosition{0.0f, 0.0f, 0.0f};
+  float m_anchorHeading = 0.0f;
+  int m_anchorPolicy = 0;
+  CinematicTools::PlayerICSController* m_picsController = nullptr;
+  bool m_attachedToRig = false;
+};

@@ -1,0 +1,126 @@
+// The feedback of a hit on the player: the HUD's hit indicator, the camera shake,
+// the view kick that springs back, the weapon model's hit event and the impact sound;
+// and an explosion's push.
+#include <cmath>
+
+#include "ai/DamageEvent.h"
+#include "audio/GameSoundEvents.h"
+#include "game/CGameSettings.h"
+#include "game/SCoreGameSettings.h"
+#include "player/Player/Player.h"
+#include "player/PlayerTuning.h"
+#include "render/CCamera.h"
+
+namespace {
+
+constexpr int kHitShakeType = 19;
+constexpr uint32_t kEventWeaponHit = 0xBF324EED;
+constexpr int kImpactSoundPlayer = 42;
+constexpr int kImpactKindBullet = 1;
+constexpr int kImpactKindExplosion = 2;
+constexpr int kImpactKindMelee = 5;
+// The cosine and sine of 22.5 degrees: the borders of the ring's eight sectors.
+constexpr float kSectorCos = 0.924f;
+constexpr float kSectorSin = 0.383f;
+// An explosion's push, seconds per unit of force.
+constexpr float kShortPushPerForce = 0.2f;
+constexpr float kLongPushPerForce = 2.0f;
+
+// In a team game a team-mate's hits give no feedback.
+bool FromTeamMate(const Player& player, const SceneNode* attacker) {
+  const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
+  const bool teamGame = core != nullptr && (core->mpGameFlags & SCoreGameSettings::kTeamGame) != 0;
+  if (!g_GameSettings.IsMultiplayer() || !teamGame || attacker == nullptr) return false;
+  const IAvatarContext* avatar = const_cast<SceneNode*>(attacker)->AsAvatarContext();
+  return avatar != nullptr && avatar->GetTeamEnum() == player.GetTeamEnum();
+}
+
+}  // namespace
+
+int Player::GetHitIndicatorDirection(const CVector3& direction) {
+  const float a = direction.y;
+  const float b = direction.x;
+  int index = a < 0.0f ? 0 : 4;
+  if (b > kSectorCos) {
+    index = 6;
+  } else if (b < -kSectorCos) {
+    index = 2;
+  } else if (b > kSectorSin && b < kSectorCos) {
+    index = a < 0.0f ? 7 : 5;
+  } else if (b > -kSectorCos && b < -kSectorSin) {
+    index = a < 0.0f ? 1 : 3;
+  }
+  return index;
+}
+
+void Player::PlayDamage(const DamageEvent& event) {
+  SceneNode* attacker = event.GetAttacker();
+  if (m_dying || attacker == this || !(event.GetAmount() > 0.0f)) return;
+  if (FromTeamMate(*this, attacker)) return;
+  const DamageEvent::EDamageType type = event.GetDamageType();
+  const bool explosion = type == DamageEvent::kExplosion;
+  const bool melee = type == DamageEvent::kMelee;
+  CVector3 d = explosion || melee ? GetPosition() - event.GetHitPosition() : event.GetBulletDirection();
+  if (d.LengthSquared() > 0.0f) d.SetLength(1.0f);
+  if (CCamera* camera = GetCamera()) {
+    camera->GetHUD().NotifyHitIndicator(GetHitIndicatorDirection(d));
+    if (!explosion) {
+      const CVector3 away = -d;
+      camera->StartCameraShake(kHitShakeType, &away, 1.0f);
+    }
+  }
+  CVector3 front;
+  CVector3 right;
+  GetForward(front);
+  GetRightward(right);
+  CVector3 k(right.Dot(d), front.Dot(d), 0.0f);
+  if (k.LengthSquared() > 0.0f) k.SetLength(1.0f);
+  m_hitReactionBlend = k.x;
+  m_damageKick.pitchRate = g_playerTuning.damageKickAngles[2];
+  m_damageKick.rollRate = g_playerTuning.damageKickAngles[3];
+  m_damageKick.pendingRoll = g_playerTuning.damageKickAngles[1] * k.x;
+  m_damageKick.pendingPitch = g_playerTuning.damageKickAngles[0] * std::fabs(k.y);
+  if (m_currentModel != nullptr) m_currentModel->TriggerScriptEvent(static_cast<int>(kEventWeaponHit), nullptr);
+  const int kind = explosion ? kImpactKindExplosion : melee ? kImpactKindMelee : kImpactKindBullet;
+  const bool byAvatar = attacker != nullptr && attacker->AsAvatarContext() != nullptr;
+  PlayImpactSound(kImpactSoundPlayer, kind, event.GetHitPosition(), byAvatar, true);
+  m_hitThisFrame = true;
+}
+
+void Player::SpringBackFromDamageKick(float seconds) {
+  DamageKick& kick = m_damageKick;
+  if (kick.pitchOffset > 0.0f) {
+    kick.pitchOffset = std::fmin(kick.pitchOffset, g_playerTuning.damageKickSpringBackLimits[0]);
+    kick.pitchOffset = std::fmax(0.0f, kick.pitchOffset - kick.pitchRate * seconds);
+  }
+  if (kick.rollOffset != 0.0f) {
+    const float limit = g_playerTuning.damageKickSpringBackLimits[1];
+    kick.rollOffset = std::fmax(-limit, std::fmin(kick.rollOffset, limit));
+    const float step = std::fabs(kick.rollRate * seconds);
+    kick.rollOffset = kick.rollOffset > 0.0f ? std::fmax(0.0f, kick.rollOffset - step)
+                                             : std::fmin(0.0f, kick.rollOffset + step);
+  }
+  kick.pendingPitch = 0.0f;
+  kick.pendingRoll = 0.0f;
+}
+
+CMatrix Player::TakeDamageKick(float seconds) {
+  const float pitch = m_damageKick.pendingPitch;
+  const float roll = m_damageKick.pendingRoll;
+  SpringBackFromDamageKick(seconds);
+  m_damageKick.pitchOffset += pitch;
+  m_damageKick.rollOffset += roll;
+  CMatrix rollRotation;
+  rollRotation.BuildRotY(m_damageKick.rollOffset);
+  CMatrix pitchRotation;
+  pitchRotation.BuildRotX(m_damageKick.pitchOffset);
+  CMatrix kick;
+  kick.Multiply(rollRotation, pitchRotation);
+  return kick;
+}
+
+void Player::ExplosionForce(float force) {
+  m_explosionForce = force;
+  m_explosionPush[0] = kShortPushPerForce * force;
+  m_explosionPush[1] = kLongPushPerForce * force;
+}

@@ -1,0 +1,81 @@
+// The weapon modifiers the player has acquired (eight slots in the order acquired,
+// kept through checkpoints and fitted again after a restore), the scope upgrade that
+// fits or removes the scope modifier on its rifle, and the player's reset after a
+// checkpoint restore.
+#include <algorithm>
+
+#include "objects/CWeapon.h"
+#include "objects/WeaponProperties.h"
+#include "player/Player/Player.h"
+#include "player/PlayerArms.h"
+#include "player/PlayerState.h"
+#include "render/CCamera.h"
+
+bool Player::AddAcquiredModifierCRC(uint32_t modifierCrc) {
+  for (uint32_t& slot : m_acquiredModifiers) {
+    if (slot == 0) {
+      slot = modifierCrc;
+      return true;
+    }
+  }
+  return false;
+}
+
+int Player::GetNumAcquiredModifiers() const {
+  return static_cast<int>(std::count_if(std::begin(m_acquiredModifiers), std::end(m_acquiredModifiers),
+                                        [](uint32_t slot) { return slot != 0; }));
+}
+
+uint32_t Player::GetAcquiredModifierCRCByIndex(int index) const {
+  return index >= 0 && index < kMaxAcquiredModifiers ? m_acquiredModifiers[index] : 0u;
+}
+
+bool Player::HasAcquiredModifier(uint32_t modifierCrc) const {
+  return std::find(std::begin(m_acquiredModifiers), std::end(m_acquiredModifiers), modifierCrc) !=
+         std::end(m_acquiredModifiers);
+}
+
+void Player::RestoreWeaponModifiers() {
+  for (const uint32_t crc : m_acquiredModifiers) {
+    WeaponModifier* modifier = CWeapon::FindModifier(crc);
+    if (modifier == nullptr) continue;
+    const PlayerWeaponObject* model = GetPlayerWeaponByCRC(modifier->m_targetWeapon);
+    if (CWeapon* weapon = model != nullptr ? model->GetWeapon() : nullptr) weapon->AddModifier(*modifier);
+  }
+}
+
+// The scope modifier's weapon (added to the inventory when the player lacks it); null
+// when there is no scope modifier or its weapon cannot be had.
+CWeapon* Player::ScopeWeapon(WeaponModifier*& modifier) {
+  modifier = CWeapon::FindModifier(PlayerImpl::kScopeModifier);
+  if (modifier == nullptr) return nullptr;
+  PlayerWeaponObject* model = AddWeapon(modifier->m_targetWeapon, 0);
+  return model != nullptr ? model->GetWeapon() : nullptr;
+}
+
+void Player::SetScopeEnabled() {
+  m_impl.SetScopeEnabled(true);
+  WeaponModifier* modifier = nullptr;
+  CWeapon* weapon = ScopeWeapon(modifier);
+  if (weapon != nullptr && !weapon->HasModifier(*modifier)) weapon->AddModifier(*modifier);
+}
+
+void Player::SetScopeDisabled() {
+  m_impl.SetScopeEnabled(false);
+  WeaponModifier* modifier = nullptr;
+  CWeapon* weapon = ScopeWeapon(modifier);
+  if (weapon != nullptr && weapon->HasModifier(*modifier)) weapon->RemoveModifier(*modifier);
+}
+
+void Player::ResetOnRestore() {
+  TriggerScriptEvent(static_cast<int>(PlayerState::kEventInitialize), this);
+  if (PlayerArms* arms = GetArms()) arms->SetWeaponsLowered(false);
+  if (m_currentModel != nullptr) m_currentModel->ClearStateFlags(PlayerWeaponObject::kLoweredFlag);
+  CCamera* camera = GetCamera();
+  if (camera != nullptr) camera->GetHUD().SetAimMode(false);
+  ChangeStance(kStanceStanding, kStanceNoTest);
+  PostRespawn();
+  if (camera != nullptr) AttachCamera(*camera);
+  m_rigController.Reset();
+  m_rigController.Start(*this);
+}

@@ -1,0 +1,230 @@
+// The player's per-frame update: BeginUpdate before the world's physics step and
+// PostUpdate after it, in the order the steps are numbered below. Steps whose owners
+// the player does not have (a held weapon model, the HUD, rally mode) have nothing to
+// do.
+#include "ai/PlayerSquad.h"
+#include "core/GameTicks.h"
+#include "core/MathFun.h"
+#include "game/CGameSettings.h"
+#include "game/Services.h"
+#include "player/LookAtController.h"
+#include "player/Player/Player.h"
+#include "player/Player/PlayerImpl.h"
+#include "player/PlayerState.h"
+#include "player/PlayerTuning.h"
+#include "render/CCamera.h"
+#include "world/PlayerCharacterProxy.h"
+
+namespace {
+
+constexpr float kInactionReport = 30.0f;  // seconds
+constexpr int kEventMovement = 15;
+constexpr int kEventNotShot = 74;
+constexpr int kEventEveryFrame = 75;
+
+bool InShellLevel() {
+  const auto& services = kestrel::game::g_services;
+  return services.levelIsShell != nullptr && services.levelIsShell();
+}
+
+bool MatchEnded() {
+  const auto& services = kestrel::game::g_services;
+  return services.mpMatchEnded != nullptr && services.mpMatchEnded();
+}
+
+}  // namespace
+
+void Player::SendMovementEvent(int state) {
+  TriggerScriptEvent(kEventMovement, reinterpret_cast<void*>(static_cast<intptr_t>(state)));
+}
+
+void Player::BeginUpdate(float frames) {
+  // 1. The node's own update; nothing else in the shell level.
+  SceneNode::BeginUpdate(frames);
+  if (InShellLevel()) return;
+  const float s = frames / kTicksPerSecond;
+  // A start that begins with a parachute drop begins it now, with the player made and
+  // the parachute in his kit.
+  if (m_parachuteDropPending) {
+    m_parachuteDropPending = false;
+    if (GetPlayerWeaponByCRC(PlayerWeaponObject::kParachuteDefinition) == nullptr) {
+      SetParachuteWeapon(PlayerWeaponObject::kParachuteDefinition);
+    }
+    TriggerScriptEvent(static_cast<int>(PlayerState::kEventParachuteDrop), this);
+  }
+  // 2. Frame start: vertical motion carries on unless movement changes it.
+  m_frameStartPosition = GetPosition();
+  m_desiredPosition = m_frameStartPosition;
+  if (m_proxy != nullptr) m_desiredPosition.z += s * m_proxy->GetLinearVelocity().z;
+  // 3. (The camera's HUD becomes the active one.)
+  // 4. Timed invincibility runs out.
+  if (IsEnabled(kInvincibleFlag) && m_invincibilityTime > 0.0f) {
+    m_invincibilityTime -= frames;
+    if (m_invincibilityTime <= 0.0f) {
+      m_invincibilityTime = 0.0f;
+      Disable(kInvincibleFlag);
+    }
+  }
+  // 5. This frame's zoom step and shot flags; the frame time.
+  m_zoomActive = false;
+  Disable(kFiredThisFrameFlag);
+  m_frameTime = frames;
+  // 6. The targets under the cross-hair and the sticky aim.
+  UpdateStickyAim(frames);
+  // 7. The controllers, unless dying; a static camera takes their input away (a
+  // multiplayer match still running keeps the communication-intent menu).
+  if (!m_dying) {
+    if (m_staticCameraInUse) {
+      SetMovementInput(0.0f, 0.0f, 0.0f);
+      SetLookInput(0.0f, 0.0f);
+      Disable(kLookInputFlag);
+      if (g_GameSettings.IsMultiplayer() && !MatchEnded()) UpdateCommIntent();
+      m_staticView = true;
+    } else {
+      PreUpdateControllers(frames);
+    }
+  }
+  // 8. Sprint ends when the stick no longer pushes forward.
+  if (IsEnabled(kSprintingFlag) && m_movementInput[0] <= 0.0f) PlayerStopSprinting();
+  // 9.-10. Turning (parachute steering replaces 10 and 11).
+  if (!IsEnabled(kParachutingFlag)) {
+    float turn = m_lookInput[1];
+    if (IsEnabled(kSprintingFlag) && turn != 0.0f) {
+      turn = MathFunClamp(turn, -g_playerTuning.sprintTurnLimit, g_playerTuning.sprintTurnLimit);
+    }
+    ObjectTurn(m_lookInput[0], turn);
+    m_previousLookPair[0] = m_lookInput[0];
+    m_previousLookPair[1] = m_lookInput[1];
+    // 11. Movement.
+    if (!m_animationDriven) ObjectMove(m_movementInput[0], m_movementInput[1], m_movementInput[2]);
+  } else if (m_parachute.open) {
+    ProcessParachuteControls(m_movementInput[0], m_movementInput[1], m_lookInput[1], m_lookInput[0]);
+  }
+  // 12. A static-view frame is remembered for the post-update.
+  m_staticViewLastFrame = m_staticView;
+  m_staticView = false;
+  // 13. The shot events.
+  if (!IsEnabled(kShotThisFrameFlag)) TriggerScriptEvent(kEventNotShot, this);
+  TriggerScriptEvent(kEventEveryFrame, this);
+  Disable(kShotThisFrameFlag);
+  // 14. The stance change runs out: the movement event with walking (1), running (2),
+  // strafing (1) or still (0).
+  if (m_stanceChangeTimer > 0.0f) {
+    m_stanceChangeTimer -= s;
+    if (m_stanceChangeTimer <= 0.0f) {
+      m_stanceChangeTimer = 0.0f;
+      const int state = IsEnabled(kWalkingFlag) ? 1 : IsEnabled(kRunningFlag) ? 2 : IsEnabled(kStrafingFlag) ? 1 : 0;
+      SendMovementEvent(state);
+    }
+  }
+  // 15. The physics proxy.
+  if (!m_animationDriven) HavokUpdate(frames);
+  // 16. The hearing volume follows.
+  m_hearingVolume.BeginUpdate(frames);
+  // 17. The HUD timer.
+  m_hudTimer -= s;
+  if (m_hudTimer < 0.0f) m_hudTimer = 0.0f;
+  // 18. The view's HUD runs on; the rig controller follows the player (targeting has
+  // no owner here); rally mode and shell shock run on; the sprint points drain or
+  // refill; 19. the squad he leads.
+  if (CCamera* camera = GetCamera()) camera->GetHUD().Update(frames);
+  m_rigController.Update(*this);
+  m_rallyMode.Update(frames);
+  m_shellShock.Update(frames);
+  UpdateSprintPoints();
+  if (PlayerSquad::Instance()->GetNumSoldiersInSquad() > 0) PlayerSquad::Instance()->Update(s, *this);
+}
+
+void Player::PostUpdate(float frames) {
+  // 1. The node's own post-update; nothing else in the shell level.
+  SceneNode::PostUpdate(frames);
+  if (InShellLevel()) return;
+  const float s = frames / kTicksPerSecond;
+  // 2. While an in-context scene plays it moves the player; the view follows.
+  if (IsPICSPlaying()) {
+    PICSPostUpdate(frames);
+    UpdateView(frames);
+    UpdateFOV(frames);
+    HandleFreeFlyCamera();
+    return;
+  }
+  // 3. Ground support.
+  UpdateGroundSupportFlags();
+  // 4. The view, turned first by a cinematic look-at.
+  if (m_viewMode == kViewLookAt) {
+    if (CinematicTools::LookAtController* lookAt = CinematicTools::LookAtController::m_pLookAtController) {
+      lookAt->UpdateView(frames);
+    }
+  }
+  UpdateView(frames);
+  // 5. The look-at time; a node looked at is followed.
+  if (m_lookAtTimeLeft > 0.0f) m_lookAtTimeLeft -= frames;
+  if (const SceneNode* node = m_lookAtNode.Get()) m_lookAtPoint = node->GetPosition();
+  // The prompt in focus: the list's pick for the eye and the view direction.
+  FocusPrompt();
+  // 6. Weapons and health; the field of view, drifting and footsteps.
+  UpdateWeapons();
+  UpdateHealth(frames);
+  UpdateAccuracy(frames);
+  UpdateFOV(frames);
+  UpdateDrifting(frames);
+  UpdateFootstepSounds(frames);
+  // 7.-10. The movement state and its event.
+  StepMovementState();
+  // 8. Airborne time.
+  if (IsEnabled(kAirborneFlag)) m_airborneTime += frames;
+  const bool lookInputEnded = (m_previousFlags & kLookInputFlag) != 0 && !IsEnabled(kLookInputFlag);
+  if ((m_movementState != m_previousMovementState || lookInputEnded) && !(m_stanceChangeTimer > 0.0f)) {
+    SendMovementEvent(m_movementState);
+  }
+  if (m_movementState == 0) {
+    m_idleTime += s;
+    m_movingTime = 0.0f;
+  } else {
+    m_movingTime += s;
+    m_idleTime = 0.0f;
+  }
+  m_previousMovementState = m_movementState;
+  // 11. Inaction.
+  StepInaction(s);
+  // 12. The free-fly camera; the flag word is remembered; the hearing volume's
+  // post-update.
+  HandleFreeFlyCamera();
+  m_previousFlags = m_flags;
+  m_hearingVolume.PostUpdate(frames);
+  // 13. The controllers' post-update, unless dying or the view was a static camera's.
+  if (!m_dying && !m_staticViewLastFrame) PostUpdateControllers();
+  m_staticViewLastFrame = false;
+  // 14. The animation blends.
+  UpdateGetMovementSpeedBlend(frames);
+  UpdatePlaybackMultipliers();
+}
+
+// While aiming only a grenade's kick prompt (type 10) may take the focus.
+void Player::FocusPrompt() {
+  constexpr int32_t kKickGrenadePrompt = 10;
+  CSAEntry* winner = m_prompts.FindHighestPriorityEntry(m_viewMatrix.GetPos(), m_viewMatrix.GetFront());
+  if (winner != nullptr && IsEnabled(kAimingFlag) && winner->type != kKickGrenadePrompt) winner = nullptr;
+  const int32_t id = winner != nullptr ? winner->id : 0;
+  if (id != m_focusedPromptId && m_focusedPromptId != 0) {
+    if (const CSAEntry* lost = m_prompts.FindEntry(m_focusedPromptId)) lost->NotifyOfLostFocus();
+  }
+  m_focusedPrompt = winner;
+  m_focusedPromptId = id;
+}
+
+// 1 walking, else 2 running, else 0; 5 while strafing shows in the strafe blend.
+void Player::StepMovementState() {
+  m_movementState = IsEnabled(kWalkingFlag) ? 1 : IsEnabled(kRunningFlag) ? 2 : 0;
+  if (GetStrafeBlend() != 0.5f) m_movementState = 5;
+}
+
+void Player::StepInaction(float seconds) {
+  m_idle = IsEnabled(kIdleFlag);
+  if (m_idle && !IsEnabled(kFiredThisFrameFlag | kParachutingFlag | kLockedFlag)) {
+    m_inactionTime += seconds;
+    if (m_inactionTime > kInactionReport) m_inactionTime = 0.0f;
+  } else {
+    m_inactionTime = 0.0f;
+  }
+}

@@ -1,0 +1,82 @@
+// The weapon models the player holds and the state its event machine keeps of it:
+// the inventory and its slots, the switch request, the arms, health, fitted
+// upgrades and carried items.
+#include <algorithm>
+
+#include "ai/DamageEvent.h"
+#include "ai/EncounterManager.h"
+#include "game/CGameSettings.h"
+#include "game/CheckpointMgr.h"
+#include "game/Services.h"
+#include "player/Player/Player.h"
+#include "player/Player/PlayerSP.h"
+#include "player/PlayerState.h"
+#include "player/PlayerTuning.h"
+
+namespace {
+
+// The levels that start with the parachute drop sequence.
+constexpr uint32_t kJumpLevels[] = {0xEEB71E4B, 0xC67FE39B, 0xB6151714, 0x5F76B221};
+
+}  // namespace
+
+bool Player::AddWeaponModel(PlayerWeaponObject* model) {
+  std::unique_ptr<PlayerWeaponObject> owned(model);
+  if (model == nullptr || m_numWeaponModels >= kMaxWeaponModels) return false;
+  if (GetPlayerWeaponByCRC(model->GetDefinitionCrc()) != nullptr) return false;
+  m_weaponModels[m_numWeaponModels++] = std::move(owned);
+  return true;
+}
+
+PlayerWeaponObject* Player::GetPlayerWeaponByCRC(uint32_t definitionCrc) const {
+  return GetWeaponByIndex(GetWeaponIndexByCRC(definitionCrc));
+}
+
+uint32_t Player::GetCurrentPlayerWeaponNameCrc() const {
+  return m_currentModel != nullptr ? m_currentModel->GetDefinitionCrc() : 0;
+}
+
+void Player::ReloadWeapon() {
+  PlayerWeaponObject* model = m_currentModel;
+  if (model == nullptr) return;
+  if (model->IsOkToReload()) {
+    TriggerScriptEvent(static_cast<int>(PlayerState::kEventReload), nullptr);
+    AI::EncounterManager::AISoundEventNotify(this, GetEyePosition(), g_playerTuning.reloadLoudness, true);
+  } else if (model == m_grenadeModel) {
+    TriggerScriptEvent(static_cast<int>(PlayerState::kEventReload), nullptr);
+  }
+}
+
+bool PlayerImpl::CanToggleScope() const {
+  if (m_scopeTogglePending) return false;
+  if (m_owner.IsEnabled(Player::kMountedGunFlag | Player::kSprintingFlag | Player::kAimingFlag)) return false;
+  const PlayerWeaponObject* model = m_owner.GetCurrentPlayerWeapon();
+  if (model == nullptr || model->GetWeaponTypeCrc() != PlayerWeaponObject::kScopedRifle) return false;
+  if (!model->HasStateFlag(PlayerWeaponObject::kReadyFlag) || !m_owner.HasAcquiredModifier(kScopeModifier)) return false;
+  return m_owner.GetHealth() > 0.0f;
+}
+
+
+void Player::AddCarriedItem() {
+  m_medkitCount = std::clamp(m_medkitCount + 1, 0, std::max(0, static_cast<int>(g_playerTuning.maximumCarriedItems)));
+}
+
+bool Player::IsJumpLevel() {
+  kestrel::game::CurrentLevelInfo level;
+  if (kestrel::game::g_services.currentLevel == nullptr || !kestrel::game::g_services.currentLevel(&level)) return false;
+  return std::find(std::begin(kJumpLevels), std::end(kJumpLevels), level.id) != std::end(kJumpLevels);
+}
+
+float PlayerSP::GetHealthMax() const {
+  const int32_t difficulty = g_GameSettings.GetDifficulty();
+  return difficulty >= 0 && difficulty <= 3 ? g_playerTuning.maximumHealth[difficulty] : 1.0f;
+}
+
+void PlayerSP::ResetHealthRegenerateDelay() {
+  SetHealthRegeneration(g_playerTuning.healthRegenerateDelay,
+                        g_playerTuning.healthRegenerationRate + g_GameSettings.GetHealthRegenBonus());
+}
+
+bool Player::IsHoldingGrenade() const {
+  return GetCurrentPlayerWeapon() != nullptr && GetCurrentPlayerWeapon() == GetGrenadePlayerWeapon();
+}

@@ -1,0 +1,50 @@
+// The multiplayer player's communication-intent menu: the d-pad menu of his view's
+// HUD, opened and closed by his controllers, with a pause after each message sent.
+// While a static camera shows his view his controllers do not run, but the menu still
+// takes their input.
+#include "player/CPlayerController.h"
+#include "player/Player/Player.h"
+#include "player/PlayerMP/PlayerMP.h"
+#include "render/CCamera.h"
+#include "ui/CHeadsUpDisplay.h"
+#include "ui/CommIntent.h"
+
+void Player::UpdateCommIntent() {
+  PlayerMP* player = AsPlayerMP();
+  if (player == nullptr) return;
+  const int count = GetNumControllers();
+  for (int index = 0; index < count; ++index) {
+    if (auto* controller = dynamic_cast<CPlayerController*>(GetController(index))) {
+      controller->PreUpdateCommIntent(*player);
+    }
+    if (GetNumControllers() != count) break;
+  }
+}
+
+bool PlayerMP::SetCommunicateIntentEnableFlag(bool on) {
+  CCamera* camera = GetCamera();
+  if (camera == nullptr) return false;
+  hud::DPadMenu& menu = camera->GetHUD().GetDPadMenu();
+  if (on) {
+    if (IsEnabled(kCommunicateIntentFlag) || m_commIntentTimer > 0.0f) return false;
+    Enable(kCommunicateIntentFlag);
+    menu.Enable();
+    return true;
+  }
+  if (!IsEnabled(kCommunicateIntentFlag)) return false;
+  Disable(kCommunicateIntentFlag);
+  menu.Disable();
+  return true;
+}
+
+void PlayerMP::CommunicateIntent(int direction) {
+  CCamera* camera = GetCamera();
+  if (camera == nullptr || !IsEnabled(kCommunicateIntentFlag)) return;
+  if (direction < 0 || direction >= CommIntent::Direction::kCount) return;
+  bool sent = false;
+  camera->GetHUD().GetDPadMenu().SendDirectionPressed(static_cast<CommIntent::Direction::Type>(direction), this,
+                                                      sent);
+  if (!sent) return;
+  m_commIntentTimer = s_CommIntentDelayTicks;
+  Disable(kCommunicateIntentFlag);
+}

@@ -1,0 +1,203 @@
+// The multiplayer player's class upgrades, class changes and gear packs: the
+// weapons a class power-up or a gear pack puts in his slots, and the prompts that
+// offer the next class and a gear pack lying at his feet.
+#include <cstdint>
+#include <iterator>
+
+#include "core/Print.h"
+#include "core/StringTable.h"
+#include "objects/CStaticObject.h"
+#include "objects/CWeapon.h"
+#include "objects/StaticObjectFactory.h"
+#include "platform/arena/ConsoleAddress.h"
+#include "player/CSAList.h"
+#include "player/PlayerMP/PlayerMP.h"
+#include "player/PlayerTuning.h"
+#include "player/PlayerWeaponObject.h"
+#include "render/CCamera.h"
+#include "script/BSUtil.h"
+#include "script/DumpObjects.h"
+#include "ui/HudObject.h"
+
+namespace {
+
+// The class block entries (PlayerClassTuning's weapon and ammunition arrays).
+constexpr int kWeapon1 = 0;
+constexpr int kWeapon2 = 1;
+constexpr int kWeaponUpgrade1 = 2;
+constexpr int kWeaponUpgrade2 = 3;
+constexpr int kGrenade = 4;
+constexpr int kGrenadeUpgrade = 5;
+constexpr int kStartAmmoWeapon1 = 0;
+constexpr int kStartAmmoWeapon2 = 1;
+// The cartridges that mean "as many as the old weapon held at most".
+constexpr int kOldMaximum = -1;
+
+const char* TypeText(uint32_t type) {
+  const char* text = System::StringTable::Find(type);
+  return text != nullptr ? text : "";
+}
+
+// The class's name in the string table; empty for the general and unknown classes.
+const char* ClassText(int32_t mpClass) {
+  if (mpClass < 0 || mpClass >= static_cast<int32_t>(std::size(PlayerMP::kClassTexts))) return "";
+  const char* text = System::StringTable::Find(PlayerMP::kClassTexts[mpClass]);
+  return text != nullptr ? text : "";
+}
+
+bool IsPlayableClass(int32_t mpClass) { return mpClass >= 0 && mpClass < PlayerTuning::kNumClasses; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- class upgrades
+
+void PlayerMP::UpgradeClass() {
+  m_classUpgraded = true;
+  m_upgradePending = true;
+}
+
+void PlayerMP::UpdateWeapons() {
+  Player::UpdateWeapons();
+  const PlayerWeaponObject* held = GetCurrentPlayerWeapon();
+  if (!m_upgradePending || held == nullptr || !held->HasStateFlag(PlayerWeaponObject::kReadyFlag)) return;
+  m_upgradePending = false;
+  const PlayerClassTuning* block = ClassBlock();
+  if (block == nullptr) return;
+  const uint32_t* weapons = block->weapons[LoadoutSide()];
+  if (weapons[kWeaponUpgrade1] != 0) UpgradeWeapon(weapons[kWeaponUpgrade1], true, kOldMaximum);
+  if (weapons[kWeaponUpgrade2] != 0) UpgradeWeapon(weapons[kWeaponUpgrade2], false, kOldMaximum);
+  if (weapons[kGrenadeUpgrade] != 0) UpgradeGrenade(weapons[kGrenadeUpgrade]);
+}
+
+void PlayerMP::UpgradeWeapon(uint32_t type, bool primary, int ammo) {
+  PlayerWeaponObject* old = primary ? GetPrimaryPlayerWeapon() : GetSecondaryPlayerWeapon();
+  const uint32_t oldType = old != nullptr ? old->GetDefinitionCrc() : 0u;
+  SysPrintMsg("upgrading from %s to %s\n", TypeText(oldType), TypeText(type));
+  if (type == 0 || oldType == type) return;
+  const CWeapon* oldWeapon = old != nullptr ? old->GetWeapon() : nullptr;
+  if (ammo == kOldMaximum) ammo = oldWeapon != nullptr ? oldWeapon->GetMaxAmo() : 0;
+  if (old != nullptr && old == GetCurrentPlayerWeapon()) {
+    // The new weapon is switched to; on the switch it takes the old one's slot.
+    if (AddWeapon(type, ammo) == nullptr) return;
+    if (CWeapon* weapon = old->GetWeapon()) weapon->StopFiring();
+    SetRequestedWeapon(type);
+    SwitchWeapon();
+    SetForcedEquip(true);
+    return;
+  }
+  // Put away: the new weapon takes the old one's place, hidden (an empty slot takes
+  // a new weapon).
+  PlayerWeaponObject* model = old != nullptr ? ReplaceWeaponModel(*old, type, ammo) : AddWeapon(type, ammo);
+  if (model == nullptr) return;
+  if (primary) {
+    SetPrimaryPlayerWeapon(model);
+  } else {
+    SetSecondaryPlayerWeapon(model);
+  }
+  model->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
+}
+
+void PlayerMP::UpgradeGrenade(uint32_t type) {
+  PlayerWeaponObject* old = GetGrenadePlayerWeapon();
+  if (type == 0 || (old != nullptr && old->GetDefinitionCrc() == type)) return;
+  const int clip = old != nullptr ? old->GetClip() : 0;
+  const int reserve = old != nullptr ? old->GetReserve() : 0;
+  if (old != nullptr && old == GetCurrentPlayerWeapon()) {
+    PlayerWeaponObject* model = AddWeapon(type, clip + reserve);
+    if (model == nullptr) return;
+    model->SetAmmo(clip, reserve);
+    if (CWeapon* weapon = old->GetWeapon()) weapon->StopFiring();
+    SetRequestedWeapon(type);
+    SwitchGrenade(0);
+    SetForcedEquip(true);
+    return;
+  }
+  PlayerWeaponObject* model = old != nullptr ? ReplaceWeaponModel(*old, type, clip + reserve) : AddWeapon(type, 0);
+  if (model == nullptr) return;
+  model->SetAmmo(clip, reserve);
+  SetGrenadePlayerWeapon(model);
+  model->SetStateFlags(PlayerWeaponObject::kLoweredFlag);
+}
+
+void PlayerMP::TakeGearPackWeapons() {
+  m_classUpgraded = false;
+  const PlayerClassTuning* block = ClassBlock();
+  if (block == nullptr) return;
+  const int side = LoadoutSide();
+  const uint32_t* weapons = block->weapons[side];
+  const int32_t* ammunition = block->ammunition[side];
+  if (weapons[kWeapon1] != 0) UpgradeWeapon(weapons[kWeapon1], true, ammunition[kStartAmmoWeapon1]);
+  if (weapons[kWeapon2] != 0) UpgradeWeapon(weapons[kWeapon2], false, ammunition[kStartAmmoWeapon2]);
+  UpgradeGrenade(weapons[kGrenade]);
+}
+
+// ---------------------------------------------------------------- gear packs
+
+void PlayerMP::TakeGearPack(const PickupInfo& pickup) {
+  const int32_t packClass = pickup.amount;
+  if (!IsPlayableClass(packClass)) return;
+  if (packClass == m_class) {
+    if (CCamera* camera = GetCamera()) {
+      if (hud::HudObject* icon = camera->GetHUD().GetMainManager().GetObject(kAmmoResupplyIcon)) {
+        icon->SetVisibility(true);
+        icon->StartOneShotFade(kGearPackIconFade);
+      }
+    }
+    for (CWeapon* weapon : {GetPrimaryWeapon(), GetSecondaryWeapon()}) {
+      if (weapon != nullptr) weapon->AddAmo(kGearPackRefill, false);
+    }
+    return;
+  }
+  const float healthBefore = GetHealth();
+  const PlayerWeaponObject* grenade = GetGrenadePlayerWeapon();
+  const int clip = grenade != nullptr ? grenade->GetClip() : 0;
+  const int reserve = grenade != nullptr ? grenade->GetReserve() : 0;
+  const bool hadGrenades = grenade != nullptr;
+  ChangeClass(packClass);
+  TakeGearPackWeapons();
+  if (PlayerWeaponObject* grenades = GetGrenadePlayerWeapon(); grenades != nullptr && hadGrenades) {
+    grenades->SetAmmo(clip, reserve);
+  }
+  if (healthBefore < GetHealth()) SetHealth(healthBefore);
+}
+
+void PlayerMP::HandleGearPackCSA(const CSAEntry* prompt) {
+  SceneNode* owner = prompt != nullptr ? prompt->GetOwner() : nullptr;
+  CStaticObject* object = owner != nullptr ? owner->AsStaticObject() : nullptr;
+  if (object == nullptr) return;
+  PickupInfo info;
+  DumpObject* dump = HitDumpObject(object, &info);
+  const PlayerWeaponObject* held = GetCurrentPlayerWeapon();
+  if (dump == nullptr || held == nullptr || !held->HasStateFlag(PlayerWeaponObject::kReadyFlag)) return;
+  RemoveCSA(prompt->id);
+  TakeGearPack(info);
+  if (dump->owner != nullptr) {
+    BSObjectTriggerEvent(dump->owner, kEventGearPackTaken, this, nullptr);
+  }
+  MarkDumpObjectForDestruction(dump);
+}
+
+// ---------------------------------------------------------------- class changes
+
+int32_t PlayerMP::NextClass(int32_t mpClass) { return mpClass >= 0 && mpClass < kClassRifleman ? mpClass + 1 : 0; }
+
+void PlayerMP::HandleClassChangeCSA(const CSAEntry*) {
+  if (m_class == kClassGeneral) return;
+  const float healthBefore = GetHealth();
+  ChangeClass(NextClass(m_class));
+  SetHealth(healthBefore);
+  TakeGearPackWeapons();
+  RemoveNextClassChangeCSA();
+  AddNextClassChangeCSA();
+}
+
+void PlayerMP::AddNextClassChangeCSA() {
+  if (m_class == kClassGeneral) return;
+  CSAEntry prompt(static_cast<int32_t>(kestrel::ToConsole(this)), kClassChangePriority, ClassText(NextClass(m_class)),
+                  CSAEntry::CSAGetIconCRC(kPromptClassChange), true, false, kPromptClassChange, GetPosition(),
+                  CVector3(0.0f, 1.0f, 0.0f), 0.0f, GetScriptObject());
+  prompt.SetOwner(this);
+  AddCSA(prompt);
+}
+
+void PlayerMP::RemoveNextClassChangeCSA() { RemoveCSA(static_cast<int32_t>(kestrel::ToConsole(this))); }

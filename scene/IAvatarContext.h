@@ -1,0 +1,178 @@
+#pragma once
+// The face of a player's avatar that the rest of the game asks about: its camera,
+// whose player index identifies the avatar's view, its weapons and aim, its reactions,
+// the prompts it is offered and the vehicle seat it takes. Avatars are scene nodes that
+// answer AsAvatarContext; each answer below is the one an avatar gives when its class
+// does not say otherwise. The folders that ask more of a player own the interface they
+// ask through (the rig a player rides, the port that drives it), and the avatar hands
+// it out here.
+
+#include <cstdint>
+
+class CCamera;
+class CMatrix;
+class CSAEntry;
+class CVector3;
+class CVehicle;
+class CWeapon;
+class IInputPlayer;
+class Player;
+class SceneNode;
+namespace AI::RuntimeRig {
+class IRigRider;
+}
+
+class IAvatarContext {
+ public:
+  // IsEnabled flags.
+  static constexpr uint32_t kParachutingFlag = 0x400u;       // the player hangs under a parachute
+  static constexpr uint32_t kLockedFlag = 0x800u;            // the player is locked in place
+  static constexpr uint32_t kTurningLockedFlag = 0x1000u;    // the player cannot turn
+  static constexpr uint32_t kMountedGunFlag = 0x2000u;  // the player mans a mounted gun
+  static constexpr uint32_t kShootingBlockedFlag = 0x80000u; // the player cannot shoot
+  static constexpr uint32_t kAimingFlag = 0x02000000u;  // the player aims down the sights
+  static constexpr uint32_t kInVehicleFlag = 0x08000000u;  // the player sits in a vehicle
+
+  virtual ~IAvatarContext() = default;
+  // The avatar's camera; null while it has none.
+  virtual CCamera* GetCamera() const { return nullptr; }
+  // The avatar's own scene node (its velocity, event receiver); null while it has none.
+  virtual SceneNode* GetAvatarNode() { return nullptr; }
+  // The avatar's health; 0 or less is dead.
+  virtual float GetHealth() const { return 0.0f; }
+  // The avatar's side: 1 Allied, 2 Axis.
+  virtual int GetTeamEnum() const { return 1; }
+  // The avatar's nation (1 British, 2 Russian, 3 German; any other value American).
+  virtual int32_t GetNationality() const { return 0; }
+  // The player of the avatar, or null (for player/ and the game's start-up).
+  virtual Player* AsPlayer() { return nullptr; }
+  virtual const Player* AsPlayer() const { return nullptr; }
+  // Whether the avatar is a local player's, and whether that player is a multiplayer
+  // player.
+  virtual bool IsPlayer() const { return false; }
+  virtual bool IsMultiplayerPlayer() const { return false; }
+  virtual int GetPlayerIndex() const { return 0; }
+  // Whether any of the given state flags is set.
+  virtual bool IsEnabled(uint32_t) const { return false; }
+  // The world weapon the avatar holds, and its primary weapon; null for none.
+  virtual CWeapon* GetCurrentWeapon() const { return nullptr; }
+  virtual CWeapon* GetPrimaryWeapon() const { return nullptr; }
+  // The spread of the avatar's aim, radians per unit of a weapon's spread factor.
+  virtual float GetAccuracy() const { return 0.0f; }
+  // Starts reloading the current weapon.
+  virtual void ReloadWeapon() {}
+  // An explosion at position reached the avatar along direction (unit), with blast
+  // radius and the distance relative to it.
+  virtual void ReactToExplosion(const CVector3&, const CVector3&, float, float) {}
+  // The grenade the avatar carries; null when it has none.
+  virtual CWeapon* GetGrenadeWeapon() const { return nullptr; }
+  // Back to life at the avatar's spawn point.
+  virtual void Respawn() {}
+  // Whether a static camera shows the avatar's view (blasts then do not shake it).
+  virtual bool IsStaticCameraInUse() const { return false; }
+  // A blast's push on the avatar's aim, and the shell shock it gives (type, strength).
+  virtual void ExplosionForce(float) {}
+  virtual void ActivateShellShock(int, float) {}
+  // How squarely the avatar's view faces the node (the cosine of the angle off the view
+  // direction) and the node's squared distance from the view; both left as they are
+  // by an avatar without a view.
+  virtual void SceneNodeVisibility(const SceneNode&, float&, float&) const {}
+  // The name CRC of the weapon the player holds (0 for none).
+  virtual uint32_t GetCurrentPlayerWeaponNameCrc() const { return 0; }
+  // Uses up the rally mode's one-shot kill; false when the avatar has none.
+  virtual bool TakeOneShotKill() { return false; }
+  // Starts the wait before health comes back again (a hit, a friend's fire).
+  virtual void ResetHealthRegenerateDelay() {}
+  // The avatar's third-person body fades while the viewer (another player's avatar
+  // node, null for none) stands inside it.
+  virtual void ComputePenetrationFading(const SceneNode*) {}
+  // The scope picture the avatar's view is covered with; null for none.
+  virtual const void* GetScopeTexture() const { return nullptr; }
+  // The multiplayer player's name; empty for any other avatar.
+  virtual const char* GetMultiplayerName() const { return ""; }
+
+  // ---- the animation of the player's third-person body ----
+  struct AnimationBlends {
+    float movementSpeed = 0.0f;
+    float headTurn = 0.0f;
+    float headLook = 0.0f;
+    float strafe = 0.0f;
+    float turnSpeed = 0.0f;
+    float lookSpeed = 0.0f;
+    float hitReaction = 0.0f;
+  };
+  // The blends the body's animation reads this frame; false (blends untouched) for an
+  // avatar without them. Not const: the movement speed's playback rates are brought up
+  // to date first.
+  virtual bool GetAnimationBlends(AnimationBlends&) { return false; }
+  // The mounted gun's controller values while the avatar mans one (X the pitch share, Z
+  // the yaw share); 0 otherwise.
+  virtual float GetMMGControllerX() const { return 0.0f; }
+  virtual float GetMMGControllerZ() const { return 0.0f; }
+
+  // ---- prompts and state flags ----
+  // Offers the prompt (one of the same id is replaced); false when not taken.
+  virtual bool AddCSA(const CSAEntry&) { return false; }
+  virtual bool RemoveCSA(int32_t) { return false; }
+  // Sets and clears IsEnabled flags.
+  virtual void Enable(uint32_t) {}
+  virtual void Disable(uint32_t) {}
+
+  // ---- a vehicle seat ----
+  // Whether the weapon in hand is idle (a seat is taken or left only then).
+  virtual bool IsCurrentWeaponIdle() const { return true; }
+  // Seated as the vehicle's driver: the weapon hidden and lowered, the vehicle view,
+  // the camera off the avatar. Left: the weapon shown and raised, the first-person view
+  // and camera back, the heading turned by the angle between it and the vehicle's.
+  virtual void EnterVehicle(CVehicle&) {}
+  virtual void LeaveVehicle(const CMatrix&) {}
+  // The avatar was moved by something other than its own walk (its physics proxy
+  // follows).
+  virtual void PlayerTeleported() {}
+  // The matrix the head's view hangs on.
+  virtual void SetHeadHook(const CMatrix&) {}
+  // Gives an avatar with no controller the default controller of its port.
+  virtual void AddDefaultController() {}
+
+  // ---- what other folders ask through interfaces of their own ----
+  virtual AI::RuntimeRig::IRigRider* AsRigRider() { return nullptr; }
+  virtual IInputPlayer* AsInputPlayer() { return nullptr; }
+  virtual const IInputPlayer* AsInputPlayer() const { return nullptr; }
+
+  // ---- what the avatar carries for the multiplayer mode objects ----
+  // The pickup kinds of the things carried: a flag of the single-flag modes (7), the
+  // bomb (8), the flags of the two sides (9, 10), a scavenger-hunt item (12).
+  static constexpr int32_t kPowerupSingleFlag = 7;
+  static constexpr int32_t kPowerupBomb = 8;
+  static constexpr int32_t kPowerupAlliedFlag = 9;
+  static constexpr int32_t kPowerupAxisFlag = 10;
+  static constexpr int32_t kPowerupScavengerItem = 12;
+  // An avatar of no multiplayer mode carries nothing.
+  virtual bool HasBomb() const { return false; }
+  virtual void SetHasBomb(bool) {}
+  virtual bool CTFHasFlag() const { return false; }
+  virtual void SetCTFHasFlag(bool) {}
+  virtual int32_t GetCTFFlagType() const { return kPowerupSingleFlag; }
+  virtual void SetCTFFlagType(int32_t) {}
+  // The compass bead of the place a carried flag is to be brought to.
+  virtual void SetCTFDropZoneInfo(int32_t, const CVector3&) {}
+  // The scavenger-hunt item carried (-1: none).
+  virtual bool ScavengerHuntHasPickup() const { return false; }
+  virtual void SetScavengerHuntPickup(int32_t) {}
+  virtual int32_t GetScavengerHuntPickup() const { return -1; }
+  // The scavenger hunt's time at the home point, in ticks, and whether the avatar is in it.
+  virtual float GetHomePointTimer() const { return 0.0f; }
+  virtual void SetHomePointTimer(float) {}
+  virtual void ResetHomePointTimer() {}
+  virtual void SetScavengerHuntInHomePoint(bool) {}
+  virtual bool GetScavengerHuntInHomePoint() const { return false; }
+  // The multiplayer class (-1: none).
+  virtual int32_t GetCurrentMPClass() const { return -1; }
+};
+
+// The avatar context of a node that is a local player's avatar; null for any other
+// node (and for null).
+IAvatarContext* PlayerContextOf(SceneNode* node);
+const IAvatarContext* PlayerContextOf(const SceneNode* node);
+// The same for a multiplayer player's avatar only.
+IAvatarContext* MultiplayerPlayerContextOf(SceneNode* node);
