@@ -17,9 +17,7 @@
 # Comments (// to the end of the line) are not read. Ids written as NameCrc("Name")
 # (core/NameCrc.h) are compared by the CRC of their name.
 #
-#   cmake -DROOT=<source tree> [-DALLOW_PLAYER_PHYSICS=ON] -P CheckFacts.cmake
-#
-# ALLOW_PLAYER_PHYSICS=ON skips the physics-kit includes of player/ files only.
+#   cmake -DROOT=<source tree> -P CheckFacts.cmake
 
 cmake_policy(VERSION 3.25)
 
@@ -252,13 +250,11 @@ foreach(source IN LISTS sources)
   endif()
 
   if(text MATCHES "${physics_pattern}" AND NOT source MATCHES "^(platform|world|bench|fuzz)/|^anim/Ragdoll")
-    if(NOT (ALLOW_PLAYER_PHYSICS AND source MATCHES "^player/"))
-      matches_with_lines("${text}" "${physics_pattern}" found)
-      foreach(entry IN LISTS found)
-        string(REGEX REPLACE "\\|.*" "" line "${entry}")
-        fault(${source} ${line} "an include of the physics kit: reach it through world/ (world/HavokBase.h and the queries of world/)")
-      endforeach()
-    endif()
+    matches_with_lines("${text}" "${physics_pattern}" found)
+    foreach(entry IN LISTS found)
+      string(REGEX REPLACE "\\|.*" "" line "${entry}")
+      fault(${source} ${line} "an include of the physics kit: reach it through world/ (world/HavokBase.h and the queries of world/)")
+    endforeach()
   endif()
 endforeach()
 
