@@ -201,7 +201,7 @@ class TileWorkers {
   std::atomic<uint32_t> m_jobFinished{0};
 
   // Sleeping: a worker sleeps once m_workEvents has not moved while it found no work
-  // and then checked, and yielded, for a while; the adding thread sleeps while
+  // and then spun for a while (SpinWait.h); the adding thread spins, then sleeps while
   // m_adderAwaits says what it waits for.
   std::mutex m_lock;                        // guards the sleeps and m_stop
   std::condition_variable m_workAvailable;  // workers wait for m_workEvents to move
