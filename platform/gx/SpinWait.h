@@ -3,6 +3,7 @@
 // few microseconds costs no trip through the scheduler, and one that does not goes to
 // sleep on its condition variable without burning a core another thread could use.
 
+#include <cstdint>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -18,14 +19,39 @@ inline void SpinPause() {
 #endif
 }
 
-// Checks `done` for a while, pausing between checks; true as soon as it holds.
+// Checks `done` `checks` times, pausing between checks; true as soon as it holds.
 template <typename Done>
-bool SpinUntil(Done done) {
-  for (int i = 0; i < kSpinChecks; ++i) {
+bool SpinUntil(Done done, int checks = kSpinChecks) {
+  for (int i = 0; i < checks; ++i) {
     if (done()) return true;
     SpinPause();
   }
   return false;
 }
+
+// A spin that follows how soon the awaited thing has come lately, for a thread that
+// waits for the same kind of thing again and again (a pixel worker for work): it
+// doubles, up to about a millisecond, each time a sleep ended soon after it began (work
+// is arriving faster than a wake-up takes, as inside a frame), and halves, down to the
+// short spin, each time the sleep was long (the work has stopped, as between frames).
+// So a busy stream of work is taken without a trip through the scheduler, and an idle
+// thread soon holds no core.
+class AdaptiveSpin {
+ public:
+  static constexpr int kLongestChecks = 50 * kSpinChecks;
+  int Checks() const { return m_checks; }
+  // After a sleep of `microseconds`.
+  void Slept(int64_t microseconds) {
+    if (microseconds < kShortSleepMicroseconds) {
+      m_checks = m_checks * 2 < kLongestChecks ? m_checks * 2 : kLongestChecks;
+    } else {
+      m_checks = m_checks / 2 > kSpinChecks ? m_checks / 2 : kSpinChecks;
+    }
+  }
+
+ private:
+  static constexpr int64_t kShortSleepMicroseconds = 1000;
+  int m_checks = kSpinChecks;
+};
 
 }  // namespace kestrel::gx

@@ -1,6 +1,7 @@
 #include "platform/gx/TileWorkers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -425,15 +426,19 @@ void TileWorkers::DrawGroup(uint32_t group, const Batch& batch, FragmentShader& 
 void TileWorkers::Run(uint32_t worker) {
   FragmentShader shader;
   Assembly assembly(shader, m_groupCount);
+  AdaptiveSpin spin;
   for (;;) {
     const uint64_t seen = m_workEvents.load();
     if (RunJobPart() || AssembleNext(assembly) || DrawSomeGroup(worker, shader)) continue;
-    if (SpinUntil([&] { return m_workEvents.load(std::memory_order_relaxed) != seen; })) continue;
+    if (SpinUntil([&] { return m_workEvents.load(std::memory_order_relaxed) != seen; }, spin.Checks())) continue;
+    const auto asleep = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(m_lock);
     m_sleepingWorkers.fetch_add(1);
     m_workAvailable.wait(lock, [&] { return m_stop || m_workEvents.load() != seen; });
     m_sleepingWorkers.fetch_sub(1);
     if (m_stop) return;
+    lock.unlock();
+    spin.Slept(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - asleep).count());
   }
 }
 
