@@ -1,6 +1,9 @@
 #include "platform/gx/FragmentPipeline.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kestrel::gx {
 
@@ -127,60 +130,139 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
     }
   }
   float s[kRasterTexCoords] = {}, t[kRasterTexCoords] = {};
+  // Pixel x of the row at y: FillFragmentWith's values without derivatives, stored
+  // straight into the batch as DrawFragment would store them (no level of detail is
+  // needed).
+  const auto onePixel = [&](int64_t x, int64_t y) {
+    const double px = static_cast<double>(x) + 0.5;
+    const uint32_t depth = raster_scan::detail::RoundDepth((planes.depthC + planes.depthA * px) + row.depthBY);
+    // w, and the first coordinate's q with its reciprocal, divided together.
+    double w = flatW, q0 = 0.0, invQ0 = flatInvQ[0];
+    if (!kFlatDivisors) {
+      double wq[2], reciprocals[2];
+      raster_scan::detail::PairAt(planes.wqA, planes.wqC, row.wqBY, px, wq);
+      raster_scan::detail::Reciprocals(wq[0], wq[1], reciprocals);
+      w = wq[0] > 0.0 ? reciprocals[0] : 0.0;
+      q0 = wq[1];
+      invQ0 = reciprocals[1];
+    }
+    const uint32_t slot = m_pendingCount;
+    for (uint32_t c = 0; c < 2; ++c) {
+      m_channels[c][slot] = c < colorCount ? raster_scan::detail::ChannelAt(planes, row, c, px, w) : Color8{};
+    }
+    for (uint32_t k = 0; k < texCoordCount; ++k) {
+      double invQ;
+      if (kFlatDivisors) {
+        if (!flatQValid[k]) {
+          s[k] = t[k] = 0.0f;
+          continue;
+        }
+        invQ = flatInvQ[k];
+      } else {
+        const double q = k == 0 ? q0 : (planes.qC[k] + planes.qA[k] * px) + row.qBY[k];
+        if (!(q != 0.0) || !std::isfinite(q)) {
+          s[k] = t[k] = 0.0f;
+          continue;
+        }
+        invQ = k == 0 ? invQ0 : 1.0 / q;
+      }
+      double st[2];
+      raster_scan::detail::PairAt(planes.stA + 2 * k, planes.stC + 2 * k, row.stBY + 2 * k, px, st);
+      s[k] = static_cast<float>(st[0] * invQ);
+      t[k] = static_cast<float>(st[1] * invQ);
+    }
+    for (uint32_t i = 0; i < sampledCount; ++i) {
+      const uint32_t k = state.sampled[i].texCoord;
+      const bool filled = k < texCoordCount;
+      m_s[i][slot] = filled ? s[k] : 0.0f;
+      m_t[i][slot] = filled ? t[k] : 0.0f;
+      m_lod[i][slot] = 0.0f;
+    }
+    m_pending[slot] = PixelAt{static_cast<uint32_t>(x), static_cast<uint32_t>(y), depth};
+    m_pendingCount = slot + 1;
+  };
+#if defined(__SSE2__)
+  // Pixels x and x + 1 together: onePixel's operations on each, a pixel a lane of SSE2
+  // doubles (each lane rounds as the lone operation would), so the same values.
+  const auto lanes = [](double a, double c, double by, __m128d px) {
+    return _mm_add_pd(_mm_add_pd(_mm_set1_pd(c), _mm_mul_pd(_mm_set1_pd(a), px)), _mm_set1_pd(by));
+  };
+  // Lanes that hold a q onePixel divides by: not 0, not infinite, not NaN; as 32-bit
+  // lanes 0 and 1.
+  const auto usableQ = [](__m128d q) {
+    const __m128d finite = _mm_cmpeq_pd(_mm_sub_pd(q, q), _mm_setzero_pd());
+    const __m128i mask = _mm_castpd_si128(_mm_and_pd(_mm_cmpneq_pd(q, _mm_setzero_pd()), finite));
+    return _mm_castsi128_ps(_mm_shuffle_epi32(mask, _MM_SHUFFLE(2, 0, 2, 0)));
+  };
+  alignas(16) float pairS[kRasterTexCoords][4], pairT[kRasterTexCoords][4];
+  const auto twoPixels = [&](int64_t x, int64_t y) {
+    const __m128d px = _mm_set_pd(static_cast<double>(x + 1) + 0.5, static_cast<double>(x) + 0.5);
+    alignas(16) double depths[2], ws[2];
+    _mm_store_pd(depths, lanes(planes.depthA, planes.depthC, row.depthBY, px));
+    __m128d w = _mm_set1_pd(flatW), q0 = _mm_setzero_pd(), invQ0 = _mm_set1_pd(flatInvQ[0]);
+    if (!kFlatDivisors) {
+      const __m128d invW = lanes(planes.wqA[0], planes.wqC[0], row.wqBY[0], px);
+      q0 = lanes(planes.wqA[1], planes.wqC[1], row.wqBY[1], px);
+      w = _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), invW), _mm_cmpgt_pd(invW, _mm_setzero_pd()));
+      invQ0 = _mm_div_pd(_mm_set1_pd(1.0), q0);
+    }
+    _mm_store_pd(ws, w);
+    const uint32_t slot = m_pendingCount;
+    for (uint32_t c = 0; c < 2; ++c) {
+      for (uint32_t p = 0; p < 2; ++p) {
+        m_channels[c][slot + p] = c < colorCount
+                                      ? raster_scan::detail::ChannelAt(planes, row, c, static_cast<double>(x + p) + 0.5, ws[p])
+                                      : Color8{};
+      }
+    }
+    for (uint32_t k = 0; k < texCoordCount; ++k) {
+      __m128d invQ;
+      __m128 usable;
+      if (kFlatDivisors) {
+        invQ = _mm_set1_pd(flatInvQ[k]);
+        usable = _mm_castsi128_ps(_mm_set1_epi32(flatQValid[k] ? -1 : 0));
+      } else {
+        const __m128d q = k == 0 ? q0 : lanes(planes.qA[k], planes.qC[k], row.qBY[k], px);
+        usable = usableQ(q);
+        invQ = k == 0 ? invQ0 : _mm_div_pd(_mm_set1_pd(1.0), q);
+      }
+      const __m128d sq = _mm_mul_pd(lanes(planes.stA[2 * k], planes.stC[2 * k], row.stBY[2 * k], px), invQ);
+      const __m128d tq = _mm_mul_pd(lanes(planes.stA[2 * k + 1], planes.stC[2 * k + 1], row.stBY[2 * k + 1], px), invQ);
+      _mm_store_ps(pairS[k], _mm_and_ps(_mm_cvtpd_ps(sq), usable));
+      _mm_store_ps(pairT[k], _mm_and_ps(_mm_cvtpd_ps(tq), usable));
+    }
+    for (uint32_t i = 0; i < sampledCount; ++i) {
+      const uint32_t k = state.sampled[i].texCoord;
+      const bool filled = k < texCoordCount;
+      for (uint32_t p = 0; p < 2; ++p) {
+        m_s[i][slot + p] = filled ? pairS[k][p] : 0.0f;
+        m_t[i][slot + p] = filled ? pairT[k][p] : 0.0f;
+        m_lod[i][slot + p] = 0.0f;
+      }
+    }
+    for (uint32_t p = 0; p < 2; ++p) {
+      m_pending[slot + p] = PixelAt{static_cast<uint32_t>(x + p), static_cast<uint32_t>(y),
+                                    raster_scan::detail::RoundDepth(depths[p])};
+    }
+    m_pendingCount = slot + 2;
+  };
+#endif
   for (int64_t y = area.y0; y <= area.y1; ++y) {
     int64_t first, last;
     raster_scan::RowRun(setup, area, y, first, last);
     if (first > last) continue;
     raster_scan::LoadRow(planes, area, static_cast<double>(y) + 0.5, row);
-    for (int64_t x = first; x <= last; ++x) {
-      // FillFragmentWith's values without derivatives, stored straight into the batch
-      // as DrawFragment would store them (no level of detail is needed).
-      const double px = static_cast<double>(x) + 0.5;
-      const uint32_t depth = raster_scan::detail::RoundDepth((planes.depthC + planes.depthA * px) + row.depthBY);
-      // w, and the first coordinate's q with its reciprocal, divided together.
-      double w = flatW, q0 = 0.0, invQ0 = flatInvQ[0];
-      if (!kFlatDivisors) {
-        double wq[2], reciprocals[2];
-        raster_scan::detail::PairAt(planes.wqA, planes.wqC, row.wqBY, px, wq);
-        raster_scan::detail::Reciprocals(wq[0], wq[1], reciprocals);
-        w = wq[0] > 0.0 ? reciprocals[0] : 0.0;
-        q0 = wq[1];
-        invQ0 = reciprocals[1];
+    for (int64_t x = first; x <= last;) {
+#if defined(__SSE2__)
+      if (x < last && m_pendingCount + 2 <= kFragmentBatch) {
+        twoPixels(x, y);
+        x += 2;
+      } else
+#endif
+      {
+        onePixel(x, y);
+        x += 1;
       }
-      const uint32_t slot = m_pendingCount;
-      for (uint32_t c = 0; c < 2; ++c) {
-        m_channels[c][slot] = c < colorCount ? raster_scan::detail::ChannelAt(planes, row, c, px, w) : Color8{};
-      }
-      for (uint32_t k = 0; k < texCoordCount; ++k) {
-        double invQ;
-        if (kFlatDivisors) {
-          if (!flatQValid[k]) {
-            s[k] = t[k] = 0.0f;
-            continue;
-          }
-          invQ = flatInvQ[k];
-        } else {
-          const double q = k == 0 ? q0 : (planes.qC[k] + planes.qA[k] * px) + row.qBY[k];
-          if (!(q != 0.0) || !std::isfinite(q)) {
-            s[k] = t[k] = 0.0f;
-            continue;
-          }
-          invQ = k == 0 ? invQ0 : 1.0 / q;
-        }
-        double st[2];
-        raster_scan::detail::PairAt(planes.stA + 2 * k, planes.stC + 2 * k, row.stBY + 2 * k, px, st);
-        s[k] = static_cast<float>(st[0] * invQ);
-        t[k] = static_cast<float>(st[1] * invQ);
-      }
-      for (uint32_t i = 0; i < sampledCount; ++i) {
-        const uint32_t k = state.sampled[i].texCoord;
-        const bool filled = k < texCoordCount;
-        m_s[i][slot] = filled ? s[k] : 0.0f;
-        m_t[i][slot] = filled ? t[k] : 0.0f;
-        m_lod[i][slot] = 0.0f;
-      }
-      m_pending[slot] = PixelAt{static_cast<uint32_t>(x), static_cast<uint32_t>(y), depth};
-      m_pendingCount = slot + 1;
       if (m_pendingCount == kFragmentBatch) Flush();
     }
   }

@@ -81,7 +81,7 @@ class FragmentShader final : public FragmentSink {
   // they came; they are worked on together, source by source (Tev::EvaluateRows).
   // Flush empties it, and the owner flushes before anything else reads the frame
   // buffer.
-  static constexpr uint32_t kFragmentBatch = 32;  // a multiple of TEV's 8 lanes (EvaluateRows)
+  static constexpr uint32_t kFragmentBatch = 64;  // a multiple of TEV's 8 lanes (EvaluateRows)
   PixelAt m_pending[kFragmentBatch];
   uint32_t m_pendingCount = 0;
   // Per pending fragment: its colour channels, and for each sampled stage (in the
