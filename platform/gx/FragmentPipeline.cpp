@@ -75,6 +75,14 @@ void FragmentShader::Scan(const TriangleSetup& setup, const ScanArea& area) {
   ScanDirect<kAny, kAny>(setup, area);
 }
 
+// The scan's per-pixel steps are written once as lambdas and inlined into the loop, so
+// that the planes stay in registers.
+#if defined(__GNUC__)
+#define KESTREL_INLINE_LAMBDA __attribute__((always_inline))
+#else
+#define KESTREL_INLINE_LAMBDA
+#endif
+
 namespace {
 
 // Whether every plane a pixel divides by (1/w, and q of the first `texCoords`
@@ -133,7 +141,7 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
   // Pixel x of the row at y: FillFragmentWith's values without derivatives, stored
   // straight into the batch as DrawFragment would store them (no level of detail is
   // needed).
-  const auto onePixel = [&](int64_t x, int64_t y) {
+  const auto onePixel = [&](int64_t x, int64_t y) KESTREL_INLINE_LAMBDA {
     const double px = static_cast<double>(x) + 0.5;
     const uint32_t depth = raster_scan::detail::RoundDepth((planes.depthC + planes.depthA * px) + row.depthBY);
     // w, and the first coordinate's q with its reciprocal, divided together.
@@ -183,9 +191,32 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
   };
 #if defined(__SSE2__)
   // Pixels x and x + 1 together: onePixel's operations on each, a pixel a lane of SSE2
-  // doubles (each lane rounds as the lone operation would), so the same values.
-  const auto lanes = [](double a, double c, double by, __m128d px) {
-    return _mm_add_pd(_mm_add_pd(_mm_set1_pd(c), _mm_mul_pd(_mm_set1_pd(a), px)), _mm_set1_pd(by));
+  // doubles (each lane rounds as the lone operation would), so the same values. Each
+  // plane's a and c are in both lanes once a triangle, its b py once a row.
+  struct LanePlane {
+    __m128d a, c, by;
+  };
+  const auto lanePlane = [](double a, double c) { return LanePlane{_mm_set1_pd(a), _mm_set1_pd(c), _mm_setzero_pd()}; };
+  LanePlane depthLanes = lanePlane(planes.depthA, planes.depthC);
+  LanePlane invWLanes = lanePlane(planes.wqA[0], planes.wqC[0]), q0Lanes = lanePlane(planes.wqA[1], planes.wqC[1]);
+  LanePlane sLanes[kRasterTexCoords], tLanes[kRasterTexCoords], qLanes[kRasterTexCoords];
+  for (uint32_t k = 0; k < texCoordCount; ++k) {
+    sLanes[k] = lanePlane(planes.stA[2 * k], planes.stC[2 * k]);
+    tLanes[k] = lanePlane(planes.stA[2 * k + 1], planes.stC[2 * k + 1]);
+    qLanes[k] = lanePlane(planes.qA[k], planes.qC[k]);
+  }
+  const auto loadRowLanes = [&] {
+    depthLanes.by = _mm_set1_pd(row.depthBY);
+    invWLanes.by = _mm_set1_pd(row.wqBY[0]);
+    q0Lanes.by = _mm_set1_pd(row.wqBY[1]);
+    for (uint32_t k = 0; k < texCoordCount; ++k) {
+      sLanes[k].by = _mm_set1_pd(row.stBY[2 * k]);
+      tLanes[k].by = _mm_set1_pd(row.stBY[2 * k + 1]);
+      qLanes[k].by = _mm_set1_pd(row.qBY[k]);
+    }
+  };
+  const auto lanes = [](const LanePlane& plane, __m128d px) {
+    return _mm_add_pd(_mm_add_pd(plane.c, _mm_mul_pd(plane.a, px)), plane.by);
   };
   // Lanes that hold a q onePixel divides by: not 0, not infinite, not NaN; as 32-bit
   // lanes 0 and 1.
@@ -195,14 +226,14 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
     return _mm_castsi128_ps(_mm_shuffle_epi32(mask, _MM_SHUFFLE(2, 0, 2, 0)));
   };
   alignas(16) float pairS[kRasterTexCoords][4], pairT[kRasterTexCoords][4];
-  const auto twoPixels = [&](int64_t x, int64_t y) {
+  const auto twoPixels = [&](int64_t x, int64_t y) KESTREL_INLINE_LAMBDA {
     const __m128d px = _mm_set_pd(static_cast<double>(x + 1) + 0.5, static_cast<double>(x) + 0.5);
     alignas(16) double depths[2], ws[2];
-    _mm_store_pd(depths, lanes(planes.depthA, planes.depthC, row.depthBY, px));
+    _mm_store_pd(depths, lanes(depthLanes, px));
     __m128d w = _mm_set1_pd(flatW), q0 = _mm_setzero_pd(), invQ0 = _mm_set1_pd(flatInvQ[0]);
     if (!kFlatDivisors) {
-      const __m128d invW = lanes(planes.wqA[0], planes.wqC[0], row.wqBY[0], px);
-      q0 = lanes(planes.wqA[1], planes.wqC[1], row.wqBY[1], px);
+      const __m128d invW = lanes(invWLanes, px);
+      q0 = lanes(q0Lanes, px);
       w = _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), invW), _mm_cmpgt_pd(invW, _mm_setzero_pd()));
       invQ0 = _mm_div_pd(_mm_set1_pd(1.0), q0);
     }
@@ -222,12 +253,12 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
         invQ = _mm_set1_pd(flatInvQ[k]);
         usable = _mm_castsi128_ps(_mm_set1_epi32(flatQValid[k] ? -1 : 0));
       } else {
-        const __m128d q = k == 0 ? q0 : lanes(planes.qA[k], planes.qC[k], row.qBY[k], px);
+        const __m128d q = k == 0 ? q0 : lanes(qLanes[k], px);
         usable = usableQ(q);
         invQ = k == 0 ? invQ0 : _mm_div_pd(_mm_set1_pd(1.0), q);
       }
-      const __m128d sq = _mm_mul_pd(lanes(planes.stA[2 * k], planes.stC[2 * k], row.stBY[2 * k], px), invQ);
-      const __m128d tq = _mm_mul_pd(lanes(planes.stA[2 * k + 1], planes.stC[2 * k + 1], row.stBY[2 * k + 1], px), invQ);
+      const __m128d sq = _mm_mul_pd(lanes(sLanes[k], px), invQ);
+      const __m128d tq = _mm_mul_pd(lanes(tLanes[k], px), invQ);
       _mm_store_ps(pairS[k], _mm_and_ps(_mm_cvtpd_ps(sq), usable));
       _mm_store_ps(pairT[k], _mm_and_ps(_mm_cvtpd_ps(tq), usable));
     }
@@ -252,6 +283,9 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
     raster_scan::RowRun(setup, area, y, first, last);
     if (first > last) continue;
     raster_scan::LoadRow(planes, area, static_cast<double>(y) + 0.5, row);
+#if defined(__SSE2__)
+    loadRowLanes();
+#endif
     for (int64_t x = first; x <= last;) {
 #if defined(__SSE2__)
       if (x < last && m_pendingCount + 2 <= kFragmentBatch) {
