@@ -10,7 +10,10 @@
 // one thread and with its default count. Every figure is ns_per_pixel, a frame's time
 // over the 4 x 640 x 448 pixels it shades; the llvmpipe rows give Kestrel's beside
 // theirs and Kestrel's over llvmpipe's as `ratio`, measured in the same run, so the
-// ratio holds on a loaded host where the times alone do not.
+// ratio holds on a loaded host where the times alone do not. The one-thread rows also
+// give cpu_ns_per_pixel, the CPU time of every thread of the program over the pixels,
+// and the llvmpipe row `cpu_ratio`: the work each does, which a loaded host changes
+// least.
 
 #include <benchmark/benchmark.h>
 
@@ -126,12 +129,16 @@ void WriteFrame() {
   GXCopyDisp(ExternalFrameBuffer(), true);
 }
 
-// Kestrel's ns a shaded pixel in this run, for the llvmpipe rows' ratios.
-double g_oneThreadNs = 0.0;
-double g_threadsNs = 0.0;
+// Kestrel's ns a shaded pixel in this run (wall and CPU), for the llvmpipe rows' ratios.
+struct PixelCost {
+  double ns = 0.0;
+  double cpuNs = 0.0;
+};
+PixelCost g_oneThread;
+PixelCost g_threads;
 
 // Draws frames for the benchmark's iterations; the ns a shaded pixel.
-double RunFrames(benchmark::State& state, uint32_t threads) {
+PixelCost RunFrames(benchmark::State& state, uint32_t threads) {
   GXInit(Fifo(), kFifoBytes);
   auto buffer = std::make_unique<EmbeddedFrameBuffer>();
   auto pipeline = std::make_unique<GpuPipeline>(*buffer, threads);
@@ -158,15 +165,15 @@ double RunFrames(benchmark::State& state, uint32_t threads) {
   SetCommandSink(nullptr);
   pipeline.reset();
   kestrel::bench::UnpinAll();
-  return seconds * 1e9 / pixels;
+  return {seconds * 1e9 / pixels, cpuSeconds * 1e9 / pixels};
 }
 
-void GxFill_Frame(benchmark::State& state) { g_oneThreadNs = RunFrames(state, 1); }
+void GxFill_Frame(benchmark::State& state) { g_oneThread = RunFrames(state, 1); }
 BENCHMARK(GxFill_Frame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void GxFill_FrameThreads(benchmark::State& state) {
-  g_threadsNs = RunFrames(state, kestrel::host::GpuThreadCount(kestrel::host::HostOptions{}));
-  if (g_threadsNs > 0.0) state.counters["speedup"] = g_oneThreadNs / g_threadsNs;
+  g_threads = RunFrames(state, kestrel::host::GpuThreadCount(kestrel::host::HostOptions{}));
+  if (g_threads.ns > 0.0) state.counters["speedup"] = g_oneThread.ns / g_threads.ns;
 }
 BENCHMARK(GxFill_FrameThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -174,18 +181,27 @@ void Llvmpipe_Fill(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
   for (auto _ : state) {
     std::string why;
-    const double ms = kestrel::bench::PeerMsPerFrame(KESTREL_LLVMPIPE_FILL " 30", threads, &why);
+    double cpuMs = -1.0;
+    const double ms = kestrel::bench::PeerMsPerFrame(KESTREL_LLVMPIPE_FILL " 30", threads, &why, &cpuMs);
     if (ms < 0.0) {
       state.SkipWithError(("llvmpipe " + why).c_str());
       return;
     }
     state.SetIterationTime(ms / 1000.0);
-    const double llvmpipeNs = ms * 1e6 / static_cast<double>(scene::kShadedPixelsPerFrame);
-    const double kestrel = threads == 1 ? g_oneThreadNs : g_threadsNs;
+    const double pixels = static_cast<double>(scene::kShadedPixelsPerFrame);
+    const double llvmpipeNs = ms * 1e6 / pixels;
+    const PixelCost& kestrel = threads == 1 ? g_oneThread : g_threads;
     state.counters["ns_per_pixel"] = llvmpipeNs;
-    state.counters["kestrel_ns_per_pixel"] = kestrel;
+    state.counters["kestrel_ns_per_pixel"] = kestrel.ns;
     // One thread against one thread, and the pixel workers against llvmpipe's default.
-    if (kestrel > 0.0) state.counters["ratio"] = kestrel / llvmpipeNs;
+    if (kestrel.ns > 0.0) state.counters["ratio"] = kestrel.ns / llvmpipeNs;
+    // With one thread each, CPU time is the work done whatever else the host runs: the
+    // ratio that holds on a loaded machine.
+    if (threads == 1 && cpuMs > 0.0 && kestrel.cpuNs > 0.0) {
+      state.counters["cpu_ns_per_pixel"] = cpuMs * 1e6 / pixels;
+      state.counters["kestrel_cpu_ns_per_pixel"] = kestrel.cpuNs;
+      state.counters["cpu_ratio"] = kestrel.cpuNs / (cpuMs * 1e6 / pixels);
+    }
   }
 }
 BENCHMARK(Llvmpipe_Fill)->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -5,7 +5,8 @@
 // colour buffer cleared, the quads drawn and glFinish per frame, nothing read back.
 //
 // Run by GxFill_bench with LP_NUM_THREADS set; prints "ms_per_frame <value>" and
-// "ns_per_pixel <value>" (a frame's time over the pixels it shades), or "unavailable
+// "cpu_ms_per_frame <value>" (the CPU time of all its threads), each also over the
+// pixels a frame shades ("ns_per_pixel", "cpu_ns_per_pixel"), or "unavailable
 // <reason>" and exits 0 when EGL or the driver is not installed.
 //
 //   llvmpipe_fill [frames]
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "bench/peers/EglApi.h"
@@ -24,6 +26,13 @@ namespace {
 
 using namespace kestrel::peers;
 namespace scene = kestrel::bench::fill_scene;
+
+// CPU time of every thread of the process (llvmpipe's rasteriser threads included).
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Per vertex: position (2), colour (4), three coordinates (2 each).
 constexpr int kFloatsPerVertex = 2 + 4 + 2 * scene::kTextures;
@@ -104,16 +113,22 @@ int Draw(const Api& a, int frames) {
   a.glBlendFunc(kSrcAlpha, kOneMinusSrcAlpha);
   const int vertexCount = static_cast<int>(vertices.size() / kFloatsPerVertex);
   auto start = std::chrono::steady_clock::now();
+  double cpuStart = 0.0;
   for (int f = -5; f < frames; ++f) {
-    if (f == 0) start = std::chrono::steady_clock::now();
+    if (f == 0) {
+      start = std::chrono::steady_clock::now();
+      cpuStart = ProcessCpuSeconds();
+    }
     a.glClear(kColorBufferBit);
     a.glDrawArrays(kTriangles, 0, vertexCount);
     a.glFinish();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double ms = seconds * 1000.0 / frames;
-  std::printf("ms_per_frame %.3f\nns_per_pixel %.2f\n", ms,
-              ms * 1e6 / static_cast<double>(scene::kShadedPixelsPerFrame));
+  const double cpuMs = (ProcessCpuSeconds() - cpuStart) * 1000.0 / frames;
+  const double pixels = static_cast<double>(scene::kShadedPixelsPerFrame);
+  std::printf("ms_per_frame %.3f\ncpu_ms_per_frame %.3f\nns_per_pixel %.2f\ncpu_ns_per_pixel %.2f\n", ms, cpuMs,
+              ms * 1e6 / pixels, cpuMs * 1e6 / pixels);
   a.eglTerminate(display);
   return 0;
 }

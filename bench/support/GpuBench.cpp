@@ -59,7 +59,7 @@ double ProcessCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-double PeerMsPerFrame(const std::string& command, int threads, std::string* why) {
+double PeerMsPerFrame(const std::string& command, int threads, std::string* why, double* cpuMsPerFrame) {
   if (threads > 0) {
     setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
   } else {
@@ -75,6 +75,12 @@ double PeerMsPerFrame(const std::string& command, int threads, std::string* why)
   std::string output;
   while (std::fgets(line, sizeof line, child) != nullptr) output += line;
   pclose(child);
+  if (cpuMsPerFrame != nullptr) {
+    const size_t at = output.find("cpu_ms_per_frame ");
+    if (at == std::string::npos || std::sscanf(output.c_str() + at, "cpu_ms_per_frame %lf", cpuMsPerFrame) != 1) {
+      *cpuMsPerFrame = -1.0;
+    }
+  }
   double ms = 0.0;
   if (std::sscanf(output.c_str(), "ms_per_frame %lf", &ms) == 1) return ms;
   *why = output.empty() ? "the peer program printed nothing" : output;

@@ -27,8 +27,9 @@ double ProcessCpuSeconds();
 
 // Runs a peer program, `command` followed by its frame count, with LP_NUM_THREADS set
 // to `threads` (0: llvmpipe's default); its "ms_per_frame <value>" line, or a negative
-// value with `why` set (the peer says "unavailable ..." without Mesa).
-double PeerMsPerFrame(const std::string& command, int threads, std::string* why);
+// value with `why` set (the peer says "unavailable ..." without Mesa). With
+// `cpuMsPerFrame`, its "cpu_ms_per_frame <value>" line too (negative when it has none).
+double PeerMsPerFrame(const std::string& command, int threads, std::string* why, double* cpuMsPerFrame = nullptr);
 
 // `count` threads that spin until destroyed, standing in for other programs that keep
 // the machine's cores busy.
