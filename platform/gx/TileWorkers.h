@@ -45,7 +45,7 @@ namespace kestrel::gx {
 // groups, so a row of tiles, and a column, spread over every group.
 inline constexpr int32_t kTileSide = 32;
 // Tile groups a worker: enough for the others to share out a stalled worker's part.
-inline constexpr uint32_t kTileGroupsPerWorker = 4;
+inline constexpr uint32_t kTileGroupsPerWorker = 8;
 inline constexpr uint32_t kMaxTileGroups = 64;
 
 class TileWorkers {
