@@ -241,9 +241,8 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
     const uint32_t slot = m_pendingCount;
     for (uint32_t c = 0; c < 2; ++c) {
       for (uint32_t p = 0; p < 2; ++p) {
-        m_channels[c][slot + p] = c < colorCount
-                                      ? raster_scan::detail::ChannelAt(planes, row, c, static_cast<double>(x + p) + 0.5, ws[p])
-                                      : Color8{};
+        const double pixelX = static_cast<double>(x + p) + 0.5;
+        m_channels[c][slot + p] = c < colorCount ? raster_scan::detail::ChannelAt(planes, row, c, pixelX, ws[p]) : Color8{};
       }
     }
     for (uint32_t k = 0; k < texCoordCount; ++k) {

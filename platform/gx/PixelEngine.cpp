@@ -327,8 +327,9 @@ inline Color8 BlendLanes(const FactorLanes& f, Color8 source, Color8 destination
   const __m128i sa = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
   const __m128i da = _mm_shufflelo_epi16(d, _MM_SHUFFLE(3, 3, 3, 3));
   const __m128i alphas = _mm_unpacklo_epi64(sa, sa), destinationAlphas = _mm_unpacklo_epi64(da, da);
-  const __m128i chosen = _mm_or_si128(_mm_or_si128(_mm_and_si128(ds, f.takesOther), _mm_and_si128(alphas, f.takesSourceAlpha)),
-                                      _mm_and_si128(destinationAlphas, f.takesDestinationAlpha));
+  const __m128i chosen =
+      _mm_or_si128(_mm_or_si128(_mm_and_si128(ds, f.takesOther), _mm_and_si128(alphas, f.takesSourceAlpha)),
+                   _mm_and_si128(destinationAlphas, f.takesDestinationAlpha));
   const __m128i factors = _mm_add_epi16(f.base, _mm_sub_epi16(_mm_xor_si128(chosen, f.negate), f.negate));
   // Pairs (s_i, d_i) against (sf_i, df_i): one multiply-add a component.
   const __m128i values = _mm_unpacklo_epi16(sd, _mm_srli_si128(sd, 8));
@@ -344,8 +345,9 @@ inline Color8 SubtractLanes(Color8 source, Color8 destination) {
   uint32_t s, d;
   std::memcpy(&s, &source, 4);
   std::memcpy(&d, &destination, 4);
-  return ColorFromBits(static_cast<uint32_t>(
-      _mm_cvtsi128_si32(_mm_subs_epu8(_mm_cvtsi32_si128(static_cast<int>(d)), _mm_cvtsi32_si128(static_cast<int>(s))))));
+  const __m128i difference =
+      _mm_subs_epu8(_mm_cvtsi32_si128(static_cast<int>(d)), _mm_cvtsi32_si128(static_cast<int>(s)));
+  return ColorFromBits(static_cast<uint32_t>(_mm_cvtsi128_si32(difference)));
 }
 
 }  // namespace

@@ -162,8 +162,8 @@ inline Color8 ChannelAt(const Planes& planes, const RowPlanes& row, uint32_t cha
   __m128i pairs[2];
   for (uint32_t p = 0; p < 2; ++p) {
     const uint32_t k = 4 * channel + 2 * p;
-    const __m128d value = _mm_add_pd(_mm_add_pd(_mm_load_pd(planes.colorC + k), _mm_mul_pd(_mm_load_pd(planes.colorA + k), x)),
-                                     _mm_load_pd(row.colorBY + k));
+    const __m128d across = _mm_add_pd(_mm_load_pd(planes.colorC + k), _mm_mul_pd(_mm_load_pd(planes.colorA + k), x));
+    const __m128d value = _mm_add_pd(across, _mm_load_pd(row.colorBY + k));
     // max gives its second operand for a NaN: NaN and values at or below 0 give 0;
     // values from 254.5 on give 255.
     const __m128d bounded =

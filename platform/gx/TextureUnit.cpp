@@ -369,7 +369,8 @@ inline __m128i PairSeconds(__m128i a, __m128i b) {
 inline bool FixedFoursPowerOfTwo(__m128 values, __m128 scale, __m128i& floors) {
   const __m128 product = _mm_mul_ps(values, scale);
   const float limit = static_cast<float>(kCoordinateLimit);
-  const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(product, _mm_set1_ps(-limit)), _mm_cmplt_ps(product, _mm_set1_ps(limit)));
+  const __m128 inside =
+      _mm_and_ps(_mm_cmpgt_ps(product, _mm_set1_ps(-limit)), _mm_cmplt_ps(product, _mm_set1_ps(limit)));
   if (_mm_movemask_ps(inside) != 15) return false;
   const __m128i truncated = _mm_cvttps_epi32(product);
   const __m128i above = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), product));

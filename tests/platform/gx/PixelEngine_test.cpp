@@ -432,14 +432,16 @@ struct DrawState {
 };
 
 // Draws the same 64 pixels (over a small corner, so that pixels repeat and blend over
-// themselves, one now and then past the edge) with DrawPixels and with DrawPixel one
-// by one, on buffers holding the same picture, and compares the buffers.
-void ExpectBatchDrawsAsSinglePixels(const DrawState& s, uint32_t seed, const std::string& what) {
+// themselves, one now and then past the edge) with DrawPixels on `batch` and with
+// DrawPixel one by one on `single`, after giving both the state and the same picture
+// in the corner, and compares the corners. The engines are reused from state to state
+// (each sets everything it reads), since making frame buffers is what costs.
+void ExpectBatchDrawsAsSinglePixels(Engine& batch, Engine& single, const DrawState& s, uint32_t seed,
+                                    const std::string& what) {
   const auto next = [&seed](uint32_t range) {
     seed = seed * 1664525u + 1013904223u;
     return (seed >> 8) % range;
   };
-  Engine batch, single;
   for (Engine* e : {&batch, &single}) {
     ASSERT_TRUE(e->efb->SetPixelFormat(s.format));
     ASSERT_TRUE(e->pe.SetDepthMode(s.depthCompare, s.depthFunction, s.depthUpdate));
@@ -492,6 +494,7 @@ const PixelFormat kEveryPixelFormat[] = {PixelFormat::RGB8_Z24, PixelFormat::RGB
 TEST(PixelEngine, BatchBlendingMatchesPixelByPixelForEveryModeAndFactor) {
   const std::pair<bool, bool> masks[] = {{true, true}, {true, false}, {false, true}};
   uint32_t seed = 11;
+  Engine batch, single;
   for (PixelFormat format : kEveryPixelFormat) {
     for (auto [colorUpdate, alphaUpdate] : masks) {
       DrawState s;
@@ -502,7 +505,7 @@ TEST(PixelEngine, BatchBlendingMatchesPixelByPixelForEveryModeAndFactor) {
         for (uint32_t destination = 0; destination < 8; ++destination) {
           s.source = static_cast<BlendFactor>(source);
           s.destination = static_cast<BlendFactor>(destination);
-          ExpectBatchDrawsAsSinglePixels(s, ++seed,
+          ExpectBatchDrawsAsSinglePixels(batch, single, s, ++seed,
                                          "format " + std::to_string(int(format)) + " factors " +
                                              std::to_string(source) + ", " + std::to_string(destination) +
                                              " updates " + std::to_string(colorUpdate) + std::to_string(alphaUpdate));
@@ -510,13 +513,13 @@ TEST(PixelEngine, BatchBlendingMatchesPixelByPixelForEveryModeAndFactor) {
       }
       for (BlendMode mode : {BlendMode::SUBTRACT, BlendMode::NONE}) {
         s.mode = mode;
-        ExpectBatchDrawsAsSinglePixels(s, ++seed, "format " + std::to_string(int(format)) + " mode " +
+        ExpectBatchDrawsAsSinglePixels(batch, single, s, ++seed, "format " + std::to_string(int(format)) + " mode " +
                                                       std::to_string(int(mode)));
       }
       s.mode = BlendMode::LOGIC;
       for (uint32_t logic = 0; logic < 16; ++logic) {
         s.logic = static_cast<LogicOp>(logic);
-        ExpectBatchDrawsAsSinglePixels(s, ++seed, "format " + std::to_string(int(format)) + " logic " +
+        ExpectBatchDrawsAsSinglePixels(batch, single, s, ++seed, "format " + std::to_string(int(format)) + " logic " +
                                                       std::to_string(logic));
       }
     }
@@ -527,6 +530,7 @@ TEST(PixelEngine, BatchBlendingMatchesPixelByPixelForEveryModeAndFactor) {
 // compare, under the blend the game's translucent surfaces use and without blending.
 TEST(PixelEngine, BatchDrawingMatchesPixelByPixelForEveryDepthAndAlphaCompare) {
   uint32_t seed = 101;
+  Engine batch, single;
   for (BlendMode mode : {BlendMode::BLEND, BlendMode::NONE}) {
     for (uint32_t function = 0; function < 8; ++function) {
       for (bool update : {true, false}) {
@@ -535,15 +539,16 @@ TEST(PixelEngine, BatchDrawingMatchesPixelByPixelForEveryDepthAndAlphaCompare) {
         s.depthCompare = true;
         s.depthFunction = static_cast<CF>(function);
         s.depthUpdate = update;
-        ExpectBatchDrawsAsSinglePixels(s, ++seed, "mode " + std::to_string(int(mode)) + " depth function " +
-                                                      std::to_string(function) + " update " + std::to_string(update));
+        ExpectBatchDrawsAsSinglePixels(batch, single, s, ++seed,
+                                       "mode " + std::to_string(int(mode)) + " depth function " +
+                                           std::to_string(function) + " update " + std::to_string(update));
       }
       DrawState s;
       s.mode = mode;
       s.alphaFunction = static_cast<CF>(function);
       s.alphaReference = 128;
-      ExpectBatchDrawsAsSinglePixels(s, ++seed,
-                                     "mode " + std::to_string(int(mode)) + " alpha function " + std::to_string(function));
+      ExpectBatchDrawsAsSinglePixels(
+          batch, single, s, ++seed, "mode " + std::to_string(int(mode)) + " alpha function " + std::to_string(function));
     }
   }
 }

@@ -605,8 +605,8 @@ std::shared_ptr<const TextureMap> RandomMap(kestrel::gx::test::TestRandom& rando
   std::vector<uint32_t> values(16 * 16);
   for (uint32_t& v : values) v = random.Next() | random.Next() << 24;
   TextureObject object;
-  object.imageAddress =
-      kestrel::gx::test::PlaceInConsoleMemory(kestrel::gx::test::TileImage(TextureFormat::RGBA8, 16, 16, values), offset);
+  const std::vector<uint8_t> image = kestrel::gx::test::TileImage(TextureFormat::RGBA8, 16, 16, values);
+  object.imageAddress = kestrel::gx::test::PlaceInConsoleMemory(image, offset);
   object.width = object.height = 16;
   object.format = TextureFormat::RGBA8;
   auto map = std::make_shared<TextureMap>();
@@ -691,7 +691,8 @@ TEST(FragmentPipeline, DirectScanDrawsEveryPixelAsTheGeneralScan) {
           if (!SetUpTriangle(v[0], v[1], v[2], kVertexAttributes, setup)) continue;
           ScanArea area;
           area.x0 = std::max(0, setup.minX), area.y0 = std::max(0, setup.minY);
-          area.x1 = std::min<int32_t>(kDrawnSide - 1, setup.maxX), area.y1 = std::min<int32_t>(kDrawnSide - 1, setup.maxY);
+          area.x1 = std::min<int32_t>(kDrawnSide - 1, setup.maxX);
+          area.y1 = std::min<int32_t>(kDrawnSide - 1, setup.maxY);
           if (area.x0 > area.x1 || area.y0 > area.y1) continue;
           area.colorCount = colors;
           area.texCoordCount = texCoords;

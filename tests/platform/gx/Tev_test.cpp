@@ -601,7 +601,9 @@ TEST(Tev, ComparingStagesSideBySideGiveEachPixelsOwnColour) {
     }
     // Texels and konst near one another, so that the comparisons go both ways.
     const uint8_t centre = static_cast<uint8_t>(next(256));
-    const auto near = [&] { return static_cast<uint8_t>(std::clamp<int>(centre + static_cast<int>(next(3)) - 1, 0, 255)); };
+    const auto near = [&] {
+      return static_cast<uint8_t>(std::clamp<int>(centre + static_cast<int>(next(3)) - 1, 0, 255));
+    };
     const auto color = [&] { return Color8{near(), near(), near(), near()}; };
     tev.SetKonstColor(0, color());
     TevInputs inputs[16];
