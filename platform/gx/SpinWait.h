@@ -31,14 +31,15 @@ bool SpinUntil(Done done, int checks = kSpinChecks) {
 
 // A spin that follows how soon the awaited thing has come lately, for a thread that
 // waits for the same kind of thing again and again (a pixel worker for work): it
-// doubles, up to about a millisecond, each time a sleep ended soon after it began (work
-// is arriving faster than a wake-up takes, as inside a frame), and halves, down to the
-// short spin, each time the sleep was long (the work has stopped, as between frames).
-// So a busy stream of work is taken without a trip through the scheduler, and an idle
-// thread soon holds no core.
+// doubles, up to about 200 microseconds, each time a sleep ended soon after it began
+// (work is arriving faster than a wake-up takes, as inside a frame), and halves, down
+// to the short spin, each time the sleep was long (the work has stopped, as between
+// frames). So a busy stream of work is mostly taken without a trip through the
+// scheduler, an idle thread soon holds no core, and a spinning one never holds a core
+// long that the thread feeding it (the command processor) could use.
 class AdaptiveSpin {
  public:
-  static constexpr int kLongestChecks = 50 * kSpinChecks;
+  static constexpr int kLongestChecks = 10 * kSpinChecks;
   int Checks() const { return m_checks; }
   // After a sleep of `microseconds`.
   void Slept(int64_t microseconds) {
