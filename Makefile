@@ -6,7 +6,7 @@
 #                DEMO_LEVEL_FRAMES, then the next, and keep the presented frames as
 #                PNG in build/demo-frames
 #   make test    build the tests with AddressSanitizer and UBSan and run them
-#   make bench   build the benchmarks optimised and run them
+#   make bench   build the benchmarks optimised (-O2; Release adds only -DNDEBUG) and run them
 #   make tsan    run the threaded tests under ThreadSanitizer
 #   make fuzz    build the fuzz targets with Clang and run each for FUZZ_SECONDS
 #   make gfxview draw the graphics viewer's frames into build/gfxview-frames
@@ -57,7 +57,8 @@ test-run: test-build
 
 bench: deps
 	cmake -S . -B build/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_CXX_FLAGS="-O2" -DKESTREL_TESTS=OFF
+	  -DCMAKE_CXX_FLAGS="-O2" -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
+	  -DKESTREL_TESTS=OFF
 	cmake --build build/bench -j $(JOBS)
 	@for program in build/bench/benchmarks/*; do echo "== $$program"; $$program || exit 1; done
 

@@ -17,6 +17,10 @@
 //   primitives primitive packets the GPU drew in the frame
 // The *_budget counters give cpu_ms and gpu_ms as a share of the console's frame.
 //
+// The threaded rows give `speedup`, the frame rate over the one-thread row's at the same
+// place. BM_DemoLevelFrameLoaded measures the same with the process's other cores kept
+// busy by spinning threads.
+//
 // A frame with the player firing every frame: see BM_DemoLevelFiringFrame.
 //
 // Beside the frame, the level's physics step alone: the level's world as the game
@@ -28,10 +32,12 @@
 #include <time.h>
 
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "bench/support/BenchMain.h"
+#include "bench/support/GpuBench.h"
 #include "core/GameTicks.h"
 #include "core/Vesk.h"
 #include "game/flow/FrameLoop.h"
@@ -121,8 +127,16 @@ double ThreadCpuMs() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-void BM_DemoLevelFrame(benchmark::State& state) {
-  const Place& place = kPlaces[state.range(0)];
+// One-thread frame times of this run, per place, for the speed-ups of the threaded rows.
+double g_oneThreadFrameMs[std::size(kPlaces)] = {};
+double g_oneThreadLoadedFrameMs[std::size(kPlaces)] = {};
+
+// The frames of BM_DemoLevelFrame and BM_DemoLevelFrameLoaded at the argument's place,
+// with one pixel thread or the default count; `oneThreadMs` keeps the one-thread frame
+// time per place and gives the threaded row its speed-up.
+void MeasureFrames(benchmark::State& state, double* oneThreadMs) {
+  const size_t placeIndex = static_cast<size_t>(state.range(0));
+  const Place& place = kPlaces[placeIndex];
   const uint32_t threads =
       state.range(1) == 1 ? 1u : kestrel::host::GpuThreadCount(kestrel::host::GetHostOptions());
   state.SetLabel(place.name);
@@ -153,14 +167,35 @@ void BM_DemoLevelFrame(benchmark::State& state) {
   state.counters["frame_ms"] = frameMs / frames;
   state.counters["primitives"] = primitives / frames;
   state.counters["cpu_budget"] = cpuMs / frames / kConsoleFrameMs;
-  if (threads == 1) {
+  if (state.range(1) == 1) {
     state.counters["gpu_ms"] = gpuMs / frames;
     state.counters["gpu_budget"] = gpuMs / frames / kConsoleFrameMs;
+    oneThreadMs[placeIndex] = frameMs / frames;
+  } else if (oneThreadMs[placeIndex] > 0.0 && frameMs > 0.0) {
+    // Frame rate with the pixel threads over the frame rate with one.
+    state.counters["speedup"] = oneThreadMs[placeIndex] / (frameMs / frames);
   }
 }
+
+void BM_DemoLevelFrame(benchmark::State& state) { MeasureFrames(state, g_oneThreadFrameMs); }
 // Arguments: the place, then 1 for one pixel thread (the split) or 0 for the default.
 BENCHMARK(BM_DemoLevelFrame)
     ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->ArgNames({"place", "one_thread"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// BM_DemoLevelFrame on a machine whose other cores are busy: a spinning thread for every
+// CPU of the process but one, as other programs would keep them, while the frames run.
+// Its speed-up is what the pixel threads still give when they must share the cores.
+void BM_DemoLevelFrameLoaded(benchmark::State& state) {
+  const uint32_t cpus = kestrel::bench::ProcessCpuCount();
+  kestrel::bench::BusyThreads busy(cpus > 1 ? cpus - 1 : 0);
+  state.counters["busy_threads"] = cpus > 1 ? cpus - 1 : 0;
+  MeasureFrames(state, g_oneThreadLoadedFrameMs);
+}
+BENCHMARK(BM_DemoLevelFrameLoaded)
+    ->ArgsProduct({{0}, {1, 0}})
     ->ArgNames({"place", "one_thread"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

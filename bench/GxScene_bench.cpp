@@ -23,9 +23,6 @@
 // + pixel engine. Bytes processed count 4 bytes per pixel of the 640 x 448 frame.
 
 #include <benchmark/benchmark.h>
-#include <dirent.h>
-#include <sched.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -33,22 +30,25 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/support/GpuBench.h"
 #include "core/MathFun.h"
 #include "platform/arena/ByteSwap.h"
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/GX.h"
 #include "platform/gx/GpuPipeline.h"
 #include "platform/host/HostOptions.h"
-#include "platform/os/OSArena.h"
 #include "platform/vi/FramePresenter.h"
 
 using namespace kestrel::gx;
+using kestrel::bench::PeerMsPerFrame;
+using kestrel::bench::PinToOneCore;
+using kestrel::bench::ProcessCpuSeconds;
+using kestrel::bench::UnpinAll;
 
 namespace {
 
@@ -57,14 +57,10 @@ constexpr uint32_t kColumns = 100, kRows = 100;  // cells; two triangles each
 constexpr uint32_t kFifoBytes = 256 * 1024;
 constexpr uint32_t kVertexBytes = 36;  // position, normal (f32 x 3 each), RGBA8, s t (f32)
 
-// Scratch console memory at the top of the second bank: FIFO, texture, XFB.
-uint8_t* ArenaScratch(uint32_t offset) {
-  const auto top = reinterpret_cast<uintptr_t>(OSGetMEM2ArenaHi());
-  return reinterpret_cast<uint8_t*>(((top - (8u << 20)) & ~uintptr_t{31}) + offset);
-}
-uint8_t* Fifo() { return ArenaScratch(0); }
-uint8_t* TextureImage() { return ArenaScratch(1u << 20); }
-uint8_t* ExternalFrameBuffer() { return ArenaScratch(2u << 20); }
+// Scratch console memory: FIFO, texture, XFB.
+uint8_t* Fifo() { return kestrel::bench::ArenaScratch(0); }
+uint8_t* TextureImage() { return kestrel::bench::ArenaScratch(1u << 20); }
+uint8_t* ExternalFrameBuffer() { return kestrel::bench::ArenaScratch(2u << 20); }
 
 struct SceneVertex {
   float position[3];
@@ -207,40 +203,6 @@ void WriteFrame(const std::vector<std::vector<SceneVertex>>& strips) {
   GXCopyDisp(ExternalFrameBuffer(), true);
 }
 
-// Every thread of the process (the writer, the command processor, the pixel workers)
-// on the CPUs of `set`.
-void SetProcessAffinity(const cpu_set_t& set) {
-  DIR* tasks = opendir("/proc/self/task");
-  if (tasks == nullptr) return;
-  while (const dirent* entry = readdir(tasks)) {
-    const int tid = std::atoi(entry->d_name);
-    if (tid > 0) sched_setaffinity(tid, sizeof set, &set);
-  }
-  closedir(tasks);
-}
-
-// The CPUs the process was given, as it started.
-const cpu_set_t& AllCpus() {
-  static const cpu_set_t all = [] {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    sched_getaffinity(0, sizeof set, &set);
-    return set;
-  }();
-  return all;
-}
-
-// The writer and the command processor share one core.
-void PinToOneCore() {
-  AllCpus();
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(sched_getcpu(), &one);
-  SetProcessAffinity(one);
-}
-
-void UnpinAll() { SetProcessAffinity(AllCpus()); }
-
 // Kestrel's frame times of this run, for the ratios the llvmpipe figures give.
 double g_oneThreadMs = 0.0;
 double g_threadsMs = 0.0;
@@ -280,13 +242,6 @@ std::vector<std::vector<uint8_t>> StripBytes(const std::vector<std::vector<Scene
     out.push_back(std::move(bytes));
   }
   return out;
-}
-
-// CPU time of every thread of this process (waits that spin included).
-double ProcessCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // Draws frames for the benchmark's iterations; the milliseconds a frame.
@@ -338,35 +293,11 @@ void GxScene_FrameThreads(benchmark::State& state) {
 }
 BENCHMARK(GxScene_FrameThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Runs the llvmpipe scene with `threads` rasteriser threads (0: llvmpipe's default);
-// the milliseconds a frame, or a negative value with `why` set.
-double LlvmpipeMsPerFrame(int threads, std::string* why) {
-  if (threads > 0) {
-    setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
-  } else {
-    unsetenv("LP_NUM_THREADS");
-  }
-  FILE* child = popen(KESTREL_LLVMPIPE_SCENE " 60", "r");
-  unsetenv("LP_NUM_THREADS");
-  if (child == nullptr) {
-    *why = "the peer program could not be started";
-    return -1.0;
-  }
-  char line[256] = {};
-  std::string output;
-  while (std::fgets(line, sizeof line, child) != nullptr) output += line;
-  pclose(child);
-  double ms = 0.0;
-  if (std::sscanf(output.c_str(), "ms_per_frame %lf", &ms) == 1) return ms;
-  *why = output.empty() ? "the peer program printed nothing" : output;
-  return -1.0;
-}
-
 void Llvmpipe_Frame(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
   for (auto _ : state) {
     std::string why;
-    const double ms = LlvmpipeMsPerFrame(threads, &why);
+    const double ms = PeerMsPerFrame(KESTREL_LLVMPIPE_SCENE " 60", threads, &why);
     if (ms < 0.0) {
       state.SkipWithError(("llvmpipe " + why).c_str());
       return;

@@ -3,13 +3,15 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
-#include <thread>
+#include <mutex>
 #include <vector>
 
 #include "platform/arena/ConsoleAddress.h"
 #include "platform/gx/Fifo.h"
 #include "platform/gx/GX.h"
+#include "platform/gx/SpinWait.h"
 #include "platform/os/OSInterrupt.h"
 #include "platform/os/OSReport.h"
 #include "platform/os/OSThread.h"
@@ -269,19 +271,37 @@ uint64_t DecodeLimit() {
 // How long the thread waits for the CPU to publish more before a busy sink finishes.
 constexpr auto kMoreFifoWait = std::chrono::microseconds(200);
 
+// Publications (CommandProcessorWake calls), and the wait for the next one that
+// MorePublishedSoon makes: a spin, then a sleep on the condition variable that the
+// publishing thread signals while g_awaitingMore is set.
+std::atomic<uint64_t> g_publications{0};
+std::atomic<bool> g_awaitingMore{false};
+std::mutex g_moreLock;
+std::condition_variable g_moreWake;
+
+bool PublishedUnread() {
+  const bool enabled = OSDisableInterrupts();
+  const bool more = Ring().published != Ring().read;
+  OSRestoreInterrupts(enabled);
+  return more;
+}
+
 // Whether the CPU publishes more within kMoreFifoWait. The CPU publishes a FIFO it is
 // filling a piece at a time; a sink whose drawing runs on other threads would
 // otherwise finish (and this thread wait for it) between pieces.
 bool MorePublishedSoon() {
-  const auto until = std::chrono::steady_clock::now() + kMoreFifoWait;
-  do {
-    std::this_thread::yield();
-    const bool enabled = OSDisableInterrupts();
-    const bool more = Ring().published != Ring().read;
-    OSRestoreInterrupts(enabled);
-    if (more) return true;
-  } while (std::chrono::steady_clock::now() < until);
-  return false;
+  const uint64_t seen = g_publications.load();
+  if (PublishedUnread()) return true;
+  const auto published = [seen] { return g_publications.load(std::memory_order_relaxed) != seen; };
+  if (!SpinUntil(published)) {
+    // The publisher adds to g_publications, then looks at g_awaitingMore; this thread
+    // sets g_awaitingMore, then looks at g_publications: one of the two sees the other.
+    std::unique_lock<std::mutex> lock(g_moreLock);
+    g_awaitingMore.store(true);
+    g_moreWake.wait_for(lock, kMoreFifoWait, [seen] { return g_publications.load() != seen; });
+    g_awaitingMore.store(false);
+  }
+  return PublishedUnread();
 }
 
 void* Run(void*) {
@@ -327,6 +347,11 @@ bool GpuMayRead(uint32_t address, uint32_t size) {
 
 void CommandProcessorWake() {
   g_idle = false;
+  g_publications.fetch_add(1);
+  if (g_awaitingMore.load()) {
+    std::lock_guard<std::mutex> lock(g_moreLock);
+    g_moreWake.notify_one();
+  }
   OSWakeupThread(&g_workQueue);
 }
 

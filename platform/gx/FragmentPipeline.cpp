@@ -1,6 +1,9 @@
 #include "platform/gx/FragmentPipeline.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kestrel::gx {
 
@@ -68,37 +71,231 @@ void FragmentShader::Scan(const TriangleSetup& setup, const ScanArea& area) {
   if (area.colorCount == 1 && area.texCoordCount == 1) return ScanDirect<1, 1>(setup, area);
   if (area.colorCount == 1 && area.texCoordCount == 0) return ScanDirect<1, 0>(setup, area);
   if (area.colorCount == 2 && area.texCoordCount == 1) return ScanDirect<2, 1>(setup, area);
+  if (area.colorCount == 1 && area.texCoordCount == 3) return ScanDirect<1, 3>(setup, area);
   ScanDirect<kAny, kAny>(setup, area);
 }
 
+// The scan's per-pixel steps are written once as lambdas and inlined into the loop, so
+// that the planes stay in registers.
+#if defined(__GNUC__)
+#define KESTREL_INLINE_LAMBDA __attribute__((always_inline))
+#else
+#define KESTREL_INLINE_LAMBDA
+#endif
+
+namespace {
+
+// Whether every plane a pixel divides by (1/w, and q of the first `texCoords`
+// coordinates) is the same over the whole triangle (a and b exactly zero): so it is
+// when every w is alike, as under an orthographic projection. Such a plane gives the
+// same value at every pixel, so its quotients, worked out at one pixel, are every
+// pixel's.
+bool DivisorsAreFlat(const raster_scan::Planes& planes, uint32_t texCoords) {
+  bool flat = planes.wqA[0] == 0.0 && planes.wqB[0] == 0.0 && planes.wqA[1] == 0.0 && planes.wqB[1] == 0.0;
+  for (uint32_t t = 1; t < texCoords; ++t) flat = flat && planes.qA[t] == 0.0 && planes.qB[t] == 0.0;
+  return flat;
+}
+
+}  // namespace
+
 template <uint32_t kColors, uint32_t kTexCoords>
 void FragmentShader::ScanDirect(const TriangleSetup& setup, const ScanArea& area) {
-  const FragmentState& state = *m_state;
-  // The fragment as DrawFragment would take it: slots past the area's counts read 0.
-  Fragment f;
   raster_scan::Planes planes;
   raster_scan::LoadPlanes(setup, area, planes);
-  const uint32_t sampledCount = state.sampledCount;
   const uint32_t texCoordCount = kTexCoords == raster_scan::kAreaCount ? area.texCoordCount : kTexCoords;
+  if (DivisorsAreFlat(planes, texCoordCount)) {
+    ScanDirectRows<kColors, kTexCoords, true>(setup, area, planes);
+  } else {
+    ScanDirectRows<kColors, kTexCoords, false>(setup, area, planes);
+  }
+}
+
+template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors>
+void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& area,
+                                    const raster_scan::Planes& planes) {
+  const FragmentState& state = *m_state;
+  const uint32_t colorCount = kColors == raster_scan::kAreaCount ? area.colorCount : kColors;
+  const uint32_t texCoordCount = kTexCoords == raster_scan::kAreaCount ? area.texCoordCount : kTexCoords;
+  const uint32_t sampledCount = state.sampledCount;
+  // The quotients of flat divisors (see DivisorsAreFlat), from the first pixel's
+  // planes as FillFragmentWith works them out at any pixel.
+  double flatW = 0.0;
+  double flatInvQ[kRasterTexCoords] = {};
+  bool flatQValid[kRasterTexCoords] = {};
+  raster_scan::RowPlanes row;
+  if (kFlatDivisors) {
+    const double px = area.x0 + 0.5;
+    raster_scan::LoadRow(planes, area, area.y0 + 0.5, row);
+    double wq[2];
+    raster_scan::detail::PairAt(planes.wqA, planes.wqC, row.wqBY, px, wq);
+    double reciprocals[2];
+    raster_scan::detail::Reciprocals(wq[0], wq[1], reciprocals);
+    flatW = wq[0] > 0.0 ? reciprocals[0] : 0.0;
+    for (uint32_t t = 0; t < texCoordCount; ++t) {
+      const double q = t == 0 ? wq[1] : (planes.qC[t] + planes.qA[t] * px) + row.qBY[t];
+      flatQValid[t] = q != 0.0 && std::isfinite(q);
+      flatInvQ[t] = t == 0 ? reciprocals[1] : 1.0 / q;
+    }
+  }
+  float s[kRasterTexCoords] = {}, t[kRasterTexCoords] = {};
+  // Pixel x of the row at y: FillFragmentWith's values without derivatives, stored
+  // straight into the batch as DrawFragment would store them (no level of detail is
+  // needed).
+  const auto onePixel = [&](int64_t x, int64_t y) KESTREL_INLINE_LAMBDA {
+    const double px = static_cast<double>(x) + 0.5;
+    const uint32_t depth = raster_scan::detail::RoundDepth((planes.depthC + planes.depthA * px) + row.depthBY);
+    // w, and the first coordinate's q with its reciprocal, divided together.
+    double w = flatW, q0 = 0.0, invQ0 = flatInvQ[0];
+    if (!kFlatDivisors) {
+      double wq[2], reciprocals[2];
+      raster_scan::detail::PairAt(planes.wqA, planes.wqC, row.wqBY, px, wq);
+      raster_scan::detail::Reciprocals(wq[0], wq[1], reciprocals);
+      w = wq[0] > 0.0 ? reciprocals[0] : 0.0;
+      q0 = wq[1];
+      invQ0 = reciprocals[1];
+    }
+    const uint32_t slot = m_pendingCount;
+    for (uint32_t c = 0; c < 2; ++c) {
+      m_channels[c][slot] = c < colorCount ? raster_scan::detail::ChannelAt(planes, row, c, px, w) : Color8{};
+    }
+    for (uint32_t k = 0; k < texCoordCount; ++k) {
+      double invQ;
+      if (kFlatDivisors) {
+        if (!flatQValid[k]) {
+          s[k] = t[k] = 0.0f;
+          continue;
+        }
+        invQ = flatInvQ[k];
+      } else {
+        const double q = k == 0 ? q0 : (planes.qC[k] + planes.qA[k] * px) + row.qBY[k];
+        if (!(q != 0.0) || !std::isfinite(q)) {
+          s[k] = t[k] = 0.0f;
+          continue;
+        }
+        invQ = k == 0 ? invQ0 : 1.0 / q;
+      }
+      double st[2];
+      raster_scan::detail::PairAt(planes.stA + 2 * k, planes.stC + 2 * k, row.stBY + 2 * k, px, st);
+      s[k] = static_cast<float>(st[0] * invQ);
+      t[k] = static_cast<float>(st[1] * invQ);
+    }
+    for (uint32_t i = 0; i < sampledCount; ++i) {
+      const uint32_t k = state.sampled[i].texCoord;
+      const bool filled = k < texCoordCount;
+      m_s[i][slot] = filled ? s[k] : 0.0f;
+      m_t[i][slot] = filled ? t[k] : 0.0f;
+      m_lod[i][slot] = 0.0f;
+    }
+    m_pending[slot] = PixelAt{static_cast<uint32_t>(x), static_cast<uint32_t>(y), depth};
+    m_pendingCount = slot + 1;
+  };
+#if defined(__SSE2__)
+  // Pixels x and x + 1 together: onePixel's operations on each, a pixel a lane of SSE2
+  // doubles (each lane rounds as the lone operation would), so the same values. Each
+  // plane's a and c are in both lanes once a triangle, its b py once a row.
+  struct LanePlane {
+    __m128d a, c, by;
+  };
+  const auto lanePlane = [](double a, double c) { return LanePlane{_mm_set1_pd(a), _mm_set1_pd(c), _mm_setzero_pd()}; };
+  LanePlane depthLanes = lanePlane(planes.depthA, planes.depthC);
+  LanePlane invWLanes = lanePlane(planes.wqA[0], planes.wqC[0]), q0Lanes = lanePlane(planes.wqA[1], planes.wqC[1]);
+  LanePlane sLanes[kRasterTexCoords], tLanes[kRasterTexCoords], qLanes[kRasterTexCoords];
+  for (uint32_t k = 0; k < texCoordCount; ++k) {
+    sLanes[k] = lanePlane(planes.stA[2 * k], planes.stC[2 * k]);
+    tLanes[k] = lanePlane(planes.stA[2 * k + 1], planes.stC[2 * k + 1]);
+    qLanes[k] = lanePlane(planes.qA[k], planes.qC[k]);
+  }
+  const auto loadRowLanes = [&] {
+    depthLanes.by = _mm_set1_pd(row.depthBY);
+    invWLanes.by = _mm_set1_pd(row.wqBY[0]);
+    q0Lanes.by = _mm_set1_pd(row.wqBY[1]);
+    for (uint32_t k = 0; k < texCoordCount; ++k) {
+      sLanes[k].by = _mm_set1_pd(row.stBY[2 * k]);
+      tLanes[k].by = _mm_set1_pd(row.stBY[2 * k + 1]);
+      qLanes[k].by = _mm_set1_pd(row.qBY[k]);
+    }
+  };
+  const auto lanes = [](const LanePlane& plane, __m128d px) {
+    return _mm_add_pd(_mm_add_pd(plane.c, _mm_mul_pd(plane.a, px)), plane.by);
+  };
+  // Lanes that hold a q onePixel divides by: not 0, not infinite, not NaN; as 32-bit
+  // lanes 0 and 1.
+  const auto usableQ = [](__m128d q) {
+    const __m128d finite = _mm_cmpeq_pd(_mm_sub_pd(q, q), _mm_setzero_pd());
+    const __m128i mask = _mm_castpd_si128(_mm_and_pd(_mm_cmpneq_pd(q, _mm_setzero_pd()), finite));
+    return _mm_castsi128_ps(_mm_shuffle_epi32(mask, _MM_SHUFFLE(2, 0, 2, 0)));
+  };
+  alignas(16) float pairS[kRasterTexCoords][4], pairT[kRasterTexCoords][4];
+  const auto twoPixels = [&](int64_t x, int64_t y) KESTREL_INLINE_LAMBDA {
+    const __m128d px = _mm_set_pd(static_cast<double>(x + 1) + 0.5, static_cast<double>(x) + 0.5);
+    alignas(16) double depths[2], ws[2];
+    _mm_store_pd(depths, lanes(depthLanes, px));
+    __m128d w = _mm_set1_pd(flatW), q0 = _mm_setzero_pd(), invQ0 = _mm_set1_pd(flatInvQ[0]);
+    if (!kFlatDivisors) {
+      const __m128d invW = lanes(invWLanes, px);
+      q0 = lanes(q0Lanes, px);
+      w = _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), invW), _mm_cmpgt_pd(invW, _mm_setzero_pd()));
+      invQ0 = _mm_div_pd(_mm_set1_pd(1.0), q0);
+    }
+    _mm_store_pd(ws, w);
+    const uint32_t slot = m_pendingCount;
+    for (uint32_t c = 0; c < 2; ++c) {
+      for (uint32_t p = 0; p < 2; ++p) {
+        const double pixelX = static_cast<double>(x + p) + 0.5;
+        m_channels[c][slot + p] = c < colorCount ? raster_scan::detail::ChannelAt(planes, row, c, pixelX, ws[p]) : Color8{};
+      }
+    }
+    for (uint32_t k = 0; k < texCoordCount; ++k) {
+      __m128d invQ;
+      __m128 usable;
+      if (kFlatDivisors) {
+        invQ = _mm_set1_pd(flatInvQ[k]);
+        usable = _mm_castsi128_ps(_mm_set1_epi32(flatQValid[k] ? -1 : 0));
+      } else {
+        const __m128d q = k == 0 ? q0 : lanes(qLanes[k], px);
+        usable = usableQ(q);
+        invQ = k == 0 ? invQ0 : _mm_div_pd(_mm_set1_pd(1.0), q);
+      }
+      const __m128d sq = _mm_mul_pd(lanes(sLanes[k], px), invQ);
+      const __m128d tq = _mm_mul_pd(lanes(tLanes[k], px), invQ);
+      _mm_store_ps(pairS[k], _mm_and_ps(_mm_cvtpd_ps(sq), usable));
+      _mm_store_ps(pairT[k], _mm_and_ps(_mm_cvtpd_ps(tq), usable));
+    }
+    for (uint32_t i = 0; i < sampledCount; ++i) {
+      const uint32_t k = state.sampled[i].texCoord;
+      const bool filled = k < texCoordCount;
+      for (uint32_t p = 0; p < 2; ++p) {
+        m_s[i][slot + p] = filled ? pairS[k][p] : 0.0f;
+        m_t[i][slot + p] = filled ? pairT[k][p] : 0.0f;
+        m_lod[i][slot + p] = 0.0f;
+      }
+    }
+    for (uint32_t p = 0; p < 2; ++p) {
+      m_pending[slot + p] = PixelAt{static_cast<uint32_t>(x + p), static_cast<uint32_t>(y),
+                                    raster_scan::detail::RoundDepth(depths[p])};
+    }
+    m_pendingCount = slot + 2;
+  };
+#endif
   for (int64_t y = area.y0; y <= area.y1; ++y) {
     int64_t first, last;
     raster_scan::RowRun(setup, area, y, first, last);
-    for (int64_t x = first; x <= last; ++x) {
-      raster_scan::FillFragmentWith<kColors, kTexCoords, false>(setup, planes, area, static_cast<int32_t>(x),
-                                                                 static_cast<int32_t>(y), f);
-      // DrawFragment's store, with no level of detail needed (any is ignored).
-      const uint32_t slot = m_pendingCount;
-      m_channels[0][slot] = f.colors[0];
-      m_channels[1][slot] = f.colors[1];
-      for (uint32_t i = 0; i < sampledCount; ++i) {
-        const uint32_t t = state.sampled[i].texCoord;
-        const bool filled = t < texCoordCount;
-        m_s[i][slot] = filled ? f.texCoords[t].s : 0.0f;
-        m_t[i][slot] = filled ? f.texCoords[t].t : 0.0f;
-        m_lod[i][slot] = 0.0f;
+    if (first > last) continue;
+    raster_scan::LoadRow(planes, area, static_cast<double>(y) + 0.5, row);
+#if defined(__SSE2__)
+    loadRowLanes();
+#endif
+    for (int64_t x = first; x <= last;) {
+#if defined(__SSE2__)
+      if (x < last && m_pendingCount + 2 <= kFragmentBatch) {
+        twoPixels(x, y);
+        x += 2;
+      } else
+#endif
+      {
+        onePixel(x, y);
+        x += 1;
       }
-      m_pending[slot] = PixelAt{f.x, f.y, f.depth};
-      m_pendingCount = slot + 1;
       if (m_pendingCount == kFragmentBatch) Flush();
     }
   }

@@ -68,6 +68,10 @@ class FragmentShader final : public FragmentSink {
   // area's counts, or raster_scan::kAreaCount to read them from the area.
   template <uint32_t kColors, uint32_t kTexCoords>
   void ScanDirect(const TriangleSetup& setup, const ScanArea& area);
+  // ScanDirect's rows; with kFlatDivisors the triangle's 1/w and q planes are flat, so
+  // the divisions are made once for the triangle.
+  template <uint32_t kColors, uint32_t kTexCoords, bool kFlatDivisors>
+  void ScanDirectRows(const TriangleSetup& setup, const ScanArea& area, const raster_scan::Planes& planes);
   // The stage's coordinate moved by its indirect texel (Indirect.h), or as it is.
   FragmentTexCoord IndirectCoordinate(const Fragment& fragment, uint32_t stage) const;
 
@@ -77,7 +81,7 @@ class FragmentShader final : public FragmentSink {
   // they came; they are worked on together, source by source (Tev::EvaluateRows).
   // Flush empties it, and the owner flushes before anything else reads the frame
   // buffer.
-  static constexpr uint32_t kFragmentBatch = 32;  // a multiple of TEV's 8 lanes (EvaluateRows)
+  static constexpr uint32_t kFragmentBatch = 64;  // a multiple of TEV's 8 lanes (EvaluateRows)
   PixelAt m_pending[kFragmentBatch];
   uint32_t m_pendingCount = 0;
   // Per pending fragment: its colour channels, and for each sampled stage (in the

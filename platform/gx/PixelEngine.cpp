@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kestrel::gx {
 namespace {
@@ -105,7 +109,21 @@ FogRangeTable MakeFogRangeTable(uint32_t width, float projectionXScale) {
   return table;
 }
 
-PixelEngine::PixelEngine(EmbeddedFrameBuffer& target) : m_target(target) {}
+PixelEngine::PixelEngine(EmbeddedFrameBuffer& target) : m_target(target) { MakeFactorLanes(); }
+
+void PixelEngine::MakeFactorLanes() {
+  for (int lane = 0; lane < 8; ++lane) {
+    const auto value = static_cast<uint32_t>(lane < 4 ? m_sourceFactor : m_destinationFactor);
+    // ZERO 0, ONE 1, the other colour 2-3, the source alpha 4-5, the destination alpha
+    // 6-7; the odd ones past ONE are 255 less the value.
+    const bool inverse = value >= 2 && (value & 1) != 0;
+    m_factorLanes[0][lane] = static_cast<int16_t>(value == 1 || inverse ? 255 : 0);
+    m_factorLanes[1][lane] = static_cast<int16_t>(inverse ? -1 : 0);
+    m_factorLanes[2][lane] = static_cast<int16_t>(value == 2 || value == 3 ? -1 : 0);
+    m_factorLanes[3][lane] = static_cast<int16_t>(value == 4 || value == 5 ? -1 : 0);
+    m_factorLanes[4][lane] = static_cast<int16_t>(value == 6 || value == 7 ? -1 : 0);
+  }
+}
 
 bool PixelEngine::SetAlphaCompare(CompareFunction comp0, uint8_t ref0, AlphaOp op, CompareFunction comp1,
                                   uint8_t ref1) {
@@ -139,6 +157,7 @@ bool PixelEngine::SetBlendMode(BlendMode mode, BlendFactor source, BlendFactor d
   m_sourceFactor = source;
   m_destinationFactor = destination;
   m_logicOp = logic;
+  MakeFactorLanes();
   return true;
 }
 
@@ -265,8 +284,108 @@ void PixelEngine::DrawPixels(const PixelAt* pixels, const Color8* colors, uint32
       case PixelFormat::RGB565_Z16: return DrawOpaquePixels<PixelFormat::RGB565_Z16>(pixels, colors, count);
     }
   }
+#if defined(__SSE2__)
+  if (!m_depthBeforeTexturing && (m_colorUpdate || m_alphaUpdate) && m_fogType == FogType::NONE &&
+      (m_blendMode == BlendMode::BLEND || m_blendMode == BlendMode::SUBTRACT)) {
+    switch (m_target.Format()) {
+      case PixelFormat::RGB8_Z24: return DrawBlendedPixels<PixelFormat::RGB8_Z24>(pixels, colors, count);
+      case PixelFormat::RGBA6_Z24: return DrawBlendedPixels<PixelFormat::RGBA6_Z24>(pixels, colors, count);
+      case PixelFormat::RGB565_Z16: return DrawBlendedPixels<PixelFormat::RGB565_Z16>(pixels, colors, count);
+    }
+  }
+#endif
   for (uint32_t i = 0; i < count; ++i) DrawPixel(pixels[i].x, pixels[i].y, pixels[i].depth, colors[i]);
 }
+
+#if defined(__SSE2__)
+namespace {
+
+// PixelEngine::m_factorLanes in registers.
+struct FactorLanes {
+  __m128i base, negate, takesOther, takesSourceAlpha, takesDestinationAlpha;
+};
+
+// Four bytes of a register's low lane (red first) as a colour.
+inline Color8 ColorFromBits(uint32_t bits) {
+  return {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits >> 16),
+          static_cast<uint8_t>(bits >> 24)};
+}
+
+inline __m128i WidenColor(Color8 color) {
+  uint32_t bits;
+  std::memcpy(&bits, &color, 4);
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bits)), _mm_setzero_si128());
+}
+
+// Blend(source, destination) for BLEND: each component (s sf + d df) / 255 rounded to
+// nearest and saturated. The sum is at most 2 x 255 x 255; (x + 128 + ((x + 128) >> 8))
+// >> 8 is that rounding wherever the saturation to 255 does not decide it.
+inline Color8 BlendLanes(const FactorLanes& f, Color8 source, Color8 destination) {
+  const __m128i s = WidenColor(source), d = WidenColor(destination);  // 16-bit lanes 0-3
+  const __m128i sd = _mm_unpacklo_epi64(s, d);                         // s0-3, d0-3
+  const __m128i ds = _mm_unpacklo_epi64(d, s);                         // the other colours
+  const __m128i sa = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+  const __m128i da = _mm_shufflelo_epi16(d, _MM_SHUFFLE(3, 3, 3, 3));
+  const __m128i alphas = _mm_unpacklo_epi64(sa, sa), destinationAlphas = _mm_unpacklo_epi64(da, da);
+  const __m128i chosen =
+      _mm_or_si128(_mm_or_si128(_mm_and_si128(ds, f.takesOther), _mm_and_si128(alphas, f.takesSourceAlpha)),
+                   _mm_and_si128(destinationAlphas, f.takesDestinationAlpha));
+  const __m128i factors = _mm_add_epi16(f.base, _mm_sub_epi16(_mm_xor_si128(chosen, f.negate), f.negate));
+  // Pairs (s_i, d_i) against (sf_i, df_i): one multiply-add a component.
+  const __m128i values = _mm_unpacklo_epi16(sd, _mm_srli_si128(sd, 8));
+  const __m128i weights = _mm_unpacklo_epi16(factors, _mm_srli_si128(factors, 8));
+  const __m128i sums = _mm_add_epi32(_mm_madd_epi16(values, weights), _mm_set1_epi32(128));
+  const __m128i quotients = _mm_srli_epi32(_mm_add_epi32(sums, _mm_srli_epi32(sums, 8)), 8);
+  const __m128i words = _mm_packs_epi32(quotients, quotients);  // at most 509: no saturation
+  return ColorFromBits(static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))));  // 255 at most
+}
+
+// Blend(source, destination) for SUBTRACT: d - s, 0 at least, each component.
+inline Color8 SubtractLanes(Color8 source, Color8 destination) {
+  uint32_t s, d;
+  std::memcpy(&s, &source, 4);
+  std::memcpy(&d, &destination, 4);
+  const __m128i difference =
+      _mm_subs_epu8(_mm_cvtsi32_si128(static_cast<int>(d)), _mm_cvtsi32_si128(static_cast<int>(s)));
+  return ColorFromBits(static_cast<uint32_t>(_mm_cvtsi128_si32(difference)));
+}
+
+}  // namespace
+
+template <PixelFormat F>
+void PixelEngine::DrawBlendedPixels(const PixelAt* pixels, const Color8* colors, uint32_t count) {
+  // DrawPixel's steps for this state, with the settings read once.
+  const bool compare = m_depthCompare, update = m_depthUpdate;
+  const bool writeColor = m_colorUpdate, writeAlpha = m_alphaUpdate;
+  const bool subtract = m_blendMode == BlendMode::SUBTRACT;
+  const CompareFunction function = m_depthFunction;
+  const bool* alphaPasses = m_alphaPasses.data();
+  const auto lanes = [this](int k) { return _mm_load_si128(reinterpret_cast<const __m128i*>(m_factorLanes[k])); };
+  const FactorLanes factors{lanes(0), lanes(1), lanes(2), lanes(3), lanes(4)};
+  uint32_t* depths = &m_target.DepthAt(0, 0);
+  Color8* stored = &m_target.ColorAt(0, 0);
+  for (uint32_t i = 0; i < count; ++i) {
+    const PixelAt& p = pixels[i];
+    if (!EmbeddedFrameBuffer::Contains(p.x, p.y) || !alphaPasses[colors[i].a]) continue;
+    const size_t at = size_t{p.y} * EmbeddedFrameBuffer::kWidth + p.x;
+    if (compare && !DepthPasses(function, update, depths[at], QuantizeDepth(F, p.depth))) continue;
+    Color8& target = stored[at];
+    const Color8 blended = subtract ? SubtractLanes(colors[i], target) : BlendLanes(factors, colors[i], target);
+    const Color8 quantized = QuantizeColor(F, blended);
+    if (writeColor && writeAlpha) {
+      target = quantized;
+      continue;
+    }
+    if (writeColor) {
+      target.r = quantized.r;
+      target.g = quantized.g;
+      target.b = quantized.b;
+    } else {
+      target.a = quantized.a;
+    }
+  }
+}
+#endif
 
 template <PixelFormat F>
 void PixelEngine::DrawOpaquePixels(const PixelAt* pixels, const Color8* colors, uint32_t count) {

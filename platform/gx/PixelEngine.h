@@ -200,6 +200,11 @@ class PixelEngine {
   // texturing, for a buffer of format F.
   template <PixelFormat F>
   void DrawOpaquePixels(const PixelAt* pixels, const Color8* colors, uint32_t count);
+  // DrawPixels blending (BLEND or SUBTRACT) without fog, depth tested after texturing,
+  // for a buffer of format F: the factors are chosen once for the batch, and each
+  // pixel's four components are blended together (Blend's arithmetic, tested against it).
+  template <PixelFormat F>
+  void DrawBlendedPixels(const PixelAt* pixels, const Color8* colors, uint32_t count);
 
   EmbeddedFrameBuffer& m_target;
 
@@ -225,6 +230,12 @@ class PixelEngine {
   BlendMode m_blendMode = BlendMode::NONE;
   BlendFactor m_sourceFactor = BlendFactor::ONE;
   BlendFactor m_destinationFactor = BlendFactor::ZERO;
+  // The two factors as DrawBlendedPixels works them out, remade by SetBlendMode: per
+  // 16-bit lane (0-3 the source factor's components, 4-7 the destination factor's) a
+  // base of 0 or 255, a negation mask, and masks choosing the other colour's
+  // component, the source alpha or the destination alpha.
+  alignas(16) int16_t m_factorLanes[5][8] = {};
+  void MakeFactorLanes();
   LogicOp m_logicOp = LogicOp::COPY;
   bool m_colorUpdate = true;
   bool m_alphaUpdate = true;

@@ -211,9 +211,12 @@ void LoadPlanes(const TriangleSetup& setup, const ScanArea& area, Planes& out) {
   for (uint32_t t = 0; t < area.texCoordCount; ++t) {
     const AttributePlane& ns = setup.attributes[kColorAttributes + 3 * t + 0];
     const AttributePlane& nt = setup.attributes[kColorAttributes + 3 * t + 1];
+    const AttributePlane& nq = setup.attributes[kColorAttributes + 3 * t + 2];
     out.stA[2 * t] = ns.a, out.stB[2 * t] = ns.b, out.stC[2 * t] = ns.c;
     out.stA[2 * t + 1] = nt.a, out.stB[2 * t + 1] = nt.b, out.stC[2 * t + 1] = nt.c;
+    out.qA[t] = nq.a, out.qB[t] = nq.b, out.qC[t] = nq.c;
   }
+  out.depthA = setup.depth.a, out.depthB = setup.depth.b, out.depthC = setup.depth.c;
 }
 
 }  // namespace raster_scan

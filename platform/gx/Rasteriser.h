@@ -96,15 +96,37 @@ void ScanTriangle(const TriangleSetup& setup, const ScanArea& area, Fragment& sc
 // DrawFragment called directly (the fragment stages scan this way).
 namespace raster_scan {
 // A triangle's planes laid out for evaluating two at a time: colour components, 1/w
-// with the first coordinate's q, and each coordinate's s and t.
+// with the first coordinate's q, and each coordinate's s and t; each coordinate's q
+// (the first's is also in wq) and depth.
 struct Planes {
   alignas(16) double colorA[4 * kRasterColors];
   alignas(16) double colorB[4 * kRasterColors];
   alignas(16) double colorC[4 * kRasterColors];
   double wqA[2], wqB[2], wqC[2];
   double stA[2 * kRasterTexCoords], stB[2 * kRasterTexCoords], stC[2 * kRasterTexCoords];
+  double qA[kRasterTexCoords], qB[kRasterTexCoords], qC[kRasterTexCoords];
+  double depthA, depthB, depthC;
 };
 void LoadPlanes(const TriangleSetup& setup, const ScanArea& area, Planes& out);
+
+// What every plane adds along one row: b x py. A plane's value at (px, py) is
+// (c + a px) + b py, summed in that order as AttributePlane::At sums it, so a row's
+// products taken once give every pixel of the row the same bits.
+struct RowPlanes {
+  alignas(16) double colorBY[4 * kRasterColors];
+  double wqBY[2];
+  double stBY[2 * kRasterTexCoords];
+  double qBY[kRasterTexCoords];
+  double depthBY;
+};
+inline void LoadRow(const Planes& planes, const ScanArea& area, double py, RowPlanes& out) {
+  for (uint32_t k = 0; k < 4 * area.colorCount; ++k) out.colorBY[k] = planes.colorB[k] * py;
+  out.wqBY[0] = planes.wqB[0] * py;
+  out.wqBY[1] = planes.wqB[1] * py;
+  for (uint32_t k = 0; k < 2 * area.texCoordCount; ++k) out.stBY[k] = planes.stB[k] * py;
+  for (uint32_t t = 0; t < area.texCoordCount; ++t) out.qBY[t] = planes.qB[t] * py;
+  out.depthBY = planes.depthB * py;
+}
 
 namespace detail {
 
@@ -132,17 +154,16 @@ inline uint32_t RoundDepth(double v) {
   return static_cast<uint32_t>(static_cast<int32_t>(v + 0.5));  // positive: truncation is floor
 }
 
-// Colour channel `channel` at (px, py): each component RoundColor(plane(px, py) x w),
-// evaluated exactly as AttributePlane::At and RoundColor do it, two lanes at a time.
-inline Color8 ChannelAt(const Planes& planes, uint32_t channel, double px, double py, double w) {
+// Colour channel `channel` at (px, py) on `row`: each component RoundColor(plane x w),
+// the plane evaluated exactly as AttributePlane::At evaluates it, two lanes at a time.
+inline Color8 ChannelAt(const Planes& planes, const RowPlanes& row, uint32_t channel, double px, double w) {
 #if defined(__SSE2__)
-  const __m128d x = _mm_set1_pd(px), y = _mm_set1_pd(py), scale = _mm_set1_pd(w);
+  const __m128d x = _mm_set1_pd(px), scale = _mm_set1_pd(w);
   __m128i pairs[2];
   for (uint32_t p = 0; p < 2; ++p) {
     const uint32_t k = 4 * channel + 2 * p;
-    const __m128d value =
-        _mm_add_pd(_mm_add_pd(_mm_load_pd(planes.colorC + k), _mm_mul_pd(_mm_load_pd(planes.colorA + k), x)),
-                   _mm_mul_pd(_mm_load_pd(planes.colorB + k), y));
+    const __m128d across = _mm_add_pd(_mm_load_pd(planes.colorC + k), _mm_mul_pd(_mm_load_pd(planes.colorA + k), x));
+    const __m128d value = _mm_add_pd(across, _mm_load_pd(row.colorBY + k));
     // max gives its second operand for a NaN: NaN and values at or below 0 give 0;
     // values from 254.5 on give 255.
     const __m128d bounded =
@@ -158,21 +179,21 @@ inline Color8 ChannelAt(const Planes& planes, uint32_t channel, double px, doubl
   uint8_t value[4];
   for (uint32_t k = 0; k < 4; ++k) {
     const uint32_t i = 4 * channel + k;
-    value[k] = RoundColor((planes.colorC[i] + planes.colorA[i] * px + planes.colorB[i] * py) * w);
+    value[k] = RoundColor(((planes.colorC[i] + planes.colorA[i] * px) + row.colorBY[i]) * w);
   }
   return {value[0], value[1], value[2], value[3]};
 #endif
 }
 
-// Two planes (lanes 0 and 1 of a, b, c) at (px, py), each as AttributePlane::At
-// evaluates it.
-inline void PairAt(const double* a, const double* b, const double* c, double px, double py, double out[2]) {
+// Two planes (lanes 0 and 1 of a and c, with the row's b py in `by`) at px, each as
+// AttributePlane::At evaluates it.
+inline void PairAt(const double* a, const double* c, const double* by, double px, double out[2]) {
 #if defined(__SSE2__)
   _mm_storeu_pd(out, _mm_add_pd(_mm_add_pd(_mm_loadu_pd(c), _mm_mul_pd(_mm_loadu_pd(a), _mm_set1_pd(px))),
-                                _mm_mul_pd(_mm_loadu_pd(b), _mm_set1_pd(py))));
+                                _mm_loadu_pd(by)));
 #else
-  out[0] = c[0] + a[0] * px + b[0] * py;
-  out[1] = c[1] + a[1] * px + b[1] * py;
+  out[0] = (c[0] + a[0] * px) + by[0];
+  out[1] = (c[1] + a[1] * px) + by[1];
 #endif
 }
 
@@ -185,36 +206,32 @@ inline constexpr uint32_t kAreaCount = ~0u;
 // and derivatives left out when kDerivatives is false, so that a caller drawing many
 // fragments alike gets a loop without the tests.
 template <uint32_t kColors, uint32_t kTexCoords, bool kDerivatives>
-inline void FillFragmentWith(const TriangleSetup& setup, const Planes& planes, const ScanArea& area, int32_t x,
-                             int32_t y, Fragment& f) {
+inline void FillFragmentWith(const TriangleSetup& setup, const Planes& planes, const RowPlanes& row,
+                             const ScanArea& area, int32_t x, int32_t y, Fragment& f) {
   const uint32_t colorCount = kColors == kAreaCount ? area.colorCount : kColors;
   const uint32_t texCoordCount = kTexCoords == kAreaCount ? area.texCoordCount : kTexCoords;
   const bool derivatives = kDerivatives && area.derivatives;
   const double px = x + 0.5;
-  const double py = y + 0.5;
   f.x = static_cast<uint32_t>(x);
   f.y = static_cast<uint32_t>(y);
-  f.depth = detail::RoundDepth(setup.depth.At(px, py));
+  f.depth = detail::RoundDepth((planes.depthC + planes.depthA * px) + row.depthBY);
 
   // Colours are (c / w) / (1 / w); w itself is always positive after clipping. The
   // first coordinate's q is divided into 1 together with 1 / w: the two quotients
   // are each rounded as a lone division would round them.
   double wq[2];
-  detail::PairAt(planes.wqA, planes.wqB, planes.wqC, px, py, wq);
+  detail::PairAt(planes.wqA, planes.wqC, row.wqBY, px, wq);
   const double invW = wq[0];
   const double q0 = wq[1];
   double reciprocals[2];
   detail::Reciprocals(invW, q0, reciprocals);
   const double w = invW > 0.0 ? reciprocals[0] : 0.0;
-  for (uint32_t c = 0; c < colorCount; ++c) f.colors[c] = detail::ChannelAt(planes, c, px, py, w);
+  for (uint32_t c = 0; c < colorCount; ++c) f.colors[c] = detail::ChannelAt(planes, row, c, px, w);
 
   for (uint32_t t = 0; t < texCoordCount; ++t) {
-    const AttributePlane& ns = setup.attributes[kColorAttributes + 3 * t + 0];
-    const AttributePlane& nt = setup.attributes[kColorAttributes + 3 * t + 1];
-    const AttributePlane& nq = setup.attributes[kColorAttributes + 3 * t + 2];
     // s / q = (s / w) / (q / w): both are planes, so w drops out of the divide. The
     // derivatives of a quotient of planes N / D are (N' - (N / D) D') / D.
-    const double q = t == 0 ? q0 : nq.At(px, py);
+    const double q = t == 0 ? q0 : (planes.qC[t] + planes.qA[t] * px) + row.qBY[t];
     FragmentTexCoord& out = f.texCoords[t];
     if (!(q != 0.0) || !std::isfinite(q)) {
       out = FragmentTexCoord{};
@@ -222,7 +239,7 @@ inline void FillFragmentWith(const TriangleSetup& setup, const Planes& planes, c
     }
     const double invQ = t == 0 ? reciprocals[1] : 1.0 / q;
     double st[2];
-    detail::PairAt(planes.stA + 2 * t, planes.stB + 2 * t, planes.stC + 2 * t, px, py, st);
+    detail::PairAt(planes.stA + 2 * t, planes.stC + 2 * t, row.stBY + 2 * t, px, st);
     const double s = st[0] * invQ;
     const double tt = st[1] * invQ;
     out.s = static_cast<float>(s);
@@ -231,6 +248,9 @@ inline void FillFragmentWith(const TriangleSetup& setup, const Planes& planes, c
       out.dsdx = out.dsdy = out.dtdx = out.dtdy = 0.0f;
       continue;
     }
+    const AttributePlane& ns = setup.attributes[kColorAttributes + 3 * t + 0];
+    const AttributePlane& nt = setup.attributes[kColorAttributes + 3 * t + 1];
+    const AttributePlane& nq = setup.attributes[kColorAttributes + 3 * t + 2];
     out.dsdx = static_cast<float>((ns.a - s * nq.a) * invQ);
     out.dsdy = static_cast<float>((ns.b - s * nq.b) * invQ);
     out.dtdx = static_cast<float>((nt.a - tt * nq.a) * invQ);
@@ -238,10 +258,11 @@ inline void FillFragmentWith(const TriangleSetup& setup, const Planes& planes, c
   }
 }
 
-// Fills `f` for pixel (x, y): position, depth, the area's colours and coordinates.
-inline void FillFragment(const TriangleSetup& setup, const Planes& planes, const ScanArea& area, int32_t x,
-                         int32_t y, Fragment& f) {
-  FillFragmentWith<kAreaCount, kAreaCount, true>(setup, planes, area, x, y, f);
+// Fills `f` for pixel (x, y) of `row`: position, depth, the area's colours and
+// coordinates.
+inline void FillFragment(const TriangleSetup& setup, const Planes& planes, const RowPlanes& row, const ScanArea& area,
+                         int32_t x, int32_t y, Fragment& f) {
+  FillFragmentWith<kAreaCount, kAreaCount, true>(setup, planes, row, area, x, y, f);
 }
 
 // The covered pixels of row y of `area`, first to last (none when last < first).
@@ -275,11 +296,14 @@ void ScanTriangleTo(const TriangleSetup& setup, const ScanArea& area, Fragment& 
   for (uint32_t t = area.texCoordCount; t < kRasterTexCoords; ++t) f.texCoords[t] = FragmentTexCoord{};
   raster_scan::Planes planes;
   raster_scan::LoadPlanes(setup, area, planes);
+  raster_scan::RowPlanes row;
   for (int64_t y = area.y0; y <= area.y1; ++y) {
     int64_t first, last;
     raster_scan::RowRun(setup, area, y, first, last);
+    if (first > last) continue;
+    raster_scan::LoadRow(planes, area, static_cast<double>(y) + 0.5, row);
     for (int64_t x = first; x <= last; ++x) {
-      raster_scan::FillFragment(setup, planes, area, static_cast<int32_t>(x), static_cast<int32_t>(y), f);
+      raster_scan::FillFragment(setup, planes, row, area, static_cast<int32_t>(x), static_cast<int32_t>(y), f);
       sink.DrawFragment(f);
     }
   }

@@ -224,7 +224,6 @@ void Tev::Compile() const {
   }
   std::fill_n(v + 4 * kOne, 4, 255);
   std::fill_n(v + 4 * kHalfSlot, 4, kHalf);
-  m_compares = false;
 
   for (uint32_t i = 0; i < m_stageCount; ++i) {
     const TevStage& stage = m_stages[i];
@@ -266,7 +265,6 @@ void Tev::Compile() const {
     for (int j = 0; j < 4; ++j) {
       const Arithmetic& lane = j < 3 ? color : alpha;
       cs.compare[j] = j < 3 ? compare(stage.colorOp, stage.colorBias) : compare(stage.alphaOp, stage.alphaBias);
-      if (cs.compare[j] != 0) m_compares = true;
       cs.sign[j] = lane.sign;
       cs.bias[j] = lane.biasTerm;
       cs.mult[j] = lane.mult;
@@ -274,6 +272,8 @@ void Tev::Compile() const {
       cs.high[j] = lane.high;
       const bool zeroInputs = cs.in[0][j] / 4 == kZero && cs.in[1][j] / 4 == kZero && cs.in[2][j] / 4 == kZero;
       cs.passesD[j] = zeroInputs && cs.compare[j] == 0 && lane.mult == 2 && lane.biasTerm == 0;
+      cs.multipliesBC[j] = cs.in[0][j] / 4 == kZero && cs.in[3][j] / 4 == kZero && cs.compare[j] == 0 &&
+                           lane.sign == 1 && lane.mult == 2 && lane.biasTerm == 0;
     }
   }
   bool written[4 * kTexel] = {};
@@ -348,7 +348,7 @@ Color8 Tev::Evaluate(const TevInputs& inputs) const {
 namespace {
 
 // Pixel i's inputs from rows laid out by source.
-TevInputs InputsAt(const TevRows& rows, uint32_t i) {
+[[maybe_unused]] TevInputs InputsAt(const TevRows& rows, uint32_t i) {
   TevInputs in;
   for (uint32_t c = 0; c < 2; ++c) in.channels[c] = rows.channels[c][i];
   for (uint32_t s = 0; s < kMaxTevStages; ++s) {
@@ -396,6 +396,26 @@ inline __m128i CombineLanes(__m128i a, __m128i b, __m128i c, __m128i d, int32_t 
                        _mm_set1_epi16(static_cast<int16_t>(high)));
 }
 
+// CombineResolved for eight pixels of a stage that only multiplies: a and d zero, added
+// without bias or scale. The result floor((2 b c + 255) / 510) is b c / 255 rounded to
+// nearest, which (x + 128 + ((x + 128) >> 8)) >> 8 gives exactly for x = b c <= 65025,
+// in unsigned 16-bit lanes.
+inline __m128i MultiplyLanes(__m128i b, __m128i c) {
+  const __m128i product = _mm_add_epi16(_mm_mullo_epi16(b, c), _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(product, _mm_srli_epi16(product, 8)), 8);
+}
+
+// CompareResolved for eight pixels: d plus c in the lanes where a > b (compare 1) or
+// a == b (compare 2), saturated to [low, high]. a, b and c are 0-255 and d within the
+// register range, so the sum stays inside 16 bits.
+inline __m128i CompareLanes(__m128i a, __m128i b, __m128i c, __m128i d, uint8_t compare, int32_t low,
+                            int32_t high) {
+  const __m128i holds = compare == 1 ? _mm_cmpgt_epi16(a, b) : _mm_cmpeq_epi16(a, b);
+  const __m128i sum = _mm_add_epi16(d, _mm_and_si128(c, holds));
+  return _mm_min_epi16(_mm_max_epi16(sum, _mm_set1_epi16(static_cast<int16_t>(low))),
+                       _mm_set1_epi16(static_cast<int16_t>(high)));
+}
+
 inline __m128i NarrowLanes(__m128i v) {
   return _mm_min_epi16(_mm_max_epi16(v, _mm_setzero_si128()), _mm_set1_epi16(255));
 }
@@ -404,10 +424,6 @@ inline __m128i NarrowLanes(__m128i v) {
 
 void Tev::EvaluateRows(const TevRows& rows, uint32_t count, Color8* colors) const {
   if (m_dirty) Compile();
-  if (m_compares) {
-    for (uint32_t i = 0; i < count; ++i) colors[i] = Evaluate(InputsAt(rows, i));
-    return;
-  }
   // Evaluate's arithmetic on eight pixels at once, one 16-bit lane each (every value
   // lies in the register range): the same integers as the scalar form, see
   // CombineLanes.
@@ -455,6 +471,15 @@ void Tev::EvaluateRows(const TevRows& rows, uint32_t count, Color8* colors) cons
         if (cs.passesD[j]) {
           out[j] = _mm_min_epi16(_mm_max_epi16(v[cs.in[3][j]], _mm_set1_epi16(static_cast<int16_t>(cs.low[j]))),
                                  _mm_set1_epi16(static_cast<int16_t>(cs.high[j])));
+          continue;
+        }
+        if (cs.multipliesBC[j]) {
+          out[j] = MultiplyLanes(NarrowLanes(v[cs.in[1][j]]), NarrowLanes(v[cs.in[2][j]]));
+          continue;
+        }
+        if (cs.compare[j] != 0) {
+          out[j] = CompareLanes(NarrowLanes(v[cs.in[0][j]]), NarrowLanes(v[cs.in[1][j]]), NarrowLanes(v[cs.in[2][j]]),
+                                v[cs.in[3][j]], cs.compare[j], cs.low[j], cs.high[j]);
           continue;
         }
         out[j] = CombineLanes(NarrowLanes(v[cs.in[0][j]]), NarrowLanes(v[cs.in[1][j]]), NarrowLanes(v[cs.in[2][j]]),

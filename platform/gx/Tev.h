@@ -233,6 +233,9 @@ class Tev {
     // Per lane: a, b and c are zero and the arithmetic neither scales nor biases, so
     // the result is d saturated to [low, high].
     bool passesD[4];
+    // Per lane: a and d are zero and the arithmetic adds without bias or scale, so the
+    // result is b c / 255 rounded to nearest (0 to 255 whatever the clamp).
+    bool multipliesBC[4];
   };
   void Compile() const;
 
@@ -244,7 +247,6 @@ class Tev {
   mutable int32_t m_initialValues[40];  // registers and constants at a pixel's start
   alignas(16) mutable int16_t m_initialLanes[40][8];  // the same, once for each of 8 lanes
   mutable bool m_dirty = true;
-  mutable bool m_compares = false;  // a stage compares: the batch works pixel by pixel
   // The register rows (slot x 4 + component) some stage writes, which each pixel
   // starts again from m_initialLanes.
   mutable uint8_t m_writtenRows[16] = {};

@@ -310,15 +310,13 @@ inline Texel Bilinear(const Texel& t00, const Texel& t01, const Texel& t10, cons
 // components each): across each row (256 - fx) t0 + fx t1 is at most 65280, an
 // unsigned 16-bit value; down, each product of such a value with a weight of at
 // most 256 is put together from its low and high 16 bits into 32 bits.
-inline void BilinearFour(const Texel corners[4][4], __m128i fx, __m128i fy, Color8* out) {
+inline void BilinearFourLanes(const __m128i texels[4], __m128i fx, __m128i fy, Color8* out) {
   const auto spread = [](__m128i fractions, bool high) {  // each point's weight over its 4 lanes
     const __m128i words = _mm_packs_epi32(fractions, fractions);
     const __m128i pairs = _mm_unpacklo_epi16(words, words);
     return high ? _mm_unpackhi_epi32(pairs, pairs) : _mm_unpacklo_epi32(pairs, pairs);
   };
   const __m128i full = _mm_set1_epi16(kFractionOne), zero = _mm_setzero_si128();
-  __m128i texels[4];
-  for (int c = 0; c < 4; ++c) texels[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(corners[c]));
   __m128i results[2];
   for (int h = 0; h < 2; ++h) {
     const bool high = h == 1;
@@ -340,22 +338,42 @@ inline void BilinearFour(const Texel corners[4][4], __m128i fx, __m128i fy, Colo
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(results[0], results[1]));
 }
 
-// The floors of four products value x scale (FixedCoordinates' form, truncation
-// stepped down where it rounded up), and whether all four lie inside the limits
-// (NaN does not).
-inline bool FixedFours(__m128 values, __m128d scale, __m128i& floors) {
-  const __m128d low = _mm_mul_pd(_mm_cvtps_pd(values), scale);
-  const __m128d high = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(values, values)), scale);
-  const __m128d lowest = _mm_set1_pd(1.0 - kCoordinateLimit), limit = _mm_set1_pd(static_cast<double>(kCoordinateLimit));
-  const __m128d inside = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(low, lowest), _mm_cmplt_pd(low, limit)),
-                                    _mm_and_pd(_mm_cmpge_pd(high, lowest), _mm_cmplt_pd(high, limit)));
-  if (_mm_movemask_pd(inside) != 3) return false;
-  const __m128i truncatedLow = _mm_cvttpd_epi32(low), truncatedHigh = _mm_cvttpd_epi32(high);
-  const __m128i aboveLow = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(truncatedLow), low));
-  const __m128i aboveHigh = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(truncatedHigh), high));
-  const __m128i truncated = _mm_unpacklo_epi64(truncatedLow, truncatedHigh);
-  const __m128i above = _mm_castps_si128(
-      _mm_shuffle_ps(_mm_castsi128_ps(aboveLow), _mm_castsi128_ps(aboveHigh), _MM_SHUFFLE(2, 0, 2, 0)));
+inline void BilinearFour(const Texel corners[4][4], __m128i fx, __m128i fy, Color8* out) {
+  __m128i texels[4];
+  for (int c = 0; c < 4; ++c) texels[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(corners[c]));
+  BilinearFourLanes(texels, fx, fy, out);
+}
+
+// Two texels that lie side by side in memory at `first`, then two more at `second`,
+// as four 32-bit lanes.
+inline __m128i LoadTexelPairs(const Texel* first, const Texel* second) {
+  const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)));
+  return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(second)));
+}
+
+// Lanes 0 and 2 of `a` then of `b` (each pair's first texel), or lanes 1 and 3.
+inline __m128i PairFirsts(__m128i a, __m128i b) {
+  return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+inline __m128i PairSeconds(__m128i a, __m128i b) {
+  return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// The floors of four products value x scale, FixedCoordinates' fixed-point positions,
+// and whether all four lie inside the limits (NaN does not), for a scale that is a
+// power of two (a power-of-two side times kFractionOne): a float times a power of two
+// is exact in float, so the products, the limits and the floors are those of the
+// double form, four at a time in single precision. A float at or above 1 - 2^30 is
+// one above -2^30, and the truncation of a float inside the limits is an integer a
+// float holds exactly, so truncation stepped down where it rounded up is the floor.
+inline bool FixedFoursPowerOfTwo(__m128 values, __m128 scale, __m128i& floors) {
+  const __m128 product = _mm_mul_ps(values, scale);
+  const float limit = static_cast<float>(kCoordinateLimit);
+  const __m128 inside =
+      _mm_and_ps(_mm_cmpgt_ps(product, _mm_set1_ps(-limit)), _mm_cmplt_ps(product, _mm_set1_ps(limit)));
+  if (_mm_movemask_ps(inside) != 15) return false;
+  const __m128i truncated = _mm_cvttps_epi32(product);
+  const __m128i above = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), product));
   floors = _mm_add_epi32(truncated, above);
   return true;
 }
@@ -450,8 +468,9 @@ void TextureMap::SampleRow(const float* s, const float* t, const float* lod, uin
     const Level& l = m_levels[0];
     if (m_linearAlways && l.repeatMaskS >= 0 && l.repeatMaskT >= 0) {
       const Texel* texels = m_texels.data() + l.firstTexel;
-      const __m128d scaleS = _mm_set1_pd(static_cast<double>(l.width * kFractionOne));
-      const __m128d scaleT = _mm_set1_pd(static_cast<double>(l.height * kFractionOne));
+      // Repeating sides are powers of two.
+      const __m128 scaleS = _mm_set1_ps(static_cast<float>(l.width * kFractionOne));
+      const __m128 scaleT = _mm_set1_ps(static_cast<float>(l.height * kFractionOne));
       const __m128i widthShift = _mm_cvtsi32_si128(__builtin_ctz(l.width));
       const __m128i maskS = _mm_set1_epi32(l.repeatMaskS), maskT = _mm_set1_epi32(l.repeatMaskT);
       const __m128i half = _mm_set1_epi32(kFractionOne / 2), one = _mm_set1_epi32(1);
@@ -459,7 +478,8 @@ void TextureMap::SampleRow(const float* s, const float* t, const float* lod, uin
       static_assert(sizeof(Texel) == 4 && sizeof(Color8) == 4);
       for (; i + 4 <= count; i += 4) {
         __m128i u, v;
-        if (!FixedFours(_mm_loadu_ps(s + i), scaleS, u) || !FixedFours(_mm_loadu_ps(t + i), scaleT, v)) {
+        if (!FixedFoursPowerOfTwo(_mm_loadu_ps(s + i), scaleS, u) ||
+            !FixedFoursPowerOfTwo(_mm_loadu_ps(t + i), scaleT, v)) {
           for (uint32_t k = i; k < i + 4; ++k) out[k] = color(SampleLevel(0, s[k], t[k], true));
           continue;
         }
@@ -467,7 +487,25 @@ void TextureMap::SampleRow(const float* s, const float* t, const float* lod, uin
         v = _mm_sub_epi32(v, half);
         const __m128i x0 = _mm_srai_epi32(u, kFractionBits), y0 = _mm_srai_epi32(v, kFractionBits);
         alignas(16) int32_t column0[4], column1[4], row0[4], row1[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(column0), _mm_and_si128(x0, maskS));
+        const __m128i left = _mm_and_si128(x0, maskS);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(left, maskS)) == 0) {
+          // No point's left texel is the last of its row, so each right texel follows
+          // its left one in memory: a row's two texels are one 8-byte load.
+          _mm_store_si128(reinterpret_cast<__m128i*>(column0), left);
+          _mm_store_si128(reinterpret_cast<__m128i*>(row0), _mm_sll_epi32(_mm_and_si128(y0, maskT), widthShift));
+          _mm_store_si128(reinterpret_cast<__m128i*>(row1),
+                          _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(y0, one), maskT), widthShift));
+          const auto pairs = [&](const int32_t* row, uint32_t k) {
+            return LoadTexelPairs(texels + row[k] + column0[k], texels + row[k + 1] + column0[k + 1]);
+          };
+          const __m128i top01 = pairs(row0, 0), top23 = pairs(row0, 2);
+          const __m128i bottom01 = pairs(row1, 0), bottom23 = pairs(row1, 2);
+          const __m128i corners[4] = {PairFirsts(top01, top23), PairSeconds(top01, top23),
+                                      PairFirsts(bottom01, bottom23), PairSeconds(bottom01, bottom23)};
+          BilinearFourLanes(corners, _mm_and_si128(u, fraction), _mm_and_si128(v, fraction), out + i);
+          continue;
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(column0), left);
         _mm_store_si128(reinterpret_cast<__m128i*>(column1), _mm_and_si128(_mm_add_epi32(x0, one), maskS));
         _mm_store_si128(reinterpret_cast<__m128i*>(row0), _mm_sll_epi32(_mm_and_si128(y0, maskT), widthShift));
         _mm_store_si128(reinterpret_cast<__m128i*>(row1),

@@ -1,42 +1,22 @@
 #include "platform/gx/TileWorkers.h"
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+
+#include "platform/gx/SpinWait.h"
 
 namespace kestrel::gx {
 
 namespace {
 
-// About 20 microseconds of checking before a wait goes to sleep.
-constexpr int kSpinChecks = 2000;
-
-inline void Pause() {
-#if defined(__SSE2__)
-  _mm_pause();
-#endif
-}
-
 // A group's word: batches drawn times two, plus one while a worker has the group.
 constexpr uint64_t kClaimed = 1;
 uint64_t Drawn(uint64_t word) { return word >> 1; }
-
-// Spins a little while `done` is false; true when it became true.
-template <typename Done>
-bool SpinUntil(Done done) {
-  for (int i = 0; i < kSpinChecks; ++i) {
-    if (done()) return true;
-    Pause();
-  }
-  return false;
-}
 
 // Fetches `bytes` bytes at `at` into this core's cache, to read or to write.
 void Prefetch(const void* at, size_t bytes, bool forWriting) {
@@ -48,18 +28,6 @@ void Prefetch(const void* at, size_t bytes, bool forWriting) {
       __builtin_prefetch(line + offset, 0);
     }
   }
-}
-
-// Gives the core away, up to about a millisecond, while `done` is false; true when
-// it became true.
-template <typename Done>
-bool YieldUntil(Done done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
-  do {
-    std::this_thread::yield();
-    if (done()) return true;
-  } while (std::chrono::steady_clock::now() < until);
-  return false;
 }
 
 uint32_t TileGroupCount(uint32_t workers) { return std::min(kMaxTileGroups, workers * kTileGroupsPerWorker); }
@@ -458,16 +426,19 @@ void TileWorkers::DrawGroup(uint32_t group, const Batch& batch, FragmentShader& 
 void TileWorkers::Run(uint32_t worker) {
   FragmentShader shader;
   Assembly assembly(shader, m_groupCount);
+  AdaptiveSpin spin;
   for (;;) {
     const uint64_t seen = m_workEvents.load();
     if (RunJobPart() || AssembleNext(assembly) || DrawSomeGroup(worker, shader)) continue;
-    if (SpinUntil([&] { return m_workEvents.load(std::memory_order_relaxed) != seen; })) continue;
-    if (YieldUntil([&] { return m_workEvents.load(std::memory_order_relaxed) != seen; })) continue;
+    if (SpinUntil([&] { return m_workEvents.load(std::memory_order_relaxed) != seen; }, spin.Checks())) continue;
+    const auto asleep = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> lock(m_lock);
     m_sleepingWorkers.fetch_add(1);
     m_workAvailable.wait(lock, [&] { return m_stop || m_workEvents.load() != seen; });
     m_sleepingWorkers.fetch_sub(1);
     if (m_stop) return;
+    lock.unlock();
+    spin.Slept(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - asleep).count());
   }
 }
 

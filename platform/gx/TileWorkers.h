@@ -45,7 +45,7 @@ namespace kestrel::gx {
 // groups, so a row of tiles, and a column, spread over every group.
 inline constexpr int32_t kTileSide = 32;
 // Tile groups a worker: enough for the others to share out a stalled worker's part.
-inline constexpr uint32_t kTileGroupsPerWorker = 4;
+inline constexpr uint32_t kTileGroupsPerWorker = 8;
 inline constexpr uint32_t kMaxTileGroups = 64;
 
 class TileWorkers {
@@ -201,7 +201,7 @@ class TileWorkers {
   std::atomic<uint32_t> m_jobFinished{0};
 
   // Sleeping: a worker sleeps once m_workEvents has not moved while it found no work
-  // and then checked, and yielded, for a while; the adding thread sleeps while
+  // and then spun for a while (SpinWait.h); the adding thread spins, then sleeps while
   // m_adderAwaits says what it waits for.
   std::mutex m_lock;                        // guards the sleeps and m_stop
   std::condition_variable m_workAvailable;  // workers wait for m_workEvents to move

@@ -1,5 +1,7 @@
 #include "platform/host/HostOptions.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -98,8 +100,13 @@ const char* HostOptionsUsage() {
 
 uint32_t GpuThreadCount(const HostOptions& options) {
   if (options.gpuThreads > 0) return static_cast<uint32_t>(options.gpuThreads);
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(cores, 1u, 8u);
+  // The cores this process may run on (`taskset -c 0,1` gives 2), not the machine's.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                        ? CPU_COUNT(&allowed)
+                        : static_cast<int>(std::thread::hardware_concurrency());
+  return static_cast<uint32_t>(std::clamp(cores, 1, 8));
 }
 
 bool ParseHostOptions(const std::vector<std::string>& arguments, HostOptions* options,

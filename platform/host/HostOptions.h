@@ -42,13 +42,14 @@ struct HostOptions {
   bool progressive = false;
   SoundMode sound = SoundMode::Stereo;
   TvFormat tv = TvFormat::Ntsc;
-  int gpuThreads = 0;      // the GPU's pixel workers; 0: the machine's cores, at most 8
+  int gpuThreads = 0;      // the GPU's pixel workers; 0: the cores the process may use, at most 8
   bool help = false;       // --help or -h: print the usage and run nothing
   bool helpKeys = false;   // --help-keys: print the key map and run nothing
 };
 
-// The GPU's thread count the options ask for: --gpu-threads, else the machine's cores
-// up to 8 (at least 1).
+// The GPU's thread count the options ask for: --gpu-threads, else the cores the
+// calling thread may run on (its affinity mask, as `taskset` sets it) up to 8, at
+// least 1.
 uint32_t GpuThreadCount(const HostOptions& options);
 
 // Parses argv[1..]. An option's value follows it ("--frames 5") or is joined to it

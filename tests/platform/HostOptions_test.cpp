@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "platform/host/HostOptions.h"
 
@@ -17,6 +21,26 @@ TEST(HostOptions, DefaultsAreTheConsoles) {
   EXPECT_EQ(options.sound, SoundMode::Stereo);
   EXPECT_GE(GpuThreadCount(options), 1u);
   EXPECT_LE(GpuThreadCount(options), 8u);
+}
+
+// The default follows the cores the thread may run on, as `taskset -c 0,1` limits them.
+TEST(HostOptions, DefaultGpuThreadsFollowTheAffinityMask) {
+  cpu_set_t original;
+  ASSERT_EQ(sched_getaffinity(0, sizeof original, &original), 0);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &original)) cpus.push_back(cpu);
+  }
+  const HostOptions defaults;
+  for (size_t allowed : {size_t{1}, size_t{2}, size_t{3}, size_t{12}}) {
+    if (allowed > cpus.size()) continue;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (size_t i = 0; i < allowed; ++i) CPU_SET(cpus[i], &set);
+    ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+    EXPECT_EQ(GpuThreadCount(defaults), std::min<size_t>(allowed, 8)) << allowed << " CPUs allowed";
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof original, &original), 0);
 }
 
 TEST(HostOptions, TheRemotesOptionsAreRead) {

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "ColorPrinting.h"
 #include "platform/gx/PixelEngine.h"
@@ -407,6 +409,146 @@ TEST(PixelEngine, DrawingSeveralPixelsAtOnceMatchesDrawingEachInTurn) {
         ASSERT_EQ(batch.efb->ReadColor(x, y), single.efb->ReadColor(x, y)) << "round " << round;
         ASSERT_EQ(batch.efb->ReadDepth(x, y), single.efb->ReadDepth(x, y)) << "round " << round;
       }
+    }
+  }
+}
+
+namespace {
+
+// A pixel engine state for comparing DrawPixels with DrawPixel.
+struct DrawState {
+  PixelFormat format = PixelFormat::RGB8_Z24;
+  BlendMode mode = BlendMode::BLEND;
+  BlendFactor source = BlendFactor::SRCALPHA;
+  BlendFactor destination = BlendFactor::INVSRCALPHA;
+  LogicOp logic = LogicOp::COPY;
+  bool depthCompare = false;
+  CF depthFunction = CF::ALWAYS;
+  bool depthUpdate = false;
+  CF alphaFunction = CF::ALWAYS;
+  uint8_t alphaReference = 0;
+  bool colorUpdate = true;
+  bool alphaUpdate = true;
+};
+
+// Draws the same 64 pixels (over a small corner, so that pixels repeat and blend over
+// themselves, one now and then past the edge) with DrawPixels on `batch` and with
+// DrawPixel one by one on `single`, after giving both the state and the same picture
+// in the corner, and compares the corners. The engines are reused from state to state
+// (each sets everything it reads), since making frame buffers is what costs.
+void ExpectBatchDrawsAsSinglePixels(Engine& batch, Engine& single, const DrawState& s, uint32_t seed,
+                                    const std::string& what) {
+  const auto next = [&seed](uint32_t range) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % range;
+  };
+  for (Engine* e : {&batch, &single}) {
+    ASSERT_TRUE(e->efb->SetPixelFormat(s.format));
+    ASSERT_TRUE(e->pe.SetDepthMode(s.depthCompare, s.depthFunction, s.depthUpdate));
+    ASSERT_TRUE(e->pe.SetAlphaCompare(s.alphaFunction, s.alphaReference, AlphaOp::AND, CF::ALWAYS, 0));
+    ASSERT_TRUE(e->pe.SetBlendMode(s.mode, s.source, s.destination, s.logic));
+    e->pe.SetColorUpdate(s.colorUpdate);
+    e->pe.SetAlphaUpdate(s.alphaUpdate);
+  }
+  uint32_t pictureSeed = seed;
+  for (Engine* e : {&batch, &single}) {
+    seed = pictureSeed;
+    for (uint32_t y = 0; y < 4; ++y) {
+      for (uint32_t x = 0; x < 6; ++x) {
+        e->efb->WriteColor(x, y, Color8{static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256)),
+                                        static_cast<uint8_t>(next(256)), static_cast<uint8_t>(next(256))});
+        e->efb->WriteDepth(x, y, DepthAt(next(256)));
+      }
+    }
+  }
+  constexpr uint32_t kCount = 64;
+  PixelAt pixels[kCount];
+  Color8 colors[kCount];
+  for (uint32_t i = 0; i < kCount; ++i) {
+    pixels[i] = PixelAt{next(16) == 0 ? EmbeddedFrameBuffer::kWidth + next(4) : next(6), next(4),
+                        DepthAt(next(256)) + next(300)};
+    // Extremes often: 0 and 255 are where saturation and rounding go wrong.
+    const auto component = [&] {
+      const uint32_t pick = next(8);
+      return static_cast<uint8_t>(pick == 0 ? 0 : pick == 1 ? 255 : next(256));
+    };
+    colors[i] = Color8{component(), component(), component(), component()};
+  }
+  batch.pe.DrawPixels(pixels, colors, kCount);
+  for (uint32_t i = 0; i < kCount; ++i) single.pe.DrawPixel(pixels[i].x, pixels[i].y, pixels[i].depth, colors[i]);
+  for (uint32_t y = 0; y < 4; ++y) {
+    for (uint32_t x = 0; x < 6; ++x) {
+      ASSERT_EQ(batch.efb->ReadColor(x, y), single.efb->ReadColor(x, y)) << what << " at " << x << ", " << y;
+      ASSERT_EQ(batch.efb->ReadDepth(x, y), single.efb->ReadDepth(x, y)) << what << " at " << x << ", " << y;
+    }
+  }
+}
+
+const PixelFormat kEveryPixelFormat[] = {PixelFormat::RGB8_Z24, PixelFormat::RGBA6_Z24, PixelFormat::RGB565_Z16};
+
+}  // namespace
+
+// DrawPixels blends a batch with the factors chosen once; every pair of factors of
+// every blend mode, in every format and with each update mask, must give DrawPixel's
+// pixels, including blends over pixels the batch has just written.
+TEST(PixelEngine, BatchBlendingMatchesPixelByPixelForEveryModeAndFactor) {
+  const std::pair<bool, bool> masks[] = {{true, true}, {true, false}, {false, true}};
+  uint32_t seed = 11;
+  Engine batch, single;
+  for (PixelFormat format : kEveryPixelFormat) {
+    for (auto [colorUpdate, alphaUpdate] : masks) {
+      DrawState s;
+      s.format = format;
+      s.colorUpdate = colorUpdate;
+      s.alphaUpdate = alphaUpdate;
+      for (uint32_t source = 0; source < 8; ++source) {
+        for (uint32_t destination = 0; destination < 8; ++destination) {
+          s.source = static_cast<BlendFactor>(source);
+          s.destination = static_cast<BlendFactor>(destination);
+          ExpectBatchDrawsAsSinglePixels(batch, single, s, ++seed,
+                                         "format " + std::to_string(int(format)) + " factors " +
+                                             std::to_string(source) + ", " + std::to_string(destination) +
+                                             " updates " + std::to_string(colorUpdate) + std::to_string(alphaUpdate));
+        }
+      }
+      for (BlendMode mode : {BlendMode::SUBTRACT, BlendMode::NONE}) {
+        s.mode = mode;
+        ExpectBatchDrawsAsSinglePixels(batch, single, s, ++seed, "format " + std::to_string(int(format)) + " mode " +
+                                                      std::to_string(int(mode)));
+      }
+      s.mode = BlendMode::LOGIC;
+      for (uint32_t logic = 0; logic < 16; ++logic) {
+        s.logic = static_cast<LogicOp>(logic);
+        ExpectBatchDrawsAsSinglePixels(batch, single, s, ++seed, "format " + std::to_string(int(format)) + " logic " +
+                                                      std::to_string(logic));
+      }
+    }
+  }
+}
+
+// The same with every depth function (compare on, update on and off) and every alpha
+// compare, under the blend the game's translucent surfaces use and without blending.
+TEST(PixelEngine, BatchDrawingMatchesPixelByPixelForEveryDepthAndAlphaCompare) {
+  uint32_t seed = 101;
+  Engine batch, single;
+  for (BlendMode mode : {BlendMode::BLEND, BlendMode::NONE}) {
+    for (uint32_t function = 0; function < 8; ++function) {
+      for (bool update : {true, false}) {
+        DrawState s;
+        s.mode = mode;
+        s.depthCompare = true;
+        s.depthFunction = static_cast<CF>(function);
+        s.depthUpdate = update;
+        ExpectBatchDrawsAsSinglePixels(batch, single, s, ++seed,
+                                       "mode " + std::to_string(int(mode)) + " depth function " +
+                                           std::to_string(function) + " update " + std::to_string(update));
+      }
+      DrawState s;
+      s.mode = mode;
+      s.alphaFunction = static_cast<CF>(function);
+      s.alphaReference = 128;
+      ExpectBatchDrawsAsSinglePixels(
+          batch, single, s, ++seed, "mode " + std::to_string(int(mode)) + " alpha function " + std::to_string(function));
     }
   }
 }

@@ -7,12 +7,15 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ColorPrinting.h"
+#include "TextureTestSupport.h"
 #include "platform/gx/EmbeddedFrameBuffer.h"
+#include "platform/gx/FragmentPipeline.h"
 #include "platform/gx/PrimitiveAssembler.h"
 #include "platform/gx/Rasteriser.h"
 
@@ -584,4 +587,131 @@ TEST(Rasteriser, PositionsSnapToSixteenthsRoundingHalvesUp) {
       {std::nan(""), 0},
   };
   for (const auto& c : cases) EXPECT_EQ(SnapToSubpixel(c.pixels), c.snapped) << c.pixels;
+}
+
+// The fragment stages' scans: the direct scan (no level of detail, no depth test
+// before texturing, no indirect coordinates), which stores a pixel's values straight
+// into the fragment batch, two pixels at a time, and makes the divisions of a flat
+// triangle once, must draw every pixel as the general scan, fragment by fragment,
+// draws it.
+
+namespace {
+
+constexpr uint32_t kDrawnSide = 48;  // the corner of the frame buffer drawn into
+
+// A 16 x 16 RGBA8 map of random texels, bilinear and repeating, without levels (so
+// that no level of detail is needed), placed at `offset` in scratch console memory.
+std::shared_ptr<const TextureMap> RandomMap(kestrel::gx::test::TestRandom& random, uint32_t offset) {
+  std::vector<uint32_t> values(16 * 16);
+  for (uint32_t& v : values) v = random.Next() | random.Next() << 24;
+  TextureObject object;
+  const std::vector<uint8_t> image = kestrel::gx::test::TileImage(TextureFormat::RGBA8, 16, 16, values);
+  object.imageAddress = kestrel::gx::test::PlaceInConsoleMemory(image, offset);
+  object.width = object.height = 16;
+  object.format = TextureFormat::RGBA8;
+  auto map = std::make_shared<TextureMap>();
+  EXPECT_TRUE(map->Load(object));
+  EXPECT_FALSE(map->NeedsLod());
+  return map;
+}
+
+// A state whose stages multiply each coordinate's texel into the rasterised colour,
+// blending by alpha over the buffer.
+std::unique_ptr<FragmentState> ModulatingState(const PixelEngine& engine, uint32_t texCoords,
+                                               const std::vector<std::shared_ptr<const TextureMap>>& maps) {
+  auto state = std::make_unique<FragmentState>(engine);
+  EXPECT_TRUE(state->pixelEngine.SetBlendMode(BlendMode::BLEND, BlendFactor::SRCALPHA, BlendFactor::INVSRCALPHA,
+                                              LogicOp::COPY));
+  const uint32_t stages = texCoords == 0 ? 1 : texCoords;
+  EXPECT_TRUE(state->tev.SetStageCount(stages));
+  for (uint32_t s = 0; s < stages; ++s) {
+    TevStage stage;
+    stage.texCoord = static_cast<uint8_t>(s);
+    stage.texMap = texCoords == 0 ? kTevNoTexture : static_cast<uint8_t>(s);
+    stage.channel = s % 2 == 0 ? TevChannel::COLOR0A0 : TevChannel::COLOR1A1;
+    if (s > 0) {
+      stage.colorC = TevColorArg::CPREV;
+      stage.colorD = TevColorArg::RASC;
+      stage.alphaC = TevAlphaArg::APREV;
+    }
+    EXPECT_TRUE(state->tev.SetStage(s, stage));
+  }
+  for (uint32_t m = 0; m < maps.size(); ++m) {
+    state->maps[m] = maps[m];
+    state->mapWidth[m] = state->mapHeight[m] = 16;
+  }
+  state->Prepare();
+  return state;
+}
+
+// A triangle over the corner with random colours and coordinates: with `flat`, every w
+// and q is 1 (as under an orthographic projection), else each vertex has its own.
+void RandomTriangle(kestrel::gx::test::TestRandom& random, bool flat, WindowVertex v[3]) {
+  const auto unit = [&random] { return static_cast<double>(random.Next() % 10000) / 10000.0; };
+  for (int k = 0; k < 3; ++k) {
+    v[k].x = unit() * (kDrawnSide + 8) - 4;
+    v[k].y = unit() * (kDrawnSide + 8) - 4;
+    v[k].depth = unit() * kMaxDepth;
+    v[k].invW = flat ? 1.0 : 0.2 + 2.0 * unit();
+    for (uint32_t a = 0; a < kColorAttributes; ++a) v[k].attributes[a] = static_cast<float>(random.Next() % 256);
+    for (uint32_t t = 0; t < kRasterTexCoords; ++t) {
+      float* stq = v[k].attributes + kColorAttributes + 3 * t;
+      stq[0] = static_cast<float>(unit() * 6 - 3);
+      stq[1] = static_cast<float>(unit() * 6 - 3);
+      stq[2] = flat ? 1.0f : static_cast<float>(0.25 + 2 * unit());
+    }
+  }
+}
+
+}  // namespace
+
+// For each count of colours (1, 2) and coordinates (0 to 4), flat and perspective
+// triangles are drawn over one another by the direct scan into one buffer and by the
+// general scan (asked for derivatives, which these maps ignore) into another; the two
+// buffers must hold the same pixels.
+TEST(FragmentPipeline, DirectScanDrawsEveryPixelAsTheGeneralScan) {
+  kestrel::gx::test::TestRandom random(3);
+  std::vector<std::shared_ptr<const TextureMap>> maps;
+  for (uint32_t m = 0; m < 4; ++m) maps.push_back(RandomMap(random, 4096 * m));
+  for (uint32_t colors = 1; colors <= 2; ++colors) {
+    for (uint32_t texCoords = 0; texCoords <= 4; ++texCoords) {
+      for (bool flat : {true, false}) {
+        auto direct = std::make_unique<EmbeddedFrameBuffer>();
+        auto general = std::make_unique<EmbeddedFrameBuffer>();
+        PixelEngine directEngine(*direct), generalEngine(*general);
+        const auto directState = ModulatingState(directEngine, texCoords, maps);
+        const auto generalState = ModulatingState(generalEngine, texCoords, maps);
+        FragmentShader directShader, generalShader;
+        directShader.Use(*directState);
+        generalShader.Use(*generalState);
+        for (int n = 0; n < 12; ++n) {
+          WindowVertex v[3];
+          RandomTriangle(random, flat, v);
+          TriangleSetup setup;
+          if (!SetUpTriangle(v[0], v[1], v[2], kVertexAttributes, setup)) continue;
+          ScanArea area;
+          area.x0 = std::max(0, setup.minX), area.y0 = std::max(0, setup.minY);
+          area.x1 = std::min<int32_t>(kDrawnSide - 1, setup.maxX);
+          area.y1 = std::min<int32_t>(kDrawnSide - 1, setup.maxY);
+          if (area.x0 > area.x1 || area.y0 > area.y1) continue;
+          area.colorCount = colors;
+          area.texCoordCount = texCoords;
+          area.derivatives = false;
+          directShader.Scan(setup, area);
+          area.derivatives = true;
+          generalShader.Scan(setup, area);
+        }
+        directShader.Flush();
+        generalShader.Flush();
+        for (uint32_t y = 0; y < kDrawnSide; ++y) {
+          for (uint32_t x = 0; x < kDrawnSide; ++x) {
+            ASSERT_EQ(direct->ReadColor(x, y), general->ReadColor(x, y))
+                << colors << " colours, " << texCoords << " coordinates, flat " << flat << ", at " << x << ", " << y;
+            ASSERT_EQ(direct->ReadDepth(x, y), general->ReadDepth(x, y))
+                << colors << " colours, " << texCoords << " coordinates, flat " << flat << ", at " << x << ", " << y;
+          }
+        }
+      }
+    }
+  }
 }

@@ -552,3 +552,113 @@ TEST(Tev, StagesPassingDOnGiveTheSameColourSideBySide) {
     }
   }
 }
+
+// Comparing stages are worked side by side too: mixed with ordinary stages, both
+// comparisons on colour and alpha, with a and b often equal or one apart and d at the
+// register limits, every pixel of a batch must get Evaluate's colour.
+TEST(Tev, ComparingStagesSideBySideGiveEachPixelsOwnColour) {
+  uint32_t seed = 23;
+  const auto next = [&seed](uint32_t range) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % range;
+  };
+  for (int round = 0; round < 300; ++round) {
+    Tev tev;
+    ASSERT_TRUE(tev.SetStageCount(1 + next(3)));
+    for (uint32_t s = 0; s < tev.StageCount(); ++s) {
+      TevStage st;
+      st.texMap = static_cast<uint8_t>(next(8));
+      st.colorA = static_cast<TevColorArg>(next(16));
+      st.colorB = static_cast<TevColorArg>(next(16));
+      st.colorC = static_cast<TevColorArg>(next(16));
+      st.colorD = static_cast<TevColorArg>(next(16));
+      st.alphaA = static_cast<TevAlphaArg>(next(8));
+      st.alphaB = static_cast<TevAlphaArg>(next(8));
+      st.alphaC = static_cast<TevAlphaArg>(next(8));
+      st.alphaD = static_cast<TevAlphaArg>(next(8));
+      st.colorClamp = next(2) != 0;
+      st.alphaClamp = next(2) != 0;
+      st.colorOut = static_cast<TevRegister>(next(4));
+      st.alphaOut = static_cast<TevRegister>(next(4));
+      st.kColorSel = TevKColorSel::KCSEL_K0;
+      st.kAlphaSel = TevKAlphaSel::KASEL_K0_A;
+      // Mostly comparing stages (greater or equal), now and then an ordinary one.
+      const bool colorCompares = next(4) != 0, alphaCompares = next(4) != 0;
+      st.colorOp = static_cast<TevOp>(next(2));
+      st.alphaOp = static_cast<TevOp>(next(2));
+      st.colorBias = colorCompares ? TevBias::COMPARE : static_cast<TevBias>(next(3));
+      st.alphaBias = alphaCompares ? TevBias::COMPARE : static_cast<TevBias>(next(3));
+      st.colorScale = colorCompares ? TevScale::DIVIDE_2 : static_cast<TevScale>(next(4));
+      st.alphaScale = alphaCompares ? TevScale::DIVIDE_2 : static_cast<TevScale>(next(4));
+      ASSERT_TRUE(tev.SetStage(s, st));
+    }
+    for (uint32_t r = 0; r < 4; ++r) {
+      const auto component = [&] {
+        const int16_t limits[] = {-1024, -1, 0, 255, 256, 1023};
+        return next(3) == 0 ? limits[next(6)] : static_cast<int16_t>(next(256));
+      };
+      tev.SetRegister(static_cast<TevRegister>(r), TevColor{component(), component(), component(), component()});
+    }
+    // Texels and konst near one another, so that the comparisons go both ways.
+    const uint8_t centre = static_cast<uint8_t>(next(256));
+    const auto near = [&] {
+      return static_cast<uint8_t>(std::clamp<int>(centre + static_cast<int>(next(3)) - 1, 0, 255));
+    };
+    const auto color = [&] { return Color8{near(), near(), near(), near()}; };
+    tev.SetKonstColor(0, color());
+    TevInputs inputs[16];
+    for (TevInputs& in : inputs) {
+      for (Color8& c : in.channels) c = color();
+      for (Color8& c : in.textures) c = color();
+    }
+    const uint32_t count = 1 + next(16);
+    Color8 batch[16];
+    EvaluateBatch(tev, inputs, count, batch);
+    for (uint32_t i = 0; i < count; ++i) {
+      ASSERT_EQ(batch[i], tev.Evaluate(inputs[i])) << "round " << round << ", pixel " << i;
+    }
+  }
+}
+
+// A stage that only multiplies (a and d zero, added without bias or scale: the
+// modulate stages) has a short form side by side; over every product of an 8-bit b and
+// c, and with register inputs outside 0 to 255 that the stage narrows, each pixel must
+// get Evaluate's colour, with the clamp on and off.
+TEST(Tev, MultiplyingStagesSideBySideGiveEachPixelsOwnColour) {
+  const int16_t registerValues[] = {-1024, -1, 0, 1, 128, 254, 255, 256, 1023};
+  for (bool clamp : {true, false}) {
+    for (int16_t registerValue : registerValues) {
+      Tev tev;
+      ASSERT_TRUE(tev.SetStageCount(2));
+      TevStage modulate;  // texel times rasterised colour
+      modulate.colorA = TevColorArg::ZERO, modulate.colorB = TevColorArg::TEXC;
+      modulate.colorC = TevColorArg::RASC, modulate.colorD = TevColorArg::ZERO;
+      modulate.alphaA = TevAlphaArg::ZERO, modulate.alphaB = TevAlphaArg::TEXA;
+      modulate.alphaC = TevAlphaArg::RASA, modulate.alphaD = TevAlphaArg::ZERO;
+      modulate.colorClamp = modulate.alphaClamp = clamp;
+      ASSERT_TRUE(tev.SetStage(0, modulate));
+      TevStage byRegister = modulate;  // the previous result times a register
+      byRegister.texMap = kTevNoTexture;
+      byRegister.colorB = TevColorArg::CPREV, byRegister.colorC = TevColorArg::C0;
+      byRegister.alphaB = TevAlphaArg::APREV, byRegister.alphaC = TevAlphaArg::A0;
+      ASSERT_TRUE(tev.SetStage(1, byRegister));
+      tev.SetRegister(TevRegister::REG0, TevColor{registerValue, 255, 77, registerValue});
+      TevInputs inputs[16];
+      for (uint32_t b = 0; b < 256; b += 16) {
+        for (uint32_t c = 0; c < 256; ++c) {
+          TevInputs& in = inputs[c % 16];
+          in.textures[0] = Color8{static_cast<uint8_t>(b + c % 16), static_cast<uint8_t>(255 - c),
+                                  static_cast<uint8_t>(c), static_cast<uint8_t>(b)};
+          in.channels[0] = Color8{static_cast<uint8_t>(c), static_cast<uint8_t>(b), 255, static_cast<uint8_t>(c)};
+          if (c % 16 != 15) continue;
+          Color8 batch[16];
+          EvaluateBatch(tev, inputs, 16, batch);
+          for (uint32_t i = 0; i < 16; ++i) {
+            ASSERT_EQ(batch[i], tev.Evaluate(inputs[i])) << "clamp " << clamp << ", register " << registerValue
+                                                         << ", b " << b << ", pixel " << i;
+          }
+        }
+      }
+    }
+  }
+}

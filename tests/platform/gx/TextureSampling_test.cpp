@@ -374,7 +374,10 @@ TEST(TextureSampling, RowsOfPointsSampleAsEachPointAlone) {
       {8, 8, WrapMode::Repeat, WrapMode::Repeat, TextureFilter::Near},
   };
   const float special[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                           -std::numeric_limits<float>::infinity(), 1e20f, -1e20f, 4095.999f, -0.0f};
+                           -std::numeric_limits<float>::infinity(), 1e20f, -1e20f, 4095.999f, -0.0f,
+                           // At and just inside the fixed-point limits of 2^30 / 256 / side (8 and 16).
+                           524288.0f, -524288.0f, 524287.96875f, -524287.96875f, 262144.0f, -262144.0f,
+                           262143.984375f, 1e-30f};
   for (const Case& c : cases) {
     std::vector<uint32_t> values(c.width * c.height);
     for (uint32_t& v : values) v = next() | next() << 24;
