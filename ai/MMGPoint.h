@@ -18,7 +18,7 @@
 #include "game/ICheckpointable.h"
 #include "objects/CStaticObject.h"
 #include "scene/ISubject.h"
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 class IAgentBody;
 class FlexPropList;

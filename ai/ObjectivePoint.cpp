@@ -6,7 +6,7 @@
 #include "core/Print.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
-#include "script/BSObjectClassInfo.h"
+#include "scriptobjects/BSObjectClassInfo.h"
 
 namespace AI {
 

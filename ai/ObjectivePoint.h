@@ -17,7 +17,7 @@
 #include "core/CVector3.h"
 #include "game/ICheckpointable.h"
 #include "game/Timer.h"
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 class FlexPropList;
 

@@ -11,8 +11,8 @@
 #include "game/EventReceivers.h"
 #include "player/Player.h"
 #include "player/PlayerICSController.h"
-#include "script/BSObjectClassInfo.h"
-#include "script/BSUtil.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/BSUtil.h"
 
 namespace CinematicTools {
 

@@ -14,7 +14,7 @@
 #include "ai/IRigInstance.h"
 #include "core/CVector3.h"
 #include "game/ICheckpointable.h"
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 namespace CinematicTools {
 

@@ -9,11 +9,11 @@
 
 #include "core/VOP.h"
 #include "platform/arena/ConsoleAddress.h"
+#include "platform/physics/Physics.h"
 #include "world/CSurfaceType.h"
 #include "world/CdbForHavok.h"
 #include "world/CompartmentCollision.h"
 #include "world/HavokBase.h"
-#include "world/HavokKit.h"
 
 namespace kit = kestrel::physics;
 
@@ -36,9 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kit::GetAabb(body.body, min, max);
     const CVector3 centre((min.x + max.x) / 2, (min.y + max.y) / 2, (min.z + max.z) / 2);
     for (const CVector3& direction : {CVector3(1, 0, 0), CVector3(0, 1, 0), CVector3(0, 0, 1)}) {
+      const CVector3 from = centre - direction * 5000.0f;
+      const CVector3 to = centre + direction * 5000.0f;
+      kit::WorldRayCastInput ray;
+      ray.from = {from.x, from.y, from.z};
+      ray.to = {to.x, to.y, to.z};
+      ray.enableShapeCollectionFilter = true;
+      ray.filterInfo = 5;
       kit::ClosestRayHitCollector collector;
-      kit::CastRay(Physics::g_phkWorld, Physics::MakeRayInput(centre - direction * 5000.0f, centre + direction * 5000.0f, 5),
-                   collector);
+      kit::CastRay(Physics::g_phkWorld, ray, collector);
       unsigned material = 0;
       if (collector.HasHit() && Physics::GetTriangleMaterial(body.body, collector.hit.shapeKey, material)) {
         (void)CSurfaceType::IsShootThru(material);

@@ -7,7 +7,6 @@
 
 #include <cmath>
 
-#include "anim/PoseMesh.h"
 #include "anim/TaskFactory.h"
 #include "audio/GameSoundEvents.h"
 #include "core/GameTicks.h"
@@ -19,6 +18,7 @@
 #include "player/IAvatarContext.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CSkinnedRenderNode.h"
+#include "render/PoseMesh.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"

@@ -12,7 +12,7 @@
 #include "objects/CStaticObject.h"
 #include "objects/CThrownObject.h"
 #include "objects/CWeapon.h"
-#include "objects/WeaponClass.h"
+#include "scene/WeaponClass.h"
 #include "scene/GameObjectFactory.h"
 #include "objects/ObjectClassRegistrations.h"
 #include "objects/StaticObjectTypeFields.h"
@@ -20,7 +20,7 @@
 #include "player/PlayerWeaponObject.h"
 #include "render/CRigidRenderNode.h"
 #include "render/MotionData.h"
-#include "script/DumpObjects.h"
+#include "objects/DumpObjects.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
 #include "player/DropZoneFields.h"
-#include "script/BSObjectClassInfo.h"
+#include "scriptobjects/BSObjectClassInfo.h"
 
 namespace AirDrop {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "game/ICheckpointable.h"
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 namespace AirDrop {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "game/Timer.h"
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 class PlayerArms;
 class PlayerWeaponObject;

@@ -17,7 +17,7 @@
 #include "render/CCamera.h"
 #include "render/CScreen.h"
 #include "ui/CHeadsUpDisplay.h"
-#include "script/BSUtil.h"
+#include "scriptobjects/BSUtil.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/DamageEvent.h"
-#include "ai/EncounterManager.h"
 #include "audio/GameSoundEvents.h"
 #include "game/CGameSettings.h"
 #include "game/SPlayerProfile.h"
+#include "objects/EncounterManager.h"
 #include "player/ContextSound.h"
 #include "player/Player.h"
+#include "scene/DamageEvent.h"
 
 namespace {
 

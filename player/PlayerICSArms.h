@@ -15,7 +15,7 @@
 
 #include "game/Timer.h"
 #include "scene/ISubject.h"
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 class Player;
 class PlayerArms;

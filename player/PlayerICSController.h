@@ -19,7 +19,7 @@
 #include "ai/PathfinderController.h"
 #include "ai/PlayerICSPoint.h"
 #include "core/CVector3.h"
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 class Player;
 

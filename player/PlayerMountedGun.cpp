@@ -11,11 +11,11 @@
 #include "core/MathFun.h"
 #include "game/EventReceivers.h"
 #include "objects/CWeapon.h"
-#include "objects/WeaponClass.h"
+#include "scene/WeaponClass.h"
 #include "player/Player.h"
 #include "player/PlayerState.h"
 #include "player/PlayerWeaponObject.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/TriggerObject.h"
 #include "scene/CollisionGroups.h"
 #include "world/HavokBase.h"
 

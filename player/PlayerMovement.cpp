@@ -3,11 +3,11 @@
 // (UpdateGroundSupportFlags).
 #include <cmath>
 
-#include "ai/DamageEvent.h"
 #include "player/Player.h"
 #include "player/PlayerImpl.h"
 #include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
+#include "scene/DamageEvent.h"
 #include "world/HavokBase.h"
 #include "world/PlayerCharacterProxy.h"
 

@@ -2,7 +2,7 @@
 #include "core/CRC32.h"
 #include "player/Player.h"
 #include "player/PlayerSquad.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 PlayerSP::~PlayerSP() { m_squadCommandMarker.Set(nullptr); }
 

@@ -8,7 +8,7 @@
 #include "core/Print.h"
 #include "core/CRC32.h"
 #include "game/CGameSettings.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 constinit PlayerTuning g_playerTuning;
 

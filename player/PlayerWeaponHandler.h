@@ -12,12 +12,12 @@
 
 #include <cstdint>
 
-#include "anim/PoseMesh.h"
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
 #include "core/ResourceManager.h"
 #include "objects/RecordArray.h"
 #include "objects/WeaponProperties.h"
+#include "render/PoseMesh.h"
 
 class CStaticMesh;
 namespace ORVO::Character {

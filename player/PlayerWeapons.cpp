@@ -3,14 +3,14 @@
 // upgrades and carried items.
 #include <algorithm>
 
-#include "ai/DamageEvent.h"
-#include "ai/EncounterManager.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/Services.h"
+#include "objects/EncounterManager.h"
 #include "player/Player.h"
 #include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
+#include "scene/DamageEvent.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/DialogueManager.h"
+#include "objects/DialogueManager.h"
 #include "audio/AudioBus.h"
 #include "audio/GameSoundEvents.h"
 #include "audio/Music.h"

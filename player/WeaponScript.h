@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 class PlayerArms;
 class PlayerWeaponObject;

@@ -18,8 +18,8 @@
 #include "game/Timer.h"
 #include "scene/ISubject.h"
 #include "scene/SceneNode.h"
-#include "script/LSMContextBase.h"
 #include "script/TriggerPlayerList.h"
+#include "scriptobjects/LSMContextBase.h"
 
 class PlayerMP;
 

@@ -2,9 +2,9 @@
 
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
-#include "script/BSObjectClassInfo.h"
 #include "script/CScriptedGag.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace Gag {
 

@@ -17,8 +17,8 @@
 #include "game/Timer.h"
 #include "scene/ISubject.h"
 #include "scene/SceneNode.h"
-#include "script/LSMContextBase.h"
 #include "script/ObjectiveBaseClass.h"
+#include "scriptobjects/LSMContextBase.h"
 
 class BazookaTrigger;
 class CMatrix;

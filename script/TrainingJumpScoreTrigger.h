@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "game/LeanStateMachine.h"
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 namespace TrainingJumpScoreTrigger {
 

@@ -3,9 +3,9 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "player/PlayerWeaponObject.h"
-#include "script/BSObjectClassInfo.h"
-#include "script/BSUtil.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/BSUtil.h"
+#include "scriptobjects/TriggerObject.h"
 
 constinit WeaponExpertTrigger::WeaponInfo WeaponExpertTrigger::sm_weaponInfo[kMaxWeapons] = {};
 constinit WeaponExpertTrigger* WeaponExpertTrigger::sm_pInstance = nullptr;

@@ -3,8 +3,8 @@
 #include "core/CMatrix.h"
 #include "core/CRC32.h"
 #include "game/CGameSettings.h"
-#include "script/BSObjectClassInfo.h"
-#include "script/DumpObjects.h"
+#include "objects/DumpObjects.h"
+#include "scriptobjects/BSObjectClassInfo.h"
 
 namespace {
 

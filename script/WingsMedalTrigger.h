@@ -13,7 +13,7 @@
 
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 class WingsMedalTrigger : public LSMContextBase<LeanStateMachine>, public ICheckpointable {
  public:

@@ -15,7 +15,7 @@
 
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 namespace SmartObject {
 class Instance;

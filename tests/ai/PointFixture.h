@@ -20,9 +20,9 @@
 #include "game/SCoreGameSettings.h"
 #include "game/Timer.h"
 #include "scene/CScene.h"
-#include "script/BSUtil.h"
-#include "script/PlacedTriggers.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/BSUtil.h"
+#include "scriptobjects/PlacedTriggers.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/ai/RigFixture.h"
 #include "tools/writers/PlacedTriggerWriter.h"
 

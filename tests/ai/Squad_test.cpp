@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/DamageEvent.h"
 #include "ai/SquadBhv.h"
+#include "scene/DamageEvent.h"
 #include "tests/ai/SquadFixture.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "game/CGameSettings.h"
 #include "player/Player.h"
 #include "player/PlayerTuning.h"
-#include "script/PropertyCreationCallbackObject.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/PropertyCreationCallbackObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "tools/writers/PlacedCharacterWriter.h"
 
 #include "core/CRC32.h"
+#include "objects/SpawnNpc.h"
 #include "script/PlacedCharacterFields.h"
-#include "script/SpawnNpc.h"
 #include "tools/writers/SourceText.h"
 
 namespace kestrel::tools {
