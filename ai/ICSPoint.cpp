@@ -1,6 +1,5 @@
 #include "ai/ICSPoint.h"
 
-#include "ai/IAgentBody.h"
 #include "ai/RigEvents.h"
 #include "ai/RigManager.h"
 #include "ai/RigPointEvents.h"
@@ -10,10 +9,11 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
+#include "objects/IAgentBody.h"
 #include "player/Player.h"
 #include "scene/CScene.h"
-#include "script/BSObjectClassInfo.h"
-#include "script/BSUtil.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/BSUtil.h"
 
 namespace AI::RuntimeRig {
 
@@ -89,9 +89,9 @@ CVector3 ICSPoint::GetTrackingTargetPosition() const {
   if (m_soldier != nullptr) {
     for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
       SceneNode* avatar = CScene::g_scene.GetAvatar(i);
-      Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
+      Player* player = avatar != nullptr ? SceneNodeCast<Player>(avatar) : nullptr;
       if (player == nullptr) continue;
-      return player->GetTargetableObject()->GetVisualAimLocation(&m_soldier->GetAgent());
+      return SceneNodeCast<TargetableObject>(player)->GetVisualAimLocation(&m_soldier->GetAgent());
     }
   }
   CMatrix matrix(true);
@@ -196,7 +196,7 @@ void ICSPoint::Action_OnNpcEnterICS(IContext& context, const IEvent& event, cons
   ICSPoint& point = Of(context);
   SoldierAI* agent = static_cast<const RigEnterEvent&>(event).GetObject();
   SceneNode* node = agent != nullptr ? agent->GetGameObject() : nullptr;
-  point.m_soldier = node != nullptr ? node->AsAgentBody() : nullptr;
+  point.m_soldier = node != nullptr ? SceneNodeCast<IAgentBody>(node) : nullptr;
   point.RunReaction(kEnterReaction);
 }
 

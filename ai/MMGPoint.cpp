@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "ai/EncounterManager.h"
-#include "ai/IAgentBody.h"
 #include "ai/MMGManager.h"
 #include "ai/RigEvents.h"
 #include "ai/RigManager.h"
@@ -14,11 +12,13 @@
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
 #include "objects/CWeapon.h"
+#include "objects/EncounterManager.h"
+#include "objects/IAgentBody.h"
 #include "objects/StaticObjectFactory.h"
 #include "player/Player.h"
 #include "scene/CScene.h"
-#include "script/BSObjectClassInfo.h"
-#include "script/BSUtil.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/BSUtil.h"
 
 namespace AI::RuntimeRig {
 
@@ -107,7 +107,7 @@ bool MMGPoint::DoesGroupMatch(const FlexPropList& groups) const {
 Player* MMGPoint::PlayerAt(int index) {
   if (index < 0 || index >= CScene::g_scene.GetNumAvatars()) return nullptr;
   SceneNode* avatar = CScene::g_scene.GetAvatar(index);
-  return avatar != nullptr ? avatar->AsPlayer() : nullptr;
+  return avatar != nullptr ? SceneNodeCast<Player>(avatar) : nullptr;
 }
 
 float MMGPoint::GameTicks() { return CScene::GetGameTime() * kTicksPerSecond; }
@@ -301,7 +301,7 @@ void MMGPoint::Action_OnNpcEnterMMG(IContext& context, const IEvent& event, cons
   MMGPoint& point = Of(context);
   SoldierAI* agent = static_cast<const RigEnterEvent&>(event).GetObject();
   SceneNode* node = agent != nullptr ? agent->GetGameObject() : nullptr;
-  if (IAgentBody* soldier = node != nullptr ? node->AsAgentBody() : nullptr) point.NPCMount(*soldier);
+  if (IAgentBody* soldier = node != nullptr ? SceneNodeCast<IAgentBody>(node) : nullptr) point.NPCMount(*soldier);
   point.HideStaticObjects(false);
   point.SendMessageSet(kSoldierMounts);
 }
@@ -310,7 +310,7 @@ void MMGPoint::Action_OnNpcExitMMG(IContext& context, const IEvent& event, const
   MMGPoint& point = Of(context);
   SoldierAI* agent = static_cast<const RigExitEvent&>(event).GetObject();
   SceneNode* node = agent != nullptr ? agent->GetGameObject() : nullptr;
-  if (IAgentBody* soldier = node != nullptr ? node->AsAgentBody() : nullptr) point.NPCDismount(*soldier);
+  if (IAgentBody* soldier = node != nullptr ? SceneNodeCast<IAgentBody>(node) : nullptr) point.NPCDismount(*soldier);
   point.ShowStaticObjects();
   if (point.m_playersInVolume != 0) point.AddAllCSA();
   point.SendMessageSet(kSoldierLeaves);
@@ -333,7 +333,7 @@ SceneNode* VolumeNode(const IEvent& event) {
 void MMGPoint::Action_OnPlayerEnterVolume(IContext& context, const IEvent& event, const Transition&) {
   MMGPoint& point = Of(context);
   SceneNode* node = VolumeNode(event);
-  Player* player = node != nullptr ? node->AsPlayer() : nullptr;
+  Player* player = node != nullptr ? SceneNodeCast<Player>(node) : nullptr;
   if (player == nullptr) return;
   const int index = player->GetPlayerIndex();
   if (index < 0 || index >= kMaxPlayers) return;
@@ -345,7 +345,7 @@ void MMGPoint::Action_OnPlayerEnterVolume(IContext& context, const IEvent& event
 void MMGPoint::Action_OnPlayerExitVolume(IContext& context, const IEvent& event, const Transition&) {
   MMGPoint& point = Of(context);
   SceneNode* node = VolumeNode(event);
-  Player* player = node != nullptr ? node->AsPlayer() : nullptr;
+  Player* player = node != nullptr ? SceneNodeCast<Player>(node) : nullptr;
   if (player == nullptr) return;
   const int index = player->GetPlayerIndex();
   if (index < 0 || index >= kMaxPlayers) return;

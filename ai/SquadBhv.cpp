@@ -120,7 +120,7 @@ void SquadBhv::Update(float dt) {
       m_playerAvoidanceCountdown -= seconds;
       if (m_playerAvoidanceCountdown <= 0.0f) {
         SceneNode* avatar = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr;
-        Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
+        Player* player = avatar != nullptr ? SceneNodeCast<Player>(avatar) : nullptr;
         if (player != nullptr) CollideWithPlayer(player);
         m_playerAvoidanceCountdown = kPlayerAvoidancePeriod;
       }

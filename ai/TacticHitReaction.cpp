@@ -2,14 +2,14 @@
 
 #include <memory>
 
-#include "ai/DamageEvent.h"
-#include "ai/IAgentBody.h"
 #include "ai/RigController.h"
 #include "ai/SoldierAI.h"
 #include "anim/SoldierAnimationController.h"
 #include "anim/TaskFactory.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
+#include "objects/IAgentBody.h"
+#include "scene/DamageEvent.h"
 #include "scene/SceneNode.h"
 
 namespace AI {
@@ -22,7 +22,7 @@ constexpr uint32_t kKeepPositionRigType = 0xB6817D76;
 
 IAgentBody* BodyOf(SoldierAI* agent) {
   SceneNode* node = agent != nullptr ? agent->GetGameObject() : nullptr;
-  return node != nullptr ? node->AsAgentBody() : nullptr;
+  return node != nullptr ? SceneNodeCast<IAgentBody>(node) : nullptr;
 }
 
 // How the body is held on a rig of the type while the death plays.

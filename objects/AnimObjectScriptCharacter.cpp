@@ -2,7 +2,7 @@
 
 #include "objects/CAnimObject.h"
 #include "player/Player.h"
-#include "script/BSUtil.h"
+#include "scriptobjects/BSUtil.h"
 
 ORVO::Anim::Pose::Choreographer* AnimObjectScriptCharacter::GetScriptChoreographer() {
   return &m_object.GetChoreographer();
@@ -19,7 +19,7 @@ void AnimObjectScriptCharacter::StartScriptDeath(const char* className) {
 
 bool AnimObjectScriptCharacter::GetScriptPlayer(ORVO::Anim::Pose::ScriptPlayer& out) {
   SceneNode* parent = m_object.GetParent();
-  Player* player = parent != nullptr ? parent->AsPlayer() : nullptr;
+  Player* player = parent != nullptr ? SceneNodeCast<Player>(parent) : nullptr;
   if (player == nullptr) return false;
   out.movementSpeed = player->GetMovementSpeedBlend();
   out.headTurn = player->GetHeadTurnBlend();

@@ -77,14 +77,14 @@ void CAvatarBody::HandleBulletCollision(CBullet& bullet, const CCollision& colli
     const bool knocked = MathFunRandomI64(0, 99) < chance;
     if (knocked && m_helmetLost == 0 && EjectHelmet(bullet.GetVelocity())) {
       m_helmetLost = 1;
-      const bool byAvatar = shooter != nullptr && shooter->AsAvatarContext() != nullptr;
+      const bool byAvatar = shooter != nullptr && SceneNodeCast<IAvatarContext>(shooter) != nullptr;
       PlayImpactSound(kImpactSurfaceHelmet, kImpactProjectileBullet, event.GetHitPosition(), byAvatar, true);
     }
   }
 
   // The one-shot kill, the statistics and the kill need a multiplayer player as the
   // shooter; any other shooter's hit only does its damage.
-  PlayerMP* player = shooter != nullptr ? shooter->AsPlayerMP() : nullptr;
+  PlayerMP* player = shooter != nullptr ? SceneNodeCast<PlayerMP>(shooter) : nullptr;
   if (player != nullptr && player->GetRallyModeManager().TakeOneShotKill()) {
     event.SetAmount(m_pAvatarContext->GetHealth());
   }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/DamageEvent.h"
 #include "game/CGameSettings.h"
 #include "game/EventReceivers.h"
 #include "game/GameplayStatManager.h"
@@ -12,6 +11,7 @@
 #include "player/Player.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
+#include "scene/DamageEvent.h"
 #include "world/HavokBase.h"
 
 namespace {
@@ -120,11 +120,11 @@ void CExplosion::Visit(SceneNode& node) {
   const CVector3 push = PushDirection(u);
   const float pushScale = 1.0f / (1.0f + u.LengthSquared());
 
-  if (IAvatarContext* avatar = node.AsAvatarContext()) {
+  if (IAvatarContext* avatar = SceneNodeCast<IAvatarContext>(&node)) {
     VisitAvatar(node, *avatar, event, u, n, obstructed);
     return;
   }
-  if (CSoldierObject* soldier = node.AsSoldierObject()) {
+  if (CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(&node)) {
     if (n <= 1.0f) VisitSoldier(*soldier, event, u);
     return;
   }
@@ -173,11 +173,11 @@ void CExplosion::VisitSoldier(CSoldierObject& soldier, DamageEvent& event, const
   if (IEventReceiver* receiver = soldier.GetEventReceiver()) receiver->HandleEventOrMessage(event);
   const float healthAfter = soldier.GetAgent().GetHealthController().GetHealth();
   // An Axis soldier killed by a player's explosive counts as the first player's kill.
-  const bool byAvatar = m_attacker != nullptr && m_attacker->AsAvatarContext() != nullptr;
+  const bool byAvatar = m_attacker != nullptr && SceneNodeCast<IAvatarContext>(m_attacker) != nullptr;
   if (byAvatar && healthBefore > 0.0f && healthAfter <= 0.0f && soldier.GetTeam() == CSoldierObject::kAxis &&
       !g_GameSettings.IsMultiplayer()) {
     SceneNode* first = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr;
-    if (Player* player = first != nullptr ? first->AsPlayer() : nullptr) {
+    if (Player* player = first != nullptr ? SceneNodeCast<Player>(first) : nullptr) {
       g_GameSettings.NotifyStatAndRally(player->GetPlayerIndex(), GAMEPLAY_STAT_KILLS, kExplosiveKillWeapon, 1);
     }
   }
@@ -186,9 +186,9 @@ void CExplosion::VisitSoldier(CSoldierObject& soldier, DamageEvent& event, const
   // The helmet flies off unless a friend set the blast off: a soldier of the same
   // side, or a player when the soldier is Allied.
   bool friendly = false;
-  if (m_attacker != nullptr && m_attacker->AsPlayer() != nullptr) {
+  if (m_attacker != nullptr && SceneNodeCast<Player>(m_attacker) != nullptr) {
     friendly = soldier.GetTeam() == CSoldierObject::kAllied;
-  } else if (const CSoldierObject* attacker = m_attacker != nullptr ? m_attacker->AsSoldierObject() : nullptr) {
+  } else if (const CSoldierObject* attacker = m_attacker != nullptr ? SceneNodeCast<CSoldierObject>(m_attacker) : nullptr) {
     friendly = attacker->GetTeam() == soldier.GetTeam();
   }
   if (!friendly) soldier.EjectHelmet(CVector3(u.x, u.y, u.z + 1.5f));
@@ -208,7 +208,7 @@ bool CExplosion::CheckForObstructions(SceneNode& node) {
   // A soldier's rays reach up to its eyes.
   float height = 1.6f;
   CMatrix eyes;
-  CSoldierObject* soldier = node.AsAvatarContext() == nullptr ? node.AsSoldierObject() : nullptr;
+  CSoldierObject* soldier = SceneNodeCast<IAvatarContext>(&node) == nullptr ? SceneNodeCast<CSoldierObject>(&node) : nullptr;
   if (soldier != nullptr && soldier->GetLookMatrix(eyes)) height = std::max(0.0f, eyes.GetPos().z - nodePosition.z);
   const float s = ShouldHeightCheckBeFlipped(node) ? -1.0f : 1.0f;
   const CVector3 a[3] = {{0.0f, 0.0f, s * height}, {0.0f, 0.0f, s * 0.5f * height}, {0.0f, 0.0f, s * 0.01f * height}};

@@ -131,7 +131,7 @@ void CProjectileBullet::Init(int, unsigned int weaponClass, ProjectileBulletProp
 
   if (shooter == nullptr) {
     m_tracerEnabled = true;
-  } else if (Player* player = shooter->AsPlayer()) {
+  } else if (Player* player = SceneNodeCast<Player>(shooter)) {
     // A player's aimed shot shows no tracer in single player, except from a mounted gun.
     const CWeapon* weapon = player->GetCurrentWeapon();
     const bool mountedGun =
@@ -143,7 +143,7 @@ void CProjectileBullet::Init(int, unsigned int weaponClass, ProjectileBulletProp
     m_tracerEnabled = r < 0.35f;
     // A soldier on a mounted machine gun shows tracers half the time, its bullets'
     // speeds spread by up to 1 either way.
-    const CSoldierObject* soldier = shooter->AsSoldierObject();
+    const CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(shooter);
     const CWeapon* mounted = soldier != nullptr ? soldier->GetWeaponSlot(CSoldierObject::kMountedGun) : nullptr;
     if (mounted != nullptr && mounted->GetProperties().weaponClass == WeaponClass::kMountedMachineGun) {
       m_tracerEnabled = r < 0.5f;

@@ -83,8 +83,8 @@ bool CProjectileBullet::BuildTracer(const CCamera& camera, TracerQuad& quad) con
   const float scale = m_properties->tracerScale;
   const float lead = m_properties->playerTracerLead;
   SceneNode* shooter = GetFiredBy();
-  const Player* player = shooter != nullptr ? shooter->AsPlayer() : nullptr;
-  const bool soldier = shooter != nullptr && shooter->AsSoldierObject() != nullptr;
+  const Player* player = shooter != nullptr ? SceneNodeCast<Player>(shooter) : nullptr;
+  const bool soldier = shooter != nullptr && shooter->GetRole() == SceneRole::Soldier;
   if (player == nullptr && !soldier && m_age < 2.0f * lead) return false;
 
   CVector3 start = m_startPosition;

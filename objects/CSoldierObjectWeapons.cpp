@@ -3,13 +3,14 @@
 
 #include "objects/CSoldierObject.h"
 
-#include "ai/EncounterManager.h"
 #include "core/CRC32.h"
 #include "objects/CCharacterObject.h"
 #include "objects/CStaticObject.h"
 #include "objects/CThrownBullet.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
+#include "objects/DumpObjects.h"
+#include "objects/EncounterManager.h"
 #include "objects/IAnimObjectFactory.h"
 #include "objects/LODManager.h"
 #include "objects/StaticObjectFactory.h"
@@ -20,8 +21,6 @@
 #include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "scene/CCollision.h"
-#include "script/DumpObjects.h"
-#include "vehicles/SmartObjectInstance.h"
 #include "world/CharacterMotion.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
@@ -43,7 +42,7 @@ constexpr uint32_t kHiddenWeaponRequest2 = 0xB9D676B0;
 // The mesh of a carried static object; null for anything else.
 CStaticMesh* MeshOf(SceneNode* object) {
   if (object == nullptr) return nullptr;
-  CStaticObject* staticObject = object->AsStaticObject();
+  CStaticObject* staticObject = SceneNodeCast<CStaticObject>(object);
   return staticObject != nullptr ? staticObject->GetMesh() : nullptr;
 }
 
@@ -127,11 +126,11 @@ SceneNode* CSoldierObject::DetachObjectAt(const char* name) {
 
 void CSoldierObject::SetObjectDrawn(SceneNode* object, bool drawn) {
   if (object == nullptr) return;
-  if (CStaticObject* staticObject = object->AsStaticObject()) staticObject->StaticObjectSetDrawEnabled(drawn);
+  if (CStaticObject* staticObject = SceneNodeCast<CStaticObject>(object)) staticObject->StaticObjectSetDrawEnabled(drawn);
 }
 
 bool CSoldierObject::IsObjectDrawn(const SceneNode* object) {
-  const CStaticObject* staticObject = object != nullptr ? object->AsStaticObject() : nullptr;
+  const CStaticObject* staticObject = object != nullptr ? SceneNodeCast<CStaticObject>(object) : nullptr;
   return staticObject != nullptr && staticObject->StaticObjectGetDrawEnabled();
 }
 

@@ -17,6 +17,7 @@
 #include "objects/CThrownObject.h"
 #include "objects/CWeaponFactory.h"
 #include "objects/ObjectClassRegistrations.h"
+#include "objects/SpecialThrownObjects.h"
 #include "objects/StaticObjectFactory.h"
 #include "player/Player.h"
 #include "player/PlayerMP.h"
@@ -25,7 +26,6 @@
 #include "render/CStaticMesh.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
-#include "script/SpecialThrownObjects.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ void CWeapon::SetupMuzzleFlash(unsigned int type) {
   if (CRigidRenderNode* node = flash->GetRenderNode()) {
     node->SetDistanceFadeValues(kFlashFadeNear, kFlashFadeFar);
     // A multiplayer player's own view does not show its weapon's flash.
-    if (const PlayerMP* player = m_owner != nullptr ? m_owner->AsPlayerMP() : nullptr) {
+    if (const PlayerMP* player = m_owner != nullptr ? SceneNodeCast<PlayerMP>(m_owner) : nullptr) {
       node->m_playerFilterOn = 1;
       node->m_playerFilterMode = 0;
       node->m_playerId = static_cast<uint8_t>(player->GetPlayerIndex());
@@ -196,9 +196,9 @@ void CWeapon::MakeMuzzleEffects() {
     if (system != nullptr) system->SetTMLocalToWorld(muzzle);
   }
   // Lights and shells are for computer-controlled shooters the first player sees.
-  if (m_owner != nullptr && m_owner->AsAvatarContext() != nullptr) return;
+  if (m_owner != nullptr && SceneNodeCast<IAvatarContext>(m_owner) != nullptr) return;
   SceneNode* avatar = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr;
-  Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
+  Player* player = avatar != nullptr ? SceneNodeCast<Player>(avatar) : nullptr;
   if (player == nullptr) return;
   float facing = 0.0f;
   float distanceSquared = 0.0f;
@@ -211,7 +211,7 @@ void CWeapon::MakeMuzzleEffects() {
         m_modified.weaponClass == WeaponClass::kMountedMachineGun ? kMountedGunMuzzleLight : kMuzzleLight;
     m_light.Set(CAnimLightManager::GetSingleton().CreateAnimLight(key, muzzle));
   }
-  const bool vehicle = m_owner != nullptr && m_owner->AsVehicle() != nullptr;
+  const bool vehicle = m_owner != nullptr && m_owner->GetRole() == SceneRole::Vehicle;
   if (!vehicle && distanceSquared <= kShellDistanceSquared && (m_flagsB & kFiresBlanks) == 0) CreateEjectedShell(kEjectedShellType);
 }
 
@@ -295,7 +295,7 @@ void CWeapon::AddAmo(int16_t count, bool noAutoReload) {
   // weapon's owner runs (StartReloading, DoneReloading): a player holding the weapon
   // empty starts one. Grenades refill at once.
   if ((m_flagsA & kEquipped) != 0 && !noAutoReload && m_clip + m_reserve == 0 && m_owner != nullptr) {
-    if (Player* player = m_owner->AsPlayer()) player->ReloadWeapon();
+    if (Player* player = SceneNodeCast<Player>(m_owner)) player->ReloadWeapon();
   }
   m_reserve = Clamp16(m_reserve + count);
   if (m_modified.weaponClass == WeaponClass::kThrown) DoneReloading();
@@ -351,7 +351,7 @@ void CWeapon::RestoreHeatSettings(bool overheated, float heat, float cooldown) {
 // ---- Sounds ---------------------------------------------------------------------------------
 
 void CWeapon::PlayPCDryFireSound() {
-  if (m_owner == nullptr || m_owner->AsAvatarContext() == nullptr) return;
+  if (m_owner == nullptr || SceneNodeCast<IAvatarContext>(m_owner) == nullptr) return;
   GunshotSoundEvent event;
   event.dryFire = true;
   event.playerFlag = true;

@@ -1,10 +1,12 @@
 #pragma once
 // The face of a player's avatar that the rest of the game asks about: its camera,
 // whose player index identifies the avatar's view, its weapons and aim, and its
-// reactions. Avatars are scene nodes that answer AsAvatarContext; each answer below is
-// the one an avatar gives when its class does not say otherwise.
+// reactions. Avatars are scene nodes that answer this kind (SceneNodeCast<IAvatarContext>);
+// each answer below is the one an avatar gives when its class does not say otherwise.
 
 #include <cstdint>
+
+#include "scene/SceneNodeKind.h"
 
 class CCamera;
 class CVector3;
@@ -14,6 +16,8 @@ class SceneNode;
 
 class IAvatarContext {
  public:
+  // The scene node of a player answers this kind (scene/SceneNodeKind.h).
+  static constexpr SceneNodeKind kSceneNodeKind{"IAvatarContext"};
   // IsEnabled flags.
   static constexpr uint32_t kParachutingFlag = 0x400u;       // the player hangs under a parachute
   static constexpr uint32_t kLockedFlag = 0x800u;            // the player is locked in place

@@ -8,9 +8,9 @@
 #include "player/Player.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
-#include "script/BSObject.h"
 #include "script/CScriptedGag.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace CinematicTools {
 
@@ -50,7 +50,7 @@ bool ListsGroup(const BSObject* object, uint32_t group) {
 
 Player* FirstPlayer() {
   SceneNode* avatar = CScene::g_scene.GetAvatar(0);
-  return avatar != nullptr ? avatar->AsPlayer() : nullptr;
+  return avatar != nullptr ? SceneNodeCast<Player>(avatar) : nullptr;
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ BSObject* LookAtNPCTarget::GetBSObject() const {
 
 void LookAtNPCTarget::GetPosition(CVector3& out) const {
   const CSoldierObject* soldier = m_soldier.Get();
-  if (soldier != nullptr) out = soldier->GetTargetableObject()->GetCinematicAimLocation(nullptr);
+  if (soldier != nullptr) out = SceneNodeCast<TargetableObject>(soldier)->GetCinematicAimLocation(nullptr);
 }
 
 void LookAtNPCTarget::GetLocalToWorldMatrix(CMatrix& out) const {

@@ -36,7 +36,7 @@
 #include "player/TargetablePlayerObject.h"
 #include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
-#include "script/ProximityTracker.h"
+#include "scriptobjects/ProximityTracker.h"
 #include "world/CHearingVolume.h"
 
 class BSObject;
@@ -134,16 +134,20 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   ~Player() override;
   // The scene destroys its avatars at level end.
   void Destroy() override { delete this; }
+  // As its avatar context and as a controlled thing (IAvatarContext, IControlled).
   Player* AsPlayer() override { return this; }
   const Player* AsPlayer() const override { return this; }
-  IAvatarContext* AsAvatarContext() override { return this; }
-  const IAvatarContext* AsAvatarContext() const override { return this; }
+  static constexpr SceneNodeKind kSceneNodeKind{"Player"};
+  SceneRole GetRole() const override { return SceneRole::Player; }
+  // Also its avatar context (IAvatarContext) and what the AI sees of it
+  // (TargetableObject).
+  void* AsKind(const SceneNodeKind& kind) override;
   SceneNode* GetAvatarNode() override { return this; }
   bool CanHandleDamage() const override { return true; }
   // The player's side: what the player's bullets are told apart by and what the other
   // side's bullets strike.
   uint32_t GetCollisionId() const override { return CLSN_ID_PLAYER; }
-  bool IsVisible(CDrawContext&) const override { return false; }
+  bool IsVisible(CDrawContext&) const { return false; }
   CVector3 GetWorldLinearVelocity() const override { return m_velocity; }
   void GetCentroid(CVector3& centroid) const override;
   IEventReceiver* GetEventReceiver() override;
@@ -419,8 +423,6 @@ class Player : public SceneNode, public IAvatarContext, public IControlled {
   // The eye of the view: the camera's position, else the standing eye height above
   // the player.
   CVector3 GetEyePosition() const;
-  TargetableObject* GetTargetableObject() override { return &m_targetable; }
-  const TargetableObject* GetTargetableObject() const override { return &m_targetable; }
   // How the node lies for this player: `facing` the cosine between the player's front
   // and the direction to the node (0 for a node at the player's position or infinitely
   // far), and the squared distance from the player's position.
@@ -1178,8 +1180,10 @@ class PlayerSP : public Player {
 
   // Stops observing the marker.
   ~PlayerSP() override;
-  PlayerSP* AsPlayerSP() override { return this; }
-  const PlayerSP* AsPlayerSP() const override { return this; }
+  static constexpr SceneNodeKind kSceneNodeKind{"PlayerSP"};
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &kSceneNodeKind ? this : Player::AsKind(kind);
+  }
   // Joins the squad the player's start names (player/PlayerSquad.h), then starts as
   // every player does.
   void Init_GameStart() override;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/EncounterManager.h"
+#include "objects/EncounterManager.h"
 #include "ai/MMGPoint.h"
 #include "ai/SolutionNode.h"
 #include "ai/RigControllerPlayer.h"
@@ -19,8 +19,8 @@
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
-#include "script/BSObjectClassInfo.h"
-#include "script/BSUtil.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/BSUtil.h"
 #include "ui/CHeadsUpDisplay.h"
 
 namespace CinematicTools {
@@ -156,7 +156,7 @@ PlayerICSController* PlayerICSController::Of(BSObject* object) {
 Player* PlayerICSController::GetScenePlayer() {
   for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(i);
-    if (Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr) return player;
+    if (Player* player = avatar != nullptr ? SceneNodeCast<Player>(avatar) : nullptr) return player;
   }
   return nullptr;
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "ai/DamageEvent.h"
+#include "scene/DamageEvent.h"
 #include "core/Print.h"
 #include "effects/CFader.h"
 #include "game/CGameSettings.h"
@@ -275,10 +275,10 @@ void PlayerMP::HandleHitBy(const DamageEvent& event) {
   if (killer == nullptr && event.GetDamageType() == DamageEvent::kExplosion) killer = static_cast<SceneNode*>(this);
   if (killer != nullptr) {
     g_GameSettings.AddMPPlayerKilled(killer, static_cast<SceneNode*>(this), event.GetDamageType());
-    if (Player* killerPlayer = killer->AsPlayer()) MPUtilities::UpdateKillStats(this, killerPlayer);
+    if (Player* killerPlayer = SceneNodeCast<Player>(killer)) MPUtilities::UpdateKillStats(this, killerPlayer);
   }
   if (killer != nullptr && g_GameSettings.GetMPLevelObjectiveType() == kEliminationObjective) {
-    if (ObjectiveElimination* mode = ObjectiveElimination::m_pInstance) mode->PlayerKilled(killer->AsPlayerMP(), this);
+    if (ObjectiveElimination* mode = ObjectiveElimination::m_pInstance) mode->PlayerKilled(SceneNodeCast<PlayerMP>(killer), this);
   }
   GetRallyModeManager().SetState(RallyModeManager::kInactive);
 }

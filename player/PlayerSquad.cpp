@@ -2,11 +2,11 @@
 
 #include <cfloat>
 
-#include "ai/DialogueManager.h"
 #include "ai/Gps.h"
 #include "ai/GpsMemberController.h"
 #include "ai/SoldierAI.h"
 #include "objects/CSoldierObject.h"
+#include "objects/DialogueManager.h"
 #include "player/Player.h"
 #include "scene/CScene.h"
 
@@ -16,7 +16,7 @@ namespace {
 Player* ScenePlayer() {
   for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(i);
-    if (Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr) return player;
+    if (Player* player = avatar != nullptr ? SceneNodeCast<Player>(avatar) : nullptr) return player;
   }
   return nullptr;
 }
@@ -25,7 +25,7 @@ CSoldierObject* MemberSoldier(const Gps& squad, int index) {
   const GpsMemberController* member = squad.GetMember(index);
   const SoldierAI* agent = member != nullptr ? member->GetAgent() : nullptr;
   SceneNode* body = agent != nullptr ? agent->GetGameObject() : nullptr;
-  return body != nullptr ? body->AsSoldierObject() : nullptr;
+  return body != nullptr ? SceneNodeCast<CSoldierObject>(body) : nullptr;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "game/CGameSettings.h"
 #include "player/Player.h"
 #include "scene/CScene.h"
-#include "script/BSObjectClassInfo.h"
+#include "scriptobjects/BSObjectClassInfo.h"
 
 namespace TrainingJumpScoreTrigger {
 
@@ -57,7 +57,7 @@ TrainingJumpScoreTrigger::~TrainingJumpScoreTrigger() { EventReceivers::Remove(*
 void TrainingJumpScoreTrigger::Action_Score(IContext& context, const IEvent&, const Transition&) {
   const auto& self = static_cast<TrainingJumpScoreTrigger&>(context);
   SceneNode* avatar = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr;
-  const Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
+  const Player* player = avatar != nullptr ? SceneNodeCast<Player>(avatar) : nullptr;
   if (player == nullptr) return;
   g_GameSettings.NotifyStatAndRally(player->GetPlayerIndex(), kScoreStatistic, 0, self.m_score);
 }

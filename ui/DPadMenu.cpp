@@ -21,7 +21,7 @@ constexpr CColor kWhite{255, 255, 255, 255};
 // The name the sender's phrase goes out under: his multiplayer player's name.
 const char* SenderName(IAvatarContext& sender) {
   SceneNode* node = sender.GetAvatarNode();
-  const PlayerMP* player = node != nullptr ? node->AsPlayerMP() : nullptr;
+  const PlayerMP* player = node != nullptr ? SceneNodeCast<PlayerMP>(node) : nullptr;
   const char* name = player != nullptr ? player->GetName() : nullptr;
   return name != nullptr ? name : "";
 }
@@ -71,7 +71,7 @@ void DPadMenu::SendMessage(TextMessageHandler::MHMessageID message, IAvatarConte
   char line[TextMessageHandler::kMessageTextBytes];
   for (int index = 0; index < CScene::g_scene.GetNumAvatars(); ++index) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(index);
-    IAvatarContext* reader = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
+    IAvatarContext* reader = avatar != nullptr ? SceneNodeCast<IAvatarContext>(avatar) : nullptr;
     if (reader == nullptr) continue;
     const char* text = TextMessageHandler::GetCommTextByID(message, team, reader->GetTeamEnum());
     CCamera* camera = reader->GetCamera();
@@ -90,7 +90,7 @@ void DPadMenu::FlashSenderBead(IAvatarContext& sender) {
   const int players = std::min(g_GameSettings.GetLocalPlayerCount(), CScene::g_scene.GetNumAvatars());
   for (int index = 0; index < players; ++index) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(index);
-    IAvatarContext* mate = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
+    IAvatarContext* mate = avatar != nullptr ? SceneNodeCast<IAvatarContext>(avatar) : nullptr;
     if (mate == nullptr || mate == &sender || mate->GetTeamEnum() != team) continue;
     if (CCamera* camera = mate->GetCamera()) {
       camera->GetHUD().GetCompass()->FlashBeadFrames(bead, kBeadFlashFrames, kBeadFlashPeriodFrames, kWhite);

@@ -68,7 +68,7 @@ bool TutorialManager::RequestAllowed(TutorialType type, int player) {
   if (g_GameSettings.CurrentLevelIsMultiplayer() && !ShellLevelRunning()) return false;
   SceneNode* avatar = CScene::g_scene.GetAvatar(player);
   if (avatar == nullptr) return false;
-  const Player* playerObject = avatar->AsPlayer();
+  const Player* playerObject = SceneNodeCast<Player>(avatar);
   if (playerObject != nullptr && playerObject->IsEnabled(IAvatarContext::kParachutingFlag) &&
       type != TUTORIAL_PARACHUTE) {
     return false;

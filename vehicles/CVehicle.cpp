@@ -69,7 +69,7 @@ void CVehicle::PlayerEnter(IAvatarContext* avatar) {
   // The seat goes to the player nearest the vehicle (with one player, the one who
   // chose the prompt).
   if (SceneNode* nearest = CScene::g_scene.FindClosestAvatar(GetPosition())) {
-    IAvatarContext* seated = nearest->AsAvatarContext();
+    IAvatarContext* seated = SceneNodeCast<IAvatarContext>(nearest);
     Player* seatedPlayer = seated != nullptr ? seated->AsPlayer() : nullptr;
     if (seatedPlayer != nullptr) seatedPlayer->Enable(kInVehicleFlag);
     nearest->SetCollisionId(kSeatedCollisionId);
@@ -140,7 +140,7 @@ void CVehicle::PlayerExit(IAvatarContext* avatar) {
 
 void CVehicle::FillPosition(int index, SceneNode& node) {
   SVehiclePosition& seat = m_positions[index];
-  IAvatarContext* avatar = node.AsAvatarContext();
+  IAvatarContext* avatar = SceneNodeCast<IAvatarContext>(&node);
   if (Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr) {
     player->SetHeadHook(CMatrix(true));
     player->Enable(kCarriedFlag);
@@ -159,7 +159,7 @@ void CVehicle::ClearPosition(int index) {
   SVehiclePosition& seat = m_positions[index];
   SceneNode* node = seat.occupant;
   if (node == nullptr) return;
-  IAvatarContext* avatar = node->AsAvatarContext();
+  IAvatarContext* avatar = SceneNodeCast<IAvatarContext>(node);
   if (Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr) player->Disable(kCarriedFlag);
   node->Detach();
   seat.occupant = nullptr;

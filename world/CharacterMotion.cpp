@@ -139,7 +139,8 @@ void PlayerProxyListener::TakeGround(const kit::SurfaceConstraint& ground) {
   }
   m_surfaceSoundIndex = 0;
   const SceneNode* node = GetOwner(ground.object);
-  m_standingOnCharacter = node != nullptr && (node->AsSoldierObject() != nullptr || node->AsPlayerMP() != nullptr);
+  m_standingOnCharacter = node != nullptr && (node->GetRole() == SceneRole::Soldier ||
+                                              node->GetRole() == SceneRole::MultiplayerPlayer);
 }
 
 // The ground is the walkable plane most along up. A steep slope that is not climbable

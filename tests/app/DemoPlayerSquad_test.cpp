@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/DialogueManager.h"
 #include "ai/Gps.h"
 #include "ai/GpsManager.h"
 #include "ai/GpsMemberController.h"
@@ -18,6 +17,7 @@
 #include "game/flow/GameLoop.h"
 #include "input/PortPlayer.h"
 #include "objects/CSoldierObject.h"
+#include "objects/DialogueManager.h"
 #include "player/Player.h"
 #include "player/PlayerSquad.h"
 #include "tests/app/ProgramStartUp.h"
@@ -48,7 +48,7 @@ class DemoPlayerSquad : public ::testing::Test {
   void SetUp() override {
     kestrel::test::StartProgramOnDemoDisc();
     Gameloop_BeginLevel();
-    player_ = PlayerOfPort(0) != nullptr ? PlayerOfPort(0)->AsPlayerSP() : nullptr;
+    player_ = PlayerOfPort(0) != nullptr ? SceneNodeCast<PlayerSP>(PlayerOfPort(0)) : nullptr;
     allied_ = Squad("AlliedSquad");
     ASSERT_NE(player_, nullptr);
     ASSERT_NE(allied_, nullptr);
@@ -80,7 +80,7 @@ TEST_F(DemoPlayerSquad, TheLevelStartLinksTheSquadTheStartNamesAndItGathersOnThe
   // The Axis squad's soldiers are not his.
   Gps* axis = Squad("AxisSquad");
   ASSERT_NE(axis, nullptr);
-  const CSoldierObject* enemy = axis->GetMember(0)->GetAgent()->GetGameObject()->AsSoldierObject();
+  const CSoldierObject* enemy = SceneNodeCast<CSoldierObject>(axis->GetMember(0)->GetAgent()->GetGameObject());
   ASSERT_NE(enemy, nullptr);
   EXPECT_FALSE(link.IsSoldierInSquad(*enemy));
   // Attaching the squad he leads again changes nothing, not even the far flag.

@@ -17,8 +17,8 @@
 #include "player/PlayerObjectives.h"
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
-#include "script/PlacedTriggerFields.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/PlacedTriggerFields.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/app/ProgramStartUp.h"
 
 namespace demo_single_player_test {
@@ -30,7 +30,7 @@ class DemoSinglePlayer : public ::testing::Test {
   void SetUp() override {
     kestrel::test::StartProgramOnDemoDisc();
     Gameloop_BeginLevel();
-    player_ = PlayerOfPort(0) != nullptr ? PlayerOfPort(0)->AsPlayerSP() : nullptr;
+    player_ = PlayerOfPort(0) != nullptr ? SceneNodeCast<PlayerSP>(PlayerOfPort(0)) : nullptr;
     ASSERT_NE(player_, nullptr);
   }
   void TearDown() override { kestrel::test::EndLevelByChangeRequest(); }

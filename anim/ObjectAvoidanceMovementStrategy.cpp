@@ -1,11 +1,11 @@
-#include "ai/ObjectAvoidanceMovementStrategy.h"
+#include "anim/ObjectAvoidanceMovementStrategy.h"
 
 #include <cmath>
 #include <new>
 
 #include "core/MathFun.h"
 #include "core/OrvoStdList.h"
-#include "player/Player.h"
+#include "core/VOP.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
 #include "world/MotionProbes.h"
@@ -144,9 +144,8 @@ void ObjectAvoidanceMovementStrategy::Deregister(ObjectToAvoid* entry) {
 // ---------------------------------------------------------------- motion shapes
 
 void ObjectAvoidanceMovementStrategy::CreatePlayerMotionShape() {
-  SceneNode* avatar = CScene::g_scene.GetAvatar(0);
-  Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
-  if (player == nullptr) return;
+  SceneNode* player = CScene::g_scene.GetAvatar(0);
+  if (player == nullptr || !player->IsPlayerRole()) return;
   const CVector3 motion = NonZeroMotion(player->GetWorldLinearVelocity()) * kLookAheadSeconds;
   s_playerPhantom = Physics::AddCapsuleProbePhantom(
       player->GetPosition(), CVector3(0.0f, 0.0f, kProbeHeight),

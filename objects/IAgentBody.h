@@ -1,10 +1,13 @@
 #pragma once
 // What a soldier's agent, its death and its view as a target ask of the body the agent
-// drives. The soldier object implements it (objects/CSoldierObject.h) and answers
-// SceneNode::AsAgentBody with it, so the AI reaches the soldier without knowing him.
+// drives. The soldier object implements it (objects/CSoldierObject.h) and answers this
+// kind with it (SceneNodeCast<IAgentBody>), so the AI reaches the soldier without
+// knowing him.
 // Main thread only.
 
 #include <cstdint>
+
+#include "scene/SceneNodeKind.h"
 
 class CVector3;
 class HeadLip;
@@ -17,6 +20,8 @@ class Skeleton;
 
 class IAgentBody {
  public:
+  // The scene node that is a soldier's body answers this kind (scene/SceneNodeKind.h).
+  static constexpr SceneNodeKind kSceneNodeKind{"IAgentBody"};
   virtual ~IAgentBody() = default;
   // The body's scene node and the agent that drives it.
   virtual SceneNode& GetBodyNode() = 0;
