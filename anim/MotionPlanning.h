@@ -9,7 +9,7 @@
 #include "anim/LocomotionWayPoints.h"
 #include "core/CVector3.h"
 
-class SoldierAI;
+class ILocomotionAgent;
 class SoldierAnimationController;
 struct RepathInfo;
 
@@ -21,7 +21,7 @@ class MotionPlanning {
   virtual ~MotionPlanning() = default;
 
   // Stores the agent (not owned); solvers build their plan from the way points.
-  virtual void Init(SoldierAI* agent, const StartWayPoint& start, const MiddleWayPointList& middles,
+  virtual void Init(ILocomotionAgent* agent, const StartWayPoint& start, const MiddleWayPointList& middles,
                     const EndWayPoint& end, SoldierAnimationController& controller);
   // One frame; true once the movement is finished.
   virtual bool Execute(float seconds, SoldierAnimationController& controller) = 0;
@@ -35,7 +35,7 @@ class MotionPlanning {
   virtual uint32_t GetAnimPackage() const = 0;
   virtual uint32_t GetAnimState() const = 0;
 
-  SoldierAI* GetAgent() const { return m_agent; }
+  ILocomotionAgent* GetAgent() const { return m_agent; }
 
   // The solver for a path (the caller owns it and calls its Init with the same path;
   // null without memory): the low-detail planner below full AI detail; the blend into
@@ -50,5 +50,5 @@ class MotionPlanning {
   static constexpr float kSmallTurn = 0.7853982f;
 
  private:
-  SoldierAI* m_agent = nullptr;
+  ILocomotionAgent* m_agent = nullptr;
 };

@@ -10,7 +10,7 @@
 #include "player/Player.h"
 #include "scene/CScene.h"
 #include "render/CScreen.h"
-#include "ui/CPauseMenu.h"
+#include "game/PauseReasons.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ void CDeviceManager::UpdateChannel(int8_t channel) {
 void CDeviceManager::FollowLockedRemote(int8_t channel) {
   SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
   if (core == nullptr || core->lockedPort == SCoreGameSettings::kNoLockedPort || core->lockedPort == channel) return;
-  if ((g_PauseScreen.GetPauseReasons() & CPauseMenu::PT_HOME_MENU) != 0) return;
+  if ((kestrel::game::g_pauseReasons & kestrel::game::kHomeMenu) != 0) return;
   if (core->lockedPort < kNumChannels && CRevDevice::IsSupported(core->lockedPort, true)) return;
   core->lockedPort = static_cast<uint8_t>(channel);
   g_inputMgr.SetSPLockedPort(channel);

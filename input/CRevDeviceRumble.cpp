@@ -2,9 +2,9 @@
 // safety limit that holds the motor off for 5 s after 15 s of rumble without a
 // half-second break.
 
+#include "game/PauseReasons.h"
 #include "input/CRevDevice.h"
 #include "input/TruncateClamped.h"
-#include "ui/CPauseMenu.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ void CRevDevice::UpdateActuators(float frames) {
   const float seconds = frames * kSecondsPerFrame;
   uint32_t type = WPAD_DEV_NONE;
   if (m_channel < 0 || WPADProbe(m_channel, &type) != WPAD_ERR_NONE) return;
-  if (g_PauseScreen.GetPauseReasons() != 0) {
+  if (kestrel::game::g_pauseReasons != 0) {
     SetMotor(false);
     return;
   }

@@ -7,7 +7,7 @@
 #include "input/PortPlayer.h"
 #include "core/Print.h"
 #include "player/Player.h"
-#include "ui/TutorialManager.h"
+#include "input/Tutorials.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void do180(int port, bool direction) {
   PortMotions* motions = MotionsOf(port);
   if (motions == nullptr) return;
   AboutFaceHack();
-  RequestTutorial(TutorialManager::TUTORIAL_ABOUT_FACE, port);
+  RequestTutorial(Tutorials::TUTORIAL_ABOUT_FACE, port);
   const Player* player = PlayerOfPort(port);
   if (player == nullptr || !player->IsTurnLimitOn()) motions->turn.remaining = direction ? kPi : -kPi;
   motions->turn.direction = direction;

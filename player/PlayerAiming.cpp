@@ -3,10 +3,11 @@
 // zoom steps, the player's side of a shot, the view's kick and the sprint.
 #include <algorithm>
 
-#include "ai/EncounterManager.h"
 #include "core/GameTicks.h"
 #include "game/CGameSettings.h"
+#include "input/Tutorials.h"
 #include "objects/CWeapon.h"
+#include "objects/EncounterManager.h"
 #include "objects/LODManager.h"
 #include "player/Player.h"
 #include "player/PlayerLevelDataFields.h"
@@ -15,7 +16,6 @@
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "ui/CHeadsUpDisplay.h"
-#include "ui/TutorialManager.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ void Player::AimWeapon(int value) {
   if (value > kAimRaise) {
     if (!IsEnabled(kAimingFlag) && !IsEnabled(kAirborneFlag) && model->HasStateFlag(PlayerWeaponObject::kIdleFlag)) {
       if (scope) {
-        RequestTutorial(TutorialManager::TUTORIAL_ZOOM, GetPlayerIndex());
+        RequestTutorial(Tutorials::TUTORIAL_ZOOM, GetPlayerIndex());
         if (!g_GameSettings.IsMultiplayer()) PlayerSquad::Instance()->SetSquadOrdersEnabled(false);
         if (camera != nullptr) camera->GetHUD().SetAimMode(true);
         if (!snap) TransitionFOV(model->GetZoomFOV(), kScopeFovRate);

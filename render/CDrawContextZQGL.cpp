@@ -2,12 +2,14 @@
 
 #include <cmath>
 
-#include "effects/BackBufferCopy.h"
 #include "gfxlib/RenderContext.h"
 #include "gfxlib/ViewPort.h"
 #include "render/CCamera.h"
 #include "render/CScreenZQGL.h"
 #include "render/CViewport.h"
+#include "render/RenderSteps.h"
+
+constinit kestrel::render::Steps kestrel::render::g_steps;
 
 namespace {
 constexpr float kDegreesPerRadian = 57.2957763671875f;
@@ -79,7 +81,7 @@ void CDrawContextZQGL::BeginDraw(bool clear) {
 
 void CDrawContextZQGL::EndDraw() {
   m_viewPort->EndView();
-  BackBufferCopy::InvalidateCache();
+  if (kestrel::render::g_steps.invalidateBackBufferCopy != nullptr) kestrel::render::g_steps.invalidateBackBufferCopy();
 }
 
 void CDrawContextZQGL::ClearZBuffer() { m_viewPort->ClearViewPort(ZQGL::kClearDepth); }

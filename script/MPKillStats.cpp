@@ -8,7 +8,7 @@
 #include "player/Player.h"
 #include "player/PlayerMP.h"
 #include "script/MPUtilities.h"
-#include "ui/TextMessageHandler.h"
+#include "script/ScriptSteps.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr size_t kLineBytes = 256;
 
 const char* NameOf(IAvatarContext* avatar) {
   Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
-  const PlayerMP* mp = player != nullptr ? player->AsPlayerMP() : nullptr;
+  const PlayerMP* mp = player != nullptr ? SceneNodeCast<PlayerMP>(player) : nullptr;
   return mp != nullptr ? mp->GetName() : "";
 }
 
@@ -60,12 +60,14 @@ void MPUtilities::UpdateKillStats(IAvatarContext* victim, IAvatarContext* killer
   } else {
     formatted = Format(line, kTextFreeForAllKillLine, killerName, victimName);
   }
-  if (formatted) TextMessageHandler::AddAllPlayersMessage(kKillMessageType, line, victim);
+  const kestrel::script::Steps& steps = kestrel::script::g_steps;
+  if (formatted && steps.showAllPlayersMessage != nullptr) steps.showAllPlayersMessage(kKillMessageType, line, victim);
+  if (steps.showPlayerMessage == nullptr) return;
 
   if (suicide) {
     const char* own = StringTable::Find(kTextYouKilledYourself);
-    TextMessageHandler::AddPlayerMessage(victim, kKillMessageType, own != nullptr ? own : kYouKilledYourselfFallback);
+    steps.showPlayerMessage(victim, kKillMessageType, own != nullptr ? own : kYouKilledYourselfFallback);
   } else if (Format(line, kTextKilledBy, killerName)) {
-    TextMessageHandler::AddPlayerMessage(victim, kKillMessageType, line);
+    steps.showPlayerMessage(victim, kKillMessageType, line);
   }
 }

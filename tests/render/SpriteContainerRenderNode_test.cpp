@@ -14,7 +14,8 @@
 #include "render/CCamera.h"
 #include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"
-#include "render/CSpriteRenderNode.h"
+#include "effects/CSpriteRenderNode.h"
+#include "render/CContainerRenderNode.h"
 #include "render/RenderNodeFactory.h"
 
 namespace {
@@ -25,8 +26,9 @@ using TestDrawContext = drawtest::ViewTestDrawContext;
 class Avatar : public SceneNode, public IAvatarContext {
  public:
   Avatar(int team, uint8_t player) : m_team(team) { m_camera.SetPlayerIndex(player); }
-  IAvatarContext* AsAvatarContext() override { return this; }
-  const IAvatarContext* AsAvatarContext() const override { return this; }
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &IAvatarContext::kSceneNodeKind ? static_cast<IAvatarContext*>(this) : SceneNode::AsKind(kind);
+  }
   CCamera* GetCamera() const override { return const_cast<CCamera*>(&m_camera); }
   int GetTeam() const override { return m_team; }
 

@@ -1,9 +1,10 @@
-#include "script/LevelPropertyData.h"
+#include "scriptobjects/LevelPropertyData.h"
 
-#include "ai/AreaPathNodeRecords.h"
-#include "ai/PathfinderManager.h"
 #include "game/Services.h"
-#include "script/LevelPropertyDataFields.h"
+#include "scriptobjects/LevelPropertyDataFields.h"
+#include "scriptobjects/ScriptObjectSteps.h"
+
+constinit kestrel::scriptobjects::Steps kestrel::scriptobjects::g_steps;
 
 namespace {
 
@@ -20,8 +21,10 @@ void LoadPropertyAndPBSPData(bool restart) {
   void* block = levelDataAsset(LevelPropertyDataField::kPathFindingBlock, &size);
   if (block == nullptr) return;
   g_pAStarHeader = block;
-  AI::Pathfinding::PathfinderManager::Instance()->ImportAreaPathNodeNetwork(
-      static_cast<AI::Pathfinding::BPDHeader*>(block), size, "the level's path-finding block (FileTypeNpcAstar)");
+  const auto importAreaNetwork = kestrel::scriptobjects::g_steps.importAreaNetwork;
+  if (importAreaNetwork != nullptr) {
+    importAreaNetwork(block, size, "the level's path-finding block (FileTypeNpcAstar)");
+  }
 }
 
 void FreePropertyMemory() { g_pAStarHeader = nullptr; }

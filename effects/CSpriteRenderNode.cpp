@@ -1,4 +1,4 @@
-#include "render/CSpriteRenderNode.h"
+#include "effects/CSpriteRenderNode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,6 @@
 #include "platform/arena/ConsoleAddress.h"
 #include "player/IAvatarContext.h"
 #include "render/CCamera.h"
-#include "render/CObjectFadeManager.h"
-#include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"
 #include "render/CViewport.h"
 
@@ -33,11 +31,6 @@ uint8_t AlphaByte(float value) {
 }
 
 // The fader of a rigid target; null for other kinds.
-CObjectFadeManager* FaderOf(IRenderNode& node) {
-  if (CRigidRenderNode* rigid = node.AsRigidRenderNode()) return &rigid->GetFader();
-  return nullptr;
-}
-
 }  // namespace
 
 // ---- Sprite nodes -----------------------------------------------------------------------
@@ -80,7 +73,7 @@ bool CSpriteRenderNode::_IsVisible(const CDrawContext& drawContext) const {
   for (int i = 0; i < CScene::kMaxLocalPlayers; ++i) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(i);
     if (avatar == nullptr) continue;
-    const IAvatarContext* context = avatar->AsAvatarContext();
+    const IAvatarContext* context = SceneNodeCast<IAvatarContext>(avatar);
     const CCamera* camera = context != nullptr ? context->GetCamera() : nullptr;
     if (camera == nullptr || camera->GetPlayerIndex() != viewport->Index()) continue;
     return (avatar->GetTeam() & 0xFF) == m_team;
@@ -152,28 +145,4 @@ void CSpriteRenderNode::ExecuteDraw(CDrawContext* drawContext, uint32_t* argumen
   batch.AddVertex(-w, 0.0f, 0.0f, 0.0f, 1.0f, tinted);
   batch.AddVertex(w, 0.0f, 0.0f, 1.0f, 1.0f, tinted);
   batch.End();
-}
-
-// ---- Container nodes --------------------------------------------------------------------
-
-CContainerRenderNode::CContainerRenderNode() { CScene::g_scene.Add(*this); }
-
-CContainerRenderNode::~CContainerRenderNode() { CScene::g_scene.Remove(*this); }
-
-void CContainerRenderNode::Update(IRenderNode* target, const CMatrix& transform, float opacity) {
-  m_target = target;
-  m_transform = transform;
-  m_opacity = opacity;
-}
-
-void CContainerRenderNode::Draw(CDrawContext& drawContext) {
-  if (m_target == nullptr || !_IsVisible(drawContext)) return;
-  if (CObjectFadeManager* fader = FaderOf(*m_target)) {
-    // A fade-out of one frame advanced by 1 - opacity leaves the fade value at the
-    // opacity.
-    fader->StartFadeOut(1.0f, 0.0f);
-    fader->Update(1.0f - m_opacity);
-  }
-  m_target->m_transform = m_transform;
-  m_target->Draw(drawContext);
 }

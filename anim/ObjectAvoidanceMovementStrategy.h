@@ -15,14 +15,14 @@
 #include "world/HavokBase.h"
 
 class SceneNode;
-class SoldierAI;
+class ILocomotionAgent;
 
 namespace AI::ObjectAvoidance {
 
 // What the planner hands over each frame (positions in world space).
 struct ObjectAvoidanceUpdateDesc {
   float dt = 0.0f;  // seconds
-  SoldierAI* agent = nullptr;
+  ILocomotionAgent* agent = nullptr;
   CVector3 currentPosition{0.0f, 0.0f, 0.0f};
   CVector3 goalPosition{0.0f, 0.0f, 0.0f};  // where this frame's motion would put the character
   CVector3 endPosition{0.0f, 0.0f, 0.0f};   // the planned path's end
