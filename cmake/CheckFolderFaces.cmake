@@ -15,6 +15,9 @@
 #         folder; '#' starts a comment).
 #  closed A header on a folder's face includes of its own folder only headers on the
 #         face: whoever includes it reaches what it includes.
+#  kit    A header on world/'s face includes of the physics kit (platform/physics/)
+#         only its handles (PhysicsIds.h): the kit is reached through world/'s
+#         queries, and the ragdoll's own door.
 #
 # Each fault is reported with the file, the include and the rule. The edges the game's
 # design itself sets against the order are listed below with their reasons.
@@ -157,6 +160,9 @@ foreach(source IN LISTS sources)
   file(STRINGS "${ROOT}/${source}" includes REGEX "^#include \"[^\"]+/[^\"]+\"")
   foreach(include IN LISTS includes)
     string(REGEX REPLACE "^#include \"([^\"]+)\".*$" "\\1" path "${include}")
+    if(on_face AND own STREQUAL "world" AND path MATCHES "^platform/physics/" AND NOT path STREQUAL "platform/physics/PhysicsIds.h")
+      list(APPEND faults "${source} includes ${path}: kit: world's face hands out the kit's handles only; the rest of the game asks world's queries")
+    endif()
     folder_of("${path}" folder)
     if(folder STREQUAL "")
       continue()
