@@ -2,16 +2,16 @@
 
 #include <cmath>
 
-#include "ai/IAgentBody.h"
-#include "ai/RepathInfo.h"
 #include "ai/SoldierAI.h"
 #include "anim/LocomotionBank.h"
 #include "anim/LocomotionHeadings.h"
 #include "anim/LocomotionWayPoints.h"
 #include "anim/MotionPlanning.h"
+#include "anim/RepathInfo.h"
 #include "anim/SoldierAnimationController.h"
 #include "core/CVector2.h"
 #include "core/GameTicks.h"
+#include "objects/IAgentBody.h"
 #include "scene/SceneNode.h"
 
 namespace {
@@ -24,7 +24,7 @@ float GroundDistance(const CVector3& a, const CVector3& b) {
 
 SoldierAnimationController* ControllerOf(SoldierAI& agent) {
   SceneNode* node = agent.GetGameObject();
-  IAgentBody* body = node != nullptr ? node->AsAgentBody() : nullptr;
+  IAgentBody* body = node != nullptr ? SceneNodeCast<IAgentBody>(node) : nullptr;
   return body != nullptr ? &body->GetAnimationController() : nullptr;
 }
 

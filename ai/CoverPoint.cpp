@@ -37,7 +37,7 @@ bool CoverPoint::IsUseful(const SoldierAI& soldier) const {
   if (m_rig == nullptr) return false;
   const TargetableObject* target = soldier.Targeting().GetLastComputedTarget();
   const SceneNode* player = CScene::g_scene.GetAvatar(0);
-  const int test = target != nullptr && player != nullptr && target == player->GetTargetableObject() ? 1 : 0;
+  const int test = target != nullptr && player != nullptr && target == SceneNodeCast<TargetableObject>(player) ? 1 : 0;
   if (target != nullptr) {
     const CVector3 aim = target->GetVisualAimLocation(&soldier);
     CVector3 rig;

@@ -1,26 +1,54 @@
 #include "ai/GlobalAI.h"
 
 #include "ai/CArchetypeManager.h"
-#include "ai/EncounterManager.h"
 #include "ai/GpsManager.h"
-#include "ai/HotSpotPoint.h"
 #include "ai/ICSPoint.h"
 #include "ai/MMGManager.h"
 #include "ai/MMGPoint.h"
 #include "ai/ObjectiveController.h"
 #include "ai/ObjectiveManager.h"
 #include "ai/ObjectivePoint.h"
-#include "ai/PlayerICSPoint.h"
 #include "ai/PathfinderManager.h"
 #include "ai/PatrolRoutes.h"
+#include "ai/PlayerICSPoint.h"
+#include "ai/PlayerSquad.h"
 #include "ai/RigManager.h"
 #include "ai/TacticManager.h"
+#include "anim/AnimSteps.h"
 #include "objects/CGameVarNamespace.h"
+#include "objects/EncounterManager.h"
+#include "objects/HotSpotPoint.h"
+#include "objects/ObjectSteps.h"
 #include "scene/SceneSteps.h"
+#include "scriptobjects/ScriptObjectSteps.h"
+#include "vehicles/VehicleSteps.h"
 
 namespace AI {
 
-// The scene's update runs the global AI's step from here on.
+namespace {
+
+void FixupRigsForStreamedAnimation() {
+  if (RuntimeRig::RigManager* rigs = RuntimeRig::RigManager::GetSingleton()) rigs->FixupStreamedAnimation();
+}
+
+void ClosestNavigationPoint(CVector3& point) { Pathfinding::PathfinderManager::Instance()->GetClosestPointAndPathNode(point); }
+
+bool IsInPlayerSquad(const CSoldierObject& soldier) { return PlayerSquad::Instance()->IsSoldierInSquad(soldier); }
+
+void ResetNavigationAreas() { Pathfinding::PathfinderManager::Instance()->ResetAreaPathNodes(); }
+
+void ImportLevelAreaNetwork(void* block, uint32_t size, const char* what) {
+  Pathfinding::PathfinderManager::Instance()->ImportAreaPathNodeNetwork(static_cast<Pathfinding::BPDHeader*>(block),
+                                                                         size, what);
+}
+
+}  // namespace
+
+// The scene's update runs the global AI's step from here on, the scripting system's
+// start-up hands the level's path-finding block to the path finder, a streamed
+// animation bank's arrival has the rig manager retry its waiting rigs, the smart
+// objects' changes switch the navigation areas on again, and the objects find the
+// nearest points of the navigation areas.
 void GlobalAI::InitClass() {
   RuntimeRig::RigManager::InitClass();
   RuntimeRig::MMGManager::InitClass();
@@ -34,6 +62,11 @@ void GlobalAI::InitClass() {
   TacticManager::InitClass();
   PatrolRoutes::InitClass();
   kestrel::scene::g_steps.updateGlobalAI = &GlobalAI::Update;
+  kestrel::scriptobjects::g_steps.importAreaNetwork = &ImportLevelAreaNetwork;
+  kestrel::anim::g_steps.streamedBankLoaded = &FixupRigsForStreamedAnimation;
+  kestrel::vehicles::g_steps.resetNavigationAreas = &ResetNavigationAreas;
+  kestrel::objects::g_steps.closestNavigationPoint = &ClosestNavigationPoint;
+  kestrel::objects::g_steps.isInPlayerSquad = &IsInPlayerSquad;
 }
 
 // The level's game variables live with the AI.

@@ -1,6 +1,5 @@
 #include "ai/Gps.h"
 
-#include "ai/DamageEvent.h"
 #include "ai/GpsManager.h"
 #include "ai/GpsMemberController.h"
 #include "ai/ObjectivePoint.h"
@@ -14,11 +13,12 @@
 #include "game/EventReceivers.h"
 #include "objects/CSoldierObject.h"
 #include "objects/LODManager.h"
-#include "script/BSObject.h"
-#include "script/BSObjectClassInfo.h"
-#include "script/BSUtil.h"
-#include "script/ScriptMessages.h"
-#include "script/TriggerObject.h"
+#include "scene/DamageEvent.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/BSUtil.h"
+#include "scriptobjects/TriggerObject.h"
 
 using Transition = LeanStateMachine::Transition;
 
@@ -148,7 +148,7 @@ void Gps::SyncMemberSettings() {
   for (int32_t i = 0; i < m_memberCount; ++i) {
     SoldierAI* agent = m_members[i]->GetAgent();
     SceneNode* body = agent != nullptr ? agent->GetGameObject() : nullptr;
-    CSoldierObject* soldier = body != nullptr ? body->AsSoldierObject() : nullptr;
+    CSoldierObject* soldier = body != nullptr ? SceneNodeCast<CSoldierObject>(body) : nullptr;
     SoldierLODController* lod = soldier != nullptr ? soldier->GetLODController() : nullptr;
     if (lod == nullptr) break;
     lod->SetLODSetting(setting);

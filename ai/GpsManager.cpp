@@ -8,8 +8,8 @@
 #include "ai/SoldierAI.h"
 #include "core/Print.h"
 #include "core/VOP.h"
-#include "script/PropertyCreationCallbackObject.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/PropertyCreationCallbackObject.h"
+#include "scriptobjects/TriggerObject.h"
 #include "vehicles/CVehicle.h"
 
 namespace {
@@ -121,7 +121,7 @@ void GpsManager::CollideWithVehicles(GpsBehavior* behavior) const {
     if (kind == nullptr || kind->GetKind() != kGpsBehaviorVehicle || squad.GetMemberCount() != 1) continue;
     const SoldierAI* agent = squad.GetMember(0)->GetAgent();
     SceneNode* body = agent != nullptr ? agent->GetGameObject() : nullptr;
-    CVehicle* vehicle = body != nullptr ? body->AsVehicle() : nullptr;
+    CVehicle* vehicle = body != nullptr ? SceneNodeCast<CVehicle>(body) : nullptr;
     if (vehicle == nullptr || vehicle->IsParked()) continue;
     if (vehicle->IsDestroyed() && !behavior->IsPlayerSquad()) continue;
     behavior->CollideWithVehicle(vehicle);

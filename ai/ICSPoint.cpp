@@ -1,6 +1,5 @@
 #include "ai/ICSPoint.h"
 
-#include "ai/IAgentBody.h"
 #include "ai/RigEvents.h"
 #include "ai/RigManager.h"
 #include "ai/RigPointEvents.h"
@@ -11,11 +10,12 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
+#include "objects/IAgentBody.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "script/BSObjectClassInfo.h"
-#include "script/BSUtil.h"
-#include "script/ScriptMessages.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/BSUtil.h"
 
 namespace AI::RuntimeRig {
 
@@ -91,9 +91,9 @@ CVector3 ICSPoint::GetTrackingTargetPosition() const {
   if (m_soldier != nullptr) {
     for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
       SceneNode* avatar = CScene::g_scene.GetAvatar(i);
-      const IAvatarContext* player = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
+      const IAvatarContext* player = SceneNodeCast<IAvatarContext>(avatar);
       if (player == nullptr || !player->IsPlayer()) continue;
-      return avatar->GetTargetableObject()->GetVisualAimLocation(&m_soldier->GetAgent());
+      return SceneNodeCast<TargetableObject>(avatar)->GetVisualAimLocation(&m_soldier->GetAgent());
     }
   }
   CMatrix matrix(true);
@@ -198,7 +198,7 @@ void ICSPoint::Action_OnNpcEnterICS(IContext& context, const IEvent& event, cons
   ICSPoint& point = Of(context);
   SoldierAI* agent = static_cast<const RigEnterEvent&>(event).GetObject();
   SceneNode* node = agent != nullptr ? agent->GetGameObject() : nullptr;
-  point.m_soldier = node != nullptr ? node->AsAgentBody() : nullptr;
+  point.m_soldier = node != nullptr ? SceneNodeCast<IAgentBody>(node) : nullptr;
   point.RunReaction(kEnterReaction);
 }
 

@@ -19,7 +19,7 @@
 #include "game/ICheckpointable.h"
 #include "game/Timer.h"
 #include "objects/HeadLip.h"
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 class IAgentBody;
 class FlexPropList;

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "ai/EncounterManager.h"
-#include "ai/IAgentBody.h"
 #include "ai/IRigRider.h"
 #include "ai/MMGManager.h"
 #include "ai/RigControllerPlayer.h"
@@ -18,12 +16,14 @@
 #include "game/EventReceivers.h"
 #include "objects/CSAEntry.h"
 #include "objects/CWeapon.h"
+#include "objects/EncounterManager.h"
+#include "objects/IAgentBody.h"
 #include "objects/StaticObjectFactory.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "script/BSObjectClassInfo.h"
-#include "script/BSUtil.h"
-#include "script/ScriptMessages.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/BSUtil.h"
 
 namespace AI::RuntimeRig {
 
@@ -112,7 +112,7 @@ bool MMGPoint::DoesGroupMatch(const FlexPropList& groups) const {
 IAvatarContext* MMGPoint::PlayerAt(int index) {
   if (index < 0 || index >= CScene::g_scene.GetNumAvatars()) return nullptr;
   SceneNode* avatar = CScene::g_scene.GetAvatar(index);
-  IAvatarContext* context = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
+  IAvatarContext* context = SceneNodeCast<IAvatarContext>(avatar);
   return context != nullptr && context->IsPlayer() ? context : nullptr;
 }
 
@@ -309,7 +309,7 @@ void MMGPoint::Action_OnNpcEnterMMG(IContext& context, const IEvent& event, cons
   MMGPoint& point = Of(context);
   SoldierAI* agent = static_cast<const RigEnterEvent&>(event).GetObject();
   SceneNode* node = agent != nullptr ? agent->GetGameObject() : nullptr;
-  if (IAgentBody* soldier = node != nullptr ? node->AsAgentBody() : nullptr) point.NPCMount(*soldier);
+  if (IAgentBody* soldier = node != nullptr ? SceneNodeCast<IAgentBody>(node) : nullptr) point.NPCMount(*soldier);
   point.HideStaticObjects(false);
   point.SendMessageSet(kSoldierMounts);
 }
@@ -318,7 +318,7 @@ void MMGPoint::Action_OnNpcExitMMG(IContext& context, const IEvent& event, const
   MMGPoint& point = Of(context);
   SoldierAI* agent = static_cast<const RigExitEvent&>(event).GetObject();
   SceneNode* node = agent != nullptr ? agent->GetGameObject() : nullptr;
-  if (IAgentBody* soldier = node != nullptr ? node->AsAgentBody() : nullptr) point.NPCDismount(*soldier);
+  if (IAgentBody* soldier = node != nullptr ? SceneNodeCast<IAgentBody>(node) : nullptr) point.NPCDismount(*soldier);
   point.ShowStaticObjects();
   if (point.m_playersInVolume != 0) point.AddAllCSA();
   point.SendMessageSet(kSoldierLeaves);

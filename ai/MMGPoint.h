@@ -19,8 +19,8 @@
 #include "game/ICheckpointable.h"
 #include "objects/CStaticObject.h"
 #include "scene/ISubject.h"
-#include "script/LSMContextBase.h"
-#include "script/ScriptMessages.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/LSMContextBase.h"
 
 class IAgentBody;
 class FlexPropList;

@@ -7,8 +7,8 @@
 #include "game/CheckpointMgr.h"
 #include "objects/LODManager.h"
 #include "scene/CScene.h"
-#include "script/ScriptMessages.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace AI {
 
@@ -111,7 +111,7 @@ CVector3 ObjectiveController::GetPosition() const {
   if ((m_current->GetFlags() & ObjectivePoint::kHeadForPlayer) != 0) {
     for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
       SceneNode* avatar = CScene::g_scene.GetAvatar(i);
-      if (avatar != nullptr && avatar->AsPlayer() != nullptr) return avatar->GetPosition();
+      if (avatar != nullptr && avatar->IsPlayerRole()) return avatar->GetPosition();
     }
   }
   return m_current->GetPosition();

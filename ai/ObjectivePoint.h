@@ -19,7 +19,7 @@
 #include "game/ICheckpointable.h"
 #include "game/Timer.h"
 #include "objects/LODManager.h"
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 class FlexPropList;
 

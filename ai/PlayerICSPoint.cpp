@@ -12,9 +12,9 @@
 #include "game/EventReceivers.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "script/BSObjectClassInfo.h"
-#include "script/BSUtil.h"
-#include "script/ScriptMessages.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/BSUtil.h"
 
 namespace CinematicTools {
 
@@ -70,7 +70,7 @@ float WithinRange(float angle) {
 IAvatarContext* FirstPlayer() {
   for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(i);
-    IAvatarContext* context = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
+    IAvatarContext* context = SceneNodeCast<IAvatarContext>(avatar);
     if (context != nullptr && context->IsPlayer()) return context;
   }
   return nullptr;

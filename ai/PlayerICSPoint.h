@@ -15,7 +15,7 @@
 #include "core/CVector3.h"
 #include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 namespace CinematicTools {
 

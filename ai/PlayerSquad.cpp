@@ -2,11 +2,11 @@
 
 #include <cfloat>
 
-#include "ai/DialogueManager.h"
 #include "ai/Gps.h"
 #include "ai/GpsMemberController.h"
 #include "ai/SoldierAI.h"
 #include "objects/CSoldierObject.h"
+#include "objects/DialogueManager.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 
@@ -16,7 +16,7 @@ namespace {
 SceneNode* ScenePlayer() {
   for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(i);
-    const IAvatarContext* context = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
+    const IAvatarContext* context = SceneNodeCast<IAvatarContext>(avatar);
     if (context != nullptr && context->IsPlayer()) return avatar;
   }
   return nullptr;
@@ -26,7 +26,7 @@ CSoldierObject* MemberSoldier(const Gps& squad, int index) {
   const GpsMemberController* member = squad.GetMember(index);
   const SoldierAI* agent = member != nullptr ? member->GetAgent() : nullptr;
   SceneNode* body = agent != nullptr ? agent->GetGameObject() : nullptr;
-  return body != nullptr ? body->AsSoldierObject() : nullptr;
+  return body != nullptr ? SceneNodeCast<CSoldierObject>(body) : nullptr;
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "ai/RigControllerNPC.h"
 
-#include "ai/IAgentBody.h"
 #include "ai/RigEvents.h"
 #include "ai/RigManager.h"
 #include "ai/SoldierAI.h"
 #include "anim/SoldierAnimationController.h"
 #include "game/EventReceivers.h"
 #include "game/Services.h"
+#include "objects/IAgentBody.h"
 
 namespace AI::RuntimeRig {
 
@@ -75,7 +75,7 @@ void RigControllerNPC::SetRig(IRigInstance* rig) {
 
 void RigControllerNPC::CurrentRigIsNull() {
   SceneNode* node = m_agent != nullptr ? m_agent->GetGameObject() : nullptr;
-  IAgentBody* soldier = node != nullptr ? node->AsAgentBody() : nullptr;
+  IAgentBody* soldier = node != nullptr ? SceneNodeCast<IAgentBody>(node) : nullptr;
   if (soldier != nullptr) soldier->GetAnimationController().ResetRigIsRequested();
 }
 

@@ -2,14 +2,21 @@
 
 #include "ai/GpsManager.h"
 #include "ai/GpsMemberController.h"
-#include "ai/IAgentBody.h"
 #include "ai/RigManager.h"
 #include "ai/TacticHitReaction.h"
 #include "ai/TacticManager.h"
 #include "ai/TacticPatrol.h"
 #include "ai/TacticSquadMove.h"
 #include "game/EventReceivers.h"
+#include "objects/IAgentBody.h"
 #include "scene/SceneNode.h"
+
+bool SoldierAI::GetSquadMicroObjective(CVector3& objective, float& threshold) const {
+  if (m_squadMember == nullptr) return false;
+  m_squadMember->GetMicroObjective(objective);
+  threshold = m_squadMember->GetProperty(GpsMemberController::kMicroObjectiveThreshold);
+  return true;
+}
 
 void SoldierAI::Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) {
   m_node = node;
@@ -63,7 +70,7 @@ void SoldierAI::Update(float dt) {
 }
 
 void SoldierAI::StartDeathFadeOut(float seconds) {
-  IAgentBody* body = m_node != nullptr ? m_node->AsAgentBody() : nullptr;
+  IAgentBody* body = m_node != nullptr ? SceneNodeCast<IAgentBody>(m_node) : nullptr;
   if (body != nullptr) {
     body->FadeOut(seconds);
     body->RemoveCompassBead();
@@ -72,7 +79,7 @@ void SoldierAI::StartDeathFadeOut(float seconds) {
 }
 
 void SoldierAI::EndDeathFadeOut() {
-  IAgentBody* body = m_node != nullptr ? m_node->AsAgentBody() : nullptr;
+  IAgentBody* body = m_node != nullptr ? SceneNodeCast<IAgentBody>(m_node) : nullptr;
   if (body == nullptr) return;
   body->HideShadow();
   // Removed after the frame: the agent's own update is still running.

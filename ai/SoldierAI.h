@@ -12,13 +12,14 @@
 
 #include "ai/AIActionList.h"
 #include "ai/CArchetypeManager.h"
-#include "ai/DamageEvent.h"
 #include "ai/PathfinderController.h"
 #include "ai/RigControllerNPC.h"
 #include "ai/TargetingSystem.h"
+#include "anim/ILocomotionAgent.h"
 #include "core/CVector3.h"
 #include "core/NameCrc.h"
 #include "game/IEvent.h"
+#include "scene/DamageEvent.h"
 
 class GpsMemberController;
 class SceneNode;
@@ -94,7 +95,7 @@ class Health {
 }  // namespace Life
 }  // namespace AI
 
-class SoldierAI {
+class SoldierAI final : public ILocomotionAgent {
  public:
   // Binds the agent to its soldier; the archetype and squad ids are kept, and the rig
   // controller makes the soldier's own rigs. The archetype is looked up (an unknown id gives the level's first archetype) and its
@@ -128,7 +129,7 @@ class SoldierAI {
 
   SceneNode* GetGameObject() const { return m_node; }
   // 1 the Allied side (the player's), 2 the Axis side, 0 none.
-  int32_t GetTeam() const { return m_team; }
+  int32_t GetTeam() const override { return m_team; }
   void SetTeam(int32_t team) { m_team = team; }
   AI::Life::Health& GetHealthController() { return m_health; }
   const AI::Life::Health& GetHealthController() const { return m_health; }
@@ -136,8 +137,9 @@ class SoldierAI {
   bool GetIsUnderFire() const { return m_underFire; }
   // The mark a damaging hit leaves, read and cleared by the locomotion planner that
   // plays the hit reaction.
-  bool GetHasBeenHit() const { return m_hasBeenHit; }
-  void SetHasBeenHit(bool hit) { m_hasBeenHit = hit; }
+  bool GetHasBeenHit() const override { return m_hasBeenHit; }
+  void SetHasBeenHit(bool hit) override { m_hasBeenHit = hit; }
+  float GetLocomotionHealth() const override { return m_health.GetHealth(); }
   bool GetIsDying() const { return m_dying; }
   void SetIsDying(bool dying) { m_dying = dying; }
   // Makes the agent drop what it does and act on its request at once; the word is
@@ -156,6 +158,9 @@ class SoldierAI {
   // agent joins, deleted when it leaves, dies or is destroyed); null while the agent
   // is in no squad.
   GpsMemberController* GetSquadMemberController() const { return m_squadMember; }
+  // The micro objective of his place in his squad and how near it counts as reached;
+  // false in no squad.
+  bool GetSquadMicroObjective(CVector3& objective, float& threshold) const;
   void SetSquadMemberController(GpsMemberController* member) { m_squadMember = member; }
   AIActionList& Actions() { return m_actions; }
   // The tactics the agent weighs (owned by the tactic manager); null for none.

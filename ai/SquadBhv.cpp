@@ -76,7 +76,7 @@ float SquadBhv::ThresholdSquared() const {
 bool SquadBhv::IsEmpty() const { return m_player == nullptr && GpsBehavior::IsEmpty(); }
 
 int32_t SquadBhv::GetSide() const {
-  if (m_player != nullptr) return m_player->AsAvatarContext()->GetTeamEnum();
+  if (m_player != nullptr) return SceneNodeCast<IAvatarContext>(m_player)->GetTeamEnum();
   return GpsBehavior::GetSide();
 }
 
@@ -120,7 +120,7 @@ void SquadBhv::Update(float dt) {
       m_playerAvoidanceCountdown -= seconds;
       if (m_playerAvoidanceCountdown <= 0.0f) {
         SceneNode* avatar = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr;
-        const IAvatarContext* context = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
+        const IAvatarContext* context = SceneNodeCast<IAvatarContext>(avatar);
         if (context != nullptr && context->IsPlayer()) CollideWithPlayer(avatar);
         m_playerAvoidanceCountdown = kPlayerAvoidancePeriod;
       }

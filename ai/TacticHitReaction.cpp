@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include "ai/DamageEvent.h"
-#include "ai/IAgentBody.h"
 #include "ai/RigController.h"
 #include "ai/SoldierAI.h"
 #include "anim/SoldierAnimationController.h"
@@ -11,6 +9,8 @@
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
 #include "core/NameCrc.h"
+#include "objects/IAgentBody.h"
+#include "scene/DamageEvent.h"
 #include "scene/SceneNode.h"
 
 namespace AI {
@@ -23,7 +23,7 @@ constexpr uint32_t kKeepPositionRigType = NameCrc("FixedFire");
 
 IAgentBody* BodyOf(SoldierAI* agent) {
   SceneNode* node = agent != nullptr ? agent->GetGameObject() : nullptr;
-  return node != nullptr ? node->AsAgentBody() : nullptr;
+  return node != nullptr ? SceneNodeCast<IAgentBody>(node) : nullptr;
 }
 
 // How the body is held on a rig of the type while the death plays.

@@ -6,9 +6,9 @@
 
 #include "ai/CLocomotionAction.h"
 #include "ai/GpsMemberController.h"
-#include "ai/IAgentBody.h"
 #include "ai/PathWay.h"
 #include "ai/SoldierAI.h"
+#include "objects/IAgentBody.h"
 #include "scene/SceneNode.h"
 
 namespace AI::TacticSquadMove {
@@ -18,7 +18,7 @@ bool Eval(SoldierAI& agent) {
   const SceneNode* body = agent.GetGameObject();
   if (member == nullptr || body == nullptr || !member->IsMicroObjectiveSet()) return false;
   // A soldier on his parachute drifts toward his place; he walks once he has landed.
-  const IAgentBody* soldier = body->AsAgentBody();
+  const IAgentBody* soldier = SceneNodeCast<IAgentBody>(body);
   if (soldier != nullptr && soldier->IsParachuting()) return false;
   CVector3 place;
   member->GetMicroObjective(place);

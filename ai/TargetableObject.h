@@ -1,18 +1,22 @@
 #pragma once
 // What an AI agent can perceive and aim at: the player, a soldier. The concrete forms
-// are members of the objects they describe and live and go with them; a node answers
-// its own through SceneNode::GetTargetableObject. Observers (weak references) hear
+// are members of the objects they describe and live and go with them; a node gives its
+// own as this kind (SceneNodeCast<TargetableObject>). Observers (weak references) hear
 // when a target goes. Main thread only.
 
 #include <cstdint>
 
 #include "core/CVector3.h"
 #include "scene/ISubject.h"
+#include "scene/SceneNodeKind.h"
 
 class SoldierAI;
 
 class TargetableObject : public ISubject {
  public:
+  // A scene node the AI can target answers this kind with its targetable view
+  // (scene/SceneNodeKind.h).
+  static constexpr SceneNodeKind kSceneNodeKind{"TargetableObject"};
   // Sides: 0 none (never a valid target), 1 Allied (the player's), 2 Axis.
   enum ETeam : int32_t { kNoTeam = 0, kAllied = 1, kAxis = 2 };
 

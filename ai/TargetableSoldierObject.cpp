@@ -1,8 +1,8 @@
 #include "ai/TargetableSoldierObject.h"
 
-#include "ai/IAgentBody.h"
 #include "ai/SoldierAI.h"
 #include "anim/Skeleton.h"
+#include "objects/IAgentBody.h"
 #include "scene/SceneNode.h"
 
 CVector3 TargetableSoldierObject::JointLocation(int joint) const {

@@ -10,9 +10,9 @@
 #include <cstdint>
 
 #include "anim/data/Evaluator.h"
-#include "anim/ResourcePointer.h"
 #include "anim/data/SkeletonData.h"
 #include "core/CVector3.h"
+#include "core/ResourcePointer.h"
 #include "gfxlib/Transform.h"
 
 namespace ORVO::Anim::Pose {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ai/RigManager.h"
+#include "anim/AnimSteps.h"
 #include "anim/Animation.h"
 #include "anim/data/AnimationData.h"
 #include "core/AllocInfo.h"
@@ -20,6 +20,8 @@
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
 #include "world/CWorldObject.h"
+
+constinit kestrel::anim::Steps kestrel::anim::g_steps;
 
 namespace AnimStream {
 
@@ -445,7 +447,7 @@ void BankManager::InstallBank(AcquireRequest& request) {
       break;
     }
   }
-  if (AI::RuntimeRig::RigManager* rigs = AI::RuntimeRig::RigManager::GetSingleton()) rigs->FixupStreamedAnimation();
+  if (kestrel::anim::g_steps.streamedBankLoaded != nullptr) kestrel::anim::g_steps.streamedBankLoaded();
 }
 
 void BankManager::FailFrontRequest(const char* what) {

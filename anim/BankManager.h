@@ -28,6 +28,8 @@
 #include "core/StreamIndexData.h"
 #include "scene/SceneNode.h"
 
+class CDrawContext;
+
 namespace ORVO::Character {
 struct AnimationBank;
 struct AnimationData;
@@ -114,7 +116,7 @@ class BankManager : public SceneNode {
   static void AsyncResourceCallback(void* buffer, uint32_t length, bool ok);
 
   void BeginUpdate(float dt) override;
-  bool IsVisible(CDrawContext&) const override { return true; }
+  bool IsVisible(CDrawContext&) const { return true; }
   void Destroy() override { delete this; }
   ~BankManager() override;
 

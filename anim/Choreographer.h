@@ -27,7 +27,7 @@
 #include "anim/Opcode.h"
 #include "anim/PoseModifiers.h"
 #include "anim/data/PoseBuffer.h"
-#include "anim/ResourcePointer.h"
+#include "core/ResourcePointer.h"
 #include "anim/Skeleton.h"
 #include "anim/Task.h"
 #include "core/CMatrix.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ai/SoldierAI.h"
+#include "anim/ILocomotionAgent.h"
 #include "anim/LocomotionBank.h"
 #include "anim/LocomotionPlayBack.h"
 #include "anim/SoldierAnimationController.h"
@@ -38,7 +38,7 @@ CORE_POSE HighResMotionPlanning::ConvertCorePoseCRCToEnumCorePose(uint32_t coreP
   return CP_OTHER;
 }
 
-void HighResMotionPlanning::Init(SoldierAI* agent, const StartWayPoint& start, const MiddleWayPointList& middles,
+void HighResMotionPlanning::Init(ILocomotionAgent* agent, const StartWayPoint& start, const MiddleWayPointList& middles,
                                  const EndWayPoint& end, SoldierAnimationController& controller) {
   m_lastPoseCanRagdoll = false;
   MotionPlanning::Init(agent, start, middles, end, controller);
@@ -133,8 +133,8 @@ void HighResMotionPlanning::ApplyAimConstraints() {
 }
 
 void HighResMotionPlanning::CheckForHit() {
-  SoldierAI* agent = GetAgent();
-  if (agent == nullptr || !agent->GetHasBeenHit() || !(agent->GetHealthController().GetHealth() > 0.0f)) return;
+  ILocomotionAgent* agent = GetAgent();
+  if (agent == nullptr || !agent->GetHasBeenHit() || !(agent->GetLocomotionHealth() > 0.0f)) return;
   agent->SetHasBeenHit(false);
   m_hitReactionActive = true;
   m_hitReactionTime = 0.0f;
@@ -172,7 +172,7 @@ bool HighResMotionPlanning::Play(float seconds, SoldierAnimationController& cont
 
 void HighResMotionPlanning::Place(float seconds, SoldierAnimationController& controller, const CVector3& position,
                                   float heading) {
-  SoldierAI* agent = GetAgent();
+  ILocomotionAgent* agent = GetAgent();
   CVector3 current(0.0f, 0.0f, 0.0f);
   controller.GetPosition(current);
   if (agent != nullptr && agent->GetTeam() != kTeamWithoutAvoidance) {

@@ -10,13 +10,13 @@
 
 #include <memory>
 
-#include "ai/ObjectAvoidanceMovementStrategy.h"
-#include "ai/RepathInfo.h"
 #include "anim/AimAnimController.h"
 #include "anim/AnimTask.h"
 #include "anim/MotionPlan.h"
 #include "anim/MotionPlanning.h"
+#include "anim/ObjectAvoidanceMovementStrategy.h"
 #include "anim/PathRepresentation.h"
+#include "anim/RepathInfo.h"
 #include "anim/SpeedRepresentation.h"
 #include "core/ClassAllocation.h"
 
@@ -34,7 +34,7 @@ class HighResMotionPlanning : public MotionPlanning {
   HighResMotionPlanning();
   ~HighResMotionPlanning() override;
 
-  void Init(SoldierAI* agent, const StartWayPoint& start, const MiddleWayPointList& middles, const EndWayPoint& end,
+  void Init(ILocomotionAgent* agent, const StartWayPoint& start, const MiddleWayPointList& middles, const EndWayPoint& end,
             SoldierAnimationController& controller) override;
   bool Execute(float seconds, SoldierAnimationController& controller) override;
   void SetHaveATarget(bool haveTarget) override { m_aim.SetHaveATarget(haveTarget); }

@@ -44,7 +44,7 @@ void LowResMotionPlanning::DetermineSpeeed(const StartWayPoint& start, const Mid
                      bank.GetMotionSpeed(LOCOMOTION::MS_SLOW_WALK));
 }
 
-void LowResMotionPlanning::Init(SoldierAI* agent, const StartWayPoint& start, const MiddleWayPointList& middles,
+void LowResMotionPlanning::Init(ILocomotionAgent* agent, const StartWayPoint& start, const MiddleWayPointList& middles,
                                 const EndWayPoint& end, SoldierAnimationController& controller) {
   MotionPlanning::Init(agent, start, middles, end, controller);
   DetermineSpeeed(start, middles, end);

@@ -26,7 +26,7 @@ class LowResMotionPlanning : public MotionPlanning {
   LowResMotionPlanning();
   ~LowResMotionPlanning() override;
 
-  void Init(SoldierAI* agent, const StartWayPoint& start, const MiddleWayPointList& middles, const EndWayPoint& end,
+  void Init(ILocomotionAgent* agent, const StartWayPoint& start, const MiddleWayPointList& middles, const EndWayPoint& end,
             SoldierAnimationController& controller) override;
   bool Execute(float seconds, SoldierAnimationController& controller) override;
   bool CanHandleHitReactions() const override { return false; }

@@ -36,7 +36,7 @@ float GroundDistance(const CVector3& a, const CVector3& b) {
 
 }  // namespace
 
-void MotionPlanning::Init(SoldierAI* agent, const StartWayPoint&, const MiddleWayPointList&, const EndWayPoint&,
+void MotionPlanning::Init(ILocomotionAgent* agent, const StartWayPoint&, const MiddleWayPointList&, const EndWayPoint&,
                           SoldierAnimationController&) {
   m_agent = agent;
 }

@@ -10,7 +10,7 @@
 #include "core/CVector3.h"
 #include "core/MathFun.h"
 
-class SoldierAI;
+class ILocomotionAgent;
 class SoldierAnimationController;
 struct RepathInfo;
 
@@ -22,7 +22,7 @@ class MotionPlanning {
   virtual ~MotionPlanning() = default;
 
   // Stores the agent (not owned); solvers build their plan from the way points.
-  virtual void Init(SoldierAI* agent, const StartWayPoint& start, const MiddleWayPointList& middles,
+  virtual void Init(ILocomotionAgent* agent, const StartWayPoint& start, const MiddleWayPointList& middles,
                     const EndWayPoint& end, SoldierAnimationController& controller);
   // One frame; true once the movement is finished.
   virtual bool Execute(float seconds, SoldierAnimationController& controller) = 0;
@@ -36,7 +36,7 @@ class MotionPlanning {
   virtual uint32_t GetAnimPackage() const = 0;
   virtual uint32_t GetAnimState() const = 0;
 
-  SoldierAI* GetAgent() const { return m_agent; }
+  ILocomotionAgent* GetAgent() const { return m_agent; }
 
   // The solver for a path (the caller owns it and calls its Init with the same path;
   // null without memory): the low-detail planner below full AI detail; the blend into
@@ -51,5 +51,5 @@ class MotionPlanning {
   static constexpr float kSmallTurn = kestrel::core::kQuarterPi;
 
  private:
-  SoldierAI* m_agent = nullptr;
+  ILocomotionAgent* m_agent = nullptr;
 };

@@ -93,7 +93,7 @@ void ShortRangeMotionPlanning::Append(ShortRangeTask* task) {
   if (task != nullptr) m_tasks.push_back(task);
 }
 
-void ShortRangeMotionPlanning::Init(SoldierAI* agent, const StartWayPoint& start, const MiddleWayPointList& middles,
+void ShortRangeMotionPlanning::Init(ILocomotionAgent* agent, const StartWayPoint& start, const MiddleWayPointList& middles,
                                     const EndWayPoint& end, SoldierAnimationController& controller) {
   MotionPlanning::Init(agent, start, middles, end, controller);
   m_pathLength = ProcessPath(start, middles, end);

@@ -33,7 +33,7 @@ class ShortRangeMotionPlanning : public MotionPlanning {
   ShortRangeMotionPlanning() = default;
   ~ShortRangeMotionPlanning() override;
 
-  void Init(SoldierAI* agent, const StartWayPoint& start, const MiddleWayPointList& middles, const EndWayPoint& end,
+  void Init(ILocomotionAgent* agent, const StartWayPoint& start, const MiddleWayPointList& middles, const EndWayPoint& end,
             SoldierAnimationController& controller) override;
   bool Execute(float seconds, SoldierAnimationController& controller) override;
   bool CanHandleHitReactions() const override { return false; }

@@ -25,12 +25,13 @@
 #include "core/BigEndian.h"
 #include "core/CMatrix.h"
 #include "gfxlib/SkinPosMatricesOut.h"
+#include "world/IHitBoxSkeleton.h"
 
 namespace ORVO::Character {
 
 class SkeletonData;
 
-class Skeleton {
+class Skeleton final : public Physics::Character::IHitBoxSkeleton {
  public:
   static constexpr int kAnimationBufferMatrices = static_cast<int>(kSkinPaletteMatrices);
   static constexpr int kMaxJoints = 80;
@@ -113,6 +114,10 @@ class Skeleton {
   // The global matrices (null without joints); a restricting partition gains the
   // mask's joints it lacks (every joint for a null mask).
   const CMatrix* GetMatrices(const ORVO::Anim::Pose::Mask* mask = nullptr) const;
+  // What the character's hit boxes ask (world/IHitBoxSkeleton.h).
+  int FindHitBoxJoint(const char* name) const override { return FindJoint(name); }
+  const CMatrix* GetHitBoxJointMatrices() const override { return GetMatrices(); }
+  int GetHitBoxJointCount() const override { return GetNumJoints(); }
   // Stores a pose: joint 0's x, y and z scale in the caller's pose are multiplied by
   // the skeleton's scale (in place), then the pose becomes the global matrices of the
   // mask's joints (the restricting partition's for null; every joint without one).

@@ -34,9 +34,9 @@
 #include <string>
 
 #include "anim/Operation.h"
-#include "anim/ResourcePointer.h"
 #include "core/BigEndian.h"
 #include "core/ClassAllocation.h"
+#include "core/ResourcePointer.h"
 #include "core/Serialize.h"
 
 namespace ORVO::Character {

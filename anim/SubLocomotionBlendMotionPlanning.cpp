@@ -7,7 +7,7 @@
 
 SubLocomotionBlendMotionPlanning::~SubLocomotionBlendMotionPlanning() { delete m_playback; }
 
-void SubLocomotionBlendMotionPlanning::Init(SoldierAI* agent, const StartWayPoint& start,
+void SubLocomotionBlendMotionPlanning::Init(ILocomotionAgent* agent, const StartWayPoint& start,
                                             const MiddleWayPointList& middles, const EndWayPoint& end,
                                             SoldierAnimationController& controller) {
   MotionPlanning::Init(agent, start, middles, end, controller);

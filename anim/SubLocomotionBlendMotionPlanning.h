@@ -20,7 +20,7 @@ class SubLocomotionBlendMotionPlanning : public MotionPlanning {
   explicit SubLocomotionBlendMotionPlanning(bool interpolate) : m_interpolate(interpolate) {}
   ~SubLocomotionBlendMotionPlanning() override;
 
-  void Init(SoldierAI* agent, const StartWayPoint& start, const MiddleWayPointList& middles, const EndWayPoint& end,
+  void Init(ILocomotionAgent* agent, const StartWayPoint& start, const MiddleWayPointList& middles, const EndWayPoint& end,
             SoldierAnimationController& controller) override;
   bool Execute(float seconds, SoldierAnimationController& controller) override;
   bool CanHandleHitReactions() const override { return false; }

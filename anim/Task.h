@@ -18,8 +18,8 @@
 
 #include <cstdint>
 
-#include "anim/ResourcePointer.h"
 #include "core/CVector3.h"
+#include "core/ResourcePointer.h"
 
 namespace ORVO::Character {
 class State;

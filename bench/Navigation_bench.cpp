@@ -29,16 +29,17 @@
 
 #include "ai/CAreaPathNode.h"
 #include "ai/CDefaultPathfinderStrategy.h"
-#include "ai/ObjectAvoidanceMovementStrategy.h"
 #include "ai/PathfinderManager.h"
 #include "ai/RigManager.h"
 #include "ai/RigQuery.h"
 #include "ai/SearchNode.h"
+#include "anim/ObjectAvoidanceMovementStrategy.h"
 #include "core/GameTicks.h"
 #include "core/Print.h"
 #include "core/ResourceManager.h"
 #include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
+#include "platform/physics/Physics.h"
 #include "player/Player/PlayerSP.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
@@ -46,7 +47,6 @@
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/RigRecordWriter.h"
 #include "world/HavokBase.h"
-#include "world/HavokKit.h"
 
 namespace {
 
@@ -275,8 +275,8 @@ void BM_AvoidanceTest(benchmark::State& state) {
   namespace kit = kestrel::physics;
   auto box = [](const CVector3& at, const CVector3& half) {
     kit::RigidBodyCinfo cinfo;
-    cinfo.shape = kit::CreateBoxShape(Physics::ToKit(half), 0.0f);
-    cinfo.position = Physics::ToKit(at);
+    cinfo.shape = kit::CreateBoxShape({half.x, half.y, half.z}, 0.0f);
+    cinfo.position = {at.x, at.y, at.z};
     cinfo.motionType = kit::MOTION_FIXED;
     cinfo.collisionFilterInfo = CLSN_ID_WORLD;
     const kit::ObjectId body = kit::CreateRigidBody(cinfo);

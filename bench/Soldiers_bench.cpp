@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "anim/CharacterCollisionData.h"
+#include "world/CharacterCollisionData.h"
 #include "anim/Skeleton.h"
 #include "anim/data/SkeletonData.h"
 #include "core/VOP.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/DamageEvent.h"
+#include "scene/DamageEvent.h"
 #include "objects/BulletProperties.h"
 #include "objects/CProjectileBullet.h"
 #include "objects/CThrownBullet.h"

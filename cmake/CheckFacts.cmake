@@ -24,7 +24,7 @@ cmake_policy(VERSION 3.25)
 set(tick_home "core/GameTicks.h")
 set(angle_home "core/MathFun.h")
 set(collision_home "scene/CollisionGroups.h")
-set(message_home "script/ScriptMessages.h")
+set(message_home "scriptobjects/ScriptMessages.h")
 
 # The CRC-32 of a text as NameCrc computes it (core/NameCrc.h), as a decimal number.
 function(name_crc text out)

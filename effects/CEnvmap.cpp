@@ -1,8 +1,8 @@
 #include "effects/CEnvmap.h"
 
-#include "effects/TiledTexture.h"
 #include "gfxlib/DynamicLoader.h"
 #include "gfxlib/TAR.h"
+#include "render/TiledTexture.h"
 
 constinit void* CEnvmap::s_pSplayTextureShape = nullptr;
 constinit ZQGL::TAR* CEnvmap::s_pSplayTextureTAR = nullptr;

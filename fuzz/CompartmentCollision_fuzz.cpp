@@ -9,12 +9,12 @@
 
 #include "core/VOP.h"
 #include "platform/arena/ConsoleAddress.h"
+#include "platform/physics/Physics.h"
 #include "scene/CollisionGroups.h"
 #include "world/CSurfaceType.h"
 #include "world/CdbForHavok.h"
 #include "world/CompartmentCollision.h"
 #include "world/HavokBase.h"
-#include "world/HavokKit.h"
 
 namespace kit = kestrel::physics;
 
@@ -37,9 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kit::GetAabb(body.body, min, max);
     const CVector3 centre((min.x + max.x) / 2, (min.y + max.y) / 2, (min.z + max.z) / 2);
     for (const CVector3& direction : {CVector3(1, 0, 0), CVector3(0, 1, 0), CVector3(0, 0, 1)}) {
+      const CVector3 from = centre - direction * 5000.0f;
+      const CVector3 to = centre + direction * 5000.0f;
+      kit::WorldRayCastInput ray;
+      ray.from = {from.x, from.y, from.z};
+      ray.to = {to.x, to.y, to.z};
+      ray.enableShapeCollectionFilter = true;
+      ray.filterInfo = CLSN_ID_AXIS_BULLET;
       kit::ClosestRayHitCollector collector;
-      kit::CastRay(Physics::g_phkWorld, Physics::MakeRayInput(centre - direction * 5000.0f, centre + direction * 5000.0f, CLSN_ID_AXIS_BULLET),
-                   collector);
+      kit::CastRay(Physics::g_phkWorld, ray, collector);
       unsigned material = 0;
       if (collector.HasHit() && Physics::GetTriangleMaterial(body.body, collector.hit.shapeKey, material)) {
         (void)CSurfaceType::IsShootThru(material);

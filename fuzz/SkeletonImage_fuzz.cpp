@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "anim/Animation.h"
-#include "anim/CharacterCollisionData.h"
 #include "anim/Skeleton.h"
 #include "anim/TaskFactory.h"
 #include "anim/data/AnimationData.h"
@@ -26,6 +25,7 @@
 #include "fuzz/support/LevelStreamInput.h"
 #include "objects/IAnimObjectFactory.h"
 #include "tools/writers/ClipBankWriter.h"
+#include "world/CharacterCollisionData.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "core/MEM2.h"
 #include "game/CGameSettings.h"
+#include "game/PauseReasons.h"
 #include "game/SCoreGameSettings.h"
 #include "input/CInputManager.h"
 #include "input/ChannelConnection.h"
@@ -10,7 +11,6 @@
 #include "render/CScreen.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "ui/CPauseMenu.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ void CDeviceManager::UpdateChannel(int8_t channel) {
 void CDeviceManager::FollowLockedRemote(int8_t channel) {
   SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
   if (core == nullptr || core->lockedPort == SCoreGameSettings::kNoLockedPort || core->lockedPort == channel) return;
-  if ((g_PauseScreen.GetPauseReasons() & CPauseMenu::PT_HOME_MENU) != 0) return;
+  if ((kestrel::game::g_pauseReasons & kestrel::game::kHomeMenu) != 0) return;
   if (core->lockedPort < kNumChannels && CRevDevice::IsSupported(core->lockedPort, true)) return;
   core->lockedPort = static_cast<uint8_t>(channel);
   g_inputMgr.SetSPLockedPort(channel);
@@ -93,7 +93,7 @@ void CDeviceManager::FollowLockedRemote(int8_t channel) {
 void CDeviceManager::TellAvatarOfPort(int8_t port) {
   if (port < 0) return;
   SceneNode* avatar = CScene::g_scene.GetAvatar(port);
-  IAvatarContext* context = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
+  IAvatarContext* context = SceneNodeCast<IAvatarContext>(avatar);
   IInputPlayer* player = context != nullptr && context->IsPlayer() ? context->AsInputPlayer() : nullptr;
   if (player != nullptr) player->TellControllerOfPlayerIndex();
 }

@@ -13,11 +13,13 @@
 #include "input/GestureUtil.h"
 #include "input/IHookInput.h"
 #include "input/InputResourceHandlers.h"
+#include "input/InputSteps.h"
 #include "input/Kalto.h"
+#include "objects/ObjectSteps.h"
 #include "render/CScreen.h"
-#include "ui/CHeadsUpDisplay.h"
 
 constinit CInputManager g_inputMgr;
+constinit kestrel::input::Steps kestrel::input::g_steps;
 
 namespace {
 
@@ -27,6 +29,9 @@ constexpr int kConfigurationCount = 1;
 constinit InputResourceHandler g_inputResourceHandler;
 constinit ControlTuningHandler g_controlTuningHandler;
 constinit CQORAKaltoPlatform g_kaltoPlatform;
+
+// The animated objects' rumble opcodes (objects/ObjectSteps.h).
+void Rumble(uint8_t port, uint8_t effect, float duration) { g_inputMgr.SetFeedback(port, effect, 0, 1.0f, duration); }
 
 }  // namespace
 
@@ -43,6 +48,7 @@ void CInputManager::Init() {
   for (const char* name : kConfigurationNames) {
     for (int channel = 0; channel < kNumPorts; ++channel) ZQ::Kalto::SetActiveConfig(channel, name);
   }
+  kestrel::objects::g_steps.rumble = &Rumble;
 }
 
 void CInputManager::InitializeControllers() {
@@ -153,8 +159,8 @@ void CInputManager::GetPointerCoords(uint8_t port, CVector2& out) const {
 
 int32_t CInputManager::PointerViewLayout() {
   if (!g_GameSettings.CurrentLevelIsMultiplayer()) return 0;
-  const CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
-  return hud != nullptr ? hud->GetSplitLayout() : 0;
+  const auto hudSplitLayout = kestrel::input::g_steps.hudSplitLayout;
+  return hudSplitLayout != nullptr ? hudSplitLayout() : 0;
 }
 
 CVector2 CInputManager::PointerViewOffset(uint8_t port) {

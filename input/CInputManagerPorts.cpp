@@ -2,10 +2,10 @@
 // controllers, and rumble requests.
 
 #include "game/CGameSettings.h"
+#include "game/PauseReasons.h"
 #include "game/SCoreGameSettings.h"
 #include "input/CInputManager.h"
 #include "input/ChannelConnection.h"
-#include "ui/CPauseMenu.h"
 
 void CInputManager::AssignChannel(uint8_t port, int8_t channel) {
   m_assignedChannel[port] = channel;
@@ -85,7 +85,7 @@ void CInputManager::SetBadControllerPort(int8_t channel) {
 // Whether a rumble request is refused; moves it to port 0 in multiplayer with at most
 // one local player.
 bool CInputManager::RumbleRefused(uint8_t* port) const {
-  if (g_PauseScreen.GetPauseReasons() != 0) return true;
+  if (kestrel::game::g_pauseReasons != 0) return true;
   if (g_GameSettings.IsMultiplayer() && g_GameSettings.GetLocalPlayerCount() <= 1) *port = 0;
   return *port >= kNumPorts || m_rumbleBlocked[*port] || m_rumbleMasterBlock[*port];
 }

@@ -3,9 +3,9 @@
 // half-second break.
 
 #include "core/GameTicks.h"
+#include "game/PauseReasons.h"
 #include "input/CRevDevice.h"
 #include "input/TruncateClamped.h"
-#include "ui/CPauseMenu.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ void CRevDevice::UpdateActuators(float frames) {
   const float seconds = frames * kSecondsPerTick;
   uint32_t type = WPAD_DEV_NONE;
   if (m_channel < 0 || WPADProbe(m_channel, &type) != WPAD_ERR_NONE) return;
-  if (g_PauseScreen.GetPauseReasons() != 0) {
+  if (kestrel::game::g_pauseReasons != 0) {
     SetMotor(false);
     return;
   }

@@ -4,6 +4,7 @@
 
 #include "core/Print.h"
 #include "game/CGameSettings.h"
+#include "game/PauseReasons.h"
 #include "input/CInputManager.h"
 #include "input/GestureDebugHooks.h"
 #include "input/GestureOptions.h"
@@ -12,7 +13,6 @@
 #include "input/PortPlayer.h"
 #include "input/SimulatedInput.h"
 #include "scene/IAvatarContext.h"
-#include "ui/CPauseMenu.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr int kVerticals = 7;
 constexpr int32_t kRefractoryFrames = 8;
 constexpr float kDirectionThreshold = 0.3f;
 // The pause state in which motions are still detected.
-constexpr uint16_t kPauseKeepsMotions = CPauseMenu::PT_TUTORIAL;
+constexpr uint16_t kPauseKeepsMotions = kestrel::game::kTutorial;
 constexpr uint16_t kEventReload = 16;
 
 struct ChannelRecord {
@@ -78,7 +78,7 @@ bool MotionsSuspended(int32_t port) {
       player->AsInputPlayer()->IsDead()) {
     return true;
   }
-  const uint16_t pause = g_PauseScreen.GetPauseReasons();
+  const uint16_t pause = kestrel::game::g_pauseReasons;
   if (pause != 0 && pause != kPauseKeepsMotions) return true;
   return usingGunPeripheral(port, g_GameSettings.CurrentLevelIsMultiplayer());
 }

@@ -1,13 +1,11 @@
 #include "input/GestureDebugHooks.h"
 
-#include "ui/VyxDebug.h"
+#include "input/InputSteps.h"
 
 namespace {
 
-bool DebugMoviePlays() { return VyxDebugIsPlaying(0) != -1; }
-
 void Call(const char* function, const char* argument = nullptr) {
-  if (DebugMoviePlays()) VyxCallFunction(function, argument);
+  if (kestrel::input::g_steps.callDebugMovie != nullptr) kestrel::input::g_steps.callDebugMovie(function, argument);
 }
 
 }  // namespace
@@ -26,7 +24,6 @@ void GrenadeHack(const KPADStatus& sample) {
 void ZoomHack(int twist) { Call("_level0.mcFG.ZoomHack", twist > 100 ? "RIGHT" : twist < -100 ? "LEFT" : "UP"); }
 
 void ParachuteHack(int forward, int turn, int lean, bool upsideDown) {
-  if (!DebugMoviePlays()) return;
   const struct {
     bool holds;
     const char* name;
@@ -34,6 +31,6 @@ void ParachuteHack(int forward, int turn, int lean, bool upsideDown) {
                {turn < -100, "STLEFT"},     {lean > 100, "SPRIGHT"},   {lean < -100, "SPLEFT"},
                {upsideDown, "UPUP"}};
   for (const auto& test : tests) {
-    if (test.holds) VyxCallFunction("_level0.mcFG.ParachuteHack", test.name);
+    if (test.holds) Call("_level0.mcFG.ParachuteHack", test.name);
   }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/CGameSettings.h"
+#include "game/PauseReasons.h"
 #include "input/CInputManager.h"
 #include "input/Calibration.h"
 #include "input/DirectionDetection.h"
@@ -14,7 +15,6 @@
 #include "input/TruncateClamped.h"
 #include "render/CScreen.h"
 #include "scene/IAvatarContext.h"
-#include "ui/CPauseMenu.h"
 
 namespace {
 
@@ -176,7 +176,7 @@ void ControllerUpdateJoystickModeCB(const ZQ::Kalto::KaltoOutput* output, void*)
   if (!usingDynamicAim(port, multiplayer) && !(player != nullptr && player->IsEnabled(IAvatarContext::kAimingFlag))) {
     game = CVector2(ScreenWidth() / 2.0f, ScreenHeight() / 2.0f);
   }
-  if (g_PauseScreen.GetPauseReasons() == 0 && !(turningLocked && holdingGrenade)) {
+  if (kestrel::game::g_pauseReasons == 0 && !(turningLocked && holdingGrenade)) {
     g_inputMgr.SetPointerCoords(port, game);
     g_inputMgr.SetRawPointerCoords(port, raw);
   }

@@ -7,7 +7,7 @@
 IAvatarContext* PlayerOfPort(int port) {
   for (int index = 0; index < CScene::g_scene.GetNumAvatars(); ++index) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(index);
-    IAvatarContext* context = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
+    IAvatarContext* context = SceneNodeCast<IAvatarContext>(avatar);
     const IInputPlayer* player = context != nullptr && context->IsPlayer() ? context->AsInputPlayer() : nullptr;
     if (player != nullptr && player->GetControllerID() == port) {
       return context;

@@ -8,8 +8,8 @@
 #include "input/GestureDebugHooks.h"
 #include "input/IInputPlayer.h"
 #include "input/PortPlayer.h"
+#include "input/Tutorials.h"
 #include "scene/IAvatarContext.h"
-#include "ui/TutorialManager.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void do180(int port, bool direction) {
   PortMotions* motions = MotionsOf(port);
   if (motions == nullptr) return;
   AboutFaceHack();
-  RequestTutorial(TutorialManager::TUTORIAL_ABOUT_FACE, port);
+  RequestTutorial(Tutorials::TUTORIAL_ABOUT_FACE, port);
   const IAvatarContext* player = PlayerOfPort(port);
   if (player == nullptr || !player->AsInputPlayer()->IsTurnLimitOn()) motions->turn.remaining = direction ? kPi : -kPi;
   motions->turn.direction = direction;

@@ -2,7 +2,7 @@
 
 #include "objects/CAnimObject.h"
 #include "scene/IAvatarContext.h"
-#include "script/BSUtil.h"
+#include "scriptobjects/BSUtil.h"
 
 ORVO::Anim::Pose::Choreographer* AnimObjectScriptCharacter::GetScriptChoreographer() {
   return &m_object.GetChoreographer();
@@ -19,7 +19,7 @@ void AnimObjectScriptCharacter::StartScriptDeath(const char* className) {
 
 bool AnimObjectScriptCharacter::GetScriptPlayer(ORVO::Anim::Pose::ScriptPlayer& out) {
   SceneNode* parent = m_object.GetParent();
-  IAvatarContext* player = parent != nullptr ? parent->AsAvatarContext() : nullptr;
+  IAvatarContext* player = SceneNodeCast<IAvatarContext>(parent);
   IAvatarContext::AnimationBlends blends;
   if (player == nullptr || !player->IsPlayer() || !player->GetAnimationBlends(blends)) return false;
   out.movementSpeed = blends.movementSpeed;

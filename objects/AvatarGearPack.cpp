@@ -3,10 +3,10 @@
 #include "core/CMatrix.h"
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
+#include "objects/DumpObjects.h"
 #include "scene/CollisionGroups.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
-#include "script/DumpObjects.h"
 #include "world/HavokBase.h"
 
 namespace {

@@ -4,13 +4,13 @@
 
 #include "objects/BulletFlight.h"
 
-#include "ai/DamageEvent.h"
 #include "game/CGameSettings.h"
 #include "objects/CAvatarBody.h"
 #include "objects/CProjectileBullet.h"
 #include "objects/CThrownBullet.h"
 #include "scene/CCollision.h"
 #include "scene/CollisionGroups.h"
+#include "scene/DamageEvent.h"
 #include "world/HavokBase.h"
 
 namespace {
@@ -44,7 +44,7 @@ bool ResolveCollision(CBullet& bullet, const Physics::NodeRayHit& hit, const CVe
 bool TouchesAvatarHitShapes(CThrownBullet& bullet, const Physics::NodeRayHit& hit, const CVector3& from,
                             const CVector3& end) {
   SceneNode* owner = hit.owner;
-  CAvatarBody* body = owner != nullptr ? owner->AsAvatarBody() : nullptr;
+  CAvatarBody* body = owner != nullptr ? SceneNodeCast<CAvatarBody>(owner) : nullptr;
   if (body == nullptr) return true;
   DamageEvent event;
   event.InitializeAsExplosionDamage(bullet.GetFiredBy(), owner, bullet.GetDamage(), CVector3(0.0f, 0.0f, 0.0f));

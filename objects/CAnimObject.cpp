@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "ai/DamageEvent.h"
+#include "scene/DamageEvent.h"
 #include "anim/LUA.h"
 #include "core/CMatrix.h"
 #include "core/GameTicks.h"
@@ -10,10 +10,10 @@
 #include "core/MathRandom.h"
 #include "game/CGameSettings.h"
 #include "game/IEvent.h"
-#include "input/CInputManager.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CThrownObject.h"
 #include "objects/IAnimObjectFactory.h"
+#include "objects/ObjectSteps.h"
 #include "objects/StaticObjectFactory.h"
 #include "scene/IAvatarContext.h"
 #include "render/CCharacterShadow.h"
@@ -23,9 +23,11 @@
 #include "render/CStaticMesh.h"
 #include "render/RenderNodeFactory.h"
 #include "scene/CollisionGroups.h"
-#include "script/BSUtil.h"
+#include "scriptobjects/BSUtil.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
+
+constinit kestrel::objects::Steps kestrel::objects::g_steps;
 
 namespace {
 
@@ -111,13 +113,12 @@ bool CAnimObject::CheckHitLocation(const CVector3& from, const CVector3& to, Dam
   const CVector3 end = to + extension;
   m_pCollision->Pose(2, GetPoseSkeleton(), SceneNode::GetTMLocalToWorld());
   Physics::Character::CollisionRayCastOutput output;
-  output.hit.hitFraction = 1.0f;
-  if (!m_pCollision->CastRay(from, end, output) || !(output.hit.hitFraction < 1.0f)) return false;
-  const float fraction = output.hit.hitFraction;
+  output.hitFraction = 1.0f;
+  if (!m_pCollision->CastRay(from, end, output) || !(output.hitFraction < 1.0f)) return false;
+  const float fraction = output.hitFraction;
   hitPoint = from * (1.0f - fraction) + end * fraction;
   // The shapes report their normal in the object's frame.
-  hitNormal = SceneNode::GetTMLocalToWorld().TransformVector(
-      CVector3(output.hit.normal.x, output.hit.normal.y, output.hit.normal.z));
+  hitNormal = SceneNode::GetTMLocalToWorld().TransformVector(output.normal);
   if (event != nullptr) FillHitEvent(*event, output.jointCrc, hitPoint, hitNormal);
   float worldFraction = 1.0f;
   return !Physics::CastRay(from, hitPoint, worldFraction, CLSN_RAY_HIT_LINE);
@@ -180,6 +181,20 @@ bool CAnimObject::GetAttachPointMatrix(unsigned int jointId, CMatrix& matrix) {
   if (joint == nullptr) return false;
   matrix = *joint;
   return true;
+}
+
+void CAnimObject::PrepareSkinning() {
+  if (const ORVO::Character::Skeleton* skeleton = GetSkeleton()) skeleton->PrepForSkinning();
+}
+
+const CMatrix* CAnimObject::GetSkeletonMatrix(int joint) {
+  const ORVO::Character::Skeleton* skeleton = GetSkeleton();
+  return skeleton != nullptr ? skeleton->GetMatrix(joint) : nullptr;
+}
+
+int CAnimObject::FindSkeletonJoint(uint32_t nameCrc) {
+  const ORVO::Character::Skeleton* skeleton = GetSkeleton();
+  return skeleton != nullptr ? skeleton->FindJoint(nameCrc) : -1;
 }
 
 bool CAnimObject::IsVisible(CDrawContext& drawContext) const {
@@ -266,7 +281,7 @@ CStaticMesh* CAnimObject::GetLODMesh(int level) const {
 }
 
 void CAnimObject::OnWorldMatrixUpdated(SceneNode& node) {
-  if (CAnimObject* object = node.AsAnimObject()) object->UpdateRenderNode();
+  if (CAnimObject* object = SceneNodeCast<CAnimObject>(&node)) object->UpdateRenderNode();
 }
 
 void CAnimObject::UpdateRenderNode() {
@@ -312,7 +327,10 @@ bool CAnimObject::AO_OpcodeHandler::Execute(ORVO::Character::Opcode& opcode) {
     case 0xC80B: {
       const IAvatarContext* player = g_GameSettings.IsMultiplayer() ? owner->GetOwningAvatar() : nullptr;
       const int port = player != nullptr ? player->GetPlayerIndex() : 0;
-      g_inputMgr.SetFeedback(port, static_cast<int>(parameter & 0xFF), 0, 1.0f, RumbleDuration(opcode.extra));
+      if (kestrel::objects::g_steps.rumble != nullptr) {
+        kestrel::objects::g_steps.rumble(static_cast<uint8_t>(port), static_cast<uint8_t>(parameter & 0xFF),
+                                         RumbleDuration(opcode.extra));
+      }
       return true;
     }
     case 0xC80C: event(66); return true;
@@ -343,7 +361,7 @@ bool CAnimObject::AO_OpcodeHandler::Execute(ORVO::Character::Opcode& opcode) {
     case 0xCBE2: owner->GetChoreographer().SetPlaybackMultiplier(1.0f); return true;
     // A soldier's clip (his death) asks for his ragdoll.
     case 0xCB30:
-      if (CSoldierObject* soldier = owner->AsSoldierObject()) soldier->EnableRagDoll();
+      if (CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(owner)) soldier->EnableRagDoll();
       return true;
     // Player arms, soldiers, their AI objects and rigs, and the movement and
     // animation sounds: the owner kinds and services these act on answer for

@@ -17,11 +17,11 @@
 #include "anim/Choreographer.h"
 #include "anim/Skeleton.h"
 #include "objects/AnimObjectScriptCharacter.h"
+#include "render/ISkinnedRenderNodeHost.h"
 #include "scene/CollisionGroups.h"
 #include "scene/GameObjectFactory.h"
-#include "render/ISkinnedRenderNodeHost.h"
 #include "scene/SceneNode.h"
-#include "script/ProximityTracker.h"
+#include "scriptobjects/ProximityTracker.h"
 
 class CRigidRenderNode;
 class CSkinnedRenderNode;
@@ -30,6 +30,7 @@ class IRenderNode;
 class DamageEvent;
 class CScreen;
 class CStaticMesh;
+class CStaticObject;
 class IAvatarContext;
 namespace ORVO::Character {
 struct CollisionData;
@@ -84,13 +85,17 @@ class CAnimObject : public SceneNode,
   // The model-space matrix of the joint whose name CRC is the id; false (output
   // untouched) when the skeleton has no matrices or no such joint.
   bool GetAttachPointMatrix(unsigned int jointId, CMatrix& matrix) override;
-  bool IsVisible(CDrawContext& drawContext) const override;
+  bool IsVisible(CDrawContext& drawContext) const;
   uint32_t GetCollisionId() const override { return m_collisionId; }
   void SetCollisionId(uint32_t id) override { m_collisionId = id; }
   void TriggerScriptEvent(int event, void* data) override;
   BSObject* GetScriptObject() const override { return m_pScript; }
-  CAnimObject* AsAnimObject() override { return this; }
-  const CAnimObject* AsAnimObject() const override { return this; }
+  // The node of the character its render nodes draw (ISkinnedRenderNodeHost).
+  SceneNode* AsAnimObject() override { return this; }
+  static constexpr SceneNodeKind kSceneNodeKind{"CAnimObject"};
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &kSceneNodeKind ? this : SceneNode::AsKind(kind);
+  }
   // An animated object's transform is set only through its position and heading.
   void PreTransform(const CMatrix&) override {}
   void Transform(const CMatrix&) override {}
@@ -113,6 +118,10 @@ class CAnimObject : public SceneNode,
   using SceneNode::GetPosition;
   using SceneNode::GetTMLocalToWorld;
   ORVO::Character::Skeleton* GetSkeleton() override { return &m_skeleton; }
+  // The skinned render nodes' questions, answered by the skeleton (GetSkeleton).
+  void PrepareSkinning() override;
+  const CMatrix* GetSkeletonMatrix(int joint) override;
+  int FindSkeletonJoint(uint32_t nameCrc) override;
   // The skeleton the object is posed by (a derived object may pose another).
   virtual const ORVO::Character::Skeleton& GetPoseSkeleton() const { return m_skeleton; }
   void GetPosition(CVector3& position) const override { position = SceneNode::GetPosition(); }

@@ -7,7 +7,6 @@
 
 #include <cmath>
 
-#include "anim/PoseMesh.h"
 #include "anim/TaskFactory.h"
 #include "audio/GameSoundEvents.h"
 #include "core/GameTicks.h"
@@ -18,6 +17,7 @@
 #include "objects/StaticObjectFactory.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CSkinnedRenderNode.h"
+#include "render/PoseMesh.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
 #include "scene/IAvatarContext.h"

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "ai/DamageEvent.h"
 #include "anim/AimingControl.h"
 #include "anim/AnchorController.h"
 #include "anim/Choreographer.h"
@@ -24,6 +23,7 @@
 #include "objects/CCharacterObject.h"
 #include "objects/WeaponProperties.h"
 #include "render/IRenderNode.h"
+#include "scene/DamageEvent.h"
 
 class AvatarLODController;
 class CWeapon;
@@ -122,8 +122,10 @@ class CAvatarBody : public CCharacterObject, public ORVO::Anim::Pose::Observer {
   // Unregisters and deletes the level-of-detail controller.
   ~CAvatarBody() override;
 
-  CAvatarBody* AsAvatarBody() override { return this; }
-  const CAvatarBody* AsAvatarBody() const override { return this; }
+  static constexpr SceneNodeKind kSceneNodeKind{"CAvatarBody"};
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &kSceneNodeKind ? this : CCharacterObject::AsKind(kind);
+  }
   // The character's Init, the shared partitions built by the first body, the upper
   // flags cleared, the anchor released and the body hidden until placed.
   void Init() override;

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "anim/PoseMesh.h"
 #include "anim/TaskFactory.h"
 #include "audio/GameSoundEvents.h"
 #include "core/CRC32.h"
@@ -15,12 +14,13 @@
 #include "core/MathRandom.h"
 #include "core/Print.h"
 #include "objects/CWeapon.h"
-#include "objects/WeaponClass.h"
 #include "render/CRigidRenderNode.h"
+#include "render/PoseMesh.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
+#include "scene/WeaponClass.h"
 
 namespace {
 

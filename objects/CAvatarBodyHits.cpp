@@ -75,7 +75,7 @@ void CAvatarBody::HandleBulletCollision(CBullet& bullet, const CCollision& colli
     const bool knocked = MathFunRandomI64(0, 99) < chance;
     if (knocked && m_helmetLost == 0 && EjectHelmet(bullet.GetVelocity())) {
       m_helmetLost = 1;
-      const bool byAvatar = shooter != nullptr && shooter->AsAvatarContext() != nullptr;
+      const bool byAvatar = shooter != nullptr && SceneNodeCast<IAvatarContext>(shooter) != nullptr;
       PlayImpactSound(kImpactSurfaceHelmet, kImpactProjectileBullet, event.GetHitPosition(), byAvatar, true);
     }
   }

@@ -29,7 +29,7 @@ bool CAvatarBodyPair::Alloc(int32_t mpClass, unsigned char, uint32_t skin) {
   IAnimObjectFactory* factory = IAnimObjectFactory::GetSingleton();
   for (int index = 0; index < 2; ++index) {
     CAnimObject* object = factory->AllocateObject(built, IAnimObjectFactory::kAnim3rdPerson, nullptr);
-    m_bodies[index] = object != nullptr ? object->AsAvatarBody() : nullptr;
+    m_bodies[index] = object != nullptr ? SceneNodeCast<CAvatarBody>(object) : nullptr;
     if (m_bodies[index] == nullptr) break;
     m_bodies[index]->m_mpClass = mpClass;
   }

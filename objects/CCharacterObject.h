@@ -8,10 +8,10 @@
 #include <cstdint>
 
 #include "core/CMatrix.h"
+#include "effects/CSpriteRenderNode.h"
 #include "game/SPlayerProfile.h"
 #include "objects/CAnimObject.h"
 #include "render/CObjectFadeManager.h"
-#include "render/CSpriteRenderNode.h"
 
 class CLight;
 class CSprite;

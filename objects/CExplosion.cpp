@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/DamageEvent.h"
 #include "game/CGameSettings.h"
 #include "game/EventReceivers.h"
 #include "game/GameplayStatManager.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CThrownBullet.h"
-#include "scene/IAvatarContext.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
+#include "scene/DamageEvent.h"
+#include "scene/IAvatarContext.h"
 #include "world/HavokBase.h"
 
 namespace {
@@ -120,11 +120,11 @@ void CExplosion::Visit(SceneNode& node) {
   const CVector3 push = PushDirection(u);
   const float pushScale = 1.0f / (1.0f + u.LengthSquared());
 
-  if (IAvatarContext* avatar = node.AsAvatarContext()) {
+  if (IAvatarContext* avatar = SceneNodeCast<IAvatarContext>(&node)) {
     VisitAvatar(node, *avatar, event, u, n, obstructed);
     return;
   }
-  if (CSoldierObject* soldier = node.AsSoldierObject()) {
+  if (CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(&node)) {
     if (n <= 1.0f) VisitSoldier(*soldier, event, u);
     return;
   }
@@ -173,7 +173,7 @@ void CExplosion::VisitSoldier(CSoldierObject& soldier, DamageEvent& event, const
   if (IEventReceiver* receiver = soldier.GetEventReceiver()) receiver->HandleEventOrMessage(event);
   const float healthAfter = soldier.GetAgent().GetHealthController().GetHealth();
   // An Axis soldier killed by a player's explosive counts as the first player's kill.
-  const bool byAvatar = m_attacker != nullptr && m_attacker->AsAvatarContext() != nullptr;
+  const bool byAvatar = m_attacker != nullptr && SceneNodeCast<IAvatarContext>(m_attacker) != nullptr;
   if (byAvatar && healthBefore > 0.0f && healthAfter <= 0.0f && soldier.GetTeam() == CSoldierObject::kAxis &&
       !g_GameSettings.IsMultiplayer()) {
     SceneNode* first = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr;
@@ -188,7 +188,7 @@ void CExplosion::VisitSoldier(CSoldierObject& soldier, DamageEvent& event, const
   bool friendly = false;
   if (PlayerContextOf(m_attacker) != nullptr) {
     friendly = soldier.GetTeam() == CSoldierObject::kAllied;
-  } else if (const CSoldierObject* attacker = m_attacker != nullptr ? m_attacker->AsSoldierObject() : nullptr) {
+  } else if (const CSoldierObject* attacker = m_attacker != nullptr ? SceneNodeCast<CSoldierObject>(m_attacker) : nullptr) {
     friendly = attacker->GetTeam() == soldier.GetTeam();
   }
   if (!friendly) soldier.EjectHelmet(CVector3(u.x, u.y, u.z + 1.5f));
@@ -208,7 +208,7 @@ bool CExplosion::CheckForObstructions(SceneNode& node) {
   // A soldier's rays reach up to its eyes.
   float height = 1.6f;
   CMatrix eyes;
-  CSoldierObject* soldier = node.AsAvatarContext() == nullptr ? node.AsSoldierObject() : nullptr;
+  CSoldierObject* soldier = SceneNodeCast<IAvatarContext>(&node) == nullptr ? SceneNodeCast<CSoldierObject>(&node) : nullptr;
   if (soldier != nullptr && soldier->GetLookMatrix(eyes)) height = std::max(0.0f, eyes.GetPos().z - nodePosition.z);
   const float s = ShouldHeightCheckBeFlipped(node) ? -1.0f : 1.0f;
   const CVector3 a[3] = {{0.0f, 0.0f, s * height}, {0.0f, 0.0f, s * 0.5f * height}, {0.0f, 0.0f, s * 0.01f * height}};

@@ -6,8 +6,8 @@
 #include "core/CRC32.h"
 #include "core/Print.h"
 #include "core/VOP.h"
-#include "script/PropertyCreationCallbackObject.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/PropertyCreationCallbackObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 CGameVar* CGameVarNamespace::s_pGameVarHeap = nullptr;
 CGameVar** CGameVarNamespace::s_pGameVarPool = nullptr;

@@ -10,11 +10,11 @@
 #include "objects/CBulletFactory.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
-#include "scene/IAvatarContext.h"
+#include "render/TextureAsset.h"
 #include "scene/CCollision.h"
 #include "scene/CScene.h"
-#include "render/TextureAsset.h"
 #include "scene/CollisionGroups.h"
+#include "scene/IAvatarContext.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ void CProjectileBullet::Init(int, unsigned int weaponClass, ProjectileBulletProp
     m_tracerEnabled = r < 0.35f;
     // A soldier on a mounted machine gun shows tracers half the time, its bullets'
     // speeds spread by up to 1 either way.
-    const CSoldierObject* soldier = shooter->AsSoldierObject();
+    const CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(shooter);
     const CWeapon* mounted = soldier != nullptr ? soldier->GetWeaponSlot(CSoldierObject::kMountedGun) : nullptr;
     if (mounted != nullptr && mounted->GetProperties().weaponClass == WeaponClass::kMountedMachineGun) {
       m_tracerEnabled = r < 0.5f;

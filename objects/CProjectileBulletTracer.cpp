@@ -11,8 +11,8 @@
 #include "gfxlib/TAR.h"
 #include "objects/CProjectileBullet.h"
 #include "platform/arena/ConsoleAddress.h"
-#include "scene/IAvatarContext.h"
 #include "render/CCamera.h"
+#include "scene/IAvatarContext.h"
 
 ZQGL::TAR* CProjectileBullet::sm_pTracerTexture = nullptr;
 
@@ -84,7 +84,7 @@ bool CProjectileBullet::BuildTracer(const CCamera& camera, TracerQuad& quad) con
   const float lead = m_properties->playerTracerLead;
   SceneNode* shooter = GetFiredBy();
   const IAvatarContext* player = PlayerContextOf(shooter);
-  const bool soldier = shooter != nullptr && shooter->AsSoldierObject() != nullptr;
+  const bool soldier = shooter != nullptr && shooter->GetRole() == SceneRole::Soldier;
   if (player == nullptr && !soldier && m_age < 2.0f * lead) return false;
 
   CVector3 start = m_startPosition;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "script/BSUtil.h"
+#include "scriptobjects/BSUtil.h"
 
 namespace {
 

@@ -5,11 +5,6 @@
 
 #include "objects/CSoldierObject.h"
 
-#include "ai/DamageEvent.h"
-#include "ai/DialogueManager.h"
-#include "ai/EncounterManager.h"
-#include "ai/PathfinderManager.h"
-#include "ai/PlayerSquad.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
 #include "core/MathRandom.h"
@@ -23,11 +18,15 @@
 #include "objects/CThrownBullet.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
+#include "objects/DialogueManager.h"
+#include "objects/DumpObjects.h"
+#include "objects/EncounterManager.h"
 #include "objects/IAnimObjectFactory.h"
 #include "objects/LODManager.h"
+#include "objects/LookAtTargets.h"
+#include "objects/ObjectSteps.h"
 #include "objects/StaticObjectFactory.h"
 #include "platform/arena/ConsoleAddress.h"
-#include "objects/LookAtTargets.h"
 #include "render/CCamera.h"
 #include "render/CDrawContext.h"
 #include "render/CRigidRenderNode.h"
@@ -37,22 +36,24 @@
 #include "scene/CCollision.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
+#include "scene/DamageEvent.h"
 #include "scene/IAvatarContext.h"
-#include "script/DumpObjects.h"
-#include "script/ProximityManagement.h"
-#include "ui/CHeadsUpDisplay.h"
-#include "vehicles/SmartObjectInstance.h"
-#include "vehicles/SmartObjectManager.h"
+#include "scriptobjects/ProximityManagement.h"
 #include "world/CharacterMotion.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
 
 namespace {
 
-// The active HUD's compass; null without one.
-hud::Compass* ActiveCompass() {
-  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
-  return hud != nullptr ? hud->GetCompass() : nullptr;
+// The active display's compass (objects/ObjectSteps.h): a bead for the soldier, its
+// index or -1 without one; removing his beads.
+int32_t AddCompassBead(const CSoldierObject& soldier, int32_t kind) {
+  const auto add = kestrel::objects::g_steps.addCompassBead;
+  return add != nullptr ? add(&soldier, kind, soldier.SceneNode::GetPosition(), 0, &soldier) : -1;
+}
+
+void RemoveCompassBeads(const CSoldierObject& soldier) {
+  if (kestrel::objects::g_steps.removeCompassBead != nullptr) kestrel::objects::g_steps.removeCompassBead(&soldier);
 }
 
 // Joints and mesh parts the soldier uses by name.
@@ -97,7 +98,7 @@ CSoldierObject::~CSoldierObject() {
   m_agent.Actions().ClearActionList();
   RemoveAndDestroyWeapons();
   // A compass bead never outlives the soldier it follows.
-  if (hud::Compass* compass = ActiveCompass()) compass->RemoveCompassBead(this);
+  RemoveCompassBeads(*this);
   if (m_pLODController != nullptr) {
     if (LODManager* manager = LODManager::GetInstance()) manager->Unregister(m_pLODController);
     delete m_pLODController;
@@ -113,6 +114,13 @@ CSoldierObject::~CSoldierObject() {
   if (CStaticObject* billboard = m_billboard.Get()) billboard->MarkForDestruction(1);
   RenderNodeFactory::DeallocateRenderNode(m_pHeadNode);
   m_pHeadNode = nullptr;
+}
+
+void* CSoldierObject::AsKind(const SceneNodeKind& kind) {
+  if (&kind == &kSceneNodeKind) return this;
+  if (&kind == &IAgentBody::kSceneNodeKind) return static_cast<IAgentBody*>(this);
+  if (&kind == &TargetableObject::kSceneNodeKind) return static_cast<TargetableObject*>(&m_targetView);
+  return CAnimObject::AsKind(kind);
 }
 
 void CSoldierObject::InitHeadRenderNode() {
@@ -200,7 +208,10 @@ void CSoldierObject::UpdateMarkerSprite() {
   m_markerSprite.m_transform = GetTMLocalToWorld();
 }
 
-bool CSoldierObject::IsInPlayerSquad() const { return PlayerSquad::Instance()->IsSoldierInSquad(*this); }
+bool CSoldierObject::IsInPlayerSquad() const {
+  const auto isInPlayerSquad = kestrel::objects::g_steps.isInPlayerSquad;
+  return isInPlayerSquad != nullptr && isInPlayerSquad(*this);
+}
 
 void CSoldierObject::InitLookAtTarget() {
   if (m_lookAtTarget == nullptr) m_lookAtTarget = new CinematicTools::LookAtNPCTarget(*this);
@@ -283,10 +294,7 @@ void CSoldierObject::BeginUpdate(float dt) {
     m_hitBurstCount = 0;
   }
   if (m_compassBead == -1) {
-    if (hud::Compass* compass = ActiveCompass()) {
-      m_compassBead = compass->AddCompassBead(this, GetTeam() == kAxis ? kAxisBead : kOtherBead,
-                                              SceneNode::GetPosition(), 0, this);
-    }
+    m_compassBead = ::AddCompassBead(*this, GetTeam() == kAxis ? kAxisBead : kOtherBead);
   }
   HavokUpdate(dt);
   UpdateAccuracy();
@@ -357,8 +365,7 @@ void CSoldierObject::GetCentroid(CVector3& centroid) const {
 }
 
 void CSoldierObject::RemoveCompassBead() {
-  hud::Compass* compass = ActiveCompass();
-  if (m_compassBead != -1 && compass != nullptr) compass->RemoveCompassBead(this);
+  if (m_compassBead != -1) RemoveCompassBeads(*this);
 }
 
 void CSoldierObject::HideShadow() {
@@ -378,7 +385,7 @@ bool CSoldierObject::GetLookMatrix(CMatrix& out) const {
 
 void CSoldierObject::GetLookAtPosition(CVector3& out) {
   SceneNode* avatar = CScene::g_scene.GetAvatar(0);
-  const TargetableObject* view = PlayerContextOf(avatar) != nullptr ? avatar->GetTargetableObject() : nullptr;
+  const TargetableObject* view = PlayerContextOf(avatar) != nullptr ? SceneNodeCast<TargetableObject>(avatar) : nullptr;
   if (view != nullptr) m_lookAtPosition = view->GetVisualAimLocation(nullptr);
   out = m_lookAtPosition;
 }
@@ -473,15 +480,11 @@ bool CSoldierObject::HandleEventOrMessage(IEvent& event) {
     }
     case kAddObjectiveBeadEvent: {
       const kestrel::be_u32* kind = kestrel::ToHost<const kestrel::be_u32>(event.GetData());
-      hud::Compass* compass = ActiveCompass();
-      if (compass != nullptr && kind != nullptr) {
-        compass->AddCompassBead(this, static_cast<int32_t>(static_cast<uint32_t>(*kind)), SceneNode::GetPosition(), 0,
-                                this);
-      }
+      if (kind != nullptr) ::AddCompassBead(*this, static_cast<int32_t>(static_cast<uint32_t>(*kind)));
       return true;
     }
     case kRemoveObjectiveBeadEvent:
-      if (hud::Compass* compass = ActiveCompass()) compass->RemoveCompassBead(this);
+      RemoveCompassBeads(*this);
       return true;
     case kAttachSoldierEvent:
       AttachToNodeAt(event.GetData());
@@ -497,7 +500,8 @@ bool CSoldierObject::HandleEventOrMessage(IEvent& event) {
     }
     case kAttachParachuteEvent: {
       // The data names the parachute: only a live smart object is taken.
-      SmartObject::Instance* parachute = SmartObject::Manager::FindInstanceAt(event.GetData());
+      const auto parachuteAt = kestrel::objects::g_steps.parachuteAt;
+      SceneNode* parachute = parachuteAt != nullptr ? parachuteAt(event.GetData()) : nullptr;
       if (parachute == nullptr) return true;
       m_parachute.Set(parachute);
       AttachParachute();

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ai/IAgentBody.h"
+#include "objects/IAgentBody.h"
 #include "ai/TargetableSoldierObject.h"
 #include "ai/SoldierAI.h"
 #include "anim/SoldierAnimationController.h"
@@ -27,8 +27,9 @@
 #include "objects/CAnimObject.h"
 #include "objects/CWeapon.h"
 #include "objects/HeadLip.h"
+#include "objects/ISoldierParachute.h"
 #include "render/CObjectFadeManager.h"
-#include "render/CSpriteRenderNode.h"
+#include "effects/CSpriteRenderNode.h"
 #include "scene/ISubject.h"
 
 class CSkinnedRenderNode;
@@ -43,9 +44,6 @@ class LookAtNPCTarget;
 }
 namespace Physics::Character {
 class Proxy;
-}
-namespace SmartObject {
-class Instance;
 }
 
 class CSoldierObject : public CAnimObject,
@@ -131,11 +129,12 @@ class CSoldierObject : public CAnimObject,
   CSoldierObject();
   ~CSoldierObject() override;
 
-  CSoldierObject* AsSoldierObject() override { return this; }
-  const CSoldierObject* AsSoldierObject() const override { return this; }
+  static constexpr SceneNodeKind kSceneNodeKind{"CSoldierObject"};
+  SceneRole GetRole() const override { return SceneRole::Soldier; }
+  // Also the body its agent drives (IAgentBody) and what the AI sees of it
+  // (TargetableObject).
+  void* AsKind(const SceneNodeKind& kind) override;
   // The body the soldier's agent drives.
-  IAgentBody* AsAgentBody() override { return this; }
-  const IAgentBody* AsAgentBody() const override { return this; }
   SceneNode& GetBodyNode() override { return *this; }
   const SceneNode& GetBodyNode() const override { return *this; }
 
@@ -207,8 +206,6 @@ class CSoldierObject : public CAnimObject,
   bool IsHeadTracking() const { return m_headTracking; }
   void SetHeadTracking(bool on) { m_headTracking = on; }
   // What the AI sees and aims at in this soldier.
-  TargetableObject* GetTargetableObject() override { return &m_targetView; }
-  const TargetableObject* GetTargetableObject() const override { return &m_targetView; }
   // Where the soldier looks: the primary avatar's player as the AI sees it; kept as
   // the look-at position. Without a player the last position is given.
   void GetLookAtPosition(CVector3& out);
@@ -369,7 +366,8 @@ class CSoldierObject : public CAnimObject,
   // Where the descent takes the soldier this step (dt in frames); lands him when the
   // way down meets the ground.
   void ProcessChuteDynamics(float dt, CVector3& target);
-  SmartObject::Instance* GetParachute() const { return m_parachute.Get(); }
+  // The scene node of his parachute (objects/ISoldierParachute.h), or null.
+  SceneNode* GetParachute() const { return m_parachute.Get(); }
   bool IsParachuting() const override { return m_parachuting; }
   bool HasParachuteLanded() const { return m_parachuteLanded; }
   bool IsParachuteReleased() const { return m_parachuteReleased; }
@@ -404,6 +402,8 @@ class CSoldierObject : public CAnimObject,
   int32_t GetCheckpointIndex() const;
 
  private:
+  // His parachute as the smart object it is, or null.
+  ISoldierParachute* Parachute() const { return SceneNodeCast<ISoldierParachute>(m_parachute.Get()); }
   // Reads or writes the checkpoint record after its command (the same order both
   // ways).
   void SerializeState(bool restoring);
@@ -499,6 +499,6 @@ class CSoldierObject : public CAnimObject,
   bool m_parachuteReleased = false;
   float m_parachuteReleaseTimer = 0.0f;
   bool m_parachuteLanded = false;
-  WeakPtr<SmartObject::Instance, 8> m_parachute;
+  WeakPtr<SceneNode, 8> m_parachute;  // answers ISoldierParachute
   uint32_t m_parachuteType = 0;
 };

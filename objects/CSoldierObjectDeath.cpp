@@ -6,9 +6,6 @@
 
 #include <cmath>
 
-#include "ai/DamageEvent.h"
-#include "ai/EncounterManager.h"
-#include "ai/PathfinderManager.h"
 #include "core/CQuaternion.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
@@ -20,19 +17,20 @@
 #include "objects/CThrownBullet.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
+#include "objects/DumpObjects.h"
+#include "objects/EncounterManager.h"
 #include "objects/IAnimObjectFactory.h"
 #include "objects/LODManager.h"
-#include "objects/StaticObjectFactory.h"
+#include "objects/ObjectSteps.h"
 #include "objects/PlayerWeaponDefinition.h"
+#include "objects/StaticObjectFactory.h"
 #include "render/CStaticMesh.h"
 #include "render/RenderNodeFactory.h"
 #include "scene/CCollision.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
+#include "scene/DamageEvent.h"
 #include "scene/IAvatarContext.h"
-#include "script/DumpObjects.h"
-#include "vehicles/SmartObjectInstance.h"
-#include "vehicles/SmartObjectManager.h"
 #include "world/CharacterMotion.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
@@ -123,7 +121,7 @@ bool CSoldierObject::DropRandomDumpObject(const CMatrix& matrix) {
     }
     case 2: {
       SceneNode* avatar = CScene::g_scene.GetAvatar(0);
-      const IAvatarContext* context = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
+      const IAvatarContext* context = avatar != nullptr ? SceneNodeCast<IAvatarContext>(avatar) : nullptr;
       const CWeapon* grenade = context != nullptr ? context->GetGrenadeWeapon() : nullptr;
       if (grenade == nullptr) return false;
       item = grenade->GetWeaponId();
@@ -188,7 +186,7 @@ void CSoldierObject::SaveState() {
 void CSoldierObject::RestoreState(const Command&) { SerializeState(true); }
 
 void CSoldierObject::GroundPoint(CVector3& position) {
-  AI::Pathfinding::PathfinderManager::Instance()->GetClosestPointAndPathNode(position);
+  if (kestrel::objects::g_steps.closestNavigationPoint != nullptr) kestrel::objects::g_steps.closestNavigationPoint(position);
   Physics::SnapPositionToEnvironment(position, 2.0f, CLSN_ID_ENVIRONMENT_ONLY);
 }
 

@@ -5,9 +5,6 @@
 
 #include <cmath>
 
-#include "ai/DamageEvent.h"
-#include "ai/DialogueManager.h"
-#include "ai/EncounterManager.h"
 #include "audio/GameSoundEvents.h"
 #include "core/CRC32.h"
 #include "core/MathRandom.h"
@@ -21,12 +18,15 @@
 #include "objects/CThrownBullet.h"
 #include "objects/CThrownObject.h"
 #include "objects/CWeapon.h"
+#include "objects/DialogueManager.h"
+#include "objects/EncounterManager.h"
 #include "objects/IAnimObjectFactory.h"
 #include "objects/LODManager.h"
 #include "objects/StaticObjectFactory.h"
 #include "scene/CBullet.h"
 #include "scene/CCollision.h"
 #include "scene/CollisionGroups.h"
+#include "scene/DamageEvent.h"
 #include "scene/IAvatarContext.h"
 #include "world/CharacterMotion.h"
 #include "world/CollisionDefinition.h"
@@ -99,11 +99,11 @@ bool CSoldierObject::CheckHitLocation(CBullet& bullet, DamageEvent& event, CVect
   instance->Pose(0, *GetSkeleton(), GetTMLocalToWorld());
   Physics::Character::CollisionRayCastOutput output;
   const bool hit = instance->CastRay(from, to, output);
-  const float fraction = hit ? output.hit.hitFraction : 1.0f;
+  const float fraction = hit ? output.hitFraction : 1.0f;
   if (!(fraction < 1.0f && fraction < worldFraction)) return false;
   hitPosition = from + (to - from) * fraction;
   // The box's normal is in the character's frame; the world's is the rotated one.
-  hitNormal = GetTMLocalToWorld().TransformVector(CVector3(output.hit.normal.x, output.hit.normal.y, output.hit.normal.z));
+  hitNormal = GetTMLocalToWorld().TransformVector(output.normal);
   FillHitEvent(event, output.jointCrc, hitPosition, hitNormal);
   return true;
 }
@@ -161,7 +161,7 @@ void CSoldierObject::HandleBulletCollision(CBullet& bullet, const CCollision& co
 // threat to weigh.
 void CSoldierObject::NoticeNearMiss(CBullet& bullet, const CCollision& collision, SceneNode* shooter) {
   bullet.Penetrate(collision);
-  const TargetableObject* view = shooter != nullptr ? shooter->GetTargetableObject() : nullptr;
+  const TargetableObject* view = shooter != nullptr ? SceneNodeCast<TargetableObject>(shooter) : nullptr;
   if (view != nullptr) m_agent.Targeting().EvaluatePotentialInterrupt(view, TargetingSystem::kNearMiss);
 }
 
@@ -190,7 +190,7 @@ void CSoldierObject::StrikeHelmet(const CBullet& bullet, SceneNode* shooter, con
   bool pop = MathFunRandomI64(0, 99) < 20;
   if (shooter != nullptr) {
     if (shooterPlayer == nullptr) {
-      const CSoldierObject* soldier = shooter->AsSoldierObject();
+      const CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(shooter);
       if (soldier != nullptr && soldier->GetTeam() == GetTeam()) pop = false;
     } else if (GetTeam() == kAllied) {
       pop = false;
@@ -208,7 +208,7 @@ float CSoldierObject::CheatedAmount(float amount, bool headHit) {
 
 // A soldier's kill: the shooter calls it out.
 void CSoldierObject::CallOutKill(SceneNode* shooter, float health) const {
-  const CSoldierObject* killer = shooter != nullptr ? shooter->AsSoldierObject() : nullptr;
+  const CSoldierObject* killer = shooter != nullptr ? SceneNodeCast<CSoldierObject>(shooter) : nullptr;
   if (killer == nullptr || health > 0.0f) return;
   if (GetTeam() == kAxis) AI::DialogueManager::PlayAID(AI::DialogueManager::kKillByAllied, killer);
   if (GetTeam() == kAllied) AI::DialogueManager::PlayAID(AI::DialogueManager::kKillByAxis, killer);

@@ -5,22 +5,17 @@
 
 #include <cmath>
 
-#include "ai/CArchetypeManager.h"
-#include "ai/GpsMemberController.h"
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
 #include "core/MathFun.h"
 #include "core/MathRandom.h"
 #include "core/Print.h"
 #include "game/CGameSettings.h"
-#include "game/CheckpointMgr.h"
 #include "objects/CSoldierObject.h"
+#include "objects/ISoldierParachute.h"
+#include "objects/ObjectSteps.h"
 #include "scene/CScene.h"
-#include "scene/CSimNodeFactory.h"
 #include "scene/CollisionGroups.h"
-#include "vehicles/SmartObjectDefinition.h"
-#include "vehicles/SmartObjectInstance.h"
-#include "vehicles/SmartObjectManager.h"
 #include "world/HavokBase.h"
 
 namespace {
@@ -50,25 +45,23 @@ float CSoldierObject::ParachuteFadeTime() const {
 }
 
 void CSoldierObject::DeployParachute() {
+  const kestrel::objects::Steps& steps = kestrel::objects::g_steps;
   if (m_parachute.Get() == nullptr && m_parachuteType != 0) {
-    SmartObject::DefinitionHandler* definitions = SmartObject::Manager::GetDefinitionHandler();
-    if (definitions == nullptr || definitions->GetDefinition(m_parachuteType) == nullptr) {
+    if (steps.parachuteTypeDefined == nullptr || !steps.parachuteTypeDefined(m_parachuteType)) {
       // A type the level does not define makes no parachute.
       SysPrintMsg("CSoldierObject: no smart-object type %08X for the parachute\n", m_parachuteType);
       return;
     }
-    SceneNode* node = CSimNodeFactory::CreateSimNode(SmartObject::Factory::kTypeId, m_parachuteType);
-    SmartObject::Instance* parachute = SmartObject::Manager::FindInstance(node);
-    if (parachute != nullptr) {
-      m_parachute.Set(parachute);
-      CScene::g_scene.Add(*parachute, nullptr);
-      parachute->Initialize(m_parachuteType, nullptr, -1);
+    SceneNode* node = steps.createParachute != nullptr ? steps.createParachute(m_parachuteType) : nullptr;
+    if (ISoldierParachute* parachute = SceneNodeCast<ISoldierParachute>(node)) {
+      m_parachute.Set(node);
+      CScene::g_scene.Add(*node, nullptr);
+      parachute->InitializeParachute(m_parachuteType);
       AttachParachute();
-      // Its state is stored with the soldier's.
-      if (CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton()) checkpoints->Unregister(parachute);
+      parachute->LeaveCheckpoints();
     }
   }
-  SmartObject::Instance* parachute = m_parachute.Get();
+  ISoldierParachute* parachute = Parachute();
   if (parachute == nullptr) return;
   SimpleEvent open(kParachuteOpenEvent);
   parachute->HandleEventOrMessage(open);
@@ -77,27 +70,28 @@ void CSoldierObject::DeployParachute() {
 }
 
 void CSoldierObject::AttachParachute() {
-  SmartObject::Instance* parachute = m_parachute.Get();
-  if (parachute == nullptr || parachute->GetParent() == this) return;
+  SceneNode* node = m_parachute.Get();
+  ISoldierParachute* parachute = Parachute();
+  if (parachute == nullptr || node->GetParent() == this) return;
   // The parachute itself hangs from the joint (the level's parachute plays no recorded
   // motion).
-  parachute->Attach(*this, InheritFromParent::All, kAimJoint);
-  const SmartObject::State* state = parachute->GetState();
-  if (state != nullptr && state->properties.IsControlledByHavok()) parachute->SetPosition(SceneNode::GetPosition());
+  node->Attach(*this, InheritFromParent::All, kAimJoint);
+  if (parachute->IsControlledByPhysics()) node->SetPosition(SceneNode::GetPosition());
   // Unseen until deployed.
   parachute->FadeOut(0.0f, 0.0f);
 }
 
 void CSoldierObject::DetachParachute() {
-  SmartObject::Instance* parachute = m_parachute.Get();
-  if (parachute == nullptr || parachute->GetParent() != this) return;
-  parachute->Detach();
+  SceneNode* node = m_parachute.Get();
+  ISoldierParachute* parachute = Parachute();
+  if (parachute == nullptr || node->GetParent() != this) return;
+  node->Detach();
   parachute->FadeOut(ParachuteFadeTime(), 0.0f);
   m_parachuteReleased = true;
 }
 
 void CSoldierObject::DestroyParachuteSOB() {
-  SmartObject::Instance* parachute = m_parachute.Get();
+  SceneNode* parachute = m_parachute.Get();
   if (parachute == nullptr) return;
   parachute->MarkForDestruction(1);
   m_parachute.Set(nullptr);
@@ -105,7 +99,7 @@ void CSoldierObject::DestroyParachuteSOB() {
 }
 
 void CSoldierObject::UpdateParachute(float dt) {
-  SmartObject::Instance* parachute = m_parachute.Get();
+  SceneNode* parachute = m_parachute.Get();
   if (parachute == nullptr) return;
   if (m_parachuteReleased) {
     m_parachuteReleaseTimer += dt * kSecondsPerTick;
@@ -156,14 +150,13 @@ void CSoldierObject::ProcessChuteDynamics(float dt, CVector3& target) {
 
 void CSoldierObject::SteerParachute(float seconds, CVector3& p) {
   // A soldier in no squad has no objective: he comes straight down.
-  const GpsMemberController* member = m_agent.GetSquadMemberController();
-  if (member == nullptr) return;
   CVector3 goal;
-  member->GetMicroObjective(goal);
+  float threshold = 0.0f;
+  if (!m_agent.GetSquadMicroObjective(goal, threshold)) return;
   const CVector3 d(goal.x - p.x, goal.y - p.y, 0.0f);
   const float distance = std::sqrt(d.x * d.x + d.y * d.y);
   const float h = m_agent.GetParachuteHorizontalSpeed();
-  if (distance > member->GetProperty(GpsMemberController::kMicroObjectiveThreshold) && h > 0.0f) {
+  if (distance > threshold && h > 0.0f) {
     // Slower on the last half second of the way.
     const float remaining = distance / h;
     const float speed = remaining < 0.5f ? h * remaining * remaining / 0.25f : h;
@@ -182,7 +175,7 @@ void CSoldierObject::SteerParachute(float seconds, CVector3& p) {
 
 void CSoldierObject::SerializeParachute(bool restoring) {
   CGameSettings& settings = g_GameSettings;
-  SmartObject::Instance* parachute = m_parachute.Get();
+  ISoldierParachute* parachute = Parachute();
   bool hasParachute = parachute != nullptr;
   settings.SerializeValue(hasParachute);
   // A parachute made after the checkpoint goes with it.
@@ -195,7 +188,7 @@ void CSoldierObject::SerializeParachute(bool restoring) {
       m_parachuteReleased = false;
       AttachParachute();
       DeployParachute();
-      parachute = m_parachute.Get();
+      parachute = Parachute();
     }
     if (parachute != nullptr) {
       if (restoring) {
@@ -206,8 +199,7 @@ void CSoldierObject::SerializeParachute(bool restoring) {
     } else {
       // The parachute cannot be made again: its values are read and let go, so the
       // rest of the record stays in step.
-      SmartObject::Instance stand;
-      stand.Deserialize();
+      if (kestrel::objects::g_steps.skipParachuteRecord != nullptr) kestrel::objects::g_steps.skipParachuteRecord();
     }
     if (restoring) m_hideParachutePack = false;
     unsigned int words[2] = {m_agent.GetRequestWord(0), m_agent.GetRequestWord(1)};

@@ -1,7 +1,6 @@
 // What a soldier carries at the joints of his skeleton, his weapons among it, and the
 // bullet emitter his weapon fires from.
 
-#include "ai/EncounterManager.h"
 #include "core/CRC32.h"
 #include "objects/CCharacterObject.h"
 #include "objects/CSoldierObject.h"
@@ -9,15 +8,15 @@
 #include "objects/CThrownBullet.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
+#include "objects/DumpObjects.h"
+#include "objects/EncounterManager.h"
 #include "objects/IAnimObjectFactory.h"
 #include "objects/LODManager.h"
 #include "objects/StaticObjectFactory.h"
-#include "objects/WeaponClass.h"
+#include "scene/WeaponClass.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "scene/CCollision.h"
-#include "script/DumpObjects.h"
-#include "vehicles/SmartObjectInstance.h"
 #include "world/CharacterMotion.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
@@ -39,7 +38,7 @@ constexpr uint32_t kHiddenWeaponRequest2 = 0xB9D676B0;
 // The mesh of a carried static object; null for anything else.
 CStaticMesh* MeshOf(SceneNode* object) {
   if (object == nullptr) return nullptr;
-  CStaticObject* staticObject = object->AsStaticObject();
+  CStaticObject* staticObject = SceneNodeCast<CStaticObject>(object);
   return staticObject != nullptr ? staticObject->GetMesh() : nullptr;
 }
 
@@ -123,11 +122,11 @@ SceneNode* CSoldierObject::DetachObjectAt(const char* name) {
 
 void CSoldierObject::SetObjectDrawn(SceneNode* object, bool drawn) {
   if (object == nullptr) return;
-  if (CStaticObject* staticObject = object->AsStaticObject()) staticObject->StaticObjectSetDrawEnabled(drawn);
+  if (CStaticObject* staticObject = SceneNodeCast<CStaticObject>(object)) staticObject->StaticObjectSetDrawEnabled(drawn);
 }
 
 bool CSoldierObject::IsObjectDrawn(const SceneNode* object) {
-  const CStaticObject* staticObject = object != nullptr ? object->AsStaticObject() : nullptr;
+  const CStaticObject* staticObject = object != nullptr ? SceneNodeCast<CStaticObject>(object) : nullptr;
   return staticObject != nullptr && staticObject->StaticObjectGetDrawEnabled();
 }
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ai/DamageEvent.h"
+#include "scene/DamageEvent.h"
 #include "core/AllocInfo.h"
 #include "game/CGameSettings.h"
 #include "game/EventReceivers.h"
@@ -16,9 +16,10 @@
 #include "render/CStaticMesh.h"
 #include "render/RenderNodeFactory.h"
 #include "scene/CollisionGroups.h"
-#include "script/BSUtil.h"
-#include "script/DumpObjects.h"
-#include "script/ProximityManagement.h"
+#include "scriptobjects/BSUtil.h"
+#include "objects/DumpObjects.h"
+#include "scriptobjects/ProximityManagement.h"
+#include "world/CWorldObject.h"
 #include "world/StaticObjectCollision.h"
 
 namespace {
@@ -128,7 +129,7 @@ void CStaticObject::SpinDumpObject() {
 
 void CStaticObject::OnCollision(const CCollision& collision) {
   SceneNode* other = collision.m_first != this ? collision.m_first : collision.m_second;
-  if (other == nullptr || (other->AsStaticObject() == nullptr && other->AsWorldObject() == nullptr)) return;
+  if (other == nullptr || (SceneNodeCast<CStaticObject>(other) == nullptr && SceneNodeCast<CWorldObject>(other) == nullptr)) return;
   BSObjectTriggerEvent(m_scriptObject, kCollisionEvent, const_cast<CCollision*>(&collision), nullptr);
   for (int i = 0; i < collision.m_numContacts; ++i) {
     const SClsnContact* contact = collision.GetContact(i);

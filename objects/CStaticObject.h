@@ -15,8 +15,9 @@
 #include "render/CObjectFadeManager.h"
 #include "scene/ISubject.h"
 #include "scene/SceneNode.h"
-#include "script/ProximityTracker.h"
+#include "scriptobjects/ProximityTracker.h"
 
+class CDrawContext;
 class CLight;
 class CRigidRenderNode;
 class CThrownObject;
@@ -76,7 +77,7 @@ class CStaticObject : public SceneNode, public IGameObject {
   void PostUpdate(float dt) override;
   CVector3 GetWorldLinearVelocity() const override { return m_velocity; }
   bool GetAttachPointMatrix(unsigned int id, CMatrix& matrix) override;
-  bool IsVisible(CDrawContext& drawContext) const override;
+  bool IsVisible(CDrawContext& drawContext) const;
   uint32_t GetCollisionId() const override { return m_collisionId; }
   void SetCollisionId(uint32_t id) override;
   // The receiver of the object's damage events: the one its creator gave it, or none.
@@ -84,8 +85,10 @@ class CStaticObject : public SceneNode, public IGameObject {
   const IEventReceiver* GetEventReceiver() const override { return m_eventReceiver; }
   BSObject* GetScriptObject() const override { return m_scriptObject; }
   bool DontFirePropTriggers() const override { return false; }
-  CStaticObject* AsStaticObject() override { return this; }
-  const CStaticObject* AsStaticObject() const override { return this; }
+  static constexpr SceneNodeKind kSceneNodeKind{"CStaticObject"};
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &kSceneNodeKind ? this : SceneNode::AsKind(kind);
+  }
   void SetTMLocalToWorld(const CMatrix& matrix) override;
   void SetTMLocalToParent(const CMatrix& matrix) override;
   void EnterLightVolume(unsigned short id) override;

@@ -2,9 +2,6 @@
 
 #include <cmath>
 
-#include "ai/EncounterManager.h"
-#include "ai/HotSpotPoint.h"
-#include "ai/PathfinderManager.h"
 #include "audio/GameSoundEvents.h"
 #include "core/MathFun.h"
 #include "core/MathRandom.h"
@@ -18,19 +15,21 @@
 #include "objects/CBulletFactory.h"
 #include "objects/CExplosion.h"
 #include "objects/CStaticObject.h"
+#include "objects/EncounterManager.h"
+#include "objects/HotSpotPoint.h"
 #include "objects/MeshActorManager.h"
 #include "objects/ObjectClassRegistrations.h"
+#include "objects/ObjectSteps.h"
 #include "objects/StaticObjectFactory.h"
-#include "objects/WeaponClass.h"
 #include "objects/WeaponProperties.h"
-#include "script/ProximityManagement.h"
 #include "render/CAnimLightManager.h"
-#include "scene/IAvatarContext.h"
-#include "scene/CCollision.h"
 #include "render/CRigidRenderNode.h"
+#include "scene/CCollision.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
-#include "ui/CHeadsUpDisplay.h"
+#include "scene/IAvatarContext.h"
+#include "scene/WeaponClass.h"
+#include "scriptobjects/ProximityManagement.h"
 #include "world/HavokBase.h"
 #include "world/StaticObjectCollision.h"
 
@@ -198,7 +197,7 @@ void CThrownBullet::Init(int, unsigned int weaponClass, ThrownBulletProperties* 
     m_flags2 |= kFragments;
     // The grenade starts where it was thrown from, whoever threw it.
     SetPosition(position);
-    if (thrower->AsSoldierObject() != nullptr) m_velocity = m_velocity * speed;
+    if (thrower != nullptr && thrower->GetRole() == SceneRole::Soldier) m_velocity = m_velocity * speed;
   } else if ((m_flags2 & kTumbling) != 0) {
     m_velocity = direction * launchSpeed;
     m_tumbleRates[0] = -MathFunRandomReal(kPi / 4.0f, 2.0f * kPi);
@@ -429,9 +428,8 @@ void CThrownBullet::PostUpdate(float dt) {
 }
 
 void CThrownBullet::WarnOfGrenadeAtRest() {
-  hud::GrenadeIndicator* indicator =
-      CHeadsUpDisplay::sm_pActiveHUD != nullptr ? &CHeadsUpDisplay::sm_pActiveHUD->GetGrenadeIndicator() : nullptr;
-  const bool listed = indicator != nullptr && indicator->GrenadeInList(this);
+  const kestrel::objects::Steps& steps = kestrel::objects::g_steps;
+  const bool listed = steps.grenadeIndicated != nullptr && steps.grenadeIndicated(*this);
   if ((AI::EncounterManager::m_encounterFlags & AI::EncounterManager::kPlayerGrenadeNearby) == 0 && !listed) {
     if (const SceneNode* avatar = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr) {
       const float distanceSquared = avatar->GetPosition().DistanceSquaredXY(GetPosition());
@@ -442,9 +440,7 @@ void CThrownBullet::WarnOfGrenadeAtRest() {
   }
   // The split screen's views have no displays of their own: only the active display
   // shows grenades, in single player.
-  if (!g_GameSettings.IsMultiplayer() && indicator != nullptr) {
-    indicator->AddGrenadeIndicator(this, GetPosition(), nullptr);
-  }
+  if (!g_GameSettings.IsMultiplayer() && steps.indicateGrenade != nullptr) steps.indicateGrenade(*this, GetPosition());
 }
 
 bool CThrownBullet::PlaceBody(float dt) {
@@ -514,7 +510,7 @@ void CThrownBullet::UpdateHotSpot() {
   // is found within the snapping distance.
   const CVector3 position = GetPosition();
   CVector3 onNetwork = position;
-  AI::Pathfinding::PathfinderManager::Instance()->GetClosestPointAndPathNode(onNetwork);
+  if (kestrel::objects::g_steps.closestNavigationPoint != nullptr) kestrel::objects::g_steps.closestNavigationPoint(onNetwork);
   CVector3 spotAt = position;
   const bool snapped = onNetwork.DistanceSquaredXY(position) < kOnNetworkSquared;
   if (snapped) {
@@ -565,8 +561,8 @@ void CThrownBullet::Explode() {
     CAnimLightManager::GetSingleton().CreateAnimLight(kExplosionLight, light);
     if ((m_flags2 & kFragments) != 0) CreateExplosionFragments();
   }
-  if (!g_GameSettings.IsMultiplayer() && CHeadsUpDisplay::sm_pActiveHUD != nullptr) {
-    CHeadsUpDisplay::sm_pActiveHUD->GetGrenadeIndicator().RemoveGrenadeIndicator(this);
+  if (!g_GameSettings.IsMultiplayer() && kestrel::objects::g_steps.removeGrenadeIndicator != nullptr) {
+    kestrel::objects::g_steps.removeGrenadeIndicator(*this);
   }
   MarkForDestruction(0);
 }

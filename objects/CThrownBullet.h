@@ -13,7 +13,7 @@
 #include "effects/IParticleSystem.h"
 #include "objects/BulletProperties.h"
 #include "scene/CBullet.h"
-#include "script/ProximityTracker.h"
+#include "scriptobjects/ProximityTracker.h"
 
 class CStaticObject;
 class HotSpotPoint;

@@ -12,7 +12,7 @@
 #include "scene/CollisionGroups.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
-#include "script/ProximityManagement.h"
+#include "scriptobjects/ProximityManagement.h"
 #include "world/HavokBase.h"
 #include "world/StaticObjectCollision.h"
 

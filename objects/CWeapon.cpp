@@ -17,14 +17,14 @@
 #include "objects/CThrownObject.h"
 #include "objects/CWeaponFactory.h"
 #include "objects/ObjectClassRegistrations.h"
+#include "objects/SpecialThrownObjects.h"
 #include "objects/StaticObjectFactory.h"
-#include "scene/IAvatarContext.h"
 #include "render/CAnimLightManager.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
-#include "script/SpecialThrownObjects.h"
+#include "scene/IAvatarContext.h"
 
 namespace {
 
@@ -195,7 +195,7 @@ void CWeapon::MakeMuzzleEffects() {
     if (system != nullptr) system->SetTMLocalToWorld(muzzle);
   }
   // Lights and shells are for computer-controlled shooters the first player sees.
-  if (m_owner != nullptr && m_owner->AsAvatarContext() != nullptr) return;
+  if (m_owner != nullptr && SceneNodeCast<IAvatarContext>(m_owner) != nullptr) return;
   SceneNode* avatar = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr;
   const IAvatarContext* player = PlayerContextOf(avatar);
   if (player == nullptr) return;
@@ -210,7 +210,7 @@ void CWeapon::MakeMuzzleEffects() {
         m_modified.weaponClass == WeaponClass::kMountedMachineGun ? kMountedGunMuzzleLight : kMuzzleLight;
     m_light.Set(CAnimLightManager::GetSingleton().CreateAnimLight(key, muzzle));
   }
-  const bool vehicle = m_owner != nullptr && m_owner->AsVehicle() != nullptr;
+  const bool vehicle = m_owner != nullptr && m_owner->GetRole() == SceneRole::Vehicle;
   if (!vehicle && distanceSquared <= kShellDistanceSquared && (m_flagsB & kFiresBlanks) == 0) CreateEjectedShell(kEjectedShellType);
 }
 
@@ -350,7 +350,7 @@ void CWeapon::RestoreHeatSettings(bool overheated, float heat, float cooldown) {
 // ---- Sounds ---------------------------------------------------------------------------------
 
 void CWeapon::PlayPCDryFireSound() {
-  if (m_owner == nullptr || m_owner->AsAvatarContext() == nullptr) return;
+  if (m_owner == nullptr || SceneNodeCast<IAvatarContext>(m_owner) == nullptr) return;
   GunshotSoundEvent event;
   event.dryFire = true;
   event.playerFlag = true;

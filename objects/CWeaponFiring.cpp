@@ -18,11 +18,11 @@
 #include "objects/CThrownBullet.h"
 #include "objects/CWeaponFactory.h"
 #include "objects/StaticObjectFactory.h"
-#include "objects/WeaponClass.h"
-#include "scene/IAvatarContext.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
+#include "scene/IAvatarContext.h"
+#include "scene/WeaponClass.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ void CWeapon::BeginLoopingSound(EWeaponAimType aim) {
   event.looping = true;
   event.clipSize = m_modified.clipSize;
   event.clipCount = m_clip;
-  if (m_owner != nullptr && m_owner->AsAvatarContext() != nullptr) {
+  if (m_owner != nullptr && SceneNodeCast<IAvatarContext>(m_owner) != nullptr) {
     event.playerFlag = true;
     event.ironSights = aim == kAimIronSights;
   } else {
@@ -87,7 +87,7 @@ void CWeapon::EndFiringLoop() {
   event.clipSize = m_modified.clipSize;
   event.clipCount = m_clip;
   event.loopEnd = true;
-  if (m_owner != nullptr && m_owner->AsAvatarContext() != nullptr) {
+  if (m_owner != nullptr && SceneNodeCast<IAvatarContext>(m_owner) != nullptr) {
     event.playerFlag = true;
   } else {
     event.emitter.position = m_muzzlePosition;
@@ -99,7 +99,7 @@ void CWeapon::PostUpdate(float dt) {
   CStaticObject::PostUpdate(dt);
   m_flagsA = static_cast<uint8_t>(m_flagsA & ~kFiredThisFrame);
   if (g_cheats.flags[SCheatFlags::kUnlimitedAmmo] != 0 && m_reserve == 0 && m_owner != nullptr &&
-      m_owner->AsAvatarContext() != nullptr) {
+      SceneNodeCast<IAvatarContext>(m_owner) != nullptr) {
     m_reserve = 1;
   }
   switch (m_shootMode) {
@@ -117,7 +117,7 @@ void CWeapon::PostUpdate(float dt) {
         m_fireTimer -= dt;
         if (m_fireTimer <= 0.0f && m_owner != nullptr) m_owner->TriggerScriptEvent(kScriptEventTimerRunOut, nullptr);
       }
-      if (m_owner != nullptr && m_owner->AsVehicle() != nullptr && m_previousMode == kIdle) StopFiring();
+      if (m_owner != nullptr && m_owner->GetRole() == SceneRole::Vehicle && m_previousMode == kIdle) StopFiring();
       if (m_clip <= 0 && (m_flagsA & kReloading) == 0) StopFiring();
       m_previousMode = kIdle;
       break;
@@ -163,9 +163,9 @@ void CWeapon::FireBullet() {
 CWeapon::Shooter CWeapon::ShooterOf(SceneNode* owner) {
   Shooter shooter;
   shooter.owner = owner;
-  shooter.avatar = owner != nullptr ? owner->AsAvatarContext() : nullptr;
+  shooter.avatar = SceneNodeCast<IAvatarContext>(owner);
   shooter.player = shooter.avatar != nullptr && shooter.avatar->IsPlayer() ? shooter.avatar : nullptr;
-  shooter.soldier = owner != nullptr && owner->AsSoldierObject() != nullptr;
+  shooter.soldier = owner != nullptr && owner->GetRole() == SceneRole::Soldier;
   shooter.unlimitedAmmo = shooter.avatar != nullptr && g_cheats.flags[SCheatFlags::kUnlimitedAmmo] != 0;
   return shooter;
 }

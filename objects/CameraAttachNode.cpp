@@ -2,8 +2,8 @@
 
 #include "core/CMatrix.h"
 #include "core/ProgramObject.h"
-#include "script/PropertyCreationCallbackObject.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/PropertyCreationCallbackObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 CameraAttachNode CameraAttachNode::s_aCameraAttachNodes[kMaxNodes];
 int CameraAttachNode::s_nNumNodes = 0;

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <new>
 
-#include "anim/CharacterCollisionData.h"
 #include "anim/Skeleton.h"
 #include "anim/data/SkeletonData.h"
 #include "core/Print.h"
@@ -20,6 +19,7 @@
 #include "render/CSkinnedRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "scene/CollisionGroups.h"
+#include "world/CharacterCollisionData.h"
 
 namespace RM = Vantor::ResourceManager;
 

@@ -12,6 +12,7 @@
 #include "game/IEvent.h"
 #include "scene/CScene.h"
 #include "render/CStaticMesh.h"
+#include "world/WorldSteps.h"
 
 namespace RM = Vantor::ResourceManager;
 
@@ -169,7 +170,22 @@ void GameObjectInstance::GagComplete() {
 
 // ---- The manager ---------------------------------------------------------------------
 
+namespace {
+
+// A bullet's impact effect (world/WorldSteps.h): a mesh actor playing the effect's gag
+// at the impact, gone once the gag completes.
+void SpawnImpactEffect(uint32_t effect, const CMatrix& impact) {
+  GameObjectInstance* actor = Manager::AllocateMeshActor(effect, kDestroyOnCompletion, kAddToScene);
+  if (actor == nullptr) return;
+  actor->SetTMLocalToWorld(impact);
+  actor->Execute();
+}
+
+}  // namespace
+
+// Bullet impacts play their effects through mesh actors from here on.
 void Manager::InitClass() {
+  kestrel::world::g_steps.spawnImpactEffect = &SpawnImpactEffect;
   if (s_manager != nullptr) return;
   s_manager = new ManagerImpl;
   if (s_manager != nullptr) {

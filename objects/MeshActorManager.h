@@ -13,8 +13,8 @@
 #include "game/Timer.h"
 #include "scene/GameObjectFactory.h"
 #include "scene/SceneNode.h"
-#include "script/CScriptedGag.h"
-#include "script/ScriptMessages.h"
+#include "script/IGagActor.h"
+#include "scriptobjects/ScriptMessages.h"
 
 class CStaticMesh;
 

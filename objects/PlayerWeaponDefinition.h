@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "anim/PoseMesh.h"
+#include "render/PoseMesh.h"
 #include "core/CVector3.h"
 #include "objects/WeaponProperties.h"
 

@@ -3,7 +3,7 @@
 #include "core/Print.h"
 #include "core/ProgramObject.h"
 #include "objects/CSoldierObject.h"
-#include "script/SpawnNpc.h"
+#include "objects/SpawnNpc.h"
 
 // The sim-node constructor of placed soldiers.
 SoldierObjectFactory g_SoldierObjectFactory;

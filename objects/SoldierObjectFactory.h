@@ -13,7 +13,7 @@ class SoldierObjectFactory : public ISimNodeConstructor {
  public:
   static constexpr uint32_t kTypeId = 0x0E95B93D;
 
-  // The soldier of the name id's trigger (script/SpawnNpc.h), or null: reported when the
+  // The soldier of the name id's trigger (objects/SpawnNpc.h), or null: reported when the
   // id names no trigger, null also when the soldier is not created now.
   SceneNode* CreateSimNode(unsigned int nameId) override;
   void OnAssetsLoaded() override {}

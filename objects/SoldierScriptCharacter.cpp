@@ -1,6 +1,5 @@
 #include "objects/SoldierScriptCharacter.h"
 
-#include "ai/SoldierAI.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 

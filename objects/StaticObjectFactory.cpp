@@ -12,14 +12,14 @@
 #include "objects/CStaticObject.h"
 #include "objects/CThrownObject.h"
 #include "objects/CWeapon.h"
-#include "objects/WeaponClass.h"
+#include "scene/WeaponClass.h"
 #include "scene/GameObjectFactory.h"
 #include "objects/ObjectClassRegistrations.h"
 #include "objects/StaticObjectTypeFields.h"
 #include "objects/PlayerWeaponDefinition.h"
 #include "render/CRigidRenderNode.h"
 #include "render/MotionData.h"
-#include "script/DumpObjects.h"
+#include "objects/DumpObjects.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "anim/PoseMesh.h"
 #include "core/Print.h"
 #include "core/ResourceTypeHandlers.h"
 #include "objects/WeaponFields.h"
 #include "render/CStaticMesh.h"
+#include "render/PoseMesh.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "core/ClassAllocation.h"
 #include "core/ResourceManager.h"
+#include "objects/PropertyModHandler.h"
 #include "objects/RecordArray.h"
-#include "objects/WeaponClass.h"
-#include "script/PropertyModHandler.h"
+#include "scene/WeaponClass.h"
 
 class CStaticMesh;
 namespace ORVO::Anim::Pose {

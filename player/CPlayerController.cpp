@@ -11,6 +11,7 @@
 #include "input/DirectionDetection.h"
 #include "input/GestureOptions.h"
 #include "input/SimulatedInput.h"
+#include "input/Tutorials.h"
 #include "objects/CWeapon.h"
 #include "objects/WeaponProperties.h"
 #include "player/CSAList.h"
@@ -21,7 +22,6 @@
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
-#include "ui/TutorialManager.h"
 
 CPlayerController::CPlayerController(int port) : m_controllerId(port) { SetControllerID(port); }
 
@@ -180,7 +180,7 @@ void CPlayerController::UpdateStance(Player& player, bool stanceUpRequest) {
     return;
   }
   if (Value(kEventStanceDown) == 0 && !processStanceDown(m_controllerId)) return;
-  RequestTutorial(TutorialManager::TUTORIAL_CROUCH, player.GetPlayerIndex());
+  RequestTutorial(Tutorials::TUTORIAL_CROUCH, player.GetPlayerIndex());
   if (player.IsEnabled(Player::kSprintingFlag)) return;
   if (stance == Player::kStanceStanding) {
     player.ChangeStance(Player::kStanceCrouching, Player::kStanceNoTest);
@@ -222,10 +222,10 @@ bool CPlayerController::HoldForLetterBox(Player& player, float frames) {
 
 void CPlayerController::UpdateSquadOrIntent(Player& player) {
   if (g_GameSettings.IsMultiplayer()) {
-    if (PlayerMP* multiplayer = player.AsPlayerMP()) PreUpdateCommIntent(*multiplayer);
+    if (PlayerMP* multiplayer = SceneNodeCast<PlayerMP>(&player)) PreUpdateCommIntent(*multiplayer);
     return;
   }
-  if (PlayerSP* single = player.AsPlayerSP()) single->SetSquadCommand(Value(kEventSquadShow), Value(kEventSquadConfirm));
+  if (PlayerSP* single = SceneNodeCast<PlayerSP>(&player)) single->SetSquadCommand(Value(kEventSquadShow), Value(kEventSquadConfirm));
 }
 
 // The intent menu's switch first; a switch that changed it ends the frame's intent.
@@ -279,7 +279,7 @@ void CPlayerController::PreUpdate(IControlled* controlled, float frames) {
   if (Value(kEventStanceUp) != 0 || Value(kEventJump) != 0 || processStanceUp(m_controllerId)) {
     if (player->GetStance() == Player::kStanceStanding) {
       jump = 1.0f;
-      RequestTutorial(TutorialManager::TUTORIAL_CROUCH, player->GetPlayerIndex());
+      RequestTutorial(Tutorials::TUTORIAL_CROUCH, player->GetPlayerIndex());
     } else {
       stanceUpRequest = true;
     }

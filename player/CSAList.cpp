@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "scriptobjects/BSUtil.h"
+
 namespace {
 
 constexpr uint32_t kHighestWinningPriority = 10;

@@ -5,8 +5,8 @@
 #include "game/CheckpointMgr.h"
 #include "game/EventReceivers.h"
 #include "player/DropZoneFields.h"
-#include "script/BSObjectClassInfo.h"
-#include "script/ScriptMessages.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/BSObjectClassInfo.h"
 
 namespace AirDrop {
 

@@ -14,7 +14,7 @@
 #include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
 #include "player/DropZoneFields.h"
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 namespace AirDrop {
 

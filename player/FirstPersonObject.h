@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "anim/PoseMesh.h"
 #include "anim/Skeleton.h"
+#include "render/PoseMesh.h"
 
 class CAnimObject;
 class SceneNode;

@@ -15,7 +15,7 @@ namespace {
 
 IEventReceiver* FirstAvatarsReceiver() {
   SceneNode* avatar = CScene::g_scene.GetNumAvatars() > 0 ? CScene::g_scene.GetAvatar(0) : nullptr;
-  Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
+  Player* player = avatar != nullptr ? SceneNodeCast<Player>(avatar) : nullptr;
   return player != nullptr ? player->GetEventReceiver() : nullptr;
 }
 

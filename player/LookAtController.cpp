@@ -9,10 +9,10 @@
 #include "player/Player/Player.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
-#include "script/BSObject.h"
 #include "script/CScriptedGag.h"
-#include "script/ScriptMessages.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace CinematicTools {
 
@@ -52,7 +52,7 @@ bool ListsGroup(const BSObject* object, uint32_t group) {
 
 Player* FirstPlayer() {
   SceneNode* avatar = CScene::g_scene.GetAvatar(0);
-  return avatar != nullptr ? avatar->AsPlayer() : nullptr;
+  return avatar != nullptr ? SceneNodeCast<Player>(avatar) : nullptr;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "player/PlayerState.h"
 #include "player/PlayerWeaponObject.h"
-#include "script/BSObjectClassInfo.h"
+#include "scriptobjects/BSObjectClassInfo.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "player/Player/Player.h"
 #include "player/PlayerState.h"
 #include "player/PlayerWeaponObject.h"
-#include "script/BSObjectClassInfo.h"
+#include "scriptobjects/BSObjectClassInfo.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ ParachuteScript& Script(LeanStateMachine::IContext& context) { return static_cas
 Player* OwnerPlayer(const ParachuteScript& script) {
   const PlayerWeaponObject* model = script.GetModel();
   SceneNode* owner = model != nullptr ? model->GetOwner() : nullptr;
-  return owner != nullptr ? owner->AsPlayer() : nullptr;
+  return owner != nullptr ? SceneNodeCast<Player>(owner) : nullptr;
 }
 
 void TellOwner(const ParachuteScript& script, uint32_t event) {

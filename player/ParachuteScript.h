@@ -11,7 +11,7 @@
 
 #include "core/NameCrc.h"
 #include "game/Timer.h"
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 class PlayerArms;
 class PlayerWeaponObject;

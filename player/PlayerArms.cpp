@@ -14,7 +14,7 @@
 #include "render/CSkinnedRenderNode.h"
 #include "render/IRenderNode.h"
 #include "scene/CScene.h"
-#include "script/BSUtil.h"
+#include "scriptobjects/BSUtil.h"
 
 namespace RM = Vantor::ResourceManager;
 
@@ -78,7 +78,7 @@ void PlayerArms::Init(int, SceneNode* owner) {
   PlaySpineAnimation("Spine_Idle_Standing", kSpinePartition, -1, 0.15f);
 }
 
-const Player* PlayerArms::GetOwningPlayer() const { return m_owner != nullptr ? m_owner->AsPlayer() : nullptr; }
+const Player* PlayerArms::GetOwningPlayer() const { return m_owner != nullptr ? SceneNodeCast<Player>(m_owner) : nullptr; }
 
 void PlayerArms::BeginUpdate(float dt) { CAnimObject::BeginUpdate(dt); }
 

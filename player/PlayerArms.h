@@ -14,6 +14,7 @@
 #include "core/CVector3.h"
 #include "objects/CAnimObject.h"
 
+class Player;
 class PlayerWeaponObject;
 namespace ResourceManager {
 class PlayerArmsHandler;
@@ -54,8 +55,10 @@ class PlayerArms : public CAnimObject {
   void PostUpdate(float dt) override;
   // To the arms' script object first, then to the owner.
   void TriggerScriptEvent(int event, void* data) override;
-  PlayerArms* AsPlayerArms() override { return this; }
-  const PlayerArms* AsPlayerArms() const override { return this; }
+  static constexpr SceneNodeKind kSceneNodeKind{"PlayerArms"};
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &kSceneNodeKind ? this : CAnimObject::AsKind(kind);
+  }
   bool IsPlayerWeaponOrArms() const override { return true; }
   bool IsPlayerArms() const override { return true; }
   const Player* GetOwningPlayer() const;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "anim/PoseMesh.h"
 #include "anim/Skeleton.h"
 #include "core/Print.h"
 #include "core/ResourceTypeHandlers.h"
@@ -12,6 +11,7 @@
 #include "gfxlib/Shape.h"
 #include "player/PlayerArmsFields.h"
 #include "render/CStaticMesh.h"
+#include "render/PoseMesh.h"
 
 namespace RM = Vantor::ResourceManager;
 using Loading::ResourceManager::DefaultType;

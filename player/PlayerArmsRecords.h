@@ -11,7 +11,7 @@
 
 #include "core/ClassAllocation.h"
 #include "core/ResourceManager.h"
-#include "anim/PoseMesh.h"
+#include "render/PoseMesh.h"
 
 class CStaticMesh;
 namespace ORVO::Character {

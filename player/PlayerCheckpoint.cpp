@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ai/EncounterManager.h"
 #include "core/Print.h"
 #include "game/CheckpointMgr.h"
 #include "objects/CWeapon.h"
+#include "objects/EncounterManager.h"
 #include "objects/WeaponProperties.h"
 #include "player/Player/Player.h"
 #include "player/PlayerWeaponObject.h"
@@ -25,7 +25,7 @@ const char* const kSlotNames[4] = {"primary weapon", "secondary weapon", "grenad
 Player* LocalPlayer() {
   for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(i);
-    if (Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr) return player;
+    if (Player* player = avatar != nullptr ? SceneNodeCast<Player>(avatar) : nullptr) return player;
   }
   return nullptr;
 }

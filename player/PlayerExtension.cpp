@@ -10,14 +10,14 @@
 #include "input/GestureOptions.h"
 #include "input/KaltoHistory.h"
 #include "objects/CWeapon.h"
-#include "objects/WeaponClass.h"
+#include "scene/WeaponClass.h"
 #include "player/Player/Player.h"
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
 #include "player/PlayerWeaponObjectExtension.h"
 #include "render/CCamera.h"
 #include "render/CScreen.h"
-#include "script/BSUtil.h"
+#include "scriptobjects/BSUtil.h"
 #include "ui/CHeadsUpDisplay.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "player/PlayerICSController.h"
 #include "player/PlayerWeaponObject.h"
 #include "scene/CScene.h"
-#include "script/ScriptMessages.h"
+#include "scriptobjects/ScriptMessages.h"
 
 namespace CinematicTools {
 
@@ -118,7 +118,7 @@ void PlayerICSArms::SetPlayerArms(Player& player) {
 void PlayerICSArms::CreateSpecialArms(Player& player) {
   CAnimObject* object =
       IAnimObjectFactory::GetSingleton()->AllocateObject(kClassId, IAnimObjectFactory::kPlayerArms, nullptr);
-  PlayerArms* special = object != nullptr ? object->AsPlayerArms() : nullptr;
+  PlayerArms* special = object != nullptr ? SceneNodeCast<PlayerArms>(object) : nullptr;
   if (special == nullptr) return;
   special->Init(0, &player);
   CScene::g_scene.Attach(*special, player, InheritFromParent::All, KeepTransform::Local, CMatrix(true));

@@ -16,7 +16,7 @@
 #include "core/NameCrc.h"
 #include "game/Timer.h"
 #include "scene/ISubject.h"
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 class Player;
 class PlayerArms;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/EncounterManager.h"
 #include "ai/MMGPoint.h"
 #include "ai/RigControllerPlayer.h"
 #include "ai/SolutionNode.h"
@@ -12,6 +11,7 @@
 #include "core/MathFun.h"
 #include "core/Print.h"
 #include "objects/CWeapon.h"
+#include "objects/EncounterManager.h"
 #include "player/LookAtController.h"
 #include "player/Player/Player.h"
 #include "player/PlayerICSArms.h"
@@ -19,9 +19,9 @@
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
-#include "script/BSObjectClassInfo.h"
-#include "script/BSUtil.h"
-#include "script/ScriptMessages.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/BSUtil.h"
 #include "ui/CHeadsUpDisplay.h"
 
 namespace CinematicTools {
@@ -161,7 +161,7 @@ PlayerICSController* PlayerICSController::Of(BSObject* object) {
 Player* PlayerICSController::GetScenePlayer() {
   for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(i);
-    if (Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr) return player;
+    if (Player* player = avatar != nullptr ? SceneNodeCast<Player>(avatar) : nullptr) return player;
   }
   return nullptr;
 }

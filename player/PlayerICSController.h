@@ -20,7 +20,7 @@
 #include "ai/PlayerICSPoint.h"
 #include "core/CVector3.h"
 #include "core/NameCrc.h"
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 class Player;
 

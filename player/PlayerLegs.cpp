@@ -12,7 +12,7 @@
 #include "player/PlayerArmsRecords.h"
 #include "render/IRenderNode.h"
 #include "scene/CScene.h"
-#include "script/BSUtil.h"
+#include "scriptobjects/BSUtil.h"
 
 namespace RM = Vantor::ResourceManager;
 
@@ -71,7 +71,7 @@ void PlayerLegs::Init(int, SceneNode* owner) {
   PlayAnimation("Legs_Parachute_Open_Chute", -1, 0.0f);
 }
 
-const Player* PlayerLegs::GetOwningPlayer() const { return m_owner != nullptr ? m_owner->AsPlayer() : nullptr; }
+const Player* PlayerLegs::GetOwningPlayer() const { return m_owner != nullptr ? SceneNodeCast<Player>(m_owner) : nullptr; }
 
 void PlayerLegs::PostUpdate(float dt) {
   SceneNode::PostUpdate(dt);

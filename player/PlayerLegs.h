@@ -17,6 +17,7 @@ class PlayerArmsHandler;
 struct PlayerArmsDefStruct;
 }  // namespace ResourceManager
 
+class Player;
 class PlayerLegs : public CAnimObject {
  public:
   // The blend every legs animation takes, whatever the request says.

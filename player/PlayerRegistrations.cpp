@@ -10,7 +10,7 @@
 #include "player/PlayerMP/PlayerMP.h"
 #include "player/PlayerTuning.h"
 #include "scene/CScene.h"
-#include "script/PropertyCreationCallbackObject.h"
+#include "scriptobjects/PropertyCreationCallbackObject.h"
 
 namespace PlayerRegistrations {
 namespace {
@@ -27,7 +27,7 @@ void KeepWindVolume(TriggerObject*) {}
 Player* LocalPlayer(int index) {
   for (int slot = 0; slot < CScene::g_scene.GetNumAvatars(); ++slot) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(slot);
-    Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
+    Player* player = avatar != nullptr ? SceneNodeCast<Player>(avatar) : nullptr;
     if (player != nullptr && player->GetPlayerIndex() == index) return player;
   }
   return nullptr;
@@ -48,7 +48,7 @@ bool MultiplayerNodePlayer(const void* node, int* team, int* index) {
   for (int slot = 0; slot < CScene::g_scene.GetNumAvatars(); ++slot) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(slot);
     if (avatar == nullptr || static_cast<const void*>(avatar) != node) continue;
-    const PlayerMP* player = avatar->AsPlayerMP();
+    const PlayerMP* player = SceneNodeCast<PlayerMP>(avatar);
     if (player == nullptr) return false;
     *team = player->GetTeam();
     *index = player->GetPlayerIndex();

@@ -7,12 +7,12 @@
 #include "game/CheckpointMgr.h"
 #include "game/GameplayStatManager.h"
 #include "game/Services.h"
+#include "input/Tutorials.h"
 #include "player/Player/Player.h"
 #include "player/PlayerTuning.h"
-#include "script/BSObject.h"
-#include "script/BSUtil.h"
 #include "script/MultiPlayerSpawnManager.h"
-#include "ui/TutorialManager.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/BSUtil.h"
 
 namespace {
 
@@ -218,7 +218,7 @@ bool PlayerState::OnSwitchWeapon(IEvent& event) {
     StateTransition(m_weaponSwitchState);
   }
   if (target != nullptr && target == player->GetGrenadePlayerWeapon()) {
-    RequestTutorial(TutorialManager::TUTORIAL_GRENADE, player->GetPlayerIndex());
+    RequestTutorial(Tutorials::TUTORIAL_GRENADE, player->GetPlayerIndex());
   }
   return true;
 }
@@ -303,7 +303,7 @@ bool PlayerState::IdleState::OnWeaponEvent(IEvent& event) {
 // A strike from idle asks for the melee tutorial.
 bool PlayerState::IdleState::OnMelee(IEvent& event) {
   OnWeaponEvent(event);
-  if (Player* player = GetPlayer()) RequestTutorial(TutorialManager::TUTORIAL_MELEE, player->GetPlayerIndex());
+  if (Player* player = GetPlayer()) RequestTutorial(Tutorials::TUTORIAL_MELEE, player->GetPlayerIndex());
   return true;
 }
 

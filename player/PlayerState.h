@@ -16,7 +16,7 @@
 #include "game/IEvent.h"
 #include "game/Timer.h"
 #include "player/AirDropEvents.h"
-#include "script/ScriptMessages.h"
+#include "scriptobjects/ScriptMessages.h"
 
 class Player;
 class PlayerWeaponObject;

@@ -1,19 +1,19 @@
 // The player's event state machine: damage and the prompt (action) button.
-#include "ai/DamageEvent.h"
-#include "ai/EncounterManager.h"
 #include "ai/MMGPoint.h"
 #include "ai/RigPointEvents.h"
 #include "game/CGameSettings.h"
 #include "game/GameplayStatManager.h"
 #include "input/CInputManager.h"
+#include "objects/EncounterManager.h"
 #include "player/CSAList.h"
 #include "player/PickupTexts.h"
 #include "player/Player/Player.h"
 #include "player/PlayerMP/PlayerMP.h"
 #include "player/PlayerState.h"
-#include "script/BSObject.h"
-#include "script/BSUtil.h"
+#include "scene/DamageEvent.h"
 #include "script/MPUtilities.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/BSUtil.h"
 #include "vehicles/CVehicle.h"
 
 namespace {
@@ -61,7 +61,7 @@ void UseUpPickup(Player& player, const CSAEntry& prompt) {
 // nothing more of it: a second entry request would seat him again at once.
 void UseVehiclePrompt(Player& player, const CSAEntry& prompt) {
   SceneNode* owner = prompt.GetOwner();
-  CVehicle* vehicle = owner != nullptr ? owner->AsVehicle() : nullptr;
+  CVehicle* vehicle = owner != nullptr ? SceneNodeCast<CVehicle>(owner) : nullptr;
   if (vehicle == nullptr) return;
   if (prompt.type == CVehicle::kPromptEnter) {
     vehicle->HandlePlayerEntryCSA(&player);
@@ -82,7 +82,7 @@ void Rumble(Player& player) {
 IAvatarContext* TeamMateAttacker(const Player& player, const DamageEvent& damage) {
   if (!g_GameSettings.IsMultiplayerTeamGame() || damage.GetDamageType() == DamageEvent::kFalling) return nullptr;
   SceneNode* attacker = damage.GetAttacker();
-  IAvatarContext* avatar = attacker != nullptr ? attacker->AsAvatarContext() : nullptr;
+  IAvatarContext* avatar = attacker != nullptr ? SceneNodeCast<IAvatarContext>(attacker) : nullptr;
   return avatar != nullptr && avatar->GetTeamEnum() == player.GetTeamEnum() ? avatar : nullptr;
 }
 
@@ -147,7 +147,7 @@ bool PlayerState::OnPlayerCSA(IEvent&) {
   const CSAEntry used(*prompt);
   bool promptUsed = true;
   // The gear-pack, class-change and flag prompts are a multiplayer player's only.
-  PlayerMP* mp = player->AsPlayerMP();
+  PlayerMP* mp = SceneNodeCast<PlayerMP>(player);
   if (mp != nullptr && (used.type == PlayerMP::kPromptGearPack || used.type == PlayerMP::kPromptClassChange ||
                         used.type == kPromptObjectiveFlag)) {
     if (used.type == PlayerMP::kPromptGearPack) {

@@ -3,6 +3,7 @@
 // controlled fall from the opening of the chute to the landing, and the weapon held
 // before the drop comes back.
 #include "core/CRC32.h"
+#include "input/Tutorials.h"
 #include "player/ConstraintPlanner.h"
 #include "player/CylindricalConstraint.h"
 #include "player/DropZoneFields.h"
@@ -10,9 +11,8 @@
 #include "player/Player/Player.h"
 #include "player/PlayerState.h"
 #include "player/WindVolumeConstraint.h"
-#include "script/TriggerObject.h"
 #include "script/WingsMedalTrigger.h"
-#include "ui/TutorialManager.h"
+#include "scriptobjects/TriggerObject.h"
 #include "world/PlayerCharacterProxy.h"
 
 namespace {
@@ -91,7 +91,7 @@ bool PlayerState::OnParachuteDrop(IEvent&) {
   if (m_player == nullptr) return true;
   m_weaponSwitchState = AirDropSwitchToParachuteId();
   StateTransition(AirDropSetupId());
-  RequestTutorial(TutorialManager::TUTORIAL_PARACHUTE, 0);
+  RequestTutorial(Tutorials::TUTORIAL_PARACHUTE, 0);
   return true;
 }
 
@@ -110,7 +110,7 @@ bool PlayerState::OnParachuteDropFromCheckPoint(IEvent&) {
   m_weaponSwitchState = SwitchWeaponId();
   SetWeaponsLowered(*player, false);
   player->Disable(kWeaponSwitchFlag);
-  RequestTutorial(TutorialManager::TUTORIAL_PARACHUTE, player->GetPlayerIndex());
+  RequestTutorial(Tutorials::TUTORIAL_PARACHUTE, player->GetPlayerIndex());
   return true;
 }
 

@@ -3,7 +3,7 @@
 #include "player/CSAList.h"
 #include "player/Player/Player.h"
 #include "player/PlayerState.h"
-#include "script/BSUtil.h"
+#include "scriptobjects/BSUtil.h"
 
 // ---------------------------------------------------------------- weapon switch
 

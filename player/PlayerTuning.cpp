@@ -10,7 +10,7 @@
 #include "core/Print.h"
 #include "game/CGameSettings.h"
 #include "input/ControllerTuning.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 constinit PlayerTuning g_playerTuning;
 

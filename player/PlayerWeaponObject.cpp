@@ -14,7 +14,7 @@
 #include "objects/IAnimObjectFactory.h"
 #include "objects/MeshActorManager.h"
 #include "objects/StaticObjectFactory.h"
-#include "objects/WeaponClass.h"
+#include "scene/WeaponClass.h"
 #include "player/FirstPersonObject.h"
 #include "player/MMGScript.h"
 #include "player/ParachuteScript.h"
@@ -180,7 +180,7 @@ void PlayerWeaponObject::CreateMeshActor(int32_t id) {
 }
 
 const Player* PlayerWeaponObject::GetOwningPlayer() const {
-  return m_owner != nullptr ? m_owner->AsPlayer() : nullptr;
+  return m_owner != nullptr ? SceneNodeCast<Player>(m_owner) : nullptr;
 }
 
 const IAvatarContext* PlayerWeaponObject::GetOwningAvatar() const { return GetOwningPlayer(); }

@@ -121,8 +121,10 @@ class PlayerWeaponObject : public CAnimObject {
   // event goes to the model's script, except an ejection while the owner aims through
   // a magnifying scope.
   void TriggerScriptEvent(int event, void* data) override;
-  PlayerWeaponObject* AsPlayerWeaponObject() override { return this; }
-  const PlayerWeaponObject* AsPlayerWeaponObject() const override { return this; }
+  static constexpr SceneNodeKind kSceneNodeKind{"PlayerWeaponObject"};
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &kSceneNodeKind ? this : CAnimObject::AsKind(kind);
+  }
   bool IsPlayerWeaponOrArms() const override { return true; }
   const Player* GetOwningPlayer() const;
   const IAvatarContext* GetOwningAvatar() const override;

@@ -13,7 +13,7 @@
 #include "objects/CStaticObject.h"
 #include "objects/CThrownObject.h"
 #include "objects/CWeapon.h"
-#include "objects/WeaponClass.h"
+#include "objects/SpecialThrownObjects.h"
 #include "player/Player/Player.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerWeaponObject.h"
@@ -22,7 +22,7 @@
 #include "render/CCamera.h"
 #include "render/CRigidRenderNode.h"
 #include "scene/CollisionGroups.h"
-#include "script/SpecialThrownObjects.h"
+#include "scene/WeaponClass.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ void PlayerWeaponObject::UpdateFireOrigin() {
     firePoint.Multiply(*joint, GetTMLocalToWorld());
     if (mountedGun) {
       CVector3 barrel = firePoint.GetFront();
-      if (Player* owner = m_owner != nullptr ? m_owner->AsPlayer() : nullptr) {
+      if (Player* owner = m_owner != nullptr ? SceneNodeCast<Player>(m_owner) : nullptr) {
         owner->GetExtension().SetFireAxes(barrel, firePoint.GetRight(), firePoint.GetUp());
       }
       weapon->SetMuzzlePosition(firePoint.GetPos() - barrel * kMagicScaleFirepoint);
@@ -121,7 +121,7 @@ void PlayerWeaponObject::UpdateMuzzleFlash() {
   CMatrix muzzle;
   if (GetAttachPointMatrix(kMuzzleJoint, muzzle)) flash->SetTMLocalToParent(muzzle);
   flash->StaticObjectSetDrawEnabled(true);
-  Player* player = m_owner != nullptr ? m_owner->AsPlayer() : nullptr;
+  Player* player = m_owner != nullptr ? SceneNodeCast<Player>(m_owner) : nullptr;
   weapon->ApplyViewOffsetForMuzzleFlash(flash, player);
   if (CRigidRenderNode* node = flash->GetRenderNode(); node != nullptr && player != nullptr) {
     node->m_playerFilterOn = 1;

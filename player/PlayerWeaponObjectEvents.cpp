@@ -9,11 +9,11 @@
 #include "core/CMatrix.h"
 #include "game/CGameSettings.h"
 #include "objects/CWeapon.h"
+#include "objects/DumpObjects.h"
 #include "player/PlayerWeaponHandler.h"
 #include "player/PlayerWeaponObject.h"
 #include "scene/IAvatarContext.h"
-#include "script/BSUtil.h"
-#include "script/DumpObjects.h"
+#include "scriptobjects/BSUtil.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr int kEventReserveLeft = 5;
 }  // namespace
 
 bool PlayerWeaponObject::IsOwnerAimingThroughScope() const {
-  const IAvatarContext* avatar = m_owner != nullptr ? m_owner->AsAvatarContext() : nullptr;
+  const IAvatarContext* avatar = m_owner != nullptr ? SceneNodeCast<IAvatarContext>(m_owner) : nullptr;
   return avatar != nullptr && avatar->IsEnabled(IAvatarContext::kAimingFlag) &&
          m_zoomKind == ResourceManager::PlayerWeaponDefStruct::kMagnifyingScope;
 }

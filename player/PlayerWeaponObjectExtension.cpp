@@ -35,7 +35,7 @@ CVector3 PlayerWeaponObjectExtension::Normalised(const CVector3& vector) {
 
 Player* PlayerWeaponObjectExtension::OwnerPlayer() const {
   SceneNode* owner = m_weapon != nullptr ? m_weapon->GetOwner() : nullptr;
-  return owner != nullptr ? owner->AsPlayer() : nullptr;
+  return owner != nullptr ? SceneNodeCast<Player>(owner) : nullptr;
 }
 
 void PlayerWeaponObjectExtension::AdjustFireDirectionForRevolutionAiming(CVector3& direction) {
@@ -43,7 +43,7 @@ void PlayerWeaponObjectExtension::AdjustFireDirectionForRevolutionAiming(CVector
   Player* owner = OwnerPlayer();
   if (g_GameSettings.CurrentLevelIsMultiplayer() && owner != nullptr) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(owner->GetPlayerIndex());
-    const IAvatarContext* context = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
+    const IAvatarContext* context = avatar != nullptr ? SceneNodeCast<IAvatarContext>(avatar) : nullptr;
     if (CCamera* camera = context != nullptr ? context->GetCamera() : nullptr) crosshair = &camera->GetHUD().GetCrosshair();
   }
   if (crosshair == nullptr) return;

@@ -27,7 +27,7 @@ PlayerView CurrentPlayerView() {
   CCamera* camera = g_pDrawContext->GetCamera();
   if (camera == nullptr || camera->GetPlayerIndex() >= g_GameSettings.GetLocalPlayerCount()) return view;
   const SceneNode* avatar = CScene::g_scene.GetAvatar(camera->GetPlayerIndex());
-  const Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
+  const Player* player = avatar != nullptr ? SceneNodeCast<Player>(avatar) : nullptr;
   if (player == nullptr) return view;
   view.camera = camera;
   view.player = player;

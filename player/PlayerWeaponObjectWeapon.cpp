@@ -7,7 +7,7 @@
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
 #include "objects/MeshActorManager.h"
-#include "objects/WeaponClass.h"
+#include "scene/WeaponClass.h"
 #include "player/FirstPersonObject.h"
 #include "player/MMGScript.h"
 #include "player/ParachuteScript.h"
@@ -20,8 +20,8 @@
 #include "render/CCamera.h"
 #include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"
-#include "script/BSUtil.h"
-#include "ui/TutorialManager.h"
+#include "scriptobjects/BSUtil.h"
+#include "input/Tutorials.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ void PlayerWeaponObject::SetupWeaponScript() {
   m_ownsScript = false;
   const CWeapon* weapon = m_weapon.Get();
   const uint32_t weaponClass = weapon != nullptr ? weapon->GetProperties().weaponClass : 0;
-  Player* owner = m_owner != nullptr ? m_owner->AsPlayer() : nullptr;
+  Player* owner = m_owner != nullptr ? SceneNodeCast<Player>(m_owner) : nullptr;
   if (weaponClass == ParachuteScript::kWeaponClass) {
     SetScript(CreateBSObject(ParachuteScript::kClassName, nullptr));
     m_ownsScript = GetScriptObject() != nullptr;
@@ -135,7 +135,7 @@ void PlayerWeaponObject::Init(uint32_t typeId, int weaponArgument, SceneNode* ow
   // draws in the first-person bins.
   SetTMLocalToWorld(CMatrix(true));
   FirstPersonObject::SetRenderBins(*this, PlayerArms::kWeaponBin, PlayerArms::kWeaponCardBin, owner);
-  if (owner != nullptr && owner->AsPlayer() != nullptr) {
+  if (owner != nullptr && SceneNodeCast<Player>(owner) != nullptr) {
     CScene::g_scene.Attach(*this, *owner, InheritFromParent::All, KeepTransform::Local, CMatrix(true));
   }
   SetupWeaponScript();
@@ -201,10 +201,10 @@ bool PlayerWeaponObject::IsOkToReload() const {
 void PlayerWeaponObject::StartReloading() {
   m_reloadFlags = static_cast<uint8_t>(m_reloadFlags & ~kReloadDoneFlag);
   if (CWeapon* weapon = m_weapon.Get()) weapon->StartReloading();
-  Player* player = m_owner != nullptr ? m_owner->AsPlayer() : nullptr;
+  Player* player = m_owner != nullptr ? SceneNodeCast<Player>(m_owner) : nullptr;
   if (player == nullptr || player->GetCurrentPlayerWeapon() == player->GetGrenadePlayerWeapon()) return;
   if (m_weaponTypeCrc == kScopedRifle) return;
-  RequestTutorial(TutorialManager::TUTORIAL_RELOAD, player->GetPlayerIndex());
+  RequestTutorial(Tutorials::TUTORIAL_RELOAD, player->GetPlayerIndex());
 }
 
 void PlayerWeaponObject::ReloadSingle() {

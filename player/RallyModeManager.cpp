@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/DialogueManager.h"
 #include "ai/PlayerSquad.h"
 #include "audio/AudioBus.h"
 #include "audio/GameSoundEvents.h"
@@ -16,6 +15,7 @@
 #include "input/CInputManager.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
+#include "objects/DialogueManager.h"
 #include "player/ContextSound.h"
 #include "player/LevelScreenFilters.h"
 #include "player/Player/Player.h"

@@ -5,7 +5,7 @@
 #include "player/PlayerArms.h"
 #include "player/PlayerState.h"
 #include "player/PlayerWeaponObject.h"
-#include "script/BSObjectClassInfo.h"
+#include "scriptobjects/BSObjectClassInfo.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ WeaponScript& Script(LeanStateMachine::IContext& context) { return static_cast<W
 
 Player* OwnerPlayer(const PlayerWeaponObject& model) {
   SceneNode* owner = model.GetOwner();
-  return owner != nullptr ? owner->AsPlayer() : nullptr;
+  return owner != nullptr ? SceneNodeCast<Player>(owner) : nullptr;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "core/NameCrc.h"
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 class PlayerArms;
 class PlayerWeaponObject;

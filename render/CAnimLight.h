@@ -52,7 +52,7 @@ class CAnimLight : public CLight {
   void BeginUpdate(float frames) override;
   // False beyond the cut-off distance from the draw context's camera; otherwise
   // whether the light's sphere is in view.
-  bool IsVisible(CDrawContext& drawContext) const;
+  bool IsVisible(CDrawContext& drawContext) const override;
   // Returns the light's slot to the manager's pool.
   void Destroy() override;
 

@@ -9,8 +9,8 @@
 #include "render/AnimLightDefFields.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
-#include "script/PropertyCreationCallbackObject.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/PropertyCreationCallbackObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 CAnimLightManager& CAnimLightManager::GetSingleton() {
   static CAnimLightManager s_manager;

@@ -4,11 +4,11 @@
 
 #include "core/BigEndian.h"
 #include "core/MathFun.h"
+#include "game/PauseReasons.h"
 #include "gfxlib/DynamicLoader.h"
 #include "platform/sc/SC.h"
 #include "render/CScreen.h"
 #include "render/PublishedMatrix.h"
-#include "ui/CPauseMenu.h"
 
 CMatrix CCamera::g_WorldToCamera{true};
 CMatrix CCamera::g_CameraToWorld{true};
@@ -236,7 +236,7 @@ void CCamera::PostUpdate(float dt) {
   SceneNode::PostUpdate(dt);
   InvalidateView();
   if (m_shaker.GetRemainingTime() > 0.0f && !CScreen::IsScreenshotActive() &&
-      g_PauseScreen.GetPauseReasons() == 0) {
+      kestrel::game::g_pauseReasons == 0) {
     CMatrix shaken = GetTMLocalToWorld();
     m_shaker.update(dt, shaken);
     SetTMLocalToWorld(shaken);

@@ -24,6 +24,8 @@ extern float DEFAULT_HALF_HFOV_WIDE;
 // 4:3 half angle is 35 degrees.
 float ComputeDefaultHalfHFovWide();
 
+class CDrawContext;
+
 class CCamera : public SceneNode {
   CORE_CLASS_ALLOCATION(0x400)
 
@@ -37,8 +39,10 @@ class CCamera : public SceneNode {
   static void InitClass();
 
   CCamera() = default;
-  CCamera* AsCamera() override { return this; }
-  const CCamera* AsCamera() const override { return this; }
+  static constexpr SceneNodeKind kSceneNodeKind{"CCamera"};
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &kSceneNodeKind ? this : SceneNode::AsKind(kind);
+  }
   // The scene destroys its cameras at level end.
   void Destroy() override { delete this; }
 
@@ -95,7 +99,7 @@ class CCamera : public SceneNode {
   void PostUpdate(float dt) override;
   void UpdateRendermethodGlobals();
   // A camera is never drawn, in a view or otherwise.
-  using SceneNode::IsVisible;
+  bool IsVisible(CDrawContext&) const { return false; }
   virtual bool IsVisible() const { return false; }
   virtual void Draw() {}
   virtual bool IsDrawEnabled() const { return false; }

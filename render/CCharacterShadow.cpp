@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "anim/Skeleton.h"
 #include "core/CRC32.h"
 #include "core/MathFun.h"
 #include "core/VOP.h"
@@ -96,9 +95,8 @@ void CCharacterShadow::CreateProjector() {
 
 void CCharacterShadow::SetShadowCaster(ISkinnedRenderNodeHost* host) {
   m_host = host;
-  const ORVO::Character::Skeleton* skeleton = host != nullptr ? host->GetSkeleton() : nullptr;
-  m_leftHip = skeleton != nullptr ? skeleton->FindJoint(ZQ::CRC32::CalcString("JO_hip_L")) : -1;
-  m_rightHip = skeleton != nullptr ? skeleton->FindJoint(ZQ::CRC32::CalcString("JO_hip_R")) : -1;
+  m_leftHip = host != nullptr ? host->FindSkeletonJoint(ZQ::CRC32::CalcString("JO_hip_L")) : -1;
+  m_rightHip = host != nullptr ? host->FindSkeletonJoint(ZQ::CRC32::CalcString("JO_hip_R")) : -1;
   if (m_projector == nullptr) CreateProjector();
 }
 

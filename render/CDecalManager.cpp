@@ -19,8 +19,8 @@
 #include "render/CDrawContext.h"
 #include "scene/CScene.h"
 #include "render/DecalTypeFields.h"
+#include "render/RenderSteps.h"
 #include "render/TextureAsset.h"
-#include "world/CSurfaceType.h"
 
 namespace RM = Vantor::ResourceManager;
 
@@ -142,9 +142,8 @@ void CDecalManager::AddDecal(uint32_t decalType, const CVector3& point, const CV
 void CDecalManager::AddBulletDecal(const CCollision& collision, bool flip) {
   const SClsnContact* contact = collision.GetContact(0);
   if (contact == nullptr) return;
-  unsigned material = 0;
-  const uint32_t type =
-      CSurfaceType::GetContactMaterial(contact->surfaceKey, material) ? CSurfaceType::GetDecalCRC(material) : 0;
+  const auto decalTypeOfSurface = kestrel::render::g_steps.decalTypeOfSurface;
+  const uint32_t type = decalTypeOfSurface != nullptr ? decalTypeOfSurface(contact->surfaceKey) : 0;
   AddDecal(type, contact->point, contact->normal, flip);
 }
 

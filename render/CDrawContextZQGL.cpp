@@ -3,12 +3,14 @@
 #include <cmath>
 
 #include "core/MathFun.h"
-#include "effects/BackBufferCopy.h"
 #include "gfxlib/RenderContext.h"
 #include "gfxlib/ViewPort.h"
 #include "render/CCamera.h"
 #include "render/CScreenZQGL.h"
 #include "render/CViewport.h"
+#include "render/RenderSteps.h"
+
+constinit kestrel::render::Steps kestrel::render::g_steps;
 
 namespace {
 using kestrel::core::kRadiansToDegrees;
@@ -80,7 +82,7 @@ void CDrawContextZQGL::BeginDraw(bool clear) {
 
 void CDrawContextZQGL::EndDraw() {
   m_viewPort->EndView();
-  BackBufferCopy::InvalidateCache();
+  if (kestrel::render::g_steps.invalidateBackBufferCopy != nullptr) kestrel::render::g_steps.invalidateBackBufferCopy();
 }
 
 void CDrawContextZQGL::ClearZBuffer() { m_viewPort->ClearViewPort(ZQGL::kClearDepth); }

@@ -108,8 +108,14 @@ class CLight : public SceneNode {
   // A light attached to the thing it observes goes with it: marked for destruction
   // when the thing is marked or destroyed.
   void HandleEvent(ISubject* subject, ESubjectEvent event) override;
-  CLight* AsLight() { return this; }
-  const CLight* AsLight() const { return this; }
+  static constexpr SceneNodeKind kSceneNodeKind{"CLight"};
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &kSceneNodeKind ? this : SceneNode::AsKind(kind);
+  }
+  SceneList GetSceneList() const override { return SceneList::Lights; }
+  // Whether the light reaches into the view of the draw; a plain light never does
+  // (animated lights tell).
+  virtual bool IsVisible(CDrawContext&) const { return false; }
 
   bool IsMarked() const { return m_marked; }
   const CColor4f& GetColor() const { return m_color; }

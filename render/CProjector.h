@@ -87,7 +87,11 @@ class CProjector : public SceneNode {
   // destruction (three frames on) when the thing is marked or destroyed.
   void HandleEvent(ISubject* subject, ESubjectEvent event) override;
   bool IsVisible(CDrawContext&) const { return true; }
-  CProjector* AsProjector() { return this; }
+  static constexpr SceneNodeKind kSceneNodeKind{"CProjector"};
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &kSceneNodeKind ? this : SceneNode::AsKind(kind);
+  }
+  SceneList GetSceneList() const override { return SceneList::Projectors; }
   // Publishes this projector's matrix, texture and strength; a projector whose
   // definition has no texture is not drawn (false).
   bool StateSetup();

@@ -4,8 +4,9 @@
 #include "scene/CScene.h"
 
 #include "core/Print.h"
-#include "effects/CFog.h"
+#include "render/CCamera.h"
 #include "render/CDrawContext.h"
+#include "render/CFog.h"
 #include "render/CLight.h"
 #include "render/CProjector.h"
 #include "render/CShadowManager.h"
@@ -14,8 +15,13 @@
 #include "render/RenderNodeFactory.h"
 #include "scene/GameObjectFactory.h"
 #include "scene/SceneSteps.h"
-#include "world/CSkyBox.h"
-#include "world/CWorldObject.h"
+
+// ---- cameras -------------------------------------------------------------------------
+
+CCamera* CScene::GetCamera(int index) const {
+  if (index < 0 || index >= kMaxLocalPlayers || m_cameras[index] == nullptr) return nullptr;
+  return SceneNodeCast<CCamera>(m_cameras[index]);
+}
 
 // ---- render nodes --------------------------------------------------------------------
 
@@ -131,13 +137,13 @@ void CScene::Draw(CDrawContext& drawContext, CFog& fog) {
   drawContext.SetFog(&fog);
 
   for (SceneNode* node = m_lightHead; node != nullptr; node = node->m_sceneListNext) {
-    CLight* light = node->AsLight();
+    CLight* light = SceneNodeCast<CLight>(node);
     if (light != nullptr && light->IsVisible(drawContext)) {
       AppendVisible(light, m_visibleLights, m_numVisibleLights, "lights");
     }
   }
   for (SceneNode* node = m_projectorHead; node != nullptr; node = node->m_sceneListNext) {
-    CProjector* projector = node->AsProjector();
+    CProjector* projector = SceneNodeCast<CProjector>(node);
     if (projector == nullptr) continue;
     projector->SetShadowTexture(nullptr);
     if (projector->IsVisible(drawContext)) {
@@ -150,7 +156,8 @@ void CScene::Draw(CDrawContext& drawContext, CFog& fog) {
   drawContext.SetBinCallbacks(kGlowBin, {&GlowRenderbinInitFunc, &GlowRenderbinCleanup, nullptr, nullptr});
   drawContext.SetBinCallbacks(kGlowOverlayBin, {&GlowRenderbinInitFunc, &GlowRenderbinCleanup, nullptr, nullptr});
   kestrel::render::SetInstalledBinCallbacks(drawContext);
-  if (m_skyBox != nullptr) m_skyBox->Draw(drawContext);
+  const kestrel::scene::Steps& steps = kestrel::scene::g_steps;
+  if (m_skyBoxNode != nullptr && steps.drawSkyBox != nullptr) steps.drawSkyBox(*m_skyBoxNode, drawContext);
   DrawPooledRenderNodes(RenderNodeFactory::GetRigidRenderNodeFactory(), drawContext);
   DrawPooledRenderNodes(RenderNodeFactory::GetSkinnedRenderNodeFactory(), drawContext);
   // A node may leave the list while it draws: its successor is read first.
@@ -160,7 +167,7 @@ void CScene::Draw(CDrawContext& drawContext, CFog& fog) {
     node = next;
   }
   CShadowManager::GetSingleton()->DrawShadows(drawContext);
-  if (m_world != nullptr) m_world->DrawProjectors(drawContext);
+  if (m_worldNode != nullptr && steps.drawWorldProjectors != nullptr) steps.drawWorldProjectors(*m_worldNode, drawContext);
   drawContext.ExecCommands(CDrawContext::COMMANDS_ALL_BINS);
   Unlock();
 }

@@ -3,7 +3,6 @@
 #include "core/AllocInfo.h"
 #include "core/VOP.h"
 #include "core/Vesk.h"
-#include "effects/CFog.h"
 #include "game/CGameSettings.h"
 #include "game/QorLoader.h"
 #include "gfxlib/AbortHandler.h"
@@ -19,6 +18,7 @@
 #include "platform/vi/RenderMode.h"
 #include "platform/vi/VI.h"
 #include "render/CDrawContextZQGL.h"
+#include "render/CFog.h"
 #include "render/CViewport.h"
 
 namespace {

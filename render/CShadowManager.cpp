@@ -1,6 +1,6 @@
 #include "render/CShadowManager.h"
 
-CAnimObject* CShadowManager::m_shadow_casters[kCasterSlots] = {};
+SceneNode* CShadowManager::m_shadow_casters[kCasterSlots] = {};
 
 CShadowManager* CShadowManager::GetSingleton() {
   static constinit CShadowManager* s_instance = nullptr;
@@ -14,13 +14,13 @@ CShadowManager* CShadowManager::GetSingleton() {
 }
 
 void CShadowManager::Clear() {
-  for (CAnimObject*& caster : m_shadow_casters) caster = nullptr;
+  for (SceneNode*& caster : m_shadow_casters) caster = nullptr;
 }
 
-void CShadowManager::Set(int slot, CAnimObject* caster) {
+void CShadowManager::Set(int slot, SceneNode* caster) {
   if (slot >= 0 && slot < kCasterSlots) m_shadow_casters[slot] = caster;
 }
 
-CAnimObject* CShadowManager::GetCaster(int slot) {
+SceneNode* CShadowManager::GetCaster(int slot) {
   return slot >= 0 && slot < kCasterSlots ? m_shadow_casters[slot] : nullptr;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The shadow manager: one instance, made empty on first use. It records which
-// animated object casts the shadow of each of a view's projector passes over the
-// level's compartments; nothing reads the record back.
+// animated object (its scene node: a projector's owner) casts the shadow of each of a
+// view's projector passes over the level's compartments; nothing reads the record
+// back.
 
-class CAnimObject;
+class SceneNode;
 class CDrawContext;
 
 class CShadowManager {
@@ -18,11 +19,11 @@ class CShadowManager {
   // Every caster slot empty (the scene's shadow set-up of each view).
   static void Clear();
   // Keeps the caster of pass `slot` + 1; slots outside 0 to 4 are ignored.
-  static void Set(int slot, CAnimObject* caster);
-  static CAnimObject* GetCaster(int slot);
+  static void Set(int slot, SceneNode* caster);
+  static SceneNode* GetCaster(int slot);
   // Shadows are drawn by the projector passes themselves.
   static void DrawShadows(CDrawContext&) {}
 
  private:
-  static CAnimObject* m_shadow_casters[kCasterSlots];
+  static SceneNode* m_shadow_casters[kCasterSlots];
 };

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "anim/Skeleton.h"
 #include "gfxlib/GeoPrimState.h"
 #include "gfxlib/GeoPrimStateText.h"
 #include "gfxlib/Model.h"
@@ -205,7 +204,7 @@ void CSkinnedRenderNode::DrawMesh(CDrawContext* drawContext, uint32_t* arguments
   const float opacity = ArgumentFloat(arguments[3]);
   ISkinnedRenderNodeHost* host = node != nullptr ? node->m_host : nullptr;
   if (host == nullptr) return;
-  if (const ORVO::Character::Skeleton* skeleton = host->GetSkeleton()) skeleton->PrepForSkinning();
+  host->PrepareSkinning();
   if (mesh == nullptr) return;
   host->PreMeshDraw(*mesh);
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "anim/PoseMesh.h"
+#include "render/PoseMesh.h"
 #include "core/CMatrix.h"
 #include "scene/GameObjectFactory.h"
 #include "render/CCharacterShadow.h"

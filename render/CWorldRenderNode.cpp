@@ -139,8 +139,7 @@ void CWorldRenderNode::DrawProjectors(CDrawContext& drawContext, CCompartment* c
   }
   for (int j = 0; j < kept; ++j) {
     CProjector* projector = m_projectors[static_cast<size_t>(j)];
-    SceneNode* owner = projector->GetOwner();
-    CShadowManager::Set(j, owner != nullptr ? owner->AsAnimObject() : nullptr);
+    CShadowManager::Set(j, projector->GetOwner());
     CDrawContext::DrawCommandElement* command = drawContext.AllocateEmptyDrawCommand();
     if (command == nullptr) continue;
     command->execute = ExecuteDrawProjectors;

@@ -1,7 +1,10 @@
 #pragma once
 // What a skinned render node and its character shadow ask of the character they draw.
 // The character classes implement it; everything past the first five has the answer
-// of a plain animated character.
+// of a plain animated character, and the skeleton questions the answer of a character
+// without a skeleton (drawn as its model stands).
+
+#include <cstdint>
 
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
@@ -9,9 +12,6 @@
 class CDrawContext;
 class CSkinnedRenderNode;
 class SceneNode;
-namespace ORVO::Character {
-class Skeleton;
-}
 namespace ORVO::Anim::Pose {
 class Mesh;
 }
@@ -30,10 +30,12 @@ class ISkinnedRenderNodeHost {
   // The scene node of the animated object, or null.
   virtual SceneNode* AsAnimObject() = 0;
 
-  // The skeleton that poses the meshes; null: drawn as the model stands.
-  virtual ORVO::Character::Skeleton* GetSkeleton() { return nullptr; }
+  // The skeleton that poses the meshes writes its skinning palette for the next draw.
+  virtual void PrepareSkinning() {}
   // A joint's model-space matrix; null for a joint the skeleton does not have.
-  virtual const CMatrix* GetSkeletonMatrix(int joint);
+  virtual const CMatrix* GetSkeletonMatrix(int) { return nullptr; }
+  // The index of the skeleton's joint of the name (its CRC-32); -1 when it has none.
+  virtual int FindSkeletonJoint(uint32_t) { return -1; }
   // A second fade (a body the camera is inside), multiplied into the opacity.
   virtual float PenetrationFadeValue() const { return 1.0f; }
   virtual bool IsDynamicLightingEnabled() const { return true; }

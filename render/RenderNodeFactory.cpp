@@ -3,9 +3,9 @@
 #include <new>
 
 #include "scene/GameObjectFactory.h"
+#include "render/CContainerRenderNode.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CSkinnedRenderNode.h"
-#include "render/CSpriteRenderNode.h"
 #include "render/CWorldRenderNode.h"
 
 namespace {

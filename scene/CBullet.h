@@ -14,6 +14,7 @@
 #include "scene/SceneNode.h"
 
 class CCollision;
+class CDrawContext;
 class CProjectileBullet;
 class CThrownBullet;
 
@@ -45,7 +46,7 @@ class CBullet : public SceneNode, public IGameObject {
   uint32_t GetCollisionId() const override { return m_collisionId; }
   void SetCollisionId(uint32_t id) override { m_collisionId = id; }
   CVector3 GetWorldLinearVelocity() const override { return m_velocity; }
-  bool IsVisible(CDrawContext&) const override { return true; }
+  virtual bool IsVisible(CDrawContext&) const { return true; }
   const CVector3& GetVelocity() const { return m_velocity; }
   void SetVelocity(const CVector3& velocity) { m_velocity = velocity; }
   // The node that fired it; null once that node is gone.

@@ -126,9 +126,9 @@ void CScene::AddNode_now(SModCommand& command) {
     node.UnlinkFromSiblings();
   }
   node.LinkAsFirstChild(parent);
-  if (node.AsLight() != nullptr) {
+  if (node.GetSceneList() == SceneList::Lights) {
     scene.AppendToList(node, scene.m_lightHead, scene.m_lightTail, scene.m_numLights);
-  } else if (node.AsProjector() != nullptr) {
+  } else if (node.GetSceneList() == SceneList::Projectors) {
     scene.AppendToList(node, scene.m_projectorHead, scene.m_projectorTail, scene.m_numProjectors);
   }
 }
@@ -159,9 +159,9 @@ void CScene::RemoveNode_now(SModCommand& command) {
   node.UnlinkFromSiblings();
   scene.MoveChildrenTo(node, *parent);
   node.m_parent = nullptr;
-  if (node.AsLight() != nullptr) {
+  if (node.GetSceneList() == SceneList::Lights) {
     scene.TakeFromList(node, scene.m_lightHead, scene.m_lightTail, scene.m_numLights);
-  } else if (node.AsProjector() != nullptr) {
+  } else if (node.GetSceneList() == SceneList::Projectors) {
     scene.TakeFromList(node, scene.m_projectorHead, scene.m_projectorTail, scene.m_numProjectors);
   }
 }
@@ -192,7 +192,6 @@ void CScene::SetWorld_now(SModCommand& command) {
     node.LinkAsFirstChild(command.parent != nullptr ? *command.parent : scene.m_rootNode);
   }
   scene.m_worldNode = world;
-  scene.m_world = world != nullptr ? world->AsWorldObject() : nullptr;
 }
 
 void CScene::AddCamera_now(SModCommand& command) {
@@ -206,7 +205,6 @@ void CScene::SetSkyBox_now(SModCommand& command) {
   auto* skyBox = static_cast<SceneNode*>(command.node);
   if (skyBox == scene.m_skyBoxNode) return;
   scene.m_skyBoxNode = skyBox;
-  scene.m_skyBox = skyBox != nullptr ? skyBox->AsSkyBox() : nullptr;
 }
 
 // ---- queries -------------------------------------------------------------------------
@@ -223,11 +221,6 @@ SceneNode* CScene::GetAvatar(int index) const {
   const auto slot = static_cast<unsigned>(index);
   if (slot > static_cast<unsigned>(m_numAvatars) || slot >= kMaxLocalPlayers) return nullptr;
   return m_avatars[slot];
-}
-
-CCamera* CScene::GetCamera(int index) const {
-  if (index < 0 || index >= kMaxLocalPlayers || m_cameras[index] == nullptr) return nullptr;
-  return m_cameras[index]->AsCamera();
 }
 
 SceneNode* CScene::FindClosestAvatar(const CVector3& point) const {
@@ -266,7 +259,6 @@ void CScene::Reset() {
   m_lastNormalizeTime = 0.0f;
   EmptyGraphTree(m_rootNode.m_firstChild);
   RemoveRenderNodes();
-  m_world = nullptr;
   m_worldNode = nullptr;
   for (SceneNode* node = m_lightHead; node != nullptr;) {
     SceneNode* next = node->m_sceneListNext;

@@ -8,7 +8,8 @@
 // The scene knows the rooms above it only as scene nodes and through the steps they
 // install (scene/SceneSteps.h). Its members live by concern: the tree, the slots and
 // the lists in CScene.cpp, the update in CSceneUpdate.cpp, and the draw with the
-// render-node list in render/CSceneDraw.cpp, since render/ draws what the scene holds.
+// render-node list and the cameras in render/CSceneDraw.cpp, since render/ draws what
+// the scene holds.
 
 #include <cstdint>
 
@@ -22,8 +23,6 @@ class CFog;
 class CLight;
 class CProjector;
 class IRenderNode;
-class CSkyBox;
-class CWorldObject;
 
 // The glow bins' hooks (bins 28 and 29): nothing to set up or undo.
 void GlowRenderbinInitFunc(void* argument);
@@ -76,7 +75,8 @@ class CScene {
   // false, with a message, when all four slots are taken.
   bool AddAvatar(SceneNode* avatar);
   bool AddCamera(SceneNode* camera);
-  // The level's world object (a CWorldObject) and sky box (a CSkyBox); null: none.
+  // The level's world object and sky box nodes; null: none. The draw runs their steps
+  // (scene/SceneSteps.h).
   void SetWorld(SceneNode* world);
   void SetSkyBox(SceneNode* skyBox);
 
@@ -112,8 +112,7 @@ class CScene {
   int GetNumVisibleLights() const { return m_numVisibleLights; }
   int GetNumVisibleProjectors() const { return m_numVisibleProjectors; }
 
-  CWorldObject* GetWorld() const { return m_world; }
-  CSkyBox* GetSkyBox() const { return m_skyBox; }
+  SceneNode* GetSkyBox() const { return m_skyBoxNode; }
   SceneNode& GetRoot() { return m_rootNode; }
   // The node of the tree whose console address the word is (an event's data word),
   // else null; a word that names no node is never followed.
@@ -165,11 +164,9 @@ class CScene {
 
   RootNode m_rootNode;
   SceneNode* m_worldNode = nullptr;
-  CWorldObject* m_world = nullptr;  // the world node as a world object
   SceneNode* m_cameras[kMaxLocalPlayers] = {};
   SceneNode* m_avatars[kMaxLocalPlayers] = {};
   SceneNode* m_skyBoxNode = nullptr;
-  CSkyBox* m_skyBox = nullptr;  // the sky box node as a sky box
   SceneNode* m_lightHead = nullptr;
   SceneNode* m_lightTail = nullptr;
   SceneNode* m_projectorHead = nullptr;

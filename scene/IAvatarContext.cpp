@@ -3,12 +3,12 @@
 #include "scene/SceneNode.h"
 
 IAvatarContext* PlayerContextOf(SceneNode* node) {
-  IAvatarContext* context = node != nullptr ? node->AsAvatarContext() : nullptr;
+  IAvatarContext* context = SceneNodeCast<IAvatarContext>(node);
   return context != nullptr && context->IsPlayer() ? context : nullptr;
 }
 
 const IAvatarContext* PlayerContextOf(const SceneNode* node) {
-  const IAvatarContext* context = node != nullptr ? node->AsAvatarContext() : nullptr;
+  const IAvatarContext* context = SceneNodeCast<IAvatarContext>(node);
   return context != nullptr && context->IsPlayer() ? context : nullptr;
 }
 

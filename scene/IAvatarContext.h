@@ -2,12 +2,14 @@
 // The face of a player's avatar that the rest of the game asks about: its camera,
 // whose player index identifies the avatar's view, its weapons and aim, its reactions,
 // the prompts it is offered and the vehicle seat it takes. Avatars are scene nodes that
-// answer AsAvatarContext; each answer below is the one an avatar gives when its class
+// answer this kind (SceneNodeCast<IAvatarContext>); each answer below is the one an avatar gives when its class
 // does not say otherwise. The folders that ask more of a player own the interface they
 // ask through (the rig a player rides, the port that drives it), and the avatar hands
 // it out here.
 
 #include <cstdint>
+
+#include "scene/SceneNodeKind.h"
 
 class CCamera;
 class CMatrix;
@@ -24,6 +26,8 @@ class IRigRider;
 
 class IAvatarContext {
  public:
+  // The scene node of a player answers this kind (scene/SceneNodeKind.h).
+  static constexpr SceneNodeKind kSceneNodeKind{"IAvatarContext"};
   // IsEnabled flags.
   static constexpr uint32_t kParachutingFlag = 0x400u;       // the player hangs under a parachute
   static constexpr uint32_t kLockedFlag = 0x800u;            // the player is locked in place

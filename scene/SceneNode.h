@@ -17,32 +17,24 @@
 #include "core/CVector3.h"
 #include "scene/CollisionGroups.h"
 #include "scene/ISubject.h"
+#include "scene/SceneNodeKind.h"
 
-class CAnimObject;
-class CAvatarBody;
+class BSObject;
 class CBullet;
-class CCamera;
 class CCollision;
-class CDrawContext;
-class CLight;
-class CProjector;
-class CSkyBox;
-class CSoldierObject;
-class CStaticObject;
-class CVehicle;
-class CWorldObject;
 class DamageEvent;
-class IAgentBody;
-class IAvatarContext;
 class IEvent;
 class IEventReceiver;
-class BSObject;
-class Player;
-class PlayerArms;
-class PlayerMP;
-class PlayerSP;
-class PlayerWeaponObject;
-class TargetableObject;
+
+// The lists the scene keeps beside the tree, of the nodes every view's draw tests
+// against the view: the lights and the projectors.
+enum class SceneList : int32_t { None = 0, Lights = 1, Projectors = 2 };
+
+// The part a node plays, for the folders below its class's own (the world's ground and
+// bullet impacts, the objects' weapons and bullets, the AI's objectives), which may not
+// name the class: a player (a multiplayer one apart), a computer-controlled soldier or
+// a vehicle.
+enum class SceneRole : int32_t { None = 0, Player = 1, MultiplayerPlayer = 2, Soldier = 3, Vehicle = 4 };
 
 namespace InheritFromParent {
 // Position: only the parent's position is inherited; All: the whole transform.
@@ -84,7 +76,6 @@ class SceneNode : public IObserver {
   virtual void GetCentroid(CVector3& centroid) const { centroid = m_localToWorld.GetPos(); }
   // False (matrix untouched) when the node has no such attach point.
   virtual bool GetAttachPointMatrix(unsigned int, CMatrix&) { return false; }
-  virtual bool IsVisible(CDrawContext&) const { return false; }
   // The node's collision id (scene/CollisionGroups.h).
   virtual uint32_t GetCollisionId() const { return CLSN_ID_NONE; }
   virtual void SetCollisionId(uint32_t) {}
@@ -94,47 +85,21 @@ class SceneNode : public IObserver {
   virtual BSObject* GetScriptObject() const { return nullptr; }
   virtual bool DontFirePropTriggers() const { return false; }
 
-  // Kind casts: null unless the class is (or derives from) the kind named.
-  virtual CStaticObject* AsStaticObject() { return nullptr; }
-  virtual const CStaticObject* AsStaticObject() const { return nullptr; }
-  virtual Player* AsPlayer() { return nullptr; }
-  virtual const Player* AsPlayer() const { return nullptr; }
-  virtual PlayerSP* AsPlayerSP() { return nullptr; }
-  virtual const PlayerSP* AsPlayerSP() const { return nullptr; }
-  virtual PlayerMP* AsPlayerMP() { return nullptr; }
-  virtual const PlayerMP* AsPlayerMP() const { return nullptr; }
-  virtual IAvatarContext* AsAvatarContext() { return nullptr; }
-  virtual const IAvatarContext* AsAvatarContext() const { return nullptr; }
-  virtual CAvatarBody* AsAvatarBody() { return nullptr; }
-  virtual const CAvatarBody* AsAvatarBody() const { return nullptr; }
-  virtual CWorldObject* AsWorldObject() { return nullptr; }
-  virtual const CWorldObject* AsWorldObject() const { return nullptr; }
-  virtual CAnimObject* AsAnimObject() { return nullptr; }
-  virtual const CAnimObject* AsAnimObject() const { return nullptr; }
-  virtual CSoldierObject* AsSoldierObject() { return nullptr; }
-  virtual const CSoldierObject* AsSoldierObject() const { return nullptr; }
-  virtual PlayerWeaponObject* AsPlayerWeaponObject() { return nullptr; }
-  virtual const PlayerWeaponObject* AsPlayerWeaponObject() const { return nullptr; }
-  virtual PlayerArms* AsPlayerArms() { return nullptr; }
-  virtual const PlayerArms* AsPlayerArms() const { return nullptr; }
-  virtual CVehicle* AsVehicle() { return nullptr; }
-  virtual const CVehicle* AsVehicle() const { return nullptr; }
-  virtual CLight* AsLight() { return nullptr; }
-  virtual const CLight* AsLight() const { return nullptr; }
-  virtual CProjector* AsProjector() { return nullptr; }
-  virtual const CProjector* AsProjector() const { return nullptr; }
+  // The node as a kind of a folder above the scene (scene/SceneNodeKind.h): the address
+  // of the kind's class or interface within the node, which SceneNodeCast converts
+  // back, or null when the node is not of that kind. A class of a kind answers its own
+  // kinds and passes the others to its base.
+  virtual void* AsKind(const SceneNodeKind&) { return nullptr; }
+  const void* AsKind(const SceneNodeKind& kind) const { return const_cast<SceneNode*>(this)->AsKind(kind); }
+  // The scene's own kinds.
   virtual CBullet* AsBullet() { return nullptr; }
   virtual const CBullet* AsBullet() const { return nullptr; }
-  virtual CCamera* AsCamera() { return nullptr; }
-  virtual const CCamera* AsCamera() const { return nullptr; }
-  virtual CSkyBox* AsSkyBox() { return nullptr; }
-  virtual const CSkyBox* AsSkyBox() const { return nullptr; }
-  // The body a soldier's agent drives (ai/IAgentBody.h).
-  virtual IAgentBody* AsAgentBody() { return nullptr; }
-  virtual const IAgentBody* AsAgentBody() const { return nullptr; }
-  // What the AI sees and aims at in this node; null for a node it cannot target.
-  virtual TargetableObject* GetTargetableObject() { return nullptr; }
-  virtual const TargetableObject* GetTargetableObject() const { return nullptr; }
+  // The list of the scene the node belongs to besides the tree.
+  virtual SceneList GetSceneList() const { return SceneList::None; }
+  virtual SceneRole GetRole() const { return SceneRole::None; }
+  bool IsPlayerRole() const {
+    return GetRole() == SceneRole::Player || GetRole() == SceneRole::MultiplayerPlayer;
+  }
 
   virtual void SerializeSaveData() {}
   virtual void ApplyForceTo(const CVector3&, float, float) {}
@@ -248,3 +213,14 @@ class CSceneTreeNodeIter {
  private:
   SceneNode* m_current;
 };
+
+// The node as the kind `Kind` of a folder above the scene (a class or interface with a
+// `kSceneNodeKind`), or null when it is not of that kind or null itself.
+template <class Kind>
+Kind* SceneNodeCast(SceneNode* node) {
+  return node != nullptr ? static_cast<Kind*>(node->AsKind(Kind::kSceneNodeKind)) : nullptr;
+}
+template <class Kind>
+const Kind* SceneNodeCast(const SceneNode* node) {
+  return node != nullptr ? static_cast<const Kind*>(node->AsKind(Kind::kSceneNodeKind)) : nullptr;
+}

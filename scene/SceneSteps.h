@@ -3,11 +3,13 @@
 // places (CScene::Update and CScene::Draw say where). Each room installs its step when
 // it comes up and clears it when it goes: the level-of-detail manager while it exists
 // (objects/LODManager.h), the global AI once its class is registered (ai/GlobalAI.h),
-// the level's physics world while it exists (world/HavokBase.h). An empty step is
-// skipped: the scene then updates and draws as it does without that room. dt in frames
-// of 1/59.94 s. Main thread only.
+// the level's physics world while it exists (world/HavokBase.h), the sky box and the
+// compartments' projector passes once their classes are registered (world/CSkyBox.h,
+// world/CCompartment.h). An empty step is skipped: the scene then updates and draws as
+// it does without that room. dt in frames of 1/59.94 s. Main thread only.
 
 class CDrawContext;
+class SceneNode;
 
 namespace kestrel::scene {
 
@@ -20,6 +22,13 @@ struct Steps {
   void (*updateGlobalAI)(float dt) = nullptr;
   // Each physics sub-step of the update (seconds).
   void (*stepPhysics)(float seconds) = nullptr;
+  // In every view's draw, after the levels of detail and before the render nodes: the
+  // level's sky box (the scene's sky box node) draws itself.
+  void (*drawSkyBox)(SceneNode& skyBox, CDrawContext& drawContext) = nullptr;
+  // In every view's draw, after the render nodes and the shadows: the compartments of
+  // the level's world object (the scene's world node) queue the projector passes that
+  // fall on them.
+  void (*drawWorldProjectors)(SceneNode& world, CDrawContext& drawContext) = nullptr;
 };
 
 extern constinit Steps g_steps;

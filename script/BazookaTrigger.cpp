@@ -7,13 +7,13 @@
 #include "platform/arena/ConsoleAddress.h"
 #include "player/PlayerMP/PlayerMP.h"
 #include "scene/CScene.h"
-#include "script/BSObject.h"
-#include "script/BSObjectClassInfo.h"
-#include "script/BSUtil.h"
 #include "script/MPUtilities.h"
 #include "script/ObjectiveElimination.h"
-#include "script/ScriptMessages.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/BSUtil.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ PlayerMP* BazookaTrigger::EnteringPlayer(const IEvent& event) {
   const BSScriptEvent* script = event.AsBSScriptEvent();
   if (script == nullptr) return nullptr;
   auto* node = static_cast<SceneNode*>(script->GetPayload());
-  return node != nullptr ? node->AsPlayerMP() : nullptr;
+  return node != nullptr ? SceneNodeCast<PlayerMP>(node) : nullptr;
 }
 
 PlayerMP* BazookaTrigger::PromptUser() const {

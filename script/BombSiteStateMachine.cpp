@@ -2,12 +2,12 @@
 
 #include "core/CMatrix.h"
 #include "core/StringTable.h"
+#include "objects/DumpObjects.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
-#include "script/DumpObjects.h"
-#include "ui/Compass.h"
+#include "script/ScriptSteps.h"
 
 BombSiteStateMachine* g_pBombRunBombSite = nullptr;
 
@@ -15,8 +15,6 @@ namespace {
 
 constexpr int32_t kBombPickup = IAvatarContext::kPowerupBomb;
 constexpr int32_t kMessageType = 0;
-
-const void* BombBead() { return hud::Compass::NumberedBeadId(BombSiteStateMachine::kBombDumpType); }
 
 CVector3 PositionOf(IAvatarContext& avatar) {
   const SceneNode* node = avatar.GetAvatarNode();
@@ -45,8 +43,9 @@ void BombSiteStateMachine::OnPlayerDroppedBomb(IAvatarContext* avatar) {
   avatar->SetHasBomb(false);
   const CVector3 position = PositionOf(*avatar);
   for (int view = 0; view < CScene::g_scene.GetNumCameras(); ++view) {
-    if (CCamera* camera = CScene::g_scene.GetCamera(view)) {
-      camera->GetHUD().GetCompass()->AddCompassBead(BombBead(), hud::Compass::kNeutralBead, position, 0, nullptr);
+    CCamera* camera = CScene::g_scene.GetCamera(view);
+    if (camera != nullptr && kestrel::script::g_steps.markOnCompass != nullptr) {
+      kestrel::script::g_steps.markOnCompass(*camera, BombSiteStateMachine::kBombDumpType, position);
     }
   }
 }
@@ -55,11 +54,14 @@ void BombSiteStateMachine::OnBombPickedUp(IAvatarContext* avatar) {
   if (avatar == nullptr) return;
   avatar->SetHasBomb(true);
   for (int view = 0; view < CScene::g_scene.GetNumCameras(); ++view) {
-    if (CCamera* camera = CScene::g_scene.GetCamera(view)) camera->GetHUD().GetCompass()->RemoveCompassBead(BombBead());
+    CCamera* camera = CScene::g_scene.GetCamera(view);
+    if (camera != nullptr && kestrel::script::g_steps.unmarkOnCompass != nullptr) {
+      kestrel::script::g_steps.unmarkOnCompass(*camera, BombSiteStateMachine::kBombDumpType);
+    }
   }
   CCamera* camera = avatar->GetCamera();
   const char* text = System::StringTable::Find(kTextBombTaken);
-  if (camera != nullptr && text != nullptr) {
-    camera->GetHUD().GetTextMessageHandler().AddMessage(kMessageType, text, kTextBombTaken);
+  if (camera != nullptr && text != nullptr && kestrel::script::g_steps.showCameraMessage != nullptr) {
+    kestrel::script::g_steps.showCameraMessage(*camera, kMessageType, text, kTextBombTaken);
   }
 }

@@ -4,8 +4,9 @@
 
 #include "core/CRC32.h"
 #include "core/Print.h"
-#include "script/PropertyCreationCallbackObject.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/PropertyCreationCallbackObject.h"
+#include "scriptobjects/TriggerObject.h"
+#include "world/WorldSteps.h"
 
 namespace {
 
@@ -85,8 +86,16 @@ void AICreateGagAction(TriggerObject* record) {
 
 // ---- The sequence map ---------------------------------------------------------------------
 
+namespace {
+
+bool IsImpactEffect(uint32_t effect) { return CScriptedGag::IsValidGag(effect); }
+
+}  // namespace
+
+// Bullet impacts ask the level's sequences for their effects from here on.
 void CScriptedGag::InitGagActions() {
   if (g_pMapGags == nullptr) g_pMapGags = new GagMap;
+  kestrel::world::g_steps.isImpactEffect = &IsImpactEffect;
 }
 
 void CScriptedGag::UnregisterAllGagActions() {

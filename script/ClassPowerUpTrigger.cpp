@@ -3,12 +3,12 @@
 #include "core/GameTicks.h"
 #include "game/CGameSettings.h"
 #include "player/PlayerMP/PlayerMP.h"
-#include "script/BSObject.h"
-#include "script/BSObjectClassInfo.h"
-#include "script/BSUtil.h"
 #include "script/MPUtilities.h"
-#include "script/ScriptMessages.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/BSUtil.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ ClassPowerUpTrigger::~ClassPowerUpTrigger() {
 
 PlayerMP* ClassPowerUpTrigger::GetServedPlayer() const {
   SceneNode* node = m_served.Get();
-  return node != nullptr ? node->AsPlayerMP() : nullptr;
+  return node != nullptr ? SceneNodeCast<PlayerMP>(node) : nullptr;
 }
 
 
@@ -112,7 +112,7 @@ PlayerMP* ClassPowerUpTrigger::EventPlayer(const IEvent& event) {
   const BSScriptEvent* script = event.AsBSScriptEvent();
   if (script == nullptr) return nullptr;
   auto* node = static_cast<SceneNode*>(script->GetPayload());
-  return node != nullptr ? node->AsPlayerMP() : nullptr;
+  return node != nullptr ? SceneNodeCast<PlayerMP>(node) : nullptr;
 }
 
 bool ClassPowerUpTrigger::Guard_PlayerNotUpgraded(IContext&, const IEvent& event, const Transition&) {

@@ -16,9 +16,9 @@
 #include "game/Timer.h"
 #include "scene/ISubject.h"
 #include "scene/SceneNode.h"
-#include "script/LSMContextBase.h"
-#include "script/ScriptMessages.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "script/TriggerPlayerList.h"
+#include "scriptobjects/LSMContextBase.h"
 
 class PlayerMP;
 

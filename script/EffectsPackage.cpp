@@ -3,12 +3,13 @@
 #include "core/GameTicks.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
-#include "script/BSObject.h"
-#include "script/BSObjectClassInfo.h"
+#include "script/CScriptedGag.h"
 #include "script/GagTrigger.h"
-#include "script/BSUtil.h"
-#include "script/ScriptMessages.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/BSUtil.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace Gag {
 

@@ -2,10 +2,10 @@
 
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
-#include "script/BSObjectClassInfo.h"
 #include "script/CScriptedGag.h"
-#include "script/ScriptMessages.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace Gag {
 

@@ -15,7 +15,7 @@
 #include "game/LeanStateMachine.h"
 #include "game/Timer.h"
 #include "script/IGagActor.h"
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 namespace Gag {
 

@@ -11,8 +11,8 @@
 #include "objects/StaticObjectFactory.h"
 #include "render/CAnimLightManager.h"
 #include "scene/CScene.h"
-#include "script/BSObject.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace {
 

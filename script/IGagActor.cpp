@@ -7,9 +7,9 @@
 #include "objects/StaticObjectFactory.h"
 #include "render/CAnimLight.h"
 #include "render/CAnimLightManager.h"
-#include "script/BSObject.h"
 #include "script/CScriptedGag.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 // ---- Registry entries -------------------------------------------------------------------
 

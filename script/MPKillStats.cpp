@@ -6,7 +6,7 @@
 #include "game/CGameSettings.h"
 #include "scene/IAvatarContext.h"
 #include "script/MPUtilities.h"
-#include "ui/TextMessageHandler.h"
+#include "script/ScriptSteps.h"
 
 namespace {
 
@@ -57,12 +57,14 @@ void MPUtilities::UpdateKillStats(IAvatarContext* victim, IAvatarContext* killer
   } else {
     formatted = Format(line, kTextFreeForAllKillLine, killerName, victimName);
   }
-  if (formatted) TextMessageHandler::AddAllPlayersMessage(kKillMessageType, line, victim);
+  const kestrel::script::Steps& steps = kestrel::script::g_steps;
+  if (formatted && steps.showAllPlayersMessage != nullptr) steps.showAllPlayersMessage(kKillMessageType, line, victim);
+  if (steps.showPlayerMessage == nullptr) return;
 
   if (suicide) {
     const char* own = StringTable::Find(kTextYouKilledYourself);
-    TextMessageHandler::AddPlayerMessage(victim, kKillMessageType, own != nullptr ? own : kYouKilledYourselfFallback);
+    steps.showPlayerMessage(victim, kKillMessageType, own != nullptr ? own : kYouKilledYourselfFallback);
   } else if (Format(line, kTextKilledBy, killerName)) {
-    TextMessageHandler::AddPlayerMessage(victim, kKillMessageType, line);
+    steps.showPlayerMessage(victim, kKillMessageType, line);
   }
 }

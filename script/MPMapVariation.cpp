@@ -3,7 +3,7 @@
 
 #include "core/Print.h"
 #include "script/MPUtilities.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace {
 

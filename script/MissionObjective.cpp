@@ -2,7 +2,7 @@
 
 #include "core/StringTable.h"
 #include "player/PlayerObjectives.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 void CreateMissionObjective(TriggerObject* trigger) {
   if (trigger == nullptr) return;

@@ -10,8 +10,8 @@
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
 #include "script/MultiPlayerLevelEnder.h"
-#include "script/PropertyCreationCallbackObject.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/PropertyCreationCallbackObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ void MultiPlayerSpawnManager::OnPlayerDied(IAvatarContext* avatar) {
     slot.willRespawn = true;
   }
   Player* player = avatar->AsPlayer();
-  PlayerMP* mp = player != nullptr ? player->AsPlayerMP() : nullptr;
+  PlayerMP* mp = player != nullptr ? SceneNodeCast<PlayerMP>(player) : nullptr;
   if (mp == nullptr) return;
   const int32_t camera = slot.willRespawn ? team.respawnCamera : team.eliminatedCamera;
   if (camera != kNoCamera) mp->SetStaticCameraInUse(true, camera);
@@ -85,7 +85,7 @@ bool MultiPlayerSpawnManager::IsTeamDeadWithNoLives(ETeam team) const {
   bool anyone = false;
   for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
     SceneNode* node = CScene::g_scene.GetAvatar(i);
-    const IAvatarContext* avatar = node != nullptr ? node->AsAvatarContext() : nullptr;
+    const IAvatarContext* avatar = node != nullptr ? SceneNodeCast<IAvatarContext>(node) : nullptr;
     if (avatar == nullptr || avatar->GetTeamEnum() != team) continue;
     anyone = true;
     const int index = avatar->GetPlayerIndex();

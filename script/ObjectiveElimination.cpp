@@ -8,20 +8,20 @@
 #include "core/StringTable.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
+#include "objects/DumpObjects.h"
 #include "player/PlayerMP/PlayerMP.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
-#include "script/BSObjectClassInfo.h"
-#include "script/BSUtil.h"
 #include "script/BazookaTrigger.h"
-#include "script/DumpObjects.h"
 #include "script/MPUtilities.h"
 #include "script/MultiPlayerLevelEnder.h"
 #include "script/MultiPlayerNarrator.h"
-#include "script/ScriptMessages.h"
-#include "script/TriggerObject.h"
-#include "ui/CHeadsUpDisplay.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "script/ScriptSteps.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/BSUtil.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ ObjectiveElimination& Self(LeanStateMachine::IContext& context) { return static_
 // The text of the id on the HUD of the camera (nothing without a camera or a text).
 void ShowText(CCamera* camera, uint32_t id) {
   const char* text = System::StringTable::Find(id);
-  if (camera == nullptr || text == nullptr) return;
-  camera->GetHUD().GetTextMessageHandler().AddMessage(kMessageType, text, id);
+  if (camera == nullptr || text == nullptr || kestrel::script::g_steps.showCameraMessage == nullptr) return;
+  kestrel::script::g_steps.showCameraMessage(*camera, kMessageType, text, id);
 }
 
 }  // namespace
@@ -136,7 +136,7 @@ void ObjectiveElimination::TellNewGeneral(IAvatarContext& general) {
 
 void ObjectiveElimination::AssignGeneral(IAvatarContext* avatar, bool becomesGeneral) {
   Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
-  PlayerMP* mp = player != nullptr ? player->AsPlayerMP() : nullptr;
+  PlayerMP* mp = player != nullptr ? SceneNodeCast<PlayerMP>(player) : nullptr;
   if (avatar == nullptr) {
     m_general = nullptr;
     m_generalNode.Set(nullptr);
@@ -180,7 +180,7 @@ void ObjectiveElimination::CheckScoreLimit() {
   if (GetScoreLimit() < 1) return;
   IAvatarContext* general = GetGeneral();
   const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
-  PlayerMP* mp = general != nullptr && general->AsPlayer() != nullptr ? general->AsPlayer()->AsPlayerMP() : nullptr;
+  PlayerMP* mp = general != nullptr && general->AsPlayer() != nullptr ? SceneNodeCast<PlayerMP>(general->AsPlayer()) : nullptr;
   if (mp == nullptr || core == nullptr) return;
   const int side = mp->GetTeam();
   const int index = mp->GetPlayerIndex();
@@ -203,7 +203,7 @@ void ObjectiveElimination::BeginUpdate(float frames) {
   IAvatarContext* general = GetGeneral();
   if (general == nullptr || general->GetHealth() > 0.0f) return;
   Player* player = general->AsPlayer();
-  OnGeneralDied(player != nullptr ? player->AsPlayerMP() : nullptr);
+  OnGeneralDied(player != nullptr ? SceneNodeCast<PlayerMP>(player) : nullptr);
 }
 
 // ---------------------------------------------------------------- the state machine

@@ -8,7 +8,7 @@
 #include "script/MissionObjective.h"
 #include "script/MultiPlayerNarrator.h"
 #include "script/ObjectiveBaseClass.h"
-#include "script/PropertyCreationCallbackObject.h"
+#include "scriptobjects/PropertyCreationCallbackObject.h"
 
 namespace {
 

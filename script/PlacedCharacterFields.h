@@ -4,7 +4,7 @@
 // level writer in tools/. Field ids are the CRC-32 of the field's name. Header only.
 //
 // Besides the three fields below, a record carries its placed object's properties, each
-// a one-word field whose id is the property's (script/SpawnNpc.h: "NpcType", the team,
+// a one-word field whose id is the property's (objects/SpawnNpc.h: "NpcType", the team,
 // "ParachuteType", "OnDeathDrop").
 
 #include <cstdint>

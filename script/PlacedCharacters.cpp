@@ -9,12 +9,13 @@
 #include "objects/CAvatarBodyPair.h"
 #include "objects/CSoldierObject.h"
 #include "objects/SoldierObjectFactory.h"
+#include "objects/SpawnNpc.h"
+#include "scene/IAvatarContext.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/CSimNodeFactory.h"
 #include "script/PlacedCharacterFields.h"
-#include "script/SpawnNpc.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace PlacedCharacters {
 namespace {
@@ -139,14 +140,14 @@ void MakeBodies() {
   for (int index = 0; index < CScene::g_scene.GetNumAvatars(); ++index) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(index);
     // A multiplayer player carries bodies of its own.
-    if (avatar == nullptr || avatar->AsPlayerMP() != nullptr || g_bodies[index] != nullptr) continue;
+    if (avatar == nullptr || avatar->GetRole() == SceneRole::MultiplayerPlayer || g_bodies[index] != nullptr) continue;
     auto* pair = new CAvatarBodyPair;
     if (!pair->Alloc(kBodyClass, kBodyTeam, skin) || !pair->HasBothBodies()) {
       PRINT_string(PRINT_CHANNEL_ALERT, "PlacedCharacters: no avatar bodies of type %08X for player %d\n", skin, index);
       delete pair;
       continue;
     }
-    pair->InitSkin(avatar->AsAvatarContext(), index);
+    pair->InitSkin(SceneNodeCast<IAvatarContext>(avatar), index);
     pair->Respawn();
     g_bodies[index] = pair;
   }
@@ -158,7 +159,7 @@ void MakeSoldiers(bool beginDrops) {
     const Placed& placed = g_reader->At(i);
     if (placed.role != kRoleSoldier) continue;
     SceneNode* node = CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, placed.nameId);
-    CSoldierObject* soldier = node != nullptr ? node->AsSoldierObject() : nullptr;
+    CSoldierObject* soldier = node != nullptr ? SceneNodeCast<CSoldierObject>(node) : nullptr;
     if (soldier == nullptr) continue;
     // A soldier placed with a parachute drops on it from where he is placed.
     if (beginDrops && placed.trigger.GetProperty().GetEnum(ParachuteField()) != 0) {

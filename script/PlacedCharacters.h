@@ -1,7 +1,7 @@
 #pragma once
 // The characters a level places from its "PlacedCharacter" records
 // (script/PlacedCharacterFields.h): soldiers, each made from his record as a placed
-// trigger through the soldier constructor (script/SpawnNpc.h) when the level starts,
+// trigger through the soldier constructor (objects/SpawnNpc.h) when the level starts,
 // one on a parachute beginning his drop at once; and the local players' third-person
 // bodies, an avatar body pair per local player made when the level starts and fed by
 // its avatar every frame. Records are kept from the level stream's notification to the

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "script/BSUtil.h"
+#include "scriptobjects/BSUtil.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "script/TrainingJumpScoreTrigger.h"
 
 #include "game/CGameSettings.h"
-#include "scene/IAvatarContext.h"
 #include "scene/CScene.h"
-#include "script/BSObjectClassInfo.h"
-#include "script/ScriptMessages.h"
+#include "scene/IAvatarContext.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/BSObjectClassInfo.h"
 
 namespace TrainingJumpScoreTrigger {
 

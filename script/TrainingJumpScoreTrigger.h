@@ -12,8 +12,8 @@
 
 #include "core/NameCrc.h"
 #include "game/LeanStateMachine.h"
-#include "script/LSMContextBase.h"
-#include "script/ScriptMessages.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/LSMContextBase.h"
 
 namespace TrainingJumpScoreTrigger {
 

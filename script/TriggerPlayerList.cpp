@@ -2,6 +2,11 @@
 
 #include "player/PlayerMP/PlayerMP.h"
 
+PlayerMP* TriggerPlayerList::Get(int index) const {
+  if (index < 0 || index >= m_count) return nullptr;
+  return SceneNodeCast<PlayerMP>(m_players[index].Get());
+}
+
 void TriggerPlayerList::Add(PlayerMP* player) {
   if (player == nullptr || m_count >= kMaxPlayers) return;
   m_players[m_count++].Set(player);

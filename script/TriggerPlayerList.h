@@ -13,11 +13,7 @@ class TriggerPlayerList {
 
   int Count() const { return m_count; }
   // The player at `index` in arrival order; null outside the list or once he is gone.
-  PlayerMP* Get(int index) const {
-    if (index < 0 || index >= m_count) return nullptr;
-    SceneNode* node = m_players[index].Get();
-    return node != nullptr ? node->AsPlayerMP() : nullptr;
-  }
+  PlayerMP* Get(int index) const;
   // Appended last; nothing for null or a full list.
   void Add(PlayerMP* player);
   // His first place is taken out and the later ones close up; nothing when he is not in.

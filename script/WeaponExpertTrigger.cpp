@@ -3,10 +3,10 @@
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "player/PlayerWeaponObject.h"
-#include "script/BSObjectClassInfo.h"
-#include "script/BSUtil.h"
-#include "script/ScriptMessages.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/BSUtil.h"
+#include "scriptobjects/TriggerObject.h"
 
 constinit WeaponExpertTrigger::WeaponInfo WeaponExpertTrigger::sm_weaponInfo[kMaxWeapons] = {};
 constinit WeaponExpertTrigger* WeaponExpertTrigger::sm_pInstance = nullptr;

@@ -17,7 +17,7 @@
 #include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 class PlayerWeaponObject;
 

@@ -4,9 +4,9 @@
 #include "core/CRC32.h"
 #include "core/GameTicks.h"
 #include "game/CGameSettings.h"
-#include "script/BSObjectClassInfo.h"
-#include "script/DumpObjects.h"
-#include "script/ScriptMessages.h"
+#include "objects/DumpObjects.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/BSObjectClassInfo.h"
 
 namespace {
 

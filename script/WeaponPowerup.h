@@ -1,6 +1,6 @@
 #pragma once
 // A placed script object that keeps a pickup lying in the level: while active it
-// makes the pickup (a dump object, script/DumpObjects.h) of its item at its own
+// makes the pickup (a dump object, objects/DumpObjects.h) of its item at its own
 // placement; when the pickup is taken or goes it waits its respawn delay and makes a
 // new one, unless it is one-shot. Designers place it as a trigger of class
 // "WeaponPowerup" and switch it with the generic activate and deactivate messages; it
@@ -11,7 +11,7 @@
 #include "core/NameCrc.h"
 #include "game/LeanStateMachine.h"
 #include "game/Timer.h"
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 class CStaticObject;
 

@@ -2,9 +2,9 @@
 
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
-#include "script/BSObjectClassInfo.h"
-#include "script/ScriptMessages.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/TriggerObject.h"
 
 constinit WingsMedalTrigger* WingsMedalTrigger::sm_instances[kMaxInstances] = {};
 

@@ -14,7 +14,7 @@
 #include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 class WingsMedalTrigger : public LSMContextBase<LeanStateMachine>, public ICheckpointable {
  public:

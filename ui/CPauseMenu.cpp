@@ -27,13 +27,18 @@ void CPauseMenu::Init() {
   if (m_initialised) return;
   m_initialised = true;
   m_pauseEnabled = false;
-  m_activeReasons = 0;
+  SetActiveReasons(0);
   // A resume request belongs to the reasons just cleared.
   m_resumeRequested = false;
   TutorialManager::GetTutorialManager();
 }
 
 void CPauseMenu::Shutdown() { m_initialised = false; }
+
+void CPauseMenu::SetActiveReasons(uint16_t reasons) {
+  m_activeReasons = reasons;
+  if (this == &g_PauseScreen) kestrel::game::g_pauseReasons = reasons;
+}
 
 void CPauseMenu::EnablePauseGame() {
   m_pauseEnabled = true;
@@ -93,7 +98,7 @@ bool CPauseMenu::CheckControllers() {
 void CPauseMenu::Draw() {}
 
 void CPauseMenu::PauseGame(uint16_t type, int) {
-  m_activeReasons |= type;
+  SetActiveReasons(m_activeReasons | type);
   if (type == PT_PAUSE_BUTTON) m_resumeRequested = false;
   if (type == PT_TUTORIAL) CUIManager::SetGameStateInGame(CUIManager::GS_TUTORIAL);
 }
@@ -105,6 +110,6 @@ void CPauseMenu::UnpauseGame(uint16_t type, int) {
     CUIManager::Shutdown();
     m_resumeRequested = false;
   }
-  m_activeReasons = static_cast<uint16_t>(m_activeReasons & ~type);
+  SetActiveReasons(static_cast<uint16_t>(m_activeReasons & ~type));
   m_unpausing = false;
 }

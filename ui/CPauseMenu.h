@@ -17,15 +17,17 @@
 
 #include <cstdint>
 
+#include "game/PauseReasons.h"
+
 class CPauseMenu {
  public:
-  // Pause reasons (bits).
+  // Pause reasons (bits; game/PauseReasons.h, where g_PauseScreen publishes them).
   enum PauseType : uint16_t {
-    PT_PAUSE_BUTTON = 0x001,
-    PT_CONTROLLER_LOST = 0x002,
-    PT_TUTORIAL = 0x040,
-    PT_HOME_MENU = 0x200,
-    PT_NUNCHUK_MISSING = 0x400,
+    PT_PAUSE_BUTTON = kestrel::game::kPauseButton,
+    PT_CONTROLLER_LOST = kestrel::game::kControllerLost,
+    PT_TUTORIAL = kestrel::game::kTutorial,
+    PT_HOME_MENU = kestrel::game::kHomeMenu,
+    PT_NUNCHUK_MISSING = kestrel::game::kNunchukMissing,
   };
 
   // Controller checks and the pause button are armed (set when a level has loaded).
@@ -62,6 +64,9 @@ class CPauseMenu {
   void ClearReplayRequest() { m_replayRequested = false; }
 
  private:
+  // Changes the active reasons; g_PauseScreen also publishes them.
+  void SetActiveReasons(uint16_t reasons);
+
   bool m_initialised = false;
   bool m_pauseEnabled = false;
   bool m_resumeRequested = false;

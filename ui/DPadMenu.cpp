@@ -69,7 +69,7 @@ void DPadMenu::SendMessage(TextMessageHandler::MHMessageID message, IAvatarConte
   char line[TextMessageHandler::kMessageTextBytes];
   for (int index = 0; index < CScene::g_scene.GetNumAvatars(); ++index) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(index);
-    IAvatarContext* reader = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
+    IAvatarContext* reader = avatar != nullptr ? SceneNodeCast<IAvatarContext>(avatar) : nullptr;
     if (reader == nullptr) continue;
     const char* text = TextMessageHandler::GetCommTextByID(message, team, reader->GetTeamEnum());
     CCamera* camera = reader->GetCamera();
@@ -88,7 +88,7 @@ void DPadMenu::FlashSenderBead(IAvatarContext& sender) {
   const int players = std::min(g_GameSettings.GetLocalPlayerCount(), CScene::g_scene.GetNumAvatars());
   for (int index = 0; index < players; ++index) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(index);
-    IAvatarContext* mate = avatar != nullptr ? avatar->AsAvatarContext() : nullptr;
+    IAvatarContext* mate = avatar != nullptr ? SceneNodeCast<IAvatarContext>(avatar) : nullptr;
     if (mate == nullptr || mate == &sender || mate->GetTeamEnum() != team) continue;
     if (CCamera* camera = mate->GetCamera()) {
       camera->GetHUD().GetCompass()->FlashBeadFrames(bead, kBeadFlashFrames, kBeadFlashPeriodFrames, kWhite);

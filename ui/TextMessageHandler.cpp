@@ -57,7 +57,7 @@ void TextMessageHandler::AddAllPlayersMessage(int32_t type, const char* text, IA
   if (text == nullptr) return;
   for (int index = 0; index < CScene::g_scene.GetNumAvatars(); ++index) {
     SceneNode* node = CScene::g_scene.GetAvatar(index);
-    IAvatarContext* avatar = node != nullptr ? node->AsAvatarContext() : nullptr;
+    IAvatarContext* avatar = node != nullptr ? SceneNodeCast<IAvatarContext>(node) : nullptr;
     if (avatar != nullptr && avatar != excluded) AddPlayerMessage(avatar, type, text);
   }
 }

@@ -76,8 +76,8 @@ void TextMessageHandler::PlayCommAudioByID(MHMessageID id, IAvatarContext* sende
   char alias[kCommAliasBytes];
   for (int index = 0; index < CScene::g_scene.GetNumAvatars(); ++index) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(index);
-    if (avatar == nullptr || avatar->AsPlayerMP() == nullptr) continue;
-    const IAvatarContext* listener = avatar->AsAvatarContext();
+    if (avatar == nullptr || avatar->GetRole() != SceneRole::MultiplayerPlayer) continue;
+    const IAvatarContext* listener = SceneNodeCast<IAvatarContext>(avatar);
     if (listener == nullptr || !GetCommAudioAliasByID(alias, id, sender, listener->GetTeamEnum())) continue;
     // No emitter: the phrase is heard the same in every view.
     SoundAliasEvent(ZQ::CRC32::CalcString(alias), SceneNodeSoundEmitter{}, 1.0f).SendEvent();

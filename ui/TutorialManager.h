@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "core/ClassAllocation.h"
+#include "input/Tutorials.h"
 
 // Set: every tutorial request is refused.
 extern bool g_bDisableAllTutorials;
@@ -25,20 +26,12 @@ extern bool g_bDisableAllTutorials;
 // with the current state); off unless a developer enables it.
 inline constexpr int kTutorialDebugChannel = 38;
 
-class TutorialManager {
+// The tutorial types are input's (input/Tutorials.h), where the game's events ask for
+// them.
+class TutorialManager : public Tutorials {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
-  enum TutorialType : int32_t {
-    TUTORIAL_GRENADE = 0,     // a weapon switch to the grenade
-    TUTORIAL_RELOAD = 1,      // a reload starts; with the reload gesture on
-    TUTORIAL_PARACHUTE = 2,   // a parachute drop starts
-    TUTORIAL_MELEE = 3,       // a melee strike from idle; with the melee gesture on
-    TUTORIAL_ABOUT_FACE = 4,  // the about-face gesture; with it on
-    TUTORIAL_CROUCH = 5,      // a stance change; with the stance gesture on
-    TUTORIAL_ZOOM = 6,        // aiming through a scope; with the zoom gesture on
-  };
-  static constexpr int kTutorialTypes = 7;
 
   enum State : int32_t {
     TS_IDLE = 0,
@@ -73,8 +66,3 @@ class TutorialManager {
   int32_t m_state = TS_IDLE;  // State
   int32_t m_tutorial = -1;    // TutorialType, -1 none
 };
-
-// The request of the game's events (ShowTutorial on the manager, when there is one).
-inline void RequestTutorial(TutorialManager::TutorialType type, int player) {
-  if (TutorialManager* tutorials = TutorialManager::GetTutorialManager()) tutorials->ShowTutorial(type, player);
-}

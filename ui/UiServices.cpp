@@ -2,13 +2,24 @@
 
 #include <cstdint>
 
+#include "core/CVector2.h"
 #include "core/Services.h"
 #include "game/Services.h"
+#include "input/InputSteps.h"
+#include "objects/ObjectSteps.h"
+#include "scene/IAvatarContext.h"
+#include "render/CCamera.h"
+#include "scene/CScene.h"
+#include "script/ScriptSteps.h"
+#include "ui/CHeadsUpDisplay.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CStaticScreen.h"
 #include "ui/CUIManager.h"
 #include "ui/HudNotificationText.h"
 #include "ui/HudRanking.h"
+#include "ui/TextMessageHandler.h"
+#include "ui/TutorialManager.h"
+#include "ui/VyxDebug.h"
 
 namespace {
 
@@ -43,6 +54,81 @@ void HudTextMessage(const char*, int32_t) {}
 
 void HudSetRanking(int, int rank) { hud::HudRanking::SetRanking(rank); }
 
+int32_t HudSplitLayout() {
+  const CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  return hud != nullptr ? hud->GetSplitLayout() : 0;
+}
+
+// The port's avatar's camera's display, else the active one.
+void PlacePointerCursor(uint8_t port, const CVector2& point) {
+  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  SceneNode* avatar = port < CScene::g_scene.GetNumAvatars() ? CScene::g_scene.GetAvatar(port) : nullptr;
+  const IAvatarContext* context = SceneNodeCast<IAvatarContext>(avatar);
+  if (CCamera* camera = context != nullptr ? context->GetCamera() : nullptr) hud = &camera->GetHUD();
+  if (hud == nullptr) return;
+  hud::HudObject& crosshair = hud->GetCrosshair();
+  crosshair.x = point.x;
+  crosshair.y = point.y;
+  crosshair.depth = 0.0f;
+}
+
+// The manager is made on first use.
+void AskForTutorial(int32_t type, int player) {
+  if (TutorialManager* tutorials = TutorialManager::GetTutorialManager()) {
+    tutorials->ShowTutorial(static_cast<TutorialManager::TutorialType>(type), player);
+  }
+}
+
+bool TutorialActive() {
+  const TutorialManager* tutorials = TutorialManager::GetTutorialManager();
+  return tutorials != nullptr && tutorials->GetCurrentTutorial() != -1;
+}
+
+int32_t AddCompassBead(const void* id, int32_t kind, const CVector3& position, int32_t flag, const void* follow) {
+  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  hud::Compass* compass = hud != nullptr ? hud->GetCompass() : nullptr;
+  return compass != nullptr ? compass->AddCompassBead(id, kind, position, flag, follow) : -1;
+}
+
+void RemoveCompassBead(const void* id) {
+  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  if (hud::Compass* compass = hud != nullptr ? hud->GetCompass() : nullptr) compass->RemoveCompassBead(id);
+}
+
+bool GrenadeIndicated(const CThrownBullet& grenade) {
+  CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD;
+  return hud != nullptr && hud->GetGrenadeIndicator().GrenadeInList(&grenade);
+}
+
+void IndicateGrenade(const CThrownBullet& grenade, const CVector3& position) {
+  if (CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD) {
+    hud->GetGrenadeIndicator().AddGrenadeIndicator(&grenade, position, nullptr);
+  }
+}
+
+void RemoveGrenadeIndicator(const CThrownBullet& grenade) {
+  if (CHeadsUpDisplay* hud = CHeadsUpDisplay::sm_pActiveHUD) {
+    hud->GetGrenadeIndicator().RemoveGrenadeIndicator(&grenade);
+  }
+}
+
+void MarkOnCompass(CCamera& camera, uint32_t number, const CVector3& position) {
+  camera.GetHUD().GetCompass()->AddCompassBead(hud::Compass::NumberedBeadId(number), hud::Compass::kNeutralBead,
+                                               position, 0, nullptr);
+}
+
+void UnmarkOnCompass(CCamera& camera, uint32_t number) {
+  camera.GetHUD().GetCompass()->RemoveCompassBead(hud::Compass::NumberedBeadId(number));
+}
+
+void ShowCameraMessage(CCamera& camera, int32_t type, const char* text, uint32_t id) {
+  camera.GetHUD().GetTextMessageHandler().AddMessage(type, text, id);
+}
+
+void CallDebugMovie(const char* function, const char* argument) {
+  if (VyxDebugIsPlaying(0) != -1) VyxCallFunction(function, argument);
+}
+
 }  // namespace
 
 void FillUiServices() {
@@ -58,4 +144,34 @@ void FillUiServices() {
   game.hudNotification = HudNotification;
   game.hudTextMessage = HudTextMessage;
   game.hudSetRanking = HudSetRanking;
+  FillInputSteps();
+  FillObjectSteps();
+  FillScriptSteps();
+}
+
+void FillScriptSteps() {
+  kestrel::script::Steps& script = kestrel::script::g_steps;
+  script.markOnCompass = MarkOnCompass;
+  script.unmarkOnCompass = UnmarkOnCompass;
+  script.showCameraMessage = ShowCameraMessage;
+  script.showPlayerMessage = TextMessageHandler::AddPlayerMessage;
+  script.showAllPlayersMessage = TextMessageHandler::AddAllPlayersMessage;
+}
+
+void FillObjectSteps() {
+  kestrel::objects::Steps& objects = kestrel::objects::g_steps;
+  objects.addCompassBead = AddCompassBead;
+  objects.removeCompassBead = RemoveCompassBead;
+  objects.grenadeIndicated = GrenadeIndicated;
+  objects.indicateGrenade = IndicateGrenade;
+  objects.removeGrenadeIndicator = RemoveGrenadeIndicator;
+}
+
+void FillInputSteps() {
+  kestrel::input::Steps& input = kestrel::input::g_steps;
+  input.hudSplitLayout = HudSplitLayout;
+  input.placePointerCursor = PlacePointerCursor;
+  input.tutorialActive = TutorialActive;
+  input.requestTutorial = AskForTutorial;
+  input.callDebugMovie = CallDebugMovie;
 }

@@ -7,3 +7,12 @@
 // (homeMenuUpdate, stringLoadPump) are the game flow's to fill.
 
 void FillUiServices();
+// The part of it that fills input's steps of the heads-up display, the tutorials and
+// the debug movie (input/InputSteps.h).
+void FillInputSteps();
+// The part of it that fills the objects' steps of the heads-up display
+// (objects/ObjectSteps.h).
+void FillObjectSteps();
+// The part of it that fills the script classes' steps of the heads-up displays
+// (script/ScriptSteps.h).
+void FillScriptSteps();

@@ -68,7 +68,7 @@ void CVehicle::PlayerEnter(IAvatarContext* avatar) {
   // The seat goes to the player nearest the vehicle (with one player, the one who
   // chose the prompt).
   if (SceneNode* nearest = CScene::g_scene.FindClosestAvatar(GetPosition())) {
-    IAvatarContext* seated = nearest->AsAvatarContext();
+    IAvatarContext* seated = SceneNodeCast<IAvatarContext>(nearest);
     IAvatarContext* seatedPlayer = PlayerOf(seated);
     if (seatedPlayer != nullptr) seatedPlayer->Enable(IAvatarContext::kInVehicleFlag);
     nearest->SetCollisionId(kSeatedCollisionId);
@@ -119,7 +119,7 @@ void CVehicle::PlayerExit(IAvatarContext* avatar) {
 
 void CVehicle::FillPosition(int index, SceneNode& node) {
   SVehiclePosition& seat = m_positions[index];
-  IAvatarContext* avatar = node.AsAvatarContext();
+  IAvatarContext* avatar = SceneNodeCast<IAvatarContext>(&node);
   if (IAvatarContext* player = PlayerOf(avatar)) {
     player->SetHeadHook(CMatrix(true));
     player->Enable(kCarriedFlag);
@@ -138,7 +138,7 @@ void CVehicle::ClearPosition(int index) {
   SVehiclePosition& seat = m_positions[index];
   SceneNode* node = seat.occupant;
   if (node == nullptr) return;
-  IAvatarContext* avatar = node->AsAvatarContext();
+  IAvatarContext* avatar = SceneNodeCast<IAvatarContext>(node);
   if (IAvatarContext* player = PlayerOf(avatar)) player->Disable(kCarriedFlag);
   node->Detach();
   seat.occupant = nullptr;

@@ -19,7 +19,7 @@
 #include "objects/CSAEntry.h"
 #include "scene/CollisionGroups.h"
 #include "scene/IAvatarContext.h"
-#include "script/ScriptMessages.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "vehicles/IControlled.h"
 #include "vehicles/SmartObjectInstance.h"
 
@@ -77,8 +77,14 @@ class CVehicle : public SmartObject::Instance, public IControlled {
   // Set to 0 when a player enters (seconds since a player mounted).
   static float playerMountTimer;
 
+  // As a controlled thing (IControlled).
   CVehicle* AsVehicle() override { return this; }
   const CVehicle* AsVehicle() const override { return this; }
+  static constexpr SceneNodeKind kSceneNodeKind{"CVehicle"};
+  SceneRole GetRole() const override { return SceneRole::Vehicle; }
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &kSceneNodeKind ? this : SmartObject::Instance::AsKind(kind);
+  }
 
   // Offers the avatar's player the enter prompt while no one drives, the exit prompt
   // while a player drives; `showText` is the prompt's show-text flag.

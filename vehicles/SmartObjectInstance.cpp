@@ -12,9 +12,9 @@
 #include "render/CStaticMesh.h"
 #include "render/RenderNodeFactory.h"
 #include "scene/CScene.h"
-#include "script/BSObject.h"
-#include "script/BSUtil.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/BSUtil.h"
+#include "scriptobjects/TriggerObject.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectManager.h"
 #include "vehicles/SpawnSmartObject.h"
@@ -187,6 +187,12 @@ void Instance::ReleaseMesh() {
   m_renderNode = nullptr;
   m_staticMesh = nullptr;
 }
+
+void Instance::LeaveCheckpoints() {
+  if (CheckpointMgr* checkpoints = CheckpointMgr::GetSingleton()) checkpoints->Unregister(this);
+}
+
+bool Instance::IsControlledByPhysics() const { return m_state != nullptr && m_state->properties.IsControlledByHavok(); }
 
 void Instance::FadeIn(float time, float delay) {
   if (m_renderNode != nullptr) m_renderNode->FadeIn(time, delay);

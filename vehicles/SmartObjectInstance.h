@@ -19,10 +19,11 @@
 #include "core/CMatrix.h"
 #include "game/EventReceivers.h"
 #include "game/ICheckpointable.h"
+#include "objects/ISoldierParachute.h"
 #include "scene/GameObjectFactory.h"
 #include "scene/ISubject.h"
 #include "scene/SceneNode.h"
-#include "script/ScriptMessages.h"
+#include "scriptobjects/ScriptMessages.h"
 
 class CRigidRenderNode;
 class CStaticMesh;
@@ -35,7 +36,11 @@ namespace SmartObject {
 struct Definition;
 struct State;
 
-class Instance : public SceneNode, public IGameObject, public IEventReceiver, public ICheckpointable {
+class Instance : public SceneNode,
+                 public IGameObject,
+                 public IEventReceiver,
+                 public ICheckpointable,
+                 public ISoldierParachute {
  public:
   // Events the instance acts on itself.
   static constexpr uint32_t kCreatedEvent = 0x9750ED52;
@@ -60,8 +65,8 @@ class Instance : public SceneNode, public IGameObject, public IEventReceiver, pu
   bool HandleEventOrMessage(IEvent& event) override;
   // Timed fades of the render node (time in seconds, delay as a share of the time);
   // nothing without a render node.
-  void FadeIn(float time, float delay);
-  void FadeOut(float time, float delay);
+  void FadeIn(float time, float delay) override;
+  void FadeOut(float time, float delay) override;
   // The current state; null before Initialize found the definition.
   const State* GetState() const { return m_state; }
   const Definition* GetDefinition() const { return m_definition; }
@@ -81,8 +86,15 @@ class Instance : public SceneNode, public IGameObject, public IEventReceiver, pu
   const char* GetName() const override;
 
   // The checkpoint values of the instance, written or read in one order.
-  void Serialize();
-  void Deserialize();
+  void Serialize() override;
+  void Deserialize() override;
+  // As a soldier's parachute (objects/ISoldierParachute.h).
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &ISoldierParachute::kSceneNodeKind ? static_cast<ISoldierParachute*>(this) : SceneNode::AsKind(kind);
+  }
+  void InitializeParachute(uint32_t type) override { Initialize(type, nullptr, -1); }
+  void LeaveCheckpoints() override;
+  bool IsControlledByPhysics() const override;
   void SaveState() override;
   void RestoreState(const Command& command) override;
   // The restore handler of instances without a spawner: a command's index is the

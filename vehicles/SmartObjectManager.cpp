@@ -2,17 +2,21 @@
 
 #include <algorithm>
 
-#include "ai/PathfinderManager.h"
 #include "core/CRC32.h"
-#include "game/IEvent.h"
 #include "core/Print.h"
 #include "core/ProgramObject.h"
 #include "game/CheckpointMgr.h"
+#include "game/IEvent.h"
+#include "objects/ObjectSteps.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "scene/CDestructorQueue.h"
-#include "script/ScriptMessages.h"
+#include "scene/CSimNodeFactory.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectInstance.h"
+#include "vehicles/VehicleSteps.h"
+
+constinit kestrel::vehicles::Steps kestrel::vehicles::g_steps;
 
 namespace SmartObject {
 namespace {
@@ -23,9 +27,33 @@ Factory g_factory;
 constinit ProgramObject<GameObjectFactory> s_pool;
 constinit ProgramObject<SimNodeConstructorRegistrationObject> s_registration;
 
+// The soldiers' parachutes (objects/ObjectSteps.h).
+bool ParachuteTypeDefined(uint32_t type) {
+  DefinitionHandler* definitions = Manager::GetDefinitionHandler();
+  return definitions != nullptr && definitions->GetDefinition(type) != nullptr;
+}
+
+SceneNode* CreateParachute(uint32_t type) {
+  return Manager::FindInstance(CSimNodeFactory::CreateSimNode(Factory::kTypeId, type));
+}
+
+SceneNode* ParachuteAt(uint32_t address) { return Manager::FindInstanceAt(address); }
+
+// A stand-in whose reading leaves the record at the next value.
+void SkipParachuteRecord() {
+  Instance stand;
+  stand.Deserialize();
+}
+
 }  // namespace
 
+// The soldiers make and find their parachutes through the objects' steps from here on.
 void Manager::InitClass() {
+  kestrel::objects::Steps& objects = kestrel::objects::g_steps;
+  objects.parachuteTypeDefined = &ParachuteTypeDefined;
+  objects.createParachute = &CreateParachute;
+  objects.parachuteAt = &ParachuteAt;
+  objects.skipParachuteRecord = &SkipParachuteRecord;
   if (m_pDefinitionHandler == nullptr) m_pDefinitionHandler = new DefinitionHandler;
   if (s_pool.Get() == nullptr) s_pool.Construct();
   if (s_registration.Get() == nullptr) s_registration.Construct(Factory::kTypeId, &g_factory);
@@ -66,7 +94,7 @@ void Manager::RemoveInstance(Instance* instance) {
 std::vector<Instance*>* Manager::GetInstancesPtr() { return m_pInstances; }
 
 void Manager::UpdateInstances() {
-  AI::Pathfinding::PathfinderManager::Instance()->ResetAreaPathNodes();
+  if (kestrel::vehicles::g_steps.resetNavigationAreas != nullptr) kestrel::vehicles::g_steps.resetNavigationAreas();
   MessageEvent changed(ScriptMessage::kDisableAStar, 0);
   changed.Send();
 }

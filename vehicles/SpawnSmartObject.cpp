@@ -5,9 +5,9 @@
 #include "game/CheckpointMgr.h"
 #include "scene/CScene.h"
 #include "scene/CSimNodeFactory.h"
-#include "script/BSObjectClassInfo.h"
-#include "script/ScriptMessages.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/TriggerObject.h"
 #include "vehicles/SmartObjectInstance.h"
 #include "vehicles/SmartObjectManager.h"
 

@@ -16,7 +16,7 @@
 #include "core/NameCrc.h"
 #include "game/ICheckpointable.h"
 #include "game/LeanStateMachine.h"
-#include "script/LSMContextBase.h"
+#include "scriptobjects/LSMContextBase.h"
 
 namespace SmartObject {
 class Instance;

@@ -3,8 +3,8 @@
 #include "core/Print.h"
 #include "core/ProgramObject.h"
 #include "objects/ObjectClassRegistrations.h"
-#include "script/BSObjectClassInfo.h"
-#include "script/PropertyCreationCallbackObject.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/PropertyCreationCallbackObject.h"
 
 namespace {
 

@@ -12,13 +12,15 @@
 #include "gfxlib/Shape.h"
 #include "gfxlib/ZQGLLoader.h"
 #include "platform/os/OSCache.h"
-#include "effects/TiledTexture.h"
+#include "render/TiledTexture.h"
 #include "gfxlib/TAR.h"
 #include "render/GCRenderUtil.h"
 #include "render/IRenderNode.h"
 #include "render/CWorldRenderNode.h"
 #include "render/RenderNodeFactory.h"
 #include "scene/CScene.h"
+#include "scene/SceneSteps.h"
+#include "world/CWorldObject.h"
 #include "world/CSurfaceType.h"
 #include "world/CdbForHavok.h"
 #include "world/CompartmentCollision.h"
@@ -534,7 +536,18 @@ void CCompartment::UnLoadShared() { GetShared().DeInit(); }
 void CCompartment::ReInitSharedRenderNode() { GetShared().AcquireRenderNode(); }
 void CCompartment::ReleaseSharedRenderNode() { GetShared().ReleaseRenderNode(); }
 
+namespace {
+
+void DrawWorldProjectorsStep(SceneNode& node, CDrawContext& drawContext) {
+  if (CWorldObject* world = SceneNodeCast<CWorldObject>(&node)) world->DrawProjectors(drawContext);
+}
+
+}  // namespace
+
+// The scene's draw has the world object's compartments queue their projector passes
+// from here on.
 void CCompartment::InitClass(CScreen*) {
+  kestrel::scene::g_steps.drawWorldProjectors = &DrawWorldProjectorsStep;
   GetShared();
   ZQGL::DynamicLoader::RegisterVar("Compartment::Lights", &ms_CompartmentLights);
   for (LightCacheSlot& slot : ms_slots) slot.owner = nullptr;

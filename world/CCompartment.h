@@ -25,6 +25,7 @@
 #include "world/CompartmentCollision.h"
 #include "world/CompartmentImage.h"
 
+class CDrawContext;
 class CVolFrustum;
 struct CDBMaterial;
 class CLight;
@@ -57,7 +58,7 @@ class CCompartment : public SceneNode {
   // shoot-through.
   void HandleBulletCollision(CBullet& bullet, const CCollision& collision) override;
   // True when the compartment has a render node that reports itself visible.
-  bool IsVisible(CDrawContext& drawContext) const override;
+  bool IsVisible(CDrawContext& drawContext) const;
 
   // The detail cell (-1, -1 for the shared and base compartments) and the id.
   void Init(int x, int y, int id);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "objects/CProjectileBullet.h"
+#include "scene/CBullet.h"
 #include "scene/CCollision.h"
 #include "scene/CScene.h"
 #include "world/HavokBase.h"

@@ -7,6 +7,7 @@
 #include "platform/arena/ConsoleAddress.h"
 #include "render/CCamera.h"
 #include "scene/CDestructorQueue.h"
+#include "scene/SceneSteps.h"
 #include "render/CDrawContext.h"
 #include "render/CScreen.h"
 
@@ -21,7 +22,19 @@ alignas(CSkyBox) unsigned char s_skyBoxStorage[sizeof(CSkyBox)];
 
 }  // namespace
 
-void CSkyBox::InitClass() { mspInitialized = true; }
+namespace {
+
+void DrawSkyBoxStep(SceneNode& node, CDrawContext& drawContext) {
+  if (CSkyBox* skyBox = SceneNodeCast<CSkyBox>(&node)) skyBox->Draw(drawContext);
+}
+
+}  // namespace
+
+// The scene's draw draws the sky box node from here on.
+void CSkyBox::InitClass() {
+  mspInitialized = true;
+  kestrel::scene::g_steps.drawSkyBox = &DrawSkyBoxStep;
+}
 
 CSkyBox* CSkyBox::CreateInstance(CScreen* screen, const LevelSky& sky) {
   // A sky box still in the storage is ended first, so that its meshes let go of their

@@ -21,8 +21,10 @@ class CScreen;
 
 class CSkyBox : public SceneNode {
  public:
-  CSkyBox* AsSkyBox() override { return this; }
-  const CSkyBox* AsSkyBox() const override { return this; }
+  static constexpr SceneNodeKind kSceneNodeKind{"CSkyBox"};
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &kSceneNodeKind ? this : SceneNode::AsKind(kind);
+  }
 
   // What the level data gives: the sky meshes' images (null: none) with the sizes of
   // the blocks they were loaded into, and the sky's position.
@@ -52,7 +54,7 @@ class CSkyBox : public SceneNode {
   // Ends the instance in its static storage, which becomes free again.
   void Destroy() override;
   void BeginUpdate(float dt) override;
-  bool IsVisible(CDrawContext&) const override { return true; }
+  bool IsVisible(CDrawContext&) const { return true; }
   // Files the meshes, placed at the sky position moved by the camera's position, and
   // the two depth clears.
   void Draw(CDrawContext& drawContext);

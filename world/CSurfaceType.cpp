@@ -5,6 +5,7 @@
 #include "core/MathRandom.h"
 #include "platform/arena/ByteSwap.h"
 #include "platform/arena/ConsoleArena.h"
+#include "render/RenderSteps.h"
 #include "world/CdbForHavok.h"
 
 const CDBMaterial* g_pMaterials = nullptr;
@@ -22,11 +23,18 @@ int s_particleList[CSurfaceType::kNumEffectSlots] = {0, 1, 2, 3, 4};
 // definitions, which the level does not carry, so every effect has size 0.
 unsigned EffectSize(unsigned, int) { return 0; }
 
+uint32_t DecalTypeOfSurface(uintptr_t surfaceKey) {
+  unsigned material = 0;
+  return CSurfaceType::GetContactMaterial(surfaceKey, material) ? CSurfaceType::GetDecalCRC(material) : 0;
+}
+
 }  // namespace
 
+// Bullet decals take their type from the materials from here on.
 void CSurfaceType::InitClass(const CDBMaterial* table, unsigned count) {
   g_pMaterials = count != 0 ? table : nullptr;
   s_numMaterials = g_pMaterials != nullptr ? count : 0;
+  kestrel::render::g_steps.decalTypeOfSurface = &DecalTypeOfSurface;
 }
 
 const CDBMaterial* CSurfaceType::GetTable() { return g_pMaterials; }

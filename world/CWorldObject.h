@@ -29,6 +29,7 @@
 #include "world/BorrowMemToken.h"
 #include "world/CCompartment.h"
 
+class CDrawContext;
 
 class CWorldObject : public SceneNode {
   CORE_CLASS_ALLOCATION(0x400)
@@ -97,10 +98,12 @@ class CWorldObject : public SceneNode {
 
   void Destroy() override { delete this; }
   void BeginUpdate(float dt) override;
-  bool IsVisible(CDrawContext&) const override { return true; }
+  bool IsVisible(CDrawContext&) const { return true; }
   uint32_t GetCollisionId() const override { return 1; }
-  CWorldObject* AsWorldObject() override { return this; }
-  const CWorldObject* AsWorldObject() const override { return this; }
+  static constexpr SceneNodeKind kSceneNodeKind{"CWorldObject"};
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &kSceneNodeKind ? this : SceneNode::AsKind(kind);
+  }
   // A bullet strikes the world: its surface's decal, sound and penetration.
   void HandleBulletCollision(CBullet& bullet, const CCollision& collision) override;
 

@@ -6,6 +6,7 @@
 #include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
 #include "world/CSurfaceType.h"
+#include "world/CharacterProxyListeners.h"
 #include "world/HavokBase.h"
 #include "world/HavokKit.h"
 
@@ -139,7 +140,8 @@ void PlayerProxyListener::TakeGround(const kit::SurfaceConstraint& ground) {
   }
   m_surfaceSoundIndex = 0;
   const SceneNode* node = GetOwner(ground.object);
-  m_standingOnCharacter = node != nullptr && (node->AsSoldierObject() != nullptr || node->AsPlayerMP() != nullptr);
+  m_standingOnCharacter = node != nullptr && (node->GetRole() == SceneRole::Soldier ||
+                                              node->GetRole() == SceneRole::MultiplayerPlayer);
 }
 
 // The ground is the walkable plane most along up. A steep slope that is not climbable
@@ -269,6 +271,8 @@ Proxy::Proxy(const ProxyCinfo& cinfo) : m_owner(cinfo.owner), m_group(cinfo.coll
   m_listener = std::make_unique<ProxyListener>();
   m_proxy->AddListener(m_listener.get());
 }
+
+kestrel::physics::CharacterProxy& Proxy::GetKitProxy() { return *m_proxy; }
 
 Proxy::~Proxy() {
   m_proxy->RemoveListener(m_listener.get());

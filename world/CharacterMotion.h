@@ -2,16 +2,20 @@
 // Character proxies: characters move through the world as a capsule phantom driven
 // by one of three motion states (follow the animation exactly, snap to the ground,
 // or let the kit's solver slide the capsule along the world), with a collision state
-// that decides what the capsule meets. Listeners reshape the contact planes the
-// solver sees and decide which bodies a character may push. Main thread only.
+// that decides what the capsule meets. Listeners (world/CharacterProxyListeners.h)
+// reshape the contact planes the solver sees and decide which bodies a character may
+// push. Main thread only.
 
 #include <cstdint>
 #include <memory>
 
 #include "core/CVector3.h"
-#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsIds.h"
 
 class SceneNode;
+namespace kestrel::physics {
+class CharacterProxy;
+}
 
 namespace Physics::Character {
 
@@ -20,60 +24,7 @@ constexpr float CHARACTER_CAPSULE_RADIUS = 0.45f;
 constexpr float COSINE_OF_MIN_PERPENDICULAR_ANGLE = 0.0871558f;
 
 class Proxy;
-
-class ProxyListener : public kestrel::physics::CharacterProxyListener {
- public:
-  // Up is the world's -gravity, taken now.
-  ProxyListener();
-  // The ground is the plane most along up; its sound comes from a mesh's material.
-  void ProcessConstraints(kestrel::physics::CharacterProxy& proxy,
-                          kestrel::physics::CharacterSolverInput& input) override;
-  // Pushable bodies take the proposed impulse x 20 x their inverse effective mass;
-  // others are not pushed.
-  void ObjectInteraction(kestrel::physics::CharacterProxy& proxy, const kestrel::physics::CharacterInteraction& event,
-                         kestrel::physics::CharacterInteractionResult& result) override;
-
-  int GetSurfaceSoundIndex() const { return m_surfaceSoundIndex; }
-  void SetSurfaceSoundIndex(int index) { m_surfaceSoundIndex = index; }
-
- protected:
-  static void ScalePushable(const kestrel::physics::CharacterInteraction& event,
-                            kestrel::physics::CharacterInteractionResult& result);
-  kestrel::physics::Vec3 m_up;
-  int m_surfaceSoundIndex = -1;
-};
-
-// The local player's listener: walkable slopes up to 50 degrees, steeper ones climbed
-// only briefly, no crushing between a fixed body and another character.
-class PlayerProxyListener : public ProxyListener {
- public:
-  explicit PlayerProxyListener(kestrel::physics::CharacterProxy* proxy) : m_proxy(proxy) {}
-  void ProcessConstraints(kestrel::physics::CharacterProxy& proxy,
-                          kestrel::physics::CharacterSolverInput& input) override;
-  // As the base, except that while the first avatar is dying nothing is held back.
-  void ObjectInteraction(kestrel::physics::CharacterProxy& proxy, const kestrel::physics::CharacterInteraction& event,
-                         kestrel::physics::CharacterInteractionResult& result) override;
-
-  float GetSteepSlopeTimer() const { return m_steepSlopeTimer; }
-  bool IsStandingOnCharacter() const { return m_standingOnCharacter; }
-
-  static constexpr float kCosineOfSteepestWalkableSlope = 0.6427876f;  // cos 50 degrees
-
- private:
-  // While a steep slope's contact is fresh the player may still climb it: the first
-  // contact starts a timer (1 / speed seconds, at most 1), which the step runs down;
-  // true while it runs.
-  bool SteepSlopeHeld(float deltaTime);
-  // The ground constraint's surface: its sound, and whether it is a character's.
-  void TakeGround(const kestrel::physics::SurfaceConstraint& ground);
-  // No ground: no surface sound, not on a character.
-  void LoseGround();
-
-  float m_steepSlopeTimer = 0.0f;  // seconds
-  kestrel::physics::CharacterProxy* m_proxy;
-  bool m_standingOnCharacter = false;
-  bool m_steepContactStarted = false;
-};
+class ProxyListener;
 
 class MotionState {
  public:
@@ -144,7 +95,7 @@ class Proxy {
   int GetCollisionState() const { return m_collisionState; }
   uint32_t GetCollisionGroup() const { return m_group; }
 
-  kestrel::physics::CharacterProxy& GetKitProxy() { return *m_proxy; }
+  kestrel::physics::CharacterProxy& GetKitProxy();
   ProxyListener& GetListener() { return *m_listener; }
   kestrel::physics::ObjectId GetPhantom() const { return m_phantom; }
 

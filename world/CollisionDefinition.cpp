@@ -3,11 +3,10 @@
 #include <cstring>
 #include <memory>
 
-#include "anim/CharacterCollisionData.h"
-#include "anim/Skeleton.h"
 #include "core/CQuaternion.h"
 #include "core/CRC32.h"
 #include "game/CGameSettings.h"
+#include "world/CharacterCollisionData.h"
 #include "world/HavokBase.h"
 #include "world/HavokKit.h"
 
@@ -102,7 +101,7 @@ void CollisionDefinition::Build(const CollisionDefinitionCinfo& cinfo) {
     const ORVO::Character::CollisionBox& box = m_data->GetBox(i);
     const char* joint = m_data->GetJointName(i);
     // A box whose joint the skeleton lacks gives no hit box.
-    const int jointIndex = m_skeleton != nullptr ? m_skeleton->FindJoint(joint) : -1;
+    const int jointIndex = m_skeleton != nullptr ? m_skeleton->FindHitBoxJoint(joint) : -1;
     if (jointIndex < 0) continue;
     CollisionShape& shape = m_shapes[m_numBoxes];
     shape.jointIndex = jointIndex;
@@ -135,12 +134,12 @@ void CollisionDefinition::Release() {
   m_numBoxes = 0;
 }
 
-void CollisionDefinition::Pose(const ORVO::Character::Skeleton& skeleton) {
-  const CMatrix* matrices = skeleton.GetMatrices();
+void CollisionDefinition::Pose(const IHitBoxSkeleton& skeleton) {
+  const CMatrix* matrices = skeleton.GetHitBoxJointMatrices();
   if (matrices == nullptr) return;
   for (int i = 0; i < m_numBoxes; ++i) {
     CollisionShape& shape = m_shapes[i];
-    if (shape.jointIndex >= skeleton.GetNumJoints()) continue;
+    if (shape.jointIndex >= skeleton.GetHitBoxJointCount()) continue;
     CMatrix joint = matrices[shape.jointIndex];
     joint.YUpToZUp();
     CMatrix placed(true);
@@ -156,8 +155,17 @@ void CollisionDefinition::Pose(const ORVO::Character::Skeleton& skeleton) {
 }
 
 bool CollisionDefinition::CastRay(const CVector3& from, const CVector3& to, CollisionRayCastOutput& output) const {
-  if (m_numBoxes == 0 || !kit::CastRayAgainstShape(m_list, ToKit(from), ToKit(to), output.hit)) return false;
-  const int child = static_cast<int>(output.hit.shapeKey);
+  if (m_numBoxes == 0) return false;
+  kit::ShapeRayHit hit;
+  hit.normal = ToKit(output.normal);
+  hit.hitFraction = output.hitFraction;
+  hit.shapeKey = output.shapeKey;
+  const bool struck = kit::CastRayAgainstShape(m_list, ToKit(from), ToKit(to), hit);
+  output.normal = FromKit(hit.normal);
+  output.hitFraction = hit.hitFraction;
+  output.shapeKey = hit.shapeKey;
+  if (!struck) return false;
+  const int child = static_cast<int>(output.shapeKey);
   output.jointIndex = child >= 0 && child < m_numBoxes ? m_shapes[child].jointIndex : -1;
   output.jointCrc = child >= 0 && child < m_numBoxes ? m_shapes[child].jointCrc : 0;
   return true;
@@ -189,7 +197,7 @@ void CollisionInstance::SetCollisionId(uint32_t id) {
   kit::SetCollisionFilterInfo(m_phantom, id);
 }
 
-int CollisionInstance::Pose(int, const ORVO::Character::Skeleton& skeleton, const CMatrix& matrix) {
+int CollisionInstance::Pose(int, const IHitBoxSkeleton& skeleton, const CMatrix& matrix) {
   m_matrix = matrix;
   if (m_definition != nullptr) m_definition->Pose(skeleton);
   return 1;

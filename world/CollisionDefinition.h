@@ -9,11 +9,11 @@
 
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
-#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsIds.h"
+#include "world/IHitBoxSkeleton.h"
 
 class SceneNode;
 namespace ORVO::Character {
-class Skeleton;
 struct CollisionData;
 }  // namespace ORVO::Character
 
@@ -29,14 +29,19 @@ struct CollisionShape {
 };
 
 struct CollisionDefinitionCinfo {
-  const ORVO::Character::Skeleton* skeleton = nullptr;
+  const IHitBoxSkeleton* skeleton = nullptr;
   const ORVO::Character::CollisionData* data = nullptr;
   uint32_t collisionGroup = 0;
   uint32_t spare = 0;
 };
 
+// A ray's hit on the boxes: where along the segment (1: none yet; a cast keeps a hit
+// only nearer than the fraction it is given), the struck box's normal in the
+// character's frame, the struck box's child key and its joint.
 struct CollisionRayCastOutput {
-  kestrel::physics::ShapeRayHit hit;
+  float hitFraction = 1.0f;
+  CVector3 normal{0.0f, 0.0f, 0.0f};
+  uint32_t shapeKey = 0xFFFFFFFFu;
   int jointIndex = -1;
   uint32_t jointCrc = 0;  // the struck box's joint name CRC; 0 for none
 };
@@ -58,7 +63,7 @@ class CollisionDefinition {
   static void SetHitZoneScales(int difficulty, const float factors[kNumHitZones]);
 
   // Places every box at its joint's current matrix.
-  void Pose(const ORVO::Character::Skeleton& skeleton);
+  void Pose(const IHitBoxSkeleton& skeleton);
   // The list shape's ray cast in the character's frame; the joint of the box hit.
   bool CastRay(const CVector3& from, const CVector3& to, CollisionRayCastOutput& output) const;
 
@@ -70,7 +75,7 @@ class CollisionDefinition {
   void Build(const CollisionDefinitionCinfo& cinfo);
   void Release();
 
-  const ORVO::Character::Skeleton* m_skeleton = nullptr;
+  const IHitBoxSkeleton* m_skeleton = nullptr;
   const ORVO::Character::CollisionData* m_data = nullptr;
   uint32_t m_collisionGroup = 0;
   uint32_t m_spare = 0;
@@ -82,7 +87,7 @@ class CollisionDefinition {
 struct CollisionInstanceCinfo {
   SceneNode* owner = nullptr;
   kestrel::physics::WorldId world = 0;
-  const ORVO::Character::Skeleton* skeleton = nullptr;
+  const IHitBoxSkeleton* skeleton = nullptr;
   const ORVO::Character::CollisionData* data = nullptr;
   uint32_t collisionGroup = 0;
   uint32_t spare = 0;
@@ -101,7 +106,7 @@ class CollisionInstance {
   void SetCollisionId(uint32_t id);
   uint32_t GetCollisionId() const { return m_cinfo.collisionGroup; }
   // Keeps the matrix and poses the definition; returns 1.
-  int Pose(int unused, const ORVO::Character::Skeleton& skeleton, const CMatrix& matrix);
+  int Pose(int unused, const IHitBoxSkeleton& skeleton, const CMatrix& matrix);
   // The world segment taken into the character's frame and tested against the boxes.
   bool CastRay(const CVector3& from, const CVector3& to, CollisionRayCastOutput& output) const;
 

@@ -7,8 +7,7 @@
 #include "audio/ImpactSound.h"
 #include "core/Print.h"
 #include "game/CGameSettings.h"
-#include "objects/MeshActorManager.h"
-#include "objects/WeaponClass.h"
+#include "scene/WeaponClass.h"
 #include "scene/CBullet.h"
 #include "platform/arena/ByteSwap.h"
 #include "platform/arena/ConsoleAddress.h"
@@ -17,10 +16,12 @@
 #include "render/CDecalManager.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
-#include "script/CScriptedGag.h"
 #include "world/CSurfaceType.h"
 #include "world/CdbForHavok.h"
 #include "world/HavokBase.h"
+#include "world/WorldSteps.h"
+
+constinit kestrel::world::Steps kestrel::world::g_steps;
 
 namespace CompartmentCollision {
 
@@ -187,8 +188,8 @@ bool IsSizedClass(uint32_t weaponClass) {
 // gives no effect. The first-person weapon exposes no impact size, so a player's shot
 // gives none; a soldier has no weapon in its current slot and asks for 1.
 bool ShooterEffectSize(const SceneNode& shooter, unsigned& minimumSize) {
-  if (shooter.AsPlayer() != nullptr) return false;
-  if (shooter.AsSoldierObject() != nullptr) {
+  if (shooter.IsPlayerRole()) return false;
+  if (shooter.GetRole() == SceneRole::Soldier) {
     minimumSize = 1;
     return true;
   }
@@ -223,16 +224,16 @@ bool MountedGunCounterAllows(uint32_t weaponClass) {
   return true;
 }
 
-// The impact effect: a mesh actor playing the effect's gag at the collision's impact
-// matrix, gone once the gag completes.
+bool IsImpactEffect(uint32_t effect) {
+  return kestrel::world::g_steps.isImpactEffect != nullptr && kestrel::world::g_steps.isImpactEffect(effect);
+}
+
+// The impact effect at the collision's impact matrix (world/WorldSteps.h).
 void SpawnImpactEffect(uint32_t effect, const CCollision& collision) {
-  MeshActor::GameObjectInstance* actor =
-      MeshActor::Manager::AllocateMeshActor(effect, MeshActor::kDestroyOnCompletion, MeshActor::kAddToScene);
-  if (actor == nullptr) return;
+  if (kestrel::world::g_steps.spawnImpactEffect == nullptr) return;
   CMatrix impact(true);
   collision.BuildImpactMatrix(impact, 0);
-  actor->SetTMLocalToWorld(impact);
-  actor->Execute();
+  kestrel::world::g_steps.spawnImpactEffect(effect, impact);
 }
 
 bool DecalFlag(CBullet& bullet, const CCollision& collision) {
@@ -253,7 +254,7 @@ void HandleBulletCollision(CBullet& bullet, const CCollision& collision) {
 
   // Impact effects are scripted gags, played by mesh actors.
   const uint32_t effect = ChooseImpactEffect(bullet, projectile, material);
-  if (effect != 0 && projectile && WithinEffectRange(collision) && CScriptedGag::IsValidGag(effect) &&
+  if (effect != 0 && projectile && WithinEffectRange(collision) && IsImpactEffect(effect) &&
       MountedGunCounterAllows(bullet.GetWeaponClass())) {
     SpawnImpactEffect(effect, collision);
   }
@@ -269,7 +270,7 @@ void HandleWorldBulletCollision(CBullet& bullet, const CCollision& collision) {
   // The effect is a scripted gag, as above, with no distance limit or counter.
   if (projectile || shootThrough) {
     const uint32_t effect = CSurfaceType::GetParticleCRC(material, 0);
-    if (effect != 0 && CScriptedGag::IsValidGag(effect)) SpawnImpactEffect(effect, collision);
+    if (effect != 0 && IsImpactEffect(effect)) SpawnImpactEffect(effect, collision);
   }
   if (projectile) CDecalManager::AddBulletDecal(collision, false);
   PlayBackgroundImpactSound(&bullet, CSurfaceType::GetSoundIndex(material));

@@ -1,6 +1,7 @@
 #include "world/PlayerCharacterProxy.h"
 
 #include "world/CharacterMotion.h"
+#include "world/CharacterProxyListeners.h"
 #include "world/HavokBase.h"
 #include "world/HavokKit.h"
 

@@ -11,9 +11,12 @@
 #include <memory>
 
 #include "core/CVector3.h"
-#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsIds.h"
 
 class SceneNode;
+namespace kestrel::physics {
+class CharacterProxy;
+}
 
 namespace Physics::Character {
 

@@ -243,7 +243,10 @@ kit::ShapeId CustomCollisionResouceHandler::ShapeBase::CreateHavokShape() {
       // The vertices are in the definition's frame already: never placed again.
       position = CVector3(0.0f, 0.0f, 0.0f);
       rotation.Set(0.0f, 0.0f, 0.0f, 1.0f);
-      return kit::CreateConvexVerticesShape(vertices.data(), static_cast<int>(vertices.size()));
+      std::vector<kit::Vec3> hull;
+      hull.reserve(vertices.size());
+      for (const CVector3& vertex : vertices) hull.push_back(Physics::ToKit(vertex));
+      return kit::CreateConvexVerticesShape(hull.data(), static_cast<int>(hull.size()));
     }
     default: return 0;
   }

@@ -12,7 +12,7 @@
 #include "core/CQuaternion.h"
 #include "core/CVector3.h"
 #include "core/ResourceManager.h"
-#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsIds.h"
 
 // What an impact on one part of a definition needs; the user data of its kit shape.
 struct CollisionPartRecord {
@@ -37,7 +37,7 @@ class CustomCollisionResouceHandler : public Vantor::ResourceManager::Handler {
     kestrel::physics::ShapeId kitShape = 0;
     float width = 0.0f, height = 0.0f, length = 0.0f;  // box
     float radius = 0.0f;                               // sphere, capsule
-    std::vector<kestrel::physics::Vec3> vertices;      // hull, room as declared
+    std::vector<CVector3> vertices;                    // hull, room as declared
     uint32_t declaredVertices = 0;
     // The part record the kit shape carries, made with the kit shape.
     std::unique_ptr<CollisionPartRecord> builtPart;

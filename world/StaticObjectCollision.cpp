@@ -97,6 +97,8 @@ void CollisionInstance::SetCollisionFilterInfo(uint32_t collisionId) {
   if (m_body != 0) kit::SetCollisionFilterInfo(m_body, collisionId);
 }
 
+void CollisionInstance::MakeKeyframed() { SetMotionType(kit::MOTION_KEYFRAMED); }
+
 void CollisionInstance::SetMotionType(kit::MotionType type) {
   if (m_body != 0) kit::SetMotionType(m_body, type);
 }

@@ -9,7 +9,11 @@
 #include "core/CMatrix.h"
 #include "core/CQuaternion.h"
 #include "core/CVector3.h"
-#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsIds.h"
+
+namespace kestrel::physics {
+enum MotionType : int;
+}
 
 class SceneNode;
 struct CollisionPartRecord;
@@ -50,7 +54,7 @@ class CollisionInstance {
   void SetCollisionFilterInfo(uint32_t collisionId);
   void SetMotionType(kestrel::physics::MotionType type);
   // The body follows the key frames it is given (ApplyKeyFrame).
-  void MakeKeyframed() { SetMotionType(kestrel::physics::MOTION_KEYFRAMED); }
+  void MakeKeyframed();
   // Wakes the body and gives it the linear and angular impulses.
   void ApplyImpulse(const CVector3& linear, const CVector3& angular);
   // Drives a key-framed body to the target over the step (inverse step: 59.94 / the

@@ -32,7 +32,7 @@
 #include "save/CMemoryCard.h"
 #include "script/EndLevelTrigger.h"
 #include "script/MapCycle.h"
-#include "script/PropertyModHandler.h"
+#include "objects/PropertyModHandler.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CPauseMenu.h"
 #include "ui/CStaticScreen.h"

@@ -16,7 +16,7 @@
 #include "objects/TeamSpriteFields.h"
 #include "player/PlayerLevelDataFields.h"
 #include "platform/arena/ConsoleAddress.h"
-#include "script/LevelPropertyDataFields.h"
+#include "scriptobjects/LevelPropertyDataFields.h"
 
 namespace {
 

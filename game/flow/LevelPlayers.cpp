@@ -16,9 +16,9 @@
 #include "player/PlayerMP/PlayerMP.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
-#include "script/BSUtil.h"
 #include "script/MPUtilities.h"
 #include "script/SpawnPoints.h"
+#include "scriptobjects/BSUtil.h"
 #include "world/CWorldObject.h"
 
 namespace {

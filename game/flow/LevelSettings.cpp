@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
-#include "effects/CFog.h"
 #include "effects/CPostFilterManager.h"
 #include "game/flow/Level.h"
 #include "game/flow/LevelData.h"
 #include "game/flow/StartUp.h"
 #include "render/CCamera.h"
 #include "render/CColor.h"
+#include "render/CFog.h"
 #include "scene/CScene.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "core/Print.h"
-#include "effects/CFog.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "player/PlayerObjectives.h"
-#include "script/TriggerObject.h"
+#include "render/CFog.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace {
 

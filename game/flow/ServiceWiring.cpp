@@ -22,7 +22,7 @@
 #include "game/flow/FrameTiming.h"
 #include "scene/CScene.h"
 #include "render/CScreenZQGL.h"
-#include "script/BSObject.h"
+#include "scriptobjects/BSObject.h"
 #include "script/ObjectiveServices.h"
 #include "ui/CStaticScreen.h"
 #include "render/SharedTextures.h"

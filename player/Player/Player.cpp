@@ -23,9 +23,9 @@
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
-#include "script/PlacedTriggerFields.h"
-#include "script/ProximityManagement.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/PlacedTriggerFields.h"
+#include "scriptobjects/ProximityManagement.h"
+#include "scriptobjects/TriggerObject.h"
 #include "world/PlayerCharacterProxy.h"
 
 namespace {
@@ -50,6 +50,13 @@ Player::~Player() {
   DeInitCollision();
   delete m_state;
   m_state = nullptr;
+}
+
+void* Player::AsKind(const SceneNodeKind& kind) {
+  if (&kind == &kSceneNodeKind) return this;
+  if (&kind == &IAvatarContext::kSceneNodeKind) return static_cast<IAvatarContext*>(this);
+  if (&kind == &TargetableObject::kSceneNodeKind) return static_cast<TargetableObject*>(&m_targetable);
+  return SceneNode::AsKind(kind);
 }
 
 int Player::GetControllerID() const {
@@ -299,7 +306,7 @@ void ShutDownPICS(Player& player) {
 void ForEveryPlayer(void (*step)(Player&)) {
   for (int i = 0; i < CScene::g_scene.GetNumAvatars(); ++i) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(i);
-    if (Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr) step(*player);
+    if (Player* player = avatar != nullptr ? SceneNodeCast<Player>(avatar) : nullptr) step(*player);
   }
 }
 

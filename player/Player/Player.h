@@ -44,7 +44,7 @@
 #include "scene/CollisionGroups.h"
 #include "scene/IAvatarContext.h"
 #include "scene/SceneNode.h"
-#include "script/ProximityTracker.h"
+#include "scriptobjects/ProximityTracker.h"
 #include "vehicles/IControlled.h"
 #include "world/CHearingVolume.h"
 
@@ -146,10 +146,14 @@ class Player : public SceneNode,
   ~Player() override;
   // The scene destroys its avatars at level end.
   void Destroy() override { delete this; }
+  // As its avatar context and as a controlled thing (IAvatarContext, IControlled).
   Player* AsPlayer() override { return this; }
   const Player* AsPlayer() const override { return this; }
-  IAvatarContext* AsAvatarContext() override { return this; }
-  const IAvatarContext* AsAvatarContext() const override { return this; }
+  static constexpr SceneNodeKind kSceneNodeKind{"Player"};
+  SceneRole GetRole() const override { return SceneRole::Player; }
+  // Also its avatar context (IAvatarContext) and what the AI sees of it
+  // (TargetableObject).
+  void* AsKind(const SceneNodeKind& kind) override;
   SceneNode* GetAvatarNode() override { return this; }
   bool IsPlayer() const override { return true; }
   AI::RuntimeRig::IRigRider* AsRigRider() override { return this; }
@@ -173,7 +177,7 @@ class Player : public SceneNode,
   // The player's side: what the player's bullets are told apart by and what the other
   // side's bullets strike.
   uint32_t GetCollisionId() const override { return CLSN_ID_PLAYER; }
-  bool IsVisible(CDrawContext&) const override { return false; }
+  bool IsVisible(CDrawContext&) const { return false; }
   CVector3 GetWorldLinearVelocity() const override { return m_velocity; }
   void GetCentroid(CVector3& centroid) const override;
   IEventReceiver* GetEventReceiver() override;
@@ -449,8 +453,6 @@ class Player : public SceneNode,
   // The eye of the view: the camera's position, else the standing eye height above
   // the player.
   CVector3 GetEyePosition() const;
-  TargetableObject* GetTargetableObject() override { return &m_targetable; }
-  const TargetableObject* GetTargetableObject() const override { return &m_targetable; }
   // How the node lies for this player: `facing` the cosine between the player's front
   // and the direction to the node (0 for a node at the player's position or infinitely
   // far), and the squared distance from the player's position.

@@ -3,20 +3,20 @@
 // zoom steps, the player's side of a shot, the view's kick and the sprint.
 #include <algorithm>
 
-#include "ai/EncounterManager.h"
 #include "ai/PlayerSquad.h"
 #include "core/GameTicks.h"
 #include "game/CGameSettings.h"
+#include "input/Tutorials.h"
 #include "objects/CWeapon.h"
+#include "objects/EncounterManager.h"
 #include "objects/LODManager.h"
-#include "objects/WeaponClass.h"
+#include "scene/WeaponClass.h"
 #include "player/Player/Player.h"
 #include "player/PlayerLevelDataFields.h"
 #include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "ui/CHeadsUpDisplay.h"
-#include "ui/TutorialManager.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ void Player::AimWeapon(int value) {
   if (value > kAimRaise) {
     if (!IsEnabled(kAimingFlag) && !IsEnabled(kAirborneFlag) && model->HasStateFlag(PlayerWeaponObject::kIdleFlag)) {
       if (scope) {
-        RequestTutorial(TutorialManager::TUTORIAL_ZOOM, GetPlayerIndex());
+        RequestTutorial(Tutorials::TUTORIAL_ZOOM, GetPlayerIndex());
         if (!g_GameSettings.IsMultiplayer()) PlayerSquad::Instance()->SetSquadOrdersEnabled(false);
         if (camera != nullptr) camera->GetHUD().SetAimMode(true);
         if (!snap) TransitionFOV(model->GetZoomFOV(), kScopeFovRate);

@@ -11,7 +11,7 @@ void Player::CreateArms() {
   if (m_arms) return;
   CAnimObject* object = IAnimObjectFactory::GetSingleton()->AllocateObject(
       PlayerArms::kPlayerArmsDefinition, IAnimObjectFactory::kPlayerArms, nullptr);
-  PlayerArms* arms = object != nullptr ? object->AsPlayerArms() : nullptr;
+  PlayerArms* arms = object != nullptr ? SceneNodeCast<PlayerArms>(object) : nullptr;
   if (arms == nullptr) return;
   arms->Init(0, this);
   PlayerArms::HideHookGeo();

@@ -3,13 +3,13 @@
 // and an explosion's push.
 #include <cmath>
 
-#include "ai/DamageEvent.h"
 #include "audio/GameSoundEvents.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "player/Player/Player.h"
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
+#include "scene/DamageEvent.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ bool FromTeamMate(const Player& player, const SceneNode* attacker) {
   const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
   const bool teamGame = core != nullptr && (core->mpGameFlags & SCoreGameSettings::kTeamGame) != 0;
   if (!g_GameSettings.IsMultiplayer() || !teamGame || attacker == nullptr) return false;
-  const IAvatarContext* avatar = const_cast<SceneNode*>(attacker)->AsAvatarContext();
+  const IAvatarContext* avatar = SceneNodeCast<IAvatarContext>(attacker);
   return avatar != nullptr && avatar->GetTeamEnum() == player.GetTeamEnum();
 }
 
@@ -82,7 +82,7 @@ void Player::PlayDamage(const DamageEvent& event) {
   m_damageKick.pendingPitch = g_playerTuning.damageKickAngles[0] * std::fabs(k.y);
   if (m_currentModel != nullptr) m_currentModel->TriggerScriptEvent(static_cast<int>(kEventWeaponHit), nullptr);
   const int kind = explosion ? kImpactKindExplosion : melee ? kImpactKindMelee : kImpactKindBullet;
-  const bool byAvatar = attacker != nullptr && attacker->AsAvatarContext() != nullptr;
+  const bool byAvatar = attacker != nullptr && SceneNodeCast<IAvatarContext>(attacker) != nullptr;
   PlayImpactSound(kImpactSoundPlayer, kind, event.GetHitPosition(), byAvatar, true);
   m_hitThisFrame = true;
 }

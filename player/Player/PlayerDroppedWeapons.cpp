@@ -11,12 +11,12 @@
 #include "game/EventReceivers.h"
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
+#include "objects/DumpObjects.h"
 #include "player/PickupTexts.h"
 #include "player/Player/Player.h"
 #include "render/CCamera.h"
-#include "script/BSObject.h"
-#include "script/DumpObjects.h"
 #include "script/WeaponExpertTrigger.h"
+#include "scriptobjects/BSObject.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ void Player::HandleDroppedWeaponCSA(const CSAEntry* entry) {
     return;
   }
   SceneNode* owner = entry->GetOwner();
-  CStaticObject* object = owner != nullptr ? owner->AsStaticObject() : nullptr;
+  CStaticObject* object = owner != nullptr ? SceneNodeCast<CStaticObject>(owner) : nullptr;
   PickupInfo info;
   DumpObject* dump = object != nullptr ? HitDumpObject(object, &info) : nullptr;
   if (dump == nullptr) return;

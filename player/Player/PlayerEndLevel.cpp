@@ -2,7 +2,7 @@
 #include "game/Services.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerImpl.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 CMatrix PlayerImpl::sm_localToTrigger{true};
 int PlayerImpl::sm_localToTriggerLevel = 0;

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/DamageEvent.h"
-#include "ai/EncounterManager.h"
 #include "audio/GameSoundEvents.h"
 #include "core/GameTicks.h"
 #include "game/CGameSettings.h"
 #include "game/SPlayerProfile.h"
+#include "objects/EncounterManager.h"
 #include "player/ContextSound.h"
 #include "player/Player/Player.h"
+#include "scene/DamageEvent.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 // struck once. Main thread.
 #include <algorithm>
 
-#include "ai/DamageEvent.h"
 #include "ai/SoldierAI.h"
 #include "core/MathRandom.h"
 #include "game/CGameSettings.h"
@@ -19,6 +18,7 @@
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "scene/CollisionGroups.h"
+#include "scene/DamageEvent.h"
 #include "world/HavokBase.h"
 #include "world/MotionProbes.h"
 
@@ -90,14 +90,14 @@ void Player::DoMeleeImpact() {
     struck[numStruck++] = node;
     switch (node->GetCollisionId()) {
       case CLSN_ID_AXIS_CHARACTER:
-        if (CSoldierObject* soldier = node->AsSoldierObject();
+        if (CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(node);
             soldier != nullptr && soldier->GetAgent().GetHealthController().GetHealth() > 0.0f) {
           ApplyMeleeDamgeToNPC(*soldier, damage);
         }
         break;
       case CLSN_ID_PLAYER: {
-        Player* other = node->AsPlayer();
-        PlayerMP* victim = other != nullptr ? other->AsPlayerMP() : nullptr;
+        Player* other = SceneNodeCast<Player>(node);
+        PlayerMP* victim = other != nullptr ? SceneNodeCast<PlayerMP>(other) : nullptr;
         if (victim != nullptr && other != this && victim->GetHealth() > 0.0f) ApplyMeleeDamgeToPlayer(*victim, damage);
         break;
       }

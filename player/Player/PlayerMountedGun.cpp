@@ -11,13 +11,14 @@
 #include "core/MathFun.h"
 #include "game/EventReceivers.h"
 #include "objects/CWeapon.h"
-#include "objects/WeaponClass.h"
 #include "player/Player/Player.h"
 #include "player/PlayerState.h"
 #include "player/PlayerWeaponObject.h"
 #include "scene/CollisionGroups.h"
-#include "script/ScriptMessages.h"
-#include "script/TriggerObject.h"
+#include "scene/WeaponClass.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/TriggerObject.h"
+#include "scriptobjects/TriggerObject.h"
 #include "world/HavokBase.h"
 
 namespace {

@@ -3,12 +3,12 @@
 // (UpdateGroundSupportFlags).
 #include <cmath>
 
-#include "ai/DamageEvent.h"
 #include "core/GameTicks.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerImpl.h"
 #include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
+#include "scene/DamageEvent.h"
 #include "world/HavokBase.h"
 #include "world/PlayerCharacterProxy.h"
 

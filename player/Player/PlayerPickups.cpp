@@ -11,6 +11,7 @@
 #include "core/StringTable.h"
 #include "game/CGameSettings.h"
 #include "objects/CStaticObject.h"
+#include "objects/DumpObjects.h"
 #include "objects/StaticObjectFactory.h"
 #include "player/ContextSound.h"
 #include "player/PickupTexts.h"
@@ -20,9 +21,8 @@
 #include "scene/CBullet.h"
 #include "scene/CCollision.h"
 #include "scene/CollisionGroups.h"
-#include "script/BSUtil.h"
-#include "script/DumpObjects.h"
-#include "script/ScriptMessages.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/BSUtil.h"
 #include "world/HavokBase.h"
 
 namespace {
@@ -96,7 +96,7 @@ bool ClearTo(const Player& player, const CVector3& target, float height, uint32_
 void Player::OnCollision(const CCollision& collision) {
   SceneNode* other = collision.m_first != this ? collision.m_first : collision.m_second;
   if (other == nullptr || other->GetCollisionId() != CLSN_ID_PICKUP) return;
-  if (CStaticObject* object = other->AsStaticObject()) HitPickup(object);
+  if (CStaticObject* object = SceneNodeCast<CStaticObject>(other)) HitPickup(object);
 }
 
 void Player::HitPickup(CStaticObject* object) {
@@ -222,7 +222,7 @@ void Player::HandleSpecialObjectCollision() {
   const int visits = std::min(m_numPickupOverlaps, kPickupsPerPass);
   for (int n = 0; n < visits; ++n) {
     const int index = (first + n) % m_numPickupOverlaps;
-    CStaticObject* object = m_pickupOverlaps[index].Get() != nullptr ? m_pickupOverlaps[index]->AsStaticObject() : nullptr;
+    CStaticObject* object = m_pickupOverlaps[index].Get() != nullptr ? SceneNodeCast<CStaticObject>(m_pickupOverlaps[index].Get()) : nullptr;
     if (object == nullptr) continue;
     const CVector3 position = object->GetPosition();
     float height = position.z + kPickupRayHeight;

@@ -3,7 +3,7 @@
 #include "core/CRC32.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 PlayerSP::~PlayerSP() { m_squadCommandMarker.Set(nullptr); }
 

@@ -21,8 +21,10 @@ class PlayerSP : public Player {
 
   // Stops observing the marker.
   ~PlayerSP() override;
-  PlayerSP* AsPlayerSP() override { return this; }
-  const PlayerSP* AsPlayerSP() const override { return this; }
+  static constexpr SceneNodeKind kSceneNodeKind{"PlayerSP"};
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &kSceneNodeKind ? this : Player::AsKind(kind);
+  }
   // Joins the squad the player's start names (ai/PlayerSquad.h), then starts as
   // every player does.
   void Init_GameStart() override;

@@ -1,13 +1,13 @@
 // A bullet reaching the single player's collision capsule: his own shots pass through;
 // a projectile's damage, less its loss over the distance flown, goes to his event
 // machine as bullet damage; every hit counts in the level's statistics.
-#include "ai/DamageEvent.h"
 #include "game/CGameSettings.h"
 #include "game/EventReceivers.h"
 #include "game/GameplayStatManager.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
 #include "scene/CBullet.h"
+#include "scene/DamageEvent.h"
 
 void PlayerSP::HandleBulletCollision(CBullet& bullet, const CCollision& collision) {
   if (IsDying()) return;

@@ -3,8 +3,8 @@
 // paced by the distance walked, each heard by the AI.
 #include <cmath>
 
-#include "ai/EncounterManager.h"
 #include "audio/GameSoundEvents.h"
+#include "objects/EncounterManager.h"
 #include "player/ContextSound.h"
 #include "player/Player/Player.h"
 #include "player/PlayerTuning.h"

@@ -2,6 +2,7 @@
 // where the player stands (or without a test), with the flags, sound and timer of the
 // change.
 #include "game/CGameSettings.h"
+#include "objects/CStaticObject.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerImpl.h"
 #include "world/PlayerCharacterProxy.h"
@@ -67,7 +68,7 @@ CVector3 Player::GetSurfaceNormal(const CVector3& point, const CVector3& a, cons
 
 bool Player::DoesContactPreventStanceChange(const CVector3& point, const CVector3& normal, const SceneNode* other,
                                             const CVector3& capsuleBottom, const CVector3& capsuleTop) {
-  if (other != nullptr && (other->AsStaticObject() != nullptr || other->AsBullet() != nullptr)) return false;
+  if (other != nullptr && (SceneNodeCast<CStaticObject>(other) != nullptr || other->AsBullet() != nullptr)) return false;
   if (normal.z >= kGroundNormal) return false;
   return normal.Dot(GetSurfaceNormal(point, capsuleBottom, capsuleTop)) < kAgreeingNormal;
 }

@@ -89,8 +89,8 @@ SceneNode* Player::GetCrossHairTarget(float& offset, float& distance) {
   distance = kAimRange * hit.fraction;
   SceneNode* node = hit.owner;
   if (node == nullptr) return nullptr;
-  const bool target = node->AsSoldierObject() != nullptr ||
-                      (g_GameSettings.IsMultiplayer() && node->AsAvatarBody() != nullptr);
+  const bool target = SceneNodeCast<CSoldierObject>(node) != nullptr ||
+                      (g_GameSettings.IsMultiplayer() && SceneNodeCast<CAvatarBody>(node) != nullptr);
   if (!target) return node;
   // The target must stand in clear view: nothing of the world between the aim's start
   // and just beyond the hit.
@@ -118,13 +118,13 @@ void Player::FindBestTargets(SceneNode** sticky, SceneNode** crossHair) {
   SceneNode* found = GetCrossHairTarget(m_crossHairOffset, m_crossHairDistance);
   *crossHair = found;
   if (found == nullptr) return;
-  if (const CSoldierObject* soldier = found->AsSoldierObject()) {
+  if (const CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(found)) {
     if (soldier->GetAgent().GetTeam() != GetTargetTeam() && soldier->GetAgent().GetHealthController().GetHealth() > 0.0f) {
       *sticky = found;
     }
     return;
   }
-  if (const CAvatarBody* body = found->AsAvatarBody(); body != nullptr && IsStickyAvatar(*body, *this)) {
+  if (const CAvatarBody* body = SceneNodeCast<CAvatarBody>(found); body != nullptr && IsStickyAvatar(*body, *this)) {
     *sticky = found;
   }
 }
@@ -153,7 +153,7 @@ void Player::ApplyStickyAim(float, SceneNode* target) {
   if (IsEnabled(kMountedGunFlag)) return;
   if (g_GameSettings.IsMultiplayer()) {
     SceneNode* current = m_stickyTarget.Get();
-    const CAvatarBody* body = current != nullptr ? current->AsAvatarBody() : nullptr;
+    const CAvatarBody* body = current != nullptr ? SceneNodeCast<CAvatarBody>(current) : nullptr;
     if (body != nullptr && body->IsDead()) m_stickyTarget = nullptr;
   }
   const CCamera* camera = GetCamera();

@@ -33,7 +33,7 @@ void Player::SetVehicle(CVehicle* vehicle) { m_vehicle = vehicle; }
 
 CVehicle* Player::GetVehicle() const {
   SceneNode* node = m_vehicle.Get();
-  return node != nullptr ? node->AsVehicle() : nullptr;
+  return node != nullptr ? SceneNodeCast<CVehicle>(node) : nullptr;
 }
 
 void Player::ResetVehicleView() {

@@ -3,15 +3,15 @@
 // upgrades and carried items.
 #include <algorithm>
 
-#include "ai/DamageEvent.h"
-#include "ai/EncounterManager.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
 #include "game/Services.h"
+#include "objects/EncounterManager.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
 #include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
+#include "scene/DamageEvent.h"
 
 namespace {
 

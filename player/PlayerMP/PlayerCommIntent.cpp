@@ -10,7 +10,7 @@
 #include "ui/CommIntent.h"
 
 void Player::UpdateCommIntent() {
-  PlayerMP* player = AsPlayerMP();
+  PlayerMP* player =SceneNodeCast<PlayerMP>(this);
   if (player == nullptr) return;
   const int count = GetNumControllers();
   for (int index = 0; index < count; ++index) {

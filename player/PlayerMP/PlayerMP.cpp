@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "ai/DamageEvent.h"
 #include "core/GameTicks.h"
 #include "core/Print.h"
 #include "effects/CFader.h"
@@ -19,6 +18,7 @@
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
+#include "scene/DamageEvent.h"
 #include "script/BazookaTrigger.h"
 #include "script/MPUtilities.h"
 #include "script/ObjectiveElimination.h"
@@ -276,10 +276,10 @@ void PlayerMP::HandleHitBy(const DamageEvent& event) {
   if (killer == nullptr && event.GetDamageType() == DamageEvent::kExplosion) killer = static_cast<SceneNode*>(this);
   if (killer != nullptr) {
     g_GameSettings.AddMPPlayerKilled(killer, static_cast<SceneNode*>(this), event.GetDamageType());
-    if (Player* killerPlayer = killer->AsPlayer()) MPUtilities::UpdateKillStats(this, killerPlayer);
+    if (Player* killerPlayer = SceneNodeCast<Player>(killer)) MPUtilities::UpdateKillStats(this, killerPlayer);
   }
   if (killer != nullptr && g_GameSettings.GetMPLevelObjectiveType() == kEliminationObjective) {
-    if (ObjectiveElimination* mode = ObjectiveElimination::m_pInstance) mode->PlayerKilled(killer->AsPlayerMP(), this);
+    if (ObjectiveElimination* mode = ObjectiveElimination::m_pInstance) mode->PlayerKilled(SceneNodeCast<PlayerMP>(killer), this);
   }
   GetRallyModeManager().SetState(RallyModeManager::kInactive);
 }

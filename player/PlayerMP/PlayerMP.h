@@ -106,9 +106,12 @@ class PlayerMP : public Player {
 
   PlayerMP();
   ~PlayerMP() override;
-  PlayerMP* AsPlayerMP() override { return this; }
   bool IsMultiplayerPlayer() const override { return true; }
-  const PlayerMP* AsPlayerMP() const override { return this; }
+  static constexpr SceneNodeKind kSceneNodeKind{"PlayerMP"};
+  SceneRole GetRole() const override { return SceneRole::MultiplayerPlayer; }
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &kSceneNodeKind ? this : Player::AsKind(kind);
+  }
 
   // ---- teams and names (PlayerMP.cpp) ----
   // The side byte of the player's record in the match settings: 0 Allied, 1 Axis.

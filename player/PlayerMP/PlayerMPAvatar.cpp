@@ -54,7 +54,7 @@ void PlayerMP::ReleaseAvatarModel() {
 void PlayerMP::ReleaseEveryAvatarModel() {
   for (int slot = 0; slot < CScene::g_scene.GetNumAvatars(); ++slot) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(slot);
-    if (PlayerMP* player = avatar != nullptr ? avatar->AsPlayerMP() : nullptr) player->ReleaseAvatarModel();
+    if (PlayerMP* player = avatar != nullptr ? SceneNodeCast<PlayerMP>(avatar) : nullptr) player->ReleaseAvatarModel();
   }
 }
 

@@ -8,6 +8,7 @@
 #include "core/StringTable.h"
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
+#include "objects/DumpObjects.h"
 #include "objects/StaticObjectFactory.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "player/CSAList.h"
@@ -15,8 +16,7 @@
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
-#include "script/BSUtil.h"
-#include "script/DumpObjects.h"
+#include "scriptobjects/BSUtil.h"
 #include "ui/HudObject.h"
 
 namespace {
@@ -163,7 +163,7 @@ void PlayerMP::TakeGearPack(const PickupInfo& pickup) {
 
 void PlayerMP::HandleGearPackCSA(const CSAEntry* prompt) {
   SceneNode* owner = prompt != nullptr ? prompt->GetOwner() : nullptr;
-  CStaticObject* object = owner != nullptr ? owner->AsStaticObject() : nullptr;
+  CStaticObject* object = owner != nullptr ? SceneNodeCast<CStaticObject>(owner) : nullptr;
   if (object == nullptr) return;
   PickupInfo info;
   DumpObject* dump = HitDumpObject(object, &info);

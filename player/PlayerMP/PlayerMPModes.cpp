@@ -7,20 +7,20 @@
 #include "game/CGameSettings.h"
 #include "game/Services.h"
 #include "objects/CStaticObject.h"
+#include "objects/DumpObjects.h"
 #include "objects/StaticObjectFactory.h"
 #include "player/CSAList.h"
 #include "player/PlayerMP/PlayerMP.h"
 #include "player/PlayerState.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
-#include "script/BSUtil.h"
 #include "script/BombSiteStateMachine.h"
-#include "script/DumpObjects.h"
 #include "script/MPUtilities.h"
 #include "script/MultiPlayerLevelEnder.h"
 #include "script/ObjectiveBaseClass.h"
 #include "script/ObjectiveElimination.h"
 #include "script/ObjectiveFlagManager.h"
+#include "scriptobjects/BSUtil.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "ui/Compass.h"
 
@@ -134,7 +134,7 @@ bool PlayerMP::HandleHitPickup(CStaticObject* object, const PickupInfo& info, Du
 
 void PlayerMP::HandleObjectiveFlagCSA(const CSAEntry* prompt) {
   SceneNode* owner = prompt != nullptr ? prompt->GetOwner() : nullptr;
-  CStaticObject* object = owner != nullptr ? owner->AsStaticObject() : nullptr;
+  CStaticObject* object = owner != nullptr ? SceneNodeCast<CStaticObject>(owner) : nullptr;
   if (object == nullptr) return;
   PickupInfo info;
   if (HitDumpObject(object, &info) == nullptr) return;

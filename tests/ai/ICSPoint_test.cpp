@@ -8,7 +8,7 @@
 #include "ai/RigEvents.h"
 #include "ai/RigPointEvents.h"
 #include "audio/GameSoundEvents.h"
-#include "script/ScriptMessages.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "tests/ai/PointFixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
 #include "scene/CDestructorQueue.h"
-#include "script/ScriptMessages.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "tests/ai/PointFixture.h"
 
 namespace {

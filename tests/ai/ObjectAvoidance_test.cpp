@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "ai/ObjectAvoidanceMovementStrategy.h"
+#include "anim/ObjectAvoidanceMovementStrategy.h"
 #include "core/VOP.h"
 #include "tests/objects/FixedBox.h"
 #include "world/HavokBase.h"

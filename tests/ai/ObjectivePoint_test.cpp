@@ -13,7 +13,7 @@
 #include "ai/ObjectiveController.h"
 #include "ai/ObjectiveManager.h"
 #include "ai/ObjectivePoint.h"
-#include "script/ScriptMessages.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "tests/ai/PointFixture.h"
 #include "tools/writers/SquadWriter.h"
 

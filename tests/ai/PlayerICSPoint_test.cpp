@@ -9,7 +9,7 @@
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
 #include "player/PlayerICSController.h"
-#include "script/ScriptMessages.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "tests/ai/PointFixture.h"
 
 namespace {

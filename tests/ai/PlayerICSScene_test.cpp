@@ -15,7 +15,7 @@
 #include "player/PlayerICSArms.h"
 #include "player/PlayerICSController.h"
 #include "player/PlayerTuning.h"
-#include "script/ScriptMessages.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "tests/ai/PointFixture.h"
 
 namespace player_ics_scene_test {

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/DamageEvent.h"
 #include "ai/SquadBhv.h"
-#include "script/ScriptMessages.h"
+#include "scene/DamageEvent.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "tests/ai/SquadFixture.h"
 
 namespace {

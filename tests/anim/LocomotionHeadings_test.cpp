@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "ai/RepathInfo.h"
+#include "anim/RepathInfo.h"
 #include "anim/LocomotionHeadings.h"
 #include "anim/LocomotionWayPoints.h"
 #include "anim/LocomotionPersistantInfo.h"

@@ -23,6 +23,7 @@
 #include "input/PointerProcessing.h"
 #include "input/SimulatedInput.h"
 #include "objects/CWeapon.h"
+#include "objects/DumpObjects.h"
 #include "platform/host/HostOptions.h"
 #include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
@@ -32,9 +33,8 @@
 #include "player/PlayerWeaponObject.h"
 #include "scene/CScene.h"
 #include "script/BazookaTrigger.h"
-#include "script/DumpObjects.h"
 #include "script/ObjectiveElimination.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
@@ -52,7 +52,7 @@ using PortRemote = kestrel::test::FramedInputFile;
 
 PlayerMP* MatchPlayer(int index) {
   SceneNode* avatar = CScene::g_scene.GetAvatar(index);
-  return avatar != nullptr ? avatar->AsPlayerMP() : nullptr;
+  return avatar != nullptr ? SceneNodeCast<PlayerMP>(avatar) : nullptr;
 }
 
 BazookaTrigger* LevelBazookaTrigger() {

@@ -99,7 +99,7 @@ TEST(DemoFire, ThePlayersShotHitsASoldierOfTheOtherSide) {
   kestrel::game::g_services.playerTuning = &testsupport::SoldierTuning;
   SceneNode* avatar = CScene::g_scene.GetAvatar(0);
   ASSERT_NE(avatar, nullptr);
-  ASSERT_NE(avatar->AsPlayer(), nullptr);
+  ASSERT_NE(SceneNodeCast<Player>(avatar), nullptr);
   EXPECT_EQ(avatar->GetCollisionId(), CLSN_ID_PLAYER);
   CSoldierObject* rifleman = testsupport::SoldierHolding("Rifle");
   ASSERT_NE(rifleman, nullptr);

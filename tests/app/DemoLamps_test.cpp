@@ -19,7 +19,7 @@
 #include "scene/CScene.h"
 #include "script/EffectsPackage.h"
 #include "script/GagTrigger.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/RgbPng.h"

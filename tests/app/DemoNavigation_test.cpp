@@ -12,7 +12,7 @@
 #include "ai/CAreaPathNode.h"
 #include "ai/ICSPoint.h"
 #include "ai/MMGPoint.h"
-#include "ai/ObjectAvoidanceMovementStrategy.h"
+#include "anim/ObjectAvoidanceMovementStrategy.h"
 #include "ai/PathfinderController.h"
 #include "ai/PathfinderManager.h"
 #include "ai/RigManagerPrivate.h"
@@ -25,7 +25,7 @@
 #include "objects/CSoldierObject.h"
 #include "player/Player/Player.h"
 #include "scene/CScene.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
@@ -211,7 +211,7 @@ TEST_F(DemoNavigation, TheLevelsRigsArePlacedAndItsPointsMadeAtLevelStart) {
 }
 
 TEST_F(DemoNavigation, ThePlayersRigLocksTheCoverHeStandsInAndLetsItGoWhenHeLeaves) {
-  Player* player = CScene::g_scene.GetAvatar(0)->AsPlayer();
+  Player* player = SceneNodeCast<Player>(CScene::g_scene.GetAvatar(0));
   ASSERT_NE(player, nullptr);
   AI::RuntimeRig::RigInstancePrivate* cover = LoadedRig("CrateCover");
   ASSERT_NE(cover, nullptr);

@@ -114,7 +114,7 @@ TEST_F(DemoParachute, ASoldierComesDownOnHisParachuteLandsOnTheFloorAndLetsItGo)
   const Paratrooper placed;
   CSoldierObject* soldier = Drop(placed);
   ASSERT_NE(soldier, nullptr);
-  SmartObject::Instance* chute = soldier->GetParachute();
+  SmartObject::Instance* chute = static_cast<SmartObject::Instance*>(soldier->GetParachute());
   ASSERT_NE(chute, nullptr);
   EXPECT_EQ(LiveParachutes(), 1);
   EXPECT_TRUE(soldier->IsParachuting());
@@ -259,7 +259,7 @@ TEST_F(DemoParachute, ACheckpointTakenInTheAirPutsTheSoldierOnTheGroundUnderHimW
   EXPECT_TRUE(soldier->IsParachuting());
   EXPECT_FALSE(soldier->HasParachuteLanded());
   EXPECT_FLOAT_EQ(soldier->GetParachuteVelocity().z, velocity.z);
-  SmartObject::Instance* chute = soldier->GetParachute();
+  SmartObject::Instance* chute = static_cast<SmartObject::Instance*>(soldier->GetParachute());
   ASSERT_NE(chute, nullptr);
   EXPECT_EQ(chute->GetParent(), soldier);
   EXPECT_EQ(LiveParachutes(), 1);
@@ -287,7 +287,7 @@ TEST_F(DemoParachute, ACheckpointAfterTheLandingKeepsTheParachuteFadingAway) {
   EXPECT_TRUE(soldier->HasParachuteLanded());
   EXPECT_FALSE(soldier->IsParachuting());
   EXPECT_NEAR(soldier->GetPosition().z, 0.0f, 0.05f);
-  SmartObject::Instance* chute = soldier->GetParachute();
+  SmartObject::Instance* chute = static_cast<SmartObject::Instance*>(soldier->GetParachute());
   ASSERT_NE(chute, nullptr);
   EXPECT_TRUE(soldier->IsParachuteReleased());
   EXPECT_NE(chute->GetParent(), soldier);
@@ -308,7 +308,7 @@ TEST_F(DemoParachute, ARestoreHangsALetGoParachuteAgain) {
   ASSERT_TRUE(checkpoints.IsCheckpointValid());
   RunUntil([&] { return soldier->IsParachuteReleased(); }, 600);
   ASSERT_TRUE(soldier->IsParachuteReleased());
-  SmartObject::Instance* chute = soldier->GetParachute();
+  SmartObject::Instance* chute = static_cast<SmartObject::Instance*>(soldier->GetParachute());
   ASSERT_NE(chute, nullptr);
   ASSERT_NE(chute->GetParent(), soldier);
   ASSERT_EQ(checkpoints.RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);

@@ -15,14 +15,14 @@
 #include "game/flow/GameLoop.h"
 #include "objects/CBulletFactory.h"
 #include "objects/CExplosion.h"
-#include "objects/WeaponClass.h"
 #include "player/LookAtController.h"
 #include "player/Player/Player.h"
 #include "player/ShellShockManager.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
-#include "script/BSObject.h"
-#include "script/TriggerObject.h"
+#include "scene/WeaponClass.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
@@ -39,7 +39,7 @@ class DemoPlayerEffects : public ::testing::Test {
 
   static Player* LocalPlayer() {
     SceneNode* avatar = CScene::g_scene.GetAvatar(0);
-    return avatar != nullptr ? avatar->AsPlayer() : nullptr;
+    return avatar != nullptr ? SceneNodeCast<Player>(avatar) : nullptr;
   }
   static void RunFrames(int frames) {
     for (int frame = 0; frame < frames; ++frame) Gameloop_Update(&g_StaticScreen);

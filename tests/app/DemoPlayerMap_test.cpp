@@ -38,7 +38,7 @@ class DemoPlayerMap : public testing::Test {
 
   static Player* LocalPlayer() {
     SceneNode* avatar = CScene::g_scene.GetAvatar(0);
-    return avatar != nullptr ? avatar->AsPlayer() : nullptr;
+    return avatar != nullptr ? SceneNodeCast<Player>(avatar) : nullptr;
   }
   // Frames with the player standing at the place, facing north; false when the model
   // was not in hand and ready by the last of them.

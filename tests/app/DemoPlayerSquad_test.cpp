@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/DialogueManager.h"
 #include "ai/Gps.h"
 #include "ai/GpsManager.h"
 #include "ai/GpsMemberController.h"
@@ -19,6 +18,7 @@
 #include "game/flow/GameLoop.h"
 #include "input/PortPlayer.h"
 #include "objects/CSoldierObject.h"
+#include "objects/DialogueManager.h"
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
 #include "tests/app/ProgramStartUp.h"
@@ -50,7 +50,7 @@ class DemoPlayerSquad : public ::testing::Test {
   void SetUp() override {
     kestrel::test::StartProgramOnDemoDisc();
     Gameloop_BeginLevel();
-    player_ = kestrel::test::LocalPlayerOfPort(0) != nullptr ? kestrel::test::LocalPlayerOfPort(0)->AsPlayerSP() : nullptr;
+    player_ = SceneNodeCast<PlayerSP>(kestrel::test::LocalPlayerOfPort(0));
     allied_ = Squad("AlliedSquad");
     ASSERT_NE(player_, nullptr);
     ASSERT_NE(allied_, nullptr);
@@ -82,7 +82,7 @@ TEST_F(DemoPlayerSquad, TheLevelStartLinksTheSquadTheStartNamesAndItGathersOnThe
   // The Axis squad's soldiers are not his.
   Gps* axis = Squad("AxisSquad");
   ASSERT_NE(axis, nullptr);
-  const CSoldierObject* enemy = axis->GetMember(0)->GetAgent()->GetGameObject()->AsSoldierObject();
+  const CSoldierObject* enemy = SceneNodeCast<CSoldierObject>(axis->GetMember(0)->GetAgent()->GetGameObject());
   ASSERT_NE(enemy, nullptr);
   EXPECT_FALSE(link.IsSoldierInSquad(*enemy));
   // Attaching the squad he leads again changes nothing, not even the far flag.

@@ -47,7 +47,7 @@ TEST_F(DemoRagdoll, ThePlayersBodyDiesIntoARagdollThatFallsSettlesAndEndsAtRespa
   ASSERT_TRUE(pair.Alloc(0, 1, Id("PlayerBody")));
   SceneNode* avatar = CScene::g_scene.GetAvatar(0);
   ASSERT_NE(avatar, nullptr);
-  pair.InitSkin(avatar->AsAvatarContext(), 0);
+  pair.InitSkin(SceneNodeCast<IAvatarContext>(avatar), 0);
   pair.Respawn();
   CAvatarBody* body = pair.GetActiveBody();
   ASSERT_NE(body, nullptr);
@@ -104,7 +104,7 @@ TEST_F(DemoRagdoll, ABodyDyingAcrossACratesSideEndsAtOnceAndOneBelowTheLevelIsHe
     SCOPED_TRACE(test.name);
     CAvatarBodyPair pair;
     ASSERT_TRUE(pair.Alloc(0, 1, Id("PlayerBody")));
-    pair.InitSkin(CScene::g_scene.GetAvatar(0)->AsAvatarContext(), 0);
+    pair.InitSkin(SceneNodeCast<IAvatarContext>(CScene::g_scene.GetAvatar(0)), 0);
     pair.Respawn();
     CAvatarBody* body = pair.GetActiveBody();
     ASSERT_NE(body, nullptr);

@@ -18,8 +18,8 @@
 #include "player/PlayerObjectives.h"
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
-#include "script/PlacedTriggerFields.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/PlacedTriggerFields.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"
 
@@ -32,7 +32,7 @@ class DemoSinglePlayer : public ::testing::Test {
   void SetUp() override {
     kestrel::test::StartProgramOnDemoDisc();
     Gameloop_BeginLevel();
-    player_ = kestrel::test::LocalPlayerOfPort(0) != nullptr ? kestrel::test::LocalPlayerOfPort(0)->AsPlayerSP() : nullptr;
+    player_ = SceneNodeCast<PlayerSP>(kestrel::test::LocalPlayerOfPort(0));
     ASSERT_NE(player_, nullptr);
   }
   void TearDown() override { kestrel::test::EndLevelByChangeRequest(); }

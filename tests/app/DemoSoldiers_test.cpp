@@ -20,7 +20,7 @@
 #include "anim/TaskFactory.h"
 #include "anim/Transition.h"
 #include "audio/StreamFilter.h"
-#include "anim/CharacterCollisionData.h"
+#include "world/CharacterCollisionData.h"
 #include "anim/data/AnimationData.h"
 #include "anim/data/SkeletonData.h"
 #include "core/CRC32.h"
@@ -49,8 +49,8 @@
 #include "scene/CScene.h"
 #include "scene/CSimNodeFactory.h"
 #include "render/CSkinnedRenderNode.h"
-#include "script/SpawnNpc.h"
-#include "script/TriggerObject.h"
+#include "objects/SpawnNpc.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/SoldierTuning.h"
@@ -192,8 +192,8 @@ TEST_F(DemoSoldiers, ThePlayersActiveBodyAimsAndShowsWhatItCarriesToOthersThroug
   ASSERT_TRUE(pair.Alloc(0, 1, Id("PlayerBody")));
   SceneNode* avatar = CScene::g_scene.GetAvatar(0);
   ASSERT_NE(avatar, nullptr);
-  ASSERT_NE(avatar->AsAvatarContext(), nullptr);
-  pair.InitSkin(avatar->AsAvatarContext(), 0);
+  ASSERT_NE(SceneNodeCast<IAvatarContext>(avatar), nullptr);
+  pair.InitSkin(SceneNodeCast<IAvatarContext>(avatar), 0);
   pair.Respawn();
   CAvatarBody* body = pair.GetActiveBody();
   ASSERT_NE(body, nullptr);
@@ -226,7 +226,7 @@ TEST_F(DemoSoldiers, AnotherPlayersBodyIsDrawnOnceThroughItsSkinnedNode) {
   ASSERT_TRUE(pair.Alloc(0, 1, Id("PlayerBody")));
   SceneNode* avatar = CScene::g_scene.GetAvatar(0);
   ASSERT_NE(avatar, nullptr);
-  pair.InitSkin(avatar->AsAvatarContext(), 1);
+  pair.InitSkin(SceneNodeCast<IAvatarContext>(avatar), 1);
   for (int index = 0; index < 2; ++index) {
     CAvatarBody* body = pair.GetBody(index);
     ASSERT_NE(body, nullptr);
@@ -454,7 +454,7 @@ TEST_F(DemoSoldiers, AKilledSoldierDiesFallsFadesAndIsRemoved) {
 int32_t AxisDrops() {
   int32_t count = 0;
   for (CSceneTreeNodeIter node(&CScene::g_scene.GetRoot()); node; ++node) {
-    const CStaticObject* item = node->AsStaticObject();
+    const CStaticObject* item = SceneNodeCast<CStaticObject>(node.Get());
     if (item != nullptr && item->IsDumpObject() && item->IsAxisDrop()) ++count;
   }
   return count;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "ai/CLocomotionAction.h"
-#include "ai/DamageEvent.h"
 #include "ai/Gps.h"
 #include "ai/GpsManager.h"
 #include "ai/GpsMemberController.h"
@@ -23,6 +22,7 @@
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CSoldierObject.h"
+#include "scene/DamageEvent.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
 

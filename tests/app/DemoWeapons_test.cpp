@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/DamageEvent.h"
-#include "ai/EncounterManager.h"
+#include "scene/DamageEvent.h"
+#include "objects/EncounterManager.h"
 #include "core/MathRandom.h"
 #include "core/ResourceManager.h"
 #include "game/EventReceivers.h"

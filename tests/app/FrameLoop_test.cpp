@@ -8,7 +8,7 @@
 
 #include "core/BigEndian.h"
 #include "core/CVector3.h"
-#include "effects/CFog.h"
+#include "render/CFog.h"
 #include "game/flow/FrameTiming.h"
 #include "script/SlowMotion.h"
 #include "game/flow/FrameLoop.h"

@@ -17,8 +17,8 @@
 #include "scene/CDestructorQueue.h"
 #include "scene/CSimNodeFactory.h"
 #include "script/PlacedCharacters.h"
-#include "script/SpawnNpc.h"
-#include "script/TriggerObject.h"
+#include "objects/SpawnNpc.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace testsupport {
 
@@ -48,7 +48,7 @@ struct PlacedSoldier {
 
   CSoldierObject* Create() const {
     SceneNode* node = CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, nameId);
-    return node != nullptr ? node->AsSoldierObject() : nullptr;
+    return node != nullptr ? SceneNodeCast<CSoldierObject>(node) : nullptr;
   }
 
   uint32_t nameId;

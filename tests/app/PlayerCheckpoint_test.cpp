@@ -14,12 +14,12 @@
 #include <limits>
 #include <string>
 
-#include "ai/EncounterManager.h"
 #include "game/CheckpointMgr.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "input/PortPlayer.h"
+#include "objects/EncounterManager.h"
 #include "player/Player/Player.h"
 #include "player/PlayerCheckpoint.h"
 #include "player/PlayerWeaponObject.h"

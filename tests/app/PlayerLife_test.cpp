@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "ai/EncounterManager.h"
 #include "core/CRC32.h"
 #include "effects/CFader.h"
 #include "game/flow/FrameLoop.h"
@@ -16,6 +15,8 @@
 #include "input/PortPlayer.h"
 #include "objects/CExplosion.h"
 #include "objects/CStaticObject.h"
+#include "objects/DumpObjects.h"
+#include "objects/EncounterManager.h"
 #include "player/ContextSound.h"
 #include "player/Player/Player.h"
 #include "player/PlayerState.h"
@@ -23,9 +24,8 @@
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/CollisionGroups.h"
-#include "script/DumpObjects.h"
-#include "script/TriggerObject.h"
 #include "script/WeaponPowerup.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"

@@ -27,7 +27,7 @@
 #include "player/Player/Player.h"
 #include "player/PlayerLegs.h"
 #include "player/PlayerState.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/LocalPlayerOfPort.h"

@@ -27,7 +27,7 @@
 #include "player/Player/Player.h"
 #include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/ProgramStartUp.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "effects/CFog.h"
+#include "render/CFog.h"
 #include "game/EventReceivers.h"
 #include "game/IEvent.h"
 #include "game/flow/GameLoop.h"
@@ -19,8 +19,8 @@
 #include "game/SCoreGameSettings.h"
 #include "game/Services.h"
 #include "player/PlayerObjectives.h"
-#include "script/BSObject.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/app/ProgramStartUp.h"
 
 namespace {

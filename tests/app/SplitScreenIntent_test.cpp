@@ -43,7 +43,7 @@ using IntentRemote = kestrel::test::FramedInputFile;
 
 PlayerMP* MatchPlayer(int index) {
   SceneNode* avatar = CScene::g_scene.GetAvatar(index);
-  return avatar != nullptr ? avatar->AsPlayerMP() : nullptr;
+  return avatar != nullptr ? SceneNodeCast<PlayerMP>(avatar) : nullptr;
 }
 
 // The newest active line of a player's view, or "".

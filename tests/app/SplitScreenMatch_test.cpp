@@ -26,6 +26,7 @@
 #include "input/SimulatedInput.h"
 #include "objects/CAvatarBody.h"
 #include "objects/CStaticObject.h"
+#include "objects/DumpObjects.h"
 #include "objects/StaticObjectFactory.h"
 #include "platform/host/HostOptions.h"
 #include "platform/wpad/HostInput.h"
@@ -34,7 +35,6 @@
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
-#include "script/DumpObjects.h"
 #include "script/MPUtilities.h"
 #include "script/MultiPlayerSpawnManager.h"
 #include "tests/app/FramedInputFile.h"
@@ -102,7 +102,7 @@ struct MatchRun {
 
 PlayerMP* MatchPlayer(int index) {
   SceneNode* avatar = CScene::g_scene.GetAvatar(index);
-  return avatar != nullptr ? avatar->AsPlayerMP() : nullptr;
+  return avatar != nullptr ? SceneNodeCast<PlayerMP>(avatar) : nullptr;
 }
 
 PlayerFrame Observe(PlayerMP& player) {

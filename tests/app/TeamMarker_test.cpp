@@ -13,7 +13,7 @@
 #include "platform/gx/EmbeddedFrameBuffer.h"
 #include "platform/gx/GpuPipeline.h"
 #include "scene/CScene.h"
-#include "render/CSpriteRenderNode.h"
+#include "effects/CSpriteRenderNode.h"
 #include "tests/app/LevelFrames.h"
 #include "tests/app/PlacedSoldier.h"
 #include "tests/app/ProgramStartUp.h"

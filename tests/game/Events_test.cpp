@@ -11,7 +11,7 @@
 #include "game/EventReceivers.h"
 #include "game/IEvent.h"
 #include "game/Services.h"
-#include "script/BSObject.h"
+#include "scriptobjects/BSObject.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/ResourceManager.h"
 #include "core/VOP.h"
 #include "game/flow/InitObjectClasses.h"
-#include "script/PropertyCreationCallbackObject.h"
+#include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "render/CCharacterShadow.h"
 #include "render/CStripManager.h"
 #include "render/GlobalColorModifier.h"

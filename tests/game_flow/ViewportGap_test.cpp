@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "effects/CFog.h"
 #include "game/CGameSettings.h"
 #include "game/QorLoader.h"
 #include "game/SCoreGameSettings.h"
@@ -16,6 +15,7 @@
 #include "gfxlib/DrawGouraudShared.h"
 #include "platform/os/OSRestart.h"
 #include "render/CDrawContext.h"
+#include "render/CFog.h"
 #include "tests/support/CurrentScreen.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "input/DirectionDetection.h"
 #include "input/GestureCallbacks.h"
 #include "input/GestureOptions.h"
+#include "input/InputSteps.h"
 #include "input/PointerProcessing.h"
 #include "input/SimulatedInput.h"
 #include "game/Services.h"
@@ -22,6 +23,7 @@
 #include "tests/input/InputFixture.h"
 #include "tests/support/SavedHooks.h"
 #include "ui/CHeadsUpDisplay.h"
+#include "ui/UiServices.h"
 
 namespace {
 
@@ -141,6 +143,8 @@ TEST_F(AimingTest, APointerNoUpdateHasPlacedIsTheCentreOfItsView) {
     info->type = 3;
     return true;
   };
+  kestrel::test::SavedHooks<kestrel::input::Steps> steps(kestrel::input::g_steps);
+  FillInputSteps();
   CHeadsUpDisplay hud;
   hud.SetSplitLayout(5);
   CHeadsUpDisplay* const savedHud = CHeadsUpDisplay::sm_pActiveHUD;

@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "AnimObjectSupport.h"
-#include "anim/CharacterCollisionData.h"
+#include "world/CharacterCollisionData.h"
 #include "anim/data/SkeletonData.h"
 #include "objects/AnimObjectTypeFields.h"
+#include "objects/CAvatarBody.h"
 #include "objects/CAnimObject.h"
 #include "scene/CollisionGroups.h"
 #include "tests/support/ConsoleImage.h"
@@ -115,7 +116,7 @@ TEST_F(AnimObjectFactoryTest, BothTypesAreFoundByOneLookupAndObjectsTakeTheirDef
   // Avatar bodies come from the same pool.
   CAnimObject* body = factory->AllocateObject(Id("Gate"), IAnimObjectFactory::kAnim3rdPerson, nullptr);
   ASSERT_NE(body, nullptr);
-  EXPECT_NE(body->AsAvatarBody(), nullptr);
+  EXPECT_NE(SceneNodeCast<CAvatarBody>(body), nullptr);
   EXPECT_EQ(body->GetSkeleton()->GetNumJoints(), 2);
   factory->ReleaseObject(body);
   EXPECT_EQ(factory->GetAvatarBodyPool().GetUsed(), 1);

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "AnimObjectSupport.h"
-#include "ai/DamageEvent.h"
-#include "anim/PoseMesh.h"
 #include "objects/CAvatarBody.h"
 #include "objects/CAvatarBodyPair.h"
 #include "objects/LODManager.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CSkinnedRenderNode.h"
+#include "render/PoseMesh.h"
+#include "scene/DamageEvent.h"
 
 namespace {
 
@@ -147,7 +147,7 @@ TEST_F(AvatarBodyPairTest, ABodyWithLevelsOfDetailIsUnderTheManagerWhileItLives)
   ASSERT_NE(graded, nullptr);
   ASSERT_NE(flat, nullptr);
   ASSERT_NE(plain, nullptr);
-  ASSERT_NE(graded->AsAvatarBody(), nullptr);
+  ASSERT_NE(SceneNodeCast<CAvatarBody>(graded), nullptr);
   ASSERT_NE(graded->GetBodyRenderNode(), nullptr);
   ASSERT_NE(flat->GetBodyRenderNode(), nullptr);
   std::vector<uint8_t> blankModel(512, 0);
@@ -158,15 +158,15 @@ TEST_F(AvatarBodyPairTest, ABodyWithLevelsOfDetailIsUnderTheManagerWhileItLives)
     if (level != CSkinnedRenderNode::SKIN_LOD_2)
       flat->GetBodyRenderNode()->BindMeshLOD(ORVO::Anim::Pose::Mesh::Create(model), level);
   }
-  EXPECT_EQ(graded->AsAvatarBody()->GetLODController(), nullptr);
+  EXPECT_EQ(SceneNodeCast<CAvatarBody>(graded)->GetLODController(), nullptr);
   graded->InitLOD();
   flat->InitLOD();
   plain->InitLOD();
-  EXPECT_NE(graded->AsAvatarBody()->GetLODController(), nullptr);
-  EXPECT_EQ(flat->AsAvatarBody()->GetLODController(), nullptr);
+  EXPECT_NE(SceneNodeCast<CAvatarBody>(graded)->GetLODController(), nullptr);
+  EXPECT_EQ(SceneNodeCast<CAvatarBody>(flat)->GetLODController(), nullptr);
   EXPECT_EQ(manager->GetNumControllers(), 1);
   // The manager's draw step picks the body's level through its controller.
-  graded->AsAvatarBody()->GetLODController()->SelectSkinLOD(1);
+  SceneNodeCast<CAvatarBody>(graded)->GetLODController()->SelectSkinLOD(1);
   EXPECT_EQ(graded->GetSelectedMeshLOD(), 1);
   factory->ReleaseObject(graded);
   EXPECT_EQ(manager->GetNumControllers(), 0);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/DamageEvent.h"
+#include "scene/DamageEvent.h"
 #include "anim/LUA.h"
-#include "anim/PoseMesh.h"
+#include "render/PoseMesh.h"
 #include "core/CRC32.h"
 #include "objects/CAvatarBody.h"
 #include "player/Player/Player.h"

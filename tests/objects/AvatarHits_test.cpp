@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "StaticObjectFixture.h"
-#include "ai/DamageEvent.h"
+#include "scene/DamageEvent.h"
 #include "core/CRC32.h"
 #include "core/MathRandom.h"
 #include "game/EventReceivers.h"

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "AnimObjectSupport.h"
-#include "anim/CharacterCollisionData.h"
 #include "anim/LUA.h"
 #include "anim/data/SkeletonData.h"
 #include "core/CRC32.h"
@@ -19,11 +18,12 @@
 #include "player/Player/Player.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
-#include "script/BSObject.h"
-#include "script/BSObjectClassInfo.h"
-#include "script/BSUtil.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/BSUtil.h"
 #include "tests/support/ConsoleImage.h"
 #include "tests/support/ScriptExpression.h"
+#include "world/CharacterCollisionData.h"
 #include "world/CollisionDefinition.h"
 #include "world/HavokBase.h"
 

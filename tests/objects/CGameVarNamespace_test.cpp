@@ -9,8 +9,8 @@
 #include "ai/GlobalAI.h"
 #include "core/CRC32.h"
 #include "objects/CGameVarNamespace.h"
-#include "script/PropertyCreationCallbackObject.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/PropertyCreationCallbackObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace {
 

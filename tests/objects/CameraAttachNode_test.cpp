@@ -9,8 +9,8 @@
 #include "core/CRC32.h"
 #include "objects/CameraAttachNode.h"
 #include "objects/ObjectClassRegistrations.h"
-#include "script/PropertyCreationCallbackObject.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/PropertyCreationCallbackObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "ai/DamageEvent.h"
+#include "scene/DamageEvent.h"
 #include "audio/AudioBus.h"
 #include "effects/CPostFilterManager.h"
 #include "effects/MotionBlur.h"

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "ai/DamageEvent.h"
 #include "objects/CWeapon.h"
 #include "scene/CCollision.h"
+#include "scene/DamageEvent.h"
 #include "tests/objects/WeaponTestSupport.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "AnimObjectSupport.h"
-#include "effects/CFog.h"
 #include "objects/CAnimObject.h"
 #include "objects/LODManager.h"
+#include "render/CFog.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "tests/render/DrawContextFixture.h"

@@ -18,8 +18,8 @@
 #include "objects/WeaponProperties.h"
 #include "render/CCamera.h"
 #include "scene/CSimNodeFactory.h"
-#include "script/BSObjectClassInfo.h"
-#include "script/PropertyCreationCallbackObject.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "vehicles/VehicleDataHandler.h"
 #include "vehicles/VehicleFactory.h"
 

@@ -213,7 +213,7 @@ TEST_F(Soldiers, CheckpointRecordBringsTheSoldierBackAndADeadOneIsSentBack) {
   auto* doomed = static_cast<CSoldierObject*>(factory->AllocateObject(Id("Grunt"), IAnimObjectFactory::kSoldier, nullptr));
   ASSERT_NE(alive, nullptr);
   ASSERT_NE(doomed, nullptr);
-  ASSERT_NE(alive->AsSoldierObject(), nullptr);
+  ASSERT_NE(SceneNodeCast<CSoldierObject>(alive), nullptr);
   EXPECT_EQ(alive->GetSkeleton()->GetNumJoints(), 12);  // every joint of the test skeleton
   // The animation controller poses the soldier with the soldiers' skeleton scale.
   EXPECT_EQ(alive->GetSkeleton(), alive->GetAnimationController().GetSkeleton());

@@ -137,8 +137,8 @@ TEST_F(Soldiers, ANearMissPutsItsShootersTargetViewToTheTargetingSystem) {
     EXPECT_EQ(bullet.penetrations, 1);
     EXPECT_EQ(targeting.GetPotentialInterruptCount(), c.interrupts);
     if (c.shooter == &plainShooter) continue;
-    ASSERT_NE(c.shooter->GetTargetableObject(), nullptr);
-    EXPECT_EQ(targeting.GetLastInterruptTarget(), c.shooter->GetTargetableObject());
+    ASSERT_NE(SceneNodeCast<TargetableObject>(c.shooter), nullptr);
+    EXPECT_EQ(targeting.GetLastInterruptTarget(), SceneNodeCast<TargetableObject>(c.shooter));
     EXPECT_EQ(targeting.GetLastInterruptThreat(), TargetingSystem::kNearMiss);
   }
   // A hit is no near miss.
@@ -153,7 +153,7 @@ TEST_F(Soldiers, TargetViewsSeeTheHelmetTheChestAndThePlayersEye) {
   Prepare(soldier, CSoldierObject::kAxis);
   soldier.SetPosition(CVector3(10.0f, 0.0f, 0.0f));
   soldier.SetOrientation(0.0f);
-  const TargetableObject* view = soldier.GetTargetableObject();
+  const TargetableObject* view = SceneNodeCast<TargetableObject>(&soldier);
   ASSERT_NE(view, nullptr);
   const CVector3 helmet = view->GetVisualAimLocation(nullptr);
   const CVector3 chest = view->GetCinematicAimLocation(nullptr);
@@ -174,7 +174,7 @@ TEST_F(Soldiers, TargetViewsSeeTheHelmetTheChestAndThePlayersEye) {
   EXPECT_FLOAT_EQ(look.x, 0.0f);
   EXPECT_FLOAT_EQ(look.y, 5.0f);
   EXPECT_FLOAT_EQ(look.z, Player::kStandingEyeHeight);
-  EXPECT_EQ(player.GetTargetableObject()->GetTargetTeam(), TargetableObject::kAllied);
+  EXPECT_EQ(SceneNodeCast<TargetableObject>(&player)->GetTargetTeam(), TargetableObject::kAllied);
   CScene::g_scene.Reset();
 }
 

@@ -20,11 +20,13 @@
 #include "objects/TeamSpriteFields.h"
 #include "objects/SoldierObjectFactory.h"
 #include "platform/arena/ConsoleAddress.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/TriggerObject.h"
 #include "scene/CSimNodeFactory.h"
 #include "render/CSkinnedRenderNode.h"
 #include "render/RenderNodeFactory.h"
 #include "ui/CHeadsUpDisplay.h"
+#include "objects/ObjectSteps.h"
+#include "ui/UiServices.h"
 #include "render/LightVolumes.h"
 #include "tests/support/SavedHooks.h"
 
@@ -259,7 +261,7 @@ TEST_F(Soldiers, PlacedSoldiersAreMadeWhileThePoolHasRoomAndTakeTheirTriggersTea
   triggers[0].GetProperty().SetInt(NpcProperty::kLookAtTarget, 1);
   SceneNode* first = CSimNodeFactory::CreateSimNode(SoldierObjectFactory::kTypeId, 100);
   ASSERT_NE(first, nullptr);
-  CSoldierObject* soldier = first->AsSoldierObject();
+  CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(first);
   ASSERT_NE(soldier, nullptr);
   EXPECT_NE(soldier->GetLookAtTarget(), nullptr);
   EXPECT_EQ(soldier->GetTeam(), CSoldierObject::kAllied);
@@ -497,9 +499,12 @@ TEST_F(Soldiers, AHeadModelIsDrawnByItsOwnSkinnedNodeCentredOnTheHeadJoint) {
   g_cheats.flags[SCheatFlags::kInvisibleSoldiers] = saved;
 }
 
-// With an active HUD each soldier puts a bead of its side's kind on the compass once;
-// objective events add and remove further beads; a soldier's beads go with it.
+// With an active HUD (reached through the front end's steps) each soldier puts a bead
+// of its side's kind on the compass once; objective events add and remove further
+// beads; a soldier's beads go with it.
 TEST_F(Soldiers, SoldiersPutOneBeadOfTheirSideOnTheActiveCompass) {
+  kestrel::test::SavedHooks<kestrel::objects::Steps> steps(kestrel::objects::g_steps);
+  FillObjectSteps();
   CHeadsUpDisplay* const saved = CHeadsUpDisplay::sm_pActiveHUD;
   CSoldierObject unseen;
   Prepare(unseen, CSoldierObject::kAxis);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/DamageEvent.h"
+#include "scene/DamageEvent.h"
 #include "core/AssetTable.h"
 #include "core/Registry.h"
 #include "scene/CCollision.h"
@@ -26,8 +26,8 @@
 #include "scene/CDestructorQueue.h"
 #include "render/CRigidRenderNode.h"
 #include "scene/CScene.h"
-#include "script/DumpObjects.h"
-#include "script/ProximityManagement.h"
+#include "objects/DumpObjects.h"
+#include "scriptobjects/ProximityManagement.h"
 #include "StaticObjectFixture.h"
 #include "render/RenderNodeFactory.h"
 #include "tests/render/RelocationStream.h"

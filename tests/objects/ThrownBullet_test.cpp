@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "ai/DamageEvent.h"
-#include "ai/EncounterManager.h"
-#include "ai/HotSpotPoint.h"
+#include "scene/DamageEvent.h"
+#include "objects/EncounterManager.h"
+#include "objects/HotSpotPoint.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "game/Services.h"
@@ -17,10 +17,12 @@
 #include "objects/MeshActorManager.h"
 #include "scene/GameObjectFactory.h"
 #include "scene/CCollision.h"
-#include "script/ProximityManagement.h"
+#include "scriptobjects/ProximityManagement.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/support/SavedHooks.h"
 #include "ui/CHeadsUpDisplay.h"
+#include "objects/ObjectSteps.h"
+#include "ui/UiServices.h"
 
 namespace {
 
@@ -249,12 +251,14 @@ TEST_F(ThrownBullets, TheDetonationPlaysTheExplosionMeshActorAtTheBullet) {
   MeshActor::Manager::Shutdown();
 }
 
-// Hand grenades lying still, with an active display, a player's avatar and the game
-// mode of a private core settings block; all put back after each test.
+// Hand grenades lying still, with an active display (reached through the front end's
+// steps), a player's avatar and the game mode of a private core settings block; all
+// put back after each test.
 class RestingGrenades : public ThrownBullets {
  protected:
   void SetUp() override {
     ThrownBullets::SetUp();
+    FillObjectSteps();
     m_savedHud = CHeadsUpDisplay::sm_pActiveHUD;
     CHeadsUpDisplay::sm_pActiveHUD = &m_hud;
     m_savedCore = g_GameSettings.GetCoreSettings();
@@ -279,6 +283,7 @@ class RestingGrenades : public ThrownBullets {
     bullet->SetVelocity(still);
     return bullet->AsThrown();
   }
+  kestrel::test::SavedHooks<kestrel::objects::Steps> m_savedSteps{kestrel::objects::g_steps};
   CHeadsUpDisplay m_hud;
   CHeadsUpDisplay* m_savedHud = nullptr;
   SCoreGameSettings m_core;

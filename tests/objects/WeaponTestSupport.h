@@ -3,8 +3,8 @@
 // and bullet pools, the record handlers registered for the time of a test, and a
 // level stream read from its text form.
 
-#include "ai/EncounterManager.h"
-#include "ai/HotSpotPoint.h"
+#include "objects/EncounterManager.h"
+#include "objects/HotSpotPoint.h"
 #include <gtest/gtest.h>
 
 #include <string>

@@ -10,7 +10,7 @@
 #include "game/CGameSettings.h"
 #include "player/DropZoneFields.h"
 #include "player/DropZonePoint.h"
-#include "script/ScriptMessages.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "tests/ai/PointFixture.h"
 #include "tools/writers/DropZoneWriter.h"
 

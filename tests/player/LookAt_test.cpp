@@ -12,8 +12,8 @@
 #include "player/Player/PlayerSP.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
-#include "script/BSObject.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include <cmath>
 
-#include "ai/DamageEvent.h"
 #include "core/ResourceManager.h"
 #include "objects/CWeaponFactory.h"
 #include "player/PlayerWeaponHandler.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
+#include "scene/DamageEvent.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/player/PlayerWorld.h"
 

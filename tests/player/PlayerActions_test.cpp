@@ -9,16 +9,16 @@
 #include <map>
 #include <vector>
 
-#include "ai/DamageEvent.h"
-#include "ai/EncounterManager.h"
 #include "input/CInputManager.h"
 #include "input/IHookInput.h"
+#include "objects/EncounterManager.h"
 #include "player/PlayerState.h"
 #include "render/CCamera.h"
 #include "render/CScreen.h"
 #include "scene/CScene.h"
-#include "script/BSObject.h"
-#include "script/TriggerObject.h"
+#include "scene/DamageEvent.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/player/PlayerWorld.h"
 
 namespace {

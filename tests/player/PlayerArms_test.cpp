@@ -110,7 +110,7 @@ class PlayerArmsObjects : public PlayerArmsTest {
   PlayerArms* MakeArms() {
     CAnimObject* object = IAnimObjectFactory::GetSingleton()->AllocateObject(PlayerArms::kPlayerArmsDefinition,
                                                                              IAnimObjectFactory::kPlayerArms, nullptr);
-    PlayerArms* arms = object != nullptr ? object->AsPlayerArms() : nullptr;
+    PlayerArms* arms = object != nullptr ? SceneNodeCast<PlayerArms>(object) : nullptr;
     if (arms != nullptr) arms->Init(0, &owner);
     return arms;
   }

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/DamageEvent.h"
 #include "audio/GameSoundEvents.h"
 #include "game/EventReceivers.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
+#include "scene/DamageEvent.h"
 #include "tests/player/PlayerWorld.h"
 
 namespace {

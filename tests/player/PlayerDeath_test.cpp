@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "ai/EncounterManager.h"
 #include "audio/GameSoundEvents.h"
 #include "core/VOP.h"
 #include "effects/CFader.h"
+#include "objects/EncounterManager.h"
 #include "player/ContextSound.h"
 #include "player/PlayerState.h"
-#include "script/PlacedTriggers.h"
+#include "scriptobjects/PlacedTriggers.h"
 #include "tests/player/PlayerWorld.h"
 #include "tests/support/LevelStreamParse.h"
 #include "tools/writers/LevelStreamWriter.h"

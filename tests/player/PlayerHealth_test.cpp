@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include "ai/DamageEvent.h"
-#include "ai/EncounterManager.h"
 #include "audio/GameSoundEvents.h"
 #include "effects/CFader.h"
 #include "game/SPlayerProfile.h"
+#include "objects/EncounterManager.h"
 #include "player/PlayerState.h"
+#include "scene/DamageEvent.h"
 #include "tests/player/PlayerWorld.h"
 
 namespace {

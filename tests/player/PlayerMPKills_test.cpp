@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "ai/DamageEvent.h"
 #include "core/Registry.h"
 #include "core/StringTable.h"
 #include "game/CGameSettings.h"
@@ -16,9 +15,13 @@
 #include "player/PlayerMP/PlayerMP.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
+#include "scene/DamageEvent.h"
 #include "script/MPUtilities.h"
+#include "script/ScriptSteps.h"
 #include "tests/player/PlayerWorld.h"
+#include "tests/support/SavedHooks.h"
 #include "ui/TextMessageHandler.h"
+#include "ui/UiServices.h"
 
 namespace player_mp_kills_test {
 
@@ -49,10 +52,14 @@ void AddKillTexts(bool withOwnSuicideLine) {
 }
 
 // Three players of a match, each with his view, players 0 and 2 on the Allied side and
-// player 1 on the Axis side.
+// player 1 on the Axis side; the kill messages reach the views through the front end's
+// steps, put back afterwards.
 class PlayerMPKills : public testing::Test {
  protected:
+  kestrel::test::SavedHooks<kestrel::script::Steps> savedSteps_{kestrel::script::g_steps};
+
   void SetUp() override {
+    FillScriptSteps();
     savedCore_ = g_GameSettings.GetCoreSettings();
     std::memset(static_cast<void*>(&core_), 0, sizeof core_);
     g_GameSettings.AttachCoreSettings(&core_);
@@ -132,10 +139,14 @@ TEST_F(PlayerMPKills, WithoutTheTextsOnlyTheSuicidesOwnLineShows) {
   EXPECT_EQ(Last(2), "You killed yourself");
 }
 
-// The fatal hit of a player, in a match as the level load starts it.
+// The fatal hit of a player, in a match as the level load starts it; the kill messages
+// reach the views through the front end's steps, put back afterwards.
 class PlayerMPFatalHit : public playertest::PlayerWorld {
  protected:
+  kestrel::test::SavedHooks<kestrel::script::Steps> savedSteps_{kestrel::script::g_steps};
+
   void SetUp() override {
+    FillScriptSteps();
     PlayerWorld::SetUp();
     player_.reset();
     core_.mpGameFlags |= SCoreGameSettings::kMultiplayer | SCoreGameSettings::kTeamGame;

@@ -16,6 +16,7 @@
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
+#include "objects/DumpObjects.h"
 #include "objects/StaticObjectFactory.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "player/PlayerMP/PlayerMP.h"
@@ -24,18 +25,20 @@
 #include "render/CCamera.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
-#include "script/BSObject.h"
 #include "script/BombSiteStateMachine.h"
-#include "script/DumpObjects.h"
 #include "script/MultiPlayerSpawnManager.h"
 #include "script/ObjectiveBaseClass.h"
 #include "script/ObjectiveFlagManager.h"
-#include "script/TriggerObject.h"
+#include "script/ScriptSteps.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/player/PlayerWorld.h"
+#include "tests/support/SavedHooks.h"
 #include "ui/Compass.h"
 #include "ui/HudManager.h"
 #include "ui/HudObject.h"
+#include "ui/UiServices.h"
 
 namespace player_mp_modes_test {
 
@@ -124,8 +127,12 @@ class HillMode : public ObjectiveBaseClass {
 
 class PlayerMPModes : public PlayerWorld {
  protected:
+  // The bomb's compass beads reach the views through the front end's steps.
+  kestrel::test::SavedHooks<kestrel::script::Steps> savedSteps_{kestrel::script::g_steps};
+
   void SetUp() override {
     PlayerWorld::SetUp();
+    FillScriptSteps();
     player_.reset();
     core_.mpGameFlags |= SCoreGameSettings::kMultiplayer | SCoreGameSettings::kTeamGame;
     core_.mpPlayerCount = 2;

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "ai/DamageEvent.h"
 #include "game/Services.h"
 #include "input/CInputManager.h"
 #include "input/ControllerTuning.h"
@@ -22,6 +21,7 @@
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
+#include "scene/DamageEvent.h"
 #include "tests/player/PlayerWorld.h"
 #include "ui/CHeadsUpDisplay.h"
 #include "ui/CommIntent.h"

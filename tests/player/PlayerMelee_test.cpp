@@ -10,7 +10,6 @@
 #include <cmath>
 #include <vector>
 
-#include "ai/DamageEvent.h"
 #include "game/EventReceivers.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
@@ -18,8 +17,9 @@
 #include "render/CCamera.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
-#include "script/BSObject.h"
-#include "script/TriggerObject.h"
+#include "scene/DamageEvent.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/player/PlayerWorld.h"
 
 namespace {

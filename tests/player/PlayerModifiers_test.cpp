@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/EncounterManager.h"
 #include "core/ResourceManager.h"
 #include "game/CheckpointMgr.h"
 #include "objects/CWeapon.h"
 #include "objects/CWeaponFactory.h"
+#include "objects/EncounterManager.h"
 #include "objects/WeaponProperties.h"
 #include "player/Player/PlayerImpl.h"
 #include "player/PlayerArms.h"

@@ -8,10 +8,10 @@
 
 #include <cmath>
 
-#include "objects/WeaponClass.h"
 #include "player/Player/PlayerImpl.h"
 #include "player/PlayerWeaponObject.h"
 #include "scene/CDestructorQueue.h"
+#include "scene/WeaponClass.h"
 #include "tests/player/PlayerWorld.h"
 
 namespace {

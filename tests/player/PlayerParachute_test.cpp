@@ -8,7 +8,7 @@
 
 #include "platform/physics/Physics.h"
 #include "player/Player/PlayerImpl.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/player/PlayerWorld.h"
 #include "world/HavokBase.h"
 #include "world/MotionProbes.h"

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "audio/GameSoundEvents.h"
+#include "objects/DumpObjects.h"
 #include "player/ContextSound.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
-#include "script/DumpObjects.h"
 #include "tests/player/PlayerWorld.h"
 
 namespace {

@@ -9,17 +9,17 @@
 #include <memory>
 #include <vector>
 
-#include "ai/DamageEvent.h"
-#include "ai/EncounterManager.h"
 #include "ai/SoldierAI.h"
 #include "core/CRC32.h"
 #include "game/Services.h"
 #include "game/Timer.h"
+#include "objects/EncounterManager.h"
 #include "player/ConstraintPlanner.h"
 #include "player/PlayerState.h"
 #include "scene/CScene.h"
-#include "script/BSObject.h"
-#include "script/TriggerObject.h"
+#include "scene/DamageEvent.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/player/PlayerWorld.h"
 #include "tests/player/TutorialRequests.h"
 #include "ui/CPauseMenu.h"

@@ -11,8 +11,8 @@
 #include "input/ControllerTuning.h"
 #include "player/Player/Player.h"
 #include "player/PlayerTuning.h"
-#include "script/PropertyCreationCallbackObject.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/PropertyCreationCallbackObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace {
 

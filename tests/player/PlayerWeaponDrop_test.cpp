@@ -14,11 +14,11 @@
 #include "game/SCoreGameSettings.h"
 #include "objects/CStaticObject.h"
 #include "objects/CWeapon.h"
+#include "objects/DumpObjects.h"
 #include "player/Player/Player.h"
 #include "player/PlayerWeaponObject.h"
-#include "script/BSObject.h"
-#include "script/DumpObjects.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/player/PlayerWeaponLevel.h"
 
 namespace player_weapon_drop_test {

@@ -15,6 +15,7 @@
 #include "core/ResourceManager.h"
 #include "core/ResourceTypeHandlers.h"
 #include "objects/CWeaponFactory.h"
+#include "objects/DumpObjects.h"
 #include "objects/StaticObjectFactory.h"
 #include "player/PlayerWeaponHandler.h"
 #include "player/PlayerWeaponObject.h"
@@ -22,7 +23,6 @@
 #include "render/RenderNodeFactory.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
-#include "script/DumpObjects.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/player/PlayerWorld.h"
 

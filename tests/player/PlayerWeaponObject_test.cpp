@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "anim/Choreographer.h"
-#include "anim/PoseMesh.h"
 #include "core/CRC32.h"
 #include "effects/CSprite.h"
 #include "effects/IParticleSystem.h"
@@ -29,9 +28,10 @@
 #include "player/PlayerWeaponHandler.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/IRenderNode.h"
+#include "render/PoseMesh.h"
 #include "scene/CDestructorQueue.h"
-#include "script/BSObject.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/objects/AnimObjectSupport.h"
 #include "tests/objects/WeaponTestSupport.h"
 #include "tests/support/PartModel.h"

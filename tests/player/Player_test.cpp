@@ -31,8 +31,9 @@ TEST(Player, AvatarIsNumberedAndHasNoWeapon) {
 // An avatar that is no player's (a test stand-in for the other avatars of the scene).
 class OtherAvatar : public SceneNode, public IAvatarContext {
  public:
-  IAvatarContext* AsAvatarContext() override { return this; }
-  const IAvatarContext* AsAvatarContext() const override { return this; }
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &IAvatarContext::kSceneNodeKind ? static_cast<IAvatarContext*>(this) : SceneNode::AsKind(kind);
+  }
   SceneNode* GetAvatarNode() override { return this; }
 };
 

@@ -14,7 +14,7 @@
 #include "core/VOP.h"
 #include "render/CAnimLightManager.h"
 #include "scene/CScene.h"
-#include "script/PlacedTriggers.h"
+#include "scriptobjects/PlacedTriggers.h"
 #include "tests/support/LevelStreamParse.h"
 #include "tools/writers/LevelStreamWriter.h"
 

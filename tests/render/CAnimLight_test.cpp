@@ -17,8 +17,8 @@
 #include "render/CCamera.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
-#include "script/PropertyCreationCallbackObject.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/PropertyCreationCallbackObject.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/render/DrawContextFixture.h"
 
 namespace {

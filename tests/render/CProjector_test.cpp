@@ -14,7 +14,7 @@
 #include "anim/Skeleton.h"
 #include "anim/data/SkeletonData.h"
 #include "core/ResourceManager.h"
-#include "effects/CFog.h"
+#include "render/CFog.h"
 #include "core/VOP.h"
 #include "gfxlib/TAR.h"
 #include "platform/arena/ByteSwap.h"
@@ -213,7 +213,11 @@ class Host : public ISkinnedRenderNodeHost {
   float FadeValue() const override { return fade; }
   bool IsPlayerWeaponOrArms() const override { return arms; }
   SceneNode* AsAnimObject() override { return nullptr; }
-  ORVO::Character::Skeleton* GetSkeleton() override { return skeleton; }
+  void PrepareSkinning() override {
+    if (skeleton != nullptr) skeleton->PrepForSkinning();
+  }
+  const CMatrix* GetSkeletonMatrix(int joint) override { return skeleton != nullptr ? skeleton->GetMatrix(joint) : nullptr; }
+  int FindSkeletonJoint(uint32_t name) override { return skeleton != nullptr ? skeleton->FindJoint(name) : -1; }
   CVector3 position;
   float fade = 1.0f;
   bool arms = false;

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "effects/CFog.h"
 #include "gfxlib/RenderContext.h"
 #include "render/CDrawContext.h"
+#include "render/CFog.h"
 #include "render/CScreenZQGL.h"
 #include "tests/support/CurrentScreen.h"
 

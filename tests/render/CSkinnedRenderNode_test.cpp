@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "DrawContextFixture.h"
-#include "anim/PoseMesh.h"
+#include "render/PoseMesh.h"
 #include "anim/Skeleton.h"
 #include "core/CRC32.h"
 #include "core/VOP.h"
@@ -43,7 +43,9 @@ class Host : public ISkinnedRenderNodeHost {
   float FadeValue() const override { return fade; }
   bool IsPlayerWeaponOrArms() const override { return arms; }
   SceneNode* AsAnimObject() override { return nullptr; }
-  ORVO::Character::Skeleton* GetSkeleton() override { return &skeleton; }
+  void PrepareSkinning() override { skeleton.PrepForSkinning(); }
+  const CMatrix* GetSkeletonMatrix(int joint) override { return skeleton.GetMatrix(joint); }
+  int FindSkeletonJoint(uint32_t name) override { return skeleton.FindJoint(name); }
   float PenetrationFadeValue() const override { return penetration; }
   void PreMeshDraw(Mesh& mesh) override {
     calls.push_back("pre");

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "anim/PoseMesh.h"
+#include "render/PoseMesh.h"
 #include "anim/Skeleton.h"
 #include "anim/data/SkeletonData.h"
 #include "core/ResourceManager.h"
@@ -395,7 +395,9 @@ class Soldier : public ISkinnedRenderNodeHost {
   float FadeValue() const override { return 1.0f; }
   bool IsPlayerWeaponOrArms() const override { return false; }
   SceneNode* AsAnimObject() override { return nullptr; }
-  ORVO::Character::Skeleton* GetSkeleton() override { return &skeleton; }
+  void PrepareSkinning() override { skeleton.PrepForSkinning(); }
+  const CMatrix* GetSkeletonMatrix(int joint) override { return skeleton.GetMatrix(joint); }
+  int FindSkeletonJoint(uint32_t name) override { return skeleton.FindJoint(name); }
 
   CMatrix world{true};
   ORVO::Character::Skeleton skeleton;

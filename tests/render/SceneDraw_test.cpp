@@ -12,9 +12,9 @@
 
 #include "DrawContextFixture.h"
 #include "tests/scene/SceneTestNodes.h"
-#include "anim/PoseMesh.h"
+#include "render/PoseMesh.h"
 #include "core/CRC32.h"
-#include "effects/CFog.h"
+#include "render/CFog.h"
 #include "objects/CAvatarBody.h"
 #include "render/CLight.h"
 #include "render/CProjector.h"

@@ -10,9 +10,10 @@
 #include "DrawContextFixture.h"
 #include "StaticMeshFixture.h"
 #include "core/VOP.h"
+#include "effects/CSpriteRenderNode.h"
 #include "render/CCamera.h"
+#include "render/CContainerRenderNode.h"
 #include "render/CRigidRenderNode.h"
-#include "render/CSpriteRenderNode.h"
 #include "render/RenderNodeFactory.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
@@ -25,8 +26,9 @@ using TestDrawContext = drawtest::ViewTestDrawContext;
 class Avatar : public SceneNode, public IAvatarContext {
  public:
   Avatar(int team, uint8_t player) : m_team(team) { m_camera.SetPlayerIndex(player); }
-  IAvatarContext* AsAvatarContext() override { return this; }
-  const IAvatarContext* AsAvatarContext() const override { return this; }
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &IAvatarContext::kSceneNodeKind ? static_cast<IAvatarContext*>(this) : SceneNode::AsKind(kind);
+  }
   CCamera* GetCamera() const override { return const_cast<CCamera*>(&m_camera); }
   int GetTeam() const override { return m_team; }
 

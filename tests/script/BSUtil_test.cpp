@@ -9,9 +9,9 @@
 #include "game/EventReceivers.h"
 #include "game/IEvent.h"
 #include "game/Timer.h"
-#include "script/BSUtil.h"
 #include "script/SpawnPoints.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/BSUtil.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "scene/IAvatarContext.h"
 #include "script/MPUtilities.h"
 #include "script/MultiPlayerSpawnManager.h"
-#include "script/PropertyCreationCallbackObject.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/PropertyCreationCallbackObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace multiplayer_spawn_manager_test {
 
@@ -33,8 +33,9 @@ constexpr uint32_t kVariationSecond = 0xC3CD7A18;
 class Avatar : public SceneNode, public IAvatarContext {
  public:
   Avatar(int team, int index) : m_team(team), m_index(index) {}
-  IAvatarContext* AsAvatarContext() override { return this; }
-  const IAvatarContext* AsAvatarContext() const override { return this; }
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &IAvatarContext::kSceneNodeKind ? static_cast<IAvatarContext*>(this) : SceneNode::AsKind(kind);
+  }
   int GetTeamEnum() const override { return m_team; }
   int GetPlayerIndex() const override { return m_index; }
   void Respawn() override { ++respawns; }

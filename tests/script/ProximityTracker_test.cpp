@@ -6,8 +6,8 @@
 #include <new>
 
 #include "scene/SceneNode.h"
-#include "script/ProximityManagement.h"
-#include "script/ProximityTracker.h"
+#include "scriptobjects/ProximityManagement.h"
+#include "scriptobjects/ProximityTracker.h"
 
 namespace {
 

@@ -19,13 +19,13 @@
 #include "render/CAnimLightManager.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
-#include "script/BSObject.h"
 #include "script/CScriptedGag.h"
 #include "script/EffectsPackage.h"
 #include "script/GagTrigger.h"
 #include "script/GagWorldActions.h"
-#include "script/ScriptMessages.h"
-#include "script/TriggerObject.h"
+#include "scriptobjects/ScriptMessages.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace scripted_gag_test {
 namespace {

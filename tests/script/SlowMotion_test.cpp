@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "script/BSObject.h"
+#include "scriptobjects/BSObject.h"
 
 namespace {
 

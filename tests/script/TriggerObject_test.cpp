@@ -1,7 +1,7 @@
 // The placed property record: typed fields by id, their defaults when absent, and
 // its bounds.
 
-#include "script/TriggerObject.h"
+#include "scriptobjects/TriggerObject.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "anim/CharacterCollisionData.h"
 #include "core/CVector3.h"
 #include "tests/support/ConsoleImage.h"
 #include "tools/writers/CharacterCollisionWriter.h"
+#include "world/CharacterCollisionData.h"
 
 namespace testsupport {
 

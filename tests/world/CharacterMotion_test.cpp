@@ -14,6 +14,7 @@
 #include "scene/CScene.h"
 #include "world/CHearingVolume.h"
 #include "world/CharacterMotion.h"
+#include "world/CharacterProxyListeners.h"
 #include "world/HavokBase.h"
 #include "world/HavokKit.h"
 

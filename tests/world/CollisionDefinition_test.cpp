@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "anim/CharacterCollisionData.h"
+#include "world/CharacterCollisionData.h"
 #include "anim/Skeleton.h"
 #include "scene/SceneNode.h"
 #include "world/CollisionDefinition.h"
@@ -85,7 +85,7 @@ TEST_F(HitBoxes, PosedBoxesAnswerRaysWithTheirJointAndThePhantomAloneIsNoHit) {
   ASSERT_TRUE(instance.CastRay(CVector3(5, 0, 0.5f), CVector3(15, 0, 0.5f), output));
   EXPECT_EQ(output.jointIndex, 0);
   // Half size 0.1 x 1.5 for the head, plus the convex radius 0.05.
-  EXPECT_NEAR(output.hit.hitFraction, (5.0f - 0.2f) / 10.0f, 1e-3f);
+  EXPECT_NEAR(output.hitFraction, (5.0f - 0.2f) / 10.0f, 1e-3f);
   // Through the radius-1 phantom but past the box.
   EXPECT_FALSE(instance.CastRay(CVector3(5, 0, -0.5f), CVector3(15, 0, -0.5f), output));
   float fraction = 1.0f;

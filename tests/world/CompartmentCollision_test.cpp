@@ -16,7 +16,7 @@
 #include "core/VOP.h"
 #include "objects/CProjectileBullet.h"
 #include "objects/CThrownBullet.h"
-#include "objects/WeaponClass.h"
+#include "scene/WeaponClass.h"
 #include "platform/arena/ByteSwap.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "render/CDecalManagerPrivate.h"

@@ -50,7 +50,7 @@ bool BeginLevel(std::string* error) {
 void PlaceView(const CameraStop& stop) {
   SceneNode* player = CScene::g_scene.GetAvatar(0);
   if (player == nullptr) return;
-  if (Player* walker = player->AsPlayer()) walker->Enable(Player::kPhysicsFrozenFlag);
+  if (Player* walker = SceneNodeCast<Player>(player)) walker->Enable(Player::kPhysicsFrozenFlag);
   // A clockwise heading is a turn the other way from the placement's yaw.
   player->SetTMLocalToWorld(ViewPlacement(CVector3(stop.x, stop.y, stop.z), -stop.heading, stop.pitch));
 }

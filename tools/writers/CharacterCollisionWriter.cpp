@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "anim/CharacterCollisionData.h"
 #include "tools/writers/SourceText.h"
+#include "world/CharacterCollisionData.h"
 
 namespace kestrel::tools {
 

@@ -1,5 +1,5 @@
 #pragma once
-// Builds a character collision block (see anim/CharacterCollisionData.h): hit boxes
+// Builds a character collision block (see world/CharacterCollisionData.h): hit boxes
 // on a character's joints, each box's axes along its joint's own. One directive a
 // line, '#' starts a comment:
 //

@@ -29,7 +29,7 @@
 #include "tools/writers/SquadWriter.h"
 #include "tools/writers/TacticsListWriter.h"
 #include "tools/writers/RigRecordWriter.h"
-#include "script/LevelPropertyDataFields.h"
+#include "scriptobjects/LevelPropertyDataFields.h"
 #include "tools/writers/RagdollWriter.h"
 #include "tools/writers/SmartObjectWriter.h"
 #include "render/DecalTypeFields.h"

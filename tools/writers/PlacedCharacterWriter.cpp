@@ -2,8 +2,8 @@
 
 #include "core/CRC32.h"
 #include "core/MathFun.h"
+#include "objects/SpawnNpc.h"
 #include "script/PlacedCharacterFields.h"
-#include "script/SpawnNpc.h"
 #include "tools/writers/SourceText.h"
 
 namespace kestrel::tools {

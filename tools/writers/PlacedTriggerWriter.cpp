@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "core/MathFun.h"
-#include "script/PlacedTriggerFields.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 #include "tools/writers/NamesWithCrc.h"
 #include "tools/writers/SourceText.h"
 

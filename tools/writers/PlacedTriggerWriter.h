@@ -1,6 +1,6 @@
 #pragma once
 // Builds a "PlacedTrigger" record of the level resource stream (field ids in
-// script/PlacedTriggerFields.h): one placed script object of the level.
+// scriptobjects/PlacedTriggerFields.h): one placed script object of the level.
 //   scriptobject NAME CLASS X Y Z HEADING [FIELD=KIND:VALUE ...]
 //       an object of the script class CLASS (ICSPoint, MMGPoint, PlayerICSPoint)
 //       placed at (X, Y, Z) facing HEADING degrees about the world Z axis. Each

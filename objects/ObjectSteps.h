@@ -1,0 +1,49 @@
+#pragma once
+// The steps of the rooms above objects/ that it runs at fixed places. Each room installs
+// its steps when its classes come up: the AI (ai/GlobalAI.h), the smart objects
+// (vehicles/SmartObjectManager.h), the controllers (input/CInputManager.h); the heads-up
+// display's are filled by the front end with its other hooks (ui/UiServices.h). An
+// empty step is skipped: the objects then behave as without that room (no navigation
+// network, no parachutes, no remote, no display). Main thread only.
+
+#include <cstdint>
+
+class CSoldierObject;
+class CThrownBullet;
+class CVector3;
+class SceneNode;
+
+namespace kestrel::objects {
+
+struct Steps {
+  // Moves the point onto the nearest point of the level's navigation areas (left as
+  // it is without a network).
+  void (*closestNavigationPoint)(CVector3& point) = nullptr;
+  // Whether the soldier is a member of the squad the player leads (none without the AI).
+  bool (*isInPlayerSquad)(const CSoldierObject& soldier) = nullptr;
+  // The soldiers' parachutes (objects/ISoldierParachute.h): whether the level defines
+  // the smart-object type; a new parachute of the type (its scene node, out of the
+  // scene), or null; the live parachute at a console address (an event's data word),
+  // or null; reading past one parachute's values in the checkpoint record being read.
+  bool (*parachuteTypeDefined)(uint32_t type) = nullptr;
+  SceneNode* (*createParachute)(uint32_t type) = nullptr;
+  SceneNode* (*parachuteAt)(uint32_t address) = nullptr;
+  void (*skipParachuteRecord)() = nullptr;
+  // Rumbles the port's remote with the effect for `duration` seconds.
+  void (*rumble)(uint8_t port, uint8_t effect, float duration) = nullptr;
+  // The active display's compass: adds a bead of the kind for the id (its index, -1
+  // when it is full or there is no display) at the position, following the node
+  // `follow` when not null; removes every bead of the id.
+  int32_t (*addCompassBead)(const void* id, int32_t kind, const CVector3& position, int32_t flag,
+                            const void* follow) = nullptr;
+  void (*removeCompassBead)(const void* id) = nullptr;
+  // The active display's grenade indicator: whether the grenade is listed, listing it
+  // at the position, and taking it off.
+  bool (*grenadeIndicated)(const CThrownBullet& grenade) = nullptr;
+  void (*indicateGrenade)(const CThrownBullet& grenade, const CVector3& position) = nullptr;
+  void (*removeGrenadeIndicator)(const CThrownBullet& grenade) = nullptr;
+};
+
+extern constinit Steps g_steps;
+
+}  // namespace kestrel::objects

@@ -1,0 +1,3 @@
+#include "script/ScriptSteps.h"
+
+constinit kestrel::script::Steps kestrel::script::g_steps;

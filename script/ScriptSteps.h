@@ -1,0 +1,29 @@
+#pragma once
+// The steps of the rooms above script/ that the script classes run at fixed places:
+// the heads-up displays' compasses and text messages, filled by the front end with its
+// other hooks (ui/UiServices.h). An empty step is skipped: nothing is shown. Main
+// thread only.
+
+#include <cstdint>
+
+class CCamera;
+class CVector3;
+class IAvatarContext;
+
+namespace kestrel::script {
+
+struct Steps {
+  // A neutral bead on the compass of the camera's display for the numbered marker
+  // (an objective's number) at the position; taking the marker's beads off.
+  void (*markOnCompass)(CCamera& camera, uint32_t number, const CVector3& position) = nullptr;
+  void (*unmarkOnCompass)(CCamera& camera, uint32_t number) = nullptr;
+  // A text message of the type on the camera's display, under the text's id.
+  void (*showCameraMessage)(CCamera& camera, int32_t type, const char* text, uint32_t id) = nullptr;
+  // A text message of the type to one player, and to every player but one (none: all).
+  void (*showPlayerMessage)(IAvatarContext* avatar, int32_t type, const char* text) = nullptr;
+  void (*showAllPlayersMessage)(int32_t type, const char* text, IAvatarContext* excluded) = nullptr;
+};
+
+extern constinit Steps g_steps;
+
+}  // namespace kestrel::script

@@ -1,0 +1,107 @@
+#include "scriptobjects/BSObject.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/CRC32.h"
+#include "core/Print.h"
+#include "game/EventReceivers.h"
+#include "game/Services.h"
+#include "scriptobjects/TriggerObject.h"
+
+BSObject::BSObject(TriggerObject* trigger, uint32_t classId) : m_trigger(trigger), m_classId(classId) {}
+
+bool BSObject::AddStateMachine(IEventReceiver* machine) {
+  if (machine == nullptr) return false;
+  if (m_numStateMachines >= kMaxStateMachines) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "BSObject: class %08X already holds %d state machines\n", m_classId,
+                 kMaxStateMachines);
+    return false;
+  }
+  m_stateMachines[m_numStateMachines++] = machine;
+  return true;
+}
+
+void BSObject::RemoveStateMachine(IEventReceiver* machine) {
+  for (int i = 0; i < m_numStateMachines; ++i) {
+    if (m_stateMachines[i] != machine) continue;
+    for (int j = i + 1; j < m_numStateMachines; ++j) m_stateMachines[j - 1] = m_stateMachines[j];
+    m_stateMachines[--m_numStateMachines] = nullptr;
+    return;
+  }
+}
+
+IEventReceiver* BSObject::GetStateMachine(int index) const {
+  return index >= 0 && index < m_numStateMachines ? m_stateMachines[index] : nullptr;
+}
+
+bool BSObject::HandleEvent(IEvent& event) {
+  // A handler may take its machine out of the list: the machines are read first.
+  IEventReceiver* machines[kMaxStateMachines] = {};
+  const int count = m_numStateMachines;
+  for (int i = 0; i < count; ++i) machines[i] = m_stateMachines[i];
+  bool handled = false;
+  for (int i = 0; i < count; ++i) {
+    bool stillHere = false;
+    for (int j = 0; j < m_numStateMachines; ++j) stillHere = stillHere || m_stateMachines[j] == machines[i];
+    if (stillHere && machines[i]->HandleEventOrMessage(event)) handled = true;
+  }
+  return handled;
+}
+
+int BSObject::GetNumBroadcastGroups() const {
+  return m_trigger != nullptr ? static_cast<int>(m_trigger->GetList(kBroadcastGroupsField).GetCount()) : 0;
+}
+
+uint32_t BSObject::GetBroadcastGroup(int index) const {
+  return m_trigger != nullptr && index >= 0 ? m_trigger->GetList(kBroadcastGroupsField).Get(static_cast<uint32_t>(index))
+                                            : 0;
+}
+
+void BSSendMessagesToGroups(const FlexPropList& messages, const FlexPropList& groups, BSObject* sender) {
+  if (groups.GetCount() == 0) return;
+  TriggerObject* trigger = sender != nullptr ? sender->GetTrigger() : nullptr;
+  for (uint32_t m = 0; m < messages.GetCount(); ++m) {
+    BSMessageEvent message(messages.Get(m), static_cast<int>(groups.GetCount()), sender, trigger, nullptr, nullptr);
+    for (uint32_t g = 0; g < groups.GetCount(); ++g) message.AddTargetBroadcastGroup(groups.Get(g));
+    message.Send();
+  }
+}
+
+namespace {
+
+int ObjectGroupCount(BSObject* object) { return object != nullptr ? object->GetNumBroadcastGroups() : 0; }
+
+uint32_t ObjectGroup(BSObject* object, int index) { return object != nullptr ? object->GetBroadcastGroup(index) : 0; }
+
+IEventReceiver* MessageSender(const BSMessageEvent& message) {
+  return message.GetSender() != nullptr ? message.GetSender()->GetStateMachine(0) : nullptr;
+}
+
+}  // namespace
+
+void FillScriptObjectServices() {
+  auto& game = kestrel::game::g_services;
+  game.scriptObjectBroadcastGroupCount = ObjectGroupCount;
+  game.scriptObjectBroadcastGroup = ObjectGroup;
+  game.scriptMessageSenderReceiver = MessageSender;
+}
+
+uint32_t BSBaseNameCrc(const char* fileName) {
+  if (fileName == nullptr) return ZQ::CRC32::CalcString("");
+  const char* start = fileName;
+  for (const char* c = fileName; *c != '\0'; ++c) {
+    if (*c == '/' || *c == '\\') start = c + 1;
+  }
+  const char* end = start + std::strlen(start);
+  for (const char* c = end; c > start; --c) {
+    if (c[-1] == '.') {
+      end = c - 1;
+      break;
+    }
+  }
+  char base[128] = {};
+  const size_t length = std::min(static_cast<size_t>(end - start), sizeof base - 1);
+  std::memcpy(base, start, length);
+  return ZQ::CRC32::CalcString(base);
+}

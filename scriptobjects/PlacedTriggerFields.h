@@ -1,0 +1,46 @@
+#pragma once
+// The field ids of a "PlacedTrigger" record of the level resource stream: one placed
+// script object, shared by its reader (scriptobjects/PlacedTriggers.h) and the level writer
+// in tools/. Field ids are the CRC-32 of the field's name. Header only.
+//
+// Besides the fields below a record carries its trigger's properties: a one-word field
+// (an integer, a float or an id) is a 32-bit property, a text field a text property
+// and an integer-array field a list property.
+
+#include <cstdint>
+
+#include "core/NameCrc.h"
+
+namespace PlacedTriggerField {
+constexpr uint32_t kScript = NameCrc("Script");  // text, the name of the script class
+constexpr uint32_t kName = NameCrc("Name");  // text, the trigger's name
+constexpr uint32_t kPosition = NameCrc("Position");  // three floats, world units
+constexpr uint32_t kHeading = NameCrc("Heading");  // a float, radians about the world Z axis
+
+// A trigger's volume (the proximity test, scriptobjects/ProximityTracker.h), measured from
+// its placement: a sphere, an upright cylinder or a box along the placement's axes.
+constexpr uint32_t kVolumeShape = NameCrc("VolumeShape");  // int, 0 sphere, 1 cylinder, else box
+constexpr uint32_t kVolumeRadius = NameCrc("VolumeRadius");  // float, sphere and cylinder
+constexpr uint32_t kVolumeTop = NameCrc("VolumeTop");  // float, cylinder's top above the placement
+constexpr uint32_t kVolumeBottom = NameCrc("VolumeBottom");  // float, cylinder's bottom above it
+constexpr uint32_t kVolumeHalfRight = NameCrc("VolumeHalfRight");  // float, box half extents
+constexpr uint32_t kVolumeHalfFront = NameCrc("VolumeHalfFront");
+constexpr uint32_t kVolumeHalfUp = NameCrc("VolumeHalfUp");
+constexpr int32_t kShapeSphere = 0;
+constexpr int32_t kShapeCylinder = 1;
+
+// A player start (class "Player"): integers.
+constexpr uint32_t kSpawnPointIndex = 0x3912017A;   // which start of the level it is
+constexpr uint32_t kSpawnPlayerIndex = NameCrc("ID");  // the local player it is meant for
+constexpr uint32_t kSpawnMedkits = 0x8E883391;      // medkits given there
+// The weapons a player start gives (weapon type ids, ammunition counts).
+constexpr uint32_t kStartPrimaryWeapon = 0x2EAC092A;
+constexpr uint32_t kStartAmmoWeapon1 = NameCrc("StartAmmoWeapon1");
+constexpr uint32_t kStartSecondaryWeapon = 0xB7A55890;
+constexpr uint32_t kStartAmmoWeapon2 = NameCrc("StartAmmoWeapon2");
+constexpr uint32_t kStartGrenadeType = 0x8E9071C6;
+constexpr uint32_t kStartGrenadeCount = NameCrc("StartGrenadeCount");
+constexpr uint32_t kStartExtraWeapon = NameCrc("ParachuteWeapon");
+// The legs record of the player's first-person legs in parachute drops ("PlayerLegs").
+constexpr uint32_t kStartLegsType = NameCrc("PlayerLegs");
+}  // namespace PlacedTriggerField

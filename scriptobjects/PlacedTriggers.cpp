@@ -1,0 +1,208 @@
+#include "scriptobjects/PlacedTriggers.h"
+
+#include <cstring>
+
+#include "core/CMatrix.h"
+#include "core/CRC32.h"
+#include "core/Print.h"
+#include "core/ResourceManager.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/PlacedTriggerFields.h"
+#include "scriptobjects/PropertyCreationCallbackObject.h"
+#include "scriptobjects/TriggerObject.h"
+
+namespace PlacedTriggers {
+namespace {
+
+namespace RM = Vantor::ResourceManager;
+using namespace PlacedTriggerField;
+
+struct Placed {
+  uint32_t nameId = 0;
+  bool hasPosition = false;
+  float position[3] = {};
+  float heading = 0.0f;
+  char script[kMaxText] = {};
+  char name[kMaxText] = {};
+  char texts[FlexProp::kMaxStringFields][kMaxText] = {};
+  int numTexts = 0;
+  TriggerObject trigger;
+  BSObject* object = nullptr;
+};
+
+void CopyText(char* to, const char* from) {
+  std::strncpy(to, from, kMaxText - 1);
+  to[kMaxText - 1] = '\0';
+}
+
+class Reader : public RM::Handler {
+ public:
+  void Notify(const RM::Id&, const RM::NotifyParams&) override {}
+
+  bool BeginResource(const RM::Id&, int resource) override {
+    m_current = nullptr;
+    if (m_count >= kMaxTriggers) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "PlacedTriggers: record %08X is beyond the %d a level places; skipped\n",
+                   static_cast<uint32_t>(resource), kMaxTriggers);
+      return false;
+    }
+    m_current = &m_placed[m_count];
+    *m_current = Placed{};
+    m_current->nameId = static_cast<uint32_t>(resource);
+    return true;
+  }
+
+  void ProcessField(const RM::Id&, int, const RM::Field& field) override {
+    Placed* placed = m_current;
+    if (placed == nullptr) return;
+    const uint32_t words = field.GetSize() / 4;
+    FlexProp& property = placed->trigger.GetProperty();
+    switch (field.GetID()) {
+      case kScript: CopyText(placed->script, field.GetString()); return;
+      case kName: CopyText(placed->name, field.GetString()); return;
+      case kPosition:
+        placed->hasPosition = words >= 3;
+        for (int axis = 0; axis < 3; ++axis) placed->position[axis] = field.GetFloat32(axis);
+        return;
+      case kHeading: placed->heading = field.GetFloat32(0); return;
+      default: break;
+    }
+    bool kept = true;
+    if (field.GetKind() == RM::kFieldKindIntArray) {
+      uint32_t values[FlexPropList::kCapacity] = {};
+      const uint32_t count = static_cast<uint32_t>(field.GetCount());
+      for (uint32_t i = 0; i < count && i < FlexPropList::kCapacity; ++i) values[i] = field.GetCRC(static_cast<int>(i));
+      kept = property.SetList(field.GetID(), values, count);
+    } else if (field.GetKind() == kTextKind) {
+      kept = placed->numTexts < FlexProp::kMaxStringFields;
+      if (kept) {
+        char* text = placed->texts[placed->numTexts++];
+        CopyText(text, field.GetString());
+        kept = property.SetString(field.GetID(), text);
+      }
+    } else if (words >= 1) {
+      kept = property.SetInt(field.GetID(), field.GetInt32(0));
+    }
+    if (!kept) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "PlacedTriggers: record %08X: field %08X does not fit its property record\n",
+                   placed->nameId, field.GetID());
+    }
+  }
+
+  void EndResource(const RM::Id&, int) override {
+    Placed* placed = m_current;
+    m_current = nullptr;
+    if (placed == nullptr) return;
+    if (placed->script[0] == '\0' || !placed->hasPosition) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "PlacedTriggers: record %08X has no %s; not placed\n", placed->nameId,
+                   placed->script[0] == '\0' ? "script class" : "position");
+      return;
+    }
+    CMatrix matrix;
+    matrix.BuildRotZ(placed->heading);
+    matrix.SetPos(CVector3(placed->position[0], placed->position[1], placed->position[2]));
+    placed->trigger.SetMatrix(matrix);
+    placed->trigger.SetScript(placed->script);
+    placed->trigger.GetProperty().SetName(placed->name);
+    m_table[m_count] = &placed->trigger;
+    ++m_count;
+  }
+
+  void Forget() {
+    m_count = 0;
+    m_current = nullptr;
+  }
+
+  int Count() const { return m_count; }
+  Placed& At(int index) { return m_placed[index]; }
+  TriggerObject* const* Table() const { return m_table; }
+
+ private:
+  // The text kind of the level stream's fields.
+  static constexpr uint32_t kTextKind = 3;
+
+  Placed m_placed[kMaxTriggers];
+  TriggerObject* m_table[kMaxTriggers] = {};
+  int m_count = 0;
+  Placed* m_current = nullptr;
+};
+
+Reader* g_reader = nullptr;
+
+}  // namespace
+
+void InitClass() {
+  if (g_reader != nullptr) return;
+  g_reader = new Reader;
+  if (g_reader != nullptr) RM::Register(g_reader, RM::Id("PlacedTrigger"));
+}
+
+void CreateScriptObjects() {
+  DestroyScriptObjects();
+  if (g_reader == nullptr) return;
+  for (int i = 0; i < g_reader->Count(); ++i) {
+    Placed& placed = g_reader->At(i);
+    // A property class with a creation callback (the player's tuning, level variables)
+    // is handed to it and keeps no script object; a player start has none either.
+    if (PropertyCreationCallbackObject::CallPropertyCreateCallback(placed.script, &placed.trigger)) continue;
+    if (placed.trigger.IsPlayerSpawnPoint()) continue;
+    const uint32_t classId = ZQ::CRC32::CalcString(placed.script);
+    const BSObjectClassInfo* info = BSObjectClassInfo::Find(classId);
+    if (info == nullptr) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "PlacedTriggers: trigger %s: no script class %s\n", placed.name, placed.script);
+      continue;
+    }
+    placed.object = new BSObject(&placed.trigger, classId);
+    if (placed.object == nullptr) continue;
+    placed.trigger.SetBSObject(placed.object);
+    if (info->GetCallback() != nullptr) info->GetCallback()(placed.object, true);
+  }
+}
+
+void DestroyScriptObjects() {
+  if (g_reader == nullptr) return;
+  for (int i = 0; i < g_reader->Count(); ++i) {
+    Placed& placed = g_reader->At(i);
+    BSObject* object = placed.object;
+    if (object == nullptr) continue;
+    const BSObjectClassInfo* info = BSObjectClassInfo::Find(object->GetClassId());
+    if (info != nullptr && info->GetCallback() != nullptr) info->GetCallback()(object, false);
+    placed.trigger.SetBSObject(nullptr);
+    placed.object = nullptr;
+    delete object;
+  }
+}
+
+void Shutdown() {
+  DestroyScriptObjects();
+  if (g_reader != nullptr) g_reader->Forget();
+}
+
+int GetNumTriggers() { return g_reader != nullptr ? g_reader->Count() : 0; }
+
+}  // namespace PlacedTriggers
+
+TriggerObject* const* GetTriggersBegin() {
+  using namespace PlacedTriggers;
+  return g_reader != nullptr ? g_reader->Table() : nullptr;
+}
+
+TriggerObject* const* GetTriggersEnd() {
+  using namespace PlacedTriggers;
+  return g_reader != nullptr ? g_reader->Table() + g_reader->Count() : nullptr;
+}
+
+TriggerObject* GetTrigger(int index) {
+  using namespace PlacedTriggers;
+  return g_reader != nullptr && index >= 0 && index < g_reader->Count() ? g_reader->Table()[index] : nullptr;
+}
+
+int GetTriggerIndex(const TriggerObject* trigger) {
+  using namespace PlacedTriggers;
+  if (g_reader == nullptr || trigger == nullptr) return -1;
+  for (int i = 0; i < g_reader->Count(); ++i) {
+    if (g_reader->Table()[i] == trigger) return i;
+  }
+  return -1;
+}

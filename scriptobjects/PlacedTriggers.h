@@ -1,0 +1,38 @@
+#pragma once
+// The level's placed script objects: its "PlacedTrigger" records
+// (scriptobjects/PlacedTriggerFields.h), which make up the trigger table
+// (scriptobjects/TriggerObject.h). Each record gives a trigger its script class, name,
+// placed matrix and property record. When the scripting system comes up at level load
+// and at each restart, a trigger whose class has a property creation callback
+// (scriptobjects/PropertyCreationCallbackObject.h) is handed to it, and every other trigger
+// whose class is registered (scriptobjects/BSObjectClassInfo.h) gets a fresh script object,
+// made by its class's callback; the objects are taken down again at the next restart and at level end.
+// Records are kept from the level stream to the level's end. Main thread.
+
+#include <cstdint>
+
+class BSObject;
+
+namespace PlacedTriggers {
+
+// The records a level keeps; more are refused with a message.
+constexpr int kMaxTriggers = 64;
+// Characters kept of a text property (and of the name and script class), the ending
+// zero included; longer texts are cut.
+constexpr int kMaxText = 64;
+
+// Registers the reader of "PlacedTrigger" records (start-up).
+void InitClass();
+// Takes down the script objects there are, then hands each trigger of a property
+// class to its creation callback and makes a script object for every other trigger
+// whose class is registered (a trigger of an unknown class is reported and keeps
+// none; a player start keeps none).
+void CreateScriptObjects();
+// Every script object is taken down (its class's callback first) and forgotten.
+void DestroyScriptObjects();
+// Level end: the script objects go and the records are forgotten.
+void Shutdown();
+
+int GetNumTriggers();
+
+}  // namespace PlacedTriggers

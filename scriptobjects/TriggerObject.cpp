@@ -1,0 +1,138 @@
+#include "scriptobjects/TriggerObject.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/BSUtil.h"
+#include "scriptobjects/PlacedTriggerFields.h"
+
+uint32_t FlexProp::GetWord(uint32_t fieldCrc) const {
+  for (int i = 0; i < m_numFields; ++i) {
+    if (m_fieldCrcs[i] == fieldCrc) return m_words[i];
+  }
+  return 0;
+}
+
+bool FlexProp::HasField(uint32_t fieldCrc) const {
+  for (int i = 0; i < m_numFields; ++i) {
+    if (m_fieldCrcs[i] == fieldCrc) return true;
+  }
+  return false;
+}
+
+bool FlexProp::SetWord(uint32_t fieldCrc, uint32_t word) {
+  for (int i = 0; i < m_numFields; ++i) {
+    if (m_fieldCrcs[i] == fieldCrc) return m_words[i] = word, true;
+  }
+  if (m_numFields >= kMaxFields) return false;
+  m_fieldCrcs[m_numFields] = fieldCrc;
+  m_words[m_numFields++] = word;
+  return true;
+}
+
+float FlexProp::GetFloat(uint32_t fieldCrc) const { return std::bit_cast<float>(GetWord(fieldCrc)); }
+
+bool FlexProp::SetFloat(uint32_t fieldCrc, float value) { return SetWord(fieldCrc, std::bit_cast<uint32_t>(value)); }
+
+const char* FlexProp::GetString(uint32_t fieldCrc) const {
+  if (fieldCrc == PlacedTriggerField::kName) return m_name;
+  for (int i = 0; i < m_numStrings; ++i) {
+    if (m_stringCrcs[i] == fieldCrc) return m_strings[i];
+  }
+  return "";
+}
+
+bool FlexProp::SetString(uint32_t fieldCrc, const char* text) {
+  if (fieldCrc == PlacedTriggerField::kName) return SetName(text), true;
+  for (int i = 0; i < m_numStrings; ++i) {
+    if (m_stringCrcs[i] == fieldCrc) return m_strings[i] = text, true;
+  }
+  if (m_numStrings >= kMaxStringFields) return false;
+  m_stringCrcs[m_numStrings] = fieldCrc;
+  m_strings[m_numStrings++] = text;
+  return true;
+}
+
+void TriggerObject::GetRotationMatrix(CMatrix& matrix) const {
+  matrix = m_matrix;
+  matrix.SetPos(CVector3(0.0f, 0.0f, 0.0f));
+}
+
+bool FlexPropList::Contains(uint32_t value) const {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (values[i] == value) return true;
+  }
+  return false;
+}
+
+bool FlexPropList::AllowsAnyOf(const FlexPropList& groups) const {
+  if (count == 0) return true;
+  for (uint32_t i = 0; i < groups.count; ++i) {
+    if (Contains(groups.values[i])) return true;
+  }
+  return false;
+}
+
+const FlexPropList& FlexProp::GetList(uint32_t fieldCrc) const {
+  static constexpr FlexPropList kEmpty;
+  for (int i = 0; i < m_numLists; ++i) {
+    if (m_listCrcs[i] == fieldCrc) return m_lists[i];
+  }
+  return kEmpty;
+}
+
+bool FlexProp::SetList(uint32_t fieldCrc, const uint32_t* values, uint32_t count) {
+  if (count > FlexPropList::kCapacity) return false;
+  int slot = 0;
+  while (slot < m_numLists && m_listCrcs[slot] != fieldCrc) ++slot;
+  if (slot == m_numLists) {
+    if (m_numLists >= kMaxListFields) return false;
+    ++m_numLists;
+  }
+  m_listCrcs[slot] = fieldCrc;
+  m_lists[slot] = FlexPropList{};
+  m_lists[slot].count = count;
+  for (uint32_t i = 0; i < count; ++i) m_lists[slot].values[i] = values[i];
+  return true;
+}
+
+bool IsPointInTrigger(const TriggerObject& trigger, const CVector3& point) {
+  using namespace PlacedTriggerField;
+  const FlexProp& property = trigger.GetProperty();
+  CMatrix placement;
+  trigger.GetMatrix(placement);
+  const CVector3 d = point - placement.GetPos();
+  const int32_t shape = property.GetInt(kVolumeShape);
+  const float radius = property.GetFloat(kVolumeRadius);
+  if (shape == kShapeSphere) return d.Dot(d) <= radius * radius;
+  if (shape == kShapeCylinder) {
+    return d.x * d.x + d.y * d.y <= radius * radius && d.z >= property.GetFloat(kVolumeBottom) &&
+           d.z <= property.GetFloat(kVolumeTop);
+  }
+  return std::fabs(d.Dot(placement.GetRight())) <= std::fabs(property.GetFloat(kVolumeHalfRight)) &&
+         std::fabs(d.Dot(placement.GetFront())) <= std::fabs(property.GetFloat(kVolumeHalfFront)) &&
+         std::fabs(d.Dot(placement.GetUp())) <= std::fabs(property.GetFloat(kVolumeHalfUp));
+}
+
+bool TriggerObject::IsPlayerSpawnPoint() const { return std::strcmp(m_script, "Player") == 0; }
+
+bool TriggerObject::IsMPObject() const { return std::strcmp(m_script, "MPObject") == 0; }
+
+void TriggerEveryScriptedTrigger(int event) {
+  for (TriggerObject* const* trigger = GetTriggersBegin(); trigger != GetTriggersEnd(); ++trigger) {
+    const char* script = (*trigger)->GetScript();
+    if (script == nullptr || script[0] == '\0') continue;
+    BSObject* object = (*trigger)->GetBSObject();
+    BSObjectTriggerEvent(object, event, nullptr, object);
+  }
+}
+
+void TriggerObject::Save() {
+  for (TriggerObject* const* trigger = GetTriggersBegin(); trigger != GetTriggersEnd(); ++trigger) {
+    BSObject* object = (*trigger)->GetBSObject();
+    if (object == nullptr || object->GetNumStateMachines() == 0) continue;
+    BSObjectTriggerEvent(object, kSaveEvent, nullptr, nullptr);
+  }
+}

@@ -1,0 +1,144 @@
+#pragma once
+// The placed trigger records of the level (its trigger table): the level's placed
+// script objects (scriptobjects/PlacedTriggers.h), each with its placed matrix, its property
+// record, its script class and, once the scripting system has made it, its script
+// object.
+
+#include <cstdint>
+
+#include "core/CMatrix.h"
+#include "core/CVector3.h"
+
+class BSObject;
+
+// A list property: a count and that many 32-bit values (ids, groups, messages).
+class FlexPropList {
+ public:
+  static constexpr uint32_t kCapacity = 8;
+  uint32_t GetCount() const { return count; }
+  uint32_t Get(uint32_t index) const { return index < count ? values[index] : 0; }
+  bool Contains(uint32_t value) const;
+  // As a list of allowed groups: true when it is empty (everybody) or shares a value
+  // with the other list.
+  bool AllowsAnyOf(const FlexPropList& groups) const;
+
+  uint32_t count = 0;
+  uint32_t values[kCapacity] = {};
+};
+
+// The typed property record of a placed object, read by field CRC: its name, its
+// 32-bit fields (integers, enumerations and floats, one word each), its text fields
+// and its list fields. A field the record lacks reads as 0, 0.0, "" or an empty list.
+// The record is bounded: a setter refuses a new field when its kind is full.
+class FlexProp {
+ public:
+  static constexpr int kMaxFields = 224;
+  static constexpr int kMaxStringFields = 4;
+  static constexpr int kMaxListFields = 8;
+
+  int32_t GetInt(uint32_t fieldCrc) const { return static_cast<int32_t>(GetWord(fieldCrc)); }
+  // An enumeration field's value (stored as a CRC or a small index).
+  uint32_t GetEnum(uint32_t fieldCrc) const { return GetWord(fieldCrc); }
+  float GetFloat(uint32_t fieldCrc) const;
+  bool GetBool(uint32_t fieldCrc) const { return GetWord(fieldCrc) != 0; }
+  // The text of the field: "" when the record has no such field, null when the
+  // field holds no text. The record's name is its "Name" field.
+  const char* GetString(uint32_t fieldCrc) const;
+  // The placed object's name ("" when it has none).
+  const char* GetName() const { return m_name; }
+  // The list of the field; an empty list when the record has none.
+  const FlexPropList& GetList(uint32_t fieldCrc) const;
+  // Whether the record holds the 32-bit field (an integer, enumeration or float).
+  bool HasField(uint32_t fieldCrc) const;
+
+  // Store a field (replacing its value when present); false when the record is full.
+  bool SetInt(uint32_t fieldCrc, int32_t value) { return SetWord(fieldCrc, static_cast<uint32_t>(value)); }
+  bool SetFloat(uint32_t fieldCrc, float value);
+  // The text is not copied: it lives as long as the record (the level's string table).
+  // Setting the "Name" field names the record.
+  bool SetString(uint32_t fieldCrc, const char* text);
+  void SetName(const char* name) { m_name = name != nullptr ? name : ""; }
+  // Values beyond the list's capacity are refused: false.
+  bool SetList(uint32_t fieldCrc, const uint32_t* values, uint32_t count);
+
+ private:
+  uint32_t GetWord(uint32_t fieldCrc) const;
+  bool SetWord(uint32_t fieldCrc, uint32_t word);
+
+  const char* m_name = "";
+  uint32_t m_fieldCrcs[kMaxFields] = {};
+  uint32_t m_words[kMaxFields] = {};
+  int m_numFields = 0;
+  uint32_t m_stringCrcs[kMaxStringFields] = {};
+  const char* m_strings[kMaxStringFields] = {};
+  int m_numStrings = 0;
+  uint32_t m_listCrcs[kMaxListFields] = {};
+  FlexPropList m_lists[kMaxListFields];
+  int m_numLists = 0;
+};
+
+class TriggerObject {
+ public:
+  // The script event that asks a script object to write its state into the save data's
+  // bit stream now.
+  static constexpr int kSaveEvent = 95;
+
+  // Sends the save event (no data, no sender) to the script object of every trigger of
+  // the table whose object has state machines, in table order: each writes its state
+  // through the settings' serializer. The save data's stream calls it after its own
+  // values.
+  static void Save();
+
+  // The trigger's script name and child script name ("" when it has none): the name of
+  // its script class.
+  const char* GetScript() const { return m_script; }
+  const char* GetChildScript() const { return ""; }
+  void SetScript(const char* script) { m_script = script != nullptr ? script : ""; }
+  // The placed object's class: its script class names it.
+  const char* GetTheClassName() const { return m_script; }
+  // A player start: an object of class "Player".
+  bool IsPlayerSpawnPoint() const;
+  // A multiplayer placeholder: an object of class "MPObject".
+  bool IsMPObject() const;
+  // The placed object's name and an enumeration field of its record.
+  const char* GetName() const { return m_property.GetName(); }
+  uint32_t GetEnum(uint32_t fieldCrc) const { return m_property.GetEnum(fieldCrc); }
+  uint32_t GetCRC(uint32_t fieldCrc) const { return m_property.GetEnum(fieldCrc); }
+  const FlexPropList& GetList(uint32_t fieldCrc) const { return m_property.GetList(fieldCrc); }
+  bool HasField(uint32_t fieldCrc) const { return m_property.HasField(fieldCrc); }
+  // The trigger's script object, or null.
+  BSObject* GetBSObject() const { return m_object; }
+  void SetBSObject(BSObject* object) { m_object = object; }
+
+  // The placed matrix, its rotation (position row cleared) and its position.
+  void GetMatrix(CMatrix& matrix) const { matrix = m_matrix; }
+  void GetRotationMatrix(CMatrix& matrix) const;
+  void GetPosition(CVector3& position) const { position = m_matrix.GetPos(); }
+  void SetMatrix(const CMatrix& matrix) { m_matrix = matrix; }
+  FlexProp& GetProperty() { return m_property; }
+  const FlexProp& GetProperty() const { return m_property; }
+
+ private:
+  CMatrix m_matrix{true};
+  FlexProp m_property;
+  const char* m_script = "";
+  BSObject* m_object = nullptr;
+};
+
+// The trigger table as a range of trigger pointers.
+TriggerObject* const* GetTriggersBegin();
+TriggerObject* const* GetTriggersEnd();
+// A trigger of the table by its index (0 to 2047); null outside the table.
+TriggerObject* GetTrigger(int index);
+// The index of a trigger of the table; -1 for one that is not in it.
+int GetTriggerIndex(const TriggerObject* trigger);
+
+// Whether a point lies in the trigger's volume (scriptobjects/PlacedTriggerFields.h), bounds
+// included: a sphere of the radius round the placement, an upright cylinder of the
+// radius between the bottom and top heights above it, or a box of the half extents
+// along the placement's axes. A trigger without volume fields is a point.
+bool IsPointInTrigger(const TriggerObject& trigger, const CVector3& point);
+
+// Sends the script event to every trigger of the table whose script name is not empty
+// (the level start and a restart send event 1).
+void TriggerEveryScriptedTrigger(int event);

@@ -1,0 +1,16 @@
+#pragma once
+// The steps of the rooms above vehicles/ that it runs at fixed places. Each room
+// installs its step when its classes are registered: the AI's path finder
+// (ai/GlobalAI.h). An empty step is skipped. Main thread only.
+
+namespace kestrel::vehicles {
+
+struct Steps {
+  // The smart objects changed what blocks the way (SmartObject::Manager::UpdateInstances):
+  // every navigation area is switched on again, before the phantoms switch theirs off.
+  void (*resetNavigationAreas)() = nullptr;
+};
+
+extern constinit Steps g_steps;
+
+}  // namespace kestrel::vehicles
