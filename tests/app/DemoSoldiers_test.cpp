@@ -2,12 +2,15 @@
 // from its stream, placed soldiers created through the sim-node factory from their
 // triggers with skinned bodies, shot in the head, the body and a limb while the frames run, dying and
 // dropping their item half way through the death fade, a checkpoint stored with the
-// dead soldier and restored, and a walking soldier flinching at a shot.
+// dead soldier and restored, a walking soldier flinching at a shot, and soldiers
+// standing in their idle once their walks are over.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -843,6 +846,73 @@ TEST(DemoStart, TheWoundedRiflemansIdleTurnsIntoTheWoundedIdle) {
   for (int frame = 0; frame < 20; ++frame) Gameloop_Update(&g_StaticScreen);
   // His head hangs: it looks further down than when he stood healthy.
   EXPECT_LT(headPitch(), upright - 0.1f);
+  kestrel::test::EndLevelByChangeRequest();
+}
+
+// The demo level played as the game loop runs it for 1,500 frames: the squads walk to
+// their places and hold them, the patrol walks its route, the others stand. Whenever a
+// living soldier has stood on one spot facing one way for a second, his pose (his
+// joints' matrices) has changed during that second: once a walk is over he stands in his idle, aims and
+// turns his head again rather than freezing in the walk's last pose.
+TEST(DemoStart, EveryLivingSoldierKeepsMovingWhileHeStands) {
+  constexpr int kFrames = 1500;
+  constexpr int kSecond = 30;  // game-loop frames, two ticks each
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  struct Stance {
+    CVector3 position{0.0f, 0.0f, 0.0f};
+    float heading = 0.0f;
+    std::vector<CMatrix> pose;
+    int stillFrames = 0;  // frames on this spot, facing one way
+    bool moved = false;   // the pose changed since the spot was reached or last checked
+  };
+  std::map<const CSoldierObject*, Stance> stances;
+  auto poseOf = [](const CSoldierObject& soldier) {
+    const ORVO::Character::Skeleton& skeleton = soldier.GetPoseSkeleton();
+    std::vector<CMatrix> pose;
+    for (int joint = 0; joint < skeleton.GetNumJoints(); ++joint) pose.push_back(*skeleton.GetMatrix(joint));
+    return pose;
+  };
+  auto samePose = [](const std::vector<CMatrix>& a, const std::vector<CMatrix>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t j = 0; j < a.size(); ++j) {
+      if (std::memcmp(&a[j], &b[j], sizeof(CMatrix)) != 0) return false;
+    }
+    return true;
+  };
+  int secondsStood = 0;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    Gameloop_Update(&g_StaticScreen);
+    for (CSoldierObject* soldier : testsupport::LiveSoldiers()) {
+      if (!(Health(*soldier) > 0.0f) || soldier->IsParachuting()) {
+        stances.erase(soldier);
+        continue;
+      }
+      std::vector<CMatrix> pose = poseOf(*soldier);
+      const CVector3 position = soldier->GetPosition();
+      const float heading = soldier->GetAnimationController().GetOrientation();
+      auto found = stances.find(soldier);
+      if (found == stances.end() || position.DistanceXY(found->second.position) > 1e-4f ||
+          std::fabs(heading - found->second.heading) > 1e-4f) {
+        Stance fresh;
+        fresh.position = position;
+        fresh.heading = heading;
+        fresh.pose = std::move(pose);
+        stances[soldier] = std::move(fresh);
+        continue;
+      }
+      Stance& stance = found->second;
+      if (!samePose(pose, stance.pose)) stance.moved = true;
+      stance.pose = std::move(pose);
+      if (++stance.stillFrames % kSecond != 0) continue;
+      EXPECT_TRUE(stance.moved) << "the soldier at (" << position.x << ", " << position.y
+                                << ") stood frozen for a second up to frame " << frame;
+      stance.moved = false;
+      ++secondsStood;
+    }
+  }
+  // The squads' members stood at their places for much of the run.
+  EXPECT_GT(secondsStood, 40);
   kestrel::test::EndLevelByChangeRequest();
 }
 
