@@ -32,6 +32,13 @@ void PathfinderManager::CleanupAStarPath() {
   }
 }
 
+void PathfinderManager::ForgetRig(const RuntimeRig::IRigInstance* rig) {
+  for (SearchNode* node = GetFirstPathNode(); node != nullptr; node = Next(node)) {
+    BridgeSearchNode* bridge = node->AsBridge();
+    if (bridge != nullptr && bridge->GetRig() == rig) bridge->ForgetRig();
+  }
+}
+
 bool PathfinderManager::ComputeAStarPath(CAreaPathNode* start, CAreaPathNode* target, IPathfinderStrategy& strategy) {
   CleanupAStarPath();
   m_lastNodesExpanded = 0;
