@@ -83,6 +83,9 @@ bool PathfinderManager::ComputeAStarPath(CAreaPathNode* start, CAreaPathNode* ta
 SearchNode* PathfinderManager::BestPartialNode() const {
   SearchNode* best = nullptr;
   for (SearchNode* node = GetFirstPathNode(); node != nullptr; node = Next(node)) {
+    // A partial path never ends on a rig: its end is handled as an area's (the end
+    // point replaces the last entry point, the end is tested against its area), which
+    // a bridge has not got.
     if (node->AsBridge() != nullptr) continue;
     if (best == nullptr || node->GetEstimatedCost() < best->GetEstimatedCost()) best = node;
   }

@@ -165,8 +165,11 @@ void SoldierAnimationController::Update(float seconds, CVector3& position, float
   m_choreographer.EvalPose(seconds, rootTranslation, rootRotation);
   if (m_choreographer.GetRagdoll() != nullptr) {
     // The ragdoll, running or settled (it stays the task and keeps the pose), reports
-    // the body's world position and heading. A ragdoll asked for but not started
-    // (no controller) leaves the soldier to his animation.
+    // the body's world position and heading. This asks the choreographer rather than
+    // the ragdoll-active flag: the flag clears when the ragdoll's task ends, and the
+    // world position it still reports would then be added as root motion, throwing
+    // the body away. A ragdoll asked for but not started (no controller) leaves the
+    // soldier to his animation.
     position = rootTranslation;
     heading = rootRotation;
     return;
