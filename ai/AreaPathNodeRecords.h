@@ -5,10 +5,13 @@
 // locates the area under a point. Shared by the network's reader (ai/CAreaPathNode.h)
 // and its writer in tools/. Header only.
 //
-// A block is big-endian. Every pointer slot holds, on disc, an offset from the header's
-// first byte (0: none); the import checks the block and turns each offset into the
-// console address of its record in place. The words of the header before 0x58 belong
-// to the level property data; a path-finding block of its own leaves them 0.
+// A block is big-endian. It is a level asset of its own rather than part of a
+// little-endian property file swapped at load: like every console record it is read
+// as it stands, so nothing converts it in place. Every pointer slot holds, on disc, an
+// offset from the header's first byte (0: none); the import checks the block and turns
+// each offset into the console address of its record in place. The words of the
+// header before 0x58 belong to the level property data; a path-finding block of its
+// own leaves them 0.
 //
 // Areas: plain (wall) corners and link corners together give the polygon's corners,
 // in order, as 16-bit indexes into the vertex array; its edges run from each corner to

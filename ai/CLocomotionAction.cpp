@@ -115,17 +115,31 @@ bool CLocomotionAction::Run(float dt, SoldierAI* agent) {
       controller->GetChoreographer().StopUse();
     }
     controller->SetLocomotionDrivesPosition(true);
-    if (!Plan(*agent, *controller, m_points)) return false;
+    if (!Plan(*agent, *controller, m_points)) return Stand(*controller, false);
   }
-  if (m_solver == nullptr) return false;
+  if (m_solver == nullptr) return Stand(*controller, false);
   if (m_solver->Execute(dt * kSecondsPerTick, *controller)) {
     m_solver.reset();
     // After the turn on the spot, the walk.
-    return m_turning && Plan(*agent, *controller, m_points);
+    if (m_turning && Plan(*agent, *controller, m_points)) return true;
+    return Stand(*controller, true);
   }
   RepathInfo repath;
   if (m_solver->IsRepathNeeded(repath) && !Plan(*agent, *controller, {repath.outputPosition, m_points.back()})) {
-    return false;
+    return Stand(*controller, true);
   }
   return true;
+}
+
+bool CLocomotionAction::Stand(SoldierAnimationController& controller, bool placed) {
+  // The planner's last placement would reach him with his next animation update, which
+  // from now on starts from where he stands: he takes it now.
+  if (placed) {
+    controller.SetPosition(controller.GetNpcPosition());
+    controller.SetOrientation(controller.GetNpcHeading());
+  }
+  // The planner no longer places him: his animation, aim and head tracking run again
+  // from the standing idle (the walk's end snaps into it, as any task after a walk).
+  controller.StandIdle(0.0f);
+  return false;
 }

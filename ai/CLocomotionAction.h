@@ -11,7 +11,8 @@
 // executes the planner for the frame; when the planner asks for a new path (object
 // avoidance found the way blocked) a new planner takes the soldier from where he is
 // through the avoiding point to the end. The action ends when the planner has
-// finished, or at once when the agent is dying (the death takes over). The action owns
+// finished (or no way is left to walk), handing the soldier back to his standing idle,
+// or at once when the agent is dying (the death takes over). The action owns
 // its planner. Frame times are in frames of 1/59.94 s. Main thread only.
 
 #include <cstdint>
@@ -48,6 +49,10 @@ class CLocomotionAction : public AIAction {
   // that comes first; false when there is no way to walk (every point is where he
   // stands) or no planner could be made.
   bool Plan(SoldierAI& agent, SoldierAnimationController& controller, const std::vector<CVector3>& points);
+  // The walk is over: the soldier goes back to his standing idle, taking first the
+  // place a planner last gave him (when one placed him). Answers false (the action has
+  // ended).
+  static bool Stand(SoldierAnimationController& controller, bool placed);
 
   std::vector<CVector3> m_points;
   std::unique_ptr<MotionPlanning> m_solver;

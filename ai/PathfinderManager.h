@@ -18,6 +18,10 @@
 
 class SoldierAI;
 
+namespace AI::RuntimeRig {
+class IRigInstance;
+}
+
 namespace AI::Pathfinding {
 
 class CAreaPathNode;
@@ -81,6 +85,9 @@ class PathfinderManager : public CLinkedList {
   void OptimizePath(const CVector3& end);
   // Drops every node of the list.
   void CleanupAStarPath();
+  // A rig is going: the kept path's bridges over it forget it (the path's nodes no
+  // longer point back from their rigs, so the rig cannot find them itself).
+  void ForgetRig(const RuntimeRig::IRigInstance* rig);
 
   // The path of the last successful search, start first; null when there is none.
   SearchNode* GetFirstPathNode() const;

@@ -32,6 +32,13 @@ void PathfinderManager::CleanupAStarPath() {
   }
 }
 
+void PathfinderManager::ForgetRig(const RuntimeRig::IRigInstance* rig) {
+  for (SearchNode* node = GetFirstPathNode(); node != nullptr; node = Next(node)) {
+    BridgeSearchNode* bridge = node->AsBridge();
+    if (bridge != nullptr && bridge->GetRig() == rig) bridge->ForgetRig();
+  }
+}
+
 bool PathfinderManager::ComputeAStarPath(CAreaPathNode* start, CAreaPathNode* target, IPathfinderStrategy& strategy) {
   CleanupAStarPath();
   m_lastNodesExpanded = 0;
@@ -76,6 +83,9 @@ bool PathfinderManager::ComputeAStarPath(CAreaPathNode* start, CAreaPathNode* ta
 SearchNode* PathfinderManager::BestPartialNode() const {
   SearchNode* best = nullptr;
   for (SearchNode* node = GetFirstPathNode(); node != nullptr; node = Next(node)) {
+    // A partial path never ends on a rig: its end is handled as an area's (the end
+    // point replaces the last entry point, the end is tested against its area), which
+    // a bridge has not got.
     if (node->AsBridge() != nullptr) continue;
     if (best == nullptr || node->GetEstimatedCost() < best->GetEstimatedCost()) best = node;
   }

@@ -27,6 +27,9 @@ RigInstancePrivate::~RigInstancePrivate() {
   }
   if (m_owner != nullptr) m_owner->OwnedRigDestroyed(this);
   if (m_searchNode != nullptr) m_searchNode->ForgetRig();
+  // The path finder's last path may cross the rig through a node the rig no longer
+  // points at: that node must not call the rig once it is gone.
+  Pathfinding::PathfinderManager::Instance()->ForgetRig(this);
   RemoveFromPathfinder();
 }
 

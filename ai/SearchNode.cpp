@@ -80,6 +80,7 @@ void SearchNodePools::Init() {
 AreaSearchNode* SearchNodePools::TakeAreaNode() {
   SearchNode* node = s_areaSearchNodeFreeList;
   if (node == nullptr) {
+    ++s_statistics.areaRefusals;
     PRINT_string(PRINT_CHANNEL_ALERT, "A* Pathfinding: Out of area search nodes.\n");
     return nullptr;
   }
@@ -92,6 +93,7 @@ AreaSearchNode* SearchNodePools::TakeAreaNode() {
 BridgeSearchNode* SearchNodePools::TakeBridgeNode() {
   SearchNode* node = s_bridgeSearchNodeFreeList;
   if (node == nullptr) {
+    ++s_statistics.bridgeRefusals;
     PRINT_string(PRINT_CHANNEL_ALERT, "A* Pathfinding: Out of bridge search nodes.\n");
     return nullptr;
   }
@@ -118,6 +120,8 @@ const SearchNodePoolStatistics& SearchNodePools::GetStatistics() { return s_stat
 void SearchNodePools::ResetHighWater() {
   s_statistics.areaHighWater = s_statistics.areaNodesInUse;
   s_statistics.bridgeHighWater = s_statistics.bridgeNodesInUse;
+  s_statistics.areaRefusals = 0;
+  s_statistics.bridgeRefusals = 0;
 }
 
 }  // namespace AI::Pathfinding

@@ -99,6 +99,9 @@ struct SearchNodePoolStatistics {
   int bridgeNodesInUse = 0;
   int areaHighWater = 0;
   int bridgeHighWater = 0;
+  // Nodes asked for while the pool was empty (each a neighbour the search skipped).
+  int areaRefusals = 0;
+  int bridgeRefusals = 0;
 };
 
 class SearchNodePools {
@@ -114,7 +117,7 @@ class SearchNodePools {
   static void GiveBack(AreaSearchNode* node);
   static void GiveBack(BridgeSearchNode* node);
   static const SearchNodePoolStatistics& GetStatistics();
-  // Starts the high-water marks again from the nodes in use.
+  // Starts the high-water marks again from the nodes in use, and the refusals from 0.
   static void ResetHighWater();
 };
 

@@ -94,6 +94,9 @@ class Choreographer : public ORVO::Resource::Counted {
  public:
   using Partition = ORVO::Character::Skeleton::Partition;
   static constexpr int kStackDepth = 32;
+  // The partition contexts are a fixed array rather than a growing map: a character
+  // animates a few partitions (the whole skeleton, a spine, the arms), and a ninth is
+  // refused with a message instead of allocating during play.
   static constexpr int kMaxContexts = 8;
   // Flags.
   static constexpr uint8_t kExpressionRefresh = 0x40;

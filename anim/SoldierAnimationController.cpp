@@ -107,6 +107,15 @@ void SoldierAnimationController::SetLodLevel(CSkinnedRenderNode::SKIN_LOD level)
 
 void SoldierAnimationController::AddTask(uint32_t stateId, uint32_t substateId,
                                          ORVO::Reflex::IReflexObserver* observer, float blendTime) {
+  StartTask(stateId, substateId, observer, blendTime, false);
+}
+
+void SoldierAnimationController::StandIdle(float blendTime) {
+  StartTask(kSoldierGraph, kStandingIdle, nullptr, blendTime, true);
+}
+
+void SoldierAnimationController::StartTask(uint32_t stateId, uint32_t substateId,
+                                           ORVO::Reflex::IReflexObserver* observer, float blendTime, bool restart) {
   m_wasDrivenByLocomotion = m_locomotionDrivesPosition;
   m_locomotionDrivesPosition = false;
   m_rootMotionDuringLocomotion = false;
@@ -116,7 +125,7 @@ void SoldierAnimationController::AddTask(uint32_t stateId, uint32_t substateId,
   // Far soldiers and those a solver just placed snap into the new task.
   if (m_lodLevel != CSkinnedRenderNode::SKIN_LOD_0 || m_wasDrivenByLocomotion) blendTime = 0.0f;
   m_lastBlendTime = blendTime;
-  m_choreographer.AddTask(stateId, substateId, this, blendTime);
+  m_choreographer.AddTaskInPartition(stateId, substateId, nullptr, this, nullptr, nullptr, restart, blendTime);
 }
 
 void SoldierAnimationController::SetRagdoll(const CVector3& impulse, ORVO::Reflex::IReflexObserver* observer,
@@ -156,8 +165,11 @@ void SoldierAnimationController::Update(float seconds, CVector3& position, float
   m_choreographer.EvalPose(seconds, rootTranslation, rootRotation);
   if (m_choreographer.GetRagdoll() != nullptr) {
     // The ragdoll, running or settled (it stays the task and keeps the pose), reports
-    // the body's world position and heading. A ragdoll asked for but not started
-    // (no controller) leaves the soldier to his animation.
+    // the body's world position and heading. This asks the choreographer rather than
+    // the ragdoll-active flag: the flag clears when the ragdoll's task ends, and the
+    // world position it still reports would then be added as root motion, throwing
+    // the body away. A ragdoll asked for but not started (no controller) leaves the
+    // soldier to his animation.
     position = rootTranslation;
     heading = rootRotation;
     return;

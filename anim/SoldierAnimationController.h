@@ -63,11 +63,16 @@ class SoldierAnimationController : public ORVO::Reflex::IReflexObserver,
   // The soldiers' own animation graph: the state file "soldier" (its id, the CRC-32 of
   // the name).
   static constexpr uint32_t kSoldierGraph = 0xB04F2D02;
+  // The soldier's standing idle in that graph ("NONCOVER-STAND-IDLE").
+  static constexpr uint32_t kStandingIdle = 0xC2F8E197;
 
   // Starts a task on the whole skeleton. Its end goes to the observer (or nowhere for
   // null). The blend is cut to 0 away from level 0 and after locomotion drove the
   // soldier; a pending anchor is cancelled.
   void AddTask(uint32_t stateId, uint32_t substateId, ORVO::Reflex::IReflexObserver* observer, float blendTime);
+  // Hands the soldier back to his standing idle through AddTask, with no observer: the
+  // idle starts again at each end, as the one he is made with does.
+  void StandIdle(float blendTime);
   // The blend time the last task was asked for with.
   float GetLastBlendTime() const { return m_lastBlendTime; }
   // Starts the ragdoll through the ragdoll controller: the soldier's position and
@@ -162,6 +167,9 @@ class SoldierAnimationController : public ORVO::Reflex::IReflexObserver,
   };
 
   static void BuildJointSets(const ORVO::Character::Skeleton& skeleton);
+  // AddTask's steps; a task that restarts is made again from its ids at each end.
+  void StartTask(uint32_t stateId, uint32_t substateId, ORVO::Reflex::IReflexObserver* observer, float blendTime,
+                 bool restart);
 
   ORVO::Anim::Pose::Choreographer m_choreographer{this};
   ORVO::Anim::Pose::ChoreographerClient* m_client;

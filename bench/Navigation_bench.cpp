@@ -6,7 +6,10 @@
 // areas (a 78 x 78 grid of 2-unit squares with a sixth of them missing and costs of 1
 // to 2).
 // Counters: the nodes a search closes, and the high-water mark of the pool of 1,535
-// area nodes. BM_DijkstraDemoLevel and BM_DijkstraGenerated are a plain C++ Dijkstra
+// area nodes; the share of searches that ran the pool dry, the neighbours such a
+// search skipped for want of a node, and the share of them that settled for a partial
+// path (the search still finishes, ending its path at the closed node nearest the
+// destination). BM_DijkstraDemoLevel and BM_DijkstraGenerated are a plain C++ Dijkstra
 // (std::priority_queue over the areas, steps between area centres costed by the area
 // left) between the same areas of the same networks, for comparison.
 //
@@ -132,20 +135,32 @@ void RunSearches(benchmark::State& state, const AreaNetworkSource& source) {
   PRINT_setchannelstate(PRINT_CHANNEL_ALERT, false);
   SearchNodePools::ResetHighWater();
   size_t pair = 0;
-  uint64_t expanded = 0, searches = 0, found = 0;
+  uint64_t expanded = 0, searches = 0, found = 0, drySearches = 0, skipped = 0, dryPartial = 0;
   for (auto _ : state) {
     CDefaultPathfinderStrategy strategy(starts[pair], ends[pair], CDefaultPathfinderStrategy::kDefaultMaxCost,
                                         nullptr, false);
+    const int refusedBefore = SearchNodePools::GetStatistics().areaRefusals;
     found += PathfinderManager::Instance()->ExecuteStrategy(nullptr, strategy, 1) == 1 ? 1 : 0;
     expanded += PathfinderManager::Instance()->GetLastNodesExpanded();
+    const int refused = SearchNodePools::GetStatistics().areaRefusals - refusedBefore;
+    if (refused > 0) {
+      ++drySearches;
+      skipped += static_cast<uint64_t>(refused);
+      // A partial path moves the destination to its end.
+      if (!(strategy.GetEndPosition() == ends[pair])) ++dryPartial;
+    }
     ++searches;
     pair = (pair + 1) % starts.size();
   }
   PRINT_setchannelstate(PRINT_CHANNEL_ALERT, true);
+  const double dry = static_cast<double>(drySearches);
   state.counters["nodes_expanded"] = static_cast<double>(expanded) / static_cast<double>(searches);
   state.counters["pool_high_water"] = SearchNodePools::GetStatistics().areaHighWater;
   state.counters["pool_size"] = SearchNodePools::kAreaNodes;
   state.counters["paths_found"] = static_cast<double>(found) / static_cast<double>(searches);
+  state.counters["pool_dry"] = dry / static_cast<double>(searches);
+  state.counters["dry_skipped"] = drySearches > 0 ? static_cast<double>(skipped) / dry : 0.0;
+  state.counters["dry_partial"] = drySearches > 0 ? static_cast<double>(dryPartial) / dry : 0.0;
   state.counters["areas"] = g_iNumPathFindingAreas;
 }
 

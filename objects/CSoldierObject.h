@@ -62,7 +62,7 @@ class CSoldierObject : public CAnimObject,
   // Seconds a hit burst lasts once started.
   static constexpr float kHitBurstSeconds = 0.25f;
   // The animation of the AI's standing idle ("NONCOVER-STAND-IDLE").
-  static constexpr uint32_t kStandingIdle = 0xC2F8E197;
+  static constexpr uint32_t kStandingIdle = SoldierAnimationController::kStandingIdle;
   // Impact-sound surfaces and the projectile kind of a bullet.
   static constexpr int kFleshSurface = kImpactSurfaceFlesh;
   static constexpr int kHelmetSurface = kImpactSurfaceHelmet;

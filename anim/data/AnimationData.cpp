@@ -36,9 +36,11 @@ void KeyList::Serialize(::Serialize::In& in) {
     in.Fail("key list at offset %u has no key", OffsetIn(in, this));
     return;
   }
+  // A frame may repeat: the pair of equal keys is a step that the timestamp never
+  // interpolates across, so only a frame going back is refused.
   for (uint32_t i = 1; i < n; ++i) {
-    if (Frames()[i] <= Frames()[i - 1]) {
-      in.Fail("key list at offset %u: key %u (frame %u) does not follow frame %u", OffsetIn(in, this), i,
+    if (Frames()[i] < Frames()[i - 1]) {
+      in.Fail("key list at offset %u: key %u (frame %u) goes back from frame %u", OffsetIn(in, this), i,
               static_cast<uint32_t>(Frames()[i]), static_cast<uint32_t>(Frames()[i - 1]));
       return;
     }
@@ -75,7 +77,15 @@ void KeyList::Get(float t, EvaluatorTimestamp& ts) const {
   ts.key0 = i;
   ts.key1 = i + 1;
   const float k0 = Get(i);
-  const float fraction = (t - k0) / (Get(i + 1) - k0);
+  const float width = Get(i + 1) - k0;
+  // A pair of equal keys is reached only at or before a repeated first frame, or past
+  // a repeated last one: up to the step the earlier key holds and after it the later,
+  // as at a repeated frame anywhere else.
+  if (!(width > 0.0f)) {
+    ts.fraction = t > k0 ? 1.0f : 0.0f;
+    return;
+  }
+  const float fraction = (t - k0) / width;
   ts.fraction = fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction);
 }
 
@@ -95,10 +105,17 @@ void KeyList::SetCurrent(const KeyList* keys) { g_currentKeyList = keys; }
 // ---- JointList
 
 void JointList::Serialize(::Serialize::In& in) {
+  // A joint listed twice would have two channels and a search could find either.
   for (uint32_t i = 1; i < n; ++i) {
-    if (Ids()[i] <= Ids()[i - 1]) {
-      in.Fail("joint list at offset %u: joint id %u (%08X) does not follow %08X", OffsetIn(in, this), i,
-              static_cast<uint32_t>(Ids()[i]), static_cast<uint32_t>(Ids()[i - 1]));
+    const uint32_t id = Ids()[i];
+    const uint32_t previous = Ids()[i - 1];
+    if (id == previous) {
+      in.Fail("joint list at offset %u: joint id %08X is listed twice (entries %u and %u)", OffsetIn(in, this), id,
+              i - 1, i);
+      return;
+    }
+    if (id < previous) {
+      in.Fail("joint list at offset %u: joint id %u (%08X) does not follow %08X", OffsetIn(in, this), i, id, previous);
       return;
     }
   }
@@ -200,7 +217,12 @@ AnimationBank* AnimationBank::Restore(void* image, uint32_t size, const char* na
   bank->identity = kestrel::ToConsole(kBankIdentity);
   for (uint32_t i = 0; i < entries; ++i) {
     Entry& entry = bank->Entries()[i];
-    if (i > 0 && entry.id <= bank->Entries()[i - 1].id) {
+    // A clip id given twice would make a lookup find either clip.
+    if (i > 0 && entry.id == bank->Entries()[i - 1].id) {
+      in.Fail("clip id %08X is in the bank twice (entries %u and %u)", static_cast<uint32_t>(entry.id), i - 1, i);
+      return nullptr;
+    }
+    if (i > 0 && entry.id < bank->Entries()[i - 1].id) {
       in.Fail("clip id %08X of entry %u does not follow %08X", static_cast<uint32_t>(entry.id), i,
               static_cast<uint32_t>(bank->Entries()[i - 1].id));
       return nullptr;

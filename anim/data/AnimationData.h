@@ -5,8 +5,8 @@
 // A clip (AnimationData): its duration, key times (KeyList), the joints it animates
 // (JointList) and a rotation and a translation channel per animated joint
 // (anim/Evaluator.h). Offsets from each object's start:
-//   KeyList        0 class, 4 u16 n (at least 1), 6 n x u16 key frames, strictly
-//                  ascending (30 a second)                                 2n + 6
+//   KeyList        0 class, 4 u16 n (at least 1), 6 n x u16 key frames,
+//                  ascending (30 a second; a repeated frame is a step)     2n + 6
 //   JointList      0 class, 4 u16 n, 6 padding, 8 n x u32 joint ids (CRC-32 of the
 //                  names), strictly ascending                              4n + 8
 //   AnimationData  0 class, 4 u32 not read, 8 f32 duration (seconds, 0 or more),
@@ -17,9 +17,9 @@
 //   the restore), 8 u16 n, 10 padding, 12 n x {u32 clip id, clip data}, ascending by
 //   id; its own region is 8n + 12 bytes (Sizing).
 // Restoring checks what evaluation relies on: every pointer present and in the image,
-// key and joint lists strictly ascending, every keyed channel holding a key per entry
-// of its clip's key list, bank ids ascending. A bad image is refused whole with a
-// message naming it.
+// key frames never going back, joint ids and bank ids strictly ascending (an id given
+// twice is named in the refusal), every keyed channel holding a key per entry of its
+// clip's key list. A bad image is refused whole with a message naming it.
 //
 // The level's resident bank (g_pBank) is installed by the level load's animation
 // fix-up and forgotten at level end, when its image goes. Main thread only.
@@ -50,7 +50,8 @@ struct KeyList {
   // Key i's time in seconds.
   float Get(uint32_t i) const { return static_cast<float>(static_cast<uint16_t>(Frames()[i])) * kSecondsPerFrame; }
   // The timestamp of clip time t: the pair of keys around t and the fraction between
-  // them, clamped to [0, 1]; one key gives key 0 twice at fraction 0.
+  // them, clamped to [0, 1]; one key gives key 0 twice at fraction 0. At a repeated
+  // frame the earlier of its keys holds up to it, the later one after it.
   void Get(float t, EvaluatorTimestamp& ts) const;
   bool operator==(const KeyList& other) const;
   Serialize::Serializable* Substitution();

@@ -32,7 +32,8 @@ std::vector<void*>& MadeObjects() {
   return made;
 }
 
-// trunc(value) held to [low, high]; NaN gives 0.
+// trunc(value) held to [low, high]; NaN gives 0. Converting a float outside the
+// integer's range (or NaN) is undefined, so every stored integer goes through here.
 int64_t TruncHeld(float value, int64_t low, int64_t high) {
   if (!(value == value)) return 0;
   if (value <= static_cast<float>(low)) return low;

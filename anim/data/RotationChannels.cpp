@@ -30,6 +30,8 @@ float Unpack(float range, uint32_t field, float step) { return range * (static_c
 }  // namespace
 
 float RebuildComponent(float a, float b, float c) {
+  // Quantised components can square to a hair over 1: the rebuilt one is then 0, not
+  // the square root of a negative (NaN), and the blend's normalisation fixes the rest.
   const float rest = 1.0f - (a * a + b * b + c * c);
   return rest > 0.0f ? std::sqrt(rest) : 0.0f;
 }
@@ -42,6 +44,8 @@ void BlendRotation(const float* p, const float* q, float fraction, float* out) {
     for (int i = 0; i < 4; ++i) out[i] = p[i] - fraction * (q[i] + p[i]);
   }
   const float length = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2] + out[3] * out[3]);
+  // Keys that blend to nothing (all-zero keys in a damaged image) give the identity
+  // rather than a division by zero that would carry NaN into the pose.
   if (!(length > 0.0f)) {
     out[0] = out[1] = out[2] = 0.0f;
     out[3] = 1.0f;
@@ -96,6 +100,7 @@ bool F4Constant::operator==(const F4Constant& other) const {
 void F4SingleAxis::Decode(uint32_t i, float* q) const {
   const float s = static_cast<float>(static_cast<int16_t>(Keys()[i])) * kInverse32767;
   for (int c = 0; c < 3; ++c) q[c] = static_cast<float>(static_cast<int16_t>(axis[c])) * kInverse32767 * s;
+  // A stored value of -32768 makes s a hair over 1 in magnitude: w is then 0, not NaN.
   const float rest = 1.0f - s * s;
   q[3] = rest > 0.0f ? std::sqrt(rest) : 0.0f;
 }

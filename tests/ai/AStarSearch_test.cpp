@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ai/AreaSearchNode.h"
 #include "ai/CDefaultPathfinderStrategy.h"
 #include "ai/ObjectiveRefinementStrategy.h"
 #include "ai/SearchNodeQueue.h"
+#include "core/Print.h"
 #include "tests/ai/NavigationFixture.h"
 
 namespace {
@@ -226,6 +228,69 @@ TEST_F(AStarSearch, WithEveryAreaNodeInUseTheSearchSkipsNeighboursAndStillFinish
   EXPECT_LE(SearchNodePools::GetStatistics().areaHighWater, SearchNodePools::kAreaNodes);
   Manager().CleanupAStarPath();
   EXPECT_EQ(SearchNodePools::GetStatistics().areaNodesInUse, 0);
+}
+
+// A network of about 5,000 areas: a 78 x 78 grid of 2-unit squares, a sixth of them
+// missing (never on the first row or column), each costing 1 to 2 to cross, all from a
+// fixed sequence.
+AreaNetworkSource GeneratedGrid() {
+  AreaNetworkSource source;
+  uint32_t state = 12345;
+  auto unit = [&] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / 16777216.0f;
+  };
+  for (int y = 0; y < 78; ++y) {
+    for (int x = 0; x < 78; ++x) {
+      const float hole = unit();
+      const float cost = 1.0f + unit();
+      if (hole < 1.0f / 6.0f && x > 0 && y > 0) continue;
+      source.areas.push_back(Rect(std::to_string(x) + "_" + std::to_string(y), 2.0f * x, 2.0f * y, 2.0f * (x + 1),
+                                  2.0f * (y + 1), 0.0f, cost));
+    }
+  }
+  return source;
+}
+
+// On the generated network a search from one corner to the far one needs more nodes
+// than the pool holds. Once all 1,535 are taken each further neighbour is skipped with
+// the pool's message, and the search still finishes: it closes what it has queued, and
+// without an agent it settles for the partial path to the closed node nearest the
+// destination (in estimated cost), whose nearest point becomes the path's end. Only the
+// path's nodes stay out of the pool.
+TEST_F(AStarSearch, WhenThePoolRunsDryEachFurtherNeighbourIsSkippedAndTheSearchStillFinishes) {
+  ASSERT_TRUE(Import(GeneratedGrid()));
+  ASSERT_GT(g_iNumPathFindingAreas, 5000);
+  const CVector3 start(1, 1, 0), destination(155, 155, 0);
+  SearchNodePools::ResetHighWater();
+  CDefaultPathfinderStrategy strategy(start, destination, CDefaultPathfinderStrategy::kDefaultMaxCost, nullptr, false);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Manager().ExecuteStrategy(nullptr, strategy, 1), 1);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  const SearchNodePoolStatistics& pools = SearchNodePools::GetStatistics();
+  EXPECT_EQ(pools.areaHighWater, SearchNodePools::kAreaNodes);
+  ASSERT_GT(pools.areaRefusals, 0);
+  const std::string message = "A* Pathfinding: Out of area search nodes.\n";
+  int messages = 0;
+  for (size_t at = printed.find(message); at != std::string::npos; at = printed.find(message, at + 1)) ++messages;
+  EXPECT_EQ(messages, pools.areaRefusals);
+  // Every node taken was closed: the queue ran out before the target was reached.
+  EXPECT_EQ(Manager().GetLastNodesExpanded(), static_cast<uint32_t>(SearchNodePools::kAreaNodes));
+  // The partial path: from the start area to the node nearest the destination.
+  std::vector<const SearchNode*> path;
+  for (const SearchNode* node = Manager().GetFirstPathNode(); node != nullptr;
+       node = static_cast<const SearchNode*>(node->GetNextElement()))
+    path.push_back(node);
+  ASSERT_GE(path.size(), 2u);
+  EXPECT_EQ(pools.areaNodesInUse, static_cast<int>(path.size()));
+  EXPECT_EQ(path.front()->GetEntryAreaNode(), CAreaPathNode::GetClosestPathNode(start));
+  const CVector3 end = strategy.GetEndPosition();
+  EXPECT_GT(end.DistanceXY(destination), 50.0f);
+  CVector3 nearest;
+  path.back()->GetClosestPositionSquared(destination, nearest);
+  EXPECT_EQ(end, nearest);
+  Manager().CleanupAStarPath();
+  EXPECT_EQ(pools.areaNodesInUse, 0);
 }
 
 // A node of a given total cost that records its deletion.

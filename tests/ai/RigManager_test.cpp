@@ -1,10 +1,13 @@
 // The rig records of a level: definitions with their aliases, placed rigs of the level
 // collection registered with the path finder as bridges, collections made from
-// templates, dynamic rigs, and queries with their two-entry cache.
+// templates, dynamic rigs, queries with their two-entry cache, and the path finder's
+// last path over a rig that is freed before it.
 
 #include <cmath>
 
+#include "ai/BridgeSearchNode.h"
 #include "ai/CAreaPathNode.h"
+#include "ai/CDefaultPathfinderStrategy.h"
 #include "ai/IRigCollection.h"
 #include "ai/RigDefinition.h"
 #include "ai/RigFields.h"
@@ -208,6 +211,73 @@ TEST_F(RigRecords, ADynamicRigIsMadeOfAKnownDefinitionAndItsEndFreesItsHolder) {
   RigManager::Reset();
   CDestructorQueue::Reset();
   EXPECT_NE(LoadedRig("CoverA"), nullptr);
+}
+
+
+// Two floors with no edge between them and a ladder rig from the lower one's north
+// end up onto the upper one: the only way across is the rig, a bridge of the path.
+const std::vector<std::string> kLadderLevel = {
+    "rigdefinition Ladder type=Ladder radius=1 protocols=path",
+    "rigentry Ladder 0,-1,0",
+    "rigexit Ladder 0,12,0",
+};
+
+AreaNetworkSource TwoFloors() {
+  AreaNetworkSource source;
+  source.areas = {Rect("Lower", 0, 0, 20, 20), Rect("Upper", 0, 30, 20, 50)};
+  return source;
+}
+
+// A path from the lower floor to the upper one; the rig it crosses, null when it
+// crosses none.
+const IRigInstance* PathAcross(AI::Pathfinding::PathfinderManager& manager) {
+  AI::Pathfinding::CDefaultPathfinderStrategy strategy({10, 5, 0}, {10, 45, 0}, 500.0f, nullptr, false);
+  EXPECT_EQ(manager.ExecuteStrategy(nullptr, strategy, 1), 1);
+  for (AI::Pathfinding::SearchNode* node = manager.GetFirstPathNode(); node != nullptr;
+       node = static_cast<AI::Pathfinding::SearchNode*>(node->GetNextElement())) {
+    if (AI::Pathfinding::BridgeSearchNode* bridge = node->AsBridge()) return bridge->GetRig();
+  }
+  return nullptr;
+}
+
+using AI::Pathfinding::SearchNodePools;
+
+// The path finder keeps the last path until the next search; a rig that path crosses
+// may be freed first: at level end the rigs go before the path finder's own clean-up,
+// and in play a rig made at run time may be destroyed. Its bridge node then no longer
+// calls it: the kept path is dropped with every node back in its pool.
+TEST_F(RigRecords, AKeptPathOutlivesTheRigItCrossesAtLevelEnd) {
+  ASSERT_TRUE(Import(TwoFloors()));
+  std::vector<std::string> lines = kLadderLevel;
+  lines.push_back("rig LadderA Ladder 10 19 0 0");
+  LoadRigs(lines);
+  ASSERT_EQ(PathAcross(Manager()), LoadedRig("LadderA"));
+  RigManager::Shutdown();
+  Manager().Shutdown();
+  EXPECT_EQ(SearchNodePools::GetStatistics().areaNodesInUse, 0);
+  EXPECT_EQ(SearchNodePools::GetStatistics().bridgeNodesInUse, 0);
+}
+
+TEST_F(RigRecords, AKeptPathOutlivesTheRigItCrossesWhenARigMadeInPlayIsDestroyed) {
+  ASSERT_TRUE(Import(TwoFloors()));
+  LoadRigs(kLadderLevel);
+  IRigInstance* rig = Rigs().CreateRig(LevelStreamId("Ladder"));
+  ASSERT_NE(rig, nullptr);
+  rig->SetPosition(CVector3(10, 19, 0));
+  rig->SetFlags(RigFlags::kRegistered);
+  ASSERT_EQ(PathAcross(Manager()), rig);
+  Rigs().DestroyRig(rig);
+  // The next search starts by dropping the kept path; with the rig gone there is no
+  // way up, and the partial path stays on the lower floor.
+  AI::Pathfinding::CDefaultPathfinderStrategy strategy({10, 5, 0}, {10, 45, 0}, 500.0f, nullptr, false);
+  EXPECT_EQ(Manager().ExecuteStrategy(nullptr, strategy, 1), 1);
+  for (AI::Pathfinding::SearchNode* node = Manager().GetFirstPathNode(); node != nullptr;
+       node = static_cast<AI::Pathfinding::SearchNode*>(node->GetNextElement())) {
+    EXPECT_EQ(node->AsBridge(), nullptr);
+    EXPECT_EQ(node->GetEntryAreaNode(), Area(0));
+  }
+  Manager().CleanupAStarPath();
+  EXPECT_EQ(SearchNodePools::GetStatistics().bridgeNodesInUse, 0);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
@@ -69,7 +71,8 @@ TEST_F(ClipBank, KeyListTimestampsFindTheSamePairAsAWalkFromTheStart) {
   EXPECT_EQ(ts.key1, 1u);
   EXPECT_EQ(ts.fraction, 0.5f);
 
-  const std::vector<std::vector<uint16_t>> lists = {{5}, {0, 1}, {0, 3, 7, 8, 20, 21, 40}, {2, 9, 30}};
+  const std::vector<std::vector<uint16_t>> lists = {{5},       {0, 1},          {0, 3, 7, 8, 20, 21, 40}, {2, 9, 30},
+                                                     {0, 5, 5, 10}, {0, 3, 3, 3, 20}, {0, 10, 10}};
   for (const auto& frames : lists) {
     const KeyList* keys = list(frames, bytes);
     const float last = static_cast<float>(frames.back()) * KeyList::kSecondsPerFrame;
@@ -247,8 +250,10 @@ TEST_F(ClipBank, ZeroKeyListsShortChannelsAndUnorderedListsAreRefused) {
   cases.push_back({"as written", good, true});
   cases.push_back({"a key list of no key", good, false});
   kestrel::StoreBE16(&cases.back().bytes[keys + 4], 0);
-  cases.push_back({"key frames not ascending", good, false});
-  kestrel::StoreBE16(&cases.back().bytes[keys + 8], 0);
+  cases.push_back({"a key frame going back", good, false});
+  kestrel::StoreBE16(&cases.back().bytes[keys + 10], 10);
+  cases.push_back({"a key frame repeated", good, true});
+  kestrel::StoreBE16(&cases.back().bytes[keys + 10], 15);
   cases.push_back({"a channel of fewer keys than the clip's", good, false});
   kestrel::StoreBE16(&cases.back().bytes[rotation + 4], 2);
   cases.push_back({"joint ids not ascending", good, false});
@@ -335,7 +340,7 @@ TEST_F(ClipBank, TheWritersSourceErrorsNameTheirLine) {
     const char* message;
   } cases[] = {
       {"keys 0 1\n", "line 1: keys before any clip"},
-      {"clip a 1\nkeys 0 0\n", "line 2: key frames must be strictly ascending"},
+      {"clip a 1\nkeys 0 15 10\n", "line 2: key frames must not go back"},
       {"clip a -1\n", "line 1: clip needs NAME"},
       {"clip a 1\nkeys 0 30\njoint J\nrot 0 0 0 0\n", "line 4: a rotation of no length"},
       {"clip a 1\nkeys 0 30\njoint J\nrotcodec zip\n", "line 4: rotcodec is"},
@@ -350,6 +355,96 @@ TEST_F(ClipBank, TheWritersSourceErrorsNameTheirLine) {
     std::string error;
     EXPECT_FALSE(kestrel::tools::BuildClipBank(c.text, image, error)) << c.text;
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+
+// A clip whose key frames repeat a frame steps there: up to the repeated frame it
+// moves from the first key to the second, after it from the third to the fourth. The
+// timestamp never divides by the step's zero width, even where a list starts or ends
+// with one; the clip is taken with the rest of its bank.
+TEST_F(ClipBank, ARepeatedKeyFrameIsAStepAndItsClipIsTaken) {
+  const SkeletonData* skeleton = BindSkeleton(anim_test::kChain);
+  InstallBank(std::string(kBank) +
+              "clip step 1\nkeys 0 5 5 10\njoint JO_pelvis\npos 0 0 0\npos 0 0 1\npos 0 0 2\npos 0 0 3\n");
+  ASSERT_NE(g_pBank, nullptr);
+  EXPECT_NE(g_pBank->Find(ZQ::CRC32::CalcString("walk")), nullptr);
+  AnimationPointer step = Animation::Alloc(ZQ::CRC32::CalcString("step"), nullptr, skeleton);
+  ASSERT_TRUE(step);
+  const float frame = KeyList::kSecondsPerFrame;
+  const struct {
+    float t;
+    float height;
+  } cases[] = {{0.0f, 0.0f}, {2.5f * frame, 0.5f}, {5.0f * frame, 1.0f}, {6.0f * frame, 2.2f}, {10.0f * frame, 3.0f}};
+  for (const auto& c : cases) {
+    PoseBuffer pose;
+    step->EvalSQT(c.t, pose.data, nullptr);
+    EXPECT_NEAR(PoseJoint(pose.data, 1)[kPoseTranslation + 2], c.height, 2e-3f) << c.t;
+  }
+
+  std::vector<uint8_t> bytes;
+  auto list = [&](const std::vector<uint16_t>& frames) {
+    bytes.assign(KeyList::Bytes(static_cast<uint32_t>(frames.size())), 0);
+    auto* keys = reinterpret_cast<KeyList*>(bytes.data());
+    keys->n = static_cast<uint16_t>(frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) keys->Frames()[i] = frames[i];
+    return keys;
+  };
+  const struct {
+    std::vector<uint16_t> frames;
+    float t;  // in frames
+    uint32_t key0;
+    float fraction;
+  } edges[] = {
+      {{5, 5, 10}, 4.0f, 0, 0.0f}, {{5, 5, 10}, 5.0f, 0, 0.0f}, {{5, 5, 10}, 6.0f, 1, 0.2f},
+      {{5, 5}, 4.0f, 0, 0.0f},     {{5, 5}, 5.0f, 0, 1.0f},     {{0, 5, 5}, 6.0f, 1, 1.0f},
+  };
+  for (const auto& e : edges) {
+    EvaluatorTimestamp ts;
+    list(e.frames)->Get(e.t * frame, ts);
+    EXPECT_EQ(ts.key0, e.key0) << e.frames.size() << " at " << e.t;
+    EXPECT_EQ(ts.key1, e.key0 + 1) << e.frames.size() << " at " << e.t;
+    EXPECT_NEAR(ts.fraction, e.fraction, 1e-6f) << e.frames.size() << " at " << e.t;
+  }
+}
+
+// A joint id or a clip id given twice is refused with the bank, and the refusal names
+// the id that repeats.
+TEST_F(ClipBank, AnIdGivenTwiceIsRefusedByName) {
+  const std::string one = "clip a 1\nkeys 0 30\njoint JO_pelvis\npos 0 0 1\njoint JO_thoracic\npos 0 0 2\n";
+  const std::vector<uint8_t> joints = anim_test::BankBytes(one);
+  const std::vector<uint8_t> clips = anim_test::BankBytes(kBank);
+  const uint32_t pelvis = ZQ::CRC32::CalcString("JO_pelvis");
+  const uint32_t thoracic = ZQ::CRC32::CalcString("JO_thoracic");
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    std::string named;
+  };
+  std::vector<Case> cases;
+  // The joint list holds both ids in ascending order: the larger becomes the smaller.
+  cases.push_back({"a joint listed twice", joints, ""});
+  {
+    std::vector<uint8_t>& b = cases.back().bytes;
+    const uint32_t low = std::min(pelvis, thoracic), high = std::max(pelvis, thoracic);
+    for (uint32_t at = 0; at + 8 <= b.size(); at += 4) {
+      if (kestrel::LoadBE32(&b[at]) == low && kestrel::LoadBE32(&b[at + 4]) == high) kestrel::StoreBE32(&b[at + 4], low);
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "%08X", low);
+    cases.back().named = std::string("joint id ") + name + " is listed twice";
+  }
+  // The bank's two entries (ids 7 and walk's) at 12 and 20: the second takes the first's id.
+  cases.push_back({"a clip given twice", clips, "clip id 00000007 is in the bank twice"});
+  kestrel::StoreBE32(&cases.back().bytes[20], kestrel::LoadBE32(&cases.back().bytes[12]));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::ConsoleImage image(c.bytes);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(AnimationBank::Restore(image.data(), image.size(), "twice"), nullptr);
+    const std::string printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find(c.named), std::string::npos) << printed;
   }
 }
 

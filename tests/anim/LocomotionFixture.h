@@ -4,6 +4,8 @@
 // test files a substate under a clip id of the bank's table (Name) before loading the
 // bank. Everything is undone at the end, the bank emptied.
 
+#include <string>
+
 #include "anim/LocomotionBank.h"
 #include "tests/anim/AnimFixture.h"
 
@@ -34,8 +36,8 @@ class LocomotionFixture : public AnimFixture {
     // Every soldier animation controller's first Init loads the bank: start from the
     // empty bank a level begins with.
     LocomotionBank::Shutdown();
-    BindSkeleton(kLocomotionSkeleton);
-    InstallBank(kLocomotionClips);
+    BindSkeleton(m_skeletonSource);
+    InstallBank(m_clipSource);
     m_package = LoadGraph("Locomotion",
                           "substate run\nplay run 1\n"
                           "substate walk\nplay walk 1\n"
@@ -69,6 +71,10 @@ class LocomotionFixture : public AnimFixture {
   LocomotionBank& Bank() { return LocomotionBank::GetInstance(); }
 
   ORVO::Resource::Pointer<ORVO::Character::State> m_package;
+  // What SetUp binds and installs; a derived fixture's constructor may give its own
+  // (with the joints and clips above).
+  std::string m_skeletonSource = kLocomotionSkeleton;
+  std::string m_clipSource = kLocomotionClips;
 };
 
 }  // namespace anim_test

@@ -9,8 +9,12 @@
 
 #include "anim/LocomotionBank.h"
 #include "anim/LocomotionHeadings.h"
+#include "anim/LocomotionPlayBack.h"
 #include "anim/LowResMotionPlanning.h"
+#include "anim/ShortRangeMotionPlanning.h"
+#include "anim/TaskFactory.h"
 #include "anim/SoldierAnimationController.h"
+#include "core/CRC32.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CSoldierObject.h"
 #include "tests/app/PlacedSoldier.h"
@@ -83,6 +87,49 @@ TEST(DemoLocomotion, ARiflemanWalksAnLShapedRouteToItsEndTwiceAlike) {
   EXPECT_NEAR(arrived.y, from.y + 6.0f, 0.05f);
   EXPECT_NEAR(UTIL::ChangeBetween(rifleman->GetAnimationController().GetOrientation(), kPi / 2.0f), 0.0f, 1e-4f);
   EXPECT_EQ(first, second);
+  kestrel::test::EndLevelByChangeRequest();
+}
+
+
+// The demo disc's fixed-fire state, which the locomotion asks for by its id, holds the
+// generic hit reaction a walk lays over the hit joints and the stand-up of a short
+// move: one that starts in a pose no step starts from (the idle's "standing") first
+// plays the stand-up, half a second, and steps only once it is over.
+TEST(DemoLocomotion, AShortMoveFromAPoseNoStepStartsFromStandsUpFirst) {
+  kestrel::test::StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  using ORVO::Anim::Pose::TaskFactory;
+  EXPECT_TRUE(TaskFactory::ControlExists(LocomotionPlayBack::kHitReactionState, LocomotionPlayBack::kHitReactionSubstate));
+  EXPECT_TRUE(TaskFactory::ControlExists(ShortRangeMotionPlanning::kPoseChangeState,
+                                         ShortRangeMotionPlanning::kPoseChangeSubstate));
+  CSoldierObject* rifleman = testsupport::SoldierHolding("Rifle");
+  ASSERT_NE(rifleman, nullptr);
+  SoldierAnimationController& controller = rifleman->GetAnimationController();
+  CVector3 from;
+  controller.GetPosition(from);
+  StartWayPoint start(from);
+  start.SetOrientationAndCorePose(controller.GetOrientation(), ZQ::CRC32::CalcString("standing"));
+  EndWayPoint end(from + CVector3(0, 1, 0));
+  end.SetOrientationAndCorePose(controller.GetOrientation(), kHighStandingCorePose);
+  {
+    ShortRangeMotionPlanning planner;
+    planner.Init(nullptr, start, {}, end, controller);
+    EXPECT_TRUE(planner.IsWaitingForPoseChange());
+    EXPECT_EQ(rifleman->GetChoreographer().GetContext(nullptr)->substateId,
+              ShortRangeMotionPlanning::kPoseChangeSubstate);
+    // The game loop's frames are two ticks long: the stand-up takes 15 of them.
+    int waited = 0;
+    bool done = false;
+    for (int frame = 0; frame < 300 && !done; ++frame) {
+      done = planner.Execute(2.0f / 59.94f, controller);
+      if (planner.IsWaitingForPoseChange()) ++waited;
+      Gameloop_Update(&g_StaticScreen);
+    }
+    EXPECT_TRUE(done);
+    EXPECT_GE(waited, 14);
+    EXPECT_LE(waited, 16);
+  }
+  controller.SetLocomotionDrivesPosition(false);
   kestrel::test::EndLevelByChangeRequest();
 }
 

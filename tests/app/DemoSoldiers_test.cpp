@@ -1,17 +1,23 @@
 // Soldiers on the demo level as the program makes them: the level's soldier types read
 // from its stream, placed soldiers created through the sim-node factory from their
 // triggers with skinned bodies, shot in the head, the body and a limb while the frames run, dying and
-// dropping their item half way through the death fade, and a checkpoint stored with
-// the dead soldier and restored.
+// dropping their item half way through the death fade, a checkpoint stored with the
+// dead soldier and restored, a walking soldier flinching at a shot, and soldiers
+// standing in their idle once their walks are over.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
 #include <vector>
 
+#include "ai/CLocomotionAction.h"
 #include "ai/SoldierAI.h"
 #include "ai/TacticHitReaction.h"
+#include "anim/HighResMotionPlanning.h"
 #include "anim/MatrixBlend.h"
 #include "anim/Ragdoll.h"
 #include "anim/RTRMotionGraph.h"
@@ -841,6 +847,154 @@ TEST(DemoStart, TheWoundedRiflemansIdleTurnsIntoTheWoundedIdle) {
   // His head hangs: it looks further down than when he stood healthy.
   EXPECT_LT(headPitch(), upright - 0.1f);
   kestrel::test::EndLevelByChangeRequest();
+}
+
+// The demo level played as the game loop runs it for 1,500 frames: the squads walk to
+// their places and hold them, the patrol walks its route, the others stand. Whenever a
+// living soldier has stood on one spot facing one way for a second, his pose (his
+// joints' matrices) has changed during that second: once a walk is over he stands in his idle, aims and
+// turns his head again rather than freezing in the walk's last pose.
+TEST(DemoStart, EveryLivingSoldierKeepsMovingWhileHeStands) {
+  constexpr int kFrames = 1500;
+  constexpr int kSecond = 30;  // game-loop frames, two ticks each
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  struct Stance {
+    CVector3 position{0.0f, 0.0f, 0.0f};
+    float heading = 0.0f;
+    std::vector<CMatrix> pose;
+    int stillFrames = 0;  // frames on this spot, facing one way
+    bool moved = false;   // the pose changed since the spot was reached or last checked
+  };
+  std::map<const CSoldierObject*, Stance> stances;
+  auto poseOf = [](const CSoldierObject& soldier) {
+    const ORVO::Character::Skeleton& skeleton = soldier.GetPoseSkeleton();
+    std::vector<CMatrix> pose;
+    for (int joint = 0; joint < skeleton.GetNumJoints(); ++joint) pose.push_back(*skeleton.GetMatrix(joint));
+    return pose;
+  };
+  auto samePose = [](const std::vector<CMatrix>& a, const std::vector<CMatrix>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t j = 0; j < a.size(); ++j) {
+      if (std::memcmp(&a[j], &b[j], sizeof(CMatrix)) != 0) return false;
+    }
+    return true;
+  };
+  int secondsStood = 0;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    Gameloop_Update(&g_StaticScreen);
+    for (CSoldierObject* soldier : testsupport::LiveSoldiers()) {
+      if (!(Health(*soldier) > 0.0f) || soldier->IsParachuting()) {
+        stances.erase(soldier);
+        continue;
+      }
+      std::vector<CMatrix> pose = poseOf(*soldier);
+      const CVector3 position = soldier->GetPosition();
+      const float heading = soldier->GetAnimationController().GetOrientation();
+      auto found = stances.find(soldier);
+      if (found == stances.end() || position.DistanceXY(found->second.position) > 1e-4f ||
+          std::fabs(heading - found->second.heading) > 1e-4f) {
+        Stance fresh;
+        fresh.position = position;
+        fresh.heading = heading;
+        fresh.pose = std::move(pose);
+        stances[soldier] = std::move(fresh);
+        continue;
+      }
+      Stance& stance = found->second;
+      if (!samePose(pose, stance.pose)) stance.moved = true;
+      stance.pose = std::move(pose);
+      if (++stance.stillFrames % kSecond != 0) continue;
+      EXPECT_TRUE(stance.moved) << "the soldier at (" << position.x << ", " << position.y
+                                << ") stood frozen for a second up to frame " << frame;
+      stance.moved = false;
+      ++secondsStood;
+    }
+  }
+  // The squads' members stood at their places for much of the run.
+  EXPECT_GT(secondsStood, 40);
+  kestrel::test::EndLevelByChangeRequest();
+}
+
+namespace {
+
+// The rifleman walking 12 units ahead through the game loop, shot in the chest (lightly)
+// `shotFrame` frames into the walk when that is not negative: his chest joint's
+// orientation in his own space, frame by frame, and whether the walk's planner showed
+// a hit reaction.
+struct ShotWalk {
+  std::vector<CMatrix> chest;
+  bool reacted = false;
+  bool fullDetail = false;  // the full-detail planner walked him
+};
+
+ShotWalk WalkAndShoot(int shotFrame, int frames) {
+  StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  ShotWalk walk;
+  CSoldierObject* rifleman = LevelRifleman();
+  EXPECT_NE(rifleman, nullptr);
+  if (rifleman == nullptr) {
+    kestrel::test::EndLevelByChangeRequest();
+    return walk;
+  }
+  for (int frame = 0; frame < 5; ++frame) Gameloop_Update(&g_StaticScreen);
+  SoldierAI& agent = rifleman->GetAgent();
+  agent.Actions().ClearActionList();
+  // Straight ahead (heading 0 faces +y, a positive heading turns left): no turn first.
+  const CVector3 from = rifleman->GetPosition();
+  const float heading = rifleman->GetAnimationController().GetOrientation();
+  const CVector3 ahead(-std::sin(heading), std::cos(heading), 0.0f);
+  agent.Actions().AddAction(std::make_unique<CLocomotionAction>(std::vector<CVector3>{from + ahead * 12.0f}));
+  const ORVO::Character::Skeleton& skeleton = rifleman->GetPoseSkeleton();
+  const int chest = skeleton.FindJoint("JO_thoracic");
+  for (int frame = 0; frame < frames; ++frame) {
+    if (frame == shotFrame) Shoot(*rifleman, JointAt(*rifleman, "JO_thoracic"), ahead * -1.0f, 5.0f);
+    Gameloop_Update(&g_StaticScreen);
+    walk.chest.push_back(*skeleton.GetMatrix(chest));
+    const AIAction* action = agent.Actions().GetAction(0);
+    if (action == nullptr || action->GetType() != CLocomotionAction::kType) continue;
+    const auto* planner =
+        dynamic_cast<const HighResMotionPlanning*>(static_cast<const CLocomotionAction*>(action)->GetSolver());
+    if (planner == nullptr) continue;
+    walk.fullDetail = true;
+    if (planner->IsHitReactionActive()) walk.reacted = true;
+  }
+  EXPECT_GT(Health(*rifleman), 0.0f);
+  kestrel::test::EndLevelByChangeRequest();
+  return walk;
+}
+
+// The angle in degrees between the front axes of two joint matrices.
+float DegreesApart(const CMatrix& a, const CMatrix& b) {
+  const float cosine = std::clamp(a.GetFront().Dot(b.GetFront()) / (a.GetFront().Length() * b.GetFront().Length()),
+                                  -1.0f, 1.0f);
+  return std::acos(cosine) * 180.0f / 3.14159265f;
+}
+
+}  // namespace
+
+// Shot while he walks, the rifleman flinches without stopping: his chest leaves the
+// walk's pose for the level's generic hit reaction (it bends back), and once the
+// reaction's span (four times the flinch's 0.6 seconds) is over it walks as the
+// rifleman never shot does.
+TEST(DemoStart, ARiflemanShotWhileWalkingFlinchesAndWalksOn) {
+  constexpr int kShotFrame = 20;
+  constexpr int kSpanFrames = 72;  // 2.4 seconds of game-loop frames, two ticks each
+  constexpr int kFrames = kShotFrame + kSpanFrames + 30;
+  const ShotWalk calm = WalkAndShoot(-1, kFrames);
+  const ShotWalk shot = WalkAndShoot(kShotFrame, kFrames);
+  ASSERT_EQ(calm.chest.size(), shot.chest.size());
+  ASSERT_TRUE(shot.fullDetail);
+  EXPECT_FALSE(calm.reacted);
+  EXPECT_TRUE(shot.reacted);
+  for (int frame = 0; frame < kShotFrame; ++frame) ASSERT_LT(DegreesApart(calm.chest[frame], shot.chest[frame]), 1e-3f);
+  float most = 0.0f;
+  for (int frame = kShotFrame; frame < kShotFrame + kSpanFrames; ++frame)
+    most = std::max(most, DegreesApart(calm.chest[frame], shot.chest[frame]));
+  EXPECT_GT(most, 10.0f);
+  for (int frame = kShotFrame + kSpanFrames + 5; frame < kFrames; ++frame)
+    EXPECT_LT(DegreesApart(calm.chest[frame], shot.chest[frame]), 0.5f) << frame;
 }
 
 }  // namespace demo_soldiers_test

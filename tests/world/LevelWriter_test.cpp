@@ -340,6 +340,40 @@ TEST_F(LevelWriterTest, FurtherStreamFilesAddRecordsAndMeshesAddAssets) {
   EXPECT_FALSE(gun->fields[0].data.empty());
 }
 
+// A state graph's resource is named by its source's name without ".txt", and the
+// state's id is that name's CRC-32 (the base name, before the extension); a state given
+// an id of its own is named so that its CRC-32 is that id.
+TEST_F(LevelWriterTest, AStateGraphIsNamedSoThatItsNamesCrcIsItsId) {
+  Write("Plain.agr.txt", "substate idle\nplay idle 1\n");
+  Write("Reactions.agr.txt", "substate @0xB7C04189\nplay flinch 1\n");
+  LevelFiles files;
+  std::string error;
+  ASSERT_TRUE(Build(std::string(kLevel) + "stategraph Plain.agr.txt\nstategraph Reactions.agr.txt @0x1234ABCD\n", files,
+                    error))
+      << error;
+  std::vector<std::string> names;
+  for (const auto& resource : files.stream.resources) {
+    if (resource.type != LevelStreamId("FileTypeAnimationGraph")) continue;
+    ASSERT_FALSE(resource.fields.empty());
+    const std::vector<uint8_t>& text = resource.fields[0].data;
+    names.emplace_back(text.begin(), std::find(text.begin(), text.end(), uint8_t{0}));
+    EXPECT_EQ(resource.id, LevelStreamId(names.back()));
+  }
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0], "Plain.agr");
+  const std::string& given = names[1];
+  ASSERT_GT(given.size(), 4u);
+  EXPECT_EQ(given.substr(given.size() - 4), ".agr");
+  EXPECT_EQ(given.rfind("Reactions_", 0), 0u) << given;
+  EXPECT_EQ(ZQ::CRC32::CalcString(given.substr(0, given.size() - 4).c_str()), 0x1234ABCDu) << given;
+
+  for (const char* line : {"stategraph Reactions.agr.txt 0x1234ABCD\n", "stategraph Reactions.agr.txt @state\n",
+                           "stategraph Reactions.agr.txt @1 more\n"}) {
+    EXPECT_FALSE(Build(std::string(kLevel) + line, files, error)) << line;
+    EXPECT_NE(error.find("stategraph needs FILE [@ID], ID a number"), std::string::npos) << line << " gave: " << error;
+  }
+}
+
 // Each error names the source line, whichever writer reads the line.
 // The shadow line writes the projector definition character shadows take (its image
 // an asset); the fog line the level data's fog fields; a flip-book that a room's floor

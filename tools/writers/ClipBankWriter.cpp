@@ -80,7 +80,7 @@ bool ParseSource(const std::string& text, std::vector<ClipSource>& clips, std::s
       while (in >> value) {
         long long frame = 0;
         if (!ParseNumber(value, frame) || frame < 0 || frame > 65535) return fail("a key frame is 0 to 65535");
-        if (!clip.keys.empty() && frame <= clip.keys.back()) return fail("key frames must be strictly ascending");
+        if (!clip.keys.empty() && frame < clip.keys.back()) return fail("key frames must not go back");
         clip.keys.push_back(static_cast<uint16_t>(frame));
       }
       continue;

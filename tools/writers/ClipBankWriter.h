@@ -4,7 +4,9 @@
 //
 //   clip NAME DURATION     a clip: its id is the CRC-32 of NAME (or @ID, a number),
 //                          its duration in seconds
-//   keys F0 F1 ...         the clip's key frames (30 a second), strictly ascending
+//   keys F0 F1 ...         the clip's key frames (30 a second), ascending; a frame
+//                          given twice is a step (the clip jumps from the first of
+//                          its keys to the second)
 //   joint NAME             a joint the clip animates (its id the CRC-32 of NAME);
 //                          its lines follow, up to the next joint or clip
 //   rot X Y Z W            the joint's rotation at the next key (a quaternion, made

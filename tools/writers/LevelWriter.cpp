@@ -22,6 +22,7 @@
 #include "effects/SpriteTypeFields.h"
 #include "tools/writers/AnimLightWriter.h"
 #include "tools/writers/ArchetypeWriter.h"
+#include "tools/writers/NamesWithCrc.h"
 #include "tools/writers/PatrolRouteWriter.h"
 #include "tools/writers/AreaNetworkWriter.h"
 #include "tools/writers/PlacedTriggerWriter.h"
@@ -587,18 +588,28 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       std::string why;
       if (!BuildStreamedBankMembers(streamedBanks, built, why)) return fail(path.string() + ": " + why);
     } else if (word == "stategraph") {
-      std::string file;
-      if (!(in >> file)) return fail("stategraph needs FILE");
+      std::string file, id, more;
+      if (!(in >> file)) return fail("stategraph needs FILE [@ID]");
+      uint32_t givenId = 0;
+      const bool idGiven = static_cast<bool>(in >> id);
+      if (idGiven && (id.size() < 2 || id[0] != '@' || !ParseWord(id.substr(1), givenId) || (in >> more)))
+        return fail("stategraph needs FILE [@ID], ID a number");
       std::vector<uint8_t> bytes;
       const std::filesystem::path path = base / file;
       if (!ReadFileBytes(path, bytes)) return fail("cannot read " + path.string());
       std::vector<uint8_t> image;
       std::string why;
       if (!BuildStateFile(std::string(bytes.begin(), bytes.end()), image, why)) return fail(path.string() + ": " + why);
-      // The resource's file name gives the state its name: the source's name without
-      // its ".txt".
+      // The resource's file name gives the state its name, and the name's CRC-32 its
+      // id: the source's name without its ".txt", or, for a state whose id is given, a
+      // name made from the source's whose CRC-32 is that id.
       std::string name = path.filename().string();
       if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) name.resize(name.size() - 4);
+      if (idGiven) {
+        const size_t dot = name.find('.');
+        const std::string extension = dot != std::string::npos ? name.substr(dot) : std::string();
+        name = NameWithCrc(name.substr(0, dot) + "_", givenId) + extension;
+      }
       LevelStreamResource resource;
       resource.id = LevelStreamId(name);
       resource.type = LevelStreamId(kStateGraphType);

@@ -93,6 +93,11 @@
 //                              (kestrel-pack clipbank): an animation-bank asset the
 //                              level data record names (the stream must hold the
 //                              "LevelSpecificDataType" record)
+//   stategraph FILE [@ID]      an animation-graph state file from a state-graph
+//                              source (kestrel-pack stategraph): the state's name is
+//                              the source's file name without ".txt" and its id that
+//                              name's CRC-32; with @ID (a number) the state is named so
+//                              that its id is ID
 //   animbank NAME FILE         a streamed clip bank of the level's "animbank.rez"
 //                              (tools/writers/StreamedBankWriter.h): its member name
 //                              ("animN.bnk", N from 1) and its clip-bank source; the
