@@ -54,7 +54,8 @@ void CSoldierObject::DeployParachute() {
     SmartObject::DefinitionHandler* definitions = SmartObject::Manager::GetDefinitionHandler();
     if (definitions == nullptr || definitions->GetDefinition(m_parachuteType) == nullptr) {
       // A type the level does not define makes no parachute.
-      SysPrintMsg("CSoldierObject: no smart-object type %08X for the parachute\n", m_parachuteType);
+      PRINT_string(PRINT_CHANNEL_ALERT,
+                   "CSoldierObject: no smart-object type %08X for the parachute\n", m_parachuteType);
       return;
     }
     SceneNode* node = CSimNodeFactory::CreateSimNode(SmartObject::Factory::kTypeId, m_parachuteType);

@@ -10,6 +10,7 @@
 #include "core/ResourceManager.h"
 #include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
+#include "tests/support/PrintChannelOn.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/SmartObjectWriter.h"
 #include "vehicles/SmartObjectDefinition.h"
@@ -119,6 +120,7 @@ TEST_F(SmartObjectDefinitionTest, ADefinitionsRecordsAreResolvedAndTheirLabelsBe
   for (const char* threshold : {"Hit75", "Hit25", "Hit50"}) Id(crate, Field::Definition::kThreshold, threshold);
   Int(crate, Field::Definition::kMaxHitPoints, 50);
   description.resources.push_back(crate);
+  const PrintChannelOn developerLines(PRINT_CHANNEL_SYSTEM);  // the counts are noted there
   const std::string messages = Parse(description);
   EXPECT_NE(messages.find("Total counts for SOB data:\nSOBs:1\nLODLevels:2\nStates:2\nStateTransitions:1\n"),
             std::string::npos)
