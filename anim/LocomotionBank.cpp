@@ -1,7 +1,6 @@
 #include "anim/LocomotionBank.h"
 
 #include "anim/LocomotionClipTable.h"
-#include "anim/TaskFactory.h"
 #include "core/Print.h"
 
 namespace {
@@ -88,11 +87,9 @@ bool LocomotionBank::Load(ORVO::Character::Skeleton& skeleton) {
   for (const LocomotionClipTable::Group& group : LocomotionClipTable::kTable) {
     for (int i = 0; i < group.count; ++i) {
       ++named;
-      if (!ORVO::Anim::Pose::TaskFactory::CreateTask(GetPackageCRC(), group.ids[i])) {
-        if (missing++ == 0) firstMissing = group.ids[i];
-        continue;
-      }
-      LocomotionData* data = AddLocomotionData(group.ids[i], skeleton, ClassOf(group, i));
+      bool lacked = false;
+      LocomotionData* data = AddLocomotionData(group.ids[i], skeleton, ClassOf(group, i), &lacked);
+      if (lacked && missing++ == 0) firstMissing = group.ids[i];
       if (data == nullptr) continue;
       const LocomotionClipTable::VariantList& variants = group.variants[i];
       for (int v = 0; v < variants.count; ++v) data->AddVariant(variants.entries[v].aim, variants.entries[v].id);
@@ -124,7 +121,8 @@ void LocomotionBank::SetReferenceSpeeds() {
 }
 
 LocomotionData* LocomotionBank::AddLocomotionData(uint32_t id, ORVO::Character::Skeleton& skeleton,
-                                                  const LocomotionData::Classification& classification) {
+                                                  const LocomotionData::Classification& classification,
+                                                  bool* missing) {
   if (m_count >= kMaxClips) {
     PRINT_string(PRINT_CHANNEL_ALERT, "Locomotion: the bank holds %d clips; the clip 0x%08X is left out\n", kMaxClips,
                  static_cast<unsigned>(id));
@@ -136,7 +134,7 @@ LocomotionData* LocomotionBank::AddLocomotionData(uint32_t id, ORVO::Character::
                  "Locomotion: no memory for the clip 0x%08X; it is left out\n", static_cast<unsigned>(id));
     return nullptr;
   }
-  if (!data->Init(id, skeleton, classification)) {
+  if (!data->Init(id, skeleton, classification, missing)) {
     delete data;
     return nullptr;
   }

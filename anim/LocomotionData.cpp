@@ -94,9 +94,11 @@ LocomotionData::RootMotion SampleRootMotion(ORVO::Anim::Pose::Task& task, ORVO::
 
 int LocomotionData::TimeToIndex(float seconds) { return static_cast<int>(seconds * kSamplesPerSecond + 0.5f); }
 
-bool LocomotionData::Init(uint32_t id, ORVO::Character::Skeleton& skeleton, const Classification& classification) {
+bool LocomotionData::Init(uint32_t id, ORVO::Character::Skeleton& skeleton, const Classification& classification,
+                          bool* missing) {
   ORVO::Anim::Pose::TaskPointer task =
       ORVO::Anim::Pose::TaskFactory::CreateTask(LocomotionBank::GetPackageCRC(), id);
+  if (missing != nullptr) *missing = !task;
   if (!task) return false;  // the bank's load tells of the clips the package lacks
   const float duration = task->GetAnimDuration();
   if (!(duration > 0.0f && duration <= kMaxDuration)) {

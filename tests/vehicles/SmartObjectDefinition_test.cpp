@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/ResourceManager.h"
 #include "core/ResourceStreamSource.h"
@@ -201,6 +202,11 @@ TEST_F(SmartObjectDefinitionTest, AnOversizedCountKeepsNoRecords) {
   LevelStreamResource crate = Record("Crate", "SmartObjectType");
   Id(crate, Field::Definition::kState, "Good");
   description.resources.push_back(crate);
+  // Bytes enough for every announced record's header, so the stream's own check lets
+  // the counts through to the handler.
+  LevelStreamResource filler = Record("Filler", "UnhandledType");
+  filler.fields.push_back(kestrel::tools::LevelStreamBulk(std::vector<uint8_t>(90000, 0)));
+  description.resources.push_back(filler);
   const std::string messages = Parse(description, false);
   EXPECT_NE(messages.find("announces 4097 state records, more than the 4096 a level holds"), std::string::npos)
       << messages;
