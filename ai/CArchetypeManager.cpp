@@ -8,6 +8,9 @@
 #include "core/Print.h"
 #include "core/VOP.h"
 
+// Floats of the level's records are finite numbers, or refused where they are read.
+using Vantor::ResourceManager::ReadFiniteFloat;
+
 namespace AI::Archetype {
 namespace {
 
@@ -87,29 +90,33 @@ class CArchetypeManagerPrivate : public CArchetypeManager, public RM::Handler {
       case kCanGoProne: record.canGoProne = flag(); return;
       case kNemesis: record.nemesis = flag(); return;
       case kFlag: record.flag = flag(); return;
-      case kTargetingRange: record.targetingRange = field.GetFloat32(0); return;
+      case kTargetingRange: ReadFiniteFloat(field, "ArchetypeType", record.targetingRange); return;
       case kBurstMin: record.burstMin = field.GetInt32(0); return;
       case kBurstMax: record.burstMax = field.GetInt32(0); return;
-      case kThrowIntervalMin: record.throwIntervalMin = field.GetFloat32(0); return;
-      case kThrowIntervalMax: record.throwIntervalMax = field.GetFloat32(0); return;
-      case kThrowRange: record.throwRange = field.GetFloat32(0); return;
-      case kValue1: record.value1 = field.GetFloat32(0); return;
-      case kFieldOfView: record.fieldOfViewCosine = std::cos(field.GetFloat32(0) * kHalfDegreeInRadians); return;
-      case kValue2: record.value2 = field.GetFloat32(0); return;
-      case kLeadTime: record.leadTime = field.GetFloat32(0); return;
-      case kMemoryTime: record.memoryTime = field.GetFloat32(0); return;
-      case kParachuteMinDescentSpeed: record.parachuteMinDescentSpeed = field.GetFloat32(0); return;
-      case kParachuteMaxDescentSpeed: record.parachuteMaxDescentSpeed = field.GetFloat32(0); return;
-      case kParachuteFadeTime: record.parachuteFadeTime = field.GetFloat32(0); return;
-      case kParachuteHorizontalSpeed: record.parachuteHorizontalSpeed = field.GetFloat32(0); return;
-      case kGoodShotTolerance: record.goodShotTolerance = field.GetFloat32(0); return;
-      case kAimLagAtRange: record.aimLagAtRange = field.GetFloat32(0); return;
-      case kAimLagAtZeroRange: record.aimLagAtZeroRange = field.GetFloat32(0); return;
+      case kThrowIntervalMin: ReadFiniteFloat(field, "ArchetypeType", record.throwIntervalMin); return;
+      case kThrowIntervalMax: ReadFiniteFloat(field, "ArchetypeType", record.throwIntervalMax); return;
+      case kThrowRange: ReadFiniteFloat(field, "ArchetypeType", record.throwRange); return;
+      case kValue1: ReadFiniteFloat(field, "ArchetypeType", record.value1); return;
+      case kFieldOfView: {
+        float degrees = 0.0f;
+        if (ReadFiniteFloat(field, "ArchetypeType", degrees)) record.fieldOfViewCosine = std::cos(degrees * kHalfDegreeInRadians);
+        return;
+      }
+      case kValue2: ReadFiniteFloat(field, "ArchetypeType", record.value2); return;
+      case kLeadTime: ReadFiniteFloat(field, "ArchetypeType", record.leadTime); return;
+      case kMemoryTime: ReadFiniteFloat(field, "ArchetypeType", record.memoryTime); return;
+      case kParachuteMinDescentSpeed: ReadFiniteFloat(field, "ArchetypeType", record.parachuteMinDescentSpeed); return;
+      case kParachuteMaxDescentSpeed: ReadFiniteFloat(field, "ArchetypeType", record.parachuteMaxDescentSpeed); return;
+      case kParachuteFadeTime: ReadFiniteFloat(field, "ArchetypeType", record.parachuteFadeTime); return;
+      case kParachuteHorizontalSpeed: ReadFiniteFloat(field, "ArchetypeType", record.parachuteHorizontalSpeed); return;
+      case kGoodShotTolerance: ReadFiniteFloat(field, "ArchetypeType", record.goodShotTolerance); return;
+      case kAimLagAtRange: ReadFiniteFloat(field, "ArchetypeType", record.aimLagAtRange); return;
+      case kAimLagAtZeroRange: ReadFiniteFloat(field, "ArchetypeType", record.aimLagAtZeroRange); return;
       case kTacticsList: record.tacticsList = field.GetCRC(0); return;
       default: break;
     }
     for (int difficulty = 0; difficulty < 4; ++difficulty) {
-      if (id == kAccuracy[difficulty]) record.accuracy[difficulty] = field.GetFloat32(0);
+      if (id == kAccuracy[difficulty]) ReadFiniteFloat(field, "ArchetypeType", record.accuracy[difficulty]);
     }
   }
 

@@ -132,7 +132,7 @@ void RigManagerPrivate::ProcessDefinitionField(const RM::Field& field) {
   if (id == RigDefinitionField::kType) {
     m_definition.typeId = field.GetCRC(0);
   } else if (id == RigDefinitionField::kRadius) {
-    m_definition.radius = field.GetFloat32(0);
+    RM::ReadFiniteFloat(field, "RuntimeRigDefinitionType", m_definition.radius);
   } else if (id == RigDefinitionField::kEntryCount) {
     m_definition.declaredEntries = field.GetInt32(0) > 0 ? static_cast<uint32_t>(field.GetInt32(0)) : 0;
   } else if (id == RigDefinitionField::kExitCount) {
@@ -202,7 +202,9 @@ void RigManagerPrivate::ProcessRigField(const RM::Field& field) {
 
 void RigManagerPrivate::ProcessCollectionField(const RM::Field& field) {
   switch (field.GetID()) {
-    case RigCollectionField::kRadius: m_collection.radius = field.GetFloat32(0); break;
+    case RigCollectionField::kRadius:
+      RM::ReadFiniteFloat(field, "RuntimeRigCollectionType", m_collection.radius);
+      break;
     case RigCollectionField::kFlag:
       if (field.GetInt32(0) != 0) m_collection.m_flags |= IRigCollection::kReregisterOnMove;
       break;

@@ -92,8 +92,9 @@ void TacticManager::ProcessField(const RM::Id&, int, const RM::Field& field) {
     }
     ITactic* tactic = GetTacticByCRC(name);
     if (tactic == nullptr) {
-      PRINT_string(PRINT_CHANNEL_ALERT, "TacticManager: tactics list %08X: no tactic is known by %08X; left out\n",
-                   m_current->GetCrc(), name);
+      // The level names a tactic this program does not make: a developer's note.
+      SysPrintMsg("TacticManager: tactics list %08X: no tactic is known by %08X; left out\n", m_current->GetCrc(),
+                  name);
       continue;
     }
     if (!m_current->AddTactic(tactic)) {

@@ -84,7 +84,9 @@ const AnimationData* Animation::Find(uint32_t id, const AnimationBank* bank, boo
 }
 
 AnimationPointer Animation::Alloc(uint32_t id, const AnimationBank* bank, const SkeletonData* skeleton) {
-  return Alloc(Find(id, bank, true), skeleton);
+  const AnimationData* clip = Find(id, bank, true);
+  if (clip == nullptr && bank == nullptr) AnimStream::BankManager::NoteClipInNoBank(id);
+  return Alloc(clip, skeleton);
 }
 
 bool Animation::Exists(uint32_t id, const AnimationBank* bank, const SkeletonData*) {

@@ -96,8 +96,10 @@ void BankManager::OpenArchive() {
   const auto& services = kestrel::core::g_services;
   const char* folder = services.currentLevelDataPath != nullptr ? services.currentLevelDataPath() : nullptr;
   std::snprintf(m_archivePath, sizeof m_archivePath, "%s\\%s", folder != nullptr ? folder : "", kArchiveName);
-  // Most levels stream no bank: without the archive there is nothing to say.
-  if (!FILE_exists(m_archivePath)) return;
+  // Most levels stream no bank: without the archive there is nothing to say until a
+  // character asks for a clip that no bank holds (NoteClipInNoBank).
+  m_archiveMissing = !FILE_exists(m_archivePath);
+  if (m_archiveMissing) return;
   m_archiveHandle = StreamManager::OpenFile(m_archivePath);
   if (m_archiveHandle < 0)
     PRINT_string(PRINT_CHANNEL_ALERT, "AnimStream::BankManager: %s cannot be opened; no bank streams\n", m_archivePath);
@@ -302,6 +304,16 @@ const ORVO::Character::AnimationData* BankManager::Find(uint32_t id) {
   if (s_pBankManager == nullptr) return nullptr;
   const LoadedBank* loaded = s_pBankManager->m_loadedBanks[1];
   return loaded != nullptr && loaded->bank != nullptr ? loaded->bank->Find(id) : nullptr;
+}
+
+void BankManager::NoteClipInNoBank(uint32_t id) {
+  BankManager* manager = s_pBankManager;
+  if (manager == nullptr || !manager->m_archiveMissing || manager->m_clipInNoBankSaid) return;
+  manager->m_clipInNoBankSaid = true;
+  PRINT_string(PRINT_CHANNEL_ALERT,
+               "AnimStream::BankManager: clip %08X is in no loaded bank, and the level has no %s to stream one "
+               "from; characters pose without such clips\n",
+               static_cast<unsigned>(id), manager->m_archivePath);
 }
 
 void BankManager::WaitForBankToReload() {

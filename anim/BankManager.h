@@ -102,6 +102,9 @@ class BankManager : public SceneNode {
   static void AcquireBankAsync(int32_t bank);
   // The clip data of the id in the loaded streamed bank, or null.
   static const ORVO::Character::AnimationData* Find(uint32_t id);
+  // A clip a character asked for is in no loaded bank: when the level has no archive
+  // to stream banks from, that is said once for the level, naming the archive.
+  static void NoteClipInNoBank(uint32_t id);
   // n modulo (bank count + 1), 0 becoming 1.
   static uint32_t GetBankSequence(uint32_t n);
   static int GetNumPendingAcquireRequests();
@@ -167,6 +170,8 @@ class BankManager : public SceneNode {
   ReleaseRequest m_releaseQueue[kQueueCapacity] = {};
   int m_numReleaseRequests = 0;
   int32_t m_archiveHandle = -1;  // the facade's slot of the archive; -1 without one
+  bool m_archiveMissing = false;  // the level's folder holds no archive
+  bool m_clipInNoBankSaid = false;
   int32_t m_streamUser = -1;
   uint32_t m_currentSequence = 1;
   char m_archivePath[256] = {};

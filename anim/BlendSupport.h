@@ -10,10 +10,10 @@ namespace ORVO::Anim::Pose {
 inline void Advance(const TaskPointer& task, float dt) {
   if (task) task->Evaluate(dt, nullptr);
 }
-// Evaluates the task with dt into the pose; nothing for an empty pointer.
-inline void EvaluateInto(const TaskPointer& task, float dt, float* pose) {
-  if (task) task->Evaluate(dt, pose);
-}
+// Evaluates the task with dt into the pose. Without a task (its clip is in no loaded
+// bank) the pose is the current character's still pose: a blend never reads a pose
+// that nothing wrote.
+void EvaluateInto(const TaskPointer& task, float dt, float* pose);
 // The current choreographer's skeleton is put into its still pose.
 void SetCurrentStillPose();
 // A clone of the task (empty for empty).

@@ -198,6 +198,7 @@ bool Choreographer::AddTask(const char* path, Observer* observer, const Partitio
   }
   const ORVO::Resource::Pointer<ORVO::Character::State> state = ORVO::Character::State::Load(buffer);
   if (!state) {
+    // A developer's note: the caller that asked for the state says what it lacks.
     SysPrintMsg("Choreographer could not find the following state:\n");
     SysPrintMsg("\t%s\n", buffer);
     return false;

@@ -81,15 +81,28 @@ bool LocomotionBank::IsValidLocomotionCorePoseCRC(uint32_t value, LOCOMOTION::CO
 
 bool LocomotionBank::Load(ORVO::Character::Skeleton& skeleton) {
   if (m_loaded) return true;
+  int named = 0;
+  int missing = 0;
+  uint32_t firstMissing = 0;
   for (const LocomotionClipTable::Group& group : LocomotionClipTable::kTable) {
     for (int i = 0; i < group.count; ++i) {
-      LocomotionData* data = AddLocomotionData(group.ids[i], skeleton, ClassOf(group, i));
+      ++named;
+      bool lacked = false;
+      LocomotionData* data = AddLocomotionData(group.ids[i], skeleton, ClassOf(group, i), &lacked);
+      if (lacked && missing++ == 0) firstMissing = group.ids[i];
       if (data == nullptr) continue;
       const LocomotionClipTable::VariantList& variants = group.variants[i];
       for (int v = 0; v < variants.count; ++v) data->AddVariant(variants.entries[v].aim, variants.entries[v].id);
       if (group.startAim != LocomotionClipTable::kNoRequirement) data->SetStartAimDirectionRequirement(group.startAim);
       if (group.endAim != LocomotionClipTable::kNoRequirement) data->SetEndAimDirectionRequirement(group.endAim);
     }
+  }
+  // Once for the whole table: a package may hold only some of the clips it names.
+  if (missing > 0) {
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "Locomotion: the locomotion package 0x%08X lacks %d of the %d clips the locomotion table names "
+                 "(the first 0x%08X); their searches find nothing\n",
+                 static_cast<unsigned>(GetPackageCRC()), missing, named, static_cast<unsigned>(firstMissing));
   }
   SetReferenceSpeeds();
   m_loaded = true;
@@ -108,18 +121,20 @@ void LocomotionBank::SetReferenceSpeeds() {
 }
 
 LocomotionData* LocomotionBank::AddLocomotionData(uint32_t id, ORVO::Character::Skeleton& skeleton,
-                                                  const LocomotionData::Classification& classification) {
+                                                  const LocomotionData::Classification& classification,
+                                                  bool* missing) {
   if (m_count >= kMaxClips) {
-    SysPrintMsg("Locomotion: the bank holds %d clips; the clip 0x%08X is left out\n", kMaxClips,
-                static_cast<unsigned>(id));
+    PRINT_string(PRINT_CHANNEL_ALERT, "Locomotion: the bank holds %d clips; the clip 0x%08X is left out\n", kMaxClips,
+                 static_cast<unsigned>(id));
     return nullptr;
   }
   LocomotionData* data = new LocomotionData();
   if (data == nullptr) {
-    SysPrintMsg("Locomotion: no memory for the clip 0x%08X; it is left out\n", static_cast<unsigned>(id));
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "Locomotion: no memory for the clip 0x%08X; it is left out\n", static_cast<unsigned>(id));
     return nullptr;
   }
-  if (!data->Init(id, skeleton, classification)) {
+  if (!data->Init(id, skeleton, classification, missing)) {
     delete data;
     return nullptr;
   }

@@ -67,9 +67,10 @@ class LocomotionBank {
   const LocomotionData* SearchStepData(LOCOMOTION::STEP_TYPE step, LOCOMOTION::CORE_POSE pose) const;
 
   // Registration (Load's): analyses the clip and appends it with its own variant
-  // (AD_NONE, id). Null when the clip is refused or the bank is full.
+  // (AD_NONE, id). Null when the clip is refused or the bank is full; *missing, when
+  // given, tells whether the package lacks the clip.
   LocomotionData* AddLocomotionData(uint32_t id, ORVO::Character::Skeleton& skeleton,
-                                    const LocomotionData::Classification& classification);
+                                    const LocomotionData::Classification& classification, bool* missing = nullptr);
 
  private:
   struct Query;

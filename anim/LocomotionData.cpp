@@ -94,14 +94,12 @@ LocomotionData::RootMotion SampleRootMotion(ORVO::Anim::Pose::Task& task, ORVO::
 
 int LocomotionData::TimeToIndex(float seconds) { return static_cast<int>(seconds * kSamplesPerSecond + 0.5f); }
 
-bool LocomotionData::Init(uint32_t id, ORVO::Character::Skeleton& skeleton, const Classification& classification) {
+bool LocomotionData::Init(uint32_t id, ORVO::Character::Skeleton& skeleton, const Classification& classification,
+                          bool* missing) {
   ORVO::Anim::Pose::TaskPointer task =
       ORVO::Anim::Pose::TaskFactory::CreateTask(LocomotionBank::GetPackageCRC(), id);
-  if (!task) {
-    SysPrintMsg("Locomotion: the clip 0x%08X is missing from the locomotion package; its searches find nothing\n",
-                static_cast<unsigned>(id));
-    return false;
-  }
+  if (missing != nullptr) *missing = !task;
+  if (!task) return false;  // the bank's load tells of the clips the package lacks
   const float duration = task->GetAnimDuration();
   if (!(duration > 0.0f && duration <= kMaxDuration)) {
     // A clip of no length or of an endless one is damaged data: say so where it is seen.

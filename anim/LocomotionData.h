@@ -61,9 +61,11 @@ class LocomotionData {
   virtual ~LocomotionData() = default;
 
   // Plays the clip (locomotion package, substate = id) on the skeleton and analyses
-  // it. A clip the package lacks, or whose duration is not a positive number of at
-  // most kMaxDuration seconds, is refused with a message: false.
-  bool Init(uint32_t id, ORVO::Character::Skeleton& skeleton, const Classification& classification);
+  // it. A clip whose duration is not a positive number of at most kMaxDuration seconds
+  // is refused with a message: false. A clip the package lacks is refused without one
+  // (the caller counts them): false, with *missing set when given.
+  bool Init(uint32_t id, ORVO::Character::Skeleton& skeleton, const Classification& classification,
+            bool* missing = nullptr);
   // The analysis of a root motion of the given duration, without playing anything.
   void Analyse(uint32_t id, const Classification& classification, float duration, const RootMotion& motion);
 

@@ -74,7 +74,8 @@ void LowResMotionPlanning::StartPlayback(const CVector3& position, SoldierAnimat
                                             run->GetControlCRC(LOCOMOTION::AD_NONE, LocomotionData::kFirstVariant),
                                             controller);
   if (m_playback == nullptr) {
-    SysPrintMsg("Locomotion: no memory for a low-detail playback; the soldier moves without it\n");
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "Locomotion: no memory for a low-detail playback; the soldier moves without it\n");
     return;
   }
   m_playback->SetDuration(run->GetDuration());

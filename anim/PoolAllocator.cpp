@@ -130,18 +130,18 @@ CORE_ALLOCATOR_INTERNAL void PoolAllocator::Free(void* p) {
 }
 
 void PoolAllocator::ReportExhausted() const {
-  SysPrintMsg("\n!!!! ALLOCATION FAILURE !!!!\n\n");
-  SysPrintMsg("The animation system failed to allocate from a pool.\n");
-  SysPrintMsg("Please contact your friendly neighborhood engineer\n");
-  SysPrintMsg("and have them increase the proper memory pool.\n\n");
-  SysPrintMsg("Pool Information:\n");
+  PRINT_string(PRINT_CHANNEL_ALERT, "\n!!!! ALLOCATION FAILURE !!!!\n\n");
+  PRINT_string(PRINT_CHANNEL_ALERT, "The animation system failed to allocate from a pool.\n");
+  PRINT_string(PRINT_CHANNEL_ALERT, "Please contact your friendly neighborhood engineer\n");
+  PRINT_string(PRINT_CHANNEL_ALERT, "and have them increase the proper memory pool.\n\n");
+  PRINT_string(PRINT_CHANNEL_ALERT, "Pool Information:\n");
   Dump();
 }
 
 void PoolAllocator::Dump() const {
-  SysPrintMsg("\t%23s:  U: %5d (%5d) / %5d.  F: %5d (%5d).\n", m_name, static_cast<int>(m_used),
-              static_cast<int>(m_peak), static_cast<int>(m_size), static_cast<int>(m_size - m_used),
-              static_cast<int>(m_size - m_peak));
+  PRINT_string(PRINT_CHANNEL_ALERT, "\t%23s:  U: %5d (%5d) / %5d.  F: %5d (%5d).\n", m_name, static_cast<int>(m_used),
+               static_cast<int>(m_peak), static_cast<int>(m_size), static_cast<int>(m_size - m_used),
+               static_cast<int>(m_size - m_peak));
 }
 
 }  // namespace ORVO::Character

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Print.h"
 #include "game/flow/GameMain.h"
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/GpuPipeline.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestrel: %s\n", error.c_str());
     return 2;
   }
+  // Developer lines have channels of their own, off unless asked for.
+  if (options.verbose) PRINT_setchannelstate(PRINT_CHANNEL_EXISTING, true);
   kestrel::StartPlatform(options, {.watchButtonSignals = true});
   // The console's GPU: the command processor draws through this pipeline into the
   // embedded frame buffer for the whole run.

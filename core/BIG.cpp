@@ -101,10 +101,12 @@ struct Entry {
 };
 
 // Reads the entry at `position` (before the directory end). False when its fields or
-// its name with terminator do not lie wholly inside the directory: an entry never
-// takes bytes of the trailer.
+// its name with terminator do not lie wholly inside the header region. An entry that
+// starts before the directory end is read whole even where it runs on into the
+// trailer's bytes: the last 8 bytes of a header without a trailer can look like one
+// (a last name "A123xyz"), and its entry must still be found.
 bool ReadEntry(const Layout& layout, uint32_t position, Entry& entry) {
-  const uint32_t end = DirectoryEnd(layout);
+  const uint32_t end = layout.headerSize;
   const uint64_t nameStart = uint64_t{position} + layout.offsetWidth + layout.sizeWidth;
   if (nameStart >= end) return false;
   const uint8_t* p = layout.base + position;

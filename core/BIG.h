@@ -12,7 +12,8 @@
 //   0  anything else.
 // Directory entries: offset, size, zero-terminated name. When the last 8 bytes of the
 // header region are a letter, three decimal digits and a 32-bit value, they are a
-// trailer and the directory ends before them.
+// trailer and the directory ends before them: every entry that starts before the
+// directory end is read, its name bounded by the header region.
 //
 // The header is outside input. Every function takes the number of bytes of the
 // buffer it may read (`bytes`) and never reads beyond them. Directory functions need

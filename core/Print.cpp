@@ -97,7 +97,12 @@ void PRINT_setdevicestate(int device, bool on) {
 
 void PRINT_debuggerfunc(int, const char* text) { OSReport("%s", text); }
 
-void SysPrintMsg(const char*, ...) {}
+void SysPrintMsg(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  PRINT_vstring(PRINT_CHANNEL_SYSTEM, format, arguments);
+  va_end(arguments);
+}
 
 PrintDevice PRINT_device(int device) {
   PRINT_init();

@@ -1,7 +1,9 @@
 #include "core/ResourceManager.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "core/Checksum.h"
@@ -73,6 +75,33 @@ float Field::GetFloat32(int i) const {
   float value;
   std::memcpy(&value, &word, sizeof value);
   return value;
+}
+
+bool ReadCheckedFloat(const Field& field, const char* record, float low, float high, float& value) {
+  const float read = field.GetFloat32(0);
+  if (std::isfinite(read) && read >= low && read <= high) {
+    value = read;
+    return true;
+  }
+  PRINT_string(PRINT_CHANNEL_ALERT, "%s: field 0x%08X holds %g, not a number from %g to %g; the value %g is kept\n",
+               record, field.GetID(), static_cast<double>(read), static_cast<double>(low),
+               static_cast<double>(high), static_cast<double>(value));
+  return false;
+}
+
+bool ReadFiniteFloat(const Field& field, const char* record, float& value) {
+  return ReadCheckedFloat(field, record, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), value);
+}
+
+bool ReadFinitePoint(const Field& field, const char* record, float (&point)[3]) {
+  const float read[3] = {field.GetFloat32(0), field.GetFloat32(1), field.GetFloat32(2)};
+  if (field.GetSize() >= 12 && std::isfinite(read[0]) && std::isfinite(read[1]) && std::isfinite(read[2])) {
+    for (int axis = 0; axis < 3; ++axis) point[axis] = read[axis];
+    return true;
+  }
+  PRINT_string(PRINT_CHANNEL_ALERT, "%s: field 0x%08X holds no point of three finite numbers; it is not taken\n",
+               record, field.GetID());
+  return false;
 }
 
 // ---------------------------------------------------------------------------------

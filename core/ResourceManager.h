@@ -108,6 +108,16 @@ class Field {
 };
 static_assert(sizeof(Field::Data) == 12);
 
+// The field's first float, taken only when it is a finite number within [low, high]:
+// otherwise `value` keeps what it held and the refusal is said on the alert channel,
+// naming the record (its type name, or the record's own) and the field.
+bool ReadCheckedFloat(const Field& field, const char* record, float low, float high, float& value);
+// The same for any finite number.
+bool ReadFiniteFloat(const Field& field, const char* record, float& value);
+// The field's first three floats as a point, taken only when the field holds three
+// finite numbers; otherwise `point` keeps what it held and the refusal is said.
+bool ReadFinitePoint(const Field& field, const char* record, float (&point)[3]);
+
 // Passed to Notify once per type entry: the entry's resource count, then -1.
 struct NotifyParams {
   int32_t count = 0;

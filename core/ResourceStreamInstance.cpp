@@ -221,11 +221,17 @@ void StreamInstance::ProcessStreamHeaderEntry() {
          type, count);
     return;
   }
-  // Every count the handlers are told, and their sums, stay within 32 bits.
-  if (m_totalResources + count > INT32_MAX) {
-    Fail("type entry %d (type 0x%08X) adds %d resources to the %lld before it, more than a stream can "
-         "hold",
-         m_nextTypeEntry, type, count, static_cast<long long>(m_totalResources));
+  // Every resource takes at least its header, so the counts announced so far are held
+  // to what the bytes after the type entries can hold before a handler hears of this
+  // one and sizes its arrays by it. The sums stay well within 32 bits.
+  const int64_t resourceBytes = m_totalSize - kStreamHeaderSize -
+                                int64_t{Signed(m_streamHeader[kHeaderTypeEntries])} * kTypeEntrySize;
+  const int64_t announced = m_totalResources + count;
+  if (announced * kResourceHeaderSize > resourceBytes) {
+    Fail("type entry %d (type 0x%08X): the type entries announce %lld resources, more than the %lld bytes "
+         "after the header and type entries hold (%d bytes each at least)",
+         m_nextTypeEntry, type, static_cast<long long>(announced), static_cast<long long>(resourceBytes),
+         kResourceHeaderSize);
     return;
   }
   ChooseHandler(type);

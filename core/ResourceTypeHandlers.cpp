@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "core/AssetTable.h"
+#include "core/Print.h"
 #include "core/Services.h"
 #include "core/VOP.h"
 #include "core/VirtualMemory.h"
 #include "core/XmlReader.h"
-#include "platform/os/OSReport.h"
 
 namespace Loading::ResourceManager {
 
@@ -80,7 +80,7 @@ bool DefaultType::InitClass() {
 DefaultType* DefaultType::GetSingleton() { return g_DefaultHandler; }
 
 void DefaultType::Notify(const RM::Id& type, const RM::NotifyParams& params) {
-  OSReport("DefaultType::Notify : count='%d' size='%d' \n", params.count, params.reserved);
+  PRINT_string(PRINT_CHANNEL_STREAM, "DefaultType::Notify : count='%d' size='%d' \n", params.count, params.reserved);
   CountingHandler::Notify(type, params);
 }
 
@@ -143,8 +143,8 @@ void FileTypeAnimationGraph::ProcessField(const RM::Id& type, int resource, cons
   if (field.GetID() != kFilename) return;
   const char* name = field.GetString();
   if (std::strlen(name) >= sizeof m_fileName) {
-    OSReport("FileTypeAnimationGraph: file name of resource %08X longer than %zu characters; "
-             "ignored\n", static_cast<uint32_t>(resource), sizeof m_fileName - 1);
+    PRINT_string(PRINT_CHANNEL_ALERT, "FileTypeAnimationGraph: file name of resource %08X longer than %zu characters; "
+              "ignored\n", static_cast<uint32_t>(resource), sizeof m_fileName - 1);
     m_fileName[0] = 0;
     return;
   }
@@ -183,7 +183,7 @@ bool FileTypeXML::InitClass() {
 }
 
 void FileTypeXML::Notify(const RM::Id&, const RM::NotifyParams& params) {
-  OSReport("FileTypeXML::Notify() Number of ASO Files coming in: '%d' \n", params.count);
+  PRINT_string(PRINT_CHANNEL_STREAM, "FileTypeXML::Notify() Number of ASO Files coming in: '%d' \n", params.count);
 }
 
 bool FileTypeXML::BeginResource(const RM::Id&, int) { return true; }
@@ -247,16 +247,16 @@ bool VMAssetType::BeginData(const RM::Id& type, int resource, int size) {
     // Data of the same id lands in place; it must fit what is there (ProcessData
     // refuses chunks past the asset's end).
     if (size > 0 && record.size < static_cast<uint32_t>(size)) {
-      OSReport("VMAssetType: resource %08X of %d bytes does not fit its existing asset of %u "
-               "bytes; skipped\n", static_cast<uint32_t>(resource), size, record.size);
+      PRINT_string(PRINT_CHANNEL_ALERT, "VMAssetType: resource %08X of %d bytes does not fit its existing asset of %u "
+                "bytes; skipped\n", static_cast<uint32_t>(resource), size, record.size);
     }
     return true;
   }
   void* data = size > 0 ? VirtualMemory::GetSingleton().Alloc("RVL_VMAssetType:91", size, 0x480) : nullptr;
   if (data == nullptr) {
     // Asking again would never end while the heap stays full: the field is skipped.
-    OSReport("VMAssetType: no memory for resource %08X (%d bytes); skipped\n",
-             static_cast<uint32_t>(resource), size);
+    PRINT_string(PRINT_CHANNEL_ALERT, "VMAssetType: no memory for resource %08X (%d bytes); skipped\n",
+              static_cast<uint32_t>(resource), size);
     return true;
   }
   record = AssetTable::AssetInfo{static_cast<uint32_t>(resource), type.GetValue(),
@@ -265,8 +265,8 @@ bool VMAssetType::BeginData(const RM::Id& type, int resource, int size) {
     VirtualMemory::GetSingleton().Free(data);
     // Holding the stream would wait for ever: without a place in the table the field
     // is skipped, as without memory.
-    OSReport("VMAssetType: no room in the asset table for resource %08X; skipped\n",
-             static_cast<uint32_t>(resource));
+    PRINT_string(PRINT_CHANNEL_ALERT, "VMAssetType: no room in the asset table for resource %08X; skipped\n",
+              static_cast<uint32_t>(resource));
     return true;
   }
   return true;

@@ -412,11 +412,15 @@ bool CompStreamDataHandler::Start(const Parser &parser, uint32_t elementCrc, con
       int32_t count = 0;
       Parser::AttQueryInt32(attributes, kAttrCount, count);
       if (count < 0) {
+        // Refused as a cell size that is no positive number is: no list is made, and
+        // the cells that follow are dropped without more words.
         PRINT_string(PRINT_CHANNEL_ALERT,
-                     "Xml::CompStreamDataHandler: %s: negative cell COUNT %d taken as 0 "
-                     "(line %u)\n",
+                     "Xml::CompStreamDataHandler: %s: cell COUNT %d is below 0; refused, the level has no detail "
+                     "cells (line %u)\n",
                      parser.GetDocumentName(), count, parser.GetCurrentLineNumber());
-        count = 0;
+        for (auto &list : data->cellIds) list.Release();
+        g_cellsFullReported = true;
+        return true;
       }
       bool created = true;
       for (auto &list : data->cellIds) created = list.Create(count) && created;

@@ -251,14 +251,26 @@ void* DynamicLoader::BuildRuntimeObject(const char* name, const char* type, bool
 
 // ---- typed objects ----
 
+// Only objects defined in the file as its own are built: an unresolved typed name has
+// no place, and one marked as found elsewhere is not this file's to build.
+bool DynamicLoader::Constructible(uint32_t index, Symbol& symbol) const {
+  if (mpElfRecord == nullptr || index >= mpElfRecord->symbolCount || !mpElfRecord->defined[index]) return false;
+  symbol = GetSymbol(static_cast<int>(index));
+  return symbol.own && gConsPool.FindConstructor(symbol.type) != nullptr;
+}
+
+bool DynamicLoader::BuildsTypedObjectAt(const char* type, uint32_t address) const {
+  Symbol symbol;
+  for (uint32_t i = 0; mpElfRecord != nullptr && i < mpElfRecord->symbolCount; ++i) {
+    if (Constructible(i, symbol) && std::strcmp(symbol.type, type) == 0 && kestrel::ToConsole(symbol.address) == address)
+      return true;
+  }
+  return false;
+}
+
 void DynamicLoader::RunConstructors() {
   const ElfRecord& record = *mpElfRecord;
-  // Only objects defined in the file are built: an unresolved typed name has no place.
-  auto constructible = [&](uint32_t i, Symbol& symbol) {
-    if (!record.defined[i]) return false;
-    symbol = GetSymbol(static_cast<int>(i));
-    return symbol.own && gConsPool.FindConstructor(symbol.type) != nullptr;
-  };
+  auto constructible = [&](uint32_t i, Symbol& symbol) { return Constructible(i, symbol); };
   int count = 0;
   Symbol symbol;
   for (uint32_t i = 0; i < record.symbolCount; ++i) count += constructible(i, symbol) ? 1 : 0;

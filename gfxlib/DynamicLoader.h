@@ -66,6 +66,12 @@ class DynamicLoader {
   int GetSymbolCount() const;
   // The name messages give the file.
   const char* GetFileName() const { return mpFileName; }
+  // Whether the loader builds a typed object of `type` at `address` when it links the
+  // file: a symbol of that type the file defines as its own (not one a resolution
+  // marked as found elsewhere) whose type has a constructor.
+  bool BuildsTypedObjectAt(const char* type, uint32_t address) const;
+  // The bytes of the file, both parts.
+  uint64_t GetFileBytes() const { return uint64_t{mSize} + mSecondSize; }
 
   // Whether [object, object + bytes) lies inside one program-data section of this
   // file: typed-object constructors check their record before building it in place.
@@ -129,6 +135,7 @@ class DynamicLoader {
 
   void Initialize(AddressCallback callback);
   void RunConstructors();
+  bool Constructible(uint32_t index, Symbol& symbol) const;
   void RunDestructors();
   void ApplyRelocation(const ElfSectionView& target, ElfRelocation& entry, ResolveReport& report);
   uint32_t SymbolValueForRelocation(ElfSymbol& symbol, ResolveReport& report);

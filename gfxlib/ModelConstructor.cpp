@@ -5,6 +5,7 @@
 // draw program must be well formed, and the child lists must not loop. Value-list
 // targets must lie inside the file too, since drawing writes to them.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -153,6 +154,7 @@ class ModelCheck {
   std::vector<uint32_t> mPath;  // the model being checked and its parents
   std::vector<std::pair<uint32_t, uint64_t>> mTrusted;
   uint32_t mReached = 0;
+  uint64_t mParts = 0;  // part counts of the models reached
 };
 
 // A zero-terminated name wholly inside the file.
@@ -167,6 +169,14 @@ bool ModelCheck::Record(uint32_t address) {
   reached.push_back(address);
   Trust(address, ZQGL::Model::kRecordBytes);
   const ZQGL::Model& model = *kestrel::ToHost<const ZQGL::Model>(address);
+  // Drawing, and the users that hide or show parts, walk every part of every model
+  // reached, with or without a part table: the counts together are held to the 4-byte
+  // part records the file could hold, so no count from the file makes a walk longer
+  // than the file itself.
+  mParts += model.partCount;
+  if (mParts * 4 > mFile.GetFileBytes())
+    return Fail("part counts of the models reached add up to " + std::to_string(mParts) + ", more than the file's " +
+                std::to_string(mFile.GetFileBytes()) + " bytes can hold");
   if (!Variables(model) || !GeometryNames(model) || !Primitives(model) || !Textures(model) || !Values(model)) return false;
   mPath.push_back(address);
   const bool childrenOk = Children(model.childrenWithParentMatrix.address()) &&
@@ -310,16 +320,12 @@ bool ModelCheck::VertexCount(const ZQGL::GeoPrim& primitive, const ZQGL::RenderM
               " primitive exceeds the vertices its fields hold");
 }
 
-// A texture object already built, or one of this file's texture records, which the
-// loader builds after the models.
+// A texture object already built, or one of this file's texture records that the
+// loader builds after the models. A record the loader leaves as it lies (a symbol
+// marked as found elsewhere) is no texture: its image word is only the file's bytes.
 bool ModelCheck::TextureAt(uint32_t address) const {
   if (IsTextureObject(kestrel::ToHost<const void>(address))) return true;
-  DynamicLoader::Symbol symbol;
-  for (int index = 0; mFile.GetNextSymbol("ZQGL::TAR", index, symbol);) {
-    if (symbol.address != nullptr && kestrel::ToConsole(symbol.address) == address)
-      return mFile.ContainsAddress(address, ZQGL::TAR::kRecordBytes);
-  }
-  return false;
+  return mFile.BuildsTypedObjectAt("ZQGL::TAR", address) && mFile.ContainsAddress(address, ZQGL::TAR::kRecordBytes);
 }
 
 // A texture object inside the file must be whole there, with the object of the
@@ -389,12 +395,21 @@ bool ModelCheck::Children(uint32_t head) {
 
 // The loader builds the file's texture objects, and its other models, in place over
 // their records, after this check: a record that overlaps what the check trusted would
-// rewrite it unchecked. A model record the check reached is built as itself.
+// rewrite it unchecked, and two records that overlap each other would rewrite each
+// other's fields (a texture's image address among them) with their own bytes. A model
+// record the check reached is built as itself; two names of one record are one object.
 bool ModelCheck::InPlaceObjectsClear() {
+  struct Built {
+    const char* type;
+    const char* name;
+    uint32_t begin;
+    uint32_t bytes;
+  };
   const struct {
     const char* type;
     uint32_t bytes;
   } kInPlace[] = {{"Model", ZQGL::Model::kRecordBytes}, {"ZQGL::TAR", ZQGL::TAR::kRecordBytes}};
+  std::vector<Built> built;
   for (const auto& kind : kInPlace) {
     DynamicLoader::Symbol symbol;
     for (int index = 0; mFile.GetNextSymbol(kind.type, index, symbol);) {
@@ -407,7 +422,20 @@ bool ModelCheck::InPlaceObjectsClear() {
         if (begin < address + bytes && address < uint64_t{begin} + kind.bytes)
           return Fail(std::string("the ") + kind.type + " " + symbol.name + " is built over its data");
       }
+      built.push_back({kind.type, symbol.name, begin, kind.bytes});
     }
+  }
+  std::sort(built.begin(), built.end(), [](const Built& a, const Built& b) { return a.begin < b.begin; });
+  // In address order, each record against the earlier one that reaches furthest.
+  for (size_t i = 1, furthest = 0; i < built.size(); ++i) {
+    const Built& before = built[furthest];
+    const Built& after = built[i];
+    const bool sameRecord = before.begin == after.begin && before.bytes == after.bytes &&
+                            std::strcmp(before.type, after.type) == 0;
+    if (!sameRecord && uint64_t{before.begin} + before.bytes > after.begin)
+      return Fail(std::string("the ") + after.type + " " + after.name + " is built over the " + before.type + " " +
+                  before.name);
+    if (uint64_t{after.begin} + after.bytes > uint64_t{before.begin} + before.bytes) furthest = i;
   }
   return true;
 }
@@ -416,6 +444,8 @@ bool ModelCheck::InPlaceObjectsClear() {
 void Empty(Model& model) {
   model.drawEnable = 0;
   model.primitiveTable = nullptr;
+  model.partTable = nullptr;
+  model.partCount = 0;
   model.valueList = nullptr;
   model.textureTable = nullptr;
   model.variables.array = nullptr;

@@ -1,7 +1,5 @@
 #include "input/InputResourceHandlers.h"
 
-#include <cmath>
-
 #include "core/Print.h"
 #include "input/ControllerTuning.h"
 
@@ -21,10 +19,14 @@ void BuildCurve(IControlContext::CBezierCurve& curve, const float (&values)[3]) 
   curve.Initialize(points, 5);
 }
 
-// A field's first float; a value that is not a finite number reads 0.
-float FiniteFloat(const Vantor::ResourceManager::Field& field) {
-  const float value = field.GetFloat32(0);
-  return std::isfinite(value) ? value : 0.0f;
+constexpr const char* kTuningRecord = "ControllerTuningType";
+// Aiming speeds, boosts and distances are not negative; curve heights may be.
+constexpr float kLargest = 1e6f;
+
+// A field's first float into `value` when it is a finite number in range; a refused
+// one is said and leaves `value` as it was.
+void Read(const Vantor::ResourceManager::Field& field, float low, float& value) {
+  Vantor::ResourceManager::ReadCheckedFloat(field, kTuningRecord, low, kLargest, value);
 }
 
 }  // namespace
@@ -43,13 +45,13 @@ void ControlTuningHandler::ProcessField(const Vantor::ResourceManager::Id&, int,
                                         const Vantor::ResourceManager::Field& field) {
   const uint32_t id = field.GetID();
   for (int i = 0; i < 3; ++i) {
-    if (id == kLookCurveFields[i]) lookCurve[i] = FiniteFloat(field);
-    if (id == kTurnCurveFields[i]) turnCurve[i] = FiniteFloat(field);
+    if (id == kLookCurveFields[i]) Read(field, -kLargest, lookCurve[i]);
+    if (id == kTurnCurveFields[i]) Read(field, -kLargest, turnCurve[i]);
   }
-  if (id == kLeftRightAimingSpeed) g_controllerTuning.leftRightAimingSpeed = FiniteFloat(field);
-  if (id == kUpDownAimingSpeed) g_controllerTuning.upDownAimingSpeed = FiniteFloat(field);
-  if (id == kEdgeTurnBoost) g_controllerTuning.edgeTurnBoost = FiniteFloat(field);
-  if (id == kEdgeDistance) g_controllerTuning.edgeDistance = FiniteFloat(field);
+  if (id == kLeftRightAimingSpeed) Read(field, 0.0f, g_controllerTuning.leftRightAimingSpeed);
+  if (id == kUpDownAimingSpeed) Read(field, 0.0f, g_controllerTuning.upDownAimingSpeed);
+  if (id == kEdgeTurnBoost) Read(field, 0.0f, g_controllerTuning.edgeTurnBoost);
+  if (id == kEdgeDistance) Read(field, 0.0f, g_controllerTuning.edgeDistance);
 }
 
 void ControlTuningHandler::EndResource(const Vantor::ResourceManager::Id&, int) {

@@ -93,7 +93,7 @@ bool CGameVarNamespace::Init(const char* name) {
   if (name == nullptr) return false;
   const uint32_t id = ZQ::CRC32::CalcString(name);
   if (FindNamespace(id) != nullptr) {
-    SysPrintMsg("Error: Game var %s is already in the namespace.\n", name);
+    PRINT_string(PRINT_CHANNEL_ALERT, "Error: Game var %s is already in the namespace.\n", name);
     return false;
   }
   const size_t length = std::strlen(name);

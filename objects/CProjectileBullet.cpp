@@ -16,6 +16,9 @@
 #include "scene/CollisionGroups.h"
 #include "scene/IAvatarContext.h"
 
+// Floats of the level's records are finite numbers, or refused where they are read.
+using Vantor::ResourceManager::ReadFiniteFloat;
+
 namespace {
 
 namespace RM = Vantor::ResourceManager;
@@ -47,13 +50,21 @@ bool ProjectileBulletHandler::BeginResource(const RM::Id&, int resource) {
 void ProjectileBulletHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {
   if (m_current == nullptr) return;
   switch (field.GetID()) {
-    case ProjectileBulletField::kDamage: m_current->damage = field.GetFloat32(0); break;
-    case ProjectileBulletField::kTracerScale: m_current->tracerScale = field.GetFloat32(0); break;
-    case ProjectileBulletField::kTracerDelay: m_current->tracerDelay = field.GetFloat32(0); break;
-    case ProjectileBulletField::kLife: m_current->life = field.GetFloat32(0) * kTicksPerSecond; break;
-    case ProjectileBulletField::kPlayerTracerLead: m_current->playerTracerLead = field.GetFloat32(0); break;
-    case ProjectileBulletField::kAttenuation: m_current->attenuation = field.GetFloat32(0); break;
-    case ProjectileBulletField::kMinAttenuationDistance: m_current->minAttenuationDistance = field.GetFloat32(0); break;
+    case ProjectileBulletField::kDamage: ReadFiniteFloat(field, "ProjectileBulletType", m_current->damage); break;
+    case ProjectileBulletField::kTracerScale: ReadFiniteFloat(field, "ProjectileBulletType", m_current->tracerScale); break;
+    case ProjectileBulletField::kTracerDelay: ReadFiniteFloat(field, "ProjectileBulletType", m_current->tracerDelay); break;
+    case ProjectileBulletField::kLife: {
+      float seconds = 0.0f;
+      if (ReadFiniteFloat(field, "ProjectileBulletType", seconds)) m_current->life = seconds * kTicksPerSecond;
+      break;
+    }
+    case ProjectileBulletField::kPlayerTracerLead:
+      ReadFiniteFloat(field, "ProjectileBulletType", m_current->playerTracerLead);
+      break;
+    case ProjectileBulletField::kAttenuation: ReadFiniteFloat(field, "ProjectileBulletType", m_current->attenuation); break;
+    case ProjectileBulletField::kMinAttenuationDistance:
+      ReadFiniteFloat(field, "ProjectileBulletType", m_current->minAttenuationDistance);
+      break;
     case ProjectileBulletField::kTexture: {
       uint32_t size = 0;
       const void* asset = Loading::ResourceManager::DefaultType::FindAsset(field, &size);

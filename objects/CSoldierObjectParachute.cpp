@@ -49,7 +49,8 @@ void CSoldierObject::DeployParachute() {
   if (m_parachute.Get() == nullptr && m_parachuteType != 0) {
     if (steps.parachuteTypeDefined == nullptr || !steps.parachuteTypeDefined(m_parachuteType)) {
       // A type the level does not define makes no parachute.
-      SysPrintMsg("CSoldierObject: no smart-object type %08X for the parachute\n", m_parachuteType);
+      PRINT_string(PRINT_CHANNEL_ALERT,
+                   "CSoldierObject: no smart-object type %08X for the parachute\n", m_parachuteType);
       return;
     }
     SceneNode* node = steps.createParachute != nullptr ? steps.createParachute(m_parachuteType) : nullptr;

@@ -33,6 +33,9 @@
 #include "world/HavokBase.h"
 #include "world/StaticObjectCollision.h"
 
+// Floats of the level's records are finite numbers, or refused where they are read.
+using Vantor::ResourceManager::ReadFiniteFloat;
+
 namespace {
 
 namespace RM = Vantor::ResourceManager;
@@ -114,15 +117,19 @@ void ThrownBulletHandler::ProcessField(const RM::Id&, int, const RM::Field& fiel
   switch (id) {
     case ThrownBulletField::kMesh: p.mesh = field.GetInt32(0); return;
     case ThrownBulletField::kTrail: p.trail = field.GetCRC(0); return;
-    case ThrownBulletField::kMinSpeed: p.minSpeed = field.GetFloat32(0); return;
-    case ThrownBulletField::kMaxSpeed: p.maxSpeed = field.GetFloat32(0); return;
-    case ThrownBulletField::kFriction: p.friction = field.GetFloat32(0); return;
-    case ThrownBulletField::kRestitution: p.restitution = field.GetFloat32(0); return;
-    case ThrownBulletField::kDamage: p.damage = field.GetFloat32(0); return;
-    case ThrownBulletField::kImpactDamage: p.impactDamage = field.GetFloat32(0); return;
-    case ThrownBulletField::kBlastRadius: p.blastRadius = field.GetFloat32(0); return;
-    case ThrownBulletField::kFullDamageRadius: p.fullDamageRadius = field.GetFloat32(0); return;
-    case ThrownBulletField::kFuse: p.fuse = field.GetFloat32(0) * kTicksPerSecond; return;
+    case ThrownBulletField::kMinSpeed: ReadFiniteFloat(field, "ThrownBulletType", p.minSpeed); return;
+    case ThrownBulletField::kMaxSpeed: ReadFiniteFloat(field, "ThrownBulletType", p.maxSpeed); return;
+    case ThrownBulletField::kFriction: ReadFiniteFloat(field, "ThrownBulletType", p.friction); return;
+    case ThrownBulletField::kRestitution: ReadFiniteFloat(field, "ThrownBulletType", p.restitution); return;
+    case ThrownBulletField::kDamage: ReadFiniteFloat(field, "ThrownBulletType", p.damage); return;
+    case ThrownBulletField::kImpactDamage: ReadFiniteFloat(field, "ThrownBulletType", p.impactDamage); return;
+    case ThrownBulletField::kBlastRadius: ReadFiniteFloat(field, "ThrownBulletType", p.blastRadius); return;
+    case ThrownBulletField::kFullDamageRadius: ReadFiniteFloat(field, "ThrownBulletType", p.fullDamageRadius); return;
+    case ThrownBulletField::kFuse: {
+      float seconds = 0.0f;
+      if (ReadFiniteFloat(field, "ThrownBulletType", seconds)) p.fuse = seconds * kTicksPerSecond;
+      return;
+    }
     case ThrownBulletField::kExplosionMeshActor: p.explosionMeshActor = field.GetCRC(0); return;
     default: break;
   }

@@ -90,7 +90,7 @@ WeaponModifier* CWeapon::FindModifier(unsigned int id) {
 
 CWeapon* CWeapon::Create(InitStruct& init) {
   if (init.properties == nullptr) {
-    SysPrintMsg("no properties for weapon with crc: 0x%x \n", init.weaponId);
+    PRINT_string(PRINT_CHANNEL_ALERT, "no properties for weapon with crc: 0x%x \n", init.weaponId);
     return nullptr;
   }
   CWeapon* weapon = nullptr;

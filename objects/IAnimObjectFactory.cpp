@@ -21,6 +21,9 @@
 #include "scene/CollisionGroups.h"
 #include "world/CharacterCollisionData.h"
 
+// Floats of the level's records are finite numbers, or refused where they are read.
+using Vantor::ResourceManager::ReadFiniteFloat;
+
 namespace RM = Vantor::ResourceManager;
 
 namespace {
@@ -227,7 +230,7 @@ void AnimObjHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {
       break;
     }
     case DefField::AlwaysVisible: definition->alwaysVisible = static_cast<uint32_t>(field.GetInt32(0)); break;
-    case DefField::Scale: definition->scale = field.GetFloat32(0); break;
+    case DefField::Scale: ReadFiniteFloat(field, "AnimObjectType", definition->scale); break;
     case DefField::UnusedFlag: definition->unusedFlag = field.GetInt32(0) != 0 ? 1 : 0; break;
     case DefField::NoShadow: definition->noShadow = field.GetInt32(0) != 0 ? 1 : 0; break;
     case DefField::SoldierId: definition->soldierIds[entry->a] = field.GetCRC(0); break;
@@ -240,7 +243,8 @@ void AnimObjHandler::ProcessField(const RM::Id&, int, const RM::Field& field) {
     case DefField::Mesh: StoreMesh(*definition, entry->a, entry->b, field); break;
     case DefField::ShapeBinding: {
       // A shape file is outside input: one that is missing or fails its check binds
-      // nothing.
+      // nothing. A main-body binding still says the body is drawn, whatever its file.
+      if (GroupOfBindingKind(entry->a) == 0) m_bindsMainBody = true;
       void* asset = Loading::ResourceManager::DefaultType::FindAsset(field, &size);
       const AssetName name("shape file", field, *definition);
       if (asset == nullptr) {
@@ -263,9 +267,10 @@ void AnimObjHandler::EndResource(const RM::Id&, int) {
   if (definition == nullptr) return;
   // The bindings go to every skinned mesh the objects make over their group's meshes,
   // the hides to every skinned mesh the objects make.
+  if (m_bindsMainBody && definition->mainLODCount < 1) definition->mainLODCount = 1;
+  m_bindsMainBody = false;
   for (int i = 0; i < m_numBindings; ++i) {
     const int group = GroupOfBindingKind(m_bindings[i].kind);
-    if (group == 0 && definition->mainLODCount < 1) definition->mainLODCount = 1;
     if (group >= CAnimObjDef::kNumGroups) continue;
     int32_t& count = definition->shapeFileCount[group];
     if (count < CAnimObjDef::kMaxShapeFiles) {
@@ -299,7 +304,7 @@ CAnimObjDef* AnimObjHandler::FindDefinition(uint32_t id) {
     if (key < static_cast<int32_t>(id)) low = middle + 1;
     else high = middle - 1;
   }
-  SysPrintMsg("Could not locate animated object definition of type '0x%x'\n", id);
+  PRINT_string(PRINT_CHANNEL_ALERT, "Could not locate animated object definition of type '0x%x'\n", id);
   return nullptr;
 }
 

@@ -102,6 +102,7 @@ class AnimObjHandler : public Vantor::ResourceManager::Handler {
   bool m_inResource = false;
   ShapeBinding m_bindings[kMaxShapeBindings] = {};
   int m_numBindings = 0;
+  bool m_bindsMainBody = false;  // a kind 0 or 1 binding field in the current resource
   uint32_t m_hides[kMaxHides] = {};
   int m_numHides = 0;
 };

@@ -174,7 +174,8 @@ float LODManager::DefaultFieldOfView() {
 bool LODManager::Register(LODController* controller) {
   if (controller == nullptr) return false;
   if (m_numControllers >= m_capacity && !Grow()) {
-    SysPrintMsg("LODManager: no memory to hold more than %d controllers; one more is refused\n", m_capacity);
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "LODManager: no memory to hold more than %d controllers; one more is refused\n", m_capacity);
     return false;
   }
   m_controllers[m_numControllers++] = controller;

@@ -21,6 +21,9 @@
 #include "render/MotionData.h"
 #include "objects/DumpObjects.h"
 
+// Floats of the level's records are finite numbers, or refused where they are read.
+using Vantor::ResourceManager::ReadFiniteFloat;
+
 namespace {
 
 namespace RM = Vantor::ResourceManager;
@@ -153,13 +156,13 @@ void StaticObjectFactory::StaticObjectHandler::ProcessField(const RM::Id&, int, 
     case Field::kPickupValues[3]: def->pickupValue4 = field.GetInt32(0); break;
     case Field::kPickupFlag: def->pickupFlag = field.GetInt32(0); break;
     case Field::kThrownType: def->thrownType = field.GetCRC(0); break;
-    case Field::kThrownFriction: def->thrownFriction = field.GetFloat32(0); break;
-    case Field::kThrownRestitution: def->thrownRestitution = field.GetFloat32(0); break;
+    case Field::kThrownFriction: ReadFiniteFloat(field, "StaticObjectType", def->thrownFriction); break;
+    case Field::kThrownRestitution: ReadFiniteFloat(field, "StaticObjectType", def->thrownRestitution); break;
     case Field::kRecyclable: def->recyclable = field.GetInt32(0); break;
     case Field::kThrownLifeTime: def->thrownLifeTime = field.GetInt32(0); break;
-    case Field::kThrownBulletResponse: def->thrownBulletResponse = field.GetFloat32(0); break;
+    case Field::kThrownBulletResponse: ReadFiniteFloat(field, "StaticObjectType", def->thrownBulletResponse); break;
     case Field::kMeshCount: def->meshCount = field.GetInt32(0); break;
-    case Field::kThrownMass: def->thrownMass = field.GetFloat32(0); break;
+    case Field::kThrownMass: ReadFiniteFloat(field, "StaticObjectType", def->thrownMass); break;
     case Field::kMotion: def->motionAsset = field.GetCRC(0); break;
     default: break;  // fields the objects do not use
   }

@@ -16,6 +16,12 @@ using ResourceManager::PropertyModifier;
 using namespace WeaponField;
 using namespace WeaponModifierField;
 
+// A float of the record: a finite number, or it is refused (and said) and the value
+// it would replace is kept.
+bool ReadFloat(const RM::Field& field, float& value, const char* record = "EnemyWeaponType") {
+  return RM::ReadFiniteFloat(field, record, value);
+}
+
 int16_t ShortOf(const RM::Field& field) { return static_cast<int16_t>(field.GetInt32(0)); }
 
 }  // namespace
@@ -166,7 +172,7 @@ void EnemyWeaponHandler::ProcessField(const RM::Id&, int, const RM::Field& field
     return;
   }
   if (id == sMuzzleFlashFieldID) {
-    record->muzzleFlashScale = field.GetFloat32(0);
+    ReadFloat(field, record->muzzleFlashScale);
     return;
   }
   if (id == sMuzzleParticleFieldID) {
@@ -184,9 +190,9 @@ void EnemyWeaponHandler::ProcessField(const RM::Id&, int, const RM::Field& field
   switch (id) {
     case kClipSize: p.clipSize = ShortOf(field); break;
     case kFireInterval: p.fireInterval = ShortOf(field); break;
-    case kHeatPerShot: p.heatPerShot = field.GetFloat32(0); break;
-    case kOverheatThreshold: p.overheatThreshold = field.GetFloat32(0); break;
-    case kBulletSpeed: p.bulletSpeed = field.GetFloat32(0); break;
+    case kHeatPerShot: ReadFloat(field, p.heatPerShot); break;
+    case kOverheatThreshold: ReadFloat(field, p.overheatThreshold); break;
+    case kBulletSpeed: ReadFloat(field, p.bulletSpeed); break;
     case kProjectileBulletType:
       p.bulletType = field.GetCRC(0);
       p.projectileKind = 1;
@@ -196,19 +202,19 @@ void EnemyWeaponHandler::ProcessField(const RM::Id&, int, const RM::Field& field
       p.projectileKind = 0;
       break;
     case kWeaponClass: p.weaponClass = field.GetCRC(0); break;
-    case kMinimumSpread: p.minimumSpread = field.GetFloat32(0); break;
-    case kNpcSpread: p.npcSpread = field.GetFloat32(0); break;
-    case kSpreadPerShot: p.spreadPerShot = field.GetFloat32(0); break;
+    case kMinimumSpread: ReadFloat(field, p.minimumSpread); break;
+    case kNpcSpread: ReadFloat(field, p.npcSpread); break;
+    case kSpreadPerShot: ReadFloat(field, p.spreadPerShot); break;
     case kSoundIndex: p.soundIndex = ShortOf(field); break;
     case kBulletsPerShot: p.bulletsPerShot = ShortOf(field); break;
     case kAmmoCapacity: p.ammoCapacity = ShortOf(field); break;
     case kLoopingFireSound: p.loopingFireSound = field.GetInt32(0) != 0; break;
     case kAiWeaponFlag: p.aiWeaponFlag = field.GetInt32(0) != 0; break;
     case kRecordFlag87B71023: p.recordFlag87B71023 = field.GetInt32(0) != 0; break;
-    case kMeleeDamage: p.meleeDamage = field.GetFloat32(0); break;
-    case kAiAimOffsetMin: p.aiAimOffsetMin = field.GetFloat32(0); break;
+    case kMeleeDamage: ReadFloat(field, p.meleeDamage); break;
+    case kAiAimOffsetMin: ReadFloat(field, p.aiAimOffsetMin); break;
     case kAiAimOffsetMax:
-    case kAiAimOffsetMaxAlt: p.aiAimOffsetMax = field.GetFloat32(0); break;
+    case kAiAimOffsetMaxAlt: ReadFloat(field, p.aiAimOffsetMax); break;
     default: break;
   }
 }
@@ -271,9 +277,9 @@ void WeaponModifierHandler::ProcessField(const RM::Id&, int, const RM::Field& fi
     case kOrder: m.m_order = field.GetInt32(0); break;
     case kRecordFlag8C7BF84D: m.m_recordFlag8C7BF84D = field.GetInt32(0) != 0; break;
     case kSniperScope: m.m_sniperScope = field.GetInt32(0) != 0; break;
-    case kLauncherSpeed: m.m_launcherSpeed = field.GetFloat32(0); break;
-    case kLauncherSecondValue: m.m_launcherSecondValue = field.GetFloat32(0); break;
-    case kLauncherPitch: m.m_launcherPitch = field.GetFloat32(0); break;
+    case kLauncherSpeed: ReadFloat(field, m.m_launcherSpeed, "WeaponModifierType"); break;
+    case kLauncherSecondValue: ReadFloat(field, m.m_launcherSecondValue, "WeaponModifierType"); break;
+    case kLauncherPitch: ReadFloat(field, m.m_launcherPitch, "WeaponModifierType"); break;
     case kShowList:
     case kHideList:
       for (int i = 0; i < field.GetCount(); ++i) {

@@ -96,8 +96,9 @@ bool ConstraintPlanner::Add(IConstraint* constraint) {
   if (constraint == nullptr) return false;
   if (Contains(constraint)) return true;
   if (m_count == kMaxConstraints) {
-    SysPrintMsg("ConstraintPlanner::Add - all %d constraints are taken; the constraint is refused\n",
-                kMaxConstraints);
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "ConstraintPlanner::Add - all %d constraints are taken; the constraint is refused\n",
+                 kMaxConstraints);
     return false;
   }
   m_list[m_count++] = constraint;

@@ -93,8 +93,9 @@ void DropZonePoint::Action_OnRestoreState(IContext& context, const IEvent&, cons
   if (const State* saved = LeanStateMachine::StateInTable(state, kStates)) {
     point.SetState(saved);
   } else {
-    SysPrintMsg("DropZonePoint %s - checkpoint state %d is not a state; the point keeps its state\n",
-                point.GetName(), state);
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "DropZonePoint %s - checkpoint state %d is not a state; the point keeps its state\n",
+                 point.GetName(), state);
   }
 }
 

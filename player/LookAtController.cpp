@@ -105,8 +105,9 @@ bool LookAtController::Add(ILookAtTarget& target) {
     if (FindListedTarget(object->GetBroadcastGroup(i)).found) return false;
   }
   if (m_numTargets >= kMaxTargets) {
-    SysPrintMsg("LookAtController::Add - all %d look-at targets are taken; the target is not registered\n",
-                kMaxTargets);
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "LookAtController::Add - all %d look-at targets are taken; the target is not registered\n",
+                 kMaxTargets);
     return false;
   }
   m_targets[m_numTargets++] = &target;

@@ -297,9 +297,10 @@ float Converted(float value, Convert convert) {
 // A float the record may take: finite and within the range; otherwise refused.
 bool Accepted(const TriggerObject& trigger, uint32_t id, float value, float low, float high) {
   if (std::isfinite(value) && value >= low && value <= high) return true;
-  SysPrintMsg("PlayerTuning \"%s\": field 0x%08X holds %f, outside %g .. %g; the value is kept\n", trigger.GetName(),
-              static_cast<unsigned>(id), static_cast<double>(value), static_cast<double>(low),
-              static_cast<double>(high));
+  PRINT_string(PRINT_CHANNEL_ALERT,
+               "PlayerTuning \"%s\": field 0x%08X holds %f, outside %g .. %g; the value is kept\n", trigger.GetName(),
+               static_cast<unsigned>(id), static_cast<double>(value), static_cast<double>(low),
+               static_cast<double>(high));
   return false;
 }
 
@@ -309,7 +310,14 @@ void ReadField(const TriggerObject& trigger, const TuningField& field, void* rec
   const FlexProp& property = trigger.GetProperty();
   auto* place = static_cast<unsigned char*>(record) + field.offset;
   switch (field.kind) {
-    case Kind::Bool: *reinterpret_cast<bool*>(place) = property.GetBool(field.id); return;
+    case Kind::Bool: {
+      // A yes-or-no word is 0 or 1: any other (a float's bits among them) is refused.
+      const int32_t word = property.GetInt(field.id);
+      if (Accepted(trigger, field.id, static_cast<float>(word), field.low, field.high)) {
+        *reinterpret_cast<bool*>(place) = word != 0;
+      }
+      return;
+    }
     case Kind::Int: {
       const int32_t value = property.GetInt(field.id);
       if (Accepted(trigger, field.id, static_cast<float>(value), field.low, field.high)) {

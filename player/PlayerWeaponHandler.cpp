@@ -21,6 +21,12 @@ namespace {
 
 using namespace PlayerWeaponField;
 
+// A float of the record: a finite number, or it is refused (and said) and the value
+// it would replace is kept.
+bool ReadFloat(const RM::Field& field, float& value) {
+  return RM::ReadFiniteFloat(field, "PlayerWeaponType", value);
+}
+
 int16_t ShortOf(const RM::Field& field) { return static_cast<int16_t>(field.GetInt32(0)); }
 bool FlagOf(const RM::Field& field) { return field.GetInt32(0) != 0; }
 
@@ -178,42 +184,42 @@ bool PlayerWeaponHandler::ProcessPresentationField(PlayerWeaponDefStruct& d, con
     case kPickupValue4: d.pickupValues[3] = field.GetInt32(0); break;
     case kShellObjectType: d.shellObjectType = field.GetInt32(0); break;
     case kClipObjectType: d.clipObjectType = field.GetInt32(0); break;
-    case kEjectVelocityMinX: d.ejectVelocityMin.x = field.GetFloat32(0); break;
-    case kEjectVelocityMinY: d.ejectVelocityMin.y = field.GetFloat32(0); break;
-    case kEjectVelocityMinZ: d.ejectVelocityMin.z = field.GetFloat32(0); break;
-    case kEjectVelocityMaxX: d.ejectVelocityMax.x = field.GetFloat32(0); break;
-    case kEjectVelocityMaxY: d.ejectVelocityMax.y = field.GetFloat32(0); break;
-    case kEjectVelocityMaxZ: d.ejectVelocityMax.z = field.GetFloat32(0); break;
-    case kEjectAngleMinX: d.ejectAngleMin.x = field.GetFloat32(0); break;
-    case kEjectAngleMinY: d.ejectAngleMin.y = field.GetFloat32(0); break;
-    case kEjectAngleMinZ: d.ejectAngleMin.z = field.GetFloat32(0); break;
-    case kEjectAngleMaxX: d.ejectAngleMax.x = field.GetFloat32(0); break;
-    case kEjectAngleMaxY: d.ejectAngleMax.y = field.GetFloat32(0); break;
-    case kEjectAngleMaxZ: d.ejectAngleMax.z = field.GetFloat32(0); break;
+    case kEjectVelocityMinX: ReadFloat(field, d.ejectVelocityMin.x); break;
+    case kEjectVelocityMinY: ReadFloat(field, d.ejectVelocityMin.y); break;
+    case kEjectVelocityMinZ: ReadFloat(field, d.ejectVelocityMin.z); break;
+    case kEjectVelocityMaxX: ReadFloat(field, d.ejectVelocityMax.x); break;
+    case kEjectVelocityMaxY: ReadFloat(field, d.ejectVelocityMax.y); break;
+    case kEjectVelocityMaxZ: ReadFloat(field, d.ejectVelocityMax.z); break;
+    case kEjectAngleMinX: ReadFloat(field, d.ejectAngleMin.x); break;
+    case kEjectAngleMinY: ReadFloat(field, d.ejectAngleMin.y); break;
+    case kEjectAngleMinZ: ReadFloat(field, d.ejectAngleMin.z); break;
+    case kEjectAngleMaxX: ReadFloat(field, d.ejectAngleMax.x); break;
+    case kEjectAngleMaxY: ReadFloat(field, d.ejectAngleMax.y); break;
+    case kEjectAngleMaxZ: ReadFloat(field, d.ejectAngleMax.z); break;
     case kMuzzleLight: d.muzzleLight = field.GetInt32(0); break;
     case kMuzzleFlashMesh: d.muzzleFlashMesh = field.GetInt32(0); break;
     case kMuzzleParticle:
       AppendId(d.muzzleParticles, d.muzzleParticleCount, PlayerWeaponDefStruct::kMaxMuzzleParticles,
                static_cast<uint32_t>(field.GetInt32(0)));
       break;
-    case kMuzzleFlashScale: d.muzzleFlashScale = field.GetFloat32(0); break;
+    case kMuzzleFlashScale: ReadFloat(field, d.muzzleFlashScale); break;
     case kModelKeptInteger: d.modelKeptInteger = field.GetInt32(0); break;
-    case kMinimumZoomView: d.minimumZoomView = field.GetFloat32(0); break;
-    case kMaximumZoomView: d.maximumZoomView = field.GetFloat32(0); break;
+    case kMinimumZoomView: ReadFloat(field, d.minimumZoomView); break;
+    case kMaximumZoomView: ReadFloat(field, d.maximumZoomView); break;
     case kViewAngleMode: d.viewAngleMode = field.GetInt32(0); break;
-    case kZoomStep: d.zoomStep = field.GetFloat32(0); break;
-    case kScopeTurnFactor: d.scopeTurnFactor = field.GetFloat32(0); break;
-    case kScopeLookFactor: d.scopeLookFactor = field.GetFloat32(0); break;
-    case kCrouchSpreadShare: d.crouchSpreadShare = field.GetFloat32(0); break;
-    case kStandingSpreadShare: d.standingSpreadShare = field.GetFloat32(0); break;
-    case kScopedSpreadShare: d.scopedSpreadShare = field.GetFloat32(0); break;
-    case kZoomSpreadShare: d.zoomSpreadShare = field.GetFloat32(0); break;
-    case kKeptFloat1: d.keptFloats[0] = field.GetFloat32(0); break;
-    case kKeptFloat2: d.keptFloats[1] = field.GetFloat32(0); break;
-    case kKeptFloat3: d.keptFloats[2] = field.GetFloat32(0); break;
-    case kKeptFloat4: d.keptFloats[3] = field.GetFloat32(0); break;
-    case kKeptFloat5: d.keptFloats[4] = field.GetFloat32(0); break;
-    case kKeptFloat6: d.keptFloats[5] = field.GetFloat32(0); break;
+    case kZoomStep: ReadFloat(field, d.zoomStep); break;
+    case kScopeTurnFactor: ReadFloat(field, d.scopeTurnFactor); break;
+    case kScopeLookFactor: ReadFloat(field, d.scopeLookFactor); break;
+    case kCrouchSpreadShare: ReadFloat(field, d.crouchSpreadShare); break;
+    case kStandingSpreadShare: ReadFloat(field, d.standingSpreadShare); break;
+    case kScopedSpreadShare: ReadFloat(field, d.scopedSpreadShare); break;
+    case kZoomSpreadShare: ReadFloat(field, d.zoomSpreadShare); break;
+    case kKeptFloat1: ReadFloat(field, d.keptFloats[0]); break;
+    case kKeptFloat2: ReadFloat(field, d.keptFloats[1]); break;
+    case kKeptFloat3: ReadFloat(field, d.keptFloats[2]); break;
+    case kKeptFloat4: ReadFloat(field, d.keptFloats[3]); break;
+    case kKeptFloat5: ReadFloat(field, d.keptFloats[4]); break;
+    case kKeptFloat6: ReadFloat(field, d.keptFloats[5]); break;
     case kIronSightPart: d.ironSightPart = field.GetCRC(0); break;
     case kHipPart: d.hipPart = field.GetCRC(0); break;
     case kDefaultVisibleParts:
@@ -229,12 +235,16 @@ bool PlayerWeaponHandler::ProcessPresentationField(PlayerWeaponDefStruct& d, con
       }
       break;
     case kMeshActor: d.meshActor = field.GetInt32(0); break;
-    case kMovementSpeedFactor: d.movementSpeedFactor = std::clamp(field.GetFloat32(0), 0.1f, 1.0f); break;
-    case kTurnSpeedFactor: d.turnSpeedFactor = std::clamp(field.GetFloat32(0), 0.25f, 1.0f); break;
+    case kMovementSpeedFactor:
+      if (ReadFloat(field, d.movementSpeedFactor)) d.movementSpeedFactor = std::clamp(d.movementSpeedFactor, 0.1f, 1.0f);
+      break;
+    case kTurnSpeedFactor:
+      if (ReadFloat(field, d.turnSpeedFactor)) d.turnSpeedFactor = std::clamp(d.turnSpeedFactor, 0.25f, 1.0f);
+      break;
     case kSniperScope: d.sniperScope = FlagOf(field); break;
-    case kScopedCameraKick: d.scopedCameraKick = field.GetFloat32(0); break;
-    case kScopedCameraKickRestore: d.scopedCameraKickRestore = field.GetFloat32(0); break;
-    case kThirdPersonValue: d.thirdPersonValue = field.GetFloat32(0); break;
+    case kScopedCameraKick: ReadFloat(field, d.scopedCameraKick); break;
+    case kScopedCameraKickRestore: ReadFloat(field, d.scopedCameraKickRestore); break;
+    case kThirdPersonValue: ReadFloat(field, d.thirdPersonValue); break;
     case kThirdPersonMuzzleParticle:
       AppendId(d.thirdPersonMuzzleParticles, d.thirdPersonMuzzleParticleCount,
                PlayerWeaponDefStruct::kMaxMuzzleParticles, static_cast<uint32_t>(field.GetInt32(0)));
@@ -242,7 +252,7 @@ bool PlayerWeaponHandler::ProcessPresentationField(PlayerWeaponDefStruct& d, con
     case kThirdPersonMuzzleFlash: d.thirdPersonMuzzleFlash = field.GetInt32(0); break;
     case kKeptInteger1: d.keptInteger1 = field.GetInt32(0); break;
     case kKeptInteger2: d.keptInteger2 = field.GetInt32(0); break;
-    case kKeptFloat7: d.keptFloat7 = field.GetFloat32(0); break;
+    case kKeptFloat7: ReadFloat(field, d.keptFloat7); break;
     case kKeptInteger3: d.keptInteger3 = field.GetInt32(0); break;
     case kKeptInteger4: d.keptInteger4 = field.GetInt32(0); break;
     case kKeptInteger5: d.keptInteger5 = field.GetInt32(0); break;
@@ -256,9 +266,9 @@ bool PlayerWeaponHandler::ProcessPropertyField(WeaponProperties& p, const RM::Fi
   switch (field.GetID()) {
     case kClipSize: p.clipSize = ShortOf(field); break;
     case kFireInterval: p.fireInterval = ShortOf(field); break;
-    case kHeatPerShot: p.heatPerShot = field.GetFloat32(0); break;
-    case kOverheatThreshold: p.overheatThreshold = field.GetFloat32(0); break;
-    case kBulletSpeed: p.bulletSpeed = field.GetFloat32(0); break;
+    case kHeatPerShot: ReadFloat(field, p.heatPerShot); break;
+    case kOverheatThreshold: ReadFloat(field, p.overheatThreshold); break;
+    case kBulletSpeed: ReadFloat(field, p.bulletSpeed); break;
     // The two bullet-type fields differ only in the kind they give the bullet.
     case kProjectileBulletType:
       p.bulletType = field.GetCRC(0);
@@ -269,11 +279,11 @@ bool PlayerWeaponHandler::ProcessPropertyField(WeaponProperties& p, const RM::Fi
       p.projectileKind = 0;
       break;
     case kWeaponClass: p.weaponClass = field.GetCRC(0); break;
-    case kMinimumSpread: p.minimumSpread = field.GetFloat32(0); break;
-    case kNpcSpread: p.npcSpread = field.GetFloat32(0); break;
-    case kSpreadPerShot: p.spreadPerShot = field.GetFloat32(0); break;
-    case kCameraKick: p.cameraKick = field.GetFloat32(0); break;
-    case kCameraKickRestore: p.cameraKickRestore = field.GetFloat32(0); break;
+    case kMinimumSpread: ReadFloat(field, p.minimumSpread); break;
+    case kNpcSpread: ReadFloat(field, p.npcSpread); break;
+    case kSpreadPerShot: ReadFloat(field, p.spreadPerShot); break;
+    case kCameraKick: ReadFloat(field, p.cameraKick); break;
+    case kCameraKickRestore: ReadFloat(field, p.cameraKickRestore); break;
     case kSoundIndex: p.soundIndex = ShortOf(field); break;
     case kBulletsPerShot: p.bulletsPerShot = ShortOf(field); break;
     case kAmmoCapacity: p.ammoCapacity = ShortOf(field); break;
@@ -282,9 +292,9 @@ bool PlayerWeaponHandler::ProcessPropertyField(WeaponProperties& p, const RM::Fi
     case kPlayerFlag6ADEAAB8: p.playerFlag6ADEAAB8 = FlagOf(field); break;
     case kReloadOnlyWhenEmpty: p.reloadOnlyWhenEmpty = FlagOf(field); break;
     case kRecordFlag87B71023: p.recordFlag87B71023 = FlagOf(field); break;
-    case kMeleeDamage: p.meleeDamage = field.GetFloat32(0); break;
-    case kZoomFieldOfView: p.zoomFieldOfView = field.GetFloat32(0); break;
-    case PlayerWeaponField::kPropertyFloat31: p.playerFloat15179203 = field.GetFloat32(0); break;
+    case kMeleeDamage: ReadFloat(field, p.meleeDamage); break;
+    case kZoomFieldOfView: ReadFloat(field, p.zoomFieldOfView); break;
+    case PlayerWeaponField::kPropertyFloat31: ReadFloat(field, p.playerFloat15179203); break;
     case PlayerWeaponField::kPropertyInteger34: p.playerInteger = field.GetInt32(0); break;
     default: return false;
   }

@@ -17,7 +17,8 @@ constexpr float kPushDecay = 0.9f;
 // -1 / speed²; 0 (no drag) for a speed of 0 or one that is not finite.
 float DragOf(float speed, const char* name) {
   if (!std::isfinite(speed) || speed == 0.0f) {
-    SysPrintMsg("TerminalVelocityConstraint - the tuning's %s is %g; the fall has no drag\n", name, speed);
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "TerminalVelocityConstraint - the tuning's %s is %g; the fall has no drag\n", name, speed);
     return 0.0f;
   }
   return -1.0f / (speed * speed);

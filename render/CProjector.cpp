@@ -1,6 +1,7 @@
 #include "render/CProjector.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "core/GameTicks.h"
@@ -14,6 +15,9 @@
 #include "gfxlib/TAR.h"
 #include "scene/CScene.h"
 #include "render/TextureAsset.h"
+
+// Floats of the level's records are finite numbers, or refused where they are read.
+using Vantor::ResourceManager::ReadFiniteFloat;
 
 namespace RM = Vantor::ResourceManager;
 
@@ -49,15 +53,15 @@ class ProjectorTypeHandler : public RM::Handler {
       case ProjectorTypeField::kIdentifier: d->identifier = uint32_t(field.GetInt32(0)); break;
       case ProjectorTypeField::kAsset: d->asset = Loading::ResourceManager::DefaultType::FindAsset(field, &d->assetSize); break;
       case ProjectorTypeField::kType: d->type = field.GetInt32(0); break;
-      case ProjectorTypeField::kWidth: d->width = field.GetFloat32(0); break;
-      case ProjectorTypeField::kHeight: d->height = field.GetFloat32(0); break;
-      case ProjectorTypeField::kNear: d->nearDistance = field.GetFloat32(0); break;
-      case ProjectorTypeField::kFar: d->farDistance = field.GetFloat32(0); break;
-      case ProjectorTypeField::kIntensity: d->intensity = field.GetFloat32(0); break;
-      case ProjectorTypeField::kFurther1: d->further1 = field.GetFloat32(0); break;
-      case ProjectorTypeField::kFurther2: d->further2 = field.GetFloat32(0); break;
-      case ProjectorTypeField::kEaseIn: d->easeIn = field.GetFloat32(0); break;
-      case ProjectorTypeField::kEaseOut: d->easeOut = field.GetFloat32(0); break;
+      case ProjectorTypeField::kWidth: ReadFiniteFloat(field, "ProjectorType", d->width); break;
+      case ProjectorTypeField::kHeight: ReadFiniteFloat(field, "ProjectorType", d->height); break;
+      case ProjectorTypeField::kNear: ReadFiniteFloat(field, "ProjectorType", d->nearDistance); break;
+      case ProjectorTypeField::kFar: ReadFiniteFloat(field, "ProjectorType", d->farDistance); break;
+      case ProjectorTypeField::kIntensity: ReadFiniteFloat(field, "ProjectorType", d->intensity); break;
+      case ProjectorTypeField::kFurther1: ReadFiniteFloat(field, "ProjectorType", d->further1); break;
+      case ProjectorTypeField::kFurther2: ReadFiniteFloat(field, "ProjectorType", d->further2); break;
+      case ProjectorTypeField::kEaseIn: ReadFiniteFloat(field, "ProjectorType", d->easeIn); break;
+      case ProjectorTypeField::kEaseOut: ReadFiniteFloat(field, "ProjectorType", d->easeOut); break;
       default: {
         const char* text = System::StringTable::Find(field.GetID());
         PRINT_string(PRINT_CHANNEL_ALERT, "ProjectorTypeHandler::ProcessField() - Unexpected field 0x%08x (%s)\n",
@@ -187,7 +191,12 @@ void CProjector::SetFrustum(float w, float h) {
 void CProjector::UpdateProjection() {
   const float w = m_width * 0.5f;
   const float h = m_height * 0.5f;
-  m_projection.Perspective(w, h, m_near, m_far);
+  // A perspective needs a width, a height and a near distance above 0 and a far
+  // distance beyond the near one; a volume without them (a record that leaves them
+  // out) casts nothing until it gets them, rather than dividing by zero.
+  m_hasProjection = std::isfinite(w) && std::isfinite(h) && std::isfinite(m_near) && std::isfinite(m_far) &&
+                    w > 0.0f && h > 0.0f && m_near > 0.0f && m_far > m_near;
+  if (m_hasProjection) m_projection.Perspective(w, h, m_near, m_far);
   SetFrustum(w, h);
 }
 
@@ -249,7 +258,7 @@ void CProjector::Destroy() {
 }
 
 bool CProjector::StateSetup() {
-  if (m_def->texture == nullptr) return false;
+  if (m_def->texture == nullptr || !m_hasProjection) return false;
   const CMatrix& world = GetTMLocalToWorld();
   const CVector3 r = world.GetRight(), f = world.GetFront(), u = world.GetUp(), p = world.GetPos();
   // The view gives (right, up, front) distances from the projector: the perspective

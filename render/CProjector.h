@@ -93,7 +93,8 @@ class CProjector : public SceneNode {
   }
   SceneList GetSceneList() const override { return SceneList::Projectors; }
   // Publishes this projector's matrix, texture and strength; a projector whose
-  // definition has no texture is not drawn (false).
+  // definition has no texture, or whose volume gives no perspective, is not drawn
+  // (false).
   bool StateSetup();
   void StateCleanup() {}
 
@@ -125,6 +126,7 @@ class CProjector : public SceneNode {
   SceneNode* m_owner = nullptr;
   CVolFrustum m_frustum;
   CMatrix m_projection{true};
+  bool m_hasProjection = false;  // the volume last made into m_projection gave a perspective
   float m_width = 0.0f;
   float m_height = 0.0f;
   float m_near = 0.0f;

@@ -16,6 +16,9 @@
 #include "render/CScreen.h"
 #include "render/TextureAsset.h"
 
+// Floats of the level's records are finite numbers, or refused where they are read.
+using Vantor::ResourceManager::ReadFiniteFloat;
+
 namespace RM = Vantor::ResourceManager;
 
 namespace {
@@ -47,10 +50,14 @@ class StripHandlerPrivate : public RM::Handler {
       case kFieldAsset:
         m_type->asset = Loading::ResourceManager::DefaultType::FindAsset(field, &m_type->assetSize);
         break;
-      case kFieldWidth: m_type->width = field.GetFloat32(0); break;
-      case kFieldHeight: m_type->height = field.GetFloat32(0); break;
+      case kFieldWidth: ReadFiniteFloat(field, "StripType", m_type->width); break;
+      case kFieldHeight: ReadFiniteFloat(field, "StripType", m_type->height); break;
       case kFieldMaxStrips: m_type->maxStrips = field.GetInt32(0); break;
-      case kFieldLifetime: m_type->lifetime = field.GetFloat32(0) * CScreen::m_sTickPerSecond; break;
+      case kFieldLifetime: {
+        float seconds = 0.0f;
+        if (ReadFiniteFloat(field, "StripType", seconds)) m_type->lifetime = seconds * CScreen::m_sTickPerSecond;
+        break;
+      }
       default:
         PRINT_string(PRINT_CHANNEL_ALERT, "WARNING: Unknown field in Strip field id is %d\n", int32_t(field.GetID()));
         break;

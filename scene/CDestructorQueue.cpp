@@ -37,7 +37,7 @@ void CDestructorQueue::Add(IDestructible* object, int frameDelay) {
   if (object == nullptr || IsQueued(object)) return;
   auto* entry = static_cast<Entry*>(VOP_alloc("CDestructorQueue", sizeof(Entry), 0x400));
   if (entry == nullptr) {
-    SysPrintMsg("CDestructorQueue::Add - no memory for an entry; the object stays alive\n");
+    PRINT_string(PRINT_CHANNEL_ALERT, "CDestructorQueue::Add - no memory for an entry; the object stays alive\n");
     return;
   }
   entry->next = sm_pSingleton->m_head;

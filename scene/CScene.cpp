@@ -11,7 +11,8 @@ constinit CScene CScene::g_scene;
 CScene::SModCommand* CScene::NewCommand(void* node, SceneNode* parent, void (*handler)(SModCommand&)) {
   // One slot always stays free as the scratch slot of a change made at once.
   if (m_locked && m_queueEnd - m_queue >= kQueueSize - 1) {
-    SysPrintMsg("CScene: the modification queue is full (%d changes); the change is dropped\n", kQueueSize - 1);
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "CScene: the modification queue is full (%d changes); the change is dropped\n", kQueueSize - 1);
     return nullptr;
   }
   SModCommand* command = m_queueEnd;
@@ -63,7 +64,7 @@ void CScene::Remove(SceneNode& node) {
 bool CScene::IssueSlotCommand(void* object, int& pending, const char* what, void (*handler)(SModCommand&)) {
   if (object == nullptr) return false;
   if (pending >= kMaxLocalPlayers) {
-    SysPrintMsg("CScene::Add%s - all %d %s slots are taken\n", what, kMaxLocalPlayers, what);
+    PRINT_string(PRINT_CHANNEL_ALERT, "CScene::Add%s - all %d %s slots are taken\n", what, kMaxLocalPlayers, what);
     return false;
   }
   SModCommand* command = NewCommand(object, &m_rootNode, handler);

@@ -40,7 +40,7 @@ ISimNodeConstructor* CSimNodeFactory::FindConstructor(unsigned int typeId) {
 SceneNode* CSimNodeFactory::CreateSimNode(unsigned int typeId, unsigned int nameId) {
   ISimNodeConstructor* constructor = FindConstructor(typeId);
   if (constructor == nullptr) {
-    SysPrintMsg("Can't create sim node of type %x named %x\n", typeId, nameId);
+    PRINT_string(PRINT_CHANNEL_ALERT, "Can't create sim node of type %x named %x\n", typeId, nameId);
     return nullptr;
   }
   return constructor->CreateSimNode(nameId);

@@ -96,8 +96,9 @@ void* GameObjectFactory::GetMemoryForInstance(GameObjectSlotHeader** slot) {
   if (m_pool == nullptr) return nullptr;
   CheckRecycleThreshold();
   if (m_used == m_capacity) {
-    SysPrintMsg("Warning: GameObjectFactory::AllocateGameObject: max number of objects (%d) are already allocated.\n",
-                m_capacity);
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "Warning: GameObjectFactory::AllocateGameObject: max number of objects (%d) are already allocated.\n",
+                 m_capacity);
     return nullptr;
   }
   GameObjectSlotHeader* taken = m_nextFree;

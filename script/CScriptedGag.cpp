@@ -140,7 +140,7 @@ void CScriptedGag::RegisterAction(CScriptedGagAction* action, int index) {
   const auto at = std::lower_bound(m_actions.begin(), m_actions.end(), index,
                                    [](const auto& entry, int key) { return entry.first < key; });
   if (at != m_actions.end() && at->first == index) {
-    SysPrintMsg("Tried to insert two Gag Actions both with Index=%d\n", index);
+    PRINT_string(PRINT_CHANNEL_ALERT, "Tried to insert two Gag Actions both with Index=%d\n", index);
     CScriptedGagAction::DestroyGagAction(at->second);
     at->second = action;
     return;

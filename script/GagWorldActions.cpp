@@ -84,7 +84,8 @@ CScriptedGagAction* ActionCreateAnimLight::Create(TriggerObject& record) {
 void ActionCreateAnimLight::StartGagAction(IGagActor& actor, bool&) {
   CAnimLight* light = CAnimLightManager::GetSingleton().CreateAnimLight(m_definition, CMatrix(true));
   if (light == nullptr) {
-    SysPrintMsg("ActionCreateAnimLight: Could not create anim light %d", static_cast<int>(m_definition));
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "ActionCreateAnimLight: Could not create anim light %d", static_cast<int>(m_definition));
     return;
   }
   PlaceAtActor(*light, actor, m_bone);
@@ -98,7 +99,7 @@ CScriptedGagAction* ActionDestroyAnimLight::Create(TriggerObject& record) {
 void ActionDestroyAnimLight::StartGagAction(IGagActor& actor, bool&) {
   RegistryInstance* entry = actor.FindRegistered(RegistryInstance::kAnimLight, m_handle);
   if (entry == nullptr) {
-    SysPrintMsg("ScriptedGagActions: ERROR - Attempting to remove non-existent anim light\n");
+    PRINT_string(PRINT_CHANNEL_ALERT, "ScriptedGagActions: ERROR - Attempting to remove non-existent anim light\n");
     return;
   }
   CAnimLight* light = entry->GetAnimLight();

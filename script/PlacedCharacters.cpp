@@ -17,6 +17,9 @@
 #include "script/PlacedCharacterFields.h"
 #include "scriptobjects/TriggerObject.h"
 
+// Floats of the level's records are finite numbers, or refused where they are read.
+using Vantor::ResourceManager::ReadFiniteFloat;
+
 namespace PlacedCharacters {
 namespace {
 
@@ -65,10 +68,9 @@ class Reader : public RM::Handler {
     switch (field.GetID()) {
       case kRole: m_current->role = field.GetInt32(0); return;
       case kPosition:
-        m_current->hasPosition = words >= 3;
-        for (int axis = 0; axis < 3; ++axis) m_current->position[axis] = field.GetFloat32(axis);
+        m_current->hasPosition = Vantor::ResourceManager::ReadFinitePoint(field, "PlacedCharacter", m_current->position);
         return;
-      case kHeading: m_current->heading = field.GetFloat32(0); return;
+      case kHeading: ReadFiniteFloat(field, "PlacedCharacter", m_current->heading); return;
       default:
         // Every other one-word field is a property of the placed object.
         if (words >= 1 && !m_current->trigger.GetProperty().SetInt(field.GetID(), field.GetInt32(0))) {

@@ -12,6 +12,9 @@
 #include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "scriptobjects/TriggerObject.h"
 
+// Floats of the level's records are finite numbers, or refused where they are read.
+using Vantor::ResourceManager::ReadFiniteFloat;
+
 namespace PlacedTriggers {
 namespace {
 
@@ -62,10 +65,9 @@ class Reader : public RM::Handler {
       case kScript: CopyText(placed->script, field.GetString()); return;
       case kName: CopyText(placed->name, field.GetString()); return;
       case kPosition:
-        placed->hasPosition = words >= 3;
-        for (int axis = 0; axis < 3; ++axis) placed->position[axis] = field.GetFloat32(axis);
+        placed->hasPosition = Vantor::ResourceManager::ReadFinitePoint(field, "PlacedTrigger", placed->position);
         return;
-      case kHeading: placed->heading = field.GetFloat32(0); return;
+      case kHeading: ReadFiniteFloat(field, "PlacedTrigger", placed->heading); return;
       default: break;
     }
     bool kept = true;
@@ -150,7 +152,8 @@ void CreateScriptObjects() {
     const uint32_t classId = ZQ::CRC32::CalcString(placed.script);
     const BSObjectClassInfo* info = BSObjectClassInfo::Find(classId);
     if (info == nullptr) {
-      PRINT_string(PRINT_CHANNEL_ALERT, "PlacedTriggers: trigger %s: no script class %s\n", placed.name, placed.script);
+      // A script class this program does not make: a developer's note.
+      SysPrintMsg("PlacedTriggers: trigger %s: no script class %s\n", placed.name, placed.script);
       continue;
     }
     placed.object = new BSObject(&placed.trigger, classId);

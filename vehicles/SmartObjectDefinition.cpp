@@ -11,6 +11,9 @@
 #include "render/MotionData.h"
 #include "vehicles/SmartObjectFields.h"
 
+// Floats of the level's records are finite numbers, or refused where they are read.
+using Vantor::ResourceManager::ReadFiniteFloat;
+
 namespace SmartObject {
 namespace {
 
@@ -125,7 +128,8 @@ template <class Record>
 bool RecordHandler<Record>::BeginResource(const RM::Id&, int resource) {
   m_current = nullptr;
   if (m_begun >= m_announced) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "SmartObject: %s record %08X is beyond the %d the level stream announced; skipped\n",
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "SmartObject: %s record %08X is beyond the %d the level stream announced; skipped\n",
                  m_kind, static_cast<uint32_t>(resource), m_announced);
     return false;
   }
@@ -293,14 +297,14 @@ void DefinitionHandler::ProcessField(const RM::Id&, int, const RM::Field& field)
     case F::kName: definition->name = field.GetString(); break;
     case F::kSpareInteger: definition->spareInteger = field.GetInt32(0); break;
     case F::kLod1Distance:
-      definition->lod1Distance = field.GetFloat32(0);
+      ReadFiniteFloat(field, "SmartObjectType", definition->lod1Distance);
       if (definition->lod1Distance > 0.0f) ++definition->lodDistanceCount;
       break;
     case F::kLod2Distance:
-      definition->lod2Distance = field.GetFloat32(0);
+      ReadFiniteFloat(field, "SmartObjectType", definition->lod2Distance);
       if (definition->lod2Distance > 0.0f) ++definition->lodDistanceCount;
       break;
-    case F::kLodHysteresis: definition->lodHysteresis = field.GetFloat32(0); break;
+    case F::kLodHysteresis: ReadFiniteFloat(field, "SmartObjectType", definition->lodHysteresis); break;
     case F::kContactListener:
       if (field.GetInt32(0) != 0) definition->flags |= Definition::kContactListener;
       break;
@@ -319,9 +323,8 @@ void DefinitionHandler::EndResource(const RM::Id&, int) {
   if (m_current == nullptr) return;
   m_current = nullptr;
   if (m_begun != m_announced) return;
-  PRINT_string(PRINT_CHANNEL_ALERT,
-               "Total counts for SOB data:\nSOBs:%d\nLODLevels:%d\nStates:%d\nStateTransitions:%d\n", m_begun,
-               m_lodLevels.GetCount(), m_states.GetCount(), m_transitions.GetCount());
+  SysPrintMsg("Total counts for SOB data:\nSOBs:%d\nLODLevels:%d\nStates:%d\nStateTransitions:%d\n", m_begun,
+              m_lodLevels.GetCount(), m_states.GetCount(), m_transitions.GetCount());
   FixUp();
 }
 
@@ -389,7 +392,8 @@ bool DefinitionHandler::FixUpDefinition(Definition& definition) {
   for (uint32_t id : m_pendingThresholds[&definition]) {
     HitPointThresholdEvent* threshold = m_thresholds.Find(id);
     if (threshold == nullptr) {
-      PRINT_string(PRINT_CHANNEL_ALERT, "SmartObject: definition %08X lists hit-point threshold %08X, which is not in the level stream\n",
+      PRINT_string(PRINT_CHANNEL_ALERT,
+                   "SmartObject: definition %08X lists hit-point threshold %08X, which is not in the level stream\n",
                    definition.id, id);
       valid = false;
       continue;
@@ -403,7 +407,8 @@ bool DefinitionHandler::FixUpDefinition(Definition& definition) {
   for (uint32_t id : m_pendingStates[&definition]) {
     State* state = m_states.Find(id);
     if (state == nullptr) {
-      PRINT_string(PRINT_CHANNEL_ALERT, "SmartObject: definition %08X lists state %08X, which is not in the level stream\n",
+      PRINT_string(PRINT_CHANNEL_ALERT,
+                   "SmartObject: definition %08X lists state %08X, which is not in the level stream\n",
                    definition.id, id);
       valid = false;
       continue;

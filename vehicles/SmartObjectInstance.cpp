@@ -59,7 +59,7 @@ void Instance::Initialize(uint32_t definitionId, TriggerObject* trigger, int32_t
   DefinitionHandler* handler = Manager::GetDefinitionHandler();
   m_definition = handler != nullptr ? handler->GetDefinition(definitionId) : nullptr;
   if (m_definition == nullptr) {
-    SysPrintMsg("SmartObject: no definition %08X; the instance has no state\n", definitionId);
+    PRINT_string(PRINT_CHANNEL_ALERT, "SmartObject: no definition %08X; the instance has no state\n", definitionId);
     return;
   }
   m_hitPoints = static_cast<float>(m_definition->maxHitPoints);
@@ -113,7 +113,8 @@ void Instance::UpdateMotion(const State* state) {
   AllocInfo label("SmartObject::Instance::UpdateMotion");
   auto* node = new MotionDataSceneNode;
   if (node == nullptr) {
-    SysPrintMsg("SmartObject: no memory for the motion node of %s; it does not move\n", GetName());
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "SmartObject: no memory for the motion node of %s; it does not move\n", GetName());
     return;
   }
   // The track moves the instance from where it stands.
@@ -173,7 +174,7 @@ void Instance::UpdateMeshVisualState(bool) {
   IRenderNode* node = RenderNodeFactory::AllocateRenderNode(RenderNodeFactory::kRigidRenderNode);
   m_renderNode = node != nullptr ? node->AsRigidRenderNode() : nullptr;
   if (m_renderNode == nullptr) {
-    SysPrintMsg("SmartObject: no rigid render node for %s; it is not drawn\n", GetName());
+    PRINT_string(PRINT_CHANNEL_ALERT, "SmartObject: no rigid render node for %s; it is not drawn\n", GetName());
     return;
   }
   m_renderNode->Init(m_staticMesh);

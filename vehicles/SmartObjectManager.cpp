@@ -135,7 +135,7 @@ SceneNode* Factory::CreateSimNode(unsigned int objectId) {
   if (checkpoints != nullptr && checkpoints->RestoringCheckpoint() && !checkpoints->RestoringObjects()) return nullptr;
   Instance* instance = nullptr;
   AllocGameObject(GetPool(), instance);
-  if (instance == nullptr) SysPrintMsg("Can't create SmartObject instance %x\n", objectId);
+  if (instance == nullptr) PRINT_string(PRINT_CHANNEL_ALERT, "Can't create SmartObject instance %x\n", objectId);
   return instance;
 }
 

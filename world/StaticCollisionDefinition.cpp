@@ -90,8 +90,9 @@ bool CustomCollisionResouceHandler::BeginResource(const RM::Id& type, int) {
 void CustomCollisionResouceHandler::ProcessField(const RM::Id& type, int, const RM::Field& field) {
   const int kind = KindOf(type);
   if (kind == -2) {
-    SysPrintMsg("CustomCollisionResouceHandler::ProcessField() - Unexpected type 0x%08x (%s)\n", type.GetValue(),
-                TextOf(type.GetValue()));
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "CustomCollisionResouceHandler::ProcessField() - Unexpected type 0x%08x (%s)\n", type.GetValue(),
+                 TextOf(type.GetValue()));
     return;
   }
   if (kind == -1) {

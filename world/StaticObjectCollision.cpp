@@ -47,8 +47,9 @@ void CollisionInstance::Create(const Extents& extents, const Attributes& attribu
             ? g_pCustomCollisionResourceHandler->GetDefinitionByNameCrc(customDefinition)
             : nullptr;
     if (definition == nullptr) {
-      SysPrintMsg("StaticObjectCollision: no custom collision definition 0x%08x; the object gets no body\n",
-                  customDefinition);
+      PRINT_string(PRINT_CHANNEL_ALERT,
+                   "StaticObjectCollision: no custom collision definition 0x%08x; the object gets no body\n",
+                   customDefinition);
       return;
     }
     bodyShape = definition->CreateHavokListShapeAndItsParts(*g_pCustomCollisionResourceHandler);

@@ -1,6 +1,8 @@
 // Seeds of ModelDraw_fuzz: gfxview's sample crates (the crate drawn by each render
-// method, with its own draw data) and a model of two single-draw primitives with a
-// program of their own.
+// method, with its own draw data), a model of two single-draw primitives with a
+// program of their own, a compartment crate whose texture records overlap (so one is
+// built over the other's image address), and models whose part counts reach past
+// what the file holds.
 
 #include <filesystem>
 #include <fstream>
@@ -21,7 +23,26 @@ void Write(const std::string& folder, const char* name, const std::string& sourc
   kestrel::fuzz::WriteSeed(folder, name, file.data(), file.size());
 }
 
+std::string ReadSample(const char* name) {
+  std::ifstream source(std::string(KESTREL_SOURCE_DIR "/tools/gfxview/sample/") + name);
+  std::stringstream text;
+  text << source.rdbuf();
+  return text.str();
+}
+
 void MakeModelDrawSeeds(const std::string& folder) {
+  // A texture record four bytes before the fade texture's: the fade texture, built
+  // after it, rewrites its fields with its own.
+  std::string overlapping = ReadSample("cpt_texture1lightmap_crate.model");
+  const std::string fade = "texture fadeTexture fade clamp clamp\n";
+  if (const size_t at = overlapping.find(fade); at != std::string::npos) {
+    overlapping.insert(at, "symbol ZQGL::TAR fadeShifted 88\nword 0\n");
+    Write(folder, "texture_records_overlapping", overlapping);
+  }
+  Write(folder, "part_count_without_table", "section .data\nmodel root partcount=4000000000\n");
+  Write(folder, "children_sharing_parts",
+        "section .data\nmodel root children=a partcount=1000 parts=pt\nmodel a partcount=1000 parts=pt\n"
+        "symbol - pt\nword 0\nfill 4000 0\n");
   std::error_code failure;
   for (const auto& entry : std::filesystem::directory_iterator(KESTREL_SOURCE_DIR "/tools/gfxview/sample", failure)) {
     if (entry.path().extension() != ".model") continue;

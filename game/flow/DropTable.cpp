@@ -8,6 +8,9 @@
 #include "game/flow/LevelData.h"
 #include "objects/StaticObjectFactory.h"
 
+// Floats of the level's records are finite numbers, or refused where they are read.
+using Vantor::ResourceManager::ReadFiniteFloat;
+
 namespace {
 
 namespace RM = Vantor::ResourceManager;
@@ -44,10 +47,10 @@ void DropItemTableHandlerPrivate::ProcessField(const RM::Id&, int, const RM::Fie
   const uint32_t id = field.GetID();
   for (int i = 0; i < DropItemTable::kItems; ++i) {
     if (id == DropItemTable::kItemFields[i]) m_itemCrcs[i] = field.GetCRC(0);
-    if (id == DropItemTable::kItemWeightFields[i]) m_itemWeights[i] = field.GetFloat32(0);
+    if (id == DropItemTable::kItemWeightFields[i]) ReadFiniteFloat(field, "DropItemTableType", m_itemWeights[i]);
   }
   for (int i = 0; i < DropItemTable::kCategories - 1; ++i)
-    if (id == DropItemTable::kCategoryWeightFields[i]) m_categoryWeights[i] = field.GetFloat32(0);
+    if (id == DropItemTable::kCategoryWeightFields[i]) ReadFiniteFloat(field, "DropItemTableType", m_categoryWeights[i]);
 }
 
 void DropItemTableHandlerPrivate::EndResource(const RM::Id&, int resource) {

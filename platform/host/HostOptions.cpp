@@ -94,7 +94,7 @@ const char* HostOptionsUsage() {
          "               [--controller]\n"
          "               [--resume FILE] [--language 0-6] [--aspect 4:3|16:9] [--progressive]\n"
          "               [--sound mono|stereo|surround] [--tv ntsc|pal|eurgb60]\n"
-         "               [--gpu-threads N] [--help] [--help-keys]\n"
+         "               [--gpu-threads N] [--verbose] [--help] [--help-keys]\n"
          "An option's value may also follow it after '=' (--frames=300).\n";
 }
 
@@ -129,6 +129,8 @@ bool ParseHostOptions(const std::vector<std::string>& arguments, HostOptions* op
       parsed.controller = true;
     } else if (name == "--help-keys") {
       parsed.helpKeys = true;
+    } else if (name == "--verbose") {
+      parsed.verbose = true;
     } else if (name.rfind("--", 0) == 0) {
       std::string value;
       const size_t equals = name.find('=');

@@ -45,6 +45,7 @@ struct HostOptions {
   int gpuThreads = 0;      // the GPU's pixel workers; 0: the cores the process may use, at most 8
   bool help = false;       // --help or -h: print the usage and run nothing
   bool helpKeys = false;   // --help-keys: print the key map and run nothing
+  bool verbose = false;    // --verbose: every print channel on, developer lines too
 };
 
 // The GPU's thread count the options ask for: --gpu-threads, else the cores the

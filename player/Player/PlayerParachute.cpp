@@ -104,8 +104,9 @@ void Player::OpenParachute() {
   chute.flareTilt = 0.0f;
   chute.open = true;
   if (g_playerTuning.flareTime <= 0.0f) {
-    SysPrintMsg("Player - the tuning's flare time is %g; the parachute does not tilt when flaring\n",
-                g_playerTuning.flareTime);
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "Player - the tuning's flare time is %g; the parachute does not tilt when flaring\n",
+                 g_playerTuning.flareTime);
   }
   InitPhantomParachute();
 }
@@ -114,7 +115,8 @@ void Player::InitPhantomParachute() {
   RemovePhantomParachute();
   const float radius = g_playerTuning.parachuteRadius;
   if (!(radius > 0.0f)) {
-    SysPrintMsg("Player - the tuning's parachute radius is %g; the parachute has no phantom\n", radius);
+    PRINT_string(PRINT_CHANNEL_ALERT,
+                 "Player - the tuning's parachute radius is %g; the parachute has no phantom\n", radius);
     return;
   }
   // Without a world there is nothing to add the phantom to, so none is made.

@@ -18,6 +18,7 @@
 #include "core/VOP.h"
 #include "tests/ai/SquadFixture.h"
 #include "tests/support/LevelStreamParse.h"
+#include "tests/support/PrintChannelOn.h"
 #include "tools/writers/ArchetypeWriter.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/TacticsListWriter.h"
@@ -58,6 +59,7 @@ TEST_F(TacticManagerTest, ListsAreFoundByNameAnUnknownNameGivesTheFirstAndNoList
   kestrel::tools::LevelStreamDescription description;
   description.resources.push_back(List("Defend", {"TacticHitReaction", "CoverPointTactic"}));
   description.resources.push_back(List("Advance", {"TacticPathFinder", "@0x5DD39DD8"}));
+  const PrintChannelOn developerLines(PRINT_CHANNEL_SYSTEM);  // unknown tactics are noted there
   const std::string messages = Parse(description);
   ASSERT_EQ(Manager().GetNumLists(), 2);
   const TacticsList* defend = Manager().GetTacticList(LevelStreamId("Defend"), nullptr);
@@ -96,6 +98,7 @@ TEST_F(TacticManagerTest, RecordsPastTheAnnouncedCountAndNamesPastTheSixteenthAr
       kestrel::tools::LevelStreamWords(TacticsListField::kTactic, Vantor::ResourceManager::kFieldKindIntArray, names));
   description.resources.push_back(crowded);
   description.resources.push_back(List("Extra", {"TacticPathFinder"}));
+  const PrintChannelOn developerLines(PRINT_CHANNEL_SYSTEM);  // where an unknown tactic would be noted
   const std::string messages = Parse(description);
   char crowdedId[16], extraId[16];
   std::snprintf(crowdedId, sizeof crowdedId, "%08X", LevelStreamId("Crowded"));

@@ -301,9 +301,6 @@ TEST(BIG, CorruptOrTruncatedHeadersAreRefused) {
       {"old form count beyond the directory", OldForm(),
        [](std::vector<uint8_t>& a, size_t&) { kestrel::StoreBE16(a.data() + 4, 4); },
        BigHeaderStatus::CountPastDirectory, true, true},
-      {"last name runs into the trailer", WithTrailer(),
-       [](std::vector<uint8_t>& a, size_t&) { a[BIG_sizeofheader(a.data(), a.size()) - 9] = 'x'; },
-       BigHeaderStatus::EntryPastDirectory, true, false},
       {"last name runs to the header end", BigWidth('F'),
        [](std::vector<uint8_t>& a, size_t&) { a[BIG_sizeofheader(a.data(), a.size()) - 1] = 'x'; },
        BigHeaderStatus::EntryPastDirectory, true, false},
@@ -329,6 +326,45 @@ TEST(BIG, CorruptOrTruncatedHeadersAreRefused) {
     EXPECT_EQ(BIG_name(h, bytes, 2, name, sizeof name) != nullptr, c.lastMemberFound);
     EXPECT_EQ(BIG_locateentryz(h, bytes, "DATA\\level1.str", 0, nullptr, nullptr) != nullptr,
               c.firstMemberFound);
+  }
+}
+
+// The directory ends where a trailer begins, but an entry that starts before that end
+// is read whole, its name bounded only by the header region: a header without a
+// trailer whose last name makes its last 8 bytes look like one ("A123xyz" and its
+// terminator) still lists that member, and a last name whose terminator was lost runs
+// on into a real trailer up to the zero byte there.
+TEST(BIG, EntriesStartingBeforeTheDirectoryEndAreReadIntoTheTrailersBytes) {
+  struct Case {
+    const char* label;
+    BigLayout layout;
+    const char* lastName;  // as stored
+    bool damageLastTerminator;
+    const char* expectedLastName;  // as read
+  };
+  const Case cases[] = {
+      {"no trailer, last name like one", BigWidth('F'), "A123xyz", false, "A123xyz"},
+      {"old form, last name like one", OldForm(), "z999abc", false, "z999abc"},
+      {"trailer, last terminator lost", WithTrailer(), "readme", true, "readmexL231\x12\x34"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<BigMember> members = Members();
+    members.back().name = c.lastName;
+    std::vector<uint8_t> archive = Archive(c.layout, members);
+    const uint32_t headerSize = BIG_sizeofheader(archive.data(), archive.size());
+    if (c.damageLastTerminator) archive[headerSize - 9] = 'x';
+    ExactBuffer header(archive, headerSize);
+    const uint8_t* h = header.data.get();
+    EXPECT_EQ(BIG_checkheader(h, header.size, "tail.big"), BigHeaderStatus::Ok);
+    EXPECT_EQ(BIG_count(h, header.size), 3);
+    char name[32];
+    ASSERT_NE(BIG_name(h, header.size, 2, name, sizeof name), nullptr);
+    EXPECT_STREQ(name, c.expectedLastName);
+    uint32_t size = 0;
+    EXPECT_NE(BIG_locateentryz(h, header.size, c.expectedLastName, 0, nullptr, &size), nullptr);
+    EXPECT_EQ(size, members.back().data.size());
+    EXPECT_NE(BIG_locateentryz(h, header.size, "DATA\\level1.str", 0, nullptr, nullptr), nullptr);
   }
 }
 

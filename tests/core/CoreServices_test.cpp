@@ -154,6 +154,25 @@ TEST(Print, StartsWithAlertChannelOnConsoleDevice) {
   PRINT_setchannelstate(PRINT_CHANNEL_ALERT, true);
 }
 
+// The game's diagnostic lines are developer lines: silent on the system channel at
+// start, printed once it is turned on (as --verbose does), while the alert channel
+// speaks either way.
+TEST(Print, SysPrintMsgSpeaksOnlyOnTheSystemChannel) {
+  PRINT_init();
+  const bool wasOn = (PRINT_channel(PRINT_CHANNEL_SYSTEM).flags & PRINT_ENABLED) != 0;
+  const struct {
+    bool systemOn;
+    const char* expected;
+  } cases[] = {{false, ""}, {true, "diagnostic 7\n"}};
+  for (const auto& c : cases) {
+    PRINT_setchannelstate(PRINT_CHANNEL_SYSTEM, c.systemOn);
+    testing::internal::CaptureStdout();
+    SysPrintMsg("diagnostic %d\n", 7);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected) << c.systemOn;
+  }
+  PRINT_setchannelstate(PRINT_CHANNEL_SYSTEM, wasOn);
+}
+
 TEST(MemCopy, MoveHandlesOverlapAndFillStoresConsoleOrder) {
   char text[] = "abcdefghij";
   MEM_move(text + 2, text, 6);  // destination above the source, overlapping

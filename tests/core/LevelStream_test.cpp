@@ -556,9 +556,13 @@ const DamageCase kDamageCases[] = {
     {"empty file", kDamageBase, 0, -1, 0, "fewer than the 24-byte stream header"},
     {"inside the header", kDamageBase, 20, -1, 0, "fewer than the 24-byte stream header"},
     {"inside a type entry", kDamageBase, 28, -1, 0, "less than the 32 its header and 1 type entries take"},
-    {"inside a resource header", kDamageBase, 40, -1, 0, "inside a resource header"},
-    {"inside a field header", kDamageBase, 60, -1, 0, "inside a field header"},
-    {"inside field data", kDamageBase, 66, -1, 0, "inside a field at offset 52"},
+    // A cut inside the first resource's header leaves less than a resource takes: the
+    // header's counts are refused at once.
+    {"inside a resource header", kDamageBase, 40, -1, 0, "announce 2 resources, more than the 8 bytes"},
+    // Cuts inside the first resource, with the type entry announcing that one alone (two
+    // would not fit the bytes left, and the header's check would refuse them first).
+    {"inside a field header", kDamageBase, 60, 28, 1, "inside a field header"},
+    {"inside field data", kDamageBase, 66, 28, 1, "inside a field at offset 52"},
     {"inside bulk data", kDamageBase, 82, -1, 0, "gives a size of 5 bytes, more than the 2 left in the stream"},
     {"inside the pad", kDamageBase, 86, -1, 0, "inside the pad after bulk data"},
     {"before the last resource", kDamageBase, 104, -1, 0, "inside a resource header"},
@@ -575,7 +579,9 @@ const DamageCase kDamageCases[] = {
     {"total size below the header and type entries", kDamageBase, -1, 8, 31,
      "less than the 32 its header and 1 type entries take"},
     {"type entries announcing more than a stream holds", "type A 2147483647\ntype B 1\n", -1, -1, 0,
-     "adds 1 resources to the 2147483647 before it"},
+     "type entry 1 (type 0x"},
+    {"type entries announcing more than the bytes hold", kDamageBase, -1, 28, 6,
+     "announce 6 resources, more than the 108 bytes after the header and type entries hold"},
     {"field size beyond the file", kDamageBase, -1, 60, 0x7FFFFFF0, "inside an oversized field"},
     {"skipped resource smaller than its header", "resource R1 Unhandled size=8\n", -1, -1, 0,
      "less than its 20-byte header"},
@@ -609,6 +615,36 @@ TEST_F(LevelStream, DamagedStreamsEndFailedNeverComplete) {
         << RM::GetError(stream);
     RM::ReadStream(stream);  // stays failed
     EXPECT_FALSE(RM::IsComplete(stream));
+    RM::Terminate(stream);
+  }
+}
+
+// Every resource takes at least its 20-byte header, so the header's counts are held
+// to what the stream's bytes can hold before any handler is told of one: a short
+// stream never makes a handler size an array for millions of records.
+TEST_F(LevelStream, TypeEntryCountsBeyondTheStreamAreRefusedBeforeAnyHandlerHearsThem) {
+  Recorder handler;
+  Register(handler, "CountType");
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"type CountType 3500000\n", "type entry 1 (type 0x"},
+      {"type Other 2\ntype CountType 1000\nresource A Other\nresource B Other\n", "type entry 2 (type 0x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    handler.TakeLog();
+    handler.notifiedTypes.clear();
+    const std::vector<uint8_t> bytes = BuildStream(c.text);
+    ScriptedSource source(bytes);
+    RM::StreamInstance& stream = RM::ProcessStream(source);
+    Run(stream);
+    EXPECT_TRUE(RM::IsFailed(stream));
+    const std::string error = RM::GetError(stream);
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    EXPECT_NE(error.find("resources, more than the"), std::string::npos) << error;
+    EXPECT_TRUE(handler.notifiedTypes.empty());
     RM::Terminate(stream);
   }
 }

@@ -235,7 +235,7 @@ TEST_F(StreamIndexTest, CompartmentListsAreBounded) {
       {"21 global pairs", std::string("<") + kGlobals + "/>", 20, 0, "more global ids than the 20"},
       {"3 cells for COUNT 2", "<CELLS COUNT='2'/>", 0, 2, "more cell ids than the 2"},
       {"pairs before the lists exist", "", 0, 0, "more global ids than the 0"},
-      {"negative COUNT", "<CELLS COUNT='-5'/>", 0, 0, "negative cell COUNT -5"},
+      {"negative COUNT", "<CELLS COUNT='-5'/>", 0, 0, "cell COUNT -5 is below 0; refused, the level has no detail cells"},
       {"huge COUNT", "<CELLS COUNT='2147483647'/>", 0, 0, "cell COUNT 2147483647 is more than can be held"},
   };
   for (const auto &c : cases) {

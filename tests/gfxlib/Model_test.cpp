@@ -403,8 +403,17 @@ TEST_F(ModelTest, DamagedModelsAreRefusedWithTheFileAndFaultAndDrawNothing) {
       {"texture field on bytes that are no texture object",
        "model root prims=t\nsymbol - t\nprimtable p\nprimitive p ModelTestTextured - 1:junk\nsymbol - junk\nfill 88 0\n",
        "field Texture of a ModelTestTextured primitive is not a texture object"},
+      {"texture records built over each other",
+       "model root\nalign 4\nsymbol ZQGL::TAR first 88\nword 0\nsymbol ZQGL::TAR second 88\nfill 96 0\n",
+       "the ZQGL::TAR second is built over the ZQGL::TAR first"},
       {"part bounding box past the file", "model root partcount=1 parts=pt\nsymbol - pt\nword 0\nhalf 500 1\n",
        "a part's bounding box does not lie inside the file"},
+      {"part count without a part table beyond what the file holds", "model root partcount=4000000000\n",
+       "part counts of the models reached add up to 4000000000"},
+      {"children whose part counts together are beyond what the file holds",
+       "model root children=a partcount=1000 parts=pt\nmodel a next=b partcount=1000 parts=pt\n"
+       "model b partcount=1000 parts=pt\nsymbol - pt\nword 0\nfill 4000 0\n",
+       "part counts of the models reached add up to"},
       {"child list that loops", "model root children=a\nmodel a next=b\nmodel b next=a\n", "child list loops"},
       {"child that holds its parent", "model root children=a\nmodel a own=root\n", "form a loop"},
       {"value target outside the file", "extern - outside\nmodel root values=v\nsymbol - v\nvalues outside:5\n",
@@ -432,6 +441,7 @@ TEST_F(ModelTest, DamagedModelsAreRefusedWithTheFileAndFaultAndDrawNothing) {
     EXPECT_NE(printed.find(c.fault), std::string::npos) << c.what << ": " << printed;
     Model& root = Get(file, "root");
     EXPECT_EQ(root.drawEnable, 0u) << c.what;
+    EXPECT_EQ(root.GetGeometryRecordCount(), 0u) << c.what << ": its users walk no part";
     gDrawn.clear();
     root.drawEnable = 1;  // even enabled again, a refused model draws nothing
     root.Draw(Matrix(1, 0), 0);

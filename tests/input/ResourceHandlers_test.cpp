@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 #include "core/BigEndian.h"
 #include "input/ControllerTuning.h"
@@ -35,7 +37,6 @@ TEST(ControlTuningHandler, FieldsFillTheCurvesAndTheDirectValues) {
   Feed(handler, 0x18ed7a32, 0.9f);
   Feed(handler, 0xdd4b34bb, 0.2f);
   Feed(handler, 0x7983d514, 2.5f);
-  Feed(handler, 0x8a09c3fa, std::numeric_limits<float>::quiet_NaN());  // not a number: 0
   Feed(handler, 0x12345678, 7.0f);  // another field: ignored
   handler.EndResource(Vantor::ResourceManager::Id("ControllerTuningType"), 0);
   EXPECT_TRUE(g_controllerTuning.loaded);
@@ -45,7 +46,35 @@ TEST(ControlTuningHandler, FieldsFillTheCurvesAndTheDirectValues) {
   EXPECT_EQ(g_controllerTuning.lookCurve.GetPoint(4).y, 1.0f);
   EXPECT_EQ(g_controllerTuning.turnCurve.GetPoint(1).y, 0.2f);
   EXPECT_EQ(g_controllerTuning.leftRightAimingSpeed, 2.5f);
-  EXPECT_EQ(g_controllerTuning.edgeDistance, 0.0f);
+  g_controllerTuning = saved;
+}
+
+// A value that is no finite number, or an aiming speed below 0, is refused with a
+// message naming the record and the field, and the value it would replace is kept.
+TEST(ControlTuningHandler, ValuesThatAreNoNumberOrOutOfRangeAreRefusedAndSaid) {
+  const ControllerTuning saved = g_controllerTuning;
+  struct Case {
+    uint32_t id;
+    float value;
+    float ControllerTuning::*member;
+  };
+  const Case cases[] = {
+      {0x7983d514, std::numeric_limits<float>::quiet_NaN(), &ControllerTuning::leftRightAimingSpeed},
+      {0xef438189, std::numeric_limits<float>::infinity(), &ControllerTuning::upDownAimingSpeed},
+      {0x8a09c3fa, std::numeric_limits<float>::quiet_NaN(), &ControllerTuning::edgeDistance},
+      {0x6d55c168, -1.0f, &ControllerTuning::edgeTurnBoost},
+  };
+  for (const Case& c : cases) {
+    g_controllerTuning.*c.member = 1.25f;
+    ControlTuningHandler handler;
+    testing::internal::CaptureStdout();
+    Feed(handler, c.id, c.value);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_controllerTuning.*c.member, 1.25f) << std::hex << c.id;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "ControllerTuningType: field 0x%08X", c.id);
+    EXPECT_NE(printed.find(expected), std::string::npos) << printed;
+  }
   g_controllerTuning = saved;
 }
 

@@ -196,6 +196,38 @@ TEST_F(AnimObjectFactoryTest, ShapeBindingsKeepTheirCheckedFilesPerGroup) {
   EXPECT_EQ(guard->mainLODCount, 1);
 }
 
+// A main-body binding (kind 0 or 1) raises the main level-of-detail count to one even
+// when its shape file is missing or fails its check: the count says the body is drawn,
+// whatever images it ends up with. A variant group's binding leaves the count alone.
+TEST_F(AnimObjectFactoryTest, MainBodyBindingsRaiseTheLevelOfDetailCountWhateverTheirFile) {
+  std::vector<kestrel::tools::ShapeEntry> shapes(1);
+  shapes[0].name = "wall";
+  shapes[0].width = shapes[0].height = 4;
+  shapes[0].pixels.assign(4 * 4 * 4, 0x80);
+  std::vector<uint8_t> broken = kestrel::tools::WriteShapeFile(shapes);
+  broken.resize(broken.size() - 8);
+  const std::string assets = "resource Broken TextureAsset\nfield data 9 " + anim_test::Hex(broken) + "\n";
+  struct Case {
+    const char* binding;
+    int32_t mainLODCount;
+  };
+  const Case cases[] = {
+      {"field @0xA768FFBC 1 crc:Nowhere\n", 1},  // kind 0, not in the stream
+      {"field @0xD6E09A2E 1 crc:Broken\n", 1},   // kind 1, fails its check
+      {"field @0xFFCC5644 1 crc:Nowhere\n", 0},  // kind 2, a variant group
+  };
+  for (const Case& c : cases) {
+    IAnimObjectFactory::GetHandler()->Clear();  // the definitions of the case before
+    testing::internal::CaptureStdout();
+    Parse(assets + "resource Guard AnimObjectType\n" + c.binding);
+    testing::internal::GetCapturedStdout();
+    const CAnimObjDef* guard = IAnimObjectFactory::GetHandler()->GetDefinition(0);
+    ASSERT_NE(guard, nullptr) << c.binding;
+    EXPECT_EQ(guard->mainLODCount, c.mainLODCount) << c.binding;
+    EXPECT_EQ(guard->shapeFileCount[0], 0) << c.binding;
+  }
+}
+
 TEST(SkeletonData, ImagesGiveTheirJointsAndBadImagesGiveNone) {
   VOP_startmemory();
   const testsupport::ConsoleImage good(anim_test::SkeletonImage("joint JO_root -1 0 0 0\njoint JO_head 0 1 2 3\n"));

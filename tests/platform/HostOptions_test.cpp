@@ -64,7 +64,7 @@ TEST(HostOptions, EveryOptionIsRead) {
   ASSERT_TRUE(ParseHostOptions({"--disc", "d", "--frames", "300", "--window", "--tv", "pal",
                                 "--aspect", "16:9", "--sound", "surround", "--progressive",
                                 "--language", "3", "--save", "s", "--dump-frames", "f", "--gpu-threads", "3",
-                                "--level-frames", "120", "--start", "1"},
+                                "--level-frames", "120", "--start", "1", "--verbose"},
                                &options, &error))
       << error;
   EXPECT_EQ(options.disc, "d");
@@ -80,6 +80,7 @@ TEST(HostOptions, EveryOptionIsRead) {
   EXPECT_EQ(GpuThreadCount(options), 3u);
   EXPECT_EQ(options.levelFrames, 120);
   EXPECT_EQ(options.start, 1);
+  EXPECT_TRUE(options.verbose);
 }
 
 TEST(HostOptions, BadInputIsRefusedWithAMessage) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 #include "core/CRC32.h"
 #include "game/CGameSettings.h"
@@ -112,6 +114,44 @@ TEST_F(Tuning, NotANumberOrOutOfRangeIsRefusedAndTheValueKept) {
   TriggerObject empty;
   BuildTuningVariables(&empty);
   EXPECT_EQ(g_playerTuning.defaultFieldOfView, fov) << "a missing (zero) field of view is refused";
+}
+
+// A refused value is said on the alert channel with the record's name; a yes-or-no
+// field takes 0 or 1 only, so a float's bits (a NaN among them) do not read as yes.
+TEST_F(Tuning, RefusalsNameTheRecordAndYesOrNoFieldsTakeOnlyZeroOrOne) {
+  constexpr uint32_t kSprintNeedsFullPoints = 0xAB9AE161;
+  constexpr uint32_t kRallyFreeAmmunition = 0x41E04C58;
+  struct Case {
+    uint32_t field;
+    uint32_t word;
+    bool PlayerTuning::*member;
+    bool before;
+    bool after;
+    bool refused;
+  };
+  const Case cases[] = {
+      {kSprintNeedsFullPoints, 0x7FC00000u, &PlayerTuning::sprintNeedsFullPoints, false, false, true},
+      {kSprintNeedsFullPoints, 2u, &PlayerTuning::sprintNeedsFullPoints, false, false, true},
+      {kSprintNeedsFullPoints, 1u, &PlayerTuning::sprintNeedsFullPoints, false, true, false},
+      {kRallyFreeAmmunition, 0xFFC00000u, &PlayerTuning::rallyFreeAmmunition, true, true, true},
+      {kRallyFreeAmmunition, 0u, &PlayerTuning::rallyFreeAmmunition, true, false, false},
+  };
+  for (const Case& c : cases) {
+    g_playerTuning = saved_;
+    g_playerTuning.*c.member = c.before;
+    TriggerObject trigger;
+    trigger.GetProperty().SetName("Tuning");
+    trigger.GetProperty().SetFloat(kRunSpeed, 4.0f);
+    trigger.GetProperty().SetFloat(kFieldOfView, 70.0f);
+    trigger.GetProperty().SetInt(c.field, static_cast<int32_t>(c.word));
+    testing::internal::CaptureStdout();
+    BuildTuningVariables(&trigger);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_playerTuning.*c.member, c.after) << std::hex << c.field << " " << c.word;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "PlayerTuning \"Tuning\": field 0x%08X", c.field);
+    EXPECT_EQ(printed.find(expected) != std::string::npos, c.refused) << printed;
+  }
 }
 
 TEST_F(Tuning, TheControllerBlockBelongsToTheControllerRecordOnceRead) {

@@ -143,6 +143,35 @@ TEST_F(PlayerWeaponRecords, SpeedFactorsAreClampedToTheirRanges) {
   }
 }
 
+// A float that is no finite number is refused with a message naming the record type
+// and the field; the record keeps the value it had without the field.
+TEST_F(PlayerWeaponRecords, FloatsThatAreNoNumberAreRefusedAndSaid) {
+  struct Case {
+    const char* field;
+    const char* value;
+    float (*stored)(const PlayerWeaponDefStruct&);
+  };
+  const Case cases[] = {
+      {"BulletSpeed", "nan", [](const PlayerWeaponDefStruct& w) { return w.properties.bulletSpeed; }},
+      {"MeleeDamage", "inf", [](const PlayerWeaponDefStruct& w) { return w.properties.meleeDamage; }},
+      {"MovementSpeedFactor", "nan", [](const PlayerWeaponDefStruct& w) { return w.movementSpeedFactor; }},
+      {"TurnSpeedFactor", "-nan", [](const PlayerWeaponDefStruct& w) { return w.turnSpeedFactor; }},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    ReadLevelStream(std::string("resource Plain PlayerWeaponType\nresource W PlayerWeaponType\nfield ") + c.field +
+                    " 1 f:" + c.value + "\n");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const PlayerWeaponDefStruct* w = Find("W");
+    const PlayerWeaponDefStruct* plain = Find("Plain");
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(c.stored(*w), c.stored(*plain)) << c.field;
+    EXPECT_NE(printed.find("PlayerWeaponType: field 0x"), std::string::npos) << c.field << printed;
+    EXPECT_NE(printed.find(std::string("holds ") + c.value + ","), std::string::npos) << c.field << printed;
+  }
+}
+
 TEST_F(PlayerWeaponRecords, RepeatedParticleFieldsKeepTheFirstTwo) {
   ReadLevelStream(
       "resource W PlayerWeaponType\n"

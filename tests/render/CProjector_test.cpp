@@ -118,7 +118,8 @@ TEST_F(ProjectorTest, EasesInOverItsTimeThenOutAndStays) {
 }
 
 TEST_F(ProjectorTest, StateSetupPublishesStrengthAndSwapsTheSharedShapeOnlyWhenItDiffers) {
-  Record({{0xE9915EB8, 1}, {0x606CFD39, F(0.0f)}});
+  Record({{0xE9915EB8, 1}, {0x606CFD39, F(0.0f)}, {0x4DDB6A2B, F(1.0f)}, {0xF2E1E039, F(1.0f)},
+          {0xD67EB32F, F(1.0f)}, {0x49BB6296, F(5.0f)}});
   Record({{0xE9915EB8, 2}, {0x606CFD39, F(0.5f)}, {0x4DDB6A2B, F(2.0f)}, {0xF2E1E039, F(2.0f)},
           {0xD67EB32F, F(1.0f)}, {0x49BB6296, F(10.0f)}});
   CProjector* a = CProjector::Create(1, false);
@@ -166,6 +167,40 @@ TEST_F(ProjectorTest, StateSetupPublishesStrengthAndSwapsTheSharedShapeOnlyWhenI
   EXPECT_NE(texture(CVector3{1, 2.2f, 1})[2], 0.0f);
   delete a;
   delete b;
+}
+
+// A record that leaves out the width, the height or the near distance, or gives a far
+// distance short of the near one, gives no perspective: the projector casts nothing
+// (and divides by nothing) until its volume is set to one that does.
+TEST_F(ProjectorTest, AVolumeWithoutPerspectiveCastsNothingUntilItGetsOne) {
+  struct Case {
+    const char* label;
+    float width, height, nearDistance, farDistance;
+  };
+  const Case cases[] = {
+      {"nothing given", 0.0f, 0.0f, 0.0f, 0.0f},
+      {"no width", 0.0f, 2.0f, 1.0f, 10.0f},
+      {"no near distance", 2.0f, 2.0f, 0.0f, 10.0f},
+      {"far before near", 2.0f, 2.0f, 5.0f, 5.0f},
+      {"not a number", std::nanf(""), 2.0f, 1.0f, 10.0f},
+  };
+  uint32_t identifier = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Record({{0xE9915EB8, identifier}, {0x4DDB6A2B, F(c.width)}, {0xF2E1E039, F(c.height)},
+            {0xD67EB32F, F(c.nearDistance)}, {0x49BB6296, F(c.farDistance)}});
+    CProjector* projector = CProjector::Create(static_cast<int>(identifier), false);
+    ASSERT_NE(projector, nullptr);
+    ++identifier;
+    CProjector::GetDefinition(CProjector::GetDefinitionCount() - 1)->texture = new ZQGL::TAR(nullptr);
+    for (int row = 0; row < 4; ++row)
+      for (int column = 0; column < 4; ++column) EXPECT_TRUE(std::isfinite(projector->GetProjection().m[row][column]));
+    EXPECT_FALSE(projector->StateSetup());
+    projector->SetVolume(2.0f, 2.0f, 1.0f, 10.0f);
+    projector->UpdateProjection();
+    EXPECT_TRUE(projector->StateSetup());
+    delete projector;
+  }
 }
 
 // The culling volume is the texture's footprint: a frustum along the projector's front

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/ResourceManager.h"
 #include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
+#include "tests/support/PrintChannelOn.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/SmartObjectWriter.h"
 #include "vehicles/SmartObjectDefinition.h"
@@ -119,6 +121,7 @@ TEST_F(SmartObjectDefinitionTest, ADefinitionsRecordsAreResolvedAndTheirLabelsBe
   for (const char* threshold : {"Hit75", "Hit25", "Hit50"}) Id(crate, Field::Definition::kThreshold, threshold);
   Int(crate, Field::Definition::kMaxHitPoints, 50);
   description.resources.push_back(crate);
+  const PrintChannelOn developerLines(PRINT_CHANNEL_SYSTEM);  // the counts are noted there
   const std::string messages = Parse(description);
   EXPECT_NE(messages.find("Total counts for SOB data:\nSOBs:1\nLODLevels:2\nStates:2\nStateTransitions:1\n"),
             std::string::npos)
@@ -199,6 +202,11 @@ TEST_F(SmartObjectDefinitionTest, AnOversizedCountKeepsNoRecords) {
   LevelStreamResource crate = Record("Crate", "SmartObjectType");
   Id(crate, Field::Definition::kState, "Good");
   description.resources.push_back(crate);
+  // Bytes enough for every announced record's header, so the stream's own check lets
+  // the counts through to the handler.
+  LevelStreamResource filler = Record("Filler", "UnhandledType");
+  filler.fields.push_back(kestrel::tools::LevelStreamBulk(std::vector<uint8_t>(90000, 0)));
+  description.resources.push_back(filler);
   const std::string messages = Parse(description, false);
   EXPECT_NE(messages.find("announces 4097 state records, more than the 4096 a level holds"), std::string::npos)
       << messages;

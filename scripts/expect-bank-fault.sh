@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Plays the demo disc with the first level's streamed clip bank archive missing or cut
+# to half its bytes, and passes when the run ends with status 0 after presenting all
+# its frames and the fault was said, naming the archive, each line once:
+#   expect-bank-fault.sh missing|truncated DISC WORK_FOLDER PROGRAM
+set -uo pipefail
+fault=$1 disc=$2 work=$3 program=$4
+archive="$work/disc/data/2/2_1/animbank.rez"
+rm -rf "$work" && mkdir -p "$work" && cp -r "$disc" "$work/disc" || exit 1
+case $fault in
+  missing) rm "$archive" ;;
+  truncated) truncate -s $(( $(stat -c %s "$archive") / 2 )) "$archive" ;;
+  *) echo "expect-bank-fault: no fault $fault" >&2; exit 2 ;;
+esac
+output=$("$program" --disc "$work/disc" --frames 120 --dump-frames "$work/frames" 2>&1)
+status=$?
+printf '%s\n' "$output"
+if (( status != 0 )); then
+  echo "expect-bank-fault: exit status $status" >&2
+  exit 1
+fi
+grep -q "120 frames run, 1 levels loaded" <<<"$output" || { echo "expect-bank-fault: the run did not end" >&2; exit 1; }
+said=$(grep 'data.2.2_1.animbank\.rez' <<<"$output")
+if [[ -z $said ]]; then
+  echo "expect-bank-fault: nothing names the archive" >&2
+  exit 1
+fi
+if [[ -n $(sort <<<"$said" | uniq -d) ]]; then
+  echo "expect-bank-fault: a line about the archive is said more than once" >&2
+  exit 1
+fi
+# Every frame is presented: the world never goes.
+frames=$(ls "$work/frames" | wc -l)
+if (( frames < 120 )); then
+  echo "expect-bank-fault: $frames frames presented of 120" >&2
+  exit 1
+fi
