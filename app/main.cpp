@@ -29,7 +29,8 @@ constexpr int kRunFailedStatus = 1;
 
 constexpr const char* kDemoDiscHint = "(`make demo` builds the demo disc in build/release/app/disc)";
 
-// A disc folder named with --disc must exist and hold a game (its data/game.xml);
+// A disc folder named with --disc must exist and hold a game (a data/game.xml with
+// something in it);
 // without --disc, a missing demo disc is reported after start-up as the console does.
 bool CheckNamedDisc(const std::string& folder, std::string* error) {
   if (folder.empty()) return true;
@@ -44,6 +45,11 @@ bool CheckNamedDisc(const std::string& folder, std::string* error) {
   std::string gameDefinition;
   if (!kestrel::dvd::ResolveInFolder(canonical, "data/game.xml", &gameDefinition)) {
     *error = "the folder " + shown + " holds no game: it has no data/game.xml " + kDemoDiscHint;
+    return false;
+  }
+  std::error_code sizeError;
+  if (std::filesystem::file_size(gameDefinition, sizeError) == 0 || sizeError) {
+    *error = "the folder " + shown + " holds no game: its data/game.xml is empty or unreadable " + kDemoDiscHint;
     return false;
   }
   return true;
@@ -85,7 +91,7 @@ int main(int argc, char** argv) {
     std::string keys;
     if (!kestrel::wpad::HostInputKeysHelp(options, &keys, &error)) {
       std::fprintf(stderr, "kestrel: %s\n", error.c_str());
-      return kUsageStatus;
+      return kRunFailedStatus;
     }
     std::fputs(keys.c_str(), stdout);
     return 0;
@@ -98,7 +104,7 @@ int main(int argc, char** argv) {
   // before it starts.
   if (!kestrel::wpad::StartHostInput(options, &error)) {
     std::fprintf(stderr, "kestrel: %s\n", error.c_str());
-    return kUsageStatus;
+    return kRunFailedStatus;
   }
   kestrel::StartPlatform(options, {.watchButtonSignals = true});
   // The console's GPU: the command processor draws through this pipeline into the
