@@ -122,7 +122,7 @@ bool ParseValue(const std::string& name, const std::string& value, HostOptions* 
     o->scale = static_cast<int>(number);
     o->window = true;
   } else if (name == "--mouse-sensitivity") {
-    return ParseNumber(value, 0.05f, 20.0f, &o->mouseSensitivity);
+    return ParseNumber(value, kLeastMouseSensitivity, kMostMouseSensitivity, &o->mouseSensitivity);
   } else if (name == "--aspect") {
     if (value == "4:3") o->aspect = AspectRatio::Standard4x3;
     else if (value == "16:9") o->aspect = AspectRatio::Wide16x9;

@@ -11,6 +11,11 @@ namespace kestrel::host {
 inline constexpr int kLastConsoleLanguage = 6;
 // The largest --scale.
 inline constexpr int kLargestWindowScale = 8;
+// Pointer pixels a count of the captured mouse: the default and the range that
+// --mouse-sensitivity and a key map file may give.
+inline constexpr float kDefaultMouseSensitivity = 1.0f;
+inline constexpr float kLeastMouseSensitivity = 0.05f;
+inline constexpr float kMostMouseSensitivity = 20.0f;
 // The highest player start --start may name.
 inline constexpr int kLastPlayerStart = 15;
 // The most local players --players may ask for: one a remote.

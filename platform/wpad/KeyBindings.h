@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/HostOptions.h"
 #include "platform/wpad/Motions.h"
 
 namespace kestrel::wpad {
@@ -50,11 +51,9 @@ struct KeyBinding {
 
 using KeyBindings = std::vector<KeyBinding>;
 
-// Pointer pixels a count of the captured mouse's motion: the default and the range a
-// key map file or --mouse-sensitivity may give.
-inline constexpr float kDefaultMouseSensitivity = 1.0f;
-inline constexpr float kLeastMouseSensitivity = 0.05f;
-inline constexpr float kMostMouseSensitivity = 20.0f;
+using host::kDefaultMouseSensitivity;
+using host::kLeastMouseSensitivity;
+using host::kMostMouseSensitivity;
 
 // The key map of the keyboard and mouse.
 struct KeyMap {
