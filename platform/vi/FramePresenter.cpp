@@ -88,6 +88,9 @@ struct Window {
     displayWidth = options.aspect == host::AspectRatio::Wide16x9 ? 854 : 640;
     const int scale = std::max(options.scale, 1);
     const uint32_t flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // The captured mouse's motion reaches the game in the mouse's own counts, whatever
+    // the window's size.
+    SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SCALING, "0");
     window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, displayWidth * scale,
                               displayHeight * scale, flags);
     if (window) renderer = SDL_CreateRenderer(window, -1, 0);
