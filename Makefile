@@ -1,10 +1,10 @@
 # Kestrel's two everyday commands, and the others the project uses. Each installs
 # what is missing first.
 #
-#   make demo    build the game, play DEMO_FRAMES frames of the demo disc (in a window
-#                when a display is there, else headless), its first level for
-#                DEMO_LEVEL_FRAMES, then the next, and keep the presented frames as
-#                PNG in build/demo-frames
+#   make demo    build the game, play the demo disc's two levels DEMO_LEVEL_FRAMES
+#                frames each (DEMO_FRAMES in all; in a window when a display is
+#                there, else headless) and keep the presented frames as PNG in
+#                build/demo-frames
 #   make test    build the tests with AddressSanitizer and UBSan and run them
 #   make bench   build the benchmarks optimised (-O2; Release adds only -DNDEBUG) and run them
 #   make tsan    run the threaded tests under ThreadSanitizer
@@ -13,8 +13,10 @@
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
-DEMO_FRAMES ?= 600
+# Each of the demo disc's two levels plays DEMO_LEVEL_FRAMES frames: the run is twice
+# that unless DEMO_FRAMES is given.
 DEMO_LEVEL_FRAMES ?= 300
+DEMO_FRAMES ?= $(shell echo $$(( $(DEMO_LEVEL_FRAMES) * 2 )))
 DEMO_FRAME_DIR = build/demo-frames
 DEMO_WINDOW = $(if $(DISPLAY)$(WAYLAND_DISPLAY),--window)
 # Headless, the demo plays an input file: the player fires a shot in the first level.

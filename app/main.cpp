@@ -1,24 +1,88 @@
-// The host's entry: parse the options, bring up the host layer, then run the game.
+// The host's entry: parse the options, check what they name, bring up the host layer,
+// then run the game.
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/Print.h"
 #include "game/flow/GameMain.h"
+#include "platform/dvd/HostFolder.h"
 #include "platform/gx/CommandProcessor.h"
 #include "platform/gx/GpuPipeline.h"
+#include "platform/host/MessageText.h"
 #include "platform/os/OSExit.h"
 #include "platform/startup/PlatformStartup.h"
 #include "platform/wpad/HostInput.h"
+
+namespace {
+
+// Status of a command line the program cannot read, and of a run that cannot start
+// or cannot go on.
+constexpr int kUsageStatus = 2;
+constexpr int kRunFailedStatus = 1;
+
+constexpr const char* kDemoDiscHint = "(`make demo` builds the demo disc in build/release/app/disc)";
+
+// A disc folder named with --disc must exist and hold a game (a data/game.xml with
+// something in it);
+// without --disc, a missing demo disc is reported after start-up as the console does.
+bool CheckNamedDisc(const std::string& folder, std::string* error) {
+  if (folder.empty()) return true;
+  const std::string shown = kestrel::host::PathForMessage(folder);
+  std::string why;
+  const std::string canonical = kestrel::dvd::CanonicalFolder(folder, &why);
+  if (canonical.empty()) {
+    *error = why.empty() ? "the disc folder " + shown + " does not exist " + kDemoDiscHint
+                         : "the disc folder " + shown + " cannot be used (" + why + ")";
+    return false;
+  }
+  std::string gameDefinition;
+  if (!kestrel::dvd::ResolveInFolder(canonical, "data/game.xml", &gameDefinition)) {
+    *error = "the folder " + shown + " holds no game: it has no data/game.xml " + kDemoDiscHint;
+    return false;
+  }
+  std::error_code sizeError;
+  if (std::filesystem::file_size(gameDefinition, sizeError) == 0 || sizeError) {
+    *error = "the folder " + shown + " holds no game: its data/game.xml is empty or unreadable " + kDemoDiscHint;
+    return false;
+  }
+  return true;
+}
+
+// The frame folder is made now and must take a file, so that a run never plays on
+// without the frames it was asked for.
+bool CheckFrameFolder(const std::string& folder, std::string* error) {
+  if (folder.empty()) return true;
+  const std::string shown = kestrel::host::PathForMessage(folder);
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  if (made) {
+    *error = "cannot make the frame folder " + shown + " (" + made.message() + ")";
+    return false;
+  }
+  if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    *error = "cannot write frames into " + shown + " (" + std::strerror(errno) + ")";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   kestrel::host::HostOptions options;
   std::string error;
   if (!kestrel::host::ParseHostOptions(arguments, &options, &error)) {
-    std::fprintf(stderr, "kestrel: %s\n%s", error.c_str(), kestrel::host::HostOptionsUsage());
-    return 2;
+    std::fprintf(stderr, "kestrel: %s\n%s", error.c_str(), kestrel::host::HostOptionsHint());
+    return kUsageStatus;
   }
   if (options.help) {
     std::fputs(kestrel::host::HostOptionsUsage(), stdout);
@@ -28,16 +92,20 @@ int main(int argc, char** argv) {
     std::string keys;
     if (!kestrel::wpad::HostInputKeysHelp(options, &keys, &error)) {
       std::fprintf(stderr, "kestrel: %s\n", error.c_str());
-      return 2;
+      return kRunFailedStatus;
     }
     std::fputs(keys.c_str(), stdout);
     return 0;
+  }
+  if (!CheckNamedDisc(options.disc, &error) || !CheckFrameFolder(options.dumpFrames, &error)) {
+    std::fprintf(stderr, "kestrel: %s\n", error.c_str());
+    return kRunFailedStatus;
   }
   // The remotes' sources: a key map or input file that cannot be used stops the run
   // before it starts.
   if (!kestrel::wpad::StartHostInput(options, &error)) {
     std::fprintf(stderr, "kestrel: %s\n", error.c_str());
-    return 2;
+    return kRunFailedStatus;
   }
   // Developer lines have channels of their own, off unless asked for.
   if (options.verbose) PRINT_setchannelstate(PRINT_CHANNEL_EXISTING, true);

@@ -14,6 +14,7 @@
 #include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
 #include "platform/arena/ByteSwap.h"
+#include "platform/host/MessageText.h"
 
 namespace Vantor::ResourceManager {
 
@@ -209,7 +210,7 @@ StreamInstance& ProcessStream(HANDLE_def* file, int, const char* name) {
   if (file == nullptr) {
     char message[320];
     std::snprintf(message, sizeof message, "level stream %s: the file could not be opened",
-                  name);
+                  kestrel::host::PathForMessage(name).c_str());
     StreamInstance* stream = StreamInstance::CreateFailed(message);
     return stream != nullptr ? *stream : g_SentinelInstance;
   }

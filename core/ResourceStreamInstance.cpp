@@ -9,6 +9,7 @@
 #include "core/Print.h"
 #include "core/ResourceStreamSource.h"
 #include "platform/arena/ByteSwap.h"
+#include "platform/host/MessageText.h"
 
 namespace Vantor::ResourceManager {
 
@@ -539,7 +540,7 @@ void StreamInstance::Fail(const char* format, ...) {
   va_start(arguments, format);
   std::vsnprintf(what, sizeof what, format, arguments);
   va_end(arguments);
-  std::snprintf(m_error, sizeof m_error, "level stream %s: %s", Name(), what);
+  std::snprintf(m_error, sizeof m_error, "level stream %s: %s", kestrel::host::PathForMessage(Name()).c_str(), what);
   m_failed = true;
   m_pendingStep = Step::None;
   PRINT_string(PRINT_CHANNEL_ALERT, "%s\n", m_error);
@@ -551,7 +552,7 @@ void StreamInstance::Report(const char* format, ...) {
   va_start(arguments, format);
   std::vsnprintf(what, sizeof what, format, arguments);
   va_end(arguments);
-  PRINT_string(PRINT_CHANNEL_ALERT, "level stream %s: %s\n", Name(), what);
+  PRINT_string(PRINT_CHANNEL_ALERT, "level stream %s: %s\n", kestrel::host::PathForMessage(Name()).c_str(), what);
 }
 
 }  // namespace Vantor::ResourceManager

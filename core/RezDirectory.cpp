@@ -10,6 +10,7 @@
 #include "core/CRC32.h"
 #include "core/Print.h"
 #include "core/VOP.h"
+#include "platform/host/MessageText.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ void Corrupt(const char* fileName, const char* format, uint64_t a = 0, uint64_t 
              uint64_t c = 0) {
   char what[160];
   std::snprintf(what, sizeof what, format, a, b, c);
-  PRINT_string(PRINT_CHANNEL_ALERT, "Packed archive %s: %s\n", fileName ? fileName : "(unnamed)",
-               what);
+  const std::string shown = fileName ? kestrel::host::PathForMessage(fileName) : "(unnamed)";
+  PRINT_string(PRINT_CHANNEL_ALERT, "Packed archive %s: %s\n", shown.c_str(), what);
 }
 
 uint32_t Word(const uint8_t* raw, uint32_t offset) { return kestrel::LoadLE32(raw + offset); }

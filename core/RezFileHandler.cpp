@@ -12,6 +12,7 @@
 #include "core/Services.h"
 #include "core/UpdateVESK.h"
 #include "core/VOP.h"
+#include "platform/host/MessageText.h"
 
 constinit RezFileHandler g_RezFile[kRezFileSlots];
 
@@ -55,7 +56,7 @@ void Report(const RezFileHandler& file, const char* format, ...) {
   va_start(arguments, format);
   std::vsnprintf(what, sizeof what, format, arguments);
   va_end(arguments);
-  PRINT_string(PRINT_CHANNEL_ALERT, "Packed archive %s: %s\n", file.path, what);
+  PRINT_string(PRINT_CHANNEL_ALERT, "Packed archive %s: %s\n", kestrel::host::PathForMessage(file.path).c_str(), what);
 }
 
 // An operation of the slot is on its way: blocking steps wait for it.

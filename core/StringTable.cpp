@@ -14,6 +14,7 @@
 #include "core/Services.h"
 #include "core/VOP.h"
 #include "core/XmlReader.h"
+#include "platform/host/MessageText.h"
 
 using kestrel::core::g_services;
 
@@ -218,19 +219,20 @@ bool StringTable::LoadStringArchive(const char* folder, const char* file) {
   char path[256];
   const int pathLength = std::snprintf(path, sizeof path, "%s\\%s", folder, file);
   if (pathLength < 0 || static_cast<size_t>(pathLength) >= sizeof path) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "Failed to load %s\\%s: path too long\n", folder, file);
+    PRINT_string(PRINT_CHANNEL_ALERT, "Failed to load %s/%s: path too long\n", folder, file);
     return false;
   }
   int32_t size = 0;
   void* image = ORVOFileSystem::File_Load(path, &size, 0);
   if (image == nullptr) {
-    PRINT_string(PRINT_CHANNEL_ALERT, "Failed to load %s\n", path);
+    PRINT_string(PRINT_CHANNEL_ALERT, "Failed to load %s\n", kestrel::host::PathForMessage(path).c_str());
     return false;
   }
   const size_t bytes = static_cast<size_t>(size);
   if (BIG_checkheader(image, bytes, path) != BigHeaderStatus::Ok) {
     ORVOFileSystem::File_Unload(image);
-    PRINT_string(PRINT_CHANNEL_ALERT, "Failed to load %s: not a sound archive\n", path);
+    PRINT_string(PRINT_CHANNEL_ALERT, "Failed to load %s: not a sound archive\n",
+                 kestrel::host::PathForMessage(path).c_str());
     return false;
   }
   const int32_t count = BIG_count(image, bytes);

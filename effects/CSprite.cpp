@@ -109,6 +109,8 @@ CSprite::CSprite(unsigned int id) {
 }
 
 CSprite::~CSprite() {
+  const uint32_t sinceLastDraw = static_cast<uint32_t>(ZQGL::RenderContext::gCurrentFrameNumber) - m_lastDrawFrame;
+  if (m_drawn && sinceLastDraw < 2) ZQGL::RenderContextExtension::WaitForDrawsToComplete();
   if (m_ownsTexture) delete m_texture;
   if (m_ownsShapeFile) ORVOFileSystem::File_Unload(m_shapeFile);
 }
@@ -189,6 +191,7 @@ void CSprite::DrawQuad(ZQGL::COORD4* corners, ZQGL::Colour* colours, COORD2* uvs
                     PackColour(colours[corner]));
   }
   batch.End();
+  NoteDrawn();
 }
 
 void CSprite::DrawPoly(_spritepolyvert* vertices, int count, EPolyPrimType type) {
@@ -214,6 +217,12 @@ void CSprite::DrawPoly(_spritepolyvert* vertices, int count, EPolyPrimType type)
     batch.AddVertex(x, y, vertex.z, vertex.u * m_uScale, vertex.v * m_vScale, PackColour(vertex.colour));
   }
   batch.End();
+  NoteDrawn();
+}
+
+void CSprite::NoteDrawn() {
+  m_drawn = true;
+  m_lastDrawFrame = static_cast<uint32_t>(ZQGL::RenderContext::gCurrentFrameNumber);
 }
 
 void CSprite::DrawPolyNoTex(_spritepolyvert* vertices, int count, EPolyPrimType type) {

@@ -118,6 +118,7 @@ class CSprite {
  private:
   // The file's first image becomes the texture; empty when the file holds none.
   void InitFromFile(ShapeFile* file, bool owned);
+  void NoteDrawn();
 
   ShapeFile* m_shapeFile = nullptr;
   ZQGL::TAR* m_texture = nullptr;
@@ -129,4 +130,9 @@ class CSprite {
   bool m_ownsShapeFile = false;
   bool m_verticalSnap = false;
   bool m_horizontalSnap = false;
+  // The frame the texture was last drawn in: the GPU may still read it for a frame
+  // after, so the destructor waits for the draws before it frees a texture drawn
+  // that recently.
+  bool m_drawn = false;
+  uint32_t m_lastDrawFrame = 0;
 };

@@ -2,9 +2,10 @@
 // The loading screen: drawn every frame while a level loads, and the fades of the
 // reminder pictures at a cold start. One instance, g_StaticScreen. Main thread.
 //
-// Its pictures, bar and text are not drawn: the screen keeps its state (mode
-// value, loading text, whether loading runs, the picture fade) truthfully and every
-// draw leaves the frame as it was.
+// The fading picture is drawn over the whole screen by UpdateTextureFade. The
+// loading pictures, bar and text are not drawn: the screen keeps their state (mode
+// value, loading text, whether loading runs) truthfully and those draws leave the
+// frame as it was.
 
 #include <cstdint>
 
@@ -48,6 +49,8 @@ class CStaticScreen {
   void SetLoadingTextId(uint32_t id) { m_loadingTextId = id; }
 
  private:
+  void DrawFadePicture(uint8_t alpha);
+
   struct Fade {
     float fadeInTime = 0.0f;
     float fadeOutTime = 0.0f;

@@ -49,7 +49,11 @@ char s_loadError[512] = {};
 std::atomic<const SFixupCallback*> s_fixups{g_FixupCallbacks};
 
 void FailLoad(const char* what) {
+  // Paths in the message use one separator, whichever the game's code joined them with.
   std::snprintf(s_loadError, sizeof(s_loadError), "%s", what);
+  for (char& c : s_loadError) {
+    if (c == '\\') c = '/';
+  }
   OSReport("Level load failed: %s\n", s_loadError);
   g_GameLoop.loadState.store(LOAD_STATE_DONE);
 }

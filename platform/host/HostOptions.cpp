@@ -3,15 +3,70 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <thread>
+
+#include "platform/host/MessageText.h"
 
 namespace kestrel::host {
 namespace {
 
 HostOptions g_options;
+
+// An option of the command line: its name, the value it takes (null: a switch, which
+// takes none), what a good value is (for messages) and one line on what it does.
+struct OptionInfo {
+  const char* name;
+  const char* value;
+  const char* expected;
+  const char* help;
+};
+
+constexpr std::array<OptionInfo, 28> kOptions = {{
+    {"--disc", "DIR", "a folder", "the game disc's folder (default: the demo disc `make demo` builds beside the program)"},
+    {"--disc2", "DIR", "a folder", "the second disc's folder of a two-disc game"},
+    {"--hd", "DIR", "a folder that exists", "the folder \"hd:\" paths of the development host read (default: none)"},
+    {"--save", "DIR", "a folder", "the folder a restart keeps its resume file in"},
+    {"--window", nullptr, nullptr, "play in a window, on the real clock, with keyboard and mouse (default: headless)"},
+    {"--fullscreen", nullptr, nullptr, "the window fills the screen (implies --window)"},
+    {"--scale", "N", "a whole number, 1 to 8", "the window N times the TV picture's size, 640 x 480 (implies --window)"},
+    {"--controller", nullptr, nullptr, "in a window, game controllers work the remotes and the keyboard does not"},
+    {"--keys", "FILE", "a file", "a key map file: the keys it names work what it says, the others keep theirs"},
+    {"--mouse-sensitivity", "X", "a number from 0.05 to 20",
+     "pointer pixels a count of the captured mouse (default: the key map's, else 1)"},
+    {"--input", "FILE", "a file", "play an input file (given once a port: one file a remote)"},
+    {"--record", "FILE", "a file", "write what the remotes did as an input file --input plays back"},
+    {"--players", "N", "local players, 1 to 4", "local players; 2 or more play a split-screen match (default: 1)"},
+    {"--frames", "N", "a count of frames, 0 or more", "end the run after N frames (default: when the game ends)"},
+    {"--level-frames", "N", "a count of frames, 1 or more", "end each level after N frames and load the next"},
+    {"--start", "N", "a player start, 0 to 15", "begin a single player's level at its player start N (default: 0)"},
+    {"--dump-frames", "DIR", "a folder", "write every presented frame to DIR as a PNG picture"},
+    {"--resume", "FILE", "a file", "the resume file a restart left (the program passes it itself)"},
+    {"--language", "N", "a console language, 0 to 6",
+     "the console's language: 0 Japanese, 1 English (default), 2 German, 3 French, 4 Spanish, 5 Italian, 6 Dutch"},
+    {"--aspect", "4:3|16:9", "4:3 or 16:9", "the console's aspect ratio (default: 4:3)"},
+    {"--progressive", nullptr, nullptr, "the console's progressive-scan setting"},
+    {"--sound", "mono|stereo|surround", "mono, stereo or surround", "the console's sound setting (default: stereo)"},
+    {"--tv", "ntsc|pal|eurgb60", "ntsc, pal or eurgb60", "the console's TV format (default: ntsc)"},
+    {"--gpu-threads", "N", "a count of threads, 1 to 64",
+     "the software GPU's pixel workers (default: the machine's cores, at most 8)"},
+    {"--verbose", nullptr, nullptr, "print every message channel, developer lines too (default: data refusals and errors)"},
+    {"--help-keys", nullptr, nullptr, "print the actions with their keys and controller buttons, and run nothing"},
+    {"--help", nullptr, nullptr, "print this text and run nothing (also -h)"},
+    {"-h", nullptr, nullptr, nullptr},
+}};
+
+const OptionInfo* FindOption(std::string_view name) {
+  for (const OptionInfo& option : kOptions) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
 
 bool ParseInteger(const std::string& text, int64_t low, int64_t high, int64_t* value) {
   const char* end = text.data() + text.size();
@@ -19,8 +74,25 @@ bool ParseInteger(const std::string& text, int64_t low, int64_t high, int64_t* v
   return status == std::errc() && rest == end && *value >= low && *value <= high;
 }
 
+bool ParseNumber(const std::string& text, float low, float high, float* value) {
+  const char* end = text.data() + text.size();
+  auto [rest, status] = std::from_chars(text.data(), end, *value);
+  return status == std::errc() && rest == end && std::isfinite(*value) && *value >= low && *value <= high;
+}
+
+void SetSwitch(const std::string& name, HostOptions* o) {
+  if (name == "--window") o->window = true;
+  else if (name == "--fullscreen") o->window = o->fullscreen = true;
+  else if (name == "--progressive") o->progressive = true;
+  else if (name == "--controller") o->controller = true;
+  else if (name == "--help-keys") o->helpKeys = true;
+  else if (name == "--verbose") o->verbose = true;
+}
+
+// Reads an option's value; false when the value is not one the option takes.
 bool ParseValue(const std::string& name, const std::string& value, HostOptions* o) {
   int64_t number = 0;
+  if (value.empty()) return false;
   if (name == "--disc") o->disc = value;
   else if (name == "--disc2") o->disc2 = value;
   else if (name == "--hd") {
@@ -49,6 +121,12 @@ bool ParseValue(const std::string& name, const std::string& value, HostOptions* 
   } else if (name == "--language") {
     if (!ParseInteger(value, 0, kLastConsoleLanguage, &number)) return false;
     o->language = static_cast<int>(number);
+  } else if (name == "--scale") {
+    if (!ParseInteger(value, 1, kLargestWindowScale, &number)) return false;
+    o->scale = static_cast<int>(number);
+    o->window = true;
+  } else if (name == "--mouse-sensitivity") {
+    return ParseNumber(value, kLeastMouseSensitivity, kMostMouseSensitivity, &o->mouseSensitivity);
   } else if (name == "--aspect") {
     if (value == "4:3") o->aspect = AspectRatio::Standard4x3;
     else if (value == "16:9") o->aspect = AspectRatio::Wide16x9;
@@ -74,29 +152,31 @@ bool ParseValue(const std::string& name, const std::string& value, HostOptions* 
 
 bool IsHelp(const std::string& argument) { return argument == "--help" || argument == "-h"; }
 
-// What a refused value needs to be, for the message.
-const char* Expected(const std::string& name) {
-  if (name == "--frames") return " (a count of frames, 0 or more)";
-  if (name == "--level-frames") return " (a count of frames, 1 or more)";
-  if (name == "--language") return " (a console language, 0 to 6)";
-  if (name == "--start") return " (a player start, 0 to 15)";
-  if (name == "--players") return " (local players, 1 to 4)";
-  if (name == "--hd") return " (a folder that exists)";
-  return "";
+std::string BuildUsage() {
+  std::string text =
+      "usage: kestrel [OPTION]...\n"
+      "Plays the game on a disc folder: headless by default, in a window with --window.\n"
+      "An option's value follows it (--frames 300) or is joined to it with '=' (--frames=300).\n"
+      "\n";
+  for (const OptionInfo& option : kOptions) {
+    if (option.help == nullptr) continue;
+    std::string line = std::string("  ") + option.name;
+    if (option.value != nullptr) line += std::string(" ") + option.value;
+    line.resize(std::max<size_t>(line.size() + 2, 30), ' ');
+    text += line + option.help + "\n";
+  }
+  text += "\n`kestrel --help-keys` lists the keys; `make demo` builds the demo disc and plays it.\n";
+  return text;
 }
 
 }  // namespace
 
 const char* HostOptionsUsage() {
-  return "usage: kestrel [--disc DIR] [--disc2 DIR] [--hd DIR] [--save DIR] [--window]\n"
-         "               [--frames N] [--level-frames N] [--start N] [--dump-frames DIR]\n"
-         "               [--players 1-4] [--input FILE]... [--record FILE] [--keys FILE]\n"
-         "               [--controller]\n"
-         "               [--resume FILE] [--language 0-6] [--aspect 4:3|16:9] [--progressive]\n"
-         "               [--sound mono|stereo|surround] [--tv ntsc|pal|eurgb60]\n"
-         "               [--gpu-threads N] [--verbose] [--help] [--help-keys]\n"
-         "An option's value may also follow it after '=' (--frames=300).\n";
+  static const std::string usage = BuildUsage();
+  return usage.c_str();
 }
+
+const char* HostOptionsHint() { return "kestrel --help lists the options.\n"; }
 
 uint32_t GpuThreadCount(const HostOptions& options) {
   if (options.gpuThreads > 0) return static_cast<uint32_t>(options.gpuThreads);
@@ -121,34 +201,35 @@ bool ParseHostOptions(const std::vector<std::string>& arguments, HostOptions* op
   }
   for (size_t i = 0; i < arguments.size(); ++i) {
     std::string name = arguments[i];
-    if (name == "--window") {
-      parsed.window = true;
-    } else if (name == "--progressive") {
-      parsed.progressive = true;
-    } else if (name == "--controller") {
-      parsed.controller = true;
-    } else if (name == "--help-keys") {
-      parsed.helpKeys = true;
-    } else if (name == "--verbose") {
-      parsed.verbose = true;
-    } else if (name.rfind("--", 0) == 0) {
-      std::string value;
-      const size_t equals = name.find('=');
-      if (equals != std::string::npos) {
-        value = name.substr(equals + 1);
-        name.resize(equals);
-      } else if (i + 1 == arguments.size()) {
-        *error = "option " + name + " needs a value";
-        return false;
-      } else {
-        value = arguments[++i];
-      }
-      if (!ParseValue(name, value, &parsed)) {
-        *error = "unknown option or bad value: " + name + " " + value + Expected(name);
+    std::string value;
+    const bool joined = name.rfind("--", 0) == 0 && name.find('=') != std::string::npos;
+    if (joined) {
+      value = name.substr(name.find('=') + 1);
+      name.resize(name.find('='));
+    }
+    const OptionInfo* option = FindOption(name);
+    if (option == nullptr) {
+      *error = name.rfind("-", 0) == 0 ? "unknown option " + QuoteForMessage(name)
+                                       : QuoteForMessage(name) + " is not an option (options start with --)";
+      return false;
+    }
+    if (option->value == nullptr) {
+      if (joined) {
+        *error = "option " + name + " takes no value";
         return false;
       }
-    } else {
-      *error = "unknown option: " + name;
+      SetSwitch(name, &parsed);
+      continue;
+    }
+    if (!joined) {
+      if (i + 1 == arguments.size()) {
+        *error = "option " + name + " needs a value: " + option->value + " (" + option->expected + ")";
+        return false;
+      }
+      value = arguments[++i];
+    }
+    if (!ParseValue(name, value, &parsed)) {
+      *error = "bad value " + QuoteForMessage(value) + " for " + name + " (" + option->expected + ")";
       return false;
     }
   }

@@ -9,6 +9,13 @@ namespace kestrel::host {
 
 // The console's languages are numbered 0 (Japanese) to 6 (Dutch); SC.h names them.
 inline constexpr int kLastConsoleLanguage = 6;
+// The largest --scale.
+inline constexpr int kLargestWindowScale = 8;
+// Pointer pixels a count of the captured mouse: the default and the range that
+// --mouse-sensitivity and a key map file may give.
+inline constexpr float kDefaultMouseSensitivity = 1.0f;
+inline constexpr float kLeastMouseSensitivity = 0.05f;
+inline constexpr float kMostMouseSensitivity = 20.0f;
 // The highest player start --start may name.
 inline constexpr int kLastPlayerStart = 15;
 // The most local players --players may ask for: one a remote.
@@ -32,6 +39,9 @@ struct HostOptions {
   std::string resume;      // persistent block left by a restart
   std::string dumpFrames;  // folder for presented frames as PNG
   bool window = false;     // show a window and run on the real clock
+  bool fullscreen = false; // the window fills the screen (--fullscreen; implies --window)
+  int scale = 1;           // the window's size in TV pictures of 640 x 480 (--scale; implies --window)
+  float mouseSensitivity = 0.0f;  // pointer pixels a mouse count; 0: the key map's
   bool controller = false; // in a window, game controllers from remote 0, no keyboard
   int64_t frames = -1;     // frames to run (0: none); -1: until the game ends
   int64_t levelFrames = -1;  // frames each level plays before it ends; -1: until the game ends it
@@ -56,12 +66,15 @@ uint32_t GpuThreadCount(const HostOptions& options);
 // Parses argv[1..]. An option's value follows it ("--frames 5") or is joined to it
 // with '=' ("--frames=5"). With --help (or -h) anywhere, only help is set; --help-keys
 // is kept with the other options (it prints the key map they select). On an
-// unknown option or a bad value (an --hd folder that does not exist among them)
-// returns false with a message in *error.
+// unknown option, a missing or bad value (an --hd folder that does not exist among
+// them) returns false with one sentence in *error.
 bool ParseHostOptions(const std::vector<std::string>& arguments, HostOptions* options,
                       std::string* error);
 
+// --help's text: the synopsis and every option with a line on what it does.
 const char* HostOptionsUsage();
+// The line that follows an option error: where the options are listed.
+const char* HostOptionsHint();
 
 // The options of this run, set once by the program's start-up.
 const HostOptions& GetHostOptions();

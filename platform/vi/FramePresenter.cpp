@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/HostOptions.h"
 #include "platform/os/OSExit.h"
 #include "platform/os/OSReport.h"
 #include "platform/os/OSReset.h"
@@ -38,6 +39,8 @@ struct Presenter {
   bool folderReady = false;  // created (or found) since it was set
   uint32_t dumpedFrames = 0;  // numbers the files of the current folder
   bool wantWindow = false;
+  std::string windowNote;     // shown after the window's title
+  bool windowNoteChanged = false;
   std::thread thread;
   std::atomic<bool> active{false};
 };
@@ -51,13 +54,21 @@ Presenter& State() {
 WindowEventListener g_listener;
 
 
-// The window, owned by the presenter thread.
+constexpr const char* kWindowTitle = "Kestrel";
+
+// The window, owned by the presenter thread. It shows the console's picture as a TV
+// does: stretched to the display's aspect (4:3, or 16:9 with --aspect 16:9), as large
+// as the window allows, with black bars where the window's shape differs.
 struct Window {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   uint32_t width = 0;
   uint32_t height = 0;
+  // The picture's size on a TV, in the window's pixels at scale 1: mouse positions
+  // are handed on in these units.
+  int displayWidth = 640;
+  int displayHeight = 480;
   bool powerPressed = false;
 
   bool Open() {
@@ -73,14 +84,23 @@ struct Window {
       SDL_Quit();
       return false;
     }
-    window = SDL_CreateWindow("Kestrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
-                              SDL_WINDOW_RESIZABLE);
+    const host::HostOptions& options = host::GetHostOptions();
+    displayWidth = options.aspect == host::AspectRatio::Wide16x9 ? 854 : 640;
+    const int scale = std::max(options.scale, 1);
+    const uint32_t flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // The captured mouse's motion reaches the game in the mouse's own counts, whatever
+    // the window's size.
+    SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SCALING, "0");
+    window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, displayWidth * scale,
+                              displayHeight * scale, flags);
     if (window) renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer) {
       OSReport("VI: window output is not available (%s)\n", SDL_GetError());
       Close();
       return false;
     }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_RenderSetLogicalSize(renderer, displayWidth, displayHeight);
     SDL_RenderClear(renderer);
     SDL_RenderPresent(renderer);
     return true;
@@ -95,7 +115,6 @@ struct Window {
       width = w;
       height = h;
       if (!texture) return;
-      SDL_RenderSetLogicalSize(renderer, static_cast<int>(w), static_cast<int>(h));
     }
     SDL_UpdateTexture(texture, nullptr, rgb, static_cast<int>(w * 3));
     SDL_RenderClear(renderer);
@@ -108,15 +127,31 @@ struct Window {
   // while it waits for this thread to take a frame.
   void PumpEvents() {
     if (!window) return;
+    ShowNote();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
       if (event.type == SDL_QUIT && !powerPressed) {
         powerPressed = true;
         std::thread(OSPressPowerButton).detach();
       }
-      if (g_listener.event != nullptr) g_listener.event(event, width != 0 ? width : 640, height != 0 ? height : 480);
+      if (g_listener.event != nullptr) {
+        g_listener.event(event, static_cast<uint32_t>(displayWidth), static_cast<uint32_t>(displayHeight));
+      }
     }
     if (g_listener.pumped != nullptr) g_listener.pumped();
+  }
+
+  // The note in the title, when it changed.
+  void ShowNote() {
+    Presenter& p = State();
+    std::string note;
+    {
+      std::lock_guard<std::mutex> guard(p.lock);
+      if (!p.windowNoteChanged) return;
+      p.windowNoteChanged = false;
+      note = p.windowNote;
+    }
+    SDL_SetWindowTitle(window, note.empty() ? kWindowTitle : (std::string(kWindowTitle) + " - " + note).c_str());
   }
 
   void Close() {
@@ -327,6 +362,13 @@ void PresenterStart(const std::string& dumpFolder, bool window) {
 bool PresenterActive() { return State().active.load(); }
 
 void PresenterSetEventListener(const WindowEventListener& listener) { g_listener = listener; }
+
+void PresenterSetWindowNote(const std::string& note) {
+  Presenter& p = State();
+  std::lock_guard<std::mutex> guard(p.lock);
+  p.windowNote = note;
+  p.windowNoteChanged = true;
+}
 
 void PresenterSubmit(PresentedFrame frame) {
   Presenter& p = State();

@@ -53,6 +53,11 @@ struct WindowEventListener {
   void (*pumped)() = nullptr;
 };
 // Set before the presenter starts; the listener's functions must outlive it.
+// Mouse positions are handed on in pixels of the picture as a TV shows it: 640 x 480,
+// or 854 x 480 with --aspect 16:9, whatever the window's size.
 void PresenterSetEventListener(const WindowEventListener& listener);
+// A note for the user shown after the window's title (empty: the title alone), from
+// any thread.
+void PresenterSetWindowNote(const std::string& note);
 
 }  // namespace kestrel::vi

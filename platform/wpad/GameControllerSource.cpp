@@ -18,17 +18,23 @@ constexpr uint32_t Bit(SDL_GameControllerButton button) { return 1u << button; }
 struct ButtonMapping {
   SDL_GameControllerButton pad;
   uint16_t remote;
+  const char* name;  // for --help-keys
 };
 constexpr ButtonMapping kButtons[] = {
-    {SDL_CONTROLLER_BUTTON_A, WPAD_BUTTON_C},         {SDL_CONTROLLER_BUTTON_B, WPAD_BUTTON_Z},
-    {SDL_CONTROLLER_BUTTON_X, WPAD_BUTTON_2},         {SDL_CONTROLLER_BUTTON_Y, WPAD_BUTTON_LEFT},
-    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, WPAD_BUTTON_MINUS},
-    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, WPAD_BUTTON_1},
-    {SDL_CONTROLLER_BUTTON_DPAD_UP, WPAD_BUTTON_UP},  {SDL_CONTROLLER_BUTTON_DPAD_DOWN, WPAD_BUTTON_DOWN},
-    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, WPAD_BUTTON_LEFT},
-    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, WPAD_BUTTON_RIGHT},
-    {SDL_CONTROLLER_BUTTON_START, WPAD_BUTTON_PLUS},  {SDL_CONTROLLER_BUTTON_BACK, WPAD_BUTTON_HOME},
-    {SDL_CONTROLLER_BUTTON_GUIDE, WPAD_BUTTON_HOME},  {SDL_CONTROLLER_BUTTON_LEFTSTICK, WPAD_BUTTON_UP},
+    {SDL_CONTROLLER_BUTTON_A, WPAD_BUTTON_C, "south button"},
+    {SDL_CONTROLLER_BUTTON_B, WPAD_BUTTON_Z, "east button"},
+    {SDL_CONTROLLER_BUTTON_X, WPAD_BUTTON_2, "west button"},
+    {SDL_CONTROLLER_BUTTON_Y, WPAD_BUTTON_LEFT, "north button"},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, WPAD_BUTTON_MINUS, "left shoulder"},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, WPAD_BUTTON_1, "right shoulder"},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, WPAD_BUTTON_UP, "pad up"},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, WPAD_BUTTON_DOWN, "pad down"},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, WPAD_BUTTON_LEFT, "pad left"},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, WPAD_BUTTON_RIGHT, "pad right"},
+    {SDL_CONTROLLER_BUTTON_START, WPAD_BUTTON_PLUS, "start"},
+    {SDL_CONTROLLER_BUTTON_BACK, WPAD_BUTTON_HOME, "back"},
+    {SDL_CONTROLLER_BUTTON_GUIDE, WPAD_BUTTON_HOME, "guide"},
+    {SDL_CONTROLLER_BUTTON_LEFTSTICK, WPAD_BUTTON_UP, "left stick click"},
 };
 
 // An axis (-32768..32767) scaled to -range..range.
@@ -55,13 +61,22 @@ RemoteSample PadToRemote(const PadState& pad) {
   return sample;
 }
 
-std::string GameControllerLayoutText() {
-  return "Game controller (with --window; --controller puts the first one on remote 0):\n"
-         "  left stick = Nunchuk stick, right stick = pointer\n"
-         "  right trigger = B, left trigger = A\n"
-         "  south button = C, east = Z, west = 2, north = left\n"
-         "  left shoulder = minus, right shoulder = 1, pad = pad, start = plus\n"
-         "  back, guide = home, left stick click = up, right stick click = swing\n";
+std::string ControllerInputsFor(const Control& control) {
+  std::string inputs;
+  const auto add = [&inputs](const char* name) { inputs += (inputs.empty() ? "" : ", ") + std::string(name); };
+  if (control.stick) {
+    add(*control.stick == StickDirection::Up     ? "left stick up"
+        : *control.stick == StickDirection::Down ? "left stick down"
+        : *control.stick == StickDirection::Left ? "left stick left"
+                                                 : "left stick right");
+  }
+  if (control.button == WPAD_BUTTON_B) add("right trigger");
+  if (control.button == WPAD_BUTTON_A) add("left trigger");
+  for (const ButtonMapping& mapping : kButtons) {
+    if (control.button != 0 && control.button == mapping.remote) add(mapping.name);
+  }
+  if (control.motion == Motion::Swing) add("right stick click");
+  return inputs;
 }
 
 GameControllerSource::~GameControllerSource() {
@@ -130,8 +145,23 @@ void GameControllerSource::HandleEvent(const SDL_Event& event) {
   }
 }
 
-void GameControllerSource::Pumped() {
+std::string GameControllerSource::NoticeLocked() const {
+  if (m_pads[m_firstChannel].controller != nullptr) return {};
+  const std::string remote = m_firstChannel == 0 ? "the first remote" : "remote " + std::to_string(m_firstChannel);
+  return "no game controller is plugged in for " + remote + ": the game waits, paused, until one is";
+}
+
+std::string GameControllerSource::Notice() {
   std::lock_guard<std::mutex> guard(m_lock);
+  return NoticeLocked();
+}
+
+void GameControllerSource::Pumped() {
+  std::unique_lock<std::mutex> guard(m_lock);
+  const std::string notice = NoticeLocked();
+  const bool tell = m_noticeHandler != nullptr && (notice != m_notice || !m_noticeGiven);
+  m_notice = notice;
+  m_noticeGiven = true;
   for (Pad& pad : m_pads) {
     if (pad.controller == nullptr) continue;
     const uint32_t now = SDL_GetTicks();
@@ -143,6 +173,8 @@ void GameControllerSource::Pumped() {
       pad.appliedAt = now;
     }
   }
+  guard.unlock();
+  if (tell) m_noticeHandler(notice);
 }
 
 RemoteSample GameControllerSource::Sample(int32_t channel, int64_t frame) {

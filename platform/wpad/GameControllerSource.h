@@ -24,6 +24,7 @@
 #include <string>
 
 #include "platform/wpad/HostInput.h"
+#include "platform/wpad/KeyBindings.h"
 
 namespace kestrel::wpad {
 
@@ -36,17 +37,27 @@ struct PadState {
 // The remote a controller in that state works (without a motion).
 RemoteSample PadToRemote(const PadState& pad);
 
-// The layout above, for --help-keys.
-std::string GameControllerLayoutText();
+// The controller's inputs that work a control, by name ("right trigger", "pad up"),
+// for --help-keys; empty when none does. The right stick is the pointer.
+std::string ControllerInputsFor(const Control& control);
 
 class GameControllerSource : public InputSource {
  public:
-  explicit GameControllerSource(int32_t firstChannel) : m_firstChannel(firstChannel) {}
+  // Told, on the window's thread, each time the first channel's controller goes
+  // missing or comes back: a sentence for the user, empty once one is plugged in.
+  using NoticeHandler = void (*)(const std::string& notice);
+
+  explicit GameControllerSource(int32_t firstChannel, NoticeHandler notice = nullptr)
+      : m_firstChannel(firstChannel), m_noticeHandler(notice) {}
   ~GameControllerSource() override;
 
   void HandleEvent(const SDL_Event& event);
-  // Applies the rumble the main thread asked for.
+  // Applies the rumble the main thread asked for, and tells the notice handler when
+  // the first channel's controller went missing or came back since the last pass.
   void Pumped();
+  // What the user is told of the first channel now: that no game controller is
+  // plugged in for it, or empty.
+  std::string Notice();
   RemoteSample Sample(int32_t channel, int64_t frame) override;
   void SetMotor(int32_t channel, bool on) override;
 
@@ -67,8 +78,13 @@ class GameControllerSource : public InputSource {
   void Attach(int deviceIndex);
   void Detach(SDL_JoystickID id);
 
+  std::string NoticeLocked() const;
+
   const int32_t m_firstChannel;
+  const NoticeHandler m_noticeHandler;
   std::mutex m_lock;
+  bool m_noticeGiven = false;  // the notice handler has been told once
+  std::string m_notice;        // what it was told last
   Pad m_pads[WPAD_MAX_CONTROLLERS];
 };
 

@@ -1,12 +1,18 @@
 #include "platform/wpad/HostInput.h"
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
-#include <filesystem>
 #include <vector>
 
 #include "platform/os/OSExit.h"
+#include "platform/os/OSReport.h"
 #include "platform/vi/FramePresenter.h"
 #include "platform/wpad/GameControllerSource.h"
 #include "platform/wpad/InputFile.h"
@@ -15,6 +21,12 @@
 namespace kestrel::wpad {
 namespace {
 
+// A recording that cannot be written ends the run: what was played is no longer kept.
+void RecordingFailed(const std::string& message) {
+  OSReport("kestrel: %s; the run ends\n", message.c_str());
+  OSExitProgram(1);
+}
+
 // The sources of the run; they live until the process ends (the window's thread may
 // hand them events until it is joined).
 struct HostSources {
@@ -22,7 +34,7 @@ struct HostSources {
   std::vector<std::unique_ptr<InputFileSource>> files;
   std::unique_ptr<KeyboardMouseSource> keyboard;
   std::unique_ptr<GameControllerSource> controllers;
-  InputRecorder recorder;
+  InputRecorder recorder{RecordingFailed};
 };
 
 HostSources& Sources() {
@@ -37,37 +49,79 @@ void WindowEvent(const SDL_Event& event, uint32_t width, uint32_t height) {
 }
 
 void WindowPumped() {
-  if (Sources().controllers) Sources().controllers->Pumped();
+  HostSources& s = Sources();
+  if (s.controllers) s.controllers->Pumped();
+  if (s.keyboard) {
+    if (const std::optional<bool> captured = s.keyboard->TakeCaptureChange()) {
+      SDL_SetRelativeMouseMode(*captured ? SDL_TRUE : SDL_FALSE);
+    }
+  }
+}
+
+// A missing game controller is told on the console and in the window's title; so is
+// its coming back.
+void ControllerNotice(const std::string& notice) {
+  static bool missing = false;
+  if (!notice.empty()) OSReport("kestrel: %s\n", notice.c_str());
+  else if (missing) OSReport("kestrel: a game controller is plugged in; the game goes on\n");
+  missing = !notice.empty();
+  vi::PresenterSetWindowNote(notice);
 }
 
 void CloseRecording() { Sources().recorder.Close(); }
 
-// The key map the options select: --keys, else the user's file when it exists, else
-// the built-in one.
-bool SelectedKeyBindings(const host::HostOptions& options, KeyBindings* bindings, std::string* source,
-                         std::string* error) {
+// The key map the options select: the built-in one changed by --keys, else by the
+// user's file when it exists; --mouse-sensitivity over the file's.
+bool SelectedKeyMap(const host::HostOptions& options, KeyMap* map, std::string* source, std::string* error) {
   std::string path = options.keys;
   if (path.empty()) {
     const std::string user = UserKeyBindingsPath();
     std::error_code ignored;
     if (!user.empty() && std::filesystem::exists(user, ignored)) path = user;
   }
+  KeyMapFile file;
   if (path.empty()) {
-    *bindings = DefaultKeyBindings();
     *source = "built in";
-    return true;
+  } else {
+    *source = "built in, changed by " + path;
+    if (!LoadKeyBindings(path, &file, error)) return false;
   }
-  *source = path;
-  return LoadKeyBindings(path, bindings, error);
+  *map = ApplyKeyMapFile(file);
+  if (options.mouseSensitivity > 0.0f) map->mouseSensitivity = options.mouseSensitivity;
+  return true;
+}
+
+// A line of --help-keys's table: its columns padded to their widths.
+std::string TableLine(const std::string& name, const std::string& action, const std::string& keys,
+                      const std::string& controller) {
+  std::string line = "  " + name;
+  const auto column = [&line](const std::string& text, size_t at) {
+    line.resize(std::max(line.size() + 1, at), ' ');
+    line += text;
+  };
+  column(action, 16);
+  column(keys, 52);
+  column(controller, 72);
+  return line + "\n";
+}
+
+// One action: its key map name, what it does, its keys, the controller's inputs.
+std::string ActionLine(const ControlDescription& control, const KeyBindings& bindings) {
+  std::string keys;
+  for (const KeyBinding& binding : bindings) {
+    if (binding.control == control.control) keys += (keys.empty() ? "" : ", ") + KeyName(binding.key);
+  }
+  const std::string pad = ControllerInputsFor(control.control);
+  return TableLine(control.name, control.action, keys.empty() ? "-" : keys, pad.empty() ? "-" : pad);
 }
 
 }  // namespace
 
 bool StartHostInput(const host::HostOptions& options, std::string* error) {
   HostSources& s = Sources();
-  KeyBindings bindings;
+  KeyMap keyMap;
   std::string keySource;
-  if (!SelectedKeyBindings(options, &bindings, &keySource, error)) return false;
+  if (!SelectedKeyMap(options, &keyMap, &keySource, error)) return false;
   if (options.inputs.size() > static_cast<size_t>(WPAD_MAX_CONTROLLERS)) {
     *error = "at most " + std::to_string(WPAD_MAX_CONTROLLERS) + " input files, one a remote";
     return false;
@@ -89,8 +143,11 @@ bool StartHostInput(const host::HostOptions& options, std::string* error) {
   } else if (filePerPort) {
     for (size_t port = 0; port < s.files.size(); ++port) SetChannelSource(static_cast<int32_t>(port), s.files[port].get());
   } else if (options.window) {
-    if (!options.controller) s.keyboard = std::make_unique<KeyboardMouseSource>(std::move(bindings));
-    s.controllers = std::make_unique<GameControllerSource>(options.controller ? 0 : 1);
+    if (!options.controller) {
+      s.keyboard = std::make_unique<KeyboardMouseSource>(std::move(keyMap.bindings), keyMap.mouseSensitivity);
+    }
+    s.controllers = std::make_unique<GameControllerSource>(options.controller ? 0 : 1,
+                                                           options.controller ? ControllerNotice : nullptr);
     if (s.keyboard) SetChannelSource(0, s.keyboard.get());
     for (int32_t channel = options.controller ? 0 : 1; channel < WPAD_MAX_CONTROLLERS; ++channel) {
       SetChannelSource(channel, s.controllers.get());
@@ -103,11 +160,23 @@ bool StartHostInput(const host::HostOptions& options, std::string* error) {
 }
 
 bool HostInputKeysHelp(const host::HostOptions& options, std::string* text, std::string* error) {
-  KeyBindings bindings;
+  KeyMap map;
   std::string source;
-  if (!SelectedKeyBindings(options, &bindings, &source, error)) return false;
-  *text = "Keyboard and mouse (with --window), key map " + source + ":\n" + FormatKeyBindings(bindings) + "\n" +
-          GameControllerLayoutText();
+  if (!SelectedKeyMap(options, &map, &source, error)) return false;
+  std::string help = "The actions, with their keys in a window (key map: " + source +
+                     ") and a game controller's inputs (with --controller the first controller works the first "
+                     "remote):\n";
+  help += TableLine("name", "action", "keys", "game controller");
+  for (const ControlDescription& control : ControlDescriptions()) help += ActionLine(control, map.bindings);
+  char sensitivity[256];
+  std::snprintf(sensitivity, sizeof sensitivity,
+                "The pointer (aim, turn): the mouse, captured in the window (%.2f pointer pixels a count: "
+                "mouse-sensitivity = X in the key map, or --mouse-sensitivity X), or the controller's right stick.\n",
+                static_cast<double>(map.mouseSensitivity));
+  help += sensitivity;
+  help += "A key map file (--keys FILE) changes only the keys it names, a line each: KEY = NAME (a name above, "
+          "or none).\n";
+  *text = help;
   return true;
 }
 

@@ -1,10 +1,13 @@
 #include "platform/wpad/InputFile.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 #include "platform/host/HostFile.h"
+#include "platform/host/MessageText.h"
 #include "platform/wpad/TextLines.h"
 
 namespace kestrel::wpad {
@@ -89,11 +92,15 @@ Acceleration ToAcceleration(const std::array<int64_t, 3>& v) {
 bool ParseField(std::string_view field, InputChange* change, std::string* why) {
   const size_t equals = field.find('=');
   if (equals == std::string_view::npos) {
-    *why = "\"" + std::string(field) + "\" is not FIELD=VALUE";
+    *why = host::QuoteForMessage(field) + " is not FIELD=VALUE";
     return false;
   }
   const std::string_view name = field.substr(0, equals);
   const std::string_view value = field.substr(equals + 1);
+  if (value.empty()) {
+    *why = host::QuoteForMessage(name) + " has no value (FIELD=VALUE)";
+    return false;
+  }
   RemoteSample& v = change->values;
   uint8_t bit = 0;
   bool good = false;
@@ -134,11 +141,11 @@ bool ParseField(std::string_view field, InputChange* change, std::string* why) {
     good = ParseNumbers(value, -kAccelLimit, kAccelLimit - 1, &xyz);
     (name == "accel" ? v.remote : v.nunchuk) = ToAcceleration(xyz);
   } else {
-    *why = "no field is named \"" + std::string(name) + "\"";
+    *why = "no field is named " + host::QuoteForMessage(name);
     return false;
   }
   if (!good) {
-    *why = "bad value for " + std::string(name) + ": \"" + std::string(value) + "\"";
+    *why = "bad value for " + std::string(name) + ": " + host::QuoteForMessage(value);
     return false;
   }
   if (change->fields & bit) {
@@ -165,7 +172,7 @@ bool ParseChange(std::string_view line, int64_t previousFrame, InputChange* chan
   const std::vector<std::string_view> words = Words(line);
   int64_t number = 0;
   if (!ParseInteger(words[0], 0, kLastFrame, &number)) {
-    *why = "\"" + std::string(words[0]) + "\" is not a frame number";
+    *why = host::QuoteForMessage(words[0]) + " is not a frame number";
     return false;
   }
   if (number < previousFrame) {
@@ -239,6 +246,10 @@ bool ParseInputFile(const std::string& text, const std::string& name, std::vecto
   bool headerSeen = false;
   int64_t previousFrame = 0;
   while (lines.Next(&line)) {
+    if (line.find('\0') != std::string_view::npos) {
+      *error = lines.Where(name) + "the line holds a NUL byte";
+      return false;
+    }
     line = StripComment(line);
     if (line.empty()) continue;
     if (!headerSeen) {
@@ -326,13 +337,26 @@ bool InputRecorder::Open(const std::string& path, std::string* error) {
   Close();
   m_file = std::fopen(path.c_str(), "w");
   if (m_file == nullptr) {
-    *error = path + ": cannot be created for the recording";
+    *error = path + ": cannot be created for the recording (" + std::strerror(errno) + ")";
     return false;
   }
+  m_path = path;
   for (int32_t remote = 0; remote < kInputRemotes; ++remote) m_written[remote] = InputStartState(remote);
-  std::fprintf(m_file, "%s\n# Recorded by kestrel --record: FRAME REMOTE FIELD=VALUE ...\n", InputFileHeader());
-  std::fflush(m_file);
+  const std::string header =
+      std::string(InputFileHeader()) + "\n# Recorded by kestrel --record: FRAME REMOTE FIELD=VALUE ...\n";
+  if (!Write(header)) {
+    *error = m_failure;
+    Close();
+    return false;
+  }
   return true;
+}
+
+bool InputRecorder::Write(const std::string& text) {
+  errno = 0;
+  const bool written = std::fputs(text.c_str(), m_file) >= 0 && std::fflush(m_file) == 0;
+  if (!written) m_failure = m_path + ": the recording cannot be written (" + std::strerror(errno != 0 ? errno : EIO) + ")";
+  return written;
 }
 
 void InputRecorder::Close() {
@@ -345,8 +369,9 @@ void InputRecorder::Observe(int32_t channel, int64_t frame, const RemoteSample& 
   const std::string line = FormatChange(frame, channel, m_written[channel], sample);
   if (line.empty()) return;
   m_written[channel] = sample;
-  std::fprintf(m_file, "%s\n", line.c_str());
-  std::fflush(m_file);
+  if (Write(line + "\n")) return;
+  Close();
+  if (m_onFailure != nullptr) m_onFailure(m_failure);
 }
 
 }  // namespace kestrel::wpad

@@ -97,10 +97,14 @@ class InputFileSource : public InputSource {
 
 // Writes every change of the samples the remotes take (HostInput's observer) to a
 // file: a line when a remote's sample differs from the last one written, flushed at
-// once so that a run that ends any way keeps what it did.
+// once so that a run that ends any way keeps what it did. A line that cannot be
+// written (a full disk) closes the recording and is told to the failure handler
+// with a sentence naming the file and why: the recording is lost from there on.
 class InputRecorder : public SampleObserver {
  public:
-  InputRecorder() = default;
+  using FailureHandler = void (*)(const std::string& message);
+
+  explicit InputRecorder(FailureHandler onFailure = nullptr) : m_onFailure(onFailure) {}
   ~InputRecorder() override;
   InputRecorder(const InputRecorder&) = delete;
   InputRecorder& operator=(const InputRecorder&) = delete;
@@ -109,9 +113,16 @@ class InputRecorder : public SampleObserver {
   bool Open(const std::string& path, std::string* error);
   void Close();
   void Observe(int32_t channel, int64_t frame, const RemoteSample& sample) override;
+  bool IsOpen() const { return m_file != nullptr; }
 
  private:
+  // Writes and flushes; false with m_failure set when it cannot.
+  bool Write(const std::string& text);
+
+  const FailureHandler m_onFailure;
   std::FILE* m_file = nullptr;
+  std::string m_path;
+  std::string m_failure;
   RemoteSample m_written[kInputRemotes];
 };
 

@@ -3,10 +3,13 @@
 #include <SDL.h>
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 
 #include "platform/host/HostFile.h"
+#include "platform/host/MessageText.h"
 #include "platform/wpad/TextLines.h"
 #include "platform/wpad/WPAD.h"
 
@@ -17,32 +20,37 @@ constexpr size_t kMaxKeyMapBytes = 1 << 20;
 
 struct NamedControl {
   const char* name;
+  const char* action;  // what the control does in the game, for --help-keys
   Control control;
 };
 
-const std::array<NamedControl, 21>& ControlNames() {
-  static const std::array<NamedControl, 21> names = {{
-      {"A", {WPAD_BUTTON_A, {}, {}}},
-      {"B", {WPAD_BUTTON_B, {}, {}}},
-      {"1", {WPAD_BUTTON_1, {}, {}}},
-      {"2", {WPAD_BUTTON_2, {}, {}}},
-      {"minus", {WPAD_BUTTON_MINUS, {}, {}}},
-      {"plus", {WPAD_BUTTON_PLUS, {}, {}}},
-      {"home", {WPAD_BUTTON_HOME, {}, {}}},
-      {"up", {WPAD_BUTTON_UP, {}, {}}},
-      {"down", {WPAD_BUTTON_DOWN, {}, {}}},
-      {"left", {WPAD_BUTTON_LEFT, {}, {}}},
-      {"right", {WPAD_BUTTON_RIGHT, {}, {}}},
-      {"C", {WPAD_BUTTON_C, {}, {}}},
-      {"Z", {WPAD_BUTTON_Z, {}, {}}},
-      {"stick-up", {0, StickDirection::Up, {}}},
-      {"stick-down", {0, StickDirection::Down, {}}},
-      {"stick-left", {0, StickDirection::Left, {}}},
-      {"stick-right", {0, StickDirection::Right, {}}},
-      {"swing", {0, {}, Motion::Swing}},
-      {"turn", {0, {}, Motion::Turn}},
-      {"stance-up", {0, {}, Motion::StanceUp}},
-      {"stance-down", {0, {}, Motion::StanceDown}},
+constexpr std::string_view kSensitivityName = "mouse-sensitivity";
+
+const std::array<NamedControl, 23>& ControlNames() {
+  static const std::array<NamedControl, 23> names = {{
+      {"stick-up", "walk forward", {0, StickDirection::Up, {}}},
+      {"stick-down", "walk back", {0, StickDirection::Down, {}}},
+      {"stick-left", "step left", {0, StickDirection::Left, {}}},
+      {"stick-right", "step right", {0, StickDirection::Right, {}}},
+      {"B", "fire", {WPAD_BUTTON_B, {}, {}}},
+      {"A", "aim (rifle to the eye)", {WPAD_BUTTON_A, {}, {}}},
+      {"C", "jump, stand up", {WPAD_BUTTON_C, {}, {}}},
+      {"Z", "crouch, go prone", {WPAD_BUTTON_Z, {}, {}}},
+      {"2", "reload", {WPAD_BUTTON_2, {}, {}}},
+      {"1", "melee", {WPAD_BUTTON_1, {}, {}}},
+      {"minus", "use", {WPAD_BUTTON_MINUS, {}, {}}},
+      {"left", "next weapon", {WPAD_BUTTON_LEFT, {}, {}}},
+      {"up", "sprint", {WPAD_BUTTON_UP, {}, {}}},
+      {"right", "grenade", {WPAD_BUTTON_RIGHT, {}, {}}},
+      {"down", "pad down", {WPAD_BUTTON_DOWN, {}, {}}},
+      {"plus", "pause", {WPAD_BUTTON_PLUS, {}, {}}},
+      {"home", "HOME menu", {WPAD_BUTTON_HOME, {}, {}}},
+      {"swing", "melee swing of the remote", {0, {}, Motion::Swing}},
+      {"turn", "quick turn (Nunchuk jerked left)", {0, {}, Motion::Turn}},
+      {"stance-up", "stance up (Nunchuk jerked up)", {0, {}, Motion::StanceUp}},
+      {"stance-down", "stance down (Nunchuk jerked down)", {0, {}, Motion::StanceDown}},
+      {"release-mouse", "let the mouse go (a click takes it back)", {0, {}, {}, true}},
+      {"none", "nothing", {}},
   }};
   return names;
 }
@@ -71,6 +79,16 @@ const char* ControlName(const Control& control) {
   return "?";
 }
 
+// The sensitivity a key map line gives, when it is a number within the range.
+std::optional<float> SensitivityValue(std::string_view text) {
+  float value = 0.0f;
+  const char* end = text.data() + text.size();
+  const auto [rest, status] = std::from_chars(text.data(), end, value);
+  if (text.empty() || status != std::errc() || rest != end || !std::isfinite(value)) return std::nullopt;
+  if (value < kLeastMouseSensitivity || value > kMostMouseSensitivity) return std::nullopt;
+  return value;
+}
+
 std::optional<int32_t> KeyByName(const std::string& name) {
   for (const NamedMouseButton& mouse : kMouseButtons) {
     if (name == mouse.name) return MouseButtonKey(mouse.button);
@@ -80,6 +98,8 @@ std::optional<int32_t> KeyByName(const std::string& name) {
   return static_cast<int32_t>(key);
 }
 
+}  // namespace
+
 std::string KeyName(int32_t key) {
   for (const NamedMouseButton& mouse : kMouseButtons) {
     if (key == MouseButtonKey(mouse.button)) return mouse.name;
@@ -87,9 +107,20 @@ std::string KeyName(int32_t key) {
   return SDL_GetKeyName(static_cast<SDL_Keycode>(key));
 }
 
+namespace {
+
 KeyBinding Bind(int32_t key, const char* control) { return KeyBinding{key, *ControlByName(control)}; }
 
 }  // namespace
+
+std::vector<ControlDescription> ControlDescriptions() {
+  std::vector<ControlDescription> descriptions;
+  for (const NamedControl& named : ControlNames()) {
+    if (named.control == Control{}) continue;
+    descriptions.push_back(ControlDescription{named.name, named.action, named.control});
+  }
+  return descriptions;
+}
 
 KeyBindings DefaultKeyBindings() {
   return {
@@ -115,48 +146,83 @@ KeyBindings DefaultKeyBindings() {
       Bind(SDLK_x, "turn"),
       Bind(SDLK_PAGEUP, "stance-up"),
       Bind(SDLK_PAGEDOWN, "stance-down"),
+      Bind(SDLK_RCTRL, "release-mouse"),
   };
 }
 
-bool ParseKeyBindings(const std::string& text, const std::string& name, KeyBindings* bindings,
-                      std::string* error) {
-  KeyBindings parsed;
+bool ParseKeyBindings(const std::string& text, const std::string& name, KeyMapFile* file, std::string* error) {
+  KeyMapFile parsed;
   TextLines lines(text);
   std::string_view line;
   while (lines.Next(&line)) {
+    if (line.find('\0') != std::string_view::npos) {
+      *error = lines.Where(name) + "the line holds a NUL byte";
+      return false;
+    }
     line = StripComment(line);
     if (line.empty()) continue;
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
-      *error = lines.Where(name) + "a binding is KEY = CONTROL";
+      *error = lines.Where(name) + "a binding is KEY = CONTROL, not " + host::QuoteForMessage(line);
       return false;
     }
     const std::string key(Trim(line.substr(0, equals)));
-    const std::string_view controlName = Trim(line.substr(equals + 1));
-    const std::optional<int32_t> code = key.empty() ? std::nullopt : KeyByName(key);
+    const std::string_view value = Trim(line.substr(equals + 1));
+    if (key.empty() || value.empty()) {
+      *error = lines.Where(name) + "a binding is KEY = CONTROL, with neither left empty";
+      return false;
+    }
+    if (key == kSensitivityName) {
+      parsed.mouseSensitivity = SensitivityValue(value);
+      if (!parsed.mouseSensitivity) {
+        *error = lines.Where(name) + "the mouse sensitivity is a number from 0.05 to 20, not " +
+                 host::QuoteForMessage(value);
+        return false;
+      }
+      continue;
+    }
+    const std::optional<int32_t> code = KeyByName(key);
     if (!code) {
-      *error = lines.Where(name) + "no key is named \"" + key + "\"";
+      *error = lines.Where(name) + "no key is named " + host::QuoteForMessage(key);
       return false;
     }
-    const std::optional<Control> control = ControlByName(controlName);
+    const std::optional<Control> control = ControlByName(value);
     if (!control) {
-      *error = lines.Where(name) + "no control is named \"" + std::string(controlName) + "\"";
+      *error = lines.Where(name) + "no control is named " + host::QuoteForMessage(value);
       return false;
     }
-    parsed.push_back(KeyBinding{*code, *control});
+    parsed.bindings.push_back(KeyBinding{*code, *control});
   }
-  *bindings = std::move(parsed);
+  *file = std::move(parsed);
   return true;
 }
 
-bool LoadKeyBindings(const std::string& path, KeyBindings* bindings, std::string* error) {
+bool LoadKeyBindings(const std::string& path, KeyMapFile* file, std::string* error) {
   std::vector<uint8_t> bytes;
   std::string why;
   if (!host::ReadRegularFile(path.c_str(), false, kMaxKeyMapBytes, &bytes, &why)) {
     *error = path + ": " + why;
     return false;
   }
-  return ParseKeyBindings(std::string(bytes.begin(), bytes.end()), path, bindings, error);
+  return ParseKeyBindings(std::string(bytes.begin(), bytes.end()), path, file, error);
+}
+
+KeyMap ApplyKeyMapFile(const KeyMapFile& file) {
+  KeyMap map;
+  const auto named = [&file](int32_t key) {
+    for (const KeyBinding& binding : file.bindings) {
+      if (binding.key == key) return true;
+    }
+    return false;
+  };
+  for (const KeyBinding& binding : DefaultKeyBindings()) {
+    if (!named(binding.key)) map.bindings.push_back(binding);
+  }
+  for (const KeyBinding& binding : file.bindings) {
+    if (!(binding.control == Control{})) map.bindings.push_back(binding);
+  }
+  if (file.mouseSensitivity) map.mouseSensitivity = *file.mouseSensitivity;
+  return map;
 }
 
 std::string FormatKeyBindings(const KeyBindings& bindings) {

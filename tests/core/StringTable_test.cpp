@@ -267,7 +267,7 @@ TEST_F(StringArchiveTest, HostileArchivesAreRefusedOrSkippedSafely) {
     bool loads;
     const char* message;
   } cases[] = {
-      {"missing", nullptr, false, "Failed to load data\\shared\\strings.viv"},
+      {"missing", nullptr, false, "Failed to load data/shared/strings.viv"},
       {"truncated header", &truncated, false, "not a sound archive"},
       {"count past directory", &badCount, false, "not a sound archive"},
       {"overlong name, cut member", &sound, true, "longer than 31 characters"},

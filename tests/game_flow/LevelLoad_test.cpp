@@ -213,7 +213,7 @@ TEST_F(LevelLoad, AStreamingArchiveThatCannotBeOpenedFailsTheLoadNamingIt) {
   EXPECT_EQ(record.states.back(), LOAD_STATE_DONE);
   EXPECT_TRUE(Gameloop_LevelLoadFailed());
   EXPECT_NE(std::string(Gameloop_LevelLoadError())
-                .find("data\\2\\2_1\\asyncstr.rez: the level's streaming archive cannot be opened"),
+                .find("data/2/2_1/asyncstr.rez: the level's streaming archive cannot be opened"),
             std::string::npos)
       << Gameloop_LevelLoadError();
   EXPECT_NE(said.find("asyncstr.rez cannot be opened: is a folder, not a file"), std::string::npos) << said;

@@ -84,21 +84,92 @@ TEST(HostOptions, EveryOptionIsRead) {
 }
 
 TEST(HostOptions, BadInputIsRefusedWithAMessage) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--frames"}, {"--frames", "-1"}, {"--frames", "12x"}, {"--tv", "secam"},
-      {"--aspect", "21:9"}, {"--bogus"}, {"stray"}, {"--language", "300"},
-      {"--gpu-threads", "0"}, {"--gpu-threads", "65"},
-      {"--language", "7"}, {"--language=-1"}, {"--hd", "/nonexistent/hd"}, {"--frames="},
-      {"--level-frames", "0"}, {"--level-frames", "x"}, {"--start", "16"}, {"--start", "-1"},
-      {"--players", "0"}, {"--players", "5"}, {"--players", "two"},
-      // The program plays no sound: there is no sound to write to a file.
-      {"--wav", "out.wav"},
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
   };
-  for (const auto& arguments : cases) {
+  const Case cases[] = {
+      {{"--frames"}, "option --frames needs a value: N (a count of frames, 0 or more)"},
+      {{"--frames", "-1"}, "bad value \"-1\" for --frames (a count of frames, 0 or more)"},
+      {{"--frames", "12x"}, "bad value \"12x\" for --frames (a count of frames, 0 or more)"},
+      {{"--frames="}, "bad value \"\" for --frames (a count of frames, 0 or more)"},
+      {{"--tv", "secam"}, "bad value \"secam\" for --tv (ntsc, pal or eurgb60)"},
+      {{"--aspect", "21:9"}, "bad value \"21:9\" for --aspect (4:3 or 16:9)"},
+      {{"--bogus"}, "unknown option \"--bogus\""},
+      {{"--bogus=3"}, "unknown option \"--bogus\""},
+      {{"--window", "--bogus", "x"}, "unknown option \"--bogus\""},
+      {{"stray"}, "\"stray\" is not an option (options start with --)"},
+      {{"--window=yes"}, "option --window takes no value"},
+      {{"--language", "300"}, "bad value \"300\" for --language (a console language, 0 to 6)"},
+      {{"--language", "7"}, "bad value \"7\" for --language (a console language, 0 to 6)"},
+      {{"--language=-1"}, "bad value \"-1\" for --language (a console language, 0 to 6)"},
+      {{"--gpu-threads", "0"}, "bad value \"0\" for --gpu-threads (a count of threads, 1 to 64)"},
+      {{"--gpu-threads", "65"}, "bad value \"65\" for --gpu-threads (a count of threads, 1 to 64)"},
+      {{"--hd", "/nonexistent/hd"}, "bad value \"/nonexistent/hd\" for --hd (a folder that exists)"},
+      {{"--level-frames", "0"}, "bad value \"0\" for --level-frames (a count of frames, 1 or more)"},
+      {{"--level-frames", "x"}, "bad value \"x\" for --level-frames (a count of frames, 1 or more)"},
+      {{"--start", "16"}, "bad value \"16\" for --start (a player start, 0 to 15)"},
+      {{"--start", "-1"}, "bad value \"-1\" for --start (a player start, 0 to 15)"},
+      {{"--players", "0"}, "bad value \"0\" for --players (local players, 1 to 4)"},
+      {{"--players", "5"}, "bad value \"5\" for --players (local players, 1 to 4)"},
+      {{"--players", "two"}, "bad value \"two\" for --players (local players, 1 to 4)"},
+      {{"--scale", "0"}, "bad value \"0\" for --scale (a whole number, 1 to 8)"},
+      {{"--scale", "9"}, "bad value \"9\" for --scale (a whole number, 1 to 8)"},
+      {{"--mouse-sensitivity", "0"}, "bad value \"0\" for --mouse-sensitivity (a number from 0.05 to 20)"},
+      {{"--mouse-sensitivity", "nan"}, "bad value \"nan\" for --mouse-sensitivity (a number from 0.05 to 20)"},
+      {{"--input", ""}, "bad value \"\" for --input (a file)"},
+      {{"--\x1b[2J"}, "unknown option \"--\\x1B[2J\""},
+      // The program plays no sound: there is no sound to write to a file.
+      {{"--wav", "out.wav"}, "unknown option \"--wav\""},
+  };
+  for (const Case& c : cases) {
     HostOptions options;
     std::string error;
-    EXPECT_FALSE(ParseHostOptions(arguments, &options, &error)) << arguments[0];
-    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(ParseHostOptions(c.arguments, &options, &error)) << c.message;
+    EXPECT_EQ(error, c.message);
+  }
+}
+
+TEST(HostOptions, TheWindowOptionsAreReadAndAskForAWindow) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool fullscreen;
+    int scale;
+  };
+  const Case cases[] = {
+      {{"--fullscreen"}, true, 1},
+      {{"--scale", "3"}, false, 3},
+      {{"--scale=2", "--fullscreen"}, true, 2},
+  };
+  for (const Case& c : cases) {
+    HostOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseHostOptions(c.arguments, &options, &error)) << error;
+    EXPECT_TRUE(options.window);
+    EXPECT_EQ(options.fullscreen, c.fullscreen);
+    EXPECT_EQ(options.scale, c.scale);
+  }
+  HostOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseHostOptions({"--mouse-sensitivity", "2.5"}, &options, &error)) << error;
+  EXPECT_FLOAT_EQ(options.mouseSensitivity, 2.5f);
+  EXPECT_FALSE(options.window);
+}
+
+// --help gives every option a line of its own that says what it does.
+TEST(HostOptions, TheUsageGivesEveryOptionALine) {
+  const std::string usage = HostOptionsUsage();
+  for (const char* option : {"--disc DIR", "--disc2 DIR", "--hd DIR", "--save DIR", "--window", "--fullscreen",
+                             "--scale N", "--controller", "--keys FILE", "--mouse-sensitivity X", "--input FILE",
+                             "--record FILE", "--players N", "--frames N", "--level-frames N", "--start N",
+                             "--dump-frames DIR", "--resume FILE", "--language N", "--aspect 4:3|16:9",
+                             "--progressive", "--sound mono|stereo|surround", "--tv ntsc|pal|eurgb60",
+                             "--gpu-threads N", "--help-keys", "--help"}) {
+    const size_t at = usage.find(std::string("\n  ") + option + " ");
+    ASSERT_NE(at, std::string::npos) << option;
+    const size_t end = usage.find('\n', at + 1);
+    const std::string line = usage.substr(at + 1, end - at - 1);
+    EXPECT_GT(line.size(), std::string(option).size() + 20) << line;
   }
 }
 

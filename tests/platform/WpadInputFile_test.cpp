@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -156,7 +159,72 @@ TEST(WpadInputFile, ARecordingThatCannotBeCreatedIsRefused) {
   InputRecorder recorder;
   std::string error;
   EXPECT_FALSE(recorder.Open("/no/such/folder/record.txt", &error));
-  EXPECT_EQ(error, "/no/such/folder/record.txt: cannot be created for the recording");
+  EXPECT_EQ(error, "/no/such/folder/record.txt: cannot be created for the recording (No such file or directory)");
+}
+
+std::vector<std::string>& RecordingFailures() {
+  static std::vector<std::string> failures;
+  return failures;
+}
+void RecordFailure(const std::string& message) { RecordingFailures().push_back(message); }
+
+// A full disk: the first line that cannot be written closes the recording and is
+// told once, naming the file and why.
+TEST(WpadInputFile, ARecordingThatCannotBeWrittenIsToldAndClosed) {
+  RecordingFailures().clear();
+  InputRecorder recorder(RecordFailure);
+  std::string error;
+  // The header fits the stream's buffer; the flush after it is refused.
+  EXPECT_FALSE(recorder.Open("/dev/full", &error));
+  EXPECT_EQ(error, "/dev/full: the recording cannot be written (No space left on device)");
+  EXPECT_FALSE(recorder.IsOpen());
+  RemoteSample held = IdleRemote();
+  held.buttons = WPAD_BUTTON_B;
+  recorder.Observe(0, 5, held);
+  EXPECT_TRUE(RecordingFailures().empty()) << "nothing open, nothing told";
+
+  // A disk that fills during the run: the file may grow no further than its header.
+  const std::string path = (std::filesystem::temp_directory_path() / "kestrel_full_recording.txt").string();
+  ASSERT_TRUE(recorder.Open(path, &error)) << error;
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit full = saved;
+  full.rlim_cur = std::filesystem::file_size(path);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+  recorder.Observe(0, 5, held);
+  recorder.Observe(0, 6, IdleRemote());
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedSignal);
+  EXPECT_FALSE(recorder.IsOpen());
+  ASSERT_EQ(RecordingFailures().size(), 1u);
+  EXPECT_EQ(RecordingFailures()[0], path + ": the recording cannot be written (File too large)");
+  RecordingFailures().clear();
+  std::filesystem::remove(path);
+}
+
+// Text from the file is quoted in messages at most 80 bytes long, control bytes
+// escaped, so a huge or hostile line neither floods nor drives the terminal; empty
+// values and NUL bytes are refused.
+TEST(WpadInputFile, OutsideTextInMessagesIsShortAndEscapedAndEmptyValuesAreRefused) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const std::string header = "kestrel-input 1\n";
+  const Case cases[] = {
+      {header + "0 0 buttons=\n", "in.txt:2: \"buttons\" has no value (FIELD=VALUE)"},
+      {header + "0 0 stick=\n", "in.txt:2: \"stick\" has no value (FIELD=VALUE)"},
+      {header + std::string("0 0 buttons=A\0B\n", 16), "in.txt:2: the line holds a NUL byte"},
+      {header + "0 0 buttons=\x1b[2J\x1b]0;owned\x07\n",
+       "in.txt:2: bad value for buttons: \"\\x1B[2J\\x1B]0;owned\\x07\""},
+      {header + "0 0 " + std::string(10 << 20, 'y') + "=1\n",
+       "in.txt:2: no field is named \"" + std::string(80, 'y') + "\"..."},
+  };
+  for (const Case& c : cases) {
+    const std::string error = ParseError(c.text);
+    EXPECT_EQ(error, c.message);
+  }
 }
 
 }  // namespace

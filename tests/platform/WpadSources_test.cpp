@@ -6,6 +6,10 @@
 
 #include <SDL.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/wpad/GameControllerSource.h"
 #include "platform/wpad/KeyBindings.h"
 #include "platform/wpad/KeyboardMouseSource.h"
@@ -38,8 +42,24 @@ SDL_Event MouseAt(int32_t x, int32_t y) {
   return event;
 }
 
+SDL_Event WindowEvent(SDL_WindowEventID id) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = static_cast<uint8_t>(id);
+  return event;
+}
+
+SDL_Event MouseMoved(int32_t dx, int32_t dy) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEMOTION;
+  event.motion.xrel = dx;
+  event.motion.yrel = dy;
+  return event;
+}
+
 TEST(WpadKeyboard, KeysPressButtonsAndDeflectTheStickFully) {
   KeyboardMouseSource source(DefaultKeyBindings());
+  source.HandleEvent(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), 640, 480);  // the mouse is captured
   RemoteSample idle = source.Sample(0, 0);
   EXPECT_TRUE(idle.connected);
   EXPECT_EQ(idle.extension, Extension::Nunchuk);
@@ -58,6 +78,70 @@ TEST(WpadKeyboard, KeysPressButtonsAndDeflectTheStickFully) {
   s = source.Sample(0, 2);
   EXPECT_EQ(s.stickY, 0);
   EXPECT_EQ(s.buttons, 0);
+}
+
+// A press and release between two samples is held by the samples of the next frame,
+// and only by those: a tap shorter than a frame still fires, reloads, pauses.
+TEST(WpadKeyboard, ATapShorterThanAFrameIsHeldForTheNextFrame) {
+  struct Case {
+    const char* name;
+    SDL_Event down, up;
+    uint16_t button;
+  };
+  const Case cases[] = {
+      {"R", Key(SDLK_r, true), Key(SDLK_r, false), WPAD_BUTTON_2},
+      {"Escape", Key(SDLK_ESCAPE, true), Key(SDLK_ESCAPE, false), WPAD_BUTTON_PLUS},
+      {"Tab", Key(SDLK_TAB, true), Key(SDLK_TAB, false), WPAD_BUTTON_DOWN},
+      {"Mouse Left", MouseButton(SDL_BUTTON_LEFT, true), MouseButton(SDL_BUTTON_LEFT, false), WPAD_BUTTON_B},
+  };
+  for (const Case& c : cases) {
+    KeyboardMouseSource source(DefaultKeyBindings());
+    source.HandleEvent(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), 640, 480);
+    EXPECT_EQ(source.Sample(0, 10).buttons, 0) << c.name;
+    source.HandleEvent(c.down, 640, 480);
+    source.HandleEvent(c.up, 640, 480);
+    EXPECT_EQ(source.Sample(0, 11).buttons, c.button) << c.name;
+    EXPECT_EQ(source.Sample(0, 11).buttons, c.button) << c.name << ": every read of the frame";
+    EXPECT_EQ(source.Sample(0, 12).buttons, 0) << c.name << ": released the frame after";
+  }
+  // A key held across a sample is not a tap: its release shows at once.
+  KeyboardMouseSource source(DefaultKeyBindings());
+  source.HandleEvent(Key(SDLK_r, true), 640, 480);
+  EXPECT_EQ(source.Sample(0, 1).buttons, WPAD_BUTTON_2);
+  source.HandleEvent(Key(SDLK_r, false), 640, 480);
+  EXPECT_EQ(source.Sample(0, 1).buttons, 0);
+}
+
+// Captured, the mouse moves the pointer by its counts times the sensitivity and the
+// pointer stays inside the screen; the release key and the focus's loss let it go.
+TEST(WpadKeyboard, TheCapturedMouseMovesThePointerWithinTheScreen) {
+  KeyboardMouseSource source(DefaultKeyBindings(), 0.5f);
+  EXPECT_FALSE(source.MouseCaptured());
+  source.HandleEvent(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), 640, 480);
+  EXPECT_TRUE(source.MouseCaptured());
+  EXPECT_EQ(source.TakeCaptureChange(), std::optional<bool>(true));
+  EXPECT_EQ(source.TakeCaptureChange(), std::nullopt);
+  source.HandleEvent(MouseMoved(40, -20), 640, 480);
+  EXPECT_EQ(source.Sample(0, 0).pointer, (PointerAim{true, 340, 230}));
+  source.HandleEvent(MouseMoved(100000, 100000), 640, 480);
+  EXPECT_EQ(source.Sample(0, 1).pointer, (PointerAim{true, 639, 479})) << "held at the screen's corner";
+  source.HandleEvent(MouseMoved(-300, -300), 640, 480);
+  EXPECT_EQ(source.Sample(0, 2).pointer, (PointerAim{true, 489, 329})) << "and back at once";
+  source.HandleEvent(WindowEvent(SDL_WINDOWEVENT_LEAVE), 640, 480);
+  EXPECT_TRUE(source.Sample(0, 3).pointer.onScreen) << "a captured cursor never leaves";
+
+  source.HandleEvent(Key(SDLK_RCTRL, true), 640, 480);
+  EXPECT_FALSE(source.MouseCaptured());
+  EXPECT_EQ(source.TakeCaptureChange(), std::optional<bool>(false));
+  source.HandleEvent(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), 640, 480);
+  source.HandleEvent(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), 640, 480);
+  EXPECT_FALSE(source.MouseCaptured()) << "let go by its key, it stays free";
+  source.HandleEvent(MouseButton(SDL_BUTTON_LEFT, true), 640, 480);
+  EXPECT_TRUE(source.MouseCaptured()) << "a click takes it back";
+  EXPECT_EQ(source.Sample(0, 4).buttons, 0) << "the click that captures fires nothing";
+  source.HandleEvent(MouseButton(SDL_BUTTON_LEFT, false), 640, 480);
+  source.HandleEvent(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), 640, 480);
+  EXPECT_FALSE(source.MouseCaptured());
 }
 
 TEST(WpadKeyboard, TheMouseAimsThePointerAndLeavingTheWindowLosesIt) {
@@ -108,35 +192,73 @@ TEST(WpadKeyBindings, TheBuiltInMapReadsBackFromItsOwnText) {
   EXPECT_NE(text.find("W = stick-up\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Mouse Left = B\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Left Ctrl = Z\n"), std::string::npos) << text;
-  KeyBindings parsed;
+  KeyMapFile parsed;
   std::string error;
   ASSERT_TRUE(ParseKeyBindings(text, "keys.txt", &parsed, &error)) << error;
-  EXPECT_EQ(parsed, DefaultKeyBindings());
+  EXPECT_EQ(parsed.bindings, DefaultKeyBindings());
+  EXPECT_EQ(ApplyKeyMapFile(parsed).bindings.size(), DefaultKeyBindings().size());
 }
 
-TEST(WpadKeyBindings, AFileReplacesTheMapAndBadLinesNameFileAndLine) {
-  KeyBindings parsed;
+// A file names the keys it changes; every other key keeps its built-in control.
+TEST(WpadKeyBindings, AFileChangesOnlyTheKeysItNames) {
+  KeyMapFile file;
   std::string error;
-  ASSERT_TRUE(ParseKeyBindings("# mine\n\nUp = stick-up\r\nMouse Right = B  # fire\nReturn = home\n", "k", &parsed,
-                               &error))
+  ASSERT_TRUE(ParseKeyBindings("# mine\n\nUp = stick-up\r\nMouse Right = B  # fire\nR = home\nE = none\n"
+                               "mouse-sensitivity = 2.5\n",
+                               "k", &file, &error))
       << error;
-  ASSERT_EQ(parsed.size(), 3u);
-  EXPECT_EQ(parsed[0].key, SDLK_UP);
-  EXPECT_EQ(parsed[1].key, MouseButtonKey(SDL_BUTTON_RIGHT));
-  EXPECT_EQ(parsed[1].control.button, WPAD_BUTTON_B);
-  EXPECT_EQ(parsed[2].control.button, WPAD_BUTTON_HOME);
+  const KeyMap map = ApplyKeyMapFile(file);
+  EXPECT_FLOAT_EQ(map.mouseSensitivity, 2.5f);
+  KeyboardMouseSource source(map.bindings, map.mouseSensitivity);
   struct Case {
-    const char* text;
+    SDL_Event press;
+    SDL_Event release;
+    uint16_t buttons;
+    int8_t stickY;
+  };
+  const Case cases[] = {
+      {Key(SDLK_UP, true), Key(SDLK_UP, false), 0, kWpadStickRange},                  // added
+      {Key(SDLK_w, true), Key(SDLK_w, false), 0, kWpadStickRange},                    // kept
+      {MouseButton(SDL_BUTTON_RIGHT, true), MouseButton(SDL_BUTTON_RIGHT, false), WPAD_BUTTON_B, 0},  // changed
+      {MouseButton(SDL_BUTTON_LEFT, true), MouseButton(SDL_BUTTON_LEFT, false), WPAD_BUTTON_B, 0},    // kept
+      {Key(SDLK_r, true), Key(SDLK_r, false), WPAD_BUTTON_HOME, 0},                   // changed, not also 2
+      {Key(SDLK_e, true), Key(SDLK_e, false), 0, 0},                                  // none
+      {Key(SDLK_ESCAPE, true), Key(SDLK_ESCAPE, false), WPAD_BUTTON_PLUS, 0},         // kept
+  };
+  source.HandleEvent(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), 640, 480);
+  int64_t frame = 0;
+  for (const Case& c : cases) {
+    source.HandleEvent(c.press, 640, 480);
+    const RemoteSample s = source.Sample(0, ++frame);
+    EXPECT_EQ(s.buttons, c.buttons) << frame;
+    EXPECT_EQ(s.stickY, c.stickY) << frame;
+    source.HandleEvent(c.release, 640, 480);
+    source.Sample(0, ++frame);
+  }
+}
+
+TEST(WpadKeyBindings, BadLinesNameFileAndLineAndQuoteShortAndEscaped) {
+  KeyMapFile parsed;
+  std::string error;
+  struct Case {
+    std::string text;
     const char* message;
   };
   const Case cases[] = {
-      {"W stick-up\n", "keys.txt:1: a binding is KEY = CONTROL"},
+      {"W stick-up\n", "keys.txt:1: a binding is KEY = CONTROL, not \"W stick-up\""},
       {"\nNoSuchKey = A\n", "keys.txt:2: no key is named \"NoSuchKey\""},
-      {" = A\n", "keys.txt:1: no key is named \"\""},
+      {" = A\n", "keys.txt:1: a binding is KEY = CONTROL, with neither left empty"},
+      {"W =\n", "keys.txt:1: a binding is KEY = CONTROL, with neither left empty"},
       {"W = jump\n", "keys.txt:1: no control is named \"jump\""},
+      {std::string("A\0B = B\n", 8), "keys.txt:1: the line holds a NUL byte"},
+      {"W = \x1b[2J\x1b[H\n", "keys.txt:1: no control is named \"\\x1B[2J\\x1B[H\""},
+      {"W = " + std::string(10000, 'x') + "\n",
+       "keys.txt:1: no control is named \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"..."},
+      {"mouse-sensitivity = 0\n", "keys.txt:1: the mouse sensitivity is a number from 0.05 to 20, not \"0\""},
+      {"mouse-sensitivity = fast\n", "keys.txt:1: the mouse sensitivity is a number from 0.05 to 20, not \"fast\""},
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(ParseKeyBindings(c.text, "keys.txt", &parsed, &error)) << c.text;
+    EXPECT_FALSE(ParseKeyBindings(c.text, "keys.txt", &parsed, &error)) << c.message;
     EXPECT_EQ(error, c.message);
   }
   EXPECT_FALSE(LoadKeyBindings("/no/such/keys.txt", &parsed, &error));
@@ -204,6 +326,51 @@ TEST(WpadGameController, AnAttachedControllerWorksItsChannelUntilDetached) {
   ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0) << SDL_GetError();
   pump();
   EXPECT_FALSE(source.Sample(1, 7).connected);
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+std::vector<std::string>& ToldNotices() {
+  static std::vector<std::string> notices;
+  return notices;
+}
+void RecordNotice(const std::string& notice) { ToldNotices().push_back(notice); }
+
+// --controller with no controller plugged in: the first remote is unplugged (the game
+// pauses for it), the user is told once, and told again when one is plugged in.
+TEST(WpadGameController, WithoutAControllerTheFirstRemoteWaitsAndSaysSo) {
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+  ToldNotices().clear();
+  GameControllerSource source(0, RecordNotice);
+  const auto pump = [&] {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) source.HandleEvent(event);
+    source.Pumped();
+  };
+  pump();
+  pump();
+  EXPECT_FALSE(source.Sample(0, 0).connected);
+  ASSERT_EQ(ToldNotices().size(), 1u) << "told once, not every pass";
+  EXPECT_EQ(ToldNotices()[0], "no game controller is plugged in for the first remote: the game waits, paused, until one is");
+  EXPECT_EQ(source.Notice(), ToldNotices()[0]);
+
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  const int device = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(device, 0) << SDL_GetError();
+  pump();
+  EXPECT_TRUE(source.Sample(0, 1).connected) << "the game goes on";
+  ASSERT_EQ(ToldNotices().size(), 2u);
+  EXPECT_EQ(ToldNotices()[1], "");
+  EXPECT_EQ(source.Notice(), "");
+  ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0) << SDL_GetError();
+  pump();
+  EXPECT_FALSE(source.Sample(0, 2).connected);
+  EXPECT_EQ(ToldNotices().size(), 3u);
+  ToldNotices().clear();
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Services.h"
+#include "effects/CSprite.h"
 #include "game/Services.h"
 #include "tests/support/SavedHooks.h"
 #include "ui/CHomeMenu.h"
@@ -92,7 +93,8 @@ TEST(StaticScreen, KeepsItsLoadingStateModeAndText) {
 TEST(StaticScreen, FadeInHoldsAndFadeOutStopsAtItsEnd) {
   CStaticScreen screen;
   screen.Init(nullptr);
-  CSprite* picture = reinterpret_cast<CSprite*>(&screen);  // never dereferenced
+  CSprite empty(static_cast<const char*>(nullptr), CSprite::kLoadDefault);  // draws nothing
+  CSprite* picture = &empty;
   screen.FadeTextureIn(picture, 30.0f);
   for (int frame = 0; frame < 40; ++frame) screen.UpdateTextureFade(1.0f);
   EXPECT_FLOAT_EQ(screen.GetFadeElapsed(), 30.0f);

@@ -11,6 +11,7 @@
 #include "platform/gx/CommandProcessor.h"
 #include "platform/vi/FramePresenter.h"
 #include "platform/vi/VI.h"
+#include "platform/wpad/HostInput.h"
 #include "player/Player/PlayerSP.h"
 #include "render/CCamera.h"
 #include "render/CDrawContextZQGL.h"
@@ -28,6 +29,17 @@ namespace {
 // Frames run at a place before the screen shows it (see ShowView).
 constexpr int kFramesUntilShown = 2;
 
+// The first remote while the game starts up: a button held, as a player answering the
+// start-up reminders at once, so that the viewer waits only for their fades.
+class ReminderAnswer final : public kestrel::wpad::InputSource {
+ public:
+  kestrel::wpad::RemoteSample Sample(int32_t, int64_t) override {
+    kestrel::wpad::RemoteSample sample = kestrel::wpad::IdleRemote();
+    sample.buttons = WPAD_BUTTON_A;
+    return sample;
+  }
+};
+
 }  // namespace
 
 bool BeginLevel(std::string* error) {
@@ -36,7 +48,11 @@ bool BeginLevel(std::string* error) {
     *error = std::string("no disc found in ") + DVDGetDiscFolder();
     return false;
   }
+  static ReminderAnswer answer;
+  kestrel::wpad::InputSource* const remote = kestrel::wpad::GetChannelSource(0);
+  kestrel::wpad::SetChannelSource(0, &answer);
   GameStartUp();
+  kestrel::wpad::SetChannelSource(0, remote);
   Gameloop_BeginLevel();
   if (CScene::g_scene.GetAvatar(0) == nullptr) {
     *error = "the level has no player to see it through";
