@@ -335,6 +335,11 @@ class Player : public SceneNode,
   PlayerImpl& GetImpl() { return m_impl; }
   // The camera joint of the first-person view: the stance's eye above the player.
   CMatrix CameraJointMatrix() const;
+  // Where the arms' own camera joint lies in their model: the eye they are drawn for.
+  // The view carries that point to the stance's eye, so the arms follow the eye when
+  // the player crouches or lies down. The stance's eye when there are no arms or the
+  // skeleton has no camera joint.
+  CVector3 ArmsEyeInModel() const;
   // The peek and lean offsets of the view (lean mode only): a lean rolls the view and
   // moves the eye sideways; a peek raises or lowers it by GetPeekHeight.
   void ApplyPeekAndLean(CMatrix& matrix) const;
