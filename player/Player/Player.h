@@ -663,7 +663,7 @@ class Player : public SceneNode,
   float GetHealth() const override { return m_health; }
   virtual bool SetHealth(float health);
   virtual bool ModifyHealth(float change);
-  virtual bool ModifyHealth(float change, const DamageEvent& event);
+  bool ModifyHealth(float change, const DamageEvent& event) override;
   float GetMaximumHealth() const;
   void SetHealthFloor(float floor) { m_healthFloor = floor; }
   // Per frame: the death sequence at 0, regeneration after the delay, the low-health
