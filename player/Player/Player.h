@@ -725,6 +725,10 @@ class Player : public SceneNode,
   }
   // One of the four jump levels (the level loaded now).
   static bool IsJumpLevel();
+  // Grenade cooking (PlayerGrenadeCooking.cpp): while the view's letterbox is open a
+  // hand grenade held cooking stops cooking (the post-update checks every frame).
+  void CheckForCookingGrenade();
+  void StopCookingGrenade();
   const void* GetScopeTexture() const override { return nullptr; }
   // The simulated run (input/IInputPlayer.h): while active, the run counts down its
   // frames.
