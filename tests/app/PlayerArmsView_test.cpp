@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/MathRandom.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "input/CInputManager.h"
@@ -64,6 +65,8 @@ class PlayerArmsView : public ::testing::Test {
     kestrel::test::StartProgramOnDemoDisc();
     g_inputMgr.SetPointerCoords(0, CVector2(0.0f, 0.0f));
     resetPointerRecovery();
+    // The soldiers in the background draw from the program's random generator.
+    MathFunSRandom(kestrel::test::kLevelRunSeed);
     Gameloop_BeginLevel();
     avatar_ = CScene::g_scene.GetAvatar(0);
     player_ = kestrel::test::LocalPlayerOfPort(0);
