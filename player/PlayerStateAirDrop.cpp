@@ -2,6 +2,9 @@
 // in hand is swapped for the parachute model, the constraint planner steers the
 // controlled fall from the opening of the chute to the landing, and the weapon held
 // before the drop comes back.
+#include <algorithm>
+#include <iterator>
+
 #include "core/CRC32.h"
 #include "input/Tutorials.h"
 #include "player/ConstraintPlanner.h"
@@ -92,19 +95,21 @@ void SetProxyFilter(Player& player, uint32_t filterInfo) {
   if (Physics::Character::PlayerCharacterProxy* proxy = player.GetCharacterProxy()) proxy->SetCollisionId(filterInfo);
 }
 
-// The weapon a landing after a restore in mid-air brings back: the restore made the
-// weapons anew, so it is the first gun the player holds that is not the parachute
-// (the parachute has taken the slot of the gun it replaced).
+// The weapon a landing after a restore in mid-air brings back. The restore made the
+// weapons anew and the parachute, taken in hand, holds the slot of the gun it
+// replaced: that gun is the one held in no slot; failing one, the first slotted gun
+// that is not the parachute.
 PlayerWeaponObject* GunBeforeTheDrop(const Player& player) {
-  for (PlayerWeaponObject* slot : {player.GetPrimaryPlayerWeapon(), player.GetSecondaryPlayerWeapon()}) {
-    if (slot != nullptr && slot->GetDefinitionCrc() != PlayerWeaponObject::kParachuteDefinition) return slot;
-  }
+  const PlayerWeaponObject* const special[] = {player.GetPrimaryPlayerWeapon(), player.GetSecondaryPlayerWeapon(),
+                                               player.GetGrenadePlayerWeapon(), player.GetMapPlayerWeapon(),
+                                               player.GetBazookaPlayerWeapon()};
   for (int i = 0; i < player.GetNumWeapons(); ++i) {
     PlayerWeaponObject* model = player.GetWeaponByIndex(i);
-    if (model != nullptr && model->GetDefinitionCrc() != PlayerWeaponObject::kParachuteDefinition &&
-        model != player.GetGrenadePlayerWeapon()) {
-      return model;
-    }
+    if (model == nullptr || model->GetDefinitionCrc() == PlayerWeaponObject::kParachuteDefinition) continue;
+    if (std::find(std::begin(special), std::end(special), model) == std::end(special)) return model;
+  }
+  for (PlayerWeaponObject* slot : {player.GetPrimaryPlayerWeapon(), player.GetSecondaryPlayerWeapon()}) {
+    if (slot != nullptr && slot->GetDefinitionCrc() != PlayerWeaponObject::kParachuteDefinition) return slot;
   }
   return nullptr;
 }
