@@ -1,11 +1,24 @@
-// The pointer's place on the HUD: each frame the crosshair of a port's view follows
-// the port's pointer, except while a tutorial is asked for or showing.
+// The pointer's place on the HUD: each frame of play the cursors of a port's view
+// follow the port's pointer, except on the front-end shell and while a tutorial is
+// asked for or showing.
+#include "game/CGameSettings.h"
+#include "game/Services.h"
 #include "input/CInputManager.h"
 #include "input/InputSteps.h"
 #include "scene/IAvatarContext.h"
 
+namespace {
+
+bool LevelInPlay() {
+  const auto inPlay = kestrel::game::g_services.levelInPlay;
+  return inPlay != nullptr && inPlay();
+}
+
+}  // namespace
+
 void CInputManager::UpdatePointerCursors() {
   const kestrel::input::Steps& steps = kestrel::input::g_steps;
+  if (!LevelInPlay() || g_GameSettings.CurrentLevelIsShell()) return;
   if (steps.tutorialActive != nullptr && steps.tutorialActive()) return;
   if (steps.placePointerCursor == nullptr) return;
   for (uint8_t port = 0; port < m_deviceManager.GetNumDevices(); ++port) {

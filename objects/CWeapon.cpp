@@ -285,6 +285,10 @@ void CWeapon::SetFiresBlanks(bool on) {
   m_flagsB = static_cast<uint8_t>(on ? (m_flagsB | kFiresBlanks) : (m_flagsB & ~kFiresBlanks));
 }
 
+void CWeapon::SetFireDisabled(bool on) {
+  m_flagsB = static_cast<uint8_t>(on ? (m_flagsB | kFireDisabled) : (m_flagsB & ~kFireDisabled));
+}
+
 void CWeapon::SetEquipped(bool on) {
   m_flagsA = static_cast<uint8_t>(on ? (m_flagsA | kEquipped) : (m_flagsA & ~kEquipped));
 }

@@ -46,6 +46,7 @@ class CWeapon : public CStaticObject {
   };
   // Flags B.
   enum : uint8_t {
+    kFireDisabled = 0x01,
     kOverheated = 0x04,
     kLoopingSoundPending = 0x20,
     kNotConsumingAmmo = 0x40,
@@ -126,6 +127,10 @@ class CWeapon : public CStaticObject {
   void SetLauncherArmed(bool armed) { m_launcherArmed = armed ? 1 : 0; }
   bool IsLauncherArmed() const { return m_launcherArmed != 0; }
   void SetFiresBlanks(bool on);
+  // A weapon whose firing is switched off (a scripted scene, a weapon being put right)
+  // refuses the holder's shots until it is switched on again.
+  void SetFireDisabled(bool on);
+  bool IsFireDisabled() const { return (m_flagsB & kFireDisabled) != 0; }
 
   // ---- Muzzle effects ----
   // Makes the flash object of the static-object type, attached to the weapon and

@@ -89,7 +89,7 @@ bool CPlayerController::HandleJumpLevelAction(Player& player) {
 
 void CPlayerController::UpdateMelee(Player& player) {
   if (Value(kEventMelee) != 0 ||
-      (Value(kEventMeleeGesture) != 0 && usingMeleeGesture(m_controllerId, g_GameSettings.IsMultiplayer()))) {
+      (Value(kEventMeleeGesture) != 0 && usingMeleeGesture(m_controllerId, g_GameSettings.CurrentLevelIsMultiplayer()))) {
     player.MeleeAttack();
   }
 }
@@ -104,7 +104,7 @@ void CPlayerController::UpdateAttacks(Player& player) {
 void CPlayerController::UpdateZoom(Player& player) {
   if (Value(kEventZoomIn) != 0) player.ZoomWeapon();
   if (Value(kEventZoomOut) != 0) player.UnZoomWeapon();
-  const bool multiplayer = g_GameSettings.IsMultiplayer();
+  const bool multiplayer = g_GameSettings.CurrentLevelIsMultiplayer();
   if (!usingZoomGesture(m_controllerId, multiplayer) || usingGunPeripheral(m_controllerId, multiplayer)) return;
   const int8_t channel = g_inputMgr.GetDeviceManager().GetPortNum(static_cast<uint8_t>(player.GetPlayerIndex()));
   if (channel < 0) return;

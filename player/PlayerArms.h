@@ -12,6 +12,7 @@
 
 #include "anim/Skeleton.h"
 #include "core/CVector3.h"
+#include "core/NameCrc.h"
 #include "objects/CAnimObject.h"
 
 class Player;
@@ -36,6 +37,10 @@ class PlayerArms : public CAnimObject {
   // mesh part HideHookGeo hides.
   static constexpr uint32_t kPlayerArmsDefinition = 0x33D1321F;
   static constexpr uint32_t kHookPart = 0x4F96E3F2;
+  // Joints of the arms' skeleton: the camera joint (the eye the arms are drawn for) and
+  // the sight joint (the right hand, where a held weapon model hangs).
+  static constexpr uint32_t kCameraJoint = NameCrc("JO_meatShieldCam");
+  static constexpr uint32_t kSightJoint = NameCrc("JO_object_R");
 
   // Creates the handler and registers it under "PlayerArmsType" (once).
   // The factory's maker of this part (IAnimObjectFactory::InstallPlayerPart).

@@ -9,6 +9,7 @@
 #include "objects/EncounterManager.h"
 #include "objects/WeaponProperties.h"
 #include "player/Player/Player.h"
+#include "player/PlayerState.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
@@ -28,6 +29,14 @@ Player* LocalPlayer() {
     if (Player* player = avatar != nullptr ? SceneNodeCast<Player>(avatar) : nullptr) return player;
   }
   return nullptr;
+}
+
+// The gun a slot keeps: under the canopy the parachute holds the slot of the gun the
+// drop put away, and the checkpoint keeps that gun there (the parachute has its own).
+const PlayerWeaponObject* GunOfSlot(const Player& player, const PlayerWeaponObject* slot) {
+  if (slot == nullptr || slot->GetDefinitionCrc() != kParachuteWeapon) return slot;
+  const PlayerState* state = player.GetPlayerState();
+  return state != nullptr ? state->GetOutgoingModel() : nullptr;
 }
 
 // The view: the player's heading and pitch as the rows of a matrix at his position.
@@ -88,8 +97,8 @@ void Fill(const Player& player, SCheckpointPlayerDetails& details) {
     details.compartments[0] = g_pWorld->GetIdOfCompartmentInSlot(1);
     details.compartments[1] = g_pWorld->GetIdOfCompartmentInSlot(2);
   }
-  FillWeapon(player.GetPrimaryPlayerWeapon(), details.weapons[kPrimarySlot]);
-  FillWeapon(player.GetSecondaryPlayerWeapon(), details.weapons[kSecondarySlot]);
+  FillWeapon(GunOfSlot(player, player.GetPrimaryPlayerWeapon()), details.weapons[kPrimarySlot]);
+  FillWeapon(GunOfSlot(player, player.GetSecondaryPlayerWeapon()), details.weapons[kSecondarySlot]);
   FillWeapon(player.GetGrenadePlayerWeapon(), details.weapons[kGrenadeSlot]);
   FillWeapon(player.GetPlayerWeaponByCRC(kParachuteWeapon), details.weapons[kParachuteSlot]);
   const PlayerWeaponObject* current = player.GetCurrentPlayerWeapon();
@@ -196,8 +205,14 @@ bool Apply(Player& player, const SCheckpointPlayerDetails& details) {
   } else {
     player.SetScopeDisabled();
   }
-  if (details.currentWeapon != 0 && player.GetCurrentPlayerWeapon() != nullptr &&
-      player.GetCurrentPlayerWeapon()->GetDefinitionCrc() != details.currentWeapon) {
+  if (details.currentWeapon == kParachuteWeapon) {
+    // Taken under the canopy: the fall goes on from where it was, the parachute in hand.
+    if (PlayerWeaponObject* parachute = player.GetPlayerWeaponByCRC(kParachuteWeapon)) {
+      player.SetCurrentPlayerWeapon(parachute);
+      player.TriggerScriptEvent(static_cast<int>(PlayerState::kEventParachuteDropFromCheckpoint), &player);
+    }
+  } else if (details.currentWeapon != 0 && player.GetCurrentPlayerWeapon() != nullptr &&
+             player.GetCurrentPlayerWeapon()->GetDefinitionCrc() != details.currentWeapon) {
     player.SetRequestedWeapon(details.currentWeapon);
     player.SwitchWeapon();
   }

@@ -36,8 +36,6 @@ constexpr float kAimPitchHalfRange = kestrel::core::DegreesToRadians(20.0f);
 constexpr float kMagicFovScale = 0.3f;
 constexpr float kMinAngleRadiusThompson = 0.047f;
 constexpr float kMinAngleRadiusGarand = 0.025f;
-// The arms' sight joint ("JO_object_R"), the mounted gun's pivot.
-constexpr uint32_t kSightJoint = 0xB248F0F5;
 // The grenade throw.
 constexpr int kThrowSamples = 50;
 constexpr float kNoPeakMagnitude = 650.0f;
@@ -265,7 +263,7 @@ void PlayerExtension::AdjustWeaponAimMatrix(CMatrix& weapon) {
   if (m_player->GetViewMode() == Player::kViewMountedGun) {
     const CWeapon* gun = m_player->GetCurrentWeapon();
     const PlayerArms* arms = m_player->GetArms();
-    const CMatrix* sight = arms != nullptr ? arms->GetBoneMatrix(kSightJoint) : nullptr;
+    const CMatrix* sight = arms != nullptr ? arms->GetBoneMatrix(PlayerArms::kSightJoint) : nullptr;
     if (gun == nullptr || sight == nullptr) return;
     aim = gun->GetFiringDirection();
     pivot = sight->GetPos();
@@ -274,7 +272,7 @@ void PlayerExtension::AdjustWeaponAimMatrix(CMatrix& weapon) {
     CVector2 pointer;
     if (model == nullptr || !PointerInView(pointer)) return;
     aim = model->GetExtension().CalculateDirectionFromScreenCoords(pointer.x, pointer.y);
-    pivot = m_player->CameraJointMatrix().GetPos();
+    pivot = m_player->ArmsEyeInModel();
     level = model == m_player->GetGrenadePlayerWeapon();
   }
   const CMatrix& view = camera->GetTMLocalToWorld();
@@ -283,11 +281,14 @@ void PlayerExtension::AdjustWeaponAimMatrix(CMatrix& weapon) {
   const float pitch = level ? 0.0f : std::atan2(aim.Dot(view.GetUp()), forward);
   // RotateZ and RotateX turn by the negated angle (the camera's convention): a
   // positive yaw turns the model right, a positive pitch up.
+  // The pivot lies in the arms' model: the turn about it (with the lean's shift) goes
+  // before the weapon matrix, which keeps its own place, the arms' eye carried to the
+  // view's.
   CMatrix rotation(true);
   rotation.RotateZ(kWeaponAimShare * yaw);
   rotation.RotateX(-kWeaponAimShare * pitch);
   if (m_player->GetViewMode() != Player::kViewMountedGun) m_player->ApplyPeekAndLean(rotation);
-  weapon.SetPos(pivot);
+  rotation.SetPos(rotation.GetPos() + pivot);
   weapon.Multiply(rotation, weapon);
   weapon.PreTranslate(-pivot);
 }

@@ -116,6 +116,11 @@ class PlayerState : public ESM::CState {
   // The script message "Activate" and the group it goes to after a landing.
   static constexpr uint32_t kMessageActivate = ScriptMessage::kActivate;
   static constexpr uint32_t kActivateGroup = 0x825FDFC0;
+  // The squads that fly in the aircraft with the player vanish from it as he jumps:
+  // the jumpmaster's, his named squad mate's and the two troopers' groups hear it.
+  static constexpr uint32_t kMessageSquadVanish = ScriptMessage::kVanish;
+  static constexpr uint32_t kAircraftSquadGroups[4] = {NameCrc("GROUP_Jumpmaster"), NameCrc("GROUP_SquadMate"),
+                                                       NameCrc("GROUP_TrooperA"), NameCrc("GROUP_TrooperB")};
   static constexpr float kDeathTicks = 300.0f;
   // The audio bus (CRC-32 of "Death") a lone player's death plays under, and its slot.
   static constexpr uint32_t kDeathBus = 0x2686FA2A;
@@ -186,6 +191,9 @@ class PlayerState : public ESM::CState {
     void OnExit() override;
     bool OnLowerAnimationEnd(IEvent& event);
     bool OnRaiseAnimationEnd(IEvent& event);
+
+   private:
+    static void ApplyPendingScopeChange(Player& player);
   };
 
   class DemoChargeState : public PlayerStateBase {

@@ -87,10 +87,10 @@ IAvatarContext* TeamMateAttacker(const Player& player, const DamageEvent& damage
 }
 
 // One side's share of a team mate's hit, dealt as the hit with the share's amount.
-void TakeShare(Player& player, float share, const DamageEvent& damage) {
+void TakeShare(IAvatarContext& avatar, float share, const DamageEvent& damage) {
   DamageEvent sharedHit(damage);
   sharedHit.SetAmount(share);
-  player.ModifyHealth(-share, sharedHit);
+  avatar.ModifyHealth(-share, sharedHit);
 }
 
 }  // namespace
@@ -114,8 +114,9 @@ bool PlayerState::OnDamage(IEvent& event) {
     float playerShare = 0.0f;
     float attackerShare = 0.0f;
     MPUtilities::ProcessFriendlyFire(damage->GetAmount(), player, mate, playerShare, attackerShare);
-    Player* attacker = mate->AsPlayer();
-    if (attacker != nullptr) TakeShare(*attacker, attackerShare, *damage);
+    // A player pays his share; any other team mate (a soldier of the side) only for a
+    // hit marked as always applying.
+    if (mate->AsPlayer() != nullptr || damage->AlwaysApplies()) TakeShare(*mate, attackerShare, *damage);
     TakeShare(*player, playerShare, *damage);
     Rumble(*player);
   } else {
@@ -134,6 +135,12 @@ bool PlayerState::OnPlayerCSA(IEvent&) {
   CSAEntry* prompt = player->GetCSA();
   PlayerWeaponObject* model = player->GetCurrentPlayerWeapon();
   if (prompt == nullptr || !ModelReady(model)) {
+    // A grenade at the player's feet can be kicked away whatever the weapon is doing.
+    if (prompt != nullptr && prompt->type == kPromptKickGrenade) {
+      const CSAEntry kicked(*prompt);
+      player->HandleKickGrenadeCSA(&kicked);
+      return true;
+    }
     if (player->IsEnabled(IAvatarContext::kMountedGunFlag)) {
       if (AI::RuntimeRig::MMGPoint* point = player->GetMMGPoint()) {
         SimpleEvent dismount(kEventDismountGun);

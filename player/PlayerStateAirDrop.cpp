@@ -2,6 +2,9 @@
 // in hand is swapped for the parachute model, the constraint planner steers the
 // controlled fall from the opening of the chute to the landing, and the weapon held
 // before the drop comes back.
+#include <algorithm>
+#include <iterator>
+
 #include "core/CRC32.h"
 #include "input/Tutorials.h"
 #include "player/ConstraintPlanner.h"
@@ -11,7 +14,9 @@
 #include "player/Player/Player.h"
 #include "player/PlayerState.h"
 #include "player/WindVolumeConstraint.h"
+#include "render/CCamera.h"
 #include "script/WingsMedalTrigger.h"
+#include "scriptobjects/BSUtil.h"
 #include "scriptobjects/TriggerObject.h"
 #include "world/PlayerCharacterProxy.h"
 
@@ -80,8 +85,33 @@ void AddWindVolumes() {
   }
 }
 
+// The player's HUD is hidden while a drop restored in mid-air falls, and drawn again
+// once the weapon is back in hand.
+void SetHudDrawn(Player& player, bool drawn) {
+  if (CCamera* camera = player.GetCamera()) camera->GetHUD().SetDrawEnabled(drawn);
+}
+
 void SetProxyFilter(Player& player, uint32_t filterInfo) {
   if (Physics::Character::PlayerCharacterProxy* proxy = player.GetCharacterProxy()) proxy->SetCollisionId(filterInfo);
+}
+
+// The weapon a landing after a restore in mid-air brings back. The restore made the
+// weapons anew and the parachute, taken in hand, holds the slot of the gun it
+// replaced: that gun is the one held in no slot; failing one, the first slotted gun
+// that is not the parachute.
+PlayerWeaponObject* GunBeforeTheDrop(const Player& player) {
+  const PlayerWeaponObject* const special[] = {player.GetPrimaryPlayerWeapon(), player.GetSecondaryPlayerWeapon(),
+                                               player.GetGrenadePlayerWeapon(), player.GetMapPlayerWeapon(),
+                                               player.GetBazookaPlayerWeapon()};
+  for (int i = 0; i < player.GetNumWeapons(); ++i) {
+    PlayerWeaponObject* model = player.GetWeaponByIndex(i);
+    if (model == nullptr || model->GetDefinitionCrc() == PlayerWeaponObject::kParachuteDefinition) continue;
+    if (std::find(std::begin(special), std::end(special), model) == std::end(special)) return model;
+  }
+  for (PlayerWeaponObject* slot : {player.GetPrimaryPlayerWeapon(), player.GetSecondaryPlayerWeapon()}) {
+    if (slot != nullptr && slot->GetDefinitionCrc() != PlayerWeaponObject::kParachuteDefinition) return slot;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -99,14 +129,18 @@ bool PlayerState::OnParachuteDrop(IEvent&) {
 bool PlayerState::OnParachuteDropFromCheckPoint(IEvent&) {
   Player* player = m_player;
   if (player == nullptr) return true;
+  m_outgoing = GunBeforeTheDrop(*player);
+  m_incoming = player->GetCurrentPlayerWeapon();
+  player->SetupPlayerLegs();
   StateTransition(AirDropControlledFallId());
   player->Enable(IAvatarContext::kParachutingFlag);
   PlayerWeaponObject* model = player->GetCurrentPlayerWeapon();
   if (model != nullptr) {
     if (PlayerArms* arms = player->GetArms()) arms->SetScript(model->GetScriptObject());
     model->SetEquipped(true);
-    model->TriggerScriptEvent(static_cast<int>(kEventParachuteDropFromCheckpoint), nullptr);
   }
+  SetHudDrawn(*player, false);
+  if (model != nullptr) model->TriggerScriptEvent(static_cast<int>(kEventParachuteDropFromCheckpoint), nullptr);
   m_weaponSwitchState = SwitchWeaponId();
   SetWeaponsLowered(*player, false);
   player->Disable(kWeaponSwitchFlag);
@@ -192,7 +226,14 @@ void PlayerState::AirDropControlledFallState::OnEnter() {
   SetWeaponsLowered(*player, false);
   AirDrop::ConstraintPlanner::Instance()->Start(this);
   AimAtDropZone(*player);
-  if (PlayerWeaponObject* model = CurrentModel(player)) model->SetAmmo(1, 0);
+  PlayerWeaponObject* model = CurrentModel(player);
+  if (model != nullptr) model->SetAmmo(1, 0);
+  for (const uint32_t group : kAircraftSquadGroups) {
+    BSSendMessageToGroup(group, kMessageSquadVanish, nullptr, nullptr, nullptr, nullptr);
+  }
+  // Under the canopy the weapon is not idle: nothing that waits for an idle weapon
+  // (a vehicle's seat) takes the player.
+  if (model != nullptr) model->ClearStateFlags(PlayerWeaponObject::kIdleFlag);
 }
 
 void PlayerState::AirDropControlledFallState::OnExit() { AirDrop::ConstraintPlanner::Instance()->Stop(); }
@@ -331,5 +372,6 @@ bool PlayerState::AirDropSwitchFromParachuteState::OnRaiseAnimationEnd(IEvent&) 
   Root().m_delayTimer.Reset(0.0f, kEventTimerDone, &Root());
   player->SetDropSequenceFlags(true, player->IsDropSequenceEnded());
   Root().StateTransition(IdleId());
+  SetHudDrawn(*player, true);
   return true;
 }

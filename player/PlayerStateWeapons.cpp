@@ -1,7 +1,9 @@
 // The player's event state machine: the weapon switch, the demolition charge, fitting
 // a weapon upgrade and attaching a rifle grenade.
+#include "objects/CWeapon.h"
 #include "player/CSAList.h"
 #include "player/Player/Player.h"
+#include "player/Player/PlayerImpl.h"
 #include "player/PlayerState.h"
 #include "scriptobjects/BSUtil.h"
 
@@ -29,11 +31,28 @@ void PlayerState::SwitchWeaponState::OnExit() {
   if (Player* player = GetPlayer()) player->Disable(kWeaponSwitchFlag);
 }
 
-// The outgoing gun is remembered as the secondary when none is (never the parachute
-// or the grenade), then the incoming model is taken in hand.
+// A scope toggle waiting for the scoped rifle to be put away fits or takes off its
+// scope as the toggle asked.
+void PlayerState::SwitchWeaponState::ApplyPendingScopeChange(Player& player) {
+  const PlayerImpl& view = player.GetImpl();
+  const PlayerWeaponObject* model = player.GetCurrentPlayerWeapon();
+  if (!view.IsScopeTogglePending() || model == nullptr || model->GetDefinitionCrc() != PlayerWeaponObject::kScopedRifle) {
+    return;
+  }
+  WeaponModifier* scope = CWeapon::FindModifier(PlayerImpl::kScopeModifier);
+  CWeapon* weapon = model->GetWeapon();
+  if (scope == nullptr || weapon == nullptr) return;
+  if (view.IsScopeEnabled() && !weapon->HasModifier(*scope)) weapon->AddModifier(*scope);
+  if (!view.IsScopeEnabled() && weapon->HasModifier(*scope)) weapon->RemoveModifier(*scope);
+}
+
+// Put away: a pending scope change is made, the outgoing gun is remembered as the
+// secondary when none is (never the parachute or the grenade), then the incoming model
+// is taken in hand.
 bool PlayerState::SwitchWeaponState::OnLowerAnimationEnd(IEvent&) {
   Player* player = GetPlayer();
   if (player == nullptr) return true;
+  ApplyPendingScopeChange(*player);
   PlayerWeaponObject* outgoing = Root().m_outgoing;
   PlayerWeaponObject* incoming = Root().m_incoming;
   auto special = [player](const PlayerWeaponObject* model) {

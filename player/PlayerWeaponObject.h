@@ -73,6 +73,7 @@ class PlayerWeaponObject : public CAnimObject {
   // Definitions the player's state machine knows by id.
   static constexpr uint32_t kParachuteDefinition = NameCrc("PlayerParachute");
   static constexpr uint32_t kScopedRifle = 0x04FCDE02;
+  static constexpr uint32_t kHandGrenadeDefinition = NameCrc("Grenade");
   static constexpr uint32_t kNoSightsDefinition = 0x6D3C2D50;
   // The map item: its sheet's corners (attach points of its skeleton), the static-object
   // type of the player's position marker on it.

@@ -17,6 +17,7 @@ class CSAEntry;
 class CVector3;
 class CVehicle;
 class CWeapon;
+class DamageEvent;
 class IInputPlayer;
 class Player;
 class SceneNode;
@@ -44,6 +45,9 @@ class IAvatarContext {
   virtual SceneNode* GetAvatarNode() { return nullptr; }
   // The avatar's health; 0 or less is dead.
   virtual float GetHealth() const { return 0.0f; }
+  // Adds `change` to the health as the hit `event` deals it; whether the health
+  // changed.
+  virtual bool ModifyHealth(float, const DamageEvent&) { return false; }
   // The avatar's side: 1 Allied, 2 Axis.
   virtual int GetTeamEnum() const { return 1; }
   // The avatar's nation (1 British, 2 Russian, 3 German; any other value American).

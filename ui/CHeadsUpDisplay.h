@@ -56,6 +56,10 @@ class CHeadsUpDisplay {
   int GetWeaponStatsKind() const { return m_weaponStatsKind; }
   // The "crosshair" object: where the view's pointer points (screen units).
   hud::HudObject& GetCrosshair() { return m_crosshair; }
+  // The pointer's second cursor, placed at the crosshair moved by the offsets.
+  static constexpr float kSecondCursorOffsetX = -12.0f;
+  static constexpr float kSecondCursorOffsetY = -6.5f;
+  hud::HudObject& GetSecondCursor() { return m_secondCursor; }
   hud::Compass* GetCompass() { return &m_compass; }
   // The multiplayer d-pad communication menu.
   hud::DPadMenu& GetDPadMenu() { return m_dpadMenu; }
@@ -91,6 +95,7 @@ class CHeadsUpDisplay {
   bool m_aimMode = false;
   int m_weaponStatsKind = 0;
   hud::HudObject m_crosshair;
+  hud::HudObject m_secondCursor;
   HudManager m_mainManager;
   int32_t m_splitLayout = 0;
   hud::GrenadeIndicator m_grenadeIndicator;

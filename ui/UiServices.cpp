@@ -70,6 +70,10 @@ void PlacePointerCursor(uint8_t port, const CVector2& point) {
   crosshair.x = point.x;
   crosshair.y = point.y;
   crosshair.depth = 0.0f;
+  hud::HudObject& second = hud->GetSecondCursor();
+  second.x = point.x + CHeadsUpDisplay::kSecondCursorOffsetX;
+  second.y = point.y + CHeadsUpDisplay::kSecondCursorOffsetY;
+  second.depth = 0.0f;
 }
 
 // The manager is made on first use.

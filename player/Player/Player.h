@@ -335,6 +335,11 @@ class Player : public SceneNode,
   PlayerImpl& GetImpl() { return m_impl; }
   // The camera joint of the first-person view: the stance's eye above the player.
   CMatrix CameraJointMatrix() const;
+  // Where the arms' own camera joint lies in their model: the eye they are drawn for.
+  // The view carries that point to the stance's eye, so the arms follow the eye when
+  // the player crouches or lies down. The stance's eye when there are no arms or the
+  // skeleton has no camera joint.
+  CVector3 ArmsEyeInModel() const;
   // The peek and lean offsets of the view (lean mode only): a lean rolls the view and
   // moves the eye sideways; a peek raises or lowers it by GetPeekHeight.
   void ApplyPeekAndLean(CMatrix& matrix) const;
@@ -658,7 +663,7 @@ class Player : public SceneNode,
   float GetHealth() const override { return m_health; }
   virtual bool SetHealth(float health);
   virtual bool ModifyHealth(float change);
-  virtual bool ModifyHealth(float change, const DamageEvent& event);
+  bool ModifyHealth(float change, const DamageEvent& event) override;
   float GetMaximumHealth() const;
   void SetHealthFloor(float floor) { m_healthFloor = floor; }
   // Per frame: the death sequence at 0, regeneration after the delay, the low-health
@@ -720,6 +725,10 @@ class Player : public SceneNode,
   }
   // One of the four jump levels (the level loaded now).
   static bool IsJumpLevel();
+  // Grenade cooking (PlayerGrenadeCooking.cpp): while the view's letterbox is open a
+  // hand grenade held cooking stops cooking (the post-update checks every frame).
+  void CheckForCookingGrenade();
+  void StopCookingGrenade();
   const void* GetScopeTexture() const override { return nullptr; }
   // The simulated run (input/IInputPlayer.h): while active, the run counts down its
   // frames.

@@ -154,11 +154,12 @@ void Player::ShootWeapon() {
   PlayerWeaponObject* model = m_currentModel;
   if (model == nullptr || IsEnabled(kShootingBlockedFlag | PlayerState::kWeaponSwitchFlag)) return;
   if (IsEnabled(kSprintingFlag) && model != m_grenadeModel) return;
+  const CWeapon* weapon = model->GetWeapon();
+  if (weapon != nullptr && weapon->IsFireDisabled()) return;
   // The arms play the shot at their normal speed.
   m_handsMultiplier = 1.0f;
   TriggerScriptEvent(static_cast<int>(PlayerState::kEventFire), nullptr);
   Enable(kShotThisFrameFlag | kFiredThisFrameFlag);
-  const CWeapon* weapon = model->GetWeapon();
   const uint32_t weaponClass = weapon != nullptr ? weapon->GetProperties().weaponClass : model->GetWeaponTypeCrc();
   if (weaponClass != WeaponClass::kThrown) {
     CVector3 position = GetEyePosition();

@@ -10,6 +10,7 @@
 #include "core/MathFun.h"
 #include "core/StringTable.h"
 #include "game/CGameSettings.h"
+#include "game/Services.h"
 #include "objects/CStaticObject.h"
 #include "objects/DumpObjects.h"
 #include "objects/StaticObjectFactory.h"
@@ -156,8 +157,16 @@ bool Player::HandleHitPickup(CStaticObject* object, const PickupInfo& info, Dump
 }
 
 // The pickups and thrown bullets the player's body overlaps: those still overlapping
-// keep their place in the lists, new ones join at the end.
+// keep their place in the lists, new ones join at the end. While the level restarts
+// (game-loop state 1) or its end is being saved (state 4) the lists stand as they are.
+// A node is listed once however many of its bodies overlap: the pass takes a pickup
+// once.
 void Player::UpdateOverlapLists() {
+  constexpr int32_t kLoopRestarting = 1;
+  constexpr int32_t kLoopSavingLevelEnd = 4;
+  const auto loopState = kestrel::game::g_services.gameLoopState;
+  const int32_t state = loopState != nullptr ? loopState() : 0;
+  if (state == kLoopRestarting || state == kLoopSavingLevelEnd) return;
   class Overlaps : public Physics::BoxOverlapVisitor {
    public:
     void VisitNode(SceneNode& node, const CVector3&) override {

@@ -195,9 +195,10 @@ void Player::PostUpdate(float frames) {
   // 13. The controllers' post-update, unless dying or the view was a static camera's.
   if (!m_dying && !m_staticViewLastFrame) PostUpdateControllers();
   m_staticViewLastFrame = false;
-  // 14. The animation blends.
+  // 14. The animation blends; no grenade cooks under a cinematic's letterbox.
   UpdateGetMovementSpeedBlend(frames);
   UpdatePlaybackMultipliers();
+  CheckForCookingGrenade();
 }
 
 // While aiming only a grenade's kick prompt (type 10) may take the focus.

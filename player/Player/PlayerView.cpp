@@ -25,6 +25,12 @@ CMatrix Player::CameraJointMatrix() const {
   return joint;
 }
 
+CVector3 Player::ArmsEyeInModel() const {
+  const PlayerArms* arms = m_arms.Get();
+  const CMatrix* joint = arms != nullptr ? arms->GetBoneMatrix(PlayerArms::kCameraJoint) : nullptr;
+  return joint != nullptr ? joint->GetPos() : CameraJointMatrix().GetPos();
+}
+
 void Player::SetViewMode(int mode, bool blend) {
   if (mode == m_viewMode) return;
   const int old = m_viewMode;
@@ -123,7 +129,8 @@ void PlayerImpl::UpdateViewMatricesFirstPerson(float frames, CMatrix& camera, CM
   }
   p.m_previousLeanValues[0] = p.m_leanValues[0];
   p.m_previousLeanValues[1] = p.m_leanValues[1];
-  weapon.PreTranslate(-eye);
+  // The arms turn about their own eye, which lands on the view's.
+  weapon.PreTranslate(-p.ArmsEyeInModel());
 }
 
 void PlayerImpl::UpdateViewMatricesDeath(CMatrix& camera, CMatrix& weapon) {
@@ -148,7 +155,7 @@ void PlayerImpl::UpdateViewMatricesSprint(CMatrix& camera, CMatrix& weapon) {
   camera.Rotate(CVector3(1.0f, 0.0f, 0.0f), m_owner.m_pitch);
   camera.Translate(eye);
   weapon = camera;
-  weapon.PreTranslate(-eye);
+  weapon.PreTranslate(-m_owner.ArmsEyeInModel());
 }
 
 void PlayerImpl::UpdateViewMatricesLockedFreeLook(CMatrix& camera, CMatrix& weapon) {
@@ -161,6 +168,7 @@ void PlayerImpl::UpdateViewMatricesLockedFreeLook(CMatrix& camera, CMatrix& weap
   camera.Multiply(turn, rotation);
   camera.SetPos(joint.GetPos());
   weapon = CMatrix(true);
+  weapon.SetPos(joint.GetPos() - m_owner.ArmsEyeInModel());
 }
 
 void PlayerImpl::UpdateViewBlend(float frames, CMatrix& camera) {

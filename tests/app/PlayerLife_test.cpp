@@ -9,6 +9,7 @@
 
 #include "core/CRC32.h"
 #include "effects/CFader.h"
+#include "game/Services.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
@@ -165,6 +166,42 @@ TEST(PlayerLife, SevenPickupsUnderfootAreSeenFiveAPassInRotation) {
   }
   Frames(2);
   EXPECT_EQ(player->GetNumOverlappingPickups(), 0);
+  g_playerTuning.maximumCarriedItems = savedMaximum;
+  Game::s_Game.gameFlow.inPlay = 0;
+  kestrel::test::EndLevelByChangeRequest();
+}
+
+// While the level restarts the player's overlap lists stand as they are: medkits
+// underfoot join them only once the loop runs the level again.
+TEST(PlayerLife, PickupsUnderfootJoinTheOverlapListsOnlyOutsideARestart) {
+  kestrel::test::StartProgramOnDemoDisc();
+  Gameloop_BeginLevel();
+  Game::s_Game.gameFlow.inPlay = 1;
+  Player* player = kestrel::test::LocalPlayerOfPort(0);
+  ASSERT_NE(player, nullptr);
+  const int32_t savedMaximum = g_playerTuning.maximumCarriedItems;
+  g_playerTuning.maximumCarriedItems = player->GetMedkitCount();
+  const CVector3 place(5.0f, -56.0f, 0.0f);
+  kestrel::test::PoseAvatar(*player, place, 0.0f);
+  Frames(2);
+  CMatrix at(true);
+  at.SetPos(place);
+  CStaticObject* medkits[2] = {};
+  for (CStaticObject*& medkit : medkits) {
+    medkit = CreateDumpObject(at, ZQ::CRC32::CalcString("Medkit"), false, false, nullptr, 0, 0, false, nullptr, true, -1);
+    ASSERT_NE(medkit, nullptr);
+  }
+  const auto loopState = kestrel::game::g_services.gameLoopState;
+  kestrel::game::g_services.gameLoopState = [] { return int32_t{1}; };
+  Frames(2);
+  EXPECT_EQ(player->GetNumOverlappingPickups(), 0) << "restarting";
+  kestrel::game::g_services.gameLoopState = loopState;
+  Frames(1);
+  EXPECT_EQ(player->GetNumOverlappingPickups(), 2);
+  for (CStaticObject* medkit : medkits) {
+    MarkDumpObjectForDestruction(CDumpObjectContainer::GetSingleton().Find(medkit));
+  }
+  Frames(2);
   g_playerTuning.maximumCarriedItems = savedMaximum;
   Game::s_Game.gameFlow.inPlay = 0;
   kestrel::test::EndLevelByChangeRequest();

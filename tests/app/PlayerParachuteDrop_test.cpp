@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/CRC32.h"
+#include "game/CheckpointMgr.h"
 #include "game/flow/FrameLoop.h"
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
@@ -25,8 +26,10 @@
 #include "platform/wpad/InputFile.h"
 #include "player/ConstraintPlanner.h"
 #include "player/Player/Player.h"
+#include "player/PlayerCheckpoint.h"
 #include "player/PlayerLegs.h"
 #include "player/PlayerState.h"
+#include "render/CCamera.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/ProgramStartUp.h"
@@ -178,6 +181,45 @@ TEST(PlayerParachuteDrop, ThePlayerComesBackWithoutTheLegsOfHisDrop) {
   EXPECT_EQ(player->GetLegsType(), ZQ::CRC32::CalcString("PlayerLegs")) << "given again with the weapons";
   for (int frame = 0; frame < 10; ++frame) Gameloop_Update(&g_StaticScreen);
   EXPECT_EQ(player->GetLegs(), nullptr);
+  Game::s_Game.gameFlow.inPlay = 0;
+  kestrel::test::EndLevelByChangeRequest();
+  kestrel::host::SetHostOptions(saved);
+}
+
+// A checkpoint taken under the open canopy and restored there: the fall goes on with
+// his legs and the parachute in hand, the HUD hidden, and the landing gives him his
+// rifle and the HUD back.
+TEST(PlayerParachuteDrop, ACheckpointRestoredUnderTheCanopyGoesOnWithTheFall) {
+  kestrel::test::StartProgramOnDemoDisc();
+  const kestrel::host::HostOptions saved = kestrel::host::GetHostOptions();
+  kestrel::host::HostOptions options = saved;
+  options.start = 1;
+  kestrel::host::SetHostOptions(options);
+  Gameloop_BeginLevel();
+  Player* player = kestrel::test::LocalPlayerOfPort(0);
+  ASSERT_NE(player, nullptr);
+  ASSERT_NE(player->GetCamera(), nullptr);
+  Game::s_Game.gameFlow.inPlay = 1;
+  for (int frame = 0; frame < 60 && player->GetParachute().phantom == 0; ++frame) Gameloop_Update(&g_StaticScreen);
+  ASSERT_NE(player->GetParachute().phantom, 0u);
+  SCheckpointPlayerDetails details;
+  PlayerCheckpoint::Fill(*player, details);
+  EXPECT_EQ(details.currentWeapon, PlayerWeaponObject::kParachuteDefinition);
+  player->DestroyPlayerLegs();
+  ASSERT_TRUE(PlayerCheckpoint::Apply(*player, details));
+  EXPECT_EQ(player->GetPlayerState()->GetCurrentStateId(), PlayerState::AirDropControlledFallId());
+  EXPECT_TRUE(player->IsEnabled(IAvatarContext::kParachutingFlag));
+  EXPECT_NE(player->GetLegs(), nullptr);
+  EXPECT_EQ(player->GetCurrentPlayerWeaponNameCrc(), PlayerWeaponObject::kParachuteDefinition);
+  EXPECT_FALSE(player->GetCamera()->GetHUD().IsDrawEnabled());
+  int frame = 0;
+  for (; frame < 900 && player->GetPlayerState()->GetCurrentStateId() != PlayerState::IdleId(); ++frame) {
+    Gameloop_Update(&g_StaticScreen);
+  }
+  EXPECT_LT(frame, 900) << "he lands";
+  EXPECT_FALSE(player->IsEnabled(IAvatarContext::kParachutingFlag));
+  EXPECT_EQ(player->GetCurrentPlayerWeaponNameCrc(), ZQ::CRC32::CalcString("PlayerRifle"));
+  EXPECT_TRUE(player->GetCamera()->GetHUD().IsDrawEnabled());
   Game::s_Game.gameFlow.inPlay = 0;
   kestrel::test::EndLevelByChangeRequest();
   kestrel::host::SetHostOptions(saved);

@@ -123,6 +123,40 @@ TEST_F(AimingTest, TheSensorFrameMapsOntoTheScreenThroughItsInnerFrame) {
   EXPECT_EQ(b, 0) << "a twist that went wrong reads level";
 }
 
+bool g_levelInPlay = false;
+
+// The cursors of a port's view follow its pointer only while a level is in play: the
+// crosshair at the pointer, the second cursor beside it.
+TEST_F(AimingTest, ThePointerCursorsFollowThePointerOnlyInPlay) {
+  kestrel::test::SavedHooks hooks(kestrel::game::g_services);
+  kestrel::test::SavedHooks<kestrel::input::Steps> steps(kestrel::input::g_steps);
+  FillInputSteps();
+  kestrel::game::g_services.levelInPlay = [] { return g_levelInPlay; };
+  kestrel::game::g_services.levelIsShell = [] { return false; };
+  CHeadsUpDisplay hud;
+  CHeadsUpDisplay* const savedHud = CHeadsUpDisplay::sm_pActiveHUD;
+  CHeadsUpDisplay::sm_pActiveHUD = &hud;
+  Connect({0});
+  for (const bool inPlay : {false, true}) {
+    g_levelInPlay = inPlay;
+    hud.GetCrosshair().x = hud.GetSecondCursor().x = -1000.0f;
+    Frames(1);
+    CVector2 pointer;
+    g_inputMgr.GetPointerCoords(0, pointer);
+    if (inPlay) {
+      EXPECT_EQ(hud.GetCrosshair().x, pointer.x);
+      EXPECT_EQ(hud.GetCrosshair().y, pointer.y);
+      EXPECT_EQ(hud.GetSecondCursor().x, pointer.x - 12.0f);
+      EXPECT_EQ(hud.GetSecondCursor().y, pointer.y - 6.5f);
+    } else {
+      EXPECT_EQ(hud.GetCrosshair().x, -1000.0f) << "out of play the cursors stay";
+      EXPECT_EQ(hud.GetSecondCursor().x, -1000.0f);
+    }
+  }
+  g_levelInPlay = false;
+  CHeadsUpDisplay::sm_pActiveHUD = savedHud;
+}
+
 // Before an update places a port's pointer it is the centre of the port's view, as the
 // processing gives a remote that never saw the bar; a placed pointer is kept until
 // the pointers are reset.

@@ -9,7 +9,10 @@
 #include <map>
 #include <vector>
 
+#include "game/CGameSettings.h"
+#include "game/Services.h"
 #include "input/CInputManager.h"
+#include "input/GestureOptions.h"
 #include "input/IHookInput.h"
 #include "objects/EncounterManager.h"
 #include "player/PlayerState.h"
@@ -20,6 +23,7 @@
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/player/PlayerWorld.h"
+#include "tests/support/SavedHooks.h"
 
 namespace {
 
@@ -134,6 +138,32 @@ TEST_F(PlayerActions, FireAndReloadReachTheModelAndTheAIHearsThem) {
   player_->ShootWeapon();
   EXPECT_EQ(listener_.heard.size(), 2u);
   player_->Disable(Player::kSprintingFlag);
+}
+
+// The melee swing gesture follows the options of the level being played: a
+// multiplayer level reads the player's multiplayer record, whatever the game's flag.
+TEST_F(PlayerActions, TheMeleeGestureFollowsTheOptionsOfTheCurrentLevel) {
+  kestrel::test::SavedHooks hooks(kestrel::game::g_services);
+  const bool saved[2] = {usingMeleeGesture(0, false), usingMeleeGesture(0, true)};
+  setMeleeGesture(0, false, false);
+  setMeleeGesture(0, true, true);
+  struct Case {
+    int32_t levelType;
+    bool swings;
+  };
+  for (const Case& c : {Case{CGameSettings::kLevelTypeMultiplayer, true}, Case{0, false}}) {
+    static int32_t s_levelType = 0;
+    s_levelType = c.levelType;
+    kestrel::game::g_services.currentLevel = [](kestrel::game::CurrentLevelInfo* info) {
+      info->type = s_levelType;
+      return true;
+    };
+    listener_.heard.clear();
+    Press({{CPlayerController::kEventMeleeGesture, 1}});
+    EXPECT_EQ(listener_.heard == std::vector<uint32_t>{PlayerState::kEventMelee}, c.swings) << "level type " << c.levelType;
+  }
+  setMeleeGesture(0, false, saved[0]);
+  setMeleeGesture(0, true, saved[1]);
 }
 
 TEST_F(PlayerActions, TheNextWeaponInputSwitchesToTheSecondary) {

@@ -171,6 +171,16 @@ TEST_F(PlayerAiming, WhileSprintingOnlyTheGrenadeIsThrown) {
   player_->Disable(Player::kSprintingFlag);
 }
 
+TEST_F(PlayerAiming, AWeaponWhoseFiringIsSwitchedOffRefusesTheShot) {
+  for (const bool disabled : {true, false}) {
+    player_->Disable(Player::kFiredThisFrameFlag | Player::kShotThisFrameFlag);
+    rifle_->GetWeapon()->SetFireDisabled(disabled);
+    player_->ShootWeapon();
+    EXPECT_EQ(player_->IsEnabled(Player::kFiredThisFrameFlag), !disabled) << "fire disabled " << disabled;
+  }
+  player_->Disable(Player::kFiredThisFrameFlag | Player::kShotThisFrameFlag);
+}
+
 TEST_F(PlayerAiming, ASprintStandsUpAndSpeedsUpButNotUnderALowCeiling) {
   player_->SetMovementInput(1.0f, 0.0f, 0.0f);
   player_->PlayerHoldingSprint();

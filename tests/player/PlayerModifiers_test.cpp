@@ -11,6 +11,7 @@
 #include "objects/EncounterManager.h"
 #include "objects/WeaponProperties.h"
 #include "player/Player/PlayerImpl.h"
+#include "player/ConstraintPlanner.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerCheckpoint.h"
 #include "player/PlayerState.h"
@@ -32,7 +33,9 @@ using playertest::PlayerWorld;
 constexpr const char* kRecords =
     "resource Rifle PlayerWeaponType\nfield ClipSize 1 i:8\nfield AmmoCapacity 1 i:48\n"
     "resource Scoped PlayerWeaponType\nfield ClipSize 1 i:5\nfield AmmoCapacity 1 i:20\n"
+    "resource @0x04FCDE02 PlayerWeaponType\nfield ClipSize 1 i:5\nfield AmmoCapacity 1 i:20\n"
     "resource @0x397E08E0 WeaponModifierType\nfield Order 1 i:1\nfield @0x16D1DC4E 2 crc:Scoped\n"
+    "resource PlayerParachute PlayerWeaponType\nfield ClipSize 1 i:1\nfield AmmoCapacity 1 i:1\n"
     "resource Bayonet WeaponModifierType\nfield Order 1 i:2\nfield @0x16D1DC4E 2 crc:Rifle\n"
     "resource Launcher WeaponModifierType\nfield Order 1 i:3\nfield @0x16D1DC4E 2 crc:Mortar\n";
 
@@ -119,6 +122,29 @@ TEST_F(PlayerModifiers, TheScopeUpgradeGivesTheScopedRifleToAPlayerWithoutIt) {
   EXPECT_EQ(player_->GetCurrentPlayerWeapon(), nullptr) << "it is only carried";
 }
 
+// The scope toggle puts the scoped rifle away and raises it again: put away, it loses
+// or gains its scope as the toggle asked.
+TEST_F(PlayerModifiers, AScopeToggleTakesOffOrFitsTheScopeWhileTheRifleIsPutAway) {
+  PlayerWeaponObject* scoped = player_->AddWeapon(PlayerWeaponObject::kScopedRifle, 20);
+  ASSERT_NE(scoped, nullptr);
+  ASSERT_NE(player_->AddWeapon(LevelStreamId("Rifle"), 48), nullptr);
+  player_->SetCurrentPlayerWeapon(scoped);
+  CWeapon* weapon = scoped->GetWeapon();
+  ASSERT_NE(weapon, nullptr);
+  weapon->AddModifier(*scope_);
+  for (const bool fitted : {false, true}) {
+    scoped->SetStateFlags(PlayerWeaponObject::kReadyFlag);
+    player_->GetImpl().ToggleScope();
+    player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventSwitchWeapon), scoped);
+    ASSERT_EQ(player_->GetPlayerState()->GetCurrentStateId(), PlayerState::SwitchWeaponId());
+    player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventLowerEnd), nullptr);
+    EXPECT_EQ(weapon->HasModifier(*scope_), fitted) << "scope enabled " << fitted;
+    player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventRaiseEnd), nullptr);
+    EXPECT_FALSE(player_->GetImpl().IsScopeTogglePending());
+  }
+  player_->GetImpl().Reset();
+}
+
 TEST_F(PlayerModifiers, AfterARestoreThePlayerStandsIdleWithHisWeaponRaisedAndTheViewHis) {
   CCamera camera;
   camera.Initialize(0);
@@ -177,6 +203,48 @@ TEST_F(PlayerModifiers, ACheckpointPutsBackTheModifiersPartsAndTheSidesVoiceCall
     EXPECT_FALSE(bayonet_->m_attached) << "nothing is taken from refused details";
   }
   AI::EncounterManager::Shutdown();
+}
+
+// A checkpoint taken under the canopy puts the player back in the fall, the parachute
+// in hand and the HUD hidden, until the landing gives him his gun back.
+TEST_F(PlayerModifiers, ACheckpointTakenUnderTheCanopyGoesOnWithTheFall) {
+  CCamera camera;
+  camera.Initialize(0);
+  CScene::g_scene.Reset();
+  CScene::g_scene.AddCamera(&camera);
+  PlayerWeaponObject* rifle = player_->AddWeapon(LevelStreamId("Rifle"), 48);
+  ASSERT_NE(rifle, nullptr);
+  ASSERT_NE(player_->AddWeapon(PlayerCheckpoint::kParachuteWeapon, 1), nullptr);
+  player_->SetPrimaryPlayerWeapon(rifle);
+  player_->SetCurrentPlayerWeapon(rifle);
+  rifle->SetStateFlags(PlayerWeaponObject::kReadyFlag);
+  // The drop: the rifle put away for the parachute, the fall under way.
+  PlayerState* state = player_->GetPlayerState();
+  player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventParachuteDrop), nullptr);
+  player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventLowerEnd), nullptr);
+  player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventRaiseEnd), nullptr);
+  ASSERT_EQ(state->GetCurrentStateId(), PlayerState::AirDropControlledFallId());
+  SCheckpointPlayerDetails details;
+  PlayerCheckpoint::Fill(*player_, details);
+  ASSERT_EQ(details.currentWeapon, PlayerCheckpoint::kParachuteWeapon);
+  EXPECT_EQ(details.weapons[0].id, LevelStreamId("Rifle")) << "the slot keeps the gun put away";
+  ASSERT_TRUE(PlayerCheckpoint::Apply(*player_, details));
+  EXPECT_EQ(state->GetCurrentStateId(), PlayerState::AirDropControlledFallId());
+  ASSERT_NE(player_->GetCurrentPlayerWeapon(), nullptr);
+  EXPECT_EQ(player_->GetCurrentPlayerWeapon()->GetDefinitionCrc(), PlayerCheckpoint::kParachuteWeapon);
+  EXPECT_TRUE(player_->IsEnabled(IAvatarContext::kParachutingFlag));
+  EXPECT_FALSE(camera.GetHUD().IsDrawEnabled());
+  player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventHitGround), nullptr);
+  player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventDoneLanding), nullptr);
+  EXPECT_EQ(state->GetCurrentStateId(), PlayerState::AirDropSwitchFromParachuteId());
+  player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventLowerEnd), nullptr);
+  player_->TriggerScriptEvent(static_cast<int>(PlayerState::kEventRaiseEnd), nullptr);
+  EXPECT_EQ(state->GetCurrentStateId(), PlayerState::IdleId());
+  ASSERT_NE(player_->GetCurrentPlayerWeapon(), nullptr);
+  EXPECT_EQ(player_->GetCurrentPlayerWeapon()->GetDefinitionCrc(), LevelStreamId("Rifle")) << "the rifle back in hand";
+  EXPECT_TRUE(camera.GetHUD().IsDrawEnabled());
+  AirDrop::ConstraintPlanner::Instance()->Stop();
+  CScene::g_scene.Reset();
 }
 
 }  // namespace player_modifiers_test

@@ -11,6 +11,7 @@
 
 #include "ai/SoldierAI.h"
 #include "core/CRC32.h"
+#include "game/EventReceivers.h"
 #include "game/Services.h"
 #include "game/Timer.h"
 #include "objects/EncounterManager.h"
@@ -241,6 +242,43 @@ TEST_F(PlayerStateMachine, AParachuteDropSwapsTheGunForTheChuteAndBack) {
   planner->Stop();
 }
 
+// A receiver in broadcast groups that logs the messages it hears.
+class GroupListener : public IEventReceiver {
+ public:
+  explicit GroupListener(uint32_t group) : group_(group) { EventReceivers::Add(*this); }
+  ~GroupListener() override { EventReceivers::Remove(*this); }
+  bool HandleEventOrMessage(IEvent& event) override {
+    heard.push_back(event.GetUID());
+    return true;
+  }
+  int GetNumBroadcastGroups() const override { return 1; }
+  uint32_t GetBroadcastGroup(int) const override { return group_; }
+  std::vector<uint32_t> heard;
+
+ private:
+  uint32_t group_;
+};
+
+// As the controlled fall starts, the squads of the aircraft vanish from it and the
+// parachute in hand is not idle.
+TEST_F(PlayerStateMachine, TheControlledFallMakesTheAircraftsSquadsVanish) {
+  Model chute(PlayerWeaponObject::kParachuteDefinition);
+  Hold(chute);
+  chute.model->SetStateFlags(PlayerWeaponObject::kIdleFlag);
+  std::vector<std::unique_ptr<GroupListener>> squads;
+  for (const uint32_t group : PlayerState::kAircraftSquadGroups) squads.push_back(std::make_unique<GroupListener>(group));
+  GroupListener other(0x12345678);
+  Fire(PlayerState::kEventParachuteDropFromCheckpoint);
+  EXPECT_EQ(Current(), PlayerState::AirDropControlledFallId());
+  for (const auto& squad : squads) {
+    EXPECT_EQ(squad->heard, (std::vector<uint32_t>{ScriptMessage::kVanish}));
+  }
+  EXPECT_TRUE(other.heard.empty());
+  EXPECT_FALSE(chute.model->HasStateFlag(PlayerWeaponObject::kIdleFlag));
+  EXPECT_EQ(chute.listener.heard, (std::vector<uint32_t>{PlayerState::kEventParachuteDropFromCheckpoint}));
+  AirDrop::ConstraintPlanner::Instance()->Stop();
+}
+
 TEST_F(PlayerStateMachine, DamageLowersHealthUnlessTheViewIsStaticOrThePlayerIsDead) {
   AI::EncounterManager::Reset();
   DamageEvent damage;
@@ -297,6 +335,46 @@ TEST_F(PlayerStateMachine, ATeamMatesHitIsSharedByTheFriendlyFireMode) {
   core_.mpGameFlags = 0;
 }
 
+// A team mate who is no player (a soldier of the side) pays his share only of a hit
+// marked as always applying; the player takes his own share either way.
+class SoldierMate : public SceneNode, public IAvatarContext {
+ public:
+  void* AsKind(const SceneNodeKind& kind) override {
+    return &kind == &IAvatarContext::kSceneNodeKind ? static_cast<IAvatarContext*>(this) : SceneNode::AsKind(kind);
+  }
+  SceneNode* GetAvatarNode() override { return this; }
+  float GetHealth() const override { return health; }
+  bool ModifyHealth(float change, const DamageEvent&) override {
+    health += change;
+    return change != 0.0f;
+  }
+  float health = 100.0f;
+};
+
+TEST_F(PlayerStateMachine, ASoldierMatePaysHisShareOnlyOfAHitThatAlwaysApplies) {
+  SoldierMate mate;
+  struct Case {
+    bool alwaysApplies;
+    float player, mate;
+  };
+  const uint8_t team = SCoreGameSettings::kMultiplayer | SCoreGameSettings::kTeamGame;
+  core_.mpGameFlags = static_cast<uint8_t>(team | 1 << SCoreGameSettings::kFriendlyFireShift);
+  for (const Case& c : {Case{false, 80.0f, 100.0f}, Case{true, 80.0f, 80.0f}}) {
+    player_->SetHealth(100.0f);
+    mate.health = 100.0f;
+    DamageEvent damage;
+    if (c.alwaysApplies) {
+      damage.InitializeAsExplosionDamage(&mate, player_.get(), 40.0f, CVector3(0.0f, 0.0f, 0.0f));
+    } else {
+      damage.InitializeAsGenericDamage(&mate, player_.get(), 40.0f);
+    }
+    state_->HandleEventOrMessage(damage);
+    EXPECT_FLOAT_EQ(player_->GetHealth(), c.player) << "always applies " << c.alwaysApplies;
+    EXPECT_FLOAT_EQ(mate.health, c.mate) << "always applies " << c.alwaysApplies;
+  }
+  core_.mpGameFlags = 0;
+}
+
 TEST_F(PlayerStateMachine, APickupPromptIsUsedUpAndItsScriptHearsOfIt) {
   TriggerObject trigger;
   BSObject object(&trigger, 0x99);
@@ -326,6 +404,31 @@ TEST_F(PlayerStateMachine, APickupPromptIsUsedUpAndItsScriptHearsOfIt) {
   EXPECT_EQ(player_->GetLastContextSound(), 21);
   EXPECT_EQ(listener.heard.size(), 3u);
   object.RemoveStateMachine(&listener);
+}
+
+// With the weapon busy the action button only dismounts or flares, except at a grenade
+// to kick: that prompt is handled and ends the press.
+TEST_F(PlayerStateMachine, AKickGrenadePromptIsHandledWhileTheWeaponIsBusy) {
+  Model rifle(kRifle);
+  Hold(rifle);
+  rifle.model->ClearStateFlags(PlayerWeaponObject::kReadyFlag);
+  player_->Enable(IAvatarContext::kParachutingFlag);
+  struct Case {
+    int32_t type;
+    bool flares;
+  };
+  for (const Case& c : {Case{10, false}, Case{16, true}}) {
+    player_->GetParachute().flare = false;
+    ASSERT_TRUE(player_->AddCSA(CSAEntry(90, 1, "", 0, true, false, c.type, CVector3(0.0f, 1.0f, 1.35f),
+                                         CVector3(0.0f, 1.0f, 0.0f), 0.0f, nullptr)));
+    player_->PostUpdate(1.0f);
+    ASSERT_NE(player_->GetCSA(), nullptr) << c.type;
+    Fire(PlayerState::kEventPlayerCSA);
+    EXPECT_EQ(player_->GetParachute().flare, c.flares) << "prompt type " << c.type;
+    player_->RemoveCSA(90);
+  }
+  player_->Disable(IAvatarContext::kParachutingFlag);
+  player_->GetParachute().flare = false;
 }
 
 bool g_finished = false;

@@ -8,7 +8,13 @@
 
 #include "core/CRC32.h"
 #include "game/Services.h"
+#include "player/IGrenadeCooking.h"
 #include "player/PlayerState.h"
+#include "player/PlayerWeaponObject.h"
+#include "render/CCamera.h"
+#include "scene/CScene.h"
+#include "scriptobjects/BSObject.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/player/PlayerWorld.h"
 
 namespace {
@@ -82,6 +88,54 @@ TEST_F(PlayerUpdate, InTheShellLevelNothingButTheNodeUpdates) {
   services.levelIsShell = saved;
   EXPECT_TRUE(recorder->positionsBefore.empty());
   EXPECT_TRUE(recorder->positionsAfter.empty());
+}
+
+// The script of a hand grenade held with its pin pulled.
+class CookingGrenade : public IEventReceiver, public IGrenadeCooking {
+ public:
+  bool HandleEventOrMessage(IEvent&) override { return true; }
+  bool IsCooking() const override { return cooking; }
+  void StopCooking() override {
+    cooking = false;
+    ++stops;
+  }
+  bool cooking = true;
+  int stops = 0;
+};
+
+// Under a cinematic's letterbox a cooking hand grenade stops cooking; with the
+// letterbox shut, or another weapon in hand, it cooks on.
+TEST_F(PlayerUpdate, ACookingGrenadeStopsCookingUnderTheLetterbox) {
+  CCamera camera;
+  camera.Initialize(0);
+  CScene::g_scene.Reset();
+  CScene::g_scene.AddCamera(&camera);
+  StartAt({0.0f, 0.0f, 0.0f});
+  ASSERT_EQ(player_->GetCamera(), &camera);
+  struct Case {
+    uint32_t definition;
+    bool letterbox;
+    int stops;
+  };
+  for (const Case& c : {Case{PlayerWeaponObject::kHandGrenadeDefinition, false, 0},
+                        Case{PlayerWeaponObject::kHandGrenadeDefinition, true, 1}, Case{0x1111, true, 0}}) {
+    TriggerObject trigger;
+    BSObject object(&trigger, 0x1234);
+    CookingGrenade script;
+    object.AddStateMachine(&script);
+    auto* model = new PlayerWeaponObject(c.definition, 0, 30.0f);
+    model->SetScriptObject(&object);
+    ASSERT_TRUE(player_->AddWeaponModel(model));
+    player_->SetCurrentPlayerWeapon(model);
+    if (c.letterbox) camera.GetHUD().GetLetterBox().Open(0.5f);
+    Frame();
+    EXPECT_EQ(script.stops, c.stops) << std::hex << c.definition << " letterbox " << c.letterbox;
+    camera.GetHUD().GetLetterBox().Close();
+    player_->SetCurrentPlayerWeapon(nullptr);
+    player_->DestroyWeapons();
+    object.RemoveStateMachine(&script);
+  }
+  CScene::g_scene.Reset();
 }
 
 TEST_F(PlayerUpdate, InvincibilityReachedExactlyEndsThatFrame) {

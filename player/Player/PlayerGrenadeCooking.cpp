@@ -1,0 +1,22 @@
+// Grenade cooking under the letterbox: while a cinematic's letterbox is open the
+// player cannot throw, so a grenade held with its pin pulled is put back rather than
+// left to go off in his hand.
+#include "player/IGrenadeCooking.h"
+#include "player/Player/Player.h"
+#include "player/PlayerWeaponObject.h"
+#include "render/CCamera.h"
+#include "game/EventReceivers.h"
+#include "scriptobjects/BSObject.h"
+
+void Player::CheckForCookingGrenade() {
+  CCamera* camera = GetCamera();
+  if (camera != nullptr && camera->GetHUD().GetLetterBox().IsOpen()) StopCookingGrenade();
+}
+
+void Player::StopCookingGrenade() {
+  const PlayerWeaponObject* model = GetCurrentPlayerWeapon();
+  if (model == nullptr || model->GetDefinitionCrc() != PlayerWeaponObject::kHandGrenadeDefinition) return;
+  BSObject* script = model->GetScriptObject();
+  auto* grenade = script != nullptr ? dynamic_cast<IGrenadeCooking*>(script->GetStateMachine(0)) : nullptr;
+  if (grenade != nullptr && grenade->IsCooking()) grenade->StopCooking();
+}
