@@ -4,14 +4,15 @@
 // before the drop comes back.
 #include "core/CRC32.h"
 #include "input/Tutorials.h"
+#include "player/AirDropEvents.h"
 #include "player/ConstraintPlanner.h"
 #include "player/CylindricalConstraint.h"
 #include "player/DropZoneFields.h"
 #include "player/FreeFallConstraint.h"
 #include "player/Player/Player.h"
 #include "player/PlayerState.h"
+#include "player/PlayerSteps.h"
 #include "player/WindVolumeConstraint.h"
-#include "script/WingsMedalTrigger.h"
 #include "scriptobjects/TriggerObject.h"
 #include "world/PlayerCharacterProxy.h"
 
@@ -263,7 +264,7 @@ bool PlayerState::AirDropControlledFallState::OnHitGround(IEvent&) {
   if (PlayerWeaponObject* model = CurrentModel(player)) {
     model->TriggerScriptEvent(static_cast<int>(kEventHitGround), player);
   }
-  WingsMedalTrigger::OnPlayerHitGround();
+  if (const auto landed = kestrel::player::g_steps.landedFromDrop) landed();
   return true;
 }
 
