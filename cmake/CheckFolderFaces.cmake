@@ -24,9 +24,9 @@
 #
 #   cmake -DROOT=<source tree> [-DALLOW_PLAYER_EDGES=ON] -P CheckFolderFaces.cmake
 #
-# ALLOW_PLAYER_EDGES skips the order faults of includes into or out of player/, the face
-# faults of player/'s own files and the closed faults of player/'s face, and nothing
-# else.
+# ALLOW_PLAYER_EDGES skips the closed faults of player/'s face (the single and the
+# multiplayer player's headers, which the level load and the multiplayer modes include,
+# reach the player's own class), and nothing else.
 
 cmake_policy(VERSION 3.25)
 
@@ -161,7 +161,7 @@ foreach(source IN LISTS sources)
   foreach(include IN LISTS includes)
     string(REGEX REPLACE "^#include \"([^\"]+)\".*$" "\\1" path "${include}")
     if(on_face AND own STREQUAL "world" AND path MATCHES "^platform/physics/" AND NOT path STREQUAL "platform/physics/PhysicsIds.h")
-      list(APPEND faults "${source} includes ${path}: kit: world's face hands out the kit's handles only; the rest of the game asks world's queries")
+      list(APPEND faults "${source} includes ${path}: kit: world's face hands out the kit's handles only, and the rest of the game asks world's queries")
     endif()
     folder_of("${path}" folder)
     if(folder STREQUAL "")
@@ -177,8 +177,7 @@ foreach(source IN LISTS sources)
       endif()
       continue()
     endif()
-    if(folder IN_LIST gameplay_folders AND NOT header IN_LIST face_${folder} AND NOT "${source}>${path}" IN_LIST door_keys
-       AND NOT (ALLOW_PLAYER_EDGES AND own STREQUAL "player"))
+    if(folder IN_LIST gameplay_folders AND NOT header IN_LIST face_${folder} AND NOT "${source}>${path}" IN_LIST door_keys)
       list(APPEND faults "${source} includes ${path}: face: ${header} is not in ${folder}/PublicHeaders.txt")
     endif()
     string(REPLACE "/" "_" key "${folder}")
@@ -192,9 +191,6 @@ foreach(source IN LISTS sources)
     if(folder_rank EQUAL own_rank)
       list(APPEND tier_edges "${own}>${folder}")
       list(APPEND tier_includes_${own}_${folder} "${source} includes ${path}")
-      continue()
-    endif()
-    if(ALLOW_PLAYER_EDGES AND (own STREQUAL "player" OR folder STREQUAL "player"))
       continue()
     endif()
     list(APPEND faults "${source} includes ${path}: order: ${own}/ is below ${folder}/ and reaches it only through an interface ${own}/ owns or a step installed from above")

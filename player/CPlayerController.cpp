@@ -19,6 +19,7 @@
 #include "player/Player/PlayerSP.h"
 #include "player/PlayerMP/PlayerMP.h"
 #include "player/PlayerState.h"
+#include "player/PlayerSteps.h"
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
@@ -210,7 +211,8 @@ void CPlayerController::ReleaseSprint(Player& player, float frames) {
 
 bool CPlayerController::HoldForLetterBox(Player& player, float frames) {
   CCamera* camera = player.GetCamera();
-  if (camera == nullptr || !camera->GetHUD().GetLetterBox().IsOpen()) return false;
+  const auto letterBoxOpen = kestrel::player::g_steps.letterBoxOpen;
+  if (camera == nullptr || letterBoxOpen == nullptr || !letterBoxOpen(*camera)) return false;
   player.SetMovementInput(0.0f, 0.0f, 0.0f);
   player.SetLookInput(0.0f, 0.0f);
   player.Disable(Player::kLookInputFlag);

@@ -4,6 +4,7 @@
 #include "core/Print.h"
 #include "game/EventReceivers.h"
 #include "input/CInputManager.h"
+#include "player/AirDropEvents.h"
 #include "player/DropZonePoint.h"
 #include "player/HookGetValueInput.h"
 #include "player/IConstraint.h"
@@ -144,7 +145,7 @@ void ConstraintPlanner::Update(float dt) {
   UpdateEaseOut(dt);
   UpdateEaseIn(dt);
   if (m_landed && m_receiver != nullptr) {
-    SimpleEvent hitGround(kEventHitGround);
+    SimpleEvent hitGround(kHitGroundEvent);
     m_receiver->HandleEventOrMessage(hitGround);
   }
 }

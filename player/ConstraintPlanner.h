@@ -12,14 +12,17 @@
 #include <cstdint>
 
 #include "core/CVector3.h"
-#include "player/AirDropEvents.h"
 
 class IEventReceiver;
 class IHookInput;
 
 namespace AirDrop {
 
+class HavokUpdateEvent;
 class IConstraint;
+class ParachuteFilterXaxisEvent;
+class ParachuteFilterYaxisEvent;
+class QueryParachuteInputEvent;
 
 // The drop zone the player steers for and the line he falls along.
 struct DropZoneData {
@@ -46,8 +49,6 @@ struct EaseRamp {
 class ConstraintPlanner {
  public:
   static constexpr int kMaxConstraints = 32;
-  // Sent to the receiver while a landing-zone wind volume holds the player.
-  static constexpr uint32_t kEventHitGround = kHitGroundEvent;
   // The push velocity's horizontal components are kept within this.
   static constexpr float kMaxHorizontalPush = 0.2f;
   // The stick's input ids the hook filters.

@@ -7,9 +7,9 @@
 #include "objects/CSoldierObject.h"
 #include "objects/IAnimObjectFactory.h"
 #include "player/Player/Player.h"
+#include "player/PlayerSteps.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
-#include "script/CScriptedGag.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
@@ -165,7 +165,9 @@ void LookAtController::Pitch(const PitchProperties& request) {
   if (!m_done || m_started) Catch();
   if (!SetActionParameters(request, found.target)) return;
   if (Player* player = FirstPlayer()) {
-    if (CCamera* camera = player->GetCamera()) camera->GetHUD().GetLetterBox().Open(kLetterBoxTime);
+    CCamera* camera = player->GetCamera();
+    const auto openLetterBox = kestrel::player::g_steps.openLetterBox;
+    if (camera != nullptr && openLetterBox != nullptr) openLetterBox(*camera, kLetterBoxTime);
   }
 }
 
@@ -269,7 +271,8 @@ void LookAtController::EndRequest() {
   if (!m_request.wait) return;
   IGagActor* actor = m_request.actor;
   Catch();
-  if (actor != nullptr) actor->NextAction();
+  const auto resume = kestrel::player::g_steps.resumeSequence;
+  if (actor != nullptr && resume != nullptr) resume(*actor);
 }
 
 void LookAtController::Catch() {
@@ -288,7 +291,8 @@ void LookAtController::Catch() {
     player->Disable(IAvatarContext::kLockedFlag);
     if (player->GetViewMode() != m_savedViewMode) player->SetViewMode(m_savedViewMode, false);
     if (m_target != nullptr && m_target->IsValid()) m_target->SetLookAtTargetUsed();
-    if (camera != nullptr) camera->GetHUD().GetLetterBox().Close();
+    const auto closeLetterBox = kestrel::player::g_steps.closeLetterBox;
+    if (camera != nullptr && closeLetterBox != nullptr) closeLetterBox(*camera);
   }
   m_stepping = false;
   m_done = true;

@@ -10,10 +10,10 @@
 #include "objects/WeaponProperties.h"
 #include "player/Player/Player.h"
 #include "player/PlayerState.h"
+#include "player/PlayerSteps.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
-#include "ui/CHeadsUpDisplay.h"
 #include "world/CWorldObject.h"
 
 namespace PlayerCheckpoint {
@@ -177,7 +177,9 @@ bool Apply(Player& player, const SCheckpointPlayerDetails& details) {
   player.SetViewMode(Player::kViewFirstPerson);
   player.ResetDefaultTurnLimitX();
   player.ResetDefaultTurnLimitZ();
-  if (CCamera* camera = player.GetCamera()) camera->GetHUD().SetDrawEnabled(true);
+  CCamera* camera = player.GetCamera();
+  const auto setHudDrawEnabled = kestrel::player::g_steps.setHudDrawEnabled;
+  if (camera != nullptr && setHudDrawEnabled != nullptr) setHudDrawEnabled(*camera, true);
   player.DestroyWeapons();
   const SCheckpointPlayerDetails::Weapon* weapons = details.weapons;
   player.SetInitialGrenades(weapons[kGrenadeSlot].id, weapons[kGrenadeSlot].ammunition[0] + weapons[kGrenadeSlot].ammunition[1]);

@@ -10,6 +10,7 @@
 #include "input/GestureOptions.h"
 #include "input/KaltoHistory.h"
 #include "objects/CWeapon.h"
+#include "player/PlayerSteps.h"
 #include "scene/WeaponClass.h"
 #include "player/Player/Player.h"
 #include "player/PlayerTuning.h"
@@ -18,7 +19,6 @@
 #include "render/CCamera.h"
 #include "render/CScreen.h"
 #include "scriptobjects/BSUtil.h"
-#include "ui/CHeadsUpDisplay.h"
 
 namespace {
 
@@ -239,14 +239,16 @@ void PlayerExtension::CalculateAimingLimits(bool fine) {
   // The crosshair's place in the player's view (-1 at the left or top edge of the 2D
   // area, 1 at the right or bottom) shares out the range: the view may turn further
   // the other way, so that the crosshair's own aim keeps within the range.
-  const hud::HudObject& crosshair = camera->GetHUD().GetCrosshair();
+  float crosshairX = 0.0f;
+  float crosshairY = 0.0f;
+  if (const auto crosshairAt = kestrel::player::g_steps.crosshairAt) crosshairAt(*camera, crosshairX, crosshairY);
   float viewHalfWidth = 0.0f;
   float viewHalfHeight = 0.0f;
   PlayerWeaponObjectExtension::HalfViewSize(*camera, viewHalfWidth, viewHalfHeight);
   const float halfWidth = viewHalfWidth * CScreen::m_2dXScale;
   const float halfHeight = viewHalfHeight * CScreen::m_2dYScale;
-  const float kx = halfWidth > 0.0f ? ((crosshair.x - (viewHalfWidth - halfWidth)) - halfWidth) / halfWidth : 0.0f;
-  const float ky = halfHeight > 0.0f ? ((crosshair.y - (viewHalfHeight - halfHeight)) - halfHeight) / halfHeight : 0.0f;
+  const float kx = halfWidth > 0.0f ? ((crosshairX - (viewHalfWidth - halfWidth)) - halfWidth) / halfWidth : 0.0f;
+  const float ky = halfHeight > 0.0f ? ((crosshairY - (viewHalfHeight - halfHeight)) - halfHeight) / halfHeight : 0.0f;
   m_aimingLimits[kYawMinimum] = m_aimingLimits[kYawCentre] - kAimYawHalfRange * (1.0f - kx);
   m_aimingLimits[kYawMaximum] = m_aimingLimits[kYawCentre] + kAimYawHalfRange * (1.0f + kx);
   m_aimingLimits[kPitchMinimum] = m_aimingLimits[kPitchCentre] - kAimPitchHalfRange * (1.0f - ky);

@@ -16,13 +16,13 @@
 #include "player/Player/Player.h"
 #include "player/PlayerICSArms.h"
 #include "player/PlayerState.h"
+#include "player/PlayerSteps.h"
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"
-#include "ui/CHeadsUpDisplay.h"
 
 namespace CinematicTools {
 
@@ -111,10 +111,13 @@ bool IsNear(const CVector3& a, const CVector3& b) {
   return d.Dot(d) < PlayerICSController::kToleranceSquared;
 }
 
-// The letterbox of the player's camera; null without a camera.
-hud::LetterBoxOverlay* LetterBox(Player& player) {
+// The letterbox of the player's camera opened or closed; nothing without a camera.
+void ShowLetterBox(Player& player, bool open) {
   CCamera* camera = player.GetCamera();
-  return camera != nullptr ? &camera->GetHUD().GetLetterBox() : nullptr;
+  if (camera == nullptr) return;
+  const kestrel::player::Steps& steps = kestrel::player::g_steps;
+  if (open && steps.openLetterBox != nullptr) steps.openLetterBox(*camera, PlayerICSController::kLetterBoxTime);
+  if (!open && steps.closeLetterBox != nullptr) steps.closeLetterBox(*camera);
 }
 
 // The weapon model's script state counts as idle: "Idle" and "Hidden", and the one
@@ -214,7 +217,7 @@ PlayerICSController::PlayerICSController(BSObject* object) : LSMContextBase(obje
   m_arms = PlayerICSArms::Of(arms);
   if (m_arms != nullptr) m_arms->SetController(this);
   if (Player* player = GetScenePlayer()) {
-    if (hud::LetterBoxOverlay* letterBox = LetterBox(*player)) letterBox->Open(kLetterBoxTime);
+    ShowLetterBox(*player, true);
   }
 }
 
@@ -503,7 +506,7 @@ void PlayerICSController::Action_OnShutDown(IContext& context, const IEvent&, co
   controller.ExitRig();
   Player* player = GetScenePlayer();
   if (player != nullptr) {
-    if (hud::LetterBoxOverlay* letterBox = LetterBox(*player)) letterBox->Close();
+    ShowLetterBox(*player, false);
   }
   Destroy();
   if (player != nullptr && player->GetPICSController() == &controller) player->ForgetPICSController();

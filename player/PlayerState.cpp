@@ -9,8 +9,8 @@
 #include "game/Services.h"
 #include "input/Tutorials.h"
 #include "player/Player/Player.h"
+#include "player/PlayerSteps.h"
 #include "player/PlayerTuning.h"
-#include "script/MultiPlayerSpawnManager.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
 
@@ -356,9 +356,8 @@ bool PlayerState::DeadState::OnTimerDone(IEvent&) {
     if (services.mpLevelEnding != nullptr && services.mpLevelEnding()) {
       if (services.finishLevel != nullptr) services.finishLevel(true, false);
       if (services.clearMPLevelEnding != nullptr) services.clearMPLevelEnding();
-    } else if (MultiPlayerSpawnManager* spawns = MultiPlayerSpawnManager::GetInstance()) {
-      spawns->OnPlayerDied(player);
-    } else {
+    } else if (const auto spawnAfterDeath = kestrel::player::g_steps.spawnAfterDeath;
+               spawnAfterDeath == nullptr || !spawnAfterDeath(player)) {
       player->Respawn();
     }
     return true;

@@ -10,8 +10,8 @@
 #include "player/Player/Player.h"
 #include "player/PlayerMP/PlayerMP.h"
 #include "player/PlayerState.h"
+#include "player/PlayerSteps.h"
 #include "scene/DamageEvent.h"
-#include "script/MPUtilities.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
 #include "vehicles/CVehicle.h"
@@ -113,7 +113,9 @@ bool PlayerState::OnDamage(IEvent& event) {
   if (IAvatarContext* mate = TeamMateAttacker(*player, *damage)) {
     float playerShare = 0.0f;
     float attackerShare = 0.0f;
-    MPUtilities::ProcessFriendlyFire(damage->GetAmount(), player, mate, playerShare, attackerShare);
+    if (const auto share = kestrel::player::g_steps.shareFriendlyFire) {
+      share(damage->GetAmount(), player, mate, playerShare, attackerShare);
+    }
     // A player pays his share; any other team mate (a soldier of the side) only for a
     // hit marked as always applying.
     if (mate->AsPlayer() != nullptr || damage->AlwaysApplies()) TakeShare(*mate, attackerShare, *damage);

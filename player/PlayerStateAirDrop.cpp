@@ -7,15 +7,16 @@
 
 #include "core/CRC32.h"
 #include "input/Tutorials.h"
+#include "player/AirDropEvents.h"
 #include "player/ConstraintPlanner.h"
 #include "player/CylindricalConstraint.h"
 #include "player/DropZoneFields.h"
 #include "player/FreeFallConstraint.h"
 #include "player/Player/Player.h"
 #include "player/PlayerState.h"
+#include "player/PlayerSteps.h"
 #include "player/WindVolumeConstraint.h"
 #include "render/CCamera.h"
-#include "script/WingsMedalTrigger.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/TriggerObject.h"
 #include "world/PlayerCharacterProxy.h"
@@ -88,7 +89,9 @@ void AddWindVolumes() {
 // The player's HUD is hidden while a drop restored in mid-air falls, and drawn again
 // once the weapon is back in hand.
 void SetHudDrawn(Player& player, bool drawn) {
-  if (CCamera* camera = player.GetCamera()) camera->GetHUD().SetDrawEnabled(drawn);
+  CCamera* camera = player.GetCamera();
+  if (camera == nullptr) return;
+  if (const auto setDrawn = kestrel::player::g_steps.setHudDrawEnabled) setDrawn(*camera, drawn);
 }
 
 void SetProxyFilter(Player& player, uint32_t filterInfo) {
@@ -304,7 +307,7 @@ bool PlayerState::AirDropControlledFallState::OnHitGround(IEvent&) {
   if (PlayerWeaponObject* model = CurrentModel(player)) {
     model->TriggerScriptEvent(static_cast<int>(kEventHitGround), player);
   }
-  WingsMedalTrigger::OnPlayerHitGround();
+  if (const auto landed = kestrel::player::g_steps.landedFromDrop) landed();
   return true;
 }
 

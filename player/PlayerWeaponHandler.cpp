@@ -11,9 +11,9 @@
 #include "core/StringTable.h"
 #include "gfxlib/Shape.h"
 #include "objects/WeaponFields.h"
+#include "player/PlayerSteps.h"
 #include "player/PlayerWeaponFields.h"
 #include "render/CStaticMesh.h"
-#include "script/WeaponExpertTrigger.h"
 
 namespace ResourceManager {
 
@@ -84,7 +84,7 @@ bool PlayerWeaponHandler::BeginResource(const RM::Id& type, int resource) {
   if (m_current == nullptr) return false;
   m_current->nameId = static_cast<uint32_t>(resource);
   m_current->typeId = type.GetValue();
-  WeaponExpertTrigger::AddWeapon(m_current->nameId);
+  if (const auto taken = kestrel::player::g_steps.weaponTaken) taken(m_current->nameId);
   return true;
 }
 

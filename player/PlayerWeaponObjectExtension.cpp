@@ -6,12 +6,11 @@
 #include "game/CGameSettings.h"
 #include "objects/CWeapon.h"
 #include "player/Player/Player.h"
+#include "player/PlayerSteps.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "render/CScreen.h"
 #include "scene/CScene.h"
-#include "ui/CHeadsUpDisplay.h"
-#include "ui/HudManager.h"
 #include "world/PlayerWorldQueries.h"
 
 void PlayerWeaponObjectExtension::HalfViewSize(const CCamera& camera, float& halfWidth, float& halfHeight) {
@@ -39,15 +38,19 @@ Player* PlayerWeaponObjectExtension::OwnerPlayer() const {
 }
 
 void PlayerWeaponObjectExtension::AdjustFireDirectionForRevolutionAiming(CVector3& direction) {
-  const hud::HudObject* crosshair = HudManager::GetCrosshairObject();
+  const kestrel::player::Steps& steps = kestrel::player::g_steps;
+  float x = 0.0f;
+  float y = 0.0f;
+  bool found = steps.activeCrosshairAt != nullptr && steps.activeCrosshairAt(x, y);
   Player* owner = OwnerPlayer();
   if (g_GameSettings.CurrentLevelIsMultiplayer() && owner != nullptr) {
     SceneNode* avatar = CScene::g_scene.GetAvatar(owner->GetPlayerIndex());
     const IAvatarContext* context = avatar != nullptr ? SceneNodeCast<IAvatarContext>(avatar) : nullptr;
-    if (CCamera* camera = context != nullptr ? context->GetCamera() : nullptr) crosshair = &camera->GetHUD().GetCrosshair();
+    CCamera* camera = context != nullptr ? context->GetCamera() : nullptr;
+    if (camera != nullptr && steps.crosshairAt != nullptr && steps.crosshairAt(*camera, x, y)) found = true;
   }
-  if (crosshair == nullptr) return;
-  direction = CalculateDirectionFromScreenCoords(crosshair->x, crosshair->y);
+  if (!found) return;
+  direction = CalculateDirectionFromScreenCoords(x, y);
 }
 
 CVector3 PlayerWeaponObjectExtension::CalculateDirectionFromScreenCoords(float x, float y) {

@@ -10,12 +10,12 @@
 #include "objects/StaticObjectFactory.h"
 #include "player/Player/Player.h"
 #include "player/PlayerArms.h"
+#include "player/PlayerSteps.h"
 #include "player/PlayerWeaponObject.h"
 #include "player/PlayerWeaponObjectExtension.h"
 #include "render/CRigidRenderNode.h"
 #include "render/CStaticMesh.h"
 #include "scene/CScene.h"
-#include "ui/OverheadMap.h"
 
 constinit WeakPtr<CStaticObject, 12> PlayerWeaponObject::pPlayerLoc;
 
@@ -106,8 +106,17 @@ void PlayerWeaponObject::UpdatePlayerMap() {
   const CMatrix& owner = m_owner->GetTMLocalToWorld();
   CVector3 mapCoord;
   CVector3 mapDirection;
-  OverheadMap::GetSingleton()->GetMapCoord(owner.GetPos(), mapCoord);
-  OverheadMap::GetSingleton()->GetMapDirection(owner.GetFront(), mapDirection);
+  const kestrel::player::Steps& steps = kestrel::player::g_steps;
+  if (steps.mapPoint != nullptr) {
+    steps.mapPoint(owner.GetPos(), mapCoord);
+  } else {
+    mapCoord = owner.GetPos();
+  }
+  if (steps.mapDirection != nullptr) {
+    steps.mapDirection(owner.GetFront(), mapDirection);
+  } else {
+    mapDirection = owner.GetFront();
+  }
   marker->StaticObjectSetDrawEnabled(true);
   marker->SetTMLocalToWorld(PlaceMapMarker(sheet, mapCoord, mapDirection));
 }

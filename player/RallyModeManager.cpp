@@ -20,8 +20,8 @@
 #include "player/LevelScreenFilters.h"
 #include "player/Player/Player.h"
 #include "player/PlayerLevelDataFields.h"
+#include "player/PlayerSteps.h"
 #include "player/PlayerTuning.h"
-#include "script/SlowMotion.h"
 
 namespace {
 
@@ -255,7 +255,8 @@ void RallyModeManager::SetState(int32_t state) {
 
 void RallyModeManager::OnActivate() {
   const int index = m_player->GetPlayerIndex();
-  SlowQOR_Start(kSlowRamp, kSlowHold, kSlowRamp, kSlowScale, nullptr);
+  const auto startSlowMotion = kestrel::player::g_steps.startSlowMotion;
+  if (startSlowMotion != nullptr) startSlowMotion(kSlowRamp, kSlowHold, kSlowRamp, kSlowScale);
   m_bloomPushed = LevelScreenFilters::PushBloom(index);
   Rumble(*m_player, kRumbleActivate);
   m_blurPushed = LevelScreenFilters::PushBlur(index, 1.0f);
@@ -273,7 +274,7 @@ void RallyModeManager::OnActivate() {
 void RallyModeManager::OnDeactivate() {
   const int index = m_player->GetPlayerIndex();
   m_oneShotKills = 0;
-  SlowQOR_Stop();
+  if (const auto stopSlowMotion = kestrel::player::g_steps.stopSlowMotion) stopSlowMotion();
   if (m_bloomPushed) LevelScreenFilters::PopBloom(index);
   if (m_blurPushed) LevelScreenFilters::PopBlur(index);
   m_bloomPushed = m_blurPushed = false;

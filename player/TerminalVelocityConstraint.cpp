@@ -4,6 +4,7 @@
 
 #include "core/CRC32.h"
 #include "core/Print.h"
+#include "player/AirDropEvents.h"
 #include "player/ConstraintPlanner.h"
 #include "player/PlayerTuning.h"
 #include "world/PlayerWorldQueries.h"

@@ -7,6 +7,7 @@
 #include "game/Services.h"
 #include "input/InputSteps.h"
 #include "objects/ObjectSteps.h"
+#include "player/PlayerSteps.h"
 #include "scene/IAvatarContext.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
@@ -15,8 +16,14 @@
 #include "ui/CHomeMenu.h"
 #include "ui/CStaticScreen.h"
 #include "ui/CUIManager.h"
+#include "ui/CommIntent.h"
+#include "ui/Compass.h"
+#include "ui/DPadMenu.h"
+#include "ui/HudManager.h"
 #include "ui/HudNotificationText.h"
+#include "ui/HudObject.h"
 #include "ui/HudRanking.h"
+#include "ui/OverheadMap.h"
 #include "ui/TextMessageHandler.h"
 #include "ui/TutorialManager.h"
 #include "ui/VyxDebug.h"
@@ -129,6 +136,84 @@ void ShowCameraMessage(CCamera& camera, int32_t type, const char* text, uint32_t
   camera.GetHUD().GetTextMessageHandler().AddMessage(type, text, id);
 }
 
+void UpdateHud(CCamera& camera, float frames) { camera.GetHUD().Update(frames); }
+
+void ActivateHud(CCamera& camera) { CHeadsUpDisplay::sm_pActiveHUD = &camera.GetHUD(); }
+
+void SetHudDrawEnabled(CCamera& camera, bool enabled) { camera.GetHUD().SetDrawEnabled(enabled); }
+
+void SetAimMode(CCamera& camera, bool on) { camera.GetHUD().SetAimMode(on); }
+
+void SetWeaponStats(CCamera& camera, int kind) { HudManager::SetWeaponStatsFor(camera.GetHUD(), kind); }
+
+void ShowHitIndicator(CCamera& camera, int direction) { camera.GetHUD().NotifyHitIndicator(direction); }
+
+void OpenLetterBox(CCamera& camera, float seconds) { camera.GetHUD().GetLetterBox().Open(seconds); }
+
+void CloseLetterBox(CCamera& camera) { camera.GetHUD().GetLetterBox().Close(); }
+
+bool LetterBoxOpen(CCamera& camera) { return camera.GetHUD().GetLetterBox().IsOpen(); }
+
+void ShowNotice(CCamera& camera, const char* title, const char* body, uint32_t id, float seconds, int32_t icon) {
+  camera.GetHUD().GetSpecialText().SetDisplayMsg(title, body, id, seconds, icon, false);
+}
+
+bool CrosshairAt(CCamera& camera, float& x, float& y) {
+  const hud::HudObject& crosshair = camera.GetHUD().GetCrosshair();
+  x = crosshair.x;
+  y = crosshair.y;
+  return true;
+}
+
+bool ActiveCrosshairAt(float& x, float& y) {
+  const hud::HudObject* crosshair = HudManager::GetCrosshairObject();
+  if (crosshair == nullptr) return false;
+  x = crosshair->x;
+  y = crosshair->y;
+  return true;
+}
+
+void ShowSprite(CCamera& camera, uint32_t id, bool shown) {
+  if (shown) {
+    camera.GetHUD().ShowSpriteObject(id);
+  } else {
+    camera.GetHUD().HideSpriteObject(id);
+  }
+}
+
+void FlashHudObject(CCamera& camera, uint32_t id, float seconds) {
+  if (hud::HudObject* object = camera.GetHUD().GetMainManager().GetObject(id)) {
+    object->SetVisibility(true);
+    object->StartOneShotFade(seconds);
+  }
+}
+
+void MarkTeamOnCompass(CCamera& camera, uint32_t number, int team, const CVector3& position) {
+  camera.GetHUD().GetCompass()->AddCompassBead(hud::Compass::NumberedBeadId(number), hud::GetTypeForTeam(team),
+                                               position, 0, nullptr);
+}
+
+void SetIntentMenuEnabled(CCamera& camera, bool on) {
+  hud::DPadMenu& menu = camera.GetHUD().GetDPadMenu();
+  if (on) {
+    menu.Enable();
+  } else {
+    menu.Disable();
+  }
+}
+
+// A direction outside the menu's four sends nothing.
+bool SendIntent(CCamera& camera, int direction, IAvatarContext* sender) {
+  if (direction < 0 || direction >= CommIntent::Direction::kCount) return false;
+  bool sent = false;
+  camera.GetHUD().GetDPadMenu().SendDirectionPressed(static_cast<CommIntent::Direction::Type>(direction), sender, sent);
+  return sent;
+}
+
+void MapPoint(const CVector3& world, CVector3& map) { OverheadMap::GetSingleton()->GetMapCoord(world, map); }
+
+void MapDirection(const CVector3& world, CVector3& map) { OverheadMap::GetSingleton()->GetMapDirection(world, map); }
+
 void CallDebugMovie(const char* function, const char* argument) {
   if (VyxDebugIsPlaying(0) != -1) VyxCallFunction(function, argument);
 }
@@ -151,6 +236,32 @@ void FillUiServices() {
   FillInputSteps();
   FillObjectSteps();
   FillScriptSteps();
+  FillPlayerHudSteps();
+}
+
+void FillPlayerHudSteps() {
+  kestrel::player::Steps& player = kestrel::player::g_steps;
+  player.updateHud = UpdateHud;
+  player.activateHud = ActivateHud;
+  player.setHudDrawEnabled = SetHudDrawEnabled;
+  player.setAimMode = SetAimMode;
+  player.setWeaponStats = SetWeaponStats;
+  player.showHitIndicator = ShowHitIndicator;
+  player.openLetterBox = OpenLetterBox;
+  player.closeLetterBox = CloseLetterBox;
+  player.letterBoxOpen = LetterBoxOpen;
+  player.showMessage = ShowCameraMessage;
+  player.showNotice = ShowNotice;
+  player.crosshairAt = CrosshairAt;
+  player.activeCrosshairAt = ActiveCrosshairAt;
+  player.showSprite = ShowSprite;
+  player.flashHudObject = FlashHudObject;
+  player.markTeamOnCompass = MarkTeamOnCompass;
+  player.unmarkOnCompass = UnmarkOnCompass;
+  player.setIntentMenuEnabled = SetIntentMenuEnabled;
+  player.sendIntent = SendIntent;
+  player.mapPoint = MapPoint;
+  player.mapDirection = MapDirection;
 }
 
 void FillScriptSteps() {

@@ -16,3 +16,6 @@ void FillObjectSteps();
 // The part of it that fills the script classes' steps of the heads-up displays
 // (script/ScriptSteps.h).
 void FillScriptSteps();
+// The part of it that fills the player's steps of the heads-up display of its camera
+// and the overhead map (player/PlayerSteps.h).
+void FillPlayerHudSteps();

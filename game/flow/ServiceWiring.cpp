@@ -22,6 +22,7 @@
 #include "game/flow/FrameTiming.h"
 #include "scene/CScene.h"
 #include "render/CScreenZQGL.h"
+#include "script/PlayerScriptSteps.h"
 #include "scriptobjects/BSObject.h"
 #include "script/ObjectiveServices.h"
 #include "ui/CStaticScreen.h"
@@ -181,6 +182,7 @@ void FillServiceHooks() {
   FillLevelTableServices();
   FillAudioServices();
   FillObjectiveServices();
+  FillPlayerScriptSteps();
   FillScriptObjectServices();
   FillUiServices();
   kestrel::input::g_services.levelPlaying = LevelPlaying;

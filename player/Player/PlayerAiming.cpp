@@ -10,13 +10,13 @@
 #include "objects/CWeapon.h"
 #include "objects/EncounterManager.h"
 #include "objects/LODManager.h"
+#include "player/PlayerSteps.h"
 #include "scene/WeaponClass.h"
 #include "player/Player/Player.h"
 #include "player/PlayerLevelDataFields.h"
 #include "player/PlayerState.h"
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
-#include "ui/CHeadsUpDisplay.h"
 
 namespace {
 
@@ -60,6 +60,7 @@ void Player::AimWeapon(int value) {
   }
   const bool scope = model->GetZoomKind() == kScopeZoom;
   CCamera* camera = GetCamera();
+  const auto setAimMode = kestrel::player::g_steps.setAimMode;
   const float defaultFov = m_rallyMode.IsActive() ? PlayerLevelDataField::ReadFloat(PlayerLevelDataField::kRallyFieldOfView)
                                                   : g_playerTuning.defaultFieldOfView;
   if (value > kAimRaise) {
@@ -67,7 +68,7 @@ void Player::AimWeapon(int value) {
       if (scope) {
         RequestTutorial(Tutorials::TUTORIAL_ZOOM, GetPlayerIndex());
         if (!g_GameSettings.IsMultiplayer()) PlayerSquad::Instance()->SetSquadOrdersEnabled(false);
-        if (camera != nullptr) camera->GetHUD().SetAimMode(true);
+        if (camera != nullptr && setAimMode != nullptr) setAimMode(*camera, true);
         if (!snap) TransitionFOV(model->GetZoomFOV(), kScopeFovRate);
         if (LODManager* lod = LODManager::GetInstance()) lod->EnterSniperMode(camera);
       } else if (!snap) {
@@ -87,7 +88,7 @@ void Player::AimWeapon(int value) {
     if (IsEnabled(kAimingFlag)) {
       if (scope) {
         if (!g_GameSettings.IsMultiplayer()) PlayerSquad::Instance()->SetSquadOrdersEnabled(true);
-        if (camera != nullptr) camera->GetHUD().SetAimMode(false);
+        if (camera != nullptr && setAimMode != nullptr) setAimMode(*camera, false);
         if (LODManager* lod = LODManager::GetInstance()) lod->ExitSniperMode(camera);
       } else if (!snap) {
         TransitionFOV(defaultFov, PlayerState::kAimFovRate);

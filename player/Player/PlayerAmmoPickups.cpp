@@ -15,6 +15,7 @@
 #include "player/ContextSound.h"
 #include "player/PickupTexts.h"
 #include "player/Player/Player.h"
+#include "player/PlayerSteps.h"
 #include "render/CCamera.h"
 
 namespace {
@@ -56,8 +57,9 @@ void Player::ShowCartridgesTaken(const PlayerWeaponObject& model, int count) {
                                                               model.GetWeaponName())
                  : System::StringTable::FormatLocalizedString(grenades ? kTextGrenadesTaken : kTextCartridgesTaken,
                                                               number, model.GetWeaponName());
-  if (CCamera* camera = GetCamera()) {
-    camera->GetHUD().GetTextMessageHandler().AddMessage(0, text != nullptr ? text : kFallbackAmmunitionTaken, 0u);
+  CCamera* camera = GetCamera();
+  if (camera != nullptr && kestrel::player::g_steps.showMessage != nullptr) {
+    kestrel::player::g_steps.showMessage(*camera, 0, text != nullptr ? text : kFallbackAmmunitionTaken, 0u);
   }
   PlaySound(ContextSound::kCartridgesTaken);
 }

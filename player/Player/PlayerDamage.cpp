@@ -7,6 +7,7 @@
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "player/Player/Player.h"
+#include "player/PlayerSteps.h"
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "scene/DamageEvent.h"
@@ -63,7 +64,9 @@ void Player::PlayDamage(const DamageEvent& event) {
   CVector3 d = explosion || melee ? GetPosition() - event.GetHitPosition() : event.GetBulletDirection();
   if (d.LengthSquared() > 0.0f) d.SetLength(1.0f);
   if (CCamera* camera = GetCamera()) {
-    camera->GetHUD().NotifyHitIndicator(GetHitIndicatorDirection(d));
+    if (const auto showHitIndicator = kestrel::player::g_steps.showHitIndicator) {
+      showHitIndicator(*camera, GetHitIndicatorDirection(d));
+    }
     if (!explosion) {
       const CVector3 away = -d;
       camera->StartCameraShake(kHitShakeType, &away, 1.0f);

@@ -8,9 +8,9 @@
 #include "objects/CameraAttachNode.h"
 #include "player/Player/Player.h"
 #include "player/PlayerState.h"
+#include "player/PlayerSteps.h"
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
-#include "script/SpawnPoints.h"
 #include "world/PlayerCharacterProxy.h"
 
 namespace {
@@ -22,6 +22,12 @@ constexpr float kDeathFadeTicks = 359.64f;
 constexpr int kDeathFadeMode = 1;
 constexpr int kHoldStillFrames = 4;
 using kestrel::core::kDegreesToRadians;
+
+// The player's spawn point id; 0: none.
+uint32_t SpawnPointId(Player& player) {
+  const auto spawnPointId = kestrel::player::g_steps.spawnPointId;
+  return spawnPointId != nullptr ? spawnPointId(&player) : 0;
+}
 
 }  // namespace
 
@@ -56,7 +62,8 @@ void Player::Respawn() {
   m_dying = false;
   SetStaticCameraInUse(false, -1);
   if (m_viewMode != kViewFirstPerson) SetViewMode(kViewFirstPerson, true);
-  AssignPlayerToSpawnPoint(this, static_cast<int>(GetPlayerSpawnPointId(this)), false);
+  const kestrel::player::Steps& steps = kestrel::player::g_steps;
+  if (steps.placeAtSpawnPoint != nullptr) steps.placeAtSpawnPoint(this, static_cast<int>(SpawnPointId(*this)), false);
   PreRespawn();
   m_flags = 0;
   m_frameTime = 0.0f;
@@ -78,10 +85,10 @@ void Player::Respawn() {
   m_strafeInput = 0.0f;
   m_highestAirborneHeight = -99999.0f;
   m_holdStillFrames = kHoldStillFrames;
-  RestartPlayer(this);
+  if (kestrel::player::g_steps.restartAtSpawnPoint != nullptr) kestrel::player::g_steps.restartAtSpawnPoint(this);
   // Without a spawn point of the restart's own, the player goes back to the start
   // the level placed it at; without that either, it stays where it was, facing +y.
-  if (GetPlayerSpawnPointId(this) == 0) {
+  if (SpawnPointId(*this) == 0) {
     if (m_spawnTrigger != nullptr) {
       SetSpawnTMLocalToWorld(*m_spawnTrigger);
     } else {

@@ -14,8 +14,8 @@
 #include "objects/DumpObjects.h"
 #include "player/PickupTexts.h"
 #include "player/Player/Player.h"
+#include "player/PlayerSteps.h"
 #include "render/CCamera.h"
-#include "script/WeaponExpertTrigger.h"
 #include "scriptobjects/BSObject.h"
 
 namespace {
@@ -62,9 +62,10 @@ bool Player::HitDroppedWeapon(CStaticObject* object, const PickupInfo& info, Dum
     ShowTextMessage(PickupText::kGrenadesFull, PickupText::kFallbackAmmunitionFull, true);
   } else if (newContact) {
     const char* text = System::StringTable::FormatLocalizedString(kTextDroppedWeaponFull, held->GetWeaponName());
-    if (CCamera* camera = GetCamera()) {
-      camera->GetHUD().GetTextMessageHandler().AddMessage(
-          0, text != nullptr ? text : PickupText::kFallbackAmmunitionFull, text != nullptr ? ZQ::CRC32::CalcString(text) : 0u);
+    CCamera* camera = GetCamera();
+    if (camera != nullptr && kestrel::player::g_steps.showMessage != nullptr) {
+      kestrel::player::g_steps.showMessage(*camera, 0, text != nullptr ? text : PickupText::kFallbackAmmunitionFull,
+                                           text != nullptr ? ZQ::CRC32::CalcString(text) : 0u);
     }
   }
   // A weapon whose last cartridge is taken (or that lay there empty) is picked up.
@@ -119,5 +120,5 @@ void Player::HandleDroppedWeaponCSA(const CSAEntry* entry) {
   }
   taken->DoneReloading();
   MarkDumpObjectForDestruction(dump);
-  WeaponExpertTrigger::ReportWeaponEquipped(taken);
+  if (const auto equipped = kestrel::player::g_steps.weaponEquipped) equipped(taken);
 }

@@ -3,6 +3,7 @@
 // left to go off in his hand.
 #include "player/IGrenadeCooking.h"
 #include "player/Player/Player.h"
+#include "player/PlayerSteps.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "game/EventReceivers.h"
@@ -10,7 +11,9 @@
 
 void Player::CheckForCookingGrenade() {
   CCamera* camera = GetCamera();
-  if (camera != nullptr && camera->GetHUD().GetLetterBox().IsOpen()) StopCookingGrenade();
+  if (camera == nullptr) return;
+  const auto letterBoxOpen = kestrel::player::g_steps.letterBoxOpen;
+  if (letterBoxOpen != nullptr && letterBoxOpen(*camera)) StopCookingGrenade();
 }
 
 void Player::StopCookingGrenade() {

@@ -13,15 +13,12 @@
 #include "player/Player/Player.h"
 #include "player/Player/PlayerSP.h"
 #include "player/PlayerState.h"
+#include "player/PlayerSteps.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
-#include "script/ObjectiveElimination.h"
-#include "script/WeaponExpertTrigger.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/TriggerObject.h"
-#include "ui/CHeadsUpDisplay.h"
-#include "ui/HudManager.h"
 
 namespace {
 
@@ -51,9 +48,9 @@ void LoadBazooka(CWeapon& weapon) {
     weapon.SetAmmo(1, 0);
     return;
   }
-  const ObjectiveElimination* mode = ObjectiveElimination::m_pInstance;
-  const int32_t count = mode != nullptr ? mode->GetBazookaAmmo() : ObjectiveElimination::kUnlimitedAmmo;
-  if (count == ObjectiveElimination::kUnlimitedAmmo) {
+  const auto limitedRockets = kestrel::player::g_steps.eliminationBazookaRockets;
+  int32_t count = 0;
+  if (limitedRockets == nullptr || !limitedRockets(count)) {
     weapon.SetInfiniteAmo(true);
     weapon.SetAmmo(1, 1);
     return;
@@ -88,7 +85,9 @@ PlayerWeaponObject* Player::GetWeaponByIndex(int index) const {
 PlayerWeaponObject* Player::MakeWeaponModel(uint32_t crc, int ammo) {
   if (crc == 0) return nullptr;
   // The model binds its HUD elements to the active HUD: this player's view's.
-  if (CCamera* camera = GetCamera()) CHeadsUpDisplay::sm_pActiveHUD = &camera->GetHUD();
+  CCamera* camera = GetCamera();
+  const auto activateHud = kestrel::player::g_steps.activateHud;
+  if (camera != nullptr && activateHud != nullptr) activateHud(*camera);
   auto* model = new PlayerWeaponObject(crc, 0, 0.0f);
   if (model == nullptr) return nullptr;
   model->InitProperties(crc);
@@ -161,8 +160,10 @@ void Player::DestroyWeapons() {
 void Player::ResetWeapons() {
   DestroyWeapons();
   ResetInitialWeapons();
-  if (m_primaryModel != nullptr) WeaponExpertTrigger::ReportWeaponEquipped(m_primaryModel);
-  if (m_secondaryModel != nullptr) WeaponExpertTrigger::ReportWeaponEquipped(m_secondaryModel);
+  if (const auto equipped = kestrel::player::g_steps.weaponEquipped) {
+    if (m_primaryModel != nullptr) equipped(m_primaryModel);
+    if (m_secondaryModel != nullptr) equipped(m_secondaryModel);
+  }
   SetInitialMap(kMapDefinition);
   TriggerScriptEvent(static_cast<int>(PlayerState::kEventInitialize), this);
 }
@@ -339,7 +340,7 @@ void Player::ConfigHUDForCurrentWeapon() {
   int kind = 0;
   if (weapon != nullptr && weapon->GetProperties().weaponClass == WeaponClass::kThrown) kind = 2;
   if (weapon != nullptr && weapon->GetProperties().weaponClass == WeaponClass::kMountedMachineGun) kind = 1;
-  HudManager::SetWeaponStatsFor(camera->GetHUD(), kind);
+  if (kestrel::player::g_steps.setWeaponStats != nullptr) kestrel::player::g_steps.setWeaponStats(*camera, kind);
 }
 
 // ---------------------------------------------------------------- switch requests
@@ -455,7 +456,7 @@ void Player::ForceEquipWeapon(uint32_t crc, int ammo, const CMatrix* dropAt) {
     m_forcedEquip = true;
     SwitchWeapon();
   }
-  WeaponExpertTrigger::ReportWeaponEquipped(model);
+  if (const auto equipped = kestrel::player::g_steps.weaponEquipped) equipped(model);
 }
 
 // ---------------------------------------------------------------- the flag word

@@ -9,6 +9,7 @@
 #include "player/Player/Player.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerState.h"
+#include "player/PlayerSteps.h"
 #include "render/CCamera.h"
 
 bool Player::AddAcquiredModifierCRC(uint32_t modifierCrc) {
@@ -72,7 +73,8 @@ void Player::ResetOnRestore() {
   if (PlayerArms* arms = GetArms()) arms->SetWeaponsLowered(false);
   if (m_currentModel != nullptr) m_currentModel->ClearStateFlags(PlayerWeaponObject::kLoweredFlag);
   CCamera* camera = GetCamera();
-  if (camera != nullptr) camera->GetHUD().SetAimMode(false);
+  const auto setAimMode = kestrel::player::g_steps.setAimMode;
+  if (camera != nullptr && setAimMode != nullptr) setAimMode(*camera, false);
   ChangeStance(kStanceStanding, kStanceNoTest);
   PostRespawn();
   if (camera != nullptr) AttachCamera(*camera);

@@ -17,6 +17,7 @@
 #include "player/ContextSound.h"
 #include "player/PickupTexts.h"
 #include "player/Player/Player.h"
+#include "player/PlayerSteps.h"
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "scene/CBullet.h"
@@ -73,15 +74,17 @@ void Player::ShowTextMessage(uint32_t textId, const char* fallback, bool idWhenF
   if (camera == nullptr) return;
   const char* text = System::StringTable::Find(textId);
   if (text == nullptr && fallback == nullptr) return;
-  camera->GetHUD().GetTextMessageHandler().AddMessage(kMessageType, text != nullptr ? text : fallback,
-                                                      text != nullptr && idWhenFound ? textId : 0u);
+  const auto showMessage = kestrel::player::g_steps.showMessage;
+  if (showMessage == nullptr) return;
+  showMessage(*camera, kMessageType, text != nullptr ? text : fallback, text != nullptr && idWhenFound ? textId : 0u);
 }
 
 namespace {
 
 void ShowNotice(Player& player, const char* title, const char* body, uint32_t id, int32_t icon) {
-  if (CCamera* camera = player.GetCamera()) {
-    camera->GetHUD().GetSpecialText().SetDisplayMsg(title, body, id, kNoticeSeconds, icon, false);
+  CCamera* camera = player.GetCamera();
+  if (camera != nullptr && kestrel::player::g_steps.showNotice != nullptr) {
+    kestrel::player::g_steps.showNotice(*camera, title, body, id, kNoticeSeconds, icon);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "player/Player/Player.h"
 #include "player/Player/PlayerImpl.h"
 #include "player/PlayerState.h"
+#include "player/PlayerSteps.h"
 #include "player/PlayerTuning.h"
 #include "render/CCamera.h"
 #include "world/PlayerCharacterProxy.h"
@@ -127,7 +128,9 @@ void Player::BeginUpdate(float frames) {
   // 18. The view's HUD runs on; the rig controller follows the player (targeting has
   // no owner here); rally mode and shell shock run on; the sprint points drain or
   // refill; 19. the squad he leads.
-  if (CCamera* camera = GetCamera()) camera->GetHUD().Update(frames);
+  CCamera* camera = GetCamera();
+  const auto updateHud = kestrel::player::g_steps.updateHud;
+  if (camera != nullptr && updateHud != nullptr) updateHud(*camera, frames);
   m_rigController.Update(*this);
   m_rallyMode.Update(frames);
   m_shellShock.Update(frames);

@@ -5,9 +5,8 @@
 #include "player/CPlayerController.h"
 #include "player/Player/Player.h"
 #include "player/PlayerMP/PlayerMP.h"
+#include "player/PlayerSteps.h"
 #include "render/CCamera.h"
-#include "ui/CHeadsUpDisplay.h"
-#include "ui/CommIntent.h"
 
 void Player::UpdateCommIntent() {
   PlayerMP* player =SceneNodeCast<PlayerMP>(this);
@@ -24,27 +23,24 @@ void Player::UpdateCommIntent() {
 bool PlayerMP::SetCommunicateIntentEnableFlag(bool on) {
   CCamera* camera = GetCamera();
   if (camera == nullptr) return false;
-  hud::DPadMenu& menu = camera->GetHUD().GetDPadMenu();
+  const auto setIntentMenuEnabled = kestrel::player::g_steps.setIntentMenuEnabled;
   if (on) {
     if (IsEnabled(kCommunicateIntentFlag) || m_commIntentTimer > 0.0f) return false;
     Enable(kCommunicateIntentFlag);
-    menu.Enable();
+    if (setIntentMenuEnabled != nullptr) setIntentMenuEnabled(*camera, true);
     return true;
   }
   if (!IsEnabled(kCommunicateIntentFlag)) return false;
   Disable(kCommunicateIntentFlag);
-  menu.Disable();
+  if (setIntentMenuEnabled != nullptr) setIntentMenuEnabled(*camera, false);
   return true;
 }
 
 void PlayerMP::CommunicateIntent(int direction) {
   CCamera* camera = GetCamera();
   if (camera == nullptr || !IsEnabled(kCommunicateIntentFlag)) return;
-  if (direction < 0 || direction >= CommIntent::Direction::kCount) return;
-  bool sent = false;
-  camera->GetHUD().GetDPadMenu().SendDirectionPressed(static_cast<CommIntent::Direction::Type>(direction), this,
-                                                      sent);
-  if (!sent) return;
+  const auto sendIntent = kestrel::player::g_steps.sendIntent;
+  if (sendIntent == nullptr || !sendIntent(*camera, direction, this)) return;
   m_commIntentTimer = s_CommIntentDelayTicks;
   Disable(kCommunicateIntentFlag);
 }

@@ -15,13 +15,11 @@
 #include "objects/AvatarGearPack.h"
 #include "objects/CAvatarBody.h"
 #include "objects/CWeapon.h"
+#include "player/PlayerSteps.h"
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "scene/DamageEvent.h"
-#include "script/BazookaTrigger.h"
-#include "script/MPUtilities.h"
-#include "script/ObjectiveElimination.h"
 #include "world/PlayerCharacterProxy.h"
 
 namespace {
@@ -147,7 +145,8 @@ void PlayerMP::ResetInitialWeapons() {
   }
   SetInitialGrenades(block->weapons[side][kGrenade], block->ammunition[side][kStartGrenades]);
   if (CWeapon* grenades = GetGrenadeWeapon()) grenades->SetMaxAmmoMP(kMaxGrenades);
-  SetInitialBazooka(BazookaTrigger::m_playerWeaponCrc);
+  const auto bazookaWeaponId = kestrel::player::g_steps.bazookaWeaponId;
+  SetInitialBazooka(bazookaWeaponId != nullptr ? bazookaWeaponId() : 0);
 }
 
 void PlayerMP::SetInitialBazooka(uint32_t type) {
@@ -177,10 +176,10 @@ void PlayerMP::BeginUpdate(float frames) {
   }
   // Only the general gives the title up: the bazooka stays in hand until the switch
   // is made, and a second request must not place a second bazooka.
-  ObjectiveElimination* mode = ObjectiveElimination::m_pInstance;
-  if (g_GameSettings.GetMPLevelObjectiveType() == kEliminationObjective && mode != nullptr &&
-      mode->GetGeneral() == static_cast<IAvatarContext*>(this)) {
-    mode->AssignGeneral(this, false);
+  const kestrel::player::Steps& steps = kestrel::player::g_steps;
+  if (g_GameSettings.GetMPLevelObjectiveType() == kEliminationObjective && steps.eliminationGeneral != nullptr &&
+      steps.assignGeneral != nullptr && steps.eliminationGeneral() == static_cast<IAvatarContext*>(this)) {
+    steps.assignGeneral(this, false);
   }
   SwitchWeapon();
 }
@@ -276,10 +275,15 @@ void PlayerMP::HandleHitBy(const DamageEvent& event) {
   if (killer == nullptr && event.GetDamageType() == DamageEvent::kExplosion) killer = static_cast<SceneNode*>(this);
   if (killer != nullptr) {
     g_GameSettings.AddMPPlayerKilled(killer, static_cast<SceneNode*>(this), event.GetDamageType());
-    if (Player* killerPlayer = SceneNodeCast<Player>(killer)) MPUtilities::UpdateKillStats(this, killerPlayer);
+    Player* killerPlayer = SceneNodeCast<Player>(killer);
+    if (killerPlayer != nullptr && kestrel::player::g_steps.tellKill != nullptr) {
+      kestrel::player::g_steps.tellKill(this, killerPlayer);
+    }
   }
   if (killer != nullptr && g_GameSettings.GetMPLevelObjectiveType() == kEliminationObjective) {
-    if (ObjectiveElimination* mode = ObjectiveElimination::m_pInstance) mode->PlayerKilled(SceneNodeCast<PlayerMP>(killer), this);
+    if (const auto eliminationKill = kestrel::player::g_steps.eliminationKill) {
+      eliminationKill(SceneNodeCast<PlayerMP>(killer), this);
+    }
   }
   GetRallyModeManager().SetState(RallyModeManager::kInactive);
 }

@@ -13,11 +13,11 @@
 #include "platform/arena/ConsoleAddress.h"
 #include "player/CSAList.h"
 #include "player/PlayerMP/PlayerMP.h"
+#include "player/PlayerSteps.h"
 #include "player/PlayerTuning.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
 #include "scriptobjects/BSUtil.h"
-#include "ui/HudObject.h"
 
 namespace {
 
@@ -137,12 +137,9 @@ void PlayerMP::TakeGearPack(const PickupInfo& pickup) {
   const int32_t packClass = pickup.amount;
   if (!IsPlayableClass(packClass)) return;
   if (packClass == m_class) {
-    if (CCamera* camera = GetCamera()) {
-      if (hud::HudObject* icon = camera->GetHUD().GetMainManager().GetObject(kAmmoResupplyIcon)) {
-        icon->SetVisibility(true);
-        icon->StartOneShotFade(kGearPackIconFade);
-      }
-    }
+    CCamera* camera = GetCamera();
+    const auto flashHudObject = kestrel::player::g_steps.flashHudObject;
+    if (camera != nullptr && flashHudObject != nullptr) flashHudObject(*camera, kAmmoResupplyIcon, kGearPackIconFade);
     for (CWeapon* weapon : {GetPrimaryWeapon(), GetSecondaryWeapon()}) {
       if (weapon != nullptr) weapon->AddAmo(kGearPackRefill, false);
     }

@@ -12,17 +12,10 @@
 #include "player/CSAList.h"
 #include "player/PlayerMP/PlayerMP.h"
 #include "player/PlayerState.h"
+#include "player/PlayerSteps.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CCamera.h"
-#include "script/BombSiteStateMachine.h"
-#include "script/MPUtilities.h"
-#include "script/MultiPlayerLevelEnder.h"
-#include "script/ObjectiveBaseClass.h"
-#include "script/ObjectiveElimination.h"
-#include "script/ObjectiveFlagManager.h"
 #include "scriptobjects/BSUtil.h"
-#include "ui/CHeadsUpDisplay.h"
-#include "ui/Compass.h"
 
 namespace {
 
@@ -55,24 +48,24 @@ const char* GearPackText(int32_t packClass) {
 void PlayerMP::SetCTFHasFlag(bool carries) {
   const bool scavengerItem = m_flagType == kPowerupScavengerItem;
   CCamera* camera = GetCamera();
+  const kestrel::player::Steps& steps = kestrel::player::g_steps;
   if (carries) {
     AttachFlag(FlagModel(m_flagType));
     if (!scavengerItem) {
-      if (camera != nullptr) camera->GetHUD().ShowSpriteObject(kFlagSprite);
-      MPUtilities::PlayGlobalSound(kFlagTakenSound);
+      if (camera != nullptr && steps.showSprite != nullptr) steps.showSprite(*camera, kFlagSprite, true);
+      if (steps.playGlobalSound != nullptr) steps.playGlobalSound(kFlagTakenSound);
     }
   } else {
     DetachFlag();
     if (!scavengerItem) {
       if (camera != nullptr) {
-        camera->GetHUD().HideSpriteObject(kFlagSprite);
-        if (m_compassBeadId != 0) {
-          camera->GetHUD().GetCompass()->RemoveCompassBead(
-              hud::Compass::NumberedBeadId(static_cast<uint32_t>(m_compassBeadId)));
+        if (steps.showSprite != nullptr) steps.showSprite(*camera, kFlagSprite, false);
+        if (m_compassBeadId != 0 && steps.unmarkOnCompass != nullptr) {
+          steps.unmarkOnCompass(*camera, static_cast<uint32_t>(m_compassBeadId));
         }
       }
       m_compassBeadId = 0;
-      MPUtilities::PlayGlobalSound(kFlagLostSound);
+      if (steps.playGlobalSound != nullptr) steps.playGlobalSound(kFlagLostSound);
     }
   }
   m_carriesFlag = carries;
@@ -81,9 +74,9 @@ void PlayerMP::SetCTFHasFlag(bool carries) {
 void PlayerMP::SetCTFDropZoneInfo(int32_t beadId, const CVector3& position) {
   m_compassBeadId = beadId;
   CCamera* camera = GetCamera();
-  if (camera == nullptr) return;
-  camera->GetHUD().GetCompass()->AddCompassBead(hud::Compass::NumberedBeadId(static_cast<uint32_t>(beadId)),
-                                                hud::GetTypeForTeam(GetTeamEnum()), position, 0, nullptr);
+  const auto markTeamOnCompass = kestrel::player::g_steps.markTeamOnCompass;
+  if (camera == nullptr || markTeamOnCompass == nullptr) return;
+  markTeamOnCompass(*camera, static_cast<uint32_t>(beadId), GetTeamEnum(), position);
 }
 
 // ---------------------------------------------------------------- pickups and prompts
@@ -110,24 +103,23 @@ bool PlayerMP::HandleHitPickup(CStaticObject* object, const PickupInfo& info, Du
     }
     case kPickupGeneral: {
       const PlayerWeaponObject* held = GetCurrentPlayerWeapon();
-      ObjectiveElimination* mode = ObjectiveElimination::m_pInstance;
-      if (mode == nullptr || held == nullptr || !held->HasStateFlag(PlayerWeaponObject::kReadyFlag) || IsProne()) {
+      const kestrel::player::Steps& steps = kestrel::player::g_steps;
+      if (steps.eliminationRunning == nullptr || steps.assignGeneral == nullptr || !steps.eliminationRunning() ||
+          held == nullptr || !held->HasStateFlag(PlayerWeaponObject::kReadyFlag) || IsProne()) {
         return false;
       }
-      mode->AssignGeneral(this, true);
+      steps.assignGeneral(this, true);
       return true;
     }
     case kPowerupBomb: {
-      BombSiteStateMachine* site = g_pBombRunBombSite;
-      if (site == nullptr || m_hasBomb || GetTeamEnum() != m_bombTeam) return false;
-      site->OnBombPickedUp(this);
-      return true;
+      const auto bombPickedUp = kestrel::player::g_steps.bombPickedUp;
+      if (bombPickedUp == nullptr || m_hasBomb || GetTeamEnum() != m_bombTeam) return false;
+      return bombPickedUp(this);
     }
     default: break;
   }
   if (IsFlagPickup(info.kind)) {
-    ObjectiveFlagManager* flags = ObjectiveFlagManager::Instance();
-    if (flags != nullptr && flags->CanPickupFlag(info.kind, this)) flags->FlagPickedUp(info.kind, this, object, true);
+    if (const auto flagTouched = kestrel::player::g_steps.flagTouched) flagTouched(info.kind, this, object);
   }
   return false;
 }
@@ -139,8 +131,7 @@ void PlayerMP::HandleObjectiveFlagCSA(const CSAEntry* prompt) {
   PickupInfo info;
   if (HitDumpObject(object, &info) == nullptr) return;
   RemoveCSA(prompt->id);
-  ObjectiveFlagManager* flags = ObjectiveFlagManager::Instance();
-  if (flags != nullptr && flags->CanPickupFlag(info.kind, this)) flags->FlagPickedUp(info.kind, this, object, true);
+  if (const auto flagTouched = kestrel::player::g_steps.flagTouched) flagTouched(info.kind, this, object);
 }
 
 // ---------------------------------------------------------------- death and respawn
@@ -148,28 +139,23 @@ void PlayerMP::HandleObjectiveFlagCSA(const CSAEntry* prompt) {
 bool PlayerMP::ShouldDoRespawn() {
   const auto& services = kestrel::game::g_services;
   const bool levelEnding = services.mpLevelEnding != nullptr && services.mpLevelEnding();
-  return !levelEnding && !MultiPlayerLevelEnder::IsAddedToSceneGraph();
+  const auto matchEnding = kestrel::player::g_steps.matchEnding;
+  return !levelEnding && (matchEnding == nullptr || !matchEnding());
 }
 
 void PlayerMP::OnPlayerDied() { RemoveLowHealthEffects(); }
 
 void PlayerMP::TellModesOfDeath() {
-  if (m_hasBomb) {
-    if (BombSiteStateMachine* site = g_pBombRunBombSite) site->PlayerWithBombDied(this);
-  }
-  if (m_carriesFlag || ScavengerHuntHasPickup()) {
-    if (ObjectiveFlagManager* flags = ObjectiveFlagManager::Instance()) flags->PlayerWithFlagDied(this);
-  }
-  if (m_onHill) {
-    if (ObjectiveBaseClass* mode = ObjectiveBaseClass::GetCurrentMode()) mode->PlayerDiedInBase(this);
-  }
+  const kestrel::player::Steps& steps = kestrel::player::g_steps;
+  if (m_hasBomb && steps.bombCarrierDied != nullptr) steps.bombCarrierDied(this);
+  if ((m_carriesFlag || ScavengerHuntHasPickup()) && steps.flagCarrierDied != nullptr) steps.flagCarrierDied(this);
+  if (m_onHill && steps.diedInBase != nullptr) steps.diedInBase(this);
   const PlayerWeaponObject* held = GetCurrentPlayerWeapon();
   if (held == nullptr || held != GetBazookaPlayerWeapon()) return;
   // In the elimination mode the level's mode object is the elimination objective.
   BSObject* told = nullptr;
   if (g_GameSettings.GetMPLevelObjectiveType() == kEliminationObjective) {
-    const ObjectiveBaseClass* mode = ObjectiveBaseClass::GetCurrentMode();
-    told = mode != nullptr ? mode->GetBSObject() : nullptr;
+    told = steps.modeScriptObject != nullptr ? steps.modeScriptObject() : nullptr;
   } else {
     told = GetBazookaTrigger();
   }

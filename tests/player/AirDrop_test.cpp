@@ -15,6 +15,7 @@
 #include "game/EventReceivers.h"
 #include "input/CInputManager.h"
 #include "input/IHookInput.h"
+#include "player/AirDropEvents.h"
 #include "player/ConstraintPlanner.h"
 #include "player/CylindricalConstraint.h"
 #include "player/FreeFallConstraint.h"
@@ -297,10 +298,10 @@ TEST_F(AirDropPlanner, ALandingZoneBelowItsCentreSendsHitGroundEveryStep) {
   EXPECT_FALSE(planner_->IsLanded());
   PlacePlayer(CVector3(0.0f, 0.0f, 15.0f));
   for (int step = 0; step < 3; ++step) Step(0.1f, CVector3(0.0f, 0.0f, -5.0f));
-  EXPECT_EQ(log_.Count(ConstraintPlanner::kEventHitGround), 3);
+  EXPECT_EQ(log_.Count(kHitGroundEvent), 3);
   planner_->Stop();
   Step(0.1f, CVector3(0.0f, 0.0f, -5.0f));
-  EXPECT_EQ(log_.Count(ConstraintPlanner::kEventHitGround), 3);
+  EXPECT_EQ(log_.Count(kHitGroundEvent), 3);
 }
 
 // In a wind, steering along its push fades over 1.5 s; once gone and the player does

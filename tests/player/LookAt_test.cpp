@@ -14,6 +14,7 @@
 #include "scene/CScene.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
+#include "tests/player/FilledPlayerSteps.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ class LookAt : public testing::Test {
   }
   bool LetterBoxOpen() { return TheCamera().GetHUD().GetLetterBox().IsOpen(); }
 
+  playertest::FilledPlayerSteps steps_;
   LookAtController* controller_ = nullptr;
   Player* player_ = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "game/Services.h"
 #include "game/Timer.h"
 #include "objects/EncounterManager.h"
+#include "player/AirDropEvents.h"
 #include "player/ConstraintPlanner.h"
 #include "player/PlayerState.h"
 #include "scene/CScene.h"

@@ -14,6 +14,7 @@
 #include "player/PlayerWeaponObject.h"
 #include "script/WeaponExpertTrigger.h"
 #include "tests/objects/WeaponTestSupport.h"
+#include "tests/player/FilledPlayerSteps.h"
 #include "tests/render/StaticMeshFixture.h"
 #include "tools/writers/LevelStreamWriter.h"
 
@@ -46,6 +47,7 @@ class PlayerWeaponRecords : public ::testing::Test {
     return PlayerWeaponObject::FindDefinition(LevelStreamId(name));
   }
 
+  playertest::FilledPlayerSteps steps_;
   PlayerWeaponHandler* handler = nullptr;
 };
 

@@ -4,7 +4,8 @@
 // x = -10, a 60-degree slope rising toward +y in the lane x = -20, and a low ceiling
 // (its underside 1.2 above the floor) over the square x 0..4, y 20..24. The player, of
 // 100 health, is made and started as the level load does, without a controller, and driven by
-// writing its input and running its two updates a frame at a time.
+// writing its input and running its two updates a frame at a time; its steps are filled
+// as the game's start-up fills them.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "player/Player/PlayerSP.h"
 #include "player/PlayerTuning.h"
 #include "scene/CollisionGroups.h"
+#include "tests/player/FilledPlayerSteps.h"
 #include "world/HavokBase.h"
 #include "world/PlayerCharacterProxy.h"
 
@@ -100,6 +102,7 @@ class PlayerWorld : public testing::Test {
     }
   }
 
+  FilledPlayerSteps steps_;
   std::unique_ptr<Player> player_;
   PlayerTuning savedTuning_;
   ControllerTuning savedControllerTuning_;

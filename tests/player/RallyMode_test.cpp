@@ -16,6 +16,7 @@
 #include "player/PlayerTuning.h"
 #include "player/RallyModeManager.h"
 #include "script/SlowMotion.h"
+#include "tests/player/FilledPlayerSteps.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ class RallyModeTest : public testing::Test {
   ControllerTuning savedControllerTuning_;
   SCoreGameSettings* savedCore_ = nullptr;
   SCoreGameSettings core_;
+  playertest::FilledPlayerSteps steps_;
   std::unique_ptr<PlayerSP> player_;
 };
 

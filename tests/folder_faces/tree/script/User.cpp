@@ -1,0 +1,2 @@
+#include "player/Face.h"
+#include "player/Hidden.h"

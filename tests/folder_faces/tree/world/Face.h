@@ -1,0 +1,3 @@
+#pragma once
+#include "platform/physics/PhysicsIds.h"
+#include "platform/physics/Kit.h"
