@@ -96,6 +96,7 @@
 #include "script/PlacedCharacters.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "script/WeaponExpertTrigger.h"
+#include "script/SpawnPoints.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/ProximityManagement.h"
 #include "scriptobjects/TriggerObject.h"
@@ -310,6 +311,7 @@ void ShutdownLevelClasses() {
   ORVO::ZQGLLoader::Shutdown();
   CLoadSaveMgr::GetSingleton()->Shutdown();
   BSUtilShutdownScriptingSystem();
+  ResetPlayerSpawnPoints();
   CameraAttachNode::Reset();
   AI::GlobalAI::Shutdown();
   ResetProximityManagement();

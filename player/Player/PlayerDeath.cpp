@@ -56,7 +56,7 @@ void Player::Respawn() {
   m_dying = false;
   SetStaticCameraInUse(false, -1);
   if (m_viewMode != kViewFirstPerson) SetViewMode(kViewFirstPerson, true);
-  AssignPlayerToSpawnPoint(this, static_cast<int>(GetPlayerSpawnPointId(this)), false);
+  AssignPlayerToSpawnPoint(*this, static_cast<uint8_t>(GetPlayerSpawnPointId(this)), false);
   PreRespawn();
   m_flags = 0;
   m_frameTime = 0.0f;
@@ -78,10 +78,10 @@ void Player::Respawn() {
   m_strafeInput = 0.0f;
   m_highestAirborneHeight = -99999.0f;
   m_holdStillFrames = kHoldStillFrames;
-  RestartPlayer(this);
-  // Without a spawn point of the restart's own, the player goes back to the start
+  RestartPlayer(*this);
+  // Without a team's start chosen for the restart, the player goes back to the start
   // the level placed it at; without that either, it stays where it was, facing +y.
-  if (GetPlayerSpawnPointId(this) == 0) {
+  if (GetPlayerSpawnPointId(this) == 0 || GetSpawnPointIndex() < 0) {
     if (m_spawnTrigger != nullptr) {
       SetSpawnTMLocalToWorld(*m_spawnTrigger);
     } else {
