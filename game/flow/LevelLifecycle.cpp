@@ -238,7 +238,8 @@ void RestartWorld() {
   g_GameSettings.RestoreSerializedData();
   g_logicalFrameNum = 0;
   g_GameTicks = 0.0f;
-  BSSendMessageToGroup(0, ScriptMessage::kLevelStart, nullptr, nullptr, nullptr, nullptr);
+  // A restart from the checkpoint says the level started once the checkpoint is back.
+  if (!restoring) BSSendMessageToGroup(0, ScriptMessage::kLevelStart, nullptr, nullptr, nullptr, nullptr);
   resetSimulatedInput();
 }
 

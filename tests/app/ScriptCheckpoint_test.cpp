@@ -2,10 +2,11 @@
 // every placed script object when the checkpoint was stored is the state it has after
 // the level restarts from that checkpoint as the main loop restarts it and plays as
 // long again, although the objects are made afresh by the restart and were switched on
-// again after the store.
+// again after the store. The level-started message reaches them after the restore.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,19 @@
 #include "ui/CStaticScreen.h"
 
 namespace script_checkpoint_test {
+
+std::vector<std::string> ScriptStates();
+
+// Everybody's receiver: the script states when the level-started message arrives.
+class LevelStartWatcher : public IEventReceiver {
+ public:
+  bool HandleEventOrMessage(IEvent& event) override {
+    if (event.GetUID() != ScriptMessage::kLevelStart) return false;
+    statesAtLevelStart.push_back(ScriptStates());
+    return true;
+  }
+  std::vector<std::vector<std::string>> statesAtLevelStart;
+};
 
 // "name: state" of each placed trigger's script object, in table order.
 std::vector<std::string> ScriptStates() {
@@ -65,7 +79,15 @@ TEST_F(ScriptCheckpointOnTheDemoLevel, EveryScriptObjectComesBackInTheStateStore
   ToEveryone(ScriptMessage::kEnable);
   for (int frame = 0; frame < 3; ++frame) Gameloop_Update(&g_StaticScreen);
   Game::s_Game.gameFlow.restartFromCheckpoint = 1;
-  ASSERT_TRUE(Gameloop_RestartLevel());
+  LevelStartWatcher watcher;
+  EventReceivers::Add(watcher);
+  const bool restored = Gameloop_RestartLevel();
+  EventReceivers::Remove(watcher);
+  ASSERT_TRUE(restored);
+  // The scripts hear that the level started once, after the checkpoint is back.
+  ASSERT_EQ(watcher.statesAtLevelStart.size(), 1u);
+  const std::vector<std::string>& heard = watcher.statesAtLevelStart[0];
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "DropWings: InactiveState"), heard.end());
   // The frames before the store again: objects that are not checkpointed (supplies
   // that appear after a delay) take their states from them.
   for (int frame = 0; frame < 23; ++frame) Gameloop_Update(&g_StaticScreen);
