@@ -6,7 +6,10 @@
 // the trigger table's first 64 triggers. Main thread only.
 //
 // Nodes are named by 32-bit numbers of the tree's choosing (an offset into its block,
-// say); kNoNode names none.
+// say); kNoNode names none. The tree checks every number it is handed: IsLeaf answers
+// false for a number that names no leaf of it (a tracker may still hold a leaf of the
+// tree before), and a damaged child link may name any node, the node itself included:
+// walks stop after 64 steps.
 
 #include <cstdint>
 
