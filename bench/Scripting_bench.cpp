@@ -98,18 +98,19 @@ class ProximityScene {
     ParseLevelStream(kestrel::tools::BuildLevelStream(description));
     PlacedTriggers::CreateScriptObjects();
     SetProximityTree(&m_tree);
-    m_nodes.resize(static_cast<size_t>(trackers));
-    m_trackers = std::vector<ProximityTracker>(static_cast<size_t>(trackers));
+    m_count = trackers;
+    m_nodes = std::make_unique<SceneNode[]>(static_cast<size_t>(trackers));
+    m_trackers = std::make_unique<ProximityTracker[]>(static_cast<size_t>(trackers));
     for (int i = 0; i < trackers; ++i) {
-      m_nodes[static_cast<size_t>(i)].SetPosition(CVector3(static_cast<float>(i % 250), 0.0f, 0.0f));
-      m_trackers[static_cast<size_t>(i)].Set(&m_nodes[static_cast<size_t>(i)], ProximityTracker::kNpc);
-      RegisterProximityTracker(&m_trackers[static_cast<size_t>(i)]);
+      m_nodes[i].SetPosition(CVector3(static_cast<float>(i % 250), 0.0f, 0.0f));
+      m_trackers[i].Set(&m_nodes[i], ProximityTracker::kNpc);
+      RegisterProximityTracker(&m_trackers[i]);
     }
   }
   ~ProximityScene() {
     ResetProximityManagement();
     SetProximityTree(nullptr);
-    m_trackers.clear();
+    m_trackers.reset();
     PlacedTriggers::Shutdown();
     PRINT_setchannelstate(PRINT_CHANNEL_ALERT, true);
   }
@@ -119,10 +120,10 @@ class ProximityScene {
   void Frame() {
     ++m_frame;
     const float step = (m_frame / 200) % 2 == 0 ? 0.5f : -0.5f;
-    for (SceneNode& node : m_nodes) {
-      CVector3 position = node.GetPosition();
+    for (int i = 0; i < m_count; ++i) {
+      CVector3 position = m_nodes[i].GetPosition();
       position.x += step;
-      node.SetPosition(position);
+      m_nodes[i].SetPosition(position);
     }
     UpdateProximityTriggerStatus();
   }
@@ -130,8 +131,9 @@ class ProximityScene {
  private:
   BSObjectClassInfo m_class{ZQ::CRC32::CalcString("BenchVolume"), &Quiet, BSObject::kScriptObject};
   StripTree m_tree;
-  std::vector<SceneNode> m_nodes;
-  std::vector<ProximityTracker> m_trackers;
+  int m_count = 0;
+  std::unique_ptr<SceneNode[]> m_nodes;
+  std::unique_ptr<ProximityTracker[]> m_trackers;
   int m_frame = 0;
 };
 
@@ -199,7 +201,7 @@ SCoreGameSettings g_core;
 void BM_CheckpointStoreRestore(benchmark::State& state) {
   VOP_startmemory();
   PRINT_setchannelstate(PRINT_CHANNEL_ALERT, false);
-  const SCoreGameSettings* savedCore = g_GameSettings.GetCoreSettings();
+  SCoreGameSettings* savedCore = g_GameSettings.GetCoreSettings();
   g_GameSettings.AttachCoreSettings(&g_core);
   g_core.TotalReset();
   CheckpointMgr::DestroyForTests();
