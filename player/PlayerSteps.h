@@ -28,9 +28,9 @@ struct Steps {
   void (*resumeSequence)(IGagActor& actor) = nullptr;
   // Spawn points: the avatar's spawn point id (empty: 0, none), placing the avatar at
   // its spawn point and putting it back at its restart's place (empty: nothing).
-  uint32_t (*spawnPointId)(SceneNode* avatar) = nullptr;
-  void (*placeAtSpawnPoint)(SceneNode* avatar, int index, bool flag) = nullptr;
-  void (*restartAtSpawnPoint)(SceneNode* avatar) = nullptr;
+  uint32_t (*spawnPointId)(IAvatarContext* avatar) = nullptr;
+  void (*placeAtSpawnPoint)(IAvatarContext& avatar, uint8_t team, bool flag) = nullptr;
+  void (*restartAtSpawnPoint)(IAvatarContext& avatar) = nullptr;
   // The weapon expert medal hears of a weapon model in hand and of a weapon type
   // taken (empty: nothing).
   void (*weaponEquipped)(PlayerWeaponObject* model) = nullptr;

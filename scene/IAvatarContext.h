@@ -21,6 +21,7 @@ class DamageEvent;
 class IInputPlayer;
 class Player;
 class SceneNode;
+class TriggerObject;
 namespace AI::RuntimeRig {
 class IRigRider;
 }
@@ -52,6 +53,12 @@ class IAvatarContext {
   virtual int GetTeamEnum() const { return 1; }
   // The avatar's nation (1 British, 2 Russian, 3 German; any other value American).
   virtual int32_t GetNationality() const { return 0; }
+  // The player start chosen for the avatar: an index of the level's trigger table (-1:
+  // none).
+  virtual void SetSpawnPointIndex(int) {}
+  virtual int GetSpawnPointIndex() const { return -1; }
+  // Places the avatar at a player start as the level's start does.
+  virtual void SetSpawnTMLocalToWorld(const TriggerObject&) {}
   // The player of the avatar, or null (for player/ and the game's start-up).
   virtual Player* AsPlayer() { return nullptr; }
   virtual const Player* AsPlayer() const { return nullptr; }

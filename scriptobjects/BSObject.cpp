@@ -58,15 +58,60 @@ uint32_t BSObject::GetBroadcastGroup(int index) const {
                                             : 0;
 }
 
-void BSSendMessagesToGroups(const FlexPropList& messages, const FlexPropList& groups, BSObject* sender) {
-  if (groups.GetCount() == 0) return;
+namespace {
+
+void SendToGroups(const FlexPropList& messages, const FlexPropList& groups, BSObject* sender, BSObject* other,
+                  void* data) {
+  if (groups.GetCount() == 0 || messages.GetCount() == 0) return;
   TriggerObject* trigger = sender != nullptr ? sender->GetTrigger() : nullptr;
+  BSMessageEvent message(messages.Get(0), static_cast<int>(groups.GetCount()), sender, trigger, other, data);
+  for (uint32_t g = 0; g < groups.GetCount(); ++g) message.AddTargetBroadcastGroup(groups.Get(g));
   for (uint32_t m = 0; m < messages.GetCount(); ++m) {
-    BSMessageEvent message(messages.Get(m), static_cast<int>(groups.GetCount()), sender, trigger, nullptr, nullptr);
-    for (uint32_t g = 0; g < groups.GetCount(); ++g) message.AddTargetBroadcastGroup(groups.Get(g));
+    message.SetUID(messages.Get(m));
     message.Send();
   }
 }
+
+const FlexPropList* GroupsOf(const BSObject* object) {
+  const TriggerObject* trigger = object != nullptr ? object->GetTrigger() : nullptr;
+  return trigger != nullptr ? &trigger->GetList(BSObject::kBroadcastGroupsField) : nullptr;
+}
+
+}  // namespace
+
+void BSSendMessagesToGroups(BSObject& sender, const FlexPropList& messages, const FlexPropList& groups,
+                            BSObject* other, void* data) {
+  SendToGroups(messages, groups, &sender, other, data);
+}
+
+void BSSendMessagesToGroups(const FlexPropList& messages, const FlexPropList& groups, BSObject* sender) {
+  SendToGroups(messages, groups, sender, nullptr, nullptr);
+}
+
+void BSSendMessageToList(uint32_t message, BSObject& sender, BSObject* other, void* data, uint32_t listField) {
+  const TriggerObject* trigger = sender.GetTrigger();
+  if (trigger == nullptr) return;
+  const FlexPropList& groups = trigger->GetList(listField);
+  FlexPropList messages;
+  messages.count = 1;
+  messages.values[0] = message;
+  SendToGroups(messages, groups, &sender, other, data);
+}
+
+bool BSMessageAreInSameGroup(const BSObject* first, const BSObject* second) {
+  if (first == nullptr || second == nullptr) return false;
+  return BSMessageAreInSameGroup(GroupsOf(first), GroupsOf(second));
+}
+
+bool BSMessageAreInSameGroup(const FlexPropList* first, const FlexPropList* second) {
+  if (first == nullptr || second == nullptr) return false;
+  for (uint32_t i = 0; i < first->GetCount(); ++i) {
+    if (second->Contains(first->Get(i))) return true;
+  }
+  return false;
+}
+
+bool BSMessageAreInSameGroup(uint32_t group, const FlexPropList& groups) { return groups.Contains(group); }
 
 namespace {
 

@@ -29,8 +29,20 @@ class BSObject {
   BSObject(const BSObject&) = delete;
   BSObject& operator=(const BSObject&) = delete;
 
+  // What an object is: a plain handle or a script object with state machines.
+  enum eType : int16_t { kPlainHandle = 0, kScriptObject = 1 };
+  // The id of an object not (or no longer) numbered.
+  static constexpr int16_t kNoUniqueId = -1;
+
   TriggerObject* GetTrigger() const { return m_trigger; }
   uint32_t GetClassId() const { return m_classId; }
+  int16_t GetUniqueId() const { return m_uniqueId; }
+  void SetUniqueId(int16_t id) { m_uniqueId = id; }
+  eType GetType() const { return m_type; }
+  void SetType(eType type) { m_type = type; }
+  // The next object of the script system's live list.
+  BSObject* GetNext() const { return m_next; }
+  void SetNext(BSObject* next) { m_next = next; }
 
   // Appends a state machine; false (with a message) when the object has four.
   bool AddStateMachine(IEventReceiver* machine);
@@ -53,6 +65,9 @@ class BSObject {
   uint32_t m_classId = 0;
   IEventReceiver* m_stateMachines[kMaxStateMachines] = {};
   int m_numStateMachines = 0;
+  BSObject* m_next = nullptr;
+  eType m_type = kScriptObject;
+  int16_t m_uniqueId = kNoUniqueId;
 };
 
 // A script event handed to one script object (BSObjectTriggerEvent): its id, a pointer
@@ -92,9 +107,24 @@ class BSMessageEvent : public MessageEvent {
   void* m_data = nullptr;
 };
 
-// Sends every message of the list to every group of the group list (one message each,
-// aimed at all the groups) from the sender. An empty group list sends nothing.
+// Sends every message of the list to every group of the group list from the sender:
+// one message aimed at all the groups, sent once per message id in list order, naming
+// the sender's trigger, the other object and the data. An empty group list sends
+// nothing.
+void BSSendMessagesToGroups(BSObject& sender, const FlexPropList& messages, const FlexPropList& groups,
+                            BSObject* other, void* data);
+// The same without other object or data; a null sender names no trigger.
 void BSSendMessagesToGroups(const FlexPropList& messages, const FlexPropList& groups, BSObject* sender);
+// Sends one message to every group of the sender's list field `listField` at once; an
+// absent or empty list sends nothing.
+void BSSendMessageToList(uint32_t message, BSObject& sender, BSObject* other, void* data, uint32_t listField);
+
+// Whether the two objects' "Group" lists share a group; false when either is null.
+bool BSMessageAreInSameGroup(const BSObject* first, const BSObject* second);
+// Whether the two lists share a value; false when either is null.
+bool BSMessageAreInSameGroup(const FlexPropList* first, const FlexPropList* second);
+// Whether the list holds the group.
+bool BSMessageAreInSameGroup(uint32_t group, const FlexPropList& groups);
 
 // The CRC-32 of a file name's base name: without its folders and its extension.
 uint32_t BSBaseNameCrc(const char* fileName);

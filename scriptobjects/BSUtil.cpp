@@ -1,7 +1,6 @@
 #include "scriptobjects/BSUtil.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "core/CRC32.h"
 #include "core/Print.h"
@@ -15,18 +14,73 @@
 namespace {
 EScriptSystemState s_state = SCRIPT_SYSTEM_STATE_NONE;
 constexpr float kMaxTimerStep = 6.0f;  // ticks: a long frame does not fire a burst
-// The objects CreateBSObject made, in the order made.
-std::vector<BSObject*> s_createdObjects;
+// Creations counted for the whole program: each object's unique id is the low 16 bits.
+uint32_t g_uniqueIDCount = 0;
+// The objects CreateBSObject made, in the order made, linked through their next field.
+BSObject* g_pBSObjectListStart = nullptr;
+BSObject* g_pBSObjectListEnd = nullptr;
+int g_numLiveObjects = 0;
 
-void DestroyCreatedObject(BSObject* object) {
-  const BSObjectClassInfo* info = BSObjectClassInfo::Find(object->GetClassId());
-  if (info != nullptr && info->GetCallback() != nullptr) info->GetCallback()(object, false);
+// The next unique id; -1 marks a destroyed object, so the count steps over it.
+int16_t NextUniqueId() {
+  int16_t id = static_cast<int16_t>(g_uniqueIDCount++ & 0xFFFFu);
+  if (id == BSObject::kNoUniqueId) id = static_cast<int16_t>(g_uniqueIDCount++ & 0xFFFFu);
+  return id;
+}
+
+void AddBSObjectToList(BSObject* object) {
+  object->SetNext(nullptr);
+  if (g_pBSObjectListEnd != nullptr) {
+    g_pBSObjectListEnd->SetNext(object);
+  } else {
+    g_pBSObjectListStart = object;
+  }
+  g_pBSObjectListEnd = object;
+  ++g_numLiveObjects;
+}
+
+// False when the object is not in the list.
+bool RemoveBSObjectFromList(BSObject* object) {
+  BSObject* previous = nullptr;
+  for (BSObject* entry = g_pBSObjectListStart; entry != nullptr; previous = entry, entry = entry->GetNext()) {
+    if (entry != object) continue;
+    if (previous != nullptr) {
+      previous->SetNext(entry->GetNext());
+    } else {
+      g_pBSObjectListStart = entry->GetNext();
+    }
+    if (g_pBSObjectListEnd == entry) g_pBSObjectListEnd = previous;
+    entry->SetNext(nullptr);
+    --g_numLiveObjects;
+    return true;
+  }
+  return false;
+}
+
+// The object is already out of the list: marked destroyed, its class's destroy
+// callback run, freed.
+void DestroyUnlinkedObject(BSObject* object) {
+  object->SetUniqueId(BSObject::kNoUniqueId);
+  if (object->GetType() == BSObject::kScriptObject) {
+    if (const BSObjectClassInfo* info = BSObjectClassInfo::Find(object->GetClassId())) {
+      info->Call(object, BSOBJECT_CALLBACK_DESTROY);
+    }
+  }
   delete object;
+}
+
+// Every live object, in creation order.
+void DestroyAllObjects() {
+  while (BSObject* object = g_pBSObjectListStart) {
+    RemoveBSObjectFromList(object);
+    DestroyUnlinkedObject(object);
+  }
 }
 }  // namespace
 
 void BSUtilInitScriptingSystem(bool restart) {
   ESM::Timer::Init();
+  s_state = SCRIPT_SYSTEM_STATE_TRIGGERS;
   LoadPropertyAndPBSPData(restart);
   PlacedTriggers::CreateScriptObjects();
 }
@@ -36,14 +90,9 @@ void BSUtilSetScriptingSystemState(EScriptSystemState state) { s_state = state; 
 EScriptSystemState BSUtilGetScriptingSystemState() { return s_state; }
 
 void BSUtilShutdownScriptingSystem() {
-  // The newest first: an object made by another's callback goes before its maker.
-  while (!s_createdObjects.empty()) {
-    BSObject* object = s_createdObjects.back();
-    s_createdObjects.pop_back();
-    DestroyCreatedObject(object);
-  }
-  PlacedTriggers::Shutdown();
   ESM::Timer::Shutdown();
+  DestroyAllObjects();
+  PlacedTriggers::Shutdown();
   FreePropertyMemory();
 }
 
@@ -60,21 +109,32 @@ BSObject* CreateBSObject(const char* className, TriggerObject* trigger) {
     PRINT_string(PRINT_CHANNEL_ALERT, "CreateBSObject: no script class %s\n", className);
     return nullptr;
   }
+  if (g_numLiveObjects >= kMaxBSObjects) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "CreateBSObject: the %d script objects are in use; no %s made\n", kMaxBSObjects,
+                 className);
+    return nullptr;
+  }
   BSObject* object = new BSObject(trigger, classId);
   if (object == nullptr) return nullptr;
-  s_createdObjects.push_back(object);
-  if (info->GetCallback() != nullptr) info->GetCallback()(object, true);
+  object->SetUniqueId(NextUniqueId());
+  object->SetType(BSObject::kScriptObject);
+  // A class that refuses the object has attached nothing to it.
+  if (!info->Call(object, BSOBJECT_CALLBACK_CREATE)) {
+    delete object;
+    return nullptr;
+  }
+  AddBSObjectToList(object);
   return object;
 }
 
 void DestroyBSObject(BSObject* object) {
-  const auto found = std::find(s_createdObjects.begin(), s_createdObjects.end(), object);
-  if (object == nullptr || found == s_createdObjects.end()) return;
-  s_createdObjects.erase(found);
-  DestroyCreatedObject(object);
+  if (object == nullptr || !RemoveBSObjectFromList(object)) return;
+  DestroyUnlinkedObject(object);
 }
 
-int BSUtilGetNumCreatedObjects() { return static_cast<int>(s_createdObjects.size()); }
+int BSUtilGetNumCreatedObjects() { return g_numLiveObjects; }
+
+BSObject* BSUtilGetFirstObject() { return g_pBSObjectListStart; }
 
 void BSObjectTriggerEvent(BSObject* object, int event, void* data, BSObject* sender) {
   if (object == nullptr) return;
@@ -84,7 +144,9 @@ void BSObjectTriggerEvent(BSObject* object, int event, void* data, BSObject* sen
 
 void BSSendMessageToGroup(uint32_t group, uint32_t message, BSObject* sender, TriggerObject* trigger, BSObject* other,
                           void* data) {
-  BSMessageEvent event(message, group == 0 ? 0 : 1, sender, trigger, other, data);
+  (void)trigger;  // the message names the sender's own trigger
+  TriggerObject* senderTrigger = sender != nullptr ? sender->GetTrigger() : nullptr;
+  BSMessageEvent event(message, group == 0 ? 0 : 1, sender, senderTrigger, other, data);
   if (group != 0) event.AddTargetBroadcastGroup(group);
   event.Send();
 }

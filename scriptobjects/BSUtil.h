@@ -5,8 +5,9 @@
 //
 // The system brings the level's placed script objects up and down
 // (scriptobjects/PlacedTriggers.h), runs the script timers (armed, advanced and cleared
-// here), and loads the level's property data, which brings the level's area network
-// (scriptobjects/LevelPropertyData.h). There are no proximity triggers.
+// here), steps the proximity trackers (scriptobjects/ProximityManagement.h) and loads the
+// level's property data, which brings the level's area network
+// (scriptobjects/LevelPropertyData.h).
 
 #include <cstdint>
 
@@ -21,27 +22,36 @@ enum EScriptSystemState : int32_t {
 };
 
 // Brings the system up (restart: true at an in-level restart): empties the timer list,
-// loads the level's property data and makes the placed script objects afresh.
+// enters state 1, loads the level's property data and makes the placed script objects
+// afresh. The caller sets state 2 once the level starts.
 void BSUtilInitScriptingSystem(bool restart);
 void BSUtilSetScriptingSystemState(EScriptSystemState state);
 EScriptSystemState BSUtilGetScriptingSystemState();
-// Takes the script objects down and forgets the placed triggers, disarms every timer
-// (no events are sent) and forgets the property data.
+// Disarms every timer (no events are sent), takes the script objects down in creation
+// order, forgets the placed triggers and the property data.
 void BSUtilShutdownScriptingSystem();
 // One simulated frame (dt in ticks, after slow motion): advances the script timers by
 // dt capped at 6 ticks, then the proximity trackers.
 void BSUtilUpdate(float dt);
 
+// The script objects that can live at once.
+constexpr int kMaxBSObjects = 2000;
+
 // Makes a script object of the named class (the CRC-32 of the name) bound to the
 // trigger (none: null), with the state machines its class's creation callback gives
-// it. The script system owns it until DestroyBSObject or the system's shutdown. Null,
-// with a message, for a class that is not registered or without memory.
+// it, numbered with the next unique id and appended to the live list. The script system
+// owns it until DestroyBSObject, a restart or the system's shutdown, which destroy the
+// live objects in creation order. Null, with a message, for a class that is not
+// registered, when 2000 objects live or without memory; null when the class's
+// callback refuses the object.
 BSObject* CreateBSObject(const char* className, TriggerObject* trigger);
 // Runs the class's destruction callback and frees an object CreateBSObject made;
 // nothing for null or for an object it did not make.
 void DestroyBSObject(BSObject* object);
 // The objects CreateBSObject made that are not destroyed.
 int BSUtilGetNumCreatedObjects();
+// The oldest live object (BSObject::GetNext walks on in creation order), or null.
+BSObject* BSUtilGetFirstObject();
 
 // Delivers a script event to one script object's state machines (null: nobody); the
 // event (scriptobjects/BSObject.h: BSScriptEvent) carries the data pointer and the sender.

@@ -159,7 +159,7 @@ void CreateScriptObjects() {
     placed.object = new BSObject(&placed.trigger, classId);
     if (placed.object == nullptr) continue;
     placed.trigger.SetBSObject(placed.object);
-    if (info->GetCallback() != nullptr) info->GetCallback()(placed.object, true);
+    info->Call(placed.object, BSOBJECT_CALLBACK_CREATE);
   }
 }
 
@@ -170,7 +170,7 @@ void DestroyScriptObjects() {
     BSObject* object = placed.object;
     if (object == nullptr) continue;
     const BSObjectClassInfo* info = BSObjectClassInfo::Find(object->GetClassId());
-    if (info != nullptr && info->GetCallback() != nullptr) info->GetCallback()(object, false);
+    if (info != nullptr) info->Call(object, BSOBJECT_CALLBACK_DESTROY);
     placed.trigger.SetBSObject(nullptr);
     placed.object = nullptr;
     delete object;

@@ -16,9 +16,18 @@ namespace ScriptEvent {
 inline constexpr uint32_t kLevelStart = 1;
 // A script timer ran out.
 inline constexpr uint32_t kTimer = 48;
+// An NPC (a soldier, a vehicle or a smart object) entered or left a trigger's volume.
+inline constexpr uint32_t kNpcEnter = 78;
+inline constexpr uint32_t kNpcLeave = 79;
 // The player entered or left a trigger's volume.
 inline constexpr uint32_t kPlayerEnter = 80;
 inline constexpr uint32_t kPlayerLeave = 81;
+// Another tracked object (static or animated object, weapon, thrown object, bullet,
+// particle system) entered or left a trigger's volume.
+inline constexpr uint32_t kObjectEnter = 98;
+inline constexpr uint32_t kObjectLeave = 99;
+// Checkpoints: write the object's state into the checkpoint now.
+inline constexpr uint32_t kSave = 95;
 // Checkpoints: restore the object's state (the data is the saved command).
 inline constexpr uint32_t kRestore = 96;
 

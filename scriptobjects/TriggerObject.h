@@ -8,6 +8,7 @@
 
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
+#include "scriptobjects/ScriptMessages.h"
 
 class BSObject;
 
@@ -81,7 +82,7 @@ class TriggerObject {
  public:
   // The script event that asks a script object to write its state into the save data's
   // bit stream now.
-  static constexpr int kSaveEvent = 95;
+  static constexpr int kSaveEvent = static_cast<int>(ScriptEvent::kSave);
 
   // Sends the save event (no data, no sender) to the script object of every trigger of
   // the table whose object has state machines, in table order: each writes its state

@@ -32,6 +32,8 @@
 #include "save/CMemoryCard.h"
 #include "script/EndLevelTrigger.h"
 #include "script/MapCycle.h"
+#include "scriptobjects/BSUtil.h"
+#include "scriptobjects/ScriptMessages.h"
 #include "objects/PropertyModHandler.h"
 #include "ui/CHomeMenu.h"
 #include "ui/CPauseMenu.h"
@@ -218,8 +220,8 @@ void CheckForLeaks() {
 
 // Step 14: restart from the start or from the checkpoint. The restart itself sees
 // the restoring-checkpoint flag and acquires the checkpoint's compartments; the
-// restore clears the flag. A checkpoint that cannot be restored restarts the level
-// from its start.
+// restore clears the flag, and only then do the scripts hear that the level started.
+// A checkpoint that cannot be restored restarts the level from its start.
 bool Gameloop_RestartLevel() {
   const bool fromCheckpoint = Flow().restartFromCheckpoint != 0;
   RestartInPlace();
@@ -231,7 +233,10 @@ bool Gameloop_RestartLevel() {
   const CheckpointMgr::ERestoreResult result =
       checkpoints != nullptr ? checkpoints->RestoreCheckpoint() : CheckpointMgr::RESTORE_NO_CHECKPOINT;
   Flow().restartFromCheckpoint = 0;
-  if (result != CheckpointMgr::RESTORE_RESTART_LEVEL) return result == CheckpointMgr::RESTORE_DONE;
+  if (result != CheckpointMgr::RESTORE_RESTART_LEVEL) {
+    BSSendMessageToGroup(0, ScriptMessage::kLevelStart, nullptr, nullptr, nullptr, nullptr);
+    return result == CheckpointMgr::RESTORE_DONE;
+  }
   RestartInPlace();
   g_GameSettings.ResetStats();
   Flow().ResetGameFlow();

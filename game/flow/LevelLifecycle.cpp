@@ -96,6 +96,7 @@
 #include "script/PlacedCharacters.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "script/WeaponExpertTrigger.h"
+#include "script/SpawnPoints.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/ProximityManagement.h"
 #include "scriptobjects/TriggerObject.h"
@@ -237,7 +238,8 @@ void RestartWorld() {
   g_GameSettings.RestoreSerializedData();
   g_logicalFrameNum = 0;
   g_GameTicks = 0.0f;
-  BSSendMessageToGroup(0, ScriptMessage::kLevelStart, nullptr, nullptr, nullptr, nullptr);
+  // A restart from the checkpoint says the level started once the checkpoint is back.
+  if (!restoring) BSSendMessageToGroup(0, ScriptMessage::kLevelStart, nullptr, nullptr, nullptr, nullptr);
   resetSimulatedInput();
 }
 
@@ -310,6 +312,7 @@ void ShutdownLevelClasses() {
   ORVO::ZQGLLoader::Shutdown();
   CLoadSaveMgr::GetSingleton()->Shutdown();
   BSUtilShutdownScriptingSystem();
+  ResetPlayerSpawnPoints();
   CameraAttachNode::Reset();
   AI::GlobalAI::Shutdown();
   ResetProximityManagement();

@@ -123,8 +123,9 @@ void RestartMultiplayerPlayers() {
     }
     CScene::g_scene.AddAvatar(player);
     g_inputMgr.SetBlockVibrations(false, index);
-    AssignPlayerToSpawnPoint(player, index, false);
-    RestartPlayer(player);
+    AssignPlayerToSpawnPoint(*player, static_cast<uint8_t>(spawnPoint), false);
+    // Without a team the player keeps the start its reset placed it at.
+    if (spawnPoint != 0) RestartPlayer(*player);
   }
 }
 

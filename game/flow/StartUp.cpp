@@ -33,6 +33,7 @@
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSTime.h"
 #include "save/CMemoryCard.h"
+#include "script/BasicTrigger.h"
 #include "script/BazookaTrigger.h"
 #include "script/ClassPowerUpTrigger.h"
 #include "script/EffectsPackage.h"
@@ -167,6 +168,7 @@ void InitCORE() {
   InitObjectClasses(&g_screen);
   PlacedCharacters::InitClass();
   PlacedTriggers::InitClass();
+  BasicTrigger::InitClass();
   Gag::GagTrigger::InitClass();
   Gag::EffectsPackage::InitClass();
   WeaponPowerup::InitClass();

@@ -210,7 +210,7 @@ class Player : public SceneNode,
   // count. Without such a start the player stays where the reset put it.
   void LoadSpawnPoint(int index);
   // The player stands at the trigger's placement facing its front, level.
-  void SetSpawnTMLocalToWorld(const TriggerObject& trigger);
+  void SetSpawnTMLocalToWorld(const TriggerObject& trigger) override;
   // The start the player was last placed at; null when there was none.
   const TriggerObject* GetSpawnTrigger() const { return m_spawnTrigger; }
   int GetMedkitCount() const { return m_medkitCount; }
@@ -427,8 +427,8 @@ class Player : public SceneNode,
   PlayerState* GetPlayerState() const { return m_state; }
   void SetHudTimer(float seconds) { m_hudTimer = seconds; }
   float GetHudTimer() const { return m_hudTimer; }
-  void SetSpawnPointIndex(int index) { m_spawnPointIndex = index; }
-  int GetSpawnPointIndex() const { return m_spawnPointIndex; }
+  void SetSpawnPointIndex(int index) override { m_spawnPointIndex = index; }
+  int GetSpawnPointIndex() const override { return m_spawnPointIndex; }
   void SetInvincibilityTime(float frames) { m_invincibilityTime = frames; }
   // On: health stays at or above the fraction (clamped to 0..1) of GetHealthMax for
   // `frames` (0: until switched off). Off: the floor goes.

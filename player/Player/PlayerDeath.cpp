@@ -63,7 +63,7 @@ void Player::Respawn() {
   SetStaticCameraInUse(false, -1);
   if (m_viewMode != kViewFirstPerson) SetViewMode(kViewFirstPerson, true);
   const kestrel::player::Steps& steps = kestrel::player::g_steps;
-  if (steps.placeAtSpawnPoint != nullptr) steps.placeAtSpawnPoint(this, static_cast<int>(SpawnPointId(*this)), false);
+  if (steps.placeAtSpawnPoint != nullptr) steps.placeAtSpawnPoint(*this, static_cast<uint8_t>(SpawnPointId(*this)), false);
   PreRespawn();
   m_flags = 0;
   m_frameTime = 0.0f;
@@ -85,10 +85,10 @@ void Player::Respawn() {
   m_strafeInput = 0.0f;
   m_highestAirborneHeight = -99999.0f;
   m_holdStillFrames = kHoldStillFrames;
-  if (kestrel::player::g_steps.restartAtSpawnPoint != nullptr) kestrel::player::g_steps.restartAtSpawnPoint(this);
-  // Without a spawn point of the restart's own, the player goes back to the start
+  if (kestrel::player::g_steps.restartAtSpawnPoint != nullptr) kestrel::player::g_steps.restartAtSpawnPoint(*this);
+  // Without a team's start chosen for the restart, the player goes back to the start
   // the level placed it at; without that either, it stays where it was, facing +y.
-  if (SpawnPointId(*this) == 0) {
+  if (SpawnPointId(*this) == 0 || GetSpawnPointIndex() < 0) {
     if (m_spawnTrigger != nullptr) {
       SetSpawnTMLocalToWorld(*m_spawnTrigger);
     } else {
