@@ -12,7 +12,7 @@ case $fault in
   truncated) truncate -s $(( $(stat -c %s "$archive") / 2 )) "$archive" ;;
   *) echo "expect-bank-fault: no fault $fault" >&2; exit 2 ;;
 esac
-output=$("$program" --disc "$work/disc" --frames 120 --dump-frames "$work/frames" 2>&1)
+output=$("$program" --disc "$work/disc" --no-reminders --frames 120 --dump-frames "$work/frames" 2>&1)
 status=$?
 printf '%s\n' "$output"
 if (( status != 0 )); then

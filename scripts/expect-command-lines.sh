@@ -27,7 +27,8 @@ while IFS=$'\t' read -r status pattern arguments; do
   pattern=${pattern//@TMP@/$work}
   arguments=${arguments//@TMP@/$work}
   read -r -a words <<<"$arguments"
-  output=$("$program" "${words[@]}" 2>&1)
+  # The program reads no input; the table, which the loop reads, is kept from it.
+  output=$("$program" "${words[@]}" 2>&1 </dev/null)
   got=$?
   if (( got != status )) || ! grep -Eq -- "$pattern" <<<"$output"; then
     echo "FAILED: kestrel $arguments: status $got (expected $status), output:"

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Plays an input file headless while recording it, then plays the recording twice:
-#   expect-replay.sh KESTREL INPUT WORK_FOLDER FRAMES
-# Passes when the three runs present the same pictures, bit for bit, and a replay
-# records exactly the recording it plays.
+#   expect-replay.sh KESTREL INPUT WORK_FOLDER FRAMES [OPTION...]
+# (the options go to every run). Passes when the three runs present the same pictures,
+# bit for bit, and a replay records exactly the recording it plays.
 set -euo pipefail
 kestrel=$1
 input=$2
 work=$3
 frames=$4
+shift 4
+options=("$@")
 rm -rf "$work"
 mkdir -p "$work"
 run() {  # name input record
-  if ! "$kestrel" --frames "$frames" --input "$2" --record "$work/$3" --dump-frames "$work/$1" >"$work/$1.log" 2>&1; then
+  if ! "$kestrel" --frames "$frames" --input "$2" --record "$work/$3" --dump-frames "$work/$1" ${options[@]+"${options[@]}"} \
+      >"$work/$1.log" 2>&1; then
     cat "$work/$1.log"
     echo "expect-replay: the $1 run failed" >&2
     exit 1

@@ -78,6 +78,6 @@ printf 'measure: %-10s %8.1f s wall %9.1f s CPU = %.1f min on %s cores\n' total 
 if [[ -f $build_dir/.ninja_log ]]; then
   echo "measure: slowest build edges (s):"
   awk -F'\t' '!/^#/ { printf "%8.1f  %s\n", ($2 - $1) / 1000, $4 }' "$build_dir/.ninja_log" \
-    | sort -rn | head -n 15
+    | sort -rn | sed -n 1,15p  # sed reads to the end: no broken pipe under pipefail
 fi
 if (( keep )); then echo "measure: clone kept in $clone"; fi

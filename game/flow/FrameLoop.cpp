@@ -35,6 +35,7 @@
 #include "input/IInputPlayer.h"
 #include "objects/HeadLip.h"
 #include "platform/host/HostOptions.h"
+#include "platform/wpad/HostInput.h"
 #include "render/CCamera.h"
 #include "render/CDrawContext.h"
 #include "render/CFog.h"
@@ -87,6 +88,11 @@ void WaitForGraphicsDraws() {
 // Frames counted towards --frames: the frame loop's, and the passes of disc-change
 // waits. Main thread.
 int64_t g_framesTowardsLimit = 0;
+
+// Frames the game presented before its first frame of play (the start-up's screens
+// and the first level's load), and whether play has begun. Main thread.
+int64_t g_startUpFramesPresented = 0;
+bool g_playBegun = false;
 
 // --frames N ends the run cleanly after N frames: --frames 0 runs none.
 void EndRunAtFrameLimit() {
@@ -308,17 +314,24 @@ void WaitScreen() {
   g_screen.Flip();
   const int retraces = g_screen.Wait();
   g_frameDel.store(static_cast<float>(retraces) * CScreen::m_sTickValue);
+  if (!g_playBegun) ++g_startUpFramesPresented;
 }
 
 int64_t FramesTowardsLimit() { return g_framesTowardsLimit; }
 
+int64_t InputFrame() {
+  return g_playBegun ? g_framesTowardsLimit : kestrel::wpad::StartUpFrame(g_startUpFramesPresented);
+}
+
 void CountFrameTowardsLimit() {
+  g_playBegun = true;
   ++g_framesTowardsLimit;
   EndRunAtFrameLimit();
 }
 
 void Gameloop_Update(CStaticScreen*) {
   EndRunAtFrameLimit();
+  g_playBegun = true;
   const HostClock::time_point frameStart = HostClock::now();
   AllocInfo label("Gameloop_Update");
   float dt = g_frameDel.load();

@@ -24,8 +24,12 @@ void Gameloop_Update(CStaticScreen* screen);
 // frame of the loop, and each pass of a disc-change wait (core's countWaitFrame).
 void CountFrameTowardsLimit();
 // Frames counted towards --frames so far: the number of the frame being played, from
-// 0 (the remotes are sampled on it).
+// 0.
 int64_t FramesTowardsLimit();
+// The frame the remotes are sampled in: the frame being played, or before the first
+// frame of play the start-up frame of the frames presented so far (wpad's
+// StartUpFrame), so that input given during the start-up keeps its frame.
+int64_t InputFrame();
 void Gameloop_Draw(float dt);
 // Ends a frame: flips, waits for the screen and measures the frame time.
 void WaitScreen();

@@ -188,5 +188,5 @@ void FillServiceHooks() {
   kestrel::input::g_services.levelPlaying = LevelPlaying;
   CScene::SetGameTimeSource(GetGameTime);
   CScene::SetFrameCountSource(GetFrameCount);
-  kestrel::wpad::SetFrameClock(FramesTowardsLimit);
+  kestrel::wpad::SetFrameClock(InputFrame);
 }

@@ -221,8 +221,14 @@ void GameStartUp() {
   CHomeMenu::GetInstance()->Init();
   if (!loader->IsGameDataValid()) {
     CHomeMenu::GetInstance()->SetMode(CHomeMenu::MODE_ICON);
-    WiiDisplayStrapReminderScreen();
-    WiiDisplayNunchukReminderScreen();
+    if (!kestrel::host::GetHostOptions().noReminders) {
+      WiiDisplayStrapReminderScreen();
+      WiiDisplayNunchukReminderScreen();
+    } else {
+      // Without the screens, their picture's name is still chosen: that choice gives a
+      // multi-language product the console's language.
+      GetLocalizedStrapFilename("DATA/STRAP/strap");
+    }
   }
   LoadStaticRevIconData();
   g_inputMgr.InitializeControllers();

@@ -27,7 +27,7 @@ struct OptionInfo {
   const char* help;
 };
 
-constexpr std::array<OptionInfo, 28> kOptions = {{
+constexpr std::array<OptionInfo, 29> kOptions = {{
     {"--disc", "DIR", "a folder", "the game disc's folder (default: the demo disc `make demo` builds beside the program)"},
     {"--disc2", "DIR", "a folder", "the second disc's folder of a two-disc game"},
     {"--hd", "DIR", "a folder that exists", "the folder \"hd:\" paths of the development host read (default: none)"},
@@ -45,6 +45,8 @@ constexpr std::array<OptionInfo, 28> kOptions = {{
     {"--frames", "N", "a count of frames, 0 or more", "end the run after N frames (default: when the game ends)"},
     {"--level-frames", "N", "a count of frames, 1 or more", "end each level after N frames and load the next"},
     {"--start", "N", "a player start, 0 to 15", "begin a single player's level at its player start N (default: 0)"},
+    {"--no-reminders", nullptr, nullptr,
+     "start without the wrist-strap and Nunchuk reminders, as a restart does (for tests and quick runs)"},
     {"--dump-frames", "DIR", "a folder", "write every presented frame to DIR as a PNG picture"},
     {"--resume", "FILE", "a file", "the resume file a restart left (the program passes it itself)"},
     {"--language", "N", "a console language, 0 to 6",
@@ -87,6 +89,7 @@ void SetSwitch(const std::string& name, HostOptions* o) {
   else if (name == "--controller") o->controller = true;
   else if (name == "--help-keys") o->helpKeys = true;
   else if (name == "--verbose") o->verbose = true;
+  else if (name == "--no-reminders") o->noReminders = true;
 }
 
 // Reads an option's value; false when the value is not one the option takes.

@@ -44,6 +44,9 @@ struct HostOptions {
   float mouseSensitivity = 0.0f;  // pointer pixels a mouse count; 0: the key map's
   bool controller = false; // in a window, game controllers from remote 0, no keyboard
   int64_t frames = -1;     // frames to run (0: none); -1: until the game ends
+  // --no-reminders: a cold start skips the wrist-strap and Nunchuk reminders (their
+  // 1,330 frames without input), as a restart with valid game data does.
+  bool noReminders = false;
   int64_t levelFrames = -1;  // frames each level plays before it ends; -1: until the game ends it
   int start = 0;           // the player start a single player's level begins at (--start)
   int players = 1;         // local players; 2 or more play a split-screen match (--players)

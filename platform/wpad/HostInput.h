@@ -43,11 +43,25 @@ class SampleObserver {
   virtual void Observe(int32_t channel, int64_t frame, const RemoteSample& sample) = 0;
 };
 
-// The frame the remotes are sampled in: frames of play counted from the run's first
-// (what --frames counts), from the function the game installs; 0 while none is
-// installed.
+// The frame the remotes are sampled in, from the function the game installs (0
+// while none is installed): frames of play counted from the run's first (what
+// --frames counts), and before the first frame of play (the start-up's screens and
+// the first level's load) the frames the game presents, numbered apart below every
+// frame of play, so that what is done during the start-up keeps its own frame.
 void SetFrameClock(int64_t (*frame)());
 int64_t CurrentFrame();
+
+// The start-up's frames that are numbered apart; a longer start-up samples its later
+// frames as the last of them.
+inline constexpr int64_t kStartUpFrames = int64_t{1} << 40;
+// The number of the start-up's frame `presented` (0 up: the frames the game has
+// presented since the run began), below 0.
+constexpr int64_t StartUpFrame(int64_t presented) {
+  return (presented < kStartUpFrames - 1 ? presented : kStartUpFrames - 1) - kStartUpFrames;
+}
+constexpr bool IsStartUpFrame(int64_t frame) { return frame < 0; }
+// The start-up frame's `presented` count back.
+constexpr int64_t PresentedStartUpFrame(int64_t frame) { return frame + kStartUpFrames; }
 
 // A remote that holds nothing and lies still, aimed at the screen's centre, on every
 // channel it is given.

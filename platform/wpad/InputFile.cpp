@@ -168,15 +168,26 @@ std::vector<std::string_view> Words(std::string_view line) {
   return words;
 }
 
+// N, a frame of play, or sK, the start-up's Kth frame.
+bool ParseFrame(std::string_view text, int64_t* frame) {
+  if (!text.empty() && text[0] == 's') {
+    int64_t presented = 0;
+    if (!ParseInteger(text.substr(1), 0, kStartUpFrames - 1, &presented)) return false;
+    *frame = StartUpFrame(presented);
+    return true;
+  }
+  return ParseInteger(text, 0, kLastFrame, frame);
+}
+
 bool ParseChange(std::string_view line, int64_t previousFrame, InputChange* change, std::string* why) {
   const std::vector<std::string_view> words = Words(line);
   int64_t number = 0;
-  if (!ParseInteger(words[0], 0, kLastFrame, &number)) {
+  if (!ParseFrame(words[0], &number)) {
     *why = host::QuoteForMessage(words[0]) + " is not a frame number";
     return false;
   }
   if (number < previousFrame) {
-    *why = "frame " + std::to_string(number) + " comes after frame " + std::to_string(previousFrame);
+    *why = "frame " + FrameText(number) + " comes after frame " + FrameText(previousFrame);
     return false;
   }
   change->frame = number;
@@ -244,7 +255,7 @@ bool ParseInputFile(const std::string& text, const std::string& name, std::vecto
   TextLines lines(text);
   std::string_view line;
   bool headerSeen = false;
-  int64_t previousFrame = 0;
+  int64_t previousFrame = StartUpFrame(0);
   while (lines.Next(&line)) {
     if (line.find('\0') != std::string_view::npos) {
       *error = lines.Where(name) + "the line holds a NUL byte";
@@ -287,6 +298,10 @@ bool LoadInputFile(const std::string& path, std::vector<InputChange>* changes, s
   return ParseInputFile(std::string(bytes.begin(), bytes.end()), path, changes, error);
 }
 
+std::string FrameText(int64_t frame) {
+  return IsStartUpFrame(frame) ? "s" + std::to_string(PresentedStartUpFrame(frame)) : std::to_string(frame);
+}
+
 const char* InputFileHeader() { return "kestrel-input 1"; }
 
 std::string FormatChange(int64_t frame, int32_t remote, const RemoteSample& before, const RemoteSample& after) {
@@ -305,7 +320,7 @@ std::string FormatChange(int64_t frame, int32_t remote, const RemoteSample& befo
   if (!(after.remote == before.remote)) add("accel=" + AccelerationText(after.remote));
   if (!(after.nunchuk == before.nunchuk)) add("nunchuk-accel=" + AccelerationText(after.nunchuk));
   if (fields.empty()) return {};
-  return std::to_string(frame) + " " + std::to_string(remote) + fields;
+  return FrameText(frame) + " " + std::to_string(remote) + fields;
 }
 
 InputFileSource::InputFileSource(std::vector<InputChange> changes, int32_t playedRemote)
@@ -315,7 +330,7 @@ InputFileSource::InputFileSource(std::vector<InputChange> changes, int32_t playe
 
 void InputFileSource::Rewind() {
   m_next = 0;
-  m_frame = -1;
+  m_frame = StartUpFrame(0);
   for (int32_t remote = 0; remote < kInputRemotes; ++remote) m_states[remote] = InputStartState(remote);
 }
 

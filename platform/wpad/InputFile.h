@@ -4,15 +4,18 @@
 //
 //   kestrel-input 1
 //   # FRAME REMOTE FIELD=VALUE ...
+//   s100 0 buttons=A
+//   s101 0 buttons=none
 //   0 0 pointer=320,240
 //   30 0 buttons=B stick=0,58
 //   45 0 buttons=none accel=0,-400,-100
 //
 // The first line that is not blank or a comment (`#` to the line's end) is the
 // header `kestrel-input 1`. Every other line is a change: from frame FRAME on (frames
-// of play counted from the run's first, 0 up, as --frames counts them; never less
-// than the line before) remote REMOTE (0 to 3) holds the fields the line gives;
-// fields it leaves out keep their values. Fields:
+// of play counted from the run's first, 0 up, as --frames counts them; or sK, the
+// Kth frame presented during the start-up, 0 up, before the first frame of play;
+// never before the line before) remote REMOTE (0 to 3) holds the fields the line
+// gives; fields it leaves out keep their values. Fields:
 //   connected=yes|no        whether the remote answers
 //   extension=nunchuk|classic|none
 //   buttons=NAME+NAME...|none   the buttons held: A B 1 2 minus plus home up down
@@ -70,6 +73,9 @@ bool ParseInputFile(const std::string& text, const std::string& name, std::vecto
 // Reads an input file (at most 64 MiB).
 bool LoadInputFile(const std::string& path, std::vector<InputChange>* changes, std::string* error);
 
+// A frame as a line writes it: N for a frame of play, sK for a start-up frame.
+std::string FrameText(int64_t frame);
+
 // The header line, and the line of a change from `before` to `after` (the fields that
 // differ); empty when nothing differs.
 const char* InputFileHeader();
@@ -91,7 +97,7 @@ class InputFileSource : public InputSource {
   std::vector<InputChange> m_changes;
   int32_t m_playedRemote = kEveryRemote;
   size_t m_next = 0;             // the first change to apply next
-  int64_t m_frame = -1;          // the frame the states are at
+  int64_t m_frame = 0;           // the frame the states are at
   RemoteSample m_states[kInputRemotes];
 };
 

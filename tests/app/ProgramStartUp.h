@@ -1,7 +1,8 @@
 #pragma once
 // The program in the test program: the hook tables filled and the memory started as
-// the game's main does, then the game's whole start-up (a cold start) on the demo
-// disc and a console set to French, once per test program. Tests that play a level begin and end it as the outer level loop
+// the game's main does, then the game's whole start-up (a cold start, without the
+// reminder screens, as `kestrel --no-reminders` starts) on the demo disc and a console
+// set to French, once per test program. Tests that play a level begin and end it as the outer level loop
 // does, so every test finds the program between two levels, the disc's first level the next.
 
 #include <array>
@@ -49,6 +50,7 @@ inline void StartProgramOnDemoDisc() {
     DVDSetDiscFolderForTest(KESTREL_DEMO_DISC);
     host::HostOptions options = host::GetHostOptions();
     options.language = SC_LANG_FRENCH;  // as `kestrel --language 3`
+    options.noReminders = true;
     host::SetHostOptions(options);
     GameMain_Prepare();
     GameStartUp();

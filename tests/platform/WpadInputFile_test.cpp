@@ -106,6 +106,11 @@ TEST(WpadInputFile, BadLinesAreRefusedWithTheFileAndLine) {
       {"kestrel-input 1\n-1 0\n", "in.txt:2: \"-1\" is not a frame number"},
       {"kestrel-input 1\n99999999999999999999 0\n", "in.txt:2: \"99999999999999999999\" is not a frame"},
       {"kestrel-input 1\n\n5 0\n# gap\n4 0\n", "in.txt:5: frame 4 comes after frame 5"},
+      {"kestrel-input 1\n0 0\ns3 0\n", "in.txt:3: frame s3 comes after frame 0"},
+      {"kestrel-input 1\ns9 0\ns3 0\n", "in.txt:3: frame s3 comes after frame s9"},
+      {"kestrel-input 1\ns 0\n", "in.txt:2: \"s\" is not a frame number"},
+      {"kestrel-input 1\ns-1 0\n", "in.txt:2: \"s-1\" is not a frame number"},
+      {"kestrel-input 1\ns1099511627776 0\n", "in.txt:2: \"s1099511627776\" is not a frame number"},
   };
   for (const Case& c : cases) {
     const std::string error = ParseError(c.text);
@@ -152,6 +157,39 @@ TEST(WpadInputFile, TheRecorderWritesWhatPlaysBackTheSameSamples) {
       EXPECT_EQ(replayed.Sample(remote, frame), played.Sample(remote, frame)) << frame << " " << remote;
     }
   }
+  std::filesystem::remove(path);
+}
+
+// Frames presented during the start-up are numbered apart, before every frame of play:
+// a press and release there is recorded on the frames it happened and plays back on
+// them, not piled up on the first frame of play.
+TEST(WpadInputFile, StartUpFramesKeepTheirOwnNumbersThroughARecording) {
+  EXPECT_LT(StartUpFrame(0), StartUpFrame(1));
+  EXPECT_LT(StartUpFrame(kStartUpFrames + 5), 0);  // a longer start-up keeps its last number
+  EXPECT_EQ(FrameText(StartUpFrame(42)), "s42");
+  EXPECT_EQ(FrameText(7), "7");
+  const std::string path = (std::filesystem::temp_directory_path() / "kestrel_start_up_input.txt").string();
+  InputFileSource played(Parse("kestrel-input 1\ns100 0 buttons=A\ns102 0 buttons=none\n0 0 buttons=B\n"));
+  std::vector<int64_t> frames;
+  for (int64_t presented = 98; presented < 105; ++presented) frames.push_back(StartUpFrame(presented));
+  frames.push_back(0);
+  frames.push_back(1);
+  {
+    InputRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.Open(path, &error)) << error;
+    for (const int64_t frame : frames) recorder.Observe(0, frame, played.Sample(0, frame));
+  }
+  EXPECT_EQ(played.Sample(0, StartUpFrame(99)).buttons, 0);
+  EXPECT_EQ(played.Sample(0, StartUpFrame(101)).buttons, WPAD_BUTTON_A);
+  EXPECT_EQ(played.Sample(0, StartUpFrame(102)).buttons, 0);
+  EXPECT_EQ(played.Sample(0, 0).buttons, WPAD_BUTTON_B);
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_EQ(text.str(),
+            "kestrel-input 1\n# Recorded by kestrel --record: FRAME REMOTE FIELD=VALUE ...\n"
+            "s100 0 buttons=A\ns102 0 buttons=none\n0 0 buttons=B\n");
   std::filesystem::remove(path);
 }
 
