@@ -156,6 +156,25 @@ TEST_F(PlacedTriggersTest, ObjectsOfRegisteredClassesHearEventsAndTheirGroupsMes
   EXPECT_EQ(GetTrigger(0)->GetBSObject(), nullptr);
 }
 
+// Objects of classes not built keep no script object; each such class is refused once
+// a level, however many objects it has and however often the level restarts.
+TEST_F(PlacedTriggersTest, ClassesNotBuiltAreRefusedOnceALevel) {
+  Parse({Object("A", "NotBuiltYet", {"0", "0", "0", "0"}), Object("B", "NotBuiltYet", {"1", "0", "0", "0"}),
+         Object("C", "AlsoNotBuilt", {"2", "0", "0", "0"}), Object("D", "Lamp", {"3", "0", "0", "0"})});
+  const int before = PlacedTriggers::GetNumRefusedScriptClasses();
+  PlacedTriggers::CreateScriptObjects();
+  PlacedTriggers::CreateScriptObjects();  // a restart
+  EXPECT_EQ(PlacedTriggers::GetNumRefusedScriptClasses(), before + 2);
+  EXPECT_EQ(GetTrigger(0)->GetBSObject(), nullptr);
+  EXPECT_EQ(GetTrigger(2)->GetBSObject(), nullptr);
+  EXPECT_NE(GetTrigger(3)->GetBSObject(), nullptr);
+  // The next level says them again.
+  PlacedTriggers::Shutdown();
+  Parse({Object("A", "NotBuiltYet", {"0", "0", "0", "0"})});
+  PlacedTriggers::CreateScriptObjects();
+  EXPECT_EQ(PlacedTriggers::GetNumRefusedScriptClasses(), before + 3);
+}
+
 // The save event goes, in table order, to the script objects that have state machines:
 // not to a trigger without a script object, nor to an object whose machines are gone;
 // it carries no data and no sender.

@@ -25,6 +25,7 @@
 #include "script/GagWorldActions.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObject.h"
+#include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "scriptobjects/TriggerObject.h"
 
 namespace scripted_gag_test {
