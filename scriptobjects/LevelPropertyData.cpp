@@ -20,6 +20,7 @@ using propertydata::PropBSPTree;
 
 constinit void* g_pAStarHeader = nullptr;
 constinit int g_levelsWithoutPropertyData = 0;
+constinit bool g_refused = false;
 
 void* LevelBlock(uint32_t field, uint32_t& size) {
   size = 0;
@@ -42,6 +43,7 @@ void Refuse(const char* what, const PropertyDataError& error) {
                error.text);
   FlexPropDatabase::Unload();
   PropBSPTree::Unload();
+  g_refused = true;
   ++g_levelsWithoutPropertyData;
 }
 
@@ -81,8 +83,11 @@ void LoadPropertyAndPBSPData(bool restart) {
 
 void FreePropertyMemory() {
   g_pAStarHeader = nullptr;
+  g_refused = false;
   FlexPropDatabase::Unload();
   PropBSPTree::Unload();
 }
+
+bool IsLevelPropertyDataRefused() { return g_refused; }
 
 int GetNumLevelsWithoutPropertyData() { return g_levelsWithoutPropertyData; }

@@ -15,5 +15,8 @@ void LoadPropertyAndPBSPData(bool restart);
 // Level end: forgets the blocks and the tables over them (the blocks' memory goes with
 // the level's assets).
 void FreePropertyMemory();
+// Whether the current level's property data was refused: its placed objects then get
+// no script objects until the level ends.
+bool IsLevelPropertyDataRefused();
 // Levels of this run whose property data was refused (for the run's summary).
 int GetNumLevelsWithoutPropertyData();

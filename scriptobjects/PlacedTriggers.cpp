@@ -8,6 +8,7 @@
 #include "core/ResourceManager.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/LevelPropertyData.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "scriptobjects/TriggerObject.h"
@@ -158,7 +159,8 @@ void InitClass() {
 
 void CreateScriptObjects() {
   DestroyScriptObjects();
-  if (g_reader == nullptr) return;
+  // A level whose property data was refused plays on without its scripts.
+  if (g_reader == nullptr || IsLevelPropertyDataRefused()) return;
   for (int i = 0; i < g_reader->Count(); ++i) {
     Placed& placed = g_reader->At(i);
     // A property class with a creation callback (the player's tuning, level variables)

@@ -26,7 +26,8 @@ void InitClass();
 // Takes down the script objects there are, then hands each trigger of a property
 // class to its creation callback and makes a script object for every other trigger
 // whose class is registered (a trigger of a class not built keeps none, and the class
-// is refused once; a player start keeps none).
+// is refused once; a player start keeps none). A level whose property data was
+// refused (scriptobjects/LevelPropertyData.h) gets none at all.
 void CreateScriptObjects();
 // Every script object is taken down (its class's callback first) and forgotten.
 void DestroyScriptObjects();
