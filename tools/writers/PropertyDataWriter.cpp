@@ -168,7 +168,7 @@ bool WriteRecords(const PropertyDataSource& source, ClassLayout& layout, Strings
     record.className = strings.Id(r.className);
     record.recordSize = static_cast<uint32_t>(sizeof(F::FlexPropFormat)) + valueBytes;
     for (int i = 0; i < 12; ++i) record.placement[i] = r.placement[i];
-    const size_t at = Append(block, record);
+    Append(block, record);
     const size_t values = block.size();
     block.resize(values + valueBytes, 0);
     // Lists without a value are empty lists.
@@ -187,7 +187,6 @@ bool WriteRecords(const PropertyDataSource& source, ClassLayout& layout, Strings
       }
       Put(block, values + slot.offset, F::le_u32(word));
     }
-    (void)at;
   }
   for (const PendingList& list : lists) {
     Put(block, list.slot, F::le_u32(static_cast<uint32_t>(block.size())));
