@@ -8,6 +8,7 @@
 #include "core/ResourceManager.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/LevelPropertyData.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "scriptobjects/TriggerObject.h"
@@ -132,6 +133,22 @@ class Reader : public RM::Handler {
 
 Reader* g_reader = nullptr;
 
+// The script classes of the level whose objects were refused, each said once a level
+// (a restart places the same objects again), and the run's count of them.
+constexpr int kMaxRefusedClasses = 64;
+uint32_t g_refusedClasses[kMaxRefusedClasses] = {};
+int g_numRefusedClasses = 0;
+int g_runRefusedClasses = 0;
+
+void RefuseClass(uint32_t classId, const char* name) {
+  for (int i = 0; i < g_numRefusedClasses; ++i) {
+    if (g_refusedClasses[i] == classId) return;
+  }
+  if (g_numRefusedClasses < kMaxRefusedClasses) g_refusedClasses[g_numRefusedClasses++] = classId;
+  ++g_runRefusedClasses;
+  PRINT_string(PRINT_CHANNEL_ALERT, "PlacedTriggers: script class %s is not built; its placed objects are refused\n", name);
+}
+
 }  // namespace
 
 void InitClass() {
@@ -142,7 +159,8 @@ void InitClass() {
 
 void CreateScriptObjects() {
   DestroyScriptObjects();
-  if (g_reader == nullptr) return;
+  // A level whose property data was refused plays on without its scripts.
+  if (g_reader == nullptr || IsLevelPropertyDataRefused()) return;
   for (int i = 0; i < g_reader->Count(); ++i) {
     Placed& placed = g_reader->At(i);
     // A property class with a creation callback (the player's tuning, level variables)
@@ -152,8 +170,7 @@ void CreateScriptObjects() {
     const uint32_t classId = ZQ::CRC32::CalcString(placed.script);
     const BSObjectClassInfo* info = BSObjectClassInfo::Find(classId);
     if (info == nullptr) {
-      // A script class this program does not make: a developer's note.
-      SysPrintMsg("PlacedTriggers: trigger %s: no script class %s\n", placed.name, placed.script);
+      RefuseClass(classId, placed.script);
       continue;
     }
     placed.object = new BSObject(&placed.trigger, classId);
@@ -180,7 +197,10 @@ void DestroyScriptObjects() {
 void Shutdown() {
   DestroyScriptObjects();
   if (g_reader != nullptr) g_reader->Forget();
+  g_numRefusedClasses = 0;
 }
+
+int GetNumRefusedScriptClasses() { return g_runRefusedClasses; }
 
 int GetNumTriggers() { return g_reader != nullptr ? g_reader->Count() : 0; }
 

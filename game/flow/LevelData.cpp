@@ -140,8 +140,8 @@ constexpr LevelDataField kLevelDataFields[] = {
     {LevelDataKind::AssetCount, SharedCompartmentField::kImage, 0},
     {LevelDataKind::AssetCount, SharedCompartmentField::kCollision, 0},
     {LevelDataKind::AssetCount, LevelPropertyDataField::kPathFindingBlock, 0},
-    {LevelDataKind::AssetCount, 0xB21ACA4F, 0},
-    {LevelDataKind::AssetCount, 0x84045AC1, 0},
+    {LevelDataKind::AssetCount, LevelPropertyDataField::kPropertyBlock, 0},
+    {LevelDataKind::AssetCount, LevelPropertyDataField::kProximityTree, 0},
     {LevelDataKind::AssetCount, 0x5E7E38C5, 0},
     {LevelDataKind::AssetCount, LevelDataRecord::kAnimationBank, 0},
     // ----

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "core/MemoryLibrary.h"
+#include "scriptobjects/LevelPropertyData.h"
+#include "scriptobjects/PlacedTriggers.h"
 
 namespace {
 
@@ -29,6 +31,12 @@ void PrintRunSummary() {
               "average, %.3f ms worst\n",
               static_cast<long long>(g_framesRun), static_cast<long long>(g_levelsLoaded),
               average / 1e6, static_cast<double>(g_worstFrameNs) / 1e6);
+  if (const int withoutScripts = GetNumLevelsWithoutPropertyData(); withoutScripts > 0) {
+    std::printf("kestrel: %d levels played without their scripts: their property data was refused\n", withoutScripts);
+  }
+  if (const int refused = PlacedTriggers::GetNumRefusedScriptClasses(); refused > 0) {
+    std::printf("kestrel: %d script classes are not built: their placed objects were refused\n", refused);
+  }
   for (int id = 0; id < kMemClassCount; ++id) {
     const MemClassRecord* record = memclass[id];
     if (record == nullptr) continue;

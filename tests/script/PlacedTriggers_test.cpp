@@ -17,6 +17,9 @@
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scene/SceneNode.h"
 #include "scriptobjects/BSUtil.h"
+#include "game/Services.h"
+#include "scriptobjects/LevelPropertyData.h"
+#include "scriptobjects/LevelPropertyDataFields.h"
 #include "scriptobjects/PlacedTriggers.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "scriptobjects/ProximityManagement.h"
@@ -25,6 +28,7 @@
 #include "tests/support/LevelStreamParse.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/PlacedTriggerWriter.h"
+#include "tools/writers/PropertyDataWriter.h"
 
 namespace {
 
@@ -154,6 +158,73 @@ TEST_F(PlacedTriggersTest, ObjectsOfRegisteredClassesHearEventsAndTheirGroupsMes
   PlacedTriggers::DestroyScriptObjects();
   EXPECT_EQ(g_destroyed, 4);
   EXPECT_EQ(GetTrigger(0)->GetBSObject(), nullptr);
+}
+
+// Objects of classes not built keep no script object; each such class is refused once
+// a level, however many objects it has and however often the level restarts.
+TEST_F(PlacedTriggersTest, ClassesNotBuiltAreRefusedOnceALevel) {
+  Parse({Object("A", "NotBuiltYet", {"0", "0", "0", "0"}), Object("B", "NotBuiltYet", {"1", "0", "0", "0"}),
+         Object("C", "AlsoNotBuilt", {"2", "0", "0", "0"}), Object("D", "Lamp", {"3", "0", "0", "0"})});
+  const int before = PlacedTriggers::GetNumRefusedScriptClasses();
+  PlacedTriggers::CreateScriptObjects();
+  PlacedTriggers::CreateScriptObjects();  // a restart
+  EXPECT_EQ(PlacedTriggers::GetNumRefusedScriptClasses(), before + 2);
+  EXPECT_EQ(GetTrigger(0)->GetBSObject(), nullptr);
+  EXPECT_EQ(GetTrigger(2)->GetBSObject(), nullptr);
+  EXPECT_NE(GetTrigger(3)->GetBSObject(), nullptr);
+  // The next level says them again.
+  PlacedTriggers::Shutdown();
+  Parse({Object("A", "NotBuiltYet", {"0", "0", "0", "0"})});
+  PlacedTriggers::CreateScriptObjects();
+  EXPECT_EQ(PlacedTriggers::GetNumRefusedScriptClasses(), before + 3);
+}
+
+// The level's property data as the level data record hands it over; a block of one
+// record of class Lamp, whole or damaged.
+std::vector<uint8_t> g_propertyBlock;
+
+void* PropertyBlockAsset(uint32_t id, uint32_t* size) {
+  *size = id == LevelPropertyDataField::kPropertyBlock ? static_cast<uint32_t>(g_propertyBlock.size()) : 0;
+  return *size != 0 ? g_propertyBlock.data() : nullptr;
+}
+
+std::vector<uint8_t> OneLampBlock() {
+  kestrel::tools::PropertyDataSource source;
+  std::string error;
+  EXPECT_TRUE(kestrel::tools::ParsePropertyDataSource("class Lamp\nobject A Lamp\n", source, error)) << error;
+  std::vector<uint8_t> block;
+  EXPECT_TRUE(kestrel::tools::WritePropertyBlock(source, block, error)) << error;
+  return block;
+}
+
+// A level whose property data is refused plays on without script objects, over a
+// restart too, and is counted; the next level with whole data has them again.
+TEST_F(PlacedTriggersTest, ALevelWhosePropertyDataIsRefusedPlaysWithoutScriptObjects) {
+  auto& services = kestrel::game::g_services;
+  const auto savedAsset = services.levelDataAsset;
+  services.levelDataAsset = &PropertyBlockAsset;
+  Parse({Object("A", "Lamp", {"0", "0", "0", "0"})});
+  const int before = GetNumLevelsWithoutPropertyData();
+  g_propertyBlock = OneLampBlock();
+  g_propertyBlock.resize(60);  // cut inside its header
+  LoadPropertyAndPBSPData(false);
+  EXPECT_TRUE(IsLevelPropertyDataRefused());
+  PlacedTriggers::CreateScriptObjects();
+  EXPECT_EQ(GetTrigger(0)->GetBSObject(), nullptr);
+  LoadPropertyAndPBSPData(true);  // a restart
+  PlacedTriggers::CreateScriptObjects();
+  EXPECT_EQ(GetTrigger(0)->GetBSObject(), nullptr);
+  EXPECT_EQ(GetNumLevelsWithoutPropertyData(), before + 1);
+  FreePropertyMemory();
+  g_propertyBlock = OneLampBlock();
+  LoadPropertyAndPBSPData(false);
+  EXPECT_FALSE(IsLevelPropertyDataRefused());
+  PlacedTriggers::CreateScriptObjects();
+  EXPECT_NE(GetTrigger(0)->GetBSObject(), nullptr);
+  EXPECT_EQ(GetNumLevelsWithoutPropertyData(), before + 1);
+  PlacedTriggers::DestroyScriptObjects();
+  FreePropertyMemory();
+  services.levelDataAsset = savedAsset;
 }
 
 // The save event goes, in table order, to the script objects that have state machines:

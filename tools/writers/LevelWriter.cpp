@@ -26,6 +26,7 @@
 #include "tools/writers/PatrolRouteWriter.h"
 #include "tools/writers/AreaNetworkWriter.h"
 #include "tools/writers/PlacedTriggerWriter.h"
+#include "tools/writers/PropertyDataWriter.h"
 #include "tools/writers/DropZoneWriter.h"
 #include "tools/writers/SquadWriter.h"
 #include "tools/writers/TacticsListWriter.h"
@@ -133,6 +134,8 @@ constexpr const char* kSharedImageAsset = "SharedCompartment";
 constexpr const char* kSharedCollisionAsset = "SharedCollision";
 // The asset of the level's path-finding block.
 constexpr const char* kPathFindingAsset = "PathFindingBlock";
+constexpr const char* kPropertyBlockAsset = "PropertyData";
+constexpr const char* kProximityTreeAsset = "ProximityTree";
 
 struct Room {
   int line = 0;
@@ -367,6 +370,7 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
   };
   std::vector<Placement> placements;
   std::vector<Placement> scriptObjects;  // "scriptobject" lines
+  PropertyDataSource propertyData;       // the same objects as the level's property data
   std::vector<Solid> solids;
   // "rig..." and "mmgdefinition" lines; the "areanetwork" line.
   RigRecordWriter rigRecords;
@@ -810,7 +814,9 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
           if (fields >> field) words.push_back(field);
         }
       }
-      if (!MakePlacedTriggerResource(name, scriptClass, words, placement.resource, why)) return fail(why);
+      PropertyRecordSource property;
+      if (!MakePlacedTriggerResource(name, scriptClass, words, placement.resource, why, &property)) return fail(why);
+      propertyData.records.push_back(std::move(property));
       scriptObjects.push_back(std::move(placement));
     } else if (word == "animlight") {
       Placement placement;
@@ -1363,6 +1369,22 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     if (!scriptNames.insert(placement.resource.id).second)
       return failAt(placement.line, "a second script object of that name");
     description.resources.push_back(std::move(placement.resource));
+  }
+  if (!propertyData.records.empty()) {
+    // The level's placed objects as its property data: one class per script class,
+    // with the fields its objects set, and a proximity tree over their volumes.
+    std::vector<uint8_t> block, tree;
+    if (!DerivePropertyClasses(propertyData, error) || !BuildProximityTree(propertyData, error) ||
+        !WritePropertyBlock(propertyData, block, error) || !WriteProximityTreeBlock(propertyData, tree, error))
+      return false;
+    assets.push_back(AssetResource(kPropertyBlockAsset, LevelPropertyDataField::kPropertyBlockType, std::move(block)));
+    assets.push_back(AssetResource(kProximityTreeAsset, LevelPropertyDataField::kProximityTreeType, std::move(tree)));
+    LevelStreamResource* level = LevelDataResource(description);
+    if (level == nullptr) return error = "the stream has no LevelSpecificDataType record for the property data", false;
+    level->fields.push_back(LevelStreamWords(LevelPropertyDataField::kPropertyBlock, kLevelStreamIdKind,
+                                             {LevelStreamId(kPropertyBlockAsset)}));
+    level->fields.push_back(LevelStreamWords(LevelPropertyDataField::kProximityTree, kLevelStreamIdKind,
+                                             {LevelStreamId(kProximityTreeAsset)}));
   }
   // Declared assets share the stream with the props' and the sky's meshes, the
   // characters' meshes, skeletons and hit boxes and the sprites' images.

@@ -1,9 +1,12 @@
 #include "tools/writers/PlacedTriggerWriter.h"
 
+#include <bit>
+#include <cstdio>
 #include <sstream>
 
 #include "core/MathFun.h"
 #include "scriptobjects/PlacedTriggerFields.h"
+#include "scriptobjects/PropertyDataFormat.h"
 #include "tools/writers/NamesWithCrc.h"
 #include "tools/writers/SourceText.h"
 
@@ -22,6 +25,17 @@ uint32_t FieldId(const std::string& name) {
   return LevelStreamId(name);
 }
 
+// A field id as the property data's writer names it.
+std::string HexId(uint32_t id) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", id);
+  return text;
+}
+
+// The type codes of the property data's plain words written for float and id fields.
+constexpr uint32_t kPropertyFloatType = 3;
+constexpr uint32_t kPropertyEnumType = 5;
+
 // A list word: a number, else a name's CRC-32.
 uint32_t ListWord(const std::string& word) {
   uint32_t value = 0;
@@ -33,7 +47,8 @@ uint32_t ListWord(const std::string& word) {
 
 bool MakePlacedTriggerResource(const std::string& name, const std::string& scriptClass,
                                const std::vector<std::string>& words, LevelStreamResource& resource,
-                               std::string& error) {
+                               std::string& error, PropertyRecordSource* property) {
+  PropertyRecordSource record;
   resource = LevelStreamResource{};
   resource.id = LevelStreamId(name);
   resource.type = LevelStreamId("PlacedTrigger");
@@ -48,6 +63,9 @@ bool MakePlacedTriggerResource(const std::string& name, const std::string& scrip
   resource.fields.push_back(LevelStreamText(PlacedTriggerField::kName, name));
   resource.fields.push_back(LevelStreamFloats(PlacedTriggerField::kPosition, {place[0], place[1], place[2]}));
   resource.fields.push_back(LevelStreamFloats(PlacedTriggerField::kHeading, {place[3] * kestrel::core::kDegreesToRadians}));
+  record.name = name;
+  record.className = scriptClass;
+  PlacementFromHeading(place, record.placement);
   for (size_t i = 4; i < words.size(); ++i) {
     const std::string& word = words[i];
     const size_t equals = word.find('=');
@@ -59,17 +77,24 @@ bool MakePlacedTriggerResource(const std::string& name, const std::string& scrip
     const uint32_t field = FieldId(word.substr(0, equals));
     const std::string kind = word.substr(equals + 1, colon - equals - 1);
     const std::string value = word.substr(colon + 1);
+    PropertyValueSource propertyValue;
+    propertyValue.field = HexId(field);
     if (kind == "int") {
       uint32_t number = 0;
       if (!ParseWord(value, number)) return error = "scriptobject int " + value + " is not a number", false;
       resource.fields.push_back(LevelStreamWords(field, kLevelStreamNumberKind, {number}));
+      propertyValue.word = number;
     } else if (kind == "float") {
       float number = 0.0f;
       if (!ParseFloat(value, number)) return error = "scriptobject float " + value + " is not a number", false;
       resource.fields.push_back(LevelStreamFloats(field, {number}));
+      propertyValue.type = kPropertyFloatType;
+      propertyValue.word = std::bit_cast<uint32_t>(number);
     } else if (kind == "id") {
       if (value.empty()) return error = "scriptobject id needs a name", false;
       resource.fields.push_back(LevelStreamWords(field, kLevelStreamIdKind, {LevelStreamId(value)}));
+      propertyValue.type = kPropertyEnumType;
+      propertyValue.word = LevelStreamId(value);
     } else if (kind == "text" || kind == "named") {
       std::string text = value;
       if (kind == "named") {
@@ -80,9 +105,12 @@ bool MakePlacedTriggerResource(const std::string& name, const std::string& scrip
       // The record's name is its "Name" field: a property on it renames the record.
       if (field == PlacedTriggerField::kName) {
         resource.fields[kNameFieldIndex] = LevelStreamText(field, text);
-      } else {
-        resource.fields.push_back(LevelStreamText(field, text));
+        record.name = text;
+        continue;
       }
+      resource.fields.push_back(LevelStreamText(field, text));
+      propertyValue.type = PropertyDataFormat::kTypeText;
+      propertyValue.text = text;
     } else if (kind == "list") {
       std::vector<uint32_t> list;
       std::istringstream items(value);
@@ -94,11 +122,15 @@ bool MakePlacedTriggerResource(const std::string& name, const std::string& scrip
       if (list.empty() || list.size() > kMaxListWords)
         return error = "scriptobject list " + value + " needs 1 to 8 entries", false;
       resource.fields.push_back(LevelStreamWords(field, kListKind, list));
+      propertyValue.type = PropertyDataFormat::kTypeList;
+      propertyValue.list = list;
     } else {
       error = "scriptobject property kind " + kind + " is not int, float, id, text, named or list";
       return false;
     }
+    record.values.push_back(propertyValue);
   }
+  if (property != nullptr) *property = std::move(record);
   return true;
 }
 

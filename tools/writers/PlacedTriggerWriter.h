@@ -22,13 +22,15 @@
 #include <vector>
 
 #include "tools/writers/LevelStreamWriter.h"
+#include "tools/writers/PropertyDataWriter.h"
 
 namespace kestrel::tools {
 
-// The record of a `scriptobject` line's words after NAME CLASS. False with `error`
-// naming the word it cannot use.
+// The record of a `scriptobject` line's words after NAME CLASS, and the same object as
+// a record of the level's property data when `property` is given (its fields named
+// by their 0x hex ids). False with `error` naming the word it cannot use.
 bool MakePlacedTriggerResource(const std::string& name, const std::string& scriptClass,
                                const std::vector<std::string>& words, LevelStreamResource& resource,
-                               std::string& error);
+                               std::string& error, PropertyRecordSource* property = nullptr);
 
 }  // namespace kestrel::tools

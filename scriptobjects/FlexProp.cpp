@@ -1,0 +1,138 @@
+// The accessors of property records, classes and lists over the loaded BPD block
+// (scriptobjects/FlexPropDatabase.h). The database checked every field's value, text
+// and list against the block when it loaded it, so nothing here checks again.
+
+#include <bit>
+
+#include "core/CRC32.h"
+#include "scriptobjects/FlexPropDatabase.h"
+#include "scriptobjects/FlexPropDatabasePrivate.h"
+
+namespace propertydata {
+
+using namespace PropertyDataFormat;
+
+uint32_t FlexPropList::GetCount() const { return m_list != nullptr ? uint32_t{*reinterpret_cast<const be_u32*>(m_list)} : 0; }
+
+uint32_t FlexPropList::Get(uint32_t index) const {
+  if (index >= GetCount()) return 0;
+  return *reinterpret_cast<const be_u32*>(m_list + 4 + 4 * index);
+}
+
+bool FlexPropList::Contains(uint32_t value) const {
+  const uint32_t count = GetCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    if (Get(i) == value) return true;
+  }
+  return false;
+}
+
+const char* FlexPropClass::GetName() const { return m_class != nullptr && m_class->name != nullptr ? m_class->name : ""; }
+
+FlexPropClass FlexPropClass::GetParent() const { return FlexPropClass(m_class != nullptr ? m_class->parent : nullptr); }
+
+const FlexPropFieldFormat* FlexPropClass::FindOwnField(int32_t fieldId) const {
+  if (m_class == nullptr) return nullptr;
+  // Descriptors are sorted by id as signed values.
+  uint32_t low = 0;
+  uint32_t high = m_class->numFields;
+  while (low < high) {
+    const uint32_t middle = low + (high - low) / 2;
+    const int32_t id = static_cast<int32_t>(uint32_t{m_class->fields[middle].id});
+    if (id == fieldId) return &m_class->fields[middle];
+    if (id < fieldId) low = middle + 1;
+    else high = middle;
+  }
+  return nullptr;
+}
+
+const FlexPropFieldFormat* FlexProp::GetField(int32_t fieldId) const {
+  // The record's own class first, so a child class's descriptor wins over its parent's.
+  for (FlexPropClass owner(m_class); owner.IsValid(); owner = owner.GetParent()) {
+    if (const FlexPropFieldFormat* field = owner.FindOwnField(fieldId)) return field;
+  }
+  return nullptr;
+}
+
+const uint8_t* FlexProp::GetValue(int32_t fieldId) const {
+  if (m_record == nullptr) return nullptr;
+  const FlexPropFieldFormat* field = GetField(fieldId);
+  if (field == nullptr) return nullptr;
+  return reinterpret_cast<const uint8_t*>(m_record) + kValueAreaOffset + field->valueOffset;
+}
+
+int32_t FlexProp::GetFieldOffset(int32_t fieldId) const {
+  const FlexPropFieldFormat* field = GetField(fieldId);
+  return field != nullptr ? static_cast<int32_t>(uint32_t{field->valueOffset}) : -1;
+}
+
+uint32_t FlexProp::GetFieldType(int32_t fieldId) const {
+  const FlexPropFieldFormat* field = GetField(fieldId);
+  return field != nullptr ? uint32_t{field->type} : 0;
+}
+
+int32_t FlexProp::GetInt(int32_t fieldId) const {
+  const uint8_t* value = GetValue(fieldId);
+  return value != nullptr ? static_cast<int32_t>(uint32_t{*reinterpret_cast<const le_u32*>(value)}) : 0;
+}
+
+float FlexProp::GetFloat(int32_t fieldId) const { return std::bit_cast<float>(GetInt(fieldId)); }
+
+const char* FlexProp::GetString(int32_t fieldId) const {
+  const uint8_t* value = GetValue(fieldId);
+  if (value == nullptr) return "";
+  return FlexPropDatabase::LookupString(*reinterpret_cast<const le_u32*>(value));
+}
+
+FlexPropList FlexProp::GetList(int32_t fieldId) const {
+  const uint8_t* value = GetValue(fieldId);
+  if (value == nullptr || !IsListType(GetFieldType(fieldId))) return FlexPropList();
+  const uint32_t offset = *reinterpret_cast<const le_u32*>(value);
+  if (offset == kEmptyList || offset == 0) return FlexPropList();
+  // The list's offset counts from the block's start, where the header lies.
+  const uint8_t* block = reinterpret_cast<const uint8_t*>(FlexPropDatabase::GetHeader());
+  return FlexPropList(block + offset);
+}
+
+int32_t FlexProp::GetInt(const char* fieldName) const { return GetInt(static_cast<int32_t>(ZQ::CRC32::CalcString(fieldName))); }
+
+float FlexProp::GetFloat(const char* fieldName) const {
+  return GetFloat(static_cast<int32_t>(ZQ::CRC32::CalcString(fieldName)));
+}
+
+const char* FlexProp::GetString(const char* fieldName) const {
+  return GetString(static_cast<int32_t>(ZQ::CRC32::CalcString(fieldName)));
+}
+
+bool FlexProp::GetBool(const char* fieldName) const { return GetBool(static_cast<int32_t>(ZQ::CRC32::CalcString(fieldName))); }
+
+void FlexProp::GetMatrix(CMatrix& matrix) const {
+  matrix = CMatrix(true);
+  if (m_record == nullptr) return;
+  const le_f32* p = m_record->placement;
+  matrix.SetRight(CVector3(p[0], p[1], p[2]));
+  matrix.SetFront(CVector3(p[3], p[4], p[5]));
+  matrix.SetUp(CVector3(p[6], p[7], p[8]));
+  matrix.SetPos(CVector3(p[9], p[10], p[11]));
+}
+
+void FlexProp::GetPosition(CVector3& position) const {
+  if (m_record == nullptr) {
+    position = CVector3(0.0f, 0.0f, 0.0f);
+    return;
+  }
+  const le_f32* p = m_record->placement;
+  position = CVector3(p[9], p[10], p[11]);
+}
+
+const char* FlexProp::GetName() const {
+  const char* name = m_record != nullptr ? FlexPropDatabase::LookupString(m_record->name) : nullptr;
+  return name != nullptr ? name : "";
+}
+
+const char* FlexProp::GetTheClassName() const {
+  const char* name = m_record != nullptr ? FlexPropDatabase::LookupString(m_record->className) : nullptr;
+  return name != nullptr ? name : "";
+}
+
+}  // namespace propertydata

@@ -1,0 +1,101 @@
+#pragma once
+// Writes a level's property data (the BPD block) and its proximity volume tree (the
+// PBSP block) that scriptobjects/FlexPropDatabase.h and scriptobjects/PropBSPTree.h
+// read, from a readable source.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrel::tools {
+
+// A field's name is its id's name (the id is its CRC-32) or the id itself as 0x hex.
+struct PropertyFieldSource {
+  std::string name;
+  uint32_t type = 1;  // a type code: 2 text, 8 file name, 6 list, anything else a word
+};
+
+struct PropertyClassSource {
+  std::string name;
+  std::string parent;  // "" for none
+  std::vector<PropertyFieldSource> fields;
+};
+
+struct PropertyValueSource {
+  std::string field;
+  uint32_t type = 1;             // the field's type, for classes the writer derives
+  uint32_t word = 0;             // an integer, a float's bits, an id
+  std::string text;              // a text or file-name field's text
+  std::vector<uint32_t> list;    // a list field's values
+};
+
+struct PropertyRecordSource {
+  std::string name;
+  std::string className;
+  float placement[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};  // right, front, up, position
+  std::vector<PropertyValueSource> values;  // fields not given are written as 0 (a list as empty)
+};
+
+struct PropertyLightNodeSource {
+  int children[2] = {-1, -1};  // node indices in the same volume, -1 none
+};
+
+struct PropertyLightVolumeSource {
+  std::vector<PropertyLightNodeSource> nodes;
+};
+
+// One node or leaf of the proximity tree, in preorder: a node is followed by its two
+// children (at or below the split, then above).
+struct ProximityTreeItem {
+  bool leaf = false;
+  int axis = 0;        // node: 0 x, 1 y, 2 z
+  float split = 0.0f;  // node
+  float box[6] = {};   // leaf: min x, max x, min y, max y, min z, max z
+  std::vector<std::string> triggers;  // leaf: records by object name; a '+' prefix: wholly inside
+  bool none = false;   // an absent child
+};
+
+struct PropertyDataSource {
+  uint32_t version = 12;
+  std::vector<PropertyClassSource> classes;
+  std::vector<PropertyRecordSource> records;
+  std::vector<PropertyLightVolumeSource> lightVolumes;
+  std::vector<ProximityTreeItem> tree;  // empty: the level has no proximity tree
+};
+
+// Reads the readable source:
+//   # comment
+//   class NAME [PARENT]             starts a property class
+//   field NAME TYPE                 a field of the last class; TYPE is int, float, bool,
+//                                   enum, text, file, list or a type code number
+//   object NAME CLASS               starts a placed record
+//   at X Y Z [HEADING]              its position (and heading in degrees about z)
+//   set FIELD VALUE...              a value of the last record: a number, a name (its
+//                                   CRC-32, for enum fields), a text, or list values
+//                                   (numbers, or names taken as their CRC-32)
+//   lightvolume N                   a light volume of N nodes without children
+//   node AXIS SPLIT                 a tree node (AXIS x, y or z); its two children follow
+//   leaf X0 X1 Y0 Y1 Z0 Z1 [NAME...] a tree leaf and the records whose volumes reach it
+//   none                            an absent child
+bool ParsePropertyDataSource(const std::string& text, PropertyDataSource& source, std::string& error);
+
+// A placement matrix (right, front, up, position) at x, y, z turned `heading` degrees
+// about the world z axis, as the game builds it from a heading.
+void PlacementFromHeading(const float xyzHeading[4], float placement[12]);
+
+// Gives every record whose class the source does not define a class of that name
+// whose fields are those the class's records set, with the types they set them as.
+// False when two records set one field as different types.
+bool DerivePropertyClasses(PropertyDataSource& source, std::string& error);
+
+// Gives a source without a tree one over its records' volumes (the trigger volume
+// fields of scriptobjects/PlacedTriggerFields.h): a root split along x at the middle
+// record, and two leaves naming the records whose volumes reach into them.
+bool BuildProximityTree(PropertyDataSource& source, std::string& error);
+
+// Writes the BPD block: little-endian words, big-endian list contents.
+bool WritePropertyBlock(const PropertyDataSource& source, std::vector<uint8_t>& block, std::string& error);
+// Writes the PBSP block (big-endian); empty when the source has no tree.
+bool WriteProximityTreeBlock(const PropertyDataSource& source, std::vector<uint8_t>& block, std::string& error);
+
+}  // namespace kestrel::tools
