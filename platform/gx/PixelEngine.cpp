@@ -350,6 +350,40 @@ inline Color8 SubtractLanes(Color8 source, Color8 destination) {
   return ColorFromBits(static_cast<uint32_t>(_mm_cvtsi128_si32(difference)));
 }
 
+// BlendLanes for two pixels side by side in memory: each lane's factor chosen and
+// each component's sum rounded exactly as BlendLanes does, two pixels a register.
+// `source` and `destination` hold the two colours in their low 8 bytes.
+inline __m128i BlendPairLanes(const FactorLanes& f, __m128i source, __m128i destination) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i s = _mm_unpacklo_epi8(source, zero), d = _mm_unpacklo_epi8(destination, zero);  // 2 x 4 lanes
+  const auto alphas = [](__m128i c) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  };
+  const __m128i sa = alphas(s), da = alphas(d);
+  // Lanes 0-3 of each mask are the source factor's, 4-7 the destination factor's: each
+  // spread over both pixels.
+  const auto factor = [&](bool destinationFactor, __m128i other) {
+    const auto spread = [destinationFactor](__m128i m) {
+      return destinationFactor ? _mm_unpackhi_epi64(m, m) : _mm_unpacklo_epi64(m, m);
+    };
+    const __m128i negate = spread(f.negate);
+    const __m128i chosen = _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(other, spread(f.takesOther)), _mm_and_si128(sa, spread(f.takesSourceAlpha))),
+        _mm_and_si128(da, spread(f.takesDestinationAlpha)));
+    return _mm_add_epi16(spread(f.base), _mm_sub_epi16(_mm_xor_si128(chosen, negate), negate));
+  };
+  const __m128i sourceFactors = factor(false, d), destinationFactors = factor(true, s);
+  const __m128i rounding = _mm_set1_epi32(128);
+  const auto quotients = [&](__m128i values, __m128i weights) {
+    const __m128i sums = _mm_add_epi32(_mm_madd_epi16(values, weights), rounding);
+    return _mm_srli_epi32(_mm_add_epi32(sums, _mm_srli_epi32(sums, 8)), 8);
+  };
+  const __m128i first = quotients(_mm_unpacklo_epi16(s, d), _mm_unpacklo_epi16(sourceFactors, destinationFactors));
+  const __m128i second = quotients(_mm_unpackhi_epi16(s, d), _mm_unpackhi_epi16(sourceFactors, destinationFactors));
+  const __m128i words = _mm_packs_epi32(first, second);  // at most 509: no saturation
+  return _mm_packus_epi16(words, words);                 // 255 at most
+}
+
 }  // namespace
 
 template <PixelFormat F>
@@ -364,17 +398,21 @@ void PixelEngine::DrawBlendedPixels(const PixelAt* pixels, const Color8* colors,
   const FactorLanes factors{lanes(0), lanes(1), lanes(2), lanes(3), lanes(4)};
   uint32_t* depths = &m_target.DepthAt(0, 0);
   Color8* stored = &m_target.ColorAt(0, 0);
-  for (uint32_t i = 0; i < count; ++i) {
+  // Whether pixel i passes the alpha and depth tests (the depth test writing the depth
+  // it passes with); the place of its colour in `at`.
+  const auto passes = [&](uint32_t i, size_t& at) {
     const PixelAt& p = pixels[i];
-    if (!EmbeddedFrameBuffer::Contains(p.x, p.y) || !alphaPasses[colors[i].a]) continue;
-    const size_t at = size_t{p.y} * EmbeddedFrameBuffer::kWidth + p.x;
-    if (compare && !DepthPasses(function, update, depths[at], QuantizeDepth(F, p.depth))) continue;
+    if (!EmbeddedFrameBuffer::Contains(p.x, p.y) || !alphaPasses[colors[i].a]) return false;
+    at = size_t{p.y} * EmbeddedFrameBuffer::kWidth + p.x;
+    return !compare || DepthPasses(function, update, depths[at], QuantizeDepth(F, p.depth));
+  };
+  const auto blendOne = [&](uint32_t i, size_t at) {
     Color8& target = stored[at];
     const Color8 blended = subtract ? SubtractLanes(colors[i], target) : BlendLanes(factors, colors[i], target);
     const Color8 quantized = QuantizeColor(F, blended);
     if (writeColor && writeAlpha) {
       target = quantized;
-      continue;
+      return;
     }
     if (writeColor) {
       target.r = quantized.r;
@@ -383,6 +421,44 @@ void PixelEngine::DrawBlendedPixels(const PixelAt* pixels, const Color8* colors,
     } else {
       target.a = quantized.a;
     }
+  };
+  // Two fragments of neighbouring pixels of a row are blended together, every
+  // component written: distinct pixels, so neither sees the other's result.
+  const bool pairs = writeColor && writeAlpha;
+  uint32_t i = 0;
+  while (pairs && i + 1 < count) {
+    const PixelAt& p = pixels[i];
+    const PixelAt& q = pixels[i + 1];
+    size_t at = 0, next = 0;
+    if (q.y != p.y || q.x != p.x + 1) {
+      if (passes(i, at)) blendOne(i, at);
+      i += 1;  // the second fragment begins the next pair
+      continue;
+    }
+    const bool first = passes(i, at), second = passes(i + 1, next);
+    const uint32_t pair = i;
+    i += 2;
+    if (!first || !second) {
+      if (first) blendOne(pair, at);
+      if (second) blendOne(pair + 1, next);
+      continue;
+    }
+    const __m128i source = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(colors + pair));
+    const __m128i destination = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(stored + at));
+    __m128i blended = subtract ? _mm_subs_epu8(destination, source) : BlendPairLanes(factors, source, destination);
+    if (F == PixelFormat::RGB8_Z24) {
+      blended = _mm_or_si128(blended, _mm_set1_epi32(static_cast<int>(0xFF000000u)));  // alpha stored as 255
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(stored + at), blended);
+      continue;
+    }
+    alignas(16) Color8 two[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(two), blended);
+    stored[at] = QuantizeColor(F, two[0]);
+    stored[next] = QuantizeColor(F, two[1]);
+  }
+  for (; i < count; ++i) {
+    size_t at = 0;
+    if (passes(i, at)) blendOne(i, at);
   }
 }
 #endif
