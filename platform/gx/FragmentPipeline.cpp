@@ -267,7 +267,7 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
     }
     for (uint32_t i = 0; i < sampledCount; ++i) {
       __m128 sPair = _mm_setzero_ps(), tPair = _mm_setzero_ps();
-      if (sampledFilled[i]) {
+      if (kTexCoords != 0 && sampledFilled[i]) {
         const uint32_t k = state.sampled[i].texCoord;
         __m128d invQ;
         __m128 usable;

@@ -276,7 +276,7 @@ Color8 PixelEngine::Blend(Color8 source, Color8 destination) const {
 
 void PixelEngine::DrawPixels(const PixelAt* pixels, const Color8* colors, uint32_t count) {
   // The usual state gets a loop of its own: the settings are tested once, not per pixel.
-  if (!m_depthBeforeTexturing && m_colorUpdate && m_alphaUpdate && m_fogType == FogType::NONE &&
+  if (!m_depthBeforeTexturing && (m_colorUpdate || m_alphaUpdate) && m_fogType == FogType::NONE &&
       m_blendMode == BlendMode::NONE) {
     switch (m_target.Format()) {
       case PixelFormat::RGB8_Z24: return DrawOpaquePixels<PixelFormat::RGB8_Z24>(pixels, colors, count);
@@ -465,10 +465,12 @@ void PixelEngine::DrawBlendedPixels(const PixelAt* pixels, const Color8* colors,
 
 template <PixelFormat F>
 void PixelEngine::DrawOpaquePixels(const PixelAt* pixels, const Color8* colors, uint32_t count) {
-  // DrawPixel's steps for this state: both updates on, so the whole stored pixel is
-  // the quantised colour. The settings and the buffer's rows are read once: a write
-  // of colour bytes could otherwise be any of them.
+  // DrawPixel's steps for this state: with both updates on, the whole stored pixel is
+  // the quantised colour; with one, its part of it (a pass that writes only alpha, for
+  // a later blend by the destination's alpha, is common). The settings and the
+  // buffer's rows are read once: a write of colour bytes could otherwise be any of them.
   const bool compare = m_depthCompare, update = m_depthUpdate;
+  const bool writeColor = m_colorUpdate, writeAlpha = m_alphaUpdate;
   const CompareFunction function = m_depthFunction;
   const bool* alphaPasses = m_alphaPasses.data();
   uint32_t* depths = &m_target.DepthAt(0, 0);
@@ -478,7 +480,17 @@ void PixelEngine::DrawOpaquePixels(const PixelAt* pixels, const Color8* colors, 
     if (!EmbeddedFrameBuffer::Contains(p.x, p.y) || !alphaPasses[colors[i].a]) continue;
     const size_t at = size_t{p.y} * EmbeddedFrameBuffer::kWidth + p.x;
     if (compare && !DepthPasses(function, update, depths[at], QuantizeDepth(F, p.depth))) continue;
-    stored[at] = QuantizeColor(F, colors[i]);
+    const Color8 quantized = QuantizeColor(F, colors[i]);
+    Color8& target = stored[at];
+    if (writeColor && writeAlpha) {
+      target = quantized;
+    } else if (writeColor) {
+      target.r = quantized.r;
+      target.g = quantized.g;
+      target.b = quantized.b;
+    } else {
+      target.a = quantized.a;
+    }
   }
 }
 
