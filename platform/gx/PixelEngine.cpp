@@ -350,29 +350,39 @@ inline Color8 SubtractLanes(Color8 source, Color8 destination) {
   return ColorFromBits(static_cast<uint32_t>(_mm_cvtsi128_si32(difference)));
 }
 
+// FactorLanes for two pixels a register: one factor's masks (lanes 0-3 of
+// FactorLanes for the source factor, 4-7 for the destination factor) over both pixels.
+struct PairFactorLanes {
+  __m128i base, negate, takesOther, takesSourceAlpha, takesDestinationAlpha;
+};
+inline PairFactorLanes SpreadFactorLanes(const FactorLanes& f, bool destinationFactor) {
+  const auto spread = [destinationFactor](__m128i m) {
+    return destinationFactor ? _mm_unpackhi_epi64(m, m) : _mm_unpacklo_epi64(m, m);
+  };
+  return {spread(f.base), spread(f.negate), spread(f.takesOther), spread(f.takesSourceAlpha),
+          spread(f.takesDestinationAlpha)};
+}
+
 // BlendLanes for two pixels side by side in memory: each lane's factor chosen and
 // each component's sum rounded exactly as BlendLanes does, two pixels a register.
-// `source` and `destination` hold the two colours in their low 8 bytes.
-inline __m128i BlendPairLanes(const FactorLanes& f, __m128i source, __m128i destination) {
+// `source` and `destination` hold the two colours in their low 8 bytes. Inlined into
+// the loop, so that the factor masks stay in registers.
+[[gnu::always_inline]] inline __m128i BlendPairLanes(const PairFactorLanes& sourceFactor,
+                                                     const PairFactorLanes& destinationFactor, __m128i source,
+                                                     __m128i destination) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i s = _mm_unpacklo_epi8(source, zero), d = _mm_unpacklo_epi8(destination, zero);  // 2 x 4 lanes
   const auto alphas = [](__m128i c) {
     return _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
   };
   const __m128i sa = alphas(s), da = alphas(d);
-  // Lanes 0-3 of each mask are the source factor's, 4-7 the destination factor's: each
-  // spread over both pixels.
-  const auto factor = [&](bool destinationFactor, __m128i other) {
-    const auto spread = [destinationFactor](__m128i m) {
-      return destinationFactor ? _mm_unpackhi_epi64(m, m) : _mm_unpacklo_epi64(m, m);
-    };
-    const __m128i negate = spread(f.negate);
+  const auto factor = [&](const PairFactorLanes& f, __m128i other) {
     const __m128i chosen = _mm_or_si128(
-        _mm_or_si128(_mm_and_si128(other, spread(f.takesOther)), _mm_and_si128(sa, spread(f.takesSourceAlpha))),
-        _mm_and_si128(da, spread(f.takesDestinationAlpha)));
-    return _mm_add_epi16(spread(f.base), _mm_sub_epi16(_mm_xor_si128(chosen, negate), negate));
+        _mm_or_si128(_mm_and_si128(other, f.takesOther), _mm_and_si128(sa, f.takesSourceAlpha)),
+        _mm_and_si128(da, f.takesDestinationAlpha));
+    return _mm_add_epi16(f.base, _mm_sub_epi16(_mm_xor_si128(chosen, f.negate), f.negate));
   };
-  const __m128i sourceFactors = factor(false, d), destinationFactors = factor(true, s);
+  const __m128i sourceFactors = factor(sourceFactor, d), destinationFactors = factor(destinationFactor, s);
   const __m128i rounding = _mm_set1_epi32(128);
   const auto quotients = [&](__m128i values, __m128i weights) {
     const __m128i sums = _mm_add_epi32(_mm_madd_epi16(values, weights), rounding);
@@ -425,6 +435,8 @@ void PixelEngine::DrawBlendedPixels(const PixelAt* pixels, const Color8* colors,
   // Two fragments of neighbouring pixels of a row are blended together, every
   // component written: distinct pixels, so neither sees the other's result.
   const bool pairs = writeColor && writeAlpha;
+  const PairFactorLanes sourceFactor = SpreadFactorLanes(factors, false);
+  const PairFactorLanes destinationFactor = SpreadFactorLanes(factors, true);
   uint32_t i = 0;
   while (pairs && i + 1 < count) {
     const PixelAt& p = pixels[i];
@@ -445,7 +457,7 @@ void PixelEngine::DrawBlendedPixels(const PixelAt* pixels, const Color8* colors,
     }
     const __m128i source = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(colors + pair));
     const __m128i destination = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(stored + at));
-    __m128i blended = subtract ? _mm_subs_epu8(destination, source) : BlendPairLanes(factors, source, destination);
+    __m128i blended = subtract ? _mm_subs_epu8(destination, source) : BlendPairLanes(sourceFactor, destinationFactor, source, destination);
     if (F == PixelFormat::RGB8_Z24) {
       blended = _mm_or_si128(blended, _mm_set1_epi32(static_cast<int>(0xFF000000u)));  // alpha stored as 255
       _mm_storel_epi64(reinterpret_cast<__m128i*>(stored + at), blended);
@@ -475,11 +487,11 @@ void PixelEngine::DrawOpaquePixels(const PixelAt* pixels, const Color8* colors, 
   const bool* alphaPasses = m_alphaPasses.data();
   uint32_t* depths = &m_target.DepthAt(0, 0);
   Color8* stored = &m_target.ColorAt(0, 0);
-  for (uint32_t i = 0; i < count; ++i) {
-    const PixelAt& p = pixels[i];
-    if (!EmbeddedFrameBuffer::Contains(p.x, p.y) || !alphaPasses[colors[i].a]) continue;
-    const size_t at = size_t{p.y} * EmbeddedFrameBuffer::kWidth + p.x;
-    if (compare && !DepthPasses(function, update, depths[at], QuantizeDepth(F, p.depth))) continue;
+  const auto depthPasses = [&](uint32_t i, size_t at) {
+    return !compare || DepthPasses(function, update, depths[at], QuantizeDepth(F, pixels[i].depth));
+  };
+  // Pixel i after its position and alpha passed.
+  const auto write = [&](uint32_t i, size_t at) {
     const Color8 quantized = QuantizeColor(F, colors[i]);
     Color8& target = stored[at];
     if (writeColor && writeAlpha) {
@@ -491,6 +503,52 @@ void PixelEngine::DrawOpaquePixels(const PixelAt* pixels, const Color8* colors, 
     } else {
       target.a = quantized.a;
     }
+  };
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  if (F == PixelFormat::RGB8_Z24) {
+    // Four fragments of neighbouring pixels of a row, inside the buffer, whose alphas
+    // pass: each depth tested in turn (distinct pixels, so in any order), then the four
+    // written together where all pass. The format stores alpha as 255.
+    const uint32_t keptBits = (writeColor ? 0u : 0x00FFFFFFu) | (writeAlpha ? 0u : 0xFF000000u);
+    const __m128i kept = _mm_set1_epi32(static_cast<int>(keptBits));
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    while (i + 4 <= count) {
+      const PixelAt& p = pixels[i];
+      const bool run = pixels[i + 1].y == p.y && pixels[i + 2].y == p.y && pixels[i + 3].y == p.y &&
+                       pixels[i + 1].x == p.x + 1 && pixels[i + 2].x == p.x + 2 && pixels[i + 3].x == p.x + 3 &&
+                       EmbeddedFrameBuffer::Contains(p.x + 3, p.y) && p.x + 3 > p.x;
+      if (!run || !alphaPasses[colors[i].a] || !alphaPasses[colors[i + 1].a] || !alphaPasses[colors[i + 2].a] ||
+          !alphaPasses[colors[i + 3].a]) {
+        if (EmbeddedFrameBuffer::Contains(p.x, p.y) && alphaPasses[colors[i].a]) {
+          const size_t at = size_t{p.y} * EmbeddedFrameBuffer::kWidth + p.x;
+          if (depthPasses(i, at)) write(i, at);
+        }
+        i += 1;
+        continue;
+      }
+      const size_t at = size_t{p.y} * EmbeddedFrameBuffer::kWidth + p.x;
+      bool passed[4];
+      for (uint32_t k = 0; k < 4; ++k) passed[k] = depthPasses(i + k, at + k);
+      if (passed[0] && passed[1] && passed[2] && passed[3]) {
+        const __m128i source = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + i)), opaque);
+        auto* target = reinterpret_cast<__m128i*>(stored + at);
+        const __m128i before = _mm_loadu_si128(target);
+        _mm_storeu_si128(target, _mm_or_si128(_mm_and_si128(before, kept), _mm_andnot_si128(kept, source)));
+      } else {
+        for (uint32_t k = 0; k < 4; ++k) {
+          if (passed[k]) write(i + k, at + k);
+        }
+      }
+      i += 4;
+    }
+  }
+#endif
+  for (; i < count; ++i) {
+    const PixelAt& p = pixels[i];
+    if (!EmbeddedFrameBuffer::Contains(p.x, p.y) || !alphaPasses[colors[i].a]) continue;
+    const size_t at = size_t{p.y} * EmbeddedFrameBuffer::kWidth + p.x;
+    if (depthPasses(i, at)) write(i, at);
   }
 }
 

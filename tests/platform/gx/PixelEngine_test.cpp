@@ -560,9 +560,10 @@ TEST(PixelEngine, BatchDrawingMatchesPixelByPixelForEveryDepthAndAlphaCompare) {
   }
 }
 
-// The blend draws neighbouring pixels of a row two at a time: for every pair of
-// factors, both blend modes and every depth function, in every format, runs of
-// neighbours must give DrawPixel's pixels, including pairs of which one fails a test.
+// The blend draws neighbouring pixels of a row two at a time, and the opaque draw four
+// at a time: for every pair of factors, both blend modes and no blending, every depth
+// function and each update mask, in every format, runs of neighbours must give
+// DrawPixel's pixels, including runs of which some pixel fails a test.
 TEST(PixelEngine, BatchBlendingOfNeighbouringPixelsMatchesPixelByPixel) {
   uint32_t seed = 503;
   Engine batch, single;
@@ -579,7 +580,20 @@ TEST(PixelEngine, BatchBlendingOfNeighbouringPixelsMatchesPixelByPixel) {
             in + " factors " + std::to_string(source) + ", " + std::to_string(destination), true);
       }
     }
-    for (BlendMode mode : {BlendMode::BLEND, BlendMode::SUBTRACT}) {
+    const std::pair<bool, bool> masks[] = {{true, true}, {true, false}, {false, true}};
+    for (auto [colorUpdate, alphaUpdate] : masks) {
+      s.mode = BlendMode::NONE;
+      s.colorUpdate = colorUpdate;
+      s.alphaUpdate = alphaUpdate;
+      s.depthCompare = colorUpdate;
+      s.depthFunction = CF::LEQUAL;
+      s.depthUpdate = true;
+      ExpectBatchDrawsAsSinglePixels(
+          batch, single, s, ++seed,
+          in + " no blending, updates " + std::to_string(colorUpdate) + std::to_string(alphaUpdate), true);
+    }
+    s.colorUpdate = s.alphaUpdate = true;
+    for (BlendMode mode : {BlendMode::BLEND, BlendMode::SUBTRACT, BlendMode::NONE}) {
       s.mode = mode;
       s.depthCompare = true;
       for (uint32_t function = 0; function < 8; ++function) {
