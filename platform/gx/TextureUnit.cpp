@@ -543,9 +543,9 @@ void TextureMap::SampleRow(const float* s, const float* t, const float* lod, uin
         BilinearFour(corners, _mm_and_si128(u, fraction), _mm_and_si128(v, fraction), out + i);
       }
     } else if (m_linearAlways) {
-      // Any other wrap or side (a copied screen is clamped and 320 or 640 wide): the
-      // positions four at a time, each texel index wrapped as SampleLevel wraps it, and
-      // the four points filtered together.
+      // Any other wrap or side (a screen copied into a texture is clamped, and seldom a
+      // power of two wide): the positions four at a time, each texel index wrapped as
+      // SampleLevel wraps it, and the four points filtered together.
       const Texel* texels = m_texels.data() + l.firstTexel;
       const auto width = static_cast<int32_t>(l.width), height = static_cast<int32_t>(l.height);
       const __m128d scaleS = _mm_set1_pd(static_cast<double>(l.width * kFractionOne));
