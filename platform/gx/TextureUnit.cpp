@@ -399,6 +399,22 @@ inline bool FixedFoursDouble(const float* values, __m128d scale, __m128i& floors
   floors = _mm_unpacklo_epi64(pairs[0], pairs[1]);
   return true;
 }
+
+// Each lane of x within 0 to last (last 0 or more): WrapTexelIndex's Clamp.
+inline __m128i ClampLanes(__m128i x, __m128i last) {
+  const __m128i atLeastZero = _mm_andnot_si128(_mm_srai_epi32(x, 31), x);
+  const __m128i over = _mm_cmpgt_epi32(atLeastZero, last);
+  return _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, atLeastZero));
+}
+
+// Lanes a x b for a and b from 0 to 2^16 - 1 (texel indices and sides), whose
+// products fit 32 bits: SSE2 multiplies only the even lanes at once.
+inline __m128i TimesLanes(__m128i a, __m128i b) {
+  const __m128i even = _mm_mul_epu32(a, b);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
 #endif
 
 }  // namespace
@@ -551,6 +567,9 @@ void TextureMap::SampleRow(const float* s, const float* t, const float* lod, uin
       const __m128d scaleS = _mm_set1_pd(static_cast<double>(l.width * kFractionOne));
       const __m128d scaleT = _mm_set1_pd(static_cast<double>(l.height * kFractionOne));
       const __m128i half = _mm_set1_epi32(kFractionOne / 2), fraction = _mm_set1_epi32(kFractionOne - 1);
+      const bool clampBoth = m_wrapS == WrapMode::Clamp && m_wrapT == WrapMode::Clamp;
+      const __m128i lastColumn = _mm_set1_epi32(width - 1), lastRow = _mm_set1_epi32(height - 1);
+      const __m128i rowTexels = _mm_set1_epi32(width), one = _mm_set1_epi32(1);
       for (; i + 4 <= count; i += 4) {
         __m128i u, v;
         if (!FixedFoursDouble(s + i, scaleS, u) || !FixedFoursDouble(t + i, scaleT, v)) {
@@ -559,10 +578,28 @@ void TextureMap::SampleRow(const float* s, const float* t, const float* lod, uin
         }
         u = _mm_sub_epi32(u, half);
         v = _mm_sub_epi32(v, half);
+        alignas(16) Texel corners[4][4];
+        if (clampBoth) {
+          // Clamp on both axes, four lanes at a time: each index within 0 to side - 1,
+          // then each corner's texel index as row x width + column.
+          const __m128i x0 = _mm_srai_epi32(u, kFractionBits), y0 = _mm_srai_epi32(v, kFractionBits);
+          const __m128i left = ClampLanes(x0, lastColumn), right = ClampLanes(_mm_add_epi32(x0, one), lastColumn);
+          const __m128i top = TimesLanes(ClampLanes(y0, lastRow), rowTexels);
+          const __m128i bottom = TimesLanes(ClampLanes(_mm_add_epi32(y0, one), lastRow), rowTexels);
+          alignas(16) int32_t at[4][4];
+          _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_add_epi32(top, left));
+          _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), _mm_add_epi32(top, right));
+          _mm_store_si128(reinterpret_cast<__m128i*>(at[2]), _mm_add_epi32(bottom, left));
+          _mm_store_si128(reinterpret_cast<__m128i*>(at[3]), _mm_add_epi32(bottom, right));
+          for (uint32_t c = 0; c < 4; ++c) {
+            for (uint32_t k = 0; k < 4; ++k) corners[c][k] = texels[at[c][k]];
+          }
+          BilinearFour(corners, _mm_and_si128(u, fraction), _mm_and_si128(v, fraction), out + i);
+          continue;
+        }
         alignas(16) int32_t x0[4], y0[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(x0), _mm_srai_epi32(u, kFractionBits));
         _mm_store_si128(reinterpret_cast<__m128i*>(y0), _mm_srai_epi32(v, kFractionBits));
-        alignas(16) Texel corners[4][4];
         for (uint32_t k = 0; k < 4; ++k) {
           const auto left = static_cast<size_t>(WrapFast(m_wrapS, x0[k], width));
           const auto right = static_cast<size_t>(WrapFast(m_wrapS, x0[k] + 1, width));
