@@ -47,9 +47,12 @@
 #include "platform/gx/GpuPipeline.h"
 #include "platform/host/HostOptions.h"
 #include "platform/physics/Physics.h"
-#include "player/Player/PlayerSP.h"
+#include "player/ILocalPlayer.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
+#include "scene/SceneNode.h"
 #include "tools/gfxview/LevelView.h"
+#include "vehicles/IControlled.h"
 #include "world/CWorldObject.h"
 #include "world/HavokBase.h"
 
@@ -227,22 +230,22 @@ void BM_DemoLevelPlayerUpdate(benchmark::State& state) {
   }
   UseGpu(1);
   SettleAt(kPlaces[0].stop);
-  auto* player = dynamic_cast<Player*>(CScene::g_scene.GetAvatar(0));
+  auto* player = SceneNodeCast<ILocalPlayer>(CScene::g_scene.GetAvatar(0));
   if (player == nullptr) {
     state.SkipWithError("the demo level has no player");
     return;
   }
   struct SetAside : IControlled {
   } controllers;
-  controllers.InheritControllers(*player);
-  player->Disable(Player::kPhysicsFrozenFlag);  // the level view froze it in place
+  controllers.InheritControllers(player->GetControlled());
+  player->SetPhysicsFrozen(false);  // the level view froze it in place
   for (auto _ : state) {
     player->SetMovementInput(1.0f, 0.0f, 0.0f);
     player->SetLookInput(0.0f, 0.5f);
-    player->BeginUpdate(2.0f);
-    player->PostUpdate(2.0f);
+    player->GetAvatarNode()->BeginUpdate(2.0f);
+    player->GetAvatarNode()->PostUpdate(2.0f);
   }
-  player->InheritControllers(controllers);
+  player->GetControlled().InheritControllers(controllers);
 }
 BENCHMARK(BM_DemoLevelPlayerUpdate)->Unit(benchmark::kMicrosecond);
 
@@ -260,9 +263,8 @@ void BM_DemoLevelFiringFrame(benchmark::State& state) {
   }
   UseGpu(1);
   SettleAt(kPlaces[0].stop);
-  auto* player = dynamic_cast<Player*>(CScene::g_scene.GetAvatar(0));
-  PlayerWeaponObject* model = player != nullptr ? player->GetCurrentPlayerWeapon() : nullptr;
-  CWeapon* rifle = model != nullptr ? model->GetWeapon() : nullptr;
+  auto* player = SceneNodeCast<ILocalPlayer>(CScene::g_scene.GetAvatar(0));
+  CWeapon* rifle = player != nullptr ? player->GetAvatarContext().GetCurrentWeapon() : nullptr;
   if (rifle == nullptr) {
     state.SkipWithError("the demo level's player holds no weapon");
     return;

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <queue>
 #include <sstream>
 #include <string>
@@ -43,8 +44,9 @@
 #include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
 #include "platform/physics/Physics.h"
-#include "player/Player/PlayerSP.h"
+#include "player/PlayerFactory.h"
 #include "scene/CScene.h"
+#include "scene/SceneNode.h"
 #include "scene/CollisionGroups.h"
 #include "tools/writers/AreaNetworkWriter.h"
 #include "tools/writers/LevelStreamWriter.h"
@@ -282,11 +284,11 @@ void BM_AvoidanceTest(benchmark::State& state) {
   CreateHavokWorld();
   AI::ObjectAvoidance::ObjectAvoidanceMovementStrategy::InitClass();
   // The player stands right ahead of the walker, beside a crate and a wall.
-  PlayerSP player;
+  const std::unique_ptr<ILocalPlayer> player(PlayerFactory::CreateSinglePlayer());
   CMatrix place(true);
   place.SetPos(CVector3(0, 1.2f, 0));
-  player.SetTMLocalToWorld(place);
-  CScene::g_scene.AddAvatar(&player);
+  player->GetAvatarNode()->SetTMLocalToWorld(place);
+  CScene::g_scene.AddAvatar(player->GetAvatarNode());
   namespace kit = kestrel::physics;
   auto box = [](const CVector3& at, const CVector3& half) {
     kit::RigidBodyCinfo cinfo;

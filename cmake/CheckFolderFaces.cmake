@@ -22,11 +22,7 @@
 # Each fault is reported with the file, the include and the rule. The edges the game's
 # design itself sets against the order are listed below with their reasons.
 #
-#   cmake -DROOT=<source tree> [-DALLOW_PLAYER_EDGES=ON] -P CheckFolderFaces.cmake
-#
-# ALLOW_PLAYER_EDGES skips the closed faults of player/'s face (the single and the
-# multiplayer player's headers, which the level load and the multiplayer modes include,
-# reach the player's own class), and nothing else.
+#   cmake -DROOT=<source tree> -P CheckFolderFaces.cmake
 
 cmake_policy(VERSION 3.25)
 
@@ -171,9 +167,7 @@ foreach(source IN LISTS sources)
     string(SUBSTRING "${path}" ${prefix_length} -1 header)
     if(folder STREQUAL own)
       if(on_face AND NOT header IN_LIST face_${own})
-        if(NOT (ALLOW_PLAYER_EDGES AND own STREQUAL "player"))
-          list(APPEND faults "${source} includes ${path}: closed: ${own}/${own_header} is on ${own}/PublicHeaders.txt and ${header} is not, so every file that includes the one reaches the other")
-        endif()
+        list(APPEND faults "${source} includes ${path}: closed: ${own}/${own_header} is on ${own}/PublicHeaders.txt and ${header} is not, so every file that includes the one reaches the other")
       endif()
       continue()
     endif()

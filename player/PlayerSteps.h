@@ -15,7 +15,7 @@ class CStaticObject;
 class CVector3;
 class IAvatarContext;
 class IGagActor;
-class PlayerMP;
+class IMultiplayerPlayer;
 class PlayerWeaponObject;
 class SceneNode;
 
@@ -62,7 +62,7 @@ struct Steps {
   bool (*eliminationBazookaRockets)(int32_t& rockets) = nullptr;
   IAvatarContext* (*eliminationGeneral)() = nullptr;
   void (*assignGeneral)(IAvatarContext* avatar, bool becomesGeneral) = nullptr;
-  void (*eliminationKill)(PlayerMP* killer, PlayerMP* victim) = nullptr;
+  void (*eliminationKill)(IMultiplayerPlayer* killer, IMultiplayerPlayer* victim) = nullptr;
   // The level's mode object: its script object, and a player that died in a base
   // (empty: no mode object).
   BSObject* (*modeScriptObject)() = nullptr;

@@ -5,8 +5,9 @@
 #include "game/CGameSettings.h"
 #include "objects/CSAEntry.h"
 #include "platform/arena/ConsoleAddress.h"
-#include "player/PlayerMP/PlayerMP.h"
+#include "player/IMultiplayerPlayer.h"
 #include "scene/CScene.h"
+#include "scene/IAvatarContext.h"
 #include "script/MPUtilities.h"
 #include "script/ObjectiveElimination.h"
 #include "scriptobjects/ScriptMessages.h"
@@ -75,24 +76,24 @@ BazookaTrigger::~BazookaTrigger() {
 int32_t BazookaTrigger::GetPromptId() const { return static_cast<int32_t>(kestrel::ToConsole(GetBSObject())); }
 
 
-void BazookaTrigger::AddPlayerCsa(PlayerMP* player) {
+void BazookaTrigger::AddPlayerCsa(IMultiplayerPlayer* player) {
   if (player == nullptr) return;
   const char* text = System::StringTable::FormatLocalizedString(kPromptText, nullptr);
   CSAEntry prompt(GetPromptId(), kPromptPriority, text != nullptr ? text : " ", CSAEntry::kGunPromptIcon, true, false, kPromptType,
-                  player->GetPosition(), CVector3(0.0f, 0.0f, 0.0f), 0.0f, GetBSObject());
-  prompt.SetOwner(player);
-  player->AddCSA(prompt);
+                  player->GetAvatarNode()->GetPosition(), CVector3(0.0f, 0.0f, 0.0f), 0.0f, GetBSObject());
+  prompt.SetOwner(player->GetAvatarNode());
+  player->GetAvatarContext().AddCSA(prompt);
 }
 
 void BazookaTrigger::BeginUpdate(float frames) {
   SceneNode::BeginUpdate(frames);
   for (int i = 0; i < m_playersInside.Count(); ++i) {
-    PlayerMP* player = GetPlayerInside(i);
+    IMultiplayerPlayer* player = GetPlayerInside(i);
     if (player == nullptr) continue;
     if (m_available && !player->HasBazooka() && !player->IsProne()) {
       AddPlayerCsa(player);
     } else {
-      player->RemoveCSA(GetPromptId());
+      player->GetAvatarContext().RemoveCSA(GetPromptId());
     }
   }
 }
@@ -110,32 +111,32 @@ void BazookaTrigger::ShowBazookaTriggerIcon(bool show) {
   m_available = show;
   SendToListGroups(show ? kShowMessage : kHideMessage);
   for (int i = 0; i < m_playersInside.Count(); ++i) {
-    PlayerMP* player = GetPlayerInside(i);
+    IMultiplayerPlayer* player = GetPlayerInside(i);
     if (player == nullptr) continue;
     if (show) {
       AddPlayerCsa(player);
     } else {
-      player->RemoveCSA(GetPromptId());
+      player->GetAvatarContext().RemoveCSA(GetPromptId());
     }
   }
 }
 
-void BazookaTrigger::RequestBazooka(PlayerMP* player) {
+void BazookaTrigger::RequestBazooka(IMultiplayerPlayer* player) {
   if (player == nullptr || player->IsProne()) return;
   ShowBazookaTriggerIcon(false);
   player->SwitchBazooka(GetBSObject());
 }
 
-PlayerMP* BazookaTrigger::EnteringPlayer(const IEvent& event) {
+IMultiplayerPlayer* BazookaTrigger::EnteringPlayer(const IEvent& event) {
   const BSScriptEvent* script = event.AsBSScriptEvent();
   if (script == nullptr) return nullptr;
   auto* node = static_cast<SceneNode*>(script->GetPayload());
-  return node != nullptr ? SceneNodeCast<PlayerMP>(node) : nullptr;
+  return node != nullptr ? SceneNodeCast<IMultiplayerPlayer>(node) : nullptr;
 }
 
-PlayerMP* BazookaTrigger::PromptUser() const {
+IMultiplayerPlayer* BazookaTrigger::PromptUser() const {
   for (int i = 0; i < m_playersInside.Count(); ++i) {
-    PlayerMP* player = GetPlayerInside(i);
+    IMultiplayerPlayer* player = GetPlayerInside(i);
     const CSAEntry* chosen = player != nullptr ? player->GetCSA() : nullptr;
     if (chosen != nullptr && chosen->id == GetPromptId()) return player;
   }
@@ -163,9 +164,9 @@ void BazookaTrigger::Action_PlayerEnter(IContext& context, const IEvent& event, 
 
 void BazookaTrigger::Action_PlayerExit(IContext& context, const IEvent& event, const Transition&) {
   BazookaTrigger& self = Self(context);
-  PlayerMP* player = EnteringPlayer(event);
+  IMultiplayerPlayer* player = EnteringPlayer(event);
   self.RemovePlayerFromTrigger(player);
-  player->RemoveCSA(self.GetPromptId());
+  player->GetAvatarContext().RemoveCSA(self.GetPromptId());
 }
 
 void BazookaTrigger::Action_TimeOut(IContext& context, const IEvent&, const Transition&) {
@@ -174,7 +175,7 @@ void BazookaTrigger::Action_TimeOut(IContext& context, const IEvent&, const Tran
 
 void BazookaTrigger::Action_ActivateCsa(IContext& context, const IEvent&, const Transition&) {
   BazookaTrigger& self = Self(context);
-  PlayerMP* player = self.PromptUser();
+  IMultiplayerPlayer* player = self.PromptUser();
   if (player != nullptr && self.m_available) self.RequestBazooka(player);
 }
 

@@ -23,7 +23,7 @@
 #include "script/TriggerPlayerList.h"
 #include "scriptobjects/LSMContextBase.h"
 
-class PlayerMP;
+class IMultiplayerPlayer;
 
 class BazookaTrigger : public LSMContextBase<LeanStateMachine>, public SceneNode {
   CORE_CLASS_ALLOCATION(0)
@@ -80,23 +80,23 @@ class BazookaTrigger : public LSMContextBase<LeanStateMachine>, public SceneNode
   void BeginUpdate(float frames) override;
   // The player takes the bazooka, unless he lies prone: the pick-up is hidden and
   // the player switches to his bazooka.
-  void RequestBazooka(PlayerMP* player);
+  void RequestBazooka(IMultiplayerPlayer* player);
   // Shows the pick-up (available, the show message, a prompt for every player
   // inside) or hides it (unavailable, the hide message, the prompts gone).
   void ShowBazookaTriggerIcon(bool show);
   // The player's prompt to take the bazooka (its id is the trigger's script object).
-  void AddPlayerCsa(PlayerMP* player);
+  void AddPlayerCsa(IMultiplayerPlayer* player);
   // The list of players inside: appended (a fifth is refused), and the first
   // occurrence removed with the gap closed.
-  void AddPlayerInTrigger(PlayerMP* player) { m_playersInside.Add(player); }
-  void RemovePlayerFromTrigger(PlayerMP* player) { m_playersInside.Remove(player); }
+  void AddPlayerInTrigger(IMultiplayerPlayer* player) { m_playersInside.Add(player); }
+  void RemovePlayerFromTrigger(IMultiplayerPlayer* player) { m_playersInside.Remove(player); }
 
   bool IsAvailable() const { return m_available; }
   float GetRespawnDelay() const { return m_respawnDelay; }
   const ESM::Timer& GetRespawnTimer() const { return m_respawnTimer; }
   int GetNumPlayersInside() const { return m_playersInside.Count(); }
   // Player `index` of the list; null outside it or once he is gone.
-  PlayerMP* GetPlayerInside(int index) const { return m_playersInside.Get(index); }
+  IMultiplayerPlayer* GetPlayerInside(int index) const { return m_playersInside.Get(index); }
   // The prompt id: the script object's console address.
   int32_t GetPromptId() const;
 
@@ -113,10 +113,10 @@ class BazookaTrigger : public LSMContextBase<LeanStateMachine>, public SceneNode
   static const Transition s_activeTransitions[];
 
   // The player an enter or leave event names (its data is the player's node).
-  static PlayerMP* EnteringPlayer(const IEvent& event);
+  static IMultiplayerPlayer* EnteringPlayer(const IEvent& event);
   // The player who used the prompt: a player inside whose chosen prompt is this
   // trigger's (the prompt is used inside his own update).
-  PlayerMP* PromptUser() const;
+  IMultiplayerPlayer* PromptUser() const;
   void SendToListGroups(uint32_t message);
 
   bool m_available = true;

@@ -2,7 +2,7 @@
 
 #include "core/GameTicks.h"
 #include "game/CGameSettings.h"
-#include "player/PlayerMP/PlayerMP.h"
+#include "player/IMultiplayerPlayer.h"
 #include "script/MPUtilities.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObject.h"
@@ -74,9 +74,9 @@ ClassPowerUpTrigger::~ClassPowerUpTrigger() {
 
 // ---------------------------------------------------------------- the waiting list
 
-PlayerMP* ClassPowerUpTrigger::GetServedPlayer() const {
+IMultiplayerPlayer* ClassPowerUpTrigger::GetServedPlayer() const {
   SceneNode* node = m_served.Get();
-  return node != nullptr ? SceneNodeCast<PlayerMP>(node) : nullptr;
+  return node != nullptr ? SceneNodeCast<IMultiplayerPlayer>(node) : nullptr;
 }
 
 
@@ -101,22 +101,23 @@ void ClassPowerUpTrigger::DoRequestPermission() {
 
 void ClassPowerUpTrigger::GrantToTopOfList() {
   if (m_waiting.Count() <= 0) return;
-  m_served.Set(m_waiting.Get(0));
+  IMultiplayerPlayer* first = m_waiting.Get(0);
+  m_served.Set(first != nullptr ? first->GetAvatarNode() : nullptr);
   RemovePlayerFromTrigger(GetServedPlayer());
   SendToMyself(kGrantEvent);
 }
 
 // ---------------------------------------------------------------- the state machine
 
-PlayerMP* ClassPowerUpTrigger::EventPlayer(const IEvent& event) {
+IMultiplayerPlayer* ClassPowerUpTrigger::EventPlayer(const IEvent& event) {
   const BSScriptEvent* script = event.AsBSScriptEvent();
   if (script == nullptr) return nullptr;
   auto* node = static_cast<SceneNode*>(script->GetPayload());
-  return node != nullptr ? SceneNodeCast<PlayerMP>(node) : nullptr;
+  return node != nullptr ? SceneNodeCast<IMultiplayerPlayer>(node) : nullptr;
 }
 
 bool ClassPowerUpTrigger::Guard_PlayerNotUpgraded(IContext&, const IEvent& event, const Transition&) {
-  const PlayerMP* player = EventPlayer(event);
+  const IMultiplayerPlayer* player = EventPlayer(event);
   return player != nullptr && !player->IsClassUpgraded();
 }
 
@@ -130,7 +131,8 @@ void ClassPowerUpTrigger::Action_ResetPlayer(IContext& context, const IEvent&, c
 
 void ClassPowerUpTrigger::Action_RequestPermission(IContext& context, const IEvent& event, const Transition&) {
   ClassPowerUpTrigger& self = Self(context);
-  self.m_served.Set(EventPlayer(event));
+  IMultiplayerPlayer* player = EventPlayer(event);
+  self.m_served.Set(player != nullptr ? player->GetAvatarNode() : nullptr);
   self.DoRequestPermission();
 }
 
@@ -151,7 +153,7 @@ void ClassPowerUpTrigger::Action_StartDelay(IContext& context, const IEvent&, co
 void ClassPowerUpTrigger::Action_UpgradeClass(IContext& context, const IEvent&, const Transition&) {
   ClassPowerUpTrigger& self = Self(context);
   self.m_available = false;
-  if (PlayerMP* player = self.GetServedPlayer()) player->UpgradeClass();
+  if (IMultiplayerPlayer* player = self.GetServedPlayer()) player->UpgradeClass();
   self.SendToListGroups(kHideMessage);
   self.m_timer.Reset(self.m_delay, kDelayOverEvent, &self);
 }

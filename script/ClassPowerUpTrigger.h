@@ -20,7 +20,7 @@
 #include "script/TriggerPlayerList.h"
 #include "scriptobjects/LSMContextBase.h"
 
-class PlayerMP;
+class IMultiplayerPlayer;
 
 class ClassPowerUpTrigger : public LSMContextBase<LeanStateMachine> {
   CORE_CLASS_ALLOCATION(0)
@@ -63,17 +63,17 @@ class ClassPowerUpTrigger : public LSMContextBase<LeanStateMachine> {
   void DoRequestPermission();
   // The waiting list: appended (a fifth is refused), and the first occurrence removed
   // with the gap closed.
-  void AddPlayerInTrigger(PlayerMP* player) { m_waiting.Add(player); }
-  void RemovePlayerFromTrigger(PlayerMP* player) { m_waiting.Remove(player); }
+  void AddPlayerInTrigger(IMultiplayerPlayer* player) { m_waiting.Add(player); }
+  void RemovePlayerFromTrigger(IMultiplayerPlayer* player) { m_waiting.Remove(player); }
   // The first waiting player, when there is one, is served now.
   void GrantToTopOfList();
 
   bool IsAvailable() const { return m_available; }
   float GetDelay() const { return m_delay; }
-  PlayerMP* GetServedPlayer() const;
+  IMultiplayerPlayer* GetServedPlayer() const;
   int GetNumWaiting() const { return m_waiting.Count(); }
   // Waiting player `index`; null outside the list or once he is gone.
-  PlayerMP* GetWaitingPlayer(int index) const { return m_waiting.Get(index); }
+  IMultiplayerPlayer* GetWaitingPlayer(int index) const { return m_waiting.Get(index); }
 
  private:
   static void Action_ResetPlayer(IContext& context, const IEvent& event, const Transition& transition);
@@ -88,7 +88,7 @@ class ClassPowerUpTrigger : public LSMContextBase<LeanStateMachine> {
   static const Transition s_waitingBeforeReactivateTransitions[];
 
   // The player an enter or leave event names (its data is the player's node).
-  static PlayerMP* EventPlayer(const IEvent& event);
+  static IMultiplayerPlayer* EventPlayer(const IEvent& event);
   void SendToMyself(uint32_t event);
   void SendToListGroups(uint32_t message);
 

@@ -5,7 +5,7 @@
 #include "core/GameTicks.h"
 #include "core/Print.h"
 #include "game/CGameSettings.h"
-#include "player/PlayerMP/PlayerMP.h"
+#include "player/IMultiplayerPlayer.h"
 #include "scene/CDestructorQueue.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
@@ -67,8 +67,7 @@ void MultiPlayerSpawnManager::OnPlayerDied(IAvatarContext* avatar) {
     if (team.livesLeft != kUnlimitedLives) --team.livesLeft;
     slot.willRespawn = true;
   }
-  Player* player = avatar->AsPlayer();
-  PlayerMP* mp = player != nullptr ? SceneNodeCast<PlayerMP>(player) : nullptr;
+  IMultiplayerPlayer* mp = avatar->AsPlayer() != nullptr ? SceneNodeCast<IMultiplayerPlayer>(avatar->GetAvatarNode()) : nullptr;
   if (mp == nullptr) return;
   const int32_t camera = slot.willRespawn ? team.respawnCamera : team.eliminatedCamera;
   if (camera != kNoCamera) mp->SetStaticCameraInUse(true, camera);

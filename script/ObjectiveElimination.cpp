@@ -9,7 +9,7 @@
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
 #include "objects/DumpObjects.h"
-#include "player/PlayerMP/PlayerMP.h"
+#include "player/IMultiplayerPlayer.h"
 #include "render/CCamera.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
@@ -24,6 +24,12 @@
 #include "scriptobjects/TriggerObject.h"
 
 namespace {
+
+// The multiplayer player an avatar is; null for none or an avatar of another kind.
+IMultiplayerPlayer* MultiplayerPlayerOf(IAvatarContext* avatar) {
+  if (avatar == nullptr || avatar->AsPlayer() == nullptr) return nullptr;
+  return SceneNodeCast<IMultiplayerPlayer>(avatar->GetAvatarNode());
+}
 
 // The text messages of the mode are of the first type.
 constexpr int32_t kMessageType = 0;
@@ -135,8 +141,7 @@ void ObjectiveElimination::TellNewGeneral(IAvatarContext& general) {
 }
 
 void ObjectiveElimination::AssignGeneral(IAvatarContext* avatar, bool becomesGeneral) {
-  Player* player = avatar != nullptr ? avatar->AsPlayer() : nullptr;
-  PlayerMP* mp = player != nullptr ? SceneNodeCast<PlayerMP>(player) : nullptr;
+  IMultiplayerPlayer* mp = MultiplayerPlayerOf(avatar);
   if (avatar == nullptr) {
     m_general = nullptr;
     m_generalNode.Set(nullptr);
@@ -145,13 +150,13 @@ void ObjectiveElimination::AssignGeneral(IAvatarContext* avatar, bool becomesGen
   if (becomesGeneral) {
     if (mp != nullptr) {
       mp->SetClassBeforeGeneral(mp->GetCurrentMPClass());
-      mp->SetCurrentMPClass(PlayerMP::kClassGeneral, false);
+      mp->SetCurrentMPClass(IMultiplayerPlayer::kClassGeneral, false);
       if (m_bazookaTrigger != nullptr) m_bazookaTrigger->RequestBazooka(mp);
     }
     m_bazookaOnGround = nullptr;
     TellNewGeneral(*avatar);
     m_general = avatar;
-    m_generalNode.Set(player);
+    m_generalNode.Set(avatar->AsPlayer() != nullptr ? avatar->GetAvatarNode() : nullptr);
     return;
   }
   m_general = nullptr;
@@ -160,17 +165,17 @@ void ObjectiveElimination::AssignGeneral(IAvatarContext* avatar, bool becomesGen
   if (mp != nullptr) mp->SetCurrentMPClass(mp->GetClassBeforeGeneral(), false);
 }
 
-void ObjectiveElimination::OnGeneralDied(PlayerMP*) { AssignGeneral(nullptr, false); }
+void ObjectiveElimination::OnGeneralDied(IMultiplayerPlayer*) { AssignGeneral(nullptr, false); }
 
-void ObjectiveElimination::PlayerKilled(PlayerMP* killer, PlayerMP* victim) {
+void ObjectiveElimination::PlayerKilled(IMultiplayerPlayer* killer, IMultiplayerPlayer* victim) {
   IAvatarContext* general = GetGeneral();
-  if (killer == nullptr || general == nullptr || general != static_cast<IAvatarContext*>(killer)) return;
+  if (killer == nullptr || general == nullptr || general != &killer->GetAvatarContext()) return;
   if (killer == victim) {
-    g_GameSettings.AddMPPlayerPoints(static_cast<SceneNode*>(killer), -1);
+    g_GameSettings.AddMPPlayerPoints(killer->GetAvatarNode(), -1);
     return;
   }
   if (g_GameSettings.IsMultiplayerTeamGame() && victim != nullptr && victim->GetTeam() == killer->GetTeam()) return;
-  g_GameSettings.AddMPPlayerPoints(static_cast<SceneNode*>(killer), 1);
+  g_GameSettings.AddMPPlayerPoints(killer->GetAvatarNode(), 1);
 }
 
 // ---------------------------------------------------------------- per frame
@@ -180,18 +185,18 @@ void ObjectiveElimination::CheckScoreLimit() {
   if (GetScoreLimit() < 1) return;
   IAvatarContext* general = GetGeneral();
   const SCoreGameSettings* core = g_GameSettings.GetCoreSettings();
-  PlayerMP* mp = general != nullptr && general->AsPlayer() != nullptr ? SceneNodeCast<PlayerMP>(general->AsPlayer()) : nullptr;
+  IMultiplayerPlayer* mp = MultiplayerPlayerOf(general);
   if (mp == nullptr || core == nullptr) return;
   const int side = mp->GetTeam();
-  const int index = mp->GetPlayerIndex();
+  const int index = mp->GetAvatarContext().GetPlayerIndex();
   if (g_GameSettings.IsMultiplayerTeamGame()) {
     if (side < 0 || side > 1 || core->mpTeamRoundPoints[side] < GetScoreLimit()) return;
-    MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(mp->GetTeamEnum()), nullptr, kRoundEndTicks, true, true);
+    MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(mp->GetAvatarContext().GetTeamEnum()), nullptr, kRoundEndTicks, true, true);
   } else {
     if (index < 0 || index >= SCoreGameSettings::kLocalPlayers || core->mpRoundStats[index].points < GetScoreLimit()) {
       return;
     }
-    MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(mp->GetTeamEnum()), mp, kRoundEndTicks, true, true);
+    MultiPlayerLevelEnder::AddToSceneGraph(static_cast<ETeam>(mp->GetAvatarContext().GetTeamEnum()), mp->AsPlayer(), kRoundEndTicks, true, true);
   }
   AssignGeneral(nullptr, false);
 }
@@ -202,8 +207,7 @@ void ObjectiveElimination::BeginUpdate(float frames) {
   CheckScoreLimit();
   IAvatarContext* general = GetGeneral();
   if (general == nullptr || general->GetHealth() > 0.0f) return;
-  Player* player = general->AsPlayer();
-  OnGeneralDied(player != nullptr ? SceneNodeCast<PlayerMP>(player) : nullptr);
+  OnGeneralDied(MultiplayerPlayerOf(general));
 }
 
 // ---------------------------------------------------------------- the state machine

@@ -27,7 +27,7 @@ class BazookaTrigger;
 class CMatrix;
 class CStaticObject;
 class IAvatarContext;
-class PlayerMP;
+class IMultiplayerPlayer;
 
 class ObjectiveElimination : public ObjectiveBaseClass, public LSMContextBase<LeanStateMachine>, public SceneNode {
   CORE_CLASS_ALLOCATION(0)
@@ -84,7 +84,7 @@ class ObjectiveElimination : public ObjectiveBaseClass, public LSMContextBase<Le
   void Destroy() override {}
 
   // The general died: the title is free.
-  virtual void OnGeneralDied(PlayerMP* player);
+  virtual void OnGeneralDied(IMultiplayerPlayer* player);
   // Null: no general. Becoming general: the player keeps his class to come back to
   // and takes the general's class, the bazooka trigger hands him the bazooka, the
   // bazooka on the ground is his, he and the announcer say so. Giving it up: no
@@ -97,7 +97,7 @@ class ObjectiveElimination : public ObjectiveBaseClass, public LSMContextBase<Le
   // Every kill of the level: the general's kill of another scores a point for him
   // (none for a team mate in a team game), his suicide costs one, other kills count
   // nothing here.
-  void PlayerKilled(PlayerMP* killer, PlayerMP* victim);
+  void PlayerKilled(IMultiplayerPlayer* killer, IMultiplayerPlayer* victim);
 
   // Places a bazooka pick-up: at the matrix, or without one at a random spawn point
   // (told to every player); nothing without spawn points.

@@ -54,7 +54,7 @@ void AssignGeneral(IAvatarContext* avatar, bool becomesGeneral) {
   if (ObjectiveElimination* mode = ObjectiveElimination::m_pInstance) mode->AssignGeneral(avatar, becomesGeneral);
 }
 
-void EliminationKill(PlayerMP* killer, PlayerMP* victim) {
+void EliminationKill(IMultiplayerPlayer* killer, IMultiplayerPlayer* victim) {
   if (ObjectiveElimination* mode = ObjectiveElimination::m_pInstance) mode->PlayerKilled(killer, victim);
 }
 

@@ -5,7 +5,7 @@
 #include "scene/ISubject.h"
 #include "scene/SceneNode.h"
 
-class PlayerMP;
+class IMultiplayerPlayer;
 
 class TriggerPlayerList {
  public:
@@ -13,11 +13,11 @@ class TriggerPlayerList {
 
   int Count() const { return m_count; }
   // The player at `index` in arrival order; null outside the list or once he is gone.
-  PlayerMP* Get(int index) const;
+  IMultiplayerPlayer* Get(int index) const;
   // Appended last; nothing for null or a full list.
-  void Add(PlayerMP* player);
+  void Add(IMultiplayerPlayer* player);
   // His first place is taken out and the later ones close up; nothing when he is not in.
-  void Remove(PlayerMP* player);
+  void Remove(IMultiplayerPlayer* player);
 
  private:
   int32_t m_count = 0;

@@ -66,10 +66,9 @@
 #include "objects/StaticObjectFactory.h"
 #include "player/ConstraintPlanner.h"
 #include "player/LookAtController.h"
-#include "player/Player/PlayerSP.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerLegs.h"
-#include "player/PlayerMP/PlayerMP.h"
+#include "player/PlayerFactory.h"
 #include "player/PlayerObjectives.h"
 #include "player/PlayerWeaponObject.h"
 #include "render/CAnimLightManager.h"
@@ -136,13 +135,13 @@ void LoadingTextFrame() {
 // Restart step 1: the level's managers back to their state at the level's start.
 void ResetLevelManagers() {
   PlacedCharacters::Reset();
-  PlayerMP::ReleaseEveryAvatarModel();
+  PlayerFactory::ReleaseEveryAvatarModel();
   CDestructorQueue::Reset();
   SubtitleHandler::ShutdownSubtitles();
   const int32_t loopState = g_LoopState;
   g_PauseScreen.UnpauseGame(1, 0);
   g_LoopState = loopState;
-  Player::PICSCleanup();
+  PlayerFactory::PICSCleanup();
   CinematicTools::LookAtController::Restart();
   AI::ObjectAvoidance::ObjectAvoidanceMovementStrategy::ResetClass();
   System::Registry::Manager::GetSingleton()->Reset();
@@ -248,7 +247,7 @@ void RestartWorld() {
 // animated-object factory: the soldiers that hold weapons give them up first.
 void ShutdownLevelClasses() {
   PlacedCharacters::Shutdown();
-  PlayerMP::ReleaseEveryAvatarModel();
+  PlayerFactory::ReleaseEveryAvatarModel();
   GameplayStatManager::Shutdown();
   PlayerSquad::Shutdown();
   ORVO::Anim::Control::RagdollControlInfo::Shutdown();
@@ -263,7 +262,7 @@ void ShutdownLevelClasses() {
   WeatherManager::Shutdown();
   AirDrop::ConstraintPlanner::Instance()->Stop();
   CinematicTools::LookAtController::Restart();
-  Player::PICSShutdown();
+  PlayerFactory::PICSShutdown();
   CScene::g_scene.Shutdown();
   DeleteLevelPlayers();
   CSkyBox::DestroyInstance();

@@ -12,9 +12,9 @@
 #include "input/SimulatedInput.h"
 #include "platform/host/HostOptions.h"
 #include "player/CPlayerController.h"
-#include "player/Player/PlayerSP.h"
-#include "player/PlayerMP/PlayerMP.h"
+#include "player/PlayerFactory.h"
 #include "render/CCamera.h"
+#include "scene/IAvatarContext.h"
 #include "scene/CScene.h"
 #include "script/MPUtilities.h"
 #include "script/SpawnPoints.h"
@@ -37,7 +37,7 @@ constexpr int kFullScreenLayout = 0;
 // empties its avatar and camera lists); the restart adds them again, and the level's
 // shutdown frees them.
 struct LocalPlayers {
-  Player* avatars[CScene::kMaxLocalPlayers] = {};
+  ILocalPlayer* avatars[CScene::kMaxLocalPlayers] = {};
   CCamera* cameras[CScene::kMaxLocalPlayers] = {};
   int count = 0;
 };
@@ -59,7 +59,7 @@ void SetUpPlayerCamera(CCamera& camera, int layout) {
 void CreateMultiplayerAvatars() {
   const int count = std::min(g_GameSettings.GetLocalPlayerCount(), static_cast<int>(CScene::kMaxLocalPlayers));
   for (int index = 0; index < count; ++index) {
-    PlayerMP* player = new PlayerMP;
+    ILocalPlayer* player = PlayerFactory::CreateMultiplayerPlayer();
     CCamera* camera = new CCamera;
     CPlayerController* controller = new CPlayerController(index);
     if (player == nullptr || camera == nullptr || controller == nullptr) {
@@ -70,11 +70,11 @@ void CreateMultiplayerAvatars() {
     }
     player->SetPlayerIndex(index);
     player->AddController(controller);
-    MPUtilities::InitializeAvatar(player, index);
+    MPUtilities::InitializeAvatar(player->AsPlayer(), index);
     player->Init_Create(index, 0);
     SetUpPlayerCamera(*camera, SplitScreenLayoutOfPlayer(index, count));
     camera->SetPlayerIndex(static_cast<uint8_t>(index));
-    CScene::g_scene.AddAvatar(player);
+    CScene::g_scene.AddAvatar(player->GetAvatarNode());
     CScene::g_scene.AddCamera(camera);
     s_players.avatars[s_players.count] = player;
     s_players.cameras[s_players.count++] = camera;
@@ -83,7 +83,7 @@ void CreateMultiplayerAvatars() {
 }
 
 void CreateSinglePlayerAvatar() {
-  PlayerSP* player = new PlayerSP;
+  ILocalPlayer* player = PlayerFactory::CreateSinglePlayer();
   CCamera* camera = new CCamera;
   CPlayerController* controller = new CPlayerController(0);
   if (player == nullptr || camera == nullptr || controller == nullptr) {
@@ -96,7 +96,7 @@ void CreateSinglePlayerAvatar() {
   player->AddController(controller);
   player->Init_Create(0, kestrel::host::GetHostOptions().start);
   SetUpPlayerCamera(*camera, kFullScreenLayout);
-  CScene::g_scene.AddAvatar(player);
+  CScene::g_scene.AddAvatar(player->GetAvatarNode());
   CScene::g_scene.AddCamera(camera);
   s_players.avatars[0] = player;
   s_players.cameras[0] = camera;
@@ -113,33 +113,34 @@ void AcquireCheckpointCompartments(CWorldObject& world, const SCheckpointPlayerD
 
 void RestartMultiplayerPlayers() {
   for (int index = 0; index < s_players.count; ++index) {
-    Player* player = s_players.avatars[index];
-    const uint32_t spawnPoint = GetPlayerSpawnPointId(player);
+    ILocalPlayer* player = s_players.avatars[index];
+    IAvatarContext& avatar = player->GetAvatarContext();
+    const uint32_t spawnPoint = GetPlayerSpawnPointId(&avatar);
     player->Reset(kRestartMode, spawnPoint);
     player->SetPlayerIndex(index);
     if (CCamera* camera = s_players.cameras[index]) {
       camera->Initialize(SplitScreenLayoutOfPlayer(index, s_players.count));
       CScene::g_scene.AddCamera(camera);
     }
-    CScene::g_scene.AddAvatar(player);
+    CScene::g_scene.AddAvatar(player->GetAvatarNode());
     g_inputMgr.SetBlockVibrations(false, index);
-    AssignPlayerToSpawnPoint(*player, static_cast<uint8_t>(spawnPoint), false);
+    AssignPlayerToSpawnPoint(avatar, static_cast<uint8_t>(spawnPoint), false);
     // Without a team the player keeps the start its reset placed it at.
-    if (spawnPoint != 0) RestartPlayer(*player);
+    if (spawnPoint != 0) RestartPlayer(avatar);
   }
 }
 
 void RestartSinglePlayer() {
-  Player* player = s_players.avatars[0];
+  ILocalPlayer* player = s_players.avatars[0];
   if (player == nullptr) return;
   player->Reset(kRestartMode, static_cast<uint32_t>(g_GameSettings.GetCurrentSavePointID()));
   player->SetPlayerIndex(0);
   if (CCamera* camera = s_players.cameras[0]) {
     SetUpPlayerCamera(*camera, kFullScreenLayout);
-    CScene::g_scene.AddAvatar(player);
+    CScene::g_scene.AddAvatar(player->GetAvatarNode());
     CScene::g_scene.AddCamera(camera);
   } else {
-    CScene::g_scene.AddAvatar(player);
+    CScene::g_scene.AddAvatar(player->GetAvatarNode());
   }
 }
 
@@ -186,6 +187,6 @@ void AcquireLevelCompartments() {
 
 void StartEveryAvatar() {
   for (int index = 0; index < CScene::g_scene.GetNumAvatars(); ++index) {
-    if (auto* player = dynamic_cast<Player*>(CScene::g_scene.GetAvatar(index))) player->Init_GameStart();
+    if (auto* player = SceneNodeCast<ILocalPlayer>(CScene::g_scene.GetAvatar(index))) player->Init_GameStart();
   }
 }

@@ -55,8 +55,17 @@ Player::~Player() {
 void* Player::AsKind(const SceneNodeKind& kind) {
   if (&kind == &kSceneNodeKind) return this;
   if (&kind == &IAvatarContext::kSceneNodeKind) return static_cast<IAvatarContext*>(this);
+  if (&kind == &ILocalPlayer::kSceneNodeKind) return static_cast<ILocalPlayer*>(this);
   if (&kind == &TargetableObject::kSceneNodeKind) return static_cast<TargetableObject*>(&m_targetable);
   return SceneNode::AsKind(kind);
+}
+
+void Player::SetPhysicsFrozen(bool frozen) {
+  if (frozen) {
+    Enable(kPhysicsFrozenFlag);
+  } else {
+    Disable(kPhysicsFrozenFlag);
+  }
 }
 
 int Player::GetControllerID() const {

@@ -14,8 +14,9 @@
 // Its members live in this folder, one file per concern (PlayerMovement.cpp,
 // PlayerInventory.cpp, ...). Other folders see a player only through the interfaces it
 // fills in: the avatar (scene/IAvatarContext.h), the controlled entity
-// (vehicles/IControlled.h), the rig rider (ai/IRigRider.h) and the input player
-// (input/IInputPlayer.h).
+// (vehicles/IControlled.h), the rig rider (ai/IRigRider.h), the input player
+// (input/IInputPlayer.h) and the local player the level load drives
+// (player/ILocalPlayer.h, made by player/PlayerFactory.h).
 //
 // Times: `frames` are frames of 1/59.94 s; s = frames / 59.94 seconds. Angles in
 // radians; heading 0 faces +Y and grows counter-clockwise (the front of heading h is
@@ -32,6 +33,7 @@
 #include "core/NameCrc.h"
 #include "input/IInputPlayer.h"
 #include "player/CSAList.h"
+#include "player/ILocalPlayer.h"
 #include "player/Player/PlayerImpl.h"
 #include "player/PlayerArms.h"
 #include "player/PlayerExtension.h"
@@ -84,7 +86,8 @@ class Player : public SceneNode,
                public IAvatarContext,
                public IControlled,
                public AI::RuntimeRig::IRigRider,
-               public IInputPlayer {
+               public IInputPlayer,
+               public ILocalPlayer {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
@@ -149,6 +152,10 @@ class Player : public SceneNode,
   // As its avatar context and as a controlled thing (IAvatarContext, IControlled).
   Player* AsPlayer() override { return this; }
   const Player* AsPlayer() const override { return this; }
+  IAvatarContext& GetAvatarContext() override { return *this; }
+  IControlled& GetControlled() override { return *this; }
+  bool AddController(IControlContext* controller) override { return IControlled::AddController(controller); }
+  void SetPhysicsFrozen(bool frozen) override;
   static constexpr SceneNodeKind kSceneNodeKind{"Player"};
   SceneRole GetRole() const override { return SceneRole::Player; }
   // Also its avatar context (IAvatarContext) and what the AI sees of it
@@ -190,7 +197,7 @@ class Player : public SceneNode,
   // there.
   void SetTMLocalToWorld(const CMatrix& matrix) override;
 
-  void SetPlayerIndex(int index) { m_playerIndex = index; }
+  void SetPlayerIndex(int index) override { m_playerIndex = index; }
   int GetPlayerIndex() const override { return m_playerIndex; }
   // The controller id of the first controller; -1 without one.
   int GetControllerID() const;
@@ -200,10 +207,10 @@ class Player : public SceneNode,
   // Field of view, the hearing volume, the event machine; the rest starts with the
   // first frame. Reset(level start) places the player at the spawn point.
   // The player start of index spawnIndex (-1: the controller's index) places him.
-  void Init_Create(int controllerId, int spawnIndex = -1);
+  void Init_Create(int controllerId, int spawnIndex = -1) override;
   // The proxy at the player, the start event, and the camera hung under the player.
-  virtual void Init_GameStart();
-  virtual void Reset(int mode, uint32_t spawnIndex);
+  void Init_GameStart() override;
+  void Reset(int mode, uint32_t spawnIndex) override;
   // The level's player start of that start index (the one meant for this player's
   // index first, else the first of the index) places the player; the medkits are
   // the level's bonus ones and those the start gives, within the tuning's carried-item
@@ -373,12 +380,12 @@ class Player : public SceneNode,
   void SetHeadLookRange(float minimum, float maximum);
 
   // ---- inputs and state the controller and views use ----
-  void SetMovementInput(float forward, float side, float up) {
+  void SetMovementInput(float forward, float side, float up) override {
     m_movementInput[0] = forward;
     m_movementInput[1] = side;
     m_movementInput[2] = up;
   }
-  void SetLookInput(float look, float turn) {
+  void SetLookInput(float look, float turn) override {
     m_lookInput[0] = look;
     m_lookInput[1] = turn;
   }
@@ -544,7 +551,7 @@ class Player : public SceneNode,
   // A shot of the model in hand (event 4), heard by the AI unless it is a grenade;
   // not while shooting is blocked, during a switch, while the weapon may not fire, or
   // sprinting (but a grenade).
-  virtual void ShootWeapon();
+  void ShootWeapon() override;
   // The view's kick of a shot: halved crouched, quartered prone, three quarters of
   // that while aiming; a reduced kick restores 1.25 times as fast.
   void KickWeapon(float kick, float restore);

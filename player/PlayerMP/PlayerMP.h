@@ -17,21 +17,16 @@
 #include "core/CVector3.h"
 #include "core/GameTicks.h"
 #include "objects/CAvatarBodyPair.h"
+#include "player/IMultiplayerPlayer.h"
 #include "player/Player/Player.h"
 
 class CSAEntry;
 struct PlayerClassTuning;
 
-class PlayerMP : public Player {
+class PlayerMP : public Player, public IMultiplayerPlayer {
   CORE_CLASS_ALLOCATION(0x400)
 
  public:
-  // The classes of the player tuning's class blocks; -1 is none (before the first respawn).
-  static constexpr int32_t kNoClass = -1;
-  static constexpr int32_t kClassSoldier = 0;
-  static constexpr int32_t kClassRifleman = 3;
-  // The general of the elimination mode: no class change or gear pack for him.
-  static constexpr int32_t kClassGeneral = 4;
   // The pickup kind of the elimination mode's bazooka: who takes it becomes the general.
   static constexpr int32_t kPickupGeneral = 13;
   // The class names of the string table, by class (the general has none).
@@ -110,8 +105,17 @@ class PlayerMP : public Player {
   static constexpr SceneNodeKind kSceneNodeKind{"PlayerMP"};
   SceneRole GetRole() const override { return SceneRole::MultiplayerPlayer; }
   void* AsKind(const SceneNodeKind& kind) override {
+    if (&kind == &IMultiplayerPlayer::kSceneNodeKind) return static_cast<IMultiplayerPlayer*>(this);
     return &kind == &kSceneNodeKind ? this : Player::AsKind(kind);
   }
+  // What the player answers as a multiplayer player too.
+  SceneNode* GetAvatarNode() override { return Player::GetAvatarNode(); }
+  IAvatarContext& GetAvatarContext() override { return Player::GetAvatarContext(); }
+  Player* AsPlayer() override { return this; }
+  const Player* AsPlayer() const override { return this; }
+  CSAEntry* GetCSA() override { return Player::GetCSA(); }
+  bool IsProne() const override { return Player::IsProne(); }
+  void SwitchBazooka(BSObject* trigger) override { Player::SwitchBazooka(trigger); }
 
   // ---- teams and names (PlayerMP.cpp) ----
   // The side byte of the player's record in the match settings: 0 Allied, 1 Axis.
@@ -132,7 +136,7 @@ class PlayerMP : public Player {
   int32_t GetCurrentMPClass() const override { return m_class; }
   // A class change; with `rebuild`, the arms are made when missing and the inventory
   // is rebuilt with the class's weapons.
-  void SetCurrentMPClass(int32_t mpClass, bool rebuild);
+  void SetCurrentMPClass(int32_t mpClass, bool rebuild) override;
   // The class block's health total (0 without a class).
   float GetHealthMax() const override;
   // The class block's regenerate delay and regeneration rate.
@@ -147,16 +151,16 @@ class PlayerMP : public Player {
   // put away; type 0 (no bazooka trigger) gives none.
   void SetInitialBazooka(uint32_t type);
   // The weapon in hand is the bazooka slot's.
-  bool HasBazooka() const;
+  bool HasBazooka() const override;
   // The class a general returns to when he gives the title up.
-  void SetClassBeforeGeneral(int32_t mpClass) { m_classBeforeGeneral = mpClass; }
-  int32_t GetClassBeforeGeneral() const { return m_classBeforeGeneral; }
+  void SetClassBeforeGeneral(int32_t mpClass) override { m_classBeforeGeneral = mpClass; }
+  int32_t GetClassBeforeGeneral() const override { return m_classBeforeGeneral; }
 
   // ---- class upgrades, class changes and gear packs (PlayerMPClasses.cpp) ----
   // A class power-up was taken: the class's upgrade weapons follow once the weapon in
   // hand is ready (UpdateWeapons).
-  void UpgradeClass();
-  bool IsClassUpgraded() const { return m_classUpgraded; }
+  void UpgradeClass() override;
+  bool IsClassUpgraded() const override { return m_classUpgraded; }
   bool IsUpgradePending() const { return m_upgradePending; }
   // Once a frame: the zoom sound's upkeep, then a pending upgrade when the weapon in
   // hand is ready.
@@ -221,7 +225,7 @@ class PlayerMP : public Player {
   // No respawn while the match is ending.
   bool ShouldDoRespawn() override;
   // The spawn manager recorded the death: the low-health effects end.
-  void OnPlayerDied();
+  void OnPlayerDied() override;
 
   // ---- update, movement and actions (PlayerMP.cpp) ----
   // The player's update; the jump cooldown runs down. An empty bazooka in hand (ready,

@@ -12,7 +12,7 @@
 #include "platform/vi/FramePresenter.h"
 #include "platform/vi/VI.h"
 #include "platform/wpad/HostInput.h"
-#include "player/Player/PlayerSP.h"
+#include "player/ILocalPlayer.h"
 #include "render/CCamera.h"
 #include "render/CDrawContextZQGL.h"
 #include "render/CScreenZQGL.h"
@@ -66,7 +66,7 @@ bool BeginLevel(std::string* error) {
 void PlaceView(const CameraStop& stop) {
   SceneNode* player = CScene::g_scene.GetAvatar(0);
   if (player == nullptr) return;
-  if (Player* walker = SceneNodeCast<Player>(player)) walker->Enable(Player::kPhysicsFrozenFlag);
+  if (ILocalPlayer* walker = SceneNodeCast<ILocalPlayer>(player)) walker->SetPhysicsFrozen(true);
   // A clockwise heading is a turn the other way from the placement's yaw.
   player->SetTMLocalToWorld(ViewPlacement(CVector3(stop.x, stop.y, stop.z), -stop.heading, stop.pitch));
 }

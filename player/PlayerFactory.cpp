@@ -1,0 +1,18 @@
+#include "player/PlayerFactory.h"
+
+#include "player/Player/PlayerSP.h"
+#include "player/PlayerMP/PlayerMP.h"
+
+namespace PlayerFactory {
+
+ILocalPlayer* CreateSinglePlayer() { return new PlayerSP; }
+
+ILocalPlayer* CreateMultiplayerPlayer() { return new PlayerMP; }
+
+void ReleaseEveryAvatarModel() { PlayerMP::ReleaseEveryAvatarModel(); }
+
+void PICSCleanup() { Player::PICSCleanup(); }
+
+void PICSShutdown() { Player::PICSShutdown(); }
+
+}  // namespace PlayerFactory
