@@ -334,17 +334,26 @@ bool ModelCheck::Field(const ZQGL::GeoPrim& primitive, const ZQGL::RenderMethod&
 }
 
 // A variation entry moves its field's data by stride x the model's variation for the
-// draw (wrapping as 32-bit addresses do): the data it moves to is checked as the field
-// itself is, so a texture field lands on a texture object and an array on bytes that
-// hold it. A field with no data stays without data.
+// draw (wrapping as 32-bit addresses do; entries naming one field add up): the data a
+// field moves to is checked as the field itself is, so a texture field lands on a
+// texture object and an array on bytes that hold it. A field with no data stays
+// without data.
 bool ModelCheck::Variations(const ZQGL::GeoPrim& primitive, const ZQGL::RenderMethod& method,
                             const std::vector<VariationEntry>& entries, uint32_t variation) {
   if (variation == 0) return true;
   const std::string where = " at variation " + std::to_string(variation);
-  for (const VariationEntry& entry : entries) {
-    const uint32_t data = primitive.fields[entry.field].data.address();
-    if (data == 0) continue;
-    if (!Field(primitive, method, entry.field, data + entry.stride * variation, where)) return false;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const uint8_t field = entries[i].field;
+    bool checked = false;
+    uint32_t shift = 0;
+    for (size_t j = 0; j < entries.size(); ++j) {
+      if (entries[j].field != field) continue;
+      if (j < i) checked = true;
+      shift += entries[j].stride * variation;
+    }
+    const uint32_t data = primitive.fields[field].data.address();
+    if (checked || data == 0) continue;
+    if (!Field(primitive, method, field, data + shift, where)) return false;
   }
   return true;
 }

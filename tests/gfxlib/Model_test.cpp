@@ -322,17 +322,18 @@ string diffuse diffuse
   EXPECT_EQ(root.GetTARList("missing").textures, nullptr);
 }
 
-// A draw program's variation entry moves a texture field to the variation's own
-// texture object, 96 bytes on per variation: such a model loads and draws.
-TEST_F(ModelTest, AVariationEntryMovingATextureFieldOntoItsVariationsObjectLoads) {
+// A draw program's variation entries move a texture field to the variation's own
+// texture object, 96 bytes on per variation (two entries of 48 bytes naming the field
+// add up): such a model loads and draws.
+TEST_F(ModelTest, VariationEntriesMovingATextureFieldOntoItsVariationsObjectLoad) {
   DynamicLoader& file = Load(R"(
 section .data
-model root prims=t variation=2
+model root prims=t variation=1
 symbol - t
 primtable p
 primitive p ModelTestTextured prog 1:v0
 symbol - prog
-pcode variation 0 96 ; end
+pcode variation 0 48 ; variation 0 48 ; end
 align 4
 texture v0 ab12
 fill 8 0
