@@ -79,7 +79,8 @@ class RigManagerPrivate : public RigManager, public Vantor::ResourceManager::Han
   bool AllocateData();
   void ProcessDefinitionField(const Vantor::ResourceManager::Field& field);
   void ProcessAliasField(const Vantor::ResourceManager::Field& field, bool entry);
-  void ProcessRigField(const Vantor::ResourceManager::Field& field);
+  // `record`: the record type's name, for refusals.
+  void ProcessRigField(const Vantor::ResourceManager::Field& field, const char* record);
   void ProcessCollectionField(const Vantor::ResourceManager::Field& field);
   void LoadSkeleton(const Vantor::ResourceManager::Field& field);
   void AddRigDefinition();

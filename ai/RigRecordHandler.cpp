@@ -25,16 +25,22 @@ constexpr uint32_t kRigArrayFlag = 0x80;
 // Words a field holds.
 int Words(const RM::Field& field) { return static_cast<int>(field.GetSize() / 4); }
 
-bool ReadVector(const RM::Field& field, CVector3& out) {
+// Three finite floats; a field with fewer words, or a value that is no finite number,
+// leaves `out` as it was (the latter said on the alert channel, naming `record`).
+bool ReadVector(const RM::Field& field, const char* record, CVector3& out) {
   if (Words(field) < 3) return false;
-  out = CVector3(field.GetFloat32(0), field.GetFloat32(1), field.GetFloat32(2));
+  float point[3] = {out.x, out.y, out.z};
+  if (!RM::ReadFinitePoint(field, record, point)) return false;
+  out = CVector3(point[0], point[1], point[2]);
   return true;
 }
 
-// Four floats x, y, z and minus w.
-bool ReadRotation(const RM::Field& field, CQuaternion& out) {
+// Four finite floats x, y, z and minus w, as ReadVector takes them.
+bool ReadRotation(const RM::Field& field, const char* record, CQuaternion& out) {
   if (Words(field) < 4) return false;
-  out.Set(field.GetFloat32(0), field.GetFloat32(1), field.GetFloat32(2), -field.GetFloat32(3));
+  float rotation[4] = {};
+  if (!RM::ReadFiniteRotation(field, record, rotation)) return false;
+  out.Set(rotation[0], rotation[1], rotation[2], -rotation[3]);
   return true;
 }
 
@@ -120,8 +126,8 @@ void RigManagerPrivate::ProcessField(const RM::Id& type, int, const RM::Field& f
     case RigRecordType::kDefinition: ProcessDefinitionField(field); break;
     case RigRecordType::kEntry: ProcessAliasField(field, true); break;
     case RigRecordType::kExit: ProcessAliasField(field, false); break;
-    case RigRecordType::kTemplate:
-    case RigRecordType::kInstance: ProcessRigField(field); break;
+    case RigRecordType::kTemplate: ProcessRigField(field, "RuntimeRigTemplateType"); break;
+    case RigRecordType::kInstance: ProcessRigField(field, "RuntimeRigInstanceType"); break;
     case RigRecordType::kCollection: ProcessCollectionField(field); break;
     default: break;
   }
@@ -169,10 +175,11 @@ void RigManagerPrivate::LoadSkeleton(const RM::Field& field) {
 }
 
 void RigManagerPrivate::ProcessAliasField(const RM::Field& field, bool entry) {
+  const char* record = entry ? "RuntimeRigEntryDefinitionType" : "RuntimeRigExitDefinitionType";
   switch (field.GetID()) {
     case RigAliasField::kDefinition: m_alias.definitionName = field.GetCRC(0); break;
-    case RigAliasField::kPosition: ReadVector(field, m_alias.position); break;
-    case RigAliasField::kRotation: ReadRotation(field, m_alias.rotation); break;
+    case RigAliasField::kPosition: ReadVector(field, record, m_alias.position); break;
+    case RigAliasField::kRotation: ReadRotation(field, record, m_alias.rotation); break;
     case RigAliasField::kPose: m_alias.poseId = field.GetCRC(0); break;
     case RigAliasField::kAnimation: m_alias.animationId = field.GetCRC(0); break;
     case RigAliasField::kEntryFlag:
@@ -182,12 +189,12 @@ void RigManagerPrivate::ProcessAliasField(const RM::Field& field, bool entry) {
   }
 }
 
-void RigManagerPrivate::ProcessRigField(const RM::Field& field) {
+void RigManagerPrivate::ProcessRigField(const RM::Field& field, const char* record) {
   switch (field.GetID()) {
     case RigInstanceField::kDefinition: m_rig.definitionName = field.GetCRC(0); break;
     case RigInstanceField::kCollection: m_rig.collectionName = field.GetCRC(0); break;
-    case RigInstanceField::kPosition: ReadVector(field, m_rig.position); break;
-    case RigInstanceField::kRotation: ReadRotation(field, m_rig.rotation); break;
+    case RigInstanceField::kPosition: ReadVector(field, record, m_rig.position); break;
+    case RigInstanceField::kRotation: ReadRotation(field, record, m_rig.rotation); break;
     case RigInstanceField::kNeighbour:
       if (Words(field) < 2) break;
       if (field.GetCRC(1) == RigInstanceField::kLeftSide) m_rig.neighbourNames[IRigInstance::kLeftNeighbor] = field.GetCRC(0);

@@ -105,6 +105,19 @@ bool ReadFinitePoint(const Field& field, const char* record, float (&point)[3]) 
   return false;
 }
 
+bool ReadFiniteRotation(const Field& field, const char* record, float (&rotation)[4]) {
+  const float read[4] = {field.GetFloat32(0), field.GetFloat32(1), field.GetFloat32(2), field.GetFloat32(3)};
+  bool finite = field.GetSize() >= 16;
+  for (float value : read) finite = finite && std::isfinite(value);
+  if (finite) {
+    for (int i = 0; i < 4; ++i) rotation[i] = read[i];
+    return true;
+  }
+  PRINT_string(PRINT_CHANNEL_ALERT, "%s: field 0x%08X holds no rotation of four finite numbers; it is not taken\n",
+               record, field.GetID());
+  return false;
+}
+
 // ---------------------------------------------------------------------------------
 // The handler base.
 

@@ -117,6 +117,10 @@ bool ReadFiniteFloat(const Field& field, const char* record, float& value);
 // The field's first three floats as a point, taken only when the field holds three
 // finite numbers; otherwise `point` keeps what it held and the refusal is said.
 bool ReadFinitePoint(const Field& field, const char* record, float (&point)[3]);
+// The field's first four floats as a rotation (x, y, z, w as the record holds them),
+// taken only when the field holds four finite numbers; otherwise `rotation` keeps what
+// it held and the refusal is said.
+bool ReadFiniteRotation(const Field& field, const char* record, float (&rotation)[4]);
 
 // Passed to Notify once per type entry: the entry's resource count, then -1.
 struct NotifyParams {

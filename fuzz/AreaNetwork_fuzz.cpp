@@ -2,15 +2,22 @@
 // fit the block and make "no area" of damaged entries, and lookups, box switching and a
 // search over whatever it accepts must stay inside the block. The input is copied into
 // a console block of exactly its size, so any read past it is reported.
+//
+// The search-node pools are threaded once, as a level's start threads them, and not
+// for every input (threading 3,070 nodes was most of an input's cost): an input plays
+// one level's searches and its end, after which every node must be back in its pool.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ai/AreaPathBSP.h"
 #include "ai/CAreaPathNode.h"
 #include "ai/CDefaultPathfinderStrategy.h"
 #include "ai/PathfinderManager.h"
+#include "ai/SearchNode.h"
 #include "core/VOP.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -18,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VOP_startmemory();
   if (size > (1u << 20)) return 0;
   PathfinderManager& manager = *PathfinderManager::Instance();
-  manager.Init();
+  static const bool threaded = (manager.Init(), true);
+  (void)threaded;
+  manager.Reset();
   void* block = VOP_alloc("fuzz network", static_cast<int32_t>(size > 0 ? size : 1), 0);
   if (block == nullptr) return 0;
   if (size > 0) std::memcpy(block, data, size);
@@ -37,5 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   manager.Shutdown();
   VOP_free(block);
+  const SearchNodePoolStatistics& pools = SearchNodePools::GetStatistics();
+  if (pools.areaNodesInUse != 0 || pools.bridgeNodesInUse != 0) {
+    std::fprintf(stderr, "AreaNetwork_fuzz: %d area and %d bridge search nodes not back in their pools\n",
+                 pools.areaNodesInUse, pools.bridgeNodesInUse);
+    std::abort();
+  }
   return 0;
 }

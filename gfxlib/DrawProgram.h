@@ -80,15 +80,30 @@ struct DisplayListEntry {
   uint32_t size;
 };
 
+// A variation entry of a program: the field it moves and its stride in bytes.
+struct VariationEntry {
+  uint8_t field;
+  uint32_t stride;
+};
+
+// What a program does that its caller checks against the model file: the display
+// lists it draws (the caller checks where they point), the fields its variation
+// entries move, the kIndex8Flags flags it raises, and the bytes it spans up to and
+// with its end entry.
+struct DrawProgramFacts {
+  std::vector<DisplayListEntry> displayLists;
+  std::vector<VariationEntry> variations;
+  uint8_t index8[kIndex8Flags] = {};
+  uint32_t bytes = 0;
+};
+
 // Walks a program of at most `length` bytes without running it; true when every
 // entry is well formed for a method of `fieldCount` fields with `numVolatiles`
 // upload slots, the program ends inside the bytes and never loops. `what` receives
-// the reason otherwise (a static text). `displayLists`, when given, receives the
-// program's display-list entries (the caller checks where they point); `index8`, when
-// given, has the kIndex8Flags flags the program sets raised (the rest untouched).
+// the reason otherwise (a static text). `facts`, when given, receives what the
+// program does (DrawProgramFacts).
 bool CheckDrawProgram(const uint8_t* program, uint32_t length, int fieldCount, int numVolatiles,
-                      const char** what, std::vector<DisplayListEntry>* displayLists = nullptr,
-                      uint8_t* index8 = nullptr);
+                      const char** what, DrawProgramFacts* facts = nullptr);
 
 // The display-list buffer ZQGL::DrawArray lends for the length of its draw (null and
 // 0 otherwise): default-program draws build a shared sequential-index list there.

@@ -22,8 +22,7 @@ struct ProgramWalk {
   int numVolatiles;
   uint32_t at = 0;
   const char* why = nullptr;
-  std::vector<DisplayListEntry>* displayLists = nullptr;
-  uint8_t* index8 = nullptr;
+  DrawProgramFacts* facts = nullptr;
 
   bool Has(uint32_t bytes) const { return uint64_t{at} + bytes <= length; }
   bool Fail(const char* reason) {
@@ -72,17 +71,18 @@ struct ProgramWalk {
         if (variationRunOver) return Fail("variation entries do not stand in one run");
         if (!FieldOk(operand)) return Fail("field index outside the method's fields");
         seenVariation = true;
+        if (facts != nullptr) facts->variations.push_back({operand, kestrel::LoadBE32(program + at + 2)});
         break;
       case kPCodeBindTexture:
         if (operand >= kBindTextureFlags) return Fail("texture index outside 0..7");
         break;
       case kPCodeIndex8:
         if (operand >= kIndex8Flags) return Fail("8-bit index flag outside 0..23");
-        if (index8 != nullptr) index8[operand] = 1;
+        if (facts != nullptr) facts->index8[operand] = 1;
         break;
       case kPCodeDisplayList:
-        if (displayLists != nullptr)
-          displayLists->push_back({kestrel::LoadBE32(program + at + 1), kestrel::LoadBE32(program + at + 5)});
+        if (facts != nullptr)
+          facts->displayLists.push_back({kestrel::LoadBE32(program + at + 1), kestrel::LoadBE32(program + at + 5)});
         break;
       case kPCodeUpload:
         ++at;
@@ -104,7 +104,7 @@ struct ProgramWalk {
 }  // namespace
 
 bool CheckDrawProgram(const uint8_t* program, uint32_t length, int fieldCount, int numVolatiles,
-                      const char** what, std::vector<DisplayListEntry>* displayLists, uint8_t* index8) {
+                      const char** what, DrawProgramFacts* facts) {
   const char* ignored = nullptr;
   const char*& why = what != nullptr ? *what : ignored;
   if (program == nullptr) {
@@ -112,8 +112,7 @@ bool CheckDrawProgram(const uint8_t* program, uint32_t length, int fieldCount, i
     return false;
   }
   ProgramWalk walk{program, length, fieldCount, numVolatiles};
-  walk.displayLists = displayLists;
-  walk.index8 = index8;
+  walk.facts = facts;
   bool ended = false, variationRunOver = false, seenVariation = false;
   // Every entry moves forward by at least one byte, so the walk ends.
   while (!ended) {
@@ -126,6 +125,7 @@ bool CheckDrawProgram(const uint8_t* program, uint32_t length, int fieldCount, i
       return false;
     }
   }
+  if (facts != nullptr) facts->bytes = walk.at + pcodestride[kPCodeEnd];
   why = nullptr;
   return true;
 }

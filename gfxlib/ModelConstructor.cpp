@@ -3,7 +3,9 @@
 // through it is checked to lie inside the file (tables, primitives, programs, names,
 // child records), every primitive must name a render method of this program, every
 // draw program must be well formed, and the child lists must not loop. Value-list
-// targets must lie inside the file too, since drawing writes to them.
+// targets must lie inside the file too, since drawing writes to them, and off what
+// the checks read and the records built in place. A field a draw program moves by
+// the model's variation is checked where it moves to.
 
 #include <algorithm>
 #include <cstddef>
@@ -126,6 +128,7 @@ class ModelCheck {
 
   bool Record(uint32_t address);
   bool InPlaceObjectsClear();
+  bool ValueTargetsClear();
   std::string fault;
   std::vector<uint32_t> reached;  // every model record checked
 
@@ -141,8 +144,12 @@ class ModelCheck {
   bool GeometryNames(const ZQGL::Model& model);
   bool Variables(const ZQGL::Model& model);
   bool Primitives(const ZQGL::Model& model);
-  bool Primitive(uint32_t address);
+  bool Primitive(uint32_t address, uint32_t variation);
   bool Fields(const ZQGL::GeoPrim& primitive, const ZQGL::RenderMethod& method);
+  bool Field(const ZQGL::GeoPrim& primitive, const ZQGL::RenderMethod& method, int field, uint32_t data,
+             const std::string& where);
+  bool Variations(const ZQGL::GeoPrim& primitive, const ZQGL::RenderMethod& method,
+                  const std::vector<VariationEntry>& entries, uint32_t variation);
   bool VertexCount(const ZQGL::GeoPrim& primitive, const ZQGL::RenderMethod& method);
   bool TextureAt(uint32_t address) const;
   bool Textures(const ZQGL::Model& model);
@@ -153,6 +160,14 @@ class ModelCheck {
   const DynamicLoader& mFile;
   std::vector<uint32_t> mPath;  // the model being checked and its parents
   std::vector<std::pair<uint32_t, uint64_t>> mTrusted;
+  // Records the loader builds in place (their type and name), found by InPlaceObjectsClear.
+  struct Built {
+    const char* type;
+    const char* name;
+    uint32_t begin;
+    uint32_t bytes;
+  };
+  std::vector<Built> mBuilt;
   uint32_t mReached = 0;
   uint64_t mParts = 0;  // part counts of the models reached
 };
@@ -238,13 +253,13 @@ bool ModelCheck::Primitives(const ZQGL::Model& model) {
     if (!Inside(list, 4 + uint64_t{count} * 4)) return Fail("primitive table does not lie inside the file");
     Trust(list - (l == 0 ? 4 : 0), 4 + uint64_t{count} * 4 + (l == 0 ? 4 : 0));
     for (uint32_t i = 0; i < count; ++i)
-      if (!Primitive(LoadBE32(kestrel::ToHost<const uint8_t>(list) + 4 + 4 * i))) return false;
+      if (!Primitive(LoadBE32(kestrel::ToHost<const uint8_t>(list) + 4 + 4 * i), model.variation)) return false;
     list += 4 + 4 * count;
   }
   return true;
 }
 
-bool ModelCheck::Primitive(uint32_t address) {
+bool ModelCheck::Primitive(uint32_t address, uint32_t variation) {
   if (!Inside(address, ZQGL::GeoPrim::SizeFor(0))) return Fail("primitive does not lie inside the file");
   const auto* primitive = kestrel::ToHost<const ZQGL::GeoPrim>(address);
   const ZQGL::RenderMethod* method = gpRenderMethodList;
@@ -260,15 +275,18 @@ bool ModelCheck::Primitive(uint32_t address) {
   const uint32_t left = mFile.BytesLeftAt(program);
   if (left == 0) return Fail("draw program does not lie inside the file");
   const char* why = nullptr;
-  std::vector<DisplayListEntry> lists;
-  uint8_t index8[kIndex8Flags] = {};
+  DrawProgramFacts facts;
   if (!CheckDrawProgram(kestrel::ToHost<const uint8_t>(program), left, fieldCount, kAnyNumberOfVolatiles, &why,
-                        &lists, index8))
+                        &facts))
     return Fail(std::string("draw program of a ") + method->name + " primitive: " + why);
+  Trust(program, facts.bytes);
+  if (!Variations(*primitive, *method, facts.variations, variation)) return false;
+  const uint8_t* index8 = facts.index8;
   // The GPU reads a primitive's own display list: it must be the file's.
-  for (const DisplayListEntry& list : lists) {
+  for (const DisplayListEntry& list : facts.displayLists) {
     if (!Inside(list.address, list.size))
       return Fail(std::string("display list of a ") + method->name + " primitive does not lie inside the file");
+    Trust(list.address, list.size);
     // The compartment methods' lists index the primitive's own arrays.
     if (method->FindField("GeomName_ActiveLights") >= 0 &&
         !CompartmentListInside(kestrel::ToHost<const uint8_t>(list.address), list.size, *primitive, *method, index8,
@@ -286,25 +304,58 @@ bool ModelCheck::Primitive(uint32_t address) {
 bool ModelCheck::Fields(const ZQGL::GeoPrim& primitive, const ZQGL::RenderMethod& method) {
   const int fieldCount = method.FieldCount();
   for (int i = 0; i < fieldCount; ++i) {
-    const uint32_t data = primitive.fields[i].data.address();
-    if (data == 0) continue;
-    const uint32_t count = primitive.fields[i].count;
-    const uint64_t bytes = FieldBytesRead(method, method.fieldNames[i], method.fieldSizes[i]) * (count == 0 ? 1 : count);
-    auto fail = [&](const char* what) {
-      return Fail(std::string("field ") + method.fieldNames[i] + " of a " + method.name + " primitive " + what);
-    };
-    const bool state = method.fieldSizes[i] == static_cast<int32_t>(sizeof(ZQGL::GeoPrimState));
-    const bool texture = method.fieldSizes[i] == static_cast<int32_t>(ZQGL::TAR::kRecordBytes);
-    if (Inside(data, 1) && !Inside(data, bytes)) return fail("runs past the file");
-    if (!Inside(data, 1) && !ConsoleMemory(data, bytes)) return fail("lies outside console memory");
-    if (state && !IsStateBuiltFromText(kestrel::ToHost<const void>(data))) return fail("is not a render state");
-    if (texture && !TextureAt(data)) return fail("is not a texture object");
-    // Render states and texture objects are known by their registries above.
-    if (!Inside(data, 1) && !state && !texture && !DynamicLoader::PublishedVarHolds(data, bytes) &&
-        !DynamicLoader::LoadedFileHolds(data, bytes))
-      return fail("reads past the published variable it names");
+    if (!Field(primitive, method, i, primitive.fields[i].data.address(), "")) return false;
   }
   return VertexCount(primitive, method);
+}
+
+// One field's data at `data`; `where` (empty or " at variation N") goes into the fault.
+bool ModelCheck::Field(const ZQGL::GeoPrim& primitive, const ZQGL::RenderMethod& method, int field, uint32_t data,
+                       const std::string& where) {
+  if (data == 0) return true;
+  const uint32_t count = primitive.fields[field].count;
+  const uint64_t bytes =
+      FieldBytesRead(method, method.fieldNames[field], method.fieldSizes[field]) * (count == 0 ? 1 : count);
+  auto fail = [&](const char* what) {
+    return Fail(std::string("field ") + method.fieldNames[field] + " of a " + method.name + " primitive" + where +
+                " " + what);
+  };
+  const bool state = method.fieldSizes[field] == static_cast<int32_t>(sizeof(ZQGL::GeoPrimState));
+  const bool texture = method.fieldSizes[field] == static_cast<int32_t>(ZQGL::TAR::kRecordBytes);
+  if (Inside(data, 1) && !Inside(data, bytes)) return fail("runs past the file");
+  if (!Inside(data, 1) && !ConsoleMemory(data, bytes)) return fail("lies outside console memory");
+  if (state && !IsStateBuiltFromText(kestrel::ToHost<const void>(data))) return fail("is not a render state");
+  if (texture && !TextureAt(data)) return fail("is not a texture object");
+  // Render states and texture objects are known by their registries above.
+  if (!Inside(data, 1) && !state && !texture && !DynamicLoader::PublishedVarHolds(data, bytes) &&
+      !DynamicLoader::LoadedFileHolds(data, bytes))
+    return fail("reads past the published variable it names");
+  return true;
+}
+
+// A variation entry moves its field's data by stride x the model's variation for the
+// draw (wrapping as 32-bit addresses do; entries naming one field add up): the data a
+// field moves to is checked as the field itself is, so a texture field lands on a
+// texture object and an array on bytes that hold it. A field with no data stays
+// without data.
+bool ModelCheck::Variations(const ZQGL::GeoPrim& primitive, const ZQGL::RenderMethod& method,
+                            const std::vector<VariationEntry>& entries, uint32_t variation) {
+  if (variation == 0) return true;
+  const std::string where = " at variation " + std::to_string(variation);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const uint8_t field = entries[i].field;
+    bool checked = false;
+    uint32_t shift = 0;
+    for (size_t j = 0; j < entries.size(); ++j) {
+      if (entries[j].field != field) continue;
+      if (j < i) checked = true;
+      shift += entries[j].stride * variation;
+    }
+    const uint32_t data = primitive.fields[field].data.address();
+    if (checked || data == 0) continue;
+    if (!Field(primitive, method, field, data + shift, where)) return false;
+  }
+  return true;
 }
 
 // A primitive drawn by its method's default program sends one index per vertex: the
@@ -399,17 +450,12 @@ bool ModelCheck::Children(uint32_t head) {
 // other's fields (a texture's image address among them) with their own bytes. A model
 // record the check reached is built as itself; two names of one record are one object.
 bool ModelCheck::InPlaceObjectsClear() {
-  struct Built {
-    const char* type;
-    const char* name;
-    uint32_t begin;
-    uint32_t bytes;
-  };
   const struct {
     const char* type;
     uint32_t bytes;
   } kInPlace[] = {{"Model", ZQGL::Model::kRecordBytes}, {"ZQGL::TAR", ZQGL::TAR::kRecordBytes}};
-  std::vector<Built> built;
+  std::vector<Built>& built = mBuilt;
+  built.clear();
   for (const auto& kind : kInPlace) {
     DynamicLoader::Symbol symbol;
     for (int index = 0; mFile.GetNextSymbol(kind.type, index, symbol);) {
@@ -440,6 +486,34 @@ bool ModelCheck::InPlaceObjectsClear() {
   return true;
 }
 
+// Drawing stores the value lists' words after the checks: a target inside what the
+// checks read (model records, tables, primitives, draw programs, display lists, the
+// value lists themselves) or inside a record built in place (a texture's image
+// address among them) would rewrite it unchecked on the first draw.
+bool ModelCheck::ValueTargetsClear() {
+  for (uint32_t address : reached) {
+    const uint32_t list = kestrel::ToHost<const ZQGL::Model>(address)->valueList.address();
+    if (list == 0) continue;
+    const auto* words = kestrel::ToHost<const uint8_t>(list);
+    const uint32_t count = LoadBE32(words);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t target = LoadBE32(words + 4 + 8 * i);
+      auto overlaps = [target](uint32_t begin, uint64_t bytes) {
+        return target < begin + bytes && begin < uint64_t{target} + 4;
+      };
+      for (const Built& record : mBuilt) {
+        if (overlaps(record.begin, record.bytes))
+          return Fail(std::string("value target lies inside the ") + record.type + " " + record.name);
+      }
+      for (const auto& [begin, bytes] : mTrusted) {
+        if (overlaps(begin, bytes))
+          return Fail("value target lies on the model's own tables or records");
+      }
+    }
+  }
+  return true;
+}
+
 // A refused model draws nothing and offers no tables, even if its users enable it.
 void Empty(Model& model) {
   model.drawEnable = 0;
@@ -465,7 +539,7 @@ AddressRegistry& CheckedModels() {
 
 bool CheckModel(const ZQGL::DynamicLoader& loader, uint32_t model, std::string& fault) {
   ModelCheck check(loader);
-  const bool ok = check.Record(model) && check.InPlaceObjectsClear();
+  const bool ok = check.Record(model) && check.InPlaceObjectsClear() && check.ValueTargetsClear();
   fault = check.fault;
   if (ok) {
     for (uint32_t address : check.reached) CheckedModels().Remember(kestrel::ToHost<const void>(address));

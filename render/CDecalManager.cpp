@@ -48,6 +48,13 @@ enum : uint32_t {
 
 float PositiveOrOne(float value) { return value > 0.0f ? value : 1.0f; }
 
+// A size or scale: a finite number, 1 when it is 0 or below; a value that is no
+// finite number is refused on the alert channel and the set keeps what it had.
+void ReadScale(const RM::Field& field, float& scale) {
+  float read = scale;
+  if (RM::ReadFiniteFloat(field, "DecalType", read)) scale = PositiveOrOne(read);
+}
+
 // The "DecalType" handler: one decal set per record.
 class DecalHandlerPrivate : public RM::Handler {
   CORE_CLASS_ALLOCATION(0x400)
@@ -64,11 +71,11 @@ class DecalHandlerPrivate : public RM::Handler {
       case kFieldAsset:
         m_set->asset = Loading::ResourceManager::DefaultType::FindAsset(field, &m_set->assetSize);
         break;
-      case kFieldWidth: m_set->widthScale = PositiveOrOne(field.GetFloat32(0)); break;
-      case kFieldHeight: m_set->heightScale = PositiveOrOne(field.GetFloat32(0)); break;
-      case kFieldMinSize: m_set->minSize = PositiveOrOne(field.GetFloat32(0)); break;
-      case kFieldMaxSize: m_set->maxSize = PositiveOrOne(field.GetFloat32(0)); break;
-      case kFieldRotation: m_set->rotationRange = field.GetFloat32(0); break;
+      case kFieldWidth: ReadScale(field, m_set->widthScale); break;
+      case kFieldHeight: ReadScale(field, m_set->heightScale); break;
+      case kFieldMinSize: ReadScale(field, m_set->minSize); break;
+      case kFieldMaxSize: ReadScale(field, m_set->maxSize); break;
+      case kFieldRotation: RM::ReadFiniteFloat(field, "DecalType", m_set->rotationRange); break;
       case kFieldColumns: m_set->columns = float(std::max(field.GetInt32(0), 1)); break;
       case kFieldRows: m_set->rows = float(std::max(field.GetInt32(0), 1)); break;
       default:

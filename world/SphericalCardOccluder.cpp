@@ -1,6 +1,7 @@
 #include "world/SphericalCardOccluder.h"
 
 #include <cmath>
+#include <limits>
 
 #include "core/CMatrix.h"
 #include "core/Print.h"
@@ -28,8 +29,19 @@ CVector3 SafeNormalise(const CVector3& v) {
   return length > 0.0f && std::isfinite(length) ? v * (1.0f / length) : v;
 }
 
-CVector3 FieldVector(const RM::Field& field) {
-  return CVector3(field.GetFloat32(0), field.GetFloat32(1), field.GetFloat32(2));
+constexpr const char* kRecordName = "SphericalCardOccluderType";
+
+// A point of three finite numbers; anything else is refused (and said) and `point`
+// keeps what it held.
+void ReadPoint(const RM::Field& field, CVector3& point) {
+  float read[3] = {point.x, point.y, point.z};
+  if (RM::ReadFinitePoint(field, kRecordName, read)) point = CVector3(read[0], read[1], read[2]);
+}
+
+// A finite number; a radius also no less than 0.
+void ReadNumber(const RM::Field& field, float& value) { RM::ReadFiniteFloat(field, kRecordName, value); }
+void ReadRadius(const RM::Field& field, float& radius) {
+  RM::ReadCheckedFloat(field, kRecordName, 0.0f, std::numeric_limits<float>::max(), radius);
 }
 
 uint8_t FieldFlag(const RM::Field& field) { return field.GetInt32(0) != 0 ? 1 : 0; }
@@ -59,14 +71,14 @@ void SphericalCardOccluderManager::ProcessField(const RM::Id&, int, const RM::Fi
   if (m_count >= kMaxRecords) return;
   SphericalCardOccluder& record = m_records[m_count];
   switch (field.GetID()) {
-    case Field::kCentre: record.centre = FieldVector(field); break;
-    case Field::kRadius: record.radius = field.GetFloat32(0); break;
-    case Field::kNearOffset: record.nearOffset = field.GetFloat32(0); break;
-    case Field::kFarOffset: record.farOffset = field.GetFloat32(0); break;
-    case Field::kTriggerCentre: record.triggerCentre = FieldVector(field); break;
-    case Field::kTriggerInnerRadius: record.triggerInnerRadius = field.GetFloat32(0); break;
-    case Field::kTriggerOuterRadius: record.triggerOuterRadius = field.GetFloat32(0); break;
-    case Field::kFixedEyePosition: record.fixedEyePosition = FieldVector(field); break;
+    case Field::kCentre: ReadPoint(field, record.centre); break;
+    case Field::kRadius: ReadRadius(field, record.radius); break;
+    case Field::kNearOffset: ReadNumber(field, record.nearOffset); break;
+    case Field::kFarOffset: ReadNumber(field, record.farOffset); break;
+    case Field::kTriggerCentre: ReadPoint(field, record.triggerCentre); break;
+    case Field::kTriggerInnerRadius: ReadRadius(field, record.triggerInnerRadius); break;
+    case Field::kTriggerOuterRadius: ReadRadius(field, record.triggerOuterRadius); break;
+    case Field::kFixedEyePosition: ReadPoint(field, record.fixedEyePosition); break;
     case Field::kFarPlane: record.farPlane = FieldFlag(field); break;
     case Field::kUseFixedEye: record.useFixedEye = FieldFlag(field); break;
     case Field::kNearPlaneOnly: record.nearPlaneOnly = FieldFlag(field); break;

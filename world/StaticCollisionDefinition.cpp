@@ -39,6 +39,18 @@ void UnexpectedField(uint32_t id) {
   SysPrintMsg("CustomCollisionResouceHandler::ProcessField() - Unexpected field 0x%08x (%s)\n", id, TextOf(id));
 }
 
+// The shape records' type names, by shape kind, for refusals.
+constexpr const char* kShapeTypeNames[CustomCollisionResouceHandler::kNumShapeKinds] = {
+    "BoxCollisionType", "SphereCollisionType", "CapsuleCollisionType", "ConvexHullCollisionType"};
+
+// A shape's sizes (box sides, radii, capsule length) in metres: a level is a few
+// kilometres across, so anything beyond this bound is damage, as is a negative size.
+constexpr float kMaxShapeSize = 100000.0f;
+
+void ReadSize(const RM::Field& field, const char* record, float& size) {
+  RM::ReadCheckedFloat(field, record, 0.0f, kMaxShapeSize, size);
+}
+
 // A list of `count` records from the stream, refused past a sane bound.
 uint32_t DeclaredCount(const RM::Field& field) {
   const int32_t count = field.GetInt32(0);
@@ -118,18 +130,19 @@ void CustomCollisionResouceHandler::ProcessDefinitionField(const RM::Field& fiel
 
 void CustomCollisionResouceHandler::ProcessShapeField(ShapeBase& shape, const RM::Field& field) {
   const uint32_t id = field.GetID();
+  const char* record = kShapeTypeNames[shape.kind];
   switch (shape.kind) {
     case kBox:
-      if (id == kWidth) return void(shape.width = field.GetFloat32(0));
-      if (id == kHeight) return void(shape.height = field.GetFloat32(0));
-      if (id == kLength) return void(shape.length = field.GetFloat32(0));
+      if (id == kWidth) return ReadSize(field, record, shape.width);
+      if (id == kHeight) return ReadSize(field, record, shape.height);
+      if (id == kLength) return ReadSize(field, record, shape.length);
       break;
     case kSphere:
-      if (id == kRadius) return void(shape.radius = field.GetFloat32(0));
+      if (id == kRadius) return ReadSize(field, record, shape.radius);
       break;
     case kCapsule:
-      if (id == kRadius) return void(shape.radius = field.GetFloat32(0));
-      if (id == kLength) return void(shape.length = field.GetFloat32(0));
+      if (id == kRadius) return ReadSize(field, record, shape.radius);
+      if (id == kLength) return ReadSize(field, record, shape.length);
       break;
     case kHull:
       if (id == kVertexCount) {
@@ -143,7 +156,8 @@ void CustomCollisionResouceHandler::ProcessShapeField(ShapeBase& shape, const RM
                        "CustomCollisionResouceHandler: more hull vertices than declared; one is skipped\n");
           return;
         }
-        shape.vertices.push_back({field.GetFloat32(0), field.GetFloat32(1), field.GetFloat32(2)});
+        float vertex[3] = {};
+        if (RM::ReadFinitePoint(field, record, vertex)) shape.vertices.push_back({vertex[0], vertex[1], vertex[2]});
         return;
       }
       if (id == kPlaneCount) {
@@ -177,12 +191,19 @@ bool CustomCollisionResouceHandler::ProcessCommonShapeField(ShapeBase& shape, co
     // lists none, so every name is absent and gives class 0.
     case kSurface: shape.part.surfaceSoundClass = 0; return true;
     case kExtraId: shape.part.extraId = field.GetCRC(0); return true;
-    case kPosition:
-      shape.position = CVector3(field.GetFloat32(0), field.GetFloat32(1), field.GetFloat32(2));
+    case kPosition: {
+      float point[3] = {shape.position.x, shape.position.y, shape.position.z};
+      if (RM::ReadFinitePoint(field, kShapeTypeNames[shape.kind], point))
+        shape.position = CVector3(point[0], point[1], point[2]);
       return true;
-    case kRotation:
-      shape.rotation.Set(field.GetFloat32(0), field.GetFloat32(1), field.GetFloat32(2), -field.GetFloat32(3));
+    }
+    case kRotation: {
+      // x, y, z and minus w.
+      float rotation[4] = {};
+      if (RM::ReadFiniteRotation(field, kShapeTypeNames[shape.kind], rotation))
+        shape.rotation.Set(rotation[0], rotation[1], rotation[2], -rotation[3]);
       return true;
+    }
     default: return false;
   }
 }

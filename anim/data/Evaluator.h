@@ -18,6 +18,7 @@
 // memory from the general heap; the writer copies them into its image and frees them.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "core/BigEndian.h"
 #include "core/Serialize.h"
@@ -181,5 +182,15 @@ float RebuildComponent(float a, float b, float c);
 // their dot product is 0 or below), then divided by the length; (0, 0, 0, 1) when
 // the blend has no length.
 void BlendRotation(const float* p, const float* q, float fraction, float* out);
+
+// Channel images are outside data: fails `in`, naming the channel's class and offset,
+// unless each of the `count` values is a finite number of at most kMaxChannelValue in
+// magnitude (so that no key a channel evaluates, whatever its codec's arithmetic,
+// is anything but a finite number).
+constexpr float kMaxChannelValue = 1.0e15f;
+void RequireFiniteValues(::Serialize::In& in, const void* channel, const char* className,
+                         const kestrel::be_f32* values, uint32_t count);
+void RequireFiniteValues(::Serialize::In& in, const void* channel, const char* className,
+                         std::initializer_list<float> values);
 
 }  // namespace ORVO::Character

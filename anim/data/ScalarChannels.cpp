@@ -26,6 +26,34 @@ bool Within(float a, float b) { return std::fabs(a - b) <= CompressionTolerance(
 
 }  // namespace
 
+namespace {
+
+// Whether `value` may stand in a channel; fails `in` otherwise.
+bool AcceptValue(::Serialize::In& in, const void* channel, const char* className, float value, uint32_t index) {
+  if (std::isfinite(value) && std::fabs(value) <= kMaxChannelValue) return true;
+  in.Fail("%s at offset %u holds %g as value %u, not a finite number of at most %g", className,
+          static_cast<uint32_t>(static_cast<const uint8_t*>(channel) - in.ImageStart()), static_cast<double>(value),
+          index, static_cast<double>(kMaxChannelValue));
+  return false;
+}
+
+}  // namespace
+
+void RequireFiniteValues(::Serialize::In& in, const void* channel, const char* className,
+                         const kestrel::be_f32* values, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!AcceptValue(in, channel, className, values[i], i)) return;
+  }
+}
+
+void RequireFiniteValues(::Serialize::In& in, const void* channel, const char* className,
+                         std::initializer_list<float> values) {
+  uint32_t index = 0;
+  for (float value : values) {
+    if (!AcceptValue(in, channel, className, value, index++)) return;
+  }
+}
+
 // ---- F1Channel
 
 void F1Channel::Evaluate(const EvaluatorTimestamp& ts, float* out) const {

@@ -26,7 +26,7 @@ struct F1Channel {
 
   static constexpr char kClassName[] = "ORVO::Character::F1Channel";
   static const EvaluatorTable kTable;
-  void Serialize(::Serialize::In&) {}
+  void Serialize(::Serialize::In& in) { RequireFiniteValues(in, this, kClassName, Values(), n); }
   static constexpr uint32_t Bytes(uint32_t keys) { return 4 * keys + 8; }
   uint32_t SizeOf() const { return Bytes(n); }
   kestrel::be_f32* Values() { return reinterpret_cast<kestrel::be_f32*>(this + 1); }
@@ -48,7 +48,7 @@ struct F1Constant {
 
   static constexpr char kClassName[] = "ORVO::Character::F1Constant";
   static const EvaluatorTable kTable;
-  void Serialize(::Serialize::In&) {}
+  void Serialize(::Serialize::In& in) { RequireFiniteValues(in, this, kClassName, {value}); }
   void Evaluate(const EvaluatorTimestamp&, float* out) const { out[0] = value; }
   bool IsConstant() const { return true; }
   bool operator==(const F1Constant& other) const;
@@ -66,7 +66,7 @@ struct F1Quant8 {
 
   static constexpr char kClassName[] = "ORVO::Character::F1Quant8";
   static const EvaluatorTable kTable;
-  void Serialize(::Serialize::In&) {}
+  void Serialize(::Serialize::In& in) { RequireFiniteValues(in, this, kClassName, {offset, step}); }
   static constexpr uint32_t Bytes(uint32_t keys) { return keys + 15; }
   uint32_t SizeOf() const { return Bytes(n); }
   uint8_t* Keys() { return reinterpret_cast<uint8_t*>(this + 1); }
@@ -86,7 +86,7 @@ struct F1Quant16 {
 
   static constexpr char kClassName[] = "ORVO::Character::F1Quant16";
   static const EvaluatorTable kTable;
-  void Serialize(::Serialize::In&) {}
+  void Serialize(::Serialize::In& in) { RequireFiniteValues(in, this, kClassName, {offset, step}); }
   static constexpr uint32_t Bytes(uint32_t keys) { return 2 * keys + 14; }
   uint32_t SizeOf() const { return Bytes(n); }
   kestrel::be_u16* Keys() { return reinterpret_cast<kestrel::be_u16*>(this + 1); }
@@ -105,7 +105,7 @@ struct F1Linear {
 
   static constexpr char kClassName[] = "ORVO::Character::F1Linear";
   static const EvaluatorTable kTable;
-  void Serialize(::Serialize::In&) {}
+  void Serialize(::Serialize::In& in) { RequireFiniteValues(in, this, kClassName, {offset, slope}); }
   void Evaluate(const EvaluatorTimestamp& ts, float* out) const { out[0] = offset + slope * ts.time; }
   bool IsConstant() const;
   bool operator==(const F1Linear& other) const;
@@ -125,7 +125,7 @@ struct F1Cubic {
 
   static constexpr char kClassName[] = "ORVO::Character::F1Cubic";
   static const EvaluatorTable kTable;
-  void Serialize(::Serialize::In&) {}
+  void Serialize(::Serialize::In& in) { RequireFiniteValues(in, this, kClassName, {a, b, c, d}); }
   void Evaluate(const EvaluatorTimestamp& ts, float* out) const {
     const float t = ts.time;
     out[0] = ((a * t + b) * t + c) * t + d;

@@ -41,7 +41,7 @@ struct F3Constant {
 
   static constexpr char kClassName[] = "ORVO::Character::F3Constant";
   static const EvaluatorTable kTable;
-  void Serialize(::Serialize::In&) {}
+  void Serialize(::Serialize::In& in) { RequireFiniteValues(in, this, kClassName, {x, y, z}); }
   void Evaluate(const EvaluatorTimestamp&, float* out) const {
     out[0] = x;
     out[1] = y;

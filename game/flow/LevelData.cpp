@@ -365,7 +365,7 @@ int FieldRecord::GetIntListCount(uint32_t id) const {
              : 0;
 }
 
-bool FieldRecord::Store(const RM::Field& field, int& intListIndex) {
+bool FieldRecord::Store(const RM::Field& field, int& intListIndex, const char* recordName) {
   LevelDataKind kind = LevelDataKind::Unused;
   uint32_t* word = FindWord(field.GetID(), kind);
   if (word == nullptr) return false;
@@ -381,16 +381,26 @@ bool FieldRecord::Store(const RM::Field& field, int& intListIndex) {
       return true;
     }
     case LevelDataKind::Int:
-    case LevelDataKind::Float:
     case LevelDataKind::Crc: word[0] = field.GetCRC(0); return true;
+    case LevelDataKind::Float: {
+      // A value that is no finite number is refused (and said); the word keeps its value.
+      float value = std::bit_cast<float>(word[0]);
+      RM::ReadFiniteFloat(field, recordName, value);
+      word[0] = std::bit_cast<uint32_t>(value);
+      return true;
+    }
     case LevelDataKind::Byte: word[0] = field.GetCRC(0) & 0xFF; return true;
     case LevelDataKind::Text:
       FreeText(word[0]);
       word[0] = CopyText(field.GetString());
       return true;
-    case LevelDataKind::Vector:
-      for (int i = 0; i < 3; ++i) word[i] = field.GetCRC(i);
+    case LevelDataKind::Vector: {
+      float point[3];
+      for (int i = 0; i < 3; ++i) point[i] = std::bit_cast<float>(word[i]);
+      RM::ReadFinitePoint(field, recordName, point);
+      for (int i = 0; i < 3; ++i) word[i] = std::bit_cast<uint32_t>(point[i]);
       return true;
+    }
     case LevelDataKind::IntList:
       // At most four entries; more in one resource are reported and dropped.
       if (intListIndex >= kIntListCapacity) {
@@ -443,12 +453,10 @@ void LevelHandlerPrivate::ProcessField(const RM::Id& type, int, const RM::Field&
   const uint32_t id = field.GetID();
   for (uint32_t ignored : LevelDataRecord::kIgnoredFields)
     if (id == ignored) return;
-  FieldRecord* record = nullptr;
-  if (type.GetValue() == kCommonDataType)
-    record = Level::GetCommonData();
-  else
-    record = Level::GetLevelData();
-  if (record != nullptr && record->Store(field, m_intListIndex)) return;
+  const bool common = type.GetValue() == kCommonDataType;
+  FieldRecord* record = common ? static_cast<FieldRecord*>(Level::GetCommonData()) : Level::GetLevelData();
+  const char* recordName = common ? "CommonDataType" : "LevelSpecificDataType";
+  if (record != nullptr && record->Store(field, m_intListIndex, recordName)) return;
   const char* name = System::StringTable::Find(id);
   PRINT_string(PRINT_CHANNEL_ALERT,
                "LevelHandlerPrivate::ProcessField() - Unexpected field 0x%08x (%s)\n", id,

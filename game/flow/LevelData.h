@@ -56,8 +56,10 @@ class FieldRecord {
   int GetIntListCount(uint32_t id) const;
 
   // Reads the stream field into the record; false when the record has no field of
-  // that id. intListIndex: the running index of the resource's int-list entries.
-  bool Store(const Vantor::ResourceManager::Field& field, int& intListIndex);
+  // that id. intListIndex: the running index of the resource's int-list entries;
+  // recordName: the record type's name, for refusals (a float or vector that is no
+  // finite number is refused, said, and the record keeps its value).
+  bool Store(const Vantor::ResourceManager::Field& field, int& intListIndex, const char* recordName);
   // Frees the text copies and clears every word.
   void Clear();
 

@@ -4,6 +4,10 @@
 // last path over a rig that is freed before it.
 
 #include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "ai/BridgeSearchNode.h"
 #include "ai/CAreaPathNode.h"
@@ -94,6 +98,60 @@ TEST_F(RigRecords, RecordsThatCannotBeFiledAreSkipped) {
   LoadedRig("Kept")->GetEntries(entries);
   ASSERT_EQ(entries.count, 1u);  // the second entry found no room
   EXPECT_NEAR(entries.aliases[0].position.y, 6.0f, 1e-5f);
+}
+
+// A placed rig's or an alias's position or rotation that is no finite number is
+// refused on the alert channel naming the record and the field; the record keeps what
+// it had, so no rig or alias stands at a place that is no number.
+TEST_F(RigRecords, PlacesAndRotationsThatAreNoFiniteNumberAreRefusedAndSaid) {
+  ASSERT_TRUE(Import(Floor()));
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    uint32_t type;
+    uint32_t field;
+    std::vector<float> values;
+    const char* record;
+  } cases[] = {
+      {RigRecordType::kInstance, RigInstanceField::kPosition, {nan, 10, 0}, "RuntimeRigInstanceType"},
+      {RigRecordType::kInstance, RigInstanceField::kRotation, {0, 0, inf, -1}, "RuntimeRigInstanceType"},
+      {RigRecordType::kEntry, RigAliasField::kPosition, {0, -inf, 0}, "RuntimeRigEntryDefinitionType"},
+      {RigRecordType::kExit, RigAliasField::kRotation, {nan, 0, 0, -1}, "RuntimeRigExitDefinitionType"},
+  };
+  for (const Case& c : cases) {
+    kestrel::tools::LevelStreamResource bad;
+    bad.id = LevelStreamId("Bad");
+    bad.type = c.type;
+    const uint32_t definitionField =
+        c.type == RigRecordType::kInstance ? RigInstanceField::kDefinition : RigAliasField::kDefinition;
+    bad.fields.push_back(
+        kestrel::tools::LevelStreamWords(definitionField, kestrel::tools::kLevelStreamIdKind, {LevelStreamId("Cover")}));
+    bad.fields.push_back(kestrel::tools::LevelStreamFloats(c.field, c.values));
+    testing::internal::CaptureStdout();
+    LoadRigs({"rigdefinition Cover type=Cover entries=2 exits=2", "rig Kept Cover 5 5 0 0"}, {bad});
+    const std::string printed = testing::internal::GetCapturedStdout();
+    char expected[80];
+    std::snprintf(expected, sizeof expected, "%s: field 0x%08X", c.record, c.field);
+    EXPECT_NE(printed.find(expected), std::string::npos) << printed;
+    for (int i = 0; i < Rigs().GetNumLoadedRigs(); ++i) {
+      RigInstancePrivate* rig = Rigs().GetLoadedRig(i);
+      CVector3 position;
+      rig->GetPosition(position);
+      CQuaternion rotation;
+      rig->GetRotation(rotation);
+      EXPECT_TRUE(std::isfinite(position.x + position.y + position.z)) << expected;
+      EXPECT_TRUE(std::isfinite(rotation.x() + rotation.y() + rotation.z() + rotation.w())) << expected;
+      RigAliasQuery entries, exits;
+      rig->GetEntries(entries);
+      rig->GetExits(exits);
+      for (const RigAliasQuery* aliases : {&entries, &exits}) {
+        for (uint32_t a = 0; a < aliases->count; ++a) {
+          const CVector3& at = aliases->aliases[a].position;
+          EXPECT_TRUE(std::isfinite(at.x + at.y + at.z)) << expected;
+        }
+      }
+    }
+    RigManager::Shutdown();
+  }
 }
 
 TEST(RigAlias, AnAliasTakesTheDirectionOfItsPlaceRoundTheRig) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -267,6 +268,53 @@ TEST_F(ClipBank, ZeroKeyListsShortChannelsAndUnorderedListsAreRefused) {
     SCOPED_TRACE(c.what);
     testsupport::ConsoleImage image(c.bytes);
     EXPECT_EQ(AnimationBank::Restore(image.data(), image.size(), c.what) != nullptr, c.restores);
+  }
+}
+
+// A channel's stored value that is no finite number (or beyond the channels' bound)
+// would carry NaN into every pose that plays the clip: the bank is refused, the
+// message naming the bank, the channel's class and its offset.
+TEST_F(ClipBank, ChannelValuesThatAreNoFiniteNumberAreRefusedByChannel) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* codec;     // the translation codec the writer is made to use
+    const char* channel;   // the class whose first stored float is damaged
+    uint32_t firstFloat;   // its offset in the channel
+    float value;
+  } cases[] = {
+      {"channel", "ORVO::Character::F1Channel", 8, nan},
+      {"constant", "ORVO::Character::F3Constant", 4, std::numeric_limits<float>::infinity()},
+      {"linear", "ORVO::Character::F1Linear", 4, nan},
+      {"quant8", "ORVO::Character::F1Quant8", 8, -nan},
+      {"quant16", "ORVO::Character::F1Quant16", 8, 1.0e20f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codec);
+    // A constant translation holds one value for every key; the others move.
+    const bool constant = std::string(c.codec) == "constant";
+    const std::string source = std::string("clip a 1\nkeys 0 15 30\njoint JO_pelvis\nposcodec ") + c.codec +
+                               (constant ? "\npos 0 0 1\n" : "\npos 0 0 1\npos 0 0.5 1\npos 0 1 1\n");
+    std::vector<uint8_t> bytes = anim_test::BankBytes(source);
+    ASSERT_FALSE(bytes.empty());
+    const uint32_t hash = static_cast<uint32_t>(Serialize::ClassHash(c.channel));
+    uint32_t channel = 0;
+    for (uint32_t at = 0; at + 4 <= bytes.size() && channel == 0; at += 4) {
+      if (kestrel::LoadBE32(&bytes[at]) == hash) channel = at;
+    }
+    ASSERT_NE(channel, 0u) << c.channel;
+    {
+      testsupport::ConsoleImage whole(bytes);
+      EXPECT_NE(AnimationBank::Restore(whole.data(), whole.size(), "whole bank"), nullptr);
+    }
+    kestrel::StoreBEFloat(&bytes[channel + c.firstFloat], c.value);
+    testsupport::ConsoleImage image(bytes);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(AnimationBank::Restore(image.data(), image.size(), "damaged bank"), nullptr);
+    const std::string printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("damaged bank"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(std::string(c.channel) + " at offset " + std::to_string(channel)), std::string::npos)
+        << printed;
   }
 }
 

@@ -9,8 +9,10 @@
 #include "game/SCoreGameSettings.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,48 @@ TEST_F(LevelData, FieldsLandByIdAndKind) {
   EXPECT_STREQ(record.GetText(0xE6E64B99), "2024-01-01");
   EXPECT_EQ(record.GetInt(0x11111111), 0);
   EXPECT_EQ(record.GetAsset(0x6468A0A7), nullptr);  // no asset of that id loaded
+}
+
+// A float or a vector that is no finite number is refused on the alert channel naming
+// the record and the field, and the record keeps the value it had.
+TEST_F(LevelData, FloatsAndVectorsThatAreNoFiniteNumberAreRefusedAndSaid) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* type;
+    LevelStreamField field;
+    uint32_t id;
+    int element;
+  } cases[] = {
+      {"LevelSpecificDataType", Float(LevelDataRecord::kFarClipDistance, nan), LevelDataRecord::kFarClipDistance, 0},
+      {"LevelSpecificDataType", Float(LevelDataRecord::kFogStart, -inf), LevelDataRecord::kFogStart, 0},
+      {"LevelSpecificDataType", Floats(0x150AA863, {1.0f, inf, 3.0f}), 0x150AA863, 1},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Level::Reset());
+    const FieldRecord& record = *Level::GetLevelData();
+    const float before = record.GetFloat(c.id, c.element);
+    LevelStreamDescription level;
+    level.resources.push_back(Resource(1, c.type, {c.field}));
+    testing::internal::CaptureStdout();
+    Load(level);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%s: field 0x%08X", c.type, c.id);
+    EXPECT_NE(printed.find(expected), std::string::npos) << printed;
+    const float after = Level::GetLevelData()->GetFloat(c.id, c.element);
+    EXPECT_TRUE(std::isfinite(after)) << expected;
+    EXPECT_EQ(std::bit_cast<uint32_t>(after), std::bit_cast<uint32_t>(before)) << expected;
+  }
+  // The common record refuses as the level's does.
+  LevelStreamDescription common;
+  common.resources.push_back(Resource(1, "CommonDataType", {Float(CommonDataRecord::kCommonFloat, nan)}));
+  const float commonBefore = Level::GetCommonData()->GetFloat(CommonDataRecord::kCommonFloat);
+  testing::internal::CaptureStdout();
+  Load(common);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "CommonDataType: field 0x%08X", CommonDataRecord::kCommonFloat);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find(expected), std::string::npos);
+  EXPECT_EQ(Level::GetCommonData()->GetFloat(CommonDataRecord::kCommonFloat), commonBefore);
 }
 
 TEST_F(LevelData, AnIntListKeepsFourEntriesAndItsCountPerResource) {

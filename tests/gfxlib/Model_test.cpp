@@ -322,6 +322,65 @@ string diffuse diffuse
   EXPECT_EQ(root.GetTARList("missing").textures, nullptr);
 }
 
+// A draw program's variation entries move a texture field to the variation's own
+// texture object, 96 bytes on per variation (two entries of 48 bytes naming the field
+// add up): such a model loads and draws.
+TEST_F(ModelTest, VariationEntriesMovingATextureFieldOntoItsVariationsObjectLoad) {
+  DynamicLoader& file = Load(R"(
+section .data
+model root prims=t variation=1
+symbol - t
+primtable p
+primitive p ModelTestTextured prog 1:v0
+symbol - prog
+pcode variation 0 48 ; variation 0 48 ; end
+align 4
+texture v0 ab12
+fill 8 0
+texture v1 ab12
+fill 8 0
+texture v2 ab12
+)");
+  Model& root = Get(file, "root");
+  EXPECT_EQ(root.drawEnable, 1u);
+  root.Draw(Matrix(1, 0), 0);
+  EXPECT_EQ(Tags(), std::vector<uint32_t>{1});
+}
+
+// A compartment primitive whose draw program moves its texture field, by the model's
+// variation, onto bytes that are no texture object (where a texture keeps its image
+// address they hold 0x10000) in computation block 3, which binds it: the file is
+// refused at load, naming the file and the field, and drawing it binds nothing.
+TEST_F(ModelTest, ACompartmentTextureTheVariationMovesOffItsObjectIsRefusedAtLoad) {
+  testing::internal::CaptureStdout();
+  DynamicLoader& file = Load(R"(
+section .data
+model root prims=t variation=1
+symbol - t
+primtable p
+primitive p Qor3_Cpt_Texture1 prog 1:par 0:- 0:- 0:- 0:- 0:- 0:- 0:- 0:- 1:tex 0:- 0:- 0:- 0:- 0:- 0:- 0:- 0:- 0:- 0:- 0:- 0:- 1:block
+symbol - prog
+pcode variation 9 256 ; bind 0 ; end
+align 4
+symbol - par
+word 0 0 0 0
+symbol - block
+half 3 0
+texture tex ab12
+fill 168 0
+word 0 0x10000
+fill 80 0
+)");
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("Model root in test.mdl: field GeomName_Texture of a Qor3_Cpt_Texture1 primitive at "
+                         "variation 1 is not a texture object"),
+            std::string::npos)
+      << printed;
+  Model& root = Get(file, "root");
+  root.drawEnable = 1;
+  root.Draw(Matrix(1, 0), 0);
+}
+
 // A model with no variables may carry any word in its array field: nothing reads it.
 TEST(ModelVariables, AnEmptyTableIsEmptyWhateverItsArrayWordHolds) {
   Model::VariableTable table;
@@ -425,6 +484,24 @@ TEST_F(ModelTest, DamagedModelsAreRefusedWithTheFileAndFaultAndDrawNothing) {
        "model root prims=t\nsymbol - t\nprimtable p\nsymbol ZQGL::TAR tex\nprimitive p ModelTestRecorder - 1:-\n"
        "fill 96 0\n",
        "the ZQGL::TAR tex is built over its data"},
+      {"value target on a texture record's image address",
+       "model root values=v\nsymbol - v\nvalues tex+4:0x10000\nalign 4\ntexture tex ab12\n",
+       "value target lies inside the ZQGL::TAR tex"},
+      {"value target on a primitive's render method word",
+       "model root prims=t values=v\nsymbol - t\nprimtable p\nprimitive p ModelTestRecorder - 1:-\nsymbol - v\n"
+       "values p:0x10000\n",
+       "value target lies on the model's own tables or records"},
+      {"value target on its own value list",
+       "model root values=v\nsymbol - v\nvalues v+4:0x10000\n",
+       "value target lies on the model's own tables or records"},
+      {"texture field that the model's variation moves off its texture objects",
+       "model root prims=t variation=1\nsymbol - t\nprimtable p\nprimitive p ModelTestTextured prog 1:tex\n"
+       "symbol - prog\npcode variation 0 256 ; end\nalign 4\ntexture tex ab12\nfill 256 0\nword 0 0x10000\n",
+       "field Texture of a ModelTestTextured primitive at variation 1 is not a texture object"},
+      {"array field that the model's variation moves off the file",
+       "model root prims=t variation=100000\nsymbol - t\nprimtable p\nprimitive p ModelTestRecorder prog 1:d\n"
+       "symbol - prog\npcode variation 0 16 ; end\nalign 4\nsymbol - d\nword 0 0 0 0\n",
+       "field Parameters of a ModelTestRecorder primitive at variation 100000 "},
       {"vertex count above every field's elements",
        "model root prims=t\nsymbol - t\nprimtable p\nprimitive p ModelTestRecorder - 1:d\nsymbol - d\nword 2 0 0 0\n",
        "vertex count 2 of a ModelTestRecorder primitive exceeds the vertices its fields hold"},

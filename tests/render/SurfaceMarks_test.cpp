@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -20,6 +22,7 @@
 #include "platform/arena/ByteSwap.h"
 #include "render/CCamera.h"
 #include "render/CDecalManagerPrivate.h"
+#include "render/DecalTypeFields.h"
 #include "scene/CCollision.h"
 #include "render/CDecalManager.h"
 #include "scene/CDestructorQueue.h"
@@ -127,6 +130,33 @@ TEST_F(DecalTest, RecordsGiveSetsWithTheirRules) {
   EXPECT_EQ(set.columns, 1.0f);
   EXPECT_EQ(set.rows, 2.0f);
   EXPECT_EQ(set.texture, nullptr);
+}
+
+// A size, scale or rotation that is no finite number is refused on the alert channel
+// naming the record and the field, and the set keeps what it had.
+TEST_F(DecalTest, ValuesThatAreNoFiniteNumberAreRefusedAndSaid) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    uint32_t field;
+    float value;
+  } cases[] = {{DecalTypeField::kWidth, nan},
+               {DecalTypeField::kMinSize, inf},
+               {DecalTypeField::kMaxSize, -inf},
+               {DecalTypeField::kRotation, nan},
+               {DecalTypeField::kRotation, -inf}};
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    Record("DecalType", {FieldRecord(c.field, FloatWord(c.value))});
+    const std::string printed = testing::internal::GetCapturedStdout();
+    char expected[40];
+    std::snprintf(expected, sizeof expected, "DecalType: field 0x%08X", c.field);
+    EXPECT_NE(printed.find(expected), std::string::npos) << printed;
+    CDecalManagerPrivate* manager = CDecalManager::GetSingleton();
+    ASSERT_GE(manager->GetSetCount(), 1);
+    const DecalSet& set = manager->GetSet(manager->GetSetCount() - 1);
+    for (float value : {set.widthScale, set.heightScale, set.minSize, set.maxSize, set.rotationRange})
+      EXPECT_TRUE(std::isfinite(value)) << expected;
+  }
 }
 
 TEST_F(DecalTest, The401stDecalReusesTheOldestOfTheFullestSet) {

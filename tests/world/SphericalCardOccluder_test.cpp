@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,19 +15,24 @@
 #include "tools/writers/OccluderWriter.h"
 #include "world/CCompartment.h"
 #include "world/SphericalCardOccluder.h"
+#include "world/SphericalCardOccluderFields.h"
 
 namespace {
 
 namespace RM = Vantor::ResourceManager;
 using kestrel::tools::OccluderSource;
 
-void ReadOccluders(const std::string& source) {
+// The occluders of a source, each followed by the `extra` fields (which override it).
+void ReadOccluders(const std::string& source, const std::vector<kestrel::tools::LevelStreamField>& extra = {}) {
   std::vector<OccluderSource> occluders;
   std::string error;
   ASSERT_TRUE(kestrel::tools::ParseOccluderSource(source, occluders, error)) << error;
   kestrel::tools::LevelStreamDescription description;
-  for (const OccluderSource& occluder : occluders)
+  for (const OccluderSource& occluder : occluders) {
     description.resources.push_back(kestrel::tools::MakeOccluderResource(occluder));
+    auto& fields = description.resources.back().fields;
+    fields.insert(fields.end(), extra.begin(), extra.end());
+  }
   const std::vector<uint8_t> bytes = kestrel::tools::BuildLevelStream(description);
   RM::MemoryStreamSource stream(bytes.data(), static_cast<int32_t>(bytes.size()), "test/level_a.str");
   RM::StreamInstance& instance = RM::ProcessStream(stream);
@@ -109,6 +116,40 @@ nearonly
   ASSERT_EQ(manager->GetCount(), 1);
   EXPECT_EQ(manager->GetRecord(0).radius, 6.0f);
   EXPECT_EQ(manager->GetRecord(0).centre, CVector3(1, 2, 3));
+}
+
+// A position, offset or radius that is no finite number, or a radius below 0, is
+// refused on the alert channel naming the record and the field; the occluder keeps
+// what its record gave before.
+TEST_F(OccluderTest, ValuesThatAreNoFiniteNumberOrNegativeRadiiAreRefusedAndSaid) {
+  namespace Field = SphericalCardOccluderField;
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    uint32_t id;
+    std::vector<float> values;
+  } cases[] = {
+      {Field::kCentre, {0, inf, 0}},        {Field::kRadius, {nan}},
+      {Field::kNearOffset, {-inf}},         {Field::kTriggerCentre, {nan, 0, 0}},
+      {Field::kTriggerOuterRadius, {-1}},   {Field::kFixedEyePosition, {0, 0, nan}},
+  };
+  for (const auto& c : cases) {
+    manager->Notify(RM::Id("SphericalCardOccluderType"), RM::NotifyParams{});
+    testing::internal::CaptureStdout();
+    ReadOccluders("occluder Tower\ncentre 1 2 3\nradius 4\nnear 0.5\nfar 9\ntrigger 5 6 7 8 90\neye 10 11 12\n",
+                  {kestrel::tools::LevelStreamFloats(c.id, c.values)});
+    const std::string printed = testing::internal::GetCapturedStdout();
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "SphericalCardOccluderType: field 0x%08X", c.id);
+    EXPECT_NE(printed.find(expected), std::string::npos) << printed;
+    ASSERT_EQ(manager->GetCount(), 1);
+    const SphericalCardOccluder& tower = manager->GetRecord(0);
+    EXPECT_EQ(tower.centre, CVector3(1, 2, 3)) << expected;
+    EXPECT_EQ(tower.radius, 4.0f) << expected;
+    EXPECT_EQ(tower.nearOffset, 0.5f) << expected;
+    EXPECT_EQ(tower.triggerCentre, CVector3(5, 6, 7)) << expected;
+    EXPECT_EQ(tower.triggerOuterRadius, 90.0f) << expected;
+    EXPECT_EQ(tower.fixedEyePosition, CVector3(10, 11, 12)) << expected;
+  }
 }
 
 TEST(OccluderSource, LinesItCannotReadAreReportedWithTheirNumber) {

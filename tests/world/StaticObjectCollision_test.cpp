@@ -152,6 +152,41 @@ TEST_F(StaticCollision, DefinitionsKeepTheirDeclaredShapesAndBuildPartRecords) {
   }
 }
 
+// A shape's size below 0 or past the bound, or a value that is no finite number, is
+// refused on the alert channel naming the shape's record and the field; the shape
+// keeps what it held, and no refused vertex joins a hull.
+TEST_F(StaticCollision, ShapeValuesThatAreNoFiniteNumberOrOutOfRangeAreRefusedAndSaid) {
+  using Handler = CustomCollisionResouceHandler;
+  struct Case {
+    Handler::EShapeKind kind;
+    const char* type;
+    const char* field;  // the damaged field as the stream text gives it
+  } cases[] = {
+      {Handler::kBox, "BoxCollisionType", "width 1 f:nan"},
+      {Handler::kBox, "BoxCollisionType", "height 1 f:-1"},
+      {Handler::kBox, "BoxCollisionType", "length 1 f:1e9"},
+      {Handler::kSphere, "SphereCollisionType", "radius 1 f:inf"},
+      {Handler::kCapsule, "CapsuleCollisionType", "length 1 f:-inf"},
+      {Handler::kBox, "BoxCollisionType", "position 1 f:0 f:nan f:0"},
+      {Handler::kSphere, "SphereCollisionType", "rotation 1 f:0 f:0 f:inf f:1"},
+      {Handler::kHull, "ConvexHullCollisionType", "vertex 1 f:nan f:0 f:0"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string("resource Shape ") + c.type +
+                             "\nfield @0x2A8562FA 1 i:1\nfield " + c.field + "\n";
+    testing::internal::CaptureStdout();
+    ReadStream(text);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find(std::string(c.type) + ": field 0x"), std::string::npos) << c.field << ": " << printed;
+    const Handler::ShapeBase& shape = g_pCustomCollisionResourceHandler->GetShape(c.kind, 0);
+    EXPECT_EQ(shape.width + shape.height + shape.length + shape.radius, 0.0f) << c.field;
+    EXPECT_EQ(shape.position, CVector3(0.0f, 0.0f, 0.0f)) << c.field;
+    EXPECT_TRUE(shape.rotation.x() == 0.0f && shape.rotation.w() == 0.0f) << c.field;
+    EXPECT_TRUE(shape.vertices.empty()) << c.field;
+    Physics::StaticObject::CollisionDefinition::Shutdown();
+  }
+}
+
 TEST_F(StaticCollision, AnUnknownDefinitionGivesNoBodyAndNameZeroABox) {
   CollisionInstance::Extents extents;
   instance.Create(extents, {}, CollisionInstance::kCustom, CMatrix(true), 0x12345678, &owner);
