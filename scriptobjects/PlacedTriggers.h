@@ -11,12 +11,15 @@
 
 #include <cstdint>
 
+#include "scriptobjects/PropertyDataFormat.h"
+
 class BSObject;
 
 namespace PlacedTriggers {
 
-// The records a level keeps; more are refused with a message.
-constexpr int kMaxTriggers = 64;
+// The records a level keeps (the trigger table's capacity); more are refused with a
+// message.
+constexpr int kMaxTriggers = static_cast<int>(PropertyDataFormat::kMaxTriggers);
 // Characters kept of a text property (and of the name and script class), the ending
 // zero included; longer texts are cut.
 constexpr int kMaxText = 64;
