@@ -18,6 +18,7 @@
 #include "scene/SceneNode.h"
 #include "scriptobjects/BSUtil.h"
 #include "game/Services.h"
+#include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/LevelPropertyData.h"
 #include "scriptobjects/LevelPropertyDataFields.h"
 #include "scriptobjects/PlacedTriggers.h"
@@ -120,7 +121,7 @@ TEST_F(PlacedTriggersTest, ARecordBecomesATriggerWithItsClassNameMatrixAndProper
   EXPECT_FLOAT_EQ(property.GetFloat(ZQ::CRC32::CalcString("Range")), 2.5f);
   EXPECT_EQ(property.GetEnum(ZQ::CRC32::CalcString("Kind")), ZQ::CRC32::CalcString("Red"));
   EXPECT_STREQ(property.GetString(ZQ::CRC32::CalcString("File")), "a/b/Lamp.lmp");
-  EXPECT_EQ(BSBaseNameCrc(property.GetString(ZQ::CRC32::CalcString("File"))), ZQ::CRC32::CalcString("Lamp"));
+  EXPECT_EQ(propertydata::GetBaseNameCRC(property.GetString(ZQ::CRC32::CalcString("File"))), ZQ::CRC32::CalcString("Lamp"));
   const FlexPropList& groups = property.GetList(BSObject::kBroadcastGroupsField);
   ASSERT_EQ(groups.GetCount(), 3u);
   EXPECT_EQ(groups.Get(1), 0x10u);
