@@ -192,13 +192,16 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
 #if defined(__SSE2__)
   // Pixels x and x + 1 together: onePixel's operations on each, a pixel a lane of SSE2
   // doubles (each lane rounds as the lone operation would), so the same values. Each
-  // plane's a and c are in both lanes once a triangle, its b py once a row.
+  // plane's a and c are in both lanes once a triangle, its b py once a row; each value
+  // goes from its lanes straight into the batch.
   struct LanePlane {
     __m128d a, c, by;
   };
   const auto lanePlane = [](double a, double c) { return LanePlane{_mm_set1_pd(a), _mm_set1_pd(c), _mm_setzero_pd()}; };
   LanePlane depthLanes = lanePlane(planes.depthA, planes.depthC);
   LanePlane invWLanes = lanePlane(planes.wqA[0], planes.wqC[0]), q0Lanes = lanePlane(planes.wqA[1], planes.wqC[1]);
+  LanePlane colorLanes[4 * kRasterColors];
+  for (uint32_t k = 0; k < 4 * colorCount; ++k) colorLanes[k] = lanePlane(planes.colorA[k], planes.colorC[k]);
   LanePlane sLanes[kRasterTexCoords], tLanes[kRasterTexCoords], qLanes[kRasterTexCoords];
   for (uint32_t k = 0; k < texCoordCount; ++k) {
     sLanes[k] = lanePlane(planes.stA[2 * k], planes.stC[2 * k]);
@@ -209,6 +212,7 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
     depthLanes.by = _mm_set1_pd(row.depthBY);
     invWLanes.by = _mm_set1_pd(row.wqBY[0]);
     q0Lanes.by = _mm_set1_pd(row.wqBY[1]);
+    for (uint32_t k = 0; k < 4 * colorCount; ++k) colorLanes[k].by = _mm_set1_pd(row.colorBY[k]);
     for (uint32_t k = 0; k < texCoordCount; ++k) {
       sLanes[k].by = _mm_set1_pd(row.stBY[2 * k]);
       tLanes[k].by = _mm_set1_pd(row.stBY[2 * k + 1]);
@@ -225,11 +229,19 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
     const __m128i mask = _mm_castpd_si128(_mm_and_pd(_mm_cmpneq_pd(q, _mm_setzero_pd()), finite));
     return _mm_castsi128_ps(_mm_shuffle_epi32(mask, _MM_SHUFFLE(2, 0, 2, 0)));
   };
-  alignas(16) float pairS[kRasterTexCoords][4], pairT[kRasterTexCoords][4];
+  // RoundColor and RoundDepth on two lanes: max gives its second operand for a NaN, so
+  // NaN and values at or below 0 give 0, and values from the top's half below give the
+  // top; between, v + 0.5 is positive and truncation is floor.
+  const auto roundLanes = [](__m128d v, double top) {
+    const __m128d bounded = _mm_min_pd(_mm_max_pd(v, _mm_setzero_pd()), _mm_set1_pd(top - 0.5));
+    return _mm_cvttpd_epi32(_mm_add_pd(bounded, _mm_set1_pd(0.5)));
+  };
+  // Each stage sampling a coordinate the area lacks reads 0 there, as onePixel stores.
+  bool sampledFilled[kMaxTevStages] = {};
+  for (uint32_t i = 0; i < sampledCount; ++i) sampledFilled[i] = state.sampled[i].texCoord < texCoordCount;
   const auto twoPixels = [&](int64_t x, int64_t y) KESTREL_INLINE_LAMBDA {
     const __m128d px = _mm_set_pd(static_cast<double>(x + 1) + 0.5, static_cast<double>(x) + 0.5);
-    alignas(16) double depths[2], ws[2];
-    _mm_store_pd(depths, lanes(depthLanes, px));
+    const __m128i depths = roundLanes(lanes(depthLanes, px), static_cast<double>(kMaxDepth));
     __m128d w = _mm_set1_pd(flatW), q0 = _mm_setzero_pd(), invQ0 = _mm_set1_pd(flatInvQ[0]);
     if (!kFlatDivisors) {
       const __m128d invW = lanes(invWLanes, px);
@@ -237,43 +249,47 @@ void FragmentShader::ScanDirectRows(const TriangleSetup& setup, const ScanArea& 
       w = _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), invW), _mm_cmpgt_pd(invW, _mm_setzero_pd()));
       invQ0 = _mm_div_pd(_mm_set1_pd(1.0), q0);
     }
-    _mm_store_pd(ws, w);
     const uint32_t slot = m_pendingCount;
     for (uint32_t c = 0; c < 2; ++c) {
-      for (uint32_t p = 0; p < 2; ++p) {
-        const double pixelX = static_cast<double>(x + p) + 0.5;
-        m_channels[c][slot + p] = c < colorCount ? raster_scan::detail::ChannelAt(planes, row, c, pixelX, ws[p]) : Color8{};
+      __m128i pair = _mm_setzero_si128();
+      if (c < colorCount) {
+        // Each component's two pixels as 32-bit lanes 0 and 1, then gathered per pixel.
+        __m128i component[4];
+        for (uint32_t k = 0; k < 4; ++k) {
+          component[k] = roundLanes(_mm_mul_pd(lanes(colorLanes[4 * c + k], px), w), 255.0);
+        }
+        const __m128i rg = _mm_unpacklo_epi32(component[0], component[1]);
+        const __m128i ba = _mm_unpacklo_epi32(component[2], component[3]);
+        const __m128i words = _mm_packs_epi32(_mm_unpacklo_epi64(rg, ba), _mm_unpackhi_epi64(rg, ba));
+        pair = _mm_packus_epi16(words, words);
       }
-    }
-    for (uint32_t k = 0; k < texCoordCount; ++k) {
-      __m128d invQ;
-      __m128 usable;
-      if (kFlatDivisors) {
-        invQ = _mm_set1_pd(flatInvQ[k]);
-        usable = _mm_castsi128_ps(_mm_set1_epi32(flatQValid[k] ? -1 : 0));
-      } else {
-        const __m128d q = k == 0 ? q0 : lanes(qLanes[k], px);
-        usable = usableQ(q);
-        invQ = k == 0 ? invQ0 : _mm_div_pd(_mm_set1_pd(1.0), q);
-      }
-      const __m128d sq = _mm_mul_pd(lanes(sLanes[k], px), invQ);
-      const __m128d tq = _mm_mul_pd(lanes(tLanes[k], px), invQ);
-      _mm_store_ps(pairS[k], _mm_and_ps(_mm_cvtpd_ps(sq), usable));
-      _mm_store_ps(pairT[k], _mm_and_ps(_mm_cvtpd_ps(tq), usable));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(&m_channels[c][slot]), pair);
     }
     for (uint32_t i = 0; i < sampledCount; ++i) {
-      const uint32_t k = state.sampled[i].texCoord;
-      const bool filled = k < texCoordCount;
-      for (uint32_t p = 0; p < 2; ++p) {
-        m_s[i][slot + p] = filled ? pairS[k][p] : 0.0f;
-        m_t[i][slot + p] = filled ? pairT[k][p] : 0.0f;
-        m_lod[i][slot + p] = 0.0f;
+      __m128 sPair = _mm_setzero_ps(), tPair = _mm_setzero_ps();
+      if (kTexCoords != 0 && sampledFilled[i]) {
+        const uint32_t k = state.sampled[i].texCoord;
+        __m128d invQ;
+        __m128 usable;
+        if (kFlatDivisors) {
+          invQ = _mm_set1_pd(flatInvQ[k]);
+          usable = _mm_castsi128_ps(_mm_set1_epi32(flatQValid[k] ? -1 : 0));
+        } else {
+          const __m128d q = k == 0 ? q0 : lanes(qLanes[k], px);
+          usable = usableQ(q);
+          invQ = k == 0 ? invQ0 : _mm_div_pd(_mm_set1_pd(1.0), q);
+        }
+        sPair = _mm_and_ps(_mm_cvtpd_ps(_mm_mul_pd(lanes(sLanes[k], px), invQ)), usable);
+        tPair = _mm_and_ps(_mm_cvtpd_ps(_mm_mul_pd(lanes(tLanes[k], px), invQ)), usable);
       }
+      _mm_storel_pi(reinterpret_cast<__m64*>(&m_s[i][slot]), sPair);
+      _mm_storel_pi(reinterpret_cast<__m64*>(&m_t[i][slot]), tPair);
+      _mm_storel_pi(reinterpret_cast<__m64*>(&m_lod[i][slot]), _mm_setzero_ps());
     }
-    for (uint32_t p = 0; p < 2; ++p) {
-      m_pending[slot + p] = PixelAt{static_cast<uint32_t>(x + p), static_cast<uint32_t>(y),
-                                    raster_scan::detail::RoundDepth(depths[p])};
-    }
+    const auto column = static_cast<uint32_t>(x), line = static_cast<uint32_t>(y);
+    m_pending[slot] = PixelAt{column, line, static_cast<uint32_t>(_mm_cvtsi128_si32(depths))};
+    m_pending[slot + 1] =
+        PixelAt{column + 1, line, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(depths, 1)))};
     m_pendingCount = slot + 2;
   };
 #endif

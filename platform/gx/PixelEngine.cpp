@@ -276,7 +276,7 @@ Color8 PixelEngine::Blend(Color8 source, Color8 destination) const {
 
 void PixelEngine::DrawPixels(const PixelAt* pixels, const Color8* colors, uint32_t count) {
   // The usual state gets a loop of its own: the settings are tested once, not per pixel.
-  if (!m_depthBeforeTexturing && m_colorUpdate && m_alphaUpdate && m_fogType == FogType::NONE &&
+  if (!m_depthBeforeTexturing && (m_colorUpdate || m_alphaUpdate) && m_fogType == FogType::NONE &&
       m_blendMode == BlendMode::NONE) {
     switch (m_target.Format()) {
       case PixelFormat::RGB8_Z24: return DrawOpaquePixels<PixelFormat::RGB8_Z24>(pixels, colors, count);
@@ -350,6 +350,50 @@ inline Color8 SubtractLanes(Color8 source, Color8 destination) {
   return ColorFromBits(static_cast<uint32_t>(_mm_cvtsi128_si32(difference)));
 }
 
+// FactorLanes for two pixels a register: one factor's masks (lanes 0-3 of
+// FactorLanes for the source factor, 4-7 for the destination factor) over both pixels.
+struct PairFactorLanes {
+  __m128i base, negate, takesOther, takesSourceAlpha, takesDestinationAlpha;
+};
+inline PairFactorLanes SpreadFactorLanes(const FactorLanes& f, bool destinationFactor) {
+  const auto spread = [destinationFactor](__m128i m) {
+    return destinationFactor ? _mm_unpackhi_epi64(m, m) : _mm_unpacklo_epi64(m, m);
+  };
+  return {spread(f.base), spread(f.negate), spread(f.takesOther), spread(f.takesSourceAlpha),
+          spread(f.takesDestinationAlpha)};
+}
+
+// BlendLanes for two pixels side by side in memory: each lane's factor chosen and
+// each component's sum rounded exactly as BlendLanes does, two pixels a register.
+// `source` and `destination` hold the two colours in their low 8 bytes. Inlined into
+// the loop, so that the factor masks stay in registers.
+[[gnu::always_inline]] inline __m128i BlendPairLanes(const PairFactorLanes& sourceFactor,
+                                                     const PairFactorLanes& destinationFactor, __m128i source,
+                                                     __m128i destination) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i s = _mm_unpacklo_epi8(source, zero), d = _mm_unpacklo_epi8(destination, zero);  // 2 x 4 lanes
+  const auto alphas = [](__m128i c) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  };
+  const __m128i sa = alphas(s), da = alphas(d);
+  const auto factor = [&](const PairFactorLanes& f, __m128i other) {
+    const __m128i chosen = _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(other, f.takesOther), _mm_and_si128(sa, f.takesSourceAlpha)),
+        _mm_and_si128(da, f.takesDestinationAlpha));
+    return _mm_add_epi16(f.base, _mm_sub_epi16(_mm_xor_si128(chosen, f.negate), f.negate));
+  };
+  const __m128i sourceFactors = factor(sourceFactor, d), destinationFactors = factor(destinationFactor, s);
+  const __m128i rounding = _mm_set1_epi32(128);
+  const auto quotients = [&](__m128i values, __m128i weights) {
+    const __m128i sums = _mm_add_epi32(_mm_madd_epi16(values, weights), rounding);
+    return _mm_srli_epi32(_mm_add_epi32(sums, _mm_srli_epi32(sums, 8)), 8);
+  };
+  const __m128i first = quotients(_mm_unpacklo_epi16(s, d), _mm_unpacklo_epi16(sourceFactors, destinationFactors));
+  const __m128i second = quotients(_mm_unpackhi_epi16(s, d), _mm_unpackhi_epi16(sourceFactors, destinationFactors));
+  const __m128i words = _mm_packs_epi32(first, second);  // at most 509: no saturation
+  return _mm_packus_epi16(words, words);                 // 255 at most
+}
+
 }  // namespace
 
 template <PixelFormat F>
@@ -364,17 +408,21 @@ void PixelEngine::DrawBlendedPixels(const PixelAt* pixels, const Color8* colors,
   const FactorLanes factors{lanes(0), lanes(1), lanes(2), lanes(3), lanes(4)};
   uint32_t* depths = &m_target.DepthAt(0, 0);
   Color8* stored = &m_target.ColorAt(0, 0);
-  for (uint32_t i = 0; i < count; ++i) {
+  // Whether pixel i passes the alpha and depth tests (the depth test writing the depth
+  // it passes with); the place of its colour in `at`.
+  const auto passes = [&](uint32_t i, size_t& at) {
     const PixelAt& p = pixels[i];
-    if (!EmbeddedFrameBuffer::Contains(p.x, p.y) || !alphaPasses[colors[i].a]) continue;
-    const size_t at = size_t{p.y} * EmbeddedFrameBuffer::kWidth + p.x;
-    if (compare && !DepthPasses(function, update, depths[at], QuantizeDepth(F, p.depth))) continue;
+    if (!EmbeddedFrameBuffer::Contains(p.x, p.y) || !alphaPasses[colors[i].a]) return false;
+    at = size_t{p.y} * EmbeddedFrameBuffer::kWidth + p.x;
+    return !compare || DepthPasses(function, update, depths[at], QuantizeDepth(F, p.depth));
+  };
+  const auto blendOne = [&](uint32_t i, size_t at) {
     Color8& target = stored[at];
     const Color8 blended = subtract ? SubtractLanes(colors[i], target) : BlendLanes(factors, colors[i], target);
     const Color8 quantized = QuantizeColor(F, blended);
     if (writeColor && writeAlpha) {
       target = quantized;
-      continue;
+      return;
     }
     if (writeColor) {
       target.r = quantized.r;
@@ -383,26 +431,124 @@ void PixelEngine::DrawBlendedPixels(const PixelAt* pixels, const Color8* colors,
     } else {
       target.a = quantized.a;
     }
+  };
+  // Two fragments of neighbouring pixels of a row are blended together, every
+  // component written: distinct pixels, so neither sees the other's result.
+  const bool pairs = writeColor && writeAlpha;
+  const PairFactorLanes sourceFactor = SpreadFactorLanes(factors, false);
+  const PairFactorLanes destinationFactor = SpreadFactorLanes(factors, true);
+  uint32_t i = 0;
+  while (pairs && i + 1 < count) {
+    const PixelAt& p = pixels[i];
+    const PixelAt& q = pixels[i + 1];
+    size_t at = 0, next = 0;
+    if (q.y != p.y || q.x != p.x + 1) {
+      if (passes(i, at)) blendOne(i, at);
+      i += 1;  // the second fragment begins the next pair
+      continue;
+    }
+    const bool first = passes(i, at), second = passes(i + 1, next);
+    const uint32_t pair = i;
+    i += 2;
+    if (!first || !second) {
+      if (first) blendOne(pair, at);
+      if (second) blendOne(pair + 1, next);
+      continue;
+    }
+    const __m128i source = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(colors + pair));
+    const __m128i destination = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(stored + at));
+    __m128i blended = subtract ? _mm_subs_epu8(destination, source) : BlendPairLanes(sourceFactor, destinationFactor, source, destination);
+    if (F == PixelFormat::RGB8_Z24) {
+      blended = _mm_or_si128(blended, _mm_set1_epi32(static_cast<int>(0xFF000000u)));  // alpha stored as 255
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(stored + at), blended);
+      continue;
+    }
+    alignas(16) Color8 two[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(two), blended);
+    stored[at] = QuantizeColor(F, two[0]);
+    stored[next] = QuantizeColor(F, two[1]);
+  }
+  for (; i < count; ++i) {
+    size_t at = 0;
+    if (passes(i, at)) blendOne(i, at);
   }
 }
 #endif
 
 template <PixelFormat F>
 void PixelEngine::DrawOpaquePixels(const PixelAt* pixels, const Color8* colors, uint32_t count) {
-  // DrawPixel's steps for this state: both updates on, so the whole stored pixel is
-  // the quantised colour. The settings and the buffer's rows are read once: a write
-  // of colour bytes could otherwise be any of them.
+  // DrawPixel's steps for this state: with both updates on, the whole stored pixel is
+  // the quantised colour; with one, its part of it (a pass that writes only alpha, for
+  // a later blend by the destination's alpha, is common). The settings and the
+  // buffer's rows are read once: a write of colour bytes could otherwise be any of them.
   const bool compare = m_depthCompare, update = m_depthUpdate;
+  const bool writeColor = m_colorUpdate, writeAlpha = m_alphaUpdate;
   const CompareFunction function = m_depthFunction;
   const bool* alphaPasses = m_alphaPasses.data();
   uint32_t* depths = &m_target.DepthAt(0, 0);
   Color8* stored = &m_target.ColorAt(0, 0);
-  for (uint32_t i = 0; i < count; ++i) {
+  const auto depthPasses = [&](uint32_t i, size_t at) {
+    return !compare || DepthPasses(function, update, depths[at], QuantizeDepth(F, pixels[i].depth));
+  };
+  // Pixel i after its position and alpha passed.
+  const auto write = [&](uint32_t i, size_t at) {
+    const Color8 quantized = QuantizeColor(F, colors[i]);
+    Color8& target = stored[at];
+    if (writeColor && writeAlpha) {
+      target = quantized;
+    } else if (writeColor) {
+      target.r = quantized.r;
+      target.g = quantized.g;
+      target.b = quantized.b;
+    } else {
+      target.a = quantized.a;
+    }
+  };
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  if (F == PixelFormat::RGB8_Z24) {
+    // Four fragments of neighbouring pixels of a row, inside the buffer, whose alphas
+    // pass: each depth tested in turn (distinct pixels, so in any order), then the four
+    // written together where all pass. The format stores alpha as 255.
+    const uint32_t keptBits = (writeColor ? 0u : 0x00FFFFFFu) | (writeAlpha ? 0u : 0xFF000000u);
+    const __m128i kept = _mm_set1_epi32(static_cast<int>(keptBits));
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    while (i + 4 <= count) {
+      const PixelAt& p = pixels[i];
+      const bool run = pixels[i + 1].y == p.y && pixels[i + 2].y == p.y && pixels[i + 3].y == p.y &&
+                       pixels[i + 1].x == p.x + 1 && pixels[i + 2].x == p.x + 2 && pixels[i + 3].x == p.x + 3 &&
+                       EmbeddedFrameBuffer::Contains(p.x + 3, p.y) && p.x + 3 > p.x;
+      if (!run || !alphaPasses[colors[i].a] || !alphaPasses[colors[i + 1].a] || !alphaPasses[colors[i + 2].a] ||
+          !alphaPasses[colors[i + 3].a]) {
+        if (EmbeddedFrameBuffer::Contains(p.x, p.y) && alphaPasses[colors[i].a]) {
+          const size_t at = size_t{p.y} * EmbeddedFrameBuffer::kWidth + p.x;
+          if (depthPasses(i, at)) write(i, at);
+        }
+        i += 1;
+        continue;
+      }
+      const size_t at = size_t{p.y} * EmbeddedFrameBuffer::kWidth + p.x;
+      bool passed[4];
+      for (uint32_t k = 0; k < 4; ++k) passed[k] = depthPasses(i + k, at + k);
+      if (passed[0] && passed[1] && passed[2] && passed[3]) {
+        const __m128i source = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + i)), opaque);
+        auto* target = reinterpret_cast<__m128i*>(stored + at);
+        const __m128i before = _mm_loadu_si128(target);
+        _mm_storeu_si128(target, _mm_or_si128(_mm_and_si128(before, kept), _mm_andnot_si128(kept, source)));
+      } else {
+        for (uint32_t k = 0; k < 4; ++k) {
+          if (passed[k]) write(i + k, at + k);
+        }
+      }
+      i += 4;
+    }
+  }
+#endif
+  for (; i < count; ++i) {
     const PixelAt& p = pixels[i];
     if (!EmbeddedFrameBuffer::Contains(p.x, p.y) || !alphaPasses[colors[i].a]) continue;
     const size_t at = size_t{p.y} * EmbeddedFrameBuffer::kWidth + p.x;
-    if (compare && !DepthPasses(function, update, depths[at], QuantizeDepth(F, p.depth))) continue;
-    stored[at] = QuantizeColor(F, colors[i]);
+    if (depthPasses(i, at)) write(i, at);
   }
 }
 

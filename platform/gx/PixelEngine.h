@@ -196,8 +196,8 @@ class PixelEngine {
     return true;
   }
   double FogDistance(uint32_t x, uint32_t depth) const;
-  // DrawPixels without fog or blending, every component written, depth tested after
-  // texturing, for a buffer of format F.
+  // DrawPixels without fog or blending, depth tested after texturing, with at least
+  // one of the update masks on, for a buffer of format F.
   template <PixelFormat F>
   void DrawOpaquePixels(const PixelAt* pixels, const Color8* colors, uint32_t count);
   // DrawPixels blending (BLEND or SUBTRACT) without fog, depth tested after texturing,

@@ -258,10 +258,11 @@ Texel TextureMap::Fetch(uint32_t level, uint32_t x, uint32_t y) const {
 
 namespace {
 
-// WrapTexelIndex without a division for the power-of-two sides textures nearly always
-// have: in two's complement, index mod 2^n is index & (2^n - 1) for negative indices
-// too, which is what Repeat and Mirror take.
+// WrapTexelIndex inline, and without a division for the power-of-two sides textures
+// nearly always have: in two's complement, index mod 2^n is index & (2^n - 1) for
+// negative indices too, which is what Repeat and Mirror take.
 inline int32_t WrapFast(WrapMode mode, int32_t index, int32_t side) {
+  if (mode == WrapMode::Clamp) return index < 0 ? 0 : index < side ? index : side - 1;
   if ((side & (side - 1)) == 0) {
     if (mode == WrapMode::Repeat) return index & (side - 1);
     if (mode == WrapMode::Mirror) {
@@ -376,6 +377,43 @@ inline bool FixedFoursPowerOfTwo(__m128 values, __m128 scale, __m128i& floors) {
   const __m128i above = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), product));
   floors = _mm_add_epi32(truncated, above);
   return true;
+}
+
+// FixedCoordinates' positions for four coordinates times any side's scale, two at a
+// time in double as FixedCoordinates works them out, and whether all four lie inside
+// the limits (NaN does not).
+inline bool FixedFoursDouble(const float* values, __m128d scale, __m128i& floors) {
+  const __m128 four = _mm_loadu_ps(values);
+  const __m128d products[2] = {_mm_mul_pd(_mm_cvtps_pd(four), scale),
+                               _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(four, four)), scale)};
+  __m128i pairs[2];
+  for (int h = 0; h < 2; ++h) {
+    const __m128d value = products[h];
+    const __m128d inside = _mm_and_pd(_mm_cmpge_pd(value, _mm_set1_pd(1.0 - kCoordinateLimit)),
+                                      _mm_cmplt_pd(value, _mm_set1_pd(static_cast<double>(kCoordinateLimit))));
+    if (_mm_movemask_pd(inside) != 3) return false;
+    const __m128i truncated = _mm_cvttpd_epi32(value);
+    const __m128d above = _mm_cmpgt_pd(_mm_cvtepi32_pd(truncated), value);
+    pairs[h] = _mm_add_epi32(truncated, _mm_shuffle_epi32(_mm_castpd_si128(above), _MM_SHUFFLE(2, 0, 2, 0)));
+  }
+  floors = _mm_unpacklo_epi64(pairs[0], pairs[1]);
+  return true;
+}
+
+// Each lane of x within 0 to last (last 0 or more): WrapTexelIndex's Clamp.
+inline __m128i ClampLanes(__m128i x, __m128i last) {
+  const __m128i atLeastZero = _mm_andnot_si128(_mm_srai_epi32(x, 31), x);
+  const __m128i over = _mm_cmpgt_epi32(atLeastZero, last);
+  return _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, atLeastZero));
+}
+
+// Lanes a x b for a and b from 0 to 2^16 - 1 (texel indices and sides), whose
+// products fit 32 bits: SSE2 multiplies only the even lanes at once.
+inline __m128i TimesLanes(__m128i a, __m128i b) {
+  const __m128i even = _mm_mul_epu32(a, b);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
 }
 #endif
 
@@ -517,6 +555,60 @@ void TextureMap::SampleRow(const float* s, const float* t, const float* lod, uin
           corners[1][k] = texels[row0[k] + column1[k]];
           corners[2][k] = texels[row1[k] + column0[k]];
           corners[3][k] = texels[row1[k] + column1[k]];
+        }
+        BilinearFour(corners, _mm_and_si128(u, fraction), _mm_and_si128(v, fraction), out + i);
+      }
+    } else if (m_linearAlways) {
+      // Any other wrap or side (a screen copied into a texture is clamped, and seldom a
+      // power of two wide): the positions four at a time, each texel index wrapped as
+      // SampleLevel wraps it, and the four points filtered together.
+      const Texel* texels = m_texels.data() + l.firstTexel;
+      const auto width = static_cast<int32_t>(l.width), height = static_cast<int32_t>(l.height);
+      const __m128d scaleS = _mm_set1_pd(static_cast<double>(l.width * kFractionOne));
+      const __m128d scaleT = _mm_set1_pd(static_cast<double>(l.height * kFractionOne));
+      const __m128i half = _mm_set1_epi32(kFractionOne / 2), fraction = _mm_set1_epi32(kFractionOne - 1);
+      const bool clampBoth = m_wrapS == WrapMode::Clamp && m_wrapT == WrapMode::Clamp;
+      const __m128i lastColumn = _mm_set1_epi32(width - 1), lastRow = _mm_set1_epi32(height - 1);
+      const __m128i rowTexels = _mm_set1_epi32(width), one = _mm_set1_epi32(1);
+      for (; i + 4 <= count; i += 4) {
+        __m128i u, v;
+        if (!FixedFoursDouble(s + i, scaleS, u) || !FixedFoursDouble(t + i, scaleT, v)) {
+          for (uint32_t k = i; k < i + 4; ++k) out[k] = color(SampleLevel(0, s[k], t[k], true));
+          continue;
+        }
+        u = _mm_sub_epi32(u, half);
+        v = _mm_sub_epi32(v, half);
+        alignas(16) Texel corners[4][4];
+        if (clampBoth) {
+          // Clamp on both axes, four lanes at a time: each index within 0 to side - 1,
+          // then each corner's texel index as row x width + column.
+          const __m128i x0 = _mm_srai_epi32(u, kFractionBits), y0 = _mm_srai_epi32(v, kFractionBits);
+          const __m128i left = ClampLanes(x0, lastColumn), right = ClampLanes(_mm_add_epi32(x0, one), lastColumn);
+          const __m128i top = TimesLanes(ClampLanes(y0, lastRow), rowTexels);
+          const __m128i bottom = TimesLanes(ClampLanes(_mm_add_epi32(y0, one), lastRow), rowTexels);
+          alignas(16) int32_t at[4][4];
+          _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_add_epi32(top, left));
+          _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), _mm_add_epi32(top, right));
+          _mm_store_si128(reinterpret_cast<__m128i*>(at[2]), _mm_add_epi32(bottom, left));
+          _mm_store_si128(reinterpret_cast<__m128i*>(at[3]), _mm_add_epi32(bottom, right));
+          for (uint32_t c = 0; c < 4; ++c) {
+            for (uint32_t k = 0; k < 4; ++k) corners[c][k] = texels[at[c][k]];
+          }
+          BilinearFour(corners, _mm_and_si128(u, fraction), _mm_and_si128(v, fraction), out + i);
+          continue;
+        }
+        alignas(16) int32_t x0[4], y0[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(x0), _mm_srai_epi32(u, kFractionBits));
+        _mm_store_si128(reinterpret_cast<__m128i*>(y0), _mm_srai_epi32(v, kFractionBits));
+        for (uint32_t k = 0; k < 4; ++k) {
+          const auto left = static_cast<size_t>(WrapFast(m_wrapS, x0[k], width));
+          const auto right = static_cast<size_t>(WrapFast(m_wrapS, x0[k] + 1, width));
+          const size_t top = size_t(WrapFast(m_wrapT, y0[k], height)) * l.width;
+          const size_t bottom = size_t(WrapFast(m_wrapT, y0[k] + 1, height)) * l.width;
+          corners[0][k] = texels[top + left];
+          corners[1][k] = texels[top + right];
+          corners[2][k] = texels[bottom + left];
+          corners[3][k] = texels[bottom + right];
         }
         BilinearFour(corners, _mm_and_si128(u, fraction), _mm_and_si128(v, fraction), out + i);
       }

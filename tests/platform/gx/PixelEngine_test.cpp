@@ -436,8 +436,10 @@ struct DrawState {
 // DrawPixel one by one on `single`, after giving both the state and the same picture
 // in the corner, and compares the corners. The engines are reused from state to state
 // (each sets everything it reads), since making frame buffers is what costs.
+// With `rows`, the pixels come as a rasteriser hands them on: runs along the rows of
+// the corner, neighbour after neighbour, now and then one skipped or past the edge.
 void ExpectBatchDrawsAsSinglePixels(Engine& batch, Engine& single, const DrawState& s, uint32_t seed,
-                                    const std::string& what) {
+                                    const std::string& what, bool rows = false) {
   const auto next = [&seed](uint32_t range) {
     seed = seed * 1664525u + 1013904223u;
     return (seed >> 8) % range;
@@ -467,6 +469,11 @@ void ExpectBatchDrawsAsSinglePixels(Engine& batch, Engine& single, const DrawSta
   for (uint32_t i = 0; i < kCount; ++i) {
     pixels[i] = PixelAt{next(16) == 0 ? EmbeddedFrameBuffer::kWidth + next(4) : next(6), next(4),
                         DepthAt(next(256)) + next(300)};
+    if (rows) {
+      const uint32_t place = i + i / 10;  // every tenth place skipped
+      pixels[i].x = next(24) == 0 ? EmbeddedFrameBuffer::kWidth - 1 + place % 2 : place % 6;
+      pixels[i].y = place / 6 % 4;
+    }
     // Extremes often: 0 and 255 are where saturation and rounding go wrong.
     const auto component = [&] {
       const uint32_t pick = next(8);
@@ -549,6 +556,59 @@ TEST(PixelEngine, BatchDrawingMatchesPixelByPixelForEveryDepthAndAlphaCompare) {
       s.alphaReference = 128;
       ExpectBatchDrawsAsSinglePixels(
           batch, single, s, ++seed, "mode " + std::to_string(int(mode)) + " alpha function " + std::to_string(function));
+    }
+  }
+}
+
+// The blend draws neighbouring pixels of a row two at a time, and the opaque draw four
+// at a time: for every pair of factors, both blend modes and no blending, every depth
+// function and each update mask, in every format, runs of neighbours must give
+// DrawPixel's pixels, including runs of which some pixel fails a test.
+TEST(PixelEngine, BatchBlendingOfNeighbouringPixelsMatchesPixelByPixel) {
+  uint32_t seed = 503;
+  Engine batch, single;
+  for (PixelFormat format : kEveryPixelFormat) {
+    DrawState s;
+    s.format = format;
+    const std::string in = "format " + std::to_string(int(format));
+    for (uint32_t source = 0; source < 8; ++source) {
+      for (uint32_t destination = 0; destination < 8; ++destination) {
+        s.source = static_cast<BlendFactor>(source);
+        s.destination = static_cast<BlendFactor>(destination);
+        ExpectBatchDrawsAsSinglePixels(
+            batch, single, s, ++seed,
+            in + " factors " + std::to_string(source) + ", " + std::to_string(destination), true);
+      }
+    }
+    const std::pair<bool, bool> masks[] = {{true, true}, {true, false}, {false, true}};
+    for (auto [colorUpdate, alphaUpdate] : masks) {
+      s.mode = BlendMode::NONE;
+      s.colorUpdate = colorUpdate;
+      s.alphaUpdate = alphaUpdate;
+      s.depthCompare = colorUpdate;
+      s.depthFunction = CF::LEQUAL;
+      s.depthUpdate = true;
+      ExpectBatchDrawsAsSinglePixels(
+          batch, single, s, ++seed,
+          in + " no blending, updates " + std::to_string(colorUpdate) + std::to_string(alphaUpdate), true);
+    }
+    s.colorUpdate = s.alphaUpdate = true;
+    for (BlendMode mode : {BlendMode::BLEND, BlendMode::SUBTRACT, BlendMode::NONE}) {
+      s.mode = mode;
+      s.depthCompare = true;
+      for (uint32_t function = 0; function < 8; ++function) {
+        s.depthFunction = static_cast<CF>(function);
+        s.depthUpdate = function % 2 == 0;
+        ExpectBatchDrawsAsSinglePixels(
+            batch, single, s, ++seed,
+            in + " mode " + std::to_string(int(mode)) + " depth function " + std::to_string(function), true);
+      }
+      s.depthCompare = false;
+      s.alphaFunction = CF::GREATER;
+      s.alphaReference = 128;
+      ExpectBatchDrawsAsSinglePixels(batch, single, s, ++seed, in + " mode " + std::to_string(int(mode)) + " alpha",
+                                     true);
+      s.alphaFunction = CF::ALWAYS;
     }
   }
 }

@@ -352,8 +352,8 @@ TEST(TextureSampling, BilinearMatchesTheWeightedSumForEveryComponent) {
 }
 
 // SampleRow works several points side by side where it can; every point must get
-// exactly what Sample gives it alone, for maps that take the wide form (repeating
-// power-of-two sides, linear) and maps that do not, with coordinates far outside the
+// exactly what Sample gives it alone, for maps that take the wide forms (linear, with
+// repeating power-of-two sides or any other wrap and side) and maps that do not, with coordinates far outside the
 // texture, infinite or NaN among ordinary ones.
 TEST(TextureSampling, RowsOfPointsSampleAsEachPointAlone) {
   uint32_t seed = 29;
@@ -372,6 +372,11 @@ TEST(TextureSampling, RowsOfPointsSampleAsEachPointAlone) {
       {8, 8, WrapMode::Repeat, WrapMode::Clamp, TextureFilter::Linear},
       {12, 8, WrapMode::Repeat, WrapMode::Repeat, TextureFilter::Linear},
       {8, 8, WrapMode::Repeat, WrapMode::Repeat, TextureFilter::Near},
+      // Clamped and mirrored, and sides that are not powers of two, as copied screens are.
+      {20, 12, WrapMode::Clamp, WrapMode::Clamp, TextureFilter::Linear},
+      {8, 8, WrapMode::Mirror, WrapMode::Mirror, TextureFilter::Linear},
+      {12, 6, WrapMode::Mirror, WrapMode::Clamp, TextureFilter::Linear},
+      {10, 16, WrapMode::Clamp, WrapMode::Repeat, TextureFilter::Linear},
   };
   const float special[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                            -std::numeric_limits<float>::infinity(), 1e20f, -1e20f, 4095.999f, -0.0f,
