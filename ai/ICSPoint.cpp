@@ -13,6 +13,7 @@
 #include "objects/IAgentBody.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
+#include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"
@@ -176,7 +177,7 @@ int ICSPoint::GetStateIndex() const {
 void ICSPoint::Action_OnInit(IContext& context, const IEvent&, const Transition&) {
   ICSPoint& point = Of(context);
   const FlexProp& property = point.GetProperty();
-  point.m_rigDefinition = BSBaseNameCrc(property.GetString(kRigDefinitionField));
+  point.m_rigDefinition = propertydata::GetBaseNameCRC(property.GetString(kRigDefinitionField));
   point.m_oneShot = property.GetInt(kOneShotField) != 0;
   point.m_loop = property.GetInt(kLoopField) != 0;
   point.m_waitForPlay = property.GetInt(kWaitForPlayField) != 0;

@@ -21,6 +21,7 @@
 #include "objects/StaticObjectFactory.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
+#include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"
@@ -266,7 +267,7 @@ void MMGPoint::Action_OnInit(IContext& context, const IEvent&, const Transition&
   point.m_dismounting = false;
   MMGManager* manager = MMGManager::GetSingletonPtr();
   point.m_definition =
-      manager != nullptr ? manager->FindMMGDefinition(BSBaseNameCrc(property.GetString(kDefinitionField))) : nullptr;
+      manager != nullptr ? manager->FindMMGDefinition(propertydata::GetBaseNameCRC(property.GetString(kDefinitionField))) : nullptr;
   point.m_horizontal[0] = Limit(property, kHorizontalPositiveField, 60.0f);
   point.m_horizontal[1] = Limit(property, kHorizontalNegativeField, 60.0f);
   point.m_vertical[0] = Limit(property, kVerticalPositiveField, 40.0f);

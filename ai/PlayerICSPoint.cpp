@@ -12,6 +12,7 @@
 #include "game/EventReceivers.h"
 #include "scene/CScene.h"
 #include "scene/IAvatarContext.h"
+#include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"
@@ -140,7 +141,7 @@ void PlayerICSPoint::Action_OnPostLevelStartSetup(IContext& context, const IEven
   PlayerICSPoint& point = Of(context);
   const FlexProp& property = point.GetProperty();
   PICSFlexProperties& scene = point.m_properties;
-  scene.rigName = BSBaseNameCrc(property.GetString(kRigNameField));
+  scene.rigName = propertydata::GetBaseNameCRC(property.GetString(kRigNameField));
   scene.parachute = property.GetInt(kParachuteField) != 0;
   scene.noPath = property.GetInt(kNoPathField) != 0;
   scene.waitForPlay = property.GetInt(kWaitForPlayField) != 0;

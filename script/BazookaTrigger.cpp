@@ -10,6 +10,7 @@
 #include "scene/IAvatarContext.h"
 #include "script/MPUtilities.h"
 #include "script/ObjectiveElimination.h"
+#include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
@@ -59,7 +60,7 @@ BazookaTrigger* BazookaTrigger::Of(BSObject* object) { return LSMContextBase::Of
 
 BazookaTrigger::BazookaTrigger(BSObject* object) : LSMContextBase(object) {
   m_respawnDelay = GetProperty().GetFloat(kRespawnDelayField) * kTicksPerSecond;
-  m_playerWeaponCrc = BSBaseNameCrc(GetProperty().GetString(kWeaponField));
+  m_playerWeaponCrc = propertydata::GetBaseNameCRC(GetProperty().GetString(kWeaponField));
   CScene::g_scene.Add(*this, nullptr);
 }
 

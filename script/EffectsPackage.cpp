@@ -5,6 +5,7 @@
 #include "game/CheckpointMgr.h"
 #include "script/CScriptedGag.h"
 #include "script/GagTrigger.h"
+#include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
@@ -72,7 +73,7 @@ const Transition kDoneTransitions[] = {
 uint32_t DefinitionId(const BSObject* object) {
   const TriggerObject* trigger = object != nullptr ? object->GetTrigger() : nullptr;
   const char* name = trigger != nullptr ? trigger->GetProperty().GetString(EffectsPackage::kDefinitionField) : nullptr;
-  return name != nullptr && name[0] != '\0' ? BSBaseNameCrc(name) : 0;
+  return propertydata::GetBaseNameCRC(name);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "render/CAnimLightManager.h"
 #include "scene/CScene.h"
 #include "scriptobjects/BSObject.h"
+#include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/TriggerObject.h"
 
 namespace {
@@ -26,9 +27,6 @@ uint32_t HandleOf(const FlexProp& record) {
   const char* handle = record.GetString(kHandle);
   return ZQ::CRC32::CalcString(handle != nullptr ? handle : "");
 }
-
-// A definition's id: the CRC-32 of the text's base name; 0 for no text.
-uint32_t BaseNameId(const char* text) { return text != nullptr && text[0] != '\0' ? BSBaseNameCrc(text) : 0; }
 
 // A unit vector along v; a zero vector stays zero.
 CVector3 Unit(const CVector3& v) {
@@ -77,7 +75,7 @@ void ActionExplosion::StartGagAction(IGagActor& actor, bool&) {
 
 CScriptedGagAction* ActionCreateAnimLight::Create(TriggerObject& record) {
   const FlexProp& property = record.GetProperty();
-  return new ActionCreateAnimLight(BaseNameId(property.GetString(kAnimLight)), property.GetInt(kBone),
+  return new ActionCreateAnimLight(propertydata::GetBaseNameCRC(property.GetString(kAnimLight)), property.GetInt(kBone),
                                    HandleOf(property));
 }
 
@@ -110,7 +108,7 @@ void ActionDestroyAnimLight::StartGagAction(IGagActor& actor, bool&) {
 // ---- Mesh actor ---------------------------------------------------------------------------
 
 CScriptedGagAction* ActionCreateMeshActor::Create(TriggerObject& record) {
-  return new ActionCreateMeshActor(BaseNameId(record.GetProperty().GetString(kMeshActor)));
+  return new ActionCreateMeshActor(propertydata::GetBaseNameCRC(record.GetProperty().GetString(kMeshActor)));
 }
 
 void ActionCreateMeshActor::StartGagAction(IGagActor& actor, bool&) {

@@ -5,6 +5,7 @@
 #include "core/GameTicks.h"
 #include "game/CGameSettings.h"
 #include "objects/DumpObjects.h"
+#include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 
@@ -108,7 +109,7 @@ void WeaponPowerup::Action_Spawn(IContext& context, const IEvent&, const Transit
   const FlexProp& property = self.GetProperty();
   CMatrix placement(true);
   if (TriggerObject* trigger = self.GetTrigger()) trigger->GetMatrix(placement);
-  self.m_pickup = CreateDumpObject(placement, BSBaseNameCrc(property.GetString(kItemField)),
+  self.m_pickup = CreateDumpObject(placement, propertydata::GetBaseNameCRC(property.GetString(kItemField)),
                                    property.GetBool(kKeepField), !property.GetBool(kNoPhysicsField),
                                    self.GetBSObject(), property.GetInt(kCountField), 0, false, nullptr, true, -1);
   if (self.m_pickup == nullptr) self.m_timer.Reset(kRetryTicks, kRetryEvent, &self);

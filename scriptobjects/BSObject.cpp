@@ -1,9 +1,5 @@
 #include "scriptobjects/BSObject.h"
 
-#include <algorithm>
-#include <cstring>
-
-#include "core/CRC32.h"
 #include "core/Print.h"
 #include "game/EventReceivers.h"
 #include "game/Services.h"
@@ -130,23 +126,4 @@ void FillScriptObjectServices() {
   game.scriptObjectBroadcastGroupCount = ObjectGroupCount;
   game.scriptObjectBroadcastGroup = ObjectGroup;
   game.scriptMessageSenderReceiver = MessageSender;
-}
-
-uint32_t BSBaseNameCrc(const char* fileName) {
-  if (fileName == nullptr) return ZQ::CRC32::CalcString("");
-  const char* start = fileName;
-  for (const char* c = fileName; *c != '\0'; ++c) {
-    if (*c == '/' || *c == '\\') start = c + 1;
-  }
-  const char* end = start + std::strlen(start);
-  for (const char* c = end; c > start; --c) {
-    if (c[-1] == '.') {
-      end = c - 1;
-      break;
-    }
-  }
-  char base[128] = {};
-  const size_t length = std::min(static_cast<size_t>(end - start), sizeof base - 1);
-  std::memcpy(base, start, length);
-  return ZQ::CRC32::CalcString(base);
 }

@@ -126,9 +126,6 @@ bool BSMessageAreInSameGroup(const FlexPropList* first, const FlexPropList* seco
 // Whether the list holds the group.
 bool BSMessageAreInSameGroup(uint32_t group, const FlexPropList& groups);
 
-// The CRC-32 of a file name's base name: without its folders and its extension.
-uint32_t BSBaseNameCrc(const char* fileName);
-
 // Fills the hooks through which game/ reads a script object's broadcast groups and the
 // sender of a script message. GameMain calls it before the first allocation.
 void FillScriptObjectServices();

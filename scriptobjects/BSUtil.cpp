@@ -91,8 +91,10 @@ EScriptSystemState BSUtilGetScriptingSystemState() { return s_state; }
 
 void BSUtilShutdownScriptingSystem() {
   ESM::Timer::Shutdown();
-  DestroyAllObjects();
+  // The placed objects go first, in table order (the order they were made at level
+  // start), then every other live object in creation order.
   PlacedTriggers::Shutdown();
+  DestroyAllObjects();
   FreePropertyMemory();
 }
 
@@ -101,7 +103,8 @@ void BSUtilUpdate(float dt) {
   UpdateProximityTriggerStatus();
 }
 
-BSObject* CreateBSObject(const char* className, TriggerObject* trigger) {
+BSObject* CreateBSObject(const char* className, TriggerObject* trigger, BSObject** resultPlace) {
+  if (resultPlace != nullptr) *resultPlace = nullptr;
   if (className == nullptr) return nullptr;
   const uint32_t classId = ZQ::CRC32::CalcString(className);
   const BSObjectClassInfo* info = BSObjectClassInfo::Find(classId);
@@ -116,10 +119,12 @@ BSObject* CreateBSObject(const char* className, TriggerObject* trigger) {
   }
   BSObject* object = new BSObject(trigger, classId);
   if (object == nullptr) return nullptr;
+  if (resultPlace != nullptr) *resultPlace = object;
   object->SetUniqueId(NextUniqueId());
   object->SetType(BSObject::kScriptObject);
   // A class that refuses the object has attached nothing to it.
   if (!info->Call(object, BSOBJECT_CALLBACK_CREATE)) {
+    if (resultPlace != nullptr) *resultPlace = nullptr;
     delete object;
     return nullptr;
   }

@@ -43,8 +43,10 @@ constexpr int kMaxBSObjects = 2000;
 // owns it until DestroyBSObject, a restart or the system's shutdown, which destroy the
 // live objects in creation order. Null, with a message, for a class that is not
 // registered, when 2000 objects live or without memory; null when the class's
-// callback refuses the object.
-BSObject* CreateBSObject(const char* className, TriggerObject* trigger);
+// callback refuses the object. The result place, when given, holds the object from
+// before the class's callback runs (the callback may look for it there) and null when
+// the creation fails.
+BSObject* CreateBSObject(const char* className, TriggerObject* trigger, BSObject** resultPlace = nullptr);
 // Runs the class's destruction callback and frees an object CreateBSObject made;
 // nothing for null or for an object it did not make.
 void DestroyBSObject(BSObject* object);

@@ -7,7 +7,9 @@
 #include "game/Services.h"
 #include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/LevelPropertyDataFields.h"
+#include "scriptobjects/PropBSPProximityTree.h"
 #include "scriptobjects/PropBSPTree.h"
+#include "scriptobjects/ProximityTree.h"
 #include "scriptobjects/ScriptObjectSteps.h"
 
 constinit kestrel::scriptobjects::Steps kestrel::scriptobjects::g_steps;
@@ -41,6 +43,7 @@ void Refuse(const char* what, const PropertyDataError& error) {
   LevelName(name, sizeof name);
   PRINT_string(PRINT_CHANNEL_ALERT, "%s: its %s is refused: %s; the level plays on without its scripts\n", name, what,
                error.text);
+  SetProximityTree(nullptr);
   FlexPropDatabase::Unload();
   PropBSPTree::Unload();
   g_refused = true;
@@ -48,6 +51,7 @@ void Refuse(const char* what, const PropertyDataError& error) {
 }
 
 void LoadPropertyBlocks() {
+  SetProximityTree(nullptr);
   uint32_t size = 0;
   const void* block = LevelBlock(LevelPropertyDataField::kPropertyBlock, size);
   if (block == nullptr) return;
@@ -57,6 +61,9 @@ void LoadPropertyBlocks() {
       std::min<int>(FlexPropDatabase::GetNumProperties(), static_cast<int>(PropertyDataFormat::kMaxTriggers)));
   const void* tree = LevelBlock(LevelPropertyDataField::kProximityTree, size);
   if (tree != nullptr && !PropBSPTree::Load(tree, size, numTriggers, error)) return Refuse("proximity tree", error);
+  // The trackers walk the level's tree from now on; a level without one leaves them the
+  // whole trigger table as one leaf.
+  if (PropBSPTree::HasTree()) SetProximityTree(&propertydata::GetPropBSPProximityTree());
   SysPrintMsg("LoadPropertyAndPBSPData: %d property records read%s\n", FlexPropDatabase::GetNumProperties(),
               PropBSPTree::HasTree() ? " with their proximity tree" : "");
 }
@@ -84,6 +91,7 @@ void LoadPropertyAndPBSPData(bool restart) {
 void FreePropertyMemory() {
   g_pAStarHeader = nullptr;
   g_refused = false;
+  SetProximityTree(nullptr);
   FlexPropDatabase::Unload();
   PropBSPTree::Unload();
 }

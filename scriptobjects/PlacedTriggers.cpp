@@ -8,6 +8,7 @@
 #include "core/ResourceManager.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
+#include "scriptobjects/BSUtil.h"
 #include "scriptobjects/LevelPropertyData.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
@@ -168,15 +169,13 @@ void CreateScriptObjects() {
     if (PropertyCreationCallbackObject::CallPropertyCreateCallback(placed.script, &placed.trigger)) continue;
     if (placed.trigger.IsPlayerSpawnPoint()) continue;
     const uint32_t classId = ZQ::CRC32::CalcString(placed.script);
-    const BSObjectClassInfo* info = BSObjectClassInfo::Find(classId);
-    if (info == nullptr) {
+    if (BSObjectClassInfo::Find(classId) == nullptr) {
       RefuseClass(classId, placed.script);
       continue;
     }
-    placed.object = new BSObject(&placed.trigger, classId);
-    if (placed.object == nullptr) continue;
-    placed.trigger.SetBSObject(placed.object);
-    info->Call(placed.object, BSOBJECT_CALLBACK_CREATE);
+    // Numbered and in the live list like every script object; the trigger holds it
+    // before its class's callback runs.
+    placed.object = CreateBSObject(placed.script, &placed.trigger, placed.trigger.GetBSObjectPlace());
   }
 }
 
@@ -186,11 +185,9 @@ void DestroyScriptObjects() {
     Placed& placed = g_reader->At(i);
     BSObject* object = placed.object;
     if (object == nullptr) continue;
-    const BSObjectClassInfo* info = BSObjectClassInfo::Find(object->GetClassId());
-    if (info != nullptr) info->Call(object, BSOBJECT_CALLBACK_DESTROY);
     placed.trigger.SetBSObject(nullptr);
     placed.object = nullptr;
-    delete object;
+    DestroyBSObject(object);
   }
 }
 

@@ -5,18 +5,24 @@
 // placed matrix and property record. When the scripting system comes up at level load
 // and at each restart, a trigger whose class has a property creation callback
 // (scriptobjects/PropertyCreationCallbackObject.h) is handed to it, and every other trigger
-// whose class is registered (scriptobjects/BSObjectClassInfo.h) gets a fresh script object,
-// made by its class's callback; the objects are taken down again at the next restart and at level end.
-// Records are kept from the level stream to the level's end. Main thread.
+// whose class is registered (scriptobjects/BSObjectClassInfo.h) gets a fresh script object
+// from CreateBSObject (scriptobjects/BSUtil.h), numbered and in the live list like every
+// other; the objects are taken down again at the next restart and at level end. The
+// records come in the order of the level's property records, so a trigger's index is
+// its property index, which the proximity tree's leaves name. Records are kept from the
+// level stream to the level's end. Main thread.
 
 #include <cstdint>
+
+#include "scriptobjects/PropertyDataFormat.h"
 
 class BSObject;
 
 namespace PlacedTriggers {
 
-// The records a level keeps; more are refused with a message.
-constexpr int kMaxTriggers = 64;
+// The records a level keeps (the trigger table's capacity); more are refused with a
+// message.
+constexpr int kMaxTriggers = static_cast<int>(PropertyDataFormat::kMaxTriggers);
 // Characters kept of a text property (and of the name and script class), the ending
 // zero included; longer texts are cut.
 constexpr int kMaxText = 64;

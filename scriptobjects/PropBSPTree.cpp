@@ -1,5 +1,6 @@
 #include "scriptobjects/PropBSPTree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -13,6 +14,9 @@ namespace {
 
 BlockView g_tree;
 uint32_t g_root = 0;
+// The offsets of the tree's leaves, ascending: a leaf named by its offset is looked up
+// here before it is read.
+std::vector<uint32_t> g_leaves;
 
 template <typename T>
 const T* At(uint32_t offset) {
@@ -66,6 +70,7 @@ bool CheckTree(uint32_t numTriggers, PropertyDataError& error) {
     reached[item.offset] = true;
     if (item.leaf) {
       if (!CheckLeaf(item.offset, numTriggers, error)) return false;
+      g_leaves.push_back(item.offset);
       continue;
     }
     if (!g_tree.Has(item.offset, sizeof(PropBSPNode))) return error.Refuse("node at 0x%x lies past the block", item.offset);
@@ -91,12 +96,14 @@ bool PropBSPTree::Load(const void* block, uint32_t size, uint32_t numTriggers, P
     Unload();
     return false;
   }
+  std::sort(g_leaves.begin(), g_leaves.end());
   return true;
 }
 
 void PropBSPTree::Unload() {
   g_tree = BlockView{};
   g_root = 0;
+  g_leaves.clear();
 }
 
 bool PropBSPTree::HasTree() { return g_tree.data != nullptr && g_root != 0; }
@@ -112,6 +119,17 @@ const PropBSPLeaf* PropBSPTree::GetChildLeaf(const PropBSPNode& node, int side) 
   const uint32_t child = node.children[side & 1];
   return child != 0 && node.childIsLeaf[side & 1] != 0 ? At<PropBSPLeaf>(child) : nullptr;
 }
+
+uint32_t PropBSPTree::GetRootOffset() { return HasTree() ? g_root : 0; }
+
+bool PropBSPTree::IsLeafAt(uint32_t offset) { return std::binary_search(g_leaves.begin(), g_leaves.end(), offset); }
+
+const PropBSPNode* PropBSPTree::NodeAt(uint32_t offset) {
+  return HasTree() && offset != 0 && !IsLeafAt(offset) && g_tree.Has(offset, sizeof(PropBSPNode)) ? At<PropBSPNode>(offset)
+                                                                                                   : nullptr;
+}
+
+const PropBSPLeaf* PropBSPTree::LeafAt(uint32_t offset) { return IsLeafAt(offset) ? At<PropBSPLeaf>(offset) : nullptr; }
 
 PropBSPLeafView PropBSPTree::View(const PropBSPLeaf& leaf) { return PropBSPLeafView(&leaf, g_tree.data); }
 

@@ -50,6 +50,13 @@ class PropBSPTree {
   static const PropertyDataFormat::PropBSPNode* GetChildNode(const PropertyDataFormat::PropBSPNode& node, int side);
   static const PropertyDataFormat::PropBSPLeaf* GetChildLeaf(const PropertyDataFormat::PropBSPNode& node, int side);
   static PropBSPLeafView View(const PropertyDataFormat::PropBSPLeaf& leaf);
+  // Nodes and leaves named by their offsets in the block (0 names none): the root's
+  // offset (0 without a tree), and the node or leaf at an offset, null when the offset
+  // starts no node (no leaf) of the tree.
+  static uint32_t GetRootOffset();
+  static bool IsLeafAt(uint32_t offset);
+  static const PropertyDataFormat::PropBSPNode* NodeAt(uint32_t offset);
+  static const PropertyDataFormat::PropBSPLeaf* LeafAt(uint32_t offset);
   // The leaf a point falls in, walking down from the root; null when the branch ends
   // without one.
   static const PropertyDataFormat::PropBSPLeaf* FindLeaf(float x, float y, float z);

@@ -110,6 +110,8 @@ class TriggerObject {
   // The trigger's script object, or null.
   BSObject* GetBSObject() const { return m_object; }
   void SetBSObject(BSObject* object) { m_object = object; }
+  // The field that holds the script object, as the place its creation fills in.
+  BSObject** GetBSObjectPlace() { return &m_object; }
 
   // The placed matrix, its rotation (position row cleared) and its position.
   void GetMatrix(CMatrix& matrix) const { matrix = m_matrix; }

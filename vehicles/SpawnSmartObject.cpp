@@ -5,6 +5,7 @@
 #include "game/CheckpointMgr.h"
 #include "scene/CScene.h"
 #include "scene/CSimNodeFactory.h"
+#include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/TriggerObject.h"
@@ -67,7 +68,7 @@ void SpawnSmartObject::Action_Spawn(IContext& context, const IEvent&, const Tran
 SmartObject::Instance* SpawnSmartObject::SpawnHelper() {
   const char* name = GetProperty().GetString(kDefinitionNameField);
   if (name == nullptr || name[0] == '\0') return nullptr;
-  const uint32_t id = BSBaseNameCrc(name);
+  const uint32_t id = propertydata::GetBaseNameCRC(name);
   SmartObject::Instance* instance =
       SmartObject::Manager::FindInstance(CSimNodeFactory::CreateSimNode(SmartObject::Factory::kTypeId, id));
   if (instance == nullptr) return nullptr;

@@ -57,7 +57,6 @@ class PlayerICSScene : public navtest::PointFixture {
     player->SetTMLocalToWorld(matrix);
     player->SetFOV(g_playerTuning.defaultFieldOfView);
     player->GetRigController().Start(*player);
-    createdBefore = BSUtilGetNumCreatedObjects();
   }
   void TearDown() override {
     player->DestroyPICSController();
@@ -67,6 +66,8 @@ class PlayerICSScene : public navtest::PointFixture {
   // The point loaded and started, then enabled: the player's controller.
   PlayerICSController* Start(const std::string& scene) {
     LoadPoints(kRigs, {scene});
+    // The placed points' own script objects live on; the scene's arms object goes.
+    createdBefore = BSUtilGetNumCreatedObjects();
     BSSendMessageToGroup(0, ScriptMessage::kLevelStart, nullptr, nullptr, nullptr, nullptr);
     Fire("Scene", ScriptMessage::kEnable);
     return player->GetPICSController();

@@ -2,7 +2,8 @@
 // reads its placed objects' records and their proximity tree from the level's own
 // blocks, among them the basic trigger north of the start, whose record names the
 // message it sends on the player's entering and the group that answers it; a restart
-// reads the same records again from the same blocks.
+// reads the same records again from the same blocks. Every placed object of the trigger
+// table is the property record of its index, as the proximity tree's leaves name them.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 #include "game/flow/GameLoop.h"
 #include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/LevelPropertyData.h"
+#include "scriptobjects/PlacedTriggers.h"
 #include "scriptobjects/PropBSPTree.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/app/ProgramStartUp.h"
 
 namespace demo_property_data_test {
@@ -53,6 +56,12 @@ TEST(DemoPropertyData, TheLevelStartReadsThePlacedObjectsAndTheirProximityTree) 
     EXPECT_TRUE(named);
     const FlexProp answer = FlexPropDatabase::FindProperty(ZQ::CRC32::CalcString("GateLamp"));
     EXPECT_TRUE(answer.GetList(Id("Group")).Contains(ZQ::CRC32::CalcString("GateLamps")));
+    ASSERT_EQ(PlacedTriggers::GetNumTriggers(), FlexPropDatabase::GetNumProperties());
+    for (int i = 0; i < FlexPropDatabase::GetNumProperties(); ++i) {
+      FlexProp record;
+      ASSERT_TRUE(FlexPropDatabase::GetPropertyByIndex(i, record));
+      EXPECT_STREQ(GetTrigger(i)->GetName(), record.GetName()) << "trigger " << i;
+    }
     if (run == 0) Gameloop_RestartLevel();
   }
   EXPECT_EQ(GetNumLevelsWithoutPropertyData(), refusedBefore);

@@ -25,6 +25,8 @@
 #include "platform/host/HostOptions.h"
 #include "render/CSkinnedRenderNode.h"
 #include "render/CStaticMesh.h"
+#include "scriptobjects/FlexPropDatabase.h"
+#include "scriptobjects/TriggerObject.h"
 #include "tests/app/ProgramStartUp.h"
 #include "world/CSkyBox.h"
 
@@ -72,11 +74,17 @@ void ExpectTheFieldsData() {
   EXPECT_EQ(Soldiers().size(), 8u);  // the rifleman, the sentry, the patrol and the two squads' five
 }
 
-// Level 2_2 as it starts: the guard with the carbine in his hand, casting his shadow
-// through the level's shadow projector, the cart's type of
-// two meshes (the first drawn), the wagon's of mesh count two (none), the lamp's mesh
-// actor.
+// Level 2_2 as it starts: the player's start from the level's property data, the guard
+// with the carbine in his hand, casting his shadow through the level's shadow
+// projector, the cart's type of two meshes (the first drawn), the wagon's of mesh count
+// two (none), the lamp's mesh actor.
 void ExpectTheYardsData() {
+  const propertydata::FlexProp start = propertydata::FlexPropDatabase::FindProperty(ZQ::CRC32::CalcString("PlayerStart"));
+  ASSERT_TRUE(start.IsValid());
+  EXPECT_STREQ(start.GetTheClassName(), "Player");
+  const TriggerObject* startTrigger = GetTrigger(0);
+  ASSERT_NE(startTrigger, nullptr);
+  EXPECT_TRUE(startTrigger->IsPlayerSpawnPoint());
   const std::vector<CSoldierObject*> soldiers = Soldiers();
   ASSERT_EQ(soldiers.size(), 1u);
   const CWeapon* carbine = soldiers[0]->GetWeaponSlot(CSoldierObject::kPrimaryWeapon);

@@ -18,6 +18,7 @@
 #include "scene/SceneNode.h"
 #include "scriptobjects/BSUtil.h"
 #include "game/Services.h"
+#include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/LevelPropertyData.h"
 #include "scriptobjects/LevelPropertyDataFields.h"
 #include "scriptobjects/PlacedTriggers.h"
@@ -120,7 +121,7 @@ TEST_F(PlacedTriggersTest, ARecordBecomesATriggerWithItsClassNameMatrixAndProper
   EXPECT_FLOAT_EQ(property.GetFloat(ZQ::CRC32::CalcString("Range")), 2.5f);
   EXPECT_EQ(property.GetEnum(ZQ::CRC32::CalcString("Kind")), ZQ::CRC32::CalcString("Red"));
   EXPECT_STREQ(property.GetString(ZQ::CRC32::CalcString("File")), "a/b/Lamp.lmp");
-  EXPECT_EQ(BSBaseNameCrc(property.GetString(ZQ::CRC32::CalcString("File"))), ZQ::CRC32::CalcString("Lamp"));
+  EXPECT_EQ(propertydata::GetBaseNameCRC(property.GetString(ZQ::CRC32::CalcString("File"))), ZQ::CRC32::CalcString("Lamp"));
   const FlexPropList& groups = property.GetList(BSObject::kBroadcastGroupsField);
   ASSERT_EQ(groups.GetCount(), 3u);
   EXPECT_EQ(groups.Get(1), 0x10u);
@@ -195,6 +196,51 @@ std::vector<uint8_t> OneLampBlock() {
   std::vector<uint8_t> block;
   EXPECT_TRUE(kestrel::tools::WritePropertyBlock(source, block, error)) << error;
   return block;
+}
+
+// Whether each object, when its class's callback made it, was already its trigger's.
+std::vector<bool> g_heldByTrigger;
+
+bool Shy(BSObject* object, uint32_t, BSObjectCallbackMsg message, void*) {
+  if (message != BSOBJECT_CALLBACK_CREATE) return true;
+  g_heldByTrigger.push_back(object->GetTrigger()->GetBSObject() == object);
+  return false;  // refuses every object
+}
+
+bool Peek(BSObject* object, uint32_t, BSObjectCallbackMsg message, void*) {
+  if (message == BSOBJECT_CALLBACK_CREATE) g_heldByTrigger.push_back(object->GetTrigger()->GetBSObject() == object);
+  return true;
+}
+
+// Placed objects are made like every script object: numbered, in the live list in table
+// order, held by their trigger while their class's callback runs; an object its class
+// refuses leaves the trigger without one; a restart makes them afresh with new numbers.
+TEST_F(PlacedTriggersTest, PlacedObjectsAreNumberedInTheLiveListAndHeldByTheirTriggers) {
+  const BSObjectClassInfo shy{ZQ::CRC32::CalcString("Shy"), &Shy, BSObject::kScriptObject};
+  const BSObjectClassInfo peek{ZQ::CRC32::CalcString("Peek"), &Peek, BSObject::kScriptObject};
+  g_heldByTrigger.clear();
+  Parse({Object("A", "Peek", {"0", "0", "0", "0"}), Object("B", "Shy", {"1", "0", "0", "0"}),
+         Object("C", "Peek", {"2", "0", "0", "0"})});
+  const int before = BSUtilGetNumCreatedObjects();
+  PlacedTriggers::CreateScriptObjects();
+  EXPECT_EQ(g_heldByTrigger, (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(GetTrigger(1)->GetBSObject(), nullptr);
+  ASSERT_EQ(BSUtilGetNumCreatedObjects(), before + 2);
+  BSObject* a = GetTrigger(0)->GetBSObject();
+  BSObject* c = GetTrigger(2)->GetBSObject();
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(a->GetUniqueId(), BSObject::kNoUniqueId);
+  EXPECT_EQ(static_cast<int16_t>(c->GetUniqueId() - a->GetUniqueId()), 2);  // the refused one took a number
+  EXPECT_EQ(a->GetNext(), c);
+  const int16_t firstId = a->GetUniqueId();
+  PlacedTriggers::CreateScriptObjects();  // a restart
+  ASSERT_NE(GetTrigger(0)->GetBSObject(), nullptr);
+  EXPECT_NE(GetTrigger(0)->GetBSObject()->GetUniqueId(), firstId);
+  EXPECT_EQ(BSUtilGetNumCreatedObjects(), before + 2);
+  PlacedTriggers::DestroyScriptObjects();
+  EXPECT_EQ(BSUtilGetNumCreatedObjects(), before);
+  EXPECT_EQ(GetTrigger(0)->GetBSObject(), nullptr);
 }
 
 // A level whose property data is refused plays on without script objects, over a

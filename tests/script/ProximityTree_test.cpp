@@ -14,11 +14,15 @@
 #include "core/CRC32.h"
 #include "core/VOP.h"
 #include "game/EventReceivers.h"
+#include "game/Services.h"
 #include "scene/SceneNode.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"
+#include "scriptobjects/LevelPropertyData.h"
+#include "scriptobjects/LevelPropertyDataFields.h"
 #include "scriptobjects/PlacedTriggers.h"
+#include "scriptobjects/PropBSPProximityTree.h"
 #include "scriptobjects/ProximityManagement.h"
 #include "scriptobjects/ProximityTracker.h"
 #include "scriptobjects/ProximityTree.h"
@@ -27,6 +31,7 @@
 #include "tests/support/LevelStreamParse.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/PlacedTriggerWriter.h"
+#include "tools/writers/PropertyDataWriter.h"
 
 namespace proximity_tree_test {
 
@@ -227,6 +232,61 @@ TEST_F(ProximityTreeTest, WithoutATreeTheWholeTableIsOneLeaf) {
   g_heard.clear();
   WalkTo(5.0f);
   EXPECT_EQ(g_heard, (Heard{{2, kIn}, {1, kOut}}));
+}
+
+// The level's property block and proximity tree as its level data record hands them over.
+std::vector<uint8_t> g_propertyBlock;
+std::vector<uint8_t> g_treeBlock;
+
+void* LevelBlocks(uint32_t id, uint32_t* size) {
+  std::vector<uint8_t>* block = id == LevelPropertyDataField::kPropertyBlock   ? &g_propertyBlock
+                                : id == LevelPropertyDataField::kProximityTree ? &g_treeBlock
+                                                                               : nullptr;
+  *size = block != nullptr ? static_cast<uint32_t>(block->size()) : 0;
+  return *size != 0 ? block->data() : nullptr;
+}
+
+// A level of 70 volumes along x (trigger i at 10 i, radius 2) whose written tree splits
+// them at x = 595: the level start installs the tree, so a tracker reaches the volumes
+// past the first 64 triggers; the level end takes it away again.
+TEST_F(ProximityTreeTest, TheLevelsWrittenTreeLetsATrackerReachTriggersPastTheFirst64) {
+  constexpr int kVolumes = 70;
+  PlacedTriggers::Shutdown();
+  std::vector<Sphere> spheres;
+  std::string source = "class TestVolume\n";
+  std::string low = "node x 595\nleaf -10 595 -10 10 -10 10";
+  std::string high = "leaf 595 700 -10 10 -10 10";
+  for (int i = 0; i < kVolumes; ++i) {
+    const std::string name = "V" + std::to_string(i);
+    spheres.push_back({name, 10.0f * static_cast<float>(i), 2.0f});
+    source += "object " + name + " TestVolume\nat " + std::to_string(10 * i) + " 0 0\n";
+    (i < 60 ? low : high) += " " + name;
+  }
+  source += low + "\n" + high + "\n";
+  Place(spheres);
+  kestrel::tools::PropertyDataSource parsed;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::ParsePropertyDataSource(source, parsed, error)) << error;
+  ASSERT_TRUE(kestrel::tools::WritePropertyBlock(parsed, g_propertyBlock, error)) << error;
+  ASSERT_TRUE(kestrel::tools::WriteProximityTreeBlock(parsed, g_treeBlock, error)) << error;
+  auto& services = kestrel::game::g_services;
+  const auto savedAsset = services.levelDataAsset;
+  services.levelDataAsset = &LevelBlocks;
+
+  LoadPropertyAndPBSPData(false);
+  EXPECT_FALSE(IsLevelPropertyDataRefused());
+  EXPECT_EQ(&GetProximityTree(), &propertydata::GetPropBSPProximityTree());
+  WalkTo(660.0f);
+  EXPECT_EQ(g_heard, (Heard{{66, kIn}}));
+  g_heard.clear();
+  WalkTo(590.0f);  // back across the split: 66 left, 59 entered
+  EXPECT_EQ(g_heard, (Heard{{59, kIn}, {66, kOut}}));
+  LoadPropertyAndPBSPData(true);  // a restart keeps the tree
+  EXPECT_EQ(&GetProximityTree(), &propertydata::GetPropBSPProximityTree());
+
+  FreePropertyMemory();
+  EXPECT_NE(&GetProximityTree(), &propertydata::GetPropBSPProximityTree());
+  services.levelDataAsset = savedAsset;
 }
 
 }  // namespace proximity_tree_test

@@ -144,14 +144,14 @@ bool Build(const std::vector<std::string>& words, std::vector<std::string>& out,
 }  // namespace
 
 bool MakeAnimLightResource(const std::string& name, const std::vector<std::string>& words,
-                           LevelStreamResource& resource, std::string& error) {
+                           LevelStreamResource& resource, std::string& error, PropertyRecordSource* property) {
   error.clear();
   std::vector<std::string> out;
   if (!Build(words, out, error)) {
     error = "animlight " + name + ": " + error;
     return false;
   }
-  return MakePlacedTriggerResource(name, "AnimLightDef", out, resource, error);
+  return MakePlacedTriggerResource(name, "AnimLightDef", out, resource, error, property);
 }
 
 }  // namespace kestrel::tools

@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "tools/writers/LevelStreamWriter.h"
+#include "tools/writers/PropertyDataWriter.h"
 
 namespace kestrel::tools {
 
-// The record of an `animlight` line's words after NAME. False with `error` naming the
-// word it cannot use.
+// The record of an `animlight` line's words after NAME, and the same object as a
+// record of the level's property data when `property` is given. False with `error`
+// naming the word it cannot use.
 bool MakeAnimLightResource(const std::string& name, const std::vector<std::string>& words,
-                           LevelStreamResource& resource, std::string& error);
+                           LevelStreamResource& resource, std::string& error, PropertyRecordSource* property = nullptr);
 
 }  // namespace kestrel::tools

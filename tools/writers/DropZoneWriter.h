@@ -15,13 +15,15 @@
 #include <vector>
 
 #include "tools/writers/LevelStreamWriter.h"
+#include "tools/writers/PropertyDataWriter.h"
 
 namespace kestrel::tools {
 
+// The same object as a record of the level's property data too when `property` is given.
 // False with `error` naming the word it cannot use.
 bool MakeDropZoneResource(const std::string& name, const std::vector<std::string>& words,
-                          LevelStreamResource& resource, std::string& error);
+                          LevelStreamResource& resource, std::string& error, PropertyRecordSource* property = nullptr);
 bool MakeWindVolumeResource(const std::string& name, const std::vector<std::string>& words,
-                            LevelStreamResource& resource, std::string& error);
+                            LevelStreamResource& resource, std::string& error, PropertyRecordSource* property = nullptr);
 
 }  // namespace kestrel::tools

@@ -369,8 +369,10 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     std::vector<std::string> types;
   };
   std::vector<Placement> placements;
-  std::vector<Placement> scriptObjects;  // "scriptobject" lines
-  PropertyDataSource propertyData;       // the same objects as the level's property data
+  std::vector<Placement> scriptObjects;  // "scriptobject", "animlight", "dropzone", ... lines
+  // The same objects as the level's property data, in the same order: a placed
+  // object's property index is its index in the trigger table.
+  PropertyDataSource propertyData;
   std::vector<Solid> solids;
   // "rig..." and "mmgdefinition" lines; the "areanetwork" line.
   RigRecordWriter rigRecords;
@@ -825,7 +827,9 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       if (!(in >> name)) return fail("animlight needs NAME TYPE");
       std::vector<std::string> words;
       while (in >> item) words.push_back(item);
-      if (!MakeAnimLightResource(name, words, placement.resource, why)) return fail(why);
+      PropertyRecordSource property;
+      if (!MakeAnimLightResource(name, words, placement.resource, why, &property)) return fail(why);
+      propertyData.records.push_back(std::move(property));
       scriptObjects.push_back(std::move(placement));
     } else if (word == "dropzone" || word == "windvolume") {
       Placement placement;
@@ -834,9 +838,11 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       if (!(in >> name)) return fail(word + " needs NAME");
       std::vector<std::string> words;
       while (in >> pair) words.push_back(pair);
-      const bool made = word == "dropzone" ? MakeDropZoneResource(name, words, placement.resource, why)
-                                           : MakeWindVolumeResource(name, words, placement.resource, why);
+      PropertyRecordSource property;
+      const bool made = word == "dropzone" ? MakeDropZoneResource(name, words, placement.resource, why, &property)
+                                           : MakeWindVolumeResource(name, words, placement.resource, why, &property);
       if (!made) return fail(why);
+      propertyData.records.push_back(std::move(property));
       scriptObjects.push_back(std::move(placement));
     } else if (word == "squad" || word == "objective") {
       Placement placement;
@@ -845,9 +851,11 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       if (!(in >> name)) return fail(word + " needs NAME");
       std::vector<std::string> words;
       while (in >> pair) words.push_back(pair);
-      const bool made = word == "squad" ? MakeSquadResource(name, words, placement.resource, why)
-                                        : MakeObjectivePointResource(name, words, placement.resource, why);
+      PropertyRecordSource property;
+      const bool made = word == "squad" ? MakeSquadResource(name, words, placement.resource, why, &property)
+                                        : MakeObjectivePointResource(name, words, placement.resource, why, &property);
       if (!made) return fail(why);
+      propertyData.records.push_back(std::move(property));
       scriptObjects.push_back(std::move(placement));
     } else if (word == "solid") {
       Solid solid;
