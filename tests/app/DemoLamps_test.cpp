@@ -21,6 +21,7 @@
 #include "script/GagTrigger.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/app/LevelFrames.h"
+#include "tests/app/LiveLights.h"
 #include "tests/app/ProgramStartUp.h"
 #include "tests/support/RgbPng.h"
 #include "ui/CStaticScreen.h"
@@ -40,16 +41,7 @@ const Lamp kSteady{"SteadyLampLight", CVector3(3.0f, 17.0f, 5.0f)};
 const Lamp kSwing{"SwingLampLight", CVector3(9.0f, 21.0f, 5.0f)};
 
 // The live lights made from the lamp's definition.
-int LightsOf(const Lamp& lamp) {
-  const CAnimLightManager& manager = CAnimLightManager::GetSingleton();
-  const uint32_t key = ZQ::CRC32::CalcString(lamp.definition);
-  int count = 0;
-  for (int i = 0; i < manager.GetLightCount(); ++i) {
-    const CAnimLight* light = manager.GetLight(i);
-    if (light->GetDef() != nullptr && light->GetDef()->identifier == key) ++count;
-  }
-  return count;
-}
+int LightsOf(const Lamp& lamp) { return kestrel::test::LiveLightsOf(lamp.definition); }
 
 // What the rooms drawn this frame hold of the lamp: the number of rooms whose light
 // list has a light at the lamp's place, and that light's colour in the last of them.

@@ -15,6 +15,7 @@
 #include "anim/TaskFactory.h"
 #include "anim/SoldierAnimationController.h"
 #include "core/CRC32.h"
+#include "game/flow/FrameLoop.h"
 #include "game/flow/GameLoop.h"
 #include "objects/CSoldierObject.h"
 #include "tests/app/PlacedSoldier.h"

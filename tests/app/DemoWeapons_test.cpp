@@ -39,6 +39,7 @@
 #include "render/CStaticMesh.h"
 #include "tests/app/ProgramStartUp.h"
 #include "ui/CStaticScreen.h"
+#include "platform/physics/Physics.h"
 #include "world/StaticObjectCollision.h"
 
 // This file's names stay its own when test files are compiled together.
