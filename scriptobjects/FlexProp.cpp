@@ -46,6 +46,12 @@ const FlexPropFieldFormat* FlexPropClass::FindOwnField(int32_t fieldId) const {
   return nullptr;
 }
 
+uint32_t FlexPropClass::GetNumOwnFields() const { return m_class != nullptr ? m_class->numFields : 0; }
+
+const FlexPropFieldFormat* FlexPropClass::GetOwnField(uint32_t index) const {
+  return index < GetNumOwnFields() ? &m_class->fields[index] : nullptr;
+}
+
 const FlexPropFieldFormat* FlexProp::GetField(int32_t fieldId) const {
   // The record's own class first, so a child class's descriptor wins over its parent's.
   for (FlexPropClass owner(m_class); owner.IsValid(); owner = owner.GetParent()) {

@@ -46,6 +46,9 @@ class FlexPropClass {
   FlexPropClass GetParent() const;
   // The descriptor of the field in this class alone (binary search), or null.
   const PropertyDataFormat::FlexPropFieldFormat* FindOwnField(int32_t fieldId) const;
+  // The descriptors of this class alone, in their order in the block (null past them).
+  uint32_t GetNumOwnFields() const;
+  const PropertyDataFormat::FlexPropFieldFormat* GetOwnField(uint32_t index) const;
 
  private:
   const LoadedClass* m_class = nullptr;

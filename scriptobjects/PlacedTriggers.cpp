@@ -9,6 +9,7 @@
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSObjectClassInfo.h"
 #include "scriptobjects/BSUtil.h"
+#include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/LevelPropertyData.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
@@ -113,6 +114,40 @@ class Reader : public RM::Handler {
     ++m_count;
   }
 
+  // The table anew from the level's property records, in index order: record i is
+  // trigger i, its name, class and placement the record's, and every field of its
+  // class chain a property (texts and lists read from the block, which outlives the
+  // table). Records past the table's capacity become no trigger.
+  void FillFromPropertyData() {
+    m_current = nullptr;
+    m_count = 0;
+    const int numRecords = propertydata::FlexPropDatabase::GetNumProperties();
+    if (numRecords > kMaxTriggers) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "PlacedTriggers: the level has %d property records; only the first %d are triggers\n",
+                   numRecords, kMaxTriggers);
+    }
+    propertydata::FlexProp record;
+    for (int index = 0; index < numRecords && index < kMaxTriggers; ++index) {
+      if (!propertydata::FlexPropDatabase::GetPropertyByIndex(index, record)) break;
+      Placed& placed = m_placed[index];
+      placed = Placed{};
+      TriggerObject& trigger = placed.trigger;
+      CMatrix matrix;
+      record.GetMatrix(matrix);
+      trigger.SetMatrix(matrix);
+      trigger.SetScript(record.GetTheClassName());
+      for (propertydata::FlexPropClass owner = record.GetClassInfo(); owner.IsValid(); owner = owner.GetParent()) {
+        for (uint32_t i = 0; i < owner.GetNumOwnFields(); ++i) {
+          CopyField(index, record, static_cast<int32_t>(uint32_t{owner.GetOwnField(i)->id}), trigger.GetProperty());
+        }
+      }
+      // The record's own name wins over a "Name" field.
+      trigger.GetProperty().SetName(record.GetName());
+      m_table[index] = &trigger;
+      m_count = index + 1;
+    }
+  }
+
   void Forget() {
     m_count = 0;
     m_current = nullptr;
@@ -123,6 +158,29 @@ class Reader : public RM::Handler {
   TriggerObject* const* Table() const { return m_table; }
 
  private:
+  // One field of a record into the trigger's property record. A field of both a class
+  // and its parent is read through the record's own descriptor whichever is met first.
+  static void CopyField(int index, const propertydata::FlexProp& record, int32_t fieldId, FlexProp& property) {
+    const uint32_t id = static_cast<uint32_t>(fieldId);
+    const uint32_t type = record.GetFieldType(fieldId);
+    bool kept = true;
+    if (PropertyDataFormat::IsListType(type)) {
+      const propertydata::FlexPropList list = record.GetList(fieldId);
+      uint32_t values[FlexPropList::kCapacity] = {};
+      const uint32_t count = list.GetCount();
+      for (uint32_t i = 0; i < count && i < FlexPropList::kCapacity; ++i) values[i] = list.Get(i);
+      kept = property.SetList(id, values, count);
+    } else if (PropertyDataFormat::IsTextType(type)) {
+      kept = property.SetString(id, record.GetString(fieldId));
+    } else {
+      kept = property.SetInt(id, record.GetInt(fieldId));
+    }
+    if (!kept) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "PlacedTriggers: property record %d: field %08X does not fit its trigger\n", index,
+                   id);
+    }
+  }
+
   // The text kind of the level stream's fields.
   static constexpr uint32_t kTextKind = 3;
 
@@ -162,20 +220,23 @@ void CreateScriptObjects() {
   DestroyScriptObjects();
   // A level whose property data was refused plays on without its scripts.
   if (g_reader == nullptr || IsLevelPropertyDataRefused()) return;
+  // The level's property records make the table (the same bytes at every restart).
+  if (propertydata::FlexPropDatabase::IsLoaded()) g_reader->FillFromPropertyData();
   for (int i = 0; i < g_reader->Count(); ++i) {
     Placed& placed = g_reader->At(i);
+    const char* script = placed.trigger.GetScript();
     // A property class with a creation callback (the player's tuning, level variables)
     // is handed to it and keeps no script object; a player start has none either.
-    if (PropertyCreationCallbackObject::CallPropertyCreateCallback(placed.script, &placed.trigger)) continue;
+    if (PropertyCreationCallbackObject::CallPropertyCreateCallback(script, &placed.trigger)) continue;
     if (placed.trigger.IsPlayerSpawnPoint()) continue;
-    const uint32_t classId = ZQ::CRC32::CalcString(placed.script);
+    const uint32_t classId = ZQ::CRC32::CalcString(script);
     if (BSObjectClassInfo::Find(classId) == nullptr) {
-      RefuseClass(classId, placed.script);
+      RefuseClass(classId, script);
       continue;
     }
     // Numbered and in the live list like every script object; the trigger holds it
     // before its class's callback runs.
-    placed.object = CreateBSObject(placed.script, &placed.trigger, placed.trigger.GetBSObjectPlace());
+    placed.object = CreateBSObject(script, &placed.trigger, placed.trigger.GetBSObjectPlace());
   }
 }
 

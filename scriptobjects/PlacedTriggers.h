@@ -1,16 +1,17 @@
 #pragma once
-// The level's placed script objects: its "PlacedTrigger" records
-// (scriptobjects/PlacedTriggerFields.h), which make up the trigger table
-// (scriptobjects/TriggerObject.h). Each record gives a trigger its script class, name,
-// placed matrix and property record. When the scripting system comes up at level load
-// and at each restart, a trigger whose class has a property creation callback
-// (scriptobjects/PropertyCreationCallbackObject.h) is handed to it, and every other trigger
-// whose class is registered (scriptobjects/BSObjectClassInfo.h) gets a fresh script object
-// from CreateBSObject (scriptobjects/BSUtil.h), numbered and in the live list like every
-// other; the objects are taken down again at the next restart and at level end. The
-// records come in the order of the level's property records, so a trigger's index is
-// its property index, which the proximity tree's leaves name. Records are kept from the
-// level stream to the level's end. Main thread.
+// The level's placed script objects, which make up the trigger table
+// (scriptobjects/TriggerObject.h). When the scripting system comes up at level load and
+// at each restart, the table is built from the level's property records
+// (scriptobjects/FlexPropDatabase.h) in index order, so a trigger's index is its
+// property index, which the proximity tree's leaves name: each trigger takes its
+// record's name, class (its script class), placement and every field of the class
+// chain. A level without property data keeps the "PlacedTrigger" records of its stream
+// (scriptobjects/PlacedTriggerFields.h). Then a trigger whose class has a property
+// creation callback (scriptobjects/PropertyCreationCallbackObject.h) is handed to it,
+// and every other trigger whose class is registered (scriptobjects/BSObjectClassInfo.h)
+// gets a fresh script object from CreateBSObject (scriptobjects/BSUtil.h), numbered
+// and in the live list like every other; the objects are taken down again at the next
+// restart and at level end, when the table is forgotten. Main thread.
 
 #include <cstdint>
 

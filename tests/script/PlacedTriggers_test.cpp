@@ -273,6 +273,65 @@ TEST_F(PlacedTriggersTest, ALevelWhosePropertyDataIsRefusedPlaysWithoutScriptObj
   services.levelDataAsset = savedAsset;
 }
 
+// The table is the level's property records in index order, whatever the stream
+// placed: each trigger takes its record's name, class and placement, and every field of
+// the class chain (a parent's too) as a property: words, a text and a list.
+TEST_F(PlacedTriggersTest, TheTableIsBuiltFromThePropertyRecordsInIndexOrder) {
+  auto& services = kestrel::game::g_services;
+  const auto savedAsset = services.levelDataAsset;
+  services.levelDataAsset = &PropertyBlockAsset;
+  Parse({Object("Stale", "Unknown", {"9", "9", "9", "0"})});
+  kestrel::tools::PropertyDataSource source;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::ParsePropertyDataSource(
+                  "class Base\nfield Range float\nfield 0xAC016BC1 list\n"
+                  "class Lamp Base\nfield Count int\nfield File file\nfield Range float\n"
+                  "object Gate Lamp\nat 4 18 2 90\nset Count -3\nset Range 2.5\nset File a/b/Lamp.lmp\n"
+                  "set 0xAC016BC1 7 0x10 Blue\n"
+                  "object Plain Base\nat 1 2 3\n",
+                  source, error))
+      << error;
+  ASSERT_TRUE(kestrel::tools::WritePropertyBlock(source, g_propertyBlock, error)) << error;
+  LoadPropertyAndPBSPData(false);
+  ASSERT_FALSE(IsLevelPropertyDataRefused());
+  for (bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "after a restart" : "at level start");
+    if (restart) LoadPropertyAndPBSPData(true);
+    PlacedTriggers::CreateScriptObjects();
+    ASSERT_EQ(PlacedTriggers::GetNumTriggers(), 2);
+    const TriggerObject* gate = GetTrigger(0);
+    EXPECT_STREQ(gate->GetName(), "Gate");
+    EXPECT_STREQ(gate->GetScript(), "Lamp");
+    EXPECT_NE(gate->GetBSObject(), nullptr);
+    CMatrix matrix;
+    gate->GetMatrix(matrix);
+    EXPECT_FLOAT_EQ(matrix.GetPos().y, 18.0f);
+    CMatrix turned;
+    turned.BuildRotZ(1.5707963f);
+    EXPECT_NEAR(matrix.GetFront().x, turned.GetFront().x, 1e-5f);
+    const FlexProp& property = gate->GetProperty();
+    EXPECT_EQ(property.GetInt(ZQ::CRC32::CalcString("Count")), -3);
+    EXPECT_FLOAT_EQ(property.GetFloat(ZQ::CRC32::CalcString("Range")), 2.5f);
+    EXPECT_STREQ(property.GetString(ZQ::CRC32::CalcString("File")), "a/b/Lamp.lmp");
+    const FlexPropList& groups = property.GetList(BSObject::kBroadcastGroupsField);
+    ASSERT_EQ(groups.GetCount(), 3u);
+    EXPECT_EQ(groups.Get(0), 7u);
+    EXPECT_EQ(groups.Get(1), 0x10u);
+    EXPECT_EQ(groups.Get(2), ZQ::CRC32::CalcString("Blue"));
+    const TriggerObject* plain = GetTrigger(1);
+    EXPECT_STREQ(plain->GetName(), "Plain");
+    EXPECT_STREQ(plain->GetScript(), "Base");
+    EXPECT_EQ(plain->GetBSObject(), nullptr);  // no such script class
+    EXPECT_TRUE(plain->HasField(ZQ::CRC32::CalcString("Range")));
+    EXPECT_FALSE(plain->HasField(ZQ::CRC32::CalcString("Count")));
+    EXPECT_EQ(plain->GetList(BSObject::kBroadcastGroupsField).GetCount(), 0u);
+    EXPECT_EQ(GetTrigger(2), nullptr);
+  }
+  PlacedTriggers::Shutdown();
+  FreePropertyMemory();
+  services.levelDataAsset = savedAsset;
+}
+
 // The save event goes, in table order, to the script objects that have state machines:
 // not to a trigger without a script object, nor to an object whose machines are gone;
 // it carries no data and no sender.

@@ -1372,11 +1372,12 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     }
     description.resources.push_back(std::move(placement.resource));
   }
+  // The script objects live in the property data alone; their stream records only
+  // check that each name is given once.
   std::set<uint32_t> scriptNames;
-  for (Placement& placement : scriptObjects) {
+  for (const Placement& placement : scriptObjects) {
     if (!scriptNames.insert(placement.resource.id).second)
       return failAt(placement.line, "a second script object of that name");
-    description.resources.push_back(std::move(placement.resource));
   }
   if (!propertyData.records.empty()) {
     // The level's placed objects as its property data: one class per script class,

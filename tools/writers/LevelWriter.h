@@ -192,8 +192,9 @@
 //   playerbody NAME TYPE       the local players' third-person bodies wear the
 //                              character TYPE
 //   scriptobject NAME CLASS X Y Z HEADING [FIELD=KIND:VALUE...]
-//                              a placed script object ("PlacedTrigger",
-//                              tools/writers/PlacedTriggerWriter.h): an in-context-
+//                              a placed script object (a property record of the
+//                              level's property data, its fields as
+//                              tools/writers/PlacedTriggerWriter.h reads them): an in-context-
 //                              scene, mounted-gun or player in-context-scene point, a
 //                              player start (class Player) or the player's tuning
 //                              (class PlayerTuning); a word properties=FILE brings in
