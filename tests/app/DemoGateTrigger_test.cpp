@@ -10,9 +10,6 @@
 #include "game/flow/Game.h"
 #include "game/flow/GameLoop.h"
 #include "platform/wpad/HostInput.h"
-#include "input/DirectionDetection.h"
-#include "input/PointerProcessing.h"
-#include "input/SimulatedInput.h"
 #include "tests/app/FramedInputFile.h"
 #include "tests/app/LiveLights.h"
 #include "tests/app/ProgramStartUp.h"
@@ -47,12 +44,7 @@ TEST(DemoGateTrigger, ThePlayersWalkIntoTheGateTriggerLightsTheGateLampOnce) {
     if (player == nullptr) break;
     frames.push_back({player->GetPosition().y, kestrel::test::LiveLightsOf("GateLampLight")});
   }
-  Game::s_Game.gameFlow.inPlay = 0;
-  wpad::SetChannelSource(0, wpad::IdleRemoteSource());
-  resetSimulatedInput();
-  resetPointerRecovery();
-  resetDirectionDetection();
-  kestrel::test::EndLevelByChangeRequest();
+  kestrel::test::EndLevelPlayedFromInput();
 
   ASSERT_EQ(frames.size(), 290u);
   int entered = -1;

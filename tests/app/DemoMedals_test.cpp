@@ -141,12 +141,7 @@ std::vector<MedalFrame> Play(int start, const char* inputFile, const CVector3* p
     step.wingsState = StateOf("DropWings");
     run.push_back(step);
   }
-  Game::s_Game.gameFlow.inPlay = 0;
-  wpad::SetChannelSource(0, wpad::IdleRemoteSource());
-  resetSimulatedInput();
-  resetPointerRecovery();
-  resetDirectionDetection();
-  kestrel::test::EndLevelByChangeRequest();
+  kestrel::test::EndLevelPlayedFromInput();
   kestrel::host::SetHostOptions(saved);
   return run;
 }

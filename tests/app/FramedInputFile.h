@@ -10,7 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "game/flow/Game.h"
+#include "game/flow/GameLoop.h"
+#include "input/DirectionDetection.h"
+#include "input/PointerProcessing.h"
+#include "input/SimulatedInput.h"
+#include "platform/wpad/HostInput.h"
 #include "platform/wpad/InputFile.h"
+#include "tests/app/ProgramStartUp.h"
 
 namespace kestrel::test {
 
@@ -32,5 +39,17 @@ class FramedInputFile : public wpad::InputSource {
   }
   wpad::InputFileSource m_file;
 };
+
+// Ends a level a test played from an input file on port 0: out of play, the idle remote
+// back on the channel, the input layer's memory of the frames played forgotten, and the
+// level ended, so the next test starts as from a fresh program.
+inline void EndLevelPlayedFromInput() {
+  Game::s_Game.gameFlow.inPlay = 0;
+  wpad::SetChannelSource(0, wpad::IdleRemoteSource());
+  resetSimulatedInput();
+  resetPointerRecovery();
+  resetDirectionDetection();
+  EndLevelByChangeRequest();
+}
 
 }  // namespace kestrel::test

@@ -128,12 +128,7 @@ std::vector<GunFrame> ManTheGun(int frames) {
                                        : soldier->GetAgent().GetHealthController().GetHealth();
     run.push_back(gun);
   }
-  Game::s_Game.gameFlow.inPlay = 0;
-  wpad::SetChannelSource(0, wpad::IdleRemoteSource());
-  resetSimulatedInput();
-  resetPointerRecovery();
-  resetDirectionDetection();
-  kestrel::test::EndLevelByChangeRequest();
+  kestrel::test::EndLevelPlayedFromInput();
   return run;
 }
 

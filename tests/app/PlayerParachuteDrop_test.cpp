@@ -89,12 +89,7 @@ std::vector<DropFrame> Drop(int frames, std::string* startName) {
     step.legs = legs != nullptr && legs->GetParent() == player && legs->GetDefinition() != nullptr;
     drop.push_back(step);
   }
-  Game::s_Game.gameFlow.inPlay = 0;
-  wpad::SetChannelSource(0, wpad::IdleRemoteSource());
-  resetSimulatedInput();
-  resetPointerRecovery();
-  resetDirectionDetection();
-  kestrel::test::EndLevelByChangeRequest();
+  kestrel::test::EndLevelPlayedFromInput();
   kestrel::host::SetHostOptions(saved);
   return drop;
 }

@@ -157,12 +157,7 @@ std::vector<ShootFrame> Shoot(int frames, uint32_t* heldWeapon, uint32_t* second
     shot.riflemanFallen = fallen || (!shot.riflemanRagdoll && !run.empty() && run.back().riflemanRagdoll);
     run.push_back(shot);
   }
-  Game::s_Game.gameFlow.inPlay = 0;
-  wpad::SetChannelSource(0, wpad::IdleRemoteSource());
-  resetSimulatedInput();
-  resetPointerRecovery();
-  resetDirectionDetection();
-  kestrel::test::EndLevelByChangeRequest();
+  kestrel::test::EndLevelPlayedFromInput();
   return run;
 }
 

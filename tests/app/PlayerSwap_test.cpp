@@ -101,12 +101,7 @@ std::vector<SwapFrame> Swap(int frames) {
     swap.lying = WeaponsLying();
     run.push_back(swap);
   }
-  Game::s_Game.gameFlow.inPlay = 0;
-  wpad::SetChannelSource(0, wpad::IdleRemoteSource());
-  resetSimulatedInput();
-  resetPointerRecovery();
-  resetDirectionDetection();
-  kestrel::test::EndLevelByChangeRequest();
+  kestrel::test::EndLevelPlayedFromInput();
   return run;
 }
 

@@ -89,12 +89,7 @@ std::vector<WalkFrame> Walk(int frames) {
     walk.push_back({player->GetPosition(), player->GetYaw(), player->GetStance(), player->GetLastFallDamage(),
                     prompt != nullptr ? prompt->id : 0, Columns()});
   }
-  Game::s_Game.gameFlow.inPlay = 0;
-  wpad::SetChannelSource(0, wpad::IdleRemoteSource());
-  resetSimulatedInput();
-  resetPointerRecovery();
-  resetDirectionDetection();
-  kestrel::test::EndLevelByChangeRequest();
+  kestrel::test::EndLevelPlayedFromInput();
   g_playerTuning = saved;
   g_controllerTuning = savedController;
   return walk;
