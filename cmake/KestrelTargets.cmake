@@ -36,10 +36,12 @@ function(kestrel_library name)
 endfunction()
 
 # A GoogleTest program for one folder's tests, registered with CTest.
-#   kestrel_test(NAME [THREADED] DEPS lib...)
+#   kestrel_test(NAME [THREADED] [SHARDS n] DEPS lib...)
 # THREADED marks programs whose tests run several threads; `make tsan` runs those.
+# SHARDS splits a long program's tests into n CTest entries (GoogleTest's sharding),
+# which CTest runs side by side, each within the time limit of one.
 function(kestrel_test name)
-  cmake_parse_arguments(ARG "THREADED" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED" "SHARDS" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE kestrel_test_main ${ARG_DEPS})
@@ -50,12 +52,21 @@ function(kestrel_test name)
   # own anonymous namespace, so they must not clash within its program.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${KESTREL_UNITY_TESTS}
                                            UNITY_BUILD_BATCH_SIZE ${KESTREL_UNITY_TEST_BATCH})
-  add_test(NAME ${name} COMMAND ${name})
   set(labels unit)
   if(ARG_THREADED)
     list(APPEND labels threaded)
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600)
+  if(ARG_SHARDS)
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${name}_${shard} COMMAND ${name})
+      set_tests_properties(${name}_${shard} PROPERTIES LABELS "${labels}" TIMEOUT 600
+                           ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600)
+  endif()
 endfunction()
 
 # A Google Benchmark program; `make bench` runs every one of them.

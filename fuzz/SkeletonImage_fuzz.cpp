@@ -1,6 +1,6 @@
 // Arbitrary bytes as a level resource stream read by the animated-object type handler,
-// whose skeleton and hit-box fields name images of the stream: each skeleton the
-// handler accepted is bound to a character, posed, partitioned and skinned, and a
+// whose skeleton and hit-box fields name images of the stream: the first skeletons the
+// handler accepted are bound to a character, posed, partitioned and skinned, and a
 // clip bank of the soldiers' clips is played on it through a choreographer; each hit-box
 // image's joint names are read. Joint counts past the limits, parents out of order,
 // offsets out of the image and zero-joint skeletons must be refused with a message,
@@ -35,6 +35,12 @@ constexpr const char* kClips =
     "joint JO_thoracic\npos 0 0 0.3\nturn 0 0 1 0\nturn 0 0 1 20\nturn 0 0 1 0\n"
     "joint JO_hip_L\npos -0.12 0 -0.05\nturn 1 0 0 -20\nturn 1 0 0 20\nturn 1 0 0 -20\n"
     "clip stride 0.5\nkeys 0 15\njoint JO_root\npos 0 0 0\npos 0 0.7 0\nturn 0 0 1 0\n";
+
+// Skeletons posed and played per input. Skinning dominates a run (every joint of every
+// pose, under coverage instrumentation); a skeleton the fuzzer wants posed can stand
+// first in its stream, so posing more of them adds time, not reach. A type naming the
+// skeleton the type before it named is not posed again.
+constexpr int kPosedSkeletons = 2;
 
 bool StartHandlers() {
   System::Registry::Manager::InitClass();
@@ -81,10 +87,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ORVO::Character::AnimationBank::InstallResident(bank, static_cast<uint32_t>(bytes.size()), "soldier clips");
   }
   AnimObjHandler& types = *IAnimObjectFactory::GetHandler();
+  int posed = 0;
+  const void* lastPosed = nullptr;
   for (int i = 0; i < types.GetNumDefinitions() && i < 8; ++i) {
     const CAnimObjDef* type = types.GetDefinition(i);
     LookAtHitBoxes(type->collisionData);
-    if (type->skeleton == nullptr) continue;
+    if (type->skeleton == nullptr || type->skeleton == lastPosed || posed == kPosedSkeletons) continue;
+    lastPosed = type->skeleton;
+    ++posed;
     fuzzsupport::FuzzCharacter character;
     character.skeleton.Bind(type->skeleton);
     fuzzsupport::PoseSkeleton(character.skeleton);
