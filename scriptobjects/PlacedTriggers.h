@@ -32,9 +32,9 @@ constexpr int kMaxText = 64;
 void InitClass();
 // Takes down the script objects there are, then hands each trigger of a property
 // class to its creation callback and makes a script object for every other trigger
-// whose class is registered (a trigger of a class not built keeps none, and the class
-// is refused once; a player start keeps none). A level whose property data was
-// refused (scriptobjects/LevelPropertyData.h) gets none at all.
+// whose class is registered (a trigger of a class the program does not make keeps
+// none, and the class is refused once; a player start keeps none). A level whose
+// property data was refused (scriptobjects/LevelPropertyData.h) gets none at all.
 void CreateScriptObjects();
 // Every script object is taken down (its class's callback first) and forgotten.
 void DestroyScriptObjects();
@@ -42,8 +42,9 @@ void DestroyScriptObjects();
 void Shutdown();
 
 int GetNumTriggers();
-// Script classes of this run's levels that are not built: a class is counted (and said
-// on the alert channel) once a level, however many objects of it the level places.
+// Script classes of this run's levels that the program does not make: a class is
+// counted (and said on the alert channel) once a level, however many objects of it
+// the level places.
 int GetNumRefusedScriptClasses();
 
 }  // namespace PlacedTriggers

@@ -35,7 +35,7 @@ struct CollisionDefinitionCinfo {
   uint32_t spare = 0;
 };
 
-// A ray's hit on the boxes: where along the segment (1: none yet; a cast keeps a hit
+// A ray's hit on the boxes: where along the segment (1: no hit; a cast keeps a hit
 // only nearer than the fraction it is given), the struck box's normal in the
 // character's frame, the struck box's child key and its joint.
 struct CollisionRayCastOutput {

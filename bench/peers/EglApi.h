@@ -5,8 +5,10 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 namespace kestrel::peers {
 
@@ -151,6 +153,20 @@ inline unsigned UseProgram(const Api& a, const char* vertexShader, const char* f
   a.glLinkProgram(program);
   a.glUseProgram(program);
   return program;
+}
+
+// A peer program's main: the frame count from the first argument (`defaultFrames`
+// without one), "unavailable" and status 0 when the GL library cannot be loaded (the
+// benchmark then reports no peer), else the scene drawn.
+inline int RunPeer(int argc, char** argv, int defaultFrames, int (*draw)(const Api&, int)) {
+  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : defaultFrames;
+  Api api;
+  const char* missing = "";
+  if (!LoadApi(api, &missing)) {
+    std::printf("unavailable %s not found\n", missing);
+    return 0;
+  }
+  return draw(api, frames);
 }
 
 }  // namespace kestrel::peers

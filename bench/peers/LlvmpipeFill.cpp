@@ -135,13 +135,4 @@ int Draw(const Api& a, int frames) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
-  kestrel::peers::Api api;
-  const char* missing = "";
-  if (!kestrel::peers::LoadApi(api, &missing)) {
-    std::printf("unavailable %s not found\n", missing);
-    return 0;
-  }
-  return Draw(api, frames);
-}
+int main(int argc, char** argv) { return kestrel::peers::RunPeer(argc, argv, 30, Draw); }
