@@ -31,17 +31,17 @@ bool SpinUntil(Done done, int checks = kSpinChecks) {
 
 // A spin that follows how soon the awaited thing has come lately, for a thread that
 // waits for the same kind of thing again and again (a pixel worker for work): it
-// doubles, up to about 200 microseconds, each time a sleep ended soon after it began
-// (work is arriving faster than a wake-up takes, as inside a frame), and halves, down
-// to the short spin, each time the sleep was long (the work has stopped, as between
-// frames). So a busy stream of work is mostly taken without a trip through the
-// scheduler, an idle thread soon holds no core, and a spinning one never holds a core
-// long that the thread feeding it (the command processor) could use.
+// doubles, up to about 200 microseconds, each time the wake-up call came soon after a
+// sleep began (work is arriving faster than a wake-up takes, as inside a frame), and
+// halves, down to the short spin, each time the call came late (the work has stopped,
+// as between frames). So a busy stream of work is mostly taken without a trip through
+// the scheduler, an idle thread soon holds no core, and a spinning one never holds a
+// core long that the thread feeding it (the command processor) could use.
 class AdaptiveSpin {
  public:
   static constexpr int kLongestChecks = 10 * kSpinChecks;
   int Checks() const { return m_checks; }
-  // After a sleep of `microseconds`.
+  // After a sleep whose wake-up call came `microseconds` after it began.
   void Slept(int64_t microseconds) {
     if (microseconds < kShortSleepMicroseconds) {
       m_checks = m_checks * 2 < kLongestChecks ? m_checks * 2 : kLongestChecks;

@@ -47,25 +47,6 @@ uint64_t TileGroups(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t gro
 
 }  // namespace
 
-TileWorkers::TileWorkers(uint32_t count)
-    : m_workerCount(std::max(count, 1u)),
-      m_groupCount(TileGroupCount(m_workerCount)),
-      m_groups(std::make_unique<std::atomic<uint64_t>[]>(m_groupCount)),
-      m_jobNext(m_workerCount) {
-  for (uint32_t g = 0; g < m_groupCount; ++g) m_groups[g].store(0, std::memory_order_relaxed);
-  for (uint32_t w = 0; w < m_workerCount; ++w) m_threads.emplace_back([this, w] { Run(w); });
-}
-
-TileWorkers::~TileWorkers() {
-  Finish();
-  {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_stop = true;
-  }
-  WorkChanged(true);
-  for (std::thread& thread : m_threads) thread.join();
-}
-
 bool TileWorkers::Pending() const { return m_open != nullptr || OldestUnfinished() != m_published; }
 
 uint64_t TileWorkers::OldestUnfinished() const {
@@ -80,6 +61,7 @@ uint64_t TileWorkers::OldestUnfinished() const {
 void TileWorkers::WorkChanged(bool forEveryone) {
   m_workEvents.fetch_add(1);
   if (m_sleepingWorkers.load() == 0) return;
+  m_lastWakeCall.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
   { std::lock_guard<std::mutex> lock(m_lock); }
   if (forEveryone) {
     m_workAvailable.notify_all();
@@ -149,6 +131,27 @@ class TileWorkers::Assembly final : public TriangleSink {
   uint32_t m_state = 0;
   uint32_t m_groups;
 };
+
+TileWorkers::TileWorkers(uint32_t count)
+    : m_workerCount(std::max(count, 1u)),
+      m_groupCount(TileGroupCount(m_workerCount)),
+      m_groups(std::make_unique<std::atomic<uint64_t>[]>(m_groupCount)),
+      m_jobNext(JobParts()),
+      m_adderShader(std::make_unique<FragmentShader>()),
+      m_adderAssembly(std::make_unique<Assembly>(*m_adderShader, m_groupCount)) {
+  for (uint32_t g = 0; g < m_groupCount; ++g) m_groups[g].store(0, std::memory_order_relaxed);
+  for (uint32_t w = 0; w < m_workerCount; ++w) m_threads.emplace_back([this, w] { Run(w); });
+}
+
+TileWorkers::~TileWorkers() {
+  Finish();
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_stop = true;
+  }
+  WorkChanged(true);
+  for (std::thread& thread : m_threads) thread.join();
+}
 
 TileWorkers::Batch& TileWorkers::OpenBatch() {
   if (m_open != nullptr) return *m_open;
@@ -297,7 +300,7 @@ const ReferenceTriangle* TileWorkers::TakeReferenceTriangle() {
     }
     return true;
   };
-  WaitUntil(kAwaitsAnything, assembled);
+  HelpUntil(kAwaitsAnything, assembled);
   CollectReferences(m_published);
   const bool has = m_hasReference;
   m_hasReference = false;
@@ -309,13 +312,29 @@ void TileWorkers::Publish() {
   m_open = nullptr;
   ++m_published;
   m_publishedNow.store(m_published, std::memory_order_release);
-  WorkChanged(false);  // a batch to assemble: one worker's work
+  // A batch to assemble is one worker's work, but every group's drawing follows it:
+  // sleeping workers are woken now, while it is assembled, not one wake-up after
+  // another (on a busy machine a woken thread may wait milliseconds for a core).
+  WorkChanged(true);
+}
+
+template <typename Done>
+void TileWorkers::HelpUntil(uint64_t awaited, Done done) {
+  for (;;) {
+    const uint64_t seen = m_workEvents.load();
+    if (done()) return;
+    if (AssembleNext(*m_adderAssembly) || DrawSomeGroup(kNoWorker, *m_adderShader)) continue;
+    // Nothing to take: the rest is in workers' hands. A short spin catches work they
+    // make ready soon (a batch assembled); after that only the end is awaited.
+    if (!SpinUntil([&] { return m_workEvents.load(std::memory_order_relaxed) != seen; })) break;
+  }
+  WaitUntil(awaited, done);
 }
 
 void TileWorkers::Finish() {
   Publish();
   if (m_finished == m_published) return;
-  WaitUntil(m_published, [this] { return OldestUnfinished() == m_published; });
+  HelpUntil(m_published, [this] { return OldestUnfinished() == m_published; });
   m_finished = m_published;
   // Fragment settings are let go once drawn, so textures are not held past their use.
   for (Batch& batch : m_batches) batch.states.clear();
@@ -330,11 +349,11 @@ void TileWorkers::RunOnAll(const EfbCopy::PartJob& job) {
   // This thread takes parts too, rather than wait idle.
   while (RunJobPart()) {
   }
-  WaitUntil(kAwaitsAnything, [this] { return m_jobFinished.load() == Count(); });
+  WaitUntil(kAwaitsAnything, [this] { return m_jobFinished.load() == JobParts(); });
 }
 
 bool TileWorkers::RunJobPart() {
-  const uint32_t parts = Count();
+  const uint32_t parts = JobParts();
   uint32_t part = m_jobNext.load();
   while (part < parts) {
     if (m_jobNext.compare_exchange_weak(part, part + 1)) {
@@ -357,7 +376,7 @@ bool TileWorkers::DrawSomeGroup(uint32_t worker, FragmentShader& shader) {
   // its worker is slow or lost its core. Of those, the one furthest behind that no
   // worker has and whose next batch is ready.
   uint64_t ownOldest = UINT64_MAX;
-  for (uint32_t g = worker; g < m_groupCount; g += m_workerCount) {
+  for (uint32_t g = worker; worker != kNoWorker && g < m_groupCount; g += m_workerCount) {
     ownOldest = std::min(ownOldest, Drawn(m_groups[g].load(std::memory_order_relaxed)));
   }
   uint32_t best = m_groupCount;
@@ -438,7 +457,11 @@ void TileWorkers::Run(uint32_t worker) {
     m_sleepingWorkers.fetch_sub(1);
     if (m_stop) return;
     lock.unlock();
-    spin.Slept(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - asleep).count());
+    // How long the work kept away: until the wake-up call, not until this thread got
+    // a core again, which on a busy machine says nothing about how soon work comes.
+    const std::chrono::steady_clock::duration called{m_lastWakeCall.load(std::memory_order_relaxed)};
+    spin.Slept(std::max<int64_t>(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(called - asleep.time_since_epoch()).count()));
   }
 }
 

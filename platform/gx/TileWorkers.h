@@ -14,6 +14,8 @@
 // order, so each pixel sees the triangles in the order they were given and the
 // picture is the same, bit for bit, as one thread drawing them all, whichever worker
 // draws which group. A worker that loses its core holds up one group, not the others.
+// While the adding thread waits for the workers (Finish, TakeReferenceTriangle) it
+// assembles and draws too, as a worker without groups of its own.
 // Finish waits until everything added is drawn: the pipeline calls it before anything
 // reads or changes the frame buffer otherwise (copies, pixel-format changes) and
 // before draw-done, draw-sync tokens and breakpoints are raised.
@@ -139,8 +141,14 @@ class TileWorkers {
   static constexpr uint32_t kBatchTriangles = 256;
   static constexpr uint32_t kBatchVertices = 512;
   // A worker draws at most this many batches of a group before it looks for the group
-  // furthest behind again.
-  static constexpr uint64_t kGroupRun = 8;
+  // furthest behind again: a worker that loses its core while it has a group holds up
+  // only that group's next batch or two.
+  static constexpr uint64_t kGroupRun = 2;
+  // Parts a worker a job is cut into (RunOnAll): each part is taken by whichever thread
+  // comes first, so a worker that loses its core holds up a small band, not its share.
+  static constexpr uint32_t kJobPartsPerWorker = 4;
+  // DrawSomeGroup's worker for the adding thread, which has no groups of its own.
+  static constexpr uint32_t kNoWorker = UINT32_MAX;
 
   // The batch being filled, opening the next free one when there is none.
   Batch& OpenBatch();
@@ -156,6 +164,8 @@ class TileWorkers {
   // Assembles the oldest published batch that no worker has taken; false when there is
   // none.
   bool AssembleNext(Assembly& assembly);
+  // Parts a job is cut into.
+  uint32_t JobParts() const { return m_workerCount * kJobPartsPerWorker; }
   // Runs a part of the job in hand, if any part is left; false when none is.
   bool RunJobPart();
   // Draws batches of a group no worker has whose next batch is assembled; false when
@@ -179,6 +189,11 @@ class TileWorkers {
   // must have drawn, or kAwaitsAnything.
   template <typename Done>
   void WaitUntil(uint64_t awaited, Done done);
+  // WaitUntil, the adding thread first assembling batches and drawing groups itself
+  // while any are free to take: it is on a core already, where a sleeping worker
+  // must first be scheduled again.
+  template <typename Done>
+  void HelpUntil(uint64_t awaited, Done done);
 
   const uint32_t m_workerCount;
   const uint32_t m_groupCount;
@@ -208,10 +223,16 @@ class TileWorkers {
   std::condition_variable m_progress;       // the adding thread waits for progress
   std::atomic<uint64_t> m_workEvents{0};
   std::atomic<uint32_t> m_sleepingWorkers{0};
+  // When sleeping workers were last called (steady clock ticks): a woken worker
+  // learns from it how long work kept away.
+  std::atomic<int64_t> m_lastWakeCall{0};
   static constexpr uint64_t kAwaitsNothing = UINT64_MAX;
   static constexpr uint64_t kAwaitsAnything = UINT64_MAX - 1;
   std::atomic<uint64_t> m_adderAwaits{kAwaitsNothing};
   bool m_stop = false;
+  // The adding thread's fragment shader and geometry stage, for HelpUntil.
+  std::unique_ptr<FragmentShader> m_adderShader;
+  std::unique_ptr<Assembly> m_adderAssembly;
   // Adding thread's: batches whose reference triangles are collected, and the last one.
   uint64_t m_collected = 0;
   bool m_hasReference = false;

@@ -232,6 +232,16 @@ TEST_F(ThreadedScenes, FourThreadsDrawTheFrameOneThreadDraws) {
   ExpectSamePicture(one, four);
 }
 
+// Few workers beside the thread that gives them the work, which draws too while it
+// waits for them, and a copy cut into parts by the worker count.
+TEST_F(ThreadedScenes, TwoAndThreeThreadsDrawTheFrameOneThreadDraws) {
+  const Picture one = Draw(1);
+  for (const uint32_t threads : {2u, 3u}) {
+    SCOPED_TRACE(threads);
+    ExpectSamePicture(one, Draw(threads));
+  }
+}
+
 // More workers than the host has cores: some wait for a core while others take their
 // tile groups, and the groups are shared unevenly.
 TEST_F(ThreadedScenes, MoreThreadsThanCoresDrawTheFrameOneThreadDraws) {
