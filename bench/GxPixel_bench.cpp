@@ -1,6 +1,9 @@
 // Per-pixel cost of the back of the GPU: TEV with the stage counts the mesh methods
 // use, and the pixel engine with depth test, alpha blending and fog, over one
 // 640 x 528 frame. Bytes processed count 4 bytes of colour per pixel.
+// TextureMap_SampleRow: a 256 x 256 RGBA8 map, bilinear and repeating, sampled along
+// rows of 64 points the way the fragment stage hands them over, over one frame's
+// pixels; items are points.
 
 #include <benchmark/benchmark.h>
 
@@ -9,8 +12,11 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/GpuBench.h"
+#include "platform/arena/ConsoleAddress.h"
 #include "platform/gx/PixelEngine.h"
 #include "platform/gx/Tev.h"
+#include "platform/gx/TextureUnit.h"
 
 using namespace kestrel::gx;
 
@@ -81,3 +87,37 @@ void PixelEngine_DrawPixel(benchmark::State& state) {
 BENCHMARK(PixelEngine_DrawPixel)->Arg(0)->Arg(1)->ArgName("fog");
 
 }  // namespace
+
+void TextureMap_SampleRow(benchmark::State& state) {
+  constexpr uint32_t kSide = 256, kRow = 64;
+  // RGBA8 in 4x4 tiles of 64 bytes; any bytes make a texture to sample.
+  uint8_t* image = kestrel::bench::ArenaScratch(0);
+  for (uint32_t i = 0; i < kSide * kSide * 4; ++i) image[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+  TextureObject object;
+  object.imageAddress = kestrel::ToConsole(image);
+  object.format = TextureFormat::RGBA8;
+  object.width = object.height = kSide;
+  object.wrapS = object.wrapT = WrapMode::Repeat;
+  object.minFilter = object.magFilter = TextureFilter::Linear;
+  TextureMap map;
+  if (!map.Load(object)) {
+    state.SkipWithError("the texture was refused");
+    return;
+  }
+  // A slanted, slightly magnified view of the texture, as a turned quad gives.
+  float s[kRow], t[kRow], lod[kRow] = {};
+  Color8 out[kRow];
+  for (auto _ : state) {
+    for (uint32_t row = 0; row < kPixels / kRow; ++row) {
+      for (uint32_t i = 0; i < kRow; ++i) {
+        const float x = static_cast<float>(row % 10 * kRow + i), y = static_cast<float>(row / 10);
+        s[i] = x * 0.0031f + y * 0.0007f;
+        t[i] = y * 0.0029f - x * 0.0006f;
+      }
+      map.SampleRow(s, t, lod, kRow, out);
+      benchmark::DoNotOptimize(out);
+    }
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * (kPixels / kRow) * kRow);
+}
+BENCHMARK(TextureMap_SampleRow);

@@ -7,6 +7,7 @@
 #include "platform/arena/ByteSwap.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "platform/arena/ConsoleArena.h"
+#include "platform/gx/TextureSamplingWide.h"
 #include "platform/os/OSReport.h"
 
 #if defined(__SSE2__)
@@ -17,7 +18,6 @@ namespace kestrel::gx {
 namespace {
 
 constexpr int32_t kLodLimit = 1 << 20;         // 4096 levels: far past any chain
-constexpr int32_t kCoordinateLimit = 1 << 30;  // 2^22 texels either side of 0
 
 int32_t SaturatingFloor(double value, int32_t limit) {
   if (std::isnan(value)) return 0;
@@ -514,6 +514,8 @@ void TextureMap::SampleRow(const float* s, const float* t, const float* lod, uin
       const __m128i half = _mm_set1_epi32(kFractionOne / 2), one = _mm_set1_epi32(1);
       const __m128i fraction = _mm_set1_epi32(kFractionOne - 1);
       static_assert(sizeof(Texel) == 4 && sizeof(Color8) == 4);
+      // Eight at a time where the host can; the rest four at a time.
+      if (HasWideSampling()) i = SampleRepeatingEights(RepeatingLevel{texels, l.width, l.height}, s, t, count, out);
       for (; i + 4 <= count; i += 4) {
         __m128i u, v;
         if (!FixedFoursPowerOfTwo(_mm_loadu_ps(s + i), scaleS, u) ||

@@ -60,6 +60,8 @@ struct TextureObject {
 // bits: a filter weight is an 8-bit fraction.
 inline constexpr int kFractionBits = 8;
 inline constexpr int32_t kFractionOne = 1 << kFractionBits;
+// Fixed-point texel positions saturate at +-2^30: 2^22 texels either side of 0.
+inline constexpr int32_t kCoordinateLimit = 1 << 30;
 
 // A level of detail in 1/256 level units, from a float, rounded to nearest and
 // saturated (NaN gives 0).

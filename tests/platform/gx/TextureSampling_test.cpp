@@ -351,10 +351,11 @@ TEST(TextureSampling, BilinearMatchesTheWeightedSumForEveryComponent) {
   }
 }
 
-// SampleRow works several points side by side where it can; every point must get
-// exactly what Sample gives it alone, for maps that take the wide forms (linear, with
-// repeating power-of-two sides or any other wrap and side) and maps that do not, with coordinates far outside the
-// texture, infinite or NaN among ordinary ones.
+// SampleRow works several points side by side where it can (four, or eight with AVX2);
+// every point must get exactly what Sample gives it alone, for maps that take the wide
+// forms (linear, with repeating power-of-two sides or any other wrap and side) and maps
+// that do not, with coordinates far outside the texture, infinite or NaN among
+// ordinary ones.
 TEST(TextureSampling, RowsOfPointsSampleAsEachPointAlone) {
   uint32_t seed = 29;
   const auto next = [&seed] {
@@ -369,6 +370,10 @@ TEST(TextureSampling, RowsOfPointsSampleAsEachPointAlone) {
   const Case cases[] = {
       {8, 8, WrapMode::Repeat, WrapMode::Repeat, TextureFilter::Linear},
       {16, 4, WrapMode::Repeat, WrapMode::Repeat, TextureFilter::Linear},
+      // Repeating power-of-two sides are sampled eight points at a time where the host
+      // has AVX2: a large map, and one whose rows are two texels long.
+      {256, 256, WrapMode::Repeat, WrapMode::Repeat, TextureFilter::Linear},
+      {2, 64, WrapMode::Repeat, WrapMode::Repeat, TextureFilter::Linear},
       {8, 8, WrapMode::Repeat, WrapMode::Clamp, TextureFilter::Linear},
       {12, 8, WrapMode::Repeat, WrapMode::Repeat, TextureFilter::Linear},
       {8, 8, WrapMode::Repeat, WrapMode::Repeat, TextureFilter::Near},
