@@ -3,8 +3,13 @@
 #include <algorithm>
 
 #include "platform/gx/Color8Lanes.h"
+#include "platform/gx/HostSimd.h"
+#include "platform/gx/TevSlots.h"
 
 namespace kestrel::gx {
+
+using namespace tev_slots;
+
 namespace {
 
 // The fixed fractions of the konst selections 1, 7/8, 3/4, ..., 1/8 on the 0 to 255
@@ -12,16 +17,6 @@ namespace {
 constexpr uint8_t kKonstFractions[8] = {255, 224, 192, 160, 128, 96, 64, 32};
 
 constexpr int32_t kHalf = 128;  // HALF input and the half biases
-
-// While a pixel is evaluated, every value an input can name lies in one slot of four
-// components (red, green, blue, alpha): an input is a slot and, for the A* colour
-// inputs, the slot's alpha in all three colour components.
-enum Slot : uint8_t {
-  kPrev, kReg0, kReg1, kReg2,  // registers
-  kTexel, kRaster, kKonst,     // this stage's sources
-  kOne, kHalfSlot, kZero,      // constants
-  kSlotCount
-};
 
 struct ColorSource {
   uint8_t slot;
@@ -424,6 +419,8 @@ inline __m128i NarrowLanes(__m128i v) {
 
 void Tev::EvaluateRows(const TevRows& rows, uint32_t count, Color8* colors) const {
   if (m_dirty) Compile();
+  // Sixteen pixels at a time where the host can; the rest eight at a time.
+  const uint32_t wide = HostHasAvx2() ? EvaluateSixteens(rows, count, colors) : 0;
   // Evaluate's arithmetic on eight pixels at once, one 16-bit lane each (every value
   // lies in the register range): the same integers as the scalar form, see
   // CombineLanes.
@@ -433,7 +430,7 @@ void Tev::EvaluateRows(const TevRows& rows, uint32_t count, Color8* colors) cons
   // each stage that reads them, before it reads them, and the constants never change.
   __m128i v[4 * kSlotCount];
   for (uint32_t i = 0; i < 4 * kSlotCount; ++i) v[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(m_initialLanes[i]));
-  for (uint32_t first = 0; first < count; first += kLanes) {
+  for (uint32_t first = wide; first < count; first += kLanes) {
     const uint32_t n = std::min(kLanes, count - first);
     if (first != 0) {
       for (uint32_t r = 0; r < m_writtenRowCount; ++r) {

@@ -238,6 +238,9 @@ class Tev {
     bool multipliesBC[4];
   };
   void Compile() const;
+  // EvaluateRows sixteen pixels at a time with AVX2, from the first pixel on: returns
+  // how many it evaluated (a multiple of sixteen). Only where HostHasAvx2().
+  uint32_t EvaluateSixteens(const TevRows& rows, uint32_t count, Color8* colors) const;
 
   TevStage m_stages[kMaxTevStages];
   uint32_t m_stageCount = 1;

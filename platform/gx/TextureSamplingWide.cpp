@@ -1,23 +1,17 @@
 #include "platform/gx/TextureSamplingWide.h"
 
+#include "platform/gx/HostSimd.h"
 #include "platform/gx/TextureUnit.h"
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
 
 namespace kestrel::gx {
 
-#if defined(__x86_64__)
-
-bool HasWideSampling() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
+#if defined(__x86_64__) && defined(__GNUC__)
 
 namespace {
-
-#define KESTREL_AVX2 __attribute__((target("avx2")))
 
 // FixedFoursPowerOfTwo of TextureUnit.cpp for eight values: the floors of value x
 // scale (exact in float for a power-of-two scale) and whether all eight lie inside
@@ -116,8 +110,6 @@ KESTREL_AVX2 uint32_t SampleRepeatingEights(const RepeatingLevel& level, const f
 }
 
 #else
-
-bool HasWideSampling() { return false; }
 
 uint32_t SampleRepeatingEights(const RepeatingLevel&, const float*, const float*, uint32_t, Color8*) { return 0; }
 

@@ -2,8 +2,7 @@
 // Bilinear sampling eight points at a time with the host's AVX2 instructions, for the
 // texture unit's commonest case: one filtered level repeating over power-of-two sides.
 // The steps are TextureMap::SampleRow's four-point SSE2 form, lane for lane, so every
-// point gets the same bits as it does there (and as Sample gives it alone). Used only
-// where the host has AVX2 (checked at run time); the build's baseline stays SSE2.
+// point gets the same bits as it does there (and as Sample gives it alone).
 
 #include <cstdint>
 
@@ -19,13 +18,10 @@ struct RepeatingLevel {
   uint32_t height;
 };
 
-// Whether this host runs SampleRepeatingEights.
-bool HasWideSampling();
-
 // Samples points (s[i], t[i]) of `level` eight at a time, from the first on, into
 // out[i], and returns how many it sampled: a multiple of eight, stopping before the
 // first eight whose coordinates are not all inside the fixed-point limits (and before
-// the last `count` mod 8 points). Call only where HasWideSampling().
+// the last `count` mod 8 points). Call only where HostHasAvx2() (HostSimd.h).
 uint32_t SampleRepeatingEights(const RepeatingLevel& level, const float* s, const float* t, uint32_t count,
                                Color8* out);
 

@@ -7,6 +7,7 @@
 #include "platform/arena/ByteSwap.h"
 #include "platform/arena/ConsoleAddress.h"
 #include "platform/arena/ConsoleArena.h"
+#include "platform/gx/HostSimd.h"
 #include "platform/gx/TextureSamplingWide.h"
 #include "platform/os/OSReport.h"
 
@@ -515,7 +516,7 @@ void TextureMap::SampleRow(const float* s, const float* t, const float* lod, uin
       const __m128i fraction = _mm_set1_epi32(kFractionOne - 1);
       static_assert(sizeof(Texel) == 4 && sizeof(Color8) == 4);
       // Eight at a time where the host can; the rest four at a time.
-      if (HasWideSampling()) i = SampleRepeatingEights(RepeatingLevel{texels, l.width, l.height}, s, t, count, out);
+      if (HostHasAvx2()) i = SampleRepeatingEights(RepeatingLevel{texels, l.width, l.height}, s, t, count, out);
       for (; i + 4 <= count; i += 4) {
         __m128i u, v;
         if (!FixedFoursPowerOfTwo(_mm_loadu_ps(s + i), scaleS, u) ||

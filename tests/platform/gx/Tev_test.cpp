@@ -34,6 +34,21 @@ void EvaluateBatch(const Tev& tev, const TevInputs* inputs, uint32_t count, Colo
   }
 }
 
+// The colours of `count` pixels (at most kLongRow) through one EvaluateRows call.
+constexpr uint32_t kLongRow = 48;
+void EvaluateRow(const Tev& tev, const TevInputs* inputs, uint32_t count, Color8* colors) {
+  alignas(16) Color8 channels[2][kLongRow] = {};
+  alignas(16) Color8 textures[kMaxTevStages][kLongRow] = {};
+  TevRows rows;
+  for (uint32_t c = 0; c < 2; ++c) rows.channels[c] = channels[c];
+  for (uint32_t s = 0; s < kMaxTevStages; ++s) rows.textures[s] = textures[s];
+  for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t c = 0; c < 2; ++c) channels[c][i] = inputs[i].channels[c];
+    for (uint32_t s = 0; s < kMaxTevStages; ++s) textures[s][i] = inputs[i].textures[s];
+  }
+  tev.EvaluateRows(rows, count, colors);
+}
+
 // A stage that passes input d through unchanged (colour and alpha), with no texture.
 TevStage PassStage(TevColorArg color, TevAlphaArg alpha) {
   TevStage stage;
@@ -443,9 +458,10 @@ TEST(Tev, StagesAndCountsOutsideTheBuiltSetAreRefused) {
   EXPECT_TRUE(tev.SetStageCount(16));
 }
 
-// EvaluateRows works several pixels side by side (with SIMD where the host has it);
-// it must give exactly Evaluate's colour for every pixel, whatever the stages, the
-// register values (out-of-range ones included) and the batch size.
+// EvaluateRows works several pixels side by side (with SIMD where the host has it:
+// eight, or sixteen with AVX2); it must give exactly Evaluate's colour for every pixel,
+// whatever the stages, the register values (out-of-range ones included) and the batch
+// size.
 TEST(Tev, BatchEvaluationGivesEachPixelsOwnColour) {
   uint32_t seed = 7;
   const auto next = [&seed](uint32_t range) {
@@ -494,7 +510,7 @@ TEST(Tev, BatchEvaluationGivesEachPixelsOwnColour) {
                     static_cast<uint8_t>(next(256))};
     };
     for (uint32_t k = 0; k < kTevKonstColors; ++k) tev.SetKonstColor(k, color());
-    TevInputs inputs[16];
+    TevInputs inputs[kLongRow];
     for (TevInputs& in : inputs) {
       for (Color8& c : in.channels) c = color();
       for (Color8& c : in.textures) c = color();
@@ -504,6 +520,13 @@ TEST(Tev, BatchEvaluationGivesEachPixelsOwnColour) {
     EvaluateBatch(tev, inputs, count, batch);
     for (uint32_t i = 0; i < count; ++i) {
       ASSERT_EQ(batch[i], tev.Evaluate(inputs[i])) << "round " << round << ", pixel " << i;
+    }
+    // A long row in one call, worked sixteen pixels at a time where the host has AVX2.
+    const uint32_t longCount = 1 + next(kLongRow);
+    Color8 longRow[kLongRow];
+    EvaluateRow(tev, inputs, longCount, longRow);
+    for (uint32_t i = 0; i < longCount; ++i) {
+      ASSERT_EQ(longRow[i], tev.Evaluate(inputs[i])) << "round " << round << ", pixel " << i << " of a long row";
     }
   }
 }
