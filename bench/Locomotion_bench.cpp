@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "anim/Choreographer.h"
-#include "anim/HighResMotionPlanning.h"
 #include "anim/LocomotionBank.h"
+#include "anim/MotionPlanning.h"
 #include "anim/RTRMotionGraph.h"
 #include "anim/Skeleton.h"
 #include "anim/SoldierAnimationController.h"
@@ -129,8 +129,10 @@ class Walker : public ORVO::Anim::Pose::ChoreographerClient {
     MiddleWayPoint corner(origin + CVector3(0.0f, 40.0f, 0.0f));
     EndWayPoint end(origin + CVector3(-30.0f, 40.0f, 0.0f));
     end.SetOrientationAndCorePose(kestrel::core::kHalfPi, 51);
-    planner = std::make_unique<HighResMotionPlanning>();
-    planner->Init(nullptr, start, {&corner}, end, controller);
+    // A path this long with a moving start gets the high-resolution planner.
+    const MiddleWayPointList middles{&corner};
+    planner.reset(MotionPlanning::ChooseSolver(true, start, middles, end));
+    planner->Init(nullptr, start, middles, end, controller);
   }
   void Frame() {
     if (planner->Execute(kFrameSeconds, controller)) Plan();
@@ -141,7 +143,7 @@ class Walker : public ORVO::Anim::Pose::ChoreographerClient {
   CVector3 position{0.0f, 0.0f, 0.0f};
   float heading = 0.0f;
   SoldierAnimationController controller{this};
-  std::unique_ptr<HighResMotionPlanning> planner;
+  std::unique_ptr<MotionPlanning> planner;
 };
 
 double ThreadCpuMilliseconds() {
