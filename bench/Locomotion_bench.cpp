@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "anim/AnimClasses.h"
 #include "anim/Choreographer.h"
 #include "anim/LocomotionBank.h"
 #include "anim/MotionPlanning.h"
-#include "anim/RTRMotionGraph.h"
 #include "anim/Skeleton.h"
 #include "anim/SoldierAnimationController.h"
 #include "anim/State.h"
@@ -85,13 +85,9 @@ class DemoScene {
     }
   }
   ~DemoScene() {
-    LocomotionBank::Shutdown();
-    SoldierAnimationController::Shutdown();
-    ORVO::Anim::Pose::TaskFactory::Shutdown();
-    ORVO::Character::State::UnloadAll();
-    RTRMotionGraph::Shutdown();
+    kestrel::anim::ShutdownLocomotion();
+    kestrel::anim::ShutdownAnimationData();
     ORVO::Character::AnimationBank::ForgetResident();
-    ORVO::Character::Skeleton::Shutdown();
   }
   DemoScene(const DemoScene&) = delete;
   DemoScene& operator=(const DemoScene&) = delete;
