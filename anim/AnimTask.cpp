@@ -5,6 +5,7 @@
 
 #include "anim/AimAnimController.h"
 #include "anim/LocomotionBank.h"
+#include "anim/LocomotionData.h"
 #include "anim/LocomotionHeadings.h"
 #include "anim/LocomotionPlayBack.h"
 #include "anim/LocomotionWayPoints.h"

@@ -4,6 +4,7 @@
 
 #include "anim/ILocomotionAgent.h"
 #include "anim/LocomotionBank.h"
+#include "anim/LocomotionData.h"
 #include "anim/LocomotionPlayBack.h"
 #include "anim/SoldierAnimationController.h"
 #include "anim/StaticPose.h"

@@ -1,6 +1,7 @@
 #include "anim/LocomotionBank.h"
 
 #include "anim/LocomotionClipTable.h"
+#include "anim/LocomotionData.h"
 #include "core/Print.h"
 
 namespace {

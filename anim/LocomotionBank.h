@@ -11,12 +11,13 @@
 
 #include <cstdint>
 
-#include "anim/LocomotionData.h"
 #include "anim/LocomotionTypes.h"
 
 namespace ORVO::Character {
 class Skeleton;
 }
+
+class LocomotionData;
 
 class LocomotionBank {
  public:
@@ -70,7 +71,7 @@ class LocomotionBank {
   // (AD_NONE, id). Null when the clip is refused or the bank is full; *missing, when
   // given, tells whether the package lacks the clip.
   LocomotionData* AddLocomotionData(uint32_t id, ORVO::Character::Skeleton& skeleton,
-                                    const LocomotionData::Classification& classification, bool* missing = nullptr);
+                                    const LOCOMOTION::Classification& classification, bool* missing = nullptr);
 
  private:
   struct Query;

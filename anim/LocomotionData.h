@@ -38,14 +38,7 @@ class LocomotionData {
   // The longest clip the analysis accepts, in seconds.
   static constexpr float kMaxDuration = 120.0f;
 
-  struct Classification {
-    LOCOMOTION::LOCOMOTION_TYPE type = LOCOMOTION::LT_NONE;
-    LOCOMOTION::MOTION_SPEED speed = LOCOMOTION::MS_RUN;
-    LOCOMOTION::TURN_DIRECTION direction = LOCOMOTION::TD_LEFT;
-    LOCOMOTION::TURN_ANGLE angle = LOCOMOTION::TA_QUARTER;
-    LOCOMOTION::CORE_POSE pose = LOCOMOTION::CP_MOVING;
-    LOCOMOTION::STEP_TYPE step = LOCOMOTION::ST_FORWARD;
-  };
+  using Classification = LOCOMOTION::Classification;
 
   // What the analysis reads of a clip: its first and last root samples (world units,
   // z 0; headings in [0, 2 pi)) and the ground length of the root's path.

@@ -6,6 +6,7 @@
 #include "anim/Choreographer.h"
 #include "anim/LocomotionBank.h"
 #include "anim/LocomotionBlend.h"
+#include "anim/LocomotionData.h"
 #include "anim/ReflexBoneMaskManager.h"
 #include "anim/TaskFactory.h"
 #include "anim/data/Mask.h"

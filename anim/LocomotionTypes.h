@@ -48,6 +48,17 @@ enum AIM_DIRECTION : int32_t {
   AD_FORWARD_OR_NONE = 5,
 };
 
+// What a clip is, as the clip table registers it and the bank's searches ask: its type,
+// speed, turn direction and angle, core pose and step.
+struct Classification {
+  LOCOMOTION_TYPE type = LT_NONE;
+  MOTION_SPEED speed = MS_RUN;
+  TURN_DIRECTION direction = TD_LEFT;
+  TURN_ANGLE angle = TA_QUARTER;
+  CORE_POSE pose = CP_MOVING;
+  STEP_TYPE step = ST_FORWARD;
+};
+
 // The core-pose value of the moving cycle that planners leave a soldier in.
 inline constexpr uint32_t kMovingCorePose = 722;
 // The core-pose value of standing upright (the high standing class), where a soldier

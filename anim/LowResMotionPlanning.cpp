@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "anim/LocomotionBank.h"
+#include "anim/LocomotionData.h"
 #include "anim/LocomotionHeadings.h"
 #include "anim/LowResLocomotionPlayBack.h"
 #include "anim/SoldierAnimationController.h"

@@ -4,6 +4,7 @@
 
 #include "anim/AnimTask.h"
 #include "anim/LocomotionBank.h"
+#include "anim/LocomotionData.h"
 #include "anim/LocomotionHeadings.h"
 #include "anim/LocomotionWayPoints.h"
 #include "anim/PathRepresentation.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "anim/LocomotionBank.h"
+#include "anim/LocomotionData.h"
 #include "anim/LocomotionHeadings.h"
 #include "anim/ShortRangeTasks.h"
 #include "anim/SoldierAnimationController.h"

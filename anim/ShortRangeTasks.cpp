@@ -5,6 +5,7 @@
 
 #include "anim/LocomotionBank.h"
 #include "anim/LocomotionBlend.h"
+#include "anim/LocomotionData.h"
 #include "anim/LocomotionHeadings.h"
 #include "anim/Skeleton.h"
 #include "anim/TaskFactory.h"

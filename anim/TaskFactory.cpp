@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "anim/PlaybackTask.h"
 #include "anim/PoolAllocator.h"
 #include "anim/State.h"
 
@@ -38,6 +39,10 @@ bool TaskFactory::RegisterFactory(uint32_t stateId, uint32_t substateId, ORVO::C
 TaskPointer TaskFactory::CreateTask(uint32_t stateId, uint32_t substateId) {
   ORVO::Character::Substate* substate = Find(stateId, substateId);
   return substate != nullptr ? substate->AllocTask() : TaskPointer();
+}
+
+TaskPointer TaskFactory::CreateClipTask(uint32_t clipId, uint32_t loopCount) {
+  return PlaybackTask::Create(clipId, loopCount, 0.0f, 0.0f);
 }
 
 bool TaskFactory::ControlExists(uint32_t stateId, uint32_t substateId) {

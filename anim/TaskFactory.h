@@ -25,6 +25,10 @@ class TaskFactory {
   // A new task for the pair; empty for a pair not registered (or a tree that builds
   // none).
   static TaskPointer CreateTask(uint32_t stateId, uint32_t substateId);
+  // A new task that plays the clip of that id loopCount times from its start, bound to
+  // the current choreographer's skeleton; empty when no choreographer is current, it
+  // has no skeleton, the banks hold no such clip or there is no memory.
+  static TaskPointer CreateClipTask(uint32_t clipId, uint32_t loopCount);
   // Whether the pair is registered.
   static bool ControlExists(uint32_t stateId, uint32_t substateId);
   // Whether every clip the pair's task would play exists for the current character;

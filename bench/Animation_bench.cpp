@@ -31,10 +31,10 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "anim/AnimClasses.h"
 #include "anim/Choreographer.h"
 #include "anim/LUA.h"
 #include "anim/LuaScript.h"
-#include "anim/RTRMotionGraph.h"
 #include "anim/SoldierAnimationController.h"
 #include "anim/State.h"
 #include "anim/Skeleton.h"
@@ -344,12 +344,9 @@ void BM_SoldierChoreographers(benchmark::State& state) {
       static_cast<double>(Rifleman::g_expressions) / static_cast<double>(frames);
   state.SetItemsProcessed(frames * kCharacters);
   riflemen.reset();
-  ORVO::Anim::Pose::TaskFactory::Shutdown();
-  ORVO::Character::State::UnloadAll();
-  RTRMotionGraph::Shutdown();
+  kestrel::anim::ShutdownAnimationData();
   LUAShutdown();
   ORVO::Character::AnimationBank::ForgetResident();
-  ORVO::Character::Skeleton::Shutdown();
 }
 BENCHMARK(BM_SoldierChoreographers)->Unit(benchmark::kMillisecond);
 

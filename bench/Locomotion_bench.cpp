@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "anim/AnimClasses.h"
 #include "anim/Choreographer.h"
-#include "anim/HighResMotionPlanning.h"
 #include "anim/LocomotionBank.h"
-#include "anim/RTRMotionGraph.h"
+#include "anim/MotionPlanning.h"
 #include "anim/Skeleton.h"
 #include "anim/SoldierAnimationController.h"
 #include "anim/State.h"
@@ -85,13 +85,9 @@ class DemoScene {
     }
   }
   ~DemoScene() {
-    LocomotionBank::Shutdown();
-    SoldierAnimationController::Shutdown();
-    ORVO::Anim::Pose::TaskFactory::Shutdown();
-    ORVO::Character::State::UnloadAll();
-    RTRMotionGraph::Shutdown();
+    kestrel::anim::ShutdownLocomotion();
+    kestrel::anim::ShutdownAnimationData();
     ORVO::Character::AnimationBank::ForgetResident();
-    ORVO::Character::Skeleton::Shutdown();
   }
   DemoScene(const DemoScene&) = delete;
   DemoScene& operator=(const DemoScene&) = delete;
@@ -129,8 +125,10 @@ class Walker : public ORVO::Anim::Pose::ChoreographerClient {
     MiddleWayPoint corner(origin + CVector3(0.0f, 40.0f, 0.0f));
     EndWayPoint end(origin + CVector3(-30.0f, 40.0f, 0.0f));
     end.SetOrientationAndCorePose(kestrel::core::kHalfPi, 51);
-    planner = std::make_unique<HighResMotionPlanning>();
-    planner->Init(nullptr, start, {&corner}, end, controller);
+    // A path this long with a moving start gets the high-resolution planner.
+    const MiddleWayPointList middles{&corner};
+    planner.reset(MotionPlanning::ChooseSolver(true, start, middles, end));
+    planner->Init(nullptr, start, middles, end, controller);
   }
   void Frame() {
     if (planner->Execute(kFrameSeconds, controller)) Plan();
@@ -141,7 +139,7 @@ class Walker : public ORVO::Anim::Pose::ChoreographerClient {
   CVector3 position{0.0f, 0.0f, 0.0f};
   float heading = 0.0f;
   SoldierAnimationController controller{this};
-  std::unique_ptr<HighResMotionPlanning> planner;
+  std::unique_ptr<MotionPlanning> planner;
 };
 
 double ThreadCpuMilliseconds() {

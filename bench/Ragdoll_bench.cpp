@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "anim/AnimClasses.h"
 #include "anim/Choreographer.h"
-#include "anim/Ragdoll.h"
-#include "anim/RagdollControlInfo.h"
 #include "anim/Skeleton.h"
 #include "anim/data/SkeletonData.h"
 #include "core/ResourceManager.h"
 #include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
+#include "platform/physics/Physics.h"
 #include "scene/CollisionGroups.h"
 #include "tools/writers/LevelWriter.h"
 #include "world/HavokBase.h"
@@ -82,7 +82,7 @@ struct DemoRecords {
 void BM_RagdollsFalling(benchmark::State& state) {
   VOP_startmemory();
   CreateHavokWorld();
-  ORVO::Anim::Control::RagdollControlInfo::InitClass();
+  kestrel::anim::InitRagdollControlClass();
   const DemoRecords demo;
   // The image restores in place, in console memory.
   void* image = VOP_alloc("bench skeleton", static_cast<int32_t>(demo.skeleton.size() + 1), 0);
@@ -137,7 +137,7 @@ void BM_RagdollsFalling(benchmark::State& state) {
   clients.clear();
   kit::RemoveEntity(floor);
   ReleaseHavokWorld();
-  ORVO::Anim::Control::RagdollControlInfo::Shutdown();
+  kestrel::anim::ShutdownRagdollControl();
   ORVO::Character::SkeletonData::Reset();
   VOP_free(image);
   state.SetLabel("9 ragdolls: pose evaluations and the physics step, per frame");

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "anim/Choreographer.h"
-#include "anim/PlaybackTask.h"
 #include "anim/Skeleton.h"
+#include "anim/TaskFactory.h"
 #include "anim/data/AnimationData.h"
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
@@ -66,7 +66,7 @@ inline void PlayResidentClips(FuzzCharacter& character, int clips) {
     ORVO::Anim::Pose::TaskPointer task;
     {
       ORVO::Anim::Pose::ChoreographerScope scope(&choreographer);
-      if (scope.Entered()) task = ORVO::Anim::Pose::PlaybackTask::Create(bank->Entries()[i].id, 2, 0.0f, 0.0f);
+      if (scope.Entered()) task = ORVO::Anim::Pose::TaskFactory::CreateClipTask(bank->Entries()[i].id, 2);
     }
     if (!task) continue;
     choreographer.AddTask(task);

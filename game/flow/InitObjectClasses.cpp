@@ -4,9 +4,7 @@
 
 #include "ai/GlobalAI.h"
 #include "ai/PlayerSquad.h"
-#include "anim/ObjectAvoidanceMovementStrategy.h"
-#include "anim/RTRMotionGraph.h"
-#include "anim/RagdollControlInfo.h"
+#include "anim/AnimClasses.h"
 #include "anim/TaskFactory.h"
 #include "audio/CSavedSoundData.h"
 #include "core/AssetTable.h"
@@ -77,9 +75,9 @@ constexpr std::array<ObjectClassEntry, 63> kObjectClasses = {{
     {"LODManager::InitClass", [](CScreen*) { LODManager::InitClass(); }},
     {"ORVO::Anim::Pose::TaskFactory::InitClass",
      [](CScreen*) { ORVO::Anim::Pose::TaskFactory::InitClass(); }},
-    {"RTRMotionGraph::InitClass", [](CScreen*) { RTRMotionGraph::InitClass(); }},
+    {"RTRMotionGraph::InitClass", [](CScreen*) { kestrel::anim::InitMotionGraphClass(); }},
     {"ORVO::Anim::Control::RagdollControlInfo::InitClass",
-     [](CScreen*) { ORVO::Anim::Control::RagdollControlInfo::InitClass(); }},
+     [](CScreen*) { kestrel::anim::InitRagdollControlClass(); }},
     {"GetGlobalCamera", [](CScreen*) { GetGlobalCamera(); }},
     {"CSpriteRenderNode::InitClass", [](CScreen*) { CSpriteRenderNode::InitClass(); }},
     {"CRigidRenderNode::InitClass", [](CScreen*) { CRigidRenderNode::InitClass(); }},
@@ -141,7 +139,7 @@ constexpr std::array<ObjectClassEntry, 63> kObjectClasses = {{
     {"AirDrop::ConstraintPlanner::InitClass",
      [](CScreen*) { AirDrop::ConstraintPlanner::InitClass(); }},
     {"AI::ObjectAvoidance::ObjectAvoidanceMovementStrategy::InitClass",
-     [](CScreen*) { AI::ObjectAvoidance::ObjectAvoidanceMovementStrategy::InitClass(); }},
+     [](CScreen*) { kestrel::anim::InitObjectAvoidanceClass(); }},
     {"CSavedSoundData::InitClass", [](CScreen*) { CSavedSoundData::InitClass(); }},
 }};
 

@@ -3,17 +3,8 @@
 #include "ai/GlobalAI.h"
 #include "ai/GpsManager.h"
 #include "ai/PlayerSquad.h"
-#include "anim/Animation.h"
-#include "anim/BankManager.h"
-#include "anim/LocomotionBank.h"
-#include "anim/ObjectAvoidanceMovementStrategy.h"
-#include "anim/RTRMotionGraph.h"
-#include "anim/RagdollControlInfo.h"
-#include "anim/ReflexBoneMaskManager.h"
+#include "anim/AnimClasses.h"
 #include "anim/Skeleton.h"
-#include "anim/SoldierAnimationController.h"
-#include "anim/State.h"
-#include "anim/TaskFactory.h"
 #include "audio/AsyncSoundBankMan.h"
 #include "audio/Sound.h"
 #include "audio/TLT.h"
@@ -143,7 +134,7 @@ void ResetLevelManagers() {
   g_LoopState = loopState;
   PlayerFactory::PICSCleanup();
   CinematicTools::LookAtController::Restart();
-  AI::ObjectAvoidance::ObjectAvoidanceMovementStrategy::ResetClass();
+  kestrel::anim::ResetObjectAvoidance();
   System::Registry::Manager::GetSingleton()->Reset();
   CLight::ResetClass(Gameloop_LevelSpecularMapShape());
   CAnimLightManager::Reset();
@@ -189,7 +180,7 @@ void ResetFactories() {
   System::AssetTable::Reset();
   PlayerSquad::Reset();
   LODManager::Reset();
-  ORVO::Anim::Pose::ReflexBoneMaskManager::Reset();
+  kestrel::anim::ResetReflexMasks();
   CinematicTools::LookAtController::InitClass();
 }
 
@@ -208,7 +199,7 @@ void ReaddLevelNodes() {
     sky->ClearStateWords();
     CScene::g_scene.SetSkyBox(sky);
   }
-  if (AnimStream::BankManager* banks = AnimStream::BankManager::s_pBankManager) CScene::g_scene.Add(*banks, nullptr);
+  kestrel::anim::ReaddBankManager();
   // The match's lives and waves start again with the level's objects.
   if (g_GameSettings.IsMultiplayer() && MultiPlayerSpawnManager::GetInstance() != nullptr) {
     MultiPlayerSpawnManager::ShutdownClass();
@@ -250,7 +241,7 @@ void ShutdownLevelClasses() {
   PlayerFactory::ReleaseEveryAvatarModel();
   GameplayStatManager::Shutdown();
   PlayerSquad::Shutdown();
-  ORVO::Anim::Control::RagdollControlInfo::Shutdown();
+  kestrel::anim::ShutdownRagdollControl();
   ImpactParticleList::Instance()->PurgeSizeList();
   System::Registry::Manager::GetSingleton()->Shutdown();
   CSimNodeFactory::Shutdown();
@@ -268,11 +259,10 @@ void ShutdownLevelClasses() {
   CSkyBox::DestroyInstance();
   delete g_pWorld;
   g_pWorld = nullptr;
-  AnimStream::BankManager::ShutdownClass();
+  kestrel::anim::ShutdownBankManagerClass();
   StreamManager::Shutdown();
   g_GameSettings.SetMPLevelObjectiveType(0);
-  LocomotionBank::Shutdown();
-  SoldierAnimationController::Shutdown();
+  kestrel::anim::ShutdownLocomotion();
   IAnimObjectFactory::GetSingleton()->Shutdown();
   CDestructorQueue::Reset();
   LODManager::Shutdown();
@@ -303,11 +293,7 @@ void ShutdownLevelClasses() {
   CStaticMesh::UnRegisterAllTextures();
   CStaticMesh::ReleaseAllImages();
   SharedTextures::GetSingleton()->UnregisterTextures();
-  ORVO::Character::Animation::Shutdown();
-  ORVO::Character::Skeleton::Shutdown();
-  ORVO::Anim::Pose::TaskFactory::Shutdown();
-  ORVO::Character::State::UnloadAll();
-  RTRMotionGraph::Shutdown();
+  kestrel::anim::ShutdownAnimationData();
   ORVO::ZQGLLoader::Shutdown();
   CLoadSaveMgr::GetSingleton()->Shutdown();
   BSUtilShutdownScriptingSystem();
@@ -380,8 +366,7 @@ void Gameloop_Restart() {
   if (g_pWorld != nullptr) g_pWorld->ReleaseCompartmentsSync(kReleaseAllCompartments);
   CCompartment::ReleaseSharedRenderNode();
   if (!g_GameSettings.IsMultiplayer()) {
-    AnimStream::BankManager::WaitForBankToReload();
-    AnimStream::BankManager::Reset();
+    kestrel::anim::ReloadBanks();
   }
   ResetFactories();
   g_LoopState = LOOP_STATE_RESTARTING;
@@ -436,7 +421,7 @@ void Gameloop_Shutdown() {
   g_pDrawContext = nullptr;
   CFontManager::GetInstance()->Shutdown();
   CCompartment::Shutdown();
-  ORVO::Anim::Pose::ReflexBoneMaskManager::Shutdown();
+  kestrel::anim::ShutdownReflexMasks();
   SoundClose();
   ShutdownHavokBase();
   CHomeMenu::GetInstance()->Reset();

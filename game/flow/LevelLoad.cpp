@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "anim/BankManager.h"
+#include "anim/AnimClasses.h"
 #include "audio/TLT.h"
 #include "core/CoreThread.h"
 #include "core/ORVOFileSystem.h"
@@ -172,10 +172,9 @@ void StepFixups() {
 }
 
 void StepAnimationBanks() {
-  AnimStream::BankManager* banks = AnimStream::BankManager::s_pBankManager;
-  if (banks != nullptr && AnimStream::BankManager::GetNumPendingAcquireRequests() > 0) {
-    banks->BeginUpdate(1.0f);
-    Gameloop_UpdateProgress("AnimationBank Priming", AnimStream::BankManager::GetProgressValue() / 100.0f);
+  float progress = 0.0f;
+  if (kestrel::anim::StepPendingBanks(&progress)) {
+    Gameloop_UpdateProgress("AnimationBank Priming", progress / 100.0f);
     return;
   }
   SetState(LOAD_STATE_COMPARTMENTS);

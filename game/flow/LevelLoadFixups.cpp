@@ -5,7 +5,7 @@
 #include "ai/GlobalAI.h"
 #include "ai/PlayerSquad.h"
 #include "ai/RigManager.h"
-#include "anim/RTRMotionGraph.h"
+#include "anim/AnimClasses.h"
 #include "anim/data/AnimationData.h"
 #include "audio/AsyncSoundBankMan.h"
 #include "core/AllocInfo.h"
@@ -103,7 +103,7 @@ void Gameloop_LoadLevel_Fixup_Phase02() {
   CSprite::Startup();
   CFont::Startup();
   Loading::ResourceManager::DefaultType::Startup();
-  RTRMotionGraph::Init();
+  kestrel::anim::InitMotionGraph();
   MotionData::Startup();
   PlayerWeaponObject::Startup();
   g_PauseScreen.Init();

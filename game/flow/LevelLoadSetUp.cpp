@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "anim/BankManager.h"
+#include "anim/AnimClasses.h"
 #include "audio/Sound.h"
 #include "core/AllocInfo.h"
 #include "core/StringTable.h"
@@ -93,7 +93,7 @@ void DrawFirstLoadingPicture(CStaticScreen* screen, void* heap, int heapSize) {
 }
 
 void Gameloop_PreloadLevel() {
-  AnimStream::BankManager::InitClass();
+  kestrel::anim::InitBankManagerClass();
   AllocInfo label("mainloop:1469");
   g_pWorld = new CWorldObject;
 }

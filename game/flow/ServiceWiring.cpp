@@ -1,7 +1,6 @@
 #include "game/flow/ServiceWiring.h"
 
-#include "anim/BankManager.h"
-#include "anim/State.h"
+#include "anim/AnimServices.h"
 #include "audio/AudioServices.h"
 #include "core/Services.h"
 #include "game/CGameSettings.h"
@@ -100,11 +99,6 @@ bool LevelPlaying() {
 }
 void SetLevelIsShell(bool shell) { Game::s_Game.gameFlow.shell = shell ? 1 : 0; }
 
-// The level stream's animation-graph states: restored in their resource's memory.
-void LoadAnimationGraph(const void* data, uint32_t size, const char* name) {
-  ORVO::Character::State::Load(const_cast<void*>(data), size, name);
-}
-
 void FillCoreHooks() {
   auto& core = kestrel::core::g_services;
   core.screenMemInit = CScreenZQGL::MemInit;
@@ -117,7 +111,6 @@ void FillCoreHooks() {
   core.waitScreen = WaitScreen;
   core.screenRenderMode = ScreenRenderMode;
   core.sharedTexturesRegister = RegisterSharedTextures;
-  core.animationGraphLoad = LoadAnimationGraph;
 }
 
 uint32_t LevelDataCrc(uint32_t id) {
@@ -170,8 +163,6 @@ void FillGameHooks() {
   game.levelDataInt = LevelDataInt;
   game.levelDataFloat = LevelDataFloat;
   game.levelDataAsset = LevelDataAsset;
-  game.animBankState = AnimStream::BankManager::GetCurrentSequence;
-  game.animBankRestore = AnimStream::BankManager::Restore;
 }
 
 }  // namespace
@@ -181,6 +172,7 @@ void FillServiceHooks() {
   FillGameHooks();
   FillLevelTableServices();
   FillAudioServices();
+  FillAnimServices();
   FillObjectiveServices();
   FillPlayerScriptSteps();
   FillScriptObjectServices();

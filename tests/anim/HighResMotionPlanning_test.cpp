@@ -9,6 +9,7 @@
 
 #include "anim/AnimTask.h"
 #include "anim/HighResMotionPlanning.h"
+#include "anim/LocomotionData.h"
 #include "anim/LocomotionHeadings.h"
 #include "anim/LocomotionPlayBack.h"
 #include "anim/LowResMotionPlanning.h"

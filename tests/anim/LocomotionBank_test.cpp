@@ -8,6 +8,7 @@
 
 #include "anim/LocomotionBank.h"
 #include "anim/LocomotionClipTable.h"
+#include "anim/LocomotionData.h"
 #include "core/CRC32.h"
 #include "core/MathRandom.h"
 #include "tests/anim/LocomotionFixture.h"

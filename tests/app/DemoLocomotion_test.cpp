@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "anim/LocomotionBank.h"
+#include "anim/LocomotionData.h"
 #include "anim/LocomotionHeadings.h"
 #include "anim/LocomotionPlayBack.h"
 #include "anim/LowResMotionPlanning.h"
