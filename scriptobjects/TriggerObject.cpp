@@ -32,7 +32,10 @@ bool FlexProp::SetWord(uint32_t fieldCrc, uint32_t word) {
   return true;
 }
 
-float FlexProp::GetFloat(uint32_t fieldCrc) const { return std::bit_cast<float>(GetWord(fieldCrc)); }
+float FlexProp::GetFloat(uint32_t fieldCrc) const {
+  const float value = std::bit_cast<float>(GetWord(fieldCrc));
+  return std::isfinite(value) ? value : 0.0f;
+}
 
 bool FlexProp::SetFloat(uint32_t fieldCrc, float value) { return SetWord(fieldCrc, std::bit_cast<uint32_t>(value)); }
 

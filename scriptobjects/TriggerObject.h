@@ -40,6 +40,7 @@ class FlexProp {
   int32_t GetInt(uint32_t fieldCrc) const { return static_cast<int32_t>(GetWord(fieldCrc)); }
   // An enumeration field's value (stored as a CRC or a small index).
   uint32_t GetEnum(uint32_t fieldCrc) const { return GetWord(fieldCrc); }
+  // A float field that holds no finite number reads 0.0, as a missing one does.
   float GetFloat(uint32_t fieldCrc) const;
   bool GetBool(uint32_t fieldCrc) const { return GetWord(fieldCrc) != 0; }
   // The text of the field: "" when the record has no such field, null when the
