@@ -1,6 +1,8 @@
 #include "scriptobjects/PlacedTriggers.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "core/CRC32.h"
 #include "core/Print.h"
@@ -36,8 +38,10 @@ class TriggerTable {
       PRINT_string(PRINT_CHANNEL_ALERT, "PlacedTriggers: the level has %d property records; only the first %d are triggers\n",
                    numRecords, kMaxTriggers);
     }
+    const int numTriggers = numRecords < kMaxTriggers ? numRecords : kMaxTriggers;
+    if (!Reserve(numTriggers)) return;
     propertydata::FlexProp record;
-    for (int index = 0; index < numRecords && index < kMaxTriggers; ++index) {
+    for (int index = 0; index < numTriggers; ++index) {
       if (!propertydata::FlexPropDatabase::GetPropertyByIndex(index, record)) break;
       Placed& placed = m_placed[index];
       placed = Placed{};
@@ -59,12 +63,35 @@ class TriggerTable {
   }
 
   void Forget() { m_count = 0; }
+  // Level end: the entries' memory goes too.
+  void Release() {
+    m_count = 0;
+    m_capacity = 0;
+    m_placed.reset();
+    m_table.reset();
+  }
 
   int Count() const { return m_count; }
   Placed& At(int index) { return m_placed[index]; }
-  TriggerObject* const* Table() const { return m_table; }
+  TriggerObject* const* Table() const { return m_table.get(); }
 
  private:
+  // Room for the level's triggers, made at its start (a restart finds it made); false,
+  // with a message, when there is no memory for them.
+  bool Reserve(int numTriggers) {
+    if (numTriggers <= m_capacity) return true;
+    Release();
+    m_placed.reset(new (std::nothrow) Placed[static_cast<size_t>(numTriggers)]);
+    m_table.reset(new (std::nothrow) TriggerObject*[static_cast<size_t>(numTriggers)]);
+    if (m_placed == nullptr || m_table == nullptr) {
+      PRINT_string(PRINT_CHANNEL_ALERT, "PlacedTriggers: no memory for the level's %d triggers\n", numTriggers);
+      Release();
+      return false;
+    }
+    m_capacity = numTriggers;
+    return true;
+  }
+
   // One field of a record into the trigger's property record. A field of both a class
   // and its parent is read through the record's own descriptor whichever is met first.
   static void CopyField(int index, const propertydata::FlexProp& record, int32_t fieldId, FlexProp& property) {
@@ -88,8 +115,10 @@ class TriggerTable {
     }
   }
 
-  Placed m_placed[kMaxTriggers];
-  TriggerObject* m_table[kMaxTriggers] = {};
+  // The level's entries, as many as its records up to the table's capacity.
+  std::unique_ptr<Placed[]> m_placed;
+  std::unique_ptr<TriggerObject*[]> m_table;
+  int m_capacity = 0;
   int m_count = 0;
 };
 
@@ -158,7 +187,7 @@ void DestroyScriptObjects() {
 
 void Shutdown() {
   DestroyScriptObjects();
-  if (g_table != nullptr) g_table->Forget();
+  if (g_table != nullptr) g_table->Release();
   g_numRefusedClasses = 0;
 }
 
