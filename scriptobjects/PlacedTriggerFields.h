@@ -10,6 +10,9 @@
 
 namespace PlacedTriggerField {
 constexpr uint32_t kName = NameCrc("Name");  // text, the trigger's name
+// text: the script class the object runs when it is not its property class's own (the
+// class then becomes the trigger's child script).
+constexpr uint32_t kScript = 0x58F42855;
 
 // A trigger's volume (the proximity test, scriptobjects/ProximityTracker.h), measured from
 // its placement: a sphere, an upright cylinder or a box along the placement's axes.

@@ -49,7 +49,13 @@ class TriggerTable {
       CMatrix matrix;
       record.GetMatrix(matrix);
       trigger.SetMatrix(matrix);
-      trigger.SetScript(record.GetTheClassName());
+      trigger.SetRecord(record);
+      // A text script field names the script the record runs instead of its class's.
+      if (PropertyDataFormat::IsTextType(record.GetFieldType(static_cast<int32_t>(PlacedTriggerField::kScript)))) {
+        trigger.SetScript(record.GetString(static_cast<int32_t>(PlacedTriggerField::kScript)), record.GetTheClassName());
+      } else {
+        trigger.SetScript(record.GetTheClassName());
+      }
       for (propertydata::FlexPropClass owner = record.GetClassInfo(); owner.IsValid(); owner = owner.GetParent()) {
         for (uint32_t i = 0; i < owner.GetNumOwnFields(); ++i) {
           CopyField(index, record, static_cast<int32_t>(uint32_t{owner.GetOwnField(i)->id}), trigger.GetProperty());
@@ -162,9 +168,9 @@ void CreateScriptObjects() {
     // is handed to it and keeps no script object; a player start has none either.
     if (PropertyCreationCallbackObject::CallPropertyCreateCallback(script, &placed.trigger)) continue;
     if (placed.trigger.IsPlayerSpawnPoint()) continue;
-    const uint32_t classId = ZQ::CRC32::CalcString(script);
-    if (BSObjectClassInfo::Find(classId) == nullptr) {
-      RefuseClass(classId, script);
+    if (script[0] == '\0') continue;
+    if (ResolveScriptClass(script, &placed.trigger) == nullptr) {
+      RefuseClass(ZQ::CRC32::CalcString(script), script);
       continue;
     }
     // Numbered and in the live list like every script object; the trigger holds it

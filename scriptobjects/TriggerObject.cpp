@@ -119,9 +119,15 @@ bool IsPointInTrigger(const TriggerObject& trigger, const CVector3& point) {
          std::fabs(d.Dot(placement.GetUp())) <= std::fabs(property.GetFloat(kVolumeHalfUp));
 }
 
-bool TriggerObject::IsPlayerSpawnPoint() const { return std::strcmp(m_script, "Player") == 0; }
+void TriggerObject::SetScript(const char* script, const char* className) {
+  m_script = script != nullptr ? script : "";
+  m_className = className != nullptr ? className : m_script;
+  m_childScript = className != nullptr ? className : "";
+}
 
-bool TriggerObject::IsMPObject() const { return std::strcmp(m_script, "MPObject") == 0; }
+bool TriggerObject::IsPlayerSpawnPoint() const { return std::strcmp(m_className, "Player") == 0; }
+
+bool TriggerObject::IsMPObject() const { return std::strcmp(m_className, "MPObject") == 0; }
 
 void TriggerEveryScriptedTrigger(int event) {
   for (TriggerObject* const* trigger = GetTriggersBegin(); trigger != GetTriggersEnd(); ++trigger) {

@@ -8,6 +8,7 @@
 
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
+#include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/ScriptMessages.h"
 
 class BSObject;
@@ -91,13 +92,19 @@ class TriggerObject {
   // values.
   static void Save();
 
-  // The trigger's script name and child script name ("" when it has none): the name of
-  // its script class.
+  // The script the trigger runs: the text of its record's script field
+  // (scriptobjects/PlacedTriggerFields.h) when that field is a text field, else its
+  // property class's name. Its child script is then the class's name ("" otherwise).
   const char* GetScript() const { return m_script; }
-  const char* GetChildScript() const { return ""; }
-  void SetScript(const char* script) { m_script = script != nullptr ? script : ""; }
-  // The placed object's class: its script class names it.
-  const char* GetTheClassName() const { return m_script; }
+  const char* GetChildScript() const { return m_childScript; }
+  // A trigger of that script and class (a class's own script: no child script).
+  void SetScript(const char* script, const char* className = nullptr);
+  // The placed object's property class.
+  const char* GetTheClassName() const { return m_className; }
+  // The loaded property record the trigger was made from (empty for a trigger made
+  // otherwise): its class chain resolves the script class (scriptobjects/BSUtil.h).
+  const propertydata::FlexProp& GetRecord() const { return m_record; }
+  void SetRecord(const propertydata::FlexProp& record) { m_record = record; }
   // A player start: an object of class "Player".
   bool IsPlayerSpawnPoint() const;
   // A multiplayer placeholder: an object of class "MPObject".
@@ -125,7 +132,10 @@ class TriggerObject {
  private:
   CMatrix m_matrix{true};
   FlexProp m_property;
+  propertydata::FlexProp m_record;
   const char* m_script = "";
+  const char* m_className = "";
+  const char* m_childScript = "";
   BSObject* m_object = nullptr;
 };
 

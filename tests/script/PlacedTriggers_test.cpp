@@ -274,8 +274,9 @@ TEST_F(PlacedTriggersTest, ALevelWhosePropertyDataIsRefusedPlaysWithoutScriptObj
   services.levelDataAsset = savedAsset;
 }
 
-// The table is the level's property records in index order: each trigger takes its record's name, class and placement, and every field of
-// the class chain (a parent's too) as a property: words, a text and a list.
+// The table is the level's property records in index order: each trigger takes its
+// record's name, class and placement, and every field of the class chain (a parent's
+// too) as a property: words, a text and a list.
 TEST_F(PlacedTriggersTest, TheTableIsBuiltFromThePropertyRecordsInIndexOrder) {
   auto& services = kestrel::game::g_services;
   const auto savedAsset = services.levelDataAsset;
@@ -326,6 +327,55 @@ TEST_F(PlacedTriggersTest, TheTableIsBuiltFromThePropertyRecordsInIndexOrder) {
     EXPECT_EQ(plain->GetList(BSObject::kBroadcastGroupsField).GetCount(), 0u);
     EXPECT_EQ(GetTrigger(2), nullptr);
   }
+  PlacedTriggers::Shutdown();
+  FreePropertyMemory();
+  services.levelDataAsset = savedAsset;
+}
+
+// A record runs the first registered class of its class chain, its own class first, so
+// a class the level derives from a registered one runs the registered one; a record
+// whose script field holds a text runs that script, its class becoming the child
+// script; a chain without a registered class is refused, and an empty script makes
+// nothing.
+TEST_F(PlacedTriggersTest, ARecordRunsItsScriptFieldOrTheFirstRegisteredClassOfItsChain) {
+  auto& services = kestrel::game::g_services;
+  const auto savedAsset = services.levelDataAsset;
+  services.levelDataAsset = &PropertyBlockAsset;
+  kestrel::tools::PropertyDataSource source;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::ParsePropertyDataSource(
+                  "class Lamp\nclass GateLamp Lamp\nclass FancyLamp GateLamp\n"
+                  "class Props\nfield 0x58F42855 text\nclass Orphan Missing\n"
+                  "object A FancyLamp\nobject B Props\nset 0x58F42855 Lamp\nobject C Orphan\nobject D Props\n",
+                  source, error))
+      << error;
+  ASSERT_TRUE(kestrel::tools::WritePropertyBlock(source, g_propertyBlock, error)) << error;
+  LoadPropertyAndPBSPData(false);
+  const int refused = PlacedTriggers::GetNumRefusedScriptClasses();
+  PlacedTriggers::CreateScriptObjects();
+  const struct {
+    const char* script;
+    const char* className;
+    const char* childScript;
+    bool made;
+  } expected[] = {{"FancyLamp", "FancyLamp", "", true},
+                  {"Lamp", "Props", "Props", true},
+                  {"Orphan", "Orphan", "", false},
+                  {"", "Props", "Props", false}};
+  ASSERT_EQ(PlacedTriggers::GetNumTriggers(), 4);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const TriggerObject* trigger = GetTrigger(i);
+    EXPECT_STREQ(trigger->GetScript(), expected[i].script);
+    EXPECT_STREQ(trigger->GetTheClassName(), expected[i].className);
+    EXPECT_STREQ(trigger->GetChildScript(), expected[i].childScript);
+    ASSERT_EQ(trigger->GetBSObject() != nullptr, expected[i].made);
+    if (expected[i].made) {
+      EXPECT_EQ(trigger->GetBSObject()->GetClassId(), ZQ::CRC32::CalcString("Lamp"));
+    }
+  }
+  EXPECT_EQ(g_machines.size(), 2u);
+  EXPECT_EQ(PlacedTriggers::GetNumRefusedScriptClasses(), refused + 1);  // Orphan alone
   PlacedTriggers::Shutdown();
   FreePropertyMemory();
   services.levelDataAsset = savedAsset;
