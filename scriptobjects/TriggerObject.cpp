@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/CRC32.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/PlacedTriggerFields.h"
@@ -117,6 +118,17 @@ bool IsPointInTrigger(const TriggerObject& trigger, const CVector3& point) {
   return std::fabs(d.Dot(placement.GetRight())) <= std::fabs(property.GetFloat(kVolumeHalfRight)) &&
          std::fabs(d.Dot(placement.GetFront())) <= std::fabs(property.GetFloat(kVolumeHalfFront)) &&
          std::fabs(d.Dot(placement.GetUp())) <= std::fabs(property.GetFloat(kVolumeHalfUp));
+}
+
+uint32_t TriggerObject::GetEnum(uint32_t fieldCrc) const {
+  const auto id = static_cast<int32_t>(fieldCrc);
+  const uint32_t type = m_record.GetFieldType(id);
+  if (type == PropertyDataFormat::kTypeFileName) return propertydata::GetBaseNameCRC(m_record.GetString(id));
+  if (type == PropertyDataFormat::kTypeText) {
+    const char* text = m_record.GetString(id);
+    return text != nullptr ? ZQ::CRC32::CalcString(text) : 0;
+  }
+  return m_property.GetEnum(fieldCrc);
 }
 
 void TriggerObject::SetScript(const char* script, const char* className) {

@@ -109,10 +109,12 @@ class TriggerObject {
   bool IsPlayerSpawnPoint() const;
   // A multiplayer placeholder: an object of class "MPObject".
   bool IsMPObject() const;
-  // The placed object's name and an enumeration field of its record.
+  // The placed object's name.
   const char* GetName() const { return m_property.GetName(); }
-  uint32_t GetEnum(uint32_t fieldCrc) const { return m_property.GetEnum(fieldCrc); }
-  uint32_t GetCRC(uint32_t fieldCrc) const { return m_property.GetEnum(fieldCrc); }
+  // A field as a CRC: of a text field its text's CRC-32 (0 for no text), of a file-name
+  // field its base name's (propertydata::GetBaseNameCRC), of any other its value word.
+  uint32_t GetEnum(uint32_t fieldCrc) const;
+  uint32_t GetCRC(uint32_t fieldCrc) const { return GetEnum(fieldCrc); }
   const FlexPropList& GetList(uint32_t fieldCrc) const { return m_property.GetList(fieldCrc); }
   bool HasField(uint32_t fieldCrc) const { return m_property.HasField(fieldCrc); }
   // The trigger's script object, or null.

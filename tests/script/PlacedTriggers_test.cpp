@@ -21,6 +21,7 @@
 #include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/LevelPropertyData.h"
 #include "scriptobjects/LevelPropertyDataFields.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/PlacedTriggers.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "scriptobjects/ProximityManagement.h"
@@ -313,6 +314,9 @@ TEST_F(PlacedTriggersTest, TheTableIsBuiltFromThePropertyRecordsInIndexOrder) {
     EXPECT_EQ(property.GetInt(ZQ::CRC32::CalcString("Count")), -3);
     EXPECT_FLOAT_EQ(property.GetFloat(ZQ::CRC32::CalcString("Range")), 2.5f);
     EXPECT_STREQ(property.GetString(ZQ::CRC32::CalcString("File")), "a/b/Lamp.lmp");
+    // As a CRC, a file name is its base name's and a word itself.
+    EXPECT_EQ(gate->GetEnum(ZQ::CRC32::CalcString("File")), ZQ::CRC32::CalcString("Lamp"));
+    EXPECT_EQ(gate->GetCRC(ZQ::CRC32::CalcString("Count")), static_cast<uint32_t>(-3));
     const FlexPropList& groups = property.GetList(BSObject::kBroadcastGroupsField);
     ASSERT_EQ(groups.GetCount(), 3u);
     EXPECT_EQ(groups.Get(0), 7u);
@@ -374,6 +378,9 @@ TEST_F(PlacedTriggersTest, ARecordRunsItsScriptFieldOrTheFirstRegisteredClassOfI
       EXPECT_EQ(trigger->GetBSObject()->GetClassId(), ZQ::CRC32::CalcString("Lamp"));
     }
   }
+  // The script field read as a CRC: its text's, and 0 where it holds no text.
+  EXPECT_EQ(GetTrigger(1)->GetEnum(PlacedTriggerField::kScript), ZQ::CRC32::CalcString("Lamp"));
+  EXPECT_EQ(GetTrigger(3)->GetEnum(PlacedTriggerField::kScript), 0u);
   EXPECT_EQ(g_machines.size(), 2u);
   EXPECT_EQ(PlacedTriggers::GetNumRefusedScriptClasses(), refused + 1);  // Orphan alone
   PlacedTriggers::Shutdown();
