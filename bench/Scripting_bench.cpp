@@ -8,14 +8,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/CRC32.h"
 #include "core/Print.h"
-#include "core/ResourceManager.h"
-#include "core/ResourceStreamSource.h"
 #include "core/VOP.h"
 #include "game/CGameSettings.h"
 #include "game/CheckpointMgr.h"
@@ -30,8 +29,7 @@
 #include "scriptobjects/ProximityManagement.h"
 #include "scriptobjects/ProximityTracker.h"
 #include "scriptobjects/ProximityTree.h"
-#include "tools/writers/LevelStreamWriter.h"
-#include "tools/writers/PlacedTriggerWriter.h"
+#include "tests/support/PlacedObjectsData.h"
 
 namespace {
 
@@ -40,14 +38,6 @@ constexpr int kLeaves = 8;
 constexpr float kSpacing = 4.0f;
 
 bool Quiet(BSObject*, uint32_t, BSObjectCallbackMsg, void*) { return true; }
-
-void ParseLevelStream(const std::vector<uint8_t>& bytes) {
-  namespace RM = Vantor::ResourceManager;
-  RM::MemoryStreamSource source(bytes.data(), static_cast<int32_t>(bytes.size()), "bench/level.str");
-  RM::StreamInstance& stream = RM::ProcessStream(source);
-  for (int calls = 0; calls < 100000 && !RM::IsComplete(stream) && !RM::IsFailed(stream); ++calls) RM::ReadStream(stream);
-  RM::Terminate(stream);
-}
 
 // Eight leaves side by side along x, each listing the eight volumes it holds.
 class StripTree : public IProximityTree {
@@ -84,18 +74,12 @@ class ProximityScene {
     VOP_startmemory();
     PRINT_setchannelstate(PRINT_CHANNEL_ALERT, false);
     PlacedTriggers::InitClass();
-    kestrel::tools::LevelStreamDescription description;
     for (int i = 0; i < kVolumes; ++i) {
-      kestrel::tools::LevelStreamResource resource;
-      std::string error;
-      kestrel::tools::MakePlacedTriggerResource(
-          "Volume" + std::to_string(i), "BenchVolume",
-          {std::to_string(static_cast<float>(i) * kSpacing), "0", "0", "0", "VolumeShape=int:0",
-           "VolumeRadius=float:1.5"},
-          resource, error);
-      description.resources.push_back(resource);
+      m_objects.Add("Volume" + std::to_string(i), "BenchVolume",
+                    {std::to_string(static_cast<float>(i) * kSpacing), "0", "0", "0", "VolumeShape=int:0",
+                     "VolumeRadius=float:1.5"});
     }
-    ParseLevelStream(kestrel::tools::BuildLevelStream(description));
+    if (!m_objects.Load()) std::fprintf(stderr, "the bench's placed objects: %s\n", m_objects.Error().c_str());
     PlacedTriggers::CreateScriptObjects();
     SetProximityTree(&m_tree);
     m_count = trackers;
@@ -130,6 +114,7 @@ class ProximityScene {
 
  private:
   BSObjectClassInfo m_class{ZQ::CRC32::CalcString("BenchVolume"), &Quiet, BSObject::kScriptObject};
+  testsupport::PlacedObjectsData m_objects;
   StripTree m_tree;
   int m_count = 0;
   std::unique_ptr<SceneNode[]> m_nodes;

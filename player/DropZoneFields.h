@@ -1,5 +1,5 @@
 #pragma once
-// The placed objects of a parachute drop as the level's "PlacedTrigger" records carry
+// The placed objects of a parachute drop as the level's property records carry
 // them: the drop zone point and the wind volumes. One definition for the readers (the
 // drop zone point, the player's controlled fall) and the level writer.
 

@@ -1,5 +1,6 @@
 #include "player/PlayerTuning.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -294,6 +295,10 @@ float Converted(float value, Convert convert) {
   return value;
 }
 
+// A float field as its bits: a value that is no number is refused by Accepted with the
+// record's name, and the value kept, rather than read as the 0.0 a plain read gives.
+float FloatBits(const FlexProp& property, uint32_t id) { return std::bit_cast<float>(property.GetInt(id)); }
+
 // A float the record may take: finite and within the range; otherwise refused.
 bool Accepted(const TriggerObject& trigger, uint32_t id, float value, float low, float high) {
   if (std::isfinite(value) && value >= low && value <= high) return true;
@@ -326,7 +331,7 @@ void ReadField(const TriggerObject& trigger, const TuningField& field, void* rec
       return;
     }
     case Kind::Float: {
-      const float read = property.GetFloat(field.id);
+      const float read = FloatBits(property, field.id);
       const float value = std::isfinite(read) ? Converted(read, field.convert) : read;
       if (Accepted(trigger, field.id, value, field.low, field.high)) *reinterpret_cast<float*>(place) = value;
       return;
@@ -338,7 +343,7 @@ void ReadField(const TriggerObject& trigger, const TuningField& field, void* rec
 void ReadFieldOfView(const TriggerObject& trigger, PlayerTuning& tuning) {
   const bool twoPlayers = g_GameSettings.IsMultiplayer() && g_GameSettings.GetLocalPlayerCount() == 2;
   const uint32_t id = twoPlayers ? kFieldOfViewTwoPlayers : kFieldOfView;
-  const float full = trigger.GetProperty().GetFloat(id);
+  const float full = FloatBits(trigger.GetProperty(), id);
   if (Accepted(trigger, id, full, 1e-3f, 179.9f)) tuning.defaultFieldOfView = full * 0.5f;
 }
 
@@ -347,7 +352,7 @@ void ReadFieldOfView(const TriggerObject& trigger, PlayerTuning& tuning) {
 void ReadCurve(const TriggerObject& trigger, const uint32_t (&ids)[3], IControlContext::CBezierCurve& curve) {
   float heights[3];
   for (int i = 0; i < 3; ++i) {
-    heights[i] = trigger.GetProperty().GetFloat(ids[i]);
+    heights[i] = FloatBits(trigger.GetProperty(), ids[i]);
     if (!Accepted(trigger, ids[i], heights[i], -kAny, kAny)) return;
   }
   const CVector2 points[5] = {{0.0f, 0.0f}, {0.4f, heights[0]}, {0.7f, heights[1]}, {0.99f, heights[2]}, {1.0f, 1.0f}};
@@ -368,7 +373,7 @@ void ReadClass(const TriggerObject& trigger, int index, PlayerClassTuning& block
                       &block.moveSpeedFactor, &block.moveSpeedFactorCarryingFlag};
   for (int i = 0; i < 5; ++i) {
     const uint32_t id = ClassKeyCrc(kClassFloatKeys[i], name);
-    const float value = property.GetFloat(id);
+    const float value = FloatBits(property, id);
     if (Accepted(trigger, id, value, 0.0f, kAny)) *floats[i] = value;
   }
   for (int side = 0; side < 2; ++side) {

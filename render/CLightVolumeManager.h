@@ -66,7 +66,7 @@ class CLightVolumeManager {
 
   float m_coefficients[27] = {};
   float m_shadowDir[3] = {};
-  CVector3 m_position;
+  CVector3 m_position{0.0f, 0.0f, 0.0f};
   const BPDIrradianceVolume* m_volumes[kMaxVolumes] = {};
   const BPDIrradianceVolume* m_transitionSource = nullptr;
   float m_transitionRemaining = 0.0f;

@@ -1,6 +1,7 @@
 #include "scriptobjects/BSUtil.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/CRC32.h"
 #include "core/Print.h"
@@ -10,6 +11,7 @@
 #include "scriptobjects/LevelPropertyData.h"
 #include "scriptobjects/PlacedTriggers.h"
 #include "scriptobjects/ProximityManagement.h"
+#include "scriptobjects/TriggerObject.h"
 
 namespace {
 EScriptSystemState s_state = SCRIPT_SYSTEM_STATE_NONE;
@@ -103,11 +105,22 @@ void BSUtilUpdate(float dt) {
   UpdateProximityTriggerStatus();
 }
 
+const BSObjectClassInfo* ResolveScriptClass(const char* className, const TriggerObject* trigger) {
+  if (className == nullptr) return nullptr;
+  const propertydata::FlexProp* record = trigger != nullptr ? &trigger->GetRecord() : nullptr;
+  if (record != nullptr && record->GetClassInfo().IsValid() && std::strcmp(className, record->GetTheClassName()) == 0) {
+    for (propertydata::FlexPropClass owner = record->GetClassInfo(); owner.IsValid(); owner = owner.GetParent()) {
+      if (const BSObjectClassInfo* info = BSObjectClassInfo::Find(ZQ::CRC32::CalcString(owner.GetName()))) return info;
+    }
+    return nullptr;
+  }
+  return BSObjectClassInfo::Find(ZQ::CRC32::CalcString(className));
+}
+
 BSObject* CreateBSObject(const char* className, TriggerObject* trigger, BSObject** resultPlace) {
   if (resultPlace != nullptr) *resultPlace = nullptr;
   if (className == nullptr) return nullptr;
-  const uint32_t classId = ZQ::CRC32::CalcString(className);
-  const BSObjectClassInfo* info = BSObjectClassInfo::Find(classId);
+  const BSObjectClassInfo* info = ResolveScriptClass(className, trigger);
   if (info == nullptr) {
     PRINT_string(PRINT_CHANNEL_ALERT, "CreateBSObject: no script class %s\n", className);
     return nullptr;
@@ -117,7 +130,7 @@ BSObject* CreateBSObject(const char* className, TriggerObject* trigger, BSObject
                  className);
     return nullptr;
   }
-  BSObject* object = new BSObject(trigger, classId);
+  BSObject* object = new BSObject(trigger, info->GetClassId());
   if (object == nullptr) return nullptr;
   if (resultPlace != nullptr) *resultPlace = object;
   object->SetUniqueId(NextUniqueId());

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class BSObject;
+class BSObjectClassInfo;
 class TriggerObject;
 
 // 1: the trigger table is being built; 2: the level runs.
@@ -47,6 +48,12 @@ constexpr int kMaxBSObjects = 2000;
 // before the class's callback runs (the callback may look for it there) and null when
 // the creation fails.
 BSObject* CreateBSObject(const char* className, TriggerObject* trigger, BSObject** resultPlace = nullptr);
+// The registered class a script name runs for a trigger (none: null). When the name is
+// the class of the trigger's property record, the first registered class of the
+// record's class chain, the record's own class first: a class the level derives from
+// a registered class runs the registered one. Otherwise (the record names its script,
+// or there is no record) the class registered under the name itself. Null when none.
+const BSObjectClassInfo* ResolveScriptClass(const char* className, const TriggerObject* trigger);
 // Runs the class's destruction callback and frees an object CreateBSObject made;
 // nothing for null or for an object it did not make.
 void DestroyBSObject(BSObject* object);

@@ -1,8 +1,10 @@
 // The accessors of property records, classes and lists over the loaded BPD block
 // (scriptobjects/FlexPropDatabase.h). The database checked every field's value, text
-// and list against the block when it loaded it, so nothing here checks again.
+// and list against the block when it loaded it; a read checks only that the field is of
+// the kind asked for and that a float is a finite number.
 
 #include <bit>
+#include <cmath>
 
 #include "core/CRC32.h"
 #include "scriptobjects/FlexPropDatabase.h"
@@ -60,13 +62,6 @@ const FlexPropFieldFormat* FlexProp::GetField(int32_t fieldId) const {
   return nullptr;
 }
 
-const uint8_t* FlexProp::GetValue(int32_t fieldId) const {
-  if (m_record == nullptr) return nullptr;
-  const FlexPropFieldFormat* field = GetField(fieldId);
-  if (field == nullptr) return nullptr;
-  return reinterpret_cast<const uint8_t*>(m_record) + kValueAreaOffset + field->valueOffset;
-}
-
 int32_t FlexProp::GetFieldOffset(int32_t fieldId) const {
   const FlexPropFieldFormat* field = GetField(fieldId);
   return field != nullptr ? static_cast<int32_t>(uint32_t{field->valueOffset}) : -1;
@@ -77,22 +72,34 @@ uint32_t FlexProp::GetFieldType(int32_t fieldId) const {
   return field != nullptr ? uint32_t{field->type} : 0;
 }
 
+const uint8_t* FlexProp::GetValueOfKind(int32_t fieldId, ValueKind kind) const {
+  const FlexPropFieldFormat* field = m_record != nullptr ? GetField(fieldId) : nullptr;
+  if (field == nullptr) return nullptr;
+  const uint32_t type = field->type;
+  const ValueKind fieldKind = IsListType(type) ? ValueKind::kList : IsTextType(type) ? ValueKind::kText : ValueKind::kWord;
+  if (fieldKind != kind) return nullptr;
+  return reinterpret_cast<const uint8_t*>(m_record) + kValueAreaOffset + field->valueOffset;
+}
+
 int32_t FlexProp::GetInt(int32_t fieldId) const {
-  const uint8_t* value = GetValue(fieldId);
+  const uint8_t* value = GetValueOfKind(fieldId, ValueKind::kWord);
   return value != nullptr ? static_cast<int32_t>(uint32_t{*reinterpret_cast<const le_u32*>(value)}) : 0;
 }
 
-float FlexProp::GetFloat(int32_t fieldId) const { return std::bit_cast<float>(GetInt(fieldId)); }
+float FlexProp::GetFloat(int32_t fieldId) const {
+  const float value = std::bit_cast<float>(GetInt(fieldId));
+  return std::isfinite(value) ? value : 0.0f;
+}
 
 const char* FlexProp::GetString(int32_t fieldId) const {
-  const uint8_t* value = GetValue(fieldId);
+  const uint8_t* value = GetValueOfKind(fieldId, ValueKind::kText);
   if (value == nullptr) return "";
   return FlexPropDatabase::LookupString(*reinterpret_cast<const le_u32*>(value));
 }
 
 FlexPropList FlexProp::GetList(int32_t fieldId) const {
-  const uint8_t* value = GetValue(fieldId);
-  if (value == nullptr || !IsListType(GetFieldType(fieldId))) return FlexPropList();
+  const uint8_t* value = GetValueOfKind(fieldId, ValueKind::kList);
+  if (value == nullptr) return FlexPropList();
   const uint32_t offset = *reinterpret_cast<const le_u32*>(value);
   if (offset == kEmptyList || offset == 0) return FlexPropList();
   // The list's offset counts from the block's start, where the header lies.

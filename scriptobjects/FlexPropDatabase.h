@@ -55,7 +55,10 @@ class FlexPropClass {
 };
 
 // One placed object's property record. A field the record's class chain lacks reads
-// as its neutral value (0, 0.0, false, "", the empty list, offset -1, type 0).
+// as its neutral value (0, 0.0, false, "", the empty list, offset -1, type 0), and so
+// does a field read as another kind than it is (a text or a list read as a word, a
+// word or a list read as a text, a word or a text read as a list), and a float field
+// that holds no finite number reads 0.0.
 class FlexProp {
  public:
   FlexProp() = default;
@@ -88,8 +91,12 @@ class FlexProp {
   FlexPropClass GetClassInfo() const { return FlexPropClass(m_class); }
 
  private:
-  // The value word of a field, or null when the record's class chain lacks it.
-  const uint8_t* GetValue(int32_t fieldId) const;
+  // The kinds of value a field holds: a 32-bit word (integer, float, enumeration), a
+  // text's string id, or a list's offset.
+  enum class ValueKind { kWord, kText, kList };
+  // The value word of a field of that kind, or null when the record's class chain lacks
+  // it or holds it as another kind.
+  const uint8_t* GetValueOfKind(int32_t fieldId, ValueKind kind) const;
 
   const PropertyDataFormat::FlexPropFormat* m_record = nullptr;
   const LoadedClass* m_class = nullptr;

@@ -1,21 +1,18 @@
 #pragma once
-// The field ids of a "PlacedTrigger" record of the level resource stream: one placed
-// script object, shared by its reader (scriptobjects/PlacedTriggers.h) and the level writer
-// in tools/. Field ids are the CRC-32 of the field's name. Header only.
-//
-// Besides the fields below a record carries its trigger's properties: a one-word field
-// (an integer, a float or an id) is a 32-bit property, a text field a text property
-// and an integer-array field a list property.
+// Field ids of the property records of placed script objects (the triggers of
+// scriptobjects/PlacedTriggers.h) that the trigger table and several script classes
+// read, shared with the level writer in tools/. Field ids are the CRC-32 of the
+// field's name. Header only.
 
 #include <cstdint>
 
 #include "core/NameCrc.h"
 
 namespace PlacedTriggerField {
-constexpr uint32_t kScript = NameCrc("Script");  // text, the name of the script class
 constexpr uint32_t kName = NameCrc("Name");  // text, the trigger's name
-constexpr uint32_t kPosition = NameCrc("Position");  // three floats, world units
-constexpr uint32_t kHeading = NameCrc("Heading");  // a float, radians about the world Z axis
+// text: the script class the object runs when it is not its property class's own (the
+// class then becomes the trigger's child script).
+constexpr uint32_t kScript = 0x58F42855;
 
 // A trigger's volume (the proximity test, scriptobjects/ProximityTracker.h), measured from
 // its placement: a sphere, an upright cylinder or a box along the placement's axes.

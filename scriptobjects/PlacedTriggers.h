@@ -5,8 +5,7 @@
 // (scriptobjects/FlexPropDatabase.h) in index order, so a trigger's index is its
 // property index, which the proximity tree's leaves name: each trigger takes its
 // record's name, class (its script class), placement and every field of the class
-// chain. A level without property data keeps the "PlacedTrigger" records of its stream
-// (scriptobjects/PlacedTriggerFields.h). Then a trigger whose class has a property
+// chain; a level without property data has no triggers. Then a trigger whose class has a property
 // creation callback (scriptobjects/PropertyCreationCallbackObject.h) is handed to it,
 // and every other trigger whose class is registered (scriptobjects/BSObjectClassInfo.h)
 // gets a fresh script object from CreateBSObject (scriptobjects/BSUtil.h), numbered
@@ -24,17 +23,13 @@ namespace PlacedTriggers {
 // The records a level keeps (the trigger table's capacity); more are refused with a
 // message.
 constexpr int kMaxTriggers = static_cast<int>(PropertyDataFormat::kMaxTriggers);
-// Characters kept of a text property (and of the name and script class), the ending
-// zero included; longer texts are cut.
-constexpr int kMaxText = 64;
-
-// Registers the reader of "PlacedTrigger" records (start-up).
+// Makes the table (start-up).
 void InitClass();
 // Takes down the script objects there are, then hands each trigger of a property
 // class to its creation callback and makes a script object for every other trigger
 // whose class is registered (a trigger of a class the program does not make keeps
 // none, and the class is refused once; a player start keeps none). A level whose
-// property data was refused (scriptobjects/LevelPropertyData.h) gets none at all.
+// property data was refused (scriptobjects/LevelPropertyData.h) has no triggers.
 void CreateScriptObjects();
 // Every script object is taken down (its class's callback first) and forgotten.
 void DestroyScriptObjects();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/CRC32.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/PlacedTriggerFields.h"
@@ -32,7 +33,10 @@ bool FlexProp::SetWord(uint32_t fieldCrc, uint32_t word) {
   return true;
 }
 
-float FlexProp::GetFloat(uint32_t fieldCrc) const { return std::bit_cast<float>(GetWord(fieldCrc)); }
+float FlexProp::GetFloat(uint32_t fieldCrc) const {
+  const float value = std::bit_cast<float>(GetWord(fieldCrc));
+  return std::isfinite(value) ? value : 0.0f;
+}
 
 bool FlexProp::SetFloat(uint32_t fieldCrc, float value) { return SetWord(fieldCrc, std::bit_cast<uint32_t>(value)); }
 
@@ -116,9 +120,26 @@ bool IsPointInTrigger(const TriggerObject& trigger, const CVector3& point) {
          std::fabs(d.Dot(placement.GetUp())) <= std::fabs(property.GetFloat(kVolumeHalfUp));
 }
 
-bool TriggerObject::IsPlayerSpawnPoint() const { return std::strcmp(m_script, "Player") == 0; }
+uint32_t TriggerObject::GetEnum(uint32_t fieldCrc) const {
+  const auto id = static_cast<int32_t>(fieldCrc);
+  const uint32_t type = m_record.GetFieldType(id);
+  if (type == PropertyDataFormat::kTypeFileName) return propertydata::GetBaseNameCRC(m_record.GetString(id));
+  if (type == PropertyDataFormat::kTypeText) {
+    const char* text = m_record.GetString(id);
+    return text != nullptr ? ZQ::CRC32::CalcString(text) : 0;
+  }
+  return m_property.GetEnum(fieldCrc);
+}
 
-bool TriggerObject::IsMPObject() const { return std::strcmp(m_script, "MPObject") == 0; }
+void TriggerObject::SetScript(const char* script, const char* className) {
+  m_script = script != nullptr ? script : "";
+  m_className = className != nullptr ? className : m_script;
+  m_childScript = className != nullptr ? className : "";
+}
+
+bool TriggerObject::IsPlayerSpawnPoint() const { return std::strcmp(m_className, "Player") == 0; }
+
+bool TriggerObject::IsMPObject() const { return std::strcmp(m_className, "MPObject") == 0; }
 
 void TriggerEveryScriptedTrigger(int event) {
   for (TriggerObject* const* trigger = GetTriggersBegin(); trigger != GetTriggersEnd(); ++trigger) {

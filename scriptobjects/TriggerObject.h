@@ -8,6 +8,7 @@
 
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
+#include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/ScriptMessages.h"
 
 class BSObject;
@@ -40,6 +41,7 @@ class FlexProp {
   int32_t GetInt(uint32_t fieldCrc) const { return static_cast<int32_t>(GetWord(fieldCrc)); }
   // An enumeration field's value (stored as a CRC or a small index).
   uint32_t GetEnum(uint32_t fieldCrc) const { return GetWord(fieldCrc); }
+  // A float field that holds no finite number reads 0.0, as a missing one does.
   float GetFloat(uint32_t fieldCrc) const;
   bool GetBool(uint32_t fieldCrc) const { return GetWord(fieldCrc) != 0; }
   // The text of the field: "" when the record has no such field, null when the
@@ -90,21 +92,29 @@ class TriggerObject {
   // values.
   static void Save();
 
-  // The trigger's script name and child script name ("" when it has none): the name of
-  // its script class.
+  // The script the trigger runs: the text of its record's script field
+  // (scriptobjects/PlacedTriggerFields.h) when that field is a text field, else its
+  // property class's name. Its child script is then the class's name ("" otherwise).
   const char* GetScript() const { return m_script; }
-  const char* GetChildScript() const { return ""; }
-  void SetScript(const char* script) { m_script = script != nullptr ? script : ""; }
-  // The placed object's class: its script class names it.
-  const char* GetTheClassName() const { return m_script; }
+  const char* GetChildScript() const { return m_childScript; }
+  // A trigger of that script and class (a class's own script: no child script).
+  void SetScript(const char* script, const char* className = nullptr);
+  // The placed object's property class.
+  const char* GetTheClassName() const { return m_className; }
+  // The loaded property record the trigger was made from (empty for a trigger made
+  // otherwise): its class chain resolves the script class (scriptobjects/BSUtil.h).
+  const propertydata::FlexProp& GetRecord() const { return m_record; }
+  void SetRecord(const propertydata::FlexProp& record) { m_record = record; }
   // A player start: an object of class "Player".
   bool IsPlayerSpawnPoint() const;
   // A multiplayer placeholder: an object of class "MPObject".
   bool IsMPObject() const;
-  // The placed object's name and an enumeration field of its record.
+  // The placed object's name.
   const char* GetName() const { return m_property.GetName(); }
-  uint32_t GetEnum(uint32_t fieldCrc) const { return m_property.GetEnum(fieldCrc); }
-  uint32_t GetCRC(uint32_t fieldCrc) const { return m_property.GetEnum(fieldCrc); }
+  // A field as a CRC: of a text field its text's CRC-32 (0 for no text), of a file-name
+  // field its base name's (propertydata::GetBaseNameCRC), of any other its value word.
+  uint32_t GetEnum(uint32_t fieldCrc) const;
+  uint32_t GetCRC(uint32_t fieldCrc) const { return GetEnum(fieldCrc); }
   const FlexPropList& GetList(uint32_t fieldCrc) const { return m_property.GetList(fieldCrc); }
   bool HasField(uint32_t fieldCrc) const { return m_property.HasField(fieldCrc); }
   // The trigger's script object, or null.
@@ -124,7 +134,10 @@ class TriggerObject {
  private:
   CMatrix m_matrix{true};
   FlexProp m_property;
+  propertydata::FlexProp m_record;
   const char* m_script = "";
+  const char* m_className = "";
+  const char* m_childScript = "";
   BSObject* m_object = nullptr;
 };
 

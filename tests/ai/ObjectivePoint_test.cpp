@@ -45,16 +45,16 @@ class ObjectivePoints : public navtest::PointFixture {
 
   // Objective lines (NAME X Y Z HEADING KEY=VALUE...), made and started.
   void LoadObjectives(const std::vector<std::string>& lines) {
-    std::vector<kestrel::tools::LevelStreamResource> records;
+    std::vector<kestrel::tools::PropertyRecordSource> records;
     for (const std::string& line : lines) {
       std::istringstream in(line);
       std::string name, word, error;
       in >> name;
       std::vector<std::string> words;
       while (in >> word) words.push_back(word);
-      kestrel::tools::LevelStreamResource resource;
-      ASSERT_TRUE(kestrel::tools::MakeObjectivePointResource(name, words, resource, error)) << error;
-      records.push_back(resource);
+      kestrel::tools::PropertyRecordSource record;
+      ASSERT_TRUE(kestrel::tools::MakeObjectivePointRecord(name, words, record, error)) << error;
+      records.push_back(record);
     }
     LoadPoints({}, {}, records);
   }
@@ -155,8 +155,7 @@ TEST_F(ObjectivePoints, ADisabledCurrentPointStaysCurrentButIsNeitherReachedNorA
 TEST_F(ObjectivePoints, FieldsAreReadWithTheirDefaultsAndClamps) {
   LoadObjectives({"P1 10 10 0 90 squad=Alpha radius=7 threshold=0.1 maintain=3 engage=12 break=40 tactics=Rush "
                   "formation=3 speed=7 stance=-1 fast=1 no-threats=1 all-members=1 lod=Other" +
-                      kVolume,
-                  "P2 30 10 0 0 squad=Alpha"});
+                      kVolume});
   const ObjectivePoint* point = Point("P1");
   EXPECT_FLOAT_EQ(point->GetSquadRadius(), 7.0f);
   EXPECT_FLOAT_EQ(point->GetMicroObjectiveThreshold(), 0.1f);
@@ -169,12 +168,15 @@ TEST_F(ObjectivePoints, FieldsAreReadWithTheirDefaultsAndClamps) {
   EXPECT_EQ(point->GetIdleStance(), 0);       // a negative stance read as 0
   EXPECT_EQ(point->GetFlags(), 0x32u);
   EXPECT_EQ(point->GetAILODSetting(), ObjectivePoint::kAILODSettings[0]);  // not one of the three
-  EXPECT_EQ(Point("P2")->GetLocomotionSpeed(), 2);                        // no speed field
   EXPECT_TRUE(m_controller->GetObjectiveProperty(0x12));
   EXPECT_FALSE(m_controller->GetObjectiveProperty(0x14));
   const CVector3 direction = m_controller->GetDirectionVector();
   EXPECT_NEAR(direction.x, -1.0f, 1e-5f);  // heading 90 degrees faces -x
   EXPECT_NEAR(direction.y, 0.0f, 1e-5f);
+  // A level whose points' class has no speed field: the default speed. (A field one
+  // point of a class sets, its class holds for every point of it.)
+  LoadObjectives({"P2 30 10 0 0 squad=Alpha"});
+  EXPECT_EQ(Point("P2")->GetLocomotionSpeed(), 2);
 }
 
 TEST_F(ObjectivePoints, WithoutACurrentPointTheQueriesGiveTheirFallbacks) {

@@ -1,6 +1,6 @@
 #pragma once
-// A test's placed script objects: the rigs of rig lines and the points of "scriptobject"
-// lines of a level source, read from one stream, the points made by the trigger table
+// A test's placed script objects: the rigs of rig lines of a level source read from a
+// stream, and the points of its "scriptobject" lines as its property data, made by the trigger table
 // as the scripting system does and started by the level-start event. The checkpoint
 // manager, the point classes and the mounted-gun definitions are there for the test's
 // time.
@@ -25,7 +25,7 @@
 #include "scriptobjects/PlacedTriggers.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/ai/RigFixture.h"
-#include "tools/writers/PlacedTriggerWriter.h"
+#include "tests/support/PlacedObjectsData.h"
 
 namespace navtest {
 
@@ -71,22 +71,17 @@ class PointFixture : public RigFixture {
     RigFixture::TearDown();
   }
 
-  // The records of the rig lines and the "scriptobject" lines (NAME CLASS X Y Z HEADING
-  // FIELD=KIND:VALUE...), with more records; the points are made and started.
+  // The records of the rig lines and the streamed records given, and the property
+  // records given and those of the "scriptobject" lines (NAME CLASS X Y Z HEADING
+  // FIELD=KIND:VALUE...) as the level's property data; the points are made and started.
   void LoadPoints(const std::vector<std::string>& rigLines, const std::vector<std::string>& objectLines,
-                  const std::vector<kestrel::tools::LevelStreamResource>& more = {}) {
-    std::vector<kestrel::tools::LevelStreamResource> records = more;
-    for (const std::string& line : objectLines) {
-      std::istringstream in(line);
-      std::string name, scriptClass, word, error;
-      in >> name >> scriptClass;
-      std::vector<std::string> words;
-      while (in >> word) words.push_back(word);
-      kestrel::tools::LevelStreamResource resource;
-      ASSERT_TRUE(kestrel::tools::MakePlacedTriggerResource(name, scriptClass, words, resource, error)) << error;
-      records.push_back(resource);
-    }
-    LoadRigs(rigLines, records);
+                  const std::vector<kestrel::tools::PropertyRecordSource>& more = {},
+                  const std::vector<kestrel::tools::LevelStreamResource>& streamed = {}) {
+    objects_.Unload();
+    for (const kestrel::tools::PropertyRecordSource& record : more) objects_.Add(record);
+    for (const std::string& line : objectLines) objects_.AddLine(line);
+    ASSERT_TRUE(objects_.Load()) << objects_.Error();
+    LoadRigs(rigLines, streamed);
     PlacedTriggers::CreateScriptObjects();
     TriggerEveryScriptedTrigger(ScriptEvent::kLevelStart);
   }
@@ -120,6 +115,8 @@ class PointFixture : public RigFixture {
     ASSERT_NE(receiver, nullptr);
     receiver->HandleEventOrMessage(event);
   }
+
+  testsupport::PlacedObjectsData objects_;
 };
 
 }  // namespace navtest

@@ -74,18 +74,18 @@ class SquadFixture : public PointFixture {
   }
   // Squad lines (NAME X Y Z HEADING KEY=VALUE...) and objective lines, made and started.
   void LoadSquads(const std::vector<std::string>& squads, const std::vector<std::string>& objectives = {}) {
-    std::vector<kestrel::tools::LevelStreamResource> records;
+    std::vector<kestrel::tools::PropertyRecordSource> records;
     for (const std::string& line : squads) {
       std::string name, error;
-      kestrel::tools::LevelStreamResource resource;
-      ASSERT_TRUE(kestrel::tools::MakeSquadResource(name, Words(line, name), resource, error)) << error;
-      records.push_back(resource);
+      kestrel::tools::PropertyRecordSource record;
+      ASSERT_TRUE(kestrel::tools::MakeSquadRecord(name, Words(line, name), record, error)) << error;
+      records.push_back(record);
     }
     for (const std::string& line : objectives) {
       std::string name, error;
-      kestrel::tools::LevelStreamResource resource;
-      ASSERT_TRUE(kestrel::tools::MakeObjectivePointResource(name, Words(line, name), resource, error)) << error;
-      records.push_back(resource);
+      kestrel::tools::PropertyRecordSource record;
+      ASSERT_TRUE(kestrel::tools::MakeObjectivePointRecord(name, Words(line, name), record, error)) << error;
+      records.push_back(record);
     }
     LoadPoints({}, {}, records);
   }

@@ -167,20 +167,21 @@ class SquadTactics : public navtest::SquadFixture {
     std::string error;
     ASSERT_TRUE(kestrel::tools::MakeArchetypeResource("Soldier", {"tactics=Rifleman"}, archetype, error)) << error;
     records.push_back(archetype);
+    std::vector<kestrel::tools::PropertyRecordSource> placed;
     for (const std::string& line : squads) {
       std::string name;
-      LevelStreamResource resource;
-      ASSERT_TRUE(kestrel::tools::MakeSquadResource(name, Words(line, name), resource, error)) << error;
-      records.push_back(resource);
+      kestrel::tools::PropertyRecordSource record;
+      ASSERT_TRUE(kestrel::tools::MakeSquadRecord(name, Words(line, name), record, error)) << error;
+      placed.push_back(record);
     }
     for (const std::string& line : objectives) {
       std::string name;
-      LevelStreamResource resource;
-      ASSERT_TRUE(kestrel::tools::MakeObjectivePointResource(name, Words(line, name), resource, error)) << error;
-      records.push_back(resource);
+      kestrel::tools::PropertyRecordSource record;
+      ASSERT_TRUE(kestrel::tools::MakeObjectivePointRecord(name, Words(line, name), record, error)) << error;
+      placed.push_back(record);
     }
     testing::internal::CaptureStdout();
-    LoadPoints({}, {}, records);
+    LoadPoints({}, {}, placed, records);
     testing::internal::GetCapturedStdout();
   }
   static uint32_t CrcOf(const navtest::Member& member) {

@@ -96,11 +96,11 @@ std::vector<std::string> Words(const std::string& text) {
 }
 
 TEST_F(DropZonePoints, TheWritersLinesPlaceTheZoneAndTheWindWithTheFieldsTheReadersRead) {
-  kestrel::tools::LevelStreamResource zone, wind;
+  kestrel::tools::PropertyRecordSource zone, wind;
   std::string error;
-  ASSERT_TRUE(kestrel::tools::MakeDropZoneResource("Zone", Words("0 -40 0 radius=30 end=8 accel=0.5"), zone, error))
+  ASSERT_TRUE(kestrel::tools::MakeDropZoneRecord("Zone", Words("0 -40 0 radius=30 end=8 accel=0.5"), zone, error))
       << error;
-  ASSERT_TRUE(kestrel::tools::MakeWindVolumeResource(
+  ASSERT_TRUE(kestrel::tools::MakeWindVolumeRecord(
       "Gust", Words("5 -20 30 90 box=6,4,10 strength=0.75 landing=yes"), wind, error))
       << error;
   LoadPoints({}, {}, {zone, wind});
@@ -147,10 +147,10 @@ TEST(DropZoneWriter, BadLinesAreRefusedNamingWhatIsWrong) {
       {true, "0 0 0 0 box=1,1,1 strength=1 landing=maybe", "landing must be yes or no"},
   };
   for (const auto& c : cases) {
-    kestrel::tools::LevelStreamResource resource;
+    kestrel::tools::PropertyRecordSource record;
     std::string error;
-    const bool made = c.wind ? kestrel::tools::MakeWindVolumeResource("W", Words(c.words), resource, error)
-                             : kestrel::tools::MakeDropZoneResource("Z", Words(c.words), resource, error);
+    const bool made = c.wind ? kestrel::tools::MakeWindVolumeRecord("W", Words(c.words), record, error)
+                             : kestrel::tools::MakeDropZoneRecord("Z", Words(c.words), record, error);
     EXPECT_FALSE(made) << c.words;
     EXPECT_NE(error.find(c.complaint), std::string::npos) << c.words << ": " << error;
   }

@@ -16,9 +16,7 @@
 #include "player/PlayerState.h"
 #include "scriptobjects/PlacedTriggers.h"
 #include "tests/player/PlayerWorld.h"
-#include "tests/support/LevelStreamParse.h"
-#include "tools/writers/LevelStreamWriter.h"
-#include "tools/writers/PlacedTriggerWriter.h"
+#include "tests/support/PlacedObjectsData.h"
 
 namespace {
 
@@ -33,15 +31,9 @@ class PlayerDeath : public PlayerWorld {
     VOP_startmemory();
     PlacedTriggers::InitClass();
     g_playerTuning.maximumCarriedItems = 3;
-    kestrel::tools::LevelStreamResource start;
-    std::string error;
-    ASSERT_TRUE(kestrel::tools::MakePlacedTriggerResource(
-        "Start", "Player", {"-5", "2", "0", "90", "0x3912017A=int:0", "0x11D3633A=int:0", "0x8E883391=int:5"}, start,
-        error))
-        << error;
-    kestrel::tools::LevelStreamDescription description;
-    description.resources = {start};
-    testsupport::ParseLevelStream(kestrel::tools::BuildLevelStream(description));
+    objects_.Add("Start", "Player", {"-5", "2", "0", "90", "0x3912017A=int:0", "0x11D3633A=int:0", "0x8E883391=int:5"});
+    ASSERT_TRUE(objects_.Load()) << objects_.Error();
+    PlacedTriggers::CreateScriptObjects();
     player_->Reset(Player::kResetLevelStart, 0);
     player_->Init_GameStart();
     Frames(10);
@@ -51,6 +43,8 @@ class PlayerDeath : public PlayerWorld {
     PlacedTriggers::Shutdown();
     PlayerWorld::TearDown();
   }
+
+  testsupport::PlacedObjectsData objects_;
 };
 
 TEST_F(PlayerDeath, TheStartPlacesThePlayerWithFullHealthAndItsMedkitsWithinTheMaximum) {

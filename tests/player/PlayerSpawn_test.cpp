@@ -20,18 +20,10 @@
 #include "player/PlayerTuning.h"
 #include "scriptobjects/PlacedTriggers.h"
 #include "scriptobjects/TriggerObject.h"
-#include "tests/support/LevelStreamParse.h"
-#include "tools/writers/LevelStreamWriter.h"
-#include "tools/writers/PlacedTriggerWriter.h"
+#include "tests/support/PlacedObjectsData.h"
 
 namespace {
 
-kestrel::tools::LevelStreamResource Start(const std::string& name, const std::vector<std::string>& words) {
-  kestrel::tools::LevelStreamResource resource;
-  std::string error;
-  EXPECT_TRUE(kestrel::tools::MakePlacedTriggerResource(name, "Player", words, resource, error)) << error;
-  return resource;
-}
 
 class PlayerSpawn : public testing::Test {
  protected:
@@ -41,15 +33,18 @@ class PlayerSpawn : public testing::Test {
     saved_ = g_playerTuning;
     savedControllerTuning_ = g_controllerTuning;
     g_playerTuning.maximumCarriedItems = 5;
-    kestrel::tools::LevelStreamDescription description;
+    const auto Start = [this](const std::string& name, const std::vector<std::string>& words) {
+      objects_.Add(name, "Player", words);
+    };
     // Start A (index 0) is meant for player 1 and listed first; B (index 0) for
     // player 0; C has start index 1.
-    description.resources = {Start("A", {"5", "0", "0", "0", "0x3912017A=int:0", "0x11D3633A=int:1", "0x8E883391=int:-3"}),
-                             Start("B", {"-5", "2", "0", "90", "0x3912017A=int:0", "0x11D3633A=int:0", "0x8E883391=int:9"}),
-                             Start("C", {"0", "9", "1", "180", "0x3912017A=int:1", "0x11D3633A=int:0", "0x8E883391=int:2"}),
-                             // D (index 3) carries the pose kept at the end of a level.
-                             Start("D", {"20", "0", "0", "90", "0x3912017A=int:3", "0x11D3633A=int:0", "0x0EA6FB84=int:1"})};
-    testsupport::ParseLevelStream(kestrel::tools::BuildLevelStream(description));
+    Start("A", {"5", "0", "0", "0", "0x3912017A=int:0", "0x11D3633A=int:1", "0x8E883391=int:-3"});
+    Start("B", {"-5", "2", "0", "90", "0x3912017A=int:0", "0x11D3633A=int:0", "0x8E883391=int:9"});
+    Start("C", {"0", "9", "1", "180", "0x3912017A=int:1", "0x11D3633A=int:0", "0x8E883391=int:2"});
+    // D (index 3) carries the pose kept at the end of a level.
+    Start("D", {"20", "0", "0", "90", "0x3912017A=int:3", "0x11D3633A=int:0", "0x0EA6FB84=int:1"});
+    ASSERT_TRUE(objects_.Load()) << objects_.Error();
+    PlacedTriggers::CreateScriptObjects();
   }
   void TearDown() override {
     PlacedTriggers::Shutdown();
@@ -68,6 +63,7 @@ class PlayerSpawn : public testing::Test {
 
   PlayerTuning saved_;
   ControllerTuning savedControllerTuning_;
+  testsupport::PlacedObjectsData objects_;
 };
 
 TEST_F(PlayerSpawn, EachPlayerTakesItsOwnStartOfTheIndexElseTheFirst) {

@@ -15,8 +15,7 @@
 #include "render/CAnimLightManager.h"
 #include "scene/CScene.h"
 #include "scriptobjects/PlacedTriggers.h"
-#include "tests/support/LevelStreamParse.h"
-#include "tools/writers/LevelStreamWriter.h"
+#include "tests/support/PlacedObjectsData.h"
 
 namespace anim_light_writer_test {
 namespace {
@@ -43,16 +42,16 @@ class AnimLightWriter : public testing::Test {
 };
 
 TEST_F(AnimLightWriter, ALineBecomesTheDefinitionItDescribesUnderItsName) {
-  kestrel::tools::LevelStreamResource resource;
+  kestrel::tools::PropertyRecordSource record;
   std::string error;
-  ASSERT_TRUE(kestrel::tools::MakeAnimLightResource(
+  ASSERT_TRUE(kestrel::tools::MakeAnimLightRecord(
       "Torch", Words("pingpong radius=6 fade=40,60 period=0.5,2 function=jittered jitter=10 "
                      "colours=255,128,0/10,20,30/1,2,3 colours2=4,5,6/7,8,9/10,11,12"),
-      resource, error))
+      record, error))
       << error;
-  kestrel::tools::LevelStreamDescription description;
-  description.resources = {resource};
-  testsupport::ParseLevelStream(kestrel::tools::BuildLevelStream(description));
+  testsupport::PlacedObjectsData objects;
+  objects.Add(record);
+  ASSERT_TRUE(objects.Load()) << objects.Error();
   PlacedTriggers::CreateScriptObjects();
   const CAnimLightDef* def = CAnimLightManager::GetSingleton().FindDef(ZQ::CRC32::CalcString("Torch"));
   ASSERT_NE(def, nullptr);
@@ -94,9 +93,9 @@ TEST_F(AnimLightWriter, ALineItCannotUseIsRefusedWithWhatIsWrong) {
       {"loop radius=nan fade=0,1 colours=1,1,1", "radius must be a number above 0"},
   };
   for (const Case& c : cases) {
-    kestrel::tools::LevelStreamResource resource;
+    kestrel::tools::PropertyRecordSource record;
     std::string error;
-    EXPECT_FALSE(kestrel::tools::MakeAnimLightResource("Lamp", Words(c.words), resource, error)) << c.words;
+    EXPECT_FALSE(kestrel::tools::MakeAnimLightRecord("Lamp", Words(c.words), record, error)) << c.words;
     EXPECT_EQ(error.find(std::string("animlight Lamp: ") + c.error), 0u) << c.words << " gave " << error;
   }
 }

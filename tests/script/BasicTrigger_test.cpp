@@ -25,13 +25,10 @@
 #include "scriptobjects/ProximityTracker.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
-#include "tests/support/LevelStreamParse.h"
-#include "tools/writers/LevelStreamWriter.h"
-#include "tools/writers/PlacedTriggerWriter.h"
+#include "tests/support/PlacedObjectsData.h"
 
 namespace basic_trigger_test {
 
-using kestrel::tools::LevelStreamResource;
 
 constexpr uint32_t kDoors = 0x1D00;  // the group the trigger's messages go to
 constexpr uint32_t kOpen = 0x0BE1;
@@ -95,7 +92,7 @@ class BasicTriggerTest : public ::testing::Test {
   // `fields` adds FIELD=KIND:VALUE words.
   void Place(const std::string& fields) { PlaceAll({"Gate " + fields}); }
   void PlaceAll(const std::vector<std::string>& lines) {
-    kestrel::tools::LevelStreamDescription description;
+    objects_.Unload();
     for (const std::string& line : lines) {
       std::vector<std::string> words;
       std::string word;
@@ -103,12 +100,9 @@ class BasicTriggerTest : public ::testing::Test {
       std::vector<std::string> rest = {"0", "0", "0", "0", "VolumeShape=int:0", "VolumeRadius=float:2",
                                        "Group=list:0x1D00"};
       rest.insert(rest.end(), words.begin() + 1, words.end());
-      LevelStreamResource resource;
-      std::string error;
-      ASSERT_TRUE(kestrel::tools::MakePlacedTriggerResource(words[0], "BasicTrigger", rest, resource, error)) << error;
-      description.resources.push_back(resource);
+      objects_.Add(words[0], "BasicTrigger", rest);
     }
-    testsupport::ParseLevelStream(kestrel::tools::BuildLevelStream(description));
+    ASSERT_TRUE(objects_.Load()) << objects_.Error();
     PlacedTriggers::CreateScriptObjects();
   }
   static BasicTrigger* Gate() { return BasicTrigger::Of(GetTrigger(0) != nullptr ? GetTrigger(0)->GetBSObject() : nullptr); }
@@ -133,6 +127,7 @@ class BasicTriggerTest : public ::testing::Test {
   SceneNode player_;
   ProximityTracker tracker_;
   SCoreGameSettings* savedCore_ = nullptr;
+  testsupport::PlacedObjectsData objects_;
 };
 
 TEST_F(BasicTriggerTest, ThePlayerWalkingThroughSendsTheEnterAndExitListsToTheGroupsEveryTime) {

@@ -31,13 +31,10 @@
 #include "scriptobjects/BSUtil.h"
 #include "scriptobjects/PlacedTriggers.h"
 #include "scriptobjects/TriggerObject.h"
-#include "tests/support/LevelStreamParse.h"
-#include "tools/writers/LevelStreamWriter.h"
-#include "tools/writers/PlacedTriggerWriter.h"
+#include "tests/support/PlacedObjectsData.h"
 
 namespace medal_triggers_test {
 
-using kestrel::tools::LevelStreamResource;
 using TrainingJump = TrainingJumpScoreTrigger::TrainingJumpScoreTrigger;
 
 constexpr int kCampaign = 1;
@@ -100,19 +97,15 @@ class MedalTriggers : public ::testing::Test {
   // The placed objects of "scriptobject" lines (NAME CLASS X Y Z HEADING FIELD=KIND:VALUE...),
   // made as the scripting system makes them.
   void Place(const std::vector<std::string>& lines) {
-    kestrel::tools::LevelStreamDescription description;
+    objects_.Unload();
     for (const std::string& line : lines) {
       std::vector<std::string> words;
       std::string word;
       for (std::istringstream in(line); in >> word;) words.push_back(word);
       ASSERT_GE(words.size(), 2u);
-      LevelStreamResource resource;
-      std::string error;
-      const std::vector<std::string> rest(words.begin() + 2, words.end());
-      ASSERT_TRUE(kestrel::tools::MakePlacedTriggerResource(words[0], words[1], rest, resource, error)) << error;
-      description.resources.push_back(resource);
+      objects_.Add(words[0], words[1], std::vector<std::string>(words.begin() + 2, words.end()));
     }
-    testsupport::ParseLevelStream(kestrel::tools::BuildLevelStream(description));
+    ASSERT_TRUE(objects_.Load()) << objects_.Error();
     PlacedTriggers::CreateScriptObjects();
   }
   static BSObject* Object(const std::string& name) {
@@ -148,6 +141,7 @@ class MedalTriggers : public ::testing::Test {
   std::vector<PlayerWeaponObject*> models_;
   SCoreGameSettings* savedCore_ = nullptr;
   void (*savedMission_)(int*, int*) = nullptr;
+  testsupport::PlacedObjectsData objects_;
 };
 
 const std::string kExpert = "Expert WeaponExpertTrigger 0 0 -10 0 0x04839DAD=list:0x77";

@@ -1,6 +1,6 @@
-// The level's placed script objects read from its stream: each record becomes a trigger
-// of the table (script class, name, matrix and properties of every kind), records that
-// cannot be placed are refused, registered classes get a script object from their
+// The level's placed script objects read from its property data: each record becomes a
+// trigger of the table (script class, name, matrix and properties of every kind),
+// registered classes get a script object from their
 // callback and lose it again, property classes go to their creation callbacks, script
 // events and group messages reach the objects' state machines, and a tracked node's
 // entering and leaving their volumes reaches them too.
@@ -21,19 +21,19 @@
 #include "scriptobjects/FlexPropDatabase.h"
 #include "scriptobjects/LevelPropertyData.h"
 #include "scriptobjects/LevelPropertyDataFields.h"
+#include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/PlacedTriggers.h"
 #include "scriptobjects/PropertyCreationCallbackObject.h"
 #include "scriptobjects/ProximityManagement.h"
 #include "scriptobjects/ProximityTracker.h"
 #include "scriptobjects/TriggerObject.h"
-#include "tests/support/LevelStreamParse.h"
-#include "tools/writers/LevelStreamWriter.h"
+#include "tests/support/PlacedObjectsData.h"
 #include "tools/writers/PlacedTriggerWriter.h"
 #include "tools/writers/PropertyDataWriter.h"
 
 namespace {
 
-using kestrel::tools::LevelStreamResource;
+using kestrel::tools::PropertyRecordSource;
 
 // A state machine that logs the events it hears; filed under its object's groups.
 class Machine : public IEventReceiver {
@@ -80,29 +80,30 @@ class PlacedTriggersTest : public ::testing::Test {
   }
   void TearDown() override { PlacedTriggers::Shutdown(); }
 
-  static LevelStreamResource Object(const std::string& name, const std::string& scriptClass,
-                                    const std::vector<std::string>& words) {
-    LevelStreamResource resource;
+  static PropertyRecordSource Object(const std::string& name, const std::string& scriptClass,
+                                     const std::vector<std::string>& words) {
+    PropertyRecordSource record;
     std::string error;
-    EXPECT_TRUE(kestrel::tools::MakePlacedTriggerResource(name, scriptClass, words, resource, error)) << error;
-    return resource;
+    EXPECT_TRUE(kestrel::tools::MakePlacedObjectRecord(name, scriptClass, words, record, error)) << error;
+    return record;
   }
-  static void Parse(const std::vector<LevelStreamResource>& resources) {
-    kestrel::tools::LevelStreamDescription description;
-    description.resources = resources;
-    testsupport::ParseLevelStream(kestrel::tools::BuildLevelStream(description));
+  // The records as the level's property data.
+  void Parse(const std::vector<PropertyRecordSource>& records) {
+    m_objects.Unload();
+    for (const PropertyRecordSource& record : records) m_objects.Add(record);
+    ASSERT_TRUE(m_objects.Load()) << m_objects.Error();
   }
+
+  testsupport::PlacedObjectsData m_objects;
 
   BSObjectClassInfo lamp{ZQ::CRC32::CalcString("Lamp"), &Lamp, 0};
 };
 
 TEST_F(PlacedTriggersTest, ARecordBecomesATriggerWithItsClassNameMatrixAndProperties) {
-  LevelStreamResource noPosition = Object("NoPosition", "Lamp", {"0", "0", "0", "0"});
-  noPosition.fields.erase(noPosition.fields.begin() + 2);  // script, name, position, heading
   Parse({Object("Lamp1", "Lamp",
                 {"4", "18", "2", "90", "Count=int:-3", "Range=float:2.5", "Kind=id:Red", "File=text:a/b/Lamp.lmp",
-                 "0xAC016BC1=list:7,0x10,Blue"}),
-         noPosition});
+                 "0xAC016BC1=list:7,0x10,Blue"})});
+  PlacedTriggers::CreateScriptObjects();
   ASSERT_EQ(PlacedTriggers::GetNumTriggers(), 1);
   TriggerObject* trigger = GetTrigger(0);
   ASSERT_NE(trigger, nullptr);
@@ -249,17 +250,18 @@ TEST_F(PlacedTriggersTest, ALevelWhosePropertyDataIsRefusedPlaysWithoutScriptObj
   auto& services = kestrel::game::g_services;
   const auto savedAsset = services.levelDataAsset;
   services.levelDataAsset = &PropertyBlockAsset;
-  Parse({Object("A", "Lamp", {"0", "0", "0", "0"})});
   const int before = GetNumLevelsWithoutPropertyData();
   g_propertyBlock = OneLampBlock();
   g_propertyBlock.resize(60);  // cut inside its header
   LoadPropertyAndPBSPData(false);
   EXPECT_TRUE(IsLevelPropertyDataRefused());
+  const int objects = BSUtilGetNumCreatedObjects();
   PlacedTriggers::CreateScriptObjects();
-  EXPECT_EQ(GetTrigger(0)->GetBSObject(), nullptr);
+  EXPECT_EQ(PlacedTriggers::GetNumTriggers(), 0);
   LoadPropertyAndPBSPData(true);  // a restart
   PlacedTriggers::CreateScriptObjects();
-  EXPECT_EQ(GetTrigger(0)->GetBSObject(), nullptr);
+  EXPECT_EQ(PlacedTriggers::GetNumTriggers(), 0);
+  EXPECT_EQ(BSUtilGetNumCreatedObjects(), objects);
   EXPECT_EQ(GetNumLevelsWithoutPropertyData(), before + 1);
   FreePropertyMemory();
   g_propertyBlock = OneLampBlock();
@@ -273,14 +275,13 @@ TEST_F(PlacedTriggersTest, ALevelWhosePropertyDataIsRefusedPlaysWithoutScriptObj
   services.levelDataAsset = savedAsset;
 }
 
-// The table is the level's property records in index order, whatever the stream
-// placed: each trigger takes its record's name, class and placement, and every field of
-// the class chain (a parent's too) as a property: words, a text and a list.
+// The table is the level's property records in index order: each trigger takes its
+// record's name, class and placement, and every field of the class chain (a parent's
+// too) as a property: words, a text and a list.
 TEST_F(PlacedTriggersTest, TheTableIsBuiltFromThePropertyRecordsInIndexOrder) {
   auto& services = kestrel::game::g_services;
   const auto savedAsset = services.levelDataAsset;
   services.levelDataAsset = &PropertyBlockAsset;
-  Parse({Object("Stale", "Unknown", {"9", "9", "9", "0"})});
   kestrel::tools::PropertyDataSource source;
   std::string error;
   ASSERT_TRUE(kestrel::tools::ParsePropertyDataSource(
@@ -313,6 +314,9 @@ TEST_F(PlacedTriggersTest, TheTableIsBuiltFromThePropertyRecordsInIndexOrder) {
     EXPECT_EQ(property.GetInt(ZQ::CRC32::CalcString("Count")), -3);
     EXPECT_FLOAT_EQ(property.GetFloat(ZQ::CRC32::CalcString("Range")), 2.5f);
     EXPECT_STREQ(property.GetString(ZQ::CRC32::CalcString("File")), "a/b/Lamp.lmp");
+    // As a CRC, a file name is its base name's and a word itself.
+    EXPECT_EQ(gate->GetEnum(ZQ::CRC32::CalcString("File")), ZQ::CRC32::CalcString("Lamp"));
+    EXPECT_EQ(gate->GetCRC(ZQ::CRC32::CalcString("Count")), static_cast<uint32_t>(-3));
     const FlexPropList& groups = property.GetList(BSObject::kBroadcastGroupsField);
     ASSERT_EQ(groups.GetCount(), 3u);
     EXPECT_EQ(groups.Get(0), 7u);
@@ -327,6 +331,58 @@ TEST_F(PlacedTriggersTest, TheTableIsBuiltFromThePropertyRecordsInIndexOrder) {
     EXPECT_EQ(plain->GetList(BSObject::kBroadcastGroupsField).GetCount(), 0u);
     EXPECT_EQ(GetTrigger(2), nullptr);
   }
+  PlacedTriggers::Shutdown();
+  FreePropertyMemory();
+  services.levelDataAsset = savedAsset;
+}
+
+// A record runs the first registered class of its class chain, its own class first, so
+// a class the level derives from a registered one runs the registered one; a record
+// whose script field holds a text runs that script, its class becoming the child
+// script; a chain without a registered class is refused, and an empty script makes
+// nothing.
+TEST_F(PlacedTriggersTest, ARecordRunsItsScriptFieldOrTheFirstRegisteredClassOfItsChain) {
+  auto& services = kestrel::game::g_services;
+  const auto savedAsset = services.levelDataAsset;
+  services.levelDataAsset = &PropertyBlockAsset;
+  kestrel::tools::PropertyDataSource source;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::ParsePropertyDataSource(
+                  "class Lamp\nclass GateLamp Lamp\nclass FancyLamp GateLamp\n"
+                  "class Props\nfield 0x58F42855 text\nclass Orphan Missing\n"
+                  "object A FancyLamp\nobject B Props\nset 0x58F42855 Lamp\nobject C Orphan\nobject D Props\n",
+                  source, error))
+      << error;
+  ASSERT_TRUE(kestrel::tools::WritePropertyBlock(source, g_propertyBlock, error)) << error;
+  LoadPropertyAndPBSPData(false);
+  const int refused = PlacedTriggers::GetNumRefusedScriptClasses();
+  PlacedTriggers::CreateScriptObjects();
+  const struct {
+    const char* script;
+    const char* className;
+    const char* childScript;
+    bool made;
+  } expected[] = {{"FancyLamp", "FancyLamp", "", true},
+                  {"Lamp", "Props", "Props", true},
+                  {"Orphan", "Orphan", "", false},
+                  {"", "Props", "Props", false}};
+  ASSERT_EQ(PlacedTriggers::GetNumTriggers(), 4);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const TriggerObject* trigger = GetTrigger(i);
+    EXPECT_STREQ(trigger->GetScript(), expected[i].script);
+    EXPECT_STREQ(trigger->GetTheClassName(), expected[i].className);
+    EXPECT_STREQ(trigger->GetChildScript(), expected[i].childScript);
+    ASSERT_EQ(trigger->GetBSObject() != nullptr, expected[i].made);
+    if (expected[i].made) {
+      EXPECT_EQ(trigger->GetBSObject()->GetClassId(), ZQ::CRC32::CalcString("Lamp"));
+    }
+  }
+  // The script field read as a CRC: its text's, and 0 where it holds no text.
+  EXPECT_EQ(GetTrigger(1)->GetEnum(PlacedTriggerField::kScript), ZQ::CRC32::CalcString("Lamp"));
+  EXPECT_EQ(GetTrigger(3)->GetEnum(PlacedTriggerField::kScript), 0u);
+  EXPECT_EQ(g_machines.size(), 2u);
+  EXPECT_EQ(PlacedTriggers::GetNumRefusedScriptClasses(), refused + 1);  // Orphan alone
   PlacedTriggers::Shutdown();
   FreePropertyMemory();
   services.levelDataAsset = savedAsset;
@@ -416,6 +472,7 @@ TEST_F(PlacedTriggersTest, APointIsInsideAVolumeUpToItsBounds) {
                 {"20", "0", "0", "90", "VolumeShape=int:2", "VolumeHalfRight=float:1", "VolumeHalfFront=float:-3",
                  "VolumeHalfUp=float:1"}),
          Object("Point", "Lamp", {"30", "0", "0", "0"})});
+  PlacedTriggers::CreateScriptObjects();
   struct Case {
     int trigger;
     CVector3 point;
@@ -469,6 +526,7 @@ TEST_F(PlacedTriggersTest, ATrackedPlayerEntersAndLeavesTheVolumesOfScriptObject
 TEST_F(PlacedTriggersTest, TheNameFieldIsTheRecordsNameAndCanBeMadeForACrc) {
   Parse({Object("Flash", "Lamp", {"0", "0", "0", "0", "Name=named:0x15486397"}),
          Object("Plain", "Lamp", {"0", "0", "0", "0"}), Object("Old", "Lamp", {"0", "0", "0", "0", "Name=text:New"})});
+  PlacedTriggers::CreateScriptObjects();
   ASSERT_EQ(PlacedTriggers::GetNumTriggers(), 3);
   const char* flash = GetTrigger(0)->GetName();
   EXPECT_EQ(std::string(flash).rfind("Flash_", 0), 0u) << flash;
@@ -476,15 +534,15 @@ TEST_F(PlacedTriggersTest, TheNameFieldIsTheRecordsNameAndCanBeMadeForACrc) {
   EXPECT_STREQ(GetTrigger(0)->GetProperty().GetString(ZQ::CRC32::CalcString("Name")), flash);
   EXPECT_STREQ(GetTrigger(1)->GetProperty().GetString(ZQ::CRC32::CalcString("Name")), "Plain");
   EXPECT_STREQ(GetTrigger(2)->GetName(), "New");
-  LevelStreamResource resource;
+  PropertyRecordSource record;
   std::string error;
-  EXPECT_FALSE(kestrel::tools::MakePlacedTriggerResource("X", "Lamp", {"0", "0", "0", "0", "Name=named:many"},
-                                                         resource, error));
+  EXPECT_FALSE(kestrel::tools::MakePlacedObjectRecord("X", "Lamp", {"0", "0", "0", "0", "Name=named:many"}, record,
+                                                      error));
   EXPECT_FALSE(error.empty());
 }
 
 TEST_F(PlacedTriggersTest, TheWriterRefusesWhatItCannotRead) {
-  LevelStreamResource resource;
+  PropertyRecordSource record;
   std::string error;
   for (const std::vector<std::string>& words :
        std::vector<std::vector<std::string>>{{"1", "2", "3"},
@@ -493,7 +551,7 @@ TEST_F(PlacedTriggersTest, TheWriterRefusesWhatItCannotRead) {
                                              {"1", "2", "3", "4", "Count=byte:3"},
                                              {"1", "2", "3", "4", "Groups=list:1,,2"},
                                              {"1", "2", "3", "4", "Groups=list:1,2,3,4,5,6,7,8,9"}}) {
-    EXPECT_FALSE(kestrel::tools::MakePlacedTriggerResource("X", "Lamp", words, resource, error)) << words.back();
+    EXPECT_FALSE(kestrel::tools::MakePlacedObjectRecord("X", "Lamp", words, record, error)) << words.back();
     EXPECT_FALSE(error.empty());
   }
 }

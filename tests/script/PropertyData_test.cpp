@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,57 @@ TEST_F(PropertyData, FieldIdsAtOrAboveTheSignBitAreFound) {
     EXPECT_EQ(Record(0).GetInt(names[i].c_str()), static_cast<int32_t>(100 + i)) << names[i];
   }
   EXPECT_GT(negative, 0);
+}
+
+// Reads are checked: a field the record lacks, a field read as another kind than it
+// is and a float that holds no finite number read as the neutral value, and a list
+// entry past the list's end as 0, never as the bytes of another kind or past the list.
+TEST_F(PropertyData, ReadsOfAnotherKindOrNoNumberOrPastAListGiveTheNeutralValue) {
+  const std::vector<uint8_t> block = Block(Parsed(R"(
+class Lamp
+field Count int
+field Speed float
+field NoNumber float
+field Infinite float
+field Label text
+field Group list
+object A Lamp
+set Count 7
+set Speed 2.5
+set NoNumber nan
+set Infinite -inf
+set Label Hello
+set Group 3 4
+)"));
+  Load(block);
+  const FlexProp lamp = Record(0);
+  const struct {
+    const char* field;
+    int32_t asInt;
+    float asFloat;
+    const char* asText;
+    uint32_t listCount;
+  } cases[] = {
+      {"Absent", 0, 0.0f, "", 0},
+      {"Count", 7, std::bit_cast<float>(7), "", 0},
+      {"Speed", std::bit_cast<int32_t>(2.5f), 2.5f, "", 0},
+      {"NoNumber", std::bit_cast<int32_t>(std::numeric_limits<float>::quiet_NaN()), 0.0f, "", 0},
+      {"Infinite", std::bit_cast<int32_t>(-std::numeric_limits<float>::infinity()), 0.0f, "", 0},
+      {"Label", 0, 0.0f, "Hello", 0},  // a text is no word
+      {"Group", 0, 0.0f, "", 2},       // a list is no word and no text
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(lamp.GetInt(c.field), c.asInt);
+    EXPECT_EQ(lamp.GetEnum(Id(c.field)), static_cast<uint32_t>(c.asInt));
+    EXPECT_EQ(lamp.GetFloat(c.field), c.asFloat);
+    EXPECT_STREQ(lamp.GetString(c.field), c.asText);
+    EXPECT_EQ(lamp.GetList(Id(c.field)).GetCount(), c.listCount);
+  }
+  const propertydata::FlexPropList group = lamp.GetList(Id("Group"));
+  EXPECT_EQ(group.Get(1), 4u);
+  EXPECT_EQ(group.Get(2), 0u);
+  EXPECT_EQ(group.Get(0xFFFFFFFFu), 0u);
 }
 
 TEST_F(PropertyData, ReadingLeavesTheBlockAsItWasSoARestartReadsItAgain) {

@@ -28,9 +28,7 @@
 #include "scriptobjects/ProximityTree.h"
 #include "scriptobjects/ScriptMessages.h"
 #include "scriptobjects/TriggerObject.h"
-#include "tests/support/LevelStreamParse.h"
-#include "tools/writers/LevelStreamWriter.h"
-#include "tools/writers/PlacedTriggerWriter.h"
+#include "tests/support/PlacedObjectsData.h"
 #include "tools/writers/PropertyDataWriter.h"
 
 namespace proximity_tree_test {
@@ -124,19 +122,20 @@ class ProximityTreeTest : public ::testing::Test {
     std::string name;
     float x, radius;
   };
-  static void Place(const std::vector<Sphere>& spheres) {
-    kestrel::tools::LevelStreamDescription description;
+  // The spheres as the level's property data, with the proximity tree its writer
+  // builds or the one the tree source gives (tools/writers/PropertyDataWriter.h).
+  void Place(const std::vector<Sphere>& spheres, const std::string& treeSource = "") {
+    objects_.Unload();
     for (const Sphere& s : spheres) {
-      kestrel::tools::LevelStreamResource resource;
-      std::string error;
-      ASSERT_TRUE(kestrel::tools::MakePlacedTriggerResource(
-          s.name, "TestVolume",
-          {std::to_string(s.x), "0", "0", "0", "VolumeShape=int:0", "VolumeRadius=float:" + std::to_string(s.radius)},
-          resource, error))
-          << error;
-      description.resources.push_back(resource);
+      objects_.Add(s.name, "TestVolume",
+                   {std::to_string(s.x), "0", "0", "0", "VolumeShape=int:0",
+                    "VolumeRadius=float:" + std::to_string(s.radius)});
     }
-    testsupport::ParseLevelStream(kestrel::tools::BuildLevelStream(description));
+    kestrel::tools::PropertyDataSource written;
+    std::string error;
+    ASSERT_TRUE(kestrel::tools::ParsePropertyDataSource(treeSource, written, error)) << error;
+    objects_.Source().tree = written.tree;
+    ASSERT_TRUE(objects_.Load()) << objects_.Error();
     PlacedTriggers::CreateScriptObjects();
   }
   static TestTree::Node Leaf(float minX, float maxX, std::vector<uint16_t> entries) {
@@ -153,6 +152,7 @@ class ProximityTreeTest : public ::testing::Test {
   }
 
   BSObjectClassInfo volumeClass_{ZQ::CRC32::CalcString("TestVolume"), &VolumeClass, BSObject::kScriptObject};
+  testsupport::PlacedObjectsData objects_;
   TestTree tree_;
   Walker walker_;
   ProximityTracker tracker_;
@@ -234,18 +234,6 @@ TEST_F(ProximityTreeTest, WithoutATreeTheWholeTableIsOneLeaf) {
   EXPECT_EQ(g_heard, (Heard{{2, kIn}, {1, kOut}}));
 }
 
-// The level's property block and proximity tree as its level data record hands them over.
-std::vector<uint8_t> g_propertyBlock;
-std::vector<uint8_t> g_treeBlock;
-
-void* LevelBlocks(uint32_t id, uint32_t* size) {
-  std::vector<uint8_t>* block = id == LevelPropertyDataField::kPropertyBlock   ? &g_propertyBlock
-                                : id == LevelPropertyDataField::kProximityTree ? &g_treeBlock
-                                                                               : nullptr;
-  *size = block != nullptr ? static_cast<uint32_t>(block->size()) : 0;
-  return *size != 0 ? block->data() : nullptr;
-}
-
 // A level of 70 volumes along x (trigger i at 10 i, radius 2) whose written tree splits
 // them at x = 595: the level start installs the tree, so a tracker reaches the volumes
 // past the first 64 triggers; the level end takes it away again.
@@ -253,27 +241,14 @@ TEST_F(ProximityTreeTest, TheLevelsWrittenTreeLetsATrackerReachTriggersPastTheFi
   constexpr int kVolumes = 70;
   PlacedTriggers::Shutdown();
   std::vector<Sphere> spheres;
-  std::string source = "class TestVolume\n";
   std::string low = "node x 595\nleaf -10 595 -10 10 -10 10";
   std::string high = "leaf 595 700 -10 10 -10 10";
   for (int i = 0; i < kVolumes; ++i) {
     const std::string name = "V" + std::to_string(i);
     spheres.push_back({name, 10.0f * static_cast<float>(i), 2.0f});
-    source += "object " + name + " TestVolume\nat " + std::to_string(10 * i) + " 0 0\n";
     (i < 60 ? low : high) += " " + name;
   }
-  source += low + "\n" + high + "\n";
-  Place(spheres);
-  kestrel::tools::PropertyDataSource parsed;
-  std::string error;
-  ASSERT_TRUE(kestrel::tools::ParsePropertyDataSource(source, parsed, error)) << error;
-  ASSERT_TRUE(kestrel::tools::WritePropertyBlock(parsed, g_propertyBlock, error)) << error;
-  ASSERT_TRUE(kestrel::tools::WriteProximityTreeBlock(parsed, g_treeBlock, error)) << error;
-  auto& services = kestrel::game::g_services;
-  const auto savedAsset = services.levelDataAsset;
-  services.levelDataAsset = &LevelBlocks;
-
-  LoadPropertyAndPBSPData(false);
+  Place(spheres, low + "\n" + high + "\n");
   EXPECT_FALSE(IsLevelPropertyDataRefused());
   EXPECT_EQ(&GetProximityTree(), &propertydata::GetPropBSPProximityTree());
   WalkTo(660.0f);
@@ -286,7 +261,6 @@ TEST_F(ProximityTreeTest, TheLevelsWrittenTreeLetsATrackerReachTriggersPastTheFi
 
   FreePropertyMemory();
   EXPECT_NE(&GetProximityTree(), &propertydata::GetPropBSPProximityTree());
-  services.levelDataAsset = savedAsset;
 }
 
 }  // namespace proximity_tree_test

@@ -20,9 +20,7 @@
 #include "script/SpawnPoints.h"
 #include "scriptobjects/PlacedTriggers.h"
 #include "scriptobjects/TriggerObject.h"
-#include "tests/support/LevelStreamParse.h"
-#include "tools/writers/LevelStreamWriter.h"
-#include "tools/writers/PlacedTriggerWriter.h"
+#include "tests/support/PlacedObjectsData.h"
 
 namespace spawn_points_test {
 
@@ -61,15 +59,9 @@ class SpawnPointsTest : public ::testing::Test {
     std::memset(static_cast<void*>(&core_), 0, sizeof core_);
     g_GameSettings.AttachCoreSettings(&core_);
     PlacedTriggers::InitClass();
-    kestrel::tools::LevelStreamDescription description;
-    const auto start = [&description](const std::string& name, const std::string& x, const std::string& team,
-                                      const std::string& variations) {
-      kestrel::tools::LevelStreamResource resource;
-      std::string error;
-      ASSERT_TRUE(kestrel::tools::MakePlacedTriggerResource(
-          name, "Player", {x, "0", "0", "0", "ID=int:" + team, "0x4F64F13B=list:" + variations}, resource, error))
-          << error;
-      description.resources.push_back(resource);
+    const auto start = [this](const std::string& name, const std::string& x, const std::string& team,
+                              const std::string& variations) {
+      objects_.Add(name, "Player", {x, "0", "0", "0", "ID=int:" + team, "0x4F64F13B=list:" + variations});
     };
     start("First", "0", "1", "0");
     start("TeamTwo", "100", "2", "0");
@@ -77,7 +69,8 @@ class SpawnPointsTest : public ::testing::Test {
     start("Thirty", "30", "1", "0");
     start("Near", "1.5", "1", "0");
     start("TeamThree", "60", "3", "5");
-    testsupport::ParseLevelStream(kestrel::tools::BuildLevelStream(description));
+    ASSERT_TRUE(objects_.Load()) << objects_.Error();
+    PlacedTriggers::CreateScriptObjects();
     ResetPlayerSpawnPoints();
   }
   void TearDown() override {
@@ -93,6 +86,7 @@ class SpawnPointsTest : public ::testing::Test {
 
   SCoreGameSettings core_;
   SCoreGameSettings* savedCore_ = nullptr;
+  testsupport::PlacedObjectsData objects_;
 };
 
 TEST_F(SpawnPointsTest, SinglePlayerAlwaysTakesTheFirstStartWhateverItsTeam) {

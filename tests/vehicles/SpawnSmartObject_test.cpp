@@ -28,10 +28,10 @@
 #include "scriptobjects/PlacedTriggers.h"
 #include "scriptobjects/TriggerObject.h"
 #include "tests/support/LevelStreamParse.h"
+#include "tests/support/PlacedObjectsData.h"
 #include "tests/support/SavedHooks.h"
 #include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/MotionWriter.h"
-#include "tools/writers/PlacedTriggerWriter.h"
 #include "vehicles/SmartObjectDefinition.h"
 #include "vehicles/SmartObjectFields.h"
 #include "vehicles/SmartObjectInstance.h"
@@ -156,18 +156,10 @@ class SpawnSmartObjectTest : public ::testing::Test {
   void Load(const std::vector<std::string>& lines) {
     kestrel::tools::LevelStreamDescription description;
     description.resources = DoorRecords();
-    for (const std::string& line : lines) {
-      std::vector<std::string> words;
-      std::string word;
-      for (std::istringstream in(line); in >> word;) words.push_back(word);
-      ASSERT_GE(words.size(), 2u);
-      LevelStreamResource resource;
-      std::string error;
-      const std::vector<std::string> rest(words.begin() + 2, words.end());
-      ASSERT_TRUE(kestrel::tools::MakePlacedTriggerResource(words[0], words[1], rest, resource, error)) << error;
-      description.resources.push_back(resource);
-    }
     testsupport::ParseLevelStream(kestrel::tools::BuildLevelStream(description));
+    objects_.Unload();
+    for (const std::string& line : lines) objects_.AddLine(line);
+    ASSERT_TRUE(objects_.Load()) << objects_.Error();
     SmartObject::Manager::Init();
     door_ = SmartObject::Manager::GetDefinitionHandler()->GetDefinition(LevelStreamId("Door"));
     ASSERT_NE(door_, nullptr);
@@ -198,6 +190,7 @@ class SpawnSmartObjectTest : public ::testing::Test {
 
   Track track_;
   SmartObject::Definition* door_ = nullptr;
+  testsupport::PlacedObjectsData objects_;
   SCoreGameSettings* savedCore_ = nullptr;
   kestrel::test::SavedHooks<kestrel::game::Services> hooks_{kestrel::game::g_services};
 };

@@ -143,15 +143,15 @@ bool Build(const std::vector<std::string>& words, std::vector<std::string>& out,
 
 }  // namespace
 
-bool MakeAnimLightResource(const std::string& name, const std::vector<std::string>& words,
-                           LevelStreamResource& resource, std::string& error, PropertyRecordSource* property) {
+bool MakeAnimLightRecord(const std::string& name, const std::vector<std::string>& words,
+                         PropertyRecordSource& property, std::string& error) {
   error.clear();
   std::vector<std::string> out;
   if (!Build(words, out, error)) {
     error = "animlight " + name + ": " + error;
     return false;
   }
-  return MakePlacedTriggerResource(name, "AnimLightDef", out, resource, error, property);
+  return MakePlacedObjectRecord(name, "AnimLightDef", out, property, error);
 }
 
 }  // namespace kestrel::tools

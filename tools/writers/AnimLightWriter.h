@@ -1,6 +1,6 @@
 #pragma once
 // Builds an animated-light definition (field ids in render/AnimLightDefFields.h) as a
-// "PlacedTrigger" record of class "AnimLightDef", keyed in the game by the CRC-32 of
+// property record of class "AnimLightDef" (tools/writers/PropertyDataWriter.h), keyed in the game by the CRC-32 of
 // NAME:
 //   animlight NAME TYPE radius=R fade=START,END colours=R,G,B[/R,G,B...]
 //             [colours2=R,G,B[/...]] [period=MIN,MAX] [function=linear|step|jittered]
@@ -17,15 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/PropertyDataWriter.h"
 
 namespace kestrel::tools {
 
-// The record of an `animlight` line's words after NAME, and the same object as a
-// record of the level's property data when `property` is given. False with `error`
+// The property record of an `animlight` line's words after NAME. False with `error`
 // naming the word it cannot use.
-bool MakeAnimLightResource(const std::string& name, const std::vector<std::string>& words,
-                           LevelStreamResource& resource, std::string& error, PropertyRecordSource* property = nullptr);
+bool MakeAnimLightRecord(const std::string& name, const std::vector<std::string>& words,
+                         PropertyRecordSource& property, std::string& error);
 
 }  // namespace kestrel::tools

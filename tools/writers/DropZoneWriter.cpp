@@ -84,8 +84,8 @@ bool CheckPlace(const std::vector<std::string>& words, size_t count, std::string
 
 }  // namespace
 
-bool MakeDropZoneResource(const std::string& name, const std::vector<std::string>& words,
-                          LevelStreamResource& resource, std::string& error, PropertyRecordSource* property) {
+bool MakeDropZoneRecord(const std::string& name, const std::vector<std::string>& words,
+                        PropertyRecordSource& property, std::string& error) {
   error.clear();
   std::map<std::string, std::string> keys;
   float radius = 0.0f, end = 0.0f, accel = 0.0f;
@@ -104,11 +104,11 @@ bool MakeDropZoneResource(const std::string& name, const std::vector<std::string
                                         FloatWord(Field::kCylinderRadius, radius),
                                         FloatWord(Field::kCylinderEndHeight, end),
                                         FloatWord(Field::kAccelerationFactor, accel)};
-  return MakePlacedTriggerResource(name, Field::kPointClass, out, resource, error, property);
+  return MakePlacedObjectRecord(name, Field::kPointClass, out, property, error);
 }
 
-bool MakeWindVolumeResource(const std::string& name, const std::vector<std::string>& words,
-                            LevelStreamResource& resource, std::string& error, PropertyRecordSource* property) {
+bool MakeWindVolumeRecord(const std::string& name, const std::vector<std::string>& words,
+                          PropertyRecordSource& property, std::string& error) {
   error.clear();
   std::map<std::string, std::string> keys;
   float strength = 0.0f;
@@ -145,7 +145,7 @@ bool MakeWindVolumeResource(const std::string& name, const std::vector<std::stri
   char flag[32];
   std::snprintf(flag, sizeof flag, "0x%08X=int:%d", Field::kLandingZone, landing ? 1 : 0);
   out.push_back(flag);
-  return MakePlacedTriggerResource(name, Field::kWindVolumeClass, out, resource, error, property);
+  return MakePlacedObjectRecord(name, Field::kWindVolumeClass, out, property, error);
 }
 
 }  // namespace kestrel::tools

@@ -1,6 +1,6 @@
 #pragma once
 // Builds the placed records of a parachute drop (field ids in player/DropZoneFields.h)
-// as "PlacedTrigger" records of the level resource stream:
+// as property records of the level (tools/writers/PropertyDataWriter.h):
 //   dropzone NAME X Y Z radius=R end=H accel=K
 //       the drop zone a parachute drop aims at: the cylinder round the descent line
 //       has radius R (metres, above 0), ends H metres above the zone (0 or more) and
@@ -14,16 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/PropertyDataWriter.h"
 
 namespace kestrel::tools {
 
-// The same object as a record of the level's property data too when `property` is given.
-// False with `error` naming the word it cannot use.
-bool MakeDropZoneResource(const std::string& name, const std::vector<std::string>& words,
-                          LevelStreamResource& resource, std::string& error, PropertyRecordSource* property = nullptr);
-bool MakeWindVolumeResource(const std::string& name, const std::vector<std::string>& words,
-                            LevelStreamResource& resource, std::string& error, PropertyRecordSource* property = nullptr);
+// The line's property record; false with `error` naming the word it cannot use.
+bool MakeDropZoneRecord(const std::string& name, const std::vector<std::string>& words,
+                        PropertyRecordSource& property, std::string& error);
+bool MakeWindVolumeRecord(const std::string& name, const std::vector<std::string>& words,
+                          PropertyRecordSource& property, std::string& error);
 
 }  // namespace kestrel::tools

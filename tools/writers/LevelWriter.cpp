@@ -369,7 +369,8 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     std::vector<std::string> types;
   };
   std::vector<Placement> placements;
-  std::vector<Placement> scriptObjects;  // "scriptobject", "animlight", "dropzone", ... lines
+  // The line and NAME of each "scriptobject", "animlight", "dropzone", ... line.
+  std::vector<std::pair<int, std::string>> scriptObjects;
   // The same objects as the level's property data, in the same order: a placed
   // object's property index is its index in the trigger table.
   PropertyDataSource propertyData;
@@ -793,8 +794,6 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
       placement.types = PlacedCharacterTypeNames(type, words);
       placements.push_back(std::move(placement));
     } else if (word == "scriptobject") {
-      Placement placement;
-      placement.line = line;
       std::string name, scriptClass, pair, why;
       if (!(in >> name >> scriptClass)) return fail("scriptobject needs NAME CLASS");
       std::vector<std::string> words;
@@ -817,46 +816,40 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
         }
       }
       PropertyRecordSource property;
-      if (!MakePlacedTriggerResource(name, scriptClass, words, placement.resource, why, &property)) return fail(why);
+      if (!MakePlacedObjectRecord(name, scriptClass, words, property, why)) return fail(why);
       propertyData.records.push_back(std::move(property));
-      scriptObjects.push_back(std::move(placement));
+      scriptObjects.emplace_back(line, name);
     } else if (word == "animlight") {
-      Placement placement;
-      placement.line = line;
       std::string name, item, why;
       if (!(in >> name)) return fail("animlight needs NAME TYPE");
       std::vector<std::string> words;
       while (in >> item) words.push_back(item);
       PropertyRecordSource property;
-      if (!MakeAnimLightResource(name, words, placement.resource, why, &property)) return fail(why);
+      if (!MakeAnimLightRecord(name, words, property, why)) return fail(why);
       propertyData.records.push_back(std::move(property));
-      scriptObjects.push_back(std::move(placement));
+      scriptObjects.emplace_back(line, name);
     } else if (word == "dropzone" || word == "windvolume") {
-      Placement placement;
-      placement.line = line;
       std::string name, pair, why;
       if (!(in >> name)) return fail(word + " needs NAME");
       std::vector<std::string> words;
       while (in >> pair) words.push_back(pair);
       PropertyRecordSource property;
-      const bool made = word == "dropzone" ? MakeDropZoneResource(name, words, placement.resource, why, &property)
-                                           : MakeWindVolumeResource(name, words, placement.resource, why, &property);
+      const bool made = word == "dropzone" ? MakeDropZoneRecord(name, words, property, why)
+                                           : MakeWindVolumeRecord(name, words, property, why);
       if (!made) return fail(why);
       propertyData.records.push_back(std::move(property));
-      scriptObjects.push_back(std::move(placement));
+      scriptObjects.emplace_back(line, name);
     } else if (word == "squad" || word == "objective") {
-      Placement placement;
-      placement.line = line;
       std::string name, pair, why;
       if (!(in >> name)) return fail(word + " needs NAME");
       std::vector<std::string> words;
       while (in >> pair) words.push_back(pair);
       PropertyRecordSource property;
-      const bool made = word == "squad" ? MakeSquadResource(name, words, placement.resource, why, &property)
-                                        : MakeObjectivePointResource(name, words, placement.resource, why, &property);
+      const bool made = word == "squad" ? MakeSquadRecord(name, words, property, why)
+                                        : MakeObjectivePointRecord(name, words, property, why);
       if (!made) return fail(why);
       propertyData.records.push_back(std::move(property));
-      scriptObjects.push_back(std::move(placement));
+      scriptObjects.emplace_back(line, name);
     } else if (word == "solid") {
       Solid solid;
       solid.line = line;
@@ -1372,20 +1365,15 @@ bool BuildLevelFiles(const std::string& text, const std::string& folder, LevelFi
     }
     description.resources.push_back(std::move(placement.resource));
   }
-  // The script objects live in the property data alone; their stream records only
-  // check that each name is given once.
+  // Each script object's name is given once.
   std::set<uint32_t> scriptNames;
-  for (const Placement& placement : scriptObjects) {
-    if (!scriptNames.insert(placement.resource.id).second)
-      return failAt(placement.line, "a second script object of that name");
+  for (const auto& [scriptLine, scriptName] : scriptObjects) {
+    if (!scriptNames.insert(LevelStreamId(scriptName)).second)
+      return failAt(scriptLine, "a second script object of that name");
   }
   if (!propertyData.records.empty()) {
-    // The level's placed objects as its property data: one class per script class,
-    // with the fields its objects set, and a proximity tree over their volumes.
     std::vector<uint8_t> block, tree;
-    if (!DerivePropertyClasses(propertyData, error) || !BuildProximityTree(propertyData, error) ||
-        !WritePropertyBlock(propertyData, block, error) || !WriteProximityTreeBlock(propertyData, tree, error))
-      return false;
+    if (!WritePlacedObjectsData(propertyData, block, tree, error)) return false;
     assets.push_back(AssetResource(kPropertyBlockAsset, LevelPropertyDataField::kPropertyBlockType, std::move(block)));
     assets.push_back(AssetResource(kProximityTreeAsset, LevelPropertyDataField::kProximityTreeType, std::move(tree)));
     LevelStreamResource* level = LevelDataResource(description);

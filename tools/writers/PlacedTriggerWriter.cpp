@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <sstream>
 
-#include "core/MathFun.h"
 #include "scriptobjects/PlacedTriggerFields.h"
 #include "scriptobjects/PropertyDataFormat.h"
+#include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/NamesWithCrc.h"
 #include "tools/writers/SourceText.h"
 
@@ -14,9 +14,6 @@ namespace kestrel::tools {
 namespace {
 
 constexpr size_t kMaxListWords = 8;
-constexpr uint32_t kListKind = 4;
-// The record's fields start with its script class and its name.
-constexpr size_t kNameFieldIndex = 1;
 
 // A field name or 0x hex id.
 uint32_t FieldId(const std::string& name) {
@@ -45,13 +42,9 @@ uint32_t ListWord(const std::string& word) {
 
 }  // namespace
 
-bool MakePlacedTriggerResource(const std::string& name, const std::string& scriptClass,
-                               const std::vector<std::string>& words, LevelStreamResource& resource,
-                               std::string& error, PropertyRecordSource* property) {
+bool MakePlacedObjectRecord(const std::string& name, const std::string& scriptClass,
+                            const std::vector<std::string>& words, PropertyRecordSource& property, std::string& error) {
   PropertyRecordSource record;
-  resource = LevelStreamResource{};
-  resource.id = LevelStreamId(name);
-  resource.type = LevelStreamId("PlacedTrigger");
   float place[4] = {};
   for (int i = 0; i < 4; ++i) {
     if (i >= static_cast<int>(words.size()) || !ParseFloat(words[static_cast<size_t>(i)], place[i])) {
@@ -59,10 +52,6 @@ bool MakePlacedTriggerResource(const std::string& name, const std::string& scrip
       return false;
     }
   }
-  resource.fields.push_back(LevelStreamText(PlacedTriggerField::kScript, scriptClass));
-  resource.fields.push_back(LevelStreamText(PlacedTriggerField::kName, name));
-  resource.fields.push_back(LevelStreamFloats(PlacedTriggerField::kPosition, {place[0], place[1], place[2]}));
-  resource.fields.push_back(LevelStreamFloats(PlacedTriggerField::kHeading, {place[3] * kestrel::core::kDegreesToRadians}));
   record.name = name;
   record.className = scriptClass;
   PlacementFromHeading(place, record.placement);
@@ -82,17 +71,14 @@ bool MakePlacedTriggerResource(const std::string& name, const std::string& scrip
     if (kind == "int") {
       uint32_t number = 0;
       if (!ParseWord(value, number)) return error = "scriptobject int " + value + " is not a number", false;
-      resource.fields.push_back(LevelStreamWords(field, kLevelStreamNumberKind, {number}));
       propertyValue.word = number;
     } else if (kind == "float") {
       float number = 0.0f;
       if (!ParseFloat(value, number)) return error = "scriptobject float " + value + " is not a number", false;
-      resource.fields.push_back(LevelStreamFloats(field, {number}));
       propertyValue.type = kPropertyFloatType;
       propertyValue.word = std::bit_cast<uint32_t>(number);
     } else if (kind == "id") {
       if (value.empty()) return error = "scriptobject id needs a name", false;
-      resource.fields.push_back(LevelStreamWords(field, kLevelStreamIdKind, {LevelStreamId(value)}));
       propertyValue.type = kPropertyEnumType;
       propertyValue.word = LevelStreamId(value);
     } else if (kind == "text" || kind == "named") {
@@ -104,11 +90,9 @@ bool MakePlacedTriggerResource(const std::string& name, const std::string& scrip
       }
       // The record's name is its "Name" field: a property on it renames the record.
       if (field == PlacedTriggerField::kName) {
-        resource.fields[kNameFieldIndex] = LevelStreamText(field, text);
         record.name = text;
         continue;
       }
-      resource.fields.push_back(LevelStreamText(field, text));
       propertyValue.type = PropertyDataFormat::kTypeText;
       propertyValue.text = text;
     } else if (kind == "list") {
@@ -121,7 +105,6 @@ bool MakePlacedTriggerResource(const std::string& name, const std::string& scrip
       }
       if (list.empty() || list.size() > kMaxListWords)
         return error = "scriptobject list " + value + " needs 1 to 8 entries", false;
-      resource.fields.push_back(LevelStreamWords(field, kListKind, list));
       propertyValue.type = PropertyDataFormat::kTypeList;
       propertyValue.list = list;
     } else {
@@ -130,7 +113,7 @@ bool MakePlacedTriggerResource(const std::string& name, const std::string& scrip
     }
     record.values.push_back(propertyValue);
   }
-  if (property != nullptr) *property = std::move(record);
+  property = std::move(record);
   return true;
 }
 

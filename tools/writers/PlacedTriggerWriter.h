@@ -1,6 +1,7 @@
 #pragma once
-// Builds a "PlacedTrigger" record of the level resource stream (field ids in
-// scriptobjects/PlacedTriggerFields.h): one placed script object of the level.
+// Builds the property record (tools/writers/PropertyDataWriter.h) of one placed script
+// object of the level, a trigger of its table (field ids in
+// scriptobjects/PlacedTriggerFields.h):
 //   scriptobject NAME CLASS X Y Z HEADING [FIELD=KIND:VALUE ...]
 //       an object of the script class CLASS (ICSPoint, MMGPoint, PlayerICSPoint)
 //       placed at (X, Y, Z) facing HEADING degrees about the world Z axis. Each
@@ -21,16 +22,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/PropertyDataWriter.h"
 
 namespace kestrel::tools {
 
-// The record of a `scriptobject` line's words after NAME CLASS, and the same object as
-// a record of the level's property data when `property` is given (its fields named
-// by their 0x hex ids). False with `error` naming the word it cannot use.
-bool MakePlacedTriggerResource(const std::string& name, const std::string& scriptClass,
-                               const std::vector<std::string>& words, LevelStreamResource& resource,
-                               std::string& error, PropertyRecordSource* property = nullptr);
+// The property record of a `scriptobject` line's words after NAME CLASS (its fields
+// named by their 0x hex ids). False with `error` naming the word it cannot use.
+bool MakePlacedObjectRecord(const std::string& name, const std::string& scriptClass,
+                            const std::vector<std::string>& words, PropertyRecordSource& property, std::string& error);
 
 }  // namespace kestrel::tools

@@ -556,4 +556,10 @@ bool ParsePropertyDataSource(const std::string& text, PropertyDataSource& source
   return true;
 }
 
+bool WritePlacedObjectsData(PropertyDataSource& source, std::vector<uint8_t>& block, std::vector<uint8_t>& tree,
+                            std::string& error) {
+  return DerivePropertyClasses(source, error) && BuildProximityTree(source, error) &&
+         WritePropertyBlock(source, block, error) && WriteProximityTreeBlock(source, tree, error);
+}
+
 }  // namespace kestrel::tools

@@ -98,4 +98,10 @@ bool WritePropertyBlock(const PropertyDataSource& source, std::vector<uint8_t>& 
 // Writes the PBSP block (big-endian); empty when the source has no tree.
 bool WriteProximityTreeBlock(const PropertyDataSource& source, std::vector<uint8_t>& block, std::string& error);
 
+// A level's placed objects as its property data, as the level writer writes them: one
+// class per script class with the fields its objects set, the BPD block, and the PBSP
+// block of a proximity tree over their volumes.
+bool WritePlacedObjectsData(PropertyDataSource& source, std::vector<uint8_t>& block, std::vector<uint8_t>& tree,
+                            std::string& error);
+
 }  // namespace kestrel::tools

@@ -85,8 +85,8 @@ bool TranslateWords(const std::string& line, const std::string& name, const std:
 
 }  // namespace
 
-bool MakeSquadResource(const std::string& name, const std::vector<std::string>& words, LevelStreamResource& resource,
-                       std::string& error, PropertyRecordSource* property) {
+bool MakeSquadRecord(const std::string& name, const std::vector<std::string>& words,
+                     PropertyRecordSource& property, std::string& error) {
   const Key keys[] = {{"id", Squad::kSquadId, "id"}, {"first", Squad::kFirstPointId, "id"}};
   std::vector<std::string> plain;
   std::vector<std::string> translated;
@@ -106,18 +106,18 @@ bool MakeSquadResource(const std::string& name, const std::vector<std::string>& 
   std::vector<std::string> out;
   if (!TranslateWords("squad", name, plain, keys, 2, out, error)) return false;
   out.insert(out.end(), translated.begin(), translated.end());
-  return MakePlacedTriggerResource(name, Squad::kClassName, out, resource, error, property);
+  return MakePlacedObjectRecord(name, Squad::kClassName, out, property, error);
 }
 
-bool MakeObjectivePointResource(const std::string& name, const std::vector<std::string>& words,
-                                LevelStreamResource& resource, std::string& error, PropertyRecordSource* property) {
+bool MakeObjectivePointRecord(const std::string& name, const std::vector<std::string>& words,
+                              PropertyRecordSource& property, std::string& error) {
   bool haveSquad = false;
   for (const std::string& word : words) haveSquad = haveSquad || word.rfind("squad=", 0) == 0;
   if (!haveSquad) return error = "objective " + name + " needs squad=NAME", false;
   std::vector<std::string> out;
   if (!TranslateWords("objective", name, words, kPointKeys, sizeof kPointKeys / sizeof kPointKeys[0], out, error))
     return false;
-  return MakePlacedTriggerResource(name, NameWithCrc("ObjectivePoint", Point::kClassKey), out, resource, error, property);
+  return MakePlacedObjectRecord(name, NameWithCrc("ObjectivePoint", Point::kClassKey), out, property, error);
 }
 
 }  // namespace kestrel::tools

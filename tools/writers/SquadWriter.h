@@ -1,6 +1,6 @@
 #pragma once
 // Builds the placed records of squads and their objective points (field ids in
-// ai/ObjectivePointFields.h) as "PlacedTrigger" records of the level resource stream:
+// ai/ObjectivePointFields.h) as property records of the level (tools/writers/PropertyDataWriter.h):
 //   squad NAME X Y Z HEADING [KEY=VALUE ...]
 //       a squad definition. Keys: id=NAME (the squad's id; NAME by default),
 //       behaviour=standard|pathing-grunt|platformer|vehicle (standard by default),
@@ -18,16 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "tools/writers/LevelStreamWriter.h"
 #include "tools/writers/PropertyDataWriter.h"
 
 namespace kestrel::tools {
 
-// The same object as a record of the level's property data too when `property` is given.
-// False with `error` naming the word it cannot use.
-bool MakeSquadResource(const std::string& name, const std::vector<std::string>& words,
-                       LevelStreamResource& resource, std::string& error, PropertyRecordSource* property = nullptr);
-bool MakeObjectivePointResource(const std::string& name, const std::vector<std::string>& words,
-                                LevelStreamResource& resource, std::string& error, PropertyRecordSource* property = nullptr);
+// The line's property record; false with `error` naming the word it cannot use.
+bool MakeSquadRecord(const std::string& name, const std::vector<std::string>& words,
+                     PropertyRecordSource& property, std::string& error);
+bool MakeObjectivePointRecord(const std::string& name, const std::vector<std::string>& words,
+                              PropertyRecordSource& property, std::string& error);
 
 }  // namespace kestrel::tools
