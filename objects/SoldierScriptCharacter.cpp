@@ -17,7 +17,7 @@ int SoldierScriptCharacter::GetSlot0WeaponClip() const {
 }
 
 ORVO::Anim::Pose::ScriptDamage SoldierScriptCharacter::GetLastDamage() const {
-  const DamageEvent& damage = m_soldier.GetAgent().GetHealthController().GetLastDamage();
+  const DamageEvent& damage = m_soldier.GetAgent().GetHealthController().GetLastHit();
   ORVO::Anim::Pose::ScriptDamage out;
   out.hitLocation = damage.GetHitLocation();
   out.hitDirection = damage.GetHitDirection();
