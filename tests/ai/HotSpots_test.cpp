@@ -10,6 +10,7 @@
 #include "core/VOP.h"
 #include "objects/HotSpotManager.h"
 #include "objects/HotSpotPoint.h"
+#include "objects/ObjectSteps.h"
 #include "scene/ISubject.h"
 
 namespace {
@@ -119,6 +120,40 @@ TEST_F(HotSpotsTest, ASpotPastTheCapacityIsRefusedAndResetDestroysEveryOne) {
   HotSpotPoint loose;
   manager().UnRegister(&loose);
   EXPECT_EQ(manager().GetCount(), 0);
+}
+
+// The rig steps the AI installs, seen from the spot: a rig of the kind at the spot's
+// position, given back when the spot goes.
+struct RigSteps {
+  static inline uint32_t madeKind = 0;
+  static inline CVector3 madeAt{0.0f, 0.0f, 0.0f};
+  static inline int given = 0;
+  static inline int rigStandIn = 0;
+  static AI::RuntimeRig::IRigInstance* Create(uint32_t kind, const CVector3& at) {
+    madeKind = kind;
+    madeAt = at;
+    return reinterpret_cast<AI::RuntimeRig::IRigInstance*>(&rigStandIn);
+  }
+  static void Destroy(AI::RuntimeRig::IRigInstance*) { ++given; }
+};
+
+TEST_F(HotSpotsTest, ASpotAskingForARigHoldsOneUntilItGoes) {
+  kestrel::objects::Steps saved = kestrel::objects::g_steps;
+  kestrel::objects::g_steps.createHotSpotRig = &RigSteps::Create;
+  kestrel::objects::g_steps.destroyHotSpotRig = &RigSteps::Destroy;
+  RigSteps::given = 0;
+  auto* plain = new HotSpotPoint;
+  ASSERT_TRUE(plain->Init(CVector3(1, 2, 3), 2.0f, HotSpotPoint::kDemoCharge, 1.0f, nullptr, 0, false));
+  EXPECT_EQ(plain->GetRig(), nullptr);
+  auto* spot = new HotSpotPoint;
+  ASSERT_TRUE(spot->Init(CVector3(4, 5, 6), 2.0f, HotSpotPoint::kGrenade, 1.0f, nullptr, 0x1234u, true));
+  EXPECT_NE(spot->GetRig(), nullptr);
+  EXPECT_EQ(RigSteps::madeKind, 0x1234u);
+  EXPECT_EQ(RigSteps::madeAt, CVector3(4, 5, 6));
+  EXPECT_TRUE(spot->GetReactionFlag());
+  manager().Reset();
+  EXPECT_EQ(RigSteps::given, 1);
+  kestrel::objects::g_steps = saved;
 }
 
 }  // namespace
