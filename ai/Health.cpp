@@ -20,7 +20,8 @@ constexpr int32_t kLethalOnlyType = 1;
 // at once.
 void ForceFullDetail(SoldierAI& agent) {
   CSoldierObject* soldier = SceneNodeCast<CSoldierObject>(agent.GetGameObject());
-  if (soldier != nullptr && soldier->GetLODController() != nullptr) soldier->GetLODController()->ForceCurrentLODToHigh();
+  SoldierLODController* lod = soldier != nullptr ? soldier->GetLODController() : nullptr;
+  if (lod != nullptr) lod->ForceCurrentLODToHigh();
 }
 
 }  // namespace
