@@ -32,20 +32,27 @@ class CArchetypeManagerPrivate : public CArchetypeManager, public RM::Handler {
   }
   int GetNumArchetypes() const override { return m_filled; }
 
+  // Each stream entry of the type announces its records: the table grows by them,
+  // keeping the records already read, so a type split over two entries keeps all.
   void Notify(const RM::Id&, const RM::NotifyParams& params) override {
-    Free();
     if (params.count <= 0) return;
-    const int64_t bytes = int64_t{params.count} * static_cast<int64_t>(sizeof(Record));
+    const int64_t total = int64_t{m_count} + params.count;
+    const int64_t bytes = total * static_cast<int64_t>(sizeof(Record));
     void* memory = bytes <= INT32_MAX ? VOP_alloc("Archetype.cpp", static_cast<int32_t>(bytes), kAllocationFlags)
                                       : nullptr;
     if (memory == nullptr) {
-      PRINT_string(PRINT_CHANNEL_ALERT, "Archetypes: no memory for %d archetype records; none are kept\n",
+      PRINT_string(PRINT_CHANNEL_ALERT, "Archetypes: no memory for %d more archetype records; they are skipped\n",
                    params.count);
       return;
     }
     std::memset(memory, 0, static_cast<size_t>(bytes));
-    m_records = static_cast<Record*>(memory);
-    m_count = params.count;
+    auto* records = static_cast<Record*>(memory);
+    if (m_records != nullptr) {
+      std::memcpy(records, m_records, sizeof(Record) * static_cast<size_t>(m_filled));
+      VOP_free(m_records);
+    }
+    m_records = records;
+    m_count = static_cast<int32_t>(total);
   }
 
   bool BeginResource(const RM::Id&, int resource) override {
@@ -121,7 +128,7 @@ class CArchetypeManagerPrivate : public CArchetypeManager, public RM::Handler {
   }
 
   Record* m_records = nullptr;
-  int32_t m_count = 0;   // announced by Notify
+  int32_t m_count = 0;   // announced by the Notify calls of the level
   int32_t m_filled = 0;
   Record* m_current = nullptr;
 };

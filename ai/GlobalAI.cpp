@@ -2,6 +2,7 @@
 
 #include "ai/CArchetypeManager.h"
 #include "ai/GpsManager.h"
+#include "ai/IRigInstance.h"
 #include "ai/ICSPoint.h"
 #include "ai/MMGManager.h"
 #include "ai/MMGPoint.h"
@@ -17,7 +18,7 @@
 #include "anim/AnimSteps.h"
 #include "objects/CGameVarNamespace.h"
 #include "objects/EncounterManager.h"
-#include "objects/HotSpotPoint.h"
+#include "objects/HotSpotManager.h"
 #include "objects/ObjectSteps.h"
 #include "scene/SceneSteps.h"
 #include "scriptobjects/ScriptObjectSteps.h"
@@ -42,6 +43,24 @@ void ImportLevelAreaNetwork(void* block, uint32_t size, const char* what) {
                                                                          size, what);
 }
 
+// A danger spot's interaction rig: unturned at the spot, flags 2.
+constexpr uint32_t kHotSpotRigFlags = 0x2;
+
+RuntimeRig::IRigInstance* CreateHotSpotRig(uint32_t kind, const CVector3& position) {
+  RuntimeRig::RigManager* rigs = RuntimeRig::RigManager::GetSingleton();
+  RuntimeRig::IRigInstance* rig = rigs != nullptr ? rigs->CreateRig(kind) : nullptr;
+  if (rig == nullptr) return nullptr;
+  CMatrix placement;
+  placement.BuildTrans(position);
+  rig->SetLocalToWorld(placement);
+  rig->SetFlags(kHotSpotRigFlags);
+  return rig;
+}
+
+void DestroyHotSpotRig(RuntimeRig::IRigInstance* rig) {
+  if (RuntimeRig::RigManager* rigs = RuntimeRig::RigManager::GetSingleton()) rigs->DestroyRig(rig);
+}
+
 }  // namespace
 
 // The scene's update runs the global AI's step from here on, the scripting system's
@@ -61,12 +80,15 @@ void GlobalAI::InitClass() {
   Archetype::CArchetypeManager::InitClass();
   TacticManager::InitClass();
   PatrolRoutes::InitClass();
+  HotSpotManager::Instance()->InitClass();
   kestrel::scene::g_steps.updateGlobalAI = &GlobalAI::Update;
   kestrel::scriptobjects::g_steps.importAreaNetwork = &ImportLevelAreaNetwork;
   kestrel::anim::g_steps.streamedBankLoaded = &FixupRigsForStreamedAnimation;
   kestrel::vehicles::g_steps.resetNavigationAreas = &ResetNavigationAreas;
   kestrel::objects::g_steps.closestNavigationPoint = &ClosestNavigationPoint;
   kestrel::objects::g_steps.isInPlayerSquad = &IsInPlayerSquad;
+  kestrel::objects::g_steps.createHotSpotRig = &CreateHotSpotRig;
+  kestrel::objects::g_steps.destroyHotSpotRig = &DestroyHotSpotRig;
 }
 
 // The level's game variables live with the AI.
@@ -77,10 +99,11 @@ void GlobalAI::Startup(int32_t squadCount) {
   CGameVarNamespace::InitModule();
   Archetype::CArchetypeManager::Startup();
   TacticManager::Startup();
+  HotSpotManager::Instance()->Init();
 }
 
 void GlobalAI::Reset() {
-  HotSpotList::Clear();
+  HotSpotManager::Instance()->Reset();
   GpsManager::Instance().Reset();
   ObjectiveManager::Instance().Reset();
   Pathfinding::PathfinderManager::Instance()->Reset();
@@ -92,7 +115,7 @@ void GlobalAI::Reset() {
 }
 
 void GlobalAI::Shutdown() {
-  HotSpotList::Clear();
+  HotSpotManager::Instance()->Shutdown();
   RuntimeRig::RigManager::Shutdown();
   RuntimeRig::MMGManager::Shutdown();
   GpsManager::Instance().Shutdown();
@@ -108,7 +131,7 @@ void GlobalAI::Shutdown() {
 void GlobalAI::Update(float dt) {
   GpsManager::Instance().Update(dt);
   Pathfinding::PathfinderManager::Instance()->Update(dt);
-  HotSpotList::Update(dt);
+  HotSpotManager::Instance()->Update(dt);
 }
 
 }  // namespace AI

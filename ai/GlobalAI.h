@@ -5,7 +5,7 @@
 // rig manager (ai/RigManager.h) and the archetype records (ai/CArchetypeManager.h),
 // registered at InitClass, keep their records to the level's end (a restart takes the
 // rigs made at run time); the level's game variables (objects/CGameVarNamespace.h)
-// come up, are emptied and go down with it; the danger spots (objects/HotSpotPoint.h) and
+// come up, are emptied and go down with it; the danger spots (objects/HotSpotManager.h) and
 // the encounter's notices (objects/EncounterManager.h) go with a restart and the level's
 // end.
 

@@ -141,8 +141,8 @@ void Gps::SyncMemberSettings() {
     SoldierAI* agent = m_members[i]->GetAgent();
     if (agent == nullptr) continue;
     AI::Life::Health& health = agent->GetHealthController();
-    const uint32_t flags = health.GetFlags() & ~AI::Life::Health::kNoDamage;
-    health.SetFlags(invulnerable ? flags | AI::Life::Health::kNoDamage : flags);
+    const uint32_t flags = health.GetFlags() & ~AI::Life::Health::kInvulnerable;
+    health.SetFlags(invulnerable ? flags | AI::Life::Health::kInvulnerable : flags);
   }
   const uint32_t setting = m_objectiveController.GetAILODSetting();
   for (int32_t i = 0; i < m_memberCount; ++i) {
@@ -211,7 +211,7 @@ void Gps::Action_SquadSuicide(IContext& context, const IEvent& event, const Tran
 void Gps::Action_SquadVanish(IContext& context, const IEvent& event, const Transition&) {
   Squad(context).ForEachMember(event, [](Gps&, GpsMemberController& member, const IEvent&) {
     DamageEvent damage;
-    damage.InitializeAsVanishDamage(0.0f);
+    damage.InitializeAsVanishDamage();
     DeliverDamage(member, damage);
   });
 }

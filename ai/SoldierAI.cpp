@@ -7,6 +7,8 @@
 #include "ai/TacticManager.h"
 #include "ai/TacticPatrol.h"
 #include "ai/TacticSquadMove.h"
+#include "core/GameTicks.h"
+#include "core/Print.h"
 #include "game/EventReceivers.h"
 #include "objects/IAgentBody.h"
 #include "scene/SceneNode.h"
@@ -18,7 +20,7 @@ bool SoldierAI::GetSquadMicroObjective(CVector3& objective, float& threshold) co
   return true;
 }
 
-void SoldierAI::Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) {
+bool SoldierAI::Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) {
   m_node = node;
   m_archetypeId = archetypeId;
   m_squadId = squadId;
@@ -29,10 +31,18 @@ void SoldierAI::Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) {
   const TacticManager* tactics = TacticManager::GetInstance();
   m_tactics = tactics != nullptr ? tactics->GetTacticList(m_archetype != nullptr ? m_archetype->tacticsList : 0, nullptr)
                                  : nullptr;
-  if (m_archetype == nullptr) return;
+  m_timers.Init();
+  if (m_archetype == nullptr) {
+    PRINT_string(PRINT_CHANNEL_ALERT, "SoldierAI: the level has no archetype record for %08X or any other\n",
+                 archetypeId);
+    return false;
+  }
+  const auto maximum = static_cast<float>(m_archetype->maxHealth);
+  m_health.Initialize(*this, maximum, maximum);
   m_parachuteMinDescentSpeed = m_archetype->parachuteMinDescentSpeed;
   m_parachuteMaxDescentSpeed = m_archetype->parachuteMaxDescentSpeed;
   m_parachuteHorizontalSpeed = m_archetype->parachuteHorizontalSpeed;
+  return true;
 }
 
 SoldierAI::~SoldierAI() { LeaveSquad(); }
@@ -49,17 +59,25 @@ void SoldierAI::LeaveSquad() {
 }
 
 void SoldierAI::Update(float dt) {
+  // A hit recorded since the last update marks the agent as hit for this one.
+  const bool hit = m_health.GetHitCount() > 0;
+  m_health.Update(dt * kSecondsPerTick, *this);
+  SetHasBeenHit(hit);
+  m_timers.UpdateTimers(dt);
   AI::RuntimeRig::RigManager* rigs = AI::RuntimeRig::RigManager::GetSingleton();
   if (rigs != nullptr) rigs->ClearQueryCache();
   m_actions.RemoveCompletedActions();
   // A tactic is chosen only between action sequences; the death is chosen once.
-  if (m_actions.GetNumActions() == 0 && m_dying && !m_deathQueued &&
-      !AI::Life::Health::IsInstantKill(m_health.GetLastDamage())) {
+  const bool dead = m_dying || m_health.GetHealthState() == AI::Life::Health::kDead;
+  // Health run out: what the agent was doing stops for its death.
+  if (dead && !m_dying && !m_deathQueued) m_actions.ClearActionList();
+  if (m_actions.GetNumActions() == 0 && dead && !m_deathQueued &&
+      !m_health.ShouldKillImmediately(m_health.GetLastHit(), *this)) {
     if (rigs != nullptr) rigs->LockDestruction();
     m_deathQueued = AI::TacticHitReaction::Eval(*this);
     if (rigs != nullptr) rigs->UnLockDestruction();
   }
-  if (m_actions.GetNumActions() == 0 && !m_dying) {
+  if (m_actions.GetNumActions() == 0 && !dead) {
     if (m_patrolRoute != 0) {
       AI::TacticPatrol::Eval(*this);
     } else if (m_squadMember != nullptr) {
@@ -86,43 +104,13 @@ void SoldierAI::EndDeathFadeOut() {
   body->GetBodyNode().MarkForDestruction(1);
 }
 
-namespace AI::Life {
-
-void Health::HandleEvent(IEvent& event, SoldierAI& agent) {
-  if (event.GetUID() == HealEvent::kUID) {
-    if (m_lifeState != kAlive) return;
-    m_health += static_cast<HealEvent&>(event).GetAmount();
-    if (m_health > m_maxHealth) m_health = m_maxHealth;
-    return;
-  }
-  if (event.GetUID() != DamageEvent::kUID || m_lifeState == kDead) return;
-  const DamageEvent& damage = static_cast<DamageEvent&>(event);
-  if (damage.GetDamageType() == DamageEvent::kSendBackToSpawner || damage.GetDamageType() == DamageEvent::kVanish) {
-    m_lastDamage = damage;
-    m_health = 0.0f;
-    Die(damage, agent);
-    return;
-  }
-  if ((m_flags & kNoDamage) != 0) return;
-  m_lastDamage = damage;
-  m_health -= damage.GetAmount();
-  if (m_health > m_maxHealth) m_health = m_maxHealth;
-  agent.SetHasBeenHit(true);
-  if (m_health <= 0.0f) {
-    m_health = 0.0f;
-    Die(damage, agent);
-  }
-}
-
-void Health::Die(const DamageEvent& killing, SoldierAI& agent) {
-  m_lifeState = kDead;
-  agent.SetIsDying(true);
-  agent.LeaveSquad();
-  SceneNode* node = agent.GetGameObject();
-  IEventReceiver* receiver = node != nullptr ? node->GetEventReceiver() : nullptr;
+void SoldierAI::SetIsDying(bool dying) {
+  const bool wasDying = m_dying;
+  m_dying = dying;
+  if (!dying || wasDying) return;
+  LeaveSquad();
+  IEventReceiver* receiver = m_node != nullptr ? m_node->GetEventReceiver() : nullptr;
   if (receiver == nullptr) return;
-  NpcDiedEvent died(killing);
+  AI::NpcDiedEvent died(m_health.GetLastHit());
   receiver->HandleEventOrMessage(died);
 }
-
-}  // namespace AI::Life

@@ -12,9 +12,12 @@
 
 #include "ai/AIActionList.h"
 #include "ai/CArchetypeManager.h"
+#include "ai/Health.h"
+#include "ai/HotSpotController.h"
 #include "ai/PathfinderController.h"
 #include "ai/RigControllerNPC.h"
 #include "ai/TargetingSystem.h"
+#include "ai/TimerController.h"
 #include "anim/ILocomotionAgent.h"
 #include "core/CVector3.h"
 #include "core/NameCrc.h"
@@ -40,59 +43,6 @@ class NpcDiedEvent : public IEvent {
   DamageEvent m_killing;
 };
 
-// Raises an agent's health.
-class HealEvent : public IEvent {
- public:
-  static constexpr uint32_t kUID = 0x5156CE44;
-  explicit HealEvent(float amount) : m_amount(amount) {}
-  uint32_t GetUID() const override { return kUID; }
-  float GetAmount() const { return m_amount; }
-
- private:
-  float m_amount;
-};
-
-namespace Life {
-
-class Health {
- public:
-  enum ELifeState : int32_t { kAlive = 0, kDying = 1, kDead = 2 };
-  static constexpr float kDefaultMaxHealth = 100.0f;
-
-  // Damage lowers the health (never below 0.0); the hit that reaches 0.0 kills the
-  // agent, which tells its soldier with an NpcDiedEvent. A heal raises the health up
-  // to the maximum while alive. Sending back to the spawner kills without a hit.
-  void HandleEvent(IEvent& event, SoldierAI& agent);
-
-  // Flag bits: with kNoDamage set (a squad's objective point making its members
-  // invulnerable) damage leaves the health as it is; vanishing and sending back still
-  // remove the agent.
-  static constexpr uint32_t kNoDamage = 0x2;
-  uint32_t GetFlags() const { return m_flags; }
-  void SetFlags(uint32_t flags) { m_flags = flags; }
-
-  float GetHealth() const { return m_health; }
-  // A copy of the last damage event taken (the killing one for a dead agent).
-  const DamageEvent& GetLastDamage() const { return m_lastDamage; }
-  // Kills that remove the agent without a death sequence: a squad's vanish and a
-  // checkpoint's send-back.
-  static bool IsInstantKill(const DamageEvent& damage) {
-    return damage.GetDamageType() == DamageEvent::kVanish || damage.GetDamageType() == DamageEvent::kSendBackToSpawner;
-  }
-  float GetMaxHealth() const { return m_maxHealth; }
-  ELifeState GetLifeState() const { return m_lifeState; }
-
- private:
-  void Die(const DamageEvent& killing, SoldierAI& agent);
-
-  float m_health = kDefaultMaxHealth;
-  float m_maxHealth = kDefaultMaxHealth;
-  ELifeState m_lifeState = kAlive;
-  uint32_t m_flags = 0;
-  DamageEvent m_lastDamage;
-};
-
-}  // namespace Life
 }  // namespace AI
 
 class SoldierAI final : public ILocomotionAgent {
@@ -102,7 +52,9 @@ class SoldierAI final : public ILocomotionAgent {
   // parachute values copied; without archetype records they stay 0. The agent joins
   // its squad, then takes the archetype's tactics list (the level's first list when
   // none has that name or there is no archetype; none when the level has no list).
-  void Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId);
+  // False, with a message, when the level has no archetype record at all: the agent
+  // then keeps its defaults (full health of 100, no tactics list).
+  bool Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId);
   // Leaves the agent's squad.
   ~SoldierAI();
   SoldierAI() = default;
@@ -113,11 +65,12 @@ class SoldierAI final : public ILocomotionAgent {
   void JoinSquad(uint32_t squadId);
   // Leaves the current squad; nothing when in none.
   void LeaveSquad();
-  // One step of dt frames: the rig query cache starts empty; a dying agent (not one
-  // removed at once by a vanish or a send-back) with no death queued consults the
-  // death tactic, while rigs may not be destroyed, and a living one with nothing
-  // queued the patrol tactic (on a route) or the squad's walk tactic (in a squad); then
-  // the first queued action runs.
+  // One step of dt frames: a hit recorded since the last step marks the agent as hit,
+  // the health's hit timer and the tactic timers run on, the rig query cache starts
+  // empty; an agent whose health has run out drops what it does and (unless removed
+  // at once by a vanish or a send-back) consults the death tactic once, while rigs may
+  // not be destroyed, and a living one with nothing queued the patrol tactic (on a
+  // route) or the squad's walk tactic (in a squad); then the first queued action runs.
   void Update(float dt);
   // The death fade of t seconds starts: the soldier fades, leaves the compass and the
   // encounter.
@@ -131,6 +84,8 @@ class SoldierAI final : public ILocomotionAgent {
   // 1 the Allied side (the player's), 2 the Axis side, 0 none.
   int32_t GetTeam() const override { return m_team; }
   void SetTeam(int32_t team) { m_team = team; }
+  HotSpotController* GetHotSpotController() { return &m_hotSpots; }
+  AI::TimerController* GetTimerController() { return &m_timers; }
   AI::Life::Health& GetHealthController() { return m_health; }
   const AI::Life::Health& GetHealthController() const { return m_health; }
   void SetIsUnderFire(bool underFire) { m_underFire = underFire; }
@@ -141,7 +96,12 @@ class SoldierAI final : public ILocomotionAgent {
   void SetHasBeenHit(bool hit) override { m_hasBeenHit = hit; }
   float GetLocomotionHealth() const override { return m_health.GetHealth(); }
   bool GetIsDying() const { return m_dying; }
-  void SetIsDying(bool dying) { m_dying = dying; }
+  // The agent starts dying (one way): it leaves its squad and its soldier hears of
+  // the death, with the last hit its health recorded.
+  void SetIsDying(bool dying);
+  // From the archetype: a nemesis counts the player's hits toward the saturation of
+  // its hit record like anyone's.
+  bool GetIsNemesis() const { return m_archetype != nullptr && m_archetype->nemesis != 0; }
   // Makes the agent drop what it does and act on its request at once; the word is
   // the interrupt's reason.
   void InterruptAI(uint32_t word) {
@@ -215,6 +175,8 @@ class SoldierAI final : public ILocomotionAgent {
   float m_parachuteHorizontalSpeed = 0.0f;
   int32_t m_team = 0;
   AI::Life::Health m_health;
+  HotSpotController m_hotSpots;
+  AI::TimerController m_timers;
   TargetingSystem m_targeting;
   AIActionList m_actions;
   AI::RuntimeRig::RigControllerNPC m_rigController;

@@ -124,7 +124,7 @@ bool TacticHitReaction::EvalDeath(SoldierAI& agent) {
   if (!agent.GetIsDying()) agent.SetIsDying(true);
   RuntimeRig::IRigInstance* deathRig = agent.GetRigController().GetRigOfProtocol(kDeathProtocol);
   const bool ragdollAllowed = agent.GetAILOD() == 0;
-  const DamageEvent& killing = agent.GetHealthController().GetLastDamage();
+  const DamageEvent& killing = agent.GetHealthController().GetLastHit();
   // Rigs carry no animation packages: the death plays from the soldier's own graph.
   const uint32_t package = SoldierAnimationController::kSoldierGraph;
   agent.Actions().AddAction(

@@ -126,13 +126,8 @@ bool CAnimObject::CheckHitLocation(const CVector3& from, const CVector3& to, Dam
 
 void CAnimObject::FillHitEvent(DamageEvent& event, uint32_t jointCrc, const CVector3& hitPoint,
                                const CVector3& hitNormal) const {
-  // The two side flags: the hit came from a side (first) or from behind (second).
-  CVector3 front, right;
-  GetForward(front);
-  GetRightward(right);
-  bool fromSide = false, fromBehind = false;
-  DamageEvent::HitSides(event.GetBulletDirection(), front, right, fromSide, fromBehind);
-  event.SetHitLocationFromBoneCRC(jointCrc, fromSide, fromBehind);
+  // The bone with the event's two behind flags, which the bullet's direction set.
+  event.SetHitLocationFromBoneCRC(jointCrc, event.GetBehindNarrow(), event.GetBehindWide());
   event.SetHitPosition(hitPoint);
   event.SetHitNormal(hitNormal);
 }

@@ -37,7 +37,7 @@ CAvatarBody::HitArea CAvatarBody::GetHitArea(int32_t hitLocation, const kestrel:
     case DamageEvent::kKneeR:
     case DamageEvent::kHipR:
       return {tuning.avatarLegMultiplier, 4};
-    case DamageEvent::kAbdomenFromSide:
+    case DamageEvent::kAbdomenFromBehind:
     case DamageEvent::kAbdomen:
       return {tuning.avatarLegMultiplier, 5};
     default:

@@ -343,7 +343,7 @@ void CSoldierObject::UpdateHeadEffect(float dt) {
   const kestrel::game::Services& services = kestrel::game::g_services;
   const uint32_t effect = services.levelDataCrc != nullptr ? services.levelDataCrc(kHeadEffectField) : 0;
   if (effect == 0 || m_headEffectTimer > 0.0f ||
-      m_agent.GetHealthController().GetLifeState() == AI::Life::Health::kDead) {
+      m_agent.GetHealthController().GetHealthState() == AI::Life::Health::kDead) {
     m_headEffectTimer -= dt * kSecondsPerTick;
     return;
   }
@@ -465,7 +465,7 @@ bool CSoldierObject::HandleEventOrMessage(IEvent& event) {
       m_agent.GetHealthController().HandleEvent(event, m_agent);
       return true;
     }
-    case AI::HealEvent::kUID:
+    case AI::Life::HealEvent::kUID:
       m_agent.GetHealthController().HandleEvent(event, m_agent);
       return true;
     case AI::NpcDiedEvent::kUID: {

@@ -64,7 +64,7 @@ CSoldierObject::LocationEffect CSoldierObject::GetLocationEffect(int32_t hitLoca
     case DamageEvent::kKneeR:
     case DamageEvent::kHipR:
       return {kLegFactor, 4};
-    case DamageEvent::kAbdomenFromSide:
+    case DamageEvent::kAbdomenFromBehind:
     case DamageEvent::kAbdomen:
       return {kBodyFactor, 5};
     default:
@@ -111,7 +111,7 @@ bool CSoldierObject::CheckHitLocation(CBullet& bullet, DamageEvent& event, CVect
 void CSoldierObject::DeliverDamage(DamageEvent& event) { HandleEventOrMessage(event); }
 
 void CSoldierObject::HandleBulletCollision(CBullet& bullet, const CCollision& collision) {
-  const bool wasDead = m_agent.GetHealthController().GetLifeState() == AI::Life::Health::kDead;
+  const bool wasDead = m_agent.GetHealthController().GetHealthState() == AI::Life::Health::kDead;
   m_agent.SetIsUnderFire(true);
   const float attenuation = bullet.CalculateAttenuation(this);
   float amount = attenuation >= bullet.GetDamage() ? 0.0f : bullet.GetDamage() - attenuation;

@@ -507,7 +507,7 @@ bool CThrownBullet::PlaceBody(float dt) {
 
 void CThrownBullet::UpdateHotSpot() {
   if (HotSpotPoint* spot = m_hotSpot.Get()) {
-    spot->m_position = GetPosition();
+    spot->SetPosition(GetPosition());
     return;
   }
   if (m_life <= 0.0f || m_velocity.Length() >= kRestSpeed || m_properties == nullptr) return;
@@ -528,7 +528,11 @@ void CThrownBullet::UpdateHotSpot() {
   }
   auto* spot = new HotSpotPoint;
   if (spot == nullptr) return;
-  spot->Init(spotAt, m_properties->blastRadius, kHotSpotKind, m_life / kTicksPerSecond, this, kHotSpotValue, snapped);
+  if (!spot->Init(spotAt, m_properties->blastRadius, HotSpotPoint::kGrenade, m_life / kTicksPerSecond, this,
+                  kHotSpotRigKind, snapped)) {
+    spot->Destroy();
+    return;
+  }
   m_hotSpot.Set(spot);
 }
 

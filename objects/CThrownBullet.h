@@ -106,9 +106,8 @@ class CThrownBullet : public CBullet {
   // A trail that is not attached to the grenade (null when none).
   IParticleSystem* GetTrail() const { return m_trail.Get(); }
 
-  // The danger spot's kind ("Grenade") and value.
-  static constexpr uint32_t kHotSpotKind = 0xA55DDA2Du;
-  static constexpr uint32_t kHotSpotValue = 0x588D66D7u;
+  // The kind of interaction rig placed at the grenade's danger spot.
+  static constexpr uint32_t kHotSpotRigKind = 0x588D66D7u;
 
  private:
   // The tumble rotation from the angles: about X, then Y and Z by their negatives.

@@ -12,6 +12,9 @@ class CSoldierObject;
 class CThrownBullet;
 class CVector3;
 class SceneNode;
+namespace AI::RuntimeRig {
+class IRigInstance;
+}
 
 namespace kestrel::objects {
 
@@ -42,6 +45,11 @@ struct Steps {
   bool (*grenadeIndicated)(const CThrownBullet& grenade) = nullptr;
   void (*indicateGrenade)(const CThrownBullet& grenade, const CVector3& position) = nullptr;
   void (*removeGrenadeIndicator)(const CThrownBullet& grenade) = nullptr;
+  // The interaction rig of a danger spot (objects/HotSpotPoint.h): a new rig of the
+  // kind placed unturned at the position with flags 2 (null when the rig manager has
+  // none of the kind), and giving it back.
+  AI::RuntimeRig::IRigInstance* (*createHotSpotRig)(uint32_t kind, const CVector3& position) = nullptr;
+  void (*destroyHotSpotRig)(AI::RuntimeRig::IRigInstance* rig) = nullptr;
 };
 
 extern constinit Steps g_steps;

@@ -17,7 +17,7 @@ int SoldierScriptCharacter::GetSlot0WeaponClip() const {
 }
 
 ORVO::Anim::Pose::ScriptDamage SoldierScriptCharacter::GetLastDamage() const {
-  const DamageEvent& damage = m_soldier.GetAgent().GetHealthController().GetLastDamage();
+  const DamageEvent& damage = m_soldier.GetAgent().GetHealthController().GetLastHit();
   ORVO::Anim::Pose::ScriptDamage out;
   out.hitLocation = damage.GetHitLocation();
   out.hitDirection = damage.GetHitDirection();
@@ -34,12 +34,7 @@ float SoldierScriptCharacter::GetMaxHealth() const {
 }
 
 int SoldierScriptCharacter::GetHealthState() const {
-  // From the ratio of health to its maximum: healthy above seven tenths, wounded at
-  // or below, dead at 0.
-  const AI::Life::Health& health = m_soldier.GetAgent().GetHealthController();
-  const float ratio = health.GetMaxHealth() > 0.0f ? health.GetHealth() / health.GetMaxHealth() : 0.0f;
-  if (ratio <= 0.0f) return kDeadHealthState;
-  return ratio <= kWoundedHealthRatio ? kWoundedHealthState : kHealthyHealthState;
+  return m_soldier.GetAgent().GetHealthController().GetHealthState();
 }
 
 uint32_t SoldierScriptCharacter::GetRigFlags() const {

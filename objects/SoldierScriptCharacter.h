@@ -19,12 +19,7 @@ class SoldierScriptCharacter : public AnimObjectScriptCharacter {
   ORVO::Anim::Pose::ScriptDamage GetLastDamage() const override;
   float GetHealth() const override;
   float GetMaxHealth() const override;
-  // The health state of the agent's health: 0 healthy, 1 wounded (health at or below
-  // seven tenths of its maximum), 2 dead.
-  static constexpr int kHealthyHealthState = 0;
-  static constexpr int kWoundedHealthState = 1;
-  static constexpr int kDeadHealthState = 2;
-  static constexpr float kWoundedHealthRatio = 0.7f;
+  // The state of the agent's health (ai/Health.h): 0 healthy, 1 wounded, 2 dead.
   int GetHealthState() const override;
   uint32_t GetRigFlags() const override;
   uint32_t GetRigType() const override;

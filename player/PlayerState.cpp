@@ -118,7 +118,7 @@ void PlayerState::RegisterEventHandlers() {
   static ESM::EventHandlerTemplate<Root> handlers[] = {
       {kEventInitialize, &Root::OnInitialize},
       {DamageEvent::kUID, &Root::OnDamage},
-      {AI::HealEvent::kUID, &Root::OnHeal},
+      {AI::Life::HealEvent::kUID, &Root::OnHeal},
       {kEventSwitchWeapon, &Root::OnSwitchWeapon},
       {kEventDemoCharge, &Root::OnDemoCharge},
       {kEventForcedDeath, &Root::OnForcedDeath},
@@ -194,7 +194,7 @@ bool PlayerState::OnInitialize(IEvent& event) {
 }
 
 bool PlayerState::OnHeal(IEvent& event) {
-  const auto* heal = dynamic_cast<const AI::HealEvent*>(&event);
+  const auto* heal = dynamic_cast<const AI::Life::HealEvent*>(&event);
   if (m_player != nullptr && heal != nullptr) m_player->ModifyHealth(heal->GetAmount());
   return true;
 }

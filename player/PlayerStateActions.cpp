@@ -106,7 +106,7 @@ bool PlayerState::OnDamage(IEvent& event) {
     SimpleEvent notice(kEventDamageNotice);
     notify->HandleEventOrMessage(notice);
   }
-  if (!g_GameSettings.IsMultiplayer() && !damage->AlwaysApplies() && damage->GetDamageType() != DamageEvent::kMelee &&
+  if (!g_GameSettings.IsMultiplayer() && !damage->IsExplosion() && damage->GetDamageType() != DamageEvent::kMelee &&
       player->IsBulletFiltered()) {
     return true;
   }
@@ -118,7 +118,7 @@ bool PlayerState::OnDamage(IEvent& event) {
     }
     // A player pays his share; any other team mate (a soldier of the side) only for a
     // hit marked as always applying.
-    if (mate->AsPlayer() != nullptr || damage->AlwaysApplies()) TakeShare(*mate, attackerShare, *damage);
+    if (mate->AsPlayer() != nullptr || damage->IsExplosion()) TakeShare(*mate, attackerShare, *damage);
     TakeShare(*player, playerShare, *damage);
     Rumble(*player);
   } else {

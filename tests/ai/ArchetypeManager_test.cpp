@@ -90,10 +90,74 @@ TEST_F(ArchetypeManagerTest, RecordsBeyondTheAnnouncedCountAreSkippedAndNoRecord
   EXPECT_EQ(manager.GetArchetype(LevelStreamId("Paratrooper"), nullptr)->maxHealth, 80);
 }
 
+TEST_F(ArchetypeManagerTest, ATypeSplitOverTwoStreamEntriesKeepsEveryRecord) {
+  kestrel::tools::LevelStreamDescription description;
+  description.types.push_back({LevelStreamId("ArchetypeType"), 1});
+  description.types.push_back({LevelStreamId("ArchetypeType"), 1});
+  description.resources.push_back(Archetype("Rifleman", {"health=80"}));
+  description.resources.push_back(Archetype("Paratrooper", {"health=90"}));
+  Parse(description);
+  CArchetypeManager& manager = *CArchetypeManager::GetSingleton();
+  ASSERT_EQ(manager.GetNumArchetypes(), 2);
+  EXPECT_EQ(manager.GetArchetype(LevelStreamId("Rifleman"), nullptr)->maxHealth, 80);
+  EXPECT_EQ(manager.GetArchetype(LevelStreamId("Paratrooper"), nullptr)->maxHealth, 90);
+}
+
+TEST_F(ArchetypeManagerTest, FloatFieldsThatAreNoNumbersAreRefusedAndReadAsMissing) {
+  const float nan = std::nanf("");
+  const float infinity = INFINITY;
+  kestrel::tools::LevelStreamDescription description;
+  kestrel::tools::LevelStreamResource broken = Archetype("Broken", {"range=30"});
+  broken.fields.push_back(kestrel::tools::LevelStreamFloats(ArchetypeField::kTargetingRange, {nan}));
+  broken.fields.push_back(kestrel::tools::LevelStreamFloats(ArchetypeField::kFieldOfView, {infinity}));
+  broken.fields.push_back(kestrel::tools::LevelStreamFloats(ArchetypeField::kAccuracy[2], {nan}));
+  broken.fields.push_back(kestrel::tools::LevelStreamFloats(ArchetypeField::kLeadTime, {-infinity}));
+  description.resources.push_back(broken);
+  testing::internal::CaptureStdout();
+  Parse(description);
+  const std::string messages = testing::internal::GetCapturedStdout();
+  EXPECT_NE(messages.find("ArchetypeType"), std::string::npos) << messages;
+  const AI::Archetype::Record* record = CArchetypeManager::GetSingleton()->GetArchetype(LevelStreamId("Broken"), nullptr);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->targetingRange, 30.0f);  // the earlier, good value stays
+  EXPECT_EQ(record->fieldOfViewCosine, 0.0f);
+  EXPECT_EQ(record->accuracy[2], 0.0f);
+  EXPECT_EQ(record->leadTime, 0.0f);
+}
+
+TEST_F(ArchetypeManagerTest, EveryFieldTheWriterKnowsIsReadBack) {
+  kestrel::tools::LevelStreamDescription description;
+  description.resources.push_back(Archetype(
+      "Sniper", {"health=60", "burst-min=2", "burst-max=5", "prone=1", "nemesis=1", "flag=1", "throw-min=4",
+                 "throw-max=9", "throw-range=25", "hearing=30", "accuracy0=8", "accuracy1=4", "accuracy2=2",
+                 "accuracy3=1", "lead=1.5", "memory=12", "good-shot=3", "lag-at-range=2.5", "lag-at-zero=6"}));
+  Parse(description);
+  const AI::Archetype::Record* sniper = CArchetypeManager::GetSingleton()->GetArchetype(LevelStreamId("Sniper"), nullptr);
+  ASSERT_NE(sniper, nullptr);
+  EXPECT_EQ(sniper->maxHealth, 60);
+  EXPECT_EQ(sniper->burstMin, 2);
+  EXPECT_EQ(sniper->burstMax, 5);
+  EXPECT_EQ(sniper->canGoProne, 1);
+  EXPECT_EQ(sniper->nemesis, 1);
+  EXPECT_EQ(sniper->flag, 1);
+  EXPECT_EQ(sniper->throwIntervalMin, 4.0f);
+  EXPECT_EQ(sniper->throwIntervalMax, 9.0f);
+  EXPECT_EQ(sniper->throwRange, 25.0f);
+  EXPECT_EQ(sniper->value1, 30.0f);
+  const float accuracy[4] = {8.0f, 4.0f, 2.0f, 1.0f};
+  for (int difficulty = 0; difficulty < 4; ++difficulty) EXPECT_EQ(sniper->accuracy[difficulty], accuracy[difficulty]);
+  EXPECT_EQ(sniper->leadTime, 1.5f);
+  EXPECT_EQ(sniper->memoryTime, 12.0f);
+  EXPECT_EQ(sniper->goodShotTolerance, 3.0f);
+  EXPECT_EQ(sniper->aimLagAtRange, 2.5f);
+  EXPECT_EQ(sniper->aimLagAtZeroRange, 6.0f);
+}
+
 TEST(ArchetypeWriterTest, ValuesThatAreNotNumbersOrNotKnownAreRefused) {
   kestrel::tools::LevelStreamResource resource;
   std::string error;
-  for (const char* bad : {"health=many", "health=2.5", "health=nan", "fov=inf", "fov=nan", "speed=3", "fov"}) {
+  for (const char* bad : {"health=many", "health=2.5", "health=nan", "fov=inf", "fov=nan", "speed=3", "fov",
+                          "prone=2", "burst-min=-1", "burst-max=5000", "nemesis=yes"}) {
     EXPECT_FALSE(kestrel::tools::MakeArchetypeResource("A", {bad}, resource, error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
   }

@@ -250,7 +250,7 @@ TEST_F(ObjectivePoints, ACheckpointNamingNoStateOrNoControllerIsRefusedWithoutAC
   EXPECT_EQ(ObjectiveController::FindByIndex(0), m_controller.get());
   EXPECT_EQ(ObjectivePoint::FindByTriggerIndex(2047), nullptr);
   // A state index outside the table keeps the point's state.
-  g_pointCore.TotalReset();
+  navtest::g_pointCore.TotalReset();
   g_GameSettings.PrepareCheckpointSave();
   int bad = 42;
   float time = 0.0f;

@@ -131,10 +131,13 @@ TEST_F(Squads, SuicideVanishAndSendBackRemoveEveryMemberOnce) {
     m_members.clear();
     for (int i = 0; i < 3; ++i) AddMember("Alpha", {1.0f + i, 1, 0});
     Fire("Alpha", c.event);
+    // A vanish or a send-back kills at once; a suicide's death starts with the agent's
+    // next update.
+    for (const auto& member : m_members) member->agent.Update(1.0f);
     EXPECT_EQ(Squad("Alpha")->GetMemberCount(), 0) << c.event;
     for (const auto& member : m_members) {
-      EXPECT_EQ(member->agent.GetHealthController().GetLifeState(), AI::Life::Health::kDead);
-      EXPECT_EQ(member->agent.GetHealthController().GetLastDamage().GetDamageType(), c.damageType);
+      EXPECT_EQ(member->agent.GetHealthController().GetHealthState(), AI::Life::Health::kDead);
+      EXPECT_EQ(member->agent.GetHealthController().GetLastHit().GetDamageType(), c.damageType);
       // The squad's event, one damage, then the agent's death notice.
       const std::vector<uint32_t> expected{c.event, DamageEvent::kUID, AI::NpcDiedEvent::kUID};
       EXPECT_EQ(member->node.events, expected);

@@ -333,7 +333,9 @@ TEST_F(DemoSoldiers, ShotsTakeTheirPlacesFactorDeathDropsOnceAndACheckpointSends
   GameObjectFactory& statics = StaticObjectFactory::GetStaticObjectPool();
   const int32_t staticsBefore = statics.GetUsed();
   Shoot(*soldier, JointAt(*soldier, "JO_head"), north, 100.0f);
-  EXPECT_EQ(soldier->GetAgent().GetHealthController().GetLifeState(), AI::Life::Health::kDead);
+  EXPECT_EQ(soldier->GetAgent().GetHealthController().GetHealthState(), AI::Life::Health::kDead);
+  // His death starts with his agent's next update.
+  soldier->GetAgent().Update(1.0f);
   EXPECT_NEAR(soldier->GetDeathMatrix().GetPos().y, 50.0f, 0.01f);
   float ticks = 0.0f;  // game time of the fade's frames, in 1/59.94 s
   for (int frame = 0; frame < 400 && !soldier->IsDeathDropDone(); ++frame) {
@@ -355,7 +357,8 @@ TEST_F(DemoSoldiers, ShotsTakeTheirPlacesFactorDeathDropsOnceAndACheckpointSends
   checkpoints.StoreCheckpoint();
   ASSERT_TRUE(checkpoints.IsCheckpointValid());
   other->SetPosition(CVector3(-35.0f, 65.0f, 0.0f));
-  AI::HealEvent heal(20.0f);
+  AI::Life::HealEvent heal;
+  heal.InitializeAsGenericHeal(20.0f);
   other->HandleEventOrMessage(heal);
   ASSERT_EQ(checkpoints.RestoreCheckpoint(), CheckpointMgr::RESTORE_DONE);
   EXPECT_FLOAT_EQ(Health(*other), 80.0f);
@@ -380,13 +383,14 @@ TEST_F(DemoSoldiers, AKilledSoldierDiesFallsFadesAndIsRemoved) {
     CSoldierObject* soldier = rifleman.Create();
     ASSERT_NE(soldier, nullptr);
     const int32_t used = factory.GetSoldierPool().GetUsed();
-    soldier->GetAgent().SetAILOD(c.aiLevel);
     Gameloop_Update(&g_StaticScreen);
     CheckpointMgr& checkpoints = *CheckpointMgr::GetSingleton();
     checkpoints.StoreCheckpoint();  // restored during the fade, below
-    // Exactly his health: 0 is dead.
+    // Exactly his health: 0 is dead. (Out of full detail only the player's shots
+    // would reach him: the level of detail drops after the shot, before his death.)
     Shoot(*soldier, JointAt(*soldier, "JO_thoracic"), CVector3(0.0f, 1.0f, 0.0f), Health(*soldier));
     ASSERT_FLOAT_EQ(Health(*soldier), 0.0f);
+    soldier->GetAgent().SetAILOD(c.aiLevel);
     Gameloop_Update(&g_StaticScreen);
 
     // His death clip plays first.
@@ -484,7 +488,7 @@ TEST_F(DemoSoldiers, ASoldierWithoutHisOwnItemDropsWhatHisSidesTableGives) {
     const int32_t before = statics.GetUsed();
     const int32_t axisDropsBefore = AxisDrops();
     Shoot(*soldier, JointAt(*soldier, "JO_head"), CVector3(0.0f, 1.0f, 0.0f), 200.0f);
-    ASSERT_EQ(soldier->GetAgent().GetHealthController().GetLifeState(), AI::Life::Health::kDead) << c.name;
+    ASSERT_EQ(soldier->GetAgent().GetHealthController().GetHealthState(), AI::Life::Health::kDead) << c.name;
     for (int frame = 0; frame < 400 && !soldier->IsDeathDropDone(); ++frame) Gameloop_Update(&g_StaticScreen);
     ASSERT_TRUE(soldier->IsDeathDropDone()) << c.name;
     EXPECT_EQ(statics.GetUsed(), before + c.dropped) << c.name;

@@ -102,6 +102,8 @@ TEST_F(DemoSquads, AKilledMemberLeavesHisSquad) {
   DamageEvent shot;
   shot.InitializeAsGenericDamage(nullptr, second->GetGameObject(), 1000.0f);
   second->GetGameObject()->GetEventReceiver()->HandleEventOrMessage(shot);
+  // His death, and his leaving, start with his agent's next update.
+  second->Update(1.0f);
   EXPECT_EQ(second->GetSquadMemberController(), nullptr);
   ASSERT_EQ(axis->GetMemberCount(), 2);
   EXPECT_EQ(axis->GetMember(1)->GetAgent(), third);

@@ -54,7 +54,10 @@ TEST_F(Soldiers, DeathKeepsTheDeathMatrixAndTheDeathDropHappensOnce) {
   soldier.SetPosition(CVector3(4.0f, 5.0f, 0.0f));
   TestBullet bullet;
   Shoot(soldier, bullet, CVector3(4, 8, 1.7f), CVector3(4, 7, 1.7f), 80.0f);
-  EXPECT_EQ(soldier.GetAgent().GetHealthController().GetLifeState(), AI::Life::Health::kDead);
+  EXPECT_EQ(soldier.GetAgent().GetHealthController().GetHealthState(), AI::Life::Health::kDead);
+  // The agent's next update starts the death.
+  EXPECT_FALSE(soldier.GetAgent().GetIsDying());
+  soldier.GetAgent().Update(1.0f);
   EXPECT_TRUE(soldier.GetAgent().GetIsDying());
   EXPECT_FLOAT_EQ(soldier.GetDeathMatrix().GetPos().x, 4.0f);
   // A dead soldier without rigs still snaps to the terrain.
@@ -127,16 +130,25 @@ TEST_F(Soldiers, TheAgentsUpdateQueuesTheDeathWithARagdollOnlyAtFullDetail) {
       event.InitializeAsSendBackToSpawnerDamage();
     } else if (c.explosion) {
       event.InitializeAsExplosionDamage(nullptr, &soldier, 150.0f, blast);
+    } else if (c.aiLevel != 0) {
+      // Out of full detail only the player's hits and the squad's kills reach him.
+      event.InitializeAsSuicideDamage(150.0f);
     } else {
       event.InitializeAsGenericDamage(nullptr, &soldier, 150.0f);
     }
     soldier.HandleEventOrMessage(event);
-    ASSERT_TRUE(agent.GetIsDying());
+    // A send-back kills at once; any other death starts with the agent's update.
+    EXPECT_EQ(agent.GetIsDying(), c.sentBack);
     agent.Update(1.0f);
+    ASSERT_TRUE(agent.GetIsDying());
     agent.Update(1.0f);
     if (c.sentBack) {
       EXPECT_FALSE(agent.IsDeathQueued());
       EXPECT_EQ(agent.Actions().GetNumActions(), 0);
+      // Its body is queued for removal at once; the queue removes it while it lives.
+      EXPECT_TRUE(CDestructorQueue::IsQueued(&soldier));
+      CDestructorQueue::Execute();
+      EXPECT_FALSE(CDestructorQueue::IsQueued(&soldier));
       continue;
     }
     ASSERT_TRUE(agent.IsDeathQueued());
@@ -221,6 +233,8 @@ TEST_F(Soldiers, CheckpointRecordBringsTheSoldierBackAndADeadOneIsSentBack) {
   EXPECT_EQ(alive->GetSkeleton()->GetScale(), SoldierAnimationController::GetSoldierSkeletonScale());
   EXPECT_NE(alive->GetAnimationController().GetLipSyncController(), nullptr);
   alive->GetAgent().SetTeam(CSoldierObject::kAxis);
+  // Damage with no attacker harms only a soldier of a side.
+  doomed->GetAgent().SetTeam(CSoldierObject::kAxis);
   alive->SetPosition(CVector3(1.0f, 2.0f, 3.0f));
   alive->SetOrientation(0.5f);
   alive->SetHeadTracking(true);
@@ -238,7 +252,8 @@ TEST_F(Soldiers, CheckpointRecordBringsTheSoldierBackAndADeadOneIsSentBack) {
   ASSERT_TRUE(manager.IsCheckpointValid());
   // The level goes on: the living soldier is healed and moved, the dead one stands
   // again.
-  AI::HealEvent heal(20.0f);
+  AI::Life::HealEvent heal;
+  heal.InitializeAsGenericHeal(20.0f);
   alive->HandleEventOrMessage(heal);
   alive->SetPosition(CVector3(9.0f, 9.0f, 9.0f));
   alive->SetOrientation(-1.0f);
@@ -260,7 +275,7 @@ TEST_F(Soldiers, CheckpointRecordBringsTheSoldierBackAndADeadOneIsSentBack) {
   EXPECT_EQ(animation.GetNpcPosition().z, 3.0f);
   EXPECT_EQ(animation.GetNpcHeading(), 0.25f);
   // The dead soldier goes back to its spawner: it leaves the pool.
-  EXPECT_EQ(doomed->GetAgent().GetHealthController().GetLifeState(), AI::Life::Health::kDead);
+  EXPECT_EQ(doomed->GetAgent().GetHealthController().GetHealthState(), AI::Life::Health::kDead);
   for (int i = 0; i < 3; ++i) CDestructorQueue::Execute();
   EXPECT_EQ(factory->GetSoldierPool().GetUsed(), 1);
   factory->Reset();

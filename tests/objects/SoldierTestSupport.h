@@ -14,6 +14,7 @@
 #include "AnimObjectSupport.h"
 #include "scene/DamageEvent.h"
 #include "objects/EncounterManager.h"
+#include "objects/HotSpotManager.h"
 #include "objects/HotSpotPoint.h"
 #include "ai/PathfinderManager.h"
 #include "ai/RigDefinition.h"
@@ -94,6 +95,7 @@ class Soldiers : public anim_test::LevelFixture {
  protected:
   void SetUp() override {
     LevelFixture::SetUp();
+    HotSpotManager::Instance()->InitClass();
     ASSERT_TRUE(CreateHavokWorld());
     Physics::Character::CollisionDefinition::InitClass();
     CWeapon::InitClass();
@@ -113,7 +115,7 @@ class Soldiers : public anim_test::LevelFixture {
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();
     ResetProximityManagement();
-    HotSpotList::Clear();
+    HotSpotManager::Instance()->Reset();
     AI::EncounterManager::Reset();
     CBulletFactory::Shutdown();
     CWeaponFactory::Shutdown();

@@ -460,7 +460,8 @@ TEST_F(StaticObjects, BulletsHitAPropAndItsReceiverTakesTheDamage) {
   EXPECT_EQ(event.GetDamageType(), DamageEvent::kBullet);
   EXPECT_EQ(event.GetAmount(), 25.0f);
   EXPECT_EQ(event.GetAttacker(), &shooter);
-  EXPECT_EQ(event.GetVictim(), scripted.object);
+  // Travelling along +x, the bullet strikes the unturned box from its left.
+  EXPECT_EQ(event.GetHitDirection(), DamageEvent::kLeft);
   // On the box's face at 19.5, within the kit's collision margin.
   EXPECT_NEAR(event.GetHitPosition().x, 19.5f, 0.15f);
   EXPECT_NEAR(event.GetBulletDirection().x, 1.0f, 1e-6f);

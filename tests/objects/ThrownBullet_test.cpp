@@ -8,6 +8,7 @@
 
 #include "scene/DamageEvent.h"
 #include "objects/EncounterManager.h"
+#include "objects/HotSpotManager.h"
 #include "objects/HotSpotPoint.h"
 #include "game/CGameSettings.h"
 #include "game/SCoreGameSettings.h"
@@ -339,28 +340,28 @@ TEST_F(RestingGrenades, ASinglePlayerGrenadeMarksADangerSpotForItsFuseAndIsHeard
   grenade->PostUpdate(1.0f);
   HotSpotPoint* spot = grenade->GetHotSpot();
   ASSERT_NE(spot, nullptr);
-  EXPECT_EQ(HotSpotList::GetCount(), 1);
-  EXPECT_NEAR(spot->m_position.z, 0.0f, 1e-4f);
-  EXPECT_FLOAT_EQ(spot->m_position.x, 3.0f);
-  EXPECT_TRUE(spot->m_onPathNetwork);
-  EXPECT_FLOAT_EQ(spot->m_radius, 4.0f);
-  EXPECT_EQ(spot->m_kind, CThrownBullet::kHotSpotKind);
-  EXPECT_NEAR(spot->m_timeLeft, 1.0f, 1e-5f);
+  EXPECT_EQ(HotSpotManager::Instance()->GetCount(), 1);
+  EXPECT_NEAR(spot->GetPosition().z, 0.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(spot->GetPosition().x, 3.0f);
+  EXPECT_TRUE(spot->GetReactionFlag());
+  EXPECT_FLOAT_EQ(spot->GetRadius(), 4.0f);
+  EXPECT_EQ(spot->GetType(), HotSpotPoint::kGrenade);
+  EXPECT_NEAR(spot->GetLifeTime(), 1.0f, 1e-5f);
   // The spot follows the grenade and is not made twice.
   grenade->SetPosition(CVector3(3, 1, 0));
   grenade->PostUpdate(1.0f);
-  EXPECT_EQ(spot->m_position, CVector3(3, 1, 0));
-  EXPECT_EQ(HotSpotList::GetCount(), 1);
+  EXPECT_EQ(spot->GetPosition(), CVector3(3, 1, 0));
+  EXPECT_EQ(HotSpotManager::Instance()->GetCount(), 1);
   // It runs out by itself: 60 frames are a little more than a second.
-  HotSpotList::Update(59.0f);
-  EXPECT_EQ(HotSpotList::GetCount(), 1);
-  HotSpotList::Update(1.0f);
-  EXPECT_EQ(HotSpotList::GetCount(), 0);
+  HotSpotManager::Instance()->Update(59.0f);
+  EXPECT_EQ(HotSpotManager::Instance()->GetCount(), 1);
+  HotSpotManager::Instance()->Update(1.0f);
+  EXPECT_EQ(HotSpotManager::Instance()->GetCount(), 0);
   EXPECT_EQ(grenade->GetHotSpot(), nullptr);
   // The fuse at 0: the grenade goes off before any new spot, and the AI hears it.
   grenade->SetFuse(0.0f);
   grenade->PostUpdate(1.0f);
-  EXPECT_EQ(HotSpotList::GetCount(), 0);
+  EXPECT_EQ(HotSpotManager::Instance()->GetCount(), 0);
   EXPECT_NE(grenade->GetFlags() & CThrownBullet::kDead, 0);
   EXPECT_EQ(AI::EncounterManager::GetNumSoundNotices(), 1);
   EXPECT_EQ(AI::EncounterManager::GetLastSoundNotice().node, grenade);
@@ -374,7 +375,7 @@ TEST_F(RestingGrenades, MultiplayerGrenadesMarkNoDangerSpot) {
   ASSERT_NE(grenade, nullptr);
   grenade->PostUpdate(1.0f);
   EXPECT_EQ(grenade->GetHotSpot(), nullptr);
-  EXPECT_EQ(HotSpotList::GetCount(), 0);
+  EXPECT_EQ(HotSpotManager::Instance()->GetCount(), 0);
 }
 
 }  // namespace

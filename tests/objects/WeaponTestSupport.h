@@ -4,6 +4,7 @@
 // level stream read from its text form.
 
 #include "objects/EncounterManager.h"
+#include "objects/HotSpotManager.h"
 #include "objects/HotSpotPoint.h"
 #include <gtest/gtest.h>
 
@@ -64,6 +65,7 @@ inline void UnregisterWeaponRecords() {
 class WeaponLevel : public ::testing::Test {
  protected:
   void SetUp() override {
+    HotSpotManager::Instance()->InitClass();
     ASSERT_TRUE(CreateHavokWorld());
     RegisterWeaponRecords();
     CWeaponFactory::Init();
@@ -74,7 +76,7 @@ class WeaponLevel : public ::testing::Test {
     m_bodies.clear();
     CScene::g_scene.Reset();
     CDestructorQueue::Reset();
-    HotSpotList::Clear();
+    HotSpotManager::Instance()->Reset();
     AI::EncounterManager::Reset();
     CBulletFactory::Shutdown();
     CWeaponFactory::Shutdown();

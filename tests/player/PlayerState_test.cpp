@@ -298,7 +298,8 @@ TEST_F(PlayerStateMachine, DamageLowersHealthUnlessTheViewIsStaticOrThePlayerIsD
   player_->SetStaticCameraInUse(false);
   EXPECT_EQ(AI::EncounterManager::GetNumPlayerDamaged(), 2);
   EXPECT_EQ(AI::EncounterManager::GetLastPlayerDamageType(), DamageEvent::kGeneric);
-  AI::HealEvent heal(15.0f);
+  AI::Life::HealEvent heal;
+  heal.InitializeAsGenericHeal(15.0f);
   state_->HandleEventOrMessage(heal);
   EXPECT_FLOAT_EQ(player_->GetHealth(), 15.0f);
   AI::EncounterManager::Reset();

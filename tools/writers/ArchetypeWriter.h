@@ -4,6 +4,20 @@
 //   health=N            maximum health (integer)
 //   fov=DEGREES         the full field of view
 //   range=R             targeting range
+//   burst-min=N burst-max=N
+//                       bullets a burst, bounds (integers)
+//   throw-min=S throw-max=S throw-range=R
+//                       seconds between grenade throws, bounds, and the throw range
+//   hearing=R           the hearing radius
+//   accuracy0=DEGREES ... accuracy3=DEGREES
+//                       aim error by difficulty 0 to 3
+//   lead=S memory=S     seconds on target before a moving target is led; unseen
+//                       seconds after which the time on target restarts
+//   good-shot=DEGREES   good-shot tolerance
+//   lag-at-range=R lag-at-zero=R
+//                       aim lag rates a second
+//   prone=0|1 nemesis=0|1 flag=0|1
+//                       can go prone; a nemesis; the record's third flag
 //   min-descent=S max-descent=S
 //                       parachute descent speeds, units a second
 //   horizontal-speed=S  parachute horizontal speed, units a second
