@@ -14,6 +14,7 @@
 #include "ai/PlayerSquad.h"
 #include "ai/RigManager.h"
 #include "ai/TacticManager.h"
+#include "ai/TargetableObject.h"
 #include "anim/AnimSteps.h"
 #include "objects/CGameVarNamespace.h"
 #include "objects/EncounterManager.h"
@@ -61,6 +62,7 @@ void GlobalAI::InitClass() {
   Archetype::CArchetypeManager::InitClass();
   TacticManager::InitClass();
   PatrolRoutes::InitClass();
+  TargetableObject::InitClass();
   kestrel::scene::g_steps.updateGlobalAI = &GlobalAI::Update;
   kestrel::scriptobjects::g_steps.importAreaNetwork = &ImportLevelAreaNetwork;
   kestrel::anim::g_steps.streamedBankLoaded = &FixupRigsForStreamedAnimation;
@@ -89,6 +91,7 @@ void GlobalAI::Reset() {
   Archetype::CArchetypeManager::Reset();
   TacticManager::Reset();
   EncounterManager::Reset();
+  TargetableObject::Reset();
 }
 
 void GlobalAI::Shutdown() {
@@ -103,6 +106,7 @@ void GlobalAI::Shutdown() {
   TacticManager::Shutdown();
   PatrolRoutes::Shutdown();
   EncounterManager::Shutdown();
+  TargetableObject::ShutdownClass();
 }
 
 void GlobalAI::Update(float dt) {

@@ -7,6 +7,7 @@
 #include "ai/TacticManager.h"
 #include "ai/TacticPatrol.h"
 #include "ai/TacticSquadMove.h"
+#include "core/GameTicks.h"
 #include "game/EventReceivers.h"
 #include "objects/IAgentBody.h"
 #include "scene/SceneNode.h"
@@ -29,6 +30,9 @@ void SoldierAI::Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) {
   const TacticManager* tactics = TacticManager::GetInstance();
   m_tactics = tactics != nullptr ? tactics->GetTacticList(m_archetype != nullptr ? m_archetype->tacticsList : 0, nullptr)
                                  : nullptr;
+  const float targetingRange = m_archetype != nullptr ? m_archetype->targetingRange : 0.0f;
+  m_targeting.Init(static_cast<TargetableObject::ETeam>(m_team), targetingRange,
+                   node != nullptr ? SceneNodeCast<TargetableObject>(node) : nullptr, this);
   if (m_archetype == nullptr) return;
   m_parachuteMinDescentSpeed = m_archetype->parachuteMinDescentSpeed;
   m_parachuteMaxDescentSpeed = m_archetype->parachuteMaxDescentSpeed;
@@ -48,7 +52,14 @@ void SoldierAI::LeaveSquad() {
   delete member;
 }
 
+void SoldierAI::SetIsDying(bool dying) {
+  TargetableObject* self = m_node != nullptr ? SceneNodeCast<TargetableObject>(m_node) : nullptr;
+  if (dying && !m_dying && self != nullptr) self->DisableTarget();
+  m_dying = dying;
+}
+
 void SoldierAI::Update(float dt) {
+  m_targeting.Update(dt * kAgentSecondsPerTick);
   AI::RuntimeRig::RigManager* rigs = AI::RuntimeRig::RigManager::GetSingleton();
   if (rigs != nullptr) rigs->ClearQueryCache();
   m_actions.RemoveCompletedActions();

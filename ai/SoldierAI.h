@@ -130,7 +130,10 @@ class SoldierAI final : public ILocomotionAgent {
   SceneNode* GetGameObject() const { return m_node; }
   // 1 the Allied side (the player's), 2 the Axis side, 0 none.
   int32_t GetTeam() const override { return m_team; }
-  void SetTeam(int32_t team) { m_team = team; }
+  void SetTeam(int32_t team) {
+    m_team = team;
+    m_targeting.SetTeam(static_cast<TargetableObject::ETeam>(team));
+  }
   AI::Life::Health& GetHealthController() { return m_health; }
   const AI::Life::Health& GetHealthController() const { return m_health; }
   void SetIsUnderFire(bool underFire) { m_underFire = underFire; }
@@ -141,7 +144,8 @@ class SoldierAI final : public ILocomotionAgent {
   void SetHasBeenHit(bool hit) override { m_hasBeenHit = hit; }
   float GetLocomotionHealth() const override { return m_health.GetHealth(); }
   bool GetIsDying() const { return m_dying; }
-  void SetIsDying(bool dying) { m_dying = dying; }
+  // A soldier that starts dying stops being a target at once.
+  void SetIsDying(bool dying);
   // Makes the agent drop what it does and act on its request at once; the word is
   // the interrupt's reason.
   void InterruptAI(uint32_t word) {

@@ -1,0 +1,99 @@
+// A soldier as the AI's target: his threat by kind, his score, his agent's state, a
+// melee blow, and leaving play when he starts dying.
+
+#include <gtest/gtest.h>
+
+#include "ai/SoldierAI.h"
+#include "ai/TargetableSoldierObject.h"
+#include "scene/DamageEvent.h"
+#include "tests/ai/TargetFixture.h"
+#include "tests/objects/SoldierTestSupport.h"
+
+// This file's names stay its own when test files are compiled together.
+namespace soldier_target_test {
+
+using namespace soldier_test;
+using target_test::Marker;
+
+namespace {
+
+void Hurt(CSoldierObject& soldier, float amount) {
+  DamageEvent damage;
+  damage.InitializeAsGenericDamage(nullptr, &soldier, amount);
+  soldier.GetAgent().GetHealthController().HandleEvent(damage, soldier.GetAgent());
+}
+
+TEST_F(Soldiers, ASoldiersThreatByKindIsCappedAtAHundred) {
+  struct Case {
+    AI::ThreatType kind;
+    float damage;  // the last hit, of a maximum health of 100
+    float threat;
+  };
+  const Case cases[] = {
+      {AI::kNoiseHeard, 0.0f, 2.0f},      {AI::kNearMiss, 0.0f, 1.0f},
+      {AI::kDamageTaken, 0.0f, 5.0f},     {AI::kDamageTaken, 50.0f, 55.0f},
+      {AI::kDamageTaken, 100.0f, 100.0f}, {AI::kSingledOut, 0.0f, 4.0f},
+      {AI::kCloseEnemy, 0.0f, 20.0f},     {static_cast<AI::ThreatType>(5), 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    CSoldierObject soldier;
+    Prepare(soldier, CSoldierObject::kAxis);
+    ASSERT_FLOAT_EQ(soldier.GetAgent().GetHealthController().GetMaxHealth(), 100.0f);
+    if (c.damage > 0.0f) Hurt(soldier, c.damage);
+    const TargetableObject* target = SceneNodeCast<TargetableObject>(&soldier);
+    EXPECT_FLOAT_EQ(target->EvaluateThreat(c.kind), c.threat) << c.kind << " " << c.damage;
+  }
+}
+
+TEST_F(Soldiers, ASoldierScoresAHundredLessHisDistanceAndAnswersForHisAgent) {
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAllied);
+  TargetableObject* target = SceneNodeCast<TargetableObject>(&soldier);
+  ASSERT_NE(target, nullptr);
+  EXPECT_TRUE(target->IsInTargetList());
+  struct Case {
+    float distance, score;
+  };
+  for (const Case& c : {Case{0.0f, 100.0f}, Case{5.0f, 95.0f}, Case{6.0f, 94.0f}, Case{150.0f, 0.0f}}) {
+    Marker observer({0, c.distance, 0}, TargetableObject::kAxis);
+    EXPECT_FLOAT_EQ(target->EvaluateScore(&observer), c.score) << c.distance;
+    // Without a weapon the crews of tanks rate him the same.
+    EXPECT_FLOAT_EQ(target->EvaluateScoreVersusTanks(&observer), c.score) << c.distance;
+  }
+  EXPECT_EQ(target->GetTargetingSystem(), &soldier.GetAgent().Targeting());
+  EXPECT_EQ(soldier.GetAgent().Targeting().GetOwnerTarget(), target);
+  EXPECT_EQ(soldier.GetAgent().Targeting().GetTeam(), TargetableObject::kAllied);
+  EXPECT_EQ(target->GetRigController(), &soldier.GetAgent().GetRigController());
+  EXPECT_FALSE(target->IsInRig());
+  EXPECT_FLOAT_EQ(target->GetHealth(), 100.0f);
+  EXPECT_EQ(target->GetAILOD(), 0);
+  EXPECT_TRUE(target->CanMelee());
+  EXPECT_FALSE(target->ShouldLeadTarget(nullptr));
+}
+
+TEST_F(Soldiers, AMeleeBlowReachesTheSoldierAsDamage) {
+  CSoldierObject victim, attacker;
+  Prepare(victim, CSoldierObject::kAxis);
+  Prepare(attacker, CSoldierObject::kAllied);
+  attacker.SetPosition(CVector3(0.0f, -1.0f, 0.0f));
+  SceneNodeCast<TargetableObject>(&victim)->HandleMeleeHit(&attacker.GetAgent(), 30.0f);
+  const AI::Life::Health& health = victim.GetAgent().GetHealthController();
+  EXPECT_LT(health.GetHealth(), 100.0f);
+  EXPECT_EQ(health.GetLastDamage().GetDamageType(), DamageEvent::kMelee);
+}
+
+TEST_F(Soldiers, ASoldierThatStartsDyingIsNoLongerATarget) {
+  CSoldierObject soldier, enemy;
+  Prepare(soldier, CSoldierObject::kAxis);
+  Prepare(enemy, CSoldierObject::kAllied);
+  TargetableObject* target = SceneNodeCast<TargetableObject>(&soldier);
+  TargetingSystem& hunter = enemy.GetAgent().Targeting();
+  hunter.SetCurrentTarget(target, 90.0f, true);
+  Hurt(soldier, 150.0f);
+  EXPECT_TRUE(soldier.GetAgent().GetIsDying());
+  EXPECT_FALSE(target->IsInTargetList());
+  EXPECT_EQ(hunter.GetLastComputedTarget(), nullptr);
+}
+
+}  // namespace
+}  // namespace soldier_target_test
