@@ -5,6 +5,7 @@
 
 #include "ai/SoldierAI.h"
 #include "ai/TargetableSoldierObject.h"
+#include "player/Player/Player.h"
 #include "scene/DamageEvent.h"
 #include "tests/ai/TargetFixture.h"
 #include "tests/objects/SoldierTestSupport.h"
@@ -93,6 +94,41 @@ TEST_F(Soldiers, ASoldierThatStartsDyingIsNoLongerATarget) {
   EXPECT_TRUE(soldier.GetAgent().GetIsDying());
   EXPECT_FALSE(target->IsInTargetList());
   EXPECT_EQ(hunter.GetLastComputedTarget(), nullptr);
+}
+
+TEST_F(Soldiers, ASoldierChoosesTheVisiblePlayerAndKeepsHimUnseenBehindAWall) {
+  TargetableObject::Reset();  // only this test's targets
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);
+  SoldierAI& agent = soldier.GetAgent();
+  TargetingSystem& targeting = agent.Targeting();
+  targeting.Init(TargetableObject::kAxis, 40.0f, SceneNodeCast<TargetableObject>(&soldier), &agent);
+  Player player;
+  player.SetHealth(1.0f);
+  player.SetPosition(CVector3(0.0f, 10.0f, 0.0f));
+  CSoldierObject ally;
+  Prepare(ally, CSoldierObject::kAllied);
+  ally.SetPosition(CVector3(0.0f, -20.0f, 0.0f));
+  ally.GetAgent().Targeting().Init(TargetableObject::kAllied, 40.0f, SceneNodeCast<TargetableObject>(&ally),
+                                   &ally.GetAgent());
+  const auto frame = [&] {
+    agent.Update(2.0f);
+    return targeting.ComputeBestTarget();
+  };
+  EXPECT_EQ(frame(), &player.GetTargetableObject());
+  EXPECT_TRUE(targeting.IsCurrentTargetVisible());
+  EXPECT_FLOAT_EQ(targeting.GetTargetScore(), 90.0f);
+  // The player is told he was singled out, but his own targeting never takes a target.
+  EXPECT_EQ(player.GetTargetingSystem().GetLastComputedTarget(), nullptr);
+  AddWall(CVector3(0.0f, 5.0f, 1.0f), CVector3(3.0f, 0.2f, 3.0f));
+  ally.SetPosition(CVector3(0.0f, -60.0f, 0.0f));  // out of range
+  EXPECT_EQ(frame(), &player.GetTargetableObject());
+  EXPECT_FALSE(targeting.IsCurrentTargetVisible());
+  EXPECT_FALSE(targeting.CheckLineOfSight(&player.GetTargetableObject()));
+  // Back in range, the ally is seen and taken, and learns that he was singled out.
+  ally.SetPosition(CVector3(0.0f, -20.0f, 0.0f));
+  EXPECT_EQ(frame(), SceneNodeCast<TargetableObject>(&ally));
+  EXPECT_EQ(ally.GetAgent().Targeting().GetLastComputedTarget(), SceneNodeCast<TargetableObject>(&soldier));
 }
 
 }  // namespace
