@@ -90,6 +90,8 @@ void TargetingSystem::ComputeBestTargetPrivate() {
   TargetableObject* current = m_currentTarget.Get();
   const int currentIndex = TargetableObject::GetTargetIndex(current);
   const uint32_t rayId = SelectionRayId();
+  const AgentView view = LookOfAgent();
+  m_selectionView = &view;
   // The current target is judged first, once, with its bonuses; ties keep the earlier
   // candidate, and only a candidate that beats the best is looked at.
   const auto judge = [&](TargetableObject* candidate, bool isCurrent) {
@@ -105,6 +107,7 @@ void TargetingSystem::ComputeBestTargetPrivate() {
   for (int i = 0; i < TargetableObject::GetTargetCount(); ++i) {
     if (i != currentIndex) judge(TargetableObject::GetTarget(i), false);
   }
+  m_selectionView = nullptr;
   if (winner != nullptr) {
     SetCurrentTarget(winner, best, true);
     if (TargetingSystem* theirs = winner->GetTargetingSystem()) {
@@ -180,7 +183,7 @@ uint32_t TargetingSystem::SelectionRayId() const {
 }
 
 bool TargetingSystem::CanSee(const TargetableObject* target, uint32_t rayId) const {
-  return !Physics::CheckVisionLineToEnvironment(GetAgentVisionPoint(), target->GetVisualAimLocation(m_pAgent),
+  return !Physics::CheckVisionLineToEnvironment(CurrentView().eye, target->GetVisualAimLocation(m_pAgent),
                                                 GetAgentGameObject(), nullptr, nullptr, rayId);
 }
 
@@ -188,12 +191,25 @@ const SceneNode* TargetingSystem::GetAgentGameObject() const {
   return m_pAgent != nullptr ? m_pAgent->GetGameObject() : nullptr;
 }
 
-CVector3 TargetingSystem::GetAgentVisionPoint() const {
+// A soldier sees from between his eyes and looks where they look; without eyes, from
+// his owner's seen location along his body's front.
+TargetingSystem::AgentView TargetingSystem::LookOfAgent() const {
+  AgentView view;
   const SceneNode* node = GetAgentGameObject();
   const CSoldierObject* soldier = node != nullptr ? SceneNodeCast<CSoldierObject>(node) : nullptr;
   CMatrix look;
-  if (soldier != nullptr && soldier->GetLookMatrix(look)) return look.GetPos();
-  return m_pOwnerTarget != nullptr ? m_pOwnerTarget->GetVisualAimLocation(m_pAgent) : CVector3(0.0f, 0.0f, 0.0f);
+  const bool hasEyes = soldier != nullptr && soldier->GetLookMatrix(look);
+  if (hasEyes) {
+    view.eye = look.GetPos();
+  } else if (m_pOwnerTarget != nullptr) {
+    view.eye = m_pOwnerTarget->GetVisualAimLocation(m_pAgent);
+  }
+  const AI::Archetype::Record* archetype = m_pAgent != nullptr ? m_pAgent->GetArchetype() : nullptr;
+  if (soldier == nullptr || archetype == nullptr) return view;
+  view.hasCone = true;
+  view.coneCosine = archetype->fieldOfViewCosine;
+  view.front = UnitOrZero(hasEyes ? look.GetFront() : soldier->GetTMLocalToWorld().GetFront());
+  return view;
 }
 
 bool TargetingSystem::TestTarget(const TargetableObject* candidate, bool useViewCone) const {
@@ -209,15 +225,10 @@ bool TargetingSystem::TestTarget(const TargetableObject* candidate, bool useView
 // The cone is the archetype's; an agent that is no soldier, or has no archetype, sees
 // all round.
 bool TargetingSystem::InViewCone(const TargetableObject* candidate) const {
-  const SceneNode* node = GetAgentGameObject();
-  const CSoldierObject* soldier = node != nullptr ? SceneNodeCast<CSoldierObject>(node) : nullptr;
-  const AI::Archetype::Record* archetype = m_pAgent != nullptr ? m_pAgent->GetArchetype() : nullptr;
-  if (soldier == nullptr || archetype == nullptr) return true;
-  CMatrix look;
-  const CVector3 front =
-      UnitOrZero(soldier->GetLookMatrix(look) ? look.GetFront() : soldier->GetTMLocalToWorld().GetFront());
+  const AgentView view = CurrentView();
+  if (!view.hasCone) return true;
   const CVector3 toCandidate = UnitOrZero(GroundOf(*candidate) - GroundOf(*m_pOwnerTarget));
-  return front.Dot(toCandidate) >= archetype->fieldOfViewCosine;
+  return view.front.Dot(toCandidate) >= view.coneCosine;
 }
 
 // Without a squad (or its objective controller) every target matches.

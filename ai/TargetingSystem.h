@@ -119,8 +119,18 @@ class TargetingSystem {
   uint32_t SelectionRayId() const;
   // Whether the sight line from the agent's eye to the target is clear.
   bool CanSee(const TargetableObject* target, uint32_t rayId) const;
-  // The agent's eye; the owner's seen location for an agent without a body.
-  CVector3 GetAgentVisionPoint() const;
+  // The agent's eye (the owner's seen location for an agent without a body) and, for a
+  // soldier with an archetype, his facing on the ground and the cosine of half his
+  // field of view.
+  struct AgentView {
+    CVector3 eye{0.0f, 0.0f, 0.0f};
+    CVector3 front{0.0f, 0.0f, 0.0f};
+    bool hasCone = false;
+    float coneCosine = 0.0f;
+  };
+  // Read from the agent's body; a full selection reads it once for all candidates.
+  AgentView LookOfAgent() const;
+  AgentView CurrentView() const { return m_selectionView != nullptr ? *m_selectionView : LookOfAgent(); }
   // The scene node sight rays pass through: the agent's own body.
   const SceneNode* GetAgentGameObject() const;
   // Lets the current target go.
@@ -148,4 +158,6 @@ class TargetingSystem {
   float m_fMemoryTime = 1.0f;
   float m_fInterruptThreat = 0.0f;
   bool m_bUseFakeTarget = false;
+  // The agent's view while a full selection runs; null otherwise.
+  const AgentView* m_selectionView = nullptr;
 };

@@ -3,9 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
+#include "ai/CArchetypeManager.h"
 #include "ai/SoldierAI.h"
 #include "ai/TargetableSoldierObject.h"
 #include "player/Player/Player.h"
+#include "tests/support/LevelStreamParse.h"
+#include "tools/writers/ArchetypeWriter.h"
+#include "tools/writers/LevelStreamWriter.h"
 #include "scene/DamageEvent.h"
 #include "tests/ai/TargetFixture.h"
 #include "tests/objects/SoldierTestSupport.h"
@@ -129,6 +136,39 @@ TEST_F(Soldiers, ASoldierChoosesTheVisiblePlayerAndKeepsHimUnseenBehindAWall) {
   ally.SetPosition(CVector3(0.0f, -20.0f, 0.0f));
   EXPECT_EQ(frame(), SceneNodeCast<TargetableObject>(&ally));
   EXPECT_EQ(ally.GetAgent().Targeting().GetLastComputedTarget(), SceneNodeCast<TargetableObject>(&soldier));
+}
+
+TEST_F(Soldiers, ASoldierWithAnArchetypeChoosesOnlyEnemiesInsideHisFieldOfViewAndRange) {
+  ASSERT_TRUE(AI::Archetype::CArchetypeManager::InitClass());
+  kestrel::tools::LevelStreamDescription description;
+  kestrel::tools::LevelStreamResource rifleman;
+  std::string error;
+  ASSERT_TRUE(kestrel::tools::MakeArchetypeResource("Rifleman", {"fov=90", "range=30"}, rifleman, error)) << error;
+  description.resources.push_back(rifleman);
+  testsupport::ParseLevelStream(kestrel::tools::BuildLevelStream(description));
+  TargetableObject::Reset();  // only this test's targets
+  CSoldierObject soldier;
+  Prepare(soldier, CSoldierObject::kAxis);  // takes the level's first archetype
+  soldier.SetOrientation(0.0f);             // facing +y
+  TargetingSystem& targeting = soldier.GetAgent().Targeting();
+  ASSERT_FLOAT_EQ(targeting.GetMaxRange(), 30.0f);
+  struct Case {
+    float degrees;   // off his front, counter-clockwise
+    float distance;  // metres
+    bool chosen;
+  };
+  constexpr float kDegree = 3.14159265f / 180.0f;
+  for (const Case& c :
+       {Case{0.0f, 10.0f, true}, Case{44.0f, 10.0f, true}, Case{-44.0f, 10.0f, true}, Case{46.0f, 10.0f, false},
+        Case{180.0f, 10.0f, false}, Case{0.0f, 30.0f, true}, Case{0.0f, 30.5f, false}}) {
+    CSoldierObject enemy;
+    Prepare(enemy, CSoldierObject::kAllied);
+    enemy.SetPosition(CVector3(-std::sin(c.degrees * kDegree), std::cos(c.degrees * kDegree), 0.0f) * c.distance);
+    soldier.GetAgent().Update(2.0f);
+    EXPECT_EQ(targeting.ComputeBestTarget() != nullptr, c.chosen) << c.degrees << " " << c.distance;
+    targeting.Reset();
+  }
+  AI::Archetype::CArchetypeManager::Shutdown();
 }
 
 }  // namespace
