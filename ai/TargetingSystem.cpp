@@ -8,6 +8,7 @@
 #include "ai/SoldierAI.h"
 #include "core/CMatrix.h"
 #include "core/MathRandom.h"
+#include "core/Print.h"
 #include "objects/CSoldierObject.h"
 #include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
@@ -26,6 +27,15 @@ CVector3 GroundOf(const TargetableObject& target) {
   return ground;
 }
 
+// A tuning value from the level's archetype: one that is no number, infinite or
+// negative is replaced by the fallback, with a message.
+float Mended(float value, float fallback, const char* what) {
+  if (std::isfinite(value) && value >= 0.0f) return value;
+  PRINT_string(PRINT_CHANNEL_ALERT, "TargetingSystem: the archetype's %s %f is no distance or time; %g is used\n", what,
+               static_cast<double>(value), static_cast<double>(fallback));
+  return fallback;
+}
+
 // The unit vector along v; a zero-length vector stays zero.
 CVector3 UnitOrZero(const CVector3& v) {
   const float length = std::sqrt(v.LengthSquared());
@@ -38,12 +48,12 @@ void TargetingSystem::Init(TargetableObject::ETeam team, float range, Targetable
   Reset();
   m_pAgent = agent;
   m_team = team;
-  m_fMaxRange = range;
+  m_fMaxRange = Mended(range, 0.0f, "targeting range");
   m_pOwnerTarget = owner;
   const AI::Archetype::Record* archetype = agent != nullptr ? agent->GetArchetype() : nullptr;
   if (archetype == nullptr) return;
-  m_fLeadTime = archetype->leadTime;
-  m_fMemoryTime = archetype->memoryTime;
+  m_fLeadTime = Mended(archetype->leadTime, m_fLeadTime, "lead time");
+  m_fMemoryTime = Mended(archetype->memoryTime, m_fMemoryTime, "memory time");
 }
 
 void TargetingSystem::Reset() {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "ai/TargetingSystemPlayer.h"
 #include "core/GameTicks.h"
@@ -259,6 +260,24 @@ TEST_F(Targeting, AtLowResolutionAFakeEnemyAppearsAheadOnceNoneHasBeenSeenForFiv
   Marker enemy({0, 30, 0}, TargetableObject::kAllied);
   EXPECT_EQ(Compute(), &enemy);
   EXPECT_FALSE(m_targeting.IsUsingFakeTarget());
+}
+
+TEST_F(Targeting, ARangeThatIsNoDistanceIsMendedToNone) {
+  struct Case {
+    float range, mended;
+  };
+  for (const Case& c :
+       {Case{40.0f, 40.0f}, Case{0.0f, 0.0f}, Case{-5.0f, 0.0f}, Case{std::numeric_limits<float>::quiet_NaN(), 0.0f},
+        Case{std::numeric_limits<float>::infinity(), 0.0f}}) {
+    TargetingSystem targeting;
+    targeting.Init(TargetableObject::kAxis, c.range, &m_agent, nullptr);
+    EXPECT_EQ(targeting.GetMaxRange(), c.mended) << c.range;
+  }
+  // With no range nothing at all is in range.
+  TargetingSystem blind;
+  blind.Init(TargetableObject::kAxis, std::numeric_limits<float>::quiet_NaN(), &m_agent, nullptr);
+  Marker enemy({0, 1, 0}, TargetableObject::kAllied);
+  EXPECT_FALSE(blind.TestTarget(&enemy, false));
 }
 
 }  // namespace targeting_system_test
