@@ -91,23 +91,38 @@ TargetableObject* TargetingSystem::ComputeBestTarget() {
 }
 
 void TargetingSystem::ComputeBestTargetPrivate() {
+  const bool interrupted = StartSelection();
+  const float bonus = kCurrentTargetBonus + (interrupted ? kInterruptBonus : 0.0f);
+  float best = 0.0f;
+  TargetableObject* winner = FindBestVisible(false, bonus, SelectionRayId(), best);
+  HoldWinner(winner, best);
+  if (best == 0.0f && m_currentTarget.Get() != nullptr && m_fTimeSinceVisible > kForgetUnseenSeconds) {
+    DropCurrentTarget();
+  }
+  m_fInterruptThreat = 0.0f;
+}
+
+bool TargetingSystem::StartSelection() {
   if (m_bUseFakeTarget) DropCurrentTarget();
   const bool interrupted = TargetIsInterrupt();
   m_fTimeSinceCompute = 0.0f;
   m_bUseFakeTarget = false;
-  float best = 0.0f;
+  return interrupted;
+}
+
+// The current target is judged first, once, with its bonus; ties keep the earlier
+// candidate, and only a candidate that beats the best is looked at.
+TargetableObject* TargetingSystem::FindBestVisible(bool versusTanks, float currentBonus, uint32_t rayId, float& best) {
   TargetableObject* winner = nullptr;
   TargetableObject* current = m_currentTarget.Get();
   const int currentIndex = TargetableObject::GetTargetIndex(current);
-  const uint32_t rayId = SelectionRayId();
   const AgentView view = LookOfAgent();
   m_selectionView = &view;
-  // The current target is judged first, once, with its bonuses; ties keep the earlier
-  // candidate, and only a candidate that beats the best is looked at.
   const auto judge = [&](TargetableObject* candidate, bool isCurrent) {
     if (!TestTarget(candidate, true)) return;
-    float score = candidate->EvaluateScore(m_pOwnerTarget);
-    if (isCurrent) score += kCurrentTargetBonus + (interrupted ? kInterruptBonus : 0.0f);
+    float score =
+        versusTanks ? candidate->EvaluateScoreVersusTanks(m_pOwnerTarget) : candidate->EvaluateScore(m_pOwnerTarget);
+    if (isCurrent) score += currentBonus;
     if (score > best && CanSee(candidate, rayId)) {
       best = score;
       winner = candidate;
@@ -118,8 +133,14 @@ void TargetingSystem::ComputeBestTargetPrivate() {
     if (i != currentIndex) judge(TargetableObject::GetTarget(i), false);
   }
   m_selectionView = nullptr;
+  return winner;
+}
+
+// The winner learns that it has been singled out; without one the current target
+// stays, unseen.
+void TargetingSystem::HoldWinner(TargetableObject* winner, float score) {
   if (winner != nullptr) {
-    SetCurrentTarget(winner, best, true);
+    SetCurrentTarget(winner, score, true);
     if (TargetingSystem* theirs = winner->GetTargetingSystem()) {
       theirs->EvaluatePotentialInterrupt(m_pOwnerTarget, AI::kSingledOut);
     }
@@ -127,10 +148,6 @@ void TargetingSystem::ComputeBestTargetPrivate() {
     m_bTargetVisible = false;
     m_targetRange = ComputeTargetRange(m_currentTarget.Get());
   }
-  if (best == 0.0f && m_currentTarget.Get() != nullptr && m_fTimeSinceVisible > kForgetUnseenSeconds) {
-    DropCurrentTarget();
-  }
-  m_fInterruptThreat = 0.0f;
 }
 
 TargetableObject* TargetingSystem::ComputeBestTargetLowRes() {

@@ -115,6 +115,15 @@ class TargetingSystem {
 
  protected:
   virtual void ComputeBestTargetPrivate();
+  // The start of a full selection: a fake target is let go, the clock restarts;
+  // whether an interrupt was active before.
+  bool StartSelection();
+  // The best-scoring visible candidate that passes the tests (by the tank crews' score
+  // when asked), the current target first with its bonus; null for none, with best
+  // left as it was.
+  TargetableObject* FindBestVisible(bool versusTanks, float currentBonus, uint32_t rayId, float& best);
+  // Holds the winner, or marks the current target unseen when there is none.
+  void HoldWinner(TargetableObject* winner, float score);
   // The sight ray's filter for the agent's side.
   uint32_t SelectionRayId() const;
   // Whether the sight line from the agent's eye to the target is clear.

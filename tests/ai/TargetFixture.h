@@ -18,6 +18,8 @@ class Marker : public TargetableObject {
   void MoveTo(const CVector3& at) { m_at = at; }
   void SetHealth(float health) { m_health = health; }
   void SetThreat(float threat) { m_threat = threat; }
+  // What the crews of tanks add to its score.
+  void SetTankBonus(float bonus) { m_tankBonus = bonus; }
   // The marker's own targeting system, owned by it and measured from it.
   TargetingSystem& Targeting(float range = 50.0f) {
     m_hasTargeting = true;
@@ -34,7 +36,9 @@ class Marker : public TargetableObject {
   float EvaluateScore(const TargetableObject* observer) const override {
     return observer != nullptr ? ScoreAtDistance(GetDistance(*observer)) : 0.0f;
   }
-  float EvaluateScoreVersusTanks(const TargetableObject* observer) const override { return EvaluateScore(observer); }
+  float EvaluateScoreVersusTanks(const TargetableObject* observer) const override {
+    return EvaluateScore(observer) + m_tankBonus;
+  }
   float EvaluateThreat(AI::ThreatType) const override { return m_threat; }
   TargetingSystem* GetTargetingSystem() const override {
     return m_hasTargeting ? const_cast<TargetingSystem*>(&m_targeting) : nullptr;
@@ -47,6 +51,7 @@ class Marker : public TargetableObject {
   ETeam m_team;
   float m_health = 100.0f;
   float m_threat = 0.0f;
+  float m_tankBonus = 0.0f;
   bool m_hasTargeting = false;
   TargetingSystem m_targeting;
 };

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ai/TankTargetingSystem.h"
 #include "ai/TargetingSystemPlayer.h"
 #include "core/GameTicks.h"
 #include "scene/CollisionGroups.h"
@@ -278,6 +279,30 @@ TEST_F(Targeting, ARangeThatIsNoDistanceIsMendedToNone) {
   blind.Init(TargetableObject::kAxis, std::numeric_limits<float>::quiet_NaN(), &m_agent, nullptr);
   Marker enemy({0, 1, 0}, TargetableObject::kAllied);
   EXPECT_FALSE(blind.TestTarget(&enemy, false));
+}
+
+TEST_F(Targeting, ATankCrewScoresAsTanksSeeGivesNoBonusAndLetsAnUnseenTargetGoAtOnce) {
+  TankTargetingSystem tank;
+  tank.Init(TargetableObject::kAxis, 50.0f, &m_agent, nullptr);
+  Marker rifleman({0, 10, 0}, TargetableObject::kAllied);
+  Marker gunner({0, -30, 0}, TargetableObject::kAllied);
+  gunner.SetTankBonus(100.0f);
+  tank.Update(kNextFrame);
+  EXPECT_EQ(tank.ComputeBestTarget(), &gunner);
+  EXPECT_FLOAT_EQ(tank.GetTargetScore(), 170.0f);
+  EXPECT_EQ(Compute(), &rifleman);  // the soldier's own choice
+  // No bonus for the current target: a challenger half a metre closer takes over.
+  gunner.SetTankBonus(0.0f);
+  rifleman.MoveTo({0, 20.5f, 0});
+  gunner.MoveTo({0, -20, 0});
+  tank.SetCurrentTarget(&rifleman, 79.5f, true);
+  tank.Update(kNextFrame);
+  EXPECT_EQ(tank.ComputeBestTarget(), &gunner);
+  // Out of range, the target is let go on the first selection that sees nothing.
+  rifleman.MoveTo({0, 60, 0});
+  gunner.MoveTo({0, -60, 0});
+  tank.Update(kNextFrame);
+  EXPECT_EQ(tank.ComputeBestTarget(), nullptr);
 }
 
 }  // namespace targeting_system_test
