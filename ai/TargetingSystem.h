@@ -3,7 +3,7 @@
 // selection walks the level's target list (ai/TargetableObject.h), keeps the candidates
 // that pass its tests, scores them and keeps the best one it can see along a sight
 // ray; the winner is held as the current target with its visibility, timing and range
-// class, which tactics and the fire controller read. Outside events put threats to it
+// class, which the agent's decisions read. Outside events put threats to it
 // as interrupts; an accepted interrupt holds its target against re-selection for
 // 3.25 s plus up to 3.75 s more with its threat. Times are seconds. Main thread only.
 
