@@ -15,6 +15,7 @@
 #include "ai/PlayerSquad.h"
 #include "ai/RigManager.h"
 #include "ai/TacticManager.h"
+#include "ai/TargetableObject.h"
 #include "anim/AnimSteps.h"
 #include "objects/CGameVarNamespace.h"
 #include "objects/EncounterManager.h"
@@ -81,6 +82,7 @@ void GlobalAI::InitClass() {
   TacticManager::InitClass();
   PatrolRoutes::InitClass();
   HotSpotManager::Instance()->InitClass();
+  TargetableObject::InitClass();
   kestrel::scene::g_steps.updateGlobalAI = &GlobalAI::Update;
   kestrel::scriptobjects::g_steps.importAreaNetwork = &ImportLevelAreaNetwork;
   kestrel::anim::g_steps.streamedBankLoaded = &FixupRigsForStreamedAnimation;
@@ -112,6 +114,7 @@ void GlobalAI::Reset() {
   Archetype::CArchetypeManager::Reset();
   TacticManager::Reset();
   EncounterManager::Reset();
+  TargetableObject::Reset();
 }
 
 void GlobalAI::Shutdown() {
@@ -126,6 +129,7 @@ void GlobalAI::Shutdown() {
   TacticManager::Shutdown();
   PatrolRoutes::Shutdown();
   EncounterManager::Shutdown();
+  TargetableObject::ShutdownClass();
 }
 
 void GlobalAI::Update(float dt) {

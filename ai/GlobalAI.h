@@ -7,7 +7,8 @@
 // rigs made at run time); the level's game variables (objects/CGameVarNamespace.h)
 // come up, are emptied and go down with it; the danger spots (objects/HotSpotManager.h) and
 // the encounter's notices (objects/EncounterManager.h) go with a restart and the level's
-// end.
+// end, and so does the level's target list (ai/TargetableObject.h), which the targets
+// made afterwards fill again.
 
 #include <cstdint>
 

@@ -152,7 +152,7 @@ void GpsManager::HandleObjectiveChange(Gps& squad) {
   behavior->HandlePlayerSquadCommand(objectives.GetFormation(), CVector3(0.0f, 0.0f, 0.0f));
   for (int32_t m = 0; m < squad.GetMemberCount(); ++m) {
     SoldierAI* agent = squad.GetMember(m)->GetAgent();
-    if (agent != nullptr) agent->Targeting().SetLastComputedTarget(nullptr);
+    if (agent != nullptr) agent->Targeting().RemoveTarget(agent->Targeting().GetLastComputedTarget());
   }
   objectives.ClearObjectiveChanged();
 }

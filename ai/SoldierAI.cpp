@@ -32,6 +32,9 @@ bool SoldierAI::Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) {
   m_tactics = tactics != nullptr ? tactics->GetTacticList(m_archetype != nullptr ? m_archetype->tacticsList : 0, nullptr)
                                  : nullptr;
   m_timers.Init();
+  const float targetingRange = m_archetype != nullptr ? m_archetype->targetingRange : 0.0f;
+  m_targeting.Init(static_cast<TargetableObject::ETeam>(m_team), targetingRange,
+                   node != nullptr ? SceneNodeCast<TargetableObject>(node) : nullptr, this);
   if (m_archetype == nullptr) {
     PRINT_string(PRINT_CHANNEL_ALERT, "SoldierAI: the level has no archetype record for %08X or any other\n",
                  archetypeId);
@@ -61,9 +64,10 @@ void SoldierAI::LeaveSquad() {
 void SoldierAI::Update(float dt) {
   // A hit recorded since the last update marks the agent as hit for this one.
   const bool hit = m_health.GetHitCount() > 0;
-  m_health.Update(dt * kSecondsPerTick, *this);
+  m_health.Update(dt * kAgentSecondsPerTick, *this);
   SetHasBeenHit(hit);
   m_timers.UpdateTimers(dt);
+  m_targeting.Update(dt * kAgentSecondsPerTick);
   AI::RuntimeRig::RigManager* rigs = AI::RuntimeRig::RigManager::GetSingleton();
   if (rigs != nullptr) rigs->ClearQueryCache();
   m_actions.RemoveCompletedActions();
@@ -108,6 +112,8 @@ void SoldierAI::SetIsDying(bool dying) {
   const bool wasDying = m_dying;
   m_dying = dying;
   if (!dying || wasDying) return;
+  TargetableObject* self = m_node != nullptr ? SceneNodeCast<TargetableObject>(m_node) : nullptr;
+  if (self != nullptr) self->DisableTarget();
   LeaveSquad();
   IEventReceiver* receiver = m_node != nullptr ? m_node->GetEventReceiver() : nullptr;
   if (receiver == nullptr) return;

@@ -83,7 +83,10 @@ class SoldierAI final : public ILocomotionAgent {
   SceneNode* GetGameObject() const { return m_node; }
   // 1 the Allied side (the player's), 2 the Axis side, 0 none.
   int32_t GetTeam() const override { return m_team; }
-  void SetTeam(int32_t team) { m_team = team; }
+  void SetTeam(int32_t team) {
+    m_team = team;
+    m_targeting.SetTeam(static_cast<TargetableObject::ETeam>(team));
+  }
   HotSpotController* GetHotSpotController() { return &m_hotSpots; }
   AI::TimerController* GetTimerController() { return &m_timers; }
   AI::Life::Health& GetHealthController() { return m_health; }
@@ -96,8 +99,8 @@ class SoldierAI final : public ILocomotionAgent {
   void SetHasBeenHit(bool hit) override { m_hasBeenHit = hit; }
   float GetLocomotionHealth() const override { return m_health.GetHealth(); }
   bool GetIsDying() const { return m_dying; }
-  // The agent starts dying (one way): it leaves its squad and its soldier hears of
-  // the death, with the last hit its health recorded.
+  // The agent starts dying (one way): it stops being a target at once, leaves its
+  // squad, and its soldier hears of the death with the last hit its health recorded.
   void SetIsDying(bool dying);
   // From the archetype: a nemesis counts the player's hits toward the saturation of
   // its hit record like anyone's.

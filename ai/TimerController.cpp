@@ -12,7 +12,7 @@ void TimerController::TrackTimers(TIMER_TACTIC_ID id, unsigned int count) {
 }
 
 void TimerController::UpdateTimers(float frames) {
-  const float seconds = frames * kSecondsPerTick;
+  const float seconds = frames * kAgentSecondsPerTick;
   for (uint32_t i = 0; i < m_count; ++i) m_timers[i] += seconds;
 }
 

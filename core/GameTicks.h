@@ -7,3 +7,9 @@
 
 constexpr float kTicksPerSecond = 59.94f;
 constexpr float kSecondsPerTick = 1.0f / kTicksPerSecond;  // 0.016683351
+
+// What an AI agent's update turns its step in ticks into seconds with: a rounding of
+// 1/59.94 just below it, so that an agent stepped one tick at a time reaches the
+// once-a-tick targeting gate (kSecondsPerTick) only every other tick.
+constexpr float kAgentSecondsPerTick = 0.0166833f;
+static_assert(kAgentSecondsPerTick < kSecondsPerTick);

@@ -161,8 +161,8 @@ void CSoldierObject::HandleBulletCollision(CBullet& bullet, const CCollision& co
 // threat to weigh.
 void CSoldierObject::NoticeNearMiss(CBullet& bullet, const CCollision& collision, SceneNode* shooter) {
   bullet.Penetrate(collision);
-  const TargetableObject* view = shooter != nullptr ? SceneNodeCast<TargetableObject>(shooter) : nullptr;
-  if (view != nullptr) m_agent.Targeting().EvaluatePotentialInterrupt(view, TargetingSystem::kNearMiss);
+  TargetableObject* view = shooter != nullptr ? SceneNodeCast<TargetableObject>(shooter) : nullptr;
+  if (view != nullptr) m_agent.Targeting().EvaluatePotentialInterrupt(view, AI::kNearMiss);
 }
 
 // A grenade striking a soldier warns him without harming him; one lying at rest (its

@@ -64,4 +64,6 @@ enum EClsnRay : uint32_t {
   CLSN_RAY_HIT_LINE = kClsnRayKind | 3,
   // A soldier's look into the world: a bullet check's, the parachute landing's.
   CLSN_RAY_SOLDIER_WORLD = kClsnRayKind | 6,
+  // An Allied agent's sight lines when it chooses a target.
+  CLSN_RAY_ALLIED_SIGHT = kClsnRayKind | 8,
 };

@@ -95,6 +95,7 @@ void Player::Init_Create(int controllerId, int spawnIndex) {
   m_appliedFieldOfView = m_fieldOfView;
   m_hearingVolume.Init(this, CLSN_ID_HEARING_VOLUME, kHearingRadius, kHearingSecondSize,
                        &CHearingVolume::PlayBulletWhizBys);
+  m_targeting.Init(TargetableObject::kAllied, &m_targetable);
 }
 
 // The player comes to life at its spawn point (its body joins the level's world there,
@@ -138,6 +139,7 @@ void Player::Reset(int mode, uint32_t spawnIndex) {
   m_stance = kStanceStanding;
   m_flags |= kInitialFlags;
   m_stanceChangeTimer = 0.0f;
+  m_targetable.ResetTarget();
   m_previousTurnInput = 0.0f;
   m_previousLookInput = 0.0f;
   ClearStickyAim();

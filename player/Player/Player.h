@@ -27,6 +27,7 @@
 
 #include "ai/IRigRider.h"
 #include "ai/RigControllerPlayer.h"
+#include "ai/TargetingSystemPlayer.h"
 #include "core/CMatrix.h"
 #include "core/CVector3.h"
 #include "core/ClassAllocation.h"
@@ -161,6 +162,10 @@ class Player : public SceneNode,
   // Also its avatar context (IAvatarContext) and what the AI sees of it
   // (TargetableObject).
   void* AsKind(const SceneNodeKind& kind) override;
+  // What the AI sees of the player, and his own targeting view, which tells the
+  // enemies that come close.
+  TargetablePlayerObject& GetTargetableObject() { return m_targetable; }
+  TargetingSystemPlayer& GetTargetingSystem() { return m_targeting; }
   SceneNode* GetAvatarNode() override { return this; }
   bool IsPlayer() const override { return true; }
   AI::RuntimeRig::IRigRider* AsRigRider() override { return this; }
@@ -1112,6 +1117,7 @@ class Player : public SceneNode,
   PlayerImpl m_impl{*this};
   PlayerState* m_state = nullptr;
   TargetablePlayerObject m_targetable;
+  TargetingSystemPlayer m_targeting;
 
   // Targeting and sticky aim.
   WeakPtr<SceneNode, 12> m_stickyTarget;

@@ -125,12 +125,13 @@ void Player::BeginUpdate(float frames) {
   // 17. The HUD timer.
   m_hudTimer -= s;
   if (m_hudTimer < 0.0f) m_hudTimer = 0.0f;
-  // 18. The view's HUD runs on; the rig controller follows the player (targeting has
-  // no owner here); rally mode and shell shock run on; the sprint points drain or
-  // refill; 19. the squad he leads.
+  // 18. The view's HUD runs on; the targeting view tells the enemies close by; the rig
+  // controller follows the player; rally mode and shell shock run on; the sprint
+  // points drain or refill; 19. the squad he leads.
   CCamera* camera = GetCamera();
   const auto updateHud = kestrel::player::g_steps.updateHud;
   if (camera != nullptr && updateHud != nullptr) updateHud(*camera, frames);
+  m_targeting.Update(frames);
   m_rigController.Update(*this);
   m_rallyMode.Update(frames);
   m_shellShock.Update(frames);

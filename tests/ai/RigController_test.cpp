@@ -7,7 +7,7 @@
 #include "ai/RigControllerPlayer.h"
 #include "ai/RigEvents.h"
 #include "ai/SoldierAI.h"
-#include "ai/TargetableObject.h"
+#include "ai/TargetableFakeObject.h"
 #include "scene/SceneNode.h"
 #include "tests/ai/RigFixture.h"
 
@@ -172,15 +172,9 @@ TEST_F(RigControllers, ASoldierAsksForNoSpecialRigHisLevelDoesNotDefine) {
 }
 
 // A target standing at a place.
-class StandingTarget : public TargetableObject {
+class StandingTarget : public TargetableFakeObject {
  public:
-  explicit StandingTarget(const CVector3& at) : m_at(at) {}
-  CVector3 GetVisualAimLocation(const SoldierAI*) const override { return m_at; }
-  void GetGroundLocation(CVector3& out) const override { out = m_at; }
-  ETeam GetTargetTeam() const override { return kAllied; }
-
- private:
-  CVector3 m_at;
+  explicit StandingTarget(const CVector3& at) { Init(at, at, kAllied); }
 };
 
 TEST_F(RigControllers, CoverProtectsWithinAnArcThatNeighboursWiden) {
@@ -208,13 +202,13 @@ TEST_F(RigControllers, CoverProtectsWithinAnArcThatNeighboursWiden) {
   // close by is no cover.
   SoldierAI soldier;
   StandingTarget ahead({30, 40, 0}), near({30.5f, 32, 0});
-  soldier.Targeting().SetLastComputedTarget(&ahead);
+  soldier.Targeting().SetCurrentTarget(&ahead, 0.0f, true);
   EXPECT_TRUE(lone.IsUseful(soldier));
   LoadedRig("CoverC")->SetFlags(Visability::kHighCentre);
-  soldier.Targeting().SetLastComputedTarget(&near);
+  soldier.Targeting().SetCurrentTarget(&near, 0.0f, true);
   EXPECT_FALSE(lone.IsUseful(soldier));
   // Without a target and without a squad there is nothing to take cover from.
-  soldier.Targeting().SetLastComputedTarget(nullptr);
+  soldier.Targeting().SetCurrentTarget(nullptr, 0.0f, false);
   EXPECT_FALSE(lone.IsUseful(soldier));
 }
 

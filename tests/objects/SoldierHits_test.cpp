@@ -114,38 +114,53 @@ TEST_F(Soldiers, AWallBeforeTheBodyOrNoHitShapesLetTheBulletPass) {
   EXPECT_FLOAT_EQ(bare.GetAgent().GetHealthController().GetHealth(), 100.0f);
 }
 
-TEST_F(Soldiers, ANearMissPutsItsShootersTargetViewToTheTargetingSystem) {
+TEST_F(Soldiers, ANearMissByAnEnemyMakesHimTheTargetOfASoldierWithoutOne) {
   CSoldierObject soldier;
   Prepare(soldier, CSoldierObject::kAxis);
-  CSoldierObject soldierShooter;
+  SoldierAI& agent = soldier.GetAgent();
+  agent.Targeting().Init(TargetableObject::kAxis, 50.0f, SceneNodeCast<TargetableObject>(&soldier), &agent);
+  const TargetingSystem& targeting = agent.Targeting();
+  CSoldierObject comrade;  // on the soldier's side
+  Prepare(comrade, CSoldierObject::kAxis);
+  comrade.SetPosition(CVector3(0.0f, 10.0f, 0.0f));
+  CSoldierObject ally;  // an enemy, but one near miss is all it takes
+  Prepare(ally, CSoldierObject::kAllied);
+  ally.SetPosition(CVector3(0.0f, 12.0f, 0.0f));
   Player playerShooter;
+  playerShooter.SetHealth(1.0f);
+  playerShooter.SetPosition(CVector3(0.0f, 10.0f, 0.0f));
   SceneNode plainShooter;  // nothing the AI can aim at
-  const TargetingSystem& targeting = soldier.GetAgent().Targeting();
   // Past the body's side: the bullet goes on.
   TestBullet unowned;
   Shoot(soldier, unowned, CVector3(2, 3, 1.3f), CVector3(2, 2, 1.3f), 10.0f);
   EXPECT_EQ(unowned.penetrations, 1);
-  EXPECT_EQ(targeting.GetPotentialInterruptCount(), 0);
+  EXPECT_EQ(targeting.GetLastComputedTarget(), nullptr);
   struct Case {
     SceneNode* shooter;
-    int32_t interrupts;
+    const TargetableObject* target;  // the soldier's target after the near miss
   };
-  for (const Case& c : {Case{&soldierShooter, 1}, Case{&playerShooter, 2}, Case{&plainShooter, 2}}) {
+  const TargetableObject* player = SceneNodeCast<TargetableObject>(&playerShooter);
+  for (const Case& c : {Case{&comrade, nullptr}, Case{&plainShooter, nullptr}, Case{&playerShooter, player},
+                        Case{&ally, player}}) {
     TestBullet bullet;
     bullet.SetFiredBy(c.shooter);
     Shoot(soldier, bullet, CVector3(2, 3, 1.3f), CVector3(2, 2, 1.3f), 10.0f);
     EXPECT_EQ(bullet.penetrations, 1);
-    EXPECT_EQ(targeting.GetPotentialInterruptCount(), c.interrupts);
-    if (c.shooter == &plainShooter) continue;
-    ASSERT_NE(SceneNodeCast<TargetableObject>(c.shooter), nullptr);
-    EXPECT_EQ(targeting.GetLastInterruptTarget(), SceneNodeCast<TargetableObject>(c.shooter));
-    EXPECT_EQ(targeting.GetLastInterruptThreat(), TargetingSystem::kNearMiss);
+    EXPECT_EQ(targeting.GetLastComputedTarget(), c.target);
   }
+  // The player's near miss was taken as an interrupt of its threat.
+  EXPECT_TRUE(targeting.TargetIsInterrupt());
+  EXPECT_FLOAT_EQ(targeting.GetInterruptThreat(), TargetableSoldierObject::kThreatValues[AI::kNearMiss]);
+  EXPECT_TRUE(targeting.WasCurrentTargetVisible());
   // A hit is no near miss.
+  CSoldierObject struck;
+  Prepare(struck, CSoldierObject::kAxis);
+  struck.GetAgent().Targeting().Init(TargetableObject::kAxis, 50.0f, SceneNodeCast<TargetableObject>(&struck),
+                                     &struck.GetAgent());
   TestBullet bullet;
-  bullet.SetFiredBy(&soldierShooter);
-  Shoot(soldier, bullet, CVector3(0, 3, 1.3f), CVector3(0, 2, 1.3f), 10.0f);
-  EXPECT_EQ(targeting.GetPotentialInterruptCount(), 2);
+  bullet.SetFiredBy(&playerShooter);
+  Shoot(struck, bullet, CVector3(0, 3, 1.3f), CVector3(0, 2, 1.3f), 10.0f);
+  EXPECT_EQ(struck.GetAgent().Targeting().GetLastComputedTarget(), nullptr);
 }
 
 TEST_F(Soldiers, TargetViewsSeeTheHelmetTheChestAndThePlayersEye) {

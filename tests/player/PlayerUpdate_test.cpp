@@ -15,6 +15,7 @@
 #include "scene/CScene.h"
 #include "scriptobjects/BSObject.h"
 #include "scriptobjects/TriggerObject.h"
+#include "tests/ai/TargetFixture.h"
 #include "tests/player/PlayerWorld.h"
 
 namespace {
@@ -75,6 +76,26 @@ TEST_F(PlayerUpdate, AStaticCameraOrDyingLeavesTheControllersOut) {
   Frame();
   EXPECT_EQ(recorder->positionsBefore.size(), 1u);
   EXPECT_EQ(recorder->positionsAfter.size(), 1u);
+}
+
+TEST_F(PlayerUpdate, EachFrameTheTargetingViewMakesThePlayerTheTargetOfEnemiesWithinThreeAndAHalfMetres) {
+  StartAt({0.0f, 0.0f, 0.0f});
+  ASSERT_GT(player_->GetHealth(), 0.0f);
+  const CVector3 at = player_->GetPosition();
+  struct Case {
+    CVector3 offset;
+    TargetableObject::ETeam team;
+    bool targets;
+  };
+  for (const Case& c :
+       {Case{{0, 3, 0}, TargetableObject::kAxis, true}, Case{{3.6f, 0, 0}, TargetableObject::kAxis, false},
+        Case{{0, -3, 0}, TargetableObject::kAllied, false}}) {
+    target_test::Marker enemy(at + c.offset, c.team);
+    TargetingSystem& targeting = enemy.Targeting();
+    Frame();
+    EXPECT_EQ(targeting.GetLastComputedTarget() == &player_->GetTargetableObject(), c.targets) << c.offset.x;
+    EXPECT_EQ(targeting.TargetIsInterrupt(), c.targets);
+  }
 }
 
 TEST_F(PlayerUpdate, InTheShellLevelNothingButTheNodeUpdates) {
