@@ -19,13 +19,13 @@
 #include <memory>
 #include <vector>
 
-#include "ai/AIActionList.h"
+#include "ai/AnimationAction.h"
 #include "core/CVector3.h"
 
 class MotionPlanning;
 class SoldierAnimationController;
 
-class CLocomotionAction : public AIAction {
+class CLocomotionAction : public AnimationAction {
  public:
   static constexpr uint32_t kType = 0x4C4F434F;  // "LOCO"
   // Way points nearer than this to the one before are passed over.
