@@ -29,6 +29,7 @@ void SoldierAI::Init(SceneNode* node, uint32_t archetypeId, uint32_t squadId) {
   const TacticManager* tactics = TacticManager::GetInstance();
   m_tactics = tactics != nullptr ? tactics->GetTacticList(m_archetype != nullptr ? m_archetype->tacticsList : 0, nullptr)
                                  : nullptr;
+  m_weaponController.Init(this);
   if (m_archetype == nullptr) return;
   m_parachuteMinDescentSpeed = m_archetype->parachuteMinDescentSpeed;
   m_parachuteMaxDescentSpeed = m_archetype->parachuteMaxDescentSpeed;
@@ -51,6 +52,7 @@ void SoldierAI::LeaveSquad() {
 void SoldierAI::Update(float dt) {
   AI::RuntimeRig::RigManager* rigs = AI::RuntimeRig::RigManager::GetSingleton();
   if (rigs != nullptr) rigs->ClearQueryCache();
+  m_weaponController.Update(dt);
   m_actions.RemoveCompletedActions();
   // A tactic is chosen only between action sequences; the death is chosen once.
   if (m_actions.GetNumActions() == 0 && m_dying && !m_deathQueued &&

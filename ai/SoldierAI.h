@@ -15,6 +15,7 @@
 #include "ai/PathfinderController.h"
 #include "ai/RigControllerNPC.h"
 #include "ai/TargetingSystem.h"
+#include "ai/WeaponController.h"
 #include "anim/ILocomotionAgent.h"
 #include "core/CVector3.h"
 #include "core/NameCrc.h"
@@ -113,7 +114,8 @@ class SoldierAI final : public ILocomotionAgent {
   void JoinSquad(uint32_t squadId);
   // Leaves the current squad; nothing when in none.
   void LeaveSquad();
-  // One step of dt frames: the rig query cache starts empty; a dying agent (not one
+  // One step of dt frames: the rig query cache starts empty; the weapon controller
+  // (aim, bursts, throw and crouch-fire timers) updates; a dying agent (not one
   // removed at once by a vanish or a send-back) with no death queued consults the
   // death tactic, while rigs may not be destroyed, and a living one with nothing
   // queued the patrol tactic (on a route) or the squad's walk tactic (in a squad); then
@@ -182,6 +184,8 @@ class SoldierAI final : public ILocomotionAgent {
     m_squadPlace = place;
     m_squadPlaceSetOff = true;
   }
+  // The agent's weapon expert, with its fire controller.
+  WeaponController& WeaponSystem() { return m_weaponController; }
   TargetingSystem& Targeting() { return m_targeting; }
   const TargetingSystem& Targeting() const { return m_targeting; }
   void RemoveFromEncounter() { m_inEncounter = false; }
@@ -217,6 +221,7 @@ class SoldierAI final : public ILocomotionAgent {
   AI::Life::Health m_health;
   TargetingSystem m_targeting;
   AIActionList m_actions;
+  WeaponController m_weaponController;
   AI::RuntimeRig::RigControllerNPC m_rigController;
   AI::Pathfinding::PathfinderController m_pathfinder;
   GpsMemberController* m_squadMember = nullptr;
