@@ -13,6 +13,7 @@
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 #include "scene/SceneNode.h"
+#include "scene/WeaponClass.h"
 
 namespace {
 
@@ -134,7 +135,8 @@ void FireController::EndBurst(CWeapon& weapon) {
   m_bFiringMMG = false;
   m_pMMGRig = nullptr;
   weapon.StopFiring();
-  if (weapon.GetProperties().weaponClass == kThrownWeaponClass) {
+  // A grenade goes back out of sight once thrown.
+  if (weapon.GetProperties().weaponClass == WeaponClass::kThrown) {
     if (CSoldierObject* soldier = SoldierOf(m_pAgent)) soldier->HideThrowWeapon(true);
   }
   m_firing = 0;

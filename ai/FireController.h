@@ -31,8 +31,6 @@ enum THROW_DISTANCE : int32_t { kBounceThrow = 0, kDirectThrow = 1 };
 
 class FireController {
  public:
-  // The class id of thrown weapons (grenades), hidden again when their burst stops.
-  static constexpr uint32_t kThrownWeaponClass = 0xED497BEA;
   // Direction vectors shorter than this (squared) count as none.
   static constexpr float kZeroDirectionSquared = 1e-6f;
   // The largest random turn (radians, about world Z then world X) of the first aim.

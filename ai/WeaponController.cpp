@@ -18,6 +18,7 @@
 #include "objects/DialogueManager.h"
 #include "scene/CollisionGroups.h"
 #include "scene/SceneNode.h"
+#include "scene/WeaponClass.h"
 #include "world/HavokBase.h"
 
 namespace {
@@ -37,7 +38,8 @@ struct WeaponTypeRow {
   uint32_t weaponClass;
   uint8_t properties;
 };
-constexpr WeaponTypeRow s_WeaponTypeProperties[] = {{0x985ED31C, 0xF0}, {0x51CE3554, 0x10}, {0x8F243751, 0xF0}};
+constexpr WeaponTypeRow s_WeaponTypeProperties[] = {
+    {WeaponClass::kBurstGun, 0xF0}, {WeaponClass::kSingleShotGun, 0x10}, {WeaponClass::kSecondBurstGun, 0xF0}};
 
 CSoldierObject* SoldierOf(const SoldierAI* agent) {
   return agent != nullptr ? SceneNodeCast<CSoldierObject>(agent->GetGameObject()) : nullptr;

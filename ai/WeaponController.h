@@ -13,6 +13,7 @@
 
 #include "ai/FireController.h"
 #include "core/CVector3.h"
+#include "core/MathFun.h"
 
 class CLocomotionAction;
 class CStationaryAction;
@@ -84,7 +85,8 @@ class WeaponController {
   // squared, tangent, sine and cosine, as single-precision values.
   static constexpr int kNumThrowAngles = 3;
   static constexpr int kNoThrowArc = 3;
-  static constexpr float afAngleInRadians[kNumThrowAngles] = {0.392699f, 0.785398f, 1.178097f};
+  static constexpr float afAngleInRadians[kNumThrowAngles] = {
+      kestrel::core::kQuarterPi * 0.5f, kestrel::core::kQuarterPi, kestrel::core::kQuarterPi * 1.5f};
   static constexpr float afCosSquared[kNumThrowAngles] = {0.853553f, 0.5f, 0.146447f};
   static constexpr float afTan[kNumThrowAngles] = {0.414214f, 1.0f, 2.414214f};
   static constexpr float afSin[kNumThrowAngles] = {0.382683f, 0.707107f, 0.923880f};

@@ -15,6 +15,7 @@
 #include "ai/TargetableObject.h"
 #include "ai/WeaponController.h"
 #include "core/GameTicks.h"
+#include "scene/WeaponClass.h"
 #include "tests/objects/SoldierTestSupport.h"
 
 namespace weapontest {
@@ -40,8 +41,8 @@ inline std::string Field(uint32_t id, const char* value) {
   return line;
 }
 
-constexpr uint32_t kBurstClass = 0x985ED31C;
-constexpr uint32_t kSingleShotClass = 0x51CE3554;
+constexpr uint32_t kBurstClass = WeaponClass::kBurstGun;
+constexpr uint32_t kSingleShotClass = WeaponClass::kSingleShotGun;
 
 class WeaponControllers : public Soldiers {
  protected:
