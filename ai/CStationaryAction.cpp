@@ -54,16 +54,18 @@ bool CStationaryAction::IsReanchoredEveryFrame(uint32_t rigType) {
   }
 }
 
-CStationaryAction::~CStationaryAction() {
-  if (m_rig == nullptr) return;
-  RigController* holder = m_rig->GetLockedBy();
+void CStationaryAction::GiveBackRig(IRigInstance* rig, bool releaseCurrent) {
+  if (rig == nullptr) return;
+  RigController* holder = rig->GetLockedBy();
   if (holder == nullptr) return;
-  if (holder->GetRig() != m_rig) holder->UnLockRig(m_rig);
-  if (m_releaseRigOnEnd != 0) {
+  if (holder->GetRig() != rig) holder->UnLockRig(rig);
+  if (releaseCurrent) {
     if (holder->GetRig() != nullptr) holder->UnLockRig(holder->GetRig());
     holder->SetRig(nullptr);
   }
 }
+
+CStationaryAction::~CStationaryAction() { GiveBackRig(m_rig, m_releaseRigOnEnd != 0); }
 
 void CStationaryAction::SetAction(SoldierAI* soldier, IRigInstance* rig, uint32_t protocol, uint32_t animPackage) {
   m_rig = rig;

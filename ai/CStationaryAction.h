@@ -55,6 +55,9 @@ class CStationaryAction : public AnimationAction, public ORVO::Reflex::IReflexOb
   float GetBlendTime() const { return m_blendTime; }
   bool IsPlaying() const { return m_playing != 0; }
 
+  // An ending rig action's rig goes back: unlocked unless it is its holder's current
+  // rig; with releaseCurrent the holder's current rig is given up too.
+  static void GiveBackRig(AI::RuntimeRig::IRigInstance* rig, bool releaseCurrent);
   // The anchor policy of a rig type (AnchorController::ConstraintPolicy).
   static int32_t AnchorPolicyOf(uint32_t rigType);
   // Rig types on which the soldier is anchored again every frame.

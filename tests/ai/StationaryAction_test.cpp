@@ -1,11 +1,12 @@
 // A stationary action at a rig: it locks a free rig for the agent (with a lock event)
 // and plays on a rig another controller holds without taking it; it needs a package
 // and a protocol; it plays until its cycle ends, for its duration in timed mode, or
-// forever when held; its end gives the rig back; and the anchor policy follows the
-// rig's type.
+// forever when held; its end gives the rig back; the anchor policy follows the rig's
+// type; and a cinematic scene holds the rig while its animation plays.
 
 #include <memory>
 
+#include "ai/CCinematicAction.h"
 #include "ai/CStationaryAction.h"
 #include "ai/RigController.h"
 #include "ai/RigEvents.h"
@@ -131,6 +132,24 @@ TEST_F(StationaryActions, AnActionThatReleasesItsRigOnItsEndLeavesTheAgentWithou
   }
   EXPECT_EQ(agent.GetRigController().GetRig(), rig);
   EXPECT_EQ(rig->GetLockedBy(), &agent.GetRigController());
+}
+
+TEST_F(StationaryActions, ACinematicSceneTakesTheRigAndLastsWhileItsAnimationPlays) {
+  IRigInstance* rig = LoadedRig("CoverA");
+  {
+    CCinematicAction scene;
+    scene.SetAction(&agent, rig, 0x1234, 0);
+    EXPECT_EQ(scene.GetAnimPackage(), rig->GetAnimPackage(0));
+    EXPECT_EQ(rig->GetLockedBy(), &agent.GetRigController());
+    EXPECT_TRUE(scene.Run(1.0f, &agent));
+    EXPECT_EQ(agent.GetRigController().GetRig(), rig);
+    EXPECT_TRUE(scene.IsBusy());
+    scene.OnPlaybackCycleEnd();
+    EXPECT_FALSE(scene.IsBusy()) << "the queue removes it before it would run again";
+    scene.SetReleaseRigOnEnd(true);
+  }
+  EXPECT_EQ(agent.GetRigController().GetRig(), nullptr);
+  EXPECT_EQ(rig->GetLockedBy(), nullptr);
 }
 
 TEST(StationaryAnchors, ThePolicyAndTheEveryFrameAnchorFollowTheRigType) {
