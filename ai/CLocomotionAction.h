@@ -40,6 +40,8 @@ class CLocomotionAction : public AnimationAction {
   bool CanHandleHitReactions() const override;
   bool LastPoseCanBeRagdolled() const override;
 
+  // The way points given, the last one the end.
+  const std::vector<CVector3>& GetPoints() const { return m_points; }
   // The planner walking the soldier; null before the first run and after the end.
   const MotionPlanning* GetSolver() const { return m_solver.get(); }
   int GetNumSolversMade() const { return m_solversMade; }
