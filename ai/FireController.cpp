@@ -4,12 +4,15 @@
 
 #include "ai/CArchetypeManager.h"
 #include "ai/IRigInstance.h"
+#include "ai/MMGPoint.h"
+#include "ai/RigPointEvents.h"
 #include "ai/RigController.h"
 #include "ai/SoldierAI.h"
 #include "ai/WeaponController.h"
 #include "core/GameTicks.h"
 #include "core/MathFun.h"
 #include "core/MathRandom.h"
+#include "game/EventReceivers.h"
 #include "objects/CSoldierObject.h"
 #include "objects/CWeapon.h"
 #include "scene/SceneNode.h"
@@ -79,6 +82,8 @@ void FireController::UpdateAim(float dt) {
                                   CVector3(1.0f, 0.0f, 0.0f), aboutX);
     return;
   }
+  // A mounted gun cannot swing past its traverse.
+  if (m_bFiringMMG && m_firing != 0 && !CanAttackPosition(target)) return;
   const AI::Archetype::Record* archetype = m_pAgent->GetArchetype();
   if (archetype == nullptr) return;
   // A range of 0 (an archetype without one) leaves every target at the near rate.
@@ -178,4 +183,53 @@ bool FireController::AttemptGrenadeToss() {
   m_fireDirection = arc.direction;
   m_fThrowSpeed = arc.speed;
   return true;
+}
+
+const AI::RuntimeRig::MMGPoint* FireController::MountedGunPoint() const {
+  IEventReceiver* receiver = m_pMMGRig != nullptr ? m_pMMGRig->GetEventReceiver() : nullptr;
+  if (receiver == nullptr) return nullptr;
+  AI::RuntimeRig::QueryMMGEvent query;
+  receiver->HandleEventOrMessage(query);
+  return query.answer;
+}
+
+bool FireController::CanAttackPosition(const TargetableObject* target) const {
+  const AI::RuntimeRig::MMGPoint* gun = MountedGunPoint();
+  if (target == nullptr || gun == nullptr) return false;
+  CVector3 pivot;
+  m_pMMGRig->GetPosition(pivot);
+  if (CStaticObject* model = gun->GetWeaponModel()) {
+    CMatrix grip(true);
+    pivot = model->GetAttachPointMatrix(CWeapon::kHandGrip, grip)
+                ? model->GetTMLocalToWorld().TransformPoint(grip.GetPos())
+                : model->GetPosition();
+  }
+  const CVector3 d = target->GetVisualAimLocation(m_pAgent) - pivot;
+  const float horizontal = MathFunAtan2F(d.x, d.y);
+  const float vertical = MathFunAtan2F(std::sqrt(d.x * d.x + d.y * d.y), d.z) + kestrel::core::kHalfPi;
+  return CanAttackHorizontalAngle(horizontal) && CanAttackVerticalAngle(vertical);
+}
+
+namespace {
+
+// Within the limits (degrees) of the angle's side; strict.
+bool WithinLimits(float angle, float positiveLimit, float negativeLimit) {
+  const float wrapped = MathFunNormalizeAngleNegativePiToPi(angle);
+  if (wrapped > 0.0f) return wrapped < kestrel::core::DegreesToRadians(positiveLimit);
+  return -wrapped < kestrel::core::DegreesToRadians(negativeLimit);
+}
+
+}  // namespace
+
+bool FireController::CanAttackHorizontalAngle(float angle) const {
+  const AI::RuntimeRig::MMGPoint* gun = MountedGunPoint();
+  if (gun == nullptr) return false;
+  return WithinLimits(angle - m_pMMGRig->GetOrientation(), gun->GetHorizontalLimit(true),
+                      gun->GetHorizontalLimit(false));
+}
+
+bool FireController::CanAttackVerticalAngle(float angle) const {
+  const AI::RuntimeRig::MMGPoint* gun = MountedGunPoint();
+  if (gun == nullptr) return false;
+  return WithinLimits(angle, gun->GetVerticalLimit(true), gun->GetVerticalLimit(false));
 }

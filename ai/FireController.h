@@ -19,7 +19,8 @@ class SoldierAI;
 class TargetableObject;
 namespace AI::RuntimeRig {
 class IRigInstance;
-}
+class MMGPoint;
+}  // namespace AI::RuntimeRig
 
 namespace AI::Weapon {
 // Handed to the weapon with a burst.
@@ -54,6 +55,15 @@ class FireController {
   // Whether the fire direction lies within the archetype's good-shot tolerance of the
   // aim direction (twice it on a mounted gun).
   bool HasGoodShot() const;
+  // The mounted gun's traverse, for a mounted-gun burst: the target's visual aim
+  // location seen from the gun's pivot must lie within the gun's side limits (relative
+  // to the rig's heading) and its upper and lower limits; limits in degrees, strict.
+  // False without a mounted-gun rig or gun.
+  bool CanAttackPosition(const TargetableObject* target) const;
+  // Radians counter-clockwise from +Y.
+  bool CanAttackHorizontalAngle(float angle) const;
+  // Radians above (+) or below (-) the horizontal.
+  bool CanAttackVerticalAngle(float angle) const;
   // Looks for a clear arc to the current target (ai/WeaponController.h) with the
   // current arc kind; on success the fire direction and throw speed take it.
   bool AttemptGrenadeToss();
@@ -90,6 +100,9 @@ class FireController {
 
  private:
   void UpdateAim(float dt);
+  // The mounted-gun point of the burst's rig, asked through the rig's receiver; null
+  // for none.
+  const AI::RuntimeRig::MMGPoint* MountedGunPoint() const;
   void UpdateBurst();
   // The point of the current target this agent aims at.
   CVector3 AimPointOf(const TargetableObject& target) const;

@@ -293,3 +293,31 @@ bool WeaponController::AddLocomotionFireAction(CLocomotionAction* locomotion, co
   locomotion->SetTarget(target);
   return m_pAgent->Actions().AddLinkedAction(std::make_unique<CLocomotionFireAction>());
 }
+
+bool WeaponController::AddMeleeAttack(const TargetableObject* target, AI::RuntimeRig::IRigInstance* rig) {
+  CStationaryAction* strike = QueueStationary(rig, kMeleeStrike, target);
+  if (strike == nullptr) return false;
+  strike->RequestHeadTracking(true);
+  CStationaryAction* recovery = QueueStationary(rig, kMeleeRecovery, target);
+  if (recovery == nullptr) return false;
+  recovery->RequestHeadTracking(false);
+  return m_pAgent->Actions().AddLinkedAction(std::make_unique<CWeaponAction>(CWeaponAction::kMeleeImpact));
+}
+
+int WeaponController::AddMMGFireAction(const TargetableObject* target, AI::RuntimeRig::IRigInstance* rig) {
+  if (m_pAgent == nullptr) return 0;
+  const int bullets = GenerateNumBulletsForMMGBurst();
+  if (!m_pAgent->Actions().AddAction(std::make_unique<CFireAction>(bullets, CSoldierObject::kMountedGun))) return 0;
+  auto animation = std::make_unique<CStationaryAction>();
+  animation->SetAction(m_pAgent, rig, kMountedGunFire, 0);
+  animation->SetTarget(target);
+  animation->SetHold(true);
+  m_pAgent->Actions().AddLinkedAction(std::move(animation));
+  m_fireController.SetFiringMMG(rig);
+  return bullets;
+}
+
+bool WeaponController::AddMMGReloadAction(AI::RuntimeRig::IRigInstance* rig) {
+  if (QueueStationary(rig, kMountedGunReload, nullptr) == nullptr) return false;
+  return m_pAgent->Actions().AddAction(std::make_unique<CWeaponAction>(CWeaponAction::kReload));
+}

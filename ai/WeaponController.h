@@ -80,6 +80,7 @@ class WeaponController {
   static constexpr int32_t kThrowCall = 5;
   static constexpr float kReloadCallChance = 0.225f;
   static constexpr float kThrowCallChance = 0.5f;
+  static constexpr int32_t kMeleeCall = 2;
 
   // Grenade arcs. The three launch angles (22.5, 45, 67.5 degrees) and their cosine
   // squared, tangent, sine and cosine, as single-precision values.
@@ -153,6 +154,12 @@ class WeaponController {
   bool AddStationaryAimingAction(WEAPON_USE_CONTEXT context, const TargetableObject* target,
                                  AI::RuntimeRig::IRigInstance* rig, float seconds);
   bool AddLocomotionFireAction(CLocomotionAction* locomotion, const TargetableObject* target);
+  // The strike and the recovery at the rig, the melee impact beside the recovery.
+  bool AddMeleeAttack(const TargetableObject* target, AI::RuntimeRig::IRigInstance* rig);
+  // A mounted-gun burst (twice the archetype's burst lengths) with its looping fire
+  // animation beside it; the fire controller marks the burst as the rig's.
+  int AddMMGFireAction(const TargetableObject* target, AI::RuntimeRig::IRigInstance* rig);
+  bool AddMMGReloadAction(AI::RuntimeRig::IRigInstance* rig);
 
   FireController& GetFireController() { return m_fireController; }
   float GetTimeSinceThrow() const { return m_fTimeSinceThrow; }
