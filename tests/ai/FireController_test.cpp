@@ -108,11 +108,17 @@ TEST_F(FireControllers, ATossWithNoArcIsAbandonedAfterTheBounceAndTheDirectTry) 
   EXPECT_FALSE(Fire().IsFiring());
 }
 
-TEST_F(FireControllers, ATossWithAClearArcTakesTheArcsSpeedAndDirection) {
+TEST_F(FireControllers, ATossWithAClearArcLaunchesTheGrenadeAtASixthOfTheArcsSpeed) {
   target.MoveTo(Fire().MuzzlePosition() + CVector3(0, 10, 0));
   ASSERT_TRUE(Fire().AttemptGrenadeToss());
   EXPECT_NEAR(Fire().GetThrowSpeed(), 9.714f, 0.001f);
   EXPECT_NEAR(std::asin(Fire().GetFireDirection().z), WeaponController::afAngleInRadians[0], 1e-5f);
+  CFireAction toss(1, CSoldierObject::kGrenade);
+  toss.Run(1.0f, &Agent());
+  EXPECT_FALSE(Fire().IsTossPending());
+  const CWeapon& grenade = *soldier.GetWeaponSlot(CSoldierObject::kGrenade);
+  EXPECT_NEAR(grenade.GetSpeedMultiplier(), 9.714f / 6.0f, 0.001f);
+  EXPECT_NEAR(std::asin(grenade.GetFiringDirection().z), WeaponController::afAngleInRadians[0], 1e-5f);
 }
 
 }  // namespace
