@@ -64,6 +64,11 @@ class ITactic {
   // queued; null when the queue is full.
   static CStationaryAction* AddStationaryAction(SoldierAI* soldier, AI::RuntimeRig::IRigInstance* rig,
                                                 uint32_t protocol, const TargetableObject* target, int32_t voice);
+  // Travel speeds (the locomotion bank's, metres a second): the fast run when the
+  // agent's squad place asks for it (squad property 3), else the run; the desired
+  // speed is then the squad objective's speed class (the run outside a squad).
+  static float GetMaxTravelSpeed(SoldierAI* soldier);
+  static float GetDesiredTravelSpeed(SoldierAI* soldier);
   // Puts the rig on the ground within 10 m below or above it; false when there is none.
   static bool PositionRigOnTerrain(AI::RuntimeRig::IRigInstance* rig);
 

@@ -6,6 +6,8 @@
 
 #include "ai/CLocomotionAction.h"
 #include "ai/CStationaryAction.h"
+#include "ai/Gps.h"
+#include "ai/GpsMemberController.h"
 #include "ai/ITactic.h"
 #include "ai/PathfinderController.h"
 #include "ai/SoldierAI.h"
@@ -158,6 +160,32 @@ CStationaryAction* ITactic::AddStationaryAction(SoldierAI* soldier, IRigInstance
   if (target != nullptr) action->SetTarget(target);
   CStationaryAction* queued = action.get();
   return soldier->Actions().AddAction(std::move(action)) ? queued : nullptr;
+}
+
+namespace {
+
+bool SquadAsksFastRun(const SoldierAI* soldier) {
+  const GpsMemberController* member = soldier != nullptr ? soldier->GetSquadMemberController() : nullptr;
+  return member != nullptr && member->GetProperty(GpsMemberController::kProperty3) != 0.0f;
+}
+
+}  // namespace
+
+float ITactic::GetMaxTravelSpeed(SoldierAI* soldier) {
+  return LocomotionBank::GetInstance().GetMotionSpeed(SquadAsksFastRun(soldier) ? LOCOMOTION::MS_FAST_RUN
+                                                                                 : LOCOMOTION::MS_RUN);
+}
+
+float ITactic::GetDesiredTravelSpeed(SoldierAI* soldier) {
+  if (SquadAsksFastRun(soldier)) return LocomotionBank::GetInstance().GetMotionSpeed(LOCOMOTION::MS_FAST_RUN);
+  const GpsMemberController* member = soldier != nullptr ? soldier->GetSquadMemberController() : nullptr;
+  const Gps* squad = member != nullptr ? member->GetSquad() : nullptr;
+  if (squad == nullptr) return LocomotionBank::GetInstance().GetMotionSpeed(LOCOMOTION::MS_RUN);
+  const int32_t speedClass = squad->GetObjectiveController().GetLocomotionSpeed();
+  // A class outside the bank's is read as the run.
+  const bool known = speedClass >= LOCOMOTION::MS_SPRINT && speedClass <= LOCOMOTION::MS_SLOW_WALK;
+  return LocomotionBank::GetInstance().GetMotionSpeed(
+      known ? static_cast<LOCOMOTION::MOTION_SPEED>(speedClass) : LOCOMOTION::MS_RUN);
 }
 
 bool ITactic::PositionRigOnTerrain(IRigInstance* rig) {
